@@ -1,5 +1,8 @@
 // Test entry: every test binary gets one QApplication (offscreen unless told otherwise), so
-// widget tests and database tests share one process set-up.
+// widget tests and database tests share one process set-up. A scripted dialogs double answers
+// every box no test scripted, so a stray message box can never hang a run.
+#include "platform/dialogs/ScriptedDialogs.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,6 +10,8 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  dialogs::ScriptedDialogs unscripted;
+  dialogs::setCurrent(&unscripted);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

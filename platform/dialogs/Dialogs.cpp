@@ -1,0 +1,110 @@
+#include "platform/dialogs/Dialogs.h"
+
+#include "platform/dialogs/QtDialogs.h"
+
+#include <QCoreApplication>
+
+#include <array>
+
+namespace dialogs {
+
+namespace {
+Dialogs *installed = nullptr;
+
+constexpr std::array<Button, 12> kAllButtons = {
+    Button::Yes,   Button::No,  Button::Ok,      Button::Cancel,   Button::Abort, Button::Retry,
+    Button::Ignore, Button::All, Button::NoToAll, Button::YesToAll, Button::Help,  Button::Close};
+}  // namespace
+
+int resultOf(Button b) {
+  switch (b) {
+    case Button::Yes: return mrYes;
+    case Button::No: return mrNo;
+    case Button::Ok: return mrOk;
+    case Button::Cancel: return mrCancel;
+    case Button::Abort: return mrAbort;
+    case Button::Retry: return mrRetry;
+    case Button::Ignore: return mrIgnore;
+    case Button::All: return mrAll;
+    case Button::NoToAll: return mrNoToAll;
+    case Button::YesToAll: return mrYesToAll;
+    case Button::Help: return mrHelp;
+    case Button::Close: return mrClose;
+  }
+  return mrNone;
+}
+
+// The program speaks Portuguese everywhere, so the boxes default to the same texts that the
+// system's own message routines set.
+QString defaultText(Button b) {
+  switch (b) {
+    case Button::Yes: return QStringLiteral("&Sim");
+    case Button::No: return QStringLiteral("&Não");
+    case Button::Ok: return QStringLiteral("OK");
+    case Button::Cancel: return QStringLiteral("&Cancelar");
+    case Button::Abort: return QStringLiteral("&Abortar");
+    case Button::Retry: return QStringLiteral("&Repetir");
+    case Button::Ignore: return QStringLiteral("&Ignorar");
+    case Button::All: return QStringLiteral("&Todos");
+    case Button::NoToAll: return QStringLiteral("N&ão para todos");
+    case Button::YesToAll: return QStringLiteral("Sim para &todos");
+    case Button::Help: return QStringLiteral("A&juda");
+    case Button::Close: return QStringLiteral("&Fechar");
+  }
+  return {};
+}
+
+QString defaultCaption(Kind k) {
+  switch (k) {
+    case Kind::Warning: return QStringLiteral("Aviso");
+    case Kind::Error: return QStringLiteral("Erro");
+    case Kind::Information: return QStringLiteral("Informação");
+    case Kind::Confirmation: return QStringLiteral("Confirmação");
+    case Kind::Custom: break;
+  }
+  return QCoreApplication::applicationName();
+}
+
+Button defaultButton(Buttons set) {
+  if (set.empty() || set.has(Button::Ok)) return Button::Ok;
+  if (set.has(Button::Yes)) return Button::Yes;
+  if (set.has(Button::Retry)) return Button::Retry;
+  for (Button b : kAllButtons)
+    if (set.has(b)) return b;
+  return Button::Ok;
+}
+
+Button cancelButton(Buttons set) {
+  if (set.has(Button::Cancel)) return Button::Cancel;
+  if (set.has(Button::No)) return Button::No;
+  if (set.empty() || set.has(Button::Ok)) return Button::Ok;
+  return defaultButton(set);
+}
+
+QString Dialogs::inputBox(const QString &caption, const QString &prompt,
+                          const QString &defaultValue) {
+  QString value = defaultValue;
+  return inputQuery(caption, prompt, value) ? value : defaultValue;
+}
+
+int Dialogs::show(Kind kind, const QString &text, Buttons buttons) {
+  Message m;
+  m.kind = kind;
+  m.text = text;
+  m.buttons = buttons;
+  return message(m);
+}
+
+Dialogs &current() {
+  if (installed) return *installed;
+  static QtDialogs qt;
+  return qt;
+}
+
+Dialogs *setCurrent(Dialogs *d) {
+  Dialogs *previous = installed;
+  installed = d;
+  return previous;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,50 @@
+#pragma once
+// A Dialogs for tests: answers come from a queue filled beforehand, every box asked for is
+// recorded (kind, text, caption, buttons). With the queue empty a message box takes its default
+// button and an input box is confirmed unchanged, so an unexpected box never blocks a test run.
+#include "platform/dialogs/Dialogs.h"
+
+#include <QList>
+#include <deque>
+
+namespace dialogs {
+
+struct Shown {
+  Kind kind = Kind::Warning;  // for input boxes: Custom
+  QString text;               // for input boxes: the prompt
+  QString caption;            // as given (empty: the kind's own)
+  Buttons buttons;
+  bool input = false;         // an input box rather than a message box
+  QString value;              // for input boxes: the starting text
+};
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  // Queues the modal result for the next message box.
+  ScriptedDialogs &answer(int modalResult);
+  // Queues the typed text for the next input box (confirmed with OK).
+  ScriptedDialogs &answerText(const QString &text);
+  // Queues a cancelled input box.
+  ScriptedDialogs &cancelInput();
+
+  int message(const Message &m) override;
+  bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+
+  const QList<Shown> &shown() const { return shown_; }
+  const Shown &last() const { return shown_.back(); }
+  bool answersLeft() const { return !queue_.empty(); }
+  void clear() { shown_.clear(); queue_.clear(); }
+
+ private:
+  struct Answer {
+    bool input;
+    int result;      // message boxes
+    bool accepted;   // input boxes
+    QString text;    // input boxes
+  };
+  Answer take(bool input);
+  std::deque<Answer> queue_;
+  QList<Shown> shown_;
+};
+
+}  // namespace dialogs
