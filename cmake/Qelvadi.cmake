@@ -28,7 +28,8 @@ function(qelvadi_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock qelvadi_testsupport)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QtCore/QString>)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QtCore/QString>
+                            ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QELVADI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -1,0 +1,295 @@
+#include "common/zynutils/SqlBuilders.h"
+
+#include <QRegularExpression>
+
+namespace ZynUtils {
+
+namespace {
+
+const QChar kLF(0x000A);
+
+// Leading and trailing characters up to U+0020 go, as the system's trim does.
+QString Apara(const QString &Texto) {
+  qsizetype ini = 0, fim = Texto.size();
+  while (ini < fim && Texto.at(ini).unicode() <= 0x20) ++ini;
+  while (fim > ini && Texto.at(fim - 1).unicode() <= 0x20) --fim;
+  return Texto.mid(ini, fim - ini);
+}
+
+QString SemAspasSimples(QString Texto) { return Texto.remove(QLatin1Char('\'')); }
+
+// Trims, drops one leading and one trailing comma, trims again.
+QString SemVirgulaNasPontas(const QString &Texto) {
+  QString s = Apara(Texto);
+  if (s.startsWith(QLatin1Char(','))) s.remove(0, 1);
+  if (s.endsWith(QLatin1Char(','))) s.chop(1);
+  return Apara(s);
+}
+
+// The value as pasted into the statement: the text itself once it is known to be a literal.
+const QString &Literal(const QString &Valor) {
+  if (!EhLiteralSQL(Apara(Valor))) throw ESQLValorInvalido(Valor);
+  return Valor;
+}
+
+// "-1" stands for a missing key part, so that the condition stays valid and matches nothing.
+QString VazioMenosUm(const QString &Valor) {
+  return Apara(Valor).isEmpty() ? QStringLiteral("-1") : Valor;
+}
+
+QString MontaInListas(const QString &Campo, QString Lista, int Tamanho, bool Aspas,
+                      const QString *Operador) {
+  if (Tamanho < 1) Tamanho = 1;
+  if (Aspas) {
+    Lista = SemAspasSimples(Lista);
+    Lista.replace(QStringLiteral(", "), QStringLiteral(","));
+    Lista.replace(QStringLiteral(","), QStringLiteral("','"));
+    Lista = QLatin1Char('\'') + Lista + QLatin1Char('\'');
+  }
+  if (Lista.isEmpty()) return QString();
+
+  const QStringList valores = Lista.split(QLatin1Char(','));
+  if (!Aspas)
+    for (const QString &v : valores) Literal(v);
+
+  const QString abre = Operador ? QLatin1Char(' ') + *Operador + QStringLiteral(" (")
+                                : QStringLiteral(" in (");
+  QString result;
+  if (valores.size() == 1) {
+    result = Operador ? QStringLiteral(" (") + Campo + abre + Lista + QStringLiteral(")) ")
+                      : QStringLiteral(" (") + Campo + QStringLiteral(" = ") + Lista +
+                            QStringLiteral(") ");
+  } else {
+    const QString juncao =
+        Operador && Operador->contains(QStringLiteral("NOT"), Qt::CaseInsensitive)
+            ? QStringLiteral("and (")
+            : QStringLiteral("or (");
+    result = QStringLiteral(" (") + Campo + abre;
+    const qsizetype ultimo = valores.size() - 1;
+    for (qsizetype j = 0; j < ultimo; ++j) {
+      result += valores[j] + QStringLiteral(", ");
+      if ((j + 1) % Tamanho == 0) {
+        result = SemVirgulaNasPontas(result);
+        result += QStringLiteral(")) ") + kLF + juncao + Campo + abre;
+      }
+    }
+    result += valores[ultimo] + QStringLiteral(")) ");
+  }
+  return QStringLiteral("( ") + result + QStringLiteral(" )");
+}
+
+// Comma text as the platform parses it: commas and blanks separate items, double quotes group
+// (a doubled quote inside stands for one), and an empty item sits between two commas.
+QStringList ItensTextoVirgula(const QString &Texto) {
+  QStringList itens;
+  const qsizetype n = Texto.size();
+  qsizetype i = 0;
+  auto pulaBrancos = [&] {
+    while (i < n && Texto.at(i).unicode() <= 0x20) ++i;
+  };
+  pulaBrancos();
+  while (i < n) {
+    QString item;
+    if (Texto.at(i) == QLatin1Char('"')) {
+      ++i;
+      while (i < n) {
+        if (Texto.at(i) == QLatin1Char('"')) {
+          if (i + 1 < n && Texto.at(i + 1) == QLatin1Char('"')) {
+            item += QLatin1Char('"');
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item += Texto.at(i++);
+      }
+    } else {
+      while (i < n && Texto.at(i).unicode() > 0x20 && Texto.at(i) != QLatin1Char(','))
+        item += Texto.at(i++);
+    }
+    itens << item;
+    pulaBrancos();
+    if (i < n && Texto.at(i) == QLatin1Char(',')) {
+      ++i;
+      pulaBrancos();
+      if (i >= n) itens << QString();  // a trailing comma leaves one empty item
+    }
+  }
+  return itens;
+}
+
+}  // namespace
+
+ESQLValorInvalido::ESQLValorInvalido(const QString &Valor)
+    : std::runtime_error(
+          QStringLiteral("Valor inválido para o comando SQL: [%1]").arg(Valor).toStdString()),
+      FValor(Valor) {}
+
+bool EhLiteralSQL(const QString &Valor) {
+  static const QRegularExpression numero(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+  static const QRegularExpression texto(QStringLiteral("^'([^']|'')*'$"));
+  return numero.match(Valor).hasMatch() || texto.match(Valor).hasMatch();
+}
+
+QString MontaSQLInListas(const QString &Campo, const QString &Lista, int Tamanho, bool Aspas) {
+  return MontaInListas(Campo, Lista, Tamanho, Aspas, nullptr);
+}
+
+QString MontaSQLInListasOperador(const QString &Campo, const QString &Lista,
+                                 const QString &Operador, bool Aspas, int Tamanho) {
+  return MontaInListas(Campo, Lista, Tamanho, Aspas, &Operador);
+}
+
+QString MontaSQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
+                               const QString &PCampoRevenda, int Opcao) {
+  const QString lista =
+      Apara(PListaEmpresas).isEmpty() ? QStringLiteral("0.0") : PListaEmpresas;
+  if (lista.count(QLatin1Char('.')) < 2 && Opcao == 2) Opcao = 0;
+
+  struct Par {
+    QString empresa, revenda;
+  };
+  QList<Par> pares;
+  for (const QString &item : lista.split(QLatin1Char(','))) {
+    const qsizetype ponto = item.indexOf(QLatin1Char('.'));
+    Par p{ponto < 0 ? QString() : item.left(ponto), ponto < 0 ? item : item.mid(ponto + 1)};
+    p.empresa = VazioMenosUm(p.empresa);
+    p.revenda = VazioMenosUm(p.revenda);
+    if (p.revenda.contains(QLatin1Char('\'')))
+      p.revenda = QLatin1Char('\'') + SemAspasSimples(p.revenda) + QLatin1Char('\'');
+    Literal(p.empresa);
+    Literal(p.revenda);
+    pares << p;
+  }
+
+  QString result;
+  switch (Opcao) {
+    case 1: {
+      QStringList empresas;
+      for (const Par &p : pares) empresas << p.empresa;
+      return PCampoEmpresa + QStringLiteral(" in (") + empresas.join(QLatin1Char(',')) +
+             QLatin1Char(')');
+    }
+    case 2: {
+      const auto abreGrupo = [&](const Par &p) {
+        return PCampoEmpresa + QStringLiteral(" = ") + p.empresa + QStringLiteral(" and ") +
+               PCampoRevenda + QStringLiteral(" in (") + p.revenda;
+      };
+      // A group never grows past 900 dealerships, the callers' margin under the IN-list limit.
+      constexpr qsizetype kPorGrupo = 900;
+      for (qsizetype i = 0; i < pares.size(); ++i) {
+        if (i == 0)
+          result = QLatin1Char('(') + abreGrupo(pares[i]);
+        else if (Apara(pares[i].empresa) != Apara(pares[i - 1].empresa) || i % kPorGrupo == 0)
+          result += QStringLiteral(")) or (") + abreGrupo(pares[i]);
+        else
+          result += QLatin1Char(',') + pares[i].revenda;
+      }
+      return QLatin1Char('(') + result + QStringLiteral(")))");
+    }
+    default: {
+      QStringList termos;
+      for (const Par &p : pares)
+        termos << QLatin1Char('(') + PCampoEmpresa + QStringLiteral(" = ") + p.empresa +
+                      QStringLiteral(" and ") + PCampoRevenda + QStringLiteral(" = ") +
+                      p.revenda + QLatin1Char(')');
+      return termos.join(QStringLiteral(" or "));
+    }
+  }
+}
+
+QString MontaSQLChaves(const QStringList &Campos, const QString &Lista) {
+  const QStringList itens = ItensTextoVirgula(Lista);
+  if (itens.isEmpty()) throw ESQLValorInvalido(Lista);
+  QStringList grupos;
+  for (QString item : itens) {
+    QStringList condicoes;
+    for (const QString &campo : Campos) {
+      const qsizetype ponto = item.indexOf(QLatin1Char('.'));
+      const QString valor = ponto < 0 ? item : item.left(ponto);
+      item = ponto < 0 ? QString() : item.mid(ponto + 1);
+      condicoes << campo + QStringLiteral(" = ") + Literal(valor);
+    }
+    grupos << condicoes.join(QStringLiteral(" and "));
+  }
+  return QStringLiteral("((") + grupos.join(QStringLiteral(" ) or ( ")) + QStringLiteral("))");
+}
+
+QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
+                              const QString &SeparadorCampos, const QString &SeparadorRegistros,
+                              const QString &PFormato) {
+  QStringList campos = PCampos.split(QLatin1Char(';'));
+  const bool comFormato = !PFormato.isEmpty();
+  const QStringList formatos = comFormato ? PFormato.split(QLatin1Char(';')) : QStringList();
+  const QChar sepCampo = SeparadorCampos.isEmpty() ? QChar(';') : SeparadorCampos.at(0);
+
+  // Names written in double quotes mark text keys when no formats are given.
+  QList<bool> campoTexto;
+  for (QString &campo : campos) {
+    const bool entreAspas = campo.contains(QLatin1Char('"'));
+    campoTexto << (comFormato ? formatos.value(campoTexto.size()) == QLatin1String("S")
+                              : entreAspas);
+    campo.remove(QLatin1Char('"'));
+    if (comFormato) campo.remove(QLatin1Char('\''));
+  }
+
+  const auto valorSQL = [&](qsizetype iCampo, const QString &bruto) {
+    QString valor = VazioMenosUm(bruto);
+    if (campoTexto[iCampo] || (!comFormato && valor.contains(QLatin1Char('\''))))
+      return QLatin1Char('\'') + SemAspasSimples(valor) + QLatin1Char('\'');
+    return Literal(comFormato ? SemAspasSimples(valor) : valor);
+  };
+
+  // Each record split into exactly one value per field; the last field keeps the rest.
+  QList<QStringList> registros;
+  const QString sepRegistro = SeparadorRegistros.isEmpty() ? QStringLiteral(",") : SeparadorRegistros;
+  for (const QString &registro : PLista.split(sepRegistro)) {
+    QString resto = Apara(registro);
+    QStringList valores;
+    for (qsizetype c = 0; c < campos.size(); ++c) {
+      const qsizetype sep = c + 1 < campos.size() ? resto.indexOf(sepCampo) : -1;
+      valores << valorSQL(c, sep < 0 ? resto : resto.left(sep));
+      resto = sep < 0 ? QString() : resto.mid(sep + 1);
+    }
+    registros << valores;
+  }
+
+  QStringList termos;
+  if (campos.size() == 2 && !comFormato) {
+    // The second values of consecutive records with the same first value share one IN list,
+    // which closes after 951 values.
+    constexpr int kPorLista = 951;
+    QString primeiro, lista;
+    int naLista = 0;
+    const auto fecha = [&] {
+      if (naLista > 0)
+        termos << campos[0] + QStringLiteral(" = ") + primeiro + QStringLiteral(" and ") +
+                      campos[1] + QStringLiteral(" in (") + lista + QLatin1Char(')');
+    };
+    for (const QStringList &r : registros) {
+      if (naLista == kPorLista || (naLista > 0 && r[0] != primeiro)) {
+        fecha();
+        naLista = 0;
+      }
+      if (naLista == 0) {
+        primeiro = r[0];
+        lista = r[1];
+      } else {
+        lista += QLatin1Char(',') + r[1];
+      }
+      ++naLista;
+    }
+    fecha();
+  } else {
+    for (const QStringList &r : registros) {
+      QStringList condicoes;
+      for (qsizetype c = 0; c < campos.size(); ++c)
+        condicoes << campos[c] + QStringLiteral(" = ") + r[c];
+      termos << condicoes.join(QStringLiteral(" and "));
+    }
+  }
+  return QLatin1Char('(') + termos.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+}  // namespace ZynUtils

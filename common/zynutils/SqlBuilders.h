@@ -1,0 +1,60 @@
+#pragma once
+// SQL text builders of the utility unit: IN-list conditions in groups under the database's list
+// limit, company/dealership and composite-key conditions, and the single-value renderer of VALUES
+// lists. Pure text functions; a value that cannot stand as a literal raises ESQLValorInvalido
+// instead of reaching the statement.
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace ZynUtils {
+
+// A list item or value that is neither a number nor a well-formed quoted text literal.
+class ESQLValorInvalido : public std::runtime_error {
+ public:
+  explicit ESQLValorInvalido(const QString &Valor);
+  const QString &Valor() const { return FValor; }
+
+ private:
+  QString FValor;
+};
+
+// Campo tested against the comma list Lista in groups of at most Tamanho values (Tamanho >= 1),
+// the groups joined by a line break and "or". With Aspas every value is quoted by the builder;
+// without it, each item must be a number or an already quoted literal.
+QString MontaSQLInListas(const QString &Campo, const QString &Lista, int Tamanho, bool Aspas);
+// The same with Operador ("in", "not in") in place of "in"; groups of a negated operator are
+// joined by "and".
+QString MontaSQLInListasOperador(const QString &Campo, const QString &Lista,
+                                 const QString &Operador, bool Aspas, int Tamanho);
+// Callers elsewhere write the group size before the flag; both convert silently, so that order is
+// refused at compile time.
+QString MontaSQLInListasOperador(const QString &, const QString &, const QString &, int,
+                                 bool) = delete;
+
+// Condition for the company.dealership pairs of PListaEmpresas: Opcao 0 one equality per pair,
+// 1 the companies in one IN list, 2 the dealerships grouped by consecutive company.
+QString MontaSQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
+                               const QString &PCampoRevenda, int Opcao);
+
+// OR of one AND-group per key of Lista (comma text; the key parts joined by "."), one part per
+// name of Campos. Lista must hold at least one key.
+QString MontaSQLChaves(const QStringList &Campos, const QString &Lista);
+
+// OR of equality groups for the composite keys of PLista (records cut at SeparadorRegistros,
+// fields at SeparadorCampos; PCampos and PFormato ";"-separated). With exactly two fields and no
+// formats the second values of consecutive records with the same first value share an IN list.
+QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
+                              const QString &SeparadorCampos, const QString &SeparadorRegistros,
+                              const QString &PFormato);
+
+// One value of a VALUES list followed by ",": Tipo "A" text, "D" date (locale text), "F" decimal
+// with a comma, "N" number as written; an empty Valor is "NULL,"; another Tipo gives "".
+QString FormataValorSQL(const QString &Valor, const QString &Tipo, const QString &BancoDados);
+
+// True for a text that may be pasted into SQL as it stands: a decimal number (optional sign and
+// fraction with ".") or a literal in apostrophes whose inner apostrophes are doubled.
+bool EhLiteralSQL(const QString &Valor);
+
+}  // namespace ZynUtils

@@ -1,0 +1,121 @@
+#include "common/zynutils/SqlBuilders.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZynUtils;
+
+namespace {
+
+struct CasoInLista {
+  const char *lista;
+  int tamanho;
+  bool aspas;
+  const char *esperado;
+};
+
+TEST(MontaSQLInListas, TextoExatoPorCaso) {
+  const CasoInLista casos[] = {
+      {"1,2,3", 2, false, "( (X in (1, 2)) \nor (X in (3))  )"},
+      {"7", 900, false, "(  (X = 7)  )"},
+      {"1,2", 2, false, "(  (X in (1, 2))  )"},
+      {"1,2,3,4,5", 2, false, "( (X in (1, 2)) \nor (X in (3, 4)) \nor (X in (5))  )"},
+      {"a, b", 900, true, "(  (X in ('a', 'b'))  )"},
+      {"o'brien", 900, true, "(  (X = 'obrien')  )"},
+      {"'A','B''C'", 900, false, "(  (X in ('A', 'B''C'))  )"},
+      {"-1, 2.5", 900, false, "(  (X in (-1,  2.5))  )"},
+      {"", 900, false, ""},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(MontaSQLInListas("X", c.lista, c.tamanho, c.aspas), QString(c.esperado)) << c.lista;
+}
+
+TEST(MontaSQLInListas, OperadorNegadoJuntaGruposComAnd) {
+  EXPECT_EQ(MontaSQLInListasOperador("X", "1,2,3", "not in", false, 2),
+            "( (X not in (1, 2)) \nand (X not in (3))  )");
+  EXPECT_EQ(MontaSQLInListasOperador("X", "1,2,3", "in", false, 2),
+            "( (X in (1, 2)) \nor (X in (3))  )");
+  EXPECT_EQ(MontaSQLInListasOperador("MARCA", "fiat", "in", true, 995), "(  (MARCA in ('fiat'))  )");
+}
+
+TEST(MontaSQLInListas, ItemQueNaoELiteralNuncaViraSQL) {
+  for (const char *lista : {"1,2) or (1=1", "1,,2", "abc", "1;drop table x", "'a'b'", "1,"})
+    EXPECT_THROW(MontaSQLInListas("X", lista, 900, false), ESQLValorInvalido) << lista;
+}
+
+TEST(MontaSQLEmpresaRevenda, TresOpcoes) {
+  struct {
+    const char *lista;
+    int opcao;
+    const char *esperado;
+  } casos[] = {
+      {"", 0, "(E = 0 and R = 0)"},
+      {"  ", 2, "(E = 0 and R = 0)"},
+      {"1.1, 1.2, 2.5", 0, "(E = 1 and R = 1) or (E =  1 and R = 2) or (E =  2 and R = 5)"},
+      {"1.1,1.2,1.1", 1, "E in (1,1,1)"},
+      {"1.1, 1.2, 2.5", 2, "((E = 1 and R in (1,2)) or (E =  2 and R in (5)))"},
+      {"1.1", 2, "(E = 1 and R = 1)"},
+      {"1.'A'", 0, "(E = 1 and R = 'A')"},
+      {"5,.3", 0, "(E = -1 and R = 5) or (E = -1 and R = 3)"},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(MontaSQLEmpresaRevenda(c.lista, "E", "R", c.opcao), QString(c.esperado)) << c.lista;
+}
+
+TEST(MontaSQLEmpresaRevenda, GrupoFechaA900Revendas) {
+  QStringList itens;
+  for (int r = 1; r <= 901; ++r) itens << QStringLiteral("1.%1").arg(r);
+  const QString sql = MontaSQLEmpresaRevenda(itens.join(','), "E", "R", 2);
+  EXPECT_TRUE(sql.contains(",900)) or (E = 1 and R in (901)))")) << qPrintable(sql.right(60));
+  EXPECT_EQ(sql.count(" in ("), 2);
+}
+
+TEST(MontaSQLEmpresaRevenda, ParInvalidoNuncaViraSQL) {
+  for (const char *lista : {"1.1 or 1=1", "1 or 1=1.2", "x.1"})
+    EXPECT_THROW(MontaSQLEmpresaRevenda(lista, "E", "R", 0), ESQLValorInvalido) << lista;
+}
+
+TEST(MontaSQLChaves, UmGrupoPorChave) {
+  EXPECT_EQ(MontaSQLChaves({"F1", "F2"}, "1.2, 3.4"), "((F1 = 1 and F2 = 2 ) or ( F1 = 3 and F2 = 4))");
+  EXPECT_EQ(MontaSQLChaves({"F1", "F2"}, "1.2"), "((F1 = 1 and F2 = 2))");
+  EXPECT_EQ(MontaSQLChaves({"F1"}, "\"7\" 8"), "((F1 = 7 ) or ( F1 = 8))");
+  EXPECT_THROW(MontaSQLChaves({"F1", "F2"}, "1.x"), ESQLValorInvalido);
+  EXPECT_THROW(MontaSQLChaves({"F1"}, ""), ESQLValorInvalido);
+}
+
+TEST(MontaSQLChaveComposta, ComEsemFormatos) {
+  struct {
+    const char *lista, *campos, *formato, *esperado;
+  } casos[] = {
+      {"1;2,3;4", "A;B", "N;S", "(A = 1 and B = '2' or A = 3 and B = '4')"},
+      {"1;o'k", "A;\"B\"", "N;S", "(A = 1 and B = 'ok')"},
+      {"1;;2", "A;B;C", "N;N;N", "(A = 1 and B = -1 and C = 2)"},
+      {"1;2;3", "A;B;C", "", "(A = 1 and B = 2 and C = 3)"},
+      {"1;x", "A;\"B\";C", "", "(A = 1 and B = 'x' and C = -1)"},
+      {"1;'x'y", "A;B;C", "", "(A = 1 and B = 'xy' and C = -1)"},
+      {"1;2, 1;3, 2;4", "A;B", "", "(A = 1 and B in (2,3) or A = 2 and B in (4))"},
+      {"1;2;9", "A;B", "", "(A = 1 and B in (2;9))"},
+  };
+  for (const auto &c : casos) {
+    if (QString(c.esperado).contains("2;9")) {
+      EXPECT_THROW(MontaSQLChaveComposta(c.lista, c.campos, ";", ",", c.formato),
+                   ESQLValorInvalido);
+      continue;
+    }
+    EXPECT_EQ(MontaSQLChaveComposta(c.lista, c.campos, ";", ",", c.formato), QString(c.esperado))
+        << c.lista;
+  }
+}
+
+TEST(MontaSQLChaveComposta, ListaDoSegundoCampoFechaA951Valores) {
+  QStringList registros;
+  for (int i = 1; i <= 952; ++i) registros << QStringLiteral("1;%1").arg(i);
+  const QString sql = MontaSQLChaveComposta(registros.join(','), "A;B", ";", ",", "");
+  EXPECT_TRUE(sql.endsWith(",951) or A = 1 and B in (952))")) << qPrintable(sql.right(60));
+}
+
+TEST(MontaSQLChaveComposta, ValorSemAspasQueNaoENumeroERecusado) {
+  EXPECT_THROW(MontaSQLChaveComposta("1;2 or 1=1", "A;B", ";", ",", "N;N"), ESQLValorInvalido);
+  EXPECT_THROW(MontaSQLChaveComposta("x;2", "A;B;C", ";", ",", ""), ESQLValorInvalido);
+}
+
+}  // namespace
