@@ -1,0 +1,437 @@
+#pragma once
+// TAplicacao: the one application context of the process. Owned by the QObject handed to its
+// constructor (the application object at start-up); `Aplicacao` points at the live instance and is
+// cleared when that instance goes away. Not thread-safe: the user-interface thread reads and writes it.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <vector>
+
+#include "platform/runtime/DateTime.h"
+
+namespace UAplicacao {
+
+class TMensagemWebPergunta;     // question of the web-hosted dialog bridge (not owned here)
+class TMensagemWebConfirmacao;  // answer placed by the web host (owned by the host)
+
+enum TMarca {
+  tmNone, tmFiat, tmMercedes, tmGM, tmHyundai, tmNissan, tmToyota, tmAudi, tmJeep, tmChrysler,
+  tmVolkswagen, tmBYD, tmCHER, tmCH, tmCAOA, tmCHE
+};
+enum TTipoMarca { ttmNone, ttmMaquinas, ttmAutomoveis, ttmCaminhoes, ttmMotos, ttmTratores, ttmPostos };
+enum TTipoTabela { tttTabelaDIn, tttTabelaParametro, tttTabelaXML };
+enum TTiposMensagemPerguntas {
+  ttPergunta, ttInformacao, ttAlerta, ttErro, ttInputBox, ttSelecionaRegistro, ttPanelForm,
+  ttRelatorio, ttForm, ttDocumentoWord
+};
+
+struct TUsuarioAutenticacaoFederada {
+  int Usuario = -1;  // -1: no user found for the e-mail
+  QString Login;
+  QString Passwd;
+};
+
+// The plain-storage properties: type, name, default. Each gives a getter `Name()` and a setter
+// `SetName(value)` that only stores. Properties with behaviour are declared by hand in the class.
+// clang-format off
+#define QELVADI_TAPLICACAO_PROPRIEDADES(X) \
+  /* string */ \
+  X(QString, LocalServidor, {}) \
+  X(QString, Conexao, {}) \
+  X(QString, VersaoBD, {}) \
+  X(QString, ReleaseBD, QStringLiteral("0")) \
+  X(QString, BancoDados, {}) \
+  X(QString, DataBase, {}) \
+  X(QString, Espelhado, {}) \
+  X(QString, Porta, {}) \
+  X(QString, IP, {}) \
+  X(QString, DirAtualizacao, {}) \
+  X(QString, SenhadoBanco, {}) \
+  X(QString, DriverBanco, {}) \
+  X(QString, sPbMsgVeltraWeb, {}) \
+  X(QString, Redirecionador, QStringLiteral("N")) \
+  X(QString, UsuarioOracle, QStringLiteral("ZYN")) \
+  X(QString, RamalUsuario, {}) \
+  X(QString, NomeUsuario, {}) \
+  X(QString, LoginUsuario, {}) \
+  X(QString, StatusUsuario, {}) \
+  X(QString, LoginPadrao, {}) \
+  X(QString, SenhaPadrao, {}) \
+  X(QString, Modalidade, {}) \
+  X(QString, NomeLogXMLPPSo, {}) \
+  X(QString, NomeEmpresa, {}) \
+  X(QString, RazaoSocial, {}) \
+  X(QString, NomeFantasia, {}) \
+  X(QString, RevendaRodape, {}) \
+  X(QString, CNPJ, {}) \
+  X(QString, TipoMarca, {}) \
+  X(QString, RevendaMontadora, QStringLiteral("N")) \
+  X(QString, DirArquivos, {}) \
+  X(QString, DirArquivosWeb, {}) \
+  X(QString, DirArquivosWebPadrao, QStringLiteral("DocumentosWeb/")) \
+  X(QString, StrMensagem, {}) \
+  X(QString, NomeArquivoLog, {}) \
+  X(QString, DirAtualizacaoScript, {}) \
+  X(QString, UFRevenda, {}) \
+  X(QString, Extensao_agendaProc, {}) \
+  X(QString, ArquivoEIS, {}) \
+  X(QString, SenhaEIS, {}) \
+  X(QString, AnoMesEIS, {}) \
+  X(QString, EmpresaUsuEIS, {}) \
+  X(QString, RevendaUsuEIS, {}) \
+  X(QString, ModuloEIS, {}) \
+  X(QString, ModulosEIS, {}) \
+  X(QString, VersaoEIS, QStringLiteral("7.0")) \
+  X(QString, EmpRevAutoEIS, {}) \
+  X(QString, Des_Politica_1, {}) \
+  X(QString, Des_Politica_2, {}) \
+  X(QString, Des_Politica_3, {}) \
+  X(QString, Des_Politica_4, {}) \
+  X(QString, Politica_Unica, {}) \
+  X(QString, UsuarioGWM, {}) \
+  X(QString, SenhaGWM, {}) \
+  X(QString, EditorPadrao, {}) \
+  X(QString, UF_do_Cliente, {}) \
+  X(QString, Calcula_ICMRet_Venda_DE, {}) \
+  X(QString, Sistema, {}) \
+  X(QString, NavegadorPadrao, {}) \
+  X(QString, AgendDest, {}) \
+  X(QString, AgendCamin, {}) \
+  X(QString, MenuLoginAutomatico, {}) \
+  X(QString, ProcessoLoginAutomatico, {}) \
+  X(QString, Caixa, {}) \
+  X(QString, ControlaECF_SC, {}) \
+  X(QString, BancoPadrao, {}) \
+  X(QString, Mensagem_Cupom, {}) \
+  X(QString, TextoNFiscal, {}) \
+  X(QString, DiretorioCupomRemoto, {}) \
+  X(QString, DiretorioRetornoTxt, {}) \
+  X(QString, DiretorioTxtContigencia, {}) \
+  X(QString, SepararNotasPecasST, {}) \
+  X(QString, DiretorioReqHiperCard, {}) \
+  X(QString, DiretorioRespHiperCard, {}) \
+  X(QString, DiretorioReqGP, {}) \
+  X(QString, DiretorioRespGP, {}) \
+  X(QString, DiretorioReqTB, {}) \
+  X(QString, DiretorioRespTB, {}) \
+  X(QString, DiretorioReqSW, {}) \
+  X(QString, DiretorioRespSW, {}) \
+  X(QString, DiretorioBKP, {}) \
+  X(QString, sPbDirCupons, {}) \
+  X(QString, sPbNroLaudoPAFECF, {}) \
+  X(QString, sPbCodigoMD5, {}) \
+  X(QString, DiretorioXMLCupom, {}) \
+  X(QString, sPbContatoUltimoCupom, {}) \
+  X(QString, sPbNroUltimoCupom, {}) \
+  X(QString, sPbTipoTranUltimoCupom, {}) \
+  X(QString, sPbTipoOSUltimoCupom, {}) \
+  X(QString, sPbOrigemUltimoCupom, {}) \
+  X(QString, sPbFatOperacaoUltimoCupom, {}) \
+  X(QString, sPbTipoNFOSUltimoCupom, {}) \
+  X(QString, sPbOperacaoUltimoCupom, {}) \
+  X(QString, sPbSenhaUsuario, {}) \
+  X(QString, sPbGerarCupomFiscal, {}) \
+  X(QString, sPbCupomEmitidoOK, {}) \
+  X(QString, sPbNroImpressoraFiscal, {}) \
+  X(QString, sPbNroSerieImpressoraFiscal, {}) \
+  X(QString, sPbModeloImpressoraFiscal, {}) \
+  X(QString, spbNomeArqReq9Anexo10, {}) \
+  X(QString, sPbNomeArqCriptografado, {}) \
+  X(QString, sPbContatoPV, {}) \
+  X(QString, sPbNumeroOrcamentoPV, {}) \
+  X(QString, sPbNomeArquivoCupom, {}) \
+  X(QString, sPbMensagemRegEsp, {}) \
+  X(QString, spbChavePublica, {}) \
+  X(QString, sPbChavePrivada, {}) \
+  X(QString, sPbUsaPISCOFINSVeicUsados, {}) \
+  X(QString, Host, {}) \
+  X(QString, NfeTipoUtilizacao, {}) \
+  X(QString, WsIntegracaoNfe, {}) \
+  X(QString, PathSchemaNfe, {}) \
+  X(QString, NfeCertificado, {}) \
+  X(QString, WsRecepcaoDpec, {}) \
+  X(QString, WsNfeRecepcao, {}) \
+  X(QString, WsNfeRetRecepcao, {}) \
+  X(QString, WsNfeCancelamento, {}) \
+  X(QString, WsNfeInutilizacao, {}) \
+  X(QString, WsNfeConsultaProtocolo, {}) \
+  X(QString, WsNfeStatusServico, {}) \
+  X(QString, WsNfeEvento, {}) \
+  X(QString, WsNfeCartaCorrecao, {}) \
+  X(QString, WsNfeManifestoDest, {}) \
+  X(QString, WsNfeDistribuicaoDFe, {}) \
+  X(QString, WsNfeDistribuicaoCTe, {}) \
+  X(QString, TipoContingenciaNFe, {}) \
+  X(QString, TipoContingenciaSVC, {}) \
+  X(QString, WsNfeRecepcaoSVC, {}) \
+  X(QString, WsNfeRetRecepcaoSVC, {}) \
+  X(QString, WsNfeCancelamentoSVC, {}) \
+  X(QString, WsNfeInutilizacaoSVC, {}) \
+  X(QString, WsNfeConsultaProtocoloSVC, {}) \
+  X(QString, WsNfeStatusServicoSVC, {}) \
+  X(QString, WsNfeEventoSVC, {}) \
+  X(QString, WsNfeCartaCorrecaoSVC, {}) \
+  X(QString, VersaoNfeOrigem, {}) \
+  X(QString, VersaoNfeSVC, {}) \
+  X(QString, SincroniaNfeOrigem, {}) \
+  X(QString, SincroniaNfeSVC, {}) \
+  X(QString, PathNfeEmitida, {}) \
+  X(QString, PathCertificado, {}) \
+  X(QString, PasswordCertificado, {}) \
+  X(QString, UrlVekClient, {}) \
+  X(QString, ModuloDanfe, {}) \
+  X(QString, QuorTefPastaReq, {}) \
+  X(QString, QuorTefPasta, {}) \
+  X(QString, URL_API_QUOR, {}) \
+  X(QString, URLQuorDMS, {}) \
+  X(QString, MensagemWebService, {}) \
+  X(QString, RetornoCallback, {}) \
+  X(QString, PastaArquivosBlocoX, {}) \
+  X(QString, PastaArquivosBlocoXEstoq, {}) \
+  X(QString, PastaArquivosBlocoXLog, {}) \
+  X(QString, Desenvolvimento, {}) \
+  X(QString, URLAzure, {}) \
+  X(QString, Tenand_id, {}) \
+  X(QString, Application_id, {}) \
+  X(QString, scopo, {}) \
+  X(QString, Url_Callback_Desktop, {}) \
+  X(QString, Url_Callback_Web, {}) \
+  /* Integer */ \
+  X(int, TempoLock, -1) \
+  X(int, UltimoMenuChamado, {}) \
+  X(int, Usuario, {}) \
+  X(int, Gerente, {}) \
+  X(int, GrupoUsu, {}) \
+  X(int, LogMinutos, {}) \
+  X(int, TempoMaximo, {}) \
+  X(int, MecanicoUsuario, {}) \
+  X(int, VendedorUsuario, {}) \
+  X(int, DepartamentoUsuario, {}) \
+  X(int, CaixaUsuarioRevenda, -1) \
+  X(int, ImpressoraUsuarioRomaneio, -1) \
+  X(int, Empresa, {}) \
+  X(int, Revenda, {}) \
+  X(int, ClienteRevenda, {}) \
+  X(int, ClienteOSGarantiaFabrica, {}) \
+  X(int, QtdHorasDifServidor, {}) \
+  X(int, EmpresaEIS, {}) \
+  X(int, RevendaEIS, {}) \
+  X(int, MesEIS, {}) \
+  X(int, AnoEIS, {}) \
+  X(int, Politica_Atual, {}) \
+  X(int, Idioma, 1) \
+  X(int, Nr_Contato, {}) \
+  X(int, SinalizadorGM, {}) \
+  X(int, PctMemoriaUsada, {}) \
+  X(int, PctMaxMemoriaUsada, 85) \
+  X(int, Codigo_do_Cliente, {}) \
+  X(int, ProcessoAgenda, {}) \
+  X(int, NroPreVenda, {}) \
+  X(int, MemoriaPrograma, {}) \
+  X(int, ProcessID, {}) \
+  X(int, Impressora, {}) \
+  X(int, PortaECF, {}) \
+  X(int, Qtd_cupons_TEF, {}) \
+  X(int, Tempo_Atualizacao, {}) \
+  X(int, Tempo_Nota, {}) \
+  X(int, Tempo_Espera_NFe, {}) \
+  X(int, iPbCodPdv, {}) \
+  X(int, iPbUltTEFVinc, {}) \
+  X(int, VersaoSQLServer, {}) \
+  X(int, NfeAmbiente, {}) \
+  X(int, PosicaoPorta, {}) \
+  X(int, NfeCodigoUf, {}) \
+  X(int, SistemaSAT, {}) \
+  X(int, PilhaCallback, {}) \
+  X(int, CodigoPDVQRQuor, {}) \
+  /* TDateTime */ \
+  X(TDateTime, DataProcessamento, {}) \
+  X(TDateTime, DataLembrar, {}) \
+  X(TDateTime, DataPreAgendado, {}) \
+  X(TDateTime, DataToleranciaPre, {}) \
+  X(TDateTime, DataToleranciaLem, {}) \
+  X(TDateTime, DataEncerramento, {}) \
+  X(TDateTime, DtaUltTrocaSenha, {}) \
+  X(TDateTime, DataDB, {}) \
+  /* Boolean */ \
+  X(bool, MonitorSQLNaAbertura, {}) \
+  X(bool, AbrirMenusWebNoDesktop, {}) \
+  X(bool, UsuarioPadraoFirebird, {}) \
+  X(bool, MostrarParametrosVW, {}) \
+  X(bool, MostrarParametrosHPE, {}) \
+  X(bool, MostrarParametrosToyota, {}) \
+  X(bool, MostrarParametrosVantorek, {}) \
+  X(bool, MostrarAGCO, {}) \
+  X(bool, Usa_FordSEIS, {}) \
+  X(bool, UsaPPSoJSON, {}) \
+  X(bool, Interesse_Obrigatorio, {}) \
+  X(bool, Interesse_Gravado, {}) \
+  X(bool, Regime_Pecas_ST, {}) \
+  X(bool, Tributa_IPI_Pecas, {}) \
+  X(bool, Homologacao, {}) \
+  X(bool, OcultoEIS, {}) \
+  X(bool, LogadoEIS, {}) \
+  X(bool, ModificadoEIS, {}) \
+  X(bool, AtualizacaoDiretaEIS, {}) \
+  X(bool, ConsideraMovCCustoEIS, {}) \
+  X(bool, Usa_Politica_Preco, {}) \
+  X(bool, Usa_Preco_Pacote, {}) \
+  X(bool, Usa_Preco_Edicao, {}) \
+  X(bool, LojaZEV, {}) \
+  X(bool, ELoginAutomatico, {}) \
+  X(bool, EhPreVenda, {}) \
+  X(bool, EhNFJaEmitida, {}) \
+  X(bool, UsuarioTrocaSenha, {}) \
+  X(bool, UsuarioSenhaExpirada, {}) \
+  X(bool, FecharAposExecucao, {}) \
+  X(bool, IntegraICarros, {}) \
+  X(bool, UsaPAFECF, {}) \
+  X(bool, bPbEhPafECF, {}) \
+  X(bool, bPbUsaTEF, {}) \
+  X(bool, bPbUsouUsaComprovanteNaoFiscalVinculado, {}) \
+  X(bool, HomologTEF, {}) \
+  X(bool, EntraFrenteCaixa, {}) \
+  X(bool, EmiteCupomConcomitante, {}) \
+  X(bool, EhEmissaoPreVendaRedZ, {}) \
+  X(bool, ehCupomConcomitante, {}) \
+  X(bool, CondFinanc, {}) \
+  X(bool, CondFatur, {}) \
+  X(bool, CondChequePre, {}) \
+  X(bool, CondCartao, {}) \
+  X(bool, Cod_Item, {}) \
+  X(bool, Chama_Bloqueto, {}) \
+  X(bool, Hiper_Card, {}) \
+  X(bool, Rede_Padrao, {}) \
+  X(bool, Tec_Ban, {}) \
+  X(bool, Usa_ECF, {}) \
+  X(bool, Emitir_2Via_Cupom, {}) \
+  X(bool, bPbInformaMotivoRenegociacao, {}) \
+  X(bool, bPbInformalOTE, {}) \
+  X(bool, bPbDedicado, {}) \
+  X(bool, bPbDedicadoSW, {}) \
+  X(bool, bPbDiscado, {}) \
+  X(bool, bPbConsultaCheque, {}) \
+  X(bool, ImprimirDireto, {}) \
+  X(bool, Servico_ICMS, {}) \
+  X(bool, UsaNFCe, {}) \
+  X(bool, ConsGerencialPecas, {}) \
+  X(bool, VisualizarOrdemCompra, {}) \
+  X(bool, UsaQuorTef, {}) \
+  X(bool, bPbEmiteNFCeContingencia, {}) \
+  X(bool, AutenticaQuorDMS, {}) \
+  X(bool, AguardandoCallback, {}) \
+  X(bool, PodeAtualizarIcone, true) \
+  X(bool, Bitributacao, {}) \
+  X(bool, DownloadDocCnpjRevenda, {}) \
+  X(bool, UtilizaAutenticacaoFederada, {}) \
+  /* Double */ \
+  X(double, Pct_Usuario_MO, {}) \
+  X(double, Pct_Usuario, {}) \
+  X(double, Limite_Credito_Usu, {}) \
+  X(double, Politica_1, {}) \
+  X(double, Politica_2, {}) \
+  X(double, Politica_3, {}) \
+  X(double, Politica_4, {}) \
+  X(double, MemoriaUtilizada, {}) \
+  X(double, VersaoOracle, 12) \
+  X(double, dPbUltimoVlrNaoFiscal, {}) \
+  /* objects and records (MarcaCherry and MarcaHyundai are read-only, below) */ \
+  X(TMensagemWebPergunta *, MensagemPergunta, nullptr) \
+  X(TMensagemWebConfirmacao *, MensagemWebConfirmacao, nullptr) \
+  X(TUsuarioAutenticacaoFederada, UsuarioAutenticacaoFederada, {})
+
+// clang-format on
+
+class TAplicacao : public QObject {
+ public:
+  template <class T>
+  using TValor = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
+
+  explicit TAplicacao(QObject *AOwner = nullptr);
+  ~TAplicacao() override;
+  TAplicacao(const TAplicacao &) = delete;
+  TAplicacao &operator=(const TAplicacao &) = delete;
+
+#define QELVADI_TAPLICACAO_ACESSO(Tipo, Nome, Padrao) \
+  TValor<Tipo> Nome() const { return F##Nome; }       \
+  void Set##Nome(TValor<Tipo> Valor) { F##Nome = Valor; }
+  QELVADI_TAPLICACAO_PROPRIEDADES(QELVADI_TAPLICACAO_ACESSO)
+#undef QELVADI_TAPLICACAO_ACESSO
+
+  // Properties with behaviour.
+  const QString &Marca() const { return FMarca; }
+  void SetMarca(const QString &Valor);  // also recomputes VeltraVW (exact comparison)
+  bool VeltraVW() const { return FVeltraVW; }
+  void SetVeltraVW(bool Valor);  // false stays true for "AUDI"; may switch the application icon
+  const QString &DirArquivosExportacao() const { return FDirArquivosExportacao; }
+  void SetDirArquivosExportacao(const QString &Valor);  // also the grids' export folder
+  QString APIQuorDMS() const;  // URL_API_QUOR when set, else the stored address
+  void SetAPIQuorDMS(const QString &Valor) { FAPIQuorDMS = Valor; }
+  int PosicaoForm() const { return 20; }  // always 20, whatever was stored
+  void SetPosicaoForm(int Valor) { FPosicaoForm = Valor; }
+  const QStringList &MarcaCherry() const { return FMarcaCherry; }
+  const QStringList &MarcaHyundai() const { return FMarcaHyundai; }
+
+  // Menus every user may open whatever the menu rights say; sorted.
+  std::vector<int64_t> LstMenuSempreVisivel;
+
+  TMarca Get_Marca() const;
+  bool Get_Marca(TMarca AMarca, TTipoMarca ATipoMarca) const;  // tmNone / ttmNone match any
+  TTipoMarca Get_TipoMarca() const;
+  bool Get_TipoMarca(TTipoMarca ATipoMarca) const;
+  bool IsHyundai() const;
+  QString TabelaAGCO(TTipoTabela ATipoTabela) const;
+
+  // Configuration files (veltra.ini, conexao.dat, senhabd.dat, memoria.txt).
+  bool AbriArqIni();
+  bool AbriArqDat();
+  bool VersaoOk();
+
+  // Where the loading operations report a failure: appended to logeis.txt in the current folder
+  // in hidden runs (OcultoEIS), else an error box.
+  void InformaFalhaCarga(const QString &Texto);
+
+  // The system's clock: the database server's date and time, read through the source that the
+  // connection module installs (the context sits below it and cannot reach the database itself).
+  using TFonteDataHora = std::function<TDateTime(bool DataBanco, bool FusoHorario)>;
+  void SetFonteDataHora(TFonteDataHora Fonte) { FFonteDataHora = std::move(Fonte); }
+  TDateTime DataHora(bool DataBanco, bool FusoHorario) const;  // throws when no source is installed
+
+  // The resource name of the application icon last chosen by SetVeltraVW (empty: never changed).
+  const QString &IconeAplicacao() const { return FIconeAplicacao; }
+
+ private:
+#define QELVADI_TAPLICACAO_CAMPO(Tipo, Nome, Padrao) Tipo F##Nome = Padrao;
+  QELVADI_TAPLICACAO_PROPRIEDADES(QELVADI_TAPLICACAO_CAMPO)
+#undef QELVADI_TAPLICACAO_CAMPO
+  QString FMarca;
+  bool FVeltraVW = false;
+  QString FDirArquivosExportacao;
+  QString FAPIQuorDMS;
+  int FPosicaoForm = 30;
+  QStringList FMarcaCherry;
+  QStringList FMarcaHyundai;
+  TFonteDataHora FFonteDataHora;
+  QString FIconeAplicacao;
+};
+
+// The live context, set by the start-up code right after construction.
+inline TAplicacao *Aplicacao = nullptr;
+
+// True when the list holds the text, ignoring case (as the unit's lists compare).
+bool ListaContem(const QStringList &Lista, const QString &Texto);
+
+struct TUtils {
+  static QString IfThenStr(bool Condicao, const QString &SeVerdade, const QString &SeFalso) {
+    return Condicao ? SeVerdade : SeFalso;
+  }
+};
+
+}  // namespace UAplicacao
+
+using UAplicacao::Aplicacao;
+using UAplicacao::TAplicacao;

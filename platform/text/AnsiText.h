@@ -1,0 +1,22 @@
+#pragma once
+// Text files in the system's ANSI code page (Windows-1252), as the original program read and wrote
+// them, and the same files after someone edited them on Linux (UTF-8). Pure functions on bytes.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace text {
+
+// Bytes to text: valid UTF-8 (with or without a byte-order mark) is read as UTF-8, anything else
+// as Windows-1252. Never fails: every byte maps to some character.
+QString decodeAnsiOrUtf8(const QByteArray &bytes);
+
+// Text to Windows-1252 bytes; false in *ok when some character has no Windows-1252 code (those
+// become '?').
+QByteArray toWindows1252(const QString &text, bool *ok = nullptr);
+
+// Splits at CR LF, LF or a lone CR, as the platform's line reader does; a final line end does not
+// open another line.
+QStringList splitLines(const QString &text);
+
+}  // namespace text
