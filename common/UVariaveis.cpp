@@ -1,0 +1,10 @@
+#include "common/UVariaveis.h"
+
+namespace UVariaveis {
+
+TVariaveis &Variaveis() {
+  static TVariaveis instancia;
+  return instancia;
+}
+
+}  // namespace UVariaveis
