@@ -1,11 +1,107 @@
 #pragma once
 // The platform's date-time: days since 30/12/1899 as a double; the fraction is the time of day.
 // Every layer stores and passes dates this way, so values compare and round-trip exactly as the
-// system's own did. The routines that encode, decode and shift these values live beside this
-// header (runtime namespace).
+// system's own did. Before 30/12/1899 the integer part counts back and the fraction still adds
+// time forwards in absolute value (-1.25 is 29/12/1899 06:00), as the platform treats them.
+
+#include <QtGlobal>
+
+class QDate;
+class QDateTime;
 
 namespace runtime {
 using TDateTime = double;  // days since 30/12/1899; fraction = time of day
+
+constexpr int HoursPerDay = 24;
+constexpr int MinsPerDay = 24 * 60;
+constexpr int SecsPerDay = 24 * 60 * 60;
+constexpr qint64 MSecsPerDay = 24LL * 60 * 60 * 1000;
+constexpr double OneMillisecond = 1.0 / MSecsPerDay;
+
+bool IsLeapYear(int year);
+int DaysInAMonth(int year, int month);  // 0 for a month outside 1..12
+int DaysInAYear(int year);
+
+// Encoding. The plain forms raise EConvertError for a date or time that does not exist
+// (year 1..9999); the Try forms answer false and leave the result untouched.
+bool TryEncodeDate(int year, int month, int day, TDateTime &result);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &result);
+bool TryEncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec,
+                       TDateTime &result);
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int min, int sec, int msec = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec = 0);
+
+// Decoding; the time is rounded to the millisecond (a value a hair below midnight carries into
+// the next day). A value before 01/01/0001 or beyond 31/12/9999 decodes as 0/0/0.
+void DecodeDate(TDateTime value, int &year, int &month, int &day);
+void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec);
+void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min,
+                    int &sec, int &msec);
+bool IsValidDateTime(TDateTime value);  // finite and between 01/01/0001 and 31/12/9999
+
+int YearOf(TDateTime value);
+int MonthOf(TDateTime value);
+int DayOf(TDateTime value);
+int HourOf(TDateTime value);
+int MinuteOf(TDateTime value);
+int SecondOf(TDateTime value);
+int MilliSecondOf(TDateTime value);
+int DayOfWeek(TDateTime value);     // 1 = Sunday .. 7 = Saturday
+int DayOfTheWeek(TDateTime value);  // 1 = Monday .. 7 = Sunday
+int DayOfTheYear(TDateTime value);  // 1 = 1 January
+
+TDateTime DateOf(TDateTime value);  // time dropped
+TDateTime TimeOf(TDateTime value);  // date dropped (0 <= result < 1)
+// The date of `date` with the time of day of `time`, keeping the sign convention.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
+TDateTime ReplaceTime(TDateTime value, TDateTime time);
+TDateTime ReplaceDate(TDateTime value, TDateTime date);
+
+// Arithmetic on the real time line (crossing 30/12/1899 included).
+TDateTime IncMonth(TDateTime value, int months = 1);  // day clamped to the target month
+TDateTime IncYear(TDateTime value, int years = 1);
+TDateTime IncWeek(TDateTime value, int weeks = 1);
+TDateTime IncDay(TDateTime value, qint64 days = 1);
+TDateTime IncHour(TDateTime value, qint64 hours = 1);
+TDateTime IncMinute(TDateTime value, qint64 minutes = 1);
+TDateTime IncSecond(TDateTime value, qint64 seconds = 1);
+TDateTime IncMilliSecond(TDateTime value, qint64 msecs = 1);
+
+// Milliseconds since 30/12/1899 00:00 on a straight line, and back.
+qint64 DateTimeToMilliseconds(TDateTime value);
+TDateTime MillisecondsToDateTime(qint64 msecs);
+
+// Whole units between two moments, whatever their order.
+qint64 DaysBetween(TDateTime a, TDateTime b);
+qint64 HoursBetween(TDateTime a, TDateTime b);
+qint64 MinutesBetween(TDateTime a, TDateTime b);
+qint64 SecondsBetween(TDateTime a, TDateTime b);
+qint64 MilliSecondsBetween(TDateTime a, TDateTime b);
+bool SameDate(TDateTime a, TDateTime b);
+int CompareDate(TDateTime a, TDateTime b);       // -1, 0, 1 on the date only
+int CompareDateTime(TDateTime a, TDateTime b);   // -1, 0, 1 to the millisecond
+
+TDateTime StartOfTheDay(TDateTime value);
+TDateTime EndOfTheDay(TDateTime value);  // 23:59:59.999
+TDateTime StartOfTheMonth(TDateTime value);
+TDateTime EndOfTheMonth(TDateTime value);
+TDateTime StartOfTheYear(TDateTime value);
+TDateTime EndOfTheYear(TDateTime value);
+TDateTime StartOfAMonth(int year, int month);
+TDateTime EndOfAMonth(int year, int month);
+
+// The local clock.
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+
+// Bridges to Qt's date types (local time); an invalid Qt value maps to 0.
+TDateTime FromQDate(const QDate &date);
+TDateTime FromQDateTime(const QDateTime &dateTime);
+QDate ToQDate(TDateTime value);
+QDateTime ToQDateTime(TDateTime value);
+
 }  // namespace runtime
 
 using TDateTime = runtime::TDateTime;

@@ -1,0 +1,33 @@
+#pragma once
+// Numbers to text as the platform writes them: the FormatFloat pattern engine ("#,##0.00",
+// sections "pos;neg;zero", quoted literals, "0.00E+00"), FloatToStr (15 significant digits) and
+// FloatToStrF. Digits come from the value's 18 significant digits and are rounded half away
+// from zero, so 0.125 gives "0,13" with two decimals while 2.675 (stored below) gives "2,67".
+
+#include <QString>
+
+#include "platform/runtime/FormatSettings.h"
+
+namespace runtime {
+
+enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+
+QString FormatFloat(const QString &format, double value,
+                    const FormatSettings &fs = DefaultFormatSettings());
+QString FloatToStr(double value, const FormatSettings &fs = DefaultFormatSettings());
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                    const FormatSettings &fs = DefaultFormatSettings());
+QString CurrToStr(double value, const FormatSettings &fs = DefaultFormatSettings());
+
+// The decimal digits of a value, as the engines above see it.
+struct FloatDecimal {
+  bool negative = false;
+  bool special = false;  // infinity or NaN: digits holds "INF" or "NAN"
+  int exponent = 0;      // value = 0.d1d2d3... x 10^exponent
+  QString digits;        // no leading or trailing zeros; empty for zero
+};
+// Rounded (half away from zero) to at most `precision` significant digits (1..18) and at most
+// `decimals` digits after the decimal point.
+FloatDecimal FloatToDecimal(double value, int precision, int decimals);
+
+}  // namespace runtime

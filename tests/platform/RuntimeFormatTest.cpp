@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Format.h"
+
+using namespace runtime;
+
+TEST(RuntimeFormatFloat, PatternsWithBrazilianSeparators) {
+  struct Case {
+    const char *format;
+    double value;
+    const char *expected;
+  } cases[] = {
+      {"0.00", 0.125, "0,13"},  // halves away from zero
+      {"0.00", 2.675, "2,67"},  // 2.675 is stored a hair below
+      {"0.00", -0.125, "-0,13"},
+      {"0", 0.5, "1"},
+      {"0", 2.5, "3"},
+      {"0", -0.5, "-1"},
+      {"0.00", -0.001, "0,00"},  // no minus on a value that rounds to zero
+      {"#,##0.00", 1234567.891, "1.234.567,89"},
+      {"#,##0.00", -1234.5, "-1.234,50"},
+      {"#,##0", 999.6, "1.000"},
+      {"#,##0.00", 0, "0,00"},
+      {"0.##", 1.1, "1,1"},
+      {"0.##", 1, "1"},
+      {"0.#0", 1.1, "1,10"},
+      {"#.##", 0.5, ",5"},
+      {"#", 0, ""},
+      {"0000", 12, "0012"},
+      {"00", 123, "123"},
+      {"0.000", 1.2396, "1,240"},
+      {"0.00;(0.00)", -5, "(5,00)"},
+      {"0.00;(0.00);'zero'", 0, "zero"},
+      {"0.00;;'zero'", -0.001, "zero"},
+      {"R$ #,##0.00", -5, "-R$ 5,00"},
+      {"'Total: '0.0", 3.14159, "Total: 3,1"},
+      {"0.00E+00", 1234.5, "1,23E+03"},
+      {"0.0E-0", 0.00012, "1,2E-4"},
+      {"0.00", 1e20, "1E20"},
+      {"", 0.1 + 0.2, "0,3"},
+      {"0.00000000000000", 1.0 / 3, "0,33333333333333"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected))
+        << c.format << " " << c.value;
+  FormatSettings dot;
+  dot.DecimalSeparator = u'.';
+  dot.ThousandSeparator = u',';
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, dot), "1,234.50");
+}
+
+TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
+  struct Case {
+    double value;
+    const char *expected;
+  } cases[] = {{0.1 + 0.2, "0,3"},   {1e15, "1E15"},        {1e14, "100000000000000"},
+               {0.0001, "0,0001"},   {0.00001, "1E-5"},     {-1.5, "-1,5"},
+               {0, "0"},             {123456789012345678.0, "1,23456789012346E17"},
+               {2.5e-7, "2,5E-7"},   {100, "100"}};
+  for (const auto &c : cases) EXPECT_EQ(FloatToStr(c.value), c.expected) << c.value;
+  EXPECT_EQ(FloatToStr(std::numeric_limits<double>::infinity()), "INF");
+  EXPECT_EQ(FloatToStr(-std::numeric_limits<double>::infinity()), "-INF");
+  EXPECT_EQ(FloatToStr(std::numeric_limits<double>::quiet_NaN()), "NAN");
+  EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffNumber, 15, 2), "1.234,50");
+  EXPECT_EQ(FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 2), "-R$ 1.234,50");
+  EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffExponent, 4, 2), "1,235E+03");
+}
+
+TEST(RuntimeFormatDateTime, Patterns) {
+  const TDateTime v = EncodeDateTime(2020, 5, 17, 10, 20, 30, 45);
+  const TDateTime pm = EncodeDateTime(2020, 5, 17, 15, 5, 0);
+  struct Case {
+    const char *format;
+    TDateTime value;
+    const char *expected;
+  } cases[] = {
+      {"dd/mm/yyyy hh:nn:ss", v, "17/05/2020 10:20:30"},
+      {"d/m/yy", v, "17/5/20"},
+      {"hh:mm", v, "10:20"},  // m after h is minutes
+      {"ddmmyyyy_hhnn", v, "17052020_1020"},
+      {"yyyy-mm-dd\"T\"hh:nn:ss.zzz", v, "2020-05-17T10:20:30.045"},
+      {"dddd, d 'de' mmmm 'de' yyyy", v, "domingo, 17 de maio de 2020"},
+      {"ddd mmm", v, "dom mai"},
+      {"ddddd", v, "17/05/2020"},
+      {"dddddd", v, "domingo, 17 de maio de 2020"},
+      {"c", v, "17/05/2020 10:20:30"},
+      {"c", EncodeDate(2020, 5, 17), "17/05/2020"},
+      {"", EncodeDate(2020, 5, 17), "17/05/2020"},
+      {"h:nn am/pm", pm, "3:05 pm"},
+      {"hh:nn AMPM", v, "10:20 AM"},
+      {"t", v, "10:20"},
+      {"tt", v, "10:20:30"},
+      {"mm/yyyy", EncodeDate(5, 3, 1), "03/0005"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected))
+        << c.format;
+  FormatSettings iso;
+  iso.DateSeparator = u'-';
+  EXPECT_EQ(FormatDateTime("yyyy/mm/dd", v, iso), "2020-05-17");
+  EXPECT_EQ(DateToStr(v), "17/05/2020");
+  EXPECT_EQ(DateTimeToStr(v), "17/05/2020 10:20:30");
+}
+
+TEST(RuntimeConvert, TextToDates) {
+  EXPECT_EQ(StrToDate("17/05/2020"), EncodeDate(2020, 5, 17));
+  EXPECT_EQ(StrToDate(" 1/2/2020 "), EncodeDate(2020, 2, 1));
+  EXPECT_EQ(StrToDate("17/05/20"), EncodeDate(2020, 5, 17));
+  EXPECT_EQ(StrToDate("17/05"), EncodeDate(YearOf(Date()), 5, 17));
+  EXPECT_EQ(StrToDateTime("17/05/2020 10:20:30"), EncodeDateTime(2020, 5, 17, 10, 20, 30));
+  EXPECT_EQ(StrToDateTime("17/05/2020 10:20"), EncodeDateTime(2020, 5, 17, 10, 20, 0));
+  EXPECT_EQ(StrToDateTime("17/05/2020"), EncodeDate(2020, 5, 17));
+  EXPECT_EQ(StrToDateTime("10:20"), EncodeTime(10, 20, 0));
+  EXPECT_EQ(StrToTime("3:05 PM"), EncodeTime(15, 5, 0));
+  for (const char *bad : {"", "abc", "31/02/2020", "17-05-2020", "17/05/2020 25:00", "17/05/2020x",
+                          "99999999999999/1/1", "10", "1//2020"}) {
+    TDateTime v = 42;
+    EXPECT_FALSE(TryStrToDateTime(bad, v)) << bad;
+    EXPECT_EQ(v, 42);
+    EXPECT_EQ(StrToDateDef(bad, -7), -7);
+  }
+  try {
+    StrToDate("abc");
+    FAIL();
+  } catch (const EConvertError &e) {
+    EXPECT_EQ(e.Message(), "'abc' is not a valid date");
+  }
+  FormatSettings ymd;
+  ymd.DateSeparator = u'-';
+  ymd.ShortDateFormat = "yyyy/mm/dd";
+  EXPECT_EQ(StrToDateTime("2020-05-17 10:20:30", ymd), EncodeDateTime(2020, 5, 17, 10, 20, 30));
+}
+
+TEST(RuntimeConvert, TextToNumbers) {
+  struct Case {
+    const char *text;
+    bool ok;
+    double value;
+  } floats[] = {{"1,5", true, 1.5},   {" -1,5e2 ", true, -150}, {",5", true, 0.5},
+                {"1,", true, 1},      {"+3", true, 3},          {"1e-999", true, 0},
+                {"1.5", false, 0},    {"1.000,00", false, 0},   {"", false, 0},
+                {"e5", false, 0},     {"1e", false, 0},         {"1e999", false, 0},
+                {"- 1", false, 0},    {"١", false, 0},          {"1,5x", false, 0}};
+  for (const auto &c : floats) {
+    double v = -1;
+    EXPECT_EQ(TryStrToFloat(QString::fromUtf8(c.text), v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  EXPECT_THROW(StrToFloat("abc"), EConvertError);
+  EXPECT_EQ(StrToFloatDef("abc", 9), 9);
+
+  EXPECT_EQ(StrToInt(" 12"), 12);
+  EXPECT_EQ(StrToInt("-5"), -5);
+  EXPECT_EQ(StrToInt("$FF"), 255);
+  EXPECT_EQ(StrToInt("0x1A"), 26);
+  EXPECT_EQ(StrToInt64("2147483648"), 2147483648LL);
+  EXPECT_EQ(StrToInt64("-9223372036854775808"), std::numeric_limits<qint64>::min());
+  for (const char *bad : {"12 ", "", "-", "1.0", "abc", "2147483648", "$", "0x"})
+    EXPECT_EQ(StrToIntDef(bad, -99), -99) << bad;
+  EXPECT_EQ(StrToInt64Def("9223372036854775808", -1), -1);
+  try {
+    StrToInt("x1");
+    FAIL();
+  } catch (const EConvertError &e) {
+    EXPECT_EQ(e.Message(), "'x1' is not a valid integer value");
+  }
+}
+
+TEST(RuntimeFormat, PrintfStyleFormatting) {
+  EXPECT_EQ(Format("%s=%d", {"a", 5}), "a=5");
+  EXPECT_EQ(Format("%.2f", {1234.567}), "1234,57");
+  EXPECT_EQ(Format("%f", {0.125}), "0,13");
+  EXPECT_EQ(Format("%n", {1234567.891}), "1.234.567,89");
+  EXPECT_EQ(Format("%m", {-5.5}), "-R$ 5,50");
+  EXPECT_EQ(Format("%e", {1234.5}), "1,23450000000000E+003");
+  EXPECT_EQ(Format("%g", {0.5}), "0,5");
+  EXPECT_EQ(Format("%5d|%-5d|%.3d", {42, 42, 7}), "   42|42   |007");
+  EXPECT_EQ(Format("%x %.4X", {255, 10}), "FF 000A");
+  EXPECT_EQ(Format("%1:s %0:s %s", {"a", "b"}), "b a b");
+  EXPECT_EQ(Format("%*d", {4, 7}), "   7");
+  EXPECT_EQ(Format("%.3s|%%", {"abcdef"}), "abc|%");
+  EXPECT_EQ(Format("[Erro %d] %s", {2385, QString("Ação")}), "[Erro 2385] Ação");
+  for (auto bad : {std::make_pair("%d", 1), std::make_pair("%q", 1), std::make_pair("%", 1)})
+    EXPECT_THROW(Format(bad.first, {1.5}), EConvertError) << bad.first;
+  EXPECT_THROW(Format("%s", {5}), EConvertError);
+  EXPECT_THROW(Format("%d %d", {5}), EConvertError);
+  EXPECT_THROW(Format("%f", {5}), EConvertError);
+}

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Strings.h"
+
+using namespace runtime;
+
+TEST(RuntimeStrings, OneBasedCopyPosDeleteInsert) {
+  const QString s = "abcdef";
+  EXPECT_EQ(Copy(s, 2, 3), "bcd");
+  EXPECT_EQ(Copy(s, 0, 2), "ab");
+  EXPECT_EQ(Copy(s, -5, 2), "ab");
+  EXPECT_EQ(Copy(s, 5, 100), "ef");
+  EXPECT_EQ(Copy(s, 7, 1), "");
+  EXPECT_EQ(Copy(s, 2, -1), "");
+  EXPECT_EQ(Copy(s, 3), "cdef");
+  EXPECT_EQ(Copy(QString(), 1, 1), "");
+  EXPECT_EQ(Pos("cd", s), 3);
+  EXPECT_EQ(Pos("x", s), 0);
+  EXPECT_EQ(Pos("", s), 0);
+  EXPECT_EQ(PosEx("a", "banana", 3), 4);
+  EXPECT_EQ(PosEx("a", "banana", 0), 0);
+  EXPECT_EQ(PosEx("a", "banana", 7), 0);
+  QString t = s;
+  Delete(t, 2, 2);
+  EXPECT_EQ(t, "adef");
+  Delete(t, 3, 100);
+  EXPECT_EQ(t, "ad");
+  Delete(t, 0, 1);
+  Delete(t, 9, 1);
+  EXPECT_EQ(t, "ad");
+  Insert("XY", t, 2);
+  EXPECT_EQ(t, "aXYd");
+  Insert("!", t, 99);
+  Insert("<", t, -3);
+  EXPECT_EQ(t, "<aXYd!");
+}
+
+TEST(RuntimeStrings, ReplaceTrimCaseQuote) {
+  EXPECT_EQ(StringReplace("a.b.c", ".", ","), "a,b.c");
+  EXPECT_EQ(StringReplace("a.b.c", ".", ",", rfReplaceAll), "a,b,c");
+  EXPECT_EQ(StringReplace("Select SELECT", "select", "x", rfReplaceAll | rfIgnoreCase), "x x");
+  EXPECT_EQ(StringReplace("aaa", "aa", "b", rfReplaceAll), "ba");
+  EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
+  EXPECT_EQ(StringReplace("ação", "ÇÃ", "ca", rfIgnoreCase), "acao");
+  EXPECT_EQ(Trim("\t a b \n"), "a b");
+  EXPECT_EQ(TrimLeft("  a "), "a ");
+  EXPECT_EQ(TrimRight("  a "), "  a");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(UpperCase("ação"), "AçãO");
+  EXPECT_EQ(AnsiUpperCase("ação"), "AÇÃO");
+  EXPECT_EQ(LowerCase("ÇA"), "Ça");
+  EXPECT_TRUE(SameText("Abc", "aBC"));
+  EXPECT_FALSE(SameText("ç", "Ç"));
+  EXPECT_TRUE(AnsiSameText("ç", "Ç"));
+  EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+  EXPECT_EQ(AnsiDequotedStr("'it''s'", u'\''), "it's");
+  EXPECT_EQ(StringOfChar(u'0', 3), "000");
+  EXPECT_EQ(StringOfChar(u'0', -3), "");
+  EXPECT_EQ(IntToHex(255, 4), "00FF");
+}
