@@ -8,7 +8,7 @@
 namespace ZynUtils {
 
 // Appends "[date] [time] : Mensagem" (locale short date and long time) to Arquivo and returns
-// "NULL". Failures of the file system raise std::runtime_error.
+// "NULL". A file that cannot be written raises runtime::Exception.
 QString GravaLog(const QString &Arquivo, const QString &Mensagem);
 
 // Appends "yyyy/mm/dd - HH:nn:ss:zzz : " + Texto1 + Texto2 to Arquivo, then moves a file grown

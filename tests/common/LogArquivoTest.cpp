@@ -1,10 +1,13 @@
 #include "common/zynutils/LogArquivo.h"
 
+#include "platform/runtime/Exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -63,4 +66,78 @@ TEST(ExcluiArquivosExcedentes, PastaQueCasaComAMascaraContaComoApagada) {
   EXPECT_TRUE(pasta.exists("Log_0"));
   EXPECT_TRUE(pasta.exists("Log_1.txt"));
   EXPECT_TRUE(pasta.exists("Log_2.txt"));
+}
+
+namespace {
+
+QByteArray Conteudo(const QString &caminho) {
+  QFile f(caminho);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Escreve(const QString &caminho, const QByteArray &bytes) {
+  QFile f(caminho);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+}  // namespace
+
+TEST(GravaLog, AcrescentaUmaLinhaDatadaPorChamada) {
+  QTemporaryDir tmp;
+  const QString arq = tmp.filePath("logeis.txt");
+  EXPECT_EQ(GravaLog(arq, "[Erro 2009] Nenhuma Revenda"), "NULL");
+  EXPECT_EQ(GravaLog(arq, "ação"), "NULL");
+  const QByteArray texto = Conteudo(arq);
+  static const QRegularExpression linha(
+      "^\\[\\d{2}/\\d{2}/\\d{4}\\] \\[\\d{2}:\\d{2}:\\d{2}\\] : ");
+  const QList<QByteArray> linhas = texto.split('\n');
+  ASSERT_EQ(linhas.size(), 3);
+  EXPECT_TRUE(linha.match(QString::fromLatin1(linhas[0])).hasMatch()) << linhas[0].constData();
+  EXPECT_TRUE(linhas[0].endsWith(" : [Erro 2009] Nenhuma Revenda\r"));
+  EXPECT_TRUE(linhas[1].endsWith(" : a\xe7\xe3o\r"));  // ANSI code page, as the system wrote it
+
+  Escreve(arq, "sem fim de linha");
+  GravaLog(arq, "x");
+  EXPECT_TRUE(Conteudo(arq).startsWith("sem fim de linha\r\n["));
+
+  EXPECT_THROW(GravaLog(tmp.filePath("nao/existe/log.txt"), "x"), runtime::Exception);
+}
+
+TEST(GravaLogArquivo, LinhaComMilissegundosENuncaLevantaErro) {
+  QTemporaryDir tmp;
+  const QString arq = tmp.filePath("LogProcesso.txt");
+  GravaLogArquivo(arq, "Retorno OK ", "nota 12");
+  static const QRegularExpression linha(
+      "^\\d{4}/\\d{2}/\\d{2} - \\d{2}:\\d{2}:\\d{2}:\\d{3} : Retorno OK nota 12\r\n$");
+  EXPECT_TRUE(linha.match(QString::fromLatin1(Conteudo(arq))).hasMatch()) << Conteudo(arq).constData();
+  EXPECT_NO_THROW(GravaLogArquivo(tmp.filePath("nao/existe/log.txt"), "a", "b"));
+}
+
+TEST(GravaLogArquivo, GiraOArquivoNoLimiteSemPerderLinhas) {
+  QTemporaryDir tmp;
+  QDir pasta(tmp.path());
+  const QString arq = pasta.filePath("LogProcesso.txt");
+
+  Escreve(arq, QByteArray(499999, 'x'));
+  GravaLogArquivo(arq, "a", "b");
+  EXPECT_TRUE(pasta.entryList({"Log2*.txt"}).isEmpty());
+  EXPECT_GT(QFileInfo(arq).size(), 499999);
+
+  // Three rotations in a row, likely within one millisecond: each full file keeps its own name.
+  for (int i = 0; i < 3; ++i) {
+    Escreve(arq, QByteArray(500200, 'x'));
+    GravaLogArquivo(arq, "ultima ", QString::number(i));
+    EXPECT_FALSE(QFile::exists(arq));
+  }
+  const QStringList girados = pasta.entryList({"Log2*.txt"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(girados.size(), 3);
+  static const QRegularExpression nome("^Log\\d{17}\\.txt$");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(nome.match(girados[i]).hasMatch()) << qPrintable(girados[i]);
+    EXPECT_TRUE(Conteudo(pasta.filePath(girados[i])).endsWith(" : ultima " + QByteArray::number(i) + "\r\n"));
+  }
+
+  GravaLogArquivo(arq, "nova", "");
+  EXPECT_LT(QFileInfo(arq).size(), 100);
 }
