@@ -1,0 +1,90 @@
+#pragma once
+// The HTTP JSON client of the system (libcurl): plain requests, multipart forms, the token request
+// and the authenticated call to the dealership system's web API. Calls are synchronous and block
+// the calling thread; the unit-level state below is shared by all callers and meant for the
+// user-interface thread. TLS is 1.2 or later and always verifies the server's certificate and
+// host name, against the system's CA store or the bundle named in ConfiguracaoHTTP.
+#include "common/json/ObjetoJSON.h"
+#include "platform/runtime/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QIODevice;
+
+namespace ZynUtils {
+
+struct TConfiguracaoHTTP {
+  QString ArquivoCertificadosCA;       // PEM bundle of trusted CAs; empty: the system's store
+  int TempoConexaoMs = 10000;          // giving up on a connection that does not open
+  int TempoSemDadosS = 60;             // giving up on a server that stops sending for this long
+  qint64 TamanhoMaximoResposta = 256LL * 1024 * 1024;  // larger answers are refused
+};
+extern TConfiguracaoHTTP ConfiguracaoHTTP;
+
+// Headers added to every request; filled only during an authenticated call.
+extern std::vector<std::pair<QString, QString>> CabecalhosHTTP;
+// Status of the last request of RequisicaoHTTP that got an answer; a failed request keeps it.
+extern int UltimoStatusHTTP;
+
+// A request that failed: no answer (Status 0: connection, TLS, time-out, truncated or oversized
+// answer) or an answer with an error status (Status and Corpo of that answer).
+class EErroHTTP : public runtime::Exception {
+ public:
+  EErroHTTP(const QString &mensagem, int status, QByteArray corpo = {})
+      : runtime::Exception(mensagem), status_(status), corpo_(std::move(corpo)) {}
+  int Status() const { return status_; }
+  const QByteArray &Corpo() const { return corpo_; }
+
+ private:
+  int status_;
+  QByteArray corpo_;
+};
+
+// A multipart form: its fields in order, each with optional content type, charset and transfer
+// encoding headers.
+class TFormularioMultipart {
+ public:
+  struct Campo {
+    QString Nome, Valor, ContentType, Charset, Transferencia;
+  };
+  void AdicionaCampo(const QString &nome, const QString &valor, const QString &contentType = {},
+                     const QString &charset = {}, const QString &transferencia = {}) {
+    campos_.push_back({nome, valor, contentType, charset, transferencia});
+  }
+  const std::vector<Campo> &Campos() const { return campos_; }
+
+ private:
+  std::vector<Campo> campos_;
+};
+
+// The token answer of the web API.
+class TRetornoAutenticacaoQuorDMS : public TObjetoJSON {
+ public:
+  QString access_token;
+  int expires_in = 0;  // seconds
+  QString token_type;
+  ZYN_JSON(TRetornoAutenticacaoQuorDMS, ZYN_CAMPO_SEMPRE(access_token), ZYN_CAMPO(expires_in),
+           ZYN_CAMPO(token_type))
+};
+
+// GET, POST, PUT or DELETE (exact, upper case) with JSON content; any other method sends nothing.
+// GET and POST write the answer into RespostaStream when given (the result is then empty); PUT
+// returns the answer; DELETE returns nothing. UTF8 false sends and reads text in Windows-1252.
+// Raises EErroHTTP on failure.
+QString RequisicaoHTTP(const QString &URL, const QString &Metodo, const QString &Corpo, const QString &ContentType,
+                       QIODevice *RespostaStream = nullptr, bool UTF8 = true);
+// POST of a multipart form; the answer as text. Raises EErroHTTP on failure.
+QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &Formulario);
+// The token for the user by client credentials: token_type, a blank and access_token. Raises
+// EErroHTTP also when the answer holds no token.
+QString ObtemTokenAcesso(const QString &URLBase, const QString &Usuario, const QString &Senha);
+// A fresh token, then the request to URLBase/Caminho with the headers Authorization and CodUser.
+QString RequisicaoAPIAutenticada(const QString &URLBase, const QString &Caminho, const QString &Metodo,
+                                 const QString &Corpo, const QString &Usuario, const QString &Senha,
+                                 int CodUsuario, QIODevice *RespostaStream = nullptr);
+
+}  // namespace ZynUtils
