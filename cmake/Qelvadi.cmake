@@ -30,6 +30,7 @@ function(qelvadi_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock qelvadi_testsupport)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QtCore/QString>
                             ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QELVADI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # One variable only: a ";" in the value would split the property list (QELVADI_SOURCE_DIR comes
+  # from the test main instead).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

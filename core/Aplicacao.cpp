@@ -1,14 +1,15 @@
 #include "core/Aplicacao.h"
 
-#include <QDate>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 
-#include <algorithm>
 #include <stdexcept>
 
+#include "common/UVariaveis.h"
 #include "core/config/Instalacao.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Strings.h"
 
 namespace UAplicacao {
 namespace {
@@ -20,31 +21,13 @@ namespace {
 static_assert(0 QELVADI_TAPLICACAO_PROPRIEDADES(QELVADI_TAPLICACAO_CONTA) + 7 == 305);
 #undef QELVADI_TAPLICACAO_CONTA
 
-TDateTime Hoje() {
-  return static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
-}
-
-// Delphi's Trim: blanks and control characters at both ends.
-QString Apara(const QString &s) {
-  qsizetype i = 0, f = s.size();
-  while (i < f && s.at(i).unicode() <= 32) ++i;
-  while (f > i && s.at(f - 1).unicode() <= 32) --f;
-  return s.mid(i, f - i);
-}
-
-// Upper case of the ASCII letters only, as the platform's UpperCase.
-QString MaiusculasAscii(QString s) {
-  for (QChar &c : s)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-  return s;
-}
-
 }  // namespace
 
 TAplicacao::TAplicacao(QObject *AOwner) : QObject(AOwner) {
-  FDataProcessamento = Hoje();
-  LstMenuSempreVisivel = {10000, 19000, 980000, 982000, 983000, 984000, 990000, 999000};
-  std::sort(LstMenuSempreVisivel.begin(), LstMenuSempreVisivel.end());
+  FDataProcessamento = runtime::Date();
+  for (int64_t menu : {10000, 19000, 980000, 982000, 983000, 984000, 990000, 999000})
+    LstMenuSempreVisivel.Add(menu);
+  LstMenuSempreVisivel.Sort();
   // The installation may change the default database password; the value below is only the
   // default it starts from.
   FSenhadoBanco = Configuracao::ValorInstalacao(QStringLiteral("SENHA_BANCO_PADRAO"),
@@ -75,7 +58,7 @@ void TAplicacao::SetVeltraVW(bool Valor) {
 
 void TAplicacao::SetDirArquivosExportacao(const QString &Valor) {
   FDirArquivosExportacao = Valor;
-  // TODO(context): also copy into the components' process-wide export folder once it exists.
+  UVariaveis::Variaveis().DirExportacao = Valor;
 }
 
 QString TAplicacao::APIQuorDMS() const {
@@ -89,7 +72,7 @@ TMarca TAplicacao::Get_Marca() const {
       {u"AUDI", tmAudi},   {u"JEEP", tmJeep},      {u"CHRY", tmChrysler}, {u"VW", tmVolkswagen},
       {u"BYD", tmBYD},     {u"CHER", tmCHER},      {u"CH", tmCH},        {u"CAOA", tmCAOA},
       {u"CHE", tmCHE}};
-  const QString marca = MaiusculasAscii(Apara(FMarca));
+  const QString marca = runtime::UpperCase(runtime::Trim(FMarca));
   for (const auto &[codigo, valor] : kMarcas)
     if (marca == codigo) return valor;
   return tmNone;
@@ -101,7 +84,7 @@ bool TAplicacao::Get_Marca(TMarca AMarca, TTipoMarca ATipoMarca) const {
 }
 
 TTipoMarca TAplicacao::Get_TipoMarca() const {
-  const QString tipo = MaiusculasAscii(Apara(FTipoMarca));
+  const QString tipo = runtime::UpperCase(runtime::Trim(FTipoMarca));
   if (tipo == u"Q") return ttmMaquinas;
   if (tipo == u"A") return ttmAutomoveis;
   if (tipo == u"C") return ttmCaminhoes;

@@ -6,11 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <functional>
 #include <type_traits>
-#include <vector>
 
+#include "common/zynutils/IntList.h"
 #include "platform/runtime/DateTime.h"
 
 namespace UAplicacao {
@@ -377,7 +376,7 @@ class TAplicacao : public QObject {
   const QStringList &MarcaHyundai() const { return FMarcaHyundai; }
 
   // Menus every user may open whatever the menu rights say; sorted.
-  std::vector<int64_t> LstMenuSempreVisivel;
+  ZynUtils::TIntList LstMenuSempreVisivel;
 
   TMarca Get_Marca() const;
   bool Get_Marca(TMarca AMarca, TTipoMarca ATipoMarca) const;  // tmNone / ttmNone match any

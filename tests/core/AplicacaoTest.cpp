@@ -33,8 +33,9 @@ TEST(Aplicacao, ContextoNovoTemOsPadroes) {
   EXPECT_FALSE(a.UsuarioPadraoFirebird());
   EXPECT_FALSE(a.VeltraVW());
   EXPECT_EQ(a.MensagemPergunta(), nullptr);
-  EXPECT_EQ(a.LstMenuSempreVisivel,
-            (std::vector<int64_t>{10000, 19000, 980000, 982000, 983000, 984000, 990000, 999000}));
+  std::vector<int64_t> menus;
+  for (int i = 0; i < a.LstMenuSempreVisivel.Count(); ++i) menus.push_back(a.LstMenuSempreVisivel[i]);
+  EXPECT_EQ(menus, (std::vector<int64_t>{10000, 19000, 980000, 982000, 983000, 984000, 990000, 999000}));
   EXPECT_EQ(a.MarcaCherry(), QStringList({"CHE", "CH", "CHER", "CAOA"}));
   EXPECT_EQ(a.MarcaHyundai(), QStringList({"HYU", "HYUN", "HYD", "HMB"}));
 }

@@ -9,6 +9,8 @@
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QELVADI_SOURCE_DIR"))
+    qputenv("QELVADI_SOURCE_DIR", QELVADI_SOURCE_DIR_PADRAO);
   QApplication app(argc, argv);
   dialogs::ScriptedDialogs unscripted;
   dialogs::setCurrent(&unscripted);

@@ -1,0 +1,91 @@
+// TAplicacao's start-up reading of the configuration files.
+#include <QFile>
+
+#include <exception>
+
+#include "common/zynutils/Descriptografia.h"
+#include "common/zynutils/LogArquivo.h"
+#include "core/Aplicacao.h"
+#include "core/config/ArquivosConfiguracao.h"
+#include "core/config/Instalacao.h"
+#include "core/forms/LocalServidor.h"
+#include "platform/dialogs/Dialogs.h"
+
+namespace UAplicacao {
+namespace {
+
+QString ErroAbrir(const QString &Caminho) {
+  return QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(Caminho);
+}
+
+}  // namespace
+
+void TAplicacao::InformaFalhaCarga(const QString &Texto) {
+  if (!FOcultoEIS) {
+    dialogs::current().error(Texto);
+    return;
+  }
+  // A start-up log that cannot be written must not stop the start-up it reports on.
+  try {
+    ZynUtils::GravaLog(QStringLiteral("logeis.txt"), Texto);
+  } catch (const std::exception &e) {
+    qWarning("%s", e.what());
+  }
+}
+
+bool TAplicacao::AbriArqIni() {
+  const QString caminho = Configuracao::DiretorioExecutavel() + QStringLiteral("/veltra.ini");
+  QString linha;
+  switch (Configuracao::LePrimeiraLinha(caminho, linha)) {
+    case Configuracao::TLeitura::Lido:
+      FLocalServidor = linha;
+      return true;
+    case Configuracao::TLeitura::Ilegivel:
+      InformaFalhaCarga(ErroAbrir(caminho));
+      return false;
+    case Configuracao::TLeitura::Ausente:
+      break;
+  }
+
+  TfrmLocalServidor form;
+  if (form.exec() != QDialog::Accepted) {
+    InformaFalhaCarga(ErroAbrir(caminho));
+    return false;
+  }
+  FLocalServidor = form.LocalServidor();
+  // The folder was given, so this run goes on; the message says why it will be asked again.
+  if (!Configuracao::GravaLinhaUnica(caminho, FLocalServidor)) InformaFalhaCarga(ErroAbrir(caminho));
+  return true;
+}
+
+bool TAplicacao::AbriArqDat() {
+  const QString caminho = FLocalServidor + QStringLiteral("/conexao.dat");
+  bool lido = false;
+  QFile arquivo(caminho);
+  if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) {
+    const QByteArray conteudo = arquivo.readAll();
+    lido = arquivo.error() == QFileDevice::NoError;
+    if (lido) Configuracao::LeConexaoDat(*this, conteudo);
+  }
+  if (!lido) InformaFalhaCarga(ErroAbrir(caminho));
+
+  if (!FDirAtualizacao.isEmpty()) {
+    const QChar ultimo = FDirAtualizacao.back();
+    const QString pasta =
+        FDirAtualizacao + (ultimo == u'\\' || ultimo == u'/' ? QString() : QStringLiteral("/"));
+    QString linha;
+    // A missing or unreadable file leaves the default in place.
+    if (Configuracao::LePrimeiraLinha(pasta + QStringLiteral("senhabd.dat"), linha) ==
+        Configuracao::TLeitura::Lido)
+      FSenhadoBanco = ZynUtils::DescriptografaTexto(linha);
+    if (Configuracao::LePrimeiraLinha(pasta + QStringLiteral("memoria.txt"), linha) ==
+            Configuracao::TLeitura::Lido &&
+        linha.contains(u"[MEMORIA]")) {
+      const qsizetype igual = linha.indexOf(u'=');
+      FPctMaxMemoriaUsada = Configuracao::PctMemoria(igual < 0 ? QString() : linha.mid(igual + 1, 100));
+    }
+  }
+  return lido;
+}
+
+}  // namespace UAplicacao

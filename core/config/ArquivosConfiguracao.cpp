@@ -1,0 +1,156 @@
+#include "core/config/ArquivosConfiguracao.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/zynutils/Textos.h"
+#include "core/Aplicacao.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/Strings.h"
+#include "platform/text/AnsiText.h"
+
+namespace Configuracao {
+namespace {
+
+// What a key does with its value. Keys are tested in this table's order on every line that is not
+// a comment; a line may feed several keys.
+using UAplicacao::TAplicacao;
+struct TChave {
+  const char16_t *Texto;
+  int Maximo;  // characters taken from the value
+  void (*Aplica)(TAplicacao &A, const QString &Valor);
+};
+
+const TChave kChaves[] = {
+    {u"[BANCODADOS]", 20, [](TAplicacao &A, const QString &V) { A.SetBancoDados(V); }},
+    {u"[DATABASE]", 100,
+     [](TAplicacao &A, const QString &V) { if (A.DataBase().isEmpty()) A.SetDataBase(V); }},
+    {u"[ESPELHADO]", 100,
+     [](TAplicacao &A, const QString &V) { if (A.Espelhado().isEmpty()) A.SetEspelhado(V); }},
+    {u"[DESENVOLVIMENTO]", 100,
+     [](TAplicacao &A, const QString &V) {
+       if (A.Desenvolvimento().isEmpty()) A.SetDesenvolvimento(V);
+     }},
+    {u"[URL_AZURE]", 150,
+     [](TAplicacao &A, const QString &V) { if (A.URLAzure().isEmpty()) A.SetURLAzure(V); }},
+    {u"[AutenticaQuorDMS]", 150,
+     [](TAplicacao &A, const QString &V) {
+       if (A.URLAzure().isEmpty()) A.SetAutenticaQuorDMS(ZynUtils::StrParaBool(V));
+     }},
+    {u"[URL_API_QUOR]", 150,
+     [](TAplicacao &A, const QString &V) { if (A.URLAzure().isEmpty()) A.SetURL_API_QUOR(V); }},
+    {u"[REDIRECIONADOR]", 100, [](TAplicacao &A, const QString &V) { A.SetRedirecionador(V); }},
+    {u"[USUARIO_ORACLE]", 100, [](TAplicacao &A, const QString &V) { A.SetUsuarioOracle(V); }},
+    {u"[TEMPO_LOCK]", 100,
+     [](TAplicacao &A, const QString &V) {
+       int n;
+       A.SetTempoLock(runtime::TryStrToInt(V, n) ? n : -1);
+     }},
+    {u"[LOGINPADRAO]", 100, [](TAplicacao &A, const QString &V) { A.SetLoginPadrao(V); }},
+    {u"[SENHAPADRAO]", 100, [](TAplicacao &A, const QString &V) { A.SetSenhaPadrao(V); }},
+    {u"[DIRATUALIZACAO]", 100, [](TAplicacao &A, const QString &V) { A.SetDirAtualizacao(V); }},
+    {u"[DIRATUALIZACAOSCRIPT]", 100,
+     [](TAplicacao &A, const QString &V) { A.SetDirAtualizacaoScript(V); }},
+    {u"[EDITOR]", 100, [](TAplicacao &A, const QString &V) { A.SetEditorPadrao(V); }},
+    {u"[USUARIOPADRAOFIREBIRD]", 3,
+     [](TAplicacao &A, const QString &V) {
+       A.SetUsuarioPadraoFirebird(runtime::UpperCase(runtime::Trim(V)) != u"NAO");
+     }},
+    {u"[MODULO_DANFE]", 100, [](TAplicacao &A, const QString &V) { A.SetModuloDanfe(V); }},
+    {u"[MEMORIA]", 100, [](TAplicacao &A, const QString &V) { A.SetPctMaxMemoriaUsada(PctMemoria(V)); }},
+    {u"[IDIOMA]", 100,
+     [](TAplicacao &A, const QString &V) {
+       // A language that is not a number used to stop the start-up here; like the other numeric
+       // keys it now falls back to its default.
+       int n;
+       if (runtime::TryStrToInt(runtime::Trim(V), n)) {
+         A.SetIdioma(n);
+       } else {
+         qWarning("conexao.dat: [IDIOMA] com valor inválido (%s); usando 1.", qUtf8Printable(V));
+         A.SetIdioma(1);
+       }
+     }},
+    {u"[NAVEGADOR]", 100, [](TAplicacao &A, const QString &V) { A.SetNavegadorPadrao(V); }},
+    {u"[MONITORSQL]", 100,
+     [](TAplicacao &A, const QString &V) { A.SetMonitorSQLNaAbertura(runtime::Trim(V) == u"S"); }},
+    {u"[ABRIR_MENUSWEB_NODESKTOP]", 100,
+     [](TAplicacao &A, const QString &V) { A.SetAbrirMenusWebNoDesktop(runtime::Trim(V) == u"S"); }},
+};
+static_assert(std::size(kChaves) == 22);
+
+TLeitura Abre(QFile &f) {
+  if (!f.exists()) return TLeitura::Ausente;
+  return f.open(QIODevice::ReadOnly) ? TLeitura::Lido : TLeitura::Ilegivel;
+}
+
+}  // namespace
+
+TLeitura LeLinhas(const QString &Caminho, QStringList &Linhas) {
+  QFile f(Caminho);
+  const TLeitura r = Abre(f);
+  if (r != TLeitura::Lido) return r;
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) return TLeitura::Ilegivel;
+  Linhas = text::splitLines(text::decodeAnsiOrUtf8(bytes));
+  return TLeitura::Lido;
+}
+
+TLeitura LePrimeiraLinha(const QString &Caminho, QString &Linha) {
+  QFile f(Caminho);
+  const TLeitura r = Abre(f);
+  if (r != TLeitura::Lido) return r;
+  QByteArray bytes;
+  for (;;) {
+    const QByteArray bloco = f.read(4096);
+    if (f.error() != QFileDevice::NoError) return TLeitura::Ilegivel;
+    const auto fim = std::find_if(bloco.begin(), bloco.end(), [](char c) { return c == '\r' || c == '\n'; });
+    if (fim != bloco.end()) {
+      bytes.append(bloco.constData(), fim - bloco.begin());
+      break;
+    }
+    bytes += bloco;
+    if (bloco.isEmpty()) break;
+  }
+  Linha = text::decodeAnsiOrUtf8(bytes);
+  return TLeitura::Lido;
+}
+
+bool GravaLinhaUnica(const QString &Caminho, const QString &Linha) {
+  bool cabe = false;
+  QByteArray bytes = text::toWindows1252(Linha, &cabe);
+  if (!cabe) bytes = Linha.toUtf8();
+  bytes += "\r\n";
+  QSaveFile f(Caminho);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (f.write(bytes) != bytes.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+void LeConexaoDat(UAplicacao::TAplicacao &A, const QByteArray &Conteudo) {
+  A.SetUsuarioPadraoFirebird(true);
+  A.SetPorta({});
+  A.SetDataBase({});
+  A.SetEspelhado({});
+  for (const QString &linha : text::splitLines(text::decodeAnsiOrUtf8(Conteudo))) {
+    if (linha.startsWith(u"//")) continue;
+    const qsizetype igual = linha.indexOf(u'=');
+    for (const TChave &chave : kChaves) {
+      if (!linha.contains(QStringView(chave.Texto))) continue;
+      chave.Aplica(A, igual < 0 ? linha.left(chave.Maximo) : linha.mid(igual + 1, chave.Maximo));
+    }
+  }
+  if (A.Porta().isEmpty()) A.SetPorta(QStringLiteral("211"));
+}
+
+int PctMemoria(const QString &Valor) {
+  int n;
+  return runtime::TryStrToInt(Valor, n) && n >= 10 ? n : 85;
+}
+
+}  // namespace Configuracao
