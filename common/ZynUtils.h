@@ -1,5 +1,6 @@
 #pragma once
 // The utility unit ZynUtils, whole: include this, or one themed header of common/zynutils/.
+#include "common/zynutils/Calculos.h"
 #include "common/zynutils/Datas.h"
 #include "common/zynutils/Descriptografia.h"
 #include "common/zynutils/Documentos.h"
@@ -9,5 +10,6 @@
 #include "common/zynutils/Processo.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
+#include "common/zynutils/StringLista.h"
 #include "common/zynutils/TextoXML.h"
 #include "common/zynutils/Textos.h"

@@ -2,39 +2,26 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
+#include "common/zynutils/QDUtils01.h"
+#include "common/zynutils/Textos.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Strings.h"
+
 namespace ZynUtils {
 
 namespace {
 
 const QChar kLF(0x000A);
 
-// Leading and trailing characters up to U+0020 go, as the system's trim does.
-QString Apara(const QString &Texto) {
-  qsizetype ini = 0, fim = Texto.size();
-  while (ini < fim && Texto.at(ini).unicode() <= 0x20) ++ini;
-  while (fim > ini && Texto.at(fim - 1).unicode() <= 0x20) --fim;
-  return Texto.mid(ini, fim - ini);
-}
-
 QString SemAspasSimples(QString Texto) { return Texto.remove(QLatin1Char('\'')); }
-
-// Trims, drops one leading and one trailing comma, trims again.
-QString SemVirgulaNasPontas(const QString &Texto) {
-  QString s = Apara(Texto);
-  if (s.startsWith(QLatin1Char(','))) s.remove(0, 1);
-  if (s.endsWith(QLatin1Char(','))) s.chop(1);
-  return Apara(s);
-}
 
 // The value as pasted into the statement: the text itself once it is known to be a literal.
 const QString &Literal(const QString &Valor) {
-  if (!EhLiteralSQL(Apara(Valor))) throw ESQLValorInvalido(Valor);
+  if (!EhLiteralSQL(runtime::Trim(Valor))) throw ESQLValorInvalido(Valor);
   return Valor;
-}
-
-// "-1" stands for a missing key part, so that the condition stays valid and matches nothing.
-QString VazioMenosUm(const QString &Valor) {
-  return Apara(Valor).isEmpty() ? QStringLiteral("-1") : Valor;
 }
 
 QString MontaInListas(const QString &Campo, QString Lista, int Tamanho, bool Aspas,
@@ -69,7 +56,7 @@ QString MontaInListas(const QString &Campo, QString Lista, int Tamanho, bool Asp
     for (qsizetype j = 0; j < ultimo; ++j) {
       result += valores[j] + QStringLiteral(", ");
       if ((j + 1) % Tamanho == 0) {
-        result = SemVirgulaNasPontas(result);
+        result = RetiraVirgulaInicioFim(result);
         result += QStringLiteral(")) ") + kLF + juncao + Campo + abre;
       }
     }
@@ -119,11 +106,29 @@ QStringList ItensTextoVirgula(const QString &Texto) {
   return itens;
 }
 
+// Decimal text written with a comma, as SQL wants it: thousands dots dropped, the comma a point.
+QString DecimalComPonto(QString Texto) {
+  Texto.remove(QLatin1Char('.'));
+  const qsizetype virgula = Texto.indexOf(QLatin1Char(','));
+  if (virgula >= 0) Texto[virgula] = QLatin1Char('.');
+  return Texto;
+}
+
+// Numbers in statements always carry a decimal point, whatever the screen's settings.
+const runtime::FormatSettings &ConfiguracaoSQL() {
+  static const runtime::FormatSettings fs = [] {
+    runtime::FormatSettings f;
+    f.DecimalSeparator = QLatin1Char('.');
+    f.ThousandSeparator = QLatin1Char(',');
+    return f;
+  }();
+  return fs;
+}
+
 }  // namespace
 
 ESQLValorInvalido::ESQLValorInvalido(const QString &Valor)
-    : std::runtime_error(
-          QStringLiteral("Valor inválido para o comando SQL: [%1]").arg(Valor).toStdString()),
+    : runtime::Exception(QStringLiteral("Valor inválido para o comando SQL: [%1]").arg(Valor)),
       FValor(Valor) {}
 
 bool EhLiteralSQL(const QString &Valor) {
@@ -144,7 +149,7 @@ QString MontaSQLInListasOperador(const QString &Campo, const QString &Lista,
 QString MontaSQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                                const QString &PCampoRevenda, int Opcao) {
   const QString lista =
-      Apara(PListaEmpresas).isEmpty() ? QStringLiteral("0.0") : PListaEmpresas;
+      runtime::Trim(PListaEmpresas).isEmpty() ? QStringLiteral("0.0") : PListaEmpresas;
   if (lista.count(QLatin1Char('.')) < 2 && Opcao == 2) Opcao = 0;
 
   struct Par {
@@ -154,8 +159,8 @@ QString MontaSQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCa
   for (const QString &item : lista.split(QLatin1Char(','))) {
     const qsizetype ponto = item.indexOf(QLatin1Char('.'));
     Par p{ponto < 0 ? QString() : item.left(ponto), ponto < 0 ? item : item.mid(ponto + 1)};
-    p.empresa = VazioMenosUm(p.empresa);
-    p.revenda = VazioMenosUm(p.revenda);
+    p.empresa = VazioParaMenosUm(p.empresa);
+    p.revenda = VazioParaMenosUm(p.revenda);
     if (p.revenda.contains(QLatin1Char('\'')))
       p.revenda = QLatin1Char('\'') + SemAspasSimples(p.revenda) + QLatin1Char('\'');
     Literal(p.empresa);
@@ -181,7 +186,7 @@ QString MontaSQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCa
       for (qsizetype i = 0; i < pares.size(); ++i) {
         if (i == 0)
           result = QLatin1Char('(') + abreGrupo(pares[i]);
-        else if (Apara(pares[i].empresa) != Apara(pares[i - 1].empresa) || i % kPorGrupo == 0)
+        else if (runtime::Trim(pares[i].empresa) != runtime::Trim(pares[i - 1].empresa) || i % kPorGrupo == 0)
           result += QStringLiteral(")) or (") + abreGrupo(pares[i]);
         else
           result += QLatin1Char(',') + pares[i].revenda;
@@ -235,7 +240,7 @@ QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
   }
 
   const auto valorSQL = [&](qsizetype iCampo, const QString &bruto) {
-    QString valor = VazioMenosUm(bruto);
+    QString valor = VazioParaMenosUm(bruto);
     if (campoTexto[iCampo] || (!comFormato && valor.contains(QLatin1Char('\''))))
       return QLatin1Char('\'') + SemAspasSimples(valor) + QLatin1Char('\'');
     return Literal(comFormato ? SemAspasSimples(valor) : valor);
@@ -245,7 +250,7 @@ QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
   QList<QStringList> registros;
   const QString sepRegistro = SeparadorRegistros.isEmpty() ? QStringLiteral(",") : SeparadorRegistros;
   for (const QString &registro : PLista.split(sepRegistro)) {
-    QString resto = Apara(registro);
+    QString resto = runtime::Trim(registro);
     QStringList valores;
     for (qsizetype c = 0; c < campos.size(); ++c) {
       const qsizetype sep = c + 1 < campos.size() ? resto.indexOf(sepCampo) : -1;
@@ -290,6 +295,45 @@ QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
     }
   }
   return QLatin1Char('(') + termos.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+QString FormataValorSQL(const QString &Valor, const QString &Tipo, const QString &BancoDados) {
+  if (Valor.isEmpty()) return QStringLiteral("NULL,");
+  if (Tipo.isEmpty()) return QString();
+  switch (Tipo.at(0).unicode()) {
+    case 'A':
+      return QLatin1Char('\'') + SemAspasSimples(Valor) + QStringLiteral("',");
+    case 'D':
+      return DataPSql(BancoDados, runtime::StrToDate(Valor)) + QLatin1Char(',');
+    case 'F':
+      return Literal(DecimalComPonto(Valor)) + QLatin1Char(',');
+    case 'N':
+      return Literal(Valor) + QLatin1Char(',');
+    default:
+      return QString();
+  }
+}
+
+QString MontaSQLInsert(const uClassesCompartilhadas::TInsert &Insert) {
+  QStringList nomes, valores;
+  for (const auto &c : Insert.GetCampos()) {
+    nomes << c.Campo;
+    if (c.Tipo == QLatin1String("D")) {
+      valores << (c.ValorDate != std::trunc(c.ValorDate)
+                      ? DataHoraPSql(Insert.GetBancoDados(), c.ValorDate)
+                      : DataPSql(Insert.GetBancoDados(), c.ValorDate));
+    } else if (c.Tipo == QLatin1String("F")) {
+      if (!std::isfinite(c.ValorDbl)) throw ESQLValorInvalido(QString::number(c.ValorDbl));
+      valores << runtime::FloatToStr(c.ValorDbl, ConfiguracaoSQL());
+    } else if (c.Tipo == QLatin1String("I")) {
+      valores << QString::number(c.ValorInt);
+    } else {
+      valores << (c.ValorStr.isEmpty() ? QStringLiteral("null") : runtime::QuotedStr(c.ValorStr));
+    }
+  }
+  return QStringLiteral("INSERT INTO ") + Insert.GetTabela() + QLatin1Char('(') +
+         nomes.join(QStringLiteral(", ")) + QStringLiteral(")VALUES(") +
+         valores.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 }  // namespace ZynUtils

@@ -6,12 +6,14 @@
 
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
+
+#include "common/ClassesCompartilhadas.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace ZynUtils {
 
 // A list item or value that is neither a number nor a well-formed quoted text literal.
-class ESQLValorInvalido : public std::runtime_error {
+class ESQLValorInvalido : public runtime::Exception {
  public:
   explicit ESQLValorInvalido(const QString &Valor);
   const QString &Valor() const { return FValor; }
@@ -52,6 +54,11 @@ QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
 // One value of a VALUES list followed by ",": Tipo "A" text, "D" date (locale text), "F" decimal
 // with a comma, "N" number as written; an empty Valor is "NULL,"; another Tipo gives "".
 QString FormataValorSQL(const QString &Valor, const QString &Tipo, const QString &BancoDados);
+
+// "INSERT INTO T(A, B)VALUES(v1,v2)": dates as literals of the TInsert's database kind (with
+// time when they have one), floating values with a point, empty text as null, other text quoted
+// with its apostrophes doubled.
+QString MontaSQLInsert(const uClassesCompartilhadas::TInsert &Insert);
 
 // True for a text that may be pasted into SQL as it stands: a decimal number (optional sign and
 // fraction with ".") or a literal in apostrophes whose inner apostrophes are doubled.

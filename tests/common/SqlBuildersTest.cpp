@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <limits>
+
+#include "common/zynutils/QDUtils01.h"
+#include "platform/runtime/DateTime.h"
+
 using namespace ZynUtils;
 
 namespace {
@@ -116,6 +122,63 @@ TEST(MontaSQLChaveComposta, ListaDoSegundoCampoFechaA951Valores) {
 TEST(MontaSQLChaveComposta, ValorSemAspasQueNaoENumeroERecusado) {
   EXPECT_THROW(MontaSQLChaveComposta("1;2 or 1=1", "A;B", ";", ",", "N;N"), ESQLValorInvalido);
   EXPECT_THROW(MontaSQLChaveComposta("x;2", "A;B;C", ";", ",", ""), ESQLValorInvalido);
+}
+
+}  // namespace
+
+namespace {
+
+using uClassesCompartilhadas::TInsert;
+
+TEST(MontaSQLInsert, ValoresPorTipo) {
+  const TDateTime comHora = runtime::EncodeDateTime(2020, 12, 31, 23, 30, 0);
+  const TDateTime semHora = runtime::EncodeDate(2021, 1, 2);
+  TInsert ins("GER_LOG", "ORACLE");
+  ins.AddCampo("A", "O'Brien");
+  ins.AddCampo("B", "");
+  ins.AddCampo("C", 5);
+  ins.AddCampo("D", 1234.5);
+  ins.AddCampoData("E", comHora);
+  ins.AddCampoData("F", semHora);
+  ins.AddCampo("G", -0.25);
+  EXPECT_EQ(MontaSQLInsert(ins),
+            "INSERT INTO GER_LOG(A, B, C, D, E, F, G)VALUES('O''Brien',null,5,1234.5," +
+                DataHoraPSql("ORACLE", comHora) + "," + DataPSql("ORACLE", semHora) + ",-0.25)");
+  EXPECT_EQ(MontaSQLInsert(TInsert("T", "SQLSERVER")), "INSERT INTO T()VALUES()");
+
+  TInsert infinito("T", "ORACLE");
+  infinito.AddCampo("X", std::numeric_limits<double>::infinity());
+  EXPECT_THROW(MontaSQLInsert(infinito), ESQLValorInvalido);
+}
+
+TEST(MontaSQLInsert, CamposDeValoresVariantes) {
+  TInsert ins("T", "INTERBASE");
+  ins.AddCampo("NULO", QVariant());
+  ins.AddCampo("PAR", QVariant(2.5));   // integer field, ties to even
+  ins.AddCampo("IMPAR", QVariant(3.5));
+  ins.AddCampo("TEXTO", QVariant(QString("x")));
+  ins.AddCampo("INT64", QVariant(qlonglong(7)));  // a type the statement does not take
+  ins.AddCampo("DATA", QVariant(QDate(2020, 5, 17)));
+  EXPECT_EQ(MontaSQLInsert(ins), "INSERT INTO T(NULO, PAR, IMPAR, TEXTO, DATA)VALUES(null,2,4,'x'," +
+                                     DataPSql("INTERBASE", runtime::EncodeDate(2020, 5, 17)) + ")");
+  EXPECT_THROW(ins.AddCampo("GRANDE", QVariant(1e12)), runtime::EConvertError);
+}
+
+TEST(FormataValorSQL, UmValorDaListaVALUES) {
+  struct {
+    const char *valor, *tipo, *esperado;
+  } casos[] = {
+      {"", "A", "NULL,"},          {"", "Z", "NULL,"},         {"O'Brien", "A", "'OBrien',"},
+      {"1.234,56", "F", "1234.56,"}, {"12", "N", "12,"},         {"-3.5", "Numero", "-3.5,"},
+      {"x", "Z", ""},               {"x", "", ""},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(FormataValorSQL(c.valor, c.tipo, "ORACLE"), QString(c.esperado)) << c.valor << c.tipo;
+  EXPECT_EQ(FormataValorSQL("31/12/2020", "D", "SQLSERVER"),
+            DataPSql("SQLSERVER", runtime::EncodeDate(2020, 12, 31)) + ",");
+  EXPECT_THROW(FormataValorSQL("12 or 1=1", "N", "ORACLE"), ESQLValorInvalido);
+  EXPECT_THROW(FormataValorSQL("1,2,3", "F", "ORACLE"), ESQLValorInvalido);
+  EXPECT_THROW(FormataValorSQL("31/02/2020", "D", "ORACLE"), runtime::EConvertError);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include "common/zynutils/StringLista.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/zynutils/QDUtils01.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Strings.h"
+
+namespace ZynUtils {
+
+bool TStringLista::Encontra(const QString &PString, int &PIndex) const {
+  PIndex = static_cast<int>(indexOf(PString));
+  return PIndex >= 0;
+}
+
+bool TStringLista::EncontraGrupo(const QString &PString, int &PIndex) const {
+  for (qsizetype i = 0; i < size(); ++i) {
+    const QString item = QString(at(i)).remove(QLatin1Char(' '));
+    // Without "-" the whole item is the second end and the first is empty.
+    const qsizetype traco = item.indexOf(QLatin1Char('-'));
+    const QString primeiro = traco < 0 ? QString() : item.left(traco);
+    const QString segundo = item.mid(traco + 1);
+    if (primeiro == PString || segundo == PString) {
+      PIndex = static_cast<int>(i);
+      return true;
+    }
+  }
+  PIndex = -1;
+  return false;
+}
+
+void TStringLista::CarregaDatasGrupo(const QString &PData1, const QString &PData2,
+                                     const QString &PData3, const QString &PPeriodo) {
+  clear();
+  if (PPeriodo == QLatin1String("Diario")) {
+    const TDateTime fim = runtime::StrToDate(PData2);
+    TDateTime par = runtime::StrToDate(PData3);
+    for (TDateTime d = runtime::StrToDate(PData1); d <= fim; d += 1, par += 1)
+      append(runtime::DateToStr(d) + QStringLiteral("- ") + runtime::DateToStr(par));
+    return;
+  }
+  QString mes = PData1, par = PData3;
+  while (mes <= PData2) {
+    append(mes + QStringLiteral("- ") + par);
+    const QString proximo = SomaMesAnoMes(mes, 1);
+    if (proximo <= mes) break;  // a text the month arithmetic cannot advance ends the range
+    mes = proximo;
+    par = SomaMesAnoMes(par, 1);
+  }
+}
+
+void TStringLista::ConvAmPMa() {
+  for (QString &item : *this) {
+    const qsizetype traco = item.indexOf(QLatin1Char('-'));
+    item = traco < 0 ? AmPMesAno(item)
+                     : AmPMesAno(item.left(traco)) + QLatin1Char('-') +
+                           AmPMesAno(item.mid(traco + 1));
+  }
+}
+
+void TStringLista::CarregaDeStringVirgula(const QString &PString) {
+  clear();
+  for (const QString &peca : PString.split(QLatin1Char(',')))
+    append(runtime::Trim(peca).remove(QLatin1Char('"')));
+}
+
+void TStringLista::SortInt() {
+  std::vector<std::pair<int, QString>> chaves;
+  chaves.reserve(static_cast<size_t>(size()));
+  for (const QString &item : *this) {
+    int valor = 0;
+    if (!runtime::TryStrToInt(runtime::Trim(item), valor)) return;
+    chaves.emplace_back(valor, item);
+  }
+  std::stable_sort(chaves.begin(), chaves.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (qsizetype i = 0; i < size(); ++i) (*this)[i] = chaves[static_cast<size_t>(i)].second;
+}
+
+}  // namespace ZynUtils
