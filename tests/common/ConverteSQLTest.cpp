@@ -1,0 +1,247 @@
+// The rewriter's output is fixed down to the blanks, so these tests compare whole texts. The
+// expected texts were worked out by hand from the rules, not taken from the code.
+
+#include "common/rewriter/ConverteSQL.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ZynUtils::ConverteSQLBancoDados;
+using ZynUtils::MontaSubSelectPrecoItem;
+using ZynUtils::OpcoesSelecaoRegistro;
+using ZynUtils::SubstituiPrecoItemEstoque;
+using ::testing::HasSubstr;
+
+// Failures show the texts, not their code units.
+static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString SqlServer(const QString &sql) { return ConverteSQLBancoDados(sql, QStringLiteral("SQLSERVER"), 1, false); }
+QString Selecao(const QString &sql) {
+  return ConverteSQLBancoDados(sql, QStringLiteral("SQLSERVER"), 1, false, OpcoesSelecaoRegistro);
+}
+QString Brancos(int n) { return QString(n, u' '); }
+
+struct Caso {
+  const char *entrada;
+  const char *saida;
+};
+
+}  // namespace
+
+TEST(ConverteSQLBancoDados, ExemplosSqlServer) {
+  const Caso casos[] = {
+      {"SELECT A.K, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K AND B.T = 1)) M FROM TA A WHERE A.Z = 2",
+       "SELECT A.K, MAX((T1.VALOR)) M FROM TA A  left outer join (select B.K, SUM(B.V) VALOR  FROM TB B WHERE   "
+       "B.T = 1 Group by B.K) T1 on ( T1.K = A.K )WHERE A.Z = 2"},
+      {"SELECT A.N || ' - ' || B.N FROM TA A INNER JOIN TB B ON B.K = A.K WHERE A.Z = 2",
+       "SELECT cast(A.N as varchar(1000))+' - '+cast(B.N as varchar(1000))FROM TA A INNER JOIN TB B ON (B.K = A.K) "
+       "WHERE A.Z = 2"},
+      {"SELECT SUBSTR(A.N,1,3), CURRENT_DATE, CAST(A.V AS NUMBER(10,2)) FROM TA A LEFT JOIN TB B ON B.K = A.K WHERE "
+       "A.Z = 2",
+       "SELECT SUBSTRING( A.N,1,3), CURRENT_TIMESTAMP, CAST(A.V AS NUMERIC(10,2)) FROM TA A LEFT JOIN TB B ON (B.K = "
+       "A.K) WHERE A.Z = 2"},
+      {"SELECT SUM (A.V), COUNT (A.K) FROM TA A", "SELECT SUM(A.V), COUNT(A.K) FROM TA A"},
+      {"SELECT A.X FROM TA A INNER JOIN TB B ON B.K = A.K", "SELECT A.X FROM TA A INNER JOIN TB B ON B.K = A.K"},
+  };
+  for (const Caso &c : casos) EXPECT_EQ(SqlServer(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida));
+}
+
+TEST(ConverteSQLBancoDados, OutrosBancosSoTrocamPrecos) {
+  const QString sql = QStringLiteral("select a || b\nfrom TA A INNER JOIN TB B ON B.K = A.K WHERE SUM (A.V) > 0 ");
+  for (const char *banco : {"ORACLE", "oracle", "INTERBASE", "DB2", "", "SQL SERVER"})
+    EXPECT_EQ(ConverteSQLBancoDados(sql, QString::fromLatin1(banco), 1, false), sql) << banco;
+
+  const QString preco = QStringLiteral("SELECT I.PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I");
+  EXPECT_EQ(ConverteSQLBancoDados(preco, QStringLiteral("ORACLE"), 7, false), SubstituiPrecoItemEstoque(preco, 7, false));
+  EXPECT_NE(ConverteSQLBancoDados(preco, QStringLiteral("ORACLE"), 7, false), preco);
+
+  // Any case of letters names SQL Server; line feeds become blanks, the ends are trimmed and a
+  // carriage return inside the text stays.
+  EXPECT_EQ(ConverteSQLBancoDados(QStringLiteral("\t SELECT A.X\r\nFROM TA A\n"), QStringLiteral("sqlServer"), 1, false),
+            QStringLiteral("SELECT A.X\r FROM TA A"));
+}
+
+TEST(ConverteSQLBancoDados, SoAPrimeiraOcorrenciaDeCadaAgregadoEExaminada) {
+  // A longer name holding MAX, or MAX in a literal, before the call hides the call.
+  for (const char *sql : {
+           "SELECT MAXIMO, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2",
+           "SELECT 'MAX' X, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2",
+       })
+    EXPECT_EQ(SqlServer(QString::fromLatin1(sql)), QString::fromLatin1(sql));
+}
+
+TEST(ConverteSQLBancoDados, AgregadosSobreSubconsultas) {
+  const QString d2 = QStringLiteral(
+      " left outer join (select B.K,  MAX(B.V) VALOR  FROM TB B  Group by B.K) T2 on ( T2.K = A.K)");
+  const QString d1 = QStringLiteral(
+      " left outer join (select C.K,  SUM(C.V) VALOR  FROM TC C  Group by C.K) T1 on ( T1.K = A.K)");
+  const Caso casos[] = {
+      // Two aggregates: the later word of the list is rewritten first, each with its own table.
+      {"SELECT MAX((SELECT MAX(B.V) FROM TB B WHERE B.K = A.K)) M, SUM((SELECT SUM(C.V) FROM TC C WHERE C.K = "
+       "A.K)) S FROM TA A WHERE A.Z = 2",
+       nullptr},
+      // DISTINCT keeps its place and a value that is no aggregate gets no GROUP BY.
+      {"SELECT MAX((SELECT DISTINCT B.V FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2",
+       "SELECT MAX((T1.VALOR)) M FROM TA A  left outer join (select distinct B.K, B.V  VALOR FROM TB B) T1 on ( "
+       "T1.K = A.K)WHERE A.Z = 2"},
+      // An existing GROUP BY gets the inner column at its end.
+      {"SELECT SUM((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K AND B.T = 1 GROUP BY B.T)) S FROM TA A WHERE A.Z = 2",
+       "SELECT SUM((T1.VALOR)) S FROM TA A  left outer join (select B.K, SUM(B.V) VALOR  FROM TB B WHERE   B.T = 1 "
+       "GROUP BY B.T, B.K) T1 on ( T1.K = A.K )WHERE A.Z = 2"},
+      // The outer alias has its own ON condition: the join goes after it.
+      {"SELECT MAX((SELECT MAX(B.V) FROM TB B WHERE B.K = A.K)) M FROM TX X INNER JOIN TA A ON (A.K = X.K) WHERE "
+       "X.Z = 2",
+       "SELECT MAX((T1.VALOR)) M FROM TX X INNER JOIN TA A ON (A.K = X.K) left outer join (select B.K,  MAX(B.V) "
+       "VALOR  FROM TB B  Group by B.K) T1 on ( T1.K = A.K) WHERE X.Z = 2"},
+  };
+  EXPECT_EQ(SqlServer(QString::fromLatin1(casos[0].entrada)),
+            QStringLiteral("SELECT MAX((T2.VALOR)) M, SUM((T1.VALOR)) S FROM TA A ") + d2 + d1 +
+                QStringLiteral("WHERE A.Z = 2"));
+  for (const Caso &c : casos) {
+    if (c.saida) {
+      EXPECT_EQ(SqlServer(QString::fromLatin1(c.entrada)), QString::fromLatin1(c.saida));
+    }
+  }
+
+  // Without its own ON condition the join is placed after the alias followed by a blank, after
+  // the alias followed by a carriage return and before the comma that follows the alias.
+  const QString d = QStringLiteral(
+      " left outer join (select B.K,  MAX(B.V) VALOR  FROM TB B  Group by B.K) T1 on ( T1.K = A.K)");
+  EXPECT_EQ(SqlServer(QStringLiteral("SELECT MAX((SELECT MAX(B.V) FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z "
+                                     "IN (SELECT Z FROM TZ A\r\nWHERE A.Q = 1) OR A.Y IN (SELECT Y FROM TY A, TC C)")),
+            QStringLiteral("SELECT MAX((T1.VALOR)) M FROM TA A ") + d +
+                QStringLiteral("WHERE A.Z IN (SELECT Z FROM TZ A\r") + d +
+                QStringLiteral(" WHERE A.Q = 1) OR A.Y IN (SELECT Y FROM TY A") + d + QStringLiteral(", TC C)"));
+}
+
+TEST(ConverteSQLBancoDados, ConcatenacaoDentroDeLiteral) {
+  // "||" inside a literal is taken for an operator like any other.
+  EXPECT_EQ(SqlServer(QStringLiteral("SELECT A.N || 'a||b' FROM TA A")),
+            QStringLiteral("SELECT cast(A.N as varchar(1000))+'a+cast(b' as varchar(1000))FROM TA A"));
+}
+
+TEST(ConverteSQLBancoDados, VarianteDaSelecaoDeRegistros) {
+  // 1: blanks after an aggregate word go whatever follows them.
+  EXPECT_EQ(SqlServer(QStringLiteral("SELECT SUM  (A.V) FROM TA A")), QStringLiteral("SELECT SUM  (A.V) FROM TA A"));
+  EXPECT_EQ(Selecao(QStringLiteral("SELECT SUM  (A.V) FROM TA A")), QStringLiteral("SELECT SUM(A.V) FROM TA A"));
+  EXPECT_EQ(Selecao(QStringLiteral("SELECT A.V AS COUNT FROM TA A")), QStringLiteral("SELECT A.V AS COUNTFROM TA A"));
+
+  // 2: an ON condition is always enclosed, and the blank after ON goes.
+  EXPECT_EQ(Selecao(QStringLiteral("SELECT A.X FROM TA A INNER JOIN TB B ON B.K = A.K")),
+            QStringLiteral("SELECT A.X FROM TA A INNER JOIN TB B ON (B.K = A.K)"));
+  EXPECT_EQ(SqlServer(QStringLiteral("SELECT A.X FROM TA A INNER JOIN TB B ON (B.K = A.K)")),
+            QStringLiteral("SELECT A.X FROM TA A INNER JOIN TB B ON (B.K = A.K)"));
+  EXPECT_EQ(Selecao(QStringLiteral("SELECT A.X FROM TA A INNER JOIN TB B ON (B.K = A.K)")),
+            QStringLiteral("SELECT A.X FROM TA A INNER JOIN TB B ON(B.K = A.K)"));
+
+  // 3: the sixteenth table of a subquery is remembered only by the utility unit's copy; the
+  // record-selection copy takes its alias for the outer one, finds it nowhere outside and so
+  // places no join.
+  QString from;
+  for (int i = 1; i <= 16; ++i) from += QStringLiteral("%1T%2 B%2").arg(i > 1 ? ", " : "").arg(i);
+  const QString sql = QStringLiteral("SELECT MAX((SELECT MAX(B1.V) FROM %1 WHERE B16.K = A.K)) M FROM TA A WHERE A.Z = 2")
+                          .arg(from);
+  EXPECT_EQ(SqlServer(sql), QStringLiteral("SELECT MAX((T1.VALOR)) M FROM TA A  left outer join (select B16.K,  "
+                                           "MAX(B1.V) VALOR  FROM %1  Group by B16.K) T1 on ( T1.K = A.K)WHERE A.Z = 2")
+                                .arg(from));
+  EXPECT_EQ(Selecao(sql), QStringLiteral("SELECT MAX((T1.VALOR)) M FROM TA A WHERE A.Z = 2"));
+}
+
+TEST(ConverteSQLBancoDados, EntradaRuimNuncaFalha) {
+  QString grande;
+  while (grande.size() < (1 << 14))
+    grande += QStringLiteral("SELECT MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K)) || X.N, ON (( ");
+  const QString entradas[] = {
+      QString(),
+      QStringLiteral("("),
+      QStringLiteral(")))((("),
+      QStringLiteral("SELECT A || "),
+      QStringLiteral("||"),
+      QStringLiteral("|| || ||"),
+      QStringLiteral("MAX((SELECT"),
+      QStringLiteral("SELECT MAX(( FROM WHERE"),
+      QStringLiteral("SUM((SELECT X FROM T WHERE T.K = A.K"),
+      QStringLiteral("COUNT(SELECT) ON ON ON , WHERE"),
+      QStringLiteral("SELECT COALESCE(A || B"),
+      QString::fromUtf16(u"\x01\x02\t\r\n\x7f\x00 ON \x1f || \xD800", 16),
+      grande,
+  };
+  for (const QString &e : entradas) {
+    for (const char *banco : {"SQLSERVER", "ORACLE"}) {
+      ConverteSQLBancoDados(e, QString::fromLatin1(banco), 1, true);
+      ConverteSQLBancoDados(e, QString::fromLatin1(banco), 1, false, OpcoesSelecaoRegistro);
+    }
+    EXPECT_EQ(ConverteSQLBancoDados(e, QStringLiteral("ORACLE"), 1, false), e);
+  }
+}
+
+TEST(MontaSubSelectPrecoItem, TextoExato) {
+  const QString esperado =
+      QStringLiteral(" coalesce((select PRECO") + Brancos(12) + QStringLiteral("from PEC_TABELA_PRECO_ITEM ZZY") +
+      Brancos(17) + QStringLiteral("inner join PEC_PARAMETRO PPZ on") + Brancos(27) +
+      QStringLiteral("(PPZ.EMPRESA = ZZY.EMPRESA") + Brancos(24) + QStringLiteral("and PPZ.REVENDA = 3") + Brancos(23) +
+      QStringLiteral("and PPZ.PRECO_PUBLICO_ATUAL = ZZY.TABELA)") + Brancos(11) + QStringLiteral("where ZZY.EMPRESA") +
+      Brancos(6) + QStringLiteral("= I.EMPRESA") + Brancos(13) +
+      QStringLiteral("and ZZY.ITEM_ESTOQUE = I.ITEM_ESTOQUE),I.PRECO_PUBLICO_ATUAL) PRECO_PUBLICO_ATUAL");
+  EXPECT_EQ(MontaSubSelectPrecoItem(QStringLiteral("PRECO_PUBLICO_ATUAL"), QStringLiteral("I"), 3), esperado);
+  EXPECT_THAT(MontaSubSelectPrecoItem(QStringLiteral("PRECO_A_VISTA"), QString(), 12).toStdString(),
+              HasSubstr("PPZ.REVENDA = 12 "));
+  EXPECT_THAT(MontaSubSelectPrecoItem(QStringLiteral("PRECO_A_VISTA"), QString(), 12).toStdString(),
+              HasSubstr("= PEC_ITEM_ESTOQUE.ITEM_ESTOQUE),PEC_ITEM_ESTOQUE.PRECO_A_VISTA) PRECO_A_VISTA"));
+}
+
+TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
+  const auto x = [](const char *coluna, const char *qualificador) {
+    return MontaSubSelectPrecoItem(QString::fromLatin1(coluna), QString::fromLatin1(qualificador), 3);
+  };
+  const auto sem = [](const QString &expr, const char *alias) { return expr.chopped(int(strlen(alias))); };
+  const auto subst = [](const char *sql) { return SubstituiPrecoItemEstoque(QString::fromLatin1(sql), 3, false); };
+
+  EXPECT_EQ(subst("SELECT I.ITEM_ESTOQUE, I.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I WHERE I.EMPRESA = 1"),
+            QStringLiteral("SELECT I.ITEM_ESTOQUE, ") + x("PRECO_PUBLICO_ATUAL", "I") +
+                QStringLiteral(" FROM PEC_ITEM_ESTOQUE I WHERE I.EMPRESA = 1"));
+
+  // Followed by a comma or FROM the expression keeps the column's name; followed by an operator
+  // it stands alone. PRECO_GARANTIA is qualified-substituted only when one reference has a comma.
+  const QString g = x("PRECO_GARANTIA", "I");
+  EXPECT_EQ(subst("SELECT I.PRECO_GARANTIA, I.PRECO_GARANTIA * 2 X FROM PEC_ITEM_ESTOQUE I"),
+            QStringLiteral("SELECT ") + g + QStringLiteral(", ") + sem(g, "PRECO_GARANTIA") +
+                QStringLiteral(" * 2 X FROM PEC_ITEM_ESTOQUE I"));
+  // A price name right after ")" is an alias, with or without a blank.
+  EXPECT_EQ(subst("SELECT SUM(I.QTD)PRECO_GARANTIA, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I"),
+            QStringLiteral("SELECT SUM(I.QTD) PRECO_GARANTIA, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I"));
+
+  // Unqualified names read PEC_ITEM_ESTOQUE.
+  const QString a = x("PRECO_ALTERNATIVO", "");
+  EXPECT_EQ(subst("SELECT PRECO_ALTERNATIVO FROM PEC_ITEM_ESTOQUE WHERE PRECO_ALTERNATIVO > 0"),
+            QStringLiteral("SELECT") + a + QStringLiteral(" FROM PEC_ITEM_ESTOQUE WHERE") +
+                sem(a, "PRECO_ALTERNATIVO") + QStringLiteral(" > 0"));
+
+  // The text from the last GROUP BY on is never touched; CR LF becomes one blank, a lone LF stays.
+  const QString v = x("PRECO_A_VISTA", "I");
+  EXPECT_EQ(subst("SELECT I.PRECO_A_VISTA\r\nFROM PEC_ITEM_ESTOQUE I\nWHERE 1 = 1 GROUP BY I.PRECO_A_VISTA"),
+            QStringLiteral("SELECT ") + v +
+                QStringLiteral(" FROM PEC_ITEM_ESTOQUE I\nWHERE 1 = 1 GROUP BY I.PRECO_A_VISTA"));
+}
+
+TEST(SubstituiPrecoItemEstoque, QuandoNaoTrabalha) {
+  const QString comParametro =
+      QStringLiteral("SELECT I.PRECO_A_VISTA\r\nFROM PEC_ITEM_ESTOQUE I WHERE I.ITEM_ESTOQUE = :ITEM");
+  for (const QString &sql : {
+           QStringLiteral("SELECT I.PRECO_A_VISTA\r\nFROM pec_item_estoque I"),
+           QStringLiteral("SELECT I.PRECO_A_VISTA FROM X.PEC_ITEM_ESTOQUE I"),
+           comParametro,
+           QStringLiteral("SELECT I.PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I, PEC_TABELA_PRECO_ITEM PTP WHERE 1=1"),
+       })
+    EXPECT_EQ(SubstituiPrecoItemEstoque(sql, 1, false), sql);
+  EXPECT_NE(SubstituiPrecoItemEstoque(comParametro, 1, true), comParametro);
+
+  // The inserted expression holds " PEC_TABELA_PRECO_ITEM ZZY ", so a second run changes nothing.
+  for (const char *sql : {"SELECT I.PRECO_PUBLICO_ATUAL, I.PRECO_GARANTIA, PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I",
+                          "SELECT PRECO_ALTERNATIVO * 2 FROM PEC_ITEM_ESTOQUE GROUP BY PRECO_ALTERNATIVO"}) {
+    const QString uma = SubstituiPrecoItemEstoque(QString::fromLatin1(sql), 5, false);
+    EXPECT_EQ(SubstituiPrecoItemEstoque(uma, 5, false), uma);
+  }
+}
