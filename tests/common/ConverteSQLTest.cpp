@@ -2,6 +2,7 @@
 // expected texts were worked out by hand from the rules, not taken from the code.
 
 #include "common/rewriter/ConverteSQL.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,9 +12,6 @@ using ZynUtils::MontaSubSelectPrecoItem;
 using ZynUtils::OpcoesSelecaoRegistro;
 using ZynUtils::SubstituiPrecoItemEstoque;
 using ::testing::HasSubstr;
-
-// Failures show the texts, not their code units.
-static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
