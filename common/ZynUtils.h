@@ -1,5 +1,6 @@
 #pragma once
 // The utility unit ZynUtils, whole: include this, or one themed header of common/zynutils/.
+#include "common/rewriter/ConverteSQL.h"
 #include "common/zynutils/Calculos.h"
 #include "common/zynutils/Datas.h"
 #include "common/zynutils/Descriptografia.h"
