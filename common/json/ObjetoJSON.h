@@ -37,7 +37,9 @@
 //   std::vector, QList    array; read also from null (empty) or a single value (one element)
 //   std::array<V, N>      array of exactly N elements
 //   Json                  embedded unchanged
-// Enumerations are mapped once with ZYN_JSON_ENUM(Type, LastValue) beside their declaration.
+// Enumerations are mapped once with ZYN_JSON_ENUM(Type, LastValue) beside their declaration
+// (ZYN_JSON_ENUM_MEMBRO inside a class). ZYN_CAMPO_DATAHORA marks a single TDateTime member; a
+// list of doubles stays a list of numbers.
 #include "common/json/Json.h"
 #include "platform/runtime/DateTime.h"
 
@@ -468,3 +470,6 @@ std::unique_ptr<T> CriaDeJSON(const QString &texto, QString *erro = nullptr) {
 // Beside an enumeration, in its namespace: its last value bounds what reading accepts.
 #define ZYN_JSON_ENUM(E, ultimo) \
   constexpr int ZynJsonUltimoValor(E) { return static_cast<int>(ultimo); }
+// The same for an enumeration declared inside a class (write it in that class).
+#define ZYN_JSON_ENUM_MEMBRO(E, ultimo) \
+  friend constexpr int ZynJsonUltimoValor(E) { return static_cast<int>(ultimo); }

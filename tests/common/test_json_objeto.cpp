@@ -17,6 +17,14 @@ struct TPonto {
   ZYN_JSON_REGISTRO(TPonto, ZYN_CAMPO(X), ZYN_CAMPO(Y))
 };
 
+class TComEnum : public TObjetoJSON {
+ public:
+  enum TModo { mLer, mGravar };
+  ZYN_JSON_ENUM_MEMBRO(TModo, mGravar)
+  TModo Modo = mLer;
+  ZYN_JSON(TComEnum, ZYN_CAMPO(Modo))
+};
+
 class TItem : public TObjetoJSON {
  public:
   QString Nome;
@@ -218,6 +226,14 @@ TEST_F(JsonObjeto, DerivedMembersComeFirstAndPointersWriteTheRunTimeClass) {
   ASSERT_TRUE(lida.FromJson(QStringLiteral(R"({"Propria":"q","Base":9})")));
   EXPECT_EQ(lida.Propria, QStringLiteral("q"));
   EXPECT_EQ(lida.Base, 9);
+}
+
+TEST_F(JsonObjeto, EnumerationsInsideAClassAreBoundedToo) {
+  TComEnum e;
+  EXPECT_TRUE(e.FromJson(QStringLiteral(R"({"Modo":1})")));
+  EXPECT_EQ(e.Modo, TComEnum::mGravar);
+  EXPECT_FALSE(e.FromJson(QStringLiteral(R"({"Modo":2})")));
+  EXPECT_EQ(e.ToJsonTexto(), QStringLiteral(R"({"Modo":1})"));
 }
 
 TEST_F(JsonObjeto, MembersAreReachableByNameForTheEditBinding) {
