@@ -1,5 +1,8 @@
 #pragma once
 // The utility unit ZynUtils, whole: include this, or one themed header of common/zynutils/.
+#include "common/callback/DlgFrontend.h"
+#include "common/callback/MessageCallback.h"
+#include "common/http/RequisicaoHTTP.h"
 #include "common/rewriter/ConverteSQL.h"
 #include "common/zynutils/Calculos.h"
 #include "common/zynutils/Datas.h"
