@@ -1,0 +1,1611 @@
+#include "platform/data/ClientDataSet.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/data/ColumnStore.h"
+#include "platform/data/FilterExpr.h"
+#include "platform/data/Provider.h"
+#include "platform/data/ValueText.h"
+
+namespace data {
+
+using detail::Column;
+using detail::Storage;
+
+// Rows of the dataset. Physical row 0 is the edit buffer; every other row is a record, a saved
+// original of a modified record, or dead. `base` is the natural order of records (deleted ones
+// included, so that undoing a delete puts the record back where it was); `view` is what the
+// cursor walks: the records of `base` that are not deleted and pass the filter, in index order.
+struct ClientDataSet::Rows {
+  detail::BlockVector<std::uint8_t> status;
+  std::vector<std::uint32_t> base;
+  std::vector<std::uint32_t> view;
+  std::unordered_map<std::uint32_t, std::uint32_t> originals;  // modified row -> saved original
+  std::vector<std::uint32_t> log;                               // changed rows, first change order
+  std::uint32_t count = 0;
+
+  void Clear() {
+    status.clear();
+    base.clear();
+    view.clear();
+    originals.clear();
+    log.clear();
+    count = 0;
+  }
+};
+
+namespace {
+
+QString Msg(const char *text) { return QString::fromUtf8(text); }
+
+QStringList SplitFields(const QString &list) {
+  QStringList out;
+  for (const QString &p : list.split(u';', Qt::SkipEmptyParts)) {
+    const QString t = p.trimmed();
+    if (!t.isEmpty()) out << t;
+  }
+  return out;
+}
+
+TDateTime VariantToDateTime(const QVariant &v, bool &ok) {
+  ok = true;
+  switch (v.typeId()) {
+    case QMetaType::QDate: return double(QDate(1899, 12, 30).daysTo(v.toDate()));
+    case QMetaType::QDateTime: {
+      const QDateTime d = v.toDateTime();
+      return double(QDate(1899, 12, 30).daysTo(d.date())) + d.time().msecsSinceStartOfDay() / 86400000.0;
+    }
+    case QMetaType::QTime: return v.toTime().msecsSinceStartOfDay() / 86400000.0;
+    case QMetaType::QString: {
+      const auto t = text::StrToDateTime(v.toString());
+      ok = t.has_value();
+      return t.value_or(0);
+    }
+    default: return v.toDouble(&ok);
+  }
+}
+
+}  // namespace
+
+// --- FieldDefList -------------------------------------------------------------------------
+
+FieldDef &FieldDefList::Add(const QString &name, FieldType type, int size, bool required) {
+  FieldDef d;
+  d.name = name;
+  d.type = type;
+  d.size = size;
+  d.required = required;
+  if (type == FieldType::BCD) {
+    d.precision = 18;
+    d.scale = size > 0 ? size : 2;  // the platform gives a BCD field's decimals as its size
+  }
+  items_.push_back(d);
+  return items_.back();
+}
+
+int FieldDefList::IndexOf(const QString &name) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+  return -1;
+}
+
+// --- ReconcileError -----------------------------------------------------------------------
+
+ReconcileFieldValue *ReconcileError::Find(const QString &fieldName) {
+  for (auto &v : values_)
+    if (v.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return &v;
+  return nullptr;
+}
+
+void ReconcileError::SetNewValue(const QString &fieldName, const QVariant &value) {
+  ReconcileFieldValue *v = Find(fieldName);
+  if (!v) throw DataError(QStringLiteral("Campo '%1' não encontrado").arg(fieldName));
+  v->newValue = value;
+  v->changed = true;
+}
+
+// --- Field --------------------------------------------------------------------------------
+
+Field::Field(ClientDataSet *ds, FieldDef def, FieldKind kind) : ds_(ds), def_(std::move(def)), kind_(kind) {
+  Required = def_.required;
+}
+
+bool Field::IsNull() const { return ds_->CellNull(*this, ds_->CurrentRow()); }
+QVariant Field::Value() const { return ds_->CellValue(*this, ds_->CurrentRow()); }
+QString Field::AsString() const {
+  if (OnGetText) return OnGetText(*this, false);
+  return ds_->CellString(*this, ds_->CurrentRow());
+}
+QString Field::DisplayText() const { return ds_->CellDisplay(*this, ds_->CurrentRow()); }
+QString Field::Text() const {
+  if (OnGetText) return OnGetText(*this, false);
+  return ds_->CellString(*this, ds_->CurrentRow());
+}
+
+int Field::AsInteger() const { return int(AsLargeInt()); }
+
+qint64 Field::AsLargeInt() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return 0;
+  if (IsTextType(def_.type)) {
+    const auto n = text::StrToInt(v.toString());
+    if (!n) throw DataError(QStringLiteral("'%1' não é um valor inteiro válido").arg(v.toString()));
+    return *n;
+  }
+  if (v.typeId() == QMetaType::Double) return qint64(std::llround(v.toDouble()));
+  return v.toLongLong();
+}
+
+double Field::AsFloat() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return 0;
+  if (IsTextType(def_.type)) {
+    const auto d = text::StrToFloat(v.toString());
+    if (!d) throw DataError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(v.toString()));
+    return *d;
+  }
+  return v.toDouble();
+}
+
+TDateTime Field::AsDateTime() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return 0;
+  bool ok = true;
+  const TDateTime t = VariantToDateTime(v, ok);
+  if (!ok) throw DataError(QStringLiteral("'%1' não é uma data e hora válida").arg(v.toString()));
+  return t;
+}
+
+bool Field::AsBoolean() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return false;
+  if (IsTextType(def_.type)) {
+    const QString s = v.toString().trimmed().toUpper();
+    if (s == u"TRUE" || s == u"T" || s == u"S" || s == u"1") return true;
+    if (s == u"FALSE" || s == u"F" || s == u"N" || s == u"0" || s.isEmpty()) return false;
+    throw DataError(QStringLiteral("'%1' não é um valor booleano válido").arg(v.toString()));
+  }
+  return v.toBool();
+}
+
+QByteArray Field::AsBytes() const {
+  const QVariant v = Value();
+  if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+  return v.toString().toUtf8();
+}
+
+QVariant Field::OldValue() const {
+  const std::uint32_t row = ds_->CurrentRow();
+  if (row == ClientDataSet::kNoRow) return {};
+  std::uint32_t physical = row;
+  if (row == ClientDataSet::kEditRow && ds_->state_ == DataSetState::Edit) physical = ds_->ViewRow(ds_->cursor_);
+  auto it = ds_->rows_->originals.find(physical);
+  if (it != ds_->rows_->originals.end()) return ds_->CellValue(*this, it->second);
+  if (ds_->RowStatusOf(physical) == ClientDataSet::kInserted) return {};
+  return ds_->CellValue(*this, physical);
+}
+
+void Field::SetAsString(const QString &v) { ds_->SetCell(*this, v); }
+void Field::SetAsInteger(int v) { ds_->SetCell(*this, v); }
+void Field::SetAsLargeInt(qint64 v) { ds_->SetCell(*this, qlonglong(v)); }
+void Field::SetAsFloat(double v) { ds_->SetCell(*this, v); }
+void Field::SetAsBoolean(bool v) { ds_->SetCell(*this, v); }
+void Field::SetAsBytes(const QByteArray &v) { ds_->SetCell(*this, v); }
+void Field::SetValue(const QVariant &v) { ds_->SetCell(*this, v); }
+void Field::Clear() { ds_->SetCell(*this, QVariant()); }
+void Field::SetText(const QString &v) {
+  if (OnSetText) OnSetText(*this, v);
+  else ds_->SetCell(*this, v);
+}
+void Field::SetAsDateTime(TDateTime v) {
+  if (IsTextType(def_.type)) {
+    ds_->SetCell(*this, def_.type == FieldType::Date ? text::DateToStr(v) : text::DateTimeToStr(v));
+    return;
+  }
+  ds_->SetCell(*this, v);
+}
+
+// --- ClientDataSet: structure -------------------------------------------------------------
+
+ClientDataSet::ClientDataSet() : rows_(std::make_unique<Rows>()) {}
+ClientDataSet::ClientDataSet(QString name) : Name(std::move(name)), rows_(std::make_unique<Rows>()) {}
+ClientDataSet::~ClientDataSet() = default;
+
+Field &ClientDataSet::AddField(const QString &name, FieldType type, int size, FieldKind kind) {
+  if (Active()) throw DataError(Msg("Não é possível incluir campos com o dataset aberto"));
+  if (FindField(name)) throw DataError(QStringLiteral("Campo '%1' duplicado").arg(name));
+  FieldDef d;
+  d.name = name;
+  d.type = type;
+  d.size = size;
+  if (type == FieldType::BCD) {
+    d.precision = 18;
+    d.scale = size > 0 ? size : 2;
+  }
+  auto f = std::make_unique<Field>(this, d, kind);
+  f->index_ = int(fields_.size());
+  if (kind != FieldKind::Data) {
+    f->ProviderFlags = 0;
+    hasCalcFields_ = true;
+  }
+  fields_.push_back(std::move(f));
+  return *fields_.back();
+}
+
+Field &ClientDataSet::AddCalculatedField(const QString &name, FieldType type, int size) {
+  return AddField(name, type, size, FieldKind::Calculated);
+}
+
+Field &ClientDataSet::AddLookupField(const QString &name, FieldType type, int size,
+                                     const QString &keyFields, ClientDataSet *lookupDataSet,
+                                     const QString &lookupKeyFields, const QString &lookupResultField) {
+  Field &f = AddField(name, type, size, FieldKind::Lookup);
+  f.KeyFields = keyFields;
+  f.LookupDataSet = lookupDataSet;
+  f.LookupKeyFields = lookupKeyFields;
+  f.LookupResultField = lookupResultField;
+  return f;
+}
+
+void ClientDataSet::ClearFields() {
+  if (Active()) throw DataError(Msg("Não é possível excluir campos com o dataset aberto"));
+  fields_.clear();
+  hasCalcFields_ = false;
+}
+
+Field *ClientDataSet::FindField(const QString &name) {
+  for (auto &f : fields_)
+    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+  return nullptr;
+}
+
+Field &ClientDataSet::FieldByName(const QString &name) {
+  if (Field *f = FindField(name)) return *f;
+  throw DataError(QStringLiteral("%1: Campo '%2' não encontrado").arg(Name.isEmpty() ? QStringLiteral("DataSet") : Name, name));
+}
+
+const Field &ClientDataSet::FieldByName(const QString &name) const {
+  return const_cast<ClientDataSet *>(this)->FieldByName(name);
+}
+
+QStringList ClientDataSet::FieldNames() const {
+  QStringList out;
+  for (const auto &f : fields_) out << f->FieldName();
+  return out;
+}
+
+void ClientDataSet::CreateColumns() {
+  columns_.clear();
+  rows_->Clear();
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i]->index_ = int(i);
+    fields_[i]->column_ = int(i);
+    columns_.push_back(std::make_unique<Column>(detail::StorageOf(fields_[i]->DataType())));
+  }
+  AddRow();  // the edit buffer
+  rows_->status[kEditRow] = kDead;
+}
+
+std::uint32_t ClientDataSet::AddRow() {
+  for (auto &c : columns_) c->PushNull();
+  rows_->status.push_back(kLive);
+  return rows_->count++;
+}
+
+void ClientDataSet::CopyRow(std::uint32_t from, std::uint32_t to) {
+  for (auto &c : columns_) c->CopyCell(from, to);
+}
+
+void ClientDataSet::BuildFields() {
+  // Fields from FieldDefs in front of the persistent calculated and lookup fields.
+  std::vector<std::unique_ptr<Field>> calc;
+  std::vector<std::unique_ptr<Field>> data;
+  for (auto &f : fields_) (f->Kind() == FieldKind::Data ? data : calc).push_back(std::move(f));
+  fields_.clear();
+  if (fieldDefs_.Count() > 0) {
+    for (int i = 0; i < fieldDefs_.Count(); ++i) {
+      auto f = std::make_unique<Field>(this, fieldDefs_[i], FieldKind::Data);
+      f->persistent_ = false;
+      for (auto &old : data)
+        if (old && old->FieldName().compare(fieldDefs_[i].name, Qt::CaseInsensitive) == 0) {
+          f = std::move(old);  // keep the caller's persistent field and its settings
+          break;
+        }
+      fields_.push_back(std::move(f));
+    }
+  } else {
+    for (auto &f : data) fields_.push_back(std::move(f));
+  }
+  for (auto &f : calc) fields_.push_back(std::move(f));
+  if (fields_.empty()) throw DataError(Msg("Nenhuma definição de campo disponível"));
+}
+
+void ClientDataSet::PrepareFilter() {
+  // The expression binds to the fields, which a new opening may have made afresh.
+  filterExpr_.reset();
+  if (!filter_.trimmed().isEmpty()) filterExpr_ = detail::FilterExpr::Parse(filter_, *this, filterOptions_);
+}
+
+void ClientDataSet::CreateDataSet() {
+  if (Active()) Close();
+  Fire(BeforeOpen);
+  BuildFields();
+  CreateColumns();
+  state_ = DataSetState::Browse;
+  PrepareFilter();
+  RebuildView();
+  SetCursor(rows_->view.empty() ? -1 : 0);
+  bof_ = true;
+  NotifyReset();
+  Fire(AfterOpen);
+}
+
+// --- opening ------------------------------------------------------------------------------
+
+void ClientDataSet::SetCommandText(const QString &sql) {
+  commandText_ = sql;
+  params_.ParseSql(sql);
+}
+
+void ClientDataSet::Open() {
+  if (Active()) return;
+  if (!provider_) throw DataError(Msg("Faltando provedor ou pacote de dados"));
+  Fire(BeforeOpen);
+  provider_->Fill(*this, commandText_, params_);
+  Fire(AfterOpen);
+}
+
+void ClientDataSet::LoadFromStatement(Statement &st) {
+  const auto &cols = st.Columns();
+  const bool persistentData =
+      std::any_of(fields_.begin(), fields_.end(), [](const auto &f) { return f->Kind() == FieldKind::Data; });
+  if (!persistentData) {
+    std::vector<std::unique_ptr<Field>> calc = std::move(fields_);
+    fields_.clear();
+    for (const ColumnInfo &c : cols) {
+      FieldDef d;
+      d.name = c.name;
+      for (int n = 1; FindField(d.name); ++n) d.name = c.name + u'_' + QString::number(n);
+      d.type = c.type == FieldType::Unknown ? FieldType::String : c.type;
+      d.size = c.size;
+      d.scale = c.scale;
+      d.precision = c.precision;
+      auto f = std::make_unique<Field>(this, d, FieldKind::Data);
+      f->persistent_ = false;
+      f->OriginTable = c.originTable;
+      f->OriginColumn = c.originColumn;
+      fields_.push_back(std::move(f));
+    }
+    for (auto &f : calc) fields_.push_back(std::move(f));
+  }
+  // Which result column feeds which field.
+  std::vector<int> source(fields_.size(), -1);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    Field &f = *fields_[i];
+    if (f.Kind() != FieldKind::Data) continue;
+    for (size_t c = 0; c < cols.size(); ++c)
+      if (cols[c].name.compare(f.FieldName(), Qt::CaseInsensitive) == 0) {
+        source[i] = int(c);
+        if (persistentData && f.OriginColumn.isEmpty()) {
+          f.OriginTable = cols[c].originTable;
+          f.OriginColumn = cols[c].originColumn;
+        }
+        break;
+      }
+    if (source[i] < 0)
+      throw DataError(QStringLiteral("%1: Campo '%2' não encontrado").arg(Name.isEmpty() ? QStringLiteral("DataSet") : Name, f.FieldName()));
+  }
+  CreateColumns();
+  state_ = DataSetState::Browse;
+
+  enum class Load : std::uint8_t { None, Text, Bytes, Int, Scaled, Float, Date, Time, Bool, Generic };
+  struct Plan {
+    Column *col;
+    int src;
+    Load how;
+    long long factor;  // BCD rescale
+  };
+  std::vector<Plan> plans;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    Field &f = *fields_[i];
+    Plan p{columns_[i].get(), source[i], Load::None, 1};
+    if (p.src >= 0) {
+      const ColumnInfo &c = cols[size_t(p.src)];
+      switch (f.DataType()) {
+        case FieldType::String: case FieldType::WideString: case FieldType::FixedChar: case FieldType::Memo:
+          p.how = IsTextType(c.type) ? Load::Text : Load::Generic;
+          break;
+        case FieldType::Blob: p.how = Load::Bytes; break;
+        case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt:
+          p.how = IsIntegerType(c.type) ? Load::Int : Load::Generic;
+          break;
+        case FieldType::BCD:
+          if (c.type == FieldType::BCD || IsIntegerType(c.type)) {
+            const int diff = f.Scale() - c.scale;
+            if (diff >= 0) {
+              p.how = Load::Scaled;
+              p.factor = text::Pow10(diff);
+            } else {
+              p.how = Load::Generic;
+            }
+          } else {
+            p.how = Load::Generic;
+          }
+          break;
+        case FieldType::Float: case FieldType::Currency:
+          p.how = IsNumericType(c.type) ? Load::Float : Load::Generic;
+          break;
+        case FieldType::Date: p.how = IsDateType(c.type) ? Load::Date : Load::Generic; break;
+        case FieldType::Time: case FieldType::DateTime:
+          p.how = IsDateType(c.type) ? Load::Time : Load::Generic;
+          break;
+        case FieldType::Boolean: p.how = c.type == FieldType::Boolean ? Load::Bool : Load::Generic; break;
+        default: p.how = Load::Generic; break;
+      }
+    }
+    plans.push_back(p);
+  }
+  const bool anyGeneric = std::any_of(plans.begin(), plans.end(), [](const Plan &p) { return p.how == Load::Generic; });
+
+  std::vector<std::uint32_t> &base = rows_->base;
+  while (st.Fetch()) {
+    const std::uint32_t row = rows_->count;
+    for (const Plan &p : plans) {
+      if (p.how == Load::None || p.how == Load::Generic || st.IsNull(p.src)) {
+        p.col->PushNull();
+        continue;
+      }
+      switch (p.how) {
+        case Load::Text: p.col->PushText(st.GetText(p.src)); break;
+        case Load::Bytes: {
+          const QByteArray b = st.GetBytes(p.src);
+          p.col->PushText({b.constData(), size_t(b.size())});
+          break;
+        }
+        case Load::Int: p.col->PushInt(st.GetInt64(p.src)); break;
+        case Load::Scaled: p.col->PushInt(st.GetInt64(p.src) * p.factor); break;
+        case Load::Float: p.col->PushFloat(st.GetDouble(p.src)); break;
+        case Load::Date: p.col->PushInt(std::int64_t(std::floor(st.GetDateTime(p.src)))); break;
+        case Load::Time: p.col->PushFloat(st.GetDateTime(p.src)); break;
+        case Load::Bool: p.col->PushInt(st.GetBool(p.src) ? 1 : 0); break;
+        default: break;
+      }
+    }
+    rows_->status.push_back(kLive);
+    ++rows_->count;
+    base.push_back(row);
+    if (anyGeneric) {
+      for (size_t i = 0; i < plans.size(); ++i) {
+        if (plans[i].how != Load::Generic || st.IsNull(plans[i].src)) continue;
+        readRow_ = row;  // write straight into the new row
+        state_ = DataSetState::CalcFields;
+        try {
+          SetCell(*fields_[i], st.GetValue(plans[i].src));
+        } catch (...) {
+          readRow_ = kNoRow;
+          state_ = DataSetState::Browse;
+          throw;
+        }
+        readRow_ = kNoRow;
+        state_ = DataSetState::Browse;
+      }
+    }
+  }
+  PrepareFilter();
+  RebuildView();
+  SetCursor(rows_->view.empty() ? -1 : 0);
+  bof_ = true;
+  NotifyReset();
+}
+
+void ClientDataSet::Close() {
+  if (!Active()) return;
+  Fire(BeforeClose);
+  state_ = DataSetState::Inactive;
+  columns_.clear();
+  rows_->Clear();
+  cursor_ = -1;
+  bof_ = eof_ = true;
+  modified_ = false;
+  lastCalcRow_ = kNoRow;
+  filterExpr_.reset();
+  // Fields made from a result set go with it; persistent ones stay.
+  fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](const auto &f) { return !f->persistent_; }),
+                fields_.end());
+  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = int(i);
+  NotifyReset();
+  Fire(AfterClose);
+}
+
+void ClientDataSet::EmptyDataSet() {
+  CheckActive();
+  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
+  for (auto &c : columns_) c->clear();
+  rows_->Clear();
+  AddRow();
+  rows_->status[kEditRow] = kDead;
+  lastCalcRow_ = kNoRow;
+  SetCursor(-1);
+  NotifyReset();
+}
+
+void ClientDataSet::Refresh() {
+  CheckActive();
+  CheckBrowseMode();
+  if (ChangeCount() > 0)
+    throw DataError(Msg("É necessário aplicar ou cancelar as alterações antes de atualizar os dados"));
+  if (!provider_) throw DataError(Msg("Faltando provedor ou pacote de dados"));
+  const Bookmark b = GetBookmark();
+  const int recNo = RecNo();
+  provider_->Fill(*this, commandText_, params_);
+  (void)b;
+  if (recNo > 0 && recNo <= RecordCount()) SetCursor(recNo - 1);
+}
+
+int ClientDataSet::ApplyUpdates(int maxErrors) {
+  CheckActive();
+  CheckBrowseMode();
+  if (!provider_) throw DataError(Msg("Faltando provedor ou pacote de dados"));
+  return provider_->ApplyUpdates(*this, maxErrors).errorCount;
+}
+
+void ClientDataSet::CheckActive() const {
+  if (!Active()) throw DataError(QStringLiteral("%1: Operação não permitida com o dataset fechado").arg(Name.isEmpty() ? QStringLiteral("DataSet") : Name));
+}
+
+void ClientDataSet::CheckBrowse(const char *what) const {
+  CheckActive();
+  if (state_ != DataSetState::Browse)
+    throw DataError(QStringLiteral("%1: %2").arg(Name.isEmpty() ? QStringLiteral("DataSet") : Name, Msg(what)));
+}
+
+// --- view and cursor ----------------------------------------------------------------------
+
+int ClientDataSet::ViewSize() const { return int(rows_->view.size()); }
+int ClientDataSet::RecordCount() const { return Active() ? ViewSize() : 0; }
+
+std::uint32_t ClientDataSet::ViewRow(int record) const {
+  if (record < 0 || record >= ViewSize()) return kNoRow;
+  return rows_->view[size_t(record)];
+}
+
+int ClientDataSet::ViewIndexOf(std::uint32_t row) const {
+  const auto &v = rows_->view;
+  if (cursor_ >= 0 && size_t(cursor_) < v.size() && v[size_t(cursor_)] == row) return cursor_;
+  auto it = std::find(v.begin(), v.end(), row);
+  return it == v.end() ? -1 : int(it - v.begin());
+}
+
+std::uint32_t ClientDataSet::CurrentRow() const {
+  if (readRow_ != kNoRow) return readRow_;
+  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return kEditRow;
+  if (state_ == DataSetState::Inactive) return kNoRow;
+  return ViewRow(cursor_);
+}
+
+const ClientDataSet::Index *ClientDataSet::ActiveIndex() const {
+  if (!indexFieldNames_.isEmpty()) return &fieldNamesIndex_;
+  if (!indexName_.isEmpty())
+    for (const Index &ix : indexes_)
+      if (ix.name.compare(indexName_, Qt::CaseInsensitive) == 0) return &ix;
+  return nullptr;
+}
+
+bool ClientDataSet::RowPasses(std::uint32_t row) const {
+  if (!filtered_ || (!filterExpr_ && !OnFilterRecord)) return true;
+  const std::uint32_t saved = readRow_;
+  readRow_ = row;
+  bool ok = true;
+  try {
+    if (filterExpr_) ok = filterExpr_->Matches();
+    if (ok && OnFilterRecord) ok = OnFilterRecord(const_cast<ClientDataSet &>(*this));
+  } catch (...) {
+    readRow_ = saved;
+    throw;
+  }
+  readRow_ = saved;
+  return ok;
+}
+
+int ClientDataSet::CompareRows(std::uint32_t a, std::uint32_t b, const Index &ix) const {
+  for (const QString &name : ix.fields) {
+    const Field *f = const_cast<ClientDataSet *>(this)->FindField(name);
+    if (!f) continue;
+    const bool desc = (ix.options & IxDescending) || ix.descFields.contains(name, Qt::CaseInsensitive);
+    const bool ci = (ix.options & IxCaseInsensitive) || ix.caseInsFields.contains(name, Qt::CaseInsensitive);
+    int r = 0;
+    if (f->IsCalculated()) {
+      const QVariant va = CellValue(*f, a), vb = CellValue(*f, b);
+      r = QVariant::compare(va, vb) == QPartialOrdering::Less ? -1 : QVariant::compare(va, vb) == QPartialOrdering::Greater ? 1 : 0;
+    } else {
+      const Column &c = *columns_[size_t(f->column_)];
+      const bool na = c.IsNull(a), nb = c.IsNull(b);
+      if (na || nb) {
+        r = na == nb ? 0 : (na ? -1 : 1);  // nulls first
+      } else {
+        switch (c.storage()) {
+          case Storage::I8: case Storage::I32: case Storage::I64: {
+            const auto x = c.Int(a), y = c.Int(b);
+            r = x < y ? -1 : x > y ? 1 : 0;
+            break;
+          }
+          case Storage::F64: {
+            const double x = c.Float(a), y = c.Float(b);
+            r = x < y ? -1 : x > y ? 1 : 0;
+            break;
+          }
+          case Storage::Text: {
+            const std::string_view x = c.Text(a), y = c.Text(b);
+            if (ci) {
+              r = QString::compare(QString::fromUtf8(x.data(), qsizetype(x.size())),
+                                   QString::fromUtf8(y.data(), qsizetype(y.size())), Qt::CaseInsensitive);
+            } else {
+              r = x.compare(y);
+            }
+            r = r < 0 ? -1 : r > 0 ? 1 : 0;
+            break;
+          }
+        }
+      }
+    }
+    if (r != 0) return desc ? -r : r;
+  }
+  return 0;
+}
+
+void ClientDataSet::RebuildView() {
+  auto &v = rows_->view;
+  v.clear();
+  v.reserve(rows_->base.size());
+  const bool filtering = filtered_ && (filterExpr_ || OnFilterRecord);
+  for (std::uint32_t row : rows_->base) {
+    if (rows_->status[row] == kDeleted) continue;
+    if (filtering && !RowPasses(row)) continue;
+    v.push_back(row);
+  }
+  if (const Index *ix = ActiveIndex())
+    std::stable_sort(v.begin(), v.end(), [&](std::uint32_t a, std::uint32_t b) { return CompareRows(a, b, *ix) < 0; });
+}
+
+void ClientDataSet::PlaceInView(std::uint32_t row, int hint) {
+  auto &v = rows_->view;
+  const int old = ViewIndexOf(row);
+  if (old >= 0) v.erase(v.begin() + old);
+  if (!RowPasses(row)) {
+    if (old >= 0) Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, old); });
+    SetCursor(v.empty() ? -1 : std::min(std::max(hint, 0), int(v.size()) - 1));
+    return;
+  }
+  int pos;
+  if (const Index *ix = ActiveIndex()) {
+    pos = int(std::upper_bound(v.begin(), v.end(), row, [&](std::uint32_t a, std::uint32_t b) {
+                return CompareRows(a, b, *ix) < 0;
+              }) - v.begin());
+  } else {
+    pos = std::clamp(old >= 0 ? old : hint, 0, int(v.size()));
+  }
+  v.insert(v.begin() + pos, row);
+  if (old == pos) {
+    Notify([&](DataSetObserver &o) { o.RecordChanged(*this, pos); });
+  } else {
+    if (old >= 0) Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, old); });
+    Notify([&](DataSetObserver &o) { o.RecordInserted(*this, pos); });
+  }
+  SetCursor(pos);
+}
+
+void ClientDataSet::SetCursor(int record) {
+  const int n = ViewSize();
+  if (n == 0) {
+    cursor_ = -1;
+    bof_ = eof_ = true;
+  } else {
+    cursor_ = std::clamp(record, 0, n - 1);
+    bof_ = eof_ = false;
+  }
+  lastCalcRow_ = kNoRow;
+  Notify([&](DataSetObserver &o) { o.CursorMoved(*this, cursor_); });
+}
+
+void ClientDataSet::DoScroll(const std::function<void()> &move) {
+  CheckActive();
+  CheckBrowseMode();
+  Fire(BeforeScroll);
+  move();
+  lastCalcRow_ = kNoRow;
+  Notify([&](DataSetObserver &o) { o.CursorMoved(*this, cursor_); });
+  Fire(AfterScroll);
+}
+
+void ClientDataSet::First() {
+  DoScroll([&] {
+    cursor_ = ViewSize() ? 0 : -1;
+    bof_ = true;
+    eof_ = ViewSize() == 0;
+  });
+}
+
+void ClientDataSet::Last() {
+  DoScroll([&] {
+    cursor_ = ViewSize() - 1;
+    eof_ = true;
+    bof_ = ViewSize() == 0;
+  });
+}
+
+void ClientDataSet::Next() {
+  DoScroll([&] {
+    if (cursor_ + 1 < ViewSize()) {
+      ++cursor_;
+      bof_ = false;
+    } else {
+      eof_ = true;
+    }
+  });
+}
+
+void ClientDataSet::Prior() {
+  DoScroll([&] {
+    if (cursor_ > 0) {
+      --cursor_;
+      eof_ = false;
+    } else {
+      bof_ = true;
+    }
+  });
+}
+
+int ClientDataSet::MoveBy(int distance) {
+  int moved = 0;
+  DoScroll([&] {
+    const int n = ViewSize();
+    if (n == 0) return;
+    const int target = cursor_ + distance;
+    const int clamped = std::clamp(target, 0, n - 1);
+    moved = clamped - cursor_;
+    cursor_ = clamped;
+    eof_ = target > n - 1;
+    bof_ = target < 0;
+  });
+  return moved;
+}
+
+void ClientDataSet::SetRecNo(int recNo) {
+  DoScroll([&] {
+    if (recNo >= 1 && recNo <= ViewSize()) {
+      cursor_ = recNo - 1;
+      bof_ = eof_ = false;
+    }
+  });
+}
+
+// --- editing ------------------------------------------------------------------------------
+
+void ClientDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+    if (modified_) Post();
+    else Cancel();
+  }
+}
+
+void ClientDataSet::Edit() {
+  CheckActive();
+  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return;
+  if (ViewSize() == 0) {
+    Insert();
+    return;
+  }
+  Fire(BeforeEdit);
+  CopyRow(ViewRow(cursor_), kEditRow);
+  state_ = DataSetState::Edit;
+  modified_ = false;
+  lastCalcRow_ = kNoRow;
+  Fire(AfterEdit);
+}
+
+void ClientDataSet::Insert() {
+  CheckActive();
+  CheckBrowseMode();
+  Fire(BeforeInsert);
+  for (auto &c : columns_) c->SetNull(kEditRow, true);
+  insertAt_ = std::max(cursor_, 0);
+  state_ = DataSetState::Insert;
+  modified_ = false;
+  lastCalcRow_ = kNoRow;
+  Fire(OnNewRecord);
+  Fire(AfterInsert);
+}
+
+void ClientDataSet::Append() {
+  CheckActive();
+  CheckBrowseMode();
+  Fire(BeforeInsert);
+  for (auto &c : columns_) c->SetNull(kEditRow, true);
+  insertAt_ = ViewSize();
+  state_ = DataSetState::Insert;
+  modified_ = false;
+  lastCalcRow_ = kNoRow;
+  Fire(OnNewRecord);
+  Fire(AfterInsert);
+}
+
+void ClientDataSet::Post() {
+  CheckActive();
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+  Fire(BeforePost);
+  for (const auto &f : fields_) {
+    if (f->Kind() == FieldKind::Data && f->Required && columns_[size_t(f->column_)]->IsNull(kEditRow))
+      throw DataError(QStringLiteral("Campo '%1' precisa ter um valor").arg(f->FieldName()));
+  }
+  // Unique indexes refuse a second record with the same key.
+  const std::uint32_t self = state_ == DataSetState::Edit ? ViewRow(cursor_) : kNoRow;
+  for (const Index &ix : indexes_) {
+    if (!(ix.options & (IxUnique | IxPrimary))) continue;
+    for (std::uint32_t row : rows_->base) {
+      if (row == self || rows_->status[row] == kDeleted) continue;
+      if (CompareRows(row, kEditRow, ix) == 0) throw DataError(Msg("Violação de chave"));
+    }
+  }
+  std::uint32_t row;
+  int hint;
+  if (state_ == DataSetState::Edit) {
+    row = self;
+    hint = cursor_;
+    if (logChanges_ && rows_->status[row] == kLive) {
+      const std::uint32_t orig = AddRow();
+      rows_->status[orig] = kDead;
+      CopyRow(row, orig);
+      rows_->originals[row] = orig;
+      rows_->status[row] = kModified;
+      rows_->log.push_back(row);
+    }
+    CopyRow(kEditRow, row);
+  } else {
+    row = AddRow();
+    CopyRow(kEditRow, row);
+    hint = insertAt_;
+    // Natural order: before the record that was current, or at the end for Append.
+    const std::uint32_t before = ViewRow(insertAt_);
+    auto &base = rows_->base;
+    auto it = before == kNoRow ? base.end() : std::find(base.begin(), base.end(), before);
+    base.insert(it, row);
+    if (logChanges_) {
+      rows_->status[row] = kInserted;
+      rows_->log.push_back(row);
+    }
+  }
+  state_ = DataSetState::Browse;
+  modified_ = false;
+  lastCalcRow_ = kNoRow;
+  PlaceInView(row, hint);
+  Fire(AfterPost);
+}
+
+void ClientDataSet::Cancel() {
+  CheckActive();
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+  Fire(BeforeCancel);
+  state_ = DataSetState::Browse;
+  modified_ = false;
+  lastCalcRow_ = kNoRow;
+  if (cursor_ >= 0) Notify([&](DataSetObserver &o) { o.RecordChanged(*this, cursor_); });
+  Fire(AfterCancel);
+}
+
+void ClientDataSet::Delete() {
+  CheckActive();
+  if (state_ == DataSetState::Insert) {
+    Cancel();
+    return;
+  }
+  if (state_ == DataSetState::Edit) Cancel();
+  if (ViewSize() == 0) throw DataError(Msg("Não é possível executar esta operação em um dataset vazio"));
+  Fire(BeforeDelete);
+  const std::uint32_t row = ViewRow(cursor_);
+  const int at = cursor_;
+  std::uint8_t &st = rows_->status[row];
+  auto &log = rows_->log;
+  if (st == kInserted || !logChanges_) {
+    if (st == kInserted) log.erase(std::remove(log.begin(), log.end(), row), log.end());
+    st = kDead;
+    rows_->originals.erase(row);
+    auto &base = rows_->base;
+    base.erase(std::remove(base.begin(), base.end(), row), base.end());
+  } else {
+    if (st == kLive) log.push_back(row);
+    st = kDeleted;
+  }
+  rows_->view.erase(rows_->view.begin() + at);
+  Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, at); });
+  SetCursor(std::min(at, ViewSize() - 1));
+  Fire(AfterDelete);
+}
+
+void ClientDataSet::AppendRecord(const QVariantList &values) {
+  Append();
+  for (int i = 0; i < values.size() && i < FieldCount(); ++i)
+    if (fields_[size_t(i)]->Kind() == FieldKind::Data) fields_[size_t(i)]->SetValue(values[i]);
+  Post();
+}
+
+void ClientDataSet::InsertRecord(const QVariantList &values) {
+  Insert();
+  for (int i = 0; i < values.size() && i < FieldCount(); ++i)
+    if (fields_[size_t(i)]->Kind() == FieldKind::Data) fields_[size_t(i)]->SetValue(values[i]);
+  Post();
+}
+
+// --- change log ---------------------------------------------------------------------------
+
+int ClientDataSet::ChangeCount() const { return Active() ? int(rows_->log.size()) : 0; }
+
+void ClientDataSet::SetLogChanges(bool on) {
+  if (!on && Active()) MergeChangeLog();
+  logChanges_ = on;
+}
+
+std::uint8_t ClientDataSet::RowStatusOf(std::uint32_t row) const {
+  if (row == kNoRow || row >= rows_->count) return kDead;
+  return rows_->status[row];
+}
+
+UpdateStatus ClientDataSet::RecordUpdateStatus() const {
+  std::uint32_t row = ViewRow(cursor_);
+  if (state_ == DataSetState::Insert) return UpdateStatus::Inserted;
+  switch (RowStatusOf(row)) {
+    case kModified: return UpdateStatus::Modified;
+    case kInserted: return UpdateStatus::Inserted;
+    case kDeleted: return UpdateStatus::Deleted;
+    default: return UpdateStatus::Unmodified;
+  }
+}
+
+std::vector<ClientDataSet::Change> ClientDataSet::PendingChanges() const {
+  std::vector<Change> out;
+  for (std::uint32_t row : rows_->log) {
+    auto it = rows_->originals.find(row);
+    out.push_back({row, it == rows_->originals.end() ? 0u : it->second});
+  }
+  return out;
+}
+
+void ClientDataSet::AcceptChange(std::uint32_t row) {
+  auto &log = rows_->log;
+  log.erase(std::remove(log.begin(), log.end(), row), log.end());
+  std::uint8_t &st = rows_->status[row];
+  auto it = rows_->originals.find(row);
+  if (it != rows_->originals.end()) rows_->originals.erase(it);
+  if (st == kDeleted) {
+    st = kDead;
+    auto &base = rows_->base;
+    base.erase(std::remove(base.begin(), base.end(), row), base.end());
+  } else {
+    st = kLive;
+  }
+}
+
+void ClientDataSet::RevertRow(std::uint32_t row) {
+  auto &log = rows_->log;
+  log.erase(std::remove(log.begin(), log.end(), row), log.end());
+  std::uint8_t &st = rows_->status[row];
+  if (st == kInserted) {
+    st = kDead;
+    auto &base = rows_->base;
+    base.erase(std::remove(base.begin(), base.end(), row), base.end());
+  } else {
+    auto it = rows_->originals.find(row);
+    if (it != rows_->originals.end()) {
+      CopyRow(it->second, row);
+      rows_->originals.erase(it);
+    }
+    st = kLive;
+  }
+}
+
+void ClientDataSet::DropRow(std::uint32_t row) {
+  RevertRow(row);
+  rows_->status[row] = kDeleted;
+  AcceptChange(row);
+}
+
+void ClientDataSet::CancelUpdates() {
+  CheckActive();
+  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
+  if (rows_->log.empty()) return;
+  const std::vector<std::uint32_t> log = rows_->log;
+  for (auto it = log.rbegin(); it != log.rend(); ++it) RevertRow(*it);
+  const int at = cursor_;
+  RebuildView();
+  lastCalcRow_ = kNoRow;
+  NotifyReset();
+  SetCursor(at);
+}
+
+void ClientDataSet::MergeChangeLog() {
+  CheckActive();
+  if (rows_->log.empty()) return;
+  for (std::uint32_t row : rows_->log) {
+    std::uint8_t &st = rows_->status[row];
+    st = st == kDeleted ? kDead : kLive;
+  }
+  rows_->log.clear();
+  rows_->originals.clear();
+  auto &base = rows_->base;
+  base.erase(std::remove_if(base.begin(), base.end(), [&](std::uint32_t r) { return rows_->status[r] == kDead; }),
+             base.end());
+}
+
+bool ClientDataSet::RevertRecord() {
+  CheckActive();
+  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
+  const std::uint32_t row = ViewRow(cursor_);
+  if (row == kNoRow || RowStatusOf(row) == kLive) return false;
+  const int at = cursor_;
+  RevertRow(row);
+  RebuildView();
+  lastCalcRow_ = kNoRow;
+  NotifyReset();
+  SetCursor(at);
+  return true;
+}
+
+// --- cells --------------------------------------------------------------------------------
+
+void ClientDataSet::EnsureCalc(std::uint32_t row) const {
+  if (!hasCalcFields_ || row == kNoRow || state_ == DataSetState::CalcFields) return;
+  if (row == lastCalcRow_ && row != kEditRow) return;
+  auto *self = const_cast<ClientDataSet *>(this);
+  const DataSetState savedState = state_;
+  const std::uint32_t savedRead = readRow_;
+  self->state_ = DataSetState::CalcFields;
+  readRow_ = row;
+  try {
+    for (auto &f : fields_) {
+      if (!f->IsCalculated()) continue;
+      columns_[size_t(f->column_)]->SetNull(row, true);
+      if (f->Kind() == FieldKind::Lookup && f->LookupDataSet && f->LookupDataSet->Active()) {
+        const QStringList keys = SplitFields(f->KeyFields);
+        QVariantList values;
+        bool anyNull = false;
+        for (const QString &k : keys) {
+          const Field &kf = self->FieldByName(k);
+          anyNull |= kf.IsNull();
+          values << kf.Value();
+        }
+        if (!anyNull) {
+          const QVariant v = f->LookupDataSet->Lookup(f->LookupKeyFields,
+                                                      values.size() == 1 ? values[0] : QVariant(values),
+                                                      f->LookupResultField);
+          self->SetCell(*f, v);
+        }
+      }
+    }
+    if (OnCalcFields) OnCalcFields(*self);
+  } catch (...) {
+    self->state_ = savedState;
+    readRow_ = savedRead;
+    throw;
+  }
+  self->state_ = savedState;
+  readRow_ = savedRead;
+  lastCalcRow_ = row;
+}
+
+bool ClientDataSet::CellNull(const Field &f, std::uint32_t row) const {
+  if (row == kNoRow || !Active()) return true;
+  if (f.IsCalculated()) EnsureCalc(row);
+  return columns_[size_t(f.column_)]->IsNull(row);
+}
+
+QVariant ClientDataSet::CellValue(const Field &f, std::uint32_t row) const {
+  if (CellNull(f, row)) return {};
+  const Column &c = *columns_[size_t(f.column_)];
+  switch (f.DataType()) {
+    case FieldType::SmallInt:
+    case FieldType::Integer: return int(c.Int(row));
+    case FieldType::LargeInt: return qlonglong(c.Int(row));
+    case FieldType::BCD: return double(c.Int(row)) / double(text::Pow10(f.Scale()));
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Time:
+    case FieldType::DateTime: return c.Float(row);
+    case FieldType::Date: return double(c.Int(row));
+    case FieldType::Boolean: return c.Int(row) != 0;
+    case FieldType::Blob: {
+      const std::string_view t = c.Text(row);
+      return QByteArray(t.data(), qsizetype(t.size()));
+    }
+    default: {
+      const std::string_view t = c.Text(row);
+      return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
+  }
+}
+
+QString ClientDataSet::CellString(const Field &f, std::uint32_t row) const {
+  if (CellNull(f, row)) return {};
+  const Column &c = *columns_[size_t(f.column_)];
+  switch (f.DataType()) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt: return QString::number(c.Int(row));
+    case FieldType::BCD: return text::ScaledToStr(c.Int(row), f.Scale());
+    case FieldType::Float:
+    case FieldType::Currency: return text::FloatToStr(c.Float(row));
+    case FieldType::Date: return text::DateToStr(double(c.Int(row)));
+    case FieldType::Time: return text::TimeToStr(c.Float(row));
+    case FieldType::DateTime: return text::DateTimeToStr(c.Float(row));
+    case FieldType::Boolean: return c.Int(row) ? QStringLiteral("True") : QStringLiteral("False");
+    default: {
+      const std::string_view t = c.Text(row);
+      return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
+  }
+}
+
+QString ClientDataSet::CellDisplay(const Field &f, std::uint32_t row) const {
+  if (f.OnGetText) {
+    const std::uint32_t saved = readRow_;
+    readRow_ = row;
+    QString s;
+    try {
+      s = f.OnGetText(f, true);
+    } catch (...) {
+      readRow_ = saved;
+      throw;
+    }
+    readRow_ = saved;
+    return s;
+  }
+  if (CellNull(f, row)) return {};
+  if (f.DataType() == FieldType::Currency && f.DisplayFormat.isEmpty())
+    return text::CurrencyToStr(columns_[size_t(f.column_)]->Float(row));
+  return CellString(f, row);
+}
+
+std::uint32_t ClientDataSet::WritableRow(const Field &f) const {
+  if (state_ == DataSetState::CalcFields) {
+    if (!f.IsCalculated() && readRow_ == kNoRow)
+      throw DataError(QStringLiteral("Campo '%1' não pode ser modificado").arg(f.FieldName()));
+    return readRow_;
+  }
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    throw DataError(QStringLiteral("%1: Dataset não está em modo de edição ou inserção").arg(Name.isEmpty() ? QStringLiteral("DataSet") : Name));
+  if (f.ReadOnly) throw DataError(QStringLiteral("Campo '%1' não pode ser modificado").arg(f.FieldName()));
+  return kEditRow;
+}
+
+void ClientDataSet::SetCell(Field &f, const QVariant &v) {
+  CheckActive();
+  const std::uint32_t row = WritableRow(f);
+  Column &c = *columns_[size_t(f.column_)];
+  auto bad = [&](const char *what) {
+    throw DataError(QStringLiteral("'%1' não é %2").arg(v.toString(), Msg(what)));
+  };
+  const bool isString = v.typeId() == QMetaType::QString;
+  if (!v.isValid() || v.isNull() || (isString && v.toString().isEmpty() && !IsTextType(f.DataType()) &&
+                                     f.DataType() != FieldType::Blob)) {
+    c.SetNull(row, true);
+  } else {
+    switch (f.DataType()) {
+      case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt: {
+        if (isString) {
+          const auto n = text::StrToInt(v.toString());
+          if (!n) bad("um valor inteiro válido");
+          c.SetInt(row, *n);
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+          c.SetInt(row, std::llround(v.toDouble()));
+        } else {
+          c.SetInt(row, v.toLongLong());
+        }
+        break;
+      }
+      case FieldType::BCD: {
+        if (isString) {
+          const auto n = text::StrToScaled(v.toString(), f.Scale());
+          if (!n) bad("um valor numérico válido");
+          c.SetInt(row, *n);
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+          c.SetInt(row, std::llround(v.toDouble() * double(text::Pow10(f.Scale()))));
+        } else {
+          c.SetInt(row, v.toLongLong() * text::Pow10(f.Scale()));
+        }
+        break;
+      }
+      case FieldType::Float: case FieldType::Currency: {
+        if (isString) {
+          const auto d = text::StrToFloat(v.toString());
+          if (!d) bad("um valor de ponto flutuante válido");
+          c.SetFloat(row, *d);
+        } else {
+          c.SetFloat(row, v.toDouble());
+        }
+        break;
+      }
+      case FieldType::Date: case FieldType::Time: case FieldType::DateTime: {
+        bool ok = true;
+        TDateTime t = VariantToDateTime(v, ok);
+        if (!ok) bad("uma data e hora válida");
+        if (f.DataType() == FieldType::Date) c.SetInt(row, std::int64_t(std::trunc(t)));
+        else if (f.DataType() == FieldType::Time) c.SetFloat(row, std::fabs(t - std::trunc(t)));
+        else c.SetFloat(row, t);
+        break;
+      }
+      case FieldType::Boolean: {
+        bool b = v.toBool();
+        if (isString) {
+          const QString s = v.toString().trimmed().toUpper();
+          if (s == u"TRUE" || s == u"T" || s == u"S" || s == u"1") b = true;
+          else if (s == u"FALSE" || s == u"F" || s == u"N" || s == u"0") b = false;
+          else bad("um valor booleano válido");
+        }
+        c.SetInt(row, b ? 1 : 0);
+        break;
+      }
+      case FieldType::Blob: {
+        const QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        c.SetText(row, {b.constData(), size_t(b.size())});
+        break;
+      }
+      default: {
+        QString s;
+        if (v.typeId() == QMetaType::Double) s = text::FloatToStr(v.toDouble());
+        else if (v.typeId() == QMetaType::Bool) s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else if (v.typeId() == QMetaType::QByteArray) s = QString::fromUtf8(v.toByteArray());
+        else s = v.toString();
+        // Fixed and sized text keeps at most its declared characters, as the platform did.
+        if (f.Size() > 0 && f.DataType() != FieldType::Memo && s.size() > f.Size()) s.truncate(f.Size());
+        const QByteArray u = s.toUtf8();
+        c.SetText(row, {u.constData(), size_t(u.size())});
+        break;
+      }
+    }
+  }
+  if (state_ == DataSetState::CalcFields) return;
+  lastCalcRow_ = kNoRow;
+  modified_ = true;
+  FieldChanged(f);
+}
+
+void ClientDataSet::FieldChanged(Field &f) {
+  if (f.OnValidate) f.OnValidate(f);
+  if (f.OnChange) f.OnChange(f);
+  if (cursor_ >= 0 && state_ == DataSetState::Edit)
+    Notify([&](DataSetObserver &o) { o.RecordChanged(*this, cursor_); });
+}
+
+QVariant ClientDataSet::ValueAt(int record, int field) const {
+  return CellValue(*fields_.at(size_t(field)), ViewRow(record));
+}
+
+QString ClientDataSet::DisplayTextAt(int record, int field) const {
+  const std::uint32_t row = (record == cursor_ && (state_ == DataSetState::Edit)) ? kEditRow : ViewRow(record);
+  return CellDisplay(*fields_.at(size_t(field)), row);
+}
+
+bool ClientDataSet::IsNullAt(int record, int field) const {
+  return CellNull(*fields_.at(size_t(field)), ViewRow(record));
+}
+
+// --- copying ------------------------------------------------------------------------------
+
+void ClientDataSet::CopyDataFrom(const ClientDataSet &src) {
+  src.CheckActive();
+  if (&src == this) return;
+  Close();
+  fields_.clear();
+  fieldDefs_.Clear();
+  hasCalcFields_ = false;
+  std::vector<int> srcCols;
+  for (const auto &sf : src.fields_) {
+    if (sf->Kind() != FieldKind::Data) continue;
+    auto f = std::make_unique<Field>(this, sf->def_, FieldKind::Data);
+    f->persistent_ = false;
+    f->DisplayLabel = sf->DisplayLabel;
+    f->DisplayFormat = sf->DisplayFormat;
+    f->EditFormat = sf->EditFormat;
+    f->DisplayWidth = sf->DisplayWidth;
+    f->Visible = sf->Visible;
+    f->Required = sf->Required;
+    f->ProviderFlags = sf->ProviderFlags;
+    f->OriginTable = sf->OriginTable;
+    f->OriginColumn = sf->OriginColumn;
+    fields_.push_back(std::move(f));
+    srcCols.push_back(sf->column_);
+  }
+  CreateColumns();
+  state_ = DataSetState::Browse;
+  const bool editing = src.state_ == DataSetState::Edit;
+  for (int r = 0; r < src.ViewSize(); ++r) {
+    const std::uint32_t from = (editing && r == src.cursor_) ? kEditRow : src.ViewRow(r);
+    const std::uint32_t row = AddRow();
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const Column &sc = *src.columns_[size_t(srcCols[i])];
+      Column &dc = *columns_[i];
+      if (sc.IsNull(from)) continue;
+      switch (sc.storage()) {
+        case Storage::F64: dc.SetFloat(row, sc.Float(from)); break;
+        case Storage::Text: dc.SetText(row, sc.Text(from)); break;
+        default: dc.SetInt(row, sc.Int(from)); break;
+      }
+    }
+    rows_->base.push_back(row);
+  }
+  PrepareFilter();
+  RebuildView();
+  SetCursor(ViewSize() ? 0 : -1);
+  bof_ = true;
+  NotifyReset();
+}
+
+// --- searching ----------------------------------------------------------------------------
+
+namespace {
+
+// Compares a record's value with a search value the way Locate does: text by text (optionally
+// ignoring case or matching a prefix), numbers and dates by value, null only with null.
+bool SearchMatches(const Field &f, const QVariant &cell, const QVariant &key, unsigned options) {
+  const bool keyNull = !key.isValid() || key.isNull();
+  if (!cell.isValid()) return keyNull;
+  if (keyNull) return false;
+  if (IsTextType(f.DataType())) {
+    const QString a = cell.toString(), b = key.toString();
+    const Qt::CaseSensitivity cs = (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (options & PartialKey) return a.startsWith(b, cs);
+    return a.compare(b, cs) == 0;
+  }
+  switch (f.DataType()) {
+    case FieldType::Boolean: return cell.toBool() == key.toBool();
+    case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt: {
+      bool ok = false;
+      qlonglong k;
+      if (key.typeId() == QMetaType::QString) {
+        const auto n = text::StrToInt(key.toString());
+        ok = n.has_value();
+        k = n.value_or(0);
+      } else if (key.typeId() == QMetaType::Double) {
+        const double d = key.toDouble();
+        if (d != std::floor(d)) return false;
+        k = qlonglong(d);
+        ok = true;
+      } else {
+        k = key.toLongLong(&ok);
+      }
+      return ok && cell.toLongLong() == k;
+    }
+    case FieldType::Date: case FieldType::Time: case FieldType::DateTime: {
+      bool ok = true;
+      const TDateTime k = VariantToDateTime(key, ok);
+      return ok && std::fabs(cell.toDouble() - k) < 1e-9;
+    }
+    case FieldType::BCD: {
+      std::optional<double> k = key.typeId() == QMetaType::QString ? text::StrToFloat(key.toString())
+                                                                  : std::optional<double>(key.toDouble());
+      if (!k) return false;
+      const double scale = double(text::Pow10(f.Scale()));
+      return std::llround(cell.toDouble() * scale) == std::llround(*k * scale);
+    }
+    case FieldType::Blob: return cell.toByteArray() == key.toByteArray();
+    default: {
+      std::optional<double> k = key.typeId() == QMetaType::QString ? text::StrToFloat(key.toString())
+                                                                  : std::optional<double>(key.toDouble());
+      return k && cell.toDouble() == *k;
+    }
+  }
+}
+
+}  // namespace
+
+bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, unsigned options) {
+  CheckActive();
+  CheckBrowseMode();
+  const QStringList names = SplitFields(keyFields);
+  std::vector<const Field *> fs;
+  for (const QString &n : names) fs.push_back(&FieldByName(n));
+  QVariantList keys;
+  if (fs.size() == 1) keys << keyValues;
+  else keys = keyValues.toList();
+  if (keys.size() != qsizetype(fs.size()))
+    throw DataError(Msg("Número de valores de busca diferente do número de campos"));
+  for (int r = 0; r < ViewSize(); ++r) {
+    const std::uint32_t row = ViewRow(r);
+    bool ok = true;
+    for (size_t i = 0; i < fs.size() && ok; ++i) ok = SearchMatches(*fs[i], CellValue(*fs[i], row), keys[qsizetype(i)], options);
+    if (ok) {
+      if (r != cursor_) DoScroll([&] {
+          cursor_ = r;
+          bof_ = eof_ = false;
+        });
+      else bof_ = eof_ = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+QVariant ClientDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) {
+  CheckActive();
+  const QStringList names = SplitFields(keyFields);
+  std::vector<const Field *> fs;
+  for (const QString &n : names) fs.push_back(&FieldByName(n));
+  QVariantList keys;
+  if (fs.size() == 1) keys << keyValues;
+  else keys = keyValues.toList();
+  if (keys.size() != qsizetype(fs.size()))
+    throw DataError(Msg("Número de valores de busca diferente do número de campos"));
+  const QStringList results = SplitFields(resultFields);
+  std::vector<const Field *> rs;
+  for (const QString &n : results) rs.push_back(&FieldByName(n));
+  for (int r = 0; r < ViewSize(); ++r) {
+    const std::uint32_t row = ViewRow(r);
+    bool ok = true;
+    for (size_t i = 0; i < fs.size() && ok; ++i) ok = SearchMatches(*fs[i], CellValue(*fs[i], row), keys[qsizetype(i)], 0);
+    if (!ok) continue;
+    if (rs.size() == 1) return CellValue(*rs[0], row);
+    QVariantList out;
+    for (const Field *f : rs) out << CellValue(*f, row);
+    return out;
+  }
+  return {};
+}
+
+void ClientDataSet::SetFilter(const QString &expression) {
+  std::shared_ptr<detail::FilterExpr> expr;
+  if (!expression.trimmed().isEmpty() && Active()) expr = detail::FilterExpr::Parse(expression, *this, filterOptions_);
+  filter_ = expression;
+  filterExpr_ = expr;
+  if (Active() && filtered_) {
+    CheckBrowseMode();
+    RebuildView();
+    NotifyReset();
+    SetCursor(0);
+  }
+}
+
+void ClientDataSet::SetFiltered(bool on) {
+  if (Active() && on && !filterExpr_ && !filter_.trimmed().isEmpty())
+    filterExpr_ = detail::FilterExpr::Parse(filter_, *this, filterOptions_);
+  filtered_ = on;
+  if (Active()) {
+    CheckBrowseMode();
+    RebuildView();
+    NotifyReset();
+    SetCursor(0);
+  }
+}
+
+void ClientDataSet::SetFilterOptions(unsigned options) {
+  filterOptions_ = options;
+  filterExpr_.reset();
+  if (Active() && !filter_.trimmed().isEmpty()) SetFilter(filter_);
+}
+
+void ClientDataSet::SetIndexFieldNames(const QString &fields) {
+  const QStringList list = SplitFields(fields);
+  if (Active())
+    for (const QString &n : list) FieldByName(n);  // an unknown name raises here
+  indexFieldNames_ = fields.trimmed();
+  fieldNamesIndex_ = Index{};
+  fieldNamesIndex_.fields = list;
+  if (!indexFieldNames_.isEmpty()) indexName_.clear();
+  if (Active()) {
+    CheckBrowseMode();
+    const std::uint32_t row = ViewRow(cursor_);
+    RebuildView();
+    NotifyReset();
+    SetCursor(row == kNoRow ? 0 : std::max(ViewIndexOf(row), 0));
+  }
+}
+
+void ClientDataSet::AddIndex(const QString &name, const QString &fields, unsigned options,
+                             const QString &descFields, const QString &caseInsFields) {
+  for (const Index &ix : indexes_)
+    if (ix.name.compare(name, Qt::CaseInsensitive) == 0)
+      throw DataError(QStringLiteral("Índice '%1' duplicado").arg(name));
+  Index ix;
+  ix.name = name;
+  ix.fields = SplitFields(fields);
+  ix.options = options;
+  ix.descFields = SplitFields(descFields);
+  ix.caseInsFields = SplitFields(caseInsFields);
+  indexes_.push_back(ix);
+}
+
+void ClientDataSet::DeleteIndex(const QString &name) {
+  indexes_.erase(std::remove_if(indexes_.begin(), indexes_.end(),
+                                [&](const Index &ix) { return ix.name.compare(name, Qt::CaseInsensitive) == 0; }),
+                 indexes_.end());
+  if (indexName_.compare(name, Qt::CaseInsensitive) == 0) SetIndexName({});
+}
+
+void ClientDataSet::SetIndexName(const QString &name) {
+  if (!name.isEmpty() && std::none_of(indexes_.begin(), indexes_.end(), [&](const Index &ix) {
+        return ix.name.compare(name, Qt::CaseInsensitive) == 0;
+      }))
+    throw DataError(QStringLiteral("Índice '%1' não encontrado").arg(name));
+  indexName_ = name;
+  if (!name.isEmpty()) {
+    indexFieldNames_.clear();
+    fieldNamesIndex_ = Index{};
+  }
+  if (Active()) {
+    CheckBrowseMode();
+    const std::uint32_t row = ViewRow(cursor_);
+    RebuildView();
+    NotifyReset();
+    SetCursor(row == kNoRow ? 0 : std::max(ViewIndexOf(row), 0));
+  }
+}
+
+QStringList ClientDataSet::IndexNames() const {
+  QStringList out;
+  for (const Index &ix : indexes_) out << ix.name;
+  return out;
+}
+
+bool ClientDataSet::FindKey(const QVariantList &values) {
+  const Index *ix = ActiveIndex();
+  if (!ix) throw DataError(Msg("Nenhum índice ativo"));
+  const QStringList fields = ix->fields.mid(0, values.size());
+  return Locate(fields.join(u';'), fields.size() == 1 ? values[0] : QVariant(values.mid(0, fields.size())),
+                (ix->options & IxCaseInsensitive) ? unsigned(CaseInsensitive) : 0u);
+}
+
+// --- bookmarks ----------------------------------------------------------------------------
+
+Bookmark ClientDataSet::GetBookmark() const {
+  const std::uint32_t row = ViewRow(cursor_);
+  return Bookmark{row == kNoRow ? 0u : row};
+}
+
+bool ClientDataSet::BookmarkValid(const Bookmark &b) const {
+  return b.IsValid() && Active() && ViewIndexOf(b.row) >= 0;
+}
+
+void ClientDataSet::GotoBookmark(const Bookmark &b) {
+  CheckActive();
+  const int at = b.IsValid() ? ViewIndexOf(b.row) : -1;
+  if (at < 0) throw DataError(Msg("Registro não encontrado"));
+  DoScroll([&] {
+    cursor_ = at;
+    bof_ = eof_ = false;
+  });
+}
+
+// --- observers ----------------------------------------------------------------------------
+
+void ClientDataSet::AddObserver(DataSetObserver *o) {
+  if (std::find(observers_.begin(), observers_.end(), o) == observers_.end()) observers_.push_back(o);
+}
+
+void ClientDataSet::RemoveObserver(DataSetObserver *o) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+void ClientDataSet::Notify(const std::function<void(DataSetObserver &)> &f) {
+  if (observers_.empty()) return;
+  if (disableCount_ > 0) {
+    resetPending_ = true;  // views catch up in one reset when controls come back
+    return;
+  }
+  const auto copy = observers_;
+  for (DataSetObserver *o : copy) f(*o);
+}
+
+void ClientDataSet::NotifyReset() {
+  Notify([&](DataSetObserver &o) { o.DataSetReset(*this); });
+}
+
+void ClientDataSet::EnableControls() {
+  if (disableCount_ > 0 && --disableCount_ == 0 && resetPending_) {
+    resetPending_ = false;
+    NotifyReset();
+  }
+}
+
+}  // namespace data

@@ -1,0 +1,433 @@
+#pragma once
+// In-memory client dataset: fields over compact typed columns, a cursor, the states browse, edit
+// and insert, a change log that keeps original values (the delta a Provider applies), filters,
+// Locate, indexes, bookmarks, calculated and lookup fields, and the dataset events.
+// The dataset owns its fields and rows; a Field reference stays valid until the fields are
+// redefined (Close keeps them, CreateDataSet/opening without persistent fields rebuilds them).
+// The provider, a lookup dataset and observers are not owned and must outlive their use.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/data/Connection.h"
+#include "platform/data/FieldType.h"
+#include "platform/data/Params.h"
+#include "platform/runtime/DateTime.h"
+
+namespace data {
+
+class ClientDataSet;
+class Provider;
+class Statement;
+namespace detail {
+class Column;
+class FilterExpr;
+}
+
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
+enum class FieldKind { Data, Calculated, Lookup };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+enum class UpdateKind { Modify, Insert, Delete };
+enum class UpdateMode { WhereAll, WhereChanged, WhereKeyOnly };
+enum class ReconcileAction { Skip, Abort, Merge, Correct, Cancel, Refresh };
+
+// Which statements of an apply a field takes part in (the defaults: update and where).
+enum ProviderFlag : unsigned { InUpdate = 1, InWhere = 2, InKey = 4, Hidden = 8 };
+
+enum LocateOption : unsigned { CaseInsensitive = 1, PartialKey = 2 };
+enum FilterOption : unsigned { FilterCaseInsensitive = 1, FilterNoPartialCompare = 2 };
+enum IndexOption : unsigned { IxPrimary = 1, IxUnique = 2, IxDescending = 4, IxCaseInsensitive = 8 };
+
+struct FieldDef {
+  QString name;
+  FieldType type = FieldType::String;
+  int size = 0;  // characters for text
+  bool required = false;
+  int precision = 0;
+  int scale = 0;  // BCD decimals
+};
+
+class FieldDefList {
+ public:
+  FieldDef &Add(const QString &name, FieldType type, int size = 0, bool required = false);
+  void Clear() { items_.clear(); }
+  int Count() const { return int(items_.size()); }
+  FieldDef &operator[](int i) { return items_.at(size_t(i)); }
+  const FieldDef &operator[](int i) const { return items_.at(size_t(i)); }
+  int IndexOf(const QString &name) const;
+
+ private:
+  std::vector<FieldDef> items_;
+};
+
+// A position in a dataset that survives reordering and filtering (not Close).
+struct Bookmark {
+  std::uint32_t row = 0;  // 0: none
+  bool IsValid() const { return row != 0; }
+};
+
+class Field {
+ public:
+  Field(ClientDataSet *ds, FieldDef def, FieldKind kind);
+  Field(const Field &) = delete;
+  Field &operator=(const Field &) = delete;
+
+  const QString &FieldName() const { return def_.name; }
+  FieldType DataType() const { return def_.type; }
+  FieldKind Kind() const { return kind_; }
+  int Size() const { return def_.size; }
+  int Precision() const { return def_.precision; }
+  int Scale() const { return def_.scale; }
+  int Index() const { return index_; }  // position in the dataset's field list, from 0
+  ClientDataSet &DataSet() const { return *ds_; }
+  bool IsCalculated() const { return kind_ != FieldKind::Data; }
+
+  // Settings.
+  QString DisplayLabel;   // empty: the field name
+  QString DisplayFormat;  // numbers and dates, the platform's pattern notation
+  QString EditFormat;
+  int DisplayWidth = 0;
+  bool Visible = true;
+  bool ReadOnly = false;
+  bool Required = false;
+  unsigned ProviderFlags = InUpdate | InWhere;
+  QString OriginTable;   // base table of the column it came from
+  QString OriginColumn;  // base column (the alias may differ)
+
+  // Lookup fields: the value of LookupResultField in the LookupDataSet row whose
+  // LookupKeyFields equal this dataset's KeyFields (";"-separated lists).
+  QString KeyFields;
+  ClientDataSet *LookupDataSet = nullptr;
+  QString LookupKeyFields;
+  QString LookupResultField;
+
+  std::function<void(Field &)> OnChange;
+  std::function<void(Field &)> OnValidate;  // raise to refuse the value
+  std::function<QString(const Field &, bool displayText)> OnGetText;
+  std::function<void(Field &, const QString &)> OnSetText;
+
+  // The current record's value.
+  bool IsNull() const;
+  QString AsString() const;
+  int AsInteger() const;
+  qint64 AsLargeInt() const;
+  double AsFloat() const;
+  double AsCurrency() const { return AsFloat(); }
+  TDateTime AsDateTime() const;
+  bool AsBoolean() const;
+  QByteArray AsBytes() const;
+  QVariant Value() const;  // null: invalid QVariant; dates: TDateTime as double
+  QVariant AsVariant() const { return Value(); }
+  QString DisplayText() const;  // as a grid shows it (DisplayFormat, OnGetText)
+  QString Text() const;         // as an edit shows it (EditFormat)
+  QVariant OldValue() const;    // before the change log (the current value when unchanged)
+
+  void SetAsString(const QString &v);
+  void SetAsInteger(int v);
+  void SetAsLargeInt(qint64 v);
+  void SetAsFloat(double v);
+  void SetAsCurrency(double v) { SetAsFloat(v); }
+  void SetAsDateTime(TDateTime v);
+  void SetAsBoolean(bool v);
+  void SetAsBytes(const QByteArray &v);
+  void SetValue(const QVariant &v);
+  void SetText(const QString &v);  // through OnSetText when set
+  void Clear();
+
+ private:
+  friend class ClientDataSet;
+  friend class Provider;
+  ClientDataSet *ds_;
+  FieldDef def_;
+  FieldKind kind_;
+  int index_ = 0;
+  int column_ = 0;          // column in the store
+  bool persistent_ = true;  // false: made from a result set, dropped on Close
+};
+
+// The server's refusal of one changed record, as the reconcile handler sees it.
+struct ReconcileFieldValue {
+  QString fieldName;
+  QVariant oldValue;  // before the change
+  QVariant newValue;  // as the user left it (a Correct action may rewrite it)
+  QVariant curValue;  // in the database now (invalid when unknown or the row is gone)
+  bool changed = false;
+};
+
+class ReconcileError {
+ public:
+  QString Message() const { return message_; }  // the server's message
+  QString Sql() const { return sql_; }
+  int ErrorCode() const { return errorCode_; }
+  UpdateKind Kind() const { return kind_; }
+  std::vector<ReconcileFieldValue> &Values() { return values_; }
+  const std::vector<ReconcileFieldValue> &Values() const { return values_; }
+  ReconcileFieldValue *Find(const QString &fieldName);
+  // For ReconcileAction::Correct: the value to keep in the record for the next apply.
+  void SetNewValue(const QString &fieldName, const QVariant &value);
+
+ private:
+  friend class Provider;
+  friend class ClientDataSet;
+  QString message_;
+  QString sql_;
+  int errorCode_ = 0;
+  UpdateKind kind_ = UpdateKind::Modify;
+  std::uint32_t row_ = 0;
+  std::vector<ReconcileFieldValue> values_;
+};
+
+// Told about changes so that views (the Qt model) can follow the dataset.
+class DataSetObserver {
+ public:
+  virtual ~DataSetObserver() = default;
+  virtual void DataSetReset(ClientDataSet &) {}           // opened, closed, reordered, refiltered
+  virtual void RecordChanged(ClientDataSet &, int) {}     // a visible record (from 0) changed
+  virtual void RecordInserted(ClientDataSet &, int) {}    // a record appeared at this position
+  virtual void RecordRemoved(ClientDataSet &, int) {}     // the record at this position left
+  virtual void CursorMoved(ClientDataSet &, int) {}
+};
+
+class ClientDataSet {
+ public:
+  using Event = std::function<void(ClientDataSet &)>;
+
+  ClientDataSet();
+  explicit ClientDataSet(QString name);
+  ~ClientDataSet();
+  ClientDataSet(const ClientDataSet &) = delete;
+  ClientDataSet &operator=(const ClientDataSet &) = delete;
+
+  QString Name;  // component name (cdsClientes); modules bind providers by it
+
+  // --- structure ---
+  FieldDefList &FieldDefs() { return fieldDefs_; }
+  // Persistent fields (before opening). Data fields bind to result columns of the same name.
+  Field &AddField(const QString &name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data);
+  Field &AddCalculatedField(const QString &name, FieldType type, int size = 0);
+  Field &AddLookupField(const QString &name, FieldType type, int size, const QString &keyFields,
+                        ClientDataSet *lookupDataSet, const QString &lookupKeyFields,
+                        const QString &lookupResultField);
+  void ClearFields();  // closed datasets only
+  int FieldCount() const { return int(fields_.size()); }
+  Field &Fields(int i) { return *fields_.at(size_t(i)); }
+  const Field &Fields(int i) const { return *fields_.at(size_t(i)); }
+  Field &FieldByName(const QString &name);  // raises DataError when missing
+  const Field &FieldByName(const QString &name) const;
+  Field *FindField(const QString &name);
+  QVariant FieldValues(const QString &name) const { return FieldByName(name).Value(); }
+  void SetFieldValues(const QString &name, const QVariant &v) { FieldByName(name).SetValue(v); }
+  QStringList FieldNames() const;
+
+  // Creates the fields from FieldDefs (plus persistent calculated/lookup fields) and opens
+  // the dataset empty.
+  void CreateDataSet();
+
+  // --- opening ---
+  void Open();   // through the provider, or an already built in-memory dataset
+  void Close();  // keeps fields and provider; drops rows and the change log
+  bool Active() const { return state_ != DataSetState::Inactive; }
+  void SetActive(bool a) { a ? Open() : Close(); }
+  void EmptyDataSet();  // removes every row and the change log; stays open
+  void Refresh();       // reopens through the provider; refused while changes are pending
+
+  // --- provider ---
+  void SetProvider(Provider *p) { provider_ = p; }
+  Provider *GetProvider() const { return provider_; }
+  const QString &CommandText() const { return commandText_; }
+  void SetCommandText(const QString &sql);  // also rebuilds Params from its ":NAME" markers
+  data::Params &Params() { return params_; }
+  const data::Params &Params() const { return params_; }
+  Param &ParamByName(const QString &name) { return params_.ParamByName(name); }
+  // Applies the change log through the provider; returns the number of records that failed.
+  int ApplyUpdates(int maxErrors);
+
+  // --- cursor ---
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  int MoveBy(int distance);
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  int RecNo() const { return cursor_ < 0 ? 0 : cursor_ + 1; }  // from 1; 0 when empty
+  void SetRecNo(int recNo);
+  int RecordCount() const;
+  bool IsEmpty() const { return RecordCount() == 0; }
+
+  // --- editing ---
+  DataSetState State() const { return state_; }
+  void Edit();
+  void Insert();
+  void Append();
+  void Post();
+  void Cancel();
+  void Delete();
+  void AppendRecord(const QVariantList &values);  // by field position
+  void InsertRecord(const QVariantList &values);
+  bool Modified() const { return modified_; }
+  void CheckBrowseMode();  // posts a modified record, cancels an unmodified one
+
+  // --- change log ---
+  int ChangeCount() const;
+  bool LogChanges() const { return logChanges_; }
+  void SetLogChanges(bool on);
+  UpdateStatus RecordUpdateStatus() const;  // of the current record
+  void CancelUpdates();   // every change goes back
+  void MergeChangeLog();  // every change becomes base data
+  bool RevertRecord();    // the current record's change goes back
+
+  // --- searching and order ---
+  bool Locate(const QString &keyFields, const QVariant &keyValues, unsigned options = 0);
+  QVariant Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
+  const QString &Filter() const { return filter_; }
+  void SetFilter(const QString &expression);  // raises DataError on a malformed expression
+  bool Filtered() const { return filtered_; }
+  void SetFiltered(bool on);
+  unsigned FilterOptions() const { return filterOptions_; }
+  void SetFilterOptions(unsigned options);
+  std::function<bool(ClientDataSet &)> OnFilterRecord;  // with Filtered: false hides the record
+  const QString &IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const QString &fields);  // ";"-separated; empty: natural order
+  void AddIndex(const QString &name, const QString &fields, unsigned options = 0,
+                const QString &descFields = {}, const QString &caseInsFields = {});
+  void DeleteIndex(const QString &name);
+  const QString &IndexName() const { return indexName_; }
+  void SetIndexName(const QString &name);
+  QStringList IndexNames() const;
+  bool FindKey(const QVariantList &values);  // on the current index's fields
+
+  // --- bookmarks ---
+  Bookmark GetBookmark() const;
+  bool BookmarkValid(const Bookmark &b) const;
+  void GotoBookmark(const Bookmark &b);  // raises DataError when the record is not visible
+
+  // --- views ---
+  void DisableControls() { ++disableCount_; }
+  void EnableControls();
+  bool ControlsDisabled() const { return disableCount_ > 0; }
+  void AddObserver(DataSetObserver *o);
+  void RemoveObserver(DataSetObserver *o);
+
+  // --- copying and loading ---
+  // Defines fields from the statement's columns (unless persistent data fields exist) and
+  // appends all its rows; the statement must have been executed.
+  void LoadFromStatement(Statement &st);
+  // This dataset becomes a copy of src: its fields (data fields only, with their settings) and
+  // its visible rows in the current order, as base data with an empty change log.
+  void CopyDataFrom(const ClientDataSet &src);
+
+  // Reading any visible record without moving the cursor (views, exports): record from 0.
+  QVariant ValueAt(int record, int field) const;
+  QString DisplayTextAt(int record, int field) const;
+  bool IsNullAt(int record, int field) const;
+
+  // --- events ---
+  Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  Event BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  Event BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+  Event BeforeScroll, AfterScroll, OnNewRecord, OnCalcFields;
+  std::function<void(ClientDataSet &, ReconcileError &, UpdateKind, ReconcileAction &)>
+      OnReconcileError;
+
+ private:
+  friend class Field;
+  friend class Provider;
+  struct Index {
+    QString name;
+    QStringList fields;
+    unsigned options = 0;
+    QStringList descFields;
+    QStringList caseInsFields;
+  };
+  struct Change {  // one record of the change log
+    std::uint32_t row;
+    std::uint32_t original;  // 0 when the row is new
+  };
+
+  static constexpr std::uint32_t kEditRow = 0;
+  static constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
+  enum RowStatus : std::uint8_t { kLive = 0, kModified = 1, kInserted = 2, kDeleted = 3, kDead = 4 };
+
+  void CheckActive() const;
+  void CheckBrowse(const char *what) const;
+  void BuildFields();
+  void CreateColumns();
+  std::uint32_t AddRow();  // a new all-null physical row
+  void CopyRow(std::uint32_t from, std::uint32_t to);
+  std::uint32_t CurrentRow() const;  // physical row the fields read now
+  std::uint32_t ViewRow(int record) const;
+  int ViewSize() const;
+  int ViewIndexOf(std::uint32_t row) const;
+  void RebuildView();
+  void PrepareFilter();
+  bool RowPasses(std::uint32_t row) const;
+  int CompareRows(std::uint32_t a, std::uint32_t b, const Index &ix) const;
+  const Index *ActiveIndex() const;
+  void PlaceInView(std::uint32_t row, int hint);  // after a post: where the row belongs now
+  void SetCursor(int record);
+  void EnsureCalc(std::uint32_t row) const;
+  void Notify(const std::function<void(DataSetObserver &)> &f);
+  void NotifyReset();
+  void Fire(const Event &e) {
+    if (e) e(*this);
+  }
+  void DoScroll(const std::function<void()> &move);
+
+  // Cell access by field and physical row.
+  bool CellNull(const Field &f, std::uint32_t row) const;
+  QVariant CellValue(const Field &f, std::uint32_t row) const;
+  QString CellString(const Field &f, std::uint32_t row) const;
+  QString CellDisplay(const Field &f, std::uint32_t row) const;
+  void SetCell(Field &f, const QVariant &v);  // converts to the field's type
+  std::uint32_t WritableRow(const Field &f) const;
+  void FieldChanged(Field &f);
+  QVariant CellCompareValue(const Field &f, std::uint32_t row) const;
+
+  // Apply support (Provider).
+  std::vector<Change> PendingChanges() const;
+  void AcceptChange(std::uint32_t row);  // merges one record's change
+  void RevertRow(std::uint32_t row);
+  void DropRow(std::uint32_t row);  // the record no longer exists anywhere
+  std::uint8_t RowStatusOf(std::uint32_t row) const;
+
+  FieldDefList fieldDefs_;
+  std::vector<std::unique_ptr<Field>> fields_;
+  std::vector<std::unique_ptr<detail::Column>> columns_;
+  struct Rows;
+  std::unique_ptr<Rows> rows_;
+
+  DataSetState state_ = DataSetState::Inactive;
+  int cursor_ = -1;  // index into the view, -1 when empty
+  bool bof_ = true, eof_ = true;
+  bool modified_ = false;
+  bool logChanges_ = true;
+  int insertAt_ = -1;               // view position of the record being inserted
+  mutable std::uint32_t readRow_ = kNoRow;  // row the fields read while calculating/filtering
+  mutable std::uint32_t lastCalcRow_ = kNoRow;
+  bool hasCalcFields_ = false;
+  int disableCount_ = 0;
+  bool resetPending_ = false;
+
+  Provider *provider_ = nullptr;
+  QString commandText_;
+  data::Params params_;
+
+  QString filter_;
+  bool filtered_ = false;
+  unsigned filterOptions_ = 0;
+  std::shared_ptr<detail::FilterExpr> filterExpr_;
+  QString indexFieldNames_;
+  QString indexName_;
+  std::vector<Index> indexes_;
+  Index fieldNamesIndex_;
+
+  std::vector<DataSetObserver *> observers_;
+};
+
+}  // namespace data

@@ -1,0 +1,142 @@
+#include "platform/data/ColumnStore.h"
+
+namespace data::detail {
+
+TextArena::Ref TextArena::Add(const char *p, size_t n) {
+  Ref r;
+  if (n > kChunk / 4) {
+    r.pos = std::uint32_t(large_.size());
+    r.len = kLarge;
+    large_.emplace_back(p, n);
+    return r;
+  }
+  if (used_ + n > kChunk) {
+    chunks_.emplace_back(new char[kChunk]);
+    used_ = 0;
+  }
+  const size_t chunk = chunks_.size() - 1;
+  if (n) std::memcpy(chunks_[chunk].get() + used_, p, n);
+  r.pos = std::uint32_t((chunk << kChunkShift) | used_);
+  r.len = std::uint32_t(n);
+  used_ += n;
+  return r;
+}
+
+size_t TextArena::bytes() const {
+  size_t b = chunks_.size() * kChunk;
+  for (const auto &s : large_) b += s.capacity();
+  return b;
+}
+
+Storage StorageOf(FieldType t) {
+  switch (t) {
+    case FieldType::Boolean: return Storage::I8;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Date: return Storage::I32;  // Date: whole days of TDateTime
+    case FieldType::LargeInt:
+    case FieldType::BCD: return Storage::I64;  // BCD: scaled by 10^scale
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Time:
+    case FieldType::DateTime: return Storage::F64;
+    default: return Storage::Text;  // text, memo and blob bytes
+  }
+}
+
+void Column::PushNull() {
+  if ((rows_ & 63) == 0) nulls_.push_back(0);
+  switch (storage_) {
+    case Storage::I8: i8_.push_back(0); break;
+    case Storage::I32: i32_.push_back(0); break;
+    case Storage::I64: i64_.push_back(0); break;
+    case Storage::F64: f64_.push_back(0); break;
+    case Storage::Text: text_.push_back({}); break;
+  }
+  SetNull(rows_++, true);
+}
+
+void Column::PushInt(std::int64_t v) {
+  if ((rows_ & 63) == 0) nulls_.push_back(0);
+  switch (storage_) {
+    case Storage::I8: i8_.push_back(std::int8_t(v)); break;
+    case Storage::I32: i32_.push_back(std::int32_t(v)); break;
+    case Storage::I64: i64_.push_back(v); break;
+    case Storage::F64: f64_.push_back(double(v)); break;
+    case Storage::Text: {
+      const std::string s = std::to_string(v);
+      text_.push_back(arena_.Add(s.data(), s.size()));
+      break;
+    }
+  }
+  ++rows_;
+}
+
+void Column::PushFloat(double v) {
+  if (storage_ != Storage::F64) return PushInt(std::int64_t(v));
+  if ((rows_ & 63) == 0) nulls_.push_back(0);
+  f64_.push_back(v);
+  ++rows_;
+}
+
+void Column::PushText(std::string_view v) {
+  if (storage_ != Storage::Text) return PushNull();
+  if ((rows_ & 63) == 0) nulls_.push_back(0);
+  text_.push_back(arena_.Add(v.data(), v.size()));
+  ++rows_;
+}
+
+void Column::SetInt(size_t row, std::int64_t v) {
+  switch (storage_) {
+    case Storage::I8: i8_[row] = std::int8_t(v); break;
+    case Storage::I32: i32_[row] = std::int32_t(v); break;
+    case Storage::I64: i64_[row] = v; break;
+    case Storage::F64: f64_[row] = double(v); break;
+    case Storage::Text: {
+      const std::string s = std::to_string(v);
+      text_[row] = arena_.Add(s.data(), s.size());
+      break;
+    }
+  }
+  SetNull(row, false);
+}
+
+void Column::SetFloat(size_t row, double v) {
+  if (storage_ != Storage::F64) return SetInt(row, std::int64_t(v));
+  f64_[row] = v;
+  SetNull(row, false);
+}
+
+void Column::SetText(size_t row, std::string_view v) {
+  text_[row] = arena_.Add(v.data(), v.size());
+  SetNull(row, false);
+}
+
+void Column::CopyCell(size_t from, size_t to) {
+  switch (storage_) {
+    case Storage::I8: i8_[to] = i8_[from]; break;
+    case Storage::I32: i32_[to] = i32_[from]; break;
+    case Storage::I64: i64_[to] = i64_[from]; break;
+    case Storage::F64: f64_[to] = f64_[from]; break;
+    case Storage::Text: text_[to] = text_[from]; break;
+  }
+  SetNull(to, IsNull(from));
+}
+
+size_t Column::bytes() const {
+  return nulls_.bytes() + i8_.bytes() + i32_.bytes() + i64_.bytes() + f64_.bytes() + text_.bytes() +
+         arena_.bytes();
+}
+
+void Column::clear() {
+  rows_ = 0;
+  nulls_.clear();
+  i8_.clear();
+  i32_.clear();
+  i64_.clear();
+  f64_.clear();
+  text_.clear();
+  arena_.clear();
+}
+
+}  // namespace data::detail

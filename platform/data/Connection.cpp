@@ -1,0 +1,198 @@
+#include "platform/data/Connection.h"
+
+#include "platform/data/FirebirdConnection.h"
+#include "platform/data/QtSqlConnection.h"
+
+namespace data {
+
+bool IsTextType(FieldType t) {
+  return t == FieldType::String || t == FieldType::WideString || t == FieldType::FixedChar ||
+         t == FieldType::Memo;
+}
+bool IsIntegerType(FieldType t) {
+  return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::LargeInt;
+}
+bool IsNumericType(FieldType t) {
+  return IsIntegerType(t) || t == FieldType::Float || t == FieldType::Currency ||
+         t == FieldType::BCD;
+}
+bool IsDateType(FieldType t) {
+  return t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime;
+}
+const char *FieldTypeName(FieldType t) {
+  switch (t) {
+    case FieldType::Unknown: return "Unknown";
+    case FieldType::String: return "String";
+    case FieldType::WideString: return "WideString";
+    case FieldType::FixedChar: return "FixedChar";
+    case FieldType::SmallInt: return "SmallInt";
+    case FieldType::Integer: return "Integer";
+    case FieldType::LargeInt: return "LargeInt";
+    case FieldType::Float: return "Float";
+    case FieldType::Currency: return "Currency";
+    case FieldType::BCD: return "BCD";
+    case FieldType::Date: return "Date";
+    case FieldType::Time: return "Time";
+    case FieldType::DateTime: return "DateTime";
+    case FieldType::Boolean: return "Boolean";
+    case FieldType::Memo: return "Memo";
+    case FieldType::Blob: return "Blob";
+  }
+  return "Unknown";
+}
+
+DataError::DataError(const QString &message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
+
+static QString WithSql(const QString &message, const QString &sql) {
+  if (sql.isEmpty()) return message;
+  return message + QStringLiteral("\nSQL: ") + sql;
+}
+
+DatabaseError::DatabaseError(const QString &serverMessage, const QString &sql, int sqlCode,
+                             long long engineCode)
+    : DataError(WithSql(serverMessage, sql)),
+      serverMessage_(serverMessage),
+      sql_(sql),
+      sqlCode_(sqlCode),
+      engineCode_(engineCode) {}
+
+// --- named parameters ---------------------------------------------------------------------
+
+static bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
+static bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+ParsedSql ParseNamedParams(const QString &sql) {
+  ParsedSql out;
+  out.positional.reserve(sql.size());
+  const qsizetype n = sql.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {  // literal or quoted name: copied whole
+      qsizetype j = i + 1;
+      while (j < n) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      out.positional += QStringView(sql).mid(i, std::min(j + 1, n) - i);
+      i = j + 1;
+    } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+      qsizetype j = sql.indexOf(u'\n', i);
+      if (j < 0) j = n;
+      out.positional += QStringView(sql).mid(i, j - i);
+      i = j;
+    } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+      qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+      j = j < 0 ? n : j + 2;
+      out.positional += QStringView(sql).mid(i, j - i);
+      i = j;
+    } else if (c == u':' && i + 1 < n && IsNameStart(sql[i + 1]) &&
+               !(i > 0 && sql[i - 1] == u':')) {
+      qsizetype j = i + 1;
+      while (j < n && IsNameChar(sql[j])) ++j;
+      const QString name = sql.mid(i + 1, j - i - 1).toUpper();
+      auto it = std::find(out.names.begin(), out.names.end(), name);
+      int idx;
+      if (it == out.names.end()) {
+        idx = int(out.names.size());
+        out.names.push_back(name);
+      } else {
+        idx = int(it - out.names.begin());
+      }
+      out.order.push_back(idx);
+      out.positional += u'?';
+      i = j;
+    } else {
+      out.positional += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// --- Statement ----------------------------------------------------------------------------
+
+Statement::Statement(const QString &sql, bool namedParams) : sql_(sql) {
+  if (namedParams) {
+    ParsedSql p = ParseNamedParams(sql);
+    positionalSql_ = std::move(p.positional);
+    paramNames_ = std::move(p.names);
+    paramOrder_ = std::move(p.order);
+  } else {
+    positionalSql_ = sql;
+  }
+  paramValues_.resize(paramNames_.size());
+}
+
+bool Statement::HasParam(const QString &name) const {
+  const QString up = name.toUpper();
+  return std::find(paramNames_.begin(), paramNames_.end(), up) != paramNames_.end();
+}
+
+void Statement::SetParam(const QString &name, const QVariant &value, FieldType type) {
+  const QString up = name.toUpper();
+  auto it = std::find(paramNames_.begin(), paramNames_.end(), up);
+  if (it == paramNames_.end())
+    throw DatabaseError(QStringLiteral("Parâmetro '%1' não encontrado").arg(name), sql_);
+  BoundParam &p = paramValues_[size_t(it - paramNames_.begin())];
+  p.value = value;
+  p.type = type;
+  p.set = true;
+}
+
+void Statement::ClearParams() {
+  for (auto &p : paramValues_) p = BoundParam{};
+}
+
+QVariant Statement::GetValue(int col) const {
+  if (IsNull(col)) return {};
+  const ColumnInfo &ci = Columns().at(size_t(col));
+  switch (ci.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer: return GetInt32(col);
+    case FieldType::LargeInt: return qlonglong(GetInt64(col));
+    case FieldType::BCD: {
+      double v = double(GetInt64(col));
+      for (int i = 0; i < ci.scale; ++i) v /= 10.0;
+      return v;
+    }
+    case FieldType::Float:
+    case FieldType::Currency: return GetDouble(col);
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: return GetDateTime(col);
+    case FieldType::Boolean: return GetBool(col);
+    case FieldType::Blob: return GetBytes(col);
+    default: {
+      std::string_view t = GetText(col);
+      return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
+  }
+}
+
+// --- Connection ---------------------------------------------------------------------------
+
+long long Connection::ExecuteDirect(const QString &sql) {
+  auto st = Prepare(sql, false);
+  st->Execute();
+  long long n = st->IsQuery() ? 0 : st->RowsAffected();
+  st->CloseCursor();
+  return n;
+}
+
+std::unique_ptr<Connection> CreateConnection(const ConnectionParams &params) {
+  const QString kind = params.kind.trimmed().toUpper();
+  if (kind == u"INTERBASE" || kind == u"FIREBIRD")
+    return std::make_unique<FirebirdConnection>(params);
+  if (kind == u"SQLSERVER" || kind == u"ORACLE") return std::make_unique<QtSqlConnection>(params);
+  throw DataError(QStringLiteral("Tipo de banco de dados não suportado: '%1'").arg(params.kind));
+}
+
+}  // namespace data

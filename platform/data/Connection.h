@@ -1,0 +1,167 @@
+#pragma once
+// A database connection and its prepared statements, whatever the server behind them.
+// The connection owns the attachment and at most one explicit transaction; statements keep a
+// shared handle on the attachment, so a statement outlives a closed connection safely (every
+// call on it then raises DatabaseError instead of touching freed handles).
+// Statements without an explicit transaction run in one of their own (autocommit): DML commits
+// when it ends, a query when its cursor is closed.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/FieldType.h"
+#include "platform/runtime/DateTime.h"
+
+namespace data {
+
+// Any failure of the data layer: a wrong field name, a dataset in the wrong state, ...
+class DataError : public std::runtime_error {
+ public:
+  explicit DataError(const QString &message);
+  QString Message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// A failure reported by the database: the server's text, and the statement that caused it.
+class DatabaseError : public DataError {
+ public:
+  DatabaseError(const QString &serverMessage, const QString &sql = {}, int sqlCode = 0,
+                long long engineCode = 0);
+  QString ServerMessage() const { return serverMessage_; }
+  QString Sql() const { return sql_; }
+  int SqlCode() const { return sqlCode_; }              // SQLCODE, 0 when unknown
+  long long EngineCode() const { return engineCode_; }  // e.g. Firebird's gds code
+
+ private:
+  QString serverMessage_;
+  QString sql_;
+  int sqlCode_;
+  long long engineCode_;
+};
+
+enum class TransactionMode { ReadWrite, ReadOnly };
+
+// How to reach a database. Kind is the configuration's text: "INTERBASE" (Firebird), "SQLSERVER",
+// "ORACLE". For Firebird, a local path opens the file in process; "host:path" or
+// "host/port:path" goes to a server.
+struct ConnectionParams {
+  QString kind = QStringLiteral("INTERBASE");
+  QString database;
+  QString user = QStringLiteral("SYSDBA");
+  QString password;
+  QString hostName;  // SQL Server / Oracle only
+  QString role;
+};
+
+// Column of a result set.
+struct ColumnInfo {
+  QString name;          // alias as the statement returns it
+  QString originTable;   // base table, empty for expressions
+  QString originColumn;  // base column, empty for expressions
+  FieldType type = FieldType::Unknown;
+  int size = 0;   // characters for text types
+  int scale = 0;  // decimals for BCD
+  int precision = 0;
+  bool nullable = true;
+};
+
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+
+  const QString &Sql() const { return sql_; }  // as the caller wrote it
+  // Named parameters (":NAME") in order of first appearance, upper-cased.
+  const std::vector<QString> &ParamNames() const { return paramNames_; }
+  bool HasParam(const QString &name) const;
+  // Binds every occurrence of the named parameter; an unknown name raises DatabaseError.
+  void SetParam(const QString &name, const QVariant &value, FieldType type = FieldType::Unknown);
+  void ClearParams();
+
+  // Runs the statement. A query opens its cursor; read it with Fetch.
+  virtual void Execute() = 0;
+  virtual bool IsQuery() const = 0;
+  virtual long long RowsAffected() const = 0;  // INSERT/UPDATE/DELETE, after Execute
+
+  virtual const std::vector<ColumnInfo> &Columns() const = 0;
+  // Moves to the next row; false at the end (the cursor then closes itself).
+  virtual bool Fetch() = 0;
+  virtual void CloseCursor() = 0;
+
+  // Values of the current row. Text comes as UTF-8 without copying where the server allows;
+  // the view is valid until the next Fetch. CHAR(n) text has exactly n characters.
+  virtual bool IsNull(int col) const = 0;
+  virtual std::int32_t GetInt32(int col) const = 0;
+  virtual std::int64_t GetInt64(int col) const = 0;  // BCD: the scaled integer
+  virtual double GetDouble(int col) const = 0;
+  virtual TDateTime GetDateTime(int col) const = 0;  // DATE, TIME, TIMESTAMP
+  virtual bool GetBool(int col) const = 0;
+  virtual std::string_view GetText(int col) const = 0;
+  virtual QByteArray GetBytes(int col) const = 0;  // BLOBs (and text, as UTF-8)
+  QVariant GetValue(int col) const;                // generic, slow path
+
+ protected:
+  Statement(const QString &sql, bool namedParams);
+  // Positional parameter i (0-based, in text order) maps to name index paramOrder_[i].
+  std::vector<int> paramOrder_;
+  std::vector<QString> paramNames_;
+  struct BoundParam {
+    QVariant value;
+    FieldType type = FieldType::Unknown;
+    bool set = false;
+  };
+  std::vector<BoundParam> paramValues_;  // per name
+  QString sql_;
+  QString positionalSql_;  // ":NAME" replaced by "?"
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
+
+  const ConnectionParams &Params() const { return params_; }
+  QString Kind() const { return params_.kind; }
+
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+
+  virtual void StartTransaction(TransactionMode mode = TransactionMode::ReadWrite) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+
+  // Prepares a statement. With namedParams false the text goes to the server as written (PSQL
+  // bodies use ":variable" themselves).
+  virtual std::unique_ptr<Statement> Prepare(const QString &sql, bool namedParams = true) = 0;
+  // Runs a statement as written, without parameters or result; returns the rows it touched.
+  long long ExecuteDirect(const QString &sql);
+
+ protected:
+  explicit Connection(ConnectionParams params) : params_(std::move(params)) {}
+  ConnectionParams params_;
+};
+
+// Builds the connection for params.kind (not opened). An unknown kind raises DataError.
+std::unique_ptr<Connection> CreateConnection(const ConnectionParams &params);
+
+// Splits a statement's named parameters out of its text, skipping literals, quoted names and
+// comments: ":NAME" becomes "?", names are upper-cased and listed once in order.
+struct ParsedSql {
+  QString positional;
+  std::vector<QString> names;  // distinct, in order of first appearance
+  std::vector<int> order;      // per "?" in text order: index into names
+};
+ParsedSql ParseNamedParams(const QString &sql);
+
+}  // namespace data

@@ -1,0 +1,40 @@
+#pragma once
+// Firebird through its own client library (classic API of libfbclient): embedded for a local
+// file, a server for "host:path" or "host/port:path". Text travels as UTF-8 (lc_ctype UTF8).
+// The connection owns the attachment and its explicit transaction; see Connection.h for the
+// life of statements.
+
+#include <memory>
+
+#include "platform/data/Connection.h"
+
+namespace data {
+
+struct FirebirdAttachment;  // shared by the connection and its statements
+
+class FirebirdConnection : public Connection {
+ public:
+  explicit FirebirdConnection(ConnectionParams params);
+  ~FirebirdConnection() override;
+
+  void Open() override;
+  void Close() override;
+  bool IsOpen() const override;
+
+  void StartTransaction(TransactionMode mode = TransactionMode::ReadWrite) override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override;
+
+  std::unique_ptr<Statement> Prepare(const QString &sql, bool namedParams = true) override;
+
+  // Creates a new, empty database file (UTF8, dialect 3, page size 8192). The connection is
+  // left open on it. Fails when the file exists. Without forced writes the engine leaves
+  // flushing to the system: much faster, for files that a crash may lose.
+  void CreateDatabase(bool forcedWrites = true);
+
+ private:
+  std::shared_ptr<FirebirdAttachment> att_;
+};
+
+}  // namespace data

@@ -1,0 +1,39 @@
+#include "platform/data/Params.h"
+
+#include "platform/data/Connection.h"
+
+namespace data {
+
+Param *Params::FindParam(const QString &name) {
+  for (auto &p : items_)
+    if (p.Name().compare(name, Qt::CaseInsensitive) == 0) return &p;
+  return nullptr;
+}
+
+const Param *Params::FindParam(const QString &name) const {
+  return const_cast<Params *>(this)->FindParam(name);
+}
+
+Param &Params::ParamByName(const QString &name) {
+  if (Param *p = FindParam(name)) return *p;
+  throw DataError(QStringLiteral("Parâmetro '%1' não encontrado").arg(name));
+}
+
+Param &Params::Add(const QString &name) {
+  if (Param *p = FindParam(name)) return *p;
+  items_.emplace_back(name);
+  return items_.back();
+}
+
+void Params::ParseSql(const QString &sql) {
+  std::vector<Param> old = std::move(items_);
+  items_.clear();
+  for (const QString &name : ParseNamedParams(sql).names) {
+    auto it = std::find_if(old.begin(), old.end(), [&](const Param &p) {
+      return p.Name().compare(name, Qt::CaseInsensitive) == 0;
+    });
+    items_.push_back(it != old.end() ? *it : Param(name));
+  }
+}
+
+}  // namespace data

@@ -1,0 +1,218 @@
+// The Firebird connection against real embedded database files.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+
+#include "platform/data/Connection.h"
+#include "platform/data/DatabaseScripts.h"
+#include "platform/data/FirebirdConnection.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace data;
+
+namespace {
+
+class FirebirdConnectionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    db_ = new testsupport::TestDatabase();
+    db_->Connection().ExecuteDirect(QStringLiteral(
+        "create table TIPOS (ID integer not null primary key, PEQ smallint, GRANDE bigint, "
+        "VALOR numeric(15,2), TAXA numeric(9,4), REAL_ double precision, NOME varchar(40), "
+        "SIGLA char(1), CODIGO char(5), DATA date, HORA time, MOMENTO timestamp, ATIVO boolean, "
+        "TEXTO blob sub_type text, DADOS blob sub_type binary)"));
+    db_->Connection().ExecuteDirect(QStringLiteral(
+        "insert into TIPOS values (1, -7, 9007199254740993, 1234567.89, -0.0005, 2.5, "
+        "'Concessionária São João', 'É', 'AB', '2024-02-29', '13:45:30.1234', "
+        "'1899-12-30 06:00:00', true, 'memorando com acentuação', x'00FF10')"));
+    db_->Connection().ExecuteDirect(QStringLiteral("insert into TIPOS (ID) values (2)"));
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
+  static testsupport::TestDatabase *db_;
+};
+testsupport::TestDatabase *FirebirdConnectionTest::db_ = nullptr;
+
+TEST_F(FirebirdConnectionTest, FetchesEveryTypeWithItsValue) {
+  auto st = db_->Connection().Prepare(QStringLiteral("select * from TIPOS where ID = :ID"));
+  st->SetParam(QStringLiteral("id"), 1);
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  const auto &c = st->Columns();
+  auto col = [&](const char *name) {
+    for (size_t i = 0; i < c.size(); ++i)
+      if (c[i].name == QLatin1String(name)) return int(i);
+    ADD_FAILURE() << name;
+    return 0;
+  };
+  EXPECT_EQ(c[size_t(col("PEQ"))].type, FieldType::SmallInt);
+  EXPECT_EQ(st->GetInt32(col("PEQ")), -7);
+  EXPECT_EQ(c[size_t(col("GRANDE"))].type, FieldType::LargeInt);
+  EXPECT_EQ(st->GetInt64(col("GRANDE")), 9007199254740993LL);
+  EXPECT_EQ(c[size_t(col("VALOR"))].type, FieldType::BCD);
+  EXPECT_EQ(c[size_t(col("VALOR"))].scale, 2);
+  EXPECT_EQ(st->GetInt64(col("VALOR")), 123456789);
+  EXPECT_EQ(st->GetInt64(col("TAXA")), -5);
+  EXPECT_DOUBLE_EQ(st->GetDouble(col("REAL_")), 2.5);
+  EXPECT_EQ(st->GetValue(col("NOME")).toString(), QStringLiteral("Concessionária São João"));
+  // CHAR(n) of a UTF8 database: n characters, not n * 4 bytes of padding.
+  EXPECT_EQ(st->GetValue(col("SIGLA")).toString(), QStringLiteral("É"));
+  EXPECT_EQ(st->GetValue(col("CODIGO")).toString(), QStringLiteral("AB   "));
+  EXPECT_EQ(c[size_t(col("CODIGO"))].size, 5);
+  EXPECT_EQ(c[size_t(col("CODIGO"))].type, FieldType::FixedChar);
+  EXPECT_DOUBLE_EQ(st->GetDateTime(col("DATA")), double(QDate(1899, 12, 30).daysTo(QDate(2024, 2, 29))));
+  EXPECT_NEAR(st->GetDateTime(col("HORA")), (13 * 3600 + 45 * 60 + 30.1234) / 86400.0, 1e-9);
+  EXPECT_DOUBLE_EQ(st->GetDateTime(col("MOMENTO")), 0.25);
+  EXPECT_TRUE(st->GetBool(col("ATIVO")));
+  EXPECT_EQ(c[size_t(col("TEXTO"))].type, FieldType::Memo);
+  EXPECT_EQ(st->GetValue(col("TEXTO")).toString(), QStringLiteral("memorando com acentuação"));
+  EXPECT_EQ(c[size_t(col("DADOS"))].type, FieldType::Blob);
+  EXPECT_EQ(st->GetBytes(col("DADOS")), QByteArray("\x00\xff\x10", 3));
+  EXPECT_FALSE(st->Fetch());
+}
+
+TEST_F(FirebirdConnectionTest, NullsOfEveryType) {
+  auto st = db_->Connection().Prepare(QStringLiteral("select * from TIPOS where ID = 2"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  for (int i = 1; i < int(st->Columns().size()); ++i) {
+    EXPECT_TRUE(st->IsNull(i)) << st->Columns()[size_t(i)].name.toStdString();
+    EXPECT_FALSE(st->GetValue(i).isValid());
+  }
+}
+
+TEST_F(FirebirdConnectionTest, BindsParametersByNameWhereverTheyRepeat) {
+  Connection &c = db_->Connection();
+  auto ins = c.Prepare(QStringLiteral(
+      "insert into TIPOS (ID, VALOR, NOME, DATA, MOMENTO, ATIVO, TEXTO) "
+      "values (:ID, :VALOR, :NOME, :DATA, :MOMENTO, :ATIVO, :NOME)"));
+  EXPECT_EQ(ins->ParamNames().size(), 6u);
+  ins->SetParam(QStringLiteral("ID"), 10);
+  ins->SetParam(QStringLiteral("VALOR"), QStringLiteral("10,505"));  // rounds half up to cents
+  ins->SetParam(QStringLiteral("NOME"), QStringLiteral("Ação ':literal' -- não é parâmetro"));
+  ins->SetParam(QStringLiteral("DATA"), 45000.0, FieldType::Date);
+  ins->SetParam(QStringLiteral("MOMENTO"), 45000.5);
+  ins->SetParam(QStringLiteral("ATIVO"), false);
+  ins->Execute();
+  EXPECT_EQ(ins->RowsAffected(), 1);
+
+  auto st = c.Prepare(QStringLiteral("select VALOR, NOME, DATA, MOMENTO, ATIVO, TEXTO from TIPOS where ID = 10 and NOME <> ':X'"));
+  EXPECT_TRUE(st->ParamNames().empty());
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetInt64(0), 1051);
+  EXPECT_EQ(st->GetValue(1).toString(), QStringLiteral("Ação ':literal' -- não é parâmetro"));
+  EXPECT_DOUBLE_EQ(st->GetDateTime(2), 45000.0);
+  EXPECT_DOUBLE_EQ(st->GetDateTime(3), 45000.5);
+  EXPECT_FALSE(st->GetBool(4));
+  EXPECT_EQ(st->GetValue(5).toString(), st->GetValue(1).toString());
+  st->CloseCursor();
+  c.ExecuteDirect(QStringLiteral("delete from TIPOS where ID = 10"));
+}
+
+TEST_F(FirebirdConnectionTest, ErrorsCarryTheServerMessageAndTheStatement) {
+  Connection &c = db_->Connection();
+  try {
+    c.Prepare(QStringLiteral("select NAO_EXISTE from TIPOS"));
+    FAIL();
+  } catch (const DatabaseError &e) {
+    EXPECT_TRUE(e.ServerMessage().contains(QStringLiteral("NAO_EXISTE"))) << e.what();
+    EXPECT_EQ(e.Sql(), QStringLiteral("select NAO_EXISTE from TIPOS"));
+    EXPECT_NE(e.SqlCode(), 0);
+  }
+  auto st = c.Prepare(QStringLiteral("select * from TIPOS where ID = :ID"));
+  EXPECT_THROW(st->SetParam(QStringLiteral("OUTRO"), 1), DatabaseError);
+  EXPECT_THROW(st->Execute(), DatabaseError);  // ID has no value
+  // A key violation inside an explicit transaction leaves it usable.
+  c.StartTransaction();
+  EXPECT_THROW(c.ExecuteDirect(QStringLiteral("insert into TIPOS (ID) values (1)")), DatabaseError);
+  c.ExecuteDirect(QStringLiteral("insert into TIPOS (ID) values (11)"));
+  c.Rollback();
+  EXPECT_EQ(c.ExecuteDirect(QStringLiteral("delete from TIPOS where ID = 11")), 0);
+}
+
+TEST(FirebirdConnection, ClosedConnectionAndDroppedTableFailCleanly) {
+  testsupport::TestDatabase db;
+  Connection &c = db.Connection();
+  c.ExecuteDirect(QStringLiteral("create table T (A integer)"));
+  c.ExecuteDirect(QStringLiteral("insert into T values (1)"));
+  auto st = c.Prepare(QStringLiteral("select A from T"));
+  st->Execute();
+  c.Close();
+  EXPECT_THROW(st->Fetch(), DatabaseError);
+  EXPECT_THROW(st->Execute(), DatabaseError);
+  EXPECT_THROW(c.Prepare(QStringLiteral("select 1 from DUAL")), DatabaseError);
+  EXPECT_THROW(c.StartTransaction(), DatabaseError);
+  st.reset();  // destroying a statement of a closed connection is safe
+  c.Open();
+  c.ExecuteDirect(QStringLiteral("drop table T"));
+  EXPECT_THROW(c.ExecuteDirect(QStringLiteral("select A from T")), DatabaseError);
+}
+
+TEST(FirebirdConnection, ReadOnlyTransactionRefusesWrites) {
+  testsupport::TestDatabase db;
+  Connection &c = db.Connection();
+  c.StartTransaction(TransactionMode::ReadOnly);
+  auto st = c.Prepare(QStringLiteral("select count(*) from GER_EMPRESA"));
+  st->Execute();
+  EXPECT_TRUE(st->Fetch());
+  st->CloseCursor();
+  EXPECT_THROW(c.ExecuteDirect(QStringLiteral("insert into GER_EMPRESA (EMPRESA) values (99)")), DatabaseError);
+  c.Commit();
+  EXPECT_FALSE(c.InTransaction());
+}
+
+TEST(FirebirdConnection, OpeningAMissingDatabaseFails) {
+  ConnectionParams p;
+  p.database = QStringLiteral("/tmp/qelvadi-nao-existe-%1.fdb").arg(qint64(QDateTime::currentMSecsSinceEpoch()));
+  auto c = CreateConnection(p);
+  EXPECT_THROW(c->Open(), DatabaseError);
+  EXPECT_FALSE(c->IsOpen());
+}
+
+TEST(DatabaseScripts, SplitsStatementsAroundPsqlBodies) {
+  const QStringList s = SplitScript(QStringLiteral(
+      "-- comentário; com ponto e vírgula\n"
+      "create table A (X varchar(5) default ';');\n"
+      "SET TERM ^ ;\n"
+      "create function F returns integer as begin return 1; end^\n"
+      "SET TERM ; ^\n"
+      "/* bloco; */ insert into A values ('a;b');"));
+  ASSERT_EQ(s.size(), 3);
+  EXPECT_EQ(s[0], QStringLiteral("create table A (X varchar(5) default ';')"));
+  EXPECT_EQ(s[1], QStringLiteral("create function F returns integer as begin return 1; end"));
+  EXPECT_EQ(s[2], QStringLiteral("insert into A values ('a;b')"));
+}
+
+TEST(DatabaseScripts, OracleStyleHelpersAnswerLikeOracle) {
+  testsupport::TestDatabase db;
+  auto st = db.Connection().Prepare(QStringLiteral(
+      "select SUBSTR('Concessionária', 1, 5), SUBSTR('abcdef', -2), SUBSTR('abc', 5), "
+      "NVL(null, 'x'), NVL('y', 'x'), count(*) from DUAL"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetValue(0).toString(), QStringLiteral("Conce"));
+  EXPECT_EQ(st->GetValue(1).toString(), QStringLiteral("ef"));
+  EXPECT_TRUE(st->IsNull(2));
+  EXPECT_EQ(st->GetValue(3).toString(), QStringLiteral("x"));
+  EXPECT_EQ(st->GetValue(4).toString(), QStringLiteral("y"));
+  EXPECT_EQ(st->GetInt64(5), 1);
+}
+
+TEST(QtSqlConnection, SqlServerWithoutAServerFailsCleanly) {
+  ConnectionParams p;
+  p.kind = QStringLiteral(" SQLSERVER ");
+  p.database = QStringLiteral("127.0.0.1:QUOR");
+  p.user = QStringLiteral("ZYN");
+  auto c = CreateConnection(p);
+  EXPECT_THROW(c->Open(), DatabaseError);
+  EXPECT_FALSE(c->IsOpen());
+  EXPECT_THROW(c->Prepare(QStringLiteral("select 1")), DatabaseError);
+  EXPECT_THROW(CreateConnection(ConnectionParams{QStringLiteral("DBASE"), {}, {}, {}, {}, {}}), DataError);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Client datasets filled by a provider from a real embedded database, edited, and applied back.
+
+#include <gtest/gtest.h>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace data;
+
+namespace {
+
+class ProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<testsupport::TestDatabase>();
+    Connection &c = db_->Connection();
+    c.ExecuteDirect(QStringLiteral(
+        "create table CLIENTE (EMPRESA integer not null, CODIGO integer not null, NOME varchar(40), "
+        "UF char(2), LIMITE numeric(15,2), NASCIMENTO date, ALTERADO timestamp, ATIVO boolean, "
+        "OBS blob sub_type text, constraint PK_CLIENTE primary key (EMPRESA, CODIGO))"));
+    c.ExecuteDirect(QStringLiteral(
+        "insert into CLIENTE values (1, 1, 'Ana Araújo', 'SP', 1500.50, '1980-05-01', '2024-01-02 10:30:00', true, 'ótima')"));
+    c.ExecuteDirect(QStringLiteral("insert into CLIENTE values (1, 2, 'Bruno Çarvalho', 'RJ', 0, null, null, false, null)"));
+    c.ExecuteDirect(QStringLiteral("insert into CLIENTE values (1, 3, 'Célia Dias', 'MG', 99.99, '1990-12-31', null, true, null)"));
+    c.ExecuteDirect(QStringLiteral("insert into CLIENTE values (2, 1, 'Davi Éboli', 'SP', null, null, null, null, null)"));
+    provider_ = std::make_unique<Provider>(&c, QStringLiteral("dspClientes"));
+    cds_.SetProvider(provider_.get());
+    cds_.SetCommandText(QStringLiteral("select * from CLIENTE where EMPRESA = :EMPRESA order by CODIGO"));
+    cds_.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+  }
+  void TearDown() override {
+    cds_.Close();
+    provider_.reset();
+    db_.reset();
+  }
+  QString Scalar(const QString &sql) {
+    auto st = db_->Connection().Prepare(sql);
+    st->Execute();
+    QString s = st->Fetch() ? st->GetValue(0).toString() : QStringLiteral("<nenhum>");
+    st->CloseCursor();
+    return s;
+  }
+
+  std::unique_ptr<testsupport::TestDatabase> db_;
+  std::unique_ptr<Provider> provider_;
+  ClientDataSet cds_{QStringLiteral("cdsClientes")};
+};
+
+TEST_F(ProviderTest, OpensWithFieldsOfEveryTypeAndWalksTheRows) {
+  cds_.Open();
+  ASSERT_EQ(cds_.RecordCount(), 3);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("NOME")).DataType(), FieldType::String);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("uf")).DataType(), FieldType::FixedChar);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("UF")).Size(), 2);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("LIMITE")).DataType(), FieldType::BCD);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("NASCIMENTO")).DataType(), FieldType::Date);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("ALTERADO")).DataType(), FieldType::DateTime);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("ATIVO")).DataType(), FieldType::Boolean);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("OBS")).DataType(), FieldType::Memo);
+
+  EXPECT_TRUE(cds_.Bof());
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Ana Araújo"));
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("LIMITE")).AsString(), QStringLiteral("1500,5"));
+  EXPECT_DOUBLE_EQ(cds_.FieldByName(QStringLiteral("LIMITE")).AsFloat(), 1500.5);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("NASCIMENTO")).AsString(), QStringLiteral("01/05/1980"));
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("ALTERADO")).AsString(), QStringLiteral("02/01/2024 10:30:00"));
+  EXPECT_TRUE(cds_.FieldByName(QStringLiteral("ATIVO")).AsBoolean());
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("OBS")).AsString(), QStringLiteral("ótima"));
+
+  QStringList codes;
+  for (cds_.First(); !cds_.Eof(); cds_.Next()) codes << cds_.FieldByName(QStringLiteral("CODIGO")).AsString();
+  EXPECT_EQ(codes, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+  EXPECT_EQ(cds_.RecNo(), 3);
+
+  cds_.First();
+  cds_.Next();  // Bruno: nulls
+  EXPECT_TRUE(cds_.FieldByName(QStringLiteral("NASCIMENTO")).IsNull());
+  EXPECT_FALSE(cds_.FieldByName(QStringLiteral("NASCIMENTO")).Value().isValid());
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("NASCIMENTO")).AsString(), QString());
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("LIMITE")).AsInteger(), 0);
+  EXPECT_THROW(cds_.FieldByName(QStringLiteral("NAO_EXISTE")), DataError);
+}
+
+TEST_F(ProviderTest, ParameterAndStatementErrorsLeaveTheDatasetClosed) {
+  cds_.SetCommandText(QStringLiteral("select * from NAO_EXISTE"));
+  EXPECT_THROW(cds_.Open(), DatabaseError);
+  EXPECT_FALSE(cds_.Active());
+  cds_.SetCommandText(QStringLiteral("select * from CLIENTE where EMPRESA = :EMPRESA"));
+  EXPECT_THROW(cds_.Open(), DatabaseError);  // the new parameter has no value
+  EXPECT_FALSE(cds_.Active());
+  cds_.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(2);
+  cds_.Open();
+  EXPECT_EQ(cds_.RecordCount(), 1);
+}
+
+TEST_F(ProviderTest, AppliesEditsInsertsAndDeletesInEachUpdateMode) {
+  for (UpdateMode mode : {UpdateMode::WhereAll, UpdateMode::WhereChanged, UpdateMode::WhereKeyOnly}) {
+    SCOPED_TRACE(int(mode));
+    provider_->Mode = mode;
+    cds_.Open();
+    cds_.FieldByName(QStringLiteral("EMPRESA")).ProviderFlags |= InKey;
+    cds_.FieldByName(QStringLiteral("CODIGO")).ProviderFlags |= InKey;
+    ASSERT_TRUE(cds_.Locate(QStringLiteral("CODIGO"), 2));
+    cds_.Edit();
+    cds_.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Bruno Carvalho ") + QString::number(int(mode)));
+    cds_.FieldByName(QStringLiteral("LIMITE")).SetAsString(QStringLiteral("10,25"));
+    cds_.FieldByName(QStringLiteral("NASCIMENTO")).SetAsString(QStringLiteral("15/03/2001"));
+    cds_.Post();
+    cds_.Append();
+    cds_.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+    cds_.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(10 + int(mode));
+    cds_.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Novo"));
+    cds_.Post();
+    ASSERT_TRUE(cds_.Locate(QStringLiteral("CODIGO"), 3));
+    cds_.Delete();
+    EXPECT_EQ(cds_.ChangeCount(), 3);
+    EXPECT_EQ(cds_.ApplyUpdates(0), 0);
+    EXPECT_EQ(cds_.ChangeCount(), 0);
+    cds_.Close();
+
+    EXPECT_EQ(Scalar(QStringLiteral("select NOME || '|' || LIMITE || '|' || NASCIMENTO from CLIENTE where CODIGO = 2 and EMPRESA = 1")),
+              QStringLiteral("Bruno Carvalho %1|10.25|2001-03-15").arg(int(mode)));
+    EXPECT_EQ(Scalar(QStringLiteral("select NOME from CLIENTE where EMPRESA = 1 and CODIGO = %1").arg(10 + int(mode))), QStringLiteral("Novo"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from CLIENTE where EMPRESA = 1 and CODIGO = 3")), QStringLiteral("0"));
+    db_->Connection().ExecuteDirect(QStringLiteral("insert into CLIENTE (EMPRESA, CODIGO, NOME) values (1, 3, 'Célia Dias')"));
+  }
+}
+
+TEST_F(ProviderTest, ConflictingUpdateRaisesAReconcileErrorWithTheValues) {
+  cds_.Open();
+  ASSERT_TRUE(cds_.Locate(QStringLiteral("CODIGO"), 1));
+  cds_.Edit();
+  cds_.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Ana Minha"));
+  cds_.Post();
+  // Someone else changes the row meanwhile.
+  auto other = db_->OpenAnother();
+  other->ExecuteDirect(QStringLiteral("update CLIENTE set NOME = 'Ana Deles' where EMPRESA = 1 and CODIGO = 1"));
+
+  int calls = 0;
+  cds_.OnReconcileError = [&](ClientDataSet &, ReconcileError &e, UpdateKind kind, ReconcileAction &action) {
+    ++calls;
+    EXPECT_EQ(kind, UpdateKind::Modify);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("alterado por outro usuário"))) << e.Message().toStdString();
+    const ReconcileFieldValue *nome = e.Find(QStringLiteral("NOME"));
+    EXPECT_EQ(nome->oldValue.toString(), QStringLiteral("Ana Araújo"));
+    EXPECT_EQ(nome->newValue.toString(), QStringLiteral("Ana Minha"));
+    EXPECT_EQ(nome->curValue.toString(), QStringLiteral("Ana Deles"));
+    EXPECT_TRUE(nome->changed);
+    action = ReconcileAction::Refresh;
+  };
+  cds_.FieldByName(QStringLiteral("EMPRESA")).ProviderFlags |= InKey;
+  cds_.FieldByName(QStringLiteral("CODIGO")).ProviderFlags |= InKey;
+  EXPECT_EQ(cds_.ApplyUpdates(-1), 1);
+  EXPECT_EQ(calls, 1);
+  // Refresh: the record shows what the database holds, with nothing pending.
+  EXPECT_EQ(cds_.ChangeCount(), 0);
+  ASSERT_TRUE(cds_.Locate(QStringLiteral("CODIGO"), 1));
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Ana Deles"));
+}
+
+TEST_F(ProviderTest, FailedApplyRollsBackEverythingAndKeepsTheChangeLog) {
+  cds_.Open();
+  cds_.Edit();
+  cds_.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Primeira alteração"));
+  cds_.Post();
+  cds_.Append();  // duplicate key: refused by the database
+  cds_.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+  cds_.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(2);
+  cds_.Post();
+  std::vector<ReconcileAction> actions;
+  QString message;
+  cds_.OnReconcileError = [&](ClientDataSet &, ReconcileError &e, UpdateKind kind, ReconcileAction &) {
+    EXPECT_EQ(kind, UpdateKind::Insert);
+    message = e.Message();
+  };
+  EXPECT_EQ(cds_.ApplyUpdates(0), 1);
+  EXPECT_TRUE(message.contains(QStringLiteral("PK_CLIENTE"))) << message.toStdString();
+  EXPECT_EQ(cds_.ChangeCount(), 2);
+  EXPECT_EQ(Scalar(QStringLiteral("select NOME from CLIENTE where EMPRESA = 1 and CODIGO = 1")), QStringLiteral("Ana Araújo"));
+  // With no limit the good record is written and only the refused one stays pending.
+  EXPECT_EQ(cds_.ApplyUpdates(-1), 1);
+  EXPECT_EQ(cds_.ChangeCount(), 1);
+  EXPECT_EQ(Scalar(QStringLiteral("select NOME from CLIENTE where EMPRESA = 1 and CODIGO = 1")), QStringLiteral("Primeira alteração"));
+  cds_.CancelUpdates();
+  EXPECT_EQ(cds_.RecordCount(), 3);
+}
+
+TEST_F(ProviderTest, ApplyOnAClosedConnectionRaisesAndKeepsTheChanges) {
+  cds_.Open();
+  cds_.Edit();
+  cds_.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("X"));
+  cds_.Post();
+  db_->Connection().Close();
+  EXPECT_THROW(cds_.ApplyUpdates(0), DatabaseError);
+  EXPECT_EQ(cds_.ChangeCount(), 1);
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("X"));
+}
+
+}  // namespace

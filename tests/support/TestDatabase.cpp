@@ -1,0 +1,94 @@
+#include "tests/support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <QCryptographicHash>
+#include <cstdio>
+
+#include "platform/data/DatabaseScripts.h"
+
+namespace testsupport {
+
+namespace {
+
+QString TempName() {
+  return QDir::temp().filePath(
+      QStringLiteral("qelvadi-test-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+// Building a database from db/ takes the engine a second or more, and every test runs in a
+// process of its own; so tests copy a template kept in the temporary folder, named by a hash of
+// the scripts it was built from (a changed script makes a new template).
+QString Template(bool seed) {
+  static QString paths[2];
+  QString &path = paths[seed ? 1 : 0];
+  if (!path.isEmpty()) return path;
+  const QString dbDir = data::DatabaseDirectory();
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  QStringList dirs{dbDir + QStringLiteral("/schema")};
+  if (seed) dirs << dbDir + QStringLiteral("/seed");
+  for (const QString &dir : dirs) {
+    const QDir d(dir);
+    for (const QString &name : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+      QFile f(d.filePath(name));
+      if (f.open(QIODevice::ReadOnly)) {
+        hash.addData(name.toUtf8());
+        hash.addData(f.readAll());
+      }
+    }
+  }
+  const QDir cache(QDir::temp().filePath(QStringLiteral("qelvadi-db-cache")));
+  cache.mkpath(QStringLiteral("."));
+  const QString target = cache.filePath(QString::fromLatin1(hash.result().toHex()) +
+                                        (seed ? QStringLiteral("-demo.fdb") : QStringLiteral(".fdb")));
+  if (!QFile::exists(target)) {
+    const QString p = TempName();
+    data::CreateDatabaseOptions options;
+    options.seed = seed;
+    options.forcedWrites = false;
+    try {
+      data::CreateDatabaseFromScripts(p, options).reset();  // detached before it is copied
+    } catch (...) {
+      QFile::remove(p);
+      throw;
+    }
+    // Another test process may have made it meanwhile; either copy is the same.
+    if (std::rename(QFile::encodeName(p).constData(), QFile::encodeName(target).constData()) != 0)
+      QFile::remove(p);
+  }
+  path = target;
+  return path;
+}
+
+}  // namespace
+
+TestDatabase::TestDatabase(bool seed) {
+  path_ = TempName();
+  if (!QFile::copy(Template(seed), path_))
+    throw data::DataError(QStringLiteral("Não foi possível copiar o banco de teste para '%1'").arg(path_));
+  QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+  data::ConnectionParams params;
+  params.database = path_;
+  try {
+    connection_ = data::CreateConnection(params);
+    connection_->Open();
+  } catch (...) {
+    connection_.reset();
+    QFile::remove(path_);
+    throw;
+  }
+}
+
+TestDatabase::~TestDatabase() {
+  connection_.reset();
+  QFile::remove(path_);
+}
+
+std::unique_ptr<data::Connection> TestDatabase::OpenAnother() const {
+  auto c = data::CreateConnection(connection_->Params());
+  c->Open();
+  return c;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,30 @@
+#pragma once
+// A fresh embedded Firebird database for a test: a new file in the temporary folder, built from
+// db/ through the client API (no server, no isql), removed with the object. The connection is
+// owned here; datasets and providers that use it must go first.
+
+#include <QString>
+#include <memory>
+
+#include "platform/data/Connection.h"
+
+namespace testsupport {
+
+class TestDatabase {
+ public:
+  explicit TestDatabase(bool seed = false);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase &) = delete;
+  TestDatabase &operator=(const TestDatabase &) = delete;
+
+  data::Connection &Connection() { return *connection_; }
+  const QString &Path() const { return path_; }
+  // A second, independent connection to the same file ("another user").
+  std::unique_ptr<data::Connection> OpenAnother() const;
+
+ private:
+  QString path_;
+  std::unique_ptr<data::Connection> connection_;
+};
+
+}  // namespace testsupport
