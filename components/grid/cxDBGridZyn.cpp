@@ -1,0 +1,415 @@
+#include "components/grid/cxDBGridZyn.h"
+
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+#include <nlohmann/json.hpp>
+
+#include "common/UVariaveis.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Strings.h"
+#include "platform/text/AnsiText.h"
+
+namespace cxDBGridZyn {
+
+namespace {
+
+using graphics::TColor;
+
+enum { kRestaura, kGrava, kRestauraPadrao, kLimpa };
+
+const QString kInicioLayout = QStringLiteral("<LAYOUT-GRADE>");
+const QString kFimLayout = QStringLiteral("</LAYOUT-GRADE>");
+
+QString TextoDoErro(const std::exception &e) {
+  if (auto *r = dynamic_cast<const runtime::Exception *>(&e)) return r->Message();
+  if (auto *d = dynamic_cast<const data::DataError *>(&e)) return d->Message();
+  return QString::fromUtf8(e.what());
+}
+
+QString Texto(const QByteArray &valor) { return text::decodeAnsiOrUtf8(valor); }
+
+}  // namespace
+
+TcxDBGridZyn::TcxDBGridZyn(QWidget *parent) : QTableView(parent), modelo_(new TModeloDataSet(this)) {
+  setModel(modelo_);
+  Tecnologia = UVariaveis::Variaveis().Tecnologia;
+  // Browsing only: no editing, inserting or deleting; one whole record selected at a time.
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setWordWrap(false);
+  horizontalHeader()->setSectionsMovable(true);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  setSortingEnabled(true);
+  // The record indicator: a narrow fixed column marking the current record.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  verticalHeader()->setMinimumWidth(14);
+  verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  setAlternatingRowColors(true);
+  connect(modelo_, &QAbstractItemModel::modelReset, this, [this] {
+    if (!layoutVigente_.isEmpty() && modelo_->columnCount() > 0) AplicaLayout(layoutVigente_);
+    SincronizaCursor();
+  });
+  SetarVariaveisPadrao();
+  AjustaZebra(false);
+}
+
+TcxDBGridZyn::~TcxDBGridZyn() { modelo_->SetDataSet(nullptr); }
+
+void TcxDBGridZyn::SetDataSet(data::ClientDataSet *ds) {
+  modelo_->SetDataSet(ds);
+  SincronizaCursor();
+}
+
+void TcxDBGridZyn::AjustaTamanhoConteudo() { resizeColumnsToContents(); }
+
+// --- search ---------------------------------------------------------------------------------
+
+void TcxDBGridZyn::HabilitaBusca(bool habilita) {
+  if (habilita == (filtro_ != nullptr)) return;
+  if (habilita) {
+    filtro_ = new QSortFilterProxyModel(this);
+    filtro_->setSourceModel(modelo_);
+    filtro_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    filtro_->setFilterKeyColumn(-1);
+    setModel(filtro_);
+    filtro_->setFilterFixedString(textoBusca_);
+  } else {
+    setModel(modelo_);
+    delete filtro_;
+    filtro_ = nullptr;
+  }
+}
+
+void TcxDBGridZyn::AplicaBusca(const QString &texto) {
+  textoBusca_ = texto;
+  if (filtro_) filtro_->setFilterFixedString(texto);
+}
+
+std::vector<int> TcxDBGridZyn::RegistrosFiltrados() const {
+  std::vector<int> r;
+  const int linhas = model()->rowCount();
+  r.reserve(size_t(linhas));
+  for (int i = 0; i < linhas; ++i) r.push_back(RegistroDaLinha(i));
+  return r;
+}
+
+int TcxDBGridZyn::RegistroDaLinha(int linha) const {
+  if (!filtro_) return linha;
+  return filtro_->mapToSource(filtro_->index(linha, 0)).row();
+}
+
+int TcxDBGridZyn::LinhaDoRegistro(int registro) const {
+  if (!filtro_) return registro;
+  return filtro_->mapFromSource(modelo_->index(registro, 0)).row();
+}
+
+void TcxDBGridZyn::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+  QTableView::currentChanged(current, previous);
+  data::ClientDataSet *ds = DataSet();
+  if (!ds || !ds->Active() || !current.isValid()) return;
+  const int registro = RegistroDaLinha(current.row());
+  if (registro >= 0 && registro + 1 != ds->RecNo()) ds->SetRecNo(registro + 1);
+}
+
+void TcxDBGridZyn::SincronizaCursor() {
+  data::ClientDataSet *ds = DataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty() || model()->columnCount() == 0) return;
+  const int linha = LinhaDoRegistro(ds->RecNo() - 1);
+  if (linha >= 0) setCurrentIndex(model()->index(linha, 0));
+}
+
+// --- styles ---------------------------------------------------------------------------------
+
+void TcxDBGridZyn::AjustaZebra(bool value) {
+  fZebrar = value;
+  QPalette pal = palette();
+  const QColor cor = graphics::ToQColor(value ? cxEstiloZebrado.Color : cxEstiloNormal.Color, &pal);
+  if (cor.isValid()) pal.setColor(QPalette::AlternateBase, cor);
+  setPalette(pal);
+}
+
+void TcxDBGridZyn::SetarVariaveisPadrao() {
+  cxEstiloTitulo.Color = graphics::clDefault;
+  cxEstiloGrupo.Color = graphics::clDefault;
+  cxEstiloLinha.Color = graphics::clDefault;
+  cxEstiloTotalTitulo.Color = graphics::clDefault;
+  cxEstiloGraficoLegenda.Tag = 0;
+  AjustaPropriedadesDefault(false);
+}
+
+void TcxDBGridZyn::AjustaPropriedadesDefault(bool bLcReiniciaCores) {
+  if (bLcReiniciaCores) {
+    SetarVariaveisPadrao();
+    return;
+  }
+  AplicaEstilos();
+}
+
+void TcxDBGridZyn::AplicaEstilos() {
+  QPalette pal = palette();
+  const QColor linha = graphics::ToQColor(cxEstiloLinha.Color, &pal);
+  pal.setColor(QPalette::Base, linha.isValid() ? linha : QApplication::palette().color(QPalette::Base));
+  setPalette(pal);
+  AjustaZebra(fZebrar);
+  const QColor titulo = graphics::ToQColor(cxEstiloTitulo.Color, &pal);
+  horizontalHeader()->setStyleSheet(
+      titulo.isValid() ? QStringLiteral("QHeaderView::section { background-color: %1; }").arg(titulo.name())
+                       : QString());
+}
+
+QString TcxDBGridZyn::StringConfigAuxiliar() const {
+  const QString crlf = QStringLiteral("\r\n");
+  auto tag = [&](const QString &nome, const QString &valor) {
+    return QStringLiteral("<%1>%2</%1>").arg(nome, valor) + crlf;
+  };
+  return QStringLiteral("<CONFIGURACAO>") + crlf +
+         tag(QStringLiteral("COR-BKG-TITULO"), graphics::ColorToString(cxEstiloTitulo.Color)) +
+         tag(QStringLiteral("COR-BKG-GRUPO"), graphics::ColorToString(cxEstiloGrupo.Color)) +
+         tag(QStringLiteral("COR-BKG-LINHA"), graphics::ColorToString(cxEstiloLinha.Color)) +
+         tag(QStringLiteral("COR-BKG-TOTTITULO"), graphics::ColorToString(cxEstiloTotalTitulo.Color)) +
+         tag(QStringLiteral("LEG-BKG-VALOR"), QString::number(cxEstiloGraficoLegenda.Tag)) +
+         QStringLiteral("</CONFIGURACAO>") + crlf;
+}
+
+QString TcxDBGridZyn::ObtemTagConfiguracao(const QByteArray &valor, const QString &sLcTagIni) {
+  const QString abre = QStringLiteral("<") + sLcTagIni + QStringLiteral(">");
+  const QString fecha = QStringLiteral("</") + sLcTagIni + QStringLiteral(">");
+  const QString t = Texto(valor);
+  const qsizetype a = runtime::Pos(abre, t);
+  if (a == 0) return sLcTagIni == u"LEG-BKG-VALOR" ? QStringLiteral("0") : QStringLiteral("clDefault");
+  const qsizetype b = runtime::Pos(fecha, t);
+  return runtime::Copy(t, a + abre.size(), b - a - abre.size());
+}
+
+void TcxDBGridZyn::AplicaConfiguracaoAuxiliar(const QByteArray &valor) {
+  const QByteArray marca = QByteArrayLiteral("<CONFIGURACAO>");
+  const qsizetype p = valor.indexOf(marca);
+  if (p < 0) return;
+  const QByteArray config = valor.mid(p, valor.size() - p - 2);
+  cxEstiloTitulo.Color = graphics::StringToColor(ObtemTagConfiguracao(config, QStringLiteral("COR-BKG-TITULO")));
+  cxEstiloTotalTitulo.Color = graphics::StringToColor(ObtemTagConfiguracao(config, QStringLiteral("COR-BKG-TOTTITULO")));
+  cxEstiloGrupo.Color = graphics::StringToColor(ObtemTagConfiguracao(config, QStringLiteral("COR-BKG-GRUPO")));
+  cxEstiloLinha.Color = graphics::StringToColor(ObtemTagConfiguracao(config, QStringLiteral("COR-BKG-LINHA")));
+  cxEstiloGraficoLegenda.Tag = runtime::StrToInt(ObtemTagConfiguracao(config, QStringLiteral("LEG-BKG-VALOR")));
+  AjustaPropriedadesDefault(false);
+}
+
+// --- layouts --------------------------------------------------------------------------------
+
+QByteArray TcxDBGridZyn::LayoutAtual() const {
+  nlohmann::ordered_json colunas = nlohmann::ordered_json::array();
+  const QHeaderView *h = horizontalHeader();
+  for (int v = 0; v < h->count(); ++v) {
+    const int c = h->logicalIndex(v);
+    if (h->isSectionHidden(c)) continue;
+    colunas.push_back({{"campo", modelo_->NomeCampo(c).toStdString()}, {"largura", h->sectionSize(c)}});
+  }
+  nlohmann::ordered_json j;
+  j["colunas"] = std::move(colunas);
+  const int ordem = h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
+  j["ordem"] = {{"campo", ordem >= 0 ? modelo_->NomeCampo(ordem).toStdString() : std::string()},
+                {"decrescente", h->sortIndicatorOrder() == Qt::DescendingOrder}};
+  // ASCII only, so the stored value reads the same in any code page.
+  return kInicioLayout.toLatin1() + QByteArray::fromStdString(j.dump(-1, ' ', true)) + kFimLayout.toLatin1();
+}
+
+bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor) {
+  const qsizetype a = valor.indexOf(kInicioLayout.toLatin1());
+  const qsizetype b = valor.indexOf(kFimLayout.toLatin1());
+  if (a < 0 || b < a) return false;
+  const QByteArray corpo = valor.mid(a + kInicioLayout.size(), b - a - kInicioLayout.size());
+  const auto j = nlohmann::ordered_json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+  if (j.is_discarded() || !j.contains("colunas") || !j["colunas"].is_array()) return false;
+  layoutVigente_ = valor.mid(a, b + kFimLayout.size() - a);
+  QHeaderView *h = horizontalHeader();
+  const auto &colunas = j["colunas"];
+  if (colunas.empty()) {  // a view laid out by nobody: every field, as it comes
+    for (int c = 0; c < h->count(); ++c) h->showSection(c);
+    return true;
+  }
+  // Columns the layout does not mention stay hidden.
+  for (int c = 0; c < h->count(); ++c) h->hideSection(c);
+  int posicao = 0;
+  for (const auto &col : colunas) {
+    if (!col.is_object() || !col.contains("campo") || !col["campo"].is_string()) continue;
+    const int c = modelo_->ColunaDoCampo(QString::fromStdString(col["campo"].get<std::string>()));
+    if (c < 0) continue;
+    h->showSection(c);
+    if (col.contains("largura") && col["largura"].is_number_integer()) h->resizeSection(c, col["largura"].get<int>());
+    h->moveSection(h->visualIndex(c), posicao++);
+  }
+  if (j.contains("ordem") && j["ordem"].is_object()) {
+    const auto &o = j["ordem"];
+    const int c = o.contains("campo") && o["campo"].is_string()
+                      ? modelo_->ColunaDoCampo(QString::fromStdString(o["campo"].get<std::string>()))
+                      : -1;
+    if (c >= 0) sortByColumn(c, o.value("decrescente", false) ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
+  return true;
+}
+
+QString TcxDBGridZyn::Mensagem(int qual) const {
+  static const char *const pt[] = {"Erro ao restaurar as configurações da grade!",
+                                   "Erro ao gravar as configurações da grade!",
+                                   "Erro ao restaurar a configuração padrão da grade!",
+                                   "Erro ao limpar as configurações da grade!"};
+  static const char *const es[] = {"¡Error al restaurar las configuraciones de la grada!",
+                                   "¡Error al grabar las configuraciones de la grada!",
+                                   "¡Error al restaurar la configuración patrón de la grada!",
+                                   "¡Error al limpiar las configuraciones de la grada!"};
+  return QString::fromUtf8(Idioma == 2 ? es[qual] : pt[qual]);
+}
+
+template <class F>
+auto TcxDBGridZyn::Protegido(int mensagem, F &&f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const dialogs::SilentAbort &) {
+    throw;
+  } catch (const std::exception &e) {
+    throw runtime::Exception(Mensagem(mensagem) + QStringLiteral("\n") + TextoDoErro(e));
+  }
+}
+
+QString TcxDBGridZyn::NomeUnit() {
+  if (NomeFormPai.isEmpty() && window() != this) NomeFormPai = window()->objectName();
+  return runtime::AnsiUpperCase(NomeFormPai);
+}
+
+bool TcxDBGridZyn::RestauraPadraoGrid() {
+  return Protegido(kRestaura, [&] {
+    Tecnologia = UVariaveis::Variaveis().Tecnologia;
+    const QString unit = NomeUnit();
+    // The remote mode needs a DataSnap server, which this build has none of.
+    if (Tecnologia == u"DATASNAP") return false;
+    if (!SQLConnection || !SQLConnection->IsOpen()) return false;
+    auto st = SQLConnection->Prepare(QStringLiteral(
+        "select CONFIGURACAO from GER_GRID_USUARIO where USUARIO   = :USUARIO and NOME_UNIT = :NOME_UNIT"
+        " and NOME_GRID = :NOME_GRID and CONTADOR  = :CONTADOR"));
+    st->SetParam(QStringLiteral("USUARIO"), Usuario);
+    st->SetParam(QStringLiteral("NOME_UNIT"), unit);
+    st->SetParam(QStringLiteral("NOME_GRID"), runtime::AnsiUpperCase(NomeView));
+    st->SetParam(QStringLiteral("CONTADOR"), Contador);
+    st->Execute();
+    if (st->Fetch()) {
+      const QByteArray valor = st->IsNull(0) ? QByteArray() : st->GetBytes(0);
+      st->CloseCursor();
+      SetarVariaveisPadrao();
+      AplicaConfiguracaoAuxiliar(valor);
+      AplicaLayout(valor);
+    }
+    if (AfterRestore) AfterRestore(*this);
+    return true;
+  });
+}
+
+bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
+  return Protegido(kGrava, [&] {
+    Tecnologia = UVariaveis::Variaveis().Tecnologia;
+    const QString unit = NomeUnit();
+    const QString view = runtime::AnsiUpperCase(NomeView);
+    const QString descricao =
+        Contador == 0 ? QString::fromUtf8(Idioma == 2 ? "CONFIGURACIÓN PATRÓN" : "CONFIGURAÇÃO PADRÃO") : view;
+    const QByteArray valor = LayoutAtual() + text::toWindows1252(StringConfigAuxiliar());
+    if (Tecnologia == u"DATASNAP") return false;
+    if (!SQLConnection || !SQLConnection->IsOpen()) return false;
+    data::Connection &conn = *SQLConnection;
+    auto chaves = [&](data::Statement &st) {
+      st.SetParam(QStringLiteral("USUARIO"), Usuario);
+      st.SetParam(QStringLiteral("NOME_UNIT"), unit);
+      st.SetParam(QStringLiteral("NOME_GRID"), view);
+      st.SetParam(QStringLiteral("CONTADOR"), Contador);
+    };
+    const QString onde = QStringLiteral(
+        " where USUARIO   = :USUARIO and NOME_UNIT = :NOME_UNIT and NOME_GRID = :NOME_GRID"
+        " and CONTADOR  = :CONTADOR");
+    if (bLcSomenteUpdate) {
+      auto st = conn.Prepare(QStringLiteral("update GER_GRID_USUARIO set CONFIGURACAO = :CONFIGURACAO ") + onde);
+      st->SetParam(QStringLiteral("CONFIGURACAO"), valor, data::FieldType::Blob);
+      chaves(*st);
+      st->Execute();
+      return true;
+    }
+    // The old row goes only when the new one is in: one transaction, undone on any failure
+    // (unless the caller runs one of its own, which it then ends).
+    const bool propria = !conn.InTransaction();
+    if (propria) conn.StartTransaction();
+    try {
+      auto del = conn.Prepare(QStringLiteral("delete from GER_GRID_USUARIO") + onde);
+      chaves(*del);
+      del->Execute();
+      auto ins = conn.Prepare(QStringLiteral(
+          "insert into GER_GRID_USUARIO (USUARIO, NOME_UNIT, NOME_GRID, CONFIGURACAO, CONTADOR, "
+          "DES_CONFIGURACAO) values (:USUARIO, :NOME_UNIT, :NOME_GRID, :CONFIGURACAO, :CONTADOR, :DESCONF)"));
+      chaves(*ins);
+      ins->SetParam(QStringLiteral("CONFIGURACAO"), valor, data::FieldType::Blob);
+      ins->SetParam(QStringLiteral("DESCONF"), runtime::AnsiUpperCase(descricao));
+      ins->Execute();
+      if (propria) conn.Commit();
+    } catch (...) {
+      if (propria && conn.InTransaction()) conn.Rollback();
+      throw;
+    }
+    return true;
+  });
+}
+
+void TcxDBGridZyn::RestauraConfiguracaoPadrao() {
+  Protegido(kRestauraPadrao, [&] {
+    if (sPvListaAbasCriadas.contains(MarcadorView())) return;
+    sPvConfiguracoes += (QStringLiteral("<INICIO-") + NomeView + QStringLiteral(">")).toUtf8() + LayoutAtual() +
+                        (QStringLiteral("<FIM-") + NomeView + QStringLiteral(">")).toUtf8();
+    const int anterior = Contador;
+    Contador = 0;
+    try {
+      RestauraPadraoGrid();
+    } catch (...) {
+      Contador = anterior;
+      throw;
+    }
+    Contador = anterior;
+    sPvListaAbasCriadas += MarcadorView();
+  });
+}
+
+void TcxDBGridZyn::LimpaConfiguracao() {
+  Protegido(kLimpa, [&] {
+    if (!sPvListaAbasCriadas.contains(MarcadorView())) return;
+    const QByteArray inicio = (QStringLiteral("<INICIO-") + NomeView + QStringLiteral(">")).toUtf8();
+    const QByteArray fim = (QStringLiteral("<FIM-") + NomeView + QStringLiteral(">")).toUtf8();
+    const qsizetype a = sPvConfiguracoes.indexOf(inicio);
+    const qsizetype b = sPvConfiguracoes.indexOf(fim, a);
+    if (a >= 0 && b > a) AplicaLayout(sPvConfiguracoes.mid(a + inicio.size(), b - a - inicio.size()));
+    cxEstiloTitulo.Color = graphics::clDefault;
+    cxEstiloGrupo.Color = graphics::clDefault;
+    cxEstiloLinha.Color = graphics::clDefault;
+    cxEstiloTotalTitulo.Color = graphics::clDefault;
+    cxEstiloGraficoLegenda.Tag = 0;
+    AplicaEstilos();
+  });
+}
+
+void TcxDBGridZyn::paintEvent(QPaintEvent *event) {
+  if (RestauraConfig && !pintando_ && !sPvListaAbasCriadas.contains(MarcadorView())) {
+    pintando_ = true;
+    try {
+      RestauraConfiguracaoPadrao();
+    } catch (...) {
+      // Never show a box from inside a paint: report once the event loop is free again.
+      auto erro = std::current_exception();
+      QTimer::singleShot(0, [erro] { dialogs::handleException(erro); });
+    }
+    pintando_ = false;
+  }
+  QTableView::paintEvent(event);
+}
+
+}  // namespace cxDBGridZyn

@@ -1,0 +1,135 @@
+#pragma once
+// TcxDBGridZyn: the system's data grid, a table view over a client dataset with the system's
+// named styles, zebra rows, read-only browsing with a record indicator, and per-user saved layouts
+// in GER_GRID_USUARIO (restored automatically the first time each view is painted). The grid owns
+// its model and styles; the dataset and the connection are not owned and must outlive their use.
+//
+// Typical use (main form): SetDataSet(&cds), SQLConnection = &conn, Usuario = user,
+// NomeView = "cxgrdbtblvwResultado"; AjustaTamanhoConteudo() after opening; the button panel
+// calls GravaPadraoGrid / RestauraPadraoGrid / LimpaConfiguracao.
+//
+// A stored layout is our own description of the columns (field, position, width, visibility,
+// sort), written where the original wrote its grid vendor's binary stream, followed by the
+// configuration text of the styles exactly as the system writes it.
+
+#include <QByteArray>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+#include "components/grid/ModeloDataSet.h"
+#include "platform/graphics/Colors.h"
+
+class QSortFilterProxyModel;
+
+namespace data {
+class ClientDataSet;
+class Connection;
+}  // namespace data
+
+namespace cxDBGridZyn {
+
+// A named style the views point their slots at; clDefault keeps the platform's look.
+struct TcxStyle {
+  QString Name;
+  graphics::TColor Color = graphics::clDefault;
+  int Tag = 0;
+};
+
+class TcxDBGridZyn : public QTableView {
+  Q_OBJECT
+ public:
+  using TNotifyEvent = std::function<void(TcxDBGridZyn &Sender)>;
+
+  explicit TcxDBGridZyn(QWidget *parent = nullptr);
+  ~TcxDBGridZyn() override;
+
+  // --- data ---
+  // Binds the dataset (nullptr unbinds). A closed or empty dataset shows no rows.
+  void SetDataSet(data::ClientDataSet *ds);
+  data::ClientDataSet *DataSet() const { return modelo_->DataSet(); }
+  // Columns bound to fields by name; none: every visible field of the dataset.
+  void SetColunas(std::vector<TModeloDataSet::Coluna> colunas) { modelo_->SetColunas(std::move(colunas)); }
+  TModeloDataSet *Modelo() const { return modelo_; }
+  // Column widths to their content (header and the rows Qt samples, so it stays cheap).
+  void AjustaTamanhoConteudo();
+
+  // --- find panel (search form) ---
+  // With the search on, AplicaBusca hides the rows in which no shown cell contains the text
+  // (letter case ignored); the search form owns the box the user types into.
+  void HabilitaBusca(bool habilita);
+  void AplicaBusca(const QString &texto);
+  QString TextoBusca() const { return textoBusca_; }
+  // Records (from 0, dataset order) that pass the search text, in the order shown.
+  std::vector<int> RegistrosFiltrados() const;
+  // The dataset record of a row of the view, and back (-1 when hidden by the search).
+  int RegistroDaLinha(int linha) const;
+  int LinhaDoRegistro(int registro) const;
+
+  // --- settings ---
+  int Usuario = 0;   // USUARIO of the layouts
+  int Contador = 0;  // the layout that restore and save work on; 0 is the default one
+  int Idioma = 1;    // 2: Spanish messages
+  data::Connection *SQLConnection = nullptr;  // not owned
+  QString Tecnologia;  // "DATASNAP": remote mode, which this build cannot reach
+  QString ArqExcelExporta, ArqHTMLExporta;
+  TNotifyEvent AfterRestore;
+  QString NomeFormPai;  // NOME_UNIT (upper-cased there); found from the window when empty
+  QString NomeView = QStringLiteral("cxGridDBTableView1");  // NOME_GRID: the view's name
+  bool RestauraConfig = true;  // the first paint of each view restores its default layout
+
+  bool Zebrar() const { return fZebrar; }
+  void AjustaZebra(bool value);
+
+  TcxStyle cxEstiloTitulo{QStringLiteral("cxEstiloTitulo")};
+  TcxStyle cxEstiloGrupo{QStringLiteral("cxEstiloGrupo")};
+  TcxStyle cxEstiloLinha{QStringLiteral("cxEstiloLinha")};
+  TcxStyle cxEstiloTotalTitulo{QStringLiteral("cxEstiloTotalTitulo")};
+  TcxStyle cxEstiloGraficoLegenda{QStringLiteral("cxEstiloGraficoLegenda")};  // Tag: legend 0..4
+  TcxStyle cxEstiloZebrado{QStringLiteral("cxEstiloZebrado"), 15918295};
+  TcxStyle cxEstiloNormal{QStringLiteral("cxEstiloNormal"), graphics::clWhite};
+
+  // --- styles and configuration text ---
+  void SetarVariaveisPadrao();
+  void AjustaPropriedadesDefault(bool bLcReiniciaCores);
+  QString StringConfigAuxiliar() const;
+  // Value of one tag of a configuration text: "0" for a missing LEG-BKG-VALOR, "clDefault" for
+  // any other missing tag.
+  static QString ObtemTagConfiguracao(const QByteArray &valor, const QString &sLcTagIni);
+  void AplicaConfiguracaoAuxiliar(const QByteArray &valor);
+
+  // --- layouts ---
+  QByteArray LayoutAtual() const;            // our column description, no configuration text
+  bool AplicaLayout(const QByteArray &valor);  // false when the value holds no description of ours
+  // Reads the row of Usuario, NomeFormPai, NomeView and Contador and applies it. False when there
+  // is no open connection; true otherwise, row or not. Errors raise with the grid's message.
+  bool RestauraPadraoGrid();
+  // Writes the current layout to that row: update only, or delete and insert in one transaction.
+  bool GravaPadraoGrid(bool bLcSomenteUpdate);
+  void RestauraConfiguracaoPadrao();  // once per view, on its first paint
+  void LimpaConfiguracao();           // back to the view's design and the default colours
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+  void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+ private:
+  QString Mensagem(int qual) const;
+  template <class F>
+  auto Protegido(int mensagem, F &&f) -> decltype(f());
+  void AplicaEstilos();
+  QString NomeUnit();
+  QString MarcadorView() const { return QStringLiteral("<") + NomeView + QStringLiteral(">"); }
+  void SincronizaCursor();
+
+  TModeloDataSet *modelo_;
+  QSortFilterProxyModel *filtro_ = nullptr;  // only while the search is on
+  QString textoBusca_;
+  QByteArray layoutVigente_;  // applied again when the dataset brings its columns anew
+  bool fZebrar = false;
+  QString sPvListaAbasCriadas;   // "<view>" markers of the views already restored
+  QByteArray sPvConfiguracoes;   // design snapshots: "<INICIO-view>" layout "<FIM-view>"
+  bool pintando_ = false;
+};
+
+}  // namespace cxDBGridZyn
