@@ -1,0 +1,269 @@
+#include "components/findregistro/FindRegistro.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "components/findregistro/FiltroInativo.h"
+#include "components/grid/cxDBGridZyn.h"
+#include "common/QuorUtilsComponentes.h"
+#include "platform/data/Connection.h"
+#include "platform/runtime/Strings.h"
+
+namespace FindRegistro {
+
+QString NomeDriver(const QString &kind) {
+  if (kind == u"INTERBASE") return QStringLiteral("DevartInterBase");
+  if (kind == u"SQLSERVER") return QStringLiteral("DevartSQLServer");
+  if (kind == u"ORACLE") return QStringLiteral("DevartOracle");
+  return kind;
+}
+
+TfrmFindRegistro::TfrmFindRegistro(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmFindRegistro"));
+  setWindowTitle(QStringLiteral("Selecione um registro"));
+  resize(411, 431);
+
+  auto *raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->setSpacing(0);
+  pnlEsquerdo = new QWidget(this);
+  pnlEsquerdo->setObjectName(QStringLiteral("pnlEsquerdo"));
+  auto *esquerdo = new QVBoxLayout(pnlEsquerdo);
+  esquerdo->setContentsMargins(0, 0, 0, 0);
+  pnlConsulta = new QWidget(pnlEsquerdo);
+  pnlConsulta->setObjectName(QStringLiteral("pnlConsulta"));
+  auto *consulta = new QVBoxLayout(pnlConsulta);
+  consulta->setContentsMargins(2, 2, 2, 2);
+  edtBusca = new QLineEdit(pnlConsulta);
+  edtBusca->setObjectName(QStringLiteral("edtBusca"));
+  edtBusca->setPlaceholderText(QStringLiteral("Procurar..."));
+  edtBusca->setClearButtonEnabled(true);
+  cxdbgrdzynConsulta = new cxDBGridZyn::TcxDBGridZyn(pnlConsulta);
+  cxdbgrdzynConsulta->setObjectName(QStringLiteral("cxdbgrdzynConsulta"));
+  cxdbgrdzynConsulta->NomeView = QStringLiteral("cxgrdbtblvwConsulta");
+  cxdbgrdzynConsulta->HabilitaBusca(true);
+  cxdbgrdzynConsulta->SetDataSet(&cdsConsRegistro);
+  consulta->addWidget(edtBusca);
+  consulta->addWidget(cxdbgrdzynConsulta, 1);
+  esquerdo->addWidget(pnlConsulta, 1);
+  raiz->addWidget(pnlEsquerdo, 1);
+
+  pnlProcura = new QWidget(this);
+  pnlProcura->setObjectName(QStringLiteral("pnlProcura"));
+  pnlProcura->setFixedHeight(40);
+  auto *botoes = new QHBoxLayout(pnlProcura);
+  botoes->addStretch(1);
+  auto botao = [&](QPushButton *&b, const char *nome, const QString &texto, const QString &dica) {
+    b = new QPushButton(texto, pnlProcura);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setFixedSize(75, 25);
+    b->setToolTip(dica);
+    b->setAutoDefault(false);
+    botoes->addWidget(b);
+  };
+  botao(btnMarcaTodos, "btnMarcaTodos", QStringLiteral("&Todos"), QStringLiteral("Marca Todos os Itens"));
+  botao(btnNenhum, "btnNenhum", QStringLiteral("&Nenhum"), QStringLiteral("Desmarca Todos os Itens"));
+  botao(btnOk, "btnOk", QStringLiteral("OK"), {});
+  botao(btnCancel, "btnCancel", QStringLiteral("Cancelar"), {});
+  btnOk->setDefault(true);
+  raiz->addWidget(pnlProcura);
+  barMsg = new QStatusBar(this);
+  barMsg->setObjectName(QStringLiteral("barMsg"));
+  barMsg->setSizeGripEnabled(false);
+  raiz->addWidget(barMsg);
+
+  connect(btnMarcaTodos, &QPushButton::clicked, this, [this] { btnMarcaTodosClick(); });
+  connect(btnNenhum, &QPushButton::clicked, this, [this] { btnNenhumClick(); });
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  // The find panel applies what was typed after half a second of quiet.
+  atrasoBusca_ = new QTimer(this);
+  atrasoBusca_->setSingleShot(true);
+  atrasoBusca_->setInterval(500);
+  connect(edtBusca, &QLineEdit::textChanged, atrasoBusca_, qOverload<>(&QTimer::start));
+  connect(atrasoBusca_, &QTimer::timeout, this, [this] { cxdbgrdzynConsulta->AplicaBusca(edtBusca->text()); });
+}
+
+TfrmFindRegistro::~TfrmFindRegistro() { cxdbgrdzynConsulta->SetDataSet(nullptr); }
+
+void TfrmFindRegistro::CriaCamposGrid(const QString &TituloCampo, int Index) {
+  if (TituloCampo.isEmpty()) return;
+  if (colunas_.empty()) colunas_.push_back({QStringLiteral("Sel"), QStringLiteral("Sel."), false});
+  const size_t pos = size_t(Index) + 1;
+  if (colunas_.size() < pos + 1) colunas_.resize(pos + 1);
+  colunas_[pos] = {QuorUtilsComponentes::RemoveAcentos(TituloCampo), TituloCampo, true};
+  cxdbgrdzynConsulta->SetColunas(colunas_);
+}
+
+void TfrmFindRegistro::CriaCampos(const QString &TNome, data::FieldType TTipo, int TTamanho,
+                                  const QString &TCampoSQL) {
+  auto &defs = cdsConsRegistro.FieldDefs();
+  if (SelecaoMultipla && !EscolhaSelecao && defs.Count() == 0)
+    defs.Add(QStringLiteral("Sel"), data::FieldType::Boolean, 0, false);
+  defs.Add(TNome, TTipo, TTamanho, false);
+  if (!TCampoSQL.isEmpty()) LstCampos << TNome + QStringLiteral(";") + TCampoSQL;
+  // Every column is read-only but the check column under multiple choice.
+  for (size_t i = 0; i < colunas_.size(); ++i) colunas_[i].SomenteLeitura = !(SelecaoMultipla && i == 0);
+  cxdbgrdzynConsulta->SetColunas(colunas_);
+}
+
+void TfrmFindRegistro::CriaDataSet() {
+  cdsConsRegistro.CreateDataSet();
+  ListaCamposChave.clear();
+  SelecaoString.clear();
+}
+
+void TfrmFindRegistro::CriaIndice(const QString &TIndice) {
+  for (const QString &nome : cdsConsRegistro.IndexNames()) cdsConsRegistro.DeleteIndex(nome);
+  cdsConsRegistro.AddIndex(QStringLiteral("__principal"), TIndice, data::IxPrimary | data::IxUnique);
+  if (!cdsConsRegistro.Active()) CriaDataSet();
+  cdsConsRegistro.SetIndexName(QStringLiteral("__principal"));
+  vIndice = TIndice;
+}
+
+void TfrmFindRegistro::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  LstNomeCol.clear();
+  for (int c = 0; c < cxdbgrdzynConsulta->Modelo()->columnCount(); ++c)
+    LstNomeCol << cxdbgrdzynConsulta->Modelo()->NomeCampo(c);
+  if (VAbrirOrdenada && cdsConsRegistro.Active() && cdsConsRegistro.FieldCount() > 0) {
+    data::Field &primeiro = cdsConsRegistro.Fields(0);
+    cdsConsRegistro.SetIndexFieldNames(primeiro.FieldName());
+    if (!LstNomeCol.isEmpty()) primeiro.DisplayLabel = LstNomeCol[0] + QStringLiteral("[*]");
+  }
+  btnNenhum->setVisible(SelecaoMultipla);
+  btnMarcaTodos->setVisible(SelecaoMultipla);
+  cxdbgrdzynConsulta->setColumnHidden(0, !SelecaoMultipla);
+  if (cdsConsRegistro.Active()) cdsConsRegistro.First();
+  if (cxdbgrdzynConsulta->model()->rowCount() > 0)
+    cxdbgrdzynConsulta->setCurrentIndex(cxdbgrdzynConsulta->model()->index(0, SelecaoMultipla ? 0 : 1));
+  cxdbgrdzynConsulta->setFocus();
+}
+
+void TfrmFindRegistro::keyPressEvent(QKeyEvent *event) {
+  // Escape presses "&Nenhum" (the window's cancel button), which does not close the window.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (btnNenhum->isVisible()) btnNenhum->click();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmFindRegistro::Marca(bool valor) {
+  data::ClientDataSet &ds = cdsConsRegistro;
+  if (!ds.Active()) return;
+  data::Field &sel = ds.FieldByName(QStringLiteral("Sel"));
+  auto marca = [&] {
+    ds.Edit();
+    sel.SetAsBoolean(valor);
+    ds.Post();
+  };
+  // What is typed in the find box counts even before its delay ran out.
+  if (cxdbgrdzynConsulta->TextoBusca() != edtBusca->text()) {
+    atrasoBusca_->stop();
+    cxdbgrdzynConsulta->AplicaBusca(edtBusca->text());
+  }
+  ds.DisableControls();
+  try {
+    if (!edtBusca->text().isEmpty()) {
+      for (int n : cxdbgrdzynConsulta->RegistrosFiltrados()) {
+        ds.SetRecNo(n + 1);
+        marca();
+      }
+    } else if (valor) {
+      for (ds.Last(); !ds.Bof(); ds.Prior()) {
+        marca();
+        if (ds.RecNo() == 1) break;
+      }
+    } else {
+      for (ds.First(); !ds.Eof(); ds.Next()) marca();
+    }
+    ds.First();
+  } catch (...) {
+    ds.EnableControls();
+    throw;
+  }
+  ds.EnableControls();
+}
+
+void TfrmFindRegistro::SelecionaRegistros(const QString &RegSelecionados) {
+  QString texto = RegSelecionados == u"-1" ? SelecaoString : RegSelecionados;
+  if (texto.isEmpty()) return;
+  if (texto.startsWith(u',')) SelecaoString = texto = texto.mid(1);
+  if (texto.endsWith(u',')) SelecaoString = texto = texto.chopped(1);
+  QStringList entradas;
+  for (QString e : texto.split(u',')) entradas << e.remove(u'"').trimmed();
+
+  data::ClientDataSet &ds = cdsConsRegistro;
+  data::Field &sel = ds.FieldByName(QStringLiteral("Sel"));
+  std::vector<data::Field *> chaves;
+  for (const QString &nome : ListaCamposChave) chaves.push_back(&ds.FieldByName(nome));
+  ds.DisableControls();
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    for (const QString &entrada : entradas) {
+      QStringList partes;
+      for (QString p : entrada.split(u'.')) partes << p.remove(u'"').trimmed();
+      bool igual = true;
+      for (size_t j = 0; j < chaves.size() && igual; ++j) {
+        QString valor = chaves[j]->AsString().remove(u'.');
+        igual = int(j) < partes.size() && valor == QString(partes[int(j)]).remove(u'\'');
+      }
+      if (igual) {
+        ds.Edit();
+        sel.SetAsBoolean(true);
+        ds.Post();
+      }
+    }
+  }
+  ds.First();
+  ds.EnableControls();
+}
+
+void TfrmFindRegistro::FinalizaSelecao() {
+  cdsConsRegistro.Close();
+  LstNomeCol.clear();
+  LstCampos.clear();
+  LstCamposDetalhe.clear();
+}
+
+bool TfrmFindRegistro::TemLinha(const QString &sql) {
+  if (Tecnologia == u"DATASNAP")
+    throw data::DataError(QStringLiteral("Acesso remoto (DATASNAP) indisponível nesta instalação."));
+  if (!ConexaoBusca) throw data::DataError(QStringLiteral("Conexão não atribuída."));
+  auto st = ConexaoBusca->Prepare(sql);
+  st->Execute();
+  const bool tem = st->Fetch();
+  if (tem) st->CloseCursor();
+  return tem;
+}
+
+bool TfrmFindRegistro::VerificaTipoTelaManutencao() {
+  if (Tecnologia == u"MOBILE") return false;
+  if (Tecnologia == u"DATASNAP")
+    throw data::DataError(QStringLiteral("Acesso remoto (DATASNAP) indisponível nesta instalação."));
+  if (!ConexaoBusca) throw data::DataError(QStringLiteral("Conexão não atribuída."));
+  auto st = ConexaoBusca->Prepare(SQLTipoTela(MenuAtual()));
+  st->Execute();
+  if (!st->Fetch()) return false;
+  const bool manutencao = st->GetValue(0).toString() == u"M";
+  st->CloseCursor();
+  return manutencao;
+}
+
+QString TfrmFindRegistro::VerificaColunaInativo(const QString &pCommandText) {
+  if (!VerificaTipoTelaManutencao()) return pCommandText;
+  if (BancoDados.isEmpty() && ConexaoBusca) BancoDados = NomeDriver(ConexaoBusca->Kind());
+  return IncluiCondicaoInativo(pCommandText, [this](const QString &tabela) {
+    const QString sql = SQLColunaInativo(BancoDados, tabela);
+    return !sql.isEmpty() && TemLinha(sql);
+  });
+}
+
+}  // namespace FindRegistro

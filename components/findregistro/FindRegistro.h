@@ -1,0 +1,93 @@
+#pragma once
+// TfrmFindRegistro: the modal window in which the user searches and picks records. It holds the
+// list (an in-memory dataset, with a leading Boolean "Sel" under multiple choice) shown in the
+// system grid with a find box; the caller builds the list through CriaCamposGrid, CriaCampos and
+// CriaDataSet, fills it, shows the window and reads the list back, then calls FinalizaSelecao.
+// It also carries the inactive-record filter, which reads the catalogue through ConexaoBusca
+// (the caller's connection, not owned).
+
+#include <QDialog>
+#include <QStringList>
+#include <vector>
+
+#include "components/grid/ModeloDataSet.h"
+#include "platform/data/ClientDataSet.h"
+
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QWidget;
+
+namespace data {
+class Connection;
+}
+namespace cxDBGridZyn {
+class TcxDBGridZyn;
+}
+
+namespace FindRegistro {
+
+// The driver name our connection kinds stand for, as the lookups compare it ("DevartSQLServer"
+// for "SQLSERVER", ...); other kinds come back unchanged.
+QString NomeDriver(const QString &kind);
+
+class TfrmFindRegistro : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmFindRegistro(QWidget *parent = nullptr);
+  ~TfrmFindRegistro() override;
+
+  // Building the list.
+  void CriaCamposGrid(const QString &TituloCampo, int Index);  // no column for an empty title
+  void CriaCampos(const QString &TNome, data::FieldType TTipo, int TTamanho, const QString &TCampoSQL);
+  void CriaDataSet();
+  void CriaIndice(const QString &TIndice);
+
+  // Marking.
+  void btnMarcaTodosClick() { Marca(true); }
+  void btnNenhumClick() { Marca(false); }
+  // Marks the records whose keys appear in a selection text ("1.2, 3.4"); "-1" repeats the last.
+  void SelecionaRegistros(const QString &RegSelecionados);
+  void FinalizaSelecao();
+
+  // The inactive-record filter and the screen kind.
+  QString VerificaColunaInativo(const QString &pCommandText);
+  bool VerificaTipoTelaManutencao();
+
+  data::ClientDataSet cdsConsRegistro{QStringLiteral("cdsConsRegistro")};  // the list
+  data::Connection *ConexaoBusca = nullptr;  // catalogue and screen-kind queries; not owned
+
+  QString vIndice;
+  QStringList LstCampos;         // field ";" SQL name, for fields created with one
+  QStringList LstCamposDetalhe;  // kept for callers; nothing here fills it
+  QStringList LstNomeCol;        // field names of the grid's columns, when shown
+  bool EscolhaSelecao = false;   // true: CriaCampos adds no "Sel"
+  bool TemDetalhes = false;
+  bool VAbrirOrdenada = false;   // open ordered by the list's first field
+  bool SelecaoMultipla = false;
+  QString LinhaSELECT, LinhaJOIN, LinhaORDEM, LinhaSELECT_Detalhe;
+  QString CamposSelecionados, NomeCampoSelecionados, SelecaoString, CamposChave;
+  QString Tecnologia = QStringLiteral("CLIENTSERVER");
+  QString BancoDados;
+  QStringList ListaCamposChave;  // key fields SelecionaRegistros compares
+
+  cxDBGridZyn::TcxDBGridZyn *cxdbgrdzynConsulta = nullptr;
+  QLineEdit *edtBusca = nullptr;  // the grid's find panel
+  QPushButton *btnMarcaTodos = nullptr, *btnNenhum = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
+  QWidget *pnlEsquerdo = nullptr, *pnlConsulta = nullptr, *pnlProcura = nullptr;
+  QStatusBar *barMsg = nullptr;
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+
+ private:
+  void Marca(bool valor);
+  bool TemLinha(const QString &sql);
+
+  std::vector<cxDBGridZyn::TModeloDataSet::Coluna> colunas_;
+  QTimer *atrasoBusca_ = nullptr;
+};
+
+}  // namespace FindRegistro

@@ -1,0 +1,119 @@
+#pragma once
+// TSelRegistro: lets the user pick one or several records out of the rows of a statement and
+// hands their keys back as one text. Set CommandText, Columns, CampoChave and the separators,
+// call Execute, read Selecionados / ListaSelecionados / DescSelecionados. The connection is not
+// owned; the search window lives only during one Execute.
+//
+// Main form use: Connection = the connection module's; CampoChave "Empresa;Revenda";
+// Columns ("Empresa", 6), ("Revenda", 10), ("Razão Social", 40); SeparadorCampos "." and
+// SeparadorRegistros ", "; MultiplaEscolha true; Selecionados = the edit's text, and after
+// Execute(true) returns true the edit takes Selecionados back («1.1, 1.5, 2.1»).
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/data/ClientDataSet.h"
+
+class QWidget;
+
+namespace data {
+class Connection;
+class Provider;
+}  // namespace data
+
+namespace SelRegistro {
+
+struct TCamposColumn {
+  QString Titulo;     // caption; without accents, the name of its field in the list
+  int Tamanho = 0;    // display width in characters; 0 or less keeps the field's own
+  QString Mascara;    // numeric display format; a masked column is held as a float
+};
+
+class TCamposColumns {
+ public:
+  void Add(const QString &Title, int Width, const QString &Mask = {}) { itens_.push_back({Title, Width, Mask}); }
+  TCamposColumn &AddCamposColumn() { return itens_.emplace_back(); }
+  void Clear() { itens_.clear(); }
+  int Count() const { return int(itens_.size()); }
+  TCamposColumn &operator[](int i) { return itens_.at(size_t(i)); }
+  const TCamposColumn &operator[](int i) const { return itens_.at(size_t(i)); }
+
+ private:
+  std::vector<TCamposColumn> itens_;
+};
+
+// The property bag of one selection (BuscaRegistro); the dataset belongs to the component.
+struct TPropriedadesSelResgistro {
+  int Indice = 0;
+  QString CommandText;
+  QString SeparadorRegistros, CampoChave, Caption;
+  bool MultiplaEscolha = true, ChaveTipoString = false;
+  QString CampoDescricao, SeparadorCampos, Selecionados;
+  data::ClientDataSet *ListaSelecao = nullptr;
+  data::ClientDataSet *ListaColunas = nullptr;
+};
+
+using TOnExecutaSelRegistro = std::function<QString(TPropriedadesSelResgistro &pParametros)>;
+
+// The selection text of a list of keys ("<|>" between key fields), and back.
+QString AgrupaSelecionados(const QStringList &Chaves, const QString &SeparadorRegistros,
+                           bool ChaveTipoString, const QString &SeparadorCampos);
+QStringList SeparaSelecionados(const QString &Texto, const QString &SeparadorRegistros,
+                               bool ChaveTipoString, const QString &SeparadorCampos);
+
+class TSelRegistro : public QObject {
+  Q_OBJECT
+ public:
+  explicit TSelRegistro(QObject *owner = nullptr);
+  ~TSelRegistro() override;
+
+  // One selection. pRealizarPesquisa false reuses the rows of the last BuscaRegistro/Execute.
+  // False when the right is missing or the window is cancelled.
+  bool Execute(bool pRealizarPesquisa = true);
+  // Opens the search dataset and describes the selection (no right check, no filter, no rewrite).
+  std::unique_ptr<TPropriedadesSelResgistro> BuscaRegistro();
+
+  data::Connection *Connection = nullptr;  // not owned
+  QString Caption = QStringLiteral("Selecione um Registro");
+  bool MultiplaEscolha = true;
+  bool ChaveTipoString = false;
+  QString CommandText;  // Execute leaves the filtered and rewritten statement here
+  QString SeparadorCampos = QStringLiteral(";");
+  QString SeparadorRegistros = QStringLiteral(",");
+  TCamposColumns Columns;
+  int Indice = 0;
+  QString CampoChave() const { return campoChave_; }
+  void SetCampoChave(const QString &v);
+  QString CampoDescricao() const { return campoDescricao_; }
+  void SetCampoDescricao(const QString &v);
+  QString CamposOrdenacao() const { return camposOrdenacao_; }
+  void SetCamposOrdenacao(const QString &v);
+  bool SoPesquisa = false;
+  int Largura = 411;
+  int FuncaoPermissao = 0;  // 0: no right is checked
+  int Usuario = 0;          // 0: no right is checked
+  int Idioma = 1;
+  QString Tecnologia;  // overwritten by Execute and BuscaRegistro
+  QString BancoDados;  // database kind or driver name; overwritten likewise
+
+  QString Selecionados;
+  QStringList ListaSelecionados;  // record keys, "<|>" between key fields
+  QString DescSelecionados;
+  TOnExecutaSelRegistro ExecutaSelRegistro;  // kept for the web host; nothing here calls it
+
+ private:
+  void CopiaConfiguracoes();
+  bool TemPermissao();
+  data::ClientDataSet &AbreBusca(bool nova);
+
+  QString campoChave_, campoDescricao_, camposOrdenacao_;
+  std::unique_ptr<data::Provider> provider_;
+  // The search dataset of the last Execute or BuscaRegistro; a new search replaces it (and with
+  // it the dataset of an earlier property bag).
+  std::unique_ptr<data::ClientDataSet> busca_;
+};
+
+}  // namespace SelRegistro

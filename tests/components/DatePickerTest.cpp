@@ -1,0 +1,221 @@
+// The date picker through its real widgets: typing, Enter, leaving the field, the drop-down.
+#include "components/datepicker/DatePicker.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "components/datepicker/Calendario.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+
+using DatePicker::TDatePicker;
+using runtime::EncodeDate;
+
+namespace {
+
+// A window with a picker and a second field to move the focus to.
+struct Janela {
+  QWidget janela;
+  TDatePicker *picker;
+  QLineEdit *outro;
+  Janela() {
+    auto *l = new QVBoxLayout(&janela);
+    picker = new TDatePicker(&janela);
+    outro = new QLineEdit(&janela);
+    l->addWidget(picker);
+    l->addWidget(outro);
+    janela.show();
+    janela.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
+  }
+  // Types text into the empty edit, as a user would (the mask skips the slashes).
+  void Digita(const QString &digitos) {
+    picker->SetFocus();
+    picker->Edit()->selectAll();
+    QTest::keyClick(picker->Edit(), Qt::Key_Delete);
+    QTest::keyClick(picker->Edit(), Qt::Key_Home);
+    QTest::keyClicks(picker->Edit(), digitos);
+  }
+};
+
+}  // namespace
+
+TEST(DatePicker, NewPickerHoldsTodayAndClearEmptiesIt) {
+  TDatePicker p;
+  EXPECT_EQ(p.Date(), runtime::Date());
+  EXPECT_EQ(p.EditText(), p.Text());
+  EXPECT_EQ(p.Text().size(), 10);
+  p.Clear();
+  EXPECT_EQ(p.Date(), 0);
+  EXPECT_EQ(p.Text(), QString());
+  EXPECT_EQ(p.EditText(), QStringLiteral("  /  /    "));
+}
+
+TEST(DatePicker, WritingDateDropsTimeAndFiresChange) {
+  TDatePicker p;
+  int mudancas = 0;
+  p.OnChange = [&](TDatePicker &) { ++mudancas; };
+  p.SetDate(runtime::EncodeDateTime(2024, 3, 15, 18, 30, 0));
+  EXPECT_EQ(p.Date(), EncodeDate(2024, 3, 15));
+  EXPECT_EQ(p.EditText(), QStringLiteral("15/03/2024"));
+  EXPECT_EQ(mudancas, 1);
+  p.SetDate(0);
+  EXPECT_EQ(p.EditText(), QStringLiteral("  /  /    "));
+  EXPECT_EQ(p.Text(), QString());
+}
+
+TEST(DatePicker, WritingTextThatIsNoDateKeepsTheDate) {
+  TDatePicker p;
+  p.SetDate(EncodeDate(2024, 1, 10));
+  p.SetText(QStringLiteral("20/05/2025"));
+  EXPECT_EQ(p.Date(), EncodeDate(2025, 5, 20));
+  p.SetText(QStringLiteral("31/02/2025"));
+  EXPECT_EQ(p.Date(), EncodeDate(2025, 5, 20));
+  EXPECT_EQ(p.EditText(), QStringLiteral("31/02/2025"));
+  p.SetText(QString());
+  EXPECT_EQ(p.Date(), 0);
+}
+
+TEST(DatePicker, TypedDatesThatDoNotExistAreRefusedOnLeaving) {
+  const char *invalidas[] = {"31022026", "00000000", "29022023", "12/13/2024", "1203"};
+  for (const char *texto : invalidas) {
+    SCOPED_TRACE(texto);
+    Janela j;
+    j.picker->SetDate(EncodeDate(2026, 1, 5));
+    j.Digita(QString::fromLatin1(texto));
+    QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);  // leaves the picker
+    EXPECT_TRUE(j.outro->hasFocus());
+    EXPECT_EQ(j.picker->Date(), EncodeDate(2026, 1, 5));
+    EXPECT_EQ(j.picker->EditText(), QStringLiteral("05/01/2026"));
+  }
+}
+
+TEST(DatePicker, LettersNeverReachTheDate) {
+  Janela j;
+  j.picker->SetDate(EncodeDate(2026, 1, 5));
+  j.picker->SetFocus();
+  QTest::keyClick(j.picker->Edit(), Qt::Key_Home);
+  QTest::keyClicks(j.picker->Edit(), QStringLiteral("ab"));
+  QTest::keyClick(j.picker->Edit(), Qt::Key_Return);
+  EXPECT_EQ(j.picker->Date(), EncodeDate(2026, 1, 5));
+}
+
+TEST(DatePicker, ValidDateAndBlankMaskOnLeaving) {
+  Janela j;
+  j.Digita(QStringLiteral("29022024"));
+  QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);
+  EXPECT_EQ(j.picker->Date(), EncodeDate(2024, 2, 29));
+  j.Digita(QString());
+  QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);
+  EXPECT_EQ(j.picker->Date(), 0);
+  EXPECT_EQ(j.picker->EditText(), QStringLiteral("  /  /    "));
+}
+
+TEST(DatePicker, ConvertErrorHandlerDecides) {
+  TDatePicker p;
+  p.SetDate(EncodeDate(2024, 1, 10));
+  QString recebido;
+  p.OnDateConvertError = [&](TDatePicker &, const QString &s, TDateTime &d, bool &) {
+    recebido = s;
+    d = EncodeDate(2024, 3, 1);
+  };
+  p.SetEditText(QStringLiteral("31/02/2024"));
+  p.Valida();
+  EXPECT_EQ(recebido, QStringLiteral("31/02/2024"));
+  EXPECT_EQ(p.Date(), EncodeDate(2024, 3, 1));
+  EXPECT_EQ(p.EditText(), QStringLiteral("01/03/2024"));
+
+  int mudancas = 0;
+  p.OnChange = [&](TDatePicker &) { ++mudancas; };
+  p.OnDateConvertError = [](TDatePicker &, const QString &, TDateTime &, bool &r) { r = true; };
+  p.SetEditText(QStringLiteral("31/02/2024"));
+  mudancas = 0;
+  EXPECT_THROW(p.Valida(), runtime::EConvertError);
+  EXPECT_EQ(p.Date(), 0);
+  EXPECT_EQ(mudancas, 0);
+}
+
+TEST(DatePicker, RaisedConvertErrorOnLeavingIsShownNotThrownThroughQt) {
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs scope(dlg);
+  Janela j;
+  j.picker->OnDateConvertError = [](TDatePicker &, const QString &, TDateTime &, bool &r) { r = true; };
+  j.Digita(QStringLiteral("31022024"));
+  QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);
+  EXPECT_EQ(j.picker->Date(), 0);
+  ASSERT_EQ(dlg.shown().size(), 1);
+  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
+}
+
+TEST(DatePicker, EnterValidatesOnlyWithoutModifiers) {
+  Janela j;
+  j.picker->SetDate(EncodeDate(2024, 1, 10));
+  j.Digita(QStringLiteral("15082025"));
+  int mudancas = 0;
+  j.picker->OnChange = [&](TDatePicker &) { ++mudancas; };
+  QTest::keyClick(j.picker->Edit(), Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(j.picker->Date(), EncodeDate(2024, 1, 10));
+  EXPECT_EQ(mudancas, 0);
+  QTest::keyClick(j.picker->Edit(), Qt::Key_Return);
+  EXPECT_EQ(j.picker->Date(), EncodeDate(2025, 8, 15));
+  EXPECT_EQ(mudancas, 1);
+}
+
+TEST(DatePicker, OwnOnExitReplacesValidation) {
+  Janela j;
+  j.picker->SetDate(EncodeDate(2024, 1, 10));
+  int saidas = 0;
+  j.picker->OnExit = [&](TDatePicker &) { ++saidas; };
+  j.Digita(QStringLiteral("15082025"));
+  QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);
+  EXPECT_EQ(saidas, 1);
+  EXPECT_EQ(j.picker->Date(), EncodeDate(2024, 1, 10));
+}
+
+TEST(DatePicker, DoubleClickPutsToday) {
+  Janela j;
+  j.picker->Clear();
+  QTest::mouseDClick(j.picker->Edit(), Qt::LeftButton);
+  EXPECT_EQ(j.picker->Date(), runtime::Date());
+}
+
+TEST(DatePicker, DropDownOpensOnTodayAndHandsItsDateBack) {
+  Janela j;
+  j.picker->Clear();
+  QTest::mouseClick(j.picker->Botao(), Qt::LeftButton);
+  auto *dd = j.picker->DropDown();
+  ASSERT_TRUE(dd->isVisible());
+  EXPECT_TRUE(j.picker->IsDroppedDown());
+  EXPECT_EQ(dd->Calendario()->selectedDate(), runtime::ToQDate(runtime::Date()));
+  dd->Calendario()->setSelectedDate(QDate(2025, 12, 24));
+  dd->close();  // what a click outside does
+  EXPECT_FALSE(j.picker->IsDroppedDown());
+  EXPECT_EQ(j.picker->Date(), EncodeDate(2025, 12, 24));
+  EXPECT_EQ(j.picker->EditText(), QStringLiteral("24/12/2025"));
+
+  QTest::mouseClick(j.picker->Botao(), Qt::LeftButton);
+  ASSERT_TRUE(dd->isVisible());
+  EXPECT_EQ(dd->Calendario()->selectedDate(), QDate(2025, 12, 24));
+  dd->Calendario()->setSelectedDate(QDate(2025, 12, 26));
+  QTest::keyClick(dd->Calendario()->focusWidget() ? dd->Calendario()->focusWidget()
+                                                  : dd->Calendario(),
+                  Qt::Key_Return);  // Enter on a day picks it, like a double click
+  EXPECT_FALSE(dd->isVisible());
+  EXPECT_EQ(j.picker->Date(), EncodeDate(2025, 12, 26));
+}
+
+TEST(DatePicker, DisablingReachesEditAndButtonOnly) {
+  TDatePicker p;
+  p.SetEnabled(false);
+  EXPECT_FALSE(p.Edit()->isEnabled());
+  EXPECT_FALSE(p.Botao()->isEnabled());
+  EXPECT_TRUE(p.isEnabled());
+  EXPECT_FALSE(p.Enabled());
+  p.SetEnabled(true);
+  EXPECT_TRUE(p.Edit()->isEnabled());
+}

@@ -1,0 +1,83 @@
+// The inactive-record filter's text routine, with the catalogue answered by a set of tables.
+#include "components/findregistro/FiltroInativo.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace FindRegistro;
+
+namespace {
+
+QString Filtra(const QString &sql, QSet<QString> comColuna,
+               const TOpcoesFiltroInativo &opcoes = {}) {
+  return IncluiCondicaoInativo(
+      sql, [&](const QString &t) { return comColuna.contains(t); }, opcoes);
+}
+
+}  // namespace
+
+TEST(FiltroInativo, InsertsConditionsAndKeepsTheStatementAsWritten) {
+  struct Caso {
+    const char *sql;
+    QSet<QString> comColuna;
+    const char *esperado;
+  } casos[] = {
+      {"select a.x from TAB_A a, TAB_B b where a.k = b.k order by 1", {"TAB_B"},
+       "select a.x from TAB_A a, TAB_B b where a.k = b.k  AND ( coalesce(B.INATIVO_CONSULTAS,'N') <> 'S') order by 1"},
+      {"select EMPRESA, count(*) from GER_REVENDA group by EMPRESA", {"GER_REVENDA"},
+       "select EMPRESA, count(*) from GER_REVENDA WHERE (coalesce(GER_REVENDA.INATIVO_CONSULTAS,'N') <> 'S') group by EMPRESA"},
+      {"select * from T order by 1", {"T"},
+       "select * from T WHERE (coalesce(T.INATIVO_CONSULTAS,'N') <> 'S') order by 1"},
+      {"select * from T", {"T"}, "select * from T WHERE (coalesce(T.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select a.x from TAB_A a, TAB_B b where a.k = b.k", {"TAB_A", "TAB_B"},
+       "select a.x from TAB_A a, TAB_B b where a.k = b.k AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S')  AND (coalesce(B.INATIVO_CONSULTAS,'N') <> 'S') "},
+      // Literals keep their case whether or not a condition is added.
+      {"select * from CLI c where c.NOME = 'João'", {"CLI"},
+       "select * from CLI c where c.NOME = 'João' AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c where c.NOME = 'João'", {}, "select * from CLI c where c.NOME = 'João'"},
+      // A statement on several lines reads its FROM list like one on a single line.
+      {"select *\n  from GER_EMPRESA e,\n       GER_REVENDA r\n where r.EMPRESA = e.EMPRESA", {"GER_REVENDA"},
+       "select *\n  from GER_EMPRESA e,\n       GER_REVENDA r\n where r.EMPRESA = e.EMPRESA AND ( coalesce(R.INATIVO_CONSULTAS,'N') <> 'S') "},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Filtra(QString::fromUtf8(c.sql), c.comColuna), QString::fromUtf8(c.esperado));
+  }
+}
+
+TEST(FiltroInativo, KeyEditJoinsLaterConditionsWithItsOwnText) {
+  EXPECT_EQ(Filtra(QStringLiteral("select 1 from A x, B y"), {"A", "B"}, OpcoesEditSelRegistro),
+            QStringLiteral("select 1 from A x, B y WHERE (coalesce(X.INATIVO_CONSULTAS,'N') <> 'S')  "
+                           "AND ( coalesce(Y.INATIVO_CONSULTAS,'N') <> 'S') "));
+}
+
+TEST(FiltroInativo, FromListReadsAliasesAndUnions) {
+  auto lista = ListaTabelasFrom(QStringLiteral("select 1 from TAB_A a, TAB_B where 1=1"));
+  ASSERT_EQ(lista.size(), 2u);
+  EXPECT_EQ(lista[0].Tabela, QStringLiteral("TAB_A"));
+  EXPECT_EQ(lista[0].Apelido, QStringLiteral("A"));
+  EXPECT_EQ(lista[1].Tabela.trimmed(), QStringLiteral("TAB_B"));
+  EXPECT_EQ(lista[1].Apelido, QString());
+
+  const QString uniao = QStringLiteral("select 1 from A x union select 2 from B y, C z where 1=1");
+  auto comUnion = ListaTabelasFrom(uniao, true);
+  ASSERT_EQ(comUnion.size(), 3u);
+  EXPECT_EQ(comUnion[1].Tabela, QStringLiteral("B"));
+  EXPECT_EQ(comUnion[2].Tabela.trimmed(), QStringLiteral("C"));
+  auto semUnion = ListaTabelasFrom(uniao, false);
+  ASSERT_EQ(semUnion.size(), 2u);
+  EXPECT_EQ(semUnion[1].Tabela.trimmed(), QStringLiteral("C"));
+}
+
+TEST(FiltroInativo, CatalogueStatementsByKind) {
+  EXPECT_TRUE(SQLColunaInativo(QStringLiteral("INTERBASE"), QStringLiteral("T")).contains(
+      QStringLiteral("where r.rdb$relation_name = 'T' and")));
+  EXPECT_TRUE(SQLColunaInativo(QStringLiteral("DevartOracle"), QStringLiteral("T")).contains(
+      QStringLiteral("user_tab_columns")));
+  EXPECT_TRUE(SQLColunaInativo(QStringLiteral("MSSQL"), QStringLiteral("T")).contains(
+      QStringLiteral("table_schema = 'dbo'")));
+  EXPECT_EQ(SQLColunaInativo(QStringLiteral("sqlserver"), QStringLiteral("T")), QString());
+  EXPECT_EQ(SQLColunaInativo(QStringLiteral("DB2"), QStringLiteral("T")), QString());
+  // A table name is always one literal.
+  EXPECT_TRUE(SQLColunaInativo(QStringLiteral("ORACLE"), QStringLiteral("X'Y")).contains(QStringLiteral("'X''Y'")));
+}

@@ -1,0 +1,318 @@
+// The record selection component and its search window, driven through the real window against
+// a fresh embedded database.
+#include "components/selregistro/SelRegistro.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "common/UVariaveis.h"
+#include "components/findregistro/FiltroInativo.h"
+#include "components/findregistro/FindRegistro.h"
+#include "components/grid/cxDBGridZyn.h"
+#include "platform/data/Connection.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "tests/support/TestDatabase.h"
+
+using FindRegistro::TfrmFindRegistro;
+using SelRegistro::TSelRegistro;
+
+namespace {
+
+struct Banco {
+  testsupport::TestDatabase db;
+  Banco() {
+    const int pares[][2] = {{1, 1}, {1, 5}, {2, 1}, {2, 3}, {3, 2}};
+    for (auto &p : pares)
+      db.Connection().ExecuteDirect(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA) "
+                                                   "values (%1, %2, 'Revenda %1.%2')").arg(p[0]).arg(p[1]));
+  }
+};
+
+// The main form's settings for company and dealership pairs.
+void ConfiguraEmpresaRevenda(TSelRegistro &s, data::Connection &c) {
+  s.Connection = &c;
+  s.SetCampoChave(QStringLiteral("Empresa;Revenda"));
+  s.ChaveTipoString = false;
+  s.Columns.Clear();
+  s.Columns.Add(QStringLiteral("Empresa"), 6);
+  s.Columns.Add(QStringLiteral("Revenda"), 10);
+  s.Columns.Add(QStringLiteral("Razão Social"), 40);
+  s.SeparadorCampos = QStringLiteral(".");
+  s.SeparadorRegistros = QStringLiteral(", ");
+  s.CommandText = QStringLiteral(" select EMPRESA, REVENDA, NOME_FANTASIA    from GER_REVENDA   where EMPRESA > 0");
+  s.Indice = 0;
+  s.MultiplaEscolha = true;
+}
+
+// Runs f on the search window once it is up; records whether one came.
+struct NaJanela {
+  bool abriu = false;
+  explicit NaJanela(std::function<void(TfrmFindRegistro &)> f) {
+    QTimer::singleShot(0, [this, f] {
+      auto *w = qobject_cast<TfrmFindRegistro *>(QApplication::activeModalWidget());
+      if (!w) return;
+      abriu = true;
+      f(*w);
+    });
+  }
+  ~NaJanela() { QCoreApplication::processEvents(); }
+};
+
+int Linha(TfrmFindRegistro &w, int empresa, int revenda) {
+  auto *m = w.cxdbgrdzynConsulta->model();
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->index(r, 1).data().toInt() == empresa && m->index(r, 2).data().toInt() == revenda) return r;
+  return -1;
+}
+
+bool Marcada(TfrmFindRegistro &w, int linha) {
+  return w.cxdbgrdzynConsulta->model()->index(linha, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+// Flips a row's check box from the keyboard, as a user would: click the row, go to its first
+// column, press Space.
+void Alterna(TfrmFindRegistro &w, int linha) {
+  auto *g = w.cxdbgrdzynConsulta;
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(linha, 2)).center());
+  QTest::keyClick(g, Qt::Key_Home);
+  QTest::keyClick(g, Qt::Key_Space);
+}
+
+}  // namespace
+
+TEST(SelRegistro, MainFormPairsPreMarkedAndChosenBack) {
+  Banco b;
+  TSelRegistro s;
+  ConfiguraEmpresaRevenda(s, b.db.Connection());
+  s.Selecionados = QStringLiteral("1.1, 2.3");
+  QStringList marcadasAoAbrir;
+  NaJanela j([&](TfrmFindRegistro &w) {
+    EXPECT_EQ(w.cxdbgrdzynConsulta->model()->rowCount(), 5);
+    EXPECT_EQ(w.cxdbgrdzynConsulta->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Razão Social"));
+    EXPECT_TRUE(w.btnMarcaTodos->isVisible());
+    for (int r = 0; r < 5; ++r)
+      if (Marcada(w, r))
+        marcadasAoAbrir << w.cxdbgrdzynConsulta->model()->index(r, 1).data().toString() + "." +
+                               w.cxdbgrdzynConsulta->model()->index(r, 2).data().toString();
+    Alterna(w, Linha(w, 2, 3));  // unmark (2,3)
+    Alterna(w, Linha(w, 1, 5));  // mark (1,5)
+    EXPECT_FALSE(Marcada(w, Linha(w, 2, 3)));
+    EXPECT_TRUE(Marcada(w, Linha(w, 1, 5)));
+    QTest::mouseClick(w.btnOk, Qt::LeftButton);
+  });
+  ASSERT_TRUE(s.Execute(true));
+  EXPECT_TRUE(j.abriu);
+  EXPECT_EQ(marcadasAoAbrir, (QStringList{"1.1", "2.3"}));
+  EXPECT_EQ(s.Selecionados, QStringLiteral("1.1, 1.5"));
+  EXPECT_EQ(s.ListaSelecionados, (QStringList{"1<|>1", "1<|>5"}));
+  EXPECT_EQ(s.DescSelecionados, QString());
+}
+
+TEST(SelRegistro, CancelKeepsThePreviousChoice) {
+  Banco b;
+  TSelRegistro s;
+  ConfiguraEmpresaRevenda(s, b.db.Connection());
+  s.Selecionados = QStringLiteral("1.1");
+  NaJanela j([&](TfrmFindRegistro &w) {
+    QTest::keyClick(&w, Qt::Key_Escape);  // presses "&Nenhum": unmarks, stays open
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(Marcada(w, Linha(w, 1, 1)));
+    QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+  });
+  EXPECT_FALSE(s.Execute(true));
+  EXPECT_EQ(s.Selecionados, QStringLiteral("1.1"));
+}
+
+TEST(SelRegistro, FunctionRightRefusedWithItsMessage) {
+  Banco b;
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo(dlg);
+  TSelRegistro s;
+  ConfiguraEmpresaRevenda(s, b.db.Connection());
+  s.FuncaoPermissao = 7;
+  s.Usuario = 12;
+  {
+    NaJanela j([](TfrmFindRegistro &w) { w.reject(); });
+    EXPECT_FALSE(s.Execute(true));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(j.abriu);
+  }
+  ASSERT_EQ(dlg.shown().size(), 1);
+  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.last().text, QStringLiteral("Usuário não possui permissão na Função [0007]\n"
+                                            "necessária para alteração deste campo."));
+  s.Idioma = 2;
+  EXPECT_FALSE(s.Execute(true));
+  EXPECT_TRUE(dlg.last().text.startsWith(QStringLiteral("Usuario no tiene permiso en la Función [0007]\n")));
+
+  // With the right granted, or no user to check, the window opens.
+  b.db.Connection().ExecuteDirect(QStringLiteral("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (12, 7)"));
+  NaJanela comDireito([](TfrmFindRegistro &w) { w.reject(); });
+  EXPECT_FALSE(s.Execute(true));
+  EXPECT_TRUE(comDireito.abriu);
+  EXPECT_EQ(dlg.shown().size(), 2);
+}
+
+TEST(SelRegistro, FindPanelMarksOnlyWhatPassesAndFunction284TakesAll) {
+  Banco b;
+  TSelRegistro s;
+  ConfiguraEmpresaRevenda(s, b.db.Connection());
+  NaJanela j([&](TfrmFindRegistro &w) {
+    QTest::keyClicks(w.edtBusca, QStringLiteral("revenda 2."));
+    QTest::mouseClick(w.btnMarcaTodos, Qt::LeftButton);  // before the search delay ran out
+    EXPECT_EQ(w.cxdbgrdzynConsulta->model()->rowCount(), 2);
+    w.edtBusca->clear();
+    w.cxdbgrdzynConsulta->AplicaBusca(QString());
+    EXPECT_EQ(w.cxdbgrdzynConsulta->model()->rowCount(), 5);
+    QTest::mouseClick(w.btnOk, Qt::LeftButton);
+  });
+  ASSERT_TRUE(s.Execute(true));
+  EXPECT_EQ(s.Selecionados, QStringLiteral("2.1, 2.3"));
+
+  s.FuncaoPermissao = 284;
+  s.Selecionados.clear();
+  NaJanela nada([](TfrmFindRegistro &w) { QTest::mouseClick(w.btnOk, Qt::LeftButton); });
+  ASSERT_TRUE(s.Execute(true));
+  EXPECT_EQ(s.Selecionados, QStringLiteral("1.1, 1.5, 2.1, 2.3, 3.2"));
+}
+
+TEST(SelRegistro, SingleChoiceAndLookupOnly) {
+  Banco b;
+  TSelRegistro s;
+  s.Connection = &b.db.Connection();
+  s.MultiplaEscolha = false;
+  s.CommandText = QStringLiteral("select REVENDA, NOME_FANTASIA from GER_REVENDA where EMPRESA = 2");
+  s.Columns.Add(QStringLiteral("Código"), 6);
+  s.Columns.Add(QStringLiteral("Descrição"), 30);
+  s.SetCampoChave(QStringLiteral("Código"));
+  s.SetCampoDescricao(QStringLiteral("Descrição"));
+  NaJanela j([&](TfrmFindRegistro &w) {
+    EXPECT_FALSE(w.btnMarcaTodos->isVisible());
+    EXPECT_TRUE(w.cxdbgrdzynConsulta->isColumnHidden(0));
+    auto *g = w.cxdbgrdzynConsulta;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 1)).center());
+    QTest::mouseClick(w.btnOk, Qt::LeftButton);
+  });
+  ASSERT_TRUE(s.Execute(true));
+  EXPECT_EQ(s.Selecionados, QStringLiteral("3"));
+  EXPECT_EQ(s.DescSelecionados, QStringLiteral("Revenda 2.3"));
+
+  s.SoPesquisa = true;
+  s.Selecionados = QStringLiteral("1");
+  EXPECT_TRUE(s.Execute(true));
+  EXPECT_EQ(s.DescSelecionados, QStringLiteral("Revenda 2.1"));
+  s.Selecionados = QStringLiteral("9");
+  EXPECT_TRUE(s.Execute(true));
+  EXPECT_EQ(s.Selecionados, QString());
+  EXPECT_EQ(s.DescSelecionados, QString());
+}
+
+TEST(SelRegistro, SelectionTextsWithTextKeys) {
+  using SelRegistro::AgrupaSelecionados;
+  using SelRegistro::SeparaSelecionados;
+  EXPECT_EQ(AgrupaSelecionados({"A", "B"}, ",", true, ";"), QStringLiteral("'A','B'"));
+  EXPECT_EQ(AgrupaSelecionados({"A<|>1", "B<|>2"}, ",", true, ";"), QStringLiteral("'A;1','B;2'"));
+  EXPECT_EQ(AgrupaSelecionados({}, ",", true, ";"), QString());
+  EXPECT_EQ(AgrupaSelecionados({"1<|>1", "1<|>5"}, ", ", false, "."), QStringLiteral("1.1, 1.5"));
+  EXPECT_EQ(SeparaSelecionados("'A;1','B;2'", ",", true, ";"), (QStringList{"A<|>1", "B<|>2"}));
+  EXPECT_EQ(SeparaSelecionados("'A', 'B'", ", ", true, ";"), (QStringList{"A", "B"}));
+  EXPECT_EQ(SeparaSelecionados(" 1.1, 2.3 ", ", ", false, "."), (QStringList{"1<|>1", "2<|>3"}));
+  EXPECT_EQ(SeparaSelecionados("   ", ",", false, ";"), QStringList());
+}
+
+TEST(SelRegistro, SqlServerDriverGetsTheRewrittenStatement) {
+  Banco b;
+  const QString sql = QStringLiteral("select EMPRESA, REVENDA, CURRENT_DATE DATA from GER_REVENDA");
+  NaJanela fecha([](TfrmFindRegistro &w) { w.reject(); });
+  {
+    // A database kind named by the process-wide settings is not rewritten here.
+    UVariaveis::Variaveis().Tecnologia = QStringLiteral("CLIENTSERVER");
+    UVariaveis::Variaveis().BancoDados = QStringLiteral("SQLSERVER");
+    TSelRegistro s;
+    s.Connection = &b.db.Connection();
+    s.CommandText = sql;
+    s.Execute(true);
+    EXPECT_EQ(s.CommandText, sql);
+    // The driver name of SQL Server is.
+    UVariaveis::Variaveis().BancoDados = QStringLiteral("MSSQL");
+    NaJanela outra([](TfrmFindRegistro &w) { w.reject(); });
+    s.Execute(true);
+    EXPECT_TRUE(s.CommandText.contains(QStringLiteral("CURRENT_TIMESTAMP")));
+    UVariaveis::Variaveis() = {};
+  }
+  // Our SQL Server connection stands for that driver (it is not opened: the search fails after).
+  data::ConnectionParams p;
+  p.kind = QStringLiteral("SQLSERVER");
+  p.database = QStringLiteral("nenhum");
+  auto sqlserver = data::CreateConnection(p);
+  TSelRegistro s;
+  s.Connection = sqlserver.get();
+  s.CommandText = sql;
+  EXPECT_ANY_THROW(s.Execute(true));
+  EXPECT_TRUE(s.CommandText.contains(QStringLiteral("CURRENT_TIMESTAMP")));
+}
+
+TEST(SelRegistro, InactiveRecordsHiddenOnMaintenanceScreens) {
+  Banco b;
+  data::Connection &c = b.db.Connection();
+  c.ExecuteDirect(QStringLiteral("create table TAB_INATIVA (CODIGO integer, NOME varchar(20), INATIVO_CONSULTAS char(1))"));
+  c.ExecuteDirect(QStringLiteral("insert into TAB_INATIVA values (1, 'João', 'N')"));
+  c.ExecuteDirect(QStringLiteral("insert into TAB_INATIVA values (2, 'Maria', 'S')"));
+  c.ExecuteDirect(QStringLiteral("insert into TAB_INATIVA values (3, 'José', null)"));
+  c.ExecuteDirect(QStringLiteral("insert into GER_MENU (MENU, TIPO_TELA) values (40, 'M')"));
+  c.ExecuteDirect(QStringLiteral("insert into GER_MENU (MENU, TIPO_TELA) values (41, 'C')"));
+
+  TfrmFindRegistro w;
+  w.ConexaoBusca = &c;
+  const QString sql = QStringLiteral("select t.CODIGO from TAB_INATIVA t, GER_REVENDA r where t.NOME <> 'Zé'");
+  FindRegistro::MenuAtual() = 41;
+  EXPECT_EQ(w.VerificaColunaInativo(sql), sql);
+  FindRegistro::MenuAtual() = 40;
+  const QString filtrado = w.VerificaColunaInativo(sql);
+  EXPECT_EQ(filtrado, sql + QStringLiteral(" AND ( coalesce(T.INATIVO_CONSULTAS,'N') <> 'S') "));
+  EXPECT_EQ(w.BancoDados, QStringLiteral("DevartInterBase"));
+
+  TSelRegistro s;
+  s.Connection = &c;
+  s.MultiplaEscolha = true;
+  s.SetCampoChave(QStringLiteral("CODIGO"));
+  s.CommandText = QStringLiteral("select CODIGO, NOME from TAB_INATIVA");
+  NaJanela j([](TfrmFindRegistro &w) {
+    EXPECT_EQ(w.cxdbgrdzynConsulta->model()->rowCount(), 2);
+    QTest::mouseClick(w.btnMarcaTodos, Qt::LeftButton);
+    QTest::mouseClick(w.btnOk, Qt::LeftButton);
+  });
+  ASSERT_TRUE(s.Execute(true));
+  EXPECT_EQ(s.Selecionados, QStringLiteral("1,3"));
+  FindRegistro::MenuAtual() = 0;
+}
+
+TEST(FindRegistro, SelecionaRegistrosByKeyText) {
+  TfrmFindRegistro w;
+  w.SelecaoMultipla = true;
+  w.CriaCampos(QStringLiteral("Empresa"), data::FieldType::Integer, 0, {});
+  w.CriaCampos(QStringLiteral("Revenda"), data::FieldType::Integer, 0, {});
+  w.CriaDataSet();
+  for (auto [e, r] : {std::pair{1, 1}, {1, 2}, {2, 1}}) w.cdsConsRegistro.AppendRecord({false, e, r});
+  w.ListaCamposChave = QStringList{"Empresa", "Revenda"};
+  auto marcadas = [&] {
+    QStringList m;
+    for (w.cdsConsRegistro.First(); !w.cdsConsRegistro.Eof(); w.cdsConsRegistro.Next())
+      if (w.cdsConsRegistro.FieldByName("Sel").AsBoolean())
+        m << w.cdsConsRegistro.FieldByName("Empresa").AsString() + "." + w.cdsConsRegistro.FieldByName("Revenda").AsString();
+    return m;
+  };
+  w.SelecionaRegistros(QStringLiteral(",1.2,"));
+  EXPECT_EQ(marcadas(), QStringList{"1.2"});
+  EXPECT_EQ(w.SelecaoString, QStringLiteral("1.2"));
+  w.btnNenhumClick();
+  EXPECT_TRUE(marcadas().isEmpty());
+  w.SelecionaRegistros(QStringLiteral("-1"));
+  EXPECT_EQ(marcadas(), QStringList{"1.2"});
+  w.btnMarcaTodosClick();
+  EXPECT_EQ(marcadas().size(), 3);
+}
