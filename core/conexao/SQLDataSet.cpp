@@ -1,0 +1,55 @@
+#include "core/conexao/SQLDataSet.h"
+
+#include "platform/data/Provider.h"
+
+TSQLDataSet::TSQLDataSet(QString Nome) : Name(std::move(Nome)), dados_(Name) {}
+
+void TSQLDataSet::SetCommandText(const QString &Texto) {
+  commandText_ = Texto;
+  params_.ParseSql(Texto);
+}
+
+void TSQLDataSet::AtribuiValores(const data::Params &Origem) {
+  for (data::Param &p : params_)
+    if (const data::Param *o = Origem.FindParam(p.Name())) {
+      p.SetValue(o->Value());
+      p.SetDataType(o->DataType());
+    }
+}
+
+data::Connection &TSQLDataSet::Conexao() const {
+  if (!SQLConnection) throw data::DataError(QStringLiteral("%1: conexão não atribuída").arg(Name));
+  return *SQLConnection;
+}
+
+void TSQLDataSet::Open() {
+  if (active_) return;
+  data::Connection &con = Conexao();
+  if (BeforeOpen) BeforeOpen(*this);
+  data::Provider leitor(&con, Name);
+  dados_.Close();
+  leitor.Fill(dados_, commandText_, params_);
+  active_ = true;
+  if (AfterOpen) AfterOpen(dados_);
+}
+
+void TSQLDataSet::Close() {
+  if (!active_) return;
+  dados_.Close();
+  active_ = false;
+  if (AfterClose) AfterClose(*this);
+}
+
+long long TSQLDataSet::ExecSQL(bool ExecDirect) {
+  data::Connection &con = Conexao();
+  if (ExecDirect) return con.ExecuteDirect(commandText_);
+  data::Provider executor(&con, Name);
+  return executor.Execute(commandText_, params_);
+}
+
+void TSQLDataSet::PreparaAberturaRemota() {
+  if (BeforeOpen) BeforeOpen(*this);
+  active_ = true;
+}
+
+void TSQLDataSet::FechaAberturaRemota() { Close(); }

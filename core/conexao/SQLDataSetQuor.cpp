@@ -1,0 +1,39 @@
+#include "core/conexao/SQLDataSetQuor.h"
+
+#include <memory>
+
+#include "core/conexao/SQLConnection.h"
+#include "core/conexao/SQLDataSet.h"
+#include "core/conexao/prxVeltra.h"
+#include "platform/runtime/Exceptions.h"
+
+TSQLDataSetQuor::TSQLDataSetQuor(QString Nome) : data::ClientDataSet(std::move(Nome)) {}
+
+bool TSQLDataSetQuor::ExecSQL(bool ExecDirect) {
+  if (Tecnologia == TTecnologia::tDataSnap) {
+    QString erro;
+    bool ok;
+    {
+      auto proxy = std::make_unique<TdmConexaoServerClient>(SQLConnection);
+      ok = proxy->ExecutaDML(CommandText(), false);
+      if (!ok) erro = proxy->GetMensagemErro();
+    }
+    if (!ok) throw runtime::Exception(erro);
+    return true;
+  }
+  auto sdsExecutaDML = std::make_unique<TSQLDataSet>(QStringLiteral("sdsExecutaDML"));
+  sdsExecutaDML->SQLConnection = SQLConnection;
+  sdsExecutaDML->SetCommandText(CommandText());
+  sdsExecutaDML->AtribuiValores(Params());
+  sdsExecutaDML->ExecSQL(ExecDirect);
+  return true;
+}
+
+void TSQLDataSetQuor::Refresh() {
+  if (Tecnologia == TTecnologia::tDataSnap) {
+    Close();
+    Open();
+    return;
+  }
+  data::ClientDataSet::Refresh();
+}

@@ -1,0 +1,418 @@
+#include "core/conexao/udmConexao.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtGlobal>
+#include <cmath>
+
+#include "common/zynutils/Processo.h"
+#include "core/Aplicacao.h"
+#include "core/config/Instalacao.h"
+#include "core/conexao/GravaBanco.h"
+#include "platform/data/ValueText.h"
+#include "platform/runtime/Strings.h"
+
+using runtime::Copy;
+using runtime::Pos;
+
+namespace {
+
+constexpr int kIntervaloMemoria = 150000;  // ms
+constexpr int kLimiteMemoriaKB = 120000;
+
+QString MensagemDe(const std::exception &e) {
+  if (const auto *db = dynamic_cast<const data::DatabaseError *>(&e)) return db->ServerMessage();
+  if (const auto *de = dynamic_cast<const data::DataError *>(&e)) return de->Message();
+  if (const auto *re = dynamic_cast<const runtime::Exception *>(&e)) return re->Message();
+  return QString::fromUtf8(e.what());
+}
+
+TAplicacao &Contexto() {
+  if (!Aplicacao) throw std::logic_error("TdmConexao: application context not created");
+  return *Aplicacao;
+}
+
+}  // namespace
+
+EErroConexao::EErroConexao(const QString &Detalhe)
+    : runtime::Exception(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados.")),
+      detalhe_(Detalhe) {}
+
+TdmConexao::TdmConexao(QObject *Owner)
+    : TModuloCliente(Owner),
+      cdsAux(CriaClientDataSet(QStringLiteral("cdsAux"))),
+      cdsConsulta(CriaClientDataSet(QStringLiteral("cdsConsulta"))),
+      sdsTransacao(CriaSQLDataSetQuor(QStringLiteral("sdsTransacao"))),
+      cdsTransacao(CriaClientDataSet(QStringLiteral("cdsTransacao"))),
+      SenhaFirebirdPadrao(Configuracao::ValorInstalacao(QStringLiteral("SENHA_FIREBIRD_PADRAO"), QStringLiteral("pendrakos"))),
+      SenhaFirebird(Configuracao::ValorInstalacao(QStringLiteral("SENHA_FIREBIRD"), QStringLiteral("kribun"))),
+      ArquivoMonitor(QDir(Configuracao::DiretorioExecutavel()).filePath(QStringLiteral("monitor.txt"))) {
+  SQLConnection.LoginPrompt = false;
+  SQLConnection.AfterConnect = [this](TSQLConnection &) { SQLConnectionAfterConnect(); };
+  MemoriaUsada = [] { return ZynUtils::RetornaMemoriaUsada(); };
+  LiberaMemoria = [] { ZynUtils::LiberaMemoria(); };
+  tmrMemoria.setInterval(kIntervaloMemoria);
+  QObject::connect(&tmrMemoria, &QTimer::timeout, this, [this] { tmrMemoriaTimer(); });
+  tmrMemoria.start();
+  udmConexao::dmConexao = this;
+}
+
+TdmConexao::~TdmConexao() {
+  if (udmConexao::dmConexao == this) udmConexao::dmConexao = nullptr;
+  tmrMemoria.stop();
+  SQLConnection.ServidorMetodos = nullptr;
+  // The server modules use the connection while they go (session removal).
+  LiberaComponentes();
+}
+
+// --- connection ---------------------------------------------------------------------------
+
+void TdmConexao::AtribuiConexao() {
+  if (SQLConnection.Connected()) return;
+  TAplicacao &apl = Contexto();
+  SQLConnection.LoadParamsOnConnect = false;
+  SQLConnection.LoginPrompt = false;
+  const QString banco = runtime::Trim(apl.BancoDados());
+  apl.SetBancoDados(banco);
+  const QString driver = apl.DriverBanco();
+  const QString database = apl.DataBase();
+  auto define = [this](const char *nome, const char *conexao, const char *funcao, const char *biblioteca,
+                       const char *vendor) {
+    SQLConnection.DriverName = QLatin1String(nome);
+    SQLConnection.ConnectionName = QLatin1String(conexao);
+    SQLConnection.GetDriverFunc = QLatin1String(funcao);
+    SQLConnection.LibraryName = QLatin1String(biblioteca);
+    SQLConnection.VendorLib = QLatin1String(vendor);
+    SQLConnection.DriverParams.clear();
+  };
+  QStringList &p = SQLConnection.DriverParams;
+  if (banco == u"ORACLE") {
+    if (driver == u"dbexpoda40.dll")
+      define("DevartOracle", "Devart Oracle", "getSQLDriverORA", "dbexpoda40.dll", "oci.dll");
+    else
+      define("ORACLE", "ORACLE", "getSQLDriverORACLE", "dbxora.dll", "OCI.DLL");
+    p << QStringLiteral("EnableBCD=False") << QStringLiteral("BlobSize=-1")
+      << QStringLiteral("Oracle TransIsolation=ReadCommited") << QStringLiteral("DataBase=") + database
+      << QStringLiteral("User_Name=") + apl.UsuarioOracle() << QStringLiteral("Password=") + apl.SenhadoBanco()
+      << QStringLiteral("UseUnicode=True") << QStringLiteral("CharLength=1") << QStringLiteral("TrimFixedChar=True");
+  }
+  if (banco == u"INTERBASE") {
+    define("Firebird", "FBConnection", "getSQLDriverINTERBASE", "dbxfb.dll", "fbclient.dll");
+    p << QStringLiteral("EnableBCD=False") << QStringLiteral("BlobSize=-1") << QStringLiteral("CommitRetain=False")
+      << QStringLiteral("LocaleCode=0000") << QStringLiteral("RoleName=RoleName")
+      << QStringLiteral("IsolationLevel=ReadCommited") << QStringLiteral("WaitOnLocks=True")
+      << QStringLiteral("SQLDialect=3") << QStringLiteral("VendorLib=fbclient.dll")
+      << QStringLiteral("DataBase=") + database << QStringLiteral("User_Name=sysdba")
+      << QStringLiteral("Password=") + (apl.UsuarioPadraoFirebird() ? SenhaFirebirdPadrao : SenhaFirebird);
+  }
+  if (banco == u"DB2") {
+    define("DB2", "DB2", "getSQLDriverDB2", "dbexpdb2.dll", "db2cli.DLL");
+    p << QStringLiteral("EnableBCD=False") << QStringLiteral("BlobSize=-1") << QStringLiteral("LocaleCode=0000")
+      << QStringLiteral("DB2 TransIsolation=ReadCommited") << QStringLiteral("DataBase=") + database
+      << QStringLiteral("User_Name=ZYN") << QStringLiteral("Password=") + apl.SenhadoBanco();
+  }
+  if (banco == u"SQLSERVER") {
+    if (driver == u"dbexpsda40.dll")
+      define("DevartSQLServer", "Devart SQL Server", "getSQLDriverSQLServer", "dbexpsda40.dll", "sqloledb.dll");
+    else
+      define("MSSQL", "MSSQLConnection", "getSQLDriverMSSQL", "dbxmss.dll", "sqlncli10.dll");
+    const qsizetype dois = Pos(QStringLiteral(":"), database);
+    p << QStringLiteral("EnableBCD=False") << QStringLiteral("BlobSize=-1")
+      << QStringLiteral("HostName=") + Copy(database, 1, dois - 1)
+      << QStringLiteral("DataBase=") + Copy(database, dois + 1, database.size());
+    if (!apl.Espelhado().isEmpty()) p << QStringLiteral("Custom String=FailoverPartner=") + apl.Espelhado();
+    p << QStringLiteral("User_Name=ZYN") << QStringLiteral("Password=") + apl.SenhadoBanco()
+      << QStringLiteral("ErrorResourceFile=") << QStringLiteral("LocaleCode=0000")
+      << QStringLiteral("MSSQL TransIsolation=ReadCommited") << QStringLiteral("OS Authentication=False");
+  }
+  apl.SetFonteDataHora([](bool DataBanco, bool FusoHorario) {
+    if (!udmConexao::dmConexao) throw std::logic_error("TAplicacao::DataHora: the connection module is gone");
+    return udmConexao::dmConexao->DataHora(DataBanco, FusoHorario);
+  });
+  CriaServidor();
+}
+
+void TdmConexao::CriaServidor() {
+  TdmConexaoServer &s = InstalaServidor(std::make_unique<TdmConexaoServer>(), SQLConnection);
+  SQLConnection.ServidorMetodos = &s;
+  sdsTransacao.Tecnologia = TTecnologia::tClientServer;
+}
+
+TdmConexaoServer &TdmConexao::Servidor() const {
+  auto *s = static_cast<TdmConexaoServer *>(ServidorAtual());
+  if (!s) throw data::DataError(QStringLiteral("Conexão com o banco de dados não atribuída"));
+  return *s;
+}
+
+void TdmConexao::Conecta() {
+  try {
+    SQLConnection.Open();
+  } catch (const std::exception &e) {
+    const QString detalhe = MensagemDe(e);
+    // The reason goes to the log (never the password); the user sees the numbered message.
+    qWarning("Falha ao conectar (%s, %s): %s", qUtf8Printable(SQLConnection.DriverName),
+             qUtf8Printable(SQLConnection.ParamValue(QStringLiteral("DataBase"))), qUtf8Printable(detalhe));
+    throw EErroConexao(detalhe);
+  }
+}
+
+void TdmConexao::SQLConnectionAfterConnect() {
+  try {
+    if (LiberaMemoria) LiberaMemoria();
+  } catch (...) {
+  }
+  if (Aplicacao && Aplicacao->BancoDados() == u"SQLSERVER") ExecutaDML(QStringLiteral("SET LANGUAGE 'Brazilian'"), false);
+}
+
+// --- SQL monitor --------------------------------------------------------------------------
+
+void TdmConexao::HabilitaMonitor(bool pAtivar) {
+  monitorAtivo_ = pAtivar;
+  if (pAtivar)
+    SQLConnection.OnTrace = [this](const QString &sql) { SQLMonitor1LogTrace(sql); };
+  else
+    SQLConnection.OnTrace = nullptr;
+  traceList_.clear();
+}
+
+void TdmConexao::SQLMonitor1LogTrace(const QString &Linha) {
+  if (!monitorAtivo_) return;
+  traceList_ << Linha;
+  QString ultima = traceList_.last();
+  while (ultima.contains(QStringLiteral("  "))) ultima.replace(QStringLiteral("  "), QStringLiteral(" "));
+  ultima = runtime::Trim(ultima);
+  const QString tres = ultima.left(3), cinco = ultima.left(5);
+  if (tres == u"OCI" || cinco == u"INTER" || cinco == u"OLEDB" || cinco == u"DB2 -") {
+    traceList_.removeLast();  // driver-level lines are not kept
+    return;
+  }
+  traceList_.last() = data::text::DateTimeToStr(runtime::Now()) + QStringLiteral(" -  ") + ultima;
+  QSaveFile arquivo(ArquivoMonitor);
+  if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Text)) return;
+  arquivo.write(traceList_.join(u'\n').toUtf8());
+  arquivo.write("\n");
+  arquivo.commit();
+}
+
+// --- memory -------------------------------------------------------------------------------
+
+void TdmConexao::tmrMemoriaTimer() {
+  tmrMemoria.stop();  // the trim processes events: no second tick inside this one
+  try {
+    if (MemoriaUsada() > kLimiteMemoriaKB) LiberaMemoria();
+  } catch (...) {
+  }
+  tmrMemoria.start();
+}
+
+// --- forwards -----------------------------------------------------------------------------
+
+bool TdmConexao::ExecutaDML(const QString &c, bool clona) { return Servidor().ExecutaDML(c, clona); }
+bool TdmConexao::ExecutaDMLParam(TSQLDataSet *ds) { return Servidor().ExecutaDMLParam(ds); }
+QString TdmConexao::ExecutaSQLString(const QString &c) { return Servidor().ExecutaSQLString(c); }
+int TdmConexao::ExecutaSQLInteger(const QString &c) { return Servidor().ExecutaSQLInteger(c); }
+double TdmConexao::ExecutaSQLFloat(const QString &c) { return Servidor().ExecutaSQLFloat(c); }
+bool TdmConexao::ExecutaDireto(const QString &c) { return Servidor().ExecutaDireto(c); }
+bool TdmConexao::IniciaTransacao() { return Servidor().IniciaTransacao(); }
+bool TdmConexao::ComitaTransacao() { return Servidor().ComitaTransacao(); }
+bool TdmConexao::RollbackTransacao() { return Servidor().RollbackTransacao(); }
+bool TdmConexao::EmTransacao() const { return SQLConnection.InTransaction(); }
+QString TdmConexao::GetMensagemErro() const { return Servidor().GetMensagemErro(); }
+void TdmConexao::SetMensagemErro(const QString &m) { Servidor().SetMensagemErro(m); }
+void TdmConexao::FechaSds(const QString &n) { Servidor().FechaSds(n); }
+void TdmConexao::GravaBanco(const QString &pJson) { Servidor().GravaBanco(pJson); }
+void TdmConexao::IncluiSessaoUsuario(int Usuario) {
+  Servidor().IncluiSessaoUsuario(Usuario, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+void TdmConexao::RemoveSessaoAtiva() { Servidor().RemoveSessaoAtiva(); }
+double TdmConexao::RetornaIDSessaoUsuario() const { return Servidor().RetornaIDSessaoUsuario(); }
+
+void TdmConexao::TratarTransacao(const QString &PTipo, bool PEmTransacao) {
+  if (PEmTransacao) return;  // the caller's transaction is the caller's to end
+  if (PTipo == u"I")
+    IniciaTransacao();
+  else if (PTipo == u"C")
+    ComitaTransacao();
+  else if (PTipo == u"R")
+    RollbackTransacao();
+}
+
+// --- datasets -----------------------------------------------------------------------------
+
+bool TdmConexao::RetornaDataset(std::unique_ptr<data::ClientDataSet> &PfcdsTemp, const QString &sPfComando,
+                                const QString &pTabela, const QString &pChave) {
+  auto abre = [&] {
+    if (!pChave.isEmpty()) Servidor().SetChaveSdsConsulta(pChave);
+    cdsConsulta.Close();
+    cdsConsulta.SetCommandText(sPfComando);
+    cdsConsulta.Open();
+    auto novo = std::make_unique<data::ClientDataSet>();
+    novo->OnReconcileError = UModuloDados::cdsPadraoReconcileError;
+    novo->AfterCancel = UModuloDados::cdsPadraoAfterCancel;
+    if (!pTabela.isEmpty()) {
+      // The dataset carries its table and key list in its own hooks.
+      novo->AfterPost = [this, pTabela, pChave](data::ClientDataSet &ds) {
+        if (!ApplyUpdatesMem(ds, pTabela, 0, pChave)) ds.Edit();
+      };
+      novo->AfterDelete = [this, pTabela, pChave](data::ClientDataSet &ds) {
+        if (!ApplyUpdatesMem(ds, pTabela, 0, pChave)) ds.CancelUpdates();
+      };
+    }
+    novo->CopyDataFrom(cdsConsulta);
+    cdsConsulta.Close();
+    PfcdsTemp = std::move(novo);
+  };
+  try {
+    abre();
+    return true;
+  } catch (const std::exception &e) {
+    QString mensagem = MensagemDe(e);
+    if (mensagem.toUpper().contains(QStringLiteral("OPEN DATASET"))) {
+      try {
+        if (!pChave.isEmpty()) Servidor().SetChaveSdsConsulta(pChave);
+        FechaSds(QStringLiteral("sdsConsulta"));
+        cdsConsulta.Close();
+        abre();
+        return true;
+      } catch (const std::exception &e2) {
+        mensagem = MensagemDe(e2);
+      }
+    }
+    try {
+      cdsConsulta.Close();
+      SetMensagemErro(mensagem);
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
+bool TdmConexao::ApplyUpdatesMem(data::ClientDataSet &pCds, const QString &pTabela, int pMaxErro,
+                                 const QString &pChave) {
+  if (pCds.ChangeCount() == 0) return true;
+  const bool ok = Servidor().ApplyUpdatesMem(pCds, pTabela, pMaxErro, pChave);
+  if (ok) pCds.MergeChangeLog();
+  return ok;
+}
+
+bool TdmConexao::PovoaColunaDataset(data::ClientDataSet &pCds, const QString &pColuna, const QString &pSQL,
+                                    const QString &pSeparador) {
+  try {
+    data::ClientDataSet temp(QStringLiteral("cdsPovoaColuna"));
+    temp.SetCommandText(pSQL);
+    for (pCds.First(); !pCds.Eof(); pCds.Next()) {
+      temp.SetProvider(Servidor().FindProvider(QStringLiteral("dspExecutaDMLParamDS")));
+      for (data::Param &prm : temp.Params())
+        if (const data::Field *f = pCds.FindField(prm.Name())) {
+          prm.SetValue(f->Value());
+          prm.SetDataType(f->DataType());
+        }
+      temp.Open();
+      QStringList valores;
+      for (temp.First(); !temp.Eof(); temp.Next()) valores << temp.Fields(0).AsString();
+      pCds.Edit();
+      pCds.FieldByName(pColuna).SetAsString(valores.join(pSeparador));
+      pCds.Post();
+      temp.Close();
+    }
+    return true;
+  } catch (const std::exception &e) {
+    SetMensagemErro(MensagemDe(e));
+    return false;
+  }
+}
+
+void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
+  const bool propria = !SQLConnection.InTransaction();
+  if (propria) SQLConnection.StartTransaction(data::TransactionMode::ReadOnly);
+  try {
+    DataSet.Open();
+  } catch (...) {
+    if (propria) {
+      try {
+        SQLConnection.Rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (propria) SQLConnection.Rollback();  // nothing was written; the snapshot simply ends
+}
+
+QString TdmConexao::RetornaChavePrimaria(const QString &Tabela) { return Servidor().RetornaChavePrimaria(Tabela); }
+
+// --- the database clock -------------------------------------------------------------------
+
+TDateTime TdmConexao::DataHora(bool DataBanco, bool FusoHorario) {
+  TAplicacao &apl = Contexto();
+  const QString banco = apl.BancoDados();
+  cdsConsulta.Close();
+  if (banco == u"ORACLE")
+    cdsConsulta.SetCommandText(QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') from DUAL"));
+  else if (banco == u"SQLSERVER")
+    cdsConsulta.SetCommandText(QStringLiteral("SELECT convert(varchar, CURRENT_TIMESTAMP, 103) + ' ' + convert(varchar, "
+                                              "CURRENT_TIMESTAMP, 108) Campo1 from GER_DBVERSAO where VERSAO is not null"));
+  else
+    cdsConsulta.SetCommandText(
+        QStringLiteral("SELECT CURRENT_TIMESTAMP Campo1 from GER_DBVERSAO where VERSAO is not null"));
+  cdsConsulta.Open();
+  TDateTime valor = 0;
+  try {
+    if (cdsConsulta.IsEmpty()) throw data::DataError(QStringLiteral("GER_DBVERSAO sem versão: data e hora do servidor indisponíveis"));
+    cdsConsulta.First();
+    const data::Field &campo = cdsConsulta.Fields(0);
+    if (banco == u"ORACLE" || banco == u"SQLSERVER") {
+      const auto lido = data::text::StrToDateTime(campo.AsString().trimmed());
+      if (!lido) throw runtime::EConvertError(QStringLiteral("'%1' não é uma data e hora válida").arg(campo.AsString()));
+      valor = *lido;
+    } else {
+      valor = campo.AsDateTime();
+    }
+  } catch (...) {
+    cdsConsulta.Close();
+    throw;
+  }
+  if (FusoHorario) valor += apl.QtdHorasDifServidor() * 60.0 / (24 * 60);
+  if (!DataBanco) valor = std::floor(apl.DataProcessamento()) + (valor - std::floor(valor));
+  cdsConsulta.Close();
+  return valor;
+}
+
+TDateTime TdmConexao::DataServidor() {
+  TAplicacao &apl = Contexto();
+  const bool oracle = apl.BancoDados() == u"ORACLE";
+  cdsAux.Close();
+  cdsAux.SetCommandText(oracle ? QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/RRRR') from DUAL")
+                               : QStringLiteral("SELECT cast(CURRENT_TIMESTAMP as date) Campo1 from GER_DBVERSAO where "
+                                                "VERSAO is not null"));
+  cdsAux.Open();
+  TDateTime valor = 0;
+  try {
+    if (cdsAux.IsEmpty()) throw data::DataError(QStringLiteral("GER_DBVERSAO sem versão: data do servidor indisponível"));
+    cdsAux.First();
+    if (oracle) {
+      const auto lido = data::text::StrToDateTime(cdsAux.Fields(0).AsString().trimmed());
+      if (!lido) throw runtime::EConvertError(QStringLiteral("'%1' não é uma data válida").arg(cdsAux.Fields(0).AsString()));
+      valor = *lido;
+    } else {
+      valor = cdsAux.Fields(0).AsDateTime();
+    }
+  } catch (...) {
+    cdsAux.Close();
+    throw;
+  }
+  cdsAux.Close();
+  return std::floor(valor);
+}
+
+void TdmConexao::GravaBanco(const QString &pJson, data::ClientDataSet &pDataset) {
+  const UGravaBanco::TRequisicao r = UGravaBanco::LeRequisicao(pJson);
+  UGravaBanco::TOpcoesGravacao opcoes;
+  opcoes.CriaParametros = true;
+  opcoes.CopiaPorPosicao = true;
+  UGravaBanco::Grava(r, pDataset, SQLConnection, Contexto().BancoDados(),
+                     [this](const QString &t) { return RetornaChavePrimaria(t); }, opcoes);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// TdmConexao: the connection module, one per process (udmConexao::dmConexao). It owns the one
+// database connection, gives it the driver and parameters of the context's database kind, creates
+// the in-process server module on every AtribuiConexao of a closed connection (the newest one is
+// current; earlier ones stay owned here, idle) and forwards the SQL routines to it. The
+// application context (Aplicacao) must be alive while the module is used.
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "core/conexao/ModuloDados.h"
+#include "core/conexao/SQLConnection.h"
+#include "core/conexao/SQLDataSetQuor.h"
+#include "core/conexao/udmConexaoServer.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+
+// Raised when the connection cannot be opened; its message is the numbered one shown to the user.
+class EErroConexao : public runtime::Exception {
+ public:
+  EErroConexao(const QString &Detalhe);
+  const QString &Detalhe() const { return detalhe_; }  // the driver's reason
+
+ private:
+  QString detalhe_;
+};
+
+class TdmConexao : public TModuloCliente {
+ public:
+  explicit TdmConexao(QObject *Owner = nullptr);
+  ~TdmConexao() override;
+
+  TSQLConnection SQLConnection;
+  data::ClientDataSet &cdsAux;
+  data::ClientDataSet &cdsConsulta;
+  TSQLDataSetQuor &sdsTransacao;
+  data::ClientDataSet &cdsTransacao;
+  QTimer tmrMemoria;  // 150000 ms
+
+  // Built-in Firebird passwords, now installation values SENHA_FIREBIRD_PADRAO and SENHA_FIREBIRD
+  // with the same defaults.
+  QString SenhaFirebirdPadrao;  // the engine's default administrator password
+  QString SenhaFirebird;        // the product's database password
+
+  // Driver and parameters for Aplicacao->BancoDados(), then a new current server module. Does
+  // nothing when the connection is open.
+  void AtribuiConexao();
+  void CriaServidor();
+  TdmConexaoServer &Servidor() const;  // the current server module
+
+  // Opens the connection as AtribuiConexao left it. A failure is logged and raised as
+  // EErroConexao ("[Erro 2004] ...").
+  void Conecta();
+  void SQLConnectionAfterConnect();
+
+  // SQL trace of the connection into monitor.txt (in ArquivoMonitor's folder).
+  void HabilitaMonitor(bool pAtivar);
+  void SQLMonitor1LogTrace(const QString &Linha);
+  const QStringList &TraceList() const { return traceList_; }
+  QString ArquivoMonitor;  // default: monitor.txt in the executable's folder
+
+  // Working-set trim: over 120000 KB the memory goes back to the system.
+  void tmrMemoriaTimer();
+  std::function<int()> MemoriaUsada;  // KB; default ZynUtils::RetornaMemoriaUsada
+  std::function<void()> LiberaMemoria;
+
+  void CriaProxy() {}
+  QString RetornaScriptsPendentes() { return {}; }
+
+  // --- forwarded routines (see TdmConexaoServer) ---------------------------------------
+  bool ExecutaDML(const QString &sPfComando, bool pClonaConexao = false);
+  bool ExecutaDMLParam(TSQLDataSet *sdsPfDataset);
+  QString ExecutaSQLString(const QString &sPfComando);
+  int ExecutaSQLInteger(const QString &sPfComando);
+  double ExecutaSQLFloat(const QString &sPfComando);
+  bool ExecutaDireto(const QString &sPfComando);
+  bool IniciaTransacao();
+  bool ComitaTransacao();
+  bool RollbackTransacao();
+  bool EmTransacao() const;
+  // "I" begins, "C" commits, "R" rolls back, unless the caller is already in a transaction.
+  void TratarTransacao(const QString &PTipo, bool PEmTransacao);
+  QString GetMensagemErro() const;
+  void SetMensagemErro(const QString &sPfMensagemErro);
+  void FechaSds(const QString &pNomeSds);
+
+  // The rows of sPfComando as a new in-memory dataset (the caller owns it). With pTabela, posts
+  // and deletes go to that table at once (by the key fields pChave, ";"-separated, when given).
+  bool RetornaDataset(std::unique_ptr<data::ClientDataSet> &PfcdsTemp, const QString &sPfComando,
+                      const QString &pTabela = {}, const QString &pChave = {});
+  bool ApplyUpdatesMem(data::ClientDataSet &pCds, const QString &pTabela, int pMaxErro, const QString &pChave);
+  bool PovoaColunaDataset(data::ClientDataSet &pCds, const QString &pColuna, const QString &pSQL,
+                          const QString &pSeparador);
+  void GravaBanco(const QString &pJson);
+  void GravaBanco(const QString &pJson, data::ClientDataSet &pDataset);
+
+  // Opens DataSet (bound to this module's connection by its provider) inside a read-only
+  // transaction, for statements that come from outside the program.
+  void AbreSomenteLeitura(data::ClientDataSet &DataSet);
+
+  // --- sessions --------------------------------------------------------------------------
+  void IncluiSessaoUsuario(int Usuario);
+  void RemoveSessaoAtiva();
+  double RetornaIDSessaoUsuario() const;
+
+  // --- the database clock (installed as the context's DataHora) --------------------------
+  TDateTime DataHora(bool DataBanco, bool FusoHorario);
+  TDateTime DataServidor();
+
+ private:
+  QString RetornaChavePrimaria(const QString &Tabela);
+  QStringList traceList_;
+  bool monitorAtivo_ = false;
+};
+
+namespace udmConexao {
+// The live connection module, set by its constructor and cleared by its destructor.
+inline TdmConexao *dmConexao = nullptr;
+}  // namespace udmConexao

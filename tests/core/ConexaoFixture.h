@@ -1,0 +1,62 @@
+#pragma once
+// A connection module opened on a fresh embedded Firebird database, with an application context
+// for company 1, dealership 2, user 7. Helpers read the database through a second connection, so
+// what they see is what was committed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "core/Aplicacao.h"
+#include "core/conexao/udmConexao.h"
+#include "tests/support/TestDatabase.h"
+
+class ConexaoBanco : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Aplicacao = &apl;
+    apl.SetBancoDados(QStringLiteral("INTERBASE"));
+    apl.SetDataBase(db.Path());
+    apl.SetUsuario(7);
+    apl.SetEmpresa(1);
+    apl.SetRevenda(2);
+    dm.AtribuiConexao();
+    dm.Conecta();
+  }
+  void TearDown() override { Aplicacao = nullptr; }
+
+  // First column of the first row, through another connection (committed data only).
+  QVariant Le(const QString &sql) {
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(sql);
+    st->Execute();
+    QVariant v = st->Fetch() ? st->GetValue(0) : QVariant();
+    st->CloseCursor();
+    return v;
+  }
+  void Executa(const QString &sql) {
+    auto outra = db.OpenAnother();
+    outra->ExecuteDirect(sql);
+  }
+
+  testsupport::TestDatabase db;
+  TAplicacao apl;
+  TdmConexao dm;
+};
+
+// Runs Acao on the next modal dialog that opens (offscreen), as a user would answer it.
+inline void AoAbrirDialogo(std::function<void(QWidget *)> Acao) {
+  auto tentativa = std::make_shared<std::function<void()>>();
+  *tentativa = [Acao, tentativa] {
+    if (QWidget *w = QApplication::activeModalWidget()) {
+      Acao(w);
+      return;
+    }
+    QTimer::singleShot(10, *tentativa);
+  };
+  QTimer::singleShot(0, *tentativa);
+}

@@ -1,0 +1,244 @@
+// The connection module: driver settings per database kind, opening and its failures, the SQL
+// trace, the memory trim, the server-method proxy and the SQL client dataset.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/conexao/prxVeltra.h"
+#include "tests/core/ConexaoFixture.h"
+
+namespace {
+
+struct Contexto {
+  Contexto() { Aplicacao = &apl; }
+  ~Contexto() { Aplicacao = nullptr; }
+  TAplicacao apl;
+};
+
+}  // namespace
+
+TEST(ConexaoParametros, DriverEParametrosPorTipoDeBanco) {
+  struct Caso {
+    const char *banco, *driverBanco, *database, *espelhado;
+    const char *driverName, *connectionName, *libraryName;
+    QStringList params;
+  };
+  const Caso casos[] = {
+      {"ORACLE", "dbexpoda40.dll", "ORCL", "", "DevartOracle", "Devart Oracle", "dbexpoda40.dll",
+       {"EnableBCD=False", "BlobSize=-1", "Oracle TransIsolation=ReadCommited", "DataBase=ORCL", "User_Name=ZYN",
+        "Password=segredo", "UseUnicode=True", "CharLength=1", "TrimFixedChar=True"}},
+      {"ORACLE", "dbxora30.dll", "ORCL", "", "ORACLE", "ORACLE", "dbxora.dll", {}},
+      {"INTERBASE", "dbxint30.dll", "/dados/banco.fdb", "", "Firebird", "FBConnection", "dbxfb.dll",
+       {"EnableBCD=False", "BlobSize=-1", "CommitRetain=False", "LocaleCode=0000", "RoleName=RoleName",
+        "IsolationLevel=ReadCommited", "WaitOnLocks=True", "SQLDialect=3", "VendorLib=fbclient.dll",
+        "DataBase=/dados/banco.fdb", "User_Name=sysdba", "Password=kribun"}},
+      {"DB2", "", "DBX", "", "DB2", "DB2", "dbexpdb2.dll",
+       {"EnableBCD=False", "BlobSize=-1", "LocaleCode=0000", "DB2 TransIsolation=ReadCommited", "DataBase=DBX",
+        "User_Name=ZYN", "Password=segredo"}},
+      {" SQLSERVER ", "dbexpsda40.dll", "srv:base", "", "DevartSQLServer", "Devart SQL Server", "dbexpsda40.dll",
+       {"EnableBCD=False", "BlobSize=-1", "HostName=srv", "DataBase=base", "User_Name=ZYN", "Password=segredo",
+        "ErrorResourceFile=", "LocaleCode=0000", "MSSQL TransIsolation=ReadCommited", "OS Authentication=False"}},
+      {"SQLSERVER", "dbxmss30.dll", "srv:base", "espelho", "MSSQL", "MSSQLConnection", "dbxmss.dll",
+       {"EnableBCD=False", "BlobSize=-1", "HostName=srv", "DataBase=base", "Custom String=FailoverPartner=espelho",
+        "User_Name=ZYN", "Password=segredo", "ErrorResourceFile=", "LocaleCode=0000",
+        "MSSQL TransIsolation=ReadCommited", "OS Authentication=False"}},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.banco) + " " + c.driverBanco);
+    Contexto ctx;
+    ctx.apl.SetBancoDados(QString::fromLatin1(c.banco));
+    ctx.apl.SetDriverBanco(QString::fromLatin1(c.driverBanco));
+    ctx.apl.SetDataBase(QString::fromLatin1(c.database));
+    ctx.apl.SetEspelhado(QString::fromLatin1(c.espelhado));
+    ctx.apl.SetSenhadoBanco(QStringLiteral("segredo"));
+    TdmConexao dm;
+    dm.AtribuiConexao();
+    EXPECT_EQ(ctx.apl.BancoDados(), QString::fromLatin1(c.banco).trimmed());
+    EXPECT_EQ(dm.SQLConnection.DriverName, QString::fromLatin1(c.driverName));
+    EXPECT_EQ(dm.SQLConnection.ConnectionName, QString::fromLatin1(c.connectionName));
+    EXPECT_EQ(dm.SQLConnection.LibraryName, QString::fromLatin1(c.libraryName));
+    if (!c.params.isEmpty()) {
+      EXPECT_EQ(dm.SQLConnection.DriverParams, c.params);
+    }
+    EXPECT_EQ(dm.QuantidadeServidores(), 1);
+  }
+}
+
+TEST(ConexaoParametros, HostDoSqlServerSeparadoNoPrimeiroDoisPontos) {
+  const std::pair<const char *, QStringList> casos[] = {
+      {"srv:base", {"HostName=srv", "DataBase=base"}},
+      {"base", {"HostName=", "DataBase=base"}},
+      {"srv:base:2", {"HostName=srv", "DataBase=base:2"}},
+  };
+  for (const auto &[database, esperado] : casos) {
+    Contexto ctx;
+    ctx.apl.SetBancoDados(QStringLiteral("SQLSERVER"));
+    ctx.apl.SetDataBase(QString::fromLatin1(database));
+    TdmConexao dm;
+    dm.AtribuiConexao();
+    EXPECT_EQ(dm.SQLConnection.DriverParams.mid(2, 2), esperado) << database;
+  }
+}
+
+TEST(ConexaoParametros, SenhaPadraoDoFirebirdQuandoPedida) {
+  Contexto ctx;
+  ctx.apl.SetBancoDados(QStringLiteral("INTERBASE"));
+  ctx.apl.SetUsuarioPadraoFirebird(true);
+  TdmConexao dm;
+  dm.AtribuiConexao();
+  EXPECT_EQ(dm.SQLConnection.ParamValue(QStringLiteral("Password")), "pendrakos");
+}
+
+TEST(ConexaoParametros, TipoDesconhecidoNaoDefineDriverMasCriaServidor) {
+  Contexto ctx;
+  ctx.apl.SetBancoDados(QStringLiteral("POSTGRES"));
+  TdmConexao dm;
+  dm.AtribuiConexao();
+  EXPECT_TRUE(dm.SQLConnection.DriverName.isEmpty());
+  EXPECT_EQ(dm.QuantidadeServidores(), 1);
+  EXPECT_THROW(dm.Conecta(), EErroConexao);
+}
+
+TEST(ConexaoFalhas, ConexaoQueNaoAbreDaOErroNumerado) {
+  QTemporaryDir dir;
+  struct Caso {
+    const char *banco;
+    QString database;
+  };
+  const Caso casos[] = {
+      {"INTERBASE", dir.filePath(QStringLiteral("nao-existe.fdb"))},
+      {"DB2", QStringLiteral("DBX")},
+      // FreeTDS to a loopback port where nothing listens.
+      {"SQLSERVER", QStringLiteral("127.0.0.1,1:banco")},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.banco);
+    Contexto ctx;
+    ctx.apl.SetBancoDados(QString::fromLatin1(c.banco));
+    ctx.apl.SetDataBase(c.database);
+    TdmConexao dm;
+    dm.AtribuiConexao();
+    try {
+      dm.Conecta();
+      ADD_FAILURE() << "abriu";
+    } catch (const EErroConexao &e) {
+      EXPECT_EQ(e.Message(), "[Erro 2004] Não consegui conectar com o banco de dados.");
+      EXPECT_FALSE(e.Detalhe().isEmpty());
+    }
+    EXPECT_FALSE(dm.SQLConnection.Connected());
+  }
+}
+
+TEST_F(ConexaoBanco, AbreOArquivoLocalEAtribuirDeNovoNaoMudaNada) {
+  EXPECT_TRUE(dm.SQLConnection.Connected());
+  EXPECT_EQ(dm.ExecutaSQLInteger(QStringLiteral("select count(*) from DUAL")), 1);
+  TdmConexaoServer *servidor = &dm.Servidor();
+  dm.AtribuiConexao();
+  EXPECT_EQ(dm.QuantidadeServidores(), 1);
+  EXPECT_EQ(&dm.Servidor(), servidor);
+}
+
+TEST_F(ConexaoBanco, NovoServidorATodaAtribuicaoComConexaoFechada) {
+  TdmConexaoServer *primeiro = &dm.Servidor();
+  dm.SQLConnection.Close();
+  dm.AtribuiConexao();
+  dm.Conecta();
+  EXPECT_EQ(dm.QuantidadeServidores(), 2);
+  EXPECT_NE(&dm.Servidor(), primeiro);
+  // Client datasets open through the newest server module.
+  dm.cdsAux.Open();
+  EXPECT_EQ(dm.cdsAux.GetProvider(), dm.Servidor().FindProvider(QStringLiteral("dspAux")));
+}
+
+TEST_F(ConexaoBanco, MonitorGuardaOsComandosEmMonitorTxt) {
+  QTemporaryDir dir;
+  dm.ArquivoMonitor = dir.filePath(QStringLiteral("monitor.txt"));
+  dm.HabilitaMonitor(true);
+  dm.ExecutaSQLString(QStringLiteral("select   DUMMY   from DUAL"));
+  dm.SQLMonitor1LogTrace(QStringLiteral("OCI - linha do driver"));
+  dm.SQLMonitor1LogTrace(QStringLiteral("  INTERBASE - isc_dsql_execute"));
+  dm.HabilitaMonitor(false);
+  dm.ExecutaSQLString(QStringLiteral("select 2 from DUAL"));  // no longer traced
+
+  QFile f(dm.ArquivoMonitor);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList linhas = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(linhas.size(), 1);
+  EXPECT_TRUE(linhas[0].endsWith(QStringLiteral(" -  select DUMMY from DUAL"))) << linhas[0].toStdString();
+  EXPECT_TRUE(dm.TraceList().isEmpty());
+}
+
+TEST(ConexaoMemoria, LiberaSoAcimaDoLimite) {
+  TdmConexao dm;
+  int liberacoes = 0;
+  int usada = 0;
+  dm.MemoriaUsada = [&] { return usada; };
+  dm.LiberaMemoria = [&] { ++liberacoes; };
+  usada = 120000;
+  dm.tmrMemoriaTimer();
+  EXPECT_EQ(liberacoes, 0);
+  usada = 120001;
+  dm.tmrMemoriaTimer();
+  EXPECT_EQ(liberacoes, 1);
+  EXPECT_TRUE(dm.tmrMemoria.isActive());
+  EXPECT_EQ(dm.tmrMemoria.interval(), 150000);
+}
+
+TEST_F(ConexaoBanco, ProxyPreparaCadaComandoUmaVezEEncaminhaAoServidor) {
+  {
+    TdmConexaoServerClient nuncaUsado(&dm.SQLConnection);
+  }
+  TdmConexaoServerClient proxy(&dm.SQLConnection);
+  EXPECT_TRUE(proxy.ExecutaDML(QStringLiteral("update GER_EMPRESA set NOME = 'x' where EMPRESA = -1"), false));
+  EXPECT_FALSE(proxy.ExecutaDML(QStringLiteral("update TABELA_QUE_NAO_EXISTE set A = 1"), false));
+  EXPECT_FALSE(proxy.GetMensagemErro().isEmpty());
+  EXPECT_EQ(proxy.GetMensagemErro(), dm.GetMensagemErro());
+  const auto *cmd = proxy.Comando(27);
+  ASSERT_NE(cmd, nullptr);
+  EXPECT_EQ(cmd->Texto, "TdmConexaoServer.ExecutaDML");
+  EXPECT_EQ(cmd->Execucoes, 2);
+  EXPECT_EQ(proxy.Comando(29), nullptr);
+  TSQLDataSet *nenhum = nullptr;
+  EXPECT_FALSE(proxy.ExecutaDMLParam(nenhum));
+  EXPECT_EQ(nenhum, nullptr);
+  EXPECT_THROW(proxy.AS_GetProviderNames(), runtime::Exception);
+}
+
+TEST_F(ConexaoBanco, SQLDataSetQuorExecutaNasDuasTecnologias) {
+  TSQLDataSetQuor novo;
+  EXPECT_EQ(novo.Tecnologia, TTecnologia::tClientServer);
+
+  TSQLDataSetQuor &sds = dm.sdsTransacao;
+  EXPECT_EQ(sds.GetProvider(), dm.Servidor().FindProvider(QStringLiteral("dspTransacao")));
+  sds.SetCommandText(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (50, 'Cinquenta')"));
+  EXPECT_TRUE(sds.ExecSQL());
+  EXPECT_EQ(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 50")).toString(), "Cinquenta");
+  sds.SetCommandText(QStringLiteral("insert into NAO_EXISTE values (1)"));
+  EXPECT_THROW(sds.ExecSQL(), data::DatabaseError);
+
+  sds.Tecnologia = TTecnologia::tDataSnap;
+  sds.SetCommandText(QStringLiteral("insert into NAO_EXISTE values (1)"));
+  try {
+    sds.ExecSQL();
+    ADD_FAILURE() << "executou";
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), dm.GetMensagemErro());
+  }
+  sds.SetCommandText(QStringLiteral("delete from GER_EMPRESA where EMPRESA = 50"));
+  EXPECT_TRUE(sds.ExecSQL());
+  EXPECT_FALSE(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 50")).isValid());
+}
+
+TEST_F(ConexaoBanco, SomenteLeituraRecusaEscrita) {
+  Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Matriz')"));
+  dm.cdsAux.SetCommandText(QStringLiteral("update GER_EMPRESA set NOME = 'Alterada'"));
+  EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), data::DatabaseError);
+  EXPECT_FALSE(dm.SQLConnection.InTransaction());
+  EXPECT_EQ(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 1")).toString(), "Matriz");
+
+  dm.cdsAux.SetCommandText(QStringLiteral("select NOME from GER_EMPRESA"));
+  dm.AbreSomenteLeitura(dm.cdsAux);
+  EXPECT_EQ(dm.cdsAux.FieldByName(QStringLiteral("NOME")).AsString(), "Matriz");
+  EXPECT_FALSE(dm.SQLConnection.InTransaction());
+}

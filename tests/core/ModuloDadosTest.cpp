@@ -1,0 +1,350 @@
+// The module-pair contract: binding by name, the before-open hook per database kind and module
+// variation, the statement cache, the shared client-dataset hooks and the reconcile dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "common/rewriter/ConverteSQL.h"
+#include "core/conexao/ReconcileError.h"
+#include "tests/core/ConexaoFixture.h"
+
+namespace {
+
+// A module pair as every business module writes one.
+class TdmTesteServer : public TModuloServidor {
+ public:
+  TdmTesteServer() {
+    TSQLDataSet &sdsEmpresa =
+        CriaSQLDataSet(QStringLiteral("sdsEmpresa"), QStringLiteral("select EMPRESA, NOME from GER_EMPRESA"));
+    // EMPRESA identifies the row; the other fields still guard against changes by someone else.
+    sdsEmpresa.AfterOpen = [](data::ClientDataSet &c) {
+      c.FieldByName(QStringLiteral("EMPRESA")).ProviderFlags |= data::InKey;
+    };
+    CriaProvider(QStringLiteral("dspEmpresa"), sdsEmpresa);
+    CriaProvider(QStringLiteral("dspClientes"), CriaSQLDataSet(QStringLiteral("sdsClientes")));
+  }
+};
+
+class TdmTeste : public TModuloCliente {
+ public:
+  TdmTeste()
+      : cdsEmpresa(CriaClientDataSet(QStringLiteral("cdsEmpresa"))),
+        sdsClientes(CriaSQLDataSetQuor(QStringLiteral("sdsClientes"))),
+        cdsSemProvedor(CriaClientDataSet(QStringLiteral("cdsSemProvedor"))) {
+    UModuloDados::InstalaEventosPadrao(cdsEmpresa);
+  }
+  void SetaConexao(TSQLConnection &Conexao) { InstalaServidor(std::make_unique<TdmTesteServer>(), Conexao); }
+  data::ClientDataSet &cdsEmpresa;
+  TSQLDataSetQuor &sdsClientes;
+  data::ClientDataSet &cdsSemProvedor;
+};
+
+// Answers every modal dialog that opens while it lives.
+class Respondedor {
+ public:
+  explicit Respondedor(std::function<void(QWidget *)> acao) : acao_(std::move(acao)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget *w = QApplication::activeModalWidget()) {
+        ++vezes;
+        acao_(w);
+      }
+    });
+    timer_.start(5);
+  }
+  int vezes = 0;
+
+ private:
+  std::function<void(QWidget *)> acao_;
+  QTimer timer_;
+};
+
+void Clica(QWidget *w, const char *botao) { w->findChild<QPushButton *>(QLatin1String(botao))->click(); }
+
+struct Contexto {
+  explicit Contexto(const char *banco) {
+    Aplicacao = &apl;
+    apl.SetBancoDados(QString::fromLatin1(banco));
+    apl.SetRevenda(3);
+  }
+  ~Contexto() { Aplicacao = nullptr; }
+  TAplicacao apl;
+};
+
+QString Converte(const QString &t, int revenda) {
+  return ZynUtils::ConverteSQLBancoDados(t, QStringLiteral("SQLSERVER"), revenda, false);
+}
+
+}  // namespace
+
+TEST(ModuloDados, NomeDoProvedorTrocaSoOPrimeiroPrefixo) {
+  using UModuloDados::NomeProvedor;
+  EXPECT_EQ(NomeProvedor(QStringLiteral("cdsClientes"), QStringLiteral("cds"), false), "dspClientes");
+  EXPECT_EQ(NomeProvedor(QStringLiteral("sdsTransacao"), QStringLiteral("sds"), false), "dspTransacao");
+  EXPECT_EQ(NomeProvedor(QStringLiteral("cdsCdsAux"), QStringLiteral("cds"), true), "dspCdsAux");
+  EXPECT_EQ(NomeProvedor(QStringLiteral("CDSAux"), QStringLiteral("cds"), false), "CDSAux");
+  EXPECT_EQ(NomeProvedor(QStringLiteral("CDSAux"), QStringLiteral("cds"), true), "dspAux");
+}
+
+TEST(ModuloDados, AntesDeAbrirForaDoSqlServerSoReescreve) {
+  Contexto ctx("ORACLE");
+  TModuloServidor srv;
+  TSQLDataSet &ds = srv.CriaSQLDataSet(QStringLiteral("sdsX"), QStringLiteral("select A from T where B = :A"));
+  ds.Params().ParamByName(QStringLiteral("A")).SetAsInteger(5);
+  srv.sdsPadraoBeforeOpen(ds);
+  EXPECT_EQ(ds.CommandText(), ZynUtils::ConverteSQLBancoDados(QStringLiteral("select A from T where B = :A"),
+                                                              QStringLiteral("ORACLE"), 3, false));
+  ASSERT_EQ(ds.Params().Count(), 1);
+  EXPECT_EQ(ds.Params()[0].AsInteger(), 5);
+}
+
+TEST(ModuloDados, SqlServerEscreveParametrosConformeOModulo) {
+  Contexto ctx("SQLSERVER");
+  const QString umSelect = QStringLiteral("select A from T where B = :A");
+  const QString subSelect = QStringLiteral("select A from T where B in (select C from U where D = :A)");
+  struct Caso {
+    const char *nome;
+    QString texto;
+    bool segundoSelect;
+    QVariant valor;
+    QString esperado;  // empty: statement and parameter untouched
+  };
+  const Caso casos[] = {
+      {"um SELECT, modulo com a condicao", umSelect, true, 5, {}},
+      {"um SELECT, modulo sem a condicao", umSelect, false, 5,
+       Converte(QStringLiteral("select A from T where B = /*A*/'5' "), 1)},
+      {"subconsulta, marcador antes de parentese", subSelect, true, 5,
+       Converte(QStringLiteral("select A from T where B in (select C from U where D = /*A*/'5') "), 3).trimmed()},
+      {"subconsulta, valor vazio fica parametro", subSelect, true, QVariant(), {}},
+      {"apostrofo no valor e dobrado", subSelect, true, QStringLiteral("O'Brien"),
+       Converte(QStringLiteral("select A from T where B in (select C from U where D = /*A*/'O''Brien') "), 3).trimmed()},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    TOpcoesModuloServidor opcoes;
+    opcoes.SegundoSelect = c.segundoSelect;
+    if (!c.segundoSelect) opcoes.RevendaFixa = 1;
+    TModuloServidor srv(nullptr, opcoes);
+    TSQLDataSet &ds = srv.CriaSQLDataSet(QStringLiteral("sdsX"), c.texto);
+    ds.Params().ParamByName(QStringLiteral("A")).SetValue(c.valor);
+    srv.sdsPadraoBeforeOpen(ds);
+    if (c.esperado.isEmpty()) {
+      EXPECT_EQ(ds.CommandText(), c.texto);
+      EXPECT_EQ(ds.Params().Count(), 1);
+    } else {
+      EXPECT_EQ(ds.CommandText(), c.esperado);
+      EXPECT_EQ(ds.Params().Count(), 0);
+    }
+  }
+}
+
+TEST(ModuloDados, SqlServerTrocaOValorJaEscritoNaReabertura) {
+  Contexto ctx("SQLSERVER");
+  TModuloServidor srv;
+  TSQLDataSet &ds = srv.CriaSQLDataSet(
+      QStringLiteral("sdsAgenda"), QStringLiteral("select * from T where X in (select Y from U) and A = :A and B = :B"));
+  ds.Params().ParamByName(QStringLiteral("A")).SetAsString(QStringLiteral("it's"));
+  ds.Params().ParamByName(QStringLiteral("B")).SetAsInteger(1);
+  srv.sdsPadraoBeforeOpen(ds);
+  ASSERT_TRUE(ds.CommandText().contains(QStringLiteral("/*A*/'it''s'")));
+  // The next opening brings its parameters again; the text has markers, no colons.
+  data::Params novos;
+  novos.Add(QStringLiteral("A")).SetAsInteger(20);
+  novos.Add(QStringLiteral("B")).SetAsInteger(2);
+  ds.Params() = novos;
+  srv.sdsPadraoBeforeOpen(ds);
+  EXPECT_TRUE(ds.CommandText().contains(QStringLiteral("/*A*/'20'"))) << ds.CommandText().toStdString();
+  EXPECT_TRUE(ds.CommandText().contains(QStringLiteral("/*B*/'2'")));
+  EXPECT_FALSE(ds.CommandText().contains(QStringLiteral("it")));
+  EXPECT_EQ(ds.Params().Count(), 0);
+}
+
+TEST(ModuloDados, CacheDevolveOComandoDepoisDeFecharQualquerQueSejaOTamanho) {
+  Contexto ctx("SQLSERVER");
+  TOpcoesModuloServidor opcoes;
+  opcoes.CacheComandos = true;
+  TModuloServidor srv(nullptr, opcoes);
+  TSQLDataSet &ds = srv.CriaSQLDataSet(QStringLiteral("sdsX"));
+  for (int tamanho : {100, 25000}) {
+    const QString texto = QStringLiteral("select A from T where B in (select C from U) and D = :D") +
+                          QString(tamanho, u' ') + QStringLiteral("and 1 = 1");
+    ds.SetCommandText(texto);
+    ds.Params().ParamByName(QStringLiteral("D")).SetAsInteger(9);
+    srv.sdsPadraoBeforeOpen(ds);
+    EXPECT_TRUE(ds.CommandText().contains(QStringLiteral("/*D*/'9'")));
+    srv.sdsPadraoAfterClose(ds);
+    EXPECT_EQ(ds.CommandText(), texto) << tamanho;
+    EXPECT_EQ(ds.Params().Count(), 1);
+  }
+}
+
+class ParDeModulos : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Matriz')"));
+    modulo.SetaConexao(dm.SQLConnection);
+  }
+  TdmTeste modulo;
+};
+
+TEST_F(ParDeModulos, LigaPorNomeEGravaAoPostarEExcluir) {
+  TModuloServidor *srv = modulo.ServidorAtual();
+  EXPECT_EQ(modulo.cdsEmpresa.GetProvider(), srv->FindProvider(QStringLiteral("dspEmpresa")));
+  EXPECT_EQ(modulo.sdsClientes.GetProvider(), srv->FindProvider(QStringLiteral("dspClientes")));
+  EXPECT_EQ(modulo.sdsClientes.SQLConnection, &dm.SQLConnection);
+  EXPECT_THROW(modulo.cdsSemProvedor.Open(), data::DataError);
+
+  data::ClientDataSet &cds = modulo.cdsEmpresa;
+  cds.Open();
+  ASSERT_EQ(cds.RecordCount(), 1);
+  cds.Append();
+  cds.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(2);
+  cds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Filial"));
+  cds.Post();
+  EXPECT_EQ(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 2")).toString(), "Filial");
+  EXPECT_EQ(cds.ChangeCount(), 0);
+
+  cds.Edit();
+  cds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Filial Sul"));
+  cds.Post();
+  EXPECT_EQ(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 2")).toString(), "Filial Sul");
+
+  cds.Delete();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_EMPRESA")).toInt(), 1);
+}
+
+TEST_F(ParDeModulos, ConflitoVaiAoDialogoEAAcaoEscolhidaValeh) {
+  data::ClientDataSet &cds = modulo.cdsEmpresa;
+  cds.Open();
+  Executa(QStringLiteral("update GER_EMPRESA set NOME = 'Outra' where EMPRESA = 1"));
+
+  int colunas = 0;
+  bool soConflitos = false;
+  QString titulo;
+  {
+    Respondedor r([&](QWidget *w) {
+      auto *grade = w->findChild<QTableWidget *>(QStringLiteral("UpdateData"));
+      colunas = grade->columnCount();
+      titulo = grade->horizontalHeaderItem(2)->text();
+      soConflitos = w->findChild<QCheckBox *>(QStringLiteral("ConflictsOnly"))->isChecked();
+      Clica(w, "OKBtn");  // "Ignorar"
+    });
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Minha"));
+    cds.Post();
+    EXPECT_EQ(r.vezes, 1);
+  }
+  EXPECT_EQ(colunas, 4);
+  EXPECT_EQ(titulo, "Valor Conflitante");
+  EXPECT_TRUE(soConflitos);
+  // Refused and skipped: the change waits, and the record is back in edit.
+  EXPECT_EQ(cds.State(), data::DataSetState::Edit);
+  EXPECT_EQ(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 1")).toString(), "Outra");
+
+  // Cancelling drops what is pending.
+  cds.Cancel();
+  EXPECT_EQ(cds.ChangeCount(), 0);
+  EXPECT_EQ(cds.FieldByName(QStringLiteral("NOME")).AsString(), "Matriz");
+}
+
+TEST_F(ParDeModulos, AbortarParaAsConciliacoesSeguintes) {
+  Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (2, 'Filial')"));
+  for (const char *botao : {"CancelBtn", "OKBtn"}) {
+    data::ClientDataSet cds(QStringLiteral("cdsEmpresa"));
+    cds.SetProvider(modulo.ServidorAtual()->FindProvider(QStringLiteral("dspEmpresa")));
+    cds.OnReconcileError = UModuloDados::cdsPadraoReconcileError;
+    cds.Open();
+    Executa(QStringLiteral("update GER_EMPRESA set NOME = NOME || '!'"));
+    for (cds.First(); !cds.Eof(); cds.Next()) {
+      cds.Edit();
+      cds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("X"));
+      cds.Post();
+    }
+    Respondedor r([&](QWidget *w) { Clica(w, botao); });
+    EXPECT_EQ(cds.ApplyUpdates(-1), 2);
+    EXPECT_EQ(r.vezes, botao == std::string("CancelBtn") ? 1 : 2) << botao;
+  }
+}
+
+TEST(DialogoConciliacao, ColunasEFiltrosPorTipoDeAlteracao) {
+  data::ClientDataSet ds(QStringLiteral("cdsTeste"));
+  ds.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 20);
+  ds.FieldDefs().Add(QStringLiteral("FOTO"), data::FieldType::Blob);
+  ds.CreateDataSet();
+
+  struct Caso {
+    data::UpdateKind tipo;
+    bool conflito;
+    QStringList colunas;
+    bool conflitosHabilitado, conflitosMarcado, modificadosHabilitado;
+  };
+  const Caso casos[] = {
+      {data::UpdateKind::Modify, true, {"Nome do Campo", "Alteração Valor", "Valor Conflitante", "Valor Original"},
+       true, true, true},
+      {data::UpdateKind::Insert, false, {"Nome do Campo", "Inclusão Valor"}, false, false, true},
+      {data::UpdateKind::Delete, false, {"Nome do Campo", "Valor Original"}, false, false, false},
+      {data::UpdateKind::Delete, true, {"Nome do Campo", "Valor Original", "Valor Conflitante"}, true, true, false},
+  };
+  for (const Caso &c : casos) {
+    data::ReconcileError erro;
+    erro.Values().push_back({QStringLiteral("CODIGO"), 1, 1, 1, false});
+    erro.Values().push_back({QStringLiteral("NOME"), QStringLiteral("Antigo"), QStringLiteral("Novo"),
+                             c.conflito ? QVariant(QStringLiteral("Outro")) : QVariant(), true});
+    erro.Values().push_back({QStringLiteral("FOTO"), QByteArray("x"), QByteArray("y"), QVariant(), true});
+    TReconcileErrorForm f(&ds, c.tipo, &erro);
+    QStringList colunas;
+    for (int i = 0; i < f.UpdateData->columnCount(); ++i) colunas << f.UpdateData->horizontalHeaderItem(i)->text();
+    EXPECT_EQ(colunas, c.colunas);
+    EXPECT_EQ(f.ConflictsOnly->isEnabled(), c.conflitosHabilitado);
+    EXPECT_EQ(f.ConflictsOnly->isChecked(), c.conflitosMarcado);
+    EXPECT_EQ(f.ChangedOnly->isEnabled(), c.modificadosHabilitado);
+    EXPECT_EQ(f.windowTitle(), "Problema na alteração - cdsTeste");
+  }
+}
+
+TEST(DialogoConciliacao, ValoresFiltrosESaidas) {
+  data::ClientDataSet ds(QStringLiteral("cdsTeste"));
+  ds.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 20);
+  ds.FieldDefs().Add(QStringLiteral("FOTO"), data::FieldType::Blob);
+  ds.CreateDataSet();
+  data::ReconcileError erro;
+  erro.Values().push_back({QStringLiteral("NOME"), QStringLiteral("A"), QStringLiteral("B"), QVariant(), true});
+  erro.Values().push_back({QStringLiteral("FOTO"), QByteArray("x"), QByteArray("y"), QByteArray("z"), true});
+
+  TReconcileErrorForm f(&ds, data::UpdateKind::Modify, &erro);
+  f.show();
+  // Only FOTO conflicts: NOME's current value is "<Não Modificado>" and is hidden.
+  ASSERT_EQ(f.UpdateData->rowCount(), 1);
+  EXPECT_EQ(f.UpdateData->item(0, 0)->text(), "FOTO");
+  EXPECT_EQ(f.UpdateData->item(0, f.NewColIdx())->text(), "(Binário)");
+  f.ConflictsOnly->setChecked(false);
+  ASSERT_EQ(f.UpdateData->rowCount(), 2);
+  EXPECT_EQ(f.UpdateData->item(0, f.CurColIdx())->text(), "<Não Modificado>");
+  EXPECT_EQ(f.UpdateData->item(0, f.NewColIdx())->text(), "B");
+  EXPECT_EQ(f.UpdateData->item(0, f.OldColIdx())->text(), "A");
+  f.hide();
+
+  // Nothing changed in a refused modify: every row filtered away.
+  data::ReconcileError semMudanca;
+  semMudanca.Values().push_back({QStringLiteral("NOME"), QStringLiteral("A"), QStringLiteral("A"), QVariant(), false});
+  TReconcileErrorForm g(&ds, data::UpdateKind::Modify, &semMudanca);
+  g.show();
+  g.ChangedOnly->setChecked(true);
+  ASSERT_EQ(g.UpdateData->rowCount(), 1);
+  EXPECT_EQ(g.UpdateData->item(0, 0)->text(), "<Nenhum Registro>");
+  g.hide();
+
+  const std::pair<std::function<void(QWidget *)>, const char *> saidas[] = {
+      {[](QWidget *w) { Clica(w, "CancelBtn"); }, "Abortar"},
+      {[](QWidget *w) { w->close(); }, "Abortar"},
+      {[](QWidget *w) { Clica(w, "OKBtn"); }, "Ignorar"},
+  };
+  for (const auto &[fecha, esperado] : saidas) {
+    Respondedor r(fecha);
+    EXPECT_EQ(ReconcileError::TextoAcao(ReconcileError::TrataErroReconciliacao(ds, data::UpdateKind::Modify, erro)),
+              esperado);
+  }
+}
