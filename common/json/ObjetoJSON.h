@@ -36,6 +36,8 @@
 //                         to an object still being written is null (no endless output)
 //   std::vector, QList    array; read also from null (empty) or a single value (one element)
 //   std::array<V, N>      array of exactly N elements
+//   data::ClientDataSet*  a JSON string holding the rows (see DataSetJSON.h); null pointer: left
+//                         out; reading fills an existing dataset that has fields
 //   Json                  embedded unchanged
 // Enumerations are mapped once with ZYN_JSON_ENUM(Type, LastValue) beside their declaration
 // (ZYN_JSON_ENUM_MEMBRO inside a class). ZYN_CAMPO_DATAHORA marks a single TDateTime member; a
@@ -58,6 +60,10 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+namespace data {
+class ClientDataSet;
+}
 
 namespace ZynUtils {
 
@@ -115,6 +121,11 @@ Json EscreveVariantJSON(const QVariant &v);
 bool EhNaoGerarJson(const QString &s);
 bool EhNaoGerarJson(const QVariant &v);
 
+// A client dataset travels as a JSON string holding its rows (DataSetParaJSON, CR LF removed),
+// "[{}]" when it has no fields; reading fills a dataset that has fields from such rows.
+Json EscreveDataSetJSON(data::ClientDataSet &ds, bool somenteLinha);
+bool LeDataSetJSON(data::ClientDataSet &ds, const Json &j, TSuperRttiContext &ctx);
+
 namespace detalhe {
 
 template <class T>
@@ -163,7 +174,8 @@ bool LeValor(V &v, const Json &j, TSuperRttiContext &ctx);
 template <class T>
 Json EscreveReferencia(const T *p, TSuperRttiContext &ctx) {
   if (!p) return nullptr;
-  return EscreveValor(*p, ctx);
+  if constexpr (std::is_same_v<T, data::ClientDataSet>) return EscreveDataSetJSON(*const_cast<T *>(p), false);
+  else return EscreveValor(*p, ctx);
 }
 
 template <class T>
@@ -271,6 +283,8 @@ bool LeValor(V &v, const Json &j, TSuperRttiContext &ctx) {
   } else if constexpr (std::is_same_v<V, Json>) {
     v = j;
     return true;
+  } else if constexpr (std::is_same_v<V, data::ClientDataSet *>) {
+    return !v || LeDataSetJSON(*v, j, ctx);  // the dataset must exist to be filled
   } else if constexpr (std::is_pointer_v<V>) {
     // Not owned: a null detaches, an object fills what is there; nothing is created here.
     if (j.is_null()) {
@@ -358,6 +372,8 @@ CampoJSON CampoJSONDe(const char *nomeJson, const char *nomeCampo, V T::*m, bool
     const V &v = static_cast<const T *>(o)->*m;
     if constexpr (std::is_same_v<V, QString> || std::is_same_v<V, QVariant>)
       if (!sempre && EhNaoGerarJson(v)) return std::nullopt;
+    if constexpr (std::is_same_v<V, data::ClientDataSet *>)
+      if (!v) return std::nullopt;  // a missing dataset writes nothing
     return detalhe::EscreveValor(v, ctx);
   };
   c.le = [m](void *o, const Json &j, TSuperRttiContext &ctx) {
@@ -405,6 +421,11 @@ Json ObjetoParaJSON(const T &obj, TSuperRttiContext *ctx = nullptr, bool Somente
   (void)SomenteLinhaDataSet;  // matters only for a dataset given at the top level
   TSuperRttiContext proprio;
   return detalhe::EscreveValor(obj, ctx ? *ctx : proprio);
+}
+
+// A client dataset given itself: SomenteLinhaDataSet writes only its current row.
+inline Json ObjetoParaJSON(data::ClientDataSet *ds, TSuperRttiContext * = nullptr, bool SomenteLinhaDataSet = false) {
+  return ds ? EscreveDataSetJSON(*ds, SomenteLinhaDataSet) : Json();
 }
 
 template <class T>
