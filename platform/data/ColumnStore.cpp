@@ -4,6 +4,7 @@ namespace data::detail {
 
 TextArena::Ref TextArena::Add(const char *p, size_t n) {
   Ref r;
+  if (n == 0) return r;  // the empty text needs no storage (and there may be no chunk yet)
   if (n > kChunk / 4) {
     r.pos = std::uint32_t(large_.size());
     r.len = kLarge;

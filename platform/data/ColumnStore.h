@@ -50,6 +50,7 @@ class TextArena {
   Ref Add(const char *p, size_t n);
   std::string_view Get(Ref r) const {
     if (r.len & kLarge) return large_[r.pos];
+    if (r.len == 0) return {};
     return {chunks_[r.pos >> kChunkShift].get() + (r.pos & (kChunk - 1)), r.len};
   }
   void clear() {

@@ -1,6 +1,9 @@
 #include "common/json/DataSetJSON.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/support/FusoHorario.h"
+#include "common/json/ObjetoJSON.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -28,4 +31,198 @@ TEST(JsonConversoes, Base64InLinesOf76) {
   EXPECT_EQ(linhas[1].size(), 136 - 76);
   EXPECT_EQ(DecodificaBase64(b64), bytes);
   EXPECT_EQ(DecodificaBase64("QcOn\r\nw6Nv"), QByteArray("A\xC3\xA7\xC3\xA3o"));
+}
+
+namespace {
+
+using data::FieldType;
+
+// Two rows of every field type the wire knows, and two it leaves out (Boolean, fixed CHAR).
+std::unique_ptr<data::ClientDataSet> Exemplo() {
+  auto ds = std::make_unique<data::ClientDataSet>();
+  ds->AddField(QStringLiteral("CODIGO"), FieldType::Integer);
+  ds->AddField(QStringLiteral("Nome"), FieldType::String, 40);
+  ds->AddField(QStringLiteral("VALOR"), FieldType::Float);
+  ds->AddField(QStringLiteral("GRANDE"), FieldType::LargeInt);
+  ds->AddField(QStringLiteral("DATA"), FieldType::Date);
+  ds->AddField(QStringLiteral("QUANDO"), FieldType::DateTime);
+  ds->AddField(QStringLiteral("OBS"), FieldType::Memo);
+  ds->AddField(QStringLiteral("FOTO"), FieldType::Blob);
+  ds->AddField(QStringLiteral("ATIVO"), FieldType::Boolean);
+  ds->AddField(QStringLiteral("SIGLA"), FieldType::FixedChar, 2);
+  ds->CreateDataSet();
+  ds->Append();
+  ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(1);
+  ds->FieldByName(QStringLiteral("Nome")).SetAsString(QStringLiteral("Ação"));
+  ds->FieldByName(QStringLiteral("VALOR")).SetAsFloat(1.5);
+  ds->FieldByName(QStringLiteral("GRANDE")).SetAsLargeInt(9007199254740993LL);
+  ds->FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2020, 5, 17));
+  ds->FieldByName(QStringLiteral("QUANDO")).SetAsDateTime(runtime::EncodeDateTime(2020, 5, 17, 10, 20, 30));
+  ds->FieldByName(QStringLiteral("OBS")).SetAsString(QString());
+  ds->FieldByName(QStringLiteral("FOTO")).SetAsBytes(QByteArray("\x00\x01\x02", 3));
+  ds->FieldByName(QStringLiteral("ATIVO")).SetAsBoolean(true);
+  ds->FieldByName(QStringLiteral("SIGLA")).SetAsString(QStringLiteral("SP"));
+  ds->Post();
+  ds->Append();
+  ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(2);
+  ds->Post();
+  ds->First();
+  return ds;
+}
+
+const char *kLinha1 =
+    R"({"codigo":1,"nome":"Ação","valor":1.5,"grande":9007199254740993,"data":"2020-05-17",)"
+    R"("quando":"2020-05-17T10:20:30.000-03:00","obs":" ","foto":"AAEC"})";
+const char *kLinha2 =
+    R"({"codigo":2,"nome":null,"valor":null,"grande":null,"data":null,"quando":null,"obs":null,"foto":null,)"
+    R"("ativo":null,"sigla":null})";
+
+class TComDados : public TObjetoJSON {
+ public:
+  QString Titulo = QStringLiteral("t");
+  data::ClientDataSet *Dados = nullptr;  // not owned
+  ZYN_JSON(TComDados, ZYN_CAMPO(Titulo), ZYN_CAMPO(Dados))
+};
+
+}  // namespace
+
+class JsonDataSet : public ::testing::Test {
+ protected:
+  FusoHorario fuso{"America/Sao_Paulo"};
+};
+
+TEST_F(JsonDataSet, RowsAsArraysOfLowerCaseMembers) {
+  auto ds = Exemplo();
+  ds->Next();  // the cursor comes back here afterwards
+  const QString linhas = QStringLiteral("[%1,%2]").arg(QString::fromUtf8(kLinha1), QString::fromUtf8(kLinha2));
+  EXPECT_EQ(DataSetParaJSON(*ds, QString(), false), linhas);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("CODIGO")).AsInteger(), 2);
+  EXPECT_FALSE(ds->ControlsDisabled());
+  EXPECT_EQ(DataSetParaJSON(*ds, QStringLiteral("itens"), false), QStringLiteral("{\"itens\":%1}").arg(linhas));
+  ds->First();
+  EXPECT_EQ(DataSetParaJSON(*ds, QString(), true), QStringLiteral("[%1]").arg(QString::fromUtf8(kLinha1)));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("CODIGO")).AsInteger(), 1);
+
+  Json linha = Json::object();
+  EXPECT_EQ(CamposParaJSON(*ds, &linha, false), 10);
+  ds->Next();
+  linha = Json::object();
+  EXPECT_EQ(CamposParaJSON(*ds, &linha, false), 1);
+  EXPECT_EQ(linha.dump(), R"({"codigo":2})");
+  EXPECT_THROW(CamposParaJSON(*ds, nullptr, true), runtime::Exception);
+}
+
+TEST_F(JsonDataSet, DatasetMembersTravelAsTextAndComeBack) {
+  auto ds = Exemplo();
+  TComDados obj;
+  EXPECT_EQ(obj.ToJsonTexto(), QStringLiteral(R"({"Titulo":"t"})"));  // no dataset: no member
+  obj.Dados = ds.get();
+  const Json j = obj.ToJson();
+  ASSERT_TRUE(j["Dados"].is_string());
+  EXPECT_EQ(QString::fromStdString(j["Dados"].get<std::string>()),
+            QStringLiteral("[%1,%2]").arg(QString::fromUtf8(kLinha1), QString::fromUtf8(kLinha2)));
+  // Given itself at the top level, only the current row when asked.
+  ds->Last();
+  EXPECT_EQ(ObjetoParaJSON(ds.get(), nullptr, true).get<std::string>(), std::string("[") + kLinha2 + "]");
+
+  data::ClientDataSet semCampos;
+  obj.Dados = &semCampos;
+  EXPECT_EQ(obj.ToJson()["Dados"], "[{}]");
+
+  auto destino = Exemplo();
+  destino->Edit();  // a pending change is dropped before reading
+  destino->SetFilter(QStringLiteral("CODIGO = 2"));
+  destino->SetFiltered(true);
+  TComDados lido;
+  lido.Dados = destino.get();
+  ASSERT_TRUE(lido.FromJson(j));
+  EXPECT_EQ(destino->RecordCount(), 2);
+  // The flag and the fixed CHAR never travel, so they come back null.
+  QString esperado = QString::fromStdString(j["Dados"].get<std::string>());
+  esperado.replace(QStringLiteral("\"foto\":\"AAEC\"}"), QStringLiteral("\"foto\":\"AAEC\",\"ativo\":null,\"sigla\":null}"));
+  EXPECT_EQ(DataSetParaJSON(*destino, QString(), false), esperado);
+}
+
+TEST_F(JsonDataSet, ReadingRowsIntoADataset) {
+  struct Caso {
+    const char *json;
+    int registros;
+  } casos[] = {
+      {"", 0},
+      {"[{}]", 0},
+      {" [ { } ] ", 0},
+      {"[]", 0},
+      {R"([{"outro":1},{"tambem":2}])", 0},
+      {R"([{"CoDiGo":"7","nome":"x"},{"codigo":null},{"valor":2.25}])", 2},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.json);
+    auto ds = Exemplo();
+    TComDados obj;
+    obj.Dados = ds.get();
+    ASSERT_TRUE(obj.FromJson(Json{{"Dados", c.json}}));
+    EXPECT_EQ(ds->RecordCount(), c.registros);
+  }
+  auto ds = Exemplo();
+  TComDados obj;
+  obj.Dados = ds.get();
+  ASSERT_TRUE(obj.FromJson(Json{{"Dados", R"([{"codigo":"7","quando":"2020-05-17T13:20:30.000Z","foto":"AAEC"}])"}}));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("CODIGO")).AsInteger(), 7);
+  EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("QUANDO")).AsDateTime(),
+                   runtime::EncodeDateTime(2020, 5, 17, 10, 20, 30));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("FOTO")).AsBytes(), QByteArray("\x00\x01\x02", 3));
+
+  QString erro;
+  EXPECT_FALSE(obj.FromJson(Json{{"Dados", "[{\"codigo\":\"sete\"}]"}}, &erro));
+  EXPECT_TRUE(erro.startsWith(QStringLiteral("Dados: "))) << erro.toStdString();
+  EXPECT_FALSE(obj.FromJson(Json{{"Dados", "{\"codigo\":1}"}}, &erro));
+  EXPECT_FALSE(obj.FromJson(Json{{"Dados", "[{\"codigo\":1"}}, &erro));
+}
+
+TEST_F(JsonDataSet, CarregaJSONDataSetDefinesFieldsFromMembersOrDefs) {
+  data::ClientDataSet ds;
+  CarregaJSONDataSet(ds, QString());
+  EXPECT_FALSE(ds.Active());
+  CarregaJSONDataSet(ds, QStringLiteral(R"([{"a":1,"b":"x"},{"c":true,"A":2}])"));
+  ASSERT_EQ(ds.FieldCount(), 3);
+  EXPECT_EQ(ds.Fields(2).FieldName(), QStringLiteral("c"));
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("a")).AsString(), QStringLiteral("1"));
+
+  data::FieldDefList defs;
+  defs.Add(QStringLiteral("ID"), FieldType::Integer);
+  defs.Add(QStringLiteral("QUANDO"), FieldType::DateTime);
+  CarregaJSONDataSet(ds, QStringLiteral(R"([{"id":5,"quando":"2020-05-17T10:20:30.000-03:00"}])"), &defs);
+  ASSERT_EQ(ds.FieldCount(), 2);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID")).AsInteger(), 5);
+  EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("QUANDO")).AsDateTime(),
+                   runtime::EncodeDateTime(2020, 5, 17, 10, 20, 30));
+
+  for (const char *ruim : {"{}", "12", "[{\"a\":", "nulo"})
+    EXPECT_THROW(CarregaJSONDataSet(ds, QString::fromUtf8(ruim)), runtime::Exception) << ruim;
+}
+
+TEST_F(JsonDataSet, DesmontaJSONGravaBancoKeepsAccentedLetters) {
+  std::unique_ptr<data::ClientDataSet> ds;
+  QString tabela, where, acao;
+  DesmontaJSONGravaBanco(
+      QStringLiteral(R"({"tabela":"GER_AÇÃO","where":"NOME = 'João'","acao":"A","dataset":[{"NOME":"Conceição"}]})"),
+      ds, tabela, where, acao);
+  EXPECT_EQ(tabela, QStringLiteral("GER_AÇÃO"));
+  EXPECT_EQ(where, QStringLiteral("NOME = 'João'"));
+  EXPECT_EQ(acao, QStringLiteral("A"));
+  ASSERT_NE(ds, nullptr);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Conceição"));
+
+  DesmontaJSONGravaBanco(QStringLiteral(R"({"tabela":"T","dataset":[]})"), ds, tabela, where, acao);
+  EXPECT_TRUE(where.isEmpty());
+  EXPECT_TRUE(acao.isEmpty());
+
+  for (const char *ruim : {"", "[]", R"({"dataset":[]})", R"({"tabela":"T"})", R"({"tabela":"T","dataset":{}})",
+                           R"({"tabela":[1],"dataset":[]})", R"({"tabela":"T","dataset":[)"}) {
+    std::unique_ptr<data::ClientDataSet> nada;
+    EXPECT_THROW(DesmontaJSONGravaBanco(QString::fromUtf8(ruim), nada, tabela, where, acao), runtime::Exception)
+        << ruim;
+    EXPECT_EQ(nada, nullptr);
+  }
 }

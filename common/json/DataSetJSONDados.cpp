@@ -1,0 +1,243 @@
+// Datasets to JSON and back (the dataset half of the dataset JSON unit).
+#include "common/json/DataSetJSON.h"
+
+#include "common/json/ObjetoJSON.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/Exceptions.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace ZynUtils {
+
+namespace {
+
+// The member value of one field, or nothing for the types the wire never carried.
+std::optional<Json> ValorDoCampo(const data::Field &f) {
+  using data::FieldType;
+  if (f.IsNull()) return Json(nullptr);
+  auto textoOuBranco = [&f]() -> Json {
+    const QString s = f.AsString();
+    return (s.isEmpty() ? QStringLiteral(" ") : s).toStdString();
+  };
+  switch (f.DataType()) {
+    case FieldType::String: return f.AsString().toStdString();
+    case FieldType::WideString:
+    case FieldType::Memo: return textoOuBranco();
+    case FieldType::SmallInt:
+    case FieldType::Integer: return f.AsInteger();
+    case FieldType::LargeInt: return f.AsLargeInt();
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD: return f.AsFloat();
+    case FieldType::Date: return DataParaISO(f.AsDateTime()).toStdString();
+    case FieldType::DateTime: return DataHoraParaISO(f.AsDateTime()).toStdString();
+    case FieldType::Blob: return QString::fromLatin1(BytesParaBase64(f.AsBytes())).toStdString();
+    default: return std::nullopt;  // Boolean, Time, FixedChar, ...
+  }
+}
+
+// Stores one member into a field: numbers and flags by value, ISO texts into date fields, Base64
+// into blobs (what the writing side produces), any other text through the field's conversion.
+void GravaNoCampo(data::Field &f, const Json &v) {
+  using data::FieldType;
+  if (v.is_number_integer()) return f.SetAsLargeInt(v.get<qint64>());
+  if (v.is_number()) return f.SetAsFloat(v.get<double>());
+  if (v.is_boolean()) return f.SetAsBoolean(v.get<bool>());
+  if (!v.is_string()) return f.SetAsString(TextoJSON(v));
+  const QString s = QString::fromStdString(v.get_ref<const std::string &>());
+  if (data::IsDateType(f.DataType())) {
+    const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (iso.isValid()) return f.SetAsDateTime(runtime::FromQDateTime(iso.toLocalTime()));
+  }
+  if (f.DataType() == FieldType::Blob) return f.SetAsBytes(DecodificaBase64(s.toLatin1()));
+  f.SetAsString(s);
+}
+
+data::Field *CampoSemCaixa(data::ClientDataSet &ds, const QString &nome) {
+  for (int i = 0; i < ds.FieldCount(); ++i)
+    if (ds.Fields(i).FieldName().compare(nome, Qt::CaseInsensitive) == 0) return &ds.Fields(i);
+  return nullptr;
+}
+
+// Appends one record per element; a record that received no value is dropped.
+void AcrescentaLinhas(data::ClientDataSet &ds, const Json &linhas) {
+  for (const Json &linha : linhas) {
+    ds.Append();
+    bool algum = false;
+    if (linha.is_object()) {
+      for (auto it = linha.begin(); it != linha.end(); ++it) {
+        if (it.value().is_null()) continue;
+        data::Field *f = CampoSemCaixa(ds, QString::fromStdString(it.key()));
+        if (!f || f->IsCalculated()) continue;
+        GravaNoCampo(*f, it.value());
+        algum = true;
+      }
+    }
+    if (algum) ds.Post();
+    else ds.Cancel();
+  }
+}
+
+Json ListaDeTexto(const QString &Texto) {
+  Json valor;
+  QString erro;
+  if (!ParseJSON(Texto, valor, &erro)) throw runtime::Exception(erro);
+  if (!valor.is_array()) throw runtime::Exception(QStringLiteral("Conteúdo JSON inválido: lista de registros esperada."));
+  return valor;
+}
+
+}  // namespace
+
+int CamposParaJSON(const data::ClientDataSet &DataSet, Json *Objeto, bool IncluiNulos) {
+  if (!Objeto) throw runtime::Exception(QStringLiteral("Error Message, not init JSONOject "));
+  int naoNulos = 0;
+  for (int i = 0; i < DataSet.FieldCount(); ++i) {
+    const data::Field &f = DataSet.Fields(i);
+    if (f.IsNull()) {
+      if (IncluiNulos) (*Objeto)[f.FieldName().toLower().toStdString()] = nullptr;
+      continue;
+    }
+    ++naoNulos;
+    if (std::optional<Json> v = ValorDoCampo(f)) (*Objeto)[f.FieldName().toLower().toStdString()] = std::move(*v);
+  }
+  return naoNulos;
+}
+
+Json DataSetParaJSONObject(data::ClientDataSet &DataSet, const QString &Nome, bool SomenteLinhaDataSet) {
+  Json linhas = Json::array();
+  const data::Bookmark marca = DataSet.GetBookmark();
+  DataSet.DisableControls();
+  struct Restaura {
+    data::ClientDataSet &ds;
+    const data::Bookmark &marca;
+    bool somenteLinha;
+    ~Restaura() {
+      ds.EnableControls();
+      if (!somenteLinha && marca.IsValid() && ds.BookmarkValid(marca)) ds.GotoBookmark(marca);
+    }
+  } restaura{DataSet, marca, SomenteLinhaDataSet};
+  if (SomenteLinhaDataSet) {
+    if (!DataSet.IsEmpty()) {
+      Json linha = Json::object();
+      CamposParaJSON(DataSet, &linha, true);
+      linhas.push_back(std::move(linha));
+    }
+  } else {
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+      Json linha = Json::object();
+      CamposParaJSON(DataSet, &linha, true);
+      linhas.push_back(std::move(linha));
+    }
+  }
+  if (Nome.isEmpty()) return linhas;
+  Json objeto = Json::object();
+  objeto[Nome.toStdString()] = std::move(linhas);
+  return objeto;
+}
+
+QString DataSetParaJSON(data::ClientDataSet &DataSet, const QString &Nome, bool SomenteLinhaDataSet) {
+  return TextoJSON(DataSetParaJSONObject(DataSet, Nome, SomenteLinhaDataSet));
+}
+
+bool LeDataSetDeJSON(data::ClientDataSet &DataSet, const QString &Texto, QString *erro) {
+  if (!DataSet.Active()) DataSet.CreateDataSet();
+  if (DataSet.State() == data::DataSetState::Insert || DataSet.State() == data::DataSetState::Edit) DataSet.Cancel();
+  DataSet.SetFiltered(false);
+  DataSet.EmptyDataSet();
+  QString semBrancos = Texto;
+  semBrancos.remove(QRegularExpression(QStringLiteral("\\s")));
+  if (Texto.isEmpty() || semBrancos == QLatin1String("[{}]")) return true;
+  Json linhas;
+  if (!ParseJSON(Texto, linhas, erro)) return false;
+  if (!linhas.is_array()) {
+    if (erro) *erro = QStringLiteral("lista de registros esperada");
+    return false;
+  }
+  try {
+    AcrescentaLinhas(DataSet, linhas);
+  } catch (const std::exception &e) {
+    if (DataSet.State() == data::DataSetState::Insert) DataSet.Cancel();
+    if (erro) *erro = QString::fromUtf8(e.what());
+    return false;
+  }
+  return true;
+}
+
+void CarregaJSONDataSet(data::ClientDataSet &DataSet, const QString &Texto, const data::FieldDefList *FieldDefs) {
+  if (Texto.isEmpty()) return;
+  const Json linhas = ListaDeTexto(Texto);
+  DataSet.Close();
+  DataSet.ClearFields();
+  if (FieldDefs && FieldDefs->Count() > 0) {
+    for (int i = 0; i < FieldDefs->Count(); ++i) {
+      const data::FieldDef &d = (*FieldDefs)[i];
+      DataSet.AddField(d.name, d.type, d.size);
+    }
+  } else {
+    // Without definitions every member becomes a text field, in order of first appearance.
+    QStringList nomes;
+    for (const Json &linha : linhas)
+      if (linha.is_object())
+        for (auto it = linha.begin(); it != linha.end(); ++it) {
+          const QString nome = QString::fromStdString(it.key());
+          if (!nomes.contains(nome, Qt::CaseInsensitive)) nomes.append(nome);
+        }
+    for (const QString &nome : nomes) DataSet.AddField(nome, data::FieldType::WideString, 255);
+  }
+  if (DataSet.FieldCount() == 0) return;  // no members at all: nothing to hold
+  DataSet.CreateDataSet();
+  AcrescentaLinhas(DataSet, linhas);
+  DataSet.First();
+}
+
+void DesmontaJSONGravaBanco(const QString &Texto, std::unique_ptr<data::ClientDataSet> &DataSet, QString &Tabela,
+                            QString &Where, QString &Acao) {
+  Json pedido;
+  QString erro;
+  if (!ParseJSON(Texto, pedido, &erro)) throw runtime::Exception(erro);
+  if (!pedido.is_object()) throw runtime::Exception(QStringLiteral("Conteúdo JSON inválido: objeto esperado."));
+  auto texto = [&pedido](const char *membro, bool obrigatorio) {
+    QString valor;
+    auto it = pedido.find(membro);
+    if (it == pedido.end()) {
+      if (obrigatorio) throw runtime::Exception(QStringLiteral("Conteúdo JSON inválido: falta o membro \"%1\".").arg(QLatin1String(membro)));
+      return valor;
+    }
+    if (!LeTextoJSON(valor, *it))
+      throw runtime::Exception(QStringLiteral("Conteúdo JSON inválido: \"%1\" deve ser um texto.").arg(QLatin1String(membro)));
+    return valor;
+  };
+  const QString tabela = texto("tabela", true);
+  auto registros = pedido.find("dataset");
+  if (registros == pedido.end() || !registros->is_array())
+    throw runtime::Exception(QStringLiteral("Conteúdo JSON inválido: \"dataset\" deve ser uma lista de registros."));
+  auto novo = std::make_unique<data::ClientDataSet>();
+  CarregaJSONDataSet(*novo, TextoJSON(*registros));
+  Tabela = tabela;
+  Where = texto("where", false);
+  Acao = texto("acao", false);
+  DataSet = std::move(novo);
+}
+
+}  // namespace ZynUtils
+
+namespace ZynUtils {
+
+Json EscreveDataSetJSON(data::ClientDataSet &ds, bool somenteLinha) {
+  if (ds.FieldCount() == 0) return "[{}]";
+  QString texto = DataSetParaJSON(ds, QString(), somenteLinha);
+  texto.remove(QStringLiteral("\r\n"));
+  return texto.toStdString();
+}
+
+bool LeDataSetJSON(data::ClientDataSet &ds, const Json &j, TSuperRttiContext &ctx) {
+  if (ds.FieldCount() == 0) return true;  // nothing to fill: left alone
+  QString texto;
+  if (j.is_array()) texto = TextoJSON(j);
+  else if (!LeTextoJSON(texto, j)) return detalhe::Falha(ctx, QStringLiteral("registros do dataset esperados"));
+  QString erro;
+  return LeDataSetDeJSON(ds, texto, &erro) || detalhe::Falha(ctx, erro);
+}
+
+}  // namespace ZynUtils
