@@ -1,9 +1,13 @@
 #include "common/zynutils/StringLista.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <vector>
 
 #include "common/zynutils/QDUtils01.h"
+#include "common/zynutils/Textos.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Strings.h"
@@ -17,7 +21,7 @@ bool TStringLista::Encontra(const QString &PString, int &PIndex) const {
 
 bool TStringLista::EncontraGrupo(const QString &PString, int &PIndex) const {
   for (qsizetype i = 0; i < size(); ++i) {
-    const QString item = QString(at(i)).remove(QLatin1Char(' '));
+    const QString item = RetiraEspacos(at(i));
     // Without "-" the whole item is the second end and the first is empty.
     const qsizetype traco = item.indexOf(QLatin1Char('-'));
     const QString primeiro = traco < 0 ? QString() : item.left(traco);
@@ -29,6 +33,54 @@ bool TStringLista::EncontraGrupo(const QString &PString, int &PIndex) const {
   }
   PIndex = -1;
   return false;
+}
+
+void TStringLista::CarregaDataSet(data::ClientDataSet &PDataSet, int PCampo) {
+  clear();
+  if (PCampo < 0 || PCampo >= PDataSet.FieldCount()) return;
+  PDataSet.First();
+  QSet<QString> vistos;
+  append(PDataSet.Fields(PCampo).AsString());
+  vistos.insert(constLast());
+  for (PDataSet.Next(); !PDataSet.Eof(); PDataSet.Next()) {
+    QString valor = PDataSet.Fields(PCampo).AsString();
+    if (vistos.contains(valor)) continue;
+    vistos.insert(valor);
+    append(std::move(valor));
+  }
+}
+
+void TStringLista::CarregaQueryGrupo(data::ClientDataSet &PQuery, int PCampo1, int PCampo2,
+                                     const QString &Separador) {
+  clear();
+  if (PCampo1 < 0 || PCampo1 >= PQuery.FieldCount() || PCampo2 < 0 ||
+      PCampo2 >= PQuery.FieldCount())
+    return;
+  QStringList chaves;
+  QList<QStringList> grupos;
+  for (PQuery.First(); !PQuery.Eof(); PQuery.Next()) {
+    const QString chave = PQuery.Fields(PCampo2).AsString();
+    qsizetype g = chaves.indexOf(chave);
+    if (g < 0) {
+      g = chaves.size();
+      chaves << chave;
+      grupos << QStringList();
+    }
+    grupos[g] << PQuery.Fields(PCampo1).AsString();
+  }
+  for (qsizetype g = 0; g < grupos.size(); ++g) {
+    qsizetype linha = 0;
+    for (const QString &valor : grupos[g]) {
+      if (g == 0) {
+        if (!valor.isEmpty()) append(valor);
+      } else if (linha < size()) {
+        (*this)[linha] += Separador + valor;
+      } else {
+        append(valor);
+      }
+      ++linha;
+    }
+  }
 }
 
 void TStringLista::CarregaDatasGrupo(const QString &PData1, const QString &PData2,

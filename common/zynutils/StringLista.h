@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+namespace data {
+class ClientDataSet;
+}
+
 namespace ZynUtils {
 
 class TStringLista : public QStringList {
@@ -17,6 +21,17 @@ class TStringLista : public QStringList {
   // Items are ranges "first - second": true for the first item either of whose ends (blanks
   // removed) equals PString; PIndex as above.
   bool EncontraGrupo(const QString &PString, int &PIndex) const;
+
+  // The distinct texts of field PCampo (index from 0) in order of first appearance, from the
+  // first record on; the first record's text always enters, so an empty dataset gives one empty
+  // item. An index outside the fields leaves the list empty.
+  void CarregaDataSet(data::ClientDataSet &PDataSet, int PCampo);
+  void CarregaQuery(data::ClientDataSet &PQuery, int PCampo) { CarregaDataSet(PQuery, PCampo); }
+  // Field PCampo1 pivoted by the distinct values of PCampo2 (in order of first appearance): line n
+  // holds the n-th PCampo1 value of every group, joined by Separador. The first group's empty
+  // values are left out; a later group's values past the last line open new lines.
+  void CarregaQueryGrupo(data::ClientDataSet &PQuery, int PCampo1, int PCampo2,
+                         const QString &Separador);
 
   // Pairs of periods: with "Diario" the dates from PData1 to PData2, day by day, each beside the
   // date that advances in step from PData3; otherwise year-month texts from PData1 up to PData2

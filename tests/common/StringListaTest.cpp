@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/zynutils/QDUtils01.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
 using ZynUtils::TStringLista;
@@ -58,4 +59,43 @@ TEST(TStringLista, CarregaDatasGrupoDiarioEMensal) {
   EXPECT_THROW(l.CarregaDatasGrupo("abc", "zzz", "abc", "Mensal"), runtime::EConvertError);
   EXPECT_THROW(l.CarregaDatasGrupo("31/02/2024", "01/03/2024", "01/03/2024", "Diario"),
                runtime::EConvertError);
+}
+
+namespace {
+
+void Linhas(data::ClientDataSet &ds, const QList<QVariantList> &linhas) {
+  ds.FieldDefs().Add("PECA", data::FieldType::String, 10);
+  ds.FieldDefs().Add("GRUPO", data::FieldType::Integer);
+  ds.CreateDataSet();
+  for (const auto &l : linhas) ds.AppendRecord(l);
+}
+
+}  // namespace
+
+TEST(TStringLista, CarregaDataSetValoresDistintos) {
+  data::ClientDataSet ds;
+  Linhas(ds, {{"b", 1}, {"a", 1}, {"b", 2}, {"c", 2}, {"a", 3}});
+  TStringLista l{"velho"};
+  l.CarregaDataSet(ds, 0);
+  EXPECT_EQ(l, QStringList({"b", "a", "c"}));
+  l.CarregaQuery(ds, 1);
+  EXPECT_EQ(l, QStringList({"1", "2", "3"}));
+  l.CarregaDataSet(ds, 2);
+  EXPECT_TRUE(l.isEmpty());
+
+  data::ClientDataSet vazio;
+  Linhas(vazio, {});
+  l.CarregaDataSet(vazio, 0);
+  EXPECT_EQ(l, QStringList({""}));
+}
+
+TEST(TStringLista, CarregaQueryGrupoPivotaPeloSegundoCampo) {
+  data::ClientDataSet ds;
+  // Group 1 holds an empty value (left out), group 3 has more values than there are lines, and
+  // group 2's records are not consecutive.
+  Linhas(ds, {{"a1", 1}, {"", 1}, {"b1", 2}, {"a2", 1}, {"b2", 2}, {"c1", 3}, {"c2", 3},
+              {"c3", 3}});
+  TStringLista l;
+  l.CarregaQueryGrupo(ds, 0, 1, ";");
+  EXPECT_EQ(l, QStringList({"a1;b1;c1", "a2;b2;c2", "c3"}));
 }
