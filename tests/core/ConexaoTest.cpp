@@ -230,6 +230,34 @@ TEST_F(ConexaoBanco, SQLDataSetQuorExecutaNasDuasTecnologias) {
   EXPECT_FALSE(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 50")).isValid());
 }
 
+TEST_F(ConexaoBanco, DepoisDeConectarNoSqlServerAjustaOIdioma) {
+  QTemporaryDir dir;
+  dm.ArquivoMonitor = dir.filePath(QStringLiteral("monitor.txt"));
+  dm.HabilitaMonitor(true);
+  dm.SQLConnectionAfterConnect();  // Firebird: nothing to run
+  EXPECT_TRUE(dm.TraceList().isEmpty());
+  apl.SetBancoDados(QStringLiteral("SQLSERVER"));
+  dm.SQLConnectionAfterConnect();  // fails here, as a statement of ExecutaDML does: not raised
+  ASSERT_FALSE(dm.TraceList().isEmpty());
+  EXPECT_TRUE(dm.TraceList().first().endsWith(QStringLiteral(" -  SET LANGUAGE 'Brazilian'")));
+  EXPECT_FALSE(dm.GetMensagemErro().isEmpty());
+}
+
+TEST_F(ConexaoBanco, RefreshDoSQLDataSetQuorPorTecnologia) {
+  Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Matriz')"));
+  TSQLDataSetQuor &sds = dm.sdsTransacao;
+  sds.SetCommandText(QStringLiteral("select EMPRESA, NOME from GER_EMPRESA"));
+  sds.Open();
+  sds.Edit();
+  sds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Pendente"));
+  sds.Post();
+  EXPECT_THROW(sds.Refresh(), data::DataError);  // client/server: refused while changes wait
+  sds.Tecnologia = TTecnologia::tDataSnap;
+  sds.Refresh();  // reopened: the pending change is gone
+  EXPECT_EQ(sds.ChangeCount(), 0);
+  EXPECT_EQ(sds.FieldByName(QStringLiteral("NOME")).AsString(), "Matriz");
+}
+
 TEST_F(ConexaoBanco, SomenteLeituraRecusaEscrita) {
   Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Matriz')"));
   dm.cdsAux.SetCommandText(QStringLiteral("update GER_EMPRESA set NOME = 'Alterada'"));

@@ -179,6 +179,23 @@ TEST(ModuloDados, CacheDevolveOComandoDepoisDeFecharQualquerQueSejaOTamanho) {
   }
 }
 
+TEST(ModuloDados, ModulosComCacheReescrevemOsComandosComParametrosNaCriacao) {
+  Contexto ctx("ORACLE");
+  TOpcoesModuloServidor opcoes;
+  opcoes.ReescreveNaCriacao = true;
+  TModuloServidor srv(nullptr, opcoes);
+  const QString comParametro = QStringLiteral("select PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE where ITEM = :ITEM");
+  const QString semParametro = QStringLiteral("select PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE");
+  TSQLDataSet &a = srv.CriaSQLDataSet(QStringLiteral("sdsA"), comParametro);
+  TSQLDataSet &b = srv.CriaSQLDataSet(QStringLiteral("sdsB"), semParametro);
+  TSQLConnection conexao;
+  srv.SetaConexao(conexao);
+  EXPECT_EQ(a.CommandText(), ZynUtils::ConverteSQLBancoDados(comParametro, QStringLiteral("ORACLE"), 3, true));
+  EXPECT_NE(a.CommandText(), comParametro);
+  EXPECT_EQ(b.CommandText(), semParametro);
+  EXPECT_EQ(a.SQLConnection, &conexao);
+}
+
 class ParDeModulos : public ConexaoBanco {
  protected:
   void SetUp() override {

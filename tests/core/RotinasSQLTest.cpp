@@ -192,6 +192,17 @@ TEST_F(Rotinas, GravaBancoInsereAlteraEExcluiPelaChave) {
   EXPECT_EQ(conta(), 1);
 }
 
+TEST_F(Rotinas, GravaBancoNoDatasetDoChamadorCopiaPorPosicao) {
+  data::ClientDataSet &cds = dm.cdsAux;
+  UModuloDados::InstalaEventosPadrao(cds);
+  // Members go to the fields in order, whatever their names.
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"GER_EMPRESA","where":"EMPRESA","dataset":[{"EMPRESA":4,"X":"Quarta"}]})"),
+                cds);
+  EXPECT_EQ(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 4")).toString(), "Quarta");
+  ASSERT_EQ(cds.Params().Count(), 1);
+  EXPECT_EQ(cds.Params()[0].Name(), "EMPRESA");
+}
+
 TEST_F(Rotinas, RelogioDoBancoFirebird) {
   const TDateTime agora = runtime::Now();
   const TDateTime banco = apl.DataHora(true, false);
