@@ -30,6 +30,17 @@ QString DiretorioExecutavel() {
 
 void DefineDiretorioExecutavel(const QString &Pasta) { DiretorioDefinido() = Pasta; }
 
+void LeArgumentosInstalacao(const QStringList &Argumentos) {
+  static const QString kOpcao = QStringLiteral("--dir-executavel");
+  for (qsizetype i = 0; i < Argumentos.size(); ++i) {
+    const QString &arg = Argumentos.at(i);
+    if (arg.startsWith(kOpcao + u'='))
+      DefineDiretorioExecutavel(arg.mid(kOpcao.size() + 1));
+    else if (arg == kOpcao && i + 1 < Argumentos.size())
+      DefineDiretorioExecutavel(Argumentos.at(++i));
+  }
+}
+
 QString ValorInstalacao(const QString &Chave, const QString &Padrao) {
   const QByteArray variavel = "QELVADI_" + Chave.toLatin1();
   if (qEnvironmentVariableIsSet(variavel.constData())) return qEnvironmentVariable(variavel.constData());

@@ -1,7 +1,9 @@
 #include "core/Aplicacao.h"
+#include "core/config/Instalacao.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
 
@@ -201,4 +203,18 @@ TEST(Aplicacao, DataHoraUsaARelogioInstalado) {
 TEST(Aplicacao, TUtilsIfThenStr) {
   EXPECT_EQ(TUtils::IfThenStr(true, "a", "b"), "a");
   EXPECT_EQ(TUtils::IfThenStr(false, "a", "b"), "b");
+}
+
+TEST(Instalacao, DiretorioDoExecutavel) {
+  // By default the folder of the running test binary, from /proc/self/exe.
+  EXPECT_EQ(Configuracao::DiretorioExecutavel(), QCoreApplication::applicationDirPath());
+  qputenv("QELVADI_DIR_EXECUTAVEL", "/do/ambiente");
+  EXPECT_EQ(Configuracao::DiretorioExecutavel(), "/do/ambiente");
+  Configuracao::LeArgumentosInstalacao({"qelvadi", "--outra", "--dir-executavel=/da/linha"});
+  EXPECT_EQ(Configuracao::DiretorioExecutavel(), "/da/linha") << "the command line wins";
+  Configuracao::LeArgumentosInstalacao({"qelvadi", "--dir-executavel", "/separado"});
+  EXPECT_EQ(Configuracao::DiretorioExecutavel(), "/separado");
+  Configuracao::DefineDiretorioExecutavel({});
+  EXPECT_EQ(Configuracao::DiretorioExecutavel(), "/do/ambiente");
+  qunsetenv("QELVADI_DIR_EXECUTAVEL");
 }

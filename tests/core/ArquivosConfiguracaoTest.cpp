@@ -77,10 +77,14 @@ class Configuracao_ : public ::testing::Test {
 
 // Runs `passo` on the modal dialog as soon as it is up (inside exec()). A step that stops early
 // (a failed assertion) leaves the dialog open: it is then cancelled, so the test fails, not hangs.
-void NoDialogo(std::function<void(TfrmLocalServidor &)> passo) {
-  QTimer::singleShot(0, [passo] {
+void NoDialogo(std::function<void(TfrmLocalServidor &)> passo, int tentativas = 200) {
+  QTimer::singleShot(10, [passo, tentativas] {
     auto *form = qobject_cast<TfrmLocalServidor *>(QApplication::activeModalWidget());
-    if (!form) return NoDialogo(passo);
+    if (!form) {
+      if (tentativas > 0) return NoDialogo(passo, tentativas - 1);
+      ADD_FAILURE() << "the dialog never came up";
+      return;
+    }
     passo(*form);
     if (form->isVisible()) {
       ADD_FAILURE() << "the dialog was left open";
