@@ -370,6 +370,7 @@ CampoJSON CampoJSONDe(const char *nomeJson, const char *nomeCampo, V T::*m, bool
   c.nomeCampo = QString::fromUtf8(nomeCampo);
   c.escreve = [m, sempre](const void *o, TSuperRttiContext &ctx) -> std::optional<Json> {
     const V &v = static_cast<const T *>(o)->*m;
+    (void)sempre;  // only texts and variants look at it
     if constexpr (std::is_same_v<V, QString> || std::is_same_v<V, QVariant>)
       if (!sempre && EhNaoGerarJson(v)) return std::nullopt;
     if constexpr (std::is_same_v<V, data::ClientDataSet *>)

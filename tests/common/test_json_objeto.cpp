@@ -181,7 +181,9 @@ TEST_F(JsonObjeto, ReadingAcceptsTheLenientFormsAndRefusesWrongTypes) {
     t.Item = std::make_unique<TItem>();
     QString erro;
     EXPECT_EQ(t.FromJson(QString::fromUtf8(c.json), &erro), c.ok) << erro.toStdString();
-    if (!c.ok) EXPECT_FALSE(erro.isEmpty());
+    if (!c.ok) {
+      EXPECT_FALSE(erro.isEmpty());
+    }
     if (c.confere) c.confere(t);
   }
 }
