@@ -118,16 +118,16 @@ data::ClientDataSet &TSelRegistro::AbreBusca(bool nova) {
 std::unique_ptr<TPropriedadesSelResgistro> TSelRegistro::BuscaRegistro() {
   CopiaConfiguracoes();
   auto bag = std::make_unique<TPropriedadesSelResgistro>();
-  bag->ListaSelecao = &AbreBusca(true);
-  bag->ChaveTipoString = ChaveTipoString;
-  bag->CampoChave = campoChave_;
-  bag->CampoDescricao = campoDescricao_;
-  bag->Caption = Caption;
-  bag->Indice = Indice;
-  bag->MultiplaEscolha = MultiplaEscolha;
-  bag->Selecionados = Selecionados;
-  bag->SeparadorRegistros = SeparadorRegistros;
-  bag->SeparadorCampos = SeparadorCampos;
+  bag->FTClientDataSet = &AbreBusca(true);
+  bag->fChaveTipoString = ChaveTipoString;
+  bag->fCampoChave = campoChave_;
+  bag->fCampoDescricao = campoDescricao_;
+  bag->fCaption = Caption;
+  bag->fIndice = Indice;
+  bag->fMultiplaEscolha = MultiplaEscolha;
+  bag->fSelecionados = Selecionados;
+  bag->fSeparadorRegistro = SeparadorRegistros;
+  bag->fSeparadorCampo = SeparadorCampos;
   return bag;
 }
 

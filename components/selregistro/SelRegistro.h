@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/json/ObjetoJSON.h"
 #include "platform/data/ClientDataSet.h"
 
 class QWidget;
@@ -45,15 +46,28 @@ class TCamposColumns {
   std::vector<TCamposColumn> itens_;
 };
 
-// The property bag of one selection (BuscaRegistro); the dataset belongs to the component.
-struct TPropriedadesSelResgistro {
-  int Indice = 0;
-  QString CommandText;
-  QString SeparadorRegistros, CampoChave, Caption;
-  bool MultiplaEscolha = true, ChaveTipoString = false;
-  QString CampoDescricao, SeparadorCampos, Selecionados;
-  data::ClientDataSet *ListaSelecao = nullptr;
-  data::ClientDataSet *ListaColunas = nullptr;
+// The property bag of one selection (BuscaRegistro), as the web host receives it: ToJson gives
+// one member per field, in this order, with the search dataset as a JSON text of its rows. The
+// datasets belong to the component that made the bag.
+class TPropriedadesSelResgistro : public ZynUtils::TObjetoJSON {
+ public:
+  int fIndice = 0;
+  QString fCommandText;  // not filled
+  QString fSeparadorRegistro;
+  QString fCampoChave;
+  QString fCaption;
+  bool fMultiplaEscolha = true;
+  bool fChaveTipoString = false;
+  QString fCampoDescricao;
+  QString fSeparadorCampo;
+  QString fSelecionados;
+  data::ClientDataSet *FTClientDataSet = nullptr;  // ListaSelecao: the opened search dataset
+  data::ClientDataSet *FListaColunas = nullptr;    // not filled
+
+  ZYN_JSON(TPropriedadesSelResgistro, ZYN_CAMPO(fIndice), ZYN_CAMPO(fCommandText), ZYN_CAMPO(fSeparadorRegistro),
+           ZYN_CAMPO(fCampoChave), ZYN_CAMPO(fCaption), ZYN_CAMPO(fMultiplaEscolha), ZYN_CAMPO(fChaveTipoString),
+           ZYN_CAMPO(fCampoDescricao), ZYN_CAMPO(fSeparadorCampo), ZYN_CAMPO(fSelecionados),
+           ZYN_CAMPO(FTClientDataSet), ZYN_CAMPO(FListaColunas))
 };
 
 using TOnExecutaSelRegistro = std::function<QString(TPropriedadesSelResgistro &pParametros)>;

@@ -316,3 +316,22 @@ TEST(FindRegistro, SelecionaRegistrosByKeyText) {
   w.btnMarcaTodosClick();
   EXPECT_EQ(marcadas().size(), 3);
 }
+
+TEST(SelRegistro, PropertyBagForTheWebHost) {
+  Banco b;
+  TSelRegistro s;
+  ConfiguraEmpresaRevenda(s, b.db.Connection());
+  s.CommandText = QStringLiteral("select EMPRESA, REVENDA from GER_REVENDA where EMPRESA = 1 order by REVENDA");
+  s.Selecionados = QStringLiteral("1.5");
+  auto bag = s.BuscaRegistro();
+  ASSERT_NE(bag->FTClientDataSet, nullptr);
+  EXPECT_EQ(bag->FTClientDataSet->RecordCount(), 2);
+  const ZynUtils::Json j = bag->ToJson();
+  EXPECT_EQ(j["fCampoChave"], "Empresa;Revenda");
+  EXPECT_EQ(j["fSeparadorRegistro"], ", ");
+  EXPECT_EQ(j["fSelecionados"], "1.5");
+  EXPECT_EQ(j["fMultiplaEscolha"], true);
+  EXPECT_EQ(QString::fromStdString(j["FTClientDataSet"].get<std::string>()).remove(u' ').remove(u'\n'),
+            QStringLiteral("[{\"empresa\":1,\"revenda\":1},{\"empresa\":1,\"revenda\":5}]"));
+  EXPECT_FALSE(j.contains("FListaColunas"));
+}
