@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev libxml2-dev libxmlsec1-dev libssl-dev libcurl4-openssl-dev
   zlib1g-dev libpcre2-dev libjpeg-dev libxlsxwriter-dev
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

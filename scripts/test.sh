@@ -6,3 +6,6 @@ build=${1:-$here/build}
 "$here/scripts/setup.sh" "$build"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+# A few seconds of each fuzz target over its seeds (longer runs: scripts/fuzz.sh run <name>).
+cd "$here"
+bash scripts/fuzz.sh ci

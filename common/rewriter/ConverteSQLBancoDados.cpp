@@ -3,8 +3,10 @@
 // on purpose: callers and stored statements rely on the exact text they produce.
 
 #include "common/rewriter/ConverteSQL.h"
+#include "common/rewriter/TextoIndexado.h"
 #include "common/rewriter/TextoSQL.h"
 
+#include <memory>
 #include <vector>
 
 namespace ZynUtils {
@@ -34,35 +36,81 @@ void JuntaParentesesAgregados(QString &t, const TOpcoesConversaoSQL &op) {
 }
 
 // Step 4: ON conditions in parentheses, ending at the next join word, WHERE or comma.
+// T is the rest of the statement: t[ini, fim) over one buffer that only ever loses its front
+// and its trailing blanks, so each search goes on from where the previous one stopped.
 QString ParentesesOn(const QString &entrada, const TOpcoesConversaoSQL &op) {
-  static constexpr QStringView kFim[] = {u"LEFT", u"RIGHT", u"INNER", u"FULL", u"WHERE"};
-  static constexpr QStringView kFimBranco[] = {u"LEFT ", u"RIGHT ", u"INNER ", u"FULL ", u"WHERE "};
-  QString a;
+  struct Busca {
+    QStringView p;
+    qsizetype de = -1;   // searched from here...
+    qsizetype pos = -1;  // ...and this is the first occurrence (-1: none)
+  };
+  Busca fimBranco[] = {{u"LEFT "}, {u"RIGHT "}, {u"INNER "}, {u"FULL "}, {u"WHERE "}};
+  Busca fimPalavra[] = {{u"LEFT"}, {u"RIGHT"}, {u"INNER"}, {u"FULL"}, {u"WHERE"}, {u","}};
+
   QString t = entrada;
-  for (int p = PosUp(u" ON ", t); p > 0; p = PosUp(u" ON ", t)) {
-    a += Trim(Copy(t, 1, p + 3));
-    t = (op.OnSempreEntreParenteses ? Trim(Rest(t, p + 3)) : Rest(t, p + 3)).toString();
-    if (Trim(t).startsWith(u'(')) continue;
+  QString u = Upper(t);
+  qsizetype ini = 0, fim = t.size();
+  auto primeira = [&](Busca &b) {
+    if (b.de < 0 || b.de > ini || (b.pos >= 0 && (b.pos < ini || b.pos + b.p.size() > fim))) {
+      const qsizetype k = QStringView(u).sliced(ini, fim - ini).indexOf(b.p);
+      b.de = ini;
+      b.pos = k < 0 ? -1 : ini + k;
+    }
+    return b.pos;
+  };
+  auto aparaFim = [&] {
+    while (fim > ini && t[fim - 1].unicode() <= 32) --fim;
+  };
+
+  QString a;
+  for (;;) {
+    const qsizetype k = QStringView(u).sliced(ini, fim - ini).indexOf(u" ON ");
+    if (k < 0) break;
+    const qsizetype p = ini + k;
+    a += Trim(QStringView(t).sliced(ini, p + 4 - ini));
+    ini = p + 3;
+    qsizetype ts = ini;
+    while (ts < fim && t[ts].unicode() <= 32) ++ts;
+    if (op.OnSempreEntreParenteses) {
+      ini = ts;
+      aparaFim();
+    }
+    if (ts < fim && t[ts] == u'(') continue;
     if (!op.OnSempreEntreParenteses) {
       bool algum = false;
-      for (QStringView w : kFimBranco) algum = algum || ContemUp(t, w);
+      for (Busca &b : fimBranco) algum = algum || primeira(b) >= 0;
       if (!algum) continue;
     }
-    t = QStringLiteral(" (") + Trim(t).toString();
-    int e = 0;
-    auto menor = [&e](int pos) {
-      if (pos > 0 && (e == 0 || pos < e)) e = pos;
-    };
-    for (QStringView w : kFim) menor(PosUp(w, t));
-    menor(Pos(u",", t));
-    if (e == 0) {  // only the record-selection copy gets here
+    // T := " (" + trim(T). The two characters before the trimmed text are the N of ON and a
+    // blank, already copied to A, and no search pattern can begin on them.
+    aparaFim();
+    t[ts - 2] = u' ';
+    t[ts - 1] = u'(';
+    u[ts - 2] = u' ';
+    u[ts - 1] = u'(';
+    ini = ts - 2;
+    for (Busca &b : fimBranco) b.de = qMin(b.de, ini);
+    for (Busca &b : fimPalavra) b.de = qMin(b.de, ini);
+    qsizetype e = -1;
+    for (Busca &b : fimPalavra)
+      if (const qsizetype pos = primeira(b); pos >= 0 && (e < 0 || pos < e)) e = pos;
+    if (e < 0) {  // only the record-selection copy gets here: close at the end of the statement
+      t.truncate(fim);
+      u.truncate(fim);
       t += u") ";
+      u += u") ";
+      fim = t.size();
       continue;
     }
-    a += u' ' + Trim(Copy(t, 1, e - 1)).toString() + QStringLiteral(") ");
-    t = Trim(Rest(t, e)).toString();
+    a += u' ';
+    a += Trim(QStringView(t).sliced(ini, e - ini));
+    a += u") ";
+    ini = e;
+    while (ini < fim && t[ini].unicode() <= 32) ++ini;
+    aparaFim();
   }
-  return a + t;
+  a += QStringView(t).sliced(ini, fim - ini);
+  return a;
 }
 
 // Step 5: aggregates whose argument is a correlated subquery become left joins with grouped
@@ -84,31 +132,54 @@ class AgregadosEmSubconsultas {
   QString Executa(const QString &entrada);
 
  private:
-  QStringView Depois(const QString &r, const Agregado &x) const {
-    const int p = PosUp(x.palavra, r);
-    return p > 0 ? Trim(Rest(r, p + x.palavra.size())) : QStringView();
+  // The searches of the rules run on the indexed working text R; positions are 0-based.
+  qsizetype Posicao(const Agregado &x) const { return r_->Procura(x.palavra); }
+  // Start of after(X): the first character above blank after the word, or the text's end.
+  qsizetype InicioDepois(const Agregado &x) const {
+    const qsizetype p = Posicao(x);
+    if (p < 0) return -1;
+    qsizetype i = p + x.palavra.size();
+    while (i < r_->Tamanho() && r_->Em(i) <= 32) ++i;
+    return i;
   }
-  bool Chamado(const QString &r, const Agregado &x) const {
-    return PosUp(x.palavra, r) > 0 && Depois(r, x).startsWith(u'(');
+  bool Chamado(const Agregado &x) const {
+    const qsizetype a = InicioDepois(x);
+    return a >= 0 && a < r_->Tamanho() && r_->Em(a) == u'(';
   }
-  bool Qualifica(const QString &r, const Agregado &x) const;
-  void Reescreve(QString &r, const Agregado &x);
+  bool Qualifica(const Agregado &x) const;
+  void Mascara(const Agregado &x) {
+    const qsizetype p = Posicao(x);
+    if (p >= 0) r_->Substitui(p, x.palavra.size(), x.mascara);
+  }
+  void Reescreve(const Agregado &x);
   void LeApelidos(QStringView q);
   QString ApelidoExterno(QStringView q) const;
 
+  std::unique_ptr<TextoIndexado> r_;
   std::vector<QString> apelidos_;
   int n_ = 0;  // derived tables written so far in this call
   QString e_;  // value expression of the subquery being rewritten (5b)
 };
 
-bool AgregadosEmSubconsultas::Qualifica(const QString &r, const Agregado &x) const {
-  if (!Chamado(r, x)) return false;
-  const QStringView depois = Depois(r, x);
-  const int s = PosUp(u"SELECT", depois);
-  if (s == 0) return false;
-  if (s < Pos(u")", depois)) return true;
-  const QStringView b = Trim(Copy(depois, 1, s));
-  return Count(b, u')') + 1 < Count(b, u'(') && !ContemUp(b, u"FROM");
+bool AgregadosEmSubconsultas::Qualifica(const Agregado &x) const {
+  if (!Chamado(x)) return false;
+  const qsizetype a = InicioDepois(x);
+  const qsizetype s = r_->Procura(u"SELECT", a);
+  if (s < 0) return false;
+  // s < find(")", after): a ")" exists and the first one lies beyond the SELECT.
+  qsizetype fecha = a;
+  const qsizetype n = r_->Tamanho();
+  while (fecha < n && r_->Em(fecha) != u')') ++fecha;
+  if (fecha < n && s < fecha) return true;
+  // B: after up to the S of SELECT. FROM inside it rules it out before anything is counted.
+  const qsizetype from = r_->Procura(u"FROM", a);
+  if (from >= 0 && from + 3 <= s) return false;
+  qsizetype abre = 0, fechados = 0;
+  for (qsizetype i = a; i <= s; ++i) {
+    abre += r_->Em(i) == u'(';
+    fechados += r_->Em(i) == u')';
+  }
+  return fechados + 1 < abre;
 }
 
 // 5c: the aliases of the subquery's FROM list, so that 5d can tell the outer one apart.
@@ -181,17 +252,27 @@ QString AgregadosEmSubconsultas::ApelidoExterno(QStringView q) const {
   return {};
 }
 
-void AgregadosEmSubconsultas::Reescreve(QString &r, const Agregado &x) {
+void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
   ++n_;
   const QString tn = u'T' + QString::number(n_);
+  TextoIndexado &r = *r_;
 
   // 5a
   QString q;
   {
-    const QStringView a = Depois(r, x);
-    q = ParteFechada(Rest(a, PosUp(u"SELECT", a))).toString();
+    const qsizetype s = r.Procura(u"SELECT", InicioDepois(x));
+    // after(X) is trimmed, so the subquery never takes in the statement's trailing blanks.
+    qsizetype limite = r.Tamanho();
+    while (limite > s && r.Em(limite - 1) <= 32) --limite;
+    qsizetype abre = 0, fecha = 0, fim = s;
+    for (; fim < limite; ++fim) {
+      const char16_t c = r.Em(fim);
+      if (c == u'(') ++abre;
+      else if (c == u')' && ++fecha > abre) break;
+    }
+    q = r.Trecho(s, fim - s);
+    r.Substitui(r.PrimeiraCopiaDeSelect(s, fim - s), fim - s, kMarcaSubconsulta);
   }
-  ReplaceFirst(r, q, kMarcaSubconsulta);
 
   // 5b
   {
@@ -309,20 +390,43 @@ void AgregadosEmSubconsultas::Reescreve(QString &r, const Agregado &x) {
   }
 
   // 5h, 5i: the join goes after the outer alias, or after the outer alias's own ON condition.
-  const QString d = QStringLiteral(" left outer join (") + q + QStringLiteral(") ") + tn + QStringLiteral(" on (") + j + QStringLiteral(")");
-  const int v = PosUp(kMarcaSubconsulta, r);
-  ReplaceFirst(r, kMarcaSubconsulta, tn + QStringLiteral(".VALOR"));
-  QString z = Rest(r, v).toString();
-  const int e = PosUp(u' ' + w + u' ', z);
-  if (!IguaisUp(Copy(Trim(Rest(z, e + w.size() + 2)), 1, 2), u"ON")) {
-    ReplaceFirst(z, u' ' + w + u' ', u' ' + w + u' ' + d);
-    ReplaceFirst(z, u' ' + w + u'\r', u' ' + w + u'\r' + d);
-    ReplaceFirst(z, u' ' + w + u',', u' ' + w + d + u',');
+  const QString d = QStringLiteral(" left outer join (") + q + QStringLiteral(") ") + tn + QStringLiteral(" on (") +
+                    j + u')';
+  qsizetype v = r.Procura(kMarcaSubconsulta);
+  if (v >= 0) r.Substitui(v, kMarcaSubconsulta.size(), QString(tn + QStringLiteral(".VALOR")));
+  else v = 0;
+  // e: " W " searched in upper(Z) with W as written, so a small letter in W never matches.
+  const QString wBranco = u' ' + w + u' ';
+  qsizetype e = -1;
+  if (Upper(w) == w) e = r.Procura(wBranco, v);
+  // rest(Z, e + length of W + 2), 0-based in R; e counts from 1 within Z and is 0 when absent.
+  const qsizetype e1 = e < 0 ? 0 : e - v + 1;
+  const qsizetype inicio = v + e1 + w.size() + 1;
+  qsizetype i = inicio;
+  while (i < r.Tamanho() && r.Em(i) <= 32) ++i;
+  const bool on = i + 1 < r.Tamanho() && Maiuscula(r.Em(i)) == u'O' && Maiuscula(r.Em(i + 1)) == u'N';
+  if (!on) {
+    if (const qsizetype a = r.Procura(wBranco, v); a >= 0) r.Substitui(a + wBranco.size(), 0, d);
+    if (const qsizetype a = r.Procura(QString(u' ' + w + u'\r'), v); a >= 0) r.Substitui(a + w.size() + 2, 0, d);
+    if (const qsizetype a = r.Procura(QString(u' ' + w + u','), v); a >= 0) r.Substitui(a + w.size() + 1, 0, d);
   } else {
-    const QString o = PrefixoBalanceado(Rest(z, e + w.size() + 2)).toString();
-    ReplaceFirst(z, o, o + d);
+    qsizetype abre = 0, fecha = 0, fim = qMin(inicio, r.Tamanho());
+    for (; fim < r.Tamanho(); ++fim) {
+      const char16_t c = r.Em(fim);
+      abre += c == u'(';
+      fecha += c == u')';
+      if (abre == fecha && abre > 0) {
+        ++fim;
+        break;
+      }
+    }
+    const QString o = r.Trecho(inicio, fim - inicio);
+    // Replace first: O normally stands where it was read, but an earlier copy after v wins.
+    qsizetype onde = -1;
+    for (qsizetype k = v; k <= inicio && onde < 0; ++k)
+      if (r.IgualCI(k, o)) onde = k;
+    if (!o.isEmpty() && onde >= 0) r.Substitui(onde + o.size(), 0, d);
   }
-  r = Copy(r, 1, v - 1).toString() + z;
 }
 
 QString AgregadosEmSubconsultas::Executa(const QString &entrada) {
@@ -336,28 +440,29 @@ QString AgregadosEmSubconsultas::Executa(const QString &entrada) {
   bool reescreveu = true;
   while (reescreveu) {
     reescreveu = false;
-    QString r = t;
+    r_ = std::make_unique<TextoIndexado>(t);
     for (QString &a : apelidos_) a.clear();
     for (;;) {
       bool algumChamado = false;
-      for (const Agregado &x : kAgregados) algumChamado = algumChamado || Chamado(r, x);
+      for (const Agregado &x : kAgregados) algumChamado = algumChamado || Chamado(x);
       if (!algumChamado) break;
       const Agregado *escolhido = nullptr;
       for (const Agregado &x : kAgregados) {
-        if (Qualifica(r, x)) escolhido = &x;
-        else if (Chamado(r, x)) ReplaceFirst(r, x.palavra, x.mascara);
+        if (Qualifica(x)) escolhido = &x;
+        else if (Chamado(x)) Mascara(x);
       }
       if (escolhido) {
-        if (n_ >= maxReescritas || r.size() > maxTamanho) {
-          escolhido = nullptr;
+        if (n_ >= maxReescritas || r_->Tamanho() > maxTamanho) {
           reescreveu = false;
           break;
         }
-        Reescreve(r, *escolhido);
-        ReplaceFirst(r, escolhido->palavra, escolhido->mascara);
+        Reescreve(*escolhido);
+        Mascara(*escolhido);
         reescreveu = true;
       }
     }
+    QString r = r_->ParaString();
+    r_.reset();
     ReplaceAll(r, u"SUBSTITUIMA", u"MAX");
     ReplaceAll(r, u"SUBSTITUIMI", u"MIN");
     ReplaceAll(r, u"SUBSTITUISU", u"SUM");
@@ -368,100 +473,152 @@ QString AgregadosEmSubconsultas::Executa(const QString &entrada) {
   return t;
 }
 
-// Step 7: SQL Server's "+" needs text on both sides, so concatenated operands are cast.
-QString ConverteConcatenacao(const QString &entrada) {
-  if (!entrada.contains(u"||")) return entrada;
-  QString a;
-  QString t = entrada;
-  for (;;) {
-    if (!t.contains(u"||")) {
-      // The operand after the last "||".
-      const int virgula = Pos(u",", t);
-      if (IguaisUp(Copy(Trim(t), 1, 8), u"COALESCE") || t.startsWith(u'(')) {
-        const QString p = PrefixoBalanceado(t).toString();
-        a += QStringLiteral("cast (") + p + QStringLiteral(" as varchar(1000)) ");
-        ReplaceFirst(t, p, u"");
-        t = Trim(t).toString();
-      } else if (ContemUp(Copy(t, 1, virgula - 1), u"CAST")) {
-        a += Copy(t, 1, virgula - 1);
-        t = Trim(Rest(t, virgula)).toString();
-      } else if (Pos(u")", t) > 0 && Pos(u")", t) < Pos(u" ", t)) {
-        a += QStringLiteral("cast(") + Copy(t, 1, Pos(u")", t) - 1).toString() + QStringLiteral(" as varchar(1000))");
-        t = Trim(Rest(t, Pos(u")", t))).toString();
-      } else if (t.startsWith(u'\'')) {
-        const int q = Pos(u"'", Rest(t, 2));
-        a += QStringLiteral("cast(") + Copy(t, 1, q + 1).toString() + QStringLiteral(" as varchar(1000))");
-        t = Trim(Rest(t, q + 2)).toString();
+// The operand before the "||" (R of step 7, point 4).
+void OperandoAntes(QString &a, QStringView r) {
+  const QStringView tr = Trim(r);
+  const QString ut = u' ' + Upper(tr);
+  if (!tr.isEmpty() && !ut.contains(u"CAST") && !ut.contains(u" CHAR") && !ut.contains(u" VARCHAR")) {
+    const qsizetype f = r.indexOf(u'(');
+    if (f < 0) {
+      if (Count(tr, u'\'') == 1) {
+        a += r;
+        a += u"||";
       } else {
-        a += QStringLiteral("cast(") + Copy(t, 1, Pos(u" ", t) - 1).toString() + QStringLiteral(" as varchar(1000))");
-        t = Trim(Rest(t, Pos(u" ", t))).toString();
+        a += u"cast(";
+        a += r;
+        a += u" as varchar(1000))||";
       }
-      break;
+    } else {
+      a += r.first(f + 1);
+      a += u"cast(";
+      a += r.sliced(f + 1);
+      a += u" as varchar(1000))||";
     }
-    const int k = Pos(u"||", t);
-    QString r = Trim(Copy(t, 1, k - 1)).toString();
-    while (r.contains(u"( ")) ReplaceAll(r, u"( ", u"(");
-    t = Trim(Rest(t, k + 2)).toString();
+  } else {
+    a += r;
+    a += u"||";
+  }
+}
 
-    while (r.contains(u' ')) {
-      const QStringView g = Trim(Rest(r, Pos(u" ", r)));
-      if (r.endsWith(u')') && Count(g, u'(') < Count(g, u')') && Count(g, u')') > 1 &&
-          !r.contains(u',') && !ContemUp(r, u"UNION")) {
-        qsizetype abre = 0, fecha = 0, branco = -1;
-        for (qsizetype i = r.size() - 1; i >= 0; --i) {
+// The operand after the last "||" (point 1).
+void UltimoOperando(QString &a, QString t) {
+  const int virgula = Pos(u",", t);
+  if (IguaisUp(Copy(Trim(t), 1, 8), u"COALESCE") || t.startsWith(u'(')) {
+    const QString p = PrefixoBalanceado(t).toString();
+    a += QStringLiteral("cast (") + p + QStringLiteral(" as varchar(1000)) ");
+    ReplaceFirst(t, p, u"");
+    t = Trim(t).toString();
+  } else if (ContemUp(Copy(t, 1, virgula - 1), u"CAST")) {
+    a += Copy(t, 1, virgula - 1);
+    t = Trim(Rest(t, virgula)).toString();
+  } else if (Pos(u")", t) > 0 && Pos(u")", t) < Pos(u" ", t)) {
+    a += QStringLiteral("cast(") + Copy(t, 1, Pos(u")", t) - 1).toString() + QStringLiteral(" as varchar(1000))");
+    t = Trim(Rest(t, Pos(u")", t))).toString();
+  } else if (t.startsWith(u'\'')) {
+    const int q = Pos(u"'", Rest(t, 2));
+    a += QStringLiteral("cast(") + Copy(t, 1, q + 1).toString() + QStringLiteral(" as varchar(1000))");
+    t = Trim(Rest(t, q + 2)).toString();
+  } else {
+    a += QStringLiteral("cast(") + Copy(t, 1, Pos(u" ", t) - 1).toString() + QStringLiteral(" as varchar(1000))");
+    t = Trim(Rest(t, Pos(u" ", t))).toString();
+  }
+  a += t;
+}
+
+// Point 3: the words of R before its last one. R is r[rb, r.size()); it only loses words from
+// its front, so counts over it come from prefix sums and each blank is searched for once.
+void PalavrasDoOperando(QString &a, const QString &r, qsizetype &rb) {
+  const qsizetype re = r.size();
+  std::vector<int> abre(size_t(re) + 1), fecha(size_t(re) + 1), aspas(size_t(re) + 1), virgulas(size_t(re) + 1);
+  for (qsizetype i = 0; i < re; ++i) {
+    const char16_t c = r[i].unicode();
+    abre[size_t(i) + 1] = abre[size_t(i)] + (c == u'(');
+    fecha[size_t(i) + 1] = fecha[size_t(i)] + (c == u')');
+    aspas[size_t(i) + 1] = aspas[size_t(i)] + (c == u'\'');
+    virgulas[size_t(i) + 1] = virgulas[size_t(i)] + (c == u',');
+  }
+  auto conta = [](const std::vector<int> &v, qsizetype de, qsizetype ate) { return v[size_t(ate)] - v[size_t(de)]; };
+  const qsizetype union_ = Upper(r).lastIndexOf(u"UNION");
+  // The blank read backwards from the end at which both counts are equal and above zero.
+  qsizetype brancoFinal = -2;  // -2: not looked for yet, -1: none
+  qsizetype b = r.indexOf(u' ', rb);
+  while (b >= 0) {
+    qsizetype ts = rb;
+    while (ts < re && r[ts].unicode() <= 32) ++ts;
+    if (re > rb && r[re - 1] == u')' && conta(abre, b, re) < conta(fecha, b, re) && conta(fecha, b, re) > 1 &&
+        conta(virgulas, rb, re) == 0 && union_ < rb) {
+      if (brancoFinal == -2) {
+        brancoFinal = -1;
+        qsizetype ab = 0, fe = 0;
+        for (qsizetype i = re - 1; i >= 0; --i) {
           const QChar c = r[i];
-          if (c == u'(') ++abre;
-          else if (c == u')') ++fecha;
-          else if (c == u' ' && abre == fecha && abre > 0) {
-            branco = i;
+          if (c == u'(') ++ab;
+          else if (c == u')') ++fe;
+          else if (c == u' ' && ab == fe && ab > 0) {
+            brancoFinal = i;
             break;
           }
         }
-        if (branco <= 0) break;  // R goes whole to the operand rule below
       }
-      const QStringView tr = Trim(r);
-      bool testeAspas;
-      if (IguaisUp(Copy(tr, 1, 8), u"COALESCE")) {
-        const QStringView p = PrefixoBalanceado(r);
-        if (Count(p, u')') == Count(p, u'(') && Count(p, u'(') > 0) {
-          a += p;
-          r = Trim(Rest(r, p.size() + 1)).toString();
-          continue;
-        }
-        testeAspas = Count(tr, u'\'') != 1;
-      } else {
-        testeAspas = Count(Trim(Copy(r, 1, Pos(u" ", tr))), u'\'') == 0;
-      }
-      const QStringView f = Copy(tr, 1, Pos(u" ", tr));
-      const int b = Pos(u" ", r);
-      if (tr.contains(u' ') && !ContemUp(f, u"CAST") && !ContemUp(f, u"CASE") && a.endsWith(u"||") &&
-          testeAspas) {
-        if (b > 1 && r[b - 2] == u')')
-          a += QStringLiteral(" cast(") + Copy(r, 1, b - 2).toString() + QStringLiteral(" as varchar(1000))) ");
-        else
-          a += QStringLiteral(" cast(") + Copy(r, 1, b).toString() + QStringLiteral(" as varchar(1000)) ");
-      } else {
-        a += Copy(r, 1, b);
-      }
-      r = Rest(r, b + 1).toString();
+      if (brancoFinal <= rb) return;  // R goes whole to the operand rule
     }
-
-    // The operand before the "||".
-    const QStringView tr = Trim(r);
-    const QString ut = u' ' + Upper(tr);
-    if (!tr.isEmpty() && !ut.contains(u"CAST") && !ut.contains(u" CHAR") && !ut.contains(u" VARCHAR")) {
-      if (!r.contains(u'(')) {
-        if (Count(tr, u'\'') == 1) a += r + QStringLiteral("||");
-        else a += QStringLiteral("cast(") + r + QStringLiteral(" as varchar(1000))||");
+    const qsizetype fb = ts < re ? r.indexOf(u' ', ts) : -1;  // first blank of trim(R)
+    bool testeAspas;
+    if (IguaisUp(QStringView(r).sliced(ts, qMin<qsizetype>(8, re - ts)), u"COALESCE")) {
+      const QStringView p = PrefixoBalanceado(QStringView(r).sliced(rb));
+      if (Count(p, u')') == Count(p, u'(') && Count(p, u'(') > 0) {
+        a += p;
+        rb += p.size();
+        while (rb < re && r[rb].unicode() <= 32) ++rb;
+        b = r.indexOf(u' ', rb);
+        continue;
+      }
+      testeAspas = conta(aspas, ts, re) != 1;
+    } else {
+      const qsizetype k = fb < 0 ? 0 : fb - ts + 1;  // find(" ", trim(R))
+      testeAspas = conta(aspas, rb, qMin(re, rb + k)) == 0;
+    }
+    const QStringView f = fb < 0 ? QStringView() : QStringView(r).sliced(ts, fb - ts + 1);
+    if (fb >= 0 && !ContemUp(f, u"CAST") && !ContemUp(f, u"CASE") && a.endsWith(u"||") && testeAspas) {
+      if (b > rb && r[b - 1] == u')') {
+        a += u" cast(";
+        a += QStringView(r).sliced(rb, b - 1 - rb);
+        a += u" as varchar(1000))) ";
       } else {
-        const int f = Pos(u"(", r);
-        a += Copy(r, 1, f).toString() + QStringLiteral("cast(") + Rest(r, f + 1).toString() + QStringLiteral(" as varchar(1000))||");
+        a += u" cast(";
+        a += QStringView(r).sliced(rb, b + 1 - rb);
+        a += u" as varchar(1000)) ";
       }
     } else {
-      a += r + QStringLiteral("||");
+      a += QStringView(r).sliced(rb, b + 1 - rb);
     }
+    rb = b + 1;
+    b = r.indexOf(u' ', rb);
   }
-  return a + t;
+}
+
+// Step 7: SQL Server's "+" needs text on both sides, so concatenated operands are cast.
+// T is t[ini, fim) over the input, which only loses its front and its trailing blanks.
+QString ConverteConcatenacao(const QString &t) {
+  if (!t.contains(u"||")) return t;
+  QString a;
+  qsizetype ini = 0, fim = t.size();
+  for (;;) {
+    const qsizetype k = QStringView(t).sliced(ini, fim - ini).indexOf(u"||");
+    if (k < 0) {
+      UltimoOperando(a, t.sliced(ini, fim - ini));
+      return a;
+    }
+    QString r = Trim(QStringView(t).sliced(ini, k)).toString();
+    while (r.contains(u"( ")) ReplaceAll(r, u"( ", u"(");
+    ini += k + 2;
+    while (ini < fim && t[ini].unicode() <= 32) ++ini;
+    while (fim > ini && t[fim - 1].unicode() <= 32) --fim;
+
+    qsizetype rb = 0;
+    PalavrasDoOperando(a, r, rb);
+    OperandoAntes(a, QStringView(r).sliced(rb));
+  }
 }
 
 // Step 8: types, functions and the concatenation operator of SQL Server.

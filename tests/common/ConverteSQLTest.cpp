@@ -149,7 +149,7 @@ TEST(ConverteSQLBancoDados, VarianteDaSelecaoDeRegistros) {
 
 TEST(ConverteSQLBancoDados, EntradaRuimNuncaFalha) {
   QString grande;
-  while (grande.size() < (1 << 14))
+  while (grande.size() < (1 << 20))
     grande += QStringLiteral("SELECT MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K)) || X.N, ON (( ");
   const QString entradas[] = {
       QString(),

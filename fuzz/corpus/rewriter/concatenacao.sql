@@ -1,0 +1,1 @@
+SELECT A.N || ' - ' || B.N FROM TA A INNER JOIN TB B ON B.K = A.K WHERE A.Z = 2
