@@ -5,6 +5,8 @@
 #include "common/rewriter/ConverteSQL.h"
 #include "common/rewriter/TextoSQL.h"
 
+#include <vector>
+
 namespace ZynUtils {
 
 using namespace textosql;
@@ -24,6 +26,46 @@ constexpr ColunaPreco kColunas[] = {
     {u"PRECO_ALTERNATIVO", u".PRECO_ALTERNATIVO", false, 30},
     {u"PRECO_A_VISTA", u".PRECO_A_VISTA", false, 30},
 };
+
+// "Two blanks before a price name become one", repeated while a name that keeps the repetition
+// going (PRECO_PUBLICO_ATUAL, or one of the others followed by a blank) still has two blanks
+// before it. Each round takes one blank from every run of blanks before a price name and writes
+// the name in capitals, so the rounds are counted instead of run: a long run of blanks would
+// otherwise cost one pass over the statement per blank.
+void JuntaBrancosAntesDosPrecos(QString &s) {
+  struct Trecho {
+    qsizetype inicio;   // first blank of the run
+    qsizetype brancos;  // blanks in the run
+    const ColunaPreco *coluna;
+  };
+  std::vector<Trecho> trechos;
+  qsizetype rodadas = 0;
+  const QString u = Upper(s);
+  for (qsizetype i = u.indexOf(u"PRECO_"); i >= 0; i = u.indexOf(u"PRECO_", i + 1)) {
+    const ColunaPreco *coluna = nullptr;
+    for (const ColunaPreco &c : kColunas)
+      if (QStringView(u).sliced(i).startsWith(c.nome)) coluna = &c;
+    if (!coluna) continue;
+    qsizetype k = 0;
+    while (k < i && s[i - k - 1] == u' ') ++k;
+    if (k < 2) continue;
+    const qsizetype fimNome = i + coluna->nome.size();
+    if (coluna == &kColunas[0] || (fimNome < s.size() && s[fimNome] == u' ')) rodadas = qMax(rodadas, k - 1);
+    trechos.push_back({i - k, k, coluna});
+  }
+  if (rodadas == 0) return;
+  QString r;
+  r.reserve(s.size());
+  qsizetype de = 0;
+  for (const Trecho &t : trechos) {
+    r += QStringView(s).sliced(de, t.inicio - de);
+    r += QString(qMax<qsizetype>(1, t.brancos - rodadas), u' ');
+    r += t.coluna->nome;
+    de = t.inicio + t.brancos + t.coluna->nome.size();
+  }
+  r += QStringView(s).sliced(de);
+  s = std::move(r);
+}
 
 }  // namespace
 
@@ -65,10 +107,7 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
   ReplaceAllExato(s, u"\n\r", u" ");
   ReplaceAllExato(s, u"\r\n", u" ");
 
-  while (ContemUp(s, u"  PRECO_PUBLICO_ATUAL") || ContemUp(s, u"  PRECO_GARANTIA ") ||
-         ContemUp(s, u"  PRECO_ALTERNATIVO ") || ContemUp(s, u"  PRECO_A_VISTA ")) {
-    for (const ColunaPreco &c : kColunas) ReplaceAll(s, QStringLiteral("  ") + c.nome.toString(), QStringLiteral(" ") + c.nome.toString());
-  }
+  JuntaBrancosAntesDosPrecos(s);
 
   // A price name right after ")" is the alias of an expression, not the column.
   for (const ColunaPreco &c : kColunas) ReplaceAll(s, QStringLiteral(")") + c.nome.toString(), QStringLiteral(") ") + c.nome.toString());
@@ -103,10 +142,15 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
     }
 
     // The expression keeps the column's name as its alias only where a select list goes on.
-    for (int m = Pos(marca, s); m > 0; m = Pos(marca, s)) {
+    // Neither the mark nor nomeXXX occurs before `de`: each replacement can only make a new one
+    // around itself, so the searches go on from just before it.
+    int de = 1;
+    for (int m = Pos(marca, s, de); m > 0; m = Pos(marca, s, de)) {
       const QStringView depois = Trim(Copy(s, m + marca.size(), 30));
       const bool alias = depois.startsWith(u',') || IguaisUp(Copy(depois, 1, 4), u"FROM");
-      ReplaceFirst(s, nomeXXX, alias ? QStringView(nome) : QStringView());
+      const int r = PosCI(nomeXXX, s, de);
+      s.replace(r - 1, nomeXXX.size(), alias ? nome : QString());
+      de = qMax(1, r - int(marca.size()));
     }
   }
 

@@ -95,7 +95,7 @@ TextoIndexado::TextoIndexado(QStringView texto) {
   buf_.resize(size_t(texto.size() + folga));
   lacuna_ = 0;
   fimLacuna_ = folga;
-  std::memcpy(buf_.data() + folga, texto.utf16(), size_t(texto.size()) * sizeof(char16_t));
+  if (!texto.isEmpty()) std::memcpy(buf_.data() + folga, texto.utf16(), size_t(texto.size()) * sizeof(char16_t));
   selects_ = &IndiceDe(u"SELECT");
 }
 
@@ -181,7 +181,7 @@ void TextoIndexado::Substitui(qsizetype de, qsizetype n, QStringView novo) {
     buf_.swap(novoBuf);
     fimLacuna_ = lacuna_ + folga;
   }
-  std::memcpy(buf_.data() + lacuna_, novo.utf16(), size_t(novo.size()) * sizeof(char16_t));
+  if (!novo.isEmpty()) std::memcpy(buf_.data() + lacuna_, novo.utf16(), size_t(novo.size()) * sizeof(char16_t));
   lacuna_ += novo.size();
 
   for (auto &ind : indices_) ind->AdicionaCorte(*this, de, novo.size());
