@@ -1,0 +1,306 @@
+#include "modules/general/udmGeralBD.h"
+
+#include "core/Aplicacao.h"
+#include "core/conexao/SQLDataSetQuor.h"
+#include "core/conexao/udmConexao.h"
+#include "platform/runtime/FloatFormat.h"
+
+namespace {
+
+const QString kQtd = QStringLiteral("###,###,##0.000");
+const QString kValor = QStringLiteral("###,###,##0.00");
+const QString kPct = QStringLiteral("###,##0.00");
+
+TdmConexao &Conexao() {
+  if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
+  return *udmConexao::dmConexao;
+}
+
+// Replaces the dataset's fields by persistent ones shaped like the result of Comando, so later
+// statements bind to them by name.
+void CamposDoComando(data::ClientDataSet &ds, const QString &Comando) {
+  ds.Close();
+  ds.ClearFields();
+  ds.SetCommandText(Comando);
+  ds.Open();
+  std::vector<data::FieldDef> defs;
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    const data::Field &f = ds.Fields(i);
+    defs.push_back({f.FieldName(), f.DataType(), f.Size(), false, f.Precision(), f.Scale()});
+  }
+  ds.Close();
+  ds.ClearFields();
+  for (const data::FieldDef &d : defs) ds.AddField(d.name, d.type, d.size);
+}
+
+data::Field &CampoFloatCalculado(data::ClientDataSet &ds, const QString &Nome, const QString &Mascara,
+                                 const QString &Rotulo) {
+  data::Field &f = ds.AddCalculatedField(Nome, data::FieldType::Float);
+  f.DisplayFormat = Mascara;
+  f.DisplayLabel = Rotulo;
+  return f;
+}
+
+int Inteiro(const data::ClientDataSet &ds, const QString &Campo) { return ds.FieldByName(Campo).Value().toInt(); }
+
+// The stock answer of the dealership, alternative and kit datasets: short stock shows as zero.
+QString TextoDisponivel(int Empresa, int Revenda, int Item, const QString &Opcao, bool NegativoComoZero) {
+  if (!udmGeralBD::Disponivel) return {};
+  const double qtd = udmGeralBD::Disponivel(Empresa, Revenda, Item, Opcao);
+  if (NegativoComoZero && qtd < 0) return QStringLiteral("0,000");
+  return runtime::FormatFloat(kQtd, qtd);
+}
+
+void Formata(data::ClientDataSet &ds, const QString &Campo, const QString &Rotulo, int Largura,
+             const QString &Mascara) {
+  data::Field *f = ds.FindField(Campo);
+  if (!f) return;
+  if (!Rotulo.isEmpty()) f->DisplayLabel = Rotulo;
+  if (Largura) f->DisplayWidth = Largura;
+  if (!Mascara.isEmpty()) f->DisplayFormat = Mascara;
+}
+
+void MarcaChave(data::ClientDataSet &Campos) {
+  for (int i = 0; i < Campos.FieldCount(); ++i) {
+    data::Field &f = Campos.Fields(i);
+    const QString n = f.FieldName().toUpper();
+    f.ProviderFlags = (n == u"EMPRESA" || n == u"REVENDA" || n == u"ITEM_ESTOQUE") ? (data::InUpdate | data::InKey)
+                                                                                     : unsigned(data::InUpdate);
+  }
+}
+
+}  // namespace
+
+QString udmGeralBD::ComandoSelPeca(const QString &Condicao) {
+  return QStringLiteral(
+             "select case when PIE.DRT_MBB = 'S' then 'Sim' else 'Não' end DRT_MBB, PIE.ITEM_ESTOQUE, "
+             "PIE.ITEM_ESTOQUE_PUB, PIE.ITEM_EDICAO, PIE.DES_ITEM_ESTOQUE, PIE.GRUPO_DESCONTO, "
+             "PIE.ITEM_ESTOQUE_SUBSTITUTO, PIE.UNIDADE_MEDIDA, PIE.UTILIZACAO_ITEM, PIE.PRECO_PUBLICO_ATUAL PRECO, "
+             "PIE.PRECO_GARANTIA, PIE.PRECO_GARANTIA_BALCAO, PIE.PRECO_BASE_GARANTIA, PIE.CLASSE_FABRICA, "
+             "PIE.PRECO_A_VISTA, PIE.GRUPO, PIE.DTA_DO_CADASTRO, PIE.QTD_EMBALAGEM, NIE.QT_PEDIDO_MINIMO, "
+             "PIE.CATEGORIA, PIE.ALIQUOTA_IPI, PIE.DTA_PRECO_ATUAL, PIE.DEMANDA_DIARIA_GMB, PIE.ITEM_DE_FABRICA, "
+             "PIE.ACRESCIMO_DESCONTO, PIE.IPI_VENDA, PIE.FORNECEDOR, PIE.LOTE_ECONOMICO, PGR.GRUPO_DA_MONTADORA, "
+             "PGD.PCT_DESCONTO_VENDA, PGD.PCT_DESCONTO, PIE.PRECO_ALTERNATIVO, PIE.CANCEL_DISTRIB, "
+             "PIE.DTA_CANCEL_DISTRIB, PIE.SITUACAO, 'N' TEM_PROMOCAO, PIE.CANCELADO_FABRICA, PIE.BASE_DA_TROCA, "
+             "PIE.CODIGO_TRIBUTACAO_S, cast(0 as numeric(5,2)) MVA, cast(0 as integer) NRO_DIAS, PIE.BASE_PIS, "
+             "PIE.ITEM_RECON, PIE.BASE_COFINS, PIRJ.CODIGO_ITEM_JUNSOFT, PIE.LOTE_COMPRA, "
+             "cast(0 as numeric(5,2)) DISPONIVEL, cast(0 as numeric(11,2)) PRECO_ACRESCIMO_PARTILHA, "
+             "cast(0 as numeric(12,2)) QTD_PERTENCE_TERCEIROS, cast(0 as numeric(12,2)) QTD_CLIENTE_CWS, "
+             "cast(0 as numeric(12,2)) QTD_ESTOQUE_PADRAO, "
+             "(select REF.ITEM_ESTOQUE_PUB from PEC_ITEM_ESTOQUE REF where REF.EMPRESA = PIE.EMPRESA and "
+             "REF.ITEM_ESTOQUE = (select min(PIA.ITEM_ESTOQUE_REFERENCIADO) from PEC_ITEM_ALTERNATIVO PIA "
+             "where PIA.EMPRESA = PIE.EMPRESA and PIA.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE)) ITEM_PUB_REFERENCIADO, "
+             "PIE.PCT_PIS_IMPORTA, PIE.SUBSTITUIDO_VNR_FIAT, PIE.SUBSTITUIDO_CITROEN_PEUGEOT, PIE.ORIGEM_PECA "
+             "from PEC_ITEM_ESTOQUE PIE "
+             "left join NIS_ITEM_ESTOQUE NIE on NIE.EMPRESA = PIE.EMPRESA and NIE.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE "
+             "left join PEC_GRUPO_DESCONTO PGD on PGD.EMPRESA = PIE.EMPRESA and PGD.GRUPO_DESCONTO = PIE.GRUPO_DESCONTO "
+             "left join PEC_GRUPO PGR on PGR.MARCA = PIE.MARCA and PGR.GRUPO = PIE.GRUPO "
+             "join PEC_ITEM_REVENDA PIRJ on PIRJ.EMPRESA = PIE.EMPRESA and PIRJ.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE ") +
+         Condicao;
+}
+
+// --- server ---------------------------------------------------------------------------------
+
+TdmGeralBDServer::TdmGeralBDServer(QObject *Owner)
+    // SQL Server: parameter values are written into every statement, sub-select or not.
+    : TModuloServidor(Owner, TOpcoesModuloServidor{.SegundoSelect = false, .ReescreveNaCriacao = true}),
+      sdsRevenda(CriaSQLDataSet(QStringLiteral("sdsRevenda"),
+                                QStringLiteral("select EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, QTD_PEDIDA, "
+                                               "DEMANDA_MEDIA, QTD_CONTABIL DISPONIVEL from PEC_ITEM_REVENDA where "
+                                               "EMPRESA = :Empresa and ITEM_ESTOQUE = :Item_Estoque order by REVENDA"))),
+      sdsDetPeca(CriaSQLDataSet(QStringLiteral("sdsDetPeca"),
+                                QStringLiteral("select * from PEC_ITEM_REVENDA where EMPRESA = :Empresa and "
+                                               "REVENDA = :Revenda and ITEM_ESTOQUE = :Item_Estoque"))),
+      sdsAlternativa(CriaSQLDataSet(QStringLiteral("sdsAlternativa"))),
+      sdsSelPeca(CriaSQLDataSet(QStringLiteral("sdsSelPeca"))),
+      sdsKitCon(CriaSQLDataSet(
+          QStringLiteral("sdsKitCon"),
+          QStringLiteral("select TBR.EMPRESA, TBR.ITEM_PUBLICO, PK.KIT PK_KIT, PK.EMPRESA PK_EMPRESA, PK.ITEM_ESTOQUE "
+                         "PK_ITEM_ESTOQUE, PK.QUANTIDADE, IE.ITEM_ESTOQUE IE_ITEM_ESTOQUE, IE.ITEM_ESTOQUE_PUB, "
+                         "IE.PRECO_PUBLICO_ATUAL PRECO from PEC_ITEM_RELACAO TBR, PEC_PECAS_KIT PK, PEC_ITEM_ESTOQUE IE "
+                         "where PK.EMPRESA = TBR.EMPRESA and PK.ITEM_ESTOQUE = TBR.ITEM_PUBLICO and TBR.EMPRESA = "
+                         "IE.EMPRESA and TBR.ITEM_ESTOQUE = IE.ITEM_ESTOQUE and PK.EMPRESA = :Empresa and PK.KIT = "
+                         ":Kit Order By IE.ITEM_ESTOQUE_PUB"))),
+      sdsMensagemRec(CriaSQLDataSet(QStringLiteral("sdsMensagemRec"))),
+      sdsMensagemEnv(CriaSQLDataSet(QStringLiteral("sdsMensagemEnv"))),
+      sdsObjetivoDepartamento(CriaSQLDataSet(QStringLiteral("sdsObjetivoDepartamento"))),
+      sdscustoRentabilidade(CriaSQLDataSet(QStringLiteral("sdscustoRentabilidade"))),
+      sdsCustoRentabilidadeLote(CriaSQLDataSet(QStringLiteral("sdsCustoRentabilidadeLote"))),
+      sdsMensagemRec2(CriaSQLDataSet(QStringLiteral("sdsMensagemRec2"))),
+      sdsSelPeca2(CriaSQLDataSet(QStringLiteral("sdsSelPeca2"))),
+      sdsItensPromo(CriaSQLDataSet(QStringLiteral("sdsItensPromo"))),
+      sdsAux(CriaSQLDataSet(QStringLiteral("sdsAux"))),
+      sdsConsultaLoc(CriaSQLDataSet(QStringLiteral("sdsConsultaLoc"))),
+      sdsConsultaLoc1(CriaSQLDataSet(QStringLiteral("sdsConsultaLoc1"))) {
+  CriaProvider(QStringLiteral("dspRevenda"), sdsRevenda, false);
+  CriaProvider(QStringLiteral("dspDetPeca"), sdsDetPeca);
+  CriaProvider(QStringLiteral("dspAlternativa"), sdsAlternativa);
+  CriaProvider(QStringLiteral("dspSelPeca"), sdsSelPeca);
+  CriaProvider(QStringLiteral("dspKitCon"), sdsKitCon);
+  CriaProvider(QStringLiteral("dspMensagemRec"), sdsMensagemRec, false);
+  CriaProvider(QStringLiteral("dspMensagemEnv"), sdsMensagemEnv, false);
+  for (TSQLDataSet *d : {&sdsObjetivoDepartamento, &sdscustoRentabilidade, &sdsCustoRentabilidadeLote,
+                         &sdsMensagemRec2, &sdsSelPeca2, &sdsItensPromo, &sdsAux})
+    CriaProvider(QStringLiteral("dsp") + d->Name.mid(3), *d);
+  sdsRevenda.AfterOpen = MarcaChave;
+  sdsDetPeca.AfterOpen = MarcaChave;
+}
+
+void TdmGeralBDServer::SetaConexao(TSQLConnection &Conexao) { TModuloServidor::SetaConexao(Conexao); }
+
+void TdmGeralBDServer::FechaSds(const QString &pNomeSds) { SQLDataSet(pNomeSds).Close(); }
+
+// --- client ---------------------------------------------------------------------------------
+
+TdmGeralBD::TdmGeralBD(QObject *Owner)
+    : TModuloCliente(Owner, /*IgnoraCaixa=*/true),
+      cdsRevenda(CriaClientDataSet(QStringLiteral("cdsRevenda"))),
+      cdsDetPeca(CriaClientDataSet(QStringLiteral("cdsDetPeca"))),
+      cdsAlternativa(CriaClientDataSet(QStringLiteral("cdsAlternativa"))),
+      cdsSelPeca(CriaClientDataSet(QStringLiteral("cdsSelPeca"))),
+      cdsKitCon(CriaClientDataSet(QStringLiteral("cdsKitCon"))),
+      cdsMensagemRec(CriaClientDataSet(QStringLiteral("cdsMensagemRec"))),
+      cdsMensagemEnv(CriaClientDataSet(QStringLiteral("cdsMensagemEnv"))),
+      cdsObjetivoDepartamento(CriaClientDataSet(QStringLiteral("cdsObjetivoDepartamento"))),
+      cdscustoRentabilidade(CriaClientDataSet(QStringLiteral("cdscustoRentabilidade"))),
+      cdsCustoRentabilidadeLote(CriaClientDataSet(QStringLiteral("cdsCustoRentabilidadeLote"))),
+      sdsMensagemRec2(CriaSQLDataSetQuor(QStringLiteral("sdsMensagemRec2"))),
+      sdsSelPeca2(CriaSQLDataSetQuor(QStringLiteral("sdsSelPeca2"))),
+      sdsItensPromo(CriaSQLDataSetQuor(QStringLiteral("sdsItensPromo"))),
+      sdsAux(CriaSQLDataSetQuor(QStringLiteral("sdsAux"))),
+      cdsPrecoRegiao(QStringLiteral("cdsPrecoRegiao")) {
+  udmGeralBD::dmGeralBD = this;
+  for (data::ClientDataSet *d : {&cdsRevenda, &cdsDetPeca, &cdsAlternativa, &cdsSelPeca, &cdsKitCon,
+                                 &cdsMensagemRec, &cdsMensagemEnv, &cdsObjetivoDepartamento, &cdscustoRentabilidade,
+                                 &cdsCustoRentabilidadeLote})
+    d->BeforeOpen = [this](data::ClientDataSet &ds) { cdsPadraoBeforeOpen(ds); };
+
+  cdsRevenda.AfterOpen = [this](data::ClientDataSet &ds) {
+    if (data::Field *f = ds.FindField(QStringLiteral("DISPONIVEL")))
+      f->OnGetText = [this](const data::Field &c, bool) { return cdsRevendaDISPONIVELGetText(c); };
+  };
+  cdsAlternativa.AfterOpen = [this](data::ClientDataSet &ds) {
+    if (data::Field *f = ds.FindField(QStringLiteral("DISPONIVEL")))
+      f->OnGetText = [this](const data::Field &c, bool) { return cdsAlternativaDISPONIVELGetText(c); };
+  };
+  cdsKitCon.AfterOpen = [this](data::ClientDataSet &ds) {
+    if (data::Field *f = ds.FindField(QStringLiteral("DISPONIVEL")))
+      f->OnGetText = [this](const data::Field &c, bool) { return cdsKitConDISPONIVELGetText(c); };
+  };
+  cdsDetPeca.AfterOpen = [](data::ClientDataSet &ds) {
+    for (const char *c : {"QTD_PERTENCE_TERCEIROS", "QTD_ENTREGA_FUTURA", "QTD_VENDA_FUTURA"})
+      Formata(ds, QString::fromLatin1(c), {}, 0, kValor);
+  };
+  cdsSelPeca.AfterOpen = [](data::ClientDataSet &ds) {
+    Formata(ds, QStringLiteral("ITEM_ESTOQUE_PUB"), QStringLiteral("Item Estoque"), 22, {});
+    Formata(ds, QStringLiteral("DES_ITEM_ESTOQUE"), QStringLiteral("Descrição"), 40, {});
+    Formata(ds, QStringLiteral("UNIDADE_MEDIDA"), QStringLiteral("UM"), 3, {});
+    Formata(ds, QStringLiteral("PRECO"), QStringLiteral("Preço"), 15, kValor);
+    Formata(ds, QStringLiteral("PRECO_REAL"), QStringLiteral("Preço"), 15, kValor);
+    Formata(ds, QStringLiteral("ITEM_ESTOQUE_SUBSTITUTO"), QStringLiteral("Substituto"), 10, {});
+    Formata(ds, QStringLiteral("ITEM_PUB_REFERENCIADO"), QStringLiteral("Item Alternativo"), 22, {});
+    for (const char *c : {"DISPONIVEL", "PRECO_GARANTIA", "PRECO_A_VISTA"}) Formata(ds, QString::fromLatin1(c), {}, 0, kValor);
+    for (const char *c : {"PCT_DESCONTO", "PCT_DESCONTO_VENDA", "PRECO_ALTERNATIVO", "MVA", "PRECO_ACRESCIMO_PARTILHA"})
+      Formata(ds, QString::fromLatin1(c), {}, 0, kPct);
+  };
+  SetaConexao();
+}
+
+TdmGeralBD::~TdmGeralBD() {
+  LiberaComponentes();
+  if (udmGeralBD::dmGeralBD == this) udmGeralBD::dmGeralBD = nullptr;
+}
+
+void TdmGeralBD::SetaConexao() {
+  TdmGeralBDServer &s = InstalaServidor(std::make_unique<TdmGeralBDServer>(), Conexao().SQLConnection);
+  s.CriadmServer();
+  dtsspreparados = false;
+  Promocoes.clear();
+  Validades.clear();
+  sPbValorizacao.clear();
+  dPbPctPolitica1Gar = dPbPctPolitica2Gar = dPbPctPolitica3Gar = dPbPctPolitica4Gar = 0;
+  iPvItemEstoque = 0;
+  dPvDisponivel = 0;
+  dPvPrecoCusto = 0;
+  bPbUtilizaPoliticaItem = false;
+  iPbDepartamento = 0;
+}
+
+TdmGeralBDServer &TdmGeralBD::Servidor() const {
+  auto *s = static_cast<TdmGeralBDServer *>(ServidorAtual());
+  if (!s) throw data::DataError(QStringLiteral("Módulo servidor de peças não criado"));
+  return *s;
+}
+
+void TdmGeralBD::cdsPadraoBeforeOpen(data::ClientDataSet &DataSet) {
+  PreparaCampos();
+  TModuloCliente::cdsPadraoBeforeOpen(DataSet);
+}
+
+void TdmGeralBD::PreparaCampos() {
+  if (dtsspreparados || preparando_) return;
+  preparando_ = true;
+  struct Fim {
+    bool &b;
+    ~Fim() { b = false; }
+  } fim{preparando_};
+
+  CamposDoComando(cdsAlternativa,
+                  QStringLiteral("select PIA.EMPRESA, PIA.ITEM_ESTOQUE, PIA.ITEM_ESTOQUE_REFERENCIADO, "
+                                 "PIA.COD_REFERENCIA_MBB, PIE.ITEM_ESTOQUE_PUB, PIR.REVENDA, PIE.PRECO_PUBLICO_ATUAL "
+                                 "PRECO, PIE.PRECO_ALTERNATIVO from PEC_ITEM_ESTOQUE PIE join PEC_ITEM_ALTERNATIVO PIA on "
+                                 "PIA.EMPRESA = PIE.EMPRESA and PIA.ITEM_ESTOQUE_REFERENCIADO = PIE.ITEM_ESTOQUE left join "
+                                 "PEC_ITEM_REVENDA PIR on PIR.EMPRESA = PIA.EMPRESA and PIR.ITEM_ESTOQUE = "
+                                 "PIA.ITEM_ESTOQUE_REFERENCIADO where PIA.EMPRESA = 0 and PIA.ITEM_ESTOQUE = 0"));
+  CampoFloatCalculado(cdsAlternativa, QStringLiteral("DISPONIVEL"), QStringLiteral("###,###,##0.00"),
+                      QStringLiteral("Disponível"))
+      .OnGetText = [this](const data::Field &c, bool) { return cdsAlternativaDISPONIVELGetText(c); };
+
+  CamposDoComando(cdsSelPeca, udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.ITEM_ESTOQUE = -1")));
+  CampoFloatCalculado(cdsSelPeca, QStringLiteral("PRECO_REAL"), kValor, QStringLiteral("Preço Real"));
+  CampoFloatCalculado(cdsSelPeca, QStringLiteral("PRC_CUSTO"), kValor, QStringLiteral("Preço Custo")).OnGetText =
+      [](const data::Field &c, bool) { return cdsSelPecaPRC_CUSTOGetText(c); };
+  CampoFloatCalculado(cdsSelPeca, QStringLiteral("GIRO_IDEAL"), QStringLiteral("###,##0.00"), QStringLiteral("Giro"));
+  CampoFloatCalculado(cdsSelPeca, QStringLiteral("PRAZO_ENTREGA"), QStringLiteral("#####0"), QStringLiteral("Prazo"));
+  cdsSelPeca.AddCalculatedField(QStringLiteral("CL_ABC123"), data::FieldType::String, 2).DisplayLabel =
+      QStringLiteral("CL");
+  cdsSelPeca.FieldByName(QStringLiteral("DISPONIVEL")).OnGetText = [this](const data::Field &c, bool) {
+    return cdsSelPecaDISPONIVELGetText(c);
+  };
+  dtsspreparados = true;
+}
+
+QString TdmGeralBD::cdsRevendaDISPONIVELGetText(const data::Field &Sender) {
+  const auto &ds = Sender.DataSet();
+  return TextoDisponivel(Inteiro(ds, QStringLiteral("EMPRESA")), Inteiro(ds, QStringLiteral("REVENDA")),
+                         Inteiro(ds, QStringLiteral("ITEM_ESTOQUE")), QStringLiteral("BALCAO"), true);
+}
+
+QString TdmGeralBD::cdsAlternativaDISPONIVELGetText(const data::Field &Sender) {
+  const auto &ds = Sender.DataSet();
+  return TextoDisponivel(Inteiro(ds, QStringLiteral("EMPRESA")), Inteiro(ds, QStringLiteral("REVENDA")),
+                         Inteiro(ds, QStringLiteral("ITEM_ESTOQUE_REFERENCIADO")), QStringLiteral("BALCAO"), true);
+}
+
+QString TdmGeralBD::cdsKitConDISPONIVELGetText(const data::Field &Sender) {
+  const auto &ds = Sender.DataSet();
+  return TextoDisponivel(Inteiro(ds, QStringLiteral("PK_EMPRESA")), Aplicacao ? Aplicacao->Revenda() : 0,
+                         Inteiro(ds, QStringLiteral("IE_ITEM_ESTOQUE")), QStringLiteral("BALCAO"), true);
+}
+
+QString TdmGeralBD::cdsSelPecaDISPONIVELGetText(const data::Field &Sender) {
+  const int item = Inteiro(Sender.DataSet(), QStringLiteral("ITEM_ESTOQUE"));
+  if (item == iPvItemEstoque) {
+    iPvItemEstoque = 0;
+    return runtime::FormatFloat(kQtd, dPvDisponivel);
+  }
+  const int menu = Aplicacao ? Aplicacao->UltimoMenuChamado() : 0;
+  const bool oficina = menu == 70200 || menu == 70730 || menu == 70780;
+  return TextoDisponivel(Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0, item,
+                         oficina ? QStringLiteral("OFICINA") : QStringLiteral("BALCAO"), false);
+}
+
+QString TdmGeralBD::cdsSelPecaPRC_CUSTOGetText(const data::Field &Sender) {
+  const double v = Sender.Value().toDouble();
+  return v <= 0 ? QStringLiteral("0,00") : runtime::FormatFloat(kValor, v);
+}

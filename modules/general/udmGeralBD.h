@@ -1,0 +1,81 @@
+#pragma once
+// TdmGeralBD / TdmGeralBDServer: the parts lookup module pair (part selection, dealership stock,
+// alternative parts, kit components, availability texts). One client module per process
+// (udmGeralBD::dmGeralBD) owns its server module; the connection module and the application
+// context must outlive both. PreparaCampos builds the persistent fields once, at start-up.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "core/conexao/ModuloDados.h"
+
+class TdmGeralBDServer : public TModuloServidor {
+ public:
+  explicit TdmGeralBDServer(QObject *Owner = nullptr);
+
+  TSQLDataSet &sdsRevenda, &sdsDetPeca, &sdsAlternativa, &sdsSelPeca, &sdsKitCon;
+  TSQLDataSet &sdsMensagemRec, &sdsMensagemEnv, &sdsObjetivoDepartamento, &sdscustoRentabilidade,
+      &sdsCustoRentabilidadeLote, &sdsMensagemRec2, &sdsSelPeca2, &sdsItensPromo, &sdsAux;
+  TSQLDataSet &sdsConsultaLoc, &sdsConsultaLoc1;  // free statements of the server operations
+
+  void SetaConexao(TSQLConnection &Conexao) override;
+  void FechaSds(const QString &pNomeSds);  // the dataset must exist
+  void CriadmServer() {}
+};
+
+class TdmGeralBD : public TModuloCliente {
+ public:
+  explicit TdmGeralBD(QObject *Owner = nullptr);
+  ~TdmGeralBD() override;
+
+  data::ClientDataSet &cdsRevenda, &cdsDetPeca, &cdsAlternativa, &cdsSelPeca, &cdsKitCon;
+  data::ClientDataSet &cdsMensagemRec, &cdsMensagemEnv, &cdsObjetivoDepartamento, &cdscustoRentabilidade,
+      &cdsCustoRentabilidadeLote;
+  TSQLDataSetQuor &sdsMensagemRec2, &sdsSelPeca2, &sdsItensPromo, &sdsAux;
+  data::ClientDataSet cdsPrecoRegiao;  // in memory, no provider
+
+  bool dtsspreparados = false;
+  int iPvItemEstoque = 0;  // item whose availability the last row calculation left in dPvDisponivel
+  double dPvDisponivel = 0;
+  double dPvPrecoCusto = 0;
+  QStringList Promocoes;
+  QStringList Validades;
+  QString Origem;
+  QString sPbDeptoPromo, sPbValorizacao, sPbUFCLiente, sPbTipoTransacao;
+  double dPbPctPolitica1Gar = 0, dPbPctPolitica2Gar = 0, dPbPctPolitica3Gar = 0, dPbPctPolitica4Gar = 0;
+  bool bPbUtilizaPoliticaItem = false;
+  int iPbDepartamento = 0;
+  std::unique_ptr<data::ClientDataSet> cdsLcDelete;
+  int iPbIndicadorPresenca = 0;
+
+  void SetaConexao();
+  TdmGeralBDServer &Servidor() const;
+  // Creates the persistent and calculated fields of the lookup datasets; later calls do nothing.
+  void PreparaCampos();
+  void cdsPadraoBeforeOpen(data::ClientDataSet &DataSet);
+
+  // The displayed availability and cost texts.
+  QString cdsRevendaDISPONIVELGetText(const data::Field &Sender);
+  QString cdsAlternativaDISPONIVELGetText(const data::Field &Sender);
+  QString cdsKitConDISPONIVELGetText(const data::Field &Sender);
+  QString cdsSelPecaDISPONIVELGetText(const data::Field &Sender);
+  static QString cdsSelPecaPRC_CUSTOGetText(const data::Field &Sender);
+
+ private:
+  bool preparando_ = false;
+};
+
+namespace udmGeralBD {
+inline TdmGeralBD *dmGeralBD = nullptr;
+
+// The available quantity of an item (the stock posting subsystem's MovimentaItem with field
+// "DISPONIVEL" and quantity 0): company, dealership, item, option "BALCAO" or "OFICINA".
+// Until that subsystem installs it, availability texts are empty.
+using TDisponivel = std::function<double(int PEmpresa, int PRevenda, int Codigo_Interno, const QString &Opcao)>;
+inline TDisponivel Disponivel;
+
+// The part-selection statement: any text later sent to cdsSelPeca must give these columns.
+QString ComandoSelPeca(const QString &Condicao);
+}  // namespace udmGeralBD

@@ -1,0 +1,110 @@
+// The parts lookup and the users-and-groups module pairs on a fresh embedded database: the
+// fields prepared once at start-up, the part selection with its availability texts, and the
+// all-or-nothing grant of functions to a user.
+#include <gtest/gtest.h>
+
+#include "modules/general/udmGeral1.h"
+#include "modules/general/udmGeralBD.h"
+#include "tests/core/ConexaoFixture.h"
+
+namespace {
+
+class ModulosPecasUsuarios : public ConexaoBanco {
+ protected:
+  void TearDown() override {
+    udmGeralBD::Disponivel = nullptr;
+    ConexaoBanco::TearDown();
+  }
+  QVariant Funcoes(int usuario) {
+    return Le(QStringLiteral("select list(FUNCAO, ',') from (select FUNCAO from GER_FUNCAO_USUARIO where USUARIO = ") +
+              QString::number(usuario) + QStringLiteral(" order by FUNCAO)"));
+  }
+};
+
+}  // namespace
+
+TEST_F(ModulosPecasUsuarios, PreparaCamposUmaVezEOsModulosSeRegistram) {
+  TdmGeralBD bd;
+  TdmGeral1 usuarios;
+  EXPECT_EQ(udmGeralBD::dmGeralBD, &bd);
+  EXPECT_EQ(udmGeral1::dmGeral1, &usuarios);
+  EXPECT_FALSE(bd.dtsspreparados);
+  bd.PreparaCampos();
+  ASSERT_TRUE(bd.dtsspreparados);
+  const int campos = bd.cdsSelPeca.FieldCount();
+  EXPECT_EQ(campos, 60 + 5);  // the statement's columns and the calculated ones
+  EXPECT_EQ(bd.cdsAlternativa.FieldCount(), 9);
+  EXPECT_TRUE(bd.cdsSelPeca.FieldByName(QStringLiteral("PRECO_REAL")).IsCalculated());
+  bd.PreparaCampos();
+  EXPECT_EQ(bd.cdsSelPeca.FieldCount(), campos);
+  EXPECT_EQ(bd.cdsAlternativa.FieldCount(), 9);
+}
+
+TEST_F(ModulosPecasUsuarios, SelecaoDePecasComTextosDeDisponibilidade) {
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, "
+                         "DRT_MBB, PRECO_PUBLICO_ATUAL) values (1, 10, 'A-10', 'Filtro', 'S', 12.5)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE) "
+                         "values (1, 11, 'A-11', 'Filtro alternativo')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ALTERNATIVO (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_REFERENCIADO) values (1, 10, 11)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL) values (1, 2, 10, 3)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL) values (1, 2, 11, 1)"));
+  udmGeralBD::Disponivel = [](int e, int r, int item, const QString &opcao) {
+    EXPECT_EQ(e, 1);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(opcao, QStringLiteral("BALCAO"));
+    return item == 10 ? -2.0 : 1234.5;
+  };
+
+  TdmGeralBD bd;
+  bd.PreparaCampos();
+  bd.cdsSelPeca.SetCommandText(udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.EMPRESA = 1 order by PIE.ITEM_ESTOQUE")));
+  bd.cdsSelPeca.Open();
+  ASSERT_EQ(bd.cdsSelPeca.RecordCount(), 2);
+  EXPECT_EQ(bd.cdsSelPeca.FieldValues(QStringLiteral("DRT_MBB")).toString(), QStringLiteral("Sim"));
+  EXPECT_EQ(bd.cdsSelPeca.FieldValues(QStringLiteral("ITEM_PUB_REFERENCIADO")).toString(), QStringLiteral("A-11"));
+  EXPECT_EQ(bd.cdsSelPeca.FieldByName(QStringLiteral("ITEM_ESTOQUE_PUB")).DisplayLabel, QStringLiteral("Item Estoque"));
+  const data::Field &disp = bd.cdsSelPeca.FieldByName(QStringLiteral("DISPONIVEL"));
+  EXPECT_EQ(disp.DisplayText(), QStringLiteral("-2,000"));  // the selection shows short stock as it is
+  bd.iPvItemEstoque = 10;
+  bd.dPvDisponivel = 7;
+  EXPECT_EQ(disp.DisplayText(), QStringLiteral("7,000"));  // left by the row calculation, once
+  EXPECT_EQ(bd.iPvItemEstoque, 0);
+  EXPECT_EQ(TdmGeralBD::cdsSelPecaPRC_CUSTOGetText(bd.cdsSelPeca.FieldByName(QStringLiteral("PRC_CUSTO"))),
+            QStringLiteral("0,00"));
+
+  bd.cdsRevenda.Params().ParamByName(QStringLiteral("Empresa")).SetValue(1);
+  bd.cdsRevenda.Params().ParamByName(QStringLiteral("Item_Estoque")).SetValue(10);
+  bd.cdsRevenda.Open();
+  ASSERT_EQ(bd.cdsRevenda.RecordCount(), 1);
+  EXPECT_EQ(bd.cdsRevenda.FieldByName(QStringLiteral("DISPONIVEL")).DisplayText(), QStringLiteral("0,000"));
+
+  bd.cdsAlternativa.SetCommandText(
+      QStringLiteral("select PIA.EMPRESA, PIA.ITEM_ESTOQUE, PIA.ITEM_ESTOQUE_REFERENCIADO, PIA.COD_REFERENCIA_MBB, "
+                     "PIE.ITEM_ESTOQUE_PUB, PIR.REVENDA, PIE.PRECO_PUBLICO_ATUAL PRECO, PIE.PRECO_ALTERNATIVO from "
+                     "PEC_ITEM_ALTERNATIVO PIA join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = PIA.EMPRESA and "
+                     "PIE.ITEM_ESTOQUE = PIA.ITEM_ESTOQUE_REFERENCIADO left join PEC_ITEM_REVENDA PIR on PIR.EMPRESA "
+                     "= PIA.EMPRESA and PIR.ITEM_ESTOQUE = PIA.ITEM_ESTOQUE_REFERENCIADO where PIA.ITEM_ESTOQUE = 10"));
+  bd.cdsAlternativa.Open();
+  ASSERT_EQ(bd.cdsAlternativa.RecordCount(), 1);
+  EXPECT_EQ(bd.cdsAlternativa.FieldByName(QStringLiteral("DISPONIVEL")).DisplayText(), QStringLiteral("1.234,500"));
+}
+
+TEST_F(ModulosPecasUsuarios, GravaFuncaoUsuarioTudoOuNada) {
+  TdmGeral1 usuarios;
+  EXPECT_EQ(usuarios.GravaFuncaoUsuario(QStringLiteral("3, 1 \"2\""), 5), QString());
+  EXPECT_EQ(Funcoes(5).toString(), QStringLiteral("1,2,3"));
+  for (const char *ruim : {"4,x", "4,1) or (1=1", "4,2.5"}) {
+    EXPECT_FALSE(usuarios.GravaFuncaoUsuario(QString::fromLatin1(ruim), 5).isEmpty()) << ruim;
+    EXPECT_EQ(Funcoes(5).toString(), QStringLiteral("1,2,3")) << ruim;
+  }
+  EXPECT_FALSE(usuarios.GravaFuncaoUsuario(QStringLiteral("4,4"), 5).isEmpty());  // duplicate key
+  EXPECT_EQ(Funcoes(5).toString(), QStringLiteral("1,2,3"));
+  EXPECT_EQ(usuarios.GravaFuncaoUsuario(QString(), 5), QString());
+  EXPECT_TRUE(Funcoes(5).isNull());
+}
+
+TEST(BuscaSituacaoItauTraduzida, TabelaEOutrosTextosInalterados) {
+  EXPECT_EQ(TdmGeral1::BuscaSituacaoItauTraduzida(QStringLiteral("PRE_APPROVED")), QStringLiteral("Pré aprovada"));
+  EXPECT_EQ(TdmGeral1::BuscaSituacaoItauTraduzida(QStringLiteral("CAN_APPROVE")), QStringLiteral("Enviar avalista"));
+  EXPECT_EQ(TdmGeral1::BuscaSituacaoItauTraduzida(QStringLiteral("approved")), QStringLiteral("approved"));
+}
