@@ -92,7 +92,8 @@ QString TdmGeral1Server::GravaFuncaoUsuario(const QString &pLista, int pUsuario)
     if (!ok) return QStringLiteral("Função inválida: \"") + item + QStringLiteral("\"");
     funcoes.push_back(f);
   }
-  data::Connection &con = Conexao().SQLConnection;
+  if (!Conexao()) return QStringLiteral("Módulo servidor de usuários sem conexão");
+  data::Connection &con = *Conexao();
   const bool propria = !con.InTransaction();
   try {
     if (propria) con.StartTransaction();
