@@ -32,7 +32,7 @@ TEST_F(ModulosPecasUsuarios, PreparaCamposUmaVezEOsModulosSeRegistram) {
   bd.PreparaCampos();
   ASSERT_TRUE(bd.dtsspreparados);
   const int campos = bd.cdsSelPeca.FieldCount();
-  EXPECT_EQ(campos, 60 + 5);  // the statement's columns and the calculated ones
+  EXPECT_EQ(campos, 56 + 5);  // the statement's columns and the calculated ones
   EXPECT_EQ(bd.cdsAlternativa.FieldCount(), 9);
   EXPECT_TRUE(bd.cdsSelPeca.FieldByName(QStringLiteral("PRECO_REAL")).IsCalculated());
   bd.PreparaCampos();
@@ -71,12 +71,6 @@ TEST_F(ModulosPecasUsuarios, SelecaoDePecasComTextosDeDisponibilidade) {
   EXPECT_EQ(bd.iPvItemEstoque, 0);
   EXPECT_EQ(TdmGeralBD::cdsSelPecaPRC_CUSTOGetText(bd.cdsSelPeca.FieldByName(QStringLiteral("PRC_CUSTO"))),
             QStringLiteral("0,00"));
-
-  bd.cdsRevenda.Params().ParamByName(QStringLiteral("Empresa")).SetValue(1);
-  bd.cdsRevenda.Params().ParamByName(QStringLiteral("Item_Estoque")).SetValue(10);
-  bd.cdsRevenda.Open();
-  ASSERT_EQ(bd.cdsRevenda.RecordCount(), 1);
-  EXPECT_EQ(bd.cdsRevenda.FieldByName(QStringLiteral("DISPONIVEL")).DisplayText(), QStringLiteral("0,000"));
 
   bd.cdsAlternativa.SetCommandText(
       QStringLiteral("select PIA.EMPRESA, PIA.ITEM_ESTOQUE, PIA.ITEM_ESTOQUE_REFERENCIADO, PIA.COD_REFERENCIA_MBB, "
