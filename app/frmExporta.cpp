@@ -1,0 +1,423 @@
+#include "app/frmExporta.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/zynutils/Textos.h"
+#include "components/datepicker/DatePicker.h"
+#include "components/grid/cxDBGridZyn.h"
+#include "components/selregistro/SelRegistro.h"
+#include "core/Aplicacao.h"
+#include "core/conexao/udmConexao.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeral.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/DateTime.h"
+
+namespace {
+
+[[noreturn]] void Para() { throw dialogs::SilentAbort(); }
+
+// Header keys with the longest value each keeps.
+struct ChaveCabecalho {
+  const char *chave;
+  QString TfrmExporta::*campo;
+  int tamanho;
+};
+const ChaveCabecalho kChaves[] = {
+    {"[ALIAS_EMP_REV]", &TfrmExporta::sPvAliasEmpRev, 20},
+    {"[USA_DATA]", &TfrmExporta::sPvUsaData, 1},
+    {"[ALIAS_DATA]", &TfrmExporta::sPvAliasData, 30},
+};
+
+// A CSV value: in double quotes, inner quotes doubled.
+QString Aspas(const QString &v) {
+  QString r = v;
+  r.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + r + QLatin1Char('"');
+}
+
+}  // namespace
+
+namespace frmExporta {
+
+void ExportaCSV(data::ClientDataSet &DataSet, const QStringList &Campos, const QString &Arquivo) {
+  QList<int> indices;
+  QStringList linha;
+  for (int i = 0; i < DataSet.FieldCount(); ++i)
+    if (Campos.contains(DataSet.Fields(i).FieldName(), Qt::CaseInsensitive)) {
+      indices << i;
+      linha << Aspas(DataSet.Fields(i).FieldName());
+    }
+  QSaveFile f(Arquivo);
+  if (!f.open(QIODevice::WriteOnly))
+    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(Arquivo));
+  QByteArray buf = linha.join(QLatin1Char(';')).toUtf8() + "\r\n";
+  const int n = DataSet.RecordCount();
+  for (int r = 0; r < n; ++r) {
+    linha.clear();
+    for (int i : indices) linha << Aspas(DataSet.DisplayTextAt(r, i));
+    buf += linha.join(QLatin1Char(';')).toUtf8() + "\r\n";
+    if (buf.size() > (1 << 20)) {
+      f.write(buf);
+      buf.clear();
+    }
+  }
+  f.write(buf);
+  if (!f.commit())
+    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(Arquivo));
+}
+
+}  // namespace frmExporta
+
+TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Qelvadi"));
+  resize(388, 243);
+  pgcGeral = new QTabWidget(this);
+  auto *raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->addWidget(pgcGeral);
+
+  tstArquivo = new QWidget;
+  auto *la = new QVBoxLayout(tstArquivo);
+  la->addWidget(new QLabel(QStringLiteral("Arquivo (.sql)")));
+  auto *lArq = new QHBoxLayout;
+  edtArquivo = new QLineEdit;
+  edtArquivo->setReadOnly(true);
+  edtArquivo->setToolTip(QStringLiteral("Arquivo texto"));
+  btnExplora = new QPushButton(QStringLiteral("..."));
+  lArq->addWidget(edtArquivo);
+  lArq->addWidget(btnExplora);
+  la->addLayout(lArq);
+  auto *gbxEmp = new QGroupBox(QStringLiteral("Empresa/Revenda"));
+  auto *lEmp = new QHBoxLayout(gbxEmp);
+  edtEmpresaRevenda = new QLineEdit;
+  edtEmpresaRevenda->setEnabled(false);
+  btnSelEmpresaRevenda = new QToolButton;
+  btnSelEmpresaRevenda->setText(QStringLiteral("..."));
+  btnSelEmpresaRevenda->setToolTip(QStringLiteral("Selecionar Revenda"));
+  lEmp->addWidget(edtEmpresaRevenda);
+  lEmp->addWidget(btnSelEmpresaRevenda);
+  la->addWidget(gbxEmp);
+  gbxData = new QGroupBox;
+  auto *lData = new QHBoxLayout(gbxData);
+  dtpDataIni = new DatePicker::TDatePicker;
+  dtpDataFim = new DatePicker::TDatePicker;
+  lData->addWidget(new QLabel(QStringLiteral("De:")));
+  lData->addWidget(dtpDataIni);
+  lData->addWidget(new QLabel(QStringLiteral("até:")));
+  lData->addWidget(dtpDataFim);
+  gbxData->hide();
+  la->addWidget(gbxData);
+  auto *lBot = new QHBoxLayout;
+  btnExecutar = new QPushButton(QStringLiteral("&Executar"));
+  btnFechar = new QPushButton(QStringLiteral("&Fechar"));
+  btnInformacao = new QPushButton(QStringLiteral("?"));
+  btnInformacao->setToolTip(QStringLiteral("Ajuda"));
+  lBot->addWidget(btnInformacao);
+  lBot->addStretch();
+  lBot->addWidget(btnExecutar);
+  lBot->addWidget(btnFechar);
+  la->addStretch();
+  la->addLayout(lBot);
+  pgcGeral->addTab(tstArquivo, QStringLiteral("Seleção do Arquivo"));
+
+  tstResultado = new QWidget;
+  auto *lr = new QVBoxLayout(tstResultado);
+  cxdbgrdResultado = new cxDBGridZyn::TcxDBGridZyn;
+  cxdbgrdResultado->NomeView = QStringLiteral("gdrResultado");
+  lr->addWidget(cxdbgrdResultado);
+  auto *lRodape = new QHBoxLayout;
+  btnExportar = new QPushButton(QStringLiteral("&Exportar CSV"));
+  lRodape->addStretch();
+  lRodape->addWidget(btnExportar);
+  lr->addLayout(lRodape);
+  pgcGeral->addTab(tstResultado, QStringLiteral("Resultado"));
+
+  SelecionaRegistros = new SelRegistro::TSelRegistro(this);
+  SelecionaRegistros->Caption = QStringLiteral("Selecione um Registro");
+  SelecionaRegistros->MultiplaEscolha = true;
+  SelecionaRegistros->ChaveTipoString = false;
+  SelecionaRegistros->Tecnologia = QStringLiteral("CLIENTSERVER");
+
+  AbreArquivo = [this](const QString &pasta, QString &arquivo) {
+    const QString r = QFileDialog::getOpenFileName(this, {}, pasta, QStringLiteral("Arquivos SQL (*.sql)"));
+    if (r.isEmpty()) return false;
+    arquivo = r;
+    return true;
+  };
+  SalvaArquivo = [this](const QString &proposto, QString &arquivo) {
+    QFileDialog d(this, {}, proposto, QStringLiteral("Arquivos CSV (*.csv)"));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix(QStringLiteral("csv"));
+    d.selectFile(proposto);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+    arquivo = d.selectedFiles().first();
+    return true;
+  };
+
+  auto liga = [this](auto *botao, void (TfrmExporta::*acao)()) {
+    connect(botao, &QAbstractButton::clicked, this, [this, acao] { dialogs::guarded([&] { (this->*acao)(); }); });
+  };
+  liga(btnExplora, &TfrmExporta::btnExploraClick);
+  liga(btnSelEmpresaRevenda, &TfrmExporta::btnSelEmpresaRevendaClick);
+  liga(btnExecutar, &TfrmExporta::btnExecutarClick);
+  liga(btnExportar, &TfrmExporta::btnExportarClick);
+  liga(btnInformacao, &TfrmExporta::btnInformacaoClick);
+  connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
+  connect(pgcGeral, &QTabWidget::currentChanged, this, [this] { pgcGeralChange(); });
+
+  FormCreate(DonoModulos ? DonoModulos : this);
+}
+
+TfrmExporta::~TfrmExporta() {
+  // The grid goes before the dataset it shows; the modules the form owns go after its widgets.
+  if (cxdbgrdResultado) cxdbgrdResultado->SetDataSet(nullptr);
+  // The general modules lean on the connection module and the context: they go first.
+  for (auto it = modulos_.rbegin(); it != modulos_.rend(); ++it) {
+    if (it->data() && it->data() == UAplicacao::Aplicacao) UAplicacao::Aplicacao = nullptr;
+    delete it->data();
+  }
+}
+
+void TfrmExporta::FormCreate(QObject *Dono) {
+  Empresa = 1;
+  Revenda = 1;
+  auto *dm = new TdmConexao(Dono);
+  udmConexao::dmConexao = dm;
+  auto *apl = new TAplicacao(Dono);
+  UAplicacao::Aplicacao = apl;
+  modulos_ = {dm, apl};
+  if (!apl->AbriArqIni() || !apl->AbriArqDat() || !apl->VersaoOk()) return;
+  try {
+    dm->AtribuiConexao();
+  } catch (const std::exception &) {
+    dialogs::current().error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
+    terminar_ = true;
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return;
+  }
+  modulos_.push_back(new TdmGeral(Dono));
+  modulos_.push_back(new TdmFuncoesGerais(Dono));
+  if (!udmGeral::dmGeral->ConexaoOK()) {
+    terminar_ = true;
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return;
+  }
+  conectado_ = true;
+}
+
+void TfrmExporta::showEvent(QShowEvent *e) {
+  QWidget::showEvent(e);
+  FormShow();
+}
+
+void TfrmExporta::FormShow() {
+  pgcGeral->setCurrentWidget(tstArquivo);
+  QApplication::restoreOverrideCursor();
+  if (UAplicacao::Aplicacao) {
+    UAplicacao::Aplicacao->SetEmpresa(1);
+    UAplicacao::Aplicacao->SetRevenda(1);
+  }
+  sPvAliasEmpRev.clear();
+  sPvAliasData.clear();
+  sPvUsaData = QStringLiteral("N");
+  gbxData->hide();
+}
+
+bool TfrmExporta::SemModulos() {
+  if (conectado_ && udmGeral::dmGeral && udmFuncoesGerais::dmFuncoesGerais) return false;
+  dialogs::current().error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
+  return true;
+}
+
+void TfrmExporta::btnExploraClick() {
+  if (SemModulos()) return;
+  auto &cds = udmGeral::dmGeral->cdsAux;
+  cxdbgrdResultado->SetDataSet(nullptr);
+  cds.Close();
+  cds.SetCommandText(QStringLiteral("select DIR_ARQUIVOS from GER_REVENDA  where EMPRESA = ") + QString::number(Empresa) +
+                     QStringLiteral("   and REVENDA = ") + QString::number(Revenda));
+  QString pasta;
+  try {
+    udmConexao::dmConexao->AbreSomenteLeitura(cds);
+    if (!cds.IsEmpty()) pasta = cds.FieldByName(QStringLiteral("DIR_ARQUIVOS")).AsString();
+  } catch (const std::exception &) {
+  }
+  cds.Close();
+
+  QString escolhido;
+  if (AbreArquivo && AbreArquivo(pasta, escolhido)) edtArquivo->setText(escolhido);
+  sPvNomeArq = edtArquivo->text();
+  if (sPvNomeArq.isEmpty()) {
+    dialogs::current().error(QStringLiteral("[Erro 2201] Necessário Informar Nome do Arquivo."));
+    Para();
+  }
+  QFile f(sPvNomeArq);
+  if (!QFileInfo(sPvNomeArq).isFile() || !f.open(QIODevice::ReadOnly)) {
+    dialogs::current().error(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq));
+    Para();
+  }
+  if (!Arquivo) Arquivo = std::make_unique<QStringList>();
+  QString texto = QString::fromUtf8(f.readAll());
+  if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
+  *Arquivo = texto.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  if (!Arquivo->isEmpty() && Arquivo->last().isEmpty() && texto.endsWith(QLatin1Char('\n'))) Arquivo->removeLast();
+
+  for (const QString &linha : *Arquivo) {
+    const QString m = ZynUtils::MaiusculasComAcento(linha);
+    if (m.contains(QStringLiteral("UPDATE")) || m.contains(QStringLiteral("DELETE")) || m.contains(QStringLiteral("INSERT"))) {
+      dialogs::current().error(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+      QApplication::restoreOverrideCursor();
+      edtArquivo->clear();
+      Para();
+    }
+  }
+
+  for (int i = 0; i < Arquivo->size(); ++i) {
+    sPvLinha = Arquivo->at(i);
+    if (!sPvLinha.startsWith(QLatin1Char('['))) {
+      iPvLinhaComando = i;
+      break;
+    }
+    const int igual = sPvLinha.indexOf(QLatin1Char('='));
+    for (const ChaveCabecalho &c : kChaves)
+      if (sPvLinha.contains(QLatin1String(c.chave))) this->*c.campo = sPvLinha.mid(igual + 1, c.tamanho);
+  }
+
+  if (sPvUsaData == QStringLiteral("S")) {
+    gbxData->setTitle(QStringLiteral("Período de Datas:") + sPvAliasData);
+    gbxData->show();
+  } else {
+    gbxData->hide();
+  }
+}
+
+void TfrmExporta::btnSelEmpresaRevendaClick() {
+  if (SemModulos()) return;
+  auto &s = *SelecionaRegistros;
+  s.Connection = &udmConexao::dmConexao->SQLConnection;
+  s.SetCampoChave(QStringLiteral("Empresa;Revenda"));
+  s.ChaveTipoString = false;
+  s.SeparadorCampos = QStringLiteral(".");
+  s.SeparadorRegistros = QStringLiteral(", ");
+  s.Columns.Clear();
+  s.Columns.Add(QStringLiteral("Empresa"), 6);
+  s.Columns.Add(QStringLiteral("Revenda"), 10);
+  s.Columns.Add(QStringLiteral("Razão Social"), 40);
+  s.CommandText = QStringLiteral(" select EMPRESA, REVENDA, NOME_FANTASIA    from GER_REVENDA   where EMPRESA > 0");
+  s.Indice = 0;
+  s.MultiplaEscolha = true;
+  s.Selecionados = edtEmpresaRevenda->text();
+  if (s.Execute(true)) edtEmpresaRevenda->setText(s.Selecionados);
+}
+
+void TfrmExporta::btnExecutarClick() {
+  if (SemModulos()) return;
+  QString faltam;
+  if (edtArquivo->text().isEmpty()) faltam += QStringLiteral("Arquivo (.sql),");
+  if (edtEmpresaRevenda->text().isEmpty()) faltam += QStringLiteral("Empresa/Revenda,");
+  if (sPvUsaData == QStringLiteral("S") && (dtpDataIni->Date() == 0 || dtpDataFim->Date() == 0))
+    faltam += QStringLiteral("Período de Datas,");
+  faltam = ZynUtils::RetiraVirgulaInicioFim(faltam);
+  if (!faltam.isEmpty()) {
+    dialogs::current().error(QStringLiteral("[Erro 2385] É necessário preencher o(s) campo(s) [%1].").arg(faltam));
+    Para();
+  }
+  if (sPvUsaData == QStringLiteral("S") && dtpDataIni->Date() > dtpDataFim->Date()) {
+    dialogs::current().information(QStringLiteral("Data final inferior à data inicial informada."));
+    Para();
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Cursor {
+    ~Cursor() { QApplication::restoreOverrideCursor(); }
+  } cursor;
+
+  QString sql;
+  const QStringList linhas = Arquivo ? *Arquivo : QStringList();
+  for (int i = iPvLinhaComando; i < linhas.size(); ++i) sql += linhas.at(i) + QStringLiteral("\r\n");
+
+  auto &cds = udmGeral::dmGeral->cdsAux;
+  cxdbgrdResultado->SetDataSet(nullptr);
+  cds.Close();
+  try {
+    const QString condicao = udmFuncoesGerais::dmFuncoesGerais->SQLEmpresaRevenda(
+        edtEmpresaRevenda->text(), sPvAliasEmpRev + QStringLiteral(".EMPRESA"), sPvAliasEmpRev + QStringLiteral(".REVENDA"),
+        0, QStringLiteral(","));
+    sql.replace(QStringLiteral("#EMPRESA/REVENDA"), condicao, Qt::CaseInsensitive);
+    sql.replace(QStringLiteral("#DATA_INI"), runtime::DateToStr(dtpDataIni->Date()), Qt::CaseInsensitive);
+    sql.replace(QStringLiteral("#DATA_FIM"), runtime::DateToStr(dtpDataFim->Date()), Qt::CaseInsensitive);
+    cds.SetCommandText(sql);
+    // The statement comes from a file outside the program: a read-only transaction keeps it
+    // from writing, whatever words the refusal above let through.
+    udmConexao::dmConexao->AbreSomenteLeitura(cds);
+  } catch (const std::exception &) {
+    dialogs::current().error(QStringLiteral("Erro ao executar o comando sql!"));
+    return;
+  }
+  MontaColunasResultado();
+  tstResultado->setVisible(true);
+  pgcGeral->setCurrentWidget(tstResultado);
+}
+
+void TfrmExporta::MontaColunasResultado() {
+  auto &cds = udmGeral::dmGeral->cdsAux;
+  std::vector<TModeloDataSet::Coluna> colunas;
+  for (int i = 0; i < cds.FieldCount(); ++i) colunas.push_back({cds.Fields(i).FieldName(), cds.Fields(i).FieldName(), true});
+  cxdbgrdResultado->SetColunas(std::move(colunas));
+  cxdbgrdResultado->SetDataSet(&cds);
+  if (UAplicacao::Aplicacao) cxdbgrdResultado->Usuario = UAplicacao::Aplicacao->Usuario();
+  cxdbgrdResultado->SQLConnection = &udmConexao::dmConexao->SQLConnection;
+  cxdbgrdResultado->AjustaTamanhoConteudo();
+}
+
+void TfrmExporta::pgcGeralChange() {
+  if (pgcGeral->currentWidget() == tstArquivo) resize(404, 282);
+}
+
+void TfrmExporta::btnExportarClick() {
+  if (SemModulos()) return;
+  auto &cds = udmGeral::dmGeral->cdsAux;
+  if (!cds.Active() || cds.IsEmpty()) {
+    dialogs::current().information(QStringLiteral("Nenhum dado encontrado para exportação."));
+    return;
+  }
+  cds.DisableControls();
+  try {
+    const QString proposto =
+        QStringLiteral("Selecao_Dados_%1.csv").arg(runtime::FormatDateTime(QStringLiteral("ddmmyyyy_hhnn"), runtime::Now()));
+    QString arquivo;
+    if (SalvaArquivo && SalvaArquivo(proposto, arquivo)) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      struct Cursor {
+        ~Cursor() { QApplication::restoreOverrideCursor(); }
+      } cursor;
+      frmExporta::ExportaCSV(cds, cds.FieldNames(), arquivo);
+    }
+  } catch (const std::exception &e) {
+    cds.EnableControls();
+    dialogs::current().error(QStringLiteral("Erro ao exportar CSV:\r\n") + QString::fromUtf8(e.what()));
+    return;
+  }
+  cds.EnableControls();
+}
+
+void TfrmExporta::btnInformacaoClick() {
+  dialogs::current().information(
+      QStringLiteral("O programa executa uma consulta a partir de um arquivo .sql e mostra na grade de resultado o retorno "
+                     "obtido, permitindo ao usuário imprimi-lo e/ou exportá-lo para o Excel."));
+}

@@ -1,0 +1,89 @@
+#pragma once
+// TfrmExporta: the tool's main window. Its creation brings up the framework (context, connection,
+// general modules, owned by DonoModulos: the application object in the program, the form itself
+// when none is given), then runs a user's query file for chosen dealerships and dates, shows the
+// rows and exports them to CSV. Controls are public so a driver can act as the user would.
+
+#include <QString>
+#include <QStringList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QGroupBox;
+class QTabWidget;
+class QLabel;
+
+namespace DatePicker {
+class TDatePicker;
+}
+namespace cxDBGridZyn {
+class TcxDBGridZyn;
+}
+namespace SelRegistro {
+class TSelRegistro;
+}
+namespace data {
+class ClientDataSet;
+}
+
+class TfrmExporta : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfrmExporta(QObject *DonoModulos = nullptr, QWidget *parent = nullptr);
+  ~TfrmExporta() override;
+
+  // Start-up; false when the application was asked to end (no connection).
+  bool Conectado() const { return conectado_; }
+  bool Terminar() const { return terminar_; }
+
+  void FormShow();
+  void btnExploraClick();
+  void btnSelEmpresaRevendaClick();
+  void btnExecutarClick();
+  void pgcGeralChange();
+  void btnExportarClick();
+  void btnInformacaoClick();
+
+  // The file dialogs; a driver or test replaces them. Each returns false when the user cancels.
+  std::function<bool(const QString &PastaInicial, QString &Arquivo)> AbreArquivo;
+  std::function<bool(const QString &NomeProposto, QString &Arquivo)> SalvaArquivo;
+
+  QString sPvNomeArq, sPvLinha, sPvAliasEmpRev, sPvUsaData = QStringLiteral("N"), sPvAliasData;
+  int iPvLinhaComando = 0;
+  std::unique_ptr<QStringList> Arquivo;
+  int Empresa = 1, Revenda = 1;
+
+  QTabWidget *pgcGeral = nullptr;
+  QWidget *tstArquivo = nullptr, *tstResultado = nullptr;
+  QLineEdit *edtArquivo = nullptr, *edtEmpresaRevenda = nullptr;
+  QPushButton *btnExplora = nullptr, *btnExecutar = nullptr, *btnFechar = nullptr, *btnInformacao = nullptr,
+              *btnExportar = nullptr;
+  QToolButton *btnSelEmpresaRevenda = nullptr;
+  QGroupBox *gbxData = nullptr;
+  DatePicker::TDatePicker *dtpDataIni = nullptr, *dtpDataFim = nullptr;
+  cxDBGridZyn::TcxDBGridZyn *cxdbgrdResultado = nullptr;
+  SelRegistro::TSelRegistro *SelecionaRegistros = nullptr;
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+
+ private:
+  void FormCreate(QObject *Dono);
+  void MontaColunasResultado();
+  bool SemModulos();  // true (with a message) when start-up left no general module
+  bool conectado_ = false, terminar_ = false;
+  std::vector<QPointer<QObject>> modulos_;  // in creation order; freed in reverse
+};
+
+namespace frmExporta {
+// Writes every record of the dataset's listed fields to Arquivo: a caption line, then one line
+// per record, every value in double quotes (inner quotes doubled), ";" between values. The file
+// is written beside the target and renamed over it, so a failure leaves no half file.
+void ExportaCSV(data::ClientDataSet &DataSet, const QStringList &Campos, const QString &Arquivo);
+}  // namespace frmExporta

@@ -1,0 +1,214 @@
+// The main form end to end on a fresh embedded database: start-up from veltra.ini and
+// conexao.dat, the query file's header rules and refusal, the required fields, the placeholders,
+// the read-only run, the result and the CSV.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/frmExporta.h"
+#include "components/datepicker/DatePicker.h"
+#include "core/config/Instalacao.h"
+#include "modules/general/udmGeral.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+
+namespace {
+
+class Exporta : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA) values (1, 1, 'Matriz')"));
+    c->ExecuteDirect(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA) values (1, 2, 'Filial')"));
+    c->ExecuteDirect(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA) values (2, 1, 'Outra')"));
+    c->ExecuteDirect(QStringLiteral(
+        "create table MOV_TESTE (EMPRESA integer, REVENDA integer, DTA_MOVIMENTO date, DESCRICAO varchar(40))"));
+    c.reset();
+    c = db.OpenAnother();
+    c->ExecuteDirect(QStringLiteral("insert into MOV_TESTE values (1, 1, '2026-01-10', 'Pneu \"aro\" 15')"));
+    c->ExecuteDirect(QStringLiteral("insert into MOV_TESTE values (1, 2, '2026-02-10', 'Óleo; 5W30')"));
+    c->ExecuteDirect(QStringLiteral("insert into MOV_TESTE values (2, 1, '2026-02-11', 'Outra empresa')"));
+    c.reset();
+    Grava(dir.path() + "/veltra.ini", dir.path().toUtf8() + "\r\n");
+    Grava(dir.path() + "/conexao.dat", "[BANCODADOS]=INTERBASE\r\n[DATABASE]=" + db.Path().toUtf8() + "\r\n");
+    Configuracao::DefineDiretorioExecutavel(dir.path());
+    form = std::make_unique<TfrmExporta>();
+    ASSERT_TRUE(form->Conectado());
+    form->FormShow();
+    form->SalvaArquivo = [this](const QString &proposto, QString &arquivo) {
+      proposto_ = proposto;
+      arquivo = csv();
+      return true;
+    };
+  }
+  void TearDown() override {
+    form.reset();
+    Configuracao::DefineDiretorioExecutavel({});
+  }
+  static void Grava(const QString &nome, const QByteArray &conteudo) {
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+  }
+  // Writes the query file and chooses it through the form.
+  void Escolhe(const QByteArray &conteudo) {
+    const QString nome = dir.path() + "/consulta.sql";
+    Grava(nome, conteudo);
+    form->AbreArquivo = [nome](const QString &, QString &arquivo) {
+      arquivo = nome;
+      return true;
+    };
+    dialogs::guarded([&] { form->btnExploraClick(); });
+  }
+  void Executa() { dialogs::guarded([&] { form->btnExecutarClick(); }); }
+  QString csv() const { return dir.path() + "/saida.csv"; }
+  QString LeCSV() const {
+    QFile f(csv());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  data::ClientDataSet &cds() { return udmGeral::dmGeral->cdsAux; }
+
+  testsupport::TestDatabase db;
+  QTemporaryDir dir;
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo{dlg};
+  std::unique_ptr<TfrmExporta> form;
+  QString proposto_;
+};
+
+TEST_F(Exporta, CabecalhoValoresSemAparoEComprimentoMaximo) {
+  Escolhe("[ALIAS_EMP_REV]=M -- comentario longo demais\r\n[USA_DATA]= S\r\n[ALIAS_DATA]=(movimento)\r\n"
+          "select 1 from RDB$DATABASE\r\n");
+  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_EQ(form->sPvAliasEmpRev, "M -- comentario long");
+  EXPECT_EQ(form->sPvUsaData, " ");
+  EXPECT_EQ(form->sPvAliasData, "(movimento)");
+  EXPECT_EQ(form->iPvLinhaComando, 3);
+  EXPECT_TRUE(form->gbxData->isHidden());
+
+  Escolhe("[USA_DATA]=s\r\nselect 1 from RDB$DATABASE\r\n");
+  EXPECT_EQ(form->sPvUsaData, "s");
+  EXPECT_TRUE(form->gbxData->isHidden()) << "only an upper-case S asks for dates";
+  EXPECT_EQ(form->sPvAliasData, "(movimento)") << "a missing header keeps the earlier value";
+
+  Escolhe("[USA_DATA]=S\r\n[ALIAS_DATA]=Emissão\r\nselect 1 from RDB$DATABASE\r\n");
+  EXPECT_FALSE(form->gbxData->isHidden());
+  EXPECT_EQ(form->gbxData->title(), QString::fromUtf8("Período de Datas:Emissão"));
+
+  Escolhe("select 1 from RDB$DATABASE\r\n");
+  EXPECT_EQ(form->sPvUsaData, "S") << "no header: the earlier value stays";
+  EXPECT_EQ(form->iPvLinhaComando, 0);
+}
+
+TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
+  for (const char *conteudo : {"select DT_UPDATE from X\r\n", "-- linhas deleted\r\nselect 1 from RDB$DATABASE\r\n",
+                               "[ALIAS_DATA]=insert\r\nselect 1 from RDB$DATABASE\r\n",
+                               "select 1 from RDB$DATABASE -- \xc3\xbaltima update\r\n"}) {
+    dlg.clear();
+    form->edtArquivo->setText("x");
+    Escolhe(conteudo);
+    ASSERT_EQ(dlg.shown().size(), 1) << conteudo;
+    EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+    EXPECT_TRUE(form->edtArquivo->text().isEmpty());
+  }
+
+  dlg.clear();
+  form->AbreArquivo = [](const QString &, QString &) { return false; };
+  dialogs::guarded([&] { form->btnExploraClick(); });
+  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2201] Necessário Informar Nome do Arquivo."));
+
+  const QString nome = dir.path() + "/nao_existe.sql";
+  form->AbreArquivo = [nome](const QString &, QString &a) {
+    a = nome;
+    return true;
+  };
+  dialogs::guarded([&] { form->btnExploraClick(); });
+  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
+}
+
+TEST_F(Exporta, CamposObrigatoriosEOrdemDasDatas) {
+  Executa();
+  EXPECT_EQ(dlg.last().text,
+            QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql),Empresa/Revenda]."));
+  Escolhe("[USA_DATA]=S\r\nselect 1 from RDB$DATABASE\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  form->dtpDataIni->SetText("10/02/2026");
+  Executa();
+  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Período de Datas]."));
+  form->dtpDataFim->SetText("09/02/2026");
+  Executa();
+  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Information);
+  EXPECT_EQ(dlg.last().text, QString::fromUtf8("Data final inferior à data inicial informada."));
+  EXPECT_FALSE(cds().Active());
+}
+
+TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
+  Escolhe("[ALIAS_EMP_REV]=M\r\n[USA_DATA]=S\r\n"
+          "select M.EMPRESA, M.REVENDA, M.DTA_MOVIMENTO, M.DESCRICAO, count(*) from MOV_TESTE M\r\n"
+          " where (#empresa/revenda)\r\n and M.DTA_MOVIMENTO between cast(replace('#Data_Ini', '/', '.') as date)\r\n"
+          "   and cast(replace('#DATA_FIM', '/', '.') as date)\r\n"
+          " group by 1, 2, 3, 4 order by 1, 2\r\n");
+  form->edtEmpresaRevenda->setText("1.1, 1.2");
+  form->dtpDataIni->SetText("01/01/2026");
+  form->dtpDataFim->SetText("28/02/2026");
+  Executa();
+  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_EQ(cds().RecordCount(), 2);
+  EXPECT_TRUE(cds().CommandText().contains("(M.EMPRESA =  1 and M.REVENDA = 2)")) << "the list's blank stays";
+  EXPECT_EQ(form->pgcGeral->currentWidget(), form->tstResultado);
+
+  dialogs::guarded([&] { form->btnExportarClick(); });
+  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_TRUE(proposto_.startsWith("Selecao_Dados_") && proposto_.endsWith(".csv") && proposto_.size() == 31)
+      << proposto_.toStdString();
+  const QStringList linhas = LeCSV().split("\r\n");
+  ASSERT_GE(linhas.size(), 3);
+  EXPECT_EQ(linhas[0], "\"EMPRESA\";\"REVENDA\";\"DTA_MOVIMENTO\";\"DESCRICAO\";\"COUNT\"");
+  EXPECT_EQ(linhas[1], "\"1\";\"1\";\"10/01/2026\";\"Pneu \"\"aro\"\" 15\";\"1\"");
+  EXPECT_EQ(linhas[2], QString::fromUtf8("\"1\";\"2\";\"10/02/2026\";\"Óleo; 5W30\";\"1\""));
+}
+
+TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
+  Escolhe("[ALIAS_EMP_REV]=M\r\nselect * from TABELA_QUE_NAO_EXISTE M where #EMPRESA/REVENDA\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
+
+  // Words the refusal lets through still cannot change the database.
+  dlg.clear();
+  Escolhe("execute block as begin\r\n  delete from MOV_TESTE;\r\nend\r\n");
+  EXPECT_EQ(dlg.shown().size(), 1);
+  dlg.clear();
+  Escolhe("drop table MOV_TESTE\r\n");
+  Executa();
+  EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
+  auto c = db.OpenAnother();
+  auto st = c->Prepare("select count(*) from MOV_TESTE");
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetValue(0).toInt(), 3);
+  st->CloseCursor();
+
+  dlg.clear();
+  Escolhe("[ALIAS_EMP_REV]=M\r\nselect * from MOV_TESTE M where #EMPRESA/REVENDA and 1 = 0\r\n");
+  Executa();
+  ASSERT_TRUE(dlg.shown().isEmpty());
+  EXPECT_EQ(cds().RecordCount(), 0);
+  QFile::remove(csv());
+  dialogs::guarded([&] { form->btnExportarClick(); });
+  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Information);
+  EXPECT_EQ(dlg.last().text, QString::fromUtf8("Nenhum dado encontrado para exportação."));
+  EXPECT_FALSE(QFile::exists(csv()));
+  EXPECT_TRUE(proposto_.isEmpty()) << "no save dialog";
+}
+
+}  // namespace

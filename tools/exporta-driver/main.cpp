@@ -1,0 +1,115 @@
+// exporta-driver: runs the main form offscreen as a user would.
+//   exporta-driver --app-dir DIR --file QUERY.sql --pairs "1.1, 1.2" [--from dd/mm/yyyy --to dd/mm/yyyy] --csv OUT.csv
+// DIR holds veltra.ini as the executable's folder would. Every message box met is printed as
+// "<type>: <text>" and answered with OK; the exit code is 0 only when the CSV was written.
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/frmExporta.h"
+#include "components/datepicker/DatePicker.h"
+#include "components/findregistro/FindRegistro.h"
+#include "core/config/Instalacao.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExceptionHandler.h"
+
+namespace {
+
+class DialogosImpressos : public dialogs::Dialogs {
+ public:
+  int message(const dialogs::Message &m) override {
+    static const char *tipos[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
+    std::printf("%s: %s\n", tipos[int(m.kind)], qPrintable(m.text));
+    std::fflush(stdout);
+    return dialogs::resultOf(m.buttons.has(dialogs::Button::Ok) ? dialogs::Button::Ok : dialogs::defaultButton(m.buttons));
+  }
+  bool inputQuery(const QString &caption, const QString &prompt, QString &) override {
+    std::printf("mtCustom: %s %s\n", qPrintable(caption), qPrintable(prompt));
+    return false;
+  }
+};
+
+// Runs Acao on the next modal window that opens.
+void NaJanela(std::function<void(QWidget *)> Acao) {
+  auto tentativa = std::make_shared<std::function<void()>>();
+  *tentativa = [Acao, tentativa] {
+    if (QWidget *w = QApplication::activeModalWidget()) return Acao(w);
+    QTimer::singleShot(10, *tentativa);
+  };
+  QTimer::singleShot(0, *tentativa);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  dialogs::GuardedApplication app(argc, argv);
+  QString dir, arquivo, pares, de, ate, csv;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    const QString &k = args[i], &v = args[i + 1];
+    if (k == "--app-dir") dir = v;
+    else if (k == "--file") arquivo = v;
+    else if (k == "--pairs") pares = v;
+    else if (k == "--from") de = v;
+    else if (k == "--to") ate = v;
+    else if (k == "--csv") csv = v;
+    else {
+      std::fprintf(stderr, "opção desconhecida: %s\n", qPrintable(k));
+      return 2;
+    }
+  }
+  if (dir.isEmpty() || arquivo.isEmpty() || csv.isEmpty()) {
+    std::fprintf(stderr,
+                 "uso: exporta-driver --app-dir DIR --file QUERY.sql --pairs \"1.1, 1.2\" [--from dd/mm/yyyy --to "
+                 "dd/mm/yyyy] --csv OUT.csv\n");
+    return 2;
+  }
+  DialogosImpressos dlg;
+  dialogs::setCurrent(&dlg);
+  Configuracao::DefineDiretorioExecutavel(dir);
+  QFile::remove(csv);
+  {
+    TfrmExporta form(&app);
+    if (!form.Conectado()) return 1;
+    form.show();
+    form.AbreArquivo = [&](const QString &, QString &a) {
+      a = arquivo;
+      return true;
+    };
+    form.SalvaArquivo = [&](const QString &, QString &a) {
+      a = csv;
+      return true;
+    };
+    form.btnExplora->click();
+    if (!pares.isEmpty()) {
+      NaJanela([&](QWidget *w) {
+        if (auto *f = qobject_cast<TfrmFindRegistro *>(w)) {
+          f->btnNenhumClick();
+          f->SelecionaRegistros(pares);
+          f->btnOk->click();
+        } else if (auto *d = qobject_cast<QDialog *>(w)) {
+          d->reject();
+        }
+      });
+      form.btnSelEmpresaRevenda->click();
+    }
+    const auto Digita = [](DatePicker::TDatePicker *p, const QString &t) {
+      if (t.isEmpty()) return;
+      p->SetFocus();
+      p->Edit()->setText(t);
+      dialogs::guarded([&] { p->Valida(); });
+    };
+    Digita(form.dtpDataIni, de);
+    Digita(form.dtpDataFim, ate);
+    form.btnExecutar->click();
+    form.btnExportar->click();
+  }
+  return QFile::exists(csv) ? 0 : 1;
+}
