@@ -376,7 +376,7 @@ void TfrmExporta::btnExecutarClick() {
 
 void TfrmExporta::MontaColunasResultado() {
   auto &cds = udmGeral::dmGeral->cdsAux;
-  std::vector<TModeloDataSet::Coluna> colunas;
+  std::vector<cxDBGridZyn::TModeloDataSet::Coluna> colunas;
   for (int i = 0; i < cds.FieldCount(); ++i) colunas.push_back({cds.Fields(i).FieldName(), cds.Fields(i).FieldName(), true});
   cxdbgrdResultado->SetColunas(std::move(colunas));
   cxdbgrdResultado->SetDataSet(&cds);

@@ -12,12 +12,14 @@
 #include "core/config/Instalacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTabWidget>
 
 namespace {
 

@@ -90,7 +90,7 @@ int main(int argc, char *argv[]) {
     form.btnExplora->click();
     if (!pares.isEmpty()) {
       NaJanela([&](QWidget *w) {
-        if (auto *f = qobject_cast<TfrmFindRegistro *>(w)) {
+        if (auto *f = qobject_cast<FindRegistro::TfrmFindRegistro *>(w)) {
           f->btnNenhumClick();
           f->SelecionaRegistros(pares);
           f->btnOk->click();

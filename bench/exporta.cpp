@@ -1,0 +1,104 @@
+// The main form end to end, offscreen: a query file returning N rows x 11 columns (default
+// 1,000,000) from an embedded database is chosen, run, shown in the grid and exported to CSV.
+// Prints the whole time, the peak memory, and the raw client-API fetch of the same statement.
+// Target: the whole within 2x of the raw fetch, peak memory under 600 MB.
+//
+//   build/bench/bench_exporta [rows]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "app/frmExporta.h"
+#include "core/config/Instalacao.h"
+#include "modules/general/udmGeral.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DatabaseScripts.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+
+int main(int argc, char *argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int linhas = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  QTemporaryDir dir;
+  const QString banco = dir.path() + "/bench.fdb";
+  const QString sql = QStringLiteral(
+      "select first %1 a.N * 1000 + b.N + 1 as CODIGO, 1 as EMPRESA, 1 as REVENDA, 'Cliente ' || a.N as NOME, "
+      "'Modelo ' || b.N as MODELO, cast(b.N * 1.25 as numeric(15,2)) as VALOR, "
+      "dateadd(mod(b.N, 365) day to date '2025-01-01') as DTA_MOVIMENTO, a.N as LOTE, b.N as ITEM, "
+      "'S' as ATIVO, cast(a.N * 0.5 as double precision) as PESO "
+      "from BENCH_NUM a cross join BENCH_NUM b where #EMPRESA/REVENDA")
+                          .arg(linhas);
+  {
+    data::CreateDatabaseOptions opcoes;
+    opcoes.forcedWrites = false;
+    auto conn = data::CreateDatabaseFromScripts(banco, opcoes);
+    conn->ExecuteDirect(QStringLiteral("create table BENCH_NUM (N integer)"));
+    conn->Prepare(QStringLiteral("execute block as declare i integer = 0; begin "
+                                 "while (i < 1000) do begin insert into BENCH_NUM values (:i); i = i + 1; end end"),
+                  false)
+        ->Execute();
+    QString cru = sql;
+    cru.replace("#EMPRESA/REVENDA", "1 = 1");
+    QElapsedTimer t;
+    t.start();
+    auto st = conn->Prepare(cru);
+    st->Execute();
+    long n = 0;
+    while (st->Fetch()) {
+      for (int c = 0; c < 11; ++c) (void)st->GetValue(c);
+      ++n;
+    }
+    st->CloseCursor();
+    std::printf("busca crua pela API do cliente: %ld linhas em %.2f s\n", n, t.elapsed() / 1000.0);
+  }
+  QFile f(dir.path() + "/veltra.ini");
+  f.open(QIODevice::WriteOnly);
+  f.write(dir.path().toUtf8() + "\r\n");
+  f.close();
+  QFile d(dir.path() + "/conexao.dat");
+  d.open(QIODevice::WriteOnly);
+  d.write("[BANCODADOS]=INTERBASE\r\n[DATABASE]=" + banco.toUtf8() + "\r\n");
+  d.close();
+  QFile q(dir.path() + "/consulta.sql");
+  q.open(QIODevice::WriteOnly);
+  q.write("[ALIAS_EMP_REV]=a\r\n" + QString(sql).replace("#EMPRESA/REVENDA", "(#EMPRESA/REVENDA or 1 = 1)").toUtf8() + "\r\n");
+  q.close();
+  Configuracao::DefineDiretorioExecutavel(dir.path());
+  dialogs::ScriptedDialogs dlg;
+  dialogs::setCurrent(&dlg);
+
+  QElapsedTimer t;
+  t.start();
+  {
+    TfrmExporta form;
+    form.show();
+    form.AbreArquivo = [&](const QString &, QString &a) {
+      a = dir.path() + "/consulta.sql";
+      return true;
+    };
+    form.SalvaArquivo = [&](const QString &, QString &a) {
+      a = dir.path() + "/saida.csv";
+      return true;
+    };
+    form.btnExplora->click();
+    form.edtEmpresaRevenda->setText("1.1");
+    form.btnExecutar->click();
+    QApplication::processEvents();
+    form.btnExportar->click();
+    std::printf("linhas no resultado: %d\n", udmGeral::dmGeral->cdsAux.RecordCount());
+  }
+  const double total = t.elapsed() / 1000.0;
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("de ponta a ponta (abrir, executar, grade, CSV): %.2f s\n", total);
+  std::printf("pico de memoria: %.0f MB\n", ru.ru_maxrss / 1024.0);
+  std::printf("CSV: %lld bytes\n", QFile(dir.path() + "/saida.csv").size());
+  for (const auto &m : dlg.shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
+  return 0;
+}
