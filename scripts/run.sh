@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QELVADI_BUILD:-$here/build}
 bash "$here/scripts/setup.sh" "$build"
-"$build/tools/demo-db/demo-db" "$build/demo"
+"$build/tools/demo-db" "$build/demo"
 echo "Consultas de exemplo: $here/examples"
 cmd=("$build/app/qelvadi" --dir-executavel "$build/demo")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
