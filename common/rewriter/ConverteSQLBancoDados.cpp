@@ -229,11 +229,26 @@ void AgregadosEmSubconsultas::LeApelidos(QStringView q) {
 QString AgregadosEmSubconsultas::ApelidoExterno(QStringView q) const {
   QString c = Trim(Rest(q, PosUp(u" WHERE ", q) + 6)).toString() + u' ';
   ReplaceAll(c, u" AND ", u" ");
-  while (!Trim(c).isEmpty()) {
-    QString p = Copy(c, 1, Pos(u"=", c)).toString();
-    c = Trim(Rest(c, Pos(u"=", c) + 1)).toString() + u' ';
-    p += Copy(c, 1, Pos(u" ", c));
-    c = Trim(Rest(c, Pos(u" ", c) + 1)).toString() + u' ';
+  // C is always trim(some suffix) + " ", that is a suffix of this base from i on, so each
+  // condition is read once however long the WHERE clause.
+  const QString base = Trim(c).toString() + u' ';
+  const qsizetype fim = base.size() - 1;  // the final blank
+  qsizetype i = 0;
+  auto apara = [&] {
+    while (i < fim && base[i].unicode() <= 32) ++i;
+  };
+  apara();
+  while (i < fim) {
+    QString p;
+    if (const qsizetype igual = base.indexOf(u'=', i); igual >= 0) {
+      p = base.sliced(i, igual - i + 1);
+      i = igual + 1;
+    }
+    apara();
+    const qsizetype branco = base.indexOf(u' ', i);
+    p += QStringView(base).sliced(i, branco - i + 1);
+    i = branco + 1;
+    apara();
     QString w;
     for (QChar ch : p) {
       w += ch;
