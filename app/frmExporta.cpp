@@ -23,6 +23,8 @@
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
+#include "modules/general/udmGeral1.h"
+#include "modules/general/udmGeralBD.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/DateFormat.h"
@@ -213,12 +215,19 @@ void TfrmExporta::FormCreate(QObject *Dono) {
   }
   modulos_.push_back(new TdmGeral(Dono));
   modulos_.push_back(new TdmFuncoesGerais(Dono));
+  modulos_.push_back(new TdmGeralBD(Dono));
   if (!udmGeral::dmGeral->ConexaoOK()) {
     terminar_ = true;
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     return;
   }
+  udmGeralBD::dmGeralBD->PreparaCampos();
   conectado_ = true;
+}
+
+void TfrmExporta::CriaModuloUsuarios(QObject *Dono) {
+  // Created by the program block whatever the start-up did; freed with the other modules.
+  modulos_.push_back(new TdmGeral1(Dono));
 }
 
 void TfrmExporta::showEvent(QShowEvent *e) {

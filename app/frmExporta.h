@@ -70,6 +70,9 @@ class TfrmExporta : public QWidget {
   cxDBGridZyn::TcxDBGridZyn *cxdbgrdResultado = nullptr;
   SelRegistro::TSelRegistro *SelecionaRegistros = nullptr;
 
+ // The users module of the program block, owned like the modules of the start-up.
+  void CriaModuloUsuarios(QObject *Dono);
+
  protected:
   void showEvent(QShowEvent *e) override;
 

@@ -13,6 +13,7 @@ int main(int argc, char *argv[]) {
   int codigo = 0;
   {
     TfrmExporta frmExporta(&app);
+    frmExporta.CriaModuloUsuarios(&app);
     if (frmExporta.Terminar()) return 1;
     frmExporta.show();
     codigo = app.exec();

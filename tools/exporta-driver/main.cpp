@@ -77,6 +77,7 @@ int main(int argc, char *argv[]) {
   QFile::remove(csv);
   {
     TfrmExporta form(&app);
+    form.CriaModuloUsuarios(&app);
     if (!form.Conectado()) return 1;
     form.show();
     form.AbreArquivo = [&](const QString &, QString &a) {
