@@ -15,9 +15,11 @@ using Extended = long double;  // the platform's 80-bit intermediate type
 
 namespace {
 
-Extended PotenciaDez(int expoente) {
+// 10^expoente from the single-precision constant 10, as the platform's IntPower builds it.
+Extended PotenciaDez(qint64 expoente) {
+  const qint64 n = std::min<qint64>(expoente < 0 ? -expoente : expoente, 400);
   Extended p = 1;
-  for (int i = 0; i < std::abs(expoente) && i < 400; ++i) p *= 10.0f;
+  for (qint64 i = 0; i < n; ++i) p *= 10.0f;
   return expoente < 0 ? 1 / p : p;
 }
 
@@ -80,7 +82,7 @@ double Arredonda(int Expoente, double Valor) {
 double ArredondaPar(int Casas, double Valor, double Tolerancia) {
   if (!std::isfinite(Valor)) return Valor;
   const bool negativo = Valor < 0;
-  const Extended P = PotenciaDez(std::abs(Casas));
+  const Extended P = PotenciaDez(Casas < 0 ? -static_cast<qint64>(Casas) : Casas);
   const Extended a = std::fabs(static_cast<Extended>(Valor)) / 10;
   if (a >= 9.2e17L) return Valor;
   const Extended dezenas = std::trunc(a);

@@ -276,15 +276,23 @@ TDateTime MillisecondsToDateTime(qint64 msecs) {
   return FromStamp(day, msecs - day * MSecsPerDay);
 }
 
-TDateTime IncMilliSecond(TDateTime value, qint64 msecs) {
-  return MillisecondsToDateTime(DateTimeToMilliseconds(value) + msecs);
+namespace {
+// Shifts by count units of unitMsecs; a shift beyond any representable moment is an error,
+// not a wrapped-around date.
+TDateTime Shift(TDateTime value, qint64 count, qint64 unitMsecs) {
+  qint64 delta, result;
+  if (__builtin_mul_overflow(count, unitMsecs, &delta) ||
+      __builtin_add_overflow(DateTimeToMilliseconds(value), delta, &result))
+    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+  return MillisecondsToDateTime(result);
 }
-TDateTime IncSecond(TDateTime value, qint64 seconds) { return IncMilliSecond(value, seconds * 1000); }
-TDateTime IncMinute(TDateTime value, qint64 minutes) {
-  return IncMilliSecond(value, minutes * 60000);
-}
-TDateTime IncHour(TDateTime value, qint64 hours) { return IncMilliSecond(value, hours * 3600000); }
-TDateTime IncDay(TDateTime value, qint64 days) { return IncMilliSecond(value, days * MSecsPerDay); }
+}  // namespace
+
+TDateTime IncMilliSecond(TDateTime value, qint64 msecs) { return Shift(value, msecs, 1); }
+TDateTime IncSecond(TDateTime value, qint64 seconds) { return Shift(value, seconds, 1000); }
+TDateTime IncMinute(TDateTime value, qint64 minutes) { return Shift(value, minutes, 60000); }
+TDateTime IncHour(TDateTime value, qint64 hours) { return Shift(value, hours, 3600000); }
+TDateTime IncDay(TDateTime value, qint64 days) { return Shift(value, days, MSecsPerDay); }
 TDateTime IncWeek(TDateTime value, int weeks) { return IncDay(value, weeks * 7LL); }
 
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b) {

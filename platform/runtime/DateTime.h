@@ -58,7 +58,8 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 TDateTime ReplaceTime(TDateTime value, TDateTime time);
 TDateTime ReplaceDate(TDateTime value, TDateTime date);
 
-// Arithmetic on the real time line (crossing 30/12/1899 included).
+// Arithmetic on the real time line (crossing 30/12/1899 included); a shift past any
+// representable moment raises EConvertError.
 TDateTime IncMonth(TDateTime value, int months = 1);  // day clamped to the target month
 TDateTime IncYear(TDateTime value, int years = 1);
 TDateTime IncWeek(TDateTime value, int weeks = 1);
