@@ -10,6 +10,8 @@
 #include "platform/data/FilterExpr.h"
 #include "platform/data/Provider.h"
 #include "platform/data/ValueText.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/FloatFormat.h"
 
 namespace data {
 
@@ -123,7 +125,7 @@ QString Field::AsString() const {
 QString Field::DisplayText() const { return ds_->CellDisplay(*this, ds_->CurrentRow()); }
 QString Field::Text() const {
   if (OnGetText) return OnGetText(*this, false);
-  return ds_->CellString(*this, ds_->CurrentRow());
+  return ds_->CellFormatted(*this, ds_->CurrentRow(), EditFormat, false);
 }
 
 int Field::AsInteger() const { return int(AsLargeInt()); }
@@ -213,7 +215,11 @@ void Field::SetAsDateTime(TDateTime v) {
 
 ClientDataSet::ClientDataSet() : rows_(std::make_unique<Rows>()) {}
 ClientDataSet::ClientDataSet(QString name) : Name(std::move(name)), rows_(std::make_unique<Rows>()) {}
-ClientDataSet::~ClientDataSet() = default;
+ClientDataSet::~ClientDataSet() {
+  const auto copy = observers_;
+  observers_.clear();
+  for (DataSetObserver *o : copy) o->DataSetDestroyed(*this);
+}
 
 Field &ClientDataSet::AddField(const QString &name, FieldType type, int size, FieldKind kind) {
   if (Active()) throw DataError(Msg("Não é possível incluir campos com o dataset aberto"));
@@ -672,14 +678,20 @@ void ClientDataSet::RebuildView() {
 }
 
 void ClientDataSet::PlaceInView(std::uint32_t row, int hint) {
+  // Views hear of a move as a removal and an insertion, each before and after it happens.
   auto &v = rows_->view;
   const int old = ViewIndexOf(row);
-  if (old >= 0) v.erase(v.begin() + old);
+  auto remove = [&](int at) {
+    Notify([&](DataSetObserver &o) { o.RecordRemoving(*this, at); });
+    v.erase(v.begin() + at);
+    Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, at); });
+  };
   if (!RowPasses(row)) {
-    if (old >= 0) Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, old); });
+    if (old >= 0) remove(old);
     SetCursor(v.empty() ? -1 : std::min(std::max(hint, 0), int(v.size()) - 1));
     return;
   }
+  if (old >= 0) v.erase(v.begin() + old);
   int pos;
   if (const Index *ix = ActiveIndex()) {
     pos = int(std::upper_bound(v.begin(), v.end(), row, [&](std::uint32_t a, std::uint32_t b) {
@@ -688,11 +700,13 @@ void ClientDataSet::PlaceInView(std::uint32_t row, int hint) {
   } else {
     pos = std::clamp(old >= 0 ? old : hint, 0, int(v.size()));
   }
-  v.insert(v.begin() + pos, row);
+  if (old >= 0) v.insert(v.begin() + old, row);  // back in place until views are told
   if (old == pos) {
     Notify([&](DataSetObserver &o) { o.RecordChanged(*this, pos); });
   } else {
-    if (old >= 0) Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, old); });
+    if (old >= 0) remove(old);
+    Notify([&](DataSetObserver &o) { o.RecordInserting(*this, pos); });
+    v.insert(v.begin() + pos, row);
     Notify([&](DataSetObserver &o) { o.RecordInserted(*this, pos); });
   }
   SetCursor(pos);
@@ -920,6 +934,7 @@ void ClientDataSet::Delete() {
     if (st == kLive) log.push_back(row);
     st = kDeleted;
   }
+  Notify([&](DataSetObserver &o) { o.RecordRemoving(*this, at); });
   rows_->view.erase(rows_->view.begin() + at);
   Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, at); });
   SetCursor(std::min(at, ViewSize() - 1));
@@ -1162,9 +1177,20 @@ QString ClientDataSet::CellDisplay(const Field &f, std::uint32_t row) const {
     readRow_ = saved;
     return s;
   }
+  return CellFormatted(f, row, f.DisplayFormat, true);
+}
+
+QString ClientDataSet::CellFormatted(const Field &f, std::uint32_t row, const QString &format, bool display) const {
   if (CellNull(f, row)) return {};
-  if (f.DataType() == FieldType::Currency && f.DisplayFormat.isEmpty())
-    return text::CurrencyToStr(columns_[size_t(f.column_)]->Float(row));
+  const Column &c = *columns_[size_t(f.column_)];
+  if (IsNumericType(f.DataType())) {
+    const double v = f.DataType() == FieldType::BCD ? double(c.Int(row)) / double(text::Pow10(f.Scale())) : c.Float(row);
+    if (!format.isEmpty()) return runtime::FormatFloat(format, v);
+    if (display && f.DataType() == FieldType::Currency) return text::CurrencyToStr(v);
+  } else if (IsDateType(f.DataType()) && !format.isEmpty()) {
+    const TDateTime v = f.DataType() == FieldType::Date ? double(c.Int(row)) : c.Float(row);
+    return runtime::FormatDateTime(format, v);
+  }
   return CellString(f, row);
 }
 
@@ -1409,7 +1435,8 @@ bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, 
   for (const QString &n : names) fs.push_back(&FieldByName(n));
   QVariantList keys;
   if (fs.size() == 1) keys << keyValues;
-  else keys = keyValues.toList();
+  else if (keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList) keys = keyValues.toList();
+  else keys << keyValues;
   if (keys.size() != qsizetype(fs.size()))
     throw DataError(Msg("Número de valores de busca diferente do número de campos"));
   for (int r = 0; r < ViewSize(); ++r) {
@@ -1435,7 +1462,8 @@ QVariant ClientDataSet::Lookup(const QString &keyFields, const QVariant &keyValu
   for (const QString &n : names) fs.push_back(&FieldByName(n));
   QVariantList keys;
   if (fs.size() == 1) keys << keyValues;
-  else keys = keyValues.toList();
+  else if (keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList) keys = keyValues.toList();
+  else keys << keyValues;
   if (keys.size() != qsizetype(fs.size()))
     throw DataError(Msg("Número de valores de busca diferente do número de campos"));
   const QStringList results = SplitFields(resultFields);

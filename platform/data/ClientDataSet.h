@@ -188,9 +188,12 @@ class DataSetObserver {
   virtual ~DataSetObserver() = default;
   virtual void DataSetReset(ClientDataSet &) {}           // opened, closed, reordered, refiltered
   virtual void RecordChanged(ClientDataSet &, int) {}     // a visible record (from 0) changed
-  virtual void RecordInserted(ClientDataSet &, int) {}    // a record appeared at this position
-  virtual void RecordRemoved(ClientDataSet &, int) {}     // the record at this position left
+  virtual void RecordInserting(ClientDataSet &, int) {}   // a record is about to appear here
+  virtual void RecordInserted(ClientDataSet &, int) {}    // ... and now it has
+  virtual void RecordRemoving(ClientDataSet &, int) {}    // the record here is about to leave
+  virtual void RecordRemoved(ClientDataSet &, int) {}     // ... and now it has
   virtual void CursorMoved(ClientDataSet &, int) {}
+  virtual void DataSetDestroyed(ClientDataSet &) {}       // stop using it
 };
 
 class ClientDataSet {
@@ -384,6 +387,7 @@ class ClientDataSet {
   QVariant CellValue(const Field &f, std::uint32_t row) const;
   QString CellString(const Field &f, std::uint32_t row) const;
   QString CellDisplay(const Field &f, std::uint32_t row) const;
+  QString CellFormatted(const Field &f, std::uint32_t row, const QString &format, bool display) const;
   void SetCell(Field &f, const QVariant &v);  // converts to the field's type
   std::uint32_t WritableRow(const Field &f) const;
   void FieldChanged(Field &f);

@@ -41,9 +41,6 @@ const char *FieldTypeName(FieldType t) {
   return "Unknown";
 }
 
-DataError::DataError(const QString &message)
-    : std::runtime_error(message.toStdString()), message_(message) {}
-
 static QString WithSql(const QString &message, const QString &sql) {
   if (sql.isEmpty()) return message;
   return message + QStringLiteral("\nSQL: ") + sql;

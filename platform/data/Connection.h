@@ -16,17 +16,14 @@
 
 #include "platform/data/FieldType.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace data {
 
 // Any failure of the data layer: a wrong field name, a dataset in the wrong state, ...
-class DataError : public std::runtime_error {
+class DataError : public runtime::Exception {
  public:
-  explicit DataError(const QString &message);
-  QString Message() const { return message_; }
-
- private:
-  QString message_;
+  using runtime::Exception::Exception;
 };
 
 // A failure reported by the database: the server's text, and the statement that caused it.

@@ -1,6 +1,6 @@
 #pragma once
-// Text forms of field values as the platform wrote them with the Brazilian settings (dates
-// dd/mm/yyyy, "," decimals), and the parsing back. Shared by fields, filters and views.
+// Text forms of field values under the process's format settings (the runtime's engines), plus
+// the exact decimal text of scaled BCD values. Shared by fields, filters, views and the provider.
 
 #include <QString>
 #include <optional>
@@ -16,10 +16,10 @@ QString TimeToStr(TDateTime v);                   // hh:nn:ss
 QString DateTimeToStr(TDateTime v);               // date, and the time unless it is 00:00:00
 QString CurrencyToStr(double v);                  // R$ 1.234,56
 
-std::optional<double> StrToFloat(const QString &s);  // "1.234,5", "1234,5" or "1234.5"
-std::optional<long long> StrToScaled(const QString &s, int scale);
+std::optional<double> StrToFloat(const QString &s);  // the settings' decimal separator
+std::optional<long long> StrToScaled(const QString &s, int scale);  // rounds half away from zero
 std::optional<long long> StrToInt(const QString &s);
-// dd/mm/yyyy [hh:nn[:ss[.zzz]]], yyyy-mm-dd[Thh:nn:ss], or hh:nn[:ss] for timeOnly.
+// The settings' date and time forms, or yyyy-mm-dd[ hh:nn[:ss[.zzz]]].
 std::optional<TDateTime> StrToDateTime(const QString &s);
 
 long long Pow10(int n);

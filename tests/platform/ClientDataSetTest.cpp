@@ -1,0 +1,398 @@
+// The in-memory client dataset: states, change log, filters, Locate, indexes, bookmarks,
+// calculated and lookup fields, events and the Qt model over it.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetModel.h"
+
+using namespace data;
+
+namespace {
+
+// Five dealers: CODIGO, NOME, UF, LIMITE (BCD 2), DESDE (date), ATIVO.
+void Fill(ClientDataSet &ds) {
+  ds.FieldDefs().Clear();
+  ds.FieldDefs().Add(QStringLiteral("CODIGO"), FieldType::Integer, 0, true);
+  ds.FieldDefs().Add(QStringLiteral("NOME"), FieldType::String, 30);
+  ds.FieldDefs().Add(QStringLiteral("UF"), FieldType::FixedChar, 2);
+  ds.FieldDefs().Add(QStringLiteral("LIMITE"), FieldType::BCD, 2);
+  ds.FieldDefs().Add(QStringLiteral("DESDE"), FieldType::Date);
+  ds.FieldDefs().Add(QStringLiteral("ATIVO"), FieldType::Boolean);
+  ds.CreateDataSet();
+  ds.AppendRecord({1, QStringLiteral("Ágata Motors"), QStringLiteral("SP"), 1000.5, QStringLiteral("01/02/2020"), true});
+  ds.AppendRecord({2, QStringLiteral("bravo Veículos"), QStringLiteral("RJ"), QVariant(), QVariant(), false});
+  ds.AppendRecord({3, QStringLiteral("Carro Bom"), QStringLiteral("SP"), 250, QStringLiteral("15/08/2021"), true});
+  ds.AppendRecord({4, QStringLiteral("Delta Autos"), QStringLiteral("MG"), 0.1, QStringLiteral("31/12/2019"), true});
+  ds.AppendRecord({5, QStringLiteral("Éden Carros"), QStringLiteral("SP"), 99999.99, QVariant(), false});
+  ds.MergeChangeLog();
+  ds.First();
+}
+
+QList<int> Codes(ClientDataSet &ds) {
+  QList<int> out;
+  const Bookmark b = ds.GetBookmark();
+  for (ds.First(); !ds.Eof(); ds.Next()) out << ds.FieldByName(QStringLiteral("CODIGO")).AsInteger();
+  if (ds.BookmarkValid(b)) ds.GotoBookmark(b);
+  return out;
+}
+
+TEST(ClientDataSet, TypedValuesConvertLikeThePlatform) {
+  ClientDataSet ds;
+  Fill(ds);
+  Field &limite = ds.FieldByName(QStringLiteral("LIMITE"));
+  EXPECT_EQ(limite.AsString(), QStringLiteral("1000,5"));
+  EXPECT_EQ(limite.AsInteger(), 1001);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DESDE")).AsString(), QStringLiteral("01/02/2020"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ATIVO")).AsString(), QStringLiteral("True"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).Value().typeId(), QMetaType::Int);
+  limite.DisplayFormat = QStringLiteral("#,##0.00");
+  EXPECT_EQ(limite.DisplayText(), QStringLiteral("1.000,50"));
+
+  ds.Edit();
+  limite.SetAsString(QStringLiteral("12,345"));  // rounds half away from zero to the scale
+  EXPECT_EQ(limite.AsString(), QStringLiteral("12,35"));
+  ds.FieldByName(QStringLiteral("UF")).SetAsString(QStringLiteral("SPX"));  // cut to its size
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("UF")).AsString(), QStringLiteral("SP"));
+  EXPECT_THROW(ds.FieldByName(QStringLiteral("CODIGO")).SetAsString(QStringLiteral("doze")), DataError);
+  EXPECT_THROW(ds.FieldByName(QStringLiteral("DESDE")).SetAsString(QStringLiteral("31/02/2020")), DataError);
+  ds.FieldByName(QStringLiteral("DESDE")).SetAsString(QString());  // empty text: null
+  EXPECT_TRUE(ds.FieldByName(QStringLiteral("DESDE")).IsNull());
+  ds.Cancel();
+  EXPECT_EQ(limite.AsString(), QStringLiteral("1000,5"));
+}
+
+TEST(ClientDataSet, StatesRefuseWritesOutsideEditAndCheckRequiredFields) {
+  ClientDataSet ds(QStringLiteral("cdsRevendas"));
+  Fill(ds);
+  EXPECT_THROW(ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("x")), DataError);
+  ds.Append();
+  ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Sem código"));
+  try {
+    ds.Post();
+    FAIL();
+  } catch (const DataError &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Campo 'CODIGO' precisa ter um valor"));
+  }
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  ds.Cancel();
+  EXPECT_EQ(ds.RecordCount(), 5);
+  ClientDataSet closed;
+  EXPECT_THROW(closed.First(), DataError);
+  EXPECT_THROW(ds.Fields(0).SetAsInteger(1), DataError);
+}
+
+TEST(ClientDataSet, ChangeLogKeepsOriginalsUntilMergedOrCancelled) {
+  ClientDataSet ds;
+  Fill(ds);
+  ds.Locate(QStringLiteral("CODIGO"), 2);
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Bravo Novo"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).OldValue().toString(), QStringLiteral("bravo Veículos"));
+  ds.Post();
+  ds.Edit();  // a second edit keeps the first original
+  ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Bravo Mais Novo"));
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).OldValue().toString(), QStringLiteral("bravo Veículos"));
+  EXPECT_EQ(ds.RecordUpdateStatus(), UpdateStatus::Modified);
+  ds.Locate(QStringLiteral("CODIGO"), 4);
+  ds.Delete();
+  ds.Insert();  // before the current record (now 5)
+  ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(9);
+  ds.Post();
+  EXPECT_EQ(Codes(ds), (QList<int>{1, 2, 3, 9, 5}));
+  EXPECT_EQ(ds.ChangeCount(), 3);
+
+  ds.CancelUpdates();
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(Codes(ds), (QList<int>{1, 2, 3, 4, 5}));  // the deleted record is back in its place
+  ds.Locate(QStringLiteral("CODIGO"), 2);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("bravo Veículos"));
+
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Mantido"));
+  ds.Post();
+  ds.MergeChangeLog();
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).OldValue().toString(), QStringLiteral("Mantido"));
+
+  ds.SetLogChanges(false);
+  ds.Delete();
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+TEST(ClientDataSet, FiltersInThePlatformsExpressionForms) {
+  ClientDataSet ds;
+  Fill(ds);
+  struct Case {
+    const char *filter;
+    unsigned options;
+    QList<int> codes;
+  } cases[] = {
+      {"UF = 'SP'", 0, {1, 3, 5}},
+      {"CODIGO = 2", 0, {2}},
+      {"UF = 'SP' AND ATIVO = TRUE", 0, {1, 3}},
+      {"(UF = 'RJ') or (LIMITE > 500)", 0, {1, 2, 5}},
+      {"NOT (UF = 'SP')", 0, {2, 4}},
+      {"LIMITE IS NULL", 0, {2}},
+      {"DESDE IS NOT NULL", 0, {1, 3, 4}},
+      {"DESDE >= '01/01/2020'", 0, {1, 3}},
+      {"NOME = 'bravo*'", 0, {2}},
+      {"NOME = 'BRAVO*'", FilterCaseInsensitive, {2}},
+      {"NOME = 'bravo*'", FilterNoPartialCompare, {}},
+      {"NOME LIKE '%Car%'", 0, {3, 5}},
+      {"CODIGO IN (1, 4, 7)", 0, {1, 4}},
+      {"UPPER(NOME) = 'DELTA AUTOS'", 0, {4}},
+      {"[NOME] <> 'Carro Bom' and CODIGO < 4", 0, {1, 2}},
+      {"NOME = 'D''Ávila'", 0, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.filter);
+    ds.SetFilterOptions(c.options);
+    ds.SetFilter(QString::fromUtf8(c.filter));
+    ds.SetFiltered(true);
+    EXPECT_EQ(Codes(ds), c.codes);
+    EXPECT_EQ(ds.RecordCount(), c.codes.size());
+  }
+  ds.SetFiltered(false);
+  EXPECT_EQ(ds.RecordCount(), 5);
+  EXPECT_THROW(ds.SetFilter(QStringLiteral("UF = ")), DataError);
+  EXPECT_THROW(ds.SetFilter(QStringLiteral("NAO_EXISTE = 1")), DataError);
+
+  // A record that stops passing the filter when posted leaves the view.
+  ds.SetFilterOptions(0);
+  ds.SetFilter(QStringLiteral("UF = 'SP'"));
+  ds.SetFiltered(true);
+  ds.First();
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("UF")).SetAsString(QStringLiteral("PR"));
+  ds.Post();
+  EXPECT_EQ(Codes(ds), (QList<int>{3, 5}));
+  ds.OnFilterRecord = [](ClientDataSet &d) { return d.FieldByName(QStringLiteral("CODIGO")).AsInteger() > 3; };
+  ds.SetFiltered(true);
+  EXPECT_EQ(Codes(ds), (QList<int>{5}));
+}
+
+TEST(ClientDataSet, LocateAndLookup) {
+  ClientDataSet ds;
+  Fill(ds);
+  EXPECT_TRUE(ds.Locate(QStringLiteral("UF;ATIVO"), QVariantList{QStringLiteral("SP"), false}));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 5);
+  EXPECT_FALSE(ds.Locate(QStringLiteral("NOME"), QStringLiteral("carro")));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 5);  // not found: cursor stays
+  EXPECT_TRUE(ds.Locate(QStringLiteral("NOME"), QStringLiteral("carro"), CaseInsensitive | PartialKey));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3);
+  EXPECT_TRUE(ds.Locate(QStringLiteral("CODIGO"), QStringLiteral("4")));  // text against an integer
+  EXPECT_TRUE(ds.Locate(QStringLiteral("LIMITE"), QVariant()));            // null finds null
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 2);
+  EXPECT_TRUE(ds.Locate(QStringLiteral("DESDE"), QStringLiteral("15/08/2021")));
+  EXPECT_EQ(ds.Lookup(QStringLiteral("CODIGO"), 4, QStringLiteral("NOME")).toString(), QStringLiteral("Delta Autos"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3);  // Lookup does not move
+  EXPECT_FALSE(ds.Lookup(QStringLiteral("CODIGO"), 40, QStringLiteral("NOME")).isValid());
+  EXPECT_THROW(ds.Locate(QStringLiteral("UF;ATIVO"), QStringLiteral("SP")), DataError);
+}
+
+TEST(ClientDataSet, IndexesOrderTheViewAndKeepItOrderedOnPost) {
+  ClientDataSet ds;
+  Fill(ds);
+  ds.SetIndexFieldNames(QStringLiteral("UF;NOME"));
+  EXPECT_EQ(Codes(ds), (QList<int>{4, 2, 3, 1, 5}));  // MG, RJ, SP by name (accents after plain letters)
+  ds.AddIndex(QStringLiteral("IDX_LIMITE"), QStringLiteral("LIMITE"), IxDescending);
+  ds.SetIndexName(QStringLiteral("IDX_LIMITE"));
+  EXPECT_EQ(Codes(ds), (QList<int>{5, 1, 3, 4, 2}));  // nulls first, reversed: last
+  ds.Locate(QStringLiteral("CODIGO"), 4);
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("LIMITE")).SetAsFloat(5000);
+  ds.Post();
+  EXPECT_EQ(ds.RecNo(), 2);  // the cursor follows the record to its new place
+  EXPECT_EQ(Codes(ds), (QList<int>{5, 4, 1, 3, 2}));
+  ds.AddIndex(QStringLiteral("IDX_CODIGO"), QStringLiteral("CODIGO"), IxPrimary | IxUnique);
+  ds.SetIndexName(QStringLiteral("IDX_CODIGO"));
+  EXPECT_TRUE(ds.FindKey({3}));
+  ds.Append();
+  ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(3);
+  EXPECT_THROW(ds.Post(), DataError);  // key violation
+  ds.Cancel();
+  EXPECT_THROW(ds.SetIndexFieldNames(QStringLiteral("NAO_EXISTE")), DataError);
+}
+
+TEST(ClientDataSet, BookmarksSurviveReorderingButNotDeletion) {
+  ClientDataSet ds;
+  Fill(ds);
+  ds.Locate(QStringLiteral("CODIGO"), 3);
+  const Bookmark b = ds.GetBookmark();
+  ds.SetIndexFieldNames(QStringLiteral("NOME"));
+  ds.First();
+  ds.GotoBookmark(b);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3);
+  ds.Delete();
+  EXPECT_FALSE(ds.BookmarkValid(b));
+  EXPECT_THROW(ds.GotoBookmark(b), DataError);
+}
+
+TEST(ClientDataSet, CalculatedAndLookupFields) {
+  ClientDataSet ufs;
+  ufs.FieldDefs().Add(QStringLiteral("SIGLA"), FieldType::FixedChar, 2);
+  ufs.FieldDefs().Add(QStringLiteral("NOME_UF"), FieldType::String, 30);
+  ufs.CreateDataSet();
+  ufs.AppendRecord({QStringLiteral("SP"), QStringLiteral("São Paulo")});
+  ufs.AppendRecord({QStringLiteral("MG"), QStringLiteral("Minas Gerais")});
+
+  ClientDataSet ds;
+  ds.AddCalculatedField(QStringLiteral("DOBRO"), FieldType::Float);
+  ds.AddLookupField(QStringLiteral("ESTADO"), FieldType::String, 30, QStringLiteral("UF"), &ufs,
+                    QStringLiteral("SIGLA"), QStringLiteral("NOME_UF"));
+  int calcs = 0;
+  ds.OnCalcFields = [&](ClientDataSet &d) {
+    ++calcs;
+    if (!d.FieldByName(QStringLiteral("LIMITE")).IsNull())
+      d.FieldByName(QStringLiteral("DOBRO")).SetAsFloat(d.FieldByName(QStringLiteral("LIMITE")).AsFloat() * 2);
+  };
+  Fill(ds);
+  EXPECT_EQ(ds.FieldCount(), 8);
+  EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("DOBRO")).AsFloat(), 2001);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ESTADO")).AsString(), QStringLiteral("São Paulo"));
+  ds.Next();  // RJ: no state row, no limit
+  EXPECT_TRUE(ds.FieldByName(QStringLiteral("ESTADO")).IsNull());
+  EXPECT_TRUE(ds.FieldByName(QStringLiteral("DOBRO")).IsNull());
+  // Calculated values follow an edit before it is posted.
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("UF")).SetAsString(QStringLiteral("MG"));
+  ds.FieldByName(QStringLiteral("LIMITE")).SetAsFloat(1.5);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ESTADO")).AsString(), QStringLiteral("Minas Gerais"));
+  EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("DOBRO")).AsFloat(), 3);
+  ds.Post();
+  // Filters and indexes may use them.
+  ds.SetFilter(QStringLiteral("ESTADO = 'São Paulo'"));
+  ds.SetFiltered(true);
+  EXPECT_EQ(Codes(ds), (QList<int>{1, 3, 5}));
+  EXPECT_THROW(ds.FieldByName(QStringLiteral("DOBRO")).SetAsFloat(1), DataError);  // browse state
+  EXPECT_GT(calcs, 0);
+}
+
+TEST(ClientDataSet, EventsRunInThePlatformsOrderAndBeforeEventsCanRefuse) {
+  ClientDataSet ds;
+  QStringList log;
+  auto ev = [&](const char *name) { return [&log, name](ClientDataSet &) { log << QString::fromLatin1(name); }; };
+  ds.BeforeOpen = ev("BeforeOpen");
+  ds.AfterOpen = ev("AfterOpen");
+  ds.BeforeInsert = ev("BeforeInsert");
+  ds.OnNewRecord = [&](ClientDataSet &d) {
+    log << QStringLiteral("OnNewRecord");
+    d.FieldByName(QStringLiteral("ATIVO")).SetAsBoolean(true);  // defaults go here
+  };
+  ds.AfterInsert = ev("AfterInsert");
+  ds.BeforePost = ev("BeforePost");
+  ds.AfterPost = ev("AfterPost");
+  ds.BeforeEdit = ev("BeforeEdit");
+  ds.AfterEdit = ev("AfterEdit");
+  ds.BeforeCancel = ev("BeforeCancel");
+  ds.AfterCancel = ev("AfterCancel");
+  ds.BeforeDelete = ev("BeforeDelete");
+  ds.AfterDelete = ev("AfterDelete");
+  ds.BeforeScroll = ev("BeforeScroll");
+  ds.AfterScroll = ev("AfterScroll");
+  ds.BeforeClose = ev("BeforeClose");
+  ds.AfterClose = ev("AfterClose");
+  ds.FieldDefs().Add(QStringLiteral("CODIGO"), FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("ATIVO"), FieldType::Boolean);
+  ds.CreateDataSet();
+  ds.Append();
+  ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(1);
+  ds.Post();
+  ds.Edit();
+  ds.Cancel();
+  ds.First();
+  ds.Delete();
+  ds.Close();
+  EXPECT_EQ(log.join(u','), QStringLiteral(
+      "BeforeOpen,AfterOpen,BeforeInsert,OnNewRecord,AfterInsert,BeforePost,AfterPost,BeforeEdit,AfterEdit,"
+      "BeforeCancel,AfterCancel,BeforeScroll,AfterScroll,BeforeDelete,AfterDelete,BeforeClose,AfterClose"));
+
+  ds.CreateDataSet();
+  ds.BeforePost = [](ClientDataSet &) { throw DataError(QStringLiteral("recusado")); };
+  ds.Append();
+  ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(2);
+  EXPECT_THROW(ds.Post(), DataError);
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  EXPECT_EQ(ds.RecordCount(), 0);
+}
+
+TEST(ClientDataSet, CopyDataFromTakesVisibleRowsAsBaseData) {
+  ClientDataSet src;
+  Fill(src);
+  src.FieldByName(QStringLiteral("LIMITE")).DisplayLabel = QStringLiteral("Limite");
+  src.SetFilter(QStringLiteral("UF = 'SP'"));
+  src.SetFiltered(true);
+  src.First();
+  src.Edit();
+  src.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Em edição"));
+  ClientDataSet copy;
+  copy.CopyDataFrom(src);
+  EXPECT_EQ(Codes(copy), (QList<int>{1, 3, 5}));
+  EXPECT_EQ(copy.ChangeCount(), 0);
+  EXPECT_EQ(copy.FieldByName(QStringLiteral("LIMITE")).DisplayLabel, QStringLiteral("Limite"));
+  copy.First();
+  EXPECT_EQ(copy.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Em edição"));
+  EXPECT_EQ(copy.FieldByName(QStringLiteral("LIMITE")).AsString(), QStringLiteral("1000,5"));
+}
+
+TEST(DataSetModel, FollowsTheDatasetAndShowsDisplayText) {
+  ClientDataSet ds;
+  Fill(ds);
+  ds.FieldByName(QStringLiteral("LIMITE")).DisplayFormat = QStringLiteral("#,##0.00");
+  ds.FieldByName(QStringLiteral("LIMITE")).DisplayLabel = QStringLiteral("Limite de crédito");
+  ds.FieldByName(QStringLiteral("ATIVO")).Visible = false;
+  DataSetModel model(&ds);
+  model.SetBatchSize(2);
+  EXPECT_EQ(model.columnCount(), 5);
+  EXPECT_EQ(model.rowCount(), 2);
+  while (model.canFetchMore({})) model.fetchMore({});
+  EXPECT_EQ(model.rowCount(), 5);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Limite de crédito"));
+  EXPECT_EQ(model.data(model.index(0, 3)).toString(), QStringLiteral("1.000,50"));
+  EXPECT_EQ(model.data(model.index(4, 3)).toString(), QStringLiteral("99.999,99"));
+  EXPECT_TRUE(model.data(model.index(1, 3)).toString().isEmpty());
+
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  ds.Locate(QStringLiteral("CODIGO"), 2);
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Bravo"));
+  ds.Post();
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Bravo"));
+  ds.Delete();
+  EXPECT_EQ(model.rowCount(), 4);
+  ds.AppendRecord({6, QStringLiteral("Fênix")});
+  EXPECT_EQ(model.rowCount(), 5);
+  EXPECT_EQ(model.data(model.index(4, 1)).toString(), QStringLiteral("Fênix"));
+
+  model.SetEditable(true);
+  EXPECT_TRUE(model.setData(model.index(0, 1), QStringLiteral("Ágata")));
+  ds.First();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Ágata"));
+  EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("um")));
+  EXPECT_FALSE(model.LastError().isEmpty());
+
+  ds.Close();
+  EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(DataSetModel, LetsGoOfADestroyedDataset) {
+  DataSetModel model;
+  {
+    ClientDataSet ds;
+    Fill(ds);
+    model.SetDataSet(&ds);
+    EXPECT_EQ(model.rowCount(), 5);
+  }
+  EXPECT_EQ(model.DataSet(), nullptr);
+  EXPECT_EQ(model.rowCount(), 0);
+}
+
+}  // namespace
