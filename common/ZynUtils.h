@@ -5,6 +5,7 @@
 #include "common/http/RequisicaoHTTP.h"
 #include "common/rewriter/ConverteSQL.h"
 #include "common/zynutils/Calculos.h"
+#include "common/zynutils/DataSetCopia.h"
 #include "common/zynutils/Datas.h"
 #include "common/zynutils/Descriptografia.h"
 #include "common/zynutils/Documentos.h"

@@ -1,6 +1,7 @@
 #include "platform/data/Provider.h"
 
 #include <QRegularExpression>
+#include <map>
 
 #include "platform/data/ColumnStore.h"
 #include "platform/data/ValueText.h"
@@ -175,6 +176,7 @@ ApplyResult Provider::ApplyUpdates(ClientDataSet &ds, int maxErrors) {
     sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
   };
 
+  std::map<QString, std::unique_ptr<Statement>> prepared;
   const bool ownTx = !conn->InTransaction();
   if (ownTx) conn->StartTransaction(TransactionMode::ReadWrite);
   try {
@@ -225,7 +227,10 @@ ApplyResult Provider::ApplyUpdates(ClientDataSet &ds, int maxErrors) {
           sql = QStringLiteral("delete from %1").arg(tableSql);
           buildWhere(orig, ch.row, true, sql, p);
         }
-        auto st = conn->Prepare(sql);
+        // Records changed alike share one statement: prepare it once per apply.
+        auto &cached = prepared[sql];
+        if (!cached) cached = conn->Prepare(sql);
+        Statement *st = cached.get();
         for (const QString &name : st->ParamNames()) {
           const Param &prm = p.ParamByName(name);
           st->SetParam(name, prm.Value(), prm.DataType());

@@ -216,3 +216,22 @@ TEST(QtSqlConnection, SqlServerWithoutAServerFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DatabaseScripts, DemoDatabaseHasTheGeneralTablesAndItsRows) {
+  testsupport::TestDatabase db(true);
+  auto st = db.Connection().Prepare(QStringLiteral(
+      "select (select count(*) from GER_EMPRESA), (select count(*) from GER_REVENDA), "
+      "(select count(*) from GER_USUARIO), (select count(*) from FAT_MOVIMENTO_CAPA), "
+      "(select VERSAO from GER_DBVERSAO) from DUAL"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_GT(st->GetInt64(0), 0);
+  EXPECT_GT(st->GetInt64(1), 0);
+  EXPECT_EQ(st->GetInt64(2), 3);
+  EXPECT_GT(st->GetInt64(3), 0);
+  EXPECT_FALSE(st->IsNull(4));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Data layer figures on one embedded database, measured in the same run: the raw fetch loop of
+// the client API, the load of the same statement into a client dataset, the dataset's peak
+// added memory against the bytes of the values, and the apply of 10,000 updates.
+// Usage: bench_data_layer [rows]   (default 1,000,000)
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QUuid>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/FirebirdConnection.h"
+#include "platform/data/Provider.h"
+
+namespace {
+
+long ReadStatusKb(const char *key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::string k = key;
+  while (std::getline(f, line))
+    if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size() + 1));
+  return -1;
+}
+
+void ResetPeak() {
+  std::ofstream f("/proc/self/clear_refs");
+  f << "5";  // resets VmHWM to the current resident size
+}
+
+const char *kSelect =
+    "select ID, GRUPO, CODIGO, VALOR, NOME, CIDADE, OBS, DATA, MOMENTO, SITUACAO, TAXA from BENCH";
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  const QString path = QDir::temp().filePath(
+      QStringLiteral("qelvadi-bench-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+  data::ConnectionParams params;
+  params.database = path;
+  int status = 0;
+  try {
+    data::FirebirdConnection conn(params);
+    conn.CreateDatabase(false);
+    conn.ExecuteDirect(QStringLiteral(
+        "create table BENCH (ID integer not null primary key, GRUPO integer, CODIGO bigint, "
+        "VALOR numeric(15,2), NOME varchar(40), CIDADE varchar(40), OBS varchar(40), DATA date, "
+        "MOMENTO timestamp, SITUACAO char(1), TAXA double precision)"));
+    QElapsedTimer t;
+    t.start();
+    conn.ExecuteDirect(QStringLiteral(
+                           "execute block as declare i integer = 0; begin "
+                           "while (i < %1) do begin "
+                           "insert into BENCH values (:i, mod(:i, 97), :i * 1000003, (:i * 37 + 0.5) / 100.0, "
+                           "'Concessionária São João ' || :i, "
+                           "decode(mod(:i, 4), 0, 'São Paulo', 1, 'Ribeirão Preto', 2, 'Belo Horizonte', 'Maceió'), "
+                           "'Observação nº ' || mod(:i, 1000), dateadd(mod(:i, 3650) day to date '2015-01-01'), "
+                           "dateadd(mod(:i, 86400) second to timestamp '2024-03-01 00:00:00'), "
+                           "decode(mod(:i, 3), 0, 'A', 1, 'É', 'C'), :i / 7.0); "
+                           "i = i + 1; end end")
+                           .arg(rows));
+    std::printf("rows: %d x 11 columns (filled in %.1f s)\n", rows, t.elapsed() / 1000.0);
+
+    // 1. Raw fetch loop: every value of every row read through the client API.
+    double valueBytes = 0;
+    long long checksum = 0;
+    {
+      auto st = conn.Prepare(QString::fromLatin1(kSelect));
+      t.restart();
+      st->Execute();
+      while (st->Fetch()) {
+        checksum += st->GetInt32(0) + st->GetInt32(1) + st->GetInt64(2) + st->GetInt64(3);
+        for (int c : {4, 5, 6, 9}) {
+          const auto text = st->GetText(c);
+          checksum += long(text.size());
+          valueBytes += double(text.size());
+        }
+        checksum += long(st->GetDateTime(7) + st->GetDateTime(8) + st->GetDouble(10));
+        valueBytes += 4 + 4 + 8 + 8 + 4 + 8 + 8;  // the fixed-size values
+      }
+    }
+    const double raw = t.elapsed() / 1000.0;
+    std::printf("raw fetch loop:        %.2f s  (checksum %lld)\n", raw, checksum);
+
+    // 2. The same statement into a client dataset, with its peak added memory.
+    data::Provider dsp(&conn);
+    long peakKb = 0, baseKb = 0;
+    double load = 0;
+    {
+      data::ClientDataSet cds;
+      cds.SetProvider(&dsp);
+      cds.SetCommandText(QString::fromLatin1(kSelect));
+      ResetPeak();
+      baseKb = ReadStatusKb("VmRSS:");
+      t.restart();
+      cds.Open();
+      load = t.elapsed() / 1000.0;
+      peakKb = ReadStatusKb("VmHWM:");
+      std::printf("dataset load:          %.2f s  (%.2fx the raw loop; target <= 1.5x)\n", load, load / raw);
+      const double added = double(peakKb - baseKb) * 1024.0;
+      std::printf("dataset peak added:    %.1f MB for %.1f MB of values (%.2fx; target <= 2.5x)\n",
+                  added / 1048576.0, valueBytes / 1048576.0, added / valueBytes);
+
+      // 3. 10,000 updates applied in one transaction.
+      cds.FieldByName(QStringLiteral("ID")).ProviderFlags |= data::InKey;
+      dsp.Mode = data::UpdateMode::WhereKeyOnly;
+      const int updates = std::min(10000, rows);
+      const int step = std::max(1, rows / updates);
+      cds.First();
+      for (int i = 0; i < updates; ++i) {
+        cds.SetRecNo(i * step + 1);
+        cds.Edit();
+        cds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(i + 0.25);
+        cds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Alterado ") + QString::number(i));
+        cds.Post();
+      }
+      t.restart();
+      const int errors = cds.ApplyUpdates(0);
+      const double apply = t.elapsed() / 1000.0;
+      std::printf("apply %d updates:   %.2f s  (%.0f rows/s; target >= 5000), %d errors\n", updates, apply,
+                  updates / apply, errors);
+      if (errors) status = 1;
+    }
+  } catch (const data::DataError &e) {
+    std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
+    status = 1;
+  }
+  QFile::remove(path);
+  return status;
+}

@@ -1,0 +1,29 @@
+#include "common/zynutils/DataSetCopia.h"
+
+namespace ZynUtils {
+
+bool CopiaDataSet(std::unique_ptr<data::ClientDataSet> &Destino, data::ClientDataSet &Origem) {
+  try {
+    Destino = std::make_unique<data::ClientDataSet>();
+    for (int i = 0; i < Origem.FieldCount(); ++i) {
+      const data::Field &f = Origem.Fields(i);
+      data::FieldDef &d = Destino->FieldDefs().Add(f.FieldName(), f.DataType(), f.Size());
+      d.precision = f.Precision();
+      d.scale = f.Scale();
+    }
+    Destino->CreateDataSet();
+    const int n = Origem.FieldCount();
+    for (Origem.First(); !Origem.Eof(); Origem.Next()) {
+      Destino->Append();
+      for (int i = 0; i < n; ++i) Destino->Fields(i).SetValue(Origem.Fields(i).Value());
+      Destino->Post();
+    }
+    Destino->MergeChangeLog();
+    Destino->First();
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+}  // namespace ZynUtils
