@@ -1,6 +1,6 @@
 -- General area of the dealership database: companies, dealerships, users and their dealerships
 -- and menus, feature switches, numbering, column layouts, record-change logs and schedules.
--- (The connection's and the components' own tables are in 020 and 030.)
+-- (The connection's, the components' and the users' own tables are in 020, 030 and 050.)
 -- Oracle DATE columns (date and time) are TIMESTAMP here; flags are CHAR(1) 'S'/'N'.
 
 CREATE TABLE GER_EMPRESA (
@@ -48,41 +48,6 @@ CREATE TABLE GER_REVENDA (
   DOWNLOAD_DOC_CNPJ_REVENDA  CHAR(1) DEFAULT 'N',
   NAO_USA_CONTABILIDADE      CHAR(1) DEFAULT 'N',
   CONSTRAINT PK_GER_REVENDA PRIMARY KEY (EMPRESA, REVENDA)
-);
-
-CREATE TABLE GER_USUARIO (
-  USUARIO                    INTEGER NOT NULL,
-  LOGIN                      VARCHAR(30) NOT NULL,
-  NOME                       VARCHAR(60),
-  SENHA                      VARCHAR(100),
-  EMAIL                      VARCHAR(100),
-  RAMAL_TELEFONICO           VARCHAR(10),
-  POLITICA_VENDAPC           VARCHAR(10),
-  NRO_DIGITACAO_SENHA_ERRADA INTEGER DEFAULT 0,
-  ATIVO                      CHAR(1) DEFAULT 'S',
-  CONSTRAINT PK_GER_USUARIO PRIMARY KEY (USUARIO),
-  CONSTRAINT UK_GER_USUARIO_LOGIN UNIQUE (LOGIN)
-);
-
--- Dealerships a user may work in; PADRAO 'S' marks the default one.
-CREATE TABLE GER_USUARIO_REVENDA (
-  USUARIO                    INTEGER NOT NULL,
-  EMPRESA                    INTEGER NOT NULL,
-  REVENDA                    INTEGER NOT NULL,
-  CAIXA                      INTEGER,
-  IMPRESSORA                 VARCHAR(100),
-  PADRAO                     CHAR(1) DEFAULT 'N',
-  CONSTRAINT PK_GER_USUARIO_REVENDA PRIMARY KEY (USUARIO, EMPRESA, REVENDA)
-);
-
--- Menu rights per user, company and dealership ('L' released).
-CREATE TABLE GER_USUARIO_MENU (
-  USUARIO                    INTEGER NOT NULL,
-  EMPRESA                    INTEGER NOT NULL,
-  REVENDA                    INTEGER NOT NULL,
-  MENU                       INTEGER NOT NULL,
-  PRIVILEGIO                 CHAR(1) DEFAULT 'L',
-  CONSTRAINT PK_GER_USUARIO_MENU PRIMARY KEY (USUARIO, EMPRESA, REVENDA, MENU)
 );
 
 -- Feature switches of projects made for one maker, group or customer.
