@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QUuid>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -25,6 +26,13 @@ long ReadStatusKb(const char *key) {
   while (std::getline(f, line))
     if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size() + 1));
   return -1;
+}
+
+// Process CPU time: on a busy machine the wall clock measures the neighbours too.
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 void ResetPeak() {
@@ -69,10 +77,12 @@ int main(int argc, char **argv) {
 
     // 1. Raw fetch loop: every value of every row read through the client API.
     double valueBytes = 0;
+    double cpu0 = 0;
     long long checksum = 0;
     {
       auto st = conn.Prepare(QString::fromLatin1(kSelect));
       t.restart();
+      cpu0 = CpuSeconds();
       st->Execute();
       while (st->Fetch()) {
         checksum += st->GetInt32(0) + st->GetInt32(1) + st->GetInt64(2) + st->GetInt64(3);
@@ -86,7 +96,8 @@ int main(int argc, char **argv) {
       }
     }
     const double raw = t.elapsed() / 1000.0;
-    std::printf("raw fetch loop:        %.2f s  (checksum %lld)\n", raw, checksum);
+    const double rawCpu = CpuSeconds() - cpu0;
+    std::printf("raw fetch loop:        %.2f s, %.2f s CPU  (checksum %lld)\n", raw, rawCpu, checksum);
 
     // 2. The same statement into a client dataset, with its peak added memory.
     data::Provider dsp(&conn);
@@ -99,10 +110,13 @@ int main(int argc, char **argv) {
       ResetPeak();
       baseKb = ReadStatusKb("VmRSS:");
       t.restart();
+      cpu0 = CpuSeconds();
       cds.Open();
       load = t.elapsed() / 1000.0;
+      const double loadCpu = CpuSeconds() - cpu0;
       peakKb = ReadStatusKb("VmHWM:");
-      std::printf("dataset load:          %.2f s  (%.2fx the raw loop; target <= 1.5x)\n", load, load / raw);
+      std::printf("dataset load:          %.2f s, %.2f s CPU  (%.2fx the raw loop in CPU time, %.2fx wall; target <= 1.5x)\n",
+                  load, loadCpu, loadCpu / rawCpu, load / raw);
       const double added = double(peakKb - baseKb) * 1024.0;
       std::printf("dataset peak added:    %.1f MB for %.1f MB of values (%.2fx; target <= 2.5x)\n",
                   added / 1048576.0, valueBytes / 1048576.0, added / valueBytes);
