@@ -119,6 +119,9 @@ TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent
   auto *lData = new QHBoxLayout(gbxData);
   dtpDataIni = new DatePicker::TDatePicker;
   dtpDataFim = new DatePicker::TDatePicker;
+  // The picker comes up on today's date; here both start empty, so a run needs both typed.
+  dtpDataIni->Clear();
+  dtpDataFim->Clear();
   lData->addWidget(new QLabel(QStringLiteral("De:")));
   lData->addWidget(dtpDataIni);
   lData->addWidget(new QLabel(QStringLiteral("até:")));

@@ -136,8 +136,7 @@ TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
   EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
 }
 
-// The period check after a dated file is chosen still lets the run through here: under investigation.
-TEST_F(Exporta, DISABLED_CamposObrigatoriosEOrdemDasDatas) {
+TEST_F(Exporta, CamposObrigatoriosEOrdemDasDatas) {
   Executa();
   EXPECT_EQ(dlg.last().text,
             QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql),Empresa/Revenda]."));
@@ -151,6 +150,15 @@ TEST_F(Exporta, DISABLED_CamposObrigatoriosEOrdemDasDatas) {
   EXPECT_EQ(dlg.last().kind, dialogs::Kind::Information);
   EXPECT_EQ(dlg.last().text, QString::fromUtf8("Data final inferior à data inicial informada."));
   EXPECT_FALSE(cds().Active());
+}
+
+TEST_F(Exporta, SemUsaDataOsPlaceholdersDeDataLevamOQueOsSeletoresGuardam) {
+  Escolhe("select '#DATA_INI' as INI, '#data_fim' as FIM from RDB$DATABASE\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  EXPECT_EQ(cds().FieldByName("INI").AsString(), "30/12/1899") << "an empty picker is the zero date";
+  EXPECT_EQ(cds().FieldByName("FIM").AsString(), "30/12/1899");
 }
 
 TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
