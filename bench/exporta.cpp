@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "app/Inicio.h"
 #include "app/frmExporta.h"
 #include "core/config/Instalacao.h"
 #include "modules/general/udmGeral.h"
@@ -24,6 +25,7 @@
 int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  Inicio::PreparaAplicacao(app);
   const int linhas = argc > 1 ? std::atoi(argv[1]) : 1000000;
   QTemporaryDir dir;
   const QString banco = dir.path() + "/bench.fdb";
@@ -32,19 +34,19 @@ int main(int argc, char *argv[]) {
       "'Modelo ' || b.N as MODELO, cast(b.N * 1.25 as numeric(15,2)) as VALOR, "
       "dateadd(mod(b.N, 365) day to date '2025-01-01') as DTA_MOVIMENTO, a.N as LOTE, b.N as ITEM, "
       "'S' as ATIVO, cast(a.N * 0.5 as double precision) as PESO "
-      "from BENCH_NUM a cross join BENCH_NUM b where #EMPRESA/REVENDA")
+      "from BENCH_NUM a cross join BENCH_NUM b where (#EMPRESA/REVENDA)")
                           .arg(linhas);
   {
     data::CreateDatabaseOptions opcoes;
     opcoes.forcedWrites = false;
     auto conn = data::CreateDatabaseFromScripts(banco, opcoes);
-    conn->ExecuteDirect(QStringLiteral("create table BENCH_NUM (N integer)"));
+    conn->ExecuteDirect(QStringLiteral("create table BENCH_NUM (EMPRESA integer, REVENDA integer, N integer)"));
     conn->Prepare(QStringLiteral("execute block as declare i integer = 0; begin "
-                                 "while (i < 1000) do begin insert into BENCH_NUM values (:i); i = i + 1; end end"),
+                                 "while (i < 1000) do begin insert into BENCH_NUM values (1, 1, :i); i = i + 1; end end"),
                   false)
         ->Execute();
     QString cru = sql;
-    cru.replace("#EMPRESA/REVENDA", "1 = 1");
+    cru.replace("#EMPRESA/REVENDA", "a.EMPRESA = 1 and a.REVENDA = 1");
     QElapsedTimer t;
     t.start();
     auto st = conn->Prepare(cru);
@@ -67,7 +69,7 @@ int main(int argc, char *argv[]) {
   d.close();
   QFile q(dir.path() + "/consulta.sql");
   q.open(QIODevice::WriteOnly);
-  q.write("[ALIAS_EMP_REV]=a\r\n" + QString(sql).replace("#EMPRESA/REVENDA", "(#EMPRESA/REVENDA or 1 = 1)").toUtf8() + "\r\n");
+  q.write("[ALIAS_EMP_REV]=a\r\n" + sql.toUtf8() + "\r\n");
   q.close();
   Configuracao::DefineDiretorioExecutavel(dir.path());
   dialogs::ScriptedDialogs dlg;
@@ -88,9 +90,15 @@ int main(int argc, char *argv[]) {
     };
     form.btnExplora->click();
     form.edtEmpresaRevenda->setText("1.1");
+    const double inicio = t.elapsed() / 1000.0;
     form.btnExecutar->click();
+    const double executado = t.elapsed() / 1000.0;
     QApplication::processEvents();
+    const double grade = t.elapsed() / 1000.0;
     form.btnExportar->click();
+    const double exportado = t.elapsed() / 1000.0;
+    std::printf("etapas: partida e arquivo %.2f s, executar e colunas %.2f s, grade pintada %.2f s, CSV %.2f s\n",
+                inicio, executado - inicio, grade - executado, exportado - grade);
     std::printf("linhas no resultado: %d\n", udmGeral::dmGeral->cdsAux.RecordCount());
   }
   const double total = t.elapsed() / 1000.0;

@@ -6,16 +6,19 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "app/Inicio.h"
 #include "app/frmExporta.h"
 #include "components/datepicker/DatePicker.h"
 #include "components/findregistro/FindRegistro.h"
 #include "core/config/Instalacao.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 
@@ -74,6 +77,7 @@ int main(int argc, char *argv[]) {
   DialogosImpressos dlg;
   dialogs::setCurrent(&dlg);
   Configuracao::DefineDiretorioExecutavel(dir);
+  Inicio::PreparaAplicacao(app);
   QFile::remove(csv);
   {
     TfrmExporta form(&app);
@@ -92,8 +96,18 @@ int main(int argc, char *argv[]) {
     if (!pares.isEmpty()) {
       NaJanela([&](QWidget *w) {
         if (auto *f = qobject_cast<FindRegistro::TfrmFindRegistro *>(w)) {
+          // Ticks the rows of the asked pairs, as a user clicking their boxes.
+          QSet<QString> pedidos;
+          for (const QString &p : pares.split(QLatin1Char(','))) pedidos.insert(p.trimmed());
           f->btnNenhumClick();
-          f->SelecionaRegistros(pares);
+          auto &lista = f->cdsConsRegistro;
+          for (lista.First(); !lista.Eof(); lista.Next())
+            if (pedidos.contains(lista.FieldByName(QStringLiteral("Empresa")).AsString() + QLatin1Char('.') +
+                                 lista.FieldByName(QStringLiteral("Revenda")).AsString())) {
+              lista.Edit();
+              lista.FieldByName(QStringLiteral("Sel")).SetAsBoolean(true);
+              lista.Post();
+            }
           f->btnOk->click();
         } else if (auto *d = qobject_cast<QDialog *>(w)) {
           d->reject();

@@ -1,0 +1,99 @@
+// The demo installation and the driver together, as separate processes: demo-db builds the
+// database and its configuration files, exporta-driver runs the example queries through the real
+// form, reporting each message it met and whether the CSV was written.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Execucao {
+  int codigo = -1;
+  QStringList mensagens;
+};
+
+Execucao Roda(const QString &Programa, const QStringList &Argumentos) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(Programa, Argumentos);
+  EXPECT_TRUE(p.waitForFinished(120000)) << Programa.toStdString();
+  Execucao r;
+  r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.mensagens = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  return r;
+}
+
+class Driver : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    pasta_ = new QTemporaryDir;
+    const Execucao demo = Roda(QStringLiteral(DEMO_DB), {pasta_->path()});
+    ASSERT_EQ(demo.codigo, 0);
+    ASSERT_TRUE(QFile::exists(pasta_->path() + "/veltra.ini"));
+    ASSERT_TRUE(QFile::exists(pasta_->path() + "/conexao.dat"));
+  }
+  static void TearDownTestSuite() {
+    delete pasta_;
+    pasta_ = nullptr;
+  }
+  static QString Exemplo(const char *nome) {
+    return qEnvironmentVariable("QELVADI_SOURCE_DIR") + "/examples/" + QString::fromLatin1(nome);
+  }
+  Execucao Exporta(const QString &Arquivo, const QString &Pares, const QStringList &Datas = {}) {
+    QFile::remove(csv());
+    return Roda(QStringLiteral(EXPORTA_DRIVER), QStringList{"--app-dir", pasta_->path(), "--file", Arquivo, "--pairs",
+                                                            Pares, "--csv", csv()} + Datas);
+  }
+  static QString csv() { return pasta_->path() + "/saida.csv"; }
+  static QStringList LinhasCSV() {
+    QFile f(csv());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts)
+                                       : QStringList();
+  }
+  static inline QTemporaryDir *pasta_ = nullptr;
+};
+
+TEST_F(Driver, ExemplosNoBancoDeDemonstracao) {
+  // Without dates: one line per chosen dealership, only those.
+  Execucao r = Exporta(Exemplo("totais_por_revenda.sql"), "1.1, 1.2, 2.1");
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_TRUE(r.mensagens.isEmpty()) << r.mensagens.join('\n').toStdString();
+  QStringList linhas = LinhasCSV();
+  ASSERT_EQ(linhas.size(), 4) << linhas.join('\n').toStdString();
+  EXPECT_EQ(linhas[0], "\"EMPRESA\";\"REVENDA\";\"NOME_FANTASIA\";\"QTDE\";\"TOTAL\"");
+  EXPECT_TRUE(linhas[1].startsWith("\"1\";\"1\";") && linhas[2].startsWith("\"1\";\"2\";") &&
+              linhas[3].startsWith("\"2\";\"1\";"));
+
+  // With dates: every row inside the range and of the chosen pairs.
+  r = Exporta(Exemplo("vendas_por_periodo.sql"), "1.1, 1.2", {"--from", "01/03/2025", "--to", "31/03/2025"});
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_TRUE(r.mensagens.isEmpty()) << r.mensagens.join('\n').toStdString();
+  linhas = LinhasCSV();
+  ASSERT_GT(linhas.size(), 2);
+  for (int i = 1; i < linhas.size(); ++i) {
+    const QStringList v = linhas[i].split(';');
+    ASSERT_GE(v.size(), 5);
+    EXPECT_TRUE(v[0] == "\"1\"" && (v[1] == "\"1\"" || v[1] == "\"2\"")) << linhas[i].toStdString();
+    EXPECT_TRUE(v[4].endsWith("/03/2025\"")) << linhas[i].toStdString();
+  }
+}
+
+TEST_F(Driver, MensagensESemArquivoQuandoNadaExporta) {
+  // A dated file without dates: the run is refused and so is the export of nothing.
+  Execucao r = Exporta(Exemplo("vendas_por_periodo.sql"), "1.1");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(r.mensagens,
+            QStringList({QString::fromUtf8("mtError: [Erro 2385] É necessário preencher o(s) campo(s) [Período de Datas]."),
+                         QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")}));
+  EXPECT_FALSE(QFile::exists(csv()));
+
+  // A range with no sales gives an empty result: nothing to export.
+  r = Exporta(Exemplo("vendas_por_periodo.sql"), "1.1", {"--from", "01/01/2000", "--to", "31/01/2000"});
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(r.mensagens, QStringList(QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")));
+}
+
+}  // namespace
