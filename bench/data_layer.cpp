@@ -141,6 +141,19 @@ int main(int argc, char **argv) {
                   updates / apply, errors);
       if (errors) status = 1;
     }
+
+    // 4. Records appended one by one to an in-memory dataset (what copies and JSON loads do).
+    {
+      data::ClientDataSet mem;
+      mem.FieldDefs().Add(QStringLiteral("ID"), data::FieldType::Integer);
+      mem.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 40);
+      mem.CreateDataSet();
+      const int appends = std::min(200000, rows);
+      t.restart();
+      for (int i = 0; i < appends; ++i) mem.AppendRecord({i, QStringLiteral("Registro %1").arg(i)});
+      const double secs = t.elapsed() / 1000.0;
+      std::printf("append %d records:  %.2f s  (%.0f records/s)\n", appends, secs, appends / secs);
+    }
   } catch (const data::DataError &e) {
     std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
     status = 1;

@@ -677,10 +677,10 @@ void ClientDataSet::RebuildView() {
     std::stable_sort(v.begin(), v.end(), [&](std::uint32_t a, std::uint32_t b) { return CompareRows(a, b, *ix) < 0; });
 }
 
-void ClientDataSet::PlaceInView(std::uint32_t row, int hint) {
+void ClientDataSet::PlaceInView(std::uint32_t row, int hint, bool inserted) {
   // Views hear of a move as a removal and an insertion, each before and after it happens.
   auto &v = rows_->view;
-  const int old = ViewIndexOf(row);
+  const int old = inserted ? -1 : ViewIndexOf(row);
   auto remove = [&](int at) {
     Notify([&](DataSetObserver &o) { o.RecordRemoving(*this, at); });
     v.erase(v.begin() + at);
@@ -867,7 +867,8 @@ void ClientDataSet::Post() {
   }
   std::uint32_t row;
   int hint;
-  if (state_ == DataSetState::Edit) {
+  const bool inserting = state_ == DataSetState::Insert;
+  if (!inserting) {
     row = self;
     hint = cursor_;
     if (logChanges_ && rows_->status[row] == kLive) {
@@ -896,7 +897,7 @@ void ClientDataSet::Post() {
   state_ = DataSetState::Browse;
   modified_ = false;
   lastCalcRow_ = kNoRow;
-  PlaceInView(row, hint);
+  PlaceInView(row, hint, inserting);
   Fire(AfterPost);
 }
 

@@ -372,7 +372,9 @@ class ClientDataSet {
   bool RowPasses(std::uint32_t row) const;
   int CompareRows(std::uint32_t a, std::uint32_t b, const Index &ix) const;
   const Index *ActiveIndex() const;
-  void PlaceInView(std::uint32_t row, int hint);  // after a post: where the row belongs now
+  // After a post: where the row belongs now. A row just inserted is in no view yet, which spares
+  // the search for it (appending many records stays linear).
+  void PlaceInView(std::uint32_t row, int hint, bool inserted);
   void SetCursor(int record);
   void EnsureCalc(std::uint32_t row) const;
   void Notify(const std::function<void(DataSetObserver &)> &f);
