@@ -1428,59 +1428,51 @@ bool SearchMatches(const Field &f, const QVariant &cell, const QVariant &key, un
 
 }  // namespace
 
-bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, unsigned options) {
-  CheckActive();
-  CheckBrowseMode();
-  const QStringList names = SplitFields(keyFields);
+int ClientDataSet::FindRecord(const QString &keyFields, const QVariant &keyValues, unsigned options) const {
   std::vector<const Field *> fs;
-  for (const QString &n : names) fs.push_back(&FieldByName(n));
+  for (const QString &n : SplitFields(keyFields)) fs.push_back(&FieldByName(n));
   QVariantList keys;
-  if (fs.size() == 1) keys << keyValues;
-  else if (keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList) keys = keyValues.toList();
-  else keys << keyValues;
+  if (fs.size() > 1 && (keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList))
+    keys = keyValues.toList();
+  else
+    keys << keyValues;
   if (keys.size() != qsizetype(fs.size()))
     throw DataError(Msg("Número de valores de busca diferente do número de campos"));
   for (int r = 0; r < ViewSize(); ++r) {
     const std::uint32_t row = ViewRow(r);
     bool ok = true;
     for (size_t i = 0; i < fs.size() && ok; ++i) ok = SearchMatches(*fs[i], CellValue(*fs[i], row), keys[qsizetype(i)], options);
-    if (ok) {
-      if (r != cursor_) DoScroll([&] {
-          cursor_ = r;
-          bof_ = eof_ = false;
-        });
-      else bof_ = eof_ = false;
-      return true;
-    }
+    if (ok) return r;
   }
-  return false;
+  return -1;
+}
+
+bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, unsigned options) {
+  CheckActive();
+  CheckBrowseMode();
+  const int r = FindRecord(keyFields, keyValues, options);
+  if (r < 0) return false;
+  if (r != cursor_)
+    DoScroll([&] {
+      cursor_ = r;
+      bof_ = eof_ = false;
+    });
+  else
+    bof_ = eof_ = false;
+  return true;
 }
 
 QVariant ClientDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) {
   CheckActive();
-  const QStringList names = SplitFields(keyFields);
-  std::vector<const Field *> fs;
-  for (const QString &n : names) fs.push_back(&FieldByName(n));
-  QVariantList keys;
-  if (fs.size() == 1) keys << keyValues;
-  else if (keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList) keys = keyValues.toList();
-  else keys << keyValues;
-  if (keys.size() != qsizetype(fs.size()))
-    throw DataError(Msg("Número de valores de busca diferente do número de campos"));
-  const QStringList results = SplitFields(resultFields);
   std::vector<const Field *> rs;
-  for (const QString &n : results) rs.push_back(&FieldByName(n));
-  for (int r = 0; r < ViewSize(); ++r) {
-    const std::uint32_t row = ViewRow(r);
-    bool ok = true;
-    for (size_t i = 0; i < fs.size() && ok; ++i) ok = SearchMatches(*fs[i], CellValue(*fs[i], row), keys[qsizetype(i)], 0);
-    if (!ok) continue;
-    if (rs.size() == 1) return CellValue(*rs[0], row);
-    QVariantList out;
-    for (const Field *f : rs) out << CellValue(*f, row);
-    return out;
-  }
-  return {};
+  for (const QString &n : SplitFields(resultFields)) rs.push_back(&FieldByName(n));
+  const int r = FindRecord(keyFields, keyValues, 0);
+  if (r < 0) return {};
+  const std::uint32_t row = ViewRow(r);
+  if (rs.size() == 1) return CellValue(*rs[0], row);
+  QVariantList out;
+  for (const Field *f : rs) out << CellValue(*f, row);
+  return out;
 }
 
 void ClientDataSet::SetFilter(const QString &expression) {

@@ -375,6 +375,8 @@ class ClientDataSet {
   // After a post: where the row belongs now. A row just inserted is in no view yet, which spares
   // the search for it (appending many records stays linear).
   void PlaceInView(std::uint32_t row, int hint, bool inserted);
+  // The first record of the view whose key fields match (Locate's rules), -1 when none.
+  int FindRecord(const QString &keyFields, const QVariant &keyValues, unsigned options) const;
   void SetCursor(int record);
   void EnsureCalc(std::uint32_t row) const;
   void Notify(const std::function<void(DataSetObserver &)> &f);
