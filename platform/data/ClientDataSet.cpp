@@ -374,8 +374,10 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
     fields_.clear();
     for (const ColumnInfo &c : cols) {
       FieldDef d;
-      d.name = c.name;
-      for (int n = 1; FindField(d.name); ++n) d.name = c.name + u'_' + QString::number(n);
+      // Some servers leave an unaliased expression unnamed: it gets a name from its position.
+      const QString base = c.name.isEmpty() ? QStringLiteral("COLUNA%1").arg(fields_.size() + 1) : c.name;
+      d.name = base;
+      for (int n = 1; FindField(d.name); ++n) d.name = base + u'_' + QString::number(n);
       d.type = c.type == FieldType::Unknown ? FieldType::String : c.type;
       d.size = c.size;
       d.scale = c.scale;
@@ -393,6 +395,12 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     Field &f = *fields_[i];
     if (f.Kind() != FieldKind::Data) continue;
+    // Fields made above are the columns in order; a repeated name got a suffix, so only the
+    // position finds its column.
+    if (!persistentData) {
+      source[i] = int(i);
+      continue;
+    }
     for (size_t c = 0; c < cols.size(); ++c)
       if (cols[c].name.compare(f.FieldName(), Qt::CaseInsensitive) == 0) {
         source[i] = int(c);

@@ -9,6 +9,7 @@
 
 #include "app/frmExporta.h"
 #include "components/datepicker/DatePicker.h"
+#include "components/grid/cxDBGridZyn.h"
 #include "core/config/Instalacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
@@ -18,6 +19,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QGroupBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -84,6 +87,48 @@ class Exporta : public ::testing::Test {
   std::unique_ptr<TfrmExporta> form;
   QString proposto_;
 };
+
+// Start-up failures: without conexao.dat the form comes up bare and its commands only say so;
+// a database that cannot be opened ends the program.
+TEST(ExportaPartida, SemConfiguracaoOuSemBanco) {
+  QTemporaryDir dir;
+  Configuracao::DefineDiretorioExecutavel(dir.path());
+  QFile ini(dir.path() + "/veltra.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(dir.path().toUtf8() + "\r\n");
+  ini.close();
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo{dlg};
+  {
+    TfrmExporta form;
+    EXPECT_FALSE(form.Conectado());
+    EXPECT_FALSE(form.Terminar());
+    ASSERT_EQ(dlg.shown().size(), 1) << "the failing reader's own message";
+    EXPECT_TRUE(dlg.last().text.contains("conexao.dat")) << dlg.last().text.toStdString();
+    EXPECT_EQ(udmGeral::dmGeral, nullptr);
+    const std::vector<QAbstractButton *> comandos = {form.btnExplora, form.btnExecutar, form.btnSelEmpresaRevenda,
+                                                     form.btnExportar};
+    for (QAbstractButton *b : comandos) {
+      dlg.clear();
+      b->click();
+      ASSERT_EQ(dlg.shown().size(), 1);
+      EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
+    }
+  }
+
+  QFile dat(dir.path() + "/conexao.dat");
+  ASSERT_TRUE(dat.open(QIODevice::WriteOnly));
+  dat.write("[BANCODADOS]=INTERBASE\r\n[DATABASE]=" + dir.path().toUtf8() + "/nao_existe.fdb\r\n");
+  dat.close();
+  dlg.clear();
+  {
+    TfrmExporta form;
+    EXPECT_FALSE(form.Conectado());
+    EXPECT_TRUE(form.Terminar());
+    EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
+  }
+  Configuracao::DefineDiretorioExecutavel({});
+}
 
 TEST_F(Exporta, CabecalhoValoresSemAparoEComprimentoMaximo) {
   Escolhe("[ALIAS_EMP_REV]=M -- comentario longo demais\r\n[USA_DATA]= S\r\n[ALIAS_DATA]=(movimento)\r\n"
@@ -159,6 +204,26 @@ TEST_F(Exporta, SemUsaDataOsPlaceholdersDeDataLevamOQueOsSeletoresGuardam) {
   ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
   EXPECT_EQ(cds().FieldByName("INI").AsString(), "30/12/1899") << "an empty picker is the zero date";
   EXPECT_EQ(cds().FieldByName("FIM").AsString(), "30/12/1899");
+}
+
+// Columns named by the server, repeated or not identifiers, each show and export under a name of
+// their own.
+TEST_F(Exporta, ColunasDeExpressoesENomesRepetidos) {
+  Escolhe("select 1, 2, count(*), 3 as \"Valor total\", 4 as A, 5 as \"a\" from RDB$DATABASE\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  auto *m = form->cxdbgrdResultado->Modelo();
+  QStringList colunas, valores;
+  for (int c = 0; c < m->columnCount(); ++c) {
+    colunas << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    valores << m->data(m->index(0, c), Qt::DisplayRole).toString();
+  }
+  EXPECT_EQ(colunas, QStringList({"CONSTANT", "CONSTANT_1", "COUNT", "Valor total", "A", "a_1"}));
+  EXPECT_EQ(valores, QStringList({"1", "2", "1", "3", "4", "5"}));
+  dialogs::guarded([&] { form->btnExportarClick(); });
+  EXPECT_EQ(LeCSV(), "\"CONSTANT\";\"CONSTANT_1\";\"COUNT\";\"Valor total\";\"A\";\"a_1\"\r\n"
+                     "\"1\";\"2\";\"1\";\"3\";\"4\";\"5\"\r\n");
 }
 
 TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
