@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,7 +89,12 @@ void ExportaCSV(data::ClientDataSet &DataSet, const QStringList &Campos, const Q
 
 TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Qelvadi"));
+  // A fixed dialog-like window: system menu and close only, centred on the screen.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   resize(388, 243);
+  if (const QScreen *tela = QGuiApplication::primaryScreen())
+    move(tela->availableGeometry().center() - rect().center());
   pgcGeral = new QTabWidget(this);
   auto *raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(0, 0, 0, 0);
