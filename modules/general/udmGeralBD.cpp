@@ -3,6 +3,9 @@
 #include "core/Aplicacao.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/conexao/udmConexao.h"
+#include "modules/general/ServicosGerais.h"
+#include "modules/general/udmGeral.h"
+#include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/FloatFormat.h"
 
 namespace {
@@ -16,12 +19,17 @@ TdmConexao &Conexao() {
   return *udmConexao::dmConexao;
 }
 
-// Replaces the dataset's fields by persistent ones shaped like the result of Comando, so later
-// statements bind to them by name.
+// A persistent data field like d (decimal fields keep their scale).
+void AdicionaCampo(data::ClientDataSet &ds, const data::FieldDef &d) {
+  ds.AddField(d.name, d.type, d.type == data::FieldType::BCD ? d.scale : d.size);
+}
+
+// Replaces the dataset's fields by persistent ones shaped like the result of Comando (empty: the
+// statement the dataset opens with now), so later statements bind to them by name.
 void CamposDoComando(data::ClientDataSet &ds, const QString &Comando) {
   ds.Close();
   ds.ClearFields();
-  ds.SetCommandText(Comando);
+  if (!Comando.isEmpty()) ds.SetCommandText(Comando);
   ds.Open();
   std::vector<data::FieldDef> defs;
   for (int i = 0; i < ds.FieldCount(); ++i) {
@@ -30,7 +38,7 @@ void CamposDoComando(data::ClientDataSet &ds, const QString &Comando) {
   }
   ds.Close();
   ds.ClearFields();
-  for (const data::FieldDef &d : defs) ds.AddField(d.name, d.type, d.size);
+  for (const data::FieldDef &d : defs) AdicionaCampo(ds, d);
 }
 
 data::Field &CampoFloatCalculado(data::ClientDataSet &ds, const QString &Nome, const QString &Mascara,
@@ -60,13 +68,16 @@ void Formata(data::ClientDataSet &ds, const QString &Campo, const QString &Rotul
   if (!Mascara.isEmpty()) f->DisplayFormat = Mascara;
 }
 
-void MarcaChave(data::ClientDataSet &Campos) {
-  for (int i = 0; i < Campos.FieldCount(); ++i) {
-    data::Field &f = Campos.Fields(i);
-    const QString n = f.FieldName().toUpper();
-    f.ProviderFlags = (n == u"EMPRESA" || n == u"REVENDA" || n == u"ITEM_ESTOQUE") ? (data::InUpdate | data::InKey)
-                                                                                     : unsigned(data::InUpdate);
-  }
+// The update key of a dataset the provider writes by key: the named fields (those the result
+// has) find the row; every other field is only written.
+std::function<void(data::ClientDataSet &)> MarcaChave(QStringList Chave) {
+  return [Chave = std::move(Chave)](data::ClientDataSet &Campos) {
+    for (int i = 0; i < Campos.FieldCount(); ++i) {
+      data::Field &f = Campos.Fields(i);
+      f.ProviderFlags = Chave.contains(f.FieldName(), Qt::CaseInsensitive) ? (data::InUpdate | data::InKey)
+                                                                          : unsigned(data::InUpdate);
+    }
+  };
 }
 
 }  // namespace
@@ -121,30 +132,54 @@ TdmGeralBDServer::TdmGeralBDServer(QObject *Owner)
                          "where PK.EMPRESA = TBR.EMPRESA and PK.ITEM_ESTOQUE = TBR.ITEM_PUBLICO and TBR.EMPRESA = "
                          "IE.EMPRESA and TBR.ITEM_ESTOQUE = IE.ITEM_ESTOQUE and PK.EMPRESA = :Empresa and PK.KIT = "
                          ":Kit Order By IE.ITEM_ESTOQUE_PUB"))),
-      sdsMensagemRec(CriaSQLDataSet(QStringLiteral("sdsMensagemRec"))),
-      sdsMensagemEnv(CriaSQLDataSet(QStringLiteral("sdsMensagemEnv"))),
-      sdsObjetivoDepartamento(CriaSQLDataSet(QStringLiteral("sdsObjetivoDepartamento"))),
-      sdscustoRentabilidade(CriaSQLDataSet(QStringLiteral("sdscustoRentabilidade"))),
-      sdsCustoRentabilidadeLote(CriaSQLDataSet(QStringLiteral("sdsCustoRentabilidadeLote"))),
+      sdsMensagemRec(CriaSQLDataSet(QStringLiteral("sdsMensagemRec"),
+                                    QStringLiteral("select * from GER_MENSAGEM where DTA_MENSAGEM >= :DataIni and "
+                                                   "USUARIO_DESTINO = :Usuario"))),
+      sdsMensagemEnv(CriaSQLDataSet(QStringLiteral("sdsMensagemEnv"),
+                                    QStringLiteral("select * from GER_MENSAGEM where DTA_MENSAGEM >= :DataIni and "
+                                                   "USUARIO_ORIGEM = :Usuario"))),
+      sdsObjetivoDepartamento(
+          CriaSQLDataSet(QStringLiteral("sdsObjetivoDepartamento"),
+                         QStringLiteral("select EMPRESA from GER_OBJETIVO_DEPARTAMENTO where EMPRESA = -1"))),
+      sdscustoRentabilidade(CriaSQLDataSet(QStringLiteral("sdscustoRentabilidade"),
+                                           QStringLiteral("select EMPRESA from GER_CUSTO_RENTABILIDADE where EMPRESA = -1"))),
+      sdsCustoRentabilidadeLote(
+          CriaSQLDataSet(QStringLiteral("sdsCustoRentabilidadeLote"),
+                         QStringLiteral("select EMPRESA from GER_CUSTO_RENTABILIDADE_LOTE where EMPRESA = -1"))),
       sdsMensagemRec2(CriaSQLDataSet(QStringLiteral("sdsMensagemRec2"))),
       sdsSelPeca2(CriaSQLDataSet(QStringLiteral("sdsSelPeca2"))),
       sdsItensPromo(CriaSQLDataSet(QStringLiteral("sdsItensPromo"))),
       sdsAux(CriaSQLDataSet(QStringLiteral("sdsAux"))),
       sdsConsultaLoc(CriaSQLDataSet(QStringLiteral("sdsConsultaLoc"))),
       sdsConsultaLoc1(CriaSQLDataSet(QStringLiteral("sdsConsultaLoc1"))) {
-  CriaProvider(QStringLiteral("dspRevenda"), sdsRevenda, false);
-  CriaProvider(QStringLiteral("dspDetPeca"), sdsDetPeca);
+  const auto porChave = data::UpdateMode::WhereKeyOnly;
+  CriaProvider(QStringLiteral("dspRevenda"), sdsRevenda, false).Mode = porChave;
+  CriaProvider(QStringLiteral("dspDetPeca"), sdsDetPeca).Mode = porChave;
   CriaProvider(QStringLiteral("dspAlternativa"), sdsAlternativa);
   CriaProvider(QStringLiteral("dspSelPeca"), sdsSelPeca);
   CriaProvider(QStringLiteral("dspKitCon"), sdsKitCon);
-  CriaProvider(QStringLiteral("dspMensagemRec"), sdsMensagemRec, false);
-  CriaProvider(QStringLiteral("dspMensagemEnv"), sdsMensagemEnv, false);
-  for (TSQLDataSet *d : {&sdsObjetivoDepartamento, &sdscustoRentabilidade, &sdsCustoRentabilidadeLote,
-                         &sdsMensagemRec2, &sdsSelPeca2, &sdsItensPromo, &sdsAux})
+  CriaProvider(QStringLiteral("dspMensagemRec"), sdsMensagemRec, false).Mode = porChave;
+  CriaProvider(QStringLiteral("dspMensagemEnv"), sdsMensagemEnv, false).Mode = porChave;
+  for (TSQLDataSet *d : {&sdsObjetivoDepartamento, &sdscustoRentabilidade, &sdsCustoRentabilidadeLote})
+    CriaProvider(QStringLiteral("dsp") + d->Name.mid(3), *d).Mode = porChave;
+  for (TSQLDataSet *d : {&sdsMensagemRec2, &sdsSelPeca2, &sdsItensPromo, &sdsAux})
     CriaProvider(QStringLiteral("dsp") + d->Name.mid(3), *d);
-  sdsRevenda.AfterOpen = MarcaChave;
-  sdsDetPeca.AfterOpen = MarcaChave;
+
+  const QStringList item{QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("ITEM_ESTOQUE")};
+  const QStringList mensagem{QStringLiteral("DTA_MENSAGEM"), QStringLiteral("USUARIO_ORIGEM"),
+                             QStringLiteral("USUARIO_DESTINO")};
+  const QStringList planejamento{QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("DEPARTAMENTO"),
+                                 QStringLiteral("ANO_MES")};
+  sdsRevenda.AfterOpen = MarcaChave(item);
+  sdsDetPeca.AfterOpen = MarcaChave(item);
+  sdsMensagemRec.AfterOpen = MarcaChave(mensagem);
+  sdsMensagemEnv.AfterOpen = MarcaChave(mensagem);
+  sdsObjetivoDepartamento.AfterOpen = MarcaChave(planejamento);
+  sdscustoRentabilidade.AfterOpen = MarcaChave(planejamento);
+  sdsCustoRentabilidadeLote.AfterOpen = MarcaChave(planejamento + QStringList{QStringLiteral("LOTE_ECONOMICO")});
 }
+
+int TdmGeralBDServer::ShowModalQuor() { return ServicosGerais::ShowModalWeb ? ServicosGerais::ShowModalWeb(*this) : 0; }
 
 void TdmGeralBDServer::SetaConexao(TSQLConnection &Conexao) { TModuloServidor::SetaConexao(Conexao); }
 
@@ -203,8 +238,68 @@ TdmGeralBD::TdmGeralBD(QObject *Owner)
     for (const char *c : {"PCT_DESCONTO", "PCT_DESCONTO_VENDA", "PRECO_ALTERNATIVO", "MVA", "PRECO_ACRESCIMO_PARTILHA"})
       Formata(ds, QString::fromLatin1(c), {}, 0, kPct);
   };
+  const QStringList mensagem{QStringLiteral("DTA_MENSAGEM"), QStringLiteral("USUARIO_ORIGEM"),
+                             QStringLiteral("USUARIO_DESTINO")};
+  const QStringList planejamento{QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("DEPARTAMENTO"),
+                                 QStringLiteral("ANO_MES")};
+  InstalaRegistro(cdsMensagemRec, QStringLiteral("GER_MENSAGEM"), mensagem, false);
+  InstalaRegistro(cdsMensagemEnv, QStringLiteral("GER_MENSAGEM"), mensagem, false);
+  InstalaRegistro(cdsObjetivoDepartamento, QStringLiteral("GER_OBJETIVO_DEPARTAMENTO"), planejamento, true);
+  InstalaRegistro(cdscustoRentabilidade, QStringLiteral("GER_CUSTO_RENTABILIDADE"), planejamento, true);
+  InstalaRegistro(cdsCustoRentabilidadeLote, QStringLiteral("GER_CUSTO_RENTABILIDADE_LOTE"),
+                  planejamento + QStringList{QStringLiteral("LOTE_ECONOMICO")}, true);
+
+  for (data::ClientDataSet *d : {&cdsMensagemRec, &cdsMensagemEnv}) {
+    d->AfterOpen = [](data::ClientDataSet &ds) {
+      Formata(ds, QStringLiteral("ASSUNTO"), QStringLiteral("Assunto"), 0, {});
+      Formata(ds, QStringLiteral("DTA_MENSAGEM"), QStringLiteral("Data/Hora"), 0, {});
+    };
+    d->OnCalcFields = [](data::ClientDataSet &ds) {
+      data::Field *lida = ds.FindField(QStringLiteral("LIDA"));
+      data::Field *situacao = ds.FindField(QStringLiteral("SITUACAO"));
+      if (lida && situacao) lida->SetAsString(situacao->AsString() == u"N" ? QStringLiteral("N") : QStringLiteral("S"));
+    };
+  }
+  cdsObjetivoDepartamento.AfterOpen = [](data::ClientDataSet &ds) {
+    Formata(ds, QStringLiteral("ANO_MES"), {}, 0, QStringLiteral("0000/00"));
+    for (const char *c : {"VAL_OBJETIVO_PECAS", "VAL_DESPESA_PECAS", "VAL_OBJETIVO_SERVICOS", "VAL_DESPESA_SERVICOS",
+                          "VAL_MARGEM_PECAS", "VAL_OBJETIVO_ESTOQUE", "VAL_OBJETIVO_COMPRA", "VAL_FOLHA_PAGAMENTO",
+                          "VAL_BONUS_PECAS", "VAL_OUTRAS_DESPESAS", "VAL_OUTRAS_RECEITAS", "VAL_DESPESAS_SEMI_FIXAS",
+                          "VAL_RATEIO_ADMINISTRATIVO", "VAL_DESPESAS_ADM_CONCESSAO", "VAL_COBERTURA_FIXA", "VAL_DWP",
+                          "VAL_ISC"})
+      Formata(ds, QString::fromLatin1(c), {}, 0, kValor);
+    for (const char *c : {"QTD_VENDEDORES", "QTD_PRODUTIVOS", "QTD_FUNCIONARIOS_ADM", "PRAZO_MEDIO_PAGAMENTO",
+                          "PRAZO_MEDIO_RECEBIMENTO", "QTD_VEICULOS_OBJETIVO", "QTD_VEICULOS_VENDIDOS"})
+      Formata(ds, QString::fromLatin1(c), {}, 0, QStringLiteral("##,##0"));
+  };
+  for (data::ClientDataSet *d : {&cdscustoRentabilidade, &cdsCustoRentabilidadeLote})
+    d->AfterOpen = [](data::ClientDataSet &ds) {
+      Formata(ds, QStringLiteral("ANO_MES"), {}, 0, QStringLiteral("0000/00"));
+      Formata(ds, QStringLiteral("PERCENTUAL"), {}, 0, QStringLiteral("##,##0"));
+    };
   SetaConexao();
 }
+
+void TdmGeralBD::InstalaRegistro(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave,
+                                 bool Planejamento) {
+  DataSet.BeforePost = [Tabela, Chave, Planejamento](data::ClientDataSet &ds) {
+    // A planning record without its whole key cannot be found again: refused, still in edit.
+    if (Planejamento)
+      for (const QString &c : Chave)
+        if (ds.FieldByName(c).IsNull()) throw dialogs::SilentAbort();
+    ServicosGerais::LogAntesDeGravar(ds, Tabela, Chave);
+  };
+  DataSet.BeforeDelete = [this](data::ClientDataSet &ds) { ServicosGerais::CopiaAntesDeExcluir(ds, cdsLcDelete); };
+  DataSet.AfterDelete = [this, Tabela, Chave](data::ClientDataSet &ds) {
+    ServicosGerais::AplicaExclusaoComLog(ds, cdsLcDelete.get(), Tabela, Chave);
+  };
+  if (Planejamento) {
+    DataSet.AfterPost = UModuloDados::cdsPadraoAfterPost;
+    DataSet.AfterCancel = UModuloDados::cdsPadraoAfterCancel;
+  }
+}
+
+int TdmGeralBD::ShowModalQuor() { return Servidor().ShowModalQuor(); }
 
 TdmGeralBD::~TdmGeralBD() {
   LiberaComponentes();
@@ -267,7 +362,41 @@ void TdmGeralBD::PreparaCampos() {
   cdsSelPeca.FieldByName(QStringLiteral("DISPONIVEL")).OnGetText = [this](const data::Field &c, bool) {
     return cdsSelPecaDISPONIVELGetText(c);
   };
+  CamposMensagem();
   dtsspreparados = true;
+}
+
+void TdmGeralBD::CamposMensagem() {
+  // The messages open with the server's own statement, for the caller's first date and user;
+  // with neither given it finds nothing but shows the table's structure.
+  for (data::ClientDataSet *d : {&cdsMensagemRec, &cdsMensagemEnv}) {
+    for (const QString &nome : {QStringLiteral("DataIni"), QStringLiteral("Usuario")}) {
+      data::Param &p = d->Params().Add(nome);
+      if (!p.IsNull()) continue;
+      p.SetDataType(nome == u"Usuario" ? data::FieldType::Integer : data::FieldType::DateTime);
+      p.Clear();
+    }
+  }
+  CamposDoComando(cdsMensagemRec, {});
+  // The sent messages have the structure just read for the received ones.
+  cdsMensagemEnv.Close();
+  cdsMensagemEnv.ClearFields();
+  for (int i = 0; i < cdsMensagemRec.FieldCount(); ++i) {
+    const data::Field &f = cdsMensagemRec.Fields(i);
+    AdicionaCampo(cdsMensagemEnv, {f.FieldName(), f.DataType(), f.Size(), false, f.Precision(), f.Scale()});
+  }
+  // The senders' and addressees' logins come from the general module's user list, when it has one.
+  data::ClientDataSet *usuarios =
+      udmGeral::dmGeral ? udmGeral::dmGeral->FindClientDataSet(QStringLiteral("cdsUsuarioCon")) : nullptr;
+  for (data::ClientDataSet *d : {&cdsMensagemRec, &cdsMensagemEnv}) {
+    d->AddCalculatedField(QStringLiteral("LIDA"), data::FieldType::String, 1).DisplayLabel = QStringLiteral("Lida");
+    if (!usuarios) continue;
+    const bool rec = d == &cdsMensagemRec;
+    d->AddLookupField(rec ? QStringLiteral("ENVIADOPOR") : QStringLiteral("ENVIADOPARA"), data::FieldType::String, 15,
+                      rec ? QStringLiteral("USUARIO_ORIGEM") : QStringLiteral("USUARIO_DESTINO"), usuarios,
+                      QStringLiteral("USUARIO"), QStringLiteral("LOGIN"))
+        .DisplayLabel = rec ? QStringLiteral("De") : QStringLiteral("Para");
+  }
 }
 
 QString TdmGeralBD::cdsRevendaDISPONIVELGetText(const data::Field &Sender) {

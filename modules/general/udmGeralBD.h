@@ -1,6 +1,7 @@
 #pragma once
 // TdmGeralBD / TdmGeralBDServer: the parts lookup module pair (part selection, dealership stock,
-// alternative parts, kit components, availability texts). One client module per process
+// alternative parts, kit components, availability texts), with the users' internal messages and
+// the monthly planning registrations per department. One client module per process
 // (udmGeralBD::dmGeralBD) owns its server module; the connection module and the application
 // context must outlive both. PreparaCampos builds the persistent fields once, at start-up.
 
@@ -23,6 +24,7 @@ class TdmGeralBDServer : public TModuloServidor {
   void SetaConexao(TSQLConnection &Conexao) override;
   void FechaSds(const QString &pNomeSds);  // the dataset must exist
   void CriadmServer() {}
+  int ShowModalQuor();
 };
 
 class TdmGeralBD : public TModuloCliente {
@@ -52,6 +54,7 @@ class TdmGeralBD : public TModuloCliente {
 
   void SetaConexao();
   TdmGeralBDServer &Servidor() const;
+  int ShowModalQuor();
   // Creates the persistent and calculated fields of the lookup datasets; later calls do nothing.
   void PreparaCampos();
   void cdsPadraoBeforeOpen(data::ClientDataSet &DataSet);
@@ -64,6 +67,11 @@ class TdmGeralBD : public TModuloCliente {
   static QString cdsSelPecaPRC_CUSTOGetText(const data::Field &Sender);
 
  private:
+  // The messages and the planning registrations: posted at once (planning) and written to the
+  // change log of the system.
+  void InstalaRegistro(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave,
+                       bool Planejamento);
+  void CamposMensagem();
   bool preparando_ = false;
 };
 

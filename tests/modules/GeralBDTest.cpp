@@ -3,8 +3,11 @@
 // all-or-nothing grant of functions to a user.
 #include <gtest/gtest.h>
 
+#include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral1.h"
 #include "modules/general/udmGeralBD.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
 
 namespace {
@@ -101,4 +104,104 @@ TEST(BuscaSituacaoItauTraduzida, TabelaEOutrosTextosInalterados) {
   EXPECT_EQ(TdmGeral1::BuscaSituacaoItauTraduzida(QStringLiteral("PRE_APPROVED")), QStringLiteral("Pré aprovada"));
   EXPECT_EQ(TdmGeral1::BuscaSituacaoItauTraduzida(QStringLiteral("CAN_APPROVE")), QStringLiteral("Enviar avalista"));
   EXPECT_EQ(TdmGeral1::BuscaSituacaoItauTraduzida(QStringLiteral("approved")), QStringLiteral("approved"));
+}
+
+namespace {
+
+class RegistrosPecas : public ModulosPecasUsuarios {
+ protected:
+  void SetUp() override {
+    ModulosPecasUsuarios::SetUp();
+    ServicosGerais::GravaLogAlteracao = [this](data::ClientDataSet &, const QString &tabela, const QString &chave,
+                                               const QString &tipo, int, int) {
+      log << tabela + u'|' + chave + u'|' + tipo;
+    };
+  }
+  void TearDown() override {
+    ServicosGerais::GravaLogAlteracao = nullptr;
+    ModulosPecasUsuarios::TearDown();
+  }
+  QStringList log;
+};
+
+}  // namespace
+
+TEST_F(RegistrosPecas, ObjetivoSemChaveCompletaRecusadoEmSilencio) {
+  TdmGeralBD bd;
+  data::ClientDataSet &ds = bd.cdsObjetivoDepartamento;
+  ds.SetCommandText(QStringLiteral("select * from GER_OBJETIVO_DEPARTAMENTO where EMPRESA = 1"));
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ANO_MES")).DisplayFormat, QStringLiteral("0000/00"));
+  ds.Append();
+  for (const char *c : {"EMPRESA", "REVENDA", "DEPARTAMENTO"}) ds.FieldByName(QString::fromLatin1(c)).SetAsInteger(1);
+  ds.FieldByName(QStringLiteral("VAL_DWP")).SetAsFloat(10.5);
+  EXPECT_THROW(ds.Post(), dialogs::SilentAbort);
+  EXPECT_EQ(ds.State(), data::DataSetState::Insert);
+  EXPECT_TRUE(log.isEmpty());
+
+  ds.FieldByName(QStringLiteral("ANO_MES")).SetAsInteger(202403);
+  ds.Post();  // written at once
+  EXPECT_EQ(Le(QStringLiteral("select VAL_DWP from GER_OBJETIVO_DEPARTAMENTO where ANO_MES = 202403")).toDouble(), 10.5);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ANO_MES")).DisplayText(), QStringLiteral("2024/03"));
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("VAL_DWP")).SetAsFloat(11);
+  ds.Post();
+  EXPECT_EQ(Le(QStringLiteral("select VAL_DWP from GER_OBJETIVO_DEPARTAMENTO where ANO_MES = 202403")).toDouble(), 11.0);
+  EXPECT_EQ(log, (QStringList{QStringLiteral("GER_OBJETIVO_DEPARTAMENTO|1-1-1-202403|I"),
+                              QStringLiteral("GER_OBJETIVO_DEPARTAMENTO|1-1-1-202403|A")}));
+}
+
+TEST_F(RegistrosPecas, ExclusaoRecusadaDevolveORegistroSemLog) {
+  Executa(QStringLiteral("insert into GER_CUSTO_RENTABILIDADE_LOTE (EMPRESA, REVENDA, DEPARTAMENTO, ANO_MES, "
+                         "LOTE_ECONOMICO, PERCENTUAL) values (1, 2, 3, 202401, 7, 12)"));
+  Executa(QStringLiteral("insert into GER_CUSTO_RENTABILIDADE_LOTE (EMPRESA, REVENDA, DEPARTAMENTO, ANO_MES, "
+                         "LOTE_ECONOMICO, PERCENTUAL) values (1, 2, 3, 202401, 8, 15)"));
+  Executa(QStringLiteral("create exception E_LOTE_FECHADO 'Lote fechado'"));
+  Executa(QStringLiteral("create trigger TG_LOTE_FECHADO for GER_CUSTO_RENTABILIDADE_LOTE before delete as "
+                         "begin if (old.LOTE_ECONOMICO = 8) then exception E_LOTE_FECHADO; end"));
+  TdmGeralBD bd;
+  data::ClientDataSet &ds = bd.cdsCustoRentabilidadeLote;
+  ds.SetCommandText(QStringLiteral("select * from GER_CUSTO_RENTABILIDADE_LOTE order by LOTE_ECONOMICO"));
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 2);
+
+  ds.Last();
+  ds.Delete();
+  EXPECT_EQ(ds.RecordCount(), 2);  // the refused record comes back
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_TRUE(log.isEmpty());
+
+  ds.First();
+  ds.Delete();
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_CUSTO_RENTABILIDADE_LOTE")).toInt(), 1);
+  EXPECT_EQ(log, QStringList{QStringLiteral("GER_CUSTO_RENTABILIDADE_LOTE|1-2-3-202401-7|E")});
+}
+
+TEST_F(RegistrosPecas, MensagensComCamposPreparadosELida) {
+  Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, SITUACAO) "
+                         "values ('2024-03-01 10:00:00', 5, 7, 'Peça chegou', 'N')"));
+  TdmGeralBD bd;
+  bd.PreparaCampos();
+  ASSERT_NE(bd.cdsMensagemRec.FindField(QStringLiteral("LIDA")), nullptr);
+  EXPECT_EQ(bd.cdsMensagemEnv.FieldCount(), bd.cdsMensagemRec.FieldCount());
+
+  data::ClientDataSet &ds = bd.cdsMensagemRec;
+  ds.ParamByName(QStringLiteral("DataIni")).SetAsDateTime(runtime::EncodeDate(2024, 1, 1));
+  ds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(7);
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ASSUNTO")).DisplayLabel, QStringLiteral("Assunto"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DTA_MENSAGEM")).DisplayLabel, QStringLiteral("Data/Hora"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("LIDA")).AsString(), QStringLiteral("N"));
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("SITUACAO")).SetAsString(QStringLiteral("L"));
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("LIDA")).AsString(), QStringLiteral("S"));
+  // Messages stay pending until their screen applies them, then go by their key.
+  EXPECT_EQ(ds.ChangeCount(), 1);
+  EXPECT_EQ(ds.ApplyUpdates(0), 0);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO from GER_MENSAGEM")).toString(), QStringLiteral("L"));
+  EXPECT_EQ(log, QStringList{QStringLiteral("GER_MENSAGEM|") + ds.FieldByName(QStringLiteral("DTA_MENSAGEM")).AsString() +
+                             QStringLiteral("-5-7|A")});
 }

@@ -1,0 +1,125 @@
+#pragma once
+// What the parts lookup and the users-and-groups modules call on other parts of the system that
+// plug in later: the audit-trigger generator, the XML signer, the marketplace methods, the
+// personal-data log of the general module, the record-change log and the web-hosted modal
+// exchange. Each has a default that answers plainly that the service is not there; whoever
+// implements one installs it at start-up and keeps it alive while the modules run.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QObject;
+class TSQLConnection;
+namespace data {
+class ClientDataSet;
+}
+
+namespace ServicosGerais {
+
+// The audit-trigger generator (TLogSistema): triggers that write GER_LOG_SISTEMA rows.
+class TGeradorGatilho {
+ public:
+  virtual ~TGeradorGatilho() = default;
+  // False when the generator cannot use the connection.
+  virtual bool SetaConexao(TSQLConnection &pConexao) = 0;
+  // Creates trigger pGatilho on pTabela for the change kind pTipo ("A", "E" or "I") and the
+  // fields pCampos, in the dialect of pBancoDados; the outcome text.
+  virtual QString CriaGatilho(const QString &pGatilho, const QString &pTabela, const QString &pTipo,
+                              const QString &pCampos, const QString &pBancoDados) = 0;
+};
+// Makes a generator for one call; none installed: no trigger can be created.
+inline std::function<std::unique_ptr<TGeradorGatilho>()> CriaLogSistema;
+
+// Signs an XML document at an element with a certificate (from the file when a path is given,
+// else from the store by serial). False with the reason in FMsg when it cannot.
+class TAssinadorXml {
+ public:
+  virtual ~TAssinadorXml() = default;
+  virtual bool AssinaXml(const QString &pTagAssinatura, const QString &XML, const QString &pSerialCertif,
+                         QString &XMLAssinado, QString &FMsg, const QString &pPathCertificado,
+                         const QString &pPasswordCertificado) = 0;
+};
+// The installed signer; until the fiscal documents install theirs, one that refuses every
+// document with "Assinatura digital de XML não disponível nesta instalação.".
+TAssinadorXml &AssinadorXml();
+void InstalaAssinadorXml(std::unique_ptr<TAssinadorXml> Assinador);  // null: back to the default
+
+// The marketplace's methods (credit analysis, financing services). Services 60, 61, 62 and the
+// simulation answer through their var parameters, MensagemErro empty on success.
+class TICarrosMetodosClass {
+ public:
+  virtual ~TICarrosMetodosClass() = default;
+  virtual void SetaConexao(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda) = 0;
+  virtual bool AnaliseCreditoCPF(double CPF, int Empresa, int Revenda, bool &AnaliseAprovada, QString &MensagemErro,
+                                 const QString &pLocal) = 0;
+  virtual bool AnaliseCreditoRealizada(double CPF, double Cliente, int Empresa, int Revenda, bool &AnaliseAprovada,
+                                       const QString &pLocal) = 0;
+  virtual QString ICarrosServico30(TSQLConnection &Conexao, int pEmpresa, int pRevenda, const QString &pCNPJ,
+                                   const QString &pSistema, const QString &pOperacao, bool pFuncionalidadesItau,
+                                   bool pUsaCross_Sell) = 0;
+  virtual void ICarrosServico60(TSQLConnection &Conexao, int pEmpresa, int pRevenda, int pProposta, int pSequencia,
+                                const QString &pOrigem, double pValVeiculo, double pValAcessorios, double pValEntrada,
+                                int pPrazo) = 0;
+  virtual void ICarrosServico61(TSQLConnection &Conexao, int pEmpresa, int pRevenda, int pProposta, int pSequencia,
+                                const QString &pOrigem, double pValVeiculo, double pValAcessorios, double pValEntrada,
+                                data::ClientDataSet &pcdsPrazo, QString &MensagemErro) = 0;
+  virtual void ICarrosSimulacao61(TSQLConnection &Conexao, int pEmpresa, int pRevenda, int pCliente,
+                                  int pAnoFabricacao, int pAnoModelo, int pPrazo, const QString &pCodModelo,
+                                  const QString &pNovoUsado, double pValVeiculo, double pValAcessorios,
+                                  double pValEntrada, data::ClientDataSet &pcdsPrazo, QString &MensagemErro) = 0;
+  virtual void ICarrosServico62(TSQLConnection &Conexao, int pEmpresa, int pRevenda, const QString &pTransacaoID,
+                                double &pValVeiculo, double &pValAcessorios, double &pValEntrada, double &pValParcela,
+                                double &pValRetFinanceiro, int &pPrazo, bool &pContratoEmitido, QString &pTabRetorno,
+                                QString &pPropostaItau, QString &pSituacao, QString &MensagemErro) = 0;
+  virtual QString ICarrosServico76(TSQLConnection &Conexao, int pEmpresa, int pRevenda, const QString &pPlaca) = 0;
+};
+// Makes the methods object for one call; none installed: an object that answers every call
+// with "Integração com o iCarros não disponível nesta instalação." (false, empty texts).
+inline std::function<std::unique_ptr<TICarrosMetodosClass>(bool UtilizaiCarros)> CriaICarrosMetodos;
+std::unique_ptr<TICarrosMetodosClass> NovoICarrosMetodos(bool UtilizaiCarros);  // the installed or the default
+
+// The personal-data (LGPD) log of the general module: containers of entries by key, sent whole.
+class TLogLgpd {
+ public:
+  virtual ~TLogLgpd() = default;
+  virtual void CriaLogLgpd(int Key) = 0;
+  virtual void AdicionaLogLgpd(int Key, int PEmpresa, int PRevenda, int PUsuario, int PCliente,
+                               const QString &PProcesso, const QString &PTipoDeInformacao,
+                               const QString &PInstituicao, const QString &PCnpj,
+                               const QString &PJSONDadosEnviados) = 0;
+  virtual QString MontaDadosEnviadosLgpd(const QString &PNome, const QString &PEndereco, const QString &PCidade,
+                                         const QString &PBairro, const QString &PUF, const QString &PCep,
+                                         const QString &PTelefone) = 0;
+  virtual bool EnviaLogLgpd(int Key) = 0;
+  virtual int BuscaCodCliente(const QString &CPF) = 0;
+};
+// Set by the general module while it lives; null: nothing is collected, sending answers false,
+// a customer lookup 0.
+inline TLogLgpd *LogLgpd = nullptr;
+
+// The record-change log (GER_LOG_CADASTROS): DataSet posting or a copy of it, table, key values
+// joined by "-", kind "I", "A" or "E", company and dealership (-1: the current ones).
+using TGravaLogAlteracao = std::function<void(data::ClientDataSet &DataSet, const QString &sPfTabela,
+                                              const QString &sPfChave, const QString &sPfTipo, int pEmpresa,
+                                              int pRevenda)>;
+inline TGravaLogAlteracao GravaLogAlteracao;  // none installed: nothing is logged
+
+// What the registration datasets do around the change log. The key text is the values of the
+// key fields the dataset has, joined by "-" (Antigos: as they were before the pending changes).
+QString ChaveLog(data::ClientDataSet &DataSet, const QStringList &Chave, bool Antigos = false);
+// Before post: kind "A" for a changed record, "I" for a new one, nothing in other states.
+void LogAntesDeGravar(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave);
+// Before delete: Copia becomes a copy of the dataset's rows positioned on the record going away.
+void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::ClientDataSet> &Copia);
+// After delete: applies at once; a refusal brings the record back and logs nothing, else kind
+// "E" is logged with the copy.
+void AplicaExclusaoComLog(data::ClientDataSet &DataSet, data::ClientDataSet *Copia, const QString &Tabela,
+                          const QStringList &Chave);
+
+// The web-hosted modal exchange of the application context for a data module; none installed
+// (the desktop tool): 0.
+inline std::function<int(QObject &Modulo)> ShowModalWeb;
+
+}  // namespace ServicosGerais
