@@ -14,4 +14,9 @@ inline constexpr const char *kChaveCifra = "CHAVE_CRIPTOGRAFIA";
 // installation sets its own).
 void PreparaAplicacao(QApplication &App);
 
+// SIGTERM and SIGINT end the message loop, so the modules close their connection on the way out.
+// Called once the database library is loaded: it puts its own handlers on these signals, which
+// leave the program running.
+void EncerraComSinais(QApplication &App);
+
 }  // namespace Inicio

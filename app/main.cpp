@@ -12,6 +12,7 @@ int main(int argc, char *argv[]) {
     TfrmExporta frmExporta(&app);
     frmExporta.CriaModuloUsuarios(&app);
     if (frmExporta.Terminar()) return 1;
+    Inicio::EncerraComSinais(app);
     frmExporta.show();
     codigo = app.exec();
   }

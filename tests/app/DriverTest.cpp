@@ -96,4 +96,18 @@ TEST_F(Driver, MensagensESemArquivoQuandoNadaExporta) {
   EXPECT_EQ(r.mensagens, QStringList(QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")));
 }
 
+// The program itself on the demo installation: it comes up, and a termination request ends it
+// through its own exit path.
+TEST_F(Driver, ProgramaTerminaAoPedidoDoSistema) {
+  QProcess p;
+  p.start(QStringLiteral(QELVADI), {"--dir-executavel", pasta_->path()});
+  ASSERT_TRUE(p.waitForStarted());
+  // Up when it has gone quiet after connecting.
+  EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+}
+
 }  // namespace
