@@ -1,0 +1,76 @@
+#pragma once
+// Writers of a table to CSV, HTML and .xlsx files: the one export engine of the datasets and the
+// grids. A writer reads captions and cells through a TTabelaExportacao (not owned, alive during
+// the call) and writes to a temporary file beside the target, renamed over it only when all went
+// well, so a failed or cancelled export never leaves a half-written file in place of an older one.
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+#include "platform/runtime/Exceptions.h"
+
+class QByteArray;
+
+namespace Exportacao {
+
+// How a spreadsheet cell of a column is written (CSV and HTML always write the text).
+enum class TTipoColuna { Texto, Numero, DataHora };
+
+// The table a writer reads: columns with a caption, rows of cells.
+class TTabelaExportacao {
+ public:
+  virtual ~TTabelaExportacao() = default;
+  virtual int Colunas() const = 0;
+  virtual int Linhas() const = 0;
+  virtual QString Titulo(int coluna) const = 0;
+  virtual QString Texto(int linha, int coluna) const = 0;  // the cell as shown
+
+  // Spreadsheet cells: Numero and DataHora columns write Valor (a number; for dates the days
+  // since 30/12/1899, which is the spreadsheet's own date serial) with FormatoPlanilha (the
+  // spreadsheet's number format code; empty: its general format). Null cells stay empty.
+  virtual TTipoColuna Tipo(int /*coluna*/) const { return TTipoColuna::Texto; }
+  virtual QString FormatoPlanilha(int /*coluna*/) const { return {}; }
+  virtual bool Nulo(int /*linha*/, int /*coluna*/) const { return false; }
+  virtual double Valor(int /*linha*/, int /*coluna*/) const { return 0; }
+};
+
+// Called every few thousand rows with the rows written so far; false cancels the export.
+using TProgresso = std::function<bool(int linhas)>;
+
+// The export failed (the message says why); nothing was left at the target.
+class EExportacao : public runtime::Exception {
+ public:
+  using runtime::Exception::Exception;
+};
+
+// The progress callback cancelled the export.
+class EExportacaoCancelada : public EExportacao {
+ public:
+  EExportacaoCancelada();
+};
+
+struct TOpcoesCSV {
+  QChar Separador = u';';
+  bool Aspas = true;  // every value, captions too, in double quotes (inner quotes doubled)
+  bool Titulos = true;
+  QString FimLinha = QStringLiteral("\r\n");
+};
+
+// UTF-8 text, one line of captions, then one line per row.
+void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOpcoesCSV &Opcoes = {},
+              const TProgresso &Progresso = {});
+// One HTML page with a single table: a header row of captions, one row per record; texts escaped.
+void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QString &TituloPagina = {},
+               const TProgresso &Progresso = {});
+// An Office Open XML workbook with one sheet: a bold caption row, one row per record.
+void GravaXLSX(const TTabelaExportacao &Tabela, const QString &Arquivo, const QString &NomePlanilha = {},
+               const TProgresso &Progresso = {});
+
+// One CSV value: the text, in double quotes with the inner ones doubled when Aspas is set,
+// appended as UTF-8.
+void AcrescentaValorCSV(QByteArray &Saida, QStringView Texto, bool Aspas);
+// The text with &, <, >, " and ' as HTML entities.
+QString EscapaHTML(const QString &Texto);
+
+}  // namespace Exportacao

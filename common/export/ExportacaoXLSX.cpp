@@ -1,0 +1,150 @@
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "common/export/Exportacao.h"
+
+namespace Exportacao {
+
+namespace {
+
+constexpr int kPassoProgresso = 4096;
+constexpr int kMaxTexto = 32767;  // characters a spreadsheet cell holds
+
+// The workbook is built in a temporary beside the target and renamed over it at the end.
+class TPasta {
+ public:
+  explicit TPasta(const QString &arquivo) : arquivo_(arquivo) {
+    QTemporaryFile t(QFileInfo(arquivo).absoluteDir().filePath(QStringLiteral(".exportacao-XXXXXX.xlsx")));
+    t.setAutoRemove(false);
+    if (!t.open())
+      throw EExportacao(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(arquivo, t.errorString()));
+    temporario_ = t.fileName();
+    t.close();
+    lxw_workbook_options opcoes{};
+    opcoes.constant_memory = LXW_TRUE;  // rows go to disk as they are written
+    opcoes.use_zip64 = LXW_TRUE;
+    const QByteArray tmp = QDir::tempPath().toLocal8Bit();
+    opcoes.tmpdir = const_cast<char *>(tmp.constData());
+    wb_ = workbook_new_opt(QFile::encodeName(temporario_).constData(), &opcoes);
+    if (!wb_) Falha(QStringLiteral("a pasta de trabalho não pôde ser criada"));
+  }
+  ~TPasta() {
+    if (wb_) workbook_close(wb_);  // frees what was built; the file is dropped below
+    if (!temporario_.isEmpty()) QFile::remove(temporario_);
+  }
+  lxw_workbook *wb() { return wb_; }
+
+  void Conclui() {
+    const lxw_error e = workbook_close(wb_);
+    wb_ = nullptr;
+    if (e != LXW_NO_ERROR) Falha(QString::fromUtf8(lxw_strerror(e)));
+    // rename() replaces the target in one step, so readers see the old file or the new one.
+    if (std::rename(QFile::encodeName(temporario_).constData(), QFile::encodeName(arquivo_).constData()) != 0)
+      Falha(QString::fromLocal8Bit(std::strerror(errno)));
+    temporario_.clear();
+  }
+
+  [[noreturn]] void Falha(const QString &motivo) {
+    throw EExportacao(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(arquivo_, motivo));
+  }
+
+ private:
+  QString arquivo_, temporario_;
+  lxw_workbook *wb_ = nullptr;
+};
+
+// The spreadsheet's serial of a date: ours counts from 30/12/1899 too, but the spreadsheet holds a
+// 29/02/1900 that never was, so January and February of 1900 sit one lower, and it has nothing
+// before 1900 (those go out as text). Values below 1 are times of day and stay as they are.
+std::optional<double> SerialPlanilha(double v) {
+  if (v >= 61 || (v >= 0 && v < 1)) return v;
+  if (v >= 2) return v - 1;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void GravaXLSX(const TTabelaExportacao &Tabela, const QString &Arquivo, const QString &NomePlanilha,
+               const TProgresso &Progresso) {
+  const int colunas = Tabela.Colunas();
+  const int linhas = Tabela.Linhas();
+  if (colunas > LXW_COL_MAX)
+    throw EExportacao(QStringLiteral("A planilha comporta no máximo %1 colunas; a exportação tem %2.")
+                          .arg(LXW_COL_MAX)
+                          .arg(colunas));
+  if (qint64(linhas) + 1 > qint64(LXW_ROW_MAX))
+    throw EExportacao(QStringLiteral("A planilha comporta no máximo %1 linhas de registros; a exportação tem %2.")
+                          .arg(LXW_ROW_MAX - 1)
+                          .arg(linhas));
+  TPasta pasta(Arquivo);
+  lxw_workbook *wb = pasta.wb();
+  const QByteArray nome = NomePlanilha.left(31).toUtf8();
+  lxw_worksheet *ws = workbook_add_worksheet(wb, nome.isEmpty() ? nullptr : nome.constData());
+  if (!ws) pasta.Falha(QStringLiteral("nome de planilha inválido [%1]").arg(NomePlanilha));
+
+  lxw_format *negrito = workbook_add_format(wb);
+  format_set_bold(negrito);
+  // One format per distinct number format code.
+  QHash<QString, lxw_format *> formatos;
+  std::vector<lxw_format *> formatoColuna(static_cast<size_t>(colunas), nullptr);
+  std::vector<TTipoColuna> tipos(static_cast<size_t>(colunas));
+  for (int c = 0; c < colunas; ++c) {
+    tipos[size_t(c)] = Tabela.Tipo(c);
+    const QString codigo = Tabela.FormatoPlanilha(c);
+    if (tipos[size_t(c)] == TTipoColuna::Texto || codigo.isEmpty()) continue;
+    lxw_format *&f = formatos[codigo];
+    if (!f) {
+      f = workbook_add_format(wb);
+      format_set_num_format(f, codigo.toUtf8().constData());
+    }
+    formatoColuna[size_t(c)] = f;
+  }
+
+  auto escreveTexto = [&](lxw_row_t l, lxw_col_t c, const QString &t, lxw_format *f) {
+    if (t.size() > kMaxTexto)
+      pasta.Falha(QStringLiteral("o texto da linha %1, coluna %2 passa de %3 caracteres").arg(l).arg(c + 1).arg(kMaxTexto));
+    if (t.isEmpty()) return;
+    // A line break inside a cell is a line feed alone in the spreadsheet; a carriage return would
+    // travel escaped and show as such in some readers.
+    QString texto = t;
+    if (texto.contains(u'\r')) texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const lxw_error e = worksheet_write_string(ws, l, c, texto.toUtf8().constData(), f);
+    if (e != LXW_NO_ERROR) pasta.Falha(QString::fromUtf8(lxw_strerror(e)));
+  };
+
+  for (int c = 0; c < colunas; ++c) escreveTexto(0, lxw_col_t(c), Tabela.Titulo(c), negrito);
+  for (int l = 0; l < linhas; ++l) {
+    if (Progresso && l % kPassoProgresso == 0 && !Progresso(l)) throw EExportacaoCancelada();
+    const lxw_row_t linha = lxw_row_t(l + 1);
+    for (int c = 0; c < colunas; ++c) {
+      if (tipos[size_t(c)] == TTipoColuna::Texto) {
+        escreveTexto(linha, lxw_col_t(c), Tabela.Texto(l, c), nullptr);
+      } else if (!Tabela.Nulo(l, c)) {
+        double v = Tabela.Valor(l, c);
+        if (tipos[size_t(c)] == TTipoColuna::DataHora) {
+          const auto serial = SerialPlanilha(v);
+          if (!serial) {
+            escreveTexto(linha, lxw_col_t(c), Tabela.Texto(l, c), nullptr);
+            continue;
+          }
+          v = *serial;
+        }
+        const lxw_error e = worksheet_write_number(ws, linha, lxw_col_t(c), v, formatoColuna[size_t(c)]);
+        if (e != LXW_NO_ERROR) pasta.Falha(QString::fromUtf8(lxw_strerror(e)));
+      }
+    }
+  }
+  pasta.Conclui();
+}
+
+}  // namespace Exportacao

@@ -1,0 +1,206 @@
+// The export writers: CSV and HTML against golden files, values that read back as written, an
+// .xlsx read by a real spreadsheet reader, and the temporary file that never replaces a good one.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "common/export/Exportacao.h"
+
+using namespace Exportacao;
+
+namespace {
+
+// Columns "Código" (number), "Nome" (text), "Data" (date); the rows hold the awkward texts.
+class TTabelaTeste : public TTabelaExportacao {
+ public:
+  std::vector<QString> titulos{QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Data")};
+  std::vector<std::vector<QString>> textos;
+  std::vector<std::vector<double>> valores;
+
+  int Colunas() const override { return int(titulos.size()); }
+  int Linhas() const override { return int(textos.size()); }
+  QString Titulo(int c) const override { return titulos[size_t(c)]; }
+  QString Texto(int l, int c) const override { return textos[size_t(l)][size_t(c)]; }
+  TTipoColuna Tipo(int c) const override {
+    return c == 0 ? TTipoColuna::Numero : c == 2 ? TTipoColuna::DataHora : TTipoColuna::Texto;
+  }
+  QString FormatoPlanilha(int c) const override {
+    return c == 0 ? QStringLiteral("#,##0.00") : c == 2 ? QStringLiteral("dd/mm/yyyy") : QString();
+  }
+  bool Nulo(int l, int c) const override { return textos[size_t(l)][size_t(c)].isEmpty(); }
+  double Valor(int l, int c) const override { return valores[size_t(l)][size_t(c)]; }
+};
+
+TTabelaTeste Amostra() {
+  TTabelaTeste t;
+  t.textos = {
+      {QStringLiteral("1.234,50"), QStringLiteral("Concessionária \"Sul\"; filial"), QStringLiteral("25/03/2026")},
+      {QStringLiteral("-7,00"), QStringLiteral("linha 1\r\nlinha 2 <b>&amp;</b> 'x'"), QString()},
+      {QString(), QStringLiteral("acentuação ÇÃÕ €😀"), QStringLiteral("01/01/1900")},
+  };
+  // 46106 is 25/03/2026; 2 is 01/01/1900 in the spreadsheet's serial as in ours.
+  t.valores = {{1234.5, 0, 46106}, {-7, 0, 0}, {0, 0, 2}};
+  return t;
+}
+
+QByteArray Le(const QString &arquivo) {
+  QFile f(arquivo);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Golden(const char *nome) {
+  return Le(QDir(qEnvironmentVariable("QELVADI_SOURCE_DIR")).filePath(QStringLiteral("tests/common/fixtures/") +
+                                                                     QString::fromLatin1(nome)));
+}
+
+// A strict reader of the CSV dialect written here: ";" between values, every value quoted,
+// quotes doubled inside, CRLF after each line.
+std::vector<std::vector<QString>> LeCSV(const QByteArray &bytes) {
+  const QString s = QString::fromUtf8(bytes);
+  std::vector<std::vector<QString>> linhas(1);
+  qsizetype i = 0;
+  while (i < s.size()) {
+    EXPECT_EQ(s[i], u'"') << "value not quoted at " << i;
+    QString v;
+    for (++i; i < s.size(); ++i) {
+      if (s[i] == u'"') {
+        if (i + 1 < s.size() && s[i + 1] == u'"') {
+          v += u'"';
+          ++i;
+        } else {
+          break;
+        }
+      } else {
+        v += s[i];
+      }
+    }
+    ++i;  // closing quote
+    linhas.back().push_back(v);
+    if (s.mid(i, 1) == u";") {
+      ++i;
+    } else if (s.mid(i, 2) == u"\r\n") {
+      i += 2;
+      if (i < s.size()) linhas.emplace_back();
+    } else {
+      ADD_FAILURE() << "unexpected text after a value at " << i;
+      break;
+    }
+  }
+  return linhas;
+}
+
+}  // namespace
+
+TEST(Exportacao, CSVIgualAoGoldenELidoDeVoltaComoEscrito) {
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("saida.csv"));
+  const TTabelaTeste t = Amostra();
+  GravaCSV(t, arquivo);
+  const QByteArray bytes = Le(arquivo);
+  EXPECT_EQ(bytes, Golden("exportacao.csv"));
+
+  const auto linhas = LeCSV(bytes);
+  ASSERT_EQ(linhas.size(), t.textos.size() + 1);
+  EXPECT_EQ(linhas[0], t.titulos);
+  for (size_t l = 0; l < t.textos.size(); ++l) EXPECT_EQ(linhas[l + 1], t.textos[l]) << "row " << l;
+}
+
+TEST(Exportacao, HTMLIgualAoGoldenComTextosEscapados) {
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("saida.html"));
+  GravaHTML(Amostra(), arquivo, QStringLiteral("Vendas <março>"));
+  EXPECT_EQ(Le(arquivo), Golden("exportacao.html"));
+}
+
+TEST(Exportacao, XLSXLidoPorUmLeitorDePlanilhas) {
+  if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP() << "no python3";
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("saida.xlsx"));
+  const TTabelaTeste t = Amostra();
+  GravaXLSX(t, arquivo, QStringLiteral("Dados"));
+
+  // Every cell as "row|column|type|value|number format", read by openpyxl.
+  const char *script = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+print(ws.title)
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None: continue
+        v = c.value.strftime('%Y-%m-%d') if hasattr(c.value, 'strftime') else c.value
+        print('%d|%d|%s|%r|%s' % (c.row, c.column, c.data_type, v, c.number_format))
+)";
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), arquivo});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  if (err.contains(QStringLiteral("No module named 'openpyxl'"))) GTEST_SKIP() << "python3-openpyxl missing";
+  ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
+  const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  const QStringList esperado = {
+      QStringLiteral("Dados"),
+      QStringLiteral("1|1|s|'Código'|General"),
+      QStringLiteral("1|2|s|'Nome'|General"),
+      QStringLiteral("1|3|s|'Data'|General"),
+      QStringLiteral("2|1|n|1234.5|#,##0.00"),
+      QStringLiteral("2|2|s|'Concessionária \"Sul\"; filial'|General"),
+      QStringLiteral("2|3|d|'2026-03-25'|dd/mm/yyyy"),
+      QStringLiteral("3|1|n|-7|#,##0.00"),
+      QStringLiteral("3|2|s|\"linha 1\\nlinha 2 <b>&amp;</b> 'x'\"|General"),  // CRLF becomes LF
+      QStringLiteral("4|2|s|'acentuação ÇÃÕ €😀'|General"),
+      QStringLiteral("4|3|d|'1900-01-01'|dd/mm/yyyy"),
+  };
+  EXPECT_EQ(linhas, esperado);
+}
+
+// A writer that fails or is cancelled leaves the older file as it was and no temporary beside it.
+TEST(Exportacao, FalhaOuCancelamentoNaoTocaOArquivoAnterior) {
+  QTemporaryDir dir;
+  TTabelaTeste grande;
+  for (int i = 0; i < 10000; ++i) {
+    grande.textos.push_back({QString::number(i), QStringLiteral("x"), QString()});
+    grande.valores.push_back({double(i), 0, 0});
+  }
+  const auto cancelaNoSegundoBloco = [](int linhas) { return linhas < 4096; };
+  struct Caso {
+    const char *nome;
+    std::function<void(const QString &)> grava;
+  } casos[] = {
+      {"a.csv", [&](const QString &a) { GravaCSV(grande, a, {}, cancelaNoSegundoBloco); }},
+      {"a.html", [&](const QString &a) { GravaHTML(grande, a, {}, cancelaNoSegundoBloco); }},
+      {"a.xlsx", [&](const QString &a) { GravaXLSX(grande, a, {}, cancelaNoSegundoBloco); }},
+  };
+  for (const Caso &c : casos) {
+    const QString arquivo = dir.filePath(QString::fromLatin1(c.nome));
+    {
+      QFile f(arquivo);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("anterior");
+    }
+    EXPECT_THROW(c.grava(arquivo), EExportacaoCancelada) << c.nome;
+    EXPECT_EQ(Le(arquivo), QByteArray("anterior")) << c.nome;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << c.nome;
+    QFile::remove(arquivo);
+  }
+
+  // A folder that does not exist: a clear error, nothing written.
+  const QString semPasta = dir.filePath(QStringLiteral("nao/existe/a.csv"));
+  for (const auto &grava : {std::function<void()>([&] { GravaCSV(Amostra(), semPasta); }),
+                            std::function<void()>([&] { GravaHTML(Amostra(), semPasta); }),
+                            std::function<void()>([&] { GravaXLSX(Amostra(), semPasta); })}) {
+    try {
+      grava();
+      ADD_FAILURE() << "no error";
+    } catch (const EExportacao &e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Não foi possível gravar o arquivo [") + semPasta))
+          << e.what();
+    }
+  }
+  EXPECT_FALSE(QFile::exists(semPasta));
+}
