@@ -1,0 +1,207 @@
+#include "modules/general/ExportaDataset.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/Aplicacao.h"
+#include "modules/general/udmGeralCampos.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Format.h"
+
+namespace ExportaDataset {
+
+namespace {
+
+// The name with its extension replaced (or added when it has none).
+QString TrocaExtensao(const QString &Nome, const QString &Extensao) {
+  const qsizetype barra = std::max(Nome.lastIndexOf(u'/'), Nome.lastIndexOf(u'\\'));
+  const qsizetype ponto = Nome.lastIndexOf(u'.');
+  const QString base = ponto > barra ? Nome.left(ponto) : Nome;
+  return base + u'.' + Extensao;
+}
+
+// Clears a reference when the call ends, however it ends.
+template <class T>
+struct TReferencia {
+  T *&ref;
+  TReferencia(T *&r, T *v) : ref(r) { ref = v; }
+  ~TReferencia() { ref = nullptr; }
+};
+
+}  // namespace
+
+QString Extensao(TTipoExportacao Tipo) {
+  switch (Tipo) {
+    case CSV: return QStringLiteral("csv");
+    case EXCEL: return QStringLiteral("xlsx");
+    case HTML: return QStringLiteral("html");
+  }
+  return {};
+}
+
+QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix) {
+  if (!Aplicacao || Aplicacao->DirArquivosExportacao().isEmpty()) return {};
+  QString nome = Aplicacao->DirArquivosExportacao() +
+                 runtime::FormatDateTime(runtime::DefaultFormatSettings().ShortDateFormat,
+                                         Aplicacao->DataProcessamento())
+                     .remove(u'/') +
+                 QString::number(Aplicacao->Usuario());
+  if (!NameSuffix.isEmpty()) nome += u'_' + NameSuffix;
+  return nome + u'.' + Extensao(Tipo);
+}
+
+void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, const QString &FieldList,
+                     const QString &FileName, const QString &NameSuffix) {
+  auto form = std::make_unique<TfrmExportaDataset>();
+  TReferencia<TfrmExportaDataset> ref(frmExportaDataset, form.get());
+  form->tPvTipoExport = Tipo;
+  form->sPvArquivo = FileName;
+
+  if (form->sPvArquivo.isEmpty()) {
+    form->sPvArquivo = NomePadrao(Tipo, NameSuffix);
+    if (form->sPvArquivo.isEmpty()) {
+      auto busca = std::make_unique<TfrmBuscaDiretorioExportacao>(QApplication::activeWindow());
+      TReferencia<TfrmBuscaDiretorioExportacao> refBusca(frmBuscaDiretorioExportacao, busca.get());
+      if (busca->exec() == QDialog::Accepted) form->sPvArquivo = busca->edtArquivo->text();
+    }
+  }
+
+  if (form->sPvArquivo.isEmpty()) {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    dialogs::current().warning(runtime::Format(QStringLiteral("Campo requerido não informado. [%s]"),
+                                               {QStringLiteral("Diretório/Nome do arquivo de exportação")}));
+    return;
+  }
+
+  form->cdsDados = &DataSet;
+  for (int i = 0; i < DataSet.FieldCount(); ++i) {
+    const QString &nome = DataSet.Fields(i).FieldName();
+    if (udmGeral::EncontrouCampo(FieldList, nome)) form->vwDBGridZynDBVisao.push_back({i, nome});
+  }
+  form->exec();
+}
+
+}  // namespace ExportaDataset
+
+// --- waiting window -------------------------------------------------------------------------
+
+TfrmExportaDataset::TfrmExportaDataset(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmExportaDataset"));
+  setWindowTitle(QStringLiteral("Exportando"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(283, 105);
+  lblExportando = new QLabel(QStringLiteral("Exportando dados. Aguarde..."), this);
+  auto *l = new QVBoxLayout(this);
+  l->addWidget(lblExportando, 0, Qt::AlignCenter);
+  if (const QScreen *s = QGuiApplication::primaryScreen())
+    move(s->availableGeometry().center() - rect().center());
+}
+
+TfrmExportaDataset::~TfrmExportaDataset() = default;
+
+void TfrmExportaDataset::paintEvent(QPaintEvent *event) {
+  QDialog::paintEvent(event);
+  // After this paint returns, so the user sees the window while the file is written.
+  if (!exportou_) QTimer::singleShot(0, this, &TfrmExportaDataset::FormPaint);
+}
+
+void TfrmExportaDataset::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  // A platform that never paints (no screen) still gets its export.
+  QTimer::singleShot(50, this, &TfrmExportaDataset::FormPaint);
+}
+
+void TfrmExportaDataset::FormPaint() {
+  if (exportou_) return;
+  exportou_ = true;
+  using namespace ExportaDataset;
+  QString falha = QStringLiteral("Erro na exportação!");
+  const QString arquivo = TrocaExtensao(sPvArquivo, Extensao(tPvTipoExport));
+  bool erro = false;
+  try {
+    if (!cdsDados) throw Exportacao::EExportacao(QStringLiteral("Nenhum conjunto de dados para exportar."));
+    const Exportacao::TTabelaDataSet tabela(*cdsDados, vwDBGridZynDBVisao);
+    // Keeps the window alive while a long export runs.
+    const Exportacao::TProgresso progresso = [](int) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      return true;
+    };
+    switch (tPvTipoExport) {
+      case CSV: Exportacao::GravaCSV(tabela, arquivo, {}, progresso); break;
+      case EXCEL: Exportacao::GravaXLSX(tabela, arquivo, {}, progresso); break;
+      case HTML: Exportacao::GravaHTML(tabela, arquivo, {}, progresso); break;
+    }
+  } catch (const std::exception &e) {
+    erro = true;
+    falha += QStringLiteral("\r\r") + QString::fromUtf8(e.what());
+  }
+  if (erro || !QFileInfo::exists(arquivo))
+    dialogs::current().error(falha);
+  else
+    dialogs::current().information(QStringLiteral("Exportação concluída!\r\r") +
+                                   runtime::Format(QStringLiteral("Arquivo [%s] gerado."), {arquivo}));
+  done(QDialog::Accepted);
+}
+
+// --- file chooser ---------------------------------------------------------------------------
+
+TfrmBuscaDiretorioExportacao::TfrmBuscaDiretorioExportacao(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmBuscaDiretorioExportacao"));
+  setWindowTitle(QStringLiteral("Seleciona Diretório de exportação "));
+  resize(520, 115);
+  auto *grupo = new QGroupBox(QStringLiteral("Diretório/Nome do Arquivo "), this);
+  edtArquivo = new QLineEdit(grupo);
+  edtArquivo->setObjectName(QStringLiteral("edtArquivo"));
+  edtArquivo->setToolTip(QStringLiteral("Arquivo texto"));
+  btnExplora = new QPushButton(QStringLiteral("..."), grupo);
+  btnExplora->setObjectName(QStringLiteral("btnExplora"));
+  auto *lg = new QHBoxLayout(grupo);
+  lg->addWidget(edtArquivo);
+  lg->addWidget(btnExplora);
+
+  auto *botoes = new QDialogButtonBox(this);
+  btnOk = botoes->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  btnCancelar = botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+  connect(botoes, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto *l = new QVBoxLayout(this);
+  l->addWidget(grupo);
+  l->addWidget(botoes);
+
+  sdArqTexto = new QFileDialog(this, QStringLiteral("Save"));
+  sdArqTexto->setObjectName(QStringLiteral("sdArqTexto"));
+  sdArqTexto->setAcceptMode(QFileDialog::AcceptSave);
+  sdArqTexto->setFileMode(QFileDialog::AnyFile);
+  sdArqTexto->setOption(QFileDialog::DontConfirmOverwrite, false);
+  sdArqTexto->setOption(QFileDialog::ReadOnly, false);
+  sdArqTexto->setSizeGripEnabled(true);
+  connect(btnExplora, &QPushButton::clicked, this, &TfrmBuscaDiretorioExportacao::btnExploraClick);
+
+  if (parent) {
+    move(parent->geometry().center() - rect().center());
+  } else if (const QScreen *s = QGuiApplication::primaryScreen()) {
+    move(s->availableGeometry().center() - rect().center());
+  }
+}
+
+void TfrmBuscaDiretorioExportacao::btnExploraClick() {
+  sdArqTexto->setNameFilter(QStringLiteral("*.*"));
+  sdArqTexto->setDefaultSuffix(QString());  // "*.*": nothing is added to the typed name
+  if (sdArqTexto->exec() == QDialog::Accepted && !sdArqTexto->selectedFiles().isEmpty())
+    edtArquivo->setText(sdArqTexto->selectedFiles().constFirst());
+}

@@ -1,0 +1,85 @@
+#pragma once
+// ExportarDataset: writes the records of a client dataset to a CSV, spreadsheet or HTML file while
+// a small waiting window shows, and tells the user how it went. Both forms below live only during
+// one call (the unit-level references are null outside it); the caller's dataset is read, never
+// moved, and must stay open during the call.
+
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+#include "common/export/TabelaDataSet.h"
+
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace data {
+class ClientDataSet;
+}
+
+namespace ExportaDataset {
+
+enum TTipoExportacao { CSV, EXCEL, HTML };
+
+// The file extension each kind writes (without the dot). The spreadsheet is an Office Open XML
+// workbook, so it carries its own extension.
+QString Extensao(TTipoExportacao Tipo);
+
+// Exports the fields of DataSet whose names FieldList holds (TdmGeral::EncontrouCampo: names
+// separated by ", "), in field order, captioned by their names. An empty FileName takes the export
+// folder's default name (with "_" + NameSuffix when given), or asks for one. Reports to the user.
+void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, const QString &FieldList,
+                     const QString &FileName, const QString &NameSuffix);
+
+// The default name in the export folder: folder + processing date without "/" + user [+ "_" +
+// suffix] + extension; empty when the application has no export folder.
+QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix);
+
+}  // namespace ExportaDataset
+
+// The waiting window ("Exportando"): exports when it first paints, reports, and closes.
+class TfrmExportaDataset : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmExportaDataset(QWidget *parent = nullptr);
+  ~TfrmExportaDataset() override;
+
+  QLabel *lblExportando = nullptr;
+  const data::ClientDataSet *cdsDados = nullptr;  // the caller's dataset, read in its own order
+  std::vector<Exportacao::TTabelaDataSet::Coluna> vwDBGridZynDBVisao;  // the exported columns
+
+  QString sPvArquivo;  // the file to write; its extension becomes the kind's
+  ExportaDataset::TTipoExportacao tPvTipoExport = ExportaDataset::CSV;
+
+  void FormPaint();
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  bool exportou_ = false;
+};
+
+// The form that asks for the export file ("Seleciona Diretório de exportação ").
+class TfrmBuscaDiretorioExportacao : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmBuscaDiretorioExportacao(QWidget *parent = nullptr);
+
+  QLineEdit *edtArquivo = nullptr;
+  QPushButton *btnExplora = nullptr;
+  QPushButton *btnOk = nullptr;
+  QPushButton *btnCancelar = nullptr;
+  QFileDialog *sdArqTexto = nullptr;
+
+  void btnExploraClick();
+};
+
+namespace ExportaDataset {
+// Valid only during ExportarDataset.
+inline TfrmExportaDataset *frmExportaDataset = nullptr;
+inline TfrmBuscaDiretorioExportacao *frmBuscaDiretorioExportacao = nullptr;
+}  // namespace ExportaDataset

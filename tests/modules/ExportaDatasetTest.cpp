@@ -1,0 +1,147 @@
+// The dataset export form: the listed fields in field order, the caller's filter and order kept
+// and its cursor untouched, the default name from the export folder, the file-name form, and the
+// messages of success, failure and a missing name.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "core/Aplicacao.h"
+#include "modules/general/ExportaDataset.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "tests/core/ConexaoFixture.h"
+
+using namespace ExportaDataset;
+
+namespace {
+
+class ExportaDatasetTeste : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Aplicacao = &apl;
+    auto &defs = cds.FieldDefs();
+    defs.Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
+    defs.Add(QStringLiteral("NOME"), data::FieldType::String, 40);
+    defs.Add(QStringLiteral("VALOR"), data::FieldType::Float);
+    cds.CreateDataSet();
+    cds.FieldByName(QStringLiteral("VALOR")).DisplayFormat = QStringLiteral("###,##0.00");
+    cds.AppendRecord({3, QStringLiteral("Caminhão \"Pesado\""), 1500.5});
+    cds.AppendRecord({1, QStringLiteral("Moto; 125"), 10.0});
+    cds.AppendRecord({2, QStringLiteral("Carro"), QVariant()});
+  }
+  void TearDown() override { Aplicacao = nullptr; }
+
+  QString Le(const QString &arquivo) {
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  QTemporaryDir dir;
+  TAplicacao apl;
+  data::ClientDataSet cds{QStringLiteral("cdsTeste")};
+  dialogs::ScriptedDialogs roteiro;
+  dialogs::ScopedDialogs escopo{roteiro};
+};
+
+}  // namespace
+
+TEST_F(ExportaDatasetTeste, CSVDosCamposDaListaNaOrdemDoDatasetComFiltroEOrdemDoChamador) {
+  cds.SetIndexFieldNames(QStringLiteral("CODIGO"));
+  cds.SetFilter(QStringLiteral("CODIGO < 3"));
+  cds.SetFiltered(true);
+  cds.Last();
+  const QString nome = dir.filePath(QStringLiteral("saida"));
+  ExportarDataset(CSV, cds, QStringLiteral("VALOR, NOME, INEXISTENTE"), nome, QStringLiteral("ignorado"));
+
+  EXPECT_EQ(Le(nome + QStringLiteral(".csv")),
+            QStringLiteral("\"NOME\";\"VALOR\"\r\n\"Moto; 125\";\"10,00\"\r\n\"Carro\";\"\"\r\n"));
+  ASSERT_EQ(roteiro.shown().size(), 1);
+  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Information);
+  EXPECT_EQ(roteiro.last().text,
+            QStringLiteral("Exportação concluída!\r\rArquivo [") + nome + QStringLiteral(".csv] gerado."));
+  EXPECT_EQ(cds.RecNo(), 2);  // the caller's cursor stays where it was
+  EXPECT_EQ(frmExportaDataset, nullptr);
+}
+
+TEST_F(ExportaDatasetTeste, PlanilhaEHTMLComAExtensaoDoTipo) {
+  const QString nome = dir.filePath(QStringLiteral("saida.txt"));
+  ExportarDataset(EXCEL, cds, QStringLiteral("CODIGO, NOME, VALOR"), nome, {});
+  ExportarDataset(HTML, cds, QStringLiteral("CODIGO, NOME, VALOR"), nome, {});
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("saida.xlsx"))));
+  const QString html = Le(dir.filePath(QStringLiteral("saida.html")));
+  EXPECT_TRUE(html.contains(QStringLiteral("<th>CODIGO</th><th>NOME</th><th>VALOR</th>"))) << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("<td>Caminhão &quot;Pesado&quot;</td>")));
+  EXPECT_FALSE(QFile::exists(nome));
+  ASSERT_EQ(roteiro.shown().size(), 2);
+  EXPECT_EQ(roteiro.shown()[0].kind, dialogs::Kind::Information);
+  EXPECT_EQ(roteiro.shown()[1].kind, dialogs::Kind::Information);
+}
+
+// Same user, same processing date: the same name, the second export replacing the first.
+TEST_F(ExportaDatasetTeste, NomePadraoDaPastaDeExportacao) {
+  apl.SetDirArquivosExportacao(dir.path() + u'/');
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 3, 25));
+  apl.SetUsuario(12);
+  const QString esperado = dir.filePath(QStringLiteral("2503202612_VENDAS.csv"));
+  EXPECT_EQ(NomePadrao(CSV, QStringLiteral("VENDAS")), esperado);
+  EXPECT_EQ(NomePadrao(HTML, {}), dir.filePath(QStringLiteral("2503202612.html")));
+
+  ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, QStringLiteral("VENDAS"));
+  ExportarDataset(CSV, cds, QStringLiteral("NOME"), {}, QStringLiteral("VENDAS"));
+  EXPECT_TRUE(Le(esperado).startsWith(QStringLiteral("\"NOME\"\r\n")));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(ExportaDatasetTeste, SemPastaPedeONomeNoFormulario) {
+  const QString digitado = dir.filePath(QStringLiteral("digitado"));
+  AoAbrirDialogo([&](QWidget *w) {
+    auto *form = qobject_cast<TfrmBuscaDiretorioExportacao *>(w);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form, frmBuscaDiretorioExportacao);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Seleciona Diretório de exportação "));
+    form->edtArquivo->setText(digitado);
+    form->btnOk->click();
+  });
+  ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, {});
+  EXPECT_TRUE(QFile::exists(digitado + QStringLiteral(".csv")));
+  ASSERT_EQ(roteiro.shown().size(), 1);
+  EXPECT_EQ(roteiro.last().text,
+            QStringLiteral("Exportação concluída!\r\rArquivo [") + digitado + QStringLiteral(".csv] gerado."));
+  EXPECT_EQ(frmBuscaDiretorioExportacao, nullptr);
+}
+
+TEST_F(ExportaDatasetTeste, NomeNaoInformadoEFalhaAvisam) {
+  struct Caso {
+    const char *nome;
+    std::function<void(QWidget *)> responde;
+  } casos[] = {
+      {"cancelado", [](QWidget *w) { static_cast<TfrmBuscaDiretorioExportacao *>(w)->btnCancelar->click(); }},
+      {"vazio", [](QWidget *w) { static_cast<TfrmBuscaDiretorioExportacao *>(w)->btnOk->click(); }},
+  };
+  for (const Caso &c : casos) {
+    roteiro.clear();
+    AoAbrirDialogo(c.responde);
+    ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, {});
+    ASSERT_EQ(roteiro.shown().size(), 1) << c.nome;
+    EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Warning) << c.nome;
+    EXPECT_EQ(roteiro.last().text,
+              QStringLiteral("Campo requerido não informado. [Diretório/Nome do arquivo de exportação]"))
+        << c.nome;
+  }
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+  roteiro.clear();
+  const QString semPasta = dir.filePath(QStringLiteral("nao/existe/saida.csv"));
+  ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), semPasta, {});
+  ASSERT_EQ(roteiro.shown().size(), 1);
+  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(roteiro.last().text.startsWith(QStringLiteral("Erro na exportação!\r\rNão foi possível gravar o arquivo [") +
+                                             semPasta))
+      << roteiro.last().text.toStdString();
+}
