@@ -29,20 +29,21 @@ QString AgrupaCamposChave(const QStringList &XStrs, const QString &separadorRegi
   return SelRegistro::AgrupaSelecionados(XStrs, separadorRegistros, entreAspas, separadorCampos);
 }
 
-bool SelecionaRegistros(data::ClientDataSet &sdsAux, TEstadoSelecao &Estado, QWidget *Dono,
+bool SelecionaRegistros(data::ClientDataSet &sdsAux, bool &FApenasConfirmaMultiSelecaoRegistros,
+                        const QString &FTextoJanela, QWidget *Dono,
                         const QString &SqlString, const QString &CampoChave, const QString &TituloJanela,
                         const QString &ListaTitulos, int SeleIndex, QStringList &SeleStList) {
   using BuscaUmRegistro::TfrmBuscaUmRegistro;
   auto form = std::make_unique<TfrmBuscaUmRegistro>(Dono);
   // The mode is for this selection only, and the form ends with it, however it ends.
   struct Fim {
-    TEstadoSelecao &estado;
+    bool &apenasConfirma;
     TfrmBuscaUmRegistro &form;
     ~Fim() {
-      estado.FApenasConfirmaMultiSelecaoRegistros = false;
+      apenasConfirma = false;
       form.FinalizaSelecao();
     }
-  } fim{Estado, *form};
+  } fim{FApenasConfirmaMultiSelecaoRegistros, *form};
 
   static const QString kNotMult = QStringLiteral("NOTMULT");
   const bool multipla = !TituloJanela.startsWith(kNotMult);
@@ -109,11 +110,11 @@ bool SelecionaRegistros(data::ClientDataSet &sdsAux, TEstadoSelecao &Estado, QWi
   lista.SetIndexFieldNames(CampoChave);
   lista.First();
 
-  const bool soConfirma = Estado.FApenasConfirmaMultiSelecaoRegistros;
+  const bool soConfirma = FApenasConfirmaMultiSelecaoRegistros;
   if (soConfirma) {
     if (sel) form->btnMarcaTodosClick();
     form->SelecaoMultipla = false;  // no check column, no marking
-    form->setWindowTitle(Estado.FTextoJanela.isEmpty() ? QStringLiteral("Confirme os dados") : Estado.FTextoJanela);
+    form->setWindowTitle(FTextoJanela.isEmpty() ? QStringLiteral("Confirme os dados") : FTextoJanela);
   }
 
   if (form->exec() != QDialog::Accepted) return false;

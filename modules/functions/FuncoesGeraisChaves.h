@@ -30,20 +30,16 @@ QStringList SeparaCamposChave(const QString &XStr, const QString &SeparadorRegis
 QString AgrupaCamposChave(const QStringList &XStrs, const QString &separadorRegistros, bool entreAspas,
                           const QString &separadorCampos);
 
-// What the module keeps between selections: the confirm-only mode of the next one (cleared by it)
-// and that mode's caption.
-struct TEstadoSelecao {
-  bool FApenasConfirmaMultiSelecaoRegistros = false;
-  QString FTextoJanela;
-};
-
 // Lets the user choose rows of SqlString (opened on sdsAux) in the record search window. The
 // columns are captioned by ListaTitulos ("title|width;..."; untitled fields by their display
 // names), and CampoChave names the key columns (";"-separated titles). A title starting with
 // "NOTMULT" asks for one record. On OK SeleStList holds the chosen keys ("<|>" between key fields)
 // and the result is true; otherwise SeleStList keeps its entries (sorted) and the result is false.
 // SeleIndex: the query field whose text is a one-field key when marking SeleStList's keys.
-bool SelecionaRegistros(data::ClientDataSet &sdsAux, TEstadoSelecao &Estado, QWidget *Dono,
+// FApenasConfirmaMultiSelecaoRegistros (the module's, cleared here) shows every record marked for
+// the user to confirm or cancel as a whole, captioned FTextoJanela or "Confirme os dados".
+bool SelecionaRegistros(data::ClientDataSet &sdsAux, bool &FApenasConfirmaMultiSelecaoRegistros,
+                        const QString &FTextoJanela, QWidget *Dono,
                         const QString &SqlString, const QString &CampoChave, const QString &TituloJanela,
                         const QString &ListaTitulos, int SeleIndex, QStringList &SeleStList);
 

@@ -40,7 +40,8 @@ class ChavesBanco : public ConexaoBanco {
 
   data::Provider provider{&dm.SQLConnection};
   data::ClientDataSet sdsAux{QStringLiteral("sdsAux")};
-  TEstadoSelecao estado;
+  bool apenasConfirma = false;
+  QString textoJanela;
 };
 
 // The list as the main form sends it, and the condition it gets.
@@ -102,7 +103,7 @@ TEST_F(ChavesBanco, SelecaoMultiplaComPreSelecao) {
     lista.Post();
     form->btnOk->click();
   });
-  EXPECT_TRUE(SelecionaRegistros(sdsAux, estado, nullptr,
+  EXPECT_TRUE(SelecionaRegistros(sdsAux, apenasConfirma, textoJanela, nullptr,
                                  QStringLiteral("select EMPRESA, REVENDA, NOME from T_REVENDA order by NOME"),
                                  QStringLiteral("Empresa;Revenda"), QStringLiteral("Revendas"),
                                  QStringLiteral("Empresa|6;Revenda|4"), 0, sele));
@@ -121,7 +122,7 @@ TEST_F(ChavesBanco, SelecaoUnicaDevolveUmaChave) {
     form->btnOk->click();
   });
   // The untitled field keeps its own name; the one-field key is the NOME text.
-  EXPECT_TRUE(SelecionaRegistros(sdsAux, estado, nullptr, QStringLiteral("select REVENDA, NOME from T_REVENDA"),
+  EXPECT_TRUE(SelecionaRegistros(sdsAux, apenasConfirma, textoJanela, nullptr, QStringLiteral("select REVENDA, NOME from T_REVENDA"),
                                  QStringLiteral("NOME"), QStringLiteral("NOTMULTUma revenda"),
                                  QStringLiteral("Revenda"), 1, sele));
   EXPECT_EQ(sele, QStringList{QStringLiteral("Centro")});
@@ -129,7 +130,7 @@ TEST_F(ChavesBanco, SelecaoUnicaDevolveUmaChave) {
 
 TEST_F(ChavesBanco, ModoSoConfirmacao) {
   QStringList sele = {QStringLiteral("b"), QStringLiteral("a")};
-  estado.FApenasConfirmaMultiSelecaoRegistros = true;
+  apenasConfirma = true;
   AoAbrirDialogo([](QWidget *w) {
     auto *form = qobject_cast<TfrmBuscaUmRegistro *>(w);
     ASSERT_NE(form, nullptr);
@@ -138,18 +139,18 @@ TEST_F(ChavesBanco, ModoSoConfirmacao) {
     form->btnCancel->click();
   });
   const QString sql = QStringLiteral("select EMPRESA, REVENDA from T_REVENDA");
-  EXPECT_FALSE(SelecionaRegistros(sdsAux, estado, nullptr, sql, QStringLiteral("Empresa;Revenda"),
+  EXPECT_FALSE(SelecionaRegistros(sdsAux, apenasConfirma, textoJanela, nullptr, sql, QStringLiteral("Empresa;Revenda"),
                                   QStringLiteral("Revendas"), QStringLiteral("Empresa;Revenda"), 0, sele));
   EXPECT_EQ(sele, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));  // sorted, otherwise kept
-  EXPECT_FALSE(estado.FApenasConfirmaMultiSelecaoRegistros);
+  EXPECT_FALSE(apenasConfirma);
 
-  estado.FApenasConfirmaMultiSelecaoRegistros = true;
-  estado.FTextoJanela = QStringLiteral("Confirme as revendas");
+  apenasConfirma = true;
+  textoJanela = QStringLiteral("Confirme as revendas");
   AoAbrirDialogo([](QWidget *w) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Confirme as revendas"));
     static_cast<TfrmBuscaUmRegistro *>(w)->btnOk->click();
   });
-  EXPECT_TRUE(SelecionaRegistros(sdsAux, estado, nullptr, sql, QStringLiteral("Empresa;Revenda"),
+  EXPECT_TRUE(SelecionaRegistros(sdsAux, apenasConfirma, textoJanela, nullptr, sql, QStringLiteral("Empresa;Revenda"),
                                  QStringLiteral("Revendas"), QStringLiteral("Empresa;Revenda"), 0, sele));
   EXPECT_EQ(sele, (QStringList{QStringLiteral("1<|>1"), QStringLiteral("1<|>2"), QStringLiteral("2<|>1"),
                                QStringLiteral("2<|>5")}));
@@ -157,10 +158,10 @@ TEST_F(ChavesBanco, ModoSoConfirmacao) {
 
 TEST_F(ChavesBanco, ChaveQueNaoNomeiaCampoOuComandoInvalidoLevantam) {
   QStringList sele;
-  EXPECT_THROW(SelecionaRegistros(sdsAux, estado, nullptr, QStringLiteral("select EMPRESA from T_REVENDA"),
+  EXPECT_THROW(SelecionaRegistros(sdsAux, apenasConfirma, textoJanela, nullptr, QStringLiteral("select EMPRESA from T_REVENDA"),
                                   QStringLiteral("Filial"), QStringLiteral("x"), QStringLiteral("Empresa"), 0, sele),
                data::DataError);
-  EXPECT_THROW(SelecionaRegistros(sdsAux, estado, nullptr, QStringLiteral("select NADA from T_REVENDA"),
+  EXPECT_THROW(SelecionaRegistros(sdsAux, apenasConfirma, textoJanela, nullptr, QStringLiteral("select NADA from T_REVENDA"),
                                   QStringLiteral("NADA"), QStringLiteral("x"), {}, 0, sele),
                data::DataError);
 }
