@@ -1,5 +1,6 @@
 #include "core/conexao/ModuloDados.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include "common/rewriter/ConverteSQL.h"
@@ -135,6 +136,13 @@ void InstalaEventosPadrao(data::ClientDataSet &DataSet) {
   DataSet.AfterCancel = cdsPadraoAfterCancel;
   DataSet.AfterDelete = cdsPadraoAfterDelete;
   DataSet.OnReconcileError = cdsPadraoReconcileError;
+}
+
+void PedeTermino() {
+  if (PedidoTermino)
+    PedidoTermino();
+  else
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 }  // namespace UModuloDados

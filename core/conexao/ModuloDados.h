@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,11 @@ void cdsPadraoReconcileError(data::ClientDataSet &DataSet, data::ReconcileError 
                              data::UpdateKind UpdateKind, data::ReconcileAction &Action);
 // Installs the four hooks above.
 void InstalaEventosPadrao(data::ClientDataSet &DataSet);
+
+// Asks the program to end once it is back in its event loop (a module's sibling library refused
+// the database), through PedidoTermino when a test or host installed one.
+void PedeTermino();
+inline std::function<void()> PedidoTermino;
 
 }  // namespace UModuloDados
 

@@ -2,8 +2,12 @@
 
 #include <QRegularExpression>
 
+#include "common/callback/MessageCallback.h"
+#include "core/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/siblings/DURarorirEruvez01.h"
 
 namespace {
 
@@ -12,19 +16,126 @@ TdmConexao &Conexao() {
   return *udmConexao::dmConexao;
 }
 
+constexpr unsigned kFlagsChave = data::InUpdate | data::InWhere | data::InKey;
+
+void MarcaChaves(data::ClientDataSet &Campos, std::initializer_list<const char *> Chaves) {
+  TModuloServidor::sdsPadraoAfterOpen(Campos);
+  for (const char *c : Chaves)
+    if (data::Field *f = Campos.FindField(QString::fromLatin1(c))) f->ProviderFlags = kFlagsChave;
+}
+
+const QString kFordComando = QStringLiteral(
+    " where EMPRESA = :Empresa and REVENDA = :Revenda and CONTATO = :Contato and PROVIDENCIA = :Providencia "
+    "order by CONTATO, PROVIDENCIA");
+
 }  // namespace
 
 // --- server ---------------------------------------------------------------------------------
 
 TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(QObject *Owner)
-    : TModuloServidor(Owner, TOpcoesModuloServidor{.SegundoSelect = false}),
+    // SQL Server: every parameter with a value is written in, sub-select or not; the rewriter
+    // always works for dealership 1.
+    : TModuloServidor(Owner, TOpcoesModuloServidor{.SegundoSelect = false, .ReescreveNaCriacao = true,
+                                                   .RevendaFixa = 1}),
       sdsAux(CriaSQLDataSet(QStringLiteral("sdsAux"))),
-      dspAux(CriaProvider(QStringLiteral("dspAux"), sdsAux)) {
+      dspAux(CriaProvider(QStringLiteral("dspAux"), sdsAux)),
+      sdsAuxClassificacao(CriaSQLDataSet(QStringLiteral("sdsAuxClassificacao"))),
+      sdsDisponivel(CriaSQLDataSet(QStringLiteral("sdsDisponivel"))),
+      sdsRateio(CriaSQLDataSet(QStringLiteral("sdsRateio"))),
+      sdsFordAux(CriaSQLDataSet(QStringLiteral("sdsFordAux"))),
+      sdsFordFacil(CriaSQLDataSet(QStringLiteral("sdsFordFacil"), QStringLiteral("select * from FOR_FORD_FACIL") + kFordComando)),
+      sdsAuxiliar(CriaSQLDataSet(QStringLiteral("sdsAuxiliar"))),
+      sdsAux2(CriaSQLDataSet(QStringLiteral("sdsAux2"))),
+      sdsSMSAux(CriaSQLDataSet(QStringLiteral("sdsSMSAux"))),
+      sdsEnviaSMS(CriaSQLDataSet(QStringLiteral("sdsEnviaSMS"))),
+      sdsEmailSMS(CriaSQLDataSet(QStringLiteral("sdsEmailSMS"))),
+      sdsBuscaGrupo(CriaSQLDataSet(QStringLiteral("sdsBuscaGrupo"))),
+      sdsExecutaDML(CriaSQLDataSet(QStringLiteral("sdsExecutaDML"))),
+      sdsAuxLoc(CriaSQLDataSet(QStringLiteral("sdsAuxLoc"))),
+      sdsAux1(CriaSQLDataSet(QStringLiteral("sdsAux1"))),
+      sdsRevendaDlk(CriaSQLDataSet(QStringLiteral("sdsRevendaDlk"))),
+      sdsSoldItemsDlk(CriaSQLDataSet(QStringLiteral("sdsSoldItemsDlk"))),
+      sdsNotaDlk(CriaSQLDataSet(QStringLiteral("sdsNotaDlk"))),
+      SQLDataSet1(CriaSQLDataSet(QStringLiteral("SQLDataSet1"))),
+      SQLDataSet2(CriaSQLDataSet(QStringLiteral("SQLDataSet2"))),
+      SQLDataSet3(CriaSQLDataSet(QStringLiteral("SQLDataSet3"))),
+      sdsFordSEIS(CriaSQLDataSet(QStringLiteral("sdsFordSEIS"), QStringLiteral("select * from FOR_FORD_SEIS") + kFordComando)),
+      sdsMovtoItemSubstituido(CriaSQLDataSet(QStringLiteral("sdsMovtoItemSubstituido"))),
+      sdsMovtoCapaSubstituido(CriaSQLDataSet(QStringLiteral("sdsMovtoCapaSubstituido"))) {
+  dspAux.Mode = data::UpdateMode::WhereKeyOnly;
+  CriaProvider(QStringLiteral("dspDisponivel"), sdsDisponivel, false);
+  CriaProvider(QStringLiteral("dspRateio"), sdsRateio).Mode = data::UpdateMode::WhereKeyOnly;
+  CriaProvider(QStringLiteral("dspFordAux"), sdsFordAux);
+  CriaProvider(QStringLiteral("dspFordFacil"), sdsFordFacil, false);
+  CriaProvider(QStringLiteral("dspAux2"), sdsAux2);
+  CriaProvider(QStringLiteral("dspEnviaSMS"), sdsEnviaSMS).Mode = data::UpdateMode::WhereKeyOnly;
+  CriaProvider(QStringLiteral("dspEmailSMS"), sdsEmailSMS).Mode = data::UpdateMode::WhereKeyOnly;
+  CriaProvider(QStringLiteral("dspFordSEIS"), sdsFordSEIS, false);
+  CriaProvider(QStringLiteral("dspMovtoItemSubstituido"), sdsMovtoItemSubstituido);
+  CriaProvider(QStringLiteral("dspMovtoCapaSubstituido"), sdsMovtoCapaSubstituido);
+  sdsAux.AfterOpen = sdsAuxAfterOpen;
+  sdsRateio.AfterOpen = sdsAuxAfterOpen;
+  sdsFordFacil.AfterOpen = sdsFordAfterOpen;
+  sdsFordSEIS.AfterOpen = sdsFordAfterOpen;
   udmFuncoesGerais::dmFuncoesGeraisServer = this;
 }
 
 TdmFuncoesGeraisServer::~TdmFuncoesGeraisServer() {
+  DSServerModuleDestroy();
   if (udmFuncoesGerais::dmFuncoesGeraisServer == this) udmFuncoesGerais::dmFuncoesGeraisServer = nullptr;
+}
+
+void TdmFuncoesGeraisServer::SetaConexao(TSQLConnection &Conexao) {
+  TModuloServidor::SetaConexao(Conexao);
+  for (data::ClientDataSet *cds : {&cdsFordFacil, &cdsFordSEIS}) {
+    cds->SetProvider(FindProvider(QStringLiteral("dsp") + cds->Name.mid(3)));
+    for (const data::Param &p : SQLDataSet(QStringLiteral("sds") + cds->Name.mid(3)).Params())
+      if (!cds->Params().FindParam(p.Name())) cds->Params().Add(p.Name());
+    UModuloDados::InstalaEventosPadrao(*cds);
+  }
+}
+
+bool TdmFuncoesGeraisServer::CriadmServer(QString &pVersaoDll) {
+  iPvIDSessao = 0;  // the desktop tool runs no remote session
+  siblings::DURarorirEruvez01 &dll = siblings::durarorireruvez01();
+  const bool ok = dll.InicializaFuncoesGerais01(Aplicacao ? Aplicacao->VersaoBD() : QString(), iPvIDSessao);
+  inicializado_ = true;
+  pVersaoDll = dll.VersaoFuncoesGerais01();
+  return ok;
+}
+
+void TdmFuncoesGeraisServer::DSServerModuleDestroy() {
+  if (!inicializado_) return;
+  inicializado_ = false;
+  try {
+    siblings::durarorireruvez01().FinalizaFuncoesGerais01(iPvIDSessao);
+  } catch (...) {
+  }
+}
+
+void TdmFuncoesGeraisServer::AtualizaTAplicacaoDLL() {
+  siblings::durarorireruvez01().AtualizaTAplicacaoFuncoesGerais01(Aplicacao, Conexao(), iPvIDSessao);
+}
+
+bool TdmFuncoesGeraisServer::ExecutaDML(data::Connection &tConexao, const QString &sPfComando) {
+  try {
+    sdsExecutaDML.SQLConnection = &tConexao;
+    sdsExecutaDML.Close();
+    sdsExecutaDML.SetCommandText(sPfComando);
+    sdsExecutaDML.ExecSQL();
+    return true;
+  } catch (const std::exception &e) {
+    sPvMensagemErro = QString::fromUtf8(e.what());
+    return false;
+  }
+}
+
+void TdmFuncoesGeraisServer::FechaSds(const QString &pNomeSds) { SQLDataSet(pNomeSds).Close(); }
+
+void TdmFuncoesGeraisServer::sdsAuxAfterOpen(data::ClientDataSet &Campos) { MarcaChaves(Campos, {"MENU", "CONTADOR"}); }
+
+void TdmFuncoesGeraisServer::sdsFordAfterOpen(data::ClientDataSet &Campos) {
+  MarcaChaves(Campos, {"EMPRESA", "REVENDA", "CONTATO", "PROVIDENCIA"});
 }
 
 QString TdmFuncoesGeraisServer::SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
@@ -56,8 +167,38 @@ QString TdmFuncoesGeraisServer::SQLEmpresaRevenda(const QString &PListaEmpresas,
 // --- client ---------------------------------------------------------------------------------
 
 TdmFuncoesGerais::TdmFuncoesGerais(QObject *Owner)
-    : TModuloCliente(Owner), cdsAux(CriaClientDataSet(QStringLiteral("cdsAux"))) {
+    : TModuloCliente(Owner),
+      cdsCamposArquivo(CriaClientDataSet(QStringLiteral("cdsCamposArquivo"))),
+      cdsAux(CriaClientDataSet(QStringLiteral("cdsAux"))),
+      cdsPlanilhaExcel(CriaClientDataSet(QStringLiteral("cdsPlanilhaExcel"))),
+      cdsParametrosRel(CriaClientDataSet(QStringLiteral("cdsParametrosRel"))),
+      cdsRateio(CriaClientDataSet(QStringLiteral("cdsRateio"))),
+      cdsFordFacil(CriaClientDataSet(QStringLiteral("cdsFordFacil"))),
+      cdsAux2(CriaClientDataSet(QStringLiteral("cdsAux2"))),
+      cdsEnviaSMS(CriaClientDataSet(QStringLiteral("cdsEnviaSMS"))),
+      cdsEmailSMS(CriaClientDataSet(QStringLiteral("cdsEmailSMS"))),
+      sdsAux(CriaSQLDataSetQuor(QStringLiteral("sdsAux"))),
+      sdsAux2(CriaSQLDataSetQuor(QStringLiteral("sdsAux2"))),
+      sdsFordAux(CriaSQLDataSetQuor(QStringLiteral("sdsFordAux"))),
+      cdsRelCheckListInspecao(CriaClientDataSet(QStringLiteral("cdsRelCheckListInspecao"))),
+      cdsFordSEIS(CriaClientDataSet(QStringLiteral("cdsFordSEIS"))),
+      cdsMovtoItemSubstituido(CriaClientDataSet(QStringLiteral("cdsMovtoItemSubstituido"))),
+      cdsMovtoCapaSubstituido(CriaClientDataSet(QStringLiteral("cdsMovtoCapaSubstituido"))) {
+  cdsParametrosRel.FieldDefs().Add(QStringLiteral("NOME_CAMPO"), data::FieldType::String, 50);
+  cdsParametrosRel.FieldDefs().Add(QStringLiteral("VALOR_CAMPO"), data::FieldType::String, 4000);
+  cdsRelCheckListInspecao.FieldDefs().Add(QStringLiteral("ORDEM"), data::FieldType::Integer);
+  cdsRelCheckListInspecao.FieldDefs().Add(QStringLiteral("DES_CHECKLIST"), data::FieldType::String, 400);
+  for (data::ClientDataSet *cds : {&cdsFordFacil, &cdsFordSEIS})
+    for (const char *p : {"Empresa", "Revenda", "Contato", "Providencia"}) cds->Params().Add(QString::fromLatin1(p));
+  for (data::ClientDataSet *cds : {&cdsEnviaSMS, &cdsEmailSMS})
+    for (const char *p : {"Empresa", "Revenda"}) cds->Params().Add(QString::fromLatin1(p));
+  for (data::ClientDataSet *cds : {&cdsAux, &cdsRateio, &cdsFordFacil, &cdsEnviaSMS, &cdsEmailSMS, &cdsFordSEIS})
+    UModuloDados::InstalaEventosPadrao(*cds);
+
   udmFuncoesGerais::dmFuncoesGerais = this;
+  bPbMontaSQLMostraMarca = false;
+  FApenasConfirmaMultiSelecaoRegistros = false;
+  FTextoJanela.clear();
   SetaConexao();
 }
 
@@ -67,7 +208,17 @@ TdmFuncoesGerais::~TdmFuncoesGerais() {
 }
 
 void TdmFuncoesGerais::SetaConexao() {
-  InstalaServidor(std::make_unique<TdmFuncoesGeraisServer>(), Conexao().SQLConnection);
+  TdmFuncoesGeraisServer &s = InstalaServidor(std::make_unique<TdmFuncoesGeraisServer>(), Conexao().SQLConnection);
+  QString versao;
+  if (!s.CriadmServer(versao)) {
+    ZynUtils::MensagemDialogo(QStringLiteral("Versão da DLL DURarorirEruvez01.dll ") + versao +
+                                  QStringLiteral(" incompatível com banco versão ") +
+                                  (Aplicacao ? Aplicacao->VersaoBD() : QString()),
+                              dialogs::Kind::Error, dialogs::Button::Ok);
+    UModuloDados::PedeTermino();
+  }
+  EmpresaA = -1;
+  RevendaA = QStringLiteral("-1");
 }
 
 TdmFuncoesGeraisServer &TdmFuncoesGerais::Servidor() const {

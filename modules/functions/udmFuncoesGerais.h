@@ -1,11 +1,16 @@
 #pragma once
 // TdmFuncoesGerais / TdmFuncoesGeraisServer: the general functions module pair. The client module
 // (one per process, udmFuncoesGerais::dmFuncoesGerais) creates its server module in process on the
-// shared connection of the connection module, which must stay alive while either is used.
+// shared connection of the connection module, which must stay alive while either is used, and
+// initialises the sibling library DURarorirEruvez01 through it (a refusal ends the program).
+// Client operations forward to the server operation of the same name, passing the general data
+// module's message callback where the server takes one; date-times cross as text in the default
+// date-time format (runtime::DateTimeToStr / StrToDateTime), so fractions of a second are lost.
 
 #include <QString>
 
 #include "core/conexao/ModuloDados.h"
+#include "core/conexao/SQLDataSetQuor.h"
 
 class TdmFuncoesGeraisServer : public TModuloServidor {
  public:
@@ -14,10 +19,56 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
 
   TSQLDataSet &sdsAux;
   data::Provider &dspAux;
+  TSQLDataSet &sdsAuxClassificacao;
+  TSQLDataSet &sdsDisponivel;
+  TSQLDataSet &sdsRateio;
+  TSQLDataSet &sdsFordAux;
+  TSQLDataSet &sdsFordFacil;
+  TSQLDataSet &sdsAuxiliar;
+  TSQLDataSet &sdsAux2;
+  TSQLDataSet &sdsSMSAux;
+  TSQLDataSet &sdsEnviaSMS;
+  TSQLDataSet &sdsEmailSMS;
+  TSQLDataSet &sdsBuscaGrupo;
+  TSQLDataSet &sdsExecutaDML;  // statement runner of ExecutaDML
+  TSQLDataSet &sdsAuxLoc, &sdsAux1;
+  TSQLDataSet &sdsRevendaDlk, &sdsSoldItemsDlk, &sdsNotaDlk;
+  TSQLDataSet &SQLDataSet1, &SQLDataSet2, &SQLDataSet3;
+  TSQLDataSet &sdsFordSEIS;
+  TSQLDataSet &sdsMovtoItemSubstituido, &sdsMovtoCapaSubstituido;
+
+  // The module's own client datasets.
+  data::ClientDataSet cdsFordFacil{QStringLiteral("cdsFordFacil")};
+  data::ClientDataSet cdsImpostos{QStringLiteral("cdsImpostos")};
+  data::ClientDataSet cdsFordSEIS{QStringLiteral("cdsFordSEIS")};
+
+  QString sPvMensagemErro;  // exception text of the last failed ExecutaDML
+  int iPvIDSessao = 0;      // session handed to the sibling library (none in the desktop tool)
+
+  // Dataset hooks: no statement cache here; on SQL Server every parameter with a value is written
+  // into the statement; the rewriter always works for dealership 1.
+  void SetaConexao(TSQLConnection &Conexao) override;
+
+  // Initialises DURarorirEruvez01; pVersaoDll receives its version whatever it answered.
+  bool CriadmServer(QString &pVersaoDll);
+  void DSServerModuleDestroy();  // finalises the library; never raises
+  // Hands the current context and connection to the library before a call into it.
+  void AtualizaTAplicacaoDLL();
+
+  // Runs one statement on tConexao (the caller's, so it joins the caller's transaction). Never
+  // raises: false with the exception text in sPvMensagemErro.
+  bool ExecutaDML(data::Connection &tConexao, const QString &sPfComando);
+  void FechaSds(const QString &pNomeSds);  // the dataset must be one of the module's
+
+  static void sdsAuxAfterOpen(data::ClientDataSet &Campos);  // MENU and CONTADOR are the key
+  static void sdsFordAfterOpen(data::ClientDataSet &Campos);  // the four key fields of the Ford registers
 
   // The company and dealership condition (the client holds the same routine; see there).
   static QString SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                                    const QString &PCampoRevenda, int Opcao, const QString &Separador);
+
+ private:
+  bool inicializado_ = false;
 };
 
 class TdmFuncoesGerais : public TModuloCliente {
@@ -25,8 +76,39 @@ class TdmFuncoesGerais : public TModuloCliente {
   explicit TdmFuncoesGerais(QObject *Owner = nullptr);
   ~TdmFuncoesGerais() override;
 
+  data::ClientDataSet &cdsCamposArquivo;  // in memory
   data::ClientDataSet &cdsAux;
+  data::ClientDataSet &cdsPlanilhaExcel;   // in memory
+  data::ClientDataSet &cdsParametrosRel;   // in memory: NOME_CAMPO, VALOR_CAMPO
+  data::ClientDataSet &cdsRateio;
+  data::ClientDataSet &cdsFordFacil;
+  data::ClientDataSet &cdsAux2;
+  data::ClientDataSet &cdsEnviaSMS;
+  data::ClientDataSet &cdsEmailSMS;
+  TSQLDataSetQuor &sdsAux, &sdsAux2, &sdsFordAux;
+  data::ClientDataSet &cdsRelCheckListInspecao;  // in memory: ORDEM, DES_CHECKLIST
+  data::ClientDataSet &cdsFordSEIS;
+  data::ClientDataSet &cdsMovtoItemSubstituido, &cdsMovtoCapaSubstituido;
 
+  QString Config;
+  QString dir_imagem_cliente, dir_imagem_nota_fiscal, separador, terminacao, Cliente;
+  QString sPvTransacoes_Fora;
+  int EmpresaA = -1;          // company last seen by the outside-party parts builder
+  QString RevendaA = QStringLiteral("-1");
+  QString sPvOrdem, sPvDtaEntr, sPvDtaEntrSai, sPvTipo, sPvTipo1, sPvDados, sPvSQLValCustoContabilGoupBy;
+  QString sPvTipoOS;
+  int iPvAnoDevolucao = 0;
+  bool bPvConsideraDespesas = false, bPvDesconsideraServicos = false;
+  QString sPvFormaCalcImpostosNT201503;
+  double dPvValICMSInterUFEnv = 0;
+  bool FApenasConfirmaMultiSelecaoRegistros = false;
+  QString FTextoJanela;
+  QString CamposTabelaMaster, CamposTabelaDetalhe, CaminhoeNomeArquivo, sPbNomeArquivo;
+  bool bPbMontaSQLMostraMarca = false;
+  QString sPbSQLValCustoContabil;
+
+  // Creates and binds the server module and initialises the sibling library (a refusal shows the
+  // version message and ends the program; the set-up still completes).
   void SetaConexao();
   TdmFuncoesGeraisServer &Servidor() const;
 
@@ -44,4 +126,5 @@ namespace udmFuncoesGerais {
 // The live general functions module, set by its constructor and cleared by its destructor.
 inline TdmFuncoesGerais *dmFuncoesGerais = nullptr;
 inline TdmFuncoesGeraisServer *dmFuncoesGeraisServer = nullptr;
+
 }  // namespace udmFuncoesGerais

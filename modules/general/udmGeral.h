@@ -1,30 +1,141 @@
 #pragma once
 // TdmGeral / TdmGeralServer: the general data module pair. The client module (one per process,
-// udmGeral::dmGeral) creates its server module in process through the module-pair framework and
-// opens the shared connection at start-up (ConexaoOK). The connection module and the application
-// context must be alive while either is used.
+// udmGeral::dmGeral) creates its server module in process through the module-pair framework,
+// opens the shared connection at start-up (ConexaoOK) and shows what server code reports through
+// the module's message callback. The connection module and the application context must be alive
+// while either module is used; the callbacks live until the program ends.
 
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
 
+#include "common/json/Json.h"
 #include "core/conexao/ModuloDados.h"
+#include "core/conexao/SQLDataSetQuor.h"
+#include "platform/remote/Callback.h"
+#include "platform/runtime/DateTime.h"
+
+// Server SQL datasets "sds<X>". Every one but ConsultaLoc and ConsultaLoc1 is read by the provider
+// "dsp<X>"; statements and provider options are in the .cpp.
+#define UDMGERAL_SDS(X)                                                                                     \
+  X(Empresa) X(Revenda) X(DBVersao) X(Departamento) X(Marca) X(Estado) X(TipoVia) X(UsuarioCon) X(Grupo)    \
+  X(GrupoCon) X(RevendaCon) X(Calendario) X(Gerente) X(Funcao) X(CodigoTributacao) X(ObservacaoPadrao)     \
+  X(Impressora) X(Motivo) X(Menu) X(CategoriaCli) X(LogSistema) X(PermissaoMenu) X(RomaneioUsuario)        \
+  X(Formularios) X(ItemGPDesconto) X(Aprovacao) X(ConRevenda) X(Aprovacoes) X(ConAprovacao)               \
+  X(FuncaoUsuario) X(ConsUsuario) X(RevendaAtual) X(ItemEstoque) X(CFOP) X(ItemRevenda) X(PecasPedido)    \
+  X(ContatosPen) X(Mensagem) X(Tolerancia) X(ConCaixa) X(MntNumerador) X(UsuarioConFunc) X(LogErro)       \
+  X(UsuarioRevendaCon) X(UsuarioMenuCon) X(LogCadastro) X(LogItem) X(Default) X(ConPortaria)              \
+  X(CadDepartamento) X(ConDepartamento) X(PermissaoMenuRev) X(Documento) X(ConCampanha) X(UsuarioMenu)    \
+  X(Usuario) X(MntMenu) X(Agenda) X(ConEstado) X(UsuarioConUsuLog) X(UsuarioConAlt) X(ServidorNFe)        \
+  X(UsuarioCon1) X(Motivo1) X(ICMSSimplesNac) X(MntAprovacao) X(ConPortariaVD) X(ConsFornecedor)          \
+  X(locacoes) X(LogReserva) X(ConsultaOperacoes) X(CodigoTributacaoSai) X(CodigoTributacaoBonif)          \
+  X(CSTCBSIBS) X(CSTIS)                                                                                     \
+  /* statements always sent by the client */                                                              \
+  X(UsuarioV) X(Aux) X(Consulta) X(AuxMenu) X(ConsultaLigacao) X(ConsFuncaoUsuario) X(RevendaEIS)          \
+  X(Auxiliar) X(DigitroStatus) X(BuscaCliente) X(DigitroAux) X(RealizaChamada) X(ContatosAbertos)         \
+  X(AcessoRapido) X(AprovAuto) X(PreparaCampos) X(AuxLogErro) X(UsuarioConfirmacaoEntrega)                \
+  X(AgendaPesquisa) X(VerAprovacoes) X(DataHora) X(PosVenda) X(ConPrecoCusto) X(MensagemRec)             \
+  X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)            \
+  X(GravaPecaPendente) X(AAux) X(BAux) X(Disponivel)                                                      \
+  /* read by the server module's own client datasets */                                                   \
+  X(PermissaoMenuA) X(PermissaoFuncao) X(Nota) X(Itens) X(ValorPorNCM) X(MovtoImpostos)                   \
+  /* the registration handler of cdsGrupoMenu gives it its statement */                                   \
+  X(GrupoMenu)                                                                                              \
+  /* free statements of the server operations */                                                          \
+  X(ConsultaLoc) X(ConsultaLoc1)
+
+// Client datasets "cds<X>", bound by name to the server's "dsp<X>" (those without a provider there
+// stay in-memory datasets of their callers).
+#define UDMGERAL_CDS(X)                                                                                     \
+  X(Empresa) X(Revenda) X(DBVersao) X(Departamento) X(Marca) X(Estado) X(TipoVia) X(UsuarioCon) X(Grupo)    \
+  X(GrupoCon) X(RevendaCon) X(Calendario) X(Gerente) X(Funcao) X(CodigoTributacao) X(ObservacaoPadrao)     \
+  X(Impressora) X(Motivo) X(Menu) X(CategoriaCli) X(LogSistema) X(PermissaoMenu) X(RomaneioUsuario)        \
+  X(Formularios) X(ItemGPDesconto) X(Aprovacao) X(ConRevenda) X(Aprovacoes) X(ConAprovacao)               \
+  X(FuncaoUsuario) X(ConsUsuario) X(RevendaAtual) X(ItemEstoque) X(CFOP) X(ItemRevenda) X(PecasPedido)    \
+  X(ContatosPen) X(Mensagem) X(Tolerancia) X(ConCaixa) X(MntNumerador) X(UsuarioConFunc) X(LogErro)       \
+  X(UsuarioRevendaCon) X(UsuarioMenuCon) X(LogCadastro) X(LogItem) X(Default) X(ConPortaria)              \
+  X(CadDepartamento) X(ConDepartamento) X(PermissaoMenuRev) X(Documento) X(ConCampanha) X(UsuarioMenu)    \
+  X(Usuario) X(MntMenu) X(Agenda) X(ConEstado) X(UsuarioConUsuLog) X(UsuarioConAlt) X(ServidorNFe)        \
+  X(UsuarioCon1) X(Motivo1) X(ICMSSimplesNac) X(MntAprovacao) X(ConPortariaVD) X(ConsFornecedor)          \
+  X(locacoes) X(LogReserva) X(ConsultaOperacoes) X(CodigoTributacaoSai) X(CodigoTributacaoBonif)          \
+  X(CSTCBSIBS) X(CSTIS)                                                                                     \
+  X(UsuarioV) X(Aux) X(Consulta) X(AuxMenu) X(ConsultaLigacao) X(ConsFuncaoUsuario) X(RevendaEIS)          \
+  X(Auxiliar) X(DigitroStatus) X(BuscaCliente) X(DigitroAux) X(RealizaChamada) X(ContatosAbertos)         \
+  X(AcessoRapido) X(AprovAuto) X(PreparaCampos) X(AuxLogErro) X(UsuarioConfirmacaoEntrega)                \
+  X(PermissaoMenuA) X(PermissaoFuncao) X(GrupoMenu)                                                       \
+  X(PermissaoMenuB) X(MarcaCumpas) X(GrupoCumpas)
+
+// Client TSQLDataSetQuor "sds<X>", bound to "dsp<X>" like the client datasets.
+#define UDMGERAL_QUOR(X)                                                                                    \
+  X(Aux) X(AgendaPesquisa) X(VerAprovacoes) X(DataHora) X(PosVenda) X(ConPrecoCusto) X(MensagemRec)        \
+  X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)             \
+  X(GravaPecaPendente) X(AAux) X(BAux) X(Auxiliar) X(DigitroAux) X(Consulta) X(Disponivel)
 
 class TdmGeralServer : public TModuloServidor {
  public:
   explicit TdmGeralServer(QObject *Owner = nullptr);
   ~TdmGeralServer() override;
 
-  TSQLDataSet &sdsAux;       // free statement sent by the client
-  data::Provider &dspAux;
-  TSQLDataSet &sdsDBVersao;  // GER_DBVERSAO
-  data::Provider &dspDBVersao;
+#define UDMGERAL_DECL_SDS(s) TSQLDataSet &sds##s;
+  UDMGERAL_SDS(UDMGERAL_DECL_SDS)
+#undef UDMGERAL_DECL_SDS
 
-  // Initialises the sibling libraries VODidad01 and DOVodir01; false when either refuses, with
-  // their version texts in pVersaoDll.
+  // The module's own client datasets, on its own providers.
+  data::ClientDataSet cdsDefault{QStringLiteral("cdsDefault")};
+  data::ClientDataSet cdsPermissaoMenuA{QStringLiteral("cdsPermissaoMenuA")};
+  data::ClientDataSet cdsPermissaoFuncao{QStringLiteral("cdsPermissaoFuncao")};
+  data::ClientDataSet cdsNota{QStringLiteral("cdsNota")};
+  data::ClientDataSet cdsItens{QStringLiteral("cdsItens")};
+  data::ClientDataSet cdsValorPorNCM{QStringLiteral("cdsValorPorNCM")};
+  data::ClientDataSet cdsMovtoImpostos{QStringLiteral("cdsMovtoImpostos")};
+
+  QString Tipo_Campanha;
+  int Nro_Campanha = 0;
+  int iPvIDSessao = 0;  // session handed to the sibling libraries (none in the desktop tool)
+  int iPvUsuarioFuncao = -1;
+  int EmpresaA = -1, RevendaA = -1;
+  QStringList sPvPromocoes;
+  int iPvEmpresaPromocaoAnt = -1, iPvRevendaPromocaoAnt = -1;
+  TDateTime tLcDataPromocaoAnt = 0;
+  bool bpvUsaPrecoMarkUp = false;
+  QString sPvDepartamentoPromocaoAnt;
+  bool bPvUsarPctAcrescPartilha = false, bPvExcluirFCPBasePisCofins = false, bPvExcluirICMSBasePisCofins = false;
+  bool bPvDebugando = false;
+  QString sPvArquivoLog;
+  bool bPvEclICMSDiferBasePisCofins = false, bPvIsentoCalculaPisCofinsZFM = false, bPvEhZonaFrancaManaus = false;
+  int iPvIndicadorPresenca = 0;
+  QString sPvConsumidorFinal;
+  bool AtendeLigacao = false;
+  QString DDDLigacaoTelefonica, NroLigacaoTelefonica;
+  bool bPbFormularioEhNFe = false;
+  QString sPbSerieNFe, sPbSerieNFeContingencia, sPbDepartamentoPromocao;
+
+  // Dataset hooks, statement cache (kept whatever the statement's length) and field defaults.
+  void SetaConexao(TSQLConnection &Conexao) override;
+
+  // Initialises the sibling libraries VODidad01 and DOVodir01; false when either refuses.
+  // pVersaoDll: VODidad01's version, then " e DOVodir01.dll " and DOVodir01's when that refused.
   bool CriadmServer(QString &pVersaoDll);
   void DSServerModuleDestroy();  // finalises both libraries; never raises
+  void FinalizaGeral01() {}
+
+  // Sends an error report (PForm, PMens, PSQL, PEmesage and the three numbers as decimal text) to
+  // the client through cbPfMensagem; PDataHora does not travel.
+  void MensagemErro(const QString &PForm, const QString &PMens, const QString &PSQL, const QString &PEmesage,
+                    int PUsuario, int PEmpresa, int PRevenda, const QString &PDataHora, TDBXCallback *cbPfMensagem);
+
+  // "DLL pasta Client <folder>" and one "name|last write (UTC)" line per library beside the
+  // executable.
+  QString ListaDLL();
+  void FechaSds(const QString &pNomeSds);  // the dataset must be one of the module's
+  // True drops the menu dataset's after-open key marking, false puts it back.
+  void SetsdsMenuAfterOpen(bool pbNulo);
+
+  // After-open routine of the menu dataset (key MENU, ICONE never written).
+  static void sdsMenuAfterOpen(data::ClientDataSet &Campos);
 
  private:
-  double iPvIDSessao = 0;  // session handed to the sibling libraries (none in the desktop tool)
   bool inicializado_ = false;
 };
 
@@ -33,13 +144,33 @@ class TdmGeral : public TModuloCliente {
   explicit TdmGeral(QObject *Owner = nullptr);
   ~TdmGeral() override;
 
-  data::ClientDataSet &cdsAux;
-  data::ClientDataSet &cdsDBVersao;
+#define UDMGERAL_DECL_CDS(s) data::ClientDataSet &cds##s;
+  UDMGERAL_CDS(UDMGERAL_DECL_CDS)
+#undef UDMGERAL_DECL_CDS
+#define UDMGERAL_DECL_QUOR(s) TSQLDataSetQuor &sds##s;
+  UDMGERAL_QUOR(UDMGERAL_DECL_QUOR)
+#undef UDMGERAL_DECL_QUOR
 
-  bool bPbNaoMostraTela = false;  // ConexaoOK shows no message
+  QTimer tmrMensagemErro;  // 1000 ms, started by each error report, fires once per report
+
+  QString Tipo_Campanha;
+  QString sPvNomeUnitAnt;
+  int Nro_Campanha = 0;
+  int iPvUsuarioMenu = -1;    // user whose menu rights are cached
+  int iPvUsuarioFuncao = -1;  // user whose function rights are cached
   int iPvUsuarioAnt = -1;
+  int iPvEmpresaAnt = 0, iPvRevendaAnt = 0;
+  QStringList sPvSkinList;
+  QString sPvAplicacaoWeb;
+  // The last error report received from server code.
+  QString sPtForm, sPtMens, sPtSQL, sPtEmesage;
+  int iPtUsuario = 0, iPtEmpresa = 0, iPtRevenda = 0;
+  bool bPbNaoMostraTela = false;  // ConexaoOK shows no message
+  bool bPbNotaEntradaERRO = false;
+  QString sPbSelect;
 
-  // Creates and binds the server module on the shared connection of the connection module.
+  // Creates and binds the server module on the shared connection of the connection module and
+  // initialises the sibling libraries (a refusal shows the version message and ends the program).
   void SetaConexao();
   TdmGeralServer &Servidor() const;
 
@@ -47,6 +178,17 @@ class TdmGeral : public TModuloCliente {
   // message callbacks, the SQL Server language and version, the Oracle instance version. Retries
   // once with the fallback drivers; false (with "[Erro 2004] ...") when that fails too.
   bool ConexaoOK();
+
+  // Answers one message of server code (see udmGeral::TMessageCallback).
+  ZynUtils::Json RespondeCallback(const ZynUtils::Json &Arg);
+  void tmrMensagemErroTimer();
+  // Records the error (GER_LOG_ERRO) and shows it.
+  void MensagemErro(const QString &PForm, const QString &PMens, const QString &PSQL, const QString &PEmesage,
+                    int PUsuario, int PEmpresa, int PRevenda, TDateTime PDataHora);
+
+  void FinalizaGeral01();
+  QString ListaDLL();
+  void SetsdsMenuAfterOpen(bool pbNulo);
 
   // The company and dealership condition of the utility unit, unchanged.
   QString SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
@@ -57,7 +199,28 @@ class TdmGeral : public TModuloCliente {
 };
 
 namespace udmGeral {
+
+// The module's message callback: server operations call it with one message text ("kind#$#text")
+// or with an error report object; it answers as RespondeCallback does. Instances are never freed
+// (a server call may still hold one).
+class TMessageCallback : public TDBXCallback {
+ public:
+  using TDSCallbackMethod = std::function<ZynUtils::Json(const ZynUtils::Json &Arg)>;
+  explicit TMessageCallback(TDSCallbackMethod CallBackMethod) : FCallBackMethod(std::move(CallBackMethod)) {}
+  ZynUtils::Json Execute(const ZynUtils::Json &Arg) override { return FCallBackMethod(Arg); }
+
+  // Makes udmGeral::CallbackMensagem a new instance answering through the live TdmGeral.
+  static void CreateCallback();
+
+ private:
+  TDSCallbackMethod FCallBackMethod;
+};
+
+// The module's callback that client forwards hand to server operations; null until ConexaoOK.
+inline TMessageCallback *CallbackMensagem = nullptr;
+
 // The live general data module, set by its constructor and cleared by its destructor.
 inline TdmGeral *dmGeral = nullptr;
 inline TdmGeralServer *dmGeralServer = nullptr;
+
 }  // namespace udmGeral

@@ -1,0 +1,49 @@
+#pragma once
+// The sibling library DURarorirEruvez01 (general functions of the dealership system): its life
+// cycle and the hand-over of the current context. The process holds one current implementation
+// (the default below unless a test or the start-up installs another), which must outlive its
+// callers.
+
+#include <QString>
+#include <memory>
+
+class QObject;
+namespace data {
+class Connection;
+}
+
+namespace siblings {
+
+class DURarorirEruvez01 {
+ public:
+  virtual ~DURarorirEruvez01() = default;
+  // False: the library refuses to work with this database version.
+  virtual bool InicializaFuncoesGerais01(const QString &versaoBD, int sessao) = 0;
+  virtual QString VersaoFuncoesGerais01() = 0;
+  virtual void FinalizaFuncoesGerais01(int sessao) = 0;
+  // The application context and connection the library's next calls work on (neither is owned).
+  virtual void AtualizaTAplicacaoFuncoesGerais01(QObject *contexto, data::Connection *conexao, int sessao) = 0;
+};
+
+// Accepts every database version and keeps the context it is handed.
+class DefaultDURarorirEruvez01 : public DURarorirEruvez01 {
+ public:
+  bool InicializaFuncoesGerais01(const QString &versaoBD, int sessao) override;
+  QString VersaoFuncoesGerais01() override;
+  void FinalizaFuncoesGerais01(int sessao) override;
+  void AtualizaTAplicacaoFuncoesGerais01(QObject *contexto, data::Connection *conexao, int sessao) override;
+
+  QObject *Contexto() const { return contexto_; }
+  data::Connection *Conexao() const { return conexao_; }
+
+ private:
+  QObject *contexto_ = nullptr;
+  data::Connection *conexao_ = nullptr;
+};
+
+// The process's current library (a DefaultDURarorirEruvez01 until replaced).
+DURarorirEruvez01 &durarorireruvez01();
+// Installs another implementation (tests, start-up); null restores a fresh default.
+void SetDURarorirEruvez01(std::unique_ptr<DURarorirEruvez01> library);
+
+}  // namespace siblings
