@@ -108,6 +108,8 @@ class TcxDBGridZyn : public QTableView {
   bool GravaPadraoGrid(bool bLcSomenteUpdate);
   void RestauraConfiguracaoPadrao();  // once per view, on its first paint
   void LimpaConfiguracao();           // back to the view's design and the default colours
+  // NOME_UNIT of the layouts: the upper-cased NomeFormPai, found from the window when empty.
+  QString NomeUnit();
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -118,7 +120,6 @@ class TcxDBGridZyn : public QTableView {
   template <class F>
   auto Protegido(int mensagem, F &&f) -> decltype(f());
   void AplicaEstilos();
-  QString NomeUnit();
   QString MarcadorView() const { return QStringLiteral("<") + NomeView + QStringLiteral(">"); }
   void SincronizaCursor();
 

@@ -1,0 +1,178 @@
+// The panel's exports and its right checks: Excel (an .xlsx workbook, CSV past 65,536 rows),
+// the single-line export, HTML.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "common/UVariaveis.h"
+#include "components/grid/cxDBGridZyn.h"
+#include "components/painel/TabelaGrade.h"
+#include "components/painel/cxDBGridPanelZyn.h"
+#include "platform/data/Connection.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace cxDBGridPanelZyn {
+
+namespace {
+
+// Past this many rows the spreadsheet export writes CSV instead (the limit the users know).
+constexpr int kLimiteLinhasXLS = 65536;
+
+// A .xls name given by a form becomes .xlsx: the file written is an .xlsx workbook.
+QString ComoXLSX(const QString &alvo) {
+  if (alvo.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) return alvo + QLatin1Char('x');
+  return alvo;
+}
+
+// Every ".xls"/".xlsx" in the file's name becomes ".csv" (the folders keep their names).
+QString ComoCSV(const QString &alvo) {
+  const qsizetype barra = alvo.lastIndexOf(QLatin1Char('/'));
+  QString nome = alvo.mid(barra + 1);
+  nome.replace(QStringLiteral(".xlsx"), QStringLiteral(".csv"), Qt::CaseInsensitive);
+  nome.replace(QStringLiteral(".xls"), QStringLiteral(".csv"), Qt::CaseInsensitive);
+  return alvo.left(barra + 1) + nome;
+}
+
+QString TextoErro(const std::exception &e) {
+  if (auto *r = dynamic_cast<const runtime::Exception *>(&e)) return r->Message();
+  return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+QString TcxDBGridPanelZyn::SemPermissao(int funcao) const {
+  return Texto("Usuário não possui permissão (%1) para utilizar esta opção.",
+               "Usuario no posee permiso (%1) para utilizar esta opción.")
+      .arg(funcao);
+}
+
+bool TcxDBGridPanelZyn::PossuiPermissao(int funcao) {
+  // Checked in every language: a right the system names is never open to all.
+  if (!VerificaGrade()) return false;
+  Tecnologia = UVariaveis::Variaveis().Tecnologia;
+  if (!VerificaConexao()) return false;
+  data::Connection &conn = *fcxDBGrid->SQLConnection;
+  if (!conn.IsOpen()) return false;
+  auto st = conn.Prepare(QStringLiteral(
+      "select FUNCAO from GER_FUNCAO_USUARIO where USUARIO = :USUARIO and FUNCAO  = :FUNCAO"));
+  st->SetParam(QStringLiteral("USUARIO"), fcxDBGrid->Usuario);
+  st->SetParam(QStringLiteral("FUNCAO"), funcao);
+  st->Execute();
+  const bool tem = st->Fetch();
+  if (tem) st->CloseCursor();
+  return tem;
+}
+
+QString TcxDBGridPanelZyn::PastaPrograma() const { return QCoreApplication::applicationDirPath(); }
+
+QString TcxDBGridPanelZyn::AlvoExportacao(const QString &daGrade, const QString &doPainel, const QString &padrao,
+                                          bool usaPastaExportacao) const {
+  QString alvo = !daGrade.isEmpty() ? daGrade : !doPainel.isEmpty() ? doPainel : QDir(PastaPrograma()).filePath(padrao);
+  const QString pasta = UVariaveis::Variaveis().DirExportacao;
+  if (usaPastaExportacao && !pasta.isEmpty()) alvo = QDir(pasta).filePath(padrao);
+  if (!QFileInfo(alvo).absoluteDir().exists()) alvo = QDir(PastaPrograma()).filePath(padrao);
+  return alvo;
+}
+
+QString TcxDBGridPanelZyn::PerguntaAlvoEspanhol(const QString &titulo, const QString &filtro, const QString &extensao,
+                                                const QString &alvo) {
+  if (Idioma != 2) return alvo;
+  const QString escolhido = Ambiente().EscolheArquivo(window(), titulo, filtro, extensao, alvo);
+  return escolhido.isEmpty() ? alvo : escolhido;
+}
+
+template <class F>
+void TcxDBGridPanelZyn::ExecutaExportacao(F &&f) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    f();
+    QApplication::restoreOverrideCursor();
+  } catch (const dialogs::SilentAbort &) {
+    QApplication::restoreOverrideCursor();
+  } catch (const std::exception &e) {
+    QApplication::restoreOverrideCursor();
+    dialogs::current().error(TextoErro(e));
+  }
+  update();
+}
+
+void TcxDBGridPanelZyn::ExportaExcel() {
+  if (!VerificaGrade()) return;
+  const QString padrao = Texto("ArquivoExportação_", "ArchivoExportación_") +
+                         runtime::FormatDateTime(QStringLiteral("yymmddhhnnssz"), runtime::Now()) +
+                         QStringLiteral(".xlsx");
+  ExecutaExportacao([&] {
+    QString alvo = ComoXLSX(AlvoExportacao(fcxDBGrid->ArqExcelExporta, ArqExcelExporta, padrao, true));
+    alvo = PerguntaAlvoEspanhol(QStringLiteral("Exportación de Archivo XLS"),
+                                QStringLiteral("Archivo XLS (*.xlsx);;Otros (*)"), QStringLiteral("xlsx"), alvo);
+    GeraArquivoExcel(alvo);
+  });
+}
+
+void TcxDBGridPanelZyn::GeraArquivoExcel(const QString &alvoPedido) {
+  if (!PossuiPermissao(339)) {
+    dialogs::current().error(SemPermissao(339));
+    return;
+  }
+  const TabelaGrade tabela(*fcxDBGrid, FormatoNativo);
+  QString alvo = alvoPedido;
+  const bool csv = tabela.Linhas() > kLimiteLinhasXLS;
+  if (csv) {
+    dialogs::current().warning(QStringLiteral(
+        "Quantidade de registros excede o limite de 65.536 para exportação em XLS. O arquivo de exportação "
+        "será gerado em CSV."));
+    alvo = ComoCSV(alvo);
+    Exportacao::GravaCSV(tabela, alvo);
+  } else {
+    Exportacao::GravaXLSX(tabela, alvo, NomeAbaExcel);
+  }
+  if (!QFileInfo::exists(alvo)) return;
+  if (csv)
+    dialogs::current().information(QStringLiteral("Arquivo [%1] gerado com sucesso!").arg(QDir::toNativeSeparators(alvo)));
+  else
+    Ambiente().AbreArquivo(alvo);
+}
+
+void TcxDBGridPanelZyn::ExportaExcelLinhaUnica() {
+  if (!VerificaGrade()) return;
+  const QString padrao = Texto("ArquivoExportação.xlsx", "ArchivoExportación.xlsx");
+  ExecutaExportacao([&] {
+    QString alvo = ComoXLSX(AlvoExportacao(fcxDBGrid->ArqExcelExporta, ArqExcelExporta, padrao, false));
+    alvo = PerguntaAlvoEspanhol(QStringLiteral("Exportación de Archivo XLS"),
+                                QStringLiteral("Archivo XLS (*.xlsx);;Otros (*)"), QStringLiteral("xlsx"), alvo);
+    ExportaLinhaUnica(alvo);
+  });
+}
+
+void TcxDBGridPanelZyn::ExportaLinhaUnica(const QString &alvo) {
+  if (!PossuiPermissao(339)) {
+    dialogs::current().error(SemPermissao(339));
+    return;
+  }
+  // The grid has a single table view, so its rows are already one line each: the flat sheet
+  // holds its columns as shown (hidden ones stay out), with no switch to CSV.
+  const TabelaGrade tabela(*fcxDBGrid, FormatoNativo);
+  Exportacao::GravaXLSX(tabela, alvo, NomeAbaExcel);
+  if (QFileInfo::exists(alvo)) Ambiente().AbreArquivo(alvo);
+}
+
+void TcxDBGridPanelZyn::ExportaHTML() {
+  if (!PossuiPermissao(339)) {
+    dialogs::current().error(SemPermissao(339));
+    return;
+  }
+  if (!VerificaGrade()) return;
+  const QString padrao = Texto("ArquivoExportação.html", "ArchivoExportación.html");
+  ExecutaExportacao([&] {
+    QString alvo = AlvoExportacao(fcxDBGrid->ArqHTMLExporta, ArqHTMLExporta, padrao, true);
+    alvo = PerguntaAlvoEspanhol(QStringLiteral("Exportación de Archivo HTML"),
+                                QStringLiteral("Archivo HTML (*.html);;Otros (*)"), QStringLiteral("html"), alvo);
+    Exportacao::GravaHTML(TabelaGrade(*fcxDBGrid), alvo, TituloRelatorio);
+    if (QFileInfo::exists(alvo)) Ambiente().AbreArquivo(alvo);
+  });
+}
+
+}  // namespace cxDBGridPanelZyn

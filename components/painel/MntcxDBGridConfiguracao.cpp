@@ -1,0 +1,472 @@
+#include "components/painel/MntcxDBGridConfiguracao.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "components/grid/cxDBGridZyn.h"
+#include "components/painel/cxDBGridPanelZyn.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/runtime/Strings.h"
+#include "platform/text/AnsiText.h"
+
+namespace cxDBGridPanelZyn {
+
+TfrmMntcxDBGridConfiguracao *frmMntcxDBGridConfiguracao = nullptr;
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "select *  from GER_GRID_USUARIO  where USUARIO  = :USUARIO and NOME_UNIT = :NOME_UNIT and NOME_GRID = "
+    ":NOME_GRID");
+
+// A colour panel: a click opens the colour dialog.
+class PainelCor : public QFrame {
+ public:
+  std::function<void()> AoClicar;
+  using QFrame::QFrame;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent *e) override {
+    if (e->button() == Qt::LeftButton && AoClicar) dialogs::guarded(AoClicar);
+  }
+};
+
+}  // namespace
+
+TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, TcxDBGridPanelZyn *painel,
+                                                         QWidget *parent)
+    : QDialog(parent), cxGridConfiguracao(grade), cxGridPanelConfiguracao(painel) {
+  frmMntcxDBGridConfiguracao = this;
+  setObjectName(QStringLiteral("frmMntcxDBGridConfiguracao"));
+  setWindowTitle(QStringLiteral("Configurações da Grade"));
+  resize(599, 359);
+
+  dspConfiguracao.Name = QStringLiteral("dspConfiguracao");
+  dspConfiguracao.Mode = data::UpdateMode::WhereKeyOnly;
+  dspConfiguracao.TableName = QStringLiteral("GER_GRID_USUARIO");
+  dspConfiguracao.AfterOpen = [](data::ClientDataSet &ds) {
+    // Every column is written; the key alone finds the row.
+    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).ProviderFlags = data::InUpdate;
+    for (const char *chave : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONTADOR"})
+      if (data::Field *f = ds.FindField(QString::fromLatin1(chave)))
+        f->ProviderFlags = data::InUpdate | data::InWhere | data::InKey;
+    for (const char *oculto : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONFIGURACAO", "OBSERVACAO"})
+      if (data::Field *f = ds.FindField(QString::fromLatin1(oculto))) f->Visible = false;
+    if (data::Field *f = ds.FindField(QStringLiteral("CONTADOR"))) f->DisplayLabel = QStringLiteral("Cód.");
+    if (data::Field *f = ds.FindField(QStringLiteral("DES_CONFIGURACAO"))) f->DisplayLabel = QStringLiteral("Descrição");
+  };
+  cdsConfiguracao.SetProvider(&dspConfiguracao);
+  cdsConfiguracao.BeforePost = [this](data::ClientDataSet &) { cdsConfiguracaoBeforePost(); };
+  cdsConfiguracao.AfterPost = [](data::ClientDataSet &ds) {
+    if (ds.ApplyUpdates(-1) > 0) ds.Edit();
+  };
+  cdsConfiguracao.AfterDelete = [](data::ClientDataSet &ds) {
+    if (ds.ApplyUpdates(-1) > 0) ds.CancelUpdates();
+  };
+  cdsConfiguracao.AfterCancel = [](data::ClientDataSet &ds) {
+    if (ds.ChangeCount() > 0) ds.CancelUpdates();
+  };
+
+  // --- list, edits and navigator ---
+  modelo_ = new data::DataSetModel(&cdsConfiguracao, this);
+  grdGeral = new QTableView;
+  grdGeral->setModel(modelo_);
+  grdGeral->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grdGeral->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grdGeral->setSelectionMode(QAbstractItemView::SingleSelection);
+  grdGeral->verticalHeader()->hide();
+  grdGeral->horizontalHeader()->setStretchLastSection(true);
+  connect(grdGeral, &QTableView::doubleClicked, this, [this] { dialogs::guarded([&] { btnAbrirConfiguracaoClick(); }); });
+  connect(grdGeral->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
+    if (i.isValid() && cdsConfiguracao.Active() && i.row() + 1 != cdsConfiguracao.RecNo())
+      dialogs::guarded([&] {
+        cdsConfiguracao.CheckBrowseMode();
+        cdsConfiguracao.SetRecNo(i.row() + 1);
+      });
+  });
+  connect(modelo_, &data::DataSetModel::CurrentRecordChanged, this, [this](int linha) {
+    if (linha >= 0 && grdGeral->currentIndex().row() != linha) grdGeral->setCurrentIndex(modelo_->index(linha, 0));
+    dtsCadastroDataChange();
+  });
+  connect(modelo_, &QAbstractItemModel::modelReset, this, [this] { dtsCadastroDataChange(); });
+
+  lblCodigo = new QLabel(QStringLiteral("Código"));
+  edtCodConfiguracao = new QLineEdit;
+  edtCodConfiguracao->setMaxLength(3);
+  edtCodConfiguracao->setValidator(new QIntValidator(0, 999, edtCodConfiguracao));
+  edtCodConfiguracao->setMaximumWidth(50);
+  lblDescricao = new QLabel(QStringLiteral("Descrição"));
+  edtDesConfiguracao = new QLineEdit;
+  edtDesConfiguracao->setMaxLength(60);
+  DBMemo1 = new QPlainTextEdit;
+  memObsPadrao = new QPlainTextEdit(
+      QStringLiteral("Os campos de descrição e código da configuração \npadrão não podem ser modificados."));
+  memObsPadrao->setReadOnly(true);
+  memObsPadrao->setMaximumHeight(48);
+  memObsPadrao->hide();
+  connect(edtCodConfiguracao, &QLineEdit::textEdited, this, [this](const QString &t) {
+    dialogs::guarded([&] { EditaCampo(QStringLiteral("CONTADOR"), t.isEmpty() ? QVariant() : QVariant(t.toInt())); });
+  });
+  connect(edtDesConfiguracao, &QLineEdit::textEdited, this,
+          [this](const QString &t) { dialogs::guarded([&] { EditaCampo(QStringLiteral("DES_CONFIGURACAO"), t); }); });
+  connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+    if (!carregando_)
+      dialogs::guarded([&] { EditaCampo(QStringLiteral("OBSERVACAO"), DBMemo1->toPlainText()); });
+  });
+
+  auto *nav = new QHBoxLayout;
+  nav->setSpacing(0);
+  const char *simbolos[] = {"|◀", "◀", "▶", "▶|", "+", "−", "▲", "✓", "✗", "↻"};
+  const char *dicas[] = {"Primeiro", "Anterior", "Próximo", "Último", "Inserir", "Excluir",
+                         "Editar",   "Gravar",   "Cancelar", "Atualizar"};
+  for (int i = 0; i < 10; ++i) {
+    navGeral[i] = new QToolButton;
+    navGeral[i]->setText(QString::fromUtf8(simbolos[i]));
+    navGeral[i]->setToolTip(QString::fromUtf8(dicas[i]));
+    navGeral[i]->setMinimumWidth(26);
+    connect(navGeral[i], &QToolButton::clicked, this,
+            [this, i] { dialogs::guarded([&] { navGeralClick(BotaoNavegador(i)); }); });
+    nav->addWidget(navGeral[i]);
+  }
+  nav->addStretch();
+
+  btnImpGrid = new QPushButton(QStringLiteral("Importar configuração atual da grade"));
+  btnAbrirConfiguracao = new QPushButton(QStringLiteral("Aplicar a configuração à grade"));
+  btnLimparConfiguracao = new QPushButton(QStringLiteral("Limpar configuração"));
+  btnLimparConfiguracao->setToolTip(QStringLiteral("Restaura a configuração da grade original do programa"));
+  btnOutrasConfiguracoes = new QPushButton(QStringLiteral("Outras Configurações"));
+  btnOutrasConfiguracoes->setEnabled(false);
+  connect(btnImpGrid, &QPushButton::clicked, this, [this] { dialogs::guarded([&] { btnImpGridClick(); }); });
+  connect(btnAbrirConfiguracao, &QPushButton::clicked, this,
+          [this] { dialogs::guarded([&] { btnAbrirConfiguracaoClick(); }); });
+  connect(btnLimparConfiguracao, &QPushButton::clicked, this,
+          [this] { dialogs::guarded([&] { btnLimparConfiguracaoClick(); }); });
+  connect(btnOutrasConfiguracoes, &QPushButton::clicked, this,
+          [this] { dialogs::guarded([&] { btnOutrasConfiguracoesClick(); }); });
+
+  auto *direita = new QVBoxLayout;
+  auto *linhaCod = new QGridLayout;
+  linhaCod->addWidget(lblCodigo, 0, 0);
+  linhaCod->addWidget(lblDescricao, 0, 1);
+  linhaCod->addWidget(edtCodConfiguracao, 1, 0);
+  linhaCod->addWidget(edtDesConfiguracao, 1, 1);
+  direita->addLayout(linhaCod);
+  direita->addWidget(new QLabel(QStringLiteral("Observações")));
+  direita->addWidget(DBMemo1);
+  direita->addWidget(memObsPadrao);
+  direita->addLayout(nav);
+  for (QPushButton *b : {btnImpGrid, btnAbrirConfiguracao, btnLimparConfiguracao, btnOutrasConfiguracoes})
+    direita->addWidget(b);
+  auto *raiz = new QHBoxLayout(this);
+  raiz->addWidget(grdGeral, 1);
+  raiz->addLayout(direita, 1);
+
+  // --- other settings ---
+  pnlConfiguracoes = new QWidget(this);
+  pnlConfiguracoes->hide();
+  auto *lc = new QVBoxLayout(pnlConfiguracoes);
+  auto *gbCores = new QGroupBox(QStringLiteral(" Cores "));
+  auto *gc = new QGridLayout(gbCores);
+  auto painelCor = [&](const QString &rotulo, int linha) {
+    auto *p = new PainelCor;
+    p->setFrameShape(QFrame::Box);
+    p->setAutoFillBackground(true);
+    p->setMinimumSize(60, 20);
+    p->setCursor(Qt::PointingHandCursor);
+    p->AoClicar = [this, p] { CorPainelClick(p); };
+    gc->addWidget(new QLabel(rotulo), linha, 0);
+    gc->addWidget(p, linha, 1);
+    SetCorDoPainel(p, graphics::clDefault);
+    return static_cast<QFrame *>(p);
+  };
+  pnlCorCabecalho = painelCor(QStringLiteral("Cabeçalho"), 0);
+  pnlCorTotais = painelCor(QStringLiteral("Totais"), 1);
+  pnlCorLinhaDetalhe = painelCor(QStringLiteral("Linha Detalhe"), 2);
+  pnlCorGrupo = painelCor(QStringLiteral("Grupo"), 3);
+  lc->addWidget(gbCores);
+  pnlGrafico = new QGroupBox(QStringLiteral("Gráfico"));
+  auto *lg = new QHBoxLayout(pnlGrafico);
+  lg->addWidget(new QLabel(QStringLiteral("Legenda de Valor")));
+  cbxGrafPosValLegenda = new QComboBox;
+  cbxGrafPosValLegenda->addItems({QStringLiteral("Não mostrar"), QStringLiteral("Centro"), QStringLiteral("Base"),
+                                  QStringLiteral("Topo"), QStringLiteral("Fora da Área")});
+  lg->addWidget(cbxGrafPosValLegenda);
+  lc->addWidget(pnlGrafico);
+  pnlSumarizacaoGrupo = new QGroupBox(QStringLiteral("Sumarização por Grupo"));
+  auto *ls = new QHBoxLayout(pnlSumarizacaoGrupo);
+  ls->addWidget(new QLabel(QStringLiteral("Exibir")));
+  cbxExibirSumarizaGrupo = new QComboBox;
+  cbxExibirSumarizaGrupo->addItems(
+      {QStringLiteral("Não Exibir"), QStringLiteral("Exibir Sempre"), QStringLiteral("Exibir Quanto Expandido")});
+  ls->addWidget(cbxExibirSumarizaGrupo);
+  lc->addWidget(pnlSumarizacaoGrupo);
+  auto *lb = new QHBoxLayout;
+  btnAplicar = new QPushButton(QStringLiteral("Aplicar"));
+  btnCancelar = new QPushButton(QStringLiteral("Cancelar"));
+  lb->addStretch();
+  lb->addWidget(btnAplicar);
+  lb->addWidget(btnCancelar);
+  lc->addLayout(lb);
+  connect(btnAplicar, &QPushButton::clicked, this, [this] { dialogs::guarded([&] { btnAplicarClick(); }); });
+  connect(btnCancelar, &QPushButton::clicked, this, [this] { dialogs::guarded([&] { btnCancelarClick(); }); });
+
+  // FormShow: both combos on their first item.
+  cbxGrafPosValLegenda->setCurrentIndex(0);
+  cbxExibirSumarizaGrupo->setCurrentIndex(0);
+}
+
+TfrmMntcxDBGridConfiguracao::~TfrmMntcxDBGridConfiguracao() {
+  modelo_->SetDataSet(nullptr);
+  if (frmMntcxDBGridConfiguracao == this) frmMntcxDBGridConfiguracao = nullptr;
+}
+
+QString TfrmMntcxDBGridConfiguracao::Texto(const char *pt, const char *es) const {
+  return QString::fromUtf8(cxGridConfiguracao && cxGridConfiguracao->Idioma == 2 ? es : pt);
+}
+
+// --- rows -------------------------------------------------------------------------------------
+
+std::vector<std::pair<int, QString>> TfrmMntcxDBGridConfiguracao::ListaConfiguracoes(TcxDBGridZyn &grade) {
+  std::vector<std::pair<int, QString>> r;
+  if (!grade.SQLConnection || !grade.SQLConnection->IsOpen()) return r;
+  auto st = grade.SQLConnection->Prepare(QStringLiteral(
+      "select CONTADOR, DES_CONFIGURACAO  from GER_GRID_USUARIO  where USUARIO  = :USUARIO and NOME_UNIT = "
+      ":NOME_UNIT and NOME_GRID = :NOME_GRID order by CONTADOR"));
+  st->SetParam(QStringLiteral("USUARIO"), grade.Usuario);
+  st->SetParam(QStringLiteral("NOME_UNIT"), grade.NomeUnit());
+  st->SetParam(QStringLiteral("NOME_GRID"), runtime::AnsiUpperCase(grade.NomeView));
+  st->Execute();
+  while (st->Fetch()) r.emplace_back(st->GetInt32(0), st->IsNull(1) ? QString() : st->GetValue(1).toString());
+  return r;
+}
+
+void TfrmMntcxDBGridConfiguracao::AbreConfiguracoes() {
+  cdsConfiguracao.Close();
+  dspConfiguracao.SetConnection(cxGridConfiguracao->SQLConnection);
+  cdsConfiguracao.SetCommandText(kSelect + QStringLiteral(" order by CONTADOR"));
+  cdsConfiguracao.ParamByName(QStringLiteral("USUARIO")).SetValue(cxGridConfiguracao->Usuario);
+  cdsConfiguracao.ParamByName(QStringLiteral("NOME_UNIT")).SetValue(cxGridConfiguracao->NomeUnit());
+  cdsConfiguracao.ParamByName(QStringLiteral("NOME_GRID")).SetValue(runtime::AnsiUpperCase(cxGridConfiguracao->NomeView));
+  cdsConfiguracao.Open();
+  grdGeral->resizeColumnsToContents();
+  dtsCadastroDataChange();
+}
+
+void TfrmMntcxDBGridConfiguracao::EditaCampo(const QString &campo, const QVariant &valor) {
+  if (carregando_ || !cdsConfiguracao.Active()) return;
+  if (cdsConfiguracao.State() == data::DataSetState::Browse) {
+    if (cdsConfiguracao.IsEmpty()) return;
+    cdsConfiguracao.Edit();
+  }
+  cdsConfiguracao.FieldByName(campo).SetValue(valor);
+}
+
+void TfrmMntcxDBGridConfiguracao::dtsCadastroDataChange() {
+  carregando_ = true;
+  const bool ativo = cdsConfiguracao.Active() && !(cdsConfiguracao.IsEmpty() &&
+                                                   cdsConfiguracao.State() == data::DataSetState::Browse);
+  auto valor = [&](const char *campo) {
+    return ativo ? cdsConfiguracao.FieldByName(QString::fromLatin1(campo)).Value() : QVariant();
+  };
+  const QVariant contador = valor("CONTADOR");
+  const QString cod = contador.isValid() ? QString::number(contador.toInt()) : QString();
+  if (edtCodConfiguracao->text() != cod) edtCodConfiguracao->setText(cod);
+  const QString des = valor("DES_CONFIGURACAO").toString();
+  if (edtDesConfiguracao->text() != des) edtDesConfiguracao->setText(des);
+  const QString obs = valor("OBSERVACAO").toString();
+  if (DBMemo1->toPlainText() != obs) DBMemo1->setPlainText(obs);
+  carregando_ = false;
+
+  const bool padrao = contador.isValid() && contador.toInt() == 0;
+  edtCodConfiguracao->setEnabled(!padrao);
+  edtDesConfiguracao->setEnabled(!padrao);
+  memObsPadrao->setVisible(padrao);
+  btnOutrasConfiguracoes->setEnabled(contador.isValid() && cxGridConfiguracao &&
+                                     contador.toInt() == cxGridConfiguracao->Contador);
+}
+
+void TfrmMntcxDBGridConfiguracao::navGeralClick(BotaoNavegador botao) {
+  data::ClientDataSet &ds = cdsConfiguracao;
+  if (!ds.Active()) return;
+  switch (botao) {
+    case nbFirst: ds.First(); break;
+    case nbPrior: ds.Prior(); break;
+    case nbNext: ds.Next(); break;
+    case nbLast: ds.Last(); break;
+    case nbInsert:
+      ds.Insert();
+      ds.FieldByName(QStringLiteral("NOME_UNIT")).SetAsString(cxGridConfiguracao->NomeUnit());
+      ds.FieldByName(QStringLiteral("NOME_GRID")).SetAsString(runtime::AnsiUpperCase(cxGridConfiguracao->NomeView));
+      ds.FieldByName(QStringLiteral("USUARIO")).SetAsInteger(cxGridConfiguracao->Usuario);
+      dtsCadastroDataChange();
+      edtCodConfiguracao->setFocus();
+      break;
+    case nbDelete:
+      if (!ds.IsEmpty() && dialogs::current().confirm(QStringLiteral("Excluir registro?"))) ds.Delete();
+      break;
+    case nbEdit:
+      if (!ds.IsEmpty()) ds.Edit();
+      break;
+    case nbPost: ds.Post(); break;
+    case nbCancel: ds.Cancel(); break;
+    case nbRefresh:
+      ds.CheckBrowseMode();
+      AbreConfiguracoes();
+      break;
+  }
+  dtsCadastroDataChange();
+}
+
+void TfrmMntcxDBGridConfiguracao::cdsConfiguracaoBeforePost() {
+  data::ClientDataSet &ds = cdsConfiguracao;
+  data::Field &conf = ds.FieldByName(QStringLiteral("CONFIGURACAO"));
+  if (conf.IsNull()) conf.SetAsBytes(cxGridConfiguracao->LayoutAtual());
+  ds.FieldByName(QStringLiteral("NOME_UNIT")).SetAsString(cxGridConfiguracao->NomeUnit());
+  ds.FieldByName(QStringLiteral("NOME_GRID")).SetAsString(runtime::AnsiUpperCase(cxGridConfiguracao->NomeView));
+  ds.FieldByName(QStringLiteral("USUARIO")).SetAsInteger(cxGridConfiguracao->Usuario);
+  data::Field &contador = ds.FieldByName(QStringLiteral("CONTADOR"));
+  data::Field &descricao = ds.FieldByName(QStringLiteral("DES_CONFIGURACAO"));
+  if (!contador.IsNull() && contador.AsInteger() == 0)
+    descricao.SetAsString(Texto("CONFIGURAÇÃO PADRÃO", "CONFIGURACIÓN PATRÓN"));
+  const QString falta = Texto("Necessário informar o campo [%1]!", "¡Necesario informar el campo [%1]!");
+  if (contador.IsNull()) {
+    dialogs::current().error(falta.arg(lblCodigo->text()));
+    throw dialogs::SilentAbort();
+  }
+  if (descricao.IsNull() || descricao.AsString().trimmed().isEmpty()) {
+    dialogs::current().error(falta.arg(lblDescricao->text()));
+    throw dialogs::SilentAbort();
+  }
+}
+
+// --- grid actions -------------------------------------------------------------------------------
+
+void TfrmMntcxDBGridConfiguracao::btnAbrirConfiguracaoClick() {
+  if (!cdsConfiguracao.Active() || cdsConfiguracao.IsEmpty()) return;
+  const QVariant contador = cdsConfiguracao.FieldByName(QStringLiteral("CONTADOR")).Value();
+  if (!contador.isValid()) return;
+  cxGridConfiguracao->Contador = contador.toInt();
+  cxGridConfiguracao->RestauraPadraoGrid();
+  btnOutrasConfiguracoes->setEnabled(true);
+}
+
+void TfrmMntcxDBGridConfiguracao::btnImpGridClick() {
+  data::ClientDataSet &ds = cdsConfiguracao;
+  if (!ds.Active()) return;
+  if (ds.State() == data::DataSetState::Browse) {
+    if (ds.IsEmpty()) return;
+    ds.Edit();
+  }
+  ds.FieldByName(QStringLiteral("CONFIGURACAO"))
+      .SetAsBytes(cxGridConfiguracao->LayoutAtual() + text::toWindows1252(cxGridConfiguracao->StringConfigAuxiliar()));
+}
+
+void TfrmMntcxDBGridConfiguracao::btnLimparConfiguracaoClick() { cxGridConfiguracao->LimpaConfiguracao(); }
+
+// --- other settings -----------------------------------------------------------------------------
+
+graphics::TColor TfrmMntcxDBGridConfiguracao::CorDoPainel(QFrame *painel) const {
+  auto i = cores_.find(painel);
+  return i == cores_.end() ? graphics::clDefault : i->second;
+}
+
+void TfrmMntcxDBGridConfiguracao::SetCorDoPainel(QFrame *painel, graphics::TColor cor) {
+  cores_[painel] = cor;
+  QPalette p = painel->palette();
+  const QColor q = graphics::ToQColor(cor, &p);
+  p.setColor(QPalette::Window, q.isValid() ? q : palette().color(QPalette::Window));
+  painel->setPalette(p);
+}
+
+void TfrmMntcxDBGridConfiguracao::CorPainelClick(QFrame *painel) {
+  QPalette p = painel->palette();
+  QColor cor = graphics::ToQColor(CorDoPainel(painel), &p);
+  if (Ambiente().EscolheCor(cor)) SetCorDoPainel(painel, graphics::FromQColor(cor));
+}
+
+void TfrmMntcxDBGridConfiguracao::btnOutrasConfiguracoesClick() {
+  if (cxGridConfiguracao) {
+    // The grid shows a table view: the chart group stays out, the group summary in.
+    pnlGrafico->hide();
+    pnlSumarizacaoGrupo->show();
+    cbxExibirSumarizaGrupo->setCurrentIndex(0);
+  }
+  if (cdsConfiguracao.Active() && !cdsConfiguracao.IsEmpty() &&
+      cdsConfiguracao.FieldByName(QStringLiteral("CONFIGURACAO")).IsNull())
+    btnImpGridClick();
+  const QByteArray valor = cdsConfiguracao.Active() && !cdsConfiguracao.IsEmpty()
+                               ? cdsConfiguracao.FieldByName(QStringLiteral("CONFIGURACAO")).AsBytes()
+                               : QByteArray();
+  // An empty value shows the face colour, a missing tag the default.
+  auto cor = [&](QFrame *painel, const char *tag) {
+    const QString t = TcxDBGridZyn::ObtemTagConfiguracao(valor, QString::fromLatin1(tag)).trimmed();
+    graphics::TColor c = graphics::clBtnFace;
+    if (!t.isEmpty() && !graphics::TryStringToColor(t, c)) c = graphics::clDefault;
+    SetCorDoPainel(painel, c);
+  };
+  cor(pnlCorCabecalho, "COR-BKG-TITULO");
+  cor(pnlCorTotais, "COR-BKG-TOTTITULO");
+  cor(pnlCorGrupo, "COR-BKG-GRUPO");
+  cor(pnlCorLinhaDetalhe, "COR-BKG-LINHA");
+
+  QDialog janela(this);
+  mform = &janela;
+  janela.setWindowTitle(windowTitle());
+  auto *l = new QVBoxLayout(&janela);
+  l->setContentsMargins(1, 1, 1, 1);
+  QWidget *paiAnterior = pnlConfiguracoes->parentWidget();
+  l->addWidget(pnlConfiguracoes);
+  pnlConfiguracoes->show();
+  janela.adjustSize();
+  if (QScreen *tela = screen()) {
+    const QRect r = tela->geometry();
+    janela.move(r.width() / 2 - janela.width() / 2, r.height() / 2 - janela.height() / 2);
+  }
+  struct Devolve {
+    QWidget *painel, *pai;
+    QDialog *&mform;
+    ~Devolve() {
+      painel->hide();
+      painel->setParent(pai);
+      mform = nullptr;
+    }
+  } devolve{pnlConfiguracoes, paiAnterior, mform};
+  Ambiente().ExecutaModal(janela);
+}
+
+void TfrmMntcxDBGridConfiguracao::btnAplicarClick() {
+  TcxDBGridZyn &g = *cxGridConfiguracao;
+  g.cxEstiloTitulo.Color = CorDoPainel(pnlCorCabecalho);
+  g.cxEstiloGrupo.Color = CorDoPainel(pnlCorGrupo);
+  g.cxEstiloLinha.Color = CorDoPainel(pnlCorLinhaDetalhe);
+  g.cxEstiloTotalTitulo.Color = CorDoPainel(pnlCorTotais);
+  g.AjustaPropriedadesDefault(false);
+  btnImpGridClick();
+  if (mform) mform->done(QDialog::Accepted);
+}
+
+void TfrmMntcxDBGridConfiguracao::btnCancelarClick() {
+  btnAbrirConfiguracaoClick();
+  const auto estado = cdsConfiguracao.State();
+  if (estado == data::DataSetState::Edit || estado == data::DataSetState::Insert) cdsConfiguracao.Cancel();
+  dtsCadastroDataChange();
+  if (mform) mform->done(QDialog::Rejected);
+}
+
+}  // namespace cxDBGridPanelZyn

@@ -1,0 +1,589 @@
+// The grid button panel over a real grid and a fresh embedded database: buttons and their
+// checks, rights in both languages, exports read back by independent readers, the print as a PDF,
+// saved layouts through the menus and the maintenance form.
+#include "components/painel/cxDBGridPanelZyn.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "common/UVariaveis.h"
+#include "components/grid/cxDBGridZyn.h"
+#include "components/painel/GraficoZyn.h"
+#include "components/painel/MntcxDBGridConfiguracao.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/support/LeitorPlanilha.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace cxDBGridPanelZyn;
+using cxDBGridZyn::TcxDBGridZyn;
+
+namespace {
+
+const QString kErroPermissao339 = QStringLiteral("Usuário não possui permissão (339) para utilizar esta opção.");
+const QString kErroPermissao340 = QStringLiteral("Usuário não possui permissão (340) para utilizar esta opção.");
+
+void Preenche(data::ClientDataSet &ds, int linhas) {
+  ds.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 60);
+  ds.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Currency);
+  ds.CreateDataSet();
+  ds.FieldByName(QStringLiteral("NOME")).DisplayLabel = QStringLiteral("Nome");
+  ds.DisableControls();
+  for (int i = 1; i <= linhas; ++i)
+    ds.AppendRecord({i, QStringLiteral("Cliente \"%1\"; São Paulo").arg(i), i * 10.5});
+  ds.EnableControls();
+  ds.First();
+}
+
+// A form with one grid and its panel on a fresh database; the desktop hooks record what the panel
+// asked of them.
+struct Tela {
+  testsupport::TestDatabase db;
+  data::ClientDataSet ds;
+  QWidget janela;
+  TcxDBGridZyn *grade;
+  TcxDBGridPanelZyn *painel;
+  QTemporaryDir pasta;
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs usaDlg{dlg};
+  QStringList abertos;  // files the shell was asked to open
+  QStringList escolhas;  // save dialogs shown (their titles)
+  QString respostaEscolha;  // what the save dialog answers (empty: cancelled)
+  std::function<void(QMenu &)> aoMostrarMenu;
+  std::function<int(QDialog &)> aoExecutarModal;
+  QString pdf;  // where the preview prints
+  int orientacao = -1;
+  std::unique_ptr<AmbienteTemporario> ambiente;
+
+  explicit Tela(int linhas = 5) {
+    janela.setObjectName(QStringLiteral("frmTeste"));
+    auto *l = new QVBoxLayout(&janela);
+    painel = new TcxDBGridPanelZyn(&janela);
+    grade = new TcxDBGridZyn(&janela);
+    grade->setObjectName(QStringLiteral("cxgrdResultado"));
+    grade->NomeView = QStringLiteral("cxgrdbtblvwResultado");
+    grade->RestauraConfig = false;
+    grade->Usuario = 12;
+    grade->SQLConnection = &db.Connection();
+    Preenche(ds, linhas);
+    grade->SetDataSet(&ds);
+    l->addWidget(painel);
+    l->addWidget(grade);
+    pdf = pasta.filePath(QStringLiteral("impressao.pdf"));
+    TAmbientePainel a;
+    a.EscolheArquivo = [this](QWidget *, const QString &titulo, const QString &, const QString &, const QString &) {
+      escolhas << titulo;
+      return respostaEscolha;
+    };
+    a.AbreArquivo = [this](const QString &f) { abertos << f; };
+    a.MostraMenu = [this](QMenu &m, const QPoint &) {
+      if (aoMostrarMenu) aoMostrarMenu(m);
+    };
+    a.ExecutaModal = [this](QDialog &d) {
+      auto f = aoExecutarModal;  // a copy: the hook may be replaced while it runs
+      return f ? f(d) : int(QDialog::Rejected);
+    };
+    a.EscolheCor = [](QColor &c) {
+      c = QColor(0x11, 0x22, 0x33);
+      return true;
+    };
+    a.Visualiza = [this](QPrinter &p, const std::function<void(QPrinter &)> &desenha) {
+      orientacao = int(p.pageLayout().orientation());
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(pdf);
+      desenha(p);
+    };
+    ambiente = std::make_unique<AmbienteTemporario>(a);
+    UVariaveis::Variaveis().DirExportacao = pasta.path();
+  }
+  ~Tela() { UVariaveis::Variaveis().DirExportacao.clear(); }
+
+  void Concede(std::initializer_list<int> funcoes) {
+    for (int f : funcoes)
+      db.Connection().ExecuteDirect(
+          QStringLiteral("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (12, %1)").arg(f));
+  }
+  void Associa() { painel->SetcxDBGridZyn(grade); }
+  QStringList Mensagens() const {
+    QStringList r;
+    for (const auto &s : dlg.shown()) r << s.text;
+    return r;
+  }
+  QStringList Arquivos() const { return QDir(pasta.path()).entryList(QDir::Files); }
+  int LinhasSalvas() {
+    auto st = db.Connection().Prepare(QStringLiteral("select count(*) from GER_GRID_USUARIO where USUARIO = 12"));
+    st->Execute();
+    st->Fetch();
+    const int n = st->GetInt32(0);
+    st->CloseCursor();
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST(PainelGrade, ButtonsFollowTheSimplePanelAndTheEnableFlags) {
+  Tela t;
+  TcxDBGridPanelZyn &p = *t.painel;
+  EXPECT_FALSE(p.PanelSimples());
+  for (QToolButton *b : {p.fBtnDefault, p.fBtnExcel, p.fBtnHTML, p.fBtnImprimir, p.fBtnSalvarConf,
+                         p.fBtnRestaurarConf, p.fBtnAgrupa, p.fBtnDesagrupa, p.fBtnGrafico})
+    EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
+  // Left to right, 2 pixels apart, in the strip's order.
+  EXPECT_EQ(p.fBtnExcel->x(), p.fBtnDefault->x() + 31);
+  EXPECT_EQ(p.fBtnGrafico->x(), p.fBtnDefault->x() + 8 * 31);
+
+  p.SetPanelSimples(true);
+  EXPECT_TRUE(p.PanelSimples());
+  for (QToolButton *b : {p.fBtnExcel, p.fBtnHTML, p.fBtnImprimir, p.fBtnAgrupa, p.fBtnDesagrupa})
+    EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+  EXPECT_EQ(p.fBtnSalvarConf->x(), p.fBtnDefault->x() + 31);
+  EXPECT_FALSE(p.fBtnGrafico->isHidden());
+  p.SetVisibleBtnGrafico(false);
+  p.SetPanelSimples(true);
+  EXPECT_TRUE(p.fBtnGrafico->isHidden());
+  EXPECT_FALSE(p.VisibleBtnGrafico());
+  p.SetPanelSimples(false);
+  EXPECT_TRUE(p.fBtnGrafico->isHidden());
+  EXPECT_FALSE(p.fBtnExcel->isHidden());
+
+  p.SetEnableExcel(false);
+  p.SetEnableGrafico(false);
+  EXPECT_FALSE(p.fBtnExcel->isEnabled());
+  EXPECT_FALSE(p.EnableGrafico());
+  EXPECT_TRUE(p.EnableHTML());
+
+  // Hints follow the grid's language.
+  t.grade->Idioma = 2;
+  t.Associa();
+  EXPECT_EQ(p.fBtnImprimir->toolTip(), QStringLiteral("Imprimir grada"));
+  t.grade->Idioma = 1;
+  p.AtualizaAoPassarMouse();
+  EXPECT_EQ(p.fBtnImprimir->toolTip(), QStringLiteral("Imprimir grade"));
+  p.ExpExcelRegistroUnico = true;
+  p.SetcxDBGridZyn(t.grade);
+  EXPECT_TRUE(p.fBtnExcel->toolTip().startsWith(QStringLiteral("Na expotação em linha única")));
+  // A table view without grouping has nothing to collapse or expand.
+  EXPECT_FALSE(p.fBtnAgrupa->isEnabled());
+  EXPECT_FALSE(p.fBtnDesagrupa->isEnabled());
+}
+
+TEST(PainelGrade, EveryButtonChecksForItsGrid) {
+  Tela t;
+  TcxDBGridPanelZyn &p = *t.painel;
+  for (QToolButton *b : {p.fBtnDefault, p.fBtnExcel, p.fBtnSalvarConf, p.fBtnRestaurarConf, p.fBtnAgrupa,
+                         p.fBtnDesagrupa}) {
+    t.dlg.clear();
+    b->click();
+    ASSERT_FALSE(t.dlg.shown().isEmpty()) << b->objectName().toStdString();
+    EXPECT_EQ(t.dlg.shown().first().text, QStringLiteral("Grade não associada!")) << b->objectName().toStdString();
+    EXPECT_EQ(t.dlg.shown().first().kind, dialogs::Kind::Error);
+  }
+  t.dlg.clear();
+  p.fBtnGrafico->click();
+  EXPECT_EQ(t.Mensagens(), QStringList{QStringLiteral("Gráfico não associado!")});
+  p.Idioma = 2;
+  t.dlg.clear();
+  p.fBtnGrafico->click();
+  EXPECT_EQ(t.Mensagens(), QStringList{QStringLiteral("¡Gráfico no asociado!")});
+  EXPECT_TRUE(t.Arquivos().isEmpty());
+
+  // A grid without a connection: the maintenance form, save and restore say so.
+  t.grade->SQLConnection = nullptr;
+  t.grade->Idioma = 1;
+  t.Associa();
+  const std::pair<QToolButton *, QString> casos[] = {
+      {p.fBtnDefault, QStringLiteral("Conexão não associada à grade!")},
+      {p.fBtnSalvarConf, QStringLiteral("Não foi possível gravar a configuração!")},
+      {p.fBtnRestaurarConf, QStringLiteral("Não foi possível restaurar a configuração!")}};
+  for (const auto &[b, msg] : casos) {
+    t.dlg.clear();
+    b->click();
+    EXPECT_EQ(t.Mensagens(), QStringList{msg});
+  }
+}
+
+TEST(PainelGrade, RightsAreCheckedInBothLanguages) {
+  for (int idioma : {1, 2}) {
+    SCOPED_TRACE(idioma);
+    Tela t;
+    t.grade->Idioma = idioma;
+    t.Associa();
+    t.respostaEscolha = t.pasta.filePath(QStringLiteral("escolhido.xlsx"));
+    const QString r339 = idioma == 2 ? QStringLiteral("Usuario no posee permiso (339) para utilizar esta opción.")
+                                     : kErroPermissao339;
+    const QString r340 = idioma == 2 ? QStringLiteral("Usuario no posee permiso (340) para utilizar esta opción.")
+                                     : kErroPermissao340;
+    t.painel->fBtnExcel->click();
+    t.painel->fBtnHTML->click();
+    t.painel->ExportaExcelLinhaUnica();
+    t.painel->fBtnImprimir->click();
+    EXPECT_EQ(t.Mensagens(), (QStringList{r339, r339, r339, r340}));
+    EXPECT_TRUE(t.Arquivos().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(t.pdf));
+    EXPECT_TRUE(t.abertos.isEmpty());
+
+    // One right does not give the other.
+    t.Concede({340});
+    t.dlg.clear();
+    t.painel->fBtnExcel->click();
+    t.painel->fBtnImprimir->click();
+    EXPECT_EQ(t.Mensagens(), QStringList{r339});
+    EXPECT_TRUE(QFileInfo::exists(t.pdf));
+  }
+}
+
+TEST(PainelGrade, ExcelExportWritesTheGridAsShown) {
+  Tela t(3);
+  t.Concede({339});
+  t.Associa();
+  t.grade->hideColumn(2);  // VALOR hidden
+  t.grade->horizontalHeader()->moveSection(1, 0);  // NOME first
+  t.painel->NomeAbaExcel = QStringLiteral("Clientes");
+  t.painel->fBtnExcel->click();
+  EXPECT_TRUE(t.Mensagens().isEmpty()) << t.Mensagens().join('|').toStdString();
+  ASSERT_EQ(t.Arquivos().size(), 1);
+  const QString nome = t.Arquivos().first();
+  EXPECT_TRUE(nome.startsWith(QStringLiteral("ArquivoExportação_")) && nome.endsWith(QStringLiteral(".xlsx")))
+      << nome.toStdString();
+  ASSERT_EQ(t.abertos, QStringList{t.pasta.filePath(nome)});
+  const auto p = testsupport::LePlanilhaXLSX(t.abertos.first());
+  if (!p) GTEST_SKIP() << "python3-openpyxl não instalado";
+  EXPECT_EQ(p->aba, QStringLiteral("Clientes"));
+  ASSERT_EQ(p->linhas.size(), 4);
+  EXPECT_EQ(p->linhas[0], (QVariantList{QStringLiteral("Nome"), QStringLiteral("CODIGO")}));
+  EXPECT_EQ(p->linhas[2][0].toString(), QStringLiteral("Cliente \"2\"; São Paulo"));
+  EXPECT_EQ(p->linhas[2][1].toInt(), 2);
+}
+
+TEST(PainelGrade, ExportTargetsFollowGridPanelAndExportFolder) {
+  Tela t(2);
+  t.Concede({339});
+  t.Associa();
+  // The export folder wins over the grid's and the panel's names.
+  t.grade->ArqHTMLExporta = t.pasta.filePath(QStringLiteral("da_grade.html"));
+  t.painel->ArqHTMLExporta = t.pasta.filePath(QStringLiteral("do_painel.html"));
+  t.painel->fBtnHTML->click();
+  EXPECT_EQ(t.Arquivos(), QStringList{QStringLiteral("ArquivoExportação.html")});
+  // Without it the grid's name comes first, then the panel's.
+  UVariaveis::Variaveis().DirExportacao.clear();
+  t.painel->fBtnHTML->click();
+  t.grade->ArqHTMLExporta.clear();
+  t.painel->fBtnHTML->click();
+  EXPECT_EQ(t.Arquivos(), (QStringList{QStringLiteral("ArquivoExportação.html"), QStringLiteral("da_grade.html"),
+                                       QStringLiteral("do_painel.html")}));
+  EXPECT_EQ(t.abertos.size(), 3);
+  QFile f(t.pasta.filePath(QStringLiteral("da_grade.html")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Cliente &quot;2&quot;; São Paulo")));
+
+  // The single-line export ignores the export folder; a form's ".xls" name becomes ".xlsx".
+  UVariaveis::Variaveis().DirExportacao = t.pasta.filePath(QStringLiteral("outra"));
+  t.painel->ArqExcelExporta = t.pasta.filePath(QStringLiteral("linha.XLS"));
+  t.painel->ExpExcelRegistroUnico = true;
+  t.aoMostrarMenu = [](QMenu &m) { m.actions().at(1)->trigger(); };
+  t.painel->fBtnExcel->click();
+  EXPECT_TRUE(QFileInfo::exists(t.pasta.filePath(QStringLiteral("linha.XLSx"))));
+  EXPECT_TRUE(t.Mensagens().isEmpty()) << t.Mensagens().join('|').toStdString();
+
+  // Spanish asks for the file first; the answer is where it goes.
+  t.grade->Idioma = 2;
+  t.painel->Idioma = 2;
+  t.respostaEscolha = t.pasta.filePath(QStringLiteral("elegido.html"));
+  t.painel->fBtnHTML->click();
+  EXPECT_EQ(t.escolhas, QStringList{QStringLiteral("Exportación de Archivo HTML")});
+  EXPECT_TRUE(QFileInfo::exists(t.respostaEscolha));
+}
+
+TEST(PainelGrade, LargeGridSwitchesToCsvWithItsWarning) {
+  for (int linhas : {65536, 65537}) {
+    SCOPED_TRACE(linhas);
+    Tela t(linhas);
+    t.Concede({339});
+    t.Associa();
+    t.painel->ArqExcelExporta = t.pasta.filePath(QStringLiteral("Grande.XLS"));
+    UVariaveis::Variaveis().DirExportacao.clear();
+    t.painel->fBtnExcel->click();
+    if (linhas == 65536) {
+      EXPECT_TRUE(t.Mensagens().isEmpty());
+      EXPECT_EQ(t.Arquivos(), QStringList{QStringLiteral("Grande.XLSx")});
+      continue;
+    }
+    const QString csv = t.pasta.filePath(QStringLiteral("Grande.csv"));
+    EXPECT_EQ(t.Mensagens(),
+              (QStringList{QStringLiteral("Quantidade de registros excede o limite de 65.536 para exportação em XLS. "
+                                          "O arquivo de exportação será gerado em CSV."),
+                           QStringLiteral("Arquivo [%1] gerado com sucesso!").arg(csv)}));
+    EXPECT_EQ(t.dlg.shown().at(0).kind, dialogs::Kind::Warning);
+    EXPECT_EQ(t.dlg.shown().at(1).kind, dialogs::Kind::Information);
+    EXPECT_EQ(t.Arquivos(), QStringList{QStringLiteral("Grande.csv")});
+    EXPECT_TRUE(t.abertos.isEmpty());
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> l = f.readAll().split('\n');
+    EXPECT_EQ(l.size(), 65537 + 2);
+    EXPECT_TRUE(l[1].startsWith("\"1\";\"Cliente \"\"1\"\"; São Paulo\";\"")) << l[1].toStdString();
+  }
+}
+
+TEST(PainelGrade, FailedExportShowsTheErrorAndKeepsTheOldFile) {
+  Tela t(2);
+  t.Concede({339});
+  t.Associa();
+  UVariaveis::Variaveis().DirExportacao.clear();
+  // A name that is a folder cannot be replaced by a file.
+  const QString alvo = t.pasta.filePath(QStringLiteral("ocupado.html"));
+  QDir().mkpath(alvo);
+  t.painel->ArqHTMLExporta = alvo;
+  t.painel->fBtnHTML->click();
+  ASSERT_EQ(t.Mensagens().size(), 1);
+  EXPECT_FALSE(t.Mensagens().first().isEmpty());
+  EXPECT_EQ(t.dlg.last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(QFileInfo(alvo).isDir());
+  EXPECT_TRUE(t.abertos.isEmpty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(PainelGrade, PrintShowsTheDealershipHeader) {
+  for (int idioma : {1, 2}) {
+    SCOPED_TRACE(idioma);
+    Tela t(120);
+    t.Concede({340});
+    t.grade->Idioma = idioma;
+    t.Associa();
+    t.painel->DescEmpresa = QStringLiteral("1 - Matriz");
+    t.painel->DescRevenda = QStringLiteral("2 - Filial Centro");
+    t.painel->TituloRelatorio = QStringLiteral("Relatório de Clientes");
+    t.painel->NomeUsuario = QStringLiteral("MARIA");
+    t.painel->TextoFootNotes = QStringLiteral("Fim do relatório");
+    t.painel->RelOrientacao = PSPaisagem;
+    t.grade->AjustaTamanhoConteudo();
+    t.painel->fBtnImprimir->click();
+    EXPECT_TRUE(t.Mensagens().isEmpty()) << t.Mensagens().join('|').toStdString();
+    EXPECT_EQ(t.orientacao, int(QPageLayout::Landscape));
+    const auto texto = testsupport::TextoPDF(t.pdf);
+    if (!texto) GTEST_SKIP() << "poppler-utils (pdftotext) não instalado";
+    if (idioma == 1) {
+      EXPECT_TRUE(texto->contains(QStringLiteral("Empresa: 1 - Matriz")));
+      EXPECT_TRUE(texto->contains(QStringLiteral("Revenda: 2 - Filial Centro")));
+      EXPECT_TRUE(texto->contains(QStringLiteral("Data: ")));
+    } else {
+      EXPECT_TRUE(texto->contains(QStringLiteral("Sucursal: 2 - Filial Centro")));
+      EXPECT_TRUE(texto->contains(QStringLiteral("Fecha: ")));
+    }
+    EXPECT_TRUE(texto->contains(QStringLiteral("Página: 1")));
+    EXPECT_TRUE(texto->contains(QStringLiteral("Página: 2")));  // 120 rows take more than a page
+    EXPECT_TRUE(texto->contains(QStringLiteral("Relatório de Clientes")));
+    EXPECT_TRUE(texto->contains(QStringLiteral("MARIA")));
+    EXPECT_TRUE(texto->contains(QStringLiteral("Cliente \"120\"; São Paulo")));
+    EXPECT_TRUE(texto->contains(QStringLiteral("Fim do relatório")));
+  }
+}
+
+TEST(PainelGrade, PrintMenuTakesTheButtonsPlace) {
+  Tela t;
+  t.Concede({340});
+  t.Associa();
+  QMenu menu;
+  t.painel->SetPopUpImprimir(&menu);
+  QMenu *mostrado = nullptr;
+  t.aoMostrarMenu = [&](QMenu &m) { mostrado = &m; };
+  t.painel->fBtnImprimir->click();
+  EXPECT_EQ(mostrado, &menu);
+  EXPECT_FALSE(QFileInfo::exists(t.pdf));
+  t.painel->Imprimir();  // the public print skips the right check and the menu
+  EXPECT_TRUE(QFileInfo::exists(t.pdf));
+}
+
+TEST(PainelGrade, RowByRowExpandAsksPastFiftyAndStopsOnCancel) {
+  for (const auto &[linhas, pergunta] : {std::pair{51, false}, std::pair{52, true}}) {
+    Tela t(linhas);
+    t.Associa();
+    t.painel->TipoAgrupaExpande = teMasterDetail;
+    t.dlg.answer(dialogs::mrNo);
+    t.painel->fBtnDesagrupa->setEnabled(true);
+    t.painel->fBtnDesagrupa->click();
+    EXPECT_EQ(t.dlg.shown().size(), pergunta ? 1 : 0) << linhas;
+    if (pergunta) {
+      EXPECT_EQ(t.dlg.last().text, QStringLiteral("Esta operação pode ser demorada!\nDeseja Prosseguir?"));
+    }
+    EXPECT_TRUE(t.painel->fPanelMsg->isHidden());
+  }
+}
+
+TEST(PainelGrade, SaveAndRestoreDefaultAndNamedLayouts) {
+  Tela t;
+  t.Associa();
+  QHeaderView *h = t.grade->horizontalHeader();
+  h->moveSection(2, 0);
+  t.painel->fBtnSalvarConf->click();
+  EXPECT_TRUE(t.Mensagens().isEmpty());
+  EXPECT_EQ(t.LinhasSalvas(), 1);
+  h->moveSection(0, 2);
+  t.painel->fBtnRestaurarConf->click();
+  EXPECT_EQ(t.grade->Modelo()->NomeCampo(h->logicalIndex(0)), QStringLiteral("VALOR"));
+
+  // A second layout saved under number 7: the menus list both.
+  t.grade->Contador = 7;
+  h->moveSection(h->visualIndex(1), 0);  // NOME first
+  ASSERT_TRUE(t.grade->GravaPadraoGrid(false));
+  t.painel->MontaMenusConfiguracao();
+  QStringList salvar, abrir;
+  for (QAction *a : t.painel->fPopUpSalvarConf->actions()) salvar << a->text();
+  for (QAction *a : t.painel->fPopUpAbrirConf->actions()) abrir << a->text();
+  EXPECT_EQ(salvar, (QStringList{QStringLiteral("Gravar \"CONFIGURAÇÃO PADRÃO\""),
+                                 QStringLiteral("Gravar \"CXGRDBTBLVWRESULTADO\"")}));
+  EXPECT_EQ(abrir, (QStringList{QStringLiteral("Abrir \"CONFIGURAÇÃO PADRÃO\""),
+                                QStringLiteral("Abrir \"CXGRDBTBLVWRESULTADO\"")}));
+  // Opening the default one from the menu.
+  t.painel->fPopUpAbrirConf->actions().at(0)->trigger();
+  EXPECT_EQ(t.grade->Contador, 0);
+  EXPECT_EQ(t.grade->Modelo()->NomeCampo(h->logicalIndex(0)), QStringLiteral("VALOR"));
+  t.painel->fPopUpAbrirConf->actions().at(1)->trigger();
+  EXPECT_EQ(t.grade->Contador, 7);
+  EXPECT_EQ(t.grade->Modelo()->NomeCampo(h->logicalIndex(0)), QStringLiteral("NOME"));
+}
+
+TEST(PainelGrade, MaintenanceFormKeepsTheSavedLayouts) {
+  Tela t;
+  t.Associa();
+  int vezes = 0;
+  t.aoExecutarModal = [&](QDialog &d) {
+    ++vezes;
+    auto &f = dynamic_cast<TfrmMntcxDBGridConfiguracao &>(d);
+    EXPECT_EQ(frmMntcxDBGridConfiguracao, &f);
+    data::ClientDataSet &ds = f.cdsConfiguracao;
+    // No saved rows: the default layout was saved first, and the form stands on it.
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CONTADOR")).AsInteger(), 0);
+    EXPECT_FALSE(f.edtCodConfiguracao->isEnabled());
+    EXPECT_FALSE(f.edtDesConfiguracao->isEnabled());
+    EXPECT_FALSE(f.memObsPadrao->isHidden());
+    EXPECT_TRUE(f.btnOutrasConfiguracoes->isEnabled());  // the grid runs on this one
+
+    // A new row without a description is refused and stays in insert.
+    f.navGeral[TfrmMntcxDBGridConfiguracao::nbInsert]->click();
+    EXPECT_TRUE(f.edtCodConfiguracao->isEnabled());
+    f.edtCodConfiguracao->setText(QStringLiteral("5"));
+    emit f.edtCodConfiguracao->textEdited(QStringLiteral("5"));
+    f.navGeral[TfrmMntcxDBGridConfiguracao::nbPost]->click();
+    EXPECT_EQ(t.Mensagens(), QStringList{QStringLiteral("Necessário informar o campo [Descrição]!")});
+    EXPECT_EQ(ds.State(), data::DataSetState::Insert);
+    f.edtDesConfiguracao->setText(QStringLiteral("Minha visão"));
+    emit f.edtDesConfiguracao->textEdited(QStringLiteral("Minha visão"));
+    f.navGeral[TfrmMntcxDBGridConfiguracao::nbPost]->click();
+    EXPECT_EQ(ds.State(), data::DataSetState::Browse);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    // Not the layout on the grid: no other settings for it.
+    EXPECT_FALSE(f.btnOutrasConfiguracoes->isEnabled());
+    f.btnAbrirConfiguracao->click();
+    EXPECT_EQ(t.grade->Contador, 5);
+    EXPECT_TRUE(f.btnOutrasConfiguracoes->isEnabled());
+
+    // Other settings: a colour chosen and applied goes to the grid and into the row.
+    bool mostrou = false;
+    t.aoExecutarModal = [&](QDialog &outra) {
+      mostrou = true;
+      EXPECT_TRUE(f.pnlGrafico->isHidden());
+      EXPECT_FALSE(f.pnlSumarizacaoGrupo->isHidden());
+      f.CorPainelClick(f.pnlCorLinhaDetalhe);
+      f.btnAplicar->click();
+      return outra.result();
+    };
+    f.btnOutrasConfiguracoes->click();
+    EXPECT_TRUE(mostrou);
+    EXPECT_EQ(t.grade->cxEstiloLinha.Color, graphics::FromQColor(QColor(0x11, 0x22, 0x33)));
+    EXPECT_EQ(ds.State(), data::DataSetState::Edit);
+    f.navGeral[TfrmMntcxDBGridConfiguracao::nbPost]->click();
+    EXPECT_TRUE(f.pnlConfiguracoes->isHidden());
+    return int(QDialog::Accepted);
+  };
+  t.painel->fBtnDefault->click();
+  EXPECT_EQ(vezes, 1);
+  EXPECT_EQ(frmMntcxDBGridConfiguracao, nullptr);
+  EXPECT_EQ(t.LinhasSalvas(), 2);
+  auto st = t.db.Connection().Prepare(QStringLiteral(
+      "select DES_CONFIGURACAO, NOME_UNIT, NOME_GRID, CONFIGURACAO from GER_GRID_USUARIO where CONTADOR = 5"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetValue(0).toString(), QStringLiteral("Minha visão"));
+  EXPECT_EQ(st->GetValue(1).toString(), QStringLiteral("FRMTESTE"));
+  EXPECT_EQ(st->GetValue(2).toString(), QStringLiteral("CXGRDBTBLVWRESULTADO"));
+  EXPECT_TRUE(st->GetBytes(3).contains("<COR-BKG-LINHA>$00332211</COR-BKG-LINHA>"));
+  st->CloseCursor();
+  // The menus were rebuilt with the new row.
+  EXPECT_EQ(t.painel->fPopUpAbrirConf->actions().size(), 2);
+}
+
+TEST(PainelGrade, ChartShowsTheSeriesOfItsKind) {
+  Tela t;
+  t.Associa();
+  QStackedWidget pilha;
+  auto *outra = new QWidget;
+  auto *grafico = new GraficoZyn::TcxGridDBChartView;
+  pilha.addWidget(outra);
+  pilha.addWidget(grafico);
+  grafico->SetDataSet(&t.ds);
+  grafico->CampoCategoria = QStringLiteral("NOME");
+  grafico->AdicionaSerie(QStringLiteral("TOTAL_VLR"), QStringLiteral("VALOR"));
+  grafico->AdicionaSerie(QStringLiteral("TOTAL_QTD"), QStringLiteral("CODIGO"));
+  grafico->AdicionaSerie(QStringLiteral("MARGEM_PER"), QStringLiteral("VALOR"));
+  t.painel->Grafico = grafico;
+  const std::pair<gTipoGrafico, QStringList> casos[] = {
+      {gPercentuais, {QStringLiteral("MARGEM_PER")}},
+      {gValor, {QStringLiteral("TOTAL_VLR")}},
+      {gTodos, {QStringLiteral("TOTAL_VLR"), QStringLiteral("TOTAL_QTD"), QStringLiteral("MARGEM_PER")}}};
+  for (const auto &[tipo, visiveis] : casos) {
+    t.painel->TipoGrafico = tipo;
+    t.painel->fBtnGrafico->click();
+    QStringList r;
+    for (const QString &s : grafico->NomesSeries())
+      if (grafico->SerieVisivel(s)) r << s;
+    EXPECT_EQ(r, visiveis);
+  }
+  EXPECT_EQ(pilha.currentWidget(), grafico);
+  EXPECT_FALSE(grafico->chart()->legend()->isVisible());
+}
+
+TEST(PainelGrade, GridChooserListsTheContainersGrids) {
+  Tela t;
+  auto *caixa = new QWidget(&t.janela);
+  auto *l = new QVBoxLayout(caixa);
+  auto *g1 = new TcxDBGridZyn;
+  g1->setObjectName(QStringLiteral("cxgrdClientes"));
+  g1->setAccessibleName(QStringLiteral("Clientes"));
+  l->addWidget(g1);
+  // Without a grid, the container's first grid is taken; with one grid only the image stays hidden.
+  t.painel->SetComponentePaiGrid(caixa);
+  EXPECT_EQ(t.painel->cxDBGridZyn(), g1);
+  EXPECT_TRUE(t.painel->fImgGrid->isHidden());
+  auto *g2 = new TcxDBGridZyn;
+  g2->setObjectName(QStringLiteral("cxgrdVeiculos"));
+  l->addWidget(g2);
+  t.painel->SetComponentePaiGrid(caixa);
+  EXPECT_FALSE(t.painel->fImgGrid->isHidden());
+  EXPECT_EQ(t.painel->fBtnDefault->x(), t.painel->fImgGrid->x() + t.painel->fImgGrid->width() + 2);
+  QStringList itens;
+  t.aoMostrarMenu = [&](QMenu &m) {
+    for (QAction *a : m.actions()) itens << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+    m.actions().at(1)->trigger();
+  };
+  t.painel->ImgGridClick();
+  EXPECT_EQ(itens, (QStringList{QStringLiteral("Clientes*"), QStringLiteral("cxgrdVeiculos")}));
+  EXPECT_EQ(t.painel->cxDBGridZyn(), g2);
+}
