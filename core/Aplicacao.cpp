@@ -14,16 +14,17 @@
 namespace UAplicacao {
 namespace {
 
-// Counting here keeps the table honest: the context has 305 public properties, seven of them
-// (Marca, VeltraVW, DirArquivosExportacao, APIQuorDMS, PosicaoForm, MarcaCherry, MarcaHyundai)
+// Counting here keeps the table honest: the context has 305 public properties, eleven of them
+// (Marca, VeltraVW, DirArquivosExportacao, APIQuorDMS, PosicaoForm, MarcaCherry, MarcaHyundai,
+// and the bridge's RetornoCallback, PilhaCallback, MensagemPergunta, MensagemWebConfirmacao)
 // declared by hand.
 #define QELVADI_TAPLICACAO_CONTA(Tipo, Nome, Padrao) +1
-static_assert(0 QELVADI_TAPLICACAO_PROPRIEDADES(QELVADI_TAPLICACAO_CONTA) + 7 == 305);
+static_assert(0 QELVADI_TAPLICACAO_PROPRIEDADES(QELVADI_TAPLICACAO_CONTA) + 11 == 305);
 #undef QELVADI_TAPLICACAO_CONTA
 
 }  // namespace
 
-TAplicacao::TAplicacao(QObject *AOwner) : QObject(AOwner) {
+TAplicacao::TAplicacao(QObject *AOwner) : QObject(AOwner), FPonteWeb(CriaCanalPonteWeb()) {
   FDataProcessamento = runtime::Date();
   for (int64_t menu : {10000, 19000, 980000, 982000, 983000, 984000, 990000, 999000})
     LstMenuSempreVisivel.Add(menu);

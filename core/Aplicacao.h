@@ -7,15 +7,21 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 #include "common/zynutils/IntList.h"
 #include "platform/runtime/DateTime.h"
 
+namespace ZynUtils {
+class TObjetoJSON;
+}
+
 namespace UAplicacao {
 
 class TMensagemWebPergunta;     // question of the web-hosted dialog bridge (not owned here)
 class TMensagemWebConfirmacao;  // answer placed by the web host (owned by the host)
+struct TCanalPonteWeb;          // the bridge's shared state (core/ponte/PonteWeb.h)
 
 enum TMarca {
   tmNone, tmFiat, tmMercedes, tmGM, tmHyundai, tmNissan, tmToyota, tmAudi, tmJeep, tmChrysler,
@@ -188,7 +194,6 @@ struct TUsuarioAutenticacaoFederada {
   X(QString, URL_API_QUOR, {}) \
   X(QString, URLQuorDMS, {}) \
   X(QString, MensagemWebService, {}) \
-  X(QString, RetornoCallback, {}) \
   X(QString, PastaArquivosBlocoX, {}) \
   X(QString, PastaArquivosBlocoXEstoq, {}) \
   X(QString, PastaArquivosBlocoXLog, {}) \
@@ -245,7 +250,6 @@ struct TUsuarioAutenticacaoFederada {
   X(int, PosicaoPorta, {}) \
   X(int, NfeCodigoUf, {}) \
   X(int, SistemaSAT, {}) \
-  X(int, PilhaCallback, {}) \
   X(int, CodigoPDVQRQuor, {}) \
   /* TDateTime */ \
   X(TDateTime, DataProcessamento, {}) \
@@ -339,8 +343,6 @@ struct TUsuarioAutenticacaoFederada {
   X(double, VersaoOracle, 12) \
   X(double, dPbUltimoVlrNaoFiscal, {}) \
   /* objects and records (MarcaCherry and MarcaHyundai are read-only, below) */ \
-  X(TMensagemWebPergunta *, MensagemPergunta, nullptr) \
-  X(TMensagemWebConfirmacao *, MensagemWebConfirmacao, nullptr) \
   X(TUsuarioAutenticacaoFederada, UsuarioAutenticacaoFederada, {})
 
 // clang-format on
@@ -400,6 +402,24 @@ class TAplicacao : public QObject {
   void SetFonteDataHora(TFonteDataHora Fonte) { FFonteDataHora = std::move(Fonte); }
   TDateTime DataHora(bool DataBanco, bool FusoHorario) const;  // throws when no source is installed
 
+  // The web-hosted dialog bridge (core/ponte/PonteWeb.cpp). The host reads RetornoCallback and
+  // places its answer from its own thread: these five go through the bridge's lock, and placing
+  // an answer or emptying RetornoCallback wakes the code that waits for it.
+  QString RetornoCallback() const;  // JSON of the question waiting to be collected
+  void SetRetornoCallback(const QString &Valor);
+  TMensagemWebConfirmacao *MensagemWebConfirmacao() const;  // the host's answer (host-owned)
+  void SetMensagemWebConfirmacao(TMensagemWebConfirmacao *Valor);
+  TMensagemWebPergunta *MensagemPergunta() const;  // the current question
+  void SetMensagemPergunta(TMensagemWebPergunta *Valor);
+  int PilhaCallback() const;  // depth of nested callbacks, kept for the host
+  void SetPilhaCallback(int Valor);
+  // Asks the host for a record selection (the parameters stay the caller's) and returns the JSON
+  // text of the selection result; a question left unanswered past its time comes back cancelled.
+  QString ExecutaSelRegistro(ZynUtils::TObjetoJSON &pParametrosSelRegistro);
+  // Waits until the host has collected the pending question, at most 30 seconds.
+  void VerificaCallBack();
+  TCanalPonteWeb &CanalPonteWeb() const { return *FPonteWeb; }
+
   // The resource name of the application icon last chosen by SetVeltraVW (empty: never changed).
   const QString &IconeAplicacao() const { return FIconeAplicacao; }
 
@@ -416,7 +436,11 @@ class TAplicacao : public QObject {
   QStringList FMarcaHyundai;
   TFonteDataHora FFonteDataHora;
   QString FIconeAplicacao;
+  std::shared_ptr<TCanalPonteWeb> FPonteWeb;
 };
+
+// The bridge's state for a new context (defined beside the bridge).
+std::shared_ptr<TCanalPonteWeb> CriaCanalPonteWeb();
 
 // The live context, set by the start-up code right after construction.
 inline TAplicacao *Aplicacao = nullptr;

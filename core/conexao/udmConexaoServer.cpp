@@ -7,6 +7,7 @@
 #include "core/Aplicacao.h"
 #include "core/conexao/GravaBanco.h"
 #include "core/conexao/SQLConnection.h"
+#include "core/ponte/PonteWeb.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Strings.h"
 
@@ -376,3 +377,5 @@ void TdmConexaoServer::GravaBanco(const QString &pJson) {
   UGravaBanco::Grava(r, cdsAux1, *Conexao(), Banco(), [this](const QString &t) { return RetornaChavePrimaria(t); },
                      {});
 }
+
+int TdmConexaoServer::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }

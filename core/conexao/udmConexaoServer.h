@@ -55,6 +55,7 @@ class TdmConexaoServer : public TModuloServidor {
   double RetornaIDGeralBD();
   void tmrSessoesTimer();  // keep-alive and, at most every 20 minutes, the sweep of expired rows
   void DSServerModuleDestroy();  // removes the active session, closes the SQL datasets; never raises
+  int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
   void VerificaAtividadeCliente() {}
   void CriadmServer() {}
 

@@ -1,0 +1,110 @@
+#pragma once
+// The personal-data access log (LGPD): what the system handed to an outside party, to whom, for
+// which customer and in which process, sent as one JSON document to the web API route
+// "/GerLogLgpd/Gravar". A container owns its entries, an entry its header and information block,
+// a block its personal-data records; what is handed to the adding operations passes into that
+// ownership. Records that cannot be sent are kept in a local queue file and go out with the next
+// send: the law requires them, so none is thrown away.
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/json/ObjetoJSON.h"
+
+namespace uGerLogLgpdClasses {
+
+class TGerLogLgpdDadosEnviadosModel : public ZynUtils::TObjetoJSON {
+ public:
+  QString Nome, Endereco, Cidade, Bairro, UF, Cep, Telefone;
+  ZYN_JSON(TGerLogLgpdDadosEnviadosModel, ZYN_CAMPO(Nome), ZYN_CAMPO(Endereco), ZYN_CAMPO(Cidade),
+           ZYN_CAMPO(Bairro), ZYN_CAMPO(UF), ZYN_CAMPO(Cep), ZYN_CAMPO(Telefone))
+};
+
+class TGerLogInformacaoModel : public ZynUtils::TObjetoJSON {
+ public:
+  void AdicionaDadosEnviados(std::unique_ptr<TGerLogLgpdDadosEnviadosModel> Dado);
+  void AdicionaDadosEnviados(std::vector<std::unique_ptr<TGerLogLgpdDadosEnviadosModel>> Lista);
+
+  std::vector<std::unique_ptr<TGerLogLgpdDadosEnviadosModel>> DadosEnviados;
+  QString Instituicao;       // the outside party that received the data
+  QString Cnpj;              // its company-registration number
+  QString TipoDeInformacao;  // the kind of information sent
+  ZYN_JSON(TGerLogInformacaoModel, ZYN_CAMPO(DadosEnviados), ZYN_CAMPO(Instituicao), ZYN_CAMPO(Cnpj),
+           ZYN_CAMPO(TipoDeInformacao))
+};
+
+class TGerLogLgpdCapaModel : public ZynUtils::TObjetoJSON {
+ public:
+  int Sequencia = 0;
+  int Empresa = 0;
+  int Revenda = 0;
+  int Usuario = 0;
+  QString DataEnvio;  // as the sender writes it: "yyyy-mm-dd hh:nn:ss"
+  int Cliente = 0;    // the customer whose data was sent
+  QString Processo;
+  ZYN_JSON(TGerLogLgpdCapaModel, ZYN_CAMPO(Sequencia), ZYN_CAMPO(Empresa), ZYN_CAMPO(Revenda), ZYN_CAMPO(Usuario),
+           ZYN_CAMPO(DataEnvio), ZYN_CAMPO(Cliente), ZYN_CAMPO(Processo))
+};
+
+class TGerLogLgpd : public ZynUtils::TObjetoJSON {
+ public:
+  TGerLogLgpd();  // with a new header and a new information block
+  std::unique_ptr<TGerLogLgpdCapaModel> Capa;
+  std::unique_ptr<TGerLogInformacaoModel> Item;
+  ZYN_JSON(TGerLogLgpd, ZYN_CAMPO(Capa), ZYN_CAMPO(Item))
+};
+
+class TGerLogLgpdContainer : public ZynUtils::TObjetoJSON {
+ public:
+  void AdicionaLog(std::unique_ptr<TGerLogLgpdCapaModel> Capa, std::unique_ptr<TGerLogInformacaoModel> Info);
+  // The entry's header and block pass to a new entry; Info itself is released.
+  void AdicionaLog(std::unique_ptr<TGerLogLgpd> Info);
+  void AdicionaLog(std::vector<std::unique_ptr<TGerLogLgpd>> Lista);
+
+  std::vector<std::unique_ptr<TGerLogLgpd>> Filtro;  // in the order added
+  ZYN_JSON(TGerLogLgpdContainer, ZYN_CAMPO(Filtro))
+};
+
+// The queue of documents not yet accepted by the web API: the installation value
+// ARQUIVO_FILA_LGPD, by default "LogLgpdPendente.txt" beside the executable.
+QString ArquivoFilaLogLgpd();
+
+// POSTs the document to ApiQuorDMS + "/GerLogLgpd/Gravar". Documents queued by earlier failures go
+// first; whatever cannot be sent (this document included) stays in the queue ArquivoFila. True
+// only when this document was accepted.
+bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS,
+                  const QString &ArquivoFila = ArquivoFilaLogLgpd());
+
+// The general data module's collection of documents by key: created on demand, filled entry by
+// entry, and sent and released per key.
+class TColecaoLogLgpd {
+ public:
+  void CriaLogLgpd(int Key);  // the dictionary when missing, and an empty document under Key
+  // Does nothing before CriaLogLgpd; a PJSONDadosEnviados that is not a JSON object adds no record.
+  void AdicionaLogLgpd(int Key, int PEmpresa, int PRevenda, int PUsuario, int PCliente, const QString &PProcesso,
+                       const QString &PTipoDeInformacao, const QString &PInstituicao, const QString &PCnpj,
+                       const QString &PJSONDadosEnviados);
+  static QString MontaDadosEnviadosLgpd(const QString &PNome, const QString &PEndereco, const QString &PCidade,
+                                        const QString &PBairro, const QString &PUF, const QString &PCep,
+                                        const QString &PTelefone);
+  // False when Key has no document or its document no entry, or when it could not be sent (it is
+  // then queued). The document under Key is released in every case.
+  bool EnviaLogLgpd(int Key, const QString &ApiQuorDMS, const QString &ArquivoFila = ArquivoFilaLogLgpd());
+
+  bool TemDicionario() const { return dicionario_.has_value(); }
+  TGerLogLgpdContainer *Documento(int Key) const;  // nullptr when absent
+
+ private:
+  std::optional<std::map<int, std::unique_ptr<TGerLogLgpdContainer>>> dicionario_;
+};
+
+}  // namespace uGerLogLgpdClasses
+
+using uGerLogLgpdClasses::TGerLogInformacaoModel;
+using uGerLogLgpdClasses::TGerLogLgpd;
+using uGerLogLgpdClasses::TGerLogLgpdCapaModel;
+using uGerLogLgpdClasses::TGerLogLgpdContainer;
+using uGerLogLgpdClasses::TGerLogLgpdDadosEnviadosModel;

@@ -1,0 +1,179 @@
+#include "core/ponte/PonteWeb.h"
+
+#include <QRandomGenerator>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "platform/dialogs/Dialogs.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace UAplicacao {
+namespace {
+
+constexpr int TempoFormWebMs = 90000;
+constexpr int TempoSelRegistroWebMs = 900000;
+constexpr auto TempoRecolhimento = std::chrono::seconds(30);
+
+TAplicacao &Contexto() {
+  if (!Aplicacao) throw runtime::Exception(QStringLiteral("Contexto da aplicação não criado."));
+  return *Aplicacao;
+}
+
+// Undoes what a question changed in the context, also when the wait ends by an exception.
+class TPerguntaAtual {
+ public:
+  TPerguntaAtual(TAplicacao &App, TMensagemWebPergunta &Pergunta) : app_(App), pergunta_(Pergunta) {
+    app_.SetMensagemPergunta(&pergunta_);
+    app_.SetRetornoCallback(pergunta_.ToJsonTexto());
+  }
+  ~TPerguntaAtual() {
+    TCanalPonteWeb &c = app_.CanalPonteWeb();
+    std::lock_guard trava(c.Trava);
+    // A question that timed out before the host collected it must not be shown afterwards.
+    if (pergunta_.Expirou() && c.RetornoCallback == pergunta_.ToJsonTexto()) c.RetornoCallback.clear();
+    if (c.Pergunta == &pergunta_) c.Pergunta = nullptr;
+    c.Mudou.notify_all();
+  }
+  TPerguntaAtual(const TPerguntaAtual &) = delete;
+  TPerguntaAtual &operator=(const TPerguntaAtual &) = delete;
+
+ private:
+  TAplicacao &app_;
+  TMensagemWebPergunta &pergunta_;
+};
+
+}  // namespace
+
+std::shared_ptr<TCanalPonteWeb> CriaCanalPonteWeb() { return std::make_shared<TCanalPonteWeb>(); }
+
+// ---- the context's bridge properties --------------------------------------------------------
+
+QString TAplicacao::RetornoCallback() const {
+  std::lock_guard trava(FPonteWeb->Trava);
+  return FPonteWeb->RetornoCallback;
+}
+
+void TAplicacao::SetRetornoCallback(const QString &Valor) {
+  std::lock_guard trava(FPonteWeb->Trava);
+  FPonteWeb->RetornoCallback = Valor;
+  FPonteWeb->Mudou.notify_all();
+}
+
+TMensagemWebConfirmacao *TAplicacao::MensagemWebConfirmacao() const {
+  std::lock_guard trava(FPonteWeb->Trava);
+  return FPonteWeb->Confirmacao;
+}
+
+void TAplicacao::SetMensagemWebConfirmacao(TMensagemWebConfirmacao *Valor) {
+  std::lock_guard trava(FPonteWeb->Trava);
+  FPonteWeb->Confirmacao = Valor;
+  FPonteWeb->Mudou.notify_all();
+}
+
+TMensagemWebPergunta *TAplicacao::MensagemPergunta() const {
+  std::lock_guard trava(FPonteWeb->Trava);
+  return FPonteWeb->Pergunta;
+}
+
+void TAplicacao::SetMensagemPergunta(TMensagemWebPergunta *Valor) {
+  std::lock_guard trava(FPonteWeb->Trava);
+  FPonteWeb->Pergunta = Valor;
+}
+
+int TAplicacao::PilhaCallback() const {
+  std::lock_guard trava(FPonteWeb->Trava);
+  return FPonteWeb->PilhaCallback;
+}
+
+void TAplicacao::SetPilhaCallback(int Valor) {
+  std::lock_guard trava(FPonteWeb->Trava);
+  FPonteWeb->PilhaCallback = Valor;
+}
+
+// ---- questions ------------------------------------------------------------------------------
+
+TMensagemWebPergunta::TMensagemWebPergunta(int pTempoMilissegundo, TTiposMensagemPerguntas ptipo)
+    : id(QRandomGenerator::global()->bounded(99999)),
+      tipo(ptipo),
+      tempoMs_(pTempoMilissegundo),
+      criadaEm_(std::chrono::steady_clock::now()) {}
+
+int TMensagemWebPergunta::Resposta() {
+  TCanalPonteWeb &c = Contexto().CanalPonteWeb();
+  const auto limite = criadaEm_ + std::chrono::milliseconds(tempoMs_);
+  std::unique_lock trava(c.Trava);
+  expirou_ = false;
+  int resultado = dialogs::mrOk;
+  for (;;) {
+    // An answer to another question is left where it is: its own waiter takes it.
+    if (const TMensagemWebConfirmacao *r = c.Confirmacao; r && r->id() == id) {
+      WebRespondeu = true;
+      resultado = r->Resposta();
+      if (r->Tipo() != TipoRespostaSelRegistro) c.Confirmacao = nullptr;
+      return resultado;
+    }
+    if (tempoMs_ <= 0) {
+      c.Mudou.wait(trava);
+    } else if (c.Mudou.wait_until(trava, limite) == std::cv_status::timeout) {
+      const TMensagemWebConfirmacao *r = c.Confirmacao;
+      if (r && r->id() == id) continue;  // came in just at the limit
+      expirou_ = true;
+      return dialogs::mrCancel;
+    }
+  }
+}
+
+QString NomeClasse(const QObject &Objeto) {
+  const char *bruto = typeid(Objeto).name();
+  int estado = 0;
+  char *legivel = abi::__cxa_demangle(bruto, nullptr, nullptr, &estado);
+  QString nome = QString::fromUtf8(estado == 0 && legivel ? legivel : bruto);
+  std::free(legivel);
+  const qsizetype fim = nome.lastIndexOf(QStringLiteral("::"));
+  return fim >= 0 ? nome.mid(fim + 2) : nome;
+}
+
+int ShowModalWeb(const QObject &Modulo) {
+  TAplicacao &app = Contexto();
+  TMensagemWebPergunta pergunta(TempoFormWebMs, ttForm);
+  pergunta.nomeComponente = NomeClasse(Modulo);
+
+  // Nested callbacks do not count while the host shows the form; a count below 1 stays as it is.
+  const int pilha = app.PilhaCallback();
+  const int salva = pilha >= 1 ? pilha : 0;
+  if (pilha >= 1) app.SetPilhaCallback(0);
+  struct Restaura {
+    TAplicacao &app;
+    int salva;
+    ~Restaura() { app.SetPilhaCallback(salva); }
+  } restaura{app, salva};
+
+  TPerguntaAtual atual(app, pergunta);
+  return pergunta.Resposta();
+}
+
+QString TAplicacao::ExecutaSelRegistro(ZynUtils::TObjetoJSON &pParametrosSelRegistro) {
+  TMensagemWebPergunta pergunta(TempoSelRegistroWebMs, ttSelecionaRegistro);
+  pergunta.dadosSelRegistro = &pParametrosSelRegistro;
+  TPerguntaAtual atual(*this, pergunta);
+  pergunta.Resposta();
+
+  TResultadoSelRegistro cancelado;  // an unanswered selection: nothing chosen, not confirmed
+  std::lock_guard trava(FPonteWeb->Trava);
+  QString resultado = cancelado.ToJsonTexto();
+  if (TMensagemWebConfirmacao *r = FPonteWeb->Confirmacao; r && r->id() == pergunta.id) {
+    if (r->ResultadoSelRegistro()) resultado = r->ResultadoSelRegistro()->ToJsonTexto();
+    FPonteWeb->Confirmacao = nullptr;
+  }
+  return resultado;
+}
+
+void TAplicacao::VerificaCallBack() {
+  std::unique_lock trava(FPonteWeb->Trava);
+  FPonteWeb->Mudou.wait_for(trava, TempoRecolhimento, [this] { return FPonteWeb->RetornoCallback.isEmpty(); });
+}
+
+}  // namespace UAplicacao

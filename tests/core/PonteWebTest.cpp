@@ -1,0 +1,157 @@
+#include "core/ponte/PonteWeb.h"
+#include "platform/dialogs/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace UAplicacao;
+using ZynUtils::Json;
+
+namespace {
+
+namespace modulos {
+class TdmCadastroWeb : public QObject {};
+}  // namespace modulos
+
+class TParametrosSel : public ZynUtils::TObjetoJSON {
+ public:
+  QString fCaption = QStringLiteral("Revendas");
+  bool fMultiplaEscolha = true;
+  ZYN_JSON(TParametrosSel, ZYN_CAMPO(fCaption), ZYN_CAMPO(fMultiplaEscolha))
+};
+
+// The context of one test, made current for the bridge's waits.
+struct ContextoWeb {
+  TAplicacao app;
+  ContextoWeb() { Aplicacao = &app; }
+};
+
+// What a host does first: wait (bounded) for a question and take it.
+Json RecolhePergunta(TAplicacao &app) {
+  for (int i = 0; i < 500; ++i) {
+    const QString texto = app.RetornoCallback();
+    if (!texto.isEmpty()) {
+      app.SetRetornoCallback({});
+      Json j;
+      EXPECT_TRUE(ZynUtils::ParseJSON(texto, j));
+      return j;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ADD_FAILURE() << "nenhuma pergunta recebida";
+  return {};
+}
+
+}  // namespace
+
+TEST(PonteWeb, FormularioRespondidoPorOutraThreadIgnorandoRespostaDeOutraPergunta) {
+  ContextoWeb ctx;
+  TAplicacao &app = ctx.app;
+  app.SetPilhaCallback(3);
+  TMensagemWebConfirmacao outra, certa;
+  Json pergunta;
+  int pilhaDuranteEspera = -1;
+  bool outraFicou = false;
+
+  std::thread host([&] {
+    pergunta = RecolhePergunta(app);
+    pilhaDuranteEspera = app.PilhaCallback();
+    outra.Setid(pergunta["id"].get<double>() + 1);
+    outra.SetResposta(dialogs::mrAbort);
+    app.SetMensagemWebConfirmacao(&outra);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    outraFicou = app.MensagemWebConfirmacao() == &outra && app.MensagemPergunta() != nullptr;
+    certa.Setid(pergunta["id"].get<double>());
+    certa.SetTipo(ttForm);
+    certa.SetResposta(dialogs::mrYes);
+    app.SetMensagemWebConfirmacao(&certa);
+  });
+  modulos::TdmCadastroWeb modulo;
+  const int resposta = ShowModalWeb(modulo);
+  host.join();
+
+  EXPECT_EQ(resposta, dialogs::mrYes);
+  EXPECT_TRUE(outraFicou);
+  EXPECT_EQ(pilhaDuranteEspera, 0);
+  EXPECT_EQ(app.PilhaCallback(), 3);
+  EXPECT_EQ(app.MensagemWebConfirmacao(), nullptr);  // a form answer goes once taken
+  EXPECT_EQ(app.MensagemPergunta(), nullptr);
+  // The question as the host reads it: members in field order, the timer and selection null.
+  std::vector<std::string> membros;
+  for (auto it = pergunta.begin(); it != pergunta.end(); ++it) membros.push_back(it.key());
+  EXPECT_EQ(membros, (std::vector<std::string>{"Timer", "WebRespondeu", "id", "tipo", "mensagem",
+                                               "nomeComponente", "tempoEmSegundo", "dadosSelRegistro"}));
+  EXPECT_EQ(pergunta["nomeComponente"], "TdmCadastroWeb");
+  EXPECT_EQ(pergunta["tipo"], 8);
+  EXPECT_EQ(pergunta["WebRespondeu"], false);
+  EXPECT_TRUE(pergunta["Timer"].is_null());
+  EXPECT_TRUE(pergunta["dadosSelRegistro"].is_null());
+  const double id = pergunta["id"].get<double>();
+  EXPECT_TRUE(id >= 0 && id <= 99998 && id == double(int(id)));
+}
+
+TEST(PonteWeb, SelecaoDeRegistrosDevolveOResultadoDaResposta) {
+  ContextoWeb ctx;
+  TAplicacao &app = ctx.app;
+  TParametrosSel parametros;
+  TMensagemWebConfirmacao resposta;
+  Json pergunta;
+  std::thread host([&] {
+    pergunta = RecolhePergunta(app);
+    auto resultado = std::make_unique<TResultadoSelRegistro>();
+    resultado->Setselecionados(QStringLiteral("1;2,1;3"));
+    resultado->SetdescSelecionados(QStringLiteral("Matriz, Filial"));
+    resultado->Setretorno(true);
+    resposta.SetResultadoSelRegistro(std::move(resultado));
+    resposta.Setid(pergunta["id"].get<double>());
+    resposta.SetTipo(TipoRespostaSelRegistro);
+    resposta.SetResposta(dialogs::mrOk);
+    app.SetMensagemWebConfirmacao(&resposta);
+  });
+  const QString resultado = app.ExecutaSelRegistro(parametros);
+  host.join();
+
+  EXPECT_EQ(pergunta["tipo"], 5);
+  EXPECT_EQ(pergunta["nomeComponente"], "");
+  EXPECT_EQ(pergunta["dadosSelRegistro"], Json::parse(R"({"fCaption":"Revendas","fMultiplaEscolha":true})"));
+  EXPECT_EQ(resultado, QStringLiteral(R"({"FlistaSelecionados":"","FRetorno":true,)"
+                                      R"("FdescSelecionados":"Matriz, Filial","FSelecionados":"1;2,1;3"})"));
+  EXPECT_EQ(app.MensagemWebConfirmacao(), nullptr);
+  EXPECT_EQ(app.MensagemPergunta(), nullptr);
+}
+
+TEST(PonteWeb, PerguntaSemRespostaTerminaCanceladaNoSeuTempo) {
+  ContextoWeb ctx;
+  TMensagemWebConfirmacao outra;
+  outra.Setid(-1);  // never a question's number
+  ctx.app.SetMensagemWebConfirmacao(&outra);
+  TMensagemWebPergunta pergunta(150, ttForm);
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_EQ(pergunta.Resposta(), dialogs::mrCancel);
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(140));
+  EXPECT_TRUE(pergunta.Expirou());
+  EXPECT_FALSE(pergunta.WebRespondeu);
+  EXPECT_EQ(ctx.app.MensagemWebConfirmacao(), &outra);
+}
+
+TEST(PonteWeb, RespostaJaPresenteETomadaDeImediato) {
+  ContextoWeb ctx;
+  TMensagemWebPergunta pergunta(0, ttForm);  // no time limit
+  TMensagemWebConfirmacao resposta;
+  resposta.Setid(pergunta.id);
+  resposta.SetResposta(dialogs::mrOk);
+  ctx.app.SetMensagemWebConfirmacao(&resposta);
+  EXPECT_EQ(pergunta.Resposta(), dialogs::mrOk);
+  EXPECT_TRUE(pergunta.WebRespondeu);
+}
+
+TEST(PonteWeb, VerificaCallBackEsperaOHostRecolherAPergunta) {
+  ContextoWeb ctx;
+  ctx.app.SetRetornoCallback(QStringLiteral("{}"));
+  std::thread host([&] { RecolhePergunta(ctx.app); });
+  ctx.app.VerificaCallBack();
+  host.join();
+  EXPECT_TRUE(ctx.app.RetornoCallback().isEmpty());
+}
