@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
@@ -23,6 +22,7 @@
 #include "core/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/ExportaDataset.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeral1.h"
 #include "modules/general/udmGeralBD.h"
@@ -47,45 +47,7 @@ const ChaveCabecalho kChaves[] = {
     {"[ALIAS_DATA]", &TfrmExporta::sPvAliasData, 30},
 };
 
-// A CSV value: in double quotes, inner quotes doubled.
-QString Aspas(const QString &v) {
-  QString r = v;
-  r.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + r + QLatin1Char('"');
-}
-
 }  // namespace
-
-namespace frmExporta {
-
-void ExportaCSV(data::ClientDataSet &DataSet, const QStringList &Campos, const QString &Arquivo) {
-  QList<int> indices;
-  QStringList linha;
-  for (int i = 0; i < DataSet.FieldCount(); ++i)
-    if (Campos.contains(DataSet.Fields(i).FieldName(), Qt::CaseInsensitive)) {
-      indices << i;
-      linha << Aspas(DataSet.Fields(i).FieldName());
-    }
-  QSaveFile f(Arquivo);
-  if (!f.open(QIODevice::WriteOnly))
-    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(Arquivo));
-  QByteArray buf = linha.join(QLatin1Char(';')).toUtf8() + "\r\n";
-  const int n = DataSet.RecordCount();
-  for (int r = 0; r < n; ++r) {
-    linha.clear();
-    for (int i : indices) linha << Aspas(DataSet.DisplayTextAt(r, i));
-    buf += linha.join(QLatin1Char(';')).toUtf8() + "\r\n";
-    if (buf.size() > (1 << 20)) {
-      f.write(buf);
-      buf.clear();
-    }
-  }
-  f.write(buf);
-  if (!f.commit())
-    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1].").arg(Arquivo));
-}
-
-}  // namespace frmExporta
 
 TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Qelvadi"));
@@ -424,7 +386,8 @@ void TfrmExporta::btnExportarClick() {
       struct Cursor {
         ~Cursor() { QApplication::restoreOverrideCursor(); }
       } cursor;
-      frmExporta::ExportaCSV(cds, cds.FieldNames(), arquivo);
+      ExportaDataset::ExportarDataset(ExportaDataset::CSV, cds, cds.FieldNames().join(QStringLiteral(", ")), arquivo,
+                                      QString());
     }
   } catch (const std::exception &e) {
     cds.EnableControls();

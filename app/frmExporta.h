@@ -84,9 +84,3 @@ class TfrmExporta : public QWidget {
   std::vector<QPointer<QObject>> modulos_;  // in creation order; freed in reverse
 };
 
-namespace frmExporta {
-// Writes every record of the dataset's listed fields to Arquivo: a caption line, then one line
-// per record, every value in double quotes (inner quotes doubled), ";" between values. The file
-// is written beside the target and renamed over it, so a failure leaves no half file.
-void ExportaCSV(data::ClientDataSet &DataSet, const QStringList &Campos, const QString &Arquivo);
-}  // namespace frmExporta

@@ -242,7 +242,11 @@ TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
   EXPECT_EQ(form->pgcGeral->currentWidget(), form->tstResultado);
 
   dialogs::guarded([&] { form->btnExportarClick(); });
-  EXPECT_TRUE(dlg.shown().isEmpty());
+  ASSERT_EQ(dlg.shown().size(), 1);
+  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Information);
+  EXPECT_TRUE(dlg.last().text.startsWith(QString::fromUtf8("Exportação concluída!\r\rArquivo [")) &&
+              dlg.last().text.endsWith("] gerado."))
+      << dlg.last().text.toStdString();
   EXPECT_TRUE(proposto_.startsWith("Selecao_Dados_") && proposto_.endsWith(".csv") && proposto_.size() == 31)
       << proposto_.toStdString();
   const QStringList linhas = LeCSV().split("\r\n");
