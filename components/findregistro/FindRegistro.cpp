@@ -193,7 +193,8 @@ void TfrmFindRegistro::Marca(bool valor) {
   ds.EnableControls();
 }
 
-void TfrmFindRegistro::SelecionaRegistros(const QString &RegSelecionados) {
+void MarcaSelecionados(data::ClientDataSet &ds, const QStringList &ListaCamposChave, QString &SelecaoString,
+                       const QString &RegSelecionados) {
   QString texto = RegSelecionados == u"-1" ? SelecaoString : RegSelecionados;
   if (texto.isEmpty()) return;
   if (texto.startsWith(u',')) SelecaoString = texto = texto.mid(1);
@@ -201,7 +202,6 @@ void TfrmFindRegistro::SelecionaRegistros(const QString &RegSelecionados) {
   QStringList entradas;
   for (QString e : texto.split(u',')) entradas << e.remove(u'"').trimmed();
 
-  data::ClientDataSet &ds = cdsConsRegistro;
   data::Field &sel = ds.FieldByName(QStringLiteral("Sel"));
   std::vector<data::Field *> chaves;
   for (const QString &nome : ListaCamposChave) chaves.push_back(&ds.FieldByName(nome));
@@ -224,6 +224,10 @@ void TfrmFindRegistro::SelecionaRegistros(const QString &RegSelecionados) {
   }
   ds.First();
   ds.EnableControls();
+}
+
+void TfrmFindRegistro::SelecionaRegistros(const QString &RegSelecionados) {
+  MarcaSelecionados(cdsConsRegistro, ListaCamposChave, SelecaoString, RegSelecionados);
 }
 
 void TfrmFindRegistro::FinalizaSelecao() {

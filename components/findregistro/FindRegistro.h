@@ -32,6 +32,12 @@ namespace FindRegistro {
 // for "SQLSERVER", ...); other kinds come back unchanged.
 QString NomeDriver(const QString &kind);
 
+// Marks ("Sel" True) the records of Lista whose key fields match an entry of a selection text
+// ("1.2, 3.4"); "-1" repeats the text kept in SelecaoString, which also keeps a text shortened by a
+// leading or trailing ",". Shared by the search windows.
+void MarcaSelecionados(data::ClientDataSet &Lista, const QStringList &ListaCamposChave, QString &SelecaoString,
+                       const QString &RegSelecionados);
+
 class TfrmFindRegistro : public QDialog {
   Q_OBJECT
  public:

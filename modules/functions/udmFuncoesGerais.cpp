@@ -6,6 +6,8 @@
 #include "core/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/dialogs/Dialogs.h"
+#include "core/logs/LogAlteracao.h"
+#include "core/logs/LogErro.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/siblings/DURarorirEruvez01.h"
 
@@ -230,4 +232,24 @@ TdmFuncoesGeraisServer &TdmFuncoesGerais::Servidor() const {
 QString TdmFuncoesGerais::SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                                             const QString &PCampoRevenda, int Opcao, const QString &Separador) {
   return TdmFuncoesGeraisServer::SQLEmpresaRevenda(PListaEmpresas, PCampoEmpresa, PCampoRevenda, Opcao, Separador);
+}
+
+bool TdmFuncoesGerais::GravaLogErro(int PUsuario, const QString &PFormulario, const QString &PEMessage,
+                                    const QString &PSQL, const QString &PMensagem, int PEmpresa, int PRevenda,
+                                    const QString &pQuorDMS) {
+  return ULogErro::GravaLogErro(PUsuario, PFormulario, PEMessage, PSQL, PMensagem, PEmpresa, PRevenda, pQuorDMS);
+}
+
+void TdmFuncoesGerais::GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela,
+                                         const QString &sPfChave, const QString &sPfTipo, int pEmpresa,
+                                         int pRevenda) {
+  ULogAlteracao::GravaLogAlteracao(DataSet, sPfTabela, sPfChave, sPfTipo, pEmpresa, pRevenda);
+}
+
+void TdmFuncoesGerais::GravaLogAlteracaoBeforePost(data::ClientDataSet &DataSet) {
+  ULogAlteracao::GravaLogAlteracaoBeforePost(DataSet);
+}
+
+void TdmFuncoesGerais::GravaLogAlteracaoAfterDelete(data::ClientDataSet &DataSet) {
+  ULogAlteracao::GravaLogAlteracaoAfterDelete(DataSet);
 }

@@ -120,6 +120,15 @@ class TdmFuncoesGerais : public TModuloCliente {
   // the list comes from an edit the user can type into, and it goes into SQL.
   QString SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                             const QString &PCampoRevenda, int Opcao, const QString &Separador);
+
+  // The error log and the record-change audit log (core/logs): one row of GER_LOG_ERRO, true when
+  // it was written; the audit rows of one record, and the ready-made dataset handlers.
+  bool GravaLogErro(int PUsuario, const QString &PFormulario, const QString &PEMessage, const QString &PSQL,
+                    const QString &PMensagem, int PEmpresa, int PRevenda, const QString &pQuorDMS);
+  void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, const QString &sPfChave,
+                         const QString &sPfTipo, int pEmpresa, int pRevenda);
+  static void GravaLogAlteracaoBeforePost(data::ClientDataSet &DataSet);
+  static void GravaLogAlteracaoAfterDelete(data::ClientDataSet &DataSet);
 };
 
 namespace udmFuncoesGerais {

@@ -207,6 +207,9 @@ class ClientDataSet {
   ClientDataSet &operator=(const ClientDataSet &) = delete;
 
   QString Name;  // component name (cdsClientes); modules bind providers by it
+  // Names of the dataset's aggregates, in list order. No values are computed here: registration
+  // modules keep the audit log's table and key fields in these names.
+  QStringList AggregateNames;
 
   // --- structure ---
   FieldDefList &FieldDefs() { return fieldDefs_; }

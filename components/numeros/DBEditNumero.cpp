@@ -1,0 +1,230 @@
+#include "components/numeros/DBEditNumero.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "components/numeros/EditNumero.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/FloatFormat.h"
+
+namespace EditNumero {
+
+class TDBEditNumero::Ligacao : public data::DataSetObserver {
+ public:
+  explicit Ligacao(TDBEditNumero &e) : e_(e) {}
+  void DataSetReset(data::ClientDataSet &) override { e_.DataChange(); }
+  void RecordChanged(data::ClientDataSet &, int) override { e_.DataChange(); }
+  void RecordInserted(data::ClientDataSet &, int) override { e_.DataChange(); }
+  void RecordRemoved(data::ClientDataSet &, int) override { e_.DataChange(); }
+  void CursorMoved(data::ClientDataSet &, int) override { e_.DataChange(); }
+  void DataSetDestroyed(data::ClientDataSet &) override { e_.ds_ = nullptr; }
+
+ private:
+  TDBEditNumero &e_;
+};
+
+TDBEditNumero::TDBEditNumero(QWidget *parent) : QLineEdit(parent), ligacao_(std::make_unique<Ligacao>(*this)) {
+  connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
+}
+
+TDBEditNumero::~TDBEditNumero() {
+  if (ds_) ds_->RemoveObserver(ligacao_.get());
+}
+
+void TDBEditNumero::SetDataSource(data::ClientDataSet *DataSource, const QString &DataField) {
+  if (ds_) ds_->RemoveObserver(ligacao_.get());
+  ds_ = DataSource;
+  campo_ = DataField;
+  if (ds_) ds_->AddObserver(ligacao_.get());
+  DataChange();
+}
+
+data::Field *TDBEditNumero::Field() const {
+  return ds_ && ds_->Active() && !campo_.isEmpty() ? ds_->FindField(campo_) : nullptr;
+}
+
+bool TDBEditNumero::EmEdicao() const {
+  return ds_ && (ds_->State() == data::DataSetState::Edit || ds_->State() == data::DataSetState::Insert);
+}
+
+bool TDBEditNumero::Edita() {
+  if (!Field() || isReadOnly()) return false;
+  if (!EmEdicao()) ds_->Edit();
+  return EmEdicao();
+}
+
+void TDBEditNumero::Escreve(const QString &s) {
+  const bool antes = sem_eventos;
+  sem_eventos = true;
+  setText(s);
+  sem_eventos = antes;
+}
+
+void TDBEditNumero::DataChange() {
+  if (saindo_) return;
+  data::Field *f = Field();
+  if (hasFocus() && modificado_) return;
+  modificado_ = false;
+  // Unfocused, the change handling still runs: it hands the mask to the field.
+  if (!f) setText({});
+  else setText(hasFocus() ? f->Text() : f->DisplayText());
+}
+
+void TDBEditNumero::DesfazTecla() {
+  Escreve(ult_texto);
+  setCursorPosition(qMin(cursorAnterior_, int(ult_texto.size())));
+}
+
+void TDBEditNumero::Change() {
+  if (sem_eventos || !ds_) return;
+  sem_eventos = true;
+  struct Libera {
+    bool &b;
+    ~Libera() { b = false; }
+  } libera{sem_eventos};
+
+  if (EmEdicao() && text().contains(u'.')) setText(text().remove(u'.'));
+  if (limpar) {
+    limpar = false;
+    if (!text().isEmpty()) setText({});
+  }
+  const QString m = StMascara;
+  const int L = int(QString(m).remove(u'.').size());
+  if (!hasFocus()) {
+    data::Field *f = Field();
+    if (f && data::IsNumericType(f->DataType()) && f->DisplayFormat != m) {
+      f->DisplayFormat = m;
+      setText(f->DisplayText());  // a new display format shows at once, as a field change would
+    }
+    return;
+  }
+  const QString t = text();
+  modificado_ = true;
+  if (OnChange) OnChange(*this);
+
+  QString permitidos = QStringLiteral("0123456789");
+  if (m.contains(u'.')) permitidos += u',';
+  if (t.indexOf(u'-', 1) > 0) {
+    for (QChar c : t)
+      if (permitidos.contains(c)) return DesfazTecla();
+    setText(t.startsWith(u'-') ? QStringLiteral("-") : QString());
+  }
+  if (L > 0) {
+    const TDigitosMascara d = DivideMascara(m);
+    const QString atual = text();
+    const qsizetype virgula = atual.indexOf(runtime::DefaultFormatSettings().DecimalSeparator);
+    if (virgula >= 0) {
+      if (atual.mid(virgula + 1, 20).size() > d.Decimais || virgula + 1 > d.Inteiros + 1) return DesfazTecla();
+    } else {
+      if (atual.size() > d.Inteiros) return DesfazTecla();
+      if (atual.size() > L) setText(ult_texto);
+    }
+  }
+  ult_texto = text();
+  cursorAnterior_ = cursorPosition();
+}
+
+void TDBEditNumero::DoEnter() {
+  setMaxLength(StMascara.isEmpty() ? 32767 : int(StMascara.size()));
+  limpar = false;
+  StMascara = NormalizaMascara(StMascara);
+  if (data::Field *f = Field(); f && !modificado_) Escreve(f->Text());
+  if (!text().isEmpty()) Escreve(text().remove(u'.'));
+  ult_texto = text();
+  cursorAnterior_ = cursorPosition();
+}
+
+void TDBEditNumero::DoExit() {
+  if (EmEdicao()) Escreve(text().remove(u'.'));
+  saindo_ = true;
+  struct Libera {
+    bool &b;
+    ~Libera() { b = false; }
+  } libera{saindo_};
+  // The record takes what was typed; a text the field cannot read leaves the field as it was.
+  data::Field *f = Field();
+  if (f && modificado_ && EmEdicao()) {
+    const QString t = text();
+    if (data::IsNumericType(f->DataType()) && !t.isEmpty()) {
+      double v = 0;
+      if (!runtime::TryStrToFloat(t, v)) runtime::StrToFloat(t);  // raises the conversion error
+    }
+    f->SetText(t);
+    modificado_ = false;
+  }
+  if (!StMascara.isEmpty() && !text().isEmpty()) {
+    const double v = runtime::StrToFloat(QString(text()).remove(u'.'));
+    Escreve(runtime::FormatFloat(StMascara, v).remove(u'.'));
+  }
+}
+
+void TDBEditNumero::focusInEvent(QFocusEvent *e) {
+  QLineEdit::focusInEvent(e);
+  DoEnter();
+}
+
+void TDBEditNumero::focusOutEvent(QFocusEvent *e) {
+  QLineEdit::focusOutEvent(e);
+  try {
+    DoExit();
+  } catch (const std::exception &erro) {
+    dialogs::showException(erro);
+    selectAll();
+    QTimer::singleShot(0, this, [this] { setFocus(); });
+  }
+}
+
+void TDBEditNumero::Calculadora() {
+  double v = 0;
+  if (!AbreCalculadora(this, v)) return;
+  try {
+    if (ds_ && ds_->Active() && !EmEdicao()) ds_->Edit();
+    StMascara = NormalizaMascara(StMascara);
+    const QString limite = LimiteMascara(StMascara);
+    if (limite.isEmpty()) return;
+    if (runtime::StrToFloat(limite) >= v) {
+      setText(runtime::FloatToStr(v));
+    } else {
+      dialogs::current().message({dialogs::Kind::Error, QStringLiteral("Número inválido!"), dialogs::Button::Ok});
+      setText({});
+    }
+  } catch (const std::exception &) {
+    setText({});
+  }
+}
+
+void TDBEditNumero::keyPressEvent(QKeyEvent *e) {
+  if (!e->isAutoRepeat()) {
+    iPvQtdVezesTeclaCtrl = e->key() == Qt::Key_Control ? iPvQtdVezesTeclaCtrl + 1 : 0;
+    if (iPvQtdVezesTeclaCtrl == 2) {
+      Calculadora();
+      iPvQtdVezesTeclaCtrl = 0;
+    }
+  }
+  const int k = e->key();
+  const bool apaga = k == Qt::Key_Backspace || k == Qt::Key_Delete;
+  const QString t = e->text();
+  const bool numero = t.size() == 1 && (t[0].isDigit() || t[0] == u'-' || t[0] == u',' || t[0] == u'.');
+  // Typing over a whole selected value of a record in browse state starts a new value.
+  const bool sobre = Field() && !EmEdicao() && !isReadOnly() && !text().isEmpty() && hasSelectedText() &&
+                     selectedText() == text();
+  if (sobre && apaga) {
+    limpar = true;
+    Edita();
+  } else if (sobre && numero) {
+    Edita();
+    Escreve({});
+    ult_texto.clear();
+    cursorAnterior_ = 0;
+    modificado_ = true;
+  } else if ((apaga || !t.isEmpty()) && t != QStringLiteral("\x1b") && Field() && !EmEdicao()) {
+    // The platform's data-aware edit puts the record into edit state at the first keystroke.
+    if (!Edita()) return;
+  }
+  QLineEdit::keyPressEvent(e);
+}
+
+}  // namespace EditNumero

@@ -1,0 +1,148 @@
+#include "core/logs/LogAlteracao.h"
+
+#include "common/zynutils/QDUtils01.h"
+#include "common/zynutils/Textos.h"
+#include "core/Aplicacao.h"
+#include "core/conexao/Numerador.h"
+#include "core/conexao/udmConexao.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/ValueText.h"
+#include "platform/runtime/Strings.h"
+
+namespace ULogAlteracao {
+
+namespace {
+
+constexpr int kTamanhoMaximo = 400;
+
+TdmConexao &Conexao() {
+  if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
+  return *udmConexao::dmConexao;
+}
+
+TAplicacao &Contexto() {
+  if (!Aplicacao) throw data::DataError(QStringLiteral("Contexto da aplicação não criado"));
+  return *Aplicacao;
+}
+
+qint64 NumeroLog() {
+  const QString tabela = QStringLiteral("GER_LOG_CADASTROS"), campo = QStringLiteral("LOG_CADASTROS");
+  TdmConexao &con = Conexao();
+  TServicos &s = Servicos();
+  if (con.EmTransacao()) {
+    if (s.BuscaProximoNumeroTran) return s.BuscaProximoNumeroTran(con.SQLConnection, 1, 1, tabela, campo, 1);
+    return UNumerador::ProximoNumero(con.SQLConnection, 1, 1, tabela, campo, 1);
+  }
+  if (s.BuscaProximoNumero) return s.BuscaProximoNumero(1, 1, tabela, campo, 1);
+  return UNumerador::ProximoNumero(con.SQLConnection, 1, 1, tabela, campo, 1);
+}
+
+TDateTime Agora() {
+  TServicos &s = Servicos();
+  return s.DataHoraBD ? s.DataHoraBD(false, true) : Contexto().DataHora(false, true);
+}
+
+}  // namespace
+
+TServicos &Servicos() {
+  static TServicos servicos;
+  return servicos;
+}
+
+QString TextoValor(const data::Field &Campo, const QVariant &Valor) {
+  if (!Valor.isValid() || Valor.isNull()) return {};
+  switch (Campo.DataType()) {
+    case data::FieldType::Float:
+    case data::FieldType::Currency:
+    case data::FieldType::BCD: return data::text::FloatToStr(Valor.toDouble());
+    case data::FieldType::Date: return data::text::DateToStr(Valor.toDouble());
+    case data::FieldType::Time: return data::text::TimeToStr(Valor.toDouble());
+    case data::FieldType::DateTime: return data::text::DateTimeToStr(Valor.toDouble());
+    case data::FieldType::Boolean: return Valor.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return Valor.toString();
+  }
+}
+
+void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, const QString &sPfChave,
+                       const QString &sPfTipo, int pEmpresa, int pRevenda) {
+  TAplicacao &apl = Contexto();
+  TdmConexao &con = Conexao();
+  if (pEmpresa == -1) pEmpresa = apl.Empresa();
+  if (pRevenda == -1) pRevenda = apl.Revenda();
+  const bool insercao = sPfTipo == u"I", exclusao = sPfTipo == u"E";
+  const bool atendimento = sPfTabela == u"OFI_ATENDIMENTO";
+  qint64 log = 0;
+
+  for (int i = 0; i < DataSet.FieldCount(); ++i) {
+    const data::Field &campo = DataSet.Fields(i);
+    if (campo.Kind() != data::FieldKind::Data) continue;
+    QString anterior = TextoValor(campo, campo.OldValue());
+    QString atual = TextoValor(campo, campo.Value());
+    if (exclusao) atual.clear();
+    if (insercao) {
+      anterior.clear();
+      // An insert logs one field: the department of a service reception, else the first filled one.
+      if (atendimento ? campo.FieldName() != u"DEPARTAMENTO" : log > 0) atual.clear();
+    }
+    if (anterior.size() > kTamanhoMaximo || atual.size() > kTamanhoMaximo || anterior == atual) continue;
+
+    if (log == 0) {
+      log = NumeroLog();
+      con.ExecutaDML(
+          QStringLiteral(" insert into GER_LOG_CADASTROS    (LOG_CADASTROS                 ,EMPRESA                "
+                         "       ,REVENDA                       ,USUARIO                       ,DTA_ALTERACAO          "
+                         "       ,TIPO_ALTERACAO                ,TABELA)                        values             "
+                         "           ( ") +
+          QString::number(log) + QStringLiteral("   , ") + QString::number(pEmpresa) + QStringLiteral("   , ") +
+          QString::number(pRevenda) + QStringLiteral("   , ") + QString::number(apl.Usuario()) +
+          QStringLiteral("   , ") + ZynUtils::DataHoraPSql(apl.BancoDados(), Agora()) + QStringLiteral("   , ") +
+          runtime::QuotedStr(sPfTipo) + QStringLiteral("   , ") + runtime::QuotedStr(sPfTabela) +
+          QStringLiteral(")"));
+    }
+    con.ExecutaDML(QStringLiteral(" insert into GER_LOG_CADASTROS_ITENS    (LOG_CADASTROS                       ,CAMPO "
+                                  "                              ,VALOR_ANTERIOR                      ,VALOR_ATUAL    "
+                                  "                     ,CONTEUDO_CHAVE)                      values                  "
+                                  "            ( ") +
+                   QString::number(log) + QStringLiteral("   , ") + runtime::QuotedStr(campo.FieldName()) +
+                   QStringLiteral("   , ") + runtime::QuotedStr(anterior) + QStringLiteral("   , ") +
+                   runtime::QuotedStr(atual) + QStringLiteral("   , ") + runtime::QuotedStr(sPfChave) +
+                   QStringLiteral(")"));
+  }
+}
+
+QString ChaveAgregados(data::ClientDataSet &DataSet) {
+  QString chave;
+  for (const QString &agregado : DataSet.AggregateNames) {
+    if (!agregado.contains(QStringLiteral("CHAVE:"))) continue;
+    const QStringList pecas = ZynUtils::ExtraiCampo(agregado, 2, u':').split(u';');
+    for (const QString &peca : pecas) {
+      const QString nome = runtime::Trim(peca);
+      if (nome.isEmpty()) break;
+      const QString valor = DataSet.FieldByName(nome).AsString();
+      if (!chave.isEmpty()) chave += u'-';
+      chave += valor;
+    }
+  }
+  return chave;
+}
+
+namespace {
+
+void PeloAgregado(data::ClientDataSet &DataSet, const QString &Tipo) {
+  const QString chave = ChaveAgregados(DataSet);
+  if (DataSet.AggregateNames.isEmpty() || DataSet.AggregateNames.first().isEmpty()) return;
+  GravaLogAlteracao(DataSet, DataSet.AggregateNames.first(), chave, Tipo, -1, -1);
+}
+
+}  // namespace
+
+void GravaLogAlteracaoBeforePost(data::ClientDataSet &DataSet) {
+  if (DataSet.State() == data::DataSetState::Edit) PeloAgregado(DataSet, QStringLiteral("A"));
+  else if (DataSet.State() == data::DataSetState::Insert) PeloAgregado(DataSet, QStringLiteral("I"));
+}
+
+void GravaLogAlteracaoAfterDelete(data::ClientDataSet &DataSet) {
+  if (DataSet.State() == data::DataSetState::Browse) PeloAgregado(DataSet, QStringLiteral("E"));
+}
+
+}  // namespace ULogAlteracao

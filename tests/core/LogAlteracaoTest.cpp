@@ -1,0 +1,170 @@
+// The record-change audit log on a real database: which fields are logged for a change, an insert
+// and a deletion, the key text of the ready-made handlers, and the numbering behind the header.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/conexao/Numerador.h"
+#include "core/logs/LogAlteracao.h"
+#include "tests/core/ConexaoFixture.h"
+
+namespace {
+
+class LogAlteracao : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    auto &defs = cds.FieldDefs();
+    defs.Add(QStringLiteral("EMPRESA"), data::FieldType::Integer);
+    defs.Add(QStringLiteral("CODIGO"), data::FieldType::String, 10);
+    defs.Add(QStringLiteral("DEPARTAMENTO"), data::FieldType::Integer);
+    defs.Add(QStringLiteral("DESCRICAO"), data::FieldType::String, 500);
+    defs.Add(QStringLiteral("VALOR"), data::FieldType::Float);
+    cds.AddCalculatedField(QStringLiteral("CALCULADO"), data::FieldType::String, 10);
+    cds.OnCalcFields = [](data::ClientDataSet &d) {
+      d.FieldByName(QStringLiteral("CALCULADO")).SetAsString(QStringLiteral("x"));
+    };
+    cds.CreateDataSet();
+    cds.AppendRecord({1, QStringLiteral("A1"), 10, QStringLiteral("Filtro"), 2.5});
+    cds.MergeChangeLog();
+  }
+  int Cabecalhos() { return Le(QStringLiteral("select count(*) from GER_LOG_CADASTROS")).toInt(); }
+  int Itens() { return Le(QStringLiteral("select count(*) from GER_LOG_CADASTROS_ITENS")).toInt(); }
+  QString ItensTexto() {
+    return Le(QStringLiteral("select list(LOG_CADASTROS || ':' || CAMPO || '=' || coalesce(VALOR_ANTERIOR, '') || "
+                             "'>' || coalesce(VALOR_ATUAL, '') || '@' || coalesce(CONTEUDO_CHAVE, ''), ' | ') from "
+                             "(select * from GER_LOG_CADASTROS_ITENS order by LOG_CADASTROS, CAMPO)"))
+        .toString();
+  }
+  void Grava(const char *tabela, const char *tipo) {
+    ULogAlteracao::GravaLogAlteracao(cds, QString::fromUtf8(tabela), QStringLiteral("1-A1"),
+                                     QString::fromUtf8(tipo), -1, -1);
+  }
+
+  data::ClientDataSet cds;
+};
+
+}  // namespace
+
+TEST_F(LogAlteracao, AlteracaoGravaUmCabecalhoEUmItemPorCampoAlterado) {
+  cds.Edit();
+  Grava("GER_CUSTO_RENTABILIDADE", "A");  // nothing changed yet
+  EXPECT_EQ(Cabecalhos(), 0);
+  EXPECT_EQ(Itens(), 0);
+
+  cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QStringLiteral("Filtro d'óleo"));
+  cds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(3.75);
+  Grava("GER_CUSTO_RENTABILIDADE", "A");
+  ASSERT_EQ(Cabecalhos(), 1);
+  EXPECT_EQ(Le(QStringLiteral("select LOG_CADASTROS || '|' || EMPRESA || '|' || REVENDA || '|' || USUARIO || '|' || "
+                              "TIPO_ALTERACAO || '|' || TABELA from GER_LOG_CADASTROS"))
+                .toString(),
+            "1|1|2|7|A|GER_CUSTO_RENTABILIDADE");
+  EXPECT_EQ(ItensTexto(), "1:DESCRICAO=Filtro>Filtro d'óleo@1-A1 | 1:VALOR=2,5>3,75@1-A1");
+  const double quando = Le(QStringLiteral("select DTA_ALTERACAO from GER_LOG_CADASTROS")).toDouble();
+  EXPECT_EQ(std::floor(quando), std::floor(apl.DataProcessamento()));
+
+  // Explicit company and dealership; the next header takes the next number.
+  ULogAlteracao::GravaLogAlteracao(cds, QStringLiteral("GER_CUSTO_RENTABILIDADE"), {}, QStringLiteral("A"), 4, 9);
+  EXPECT_EQ(Le(QStringLiteral("select EMPRESA || '/' || REVENDA from GER_LOG_CADASTROS where LOG_CADASTROS = 2"))
+                .toString(),
+            "4/9");
+}
+
+TEST_F(LogAlteracao, InclusaoGravaSoOPrimeiroCampoPreenchido) {
+  cds.Append();
+  Grava("GER_CUSTO_RENTABILIDADE", "I");  // every field empty: nothing
+  EXPECT_EQ(Cabecalhos(), 0);
+  cds.FieldByName(QStringLiteral("CODIGO")).SetAsString(QStringLiteral("B2"));
+  cds.FieldByName(QStringLiteral("DEPARTAMENTO")).SetAsInteger(3);
+  Grava("GER_CUSTO_RENTABILIDADE", "I");
+  EXPECT_EQ(ItensTexto(), "1:CODIGO=>B2@1-A1");
+
+  // A service reception logs its department only.
+  Grava("OFI_ATENDIMENTO", "I");
+  EXPECT_EQ(Le(QStringLiteral("select list(CAMPO || '=' || VALOR_ATUAL) from GER_LOG_CADASTROS_ITENS where "
+                              "LOG_CADASTROS = 2"))
+                .toString(),
+            "DEPARTAMENTO=3");
+  cds.FieldByName(QStringLiteral("DEPARTAMENTO")).Clear();
+  Grava("OFI_ATENDIMENTO", "I");
+  EXPECT_EQ(Cabecalhos(), 2);
+}
+
+TEST_F(LogAlteracao, TextosDeMaisDe400CaracteresNaoSaoGravados) {
+  struct Caso {
+    int de, para;
+    bool gravado;
+  } casos[] = {{400, 399, true}, {400, 401, false}, {401, 5, false}, {10, 400, true}};
+  int esperados = 0;
+  for (const Caso &c : casos) {
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QString(c.de, u'a'));
+    cds.Post();
+    cds.MergeChangeLog();
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QString(c.para, u'b'));
+    Grava("GER_CUSTO_RENTABILIDADE", "A");
+    cds.Cancel();
+    esperados += c.gravado;
+    EXPECT_EQ(Itens(), esperados) << c.de << " -> " << c.para;
+  }
+}
+
+TEST_F(LogAlteracao, ManipuladoresProntosLeemTabelaEChaveDosAgregados) {
+  cds.BeforePost = ULogAlteracao::GravaLogAlteracaoBeforePost;
+  cds.AfterDelete = ULogAlteracao::GravaLogAlteracaoAfterDelete;
+
+  // No aggregates: nothing is logged.
+  cds.Edit();
+  cds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(9);
+  cds.Post();
+  cds.MergeChangeLog();  // as the module's apply after post does
+  EXPECT_EQ(Cabecalhos(), 0);
+
+  cds.AggregateNames = {QStringLiteral("GER_CUSTO_RENTABILIDADE"), QStringLiteral("agrChave CHAVE:CODIGO; EMPRESA:x"),
+                        QStringLiteral("outro CHAVE:DEPARTAMENTO;;VALOR:")};
+  EXPECT_EQ(ULogAlteracao::ChaveAgregados(cds), "A1-1-10");
+  cds.Edit();
+  cds.FieldByName(QStringLiteral("CODIGO")).Clear();  // an empty first key value: no leading "-"
+  EXPECT_EQ(ULogAlteracao::ChaveAgregados(cds), "1-10");
+  cds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(10);
+  cds.Post();
+  EXPECT_EQ(ItensTexto(), "1:CODIGO=A1>@1-10 | 1:VALOR=9>10@1-10");
+  EXPECT_EQ(Le(QStringLiteral("select TIPO_ALTERACAO from GER_LOG_CADASTROS")).toString(), "A");
+
+  cds.Append();
+  cds.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(2);
+  cds.Post();
+  cds.MergeChangeLog();
+  EXPECT_EQ(Le(QStringLiteral("select TIPO_ALTERACAO from GER_LOG_CADASTROS where LOG_CADASTROS = 2")).toString(),
+            "I");
+
+  // A deletion logs the record the dataset is on after it, with empty new values.
+  cds.First();
+  cds.Delete();
+  EXPECT_EQ(Le(QStringLiteral("select TIPO_ALTERACAO from GER_LOG_CADASTROS where LOG_CADASTROS = 3")).toString(),
+            "E");
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_CADASTROS_ITENS where LOG_CADASTROS = 3 and "
+                              "VALOR_ATUAL is not null and VALOR_ATUAL <> ''"))
+                .toInt(),
+            0);
+
+  // A key field the dataset lacks stops the post.
+  cds.AggregateNames = {QStringLiteral("GER_CUSTO_RENTABILIDADE"), QStringLiteral("k CHAVE:NAO_EXISTE:")};
+  cds.First();
+  cds.Edit();
+  EXPECT_THROW(cds.Post(), data::DataError);
+}
+
+TEST_F(LogAlteracao, NumeradorAvancaEReservaNaTransacaoDoChamador) {
+  data::Connection &con = dm.SQLConnection;
+  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 1), 1);
+  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 5), 2);
+  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 1), 7);
+  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 2, "OFI_PECA_OS", "123", 1), 1);  // per dealership
+  con.StartTransaction();
+  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 1), 8);
+  con.Rollback();
+  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 1), 8);
+}
