@@ -33,8 +33,10 @@ TAplicacao::TAplicacao(QObject *AOwner) : QObject(AOwner), FPonteWeb(CriaCanalPo
   // default it starts from.
   FSenhadoBanco = Configuracao::ValorInstalacao(QStringLiteral("SENHA_BANCO_PADRAO"),
                                                 QStringLiteral("trovalumepi"));
+  TraduzTextosFiltro();
   FMarcaCherry = QStringLiteral("CHE,CH,CHER,CAOA").split(u',');
   FMarcaHyundai = QStringLiteral("HYU,HYUN,HYD,HMB").split(u',');
+  RelerParametros_GERProjeto();
 }
 
 TAplicacao::~TAplicacao() {

@@ -7,10 +7,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "common/zynutils/IntList.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/runtime/DateTime.h"
 
 namespace ZynUtils {
@@ -423,7 +426,58 @@ class TAplicacao : public QObject {
   // The resource name of the application icon last chosen by SetVeltraVW (empty: never changed).
   const QString &IconeAplicacao() const { return FIconeAplicacao; }
 
+  // --- feature switches of GER_PROJETOS and cached parameters (core/aplicacao/Projetos.cpp) ---
+  // Answers are cached per project, question, company, dealership and user for 900 s.
+  bool ProjetoAtivo_GerProjeto(const QString &AProjeto, const QString &AProcName, bool AConsideraTodasMarcas,
+                               bool ALiberado, const QString &ATipo, bool ForcaValidacao);
+  bool ProjetoAtivo_GerProjetos(const QString &AProjeto);
+  bool ProjetoAtivo_StatusGerProjetos(const QString &AProjeto);
+  void RelerParametros_GERProjeto();
+  bool ParOfi_UtilizaGarRecall();
+  bool UtilizaAgendaOnline();
+  bool UtilizaGarantiaRemessaPertencenteTerceiro();
+  bool UtilizaGrupoEconomico();
+  bool UtilizaLeadsNok();
+  bool UtilizaServiceBoxPSA();
+  bool UtilizaReagendamentoRenault();
+
+  // --- parameter checks and memory report (core/aplicacao/Parametros.cpp) ---
+  void VerificaDataEncerramento();
+  void VerificaPolitica();
+  void VerificaUsaPPSoJSON();
+  void VerificaParametrosVeiculos();
+  bool VerificaFordSEIS();
+  bool VerificaTrocaSenha();          // true when the password-change question was asked
+  QString VerificaDiretorioWeb();     // the sub-folder under DirArquivosWeb, created when missing
+  bool VeiculoValidaRevisaoSerieVW(const QString &pChassi);
+  bool PeriodoValidoRevisaoSerieVW(const QString &pChassi, int pPeriodo, TDateTime pdtSolicitacao);
+  QString RetornaMsgPeriodoInvalidoRevisaoSerieVW(const QString &pChassi, int pPeriodo);
+  int RetornaFaixaSolicitacaoRevisaoVW(int pContato, int pSolicitacao);
+  void AtualizaMemoriaUsada(bool compheap = false);
+
+  // --- company, dealership and user data (core/aplicacao/DadosRevenda.cpp) ---
+  bool BuscaDadosRevendaWeb(bool bLcExibeMsg, bool pQuorDMS, QString &pMensagem);
+  bool BuscaDadosRevenda(bool bLcExibeMsg);
+  bool BuscaRevendaPadraoUsuarioWeb(const QString &EmpresaAutomatico, const QString &RevendaAutomatico,
+                                    bool bLcExibeMsg, bool pQuorDMS, QString &pMensagem);
+  bool BuscaRevendaPadraoUsuario(const QString &EmpresaAutomatico, const QString &RevendaAutomatico,
+                                 bool bLcExibeMsg);
+  bool BuscaUsuarioAutenticacaoFederada(const QString &email);
+  void CarregaAutenticacaoFederada();
+  bool VersaoBDValida();
+  static QString BuscaCnpjBase(const QString &PCNPJ);
+  bool NaoUsaContabilidade();
+  void AtualizaAplicacaoServer() {}
+
+  // --- Portuguese texts of the component library (core/aplicacao/TextosComponentes.cpp) ---
+  void TraduzTextosFiltro();
+  void TraduzTextosDialogos();
+
  private:
+  void ReportaMensagem(bool bLcExibeMsg, bool pQuorDMS, QString &pMensagem, const QString &Texto,
+                       bool Aviso = false);
+  std::map<QString, bool> FNaoUsaContabilidade;  // by "company.dealership"
+
 #define QELVADI_TAPLICACAO_CAMPO(Tipo, Nome, Padrao) Tipo F##Nome = Padrao;
   QELVADI_TAPLICACAO_PROPRIEDADES(QELVADI_TAPLICACAO_CAMPO)
 #undef QELVADI_TAPLICACAO_CAMPO
@@ -447,6 +501,11 @@ inline TAplicacao *Aplicacao = nullptr;
 
 // True when the list holds the text, ignoring case (as the unit's lists compare).
 bool ListaContem(const QStringList &Lista, const QString &Texto);
+
+// The system's message box: Portuguese caption and button texts; the text is kept in the
+// context's MensagemWebService for a web caller. Returns the modal result.
+int MensagemDlg(const QString &Msg, dialogs::Kind DlgType, dialogs::Buttons Buttons,
+                std::optional<dialogs::Button> Padrao = std::nullopt);
 
 struct TUtils {
   static QString IfThenStr(bool Condicao, const QString &SeVerdade, const QString &SeFalso) {

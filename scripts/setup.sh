@@ -7,7 +7,7 @@ build=${1:-$here/build}
 
 packages=(
   g++ cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-charts-dev libqt6sql6-ibase libqt6sql6-odbc tdsodbc unixodbc-dev
+  qt6-base-dev qt6-charts-dev qt6-translations-l10n libqt6sql6-ibase libqt6sql6-odbc tdsodbc unixodbc-dev
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   nlohmann-json3-dev libxml2-dev libxmlsec1-dev libssl-dev libcurl4-openssl-dev
   zlib1g-dev libpcre2-dev libjpeg-dev libxlsxwriter-dev python3-openpyxl poppler-utils

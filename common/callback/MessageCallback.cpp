@@ -67,7 +67,8 @@ Json RespondeMensagemCallback(const Json &Arg) {
   return resposta(false);
 }
 
-int MensagemDialogo(const QString &Mensagem, dialogs::Kind Tipo, dialogs::Buttons Botoes) {
+int MensagemDialogo(const QString &Mensagem, dialogs::Kind Tipo, dialogs::Buttons Botoes,
+                    std::optional<dialogs::Button> Padrao) {
   using dialogs::Button;
   dialogs::Message m;
   m.kind = Tipo;
@@ -84,6 +85,7 @@ int MensagemDialogo(const QString &Mensagem, dialogs::Kind Tipo, dialogs::Button
                    {Button::Cancel, QStringLiteral("&Cancelar")}, {Button::Abort, QStringLiteral("&Abortar")},
                    {Button::Retry, QStringLiteral("&Repetir")},  {Button::Ignore, QStringLiteral("&Ignorar")},
                    {Button::All, QStringLiteral("&Todos")},      {Button::Help, QStringLiteral("A&juda")}};
+  m.defaultChoice = Padrao;
   return dialogs::current().message(m);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/remote/Callback.h"
 
 #include <functional>
+#include <optional>
 
 namespace ZynUtils {
 
@@ -34,6 +35,8 @@ extern TMessageCallback *CallbackMensagem;
 Json RespondeMensagemCallback(const Json &Arg);
 
 // A modal message box with the system's Portuguese caption and button texts; the modal result.
-int MensagemDialogo(const QString &Mensagem, dialogs::Kind Tipo, dialogs::Buttons Botoes);
+// Padrao: the button Enter presses, when not the platform's usual one.
+int MensagemDialogo(const QString &Mensagem, dialogs::Kind Tipo, dialogs::Buttons Botoes,
+                    std::optional<dialogs::Button> Padrao = std::nullopt);
 
 }  // namespace ZynUtils

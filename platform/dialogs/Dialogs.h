@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <optional>
 
 namespace dialogs {
 
@@ -58,6 +59,7 @@ struct Message {
   Buttons buttons = Button::Ok;
   QString caption;                       // empty: the kind's own caption
   std::map<Button, QString> buttonTexts;  // replaces the platform's text of these buttons
+  std::optional<Button> defaultChoice;    // the one Enter presses; empty: defaultButton(buttons)
 };
 
 class Dialogs {

@@ -56,7 +56,8 @@ int QtDialogs::message(const Message &m) {
     made.emplace_back(pb, b);
   }
   for (auto &[pb, b] : made) {
-    if (b == defaultButton(set)) box.setDefaultButton(pb);
+    if (b == (m.defaultChoice && set.has(*m.defaultChoice) ? *m.defaultChoice : defaultButton(set)))
+      box.setDefaultButton(pb);
     if (b == cancelButton(set)) box.setEscapeButton(pb);
   }
   box.exec();

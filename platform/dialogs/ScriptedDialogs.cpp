@@ -31,7 +31,8 @@ ScriptedDialogs::Answer ScriptedDialogs::take(bool input) {
 
 int ScriptedDialogs::message(const Message &m) {
   shown_.append({m.kind, m.text, m.caption, m.buttons, false, {}});
-  if (queue_.empty()) return resultOf(defaultButton(m.buttons));
+  if (queue_.empty())
+    return resultOf(m.defaultChoice && m.buttons.has(*m.defaultChoice) ? *m.defaultChoice : defaultButton(m.buttons));
   return take(false).result;
 }
 

@@ -1,0 +1,34 @@
+#include "core/aplicacao/Consulta.h"
+
+#include "platform/runtime/Exceptions.h"
+
+namespace UAplicacao {
+
+TdmConexao &ConexaoAtual() {
+  if (!udmConexao::dmConexao) throw runtime::Exception(QStringLiteral("Conexão com o banco de dados não atribuída"));
+  return *udmConexao::dmConexao;
+}
+
+TConsultaAux::TConsultaAux(const QString &Sql) : cds_(ConexaoAtual().cdsAux) {
+  cds_.Close();
+  cds_.SetCommandText(Sql);
+  cds_.Open();
+  cds_.First();
+}
+
+TConsultaAux::~TConsultaAux() {
+  try {
+    cds_.Close();
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<data::ClientDataSet> RetornaConsulta(const QString &Sql) {
+  TdmConexao &dm = ConexaoAtual();
+  std::unique_ptr<data::ClientDataSet> cds;
+  if (!dm.RetornaDataset(cds, Sql) || !cds) throw runtime::Exception(dm.GetMensagemErro());
+  cds->First();
+  return cds;
+}
+
+}  // namespace UAplicacao
