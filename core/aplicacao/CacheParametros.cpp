@@ -1,5 +1,7 @@
 #include "core/aplicacao/CacheParametros.h"
 
+#include <chrono>
+
 namespace UAplicacao {
 namespace {
 
@@ -10,8 +12,18 @@ std::map<QString, TGrupo> &Cache() {
   return cache;
 }
 
+// The wall clock read once, then advanced by the steady clock: the switches are asked inside
+// loops, and reading the local time costs far more than the lookup it guards. A change of the
+// system's clock does not age or renew the answers either.
+TDateTime AgoraPadrao() {
+  static const TDateTime inicio = runtime::Now();
+  static const auto base = std::chrono::steady_clock::now();
+  const auto decorrido = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - base);
+  return inicio + double(decorrido.count()) / 86400000.0;
+}
+
 CacheParametros::TRelogio &Relogio() {
-  static CacheParametros::TRelogio relogio = [] { return runtime::Now(); };
+  static CacheParametros::TRelogio relogio = AgoraPadrao;
   return relogio;
 }
 
@@ -31,7 +43,7 @@ namespace CacheParametros {
 
 TRelogio SetRelogio(TRelogio Novo) {
   TRelogio anterior = std::move(Relogio());
-  Relogio() = Novo ? std::move(Novo) : TRelogio([] { return runtime::Now(); });
+  Relogio() = Novo ? std::move(Novo) : TRelogio(AgoraPadrao);
   return anterior;
 }
 

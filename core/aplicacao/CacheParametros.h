@@ -43,7 +43,8 @@ namespace CacheParametros {
 
 inline constexpr int kValidadeSegundos = 900;  // an answer is read again after this long
 
-// The clock of the cache (default: runtime::Now). Tests put their own and restore it.
+// The clock of the cache (default: the local time, advanced by the steady clock). Tests put
+// their own and restore it.
 using TRelogio = std::function<TDateTime()>;
 TRelogio SetRelogio(TRelogio Relogio);  // returns the previous clock
 TDateTime Agora();

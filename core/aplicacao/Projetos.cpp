@@ -7,6 +7,7 @@
 #include "core/Aplicacao.h"
 #include "core/aplicacao/CacheParametros.h"
 #include "core/aplicacao/Lista.h"
+#include "core/aplicacao/Projetos.h"
 #include "core/aplicacao/Consulta.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
@@ -19,12 +20,22 @@ namespace {
 // company or dealership, or with other options, is another question.
 QString ChaveProjeto(const TAplicacao &apl, const QString &AProcName, bool AConsideraTodasMarcas, bool ALiberado,
                      const QString &ATipo, bool ForcaValidacao) {
-  QString opcoes;
-  opcoes += ForcaValidacao ? u'F' : u'-';
-  opcoes += AConsideraTodasMarcas ? u'M' : u'-';
-  opcoes += ALiberado ? u'L' : u'-';
-  return QStringLiteral("%1|%2.%3|%4|").arg(AProcName).arg(apl.Empresa()).arg(apl.Revenda()).arg(apl.Usuario()) +
-         opcoes + u'|' + ATipo;
+  QString chave;
+  chave.reserve(AProcName.size() + ATipo.size() + 32);
+  chave += AProcName;
+  chave += u'|';
+  chave += QString::number(apl.Empresa());
+  chave += u'.';
+  chave += QString::number(apl.Revenda());
+  chave += u'|';
+  chave += QString::number(apl.Usuario());
+  chave += u'|';
+  chave += ForcaValidacao ? u'F' : u'-';
+  chave += AConsideraTodasMarcas ? u'M' : u'-';
+  chave += ALiberado ? u'L' : u'-';
+  chave += u'|';
+  chave += ATipo;
+  return chave;
 }
 
 bool ParametroEmpresaRevenda(TAplicacao &apl, const QString &Nome, const QString &Sql) {
@@ -51,6 +62,27 @@ bool FalsoNaFalha(F &&Pergunta) {
 
 }  // namespace
 
+QString SQLProjeto(const QString &BancoDados, const QString &AProjeto, const QString &Marca,
+                   bool AConsideraTodasMarcas, bool ALiberado, const QString &ATipo, bool ForcaValidacao) {
+  QString sql = QStringLiteral("SELECT USUARIO, EMPRESA_REVENDA, TIPO_MARCA, MARCA, SITUACAO, DESCRICAO FROM "
+                               "GER_PROJETOS WHERE      PROJETO = ") +
+                runtime::QuotedStr(AProjeto) + QStringLiteral(" AND ATIVO   = 'S' ");
+  if (ForcaValidacao) return sql;
+  sql += QStringLiteral(" AND TIPO = ") + runtime::QuotedStr(ATipo) + QStringLiteral(" ");
+  if (!AConsideraTodasMarcas) {
+    const QString procurada = runtime::QuotedStr(QStringLiteral(",") + Marca + QStringLiteral(","));
+    if (BancoDados == u"ORACLE")
+      sql += QStringLiteral(" AND (INSTR(',' || MARCA || ',', ") + procurada + QStringLiteral(") > 0)");
+    else if (BancoDados == u"INTERBASE")
+      // Firebird has neither CHARINDEX nor "+" on strings; a null MARCA gives ",," as on Oracle.
+      sql += QStringLiteral(" AND (POSITION(") + procurada +
+             QStringLiteral(" IN ',' || coalesce(MARCA, '') || ',') > 0)");
+    else
+      sql += QStringLiteral(" AND (CHARINDEX(") + procurada + QStringLiteral(", ',' + MARCA + ',') > 0)");
+  }
+  return sql + (ALiberado ? QStringLiteral(" AND SITUACAO IN('L')") : QStringLiteral(" AND SITUACAO IN('H','L')"));
+}
+
 void TAplicacao::RelerParametros_GERProjeto() { CacheParametros::Limpa(); }
 
 bool TAplicacao::ProjetoAtivo_GerProjeto(const QString &AProjeto, const QString &AProcName, bool AConsideraTodasMarcas,
@@ -61,24 +93,8 @@ bool TAplicacao::ProjetoAtivo_GerProjeto(const QString &AProjeto, const QString 
   if (CacheParametros::Atual(store, novo)) return store.GetDataAsBoolean();
 
   const QString marca = runtime::Trim(FMarca);
-  QString sql = QStringLiteral("SELECT USUARIO, EMPRESA_REVENDA, TIPO_MARCA, MARCA, SITUACAO, DESCRICAO FROM "
-                               "GER_PROJETOS WHERE      PROJETO = ") +
-                runtime::QuotedStr(AProjeto) + QStringLiteral(" AND ATIVO   = 'S' ");
-  if (!ForcaValidacao) {
-    sql += QStringLiteral(" AND TIPO = ") + runtime::QuotedStr(ATipo) + QStringLiteral(" ");
-    if (!AConsideraTodasMarcas) {
-      const QString procurada = runtime::QuotedStr(QStringLiteral(",") + marca + QStringLiteral(","));
-      if (FBancoDados == u"ORACLE")
-        sql += QStringLiteral(" AND (INSTR(',' || MARCA || ',', ") + procurada + QStringLiteral(") > 0)");
-      else if (FBancoDados == u"INTERBASE")
-        // Firebird has neither CHARINDEX nor "+" on strings; a null MARCA gives ",," as on Oracle.
-        sql += QStringLiteral(" AND (POSITION(") + procurada +
-               QStringLiteral(" IN ',' || coalesce(MARCA, '') || ',') > 0)");
-      else
-        sql += QStringLiteral(" AND (CHARINDEX(") + procurada + QStringLiteral(", ',' + MARCA + ',') > 0)");
-    }
-    sql += ALiberado ? QStringLiteral(" AND SITUACAO IN('L')") : QStringLiteral(" AND SITUACAO IN('H','L')");
-  }
+  const QString sql =
+      SQLProjeto(FBancoDados, AProjeto, marca, AConsideraTodasMarcas, ALiberado, ATipo, ForcaValidacao);
 
   auto cds = RetornaConsulta(sql);
   bool ativo = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/aplicacao/CacheParametros.h"
+#include "core/aplicacao/Projetos.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
 
@@ -174,6 +175,28 @@ TEST_F(Projetos, Falhas) {
   udmConexao::dmConexao = &dm;
   EXPECT_TRUE(apl.UtilizaLeadsNok());
   EXPECT_TRUE(apl.UtilizaGrupoEconomico());
+}
+
+// The kinds this machine cannot run, as the text they would be sent; the brand goes in as one
+// quoted literal.
+TEST(SQLProjeto, CondicaoDeMarcaPorBanco) {
+  using UAplicacao::SQLProjeto;
+  const QString base = QStringLiteral("SELECT USUARIO, EMPRESA_REVENDA, TIPO_MARCA, MARCA, SITUACAO, DESCRICAO FROM "
+                                      "GER_PROJETOS WHERE      PROJETO = 'P1' AND ATIVO   = 'S' ");
+  EXPECT_EQ(SQLProjeto(QStringLiteral("ORACLE"), QStringLiteral("P1"), QStringLiteral("VW"), false, false,
+                       QStringLiteral("P"), false),
+            base + " AND TIPO = 'P'  AND (INSTR(',' || MARCA || ',', ',VW,') > 0) AND SITUACAO IN('H','L')");
+  EXPECT_EQ(SQLProjeto(QStringLiteral("SQLSERVER"), QStringLiteral("P1"), QStringLiteral("VW"), false, true,
+                       QStringLiteral("P"), false),
+            base + " AND TIPO = 'P'  AND (CHARINDEX(',VW,', ',' + MARCA + ',') > 0) AND SITUACAO IN('L')");
+  EXPECT_EQ(SQLProjeto(QStringLiteral("ORACLE"), QStringLiteral("P1"), QStringLiteral("VW"), true, false,
+                       QStringLiteral("P"), false),
+            base + " AND TIPO = 'P'  AND SITUACAO IN('H','L')");
+  EXPECT_EQ(SQLProjeto(QStringLiteral("ORACLE"), QStringLiteral("P1"), QStringLiteral("VW"), false, false, {}, true),
+            base);
+  EXPECT_TRUE(SQLProjeto(QStringLiteral("SQLSERVER"), QStringLiteral("P1"), QStringLiteral("O'B"), false, false,
+                         QStringLiteral("P"), false)
+                  .contains(QStringLiteral("CHARINDEX(',O''B,'")));
 }
 
 }  // namespace
