@@ -1,10 +1,25 @@
 #include "modules/general/ServicosGerais.h"
 
+#include "core/conexao/SQLConnection.h"
+#include "core/gatilhos/LogSistema.h"
+#include "core/logs/LogAlteracao.h"
 #include "platform/data/ClientDataSet.h"
 
 namespace ServicosGerais {
 
 namespace {
+
+class TGeradorLogSistema final : public TGeradorGatilho {
+ public:
+  bool SetaConexao(TSQLConnection &pConexao) override { return log_.SetaConexao(&pConexao); }
+  QString CriaGatilho(const QString &pGatilho, const QString &pTabela, const QString &pTipo, const QString &pCampos,
+                      const QString &pBancoDados) override {
+    return log_.CriaGatilho(pGatilho, pTabela, pTipo, pCampos, pBancoDados);
+  }
+
+ private:
+  TLogSistema log_;
+};
 
 class TAssinadorIndisponivel final : public TAssinadorXml {
  public:
@@ -59,6 +74,12 @@ class TICarrosIndisponivel final : public TICarrosMetodosClass {
 
 }  // namespace
 
+std::unique_ptr<TGeradorGatilho> NovoGeradorGatilho() {
+  if (CriaLogSistema)
+    if (auto g = CriaLogSistema()) return g;
+  return std::make_unique<TGeradorLogSistema>();
+}
+
 TAssinadorXml &AssinadorXml() { return *Assinador(); }
 
 void InstalaAssinadorXml(std::unique_ptr<TAssinadorXml> Novo) {
@@ -69,6 +90,12 @@ std::unique_ptr<TICarrosMetodosClass> NovoICarrosMetodos(bool UtilizaiCarros) {
   if (CriaICarrosMetodos)
     if (auto m = CriaICarrosMetodos(UtilizaiCarros)) return m;
   return std::make_unique<TICarrosIndisponivel>();
+}
+
+void RegistraAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, const QString &sPfChave,
+                       const QString &sPfTipo, int pEmpresa, int pRevenda) {
+  if (GravaLogAlteracao) GravaLogAlteracao(DataSet, sPfTabela, sPfChave, sPfTipo, pEmpresa, pRevenda);
+  else ULogAlteracao::GravaLogAlteracao(DataSet, sPfTabela, sPfChave, sPfTipo, pEmpresa, pRevenda);
 }
 
 QString ChaveLog(data::ClientDataSet &DataSet, const QStringList &Chave, bool Antigos) {
@@ -85,8 +112,8 @@ void LogAntesDeGravar(data::ClientDataSet &DataSet, const QString &Tabela, const
   QString tipo;
   if (DataSet.State() == data::DataSetState::Edit) tipo = QStringLiteral("A");
   else if (DataSet.State() == data::DataSetState::Insert) tipo = QStringLiteral("I");
-  if (tipo.isEmpty() || !GravaLogAlteracao) return;
-  GravaLogAlteracao(DataSet, Tabela, ChaveLog(DataSet, Chave), tipo, -1, -1);
+  if (tipo.isEmpty()) return;
+  RegistraAlteracao(DataSet, Tabela, ChaveLog(DataSet, Chave), tipo, -1, -1);
 }
 
 void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::ClientDataSet> &Copia) {
@@ -102,8 +129,7 @@ void AplicaExclusaoComLog(data::ClientDataSet &DataSet, data::ClientDataSet *Cop
     DataSet.CancelUpdates();
     return;
   }
-  if (Copia && GravaLogAlteracao)
-    GravaLogAlteracao(*Copia, Tabela, ChaveLog(*Copia, Chave, true), QStringLiteral("E"), -1, -1);
+  if (Copia) RegistraAlteracao(*Copia, Tabela, ChaveLog(*Copia, Chave, true), QStringLiteral("E"), -1, -1);
 }
 
 }  // namespace ServicosGerais

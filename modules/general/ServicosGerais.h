@@ -1,16 +1,16 @@
 #pragma once
-// What the parts lookup and the users-and-groups modules call on other parts of the system that
-// plug in later: the audit-trigger generator, the XML signer, the marketplace methods, the
-// personal-data log of the general module, the record-change log and the web-hosted modal
-// exchange. Each has a default that answers plainly that the service is not there; whoever
-// implements one installs it at start-up and keeps it alive while the modules run.
+// What the parts lookup and the users-and-groups modules call on other parts of the system, as
+// points a test or a later subsystem can replace: the audit-trigger generator (by default the
+// system's TLogSistema), the XML signer and the marketplace methods (until the fiscal documents
+// and the marketplace install theirs, defaults that answer plainly that the service is not
+// there), the personal-data log of the general module and the record-change log (by default the
+// system's ULogAlteracao). Whoever installs one keeps it alive while the modules run.
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-class QObject;
 class TSQLConnection;
 namespace data {
 class ClientDataSet;
@@ -18,19 +18,21 @@ class ClientDataSet;
 
 namespace ServicosGerais {
 
-// The audit-trigger generator (TLogSistema): triggers that write GER_LOG_SISTEMA rows.
+// The audit-trigger generator: triggers that write GER_LOG_SISTEMA rows.
 class TGeradorGatilho {
  public:
   virtual ~TGeradorGatilho() = default;
   // False when the generator cannot use the connection.
   virtual bool SetaConexao(TSQLConnection &pConexao) = 0;
   // Creates trigger pGatilho on pTabela for the change kind pTipo ("A", "E" or "I") and the
-  // fields pCampos, in the dialect of pBancoDados; the outcome text.
+  // fields pCampos, in the dialect of pBancoDados; "" on success, else the refusal or the
+  // database's message. Raises when the database catalogue cannot be read.
   virtual QString CriaGatilho(const QString &pGatilho, const QString &pTabela, const QString &pTipo,
                               const QString &pCampos, const QString &pBancoDados) = 0;
 };
-// Makes a generator for one call; none installed: no trigger can be created.
+// Makes a generator for one call; none installed (or it makes none): the system's TLogSistema.
 inline std::function<std::unique_ptr<TGeradorGatilho>()> CriaLogSistema;
+std::unique_ptr<TGeradorGatilho> NovoGeradorGatilho();  // the installed or the default
 
 // Signs an XML document at an element with a certificate (from the file when a path is given,
 // else from the store by serial). False with the reason in FMsg when it cannot.
@@ -104,7 +106,11 @@ inline TLogLgpd *LogLgpd = nullptr;
 using TGravaLogAlteracao = std::function<void(data::ClientDataSet &DataSet, const QString &sPfTabela,
                                               const QString &sPfChave, const QString &sPfTipo, int pEmpresa,
                                               int pRevenda)>;
-inline TGravaLogAlteracao GravaLogAlteracao;  // none installed: nothing is logged
+// The general functions module installs its own while it lives; none installed: the system's
+// change log (ULogAlteracao::GravaLogAlteracao), written on the shared connection.
+inline TGravaLogAlteracao GravaLogAlteracao;
+void RegistraAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, const QString &sPfChave,
+                       const QString &sPfTipo, int pEmpresa, int pRevenda);  // through the installed or the default
 
 // What the registration datasets do around the change log. The key text is the values of the
 // key fields the dataset has, joined by "-" (Antigos: as they were before the pending changes).
@@ -117,9 +123,5 @@ void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::Cli
 // "E" is logged with the copy.
 void AplicaExclusaoComLog(data::ClientDataSet &DataSet, data::ClientDataSet *Copia, const QString &Tabela,
                           const QStringList &Chave);
-
-// The web-hosted modal exchange of the application context for a data module; none installed
-// (the desktop tool): 0.
-inline std::function<int(QObject &Modulo)> ShowModalWeb;
 
 }  // namespace ServicosGerais

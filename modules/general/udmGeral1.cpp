@@ -7,6 +7,7 @@
 #include "core/conexao/SQLConnection.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/conexao/udmConexao.h"
+#include "core/ponte/PonteWeb.h"
 #include "modules/general/ServicosGerais.h"
 #include "platform/text/AnsiText.h"
 
@@ -54,12 +55,13 @@ TdmGeral1Server::TdmGeral1Server(QObject *Owner)
   struct Def {
     const char *nome, *comando;
     bool aceita;
+    bool porChave = false;  // the caller's key fields find the row to update
   };
   static const Def defs[] = {
       {"GrupoMenu", "select * from GER_GRUPO_MENU where EMPRESA = :Empresa and REVENDA = :Revenda and GRUPO = :Grupo order by EMPRESA, REVENDA, MENU", false},
       {"Grupo", "select * from GER_GRUPO where GRUPO > -1 order by DES_GRUPO", false},
       {"Usuario", "select * from GER_USUARIO where USUARIO >= 0 order by LOGIN", false},
-      {"Aux", "", true},
+      {"Aux", "", true, true},
       {"UsuarioRevenda", "select * from GER_USUARIO_REVENDA where USUARIO = :USUARIO order by EMPRESA, REVENDA", false},
       {"UsuarioMenu", "select * from GER_USUARIO_MENU where USUARIO = :Usuario order by EMPRESA, REVENDA, MENU", false},
       {"UsuarioMenu1", "select * from GER_USUARIO_MENU where USUARIO = :Usuario order by EMPRESA, REVENDA, MENU", false},
@@ -71,7 +73,7 @@ TdmGeral1Server::TdmGeral1Server(QObject *Owner)
       {"1CreditoICMS", "", true},
       {"6CreditoICMS", "", true},
       {"1NotasICMS", "", true},
-      {"AuxMenu", "", true},
+      {"AuxMenu", "", true, true},
       {"AnaliseVeiculos", "", true},
       {"FuncaoUsuario", "select USUARIO, FUNCAO from GER_FUNCAO_USUARIO where USUARIO = :Usuario  order by FUNCAO", false},
       {"Funcao", "select FUNCAO, DES_FUNCAO, MODULOS from GER_FUNCAO where ATIVO = 'S' ORDER BY FUNCAO", false},
@@ -83,7 +85,8 @@ TdmGeral1Server::TdmGeral1Server(QObject *Owner)
   for (const Def &d : defs) {
     const QString sufixo = QString::fromLatin1(d.nome);
     TSQLDataSet &s = CriaSQLDataSet(QStringLiteral("sds") + sufixo, QString::fromLatin1(d.comando));
-    CriaProvider(QStringLiteral("dsp") + sufixo, s, d.aceita);
+    data::Provider &p = CriaProvider(QStringLiteral("dsp") + sufixo, s, d.aceita);
+    if (d.porChave) p.Mode = data::UpdateMode::WhereKeyOnly;
   }
 }
 
@@ -91,7 +94,7 @@ TdmGeral1Server::~TdmGeral1Server() { LiberaConsultaSobDemanda(); }
 
 void TdmGeral1Server::FechaSds(const QString &pNomeSds) { SQLDataSet(pNomeSds).Close(); }
 
-int TdmGeral1Server::ShowModalQuor() { return ServicosGerais::ShowModalWeb ? ServicosGerais::ShowModalWeb(*this) : 0; }
+int TdmGeral1Server::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
 
 TSQLConnection &TdmGeral1Server::ConexaoAtual() const {
   if (!Conexao()) throw data::DataError(QStringLiteral("Módulo servidor de usuários sem conexão"));
@@ -101,9 +104,9 @@ TSQLConnection &TdmGeral1Server::ConexaoAtual() const {
 QString TdmGeral1Server::CriaGatilho(const QString &pGatilho, const QString &pTabela, const QString &pTipo,
                                      const QString &pCampos, const QString &) {
   const QString erro = QStringLiteral("Erro ao criar a Trigger");
-  if (!ServicosGerais::CriaLogSistema || !Conexao()) return erro;
-  std::unique_ptr<ServicosGerais::TGeradorGatilho> gerador = ServicosGerais::CriaLogSistema();
-  if (!gerador || !gerador->SetaConexao(*Conexao())) return erro;
+  if (!Conexao()) return erro;
+  std::unique_ptr<ServicosGerais::TGeradorGatilho> gerador = ServicosGerais::NovoGeradorGatilho();
+  if (!gerador->SetaConexao(*Conexao())) return erro;
   return gerador->CriaGatilho(pGatilho, pTabela, pTipo, pCampos, BancoDados());
 }
 

@@ -26,8 +26,10 @@ class TdmGeral1Server : public TModuloServidor {
   // item in double quotes loses them). All or nothing: an item that is not an integer, or any
   // database error, leaves the user's functions as they were. Empty on success, else the message.
   QString GravaFuncaoUsuario(const QString &pLista, int pUsuario);
-  // The audit trigger through the installed generator, for the context's database kind
-  // (pBancoDados is not used); "Erro ao criar a Trigger" when the generator cannot work.
+  // The audit trigger (TLogSistema, or the generator a test installed) on the shared connection,
+  // for the context's database kind (pBancoDados is not used): "" when it was created, else the
+  // generator's refusal or the database's message; "Erro ao criar a Trigger" when the generator
+  // cannot use the connection. A catalogue that cannot be read raises.
   QString CriaGatilho(const QString &pGatilho, const QString &pTabela, const QString &pTipo, const QString &pCampos,
                       const QString &pBancoDados);
   // pXML signed at pTag with the certificate of the current dealership, in Windows-1252; empty
@@ -64,7 +66,7 @@ class TdmGeral1Server : public TModuloServidor {
 
   void FechaSds(const QString &pNomeSds);  // the dataset must exist
   void CriadmServer() {}
-  int ShowModalQuor();
+  int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
 
  private:
   TSQLConnection &ConexaoAtual() const;  // raises when the module has no connection

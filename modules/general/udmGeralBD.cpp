@@ -3,8 +3,10 @@
 #include "core/Aplicacao.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/conexao/udmConexao.h"
+#include "core/ponte/PonteWeb.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralCampos.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/FloatFormat.h"
 
@@ -17,36 +19,6 @@ const QString kPct = QStringLiteral("###,##0.00");
 TdmConexao &Conexao() {
   if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
   return *udmConexao::dmConexao;
-}
-
-// A persistent data field like d (decimal fields keep their scale).
-void AdicionaCampo(data::ClientDataSet &ds, const data::FieldDef &d) {
-  ds.AddField(d.name, d.type, d.type == data::FieldType::BCD ? d.scale : d.size);
-}
-
-// Replaces the dataset's fields by persistent ones shaped like the result of Comando (empty: the
-// statement the dataset opens with now), so later statements bind to them by name.
-void CamposDoComando(data::ClientDataSet &ds, const QString &Comando) {
-  ds.Close();
-  ds.ClearFields();
-  if (!Comando.isEmpty()) ds.SetCommandText(Comando);
-  ds.Open();
-  std::vector<data::FieldDef> defs;
-  for (int i = 0; i < ds.FieldCount(); ++i) {
-    const data::Field &f = ds.Fields(i);
-    defs.push_back({f.FieldName(), f.DataType(), f.Size(), false, f.Precision(), f.Scale()});
-  }
-  ds.Close();
-  ds.ClearFields();
-  for (const data::FieldDef &d : defs) AdicionaCampo(ds, d);
-}
-
-data::Field &CampoFloatCalculado(data::ClientDataSet &ds, const QString &Nome, const QString &Mascara,
-                                 const QString &Rotulo) {
-  data::Field &f = ds.AddCalculatedField(Nome, data::FieldType::Float);
-  f.DisplayFormat = Mascara;
-  f.DisplayLabel = Rotulo;
-  return f;
 }
 
 int Inteiro(const data::ClientDataSet &ds, const QString &Campo) { return ds.FieldByName(Campo).Value().toInt(); }
@@ -179,7 +151,7 @@ TdmGeralBDServer::TdmGeralBDServer(QObject *Owner)
   sdsCustoRentabilidadeLote.AfterOpen = MarcaChave(planejamento + QStringList{QStringLiteral("LOTE_ECONOMICO")});
 }
 
-int TdmGeralBDServer::ShowModalQuor() { return ServicosGerais::ShowModalWeb ? ServicosGerais::ShowModalWeb(*this) : 0; }
+int TdmGeralBDServer::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
 
 void TdmGeralBDServer::SetaConexao(TSQLConnection &Conexao) { TModuloServidor::SetaConexao(Conexao); }
 
@@ -207,37 +179,17 @@ TdmGeralBD::TdmGeralBD(QObject *Owner)
   udmGeralBD::dmGeralBD = this;
   for (data::ClientDataSet *d : {&cdsRevenda, &cdsDetPeca, &cdsAlternativa, &cdsSelPeca, &cdsKitCon,
                                  &cdsMensagemRec, &cdsMensagemEnv, &cdsObjetivoDepartamento, &cdscustoRentabilidade,
-                                 &cdsCustoRentabilidadeLote})
+                                 &cdsCustoRentabilidadeLote, static_cast<data::ClientDataSet *>(&sdsMensagemRec2),
+                                 static_cast<data::ClientDataSet *>(&sdsSelPeca2),
+                                 static_cast<data::ClientDataSet *>(&sdsItensPromo),
+                                 static_cast<data::ClientDataSet *>(&sdsAux)})
     d->BeforeOpen = [this](data::ClientDataSet &ds) { cdsPadraoBeforeOpen(ds); };
 
-  cdsRevenda.AfterOpen = [this](data::ClientDataSet &ds) {
-    if (data::Field *f = ds.FindField(QStringLiteral("DISPONIVEL")))
-      f->OnGetText = [this](const data::Field &c, bool) { return cdsRevendaDISPONIVELGetText(c); };
-  };
-  cdsAlternativa.AfterOpen = [this](data::ClientDataSet &ds) {
-    if (data::Field *f = ds.FindField(QStringLiteral("DISPONIVEL")))
-      f->OnGetText = [this](const data::Field &c, bool) { return cdsAlternativaDISPONIVELGetText(c); };
-  };
-  cdsKitCon.AfterOpen = [this](data::ClientDataSet &ds) {
-    if (data::Field *f = ds.FindField(QStringLiteral("DISPONIVEL")))
-      f->OnGetText = [this](const data::Field &c, bool) { return cdsKitConDISPONIVELGetText(c); };
-  };
-  cdsDetPeca.AfterOpen = [](data::ClientDataSet &ds) {
-    for (const char *c : {"QTD_PERTENCE_TERCEIROS", "QTD_ENTREGA_FUTURA", "QTD_VENDA_FUTURA"})
-      Formata(ds, QString::fromLatin1(c), {}, 0, kValor);
-  };
-  cdsSelPeca.AfterOpen = [](data::ClientDataSet &ds) {
-    Formata(ds, QStringLiteral("ITEM_ESTOQUE_PUB"), QStringLiteral("Item Estoque"), 22, {});
-    Formata(ds, QStringLiteral("DES_ITEM_ESTOQUE"), QStringLiteral("Descrição"), 40, {});
-    Formata(ds, QStringLiteral("UNIDADE_MEDIDA"), QStringLiteral("UM"), 3, {});
-    Formata(ds, QStringLiteral("PRECO"), QStringLiteral("Preço"), 15, kValor);
-    Formata(ds, QStringLiteral("PRECO_REAL"), QStringLiteral("Preço"), 15, kValor);
-    Formata(ds, QStringLiteral("ITEM_ESTOQUE_SUBSTITUTO"), QStringLiteral("Substituto"), 10, {});
-    Formata(ds, QStringLiteral("ITEM_PUB_REFERENCIADO"), QStringLiteral("Item Alternativo"), 22, {});
-    for (const char *c : {"DISPONIVEL", "PRECO_GARANTIA", "PRECO_A_VISTA"}) Formata(ds, QString::fromLatin1(c), {}, 0, kValor);
-    for (const char *c : {"PCT_DESCONTO", "PCT_DESCONTO_VENDA", "PRECO_ALTERNATIVO", "MVA", "PRECO_ACRESCIMO_PARTILHA"})
-      Formata(ds, QString::fromLatin1(c), {}, 0, kPct);
-  };
+  cdsRevenda.AfterOpen = [this](data::ClientDataSet &ds) { cdsRevendaAfterOpen(ds); };
+  cdsAlternativa.AfterOpen = [this](data::ClientDataSet &ds) { cdsAlternativaAfterOpen(ds); };
+  cdsKitCon.AfterOpen = [this](data::ClientDataSet &ds) { cdsKitConAfterOpen(ds); };
+  cdsDetPeca.AfterOpen = cdsDetPecaAfterOpen;
+  cdsSelPeca.AfterOpen = cdsSelPecaAfterOpen;
   const QStringList mensagem{QStringLiteral("DTA_MENSAGEM"), QStringLiteral("USUARIO_ORIGEM"),
                              QStringLiteral("USUARIO_DESTINO")};
   const QStringList planejamento{QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("DEPARTAMENTO"),
@@ -299,7 +251,7 @@ void TdmGeralBD::InstalaRegistro(data::ClientDataSet &DataSet, const QString &Ta
   }
 }
 
-int TdmGeralBD::ShowModalQuor() { return Servidor().ShowModalQuor(); }
+int TdmGeralBD::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
 
 TdmGeralBD::~TdmGeralBD() {
   LiberaComponentes();
@@ -340,35 +292,50 @@ void TdmGeralBD::PreparaCampos() {
     ~Fim() { b = false; }
   } fim{preparando_};
 
-  CamposDoComando(cdsAlternativa,
-                  QStringLiteral("select PIA.EMPRESA, PIA.ITEM_ESTOQUE, PIA.ITEM_ESTOQUE_REFERENCIADO, "
-                                 "PIA.COD_REFERENCIA_MBB, PIE.ITEM_ESTOQUE_PUB, PIR.REVENDA, PIE.PRECO_PUBLICO_ATUAL "
-                                 "PRECO, PIE.PRECO_ALTERNATIVO from PEC_ITEM_ESTOQUE PIE join PEC_ITEM_ALTERNATIVO PIA on "
-                                 "PIA.EMPRESA = PIE.EMPRESA and PIA.ITEM_ESTOQUE_REFERENCIADO = PIE.ITEM_ESTOQUE left join "
-                                 "PEC_ITEM_REVENDA PIR on PIR.EMPRESA = PIA.EMPRESA and PIR.ITEM_ESTOQUE = "
-                                 "PIA.ITEM_ESTOQUE_REFERENCIADO where PIA.EMPRESA = 0 and PIA.ITEM_ESTOQUE = 0"));
-  CampoFloatCalculado(cdsAlternativa, QStringLiteral("DISPONIVEL"), QStringLiteral("###,###,##0.00"),
-                      QStringLiteral("Disponível"))
+  // The structures are read through the auxiliary provider, which takes any statement.
+  data::ClientDataSet estrutura(QStringLiteral("cdsPreparaCampos"));
+  estrutura.SetProvider(Servidor().FindProvider(QStringLiteral("dspAux")));
+  auto prepara = [&estrutura](data::ClientDataSet &ds, const QString &Comando) {
+    ds.Close();
+    ds.ClearFields();
+    udmGeral::PreparaCamposSds(estrutura, Comando, ds, Comando.isEmpty());
+  };
+
+  prepara(cdsAlternativa,
+          QStringLiteral("select PIA.EMPRESA, PIA.ITEM_ESTOQUE, PIA.ITEM_ESTOQUE_REFERENCIADO, PIA.COD_REFERENCIA_MBB, "
+                         "PIE.ITEM_ESTOQUE_PUB, PIR.REVENDA, PIE.PRECO_PUBLICO_ATUAL PRECO, PIE.PRECO_ALTERNATIVO from "
+                         "PEC_ITEM_ESTOQUE PIE join PEC_ITEM_ALTERNATIVO PIA on PIA.EMPRESA = PIE.EMPRESA and "
+                         "PIA.ITEM_ESTOQUE_REFERENCIADO = PIE.ITEM_ESTOQUE left join PEC_ITEM_REVENDA PIR on "
+                         "PIR.EMPRESA = PIA.EMPRESA and PIR.ITEM_ESTOQUE = PIA.ITEM_ESTOQUE_REFERENCIADO where "
+                         "PIA.EMPRESA = 0 and PIA.ITEM_ESTOQUE = 0"));
+  udmGeral::IncluiCampoFloatCalculado(cdsAlternativa, QStringLiteral("DISPONIVEL"), QStringLiteral("###,###,##0.00"),
+                                      QStringLiteral("Disponível"), 2)
       .OnGetText = [this](const data::Field &c, bool) { return cdsAlternativaDISPONIVELGetText(c); };
 
-  CamposDoComando(cdsSelPeca, udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.ITEM_ESTOQUE = -1")));
-  CampoFloatCalculado(cdsSelPeca, QStringLiteral("PRECO_REAL"), kValor, QStringLiteral("Preço Real"));
-  CampoFloatCalculado(cdsSelPeca, QStringLiteral("PRC_CUSTO"), kValor, QStringLiteral("Preço Custo")).OnGetText =
-      [](const data::Field &c, bool) { return cdsSelPecaPRC_CUSTOGetText(c); };
-  CampoFloatCalculado(cdsSelPeca, QStringLiteral("GIRO_IDEAL"), QStringLiteral("###,##0.00"), QStringLiteral("Giro"));
-  CampoFloatCalculado(cdsSelPeca, QStringLiteral("PRAZO_ENTREGA"), QStringLiteral("#####0"), QStringLiteral("Prazo"));
-  cdsSelPeca.AddCalculatedField(QStringLiteral("CL_ABC123"), data::FieldType::String, 2).DisplayLabel =
-      QStringLiteral("CL");
+  prepara(cdsSelPeca, udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.ITEM_ESTOQUE = -1")));
+  udmGeral::IncluiCampoFloatCalculado(cdsSelPeca, QStringLiteral("PRECO_REAL"), kValor, QStringLiteral("Preço Real"), 2);
+  udmGeral::IncluiCampoFloatCalculado(cdsSelPeca, QStringLiteral("PRC_CUSTO"), kValor, QStringLiteral("Preço Custo"), 2)
+      .OnGetText = [](const data::Field &c, bool) { return cdsSelPecaPRC_CUSTOGetText(c); };
+  udmGeral::IncluiCampoFloatCalculado(cdsSelPeca, QStringLiteral("GIRO_IDEAL"), QStringLiteral("###,##0.00"),
+                                      QStringLiteral("Giro"), 2);
+  udmGeral::IncluiCampoFloatCalculado(cdsSelPeca, QStringLiteral("PRAZO_ENTREGA"), QStringLiteral("#####0"),
+                                      QStringLiteral("Prazo"), 2);
+  udmGeral::IncluiCampoStringCalculado(cdsSelPeca, QStringLiteral("CL_ABC123"), QStringLiteral("CL"), 2);
   cdsSelPeca.FieldByName(QStringLiteral("DISPONIVEL")).OnGetText = [this](const data::Field &c, bool) {
     return cdsSelPecaDISPONIVELGetText(c);
   };
+
+  // The sent messages take the structure just read for the received ones.
+  prepara(cdsMensagemRec, QStringLiteral("select * from GER_MENSAGEM where DTA_MENSAGEM is null AND USUARIO_ORIGEM = "
+                                         "-1 AND USUARIO_DESTINO = -1"));
+  prepara(cdsMensagemEnv, {});
+  estrutura.Close();
   CamposMensagem();
   dtsspreparados = true;
 }
 
 void TdmGeralBD::CamposMensagem() {
-  // The messages open with the server's own statement, for the caller's first date and user;
-  // with neither given it finds nothing but shows the table's structure.
+  // The caller gives the first date and the user of the server's statement.
   for (data::ClientDataSet *d : {&cdsMensagemRec, &cdsMensagemEnv}) {
     for (const QString &nome : {QStringLiteral("DataIni"), QStringLiteral("Usuario")}) {
       data::Param &p = d->Params().Add(nome);
@@ -377,26 +344,52 @@ void TdmGeralBD::CamposMensagem() {
       p.Clear();
     }
   }
-  CamposDoComando(cdsMensagemRec, {});
-  // The sent messages have the structure just read for the received ones.
-  cdsMensagemEnv.Close();
-  cdsMensagemEnv.ClearFields();
-  for (int i = 0; i < cdsMensagemRec.FieldCount(); ++i) {
-    const data::Field &f = cdsMensagemRec.Fields(i);
-    AdicionaCampo(cdsMensagemEnv, {f.FieldName(), f.DataType(), f.Size(), false, f.Precision(), f.Scale()});
-  }
   // The senders' and addressees' logins come from the general module's user list, when it has one.
   data::ClientDataSet *usuarios =
       udmGeral::dmGeral ? udmGeral::dmGeral->FindClientDataSet(QStringLiteral("cdsUsuarioCon")) : nullptr;
   for (data::ClientDataSet *d : {&cdsMensagemRec, &cdsMensagemEnv}) {
-    d->AddCalculatedField(QStringLiteral("LIDA"), data::FieldType::String, 1).DisplayLabel = QStringLiteral("Lida");
+    udmGeral::IncluiCampoStringCalculado(*d, QStringLiteral("LIDA"), QStringLiteral("Lida"), 1);
     if (!usuarios) continue;
     const bool rec = d == &cdsMensagemRec;
-    d->AddLookupField(rec ? QStringLiteral("ENVIADOPOR") : QStringLiteral("ENVIADOPARA"), data::FieldType::String, 15,
-                      rec ? QStringLiteral("USUARIO_ORIGEM") : QStringLiteral("USUARIO_DESTINO"), usuarios,
-                      QStringLiteral("USUARIO"), QStringLiteral("LOGIN"))
-        .DisplayLabel = rec ? QStringLiteral("De") : QStringLiteral("Para");
+    udmGeral::IncluiCampoStringLookUp(*d, *usuarios, rec ? QStringLiteral("ENVIADOPOR") : QStringLiteral("ENVIADOPARA"),
+                                      rec ? QStringLiteral("De") : QStringLiteral("Para"),
+                                      rec ? QStringLiteral("USUARIO_ORIGEM") : QStringLiteral("USUARIO_DESTINO"),
+                                      QStringLiteral("USUARIO"), QStringLiteral("LOGIN"), 15);
   }
+}
+
+void TdmGeralBD::cdsRevendaAfterOpen(data::ClientDataSet &DataSet) {
+  if (data::Field *f = DataSet.FindField(QStringLiteral("DISPONIVEL")))
+    f->OnGetText = [this](const data::Field &c, bool) { return cdsRevendaDISPONIVELGetText(c); };
+}
+
+void TdmGeralBD::cdsAlternativaAfterOpen(data::ClientDataSet &DataSet) {
+  if (data::Field *f = DataSet.FindField(QStringLiteral("DISPONIVEL")))
+    f->OnGetText = [this](const data::Field &c, bool) { return cdsAlternativaDISPONIVELGetText(c); };
+}
+
+void TdmGeralBD::cdsKitConAfterOpen(data::ClientDataSet &DataSet) {
+  if (data::Field *f = DataSet.FindField(QStringLiteral("DISPONIVEL")))
+    f->OnGetText = [this](const data::Field &c, bool) { return cdsKitConDISPONIVELGetText(c); };
+}
+
+void TdmGeralBD::cdsDetPecaAfterOpen(data::ClientDataSet &DataSet) {
+  for (const char *c : {"QTD_PERTENCE_TERCEIROS", "QTD_ENTREGA_FUTURA", "QTD_VENDA_FUTURA"})
+    Formata(DataSet, QString::fromLatin1(c), {}, 0, kValor);
+}
+
+void TdmGeralBD::cdsSelPecaAfterOpen(data::ClientDataSet &DataSet) {
+  Formata(DataSet, QStringLiteral("ITEM_ESTOQUE_PUB"), QStringLiteral("Item Estoque"), 22, {});
+  Formata(DataSet, QStringLiteral("DES_ITEM_ESTOQUE"), QStringLiteral("Descrição"), 40, {});
+  Formata(DataSet, QStringLiteral("UNIDADE_MEDIDA"), QStringLiteral("UM"), 3, {});
+  Formata(DataSet, QStringLiteral("PRECO"), QStringLiteral("Preço"), 15, kValor);
+  Formata(DataSet, QStringLiteral("PRECO_REAL"), QStringLiteral("Preço"), 15, kValor);
+  Formata(DataSet, QStringLiteral("ITEM_ESTOQUE_SUBSTITUTO"), QStringLiteral("Substituto"), 10, {});
+  Formata(DataSet, QStringLiteral("ITEM_PUB_REFERENCIADO"), QStringLiteral("Item Alternativo"), 22, {});
+  for (const char *c : {"DISPONIVEL", "PRECO_GARANTIA", "PRECO_A_VISTA"})
+    Formata(DataSet, QString::fromLatin1(c), {}, 0, kValor);
+  for (const char *c : {"PCT_DESCONTO", "PCT_DESCONTO_VENDA", "PRECO_ALTERNATIVO", "MVA", "PRECO_ACRESCIMO_PARTILHA"})
+    Formata(DataSet, QString::fromLatin1(c), {}, 0, kPct);
 }
 
 QString TdmGeralBD::cdsRevendaDISPONIVELGetText(const data::Field &Sender) {

@@ -24,7 +24,7 @@ class TdmGeralBDServer : public TModuloServidor {
   void SetaConexao(TSQLConnection &Conexao) override;
   void FechaSds(const QString &pNomeSds);  // the dataset must exist
   void CriadmServer() {}
-  int ShowModalQuor();
+  int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
 };
 
 class TdmGeralBD : public TModuloCliente {
@@ -54,10 +54,18 @@ class TdmGeralBD : public TModuloCliente {
 
   void SetaConexao();
   TdmGeralBDServer &Servidor() const;
-  int ShowModalQuor();
+  int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
   // Creates the persistent and calculated fields of the lookup datasets; later calls do nothing.
   void PreparaCampos();
   void cdsPadraoBeforeOpen(data::ClientDataSet &DataSet);
+
+  // After open: the availability texts of the dealership, alternative and kit datasets; the
+  // display formats of the item detail and of the part selection.
+  void cdsRevendaAfterOpen(data::ClientDataSet &DataSet);
+  void cdsAlternativaAfterOpen(data::ClientDataSet &DataSet);
+  void cdsKitConAfterOpen(data::ClientDataSet &DataSet);
+  static void cdsDetPecaAfterOpen(data::ClientDataSet &DataSet);
+  static void cdsSelPecaAfterOpen(data::ClientDataSet &DataSet);
 
   // The displayed availability and cost texts.
   QString cdsRevendaDISPONIVELGetText(const data::Field &Sender);

@@ -6,6 +6,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "core/conexao/SQLConnection.h"
 #include "modules/general/ServicosGerais.h"
+#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral1.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/siblings/QDUtils01.h"
@@ -125,7 +126,7 @@ struct GeradorFalso : ServicosGerais::TGeradorGatilho {
   QString CriaGatilho(const QString &g, const QString &t, const QString &tipo, const QString &c,
                       const QString &banco) override {
     *recebido = QStringList{g, t, tipo, c, banco}.join(u'|');
-    return QStringLiteral("Trigger criada");
+    return {};
   }
 };
 
@@ -146,22 +147,27 @@ struct AssinadorFalso : ServicosGerais::TAssinadorXml {
 
 }  // namespace
 
-TEST_F(ModuloUsuarios, GatilhoPeloGeradorInstalado) {
+TEST_F(ModuloUsuarios, GatilhoPeloGeradorDoSistemaOuPeloInstalado) {
   TdmGeral1 m;
-  QString recebido;
-  const QString erro = QStringLiteral("Erro ao criar a Trigger");
-  EXPECT_EQ(m.CriaGatilho(QStringLiteral("TG"), QStringLiteral("GER_USUARIO"), QStringLiteral("A"),
+  // The system's generator by default: a bad name is refused before anything runs, and this
+  // database has no catalogue of the SQL Server form the context's kind falls to.
+  EXPECT_EQ(m.CriaGatilho(QStringLiteral("TG;X"), QStringLiteral("GER_USUARIO"), QStringLiteral("A"),
                           QStringLiteral("LOGIN"), QStringLiteral("ORACLE")),
-            erro);  // no generator here
+            QStringLiteral("Nome de trigger inválido: [TG;X]"));
+  EXPECT_THROW(m.CriaGatilho(QStringLiteral("TG"), QStringLiteral("GER_USUARIO"), QStringLiteral("A"),
+                             QStringLiteral("LOGIN"), QStringLiteral("ORACLE")),
+               data::DatabaseError);
+
+  QString recebido;
   ServicosGerais::CriaLogSistema = [&] { return std::make_unique<GeradorFalso>(false, &recebido); };
   EXPECT_EQ(m.CriaGatilho(QStringLiteral("TG"), QStringLiteral("GER_USUARIO"), QStringLiteral("A"),
                           QStringLiteral("LOGIN"), QStringLiteral("ORACLE")),
-            erro);
+            QStringLiteral("Erro ao criar a Trigger"));
   EXPECT_TRUE(recebido.isEmpty());
   ServicosGerais::CriaLogSistema = [&] { return std::make_unique<GeradorFalso>(true, &recebido); };
   EXPECT_EQ(m.CriaGatilho(QStringLiteral("TG"), QStringLiteral("GER_USUARIO"), QStringLiteral("A"),
                           QStringLiteral("LOGIN"), QStringLiteral("ORACLE")),
-            QStringLiteral("Trigger criada"));
+            QString());
   EXPECT_EQ(recebido, QStringLiteral("TG|GER_USUARIO|A|LOGIN|INTERBASE"));  // the context's kind
 }
 
@@ -348,4 +354,30 @@ TEST_F(ModuloUsuarios, UsuariosGravadosComLogDeAlteracao) {
   EXPECT_EQ(m.cdsUsuario.ChangeCount(), 0);
   EXPECT_EQ(log, (QStringList{QStringLiteral("GER_USUARIO|9|I|NOVO|-1|-1"), QStringLiteral("GER_USUARIO|2|A|U2B|-1|-1"),
                               QStringLiteral("GER_USUARIO|3|E|U3|-1|-1")}));
+}
+
+TEST_F(ModuloUsuarios, AlteracoesDeUsuariosNoLogDeCadastros) {
+  // As at start-up: the general functions module is up, nothing replaced.
+  TdmFuncoesGerais funcoes;
+  TdmGeral1 m;
+  m.cdsUsuario.Open();
+  m.cdsUsuario.Append();
+  m.cdsUsuario.FieldByName(QStringLiteral("USUARIO")).SetAsInteger(9);
+  m.cdsUsuario.FieldByName(QStringLiteral("LOGIN")).SetAsString(QStringLiteral("NOVO"));
+  m.cdsUsuario.Post();
+  ASSERT_TRUE(m.cdsUsuario.Locate(QStringLiteral("USUARIO"), 2));
+  m.cdsUsuario.Edit();
+  m.cdsUsuario.FieldByName(QStringLiteral("LOGIN")).SetAsString(QStringLiteral("U2B"));
+  m.cdsUsuario.Post();
+  ASSERT_TRUE(m.cdsUsuario.Locate(QStringLiteral("USUARIO"), 3));
+  m.cdsUsuario.Delete();
+
+  EXPECT_EQ(Le(QStringLiteral("select list(TIPO_ALTERACAO || ':' || TABELA || ':' || USUARIO || ':' || EMPRESA || ':' "
+                              "|| REVENDA, ' ') from (select * from GER_LOG_CADASTROS order by LOG_CADASTROS)"))
+                .toString(),
+            QStringLiteral("I:GER_USUARIO:7:1:2 A:GER_USUARIO:7:1:2 E:GER_USUARIO:7:1:2"));
+  EXPECT_EQ(Le(QStringLiteral("select VALOR_ANTERIOR || '>' || VALOR_ATUAL || '@' || CONTEUDO_CHAVE from "
+                              "GER_LOG_CADASTROS_ITENS where CAMPO = 'LOGIN' and VALOR_ATUAL = 'U2B'"))
+                .toString(),
+            QStringLiteral("U2>U2B@2"));
 }

@@ -1,8 +1,12 @@
 // The parts lookup and the users-and-groups module pairs on a fresh embedded database: the
 // fields prepared once at start-up, the part selection with its availability texts, and the
-// all-or-nothing grant of functions to a user.
+// all-or-nothing grant of functions to a user, and the web host's modal forms of the modules.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
+#include "core/ponte/PonteWeb.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral1.h"
 #include "modules/general/udmGeralBD.h"
@@ -98,6 +102,41 @@ TEST_F(ModulosPecasUsuarios, GravaFuncaoUsuarioTudoOuNada) {
   EXPECT_EQ(Funcoes(5).toString(), QStringLiteral("1,2,3"));
   EXPECT_EQ(usuarios.GravaFuncaoUsuario(QString(), 5), QString());
   EXPECT_TRUE(Funcoes(5).isNull());
+}
+
+TEST_F(ModulosPecasUsuarios, ShowModalQuorPedeAoHostOFormularioDoProprioModulo) {
+  TdmGeralBD bd;
+  TdmGeral1 usuarios;
+  struct Caso {
+    std::function<int()> chama;
+    const char *modulo;
+  } casos[] = {
+      {[&] { return bd.ShowModalQuor(); }, "TdmGeralBD"},
+      {[&] { return bd.Servidor().ShowModalQuor(); }, "TdmGeralBDServer"},
+      {[&] { return usuarios.ShowModalQuor(); }, "TdmGeral1Server"},  // the client forwards
+  };
+  for (const Caso &c : casos) {
+    UAplicacao::TMensagemWebConfirmacao resposta;
+    QString pedido;
+    std::thread host([&] {
+      for (int i = 0; i < 500 && pedido.isEmpty(); ++i) {
+        pedido = apl.RetornoCallback();
+        if (pedido.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      apl.SetRetornoCallback({});
+      ZynUtils::Json pergunta;
+      if (!ZynUtils::ParseJSON(pedido, pergunta)) return;
+      pedido = QString::fromStdString(pergunta["nomeComponente"].get<std::string>());
+      resposta.Setid(pergunta["id"].get<double>());
+      resposta.SetTipo(UAplicacao::ttForm);
+      resposta.SetResposta(dialogs::mrOk);
+      apl.SetMensagemWebConfirmacao(&resposta);
+    });
+    const int r = c.chama();
+    host.join();
+    EXPECT_EQ(r, dialogs::mrOk) << c.modulo;
+    EXPECT_EQ(pedido, QString::fromLatin1(c.modulo));
+  }
 }
 
 TEST(BuscaSituacaoItauTraduzida, TabelaEOutrosTextosInalterados) {
