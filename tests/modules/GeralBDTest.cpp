@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/conexao/SQLConnection.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral1.h"
@@ -137,6 +138,35 @@ TEST_F(ModulosPecasUsuarios, ShowModalQuorPedeAoHostOFormularioDoProprioModulo) 
     EXPECT_EQ(r, dialogs::mrOk) << c.modulo;
     EXPECT_EQ(pedido, QString::fromLatin1(c.modulo));
   }
+}
+
+TEST(ModuloPecasSqlServer, ValoresEscritosEmTodoComandoESubstituidosNaAberturaSeguinte) {
+  TAplicacao apl;
+  Aplicacao = &apl;
+  apl.SetBancoDados(QStringLiteral("SQLSERVER"));
+  {
+    TdmGeralBDServer s;
+    TSQLConnection conexao;
+    s.SetaConexao(conexao);
+    TSQLDataSet &ds = s.sdsRevenda;  // no sub-select: the values go in all the same
+    auto abre = [&](int empresa, int item) {
+      data::Params p;
+      p.Add(QStringLiteral("Empresa")).SetAsInteger(empresa);
+      p.Add(QStringLiteral("Item_Estoque")).SetAsInteger(item);
+      ds.Params() = p;  // as the client's parameters arrive with every opening
+      s.sdsPadraoBeforeOpen(ds);
+      return ds.CommandText();
+    };
+    const QString primeira = abre(1, 10);
+    EXPECT_TRUE(primeira.contains(QStringLiteral("EMPRESA = /*Empresa*/'1' and ITEM_ESTOQUE = /*Item_Estoque*/'10' ")))
+        << primeira.toStdString();
+    const QString segunda = abre(3, 20);
+    EXPECT_TRUE(segunda.simplified().contains(
+        QStringLiteral("EMPRESA = /*Empresa*/'3' and ITEM_ESTOQUE = /*Item_Estoque*/'20' ")))
+        << segunda.toStdString();
+    EXPECT_FALSE(segunda.contains(QStringLiteral("'10'")));
+  }
+  Aplicacao = nullptr;
 }
 
 TEST(BuscaSituacaoItauTraduzida, TabelaEOutrosTextosInalterados) {
