@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <fstream>
 #include <string>
 
@@ -33,6 +34,12 @@ double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+long MinorFaults() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return r.ru_minflt;
 }
 
 void ResetPeak() {
@@ -111,12 +118,14 @@ int main(int argc, char **argv) {
       baseKb = ReadStatusKb("VmRSS:");
       t.restart();
       cpu0 = CpuSeconds();
+      const long faults0 = MinorFaults();
       cds.Open();
       load = t.elapsed() / 1000.0;
       const double loadCpu = CpuSeconds() - cpu0;
+      const long faults = MinorFaults() - faults0;
       peakKb = ReadStatusKb("VmHWM:");
-      std::printf("dataset load:          %.2f s, %.2f s CPU  (%.2fx the raw loop in CPU time, %.2fx wall; target <= 1.5x)\n",
-                  load, loadCpu, loadCpu / rawCpu, load / raw);
+      std::printf("dataset load:          %.2f s, %.2f s CPU  (%.2fx the raw loop in CPU time, %.2fx wall; target <= 1.5x), %ld page faults\n",
+                  load, loadCpu, loadCpu / rawCpu, load / raw, faults);
       const double added = double(peakKb - baseKb) * 1024.0;
       std::printf("dataset peak added:    %.1f MB for %.1f MB of values (%.2fx; target <= 2.5x)\n",
                   added / 1048576.0, valueBytes / 1048576.0, added / valueBytes);

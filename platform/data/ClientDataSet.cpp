@@ -24,8 +24,8 @@ using detail::Storage;
 // cursor walks: the records of `base` that are not deleted and pass the filter, in index order.
 struct ClientDataSet::Rows {
   detail::BlockVector<std::uint8_t> status;
-  std::vector<std::uint32_t> base;
-  std::vector<std::uint32_t> view;
+  std::vector<std::uint32_t, detail::PageAllocator<std::uint32_t>> base;
+  std::vector<std::uint32_t, detail::PageAllocator<std::uint32_t>> view;
   std::unordered_map<std::uint32_t, std::uint32_t> originals;  // modified row -> saved original
   std::vector<std::uint32_t> log;                               // changed rows, first change order
   std::uint32_t count = 0;
@@ -465,7 +465,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
   }
   const bool anyGeneric = std::any_of(plans.begin(), plans.end(), [](const Plan &p) { return p.how == Load::Generic; });
 
-  std::vector<std::uint32_t> &base = rows_->base;
+  auto &base = rows_->base;
   while (st.Fetch()) {
     const std::uint32_t row = rows_->count;
     for (const Plan &p : plans) {

@@ -1,30 +1,81 @@
 #include "platform/data/ColumnStore.h"
 
+#include <sys/mman.h>
+
+#include <new>
+
 namespace data::detail {
 
-TextArena::Ref TextArena::Add(const char *p, size_t n) {
-  Ref r;
-  if (n == 0) return r;  // the empty text needs no storage (and there may be no chunk yet)
-  if (n > kChunk / 4) {
-    r.pos = std::uint32_t(large_.size());
-    r.len = kLarge;
-    large_.emplace_back(p, n);
-    return r;
+void *AllocatePages(size_t bytes) {
+  constexpr size_t kHuge = Blocks::kLargeBytes;
+  if (bytes < kHuge) {
+    void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    return m;
   }
-  if (used_ + n > kChunk) {
-    chunks_.emplace_back(new char[kChunk]);
+  // One huge page more than asked, then the unaligned ends go back: what is left starts on a
+  // 2 MiB boundary.
+  const size_t length = (bytes + kHuge - 1) & ~(kHuge - 1);
+  void *m = mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  char *raw = static_cast<char *>(m);
+  char *p = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(raw) + kHuge - 1) & ~std::uintptr_t(kHuge - 1));
+  if (p > raw) munmap(raw, size_t(p - raw));
+  if (const size_t tail = size_t(raw + length + kHuge - (p + length))) munmap(p + length, tail);
+  madvise(p, length, MADV_HUGEPAGE);  // only a hint: without it the pages still work
+  return p;
+}
+
+void FreePages(void *p, size_t bytes) noexcept {
+  constexpr size_t kHuge = Blocks::kLargeBytes;
+  if (p) munmap(p, bytes < kHuge ? bytes : (bytes + kHuge - 1) & ~(kHuge - 1));
+}
+
+char *Blocks::Add() {
+  const size_t bytes = blocks_.empty() ? kFirstBytes : kLargeBytes;
+  char *p = static_cast<char *>(AllocatePages(bytes));
+  try {
+    blocks_.push_back(p);
+  } catch (...) {
+    FreePages(p, bytes);
+    throw;
+  }
+  return p;
+}
+
+void Blocks::clear() noexcept {
+  for (size_t i = 0; i < blocks_.size(); ++i) FreePages(blocks_[i], i == 0 ? kFirstBytes : kLargeBytes);
+  blocks_.clear();
+}
+
+TextArena::Ref TextArena::AddLarge(const char *p, size_t n) {
+  Ref r;
+  r.pos = std::uint32_t(large_.size());
+  r.len = kLarge;
+  large_.emplace_back(p, n);
+  return r;
+}
+
+TextArena::Ref TextArena::Add(const char *p, size_t n) {
+  if (n == 0) return {};  // the empty text needs no storage (and there may be no chunk yet)
+  if (n > kLargeText) return AddLarge(p, n);
+  if (used_ + n > capacity_) {
+    if (chunks_.count() == kMaxChunks) return AddLarge(p, n);
+    chunks_.Add();
+    capacity_ = chunks_.count() == 1 ? Blocks::kFirstBytes : Blocks::kLargeBytes;
     used_ = 0;
   }
-  const size_t chunk = chunks_.size() - 1;
-  if (n) std::memcpy(chunks_[chunk].get() + used_, p, n);
-  r.pos = std::uint32_t((chunk << kChunkShift) | used_);
+  const size_t chunk = chunks_.count() - 1;
+  std::memcpy(chunks_[chunk] + used_, p, n);
+  Ref r;
+  r.pos = std::uint32_t((chunk << Blocks::kLargeShift) | used_);
   r.len = std::uint32_t(n);
   used_ += n;
   return r;
 }
 
 size_t TextArena::bytes() const {
-  size_t b = chunks_.size() * kChunk;
+  size_t b = chunks_.bytes();
   for (const auto &s : large_) b += s.capacity();
   return b;
 }

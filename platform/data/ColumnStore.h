@@ -4,40 +4,107 @@
 // reference per cell, nulls in a bitmap. Rows are only appended; a row's cells are overwritten
 // in place, and text that is replaced stays in the arena until the store is cleared.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/data/FieldType.h"
 
 namespace data::detail {
 
+// Memory for column values: a small first block (most datasets hold a few rows and touch a page
+// or two of it), then 2 MiB blocks aligned so that the kernel can back each with one huge page. A
+// large load then takes one page fault per 2 MiB instead of one per 4 KiB, and on virtual machines
+// those faults were most of the cost of loading a big result. Blocks come zeroed and never move.
+class Blocks {
+ public:
+  static constexpr size_t kFirstBytes = size_t(64) * 1024;
+  static constexpr unsigned kLargeShift = 21;
+  static constexpr size_t kLargeBytes = size_t(1) << kLargeShift;
+
+  Blocks() = default;
+  Blocks(const Blocks &) = delete;
+  Blocks &operator=(const Blocks &) = delete;
+  ~Blocks() { clear(); }
+
+  size_t count() const { return blocks_.size(); }
+  char *operator[](size_t i) const { return blocks_[i]; }
+  char *Add();  // the first block is small, the others large; throws std::bad_alloc
+  void clear() noexcept;
+  size_t bytes() const { return blocks_.empty() ? 0 : kFirstBytes + (blocks_.size() - 1) * kLargeBytes; }
+
+ private:
+  std::vector<char *> blocks_;
+};
+
+// Pages straight from the kernel, zeroed; from 2 MiB up aligned and offered for huge pages.
+void *AllocatePages(size_t bytes);  // throws std::bad_alloc
+void FreePages(void *p, size_t bytes) noexcept;
+
+// For the large index vectors of a dataset (one entry per row): big arrays come from
+// AllocatePages, small ones from the heap.
+template <class T>
+struct PageAllocator {
+  using value_type = T;
+  static constexpr size_t kPagesFrom = size_t(1) << 20;
+  PageAllocator() = default;
+  template <class U>
+  PageAllocator(const PageAllocator<U> &) noexcept {}
+  T *allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    return static_cast<T *>(bytes >= kPagesFrom ? AllocatePages(bytes) : ::operator new(bytes));
+  }
+  void deallocate(T *p, size_t n) noexcept {
+    const size_t bytes = n * sizeof(T);
+    if (bytes >= kPagesFrom)
+      FreePages(p, bytes);
+    else
+      ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const PageAllocator<U> &) const noexcept { return true; }
+};
+
 template <class T>
 class BlockVector {
+  static_assert(std::is_trivially_copyable_v<T> && std::has_single_bit(sizeof(T)),
+                "blocks hold plain values that start as zero bytes");
+
  public:
-  static constexpr unsigned kShift = 14;  // 16384 values per block
+  static constexpr size_t kFirst = Blocks::kFirstBytes / sizeof(T);
+  static constexpr unsigned kShift = Blocks::kLargeShift - unsigned(std::countr_zero(sizeof(T)));
   static constexpr size_t kBlock = size_t(1) << kShift;
 
   size_t size() const { return size_; }
-  T &operator[](size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
-  const T &operator[](size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+  T &operator[](size_t i) { return *Slot(i); }
+  const T &operator[](size_t i) const { return *Slot(i); }
   void push_back(const T &v) {
-    if ((size_ & (kBlock - 1)) == 0 && (size_ >> kShift) == blocks_.size())
-      blocks_.emplace_back(new T[kBlock]());
-    (*this)[size_++] = v;
+    if (size_ == capacity_) {
+      blocks_.Add();
+      capacity_ += blocks_.count() == 1 ? kFirst : kBlock;
+    }
+    *Slot(size_++) = v;
   }
   void clear() {
     blocks_.clear();
-    size_ = 0;
+    size_ = capacity_ = 0;
   }
-  size_t bytes() const { return blocks_.size() * kBlock * sizeof(T); }
+  size_t bytes() const { return blocks_.bytes(); }
 
  private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  T *Slot(size_t i) const {
+    if (i < kFirst) return reinterpret_cast<T *>(blocks_[0]) + i;
+    i -= kFirst;
+    return reinterpret_cast<T *>(blocks_[1 + (i >> kShift)]) + (i & (kBlock - 1));
+  }
+  Blocks blocks_;
   size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 // Immutable UTF-8 strings; a reference is (position, length).
@@ -51,22 +118,24 @@ class TextArena {
   std::string_view Get(Ref r) const {
     if (r.len & kLarge) return large_[r.pos];
     if (r.len == 0) return {};
-    return {chunks_[r.pos >> kChunkShift].get() + (r.pos & (kChunk - 1)), r.len};
+    return {chunks_[r.pos >> Blocks::kLargeShift] + (r.pos & (Blocks::kLargeBytes - 1)), r.len};
   }
   void clear() {
     chunks_.clear();
     large_.clear();
-    used_ = kChunk;
+    used_ = capacity_ = 0;
   }
   size_t bytes() const;
 
  private:
-  static constexpr unsigned kChunkShift = 20;  // 1 MiB chunks
-  static constexpr size_t kChunk = size_t(1) << kChunkShift;
+  static constexpr size_t kLargeText = size_t(256) * 1024;  // longer texts get a string of their own
+  static constexpr size_t kMaxChunks = size_t(1) << (32 - Blocks::kLargeShift);  // what a position can address
   static constexpr std::uint32_t kLarge = 0x80000000u;
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  Ref AddLarge(const char *p, size_t n);
+  Blocks chunks_;
   std::vector<std::string> large_;
-  size_t used_ = kChunk;  // bytes used in the last chunk
+  size_t used_ = 0;      // bytes used in the last chunk
+  size_t capacity_ = 0;  // size of the last chunk
 };
 
 enum class Storage : std::uint8_t { I8, I32, I64, F64, Text };

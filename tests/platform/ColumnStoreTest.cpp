@@ -1,0 +1,49 @@
+// The block storage under client datasets: values read back across the small first block and
+// the large blocks after it, texts across arena chunks and the separate store of long texts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/data/ColumnStore.h"
+
+using namespace data::detail;
+
+TEST(ColumnStore, ValoresAtravessamOsBlocos) {
+  BlockVector<std::uint8_t> bytes;
+  BlockVector<std::int64_t> wide;
+  const size_t bytesN = BlockVector<std::uint8_t>::kFirst + 2 * BlockVector<std::uint8_t>::kBlock + 3;
+  const size_t wideN = BlockVector<std::int64_t>::kFirst + 2 * BlockVector<std::int64_t>::kBlock + 3;
+  for (size_t i = 0; i < bytesN; ++i) bytes.push_back(std::uint8_t(i * 7));
+  for (size_t i = 0; i < wideN; ++i) wide.push_back(std::int64_t(i) * -3);
+  ASSERT_EQ(bytes.size(), bytesN);
+  for (size_t i : {size_t(0), BlockVector<std::uint8_t>::kFirst - 1, BlockVector<std::uint8_t>::kFirst,
+                   BlockVector<std::uint8_t>::kFirst + BlockVector<std::uint8_t>::kBlock, bytesN - 1})
+    EXPECT_EQ(bytes[i], std::uint8_t(i * 7)) << i;
+  for (size_t i = 0; i < wideN; i += 997) ASSERT_EQ(wide[i], std::int64_t(i) * -3) << i;
+  EXPECT_EQ(wide[wideN - 1], std::int64_t(wideN - 1) * -3);
+  wide[BlockVector<std::int64_t>::kFirst] = 42;  // cells are overwritten in place
+  EXPECT_EQ(wide[BlockVector<std::int64_t>::kFirst], 42);
+  bytes.clear();
+  EXPECT_EQ(bytes.size(), 0u);
+  bytes.push_back(9);  // usable again after clear
+  EXPECT_EQ(bytes[0], 9);
+}
+
+TEST(ColumnStore, TextosAtravessamOsPedacosDaArena) {
+  TextArena arena;
+  std::vector<TextArena::Ref> refs;
+  std::vector<std::string> texts;
+  // Enough 1,000-byte texts to fill the first chunk and two large ones; a chunk never splits a text.
+  for (int i = 0; i < 4500; ++i) {
+    texts.push_back(std::string(1000, char('a' + i % 26)) + std::to_string(i));
+    refs.push_back(arena.Add(texts.back().data(), texts.back().size()));
+  }
+  const std::string longo(300 * 1024, 'z');  // longer than a text the chunks take
+  const auto refLongo = arena.Add(longo.data(), longo.size());
+  const auto vazio = arena.Add("", 0);
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(arena.Get(refs[i]), texts[i]) << i;
+  EXPECT_EQ(arena.Get(refLongo), longo);
+  EXPECT_TRUE(arena.Get(vazio).empty());
+  EXPECT_GE(arena.bytes(), Blocks::kFirstBytes + 2 * Blocks::kLargeBytes);
+}
