@@ -5,6 +5,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "core/config/Instalacao.h"
@@ -14,12 +16,31 @@
 static void RegistraRecursos() { Q_INIT_RESOURCE(app); }
 
 namespace {
-// The handler only writes to a pipe; the loop reads it and quits.
+
+sigset_t Sinais() {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGTERM);
+  sigaddset(&s, SIGINT);
+  return s;
+}
+
+// While the signals are blocked they are read from this descriptor; afterwards the handler only
+// writes to the pipe. Both are read on the message loop.
+int fdSinais = -1;
 int pipeSinal[2] = {-1, -1};
+bool pedido = false;
+
 void AoSinal(int) {
   const char c = 1;
   [[maybe_unused]] const auto n = ::write(pipeSinal[1], &c, 1);
 }
+
+void Encerra() {
+  pedido = true;
+  QCoreApplication::quit();
+}
+
 }  // namespace
 
 namespace Inicio {
@@ -36,21 +57,47 @@ void PreparaAplicacao(QApplication &App) {
           .toUtf8());
 }
 
+void ReservaSinais() {
+  const sigset_t s = Sinais();
+  pthread_sigmask(SIG_BLOCK, &s, nullptr);
+}
+
+bool TerminoPedido() { return pedido; }
+
 void EncerraComSinais(QApplication &App) {
-  if (pipeSinal[0] < 0 && ::pipe2(pipeSinal, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto *aviso = new QSocketNotifier(pipeSinal[0], QSocketNotifier::Read, &App);
+  if (fdSinais >= 0) return;
+  const sigset_t s = Sinais();
+  fdSinais = ::signalfd(-1, &s, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fdSinais < 0) return;
+  auto *aviso = new QSocketNotifier(fdSinais, QSocketNotifier::Read, &App);
   QObject::connect(aviso, &QSocketNotifier::activated, &App, [] {
-    char c;
-    while (::read(pipeSinal[0], &c, 1) > 0) {
+    signalfd_siginfo info;
+    while (::read(fdSinais, &info, sizeof info) == ssize_t(sizeof info)) {
     }
-    QCoreApplication::quit();
+    Encerra();
   });
+}
+
+void LiberaSinais() {
+  if (pipeSinal[0] < 0) {
+    if (::pipe2(pipeSinal, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto *aviso = new QSocketNotifier(pipeSinal[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(aviso, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
+      char c;
+      while (::read(pipeSinal[0], &c, 1) > 0) {
+      }
+      Encerra();
+    });
+  }
   struct sigaction acao {};
   acao.sa_handler = AoSinal;
   sigemptyset(&acao.sa_mask);
   acao.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &acao, nullptr);
   sigaction(SIGINT, &acao, nullptr);
+  // A request still pending reaches the handler as soon as the main thread takes the signals.
+  const sigset_t s = Sinais();
+  pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
 }
 
 }  // namespace Inicio

@@ -15,8 +15,18 @@ inline constexpr const char *kChaveCifra = "CHAVE_CRIPTOGRAFIA";
 void PreparaAplicacao(QApplication &App);
 
 // SIGTERM and SIGINT end the message loop, so the modules close their connection on the way out.
-// Called once the database library is loaded: it puts its own handlers on these signals, which
-// leave the program running.
+// The database library installs handlers of its own on these signals when it first connects; they
+// close every connection from a thread of the library while the program goes on using them. So:
+//  - ReservaSinais, first thing in main, before any thread exists: blocks both signals; every
+//    thread started later (Qt's, the library's) inherits the block and never runs a handler;
+//  - EncerraComSinais, once the application object exists: a request is read on the message
+//    loop (also inside a window of the start-up) and ends it; TerminoPedido() stays true;
+//  - LiberaSinais, once the start-up has connected: our own handler takes the place of the
+//    library's and the main thread takes the signals again, so programs started from here get
+//    them unblocked. A request that came meanwhile is handled then.
+void ReservaSinais();
 void EncerraComSinais(QApplication &App);
+void LiberaSinais();
+bool TerminoPedido();
 
 }  // namespace Inicio

@@ -18,6 +18,7 @@
 #include "common/zynutils/Textos.h"
 #include "components/datepicker/DatePicker.h"
 #include "components/grid/cxDBGridZyn.h"
+#include "components/painel/cxDBGridPanelZyn.h"
 #include "components/selregistro/SelRegistro.h"
 #include "core/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
@@ -112,13 +113,32 @@ TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent
   tstResultado = new QWidget;
   auto *lr = new QVBoxLayout(tstResultado);
   cxdbgrdResultado = new cxDBGridZyn::TcxDBGridZyn;
+  cxdbgrdResultado->setObjectName(QStringLiteral("cxdbgrdResultado"));
   cxdbgrdResultado->NomeView = QStringLiteral("gdrResultado");
   lr->addWidget(cxdbgrdResultado);
-  auto *lRodape = new QHBoxLayout;
+  auto *pnlRodape = new QWidget;
+  auto *lRodape = new QHBoxLayout(pnlRodape);
+  lRodape->setContentsMargins(0, 0, 0, 0);
+  cxdbgrdpnlzynResultado = new cxDBGridPanelZyn::TcxDBGridPanelZyn;
+  cxdbgrdpnlzynResultado->setObjectName(QStringLiteral("cxdbgrdpnlzynResultado"));
+  cxdbgrdpnlzynResultado->SetcxDBGridZyn(cxdbgrdResultado);
+  // The result is only printed or taken to a spreadsheet: no layouts, grouping, HTML or chart.
+  cxdbgrdpnlzynResultado->SetEnableImprimir(true);
+  cxdbgrdpnlzynResultado->SetEnableExcel(true);
+  cxdbgrdpnlzynResultado->SetEnableDefault(false);
+  cxdbgrdpnlzynResultado->SetEnableHTML(false);
+  cxdbgrdpnlzynResultado->SetEnableSalvarConf(false);
+  cxdbgrdpnlzynResultado->SetEnableRestaurarConf(false);
+  cxdbgrdpnlzynResultado->SetEnableAgrupa(false);
+  cxdbgrdpnlzynResultado->SetEnableDesagrupa(false);
+  cxdbgrdpnlzynResultado->SetEnableGrafico(false);
+  cxdbgrdpnlzynResultado->RelOrientacao = cxDBGridPanelZyn::PSPaisagem;
+  cxdbgrdpnlzynResultado->setMinimumWidth(285);
   btnExportar = new QPushButton(QStringLiteral("&Exportar CSV"));
+  lRodape->addWidget(cxdbgrdpnlzynResultado);
   lRodape->addStretch();
   lRodape->addWidget(btnExportar);
-  lr->addLayout(lRodape);
+  lr->addWidget(pnlRodape);
   pgcGeral->addTab(tstResultado, QStringLiteral("Resultado"));
 
   SelecionaRegistros = new SelRegistro::TSelRegistro(this);
@@ -187,7 +207,7 @@ void TfrmExporta::FormCreate(QObject *Dono) {
   modulos_.push_back(new TdmGeral(Dono));
   modulos_.push_back(new TdmFuncoesGerais(Dono));
   modulos_.push_back(new TdmGeralBD(Dono));
-  if (!udmGeral::dmGeral->ConexaoOK()) {
+  if (!udmGeral::dmGeral->ConexaoOK() || !apl->VersaoBDValida()) {
     terminar_ = true;
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     return;
@@ -363,6 +383,11 @@ void TfrmExporta::MontaColunasResultado() {
   if (UAplicacao::Aplicacao) cxdbgrdResultado->Usuario = UAplicacao::Aplicacao->Usuario();
   cxdbgrdResultado->SQLConnection = &udmConexao::dmConexao->SQLConnection;
   cxdbgrdResultado->AjustaTamanhoConteudo();
+  if (UAplicacao::Aplicacao) {
+    cxdbgrdpnlzynResultado->DescEmpresa = UAplicacao::Aplicacao->NomeEmpresa();
+    cxdbgrdpnlzynResultado->DescRevenda = UAplicacao::Aplicacao->RazaoSocial();
+    cxdbgrdpnlzynResultado->NomeUsuario = UAplicacao::Aplicacao->NomeUsuario();
+  }
 }
 
 void TfrmExporta::pgcGeralChange() {

@@ -25,6 +25,9 @@ class TDatePicker;
 namespace cxDBGridZyn {
 class TcxDBGridZyn;
 }
+namespace cxDBGridPanelZyn {
+class TcxDBGridPanelZyn;
+}
 namespace SelRegistro {
 class TSelRegistro;
 }
@@ -68,9 +71,10 @@ class TfrmExporta : public QWidget {
   QGroupBox *gbxData = nullptr;
   DatePicker::TDatePicker *dtpDataIni = nullptr, *dtpDataFim = nullptr;
   cxDBGridZyn::TcxDBGridZyn *cxdbgrdResultado = nullptr;
+  cxDBGridPanelZyn::TcxDBGridPanelZyn *cxdbgrdpnlzynResultado = nullptr;
   SelRegistro::TSelRegistro *SelecionaRegistros = nullptr;
 
- // The users module of the program block, owned like the modules of the start-up.
+  // The users module of the program block, owned like the modules of the start-up.
   void CriaModuloUsuarios(QObject *Dono);
 
  protected:

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -100,18 +103,37 @@ TEST_F(Driver, MensagensESemArquivoQuandoNadaExporta) {
   EXPECT_EQ(r.mensagens, QStringList(QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")));
 }
 
-// The program itself on the demo installation: it comes up, and a termination request ends it
-// through its own exit path.
+// True once the process has the database file open: the library is connected and has put its
+// handlers in place, and the start-up goes on with the general modules.
+bool BancoAberto(qint64 pid) {
+  QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+  for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+    if (fd.symLinkTarget().endsWith(QLatin1String("/demo.fdb"))) return true;
+  return false;
+}
+
+// The program itself on the demo installation: a termination request ends it through its own
+// exit path, whether it comes once the program is up or while the start-up is still going on
+// past its first connection (the database library has handlers of its own on the signal).
 TEST_F(Driver, ProgramaTerminaAoPedidoDoSistema) {
-  QProcess p;
-  p.start(QStringLiteral(QELVADI), {"--dir-executavel", pasta_->path()});
-  ASSERT_TRUE(p.waitForStarted());
-  // Up when it has gone quiet after connecting.
-  EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
-  p.terminate();
-  ASSERT_TRUE(p.waitForFinished(20000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
+  for (const bool partindo : {true, false}) {
+    SCOPED_TRACE(partindo ? "during start-up" : "once up");
+    QProcess p;
+    p.start(QStringLiteral(QELVADI), {"--dir-executavel", pasta_->path()});
+    ASSERT_TRUE(p.waitForStarted());
+    if (partindo) {
+      QElapsedTimer t;
+      t.start();
+      while (!BancoAberto(p.processId()) && t.elapsed() < 10000) QThread::usleep(200);
+    } else {
+      // Up when it has gone quiet after connecting.
+      EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
+    }
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+  }
 }
 
 }  // namespace

@@ -9,16 +9,21 @@
 
 #include "app/frmExporta.h"
 #include "components/datepicker/DatePicker.h"
+#include "common/UVariaveis.h"
 #include "components/grid/cxDBGridZyn.h"
+#include "components/painel/cxDBGridPanelZyn.h"
+#include "core/Aplicacao.h"
 #include "core/config/Instalacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
+#include "tests/support/LeitorPlanilha.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QGroupBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QLineEdit>
@@ -30,6 +35,8 @@ class Exporta : public ::testing::Test {
  protected:
   void SetUp() override {
     auto c = db.OpenAnother();
+    c->ExecuteDirect(QStringLiteral(
+        "insert into GER_EMPRESA (EMPRESA, NOME, AUTENTICACAO_FEDERADA, TENANT_ID) values (1, 'Grupo', 'S', 'inquilino')"));
     c->ExecuteDirect(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA) values (1, 1, 'Matriz')"));
     c->ExecuteDirect(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA) values (1, 2, 'Filial')"));
     c->ExecuteDirect(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA) values (2, 1, 'Outra')"));
@@ -128,6 +135,13 @@ TEST(ExportaPartida, SemConfiguracaoOuSemBanco) {
     EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
   }
   Configuracao::DefineDiretorioExecutavel({});
+}
+
+// Once connected, the start-up checks the database with the context, which loads the
+// installation's federated-login settings.
+TEST_F(Exporta, PartidaValidaOBancoComOContexto) {
+  EXPECT_TRUE(Aplicacao->UtilizaAutenticacaoFederada());
+  EXPECT_EQ(Aplicacao->Tenand_id(), "inquilino");
 }
 
 TEST_F(Exporta, CabecalhoValoresSemAparoEComprimentoMaximo) {
@@ -289,6 +303,68 @@ TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
   EXPECT_EQ(dlg.last().text, QString::fromUtf8("Nenhum dado encontrado para exportação."));
   EXPECT_FALSE(QFile::exists(csv()));
   EXPECT_TRUE(proposto_.isEmpty()) << "no save dialog";
+}
+
+// The result's button panel: only print and Excel, printed landscape with the context's company,
+// dealership and user; both read the rows the run brought.
+TEST_F(Exporta, PainelDaGradeImprimeEExportaParaExcel) {
+  using namespace cxDBGridPanelZyn;
+  TcxDBGridPanelZyn *painel = form->findChild<TcxDBGridPanelZyn *>("cxdbgrdpnlzynResultado");
+  ASSERT_EQ(painel, form->cxdbgrdpnlzynResultado);
+  EXPECT_EQ(painel->cxDBGridZyn(), form->cxdbgrdResultado);
+  EXPECT_TRUE(form->tstResultado->isAncestorOf(painel));
+  EXPECT_TRUE(painel->EnableImprimir() && painel->EnableExcel());
+  EXPECT_FALSE(painel->EnableDefault() || painel->EnableHTML() || painel->EnableSalvarConf() ||
+               painel->EnableRestaurarConf() || painel->EnableAgrupa() || painel->EnableDesagrupa() ||
+               painel->EnableGrafico());
+  EXPECT_EQ(painel->RelOrientacao, PSPaisagem);
+
+  Aplicacao->SetUsuario(7);
+  Aplicacao->SetNomeEmpresa("Empresa Teste");
+  Aplicacao->SetRazaoSocial("Matriz Comercio Ltda");
+  Aplicacao->SetNomeUsuario("Maria");
+  auto c = db.OpenAnother();
+  c->ExecuteDirect("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 339)");
+  c->ExecuteDirect("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 340)");
+  c.reset();
+  Escolhe("[ALIAS_EMP_REV]=M\r\nselect M.EMPRESA, M.REVENDA, M.DESCRICAO from MOV_TESTE M where #EMPRESA/REVENDA "
+          "order by 2\r\n");
+  form->edtEmpresaRevenda->setText("1.1, 1.2");
+  Executa();
+  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  EXPECT_EQ(painel->DescEmpresa, "Empresa Teste");
+  EXPECT_EQ(painel->DescRevenda, "Matriz Comercio Ltda");
+  EXPECT_EQ(painel->NomeUsuario, "Maria");
+
+  QStringList abertos;
+  int orientacao = -1;
+  const QString pdf = dir.path() + "/impressao.pdf";
+  TAmbientePainel a = Ambiente();
+  a.AbreArquivo = [&](const QString &f) { abertos << f; };
+  a.Visualiza = [&](QPrinter &p, const std::function<void(QPrinter &)> &desenha) {
+    orientacao = int(p.pageLayout().orientation());
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(pdf);
+    desenha(p);
+  };
+  AmbienteTemporario ambiente(a);
+  UVariaveis::Variaveis().DirExportacao = dir.path();
+  painel->fBtnExcel->click();
+  painel->fBtnImprimir->click();
+  UVariaveis::Variaveis().DirExportacao.clear();
+  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  EXPECT_EQ(orientacao, int(QPageLayout::Landscape));
+  ASSERT_EQ(abertos.size(), 1);
+  const auto planilha = testsupport::LePlanilhaXLSX(abertos.first());
+  if (!planilha) GTEST_SKIP() << "python3-openpyxl não instalado";
+  ASSERT_EQ(planilha->linhas.size(), 3);
+  EXPECT_EQ(planilha->linhas[0], (QVariantList{"EMPRESA", "REVENDA", "DESCRICAO"}));
+  EXPECT_EQ(planilha->linhas[2][2].toString(), QString::fromUtf8("Óleo; 5W30"));
+  const auto texto = testsupport::TextoPDF(pdf);
+  if (!texto) GTEST_SKIP() << "poppler-utils (pdftotext) não instalado";
+  EXPECT_TRUE(texto->contains("Empresa: Empresa Teste") && texto->contains("Revenda: Matriz Comercio Ltda") &&
+              texto->contains("Maria") && texto->contains("Pneu \"aro\" 15"))
+      << texto->toStdString();
 }
 
 }  // namespace
