@@ -1,13 +1,18 @@
 #include "modules/functions/udmFuncoesGerais.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 
 #include "common/callback/MessageCallback.h"
+#include "common/zynutils/SqlBuilders.h"
 #include "core/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
-#include "platform/dialogs/Dialogs.h"
 #include "core/logs/LogAlteracao.h"
 #include "core/logs/LogErro.h"
+#include "core/ponte/PonteWeb.h"
+#include "modules/functions/FuncoesGeraisChaves.h"
+#include "modules/general/ServicosGerais.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/siblings/DURarorirEruvez01.h"
 
@@ -166,6 +171,14 @@ QString TdmFuncoesGeraisServer::SQLEmpresaRevenda(const QString &PListaEmpresas,
   return r;
 }
 
+QString TdmFuncoesGeraisServer::SQLChaveComposta(const QString &PLista, const QString &PCampos,
+                                                 const QString &SeparadorCampos, const QString &SeparadorRegistros,
+                                                 const QString &PFormato) {
+  return ZynUtils::MontaSQLChaveComposta(PLista, PCampos, SeparadorCampos, SeparadorRegistros, PFormato);
+}
+
+int TdmFuncoesGeraisServer::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
+
 // --- client ---------------------------------------------------------------------------------
 
 TdmFuncoesGerais::TdmFuncoesGerais(QObject *Owner)
@@ -202,9 +215,16 @@ TdmFuncoesGerais::TdmFuncoesGerais(QObject *Owner)
   FApenasConfirmaMultiSelecaoRegistros = false;
   FTextoJanela.clear();
   SetaConexao();
+  // The registration modules log their changes through this module while it lives.
+  ServicosGerais::GravaLogAlteracao = [this](data::ClientDataSet &DataSet, const QString &sPfTabela,
+                                             const QString &sPfChave, const QString &sPfTipo, int pEmpresa,
+                                             int pRevenda) {
+    GravaLogAlteracao(DataSet, sPfTabela, sPfChave, sPfTipo, pEmpresa, pRevenda);
+  };
 }
 
 TdmFuncoesGerais::~TdmFuncoesGerais() {
+  if (udmFuncoesGerais::dmFuncoesGerais == this) ServicosGerais::GravaLogAlteracao = nullptr;
   LiberaComponentes();
   if (udmFuncoesGerais::dmFuncoesGerais == this) udmFuncoesGerais::dmFuncoesGerais = nullptr;
 }
@@ -233,6 +253,38 @@ QString TdmFuncoesGerais::SQLEmpresaRevenda(const QString &PListaEmpresas, const
                                             const QString &PCampoRevenda, int Opcao, const QString &Separador) {
   return TdmFuncoesGeraisServer::SQLEmpresaRevenda(PListaEmpresas, PCampoEmpresa, PCampoRevenda, Opcao, Separador);
 }
+
+QString TdmFuncoesGerais::SQLChaveComposta(const QString &PLista, const QString &PCampos,
+                                           const QString &SeparadorCampos, const QString &SeparadorRegistros,
+                                           const QString &PFormato) {
+  return TdmFuncoesGeraisServer::SQLChaveComposta(PLista, PCampos, SeparadorCampos, SeparadorRegistros, PFormato);
+}
+
+QStringList TdmFuncoesGerais::SeparaCamposChave(const QString &XStr, const QString &SeparadorRegistros,
+                                                bool aspasSimples, const QString &SeparadorCampos) {
+  return udmFuncoesGerais::SeparaCamposChave(XStr, SeparadorRegistros, aspasSimples, SeparadorCampos);
+}
+
+QString TdmFuncoesGerais::AgrupaCamposChave(const QStringList &XStrs, const QString &separadorRegistros,
+                                            bool entreAspas, const QString &separadorCampos) {
+  return udmFuncoesGerais::AgrupaCamposChave(XStrs, separadorRegistros, entreAspas, separadorCampos);
+}
+
+bool TdmFuncoesGerais::SelecionaRegistros(const QString &SqlString, const QString &CampoChave,
+                                          const QString &TituloJanela, const QString &ListaTitulos,
+                                          QStringList &SeleStList) {
+  return SelecionaRegistros(SqlString, CampoChave, TituloJanela, ListaTitulos, 0, SeleStList);
+}
+
+bool TdmFuncoesGerais::SelecionaRegistros(const QString &SqlString, const QString &CampoChave,
+                                          const QString &TituloJanela, const QString &ListaTitulos, int SeleIndex,
+                                          QStringList &SeleStList) {
+  return udmFuncoesGerais::SelecionaRegistros(sdsAux, FApenasConfirmaMultiSelecaoRegistros, FTextoJanela,
+                                              QApplication::activeWindow(), SqlString, CampoChave, TituloJanela,
+                                              ListaTitulos, SeleIndex, SeleStList);
+}
+
+int TdmFuncoesGerais::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
 
 bool TdmFuncoesGerais::GravaLogErro(int PUsuario, const QString &PFormulario, const QString &PEMessage,
                                     const QString &PSQL, const QString &PMensagem, int PEmpresa, int PRevenda,

@@ -6,8 +6,10 @@
 // Client operations forward to the server operation of the same name, passing the general data
 // module's message callback where the server takes one; date-times cross as text in the default
 // date-time format (runtime::DateTimeToStr / StrToDateTime), so fractions of a second are lost.
+// While the client module lives, its GravaLogAlteracao is the change log of ServicosGerais.
 
 #include <QString>
+#include <QStringList>
 
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
@@ -66,6 +68,11 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   // The company and dealership condition (the client holds the same routine; see there).
   static QString SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                                    const QString &PCampoRevenda, int Opcao, const QString &Separador);
+  // The composite-key condition (ZynUtils::MontaSQLChaveComposta), unchanged.
+  static QString SQLChaveComposta(const QString &PLista, const QString &PCampos, const QString &SeparadorCampos,
+                                  const QString &SeparadorRegistros, const QString &PFormato);
+
+  int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
 
  private:
   bool inicializado_ = false;
@@ -120,6 +127,20 @@ class TdmFuncoesGerais : public TModuloCliente {
   // the list comes from an edit the user can type into, and it goes into SQL.
   QString SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                             const QString &PCampoRevenda, int Opcao, const QString &Separador);
+  QString SQLChaveComposta(const QString &PLista, const QString &PCampos, const QString &SeparadorCampos,
+                           const QString &SeparadorRegistros, const QString &PFormato);
+  // Packed composite keys ("<|>" between fields) and back (modules/functions/FuncoesGeraisChaves.h).
+  QStringList SeparaCamposChave(const QString &XStr, const QString &SeparadorRegistros, bool aspasSimples,
+                                const QString &SeparadorCampos);
+  QString AgrupaCamposChave(const QStringList &XStrs, const QString &separadorRegistros, bool entreAspas,
+                            const QString &separadorCampos);
+  // The record-selection dialog over sdsAux (udmFuncoesGerais::SelecionaRegistros); it takes and
+  // clears FApenasConfirmaMultiSelecaoRegistros and reads FTextoJanela.
+  bool SelecionaRegistros(const QString &SqlString, const QString &CampoChave, const QString &TituloJanela,
+                          const QString &ListaTitulos, QStringList &SeleStList);
+  bool SelecionaRegistros(const QString &SqlString, const QString &CampoChave, const QString &TituloJanela,
+                          const QString &ListaTitulos, int SeleIndex, QStringList &SeleStList);
+  int ShowModalQuor();
 
   // The error log and the record-change audit log (core/logs): one row of GER_LOG_ERRO, true when
   // it was written; the audit rows of one record, and the ready-made dataset handlers.

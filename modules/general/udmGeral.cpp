@@ -4,16 +4,23 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <memory>
 #include <vector>
 
 #include "common/UVariaveis.h"
-#include "common/zynutils/SqlBuilders.h"
 #include "common/callback/MessageCallback.h"
+#include "common/http/RequisicaoHTTP.h"
+#include "common/zynutils/SqlBuilders.h"
 #include "core/Aplicacao.h"
 #include "core/config/Instalacao.h"
+#include "core/conexao/Numerador.h"
 #include "core/conexao/udmConexao.h"
+#include "core/forms/frmMsgErro.h"
+#include "core/logs/LogAlteracao.h"
+#include "core/ponte/PonteWeb.h"
+#include "modules/general/udmGeralCampos.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
@@ -440,6 +447,76 @@ void TdmGeralServer::sdsMenuAfterOpen(data::ClientDataSet &Campos) {
   MarcaCampos(Campos, {"MENU"}, true, {"ICONE"});
 }
 
+int TdmGeralServer::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
+
+void TdmGeralServer::AtualizaTAplicacaoDLL(data::Connection &Conexao) {
+  siblings::vodidad01().AtualizaTAplicacaoGeral01(Aplicacao, &Conexao, iPvIDSessao);
+}
+
+qint64 TdmGeralServer::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
+                                          TDBXCallback * /*cbPfMensagem*/, int PIncremento) {
+  data::Connection &con = ::Conexao().SQLConnection;
+  AtualizaTAplicacaoDLL(con);
+  return UNumerador::ProximoNumero(con, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
+}
+
+qint64 TdmGeralServer::BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda,
+                                              const QString &PTabela, const QString &PCampo, int PIncremento) {
+  AtualizaTAplicacaoDLL(PConexao);
+  return UNumerador::ProximoNumero(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
+}
+
+QString TdmGeralServer::DataHoraBD(bool DataBanco, bool FusoHorario) {
+  TdmConexao &con = ::Conexao();
+  AtualizaTAplicacaoDLL(con.SQLConnection);
+  return runtime::DateTimeToStr(con.DataHora(DataBanco, FusoHorario));
+}
+
+void TdmGeralServer::IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
+                                                 const QString &Rotulo) {
+  udmGeral::IncluiCampoInteiroCalculado(MDataSet, Nome, Rotulo);
+}
+
+void TdmGeralServer::IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
+                                               const QString &Mascara, const QString &Rotulo, int Precisao) {
+  udmGeral::IncluiCampoFloatCalculado(MDataSet, Nome, Mascara, Rotulo, Precisao);
+}
+
+void TdmGeralServer::IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
+                                                const QString &Rotulo, int Tamanho) {
+  udmGeral::IncluiCampoStringCalculado(MDataSet, Nome, Rotulo, Tamanho);
+}
+
+void TdmGeralServer::IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
+                                              const QString &Rotulo) {
+  udmGeral::IncluiCampoDataCalculado(MDataSet, Nome, Rotulo);
+}
+
+void TdmGeralServer::IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
+                                                  const QString &Rotulo) {
+  udmGeral::IncluiCampoLargeIntCalculado(MDataSet, Nome, Rotulo);
+}
+
+void TdmGeralServer::IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
+                                             const QString &Nome, const QString &Rotulo, const QString &CampoChave,
+                                             const QString &LkCampoChave, const QString &LkCampoResultado,
+                                             int Tamanho) {
+  udmGeral::IncluiCampoStringLookUp(MDataSet, LkMDataSet, Nome, Rotulo, CampoChave, LkCampoChave, LkCampoResultado,
+                                    Tamanho);
+}
+
+void TdmGeralServer::IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+  udmGeral::IncluiCampoDataSet(MDataSet, Nome, Rotulo);
+}
+
+bool TdmGeralServer::EncontrouCampo(const QString &lista, const QString &Campo) {
+  return udmGeral::EncontrouCampo(lista, Campo);
+}
+
+QString TdmGeralServer::SelQueryStr(const QString &pCmd) { return udmGeral::SelQueryStr(::Conexao().SQLConnection, pCmd); }
+
+int TdmGeralServer::SelQueryInt(const QString &pCmd) { return udmGeral::SelQueryInt(::Conexao().SQLConnection, pCmd); }
+
 // --- client ---------------------------------------------------------------------------------
 
 #define UDMGERAL_INIT_CDS(s) , cds##s(CriaClientDataSet(QStringLiteral("cds" #s)))
@@ -452,12 +529,27 @@ TdmGeral::TdmGeral(QObject *Owner)
   QObject::connect(&tmrMensagemErro, &QTimer::timeout, this, [this] { tmrMensagemErroTimer(); });
   SetaConexao();
   iPvUsuarioAnt = -1;
+
+  // The services other modules reach through this one while it lives.
+  ServicosGerais::LogLgpd = this;
+  ULogAlteracao::TServicos &log = ULogAlteracao::Servicos();
+  log.BuscaProximoNumero = [this](int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
+                                  int PIncremento) {
+    return BuscaProximoNumero(PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
+  };
+  log.BuscaProximoNumeroTran = [this](data::Connection &PConexao, int PEmpresa, int PRevenda, const QString &PTabela,
+                                      const QString &PCampo, int PIncremento) {
+    return BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
+  };
+  log.DataHoraBD = [this](bool DataBanco, bool FusoHorario) { return DataHoraBD(DataBanco, FusoHorario); };
 }
 
 #undef UDMGERAL_INIT_CDS
 #undef UDMGERAL_INIT_QUOR
 
 TdmGeral::~TdmGeral() {
+  if (ServicosGerais::LogLgpd == this) ServicosGerais::LogLgpd = nullptr;
+  if (udmGeral::dmGeral == this) ULogAlteracao::Servicos() = {};
   tmrMensagemErro.stop();
   LiberaComponentes();
   if (udmGeral::dmGeral == this) udmGeral::dmGeral = nullptr;
@@ -602,31 +694,103 @@ void TdmGeral::tmrMensagemErroTimer() {
 
 void TdmGeral::MensagemErro(const QString &PForm, const QString &PMens, const QString &PSQL, const QString &PEmesage,
                             int PUsuario, int PEmpresa, int PRevenda, TDateTime PDataHora) {
-  TSQLDataSet grava;
-  grava.SQLConnection = &Conexao().SQLConnection;
-  grava.SetCommandText(QStringLiteral(
-      "insert into GER_LOG_ERRO (USUARIO, DTA_ERRO, FORMULARIO, EMESSAGE, SQL, MENSAGEM, EMPRESA, REVENDA) values "
-      "(:USUARIO, :DTA_ERRO, :FORMULARIO, :EMESSAGE, :SQL, :MENSAGEM, :EMPRESA, :REVENDA)"));
-  data::Params &p = grava.Params();
-  p.ParamByName(QStringLiteral("USUARIO")).SetAsInteger(PUsuario);
-  p.ParamByName(QStringLiteral("DTA_ERRO")).SetAsDateTime(PDataHora);
-  p.ParamByName(QStringLiteral("FORMULARIO")).SetAsString(PForm.left(100));
-  p.ParamByName(QStringLiteral("EMESSAGE")).SetAsString(PEmesage);
-  p.ParamByName(QStringLiteral("SQL")).SetAsString(PSQL);
-  p.ParamByName(QStringLiteral("MENSAGEM")).SetAsString(PMens);
-  p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(PEmpresa);
-  p.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(PRevenda);
+  UMsgErro::MensagemErro(cdsLogErro, PForm, PMens, PSQL, PEmesage, PUsuario, PEmpresa, PRevenda, PDataHora);
+}
+
+int TdmGeral::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
+
+qint64 TdmGeral::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
+                                    int PIncremento) {
+  return Servidor().BuscaProximoNumero(PEmpresa, PRevenda, PTabela, PCampo, udmGeral::CallbackMensagem, PIncremento);
+}
+
+qint64 TdmGeral::BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda,
+                                        const QString &PTabela, const QString &PCampo, int PIncremento) {
+  return Servidor().BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
+}
+
+TDateTime TdmGeral::DataHoraBD(bool DataBanco, bool FusoHorario) {
+  return runtime::StrToDateTime(Servidor().DataHoraBD(DataBanco, FusoHorario));
+}
+
+void TdmGeral::IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+  udmGeral::IncluiCampoInteiroCalculado(MDataSet, Nome, Rotulo);
+}
+
+void TdmGeral::IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
+                                         const QString &Rotulo, int Precisao) {
+  udmGeral::IncluiCampoFloatCalculado(MDataSet, Nome, Mascara, Rotulo, Precisao);
+}
+
+void TdmGeral::IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo,
+                                          int Tamanho) {
+  udmGeral::IncluiCampoStringCalculado(MDataSet, Nome, Rotulo, Tamanho);
+}
+
+void TdmGeral::IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+  udmGeral::IncluiCampoDataCalculado(MDataSet, Nome, Rotulo);
+}
+
+void TdmGeral::IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
+                                            const QString &Rotulo) {
+  udmGeral::IncluiCampoLargeIntCalculado(MDataSet, Nome, Rotulo);
+}
+
+void TdmGeral::IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
+                                       const QString &Nome, const QString &Rotulo, const QString &CampoChave,
+                                       const QString &LkCampoChave, const QString &LkCampoResultado, int Tamanho) {
+  udmGeral::IncluiCampoStringLookUp(MDataSet, LkMDataSet, Nome, Rotulo, CampoChave, LkCampoChave, LkCampoResultado,
+                                    Tamanho);
+}
+
+void TdmGeral::IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+  udmGeral::IncluiCampoDataSet(MDataSet, Nome, Rotulo);
+}
+
+bool TdmGeral::EncontrouCampo(const QString &lista, const QString &Campo) { return udmGeral::EncontrouCampo(lista, Campo); }
+
+void TdmGeral::PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto) {
+  udmGeral::PreparaCamposSds(cdsPreparaCampos, sPfComando, MDataSet, pJaAberto);
+}
+
+QString TdmGeral::SelQueryStr(const QString &pCmd) { return Servidor().SelQueryStr(pCmd); }
+
+int TdmGeral::SelQueryInt(const QString &pCmd) { return Servidor().SelQueryInt(pCmd); }
+
+void TdmGeral::CriaLogLgpd(int Key) { LogContainer.CriaLogLgpd(Key); }
+
+void TdmGeral::AdicionaLogLgpd(int Key, int PEmpresa, int PRevenda, int PUsuario, int PCliente,
+                               const QString &PProcesso, const QString &PTipoDeInformacao,
+                               const QString &PInstituicao, const QString &PCnpj,
+                               const QString &PJSONDadosEnviados) {
+  LogContainer.AdicionaLogLgpd(Key, PEmpresa, PRevenda, PUsuario, PCliente, PProcesso, PTipoDeInformacao,
+                               PInstituicao, PCnpj, PJSONDadosEnviados);
+}
+
+QString TdmGeral::MontaDadosEnviadosLgpd(const QString &PNome, const QString &PEndereco, const QString &PCidade,
+                                         const QString &PBairro, const QString &PUF, const QString &PCep,
+                                         const QString &PTelefone) {
+  return uGerLogLgpdClasses::TColecaoLogLgpd::MontaDadosEnviadosLgpd(PNome, PEndereco, PCidade, PBairro, PUF, PCep,
+                                                                     PTelefone);
+}
+
+bool TdmGeral::EnviaLogLgpd(int Key) { return LogContainer.EnviaLogLgpd(Key, Contexto().APIQuorDMS()); }
+
+int TdmGeral::BuscaCodCliente(const QString &CPF) {
   try {
-    grava.ExecSQL();
+    TAplicacao &apl = Contexto();
+    const QString resposta = ZynUtils::RequisicaoAPIAutenticada(
+        // The CPF is typed text: encoded, it can only ever name a customer, never another route.
+        apl.APIQuorDMS(),
+        QStringLiteral("GerLogLgpd/BuscaCodCliente/") + QString::fromLatin1(QUrl::toPercentEncoding(CPF)),
+        QStringLiteral("GET"), {},
+        apl.LoginUsuario(), apl.sPbSenhaUsuario(), apl.Usuario());
+    bool ok = false;
+    const int codigo = resposta.trimmed().toInt(&ok);
+    return ok ? codigo : 0;
   } catch (const std::exception &) {
-    // The report is still shown: losing the log row must not hide the error itself.
+    return 0;
   }
-  dialogs::Message m;
-  m.kind = dialogs::Kind::Error;
-  m.caption = QStringLiteral("Aviso de Erro");
-  m.text = PMens;
-  m.buttons = dialogs::Button::Ok;
-  dialogs::current().message(m);
 }
 
 void TdmGeral::FinalizaGeral01() { Servidor().FinalizaGeral01(); }

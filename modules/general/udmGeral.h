@@ -3,7 +3,10 @@
 // udmGeral::dmGeral) creates its server module in process through the module-pair framework,
 // opens the shared connection at start-up (ConexaoOK) and shows what server code reports through
 // the module's message callback. The connection module and the application context must be alive
-// while either module is used; the callbacks live until the program ends.
+// while either module is used; the callbacks live until the program ends. While the client module
+// lives it is the personal-data log of ServicosGerais and the numbering and clock of the change
+// log (ULogAlteracao::Servicos); client forwards pass date-times to and from the server as text
+// in the default date-time format, so fractions of a second are lost.
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +16,8 @@
 #include "common/json/Json.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
+#include "core/lgpd/GerLogLgpd.h"
+#include "modules/general/ServicosGerais.h"
 #include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
 
@@ -135,11 +140,41 @@ class TdmGeralServer : public TModuloServidor {
   // After-open routine of the menu dataset (key MENU, ICONE never written).
   static void sdsMenuAfterOpen(data::ClientDataSet &Campos);
 
+  // The web host's modal form of this module (core/ponte/PonteWeb.h).
+  int ShowModalQuor();
+
+  // Numbering over GER_NUMERADOR, after handing the context to VODidad01: on the shared
+  // connection, or inside the caller's transaction on PConexao (Tran).
+  qint64 BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
+                            TDBXCallback *cbPfMensagem, int PIncremento);
+  qint64 BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda, const QString &PTabela,
+                                const QString &PCampo, int PIncremento);
+  // The database clock (TdmConexao::DataHora) in the default date-time format.
+  QString DataHoraBD(bool DataBanco, bool FusoHorario);
+
+  // Field helpers (udmGeral/udmGeralCampos.h); the client module has the same.
+  static void IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
+  static void IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
+                                        const QString &Rotulo, int Precisao);
+  static void IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo,
+                                         int Tamanho);
+  static void IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
+  static void IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
+  static void IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
+                                      const QString &Nome, const QString &Rotulo, const QString &CampoChave,
+                                      const QString &LkCampoChave, const QString &LkCampoResultado, int Tamanho);
+  static void IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
+  static bool EncontrouCampo(const QString &lista, const QString &Campo);
+  // The first value of pCmd, sent as written on the shared connection.
+  QString SelQueryStr(const QString &pCmd);
+  int SelQueryInt(const QString &pCmd);
+
  private:
+  void AtualizaTAplicacaoDLL(data::Connection &Conexao);
   bool inicializado_ = false;
 };
 
-class TdmGeral : public TModuloCliente {
+class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd {
  public:
   explicit TdmGeral(QObject *Owner = nullptr);
   ~TdmGeral() override;
@@ -182,9 +217,50 @@ class TdmGeral : public TModuloCliente {
   // Answers one message of server code (see udmGeral::TMessageCallback).
   ZynUtils::Json RespondeCallback(const ZynUtils::Json &Arg);
   void tmrMensagemErroTimer();
-  // Records the error (GER_LOG_ERRO) and shows it.
+  // Records the error through cdsLogErro and shows it in TfrmMsgErro ("Aviso de Erro"); a row the
+  // database refuses goes to the local failure file and the dialog still shows.
   void MensagemErro(const QString &PForm, const QString &PMens, const QString &PSQL, const QString &PEmesage,
                     int PUsuario, int PEmpresa, int PRevenda, TDateTime PDataHora);
+  int ShowModalQuor();
+
+  // Numbering and the database clock of the server module; the number request carries this
+  // module's message callback.
+  qint64 BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
+                            int PIncremento);
+  qint64 BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda, const QString &PTabela,
+                                const QString &PCampo, int PIncremento);
+  TDateTime DataHoraBD(bool DataBanco, bool FusoHorario);
+
+  // Field helpers (udmGeral/udmGeralCampos.h), the same as the server module's.
+  static void IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
+  static void IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
+                                        const QString &Rotulo, int Precisao);
+  static void IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo,
+                                         int Tamanho);
+  static void IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
+  static void IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
+  static void IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
+                                      const QString &Nome, const QString &Rotulo, const QString &CampoChave,
+                                      const QString &LkCampoChave, const QString &LkCampoResultado, int Tamanho);
+  static void IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
+  static bool EncontrouCampo(const QString &lista, const QString &Campo);
+  // MDataSet's persistent fields from the result of sPfComando, opened on cdsPreparaCampos.
+  void PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto);
+  QString SelQueryStr(const QString &pCmd);
+  int SelQueryInt(const QString &pCmd);
+
+  // The personal-data (LGPD) log: documents collected by key and sent whole to the web API.
+  void CriaLogLgpd(int Key) override;
+  void AdicionaLogLgpd(int Key, int PEmpresa, int PRevenda, int PUsuario, int PCliente, const QString &PProcesso,
+                       const QString &PTipoDeInformacao, const QString &PInstituicao, const QString &PCnpj,
+                       const QString &PJSONDadosEnviados) override;
+  QString MontaDadosEnviadosLgpd(const QString &PNome, const QString &PEndereco, const QString &PCidade,
+                                 const QString &PBairro, const QString &PUF, const QString &PCep,
+                                 const QString &PTelefone) override;
+  bool EnviaLogLgpd(int Key) override;
+  // The customer number the web API knows for CPF (authenticated GET); 0 when none or on failure.
+  int BuscaCodCliente(const QString &CPF) override;
+  uGerLogLgpdClasses::TColecaoLogLgpd LogContainer;
 
   void FinalizaGeral01();
   QString ListaDLL();

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -302,11 +304,16 @@ TEST_F(ModuloGeral, RelatorioDeErroDoServidorEhGravadoEMostradoDepoisDaOperacao)
   EXPECT_EQ(geral.sPtSQL, "select 1\nfrom DUAL");
   EXPECT_EQ(geral.iPtRevenda, 2);
 
+  QString titulo, memo;
+  AoAbrirDialogo([&](QWidget *w) {
+    titulo = w->windowTitle();
+    memo = w->findChild<QPlainTextEdit *>(QStringLiteral("memoLog"))->toPlainText();
+    w->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+  });
   geral.tmrMensagemErroTimer();
   EXPECT_FALSE(geral.tmrMensagemErro.isActive());
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().caption, "Aviso de Erro");
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(titulo, "Aviso de Erro");
+  EXPECT_EQ(memo, "Nota recusada.");
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO where FORMULARIO = 'frmNota' and USUARIO = 7 and "
                               "EMPRESA = 1 and REVENDA = 2"))
                 .toInt(),
