@@ -411,8 +411,9 @@ void TfrmExporta::btnExportarClick() {
       struct Cursor {
         ~Cursor() { QApplication::restoreOverrideCursor(); }
       } cursor;
-      ExportaDataset::ExportarDataset(ExportaDataset::CSV, cds, cds.FieldNames().join(QStringLiteral(", ")), arquivo,
-                                      QString());
+      QString campos;
+      for (const QString &nome : cds.FieldNames()) campos += nome + QStringLiteral(", ");
+      ExportaDataset::ExportarDataset(ExportaDataset::CSV, cds, campos, arquivo, QString());
     }
   } catch (const std::exception &e) {
     cds.EnableControls();
