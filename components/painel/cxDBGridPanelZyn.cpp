@@ -6,7 +6,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -34,13 +33,9 @@ constexpr int kLarguraBotao = 29, kAlturaBotao = 25, kTopoBotao = 4, kEspaco = 2
 
 TAmbientePainel AmbientePadrao() {
   TAmbientePainel a;
-  a.EscolheArquivo = [](QWidget *pai, const QString &titulo, const QString &filtro, const QString &extensao,
+  a.EscolheArquivo = [](QWidget *, const QString &titulo, const QString &filtro, const QString &extensao,
                         const QString &proposto) {
-    QFileDialog d(pai, titulo, proposto, filtro);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix(extensao);
-    d.selectFile(proposto);
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+    return dialogs::current().saveFileName({titulo, filtro, extensao, proposto});
   };
   a.AbreArquivo = [](const QString &arquivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
   a.MostraMenu = [](QMenu &menu, const QPoint &posicao) { menu.exec(posicao); };

@@ -2,7 +2,9 @@
 
 #include "platform/dialogs/QtDialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 
 #include <array>
 
@@ -93,6 +95,17 @@ int Dialogs::show(Kind kind, const QString &text, Buttons buttons) {
   m.text = text;
   m.buttons = buttons;
   return message(m);
+}
+
+QString Dialogs::saveFileName(const SaveFile &request) {
+  QFileDialog d(QApplication::activeWindow(), request.title, request.fileName, request.filter);
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setFileMode(QFileDialog::AnyFile);
+  d.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+  d.setDefaultSuffix(request.defaultSuffix);
+  d.setSizeGripEnabled(true);
+  if (!request.fileName.isEmpty()) d.selectFile(request.fileName);
+  return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().constFirst() : QString();
 }
 
 Dialogs &current() {

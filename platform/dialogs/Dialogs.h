@@ -62,6 +62,15 @@ struct Message {
   std::optional<Button> defaultChoice;    // the one Enter presses; empty: defaultButton(buttons)
 };
 
+// A save dialog: where the file to be written goes.
+struct SaveFile {
+  QString title;
+  QString filter;          // Qt's notation: "CSV (*.csv);;Todos (*.*)"
+  QString defaultSuffix;   // added to a typed name without one; empty adds nothing
+  QString fileName;        // proposed name (folder and file)
+  bool confirmOverwrite = true;
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -71,6 +80,9 @@ class Dialogs {
   // Asks for one line of text starting from `value`; true and the typed text in `value` on OK,
   // false with `value` untouched otherwise.
   virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
+  // Asks where to save a file; the chosen name, or empty when cancelled. The default runs Qt's
+  // save dialog over the active window.
+  virtual QString saveFileName(const SaveFile &request);
 
   // The platform's input box: the typed text on OK, the default otherwise.
   QString inputBox(const QString &caption, const QString &prompt, const QString &defaultValue);

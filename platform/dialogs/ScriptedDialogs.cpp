@@ -19,6 +19,19 @@ ScriptedDialogs &ScriptedDialogs::cancelInput() {
   return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::answerFile(const QString &fileName) {
+  files_.push_back(fileName);
+  return *this;
+}
+
+QString ScriptedDialogs::saveFileName(const SaveFile &request) {
+  saveDialogs_.append(request);
+  if (files_.empty()) return {};
+  QString r = files_.front();
+  files_.pop_front();
+  return r;
+}
+
 ScriptedDialogs::Answer ScriptedDialogs::take(bool input) {
   Answer a = queue_.front();
   queue_.pop_front();

@@ -2,6 +2,7 @@
 // A Dialogs for tests: answers come from a queue filled beforehand, every box asked for is
 // recorded (kind, text, caption, buttons). With the queue empty a message box takes its default
 // button and an input box is confirmed unchanged, so an unexpected box never blocks a test run.
+// Save dialogs have a queue of their own and are cancelled when it is empty.
 #include "platform/dialogs/Dialogs.h"
 
 #include <QList>
@@ -27,13 +28,23 @@ class ScriptedDialogs : public Dialogs {
   // Queues a cancelled input box.
   ScriptedDialogs &cancelInput();
 
+  // Queues the name the next save dialog chooses (empty: cancelled).
+  ScriptedDialogs &answerFile(const QString &fileName);
+
   int message(const Message &m) override;
   bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+  QString saveFileName(const SaveFile &request) override;
 
   const QList<Shown> &shown() const { return shown_; }
   const Shown &last() const { return shown_.back(); }
-  bool answersLeft() const { return !queue_.empty(); }
-  void clear() { shown_.clear(); queue_.clear(); }
+  const QList<SaveFile> &saveDialogs() const { return saveDialogs_; }  // as asked, in order
+  bool answersLeft() const { return !queue_.empty() || !files_.empty(); }
+  void clear() {
+    shown_.clear();
+    queue_.clear();
+    saveDialogs_.clear();
+    files_.clear();
+  }
 
  private:
   struct Answer {
@@ -45,6 +56,8 @@ class ScriptedDialogs : public Dialogs {
   Answer take(bool input);
   std::deque<Answer> queue_;
   QList<Shown> shown_;
+  std::deque<QString> files_;
+  QList<SaveFile> saveDialogs_;
 };
 
 }  // namespace dialogs
