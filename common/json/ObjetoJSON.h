@@ -78,6 +78,8 @@ struct CampoJSON {
   std::function<bool(void *obj, const Json &valor, TSuperRttiContext &ctx)> le;
   std::function<QVariant(const void *obj)> valor;                   // invalid for compound members
   std::function<bool(void *obj, const QVariant &novo)> defineValor;  // false when not convertible
+  bool dataHora = false;  // a TDateTime member: valor() gives its days as a double
+  QStringList atributos;  // marks attached to the member where it is declared (the table-field mark, ...)
 };
 using TabelaCamposJSON = std::vector<CampoJSON>;
 
@@ -389,6 +391,7 @@ CampoJSON CampoJSONDe(const char *nomeJson, const char *nomeCampo, V T::*m, bool
 template <class T>
 CampoJSON CampoDataHoraJSON(const char *nomeJson, const char *nomeCampo, TDateTime T::*m) {
   CampoJSON c = CampoJSONDe<T, TDateTime>(nomeJson, nomeCampo, m);
+  c.dataHora = true;
   c.escreve = [m](const void *o, TSuperRttiContext &) -> std::optional<Json> {
     return DataHoraParaMilissegundosUTC(static_cast<const T *>(o)->*m);
   };

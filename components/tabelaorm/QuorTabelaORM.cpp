@@ -1,0 +1,136 @@
+#include "components/tabelaorm/QuorTabelaORM.h"
+
+#include <QWidget>
+
+#include "components/datepicker/DatePicker.h"
+#include "components/numeros/EditNumero.h"
+#include "components/numeros/cxMoedaEdit.h"
+#include "components/tabelaorm/QuorORMBase.h"
+#include "platform/data/ValueText.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Strings.h"
+
+namespace {
+
+using ZynUtils::CampoJSON;
+
+const CampoJSON *Membro(const QuorORMBase::TTabela &tabela, const QString &nome) {
+  for (const CampoJSON &c : tabela.CamposJSON())
+    if (runtime::SameText(c.nomeCampo, nome)) return &c;
+  return nullptr;
+}
+
+const void *Endereco(const QuorORMBase::TTabela *t) { return dynamic_cast<const void *>(t); }
+void *Endereco(QuorORMBase::TTabela *t) { return dynamic_cast<void *>(t); }
+
+void CampoInvalido(const QString &nome) {
+  dialogs::current().show(dialogs::Kind::Error, QStringLiteral("Campo ") + nome + QStringLiteral(" da integração ORM inválido."),
+                          dialogs::Button::Ok);
+}
+
+bool Numerico(const QVariant &v, bool &inteiro) {
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: inteiro = false; return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: inteiro = true; return true;
+    default: return false;
+  }
+}
+
+QString Texto(const CampoJSON &c, const QuorORMBase::TTabela *t) {
+  const QVariant v = c.valor(Endereco(t));
+  if (c.dataHora) {
+    const double d = v.toDouble();
+    return d == 0 ? QString() : data::text::DateTimeToStr(d);
+  }
+  bool inteiro = false;
+  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  if (Numerico(v, inteiro) && !inteiro) return data::text::FloatToStr(v.toDouble());
+  return v.toString();
+}
+
+double Real(const CampoJSON &c, const QuorORMBase::TTabela *t) {
+  const QVariant v = c.valor(Endereco(t));
+  bool inteiro = false;
+  if (Numerico(v, inteiro) || v.typeId() == QMetaType::Bool) return v.toDouble();
+  const QString s = runtime::Trim(v.toString());
+  return s.isEmpty() ? 0 : runtime::StrToFloat(s);
+}
+
+// The text an edit shows, into a member of any simple type. Amounts lose their currency symbol
+// and thousands dots; an empty text is 0 (no date) for numbers and dates.
+void Define(const CampoJSON &c, QuorORMBase::TTabela *t, const QString &texto) {
+  const QVariant atual = c.valor(Endereco(t));
+  const QString limpo = runtime::Trim(texto);
+  QVariant novo;
+  bool inteiro = false;
+  if (c.dataHora) {
+    novo = limpo.isEmpty() ? 0.0 : runtime::StrToDateTime(limpo);
+  } else if (atual.typeId() == QMetaType::Bool) {
+    if (runtime::SameText(limpo, QStringLiteral("True")) || limpo == u"S" || limpo == u"1") novo = true;
+    else if (runtime::SameText(limpo, QStringLiteral("False")) || limpo == u"N" || limpo == u"0" || limpo.isEmpty())
+      novo = false;
+    else
+      throw runtime::EConvertError(u'\'' + texto + QStringLiteral("' is not a valid boolean value"));
+  } else if (Numerico(atual, inteiro)) {
+    QString numero = limpo;
+    if (numero.startsWith(QStringLiteral("R$"))) numero = runtime::Trim(numero.mid(2));
+    numero.remove(u'.');
+    if (numero.isEmpty()) novo = 0;
+    else if (inteiro) novo = runtime::StrToInt64(numero);
+    else novo = runtime::StrToFloat(numero);
+  } else {
+    novo = texto;
+  }
+  if (!c.defineValor(Endereco(t), novo))
+    throw runtime::EConvertError(u'\'' + texto + QStringLiteral("' cannot be written to ") + c.nomeCampo);
+}
+
+}  // namespace
+
+void TQuorTabelaORM::Abrir(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
+  if (!FormAtivo || !Tabela) return;
+  for (QWidget *w : FormAtivo->findChildren<QWidget *>()) {
+    if (auto *e = qobject_cast<TQuorEditORM *>(w); e && e->TabelaORM == this) {
+      if (const CampoJSON *c = Membro(*Tabela, e->NomeCampo)) e->setText(Texto(*c, Tabela));
+      else CampoInvalido(e->NomeCampo);
+    }
+    if (auto *e = qobject_cast<DatePicker::TDatePicker *>(w); e && e->TabelaORM == this) {
+      if (const CampoJSON *c = Membro(*Tabela, e->NomeCampo)) e->SetText(Texto(*c, Tabela));
+      else CampoInvalido(e->NomeCampo);
+    }
+    if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this) {
+      if (const CampoJSON *c = Membro(*Tabela, e->NomeCampo)) e->SetText(Texto(*c, Tabela));
+      else CampoInvalido(e->NomeCampo);
+    }
+    if (auto *e = qobject_cast<cxCurrencyCalcEdit::TcxMoedaEdit *>(w); e && e->TabelaORM == this) {
+      if (const CampoJSON *c = Membro(*Tabela, e->NomeCampo)) e->SetValue(Real(*c, Tabela));
+      else CampoInvalido(e->NomeCampo);
+    }
+  }
+}
+
+void TQuorTabelaORM::Salvar(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
+  if (!FormAtivo || !Tabela) return;
+  auto grava = [&](const QString &nome, const QString &texto) {
+    if (const CampoJSON *c = Membro(*Tabela, nome)) Define(*c, Tabela, texto);
+    else CampoInvalido(nome);
+  };
+  for (QWidget *w : FormAtivo->findChildren<QWidget *>()) {
+    if (auto *e = qobject_cast<TQuorEditORM *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->text());
+    if (auto *e = qobject_cast<DatePicker::TDatePicker *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->Text());
+    if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->Text());
+    if (auto *e = qobject_cast<cxCurrencyCalcEdit::TcxMoedaEdit *>(w); e && e->TabelaORM == this)
+      grava(e->NomeCampo, QString(e->text()).remove(u'.'));
+  }
+}

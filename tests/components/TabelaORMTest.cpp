@@ -1,0 +1,144 @@
+// Binding of edits to table objects: a real form with each kind of bound edit.
+#include "components/tabelaorm/QuorTabelaORM.h"
+
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "components/datepicker/DatePicker.h"
+#include "components/numeros/EditNumero.h"
+#include "components/numeros/cxMoedaEdit.h"
+#include "components/tabelaorm/QuorORMBase.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+
+using runtime::EncodeDate;
+
+namespace {
+
+class TGerVeiculo : public QuorORMBase::TTabela {
+ public:
+  int CODIGO = 0;
+  QString NOME;
+  double VALOR = 0;
+  TDateTime DTA_VENDA = 0;
+  QString VALOR_TEXTO;  // an amount kept as text
+  int Auxiliar = 0;     // not a field of the table
+  void MoveToObj() override {}
+  ZYN_JSON(TGerVeiculo, ZYN_CAMPO_TABELA(CODIGO), ZYN_CAMPO_TABELA(NOME), ZYN_CAMPO_TABELA(VALOR),
+           ZYN_CAMPO_TABELA_DATAHORA(DTA_VENDA), ZYN_CAMPO_TABELA(VALOR_TEXTO), ZYN_CAMPO(Auxiliar))
+};
+
+class TSemCampos : public QuorORMBase::TTabela {
+ public:
+  int X = 0;
+  void MoveToObj() override {}
+  ZYN_JSON(TSemCampos, ZYN_CAMPO(X))
+};
+
+// A form with one edit of each kind bound to `orm`, and one bound to another binding.
+struct Form {
+  QWidget form;
+  TQuorTabelaORM orm, outra;
+  TQuorEditORM *codigo, *nome, *deOutra;
+  DatePicker::TDatePicker *data;
+  EditNumero::TEditNumero *valor;
+  cxCurrencyCalcEdit::TcxMoedaEdit *moeda;
+  dialogs::ScriptedDialogs roteiro;
+  dialogs::ScopedDialogs escopo{roteiro};
+
+  template <class E>
+  E *Liga(E *e, TQuorTabelaORM &o, const char *campo) {
+    e->TabelaORM = &o;
+    e->NomeCampo = QString::fromUtf8(campo);
+    form.layout()->addWidget(e);
+    return e;
+  }
+  Form() {
+    new QVBoxLayout(&form);
+    codigo = Liga(new TQuorEditORM(&form), orm, "codigo");  // letter case does not matter
+    nome = Liga(new TQuorEditORM(&form), orm, "NOME");
+    deOutra = Liga(new TQuorEditORM(&form), outra, "NOME");
+    data = Liga(new DatePicker::TDatePicker(&form), orm, "DTA_VENDA");
+    valor = Liga(new EditNumero::TEditNumero(&form), orm, "VALOR");
+    valor->SetMascaraEdicao(QStringLiteral("###,##0.00"));
+    moeda = Liga(new cxCurrencyCalcEdit::TcxMoedaEdit(&form), orm, "VALOR_TEXTO");
+    deOutra->setText(QStringLiteral("intocado"));
+  }
+};
+
+}  // namespace
+
+TEST(TabelaORM, FieldsListsTheMarkedMembers) {
+  TGerVeiculo v;
+  EXPECT_EQ(v.OperacaoOrm, QStringLiteral("C"));
+  EXPECT_EQ(v.Old(), nullptr);
+  const QStringList &campos = v.Fields();
+  EXPECT_EQ(campos, QStringList({"CODIGO", "NOME", "VALOR", "DTA_VENDA", "VALOR_TEXTO"}));
+  EXPECT_EQ(&v.Fields(), &campos);
+  EXPECT_EQ(v.Fields().size(), 5);  // rebuilt, not appended to
+
+  TSemCampos s;
+  EXPECT_TRUE(s.Fields().isEmpty());
+}
+
+TEST(TabelaORM, AbrirFillsEachKindOfEdit) {
+  Form f;
+  TGerVeiculo v;
+  v.CODIGO = 12;
+  v.NOME = QStringLiteral("Sedã");
+  v.VALOR = 1234.5;
+  v.DTA_VENDA = EncodeDate(2024, 3, 15);
+  v.VALOR_TEXTO = QStringLiteral("99,9");
+  f.orm.Abrir(&f.form, &v);
+  EXPECT_EQ(f.codigo->text(), QStringLiteral("12"));
+  EXPECT_EQ(f.nome->text(), QStringLiteral("Sedã"));
+  EXPECT_EQ(f.deOutra->text(), QStringLiteral("intocado"));
+  EXPECT_EQ(f.data->Date(), EncodeDate(2024, 3, 15));
+  EXPECT_EQ(f.valor->Value(), 1234.5);
+  EXPECT_EQ(f.valor->Text(), QStringLiteral("1.234,50"));
+  EXPECT_EQ(f.moeda->Value(), 99.9);
+  EXPECT_TRUE(f.roteiro.shown().isEmpty());
+}
+
+TEST(TabelaORM, UnknownMembersAreReportedOnceEachAndTheRestGoesOn) {
+  Form f;
+  f.nome->NomeCampo = QStringLiteral("APELIDO");
+  f.valor->NomeCampo = QStringLiteral("PRECO");
+  TGerVeiculo v;
+  v.CODIGO = 7;
+  v.DTA_VENDA = EncodeDate(2025, 1, 2);
+  for (auto passo : {&TQuorTabelaORM::Abrir, &TQuorTabelaORM::Salvar}) {
+    f.roteiro.clear();
+    (f.orm.*passo)(&f.form, &v);
+    ASSERT_EQ(f.roteiro.shown().size(), 2);
+    EXPECT_EQ(f.roteiro.shown()[0].kind, dialogs::Kind::Error);
+    EXPECT_EQ(f.roteiro.shown()[0].text, QStringLiteral("Campo APELIDO da integração ORM inválido."));
+    EXPECT_EQ(f.roteiro.shown()[1].text, QStringLiteral("Campo PRECO da integração ORM inválido."));
+    EXPECT_EQ(f.codigo->text(), QStringLiteral("7"));
+    EXPECT_EQ(f.data->Date(), EncodeDate(2025, 1, 2));
+  }
+}
+
+TEST(TabelaORM, SalvarWritesTheShownTexts) {
+  Form f;
+  TGerVeiculo v;
+  v.DTA_VENDA = EncodeDate(2020, 1, 1);
+  f.codigo->setText(QStringLiteral("31"));
+  f.nome->setText(QStringLiteral("Utilitário"));
+  f.data->Clear();
+  f.valor->SetValue(2500.75);
+  f.moeda->SetValue(1234.5);
+  ASSERT_EQ(f.moeda->text(), QStringLiteral("1.234,50"));
+  f.orm.Salvar(&f.form, &v);
+  EXPECT_EQ(v.CODIGO, 31);
+  EXPECT_EQ(v.NOME, QStringLiteral("Utilitário"));
+  EXPECT_EQ(v.DTA_VENDA, 0);  // an empty picker writes the empty text
+  EXPECT_EQ(v.VALOR, 2500.75);
+  EXPECT_EQ(v.VALOR_TEXTO, QStringLiteral("1234,50"));
+
+  f.data->SetDate(EncodeDate(2024, 2, 29));
+  f.codigo->setText(QStringLiteral("doze"));
+  EXPECT_THROW(f.orm.Salvar(&f.form, &v), runtime::EConvertError);
+  EXPECT_EQ(v.CODIGO, 31);
+}
