@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -166,6 +167,31 @@ TDBGridZyn::TDBGridZyn(QWidget *parent)
   horizontalHeader()->viewport()->installEventFilter(this);
   verticalHeader()->setDefaultSectionSize(18);
 
+  // The frozen columns: a second view over the same model and selection, laid over the left of
+  // this one and scrolled with it vertically only.
+  fixas_ = new QTableView(this);
+  fixas_->setObjectName(QStringLiteral("fixas"));
+  fixas_->setModel(modelo_);
+  fixas_->setSelectionModel(selectionModel());
+  fixas_->setItemDelegate(itemDelegate());
+  fixas_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  fixas_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  fixas_->setFocusPolicy(Qt::NoFocus);
+  fixas_->verticalHeader()->hide();
+  fixas_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  fixas_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  fixas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fixas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fixas_->setFrameShape(QFrame::NoFrame);
+  fixas_->hide();
+  viewport()->stackUnder(fixas_);
+  fixas_->horizontalHeader()->viewport()->installEventFilter(this);
+  fixas_->viewport()->installEventFilter(this);
+  connect(fixas_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, fixas_->verticalScrollBar(), &QAbstractSlider::setValue);
+  connect(fixas_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { TituloClicado(c); });
+  connect(fixas_, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { CliqueCelula(i); });
+
   const UVariaveis::TVariaveis &v = UVariaveis::Variaveis();
   Tecnologia = v.Tecnologia;
   ConexaoServerClient = v.ConexaoSC;
@@ -239,6 +265,7 @@ data::Field *TDBGridZyn::ColumnField(int i) const {
 
 void TDBGridZyn::SetFixedCols(int n) {
   fFixedCols = std::max(n, 1);
+  AtualizaFixas();
   viewport()->update();
 }
 
@@ -246,6 +273,41 @@ void TDBGridZyn::AplicaLarguras() {
   ajustando_ = true;
   for (int i = 0; i < ColumnCount(); ++i) horizontalHeader()->resizeSection(i, Column(i).Width);
   ajustando_ = false;
+  AtualizaFixas();
+}
+
+void TDBGridZyn::AtualizaFixas() {
+  if (!fixas_) return;
+  const int n = std::min(fFixedCols - 1, ColumnCount());
+  if (n <= 0) {
+    fixas_->hide();
+    return;
+  }
+  int largura = 0;
+  for (int c = 0; c < ColumnCount(); ++c) {
+    fixas_->setColumnHidden(c, c >= n);
+    if (c < n) {
+      fixas_->setColumnWidth(c, Column(c).Width);
+      largura += Column(c).Width;
+    }
+  }
+  fixas_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), largura,
+                      viewport()->height() + horizontalHeader()->height());
+  fixas_->show();
+}
+
+void TDBGridZyn::resizeEvent(QResizeEvent *e) {
+  QTableView::resizeEvent(e);
+  AtualizaFixas();
+}
+
+void TDBGridZyn::updateGeometries() {
+  QTableView::updateGeometries();
+  AtualizaFixas();
+}
+
+bool TDBGridZyn::CabecalhoDe(QObject *watched) const {
+  return watched == horizontalHeader()->viewport() || (fixas_ && watched == fixas_->horizontalHeader()->viewport());
 }
 
 bool TDBGridZyn::ColunaSelecao(int i) const {
@@ -419,10 +481,12 @@ bool TDBGridZyn::GravaEstado() {
     linhas.push_back({Maiusculas(Column(i).FieldName), i, Column(i).Width, fixo, titulo});
   }
 
+  // A grid without columns (no dataset yet) has no layout to store: the stored one stays.
+  if (linhas.empty()) return false;
   // Delete and inserts in one transaction: a failure anywhere leaves the stored layout as it was.
   if (Tecnologia == u"DATASNAP") {
     TdmConexaoServerClient *sc = ConexaoServerClient;
-    if (!sc || linhas.empty() || !sc->IniciaTransacao()) return false;
+    if (!sc || !sc->IniciaTransacao()) return false;
     // The proxy takes statement text only: every value goes through the one literal builder.
     using runtime::IntToStr;
     using runtime::QuotedStr;
@@ -490,10 +554,16 @@ void TDBGridZyn::PerguntaTitulo(int coluna) {
 }
 
 bool TDBGridZyn::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+  if (fixas_ && watched == fixas_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    QTimer::singleShot(0, this, [this] {
+      if (GravarEstado) GravaEstado();
+    });
+  }
+  if (CabecalhoDe(watched) && event->type() == QEvent::MouseButtonRelease) {
     auto *m = static_cast<QMouseEvent *>(event);
     if (m->button() == Qt::RightButton) {
-      const int coluna = horizontalHeader()->logicalIndexAt(m->position().toPoint());
+      auto *cabecalho = static_cast<QHeaderView *>(watched->parent());
+      const int coluna = cabecalho->logicalIndexAt(m->position().toPoint());
       if (coluna >= 0) {
         if (m->modifiers() & Qt::ControlModifier) SetFixedCols(coluna + 2);
         else PerguntaTitulo(coluna);

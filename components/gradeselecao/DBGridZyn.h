@@ -52,7 +52,8 @@ class TDBGridZyn : public QTableView {
   void MoveColumn(int from, int to);  // the platform's Columns[from].Index := to
   data::Field *ColumnField(int i) const;  // nullptr when the column's field is not in the dataset
   // Frozen columns counted with the record indicator, as the platform grid counts them: 1 means
-  // none, 4 freezes the first three data columns.
+  // none, 4 freezes the first three data columns, which then stay in place while the others
+  // scroll.
   int FixedCols() const { return fFixedCols; }
   void SetFixedCols(int n);
 
@@ -93,6 +94,8 @@ class TDBGridZyn : public QTableView {
   void keyPressEvent(QKeyEvent *e) override;
   void keyReleaseEvent(QKeyEvent *e) override;
   void mouseReleaseEvent(QMouseEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
+  void updateGeometries() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
   void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
@@ -102,11 +105,14 @@ class TDBGridZyn : public QTableView {
   void TituloClicado(int coluna);
   void MarcaTodos(bool valor);
   void AplicaLarguras();
+  void AtualizaFixas();
+  bool CabecalhoDe(QObject *watched) const;
   QString Texto(int qual) const;
   void ExecutaDML(const QString &sql, const QVariantList &valores);
 
   std::unique_ptr<data::DataSetModel> fonte_;
   TModeloGrade *modelo_;
+  QTableView *fixas_ = nullptr;  // the frozen columns, drawn over the left of the grid
   int fFixedCols = 1;
   bool fTeclaShiftPressionada = false;
   bool bPvOrdenacaoAtiva = false;

@@ -165,7 +165,8 @@ void TCustomMesAnoEdit::focusInEvent(QFocusEvent *e) {
 void TCustomMesAnoEdit::focusOutEvent(QFocusEvent *e) {
   QComboBox::focusOutEvent(e);
   FIsFocused = false;
-  if (!CalMesAtivo) Valida();
+  // The list dropping down takes the focus for a moment; that is no leaving of the field.
+  if (!CalMesAtivo && e->reason() != Qt::PopupFocusReason) Valida();
   if (OnExit) OnExit(*this);
 }
 

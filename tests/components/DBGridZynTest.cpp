@@ -220,6 +220,13 @@ TEST(DBGridZyn, LayoutRoundTripThroughTheDatabase) {
   EXPECT_EQ(outra->Column(0).Width, 123);
   EXPECT_EQ(outra->horizontalHeader()->sectionSize(0), 123);
   EXPECT_EQ(outra->FixedCols(), 4);
+  // The three frozen columns stay over the left while the rest scrolls.
+  auto *fixas = outra->findChild<QTableView *>(QStringLiteral("fixas"));
+  ASSERT_NE(fixas, nullptr);
+  EXPECT_TRUE(fixas->isVisibleTo(outra));
+  EXPECT_EQ(fixas->width(), 123 + 64 + 64);
+  EXPECT_FALSE(fixas->isColumnHidden(2));
+  EXPECT_TRUE(fixas->isColumnHidden(3));
 
   // Shift+R forgets it.
   QTest::keyClick(outra, Qt::Key_R, Qt::ShiftModifier);
@@ -249,6 +256,19 @@ TEST(DBGridZyn, FailedSaveLeavesTheStoredLayout) {
   QStringList linhas;
   while (st->Fetch()) linhas << st->GetValue(0).toString() + u'|' + st->GetValue(1).toString();
   EXPECT_EQ(linhas, QStringList({"NOME|Nome", "CIDADE|CIDADE"}));
+
+  // A grid of the same name without columns (no dataset yet) does not wipe it either.
+  TDBGridZyn vazia;
+  vazia.setObjectName(QStringLiteral("grdSelecao"));
+  vazia.NomeFormPai = QStringLiteral("frmTeste");
+  vazia.Usuario = 12;
+  vazia.SQLConnection = &db.Connection();
+  EXPECT_FALSE(vazia.GravaEstado());
+  auto conta = db.Connection().Prepare(QStringLiteral("select count(*) from GER_USUARIO_GRID"));
+  conta->Execute();
+  ASSERT_TRUE(conta->Fetch());
+  EXPECT_EQ(conta->GetInt32(0), 2);
+  conta->CloseCursor();
 
   // Without a name, a connection or the switch nothing is written.
   j.grade->GravarEstado = false;
