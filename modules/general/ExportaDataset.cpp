@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,13 +183,6 @@ TfrmBuscaDiretorioExportacao::TfrmBuscaDiretorioExportacao(QWidget *parent) : QD
   l->addWidget(grupo);
   l->addWidget(botoes);
 
-  sdArqTexto = new QFileDialog(this, QStringLiteral("Save"));
-  sdArqTexto->setObjectName(QStringLiteral("sdArqTexto"));
-  sdArqTexto->setAcceptMode(QFileDialog::AcceptSave);
-  sdArqTexto->setFileMode(QFileDialog::AnyFile);
-  sdArqTexto->setOption(QFileDialog::DontConfirmOverwrite, false);
-  sdArqTexto->setOption(QFileDialog::ReadOnly, false);
-  sdArqTexto->setSizeGripEnabled(true);
   connect(btnExplora, &QPushButton::clicked, this, &TfrmBuscaDiretorioExportacao::btnExploraClick);
 
   if (parent) {
@@ -200,8 +193,8 @@ TfrmBuscaDiretorioExportacao::TfrmBuscaDiretorioExportacao(QWidget *parent) : QD
 }
 
 void TfrmBuscaDiretorioExportacao::btnExploraClick() {
-  sdArqTexto->setNameFilter(QStringLiteral("*.*"));
-  sdArqTexto->setDefaultSuffix(QString());  // "*.*": nothing is added to the typed name
-  if (sdArqTexto->exec() == QDialog::Accepted && !sdArqTexto->selectedFiles().isEmpty())
-    edtArquivo->setText(sdArqTexto->selectedFiles().constFirst());
+  // "*.*": nothing is added to the typed name. Asked through the dialogs door, so a test or a web
+  // host answers it.
+  const QString escolhido = dialogs::current().saveFileName({QStringLiteral("Save"), QStringLiteral("*.* (*)")});
+  if (!escolhido.isEmpty()) edtArquivo->setText(escolhido);
 }

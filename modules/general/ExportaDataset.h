@@ -10,7 +10,6 @@
 
 #include "common/export/TabelaDataSet.h"
 
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -73,7 +72,6 @@ class TfrmBuscaDiretorioExportacao : public QDialog {
   QPushButton *btnExplora = nullptr;
   QPushButton *btnOk = nullptr;
   QPushButton *btnCancelar = nullptr;
-  QFileDialog *sdArqTexto = nullptr;
 
   void btnExploraClick();
 };

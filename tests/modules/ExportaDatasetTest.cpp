@@ -116,6 +116,20 @@ TEST_F(ExportaDatasetTeste, SemPastaPedeONomeNoFormulario) {
   EXPECT_EQ(frmBuscaDiretorioExportacao, nullptr);
 }
 
+TEST_F(ExportaDatasetTeste, ProcurarPreencheONomeEscolhido) {
+  const QString escolhido = dir.filePath(QStringLiteral("escolhido"));
+  roteiro.answerFile(escolhido);
+  AoAbrirDialogo([&](QWidget *w) {
+    auto *form = static_cast<TfrmBuscaDiretorioExportacao *>(w);
+    form->btnExplora->click();
+    form->btnOk->click();
+  });
+  ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, {});
+  ASSERT_EQ(roteiro.saveDialogs().size(), 1);
+  EXPECT_EQ(roteiro.saveDialogs()[0].defaultSuffix, QString());
+  EXPECT_TRUE(QFile::exists(escolhido + QStringLiteral(".csv")));
+}
+
 TEST_F(ExportaDatasetTeste, NomeNaoInformadoEFalhaAvisam) {
   struct Caso {
     const char *nome;
