@@ -6,49 +6,24 @@ namespace {
 const QString kIndiceDesc = QStringLiteral("__ordem_grade_desc");
 }
 
-TModeloDataSet::TModeloDataSet(QObject *parent) : QAbstractTableModel(parent) {}
-
-TModeloDataSet::~TModeloDataSet() {
-  if (ds_) ds_->RemoveObserver(this);
-}
-
-void TModeloDataSet::SetDataSet(data::ClientDataSet *ds) {
-  if (ds == ds_) return;
-  beginResetModel();
-  if (ds_) ds_->RemoveObserver(this);
-  ds_ = ds;
-  if (ds_) ds_->AddObserver(this);
-  Reconstroi();
-  endResetModel();
+TModeloDataSet::TModeloDataSet(QObject *parent) : data::DataSetModel(nullptr, parent) {
+  SetBatchSize(0);
+  connect(this, &data::DataSetModel::CurrentRecordChanged, this, &TModeloDataSet::MoveIndicador);
+  connect(this, &QAbstractItemModel::modelReset, this, [this] {
+    cursor_ = DataSet() && DataSet()->Active() ? DataSet()->RecNo() - 1 : -1;
+  });
 }
 
 void TModeloDataSet::SetColunas(std::vector<Coluna> colunas) {
-  beginResetModel();
+  QStringList nomes;
+  for (const Coluna &c : colunas) nomes << c.Campo;
   colunas_ = std::move(colunas);
-  Reconstroi();
-  endResetModel();
-}
-
-void TModeloDataSet::Reconstroi() {
-  campos_.clear();
-  cursor_ = -1;
-  if (!ds_ || !ds_->Active()) return;
-  if (colunas_.empty()) {
-    for (int i = 0; i < ds_->FieldCount(); ++i)
-      if (ds_->Fields(i).Visible) campos_.push_back(i);
-  } else {
-    for (const Coluna &c : colunas_) {
-      const data::Field *f = ds_->FindField(c.Campo);
-      campos_.push_back(f ? f->Index() : -1);
-    }
-  }
-  cursor_ = ds_->RecNo() - 1;
+  SetColumnFields(std::move(nomes));
 }
 
 data::Field *TModeloDataSet::CampoDaColuna(int coluna) const {
-  if (!ds_ || coluna < 0 || coluna >= int(campos_.size()) || campos_[size_t(coluna)] < 0)
-    return nullptr;
-  return &ds_->Fields(campos_[size_t(coluna)]);
+  const int f = FieldIndex(coluna);
+  return f < 0 ? nullptr : &DataSet()->Fields(f);
 }
 
 QString TModeloDataSet::NomeCampo(int coluna) const {
@@ -64,52 +39,40 @@ int TModeloDataSet::ColunaDoCampo(const QString &campo) const {
   return -1;
 }
 
-int TModeloDataSet::rowCount(const QModelIndex &parent) const {
-  if (parent.isValid() || !ds_) return 0;
-  return ds_->RecordCount();
-}
-
-int TModeloDataSet::columnCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : int(campos_.size());
-}
-
 QVariant TModeloDataSet::data(const QModelIndex &index, int role) const {
   const data::Field *f = CampoDaColuna(index.column());
-  if (!f || index.row() >= rowCount()) return {};
-  const bool booleano = f->DataType() == data::FieldType::Boolean;
+  if (!f || f->DataType() != data::FieldType::Boolean || index.row() >= rowCount())
+    return data::DataSetModel::data(index, role);
   switch (role) {
-    case Qt::DisplayRole:
-      return booleano ? QVariant() : QVariant(ds_->DisplayTextAt(index.row(), f->Index()));
+    case Qt::DisplayRole: return {};
     case Qt::CheckStateRole:
-      if (!booleano) return {};
-      return ds_->ValueAt(index.row(), f->Index()).toBool() ? Qt::Checked : Qt::Unchecked;
-    case Qt::TextAlignmentRole:
-      if (data::IsNumericType(f->DataType()))
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-      return {};
-    default:
-      return {};
+      try {
+        return DataSet()->ValueAt(index.row(), f->Index()).toBool() ? Qt::Checked : Qt::Unchecked;
+      } catch (const data::DataError &) {
+        return {};
+      }
+    default: return data::DataSetModel::data(index, role);
   }
 }
 
 bool TModeloDataSet::setData(const QModelIndex &index, const QVariant &value, int role) {
+  if (role != Qt::CheckStateRole) return data::DataSetModel::setData(index, value, role);
   data::Field *f = CampoDaColuna(index.column());
-  if (!f || role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
-  ds_->SetRecNo(index.row() + 1);
-  ds_->Edit();
+  if (!f || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
+  data::ClientDataSet *ds = DataSet();
+  ds->SetRecNo(index.row() + 1);
+  ds->Edit();
   f->SetAsBoolean(value.toInt() == Qt::Checked);
-  ds_->Post();
+  ds->Post();
   return true;
 }
 
 Qt::ItemFlags TModeloDataSet::flags(const QModelIndex &index) const {
   const data::Field *f = CampoDaColuna(index.column());
   if (!f) return Qt::NoItemFlags;
-  Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  const bool somenteLeitura =
-      colunas_.empty() ? true : colunas_[size_t(index.column())].SomenteLeitura;
-  if (f->DataType() == data::FieldType::Boolean && !somenteLeitura && !f->ReadOnly)
-    fl |= Qt::ItemIsUserCheckable;
+  Qt::ItemFlags fl = data::DataSetModel::flags(index);
+  const bool somenteLeitura = colunas_.empty() ? true : colunas_[size_t(index.column())].SomenteLeitura;
+  if (f->DataType() == data::FieldType::Boolean && !somenteLeitura && !f->ReadOnly) fl |= Qt::ItemIsUserCheckable;
   return fl;
 }
 
@@ -119,56 +82,32 @@ QVariant TModeloDataSet::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::DisplayRole) return section == cursor_ ? QStringLiteral("\u25B6") : QString();
     return {};
   }
-  if (role != Qt::DisplayRole) return {};
-  if (!colunas_.empty() && section < int(colunas_.size()) && !colunas_[size_t(section)].Titulo.isEmpty())
+  if (role == Qt::DisplayRole && section >= 0 && section < int(colunas_.size()) &&
+      !colunas_[size_t(section)].Titulo.isEmpty())
     return colunas_[size_t(section)].Titulo;
-  const data::Field *f = CampoDaColuna(section);
-  if (!f) return {};
-  return f->DisplayLabel.isEmpty() ? f->FieldName() : f->DisplayLabel;
+  return data::DataSetModel::headerData(section, orientation, role);
 }
 
 void TModeloDataSet::sort(int column, Qt::SortOrder order) {
-  if (!ds_ || !ds_->Active()) return;
+  data::ClientDataSet *ds = DataSet();
+  if (!ds || !ds->Active()) return;
   const data::Field *f = CampoDaColuna(column);
   if (!f) {
-    ds_->SetIndexFieldNames(QString());
+    ds->SetIndexFieldNames(QString());
     return;
   }
   if (order == Qt::AscendingOrder) {
-    ds_->SetIndexFieldNames(f->FieldName());
+    ds->SetIndexFieldNames(f->FieldName());
     return;
   }
-  if (ds_->IndexNames().contains(kIndiceDesc)) ds_->DeleteIndex(kIndiceDesc);
-  ds_->AddIndex(kIndiceDesc, f->FieldName(), data::IxDescending);
-  ds_->SetIndexName(kIndiceDesc);
+  if (ds->IndexNames().contains(kIndiceDesc)) ds->DeleteIndex(kIndiceDesc);
+  ds->AddIndex(kIndiceDesc, f->FieldName(), data::IxDescending);
+  ds->SetIndexName(kIndiceDesc);
 }
 
-void TModeloDataSet::DataSetReset(data::ClientDataSet &) {
-  beginResetModel();
-  Reconstroi();
-  endResetModel();
-}
-
-void TModeloDataSet::RecordChanged(data::ClientDataSet &, int record) {
-  if (record < 0 || record >= rowCount() || campos_.empty()) return;
-  emit dataChanged(index(record, 0), index(record, columnCount() - 1));
-}
-
-// The dataset tells after the fact; the view only needs the notification pair around its own
-// bookkeeping, which reads the counts afresh.
-void TModeloDataSet::RecordInserted(data::ClientDataSet &, int record) {
-  beginInsertRows({}, record, record);
-  endInsertRows();
-}
-
-void TModeloDataSet::RecordRemoved(data::ClientDataSet &, int record) {
-  beginRemoveRows({}, record, record);
-  endRemoveRows();
-}
-
-void TModeloDataSet::CursorMoved(data::ClientDataSet &, int record) {
+void TModeloDataSet::MoveIndicador(int registro) {
   const int antes = cursor_;
-  cursor_ = record;
+  cursor_ = registro;
   if (antes == cursor_) return;
   if (antes >= 0) emit headerDataChanged(Qt::Vertical, antes, antes);
   if (cursor_ >= 0) emit headerDataChanged(Qt::Vertical, cursor_, cursor_);

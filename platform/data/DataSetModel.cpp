@@ -26,6 +26,13 @@ void DataSetModel::SetBatchSize(int rows) {
   endResetModel();
 }
 
+void DataSetModel::SetColumnFields(QStringList names) {
+  beginResetModel();
+  names_ = std::move(names);
+  Rebuild();
+  endResetModel();
+}
+
 void DataSetModel::Refresh() {
   beginResetModel();
   Rebuild();
@@ -36,8 +43,15 @@ void DataSetModel::Rebuild() {
   columns_.clear();
   exposed_ = 0;
   if (!ds_ || !ds_->Active()) return;
-  for (int i = 0; i < ds_->FieldCount(); ++i)
-    if (ds_->Fields(i).Visible) columns_.push_back(i);
+  if (names_.isEmpty()) {
+    for (int i = 0; i < ds_->FieldCount(); ++i)
+      if (ds_->Fields(i).Visible) columns_.push_back(i);
+  } else {
+    for (const QString &name : names_) {
+      const Field *f = ds_->FindField(name);
+      columns_.push_back(f ? f->Index() : -1);
+    }
+  }
   const int n = ds_->RecordCount();
   exposed_ = batch_ == 0 ? n : std::min(n, batch_);
 }
@@ -128,7 +142,7 @@ void DataSetModel::RecordChanged(ClientDataSet &, int record) {
 
 void DataSetModel::RecordInserting(ClientDataSet &, int record) {
   // Beyond what the view knows, the record arrives with a later fetch.
-  if (record < 0 || record > exposed_ || columns_.empty()) return;
+  if (record < 0 || record > exposed_) return;
   beginInsertRows({}, record, record);
   inserting_ = true;
 }

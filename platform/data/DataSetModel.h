@@ -6,6 +6,7 @@
 // when it is destroyed.
 
 #include <QAbstractTableModel>
+#include <QStringList>
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
@@ -25,6 +26,9 @@ class DataSetModel : public QAbstractTableModel, private DataSetObserver {
   int BatchSize() const { return batch_; }
   // Editing through the view; each change is posted at once. Off by default.
   void SetEditable(bool on) { editable_ = on; }
+  // Columns bound by field name, in this order (a name the dataset lacks shows an empty column);
+  // empty: every visible field.
+  void SetColumnFields(QStringList names);
   // Picks up changed field visibility, labels or formats.
   void Refresh();
   int FieldIndex(int column) const;  // the dataset field shown in a column, -1 when none
@@ -54,7 +58,8 @@ class DataSetModel : public QAbstractTableModel, private DataSetObserver {
   void Rebuild();
 
   ClientDataSet *ds_ = nullptr;
-  std::vector<int> columns_;  // visible field indexes
+  QStringList names_;         // columns bound by name, empty: the visible fields
+  std::vector<int> columns_;  // field index per column, -1 for a name the dataset lacks
   int exposed_ = 0;           // rows the view knows of
   int batch_ = 50000;
   bool editable_ = false;
