@@ -125,27 +125,13 @@ TfrmBuscaUmRegistro::TfrmBuscaUmRegistro(QWidget *parent) : QDialog(parent) {
   esquerdo->addWidget(divisor);
   raiz->addWidget(pnlEsquerdo, 1);
 
-  pnlProcura = Painel("pnlProcura", this);
-  pnlProcura->setFixedHeight(40);
-  auto *procura = new QHBoxLayout(pnlProcura);
-  procura->addStretch(1);
-  auto botaoProcura = [&](QPushButton *&b, const char *nome, const QString &texto, const QString &dica) {
-    b = new QPushButton(texto, pnlProcura);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setFixedSize(75, 25);
-    b->setToolTip(dica);
-    b->setAutoDefault(false);
-    procura->addWidget(b);
-  };
-  botaoProcura(btnMarcaTodos, "btnMarcaTodos", QStringLiteral("&Todos"), QStringLiteral("Marca Todos os Itens"));
-  botaoProcura(btnNenhum, "btnNenhum", QStringLiteral("&Nenhum"), QStringLiteral("Desmarca Todos os Itens"));
-  botaoProcura(btnOk, "btnOk", QStringLiteral("OK"), {});
-  botaoProcura(btnCancel, "btnCancel", QStringLiteral("Cancelar"), {});
-  raiz->addWidget(pnlProcura);
-  barMsg = new QStatusBar(this);
-  barMsg->setObjectName(QStringLiteral("barMsg"));
-  barMsg->setSizeGripEnabled(false);
-  raiz->addWidget(barMsg);
+  const FindRegistro::TRodapeBusca rodape = FindRegistro::MontaRodapeBusca(*this, *raiz);
+  pnlProcura = rodape.pnlProcura;
+  btnMarcaTodos = rodape.btnMarcaTodos;
+  btnNenhum = rodape.btnNenhum;
+  btnOk = rodape.btnOk;
+  btnCancel = rodape.btnCancel;
+  barMsg = rodape.barMsg;
 
   auto guardado = [this](void (TfrmBuscaUmRegistro::*acao)()) {
     return [this, acao] { dialogs::guarded([this, acao] { (this->*acao)(); }); };

@@ -23,6 +23,34 @@ QString NomeDriver(const QString &kind) {
   return kind;
 }
 
+TRodapeBusca MontaRodapeBusca(QWidget &Dono, QBoxLayout &Raiz) {
+  TRodapeBusca r{};
+  r.pnlProcura = new QWidget(&Dono);
+  r.pnlProcura->setObjectName(QStringLiteral("pnlProcura"));
+  r.pnlProcura->setFixedHeight(40);
+  auto *botoes = new QHBoxLayout(r.pnlProcura);
+  botoes->addStretch(1);
+  auto botao = [&](const char *nome, const QString &texto, const QString &dica) {
+    auto *b = new QPushButton(texto, r.pnlProcura);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setFixedSize(75, 25);
+    b->setToolTip(dica);
+    b->setAutoDefault(false);
+    botoes->addWidget(b);
+    return b;
+  };
+  r.btnMarcaTodos = botao("btnMarcaTodos", QStringLiteral("&Todos"), QStringLiteral("Marca Todos os Itens"));
+  r.btnNenhum = botao("btnNenhum", QStringLiteral("&Nenhum"), QStringLiteral("Desmarca Todos os Itens"));
+  r.btnOk = botao("btnOk", QStringLiteral("OK"), {});
+  r.btnCancel = botao("btnCancel", QStringLiteral("Cancelar"), {});
+  Raiz.addWidget(r.pnlProcura);
+  r.barMsg = new QStatusBar(&Dono);
+  r.barMsg->setObjectName(QStringLiteral("barMsg"));
+  r.barMsg->setSizeGripEnabled(false);
+  Raiz.addWidget(r.barMsg);
+  return r;
+}
+
 TfrmFindRegistro::TfrmFindRegistro(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmFindRegistro"));
   setWindowTitle(QStringLiteral("Selecione um registro"));
@@ -53,29 +81,14 @@ TfrmFindRegistro::TfrmFindRegistro(QWidget *parent) : QDialog(parent) {
   esquerdo->addWidget(pnlConsulta, 1);
   raiz->addWidget(pnlEsquerdo, 1);
 
-  pnlProcura = new QWidget(this);
-  pnlProcura->setObjectName(QStringLiteral("pnlProcura"));
-  pnlProcura->setFixedHeight(40);
-  auto *botoes = new QHBoxLayout(pnlProcura);
-  botoes->addStretch(1);
-  auto botao = [&](QPushButton *&b, const char *nome, const QString &texto, const QString &dica) {
-    b = new QPushButton(texto, pnlProcura);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setFixedSize(75, 25);
-    b->setToolTip(dica);
-    b->setAutoDefault(false);
-    botoes->addWidget(b);
-  };
-  botao(btnMarcaTodos, "btnMarcaTodos", QStringLiteral("&Todos"), QStringLiteral("Marca Todos os Itens"));
-  botao(btnNenhum, "btnNenhum", QStringLiteral("&Nenhum"), QStringLiteral("Desmarca Todos os Itens"));
-  botao(btnOk, "btnOk", QStringLiteral("OK"), {});
-  botao(btnCancel, "btnCancel", QStringLiteral("Cancelar"), {});
+  const TRodapeBusca rodape = MontaRodapeBusca(*this, *raiz);
+  pnlProcura = rodape.pnlProcura;
+  btnMarcaTodos = rodape.btnMarcaTodos;
+  btnNenhum = rodape.btnNenhum;
+  btnOk = rodape.btnOk;
+  btnCancel = rodape.btnCancel;
+  barMsg = rodape.barMsg;
   btnOk->setDefault(true);
-  raiz->addWidget(pnlProcura);
-  barMsg = new QStatusBar(this);
-  barMsg->setObjectName(QStringLiteral("barMsg"));
-  barMsg->setSizeGripEnabled(false);
-  raiz->addWidget(barMsg);
 
   connect(btnMarcaTodos, &QPushButton::clicked, this, [this] { btnMarcaTodosClick(); });
   connect(btnNenhum, &QPushButton::clicked, this, [this] { btnNenhumClick(); });

@@ -13,6 +13,7 @@
 #include "components/grid/ModeloDataSet.h"
 #include "platform/data/ClientDataSet.h"
 
+class QBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -37,6 +38,15 @@ QString NomeDriver(const QString &kind);
 // leading or trailing ",". Shared by the search windows.
 void MarcaSelecionados(data::ClientDataSet &Lista, const QStringList &ListaCamposChave, QString &SelecaoString,
                        const QString &RegSelecionados);
+
+// The bottom of the search windows: "&Todos", "&Nenhum", "OK" and "Cancelar" at the right of a
+// 40-pixel panel, then the message bar, added to Raiz; the widgets are Dono's children.
+struct TRodapeBusca {
+  QWidget *pnlProcura;
+  QPushButton *btnMarcaTodos, *btnNenhum, *btnOk, *btnCancel;
+  QStatusBar *barMsg;
+};
+TRodapeBusca MontaRodapeBusca(QWidget &Dono, QBoxLayout &Raiz);
 
 class TfrmFindRegistro : public QDialog {
   Q_OBJECT
