@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/TabelaBench.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/Provider.h"
@@ -47,8 +48,6 @@ void ResetPeak() {
   f << "5";  // resets VmHWM to the current resident size
 }
 
-const char *kSelect =
-    "select ID, GRUPO, CODIGO, VALOR, NOME, CIDADE, OBS, DATA, MOMENTO, SITUACAO, TAXA from BENCH";
 
 }  // namespace
 
@@ -63,23 +62,9 @@ int main(int argc, char **argv) {
   try {
     data::FirebirdConnection conn(params);
     conn.CreateDatabase(false);
-    conn.ExecuteDirect(QStringLiteral(
-        "create table BENCH (ID integer not null primary key, GRUPO integer, CODIGO bigint, "
-        "VALOR numeric(15,2), NOME varchar(40), CIDADE varchar(40), OBS varchar(40), DATA date, "
-        "MOMENTO timestamp, SITUACAO char(1), TAXA double precision)"));
     QElapsedTimer t;
     t.start();
-    conn.ExecuteDirect(QStringLiteral(
-                           "execute block as declare i integer = 0; begin "
-                           "while (i < %1) do begin "
-                           "insert into BENCH values (:i, mod(:i, 97), :i * 1000003, (:i * 37 + 0.5) / 100.0, "
-                           "'Concessionária São João ' || :i, "
-                           "decode(mod(:i, 4), 0, 'São Paulo', 1, 'Ribeirão Preto', 2, 'Belo Horizonte', 'Maceió'), "
-                           "'Observação nº ' || mod(:i, 1000), dateadd(mod(:i, 3650) day to date '2015-01-01'), "
-                           "dateadd(mod(:i, 86400) second to timestamp '2024-03-01 00:00:00'), "
-                           "decode(mod(:i, 3), 0, 'A', 1, 'É', 'C'), :i / 7.0); "
-                           "i = i + 1; end end")
-                           .arg(rows));
+    bench::CriaTabelaBench(conn, rows);
     std::printf("rows: %d x 11 columns (filled in %.1f s)\n", rows, t.elapsed() / 1000.0);
 
     // 1. Raw fetch loop: every value of every row read through the client API.
@@ -87,7 +72,7 @@ int main(int argc, char **argv) {
     double cpu0 = 0;
     long long checksum = 0;
     {
-      auto st = conn.Prepare(QString::fromLatin1(kSelect));
+      auto st = conn.Prepare(QString::fromLatin1(bench::kSelectBench));
       t.restart();
       cpu0 = CpuSeconds();
       st->Execute();
@@ -113,7 +98,7 @@ int main(int argc, char **argv) {
     {
       data::ClientDataSet cds;
       cds.SetProvider(&dsp);
-      cds.SetCommandText(QString::fromLatin1(kSelect));
+      cds.SetCommandText(QString::fromLatin1(bench::kSelectBench));
       ResetPeak();
       baseKb = ReadStatusKb("VmRSS:");
       t.restart();

@@ -14,14 +14,13 @@
 
 #include "common/export/Exportacao.h"
 #include "common/export/TabelaDataSet.h"
+#include "bench/support/TabelaBench.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/Provider.h"
 
 namespace {
 
-const char *kSelect =
-    "select ID, GRUPO, CODIGO, VALOR, NOME, CIDADE, OBS, DATA, MOMENTO, SITUACAO, TAXA from BENCH";
 
 double Segundos(QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
@@ -42,25 +41,11 @@ int main(int argc, char **argv) {
   try {
     data::FirebirdConnection conn(params);
     conn.CreateDatabase(false);
-    conn.ExecuteDirect(QStringLiteral(
-        "create table BENCH (ID integer not null primary key, GRUPO integer, CODIGO bigint, "
-        "VALOR numeric(15,2), NOME varchar(40), CIDADE varchar(40), OBS varchar(40), DATA date, "
-        "MOMENTO timestamp, SITUACAO char(1), TAXA double precision)"));
-    conn.ExecuteDirect(QStringLiteral(
-                           "execute block as declare i integer = 0; begin "
-                           "while (i < %1) do begin "
-                           "insert into BENCH values (:i, mod(:i, 97), :i * 1000003, (:i * 37 + 0.5) / 100.0, "
-                           "'Concessionária \"São João\" ' || :i, "
-                           "decode(mod(:i, 4), 0, 'São Paulo', 1, 'Ribeirão Preto', 2, 'Belo Horizonte', 'Maceió'), "
-                           "'Observação nº ' || mod(:i, 1000), dateadd(mod(:i, 3650) day to date '2015-01-01'), "
-                           "dateadd(mod(:i, 86400) second to timestamp '2024-03-01 00:00:00'), "
-                           "decode(mod(:i, 3), 0, 'A', 1, 'É', 'C'), :i / 7.0); "
-                           "i = i + 1; end end")
-                           .arg(rows));
+    bench::CriaTabelaBench(conn, rows, true);
     data::Provider dsp(&conn);
     data::ClientDataSet cds;
     cds.SetProvider(&dsp);
-    cds.SetCommandText(QString::fromLatin1(kSelect));
+    cds.SetCommandText(QString::fromLatin1(bench::kSelectBench));
     cds.Open();
     cds.FieldByName(QStringLiteral("VALOR")).DisplayFormat = QStringLiteral("###,###,##0.00");
     std::printf("rows: %d x %d columns\n", cds.RecordCount(), cds.FieldCount());
