@@ -866,8 +866,19 @@ void ClientDataSet::Post() {
   }
   // Unique indexes refuse a second record with the same key.
   const std::uint32_t self = state_ == DataSetState::Edit ? ViewRow(cursor_) : kNoRow;
+  const Index *active = ActiveIndex();
+  const bool viewHasAll = !filtered_ || (!filterExpr_ && !OnFilterRecord);
   for (const Index &ix : indexes_) {
     if (!(ix.options & (IxUnique | IxPrimary))) continue;
+    if (&ix == active && viewHasAll) {
+      // The view holds every live record in this index's order: the equal keys sit together.
+      const auto &v = rows_->view;
+      auto it = std::lower_bound(v.begin(), v.end(), kEditRow,
+                                 [&](std::uint32_t row, std::uint32_t edit) { return CompareRows(row, edit, ix) < 0; });
+      for (; it != v.end() && CompareRows(*it, kEditRow, ix) == 0; ++it)
+        if (*it != self) throw DataError(Msg("Violação de chave"));
+      continue;
+    }
     for (std::uint32_t row : rows_->base) {
       if (row == self || rows_->status[row] == kDeleted) continue;
       if (CompareRows(row, kEditRow, ix) == 0) throw DataError(Msg("Violação de chave"));

@@ -220,6 +220,43 @@ TEST(ClientDataSet, IndexesOrderTheViewAndKeepItOrderedOnPost) {
   EXPECT_THROW(ds.SetIndexFieldNames(QStringLiteral("NAO_EXISTE")), DataError);
 }
 
+// A unique key is checked against every live record whether its index orders the view, another
+// index does, or a filter hides records; the record being edited may keep its own key.
+TEST(ClientDataSet, UniqueIndexRefusesADuplicateKeyInEveryView) {
+  struct Caso {
+    const char *nome;
+    bool ativo;
+    const char *filtro;
+  };
+  for (const Caso &c : {Caso{"ativo", true, ""}, Caso{"inativo", false, ""}, Caso{"filtrado", true, "CODIGO <> 3"}}) {
+    SCOPED_TRACE(c.nome);
+    ClientDataSet ds;
+    Fill(ds);
+    ds.AddIndex(QStringLiteral("IDX_CODIGO"), QStringLiteral("CODIGO"), IxUnique);
+    if (c.ativo) ds.SetIndexName(QStringLiteral("IDX_CODIGO"));
+    if (*c.filtro) {
+      ds.SetFilter(QString::fromLatin1(c.filtro));
+      ds.SetFiltered(true);
+    }
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 2));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Outro"));
+    EXPECT_NO_THROW(ds.Post());  // its own key
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(3);  // hidden by the filter in one case
+    EXPECT_THROW(ds.Post(), DataError);
+    ds.Cancel();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(5);
+    EXPECT_THROW(ds.Post(), DataError);
+    ds.Cancel();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(6);
+    EXPECT_NO_THROW(ds.Post());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 6);
+  }
+}
+
 TEST(ClientDataSet, BookmarksSurviveReorderingButNotDeletion) {
   ClientDataSet ds;
   Fill(ds);
