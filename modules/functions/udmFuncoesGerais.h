@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
@@ -112,6 +113,8 @@ class TdmFuncoesGerais : public TModuloCliente {
   QString FTextoJanela;
   QString CamposTabelaMaster, CamposTabelaDetalhe, CaminhoeNomeArquivo, sPbNomeArquivo;
   bool bPbMontaSQLMostraMarca = false;
+  // The detail loader of the text export: positions the detail dataset on the current master's rows.
+  std::function<void()> vGetFuncaoCarregaTabelaDetalhe;
   QString sPbSQLValCustoContabil;
 
   // Creates and binds the server module and initialises the sibling library (a refusal shows the

@@ -455,6 +455,8 @@ void TdmGeralServer::AtualizaTAplicacaoDLL(data::Connection &Conexao) {
 
 qint64 TdmGeralServer::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
                                           TDBXCallback * /*cbPfMensagem*/, int PIncremento) {
+  // The callback lets a numbering that needs the user ask through the client; taking the next
+  // number over GER_NUMERADOR never does.
   data::Connection &con = ::Conexao().SQLConnection;
   AtualizaTAplicacaoDLL(con);
   return UNumerador::ProximoNumero(con, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);

@@ -152,7 +152,7 @@ class TdmGeralServer : public TModuloServidor {
   // The database clock (TdmConexao::DataHora) in the default date-time format.
   QString DataHoraBD(bool DataBanco, bool FusoHorario);
 
-  // Field helpers (udmGeral/udmGeralCampos.h); the client module has the same.
+  // Field helpers (modules/general/udmGeralCampos.h); the client module has the same.
   static void IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
   static void IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
                                         const QString &Rotulo, int Precisao);
@@ -231,7 +231,7 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd {
                                 const QString &PCampo, int PIncremento);
   TDateTime DataHoraBD(bool DataBanco, bool FusoHorario);
 
-  // Field helpers (udmGeral/udmGeralCampos.h), the same as the server module's.
+  // Field helpers (modules/general/udmGeralCampos.h), the same as the server module's.
   static void IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
   static void IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
                                         const QString &Rotulo, int Precisao);
