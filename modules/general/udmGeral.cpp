@@ -474,47 +474,6 @@ QString TdmGeralServer::DataHoraBD(bool DataBanco, bool FusoHorario) {
   return runtime::DateTimeToStr(con.DataHora(DataBanco, FusoHorario));
 }
 
-void TdmGeralServer::IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
-                                                 const QString &Rotulo) {
-  udmGeral::IncluiCampoInteiroCalculado(MDataSet, Nome, Rotulo);
-}
-
-void TdmGeralServer::IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
-                                               const QString &Mascara, const QString &Rotulo, int Precisao) {
-  udmGeral::IncluiCampoFloatCalculado(MDataSet, Nome, Mascara, Rotulo, Precisao);
-}
-
-void TdmGeralServer::IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
-                                                const QString &Rotulo, int Tamanho) {
-  udmGeral::IncluiCampoStringCalculado(MDataSet, Nome, Rotulo, Tamanho);
-}
-
-void TdmGeralServer::IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
-                                              const QString &Rotulo) {
-  udmGeral::IncluiCampoDataCalculado(MDataSet, Nome, Rotulo);
-}
-
-void TdmGeralServer::IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
-                                                  const QString &Rotulo) {
-  udmGeral::IncluiCampoLargeIntCalculado(MDataSet, Nome, Rotulo);
-}
-
-void TdmGeralServer::IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
-                                             const QString &Nome, const QString &Rotulo, const QString &CampoChave,
-                                             const QString &LkCampoChave, const QString &LkCampoResultado,
-                                             int Tamanho) {
-  udmGeral::IncluiCampoStringLookUp(MDataSet, LkMDataSet, Nome, Rotulo, CampoChave, LkCampoChave, LkCampoResultado,
-                                    Tamanho);
-}
-
-void TdmGeralServer::IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
-  udmGeral::IncluiCampoDataSet(MDataSet, Nome, Rotulo);
-}
-
-bool TdmGeralServer::EncontrouCampo(const QString &lista, const QString &Campo) {
-  return udmGeral::EncontrouCampo(lista, Campo);
-}
-
 QString TdmGeralServer::SelQueryStr(const QString &pCmd) { return udmGeral::SelQueryStr(::Conexao().SQLConnection, pCmd); }
 
 int TdmGeralServer::SelQueryInt(const QString &pCmd) { return udmGeral::SelQueryInt(::Conexao().SQLConnection, pCmd); }
@@ -714,42 +673,6 @@ qint64 TdmGeral::BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa
 TDateTime TdmGeral::DataHoraBD(bool DataBanco, bool FusoHorario) {
   return runtime::StrToDateTime(Servidor().DataHoraBD(DataBanco, FusoHorario));
 }
-
-void TdmGeral::IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
-  udmGeral::IncluiCampoInteiroCalculado(MDataSet, Nome, Rotulo);
-}
-
-void TdmGeral::IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
-                                         const QString &Rotulo, int Precisao) {
-  udmGeral::IncluiCampoFloatCalculado(MDataSet, Nome, Mascara, Rotulo, Precisao);
-}
-
-void TdmGeral::IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo,
-                                          int Tamanho) {
-  udmGeral::IncluiCampoStringCalculado(MDataSet, Nome, Rotulo, Tamanho);
-}
-
-void TdmGeral::IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
-  udmGeral::IncluiCampoDataCalculado(MDataSet, Nome, Rotulo);
-}
-
-void TdmGeral::IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome,
-                                            const QString &Rotulo) {
-  udmGeral::IncluiCampoLargeIntCalculado(MDataSet, Nome, Rotulo);
-}
-
-void TdmGeral::IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
-                                       const QString &Nome, const QString &Rotulo, const QString &CampoChave,
-                                       const QString &LkCampoChave, const QString &LkCampoResultado, int Tamanho) {
-  udmGeral::IncluiCampoStringLookUp(MDataSet, LkMDataSet, Nome, Rotulo, CampoChave, LkCampoChave, LkCampoResultado,
-                                    Tamanho);
-}
-
-void TdmGeral::IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
-  udmGeral::IncluiCampoDataSet(MDataSet, Nome, Rotulo);
-}
-
-bool TdmGeral::EncontrouCampo(const QString &lista, const QString &Campo) { return udmGeral::EncontrouCampo(lista, Campo); }
 
 void TdmGeral::PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto) {
   udmGeral::PreparaCamposSds(cdsPreparaCampos, sPfComando, MDataSet, pJaAberto);

@@ -18,6 +18,7 @@
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/lgpd/GerLogLgpd.h"
 #include "modules/general/ServicosGerais.h"
+#include "modules/general/udmGeralCampos.h"
 #include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
 
@@ -77,7 +78,7 @@
   X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)             \
   X(GravaPecaPendente) X(AAux) X(BAux) X(Auxiliar) X(DigitroAux) X(Consulta) X(Disponivel)
 
-class TdmGeralServer : public TModuloServidor {
+class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo {
  public:
   explicit TdmGeralServer(QObject *Owner = nullptr);
   ~TdmGeralServer() override;
@@ -152,19 +153,7 @@ class TdmGeralServer : public TModuloServidor {
   // The database clock (TdmConexao::DataHora) in the default date-time format.
   QString DataHoraBD(bool DataBanco, bool FusoHorario);
 
-  // Field helpers (modules/general/udmGeralCampos.h); the client module has the same.
-  static void IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
-  static void IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
-                                        const QString &Rotulo, int Precisao);
-  static void IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo,
-                                         int Tamanho);
-  static void IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
-  static void IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
-  static void IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
-                                      const QString &Nome, const QString &Rotulo, const QString &CampoChave,
-                                      const QString &LkCampoChave, const QString &LkCampoResultado, int Tamanho);
-  static void IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
-  static bool EncontrouCampo(const QString &lista, const QString &Campo);
+  // The field helpers come from udmGeral::TCamposDoModulo, as on the client module.
   // The first value of pCmd, sent as written on the shared connection.
   QString SelQueryStr(const QString &pCmd);
   int SelQueryInt(const QString &pCmd);
@@ -174,7 +163,7 @@ class TdmGeralServer : public TModuloServidor {
   bool inicializado_ = false;
 };
 
-class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd {
+class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public udmGeral::TCamposDoModulo {
  public:
   explicit TdmGeral(QObject *Owner = nullptr);
   ~TdmGeral() override;
@@ -231,19 +220,6 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd {
                                 const QString &PCampo, int PIncremento);
   TDateTime DataHoraBD(bool DataBanco, bool FusoHorario);
 
-  // Field helpers (modules/general/udmGeralCampos.h), the same as the server module's.
-  static void IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
-  static void IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
-                                        const QString &Rotulo, int Precisao);
-  static void IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo,
-                                         int Tamanho);
-  static void IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
-  static void IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
-  static void IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
-                                      const QString &Nome, const QString &Rotulo, const QString &CampoChave,
-                                      const QString &LkCampoChave, const QString &LkCampoResultado, int Tamanho);
-  static void IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
-  static bool EncontrouCampo(const QString &lista, const QString &Campo);
   // MDataSet's persistent fields from the result of sPfComando, opened on cdsPreparaCampos.
   void PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto);
   QString SelQueryStr(const QString &pCmd);

@@ -46,4 +46,35 @@ void PreparaCamposSds(data::ClientDataSet &cdsPreparaCampos, const QString &sPfC
 QString SelQueryStr(data::Connection &Conexao, const QString &pCmd);
 int SelQueryInt(data::Connection &Conexao, const QString &pCmd);
 
+// The helpers as members of both modules of the pair (the modules derive from this).
+struct TCamposDoModulo {
+  static void IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+    udmGeral::IncluiCampoInteiroCalculado(MDataSet, Nome, Rotulo);
+  }
+  static void IncluiCampoFloatCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Mascara,
+                                        const QString &Rotulo, int Precisao) {
+    udmGeral::IncluiCampoFloatCalculado(MDataSet, Nome, Mascara, Rotulo, Precisao);
+  }
+  static void IncluiCampoStringCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo,
+                                         int Tamanho) {
+    udmGeral::IncluiCampoStringCalculado(MDataSet, Nome, Rotulo, Tamanho);
+  }
+  static void IncluiCampoDataCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+    udmGeral::IncluiCampoDataCalculado(MDataSet, Nome, Rotulo);
+  }
+  static void IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+    udmGeral::IncluiCampoLargeIntCalculado(MDataSet, Nome, Rotulo);
+  }
+  static void IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
+                                      const QString &Nome, const QString &Rotulo, const QString &CampoChave,
+                                      const QString &LkCampoChave, const QString &LkCampoResultado, int Tamanho) {
+    udmGeral::IncluiCampoStringLookUp(MDataSet, LkMDataSet, Nome, Rotulo, CampoChave, LkCampoChave, LkCampoResultado,
+                                      Tamanho);
+  }
+  static void IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+    udmGeral::IncluiCampoDataSet(MDataSet, Nome, Rotulo);
+  }
+  static bool EncontrouCampo(const QString &lista, const QString &Campo) { return udmGeral::EncontrouCampo(lista, Campo); }
+};
+
 }  // namespace udmGeral
