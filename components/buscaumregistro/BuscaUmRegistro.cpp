@@ -125,13 +125,7 @@ TfrmBuscaUmRegistro::TfrmBuscaUmRegistro(QWidget *parent) : QDialog(parent) {
   esquerdo->addWidget(divisor);
   raiz->addWidget(pnlEsquerdo, 1);
 
-  const FindRegistro::TRodapeBusca rodape = FindRegistro::MontaRodapeBusca(*this, *raiz);
-  pnlProcura = rodape.pnlProcura;
-  btnMarcaTodos = rodape.btnMarcaTodos;
-  btnNenhum = rodape.btnNenhum;
-  btnOk = rodape.btnOk;
-  btnCancel = rodape.btnCancel;
-  barMsg = rodape.barMsg;
+  FindRegistro::MontaRodapeBusca(*this, *raiz, {pnlProcura, btnMarcaTodos, btnNenhum, btnOk, btnCancel, barMsg});
 
   auto guardado = [this](void (TfrmBuscaUmRegistro::*acao)()) {
     return [this, acao] { dialogs::guarded([this, acao] { (this->*acao)(); }); };

@@ -23,8 +23,7 @@ QString NomeDriver(const QString &kind) {
   return kind;
 }
 
-TRodapeBusca MontaRodapeBusca(QWidget &Dono, QBoxLayout &Raiz) {
-  TRodapeBusca r{};
+void MontaRodapeBusca(QWidget &Dono, QBoxLayout &Raiz, const TRodapeBusca &r) {
   r.pnlProcura = new QWidget(&Dono);
   r.pnlProcura->setObjectName(QStringLiteral("pnlProcura"));
   r.pnlProcura->setFixedHeight(40);
@@ -48,7 +47,6 @@ TRodapeBusca MontaRodapeBusca(QWidget &Dono, QBoxLayout &Raiz) {
   r.barMsg->setObjectName(QStringLiteral("barMsg"));
   r.barMsg->setSizeGripEnabled(false);
   Raiz.addWidget(r.barMsg);
-  return r;
 }
 
 TfrmFindRegistro::TfrmFindRegistro(QWidget *parent) : QDialog(parent) {
@@ -81,13 +79,7 @@ TfrmFindRegistro::TfrmFindRegistro(QWidget *parent) : QDialog(parent) {
   esquerdo->addWidget(pnlConsulta, 1);
   raiz->addWidget(pnlEsquerdo, 1);
 
-  const TRodapeBusca rodape = MontaRodapeBusca(*this, *raiz);
-  pnlProcura = rodape.pnlProcura;
-  btnMarcaTodos = rodape.btnMarcaTodos;
-  btnNenhum = rodape.btnNenhum;
-  btnOk = rodape.btnOk;
-  btnCancel = rodape.btnCancel;
-  barMsg = rodape.barMsg;
+  MontaRodapeBusca(*this, *raiz, {pnlProcura, btnMarcaTodos, btnNenhum, btnOk, btnCancel, barMsg});
   btnOk->setDefault(true);
 
   connect(btnMarcaTodos, &QPushButton::clicked, this, [this] { btnMarcaTodosClick(); });

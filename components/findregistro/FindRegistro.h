@@ -40,13 +40,14 @@ void MarcaSelecionados(data::ClientDataSet &Lista, const QStringList &ListaCampo
                        const QString &RegSelecionados);
 
 // The bottom of the search windows: "&Todos", "&Nenhum", "OK" and "Cancelar" at the right of a
-// 40-pixel panel, then the message bar, added to Raiz; the widgets are Dono's children.
+// 40-pixel panel, then the message bar, added to Raiz; the widgets are Dono's children and land in
+// the form's members named here.
 struct TRodapeBusca {
-  QWidget *pnlProcura;
-  QPushButton *btnMarcaTodos, *btnNenhum, *btnOk, *btnCancel;
-  QStatusBar *barMsg;
+  QWidget *&pnlProcura;
+  QPushButton *&btnMarcaTodos, *&btnNenhum, *&btnOk, *&btnCancel;
+  QStatusBar *&barMsg;
 };
-TRodapeBusca MontaRodapeBusca(QWidget &Dono, QBoxLayout &Raiz);
+void MontaRodapeBusca(QWidget &Dono, QBoxLayout &Raiz, const TRodapeBusca &Rodape);
 
 class TfrmFindRegistro : public QDialog {
   Q_OBJECT
