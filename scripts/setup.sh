@@ -7,7 +7,7 @@ build=${1:-$here/build}
 
 packages=(
   g++ cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-charts-dev qt6-translations-l10n libqt6sql6-ibase libqt6sql6-odbc tdsodbc unixodbc-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libqt6sql6-ibase libqt6sql6-odbc tdsodbc unixodbc-dev
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   nlohmann-json3-dev libxml2-dev libxmlsec1-dev libssl-dev libcurl4-openssl-dev
   zlib1g-dev libpcre2-dev libjpeg-dev libxlsxwriter-dev python3-openpyxl poppler-utils
@@ -22,8 +22,16 @@ if ((${#missing[@]})); then
   echo "Instalando pacotes: ${missing[*]}"
   sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  $sudo apt-get update -qq || echo "Aviso: apt-get update falhou; tentando com as listas atuais." >&2
+  if ! $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+    # Name what is still missing, so the failure is read here and not later at configure.
+    still=()
+    for p in "${missing[@]}"; do
+      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || still+=("$p")
+    done
+    echo "Erro: não foi possível instalar os pacotes: ${still[*]:-${missing[*]}}" >&2
+    exit 1
+  fi
 fi
 
 export CCACHE_BASEDIR=$here
