@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libqt6sql6-ibase libqt6sql6-odbc tdsodbc unixodbc-dev
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   nlohmann-json3-dev libxml2-dev libxmlsec1-dev libssl-dev libcurl4-openssl-dev
-  zlib1g-dev libpcre2-dev libjpeg-dev libxlsxwriter-dev python3-openpyxl poppler-utils
+  zlib1g-dev libpcre2-dev libjpeg-dev libxlsxwriter-dev python3 python3-openpyxl poppler-utils
   xvfb xauth python3-aiosmtpd
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,123 @@
+#include "fiscal/binding/XmlDocument.h"
+
+#include "platform/runtime/Exceptions.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace fiscal::xml {
+
+Document::Document(xmlDoc *doc) : doc_(doc) {}
+
+Document::~Document() {
+  for (xmlNode *node : discarded_)
+    xmlFreeNode(node);
+  xmlFreeDoc(doc_);
+}
+
+void Document::Discard(xmlNode *node) {
+  xmlUnlinkNode(node);
+  discarded_.push_back(node);
+}
+
+std::shared_ptr<Document> Document::New() {
+  return std::make_shared<Document>(xmlNewDoc(BAD_CAST "1.0"));
+}
+
+QByteArray Document::Serialize() const {
+  xmlChar *mem = nullptr;
+  int size = 0;
+  xmlDocDumpMemory(doc_, &mem, &size);
+  QByteArray out(reinterpret_cast<const char *>(mem), size);
+  xmlFree(mem);
+  return out;
+}
+
+namespace {
+
+// Parser state for one load: the DOCTYPE hook stops the parse at the declaration, before any
+// entity of an internal subset is even read (this is what turns "billion laughs" away at once).
+struct Load {
+  bool doctype = false;
+};
+
+void RefuseDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+  auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  static_cast<Load *>(ctxt->_private)->doctype = true;
+  xmlStopParser(ctxt);
+}
+
+bool IsBlank(const xmlChar *text) {
+  if (!text)
+    return true;
+  for (; *text; ++text)
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+      return false;
+  return true;
+}
+
+// Whitespace-only text is dropped only where an element also has element children: there it is
+// indentation; an element holding nothing but blanks keeps them as its value.
+void DropIndentation(xmlNodePtr element) {
+  bool hasElements = false;
+  for (xmlNodePtr c = element->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) {
+      hasElements = true;
+      break;
+    }
+  xmlNodePtr c = element->children;
+  while (c) {
+    xmlNodePtr next = c->next;
+    if (c->type == XML_ELEMENT_NODE) {
+      DropIndentation(c);
+    } else if (hasElements && c->type == XML_TEXT_NODE && IsBlank(c->content)) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    }
+    c = next;
+  }
+}
+
+DocumentPtr Parse(const QByteArray &bytes, const char *encoding, int extraOptions) {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt)
+    throw runtime::Exception(QStringLiteral("Sem memória para ler o XML."));
+  Load load;
+  ctxt->_private = &load;
+  ctxt->sax->internalSubset = RefuseDoctype;
+  // NONET only: NOENT, DTDLOAD, DTDATTR and HUGE stay off, so nothing outside the text is read
+  // and the parser's own size limits hold.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | extraOptions;
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), bytes.size(), nullptr, encoding,
+                                    options);
+  QString problem;
+  if (load.doctype) {
+    problem = QStringLiteral("Documento XML com DOCTYPE não é aceito.");
+  } else if (!doc || !ctxt->wellFormed) {
+    const xmlError *err = xmlCtxtGetLastError(ctxt);
+    problem = err && err->message
+                  ? QStringLiteral("XML inválido (linha %1): %2")
+                        .arg(err->line)
+                        .arg(QString::fromUtf8(err->message).trimmed())
+                  : QStringLiteral("XML inválido.");
+  }
+  xmlFreeParserCtxt(ctxt);
+  if (!problem.isEmpty()) {
+    xmlFreeDoc(doc);
+    throw runtime::Exception(problem);
+  }
+  auto result = std::make_shared<Document>(doc);
+  if (xmlNodePtr root = xmlDocGetRootElement(doc))
+    DropIndentation(root);
+  return result;
+}
+
+}  // namespace
+
+DocumentPtr LoadXMLText(const QString &text) {
+  return Parse(text.toUtf8(), "UTF-8", XML_PARSE_IGNORE_ENC);
+}
+
+DocumentPtr LoadXMLBytes(const QByteArray &bytes) { return Parse(bytes, nullptr, 0); }
+
+}  // namespace fiscal::xml

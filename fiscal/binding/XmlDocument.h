@@ -1,0 +1,56 @@
+#pragma once
+// A libxml2 document in shared ownership, and the one loader of XML text that comes from outside
+// the program. Every node handle of the bindings holds the document through the same shared
+// pointer, so holding any node keeps its document alive; nothing here is thread-safe: one
+// document belongs to one thread at a time.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+typedef struct _xmlDoc xmlDoc;
+typedef struct _xmlNode xmlNode;
+
+namespace fiscal::xml {
+
+class Document {
+ public:
+  // Takes ownership of doc (freed with the last reference).
+  explicit Document(xmlDoc *doc);
+  ~Document();
+  Document(const Document &) = delete;
+  Document &operator=(const Document &) = delete;
+
+  // An empty document, XML version "1.0", no encoding declared.
+  static std::shared_ptr<Document> New();
+
+  xmlDoc *Raw() const { return doc_; }
+  // The whole document as text (UTF-8 declared when the document names no encoding).
+  QByteArray Serialize() const;
+  QString XML() const { return QString::fromUtf8(Serialize()); }
+
+  // Absent children and attributes are created when asked for; off, such a lookup fails.
+  bool AutoCreate = true;
+
+  // Takes node out of the tree but frees it only with the document, so a handle still held on
+  // a removed node (or inside it) never points at freed memory.
+  void Discard(xmlNode *node);
+
+ private:
+  xmlDoc *doc_;
+  std::vector<xmlNode *> discarded_;
+};
+
+using DocumentPtr = std::shared_ptr<Document>;
+
+// The one way outside XML enters the program: no network, no DTD loading, no entity expansion,
+// a DOCTYPE refused outright, and the whitespace-only text between elements dropped (so the
+// bindings see each text element's single value). Failures raise runtime::Exception.
+//
+// Decoded text is parsed as UTF-8 whatever its declaration says; raw bytes follow their
+// declaration (UTF-8 when none).
+DocumentPtr LoadXMLText(const QString &text);
+DocumentPtr LoadXMLBytes(const QByteArray &bytes);
+
+}  // namespace fiscal::xml
