@@ -34,3 +34,27 @@ function(qelvadi_test name)
   # from the test main instead).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# qelvadi_binding(<target> <declaration.tipos>): generates the typed XML binding declared in the
+# file (cmake/gera_binding.py) into the build tree, under the same relative path as the file, and
+# compiles it into target; the header is included as "<relative path>/<stem>.h".
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(qelvadi_binding target declaration)
+  get_filename_component(source ${declaration} ABSOLUTE)
+  get_filename_component(stem ${source} NAME_WE)
+  get_filename_component(dir ${source} DIRECTORY)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  set(out_dir ${PROJECT_BINARY_DIR}/generated/${rel})
+  add_custom_command(
+    OUTPUT ${out_dir}/${stem}.h ${out_dir}/${stem}.cpp
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/gera_binding.py ${source} ${out_dir}
+            ${rel}/${stem}.h
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gera_binding.py
+    COMMENT "Binding ${rel}/${stem}.tipos"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out_dir}/${stem}.h ${out_dir}/${stem}.cpp)
+  # Invoices have an element "emit", which Qt's keyword macro would swallow; code that calls
+  # such an accessor builds without that keyword (Q_EMIT stays).
+  target_compile_definitions(${target} PRIVATE QT_NO_EMIT)
+  target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/generated)
+endfunction()

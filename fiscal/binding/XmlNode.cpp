@@ -1,0 +1,283 @@
+#include "fiscal/binding/XmlNode.h"
+
+#include "platform/runtime/Exceptions.h"
+
+#include <libxml/tree.h>
+
+#include <cstring>
+
+namespace fiscal::xml {
+
+namespace {
+
+QString Str(const xmlChar *text) { return QString::fromUtf8(reinterpret_cast<const char *>(text)); }
+
+const char *Href(const xmlNode *element) {
+  return element->ns ? reinterpret_cast<const char *>(element->ns->href) : nullptr;
+}
+
+bool SameNamespace(const char *a, const char *b) {
+  return xmlStrcasecmp(BAD_CAST(a ? a : ""), BAD_CAST(b ? b : "")) == 0;
+}
+
+// "name" is matched against the local name, "p:name" against the qualified name.
+bool NameIs(const xmlNode *node, const xmlNs *ns, const char *name) {
+  const char *local = reinterpret_cast<const char *>(node->name);
+  if (std::strcmp(local, name) == 0)
+    return true;
+  if (!ns || !ns->prefix)
+    return false;
+  const size_t prefixLength = std::strlen(reinterpret_cast<const char *>(ns->prefix));
+  return std::strncmp(name, reinterpret_cast<const char *>(ns->prefix), prefixLength) == 0 &&
+         name[prefixLength] == ':' && std::strcmp(name + prefixLength + 1, local) == 0;
+}
+
+// An empty namespace of a lookup matches any element, as a registration without one does.
+bool Matches(const xmlNode *node, const char *name, const char *ns) {
+  return node->type == XML_ELEMENT_NODE && NameIs(node, node->ns, name) &&
+         (!ns || !*ns || SameNamespace(Href(node), ns));
+}
+
+QString Qualified(const xmlNode *node) {
+  if (!node)
+    return QString();
+  QString local = Str(node->name);
+  return node->ns && node->ns->prefix ? Str(node->ns->prefix) + ':' + local : local;
+}
+
+[[noreturn]] void NotFound(const char *what, const char *name, const xmlNode *parent) {
+  throw runtime::Exception(QStringLiteral("%1 \"%2\" não encontrado em \"%3\".")
+                               .arg(QString::fromUtf8(what), QString::fromUtf8(name),
+                                    Qualified(parent)));
+}
+
+}  // namespace
+
+xmlNode *NewElement(xmlNode *parent, const char *tag, const char *ns, bool prefixed) {
+  xmlNode *element = xmlNewDocNode(parent->doc, nullptr, BAD_CAST tag, nullptr);
+  if (!ns || !*ns)
+    return element;
+  if (prefixed && parent->ns && SameNamespace(Href(parent), ns)) {
+    element->ns = parent->ns;
+    return element;
+  }
+  xmlNs *inScope = xmlSearchNs(parent->doc, parent, nullptr);
+  element->ns = inScope && SameNamespace(reinterpret_cast<const char *>(inScope->href), ns)
+                    ? inScope
+                    : xmlNewNs(element, BAD_CAST ns, nullptr);
+  return element;
+}
+
+// ---- Node
+
+xmlNode *Node::Checked() const {
+  if (!el_)
+    throw runtime::Exception(QStringLiteral("Nó XML vazio."));
+  return el_;
+}
+
+QString Node::NodeName() const { return Qualified(Checked()); }
+QString Node::LocalName() const { return Str(Checked()->name); }
+QString Node::Prefix() const {
+  return Checked()->ns && el_->ns->prefix ? Str(el_->ns->prefix) : QString();
+}
+QString Node::NamespaceURI() const { return Checked()->ns ? Str(el_->ns->href) : QString(); }
+
+QString Node::TextOf(xmlNode *element) {
+  xmlNode *child = element->children;
+  if (!child) {
+    xmlAddChild(element, xmlNewDocText(element->doc, BAD_CAST ""));
+    return QString();
+  }
+  if (!child->next && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE))
+    return Str(child->content);
+  throw runtime::Exception(
+      QStringLiteral("O elemento \"%1\" não contém um único nó de texto.").arg(Qualified(element)));
+}
+
+void Node::SetTextOf(xmlNode *element, const QString &value) {
+  const QByteArray utf8 = value.toUtf8();
+  xmlNode *child = element->children;
+  if (!child) {
+    xmlAddChild(element, xmlNewDocTextLen(element->doc, BAD_CAST utf8.constData(), utf8.size()));
+  } else if (!child->next &&
+             (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)) {
+    xmlNodeSetContentLen(child, BAD_CAST utf8.constData(), utf8.size());
+  } else {
+    throw runtime::Exception(QStringLiteral("O elemento \"%1\" não contém um único nó de texto.")
+                                 .arg(Qualified(element)));
+  }
+}
+
+QString Node::Text() const { return TextOf(Checked()); }
+void Node::SetText(const QString &value) const { SetTextOf(Checked(), value); }
+
+QString Node::XML() const {
+  Checked();
+  // A copy in a scratch document: libxml2 declares on the copy's root every namespace it
+  // uses from outside, and the others in scope are added so the text stands on its own.
+  xmlDoc *scratch = xmlNewDoc(BAD_CAST "1.0");
+  xmlNode *copy = xmlDocCopyNode(el_, scratch, 1);
+  xmlDocSetRootElement(scratch, copy);
+  if (xmlNs **inScope = xmlGetNsList(el_->doc, el_)) {
+    for (xmlNs **ns = inScope; *ns; ++ns)
+      if (!xmlSearchNs(scratch, copy, (*ns)->prefix))
+        xmlNewNs(copy, (*ns)->href, (*ns)->prefix);
+    xmlFree(inScope);
+  }
+  xmlBuffer *buffer = xmlBufferCreate();
+  xmlNodeDump(buffer, scratch, copy, 0, 0);
+  QString text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                                   xmlBufferLength(buffer));
+  xmlBufferFree(buffer);
+  xmlFreeDoc(scratch);
+  return text;
+}
+
+xmlNode *Node::Child(const char *name, const char *ns) const {
+  Checked();
+  if (!ns)
+    ns = Href(el_);
+  for (xmlNode *c = el_->children; c; c = c->next)
+    if (Matches(c, name, ns))
+      return c;
+  if (!doc_->AutoCreate)
+    NotFound("Nó", name, el_);
+  return xmlAddChild(el_, NewElement(el_, name, ns, true));
+}
+
+QString Node::ChildText(const char *name) const { return TextOf(Child(name)); }
+
+void Node::SetChildText(const char *name, const QString &value) const {
+  SetTextOf(Child(name), value);
+}
+
+Node Node::ChildNode(const QString &name) const {
+  return Node(doc_, Child(name.toUtf8().constData()));
+}
+
+namespace {
+
+xmlAttr *FindAttribute(xmlNode *element, const char *name) {
+  for (xmlAttr *a = element->properties; a; a = a->next)
+    if (NameIs(reinterpret_cast<xmlNode *>(a), a->ns, name))
+      return a;
+  return nullptr;
+}
+
+}  // namespace
+
+QString Node::Attribute(const char *name) const {
+  if (xmlAttr *a = FindAttribute(Checked(), name)) {
+    xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNode *>(a));
+    QString text = Str(value);
+    xmlFree(value);
+    return text;
+  }
+  if (!doc_->AutoCreate)
+    NotFound("Atributo", name, el_);
+  xmlSetProp(el_, BAD_CAST name, BAD_CAST "");
+  return QString();
+}
+
+void Node::SetAttribute(const char *name, const QString &value) const {
+  const QByteArray utf8 = value.toUtf8();
+  if (xmlAttr *a = FindAttribute(Checked(), name))
+    xmlSetNsProp(el_, a->ns, a->name, BAD_CAST utf8.constData());
+  else
+    xmlSetProp(el_, BAD_CAST name, BAD_CAST utf8.constData());
+}
+
+QString Node::AttributeText(const QString &name) const {
+  return Attribute(name.toUtf8().constData());
+}
+
+// ---- NodeList
+
+bool NodeList::IsItem(xmlNode *node) const {
+  return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char *>(node->name), tag_) == 0 &&
+         SameNamespace(Href(node), ns_ ? ns_ : Href(el_));
+}
+
+int NodeList::Count() const {
+  int count = 0;
+  for (xmlNode *c = Checked()->children; c; c = c->next)
+    count += IsItem(c);
+  return count;
+}
+
+xmlNode *NodeList::ItemAt(int index) const {
+  int i = 0;
+  if (index >= 0)
+    for (xmlNode *c = Checked()->children; c; c = c->next)
+      if (IsItem(c) && i++ == index)
+        return c;
+  throw runtime::Exception(QStringLiteral("Índice %1 fora da lista \"%2\" de \"%3\" (%4 itens).")
+                               .arg(index)
+                               .arg(QString::fromUtf8(tag_), Qualified(el_))
+                               .arg(Count()));
+}
+
+Node NodeList::NodeAt(int index) const { return Node(doc_, ItemAt(index)); }
+
+xmlNode *NodeList::NewItem(int position) const {
+  xmlNode *item = NewElement(Checked(), tag_, ns_ ? ns_ : Href(el_), prefixItems_);
+  xmlNode *before = nullptr;
+  if (position >= 0) {
+    before = el_->children;
+    for (int i = 0; before && i < position; ++i)
+      before = before->next;
+  }
+  return before ? xmlAddPrevSibling(before, item) : xmlAddChild(el_, item);
+}
+
+void NodeList::Clear() const {
+  xmlNode *c = Checked()->children;
+  while (c) {
+    xmlNode *next = c->next;
+    if (IsItem(c))
+      doc_->Discard(c);
+    c = next;
+  }
+}
+
+void NodeList::Delete(int index) const { doc_->Discard(ItemAt(index)); }
+
+int NodeList::Remove(const Node &item) const {
+  int i = 0;
+  for (xmlNode *c = Checked()->children; c; c = c->next)
+    if (IsItem(c)) {
+      if (c == item.Element()) {
+        doc_->Discard(c);
+        return i;
+      }
+      ++i;
+    }
+  return -1;
+}
+
+Node TextList::Insert(int position, const QString &text) const {
+  xmlNode *item = NewItem(position);
+  SetTextOf(item, text);
+  return Node(doc_, item);
+}
+
+// ---- roots
+
+xmlNode *BindRoot(const DocumentPtr &doc, const char *tag, const char *ns) {
+  xmlDoc *raw = doc->Raw();
+  if (xmlNode *root = xmlDocGetRootElement(raw)) {
+    if (!Matches(root, tag, ns))
+      throw runtime::Exception(QStringLiteral("O elemento raiz \"%1\" (%2) não é \"%3\" (%4).")
+                                   .arg(Qualified(root), QString::fromUtf8(Href(root)),
+                                        QString::fromUtf8(tag), QString::fromUtf8(ns)));
+    return root;
+  }
+  xmlNode *root = xmlNewDocNode(raw, nullptr, BAD_CAST tag, nullptr);
+  if (ns && *ns)
+    root->ns = xmlNewNs(root, BAD_CAST ns, nullptr);
+  xmlDocSetRootElement(raw, root);
+  return root;
+}
+
+}  // namespace fiscal::xml

@@ -1,0 +1,222 @@
+// The node frame through a small generated layout: lookup and creation order, text and
+// attribute rules, lists, namespaces, roots and subtree text.
+#include "fiscal/binding/XmlDocument.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/teste310.h"
+#include "tests/fiscal/teste400.h"
+
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+using namespace teste400;
+using fiscal::xml::LoadXMLText;
+
+namespace {
+
+// The document's root element as text, without declaration.
+QString Xml(const fiscal::xml::Node &anyNode) {
+  return fiscal::xml::Node(anyNode.OwnerDocument(),
+                           xmlDocGetRootElement(anyNode.OwnerDocument()->Raw()))
+      .XML();
+}
+
+template <class F>
+QString ErrorOf(F &&f) {
+  try {
+    f();
+  } catch (const runtime::Exception &e) {
+    return e.Message();
+  }
+  return QStringLiteral("(no error)");
+}
+
+}  // namespace
+
+TEST(XmlNode, ElementsAppearInTheOrderFirstAskedFor) {
+  IXMLInfNFe inf = Newnfe().infNFe();
+  inf.emit().SetxNome(QStringLiteral("Revenda & Cia <Ltda>"));
+  inf.ide().SetcUF("35");
+  EXPECT_EQ(inf.retirada().xLgr(), "");  // an absent group reads empty and stays, empty
+  EXPECT_EQ(inf.emit().xNome(), QStringLiteral("Revenda & Cia <Ltda>"));
+  EXPECT_EQ(Xml(inf),
+            "<NFe xmlns=\"urn:teste\"><infNFe><emit><xNome>Revenda &amp; Cia &lt;Ltda&gt;</xNome>"
+            "</emit><ide><cUF>35</cUF></ide><retirada><xLgr></xLgr></retirada></infNFe></NFe>");
+}
+
+TEST(XmlNode, ListsCountItemsOnlyAndPlaceNewOnesAfterEveryChild) {
+  IXMLInfNFe inf = Newnfe().infNFe();
+  const QString before = Xml(inf);
+  EXPECT_EQ(inf.autXML().Count(), 0);
+  EXPECT_EQ(Xml(inf), before);  // counting created nothing
+
+  inf.ide();
+  inf.det().Add().SetnItem("1");
+  inf.total().SetvNF("10.00");
+  IXMLDetList det = inf.det();
+  det.Add().SetnItem("2");   // after total, not after the last det
+  det.Insert(0).SetnItem("0");  // position counts every child: before ide
+  det.Insert(3).SetnItem("1b");  // between the first det and total
+  det.Insert(-1).SetnItem("3");
+  det.Insert(99).SetnItem("4");
+  EXPECT_EQ(Xml(inf),
+            "<NFe xmlns=\"urn:teste\"><infNFe><det nItem=\"0\"/><ide/><det nItem=\"1\"/>"
+            "<det nItem=\"1b\"/><total><vNF>10.00</vNF></total><det nItem=\"2\"/>"
+            "<det nItem=\"3\"/><det nItem=\"4\"/></infNFe></NFe>");
+  ASSERT_EQ(det.Count(), 6);
+  QStringList order;
+  for (int i = 0; i < det.Count(); ++i)
+    order << det[i].nItem();
+  EXPECT_EQ(order, QStringList({"0", "1", "1b", "2", "3", "4"}));
+
+  IXMLDet removed = det[2];
+  EXPECT_EQ(det.Remove(removed), 2);
+  EXPECT_EQ(det.Remove(removed), -1);  // no longer an item
+  EXPECT_EQ(removed.nItem(), "1b");     // a handle on a removed item stays safe to use
+  det.Delete(0);
+  EXPECT_EQ(det[0].nItem(), "1");
+  EXPECT_TRUE(ErrorOf([&] { det.Items(4); }).contains("Índice 4"));
+  EXPECT_TRUE(ErrorOf([&] { det.Delete(-1); }).contains("Índice -1"));
+  det.Clear();
+  EXPECT_EQ(det.Count(), 0);
+  EXPECT_EQ(Xml(inf), "<NFe xmlns=\"urn:teste\"><infNFe><ide/><total><vNF>10.00</vNF></total>"
+                      "</infNFe></NFe>");
+}
+
+TEST(XmlNode, TextListsAndListsBoundToTheirOwnElement) {
+  IXMLInfNFe inf = Newnfe().infNFe();
+  IXMLNVEList nve = inf.det().Add().prod().NVE();
+  nve.Add("B");
+  nve.Insert(0, "A");
+  EXPECT_EQ(nve.Count(), 2);
+  EXPECT_EQ(nve[0] + nve[1], "AB");
+
+  IXMLGPagAntecipado antecipado = inf.ide().gPagAntecipado();
+  antecipado.Add("chave1");
+  antecipado.Add("chave2");
+  EXPECT_EQ(antecipado.Items(1), "chave2");
+
+  IXMLTransformsType_ds transforms =
+      Newnfe().Signature().SignedInfo().Reference().Transforms();
+  IXMLTransformType_ds t = transforms.Add();
+  t.SetAlgorithm("urn:enveloped");
+  t.Add("xpath");
+  EXPECT_EQ(transforms.Count(), 1);
+  EXPECT_EQ(transforms[0].Items(0), "xpath");
+  EXPECT_EQ(Xml(t), "<NFe xmlns=\"urn:teste\"><Signature xmlns=\"http://www.w3.org/2000/09/"
+                    "xmldsig#\"><SignedInfo><Reference><Transforms><Transform Algorithm=\"urn:"
+                    "enveloped\"><XPath>xpath</XPath></Transform></Transforms></Reference>"
+                    "</SignedInfo></Signature></NFe>");
+  EXPECT_EQ(Xml(antecipado), "<NFe xmlns=\"urn:teste\"><infNFe><det><prod><NVE>A</NVE>"
+                             "<NVE>B</NVE></prod></det><ide><gPagAntecipado><refNFe>chave1"
+                             "</refNFe><refNFe>chave2</refNFe></gPagAntecipado></ide>"
+                             "</infNFe></NFe>");
+}
+
+TEST(XmlNode, TextIsOneTextOrCdataNodeAndNothingElse) {
+  auto doc = LoadXMLText(
+      "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>3<b/>5</cUF><natOp><![CDATA[a<b]]></natOp>"
+      "</ide><emit><CNPJ><!-- x -->1</CNPJ><xNome/></emit></infNFe></NFe>");
+  IXMLInfNFe inf = Getnfe(doc).infNFe();
+  EXPECT_EQ(inf.ide().natOp(), "a<b");
+  inf.ide().SetnatOp("c&d");
+  EXPECT_EQ(inf.ide().natOp(), "c&d");
+  EXPECT_EQ(inf.emit().xNome(), "");
+
+  const QString before = Xml(inf);
+  const QString markup = "O elemento \"cUF\" não contém um único nó de texto.";
+  EXPECT_EQ(ErrorOf([&] { inf.ide().cUF(); }), markup);
+  EXPECT_EQ(ErrorOf([&] { inf.ide().SetcUF("35"); }), markup);
+  EXPECT_TRUE(ErrorOf([&] { inf.emit().CNPJ(); }).contains("\"CNPJ\""));
+  EXPECT_EQ(Xml(inf), before);
+}
+
+TEST(XmlNode, AttributesInAnyNamespaceAndCreatedEmpty) {
+  auto doc = LoadXMLText("<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe a:Id=\"NFe1\">"
+                         "<det/></infNFe></NFe>");
+  IXMLInfNFe inf = Getnfe(doc).infNFe();
+  EXPECT_EQ(inf.Id(), "NFe1");
+  inf.SetId("NFe2");
+  EXPECT_EQ(inf.Id(), "NFe2");
+  EXPECT_EQ(inf.det()[0].nItem(), "");
+  EXPECT_EQ(Xml(inf), "<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe a:Id=\"NFe2\">"
+                      "<det nItem=\"\"/></infNFe></NFe>");
+}
+
+TEST(XmlNode, NamespacesDecideWhatIsFound) {
+  // A child in a foreign namespace is not the one asked for; names are case-sensitive; the
+  // namespace is compared without regard to case.
+  auto doc = LoadXMLText("<NFe xmlns=\"urn:teste\"><infNFe><ide xmlns=\"urn:outro\"><cUF>1</cUF>"
+                         "</ide><EMIT/><emit xmlns=\"URN:TESTE\"><CNPJ>9</CNPJ></emit></infNFe>"
+                         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>"
+                         "c2ln</SignatureValue></Signature></NFe>");
+  IXMLTNFe nfe = Getnfe(doc);
+  EXPECT_EQ(nfe.infNFe().ide().cUF(), "");
+  EXPECT_EQ(nfe.infNFe().emit().CNPJ(), "9");
+  EXPECT_EQ(nfe.Signature().SignatureValue(), "c2ln");
+  EXPECT_EQ(Xml(nfe), "<NFe xmlns=\"urn:teste\"><infNFe><ide xmlns=\"urn:outro\"><cUF>1</cUF>"
+                      "</ide><EMIT/><emit xmlns=\"URN:TESTE\"><CNPJ>9</CNPJ></emit>"
+                      "<ide><cUF></cUF></ide></infNFe><Signature xmlns=\"http://www.w3.org/2000/"
+                      "09/xmldsig#\"><SignatureValue>c2ln</SignatureValue></Signature></NFe>");
+}
+
+TEST(XmlNode, PrefixedParentsAndListItemsPerLayout) {
+  const QString text = "<n:NFe xmlns:n=\"urn:teste\"><n:infNFe><n:ide><n:cUF>35</n:cUF></n:ide>"
+                       "</n:infNFe></n:NFe>";
+  IXMLInfNFe inf = Getnfe(LoadXMLText(text)).infNFe();
+  EXPECT_EQ(inf.ide().cUF(), "35");
+  EXPECT_EQ(inf.ChildNode("n:ide").LocalName(), "ide");  // the qualified name finds it too
+  inf.emit();
+  inf.det().Add();
+  EXPECT_EQ(Xml(inf), "<n:NFe xmlns:n=\"urn:teste\"><n:infNFe><n:ide><n:cUF>35</n:cUF></n:ide>"
+                      "<n:emit/><n:det/></n:infNFe></n:NFe>");
+
+  teste310::IXMLInfNFe old = teste310::Getnfe(LoadXMLText(text)).infNFe();
+  old.ide();
+  old.det().Add();
+  EXPECT_EQ(Xml(old), "<n:NFe xmlns:n=\"urn:teste\"><n:infNFe><n:ide><n:cUF>35</n:cUF></n:ide>"
+                      "<det xmlns=\"urn:teste\"/></n:infNFe></n:NFe>");
+  EXPECT_EQ(old.det().Count(), 1);
+}
+
+TEST(XmlNode, RootsAreBoundOnceAndChecked) {
+  IXMLTNfeProc proc = NewnfeProc();
+  proc.Setversao("4.00");
+  EXPECT_EQ(GetnfeProc(proc.OwnerDocument()).Element(), proc.Element());  // never a second root
+  EXPECT_EQ(proc.OwnerDocument()->XML(),
+            "<?xml version=\"1.0\"?>\n<nfeProc xmlns=\"urn:teste\" versao=\"4.00\"/>\n");
+
+  auto nfe = LoadXMLText("<NFe xmlns=\"urn:teste\"/>");
+  EXPECT_EQ(ErrorOf([&] { GetnfeProc(nfe); }),
+            "O elemento raiz \"NFe\" (urn:teste) não é \"nfeProc\" (urn:teste).");
+  auto foreign = LoadXMLText("<nfeProc xmlns=\"urn:outro\"/>");
+  EXPECT_EQ(ErrorOf([&] { GetnfeProc(foreign); }),
+            "O elemento raiz \"nfeProc\" (urn:outro) não é \"nfeProc\" (urn:teste).");
+  EXPECT_NO_THROW(GetnfeProc(LoadXMLText("<p:nfeProc xmlns:p=\"URN:Teste\"/>")));
+}
+
+TEST(XmlNode, SubtreeTextKeepsTheNamespacesInScope) {
+  auto doc = LoadXMLText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"urn:teste\" "
+                         "xmlns:x=\"urn:x\" versao=\"4.00\"><NFe><infNFe Id=\"NFe1\"/></NFe>"
+                         "<protNFe><cStat>100</cStat></protNFe></nfeProc>");
+  IXMLTNfeProc proc = GetnfeProc(doc);
+  EXPECT_EQ(proc.NFe().XML(),
+            "<NFe xmlns=\"urn:teste\" xmlns:x=\"urn:x\"><infNFe Id=\"NFe1\"/></NFe>");
+  EXPECT_EQ(proc.protNFe().cStat(), "100");
+}
+
+TEST(XmlNode, WithoutAutomaticCreationAbsentNodesAreNotFound) {
+  auto doc = LoadXMLText("<NFe xmlns=\"urn:teste\"><infNFe><ide/></infNFe></NFe>");
+  doc->AutoCreate = false;
+  IXMLInfNFe inf = Getnfe(doc).infNFe();
+  EXPECT_NO_THROW(inf.ide());
+  EXPECT_EQ(ErrorOf([&] { inf.emit(); }), "Nó \"emit\" não encontrado em \"infNFe\".");
+  EXPECT_EQ(ErrorOf([&] { inf.Id(); }), "Atributo \"Id\" não encontrado em \"infNFe\".");
+}
+
+TEST(XmlNode, AHeldNodeKeepsItsDocumentAlive) {
+  IXMLIde ide = Newnfe().infNFe().ide();  // every other reference is gone here
+  ide.SetcUF("41");
+  EXPECT_EQ(ide.cUF(), "41");
+  EXPECT_EQ(ide.XML(), "<ide xmlns=\"urn:teste\"><cUF>41</cUF></ide>");
+  EXPECT_TRUE(ErrorOf([] { IXMLIde().cUF(); }).contains("vazio"));
+}
