@@ -14,6 +14,7 @@
 #include "core/conexao/GravaBanco.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Strings.h"
+#include "platform/siblings/VODidad01.h"
 
 using runtime::Copy;
 using runtime::Pos;
@@ -128,10 +129,12 @@ void TdmConexao::AtribuiConexao() {
       << QStringLiteral("ErrorResourceFile=") << QStringLiteral("LocaleCode=0000")
       << QStringLiteral("MSSQL TransIsolation=ReadCommited") << QStringLiteral("OS Authentication=False");
   }
-  apl.SetFonteDataHora([](bool DataBanco, bool FusoHorario) {
+  const auto relogio = [](bool DataBanco, bool FusoHorario) {
     if (!udmConexao::dmConexao) throw std::logic_error("TAplicacao::DataHora: the connection module is gone");
     return udmConexao::dmConexao->DataHora(DataBanco, FusoHorario);
-  });
+  };
+  apl.SetFonteDataHora(relogio);
+  siblings::SetDatabaseClock(relogio);  // the general library's clock is this one
   CriaServidor();
 }
 

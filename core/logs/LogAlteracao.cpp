@@ -3,11 +3,11 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
 #include "core/Aplicacao.h"
-#include "core/conexao/Numerador.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Strings.h"
+#include "platform/siblings/VODidad01.h"
 
 namespace ULogAlteracao {
 
@@ -31,10 +31,10 @@ qint64 NumeroLog() {
   TServicos &s = Servicos();
   if (con.EmTransacao()) {
     if (s.BuscaProximoNumeroTran) return s.BuscaProximoNumeroTran(con.SQLConnection, 1, 1, tabela, campo, 1);
-    return UNumerador::ProximoNumero(con.SQLConnection, 1, 1, tabela, campo, 1);
+    return siblings::NextNumber(con.SQLConnection, 1, 1, tabela, campo, 1);
   }
   if (s.BuscaProximoNumero) return s.BuscaProximoNumero(1, 1, tabela, campo, 1);
-  return UNumerador::ProximoNumero(con.SQLConnection, 1, 1, tabela, campo, 1);
+  return siblings::NextNumber(con.SQLConnection, 1, 1, tabela, campo, 1);
 }
 
 TDateTime Agora() {

@@ -7,18 +7,17 @@ ALTER TABLE GER_REVENDA
   ADD PASSWORD_CERTIFICADO VARCHAR(255),
   ADD NFE_CERTIFICADO VARCHAR(100);
 
--- Internal messages between users; -1 as origin and destination marks no user. Screens find a
--- message by its date, sender and addressee; the general module numbers them.
+-- Internal messages between users; -1 as origin and destination marks no user. A message is
+-- found by its time, sender and addressee (the key); the time keeps its fractions of a second,
+-- so one sender's messages to one addressee within a second stay apart.
 CREATE TABLE GER_MENSAGEM (
-  MENSAGEM BIGINT NOT NULL,
-  USUARIO_ORIGEM INTEGER,
-  USUARIO_DESTINO INTEGER,
-  DTA_MENSAGEM TIMESTAMP,
-  DTA_LEITURA TIMESTAMP,
+  DTA_MENSAGEM TIMESTAMP NOT NULL,
+  USUARIO_ORIGEM INTEGER NOT NULL,
+  USUARIO_DESTINO INTEGER NOT NULL,
   ASSUNTO VARCHAR(100),
-  TEXTO VARCHAR(4000),
+  MENSAGEM VARCHAR(4000),
   SITUACAO CHAR(1) DEFAULT 'N',
-  CONSTRAINT PK_GER_MENSAGEM PRIMARY KEY (MENSAGEM)
+  CONSTRAINT PK_GER_MENSAGEM PRIMARY KEY (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO)
 );
 CREATE INDEX IX_GER_MENSAGEM_DESTINO ON GER_MENSAGEM (USUARIO_DESTINO, DTA_MENSAGEM);
 CREATE INDEX IX_GER_MENSAGEM_ORIGEM ON GER_MENSAGEM (USUARIO_ORIGEM, DTA_MENSAGEM);

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -15,7 +17,6 @@
 #include "common/zynutils/SqlBuilders.h"
 #include "core/Aplicacao.h"
 #include "core/config/Instalacao.h"
-#include "core/conexao/Numerador.h"
 #include "core/conexao/udmConexao.h"
 #include "core/forms/frmMsgErro.h"
 #include "core/logs/LogAlteracao.h"
@@ -454,24 +455,113 @@ void TdmGeralServer::AtualizaTAplicacaoDLL(data::Connection &Conexao) {
 }
 
 qint64 TdmGeralServer::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
-                                          TDBXCallback * /*cbPfMensagem*/, int PIncremento) {
-  // The callback lets a numbering that needs the user ask through the client; taking the next
-  // number over GER_NUMERADOR never does.
-  data::Connection &con = ::Conexao().SQLConnection;
-  AtualizaTAplicacaoDLL(con);
-  return UNumerador::ProximoNumero(con, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
+                                          TDBXCallback *cbPfMensagem, int PIncremento) {
+  TAplicacao &apl = Contexto();
+  AtualizaTAplicacaoDLL(::Conexao().SQLConnection);
+  return siblings::vodidad01().BuscaProximoNumero(PEmpresa, PRevenda, PTabela, PCampo, cbPfMensagem, PIncremento,
+                                                  apl.BancoDados(), apl.VersaoSQLServer(), iPvIDSessao);
 }
 
 qint64 TdmGeralServer::BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda,
                                               const QString &PTabela, const QString &PCampo, int PIncremento) {
+  TAplicacao &apl = Contexto();
   AtualizaTAplicacaoDLL(PConexao);
-  return UNumerador::ProximoNumero(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
+  return siblings::vodidad01().BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento,
+                                                      apl.BancoDados(), apl.VersaoSQLServer(), iPvIDSessao);
 }
 
 QString TdmGeralServer::DataHoraBD(bool DataBanco, bool FusoHorario) {
-  TdmConexao &con = ::Conexao();
-  AtualizaTAplicacaoDLL(con.SQLConnection);
-  return runtime::DateTimeToStr(con.DataHora(DataBanco, FusoHorario));
+  AtualizaTAplicacaoDLL(::Conexao().SQLConnection);
+  return runtime::DateTimeToStr(siblings::vodidad01().DataHoraBD(DataBanco, FusoHorario, iPvIDSessao));
+}
+
+QString TdmGeralServer::DataBD() {
+  TSQLDataSet &ds = sdsConsultaLoc1;
+  ds.Close();
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  TDateTime data = 0;
+  if (Contexto().BancoDados() == u"ORACLE") {
+    ds.SetCommandText(QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/RRRR') from DUAL"));
+    ds.Open();
+    data = std::round(runtime::StrToDate(ds.Dados().Fields(0).AsString()));
+  } else {
+    ds.SetCommandText(
+        QStringLiteral("SELECT cast(CURRENT_TIMESTAMP as date) Campo1 from GER_DBVERSAO where VERSAO is not null"));
+    ds.Open();
+    data = std::floor(ds.Dados().Fields(0).AsDateTime());
+  }
+  return runtime::DateTimeToStr(data);
+}
+
+void TdmGeralServer::GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString &Assunto,
+                                   const QString &Mensagem) {
+  AtualizaTAplicacaoDLL(::Conexao().SQLConnection);
+  siblings::vodidad01().GravaMensagem(UsuarioOrigem, UsuarioDestino, Assunto, Mensagem, iPvIDSessao);
+}
+
+void TdmGeralServer::IntervaloMsgTimer(int /*pUsuario*/, bool &pAbreMensagem, bool &pAbreAutoriza,
+                                       bool &pAbreSolicita) {
+  TAplicacao &apl = Contexto();
+  const QString U = QString::number(apl.Usuario());
+  // Opens Comando on ds, gives its rows to Le and closes it again.
+  auto consulta = [](TSQLDataSet &ds, const QString &Comando, const std::function<void(data::ClientDataSet &)> &Le) {
+    ds.Close();
+    const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+    ds.SetCommandText(Comando);
+    ds.Open();
+    Le(ds.Dados());
+  };
+  consulta(sdsMensagemRec,
+           QStringLiteral("select distinct SITUACAO from GER_MENSAGEM  where USUARIO_DESTINO = ") + U +
+               QStringLiteral("   and SITUACAO = 'N' "),
+           [&](data::ClientDataSet &d) {
+             if (!d.IsEmpty()) pAbreMensagem = true;
+           });
+
+  if (!apl.ProcessoLoginAutomatico().isEmpty()) {
+    pAbreAutoriza = false;
+  } else {
+    consulta(sdsVerAprovacoes,
+             QStringLiteral("select USUARIO_APROV, APROVADO from GER_APROVACAO  where USUARIO_APROV = ") + U +
+                 QStringLiteral("   and APROVADO is null  and ( ITEM_PARTNET IS NULL "
+                                "   and ITEM_CUMPAS IS NULL )                        "
+                                " union "
+                                "select OA.USUARIO_APROV, OA.APROVADO "
+                                "  from OFI_APROVACAO OA "
+                                " inner join OFI_DEPARTAMENTO_USUARIO_APROV OAD ON (OAD.EMPRESA = OA.EMPRESA "
+                                "                                              and  OAD.REVENDA = OA.REVENDA "
+                                "                                              and  OAD.DEPARTAMENTO = "
+                                "OA.DEPARTAMENTO "
+                                "                                              and  OAD.USUARIO = ") +
+                 U + QStringLiteral(")") + QStringLiteral(" where OA.APROVADO is null "),
+             [&](data::ClientDataSet &d) {
+               if (d.IsEmpty()) return;
+               d.First();
+               if (!d.FieldByName(QStringLiteral("USUARIO_APROV")).AsString().isEmpty()) pAbreAutoriza = true;
+             });
+  }
+
+  consulta(sdsVerAprovacoes,
+           QStringLiteral("select APROVADO from GER_APROVACAO                   where USUARIO_SOLIC = ") + U +
+               QStringLiteral("   and APROVADO in ('B','C')                    "
+                              "   and ( ITEM_PARTNET IS NULL "
+                              "   and ITEM_CUMPAS IS NULL )                        "
+                              "   and FUNCAO in (select FUNCAO                     "
+                              "                    from GER_FUNCAO                 "
+                              "                   where TRATAMENTO = 'A')"),
+           [&](data::ClientDataSet &d) {
+             if (!d.IsEmpty()) pAbreSolicita = true;
+           });
+
+  if (pAbreAutoriza || pAbreSolicita) {
+    consulta(sdsVerAprovacoes, QStringLiteral("Select TIPO_TELA_AUTORIZACAO from GER_USUARIO where USUARIO = ") + U,
+             [&](data::ClientDataSet &d) {
+               if (d.IsEmpty()) return;
+               d.First();
+               if (d.FieldByName(QStringLiteral("TIPO_TELA_AUTORIZACAO")).AsString() == u"M")
+                 pAbreAutoriza = pAbreSolicita = false;
+             });
+  }
 }
 
 QString TdmGeralServer::SelQueryStr(const QString &pCmd) { return udmGeral::SelQueryStr(::Conexao().SQLConnection, pCmd); }
@@ -672,6 +762,16 @@ qint64 TdmGeral::BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa
 
 TDateTime TdmGeral::DataHoraBD(bool DataBanco, bool FusoHorario) {
   return runtime::StrToDateTime(Servidor().DataHoraBD(DataBanco, FusoHorario));
+}
+
+TDateTime TdmGeral::DataBD() { return runtime::StrToDateTime(Servidor().DataBD()); }
+
+void TdmGeral::GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString &Assunto, const QString &Mensagem) {
+  Servidor().GravaMensagem(UsuarioOrigem, UsuarioDestino, Assunto, Mensagem);
+}
+
+void TdmGeral::IntervaloMsgTimer(int pUsuario, bool &pAbreMensagem, bool &pAbreAutoriza, bool &pAbreSolicita) {
+  Servidor().IntervaloMsgTimer(pUsuario, pAbreMensagem, pAbreAutoriza, pAbreSolicita);
 }
 
 void TdmGeral::PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto) {

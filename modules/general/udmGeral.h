@@ -141,8 +141,18 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
                             TDBXCallback *cbPfMensagem, int PIncremento);
   qint64 BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda, const QString &PTabela,
                                 const QString &PCampo, int PIncremento);
-  // The database clock (TdmConexao::DataHora) in the default date-time format.
+  // The date-time of VODidad01 (default: TdmConexao::DataHora) in the default date-time format.
   QString DataHoraBD(bool DataBanco, bool FusoHorario);
+  // The database's date, time dropped, in the default date-time format. Oracle's day/month/year
+  // text is read with the default short date format (another format fails).
+  QString DataBD();
+  // One unread internal message, written by VODidad01.
+  void GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString &Assunto, const QString &Mensagem);
+  // The poll of the current user (the context's, not pUsuario): unread messages, approvals to give
+  // (never in an automatic-login process) and answers to requests. Flags are only ever set, except
+  // that automatic login clears pAbreAutoriza and a user who opens approvals by hand (screen kind
+  // "M") gets both approval flags cleared. Database errors raise.
+  void IntervaloMsgTimer(int pUsuario, bool &pAbreMensagem, bool &pAbreAutoriza, bool &pAbreSolicita);
 
   // The field helpers come from udmGeral::TCamposDoModulo, as on the client module.
   // The first value of pCmd, sent as written on the shared connection.
@@ -210,6 +220,9 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   qint64 BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda, const QString &PTabela,
                                 const QString &PCampo, int PIncremento);
   TDateTime DataHoraBD(bool DataBanco, bool FusoHorario);
+  TDateTime DataBD();
+  void GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString &Assunto, const QString &Mensagem);
+  void IntervaloMsgTimer(int pUsuario, bool &pAbreMensagem, bool &pAbreAutoriza, bool &pAbreSolicita);
 
   // MDataSet's persistent fields from the result of sPfComando, opened on cdsPreparaCampos.
   void PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto);

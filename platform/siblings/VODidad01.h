@@ -1,12 +1,18 @@
 #pragma once
-// The sibling library VODidad01 (general routines of the dealership system): its life cycle and
-// the hand-over of the current context. The process holds one current implementation (the
-// default below unless a test or the start-up installs another), which must outlive its callers.
+// The sibling library VODidad01 (general routines of the dealership system): its life cycle, the
+// hand-over of the current context, numbering, the database clock and internal messages. The
+// process holds one current implementation (the default below unless a test or the start-up
+// installs another), which must outlive its callers. Every call but the life cycle is meant to
+// follow a hand-over: the default works on the connection it was last handed.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QObject;
+namespace remote {
+class Callback;
+}
 namespace data {
 class Connection;
 }
@@ -22,20 +28,61 @@ class VODidad01 {
   virtual void FinalizaGeral01(int sessao) = 0;
   // The application context and connection the library's next calls work on (neither is owned).
   virtual void AtualizaTAplicacaoGeral01(QObject *contexto, data::Connection *conexao, int sessao) = 0;
+
+  // The next number of (table, column) for the company and dealership, on the handed connection
+  // or, for the Tran form, inside the transaction of the caller's connection. The message
+  // callback lets the library talk to the user.
+  virtual qint64 BuscaProximoNumero(int empresa, int revenda, const QString &tabela, const QString &campo,
+                                    remote::Callback *callbackMensagem, int incremento, const QString &bancoDados,
+                                    int versaoSQLServer, int sessao) = 0;
+  virtual qint64 BuscaProximoNumeroTran(data::Connection &conexao, int empresa, int revenda, const QString &tabela,
+                                        const QString &campo, int incremento, const QString &bancoDados,
+                                        int versaoSQLServer, int sessao) = 0;
+  // The date-time (days since 30/12/1899): the database server's clock when dataBanco, the
+  // dealership's hour difference applied when fusoHorario.
+  virtual double DataHoraBD(bool dataBanco, bool fusoHorario, int sessao) = 0;
+  // One unread GER_MENSAGEM row from one user to another.
+  virtual void GravaMensagem(int usuarioOrigem, int usuarioDestino, const QString &assunto, const QString &mensagem,
+                             int sessao) = 0;
 };
 
-// Accepts every database version and keeps the context it is handed.
+// The database clock the default library answers DataHoraBD with, installed by whoever owns the
+// connection (the connection module); without one the default refuses.
+using DatabaseClock = std::function<double(bool dataBanco, bool fusoHorario)>;
+void SetDatabaseClock(DatabaseClock clock);
+
+// Numbering over GER_NUMERADOR: one row per company, dealership, table and numerator holds the
+// next number; the stored one advances by `increment`, and a numerator without a row starts at 1.
+// Taking a number locks the row in the connection's transaction (the caller's when one is open,
+// else one of its own), so two writers never take the same number. Failures raise.
+qint64 NextNumber(data::Connection &connection, int company, int dealership, const QString &table,
+                  const QString &column, int increment);
+
+// Accepts every database version and keeps the context it is handed; numbers over GER_NUMERADOR,
+// reads the installed database clock and writes messages into GER_MENSAGEM, stamped with that
+// clock (fractions of a second kept; a time already taken by the same sender and addressee moves
+// on by a millisecond).
 class DefaultVODidad01 : public VODidad01 {
  public:
   bool InicializaGeral01(const QString &versaoBD, int sessao) override;
   QString VersaoGeral01() override;
   void FinalizaGeral01(int sessao) override;
   void AtualizaTAplicacaoGeral01(QObject *contexto, data::Connection *conexao, int sessao) override;
+  qint64 BuscaProximoNumero(int empresa, int revenda, const QString &tabela, const QString &campo,
+                            remote::Callback *callbackMensagem, int incremento, const QString &bancoDados, int versaoSQLServer,
+                            int sessao) override;
+  qint64 BuscaProximoNumeroTran(data::Connection &conexao, int empresa, int revenda, const QString &tabela,
+                                const QString &campo, int incremento, const QString &bancoDados, int versaoSQLServer,
+                                int sessao) override;
+  double DataHoraBD(bool dataBanco, bool fusoHorario, int sessao) override;
+  void GravaMensagem(int usuarioOrigem, int usuarioDestino, const QString &assunto, const QString &mensagem,
+                     int sessao) override;
 
   QObject *Contexto() const { return contexto_; }
   data::Connection *Conexao() const { return conexao_; }
 
  private:
+  data::Connection &Handed() const;  // raises when nothing was handed over
   QObject *contexto_ = nullptr;
   data::Connection *conexao_ = nullptr;
 };

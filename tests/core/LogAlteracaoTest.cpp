@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/conexao/Numerador.h"
+#include "platform/siblings/VODidad01.h"
 #include "core/logs/LogAlteracao.h"
 #include "tests/core/ConexaoFixture.h"
 
@@ -159,12 +159,12 @@ TEST_F(LogAlteracao, ManipuladoresProntosLeemTabelaEChaveDosAgregados) {
 
 TEST_F(LogAlteracao, NumeradorAvancaEReservaNaTransacaoDoChamador) {
   data::Connection &con = dm.SQLConnection;
-  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 1), 1);
-  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 5), 2);
-  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 1), 7);
-  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 2, "OFI_PECA_OS", "123", 1), 1);  // per dealership
+  EXPECT_EQ(siblings::NextNumber(con, 1, 1, "OFI_PECA_OS", "123", 1), 1);
+  EXPECT_EQ(siblings::NextNumber(con, 1, 1, "OFI_PECA_OS", "123", 5), 2);
+  EXPECT_EQ(siblings::NextNumber(con, 1, 1, "OFI_PECA_OS", "123", 1), 7);
+  EXPECT_EQ(siblings::NextNumber(con, 1, 2, "OFI_PECA_OS", "123", 1), 1);  // per dealership
   con.StartTransaction();
-  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 1), 8);
+  EXPECT_EQ(siblings::NextNumber(con, 1, 1, "OFI_PECA_OS", "123", 1), 8);
   con.Rollback();
-  EXPECT_EQ(UNumerador::ProximoNumero(con, 1, 1, "OFI_PECA_OS", "123", 1), 8);
+  EXPECT_EQ(siblings::NextNumber(con, 1, 1, "OFI_PECA_OS", "123", 1), 8);
 }

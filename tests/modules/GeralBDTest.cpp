@@ -248,8 +248,8 @@ TEST_F(RegistrosPecas, ExclusaoRecusadaDevolveORegistroSemLog) {
 }
 
 TEST_F(RegistrosPecas, MensagensComCamposPreparadosELida) {
-  Executa(QStringLiteral("insert into GER_MENSAGEM (MENSAGEM, DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
-                         "SITUACAO) values (1, '2024-03-01 10:00:00', 5, 7, 'Peça chegou', 'N')"));
+  Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
+                         "SITUACAO) values ('2024-03-01 10:00:00', 5, 7, 'Peça chegou', 'Na bancada', 'N')"));
   TdmGeralBD bd;
   bd.PreparaCampos();
   ASSERT_NE(bd.cdsMensagemRec.FindField(QStringLiteral("LIDA")), nullptr);

@@ -1,0 +1,73 @@
+-- Services of the general module: the message and approval poll, menu and function permissions,
+-- the allowed sale transactions of users and groups, and the areas switched to the web front end.
+
+-- Approvals with a partner item (parts network, Cumpas) are answered elsewhere and never counted
+-- by the poll; FUNCAO names the function whose handling ("A": the requester is told) applies.
+ALTER TABLE GER_APROVACAO
+  ADD FUNCAO INTEGER,
+  ADD ITEM_PARTNET INTEGER,
+  ADD ITEM_CUMPAS INTEGER;
+
+ALTER TABLE GER_FUNCAO ADD TRATAMENTO CHAR(1);
+
+-- TIPO_TELA_AUTORIZACAO "M": the user opens the approval screens by hand. TRANSACOES_EMITIR_NOTA:
+-- sale-transaction codes separated by blanks (the user's list wins over the group's when set).
+ALTER TABLE GER_USUARIO
+  ADD TIPO_TELA_AUTORIZACAO CHAR(1),
+  ADD TRANSACOES_EMITIR_NOTA VARCHAR(500);
+ALTER TABLE GER_GRUPO ADD TRANSACOES_EMITIR_NOTA VARCHAR(500);
+
+-- PRIVILEGIO "L": the menu is released to the user for the web front end.
+ALTER TABLE GER_USUARIO_MENU ADD PRIVILEGIO CHAR(1);
+
+-- Workshop approvals, given by any user of the department's approvers.
+CREATE TABLE OFI_APROVACAO (
+  EMPRESA INTEGER NOT NULL,
+  REVENDA INTEGER NOT NULL,
+  APROVACAO INTEGER NOT NULL,
+  DEPARTAMENTO INTEGER,
+  USUARIO_SOLIC INTEGER,
+  USUARIO_APROV INTEGER,
+  APROVADO CHAR(1),
+  CONSTRAINT PK_OFI_APROVACAO PRIMARY KEY (EMPRESA, REVENDA, APROVACAO)
+);
+
+CREATE TABLE OFI_DEPARTAMENTO_USUARIO_APROV (
+  EMPRESA INTEGER NOT NULL,
+  REVENDA INTEGER NOT NULL,
+  DEPARTAMENTO INTEGER NOT NULL,
+  USUARIO INTEGER NOT NULL,
+  CONSTRAINT PK_OFI_DEPARTAMENTO_USU_APROV PRIMARY KEY (EMPRESA, REVENDA, DEPARTAMENTO, USUARIO)
+);
+
+-- Financial origins assigned to a user.
+CREATE TABLE FIN_USUARIO_ORIGEM (
+  USUARIO INTEGER NOT NULL,
+  ORIGEM INTEGER NOT NULL,
+  CONSTRAINT PK_FIN_USUARIO_ORIGEM PRIMARY KEY (USUARIO, ORIGEM)
+);
+
+-- One row per menu opened; a user may open one menu several times in one second.
+CREATE TABLE GER_LOG_ACESSO_MENU (
+  USUARIO INTEGER NOT NULL,
+  EMPRESA INTEGER,
+  REVENDA INTEGER,
+  MENU INTEGER NOT NULL,
+  DATAHORA_ACESSO TIMESTAMP NOT NULL
+);
+CREATE INDEX IX_GER_LOG_ACESSO_MENU ON GER_LOG_ACESSO_MENU (USUARIO, DATAHORA_ACESSO);
+
+CREATE TABLE FAT_TIPO_TRANSACAO (
+  TIPO_TRANSACAO VARCHAR(5) NOT NULL,
+  DES_TIPO_TRANSACAO VARCHAR(60),
+  CONSTRAINT PK_FAT_TIPO_TRANSACAO PRIMARY KEY (TIPO_TRANSACAO)
+);
+
+-- Areas (workshop 70000, parts sales 80000, vehicles 90000) switched to the web front end in a
+-- company and dealership.
+CREATE TABLE GER_CONTROLE_MENU (
+  MENU INTEGER NOT NULL,
+  EMPRESA INTEGER NOT NULL,
+  REVENDA INTEGER NOT NULL,
+  CONSTRAINT PK_GER_CONTROLE_MENU PRIMARY KEY (MENU, EMPRESA, REVENDA)
+);
