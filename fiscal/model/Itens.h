@@ -1,0 +1,442 @@
+#pragma once
+// One item of an invoice (det) with its product detail groups and its taxes, as the readers fill
+// it and the item writers read it. Parts are members by value, owned by the item; `TImposto::Red`
+// alone is absent until a caller assigns one.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "fiscal/model/Tipos.h"
+#include "platform/runtime/DateTime.h"
+
+namespace uNotaFiscalEletronicaObj {
+
+class TVeiculos {  // prod/veicProd; weights, power and displacement are texts
+ public:
+  double RENAVAM = 0;
+  int anoMod = 0;
+  int anoFab = 0;
+  QString nSerie;
+  QString tpComb;
+  QString pot;
+  const QString &xCor() const { return FxCor; }
+  void SetxCor(const QString &Valor);  // cleaned
+  QString CMKG;
+  QString tpPint;
+  QString chassi;
+  QString CM3;
+  QString dist;
+  QString nMotor;
+  QString pesoB;
+  QString cCor;
+  QString pesoL;
+  TTipoOperacaoVeic tpOp = toVendaConcessionaria;
+  int espVeic = 0;
+  QString cMod;
+  int condVeic = 0;
+  int tpVeic = 0;
+  QString VIN;
+  QString cCorDENATRAN;
+  int tpRest = 0;
+  int lota = 0;
+
+ private:
+  QString FxCor;
+};
+
+class TDI {  // prod/DI with its single adi
+ public:
+  QString cExportador;
+  QString xLocDesemb;
+  QString nDI;
+  QString UFDesemb;
+  TDateTime dDesemb = 0;
+  TDateTime dDI = 0;
+  int nSeqAdic = 0;
+  int nAdicao = 0;
+  QString cFabricante;
+  double vDescDI = 0;
+  QString CNPJ;
+  QString tpIntermedio;
+  QString tpViaTransp;
+  double vAFRMM = 0;
+  QString UFTerceiro;
+};
+
+class TCombustivel {
+ public:
+  double vBCICMS = 0;
+  double vICMSST = 0;
+  double vICMS = 0;
+  double vBCICMSST = 0;
+};
+
+class TImpostoDevolvido {  // impostoDevol
+ public:
+  double vIPIDevol = 0;
+  double pDevol = 0;
+};
+
+class TDFeReferenciado {  // the item's referenced document
+ public:
+  QString ChaveAcesso;
+  int NItem = 0;
+};
+
+// One ICMS group of the schema, whichever CST or CSOSN.
+class TIcms {
+ public:
+  double vICMSST = 0;
+  double pICMSST = 0;
+  double pMVAST = 0;
+  double vBCST = 0;
+  double pRedBC = 0;
+  double pRedBCST = 0;
+  double vICMS = 0;
+  double pICMS = 0;
+  double vBC = 0;
+  TModDetBaseCalculoICMSST modBCST = msPrecoTabelado;
+  TModDetBaseCalculoICMS modBC = miMargemValorAgregado;
+  // A 3-character value (a CSOSN) is kept; any other is left-padded with "0" and cut to 2.
+  const QString &CST() const { return FCST; }
+  void SetCST(const QString &Valor);
+  QString orig;
+  double vBCSTRet = 0;
+  QString motDesICMS;
+  QString indDeduzDeson;
+  double pBCOp = 0;
+  double vICMSSTDest = 0;
+  double pCredSN = 0;
+  double vBCSTDest = 0;
+  double vCredICMSSN = 0;
+  double vICMSSTRet = 0;
+  QString UFST;
+  double vICMSDeson = 0;
+  double vICMSOp = 0;
+  double pDif = 0;
+  double vICMSDif = 0;
+  double pFCPDif = 0;
+  double vFCPDif = 0;
+  double vFCPEfet = 0;
+  double pFCP = 0;
+  double vFCP = 0;
+  double vBCFCPST = 0;
+  double vBCFCPSTRet = 0;
+  double pST = 0;
+  double vBCFCP = 0;
+  double pFCPST = 0;
+  double pFCPSTRet = 0;
+  double vFCPST = 0;
+  double vFCPSTRet = 0;
+  double pICMSEfet = 0;
+  double vICMSEfet = 0;
+  double vBCEfet = 0;
+  double pRedBCEfet = 0;
+  double vICMSSubstituto = 0;
+
+ private:
+  QString FCST;
+};
+
+class TIPI {
+ public:
+  double pIPI = 0;
+  double vIPI = 0;
+  double vBC = 0;
+  double qSelo = 0;
+  QString clEnq;
+  const QString &CST() const { return FCST; }
+  void SetCST(const QString &Valor);  // left-padded with "0" and cut to 2
+  QString CNPJProd;
+  QString cEnq;
+  QString cSelo;
+
+ private:
+  QString FCST;
+};
+
+class TII {
+ public:
+  double vDespAdu = 0;
+  double vII = 0;
+  double vBC = 0;
+  double vIOF = 0;
+};
+
+class TPIS {
+ public:
+  double pPIS = 0;
+  double vPIS = 0;
+  double vBC = 0;
+  QString CST;
+};
+
+class TPISST {
+ public:
+  double vPIS = 0;
+  double pPIS = 0;
+  double vBC = 0;
+  QString indSomaPISST;
+};
+
+class TCOFINS {
+ public:
+  double pCOFINS = 0;
+  double vCOFINS = 0;
+  double vBC = 0;
+  QString CST;
+};
+
+class TCOFINSST {
+ public:
+  double vCOFINS = 0;
+  double pCOFINS = 0;
+  double vBC = 0;
+  QString indSomaCOFINSST;
+};
+
+class TISSQN {
+ public:
+  double vISSQN = 0;
+  double vBC = 0;
+  double vAliq = 0;
+  QString cListServ;
+  int cMunFG = 0;
+  QString cSitTrib;
+  QString nProcesso;
+  int indISS = 0;
+  QString cPais;
+  int indISSRet = 0;
+  int indIncentivo = 0;
+  QString cServico;  // municipal service code
+  QString cMun;      // municipality of incidence
+  double vISSRet = 0;
+  double vDescCond = 0;
+  double vOutro = 0;
+  double vDescIncond = 0;
+  double vDeducao = 0;
+};
+
+class TICMSUFDest {
+ public:
+  double vFCPUFDest = 0;
+  double vICMSUFRemet = 0;
+  double vBCUFDest = 0;
+  double pICMSInter = 0;
+  double pICMSUFDest = 0;
+  double vICMSUFDest = 0;
+  double pFCPUFDest = 0;
+  double pICMSInterPart = 0;
+  double vBCFCPUFDest = 0;
+};
+
+// Groups of the tax reform (IBS, CBS and the selective tax IS).
+
+class TDif {  // deferral
+ public:
+  double PDifIBSUF = 0;
+  double VDifIBSUF = 0;
+  double pDifIBSMun = 0;
+  double vDifIBSMun = 0;
+  double PDifCBS = 0;
+  double VDifCBS = 0;
+};
+
+class TRed {  // rate reduction
+ public:
+  double pRedAliqUF = 0;
+  double pAliqEfetUF = 0;
+  double pRedAliqMun = 0;
+  double pAliqEfetMun = 0;
+  double PRedAliqCBS = 0;
+  double PAliqEfetCBS = 0;
+};
+
+class TIBSUF {  // gIBSUF
+ public:
+  double pIBSUF = 0;
+  TDif Dif;
+  TRed Red;
+  double vIBSUF = 0;
+};
+
+class TIBSMun {  // gIBSMun
+ public:
+  double pIBSMun = 0;
+  TDif Dif;
+  TRed Red;
+  double vIBSMun = 0;
+};
+
+class TCBS {  // gCBS
+ public:
+  double pCBS = 0;
+  TDif Dif;
+  TRed Red;
+  double vCBS = 0;
+};
+
+class TTribRegular {  // gTribRegular
+ public:
+  QString CSTReg;
+  QString cClassTribReg;
+  double pAliqEfetRegIBSUF = 0;
+  double vTribRegIBSUF = 0;
+  double pAliqEfetRegIBSMun = 0;
+  double vTribRegIBSMun = 0;
+  double pAliqEfetRegCBS = 0;
+  double vTribRegCBS = 0;
+};
+
+class TTribCompraGov {  // gTribCompraGov
+ public:
+  double pAliqIBSUF = 0;
+  double vTribIBSUF = 0;
+  double pAliqIBSMun = 0;
+  double vTribIBSMun = 0;
+  double pAliqCBS = 0;
+  double vTribCBS = 0;
+};
+
+class TIBSCBS {  // gIBSCBS
+ public:
+  double vBC = 0;
+  TIBSUF IBSUF;
+  TIBSMun IBSMun;
+  double vIBS = 0;
+  double vIBSEstCred = 0;
+  double vCBSEstCred = 0;
+  TCBS CBS;
+  TTribRegular TribRegular;
+  TTribCompraGov TribCompraGov;
+};
+
+class TTribNFe {  // IBS/CBS header of the item
+ public:
+  QString CST;
+  QString cClassTrib;
+  QString IndDoacao;
+  double vIsento = 0;
+  double vIBS = 0;
+  TIBSCBS GIBSCBS;  // an object of its own, apart from TImposto::IBSCBS
+};
+
+class TCredPres {  // gIBSCredPres, gCBSCredPres
+ public:
+  double pCredPres = 0;
+  double vCredPres = 0;
+  double vCredPresCondSus = 0;
+};
+
+class TCredPresOper {  // gCredPresOper
+ public:
+  double vBCCredPres = 0;
+  int cCredPres = 0;
+  TCredPres IBSCredPres;
+  TCredPres CBSCredPres;
+};
+
+class TIS {  // IS, the selective tax
+ public:
+  QString CSTIS;
+  QString CClassTribIS;
+  double vBCIS = 0;
+  double pIS = 0;
+  double pISEspec = 0;
+  QString uTrib;
+  double qTrib = 0;
+  double vIS = 0;
+};
+
+class TImposto {  // det/imposto
+ public:
+  TIcms ICMS;
+  TIPI IPI;
+  TII II;
+  TCOFINS Cofins;
+  TCOFINSST CofinsST;
+  TISSQN ISSQN;
+  TPIS Pis;
+  TPISST PisST;
+  double vTotTrib = 0;  // approximate total of taxes
+  QString competApur;
+  TICMSUFDest ICMSUFDest;
+  TIS ISel;
+  TTribNFe TribNFe;
+  TIBSCBS IBSCBS;
+  TTribRegular TribRegular;      // apart from those inside either TIBSCBS
+  TTribCompraGov TribCompraGov;  // likewise
+  std::unique_ptr<TRed> Red;     // null until a caller assigns one
+  TCredPresOper CredPresOper;
+  // Group indicators of the tax reform, set by the caller (1: the group applies).
+  int IND_GCREDPRESIBSZFM = 0;
+  int IND_GRED = 0;
+  int IND_CRED_PRES = 0;
+  int IND_GIBSCBSMONO = 0;
+  int IND_G_TRIB_REGULAR = 0;
+  int IND_GDIF = 0;
+  int IND_GTRANSFCRED = 0;
+  int IND_GESTORNOCRED = 0;
+  int IND_GAJUSTECOMPET = 0;
+  int IND_GIBSCBS = 0;
+};
+
+class TProduto {  // det/prod and the item-level groups
+ public:
+  double vUnCom = 0;
+  double vSeg = 0;
+  double qTrib = 0;
+  double vDesc = 0;
+  double vFrete = 0;
+  double vProd = 0;
+  double vUnTrib = 0;
+  double qCom = 0;
+  QString uTrib;
+  QString EXTIPI;
+  const QString &xProd() const { return FxProd; }
+  void SetxProd(const QString &Valor);  // cleaned
+  QString genero;
+  QString cEAN;
+  QString cEANTrib;
+  QString cBarra;
+  QString cBarraTrib;
+  const QString &cProd() const { return FcProd; }
+  void SetcProd(const QString &Valor);  // cleaned
+  const QString &NCM() const { return FNCM; }
+  void SetNCM(const QString &Valor);  // at most the first 8 characters
+  QString CFOP;
+  QString uCom;
+  TCombustivel Combustivel;
+  TImposto Imposto;
+  const QString &infAdProd() const { return FinfAdProd; }
+  void SetinfAdProd(const QString &Valor);  // cleaned, ".", "," and "%" kept
+  double vItem = 0;
+  TVeiculos veicProd;
+  TDI DI;
+  QString nFCI;
+  int indTot = 0;
+  QString indBemMovelUsado;
+  double vOutro = 0;
+  const QString &xPed() const { return FxPed; }
+  void SetxPed(const QString &Valor);  // cleaned
+  QString nItemPed;
+  QString cProdANP;
+  QString CEST;
+  QStringList NVE;
+  bool IndicadorEscala = true;
+  QString CodBeneficioFiscal;
+  QString CCredPresumido;
+  double PCredPresumido = 0;
+  double VCredPresumido = 0;
+  QString CodBenefFiscalRBC;
+  QString CNPJFab;
+  QString descANP;
+  TImpostoDevolvido ImpostoDevolvido;
+  TDFeReferenciado DFeReferenciado;
+
+ private:
+  QString FxProd, FcProd, FNCM, FinfAdProd, FxPed;
+};
+
+}  // namespace uNotaFiscalEletronicaObj

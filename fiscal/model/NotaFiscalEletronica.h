@@ -1,0 +1,100 @@
+#pragma once
+// TNotaFiscalEletronica: one NF-e (model 55) or NFC-e (model 65) in memory, whatever its layout.
+// The document owns every part and every list item; the readers fill it, the writers read it.
+// It validates nothing: its logic is the setters' normalising and the access key it builds.
+
+#include <QString>
+
+#include "fiscal/model/Itens.h"
+#include "fiscal/model/Partes.h"
+#include "fiscal/model/Tipos.h"
+#include "fiscal/model/Totais.h"
+
+namespace uNotaFiscalEletronicaObj {
+
+class TNotaFiscalEletronica {
+ public:
+  TNotaFiscalEletronica() = default;
+  TNotaFiscalEletronica(const TNotaFiscalEletronica &) = delete;
+  TNotaFiscalEletronica &operator=(const TNotaFiscalEletronica &) = delete;
+
+  TIde Identificacao;
+  // The 44-digit key; reading it while empty builds it first (GeraChave). Setting stores the
+  // text as it is, so an empty one makes the next read build the key again.
+  QString ChaveDeAcesso();
+  void SetChaveDeAcesso(const QString &Valor) { FChaveDeAcesso = Valor; }
+  // The 36-digit contingency code, built from the current data on every read.
+  QString DadosAdicionais();
+  TEmitente Emitente;
+  TDestinatario Destinatario;
+  TTotalICMS TotalICMS;
+  TTotalISSQN TotalISSQN;
+  TExporta Exporta;
+  TTotalRetencaoTributos TotalRetencaoTributos;
+  TTotalISeletivo TotalISeletivo;
+  TTotalIBSCBSTot TotalIBSCBSTot;
+  TFrete Frete;
+  // Cleaned ("&" kept in infAdFisco only), then every line feed and carriage return a blank.
+  const QString &infAdFisco() const { return FinfAdFisco; }
+  void SetinfAdFisco(const QString &Valor);
+  const QString &infCpl() const { return FinfCpl; }
+  void SetinfCpl(const QString &Valor);
+  TLista<TTitulo> Titulos;
+  TLista<TProduto> Produtos;
+  TProtocolo Protocolo;
+  TLista<TObsCont> ObsCont;
+  // Program options that travel in the "OBSZYN" obsCont entry.
+  bool ImpValDesc = false;     // VDESC
+  bool ImpTotDesc = false;     // TDESC
+  bool ImpPerDesc = false;     // PDESC
+  bool NaoImpIPIItem = false;  // SEMIPI
+  bool PreencherXPag = true;
+  TVersao Versao = tv110;  // set by the readers, chooses the writer
+  QString TranspBranco;        // VTRANSP
+  bool ImpDtHrSaida = false;   // IDHSAIDA
+  QString ImpCRT = QStringLiteral("N");  // IMPCRT
+  QString RegDpec;             // travels in the "REGDPEC" obsCont entry
+  TLista<TautXML> AutXML;
+  TLista<TTPag> Pag;
+  TLista<TInfIntermed> InfIntermed;
+  int TimeZone = 0;  // offset from UTC in whole hours, negative west of Greenwich
+  QString xNEmp;
+  QString xPedEmp;
+  QString xCont;
+  double vTroco = 0;
+  TRespTec RespTecnico;
+  TLocal LocalEntrega;
+  TLocal LocalRetirada;
+  TCompra Compra;
+  bool GeraIndSomaPISCOFINSST = false;
+  bool GeraCBarra = false;
+  bool GeraICMSPART = false;
+  bool Vigencia_NT2021_004 = false;
+  bool Vigencia_NT2019_001 = false;
+  bool Vigencia_NT2023_004 = false;
+  bool UsaQuorTef = false;
+  bool MeioPOSConnect = false;
+  QString NProc;  // infAdic/procRef
+  int IndProc = 0;
+  QString TpAto;
+  TLista<TObsFisco> ObsFisco;
+  bool GeraTagsReforma = false;  // the IBS, CBS and IS groups
+  QString Modalidade;            // "F" with GeraTagsReforma: no ICMS, IPI, II, PIS, COFINS
+  bool DeveGerarTotaisCBSIBS = false;
+  bool DeveGerarTotaisEstCred = false;
+  bool DeveGerarTotaisIS = false;
+  bool EhOrgaoPublico = false;
+  bool DeveGerarIBSeCBSNosTotais = false;
+
+  // Builds the access key into ChaveDeAcesso and sets Identificacao.cDV, unless a key is set.
+  // A field wider than its slot raises runtime::Exception; a non-digit, runtime::EConvertError.
+  void GeraChave();
+
+ private:
+  QString FChaveDeAcesso;
+  QString FDadosAdicionais;
+  QString FinfAdFisco;
+  QString FinfCpl;
+};
+
+}  // namespace uNotaFiscalEletronicaObj

@@ -1,0 +1,265 @@
+#pragma once
+// The header, party, place, reference and annotation parts of an invoice. Members carry the
+// schema's element names; a property with a rule on the way in is a private field behind a
+// getter and a `Set` setter, every other one a plain member that stores what it is given.
+
+#include <QString>
+
+#include "fiscal/model/Tipos.h"
+#include "platform/runtime/DateTime.h"
+
+namespace uNotaFiscalEletronicaObj {
+
+class TGCompraGov {  // ide/gCompraGov
+ public:
+  int tpEnteGov = 0;
+  double pRedutor = 0;
+  int tpOperGov = 0;
+};
+
+class TGPagAntecipado {  // ide/gPagAntecipado
+ public:
+  QString refNFe;
+};
+
+class TRefNF {  // refNF: model 1/1A paper invoice
+ public:
+  int cUF = 0;
+  QString AAMM;
+  QString CNPJ;
+  QString modelo;
+  int serie = 0;
+  int nNF = 0;
+};
+
+class TRefNFP {  // refNFP: rural producer's invoice
+ public:
+  int cUF = 0;
+  QString AAMM;
+  QString CNPJCPF;
+  QString IE;
+  QString modelo;
+  int serie = 0;
+  int nNF = 0;
+};
+
+class TRefECF {  // refECF: fiscal printer coupon
+ public:
+  QString modelo;
+  QString nECF;
+  QString nCOO;
+};
+
+class TNFref {  // one ide/NFref
+ public:
+  QString refNFe;
+  QString refCTe;
+  TRefNF RefNF;
+  TRefECF RefECF;
+  TRefNFP RefNFP;
+  QString RefNFeSig;
+};
+
+class TIde {  // infNFe/ide
+ public:
+  double cNF = 0;  // numeric code, held as a number
+  int cUF = 0;
+  const QString &natOp() const { return FnatOp; }
+  void SetnatOp(const QString &Valor);  // cleaned
+  TFormaPagamento indPag = fpAVista;
+  int serie = 0;
+  QString modNF;  // element mod: "55" or "65"
+  double nNF = 0;
+  TDateTime dhEmi = 0;
+  TDateTime dhSaiEnt = 0;
+  TDateTime dtPrevEntrega = 0;
+  TTipoNota tpNF = tnEntrada;
+  int cMunFG = 0;
+  int cDV = 0;  // set when the access key is built
+  QString verProc;
+  TGCompraGov gCompraGov;
+  TFinalidade finNFe = fnNormal;
+  TFormaEmissao tpEmis = feNormal;
+  TProcessoEmissao procEmi = peAplicativoContribuinte;
+  TTipoAmbiente tpAmb = taProducao;
+  TTipoImpressao tpImp = tiRetrato;
+  const QString &xJust() const { return FxJust; }
+  void SetxJust(const QString &Valor);  // cleaned
+  TDateTime dhCont = 0;
+  TLista<TNFref> NFref;
+  int idDest = 0;
+  QString indPres;
+  QString indFinal;
+  int indIntermed = 0;
+  QString tpNFCredito;
+  QString tpNFDebito;
+  TGPagAntecipado gPagAntecipado;
+
+ private:
+  QString FnatOp;
+  QString FxJust;
+};
+
+class TEndereco {  // enderEmit and enderDest
+ public:
+  int cMun = 0;
+  int CEP = 0;  // the postal code is a number here
+  int cPais = 0;
+  // xLgr, nro, xCpl, xBairro, xMun, UF and xPais are cleaned.
+  const QString &xCpl() const { return FxCpl; }
+  void SetxCpl(const QString &Valor);
+  const QString &nro() const { return Fnro; }
+  void Setnro(const QString &Valor);
+  const QString &xLgr() const { return FxLgr; }
+  void SetxLgr(const QString &Valor);
+  const QString &xMun() const { return FxMun; }
+  void SetxMun(const QString &Valor);
+  const QString &UF() const { return FUF; }
+  void SetUF(const QString &Valor);
+  QString fone;
+  const QString &xBairro() const { return FxBairro; }
+  void SetxBairro(const QString &Valor);
+  const QString &xPais() const { return FxPais; }
+  void SetxPais(const QString &Valor);
+
+ private:
+  QString FxCpl, Fnro, FxLgr, FxMun, FUF, FxBairro, FxPais;
+};
+
+class TEmitente {  // emit
+ public:
+  const QString &xNome() const { return FxNome; }
+  void SetxNome(const QString &Valor);  // cleaned
+  const QString &xFant() const { return FxFant; }
+  void SetxFant(const QString &Valor);  // cleaned
+  const QString &CNPJ() const { return FCNPJ; }
+  void SetCNPJ(const QString &Valor);  // CompletaCNPJ
+  const QString &CPF() const { return FCPF; }
+  void SetCPF(const QString &Valor);  // CompletaCPF
+  QString IE;
+  QString IM;
+  QString IEST;
+  TEndereco enderEmit;
+  QString CNAE;
+  const QString &Email() const { return FEmail; }
+  void SetEmail(const QString &Valor);  // cleaned
+  QString CRT;  // tax regime code
+
+ private:
+  QString FxNome, FxFant, FCNPJ, FCPF, FEmail;
+};
+
+class TDestinatario {  // dest
+ public:
+  // Padded as a CPF (11) or a CNPJ (14) by the TipoPessoa in force when it is set: set that first.
+  const QString &CNPJCPF() const { return FCNPJCPF; }
+  void SetCNPJCPF(const QString &Valor);
+  const QString &IE() const { return FIE; }
+  void SetIE(const QString &Valor);  // every blank removed
+  const QString &xNome() const { return FxNome; }
+  void SetxNome(const QString &Valor);  // cleaned, "&" kept
+  QString ISUF;  // SUFRAMA registration
+  TEndereco enderDest;
+  TTipoPessoa TipoPessoa = tpPessoaJuridica;
+  const QString &Email() const { return FEmail; }
+  void SetEmail(const QString &Valor);  // cleaned
+  QString idEstrangeiro;
+  QString IM;
+  QString indIEDest;
+  bool TpFisProdRural = false;  // natural person registered as rural producer
+
+ private:
+  QString FCNPJCPF, FIE, FxNome, FEmail;
+};
+
+class TautXML {  // one autXML
+ public:
+  // Blanks only: ignored. Otherwise more than 11 characters is a CNPJ (14), any other a CPF (11).
+  const QString &CNPJCPF() const { return FCNPJCPF; }
+  void SetCNPJCPF(const QString &Valor);
+
+ private:
+  QString FCNPJCPF;
+};
+
+class TLocal {  // retirada and entrega
+ public:
+  const QString &Logradouro() const { return FLogradouro; }
+  void SetLogradouro(const QString &Valor);  // cleaned
+  QString Email;
+  const QString &Bairro() const { return FBairro; }
+  void SetBairro(const QString &Valor);  // cleaned
+  QString UF;
+  QString CodMunicipio;
+  const QString &NomeMunicipio() const { return FNomeMunicipio; }
+  void SetNomeMunicipio(const QString &Valor);  // cleaned
+  QString CEP;
+  QString CpfCnpj;
+  QString IE;
+  QString Numero;
+  QString CodPais;
+  const QString &Complemento() const { return FComplemento; }
+  void SetComplemento(const QString &Valor);  // cleaned
+  QString NomePais;
+  const QString &Nome() const { return FNome; }
+  void SetNome(const QString &Valor);  // cleaned
+  QString Telefone;
+
+ private:
+  QString FLogradouro, FBairro, FNomeMunicipio, FComplemento, FNome;
+};
+
+class TCompra {  // compra
+ public:
+  QString xNEmp;
+  const QString &xPed() const { return FxPed; }
+  void SetxPed(const QString &Valor);  // cleaned
+  QString xCont;
+
+ private:
+  QString FxPed;
+};
+
+class TExporta {  // exporta
+ public:
+  QString UFEmbarq;
+  QString xLocEmbarq;
+};
+
+class TRespTec {  // infRespTec
+ public:
+  QString Fone;
+  QString IdCSRT;
+  QString CNPJ;
+  QString Email;
+  QString XContato;
+  QString CSRT;
+};
+
+class TProtocolo {  // protNFe/infProt
+ public:
+  TDateTime DtHrAutorizacao = 0;  // dhRecbto
+  QString nProt;
+  QString CMsg;
+  QString XMsg;
+};
+
+class TInfIntermed {  // infIntermed
+ public:
+  QString CNPJ;
+  QString idCadIntTran;
+};
+
+class TObsCont {  // infAdic/obsCont
+ public:
+  QString xCampo;
+  QString xTexto;
+};
+
+class TObsFisco {  // infAdic/obsFisco
+ public:
+  QString xCampo;
+  QString xTexto;
+};
+
+}  // namespace uNotaFiscalEletronicaObj
