@@ -34,6 +34,16 @@ QString decodeAnsiOrUtf8(const QByteArray &bytes) {
   return fromWindows1252(bytes);
 }
 
+QString decodeBomOrAnsi(const QByteArray &bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+  const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+  if (le || be) {
+    QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    return utf16.decode(bytes.mid(2));
+  }
+  return fromWindows1252(bytes);
+}
+
 QByteArray toWindows1252(const QString &text, bool *ok) {
   QByteArray out;
   out.reserve(text.size());

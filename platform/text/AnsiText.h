@@ -11,6 +11,10 @@ namespace text {
 // as Windows-1252. Never fails: every byte maps to some character.
 QString decodeAnsiOrUtf8(const QByteArray &bytes);
 
+// Bytes of a text file as the platform's line reader takes them: a byte-order mark selects UTF-8,
+// UTF-16 LE or UTF-16 BE (the mark is dropped); without one the bytes are Windows-1252.
+QString decodeBomOrAnsi(const QByteArray &bytes);
+
 // Text to Windows-1252 bytes; false in *ok when some character has no Windows-1252 code (those
 // become '?').
 QByteArray toWindows1252(const QString &text, bool *ok = nullptr);

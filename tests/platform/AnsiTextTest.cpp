@@ -24,3 +24,12 @@ TEST(AnsiText, SeparaLinhas) {
   EXPECT_EQ(text::splitLines("\r\n\r\nx"), QStringList({"", "", "x"}));
   EXPECT_TRUE(text::splitLines("").isEmpty());
 }
+
+TEST(AnsiText, MarcaDeOrdemEscolheACodificacao) {
+  EXPECT_EQ(text::decodeBomOrAnsi("\xef\xbb\xbf" "Jos\xc3\xa9"), QString::fromUtf8("José"));
+  EXPECT_EQ(text::decodeBomOrAnsi(QByteArray("\xff\xfe" "J\0\xe9\0", 6)), QString::fromUtf8("Jé"));
+  EXPECT_EQ(text::decodeBomOrAnsi(QByteArray("\xfe\xff\0J\0\xe9", 6)), QString::fromUtf8("Jé"));
+  // Without a mark even valid UTF-8 is taken byte by byte as Windows-1252.
+  EXPECT_EQ(text::decodeBomOrAnsi("Jos\xc3\xa9"), QString::fromUtf8("JosÃ©"));
+  EXPECT_EQ(text::decodeBomOrAnsi("\x80"), QString::fromUtf8("€"));
+}
