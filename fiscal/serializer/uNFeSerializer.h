@@ -1,0 +1,66 @@
+#pragma once
+// TNFeSerializer: converts between the invoice model and NF-e XML text, one conversion at a time.
+// It holds what the steps of one conversion share (the working document, the model, the output
+// text, the error text) and the export-unit table read once when it is made. The model is only
+// borrowed: the caller keeps it alive for the conversion and frees it.
+//
+// Numbers and dates are converted under explicit settings (FormatoXML), so conversions on
+// different threads, each with its own serializer, do not disturb one another.
+
+#include <QHash>
+#include <QString>
+
+#include "fiscal/binding/XmlDocument.h"
+#include "fiscal/model/NotaFiscalEletronica.h"
+#include "fiscal/model/Rotinas.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/FormatSettings.h"
+
+namespace uNFeSerializer {
+
+using uNotaFiscalEletronicaObj::TNotaFiscalEletronica;
+
+class TNFeSerializer {
+ public:
+  // PastaNT2016001 is the folder of "NT2016-001.csv"; empty means the folder of the executable.
+  // A file that exists but cannot be read raises runtime::Exception, and no serializer is made.
+  explicit TNFeSerializer(const QString &PastaNT2016001 = QString());
+  TNFeSerializer(const TNFeSerializer &) = delete;
+  TNFeSerializer &operator=(const TNFeSerializer &) = delete;
+
+ protected:
+  // The date-time of FNota's date-time elements, with the model's UTC offset; FNota must be set.
+  QString FormataDataHoraUTC(TDateTime Valor) const;
+
+  fiscal::xml::DocumentPtr FXMLDoc;  // the readers' working document
+  TNotaFiscalEletronica *FNota = nullptr;  // the model under conversion; not owned
+  QString FXML;                            // the writers' output text
+  QString FErroXML;                        // error text of the conversion under way
+  QHash<QString, QString> NT2016001;       // export unit by NCM code, exact keys
+
+ private:
+  void CarregaNT2016001(const QString &Pasta);
+};
+
+// "yyyy-mm-ddThh:nn:ss" and the offset in whole hours, always signed: -3 gives "-03:00", 0 gives
+// "+00:00". The value is taken as local time of that zone; fractions of a second are cut off.
+QString FormataDataHoraUTC(TDateTime Valor, int TimeZone,
+                           const runtime::FormatSettings &Formato = uNotaFiscalEletronicaObj::FormatoXML());
+
+// The text conversions of the readers. None fails: a text that does not fit, an empty one or an
+// impossible date or time (month 13, hour 24) gives the default.
+// A whole decimal number with optional sign and leading blanks, within 32 bits.
+int LeInteiro(const QString &Texto, int Padrao = 0);
+// Sign, digits, the settings' decimal separator and an optional exponent; no grouping.
+double LeDecimal(const QString &Texto,
+                 const runtime::FormatSettings &Formato = uNotaFiscalEletronicaObj::FormatoXML());
+// A date in year, month, day order, optionally followed by a time: non-digits (the "T") skipped,
+// then hours, minutes and seconds with the time separator and optional "." and milliseconds;
+// whatever follows (a UTC offset) is ignored and nothing converts between zones.
+TDateTime LeDataHora(const QString &Texto,
+                     const runtime::FormatSettings &Formato = uNotaFiscalEletronicaObj::FormatoXML());
+// Exactly a date in year, month, day order and nothing after it.
+TDateTime LeData(const QString &Texto,
+                 const runtime::FormatSettings &Formato = uNotaFiscalEletronicaObj::FormatoXML());
+
+}  // namespace uNFeSerializer
