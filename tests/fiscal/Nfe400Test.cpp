@@ -1,0 +1,369 @@
+// The NF-e 4.00 binding: a vehicle sale built through it validates against the published
+// schemas, its declaration agrees with them, and the layout's own peculiarities hold.
+#include "fiscal/binding/XmlDocument.h"
+#include "fiscal/binding/nfe400/nfe400.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/EsquemasNFe.h"
+
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+using namespace procNFe_v400;
+using fiscal::xml::LoadXMLText;
+
+namespace {
+
+const QString kChave = "35250312345678000195550010000010011123456780";
+const QString kBase64 = "c2VtIHZhbG9y";  // a placeholder: the schema only asks for base64
+
+QString Esquema(const QString &arquivo) {
+  QString erro;
+  const QString pasta = esquemas::PastaDoEsquema(arquivo, &erro);
+  return pasta.isEmpty() ? QString() : pasta + '/' + arquivo;
+}
+
+void Endereco(auto e, const QString &rua) {
+  e.SetxLgr(rua);
+  e.Setnro("100");
+  e.SetxBairro("Centro");
+  e.SetcMun("3550308");
+  e.SetxMun("Sao Paulo");
+  e.SetUF("SP");
+  e.SetCEP("01001000");
+  e.SetcPais("1058");
+  e.SetxPais("Brasil");
+  e.Setfone("1133334444");
+}
+
+void Produto(IXMLProd p, const QString &codigo, const QString &valor) {
+  p.SetcProd(codigo);
+  p.SetcEAN("SEM GTIN");
+  p.SetxProd("Automovel 2.0 Flex");
+  p.SetNCM("87032310");
+  p.SetCFOP("5102");
+  p.SetuCom("UN");
+  p.SetqCom("1.0000");
+  p.SetvUnCom(valor);
+  p.SetvProd(valor);
+  p.SetcEANTrib("SEM GTIN");
+  p.SetuTrib("UN");
+  p.SetqTrib("1.0000");
+  p.SetvUnTrib(valor);
+  p.SetindTot("1");
+}
+
+void Icms00(IXMLImposto i, const QString &base) {
+  IXMLICMS00 icms = i.ICMS().ICMS00();
+  icms.Setorig("0");
+  icms.SetCST("00");
+  icms.SetmodBC("3");
+  icms.SetvBC(base);
+  icms.SetpICMS("12.0000");
+  icms.SetvICMS("12000.00");
+}
+
+void PisCofins(IXMLImposto i, const QString &base) {
+  IXMLPISAliq pis = i.PIS().PISAliq();
+  pis.SetCST("01");
+  pis.SetvBC(base);
+  pis.SetpPIS("1.6500");
+  pis.SetvPIS("1650.00");
+  IXMLCOFINSAliq cofins = i.COFINS().COFINSAliq();
+  cofins.SetCST("01");
+  cofins.SetvBC(base);
+  cofins.SetpCOFINS("7.6000");
+  cofins.SetvCOFINS("7600.00");
+}
+
+// A vehicle sale, every group filled in schema order (the binding places elements in the order
+// they are first asked for).
+void MontaVenda(IXMLTNFe nfe) {
+  IXMLInfNFe inf = nfe.infNFe();
+  inf.Setversao("4.00");
+  inf.SetId("NFe" + kChave);
+
+  IXMLIde ide = inf.ide();
+  ide.SetcUF("35");
+  ide.SetcNF("12345678");
+  ide.SetnatOp("Venda de veiculo novo");
+  ide.Setmod("55");
+  ide.Setserie("1");
+  ide.SetnNF("1001");
+  ide.SetdhEmi("2025-03-10T10:00:00-03:00");
+  ide.SettpNF("1");
+  ide.SetidDest("1");
+  ide.SetcMunFG("3550308");
+  ide.SettpImp("1");
+  ide.SettpEmis("1");
+  ide.SetcDV("0");
+  ide.SettpAmb("2");
+  ide.SetfinNFe("1");
+  ide.SetindFinal("1");
+  ide.SetindPres("1");
+  ide.SetprocEmi("0");
+  ide.SetverProc("Qelvadi 0.1");
+  ide.NFref().Add().SetrefNFe("35250212345678000195550010000009991123456789");
+  ide.gPagAntecipado().Add("35250212345678000195550010000009981123456788");
+
+  IXMLEmit emit = inf.emit();
+  emit.SetCNPJ("12345678000195");
+  emit.SetxNome("Revenda de Veiculos Ltda");
+  Endereco(emit.enderEmit(), "Avenida Brasil");
+  emit.SetIE("111222333444");
+  emit.SetCRT("3");
+
+  IXMLDest dest = inf.dest();
+  dest.SetCPF("12345678909");
+  dest.SetxNome("Maria da Silva");
+  Endereco(dest.enderDest(), "Rua das Flores");
+  dest.SetindIEDest("9");
+  dest.Setemail("maria@example.com");
+
+  inf.autXML().Add().SetCNPJ("98765432000198");
+
+  IXMLDet carro = inf.det().Add();
+  carro.SetnItem("1");
+  Produto(carro.prod(), "VEI-1", "100000.00");
+  IXMLVeicProd v = carro.prod().veicProd();
+  v.SettpOp("1");
+  v.Setchassi("9BWZZZ377VT004251");
+  v.SetcCor("0001");
+  v.SetxCor("Prata");
+  v.Setpot("150");
+  v.Setcilin("1998");
+  v.SetpesoL("1.2500");
+  v.SetpesoB("1.3500");
+  v.SetnSerie("123456789");
+  v.SettpComb("16");
+  v.SetnMotor("MOT123456");
+  v.SetCMT("1.8000");
+  v.Setdist("2.65");
+  v.SetanoMod("2025");
+  v.SetanoFab("2025");
+  v.SettpPint("M");
+  v.SettpVeic("06");
+  v.SetespVeic("1");
+  v.SetVIN("N");
+  v.SetcondVeic("1");
+  v.SetcMod("123456");
+  v.SetcCorDENATRAN("10");
+  v.Setlota("5");
+  v.SettpRest("0");
+  Icms00(carro.imposto(), "100000.00");
+  PisCofins(carro.imposto(), "100000.00");
+
+  IXMLDet reforma = inf.det().Add();
+  reforma.SetnItem("2");
+  Produto(reforma.prod(), "VEI-2", "100000.00");
+  IXMLImposto imp = reforma.imposto();
+  Icms00(imp, "100000.00");
+  PisCofins(imp, "100000.00");
+  IXMLTIS is = imp.IS();
+  is.SetCSTIS("000");
+  is.SetcClassTribIS("000001");
+  is.SetvBCIS("100000.00");
+  is.SetpIS("1.0000");
+  is.SetvIS("1000.00");
+  IXMLTTribNFe ibscbs = imp.IBSCBS();
+  ibscbs.SetCST("000");
+  ibscbs.SetcClassTrib("000001");
+  IXMLTCIBS g = ibscbs.gIBSCBS();
+  g.SetvBC("100000.00");
+  g.gIBSUF().SetpIBSUF("0.1000");
+  g.gIBSUF().gDif().SetpDif("10.0000");
+  g.gIBSUF().gDif().SetvDif("10.00");
+  g.gIBSUF().SetvIBSUF("90.00");
+  g.gIBSMun().SetpIBSMun("0.0000");
+  g.gIBSMun().SetvIBSMun("0.00");
+  g.SetvIBS("90.00");
+  g.gCBS().SetpCBS("0.9000");
+  g.gCBS().gRed().SetpRedAliq("10.0000");
+  g.gCBS().gRed().SetpAliqEfet("0.8100");
+  g.gCBS().SetvCBS("810.00");
+
+  IXMLTotal total = inf.total();
+  IXMLICMSTot t = total.ICMSTot();
+  for (auto [set, valor] : std::initializer_list<std::pair<void (IXMLICMSTot::*)(const QString &) const, const char *>>{
+           {&IXMLICMSTot::SetvBC, "200000.00"}, {&IXMLICMSTot::SetvICMS, "24000.00"},
+           {&IXMLICMSTot::SetvICMSDeson, "0.00"}, {&IXMLICMSTot::SetvFCP, "0.00"},
+           {&IXMLICMSTot::SetvBCST, "0.00"}, {&IXMLICMSTot::SetvST, "0.00"},
+           {&IXMLICMSTot::SetvFCPST, "0.00"}, {&IXMLICMSTot::SetvFCPSTRet, "0.00"},
+           {&IXMLICMSTot::SetvProd, "200000.00"}, {&IXMLICMSTot::SetvFrete, "0.00"},
+           {&IXMLICMSTot::SetvSeg, "0.00"}, {&IXMLICMSTot::SetvDesc, "0.00"},
+           {&IXMLICMSTot::SetvII, "0.00"}, {&IXMLICMSTot::SetvIPI, "0.00"},
+           {&IXMLICMSTot::SetvIPIDevol, "0.00"}, {&IXMLICMSTot::SetvPIS, "3300.00"},
+           {&IXMLICMSTot::SetvCOFINS, "15200.00"}, {&IXMLICMSTot::SetvOutro, "0.00"},
+           {&IXMLICMSTot::SetvNF, "200000.00"}})
+    (t.*set)(valor);
+  total.ISTot().SetvIS("1000.00");
+  IXMLTIBSCBSMonoTot tot = total.IBSCBSTot();
+  tot.SetvBCIBSCBS("100000.00");
+  IXMLGIBS gibs = tot.gIBS();
+  gibs.gIBSUF().SetvDif("10.00");
+  gibs.gIBSUF().SetvDevTrib("0.00");
+  gibs.gIBSUF().SetvIBSUF("90.00");
+  gibs.gIBSMun().SetvDif("0.00");
+  gibs.gIBSMun().SetvDevTrib("0.00");
+  gibs.gIBSMun().SetvIBSMun("0.00");
+  gibs.SetvIBS("90.00");
+  gibs.SetvCredPres("0.00");
+  gibs.SetvCredPresCondSus("0.00");
+  IXMLGCBS gcbs = tot.gCBS();
+  gcbs.SetvDif("0.00");
+  gcbs.SetvDevTrib("0.00");
+  gcbs.SetvCBS("810.00");
+  gcbs.SetvCredPres("0.00");
+  gcbs.SetvCredPresCondSus("0.00");
+  total.SetvNFTot("201900.00");
+
+  IXMLTransp transp = inf.transp();
+  transp.SetmodFrete("9");
+  IXMLVol vol = transp.vol().Add();
+  vol.SetqVol("1");
+  vol.Setesp("Veiculo");
+  vol.SetpesoL("1250.000");
+  vol.SetpesoB("1350.000");
+
+  IXMLCobr cobr = inf.cobr();
+  cobr.fat().SetnFat("1001");
+  cobr.fat().SetvOrig("200000.00");
+  cobr.fat().SetvDesc("0.00");
+  cobr.fat().SetvLiq("200000.00");
+  IXMLDup dup = cobr.dup().Add();
+  dup.SetnDup("001");
+  dup.SetdVenc("2025-04-10");
+  dup.SetvDup("200000.00");
+
+  IXMLDetPag pag = inf.pag().detPag().Add();
+  pag.SettPag("03");
+  pag.SetvPag("200000.00");
+  pag.card().SettpIntegra("2");
+  pag.card().SettBand("01");
+  pag.card().SetcAut("AUT123");
+
+  IXMLInfAdic adic = inf.infAdic();
+  adic.SetinfCpl("Veiculo novo, garantia de fabrica");
+  IXMLObsCont obs = adic.obsCont().Add();
+  obs.SetxCampo("Vendedor");
+  obs.SetxTexto("Joao");
+
+  IXMLTInfRespTec resp = inf.infRespTec();
+  resp.SetCNPJ("12345678000195");
+  resp.SetxContato("Suporte");
+  resp.Setemail("suporte@example.com");
+  resp.Setfone("1133334444");
+
+  IXMLSignatureType_ds sig = nfe.Signature();
+  IXMLSignedInfoType_ds si = sig.SignedInfo();
+  si.CanonicalizationMethod().SetAlgorithm("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
+  si.SignatureMethod().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#rsa-sha1");
+  IXMLReferenceType_ds ref = si.Reference();
+  ref.SetURI("#NFe" + kChave);
+  ref.Transforms().Add().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#enveloped-signature");
+  ref.Transforms().Add().SetAlgorithm("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
+  ref.DigestMethod().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#sha1");
+  ref.SetDigestValue(kBase64);
+  sig.SignatureValue().SetText(kBase64);
+  sig.KeyInfo().X509Data().SetX509Certificate(kBase64);
+}
+
+}  // namespace
+
+TEST(Nfe400, VehicleSaleBuiltThroughTheBindingValidates) {
+  const QString nfeXsd = Esquema("nfe_v4.00.xsd"), procXsd = Esquema("procNFe_v4.00.xsd");
+  QString erro;
+  esquemas::PastaDoEsquema("nfe_v4.00.xsd", &erro);
+  ASSERT_FALSE(nfeXsd.isEmpty() || procXsd.isEmpty()) << erro.toStdString();
+
+  IXMLTNFe nfe = Newnfe();
+  MontaVenda(nfe);
+  EXPECT_EQ(esquemas::Valida(nfe.OwnerDocument(), nfeXsd), QStringList());
+
+  IXMLTNfeProc proc = NewnfeProc();
+  proc.Setversao("4.00");
+  MontaVenda(proc.NFe());
+  IXMLTProtNFe prot = proc.protNFe();
+  prot.Setversao("4.00");
+  IXMLInfProt info = prot.infProt();
+  info.SettpAmb("2");
+  info.SetverAplic("SP_NFE_PL009_V4");
+  info.SetchNFe(kChave);
+  info.SetdhRecbto("2025-03-10T10:01:00-03:00");
+  info.SetnProt("135250000000001");
+  info.SetdigVal(kBase64);
+  info.SetcStat("100");
+  info.SetxMotivo("Autorizado o uso da NF-e");
+  EXPECT_EQ(esquemas::Valida(proc.OwnerDocument(), procXsd), QStringList());
+
+  // The document as written declares the namespace once, on the root, and the signature's own.
+  const QString texto = proc.OwnerDocument()->XML();
+  EXPECT_TRUE(texto.startsWith("<?xml version=\"1.0\"?>\n<nfeProc "
+                               "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"));
+  EXPECT_EQ(texto.count("xmlns="), 2);
+}
+TEST(Nfe400, RootsBindOnlyTheirElementInTheInvoiceNamespace) {
+  auto nfe = LoadXMLText("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>");
+  EXPECT_THROW(GetnfeProc(nfe), runtime::Exception);
+  EXPECT_EQ(Getnfe(nfe).infNFe().versao(), "");
+  EXPECT_EQ(Getnfe(nfe).XML(), "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+                               "versao=\"\"/></NFe>");
+  EXPECT_THROW(GetnfeProc(LoadXMLText("<nfeProc xmlns=\"urn:outro\"/>")), runtime::Exception);
+  EXPECT_THROW(Getnfe(LoadXMLText("<NFe/>")), runtime::Exception);
+
+  // An nfeProc without protocol: the protocol's texts read empty.
+  IXMLTNfeProc proc = GetnfeProc(LoadXMLText(
+      "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe/></nfeProc>"));
+  EXPECT_EQ(proc.protNFe().infProt().cStat(), "");
+  EXPECT_EQ(proc.versao(), "4.00");
+}
+
+TEST(Nfe400, ASignedDocumentsSignatureIsFoundInItsOwnNamespace) {
+  const QString texto =
+      "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe "
+      "Id=\"NFe1\"/><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+      "<Reference URI=\"#NFe1\"><Transforms><Transform Algorithm=\"urn:a\"/><Transform "
+      "Algorithm=\"urn:b\"/></Transforms><DigestValue>ZGln</DigestValue></Reference></SignedInfo>"
+      "<SignatureValue>c2ln</SignatureValue><KeyInfo><X509Data><X509Certificate>Y2Vy"
+      "</X509Certificate></X509Data></KeyInfo></Signature></NFe></nfeProc>";
+  auto doc = LoadXMLText(texto);
+  IXMLSignatureType_ds sig = GetnfeProc(doc).NFe().Signature();
+  IXMLReferenceType_ds ref = sig.SignedInfo().Reference();
+  EXPECT_EQ(ref.URI(), "#NFe1");
+  ASSERT_EQ(ref.Transforms().Count(), 2);
+  EXPECT_EQ(ref.Transforms()[1].Algorithm(), "urn:b");
+  EXPECT_EQ(ref.DigestValue(), "ZGln");
+  EXPECT_EQ(sig.SignatureValue().Text(), "c2ln");
+  EXPECT_EQ(sig.KeyInfo().X509Data().X509Certificate(), "Y2Vy");
+  EXPECT_EQ(GetnfeProc(doc).XML(), texto);  // nothing was added
+}
+
+TEST(Nfe400, ProbingTheIcmsGroupsFindsThePresentOneAndLeavesEmptyOthers) {
+  auto doc = LoadXMLText("<ICMS xmlns=\"http://www.portalfiscal.inf.br/nfe\"><ICMS20><orig>0"
+                         "</orig><CST>20</CST><pRedBC>10.00</pRedBC></ICMS20></ICMS>");
+  IXMLICMS icms(doc, xmlDocGetRootElement(doc->Raw()));
+  EXPECT_EQ(icms.ICMS00().CST(), "");
+  EXPECT_EQ(icms.ICMS20().CST(), "20");
+  EXPECT_EQ(icms.ICMS20().pRedBC(), "10.00");
+  EXPECT_EQ(icms.ICMSSN500().CSOSN(), "");
+  EXPECT_EQ(icms.XML(), "<ICMS xmlns=\"http://www.portalfiscal.inf.br/nfe\"><ICMS20><orig>0"
+                        "</orig><CST>20</CST><pRedBC>10.00</pRedBC></ICMS20><ICMS00><CST></CST>"
+                        "</ICMS00><ICMSSN500><CSOSN></CSOSN></ICMSSN500></ICMS>");
+}
+
+TEST(Nfe400, LikeNamedElementsFollowTheirParentsType) {
+  IXMLDet det = Newnfe().infNFe().det().Add();
+  det.SetnItem("1");
+  det.DFeReferenciado().SetnItem("7");
+  det.imposto().IPI().SetcEnq("999");
+  det.impostoDevol().IPI().SetvIPIDevol("5.00");
+  IXMLGIBSUF uf = det.imposto().IBSCBS().gIBSCBS().gIBSUF();
+  uf.gDif().SetpDif("10.0000");
+  uf.SetpDif("20.0000");
+  det.obsItem().obsCont().SetxCampo("campo");
+  EXPECT_EQ(det.XML(),
+            "<det xmlns=\"http://www.portalfiscal.inf.br/nfe\" nItem=\"1\"><DFeReferenciado>"
+            "<nItem>7</nItem></DFeReferenciado><imposto><IPI><cEnq>999</cEnq></IPI><IBSCBS>"
+            "<gIBSCBS><gIBSUF><gDif><pDif>10.0000</pDif></gDif><pDif>20.0000</pDif></gIBSUF>"
+            "</gIBSCBS></IBSCBS></imposto><impostoDevol><IPI><vIPIDevol>5.00</vIPIDevol></IPI>"
+            "</impostoDevol><obsItem><obsCont xCampo=\"campo\"/></obsItem></det>");
+}
