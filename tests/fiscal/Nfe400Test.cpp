@@ -3,6 +3,7 @@
 #include "fiscal/binding/XmlDocument.h"
 #include "fiscal/binding/nfe400/nfe400.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/ConfereEsquema.h"
 #include "tests/fiscal/EsquemasNFe.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,30 @@ TEST(Nfe400, VehicleSaleBuiltThroughTheBindingValidates) {
                                "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"));
   EXPECT_EQ(texto.count("xmlns="), 2);
 }
+TEST(Nfe400, DeclarationAgreesWithThePublishedSchema) {
+  QString erro;
+  const QString pasta = esquemas::PastaDoEsquema("leiauteNFe_v4.00.xsd", &erro);
+  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  // The differences the layout makes on purpose, and only those.
+  const std::vector<esquemas::Desvio> desvios = {
+      {"IXMLImposto", esquemas::Desvio::UmaVez, "IPI",
+       "IPI stands in both branches of the choice between ICMS and ISSQN; one accessor serves"},
+      {"IXMLGIBSUF", esquemas::Desvio::Uniao, "pDif pAliqEfet pRedAliq",
+       "one type for the item's group and the totals' group, with direct pDif, pAliqEfet and "
+       "pRedAliq besides"},
+      {"IXMLGIBSMun", esquemas::Desvio::Uniao, "pDif pAliqEfet",
+       "the same, without a direct pRedAliq"},
+      {"IXMLGCBS", esquemas::Desvio::Uniao, "pDif pAliqEfet pRedAliq",
+       "the same, for the item's gCBS and the totals' gCBS"},
+  };
+  const QStringList diferencas = esquemas::Confere(
+      Layout(),
+      {pasta + "/leiauteNFe_v4.00.xsd", pasta + "/DFeTiposBasicos_v1.00.xsd",
+       pasta + "/xmldsig-core-schema_v1.01.xsd"},
+      {{"nfeProc", "TNfeProc"}, {"NFe", "TNFe"}}, desvios);
+  EXPECT_TRUE(diferencas.isEmpty()) << diferencas.join("\n").toStdString();
+}
+
 TEST(Nfe400, RootsBindOnlyTheirElementInTheInvoiceNamespace) {
   auto nfe = LoadXMLText("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>");
   EXPECT_THROW(GetnfeProc(nfe), runtime::Exception);

@@ -1,0 +1,36 @@
+#pragma once
+// Compares a layout's declaration (the table its generator emits) with the published schema:
+// from each root, every declared type against the schema type it binds there: element names and
+// order, single or repeated, text or group, and the attributes as a set; choices are flattened
+// into one sequence. Differences that the layout states on purpose are listed as Desvios; any
+// other one is reported.
+
+#include "fiscal/binding/TypeTable.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace esquemas {
+
+struct Desvio {
+  enum Tipo {
+    UmaVez,  // an element in several branches of a choice is bound once
+    Uniao,   // one type binds several schema types: the union of their children, plus Nomes
+  };
+  const char *TipoDeclarado;
+  Tipo Regra;
+  const char *Nomes;  // UmaVez: the element; Uniao: the extra children, blank-separated
+  const char *Motivo;
+};
+
+struct Raiz {
+  const char *Elemento;       // a root of the layout
+  const char *TipoDoEsquema;  // its named type in the schema
+};
+
+// Every difference not covered by Desvios, one line each (empty when the two agree).
+QStringList Confere(const fiscal::xml::LayoutInfo &Layout, const QStringList &ArquivosXsd,
+                    const std::vector<Raiz> &Raizes, const std::vector<Desvio> &Desvios);
+
+}  // namespace esquemas
