@@ -6,6 +6,8 @@
 #include "tests/fiscal/ConfereEsquema.h"
 #include "tests/fiscal/EsquemasNFe.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
@@ -17,10 +19,31 @@ namespace {
 const QString kChave = "35250312345678000195550010000010011123456780";
 const QString kBase64 = "c2VtIHZhbG9y";  // a placeholder: the schema only asks for base64
 
-QString Esquema(const QString &arquivo) {
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(arquivo, &erro);
-  return pasta.isEmpty() ? QString() : pasta + '/' + arquivo;
+// The folder of the layout 4.00 schemas, or "" with erro set. The package must be one with the
+// later reform groups (PL_010b or newer): older ones lack elements this binding declares.
+QString Pasta(QString *erro) {
+  const QString pasta = esquemas::PastaDoEsquema("nfe_v4.00.xsd", erro);
+  if (pasta.isEmpty())
+    return pasta;
+  for (const QString &arquivo : {"nfe_v4.00.xsd", "procNFe_v4.00.xsd", "leiauteNFe_v4.00.xsd",
+                                 "DFeTiposBasicos_v1.00.xsd", "xmldsig-core-schema_v1.01.xsd"})
+    if (!QFileInfo::exists(pasta + '/' + arquivo)) {
+      *erro = QStringLiteral("Falta %1 em %2.").arg(arquivo, pasta);
+      return QString();
+    }
+  QFile leiaute(pasta + "/leiauteNFe_v4.00.xsd"), tipos(pasta + "/DFeTiposBasicos_v1.00.xsd");
+  leiaute.open(QIODevice::ReadOnly);
+  tipos.open(QIODevice::ReadOnly);
+  const QByteArray texto = leiaute.readAll() + tipos.readAll();
+  for (const char *nome :
+       {"dPrevEntrega", "tpCredPresIBSZFM", "gAjusteCompet", "gCredPresOper", "indDoacao"})
+    if (!texto.contains(QByteArray("\"") + nome + '"')) {
+      *erro = QStringLiteral("Os esquemas em %1 não têm \"%2\": é preciso o pacote PL_010b ou "
+                             "posterior.")
+                  .arg(pasta, nome);
+      return QString();
+    }
+  return pasta;
 }
 
 void Endereco(auto e, const QString &rua) {
@@ -271,10 +294,10 @@ void MontaVenda(IXMLTNFe nfe) {
 }  // namespace
 
 TEST(Nfe400, VehicleSaleBuiltThroughTheBindingValidates) {
-  const QString nfeXsd = Esquema("nfe_v4.00.xsd"), procXsd = Esquema("procNFe_v4.00.xsd");
   QString erro;
-  esquemas::PastaDoEsquema("nfe_v4.00.xsd", &erro);
-  ASSERT_FALSE(nfeXsd.isEmpty() || procXsd.isEmpty()) << erro.toStdString();
+  const QString pasta = Pasta(&erro);
+  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  const QString nfeXsd = pasta + "/nfe_v4.00.xsd", procXsd = pasta + "/procNFe_v4.00.xsd";
 
   IXMLTNFe nfe = Newnfe();
   MontaVenda(nfe);
@@ -304,7 +327,7 @@ TEST(Nfe400, VehicleSaleBuiltThroughTheBindingValidates) {
 }
 TEST(Nfe400, DeclarationAgreesWithThePublishedSchema) {
   QString erro;
-  const QString pasta = esquemas::PastaDoEsquema("leiauteNFe_v4.00.xsd", &erro);
+  const QString pasta = Pasta(&erro);
   ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
   // The differences the layout makes on purpose, and only those.
   const std::vector<esquemas::Desvio> desvios = {
