@@ -137,6 +137,12 @@ bool EhLiteralSQL(const QString &Valor) {
   return numero.match(Valor).hasMatch() || texto.match(Valor).hasMatch();
 }
 
+bool EhNomeColunaSQL(const QString &Nome) {
+  static const QRegularExpression nome(
+      QStringLiteral("^([A-Za-z_][A-Za-z0-9_$]*\\.)?[A-Za-z_][A-Za-z0-9_$]*$"));
+  return nome.match(Nome).hasMatch();
+}
+
 QString MontaSQLInListas(const QString &Campo, const QString &Lista, int Tamanho, bool Aspas) {
   return MontaInListas(Campo, Lista, Tamanho, Aspas, nullptr);
 }

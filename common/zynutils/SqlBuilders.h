@@ -63,5 +63,8 @@ QString MontaSQLInsert(const uClassesCompartilhadas::TInsert &Insert);
 // True for a text that may be pasted into SQL as it stands: a decimal number (optional sign and
 // fraction with ".") or a literal in apostrophes whose inner apostrophes are doubled.
 bool EhLiteralSQL(const QString &Valor);
+// True for a column name that may be pasted into SQL: a plain identifier, optionally qualified by
+// one table name or alias ("FMC.TIPO_TRANSACAO").
+bool EhNomeColunaSQL(const QString &Nome);
 
 }  // namespace ZynUtils

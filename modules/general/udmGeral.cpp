@@ -25,6 +25,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Strings.h"
 #include "platform/siblings/DOVodir01.h"
 #include "platform/siblings/VODidad01.h"
 
@@ -48,6 +49,13 @@ QString Driver(const QString &BancoDados, bool Alternativo) {
   if (BancoDados == u"INTERBASE") return Alternativo ? QStringLiteral("dbxint30.dll") : QStringLiteral("dbexpida40.dll");
   if (BancoDados == u"SQLSERVER") return Alternativo ? QStringLiteral("dbxmss30.dll") : QStringLiteral("dbexpsda40.dll");
   return {};
+}
+
+// Makes IDX_CHAVE on Campos the dataset's current index (built again over its present rows).
+void IndiceChave(data::ClientDataSet &ds, const QString &Campos, unsigned Opcoes = 0) {
+  ds.DeleteIndex(QStringLiteral("IDX_CHAVE"));
+  ds.AddIndex(QStringLiteral("IDX_CHAVE"), Campos, Opcoes);
+  ds.SetIndexName(QStringLiteral("IDX_CHAVE"));
 }
 
 // --- datasets of the pair ------------------------------------------------------------------
@@ -564,6 +572,147 @@ void TdmGeralServer::IntervaloMsgTimer(int /*pUsuario*/, bool &pAbreMensagem, bo
   }
 }
 
+// --- server: menu and function permissions -----------------------------------------------
+
+namespace {
+
+// Title maintenance by document type: the function and message line of the title itself and of
+// the title in another dealership. PagarReceber empty: any.
+struct TFuncaoTitulo {
+  const char *Tipo;
+  const char *PagarReceber;
+  int FuncaoTitulo;
+  const char *MensagemTitulo;
+  int FuncaoOutra;
+  const char *MensagemOutra;
+};
+
+const TFuncaoTitulo kFuncoesTitulo[] = {
+    {"CH", "", 1002, "[1002] MANUTENÇÃO DE TÍTULOS DO TIPO CH -> CHEQUE PRÉ-DATADO", 996,
+     "[0996] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO CH -> CHEQUE PRÉ-DATADO"},
+    {"AD", "R", 1003, "[1003] MANUTENÇÃO DE TÍTULOS DO TIPO AD -> ADIANTAMENTO (A RECEBER)", 997,
+     "[0997] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO AD -> ADIANTAMENTO (A RECEBER)"},
+    {"AD", "P", 1004, "[1004] MANUTENÇÃO DE TÍTULOS DO TIPO AD -> ADIANTAMENTO (A PAGAR)", 998,
+     "[0998] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO AD -> ADIANTAMENTO (A PAGAR)"},
+    {"CR", "", 1005, "[1005] MANUTENÇÃO DE TÍTULOS DO TIPO CR -> CONTAS A RECEBER", 999,
+     "[0999] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO CR -> CONTAS A RECEBER"},
+    {"CP", "", 1006, "[1006] MANUTENÇÃO DE TÍTULOS DO TIPO CP -> CONTAS A PAGAR", 1000,
+     "[1000] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO CP -> CONTAS A PAGAR"},
+    {"CT", "", 1007, "[1007] MANUTENÇÃO DE TÍTULOS DO TIPO CT -> CARTÃO DE CRÉDITO", 1001,
+     "[1001] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO CT -> CARTÃO DE CRÉDITO"},
+};
+
+// The first column of the first row of Comando on the scratch dataset ds (null when no row).
+QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando) {
+  ds.Close();
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  ds.SetCommandText(Comando);
+  ds.Open();
+  data::ClientDataSet &d = ds.Dados();
+  if (d.IsEmpty()) return {};
+  d.First();
+  return d.Fields(0).Value();
+}
+
+// The rows of ds for the user (its parameter USUARIO), read again.
+const data::ClientDataSet &AbreDoUsuario(data::ClientDataSet &ds, int Usuario) {
+  ds.Close();
+  ds.ParamByName(QStringLiteral("USUARIO")).SetAsInteger(Usuario);
+  ds.Open();
+  return ds;
+}
+
+}  // namespace
+
+const data::ClientDataSet &TdmGeralServer::PermissaoMenuA(int pUsuario) {
+  return AbreDoUsuario(cdsPermissaoMenuA, pUsuario);
+}
+
+const data::ClientDataSet &TdmGeralServer::PermissaoFuncaoA(int PUsuario) {
+  iPvUsuarioFuncao = PUsuario;
+  return AbreDoUsuario(cdsPermissaoFuncao, PUsuario);
+}
+
+bool TdmGeralServer::PermissaoFuncao(int PUsuario, int PFuncao) {
+  if (PUsuario == 0) return true;
+  return PrimeiroValor(sdsConsultaLoc, QStringLiteral("select FUNCAO from GER_FUNCAO_USUARIO where USUARIO = %1 and "
+                                                      "FUNCAO = %2")
+                                           .arg(PUsuario)
+                                           .arg(PFuncao))
+      .isValid();
+}
+
+bool TdmGeralServer::PermissaoFuncaoServer(int PUsuario, int PFuncao) {
+  if (!cdsPermissaoFuncao.Active() || cdsPermissaoFuncao.IsEmpty() || PUsuario != iPvUsuarioFuncao)
+    PermissaoFuncaoA(PUsuario);
+  // The client's loads reopen this dataset too.
+  if (cdsPermissaoFuncao.IndexName() != u"IDX_CHAVE") IndiceChave(cdsPermissaoFuncao, QStringLiteral("FUNCAO"));
+  if (PUsuario == 0) return true;
+  return cdsPermissaoFuncao.FindKey({PFuncao});
+}
+
+bool TdmGeralServer::ValidaFuncao(int, int, int iPfUsuario, int iPfFuncao) {
+  try {
+    if (PermissaoFuncao(iPfUsuario, iPfFuncao)) return false;
+    return PrimeiroValor(sdsConsultaLoc,
+                         QStringLiteral("select coalesce(count(ORIGEM), 0) QTDE from FIN_USUARIO_ORIGEM where "
+                                        "USUARIO = %1")
+                             .arg(iPfUsuario))
+               .toInt() > 0;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TdmGeralServer::PermiteAlterarPorTipoDocumento(const QString &sPfTipoDocumento, const QString &sPfPagarReceber,
+                                                    bool bPfBotaoHabilitado, bool bPfManutencaoTitulo,
+                                                    bool bPfManutencaoOutra, int iPfUsuario,
+                                                    bool &bPfExistemFuncoesComplementares, QString &sPfMsge) {
+  bPfExistemFuncoesComplementares = false;
+  sPfMsge.clear();
+  bool resultado = false;
+  const QString tipo = sPfTipoDocumento.toUpper();
+  static const QStringList kTipos{"CH", "AD", "CR", "CP", "CT"};
+  if (!kTipos.contains(tipo)) return bPfBotaoHabilitado;
+  sPfMsge = QStringLiteral("Não é possível prosseguir! Alteração do Título depende de permissão da função: \r\n");
+
+  // Outra: the functions of maintenance in another dealership.
+  auto verifica = [&](bool Outra) {
+    try {
+      const QString funcoes = Outra ? QStringLiteral("996, 997, 998, 999, 1000, 1001")
+                                    : QStringLiteral("1002, 1003, 1004, 1005, 1006, 1007");
+      const int usadas = PrimeiroValor(sdsConsultaLoc, QStringLiteral("select count(*) QTDE from GER_FUNCAO_USUARIO "
+                                                                      "where USUARIO = %1 and FUNCAO in (%2)")
+                                                           .arg(iPfUsuario)
+                                                           .arg(funcoes))
+                             .toInt();
+      if (usadas <= 0) {
+        resultado = bPfBotaoHabilitado;
+        return;
+      }
+      bPfExistemFuncoesComplementares = true;
+      const TFuncaoTitulo *f = nullptr;
+      for (const TFuncaoTitulo &c : kFuncoesTitulo)
+        if (tipo == QLatin1String(c.Tipo) && (!*c.PagarReceber || sPfPagarReceber == QLatin1String(c.PagarReceber)))
+          f = &c;
+      if (!f) {
+        resultado = false;
+        return;
+      }
+      resultado = PermissaoFuncao(iPfUsuario, Outra ? f->FuncaoOutra : f->FuncaoTitulo);
+      if (!resultado) sPfMsge += QString::fromUtf8(Outra ? f->MensagemOutra : f->MensagemTitulo) + QStringLiteral("\r\n");
+    } catch (const std::exception &) {
+      // A check that cannot be made refuses: the button's state is no answer to a missing right.
+      resultado = false;
+    }
+  };
+  if (bPfManutencaoTitulo) verifica(false);
+  if (bPfManutencaoOutra) verifica(true);
+  sPfMsge += QStringLiteral("\r\n\r\n") +
+             QStringLiteral("Caso o Título tenha sido criado de forma indesejada, cancele este Título e refaça o processo.");
+  return resultado;
+}
+
 QString TdmGeralServer::SelQueryStr(const QString &pCmd) { return udmGeral::SelQueryStr(::Conexao().SQLConnection, pCmd); }
 
 int TdmGeralServer::SelQueryInt(const QString &pCmd) { return udmGeral::SelQueryInt(::Conexao().SQLConnection, pCmd); }
@@ -816,6 +965,145 @@ int TdmGeral::BuscaCodCliente(const QString &CPF) {
   } catch (const std::exception &) {
     return 0;
   }
+}
+
+// --- client: menu and function permissions -----------------------------------------------
+
+void TdmGeral::CarregaMenus(data::ClientDataSet &Alvo, int &UsuarioAlvo, data::ClientDataSet &Outro, int UsuarioOutro,
+                            const QString &Campos, unsigned Opcoes) {
+  const int usuario = Contexto().Usuario();
+  if (Alvo.Active() && !Alvo.IsEmpty() && usuario == UsuarioAlvo) return;
+  if (Outro.Active() && !Outro.IsEmpty() && UsuarioOutro == usuario) {
+    Alvo.CopyDataFrom(Outro);
+  } else {
+    iPvUsuarioMenu = usuario;
+    Alvo.CopyDataFrom(Servidor().PermissaoMenuA(usuario));
+  }
+  UsuarioAlvo = usuario;
+  IndiceChave(Alvo, Campos, Opcoes);
+}
+
+bool TdmGeral::PermissaoMenu(int TagMenu) {
+  CarregaMenus(cdsPermissaoMenuA, iPvUsuarioMenuA, cdsPermissaoMenuB, iPvUsuarioMenuB, QStringLiteral("MENU"), 0);
+  TAplicacao &apl = Contexto();
+  int pos = 0;
+  if (apl.GrupoUsu() == 0 || apl.LstMenuSempreVisivel.Find(TagMenu, pos)) return true;
+  return cdsPermissaoMenuA.FindKey({TagMenu});
+}
+
+bool TdmGeral::PermissaoMenu(int TagMenu, int empresa, int revenda) {
+  CarregaMenus(cdsPermissaoMenuB, iPvUsuarioMenuB, cdsPermissaoMenuA, iPvUsuarioMenuA,
+               QStringLiteral("MENU;EMPRESA;REVENDA"), data::IxPrimary | data::IxUnique);
+  TAplicacao &apl = Contexto();
+  int pos = 0;
+  if (apl.GrupoUsu() == 0 || apl.LstMenuSempreVisivel.Find(TagMenu, pos)) return true;
+  return cdsPermissaoMenuB.FindKey({TagMenu, empresa, revenda});
+}
+
+bool TdmGeral::PermissaoFuncao(int PUsuario, int PFuncao) {
+  if (!cdsPermissaoFuncao.Active() || cdsPermissaoFuncao.IsEmpty() || PUsuario != iPvUsuarioFuncao) {
+    iPvUsuarioFuncao = PUsuario;
+    cdsPermissaoFuncao.CopyDataFrom(Servidor().PermissaoFuncaoA(PUsuario));
+    IndiceChave(cdsPermissaoFuncao, QStringLiteral("FUNCAO"));
+  }
+  if (PUsuario == 0) return true;
+  return cdsPermissaoFuncao.FindKey({PFuncao});
+}
+
+bool TdmGeral::ValidaFuncao(int piEmpresa, int piRevenda, int piUsuario, int piFuncao) {
+  return Servidor().ValidaFuncao(piEmpresa, piRevenda, piUsuario, piFuncao);
+}
+
+bool TdmGeral::MenuAtivo() {
+  cdsAux.Close();
+  const auto fecha = qScopeGuard([this] { cdsAux.Close(); });
+  cdsAux.SetCommandText(QStringLiteral("select count(*) QTDE from GER_MENU where MENU = 56950"));
+  cdsAux.Open();
+  return cdsAux.Fields(0).AsInteger() > 0;
+}
+
+void TdmGeral::GravaLogAcessoMenu(int Menu) {
+  const auto fecha = qScopeGuard([this] { sdsLogMenu.Close(); });
+  try {
+    TAplicacao &apl = Contexto();
+    sdsLogMenu.SetCommandText(QStringLiteral(
+        "insert into GER_LOG_ACESSO_MENU (USUARIO, EMPRESA, REVENDA, MENU, DATAHORA_ACESSO) values (:Usuario, "
+        ":Empresa, :Revenda, :Menu, :DatahoraAcesso)"));
+    sdsLogMenu.ParamByName(QStringLiteral("Usuario")).SetAsInteger(apl.Usuario());
+    sdsLogMenu.ParamByName(QStringLiteral("Empresa")).SetAsInteger(apl.Empresa());
+    sdsLogMenu.ParamByName(QStringLiteral("Revenda")).SetAsInteger(apl.Revenda());
+    sdsLogMenu.ParamByName(QStringLiteral("Menu")).SetAsInteger(Menu);
+    sdsLogMenu.ParamByName(QStringLiteral("DatahoraAcesso")).SetAsDateTime(apl.DataHora(false, true));
+    sdsLogMenu.ExecSQL();
+  } catch (...) {
+    // The record of a menu opened is never a reason to keep the user out of it.
+  }
+}
+
+bool TdmGeral::PermiteAlterarPorTipoDocumento(const QString &psTipoDocumento, const QString &psPagarReceber,
+                                              bool pbBotaoHabilitado, bool pbManutencaoTitulo,
+                                              bool pbManutencaoOutra, int piUsuario,
+                                              bool &pbExistemFuncoesComplementares, QString &psMsge) {
+  return Servidor().PermiteAlterarPorTipoDocumento(psTipoDocumento, psPagarReceber, pbBotaoHabilitado,
+                                                   pbManutencaoTitulo, pbManutencaoOutra, piUsuario,
+                                                   pbExistemFuncoesComplementares, psMsge);
+}
+
+bool TdmGeral::ListaTransacoesPermitidas(int piUsuario, QString &Lista) {
+  TdmConexao &con = Conexao();
+  std::unique_ptr<data::ClientDataSet> cds;
+  if (!con.RetornaDataset(cds,
+                          QStringLiteral("select GU.TRANSACOES_EMITIR_NOTA trn_perm_usu, GG.TRANSACOES_EMITIR_NOTA "
+                                         "trn_perm_grp from GER_USUARIO GU left join GER_GRUPO GG on GG.GRUPO = "
+                                         "GU.GRUPO where GU.USUARIO = %1 and (GU.TRANSACOES_EMITIR_NOTA is not null "
+                                         "or GG.TRANSACOES_EMITIR_NOTA is not null)")
+                              .arg(piUsuario)))
+    throw runtime::Exception(con.GetMensagemErro());
+  if (cds->IsEmpty()) return false;
+  cds->First();
+  Lista = cds->Fields(0).AsString().trimmed();
+  if (Lista.isEmpty()) Lista = cds->Fields(1).AsString().trimmed();
+  return true;
+}
+
+QString TdmGeral::TransacoesPermitidasGrupoUsuario(int piUsuario, const QString &psCampoTransacao,
+                                                   bool pbIncluirAndNoWhere) {
+  if (piUsuario <= 0) return {};
+  // The field is pasted into the caller's statement: only a column name may stand there.
+  if (!ZynUtils::EhNomeColunaSQL(psCampoTransacao))
+    throw runtime::Exception(QStringLiteral("Campo de transação inválido: [%1]").arg(psCampoTransacao));
+  QString lista;
+  if (!ListaTransacoesPermitidas(piUsuario, lista)) return {};
+  QStringList codigos;
+  for (const QString &c : lista.split(u' ', Qt::SkipEmptyParts)) codigos << runtime::QuotedStr(c.trimmed());
+  if (codigos.isEmpty()) return {};
+  return (pbIncluirAndNoWhere ? QStringLiteral(" and") : QString()) + u' ' + psCampoTransacao +
+         QStringLiteral(" in (") + codigos.join(u',') + u')';
+}
+
+bool TdmGeral::ValidaTransacaoGrupoUsuario(int piUsuario, const QString &psTransacoes, bool pbMostratrMensagem,
+                                           const QString &psComplementoMsg) {
+  const QString transacoes = psTransacoes.trimmed();
+  if (piUsuario <= 0 || transacoes.isEmpty()) return true;
+  QString lista;
+  if (!ListaTransacoesPermitidas(piUsuario, lista)) return true;
+  // Whole codes only: a code that is part of a longer allowed one is not allowed.
+  const QStringList permitidas = lista.split(u' ', Qt::SkipEmptyParts);
+  for (const QString &codigo : transacoes.split(u' ')) {
+    if (!codigo.isEmpty() && permitidas.contains(codigo)) continue;
+    if (pbMostratrMensagem) {
+      QString descricao = Conexao().ExecutaSQLString(
+          QStringLiteral("select DES_TIPO_TRANSACAO from FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = ") +
+          runtime::QuotedStr(codigo));
+      if (descricao.isEmpty()) descricao = codigo;
+      QString texto = QStringLiteral("Usuário não possui permissão para utilização da transação ") +
+                      runtime::QuotedStr(codigo) + QStringLiteral(" - ") + descricao + u'!';
+      if (!psComplementoMsg.isEmpty()) texto += QStringLiteral("\r\r") + psComplementoMsg;
+      dialogs::current().error(texto);
+    }
+    return false;
+  }
+  return true;
 }
 
 void TdmGeral::FinalizaGeral01() { Servidor().FinalizaGeral01(); }

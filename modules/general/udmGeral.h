@@ -154,6 +154,26 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   // "M") gets both approval flags cleared. Database errors raise.
   void IntervaloMsgTimer(int pUsuario, bool &pAbreMensagem, bool &pAbreAutoriza, bool &pAbreSolicita);
 
+  // --- menu and function permissions ---
+  // The user's menus (MENU, EMPRESA, REVENDA) or functions (USUARIO, FUNCAO), read into the
+  // module's own dataset, which the answer is; it stays valid until the next call.
+  const data::ClientDataSet &PermissaoMenuA(int pUsuario);
+  const data::ClientDataSet &PermissaoFuncaoA(int PUsuario);  // also sets iPvUsuarioFuncao
+  // User 0 holds every function. PermissaoFuncao asks the database each time, the Server form
+  // keeps the user's functions in the module's own cache.
+  bool PermissaoFuncao(int PUsuario, int PFuncao);
+  bool PermissaoFuncaoServer(int PUsuario, int PFuncao);
+  // False when the user holds the function, else whether the user has a financial origin; false
+  // on any failure. Company and dealership are not used.
+  bool ValidaFuncao(int iPfEmpresa, int iPfRevenda, int iPfUsuario, int iPfFuncao);
+  // Title maintenance by document type ("CH", "AD", "CR", "CP", "CT", any case): the answer of the
+  // title's function, or of the other-dealership function when that flag is set, with the lines
+  // of the functions missing in sPfMsge. Other types answer bPfBotaoHabilitado with no message;
+  // a failing query answers false.
+  bool PermiteAlterarPorTipoDocumento(const QString &sPfTipoDocumento, const QString &sPfPagarReceber,
+                                      bool bPfBotaoHabilitado, bool bPfManutencaoTitulo, bool bPfManutencaoOutra,
+                                      int iPfUsuario, bool &bPfExistemFuncoesComplementares, QString &sPfMsge);
+
   // The field helpers come from udmGeral::TCamposDoModulo, as on the client module.
   // The first value of pCmd, sent as written on the shared connection.
   QString SelQueryStr(const QString &pCmd);
@@ -246,12 +266,42 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   QString ListaDLL();
   void SetsdsMenuAfterOpen(bool pbNulo);
 
+  // --- menu and function permissions ---
+  // The current user may open the menu (in some company and dealership, or in this one): always
+  // for group 0 and for the always-visible menus. The user's menus are cached per user and read
+  // again whenever the cache is empty.
+  bool PermissaoMenu(int TagMenu);
+  bool PermissaoMenu(int TagMenu, int empresa, int revenda);
+  bool PermissaoFuncao(int PUsuario, int PFuncao);  // cached per user; user 0 holds every function
+  bool ValidaFuncao(int piEmpresa, int piRevenda, int piUsuario, int piFuncao);
+  bool MenuAtivo();                  // menu 56950 is in the catalogue
+  void GravaLogAcessoMenu(int Menu);  // the current user opened the menu; never fails its caller
+  bool PermiteAlterarPorTipoDocumento(const QString &psTipoDocumento, const QString &psPagarReceber,
+                                      bool pbBotaoHabilitado, bool pbManutencaoTitulo, bool pbManutencaoOutra,
+                                      int piUsuario, bool &pbExistemFuncoesComplementares, QString &psMsge);
+  // " [and] <psCampoTransacao> in ('A','B')" for the sale transactions the user (else the user's
+  // group) may use; empty when no list applies. psCampoTransacao must be a column name (an alias
+  // may qualify it). A failing query raises with the connection's message.
+  QString TransacoesPermitidasGrupoUsuario(int piUsuario, const QString &psCampoTransacao, bool pbIncluirAndNoWhere);
+  // Whether every code of psTransacoes (cut at each blank) is a whole code of the user's list;
+  // the first refused one is named in an error dialog when pbMostratrMensagem.
+  bool ValidaTransacaoGrupoUsuario(int piUsuario, const QString &psTransacoes, bool pbMostratrMensagem,
+                                   const QString &psComplementoMsg);
+
   // The company and dealership condition of the utility unit, unchanged.
   QString SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                             const QString &PCampoRevenda, int Opcao);
 
  private:
   void AbreConexao();
+  // Reloads the menu cache Alvo (from Outro when that holds the user, else from the server) and
+  // rebuilds its key index on Campos.
+  void CarregaMenus(data::ClientDataSet &Alvo, int &UsuarioAlvo, data::ClientDataSet &Outro, int UsuarioOutro,
+                    const QString &Campos, unsigned Opcoes);
+  // The user's allowed transaction list (the user's own, else the group's); false when the user
+  // has none.
+  bool ListaTransacoesPermitidas(int piUsuario, QString &Lista);
+  int iPvUsuarioMenuA = -1, iPvUsuarioMenuB = -1;  // user whose menus each cache holds
 };
 
 namespace udmGeral {
