@@ -18,6 +18,7 @@ Document::~Document() {
 void Document::Discard(xmlNode *node) {
   xmlUnlinkNode(node);
   discarded_.push_back(node);
+  Touch();
 }
 
 std::shared_ptr<Document> Document::New() {

@@ -37,9 +37,15 @@ class Document {
   // a removed node (or inside it) never points at freed memory.
   void Discard(xmlNode *node);
 
+  // Counts the changes the bindings make to the tree's elements, so a list can trust where it
+  // last found an item until the next one.
+  unsigned long Version() const { return version_; }
+  void Touch() { ++version_; }
+
  private:
   xmlDoc *doc_;
   std::vector<xmlNode *> discarded_;
+  unsigned long version_ = 0;
 };
 
 using DocumentPtr = std::shared_ptr<Document>;

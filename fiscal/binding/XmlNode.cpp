@@ -143,6 +143,7 @@ xmlNode *Node::Child(const char *name, const char *ns) const {
       return c;
   if (!doc_->AutoCreate)
     NotFound("Nó", name, el_);
+  doc_->Touch();
   return xmlAddChild(el_, NewElement(el_, name, ns, true));
 }
 
@@ -208,10 +209,19 @@ int NodeList::Count() const {
 
 xmlNode *NodeList::ItemAt(int index) const {
   int i = 0;
+  xmlNode *c = Checked()->children;
+  if (lastItem_ && lastVersion_ == doc_->Version() && index >= lastIndex_) {
+    i = lastIndex_;
+    c = lastItem_;
+  }
   if (index >= 0)
-    for (xmlNode *c = Checked()->children; c; c = c->next)
-      if (IsItem(c) && i++ == index)
+    for (; c; c = c->next)
+      if (IsItem(c) && i++ == index) {
+        lastIndex_ = index;
+        lastItem_ = c;
+        lastVersion_ = doc_->Version();
         return c;
+      }
   throw runtime::Exception(QStringLiteral("Índice %1 fora da lista \"%2\" de \"%3\" (%4 itens).")
                                .arg(index)
                                .arg(QString::fromUtf8(tag_), Qualified(el_))
@@ -222,6 +232,7 @@ Node NodeList::NodeAt(int index) const { return Node(doc_, ItemAt(index)); }
 
 xmlNode *NodeList::NewItem(int position) const {
   xmlNode *item = NewElement(Checked(), tag_, ns_ ? ns_ : Href(el_), prefixItems_);
+  doc_->Touch();
   xmlNode *before = nullptr;
   if (position >= 0) {
     before = el_->children;

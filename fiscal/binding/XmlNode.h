@@ -69,6 +69,9 @@ xmlNode *NewElement(xmlNode *parent, const char *tag, const char *ns, bool prefi
 // A view over the items of a repeated element: those children of the holding element, in
 // document order, whose local name is the item tag, in the item namespace. The node itself is
 // the holding element: the parent for a hosted list, the group element for a bound one.
+// A view remembers where it last found an item, so walking the items in order costs one pass;
+// it forgets that on any change the bindings make, so while a view is in use the tree's
+// elements are changed through the bindings only.
 class NodeList : public Node {
  public:
   NodeList() = default;
@@ -94,6 +97,9 @@ class NodeList : public Node {
   const char *tag_ = "";
   const char *ns_ = nullptr;
   bool prefixItems_ = true;
+  mutable int lastIndex_ = -1;           // where ItemAt last found an item
+  mutable xmlNode *lastItem_ = nullptr;
+  mutable unsigned long lastVersion_ = 0;  // the document's Version() then
 };
 
 template <class T>

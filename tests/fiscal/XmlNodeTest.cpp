@@ -82,6 +82,20 @@ TEST(XmlNode, ListsCountItemsOnlyAndPlaceNewOnesAfterEveryChild) {
                       "</infNFe></NFe>");
 }
 
+TEST(XmlNode, AListViewSeesChangesMadeThroughOtherViews) {
+  IXMLInfNFe inf = Newnfe().infNFe();
+  IXMLDetList det = inf.det();
+  for (const char *n : {"1", "2", "3"})
+    det.Add().SetnItem(n);
+  EXPECT_EQ(det[1].nItem(), "2");     // walking in order remembers the last item found...
+  inf.det().Insert(0).SetnItem("0");  // ...until the document changes
+  EXPECT_EQ(det[1].nItem(), "1");
+  EXPECT_EQ(det[2].nItem(), "2");
+  inf.det().Delete(0);
+  EXPECT_EQ(det[2].nItem(), "3");
+  EXPECT_TRUE(ErrorOf([&] { det[3]; }).contains("Índice 3"));
+}
+
 TEST(XmlNode, TextListsAndListsBoundToTheirOwnElement) {
   IXMLInfNFe inf = Newnfe().infNFe();
   IXMLNVEList nve = inf.det().Add().prod().NVE();

@@ -1,0 +1,122 @@
+// Binds a generated invoice of 990 items (and one of 99) through the NF-e 4.00 binding and reads
+// every text of every item's prod and ICMS group; the same run times a plain libxml2 parse and
+// serialize of the same text. Targets: binding / plain parse+serialize <= 10 at 990 items, and
+// binding(990) / binding(99) <= 15 (close to linear).
+
+#include "fiscal/binding/XmlDocument.h"
+#include "fiscal/binding/nfe400/nfe400.h"
+
+#include <QElapsedTimer>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace procNFe_v400;
+
+namespace {
+
+using Setter = void (IXMLProd::*)(const QString &) const;
+using Getter = QString (IXMLProd::*)() const;
+using SetterIcms = void (IXMLICMS00::*)(const QString &) const;
+using GetterIcms = QString (IXMLICMS00::*)() const;
+
+#define CAMPOS_PROD(X)                                                                                  \
+  X(cProd) X(cEAN) X(cBarra) X(xProd) X(NCM) X(CEST) X(indEscala) X(CNPJFab) X(cBenef)            \
+  X(tpCredPresIBSZFM) X(EXTIPI) X(CFOP) X(uCom) X(qCom) X(vUnCom) X(vProd) X(cEANTrib)            \
+  X(cBarraTrib) X(uTrib) X(qTrib) X(vUnTrib) X(vFrete) X(vSeg) X(vDesc) X(vOutro) X(indTot)       \
+  X(indBemMovelUsado) X(xPed) X(nItemPed) X(nFCI) X(nRECOPI)
+#define CAMPOS_ICMS(X) X(orig) X(CST) X(modBC) X(vBC) X(pICMS) X(vICMS) X(pFCP) X(vFCP)
+
+#define SET_PROD(n) &IXMLProd::Set##n,
+#define GET_PROD(n) &IXMLProd::n,
+#define SET_ICMS(n) &IXMLICMS00::Set##n,
+#define GET_ICMS(n) &IXMLICMS00::n,
+const Setter kSetProd[] = {CAMPOS_PROD(SET_PROD)};
+const Getter kGetProd[] = {CAMPOS_PROD(GET_PROD)};
+const SetterIcms kSetIcms[] = {CAMPOS_ICMS(SET_ICMS)};
+const GetterIcms kGetIcms[] = {CAMPOS_ICMS(GET_ICMS)};
+
+QByteArray Nota(int itens) {
+  IXMLTNFe nfe = Newnfe();
+  IXMLInfNFe inf = nfe.infNFe();
+  inf.Setversao("4.00");
+  inf.ide().SetcUF("35");
+  inf.emit().SetxNome("Revenda");
+  for (int i = 0; i < itens; ++i) {
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(QString::number(i + 1));
+    IXMLProd prod = det.prod();
+    int k = 0;
+    for (Setter s : kSetProd)
+      (prod.*s)(QStringLiteral("%1.%2").arg(i).arg(k++));
+    IXMLICMS00 icms = det.imposto().ICMS().ICMS00();
+    for (SetterIcms s : kSetIcms)
+      (icms.*s)(QStringLiteral("%1.%2").arg(i).arg(k++));
+  }
+  inf.total().ICMSTot().SetvNF("0.00");
+  return nfe.OwnerDocument()->Serialize();
+}
+
+// Loads and binds the text, then reads every text of every prod and ICMS; gives the characters
+// read so nothing is optimised away.
+qsizetype LeTudo(const QString &texto) {
+  IXMLInfNFe inf = Getnfe(fiscal::xml::LoadXMLText(texto)).infNFe();
+  IXMLDetList dets = inf.det();
+  qsizetype lidos = 0;
+  for (int i = 0, n = dets.Count(); i < n; ++i) {
+    IXMLDet det = dets[i];
+    IXMLProd prod = det.prod();
+    for (Getter g : kGetProd)
+      lidos += (prod.*g)().size();
+    IXMLICMS00 icms = det.imposto().ICMS().ICMS00();
+    for (GetterIcms g : kGetIcms)
+      lidos += (icms.*g)().size();
+  }
+  return lidos;
+}
+
+qsizetype ParseESerializa(const QByteArray &texto) {
+  xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, "UTF-8",
+                                XML_PARSE_NONET);
+  xmlChar *mem = nullptr;
+  int tamanho = 0;
+  xmlDocDumpMemory(doc, &mem, &tamanho);
+  xmlFree(mem);
+  xmlFreeDoc(doc);
+  return tamanho;
+}
+
+// Milliseconds of one run.
+template <class F>
+double Tempo(F &&f) {
+  QElapsedTimer t;
+  t.start();
+  volatile qsizetype r = f();
+  (void)r;
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main() {
+  const QByteArray grande = Nota(990), pequena = Nota(99);
+  const QString textoGrande = QString::fromUtf8(grande), textoPequeno = QString::fromUtf8(pequena);
+  // The three are measured in turns and the best of each kept, so the load of the other work on
+  // the machine falls on all of them alike.
+  double binding990 = 1e300, binding99 = 1e300, libxml990 = 1e300;
+  for (int k = 0; k < 15; ++k) {
+    binding990 = std::min(binding990, Tempo([&] { return LeTudo(textoGrande); }));
+    for (int j = 0; j < 3; ++j)
+      binding99 = std::min(binding99, Tempo([&] { return LeTudo(textoPequeno); }));
+    libxml990 = std::min(libxml990, Tempo([&] { return ParseESerializa(grande); }));
+  }
+  std::printf("NF-e 4.00: leitura de todos os textos de prod e ICMS pela ligação\n");
+  std::printf("  990 itens (%lld bytes): %9.2f ms\n", (long long)grande.size(), binding990);
+  std::printf("   99 itens (%lld bytes): %9.2f ms\n", (long long)pequena.size(), binding99);
+  std::printf("  libxml2 parse + serialize, 990 itens: %9.2f ms\n", libxml990);
+  std::printf("razão ligação / libxml2 (990 itens): %.2f (meta <= 10)\n", binding990 / libxml990);
+  std::printf("razão 990 / 99 itens: %.2f (meta <= 15)\n", binding990 / binding99);
+  return 0;
+}
