@@ -43,6 +43,11 @@ std::mutex &TravaLogArquivo() {
 
 }  // namespace
 
+bool AcrescentaLinhaLog(const QString &Arquivo, const QString &Linha) {
+  QFile arquivo(Arquivo);
+  return AcrescentaLinha(arquivo, Linha, nullptr);
+}
+
 QString GravaLog(const QString &Arquivo, const QString &Mensagem) {
   const TDateTime agora = runtime::Now();
   const QString linha = QLatin1Char('[') + runtime::DateToStr(agora) + QStringLiteral("] [") +

@@ -15,6 +15,10 @@ QString GravaLog(const QString &Arquivo, const QString &Mensagem);
 // past the threshold aside. Never raises: logging must not fail the operation that logs.
 void GravaLogArquivo(const QString &Arquivo, const QString &Texto1, const QString &Texto2);
 
+// Appends Linha to Arquivo as the logs write it (Windows-1252, CR LF, a last line without its end
+// closed first); false when the file cannot be written. Takes no lock.
+bool AcrescentaLinhaLog(const QString &Arquivo, const QString &Linha);
+
 // Size from which GravaLogArquivo moves its file aside, counted in whole units of 128 bytes.
 constexpr qint64 kLogLimiteBytes = 500000;
 
