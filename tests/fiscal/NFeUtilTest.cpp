@@ -12,6 +12,7 @@
 
 #include "fiscal/serializer/NFeUtil.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/EsquemasNFe.h"
 #include "tests/support/CertificadoTeste.h"
 
 using namespace NFeUtil;
@@ -326,11 +327,9 @@ TEST_F(Assinatura, LogDiarioSemSenhaENenhumaCopiaDaChave) {
 class Validacao : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString raiz = qEnvironmentVariable("QELVADI_SOURCE_DIR");
-    for (const QString &rel : {QStringLiteral("/../shared/nfe-schemas/PL_010b_V1.30"),
-                               QStringLiteral("/../../shared/nfe-schemas/PL_010b_V1.30")})
-      if (QFileInfo(raiz + rel).isDir()) schemas = QDir(raiz + rel).canonicalPath();
-    if (schemas.isEmpty()) GTEST_SKIP() << "schemas not found in ../shared/nfe-schemas beside the checkout";
+    QString erro;
+    schemas = esquemas::PastaDoEsquema(QStringLiteral("resNFe_v1.01.xsd"), &erro);
+    if (schemas.isEmpty()) GTEST_SKIP() << erro.toStdString();
   }
   QString Schema(const char *nome) const { return schemas + u'/' + QString::fromLatin1(nome); }
   QString schemas;
