@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "core/config/Instalacao.h"
+#include "fiscal/serializer/NFeUtil.h"
+#include "modules/general/ServicosGerais.h"
 #include "platform/siblings/QDUtils01.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -41,6 +43,23 @@ void Encerra() {
   QCoreApplication::quit();
 }
 
+// The users module signs through the general services, which cannot reach the fiscal library
+// from their layer; here both meet. One TNFeUtil per request, as the server method made it.
+class TAssinadorNFe final : public ServicosGerais::TAssinadorXml {
+ public:
+  explicit TAssinadorNFe(NFeUtil::TOpcoesNFeUtil Opcoes) : opcoes_(std::move(Opcoes)) {}
+  bool AssinaXml(const QString &pTagAssinatura, const QString &XML, const QString &pSerialCertif,
+                 QString &XMLAssinado, QString &FMsg, const QString &pPathCertificado,
+                 const QString &pPasswordCertificado) override {
+    NFeUtil::TNFeUtil util(opcoes_);
+    return util.AssinaXml(pTagAssinatura, XML, pSerialCertif, XMLAssinado, FMsg, pPathCertificado,
+                          pPasswordCertificado);
+  }
+
+ private:
+  NFeUtil::TOpcoesNFeUtil opcoes_;
+};
+
 }  // namespace
 
 namespace Inicio {
@@ -55,6 +74,10 @@ void PreparaAplicacao(QApplication &App) {
   siblings::SetQDUtils01CipherSecret(
       Configuracao::ValorInstalacao(QLatin1String(kChaveCifra), QStringLiteral("Qelvadi/QDUtils01 cifra de senhas"))
           .toUtf8());
+  NFeUtil::TOpcoesNFeUtil fiscal;
+  fiscal.PastaCertificados = Configuracao::ValorInstalacao(
+      QLatin1String(kPastaCertificados), Configuracao::DiretorioExecutavel() + QStringLiteral("/certificados"));
+  ServicosGerais::InstalaAssinadorXml(std::make_unique<TAssinadorNFe>(std::move(fiscal)));
 }
 
 void ReservaSinais() {

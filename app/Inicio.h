@@ -9,9 +9,14 @@ namespace Inicio {
 // Setting that holds the secret of the stored-password cipher (see Configuracao::ValorInstalacao).
 inline constexpr const char *kChaveCifra = "CHAVE_CRIPTOGRAFIA";
 
-// Names the application, reads "--dir-executavel", loads the icon "Icon_1" and hands the
+// Setting that names the folder of certificates kept without a password, where the XML signer
+// looks a dealership's certificate up by serial number when no PFX file with its password is
+// stored (default: "certificados" beside the executable).
+inline constexpr const char *kPastaCertificados = "PASTA_CERTIFICADOS";
+
+// Names the application, reads "--dir-executavel", loads the icon "Icon_1", hands the
 // installation's cipher secret to the utility library (the built-in default unless the
-// installation sets its own).
+// installation sets its own) and installs the fiscal library's XML signer for the modules.
 void PreparaAplicacao(QApplication &App);
 
 // SIGTERM and SIGINT end the message loop, so the modules close their connection on the way out.

@@ -1,8 +1,10 @@
 // What the program block prepares before the main form: icon and the cipher secret, with the
-// installation's own secret taking the place of the built-in one.
+// installation's own secret taking the place of the built-in one, and the fiscal XML signer that
+// the users module signs with (checked by the xmlsec1 command).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QTemporaryDir>
@@ -10,7 +12,11 @@
 #include "app/Inicio.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/config/Instalacao.h"
+#include "modules/general/ServicosGerais.h"
+#include "modules/general/udmGeral1.h"
 #include "platform/siblings/QDUtils01.h"
+#include "tests/core/ConexaoFixture.h"
+#include "tests/support/CertificadoTeste.h"
 
 namespace {
 
@@ -39,6 +45,53 @@ TEST(Inicio, IconeESegredoDaCifraPadraoOuDaInstalacao) {
   const QString proprio = ZynUtils::Cript(QStringLiteral("senha"));
   EXPECT_NE(proprio, padrao);
   EXPECT_EQ(ZynUtils::DeCript(proprio), "senha");
+}
+
+class AssinaturaInstalada : public ConexaoBanco {
+ protected:
+  void TearDown() override {
+    ServicosGerais::InstalaAssinadorXml(nullptr);
+    qunsetenv("QELVADI_PASTA_CERTIFICADOS");
+    ConexaoBanco::TearDown();
+  }
+  void Revenda(int revenda, const QString &caminho, const QString &senha, const QString &serie) {
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, PATH_CERTIFICADO, "
+                                            "PASSWORD_CERTIFICADO, NFE_CERTIFICADO) values (1, :R, :P, :S, :N)"));
+    st->SetParam(QStringLiteral("R"), revenda);
+    st->SetParam(QStringLiteral("P"), caminho);
+    st->SetParam(QStringLiteral("S"), senha.isEmpty() ? QString() : ZynUtils::Cript(senha));
+    st->SetParam(QStringLiteral("N"), serie);
+    st->Execute();
+  }
+  Instalacao inst;
+};
+
+TEST_F(AssinaturaInstalada, ExecutaAssinaturaAssinaComOPFXOuPelaSerieNaPasta) {
+  const testsupport::CertificadoTeste cert;
+  ASSERT_TRUE(cert.Erro.isEmpty()) << cert.Erro.toStdString();
+  const QString pasta = inst.dir.filePath(QStringLiteral("certificados"));
+  ASSERT_TRUE(QDir().mkpath(pasta));
+  ASSERT_TRUE(QFile::copy(cert.PFXSemSenha, pasta + QStringLiteral("/revenda.pfx")));
+  Inicio::PreparaAplicacao(*qApp);
+  Revenda(2, cert.PFXLegado, cert.Senha, QStringLiteral("outra serie"));
+  Revenda(3, QString(), QString(), cert.Serie);
+
+  TdmGeral1 m;
+  const QString xml = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" "
+                                     "Id=\"NFe1\"><emit><xNome>Revenda</xNome></emit></infNFe></NFe>");
+  const QStringList idAttr = {QStringLiteral("Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe")};
+  for (int revenda : {2, 3}) {
+    apl.SetRevenda(revenda);
+    const QByteArray assinado = m.ExecutaAssinatura(xml, QStringLiteral("infNFe"));
+    ASSERT_FALSE(assinado.isEmpty()) << revenda;
+    EXPECT_EQ(testsupport::VerificaComXmlsec1(QString::fromLatin1(assinado), cert.CertPEM, idAttr), QString())
+        << revenda;
+  }
+  // The folder is the installation's to choose.
+  qputenv("QELVADI_PASTA_CERTIFICADOS", inst.dir.filePath(QStringLiteral("vazia")).toUtf8());
+  Inicio::PreparaAplicacao(*qApp);
+  EXPECT_TRUE(m.ExecutaAssinatura(xml, QStringLiteral("infNFe")).isEmpty());
 }
 
 }  // namespace
