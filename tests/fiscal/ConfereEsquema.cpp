@@ -221,6 +221,10 @@ struct Conferencia {
           return std::exchange(visto, true);
         });
       }
+      if (const Desvio *d = DesvioDe(tipo, Desvio::NoNamespaceDoPai))
+        for (Filho &e : f.Elementos)
+          if (e.Nome == QLatin1String(d->Nomes))
+            e.Ns.clear();
       if (!textos.contains(f.Texto())) {
         textos << f.Texto();
         formas.push_back(f);

@@ -17,10 +17,12 @@ struct Desvio {
   enum Tipo {
     UmaVez,  // an element in several branches of a choice is bound once
     Uniao,   // one type binds several schema types: the union of their children, plus Nomes
+    NoNamespaceDoPai,  // the element is bound in the namespace of the type holding it
   };
   const char *TipoDeclarado;
   Tipo Regra;
-  const char *Nomes;  // UmaVez: the element; Uniao: the extra children, blank-separated
+  const char *Nomes;  // UmaVez, NoNamespaceDoPai: the element; Uniao: the extra children,
+                      // blank-separated
   const char *Motivo;
 };
 
