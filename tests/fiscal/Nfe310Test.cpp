@@ -6,6 +6,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/ConfereEsquema.h"
 #include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/VendaDeVeiculo.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -13,12 +14,12 @@
 
 using namespace procNFe_v310;
 using fiscal::xml::LoadXMLText;
+using namespace venda;
 
 namespace {
 
 const char *const kDs = "http://www.w3.org/2000/09/xmldsig#";
 const QString kChave = "35150312345678000195550010000010011123456780";
-const QString kBase64 = "c2VtIHZhbG9y";  // a placeholder: the schema only asks for base64
 
 // The folder of the layout 3.10 schemas, or "" with erro set.
 QString Pasta(QString *erro) {
@@ -26,7 +27,7 @@ QString Pasta(QString *erro) {
   if (pasta.isEmpty())
     return pasta;
   for (const char *arquivo : {"nfe_v3.10.xsd", "procNFe_v3.10.xsd", "leiauteNFe_v3.10.xsd",
-                                 "tiposBasico_v3.10.xsd", "xmldsig-core-schema_v1.01.xsd"})
+                              "tiposBasico_v3.10.xsd", "xmldsig-core-schema_v1.01.xsd"})
     if (!QFileInfo::exists(pasta + '/' + arquivo)) {
       *erro = QStringLiteral("Falta %1 em %2.").arg(QLatin1String(arquivo), pasta);
       return QString();
@@ -44,31 +45,8 @@ xmlNode *Acrescenta(const fiscal::xml::Node &parent, const char *tag, const char
 // binding's own Signature lies in the invoice namespace) and filled through the signature types,
 // whose children follow the element they are given.
 void AssinaturaDeMentira(const IXMLTNFe &nfe) {
-  IXMLSignatureType_ds sig(nfe.OwnerDocument(), Acrescenta(nfe, "Signature", kDs));
-  IXMLSignedInfoType_ds si = sig.SignedInfo();
-  si.CanonicalizationMethod().SetAlgorithm("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
-  si.SignatureMethod().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#rsa-sha1");
-  IXMLReferenceType_ds ref = si.Reference();
-  ref.SetURI("#NFe" + kChave);
-  ref.Transforms().Add().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#enveloped-signature");
-  ref.Transforms().Add().SetAlgorithm("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
-  ref.DigestMethod().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#sha1");
-  ref.SetDigestValue(kBase64);
-  sig.SignatureValue().SetText(kBase64);
-  sig.KeyInfo().X509Data().SetX509Certificate(kBase64);
-}
-
-void Endereco(auto e, const QString &rua) {
-  e.SetxLgr(rua);
-  e.Setnro("100");
-  e.SetxBairro("Centro");
-  e.SetcMun("3550308");
-  e.SetxMun("Sao Paulo");
-  e.SetUF("SP");
-  e.SetCEP("01001000");
-  e.SetcPais("1058");
-  e.SetxPais("Brasil");
-  e.Setfone("1133334444");
+  Assinatura(IXMLSignatureType_ds(nfe.OwnerDocument(), Acrescenta(nfe, "Signature", kDs)),
+             "#NFe" + kChave);
 }
 
 // A vehicle sale, every group filled in schema order (the binding places elements in the order
@@ -78,140 +56,48 @@ void MontaVenda(IXMLTNFe nfe) {
   inf.Setversao("3.10");
   inf.SetId("NFe" + kChave);
 
-  IXMLIde ide = inf.ide();
-  ide.SetcUF("35");
-  ide.SetcNF("12345678");
-  ide.SetnatOp("Venda de veiculo novo");
-  ide.SetindPag("1");
-  ide.Setmod("55");
-  ide.Setserie("1");
-  ide.SetnNF("1001");
-  ide.SetdhEmi("2015-03-10T10:00:00-03:00");
-  ide.SettpNF("1");
-  ide.SetidDest("1");
-  ide.SetcMunFG("3550308");
-  ide.SettpImp("1");
-  ide.SettpEmis("1");
-  ide.SetcDV("0");
-  ide.SettpAmb("2");
-  ide.SetfinNFe("1");
-  ide.SetindFinal("1");
-  ide.SetindPres("1");
-  ide.SetprocEmi("0");
-  ide.SetverProc("Qelvadi 0.1");
-  ide.NFref().Add().SetrefNFe("35150212345678000195550010000009991123456789");
+  Identificacao(inf.ide(), "35150212345678000195550010000009991123456789");
 
-  IXMLEmit emit = inf.emit();
-  emit.SetCNPJ("12345678000195");
-  emit.SetxNome("Revenda de Veiculos Ltda");
-  Endereco(emit.enderEmit(), "Avenida Brasil");
-  emit.SetIE("111222333444");
-  emit.SetCRT("3");
-
-  IXMLDest dest = inf.dest();
-  dest.SetCPF("12345678909");
-  dest.SetxNome("Maria da Silva");
-  Endereco(dest.enderDest(), "Rua das Flores");
-  dest.SetindIEDest("9");
-  dest.Setemail("maria@example.com");
+  Partes(inf);
 
   IXMLDet det = inf.det().Add();
   det.SetnItem("1");
-  IXMLProd p = det.prod();
-  p.SetcProd("VEI-1");
-  p.SetcEAN("");
-  p.SetxProd("Automovel 2.0 Flex");
-  p.SetNCM("87032310");
-  p.SetCFOP("5102");
-  p.SetuCom("UN");
-  p.SetqCom("1.0000");
-  p.SetvUnCom("100000.00");
-  p.SetvProd("100000.00");
-  p.SetcEANTrib("");
-  p.SetuTrib("UN");
-  p.SetqTrib("1.0000");
-  p.SetvUnTrib("100000.00");
-  p.SetindTot("1");
-  IXMLVeicProd v = p.veicProd();
-  for (auto [set, valor] :
-       std::initializer_list<std::pair<void (IXMLVeicProd::*)(const QString &) const, const char *>>{
-           {&IXMLVeicProd::SettpOp, "1"}, {&IXMLVeicProd::Setchassi, "9BWZZZ377VT004251"},
-           {&IXMLVeicProd::SetcCor, "0001"}, {&IXMLVeicProd::SetxCor, "Prata"},
-           {&IXMLVeicProd::Setpot, "150"}, {&IXMLVeicProd::Setcilin, "1998"},
-           {&IXMLVeicProd::SetpesoL, "1.2500"}, {&IXMLVeicProd::SetpesoB, "1.3500"},
-           {&IXMLVeicProd::SetnSerie, "123456789"}, {&IXMLVeicProd::SettpComb, "16"},
-           {&IXMLVeicProd::SetnMotor, "MOT123456"}, {&IXMLVeicProd::SetCMT, "1.8000"},
-           {&IXMLVeicProd::Setdist, "2.65"}, {&IXMLVeicProd::SetanoMod, "2015"},
-           {&IXMLVeicProd::SetanoFab, "2015"}, {&IXMLVeicProd::SettpPint, "M"},
-           {&IXMLVeicProd::SettpVeic, "06"}, {&IXMLVeicProd::SetespVeic, "1"},
-           {&IXMLVeicProd::SetVIN, "N"}, {&IXMLVeicProd::SetcondVeic, "1"},
-           {&IXMLVeicProd::SetcMod, "123456"}, {&IXMLVeicProd::SetcCorDENATRAN, "10"},
-           {&IXMLVeicProd::Setlota, "5"}, {&IXMLVeicProd::SettpRest, "0"}})
-    (v.*set)(valor);
-  IXMLImposto imp = det.imposto();
-  IXMLICMS00 icms = imp.ICMS().ICMS00();
-  icms.Setorig("0");
-  icms.SetCST("00");
-  icms.SetmodBC("3");
-  icms.SetvBC("100000.00");
-  icms.SetpICMS("12.00");
-  icms.SetvICMS("12000.00");
-  IXMLPISAliq pis = imp.PIS().PISAliq();
-  pis.SetCST("01");
-  pis.SetvBC("100000.00");
-  pis.SetpPIS("1.6500");
-  pis.SetvPIS("1650.00");
-  IXMLCOFINSAliq cofins = imp.COFINS().COFINSAliq();
-  cofins.SetCST("01");
-  cofins.SetvBC("100000.00");
-  cofins.SetpCOFINS("7.6000");
-  cofins.SetvCOFINS("7600.00");
+  Produto(det.prod(), "VEI-1", "100000.00", "");  // 3.10 has no "SEM GTIN"
+  Veiculo(det.prod().veicProd());
+  Icms00(det.imposto(), "100000.00");
+  PisCofins(det.imposto(), "100000.00");
 
   IXMLICMSTot t = inf.total().ICMSTot();
   for (auto [set, valor] :
        std::initializer_list<std::pair<void (IXMLICMSTot::*)(const QString &) const, const char *>>{
-           {&IXMLICMSTot::SetvBC, "100000.00"}, {&IXMLICMSTot::SetvICMS, "12000.00"},
-           {&IXMLICMSTot::SetvICMSDeson, "0.00"}, {&IXMLICMSTot::SetvBCST, "0.00"},
-           {&IXMLICMSTot::SetvST, "0.00"}, {&IXMLICMSTot::SetvProd, "100000.00"},
-           {&IXMLICMSTot::SetvFrete, "0.00"}, {&IXMLICMSTot::SetvSeg, "0.00"},
-           {&IXMLICMSTot::SetvDesc, "0.00"}, {&IXMLICMSTot::SetvII, "0.00"},
-           {&IXMLICMSTot::SetvIPI, "0.00"}, {&IXMLICMSTot::SetvPIS, "1650.00"},
-           {&IXMLICMSTot::SetvCOFINS, "7600.00"}, {&IXMLICMSTot::SetvOutro, "0.00"},
+           {&IXMLICMSTot::SetvBC, "100000.00"},
+           {&IXMLICMSTot::SetvICMS, "12000.00"},
+           {&IXMLICMSTot::SetvICMSDeson, "0.00"},
+           {&IXMLICMSTot::SetvBCST, "0.00"},
+           {&IXMLICMSTot::SetvST, "0.00"},
+           {&IXMLICMSTot::SetvProd, "100000.00"},
+           {&IXMLICMSTot::SetvFrete, "0.00"},
+           {&IXMLICMSTot::SetvSeg, "0.00"},
+           {&IXMLICMSTot::SetvDesc, "0.00"},
+           {&IXMLICMSTot::SetvII, "0.00"},
+           {&IXMLICMSTot::SetvIPI, "0.00"},
+           {&IXMLICMSTot::SetvPIS, "1650.00"},
+           {&IXMLICMSTot::SetvCOFINS, "7600.00"},
+           {&IXMLICMSTot::SetvOutro, "0.00"},
            {&IXMLICMSTot::SetvNF, "100000.00"}})
     (t.*set)(valor);
 
   IXMLTransp transp = inf.transp();
   transp.SetmodFrete("9");
   IXMLVol vol = transp.vol().Add();
-  vol.SetqVol("1");
-  vol.Setesp("Veiculo");
-  vol.SetpesoL("1250.000");
-  vol.SetpesoB("1350.000");
+  Volume(vol);
   vol.lacres().Add().SetnLacre("L-001");
   vol.lacres().Add().SetnLacre("L-002");
 
-  IXMLCobr cobr = inf.cobr();
-  cobr.fat().SetnFat("1001");
-  cobr.fat().SetvOrig("100000.00");
-  cobr.fat().SetvLiq("100000.00");
-  IXMLDup dup = cobr.dup().Add();
-  dup.SetnDup("001");
-  dup.SetdVenc("2015-04-10");
-  dup.SetvDup("100000.00");
+  Cobranca(inf.cobr(), "100000.00");
 
-  IXMLPag pag = inf.pag().Add();
-  pag.SettPag("03");
-  pag.SetvPag("100000.00");
-  pag.card().SettpIntegra("2");
-  pag.card().SetCNPJ("98765432000198");
-  pag.card().SettBand("01");
-  pag.card().SetcAut("AUT123");
-
-  IXMLInfAdic adic = inf.infAdic();
-  adic.SetinfCpl("Veiculo novo, garantia de fabrica");
-  IXMLObsCont obs = adic.obsCont().Add();
-  obs.SetxCampo("Vendedor");
-  obs.SetxTexto("Joao");
+  Pagamento(inf.pag().Add(), "100000.00");
+  Observacoes(inf.infAdic());
 
   AssinaturaDeMentira(nfe);
 }
@@ -230,24 +116,15 @@ TEST(Nfe310, VehicleSaleBuiltThroughTheBindingValidates) {
   IXMLTNfeProc proc = NewnfeProc();
   proc.Setversao("3.10");
   MontaVenda(proc.NFe());
-  IXMLTProtNFe prot = proc.protNFe();
-  prot.Setversao("3.10");
-  IXMLInfProt info = prot.infProt();
-  info.SettpAmb("2");
-  info.SetverAplic("SP_NFE_PL_008i2");
-  info.SetchNFe(kChave);
-  info.SetdhRecbto("2015-03-10T10:01:00-03:00");
-  info.SetnProt("135150000000001");
-  info.SetdigVal(kBase64);
-  info.SetcStat("100");
-  info.SetxMotivo("Autorizado o uso da NF-e");
+  Protocolo(proc.protNFe(), "3.10", kChave);
   EXPECT_EQ(esquemas::Valida(proc.OwnerDocument(), pasta + "/procNFe_v3.10.xsd"), QStringList());
 
   // The invoice namespace is declared once, on the root: list items and the children made by
   // accessors take it from there; only the signature declares its own.
   const QString texto = proc.OwnerDocument()->XML();
-  EXPECT_TRUE(texto.startsWith("<?xml version=\"1.0\"?>\n<nfeProc "
-                               "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">"))
+  EXPECT_TRUE(
+      texto.startsWith("<?xml version=\"1.0\"?>\n<nfeProc "
+                       "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\">"))
       << texto.left(200).toStdString();
   EXPECT_EQ(texto.count("xmlns="), 2);
 }
@@ -265,11 +142,11 @@ TEST(Nfe310, DeclarationAgreesWithThePublishedSchema) {
       {"IXMLTProtNFe", esquemas::Desvio::NoNamespaceDoPai, "Signature",
        "the same for the protocol's signature"},
   };
-  const QStringList diferencas = esquemas::Confere(
-      Layout(),
-      {pasta + "/leiauteNFe_v3.10.xsd", pasta + "/tiposBasico_v3.10.xsd",
-       pasta + "/xmldsig-core-schema_v1.01.xsd"},
-      {{"nfeProc", "TNfeProc"}, {"NFe", "TNFe"}}, desvios);
+  const QStringList diferencas =
+      esquemas::Confere(Layout(),
+                        {pasta + "/leiauteNFe_v3.10.xsd", pasta + "/tiposBasico_v3.10.xsd",
+                         pasta + "/xmldsig-core-schema_v1.01.xsd"},
+                        {{"nfeProc", "TNfeProc"}, {"NFe", "TNFe"}}, desvios);
   EXPECT_TRUE(diferencas.isEmpty()) << diferencas.join("\n").toStdString();
 }
 
@@ -371,8 +248,9 @@ TEST(Nfe310, ChoicesAreLeftToTheCallerAndProbingLeavesEmptyGroups) {
 }
 
 TEST(Nfe310, UnderAPrefixedParentChildrenTakeThePrefixAndListItemsDoNot) {
-  auto doc = LoadXMLText("<n:NFe xmlns:n=\"http://www.portalfiscal.inf.br/nfe\"><n:infNFe>"
-                         "<n:ide><n:cUF>35</n:cUF></n:ide></n:infNFe></n:NFe>");
+  auto doc = LoadXMLText(
+      "<n:NFe xmlns:n=\"http://www.portalfiscal.inf.br/nfe\"><n:infNFe>"
+      "<n:ide><n:cUF>35</n:cUF></n:ide></n:infNFe></n:NFe>");
   IXMLInfNFe inf = Getnfe(doc).infNFe();
   EXPECT_EQ(inf.ide().cUF(), "35");
   inf.ide().SetnNF("9");

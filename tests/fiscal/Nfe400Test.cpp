@@ -5,6 +5,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/ConfereEsquema.h"
 #include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/VendaDeVeiculo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +14,11 @@
 
 using namespace procNFe_v400;
 using fiscal::xml::LoadXMLText;
+using namespace venda;
 
 namespace {
 
 const QString kChave = "35250312345678000195550010000010011123456780";
-const QString kBase64 = "c2VtIHZhbG9y";  // a placeholder: the schema only asks for base64
 
 // The folder of the layout 4.00 schemas, or "" with erro set. The package must be one with the
 // later reform groups (PL_010b or newer): older ones lack elements this binding declares.
@@ -46,59 +47,6 @@ QString Pasta(QString *erro) {
   return pasta;
 }
 
-void Endereco(auto e, const QString &rua) {
-  e.SetxLgr(rua);
-  e.Setnro("100");
-  e.SetxBairro("Centro");
-  e.SetcMun("3550308");
-  e.SetxMun("Sao Paulo");
-  e.SetUF("SP");
-  e.SetCEP("01001000");
-  e.SetcPais("1058");
-  e.SetxPais("Brasil");
-  e.Setfone("1133334444");
-}
-
-void Produto(IXMLProd p, const QString &codigo, const QString &valor) {
-  p.SetcProd(codigo);
-  p.SetcEAN("SEM GTIN");
-  p.SetxProd("Automovel 2.0 Flex");
-  p.SetNCM("87032310");
-  p.SetCFOP("5102");
-  p.SetuCom("UN");
-  p.SetqCom("1.0000");
-  p.SetvUnCom(valor);
-  p.SetvProd(valor);
-  p.SetcEANTrib("SEM GTIN");
-  p.SetuTrib("UN");
-  p.SetqTrib("1.0000");
-  p.SetvUnTrib(valor);
-  p.SetindTot("1");
-}
-
-void Icms00(IXMLImposto i, const QString &base) {
-  IXMLICMS00 icms = i.ICMS().ICMS00();
-  icms.Setorig("0");
-  icms.SetCST("00");
-  icms.SetmodBC("3");
-  icms.SetvBC(base);
-  icms.SetpICMS("12.0000");
-  icms.SetvICMS("12000.00");
-}
-
-void PisCofins(IXMLImposto i, const QString &base) {
-  IXMLPISAliq pis = i.PIS().PISAliq();
-  pis.SetCST("01");
-  pis.SetvBC(base);
-  pis.SetpPIS("1.6500");
-  pis.SetvPIS("1650.00");
-  IXMLCOFINSAliq cofins = i.COFINS().COFINSAliq();
-  cofins.SetCST("01");
-  cofins.SetvBC(base);
-  cofins.SetpCOFINS("7.6000");
-  cofins.SetvCOFINS("7600.00");
-}
-
 // A vehicle sale, every group filled in schema order (the binding places elements in the order
 // they are first asked for).
 void MontaVenda(IXMLTNFe nfe) {
@@ -107,78 +55,23 @@ void MontaVenda(IXMLTNFe nfe) {
   inf.SetId("NFe" + kChave);
 
   IXMLIde ide = inf.ide();
-  ide.SetcUF("35");
-  ide.SetcNF("12345678");
-  ide.SetnatOp("Venda de veiculo novo");
-  ide.Setmod("55");
-  ide.Setserie("1");
-  ide.SetnNF("1001");
-  ide.SetdhEmi("2025-03-10T10:00:00-03:00");
-  ide.SettpNF("1");
-  ide.SetidDest("1");
-  ide.SetcMunFG("3550308");
-  ide.SettpImp("1");
-  ide.SettpEmis("1");
-  ide.SetcDV("0");
-  ide.SettpAmb("2");
-  ide.SetfinNFe("1");
-  ide.SetindFinal("1");
-  ide.SetindPres("1");
-  ide.SetprocEmi("0");
-  ide.SetverProc("Qelvadi 0.1");
-  ide.NFref().Add().SetrefNFe("35250212345678000195550010000009991123456789");
+  Identificacao(ide, "35250212345678000195550010000009991123456789");
   ide.gPagAntecipado().Add("35250212345678000195550010000009981123456788");
 
-  IXMLEmit emit = inf.emit();
-  emit.SetCNPJ("12345678000195");
-  emit.SetxNome("Revenda de Veiculos Ltda");
-  Endereco(emit.enderEmit(), "Avenida Brasil");
-  emit.SetIE("111222333444");
-  emit.SetCRT("3");
-
-  IXMLDest dest = inf.dest();
-  dest.SetCPF("12345678909");
-  dest.SetxNome("Maria da Silva");
-  Endereco(dest.enderDest(), "Rua das Flores");
-  dest.SetindIEDest("9");
-  dest.Setemail("maria@example.com");
+  Partes(inf);
 
   inf.autXML().Add().SetCNPJ("98765432000198");
 
   IXMLDet carro = inf.det().Add();
   carro.SetnItem("1");
-  Produto(carro.prod(), "VEI-1", "100000.00");
-  IXMLVeicProd v = carro.prod().veicProd();
-  v.SettpOp("1");
-  v.Setchassi("9BWZZZ377VT004251");
-  v.SetcCor("0001");
-  v.SetxCor("Prata");
-  v.Setpot("150");
-  v.Setcilin("1998");
-  v.SetpesoL("1.2500");
-  v.SetpesoB("1.3500");
-  v.SetnSerie("123456789");
-  v.SettpComb("16");
-  v.SetnMotor("MOT123456");
-  v.SetCMT("1.8000");
-  v.Setdist("2.65");
-  v.SetanoMod("2025");
-  v.SetanoFab("2025");
-  v.SettpPint("M");
-  v.SettpVeic("06");
-  v.SetespVeic("1");
-  v.SetVIN("N");
-  v.SetcondVeic("1");
-  v.SetcMod("123456");
-  v.SetcCorDENATRAN("10");
-  v.Setlota("5");
-  v.SettpRest("0");
+  Produto(carro.prod(), "VEI-1", "100000.00", "SEM GTIN");
+  Veiculo(carro.prod().veicProd());
   Icms00(carro.imposto(), "100000.00");
   PisCofins(carro.imposto(), "100000.00");
 
   IXMLDet reforma = inf.det().Add();
   reforma.SetnItem("2");
-  Produto(reforma.prod(), "VEI-2", "100000.00");
+  Produto(reforma.prod(), "VEI-2", "100000.00", "SEM GTIN");
   IXMLImposto imp = reforma.imposto();
   Icms00(imp, "100000.00");
   PisCofins(imp, "100000.00");
@@ -242,34 +135,12 @@ void MontaVenda(IXMLTNFe nfe) {
 
   IXMLTransp transp = inf.transp();
   transp.SetmodFrete("9");
-  IXMLVol vol = transp.vol().Add();
-  vol.SetqVol("1");
-  vol.Setesp("Veiculo");
-  vol.SetpesoL("1250.000");
-  vol.SetpesoB("1350.000");
+  Volume(transp.vol().Add());
 
-  IXMLCobr cobr = inf.cobr();
-  cobr.fat().SetnFat("1001");
-  cobr.fat().SetvOrig("200000.00");
-  cobr.fat().SetvDesc("0.00");
-  cobr.fat().SetvLiq("200000.00");
-  IXMLDup dup = cobr.dup().Add();
-  dup.SetnDup("001");
-  dup.SetdVenc("2025-04-10");
-  dup.SetvDup("200000.00");
+  Cobranca(inf.cobr(), "200000.00");
 
-  IXMLDetPag pag = inf.pag().detPag().Add();
-  pag.SettPag("03");
-  pag.SetvPag("200000.00");
-  pag.card().SettpIntegra("2");
-  pag.card().SettBand("01");
-  pag.card().SetcAut("AUT123");
-
-  IXMLInfAdic adic = inf.infAdic();
-  adic.SetinfCpl("Veiculo novo, garantia de fabrica");
-  IXMLObsCont obs = adic.obsCont().Add();
-  obs.SetxCampo("Vendedor");
-  obs.SetxTexto("Joao");
+  Pagamento(inf.pag().detPag().Add(), "200000.00");
+  Observacoes(inf.infAdic());
 
   IXMLTInfRespTec resp = inf.infRespTec();
   resp.SetCNPJ("12345678000195");
@@ -277,18 +148,7 @@ void MontaVenda(IXMLTNFe nfe) {
   resp.Setemail("suporte@example.com");
   resp.Setfone("1133334444");
 
-  IXMLSignatureType_ds sig = nfe.Signature();
-  IXMLSignedInfoType_ds si = sig.SignedInfo();
-  si.CanonicalizationMethod().SetAlgorithm("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
-  si.SignatureMethod().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#rsa-sha1");
-  IXMLReferenceType_ds ref = si.Reference();
-  ref.SetURI("#NFe" + kChave);
-  ref.Transforms().Add().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#enveloped-signature");
-  ref.Transforms().Add().SetAlgorithm("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
-  ref.DigestMethod().SetAlgorithm("http://www.w3.org/2000/09/xmldsig#sha1");
-  ref.SetDigestValue(kBase64);
-  sig.SignatureValue().SetText(kBase64);
-  sig.KeyInfo().X509Data().SetX509Certificate(kBase64);
+  Assinatura(nfe.Signature(), "#NFe" + kChave);
 }
 
 }  // namespace
@@ -306,17 +166,7 @@ TEST(Nfe400, VehicleSaleBuiltThroughTheBindingValidates) {
   IXMLTNfeProc proc = NewnfeProc();
   proc.Setversao("4.00");
   MontaVenda(proc.NFe());
-  IXMLTProtNFe prot = proc.protNFe();
-  prot.Setversao("4.00");
-  IXMLInfProt info = prot.infProt();
-  info.SettpAmb("2");
-  info.SetverAplic("SP_NFE_PL009_V4");
-  info.SetchNFe(kChave);
-  info.SetdhRecbto("2025-03-10T10:01:00-03:00");
-  info.SetnProt("135250000000001");
-  info.SetdigVal(kBase64);
-  info.SetcStat("100");
-  info.SetxMotivo("Autorizado o uso da NF-e");
+  Protocolo(proc.protNFe(), "4.00", kChave);
   EXPECT_EQ(esquemas::Valida(proc.OwnerDocument(), procXsd), QStringList());
 
   // The document as written declares the namespace once, on the root, and the signature's own.
