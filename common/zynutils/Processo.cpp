@@ -23,7 +23,7 @@ namespace ZynUtils {
 
 namespace {
 
-int CodigoSaida(int status) {
+int CodigoDeSaida(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return status;
@@ -57,10 +57,8 @@ bool AguardaFilho(pid_t pid, std::chrono::steady_clock::time_point limite, int *
   return true;
 }
 
-}  // namespace
-
-int ExecutaEAguarda(const QString &LinhaComando, uint16_t ModoJanela, int TempoLimiteMs) {
-  (void)ModoJanela;
+// Starts the command line; 0 with pid filled, or the system error code.
+int IniciaProcesso(const QString &LinhaComando, pid_t &pid) {
   const QStringList partes = QProcess::splitCommand(LinhaComando);
   if (partes.isEmpty()) return EINVAL;
 
@@ -70,8 +68,8 @@ int ExecutaEAguarda(const QString &LinhaComando, uint16_t ModoJanela, int TempoL
   for (QByteArray &a : args8) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  // The child gets no descriptor of ours beyond the standard three, its own process group (so a
-  // hung child is ended with everything it started) and a clean signal mask.
+  // The child gets no descriptor of ours beyond the standard three, its own process group (so that
+  // what it starts stays apart from our terminal's signals) and a clean signal mask.
   posix_spawn_file_actions_t acoes;
   posix_spawn_file_actions_init(&acoes);
   posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
@@ -88,22 +86,38 @@ int ExecutaEAguarda(const QString &LinhaComando, uint16_t ModoJanela, int TempoL
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
                                       POSIX_SPAWN_SETSIGDEF);
 
-  pid_t pid = 0;
   const int erro = posix_spawnp(&pid, argv[0], &acoes, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&acoes);
-  if (erro != 0) return erro;
+  return erro;
+}
 
+}  // namespace
+
+int ExecutaEAguarda(const QString &LinhaComando, uint16_t ModoJanela, int *CodigoSaida, int TempoLimiteMs) {
+  (void)ModoJanela;
+  pid_t pid = 0;
+  const int erro = IniciaProcesso(LinhaComando, pid);
+  if (erro != 0) {
+    if (CodigoSaida) *CodigoSaida = erro;
+    return erro;
+  }
   int status = 0;
   const auto limite = std::chrono::steady_clock::now() +
                       std::chrono::milliseconds(TempoLimiteMs < 0 ? 0 : TempoLimiteMs);
-  if (AguardaFilho(pid, limite, &status)) return CodigoSaida(status);
-
-  kill(-pid, SIGKILL);
-  kill(pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (AguardaFilho(pid, limite, &status)) {
+    if (CodigoSaida) *CodigoSaida = CodigoDeSaida(status);
+    return 0;
   }
-  return kExecucaoTempoEsgotado;
+  // The child outlives the wait and is left alone; a thread of its own collects it when it ends,
+  // so it does not linger as a zombie.
+  std::thread([pid] {
+    int s = 0;
+    while (waitpid(pid, &s, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  if (CodigoSaida) *CodigoSaida = kExecucaoAindaRodando;
+  return 0;
 }
 
 QString RetornaNomeModulo() {

@@ -8,17 +8,19 @@
 
 namespace ZynUtils {
 
-// Result of ExecutaEAguarda when the child outlived the time limit and was ended. Exit codes of a
-// process are 0..255, so this value never stands for one.
-constexpr int kExecucaoTempoEsgotado = 258;
+// CodigoSaida of ExecutaEAguarda when the wait ran out and the child goes on running. Exit codes
+// of a process are 0..255, so this value never stands for one.
+constexpr int kExecucaoAindaRodando = -1;
 constexpr int kExecucaoTempoLimiteMs = 3600000;  // one hour
 
 // Starts LinhaComando (program and arguments, double quotes group) with the caller's environment
-// and folder and waits for it. Returns the child's exit code (128 + signal number when a signal
-// ended it), the system error code (errno) when it could not start, or kExecucaoTempoEsgotado
-// after ending the child and its process group when TempoLimiteMs passed. ModoJanela (the window
-// show mode of the desktop) has no meaning here.
-int ExecutaEAguarda(const QString &LinhaComando, uint16_t ModoJanela,
+// and folder and waits for it to end, TempoLimiteMs at most. Returns 0 whenever the process
+// started, also when the wait ran out: the child is then left running (a caller may start the
+// user's browser through it). Returns the system error code (errno) when it could not start.
+// CodigoSaida, when given, receives the child's exit code (128 + signal number when a signal ended
+// it), kExecucaoAindaRodando, or the same error code. ModoJanela (the window show mode of the
+// desktop) has no meaning here.
+int ExecutaEAguarda(const QString &LinhaComando, uint16_t ModoJanela, int *CodigoSaida = nullptr,
                     int TempoLimiteMs = kExecucaoTempoLimiteMs);
 
 // Full file name of the running program.

@@ -10,19 +10,26 @@
 
 using namespace ZynUtils;
 
-TEST(ExecutaEAguarda, DevolveOCodigoDeSaidaDoFilho) {
+// The answer is 0 whenever the process started; its exit code comes apart. Not starting answers the
+// system's error code, and waits for nothing.
+TEST(ExecutaEAguarda, ZeroQuandoIniciaEOCodigoDeSaidaAParte) {
   struct {
     const char *linha;
-    int codigo;
+    int resultado, codigo;
   } casos[] = {
-      {"true", 0},
-      {"sh -c \"exit 7\"", 7},
-      {"sh -c \"kill -9 $$\"", 128 + 9},
-      {"/nao/existe/programa", ENOENT},
-      {"programa-que-nao-existe-em-lugar-algum --x", ENOENT},
-      {"", EINVAL},
+      {"true", 0, 0},
+      {"sh -c \"exit 7\"", 0, 7},
+      {"sh -c \"kill -9 $$\"", 0, 128 + 9},
+      {"/nao/existe/programa", ENOENT, ENOENT},
+      {"programa-que-nao-existe-em-lugar-algum --x", ENOENT, ENOENT},
+      {"", EINVAL, EINVAL},
   };
-  for (const auto &c : casos) EXPECT_EQ(ExecutaEAguarda(c.linha, 1), c.codigo) << c.linha;
+  for (const auto &c : casos) {
+    int codigo = -99;
+    EXPECT_EQ(ExecutaEAguarda(c.linha, 1, &codigo), c.resultado) << c.linha;
+    EXPECT_EQ(codigo, c.codigo) << c.linha;
+  }
+  EXPECT_EQ(ExecutaEAguarda("sh -c \"exit 3\"", 1), 0) << "no out value asked";
 }
 
 TEST(ExecutaEAguarda, UsaOAmbienteEAPastaDoChamador) {
@@ -35,18 +42,19 @@ TEST(ExecutaEAguarda, UsaOAmbienteEAPastaDoChamador) {
   EXPECT_TRUE(QFile::exists(marca));
 }
 
-TEST(ExecutaEAguarda, TempoEsgotadoEncerraOFilhoEOsNetos) {
+// When the wait runs out the answer is still 0 and the child goes on (a browser started through
+// it must stay open).
+TEST(ExecutaEAguarda, TempoEsgotadoDeixaOFilhoRodando) {
   QTemporaryDir pasta;
-  const QString marca = pasta.filePath("neto");
+  const QString marca = pasta.filePath("depois");
   QElapsedTimer relogio;
   relogio.start();
-  // The grandchild would leave a mark shortly after if ending the child left it running.
-  const QString linha =
-      QStringLiteral("sh -c \"(sleep 0.4; touch %1) & sleep 30\"").arg(marca);
-  EXPECT_EQ(ExecutaEAguarda(linha, 1, 100), kExecucaoTempoEsgotado);
+  int codigo = -99;
+  EXPECT_EQ(ExecutaEAguarda(QStringLiteral("sh -c \"sleep 0.4; touch %1\"").arg(marca), 1, &codigo, 100), 0);
+  EXPECT_EQ(codigo, kExecucaoAindaRodando);
   EXPECT_LT(relogio.elapsed(), 400);
-  QThread::msleep(700);
-  EXPECT_FALSE(QFile::exists(marca));
+  for (int i = 0; i < 100 && !QFile::exists(marca); ++i) QThread::msleep(50);
+  EXPECT_TRUE(QFile::exists(marca));
 }
 
 TEST(RetornaNomeModulo, ApontaParaOProprioPrograma) {
