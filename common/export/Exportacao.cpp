@@ -112,6 +112,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
               const TProgresso &Progresso) {
   TArquivoTexto f(Arquivo);
   QByteArray &b = f.Buffer();
+  if (Opcoes.MarcaOrdemBytes) b += "\xEF\xBB\xBF";
   QByteArray separador, fim;
   AcrescentaUtf8(separador, QStringView(&Opcoes.Separador, 1), false);
   AcrescentaUtf8(fim, Opcoes.FimLinha, false);

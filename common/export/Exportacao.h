@@ -55,9 +55,12 @@ struct TOpcoesCSV {
   bool Aspas = true;  // every value, captions too, in double quotes (inner quotes doubled)
   bool Titulos = true;
   QString FimLinha = QStringLiteral("\r\n");
+  // UTF-8 byte-order mark first: without it a spreadsheet opens the file in the local code page
+  // and shows "RazÃ£o" for "Razão".
+  bool MarcaOrdemBytes = false;
 };
 
-// UTF-8 text, one line of captions, then one line per row.
+// UTF-8 text (with the byte-order mark when asked), one line of captions, then one line per row.
 void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOpcoesCSV &Opcoes = {},
               const TProgresso &Progresso = {});
 // One HTML page with a single table: a header row of captions, one row per record; texts escaped.

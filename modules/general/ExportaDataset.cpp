@@ -139,7 +139,13 @@ void TfrmExportaDataset::FormPaint() {
       return true;
     };
     switch (tPvTipoExport) {
-      case CSV: Exportacao::GravaCSV(tabela, arquivo, {}, progresso); break;
+      case CSV: {
+        // The file goes to a spreadsheet: the mark makes it read the text as UTF-8.
+        Exportacao::TOpcoesCSV opcoes;
+        opcoes.MarcaOrdemBytes = true;
+        Exportacao::GravaCSV(tabela, arquivo, opcoes, progresso);
+        break;
+      }
       case EXCEL: Exportacao::GravaXLSX(tabela, arquivo, {}, progresso); break;
       case HTML: Exportacao::GravaHTML(tabela, arquivo, {}, progresso); break;
     }

@@ -37,10 +37,11 @@ class ExportaDatasetTeste : public ::testing::Test {
   }
   void TearDown() override { Aplicacao = nullptr; }
 
-  QString Le(const QString &arquivo) {
+  QByteArray Bytes(const QString &arquivo) {
     QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
+  QString Le(const QString &arquivo) { return QString::fromUtf8(Bytes(arquivo)); }  // drops a leading BOM
 
   QTemporaryDir dir;
   TAplicacao apl;
@@ -59,8 +60,9 @@ TEST_F(ExportaDatasetTeste, CSVDosCamposDaListaNaOrdemDoDatasetComFiltroEOrdemDo
   const QString nome = dir.filePath(QStringLiteral("saida"));
   ExportarDataset(CSV, cds, QStringLiteral("VALOR, NOME, INEXISTENTE"), nome, QStringLiteral("ignorado"));
 
-  EXPECT_EQ(Le(nome + QStringLiteral(".csv")),
-            QStringLiteral("\"NOME\";\"VALOR\"\r\n\"Moto; 125\";\"10,00\"\r\n\"Carro\";\"\"\r\n"));
+  // UTF-8 with its byte-order mark, so that a spreadsheet does not read it in the local code page.
+  EXPECT_EQ(Bytes(nome + QStringLiteral(".csv")),
+            QByteArray("\xEF\xBB\xBF\"NOME\";\"VALOR\"\r\n\"Moto; 125\";\"10,00\"\r\n\"Carro\";\"\"\r\n"));
   ASSERT_EQ(roteiro.shown().size(), 1);
   EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Information);
   EXPECT_EQ(roteiro.last().text,
@@ -94,7 +96,8 @@ TEST_F(ExportaDatasetTeste, NomePadraoDaPastaDeExportacao) {
 
   ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, QStringLiteral("VENDAS"));
   ExportarDataset(CSV, cds, QStringLiteral("NOME"), {}, QStringLiteral("VENDAS"));
-  EXPECT_TRUE(Le(esperado).startsWith(QStringLiteral("\"NOME\"\r\n")));
+  EXPECT_TRUE(Bytes(esperado).startsWith("\xEF\xBB\xBF\"NOME\"\r\n"));
+  EXPECT_TRUE(Le(esperado).contains(QStringLiteral("\r\n\"Caminhão \"\"Pesado\"\"\"\r\n"))) << "accents back as written";
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
