@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/UVariaveis.h"
+#include "components/frame/Frame.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/dialogs/ExceptionHandler.h"
@@ -280,7 +281,14 @@ auto TcxDBGridZyn::Protegido(int mensagem, F &&f) -> decltype(f()) {
 }
 
 QString TcxDBGridZyn::NomeUnit() {
-  if (NomeFormPai.isEmpty() && window() != this) NomeFormPai = window()->objectName();
+  if (NomeFormPai.isEmpty() && window() != this) {
+    QWidget *janela = window();
+    QString nome = janela->objectName();
+    // Going up, the last frame met is the outermost one below the window.
+    for (QWidget *w = parentWidget(); w && w != janela; w = w->parentWidget())
+      if (dynamic_cast<Frame::TFrame *>(w)) nome = w->objectName();
+    NomeFormPai = nome;
+  }
   return runtime::AnsiUpperCase(NomeFormPai);
 }
 

@@ -74,7 +74,7 @@ class TcxDBGridZyn : public QTableView {
   QString Tecnologia;  // "DATASNAP": remote mode, which this build cannot reach
   QString ArqExcelExporta, ArqHTMLExporta;
   TNotifyEvent AfterRestore;
-  QString NomeFormPai;  // NOME_UNIT (upper-cased there); found from the window when empty
+  QString NomeFormPai;  // NOME_UNIT (upper-cased there); found from the window or frame when empty
   QString NomeView = QStringLiteral("cxGridDBTableView1");  // NOME_GRID: the view's name
   bool RestauraConfig = true;  // the first paint of each view restores its default layout
 
@@ -108,7 +108,9 @@ class TcxDBGridZyn : public QTableView {
   bool GravaPadraoGrid(bool bLcSomenteUpdate);
   void RestauraConfiguracaoPadrao();  // once per view, on its first paint
   void LimpaConfiguracao();           // back to the view's design and the default colours
-  // NOME_UNIT of the layouts: the upper-cased NomeFormPai, found from the window when empty.
+  // NOME_UNIT of the layouts: the upper-cased NomeFormPai. When empty it is found once the grid
+  // sits in a window: the name of the outermost frame (Frame::TFrame) that holds the grid, else
+  // the window's name.
   QString NomeUnit();
 
  protected:

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "components/frame/Frame.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/support/TestDatabase.h"
@@ -68,6 +69,21 @@ struct Form {
 };
 
 }  // namespace
+
+// Layouts go under the window's name, or under that of the outermost frame holding the grid, so a
+// frame keeps one layout in every window it sits in.
+TEST(Grid, NomeDaJanelaOuDoFrame) {
+  QWidget janela;
+  janela.setObjectName(QStringLiteral("frmPedido"));
+  auto *painel = new QWidget(&janela);
+  auto *direto = new TcxDBGridZyn(painel);
+  auto *frame = new Frame::TFrame(QStringLiteral("fraItens"), painel);
+  auto *noFrame = new TcxDBGridZyn(new QWidget(frame));
+  auto *noInterno = new TcxDBGridZyn(new Frame::TFrame(QStringLiteral("fraDetalhe"), frame));
+  EXPECT_EQ(direto->NomeUnit(), "FRMPEDIDO");
+  EXPECT_EQ(noFrame->NomeUnit(), "FRAITENS");
+  EXPECT_EQ(noInterno->NomeUnit(), "FRAITENS");
+}
 
 TEST(Grid, ShowsFieldsAsColumnsAndBrowsesOnly) {
   data::ClientDataSet ds;
