@@ -1,6 +1,9 @@
 #include "components/findregistro/FindRegistro.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,6 +152,37 @@ void TfrmFindRegistro::showEvent(QShowEvent *event) {
   if (cxdbgrdzynConsulta->model()->rowCount() > 0)
     cxdbgrdzynConsulta->setCurrentIndex(cxdbgrdzynConsulta->model()->index(0, SelecaoMultipla ? 0 : 1));
   cxdbgrdzynConsulta->setFocus();
+  AjustaLarguras();
+}
+
+void TfrmFindRegistro::AjustaLarguras() {
+  // Widths in characters of the grid's own font, as the callers give them (DisplayWidth), and a
+  // check column as narrow as its caption; when they do not fit the window the last column gives
+  // way, so that no horizontal scroll bar hides it, and it takes any width left over.
+  if (layout()) layout()->activate();
+  auto *g = cxdbgrdzynConsulta;
+  const auto *m = g->Modelo();
+  QHeaderView *cab = g->horizontalHeader();
+  const QFontMetrics fm(g->font());
+  const int margem = 2 * g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 4;
+  int total = 0, ultima = -1;
+  for (int c = 0; c < m->columnCount(); ++c) {
+    if (g->isColumnHidden(c)) continue;
+    data::Field *f = cdsConsRegistro.Active() ? cdsConsRegistro.FindField(m->NomeCampo(c)) : nullptr;
+    if (c == 0 && m->NomeCampo(c) == u"Sel") {
+      g->setColumnWidth(c, cab->sectionSizeHint(c));
+    } else if (f && f->DisplayWidth > 0) {
+      g->setColumnWidth(c, qMax(f->DisplayWidth * fm.averageCharWidth() + margem, cab->sectionSizeHint(c)));
+    }
+    total += g->columnWidth(c);
+    ultima = c;
+  }
+  if (ultima < 0) return;
+  const int disponivel = g->viewport()->width() -
+                         (g->verticalScrollBar()->isVisible() ? 0 : g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g));
+  if (total > disponivel)
+    g->setColumnWidth(ultima, qMax(g->columnWidth(ultima) - (total - disponivel), 4 * fm.averageCharWidth()));
+  cab->setStretchLastSection(true);
 }
 
 void TfrmFindRegistro::keyPressEvent(QKeyEvent *event) {

@@ -102,6 +102,7 @@ class TfrmFindRegistro : public QDialog {
  private:
   void Marca(bool valor);
   bool TemLinha(const QString &sql);
+  void AjustaLarguras();
 
   std::vector<cxDBGridZyn::TModeloDataSet::Coluna> colunas_;
   QTimer *atrasoBusca_ = nullptr;
