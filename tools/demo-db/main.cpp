@@ -1,6 +1,8 @@
-// demo-db DIR: makes an installation for trying the tool out: DIR/demo.fdb built from db/ with the
-// demo data, DIR/veltra.ini naming DIR as the server folder, and DIR/conexao.dat for the embedded
-// database. An existing demo.fdb is kept (delete it to start over).
+// demo-db DIR [EXAMPLES]: makes an installation for trying the tool out: DIR/demo.fdb built from db/
+// with the demo data, DIR/veltra.ini naming DIR as the server folder, and DIR/conexao.dat for the
+// embedded database. An existing demo.fdb is kept (delete it to start over). On every run the
+// dealerships' file folder (DIR_ARQUIVOS) is set to EXAMPLES, by default the checkout's examples/,
+// so the main form's open dialog starts on the example query files.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,24 +19,36 @@ bool Grava(const QString &nome, const QByteArray &conteudo) {
 
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
-  if (app.arguments().size() != 2) {
-    std::fprintf(stderr, "uso: demo-db PASTA\n");
+  const QStringList args = app.arguments();
+  if (args.size() != 2 && args.size() != 3) {
+    std::fprintf(stderr, "uso: demo-db PASTA [PASTA_EXEMPLOS]\n");
     return 2;
   }
-  const QString pasta = QDir(app.arguments().at(1)).absolutePath();
+  const QString exemplos =
+      QDir(args.size() == 3 ? args.at(2) : QStringLiteral(QELVADI_EXEMPLOS)).absolutePath();
+  const QString pasta = QDir(args.at(1)).absolutePath();
   QDir().mkpath(pasta);
   const QString banco = pasta + QStringLiteral("/demo.fdb");
+  const bool novo = !QFile::exists(banco);
   try {
-    if (!QFile::exists(banco)) {
+    std::unique_ptr<data::Connection> conexao;
+    if (novo) {
       data::CreateDatabaseOptions opcoes;
       opcoes.seed = true;
-      data::CreateDatabaseFromScripts(banco, opcoes).reset();
+      conexao = data::CreateDatabaseFromScripts(banco, opcoes);
       std::printf("Banco de demonstração criado: %s\n", qPrintable(banco));
     } else {
+      data::ConnectionParams p;
+      p.database = banco;
+      conexao = data::CreateConnection(p);
+      conexao->Open();
       std::printf("Banco de demonstração mantido: %s\n", qPrintable(banco));
     }
+    auto st = conexao->Prepare(QStringLiteral("update GER_REVENDA set DIR_ARQUIVOS = :DIR"));
+    st->SetParam(QStringLiteral("DIR"), exemplos);
+    st->Execute();
   } catch (const std::exception &e) {
-    QFile::remove(banco);
+    if (novo) QFile::remove(banco);
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
