@@ -1,5 +1,7 @@
 #include "app/frmExporta.h"
 
+#include "app/ArquivoConsulta.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -36,21 +38,11 @@ namespace {
 
 [[noreturn]] void Para() { throw dialogs::SilentAbort(); }
 
-// Header keys with the longest value each keeps.
-struct ChaveCabecalho {
-  const char *chave;
-  QString TfrmExporta::*campo;
-  int tamanho;
-};
-const ChaveCabecalho kChaves[] = {
-    {"[ALIAS_EMP_REV]", &TfrmExporta::sPvAliasEmpRev, 20},
-    {"[USA_DATA]", &TfrmExporta::sPvUsaData, 1},
-    {"[ALIAS_DATA]", &TfrmExporta::sPvAliasData, 30},
-};
-
 }  // namespace
 
 TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent) {
+  // The name keeps the result grid's layouts under "FRMEXPORTA".
+  setObjectName(QStringLiteral("frmExporta"));
   setWindowTitle(QStringLiteral("Qelvadi"));
   // A fixed dialog-like window: system menu and close only, centred on the screen.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -140,6 +132,8 @@ TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent
   lRodape->addWidget(btnExportar);
   lr->addWidget(pnlRodape);
   pgcGeral->addTab(tstResultado, QStringLiteral("Resultado"));
+  // Nothing to show before the first run that succeeds.
+  pgcGeral->setTabVisible(pgcGeral->indexOf(tstResultado), false);
 
   SelecionaRegistros = new SelRegistro::TSelRegistro(this);
   SelecionaRegistros->Caption = QStringLiteral("Selecione um Registro");
@@ -267,37 +261,23 @@ void TfrmExporta::btnExploraClick() {
     dialogs::current().error(QStringLiteral("[Erro 2201] Necessário Informar Nome do Arquivo."));
     Para();
   }
-  QFile f(sPvNomeArq);
-  if (!QFileInfo(sPvNomeArq).isFile() || !f.open(QIODevice::ReadOnly)) {
+  if (!Arquivo) Arquivo = std::make_unique<QStringList>();
+  if (!ArquivoConsulta::LeArquivo(sPvNomeArq, *Arquivo)) {
     dialogs::current().error(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq));
     Para();
   }
-  if (!Arquivo) Arquivo = std::make_unique<QStringList>();
-  QString texto = QString::fromUtf8(f.readAll());
-  if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
-  *Arquivo = texto.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-  if (!Arquivo->isEmpty() && Arquivo->last().isEmpty() && texto.endsWith(QLatin1Char('\n'))) Arquivo->removeLast();
-
-  for (const QString &linha : *Arquivo) {
-    const QString m = ZynUtils::MaiusculasComAcento(linha);
-    if (m.contains(QStringLiteral("UPDATE")) || m.contains(QStringLiteral("DELETE")) || m.contains(QStringLiteral("INSERT"))) {
-      dialogs::current().error(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
-      QApplication::restoreOverrideCursor();
-      edtArquivo->clear();
-      Para();
-    }
+  if (ArquivoConsulta::ComandoRecusado(*Arquivo)) {
+    dialogs::current().error(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+    QApplication::restoreOverrideCursor();
+    edtArquivo->clear();
+    Para();
   }
-
-  for (int i = 0; i < Arquivo->size(); ++i) {
-    sPvLinha = Arquivo->at(i);
-    if (!sPvLinha.startsWith(QLatin1Char('['))) {
-      iPvLinhaComando = i;
-      break;
-    }
-    const int igual = sPvLinha.indexOf(QLatin1Char('='));
-    for (const ChaveCabecalho &c : kChaves)
-      if (sPvLinha.contains(QLatin1String(c.chave))) this->*c.campo = sPvLinha.mid(igual + 1, c.tamanho);
-  }
+  ArquivoConsulta::TCabecalho cab{sPvAliasEmpRev, sPvUsaData, sPvAliasData, iPvLinhaComando};
+  ArquivoConsulta::LeCabecalho(*Arquivo, cab);
+  sPvAliasEmpRev = cab.AliasEmpRev;
+  sPvUsaData = cab.UsaData;
+  sPvAliasData = cab.AliasData;
+  iPvLinhaComando = cab.LinhaComando;
 
   if (sPvUsaData == QStringLiteral("S")) {
     gbxData->setTitle(QStringLiteral("Período de Datas:") + sPvAliasData);
@@ -347,9 +327,7 @@ void TfrmExporta::btnExecutarClick() {
     ~Cursor() { QApplication::restoreOverrideCursor(); }
   } cursor;
 
-  QString sql;
-  const QStringList linhas = Arquivo ? *Arquivo : QStringList();
-  for (int i = iPvLinhaComando; i < linhas.size(); ++i) sql += linhas.at(i) + QStringLiteral("\r\n");
+  const QString sql = Arquivo ? ArquivoConsulta::ComandoSQL(*Arquivo, iPvLinhaComando) : QString();
 
   auto &cds = udmGeral::dmGeral->cdsAux;
   cxdbgrdResultado->SetDataSet(nullptr);
@@ -358,10 +336,9 @@ void TfrmExporta::btnExecutarClick() {
     const QString condicao = udmFuncoesGerais::dmFuncoesGerais->SQLEmpresaRevenda(
         edtEmpresaRevenda->text(), sPvAliasEmpRev + QStringLiteral(".EMPRESA"), sPvAliasEmpRev + QStringLiteral(".REVENDA"),
         0, QStringLiteral(","));
-    sql.replace(QStringLiteral("#EMPRESA/REVENDA"), condicao, Qt::CaseInsensitive);
-    sql.replace(QStringLiteral("#DATA_INI"), runtime::DateToStr(dtpDataIni->Date()), Qt::CaseInsensitive);
-    sql.replace(QStringLiteral("#DATA_FIM"), runtime::DateToStr(dtpDataFim->Date()), Qt::CaseInsensitive);
-    cds.SetCommandText(sql);
+    const QString banco = UAplicacao::Aplicacao ? UAplicacao::Aplicacao->BancoDados() : QString();
+    cds.SetCommandText(
+        ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(), banco));
     // The statement comes from a file outside the program: a read-only transaction keeps it
     // from writing, whatever words the refusal above let through.
     udmConexao::dmConexao->AbreSomenteLeitura(cds);
@@ -370,7 +347,7 @@ void TfrmExporta::btnExecutarClick() {
     return;
   }
   MontaColunasResultado();
-  tstResultado->setVisible(true);
+  pgcGeral->setTabVisible(pgcGeral->indexOf(tstResultado), true);
   pgcGeral->setCurrentWidget(tstResultado);
 }
 

@@ -5,6 +5,5 @@ select M.EMPRESA, M.REVENDA, R.NOME_FANTASIA, M.NUMERO, M.DTA_MOVIMENTO, M.TIPO,
   from VEI_MOVIMENTO M
   join GER_REVENDA R on R.EMPRESA = M.EMPRESA and R.REVENDA = M.REVENDA
  where (#EMPRESA/REVENDA)
-   and M.DTA_MOVIMENTO between cast(replace('#DATA_INI', '/', '.') as date)
-                           and cast(replace('#DATA_FIM', '/', '.') as date)
+   and M.DTA_MOVIMENTO between '#DATA_INI' and '#DATA_FIM'
  order by M.EMPRESA, M.REVENDA, M.DTA_MOVIMENTO, M.NUMERO

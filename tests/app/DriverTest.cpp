@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "app/frmExporta.h"
+#include "core/config/Instalacao.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+
 namespace {
 
 struct Execucao {
@@ -101,6 +106,30 @@ TEST_F(Driver, MensagensESemArquivoQuandoNadaExporta) {
   r = Exporta(Exemplo("vendas_por_periodo.sql"), "1.1", {"--from", "01/01/2000", "--to", "31/01/2000"});
   EXPECT_EQ(r.codigo, 1);
   EXPECT_EQ(r.mensagens, QStringList(QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")));
+}
+
+// A new user's first file choice starts on the example queries: the demo points the dealerships'
+// file folder at them. The form runs in this process and is gone before the next test starts
+// the program on the same database.
+TEST_F(Driver, AberturaDoArquivoComecaNosExemplos) {
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo{dlg};
+  Configuracao::DefineDiretorioExecutavel(pasta_->path());
+  QString inicial;
+  {
+    TfrmExporta form;
+    ASSERT_TRUE(form.Conectado());
+    form.AbreArquivo = [&](const QString &pasta, QString &arquivo) {
+      inicial = pasta;
+      arquivo = Exemplo("totais_por_revenda.sql");
+      return true;
+    };
+    dialogs::guarded([&] { form.btnExploraClick(); });
+  }
+  Configuracao::DefineDiretorioExecutavel({});
+  EXPECT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  EXPECT_EQ(QDir(inicial).canonicalPath(), QDir(qEnvironmentVariable("QELVADI_SOURCE_DIR") + "/examples").canonicalPath())
+      << inicial.toStdString();
 }
 
 // True once the process has the database file open: the library is connected and has put its

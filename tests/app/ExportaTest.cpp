@@ -9,6 +9,7 @@
 
 #include "app/frmExporta.h"
 #include "components/datepicker/DatePicker.h"
+#include "components/findregistro/FindRegistro.h"
 #include "common/UVariaveis.h"
 #include "components/grid/cxDBGridZyn.h"
 #include "components/painel/cxDBGridPanelZyn.h"
@@ -19,10 +20,13 @@
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
+#include "tests/components/JanelaModal.h"
 #include "tests/support/LeitorPlanilha.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QPushButton>
 #include <QToolButton>
@@ -81,9 +85,14 @@ class Exporta : public ::testing::Test {
   }
   void Executa() { dialogs::guarded([&] { form->btnExecutarClick(); }); }
   QString csv() const { return dir.path() + "/saida.csv"; }
-  QString LeCSV() const {
+  QByteArray BytesCSV() const {
     QFile f(csv());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // The text after the byte-order mark the export starts with.
+  QString LeCSV() const {
+    const QByteArray b = BytesCSV();
+    return QString::fromUtf8(b.startsWith("\xEF\xBB\xBF") ? b.mid(3) : b);
   }
   data::ClientDataSet &cds() { return udmGeral::dmGeral->cdsAux; }
 
@@ -216,8 +225,93 @@ TEST_F(Exporta, SemUsaDataOsPlaceholdersDeDataLevamOQueOsSeletoresGuardam) {
   form->edtEmpresaRevenda->setText("1.1");
   Executa();
   ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
-  EXPECT_EQ(cds().FieldByName("INI").AsString(), "30/12/1899") << "an empty picker is the zero date";
-  EXPECT_EQ(cds().FieldByName("FIM").AsString(), "30/12/1899");
+  EXPECT_EQ(cds().FieldByName("INI").AsString(), "30.12.1899") << "an empty picker is the zero date";
+  EXPECT_EQ(cds().FieldByName("FIM").AsString(), "30.12.1899");
+}
+
+// The embedded Firebird reads 'dd/mm/yyyy' month first; the form writes the dates so that it reads
+// the day the user typed, in a file written the plain way. Days above 12 (refused month first),
+// days up to 12 that mean another day swapped, one-day ranges, a year's turn, and the placeholder
+// shown as a text.
+TEST_F(Exporta, DatasDoPeriodoNoBancoEmbutido) {
+  auto c = db.OpenAnother();
+  c->ExecuteDirect("create table MOV_DATAS (DTA date)");
+  c.reset();
+  c = db.OpenAnother();
+  for (const char *d : {"2025-12-31", "2026-01-01", "2026-01-13", "2026-01-20", "2026-02-03", "2026-02-10",
+                        "2026-03-02", "2026-10-11", "2026-11-10"})
+    c->ExecuteDirect(QStringLiteral("insert into MOV_DATAS values ('%1')").arg(d));
+  c.reset();
+  Escolhe("[USA_DATA]=S\r\nselect DTA, '#DATA_INI' as INI from MOV_DATAS\r\n"
+          " where DTA between '#DATA_INI' and '#DATA_FIM' order by DTA\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  struct Caso {
+    const char *de, *ate;
+    QStringList dias;
+    const char *texto;
+  };
+  const Caso casos[] = {
+      {"13/01/2026", "20/01/2026", {"13/01/2026", "20/01/2026"}, "13.01.2026"},
+      {"02/03/2026", "11/10/2026", {"02/03/2026", "11/10/2026"}, "02.03.2026"},
+      {"01/01/2026", "12/01/2026", {"01/01/2026"}, "01.01.2026"},
+      {"10/02/2026", "10/02/2026", {"10/02/2026"}, "10.02.2026"},
+      {"31/12/2025", "01/01/2026", {"31/12/2025", "01/01/2026"}, "31.12.2025"},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(std::string(k.de) + " - " + k.ate);
+    dlg.clear();
+    form->dtpDataIni->SetText(k.de);
+    form->dtpDataFim->SetText(k.ate);
+    Executa();
+    ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+    QStringList dias;
+    for (cds().First(); !cds().Eof(); cds().Next()) {
+      dias << cds().FieldByName("DTA").AsString();
+      EXPECT_EQ(cds().FieldByName("INI").AsString(), k.texto);
+    }
+    EXPECT_EQ(dias, k.dias);
+  }
+}
+
+// The result grid's layouts belong to the main form: read and written under FRMEXPORTA.
+TEST_F(Exporta, LayoutDaGradeSobONomeDoFormulario) {
+  Aplicacao->SetUsuario(7);
+  Escolhe("select EMPRESA, REVENDA, DESCRICAO from MOV_TESTE\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(form->cxdbgrdResultado->GravaPadraoGrid(false));
+  auto c = db.OpenAnother();
+  auto st = c->Prepare("select NOME_UNIT, NOME_GRID from GER_GRID_USUARIO where USUARIO = 7");
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetValue(0).toString(), "FRMEXPORTA");
+  EXPECT_EQ(st->GetValue(1).toString(), "GDRRESULTADO");
+  EXPECT_FALSE(st->Fetch());
+}
+
+// The dealership choice fits its 411-pixel window: a narrow check column and the corporate name
+// whole, with no horizontal scroll bar.
+TEST_F(Exporta, SelecaoDeRevendasCabeNaJanela) {
+  QStringList visto;
+  NaJanelaModal<FindRegistro::TfrmFindRegistro>([&](FindRegistro::TfrmFindRegistro *w) {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    auto *g = w->cxdbgrdzynConsulta;
+    EXPECT_EQ(w->width(), 411);
+    int total = 0;
+    for (int c = 0; c < g->Modelo()->columnCount(); ++c) {
+      visto << g->Modelo()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (c > 0) EXPECT_LT(g->columnWidth(0), g->columnWidth(c)) << c;
+      total += g->columnWidth(c);
+    }
+    EXPECT_LE(total, g->viewport()->width());
+    EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+    EXPECT_GE(g->columnWidth(3), g->horizontalHeader()->sectionSizeHint(3));
+    w->reject();
+  });
+  form->btnSelEmpresaRevenda->click();
+  EXPECT_EQ(visto, QStringList({"Sel.", "Empresa", "Revenda", QString::fromUtf8("Razão Social")}));
 }
 
 // Columns named by the server, repeated or not identifiers, each show and export under a name of
@@ -263,6 +357,9 @@ TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
       << dlg.last().text.toStdString();
   EXPECT_TRUE(proposto_.startsWith("Selecao_Dados_") && proposto_.endsWith(".csv") && proposto_.size() == 31)
       << proposto_.toStdString();
+  // UTF-8 with the byte-order mark, which a spreadsheet needs to read the accents; read back as
+  // UTF-8 they are what the database holds.
+  EXPECT_TRUE(BytesCSV().startsWith("\xEF\xBB\xBF\"EMPRESA\";")) << BytesCSV().left(12).toHex().toStdString();
   const QStringList linhas = LeCSV().split("\r\n");
   ASSERT_GE(linhas.size(), 3);
   EXPECT_EQ(linhas[0], "\"EMPRESA\";\"REVENDA\";\"DTA_MOVIMENTO\";\"DESCRICAO\";\"COUNT\"");
@@ -271,11 +368,14 @@ TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
 }
 
 TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
+  const int resultado = form->pgcGeral->indexOf(form->tstResultado);
+  EXPECT_FALSE(form->pgcGeral->isTabVisible(resultado)) << "nothing has run yet";
   Escolhe("[ALIAS_EMP_REV]=M\r\nselect * from TABELA_QUE_NAO_EXISTE M where #EMPRESA/REVENDA\r\n");
   form->edtEmpresaRevenda->setText("1.1");
   Executa();
   EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
   EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
+  EXPECT_FALSE(form->pgcGeral->isTabVisible(resultado));
 
   // Words the refusal lets through still cannot change the database.
   dlg.clear();
@@ -297,6 +397,7 @@ TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
   Executa();
   ASSERT_TRUE(dlg.shown().isEmpty());
   EXPECT_EQ(cds().RecordCount(), 0);
+  EXPECT_TRUE(form->pgcGeral->isTabVisible(resultado)) << "a run that succeeds shows it, rows or not";
   QFile::remove(csv());
   dialogs::guarded([&] { form->btnExportarClick(); });
   EXPECT_EQ(dlg.last().kind, dialogs::Kind::Information);

@@ -1,0 +1,88 @@
+#include "app/ArquivoConsulta.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "common/zynutils/Textos.h"
+#include "platform/runtime/DateFormat.h"
+
+namespace ArquivoConsulta {
+
+namespace {
+
+// Header keys with the longest value each keeps.
+struct ChaveCabecalho {
+  QLatin1String chave;
+  QString TCabecalho::*campo;
+  int tamanho;
+};
+const ChaveCabecalho kChaves[] = {
+    {QLatin1String("[ALIAS_EMP_REV]"), &TCabecalho::AliasEmpRev, 20},
+    {QLatin1String("[USA_DATA]"), &TCabecalho::UsaData, 1},
+    {QLatin1String("[ALIAS_DATA]"), &TCabecalho::AliasData, 30},
+};
+
+}  // namespace
+
+bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas) {
+  QFile f(NomeArquivo);
+  if (!QFileInfo(NomeArquivo).isFile() || !f.open(QIODevice::ReadOnly)) return false;
+  Linhas = SeparaLinhas(f.readAll());
+  return true;
+}
+
+QStringList SeparaLinhas(const QByteArray &Conteudo) {
+  QString texto = QString::fromUtf8(Conteudo);
+  if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
+  QStringList linhas = texto.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  // A last line ended by its break is not followed by an empty one.
+  if (!linhas.isEmpty() && linhas.last().isEmpty() && (texto.endsWith(QLatin1Char('\n')) || texto.endsWith(QLatin1Char('\r'))))
+    linhas.removeLast();
+  return linhas;
+}
+
+bool ComandoRecusado(const QStringList &Linhas) {
+  for (const QString &linha : Linhas) {
+    const QString m = ZynUtils::MaiusculasComAcento(linha);
+    if (m.contains(QLatin1String("UPDATE")) || m.contains(QLatin1String("DELETE")) || m.contains(QLatin1String("INSERT")))
+      return true;
+  }
+  return false;
+}
+
+void LeCabecalho(const QStringList &Linhas, TCabecalho &Cabecalho) {
+  for (int i = 0; i < Linhas.size(); ++i) {
+    const QString &linha = Linhas.at(i);
+    if (!linha.startsWith(QLatin1Char('['))) {
+      Cabecalho.LinhaComando = i;
+      return;
+    }
+    // No "=" gives -1: the value is then the line's own first characters.
+    const int igual = linha.indexOf(QLatin1Char('='));
+    for (const ChaveCabecalho &c : kChaves)
+      if (linha.contains(c.chave)) Cabecalho.*c.campo = linha.mid(igual + 1, c.tamanho);
+  }
+}
+
+QString ComandoSQL(const QStringList &Linhas, int LinhaComando) {
+  QString sql;
+  for (int i = qMax(LinhaComando, 0); i < Linhas.size(); ++i) sql += Linhas.at(i) + QStringLiteral("\r\n");
+  return sql;
+}
+
+QString TextoData(double Data, const QString &BancoDados) {
+  if (BancoDados.compare(QLatin1String("INTERBASE"), Qt::CaseInsensitive) == 0)
+    return runtime::FormatDateTime(QStringLiteral("dd.mm.yyyy"), Data);
+  return runtime::DateToStr(Data);
+}
+
+QString PreencheMarcadores(QString SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,
+                           const QString &BancoDados) {
+  SQL.replace(QStringLiteral("#EMPRESA/REVENDA"), CondicaoEmpresaRevenda, Qt::CaseInsensitive);
+  SQL.replace(QStringLiteral("#DATA_INI"), TextoData(DataIni, BancoDados), Qt::CaseInsensitive);
+  SQL.replace(QStringLiteral("#DATA_FIM"), TextoData(DataFim, BancoDados), Qt::CaseInsensitive);
+  return SQL;
+}
+
+}  // namespace ArquivoConsulta

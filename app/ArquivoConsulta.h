@@ -1,0 +1,43 @@
+#pragma once
+// ArquivoConsulta: the query file of the main form. Reads its lines, refuses the words that write,
+// takes the header values ("[ALIAS_EMP_REV]", "[USA_DATA]", "[ALIAS_DATA]") and fills the
+// placeholders of its SQL. No widgets and no connection: the form and the tests call it alike.
+
+#include <QString>
+#include <QStringList>
+
+namespace ArquivoConsulta {
+
+// Header values. Keys a file lacks keep what the caller held (the earlier file's values).
+struct TCabecalho {
+  QString AliasEmpRev;  // alias qualifying EMPRESA and REVENDA, at most 20 characters, not trimmed
+  QString UsaData;      // "S" asks for a date range; any other value does not
+  QString AliasData;    // text shown after the date group's caption, at most 30 characters
+  int LinhaComando = 0; // index of the first SQL line; kept when the file is all header
+};
+
+// Lines of the file, read as UTF-8 (a leading byte-order mark dropped; CR LF, LF or CR end a line).
+// False when the name is not a file that can be opened.
+bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas);
+QStringList SeparaLinhas(const QByteArray &Conteudo);
+
+// True when any line, header included, holds UPDATE, DELETE or INSERT once in upper case. A plain
+// substring test: DT_UPDATE or "deleted" in a comment refuse the file as well.
+bool ComandoRecusado(const QStringList &Linhas);
+
+// Reads the header lines (those from the top that begin with "[") into Cabecalho.
+void LeCabecalho(const QStringList &Linhas, TCabecalho &Cabecalho);
+
+// The SQL: the lines from LinhaComando to the end, each followed by CR LF.
+QString ComandoSQL(const QStringList &Linhas, int LinhaComando);
+
+// The text that stands for a date in the query. Firebird reads 'dd/mm/yyyy' month first, so there
+// the day goes as dd.mm.yyyy, which it reads day first; other kinds take the short date format.
+QString TextoData(double Data, const QString &BancoDados);
+
+// Replaces, in this order and without regard to case, "#EMPRESA/REVENDA" by the condition and
+// "#DATA_INI" / "#DATA_FIM" by the dates (0 is the zero date, as an empty picker gives).
+QString PreencheMarcadores(QString SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,
+                           const QString &BancoDados);
+
+}  // namespace ArquivoConsulta

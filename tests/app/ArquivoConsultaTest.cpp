@@ -1,0 +1,69 @@
+// The query file's unit on its own: line breaks, header rules the form's test does not reach, the
+// refused words and the date text each database kind gets.
+#include <gtest/gtest.h>
+
+#include "app/ArquivoConsulta.h"
+#include "platform/runtime/DateTime.h"
+
+namespace {
+
+using namespace ArquivoConsulta;
+
+TEST(ArquivoConsulta, LinhasDoArquivo) {
+  EXPECT_EQ(SeparaLinhas("\xEF\xBB\xBF[USA_DATA]=S\r\nselect\n1\rfrom X\r\n"),
+            QStringList({"[USA_DATA]=S", "select", "1", "from X"}));
+  EXPECT_EQ(SeparaLinhas("select 1\r\n\r\nfrom X"), QStringList({"select 1", "", "from X"}));
+  EXPECT_EQ(SeparaLinhas("select '\xc3\xa1'"), QStringList({QString::fromUtf8("select '\xc3\xa1'")}));
+  QStringList linhas{"antes"};
+  EXPECT_FALSE(LeArquivo(QStringLiteral("/nao/existe.sql"), linhas));
+  EXPECT_FALSE(LeArquivo(QStringLiteral("/tmp"), linhas)) << "a folder is not a query file";
+  EXPECT_EQ(linhas, QStringList({"antes"}));
+}
+
+TEST(ArquivoConsulta, Cabecalho) {
+  struct Caso {
+    QStringList linhas;
+    TCabecalho esperado;
+  };
+  const TCabecalho anterior{"ANT", "N", "(anterior)", 7};
+  const Caso casos[] = {
+      // Two keys on one line both take the text after its first "=".
+      {{"[USA_DATA][ALIAS_DATA]=Sim, por emissão", "select 1"}, {"ANT", "S", "Sim, por emissão", 1}},
+      // No "=": the value is the line's own first characters.
+      {{"[ALIAS_EMP_REV] sem igual", "select 1"}, {"[ALIAS_EMP_REV] sem ", "N", "(anterior)", 1}},
+      // A header line with no known key is ignored; an empty line starts the SQL.
+      {{"[OUTRA]=X", "[USA_DATA]=S", "", "[ALIAS_DATA]=Y"}, {"ANT", "S", "(anterior)", 2}},
+      // Only header lines: the SQL line index keeps its value.
+      {{"[USA_DATA]=S"}, {"ANT", "S", "(anterior)", 7}},
+      {{"select 1", "[USA_DATA]=S"}, {"ANT", "N", "(anterior)", 0}},
+      {{"[ALIAS_DATA]=" + QString(40, 'x'), "select 1"}, {"ANT", "N", QString(30, 'x'), 1}},
+  };
+  for (const Caso &c : casos) {
+    TCabecalho lido = anterior;
+    LeCabecalho(c.linhas, lido);
+    const std::string onde = c.linhas.join(" | ").toStdString();
+    EXPECT_EQ(lido.AliasEmpRev, c.esperado.AliasEmpRev) << onde;
+    EXPECT_EQ(lido.UsaData, c.esperado.UsaData) << onde;
+    EXPECT_EQ(lido.AliasData, c.esperado.AliasData) << onde;
+    EXPECT_EQ(lido.LinhaComando, c.esperado.LinhaComando) << onde;
+  }
+  EXPECT_EQ(ComandoSQL({"[USA_DATA]=S", "select 1", "from X"}, 1), "select 1\r\nfrom X\r\n");
+}
+
+TEST(ArquivoConsulta, PalavrasRecusadas) {
+  for (const char *linha : {"select DT_UPDATE from X", "-- deleted", "[ALIAS_DATA]=Insert"})
+    EXPECT_TRUE(ComandoRecusado({"select 1", QString::fromUtf8(linha)})) << linha;
+  EXPECT_FALSE(ComandoRecusado({"select UPD, DEL, INS from X"}));
+}
+
+// Firebird reads 'dd/mm/yyyy' month first: there the day goes as dd.mm.yyyy.
+TEST(ArquivoConsulta, DatasPorTipoDeBanco) {
+  const double d = runtime::EncodeDate(2026, 1, 13);
+  const QString sql = QStringLiteral("where D between '#data_ini' and '#DATA_FIM' and (#Empresa/Revenda)");
+  EXPECT_EQ(PreencheMarcadores(sql, "(M.EMPRESA = 1)", d, 0, "INTERBASE"),
+            "where D between '13.01.2026' and '30.12.1899' and ((M.EMPRESA = 1))");
+  for (const char *tipo : {"ORACLE", "SQLSERVER", "DB2"})
+    EXPECT_EQ(PreencheMarcadores(sql, "C", d, d + 1, tipo), "where D between '13/01/2026' and '14/01/2026' and (C)") << tipo;
+}
+
+}  // namespace
