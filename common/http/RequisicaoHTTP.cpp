@@ -13,7 +13,6 @@
 namespace ZynUtils {
 
 TConfiguracaoHTTP ConfiguracaoHTTP;
-std::vector<std::pair<QString, QString>> CabecalhosHTTP;
 int UltimoStatusHTTP = 0;
 
 namespace {
@@ -88,6 +87,7 @@ struct Pedido {
   QString contentType;
   curl_mime *(*montaMime)(CURL *, const void *) = nullptr;
   const void *formulario = nullptr;
+  const std::vector<std::pair<QString, QString>> *cabecalhos = nullptr;  // of this request alone
 };
 
 // Sends one request and returns the answer's status; raises EErroHTTP when no answer came or the
@@ -129,7 +129,8 @@ int Executa(const Pedido &p, Destino &destino) {
     cabecalhos.release();
     cabecalhos.reset(bruta);
   };
-  for (const auto &[nome, valor] : CabecalhosHTTP) adiciona(LinhaCabecalho(nome, valor));
+  if (p.cabecalhos)
+    for (const auto &[nome, valor] : *p.cabecalhos) adiciona(LinhaCabecalho(nome, valor));
   adiciona("Accept: application/json");
   adiciona("Expect:");  // no wait for "100 Continue" before a larger body
 
@@ -212,10 +213,14 @@ QString TextoRecebido(const QByteArray &bytes, bool utf8) {
 
 }  // namespace
 
-QString RequisicaoHTTP(const QString &URL, const QString &Metodo, const QString &Corpo, const QString &ContentType,
-                       QIODevice *RespostaStream, bool UTF8) {
+namespace {
+
+QString Requisicao(const QString &URL, const QString &Metodo, const QString &Corpo, const QString &ContentType,
+                   QIODevice *RespostaStream, bool UTF8,
+                   const std::vector<std::pair<QString, QString>> *Cabecalhos) {
   Pedido p;
   p.url = URL;
+  p.cabecalhos = Cabecalhos;
   p.contentType = ContentType;
   const QByteArray corpo = UTF8 ? Corpo.toUtf8() : text::toWindows1252(Corpo);
   Destino destino;
@@ -237,6 +242,13 @@ QString RequisicaoHTTP(const QString &URL, const QString &Metodo, const QString 
   UltimoStatusHTTP = Executa(p, destino);
   if (destino.stream || p.metodo == "DELETE") return {};
   return TextoRecebido(destino.memoria, UTF8);
+}
+
+}  // namespace
+
+QString RequisicaoHTTP(const QString &URL, const QString &Metodo, const QString &Corpo, const QString &ContentType,
+                       QIODevice *RespostaStream, bool UTF8) {
+  return Requisicao(URL, Metodo, Corpo, ContentType, RespostaStream, UTF8, nullptr);
 }
 
 QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &Formulario) {
@@ -274,14 +286,12 @@ QString ObtemTokenAcesso(const QString &URLBase, const QString &Usuario, const Q
 QString RequisicaoAPIAutenticada(const QString &URLBase, const QString &Caminho, const QString &Metodo,
                                  const QString &Corpo, const QString &Usuario, const QString &Senha,
                                  int CodUsuario, QIODevice *RespostaStream) {
-  struct Limpa {
-    ~Limpa() { CabecalhosHTTP.clear(); }
-  } limpa;
   const QString token = ObtemTokenAcesso(URLBase, Usuario, Senha);
-  CabecalhosHTTP = {{QStringLiteral("Authorization"), token},
-                    {QStringLiteral("CodUser"), QString::number(CodUsuario)}};
-  return RequisicaoHTTP(URLBase + QLatin1Char('/') + Caminho, Metodo, Corpo, QStringLiteral("application/json"),
-                        RespostaStream, true);
+  // The headers travel with this call only: another thread's request never carries this token.
+  const std::vector<std::pair<QString, QString>> cabecalhos{
+      {QStringLiteral("Authorization"), token}, {QStringLiteral("CodUser"), QString::number(CodUsuario)}};
+  return Requisicao(URLBase + QLatin1Char('/') + Caminho, Metodo, Corpo, QStringLiteral("application/json"),
+                    RespostaStream, true, &cabecalhos);
 }
 
 }  // namespace ZynUtils

@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP JSON client of the system (libcurl): plain requests, multipart forms, the token request
 // and the authenticated call to the dealership system's web API. Calls are synchronous and block
-// the calling thread; the unit-level state below is shared by all callers and meant for the
-// user-interface thread. TLS is 1.2 or later and always verifies the server's certificate and
+// the calling thread. The headers of an authenticated call belong to that call alone; the last
+// status below is shared by all callers and meant for the user-interface thread. TLS is 1.2 or later and always verifies the server's certificate and
 // host name, against the system's CA store or the bundle named in ConfiguracaoHTTP.
 #include "common/json/ObjetoJSON.h"
 #include "platform/runtime/Exceptions.h"
@@ -25,8 +25,6 @@ struct TConfiguracaoHTTP {
 };
 extern TConfiguracaoHTTP ConfiguracaoHTTP;
 
-// Headers added to every request; filled only during an authenticated call.
-extern std::vector<std::pair<QString, QString>> CabecalhosHTTP;
 // Status of the last request of RequisicaoHTTP that got an answer; a failed request keeps it.
 extern int UltimoStatusHTTP;
 

@@ -60,6 +60,7 @@ class TdmConexao : public TModuloCliente {
   void HabilitaMonitor(bool pAtivar);
   void SQLMonitor1LogTrace(const QString &Linha);
   const QStringList &TraceList() const { return traceList_; }
+  bool MonitorAtivo() const { return monitorAtivo_; }
   QString ArquivoMonitor;  // default: monitor.txt in the executable's folder
 
   // Working-set trim: over 120000 KB the memory goes back to the system.

@@ -8,21 +8,27 @@
 #include <QUrl>
 
 #include <cmath>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "common/UVariaveis.h"
 #include "common/callback/MessageCallback.h"
 #include "common/http/RequisicaoHTTP.h"
+#include "common/json/DataSetJSON.h"
+#include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/Aplicacao.h"
 #include "core/config/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "core/forms/frmMsgErro.h"
 #include "core/logs/LogAlteracao.h"
+#include "core/logs/LogErro.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/udmGeralCampos.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/Launcher.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Strings.h"
@@ -56,6 +62,71 @@ void IndiceChave(data::ClientDataSet &ds, const QString &Campos, unsigned Opcoes
   ds.DeleteIndex(QStringLiteral("IDX_CHAVE"));
   ds.AddIndex(QStringLiteral("IDX_CHAVE"), Campos, Opcoes);
   ds.SetIndexName(QStringLiteral("IDX_CHAVE"));
+}
+
+// Menus that only the web front end opens, ascending.
+constexpr int kMenusSoWeb[] = {
+    15020,  15030,  15040,  15060,  15065,  15080,  15104,  15115,  15120,  15151,  15152,  15160,  15165,  15170,
+    15175,  15180,  15185,  15192,  15200,  15210,  15215,  15231,  15232,  15233,  15351,  15352,  15353,  15371,
+    15380,  15400,  15401,  18350,  18421,  18422,  18423,  18424,  18430,  18431,  18432,  18435,  18440,  18441,
+    18500,  20300,  20822,  20823,  20852,  20910,  20915,  20916,  20917,  20918,  20920,  20924,  20925,  20930,
+    20942,  20946,  20950,  20960,  20965,  20971,  20973,  20975,  20980,  20987,  20988,  20995,  20996,  30805,
+    30810,  30820,  30830,  30840,  30845,  30860,  30865,  30920,  52300,  52315,  55990,  58050,  58100,  58177,
+    58200,  58240,  58250,  58257,  58258,  58259,  58300,  58349,  58400,  58454,  58500,  58535,  58540,  58545,
+    58546,  58900,  60196,  60199,  60250,  60430,  60491,  60710,  60720,  60740,  60750,  60753,  60755,  60756,
+    60785,  60790,  60795,  60799,  60811,  60812,  60813,  60822,  60823,  60824,  60826,  60827,  60829,  60830,
+    60832,  60841,  60842,  60850,  60851,  60852,  60901,  60902,  60911,  60912,  60915,  60916,  60917,  60918,
+    70241,  70250,  70410,  70422,  70562,  70563,  70790,  70822,  70905,  71015,  71215,  71403,  71407,  71408,
+    71409,  71411,  71412,  71415,  71416,  71417,  71420,  71430,  71436,  71437,  71438,  71443,  71445,  71450,
+    71455,  71457,  71460,  71463,  71465,  71468,  71472,  71474,  71475,  71479,  71510,  71611,  82201,  82202,
+    82203,  82204,  82205,  82206,  82207,  82208,  82209,  82210,  82212,  82213,  82214,  82218,  82219,  82316,
+    82318,  82336,  82344,  82364,  82530,  83095,  84110,  84140,  84160,  84210,  84230,  84250,  84260,  84345,
+    84346,  85310,  85320,  85325,  86210,  86220,  89010,  89015,  89020,  89030,  89040,  89045,  89050,  89051,
+    89070,  89090,  89095,  89100,  89104,  89105,  89106,  89107,  89125,  89130,  89140,  89150,  89155,  89157,
+    89160,  89170,  89180,  89190,  89200,  89210,  89220,  89230,  89240,  89250,  89260,  89310,  89903,  89904,
+    89950,  91130,  91141,  91310,  91320,  91340,  91350,  91370,  91380,  91610,  91620,  91900,  92300,  93500,
+    93930,  96130,  96245,  99005,  99010,  99020,  99022,  99025,  99026,  99027,  99030,  99031,  99032,  99040,
+    99050,  99055,  99061,  99062,  99063,  99064,  99066,  99067,  99068,  99069,  99070,  99073,  99078,  99085,
+    99090,  99092,  99095,  99100,  99110,  99112,  99115,  99116,  99121,  99211,  99215,  99217,  111010, 113010,
+    113020,
+};
+static_assert(std::size(kMenusSoWeb) == 309);
+static_assert(std::ranges::is_sorted(kMenusSoWeb));
+
+const QString kAplicacaoPrincipal = QStringLiteral("QuorDMSPrincipal");
+
+// The browser of the installation (NAVEGADOR), started with the front end's address.
+QString Navegador() { return Configuracao::ValorInstalacao(QStringLiteral("NAVEGADOR"), QStringLiteral("chromium")); }
+
+// The web API request both modules make: the lines of the SQL monitor, then the call,
+// authenticated with the password in the context or plain.
+QString Requisita(const QString &PUrl, const QString &PTipo, const QString &PCorpo, bool PAjustaCodificacao,
+                  bool PAutenticaQuorDMS, QIODevice *PMemoryRetorno) {
+  TAplicacao &apl = Contexto();
+  TdmConexao &con = Conexao();
+  auto registra = [&con](const QString &Linha) {
+    if (con.MonitorAtivo()) con.SQLMonitor1LogTrace(Linha);
+  };
+  registra(PTipo + QStringLiteral(" - ") + PUrl);
+  if (!PCorpo.isEmpty()) registra(QStringLiteral("Request: ") + PCorpo);
+  QString resposta;
+  if (PAutenticaQuorDMS) {
+    const QString base = apl.APIQuorDMS();
+    const QString rota = QString(PUrl).remove(base + u'/');
+    resposta = ZynUtils::RequisicaoAPIAutenticada(base, rota, PTipo, PCorpo, apl.LoginUsuario(), apl.sPbSenhaUsuario(),
+                                                  apl.Usuario(), PMemoryRetorno);
+  } else {
+    resposta = ZynUtils::RequisicaoHTTP(PUrl, PTipo, PCorpo, QStringLiteral("application/json"), nullptr,
+                                        PAjustaCodificacao);
+  }
+  if (!resposta.isEmpty()) registra(QStringLiteral("Response: ") + resposta);
+  return resposta;
+}
+
+QString TrataRetorno(const QString &PRetorno) {
+  QString r = PRetorno;
+  if (r.startsWith(u'"') && r.endsWith(u'"')) r = r.mid(1, r.size() - 2);
+  return r.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
 }
 
 // --- datasets of the pair ------------------------------------------------------------------
@@ -713,6 +784,36 @@ bool TdmGeralServer::PermiteAlterarPorTipoDocumento(const QString &sPfTipoDocume
   return resultado;
 }
 
+// --- server: the web API ------------------------------------------------------------------
+
+QString TdmGeralServer::RequisicaoJSON(const QString &PUrl, const QString &PTipo, const QString &PCorpo,
+                                       bool PAjustaCodificacao, bool PAutenticaQuorDMS) {
+  return Requisita(PUrl, PTipo, PCorpo, PAjustaCodificacao, PAutenticaQuorDMS, nullptr);
+}
+
+QString TdmGeralServer::TrataRetornoQuorDMS(const QString &PRetorno) { return TrataRetorno(PRetorno); }
+
+void TdmGeralServer::GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao,
+                                      int PSeveridade, const QString &PDescricao) {
+  udmGeral::TRequestSisLog registro;
+  registro.Empresa = PEmpresa;
+  registro.Revenda = PRevenda;
+  registro.Usuario = PUsuario;
+  registro.Processo = PProcesso;
+  registro.Operacao = POperacao;
+  registro.Descricao = PDescricao;
+  RequisicaoJSON(Contexto().APIQuorDMS() + QStringLiteral("/SisLog/GravarLogAplicacaoAsync/") +
+                     QString::number(PSeveridade),
+                 QStringLiteral("POST"), registro.ToJsonTexto(), true, true);
+}
+
+bool TdmGeralServer::MonitorAtivo() { return ::Conexao().MonitorAtivo(); }
+
+void TdmGeralServer::RegistraMonitor(const QString &sPfRegistro) {
+  TdmConexao &con = ::Conexao();
+  if (con.MonitorAtivo()) con.SQLMonitor1LogTrace(sPfRegistro);
+}
+
 QString TdmGeralServer::SelQueryStr(const QString &pCmd) { return udmGeral::SelQueryStr(::Conexao().SQLConnection, pCmd); }
 
 int TdmGeralServer::SelQueryInt(const QString &pCmd) { return udmGeral::SelQueryInt(::Conexao().SQLConnection, pCmd); }
@@ -1104,6 +1205,221 @@ bool TdmGeral::ValidaTransacaoGrupoUsuario(int piUsuario, const QString &psTrans
     return false;
   }
   return true;
+}
+
+// --- client: the web API ------------------------------------------------------------------
+
+QString TdmGeral::RequisicaoJSON(const QString &PUrl, const QString &PTipo, const QString &PCorpo,
+                                 bool PAjustaCodificacao, bool PAutenticaQuorDMS, QIODevice *PMemoryRetorno) {
+  if (PAutenticaQuorDMS) CarregaSenhaUsuario();
+  return Requisita(PUrl, PTipo, PCorpo, PAjustaCodificacao, PAutenticaQuorDMS, PMemoryRetorno);
+}
+
+void TdmGeral::CarregaSenhaUsuario() {
+  // Once per login: the stored password, deciphered into the context (never traced: only the
+  // statement reaches the monitor).
+  TAplicacao &apl = Contexto();
+  if (!apl.sPbSenhaUsuario().isEmpty()) return;
+  sdsAAux.Close();
+  const auto fecha = qScopeGuard([this] { sdsAAux.Close(); });
+  sdsAAux.SetCommandText(QStringLiteral("select SENHA from GER_USUARIO where USUARIO = ") +
+                         QString::number(apl.Usuario()));
+  sdsAAux.Open();
+  if (!sdsAAux.IsEmpty()) apl.SetsPbSenhaUsuario(ZynUtils::DeCript(sdsAAux.Fields(0).AsString()));
+}
+
+QString TdmGeral::TrataRetornoQuorDMS(const QString &PRetorno) { return TrataRetorno(PRetorno); }
+
+void TdmGeral::GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao,
+                                int PSeveridade, const QString &PDescricao) {
+  Servidor().GravaSisLogAsync(PEmpresa, PRevenda, PUsuario, PProcesso, POperacao, PSeveridade, PDescricao);
+}
+
+bool TdmGeral::MonitorAtivo() { return Servidor().MonitorAtivo(); }
+
+void TdmGeral::RegistraMonitor(const QString &sPfRegistro) { Servidor().RegistraMonitor(sPfRegistro); }
+
+// --- client: web menus, the browser and the external-login token --------------------------
+
+void TdmGeral::CarregaMenusLiberados(int iPfMenuPai) {
+  TAplicacao &apl = Contexto();
+  if (apl.Empresa() != iPvEmpresaAnt || apl.Revenda() != iPvRevendaAnt || apl.Usuario() != iPvUsuarioAnt)
+    ListaMenusQuorDMS.reset();
+  iPvEmpresaAnt = apl.Empresa();
+  iPvRevendaAnt = apl.Revenda();
+  iPvUsuarioAnt = apl.Usuario();
+  if (ListaMenusQuorDMS) return;
+  ListaMenusQuorDMS = std::make_unique<udmGeral::TListaMenus>();
+  try {
+    QString url = apl.APIQuorDMS() + QStringLiteral("/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?") +
+                  QStringLiteral("empresa=%1&revenda=%2&usuario=%3").arg(iPvEmpresaAnt).arg(iPvRevendaAnt).arg(iPvUsuarioAnt);
+    if (iPfMenuPai > 0) url += QStringLiteral("&menupai=") + QString::number(iPfMenuPai);
+    const QString resposta = RequisicaoJSON(url, QStringLiteral("GET"), {}, true, true);
+    QString erro;
+    if (!ListaMenusQuorDMS->FromJson(QStringLiteral("{\"Menus\":") + resposta + u'}', &erro))
+      throw runtime::Exception(erro);
+  } catch (const std::exception &e) {
+    ListaMenusQuorDMS = std::make_unique<udmGeral::TListaMenus>();  // nothing half-read stays
+    dialogs::current().warning(QStringLiteral("Falha ao carregar os menus Web.") + QString::fromUtf8(e.what()));
+  }
+}
+
+bool TdmGeral::MenuDisponivelWEB(int iPfMenu, int iPfMenuPai) {
+  sPvAplicacaoWeb.clear();
+  if (Contexto().URLQuorDMS().isEmpty()) return false;
+  CarregaMenusLiberados(iPfMenuPai);
+  if (!ListaMenusQuorDMS) return false;
+  for (const auto &m : ListaMenusQuorDMS->Menus) {
+    bool ok = false;
+    if (m && m->menu.trimmed().toInt(&ok) == iPfMenu && ok) {
+      sPvAplicacaoWeb = m->aplicacao;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TdmGeral::ForcarAberturaMenuWEB(int iPfMenu) {
+  TAplicacao &apl = Contexto();
+  if (apl.URLQuorDMS().isEmpty()) return false;
+  // The menus of one company, dealership and user: another of any of them reads them again.
+  if (apl.Usuario() != iPvUsuarioMenuWeb || apl.Empresa() != iPvEmpresaMenuWeb || apl.Revenda() != iPvRevendaMenuWeb)
+    cdsPvMenuWeb.reset();
+  if (!cdsPvMenuWeb) {
+    std::unique_ptr<data::ClientDataSet> cds;
+    if (!Conexao().RetornaDataset(cds, QStringLiteral("select MENU, PRIVILEGIO from GER_USUARIO_MENU where EMPRESA = "
+                                                      "%1 and REVENDA = %2 and USUARIO = %3 and PRIVILEGIO = 'L' "
+                                                      "order by MENU")
+                                           .arg(apl.Empresa())
+                                           .arg(apl.Revenda())
+                                           .arg(apl.Usuario())))
+      return false;
+    IndiceChave(*cds, QStringLiteral("MENU"));
+    cdsPvMenuWeb = std::move(cds);
+    iPvEmpresaMenuWeb = apl.Empresa();
+    iPvRevendaMenuWeb = apl.Revenda();
+    iPvUsuarioMenuWeb = apl.Usuario();
+  }
+  return cdsPvMenuWeb->FindKey({iPfMenu});
+}
+
+bool TdmGeral::VerificaMenuWebEAbreNavegador(int iPfMenu, bool bPfAbreNavegador, int iPfMenuPai) {
+  if (MenuDisponivelWEB(iPfMenu, iPfMenuPai) || ForcarAberturaMenuWEB(iPfMenu)) {
+    if (bPfAbreNavegador) AbreMenuWeb(QString::number(iPfMenu), {});
+    return true;
+  }
+  if (std::ranges::binary_search(kMenusSoWeb, iPfMenu)) {
+    dialogs::current().error(
+        QStringLiteral("Este menu só pode ser acessado através do Quor DMS (Web).\r\nContate o administrador do sistema "
+                       "solicitando a instalação/atualização."));
+    return true;
+  }
+  return false;
+}
+
+QString TdmGeral::TokenExternalLogin(const QString &pathFrontend, bool Fabrica) {
+  try {
+    CarregaSenhaUsuario();  // the front end logs in with it
+  } catch (const std::exception &) {
+    // Without it the front end asks the user to log in; the page still opens.
+  }
+  TAplicacao &apl = Contexto();
+  auto texto = [&](auto &dados) {
+    dados.empresa = apl.Empresa();
+    dados.revenda = apl.Revenda();
+    dados.user->login = apl.LoginUsuario();
+    dados.user->senha = apl.sPbSenhaUsuario();
+    dados.pathFrontend = pathFrontend;
+    return dados.ToJsonTexto();
+  };
+  if (Fabrica) {
+    udmGeral::TDadosExternalLoginFabrica dados;
+    return ZynUtils::CodificaBase64(texto(dados));
+  }
+  udmGeral::TDadosExternalLogin dados;
+  return ZynUtils::CodificaBase64(texto(dados));
+}
+
+void TdmGeral::AbreMenuWeb(const QString &sPfMenu, const QStringList &sPfParametros) {
+  TAplicacao &apl = Contexto();
+  const QString navegador = apl.NavegadorPadrao().isEmpty() ? Navegador() : apl.NavegadorPadrao();
+  QString endereco = apl.URLQuorDMS();
+  if (!sPvAplicacaoWeb.isEmpty() && sPvAplicacaoWeb != kAplicacaoPrincipal)
+    endereco.replace(kAplicacaoPrincipal, sPvAplicacaoWeb);
+  QString linha = QStringLiteral("--app=") + endereco + QStringLiteral("/#/externallogin?token=") +
+                  TokenExternalLogin(sPfMenu, sPvAplicacaoWeb == u"QuorDMSFabrica");
+  if (!sPfParametros.isEmpty()) {
+    QString lista;
+    if (sPfParametros.size() == 1) {
+      lista = sPfParametros.first();
+    } else {
+      QStringList itens;
+      for (const QString &p : sPfParametros)
+        if (!p.isEmpty()) itens << u'"' + p + u'"';
+      lista = itens.join(u',');
+    }
+    linha += QStringLiteral("&urlParams=") + ZynUtils::CodificaBase64(u'[' + lista + u']');
+  }
+  os::launcher().start(navegador, {linha});  // whether it started is not the caller's concern
+}
+
+void TdmGeral::AbrirNavegador(const QString &pURL, const QString &pParametros) {
+  os::launcher().start(Navegador(), {QStringLiteral("--app=") + pURL + pParametros});
+}
+
+bool TdmGeral::AbrirWebControleMenus() {
+  try {
+    TAplicacao &apl = Contexto();
+    static const struct {
+      const char *sistema;
+      int menu;
+      const char *aplicacao;
+    } kAreas[] = {{"FO", 70000, "QuorDMSOficina"}, {"VEP", 80000, "QuorDMSVendasPecas"}, {"FAA", 90000, "QuorDMSVeiculos"}};
+    for (const auto &a : kAreas) {
+      if (apl.Sistema() != QLatin1String(a.sistema)) continue;
+      cdsAux.Close();
+      const auto fecha = qScopeGuard([this] { cdsAux.Close(); });
+      cdsAux.SetCommandText(QStringLiteral(
+          "select MENU from GER_CONTROLE_MENU where MENU = :Menu and EMPRESA = :Empresa and REVENDA = :Revenda"));
+      cdsAux.ParamByName(QStringLiteral("Menu")).SetAsInteger(a.menu);
+      cdsAux.ParamByName(QStringLiteral("Empresa")).SetAsInteger(apl.Empresa());
+      cdsAux.ParamByName(QStringLiteral("Revenda")).SetAsInteger(apl.Revenda());
+      cdsAux.Open();
+      if (cdsAux.IsEmpty()) return false;
+      sPvAplicacaoWeb = QString::fromLatin1(a.aplicacao);
+      AbreMenuWeb({}, {});
+      return true;
+    }
+    return false;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TdmGeral::QuorDMSWebDesatualizado() {
+  TAplicacao &apl = Contexto();
+  try {
+    const QString resposta = RequisicaoJSON(apl.APIQuorDMS() + QStringLiteral("/Geral/InfoAplicacao/Obter"),
+                                            QStringLiteral("GET"), {}, true, true);
+    udmGeral::TInfoAplicacaoQuorDMSWeb info;
+    QString erro;
+    if (!info.FromJson(resposta, &erro)) throw runtime::Exception(erro);
+    const QString &v = info.versaoBuildAplicacao;
+    const TDateTime build = runtime::EncodeDate(runtime::StrToInt(v.mid(0, 4)), runtime::StrToInt(v.mid(4, 2)),
+                                                runtime::StrToInt(v.mid(6, 2)));
+    return runtime::IncHour(build, 240) < std::floor(apl.DataHora(false, true));
+  } catch (const std::exception &e) {
+    ULogErro::GravaLogErro(apl.Usuario(), QStringLiteral("udmGeral"), QString::fromUtf8(e.what()), {},
+                           QStringLiteral("Não foi possível verificar a versão do Quor DMS Web na abertura do programa."),
+                           apl.Empresa(), apl.Revenda(), QStringLiteral("N"));
+    return false;
+  }
+}
+
+void TdmGeral::ConfiguracaoMicrosoftOAuth2() {
+  os::launcher().start(Navegador(), {QStringLiteral("--app=") + Contexto().URLQuorDMS() +
+                                     QStringLiteral("/#/externallogin?token=") +
+                                     TokenExternalLogin(QStringLiteral("mnt-email-microsoft-oauth2"), false)});
 }
 
 void TdmGeral::FinalizaGeral01() { Servidor().FinalizaGeral01(); }

@@ -12,15 +12,19 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "common/json/Json.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/lgpd/GerLogLgpd.h"
+#include "modules/general/ClassesWeb.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeralCampos.h"
 #include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
+
+class QIODevice;
 
 // The datasets both modules have: the server's "sds<X>" read by its "dsp<X>", and the client's
 // "cds<X>" bound to that provider; statements and provider options are in the .cpp.
@@ -174,6 +178,19 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
                                       bool bPfBotaoHabilitado, bool bPfManutencaoTitulo, bool bPfManutencaoOutra,
                                       int iPfUsuario, bool &bPfExistemFuncoesComplementares, QString &sPfMsge);
 
+  // --- the web API ---
+  // One request to the web API (PUrl: the full address), authenticated as the logged user with
+  // the password already in the context, or plain (PAjustaCodificacao: the body in UTF-8). The
+  // request and the answer go to the SQL monitor when it is active. Failures raise (EErroHTTP).
+  QString RequisicaoJSON(const QString &PUrl, const QString &PTipo, const QString &PCorpo, bool PAjustaCodificacao,
+                         bool PAutenticaQuorDMS);
+  QString TrataRetornoQuorDMS(const QString &PRetorno);
+  // Posts one application-log record, authenticated; the answer is not read, failures raise.
+  void GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao, int PSeveridade,
+                        const QString &PDescricao);
+  bool MonitorAtivo();
+  void RegistraMonitor(const QString &sPfRegistro);  // nothing when the monitor is off
+
   // The field helpers come from udmGeral::TCamposDoModulo, as on the client module.
   // The first value of pCmd, sent as written on the shared connection.
   QString SelQueryStr(const QString &pCmd);
@@ -288,6 +305,37 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   bool ValidaTransacaoGrupoUsuario(int piUsuario, const QString &psTransacoes, bool pbMostratrMensagem,
                                    const QString &psComplementoMsg);
 
+  // --- the web API ---
+  // As the server's, and: the first authenticated call reads and deciphers the user's stored
+  // password into the context; PMemoryRetorno (authenticated calls) receives the answer instead.
+  QString RequisicaoJSON(const QString &PUrl, const QString &PTipo, const QString &PCorpo, bool PAjustaCodificacao,
+                         bool PAutenticaQuorDMS, QIODevice *PMemoryRetorno = nullptr);
+  // Without the double quotes around a JSON string answer, escaped line breaks made real.
+  QString TrataRetornoQuorDMS(const QString &PRetorno);
+  void GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao, int PSeveridade,
+                        const QString &PDescricao);
+  bool MonitorAtivo();
+  void RegistraMonitor(const QString &sPfRegistro);
+
+  // --- web menus, the browser and the external-login token ---
+  // The menu is among those the web API releases to the user here (the list is read once per
+  // company, dealership and user); sets sPvAplicacaoWeb to the application serving it.
+  bool MenuDisponivelWEB(int iPfMenu, int iPfMenuPai);
+  // The user holds the menu with privilege "L" in the current company and dealership.
+  bool ForcarAberturaMenuWEB(int iPfMenu);
+  // True when the desktop must not open the menu itself: the web serves it (and the browser opens
+  // when asked), or it exists only on the web (an error says so).
+  bool VerificaMenuWebEAbreNavegador(int iPfMenu, bool bPfAbreNavegador, int iPfMenuPai);
+  // Opens the web front end, logged in, on the page sPfMenu with the parameters (urlParams).
+  void AbreMenuWeb(const QString &sPfMenu, const QStringList &sPfParametros);
+  void AbrirNavegador(const QString &pURL, const QString &pParametros);
+  bool AbrirWebControleMenus();      // the running area is switched to the web here: opened there
+  bool QuorDMSWebDesatualizado();    // the front end's build is more than 10 days old; false on failure
+  void ConfiguracaoMicrosoftOAuth2();
+
+  std::unique_ptr<udmGeral::TListaMenus> ListaMenusQuorDMS;  // released menus of iPv*Ant
+  std::unique_ptr<data::ClientDataSet> cdsPvMenuWeb;         // menus with privilege "L", by MENU
+
   // The company and dealership condition of the utility unit, unchanged.
   QString SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                             const QString &PCampoRevenda, int Opcao);
@@ -302,6 +350,12 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   // has none.
   bool ListaTransacoesPermitidas(int piUsuario, QString &Lista);
   int iPvUsuarioMenuA = -1, iPvUsuarioMenuB = -1;  // user whose menus each cache holds
+  // Company, dealership and user whose menus cdsPvMenuWeb holds.
+  int iPvEmpresaMenuWeb = -1, iPvRevendaMenuWeb = -1, iPvUsuarioMenuWeb = -1;
+  void CarregaMenusLiberados(int iPfMenuPai);
+  void CarregaSenhaUsuario();  // the context's password, read and deciphered when still empty
+  // The external-login token (Base64 of the JSON) for the page, in the factory form when asked.
+  QString TokenExternalLogin(const QString &pathFrontend, bool Fabrica);
 };
 
 namespace udmGeral {

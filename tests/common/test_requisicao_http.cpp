@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace ZynUtils;
 using Resposta = ServidorHTTPLocal::Resposta;
 using Pedido = ServidorHTTPLocal::Pedido;
@@ -34,7 +37,6 @@ class RequisicaoHTTPTeste : public ::testing::Test {
   void SetUp() override {
     salva_ = ConfiguracaoHTTP;
     UltimoStatusHTTP = 0;
-    CabecalhosHTTP.clear();
   }
   void TearDown() override { ConfiguracaoHTTP = salva_; }
   TConfiguracaoHTTP salva_;
@@ -80,7 +82,6 @@ TEST_F(RequisicaoHTTPTeste, TokenThenAuthenticatedCallCarriesTheHeaders) {
                                              QStringLiteral("sênha\"1"), 42);
   EXPECT_EQ(r, QStringLiteral(R"({"usuario":"42","recebido":{"nome":"João"}})"));
   EXPECT_EQ(UltimoStatusHTTP, 200);
-  EXPECT_TRUE(CabecalhosHTTP.empty());
 
   const auto pedidos = api.pedidos();
   ASSERT_EQ(pedidos.size(), 2u);
@@ -101,7 +102,7 @@ TEST_F(RequisicaoHTTPTeste, TokenThenAuthenticatedCallCarriesTheHeaders) {
   EXPECT_EQ(pedidos[1].corpo, "{\"nome\":\"Jo\xC3\xA3o\"}");
 }
 
-TEST_F(RequisicaoHTTPTeste, FailedAuthenticatedCallRaisesAndStillClearsTheHeaders) {
+TEST_F(RequisicaoHTTPTeste, FailedAuthenticatedCallRaisesWithTheAnswer) {
   ServidorHTTPLocal api(ApiDaRevenda);
   UltimoStatusHTTP = 7;
   try {
@@ -114,12 +115,40 @@ TEST_F(RequisicaoHTTPTeste, FailedAuthenticatedCallRaisesAndStillClearsTheHeader
     EXPECT_EQ(e.Corpo(), QByteArray(R"({"erro":"quebrou"})"));
   }
   EXPECT_EQ(UltimoStatusHTTP, 7);
-  EXPECT_TRUE(CabecalhosHTTP.empty());
   // Wrong password: the token route refuses, nothing else is called.
   EXPECT_THROW(RequisicaoAPIAutenticada(Q(api.url()), QStringLiteral("x"), QStringLiteral("GET"), {},
                                         QStringLiteral("maria"), QStringLiteral("errada"), 1),
                EErroHTTP);
   EXPECT_EQ(api.pedidos().size(), 3u);
+}
+
+TEST_F(RequisicaoHTTPTeste, APlainRequestOfAnotherThreadNeverCarriesTheTokenOfACallInFlight) {
+  std::thread outra;
+  std::string url;
+  ServidorHTTPLocal api([&](const Pedido &p) {
+    if (p.caminho == "/lento") {
+      // While the authenticated call waits for this answer, another thread sends a plain request.
+      outra = std::thread([&url] {
+        try {
+          RequisicaoHTTP(Q(url) + QStringLiteral("/simples"), QStringLiteral("GET"), {},
+                         QStringLiteral("application/json"));
+        } catch (const EErroHTTP &) {  // refused without a token, as it should be
+        }
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return ApiDaRevenda(p);
+  });
+  url = api.url();
+  RequisicaoAPIAutenticada(Q(url), QStringLiteral("lento"), QStringLiteral("GET"), {}, QStringLiteral("maria"),
+                           QStringLiteral("sênha\"1"), 42);
+  outra.join();
+  const auto pedidos = api.pedidos();
+  ASSERT_EQ(pedidos.size(), 3u);
+  EXPECT_EQ(pedidos[1].cabecalho("authorization"), "Bearer x");
+  EXPECT_EQ(pedidos[2].caminho, "/simples");
+  EXPECT_EQ(pedidos[2].cabecalho("authorization"), "");
+  EXPECT_EQ(pedidos[2].cabecalho("coduser"), "");
 }
 
 TEST_F(RequisicaoHTTPTeste, EachMethodSendsAndReturnsAsDescribed) {

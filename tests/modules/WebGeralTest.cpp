@@ -1,0 +1,327 @@
+// The general module and the web: requests to the web API (token, then the call; the SQL monitor
+// lines; the stored password read once), the application log, the released web menus (one request
+// per company, dealership and user), the web-only menus, the browser's command line with the
+// external-login token and urlParams, the areas switched to the web and the front end's build age.
+// The web API is a loopback server; the browser is a recording launcher.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "common/http/RequisicaoHTTP.h"
+#include "common/json/DataSetJSON.h"
+#include "common/zynutils/QDUtils01.h"
+#include "modules/general/udmGeral.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/os/Launcher.h"
+#include "platform/siblings/QDUtils01.h"
+#include "tests/core/ConexaoFixture.h"
+#include "tests/support/ServidorHTTPLocal.h"
+
+using Resposta = ServidorHTTPLocal::Resposta;
+using Pedido = ServidorHTTPLocal::Pedido;
+
+namespace {
+
+Resposta Json(int status, const std::string &corpo) {
+  Resposta r;
+  r.status = status;
+  r.motivo = status == 200 ? "OK" : "Erro";
+  r.corpo = corpo;
+  return r;
+}
+
+class Web : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    siblings::SetQDUtils01CipherSecret("segredo-de-teste");
+    apl.SetAPIQuorDMS(QString::fromStdString(api.url()) + QStringLiteral("/api"));
+    apl.SetURLQuorDMS(QStringLiteral("http://web.local/QuorDMSPrincipal"));
+    apl.SetLoginUsuario(QStringLiteral("ANA"));
+    Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, SENHA) values (7, 'ANA', '%1')")
+                .arg(ZynUtils::Cript(QStringLiteral("sênha"))));
+  }
+  void TearDown() override {
+    siblings::SetQDUtils01CipherSecret({});
+    ConexaoBanco::TearDown();
+  }
+
+  // The web API: the token for ANA's password, then the routes the test answers.
+  Resposta Atende(const Pedido &p) {
+    if (p.caminho == "/api/token") {
+      if (p.corpo.find("\r\n\r\nsênha\r\n") == std::string::npos) return Json(401, "{}");
+      return Json(200, R"({"access_token":"tk","expires_in":60,"token_type":"Bearer"})");
+    }
+    if (p.cabecalho("authorization") != "Bearer tk" || p.cabecalho("coduser") != "7") return Json(401, "{}");
+    auto r = rotas.find(p.caminho.substr(0, p.caminho.find('?')));
+    return r == rotas.end() ? Json(404, "{}") : r->second(p);
+  }
+  std::vector<Pedido> Chamadas(const std::string &caminho) {
+    std::vector<Pedido> r;
+    for (const Pedido &p : api.pedidos())
+      if (p.caminho.rfind(caminho, 0) == 0) r.push_back(p);
+    return r;
+  }
+  static QString Decodifica(const QString &base64) {
+    return QString::fromUtf8(ZynUtils::DecodificaBase64(base64.toLatin1()));
+  }
+
+  std::map<std::string, std::function<Resposta(const Pedido &)>> rotas;
+  ServidorHTTPLocal api{[this](const Pedido &p) { return Atende(p); }};
+  dialogs::ScriptedDialogs roteiro;
+  dialogs::ScopedDialogs escopo{roteiro};
+  os::RecordingLauncher navegador;
+  os::ScopedLauncher escopoNavegador{navegador};
+};
+
+}  // namespace
+
+TEST_F(Web, RetornoDaApiLimpo) {
+  TdmGeral geral;
+  struct Caso {
+    const char *entrada, *saida;
+  };
+  for (const Caso &c : {Caso{"\"ok\"", "ok"}, Caso{"\"ok", "\"ok"}, Caso{"linha\\r\\noutra", "linha\r\noutra"},
+                        Caso{"\"a\\r\\nb\"", "a\r\nb"}, Caso{"", ""}, Caso{"\"", ""}, Caso{"a\\nb", "a\\nb"}}) {
+    SCOPED_TRACE(c.entrada);
+    EXPECT_EQ(geral.TrataRetornoQuorDMS(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida));
+    EXPECT_EQ(geral.Servidor().TrataRetornoQuorDMS(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida));
+  }
+}
+
+TEST_F(Web, TokenDepoisAChamadaComOMonitorESemSegredosNele) {
+  rotas["/api/Geral/Eco"] = [](const Pedido &p) { return Json(200, "\"" + p.metodo + "\""); };
+  rotas["/api/Geral/Vazio"] = [](const Pedido &) { return Json(200, ""); };
+  QTemporaryDir pasta;
+  dm.ArquivoMonitor = pasta.filePath(QStringLiteral("monitor.txt"));
+  TdmGeral geral;
+  EXPECT_FALSE(geral.MonitorAtivo());
+  const QString url = apl.APIQuorDMS() + QStringLiteral("/Geral/Eco");
+  EXPECT_EQ(geral.RequisicaoJSON(url, QStringLiteral("GET"), {}, true, true), QStringLiteral("\"GET\""));
+  EXPECT_TRUE(dm.TraceList().isEmpty());  // the monitor is off: nothing registered
+
+  // The first authenticated call read and deciphered the password; later ones reuse it.
+  EXPECT_EQ(apl.sPbSenhaUsuario(), QStringLiteral("sênha"));
+  Executa(QStringLiteral("update GER_USUARIO set SENHA = 'outra'"));
+  dm.HabilitaMonitor(true);
+  EXPECT_TRUE(geral.MonitorAtivo());
+  EXPECT_EQ(geral.RequisicaoJSON(url, QStringLiteral("POST"), QStringLiteral("{\"a\":1}"), true, true),
+            QStringLiteral("\"POST\""));
+  const auto eco = Chamadas("/api/Geral/Eco");
+  ASSERT_EQ(eco.size(), 2u);
+  EXPECT_EQ(eco[1].corpo, "{\"a\":1}");
+  EXPECT_EQ(eco[1].cabecalho("content-type"), "application/json");
+  ASSERT_EQ(api.pedidos().size(), 4u);
+  EXPECT_EQ(api.pedidos()[2].caminho, "/api/token");
+
+  // An empty answer registers only the request lines; the server module registers too.
+  geral.RequisicaoJSON(apl.APIQuorDMS() + QStringLiteral("/Geral/Vazio"), QStringLiteral("GET"), {}, true, true);
+  geral.RegistraMonitor(QStringLiteral("linha do chamador"));
+  const QString trace = dm.TraceList().join(u'\n');
+  EXPECT_TRUE(trace.contains(QStringLiteral("POST - ") + url)) << qPrintable(trace);
+  EXPECT_TRUE(trace.contains(QStringLiteral("Request: {\"a\":1}")));
+  EXPECT_TRUE(trace.contains(QStringLiteral("Response: \"POST\"")));
+  EXPECT_TRUE(trace.contains(QStringLiteral("GET - ") + apl.APIQuorDMS() + QStringLiteral("/Geral/Vazio")));
+  EXPECT_EQ(trace.count(QStringLiteral("Response:")), 1);
+  EXPECT_TRUE(trace.endsWith(QStringLiteral("linha do chamador")));
+  for (const char *segredo : {"sênha", "Bearer", "tk\"", "Authorization"})
+    EXPECT_FALSE(trace.contains(QString::fromUtf8(segredo))) << segredo;
+  dm.HabilitaMonitor(false);
+  geral.RegistraMonitor(QStringLiteral("fora"));
+  EXPECT_TRUE(dm.TraceList().isEmpty());
+
+  // A plain request goes to the address as given, without the token (and is refused here).
+  EXPECT_THROW(geral.RequisicaoJSON(url, QStringLiteral("GET"), {}, false, false), ZynUtils::EErroHTTP);
+  EXPECT_EQ(api.pedidos().back().caminho, "/api/Geral/Eco");
+  EXPECT_EQ(api.pedidos().back().cabecalho("authorization"), "");
+}
+
+TEST_F(Web, RegistroDoLogDaAplicacao) {
+  std::string corpo;
+  rotas["/api/SisLog/GravarLogAplicacaoAsync/3"] = [&corpo](const Pedido &p) {
+    corpo = p.corpo;
+    return Json(200, "");
+  };
+  TdmGeral geral;
+  apl.SetsPbSenhaUsuario(QStringLiteral("sênha"));
+  geral.GravaSisLogAsync(1, 2, 7, 40, 5, 3, QStringLiteral("Nota \"1\" emitida"));
+  EXPECT_EQ(corpo, R"({"Empresa":1,"Revenda":2,"Usuario":7,"Processo":40,"Operacao":5,"Descricao":"Nota \"1\" emitida"})");
+  EXPECT_THROW(geral.GravaSisLogAsync(1, 2, 7, 40, 5, 4, {}), ZynUtils::EErroHTTP);  // errors reach the caller
+}
+
+TEST_F(Web, MenusLiberadosUmPedidoPorEmpresaRevendaEUsuario) {
+  rotas["/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/"] = [](const Pedido &) {
+    return Json(200, R"([{"menu":"4100","menuPai":"41","desMenu":"Ordens","rota":"os","aplicacao":"QuorDMSOficina"},
+                         {"menu":"4200","menuPai":"42","desMenu":"Peças","rota":"pc","aplicacao":"QuorDMSPrincipal"}])");
+  };
+  TdmGeral geral;
+  EXPECT_TRUE(geral.MenuDisponivelWEB(4100, 41));
+  EXPECT_EQ(geral.sPvAplicacaoWeb, QStringLiteral("QuorDMSOficina"));
+  EXPECT_TRUE(geral.MenuDisponivelWEB(4200, 42));  // another parent: the list already read
+  EXPECT_FALSE(geral.MenuDisponivelWEB(4300, 0));
+  EXPECT_TRUE(geral.sPvAplicacaoWeb.isEmpty());
+  auto pedidos = Chamadas("/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/");
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].metodo, "GET");
+  EXPECT_EQ(pedidos[0].caminho, "/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?empresa=1&revenda=2&usuario=7&menupai=41");
+
+  apl.SetRevenda(3);
+  EXPECT_TRUE(geral.MenuDisponivelWEB(4100, 0));
+  pedidos = Chamadas("/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/");
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[1].caminho, "/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?empresa=1&revenda=3&usuario=7");
+
+  // A list that cannot be read says so once and stays empty for this company.
+  rotas["/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/"] = [](const Pedido &) { return Json(500, "{}"); };
+  apl.SetRevenda(4);
+  EXPECT_FALSE(geral.MenuDisponivelWEB(4100, 0));
+  EXPECT_FALSE(geral.MenuDisponivelWEB(4100, 0));
+  ASSERT_EQ(roteiro.shown().size(), 1);
+  EXPECT_TRUE(roteiro.last().text.startsWith(QStringLiteral("Falha ao carregar os menus Web.HTTP/1.1 500")))
+      << qPrintable(roteiro.last().text);
+  EXPECT_EQ(Chamadas("/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/").size(), 3u);
+}
+
+TEST_F(Web, MenusSoDaWebEPrivilegioLiberado) {
+  Executa(QStringLiteral("insert into GER_USUARIO_MENU (USUARIO, EMPRESA, REVENDA, MENU, PRIVILEGIO) values (7, 1, 2, "
+                         "5000, 'L')"));
+  Executa(QStringLiteral("insert into GER_USUARIO_MENU (USUARIO, EMPRESA, REVENDA, MENU, PRIVILEGIO) values (7, 1, 2, "
+                         "5001, 'N')"));
+  rotas["/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/"] = [](const Pedido &) { return Json(200, "[]"); };
+  const QString kSoWeb = QStringLiteral(
+      "Este menu só pode ser acessado através do Quor DMS (Web).\r\nContate o administrador do sistema solicitando a "
+      "instalação/atualização.");
+  TdmGeral geral;
+  EXPECT_TRUE(geral.VerificaMenuWebEAbreNavegador(15020, true, 0));  // web only, not released
+  ASSERT_EQ(roteiro.shown().size(), 1);
+  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(roteiro.last().text, kSoWeb);
+  EXPECT_FALSE(geral.VerificaMenuWebEAbreNavegador(15021, true, 0));
+  EXPECT_TRUE(geral.VerificaMenuWebEAbreNavegador(113020, false, 0));  // the last of the list
+  EXPECT_TRUE(navegador.started().isEmpty());
+
+  // Privilege "L" here: the desktop leaves it to the browser.
+  EXPECT_TRUE(geral.VerificaMenuWebEAbreNavegador(5000, true, 0));
+  ASSERT_EQ(navegador.started().size(), 1);
+  EXPECT_FALSE(geral.VerificaMenuWebEAbreNavegador(5001, true, 0));
+  apl.SetUsuario(8);  // another user holds none
+  EXPECT_FALSE(geral.ForcarAberturaMenuWEB(5000));
+
+  // Without the front end's address nothing is web-available; web-only menus still refuse.
+  apl.SetUsuario(7);
+  apl.SetURLQuorDMS({});
+  const size_t pedidos = api.pedidos().size();
+  EXPECT_FALSE(geral.MenuDisponivelWEB(5000, 0));
+  EXPECT_FALSE(geral.VerificaMenuWebEAbreNavegador(5000, true, 0));
+  EXPECT_TRUE(geral.VerificaMenuWebEAbreNavegador(15020, true, 0));
+  EXPECT_EQ(roteiro.last().text, kSoWeb);
+  EXPECT_EQ(api.pedidos().size(), pedidos);
+  EXPECT_EQ(navegador.started().size(), 1);
+}
+
+TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
+  TdmGeral geral;
+  apl.SetsPbSenhaUsuario(QStringLiteral("sênha"));
+  const QString prefixo = QStringLiteral("--app=http://web.local/QuorDMSOficina/#/externallogin?token=");
+  // Token and urlParams of one start of the browser.
+  auto partes = [&](const os::RecordingLauncher::Started &s, QString &token, QString &params) {
+    ASSERT_EQ(s.arguments.size(), 1);
+    const QString &linha = s.arguments[0];
+    ASSERT_TRUE(linha.startsWith(prefixo)) << qPrintable(linha);
+    const QString resto = linha.mid(prefixo.size());
+    const qsizetype p = resto.indexOf(QStringLiteral("&urlParams="));
+    token = resto.left(p);
+    params = p < 0 ? QString() : resto.mid(p + 11);
+  };
+
+  geral.sPvAplicacaoWeb = QStringLiteral("QuorDMSOficina");
+  geral.AbreMenuWeb(QStringLiteral("4100"), {QStringLiteral("abc")});
+  geral.AbreMenuWeb(QStringLiteral("4100"), {QStringLiteral("a"), {}, QStringLiteral("c")});
+  geral.AbreMenuWeb(QStringLiteral("4100"), {});
+  ASSERT_EQ(navegador.started().size(), 3);
+  EXPECT_EQ(navegador.started()[0].program, QStringLiteral("chromium"));
+  QString token, params;
+  partes(navegador.started()[0], token, params);
+  EXPECT_EQ(Decodifica(token), QStringLiteral(R"({"empresa":1,"revenda":2,"user":{"login":"ANA","senha":"sênha"},)"
+                                              R"("pathFrontend":"4100","data":{}})"));
+  // The platform's Base64: CR LF after every 76 characters.
+  const QStringList linhas = token.split(QStringLiteral("\r\n"));
+  ASSERT_GT(linhas.size(), 1);
+  EXPECT_EQ(linhas[0].size(), 76);
+  EXPECT_EQ(Decodifica(params), QStringLiteral("[abc]"));
+  partes(navegador.started()[1], token, params);
+  EXPECT_EQ(Decodifica(params), QStringLiteral(R"(["a","c"])"));
+  partes(navegador.started()[2], token, params);
+  EXPECT_TRUE(params.isEmpty());
+
+  // The configured browser, for menus only; the factory application's token has the same shape.
+  apl.SetNavegadorPadrao(QStringLiteral("/opt/navegador/firefox"));
+  geral.sPvAplicacaoWeb = QStringLiteral("QuorDMSFabrica");
+  geral.AbreMenuWeb(QStringLiteral("menu-fabrica"), {});
+  EXPECT_EQ(navegador.started()[3].program, QStringLiteral("/opt/navegador/firefox"));
+  EXPECT_TRUE(navegador.started()[3].arguments[0].startsWith(
+      QStringLiteral("--app=http://web.local/QuorDMSFabrica/#/externallogin?token=")));
+  geral.AbrirNavegador(QStringLiteral("http://pagamento.local/qr"), QStringLiteral("?id=9"));
+  EXPECT_EQ(navegador.started()[4].program, QStringLiteral("chromium"));
+  EXPECT_EQ(navegador.started()[4].arguments, QStringList{QStringLiteral("--app=http://pagamento.local/qr?id=9")});
+  geral.ConfiguracaoMicrosoftOAuth2();
+  EXPECT_EQ(navegador.started()[5].program, QStringLiteral("chromium"));
+  const QString oauth = navegador.started()[5].arguments.value(0);
+  const QString inicio = QStringLiteral("--app=http://web.local/QuorDMSPrincipal/#/externallogin?token=");
+  ASSERT_TRUE(oauth.startsWith(inicio)) << qPrintable(oauth);
+  EXPECT_TRUE(Decodifica(oauth.mid(inicio.size())).contains(QStringLiteral(R"("pathFrontend":"mnt-email-microsoft-oauth2")")));
+}
+
+TEST_F(Web, AreasLigadasAWebPorEmpresaERevenda) {
+  Executa(QStringLiteral("insert into GER_CONTROLE_MENU (MENU, EMPRESA, REVENDA) values (70000, 1, 2)"));
+  Executa(QStringLiteral("insert into GER_CONTROLE_MENU (MENU, EMPRESA, REVENDA) values (80000, 1, 3)"));
+  TdmGeral geral;
+  struct Caso {
+    const char *sistema;
+    int revenda;
+    bool esperado;
+    const char *aplicacao;
+  };
+  for (const Caso &c : {Caso{"FO", 2, true, "QuorDMSOficina"}, Caso{"VEP", 2, false, ""},
+                        Caso{"VEP", 3, true, "QuorDMSVendasPecas"}, Caso{"FAA", 2, false, ""}, Caso{"NFE", 2, false, ""}}) {
+    SCOPED_TRACE(c.sistema);
+    apl.SetSistema(QString::fromLatin1(c.sistema));
+    apl.SetRevenda(c.revenda);
+    const qsizetype antes = navegador.started().size();
+    EXPECT_EQ(geral.AbrirWebControleMenus(), c.esperado);
+    EXPECT_EQ(navegador.started().size(), antes + (c.esperado ? 1 : 0));
+    if (c.esperado)
+      EXPECT_TRUE(navegador.started().back().arguments[0].startsWith(
+          QStringLiteral("--app=http://web.local/") + QString::fromLatin1(c.aplicacao) + QStringLiteral("/#/")));
+  }
+}
+
+TEST_F(Web, FrontEndDesatualizadoDepoisDeDezDias) {
+  rotas["/api/Geral/InfoAplicacao/Obter"] = [](const Pedido &) {
+    return Json(200, R"({"versaoBuildAplicacao":"20250301.4512"})");
+  };
+  TdmGeral geral;
+  struct Caso {
+    int dia;
+    bool esperado;
+  };
+  for (const Caso &c : {Caso{2, false}, Caso{11, false}, Caso{12, true}, Caso{30, true}}) {
+    SCOPED_TRACE(c.dia);
+    apl.SetDataProcessamento(runtime::EncodeDate(2025, 3, c.dia));
+    EXPECT_EQ(geral.QuorDMSWebDesatualizado(), c.esperado);
+  }
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO")).toInt(), 0);
+
+  // An answer that cannot be read: not outdated, and the error-log row says why.
+  rotas["/api/Geral/InfoAplicacao/Obter"] = [](const Pedido &) {
+    return Json(200, R"({"versaoBuildAplicacao":"versao"})");
+  };
+  EXPECT_FALSE(geral.QuorDMSWebDesatualizado());
+  EXPECT_EQ(Le(QStringLiteral("select USUARIO || '/' || FORMULARIO || '/' || EMPRESA || '/' || REVENDA || '/' || "
+                              "QUOR_DMS from GER_LOG_ERRO"))
+                .toString(),
+            QStringLiteral("7/udmGeral/1/2/N"));
+  EXPECT_EQ(Le(QStringLiteral("select MENSAGEM from GER_LOG_ERRO")).toString(),
+            QStringLiteral("Não foi possível verificar a versão do Quor DMS Web na abertura do programa."));
+  EXPECT_TRUE(roteiro.shown().isEmpty());
+}
