@@ -562,7 +562,9 @@ QString TdmGeralServer::DataBD() {
   if (Contexto().BancoDados() == u"ORACLE") {
     ds.SetCommandText(QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/RRRR') from DUAL"));
     ds.Open();
-    data = std::round(runtime::StrToDate(ds.Dados().Fields(0).AsString()));
+    // The statement asks for day/month/year: read it so, whatever the installation's settings.
+    static const runtime::FormatSettings kDiaMesAno;
+    data = std::round(runtime::StrToDate(ds.Dados().Fields(0).AsString().trimmed(), kDiaMesAno));
   } else {
     ds.SetCommandText(
         QStringLiteral("SELECT cast(CURRENT_TIMESTAMP as date) Campo1 from GER_DBVERSAO where VERSAO is not null"));

@@ -147,8 +147,8 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
                                 const QString &PCampo, int PIncremento);
   // The date-time of VODidad01 (default: TdmConexao::DataHora) in the default date-time format.
   QString DataHoraBD(bool DataBanco, bool FusoHorario);
-  // The database's date, time dropped, in the default date-time format. Oracle's day/month/year
-  // text is read with the default short date format (another format fails).
+  // The database's date, time dropped, in the default date-time format (Oracle's text is read as
+  // day/month/year).
   QString DataBD();
   // One unread internal message, written by VODidad01.
   void GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString &Assunto, const QString &Mensagem);
