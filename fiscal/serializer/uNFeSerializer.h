@@ -9,8 +9,10 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 
 #include "fiscal/binding/XmlDocument.h"
+#include "fiscal/binding/XmlNode.h"
 #include "fiscal/model/NotaFiscalEletronica.h"
 #include "fiscal/model/Rotinas.h"
 #include "platform/runtime/DateTime.h"
@@ -28,6 +30,24 @@ class TNFeSerializer {
   TNFeSerializer(const TNFeSerializer &) = delete;
   TNFeSerializer &operator=(const TNFeSerializer &) = delete;
 
+  // Writes Nota as the XML text of its layout (Nota.Versao). True when the writer finished with
+  // an empty error text; Xml gets the text, Erro the error text.
+  bool NotaToXML(TNotaFiscalEletronica &Nota, QString &Xml, QString &Erro);
+
+  // The clock of the contingency date-time (dhCont); tests give a fixed one.
+  std::function<TDateTime()> Relogio;
+  // Writes the content of one det (its nItem is already set) for item Indice of FNota.
+  using TEscritorItem = std::function<void(const fiscal::xml::Node &Det, int Indice)>;
+  TEscritorItem EscritorItemV400;
+
+  // Readers and writers of the older layouts live in their own units and register here; a
+  // layout nobody registered is reported as not available.
+  struct TLayoutRegistrado {
+    std::function<void(TNotaFiscalEletronica &Nota, const QString &Xml, QString &Erro)> Le;
+    std::function<bool(TNotaFiscalEletronica &Nota, QString &Xml, QString &Erro)> Grava;
+  };
+  static void RegistraLayout(uNotaFiscalEletronicaObj::TVersao Versao, TLayoutRegistrado Layout);
+
  protected:
   // The date-time of FNota's date-time elements, with the model's UTC offset; FNota must be set.
   QString FormataDataHoraUTC(TDateTime Valor) const;
@@ -37,6 +57,12 @@ class TNFeSerializer {
   QString FXML;                            // the writers' output text
   QString FErroXML;                        // error text of the conversion under way
   QHash<QString, QString> NT2016001;       // export unit by NCM code, exact keys
+
+  // The layout 4.00 writer: FNota into FXML, errors appended to FErroXML; True when FErroXML is
+  // empty at its end.
+  bool NotaToXMLV400();
+  // The taxable unit of an export item: the table's unit for NCM when CFOP is an export CFOP.
+  QString UnidadeExportacao(const QString &CFOP, const QString &NCM, const QString &Default) const;
 
  private:
   void CarregaNT2016001(const QString &Pasta);

@@ -1,0 +1,877 @@
+// The layout 4.00 writer of TNFeSerializer: the document, its header and parties, totals,
+// transport, billing and payment, references and the closing groups. The items are written by
+// EscritorItemV400.
+//
+// The binding keeps elements in the order they are first asked for, so every group below is
+// reached in the order of the published schema; values read back are read from elements that
+// already exist.
+#include <QHash>
+#include <cmath>
+
+#include "common/zynutils/Numeros.h"
+#include "common/zynutils/QDUtils01.h"
+#include "common/zynutils/TextoXML.h"
+#include "common/zynutils/Textos.h"
+#include "fiscal/binding/nfe400/nfe400.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FloatFormat.h"
+
+namespace uNFeSerializer {
+
+using namespace procNFe_v400;
+using namespace uNotaFiscalEletronicaObj;
+
+namespace {
+
+// Issuers under this CNPJ root are the system's own test companies: their documents always go to
+// the homologation environment.
+const QString kRaizCNPJHomologacao = QStringLiteral("30917465");
+const QString kJustificativaContingencia =
+    QStringLiteral("Contingencia em funcao de problemas tecnico de internet");
+const QString kNomeHomologacao =
+    QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+const QString kCNPJHomologacao = QStringLiteral("99999999000191");
+
+QString Num(const char *Padrao, double Valor) {
+  return runtime::FormatFloat(QString::fromLatin1(Padrao), Valor, FormatoXML());
+}
+QString V2(double Valor) { return Num("0.00", Valor); }
+QString Int(int Valor) { return QString::number(Valor); }
+QString Data(TDateTime Valor) {
+  return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Valor, FormatoXML());
+}
+// The free-text cleaner of fiscal fields ("&" becomes "e").
+QString TTX(const QString &Texto) { return ZynUtils::TrataTextoXML(Texto); }
+// Amounts count as zero within a thousandth.
+bool NaoZero(double Valor) { return std::fabs(Valor) > 0.001; }
+bool Positivo(double Valor) { return Valor > 0.001; }
+bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == u"59"; }
+QString CNPJ14(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 14, true, u'0'); }
+
+QString CodigoEmissao(TFormaEmissao Forma) {
+  switch (Forma) {
+    case feNormal: return QStringLiteral("1");
+    case feContingenciaOFF: return QStringLiteral("2");
+    case feContingenciaSCAN: return QStringLiteral("3");
+    case feDPEC: return QStringLiteral("4");
+    case feSVCAN: return QStringLiteral("6");
+    case feSVCRS: return QStringLiteral("7");
+    case feContingenciaNFCE: return QStringLiteral("9");
+  }
+  return QStringLiteral("1");
+}
+
+QString CodigoFinalidade(TFinalidade Fin) { return Int(static_cast<int>(Fin) + 1); }
+
+QString CodigoFrete(TModalidadeFrete Modalidade) {
+  switch (Modalidade) {
+    case pcEmitente: return QStringLiteral("0");
+    case pcDestinatario: return QStringLiteral("1");
+    case pcTerceito: return QStringLiteral("2");
+    case pcProprioRemetente: return QStringLiteral("3");
+    case pcProprioDestinataio: return QStringLiteral("4");
+    case pcSemFrete: return QStringLiteral("9");
+  }
+  return QStringLiteral("9");
+}
+
+// enderEmit and enderDest share their rows.
+template <class E>
+void Endereco(const E &e, const TEndereco &end) {
+  e.SetxLgr(TTX(end.xLgr()));
+  e.Setnro(end.nro());
+  if (!TTX(end.xCpl()).isEmpty()) e.SetxCpl(TTX(end.xCpl()));
+  e.SetxBairro(TTX(end.xBairro()));
+  e.SetcMun(Int(end.cMun));
+  e.SetxMun(TTX(end.xMun()));
+  e.SetUF(end.UF());
+  e.SetCEP(Num("00000000", end.CEP));
+  e.SetcPais(Int(end.cPais));
+  e.SetxPais(end.xPais());
+  e.Setfone(end.fone);
+}
+
+// One run of the writer: the model, the document and what the steps share.
+class Escritor {
+ public:
+  Escritor(TNotaFiscalEletronica &Nota, QString &ErroXML, const std::function<TDateTime()> &Relogio,
+           const TNFeSerializer::TEscritorItem &Item,
+           const std::function<QString(TDateTime)> &DataHoraUTC)
+      : n(Nota), erro(ErroXML), relogio(Relogio), item(Item), dataHora(DataHoraUTC) {}
+
+  QString Executa();
+
+ private:
+  void GeraIde();
+  void GeraEmitente();
+  void GeraIdentificacaoDestinatario();
+  void GeraRestoEmitente();
+  void GeraDestinatario();
+  void GeraLocais();
+  void GeraNFref();
+  void GeraPagAntecipado();
+  void GeraAutXML();
+  void GeraItens();
+  void GeraTotais();
+  void GeraTotaisReforma();
+  void GeraTransporte();
+  void GeraCobrancaPagamento();
+  void GeraDetPag(const TTPag &p);
+  void GeraInfIntermed();
+  void GeraInfAdic();
+  void GeraCompra();
+  void GeraRespTec();
+  QString PrimeiroDigitoCFOP() const;
+  bool DeveGerarDataPrevEntrega() const;
+  bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }
+  QString UFDest() const { return n.Destinatario.enderDest.UF(); }
+
+  TNotaFiscalEletronica &n;
+  QString &erro;
+  const std::function<TDateTime()> &relogio;
+  const TNFeSerializer::TEscritorItem &item;
+  const std::function<QString(TDateTime)> &dataHora;
+  IXMLTNfeProc proc;
+  IXMLInfNFe inf;
+  QString dhCont;  // the contingency date-time as written
+};
+
+QString Escritor::Executa() {
+  if (n.Identificacao.modNF.isEmpty()) n.Identificacao.modNF = QStringLiteral("55");
+  proc = NewnfeProc();
+  proc.Setversao(QStringLiteral("4.00"));
+  inf = proc.NFe().infNFe();
+  inf.Setversao(QStringLiteral("4.00"));
+  inf.SetId(QStringLiteral("NFe") + n.ChaveDeAcesso());
+
+  GeraIde();
+  GeraEmitente();
+  GeraIdentificacaoDestinatario();
+  GeraRestoEmitente();
+  GeraDestinatario();
+  GeraLocais();
+  if (!n.AutXML.empty()) GeraAutXML();
+  GeraItens();
+  GeraTotais();
+  GeraTotaisReforma();
+  GeraTransporte();
+  GeraCobrancaPagamento();
+  GeraInfIntermed();
+  GeraInfAdic();
+  GeraCompra();
+  GeraRespTec();
+
+  QString texto = proc.NFe().XML();
+  const auto troca = [&texto](const QString &de, const QString &para) {
+    texto.replace(de, para, Qt::CaseInsensitive);
+  };
+  troca(QStringLiteral("<IE>-</IE>"), QStringLiteral("<IE></IE>"));
+  troca(QStringLiteral("<cEAN>-</cEAN>"), QStringLiteral("<cEAN></cEAN>"));
+  troca(QStringLiteral("<cEANTrib>-</cEANTrib>"), QStringLiteral("<cEANTrib></cEANTrib>"));
+  troca(QStringLiteral("<pMVAST>0.00</pMVAST>"), QString());
+  troca(QStringLiteral("<CNPJ>-</CNPJ>"), QStringLiteral("<CNPJ></CNPJ>"));
+  const QString tpEmis = inf.ide().tpEmis();
+  if (!texto.contains(QStringLiteral("<dhCont>")) &&
+      (tpEmis == u"2" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7")) {
+    const QString xJust = QStringLiteral("<xJust>") + kJustificativaContingencia + QStringLiteral("</xJust>");
+    troca(xJust, QStringLiteral("<dhCont>") + dhCont + QStringLiteral("</dhCont>") + xJust);
+  }
+  return texto;
+}
+
+QString Escritor::PrimeiroDigitoCFOP() const {
+  return n.Produtos.empty() ? QString() : n.Produtos.back()->CFOP.left(1);
+}
+
+bool Escritor::DeveGerarDataPrevEntrega() const {
+  const TIde &ide = n.Identificacao;
+  const TModalidadeFrete mod = n.Frete.modFrete;
+  return ide.dtPrevEntrega != 0 && ide.modNF == u"55" &&
+         (ide.finNFe == fnNormal || ide.finNFe == fnDevolucaoRetorno) && mod != pcDestinatario &&
+         mod != pcProprioDestinataio && mod != pcSemFrete;
+}
+
+void Escritor::GeraIde() {
+  const TIde &d = n.Identificacao;
+  IXMLIde ide = inf.ide();
+  ide.SetcUF(Num("00", d.cUF));
+  ide.SetcNF(Num("00000000", d.cNF));
+  ide.SetnatOp(d.natOp());
+  ide.Setmod(d.modNF);
+  ide.Setserie(Num("0", d.serie));
+  ide.SetnNF(Num("0", d.nNF));
+  ide.SetdhEmi(dataHora(d.dhEmi));
+  if (d.dhSaiEnt != 0 && !EhNFCe(d.modNF)) ide.SetdhSaiEnt(dataHora(d.dhSaiEnt));
+  if (DeveGerarDataPrevEntrega()) ide.SetdPrevEntrega(Data(d.dtPrevEntrega));
+  ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
+
+  if (d.idDest >= 1) {
+    ide.SetidDest(Int(d.idDest));
+  } else {
+    const QString emitUF = n.Emitente.enderEmit.UF(), destUF = UFDest();
+    QString idDest = emitUF == destUF ? QStringLiteral("1") : QStringLiteral("2");
+    if (destUF == u"EX") {
+      const QString cfop = PrimeiroDigitoCFOP();
+      idDest = cfop == u"5" || cfop == u"1" ? QStringLiteral("1") : QStringLiteral("3");
+    }
+    ide.SetidDest(idDest);
+  }
+
+  ide.SetcMunFG(Num("0", d.cMunFG));
+  ide.SettpImp(EhNFCe(d.modNF) ? QStringLiteral("4") : QStringLiteral("1"));
+  ide.SettpEmis(CodigoEmissao(d.tpEmis));
+  ide.SetcDV(Int(d.cDV));
+  ide.SettpAmb(d.tpAmb == taProducao && n.Emitente.CNPJ().left(8) != kRaizCNPJHomologacao
+                   ? QStringLiteral("1")
+                   : QStringLiteral("2"));
+  ide.SetfinNFe(CodigoFinalidade(d.finNFe));
+  if (n.GeraTagsReforma && !d.tpNFDebito.isEmpty()) ide.SettpNFDebito(d.tpNFDebito);
+  if (n.GeraTagsReforma && !d.tpNFCredito.isEmpty()) ide.SettpNFCredito(d.tpNFCredito);
+  ide.SetindFinal(d.indFinal);
+  ide.SetindPres(d.indPres);
+  const QChar pres = d.indPres.isEmpty() ? QChar() : d.indPres[0];
+  if ((pres == u'2' || pres == u'3' || pres == u'4' || pres == u'9') && d.indIntermed != -1)
+    ide.SetindIntermed(Int(d.indIntermed));
+  ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));
+  ide.SetverProc(d.verProc);
+
+  const QString tpEmis = ide.tpEmis();
+  if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7" ||
+      tpEmis == u"9") {
+    ide.SetdhCont(dataHora(relogio ? relogio() : runtime::Now()));
+    dhCont = ide.dhCont();
+    ide.SetxJust(kJustificativaContingencia);
+  }
+  if (!d.NFref.empty()) GeraNFref();
+  if (n.EhOrgaoPublico && d.gCompraGov.tpEnteGov != 0) {
+    IXMLTCompraGov g = ide.gCompraGov();
+    g.SettpEnteGov(Int(d.gCompraGov.tpEnteGov));
+    g.SetpRedutor(V2(d.gCompraGov.pRedutor));
+    g.SettpOperGov(Int(d.gCompraGov.tpOperGov));
+  }
+  GeraPagAntecipado();
+}
+
+void Escritor::GeraNFref() {
+  IXMLIde ide = inf.ide();
+  for (const auto &r : n.Identificacao.NFref) {
+    IXMLNFref ref = ide.NFref().Add();
+    if (!r->refNFe.isEmpty()) ref.SetrefNFe(r->refNFe);
+    if (r->RefNF.cUF != 0) {
+      IXMLRefNF nf = ref.refNF();
+      nf.SetcUF(Int(r->RefNF.cUF));
+      nf.SetAAMM(r->RefNF.AAMM);
+      nf.SetCNPJ(r->RefNF.CNPJ);
+      nf.Setmod(r->RefNF.modelo);
+      nf.Setserie(Int(r->RefNF.serie));
+      nf.SetnNF(Int(r->RefNF.nNF));
+    }
+    if (r->RefNFP.cUF != 0) {
+      IXMLRefNFP p = ref.refNFP();
+      p.SetcUF(Int(r->RefNFP.cUF));
+      p.SetAAMM(r->RefNFP.AAMM);
+      if (r->RefNFP.CNPJCPF.size() < 12)
+        p.SetCPF(r->RefNFP.CNPJCPF);
+      else
+        p.SetCNPJ(r->RefNFP.CNPJCPF);
+      p.SetIE(r->RefNFP.IE);
+      p.Setmod(r->RefNFP.modelo);
+      p.Setserie(Int(r->RefNFP.serie));
+      p.SetnNF(Int(r->RefNFP.nNF));
+    }
+    if (!r->RefECF.modelo.isEmpty()) {
+      IXMLRefECF ecf = ref.refECF();
+      ecf.Setmod(r->RefECF.modelo);
+      ecf.SetnECF(r->RefECF.nECF);
+      ecf.SetnCOO(r->RefECF.nCOO);
+    }
+    if (!r->RefNFeSig.isEmpty()) ref.SetrefNFeSig(r->RefNFeSig);
+  }
+}
+
+void Escritor::GeraPagAntecipado() {
+  const QString &ref = n.Identificacao.gPagAntecipado.refNFe;
+  if (!ref.isEmpty()) inf.ide().gPagAntecipado().Add(ref);
+}
+
+void Escritor::GeraEmitente() {
+  IXMLEmit emit = inf.emit();
+  emit.SetCNPJ(n.Emitente.CNPJ());
+  emit.SetxNome(TTX(n.Emitente.xNome()));
+  emit.SetxFant(TTX(n.Emitente.xFant()));
+  Endereco(emit.enderEmit(), n.Emitente.enderEmit);
+}
+
+void Escritor::GeraIdentificacaoDestinatario() {
+  const TDestinatario &d = n.Destinatario;
+  IXMLDest dest = inf.dest();
+  if (UFDest() != u"EX") {
+    if (d.CNPJCPF().size() >= 12 || Homologacao())
+      dest.SetCNPJ(d.CNPJCPF());
+    else
+      dest.SetCPF(d.CNPJCPF());
+  } else {
+    dest.SetidEstrangeiro(ZynUtils::PreencheTexto(d.idEstrangeiro, 20, true, u'0'));
+  }
+}
+
+void Escritor::GeraRestoEmitente() {
+  const TEmitente &e = n.Emitente;
+  IXMLEmit emit = inf.emit();
+  if (!e.IE.trimmed().isEmpty()) emit.SetIE(e.IE);
+  if (!e.IEST.trimmed().isEmpty()) emit.SetIEST(e.IEST);
+  if (!e.IM.isEmpty()) emit.SetIM(e.IM);
+  if (!e.CNAE.isEmpty()) emit.SetCNAE(e.CNAE);
+  if (!e.CRT.isEmpty()) emit.SetCRT(e.CRT);
+}
+
+void Escritor::GeraDestinatario() {
+  TDestinatario &d = n.Destinatario;
+  const QString &modelo = n.Identificacao.modNF;
+  const bool ex = UFDest() == u"EX";
+  IXMLDest dest = inf.dest();
+  dest.SetxNome(Homologacao() ? kNomeHomologacao : d.xNome());
+  if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
+    Endereco(dest.enderDest(), d.enderDest);
+
+  QString indIEDest;
+  if (EhNFCe(modelo) || ex) {
+    indIEDest = QStringLiteral("9");
+  } else if (!d.indIEDest.isEmpty()) {
+    indIEDest = d.indIEDest;
+  } else {
+    indIEDest = d.IE() == u"ISENTO" ? QStringLiteral("2")
+                : d.IE().isEmpty()  ? QStringLiteral("9")
+                                    : QStringLiteral("1");
+    if (n.Identificacao.indFinal == u"1") indIEDest = QStringLiteral("9");
+  }
+  dest.SetindIEDest(indIEDest);
+
+  if (!EhNFCe(modelo)) {
+    const QString ie = ZynUtils::RetiraPontuacao(d.IE());
+    const bool ieValida = !ie.isEmpty() && d.IE() != u"ISENTO";
+    if (!Homologacao()) {
+      if (ieValida) dest.SetIE(ie);
+    } else if (!ex && d.CNPJCPF().size() > 11 && ieValida) {
+      dest.SetIE(ie);
+    } else if (d.TpFisProdRural && !d.IE().isEmpty()) {
+      dest.SetIE(ie);
+    }
+  }
+  if (!d.ISUF.isEmpty()) dest.SetISUF(d.ISUF);
+  if (!d.IM.isEmpty()) dest.SetIM(d.IM);
+  if (!d.Email().isEmpty()) dest.Setemail(d.Email());
+
+  if (Homologacao()) {
+    if (!ex && d.CNPJCPF().size() < 12) {
+      dest.SetCNPJ(kCNPJHomologacao);
+      d.SetIE(QString());
+    } else if (ex) {
+      dest.SetidEstrangeiro(ZynUtils::PreencheTexto(d.idEstrangeiro, 20, true, u'0'));
+      d.SetIE(QString());
+    }
+  }
+}
+
+void Escritor::GeraLocais() {
+  const auto local = [](const IXMLTLocal &l, const TLocal &m) {
+    if (m.CpfCnpj.size() < 12)
+      l.SetCPF(m.CpfCnpj);
+    else
+      l.SetCNPJ(m.CpfCnpj);
+    if (!m.Nome().isEmpty()) l.SetxNome(m.Nome());
+    l.SetxLgr(m.Logradouro());
+    l.Setnro(m.Numero);
+    if (!TTX(m.Complemento()).isEmpty()) l.SetxCpl(TTX(m.Complemento()));
+    l.SetxBairro(m.Bairro());
+    l.SetcMun(m.CodMunicipio);
+    l.SetxMun(m.NomeMunicipio());
+    l.SetUF(m.UF);
+    const QString cep = m.CEP.trimmed();
+    if (!m.CEP.isEmpty() && ZynUtils::IsNumber(cep)) {
+      bool ok = false;
+      const int valor = cep.toInt(&ok);
+      l.SetCEP(Num("00000000", ok ? valor : 0));
+    }
+    if (!m.CodPais.isEmpty()) l.SetcPais(m.CodPais);
+    if (!m.NomePais.isEmpty()) l.SetxPais(m.NomePais);
+    if (!m.Telefone.isEmpty()) l.Setfone(m.Telefone);
+    if (!m.IE.isEmpty()) l.SetIE(m.IE);
+  };
+  if (!n.LocalRetirada.CpfCnpj.isEmpty()) local(inf.retirada(), n.LocalRetirada);
+  if (!n.LocalEntrega.CpfCnpj.isEmpty() && !EhNFCe(n.Identificacao.modNF))
+    local(inf.entrega(), n.LocalEntrega);
+}
+
+void Escritor::GeraAutXML() {
+  for (const auto &a : n.AutXML) {
+    IXMLAutXML aut = inf.autXML().Add();
+    if (a->CNPJCPF().size() < 12)
+      aut.SetCPF(a->CNPJCPF());
+    else
+      aut.SetCNPJ(a->CNPJCPF());
+  }
+}
+
+void Escritor::GeraItens() {
+  for (size_t i = 0; i < n.Produtos.size(); ++i) {
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(Int(static_cast<int>(i) + 1));
+    if (item) item(det, static_cast<int>(i));
+  }
+}
+
+void Escritor::GeraTotais() {
+  const TTotalICMS &t = n.TotalICMS;
+  IXMLICMSTot tot = inf.total().ICMSTot();
+  tot.SetvBC(V2(t.vBC));
+  tot.SetvICMS(V2(t.vICMS));
+  tot.SetvICMSDeson(V2(t.vICMSDeson));
+  if (NaoZero(t.vFCPUFDest)) tot.SetvFCPUFDest(V2(t.vFCPUFDest));
+  if (NaoZero(t.vICMSUFDest)) tot.SetvICMSUFDest(V2(t.vICMSUFDest));
+  if (NaoZero(t.vICMSUFRemet)) tot.SetvICMSUFRemet(V2(t.vICMSUFRemet));
+  // vFCPUFDest is the destination state's share of an interstate sale to a final
+  // non-contributor; in any other sale the fund goes in vFCP.
+  if (inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && inf.dest().indIEDest() == u"9") {
+    tot.SetvFCP(QStringLiteral("0.00"));
+  } else {
+    tot.SetvFCP(V2(t.vFCP));
+    if (NaoZero(t.vFCPUFDest)) tot.SetvFCPUFDest(QStringLiteral("0.00"));
+  }
+  tot.SetvBCST(V2(t.vBCST));
+  tot.SetvST(V2(t.vST));
+  tot.SetvFCPST(V2(t.vFCPST));
+  tot.SetvFCPSTRet(V2(t.vFCPSTRet));
+  tot.SetvProd(V2(t.vProd));
+  tot.SetvFrete(V2(t.vFrete));
+  tot.SetvSeg(V2(t.vSeg));
+  tot.SetvDesc(V2(t.vDesc));
+  tot.SetvII(V2(t.vII));
+  bool cst99 = false, outroComIPI = false;
+  for (const auto &p : n.Produtos) {
+    if (p->Imposto.IPI.CST() == u"99")
+      cst99 = true;
+    else if (Positivo(p->Imposto.IPI.vIPI))
+      outroComIPI = true;
+  }
+  tot.SetvIPI(cst99 && !outroComIPI ? QStringLiteral("0.00") : V2(t.vIPI));
+  tot.SetvIPIDevol(V2(t.vIPIDevol));
+  tot.SetvPIS(V2(t.vPIS));
+  tot.SetvCOFINS(V2(t.vCOFINS));
+  tot.SetvOutro(V2(t.vOutro));
+  tot.SetvNF(V2(t.vNF));
+
+  const TTotalISSQN &s = n.TotalISSQN;
+  if (NaoZero(s.vServ)) {
+    IXMLISSQNtot iss = inf.total().ISSQNtot();
+    iss.SetvServ(V2(s.vServ));
+    if (NaoZero(s.vBC)) iss.SetvBC(V2(s.vBC));
+    if (NaoZero(s.vISS)) iss.SetvISS(V2(s.vISS));
+    if (NaoZero(s.vPIS)) iss.SetvPIS(V2(s.vPIS));
+    if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
+    iss.SetdCompet(Data(n.Identificacao.dhEmi));
+    if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
+    if (NaoZero(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+  }
+
+  const TTotalRetencaoTributos &r = n.TotalRetencaoTributos;
+  const std::pair<double, void (IXMLRetTrib::*)(const QString &) const> retencoes[] = {
+      {r.vRetPIS, &IXMLRetTrib::SetvRetPIS},   {r.vRetCOFINS, &IXMLRetTrib::SetvRetCOFINS},
+      {r.vRetCSLL, &IXMLRetTrib::SetvRetCSLL}, {r.vBCIRRF, &IXMLRetTrib::SetvBCIRRF},
+      {r.vIRRF, &IXMLRetTrib::SetvIRRF},       {r.vBCRetPrev, &IXMLRetTrib::SetvBCRetPrev},
+      {r.vRetPrev, &IXMLRetTrib::SetvRetPrev}};
+  bool algumaRetencao = false;
+  for (const auto &[valor, set] : retencoes) algumaRetencao = algumaRetencao || NaoZero(valor);
+  if (algumaRetencao) {
+    IXMLRetTrib ret = inf.total().retTrib();
+    for (const auto &[valor, set] : retencoes)
+      if (NaoZero(valor)) (ret.*set)(V2(valor));
+  }
+}
+
+void Escritor::GeraTotaisReforma() {
+  if (!n.GeraTagsReforma) return;
+  const TTotalIBSCBSTot &t = n.TotalIBSCBSTot;
+  IXMLTotal total = inf.total();
+  if (n.DeveGerarTotaisIS) total.ISTot().SetvIS(V2(n.TotalISeletivo.vIS));
+  if (n.DeveGerarTotaisCBSIBS) {
+    IXMLTIBSCBSMonoTot tot = total.IBSCBSTot();
+    tot.SetvBCIBSCBS(V2(t.vBCIBSCBS));
+    if (n.DeveGerarIBSeCBSNosTotais) {
+      IXMLGIBS ibs = tot.gIBS();
+      ibs.gIBSUF().SetvDif(V2(t.vDif_IBSUF));
+      ibs.gIBSUF().SetvDevTrib(V2(t.vDevTrib_IBSUF));
+      ibs.gIBSUF().SetvIBSUF(V2(t.vIBSUF));
+      ibs.gIBSMun().SetvDif(V2(t.vDif_IBSMun));
+      ibs.gIBSMun().SetvDevTrib(V2(t.vDevTrib_IBSMun));
+      ibs.gIBSMun().SetvIBSMun(V2(t.vIBSMun));
+      ibs.SetvIBS(V2(t.vIBS));
+      ibs.SetvCredPres(V2(t.vCredPresIBS));
+      ibs.SetvCredPresCondSus(V2(t.vCredPresCondSusIBS));
+      IXMLGCBS cbs = tot.gCBS();
+      cbs.SetvDif(V2(t.vDif_CBS));
+      cbs.SetvDevTrib(V2(t.vDevTrib_CBS));
+      cbs.SetvCBS(V2(t.vCBS));
+      cbs.SetvCredPres(V2(t.vCredPresCBS));
+      cbs.SetvCredPresCondSus(V2(t.vCredPresCondSusCBS));
+    }
+  }
+  if (n.DeveGerarTotaisEstCred) {
+    IXMLGEstornoCred est = total.IBSCBSTot().gEstornoCred();
+    est.SetvIBSEstCred(V2(t.vIBSEstCred));
+    est.SetvCBSEstCred(V2(t.vCBSEstCred));
+  }
+  if (t.vNFTot > 0) total.SetvNFTot(V2(t.vNFTot));
+}
+
+void Escritor::GeraTransporte() {
+  const TFrete &f = n.Frete;
+  IXMLTransp transp = inf.transp();
+  if (EhNFCe(n.Identificacao.modNF)) {
+    transp.SetmodFrete(QStringLiteral("9"));
+    return;
+  }
+  transp.SetmodFrete(CodigoFrete(f.modFrete));
+  if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
+      !f.UF.isEmpty() || !f.IE().isEmpty()) {
+    IXMLTransporta t = transp.transporta();
+    if (!f.CNPFCPF().isEmpty()) {
+      if (f.TipoPessoa == tpPessoaJuridica)
+        t.SetCNPJ(f.CNPFCPF());
+      else if (f.TipoPessoa == tpPessoaFisica)
+        t.SetCPF(f.CNPFCPF());
+    }
+    if (!f.xNome().isEmpty()) t.SetxNome(TTX(f.xNome()));
+    if (!f.IE().isEmpty()) t.SetIE(f.IE());
+    if (!f.xEnder().isEmpty()) t.SetxEnder(TTX(f.xEnder()));
+    if (!f.xMun().isEmpty()) t.SetxMun(TTX(f.xMun()));
+    if (!f.UF.isEmpty()) t.SetUF(f.UF);
+  }
+  if (NaoZero(f.vServ)) {
+    IXMLRetTransp r = transp.retTransp();
+    r.SetvServ(V2(f.vServ));
+    r.SetvBCRet(V2(f.vBCRet));
+    r.SetpICMSRet(V2(f.pICMSRet));
+    r.SetvICMSRet(V2(f.vICMSRet));
+    r.SetCFOP(f.CFOP);
+    r.SetcMunFG(Num("0000000", f.cMunFG));
+  }
+  if (!f.placa.trimmed().isEmpty()) {
+    IXMLTVeiculo v = transp.veicTransp();
+    v.Setplaca(f.placa);
+    v.SetUF(f.UFPlaca);
+    if (!f.RNTC.isEmpty()) v.SetRNTC(f.RNTC);
+  }
+  if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
+      f.pesoB > 0) {
+    IXMLVol vol = transp.vol().Add();
+    if (f.qVol > 0) vol.SetqVol(Num("##############0", f.qVol));
+    if (!f.esp.isEmpty()) vol.Setesp(TTX(f.esp));
+    if (!f.marca.isEmpty()) vol.Setmarca(TTX(f.marca));
+    if (!f.nVol.isEmpty()) vol.SetnVol(f.nVol);
+    if (f.pesoL > 0) vol.SetpesoL(Num("0.000", f.pesoL));
+    if (f.pesoB > 0) vol.SetpesoB(Num("0.000", f.pesoB));
+  }
+}
+
+void Escritor::GeraCobrancaPagamento() {
+  const double vNF = n.TotalICMS.vNF;
+  const QString finNFe = inf.ide().finNFe();
+  const bool nfce = EhNFCe(n.Identificacao.modNF);
+  const bool ajusteOuDevolucao = finNFe == u"3" || finNFe == u"4";
+  const auto centavos = [](double v) { return ZynUtils::Arredonda(-2, v); };
+
+  // A: the amount on credit, the total paid, and a change under 1.00 taken off the last payment
+  // (rounding left by the caller, not real change).
+  double vPrazo = 0, vTotPag = 0;
+  for (size_t i = 0; i < n.Pag.size(); ++i) {
+    TTPag &p = *n.Pag[i];
+    if ((p.tPag == 2 || p.tPag == 14 || p.tPag == 15) && !n.Titulos.empty()) vPrazo += p.vPag;
+    vTotPag += p.vPag;
+    if (i + 1 == n.Pag.size() && vTotPag > 0 && vTotPag > vNF) {
+      n.vTroco = centavos(vTotPag - vNF);
+      if (n.vTroco < 1) {
+        vTotPag = centavos(vTotPag - n.vTroco);
+        p.vPag = centavos(p.vPag - n.vTroco);
+      }
+    }
+    n.vTroco = 0;
+  }
+
+  // B: instalments that miss the total by less than 0.10 are made to meet it on the last one.
+  double vDup = 0;
+  if (!ajusteOuDevolucao && !n.Titulos.empty() && vPrazo > 0 && !nfce) {
+    for (const auto &t : n.Titulos)
+      if (t->vDup != 0) vDup += t->vDup;
+    vDup = centavos(vDup);
+    const double diff = centavos(vNF - vDup);
+    if (std::fabs(diff) < 0.1) {
+      TTitulo &ultimo = *n.Titulos.back();
+      if (vNF > vDup)
+        ultimo.vDup = centavos(ultimo.vDup + (vNF - vDup));
+      else if (vDup > vNF)
+        ultimo.vDup = centavos(ultimo.vDup - (vDup - vNF));
+      // The invoice carries the instalments as corrected, so a second run writes the same.
+      if (diff != 0) vDup = centavos(vNF);
+    }
+  }
+
+  // C
+  n.vTroco = 0;
+  if (vTotPag > 0 && vTotPag > vNF) n.vTroco = centavos(vTotPag - vNF);
+
+  // D
+  if (vPrazo > 0) {
+    IXMLFat fat = inf.cobr().fat();
+    const double vOrig = vDup >= vNF || vDup > 0 ? vDup : vPrazo;
+    fat.SetnFat(inf.ide().nNF());
+    fat.SetvOrig(V2(vOrig));
+    fat.SetvDesc(QStringLiteral("0.00"));
+    fat.SetvLiq(V2(vOrig));
+  }
+
+  // E
+  IXMLPag pag = inf.pag();
+  const auto semPagamento = [&pag] {
+    IXMLDetPag d = pag.detPag().Add();
+    d.SettPag(QStringLiteral("90"));
+    d.SetvPag(QStringLiteral("0"));
+  };
+  if (!ajusteOuDevolucao) {
+    if (!n.Titulos.empty() && vPrazo > 0 && !nfce) {
+      int nDup = 0;
+      for (const auto &t : n.Titulos) {
+        if (t->vDup == 0) continue;
+        IXMLDup dup = inf.cobr().dup().Add();
+        dup.SetnDup(Num("000", ++nDup));
+        dup.SetdVenc(Data(t->dVenc));
+        dup.SetvDup(V2(t->vDup));
+      }
+    }
+    if (!n.Pag.empty()) {
+      for (const auto &p : n.Pag) GeraDetPag(*p);
+    } else {
+      semPagamento();
+    }
+  } else {
+    semPagamento();
+  }
+
+  // F
+  if (n.vTroco > 0) pag.SetvTroco(V2(n.vTroco));
+}
+
+void Escritor::GeraDetPag(const TTPag &p) {
+  IXMLDetPag d = inf.pag().detPag().Add();
+  d.SettPag(Num("00", p.tPag));
+  if (p.tPag == 99 && !p.xPag.isEmpty() && (Homologacao() || n.PreencherXPag)) d.SetxPag(p.xPag);
+  d.SetvPag(V2(p.vPag));
+  const Tcard &c = p.card;
+  if (n.Vigencia_NT2023_004) {
+    if (p.dPag != 0) d.SetdPag(Data(p.dPag));
+    if (!p.CNPJPag.isEmpty() &&
+        (p.tPag == 3 || p.tPag == 4 || p.tPag == 15 || p.tPag == 17 || p.tPag == 99)) {
+      d.SetCNPJPag(CNPJ14(p.CNPJPag));
+      d.SetUFPag(p.UFPag);
+    }
+    if (p.tPag == 3 || p.tPag == 4) {
+      IXMLCard card = d.card();
+      if (!c.CNPJ.isEmpty() && c.tpIntegra > 0 && !c.cAut.isEmpty() && c.tBand > 0) {
+        card.SettpIntegra(Int(c.tpIntegra));
+        card.SetCNPJ(CNPJ14(c.CNPJ));
+        card.SettBand(Num("00", c.tBand));
+        card.SetcAut(c.cAut);
+      } else {
+        card.SettpIntegra(Int(c.tpIntegra));
+        card.SettBand(Num("00", c.tBand));
+      }
+      if (!c.CNPJReceb.isEmpty()) {
+        card.SetCNPJReceb(CNPJ14(c.CNPJReceb));
+        card.SetidTermPag(c.idTermPag);
+      }
+    } else if (p.tPag == 17 && !c.CNPJ.isEmpty() && c.tpIntegra > 0 && !c.cAut.isEmpty()) {
+      IXMLCard card = d.card();
+      card.SettpIntegra(Int(c.tpIntegra));
+      card.SetCNPJ(CNPJ14(c.CNPJ));
+      card.SetcAut(c.cAut);
+      if (!c.CNPJReceb.isEmpty()) {
+        card.SetCNPJReceb(CNPJ14(c.CNPJReceb));
+        card.SetidTermPag(c.idTermPag);
+      }
+    }
+  } else if (!c.CNPJ.isEmpty()) {
+    IXMLCard card = d.card();
+    card.SettpIntegra(QStringLiteral("1"));
+    card.SetCNPJ(CNPJ14(c.CNPJ));
+    card.SettBand(Num("00", c.tBand));
+    card.SetcAut(c.cAut);
+  } else if (p.tPag == 3 || p.tPag == 4) {
+    IXMLCard card = d.card();
+    card.SettpIntegra(QStringLiteral("2"));
+    card.SettBand(Num("00", c.tBand));
+  }
+}
+
+void Escritor::GeraInfIntermed() {
+  if (n.Identificacao.indIntermed != 1) return;
+  for (const auto &i : n.InfIntermed) {
+    IXMLInfIntermed g = inf.infIntermed();
+    g.SetCNPJ(i->CNPJ);
+    g.SetidCadIntTran(i->idCadIntTran);
+  }
+}
+
+void Escritor::GeraInfAdic() {
+  try {
+    // An export invoice keeps its export group, and the fiscal observations and the DPEC
+    // registration their infAdic, even without any additional text.
+    if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.NProc.isEmpty() ||
+        !n.ObsFisco.empty() || !n.RegDpec.isEmpty()) {
+      IXMLInfAdic adic = inf.infAdic();
+      if (!n.infAdFisco().isEmpty()) adic.SetinfAdFisco(ZynUtils::TrataTextoXML(n.infAdFisco(), QString(), true));
+      if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
+      int pags = 0;
+      QString opcoes;
+      for (const auto &o : n.ObsCont) {
+        if (o->xCampo == u"PAG") {
+          if (pags < 9) {
+            IXMLObsCont obs = adic.obsCont().Add();
+            obs.SetxCampo(QStringLiteral("PAG") + Int(++pags));
+            obs.SetxTexto(TTX(o->xTexto));
+          }
+        } else {
+          opcoes += o->xCampo + u'=' + TTX(o->xTexto) + u';';
+        }
+      }
+      if (!opcoes.isEmpty()) {
+        opcoes.chop(1);
+        IXMLObsCont obs = adic.obsCont().Add();
+        obs.SetxCampo(QStringLiteral("OBSZYN"));
+        obs.SetxTexto(opcoes);
+      }
+      if (!n.RegDpec.isEmpty()) {
+        IXMLObsCont obs = adic.obsCont().Add();
+        obs.SetxCampo(QStringLiteral("REGDPEC"));
+        obs.SetxTexto(n.RegDpec);
+      }
+      for (const auto &o : n.ObsFisco) {
+        IXMLObsFisco obs = adic.obsFisco().Add();
+        obs.SetxCampo(o->xCampo);
+        obs.SetxTexto(o->xTexto);
+      }
+      for (qsizetype i = 0; i < n.NProc.size(); i += 55) {
+        IXMLProcRef ref = adic.procRef().Add();
+        ref.SetnProc(n.NProc.mid(i, 55));
+        ref.SetindProc(Int(n.IndProc));
+        if (!n.TpAto.isEmpty()) ref.SettpAto(n.TpAto);
+      }
+    }
+    // infAdic comes before exporta in the schema.
+    if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
+      IXMLExporta exp = inf.exporta();
+      if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
+      if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
+    }
+  } catch (const runtime::Exception &e) {
+    erro += QStringLiteral("\n\r") + e.Message();
+  }
+}
+
+void Escritor::GeraCompra() {
+  if (!n.xNEmp.isEmpty()) inf.compra().SetxNEmp(n.xNEmp);
+}
+
+void Escritor::GeraRespTec() {
+  const TRespTec &r = n.RespTecnico;
+  IXMLTInfRespTec resp = inf.infRespTec();
+  resp.SetCNPJ(r.CNPJ);
+  resp.SetxContato(r.XContato);
+  resp.Setemail(r.Email);
+  resp.Setfone(r.Fone);
+  if (!r.IdCSRT.isEmpty()) {
+    resp.SetidCSRT(r.IdCSRT);
+    resp.SethashCSRT(r.CSRT);
+  }
+}
+
+QString TextoVersao(TVersao Versao) {
+  switch (Versao) {
+    case tv110: return QStringLiteral("1.10");
+    case tv200: return QStringLiteral("2.00");
+    case tv300: return QStringLiteral("3.00");
+    case tv310: return QStringLiteral("3.10");
+    case tv400: return QStringLiteral("4.00");
+  }
+  return QString();
+}
+
+QHash<int, TNFeSerializer::TLayoutRegistrado> &Layouts() {
+  static QHash<int, TNFeSerializer::TLayoutRegistrado> layouts;
+  return layouts;
+}
+
+}  // namespace
+
+void TNFeSerializer::RegistraLayout(TVersao Versao, TLayoutRegistrado Layout) {
+  Layouts().insert(static_cast<int>(Versao), std::move(Layout));
+}
+
+bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica &Nota, QString &Xml, QString &Erro) {
+  FNota = &Nota;
+  FErroXML.clear();
+  bool ok = false;
+  switch (Nota.Versao) {
+    case tv400:
+      ok = NotaToXMLV400();
+      break;
+    case tv200:
+    case tv310: {
+      const auto layout = Layouts().find(static_cast<int>(Nota.Versao));
+      if (layout != Layouts().end() && layout->Grava) {
+        ok = layout->Grava(Nota, FXML, FErroXML) && FErroXML.isEmpty();
+      } else {
+        FXML.clear();
+        FErroXML = QStringLiteral("Layout %1 não disponível nesta instalação.").arg(TextoVersao(Nota.Versao));
+      }
+      break;
+    }
+    case tv110:
+    case tv300:
+      // No writer: a stale text from an earlier run would pass for this document's.
+      FXML.clear();
+      FErroXML = QStringLiteral("Layout %1 não suportado para gravação.").arg(TextoVersao(Nota.Versao));
+      break;
+  }
+  Erro = FErroXML;
+  Xml = FXML;
+  return ok;
+}
+
+bool TNFeSerializer::NotaToXMLV400() {
+  FXML.clear();
+  const std::function<QString(TDateTime)> dataHora = [this](TDateTime v) { return FormataDataHoraUTC(v); };
+  try {
+    Escritor escritor(*FNota, FErroXML, Relogio, EscritorItemV400, dataHora);
+    FXML = escritor.Executa();
+  } catch (const runtime::Exception &e) {
+    FErroXML += QStringLiteral("\n\r") + e.Message();
+    FXML.clear();
+  }
+  return FErroXML.isEmpty();
+}
+
+QString TNFeSerializer::UnidadeExportacao(const QString &CFOP, const QString &NCM,
+                                          const QString &Default) const {
+  if (CFOP.isEmpty() || NT2016001.isEmpty()) return Default;
+  static const QString lista = QStringLiteral("1501;2501;5501;5502;5504;5505;6501;6502;6504;6505;7***");
+  QString resultado = Default;
+  if (lista.contains(CFOP) || lista.contains(CFOP.left(1) + QStringLiteral("***"))) {
+    const auto it = NT2016001.find(NCM);
+    if (it != NT2016001.end()) resultado = *it;
+  }
+  return resultado.isEmpty() ? Default : resultado;
+}
+
+}  // namespace uNFeSerializer

@@ -1,0 +1,847 @@
+// The layout 4.00 writer: every rule of the document, header, parties, totals, transport,
+// billing, payment and closing groups checked by XPath on the written text, and every document
+// that should be valid signed with a throw-away certificate and validated against the published
+// schema. The items are written by a fixed item writer (prod, ICMS40, PISNT, COFINSNT).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include "fiscal/binding/nfe400/nfe400.h"
+#include "fiscal/serializer/NFeUtil.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/support/CertificadoTeste.h"
+
+using namespace uNFeSerializer;
+using namespace uNotaFiscalEletronicaObj;
+using runtime::EncodeDateTime;
+
+namespace {
+
+const testsupport::CertificadoTeste &Cert() {
+  static const testsupport::CertificadoTeste cert;
+  return cert;
+}
+
+template <class T>
+T &Novo(TLista<T> &lista) {
+  lista.push_back(std::make_unique<T>());
+  return *lista.back();
+}
+
+void Endereco(TEndereco &e, const QString &uf, const QString &rua) {
+  e.SetxLgr(rua);
+  e.Setnro(QStringLiteral("100"));
+  e.SetxBairro(QStringLiteral("Centro"));
+  e.cMun = 3550308;
+  e.SetxMun(QStringLiteral("Sao Paulo"));
+  e.SetUF(uf);
+  e.CEP = 1001000;
+  e.cPais = 1058;
+  e.SetxPais(QStringLiteral("Brasil"));
+  e.fone = QStringLiteral("1133334444");
+}
+
+// A sale between two companies of São Paulo: one item, paid in cash, no carrier.
+std::unique_ptr<TNotaFiscalEletronica> NotaBase() {
+  auto n = std::make_unique<TNotaFiscalEletronica>();
+  n->Versao = tv400;
+  n->TimeZone = -3;
+  TIde &ide = n->Identificacao;
+  ide.cUF = 35;
+  ide.cNF = 12345678;
+  ide.SetnatOp(QStringLiteral("Venda de mercadoria"));
+  ide.modNF = QStringLiteral("55");
+  ide.serie = 1;
+  ide.nNF = 1001;
+  ide.dhEmi = EncodeDateTime(2025, 3, 10, 10, 0, 0, 0);
+  ide.dhSaiEnt = EncodeDateTime(2025, 3, 10, 11, 0, 0, 0);
+  ide.tpNF = tnSaida;
+  ide.cMunFG = 3550308;
+  ide.indFinal = QStringLiteral("0");
+  ide.indPres = QStringLiteral("1");
+  ide.verProc = QStringLiteral("Qelvadi 1.0");
+  n->Emitente.SetCNPJ(QStringLiteral("12345678000195"));
+  n->Emitente.SetxNome(QStringLiteral("Revenda de Veiculos Ltda"));
+  n->Emitente.SetxFant(QStringLiteral("Revenda"));
+  Endereco(n->Emitente.enderEmit, QStringLiteral("SP"), QStringLiteral("Avenida Brasil"));
+  n->Emitente.IE = QStringLiteral("111222333444");
+  n->Emitente.CRT = QStringLiteral("3");
+  n->Destinatario.SetCNPJCPF(QStringLiteral("98765432000198"));
+  n->Destinatario.SetxNome(QStringLiteral("Oficina Sao Jose Ltda"));
+  Endereco(n->Destinatario.enderDest, QStringLiteral("SP"), QStringLiteral("Rua das Flores"));
+  n->Destinatario.SetIE(QStringLiteral("123.456.789.012"));
+  TProduto &p = Novo(n->Produtos);
+  p.SetcProd(QStringLiteral("PECA-1"));
+  p.SetxProd(QStringLiteral("Filtro de oleo"));
+  p.SetNCM(QStringLiteral("84212300"));
+  p.CFOP = QStringLiteral("5102");
+  p.vProd = 100;
+  n->TotalICMS.vProd = 100;
+  n->TotalICMS.vNF = 100;
+  n->Frete.modFrete = pcSemFrete;
+  TTPag &pag = Novo(n->Pag);
+  pag.tPag = 1;
+  pag.vPag = 100;
+  n->RespTecnico.CNPJ = QStringLiteral("11222333000181");
+  n->RespTecnico.XContato = QStringLiteral("Suporte Tecnico");
+  n->RespTecnico.Email = QStringLiteral("suporte@example.com");
+  n->RespTecnico.Fone = QStringLiteral("1144445555");
+  return n;
+}
+
+// The fixed item: the product group from the model item, exempt ICMS, PIS and COFINS.
+TNFeSerializer::TEscritorItem ItemFixo(TNotaFiscalEletronica &n) {
+  return [&n](const fiscal::xml::Node &no, int i) {
+    const TProduto &m = *n.Produtos[i];
+    procNFe_v400::IXMLDet det(no.OwnerDocument(), no.Element());
+    procNFe_v400::IXMLProd p = det.prod();
+    p.SetcProd(m.cProd());
+    p.SetcEAN(QStringLiteral("SEM GTIN"));
+    p.SetxProd(m.xProd());
+    p.SetNCM(m.NCM());
+    p.SetCFOP(m.CFOP);
+    p.SetuCom(QStringLiteral("UN"));
+    p.SetqCom(QStringLiteral("1.0000"));
+    p.SetvUnCom(QStringLiteral("100.00"));
+    p.SetvProd(QStringLiteral("100.00"));
+    p.SetcEANTrib(QStringLiteral("SEM GTIN"));
+    p.SetuTrib(QStringLiteral("UN"));
+    p.SetqTrib(QStringLiteral("1.0000"));
+    p.SetvUnTrib(QStringLiteral("100.00"));
+    p.SetindTot(QStringLiteral("1"));
+    procNFe_v400::IXMLImposto imp = det.imposto();
+    imp.ICMS().ICMS40().Setorig(QStringLiteral("0"));
+    imp.ICMS().ICMS40().SetCST(QStringLiteral("40"));
+    imp.PIS().PISNT().SetCST(QStringLiteral("07"));
+    imp.COFINS().COFINSNT().SetCST(QStringLiteral("07"));
+  };
+}
+
+const TDateTime kAgora = EncodeDateTime(2025, 3, 10, 9, 30, 0, 0);
+
+struct Escrito {
+  bool ok = false;
+  QString xml, erro;
+};
+
+Escrito Escreve(TNotaFiscalEletronica &n) {
+  TNFeSerializer s;
+  s.Relogio = [] { return kAgora; };
+  s.EscritorItemV400 = ItemFixo(n);
+  Escrito e;
+  e.ok = s.NotaToXML(n, e.xml, e.erro);
+  return e;
+}
+
+// XPath over the written text: "ide/tpAmb" is any ide's tpAmb in the NF-e namespace.
+class Xp {
+ public:
+  explicit Xp(const QString &xml) : doc_(fiscal::xml::LoadXMLText(xml)) {}
+
+  // The text of the first match, or "∅" when nothing matches.
+  QString operator()(const QString &caminho) const {
+    QString valor = QStringLiteral("∅");
+    Avalia(caminho, [&](xmlNodeSetPtr nos) {
+      if (nos && nos->nodeNr > 0) {
+        xmlChar *t = xmlNodeGetContent(nos->nodeTab[0]);
+        valor = QString::fromUtf8(reinterpret_cast<const char *>(t));
+        xmlFree(t);
+      }
+    });
+    return valor;
+  }
+  int Conta(const QString &caminho) const {
+    int n = 0;
+    Avalia(caminho, [&](xmlNodeSetPtr nos) { n = nos ? nos->nodeNr : 0; });
+    return n;
+  }
+  // The local names of the children of the first match, in document order.
+  QStringList Filhos(const QString &caminho) const {
+    QStringList nomes;
+    Avalia(caminho, [&](xmlNodeSetPtr nos) {
+      if (!nos || nos->nodeNr == 0) return;
+      for (xmlNode *c = nos->nodeTab[0]->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) nomes << QString::fromUtf8(reinterpret_cast<const char *>(c->name));
+    });
+    return nomes;
+  }
+
+ private:
+  static QByteArray Qualifica(const QString &caminho) {
+    QStringList passos = caminho.split(u'/');
+    for (QString &p : passos)
+      if (!p.isEmpty() && !p.startsWith(u'@') && !p.contains(u'(')) p = QStringLiteral("n:") + p;
+    return (QStringLiteral("//") + passos.join(u'/')).toUtf8();
+  }
+  void Avalia(const QString &caminho, const std::function<void(xmlNodeSetPtr)> &f) const {
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc_->Raw());
+    xmlXPathRegisterNs(ctx, BAD_CAST "n", BAD_CAST "http://www.portalfiscal.inf.br/nfe");
+    const QByteArray expr = Qualifica(caminho);
+    xmlXPathObjectPtr r = xmlXPathEvalExpression(BAD_CAST expr.constData(), ctx);
+    f(r ? r->nodesetval : nullptr);
+    xmlXPathFreeObject(r);
+    xmlXPathFreeContext(ctx);
+  }
+  fiscal::xml::DocumentPtr doc_;
+};
+
+// Signs the text and validates it against nfe_v4.00.xsd; "" when both succeed.
+QString AssinaEValida(const QString &xml, QString *assinadoSaida = nullptr) {
+  if (!Cert().Erro.isEmpty()) return Cert().Erro;
+  QString erro;
+  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
+  if (pasta.isEmpty()) return erro;
+  NFeUtil::TNFeUtil util;
+  QString assinado, msg;
+  if (!util.AssinaXml(NFeUtil::svnfeRecepcaoLote, xml, {}, assinado, msg, Cert().PFXModerno, Cert().Senha))
+    return msg;
+  if (assinadoSaida) *assinadoSaida = assinado;
+  if (!util.ValidaXML(pasta + QStringLiteral("/nfe_v4.00.xsd"), assinado, msg)) return msg;
+  return QString();
+}
+
+// One case of a rule table: a change to the base model, the values expected at paths ("∅":
+// absent) and whether the document must be valid.
+struct Caso {
+  const char *nome;
+  std::function<void(TNotaFiscalEletronica &)> ajusta;
+  std::vector<std::pair<QString, QString>> esperado;
+  bool valido = true;
+  std::function<void(const TNotaFiscalEletronica &)> confere = nullptr;  // the model afterwards
+};
+
+void Executa(const std::vector<Caso> &casos) {
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto n = NotaBase();
+    c.ajusta(*n);
+    const Escrito e = Escreve(*n);
+    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    EXPECT_TRUE(e.erro.isEmpty());
+    const Xp x(e.xml);
+    for (const auto &[caminho, valor] : c.esperado)
+      EXPECT_EQ(x(caminho), valor) << caminho.toStdString();
+    if (c.valido) EXPECT_EQ(AssinaEValida(e.xml), QString()) << e.xml.toStdString();
+    if (c.confere) c.confere(*n);
+  }
+}
+
+void CPFHomologacao(TNotaFiscalEletronica &n) {
+  n.Identificacao.tpAmb = taHomologacao;
+  n.Destinatario.TipoPessoa = tpPessoaFisica;
+  n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
+  n.Destinatario.SetIE(QStringLiteral("987654321"));
+}
+
+void Exterior(TNotaFiscalEletronica &n, const QString &cfop) {
+  n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
+  n.Destinatario.enderDest.cMun = 9999999;
+  n.Destinatario.enderDest.SetxMun(QStringLiteral("EXTERIOR"));
+  n.Destinatario.enderDest.cPais = 1600;
+  n.Destinatario.idEstrangeiro = QStringLiteral("AB123");
+  n.Produtos.back()->CFOP = cfop;
+}
+
+}  // namespace
+
+TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
+  const QString nomeDest = QStringLiteral("Oficina Sao Jose Ltda");
+  const QString homolog = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+  Executa({
+      {"venda comum",
+       [](auto &) {},
+       {{"infNFe/@Id", "NFe35250312345678000195550010000010011123456782"},
+        {"ide/cNF", "12345678"}, {"ide/dhEmi", "2025-03-10T10:00:00-03:00"},
+        {"ide/dhSaiEnt", "2025-03-10T11:00:00-03:00"}, {"ide/tpImp", "1"}, {"ide/tpAmb", "1"},
+        {"ide/idDest", "1"}, {"ide/cDV", "2"}, {"ide/dhCont", "∅"}, {"ide/indIntermed", "∅"},
+        {"dest/CNPJ", "98765432000198"}, {"dest/xNome", nomeDest}, {"dest/indIEDest", "1"},
+        {"dest/IE", "123456789012"}, {"emit/IE", "111222333444"}, {"entrega", "∅"},
+        {"transp/modFrete", "9"}, {"pag/detPag/tPag", "01"}, {"pag/detPag/vPag", "100.00"},
+        {"infRespTec/CNPJ", "11222333000181"}, {"infAdic", "∅"}}},
+      {"raiz de CNPJ de testes em produção",
+       [](auto &n) { n.Emitente.SetCNPJ(QStringLiteral("30917465000155")); },
+       {{"ide/tpAmb", "2"}, {"dest/xNome", nomeDest}, {"dest/IE", "123456789012"}}},
+      {"UF diferentes",
+       [](auto &n) { n.Destinatario.enderDest.SetUF(QStringLiteral("RJ")); },
+       {{"ide/idDest", "2"}}},
+      {"idDest do modelo", [](auto &n) { n.Identificacao.idDest = 3; }, {{"ide/idDest", "3"}}},
+      {"exterior com CFOP 7", [](auto &n) { Exterior(n, QStringLiteral("7102")); },
+       {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "000000000000000AB123"}, {"dest/indIEDest", "9"},
+        {"dest/CNPJ", "∅"}, {"dest/IE", "123456789012"}}},
+      {"exterior com CFOP 5", [](auto &n) { Exterior(n, QStringLiteral("5102")); }, {{"ide/idDest", "1"}}},
+      {"exterior sem item",
+       [](auto &n) {
+         Exterior(n, QStringLiteral("5102"));
+         n.Produtos.clear();
+       },
+       {{"ide/idDest", "3"}, {"det", "∅"}}, false},
+      {"exterior em homologação",
+       [](auto &n) {
+         Exterior(n, QStringLiteral("7102"));
+         n.Identificacao.tpAmb = taHomologacao;
+         n.Destinatario.idEstrangeiro.clear();
+       },
+       {{"dest/idEstrangeiro", "00000000000000000000"}, {"dest/IE", "∅"}, {"dest/xNome", homolog}},
+       true, [](const auto &n) { EXPECT_EQ(n.Destinatario.IE(), QString()); }},
+      {"CPF em homologação", CPFHomologacao,
+       {{"dest/CNPJ", "99999999000191"}, {"dest/CPF", "∅"}, {"dest/xNome", homolog}, {"dest/IE", "∅"},
+        {"ide/tpAmb", "2"}},
+       true, [](const auto &n) { EXPECT_EQ(n.Destinatario.IE(), QString()); }},
+      {"CPF de produtor rural em homologação",
+       [](auto &n) {
+         CPFHomologacao(n);
+         n.Destinatario.TpFisProdRural = true;
+       },
+       {{"dest/CNPJ", "99999999000191"}, {"dest/IE", "987654321"}}},
+      {"CPF em produção",
+       [](auto &n) {
+         n.Destinatario.TipoPessoa = tpPessoaFisica;
+         n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
+         n.Destinatario.SetIE(QString());
+       },
+       {{"dest/CPF", "12345678909"}, {"dest/CNPJ", "∅"}, {"dest/indIEDest", "9"}, {"dest/IE", "∅"}}},
+      {"IE ISENTO", [](auto &n) { n.Destinatario.SetIE(QStringLiteral("ISENTO")); },
+       {{"dest/indIEDest", "2"}, {"dest/IE", "∅"}}},
+      {"consumidor final contribuinte", [](auto &n) { n.Identificacao.indFinal = QStringLiteral("1"); },
+       {{"dest/indIEDest", "9"}, {"dest/IE", "123456789012"}}},
+      {"indIEDest do modelo", [](auto &n) { n.Destinatario.indIEDest = QStringLiteral("2"); },
+       {{"dest/indIEDest", "2"}}},
+      {"NFC-e sem rua",
+       [](auto &n) {
+         n.Identificacao.modNF = QStringLiteral("65");
+         n.Destinatario.enderDest.SetxLgr(QString());
+         n.Identificacao.dtPrevEntrega = EncodeDateTime(2025, 3, 12, 0, 0, 0, 0);
+         n.LocalEntrega.CpfCnpj = QStringLiteral("98765432000198");
+         n.Frete.modFrete = pcEmitente;
+       },
+       {{"ide/tpImp", "4"}, {"ide/dhSaiEnt", "∅"}, {"ide/dPrevEntrega", "∅"}, {"dest/enderDest", "∅"},
+        {"dest/indIEDest", "9"}, {"dest/IE", "∅"}, {"entrega", "∅"}, {"transp/modFrete", "9"}}},
+      {"NFC-e com rua", [](auto &n) { n.Identificacao.modNF = QStringLiteral("65"); },
+       {{"dest/enderDest/xLgr", "Rua das Flores"}, {"dest/enderDest/fone", "1133334444"}}},
+      {"previsão de entrega",
+       [](auto &n) {
+         n.Identificacao.dtPrevEntrega = EncodeDateTime(2025, 3, 12, 0, 0, 0, 0);
+         n.Frete.modFrete = pcEmitente;
+       },
+       {{"ide/dPrevEntrega", "2025-03-12"}}},
+      {"previsão de entrega sem frete",
+       [](auto &n) { n.Identificacao.dtPrevEntrega = EncodeDateTime(2025, 3, 12, 0, 0, 0, 0); },
+       {{"ide/dPrevEntrega", "∅"}}},
+      {"contingência off-line",
+       [](auto &n) {
+         n.Identificacao.tpEmis = feContingenciaOFF;
+         n.Identificacao.SetxJust(QStringLiteral("outra justificativa do modelo"));
+       },
+       {{"ide/tpEmis", "2"}, {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
+        {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
+      {"contingência de NFC-e",
+       [](auto &n) {
+         n.Identificacao.modNF = QStringLiteral("65");
+         n.Identificacao.tpEmis = feContingenciaNFCE;
+       },
+       {{"ide/tpEmis", "9"}, {"ide/dhCont", "2025-03-10T09:30:00-03:00"}}},
+      {"modelo vazio", [](auto &n) { n.Identificacao.modNF.clear(); }, {{"ide/mod", "55"}}, true,
+       [](const auto &n) { EXPECT_EQ(n.Identificacao.modNF, QStringLiteral("55")); }},
+      {"presencial sem intermediador", [](auto &n) { n.Identificacao.indIntermed = 0; },
+       {{"ide/indIntermed", "∅"}}},
+      {"fora do estabelecimento",
+       [](auto &n) { n.Identificacao.indPres = QStringLiteral("9"); },
+       {{"ide/indIntermed", "0"}}},
+      {"compra governamental de quem não é órgão público",
+       [](auto &n) { n.Identificacao.gCompraGov.tpEnteGov = 1; }, {{"ide/gCompraGov", "∅"}}},
+      {"compra governamental",
+       [](auto &n) {
+         n.EhOrgaoPublico = true;
+         n.Identificacao.gCompraGov = {1, 10, 1};
+       },
+       {{"ide/gCompraGov/pRedutor", "10.00"}, {"ide/gCompraGov/tpOperGov", "1"}}},
+      {"locais de retirada e entrega",
+       [](auto &n) {
+         for (TLocal *l : {&n.LocalRetirada, &n.LocalEntrega}) {
+           l->CpfCnpj = QStringLiteral("12345678909");
+           l->SetLogradouro(QStringLiteral("Rua A"));
+           l->Numero = QStringLiteral("1");
+           l->SetBairro(QStringLiteral("Centro"));
+           l->CodMunicipio = QStringLiteral("3550308");
+           l->SetNomeMunicipio(QStringLiteral("Sao Paulo"));
+           l->UF = QStringLiteral("SP");
+           l->CEP = QStringLiteral(" 1001000 ");
+         }
+         n.LocalEntrega.CEP = QStringLiteral("01001-000");
+       },
+       {{"retirada/CPF", "12345678909"}, {"retirada/CEP", "01001000"}, {"entrega/CPF", "12345678909"},
+        {"entrega/CEP", "∅"}, {"entrega/xNome", "∅"}}},
+  });
+}
+
+TEST(EscritorNFe400, IEDoEmitenteEVaziosExplicitos) {
+  auto n = NotaBase();
+  n->Emitente.IE = QStringLiteral("   ");
+  Escrito e = Escreve(*n);
+  ASSERT_TRUE(e.ok);
+  EXPECT_EQ(Xp(e.xml)("emit/IE"), QStringLiteral("∅"));
+  n = NotaBase();
+  n->Emitente.IE = QStringLiteral("-");
+  e = Escreve(*n);
+  ASSERT_TRUE(e.ok);
+  EXPECT_TRUE(e.xml.contains(QStringLiteral("<IE></IE>")));
+  EXPECT_FALSE(e.xml.contains(QStringLiteral("<IE>-</IE>")));
+  // The NFe element alone, with its namespace and no declaration.
+  EXPECT_TRUE(e.xml.startsWith(QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe ")))
+      << e.xml.left(80).toStdString();
+}
+
+TEST(EscritorNFe400, TotaisETransporte) {
+  Executa({
+      {"FCP de venda interestadual a não contribuinte",
+       [](auto &n) {
+         n.Destinatario.enderDest.SetUF(QStringLiteral("RJ"));
+         n.Identificacao.indFinal = QStringLiteral("1");
+         n.TotalICMS.vFCP = 2;
+         n.TotalICMS.vFCPUFDest = 3;
+       },
+       {{"ICMSTot/vFCP", "0.00"}, {"ICMSTot/vFCPUFDest", "3.00"}}},
+      {"FCP de outra venda",
+       [](auto &n) {
+         n.TotalICMS.vFCP = 2;
+         n.TotalICMS.vFCPUFDest = 3;
+         n.TotalICMS.vICMSUFDest = 0.0009;
+       },
+       {{"ICMSTot/vFCP", "2.00"}, {"ICMSTot/vFCPUFDest", "0.00"}, {"ICMSTot/vICMSUFDest", "∅"}}},
+      {"IPI só de CST 99",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));
+         n.TotalICMS.vIPI = 12.34;
+       },
+       {{"ICMSTot/vIPI", "0.00"}}},
+      {"IPI de CST 99 e de outro",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));
+         TProduto &p = Novo(n.Produtos);
+         p.SetcProd(QStringLiteral("P2"));
+         p.SetxProd(QStringLiteral("Outro"));
+         p.SetNCM(QStringLiteral("84212300"));
+         p.CFOP = QStringLiteral("5102");
+         p.Imposto.IPI.SetCST(QStringLiteral("50"));
+         p.Imposto.IPI.vIPI = 5;
+         n.TotalICMS.vIPI = 12.34;
+       },
+       {{"ICMSTot/vIPI", "12.34"}, {"det[2]/@nItem", "2"}}},
+      {"serviços",
+       [](auto &n) {
+         n.TotalISSQN.vServ = 50;
+         n.TotalISSQN.vISS = 2.5;
+         n.TotalISSQN.vBC = 0.0005;
+         n.TotalISSQN.vDeducao = 0.001;
+         n.TotalISSQN.dCompet = EncodeDateTime(2020, 1, 1, 0, 0, 0, 0);
+       },
+       {{"ISSQNtot/vServ", "50.00"}, {"ISSQNtot/vISS", "2.50"}, {"ISSQNtot/vBC", "∅"},
+        {"ISSQNtot/dCompet", "2025-03-10"}, {"ISSQNtot/vDeducao", "∅"}}},
+      {"retenções", [](auto &n) { n.TotalRetencaoTributos.vIRRF = 1.5; },
+       {{"retTrib/vIRRF", "1.50"}, {"retTrib/vRetPIS", "∅"}}},
+      {"totais da reforma sem a chave", [](auto &n) { n.DeveGerarTotaisCBSIBS = true; },
+       {{"IBSCBSTot", "∅"}}},
+      {"só o estorno de crédito",
+       [](auto &n) {
+         n.GeraTagsReforma = true;
+         n.DeveGerarTotaisEstCred = true;
+         n.TotalIBSCBSTot.vIBSEstCred = 1;
+         n.TotalIBSCBSTot.vNFTot = 100;
+       },
+       {{"IBSCBSTot/vBCIBSCBS", "∅"}, {"IBSCBSTot/gEstornoCred/vIBSEstCred", "1.00"},
+        {"IBSCBSTot/gEstornoCred/vCBSEstCred", "0.00"}, {"total/vNFTot", "100.00"}},
+       false},  // the schema wants vBCIBSCBS first: the caller's switches must agree
+      {"totais da reforma",
+       [](auto &n) {
+         n.GeraTagsReforma = n.DeveGerarTotaisIS = n.DeveGerarTotaisCBSIBS = n.DeveGerarIBSeCBSNosTotais = true;
+         n.TotalISeletivo.vIS = 1;
+         n.TotalIBSCBSTot.vBCIBSCBS = 100;
+         n.TotalIBSCBSTot.vIBSUF = 0.1;
+         n.TotalIBSCBSTot.vCBS = 0.9;
+       },
+       {{"ISTot/vIS", "1.00"}, {"IBSCBSTot/vBCIBSCBS", "100.00"}, {"gIBSUF/vIBSUF", "0.10"},
+        {"gIBSMun/vDevTrib", "0.00"}, {"gCBS/vCBS", "0.90"}, {"total/vNFTot", "∅"}}},
+      {"só a placa",
+       [](auto &n) {
+         n.Frete.modFrete = pcEmitente;
+         n.Frete.placa = QStringLiteral("ABC1D23");
+         n.Frete.UFPlaca = QStringLiteral("SP");
+       },
+       {{"transp/modFrete", "0"}, {"transporta", "∅"}, {"veicTransp/placa", "ABC1D23"}, {"veicTransp/RNTC", "∅"}}},
+      {"transportador estrangeiro e volumes",
+       [](auto &n) {
+         n.Frete.modFrete = pcTerceito;
+         n.Frete.TipoPessoa = tpOutros;
+         n.Frete.SetCNPFCPF(QStringLiteral("123"));
+         n.Frete.SetxNome(QStringLiteral("Transportes & Cia"));
+         n.Frete.qVol = 2;
+         n.Frete.pesoB = 10.5;
+       },
+       {{"transp/modFrete", "2"}, {"transporta/CNPJ", "∅"}, {"transporta/CPF", "∅"},
+        {"transporta/xNome", "Transportes e Cia"}, {"vol/qVol", "2"}, {"vol/pesoB", "10.500"}, {"vol/pesoL", "∅"}}},
+      {"transportador pessoa física com retenção",
+       [](auto &n) {
+         n.Frete.modFrete = pcDestinatario;
+         n.Frete.TipoPessoa = tpPessoaFisica;
+         n.Frete.SetCNPFCPF(QStringLiteral("12345678909"));
+         n.Frete.UF = QStringLiteral("SP");
+         n.Frete.vServ = 20;
+         n.Frete.pICMSRet = 12;
+         n.Frete.CFOP = QStringLiteral("5352");
+         n.Frete.cMunFG = 3550308;
+       },
+       {{"transporta/CPF", "12345678909"}, {"transporta/UF", "SP"}, {"retTransp/vServ", "20.00"},
+        {"retTransp/pICMSRet", "12.00"}, {"retTransp/cMunFG", "3550308"}}},
+  });
+}
+
+TEST(EscritorNFe400, CobrancaEPagamento) {
+  const auto prazo = [](TNotaFiscalEletronica &n, std::vector<double> parcelas) {
+    n.Pag[0]->tPag = 15;
+    for (size_t i = 0; i < parcelas.size(); ++i) {
+      TTitulo &t = Novo(n.Titulos);
+      t.vDup = parcelas[i];
+      t.dVenc = EncodeDateTime(2025, 4 + int(i), 10, 0, 0, 0, 0);
+    }
+  };
+  const auto pagamentos = [](TNotaFiscalEletronica &n, std::vector<std::pair<int, double>> p) {
+    n.Pag.clear();
+    for (auto [tPag, vPag] : p) {
+      TTPag &pag = Novo(n.Pag);
+      pag.tPag = tPag;
+      pag.vPag = vPag;
+    }
+  };
+  Executa({
+      {"troco de arredondamento",
+       [&](auto &n) { pagamentos(n, {{1, 60}, {1, 40.30}}); },
+       {{"detPag[2]/vPag", "40.00"}, {"pag/vTroco", "∅"}}, true,
+       [](const auto &n) {
+         EXPECT_DOUBLE_EQ(n.Pag[1]->vPag, 40.00);
+         EXPECT_EQ(n.vTroco, 0);
+       }},
+      {"troco de verdade",
+       [&](auto &n) { pagamentos(n, {{1, 60}, {1, 41}}); },
+       {{"detPag[2]/vPag", "41.00"}, {"pag/vTroco", "1.00"}}, true,
+       [](const auto &n) { EXPECT_DOUBLE_EQ(n.vTroco, 1.00); }},
+      {"parcelas que não fecham",
+       [&](auto &n) { prazo(n, {33.33, 33.33, 33.33}); },
+       {{"fat/nFat", "1001"}, {"fat/vOrig", "100.00"}, {"fat/vLiq", "100.00"}, {"fat/vDesc", "0.00"}, {"dup[3]/vDup", "33.34"},
+        {"dup[3]/nDup", "003"}, {"dup[1]/dVenc", "2025-04-10"}},
+       true, [](const auto &n) { EXPECT_DOUBLE_EQ(n.Titulos[2]->vDup, 33.34); }},
+      {"diferença grande demais", [&](auto &n) { prazo(n, {50, 49.9}); }, {{"dup[2]/vDup", "49.90"}}},
+      {"parcela zero fora da numeração",
+       [&](auto &n) { prazo(n, {50, 0, 50}); },
+       {{"dup[2]/nDup", "002"}, {"dup[2]/dVenc", "2025-06-10"}, {"dup[3]", "∅"}}},
+      {"devolução",
+       [&](auto &n) {
+         n.Identificacao.finNFe = fnDevolucaoRetorno;
+         prazo(n, {100});
+       },
+       {{"fat/vOrig", "100.00"}, {"dup", "∅"}, {"detPag/tPag", "90"}, {"detPag/vPag", "0"}, {"detPag[2]", "∅"}}},
+      {"NFC-e a prazo",
+       [&](auto &n) {
+         n.Identificacao.modNF = QStringLiteral("65");
+         prazo(n, {50, 50});
+       },
+       {{"fat/vOrig", "100.00"}, {"dup", "∅"}, {"detPag/tPag", "15"}}},
+      {"sem pagamento", [&](auto &n) { n.Pag.clear(); }, {{"detPag/tPag", "90"}, {"detPag/vPag", "0"}}},
+      {"outro meio em homologação",
+       [&](auto &n) {
+         n.Identificacao.tpAmb = taHomologacao;
+         n.PreencherXPag = false;
+         n.Pag[0]->tPag = 99;
+         n.Pag[0]->xPag = QStringLiteral("Permuta");
+       },
+       {{"detPag/xPag", "Permuta"}}},
+      {"outro meio sem xPag",
+       [&](auto &n) {
+         n.PreencherXPag = false;
+         n.Pag[0]->tPag = 99;
+         n.Pag[0]->xPag = QStringLiteral("Permuta");
+       },
+       {{"detPag/xPag", "∅"}}, false},
+      {"cartão sem credenciadora, antes da vigência",
+       [&](auto &n) {
+         n.Pag[0]->tPag = 3;
+         n.Pag[0]->card.tBand = 2;
+       },
+       {{"card/tpIntegra", "2"}, {"card/tBand", "02"}, {"card/CNPJ", "∅"}}},
+      {"cartão com credenciadora, antes da vigência",
+       [&](auto &n) {
+         n.Pag[0]->tPag = 4;
+         n.Pag[0]->card.CNPJ = QStringLiteral("1234567000100");
+         n.Pag[0]->card.tBand = 1;
+         n.Pag[0]->card.cAut = QStringLiteral("A1");
+       },
+       {{"card/tpIntegra", "1"}, {"card/CNPJ", "01234567000100"}, {"card/cAut", "A1"}}},
+      {"cartão completo na vigência",
+       [&](auto &n) {
+         n.Vigencia_NT2023_004 = true;
+         TTPag &p = *n.Pag[0];
+         p.tPag = 3;
+         p.dPag = EncodeDateTime(2025, 3, 10, 0, 0, 0, 0);
+         p.CNPJPag = QStringLiteral("12345678000195");
+         p.UFPag = QStringLiteral("SP");
+         p.card = {QStringLiteral("11222333000181"), QStringLiteral("AUT9"), 1, 1, QStringLiteral("11222333000181"),
+                   QStringLiteral("TERM01")};
+       },
+       {{"detPag/dPag", "2025-03-10"}, {"detPag/CNPJPag", "12345678000195"}, {"detPag/UFPag", "SP"},
+        {"card/tpIntegra", "1"}, {"card/CNPJ", "11222333000181"}, {"card/tBand", "01"},
+        {"card/CNPJReceb", "11222333000181"}, {"card/idTermPag", "TERM01"}}},
+      {"cartão incompleto na vigência",
+       [&](auto &n) {
+         n.Vigencia_NT2023_004 = true;
+         n.Pag[0]->tPag = 3;
+         n.Pag[0]->card.tpIntegra = 2;
+         n.Pag[0]->card.tBand = 1;
+         n.Pag[0]->card.CNPJ = QStringLiteral("11222333000181");
+       },
+       {{"card/tpIntegra", "2"}, {"card/CNPJ", "∅"}, {"card/tBand", "01"}, {"detPag/dPag", "∅"}}},
+      {"PIX na vigência",
+       [&](auto &n) {
+         n.Vigencia_NT2023_004 = true;
+         n.Pag[0]->tPag = 17;
+         n.Pag[0]->card.tpIntegra = 1;
+         n.Pag[0]->card.CNPJ = QStringLiteral("11222333000181");
+         n.Pag[0]->card.cAut = QStringLiteral("E2E1");
+       },
+       {{"card/CNPJ", "11222333000181"}, {"card/tBand", "∅"}, {"card/cAut", "E2E1"}}},
+      {"PIX sem autorização na vigência",
+       [&](auto &n) {
+         n.Vigencia_NT2023_004 = true;
+         n.Pag[0]->tPag = 17;
+         n.Pag[0]->card.CNPJ = QStringLiteral("11222333000181");
+       },
+       {{"card", "∅"}}},
+  });
+}
+
+TEST(EscritorNFe400, SegundaEscritaNaoCorrigeDeNovo) {
+  auto n = NotaBase();
+  n->Pag[0]->tPag = 15;
+  n->Pag[0]->vPag = 100.3;
+  for (int i = 0; i < 3; ++i) Novo(n->Titulos).vDup = 33.33;
+  const Escrito primeira = Escreve(*n);
+  const Escrito segunda = Escreve(*n);
+  ASSERT_TRUE(primeira.ok && segunda.ok);
+  EXPECT_EQ(primeira.xml, segunda.xml);
+  EXPECT_DOUBLE_EQ(n->Pag[0]->vPag, 100.00);
+}
+
+TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
+  const auto obs = [](TNotaFiscalEletronica &n, std::vector<std::pair<QString, QString>> lista) {
+    for (auto [campo, texto] : lista) {
+      TObsCont &o = Novo(n.ObsCont);
+      o.xCampo = campo;
+      o.xTexto = texto;
+    }
+  };
+  Executa({
+      {"referências, pagamento antecipado e autorizados antes dos itens",
+       [](auto &n) {
+         TNFref &r = Novo(n.Identificacao.NFref);
+         r.refNFe = QStringLiteral("35250212345678000195550010000009991123456789");
+         r.RefNFeSig = QStringLiteral("35250212345678000195550010000009981123456788");
+         TNFref &p = Novo(n.Identificacao.NFref);
+         p.RefNFP = {35, QStringLiteral("2502"), QStringLiteral("12345678909"), QStringLiteral("ISENTO"),
+                     QStringLiteral("04"), 1, 15};
+         n.Identificacao.gPagAntecipado.refNFe = QStringLiteral("35250212345678000195550010000009971123456787");
+         Novo(n.AutXML).SetCNPJCPF(QStringLiteral("12345678909"));
+         Novo(n.AutXML).SetCNPJCPF(QStringLiteral("98765432000198"));
+       },
+       {{"NFref[1]/refNFe", "35250212345678000195550010000009991123456789"},
+        {"NFref[1]/refNFeSig", "35250212345678000195550010000009981123456788"},
+        {"NFref[2]/refNFP/CPF", "12345678909"}, {"NFref[2]/refNFP/nNF", "15"},
+        {"gPagAntecipado/refNFe", "35250212345678000195550010000009971123456787"},
+        {"autXML[1]/CPF", "12345678909"}, {"autXML[2]/CNPJ", "98765432000198"}},
+       false},  // a reference of each kind in one NFref is the caller's to avoid
+      {"opções do programa",
+       [&](auto &n) {
+         obs(n, {{"PAG", "a"}, {"PDESC", "S"}, {"PAG", "b"}, {"VDESC", "Peças & serviços"}});
+         n.RegDpec = QStringLiteral("123456");
+         n.SetinfAdFisco(QStringLiteral("Fisco & contribuinte"));
+       },
+       {{"obsCont[1]/@xCampo", "PAG1"}, {"obsCont[1]/xTexto", "a"}, {"obsCont[2]/@xCampo", "PAG2"},
+        {"obsCont[3]/@xCampo", "OBSZYN"}, {"obsCont[3]/xTexto", "PDESC=S;VDESC=Pecas e servicos"},
+        {"obsCont[4]/@xCampo", "REGDPEC"}, {"obsCont[4]/xTexto", "123456"},
+        {"infAdFisco", "Fisco & contribuinte"}}},
+      {"onze pagamentos",
+       [&](auto &n) {
+         for (int i = 1; i <= 11; ++i) obs(n, {{"PAG", QString::number(i)}});
+       },
+       {{"obsCont[9]/@xCampo", "PAG9"}, {"obsCont[9]/xTexto", "9"}, {"obsCont[10]", "∅"}}},
+      {"exportação sem texto adicional",
+       [](auto &n) {
+         n.Exporta.UFEmbarq = QStringLiteral("SP");
+         n.Exporta.xLocEmbarq = QStringLiteral("Porto de Santos");
+       },
+       {{"exporta/UFSaidaPais", "SP"}, {"exporta/xLocExporta", "Porto de Santos"}, {"infAdic", "∅"}}},
+      {"observação do fisco e processos",
+       [](auto &n) {
+         TObsFisco &o = Novo(n.ObsFisco);
+         o.xCampo = QStringLiteral("Regime");
+         o.xTexto = QStringLiteral("Especial");
+         n.NProc = QString(55, u'1') + QString(55, u'2') + QString(10, u'3');
+         n.IndProc = 1;
+         n.TpAto = QStringLiteral("08");
+         n.Exporta.UFEmbarq = QStringLiteral("SP");
+         n.Exporta.xLocEmbarq = QStringLiteral("Santos");
+       },
+       {{"obsFisco/@xCampo", "Regime"}, {"procRef[1]/nProc", QString(55, u'1')},
+        {"procRef[3]/nProc", QString(10, u'3')}, {"procRef[3]/indProc", "1"}, {"procRef[3]/tpAto", "08"},
+        {"exporta/xLocExporta", "Santos"}}},
+      {"intermediador", [](auto &n) {
+         n.Identificacao.indPres = QStringLiteral("2");
+         n.Identificacao.indIntermed = 1;
+         TInfIntermed &i = Novo(n.InfIntermed);
+         i.CNPJ = QStringLiteral("11222333000181");
+         i.idCadIntTran = QStringLiteral("loja1");
+       },
+       {{"ide/indIntermed", "1"}, {"infIntermed/CNPJ", "11222333000181"}}},
+      {"intermediador sem indicador",
+       [](auto &n) {
+         Novo(n.InfIntermed).CNPJ = QStringLiteral("11222333000181");
+       },
+       {{"infIntermed", "∅"}}},
+      {"empenho e CSRT",
+       [](auto &n) {
+         n.xNEmp = QStringLiteral("2025NE000123");
+         n.Compra.xNEmp = QStringLiteral("outro");
+         n.RespTecnico.IdCSRT = QStringLiteral("01");
+         n.RespTecnico.CSRT = QStringLiteral("aGFzaGhhc2hoYXNoaGFzaGhhc2g=");
+       },
+       {{"compra/xNEmp", "2025NE000123"}, {"infRespTec/idCSRT", "01"},
+        {"infRespTec/hashCSRT", "aGFzaGhhc2hoYXNoaGFzaGhhc2g="}}},
+      {"sem responsável técnico", [](auto &n) { n.RespTecnico = {}; },
+       {{"infRespTec/CNPJ", ""}, {"infRespTec/xContato", ""}, {"infRespTec/email", ""}, {"infRespTec/fone", ""},
+        {"infRespTec/idCSRT", "∅"}},
+       false},
+  });
+}
+
+TEST(EscritorNFe400, GruposNaOrdemDoEsquema) {
+  auto n = NotaBase();
+  n->SetinfCpl(QStringLiteral("Texto"));
+  n->Exporta.UFEmbarq = QStringLiteral("SP");
+  n->Exporta.xLocEmbarq = QStringLiteral("Santos");
+  Novo(n->AutXML).SetCNPJCPF(QStringLiteral("98765432000198"));
+  n->xNEmp = QStringLiteral("NE1");
+  const Escrito e = Escreve(*n);
+  ASSERT_TRUE(e.ok);
+  EXPECT_EQ(Xp(e.xml).Filhos(QStringLiteral("infNFe")),
+            QStringList({"ide", "emit", "dest", "autXML", "det", "total", "transp", "pag", "infAdic", "exporta",
+                         "compra", "infRespTec"}));
+  QString assinado;
+  EXPECT_EQ(AssinaEValida(e.xml, &assinado), QString());
+  // The outside validator agrees.
+  QString erro;
+  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
+  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  QTemporaryDir dir;
+  QFile f(dir.filePath(QStringLiteral("nfe.xml")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(assinado.toUtf8());
+  f.close();
+  int rc = -1;
+  const QByteArray saida = testsupport::ExecutaShell(QStringLiteral("xmllint --noout --nonet --schema '%1/nfe_v4.00.xsd' '%2' 2>&1")
+                                .arg(pasta, f.fileName()),
+                            &rc);
+  EXPECT_EQ(rc, 0) << saida.toStdString();
+}
+
+TEST(EscritorNFe400, Falhas) {
+  // An error of the run leaves no text and makes the result false.
+  auto n = NotaBase();
+  TNFeSerializer s;
+  s.EscritorItemV400 = [](const fiscal::xml::Node &, int) { throw runtime::Exception(QStringLiteral("item ruim")); };
+  QString xml = QStringLiteral("velho"), erro;
+  EXPECT_FALSE(s.NotaToXML(*n, xml, erro));
+  EXPECT_EQ(xml, QString());
+  EXPECT_EQ(erro, QStringLiteral("\n\ritem ruim"));
+
+  // The additional-information step traps its own error: the text is complete, the result false.
+  n = NotaBase();
+  n->SetinfCpl(QStringLiteral("Texto"));
+  s.EscritorItemV400 = [](const fiscal::xml::Node &det, int) {
+    // An infCpl with mixed content cannot take a text.
+    xmlNode *adic = xmlNewChild(det.Element()->parent, det.Element()->ns, BAD_CAST "infAdic", nullptr);
+    xmlNode *cpl = xmlNewChild(adic, adic->ns, BAD_CAST "infCpl", BAD_CAST "a");
+    xmlNewChild(cpl, cpl->ns, BAD_CAST "b", nullptr);
+  };
+  EXPECT_FALSE(s.NotaToXML(*n, xml, erro));
+  EXPECT_TRUE(erro.startsWith(QStringLiteral("\n\r"))) << erro.toStdString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<infRespTec>")));
+}
+
+TEST(EscritorNFe400, LayoutsSemEscritor) {
+  TNFeSerializer s;
+  s.EscritorItemV400 = [](const fiscal::xml::Node &, int) {};
+  auto n = NotaBase();
+  QString xml, erro;
+  ASSERT_TRUE(s.NotaToXML(*n, xml, erro));
+  ASSERT_FALSE(xml.isEmpty());
+  const struct {
+    TVersao versao;
+    QString erro;
+  } casos[] = {{tv110, QStringLiteral("Layout 1.10 não suportado para gravação.")},
+               {tv300, QStringLiteral("Layout 3.00 não suportado para gravação.")},
+               {tv310, QStringLiteral("Layout 3.10 não disponível nesta instalação.")},
+               {tv200, QStringLiteral("Layout 2.00 não disponível nesta instalação.")}};
+  for (const auto &c : casos) {
+    n->Versao = c.versao;
+    QString texto = QStringLiteral("velho");
+    EXPECT_FALSE(s.NotaToXML(*n, texto, erro));
+    EXPECT_EQ(texto, QString());  // never the text of an earlier run
+    EXPECT_EQ(erro, c.erro);
+  }
+  // A registered layout is the one that writes.
+  TNFeSerializer::RegistraLayout(tv310, {nullptr, [](TNotaFiscalEletronica &, QString &x, QString &) {
+                                           x = QStringLiteral("<NFe versao=\"3.10\"/>");
+                                           return true;
+                                         }});
+  n->Versao = tv310;
+  EXPECT_TRUE(s.NotaToXML(*n, xml, erro));
+  EXPECT_EQ(xml, QStringLiteral("<NFe versao=\"3.10\"/>"));
+  EXPECT_EQ(erro, QString());
+  TNFeSerializer::RegistraLayout(tv310, {});
+}
+
+namespace {
+class SerializerAberto : public TNFeSerializer {
+ public:
+  using TNFeSerializer::TNFeSerializer;
+  using TNFeSerializer::UnidadeExportacao;
+};
+}  // namespace
+
+TEST(EscritorNFe400, UnidadeExportacao) {
+  QTemporaryDir pasta;
+  QFile f(pasta.filePath(QStringLiteral("NT2016-001.csv")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("NCM;UNIDADE\n87032310;UNID\n84212300;\n");
+  f.close();
+  const SerializerAberto s(pasta.path());
+  QTemporaryDir vazia;
+  const SerializerAberto semTabela(vazia.path());
+  const struct {
+    const SerializerAberto *s;
+    const char *cfop, *ncm, *esperado;
+  } casos[] = {{&s, "7101", "87032310", "UNID"}, {&s, "7949", "87032310", "UNID"},
+               {&s, "5101", "87032310", "UN"},   {&s, "5501", "99999999", "UN"},
+               {&s, "5501", "87032310", "UNID"}, {&s, "501", "87032310", "UNID"},
+               {&s, "", "87032310", "UN"},       {&s, "7101", "84212300", "UN"},
+               {&semTabela, "7101", "87032310", "UN"}};
+  for (const auto &c : casos)
+    EXPECT_EQ(c.s->UnidadeExportacao(c.cfop, c.ncm, QStringLiteral("UN")), QString::fromLatin1(c.esperado))
+        << c.cfop << " " << c.ncm;
+}
