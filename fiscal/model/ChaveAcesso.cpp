@@ -10,8 +10,6 @@
 
 namespace uNotaFiscalEletronicaObj {
 
-namespace {
-
 // The digit of ide/tpEmis that the key carries at position 35.
 QString CodigoEmissao(TFormaEmissao Forma) {
   switch (Forma) {
@@ -25,6 +23,8 @@ QString CodigoEmissao(TFormaEmissao Forma) {
   }
   return QStringLiteral("1");
 }
+
+namespace {
 
 struct CampoChave {
   const char *nome;

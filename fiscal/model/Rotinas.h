@@ -21,6 +21,10 @@ QString CompletaCPF(const QString &Texto);
 // other as a CPF.
 QString CompletaPorPessoa(const QString &Texto, TTipoPessoa Tipo);
 
+// The ide/tpEmis code of an emission form: "1" to "7", "9" for the NFC-e offline contingency;
+// the access key carries it at position 35.
+QString CodigoEmissao(TFormaEmissao Forma);
+
 // The settings of numbers and dates in fiscal XML and in the access key: "." decimals, "-" between
 // date parts, "yyyy/mm/dd" as the short date. Passed explicitly: nothing process-wide changes.
 const runtime::FormatSettings &FormatoXML();

@@ -50,19 +50,6 @@ bool Positivo(double Valor) { return Valor > 0.001; }
 bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == u"59"; }
 QString CNPJ14(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 14, true, u'0'); }
 
-QString CodigoEmissao(TFormaEmissao Forma) {
-  switch (Forma) {
-    case feNormal: return QStringLiteral("1");
-    case feContingenciaOFF: return QStringLiteral("2");
-    case feContingenciaSCAN: return QStringLiteral("3");
-    case feDPEC: return QStringLiteral("4");
-    case feSVCAN: return QStringLiteral("6");
-    case feSVCRS: return QStringLiteral("7");
-    case feContingenciaNFCE: return QStringLiteral("9");
-  }
-  return QStringLiteral("1");
-}
-
 QString CodigoFinalidade(TFinalidade Fin) { return Int(static_cast<int>(Fin) + 1); }
 
 QString CodigoFrete(TModalidadeFrete Modalidade) {
