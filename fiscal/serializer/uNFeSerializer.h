@@ -51,6 +51,10 @@ class TNFeSerializer {
  protected:
   // The date-time of FNota's date-time elements, with the model's UTC offset; FNota must be set.
   QString FormataDataHoraUTC(TDateTime Valor) const;
+  // The layout 4.00 reader: Xml (an nfeProc, a bare NFe, either inside a B2B wrapper) into
+  // FNota, which must be set; its Versao becomes tv400. A document that cannot be read leaves
+  // "Erro ao montar Nota" in FErroXML and in FNota what was read before the failure.
+  void XMLToNotaV400(const QString &Xml);
 
   fiscal::xml::DocumentPtr FXMLDoc;  // the readers' working document
   TNotaFiscalEletronica *FNota = nullptr;  // the model under conversion; not owned

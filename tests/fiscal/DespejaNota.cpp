@@ -1,0 +1,425 @@
+#include "tests/fiscal/DespejaNota.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <charconv>
+
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+
+using namespace uNotaFiscalEletronicaObj;
+
+namespace despejo {
+
+namespace {
+
+class Despejo {
+ public:
+  QStringList Linhas;
+
+  void C(const QString &Nome, const QString &Valor) {
+    QString v = Valor;
+    v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    v.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    Linhas << Nome + QStringLiteral(" = \"") + v + u'"';
+  }
+  void C(const QString &Nome, const char *Valor) { C(Nome, QString::fromUtf8(Valor)); }
+  void C(const QString &Nome, int Valor) { Linhas << Nome + QStringLiteral(" = ") + QString::number(Valor); }
+  void C(const QString &Nome, bool Valor) {
+    Linhas << Nome + (Valor ? QStringLiteral(" = true") : QStringLiteral(" = false"));
+  }
+  void C(const QString &Nome, double Valor) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, Valor, std::chars_format::fixed);
+    Linhas << Nome + QStringLiteral(" = ") + QString::fromLatin1(buf, r.ptr - buf);
+  }
+  void D(const QString &Nome, TDateTime Valor) {
+    Linhas << Nome + QStringLiteral(" = ") +
+                  (Valor == 0 ? QStringLiteral("0")
+                              : runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), Valor));
+  }
+  template <class Enum, size_t N>
+  void E(const QString &Nome, Enum Valor, const char *const (&Nomes)[N]) {
+    const auto i = static_cast<size_t>(Valor);
+    Linhas << Nome + QStringLiteral(" = ") +
+                  (i < N ? QString::fromLatin1(Nomes[i]) : QStringLiteral("?%1").arg(i));
+  }
+};
+
+const char *const kTiposNota[] = {"tnEntrada", "tnSaida"};
+const char *const kImpressao[] = {"tiRetrato", "tiPaisagem"};
+const char *const kEmissao[] = {"feNormal", "feContingenciaOFF", "feContingenciaSCAN", "feDPEC",
+                                "feSVCAN", "feSVCRS", "feContingenciaNFCE"};
+const char *const kAmbiente[] = {"taProducao", "taHomologacao"};
+const char *const kFinalidade[] = {"fnNormal", "fnComplementar", "fnAjuste",
+                                   "fnDevolucaoRetorno", "fnCredito", "fnDebito"};
+const char *const kProcesso[] = {"peAplicativoContribuinte", "peAvusaFisco", "peAvulsaSiteFisco",
+                                 "peAvulsaAplicativoFisco"};
+const char *const kPagamento[] = {"fpAVista", "fpAPrazo", "fpOutros"};
+const char *const kPessoa[] = {"tpPessoaJuridica", "tpPessoaFisica", "tpOutros"};
+const char *const kFrete[] = {"pcEmitente", "pcDestinatario", "pcTerceito", "pcProprioRemetente",
+                              "pcProprioDestinataio", "pcSemFrete"};
+const char *const kVersao[] = {"tv110", "tv200", "tv300", "tv310", "tv400"};
+const char *const kModBC[] = {"miMargemValorAgregado", "miPauta", "miPrecoTabelado",
+                              "miValorOperacao"};
+const char *const kModBCST[] = {"msPrecoTabelado", "msListaNegativa", "msListaPositiva",
+                                "msListaNeutra", "msMargemValorAgregado", "msPauta",
+                                "msValorOperacao"};
+const char *const kOperacao[] = {"toVendaConcessionaria", "toFaturamentoDireto", "toVendaDireta",
+                                 "toOutros"};
+
+// Plain members and getters, named as in the model.
+#define F(o, c) d.C(p + QStringLiteral(#c), o.c)
+#define G(o, c) d.C(p + QStringLiteral(#c), o.c())
+#define DT(o, c) d.D(p + QStringLiteral(#c), o.c)
+
+void Endereco(Despejo &d, const QString &p, const TEndereco &e) {
+  F(e, cMun); F(e, CEP); F(e, cPais); G(e, xLgr); G(e, nro); G(e, xCpl); G(e, xBairro);
+  G(e, xMun); G(e, UF); G(e, xPais); F(e, fone);
+}
+
+void Ide(Despejo &d, const TIde &i) {
+  const QString p = QStringLiteral("Identificacao.");
+  F(i, cNF); F(i, cUF); G(i, natOp);
+  d.E(p + "indPag", i.indPag, kPagamento);
+  F(i, serie); F(i, modNF); F(i, nNF); DT(i, dhEmi); DT(i, dhSaiEnt); DT(i, dtPrevEntrega);
+  d.E(p + "tpNF", i.tpNF, kTiposNota);
+  F(i, cMunFG); F(i, cDV); F(i, verProc);
+  F(i, gCompraGov.tpEnteGov); F(i, gCompraGov.pRedutor); F(i, gCompraGov.tpOperGov);
+  d.E(p + "finNFe", i.finNFe, kFinalidade);
+  d.E(p + "tpEmis", i.tpEmis, kEmissao);
+  d.E(p + "procEmi", i.procEmi, kProcesso);
+  d.E(p + "tpAmb", i.tpAmb, kAmbiente);
+  d.E(p + "tpImp", i.tpImp, kImpressao);
+  G(i, xJust); DT(i, dhCont);
+  F(i, idDest); F(i, indPres); F(i, indFinal); F(i, indIntermed); F(i, tpNFCredito);
+  F(i, tpNFDebito); F(i, gPagAntecipado.refNFe);
+  for (size_t n = 0; n < i.NFref.size(); ++n) {
+    const TNFref &r = *i.NFref[n];
+    const QString p = QStringLiteral("Identificacao.NFref[%1].").arg(n);
+    F(r, refNFe); F(r, refCTe); F(r, RefNFeSig);
+    F(r, RefNF.cUF); F(r, RefNF.AAMM); F(r, RefNF.CNPJ); F(r, RefNF.modelo); F(r, RefNF.serie);
+    F(r, RefNF.nNF);
+    F(r, RefNFP.cUF); F(r, RefNFP.AAMM); F(r, RefNFP.CNPJCPF); F(r, RefNFP.IE);
+    F(r, RefNFP.modelo); F(r, RefNFP.serie); F(r, RefNFP.nNF);
+    F(r, RefECF.modelo); F(r, RefECF.nECF); F(r, RefECF.nCOO);
+  }
+}
+
+void Partes(Despejo &d, const TNotaFiscalEletronica &n) {
+  {
+    const TEmitente &e = n.Emitente;
+    const QString p = QStringLiteral("Emitente.");
+    G(e, xNome); G(e, xFant); G(e, CNPJ); G(e, CPF); F(e, IE); F(e, IM); F(e, IEST); F(e, CNAE);
+    G(e, Email); F(e, CRT);
+    Endereco(d, p + "enderEmit.", e.enderEmit);
+  }
+  {
+    const TDestinatario &e = n.Destinatario;
+    const QString p = QStringLiteral("Destinatario.");
+    d.E(p + "TipoPessoa", e.TipoPessoa, kPessoa);
+    G(e, CNPJCPF); G(e, IE); G(e, xNome); F(e, ISUF); G(e, Email); F(e, idEstrangeiro); F(e, IM);
+    F(e, indIEDest); F(e, TpFisProdRural);
+    Endereco(d, p + "enderDest.", e.enderDest);
+  }
+  for (const auto &[nome, l] : {std::pair{"LocalRetirada.", &n.LocalRetirada},
+                                std::pair{"LocalEntrega.", &n.LocalEntrega}}) {
+    const QString p = QString::fromLatin1(nome);
+    G((*l), Logradouro); F((*l), Email); G((*l), Bairro); F((*l), UF); F((*l), CodMunicipio);
+    G((*l), NomeMunicipio); F((*l), CEP); F((*l), CpfCnpj); F((*l), IE); F((*l), Numero);
+    F((*l), CodPais); G((*l), Complemento); F((*l), NomePais); G((*l), Nome); F((*l), Telefone);
+  }
+}
+
+void Totais(Despejo &d, const TNotaFiscalEletronica &n) {
+  {
+    const TTotalICMS &t = n.TotalICMS;
+    const QString p = QStringLiteral("TotalICMS.");
+    F(t, vBC); F(t, vICMS); F(t, vICMSDeson); F(t, vBCST); F(t, vST); F(t, vFCPST); F(t, vProd);
+    F(t, vFCP); F(t, vFrete); F(t, vSeg); F(t, vDesc); F(t, vII); F(t, vIPI); F(t, vIPIDevol);
+    F(t, vPIS); F(t, vCOFINS); F(t, vOutro); F(t, vNF); F(t, vFCPUFDest); F(t, vICMSUFRemet);
+    F(t, vICMSUFDest); F(t, vFCPSTRet); F(t, vBCFCPUFDest);
+  }
+  {
+    const TTotalISSQN &t = n.TotalISSQN;
+    const QString p = QStringLiteral("TotalISSQN.");
+    F(t, vServ); F(t, vBC); F(t, vISS); F(t, vPIS); F(t, vCOFINS); F(t, vISSRet); DT(t, dCompet);
+    F(t, vDescCond); F(t, vOutro); F(t, cRegTrib); F(t, vDescIncond); F(t, vDeducao);
+  }
+  {
+    const TTotalRetencaoTributos &t = n.TotalRetencaoTributos;
+    const QString p = QStringLiteral("TotalRetencaoTributos.");
+    F(t, vRetPIS); F(t, vRetCOFINS); F(t, vRetCSLL); F(t, vBCIRRF); F(t, vIRRF); F(t, vBCRetPrev);
+    F(t, vRetPrev);
+  }
+  {
+    const QString p = QStringLiteral("TotalISeletivo.");
+    F(n.TotalISeletivo, vIS);
+  }
+  {
+    const TTotalIBSCBSTot &t = n.TotalIBSCBSTot;
+    const QString p = QStringLiteral("TotalIBSCBSTot.");
+    F(t, vIS); F(t, vBCIBSCBS); F(t, vNFTot); F(t, vDif_IBSUF); F(t, vDevTrib_IBSUF); F(t, vIBSUF);
+    F(t, vDif_IBSMun); F(t, vDevTrib_IBSMun); F(t, vIBSMun); F(t, vIBS); F(t, vCredPresIBS);
+    F(t, vCredPresCondSusIBS); F(t, vDif_CBS); F(t, vDevTrib_CBS); F(t, vCBS); F(t, vCredPresCBS);
+    F(t, vCredPresCondSusCBS); F(t, vIBSEstCred); F(t, vCBSEstCred);
+  }
+}
+
+void Frete(Despejo &d, const TFrete &f) {
+  const QString p = QStringLiteral("Frete.");
+  d.E(p + "modFrete", f.modFrete, kFrete);
+  d.E(p + "TipoPessoa", f.TipoPessoa, kPessoa);
+  G(f, CNPFCPF); G(f, xNome); G(f, IE); G(f, xEnder); G(f, xMun); F(f, UF);
+  F(f, vServ); F(f, vBCRet); F(f, pICMSRet); F(f, vICMSRet); F(f, CFOP); F(f, cMunFG);
+  F(f, placa); F(f, UFPlaca); F(f, RNTC);
+  F(f, qVol); F(f, esp); F(f, marca); F(f, nVol); F(f, pesoL); F(f, pesoB);
+}
+
+void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
+  const QString p;
+  for (size_t i = 0; i < n.Titulos.size(); ++i) {
+    const TTitulo &t = *n.Titulos[i];
+    const QString p = QStringLiteral("Titulos[%1].").arg(i);
+    F(t, nDup); DT(t, dVenc); F(t, vDup);
+  }
+  G(n, infAdFisco); G(n, infCpl);
+  for (size_t i = 0; i < n.ObsCont.size(); ++i) {
+    const QString p = QStringLiteral("ObsCont[%1].").arg(i);
+    F((*n.ObsCont[i]), xCampo); F((*n.ObsCont[i]), xTexto);
+  }
+  for (size_t i = 0; i < n.ObsFisco.size(); ++i) {
+    const QString p = QStringLiteral("ObsFisco[%1].").arg(i);
+    F((*n.ObsFisco[i]), xCampo); F((*n.ObsFisco[i]), xTexto);
+  }
+  F(n, ImpValDesc); F(n, ImpTotDesc); F(n, ImpPerDesc); F(n, NaoImpIPIItem); F(n, PreencherXPag);
+  F(n, TranspBranco); F(n, ImpDtHrSaida); F(n, ImpCRT); F(n, RegDpec);
+  F(n, NProc); F(n, IndProc); F(n, TpAto);
+  F(n, xNEmp); F(n, xPedEmp); F(n, xCont); F(n, vTroco);
+  F(n, Compra.xNEmp); G(n, Compra.xPed); F(n, Compra.xCont);
+  F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq);
+  for (size_t i = 0; i < n.AutXML.size(); ++i) {
+    const QString p = QStringLiteral("AutXML[%1].").arg(i);
+    G((*n.AutXML[i]), CNPJCPF);
+  }
+  for (size_t i = 0; i < n.Pag.size(); ++i) {
+    const TTPag &g = *n.Pag[i];
+    const QString p = QStringLiteral("Pag[%1].").arg(i);
+    F(g, vPag); F(g, tPag); F(g, xPag); F(g, CNPJPag); F(g, UFPag); DT(g, dPag);
+    F(g, card.CNPJ); F(g, card.cAut); F(g, card.tBand); F(g, card.tpIntegra); F(g, card.CNPJReceb);
+    F(g, card.idTermPag);
+  }
+  for (size_t i = 0; i < n.InfIntermed.size(); ++i) {
+    const QString p = QStringLiteral("InfIntermed[%1].").arg(i);
+    F((*n.InfIntermed[i]), CNPJ); F((*n.InfIntermed[i]), idCadIntTran);
+  }
+  {
+    const TRespTec &r = n.RespTecnico;
+    const QString p = QStringLiteral("RespTecnico.");
+    F(r, Fone); F(r, IdCSRT); F(r, CNPJ); F(r, Email); F(r, XContato); F(r, CSRT);
+  }
+  {
+    const TProtocolo &r = n.Protocolo;
+    const QString p = QStringLiteral("Protocolo.");
+    DT(r, DtHrAutorizacao); F(r, nProt); F(r, CMsg); F(r, XMsg);
+  }
+  F(n, TimeZone); F(n, GeraIndSomaPISCOFINSST); F(n, GeraCBarra); F(n, GeraICMSPART);
+  F(n, Vigencia_NT2021_004); F(n, Vigencia_NT2019_001); F(n, Vigencia_NT2023_004);
+  F(n, UsaQuorTef); F(n, MeioPOSConnect); F(n, GeraTagsReforma); F(n, Modalidade);
+  F(n, DeveGerarTotaisCBSIBS); F(n, DeveGerarTotaisEstCred); F(n, DeveGerarTotaisIS);
+  F(n, EhOrgaoPublico); F(n, DeveGerarIBSeCBSNosTotais);
+  d.E("Versao", n.Versao, kVersao);
+}
+
+void Icms(Despejo &d, const QString &p, const TIcms &i) {
+  G(i, CST); F(i, orig);
+  d.E(p + "modBC", i.modBC, kModBC);
+  d.E(p + "modBCST", i.modBCST, kModBCST);
+  F(i, vBC); F(i, pRedBC); F(i, pICMS); F(i, vICMS); F(i, pMVAST); F(i, pRedBCST); F(i, vBCST);
+  F(i, pICMSST); F(i, vICMSST); F(i, vBCFCP); F(i, pFCP); F(i, vFCP); F(i, vBCFCPST);
+  F(i, pFCPST); F(i, vFCPST); F(i, pBCOp); F(i, UFST); F(i, vICMSDeson); F(i, motDesICMS);
+  F(i, indDeduzDeson); F(i, pDif); F(i, vICMSDif); F(i, vICMSOp); F(i, vBCSTRet); F(i, pST);
+  F(i, vICMSSTRet); F(i, pRedBCEfet); F(i, vBCEfet); F(i, pICMSEfet); F(i, vICMSEfet);
+  F(i, vICMSSubstituto); F(i, pCredSN); F(i, vCredICMSSN); F(i, vICMSSTDest); F(i, vBCSTDest);
+  F(i, pFCPDif); F(i, vFCPDif); F(i, vFCPEfet); F(i, vBCFCPSTRet); F(i, pFCPSTRet);
+  F(i, vFCPSTRet);
+}
+
+void Reducao(Despejo &d, const QString &p, const TRed &r) {
+  F(r, pRedAliqUF); F(r, pAliqEfetUF); F(r, pRedAliqMun); F(r, pAliqEfetMun); F(r, PRedAliqCBS);
+  F(r, PAliqEfetCBS);
+}
+
+void Diferimento(Despejo &d, const QString &p, const TDif &r) {
+  F(r, PDifIBSUF); F(r, VDifIBSUF); F(r, pDifIBSMun); F(r, vDifIBSMun); F(r, PDifCBS);
+  F(r, VDifCBS);
+}
+
+void Regular(Despejo &d, const QString &p, const TTribRegular &r) {
+  F(r, CSTReg); F(r, cClassTribReg); F(r, pAliqEfetRegIBSUF); F(r, vTribRegIBSUF);
+  F(r, pAliqEfetRegIBSMun); F(r, vTribRegIBSMun); F(r, pAliqEfetRegCBS); F(r, vTribRegCBS);
+}
+
+void CompraGov(Despejo &d, const QString &p, const TTribCompraGov &r) {
+  F(r, pAliqIBSUF); F(r, vTribIBSUF); F(r, pAliqIBSMun); F(r, vTribIBSMun); F(r, pAliqCBS);
+  F(r, vTribCBS);
+}
+
+void IbsCbs(Despejo &d, const QString &p, const TIBSCBS &g) {
+  F(g, vBC); F(g, vIBS); F(g, vIBSEstCred); F(g, vCBSEstCred);
+  F(g, IBSUF.pIBSUF); F(g, IBSUF.vIBSUF);
+  Reducao(d, p + "IBSUF.Red.", g.IBSUF.Red);
+  Diferimento(d, p + "IBSUF.Dif.", g.IBSUF.Dif);
+  F(g, IBSMun.pIBSMun); F(g, IBSMun.vIBSMun);
+  Reducao(d, p + "IBSMun.Red.", g.IBSMun.Red);
+  Diferimento(d, p + "IBSMun.Dif.", g.IBSMun.Dif);
+  F(g, CBS.pCBS); F(g, CBS.vCBS);
+  Reducao(d, p + "CBS.Red.", g.CBS.Red);
+  Diferimento(d, p + "CBS.Dif.", g.CBS.Dif);
+  Regular(d, p + "TribRegular.", g.TribRegular);
+  CompraGov(d, p + "TribCompraGov.", g.TribCompraGov);
+}
+
+void Imposto(Despejo &d, const QString &base, const TImposto &m) {
+  Icms(d, base + "ICMS.", m.ICMS);
+  QString p = base + "IPI.";
+  F(m.IPI, pIPI); F(m.IPI, vIPI); F(m.IPI, vBC); F(m.IPI, qSelo); F(m.IPI, clEnq); G(m.IPI, CST);
+  F(m.IPI, CNPJProd); F(m.IPI, cEnq); F(m.IPI, cSelo);
+  p = base + "II.";
+  F(m.II, vDespAdu); F(m.II, vII); F(m.II, vBC); F(m.II, vIOF);
+  p = base + "Pis.";
+  F(m.Pis, CST); F(m.Pis, vBC); F(m.Pis, pPIS); F(m.Pis, vPIS);
+  p = base + "PisST.";
+  F(m.PisST, vBC); F(m.PisST, pPIS); F(m.PisST, vPIS); F(m.PisST, indSomaPISST);
+  p = base + "Cofins.";
+  F(m.Cofins, CST); F(m.Cofins, vBC); F(m.Cofins, pCOFINS); F(m.Cofins, vCOFINS);
+  p = base + "CofinsST.";
+  F(m.CofinsST, vBC); F(m.CofinsST, pCOFINS); F(m.CofinsST, vCOFINS);
+  F(m.CofinsST, indSomaCOFINSST);
+  p = base + "ISSQN.";
+  const TISSQN &s = m.ISSQN;
+  F(s, vISSQN); F(s, vBC); F(s, vAliq); F(s, cListServ); F(s, cMunFG); F(s, cSitTrib);
+  F(s, nProcesso); F(s, indISS); F(s, cPais); F(s, indISSRet); F(s, indIncentivo); F(s, cServico);
+  F(s, cMun); F(s, vISSRet); F(s, vDescCond); F(s, vOutro); F(s, vDescIncond); F(s, vDeducao);
+  p = base + "ICMSUFDest.";
+  const TICMSUFDest &u = m.ICMSUFDest;
+  F(u, vFCPUFDest); F(u, vICMSUFRemet); F(u, vBCUFDest); F(u, pICMSInter); F(u, pICMSUFDest);
+  F(u, vICMSUFDest); F(u, pFCPUFDest); F(u, pICMSInterPart); F(u, vBCFCPUFDest);
+  p = base;
+  F(m, vTotTrib); F(m, competApur);
+  p = base + "ISel.";
+  F(m.ISel, CSTIS); F(m.ISel, CClassTribIS); F(m.ISel, vBCIS); F(m.ISel, pIS); F(m.ISel, pISEspec);
+  F(m.ISel, uTrib); F(m.ISel, qTrib); F(m.ISel, vIS);
+  p = base + "TribNFe.";
+  F(m.TribNFe, CST); F(m.TribNFe, cClassTrib); F(m.TribNFe, IndDoacao); F(m.TribNFe, vIsento);
+  F(m.TribNFe, vIBS);
+  IbsCbs(d, p + "GIBSCBS.", m.TribNFe.GIBSCBS);
+  IbsCbs(d, base + "IBSCBS.", m.IBSCBS);
+  Regular(d, base + "TribRegular.", m.TribRegular);
+  CompraGov(d, base + "TribCompraGov.", m.TribCompraGov);
+  if (m.Red)
+    Reducao(d, base + "Red.", *m.Red);
+  else
+    d.C(base + "Red", "nulo");
+  p = base + "CredPresOper.";
+  const TCredPresOper &c = m.CredPresOper;
+  F(c, vBCCredPres); F(c, cCredPres); F(c, IBSCredPres.pCredPres); F(c, IBSCredPres.vCredPres);
+  F(c, IBSCredPres.vCredPresCondSus); F(c, CBSCredPres.pCredPres); F(c, CBSCredPres.vCredPres);
+  F(c, CBSCredPres.vCredPresCondSus);
+  p = base;
+  F(m, IND_GCREDPRESIBSZFM); F(m, IND_GRED); F(m, IND_CRED_PRES); F(m, IND_GIBSCBSMONO);
+  F(m, IND_G_TRIB_REGULAR); F(m, IND_GDIF); F(m, IND_GTRANSFCRED); F(m, IND_GESTORNOCRED);
+  F(m, IND_GAJUSTECOMPET); F(m, IND_GIBSCBS);
+}
+
+void Produto(Despejo &d, const QString &base, const TProduto &r) {
+  QString p = base;
+  G(r, cProd); F(r, cEAN); G(r, xProd); G(r, NCM); F(r, CEST); F(r, EXTIPI); F(r, CFOP);
+  F(r, uCom); F(r, qCom); F(r, vUnCom); F(r, vProd); F(r, cEANTrib); F(r, uTrib); F(r, qTrib);
+  F(r, vUnTrib); F(r, vFrete); F(r, vSeg); F(r, vDesc); F(r, vOutro); F(r, indTot);
+  F(r, indBemMovelUsado); G(r, xPed); F(r, nItemPed); F(r, nFCI); F(r, cProdANP);
+  G(r, infAdProd); F(r, vItem); F(r, genero); F(r, cBarra); F(r, cBarraTrib);
+  d.C(p + "NVE", r.NVE.join(u','));
+  F(r, IndicadorEscala); F(r, CodBeneficioFiscal); F(r, CCredPresumido); F(r, PCredPresumido);
+  F(r, VCredPresumido); F(r, CodBenefFiscalRBC); F(r, CNPJFab); F(r, descANP);
+  F(r, Combustivel.vBCICMS); F(r, Combustivel.vICMSST); F(r, Combustivel.vICMS);
+  F(r, Combustivel.vBCICMSST);
+  F(r, ImpostoDevolvido.pDevol); F(r, ImpostoDevolvido.vIPIDevol);
+  F(r, DFeReferenciado.ChaveAcesso); F(r, DFeReferenciado.NItem);
+  p = base + "veicProd.";
+  const TVeiculos &v = r.veicProd;
+  d.E(p + "tpOp", v.tpOp, kOperacao);
+  F(v, chassi); F(v, cCor); G(v, xCor); F(v, pot); F(v, CM3); F(v, pesoL); F(v, pesoB);
+  F(v, nSerie); F(v, tpComb); F(v, nMotor); F(v, CMKG); F(v, dist); F(v, anoMod); F(v, anoFab);
+  F(v, tpPint); F(v, tpVeic); F(v, espVeic); F(v, VIN); F(v, condVeic); F(v, cMod);
+  F(v, cCorDENATRAN); F(v, lota); F(v, tpRest); F(v, RENAVAM);
+  p = base + "DI.";
+  const TDI &i = r.DI;
+  F(i, nDI); DT(i, dDI); F(i, xLocDesemb); F(i, UFDesemb); DT(i, dDesemb); F(i, cExportador);
+  F(i, nAdicao); F(i, nSeqAdic); F(i, cFabricante); F(i, vDescDI); F(i, CNPJ); F(i, tpIntermedio);
+  F(i, tpViaTransp); F(i, vAFRMM); F(i, UFTerceiro);
+  Imposto(d, base + "Imposto.", r.Imposto);
+}
+
+#undef F
+#undef G
+#undef DT
+
+}  // namespace
+
+QString DespejaProduto(const TProduto &Produto_, const QString &Prefixo) {
+  Despejo d;
+  Produto(d, Prefixo + u'.', Produto_);
+  return d.Linhas.join(u'\n') + u'\n';
+}
+
+QString DespejaNota(TNotaFiscalEletronica &Nota) {
+  Despejo d;
+  Ide(d, Nota.Identificacao);
+  Partes(d, Nota);
+  for (size_t i = 0; i < Nota.Produtos.size(); ++i)
+    Produto(d, QStringLiteral("Produtos[%1].").arg(i), *Nota.Produtos[i]);
+  Totais(d, Nota);
+  Frete(d, Nota.Frete);
+  Fechamento(d, Nota);
+  // Last: reading a missing key builds it.
+  try {
+    d.C(QStringLiteral("ChaveDeAcesso"), Nota.ChaveDeAcesso());
+  } catch (const runtime::Exception &e) {
+    d.C(QStringLiteral("ChaveDeAcesso"), QStringLiteral("(") + e.Message() + u')');
+  }
+  return d.Linhas.join(u'\n') + u'\n';
+}
+
+QString CaminhoFixture(const QString &Relativo) {
+  return qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/tests/fiscal/") + Relativo;
+}
+
+QString LeFixture(const QString &Relativo) {
+  QFile f(CaminhoFixture(Relativo));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString ConfereGolden(const QString &Texto, const QString &Arquivo) {
+  const QString caminho = CaminhoFixture(Arquivo);
+  if (qEnvironmentVariable("QELVADI_GRAVA_GOLDEN") == u"1") {
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Texto.toUtf8()) < 0)
+      return QStringLiteral("não foi possível gravar %1").arg(caminho);
+    return QString();
+  }
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly))
+    return QStringLiteral("%1 não existe (QELVADI_GRAVA_GOLDEN=1 grava)").arg(caminho);
+  const QStringList esperado = QString::fromUtf8(f.readAll()).split(u'\n');
+  const QStringList obtido = Texto.split(u'\n');
+  QStringList diferencas;
+  for (qsizetype i = 0; i < std::max(esperado.size(), obtido.size()) && diferencas.size() < 20; ++i) {
+    const QString e = esperado.value(i), o = obtido.value(i);
+    if (e != o) diferencas << QStringLiteral("linha %1: esperado [%2], obtido [%3]").arg(i + 1).arg(e, o);
+  }
+  return diferencas.join(u'\n');
+}
+
+}  // namespace despejo

@@ -1,0 +1,443 @@
+// The layout 4.00 reader: schema-valid documents of every kind read into the model (golden dumps),
+// the code tables and conditions of each group, the program options in obsCont, and the failures
+// that end a reading with "Erro ao montar Nota".
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <libxml/tree.h>
+#include <thread>
+
+#include "fiscal/binding/XmlDocument.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/fiscal/DespejaNota.h"
+#include "tests/fiscal/EsquemasNFe.h"
+
+using namespace uNotaFiscalEletronicaObj;
+using runtime::EncodeDate;
+using runtime::EncodeDateTime;
+
+namespace {
+
+class Leitor : public uNFeSerializer::TNFeSerializer {
+ public:
+  using TNFeSerializer::FXMLDoc;
+  // The error text of reading Xml into Nota.
+  QString Le(const QString &Xml, TNotaFiscalEletronica &Nota) {
+    FNota = &Nota;
+    FErroXML.clear();
+    XMLToNotaV400(Xml);
+    return FErroXML;
+  }
+};
+
+const QString kErro = QStringLiteral("Erro ao montar Nota");
+
+// A bare NFe whose infNFe holds Conteudo; the reader needs no more than the groups it reads.
+QString Nfe(const QString &Conteudo) {
+  return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" "
+                        "Id=\"NFe35250312345678000195550010000010011123456780\">") +
+         Conteudo + QStringLiteral("</infNFe></NFe>");
+}
+
+QString Fixture(const QString &Nome) {
+  const QString texto = despejo::LeFixture(QStringLiteral("fixtures/") + Nome);
+  EXPECT_FALSE(texto.isEmpty()) << "fixture ausente: " << Nome.toStdString();
+  return texto;
+}
+
+struct Documento {
+  const char *arquivo;
+  const char *esquema;  // the schema the document (or its nfeProc) answers to
+};
+
+const Documento kDocumentos[] = {
+    {"venda-veiculo-proc.xml", "procNFe_v4.00.xsd"},
+    {"devolucao-nfe.xml", "nfe_v4.00.xsd"},
+    {"nfce-proc.xml", "procNFe_v4.00.xsd"},
+    {"nfce-contingencia.xml", "nfe_v4.00.xsd"},
+    {"devolucao-b2b.xml", "procNFe_v4.00.xsd"},
+    {"devolucao-xmlns-antes.xml", "procNFe_v4.00.xsd"},
+};
+
+}  // namespace
+
+TEST(LeitorNFe400, DocumentosDeTesteValidamNoEsquema) {
+  QString erro;
+  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("procNFe_v4.00.xsd"), &erro);
+  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  for (const Documento &d : kDocumentos) {
+    SCOPED_TRACE(d.arquivo);
+    QString texto = Fixture(QString::fromLatin1(d.arquivo));
+    // The B2B wrapper has no schema in the package: its nfeProc is what must be valid.
+    if (const qsizetype i = texto.indexOf(QStringLiteral("<nfeProc ")); i > 0)
+      texto = texto.mid(i, texto.indexOf(QStringLiteral("</nfeProc>")) + 10 - i);
+    const QStringList falhas =
+        esquemas::Valida(fiscal::xml::LoadXMLText(texto), pasta + u'/' + QLatin1String(d.esquema));
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
+  }
+}
+
+TEST(LeitorNFe400, DocumentosLidosPorInteiro) {
+  // Every field of the model after reading, against the golden dumps beside the documents:
+  // a processed vehicle sale, a bare return invoice, NFC-e authorised and in contingency, the same
+  // return inside a B2B wrapper and with xmlns before versao (both with their protocol).
+  for (const Documento &d : kDocumentos) {
+    SCOPED_TRACE(d.arquivo);
+    TNotaFiscalEletronica nota;
+    Leitor leitor;
+    ASSERT_EQ(leitor.Le(Fixture(QString::fromLatin1(d.arquivo)), nota), QString());
+    QString golden = QString::fromLatin1(d.arquivo);
+    golden.replace(QStringLiteral(".xml"), QStringLiteral(".txt"));
+    const QString diferencas =
+        despejo::ConfereGolden(despejo::DespejaNota(nota), QStringLiteral("fixtures/") + golden);
+    EXPECT_TRUE(diferencas.isEmpty()) << diferencas.toStdString();
+  }
+}
+
+TEST(LeitorNFe400, EnvelopesDoMesmoDocumento) {
+  // The wrapped and reordered forms read exactly as the bare NFe plus its protocol.
+  TNotaFiscalEletronica nua, b2b, invertida;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Fixture("devolucao-nfe.xml"), nua), QString());
+  ASSERT_EQ(leitor.Le(Fixture("devolucao-b2b.xml"), b2b), QString());
+  ASSERT_EQ(leitor.Le(Fixture("devolucao-xmlns-antes.xml"), invertida), QString());
+  EXPECT_EQ(b2b.Protocolo.nProt, u"131250000004242");
+  EXPECT_EQ(b2b.Protocolo.DtHrAutorizacao, EncodeDateTime(2025, 4, 1, 8, 16, 0));
+  EXPECT_EQ(nua.Protocolo.DtHrAutorizacao, 0);  // no protocol: no date, not "now"
+  EXPECT_EQ(despejo::DespejaNota(b2b), despejo::DespejaNota(invertida));
+  b2b.Protocolo = TProtocolo();
+  EXPECT_EQ(despejo::DespejaNota(b2b), despejo::DespejaNota(nua));
+}
+
+TEST(LeitorNFe400, CodigosDaIdentificacao) {
+  struct Caso {
+    const char *ide;  // the elements of ide
+    std::function<void(TNotaFiscalEletronica &)> antes;
+    std::function<int(const TNotaFiscalEletronica &)> campo;
+    int esperado;
+  };
+  const auto nada = [](TNotaFiscalEletronica &) {};
+  const auto reforma = [](TNotaFiscalEletronica &n) { n.GeraTagsReforma = true; };
+  const auto intermed7 = [](TNotaFiscalEletronica &n) { n.Identificacao.indIntermed = 7; };
+  const auto gov = [](TNotaFiscalEletronica &n) { n.Identificacao.gCompraGov.tpEnteGov = 3; };
+  const auto contingencia = [](TNotaFiscalEletronica &n) {
+    n.Identificacao.tpEmis = feContingenciaSCAN;
+  };
+  const auto tpNF = [](const TNotaFiscalEletronica &n) { return int(n.Identificacao.tpNF); };
+  const auto tpImp = [](const TNotaFiscalEletronica &n) { return int(n.Identificacao.tpImp); };
+  const auto tpEmis = [](const TNotaFiscalEletronica &n) { return int(n.Identificacao.tpEmis); };
+  const auto tpAmb = [](const TNotaFiscalEletronica &n) { return int(n.Identificacao.tpAmb); };
+  const auto finNFe = [](const TNotaFiscalEletronica &n) { return int(n.Identificacao.finNFe); };
+  const auto procEmi = [](const TNotaFiscalEletronica &n) { return int(n.Identificacao.procEmi); };
+  const auto indIntermed = [](const TNotaFiscalEletronica &n) { return n.Identificacao.indIntermed; };
+  const auto tpEnteGov = [](const TNotaFiscalEletronica &n) {
+    return n.Identificacao.gCompraGov.tpEnteGov;
+  };
+  const Caso casos[] = {
+      {"<tpNF>1</tpNF>", nada, tpNF, tnSaida},
+      {"<tpNF>0</tpNF>", nada, tpNF, tnEntrada},
+      {"<tpNF>01</tpNF>", nada, tpNF, tnEntrada},
+      {"<tpImp>1</tpImp>", nada, tpImp, tiRetrato},
+      {"<tpImp>4</tpImp>", nada, tpImp, tiPaisagem},
+      {"<tpEmis>1</tpEmis>", contingencia, tpEmis, feNormal},
+      {"<tpEmis>2</tpEmis>", nada, tpEmis, feContingenciaOFF},
+      {"<tpEmis>3</tpEmis>", nada, tpEmis, feContingenciaSCAN},
+      {"<tpEmis>4</tpEmis>", nada, tpEmis, feDPEC},
+      {"<tpEmis>6</tpEmis>", nada, tpEmis, feSVCAN},
+      {"<tpEmis>7</tpEmis>", nada, tpEmis, feSVCRS},
+      {"<tpEmis>9</tpEmis>", nada, tpEmis, feContingenciaNFCE},
+      {"<tpEmis>5</tpEmis>", contingencia, tpEmis, feContingenciaSCAN},
+      {"", contingencia, tpEmis, feContingenciaSCAN},
+      {"<tpAmb>1</tpAmb>", nada, tpAmb, taProducao},
+      {"<tpAmb>2</tpAmb>", nada, tpAmb, taHomologacao},
+      {"<finNFe>1</finNFe>", nada, finNFe, fnNormal},
+      {"<finNFe>2</finNFe>", nada, finNFe, fnComplementar},
+      {"<finNFe>3</finNFe>", nada, finNFe, fnAjuste},
+      {"<finNFe>4</finNFe>", nada, finNFe, fnDevolucaoRetorno},
+      {"<finNFe>5</finNFe>", nada, finNFe, fnAjuste},
+      {"<finNFe>6</finNFe>", nada, finNFe, fnAjuste},
+      {"<finNFe>5</finNFe>", reforma, finNFe, fnCredito},
+      {"<finNFe>6</finNFe>", reforma, finNFe, fnDebito},
+      {"<finNFe>4</finNFe>", reforma, finNFe, fnDevolucaoRetorno},
+      {"<procEmi>0</procEmi>", nada, procEmi, peAplicativoContribuinte},
+      {"<procEmi>1</procEmi>", nada, procEmi, peAvusaFisco},
+      {"<procEmi>2</procEmi>", nada, procEmi, peAvulsaSiteFisco},
+      {"<procEmi>3</procEmi>", nada, procEmi, peAvulsaAplicativoFisco},
+      {"<procEmi></procEmi>", nada, procEmi, peAvulsaAplicativoFisco},
+      // The intermediary counts only for sales not made in person; -1 is never stored.
+      {"<indPres>1</indPres><indIntermed>1</indIntermed>", intermed7, indIntermed, 7},
+      {"<indPres>9</indPres><indIntermed>1</indIntermed>", intermed7, indIntermed, 1},
+      {"<indPres>2</indPres>", intermed7, indIntermed, 0},
+      {"<indPres>3</indPres><indIntermed>0</indIntermed>", intermed7, indIntermed, 0},
+      {"<indPres>4</indPres><indIntermed>-1</indIntermed>", intermed7, indIntermed, 7},
+      {"<indIntermed>1</indIntermed>", intermed7, indIntermed, 7},
+      // gCompraGov only with a tpEnteGov.
+      {"", gov, tpEnteGov, 3},
+      {"<gCompraGov><tpEnteGov></tpEnteGov><tpOperGov>1</tpOperGov></gCompraGov>", gov, tpEnteGov, 3},
+      {"<gCompraGov><tpEnteGov>4</tpEnteGov></gCompraGov>", gov, tpEnteGov, 4},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.ide);
+    TNotaFiscalEletronica nota;
+    c.antes(nota);
+    Leitor leitor;
+    ASSERT_EQ(leitor.Le(Nfe(QStringLiteral("<ide>%1</ide>").arg(QLatin1String(c.ide))), nota),
+              QString());
+    EXPECT_EQ(c.campo(nota), c.esperado);
+  }
+}
+
+TEST(LeitorNFe400, ReferenciaSoComChave) {
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<ide><NFref><refNFe>35250212345678000195550010000009991123456789"
+                          "</refNFe></NFref><NFref><refNFP><CNPJ>12345678000195</CNPJ>"
+                          "<CPF>12345678909</CPF></refNFP></NFref></ide>"),
+                      nota),
+            QString());
+  ASSERT_EQ(nota.Identificacao.NFref.size(), 2u);
+  const TNFref &so = *nota.Identificacao.NFref[0];
+  EXPECT_EQ(so.refNFe, u"35250212345678000195550010000009991123456789");
+  EXPECT_EQ(so.refCTe, u"");
+  EXPECT_EQ(so.RefNF.cUF, 0);
+  EXPECT_EQ(so.RefNFP.CNPJCPF, u"");
+  EXPECT_TRUE(so.RefNFP.IE.isNull() && so.RefNFeSig.isNull());  // never assigned
+  EXPECT_EQ(nota.Identificacao.NFref[1]->RefNFP.CNPJCPF, u"12345678000195");  // CNPJ before CPF
+}
+
+TEST(LeitorNFe400, DestinatarioPorModelo) {
+  const QString endereco = QStringLiteral(
+      "<enderDest><xLgr>Rua A</xLgr><nro>1</nro><cMun>3550308</cMun><CEP>01002000</CEP>"
+      "</enderDest><IE>12 345</IE><ISUF>123456789</ISUF><email>a@b.com</email>");
+  struct Caso {
+    const char *modelo;
+    const char *documento;
+    bool comRua;
+    TTipoPessoa tipo;
+    const char *cnpjcpf;
+    bool leEndereco;
+  };
+  const Caso casos[] = {
+      {"55", "<CNPJ>12345678000195</CNPJ>", true, tpPessoaJuridica, "12345678000195", true},
+      {"55", "<CPF>123456789</CPF>", true, tpPessoaFisica, "00123456789", true},
+      {"55", "", true, tpPessoaFisica, "00000000000", true},
+      {"65", "<CPF>12345678909</CPF>", true, tpPessoaFisica, "12345678909", true},
+      {"59", "<CPF>12345678909</CPF>", true, tpPessoaFisica, "12345678909", true},
+      {"65", "<CPF>12345678909</CPF>", false, tpPessoaFisica, "12345678909", false},
+      {"57", "<CNPJ>12345678000195</CNPJ>", true, tpPessoaJuridica, "12345678000195", false},
+      {"", "<CNPJ>191</CNPJ>", true, tpPessoaJuridica, "00000000000191", false},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.modelo) + " " + c.documento + (c.comRua ? " com rua" : ""));
+    TNotaFiscalEletronica nota;
+    Leitor leitor;
+    QString dest = QLatin1String(c.documento) + QStringLiteral("<xNome>Ana &amp; Rui</xNome>") +
+                   (c.comRua ? endereco : QStringLiteral("<IE>999</IE><email>a@b.com</email>"));
+    ASSERT_EQ(leitor.Le(Nfe(QStringLiteral("<ide><mod>%1</mod></ide><dest>%2</dest>")
+                                .arg(QLatin1String(c.modelo), dest)),
+                        nota),
+              QString());
+    const TDestinatario &d = nota.Destinatario;
+    EXPECT_EQ(d.TipoPessoa, c.tipo);
+    EXPECT_EQ(d.CNPJCPF(), QLatin1String(c.cnpjcpf));
+    EXPECT_EQ(d.xNome(), u"Ana & Rui");
+    EXPECT_EQ(d.enderDest.xLgr(), c.leEndereco ? u"Rua A" : u"");
+    EXPECT_EQ(d.enderDest.CEP, c.leEndereco ? 1002000 : 0);
+    EXPECT_EQ(d.IE(), c.leEndereco ? u"12345" : u"");
+    EXPECT_EQ(d.ISUF, c.leEndereco ? u"123456789" : u"");
+    EXPECT_EQ(d.Email(), c.leEndereco ? u"a@b.com" : u"");
+  }
+}
+
+TEST(LeitorNFe400, TransporteECobranca) {
+  struct Caso {
+    const char *modFrete;
+    TModalidadeFrete esperado;
+  };
+  for (const Caso &c : {Caso{"0", pcEmitente}, Caso{"1", pcDestinatario}, Caso{"2", pcTerceito},
+                        Caso{"3", pcProprioRemetente}, Caso{"4", pcProprioDestinataio},
+                        Caso{"9", pcSemFrete}, Caso{"", pcSemFrete}, Caso{" 1", pcSemFrete}}) {
+    TNotaFiscalEletronica nota;
+    Leitor leitor;
+    ASSERT_EQ(leitor.Le(Nfe(QStringLiteral("<transp><modFrete>%1</modFrete></transp>")
+                                .arg(QLatin1String(c.modFrete))),
+                        nota),
+              QString());
+    EXPECT_EQ(nota.Frete.modFrete, c.esperado) << c.modFrete;
+  }
+
+  // A carrier's CPF is a CPF; a CNPJ of blanks counts as absent. Only the first volume is read.
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<transp><modFrete>0</modFrete><transporta><CNPJ> </CNPJ>"
+                          "<CPF>123456789</CPF></transporta><vol><qVol>3</qVol><pesoL>1,5</pesoL>"
+                          "</vol><vol><qVol>4</qVol></vol></transp><cobr><dup><nDup>1</nDup>"
+                          "<dVenc>2024-05-10</dVenc><vDup>10.5</vDup></dup><dup><nDup> </nDup>"
+                          "<vDup>3</vDup></dup><dup><nDup>3</nDup><dVenc>10/05/2024</dVenc>"
+                          "</dup></cobr>"),
+                      nota),
+            QString());
+  EXPECT_EQ(nota.Frete.TipoPessoa, tpPessoaFisica);
+  EXPECT_EQ(nota.Frete.CNPFCPF(), u"00123456789");
+  EXPECT_EQ(nota.Frete.qVol, 3);
+  EXPECT_EQ(nota.Frete.pesoL, 0);  // a comma is no decimal separator here
+  ASSERT_EQ(nota.Titulos.size(), 2u);
+  EXPECT_EQ(nota.Titulos[0]->dVenc, EncodeDate(2024, 5, 10));
+  EXPECT_EQ(nota.Titulos[0]->vDup, 10.5);
+  EXPECT_EQ(nota.Titulos[1]->nDup, u"3");
+  EXPECT_EQ(nota.Titulos[1]->dVenc, 0);
+
+  // Without a carrier document the person type stays as it was.
+  TNotaFiscalEletronica semDocumento;
+  semDocumento.Frete.TipoPessoa = tpOutros;
+  ASSERT_EQ(leitor.Le(Nfe("<transp><transporta><xNome>X</xNome></transporta></transp>"),
+                      semDocumento),
+            QString());
+  EXPECT_EQ(semDocumento.Frete.TipoPessoa, tpOutros);
+  EXPECT_EQ(semDocumento.Frete.CNPFCPF(), u"");
+}
+
+TEST(LeitorNFe400, OpcoesDoPrograma) {
+  const auto obs = [](const char *campo, const char *texto) {
+    return QStringLiteral("<obsCont xCampo=\"%1\"><xTexto>%2</xTexto></obsCont>")
+        .arg(QLatin1String(campo), QLatin1String(texto));
+  };
+  const QString fisco = QStringLiteral(
+      "<obsFisco xCampo=\"A\"><xTexto>1</xTexto></obsFisco>"
+      "<obsFisco xCampo=\"B\"><xTexto>2</xTexto></obsFisco>");
+  struct Caso {
+    const char *nome;
+    QString infAdic;
+    QString obsCont;  // the model's entries, "campo=texto" joined by "|"
+    bool perDesc, valDesc, totDesc;
+    const char *impCRT;
+    const char *regDpec;
+  };
+  const Caso casos[] = {
+      {"pagamentos e opcoes",
+       obs("PAG1", "a") + obs("PAG2", "b") + obs("OBSZYN", "PDESC=S;VDESC=N;IMPCRT=S"),
+       "PAG1=a|PAG2=b|PDESC=S|VDESC=N|IMPCRT=S", true, false, false, "S", ""},
+      // The writer puts REGDPEC after OBSZYN: the options stay those of OBSZYN.
+      {"opcoes e DPEC", obs("OBSZYN", "PDESC=S;TDESC=S") + obs("REGDPEC", "135250000000099") + fisco,
+       "PDESC=S|TDESC=S", true, false, true, "N", "135250000000099"},
+      {"sem OBSZYN", obs("Vendedor", "Joao"), "", false, false, true, "N", ""},
+      {"sem obsCont", QString(), "", false, false, false, "N", ""},
+      // Older documents: the last entry of no known name holds the options, the second the DPEC.
+      {"documento antigo", obs("X", "PDESC=S") + obs("Y", "VDESC=S=N;SEMIPI") + fisco,
+       "VDESC=S", false, true, true, "N", "VDESC=S=N;SEMIPI"},
+      {"um obsCont e dois obsFisco", obs("OBSZYN", "IMPCRT=X") + fisco, "IMPCRT=X", false, false,
+       false, "X", ""},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    TNotaFiscalEletronica nota;
+    Leitor leitor;
+    ASSERT_EQ(leitor.Le(Nfe(QStringLiteral("<infAdic>") + c.infAdic + QStringLiteral("</infAdic>")), nota),
+              QString());
+    QStringList entradas;
+    for (const auto &o : nota.ObsCont) entradas << o->xCampo + u'=' + o->xTexto;
+    EXPECT_EQ(entradas.join(u'|'), c.obsCont);
+    EXPECT_EQ(nota.ImpPerDesc, c.perDesc);
+    EXPECT_EQ(nota.ImpValDesc, c.valDesc);
+    EXPECT_EQ(nota.ImpTotDesc, c.totDesc);
+    EXPECT_EQ(nota.ImpCRT, QLatin1String(c.impCRT));
+    EXPECT_EQ(nota.RegDpec, QLatin1String(c.regDpec));
+  }
+}
+
+TEST(LeitorNFe400, ProcessosReferenciados) {
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<infAdic><procRef><nProc>A</nProc><indProc>1</indProc><tpAto>08</tpAto>"
+                          "</procRef><procRef><nProc>B</nProc><indProc></indProc></procRef>"
+                          "</infAdic>"),
+                      nota),
+            QString());
+  EXPECT_EQ(nota.NProc, u"B");
+  EXPECT_EQ(nota.IndProc, 1);
+  EXPECT_EQ(nota.TpAto, u"08");
+}
+
+TEST(LeitorNFe400, FalhasTerminamALeitura) {
+  // What was read before the failure stays; nothing after it is read.
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  EXPECT_EQ(leitor.Le(Nfe("<ide><nNF>5</nNF></ide><compra><xNEmp>E</xNEmp></compra>"
+                          "<infAdic><procRef><indProc>x</indProc></procRef></infAdic>"),
+                      nota),
+            kErro);
+  EXPECT_EQ(nota.Identificacao.nNF, 5);
+  EXPECT_EQ(nota.Compra.xNEmp, u"");
+  EXPECT_EQ(nota.Versao, tv400);
+
+  TNotaFiscalEletronica filhos;
+  EXPECT_EQ(leitor.Le(Nfe("<ide><cUF>35</cUF><natOp><b>x</b></natOp><nNF>5</nNF></ide>"), filhos),
+            kErro);
+  EXPECT_EQ(filhos.Identificacao.cUF, 35);
+  EXPECT_EQ(filhos.Identificacao.nNF, 0);
+
+  // Hostile or broken text: nothing read, and no file touched.
+  QTemporaryDir pasta;
+  QFile segredo(pasta.path() + QStringLiteral("/segredo.txt"));
+  ASSERT_TRUE(segredo.open(QIODevice::WriteOnly));
+  segredo.write("12345678000195");
+  segredo.close();
+  const QString entidade =
+      QStringLiteral("<!DOCTYPE NFe [<!ENTITY s SYSTEM \"file://%1\">]>").arg(segredo.fileName()) +
+      Nfe("<emit><CNPJ>&s;</CNPJ></emit>");
+  for (const QString &texto : {entidade, Nfe("<ide><nNF>5</nNF></ide>").chopped(6), QString(),
+                               QStringLiteral("<nfeProc versao=\"4.00\"/>")}) {
+    SCOPED_TRACE(texto.toStdString());
+    TNotaFiscalEletronica vazia;
+    EXPECT_EQ(leitor.Le(texto, vazia), kErro);
+    EXPECT_EQ(vazia.Emitente.CNPJ(), u"");
+    EXPECT_EQ(vazia.Identificacao.nNF, 0);
+    EXPECT_EQ(vazia.Versao, tv400);
+  }
+}
+
+TEST(LeitorNFe400, PreparoDoTexto) {
+  // CR LF + blank goes wherever it stands (inside a text too), and "nfeProcB2B" in any case
+  // stops being a wrapper; the working document is dropped after the reading.
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(QStringLiteral("<NFEPROCB2B xmlns=\"http://www.portalfiscal.inf.br/nfe\">\r\n "
+                                     "<nfeProc versao=\"4.00\">") +
+                          Nfe("<emit><xNome>Revenda\r\n Central</xNome></emit>") +
+                          QStringLiteral("</nfeProc></NFEPROCB2B>"),
+                      nota),
+            QString());
+  EXPECT_EQ(nota.Emitente.xNome(), u"RevendaCentral");
+  EXPECT_EQ(nota.ChaveDeAcesso(), u"35250312345678000195550010000010011123456780");
+  EXPECT_EQ(xmlDocGetRootElement(leitor.FXMLDoc->Raw()), nullptr);
+}
+
+TEST(LeitorNFe400, LeiturasEmDuasThreads) {
+  // Each serializer converts under its own settings: two readings at once do not disturb each
+  // other's numbers and dates.
+  const QString textos[2] = {Fixture("venda-veiculo-proc.xml"), Fixture("nfce-contingencia.xml")};
+  QString esperado[2];
+  for (int i = 0; i < 2; ++i) {
+    TNotaFiscalEletronica nota;
+    Leitor leitor;
+    ASSERT_EQ(leitor.Le(textos[i], nota), QString());
+    esperado[i] = despejo::DespejaNota(nota);
+  }
+  int diferentes[2] = {0, 0};
+  std::thread threads[2];
+  for (int i = 0; i < 2; ++i)
+    threads[i] = std::thread([&, i] {
+      Leitor leitor;
+      for (int vez = 0; vez < 40; ++vez) {
+        TNotaFiscalEletronica nota;
+        if (!leitor.Le(textos[i], nota).isEmpty() || despejo::DespejaNota(nota) != esperado[i])
+          ++diferentes[i];
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(diferentes[0], 0);
+  EXPECT_EQ(diferentes[1], 0);
+}
