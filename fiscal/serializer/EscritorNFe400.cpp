@@ -1,6 +1,6 @@
 // The layout 4.00 writer of TNFeSerializer: the document, its header and parties, totals,
 // transport, billing and payment, references and the closing groups. The items are written by
-// EscritorItemV400.
+// EscritorItensNFe400.cpp.
 //
 // The binding keeps elements in the order they are first asked for, so every group below is
 // reached in the order of the published schema; values read back are read from elements that
@@ -12,16 +12,22 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/TextoXML.h"
 #include "common/zynutils/Textos.h"
-#include "fiscal/binding/nfe400/nfe400.h"
+#include "fiscal/serializer/EscritorNFe400.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
 
 namespace uNFeSerializer {
+namespace escritor400 {
 
-using namespace procNFe_v400;
-using namespace uNotaFiscalEletronicaObj;
+QString Num(const char *Padrao, double Valor) {
+  return runtime::FormatFloat(QString::fromLatin1(Padrao), Valor, FormatoXML());
+}
+QString Data(TDateTime Valor) {
+  return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Valor, FormatoXML());
+}
+QString TTX(const QString &Texto, const QString &Extras) { return ZynUtils::TrataTextoXML(Texto, Extras); }
 
 namespace {
 
@@ -34,20 +40,6 @@ const QString kNomeHomologacao =
     QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 const QString kCNPJHomologacao = QStringLiteral("99999999000191");
 
-QString Num(const char *Padrao, double Valor) {
-  return runtime::FormatFloat(QString::fromLatin1(Padrao), Valor, FormatoXML());
-}
-QString V2(double Valor) { return Num("0.00", Valor); }
-QString Int(int Valor) { return QString::number(Valor); }
-QString Data(TDateTime Valor) {
-  return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Valor, FormatoXML());
-}
-// The free-text cleaner of fiscal fields ("&" becomes "e").
-QString TTX(const QString &Texto) { return ZynUtils::TrataTextoXML(Texto); }
-// Amounts count as zero within a thousandth.
-bool NaoZero(double Valor) { return std::fabs(Valor) > 0.001; }
-bool Positivo(double Valor) { return Valor > 0.001; }
-bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == u"59"; }
 QString CNPJ14(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 14, true, u'0'); }
 
 QString CodigoFinalidade(TFinalidade Fin) { return Int(static_cast<int>(Fin) + 1); }
@@ -80,52 +72,10 @@ void Endereco(const E &e, const TEndereco &end) {
   e.Setfone(end.fone);
 }
 
-// One run of the writer: the model, the document and what the steps share.
-class Escritor {
- public:
-  Escritor(TNotaFiscalEletronica &Nota, QString &ErroXML, const std::function<TDateTime()> &Relogio,
-           const TNFeSerializer::TEscritorItem &Item,
-           const std::function<QString(TDateTime)> &DataHoraUTC)
-      : n(Nota), erro(ErroXML), relogio(Relogio), item(Item), dataHora(DataHoraUTC) {}
-
-  QString Executa();
-
- private:
-  void GeraIde();
-  void GeraEmitente();
-  void GeraIdentificacaoDestinatario();
-  void GeraRestoEmitente();
-  void GeraDestinatario();
-  void GeraLocais();
-  void GeraNFref();
-  void GeraPagAntecipado();
-  void GeraAutXML();
-  void GeraItens();
-  void GeraTotais();
-  void GeraTotaisReforma();
-  void GeraTransporte();
-  void GeraCobrancaPagamento();
-  void GeraDetPag(const TTPag &p);
-  void GeraInfIntermed();
-  void GeraInfAdic();
-  void GeraCompra();
-  void GeraRespTec();
-  QString PrimeiroDigitoCFOP() const;
-  bool DeveGerarDataPrevEntrega() const;
-  bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }
-  QString UFDest() const { return n.Destinatario.enderDest.UF(); }
-
-  TNotaFiscalEletronica &n;
-  QString &erro;
-  const std::function<TDateTime()> &relogio;
-  const TNFeSerializer::TEscritorItem &item;
-  const std::function<QString(TDateTime)> &dataHora;
-  IXMLTNfeProc proc;
-  IXMLInfNFe inf;
-  QString dhCont;  // the contingency date-time as written
-};
+}  // namespace
 
 QString Escritor::Executa() {
+  geraImpostosItem = !(n.GeraTagsReforma && (n.Identificacao.finNFe == fnCredito || n.Identificacao.finNFe == fnDebito));
   if (n.Identificacao.modNF.isEmpty()) n.Identificacao.modNF = QStringLiteral("55");
   proc = NewnfeProc();
   proc.Setversao(QStringLiteral("4.00"));
@@ -189,8 +139,8 @@ void Escritor::GeraIde() {
   ide.Setmod(d.modNF);
   ide.Setserie(Num("0", d.serie));
   ide.SetnNF(Num("0", d.nNF));
-  ide.SetdhEmi(dataHora(d.dhEmi));
-  if (d.dhSaiEnt != 0 && !EhNFCe(d.modNF)) ide.SetdhSaiEnt(dataHora(d.dhSaiEnt));
+  ide.SetdhEmi(servicos.DataHoraUTC(d.dhEmi));
+  if (d.dhSaiEnt != 0 && !EhNFCe(d.modNF)) ide.SetdhSaiEnt(servicos.DataHoraUTC(d.dhSaiEnt));
   if (DeveGerarDataPrevEntrega()) ide.SetdPrevEntrega(Data(d.dtPrevEntrega));
   ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
 
@@ -227,7 +177,7 @@ void Escritor::GeraIde() {
   const QString tpEmis = ide.tpEmis();
   if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7" ||
       tpEmis == u"9") {
-    ide.SetdhCont(dataHora(relogio ? relogio() : runtime::Now()));
+    ide.SetdhCont(servicos.DataHoraUTC(servicos.Relogio ? servicos.Relogio() : runtime::Now()));
     dhCont = ide.dhCont();
     ide.SetxJust(kJustificativaContingencia);
   }
@@ -399,14 +349,6 @@ void Escritor::GeraAutXML() {
       aut.SetCPF(a->CNPJCPF());
     else
       aut.SetCNPJ(a->CNPJCPF());
-  }
-}
-
-void Escritor::GeraItens() {
-  for (size_t i = 0; i < n.Produtos.size(); ++i) {
-    IXMLDet det = inf.det().Add();
-    det.SetnItem(Int(static_cast<int>(i) + 1));
-    if (item) item(det, static_cast<int>(i));
   }
 }
 
@@ -783,6 +725,8 @@ void Escritor::GeraRespTec() {
   }
 }
 
+namespace {
+
 QString TextoVersao(TVersao Versao) {
   switch (Versao) {
     case tv110: return QStringLiteral("1.10");
@@ -800,6 +744,9 @@ QHash<int, TNFeSerializer::TLayoutRegistrado> &Layouts() {
 }
 
 }  // namespace
+}  // namespace escritor400
+
+using namespace escritor400;
 
 void TNFeSerializer::RegistraLayout(TVersao Versao, TLayoutRegistrado Layout) {
   Layouts().insert(static_cast<int>(Versao), std::move(Layout));
@@ -838,9 +785,15 @@ bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica &Nota, QString &Xml, QStrin
 
 bool TNFeSerializer::NotaToXMLV400() {
   FXML.clear();
-  const std::function<QString(TDateTime)> dataHora = [this](TDateTime v) { return FormataDataHoraUTC(v); };
+  TServicosEscritor servicos;
+  servicos.Relogio = Relogio;
+  servicos.Item = EscritorItemV400;
+  servicos.DataHoraUTC = [this](TDateTime v) { return FormataDataHoraUTC(v); };
+  servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM, const QString &Default) {
+    return UnidadeExportacao(CFOP, NCM, Default);
+  };
   try {
-    Escritor escritor(*FNota, FErroXML, Relogio, EscritorItemV400, dataHora);
+    Escritor escritor(*FNota, FErroXML, servicos);
     FXML = escritor.Executa();
   } catch (const runtime::Exception &e) {
     FErroXML += QStringLiteral("\n\r") + e.Message();

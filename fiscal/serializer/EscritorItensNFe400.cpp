@@ -1,0 +1,736 @@
+// The item writer of the layout 4.00 writer: one det per item with its product group, the
+// classic taxes (ISSQN or ICMS, IPI, II, PIS, COFINS, ICMSUFDest, impostoDevol) and the groups of
+// the tax reform.
+//
+// The binding appends elements in the order they are first asked for, so each group is reached
+// in the order of the published schema: for a service item IPI is decided and written before
+// ISSQN, and ISSQN is written once, complete.
+#include "common/zynutils/TextoXML.h"
+#include "fiscal/serializer/EscritorNFe400.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/FloatFormat.h"
+
+namespace uNFeSerializer::escritor400 {
+
+namespace {
+
+// ANP products whose ICMS withheld earlier (CST 60) goes in ICMSST: fuels with the tax passed on
+// between states.
+const QString kCombustiveis = QStringLiteral(
+    ",210203001,320101001,320101002,320102002,320102001,320102003,320102005,320201001,320103001,"
+    "220102001,320301001,320103002,820101032,820101026,820101027,820101004,820101005,820101022,"
+    "820101031,820101030,820101014,820101006,820101016,820101015,820101025,820101017,820101018,"
+    "820101019,820101020,820101021,420105001,420101005,420101004,420102005,420102004,420104001,"
+    "820101033,820101034,420106001,820101011,820101003,820101013,820101012,420106002,830101001,"
+    "420301004,420202001,420301001,420301002,410103001,410101001,410102001,430101004,510101001,"
+    "510101002,510102001,510102002,510201001,510201003,510301003,510103001,510301001,");
+
+// PIS and COFINS CSTs of the groups for other operations.
+const QString kCSTOutras =
+    QStringLiteral("49,50,51,52,53,54,55,56,60,61,62,63,64,65,66,67,70,71,72,73,74,75,98,99");
+
+QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
+QString CodigoModBCST(TModDetBaseCalculoICMSST m) { return Int(static_cast<int>(m)); }
+
+// A code held as text, written through a number ("0" gives "000"; not a number gives 0).
+QString CodigoNumerico(const QString &Texto, const char *Padrao) {
+  return Num(Padrao, runtime::StrToFloatDef(Texto, 0, FormatoXML()));
+}
+
+bool EhCombustivelListado(const QString &cProdANP) {
+  const QString codigo = cProdANP.trimmed();
+  return !codigo.isEmpty() && kCombustiveis.contains(u',' + codigo + u',');
+}
+
+// The element runs the ICMS groups share (a group type has the members the run writes).
+template <class G>
+void RunFCP(const G &g, const TIcms &c, bool fcp) {
+  if (c.vFCP > 0 && fcp) {
+    g.SetvBCFCP(V2(c.vBCFCP));
+    g.SetpFCP(V2(c.pFCP));
+    g.SetvFCP(V2(c.vFCP));
+  }
+}
+template <class G>
+void RunST(const G &g, const TIcms &c) {
+  g.SetmodBCST(CodigoModBCST(c.modBCST));
+  if (c.pMVAST > 0) g.SetpMVAST(V2(c.pMVAST));
+  if (c.pRedBCST > 0) g.SetpRedBCST(V2(c.pRedBCST));
+  g.SetvBCST(V2(c.vBCST));
+  g.SetpICMSST(V2(c.pICMSST));
+  g.SetvICMSST(V2(c.vICMSST));
+}
+template <class G>
+void RunFCPST(const G &g, const TIcms &c) {
+  if (c.vFCPST > 0) {
+    g.SetvBCFCPST(V2(c.vBCFCPST));
+    g.SetpFCPST(V2(c.pFCPST));
+    g.SetvFCPST(V2(c.vFCPST));
+  }
+}
+template <class G>
+bool RunDesoneracao(const G &g, const TIcms &c) {
+  if (c.motDesICMS.isEmpty() || !(c.vICMSDeson > 0)) return false;
+  g.SetvICMSDeson(V2(c.vICMSDeson));
+  g.SetmotDesICMS(c.motDesICMS);
+  return true;
+}
+template <class G>
+void RunDesoneracaoComDeducao(const G &g, const TIcms &c) {
+  if (RunDesoneracao(g, c) && !c.indDeduzDeson.isEmpty()) g.SetindDeduzDeson(c.indDeduzDeson);
+}
+template <class G>
+void Cabecalho(const G &g, const TIcms &c) {
+  g.Setorig(c.orig);
+  g.SetCST(c.CST());
+}
+template <bool ComReducao, class G>
+void Operacao(const G &g, const TIcms &c) {
+  g.SetmodBC(CodigoModBC(c.modBC));
+  if constexpr (ComReducao) g.SetpRedBC(V2(c.pRedBC));
+  g.SetvBC(V2(c.vBC));
+  g.SetpICMS(V2(c.pICMS));
+  g.SetvICMS(V2(c.vICMS));
+}
+template <class G>
+void Efetivo(const G &g, const TIcms &c) {
+  g.SetpRedBCEfet(V2(c.pRedBCEfet));
+  g.SetvBCEfet(V2(c.vBCEfet));
+  g.SetpICMSEfet(V2(c.pICMSEfet));
+  g.SetvICMSEfet(V2(c.vICMSEfet));
+}
+
+}  // namespace
+
+void Escritor::GeraItens() {
+  for (size_t i = 0; i < n.Produtos.size(); ++i) {
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(Int(static_cast<int>(i) + 1));
+    if (servicos.Item)
+      servicos.Item(det, static_cast<int>(i));
+    else
+      GeraItem(det, *n.Produtos[i], static_cast<int>(i));
+  }
+}
+
+void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
+  GeraProduto(det.prod(), p);
+  if (!(n.GeraTagsReforma && n.Modalidade == u"F")) {
+    IXMLImposto imp = det.imposto();
+    const TISSQN &iss = p.Imposto.ISSQN;
+    const bool servico = Difere(iss.vBC) || Difere(iss.vISSQN) || !iss.cListServ.isEmpty() || !iss.cSitTrib.isEmpty();
+    if (servico) {
+      // The schema's service sequence is IPI then ISSQN, and has no II.
+      GeraIPI(imp, p);
+      GeraISSQN(imp, p);
+    } else {
+      if (geraImpostosItem) {
+        if (n.Emitente.CRT == u"3")
+          GeraICMSNormal(imp, p, i);
+        else
+          GeraICMSSimples(imp, p, i);
+      }
+      GeraIPI(imp, p);
+      GeraII(imp, p);
+    }
+    if (geraImpostosItem) {
+      GeraPISCOFINS(imp, p);
+      GeraICMSUFDest(imp, p);
+    }
+    if (p.ImpostoDevolvido.pDevol > 0) {
+      IXMLImpostoDevol devol = det.impostoDevol();
+      devol.SetpDevol(V2(p.ImpostoDevolvido.pDevol));
+      devol.IPI().SetvIPIDevol(V2(p.ImpostoDevolvido.vIPIDevol));
+    }
+  }
+  if (n.GeraTagsReforma) GeraReforma(det.imposto(), p);
+  if (!p.infAdProd().trimmed().isEmpty()) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
+  if (n.GeraTagsReforma) {
+    if (p.vItem > 0) det.SetvItem(V2(p.vItem));
+    if (!p.DFeReferenciado.ChaveAcesso.isEmpty()) {
+      IXMLDFeReferenciado ref = det.DFeReferenciado();
+      ref.SetchaveAcesso(p.DFeReferenciado.ChaveAcesso);
+      if (p.DFeReferenciado.NItem > 0) ref.SetnItem(Int(p.DFeReferenciado.NItem));
+    }
+  }
+}
+
+void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
+  prod.SetcProd(p.cProd());
+  prod.SetcEAN(p.cEAN.isEmpty() ? QStringLiteral("-") : p.cEAN);
+  if (n.GeraCBarra && !p.cBarra.trimmed().isEmpty()) prod.SetcBarra(p.cBarra.trimmed());
+  prod.SetxProd(p.xProd());
+  prod.SetNCM(p.NCM());
+  if (!p.CEST.isEmpty()) {
+    prod.SetCEST(p.CEST);
+    prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
+    if (!p.IndicadorEscala && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+  }
+  if (!p.CodBeneficioFiscal.isEmpty()) prod.SetcBenef(p.CodBeneficioFiscal);
+  if (!p.CCredPresumido.isEmpty()) {
+    IXMLGCred cred = prod.gCred().Add();
+    cred.SetcCredPresumido(p.CCredPresumido);
+    cred.SetpCredPresumido(V2(p.PCredPresumido));
+    cred.SetvCredPresumido(V2(p.VCredPresumido));
+  }
+  if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(Num("00", runtime::StrToInt(p.EXTIPI)));
+  prod.SetCFOP(p.CFOP);
+  prod.SetuCom(p.uCom);
+  prod.SetqCom(V4(p.qCom));
+  prod.SetvUnCom(Num("0.0000000000", p.vUnCom));
+  prod.SetvProd(V2(p.vProd));
+  prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
+  if (n.GeraCBarra && !p.cBarraTrib.trimmed().isEmpty()) prod.SetcBarraTrib(p.cBarraTrib.trimmed());
+  prod.SetuTrib(servicos.UnidadeExportacao(p.CFOP, p.NCM(), p.uTrib));
+  prod.SetqTrib(V4(p.qTrib));
+  prod.SetvUnTrib(Num("0.0000000000", p.vUnTrib));
+  if (p.vFrete > 0) prod.SetvFrete(V2(p.vFrete));
+  if (p.vSeg > 0) prod.SetvSeg(V2(p.vSeg));
+  if (p.vDesc > 0) prod.SetvDesc(V2(p.vDesc));
+  if (p.vOutro > 0) prod.SetvOutro(V2(p.vOutro));
+  prod.SetindTot(Int(p.indTot));
+  if (p.indBemMovelUsado == u"1") prod.SetindBemMovelUsado(p.indBemMovelUsado);
+
+  const TDI &di = p.DI;
+  if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
+    IXMLDI d = prod.DI().Add();
+    d.SetnDI(di.nDI);
+    d.SetdDI(Data(di.dDI));
+    d.SetxLocDesemb(TTX(di.xLocDesemb));
+    d.SetUFDesemb(di.UFDesemb);
+    d.SetdDesemb(Data(di.dDesemb));
+    d.SettpViaTransp(di.tpViaTransp);
+    if (d.tpViaTransp() == u"1") d.SetvAFRMM(V2(di.vAFRMM));
+    // Imports are written as made to order for the issuer itself.
+    d.SettpIntermedio(QStringLiteral("3"));
+    d.SetCNPJ(inf.emit().CNPJ());
+    d.SetUFTerceiro(inf.emit().enderEmit().UF());
+    d.SetcExportador(di.cExportador);
+    IXMLAdi adi = d.adi().Add();
+    adi.SetnAdicao(Int(di.nAdicao));
+    adi.SetnSeqAdic(Int(di.nSeqAdic));
+    adi.SetcFabricante(di.cFabricante);
+    if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
+  }
+  if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
+  if (!p.nItemPed.trimmed().isEmpty()) prod.SetnItemPed(p.nItemPed);
+  if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
+
+  const TVeiculos &v = p.veicProd;
+  if (!v.chassi.isEmpty()) {
+    IXMLVeicProd g = prod.veicProd();
+    static const char *const tpOp[] = {"1", "2", "3", "0"};
+    g.SettpOp(QString::fromLatin1(tpOp[v.tpOp]));
+    g.Setchassi(v.chassi);
+    g.SetcCor(v.cCor);
+    g.SetxCor(v.xCor());
+    g.Setpot(v.pot);
+    g.Setcilin(v.CM3);
+    g.SetpesoL(v.pesoL);
+    g.SetpesoB(v.pesoB);
+    g.SetnSerie(v.nSerie);
+    g.SettpComb(v.tpComb);
+    g.SetnMotor(v.nMotor);
+    g.SetCMT(v.CMKG);
+    g.Setdist(v.dist);
+    g.SetanoMod(Num("0000", v.anoMod));
+    g.SetanoFab(Num("0000", v.anoFab));
+    g.SettpPint(v.tpPint);
+    g.SettpVeic(Int(v.tpVeic));
+    g.SetespVeic(Int(v.espVeic));
+    g.SetVIN(v.VIN);
+    g.SetcondVeic(Int(v.condVeic));
+    g.SetcMod(v.cMod);
+    g.SetcCorDENATRAN(v.cCorDENATRAN);
+    g.Setlota(Int(v.lota));
+    g.SettpRest(Int(v.tpRest));
+  }
+  if (!p.cProdANP.isEmpty()) {
+    IXMLComb comb = prod.comb();
+    comb.SetcProdANP(p.cProdANP);
+    comb.SetdescANP(p.descANP);
+    comb.SetUFCons(p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
+  }
+}
+
+bool Escritor::DeveGerarFCP() const {
+  // An interstate sale to a final consumer outside ICMS pays the fund to the destination state.
+  return !(inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && inf.dest().indIEDest() == u"9");
+}
+
+void Escritor::SemGrupoICMS(int i, const QString &CST) {
+  // An item without ICMS is refused by the authority: the caller must not take it for success.
+  erro += QStringLiteral("\n\rItem %1: CST/CSOSN %2 sem grupo de ICMS").arg(i + 1).arg(CST);
+}
+
+void Escritor::GeraISSQN(const IXMLImposto &imp, const TProduto &p) {
+  const TISSQN &s = p.Imposto.ISSQN;
+  IXMLISSQN iss = imp.ISSQN();
+  iss.SetvBC(V2(s.vBC));
+  iss.SetvAliq(V2(s.vAliq));
+  iss.SetvISSQN(V2(s.vISSQN));
+  iss.SetcMunFG(Num("0000000", s.cMunFG));
+  iss.SetcListServ(s.cListServ);
+  if ((Difere(s.vBC) || Difere(s.vISSQN)) && s.vDeducao > 0) iss.SetvDeducao(V2(s.vDeducao));
+  if (Difere(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+  iss.SetindISS(Num("0", s.indISS));
+  if (iss.indISS() == u"0") {
+    iss.SetindISS(n.Emitente.CRT == u"1" ? QStringLiteral("3") : QStringLiteral("1"));
+    iss.SetindIncentivo(QStringLiteral("2"));
+  }
+}
+
+void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) {
+  // ICMS is reached only once a group is chosen: a CST without one leaves no empty ICMS.
+  const auto icms = [&imp] { return imp.ICMS(); };
+  const TIcms &c = p.Imposto.ICMS;
+  const QString cst = c.CST();
+  const bool fcp = DeveGerarFCP();
+  if (cst == u"00") {
+    IXMLICMS00 g = icms().ICMS00();
+    Cabecalho(g, c);
+    Operacao<false>(g, c);
+    if (c.vFCP > 0 && fcp) {
+      g.SetpFCP(V2(c.pFCP));
+      g.SetvFCP(V2(c.vFCP));
+    }
+  } else if ((cst == u"10" || cst == u"90") && n.GeraICMSPART) {
+    IXMLICMSPart g = icms().ICMSPart();
+    Cabecalho(g, c);
+    g.SetmodBC(CodigoModBC(c.modBC));
+    g.SetvBC(V2(c.vBC));
+    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
+    g.SetpICMS(V2(c.pICMS));
+    g.SetvICMS(V2(c.vICMS));
+    RunST(g, c);
+    RunFCPST(g, c);
+    g.SetpBCOp(V2(c.vBC > 0 && c.vBCST > 0 ? c.vBC / c.vBCST * 100 : 0));
+    g.SetUFST(UFDest());
+  } else if (cst == u"10") {
+    IXMLICMS10 g = icms().ICMS10();
+    Cabecalho(g, c);
+    Operacao<false>(g, c);
+    RunFCP(g, c, fcp);
+    RunST(g, c);
+    RunFCPST(g, c);
+  } else if (cst == u"20") {
+    IXMLICMS20 g = icms().ICMS20();
+    Cabecalho(g, c);
+    Operacao<true>(g, c);
+    RunFCP(g, c, fcp);
+    RunDesoneracao(g, c);
+  } else if (cst == u"30") {
+    IXMLICMS30 g = icms().ICMS30();
+    Cabecalho(g, c);
+    RunST(g, c);
+    RunFCPST(g, c);
+    RunDesoneracaoComDeducao(g, c);
+  } else if (cst == u"40" || cst == u"41" || cst == u"50") {
+    IXMLICMS40 g = icms().ICMS40();
+    Cabecalho(g, c);
+    RunDesoneracaoComDeducao(g, c);
+  } else if (cst == u"51") {
+    IXMLICMS51 g = icms().ICMS51();
+    Cabecalho(g, c);
+    g.SetmodBC(CodigoModBC(c.modBC));
+    g.SetpRedBC(V2(c.pRedBC));
+    if (!p.CodBenefFiscalRBC.isEmpty()) g.SetcBenefRBC(p.CodBenefFiscalRBC);
+    if (c.vBC > 0) g.SetvBC(V2(c.vBC));
+    if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
+    if (c.vICMSOp > 0) g.SetvICMSOp(V2(c.vICMSOp));
+    if (c.pDif > 0) g.SetpDif(V2(c.pDif));
+    if (c.vICMSDif > 0) g.SetvICMSDif(V2(c.vICMSDif));
+    g.SetvICMS(V2(c.vICMS));
+    if (c.vFCP > 0 && fcp) {
+      RunFCP(g, c, fcp);
+      if (c.pFCPDif > 0) {
+        g.SetpFCPDif(V2(c.pFCPDif));
+        g.SetvFCPDif(V2(c.vFCPDif));
+        g.SetvFCPEfet(V2(c.vFCPEfet));
+      }
+    }
+  } else if (cst == u"60" && EhCombustivelListado(p.cProdANP)) {
+    IXMLICMSST g = icms().ICMSST();
+    Cabecalho(g, c);
+    g.SetvBCSTRet(V2(c.vBCSTRet));
+    g.SetpST(V2(c.pST));
+    if (c.vICMSSubstituto > 0 || c.vICMSEfet > 0)
+      g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
+    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    if (c.vFCP > 0 && fcp) {
+      g.SetvBCFCPSTRet(V2(c.vBCFCP));
+      g.SetpFCPSTRet(V2(c.pFCP));
+      g.SetvFCPSTRet(V2(c.vFCP));
+    }
+    g.SetvBCSTDest(V2(p.Imposto.ICMSUFDest.vBCUFDest));
+    g.SetvICMSSTDest(V2(p.Imposto.ICMSUFDest.vICMSUFDest));
+    if (c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") Efetivo(g, c);
+  } else if (cst == u"60") {
+    IXMLICMS60 g = icms().ICMS60();
+    Cabecalho(g, c);
+    const bool efetivo = c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1";
+    if (!efetivo) {
+      g.SetvBCSTRet(V2(c.vBCSTRet));
+      g.SetpST(V2(c.pST));
+      g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
+      g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    }
+    if (c.vFCPSTRet > 0 && fcp) {
+      g.SetvBCFCPSTRet(V2(c.vBCFCPSTRet));
+      g.SetpFCPSTRet(V2(c.pFCPSTRet));
+      g.SetvFCPSTRet(V2(c.vFCPSTRet));
+    } else if (c.vFCP > 0 && fcp) {
+      g.SetvBCFCPSTRet(V2(c.vBCFCP));
+      g.SetpFCPSTRet(V2(c.pFCP));
+      g.SetvFCPSTRet(V2(c.vFCP));
+    }
+    if (efetivo) Efetivo(g, c);
+  } else if (cst == u"70") {
+    IXMLICMS70 g = icms().ICMS70();
+    Cabecalho(g, c);
+    Operacao<true>(g, c);
+    RunFCP(g, c, fcp);
+    RunST(g, c);
+    RunFCPST(g, c);
+    RunDesoneracaoComDeducao(g, c);
+  } else if (cst == u"90") {
+    IXMLICMS90 g = icms().ICMS90();
+    Cabecalho(g, c);
+    g.SetmodBC(CodigoModBC(c.modBC));
+    g.SetvBC(V2(c.vBC));
+    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
+    g.SetpICMS(V2(c.pICMS));
+    g.SetvICMS(V2(c.vICMS));
+    RunFCP(g, c, fcp);
+    RunST(g, c);
+    RunFCPST(g, c);
+  } else {
+    SemGrupoICMS(i, cst);
+  }
+}
+
+void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i) {
+  const auto icms = [&imp] { return imp.ICMS(); };
+  const TIcms &c = p.Imposto.ICMS;
+  const QString csosn = c.CST();
+  const auto cabecalho = [&c](const auto &g) {
+    g.Setorig(c.orig);
+    g.SetCSOSN(c.CST());
+  };
+  const auto st201 = [&c](const auto &g) {
+    // Callers fill modBC for these groups, and the reader keeps both.
+    g.SetmodBCST(CodigoModBC(c.modBC));
+    g.SetvBCST(V2(c.vBCST));
+    g.SetpICMSST(V2(c.pICMSST));
+    g.SetvICMSST(V2(c.vICMSST));
+    RunFCPST(g, c);
+  };
+  if (csosn == u"101") {
+    IXMLICMSSN101 g = icms().ICMSSN101();
+    cabecalho(g);
+    g.SetpCredSN(V2(c.pICMS));
+    g.SetvCredICMSSN(V2(c.vICMS));
+  } else if (csosn == u"102" || csosn == u"103" || csosn == u"300" || csosn == u"400") {
+    cabecalho(icms().ICMSSN102());
+  } else if (csosn == u"201") {
+    IXMLICMSSN201 g = icms().ICMSSN201();
+    cabecalho(g);
+    st201(g);
+    g.SetpCredSN(QStringLiteral("0.00"));
+    g.SetvCredICMSSN(QStringLiteral("0.00"));
+  } else if (csosn == u"202") {
+    IXMLICMSSN202 g = icms().ICMSSN202();
+    cabecalho(g);
+    st201(g);
+  } else if (csosn == u"500") {
+    IXMLICMSSN500 g = icms().ICMSSN500();
+    cabecalho(g);
+    g.SetvBCSTRet(V2(c.vBCSTRet));
+    g.SetpST(V2(c.pST));
+    g.SetvICMSSubstituto(V2(c.vICMSSubstituto != 0 ? c.vICMSSubstituto : c.vICMSEfet));
+    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    if (c.vFCPSTRet > 0 && DeveGerarFCP()) {
+      g.SetvBCFCPSTRet(V2(c.vBCFCPSTRet));
+      g.SetpFCPSTRet(V2(c.pFCPSTRet));
+      g.SetvFCPSTRet(V2(c.vFCPSTRet));
+    }
+    if (c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") Efetivo(g, c);
+  } else if (csosn == u"900") {
+    IXMLICMSSN900 g = icms().ICMSSN900();
+    cabecalho(g);
+    const auto st = [&] {
+      g.SetmodBCST(CodigoModBCST(c.modBCST));
+      g.SetvBCST(V2(c.vBCST));
+      g.SetpICMSST(V2(c.pICMSST));
+      g.SetvICMSST(V2(c.vICMSST));
+    };
+    if (c.vBC > 0) {
+      g.SetmodBC(CodigoModBC(c.modBC));
+      g.SetvBC(V2(c.vBC));
+      if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
+      if (c.vICMS > 0) g.SetvICMS(V2(c.vICMS));
+      if (c.vBCST > 0) {
+        st();
+        RunFCPST(g, c);
+        g.SetpCredSN(QStringLiteral("0.00"));
+        g.SetvCredICMSSN(QStringLiteral("0.00"));
+      }
+    } else {
+      st();
+      g.SetpCredSN(QStringLiteral("0.00"));
+      g.SetvCredICMSSN(QStringLiteral("0.00"));
+    }
+  } else {
+    SemGrupoICMS(i, csosn);
+  }
+}
+
+void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
+  const TIPI &ipi = p.Imposto.IPI;
+  const QString cst = ipi.CST();
+  static const QStringList tributados = {"00", "49", "50", "99"};
+  // 05 is a non-taxed CST, as the schema has it.
+  static const QStringList naoTributados = {"01", "02", "03", "04", "05", "51", "52", "53", "54", "55"};
+  static const QStringList sempre = {"01", "02", "03", "04", "51", "52", "53", "54", "55", "50"};
+  const bool escreve =
+      (!cst.trimmed().isEmpty() && ipi.vIPI != 0) || p.CFOP.startsWith(u'3') || sempre.contains(cst);
+  // A group with its header alone is refused by the schema: a CST with no subgroup writes none.
+  if (!escreve || !(tributados.contains(cst) || naoTributados.contains(cst))) return;
+  IXMLTIpi g = imp.IPI();
+  if (!ipi.CNPJProd.isEmpty()) g.SetCNPJProd(ipi.CNPJProd);
+  if (!ipi.cSelo.isEmpty()) g.SetcSelo(ipi.cSelo);
+  if (ipi.qSelo > 0) g.SetqSelo(Num("0", ipi.qSelo));
+  g.SetcEnq(ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
+  if (tributados.contains(cst)) {
+    IXMLIPITrib t = g.IPITrib();
+    t.SetCST(cst);
+    t.SetvBC(V2(ipi.vBC));
+    t.SetpIPI(V2(ipi.pIPI));
+    t.SetvIPI(cst == u"99" ? QStringLiteral("0.00") : V2(ipi.vIPI));
+  } else {
+    g.IPINT().SetCST(cst);
+  }
+}
+
+void Escritor::GeraII(const IXMLImposto &imp, const TProduto &p) {
+  const TII &ii = p.Imposto.II;
+  if (ii.vII == 0 && !p.CFOP.startsWith(u'3')) return;
+  IXMLII g = imp.II();
+  g.SetvBC(V2(ii.vBC));
+  g.SetvDespAdu(V2(ii.vDespAdu));
+  g.SetvII(V2(ii.vII));
+  g.SetvIOF(V2(ii.vIOF));
+}
+
+namespace {
+
+// PIS and COFINS share their rules; their groups differ by name only.
+enum class Subgrupo { Nenhum, Aliq, NT, Outr, NT04 };
+
+Subgrupo EscolhePISCOFINS(const QString &CST, double vBC) {
+  if (CST.trimmed().isEmpty()) return Subgrupo::Nenhum;
+  const bool aliq = CST == u"01" || CST == u"02";
+  if (aliq && vBC > 0) return Subgrupo::Aliq;
+  static const QStringList nt = {"04", "06", "07", "08", "09", "05"};
+  if (nt.contains(CST)) return Subgrupo::NT;
+  if (kCSTOutras.contains(CST)) return Subgrupo::Outr;
+  if (aliq) return Subgrupo::Aliq;
+  return Subgrupo::NT04;
+}
+
+template <class G>
+using Setter = void (G::*)(const QString &) const;
+
+// PISAliq, PISOutr, COFINSAliq and COFINSOutr: CST, base, rate, value.
+template <class G>
+void Tributado(const G &g, const QString &CST, double vBC, Setter<G> setP, double p, Setter<G> setV, double v) {
+  g.SetCST(CST);
+  g.SetvBC(V2(vBC));
+  (g.*setP)(V2(p));
+  (g.*setV)(V2(v));
+}
+
+// PISST and COFINSST: base, rate, value, and the sum indicator only when asked for.
+template <class G>
+void SubstituicaoTributaria(const std::function<G()> &grupo, double vBC, Setter<G> setP, double p, Setter<G> setV,
+                            double v, Setter<G> setInd, const QString &ind, bool comInd) {
+  if (!Difere(vBC) && !Difere(p) && !Difere(v)) return;
+  const G g = grupo();
+  g.SetvBC(V2(vBC));
+  (g.*setP)(V2(p));
+  (g.*setV)(V2(v));
+  if (comInd) (g.*setInd)(ind);
+}
+
+template <class Aliq, class NT, class Outr>
+void PISCOFINS(const QString &CST, double vBC, const Aliq &aliq, const NT &nt, const Outr &outr) {
+  switch (EscolhePISCOFINS(CST, vBC)) {
+    case Subgrupo::Nenhum: break;
+    case Subgrupo::Aliq: aliq(); break;
+    case Subgrupo::NT: nt(CST); break;
+    case Subgrupo::Outr: outr(); break;
+    case Subgrupo::NT04: nt(QStringLiteral("04")); break;
+  }
+}
+
+}  // namespace
+
+void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
+  const TPIS &pis = p.Imposto.Pis;
+  PISCOFINS(
+      pis.CST, pis.vBC,
+      [&] {
+        Tributado(imp.PIS().PISAliq(), pis.CST, pis.vBC, &IXMLPISAliq::SetpPIS, pis.pPIS, &IXMLPISAliq::SetvPIS,
+                  pis.vPIS);
+      },
+      [&](const QString &cst) { imp.PIS().PISNT().SetCST(cst); },
+      [&] {
+        Tributado(imp.PIS().PISOutr(), pis.CST, pis.vBC, &IXMLPISOutr::SetpPIS, pis.pPIS, &IXMLPISOutr::SetvPIS,
+                  pis.vPIS);
+      });
+  const TPISST &pisST = p.Imposto.PisST;
+  SubstituicaoTributaria<IXMLPISST>([&] { return imp.PISST(); }, pisST.vBC, &IXMLPISST::SetpPIS, pisST.pPIS,
+                                    &IXMLPISST::SetvPIS, pisST.vPIS, &IXMLPISST::SetindSomaPISST,
+                                    pisST.indSomaPISST, n.GeraIndSomaPISCOFINSST);
+
+  const TCOFINS &cof = p.Imposto.Cofins;
+  PISCOFINS(
+      cof.CST, cof.vBC,
+      [&] {
+        Tributado(imp.COFINS().COFINSAliq(), cof.CST, cof.vBC, &IXMLCOFINSAliq::SetpCOFINS, cof.pCOFINS,
+                  &IXMLCOFINSAliq::SetvCOFINS, cof.vCOFINS);
+      },
+      [&](const QString &cst) { imp.COFINS().COFINSNT().SetCST(cst); },
+      [&] {
+        Tributado(imp.COFINS().COFINSOutr(), cof.CST, cof.vBC, &IXMLCOFINSOutr::SetpCOFINS, cof.pCOFINS,
+                  &IXMLCOFINSOutr::SetvCOFINS, cof.vCOFINS);
+      });
+  const TCOFINSST &cofST = p.Imposto.CofinsST;
+  SubstituicaoTributaria<IXMLCOFINSST>([&] { return imp.COFINSST(); }, cofST.vBC, &IXMLCOFINSST::SetpCOFINS,
+                                       cofST.pCOFINS, &IXMLCOFINSST::SetvCOFINS, cofST.vCOFINS,
+                                       &IXMLCOFINSST::SetindSomaCOFINSST, cofST.indSomaCOFINSST,
+                                       n.GeraIndSomaPISCOFINSST);
+}
+
+void Escritor::GeraICMSUFDest(const IXMLImposto &imp, const TProduto &p) {
+  const TICMSUFDest &u = p.Imposto.ICMSUFDest;
+  const bool devolucaoDeFora = inf.ide().tpNF() == u"0" && inf.ide().finNFe() == u"4" &&
+                               inf.dest().enderDest().UF() != inf.emit().enderEmit().UF() &&
+                               Difere(u.vICMSUFRemet);
+  if (!Difere(u.pICMSUFDest) && !Difere(u.vFCPUFDest) && !devolucaoDeFora) return;
+  IXMLICMSUFDest g = imp.ICMSUFDest();
+  g.SetvBCUFDest(V2(u.vBCUFDest));
+  if (u.vBCFCPUFDest > 0) g.SetvBCFCPUFDest(V2(u.vBCFCPUFDest));
+  g.SetpFCPUFDest(V2(u.pFCPUFDest));
+  g.SetpICMSUFDest(V2(u.pICMSUFDest));
+  g.SetpICMSInter(V2(u.pICMSInter));
+  g.SetpICMSInterPart(V2(u.pICMSInterPart));
+  g.SetvFCPUFDest(V2(u.vFCPUFDest));
+  g.SetvICMSUFDest(V2(u.vICMSUFDest));
+  g.SetvICMSUFRemet(V2(u.vICMSUFRemet));
+}
+
+void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
+  const TImposto &t = p.Imposto;
+  if (!t.ISel.CClassTribIS.isEmpty()) {
+    IXMLTIS is = imp.IS();
+    is.SetCSTIS(CodigoNumerico(t.ISel.CSTIS, "000"));
+    is.SetcClassTribIS(CodigoNumerico(t.ISel.CClassTribIS, "000000"));
+    is.SetvBCIS(V2(t.ISel.vBCIS));
+    is.SetpIS(V4(t.ISel.pIS));
+    is.SetuTrib(t.ISel.uTrib);
+    is.SetqTrib(V4(t.ISel.qTrib));
+    is.SetvIS(V2(t.ISel.vIS));
+  }
+
+  const TIBSCBS &v = t.IBSCBS;
+  if (!t.TribNFe.CST.isEmpty()) {
+    IXMLTTribNFe g = imp.IBSCBS();
+    g.SetCST(t.TribNFe.CST);
+    g.SetcClassTrib(t.TribNFe.cClassTrib);
+    if (t.TribNFe.IndDoacao == u"1") g.SetindDoacao(t.TribNFe.IndDoacao);
+    if (t.IND_GIBSCBS == 1) {
+      const bool dif = t.IND_GDIF == 1;
+      const bool red = t.IND_GRED == 1 || n.EhOrgaoPublico;
+      // Deferral and reduction are decided once for the state, the municipality and the CBS.
+      const auto difRed = [dif, red](const auto &parte, double pDif, double vDif, double pRedAliq,
+                                     double pAliqEfet) {
+        if (dif) {
+          parte.gDif().SetpDif(V4(pDif));
+          parte.gDif().SetvDif(V2(vDif));
+        }
+        if (red) {
+          parte.gRed().SetpRedAliq(V4(pRedAliq));
+          parte.gRed().SetpAliqEfet(V4(pAliqEfet));
+        }
+      };
+      IXMLTCIBS c = g.gIBSCBS();
+      c.SetvBC(V2(t.TribNFe.GIBSCBS.vBC));
+      IXMLGIBSUF uf = c.gIBSUF();
+      uf.SetpIBSUF(V4(v.IBSUF.pIBSUF));
+      difRed(uf, v.IBSUF.Dif.PDifIBSUF, v.IBSUF.Dif.VDifIBSUF, v.IBSUF.Red.pRedAliqUF, v.IBSUF.Red.pAliqEfetUF);
+      uf.SetvIBSUF(V2(v.IBSUF.vIBSUF));
+      IXMLGIBSMun mun = c.gIBSMun();
+      mun.SetpIBSMun(V2(v.IBSMun.pIBSMun));
+      difRed(mun, v.IBSMun.Dif.pDifIBSMun, v.IBSMun.Dif.vDifIBSMun, v.IBSMun.Red.pRedAliqMun,
+             v.IBSMun.Red.pAliqEfetMun);
+      mun.SetvIBSMun(V2(v.IBSMun.vIBSMun));
+      c.SetvIBS(V2(v.vIBS));
+      IXMLGCBS cbs = c.gCBS();
+      cbs.SetpCBS(V4(v.CBS.pCBS));
+      difRed(cbs, v.CBS.Dif.PDifCBS, v.CBS.Dif.VDifCBS, v.CBS.Red.PRedAliqCBS, v.CBS.Red.PAliqEfetCBS);
+      cbs.SetvCBS(V2(v.CBS.vCBS));
+    }
+  }
+  if (t.IND_G_TRIB_REGULAR == 1) {
+    const TTribRegular &r = t.TribRegular;
+    IXMLTTribRegular g = imp.IBSCBS().gIBSCBS().gTribRegular();
+    g.SetCSTReg(CodigoNumerico(r.CSTReg, "000"));
+    g.SetcClassTribReg(CodigoNumerico(r.cClassTribReg, "000000"));
+    g.SetpAliqEfetRegIBSUF(V4(r.pAliqEfetRegIBSUF));
+    g.SetvTribRegIBSUF(V2(r.vTribRegIBSUF));
+    g.SetpAliqEfetRegIBSMun(V4(r.pAliqEfetRegIBSMun));
+    g.SetvTribRegIBSMun(V2(r.vTribRegIBSMun));
+    g.SetpAliqEfetRegCBS(V4(r.pAliqEfetRegCBS));
+    g.SetvTribRegCBS(V2(r.vTribRegCBS));
+  }
+  if (n.EhOrgaoPublico && t.IND_GIBSCBS == 1) {
+    const TTribCompraGov &c = t.TribCompraGov;
+    IXMLTTribCompraGov g = imp.IBSCBS().gIBSCBS().gTribCompraGov();
+    g.SetpAliqIBSUF(V4(c.pAliqIBSUF));
+    g.SetvTribIBSUF(V2(c.vTribIBSUF));
+    g.SetpAliqIBSMun(V4(c.pAliqIBSMun));
+    g.SetvTribIBSMun(V2(c.vTribIBSMun));
+    g.SetpAliqCBS(V4(c.pAliqCBS));
+    g.SetvTribCBS(V2(c.vTribCBS));
+  }
+  const QString vIBS = V2(v.IBSMun.vIBSMun + v.IBSUF.vIBSUF), vCBS = V2(v.CBS.vCBS);
+  if (t.IND_GTRANSFCRED == 1) {
+    IXMLTTransfCred g = imp.IBSCBS().gTransfCred();
+    g.SetvIBS(vIBS);
+    g.SetvCBS(vCBS);
+  }
+  if (t.IND_GAJUSTECOMPET == 1) {
+    IXMLTAjusteCompet g = imp.IBSCBS().gAjusteCompet();
+    g.SetcompetApur(t.competApur);
+    g.SetvIBS(vIBS);
+    g.SetvCBS(vCBS);
+  }
+  if (t.IND_GESTORNOCRED == 1) {
+    IXMLTEstornoCred g = imp.IBSCBS().gEstornoCred();
+    g.SetvIBSEstCred(V2(v.vIBSEstCred));
+    g.SetvCBSEstCred(V2(v.vCBSEstCred));
+  }
+  const TCredPresOper &cp = t.CredPresOper;
+  if (cp.cCredPres > 0) {
+    IXMLTCredPresOper g = imp.IBSCBS().gCredPresOper();
+    g.SetvBCCredPres(V2(cp.vBCCredPres));
+    g.SetcCredPres(Num("00", cp.cCredPres));
+    g.gIBSCredPres().SetpCredPres(V2(cp.IBSCredPres.pCredPres));
+    g.gIBSCredPres().SetvCredPres(V2(cp.IBSCredPres.vCredPres));
+    g.gCBSCredPres().SetpCredPres(V2(cp.CBSCredPres.pCredPres));
+    g.gCBSCredPres().SetvCredPres(V2(cp.CBSCredPres.vCredPres));
+  }
+}
+
+}  // namespace uNFeSerializer::escritor400

@@ -1,0 +1,704 @@
+// The item writer of layout 4.00: the product group, ISSQN or the ICMS groups of both regimes,
+// IPI, II, PIS, COFINS, ICMSUFDest, the returned tax and the reform groups, by XPath on the
+// written text; the documents that should be valid are signed and validated against the schema.
+#include <gtest/gtest.h>
+
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/fiscal/EscritaNFe400.h"
+
+using namespace uNotaFiscalEletronicaObj;
+using namespace escrita400;
+using runtime::EncodeDateTime;
+
+namespace {
+
+TProduto &Item(TNotaFiscalEletronica &n) { return *n.Produtos[0]; }
+TIcms &Icms(TNotaFiscalEletronica &n) { return Item(n).Imposto.ICMS; }
+
+void Cst(TNotaFiscalEletronica &n, const char *cst) { Icms(n).SetCST(QString::fromLatin1(cst)); }
+
+// Values for a group that writes its operation and ST runs.
+void Valores(TIcms &c) {
+  c.modBC = miValorOperacao;
+  c.vBC = 100;
+  c.pICMS = 18;
+  c.vICMS = 18;
+  c.modBCST = msMargemValorAgregado;
+  c.pMVAST = 40;
+  c.vBCST = 250;
+  c.pICMSST = 18;
+  c.vICMSST = 27;
+}
+
+// An interstate sale to a final consumer outside ICMS: the FCP goes to ICMSUFDest.
+void NaoContribuinteDeFora(TNotaFiscalEletronica &n) {
+  n.Destinatario.enderDest.SetUF(QStringLiteral("RJ"));
+  n.Destinatario.SetIE(QString());
+  n.Identificacao.indFinal = QStringLiteral("1");
+  Item(n).CFOP = QStringLiteral("6102");
+}
+
+void Simples(TNotaFiscalEletronica &n, const char *csosn) {
+  n.Emitente.CRT = QStringLiteral("1");
+  Cst(n, csosn);
+}
+
+void Servico(TNotaFiscalEletronica &n) {
+  TISSQN &s = Item(n).Imposto.ISSQN;
+  s.vBC = 100;
+  s.vAliq = 5;
+  s.vISSQN = 5;
+  s.cMunFG = 3550308;
+  s.cListServ = QStringLiteral("14.01");
+  Item(n).CFOP = QStringLiteral("5933");
+}
+
+void ICMSUFDestDe(TNotaFiscalEletronica &n) {
+  TICMSUFDest &u = Item(n).Imposto.ICMSUFDest;
+  u.vBCUFDest = 100;
+  u.pFCPUFDest = 2;
+  u.pICMSUFDest = 18;
+  u.pICMSInter = 12;
+  u.pICMSInterPart = 100;
+  u.vFCPUFDest = 2;
+  u.vICMSUFDest = 6;
+}
+
+// A sale under the reform's groups: IBS and CBS with their totals.
+void Reforma(TNotaFiscalEletronica &n) {
+  n.GeraTagsReforma = n.DeveGerarTotaisCBSIBS = n.DeveGerarIBSeCBSNosTotais = true;
+  TImposto &t = Item(n).Imposto;
+  t.TribNFe.CST = QStringLiteral("000");
+  t.TribNFe.cClassTrib = QStringLiteral("000001");
+  t.TribNFe.GIBSCBS.vBC = 100;
+  t.IND_GIBSCBS = 1;
+  t.IBSCBS.IBSUF.pIBSUF = 0.1;
+  t.IBSCBS.IBSUF.vIBSUF = 10;
+  t.IBSCBS.IBSMun.pIBSMun = 0.1;
+  t.IBSCBS.IBSMun.vIBSMun = 1.5;
+  t.IBSCBS.vIBS = 11.5;
+  t.IBSCBS.CBS.pCBS = 0.9;
+  t.IBSCBS.CBS.vCBS = 0.9;
+  n.TotalIBSCBSTot.vBCIBSCBS = 100;
+}
+
+const QString kNada = QStringLiteral("∅");
+
+}  // namespace
+
+TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
+  Executa(
+      {
+          {"CST 00 com FCP",
+           [](auto &n) {
+             Cst(n, "00");
+             Valores(Icms(n));
+             Icms(n).vBCFCP = 100;
+             Icms(n).pFCP = 2;
+             Icms(n).vFCP = 2;
+           },
+           {{"ICMS00/modBC", "3"}, {"ICMS00/vBC", "100.00"}, {"ICMS00/pFCP", "2.00"}, {"ICMS00/vBCFCP", kNada}}},
+          {"CST 00, FCP de venda a não contribuinte de fora",
+           [](auto &n) {
+             Cst(n, "00");
+             Valores(Icms(n));
+             Icms(n).vFCP = 2;
+             NaoContribuinteDeFora(n);
+           },
+           {{"ICMS00/pFCP", kNada}, {"ICMS00/vFCP", kNada}}},
+          {"CST 10",
+           [](auto &n) {
+             Cst(n, "10");
+             Valores(Icms(n));
+             Icms(n).modBC = miPauta;
+             Icms(n).modBCST = msValorOperacao;
+             Icms(n).vFCPST = 1;
+             NaoContribuinteDeFora(n);
+           },
+           {{"ICMS10/modBC", "1"}, {"ICMS10/modBCST", "6"}, {"ICMS10/pMVAST", "40.00"}, {"ICMS10/pRedBCST", kNada},
+            {"ICMS10/vFCPST", "1.00"}, {"ICMSPart", kNada}}},
+          {"CST 10 em partilha",
+           [](auto &n) {
+             Cst(n, "10");
+             Valores(Icms(n));
+             n.GeraICMSPART = true;
+           },
+           {{"ICMSPart/CST", "10"}, {"ICMSPart/pBCOp", "40.00"}, {"ICMSPart/UFST", "SP"}, {"ICMSPart/pRedBC", kNada},
+            {"ICMS10", kNada}}},
+          {"CST 90 em partilha sem base de ST",
+           [](auto &n) {
+             Cst(n, "90");
+             Valores(Icms(n));
+             Icms(n).vBCST = 0;
+             Icms(n).pRedBC = 33.333;
+             n.GeraICMSPART = true;
+           },
+           {{"ICMSPart/CST", "90"}, {"ICMSPart/pBCOp", "0.00"}, {"ICMSPart/pRedBC", "33.33"}}},
+          {"CST 20 com desoneração",
+           [](auto &n) {
+             Cst(n, "20");
+             Valores(Icms(n));
+             Icms(n).pRedBC = 10;
+             Icms(n).vICMSDeson = 3;
+             Icms(n).motDesICMS = QStringLiteral("9");
+             Icms(n).indDeduzDeson = QStringLiteral("1");
+           },
+           {{"ICMS20/pRedBC", "10.00"}, {"ICMS20/motDesICMS", "9"}, {"ICMS20/indDeduzDeson", kNada}}},
+          {"CST 30 sem motivo de desoneração",
+           [](auto &n) {
+             Cst(n, "30");
+             Valores(Icms(n));
+             Icms(n).vICMSDeson = 10;
+           },
+           {{"ICMS30/vICMSST", "27.00"}, {"ICMS30/vICMSDeson", kNada}}},
+          {"CST 41",
+           [](auto &n) {
+             Cst(n, "41");
+             Icms(n).vICMSDeson = 10;
+             Icms(n).motDesICMS = QStringLiteral("7");
+             Icms(n).indDeduzDeson = QStringLiteral("0");
+           },
+           {{"ICMS40/CST", "41"}, {"ICMS40/vICMSDeson", "10.00"}, {"ICMS40/indDeduzDeson", "0"}}},
+          {"CST 51 com diferimento do FCP",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).pRedBC = 0;
+             Icms(n).vBC = 100;
+             Icms(n).pDif = 100;
+             Icms(n).vFCP = 2;
+             Icms(n).pFCPDif = 100;
+             Item(n).CodBenefFiscalRBC = QStringLiteral("SP123456");
+           },
+           {{"ICMS51/pRedBC", "0.00"}, {"ICMS51/cBenefRBC", "SP123456"}, {"ICMS51/pICMS", kNada},
+            {"ICMS51/pDif", "100.00"}, {"ICMS51/vICMS", "0.00"}, {"ICMS51/vFCP", "2.00"}, {"ICMS51/pFCPDif", "100.00"}}},
+          {"CST 60 não efetivo",
+           [](auto &n) {
+             Cst(n, "60");
+             Icms(n).vFCPSTRet = 1;
+             Icms(n).pFCPSTRet = 2;
+             Icms(n).vBCFCPSTRet = 50;
+             Icms(n).vFCP = 9;
+           },
+           {{"ICMS60/vICMSSubstituto", "0.00"}, {"ICMS60/vBCSTRet", "0.00"}, {"ICMS60/vFCPSTRet", "1.00"},
+            {"ICMS60/vBCFCPSTRet", "50.00"}, {"ICMS60/vICMSEfet", kNada}}},
+          {"CST 60 efetivo",
+           [](auto &n) {
+             Cst(n, "60");
+             Icms(n).vICMSEfet = 5;
+             Icms(n).vBCEfet = 100;
+             n.Identificacao.indFinal = QStringLiteral("1");
+           },
+           {{"ICMS60/vBCSTRet", kNada}, {"ICMS60/vICMSSubstituto", kNada}, {"ICMS60/vICMSSTRet", kNada},
+            {"ICMS60/vICMSEfet", "5.00"}, {"ICMS60/pRedBCEfet", "0.00"}}},
+          {"CST 60 de combustível listado",
+           [](auto &n) {
+             Cst(n, "60");
+             Item(n).cProdANP = QStringLiteral(" 320101001 ");
+             Item(n).descANP = QStringLiteral("GASOLINA C COMUM");
+             Item(n).Imposto.ICMSUFDest.vBCUFDest = 80;
+           },
+           {{"ICMSST/vBCSTRet", "0.00"}, {"ICMSST/vICMSSubstituto", kNada}, {"ICMSST/vBCSTDest", "80.00"},
+            {"ICMS60", kNada}, {"comb/UFCons", "SP"}, {"comb/cProdANP", " 320101001 "}},
+           false},  // the code goes to comb as the model holds it
+          {"CST 60 com prefixo de código de combustível",
+           [](auto &n) {
+             Cst(n, "60");
+             Item(n).cProdANP = QStringLiteral("32010100");
+           },
+           {{"ICMS60/CST", "60"}, {"ICMSST", kNada}},
+           false},  // not a code of the ANP table
+          {"CST 70",
+           [](auto &n) {
+             Cst(n, "70");
+             Valores(Icms(n));
+             Icms(n).pRedBC = 20;
+             Icms(n).pMVAST = 0.004;
+           },
+           {{"ICMS70/pRedBC", "20.00"}, {"ICMS70/pMVAST", kNada}, {"ICMS70/vICMSST", "27.00"}}},
+          {"CST 90",
+           [](auto &n) {
+             Cst(n, "90");
+             Valores(Icms(n));
+           },
+           {{"ICMS90/vBC", "100.00"}, {"ICMS90/pRedBC", kNada}, {"ICMS90/modBCST", "4"}}},
+          {"nota de crédito da reforma",
+           [](auto &n) {
+             Cst(n, "00");
+             n.GeraTagsReforma = true;
+             n.Identificacao.finNFe = fnCredito;
+             n.Identificacao.tpNFCredito = QStringLiteral("01");
+           },
+           {{"ICMS", kNada}, {"PIS", kNada}, {"COFINS", kNada}}, false},
+      },
+      true);
+}
+
+TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
+  Executa(
+      {
+          {"101",
+           [](auto &n) {
+             Simples(n, "101");
+             Icms(n).pICMS = 1.25;
+             Icms(n).vICMS = 2.5;
+             Icms(n).pCredSN = 3;
+           },
+           {{"ICMSSN101/pCredSN", "1.25"}, {"ICMSSN101/vCredICMSSN", "2.50"}}},
+          {"103", [](auto &n) { Simples(n, "103"); }, {{"ICMSSN102/CSOSN", "103"}}},
+          {"201",
+           [](auto &n) {
+             Simples(n, "201");
+             Valores(Icms(n));
+             Icms(n).modBC = miPauta;
+           },
+           {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pMVAST", kNada}, {"ICMSSN201/pCredSN", "0.00"},
+            {"ICMSSN201/vCredICMSSN", "0.00"}}},
+          {"202",
+           [](auto &n) {
+             Simples(n, "202");
+             Valores(Icms(n));
+             Icms(n).vFCPST = 1;
+           },
+           {{"ICMSSN202/modBCST", "3"}, {"ICMSSN202/vFCPST", "1.00"}, {"ICMSSN202/pCredSN", kNada}}},
+          {"500 com substituto negativo",
+           [](auto &n) {
+             Simples(n, "500");
+             Icms(n).vICMSSubstituto = -1;
+           },
+           {{"ICMSSN500/vICMSSubstituto", "-1.00"}}, false},
+          {"500 efetivo",
+           [](auto &n) {
+             Simples(n, "500");
+             Icms(n).vICMSEfet = 7;
+             n.Identificacao.indFinal = QStringLiteral("1");
+           },
+           {{"ICMSSN500/vICMSSubstituto", "7.00"}, {"ICMSSN500/vBCSTRet", "0.00"}, {"ICMSSN500/vICMSEfet", "7.00"}}},
+          {"900 zerado",
+           [](auto &n) { Simples(n, "900"); },
+           {{"ICMSSN900/modBCST", "0"}, {"ICMSSN900/vICMSST", "0.00"}, {"ICMSSN900/pCredSN", "0.00"},
+            {"ICMSSN900/modBC", kNada}}},
+          {"900 sem ST",
+           [](auto &n) {
+             Simples(n, "900");
+             Icms(n).vBC = 100;
+           },
+           {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/pICMS", kNada},
+            {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", kNada}},
+           false},  // without a rate, as the model says
+          {"900 com ST",
+           [](auto &n) {
+             Simples(n, "900");
+             Valores(Icms(n));
+             Icms(n).modBCST = msValorOperacao;
+             Icms(n).vFCPST = 2;
+           },
+           {{"ICMSSN900/modBCST", "6"}, {"ICMSSN900/vFCPST", "2.00"}, {"ICMSSN900/vCredICMSSN", "0.00"}}},
+          {"900 sem base própria",
+           [](auto &n) {
+             Simples(n, "900");
+             Icms(n).vBCST = 50;
+             Icms(n).vFCPST = 2;
+           },
+           {{"ICMSSN900/vBCST", "50.00"}, {"ICMSSN900/vFCPST", kNada}}},
+      },
+      true);
+}
+
+TEST(EscritorItensNFe400, CSTSemGrupoEhErro) {
+  const struct {
+    const char *crt, *cst;
+  } casos[] = {{"3", "02"}, {"3", "61"}, {"3", "15"}, {"1", "203"}, {"1", "00"}, {"2", "40"}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.crt) + " " + c.cst);
+    auto n = NotaBase();
+    n->Emitente.CRT = QString::fromLatin1(c.crt);
+    Cst(*n, c.cst);
+    const Escrito e = Escreve(*n, true);
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.erro, QStringLiteral("\n\rItem 1: CST/CSOSN %1 sem grupo de ICMS").arg(c.cst));
+    EXPECT_EQ(Xp(e.xml)("imposto/ICMS"), kNada);  // the text is still written
+  }
+}
+
+TEST(EscritorItensNFe400, ServicoOuMercadoria) {
+  Executa(
+      {
+          {"serviço: IPI antes do ISSQN, sem II",
+           [](auto &n) {
+             Servico(n);
+             Cst(n, "00");
+             n.Emitente.CRT = QStringLiteral("1");
+             Item(n).Imposto.ISSQN.vDeducao = 10;
+             Item(n).Imposto.ISSQN.vISSRet = 0.01;
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("53"));
+             Item(n).Imposto.II.vII = 5;
+             n.TotalISSQN.vServ = 100;
+           },
+           {{"ICMS", kNada}, {"II", kNada}, {"ISSQN/indISS", "3"}, {"ISSQN/indIncentivo", "2"},
+            {"ISSQN/vISSRet", "0.01"}}},
+          {"serviço do regime normal", Servico, {{"ISSQN/indISS", "1"}, {"ISSQN/indIncentivo", "2"}}},
+          {"serviço com exigibilidade dada",
+           [](auto &n) {
+             Servico(n);
+             Item(n).Imposto.ISSQN.indISS = 2;
+             Item(n).Imposto.ISSQN.vISSRet = 0.0009;
+           },
+           {{"ISSQN/indISS", "2"}, {"ISSQN/indIncentivo", kNada}, {"ISSQN/vISSRet", kNada}},
+           false},  // the schema wants indIncentivo, which the writer leaves to indISS 0
+          {"serviço só pela situação tributária",
+           [](auto &n) { Item(n).Imposto.ISSQN.cSitTrib = QStringLiteral("N"); },
+           {{"ISSQN/vBC", "0.00"}, {"ISSQN/cMunFG", "0000000"}, {"ICMS", kNada}}, false},
+          {"base de 0,0009 não faz serviço", [](auto &n) { Item(n).Imposto.ISSQN.vBC = 0.0009; },
+           {{"ISSQN", kNada}, {"ICMS40/CST", "40"}}},
+          {"base de 0,001 faz serviço", [](auto &n) { Item(n).Imposto.ISSQN.vBC = 0.001; },
+           {{"ISSQN/vBC", "0.00"}, {"ICMS", kNada}}, false},
+          {"base negativa faz serviço", [](auto &n) { Item(n).Imposto.ISSQN.vBC = -0.002; },
+           {{"ISSQN/vBC", "0.00"}, {"ICMS", kNada}}, false},
+          {"modalidade F da reforma",
+           [](auto &n) {
+             n.GeraTagsReforma = true;
+             n.Modalidade = QStringLiteral("F");
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("50"));
+             Item(n).ImpostoDevolvido.pDevol = 100;
+             Item(n).Imposto.TribNFe.CST = QStringLiteral("000");
+             Item(n).Imposto.TribNFe.cClassTrib = QStringLiteral("000001");
+           },
+           {{"imposto/ICMS", kNada}, {"imposto/IPI", kNada}, {"imposto/PIS", kNada}, {"impostoDevol", kNada},
+            {"IBSCBS/CST", "000"}}, false},
+      },
+      true);
+  // The service item's group order, as the schema has it.
+  auto n = NotaBase();
+  Servico(*n);
+  Item(*n).Imposto.IPI.SetCST(QStringLiteral("53"));
+  Item(*n).Imposto.ISSQN.vDeducao = 10;
+  Item(*n).Imposto.ISSQN.vISSRet = 1;
+  n->TotalISSQN.vServ = 100;
+  const Escrito e = Escreve(*n, true);
+  ASSERT_TRUE(e.ok) << e.erro.toStdString();
+  const Xp x(e.xml);
+  EXPECT_EQ(x.Filhos("imposto"), QStringList({"IPI", "ISSQN", "PIS", "COFINS"}));
+  EXPECT_EQ(x.Filhos("ISSQN"), QStringList({"vBC", "vAliq", "vISSQN", "cMunFG", "cListServ", "vDeducao",
+                                             "vISSRet", "indISS", "indIncentivo"}));
+  EXPECT_EQ(AssinaEValida(e.xml), QString());
+}
+
+TEST(EscritorItensNFe400, Produto) {
+  const auto veiculo = [](TNotaFiscalEletronica &n) {
+    TProduto &p = Item(n);
+    p.SetcProd(QStringLiteral("VEI-1"));
+    p.SetxProd(QStringLiteral("Automovel 2.0 Flex"));
+    p.SetNCM(QStringLiteral("87032310"));
+    TVeiculos &v = p.veicProd;
+    v.tpOp = toOutros;
+    v.chassi = QStringLiteral("9BWZZZ377VT004251");
+    v.cCor = QStringLiteral("0001");
+    v.SetxCor(QStringLiteral("Prata"));
+    v.pot = QStringLiteral("150");
+    v.CM3 = QStringLiteral("1998");
+    v.pesoL = QStringLiteral("1.2500");
+    v.pesoB = QStringLiteral("1.3500");
+    v.nSerie = QStringLiteral("123456789");
+    v.tpComb = QStringLiteral("16");
+    v.nMotor = QStringLiteral("MOT123456");
+    v.CMKG = QStringLiteral("1.8000");
+    v.dist = QStringLiteral("2.65");
+    v.anoMod = v.anoFab = 2025;
+    v.tpPint = QStringLiteral("M");
+    v.tpVeic = 6;
+    v.espVeic = 1;
+    v.VIN = QStringLiteral("N");
+    v.condVeic = 1;
+    v.cMod = QStringLiteral("123456");
+    v.cCorDENATRAN = QStringLiteral("10");
+    v.lota = 5;
+  };
+  const auto importacao = [](TNotaFiscalEletronica &n) {
+    TProduto &p = Item(n);
+    p.CFOP = QStringLiteral("3102");
+    n.Identificacao.tpNF = tnEntrada;
+    TDI &di = p.DI;
+    di.nDI = QStringLiteral("2501234567");
+    di.dDI = di.dDesemb = EncodeDateTime(2025, 2, 20, 0, 0, 0, 0);
+    di.xLocDesemb = QStringLiteral("Porto de Santos & Cia");
+    di.UFDesemb = QStringLiteral("SP");
+    di.tpViaTransp = QStringLiteral("1");
+    di.vAFRMM = 12.5;
+    di.tpIntermedio = QStringLiteral("1");
+    di.CNPJ = QStringLiteral("99999999000191");
+    di.cExportador = QStringLiteral("EXP-1");
+    di.nAdicao = 1;
+    di.nSeqAdic = 1;
+    di.cFabricante = QStringLiteral("FAB-1");
+    p.Imposto.II.vBC = 100;
+    p.Imposto.II.vII = 10;
+  };
+  Executa(
+      {
+          {"três itens, sem código de barras",
+           [](auto &n) {
+             Item(n).cEAN.clear();
+             Item(n).cEANTrib.clear();
+             Item(n).cBarra = QStringLiteral(" 789 ");
+             for (int i = 0; i < 2; ++i) {
+               TProduto &p = Novo(n.Produtos);
+               p.SetcProd(QStringLiteral("P") + QString::number(i));
+               p.SetxProd(QStringLiteral("Outra peca"));
+               p.SetNCM(QStringLiteral("84212300"));
+               p.CFOP = QStringLiteral("5102");
+               p.uCom = p.uTrib = QStringLiteral("UN");
+               p.indTot = 1;
+               p.Imposto.ICMS.orig = QStringLiteral("0");
+               p.Imposto.ICMS.SetCST(QStringLiteral("40"));
+             }
+           },
+           {{"det[1]/prod/cEAN", ""}, {"det[1]/prod/cEANTrib", ""}, {"det[1]/prod/cBarra", kNada},
+            {"det[3]/@nItem", "3"}, {"det[3]/prod/cEAN", ""}}},
+          {"códigos de barras, CEST e benefício",
+           [](auto &n) {
+             n.GeraCBarra = true;
+             TProduto &p = Item(n);
+             p.cBarra = QStringLiteral(" 7891234567895 ");
+             p.cBarraTrib = QStringLiteral("   ");
+             p.CEST = QStringLiteral("0100100");
+             p.IndicadorEscala = false;
+             p.CNPJFab = QStringLiteral("11222333000181");
+             p.CodBeneficioFiscal = QStringLiteral("SP123456");
+             p.CCredPresumido = QStringLiteral("SP000001");
+             p.PCredPresumido = 1.5;
+             p.EXTIPI = QStringLiteral("001");
+             p.qCom = 1;
+             p.vUnCom = 12.5;
+             p.vFrete = 0.004;
+             p.vSeg = -3;
+             p.indBemMovelUsado = QStringLiteral("1");
+             p.SetxPed(QStringLiteral("PED-9"));
+             p.nItemPed = QStringLiteral(" 7");
+             p.SetinfAdProd(QStringLiteral("Garantia de 12 meses, 1.000 km"));
+           },
+           {{"prod/cBarra", "7891234567895"}, {"prod/cBarraTrib", kNada}, {"prod/indEscala", "N"},
+            {"prod/CNPJFab", "11222333000181"}, {"gCred/pCredPresumido", "1.50"}, {"prod/EXTIPI", "01"},
+            {"prod/qCom", "1.0000"}, {"prod/vUnCom", "12.5000000000"}, {"prod/vFrete", "0.00"}, {"prod/vSeg", kNada},
+            {"prod/indBemMovelUsado", "1"}, {"prod/nItemPed", " 7"}, {"det/infAdProd", "Garantia de 12 meses, 1.000 km"}},
+           false},  // nItemPed goes as the model holds it
+          {"CEST em escala relevante",
+           [](auto &n) {
+             Item(n).CEST = QStringLiteral("0100100");
+             Item(n).CNPJFab = QStringLiteral("11222333000181");
+             Item(n).indBemMovelUsado = QStringLiteral("0");
+           },
+           {{"prod/indEscala", "S"}, {"prod/CNPJFab", kNada}, {"prod/indBemMovelUsado", kNada}}},
+          {"CNPJ do fabricante sem CEST", [](auto &n) { Item(n).CNPJFab = QStringLiteral("11222333000181"); },
+           {{"prod/CEST", kNada}, {"prod/indEscala", kNada}, {"prod/CNPJFab", kNada}}},
+          {"veículo novo", veiculo,
+           {{"veicProd/tpOp", "0"}, {"veicProd/cilin", "1998"}, {"veicProd/CMT", "1.8000"}, {"veicProd/anoMod", "2025"},
+            {"veicProd/tpVeic", "6"}}},
+          {"importação", importacao,
+           {{"DI/xLocDesemb", "Porto de Santos e Cia"}, {"DI/vAFRMM", "12.50"}, {"DI/tpIntermedio", "3"},
+            {"DI/CNPJ", "12345678000195"}, {"DI/UFTerceiro", "SP"}, {"adi/nAdicao", "1"}, {"adi/vDescDI", kNada},
+            {"II/vII", "10.00"}, {"II/vIOF", "0.00"}}},
+          {"importação por outra via",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.tpViaTransp = QStringLiteral("4");
+           },
+           {{"DI/tpViaTransp", "4"}, {"DI/vAFRMM", kNada}}},
+          {"declaração sem UF de desembaraço",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.UFDesemb.clear();
+           },
+           {{"DI", kNada}}},
+          {"combustível de fora do estado",
+           [](auto &n) {
+             Cst(n, "60");
+             Item(n).CFOP = QStringLiteral("6102");
+             Item(n).cProdANP = QStringLiteral("320101001");
+             Item(n).descANP = QStringLiteral("GASOLINA C COMUM");
+             n.Destinatario.enderDest.SetUF(QStringLiteral("RJ"));
+           },
+           {{"comb/UFCons", "RJ"}, {"ICMSST/CST", "60"}}},
+          {"unidade de exportação sem tabela", [](auto &n) { Item(n).CFOP = QStringLiteral("7102"); },
+           {{"prod/uTrib", "UN"}}, false},
+      },
+      true);
+}
+
+TEST(EscritorItensNFe400, EXTIPIQueNaoEhNumeroEncerra) {
+  auto n = NotaBase();
+  Item(*n).EXTIPI = QStringLiteral("X1");
+  const Escrito e = Escreve(*n, true);
+  EXPECT_FALSE(e.ok);
+  EXPECT_FALSE(e.erro.isEmpty());
+  EXPECT_EQ(e.xml, QString());
+}
+
+TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {
+  const auto ipi = [](TNotaFiscalEletronica &n, const char *cst, double vIPI) {
+    Item(n).Imposto.IPI.SetCST(QString::fromLatin1(cst));
+    Item(n).Imposto.IPI.vIPI = vIPI;
+  };
+  const auto pis = [](TNotaFiscalEletronica &n, const char *cst, double vBC) {
+    Item(n).Imposto.Pis.CST = Item(n).Imposto.Cofins.CST = QString::fromLatin1(cst);
+    Item(n).Imposto.Pis.vBC = Item(n).Imposto.Cofins.vBC = vBC;
+  };
+  Executa(
+      {
+          {"IPI 50 sem valor", [&](auto &n) { ipi(n, "50", 0); },
+           {{"IPI/cEnq", "999"}, {"IPITrib/CST", "50"}, {"IPITrib/vIPI", "0.00"}}},
+          {"IPI 99 com valor",
+           [&](auto &n) {
+             ipi(n, "99", 12.34);
+             Item(n).Imposto.IPI.cEnq = QStringLiteral("301");
+             Item(n).Imposto.IPI.qSelo = 2.6;
+             Item(n).Imposto.IPI.cSelo = QStringLiteral("SELO1");
+           },
+           {{"IPI/cEnq", "301"}, {"IPI/qSelo", "3"}, {"IPITrib/vIPI", "0.00"}}},
+          {"IPI 00 sem valor", [&](auto &n) { ipi(n, "00", 0); }, {{"IPI", kNada}}},
+          {"IPI 00 de importação",
+           [&](auto &n) {
+             ipi(n, "00", 0);
+             Item(n).CFOP = QStringLiteral("3102");
+             n.Identificacao.tpNF = tnEntrada;
+           },
+           {{"IPITrib/CST", "00"}, {"II/vBC", "0.00"}, {"II/vDespAdu", "0.00"}, {"II/vII", "0.00"}}},
+          {"IPI 05", [&](auto &n) { ipi(n, "05", 1); }, {{"IPINT/CST", "05"}, {"IPITrib", kNada}}},
+          {"IPI 53", [&](auto &n) { ipi(n, "53", 0); }, {{"IPINT/CST", "53"}}},
+          {"importação sem CST de IPI",
+           [&](auto &n) {
+             Item(n).CFOP = QStringLiteral("3102");
+             n.Identificacao.tpNF = tnEntrada;
+           },
+           {{"IPI", kNada}, {"II/vII", "0.00"}}},
+          {"PIS 01 sem base", [&](auto &n) { pis(n, "01", 0); },
+           {{"PISAliq/vBC", "0.00"}, {"COFINSAliq/CST", "01"}}},
+          {"PIS 01", [&](auto &n) {
+             pis(n, "01", 100);
+             Item(n).Imposto.Pis.pPIS = 1.65;
+             Item(n).Imposto.Pis.vPIS = 1.65;
+           },
+           {{"PISAliq/pPIS", "1.65"}, {"COFINSAliq/vBC", "100.00"}}},
+          {"PIS 49", [&](auto &n) { pis(n, "49", 0); }, {{"PISOutr/CST", "49"}, {"COFINSOutr/vCOFINS", "0.00"}}},
+          {"PIS 07", [&](auto &n) { pis(n, "07", 0); }, {{"PISNT/CST", "07"}}},
+          {"PIS 03", [&](auto &n) { pis(n, "03", 0); }, {{"PISNT/CST", "04"}, {"COFINSNT/CST", "04"}}},
+          {"PIS em branco", [&](auto &n) { pis(n, " ", 0); }, {{"PIS", kNada}, {"COFINS", kNada}}},
+          {"PIS ST quase zero",
+           [&](auto &n) {
+             Item(n).Imposto.PisST.vPIS = 0.0005;
+             Item(n).Imposto.CofinsST.vCOFINS = 0.001;
+             Item(n).Imposto.CofinsST.indSomaCOFINSST = QStringLiteral("1");
+           },
+           {{"PISST", kNada}, {"COFINSST/vCOFINS", "0.00"}, {"COFINSST/indSomaCOFINSST", kNada}}},
+          {"PIS ST somado",
+           [&](auto &n) {
+             n.GeraIndSomaPISCOFINSST = true;
+             Item(n).Imposto.PisST.vBC = 100;
+             Item(n).Imposto.PisST.indSomaPISST = QStringLiteral("0");
+           },
+           {{"PISST/vBC", "100.00"}, {"PISST/indSomaPISST", "0"}}},
+          {"partilha para não contribuinte",
+           [](auto &n) {
+             NaoContribuinteDeFora(n);
+             ICMSUFDestDe(n);
+           },
+           {{"ICMSUFDest/vBCFCPUFDest", kNada}, {"ICMSUFDest/pICMSUFDest", "18.00"}, {"ICMSUFDest/vICMSUFRemet", "0.00"}}},
+          {"remetente sem partilha", [](auto &n) { Item(n).Imposto.ICMSUFDest.vICMSUFRemet = 5; },
+           {{"ICMSUFDest", kNada}}},
+          {"devolução de fora do estado",
+           [](auto &n) {
+             n.Identificacao.tpNF = tnEntrada;
+             n.Identificacao.finNFe = fnDevolucaoRetorno;
+             n.Destinatario.enderDest.SetUF(QStringLiteral("RJ"));
+             Item(n).CFOP = QStringLiteral("2202");
+             Item(n).Imposto.ICMSUFDest.vICMSUFRemet = 5;
+             Item(n).Imposto.ICMSUFDest.pICMSInter = 12;
+             Item(n).Imposto.ICMSUFDest.pICMSInterPart = 100;
+             Item(n).ImpostoDevolvido.pDevol = 100;
+             Item(n).ImpostoDevolvido.vIPIDevol = 10;
+           },
+           {{"ICMSUFDest/vICMSUFRemet", "5.00"}, {"impostoDevol/pDevol", "100.00"}, {"impostoDevol/IPI/vIPIDevol", "10.00"}}},
+          {"sem percentual devolvido", [](auto &n) { Item(n).ImpostoDevolvido.vIPIDevol = 10; },
+           {{"impostoDevol", kNada}}},
+      },
+      true);
+}
+
+TEST(EscritorItensNFe400, GruposDaReforma) {
+  Executa(
+      {
+          {"sem a chave da reforma",
+           [](auto &n) {
+             Reforma(n);
+             n.GeraTagsReforma = false;
+             Item(n).vItem = 100;
+             Item(n).Imposto.ISel.CClassTribIS = QStringLiteral("1");
+           },
+           {{"IBSCBS", kNada}, {"IS", kNada}, {"det/vItem", kNada}}},
+          {"IBS e CBS",
+           [](auto &n) {
+             Reforma(n);
+             Item(n).vItem = 100;
+             Item(n).Imposto.TribNFe.IndDoacao = QStringLiteral("0");
+             Item(n).DFeReferenciado.ChaveAcesso = QStringLiteral("35250212345678000195550010000009991123456789");
+           },
+           {{"IBSCBS/CST", "000"}, {"IBSCBS/indDoacao", kNada}, {"gIBSCBS/vBC", "100.00"}, {"gIBSUF/pIBSUF", "0.1000"},
+            {"gIBSMun/pIBSMun", "0.10"}, {"gIBSCBS/vIBS", "11.50"}, {"gCBS/pCBS", "0.9000"}, {"gDif", kNada},
+            {"gRed", kNada}, {"det/vItem", "100.00"}, {"DFeReferenciado/nItem", kNada}}},
+          {"IS, diferimento e órgão público",
+           [](auto &n) {
+             Reforma(n);
+             n.EhOrgaoPublico = true;
+             TImposto &t = Item(n).Imposto;
+             t.IND_GDIF = 1;
+             t.IBSCBS.CBS.Dif.PDifCBS = 10;
+             t.ISel = {QStringLiteral("0"), QStringLiteral("10101"), 100, 1, 0, QStringLiteral("UN"), 1, 1};
+             n.DeveGerarTotaisIS = true;
+             Item(n).DFeReferenciado.ChaveAcesso = QStringLiteral("35250212345678000195550010000009991123456789");
+             Item(n).DFeReferenciado.NItem = 2;
+           },
+           {{"IS/CSTIS", "000"}, {"IS/cClassTribIS", "010101"}, {"IS/pIS", "1.0000"}, {"gCBS/gDif/pDif", "10.0000"},
+            {"gIBSUF/gRed/pRedAliq", "0.0000"}, {"gIBSMun/gRed/pAliqEfet", "0.0000"}, {"gCBS/gRed/pRedAliq", "0.0000"},
+            {"gTribCompraGov/pAliqCBS", "0.0000"}, {"DFeReferenciado/nItem", "2"}},
+           false},  // a government purchase needs ide/gCompraGov, which these tests leave out
+          {"transferência de crédito",
+           [](auto &n) {
+             Reforma(n);
+             Item(n).Imposto.IND_GIBSCBS = 0;
+             Item(n).Imposto.IND_GTRANSFCRED = 1;
+           },
+           {{"gTransfCred/vIBS", "11.50"}, {"gTransfCred/vCBS", "0.90"}, {"gIBSCBS", kNada}}},
+          {"ajuste de competência e estorno",
+           [](auto &n) {
+             Reforma(n);
+             Item(n).Imposto.IND_GIBSCBS = 0;
+             Item(n).Imposto.IND_GAJUSTECOMPET = 1;
+             Item(n).Imposto.competApur = QStringLiteral("2025-02");
+             Item(n).Imposto.IND_GESTORNOCRED = 1;
+             Item(n).Imposto.IBSCBS.vCBSEstCred = 2;
+           },
+           {{"gAjusteCompet/competApur", "2025-02"}, {"gAjusteCompet/vIBS", "11.50"},
+            {"IBSCBS/gEstornoCred/vCBSEstCred", "2.00"}}},
+          {"crédito presumido e tributação regular",
+           [](auto &n) {
+             Reforma(n);
+             TImposto &t = Item(n).Imposto;
+             t.CredPresOper.cCredPres = 5;
+             t.CredPresOper.vBCCredPres = 100;
+             t.CredPresOper.IBSCredPres.pCredPres = 1;
+             t.IND_G_TRIB_REGULAR = 1;
+             t.TribRegular.CSTReg = QStringLiteral("0");
+             t.TribRegular.cClassTribReg = QStringLiteral("1");
+           },
+           {{"gCredPresOper/cCredPres", "05"}, {"gIBSCredPres/pCredPres", "1.00"}, {"gCBSCredPres/vCredPres", "0.00"},
+            {"gTribRegular/CSTReg", "000"}, {"gTribRegular/cClassTribReg", "000001"}}},
+          {"sem crédito presumido", [](auto &n) { Reforma(n); }, {{"gCredPresOper", kNada}}},
+          {"sem CST de IBS e CBS",
+           [](auto &n) {
+             Reforma(n);
+             Item(n).Imposto.TribNFe.CST.clear();
+           },
+           {{"IBSCBS", kNada}}, false},
+      },
+      true);
+}
