@@ -725,63 +725,9 @@ void Escritor::GeraRespTec() {
   }
 }
 
-namespace {
-
-QString TextoVersao(TVersao Versao) {
-  switch (Versao) {
-    case tv110: return QStringLiteral("1.10");
-    case tv200: return QStringLiteral("2.00");
-    case tv300: return QStringLiteral("3.00");
-    case tv310: return QStringLiteral("3.10");
-    case tv400: return QStringLiteral("4.00");
-  }
-  return QString();
-}
-
-QHash<int, TNFeSerializer::TLayoutRegistrado> &Layouts() {
-  static QHash<int, TNFeSerializer::TLayoutRegistrado> layouts;
-  return layouts;
-}
-
-}  // namespace
 }  // namespace escritor400
 
 using namespace escritor400;
-
-void TNFeSerializer::RegistraLayout(TVersao Versao, TLayoutRegistrado Layout) {
-  Layouts().insert(static_cast<int>(Versao), std::move(Layout));
-}
-
-bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica &Nota, QString &Xml, QString &Erro) {
-  FNota = &Nota;
-  FErroXML.clear();
-  bool ok = false;
-  switch (Nota.Versao) {
-    case tv400:
-      ok = NotaToXMLV400();
-      break;
-    case tv200:
-    case tv310: {
-      const auto layout = Layouts().find(static_cast<int>(Nota.Versao));
-      if (layout != Layouts().end() && layout->Grava) {
-        ok = layout->Grava(Nota, FXML, FErroXML) && FErroXML.isEmpty();
-      } else {
-        FXML.clear();
-        FErroXML = QStringLiteral("Layout %1 não disponível nesta instalação.").arg(TextoVersao(Nota.Versao));
-      }
-      break;
-    }
-    case tv110:
-    case tv300:
-      // No writer: a stale text from an earlier run would pass for this document's.
-      FXML.clear();
-      FErroXML = QStringLiteral("Layout %1 não suportado para gravação.").arg(TextoVersao(Nota.Versao));
-      break;
-  }
-  Erro = FErroXML;
-  Xml = FXML;
-  return ok;
-}
 
 bool TNFeSerializer::NotaToXMLV400() {
   FXML.clear();
@@ -800,18 +746,6 @@ bool TNFeSerializer::NotaToXMLV400() {
     FXML.clear();
   }
   return FErroXML.isEmpty();
-}
-
-QString TNFeSerializer::UnidadeExportacao(const QString &CFOP, const QString &NCM,
-                                          const QString &Default) const {
-  if (CFOP.isEmpty() || NT2016001.isEmpty()) return Default;
-  static const QString lista = QStringLiteral("1501;2501;5501;5502;5504;5505;6501;6502;6504;6505;7***");
-  QString resultado = Default;
-  if (lista.contains(CFOP) || lista.contains(CFOP.left(1) + QStringLiteral("***"))) {
-    const auto it = NT2016001.find(NCM);
-    if (it != NT2016001.end()) resultado = *it;
-  }
-  return resultado.isEmpty() ? Default : resultado;
 }
 
 }  // namespace uNFeSerializer

@@ -30,6 +30,10 @@ class TNFeSerializer {
   TNFeSerializer(const TNFeSerializer &) = delete;
   TNFeSerializer &operator=(const TNFeSerializer &) = delete;
 
+  // Reads Xml into Nota (a made document, filled in place) with the reader of the text's layout,
+  // then builds the access key when the reader left none. True when the reading reported an
+  // error, which Erro holds (empty on success).
+  bool XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, QString &Erro);
   // Writes Nota as the XML text of its layout (Nota.Versao). True when the writer finished with
   // an empty error text; Xml gets the text, Erro the error text.
   bool NotaToXML(TNotaFiscalEletronica &Nota, QString &Xml, QString &Erro);
@@ -71,6 +75,10 @@ class TNFeSerializer {
  private:
   void CarregaNT2016001(const QString &Pasta);
 };
+
+// XMLToNota on a serializer of its own (the export-unit table beside the executable). Callers
+// judge the reading by Erro being empty.
+bool XMLToNotaFiscal(const QString &Xml, TNotaFiscalEletronica &Nota, QString &Erro);
 
 // "yyyy-mm-ddThh:nn:ss" and the offset in whole hours, always signed: -3 gives "-03:00", 0 gives
 // "+00:00". The value is taken as local time of that zone; fractions of a second are cut off.

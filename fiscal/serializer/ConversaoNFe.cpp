@@ -1,0 +1,121 @@
+// The conversion entry points of TNFeSerializer: the reader or writer of a document's layout, the
+// registry the older layouts fill, and the export unit the item writers use.
+#include <QHash>
+
+#include "common/zynutils/TextoXML.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+
+namespace uNFeSerializer {
+
+using namespace uNotaFiscalEletronicaObj;
+
+namespace {
+
+QString TextoVersao(TVersao Versao) {
+  switch (Versao) {
+    case tv110: return QStringLiteral("1.10");
+    case tv200: return QStringLiteral("2.00");
+    case tv300: return QStringLiteral("3.00");
+    case tv310: return QStringLiteral("3.10");
+    case tv400: return QStringLiteral("4.00");
+  }
+  return QString();
+}
+
+QHash<int, TNFeSerializer::TLayoutRegistrado> &Layouts() {
+  static QHash<int, TNFeSerializer::TLayoutRegistrado> layouts;
+  return layouts;
+}
+
+const TNFeSerializer::TLayoutRegistrado *Layout(TVersao Versao) {
+  const auto it = Layouts().constFind(static_cast<int>(Versao));
+  return it == Layouts().constEnd() ? nullptr : &*it;
+}
+
+QString NaoDisponivel(TVersao Versao) {
+  return QStringLiteral("Layout %1 não disponível nesta instalação.").arg(TextoVersao(Versao));
+}
+
+}  // namespace
+
+void TNFeSerializer::RegistraLayout(TVersao Versao, TLayoutRegistrado Layout) {
+  Layouts().insert(static_cast<int>(Versao), std::move(Layout));
+}
+
+bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, QString &Erro) {
+  FErroXML.clear();
+  FNota = &Nota;
+  // The layout by plain substrings of the first NFe element: 3.10, else 4.00, else 2.00 (which
+  // reads 1.10 as well), also for a text without an NFe element.
+  const QString nfe = ZynUtils::RetornaTagXML(Xml, QStringLiteral("NFe"), true);
+  const TVersao versao = nfe.contains(QStringLiteral("versao=\"3.10\""))   ? tv310
+                         : nfe.contains(QStringLiteral("versao=\"4.00\"")) ? tv400
+                                                                           : tv200;
+  if (versao == tv400) {
+    XMLToNotaV400(Xml);
+  } else {
+    const TLayoutRegistrado *layout = Layout(versao);
+    if (!layout || !layout->Le) {
+      // Nothing was read: no key is built from an empty model.
+      FErroXML = NaoDisponivel(versao);
+      Erro = FErroXML;
+      return true;
+    }
+    layout->Le(Nota, Xml, FErroXML);
+    if (nfe.contains(QStringLiteral("versao=\"1.10\""))) FNota->Versao = tv110;
+  }
+  FNota->GeraChave();
+  Erro = FErroXML;
+  return !FErroXML.isEmpty();
+}
+
+bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica &Nota, QString &Xml, QString &Erro) {
+  FNota = &Nota;
+  FErroXML.clear();
+  bool ok = false;
+  switch (Nota.Versao) {
+    case tv400:
+      ok = NotaToXMLV400();
+      break;
+    case tv200:
+    case tv310: {
+      const TLayoutRegistrado *layout = Layout(Nota.Versao);
+      if (layout && layout->Grava) {
+        ok = layout->Grava(Nota, FXML, FErroXML) && FErroXML.isEmpty();
+      } else {
+        FXML.clear();
+        FErroXML = NaoDisponivel(Nota.Versao);
+      }
+      break;
+    }
+    case tv110:
+    case tv300:
+      // No writer: a stale text from an earlier run would pass for this document's.
+      FXML.clear();
+      FErroXML = QStringLiteral("Layout %1 não suportado para gravação.").arg(TextoVersao(Nota.Versao));
+      break;
+  }
+  Erro = FErroXML;
+  Xml = FXML;
+  return ok;
+}
+
+QString TNFeSerializer::UnidadeExportacao(const QString &CFOP, const QString &NCM,
+                                          const QString &Default) const {
+  if (CFOP.isEmpty() || NT2016001.isEmpty()) return Default;
+  // A substring test on the whole list: every CFOP of 7 matches through "7***".
+  static const QString lista = QStringLiteral("1501;2501;5501;5502;5504;5505;6501;6502;6504;6505;7***");
+  QString resultado = Default;
+  if (lista.contains(CFOP) || lista.contains(CFOP.left(1) + QStringLiteral("***"))) {
+    const auto it = NT2016001.find(NCM);
+    if (it != NT2016001.end()) resultado = *it;
+  }
+  return resultado.isEmpty() ? Default : resultado;
+}
+
+bool XMLToNotaFiscal(const QString &Xml, TNotaFiscalEletronica &Nota, QString &Erro) {
+  TNFeSerializer serializador;
+  return serializador.XMLToNota(Xml, Nota, Erro);
+}
+
+}  // namespace uNFeSerializer
