@@ -4,117 +4,43 @@
 // serialize of the same text. Targets: read <= 15x, write <= 15x, sign <= 5x, validate <= 10x the
 // plain parse; 990 / 99 items <= 15 for each step.
 //
-// The schemas are looked for in QELVADI_NFE_SCHEMAS, else ../shared/nfe-schemas beside the
-// checkout (or the worktree's checkout).
+// The schemas are found as the tests find them (QELVADI_NFE_SCHEMAS, or ../shared/nfe-schemas
+// beside the checkout); the invoice is the writer tests' base invoice with more items.
 
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "bench/support/Medicao.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/serializer/uNFeSerializer.h"
-#include "platform/runtime/DateTime.h"
+#include "tests/fiscal/EscritaNFe400.h"
+#include "tests/fiscal/EsquemasNFe.h"
 #include "tests/support/CertificadoTeste.h"
 
 using namespace uNotaFiscalEletronicaObj;
+using bench::ParseESerializa;
+using bench::Tempo;
 using uNFeSerializer::TNFeSerializer;
 
 namespace {
 
-template <class T>
-T &Novo(TLista<T> &lista) {
-  lista.push_back(std::make_unique<T>());
-  return *lista.back();
-}
-
-void Endereco(TEndereco &e, const QString &rua) {
-  e.SetxLgr(rua);
-  e.Setnro(QStringLiteral("100"));
-  e.SetxBairro(QStringLiteral("Centro"));
-  e.cMun = 3550308;
-  e.SetxMun(QStringLiteral("Sao Paulo"));
-  e.SetUF(QStringLiteral("SP"));
-  e.CEP = 1001000;
-  e.cPais = 1058;
-  e.SetxPais(QStringLiteral("Brasil"));
-  e.fone = QStringLiteral("1133334444");
-}
-
+// The tests' base invoice with Itens items: one car in ten, the others parts; ICMS 00, PIS and
+// COFINS 01, IBS and CBS.
 std::unique_ptr<TNotaFiscalEletronica> Nota(int itens) {
-  auto n = std::make_unique<TNotaFiscalEletronica>();
-  n->Versao = tv400;
-  n->TimeZone = -3;
+  auto n = escrita400::NotaBase();
   n->GeraTagsReforma = n->DeveGerarTotaisCBSIBS = n->DeveGerarIBSeCBSNosTotais = true;
-  TIde &ide = n->Identificacao;
-  ide.cUF = 35;
-  ide.cNF = 12345678;
-  ide.SetnatOp(QStringLiteral("Venda de veiculos e pecas"));
-  ide.modNF = QStringLiteral("55");
-  ide.serie = 1;
-  ide.nNF = 1001;
-  ide.dhEmi = runtime::EncodeDateTime(2025, 3, 10, 10, 0, 0, 0);
-  ide.tpNF = tnSaida;
-  ide.cMunFG = 3550308;
-  ide.indFinal = QStringLiteral("0");
-  ide.indPres = QStringLiteral("1");
-  ide.verProc = QStringLiteral("Qelvadi");
-  n->Emitente.SetCNPJ(QStringLiteral("12345678000195"));
-  n->Emitente.SetxNome(QStringLiteral("Revenda de Veiculos Ltda"));
-  n->Emitente.SetxFant(QStringLiteral("Revenda"));
-  Endereco(n->Emitente.enderEmit, QStringLiteral("Avenida Brasil"));
-  n->Emitente.IE = QStringLiteral("111222333444");
-  n->Emitente.CRT = QStringLiteral("3");
-  n->Destinatario.SetCNPJCPF(QStringLiteral("98765432000198"));
-  n->Destinatario.SetxNome(QStringLiteral("Locadora de Veiculos Ltda"));
-  Endereco(n->Destinatario.enderDest, QStringLiteral("Rua das Flores"));
-  n->Destinatario.SetIE(QStringLiteral("123456789012"));
+  n->Produtos.clear();
   double total = 0;
   for (int i = 0; i < itens; ++i) {
-    TProduto &p = Novo(n->Produtos);
+    TProduto &p = escrita400::NovoItem(*n);
     const bool veiculo = i % 10 == 0;
     const double valor = veiculo ? 100000 : 150;
+    if (veiculo) escrita400::Veiculo(p, QStringLiteral("9BWZZZ377VT%1").arg(i, 6, 10, QLatin1Char('0')));
     p.SetcProd(QStringLiteral("COD-%1").arg(i));
-    p.SetxProd(veiculo ? QStringLiteral("Automovel 2.0 Flex") : QStringLiteral("Filtro de oleo"));
-    p.SetNCM(veiculo ? QStringLiteral("87032310") : QStringLiteral("84212300"));
-    p.CFOP = QStringLiteral("5102");
-    p.cEAN = p.cEANTrib = QStringLiteral("SEM GTIN");
-    p.uCom = p.uTrib = QStringLiteral("UN");
-    p.qCom = p.qTrib = 1;
     p.vUnCom = p.vUnTrib = p.vProd = valor;
-    p.indTot = 1;
-    if (veiculo) {
-      TVeiculos &v = p.veicProd;
-      v.tpOp = toVendaConcessionaria;
-      v.chassi = QStringLiteral("9BWZZZ377VT%1").arg(i, 6, 10, QLatin1Char('0'));
-      v.cCor = QStringLiteral("0001");
-      v.SetxCor(QStringLiteral("Prata"));
-      v.pot = QStringLiteral("150");
-      v.CM3 = QStringLiteral("1998");
-      v.pesoL = QStringLiteral("1.2500");
-      v.pesoB = QStringLiteral("1.3500");
-      v.nSerie = QStringLiteral("123456789");
-      v.tpComb = QStringLiteral("16");
-      v.nMotor = QStringLiteral("MOT%1").arg(i);
-      v.CMKG = QStringLiteral("1.8000");
-      v.dist = QStringLiteral("2.65");
-      v.anoMod = v.anoFab = 2025;
-      v.tpPint = QStringLiteral("M");
-      v.tpVeic = 6;
-      v.espVeic = 1;
-      v.VIN = QStringLiteral("N");
-      v.condVeic = 1;
-      v.cMod = QStringLiteral("123456");
-      v.cCorDENATRAN = QStringLiteral("10");
-      v.lota = 5;
-    }
     TImposto &t = p.Imposto;
-    t.ICMS.orig = QStringLiteral("0");
     t.ICMS.SetCST(QStringLiteral("00"));
     t.ICMS.modBC = miValorOperacao;
     t.ICMS.vBC = valor;
@@ -140,44 +66,8 @@ std::unique_ptr<TNotaFiscalEletronica> Nota(int itens) {
   n->TotalICMS.vProd = n->TotalICMS.vNF = n->TotalICMS.vBC = total;
   n->TotalICMS.vICMS = total * 0.18;
   n->TotalIBSCBSTot.vBCIBSCBS = total;
-  n->Frete.modFrete = pcSemFrete;
-  TTPag &pag = Novo(n->Pag);
-  pag.tPag = 1;
-  pag.vPag = total;
-  n->RespTecnico.CNPJ = QStringLiteral("11222333000181");
-  n->RespTecnico.XContato = QStringLiteral("Suporte");
-  n->RespTecnico.Email = QStringLiteral("suporte@example.com");
-  n->RespTecnico.Fone = QStringLiteral("1144445555");
+  n->Pag[0]->vPag = total;
   return n;
-}
-
-QString PastaEsquemas() {
-  QStringList raizes;
-  if (!qEnvironmentVariableIsEmpty("QELVADI_NFE_SCHEMAS")) raizes << qEnvironmentVariable("QELVADI_NFE_SCHEMAS");
-  raizes << QStringLiteral(QELVADI_FONTE "/../shared/nfe-schemas") << QStringLiteral(QELVADI_FONTE "/../../shared/nfe-schemas");
-  for (const QString &raiz : raizes) {
-    QDirIterator it(raiz, {QStringLiteral("nfe_v4.00.xsd")}, QDir::Files, QDirIterator::Subdirectories);
-    if (it.hasNext()) return QFileInfo(it.next()).absolutePath();
-  }
-  return QString();
-}
-
-qsizetype ParseESerializa(const QByteArray &texto) {
-  xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, "UTF-8", XML_PARSE_NONET);
-  xmlChar *mem = nullptr;
-  int tamanho = 0;
-  xmlDocDumpMemory(doc, &mem, &tamanho);
-  xmlFree(mem);
-  xmlFreeDoc(doc);
-  return tamanho;
-}
-
-template <class F>
-double Tempo(F &&f) {
-  QElapsedTimer t;
-  t.start();
-  f();
-  return double(t.nsecsElapsed()) / 1e6;
 }
 
 struct Tempos {
@@ -232,9 +122,11 @@ bool Mede(int itens, int voltas, const testsupport::CertificadoTeste &cert, cons
 }  // namespace
 
 int main() {
-  const QString pasta = PastaEsquemas();
+  if (qEnvironmentVariableIsEmpty("QELVADI_SOURCE_DIR")) qputenv("QELVADI_SOURCE_DIR", QELVADI_FONTE);
+  QString erro;
+  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
   if (pasta.isEmpty()) {
-    std::fprintf(stderr, "nfe_v4.00.xsd não encontrado (QELVADI_NFE_SCHEMAS ou ../shared/nfe-schemas)\n");
+    std::fprintf(stderr, "%s\n", qPrintable(erro));
     return 1;
   }
   const testsupport::CertificadoTeste cert;

@@ -5,15 +5,15 @@
 
 #include "fiscal/binding/XmlDocument.h"
 #include "fiscal/binding/nfe400/nfe400.h"
+#include "bench/support/Medicao.h"
 
-#include <QElapsedTimer>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <algorithm>
 #include <cstdio>
 
 using namespace procNFe_v400;
+using bench::ParseESerializa;
+using bench::Tempo;
 
 namespace {
 
@@ -77,27 +77,6 @@ qsizetype LeTudo(const QString &texto) {
   return lidos;
 }
 
-qsizetype ParseESerializa(const QByteArray &texto) {
-  xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, "UTF-8",
-                                XML_PARSE_NONET);
-  xmlChar *mem = nullptr;
-  int tamanho = 0;
-  xmlDocDumpMemory(doc, &mem, &tamanho);
-  xmlFree(mem);
-  xmlFreeDoc(doc);
-  return tamanho;
-}
-
-// Milliseconds of one run.
-template <class F>
-double Tempo(F &&f) {
-  QElapsedTimer t;
-  t.start();
-  volatile qsizetype r = f();
-  (void)r;
-  return double(t.nsecsElapsed()) / 1e6;
-}
-
 }  // namespace
 
 int main() {
@@ -107,10 +86,10 @@ int main() {
   // the machine falls on all of them alike.
   double binding990 = 1e300, binding99 = 1e300, libxml990 = 1e300;
   for (int k = 0; k < 15; ++k) {
-    binding990 = std::min(binding990, Tempo([&] { return LeTudo(textoGrande); }));
+    binding990 = std::min(binding990, Tempo([&] { LeTudo(textoGrande); }));
     for (int j = 0; j < 3; ++j)
-      binding99 = std::min(binding99, Tempo([&] { return LeTudo(textoPequeno); }));
-    libxml990 = std::min(libxml990, Tempo([&] { return ParseESerializa(grande); }));
+      binding99 = std::min(binding99, Tempo([&] { LeTudo(textoPequeno); }));
+    libxml990 = std::min(libxml990, Tempo([&] { ParseESerializa(grande); }));
   }
   std::printf("NF-e 4.00: leitura de todos os textos de prod e ICMS pela ligação\n");
   std::printf("  990 itens (%lld bytes): %9.2f ms\n", (long long)grande.size(), binding990);

@@ -62,7 +62,22 @@ std::unique_ptr<TNotaFiscalEletronica> NotaBase() {
   n->Destinatario.SetxNome(QStringLiteral("Oficina Sao Jose Ltda"));
   Endereco(n->Destinatario.enderDest, QStringLiteral("SP"), QStringLiteral("Rua das Flores"));
   n->Destinatario.SetIE(QStringLiteral("123.456.789.012"));
-  TProduto &p = Novo(n->Produtos);
+  NovoItem(*n);
+  n->TotalICMS.vProd = 100;
+  n->TotalICMS.vNF = 100;
+  n->Frete.modFrete = pcSemFrete;
+  TTPag &pag = Novo(n->Pag);
+  pag.tPag = 1;
+  pag.vPag = 100;
+  n->RespTecnico.CNPJ = QStringLiteral("11222333000181");
+  n->RespTecnico.XContato = QStringLiteral("Suporte Tecnico");
+  n->RespTecnico.Email = QStringLiteral("suporte@example.com");
+  n->RespTecnico.Fone = QStringLiteral("1144445555");
+  return n;
+}
+
+TProduto &NovoItem(TNotaFiscalEletronica &n) {
+  TProduto &p = Novo(n.Produtos);
   p.SetcProd(QStringLiteral("PECA-1"));
   p.SetxProd(QStringLiteral("Filtro de oleo"));
   p.SetNCM(QStringLiteral("84212300"));
@@ -75,17 +90,36 @@ std::unique_ptr<TNotaFiscalEletronica> NotaBase() {
   p.Imposto.ICMS.orig = QStringLiteral("0");
   p.Imposto.ICMS.SetCST(QStringLiteral("40"));
   p.Imposto.Pis.CST = p.Imposto.Cofins.CST = QStringLiteral("07");
-  n->TotalICMS.vProd = 100;
-  n->TotalICMS.vNF = 100;
-  n->Frete.modFrete = pcSemFrete;
-  TTPag &pag = Novo(n->Pag);
-  pag.tPag = 1;
-  pag.vPag = 100;
-  n->RespTecnico.CNPJ = QStringLiteral("11222333000181");
-  n->RespTecnico.XContato = QStringLiteral("Suporte Tecnico");
-  n->RespTecnico.Email = QStringLiteral("suporte@example.com");
-  n->RespTecnico.Fone = QStringLiteral("1144445555");
-  return n;
+  return p;
+}
+
+void Veiculo(TProduto &p, const QString &chassi) {
+  p.SetcProd(QStringLiteral("VEI-1"));
+  p.SetxProd(QStringLiteral("Automovel 2.0 Flex"));
+  p.SetNCM(QStringLiteral("87032310"));
+  TVeiculos &v = p.veicProd;
+  v.tpOp = toVendaConcessionaria;
+  v.chassi = chassi;
+  v.cCor = QStringLiteral("0001");
+  v.SetxCor(QStringLiteral("Prata"));
+  v.pot = QStringLiteral("150");
+  v.CM3 = QStringLiteral("1998");
+  v.pesoL = QStringLiteral("1.2500");
+  v.pesoB = QStringLiteral("1.3500");
+  v.nSerie = QStringLiteral("123456789");
+  v.tpComb = QStringLiteral("16");
+  v.nMotor = QStringLiteral("MOT123456");
+  v.CMKG = QStringLiteral("1.8000");
+  v.dist = QStringLiteral("2.65");
+  v.anoMod = v.anoFab = 2025;
+  v.tpPint = QStringLiteral("M");
+  v.tpVeic = 6;
+  v.espVeic = 1;
+  v.VIN = QStringLiteral("N");
+  v.condVeic = 1;
+  v.cMod = QStringLiteral("123456");
+  v.cCorDENATRAN = QStringLiteral("10");
+  v.lota = 5;
 }
 
 TNFeSerializer::TEscritorItem ItemFixo(TNotaFiscalEletronica &n) {

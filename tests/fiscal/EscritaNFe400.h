@@ -31,6 +31,12 @@ T &Novo(TLista<T> &lista) {
 // not taxed), paid in cash, no carrier.
 std::unique_ptr<TNotaFiscalEletronica> NotaBase();
 
+// Appends the base invoice's item: a part sold at 100.00 inside the state, exempt ICMS, PIS and
+// COFINS not taxed.
+TProduto &NovoItem(TNotaFiscalEletronica &n);
+// Makes the item a new car with every vehicle detail the schema asks for.
+void Veiculo(TProduto &p, const QString &chassi = QStringLiteral("9BWZZZ377VT004251"));
+
 // The fixed item of the document tests: the product group from the model item, ICMS40, PISNT
 // and COFINSNT, whatever the item's taxes say.
 TNFeSerializer::TEscritorItem ItemFixo(TNotaFiscalEletronica &n);

@@ -386,33 +386,8 @@ TEST(EscritorItensNFe400, ServicoOuMercadoria) {
 
 TEST(EscritorItensNFe400, Produto) {
   const auto veiculo = [](TNotaFiscalEletronica &n) {
-    TProduto &p = Item(n);
-    p.SetcProd(QStringLiteral("VEI-1"));
-    p.SetxProd(QStringLiteral("Automovel 2.0 Flex"));
-    p.SetNCM(QStringLiteral("87032310"));
-    TVeiculos &v = p.veicProd;
-    v.tpOp = toOutros;
-    v.chassi = QStringLiteral("9BWZZZ377VT004251");
-    v.cCor = QStringLiteral("0001");
-    v.SetxCor(QStringLiteral("Prata"));
-    v.pot = QStringLiteral("150");
-    v.CM3 = QStringLiteral("1998");
-    v.pesoL = QStringLiteral("1.2500");
-    v.pesoB = QStringLiteral("1.3500");
-    v.nSerie = QStringLiteral("123456789");
-    v.tpComb = QStringLiteral("16");
-    v.nMotor = QStringLiteral("MOT123456");
-    v.CMKG = QStringLiteral("1.8000");
-    v.dist = QStringLiteral("2.65");
-    v.anoMod = v.anoFab = 2025;
-    v.tpPint = QStringLiteral("M");
-    v.tpVeic = 6;
-    v.espVeic = 1;
-    v.VIN = QStringLiteral("N");
-    v.condVeic = 1;
-    v.cMod = QStringLiteral("123456");
-    v.cCorDENATRAN = QStringLiteral("10");
-    v.lota = 5;
+    Veiculo(Item(n));
+    Item(n).veicProd.tpOp = toOutros;
   };
   const auto importacao = [](TNotaFiscalEletronica &n) {
     TProduto &p = Item(n);
