@@ -70,8 +70,6 @@ int Inteiro(const QString &Texto, int Padrao = 0) { return LeInteiro(Texto, Padr
 double Decimal(const QString &Texto) { return LeDecimal(Texto); }
 TDateTime DataHora(const QString &Texto) { return LeDataHora(Texto); }
 
-bool Preenchido(const QString &Texto) { return !runtime::Trim(Texto).isEmpty(); }
-
 TTipoNota TipoNota(const QString &c) { return c == u"1" ? tnSaida : tnEntrada; }
 TTipoImpressao TipoImpressao(const QString &c) { return c == u"1" ? tiRetrato : tiPaisagem; }
 TTipoAmbiente TipoAmbiente(const QString &c) { return c == u"1" ? taProducao : taHomologacao; }

@@ -1,0 +1,351 @@
+// The layout 4.00 reader's items: the walk over det, the product data, the ICMS groups with
+// their code tables, the other item taxes and the reform groups, on small documents that hold
+// just what each case needs (the schema-valid items are in the golden dumps).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+
+using namespace uNotaFiscalEletronicaObj;
+
+namespace {
+
+class Leitor : public uNFeSerializer::TNFeSerializer {
+ public:
+  QString Le(const QString &Xml, TNotaFiscalEletronica &Nota) {
+    FNota = &Nota;
+    FErroXML.clear();
+    XMLToNotaV400(Xml);
+    return FErroXML;
+  }
+};
+
+QString Nfe(const QString &Dets) {
+  return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" "
+                        "Id=\"NFe35250312345678000195550010000010011123456780\">") +
+         Dets + QStringLiteral("</infNFe></NFe>");
+}
+
+QString Det(const QString &Conteudo, const QString &Codigo = QStringLiteral("P1")) {
+  return QStringLiteral("<det nItem=\"1\"><prod><cProd>%1</cProd><vProd>80.00</vProd>")
+             .arg(Codigo) +
+         Conteudo + QStringLiteral("</det>");
+}
+
+// Reads one item whose prod is opened by Det: Prod continues prod, Resto follows it.
+struct Item {
+  QString erro;
+  TNotaFiscalEletronica nota;
+  const TProduto &produto() const { return *nota.Produtos.at(0); }
+};
+
+std::unique_ptr<Item> LeItem(const QString &Prod, const QString &Resto,
+                             const std::function<void(TProduto &)> & = {}) {
+  auto item = std::make_unique<Item>();
+  Leitor leitor;
+  item->erro = leitor.Le(Nfe(Det(Prod + QStringLiteral("</prod>") + Resto)), item->nota);
+  return item;
+}
+
+std::unique_ptr<Item> Icms(const QString &Grupos) {
+  return LeItem(QString(), QStringLiteral("<imposto><ICMS>") + Grupos + QStringLiteral("</ICMS></imposto>"));
+}
+
+}  // namespace
+
+TEST(LeitorItensNFe400, CaminhadaDosItens) {
+  Leitor leitor;
+  TNotaFiscalEletronica nota;
+  // A blank code (blanks and control characters) skips the item, not the ones after it; an
+  // infAdProd or vItem holding elements costs only that value.
+  ASSERT_EQ(leitor.Le(Nfe(Det("</prod>", "A") + Det("</prod>", " \t ") +
+                          Det("</prod><infAdProd><b>x</b></infAdProd><vItem><v>1</v></vItem>", "C")),
+                      nota),
+            QString());
+  ASSERT_EQ(nota.Produtos.size(), 2u);
+  EXPECT_EQ(nota.Produtos[0]->cProd(), u"A");
+  EXPECT_EQ(nota.Produtos[1]->cProd(), u"C");
+  EXPECT_EQ(nota.Produtos[1]->infAdProd(), u"");
+  EXPECT_EQ(nota.Produtos[1]->vItem, 0);
+
+  TNotaFiscalEletronica semItens;
+  ASSERT_EQ(leitor.Le(Nfe(QString()), semItens), QString());
+  EXPECT_TRUE(semItens.Produtos.empty());
+
+  // A DI without any adi ends the reading; the items before it stay, the failing one is dropped.
+  TNotaFiscalEletronica falha;
+  EXPECT_EQ(leitor.Le(Nfe(Det("</prod>", "A") + Det("<DI><nDI>1</nDI></DI></prod>", "B") +
+                          Det("</prod>", "C")),
+                      falha),
+            u"Erro ao montar Nota");
+  ASSERT_EQ(falha.Produtos.size(), 1u);
+  EXPECT_EQ(falha.Produtos[0]->cProd(), u"A");
+}
+
+TEST(LeitorItensNFe400, DadosDoProduto) {
+  struct Caso {
+    const char *prod;
+    std::function<QString(const TProduto &)> campo;
+    QString esperado;
+  };
+  const auto indTot = [](const TProduto &p) { return QString::number(p.indTot); };
+  const auto ncm = [](const TProduto &p) { return p.NCM(); };
+  const auto dDI = [](const TProduto &p) { return QString::number(p.DI.dDI); };
+  const auto tpOp = [](const TProduto &p) { return QString::number(p.veicProd.tpOp); };
+  const auto anp = [](const TProduto &p) { return p.cProdANP.isNull() ? "nulo" : p.cProdANP; };
+  const auto di = [](const TProduto &p) {
+    return p.DI.nDI + u'/' + QString::number(p.DI.nAdicao) + u'/' + p.DI.cFabricante;
+  };
+  const QString maio = QString::number(runtime::EncodeDate(2024, 5, 1));
+  const Caso casos[] = {
+      {"", indTot, "1"},
+      {"<indTot>x</indTot>", indTot, "1"},
+      {"<indTot>0</indTot>", indTot, "0"},
+      {"<NCM>870323101</NCM>", ncm, "87032310"},
+      {"<NCM>8703</NCM>", ncm, "8703"},
+      {"<DI><dDI>2024-05-01</dDI><adi/></DI>", dDI, maio},
+      {"<DI><dDI>01/05/2024</dDI><adi/></DI>", dDI, "0"},
+      {"<DI><nDI>1</nDI><adi><nAdicao>1</nAdicao><cFabricante>A</cFabricante></adi><adi>"
+       "<nAdicao>2</nAdicao></adi></DI><DI><nDI>2</nDI><adi/></DI>",
+       di, "1/1/A"},
+      {"", tpOp, "3"},  // no veicProd: toOutros
+      {"<veicProd><tpOp>0</tpOp></veicProd>", tpOp, "3"},
+      {"<veicProd><tpOp>2</tpOp></veicProd>", tpOp, "1"},
+      {"<veicProd><tpOp>3</tpOp></veicProd>", tpOp, "2"},
+      {"<veicProd><tpOp>7</tpOp></veicProd>", tpOp, "0"},  // unchanged
+      {"<comb><cProdANP> </cProdANP></comb>", anp, " "},
+      {"<comb><cProdANP></cProdANP></comb>", anp, "nulo"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.prod);
+    const auto item = LeItem(QString::fromUtf8(c.prod), QString());
+    ASSERT_EQ(item->erro, QString());
+    EXPECT_EQ(c.campo(item->produto()), c.esperado);
+  }
+}
+
+TEST(LeitorItensNFe400, GrupoICMS00ECodigos) {
+  const auto item = Icms("<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>100.00</vBC>"
+                         "<pICMS>18.00</pICMS><vICMS>18.00</vICMS></ICMS00>");
+  const TIcms &i = item->produto().Imposto.ICMS;
+  EXPECT_EQ(i.CST(), u"00");
+  EXPECT_EQ(i.orig, u"0");
+  EXPECT_EQ(i.modBC, miValorOperacao);
+  EXPECT_EQ(i.vBC, 100);
+  EXPECT_EQ(i.pICMS, 18);
+  EXPECT_EQ(i.vICMS, 18);
+  EXPECT_EQ(i.pFCP, 0);
+  EXPECT_EQ(i.vFCP, 0);
+
+  struct Caso {
+    const char *grupos;
+    const char *cst;
+  };
+  for (const Caso &c : {
+           Caso{"<ICMS00><CST>0</CST></ICMS00>", "00"},
+           Caso{"<ICMS10><CST>1000</CST></ICMS10>", "10"},
+           Caso{"<ICMS40><CST>400</CST></ICMS40>", "400"},
+           Caso{"<ICMSSN102><CSOSN>102</CSOSN></ICMSSN102>", "102"},
+           Caso{"<ICMS00><CST> \t</CST><vBC>5</vBC></ICMS00>", ""},
+           // Groups the reader never visits.
+           Caso{"<ICMS02><CST>02</CST></ICMS02>", ""},
+           Caso{"<ICMS15><CST>15</CST></ICMS15>", ""},
+           Caso{"<ICMS53><CST>53</CST></ICMS53>", ""},
+           Caso{"<ICMS61><CST>61</CST></ICMS61>", ""},
+       }) {
+    const auto item = Icms(QString::fromLatin1(c.grupos));
+    EXPECT_EQ(item->produto().Imposto.ICMS.CST(), QLatin1String(c.cst)) << c.grupos;
+    if (*c.cst == 0) EXPECT_EQ(item->produto().Imposto.ICMS.vBC, 0) << c.grupos;
+  }
+
+  // Two groups against the layout: the later one's values win, the absent ones included.
+  const auto dois = Icms("<ICMS00><CST>00</CST><vBC>100</vBC><pFCP>2</pFCP></ICMS00>"
+                         "<ICMS90><CST>90</CST><vICMS>7</vICMS></ICMS90>");
+  EXPECT_EQ(dois->produto().Imposto.ICMS.CST(), u"90");
+  EXPECT_EQ(dois->produto().Imposto.ICMS.vBC, 0);
+  EXPECT_EQ(dois->produto().Imposto.ICMS.pFCP, 2);  // ICMS90 does not read it
+  EXPECT_EQ(dois->produto().Imposto.ICMS.vICMS, 7);
+}
+
+TEST(LeitorItensNFe400, ModalidadeDaST) {
+  // modBCST "5" and absent in every group that has one. The Simples Nacional ST groups keep it
+  // in modBCST too; ICMSSN201 and ICMSSN202 also in modBC, which the writer writes back.
+  struct Caso {
+    const char *grupo;
+    TModDetBaseCalculoICMSST com5, ausente;
+    int modBC5, modBCAusente;  // -1: modBC not written by the group
+  };
+  const Caso casos[] = {
+      {"ICMS10", msPauta, msValorOperacao, miValorOperacao, miValorOperacao},
+      {"ICMSPart", msPauta, msValorOperacao, miValorOperacao, miValorOperacao},
+      {"ICMS30", msPauta, msValorOperacao, -1, -1},
+      {"ICMS70", msPauta, msPauta, miValorOperacao, miValorOperacao},
+      {"ICMS90", msPauta, msPauta, miValorOperacao, miValorOperacao},
+      {"ICMSSN201", msPauta, msValorOperacao, miValorOperacao, miValorOperacao},
+      {"ICMSSN202", msPauta, msValorOperacao, miValorOperacao, miValorOperacao},
+      {"ICMSSN900", msPauta, msValorOperacao, miValorOperacao, miValorOperacao},
+  };
+  for (const Caso &c : casos) {
+    const QString g = QLatin1String(c.grupo);
+    const QString codigo = g.startsWith(u"ICMSSN")
+                               ? QStringLiteral("<CSOSN>%1</CSOSN>").arg(g.mid(6))
+                               : QStringLiteral("<CST>90</CST>");
+    for (bool com5 : {true, false}) {
+      SCOPED_TRACE(std::string(c.grupo) + (com5 ? " 5" : " ausente"));
+      const auto item = Icms(QStringLiteral("<%1>%2%3</%1>")
+                                 .arg(g, codigo, com5 ? QStringLiteral("<modBCST>5</modBCST>") : QString()));
+      const TIcms &i = item->produto().Imposto.ICMS;
+      EXPECT_EQ(i.modBCST, com5 ? c.com5 : c.ausente);
+      const int modBC = com5 ? c.modBC5 : c.modBCAusente;
+      EXPECT_EQ(i.modBC, modBC < 0 ? miMargemValorAgregado : modBC);
+    }
+  }
+
+  // Table A for the ST modality of ICMSSN201; ICMSSN900's own modBC; tables B and C whole-text.
+  struct Codigo {
+    const char *grupo;
+    TModDetBaseCalculoICMS modBC;
+    TModDetBaseCalculoICMSST modBCST;
+  };
+  for (const Codigo &c : {
+           Codigo{"<ICMSSN201><CSOSN>201</CSOSN><modBCST>4</modBCST></ICMSSN201>", miValorOperacao,
+                  msMargemValorAgregado},
+           Codigo{"<ICMSSN201><CSOSN>201</CSOSN><modBCST>1</modBCST></ICMSSN201>", miPauta,
+                  msListaNegativa},
+           Codigo{"<ICMSSN900><CSOSN>900</CSOSN><modBC>2</modBC><modBCST>0</modBCST></ICMSSN900>",
+                  miPrecoTabelado, msPrecoTabelado},
+           Codigo{"<ICMS10><CST>10</CST><modBC>1</modBC><modBCST>6</modBCST></ICMS10>", miPauta,
+                  msValorOperacao},
+           Codigo{"<ICMS70><CST>70</CST><modBC>00</modBC><modBCST>6</modBCST></ICMS70>",
+                  miValorOperacao, msValorOperacao},
+           Codigo{"<ICMS90><CST>90</CST><modBC>0</modBC><modBCST>4</modBCST></ICMS90>",
+                  miMargemValorAgregado, msMargemValorAgregado},
+           Codigo{"<ICMS90><CST>90</CST><modBCST> 3</modBCST></ICMS90>", miValorOperacao, msPauta},
+       }) {
+    const auto item = Icms(QString::fromLatin1(c.grupo));
+    EXPECT_EQ(item->produto().Imposto.ICMS.modBC, c.modBC) << c.grupo;
+    EXPECT_EQ(item->produto().Imposto.ICMS.modBCST, c.modBCST) << c.grupo;
+  }
+}
+
+TEST(LeitorItensNFe400, Desoneracao) {
+  // Two groups (against the layout) show what each rule leaves of the one read before it.
+  struct Caso {
+    const char *grupo;
+    double vICMSDeson;
+    const char *motDesICMS;
+  };
+  const QString trinta = QStringLiteral(
+      "<ICMS30><CST>30</CST><vICMSDeson>4.50</vICMSDeson><motDesICMS>7</motDesICMS></ICMS30>");
+  for (const Caso &c : {
+           Caso{"", 4.5, "7"},
+           Caso{"<ICMS70><CST>70</CST><vICMSDeson>0.00</vICMSDeson><motDesICMS>3</motDesICMS></ICMS70>", 4.5, "7"},
+           Caso{"<ICMS90><CST>90</CST><vICMSDeson>2.00</vICMSDeson><motDesICMS>3</motDesICMS></ICMS90>", 4.5, "7"},
+           Caso{"<ICMS40><CST>41</CST></ICMS40>", 0, "7"},
+           Caso{"<ICMS40><CST>40</CST><vICMSDeson>2.00</vICMSDeson><motDesICMS>16</motDesICMS></ICMS40>", 2, "16"},
+       }) {
+    const auto item = Icms(trinta + QString::fromLatin1(c.grupo));
+    const TIcms &i = item->produto().Imposto.ICMS;
+    EXPECT_EQ(i.vICMSDeson, c.vICMSDeson) << c.grupo;
+    EXPECT_EQ(i.motDesICMS, QLatin1String(c.motDesICMS)) << c.grupo;
+  }
+}
+
+TEST(LeitorItensNFe400, OutrosTributos) {
+  struct Caso {
+    const char *imposto;
+    std::function<QString(const TImposto &)> campo;
+    const char *esperado;
+  };
+  const auto ipi = [](const TImposto &i) { return i.IPI.CST(); };
+  const auto pis = [](const TImposto &i) { return i.Pis.CST + u'/' + QString::number(i.Pis.vPIS); };
+  const auto cofins = [](const TImposto &i) {
+    return i.Cofins.CST + u'/' + QString::number(i.Cofins.vCOFINS);
+  };
+  const auto iss = [](const TImposto &i) {
+    return QString::number(i.ISSQN.cMunFG) + u'/' + i.ISSQN.cListServ + u'/' +
+           QString::number(i.ISSQN.vISSRet);
+  };
+  const auto naoLidos = [](const TImposto &i) {
+    return QString::number(i.vTotTrib) + u'/' + QString::number(i.ICMSUFDest.vICMSUFDest) + u'/' +
+           QString::number(i.II.vBC);
+  };
+  const auto zeros = [](const TImposto &i) {
+    return QString::number(i.II.vII + i.PisST.vPIS + i.CofinsST.vCOFINS + i.ISSQN.vBC) + u'/' +
+           i.ISSQN.cListServ;
+  };
+  const Caso casos[] = {
+      {"<IPI><IPITrib><CST>50</CST></IPITrib></IPI>", ipi, "50"},
+      {"<IPI><IPINT><CST>3</CST></IPINT></IPI>", ipi, "03"},
+      {"<IPI><IPITrib><CST>530</CST></IPITrib></IPI>", ipi, "53"},
+      {"<IPI><IPINT><CST> </CST></IPINT></IPI>", ipi, ""},
+      {"<PIS><PISAliq><CST>1</CST><vPIS>1.65</vPIS></PISAliq></PIS>", pis, "1/1.65"},
+      {"<PIS><PISQtde><CST>03</CST><vPIS>5.00</vPIS></PISQtde></PIS>", pis, "/0"},
+      {"<PIS><PISNT><CST>07</CST></PISNT></PIS>", pis, "07/0"},
+      {"<COFINS><COFINSQtde><CST>03</CST><vCOFINS>5.00</vCOFINS></COFINSQtde></COFINS>", cofins, "/0"},
+      {"<COFINS><COFINSOutr><CST>99</CST><vCOFINS>2.5</vCOFINS></COFINSOutr></COFINS>", cofins, "99/2.5"},
+      {"<ISSQN><cMunFG>3550308</cMunFG><cListServ>14.01</cListServ><vISSRet>1.5</vISSRet></ISSQN>",
+       iss, "3550308/14.01/1.5"},
+      {"<ISSQN><cMunFG>35A0308</cMunFG></ISSQN>", iss, "0//0"},
+      {"<vTotTrib>9.99</vTotTrib><II><vBC>100</vBC></II><ICMSUFDest><vICMSUFDest>14.00"
+       "</vICMSUFDest></ICMSUFDest>",
+       naoLidos, "0/0/0"},
+      {"", zeros, "0/"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.imposto);
+    const auto item = LeItem(QString(), QStringLiteral("<imposto>") + QString::fromLatin1(c.imposto) +
+                                            QStringLiteral("</imposto>"));
+    ASSERT_EQ(item->erro, QString());
+    EXPECT_EQ(c.campo(item->produto().Imposto), QString::fromLatin1(c.esperado));
+  }
+}
+
+TEST(LeitorItensNFe400, GruposDaReforma) {
+  // vProd is 80.00 in every case: the exempt value when the base is (nearly) zero.
+  struct Caso {
+    const char *imposto;
+    double vIsento;
+    const char *cstis;
+    const char *uTrib;
+  };
+  const Caso casos[] = {
+      {"<IBSCBS><CST>000</CST><gIBSCBS><vBC>100.00</vBC></gIBSCBS></IBSCBS>", 0, "", ""},
+      {"<IBSCBS><CST>000</CST><gIBSCBS><vBC>0.0005</vBC></gIBSCBS></IBSCBS>", 80, "", ""},
+      {"<IBSCBS><CST>000</CST><gIBSCBS><vBC>-0.001</vBC></gIBSCBS></IBSCBS>", 80, "", ""},
+      {"<IBSCBS><CST>000</CST><gIBSCBS><vBC>0.002</vBC></gIBSCBS></IBSCBS>", 0, "", ""},
+      {"<IBSCBS><CST>000</CST></IBSCBS>", 80, "", ""},
+      {"<IBSCBS><CST> </CST></IBSCBS>", 0, "", ""},
+      // IS without a class is read only by the second pass, which needs a CST and skips the unit.
+      {"<IS><CSTIS>000</CSTIS><cClassTribIS></cClassTribIS><vIS>5</vIS><uTrib>UN</uTrib></IS>", 0, "", ""},
+      {"<IS><CSTIS>000</CSTIS><cClassTribIS></cClassTribIS><vIS>5</vIS><uTrib>UN</uTrib></IS>"
+       "<IBSCBS><CST>000</CST><gIBSCBS><vBC>1</vBC></gIBSCBS></IBSCBS>",
+       0, "000", ""},
+      {"<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><uTrib>UN</uTrib></IS>", 0, "000", "UN"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.imposto);
+    const auto item = LeItem(QString(), QStringLiteral("<imposto>") + QString::fromLatin1(c.imposto) +
+                                            QStringLiteral("</imposto>"));
+    ASSERT_EQ(item->erro, QString());
+    const TImposto &i = item->produto().Imposto;
+    EXPECT_EQ(i.TribNFe.vIsento, c.vIsento);
+    EXPECT_EQ(i.ISel.CSTIS, QLatin1String(c.cstis));
+    EXPECT_EQ(i.ISel.uTrib, QLatin1String(c.uTrib));
+  }
+
+  // The same vIBS lands in both places; the CBS reduction and deferral in the CBS-named ones.
+  const auto item = LeItem(QString(), QStringLiteral(
+      "<imposto><IBSCBS><CST>000</CST><gIBSCBS><vBC>10</vBC><vIBS>12.34</vIBS><gCBS><gRed>"
+      "<pRedAliq>40</pRedAliq></gRed><gDif><vDif>0.5</vDif></gDif></gCBS></gIBSCBS></IBSCBS>"
+      "</imposto>"));
+  const TImposto &i = item->produto().Imposto;
+  EXPECT_EQ(i.IBSCBS.vIBS, 12.34);
+  EXPECT_EQ(i.TribNFe.vIBS, 12.34);
+  EXPECT_EQ(i.TribNFe.GIBSCBS.CBS.Red.PRedAliqCBS, 40);
+  EXPECT_EQ(i.TribNFe.GIBSCBS.CBS.Dif.VDifCBS, 0.5);
+  EXPECT_EQ(i.TribNFe.GIBSCBS.CBS.Red.pRedAliqUF + i.TribNFe.GIBSCBS.CBS.Dif.VDifIBSUF, 0);
+  EXPECT_EQ(i.IBSCBS.CBS.Red.PRedAliqCBS, 0);  // the other TIBSCBS is not written
+}
