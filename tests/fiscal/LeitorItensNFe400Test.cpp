@@ -5,28 +5,15 @@
 
 #include <functional>
 
-#include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateTime.h"
+#include "tests/fiscal/LeitorAberto.h"
 
 using namespace uNotaFiscalEletronicaObj;
 
+using leitor::Nfe;
+using Leitor = leitor::LeitorAberto;
+
 namespace {
-
-class Leitor : public uNFeSerializer::TNFeSerializer {
- public:
-  QString Le(const QString &Xml, TNotaFiscalEletronica &Nota) {
-    FNota = &Nota;
-    FErroXML.clear();
-    XMLToNotaV400(Xml);
-    return FErroXML;
-  }
-};
-
-QString Nfe(const QString &Dets) {
-  return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" "
-                        "Id=\"NFe35250312345678000195550010000010011123456780\">") +
-         Dets + QStringLiteral("</infNFe></NFe>");
-}
 
 QString Det(const QString &Conteudo, const QString &Codigo = QStringLiteral("P1")) {
   return QStringLiteral("<det nItem=\"1\"><prod><cProd>%1</cProd><vProd>80.00</vProd>")
@@ -41,8 +28,7 @@ struct Item {
   const TProduto &produto() const { return *nota.Produtos.at(0); }
 };
 
-std::unique_ptr<Item> LeItem(const QString &Prod, const QString &Resto,
-                             const std::function<void(TProduto &)> & = {}) {
+std::unique_ptr<Item> LeItem(const QString &Prod, const QString &Resto) {
   auto item = std::make_unique<Item>();
   Leitor leitor;
   item->erro = leitor.Le(Nfe(Det(Prod + QStringLiteral("</prod>") + Resto)), item->nota);

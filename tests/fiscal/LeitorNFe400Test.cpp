@@ -10,37 +10,21 @@
 #include <thread>
 
 #include "fiscal/binding/XmlDocument.h"
-#include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/LeitorAberto.h"
 
 using namespace uNotaFiscalEletronicaObj;
 using runtime::EncodeDate;
 using runtime::EncodeDateTime;
 
+using leitor::Nfe;
+using Leitor = leitor::LeitorAberto;
+
 namespace {
 
-class Leitor : public uNFeSerializer::TNFeSerializer {
- public:
-  using TNFeSerializer::FXMLDoc;
-  // The error text of reading Xml into Nota.
-  QString Le(const QString &Xml, TNotaFiscalEletronica &Nota) {
-    FNota = &Nota;
-    FErroXML.clear();
-    XMLToNotaV400(Xml);
-    return FErroXML;
-  }
-};
-
 const QString kErro = QStringLiteral("Erro ao montar Nota");
-
-// A bare NFe whose infNFe holds Conteudo; the reader needs no more than the groups it reads.
-QString Nfe(const QString &Conteudo) {
-  return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" "
-                        "Id=\"NFe35250312345678000195550010000010011123456780\">") +
-         Conteudo + QStringLiteral("</infNFe></NFe>");
-}
 
 QString Fixture(const QString &Nome) {
   const QString texto = despejo::LeFixture(QStringLiteral("fixtures/") + Nome);

@@ -1,0 +1,30 @@
+#pragma once
+// What the reader tests share: the layout 4.00 reader reached from outside the serializer, and
+// the smallest document it reads (a bare NFe holding only what a case needs).
+
+#include <QString>
+
+#include "fiscal/serializer/uNFeSerializer.h"
+
+namespace leitor {
+
+class LeitorAberto : public uNFeSerializer::TNFeSerializer {
+ public:
+  using TNFeSerializer::FXMLDoc;
+  // The error text of reading Xml into Nota ("" when it read).
+  QString Le(const QString &Xml, uNotaFiscalEletronicaObj::TNotaFiscalEletronica &Nota) {
+    FNota = &Nota;
+    FErroXML.clear();
+    XMLToNotaV400(Xml);
+    return FErroXML;
+  }
+};
+
+// A bare NFe whose infNFe holds Conteudo.
+inline QString Nfe(const QString &Conteudo) {
+  return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" "
+                        "Id=\"NFe35250312345678000195550010000010011123456780\">") +
+         Conteudo + QStringLiteral("</infNFe></NFe>");
+}
+
+}  // namespace leitor
