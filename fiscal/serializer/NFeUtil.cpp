@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 
+#include <functional>
 #include <mutex>
 
 #include <libxml/parser.h>
@@ -116,8 +117,8 @@ using ContextoPtr = std::unique_ptr<xmlSecDSigCtx, LiberaContexto>;
 
 // The signing key with its certificate (written into KeyInfo), or the certificate's public key
 // alone to verify with.
-ChavePtr ChaveXmlSec(const TCertificadoDigital &cert, bool privada) {
-  EVP_PKEY *pk = privada ? cert.Chave() : X509_get0_pubkey(cert.Certificado());
+// The key pk (a reference of its own is taken) as an xmlsec key.
+ChavePtr ChaveDe(EVP_PKEY *pk) {
   if (!pk || EVP_PKEY_up_ref(pk) != 1) throw runtime::Exception(QStringLiteral("certificado sem chave"));
   xmlSecKeyDataPtr valor = xmlSecOpenSSLEvpKeyAdopt(pk);
   if (!valor) {
@@ -129,6 +130,11 @@ ChavePtr ChaveXmlSec(const TCertificadoDigital &cert, bool privada) {
     xmlSecKeyDataDestroy(valor);
     throw runtime::Exception(MotivoXmlSec(QStringLiteral("chave do certificado não aceita")));
   }
+  return chave;
+}
+
+ChavePtr ChaveXmlSec(const TCertificadoDigital &cert, bool privada) {
+  ChavePtr chave = ChaveDe(privada ? cert.Chave() : X509_get0_pubkey(cert.Certificado()));
   if (privada) {
     xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(chave.get(), xmlSecOpenSSLKeyDataX509Id);
     X509 *doChave = X509_dup(cert.Certificado());
@@ -471,6 +477,85 @@ void TNFeUtil::GravaLog(const QString &Texto) {
                                                QStringLiteral(".log"));
   ZynUtils::AcrescentaLinhaLog(arquivo, runtime::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), agora) +
                                             QStringLiteral("-> ") + Texto);
+}
+
+namespace {
+
+void TodosOsErros(void *destino, xmlErrorPtr erro) {
+  if (erro && erro->message)
+    static_cast<QStringList *>(destino)->append(
+        MotivoValidacao(QStringLiteral("linha %1: ").arg(erro->line) + QString::fromUtf8(erro->message)));
+}
+
+// The public key of the certificate a signature carries in KeyInfo/X509Data.
+ChavePtr ChaveDaAssinatura(xmlNodePtr assinatura) {
+  std::vector<xmlNodePtr> certificados;
+  ElementosChamados(assinatura->children, QByteArrayLiteral("X509Certificate"), certificados);
+  if (certificados.empty()) throw runtime::Exception(QStringLiteral("assinatura sem certificado"));
+  xmlChar *conteudo = xmlNodeGetContent(certificados.front());
+  const QByteArray der = QByteArray::fromBase64(Texto(conteudo).toLatin1());
+  xmlFree(conteudo);
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(der.constData());
+  std::unique_ptr<X509, decltype(&X509_free)> x509(d2i_X509(nullptr, &p, der.size()), X509_free);
+  if (!x509) throw runtime::Exception(QStringLiteral("certificado da assinatura ilegível"));
+  return ChaveDe(X509_get0_pubkey(x509.get()));
+}
+
+}  // namespace
+
+QStringList ErrosDeEsquema(const QString &PathSchema, const QString &XML) {
+  const xmlExternalEntityLoader anterior = xmlGetExternalEntityLoader();
+  xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+  const auto restaura = qScopeGuard([anterior] { xmlSetExternalEntityLoader(anterior); });
+  const SchemaPtr schema = LeSchema(PathSchema);
+  fiscal::xml::DocumentPtr doc;
+  try {
+    doc = fiscal::xml::LoadXMLText(XML);
+  } catch (const runtime::Exception &e) {
+    return {e.Message()};
+  }
+  xmlSchemaValidCtxtPtr ctx = xmlSchemaNewValidCtxt(schema.get());
+  if (!ctx) throw std::bad_alloc();
+  const auto libera = qScopeGuard([ctx] { xmlSchemaFreeValidCtxt(ctx); });
+  QStringList erros;
+  xmlSchemaSetValidStructuredErrors(ctx, TodosOsErros, &erros);
+  const int rc = xmlSchemaValidateDoc(ctx, doc->Raw());
+  if (rc == 0) return {};
+  if (erros.isEmpty()) erros << QStringLiteral("documento recusado pelo schema (código %1)").arg(rc);
+  return erros;
+}
+
+bool VerificaAssinaturas(const QString &XML, QString &Msg) {
+  Msg.clear();
+  try {
+    IniciaXmlSec();
+    fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(XML);
+    const std::vector<xmlNodePtr> assinaturas = Assinaturas(doc->Raw());
+    if (assinaturas.empty()) throw runtime::Exception(QStringLiteral("o documento não tem assinatura"));
+    // Every element with an Id (or, in the incoming-order messages, an ID) can be referenced.
+    std::vector<xmlNodePtr> comId, comID;
+    std::function<void(xmlNodePtr)> percorre = [&](xmlNodePtr n) {
+      for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (xmlHasProp(n, BAD_CAST "Id")) comId.push_back(n);
+        else if (xmlHasProp(n, BAD_CAST "ID")) comID.push_back(n);
+        percorre(n->children);
+      }
+    };
+    percorre(doc->Raw()->children);
+    RegistraIdentificadores(doc->Raw(), comId, "Id");
+    RegistraIdentificadores(doc->Raw(), comID, "ID");
+    for (xmlNodePtr assinatura : assinaturas) {
+      ContextoPtr ctx = NovoContexto(ChaveDaAssinatura(assinatura));
+      erroXmlSec.clear();
+      if (xmlSecDSigCtxVerify(ctx.get(), assinatura) < 0 || ctx->status != xmlSecDSigStatusSucceeded)
+        throw runtime::Exception(MotivoXmlSec(QStringLiteral("a assinatura não confere")));
+    }
+  } catch (const std::exception &e) {
+    const auto *r = dynamic_cast<const runtime::Exception *>(&e);
+    Msg = r ? r->Message() : QString::fromUtf8(e.what());
+  }
+  return Msg.isEmpty();
 }
 
 QString DescompactaXML(const QString &Texto, qint64 Limite) {

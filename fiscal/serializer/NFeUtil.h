@@ -90,6 +90,15 @@ class TNFeUtil {
   bool FIncomingOrder = false;  // the identifier variant of the last signing
 };
 
+// Every complaint of the schema PathSchema about XML, one per line ("linha N: ..."); empty when
+// it validates. The text is read as outside XML (no network, DTD or entities); a schema that
+// cannot be read raises runtime::Exception.
+QStringList ErrosDeEsquema(const QString &PathSchema, const QString &XML);
+
+// True when XML has at least one XML signature and each verifies with the certificate its own
+// KeyInfo carries (whose trust is not judged here); otherwise False with the reason in Msg.
+bool VerificaAssinaturas(const QString &XML, QString &Msg);
+
 // A Base64 text of a gzip-compressed document, back to its text (read as UTF-8). Raises
 // runtime::Exception for text that is not Base64, bytes that are not a whole gzip stream and an
 // output that would pass Limite bytes (checked while decompressing).

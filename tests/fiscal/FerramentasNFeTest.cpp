@@ -1,0 +1,70 @@
+// The checks the nfe command runs on real documents: every schema error listed, and the
+// signatures verified with the certificate each one carries.
+#include <gtest/gtest.h>
+
+#include "fiscal/serializer/NFeUtil.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/EscritaNFe400.h"
+#include "tests/fiscal/EsquemasNFe.h"
+
+using namespace escrita400;
+
+namespace {
+
+QString Assinado(TNotaFiscalEletronica &n) {
+  const Escrito e = Escreve(n, true);
+  EXPECT_TRUE(e.ok) << e.erro.toStdString();
+  NFeUtil::TNFeUtil util;
+  QString assinado, msg;
+  EXPECT_TRUE(util.AssinaXml(NFeUtil::svnfeRecepcaoLote, e.xml, {}, assinado, msg, Cert().PFXModerno, Cert().Senha))
+      << msg.toStdString();
+  return assinado;
+}
+
+}  // namespace
+
+TEST(FerramentasNFe, TodosOsErrosDoEsquema) {
+  QString erro;
+  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
+  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  const QString xsd = pasta + QStringLiteral("/nfe_v4.00.xsd");
+  auto n = NotaBase();
+  const QString valido = Assinado(*n);
+  EXPECT_EQ(NFeUtil::ErrosDeEsquema(xsd, valido), QStringList());
+  // Two faults far apart: both are reported, with their lines.
+  QString ruim = valido;
+  ruim.replace(QStringLiteral("<cUF>35</cUF>"), QStringLiteral("<cUF>XX</cUF>"));
+  ruim.replace(QStringLiteral("<CRT>3</CRT>"), QStringLiteral("<CRT>7</CRT>"));
+  const QStringList erros = NFeUtil::ErrosDeEsquema(xsd, ruim);
+  ASSERT_GE(erros.size(), 2) << erros.join(u'\n').toStdString();
+  EXPECT_TRUE(erros.join(u'\n').contains(QStringLiteral("cUF")));
+  EXPECT_TRUE(erros.join(u'\n').contains(QStringLiteral("CRT")));
+  EXPECT_TRUE(erros[0].startsWith(QStringLiteral("linha ")));
+  // Hostile or damaged text is a complaint, not a crash; a missing schema raises.
+  EXPECT_EQ(NFeUtil::ErrosDeEsquema(xsd, QStringLiteral("<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><NFe>&e;</NFe>")).size(), 1);
+  EXPECT_EQ(NFeUtil::ErrosDeEsquema(xsd, QStringLiteral("<NFe")).size(), 1);
+  EXPECT_THROW(NFeUtil::ErrosDeEsquema(pasta + QStringLiteral("/nada.xsd"), valido), runtime::Exception);
+}
+
+TEST(FerramentasNFe, VerificaAsAssinaturas) {
+  ASSERT_TRUE(Cert().Erro.isEmpty()) << Cert().Erro.toStdString();
+  auto n = NotaBase();
+  const QString assinado = Assinado(*n);
+  QString msg;
+  EXPECT_TRUE(NFeUtil::VerificaAssinaturas(assinado, msg)) << msg.toStdString();
+  EXPECT_EQ(msg, QString());
+  const struct {
+    const char *nome;
+    QString xml;
+  } casos[] = {
+      {"alterado depois", QString(assinado).replace(QStringLiteral("Filtro de oleo"), QStringLiteral("Filtro de ar"))},
+      {"sem assinatura", Escreve(*NotaBase(), true).xml},
+      {"danificado", assinado.left(assinado.size() / 2)},
+      {"hostil", QStringLiteral("<!DOCTYPE x [<!ENTITY e \"e\">]><NFe>&e;</NFe>")},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_FALSE(NFeUtil::VerificaAssinaturas(c.xml, msg));
+    EXPECT_FALSE(msg.isEmpty());
+  }
+}
