@@ -237,7 +237,8 @@ void Escritor::GeraEmitente() {
   IXMLEmit emit = inf.emit();
   emit.SetCNPJ(n.Emitente.CNPJ());
   emit.SetxNome(TTX(n.Emitente.xNome()));
-  emit.SetxFant(TTX(n.Emitente.xFant()));
+  // The schema takes xFant out or with text: an empty one would be refused.
+  if (!TTX(n.Emitente.xFant()).isEmpty()) emit.SetxFant(TTX(n.Emitente.xFant()));
   Endereco(emit.enderEmit(), n.Emitente.enderEmit);
 }
 

@@ -58,6 +58,7 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
       {"raiz de CNPJ de testes em produção",
        [](auto &n) { n.Emitente.SetCNPJ(QStringLiteral("30917465000155")); },
        {{"ide/tpAmb", "2"}, {"dest/xNome", nomeDest}, {"dest/IE", "123456789012"}}},
+      {"sem nome fantasia", [](auto &n) { n.Emitente.SetxFant(QString()); }, {{"emit/xFant", "∅"}}},
       {"UF diferentes",
        [](auto &n) { n.Destinatario.enderDest.SetUF(QStringLiteral("RJ")); },
        {{"ide/idDest", "2"}}},
