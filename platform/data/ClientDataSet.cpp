@@ -1183,6 +1183,17 @@ QString ClientDataSet::CellString(const Field &f, std::uint32_t row) const {
   }
 }
 
+bool ClientDataSet::SameCell(const Field &f, std::uint32_t a, std::uint32_t b) const {
+  const Column &c = *columns_[size_t(f.column_)];
+  const bool na = c.IsNull(a), nb = c.IsNull(b);
+  if (na || nb) return na == nb;
+  switch (c.storage()) {
+    case detail::Storage::F64: return c.Float(a) == c.Float(b);
+    case detail::Storage::Text: return c.Text(a) == c.Text(b);
+    default: return c.Int(a) == c.Int(b);
+  }
+}
+
 QString ClientDataSet::CellDisplay(const Field &f, std::uint32_t row) const {
   if (f.OnGetText) {
     const std::uint32_t saved = readRow_;

@@ -25,6 +25,7 @@ class ClientDataSet;
 class Provider;
 class Statement;
 namespace detail {
+class ApplyAccess;
 class Column;
 class FilterExpr;
 }
@@ -141,7 +142,6 @@ class Field {
 
  private:
   friend class ClientDataSet;
-  friend class Provider;
   ClientDataSet *ds_;
   FieldDef def_;
   FieldKind kind_;
@@ -161,6 +161,9 @@ struct ReconcileFieldValue {
 
 class ReconcileError {
  public:
+  ReconcileError() = default;
+  ReconcileError(QString message, QString sql, int errorCode, UpdateKind kind)
+      : message_(std::move(message)), sql_(std::move(sql)), errorCode_(errorCode), kind_(kind) {}
   QString Message() const { return message_; }  // the server's message
   QString Sql() const { return sql_; }
   int ErrorCode() const { return errorCode_; }
@@ -172,13 +175,10 @@ class ReconcileError {
   void SetNewValue(const QString &fieldName, const QVariant &value);
 
  private:
-  friend class Provider;
-  friend class ClientDataSet;
   QString message_;
   QString sql_;
   int errorCode_ = 0;
   UpdateKind kind_ = UpdateKind::Modify;
-  std::uint32_t row_ = 0;
   std::vector<ReconcileFieldValue> values_;
 };
 
@@ -343,7 +343,8 @@ class ClientDataSet {
 
  private:
   friend class Field;
-  friend class Provider;
+  friend class Provider;  // Fill: opens the dataset for loading
+  friend class detail::ApplyAccess;
   struct Index {
     QString name;
     QStringList fields;
@@ -399,8 +400,9 @@ class ClientDataSet {
   std::uint32_t WritableRow(const Field &f) const;
   void FieldChanged(Field &f);
   QVariant CellCompareValue(const Field &f, std::uint32_t row) const;
+  bool SameCell(const Field &f, std::uint32_t a, std::uint32_t b) const;  // stored values alike
 
-  // Apply support (Provider).
+  // Apply support (detail::ApplyAccess).
   std::vector<Change> PendingChanges() const;
   void AcceptChange(std::uint32_t row);  // merges one record's change
   void RevertRow(std::uint32_t row);

@@ -19,6 +19,10 @@ Param &Params::ParamByName(const QString &name) {
   throw DataError(QStringLiteral("Parâmetro '%1' não encontrado").arg(name));
 }
 
+const Param &Params::ParamByName(const QString &name) const {
+  return const_cast<Params *>(this)->ParamByName(name);
+}
+
 Param &Params::Add(const QString &name) {
   if (Param *p = FindParam(name)) return *p;
   items_.emplace_back(name);

@@ -57,6 +57,7 @@ class Params {
   Param *FindParam(const QString &name);
   const Param *FindParam(const QString &name) const;
   Param &ParamByName(const QString &name);  // raises DataError when missing
+  const Param &ParamByName(const QString &name) const;
   Param &Add(const QString &name);
   void Clear() { items_.clear(); }
   // Rebuilds the list from the ":NAME" markers of sql, keeping the values of names that stay.

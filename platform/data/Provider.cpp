@@ -1,37 +1,224 @@
 #include "platform/data/Provider.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
+#include <optional>
 
-#include "platform/data/ColumnStore.h"
-#include "platform/data/ValueText.h"
+#include "platform/data/ApplyAccess.h"
+#include "platform/data/UpdateStatements.h"
 
 namespace data {
 
 namespace {
 
-bool IsPlainIdentifier(const QString &s) {
-  static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*$)"));
-  return re.match(s).hasMatch();
-}
+using detail::ApplyAccess;
 
-// Column names come from the database catalogue or from the caller's fields; anything that is
-// not a plain name is quoted so that it can only ever name a column.
-QString QuoteIdent(const QString &name) {
-  if (IsPlainIdentifier(name)) return name;
-  return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-QString CheckedTable(const QString &table) {
-  static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*(\.[A-Za-z_][A-Za-z0-9_$]*)?$)"));
-  if (!re.match(table).hasMatch()) throw DataError(QStringLiteral("Nome de tabela inválido: '%1'").arg(table));
-  return table;
-}
-
+// A field of the dataset that the apply writes, and the column of the table it came from.
 struct Target {
   Field *field;
-  QString column;  // base column name
+  QString column;
 };
+
+// The table an apply writes and the dataset's fields that belong to it.
+struct ApplyTable {
+  QString sql;  // the name as it goes into statements
+  std::vector<Target> targets;
+};
+
+// A record the database (or the statement building) refused.
+struct Failure {
+  ApplyAccess::Change change;
+  QString message;
+  QString sql;
+  int code;
+};
+
+// The columns of one changed record as the statement builders take them, for the statement of its
+// kind in `mode`, or for the refetch of its current values (no mode). Only the values that
+// statement reads are taken from the dataset: the apply of many records spends its time here.
+std::vector<UpdateColumn> ColumnsOf(const ApplyAccess &access, const ApplyTable &table, const ApplyAccess::Change &ch,
+                                    std::optional<UpdateMode> mode) {
+  std::vector<UpdateColumn> cols(table.targets.size());
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const Target &t = table.targets[i];
+    UpdateColumn &c = cols[i];
+    c.column = t.column;
+    c.flags = t.field->ProviderFlags;
+    c.type = t.field->DataType();
+    if (ch.kind == UpdateKind::Insert) {
+      if (c.flags & InUpdate) c.newValue = access.ExactValue(*t.field, ch.row);
+    } else if (ch.kind == UpdateKind::Modify) {
+      c.changed = !access.Same(*t.field, ch.original, ch.row);
+      if (c.changed && (c.flags & InUpdate)) c.newValue = access.ExactValue(*t.field, ch.row);
+    }
+  }
+  if (ch.kind == UpdateKind::Insert) return cols;
+  const bool anyKey = std::any_of(cols.begin(), cols.end(), [](const UpdateColumn &c) { return c.flags & InKey; });
+  const UpdateMode finding = mode ? *mode : RefetchMode(anyKey);
+  const bool isDelete = !mode || ch.kind == UpdateKind::Delete;
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (UpdateFindsRow(cols[i], finding, isDelete, anyKey))
+      cols[i].oldValue = access.ExactValue(*table.targets[i].field, ch.original);
+  return cols;
+}
+
+UpdateStatement StatementFor(const ApplyTable &table, const std::vector<UpdateColumn> &cols, UpdateKind kind, UpdateMode mode) {
+  switch (kind) {
+    case UpdateKind::Insert: return InsertStatement(table.sql, cols);
+    case UpdateKind::Modify: return ModifyStatement(table.sql, cols, mode);
+    case UpdateKind::Delete: return DeleteStatement(table.sql, cols, mode);
+  }
+  return {};
+}
+
+// The table the changes go to: the provider's, the one its handler names, or the first one the
+// statement reads.
+ApplyTable TargetTable(const Provider &provider, ClientDataSet &ds) {
+  QString table = provider.TableName;
+  if (table.isEmpty() && provider.OnGetTableName) provider.OnGetTableName(table);
+  if (table.isEmpty()) table = Provider::TableFromSql(ds.CommandText());
+  if (table.isEmpty()) throw DataError(QStringLiteral("Não foi possível determinar a tabela a atualizar"));
+  if (table.startsWith(u'"')) table = table.mid(1, table.size() - 2);
+  ApplyTable out{UpdateTableSql(table), {}};
+  const QString tableBase = table.section(u'.', -1);
+  // Fields that belong to the table: expressions and columns of joined tables stay out.
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    Field &f = ds.Fields(i);
+    if (f.Kind() != FieldKind::Data) continue;
+    if (!f.OriginTable.isEmpty() && f.OriginTable.compare(tableBase, Qt::CaseInsensitive) != 0) continue;
+    if (f.OriginTable.isEmpty() && !f.OriginColumn.isEmpty()) continue;
+    out.targets.push_back({&f, f.OriginColumn.isEmpty() ? f.FieldName() : f.OriginColumn});
+  }
+  return out;
+}
+
+void Bind(Statement &st, const Params &params) {
+  for (const QString &name : st.ParamNames()) {
+    const Param &p = params.ParamByName(name);
+    st.SetParam(name, p.Value(), p.DataType());
+  }
+}
+
+// Runs the statements of one apply in one transaction: its own, unless the connection is already
+// in one (then the caller commits or rolls back). Records changed alike share one statement, so
+// each distinct text is prepared once. An own transaction still open when the executor goes
+// (an exception on the way) is rolled back.
+class UpdateExecutor {
+ public:
+  explicit UpdateExecutor(Connection &conn) : conn_(conn), own_(!conn.InTransaction()) {
+    if (own_) conn_.StartTransaction(TransactionMode::ReadWrite);
+  }
+  ~UpdateExecutor() {
+    if (!own_ || !conn_.InTransaction()) return;
+    try {
+      conn_.Rollback();
+    } catch (...) {
+      // the exception that brought us here is the one to report
+    }
+  }
+  UpdateExecutor(const UpdateExecutor &) = delete;
+  UpdateExecutor &operator=(const UpdateExecutor &) = delete;
+
+  // A modify or delete must find exactly its one row; raises DatabaseError otherwise.
+  void Run(const UpdateStatement &s, UpdateKind kind) {
+    auto &cached = prepared_[s.sql];
+    if (!cached) cached = conn_.Prepare(s.sql);
+    Bind(*cached, s.params);
+    cached->Execute();
+    const long long n = cached->RowsAffected();
+    if (kind != UpdateKind::Insert && n == 0)
+      throw DatabaseError(QStringLiteral("Registro não encontrado ou alterado por outro usuário"), s.sql);
+    if (kind != UpdateKind::Insert && n > 1)
+      throw DatabaseError(QStringLiteral("Mais de um registro encontrado para a alteração"), s.sql);
+  }
+  // True when it committed a transaction of its own.
+  bool Commit() {
+    if (!own_) return false;
+    conn_.Commit();
+    return true;
+  }
+  void Rollback() {
+    if (own_) conn_.Rollback();
+  }
+
+ private:
+  Connection &conn_;
+  const bool own_;
+  std::map<QString, std::unique_ptr<Statement>> prepared_;
+};
+
+// What the database holds now for a refused record, found by its key (or by every original
+// value); false when the row is gone. Unknown values stay unknown when the read itself fails.
+bool ReadCurrentValues(Connection &conn, const ApplyAccess &access, const ApplyTable &table,
+                       const ApplyAccess::Change &ch, ReconcileError &err) {
+  try {
+    const UpdateStatement s = RefetchStatement(table.sql, ColumnsOf(access, table, ch, std::nullopt));
+    auto st = conn.Prepare(s.sql);
+    Bind(*st, s.params);
+    st->Execute();
+    bool found = false;
+    if (st->Fetch()) {
+      found = true;
+      for (size_t i = 0; i < table.targets.size(); ++i)
+        if (ReconcileFieldValue *v = err.Find(table.targets[i].field->FieldName())) v->curValue = st->GetValue(int(i));
+    }
+    st->CloseCursor();
+    return found;
+  } catch (const DataError &) {
+    return false;
+  }
+}
+
+// The refused records, one by one, to the dataset's reconcile handler, each settled by the
+// action it chose; Abort leaves the rest as they are.
+void Reconcile(ApplyAccess &access, Connection &conn, const ApplyTable &table, const std::vector<Failure> &failures) {
+  ClientDataSet &ds = access.DataSet();
+  for (const Failure &fl : failures) {
+    const ApplyAccess::Change &ch = fl.change;
+    ReconcileError err(fl.message, fl.sql, fl.code, ch.kind);
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+      const Field &f = ds.Fields(i);
+      if (f.Kind() != FieldKind::Data) continue;
+      ReconcileFieldValue v;
+      v.fieldName = f.FieldName();
+      v.newValue = ch.kind == UpdateKind::Delete ? QVariant() : access.Value(f, ch.row);
+      v.oldValue = ch.kind == UpdateKind::Insert ? QVariant() : access.Value(f, ch.original);
+      v.changed = ch.kind == UpdateKind::Insert   ? v.newValue.isValid()
+                  : ch.kind == UpdateKind::Modify ? !access.Same(f, ch.original, ch.row)
+                                                  : false;
+      err.Values().push_back(v);
+    }
+    const bool rowFound = ch.kind != UpdateKind::Insert && conn.IsOpen() && ReadCurrentValues(conn, access, table, ch, err);
+
+    ReconcileAction action = ReconcileAction::Skip;
+    if (ds.OnReconcileError) ds.OnReconcileError(ds, err, ch.kind, action);
+    switch (action) {
+      case ReconcileAction::Skip: break;
+      case ReconcileAction::Abort: return;
+      case ReconcileAction::Merge: access.Accept(ch.row); break;
+      case ReconcileAction::Cancel: access.Revert(ch.row); break;
+      case ReconcileAction::Correct: {
+        if (ch.kind == UpdateKind::Delete) break;
+        ApplyAccess::RowWrite w(access, ch.row);
+        for (const ReconcileFieldValue &v : err.Values()) w.Set(ds.FieldByName(v.fieldName), v.newValue);
+        break;
+      }
+      case ReconcileAction::Refresh: {
+        access.Revert(ch.row);
+        if (ch.kind == UpdateKind::Insert) break;
+        if (!rowFound) {  // gone from the database: gone from the dataset
+          access.Drop(ch.row);
+          break;
+        }
+        ApplyAccess::RowWrite w(access, ch.row);
+        for (const ReconcileFieldValue &v : err.Values())
+          if (Field *f = ds.FindField(v.fieldName)) w.Set(*f, v.curValue);
+        break;
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -91,292 +278,44 @@ long long Provider::Execute(const QString &sql, const Params &params) {
 
 ApplyResult Provider::ApplyUpdates(ClientDataSet &ds, int maxErrors) {
   ApplyResult result;
-  ds.CheckActive();
+  ApplyAccess access(ds);
+  access.CheckActive();
   ds.CheckBrowseMode();
-  const auto changes = ds.PendingChanges();
+  const std::vector<ApplyAccess::Change> changes = access.Changes();
   if (changes.empty()) return result;
   Connection *conn = RequireConnection();
+  const ApplyTable table = TargetTable(*this, ds);
 
-  QString table = TableName;
-  if (table.isEmpty() && OnGetTableName) OnGetTableName(table);
-  if (table.isEmpty()) table = TableFromSql(ds.CommandText());
-  if (table.isEmpty()) throw DataError(QStringLiteral("Não foi possível determinar a tabela a atualizar"));
-  if (table.startsWith(u'"')) table = table.mid(1, table.size() - 2);
-  const QString tableSql = table.contains(u'"') ? QuoteIdent(table) : CheckedTable(table);
-  const QString tableBase = table.section(u'.', -1);
-
-  // Fields that belong to the table: expressions and columns of joined tables stay out.
-  std::vector<Target> targets;
-  for (int i = 0; i < ds.FieldCount(); ++i) {
-    Field &f = ds.Fields(i);
-    if (f.Kind() != FieldKind::Data) continue;
-    if (!f.OriginTable.isEmpty() && f.OriginTable.compare(tableBase, Qt::CaseInsensitive) != 0) continue;
-    if (f.OriginTable.isEmpty() && !f.OriginColumn.isEmpty()) continue;
-    targets.push_back({&f, f.OriginColumn.isEmpty() ? f.FieldName() : f.OriginColumn});
-  }
-
-  auto cell = [&](const Field &f, std::uint32_t row) -> QVariant {
-    if (f.DataType() == FieldType::BCD && !ds.CellNull(f, row)) return ds.CellString(f, row);  // exact
-    return ds.CellValue(f, row);
-  };
-  auto sameCell = [&](const Field &f, std::uint32_t a, std::uint32_t b) {
-    const detail::Column &c = *ds.columns_[size_t(f.column_)];
-    const bool na = c.IsNull(a), nb = c.IsNull(b);
-    if (na || nb) return na == nb;
-    switch (c.storage()) {
-      case detail::Storage::F64: return c.Float(a) == c.Float(b);
-      case detail::Storage::Text: return c.Text(a) == c.Text(b);
-      default: return c.Int(a) == c.Int(b);
-    }
-  };
-  auto whereUsable = [](const Field &f) { return f.DataType() != FieldType::Memo && f.DataType() != FieldType::Blob; };
-
-  struct Failure {
-    ClientDataSet::Change change;
-    UpdateKind kind;
-    QString message;
-    QString sql;
-    int code;
-  };
   std::vector<Failure> failures;
   std::vector<std::uint32_t> applied;
-
-  // WHERE of an update or delete: the original values of the row.
-  auto buildWhere = [&](std::uint32_t orig, std::uint32_t row, bool isDelete, QString &sql, Params &p) {
-    std::vector<const Target *> use;
-    const bool anyKey = std::any_of(targets.begin(), targets.end(), [](const Target &t) { return t.field->ProviderFlags & InKey; });
-    for (const Target &t : targets) {
-      const unsigned fl = t.field->ProviderFlags;
-      bool in = false;
-      switch (Mode) {
-        case UpdateMode::WhereKeyOnly: in = fl & InKey; break;
-        case UpdateMode::WhereChanged:
-          in = (fl & InKey) || (!isDelete && !sameCell(*t.field, orig, row) && (fl & InWhere));
-          if (isDelete && !anyKey) in = fl & InWhere;
-          break;
-        case UpdateMode::WhereAll: in = (fl & InWhere) || (fl & InKey); break;
-      }
-      if (in && whereUsable(*t.field)) use.push_back(&t);
-    }
-    if (use.empty()) throw DataError(QStringLiteral("Não foi possível localizar o registro: nenhuma chave especificada"));
-    QStringList parts;
-    int n = 0;
-    for (const Target *t : use) {
-      const QVariant v = cell(*t->field, orig);
-      if (!v.isValid()) {
-        parts << QuoteIdent(t->column) + QStringLiteral(" is null");
-      } else {
-        const QString name = QStringLiteral("OLD_%1").arg(++n);
-        parts << QuoteIdent(t->column) + QStringLiteral(" = :") + name;
-        Param &prm = p.Add(name);
-        prm.SetValue(v);
-        prm.SetDataType(t->field->DataType());
-      }
-    }
-    sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
-  };
-
-  std::map<QString, std::unique_ptr<Statement>> prepared;
-  const bool ownTx = !conn->InTransaction();
-  if (ownTx) conn->StartTransaction(TransactionMode::ReadWrite);
-  try {
-    for (const ClientDataSet::Change &ch : changes) {
+  {
+    UpdateExecutor executor(*conn);
+    for (const ApplyAccess::Change &ch : changes) {
       if (maxErrors >= 0 && int(failures.size()) > maxErrors) break;
-      const std::uint8_t status = ds.RowStatusOf(ch.row);
-      UpdateKind kind = status == ClientDataSet::kInserted ? UpdateKind::Insert
-                        : status == ClientDataSet::kDeleted ? UpdateKind::Delete
-                                                            : UpdateKind::Modify;
-      QString sql;
-      Params p;
+      UpdateStatement s;
       try {
-        if (kind == UpdateKind::Insert) {
-          QStringList cols, vals;
-          int n = 0;
-          for (const Target &t : targets) {
-            if (!(t.field->ProviderFlags & InUpdate) || ds.CellNull(*t.field, ch.row)) continue;
-            const QString name = QStringLiteral("NEW_%1").arg(++n);
-            cols << QuoteIdent(t.column);
-            vals << u':' + name;
-            Param &prm = p.Add(name);
-            prm.SetValue(cell(*t.field, ch.row));
-            prm.SetDataType(t.field->DataType());
-          }
-          sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(tableSql)
-                               : QStringLiteral("insert into %1 (%2) values (%3)")
-                                     .arg(tableSql, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-        } else if (kind == UpdateKind::Modify) {
-          const std::uint32_t orig = ch.original ? ch.original : ch.row;
-          QStringList sets;
-          int n = 0;
-          for (const Target &t : targets) {
-            if (!(t.field->ProviderFlags & InUpdate) || sameCell(*t.field, orig, ch.row)) continue;
-            const QString name = QStringLiteral("NEW_%1").arg(++n);
-            sets << QuoteIdent(t.column) + QStringLiteral(" = :") + name;
-            Param &prm = p.Add(name);
-            prm.SetValue(cell(*t.field, ch.row));
-            prm.SetDataType(t.field->DataType());
-          }
-          if (sets.isEmpty()) {  // nothing the table holds changed
-            applied.push_back(ch.row);
-            continue;
-          }
-          sql = QStringLiteral("update %1 set %2").arg(tableSql, sets.join(QStringLiteral(", ")));
-          buildWhere(orig, ch.row, false, sql, p);
-        } else {
-          const std::uint32_t orig = ch.original ? ch.original : ch.row;
-          sql = QStringLiteral("delete from %1").arg(tableSql);
-          buildWhere(orig, ch.row, true, sql, p);
-        }
-        // Records changed alike share one statement: prepare it once per apply.
-        auto &cached = prepared[sql];
-        if (!cached) cached = conn->Prepare(sql);
-        Statement *st = cached.get();
-        for (const QString &name : st->ParamNames()) {
-          const Param &prm = p.ParamByName(name);
-          st->SetParam(name, prm.Value(), prm.DataType());
-        }
-        st->Execute();
-        const long long n = st->RowsAffected();
-        if (kind != UpdateKind::Insert && n == 0)
-          throw DatabaseError(QStringLiteral("Registro não encontrado ou alterado por outro usuário"), sql);
-        if (kind != UpdateKind::Insert && n > 1)
-          throw DatabaseError(QStringLiteral("Mais de um registro encontrado para a alteração"), sql);
+        s = StatementFor(table, ColumnsOf(access, table, ch, Mode), ch.kind, Mode);
+        if (!s.sql.isEmpty()) executor.Run(s, ch.kind);  // empty: nothing the table holds changed
         applied.push_back(ch.row);
       } catch (const DatabaseError &e) {
-        failures.push_back({ch, kind, e.ServerMessage(), e.Sql().isEmpty() ? sql : e.Sql(), e.SqlCode()});
+        failures.push_back({ch, e.ServerMessage(), e.Sql().isEmpty() ? s.sql : e.Sql(), e.SqlCode()});
       } catch (const DataError &e) {
-        failures.push_back({ch, kind, e.Message(), sql, 0});
+        failures.push_back({ch, e.Message(), s.sql, 0});
       }
     }
     result.errorCount = int(failures.size());
     if (maxErrors >= 0 && result.errorCount > maxErrors) {
-      if (ownTx) conn->Rollback();
+      executor.Rollback();
       applied.clear();
-    } else if (ownTx) {
-      try {
-        conn->Commit();
-      } catch (...) {
-        try {
-          conn->Rollback();
-        } catch (...) {
-        }
-        throw;
-      }
-      result.committed = true;
+    } else {
+      result.committed = executor.Commit();
     }
-  } catch (...) {
-    if (ownTx && conn->InTransaction()) {
-      try {
-        conn->Rollback();
-      } catch (...) {
-      }
-    }
-    throw;
   }
 
-  for (std::uint32_t row : applied) ds.AcceptChange(row);
+  for (std::uint32_t row : applied) access.Accept(row);
   result.applied = int(applied.size());
-
-  // The refused records, one by one, to the dataset's handler.
-  bool aborted = false;
-  for (const Failure &fl : failures) {
-    if (aborted) break;
-    ReconcileError err;
-    err.message_ = fl.message;
-    err.sql_ = fl.sql;
-    err.errorCode_ = fl.code;
-    err.kind_ = fl.kind;
-    err.row_ = fl.change.row;
-    const std::uint32_t orig = fl.change.original ? fl.change.original : fl.change.row;
-    for (int i = 0; i < ds.FieldCount(); ++i) {
-      Field &f = ds.Fields(i);
-      if (f.Kind() != FieldKind::Data) continue;
-      ReconcileFieldValue v;
-      v.fieldName = f.FieldName();
-      v.newValue = fl.kind == UpdateKind::Delete ? QVariant() : ds.CellValue(f, fl.change.row);
-      v.oldValue = fl.kind == UpdateKind::Insert ? QVariant() : ds.CellValue(f, orig);
-      v.changed = fl.kind == UpdateKind::Insert ? v.newValue.isValid()
-                  : fl.kind == UpdateKind::Modify ? !sameCell(f, orig, fl.change.row) : false;
-      err.values_.push_back(v);
-    }
-    // What the database holds now, found by the key (or all original values).
-    bool rowFound = false;
-    if (fl.kind != UpdateKind::Insert && conn->IsOpen()) {
-      try {
-        QStringList cols;
-        for (const Target &t : targets) cols << QuoteIdent(t.column);
-        QString sql = QStringLiteral("select %1 from %2").arg(cols.join(QStringLiteral(", ")), tableSql);
-        Params p;
-        const UpdateMode saved = Mode;
-        const bool anyKey = std::any_of(targets.begin(), targets.end(), [](const Target &t) { return t.field->ProviderFlags & InKey; });
-        Mode = anyKey ? UpdateMode::WhereKeyOnly : UpdateMode::WhereAll;
-        try {
-          buildWhere(orig, fl.change.row, true, sql, p);
-        } catch (...) {
-          Mode = saved;
-          throw;
-        }
-        Mode = saved;
-        auto st = conn->Prepare(sql);
-        for (const QString &name : st->ParamNames()) st->SetParam(name, p.ParamByName(name).Value(), p.ParamByName(name).DataType());
-        st->Execute();
-        if (st->Fetch()) {
-          rowFound = true;
-          for (size_t i = 0; i < targets.size(); ++i)
-            if (ReconcileFieldValue *v = err.Find(targets[i].field->FieldName())) v->curValue = st->GetValue(int(i));
-        }
-        st->CloseCursor();
-      } catch (const DataError &) {
-        // the current values stay unknown
-      }
-    }
-    ReconcileAction action = ReconcileAction::Skip;
-    if (ds.OnReconcileError) ds.OnReconcileError(ds, err, fl.kind, action);
-    switch (action) {
-      case ReconcileAction::Skip: break;
-      case ReconcileAction::Abort: aborted = true; break;
-      case ReconcileAction::Merge: ds.AcceptChange(fl.change.row); break;
-      case ReconcileAction::Cancel: ds.RevertRow(fl.change.row); break;
-      case ReconcileAction::Correct: {
-        if (fl.kind == UpdateKind::Delete) break;
-        const DataSetState saved = ds.state_;
-        ds.state_ = DataSetState::CalcFields;
-        ds.readRow_ = fl.change.row;
-        try {
-          for (const ReconcileFieldValue &v : err.values_) ds.SetCell(ds.FieldByName(v.fieldName), v.newValue);
-        } catch (...) {
-          ds.state_ = saved;
-          ds.readRow_ = ClientDataSet::kNoRow;
-          throw;
-        }
-        ds.state_ = saved;
-        ds.readRow_ = ClientDataSet::kNoRow;
-        break;
-      }
-      case ReconcileAction::Refresh: {
-        ds.RevertRow(fl.change.row);
-        if (fl.kind == UpdateKind::Insert) break;
-        if (!rowFound) {  // gone from the database: gone from the dataset
-          ds.DropRow(fl.change.row);
-          break;
-        }
-        const DataSetState saved = ds.state_;
-        ds.state_ = DataSetState::CalcFields;
-        ds.readRow_ = fl.change.row;
-        for (const ReconcileFieldValue &v : err.values_)
-          if (ds.FindField(v.fieldName)) ds.SetCell(ds.FieldByName(v.fieldName), v.curValue);
-        ds.state_ = saved;
-        ds.readRow_ = ClientDataSet::kNoRow;
-        break;
-      }
-    }
-  }
-
-  const int at = ds.cursor_;
-  ds.RebuildView();
-  ds.lastCalcRow_ = ClientDataSet::kNoRow;
-  ds.NotifyReset();
-  ds.SetCursor(at);
+  Reconcile(access, *conn, table, failures);
+  access.Finish();
   return result;
 }
 

@@ -198,3 +198,37 @@ TEST_F(ProviderTest, ApplyOnAClosedConnectionRaisesAndKeepsTheChanges) {
 }
 
 }  // namespace
+
+// A record read again after a conflict whose database value no longer fits its field: the apply
+// reports the failed conversion, and the dataset is left browsing and editable, not half inside
+// the write it was doing.
+TEST_F(ProviderTest, RefreshThatCannotConvertTheCurrentValueLeavesTheDatasetBrowsing) {
+  Connection &c = db_->Connection();
+  c.ExecuteDirect(QStringLiteral("create table NOTA (CODIGO integer not null primary key, NUMERO varchar(10), NOME varchar(20))"));
+  c.ExecuteDirect(QStringLiteral("insert into NOTA values (1, '7', 'Primeira')"));
+  c.ExecuteDirect(QStringLiteral("insert into NOTA values (2, '8', 'Segunda')"));
+  ClientDataSet nota(QStringLiteral("cdsNota"));
+  nota.AddField(QStringLiteral("CODIGO"), FieldType::Integer).ProviderFlags |= InKey;
+  nota.AddField(QStringLiteral("NUMERO"), FieldType::Integer);  // the column is text
+  nota.AddField(QStringLiteral("NOME"), FieldType::String, 20);
+  nota.SetProvider(provider_.get());
+  nota.SetCommandText(QStringLiteral("select CODIGO, NUMERO, NOME from NOTA order by CODIGO"));
+  nota.Open();
+  nota.Edit();
+  nota.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Minha"));
+  nota.Post();
+  db_->OpenAnother()->ExecuteDirect(QStringLiteral("update NOTA set NUMERO = 'sete' where CODIGO = 1"));
+  nota.OnReconcileError = [](ClientDataSet &, ReconcileError &, UpdateKind, ReconcileAction &action) {
+    action = ReconcileAction::Refresh;
+  };
+
+  EXPECT_THROW(nota.ApplyUpdates(-1), DataError);
+  EXPECT_EQ(nota.State(), DataSetState::Browse);
+  EXPECT_EQ(nota.RecordCount(), 2);
+  ASSERT_TRUE(nota.Locate(QStringLiteral("CODIGO"), 2));
+  nota.Edit();
+  nota.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Segunda bis"));
+  nota.Post();
+  EXPECT_EQ(nota.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Segunda bis"));
+  nota.Close();
+}
