@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The layering of the tree: code includes only its own layer and the layers below it
+#   platform -> common -> core -> components -> modules -> app;   fiscal/ sits on common.
+# tests/, bench/, tools/, fuzz/ and examples/ may include anything; nothing includes them.
+# Prints every include that breaks the order (file:line and the include) and fails if any does.
+# Usage: scripts/camadas.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+layers=(platform common core components modules app fiscal)
+dirs=()
+for d in "${layers[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
+((${#dirs[@]})) || exit 0
+
+grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][A-Za-z_]+/' "${dirs[@]}" |
+  awk '
+    BEGIN {
+      rank["platform"] = 0; rank["common"] = 1; rank["core"] = 2
+      rank["components"] = 3; rank["modules"] = 4; rank["app"] = 5
+      # fiscal/ sits on common: it reaches common and platform, and only the layers above
+      # common reach it.
+      rank["fiscal"] = 1.5
+      test["tests"] = 1; test["bench"] = 1; test["tools"] = 1; test["fuzz"] = 1; test["examples"] = 1
+      bad = 0
+    }
+    {
+      # file:line:text (paths in this tree hold no colon)
+      file = $0; sub(/:.*/, "", file)
+      rest = substr($0, length(file) + 2)
+      line = rest; sub(/:.*/, "", line)
+      text = substr(rest, length(line) + 2)
+      target = text; sub(/^[^"<]*["<]/, "", target); sub(/[">].*$/, "", target)
+      from = file; sub(/\/.*/, "", from)
+      to = target; sub(/\/.*/, "", to)
+      ok = 1
+      if (to in test) ok = 0
+      else if (to in rank && from != to) {
+        if (from == "fiscal") ok = (to == "common" || to == "platform")
+        else ok = rank[to] <= rank[from]
+      }
+      if (!ok) {
+        if (!bad) print "Inclusão fora da ordem das camadas (" \
+          "platform -> common -> core -> components -> modules -> app; fiscal sobre common):" > "/dev/stderr"
+        printf "  %s:%s: %s inclui %s\n", file, line, from, target > "/dev/stderr"
+        bad = 1
+      }
+    }
+    END { exit bad }
+  '
