@@ -9,47 +9,12 @@
 #include <QFile>
 #include <QUuid>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
-#include <fstream>
-#include <string>
 
+#include "bench/support/Medidas.h"
 #include "bench/support/TabelaBench.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/Provider.h"
-
-namespace {
-
-long ReadStatusKb(const char *key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  const std::string k = key;
-  while (std::getline(f, line))
-    if (line.compare(0, k.size(), k) == 0) return std::stol(line.substr(k.size() + 1));
-  return -1;
-}
-
-// Process CPU time: on a busy machine the wall clock measures the neighbours too.
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-long MinorFaults() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
-  return r.ru_minflt;
-}
-
-void ResetPeak() {
-  std::ofstream f("/proc/self/clear_refs");
-  f << "5";  // resets VmHWM to the current resident size
-}
-
-
-}  // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
@@ -74,7 +39,7 @@ int main(int argc, char **argv) {
     {
       auto st = conn.Prepare(QString::fromLatin1(bench::kSelectBench));
       t.restart();
-      cpu0 = CpuSeconds();
+      cpu0 = bench::CpuSegundos();
       st->Execute();
       while (st->Fetch()) {
         checksum += st->GetInt32(0) + st->GetInt32(1) + st->GetInt64(2) + st->GetInt64(3);
@@ -88,7 +53,7 @@ int main(int argc, char **argv) {
       }
     }
     const double raw = t.elapsed() / 1000.0;
-    const double rawCpu = CpuSeconds() - cpu0;
+    const double rawCpu = bench::CpuSegundos() - cpu0;
     std::printf("raw fetch loop:        %.2f s, %.2f s CPU  (checksum %lld)\n", raw, rawCpu, checksum);
 
     // 2. The same statement into a client dataset, with its peak added memory.
@@ -99,16 +64,16 @@ int main(int argc, char **argv) {
       data::ClientDataSet cds;
       cds.SetProvider(&dsp);
       cds.SetCommandText(QString::fromLatin1(bench::kSelectBench));
-      ResetPeak();
-      baseKb = ReadStatusKb("VmRSS:");
+      bench::ZeraPicoMemoria();
+      baseKb = bench::StatusKb("VmRSS:");
       t.restart();
-      cpu0 = CpuSeconds();
-      const long faults0 = MinorFaults();
+      cpu0 = bench::CpuSegundos();
+      const long faults0 = bench::FaltasDePagina();
       cds.Open();
       load = t.elapsed() / 1000.0;
-      const double loadCpu = CpuSeconds() - cpu0;
-      const long faults = MinorFaults() - faults0;
-      peakKb = ReadStatusKb("VmHWM:");
+      const double loadCpu = bench::CpuSegundos() - cpu0;
+      const long faults = bench::FaltasDePagina() - faults0;
+      peakKb = bench::StatusKb("VmHWM:");
       std::printf("dataset load:          %.2f s, %.2f s CPU  (%.2fx the raw loop in CPU time, %.2fx wall; target <= 1.5x), %ld page faults\n",
                   load, loadCpu, loadCpu / rawCpu, load / raw, faults);
       const double added = double(peakKb - baseKb) * 1024.0;
@@ -129,10 +94,11 @@ int main(int argc, char **argv) {
         cds.Post();
       }
       t.restart();
+      cpu0 = bench::CpuSegundos();
       const int errors = cds.ApplyUpdates(0);
       const double apply = t.elapsed() / 1000.0;
-      std::printf("apply %d updates:   %.2f s  (%.0f rows/s; target >= 5000), %d errors\n", updates, apply,
-                  updates / apply, errors);
+      std::printf("apply %d updates:   %.2f s, %.2f s CPU  (%.0f rows/s; target >= 5000), %d errors\n", updates,
+                  apply, bench::CpuSegundos() - cpu0, updates / apply, errors);
       if (errors) status = 1;
     }
 

@@ -12,26 +12,15 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
 
 #include "app/Inicio.h"
+#include "bench/support/Medidas.h"
 #include "app/frmExporta.h"
 #include "core/config/Instalacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"
 #include "platform/dialogs/ScriptedDialogs.h"
-
-namespace {
-// Process CPU time (every thread, the database library's included): on a busy machine the wall
-// clock measures the neighbours too.
-double CpuSegundos() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-}  // namespace
 
 int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -61,7 +50,7 @@ int main(int argc, char *argv[]) {
     cru.replace("#EMPRESA/REVENDA", "a.EMPRESA = 1 and a.REVENDA = 1");
     QElapsedTimer t;
     t.start();
-    const double cpu0 = CpuSegundos();
+    const double cpu0 = bench::CpuSegundos();
     auto st = conn->Prepare(cru);
     st->Execute();
     long n = 0;
@@ -71,7 +60,7 @@ int main(int argc, char *argv[]) {
     }
     st->CloseCursor();
     cruaParede = t.elapsed() / 1000.0;
-    cruaCpu = CpuSegundos() - cpu0;
+    cruaCpu = bench::CpuSegundos() - cpu0;
     std::printf("busca crua pela API do cliente: %ld linhas em %.2f s, %.2f s CPU\n", n, cruaParede, cruaCpu);
   }
   QFile f(dir.path() + "/veltra.ini");
@@ -92,7 +81,7 @@ int main(int argc, char *argv[]) {
 
   QElapsedTimer t;
   t.start();
-  const double cpu0 = CpuSegundos();
+  const double cpu0 = bench::CpuSegundos();
   {
     TfrmExporta form;
     form.show();
@@ -118,13 +107,11 @@ int main(int argc, char *argv[]) {
     std::printf("linhas no resultado: %d\n", udmGeral::dmGeral->cdsAux.RecordCount());
   }
   const double total = t.elapsed() / 1000.0;
-  const double totalCpu = CpuSegundos() - cpu0;
-  struct rusage ru {};
-  getrusage(RUSAGE_SELF, &ru);
+  const double totalCpu = bench::CpuSegundos() - cpu0;
   std::printf("de ponta a ponta (abrir, executar, grade, CSV): %.2f s, %.2f s CPU\n", total, totalCpu);
   std::printf("razao sobre a busca crua: %.2fx no relogio, %.2fx em CPU (alvo <= 2x)\n", total / cruaParede,
               totalCpu / cruaCpu);
-  std::printf("pico de memoria: %.0f MB\n", ru.ru_maxrss / 1024.0);
+  std::printf("pico de memoria: %.0f MB\n", bench::PicoMemoriaMb());
   std::printf("CSV: %lld bytes\n", QFile(dir.path() + "/saida.csv").size());
   for (const auto &m : dlg.shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
   return 0;

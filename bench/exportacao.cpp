@@ -14,17 +14,11 @@
 
 #include "common/export/Exportacao.h"
 #include "common/export/TabelaDataSet.h"
+#include "bench/support/Medidas.h"
 #include "bench/support/TabelaBench.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/Provider.h"
-
-namespace {
-
-
-double Segundos(QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
-
-}  // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
@@ -56,7 +50,7 @@ int main(int argc, char **argv) {
     // 1. The export writer.
     t.start();
     Exportacao::GravaCSV(tabela, csv);
-    const double exporta = Segundos(t);
+    const double exporta = bench::Segundos(t);
     const qint64 tamanho = QFileInfo(csv).size();
 
     // 2. The same bytes by a plain loop over the dataset.
@@ -85,7 +79,7 @@ int main(int argc, char **argv) {
       }
       std::fclose(f);
     }
-    const double planoS = Segundos(t);
+    const double planoS = bench::Segundos(t);
 
     // 3. The finished bytes alone, from memory.
     QByteArray bytes;
@@ -100,7 +94,7 @@ int main(int argc, char **argv) {
       std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
       std::fclose(f);
     }
-    const double brutoS = Segundos(t);
+    const double brutoS = bench::Segundos(t);
     QFile fp(plano);
     fp.open(QIODevice::ReadOnly);
     const bool iguais = fp.readAll() == bytes;
@@ -114,10 +108,10 @@ int main(int argc, char **argv) {
 
     t.restart();
     Exportacao::GravaXLSX(tabela, xlsx);
-    std::printf("xlsx export:           %.2f s, %.1f MB\n", Segundos(t), QFileInfo(xlsx).size() / 1048576.0);
+    std::printf("xlsx export:           %.2f s, %.1f MB\n", bench::Segundos(t), QFileInfo(xlsx).size() / 1048576.0);
     t.restart();
     Exportacao::GravaHTML(tabela, html);
-    std::printf("HTML export:           %.2f s, %.1f MB\n", Segundos(t), QFileInfo(html).size() / 1048576.0);
+    std::printf("HTML export:           %.2f s, %.1f MB\n", bench::Segundos(t), QFileInfo(html).size() / 1048576.0);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 1;

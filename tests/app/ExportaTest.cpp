@@ -20,7 +20,7 @@
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
-#include "tests/components/JanelaModal.h"
+#include "tests/support/JanelaModal.h"
 #include "tests/support/LeitorPlanilha.h"
 #include "tests/support/TestDatabase.h"
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialogs/ScriptedDialogs.h"
-#include "tests/components/JanelaModal.h"
+#include "tests/support/JanelaModal.h"
 
 using BuscaDirExp::TBuscaDirExp;
 

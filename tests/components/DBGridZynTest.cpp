@@ -16,7 +16,7 @@
 #include "core/conexao/prxVeltra.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/ScriptedDialogs.h"
-#include "tests/components/JanelaModal.h"
+#include "tests/support/JanelaModal.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/TestDatabase.h"
 

@@ -5,13 +5,13 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "components/datepicker/Calendario.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/support/JanelaFoco.h"
 
 using DatePicker::TDatePicker;
 using runtime::EncodeDate;
@@ -19,27 +19,14 @@ using runtime::EncodeDate;
 namespace {
 
 // A window with a picker and a second field to move the focus to.
-struct Janela {
-  QWidget janela;
-  TDatePicker *picker;
-  QLineEdit *outro;
-  Janela() {
-    auto *l = new QVBoxLayout(&janela);
-    picker = new TDatePicker(&janela);
-    outro = new QLineEdit(&janela);
-    l->addWidget(picker);
-    l->addWidget(outro);
-    janela.show();
-    janela.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
-  }
+struct Janela : testsupport::JanelaFoco<TDatePicker> {
   // Types text into the empty edit, as a user would (the mask skips the slashes).
   void Digita(const QString &digitos) {
-    picker->SetFocus();
-    picker->Edit()->selectAll();
-    QTest::keyClick(picker->Edit(), Qt::Key_Delete);
-    QTest::keyClick(picker->Edit(), Qt::Key_Home);
-    QTest::keyClicks(picker->Edit(), digitos);
+    edit->SetFocus();
+    edit->Edit()->selectAll();
+    QTest::keyClick(edit->Edit(), Qt::Key_Delete);
+    QTest::keyClick(edit->Edit(), Qt::Key_Home);
+    QTest::keyClicks(edit->Edit(), digitos);
   }
 };
 
@@ -86,34 +73,34 @@ TEST(DatePicker, TypedDatesThatDoNotExistAreRefusedOnLeaving) {
   for (const char *texto : invalidas) {
     SCOPED_TRACE(texto);
     Janela j;
-    j.picker->SetDate(EncodeDate(2026, 1, 5));
+    j.edit->SetDate(EncodeDate(2026, 1, 5));
     j.Digita(QString::fromLatin1(texto));
-    QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);  // leaves the picker
+    QTest::keyClick(j.edit->Edit(), Qt::Key_Tab);  // leaves the picker
     EXPECT_TRUE(j.outro->hasFocus());
-    EXPECT_EQ(j.picker->Date(), EncodeDate(2026, 1, 5));
-    EXPECT_EQ(j.picker->EditText(), QStringLiteral("05/01/2026"));
+    EXPECT_EQ(j.edit->Date(), EncodeDate(2026, 1, 5));
+    EXPECT_EQ(j.edit->EditText(), QStringLiteral("05/01/2026"));
   }
 }
 
 TEST(DatePicker, LettersNeverReachTheDate) {
   Janela j;
-  j.picker->SetDate(EncodeDate(2026, 1, 5));
-  j.picker->SetFocus();
-  QTest::keyClick(j.picker->Edit(), Qt::Key_Home);
-  QTest::keyClicks(j.picker->Edit(), QStringLiteral("ab"));
-  QTest::keyClick(j.picker->Edit(), Qt::Key_Return);
-  EXPECT_EQ(j.picker->Date(), EncodeDate(2026, 1, 5));
+  j.edit->SetDate(EncodeDate(2026, 1, 5));
+  j.edit->SetFocus();
+  QTest::keyClick(j.edit->Edit(), Qt::Key_Home);
+  QTest::keyClicks(j.edit->Edit(), QStringLiteral("ab"));
+  QTest::keyClick(j.edit->Edit(), Qt::Key_Return);
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2026, 1, 5));
 }
 
 TEST(DatePicker, ValidDateAndBlankMaskOnLeaving) {
   Janela j;
   j.Digita(QStringLiteral("29022024"));
-  QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);
-  EXPECT_EQ(j.picker->Date(), EncodeDate(2024, 2, 29));
+  QTest::keyClick(j.edit->Edit(), Qt::Key_Tab);
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2024, 2, 29));
   j.Digita(QString());
-  QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);
-  EXPECT_EQ(j.picker->Date(), 0);
-  EXPECT_EQ(j.picker->EditText(), QStringLiteral("  /  /    "));
+  QTest::keyClick(j.edit->Edit(), Qt::Key_Tab);
+  EXPECT_EQ(j.edit->Date(), 0);
+  EXPECT_EQ(j.edit->EditText(), QStringLiteral("  /  /    "));
 }
 
 TEST(DatePicker, ConvertErrorHandlerDecides) {
@@ -144,61 +131,61 @@ TEST(DatePicker, RaisedConvertErrorOnLeavingIsShownNotThrownThroughQt) {
   dialogs::ScriptedDialogs dlg;
   dialogs::ScopedDialogs scope(dlg);
   Janela j;
-  j.picker->OnDateConvertError = [](TDatePicker &, const QString &, TDateTime &, bool &r) { r = true; };
+  j.edit->OnDateConvertError = [](TDatePicker &, const QString &, TDateTime &, bool &r) { r = true; };
   j.Digita(QStringLiteral("31022024"));
-  QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);
-  EXPECT_EQ(j.picker->Date(), 0);
+  QTest::keyClick(j.edit->Edit(), Qt::Key_Tab);
+  EXPECT_EQ(j.edit->Date(), 0);
   ASSERT_EQ(dlg.shown().size(), 1);
   EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
 }
 
 TEST(DatePicker, EnterValidatesOnlyWithoutModifiers) {
   Janela j;
-  j.picker->SetDate(EncodeDate(2024, 1, 10));
+  j.edit->SetDate(EncodeDate(2024, 1, 10));
   j.Digita(QStringLiteral("15082025"));
   int mudancas = 0;
-  j.picker->OnChange = [&](TDatePicker &) { ++mudancas; };
-  QTest::keyClick(j.picker->Edit(), Qt::Key_Return, Qt::ShiftModifier);
-  EXPECT_EQ(j.picker->Date(), EncodeDate(2024, 1, 10));
+  j.edit->OnChange = [&](TDatePicker &) { ++mudancas; };
+  QTest::keyClick(j.edit->Edit(), Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2024, 1, 10));
   EXPECT_EQ(mudancas, 0);
-  QTest::keyClick(j.picker->Edit(), Qt::Key_Return);
-  EXPECT_EQ(j.picker->Date(), EncodeDate(2025, 8, 15));
+  QTest::keyClick(j.edit->Edit(), Qt::Key_Return);
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2025, 8, 15));
   EXPECT_EQ(mudancas, 1);
 }
 
 TEST(DatePicker, OwnOnExitReplacesValidation) {
   Janela j;
-  j.picker->SetDate(EncodeDate(2024, 1, 10));
+  j.edit->SetDate(EncodeDate(2024, 1, 10));
   int saidas = 0;
-  j.picker->OnExit = [&](TDatePicker &) { ++saidas; };
+  j.edit->OnExit = [&](TDatePicker &) { ++saidas; };
   j.Digita(QStringLiteral("15082025"));
-  QTest::keyClick(j.picker->Edit(), Qt::Key_Tab);
+  QTest::keyClick(j.edit->Edit(), Qt::Key_Tab);
   EXPECT_EQ(saidas, 1);
-  EXPECT_EQ(j.picker->Date(), EncodeDate(2024, 1, 10));
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2024, 1, 10));
 }
 
 TEST(DatePicker, DoubleClickPutsToday) {
   Janela j;
-  j.picker->Clear();
-  QTest::mouseDClick(j.picker->Edit(), Qt::LeftButton);
-  EXPECT_EQ(j.picker->Date(), runtime::Date());
+  j.edit->Clear();
+  QTest::mouseDClick(j.edit->Edit(), Qt::LeftButton);
+  EXPECT_EQ(j.edit->Date(), runtime::Date());
 }
 
 TEST(DatePicker, DropDownOpensOnTodayAndHandsItsDateBack) {
   Janela j;
-  j.picker->Clear();
-  QTest::mouseClick(j.picker->Botao(), Qt::LeftButton);
-  auto *dd = j.picker->DropDown();
+  j.edit->Clear();
+  QTest::mouseClick(j.edit->Botao(), Qt::LeftButton);
+  auto *dd = j.edit->DropDown();
   ASSERT_TRUE(dd->isVisible());
-  EXPECT_TRUE(j.picker->IsDroppedDown());
+  EXPECT_TRUE(j.edit->IsDroppedDown());
   EXPECT_EQ(dd->Calendario()->selectedDate(), runtime::ToQDate(runtime::Date()));
   dd->Calendario()->setSelectedDate(QDate(2025, 12, 24));
   dd->close();  // what a click outside does
-  EXPECT_FALSE(j.picker->IsDroppedDown());
-  EXPECT_EQ(j.picker->Date(), EncodeDate(2025, 12, 24));
-  EXPECT_EQ(j.picker->EditText(), QStringLiteral("24/12/2025"));
+  EXPECT_FALSE(j.edit->IsDroppedDown());
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2025, 12, 24));
+  EXPECT_EQ(j.edit->EditText(), QStringLiteral("24/12/2025"));
 
-  QTest::mouseClick(j.picker->Botao(), Qt::LeftButton);
+  QTest::mouseClick(j.edit->Botao(), Qt::LeftButton);
   ASSERT_TRUE(dd->isVisible());
   EXPECT_EQ(dd->Calendario()->selectedDate(), QDate(2025, 12, 24));
   dd->Calendario()->setSelectedDate(QDate(2025, 12, 26));
@@ -206,7 +193,7 @@ TEST(DatePicker, DropDownOpensOnTodayAndHandsItsDateBack) {
                                                   : dd->Calendario(),
                   Qt::Key_Return);  // Enter on a day picks it, like a double click
   EXPECT_FALSE(dd->isVisible());
-  EXPECT_EQ(j.picker->Date(), EncodeDate(2025, 12, 26));
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2025, 12, 26));
 }
 
 TEST(DatePicker, DisablingReachesEditAndButtonOnly) {

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "components/numeros/Calculadora.h"
@@ -15,6 +14,8 @@
 #include "components/numeros/cxMoedaEdit.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "tests/support/JanelaFoco.h"
+#include "tests/support/JanelaModal.h"
 
 using cxCurrencyCalcEdit::TcxMoedaEdit;
 using EditNumero::TDBEditNumero;
@@ -22,32 +23,11 @@ using EditNumero::TEditNumero;
 
 namespace {
 
-// A window holding the edit under test and a second field to move the focus to.
+// A window holding the edit under test and a second field to move the focus to; the edit is
+// entered by the test, after its settings.
 template <class E>
-struct Janela {
-  QWidget janela;
-  E *edit;
-  QLineEdit *outro;
-  Janela() {
-    auto *l = new QVBoxLayout(&janela);
-    edit = new E(&janela);
-    outro = new QLineEdit(&janela);
-    l->addWidget(edit);
-    l->addWidget(outro);
-    janela.show();
-    janela.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
-    outro->setFocus();  // the edit is entered by the test, after its settings
-    QApplication::processEvents();
-  }
-  void Entra() {
-    edit->setFocus();
-    QApplication::processEvents();
-  }
-  void Sai() {
-    outro->setFocus();
-    QApplication::processEvents();
-  }
+struct Janela : testsupport::JanelaFoco<E> {
+  Janela() { this->Sai(); }
 };
 
 // Types the keys one by one; the text after each key, joined by "|".
@@ -60,19 +40,6 @@ QString Digita(E *edit, const QString &teclas) {
     depois << edit->text();
   }
   return depois.join(u'|');
-}
-
-// Runs Acao on the calculator when it opens.
-void NaCalculadora(std::function<void(Calculadora::TCalculadora *)> Acao) {
-  auto tentativa = std::make_shared<std::function<void()>>();
-  *tentativa = [Acao, tentativa] {
-    if (auto *c = qobject_cast<Calculadora::TCalculadora *>(QApplication::activeModalWidget())) {
-      Acao(c);
-      return;
-    }
-    QTimer::singleShot(10, *tentativa);
-  };
-  QTimer::singleShot(0, *tentativa);
 }
 
 void Calcula(Calculadora::TCalculadora *c, const QString &teclas) {
@@ -174,7 +141,7 @@ TEST(EditNumero, CalculadoraComCtrlDuasVezes) {
   Janela<TEditNumero> j;
   j.edit->SetMascaraEdicao("##0");
   j.Entra();
-  NaCalculadora([](Calculadora::TCalculadora *c) { Calcula(c, "1000+500"); });
+  NaJanelaModal<Calculadora::TCalculadora>([](Calculadora::TCalculadora *c) { Calcula(c, "1000+500"); });
   QTest::keyClick(j.edit, Qt::Key_Control);
   QTest::keyClick(j.edit, Qt::Key_Control);
   EXPECT_EQ(j.edit->text(), "");
@@ -182,7 +149,7 @@ TEST(EditNumero, CalculadoraComCtrlDuasVezes) {
   EXPECT_EQ(d.last().text, "Número inválido!");
   EXPECT_EQ(d.last().kind, dialogs::Kind::Error);
 
-  NaCalculadora([](Calculadora::TCalculadora *c) { Calcula(c, "999"); });
+  NaJanelaModal<Calculadora::TCalculadora>([](Calculadora::TCalculadora *c) { Calcula(c, "999"); });
   QTest::keyClick(j.edit, Qt::Key_Control);
   QTest::keyClick(j.edit, Qt::Key_A);  // another key in between starts the count again
   QTest::keyClick(j.edit, Qt::Key_Control);
@@ -260,7 +227,7 @@ TEST(cxMoedaEdit, DigitosEntramPelaDireita) {
     j.edit->setCursorPosition(int(j.edit->text().size()));
     if (QString::fromUtf8(c.teclas).contains(u'-')) {
       // "-" opens the calculator; cancel it.
-      NaCalculadora([](Calculadora::TCalculadora *calc) { calc->reject(); });
+      NaJanelaModal<Calculadora::TCalculadora>([](Calculadora::TCalculadora *calc) { calc->reject(); });
     }
     EXPECT_EQ(Digita(j.edit, c.teclas), QString::fromUtf8(c.depois)) << c.teclas;
   }
@@ -313,13 +280,13 @@ TEST(cxMoedaEdit, OperadorAbreACalculadora) {
   Janela<TcxMoedaEdit> j;
   j.Entra();
   j.edit->SetValue(10);
-  NaCalculadora([](Calculadora::TCalculadora *c) { Calcula(c, "5"); });  // 10 + 5
+  NaJanelaModal<Calculadora::TCalculadora>([](Calculadora::TCalculadora *c) { Calcula(c, "5"); });  // 10 + 5
   QTest::keyClicks(j.edit, "+");
   EXPECT_EQ(j.edit->text(), "15,00");
-  NaCalculadora([](Calculadora::TCalculadora *c) { Calcula(c, "25"); });  // 15 - 25 = -10
+  NaJanelaModal<Calculadora::TCalculadora>([](Calculadora::TCalculadora *c) { Calcula(c, "25"); });  // 15 - 25 = -10
   QTest::keyClicks(j.edit, "-");
   EXPECT_EQ(j.edit->text(), "10,00");  // no negatives: the sign goes
-  NaCalculadora([](Calculadora::TCalculadora *c) { Calcula(c, "0"); });  // 10 / 0
+  NaJanelaModal<Calculadora::TCalculadora>([](Calculadora::TCalculadora *c) { Calcula(c, "0"); });  // 10 / 0
   QTest::keyClicks(j.edit, "/");
   EXPECT_EQ(j.edit->text(), "0,00");
 }

@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "components/mesano/CalMes.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/Exceptions.h"
-#include "tests/components/JanelaModal.h"
+#include "tests/support/JanelaFoco.h"
+#include "tests/support/JanelaModal.h"
 
 using CalMes::TFCalMes;
 using MAEdit::TMesAnoEdit;
@@ -20,22 +20,9 @@ using MAEdit::TMesAnoEdit;
 namespace {
 
 // A window with the field and a second one to move the focus to.
-struct Janela {
-  QWidget janela;
-  TMesAnoEdit *edit;
-  QLineEdit *outro;
+struct Janela : testsupport::JanelaFoco<TMesAnoEdit> {
   dialogs::ScriptedDialogs roteiro;
   dialogs::ScopedDialogs escopo{roteiro};
-  Janela() {
-    auto *l = new QVBoxLayout(&janela);
-    edit = new TMesAnoEdit(&janela);
-    outro = new QLineEdit(&janela);
-    l->addWidget(edit);
-    l->addWidget(outro);
-    janela.show();
-    janela.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
-  }
   // Types the text into the field and leaves it.
   void DigitaESai(const QString &texto) {
     edit->setFocus();
