@@ -409,6 +409,54 @@ void ParametroBCD(data::ClientDataSet &cds) {
 
 }  // namespace
 
+// The datasets both modules have: the server's "sds<X>" read by its "dsp<X>", and the client's
+// "cds<X>" bound to that provider. The header declares each member by name; these lists make and
+// bind them, and the compiler holds the two together (a reference member must be initialised).
+#define UDMGERAL_PARES(X)                                                                                   \
+  X(Empresa) X(Revenda) X(DBVersao) X(Departamento) X(Marca) X(Estado) X(TipoVia) X(UsuarioCon) X(Grupo)    \
+  X(GrupoCon) X(RevendaCon) X(Calendario) X(Gerente) X(Funcao) X(CodigoTributacao) X(ObservacaoPadrao)     \
+  X(Impressora) X(Motivo) X(Menu) X(CategoriaCli) X(LogSistema) X(PermissaoMenu) X(RomaneioUsuario)        \
+  X(Formularios) X(ItemGPDesconto) X(Aprovacao) X(ConRevenda) X(Aprovacoes) X(ConAprovacao)               \
+  X(FuncaoUsuario) X(ConsUsuario) X(RevendaAtual) X(ItemEstoque) X(CFOP) X(ItemRevenda) X(PecasPedido)    \
+  X(ContatosPen) X(Mensagem) X(Tolerancia) X(ConCaixa) X(MntNumerador) X(UsuarioConFunc) X(LogErro)       \
+  X(UsuarioRevendaCon) X(UsuarioMenuCon) X(LogCadastro) X(LogItem) X(Default) X(ConPortaria)              \
+  X(CadDepartamento) X(ConDepartamento) X(PermissaoMenuRev) X(Documento) X(ConCampanha) X(UsuarioMenu)    \
+  X(Usuario) X(MntMenu) X(Agenda) X(ConEstado) X(UsuarioConUsuLog) X(UsuarioConAlt) X(ServidorNFe)        \
+  X(UsuarioCon1) X(Motivo1) X(ICMSSimplesNac) X(MntAprovacao) X(ConPortariaVD) X(ConsFornecedor)          \
+  X(locacoes) X(LogReserva) X(ConsultaOperacoes) X(CodigoTributacaoSai) X(CodigoTributacaoBonif)          \
+  X(CSTCBSIBS) X(CSTIS)                                                                                     \
+  /* statements always sent by the client */                                                              \
+  X(UsuarioV) X(Aux) X(Consulta) X(AuxMenu) X(ConsultaLigacao) X(ConsFuncaoUsuario) X(RevendaEIS)          \
+  X(Auxiliar) X(DigitroStatus) X(BuscaCliente) X(DigitroAux) X(RealizaChamada) X(ContatosAbertos)         \
+  X(AcessoRapido) X(AprovAuto) X(PreparaCampos) X(AuxLogErro) X(UsuarioConfirmacaoEntrega)
+
+// Server SQL datasets "sds<X>". Every one but ConsultaLoc and ConsultaLoc1 is read by the provider
+// "dsp<X>".
+#define UDMGERAL_SDS(X)                                                                                     \
+  UDMGERAL_PARES(X)                                                                                         \
+  X(AgendaPesquisa) X(VerAprovacoes) X(DataHora) X(PosVenda) X(ConPrecoCusto) X(MensagemRec)             \
+  X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)            \
+  X(GravaPecaPendente) X(AAux) X(BAux) X(Disponivel)                                                      \
+  /* read by the server module's own client datasets */                                                   \
+  X(PermissaoMenuA) X(PermissaoFuncao) X(Nota) X(Itens) X(ValorPorNCM) X(MovtoImpostos)                   \
+  /* the registration handler of cdsGrupoMenu gives it its statement */                                   \
+  X(GrupoMenu)                                                                                              \
+  /* free statements of the server operations */                                                          \
+  X(ConsultaLoc) X(ConsultaLoc1)
+
+// Client datasets "cds<X>", bound by name to the server's "dsp<X>" (those without a provider there
+// stay in-memory datasets of their callers).
+#define UDMGERAL_CDS(X)                                                                                     \
+  UDMGERAL_PARES(X)                                                                                         \
+  X(PermissaoMenuA) X(PermissaoFuncao) X(GrupoMenu)                                                       \
+  X(PermissaoMenuB) X(MarcaCumpas) X(GrupoCumpas)
+
+// Client TSQLDataSetQuor "sds<X>", bound to "dsp<X>" like the client datasets.
+#define UDMGERAL_QUOR(X)                                                                                    \
+  X(Aux) X(AgendaPesquisa) X(VerAprovacoes) X(DataHora) X(PosVenda) X(ConPrecoCusto) X(MensagemRec)        \
+  X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)             \
+  X(GravaPecaPendente) X(AAux) X(BAux) X(Auxiliar) X(DigitroAux) X(Consulta) X(Disponivel)
+
 // --- server ---------------------------------------------------------------------------------
 
 #define UDMGERAL_INIT_SDS(s) , sds##s(CriaSQLDataSet(QStringLiteral("sds" #s), Comando(#s)))

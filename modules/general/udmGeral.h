@@ -26,61 +26,44 @@
 
 class QIODevice;
 
-// The datasets both modules have: the server's "sds<X>" read by its "dsp<X>", and the client's
-// "cds<X>" bound to that provider; statements and provider options are in the .cpp.
-#define UDMGERAL_PARES(X)                                                                                   \
-  X(Empresa) X(Revenda) X(DBVersao) X(Departamento) X(Marca) X(Estado) X(TipoVia) X(UsuarioCon) X(Grupo)    \
-  X(GrupoCon) X(RevendaCon) X(Calendario) X(Gerente) X(Funcao) X(CodigoTributacao) X(ObservacaoPadrao)     \
-  X(Impressora) X(Motivo) X(Menu) X(CategoriaCli) X(LogSistema) X(PermissaoMenu) X(RomaneioUsuario)        \
-  X(Formularios) X(ItemGPDesconto) X(Aprovacao) X(ConRevenda) X(Aprovacoes) X(ConAprovacao)               \
-  X(FuncaoUsuario) X(ConsUsuario) X(RevendaAtual) X(ItemEstoque) X(CFOP) X(ItemRevenda) X(PecasPedido)    \
-  X(ContatosPen) X(Mensagem) X(Tolerancia) X(ConCaixa) X(MntNumerador) X(UsuarioConFunc) X(LogErro)       \
-  X(UsuarioRevendaCon) X(UsuarioMenuCon) X(LogCadastro) X(LogItem) X(Default) X(ConPortaria)              \
-  X(CadDepartamento) X(ConDepartamento) X(PermissaoMenuRev) X(Documento) X(ConCampanha) X(UsuarioMenu)    \
-  X(Usuario) X(MntMenu) X(Agenda) X(ConEstado) X(UsuarioConUsuLog) X(UsuarioConAlt) X(ServidorNFe)        \
-  X(UsuarioCon1) X(Motivo1) X(ICMSSimplesNac) X(MntAprovacao) X(ConPortariaVD) X(ConsFornecedor)          \
-  X(locacoes) X(LogReserva) X(ConsultaOperacoes) X(CodigoTributacaoSai) X(CodigoTributacaoBonif)          \
-  X(CSTCBSIBS) X(CSTIS)                                                                                     \
-  /* statements always sent by the client */                                                              \
-  X(UsuarioV) X(Aux) X(Consulta) X(AuxMenu) X(ConsultaLigacao) X(ConsFuncaoUsuario) X(RevendaEIS)          \
-  X(Auxiliar) X(DigitroStatus) X(BuscaCliente) X(DigitroAux) X(RealizaChamada) X(ContatosAbertos)         \
-  X(AcessoRapido) X(AprovAuto) X(PreparaCampos) X(AuxLogErro) X(UsuarioConfirmacaoEntrega)
-
-// Server SQL datasets "sds<X>". Every one but ConsultaLoc and ConsultaLoc1 is read by the provider
-// "dsp<X>".
-#define UDMGERAL_SDS(X)                                                                                     \
-  UDMGERAL_PARES(X)                                                                                         \
-  X(AgendaPesquisa) X(VerAprovacoes) X(DataHora) X(PosVenda) X(ConPrecoCusto) X(MensagemRec)             \
-  X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)            \
-  X(GravaPecaPendente) X(AAux) X(BAux) X(Disponivel)                                                      \
-  /* read by the server module's own client datasets */                                                   \
-  X(PermissaoMenuA) X(PermissaoFuncao) X(Nota) X(Itens) X(ValorPorNCM) X(MovtoImpostos)                   \
-  /* the registration handler of cdsGrupoMenu gives it its statement */                                   \
-  X(GrupoMenu)                                                                                              \
-  /* free statements of the server operations */                                                          \
-  X(ConsultaLoc) X(ConsultaLoc1)
-
-// Client datasets "cds<X>", bound by name to the server's "dsp<X>" (those without a provider there
-// stay in-memory datasets of their callers).
-#define UDMGERAL_CDS(X)                                                                                     \
-  UDMGERAL_PARES(X)                                                                                         \
-  X(PermissaoMenuA) X(PermissaoFuncao) X(GrupoMenu)                                                       \
-  X(PermissaoMenuB) X(MarcaCumpas) X(GrupoCumpas)
-
-// Client TSQLDataSetQuor "sds<X>", bound to "dsp<X>" like the client datasets.
-#define UDMGERAL_QUOR(X)                                                                                    \
-  X(Aux) X(AgendaPesquisa) X(VerAprovacoes) X(DataHora) X(PosVenda) X(ConPrecoCusto) X(MensagemRec)        \
-  X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)             \
-  X(GravaPecaPendente) X(AAux) X(BAux) X(Auxiliar) X(DigitroAux) X(Consulta) X(Disponivel)
-
 class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo {
  public:
   explicit TdmGeralServer(QObject *Owner = nullptr);
   ~TdmGeralServer() override;
 
-#define UDMGERAL_DECL_SDS(s) TSQLDataSet &sds##s;
-  UDMGERAL_SDS(UDMGERAL_DECL_SDS)
-#undef UDMGERAL_DECL_SDS
+  // The server SQL datasets, each read by the provider "dsp" + its suffix but ConsultaLoc and
+  // ConsultaLoc1; statements and provider options are in the .cpp, which makes them from one list
+  // (a name missing here or there does not compile).
+  // read by the providers "dsp<X>" that the client's "cds<X>" of the same suffix use
+  TSQLDataSet &sdsEmpresa, &sdsRevenda, &sdsDBVersao, &sdsDepartamento, &sdsMarca, &sdsEstado, &sdsTipoVia,
+      &sdsUsuarioCon, &sdsGrupo, &sdsGrupoCon, &sdsRevendaCon, &sdsCalendario, &sdsGerente, &sdsFuncao,
+      &sdsCodigoTributacao, &sdsObservacaoPadrao, &sdsImpressora, &sdsMotivo, &sdsMenu, &sdsCategoriaCli,
+      &sdsLogSistema, &sdsPermissaoMenu, &sdsRomaneioUsuario, &sdsFormularios, &sdsItemGPDesconto,
+      &sdsAprovacao, &sdsConRevenda, &sdsAprovacoes, &sdsConAprovacao, &sdsFuncaoUsuario, &sdsConsUsuario,
+      &sdsRevendaAtual, &sdsItemEstoque, &sdsCFOP, &sdsItemRevenda, &sdsPecasPedido, &sdsContatosPen,
+      &sdsMensagem, &sdsTolerancia, &sdsConCaixa, &sdsMntNumerador, &sdsUsuarioConFunc, &sdsLogErro,
+      &sdsUsuarioRevendaCon, &sdsUsuarioMenuCon, &sdsLogCadastro, &sdsLogItem, &sdsDefault, &sdsConPortaria,
+      &sdsCadDepartamento, &sdsConDepartamento, &sdsPermissaoMenuRev, &sdsDocumento, &sdsConCampanha,
+      &sdsUsuarioMenu, &sdsUsuario, &sdsMntMenu, &sdsAgenda, &sdsConEstado, &sdsUsuarioConUsuLog,
+      &sdsUsuarioConAlt, &sdsServidorNFe, &sdsUsuarioCon1, &sdsMotivo1, &sdsICMSSimplesNac, &sdsMntAprovacao,
+      &sdsConPortariaVD, &sdsConsFornecedor, &sdslocacoes, &sdsLogReserva, &sdsConsultaOperacoes,
+      &sdsCodigoTributacaoSai, &sdsCodigoTributacaoBonif, &sdsCSTCBSIBS, &sdsCSTIS;
+  // statements always sent by the client
+  TSQLDataSet &sdsUsuarioV, &sdsAux, &sdsConsulta, &sdsAuxMenu, &sdsConsultaLigacao, &sdsConsFuncaoUsuario,
+      &sdsRevendaEIS, &sdsAuxiliar, &sdsDigitroStatus, &sdsBuscaCliente, &sdsDigitroAux, &sdsRealizaChamada,
+      &sdsContatosAbertos, &sdsAcessoRapido, &sdsAprovAuto, &sdsPreparaCampos, &sdsAuxLogErro,
+      &sdsUsuarioConfirmacaoEntrega;
+  // read by the providers of the client's TSQLDataSetQuor of the same name
+  TSQLDataSet &sdsAgendaPesquisa, &sdsVerAprovacoes, &sdsDataHora, &sdsPosVenda, &sdsConPrecoCusto,
+      &sdsMensagemRec, &sdsPecaSolicitada, &sdsAuxNum, &sdsEnviaMensagem, &sdsFunAux, &sdsPosVenda2,
+      &sdsAuxLigacao, &sdsLogMenu, &sdsGravaPecaPendente, &sdsAAux, &sdsBAux, &sdsDisponivel;
+  // read by the server module's own client datasets
+  TSQLDataSet &sdsPermissaoMenuA, &sdsPermissaoFuncao, &sdsNota, &sdsItens, &sdsValorPorNCM,
+      &sdsMovtoImpostos;
+  // the registration handler of cdsGrupoMenu gives it its statement
+  TSQLDataSet &sdsGrupoMenu;
+  // free statements of the server operations
+  TSQLDataSet &sdsConsultaLoc, &sdsConsultaLoc1;
 
   // The module's own client datasets, on its own providers.
   data::ClientDataSet cdsDefault{QStringLiteral("cdsDefault")};
@@ -206,12 +189,36 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   explicit TdmGeral(QObject *Owner = nullptr);
   ~TdmGeral() override;
 
-#define UDMGERAL_DECL_CDS(s) data::ClientDataSet &cds##s;
-  UDMGERAL_CDS(UDMGERAL_DECL_CDS)
-#undef UDMGERAL_DECL_CDS
-#define UDMGERAL_DECL_QUOR(s) TSQLDataSetQuor &sds##s;
-  UDMGERAL_QUOR(UDMGERAL_DECL_QUOR)
-#undef UDMGERAL_DECL_QUOR
+  // The client datasets, each bound by name to the server module's provider (made in the .cpp from
+  // one list; a name missing here or there does not compile).
+  // bound to the server module's "dsp<X>" of the same suffix
+  data::ClientDataSet &cdsEmpresa, &cdsRevenda, &cdsDBVersao, &cdsDepartamento, &cdsMarca, &cdsEstado,
+      &cdsTipoVia, &cdsUsuarioCon, &cdsGrupo, &cdsGrupoCon, &cdsRevendaCon, &cdsCalendario, &cdsGerente,
+      &cdsFuncao, &cdsCodigoTributacao, &cdsObservacaoPadrao, &cdsImpressora, &cdsMotivo, &cdsMenu,
+      &cdsCategoriaCli, &cdsLogSistema, &cdsPermissaoMenu, &cdsRomaneioUsuario, &cdsFormularios,
+      &cdsItemGPDesconto, &cdsAprovacao, &cdsConRevenda, &cdsAprovacoes, &cdsConAprovacao, &cdsFuncaoUsuario,
+      &cdsConsUsuario, &cdsRevendaAtual, &cdsItemEstoque, &cdsCFOP, &cdsItemRevenda, &cdsPecasPedido,
+      &cdsContatosPen, &cdsMensagem, &cdsTolerancia, &cdsConCaixa, &cdsMntNumerador, &cdsUsuarioConFunc,
+      &cdsLogErro, &cdsUsuarioRevendaCon, &cdsUsuarioMenuCon, &cdsLogCadastro, &cdsLogItem, &cdsDefault,
+      &cdsConPortaria, &cdsCadDepartamento, &cdsConDepartamento, &cdsPermissaoMenuRev, &cdsDocumento,
+      &cdsConCampanha, &cdsUsuarioMenu, &cdsUsuario, &cdsMntMenu, &cdsAgenda, &cdsConEstado,
+      &cdsUsuarioConUsuLog, &cdsUsuarioConAlt, &cdsServidorNFe, &cdsUsuarioCon1, &cdsMotivo1,
+      &cdsICMSSimplesNac, &cdsMntAprovacao, &cdsConPortariaVD, &cdsConsFornecedor, &cdslocacoes,
+      &cdsLogReserva, &cdsConsultaOperacoes, &cdsCodigoTributacaoSai, &cdsCodigoTributacaoBonif,
+      &cdsCSTCBSIBS, &cdsCSTIS;
+  // statements always sent by the client
+  data::ClientDataSet &cdsUsuarioV, &cdsAux, &cdsConsulta, &cdsAuxMenu, &cdsConsultaLigacao,
+      &cdsConsFuncaoUsuario, &cdsRevendaEIS, &cdsAuxiliar, &cdsDigitroStatus, &cdsBuscaCliente,
+      &cdsDigitroAux, &cdsRealizaChamada, &cdsContatosAbertos, &cdsAcessoRapido, &cdsAprovAuto,
+      &cdsPreparaCampos, &cdsAuxLogErro, &cdsUsuarioConfirmacaoEntrega;
+  // bound to the server module's own providers, or in-memory datasets of their callers
+  data::ClientDataSet &cdsPermissaoMenuA, &cdsPermissaoFuncao, &cdsGrupoMenu, &cdsPermissaoMenuB,
+      &cdsMarcaCumpas, &cdsGrupoCumpas;
+  // bound to the server module's "dsp<X>" like the client datasets
+  TSQLDataSetQuor &sdsAux, &sdsAgendaPesquisa, &sdsVerAprovacoes, &sdsDataHora, &sdsPosVenda,
+      &sdsConPrecoCusto, &sdsMensagemRec, &sdsPecaSolicitada, &sdsAuxNum, &sdsEnviaMensagem, &sdsFunAux,
+      &sdsPosVenda2, &sdsAuxLigacao, &sdsLogMenu, &sdsGravaPecaPendente, &sdsAAux, &sdsBAux, &sdsAuxiliar,
+      &sdsDigitroAux, &sdsConsulta, &sdsDisponivel;
 
   QTimer tmrMensagemErro;  // 1000 ms, started by each error report, fires once per report
 
