@@ -14,6 +14,7 @@
 
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
+#include "platform/runtime/DateTime.h"
 
 class TdmFuncoesGeraisServer : public TModuloServidor {
  public:
@@ -72,6 +73,14 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   // The composite-key condition (ZynUtils::MontaSQLChaveComposta), unchanged.
   static QString SQLChaveComposta(const QString &PLista, const QString &PCampos, const QString &SeparadorCampos,
                                   const QString &SeparadorRegistros, const QString &PFormato);
+
+  // The iLcQtdDias-th counting day of GER_CALENDARIO after the reference date ("N"; half days
+  // "1"/"2" and Saturdays when they count), or with bLcDiasCorridos the first working row after
+  // the reference date plus iLcQtdDias - 1 days, moved on row by row past half days and Saturdays
+  // that do not count. Dates as text in the default format; only the date part is compared. A
+  // calendar that ends too soon raises runtime::Exception with error 2043's text.
+  QString ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, const QString &pParamDataReferencia,
+                         bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
 
   int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
 
@@ -143,6 +152,8 @@ class TdmFuncoesGerais : public TModuloCliente {
                           const QString &ListaTitulos, QStringList &SeleStList);
   bool SelecionaRegistros(const QString &SqlString, const QString &CampoChave, const QString &TituloJanela,
                           const QString &ListaTitulos, int SeleIndex, QStringList &SeleStList);
+  TDateTime ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, TDateTime dLcParamDataReferencia,
+                           bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
   int ShowModalQuor();
 
   // The error log and the record-change audit log (core/logs): one row of GER_LOG_ERRO, true when

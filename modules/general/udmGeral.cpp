@@ -27,6 +27,7 @@
 #include "core/logs/LogErro.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/udmGeralCampos.h"
+#include "modules/general/udmGeralInterno.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Launcher.h"
 #include "platform/runtime/Convert.h"
@@ -37,7 +38,7 @@
 
 using ZynUtils::Json;
 
-namespace {
+namespace udmGeral {
 
 TdmConexao &Conexao() {
   if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
@@ -48,6 +49,53 @@ TAplicacao &Contexto() {
   if (!Aplicacao) throw data::DataError(QStringLiteral("Contexto da aplicação não criado"));
   return *Aplicacao;
 }
+
+void Prepara(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
+  ds.Close();
+  ds.SetCommandText(Comando);
+  for (const TParam *p = Inicio; p != Fim; ++p) {
+    data::Param &param = ds.Params().ParamByName(QString::fromLatin1(p->Nome));
+    param.SetDataType(p->Tipo);
+    param.SetValue(p->Valor);
+  }
+}
+
+data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, TParametros Parametros) {
+  Prepara(ds, Comando, Parametros.begin(), Parametros.end());
+  ds.Open();
+  return ds.Dados();
+}
+
+QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, TParametros Parametros) {
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &d = Abre(ds, Comando, Parametros);
+  if (d.IsEmpty()) return {};
+  d.First();
+  return d.Fields(0).Value();
+}
+
+void Executa(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  Prepara(ds, Comando, Inicio, Fim);
+  ds.ExecSQL();
+}
+
+bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {
+  TAplicacao &apl = Contexto();
+  return PrimeiroValor(ds,
+                       QStringLiteral("select %1 from CAC_PARAMETRO where EMPRESA = :E and REVENDA = :R")
+                           .arg(QString::fromLatin1(Coluna)),
+                       {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
+             .toString() == u"S";
+}
+
+}  // namespace udmGeral
+
+using udmGeral::Conexao;
+using udmGeral::Contexto;
+using udmGeral::PrimeiroValor;
+
+namespace {
 
 // Preferred and fallback driver of each database kind; other kinds keep theirs.
 QString Driver(const QString &BancoDados, bool Alternativo) {
@@ -723,22 +771,11 @@ const TFuncaoTitulo kFuncoesTitulo[] = {
      "[1001] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO CT -> CARTÃO DE CRÉDITO"},
 };
 
-// The first column of the first row of Comando on the scratch dataset ds (null when no row).
-QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando) {
-  ds.Close();
-  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  ds.SetCommandText(Comando);
-  ds.Open();
-  data::ClientDataSet &d = ds.Dados();
-  if (d.IsEmpty()) return {};
-  d.First();
-  return d.Fields(0).Value();
-}
 
 // The rows of ds for the user (its parameter USUARIO), read again.
 const data::ClientDataSet &AbreDoUsuario(data::ClientDataSet &ds, int Usuario) {
   ds.Close();
-  ds.ParamByName(QStringLiteral("USUARIO")).SetAsInteger(Usuario);
+  ds.Params().ParamByName(QStringLiteral("USUARIO")).SetAsInteger(Usuario);
   ds.Open();
   return ds;
 }
@@ -922,6 +959,8 @@ void TdmGeral::SetaConexao() {
   cdsUsuarioV.AfterOpen = [](data::ClientDataSet &ds) {
     for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).ReadOnly = true;
   };
+  cdsRealizaChamada.AfterPost = [this](data::ClientDataSet &ds) { cdsRealizaChamadaAfterPost(ds); };
+  cdsContatosAbertos.AfterOpen = &TdmGeral::cdsContatosAbertosAfterOpen;
 
   QString versao;
   if (!s.CriadmServer(versao)) {

@@ -21,10 +21,43 @@
 #include "modules/general/ClassesWeb.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeralCampos.h"
+#include "platform/dialogs/ExceptionHandler.h"
 #include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
 
 class QIODevice;
+
+namespace udmGeral {
+
+// How routing chooses among salesmen of the contact distribution.
+enum class TTipoEncaminhamento { Operador, Vendedor, Ambos };
+enum class TPrioridadeEncaminhamento { UltimoUsuario, VendedorCadastroCliente };
+
+// The scalar arguments of the contact distribution (the three data packets and the callback are
+// passed beside them).
+struct TDistribuicao {
+  QString psLcOrigem;               // origin letter of the new contacts ("R" revision, ...)
+  QString pedtSelCampanha;          // the chosen campaign as text; empty: none
+  QStringList plstVendedorCampanha; // the rotation list: one salesman number per entry
+  QString pDestino;                 // "A" the distributed salesman, "M" the user's, "T" both
+  QString pedtSelVendedorCampanha;  // "company.dealership.salesman" keys, comma-separated
+  QString pedtDescricaoContatoGerado;
+  int piLcTipoRevisaoServico = 0, piLcTipoContato = -1, piLcSubTipoContato = -1, piLcFormaContato = 0,
+      piLcOrigemTrafego = 0, piLcAno = 0, piLcMes = 0, pCampanha = 0;
+  bool pckbVerificarContatoAberto = false, pckbEncaminharUltimoUsuario = false;
+  QString pDataInicialContato;  // text in the default format; empty: none
+  TTipoEncaminhamento pTipoEncaminhamento = TTipoEncaminhamento::Ambos;
+  TPrioridadeEncaminhamento pPrioridadeEncaminhamento = TPrioridadeEncaminhamento::VendedorCadastroCliente;
+  QString ListaDepartamentos;  // "company.dealership.department" keys, comma-separated
+};
+
+// A contact refused without a word (the customer answered a questionnaire recently).
+class EContatoRecusado : public dialogs::SilentAbort {};
+
+// "[Erro 2043] ..." with its second line: the dealership has no calendar for that month.
+QString TextoErro2043(int Empresa, int Revenda, int Mes, int Ano);
+
+}  // namespace udmGeral
 
 class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo {
  public:
@@ -91,7 +124,7 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   int iPvIndicadorPresenca = 0;
   QString sPvConsumidorFinal;
   bool AtendeLigacao = false;
-  QString DDDLigacaoTelefonica, NroLigacaoTelefonica;
+  int DDDLigacaoTelefonica = 0, NroLigacaoTelefonica = 0;  // the call being answered
   bool bPbFormularioEhNFe = false;
   QString sPbSerieNFe, sPbSerieNFeContingencia, sPbDepartamentoPromocao;
 
@@ -178,6 +211,69 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   // The first value of pCmd, sent as written on the shared connection.
   QString SelQueryStr(const QString &pCmd);
   int SelQueryInt(const QString &pCmd);
+
+  // --- working calendar (GER_CALENDARIO of the context's company and dealership unless given) ---
+  // A day counts 1 when "N", PEC_PARAMETRO.VALOR_MEIO_TURNO when "1" or "2" (0 without a row),
+  // else 0. A month without calendar rows sends error 2043 through cbPfMensagem and counts 0.
+  double DiasUteisA(int Mes, int Ano, TDBXCallback *cbPfMensagem);
+  double DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano, TDBXCallback *cbPfMensagem);
+  // Working days from pDataIni to pDataFim (texts in the default format); 0 when a month of the
+  // period has no calendar rows.
+  double DiasUteisB(const QString &pDataIni, const QString &pDataFim);
+  double DiasUteisC(const QString &DataRef);  // the value of that day; 0 without a row
+  // Minutes of the non-working days between the dates (1440 each; the processing date's row counts
+  // only up to DataFim's time); national holidays ("R") are left out when CAC_PARAMETRO says so.
+  int NroFeriados(const QString &DataIni, const QString &DataFim);
+
+  // --- CRM contacts ---
+  // Writes one open CAC_CONTATO row and answers its number. Refusals (recent questionnaire
+  // answer, salesman without department, campaign over, full quota with no later working day)
+  // raise dialogs::SilentAbort, after an "mtError" message through cbPfMensagem except for the
+  // recent answer, which raises udmGeral::EContatoRecusado. Nothing is written before the insert.
+  int GravaContatoCampanha(int Empresa, int Revenda, int Cliente, int Campanha, int Vendedor,
+                           TDBXCallback *cbPfMensagem, const QString &Descricao, const QString &Origem,
+                           int pTipoRevisaoServico, const QString &pChassi, int pTipoContato, int pSubTipoContato,
+                           int Ano_Agenda, int Mes_Agenda, int pFormaContato, int pOrigemTrafego,
+                           int pPeriodoRespostaQues, const QString &pQuestionarioResp,
+                           const QString &pDataInicialContato, int pContatoReparoPendente,
+                           int pEmpresaReparoPendente, int pRevendaReparoPendente);
+  bool MostrarCampanhas();
+  void SetaNroCampanha(int NroCampanha, const QString &TipoCampanha);
+  int BuscaNroCampanha(QString &TipoCampanha);
+
+  // One new contact per customer of pClientes among salesmen (see udmGeral::TDistribuicao).
+  // Customers refused silently by the writer are skipped; the counts of contacts written and of
+  // customers skipped are told through cbPfMensagem at the end. Other refusals and errors stop
+  // the distribution; contacts already written stay.
+  void DistribuiContatos(data::ClientDataSet &pClientes, data::ClientDataSet &pcdsVenCliente,
+                         data::ClientDataSet &pVeiculos, const udmGeral::TDistribuicao &Parametros,
+                         TDBXCallback *cbPfMensagem);
+
+  // Post-sale contacts through VODidad01; Conexao is not used by the opening.
+  void GravaContatoPosVenda(data::Connection &Conexao, int Empresa, int Revenda, int Cliente, int Contato, int Usuario,
+                            const QString &Tipo, const QString &Banco, const QString &TipoServicoOS,
+                            const QString &TipoVeiculo, const QString &pChassi);
+  void FechaContatoPosVenda(data::Connection &Conexao, int Empresa, int Revenda, int Contato, const QString &Banco,
+                            int TipoPesquisa);
+  void SetaLigacaoTelefonica(int DDD, int Numero);
+  // Closes the customer's latest telephone contact of that number and records the closing
+  // providence (numbered per contact; a number taken meanwhile by another writer is retried).
+  void FechaContatoLigacaoTel(int Empresa, int Revenda, int Cliente, int Contato, int DDD, int Telefone,
+                              const QString &Origem);
+  bool UtilizaIntegracaoCentralTelefonica();
+  // 1, 2 or 3 by the working hours since DtaContato against CAC_PARAMETRO's alert hours, for
+  // status 1 and 2; any other status unchanged.
+  int BuscaStatusLeads(int Status, const QString &DtaContato);
+  int BuscaVendedorPorUsuario(int Empresa, int Revenda, int Usuario, int &Departamento);
+  int BuscaUsuarioPorVendedor(int Empresa, int Revenda, int Vendedor);
+  // Name of another customer (principal or without dependant kind) with that e-mail or phone.
+  // Phone parts must be digits (refused otherwise); empty when none.
+  QString Procura_Email(const QString &email_casa, const QString &email_trabalho, int CodCli);
+  QString Procura_Telefones(const QString &ddd, const QString &telefone, const QString &dddcelular,
+                            const QString &celular, int CodCli);
+  QString BuscaNomeCliente(int Cliente);
+  int BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario);  // through QDCRM01
+  int iPvSessaoCRM = 0;  // session number of the CRM library (none in the desktop tool)
 
  private:
   void AtualizaTAplicacaoDLL(data::Connection &Conexao);
@@ -346,6 +442,53 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   // The company and dealership condition of the utility unit, unchanged.
   QString SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                             const QString &PCampoRevenda, int Opcao);
+
+  // --- working calendar: forwards (dates as text, the module's message callback) ---
+  double DiasUteis(int Mes, int Ano);
+  double DiasUteis(TDateTime DataIni, TDateTime DataFim);
+  double DiasUteis(TDateTime DataRef);
+  double DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano);
+  int NroFeriados(TDateTime DataIni, TDateTime DataFim);
+
+  // --- CRM contacts: forwards ---
+  int GravaContatoCampanha(int Empresa, int Revenda, int Cliente, int Campanha, int Vendedor, const QString &Descricao,
+                           const QString &Origem, int pTipoRevisaoServico, const QString &pChassi, int pTipoContato,
+                           int pSubTipoContato, int Ano_Agenda, int Mes_Agenda, int pFormaContato,
+                           int pOrigemTrafego, int pPeriodoRespostaQues, const QString &pQuestionarioResp,
+                           const QString &pDataInicialContato, int pContatoReparoPendente,
+                           int pEmpresaReparoPendente, int pRevendaReparoPendente);
+  bool MostrarCampanhas();
+  void SetaNroCampanha(int NroCampanha, const QString &TipoCampanha);
+  int BuscaNroCampanha(QString &TipoCampanha);
+  // pDataInicialContato 0 or less: no first contact date.
+  void DistribuiContatos(data::ClientDataSet &pClientes, data::ClientDataSet &pcdsVenCliente,
+                         data::ClientDataSet &pVeiculos, udmGeral::TDistribuicao Parametros,
+                         TDateTime pDataInicialContato);
+  void GravaContatoPosVenda(int Empresa, int Revenda, int Cliente, int Contato, int Usuario, const QString &Tipo,
+                            const QString &Banco, const QString &TipoServicoOS, const QString &TipoVeiculo,
+                            const QString &pChassi);
+  void FechaContatoPosVenda(int Empresa, int Revenda, int Contato, const QString &Banco, int TipoPesquisa);
+  void SetaLigacaoTelefonica(int DDD, int Numero);
+  void FechaContatoLigacaoTel(int Empresa, int Revenda, int Cliente, int Contato, int DDD, int Telefone,
+                              const QString &Origem);
+  bool UtilizaIntegracaoCentralTelefonica();
+  int BuscaStatusLeads(int Status, TDateTime DtaContato);
+  int BuscaVendedorPorUsuario(int Empresa, int Revenda, int Usuario, int &Departamento);
+  int BuscaUsuarioPorVendedor(int Empresa, int Revenda, int Vendedor);
+  QString Procura_Email(const QString &email_casa, const QString &email_trabalho, int CodCli);
+  QString Procura_Telefones(const QString &ddd, const QString &telefone, const QString &dddcelular,
+                            const QString &celular, int CodCli);
+  QString BuscaNomeCliente(int Cliente);
+  int BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario);
+  // The telephony values kept by the server module.
+  bool AtendeLigacao() const;
+  void SetAtendeLigacao(bool Valor);
+  int DDDLigacaoTelefonica() const;
+  int NroLigacaoTelefonica() const;
+  // After post of cdsRealizaChamada: apply; with the telephony switch on, copy the call's phone
+  // (DDD_PESSOA, FONE_PESSOA) to the customer's person record.
+  void cdsRealizaChamadaAfterPost(data::ClientDataSet &DataSet);
+  static void cdsContatosAbertosAfterOpen(data::ClientDataSet &DataSet);  // change log off
 
  private:
   void AbreConexao();

@@ -2,6 +2,7 @@
 
 #include "platform/data/Connection.h"
 #include "platform/siblings/Current.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace siblings {
 
@@ -147,5 +148,10 @@ void DefaultVODidad01::GravaMensagem(int usuarioOrigem, int usuarioDestino, cons
 
 VODidad01 &vodidad01() { return *CurrentLibrary<VODidad01, DefaultVODidad01>(); }
 void SetVODidad01(std::unique_ptr<VODidad01> library) { InstallLibrary<VODidad01, DefaultVODidad01>(std::move(library)); }
+
+void VODidad01::GravaContatoPosVenda(int, int, int, int, int, const QString &, const QString &, const QString &,
+                                     const QString &, const QString &, int) {
+  throw runtime::Exception(QStringLiteral("Contato pós-venda não disponível nesta instalação."));
+}
 
 }  // namespace siblings

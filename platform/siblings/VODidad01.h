@@ -44,6 +44,12 @@ class VODidad01 {
   // One unread GER_MENSAGEM row from one user to another.
   virtual void GravaMensagem(int usuarioOrigem, int usuarioDestino, const QString &assunto, const QString &mensagem,
                              int sessao) = 0;
+  // Opens the post-sale contact of a customer's contact. How the library does it is its own: an
+  // installation without it raises runtime::Exception ("Contato pós-venda não disponível nesta
+  // instalação.") instead of answering as if it had been done.
+  virtual void GravaContatoPosVenda(int empresa, int revenda, int cliente, int contato, int usuario,
+                                    const QString &tipo, const QString &banco, const QString &tipoServicoOS,
+                                    const QString &tipoVeiculo, const QString &chassi, int sessao);
 };
 
 // The database clock the default library answers DataHoraBD with, installed by whoever owns the

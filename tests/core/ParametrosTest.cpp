@@ -70,7 +70,7 @@ TEST_F(Parametros, EncerramentoVeiculosPPSoEFord) {
   apl.SetUsa_Preco_Pacote(true);
   apl.VerificaParametrosVeiculos();
   EXPECT_FALSE(apl.Usa_Preco_Pacote());
-  Executa(QStringLiteral("insert into VEI_PARAMETRO values (1, 2, 'N', 'S')"));
+  Executa(QStringLiteral("insert into VEI_PARAMETRO (EMPRESA, REVENDA, UTILIZA_PRECO_PACOTE, UTILIZA_PRECO_EDICAO) values (1, 2, 'N', 'S')"));
   Executa(QStringLiteral("insert into GER_PARAMETRO_PPS values (1, 2, 'S')"));
   apl.VerificaParametrosVeiculos();
   apl.VerificaUsaPPSoJSON();

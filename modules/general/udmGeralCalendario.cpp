@@ -1,0 +1,153 @@
+// The working calendar of the general module pair: working days of a month or period, the value of
+// one day and the minutes of non-working days, read from GER_CALENDARIO.
+
+#include <QScopeGuard>
+
+#include <cmath>
+
+#include "common/zynutils/QDUtils01.h"
+#include "core/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/runtime/DateFormat.h"
+
+using udmGeral::Contexto;
+
+namespace {
+
+double ValorDoDia(const QString &Tipo, double MeioTurno) {
+  if (Tipo == u"N") return 1;
+  if (Tipo == u"1" || Tipo == u"2") return MeioTurno;
+  return 0;
+}
+
+QString Data(TDateTime d) { return ZynUtils::DataPSql(Contexto().BancoDados(), d); }
+
+double ValorMeioTurno(TSQLDataSet &ds, int Empresa, int Revenda) {
+  return udmGeral::PrimeiroValor(ds, QStringLiteral("select VALOR_MEIO_TURNO from PEC_PARAMETRO where EMPRESA = %1 "
+                                                    "and REVENDA = %2")
+                                         .arg(Empresa)
+                                         .arg(Revenda))
+      .toDouble();
+}
+
+QString Calendario(int Empresa, int Revenda, const QString &Colunas, TDateTime Ini, TDateTime Fim) {
+  return QStringLiteral("select %1 from GER_CALENDARIO where EMPRESA = %2 and REVENDA = %3 and DTA_CALENDARIO "
+                        "between %4 and %5 order by DTA_CALENDARIO")
+      .arg(Colunas)
+      .arg(Empresa)
+      .arg(Revenda)
+      .arg(Data(Ini), Data(Fim));
+}
+
+}  // namespace
+
+QString udmGeral::TextoErro2043(int Empresa, int Revenda, int Mes, int Ano) {
+  return QStringLiteral("[Erro 2043] Emp/Rev/Mes/Ano [%1] [%2] [%3] não possui calendário definido.")
+             .arg(QString::number(Empresa) + u'.' + QString::number(Revenda))
+             .arg(Mes)
+             .arg(Ano) +
+         QStringLiteral("\r\nDefinir em Configuração > Cadastros > Calendário.");
+}
+
+double TdmGeralServer::DiasUteisA(int Mes, int Ano, TDBXCallback *cbPfMensagem) {
+  TAplicacao &apl = Contexto();
+  return DiasUteisEmpRev(apl.Empresa(), apl.Revenda(), Mes, Ano, cbPfMensagem);
+}
+
+double TdmGeralServer::DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano, TDBXCallback *cbPfMensagem) {
+  const TDateTime ini = runtime::EncodeDate(Ano, Mes, 1);
+  const TDateTime fim = ZynUtils::UltimoDiaTdt(ini);
+  const double meioTurno = ValorMeioTurno(sdsAux, Empresa, Revenda);
+  TSQLDataSet &ds = sdsConsultaLoc1;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &d = udmGeral::Abre(ds, Calendario(Empresa, Revenda, QStringLiteral("TIPO_DA_DATA"), ini, fim));
+  if (d.IsEmpty()) {
+    if (cbPfMensagem)
+      cbPfMensagem->Execute(
+          (QStringLiteral("mtError#$#") + udmGeral::TextoErro2043(Empresa, Revenda, Mes, Ano)).toStdString());
+    return 0;
+  }
+  double soma = 0;
+  for (d.First(); !d.Eof(); d.Next()) soma += ValorDoDia(d.Fields(0).AsString(), meioTurno);
+  return soma;
+}
+
+double TdmGeralServer::DiasUteisB(const QString &pDataIni, const QString &pDataFim) {
+  TAplicacao &apl = Contexto();
+  const TDateTime ini = runtime::StrToDateTime(pDataIni);
+  const TDateTime fim = runtime::StrToDateTime(pDataFim);
+  const double meioTurno = ValorMeioTurno(sdsAux, apl.Empresa(), apl.Revenda());
+  TSQLDataSet &ds = sdsConsultaLoc1;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  double soma = 0;
+  TDateTime cursor = ini;
+  do {
+    const TDateTime ultimo = ZynUtils::UltimoDiaTdt(cursor);
+    data::ClientDataSet &d =
+        udmGeral::Abre(ds, Calendario(apl.Empresa(), apl.Revenda(), QStringLiteral("DTA_CALENDARIO, TIPO_DA_DATA"),
+                                      ZynUtils::PrimeiroDiaTdt(cursor), ultimo));
+    if (d.IsEmpty()) return 0;
+    for (d.First(); !d.Eof(); d.Next()) {
+      const TDateTime dia = d.Fields(0).AsDateTime();
+      if (dia >= cursor && dia <= fim) soma += ValorDoDia(d.Fields(1).AsString(), meioTurno);
+    }
+    cursor = std::floor(ultimo) + 1;
+  } while (cursor <= fim);
+  return soma;
+}
+
+double TdmGeralServer::DiasUteisC(const QString &DataRef) {
+  TAplicacao &apl = Contexto();
+  const TDateTime dia = runtime::StrToDateTime(DataRef);
+  const double meioTurno = ValorMeioTurno(sdsAux, apl.Empresa(), apl.Revenda());
+  const QVariant tipo =
+      udmGeral::PrimeiroValor(sdsConsultaLoc1, QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA "
+                                                              "= %1 and REVENDA = %2 and DTA_CALENDARIO = %3")
+                                                   .arg(apl.Empresa())
+                                                   .arg(apl.Revenda())
+                                                   .arg(Data(dia)));
+  return ValorDoDia(tipo.toString(), meioTurno);
+}
+
+int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) {
+  TAplicacao &apl = Contexto();
+  const TDateTime ini = runtime::StrToDateTime(DataIni);
+  const TDateTime fim = runtime::StrToDateTime(DataFim);
+  const bool semNacionais = udmGeral::ParametroCRM(sdsAux, "FERIADO_NACIONAL");
+  // The processing date's row counts only up to DataFim's time: the whole minutes after it go.
+  const TDateTime fimDoDia = std::floor(fim) + runtime::EncodeTime(23, 59, 59, 0);
+  const int minutosDepois = int(std::llround((fimDoDia - fim) * 86400000.0) / 60000);
+  TSQLDataSet &ds = sdsConsultaLoc1;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &d = udmGeral::Abre(
+      ds, Calendario(apl.Empresa(), apl.Revenda(), QStringLiteral("TIPO_DA_DATA, TIPO_FERIADO, DTA_CALENDARIO"), ini,
+                     fim));
+  int minutos = 0;
+  for (d.First(); !d.Eof(); d.Next()) {
+    if (d.Fields(0).AsString() == u"N") continue;
+    if (semNacionais && d.Fields(1).AsString() == u"R") continue;
+    minutos += 1440;
+    if (std::floor(d.Fields(2).AsDateTime()) == std::floor(apl.DataProcessamento())) minutos -= minutosDepois;
+  }
+  return minutos;
+}
+
+// --- client forwards ------------------------------------------------------------------------
+
+double TdmGeral::DiasUteis(int Mes, int Ano) { return Servidor().DiasUteisA(Mes, Ano, udmGeral::CallbackMensagem); }
+
+double TdmGeral::DiasUteis(TDateTime DataIni, TDateTime DataFim) {
+  return Servidor().DiasUteisB(runtime::DateTimeToStr(DataIni), runtime::DateTimeToStr(DataFim));
+}
+
+double TdmGeral::DiasUteis(TDateTime DataRef) { return Servidor().DiasUteisC(runtime::DateTimeToStr(DataRef)); }
+
+double TdmGeral::DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano) {
+  return Servidor().DiasUteisEmpRev(Empresa, Revenda, Mes, Ano, udmGeral::CallbackMensagem);
+}
+
+int TdmGeral::NroFeriados(TDateTime DataIni, TDateTime DataFim) {
+  return Servidor().NroFeriados(runtime::DateTimeToStr(DataIni), runtime::DateTimeToStr(DataFim));
+}

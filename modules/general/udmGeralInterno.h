@@ -1,0 +1,52 @@
+#pragma once
+// What the source files of the general module pair share among themselves: the checked access to
+// the connection module and the application context, and the small reads and writes of the
+// server operations on their scratch datasets, with every outside value bound as a parameter.
+
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+
+#include "platform/data/FieldType.h"
+#include "platform/runtime/DateTime.h"
+
+class TAplicacao;
+class TdmConexao;
+class TSQLDataSet;
+namespace data {
+class ClientDataSet;
+}
+
+namespace udmGeral {
+
+TdmConexao &Conexao();   // raises when the connection module is not created
+TAplicacao &Contexto();  // raises when the application context is not created
+
+// One named parameter of a statement.
+struct TParam {
+  TParam(const char *n, int v) : Nome(n), Valor(v), Tipo(data::FieldType::Integer) {}
+  TParam(const char *n, const QString &v) : Nome(n), Valor(v), Tipo(data::FieldType::String) {}
+  TParam(const char *n, const QVariant &v, data::FieldType t) : Nome(n), Valor(v), Tipo(t) {}
+  const char *Nome;
+  QVariant Valor;
+  data::FieldType Tipo;
+};
+inline TParam ParamDataHora(const char *Nome, TDateTime Valor) {
+  return {Nome, QVariant(Valor), data::FieldType::DateTime};
+}
+using TParametros = std::initializer_list<TParam>;
+
+// Opens Comando on ds with its parameters and answers the rows; the caller closes ds.
+data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {});
+// The first column of the first row (null when no row); ds is closed again.
+QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {});
+// Runs a statement that returns no rows; ds is closed again.
+void Executa(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim);
+inline void Executa(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {}) {
+  Executa(ds, Comando, Parametros.begin(), Parametros.end());
+}
+
+// A switch column of CAC_PARAMETRO of the context's company and dealership is "S".
+bool ParametroCRM(TSQLDataSet &ds, const char *Coluna);
+
+}  // namespace udmGeral
