@@ -67,9 +67,10 @@ void Endereco(const E &e, const TEndereco &end) {
   e.SetxMun(TTX(end.xMun()));
   e.SetUF(end.UF());
   e.SetCEP(Num("00000000", end.CEP));
-  e.SetcPais(Int(end.cPais));
-  e.SetxPais(end.xPais());
-  e.Setfone(end.fone);
+  // Country and phone are optional in the schema, and a zero code or an empty text is refused.
+  if (end.cPais != 0) e.SetcPais(Int(end.cPais));
+  if (!end.xPais().isEmpty()) e.SetxPais(end.xPais());
+  if (!end.fone.isEmpty()) e.Setfone(end.fone);
 }
 
 }  // namespace

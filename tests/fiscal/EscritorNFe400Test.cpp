@@ -59,6 +59,13 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
        [](auto &n) { n.Emitente.SetCNPJ(QStringLiteral("30917465000155")); },
        {{"ide/tpAmb", "2"}, {"dest/xNome", nomeDest}, {"dest/IE", "123456789012"}}},
       {"sem nome fantasia", [](auto &n) { n.Emitente.SetxFant(QString()); }, {{"emit/xFant", "∅"}}},
+      {"endereço sem país nem telefone",
+       [](auto &n) {
+         n.Destinatario.enderDest.cPais = 0;
+         n.Destinatario.enderDest.SetxPais(QString());
+         n.Destinatario.enderDest.fone.clear();
+       },
+       {{"enderDest/cPais", "∅"}, {"enderDest/xPais", "∅"}, {"enderDest/fone", "∅"}, {"enderEmit/cPais", "1058"}}},
       {"UF diferentes",
        [](auto &n) { n.Destinatario.enderDest.SetUF(QStringLiteral("RJ")); },
        {{"ide/idDest", "2"}}},
