@@ -2,6 +2,7 @@
 
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/QtSqlConnection.h"
+#include "platform/data/SqlText.h"
 
 namespace data {
 
@@ -62,53 +63,33 @@ static bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c 
 ParsedSql ParseNamedParams(const QString &sql) {
   ParsedSql out;
   out.positional.reserve(sql.size());
-  const qsizetype n = sql.size();
-  qsizetype i = 0;
-  while (i < n) {
-    const QChar c = sql[i];
-    if (c == u'\'' || c == u'"') {  // literal or quoted name: copied whole
-      qsizetype j = i + 1;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
+  for (const SqlPiece &piece : SplitSql(sql)) {
+    if (piece.kind != SqlPieceKind::Code) {  // literals, quoted names and comments: copied whole
+      out.positional += QStringView(sql).sliced(piece.start, piece.end - piece.start);
+      continue;
+    }
+    qsizetype i = piece.start;
+    while (i < piece.end) {
+      const QChar c = sql[i];
+      if (c == u':' && i + 1 < piece.end && IsNameStart(sql[i + 1]) && !(i > 0 && sql[i - 1] == u':')) {
+        qsizetype j = i + 1;
+        while (j < piece.end && IsNameChar(sql[j])) ++j;
+        const QString name = sql.mid(i + 1, j - i - 1).toUpper();
+        auto it = std::find(out.names.begin(), out.names.end(), name);
+        int idx;
+        if (it == out.names.end()) {
+          idx = int(out.names.size());
+          out.names.push_back(name);
+        } else {
+          idx = int(it - out.names.begin());
         }
-        ++j;
-      }
-      out.positional += QStringView(sql).mid(i, std::min(j + 1, n) - i);
-      i = j + 1;
-    } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-      qsizetype j = sql.indexOf(u'\n', i);
-      if (j < 0) j = n;
-      out.positional += QStringView(sql).mid(i, j - i);
-      i = j;
-    } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-      qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-      j = j < 0 ? n : j + 2;
-      out.positional += QStringView(sql).mid(i, j - i);
-      i = j;
-    } else if (c == u':' && i + 1 < n && IsNameStart(sql[i + 1]) &&
-               !(i > 0 && sql[i - 1] == u':')) {
-      qsizetype j = i + 1;
-      while (j < n && IsNameChar(sql[j])) ++j;
-      const QString name = sql.mid(i + 1, j - i - 1).toUpper();
-      auto it = std::find(out.names.begin(), out.names.end(), name);
-      int idx;
-      if (it == out.names.end()) {
-        idx = int(out.names.size());
-        out.names.push_back(name);
+        out.order.push_back(idx);
+        out.positional += u'?';
+        i = j;
       } else {
-        idx = int(it - out.names.begin());
+        out.positional += c;
+        ++i;
       }
-      out.order.push_back(idx);
-      out.positional += u'?';
-      i = j;
-    } else {
-      out.positional += c;
-      ++i;
     }
   }
   return out;

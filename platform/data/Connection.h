@@ -85,7 +85,7 @@ class Statement {
 
   // Runs the statement. A query opens its cursor; read it with Fetch.
   virtual void Execute() = 0;
-  virtual bool IsQuery() const = 0;
+  virtual bool IsQuery() const = 0;  // returns rows; known before Execute
   virtual long long RowsAffected() const = 0;  // INSERT/UPDATE/DELETE, after Execute
 
   virtual const std::vector<ColumnInfo> &Columns() const = 0;

@@ -246,6 +246,8 @@ void Provider::Fill(ClientDataSet &ds, const QString &sql, const Params &params)
     for (const QString &name : st->ParamNames())
       if (const Param *prm = p.FindParam(name); prm && prm->IsAssigned())
         st->SetParam(name, prm->Value(), prm->DataType());
+    // Checked before running too: a statement that is no query must never run from here.
+    if (!st->IsQuery()) throw DatabaseError(QStringLiteral("O comando não retorna um conjunto de registros"), text);
     st->Execute();
     if (!st->IsQuery()) throw DatabaseError(QStringLiteral("O comando não retorna um conjunto de registros"), text);
     if (!wasActive) ds.state_ = DataSetState::Browse;  // loading needs an open dataset

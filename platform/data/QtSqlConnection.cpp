@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "platform/data/SqlText.h"
+
 namespace data {
 
 namespace {
@@ -50,6 +52,7 @@ class QtSqlStatement final : public Statement {
       query_.bindValue(int(i), p.value);
     }
     if (!query_.exec()) ThrowSql(query_.lastError(), sql_);
+    executed_ = true;
     columns_.clear();
     const QSqlRecord rec = query_.record();
     for (int i = 0; i < rec.count(); ++i) {
@@ -60,7 +63,9 @@ class QtSqlStatement final : public Statement {
       columns_.push_back(c);
     }
   }
-  bool IsQuery() const override { return query_.isSelect(); }
+  // These drivers say what a statement was only once it has run, and SQL Server runs a whole batch
+  // ("select 1; drop table X") as one: before running, only a single query counts as one.
+  bool IsQuery() const override { return executed_ ? query_.isSelect() : SingleQuery(sql_).has_value(); }
   long long RowsAffected() const override { return query_.numRowsAffected(); }
   const std::vector<ColumnInfo> &Columns() const override { return columns_; }
   bool Fetch() override { return query_.next(); }
@@ -84,6 +89,7 @@ class QtSqlStatement final : public Statement {
   QSqlQuery query_;
   std::vector<ColumnInfo> columns_;
   mutable QByteArray text_;
+  bool executed_ = false;
 };
 
 }  // namespace
@@ -146,12 +152,28 @@ bool QtSqlConnection::IsOpen() const {
   return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
 }
 
-void QtSqlConnection::StartTransaction(TransactionMode) {
+QStringList QtSqlConnection::TransactionStartStatements(const ConnectionParams &params, TransactionMode mode) {
+  // Oracle holds a read-only transaction to it, DDL included, when told so first thing. SQL
+  // Server has no such mode: its callers never commit what they opened read-only.
+  if (mode == TransactionMode::ReadOnly && DriverName(params) == u"QOCI")
+    return {QStringLiteral("SET TRANSACTION READ ONLY")};
+  return {};
+}
+
+void QtSqlConnection::StartTransaction(TransactionMode mode) {
   if (!IsOpen()) throw DatabaseError(QStringLiteral("A conexão com o banco de dados está fechada"));
   if (inTransaction_) throw DataError(QStringLiteral("Já existe uma transação ativa"));
   QSqlDatabase db = QSqlDatabase::database(name_, false);
   if (!db.transaction()) ThrowSql(db.lastError(), {});
   inTransaction_ = true;
+  for (const QString &sql : TransactionStartStatements(params_, mode)) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+      const QSqlError e = q.lastError();
+      Rollback();
+      ThrowSql(e, sql);
+    }
+  }
 }
 
 void QtSqlConnection::Commit() {

@@ -3,6 +3,8 @@
 // interface. Each connection registers its own uniquely named QSqlDatabase and removes it when
 // destroyed; statements must not outlive their connection object.
 
+#include <QStringList>
+
 #include "platform/data/Connection.h"
 
 namespace data {
@@ -26,6 +28,8 @@ class QtSqlConnection : public Connection {
   // The driver's connection settings for params (ODBC connection string, OCI database name).
   static QString DriverName(const ConnectionParams &params);
   static QString DatabaseName(const ConnectionParams &params);
+  // What StartTransaction sends right after the transaction begins, for params' kind and mode.
+  static QStringList TransactionStartStatements(const ConnectionParams &params, TransactionMode mode);
 
  private:
   QString name_;  // QSqlDatabase connection name

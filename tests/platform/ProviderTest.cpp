@@ -94,6 +94,13 @@ TEST_F(ProviderTest, ParameterAndStatementErrorsLeaveTheDatasetClosed) {
   EXPECT_EQ(cds_.RecordCount(), 1);
 }
 
+TEST_F(ProviderTest, AStatementThatIsNoQueryIsRefusedBeforeItRuns) {
+  cds_.SetCommandText(QStringLiteral("update CLIENTE set NOME = 'mudou' where EMPRESA = 2"));
+  EXPECT_THROW(cds_.Open(), DatabaseError);
+  EXPECT_FALSE(cds_.Active());
+  EXPECT_EQ(Scalar(QStringLiteral("select NOME from CLIENTE where EMPRESA = 2")), "Davi Éboli");
+}
+
 TEST_F(ProviderTest, AppliesEditsInsertsAndDeletesInEachUpdateMode) {
   for (UpdateMode mode : {UpdateMode::WhereAll, UpdateMode::WhereChanged, UpdateMode::WhereKeyOnly}) {
     SCOPED_TRACE(int(mode));

@@ -1,0 +1,103 @@
+#include "platform/data/SqlText.h"
+
+namespace data {
+
+std::vector<SqlPiece> SplitSql(QStringView sql) {
+  std::vector<SqlPiece> out;
+  const qsizetype n = sql.size();
+  qsizetype codeStart = 0, i = 0;
+  auto push = [&](SqlPieceKind kind, qsizetype start, qsizetype end, bool closed) {
+    if (codeStart < start) out.push_back({SqlPieceKind::Code, codeStart, start, true});
+    out.push_back({kind, start, end, closed});
+    codeStart = end;
+  };
+  while (i < n) {
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+      qsizetype j = i + 1;
+      bool closed = false;
+      while (j < n) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      push(c == u'\'' ? SqlPieceKind::Literal : SqlPieceKind::QuotedName, i, j, closed);
+      i = j;
+    } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+      qsizetype j = sql.indexOf(u'\n', i);
+      if (j < 0) j = n;
+      push(SqlPieceKind::Comment, i, j, true);
+      i = j;
+    } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+      qsizetype j = sql.indexOf(u"*/", i + 2);
+      const bool closed = j >= 0;
+      j = closed ? j + 2 : n;
+      push(SqlPieceKind::Comment, i, j, closed);
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  if (codeStart < n) out.push_back({SqlPieceKind::Code, codeStart, n, true});
+  return out;
+}
+
+namespace {
+
+bool IsBlank(QChar c) { return c.unicode() <= 32; }
+
+bool StartsWithWord(QStringView code, QStringView word) {
+  if (code.size() < word.size() || !code.first(word.size()).startsWith(word, Qt::CaseInsensitive)) return false;
+  if (code.size() == word.size()) return true;
+  const QChar next = code[word.size()];
+  return !(next.isLetterOrNumber() || next == u'_' || next == u'$');
+}
+
+}  // namespace
+
+std::optional<QString> SingleQuery(QStringView sql) {
+  if (sql.contains(QChar(0))) return std::nullopt;
+  const std::vector<SqlPiece> pieces = SplitSql(sql);
+  bool first = true;
+  qsizetype semicolon = -1;
+  for (const SqlPiece &p : pieces) {
+    if (!p.closed) return std::nullopt;
+    if (p.kind == SqlPieceKind::Comment) continue;
+    const QStringView text = sql.sliced(p.start, p.end - p.start);
+    if (semicolon >= 0) {
+      // Only blanks and comments may follow the one ";".
+      if (p.kind != SqlPieceKind::Code) return std::nullopt;
+      for (QChar c : text)
+        if (!IsBlank(c)) return std::nullopt;
+      continue;
+    }
+    if (first) {
+      qsizetype k = 0;
+      while (k < text.size() && IsBlank(text[k])) ++k;
+      if (k == text.size()) continue;  // only blanks so far
+      if (p.kind != SqlPieceKind::Code) return std::nullopt;
+      const QStringView code = text.sliced(k);
+      if (!StartsWithWord(code, u"SELECT") && !StartsWithWord(code, u"WITH")) return std::nullopt;
+      first = false;
+    }
+    if (p.kind != SqlPieceKind::Code) continue;
+    const qsizetype at = text.indexOf(u';');
+    if (at < 0) continue;
+    semicolon = p.start + at;
+    for (QChar c : text.sliced(at + 1))
+      if (!IsBlank(c)) return std::nullopt;
+  }
+  if (first) return std::nullopt;  // nothing but blanks and comments
+  QString out = sql.toString();
+  if (semicolon >= 0) out.remove(semicolon, 1);
+  return out;
+}
+
+}  // namespace data

@@ -1,0 +1,74 @@
+// A statement's text read as a server reads it: what is a single query, and what hides in literals
+// and comments.
+
+#include <gtest/gtest.h>
+
+#include "platform/data/QtSqlConnection.h"
+#include "platform/data/SqlText.h"
+
+using namespace data;
+
+TEST(SqlText, SingleQueryAcceptsOneQueryAndDropsOnlyItsFinalSemicolon) {
+  struct Case {
+    const char *sql;
+    const char *expected;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"select 1 from DUAL", "select 1 from DUAL"},
+      {"  -- totals\r\n/* by dealer */ SELECT A FROM T", "  -- totals\r\n/* by dealer */ SELECT A FROM T"},
+      {"with X as (select 1 A from DUAL) select A from X", "with X as (select 1 A from DUAL) select A from X"},
+      {"select 1 from DUAL;", "select 1 from DUAL"},
+      {"select 1 from DUAL ;  -- the end\r\n /* really */ \r\n", "select 1 from DUAL   -- the end\r\n /* really */ \r\n"},
+      {"select ';' A, \"x;y\" from T -- a; b\r\nwhere B = 'it''s; fine'",
+       "select ';' A, \"x;y\" from T -- a; b\r\nwhere B = 'it''s; fine'"},
+      {"select 1; drop table X; commit", nullptr},
+      {"select 1 from DUAL;;", nullptr},
+      {"select 1 from DUAL; -- x\r\nselect 2 from DUAL", nullptr},
+      {"select 1 from DUAL; 'x'", nullptr},
+      {"update T set A = 1", nullptr},
+      {"execute procedure P", nullptr},
+      {"selected from T", nullptr},
+      {"(select 1 from DUAL)", nullptr},
+      {"'select' from T", nullptr},
+      {"", nullptr},
+      {"  -- only a comment\r\n", nullptr},
+      {"select 'open literal from T", nullptr},
+      {"select 1 from DUAL /* open comment", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::optional<QString> r = SingleQuery(QString::fromUtf8(c.sql));
+    if (!c.expected) {
+      EXPECT_FALSE(r.has_value()) << r->toStdString();
+    } else {
+      ASSERT_TRUE(r.has_value());
+      EXPECT_EQ(*r, QString::fromUtf8(c.expected));
+    }
+  }
+  // A NUL ends the statement for some client libraries: nothing after it would be seen.
+  EXPECT_FALSE(SingleQuery(QStringLiteral("select * from T where 1 = 1 ") + QChar(0) + QStringLiteral(" and 1 = 0")));
+}
+
+TEST(SqlText, SplitSqlCoversTheTextAndMarksOpenPieces) {
+  const QString sql = QStringLiteral("a 'b''c' \"d\" -- e\nf /* g */ 'h");
+  const std::vector<SqlPiece> pieces = SplitSql(sql);
+  QString joined;
+  QStringList kinds;
+  for (const SqlPiece &p : pieces) {
+    joined += sql.mid(p.start, p.end - p.start);
+    kinds << QString::number(int(p.kind)) + (p.closed ? QString() : QStringLiteral("!"));
+  }
+  EXPECT_EQ(joined, sql);
+  // code, literal, code, name, code, comment, code, comment, code, open literal
+  EXPECT_EQ(kinds.join(u','), "0,1,0,2,0,3,0,3,0,1!");
+}
+
+TEST(SqlText, OracleReadOnlyTransactionsAreDeclaredFirstThing) {
+  ConnectionParams oracle, sqlServer;
+  oracle.kind = QStringLiteral("ORACLE");
+  sqlServer.kind = QStringLiteral("SQLSERVER");
+  EXPECT_EQ(QtSqlConnection::TransactionStartStatements(oracle, TransactionMode::ReadOnly),
+            QStringList{QStringLiteral("SET TRANSACTION READ ONLY")});
+  EXPECT_TRUE(QtSqlConnection::TransactionStartStatements(oracle, TransactionMode::ReadWrite).isEmpty());
+  EXPECT_TRUE(QtSqlConnection::TransactionStartStatements(sqlServer, TransactionMode::ReadOnly).isEmpty());
+}
