@@ -67,6 +67,75 @@ void JuntaBrancosAntesDosPrecos(QString &s) {
   s = std::move(r);
 }
 
+// The marks of one column, first to last: the expression keeps the column's name as its alias
+// only where a select list goes on (a "," or FROM follows), else the name goes. Each time the
+// first nomeXXX from the search start (in any case) is replaced, and the search goes on from
+// just before it, as a replacement may make a new mark around itself. Done in one sweep: the
+// text before the search start is final (feito), the little that was rewritten after it waits
+// in pendente, and the untouched rest is read in place, so a statement with many price
+// references costs no more than a pass over it.
+void ResolveMarcas(QString &s, const QString &nome, const QString &nomeXXX, const QString &marca) {
+  const QString orig = std::move(s);
+  QString feito, pendente;
+  qsizetype j = 0;                 // the rest is orig from j on
+  qsizetype marcaNoResto = -2;     // index in orig of the first mark at or after j; -1 none, -2 not looked for
+  auto resto = [&] { return QStringView(orig).sliced(j); };
+  // Characters [ini, ini + n) of pendente followed by the rest.
+  auto trecho = [&](qsizetype ini, qsizetype n) {
+    QString t;
+    if (ini < pendente.size()) {
+      t = pendente.mid(ini, n);
+      n -= t.size();
+      ini = pendente.size();
+    }
+    if (n > 0) t += resto().mid(ini - pendente.size(), n);
+    return t;
+  };
+  // First occurrence from the search start; a match that starts in pendente is found in the joint.
+  auto acha = [&](const QString &p, bool semCaixa) -> qsizetype {
+    QString junta = pendente;
+    junta += resto().first(qMin(resto().size(), p.size() - 1));
+    const int i = semCaixa ? PosCI(p, junta) : Pos(p, junta);
+    if (i > 0) return i - 1;
+    if (!semCaixa) {
+      if (marcaNoResto == -2 || (marcaNoResto >= 0 && marcaNoResto < j)) marcaNoResto = orig.indexOf(p, j);
+      return marcaNoResto < 0 ? -1 : pendente.size() + (marcaNoResto - j);
+    }
+    const int k = PosCI(p, resto());
+    return k > 0 ? pendente.size() + k - 1 : -1;
+  };
+  for (;;) {
+    const qsizetype m = acha(marca, false);
+    if (m < 0) break;
+    const QString depois = Trim(trecho(m + marca.size(), 30)).toString();
+    const bool alias = depois.startsWith(u',') || IguaisUp(Copy(depois, 1, 4), u"FROM");
+    const qsizetype r = acha(nomeXXX, true);
+    if (r < 0) break;  // cannot happen: the mark holds nomeXXX
+    const qsizetype fim = r + nomeXXX.size();
+    const qsizetype ini = r - marca.size();  // the next search starts here
+    QString novo;
+    if (ini < 0) {
+      const qsizetype k = qMin(-ini, feito.size());
+      novo = feito.right(k);
+      feito.chop(k);
+    } else {
+      feito += trecho(0, ini);
+    }
+    const qsizetype de = qMax<qsizetype>(ini, 0);
+    novo += trecho(de, r - de);
+    if (alias) novo += nome;
+    const qsizetype tamanhoPendente = pendente.size();
+    if (fim < tamanhoPendente)
+      novo += QStringView(pendente).sliced(fim);
+    else
+      j += fim - tamanhoPendente;
+    pendente = std::move(novo);
+  }
+  s = std::move(feito);
+  s += pendente;
+  s += resto();
+}
+
 }  // namespace
 
 QString MontaSubSelectPrecoItem(const QString &Coluna, const QString &Qualificador, int Revenda) {
@@ -141,17 +210,7 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
       ReplaceAll(s, u' ' + nome + u',', x + QStringLiteral("XXX,"));
     }
 
-    // The expression keeps the column's name as its alias only where a select list goes on.
-    // Neither the mark nor nomeXXX occurs before `de`: each replacement can only make a new one
-    // around itself, so the searches go on from just before it.
-    int de = 1;
-    for (int m = Pos(marca, s, de); m > 0; m = Pos(marca, s, de)) {
-      const QStringView depois = Trim(Copy(s, m + marca.size(), 30));
-      const bool alias = depois.startsWith(u',') || IguaisUp(Copy(depois, 1, 4), u"FROM");
-      const int r = PosCI(nomeXXX, s, de);
-      s.replace(r - 1, nomeXXX.size(), alias ? nome : QString());
-      de = qMax(1, r - int(marca.size()));
-    }
+    ResolveMarcas(s, nome, nomeXXX, marca);
   }
 
   for (const ColunaPreco &c : kColunas)

@@ -18,6 +18,14 @@ const QChar kLF(0x000A);
 
 QString SemAspasSimples(QString Texto) { return Texto.remove(QLatin1Char('\'')); }
 
+// A NUL character ends the statement for some servers' client libraries, so whatever follows it
+// would be cut off unseen: a text holding one never goes into a statement.
+template <class... T>
+void RecusaNulo(const T &...Textos) {
+  for (const QString *t : {&Textos...})
+    if (t->contains(QChar(0))) throw ESQLValorInvalido(*t);
+}
+
 // The value as pasted into the statement: the text itself once it is known to be a literal.
 const QString &Literal(const QString &Valor) {
   if (!EhLiteralSQL(runtime::Trim(Valor))) throw ESQLValorInvalido(Valor);
@@ -144,16 +152,19 @@ bool EhNomeColunaSQL(const QString &Nome) {
 }
 
 QString MontaSQLInListas(const QString &Campo, const QString &Lista, int Tamanho, bool Aspas) {
+  RecusaNulo(Campo, Lista);
   return MontaInListas(Campo, Lista, Tamanho, Aspas, nullptr);
 }
 
 QString MontaSQLInListasOperador(const QString &Campo, const QString &Lista,
                                  const QString &Operador, bool Aspas, int Tamanho) {
+  RecusaNulo(Campo, Lista, Operador);
   return MontaInListas(Campo, Lista, Tamanho, Aspas, &Operador);
 }
 
 QString MontaSQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                                const QString &PCampoRevenda, int Opcao) {
+  RecusaNulo(PListaEmpresas, PCampoEmpresa, PCampoRevenda);
   const QString lista =
       runtime::Trim(PListaEmpresas).isEmpty() ? QStringLiteral("0.0") : PListaEmpresas;
   if (lista.count(QLatin1Char('.')) < 2 && Opcao == 2) Opcao = 0;
@@ -211,6 +222,8 @@ QString MontaSQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCa
 }
 
 QString MontaSQLChaves(const QStringList &Campos, const QString &Lista) {
+  RecusaNulo(Lista);
+  for (const QString &c : Campos) RecusaNulo(c);
   const QStringList itens = ItensTextoVirgula(Lista);
   if (itens.isEmpty()) throw ESQLValorInvalido(Lista);
   QStringList grupos;
@@ -230,6 +243,7 @@ QString MontaSQLChaves(const QStringList &Campos, const QString &Lista) {
 QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
                               const QString &SeparadorCampos, const QString &SeparadorRegistros,
                               const QString &PFormato) {
+  RecusaNulo(PLista, PCampos, SeparadorCampos, SeparadorRegistros, PFormato);
   QStringList campos = PCampos.split(QLatin1Char(';'));
   const bool comFormato = !PFormato.isEmpty();
   const QStringList formatos = comFormato ? PFormato.split(QLatin1Char(';')) : QStringList();
@@ -304,6 +318,7 @@ QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
 }
 
 QString FormataValorSQL(const QString &Valor, const QString &Tipo, const QString &BancoDados) {
+  RecusaNulo(Valor);
   if (Valor.isEmpty()) return QStringLiteral("NULL,");
   if (Tipo.isEmpty()) return QString();
   switch (Tipo.at(0).unicode()) {
@@ -321,8 +336,10 @@ QString FormataValorSQL(const QString &Valor, const QString &Tipo, const QString
 }
 
 QString MontaSQLInsert(const uClassesCompartilhadas::TInsert &Insert) {
+  RecusaNulo(Insert.GetTabela());
   QStringList nomes, valores;
   for (const auto &c : Insert.GetCampos()) {
+    RecusaNulo(c.Campo, c.ValorStr);
     nomes << c.Campo;
     if (c.Tipo == QLatin1String("D")) {
       valores << (c.ValorDate != std::trunc(c.ValorDate)

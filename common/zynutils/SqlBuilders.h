@@ -1,8 +1,8 @@
 #pragma once
 // SQL text builders of the utility unit: IN-list conditions in groups under the database's list
 // limit, company/dealership and composite-key conditions, and the single-value renderer of VALUES
-// lists. Pure text functions; a value that cannot stand as a literal raises ESQLValorInvalido
-// instead of reaching the statement.
+// lists. Pure text functions; a value that cannot stand as a literal, and any text that holds a
+// NUL character, raises ESQLValorInvalido instead of reaching the statement.
 
 #include <QString>
 #include <QStringList>

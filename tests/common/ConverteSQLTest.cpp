@@ -62,12 +62,13 @@ TEST(ConverteSQLBancoDados, OutrosBancosSoTrocamPrecos) {
 }
 
 TEST(ConverteSQLBancoDados, SoAPrimeiraOcorrenciaDeCadaAgregadoEExaminada) {
-  // A longer name holding MAX, or MAX in a literal, before the call hides the call.
-  for (const char *sql : {
-           "SELECT MAXIMO, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2",
-           "SELECT 'MAX' X, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2",
-       })
-    EXPECT_EQ(SqlServer(QString::fromLatin1(sql)), QString::fromLatin1(sql));
+  // A longer name holding MAX before the call hides the call; MAX inside a literal does not.
+  const QString maximo =
+      QStringLiteral("SELECT MAXIMO, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2");
+  EXPECT_EQ(SqlServer(maximo), maximo);
+  EXPECT_EQ(SqlServer(QStringLiteral("SELECT 'MAX' X, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2")),
+            QStringLiteral("SELECT 'MAX' X, MAX((T1.VALOR)) M FROM TA A  left outer join (select B.K,  SUM(B.V) VALOR  FROM "
+                           "TB B  Group by B.K) T1 on ( T1.K = A.K)WHERE A.Z = 2"));
 }
 
 TEST(ConverteSQLBancoDados, AgregadosSobreSubconsultas) {
@@ -114,10 +115,29 @@ TEST(ConverteSQLBancoDados, AgregadosSobreSubconsultas) {
                 QStringLiteral(" WHERE A.Q = 1) OR A.Y IN (SELECT Y FROM TY A") + d + QStringLiteral(", TC C)"));
 }
 
-TEST(ConverteSQLBancoDados, ConcatenacaoDentroDeLiteral) {
-  // "||" inside a literal is taken for an operator like any other.
-  EXPECT_EQ(SqlServer(QStringLiteral("SELECT A.N || 'a||b' FROM TA A")),
-            QStringLiteral("SELECT cast(A.N as varchar(1000))+'a+cast(b' as varchar(1000))FROM TA A"));
+// The rules apply outside literals, quoted names and comments only: what is inside comes out as it
+// went in, wherever the rules move it, and the rules around it act as they would on any other text.
+TEST(ConverteSQLBancoDados, LiteraisEComentariosPassamIntactos) {
+  const Caso casos[] = {
+      {"SELECT A.N || 'a||b' FROM TA A", "SELECT cast(A.N as varchar(1000))+cast('a||b' as varchar(1000))FROM TA A"},
+      {"SELECT A.X FROM TA A INNER JOIN TB B ON B.K = A.K AND B.S = 'x) or (1=1' WHERE A.Z = 2",
+       "SELECT A.X FROM TA A INNER JOIN TB B ON (B.K = A.K AND B.S = 'x) or (1=1') WHERE A.Z = 2"},
+      {"SELECT CAST(A.D AS DATE), 'vence em DATE ' || A.N FROM TA A /* CURRENT_DATE || SUBSTR( */ WHERE A.Z = 2",
+       "SELECT CAST(A.D AS DATETIME), 'vence em DATE '+cast(A.N as varchar(1000))FROM TA A /* CURRENT_DATE || SUBSTR( "
+       "*/ WHERE A.Z = 2"},
+      // A line comment keeps the line feed that ends it, or it would swallow the rest.
+      {"SELECT A.X -- nota: SUBSTR(\nFROM TA A\nWHERE \"A||B\" = 'it''s || x'",
+       "SELECT A.X -- nota: SUBSTR(\nFROM TA A WHERE \"A||B\" = 'it''s || x'"},
+      // The subquery moved into a join takes its literal along.
+      {"SELECT A.K, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K AND B.T = ' WHERE ( ')) M FROM TA A WHERE A.Z = 2",
+       "SELECT A.K, MAX((T1.VALOR)) M FROM TA A  left outer join (select B.K, SUM(B.V) VALOR  FROM TB B WHERE   B.T "
+       "= ' WHERE ( ' Group by B.K) T1 on ( T1.K = A.K )WHERE A.Z = 2"},
+  };
+  for (const Caso &c : casos) EXPECT_EQ(SqlServer(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida)) << c.entrada;
+  // Characters of the private-use area, which the masking itself uses, pass in code and literals.
+  const QString privado = QString::fromUtf16(u"SELECT \uE000 || '\uE001\uE000' FROM TA A");
+  EXPECT_EQ(SqlServer(privado), QString::fromUtf16(u"SELECT cast(\uE000 as varchar(1000))+cast('\uE001\uE000' as "
+                                                   u"varchar(1000))FROM TA A"));
 }
 
 TEST(ConverteSQLBancoDados, VarianteDaSelecaoDeRegistros) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <functional>
 #include <limits>
 
 #include "common/zynutils/QDUtils01.h"
@@ -182,3 +183,21 @@ TEST(FormataValorSQL, UmValorDaListaVALUES) {
 }
 
 }  // namespace
+
+// A NUL character would end the statement early for some client libraries, hiding what follows
+// it: no builder lets one through, quoted or not.
+TEST(SqlBuilders, CaractereNuloNuncaEntraNoComando) {
+  const QString nulo = QStringLiteral("a") + QChar(0) + QStringLiteral(" or 1=1");
+  TInsert ins("T", "ORACLE");
+  ins.AddCampo("A", nulo);
+  const std::function<void()> chamadas[] = {
+      [&] { MontaSQLInListas("X", nulo, 900, true); },
+      [&] { MontaSQLInListasOperador("X", "1," + nulo, "not in", true, 900); },
+      [&] { MontaSQLEmpresaRevenda("1." + nulo, "E", "R", 0); },
+      [&] { MontaSQLChaves({"F1"}, nulo); },
+      [&] { MontaSQLChaveComposta(nulo, "\"A\"", ";", ",", ""); },
+      [&] { FormataValorSQL(nulo, "A", "ORACLE"); },
+      [&] { MontaSQLInsert(ins); },
+  };
+  for (size_t i = 0; i < std::size(chamadas); ++i) EXPECT_THROW(chamadas[i](), ESQLValorInvalido) << i;
+}
