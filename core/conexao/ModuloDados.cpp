@@ -8,6 +8,7 @@
 #include "core/conexao/ReconcileError.h"
 #include "core/conexao/SQLConnection.h"
 #include "core/conexao/SQLDataSetQuor.h"
+#include "platform/data/SqlText.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Strings.h"
 
@@ -45,28 +46,12 @@ QString TextoParametro(const data::Param &Parametro) {
 
 QString LiteralSQL(const data::Param &Parametro) {
   if (Parametro.IsNull()) return QStringLiteral("NULL");
-  return runtime::QuotedStr(TextoParametro(Parametro));
+  const QString texto = TextoParametro(Parametro);
+  // Some client libraries end the statement at a NUL: the rest would be lost unseen.
+  if (texto.contains(QChar(0)))
+    throw data::DataError(QStringLiteral("O valor do parâmetro '%1' contém um caractere nulo").arg(Parametro.Name()));
+  return runtime::QuotedStr(texto);
 }
-
-namespace {
-
-// Position (from 0) just past the SQL literal that opens at or after `de`, or -1 when there is
-// no complete literal. Doubled apostrophes stay inside the literal.
-qsizetype FimDoLiteral(const QString &T, qsizetype de) {
-  qsizetype i = T.indexOf(u'\'', de);
-  if (i < 0) return -1;
-  for (++i; i < T.size(); ++i) {
-    if (T[i] != u'\'') continue;
-    if (i + 1 < T.size() && T[i + 1] == u'\'') {
-      ++i;
-      continue;
-    }
-    return i + 1;
-  }
-  return -1;
-}
-
-}  // namespace
 
 TTextoComParametros EscreveParametros(const QString &Entrada, const data::Params &Parametros,
                                       bool SegundoSelect) {
@@ -81,35 +66,43 @@ TTextoComParametros EscreveParametros(const QString &Entrada, const data::Params
       r.Texto = T;
       return r;
     }
+    T += u' ';
   }
-  for (const data::Param &prm : Parametros) {
-    if (TextoParametro(prm).isEmpty()) continue;
-    const QString nome = prm.Name();
-    const QString marca = QStringLiteral("/*") + nome + QStringLiteral("*/");
-    const QString V = LiteralSQL(prm);
-    if (T.contains(u':')) {
-      if (SegundoSelect) T += u' ';
-      T = StringReplace(T, u':' + nome + u' ', marca + V + u' ', runtime::rfReplaceAll | runtime::rfIgnoreCase);
-      T = StringReplace(T, u':' + nome + u')', marca + V + u')', runtime::rfReplaceAll | runtime::rfIgnoreCase);
-    } else {
-      // Written in at an earlier opening: the old value follows the marker.
-      const qsizetype m = T.indexOf(marca, 0, Qt::CaseInsensitive);
-      if (m >= 0) {
-        const qsizetype branco = T.indexOf(u' ', m);
-        const QString ate = T.mid(m, branco - m + 1);
-        QString antigo;
-        if (!ate.contains(u'\'')) {
-          antigo = ate;
-        } else {
-          const qsizetype fim = FimDoLiteral(T, m);
-          antigo = fim < 0 ? T.mid(m) : T.mid(m, fim - m);
+  // Markers are looked for in the code only, never inside a literal or a comment, and the values
+  // go into this copy of the statement as written: a value can neither become SQL nor be taken
+  // for a marker at a later opening.
+  struct TMarca {
+    qsizetype inicio, fim;  // ":" .. end of the name
+    const data::Param *parametro;
+  };
+  std::vector<TMarca> marcas;
+  for (const data::SqlPiece &peca : data::SplitSql(T)) {
+    if (peca.kind != data::SqlPieceKind::Code) continue;
+    for (qsizetype i = T.indexOf(u':', peca.start); i >= 0 && i < peca.end; i = T.indexOf(u':', i + 1)) {
+      qsizetype j = i + 1;
+      while (j < peca.end && (T[j].isLetterOrNumber() || T[j] == u'_' || T[j] == u'$')) ++j;
+      // A name ends at a blank or at the ")" that closes an IN list.
+      if (j == i + 1 || j >= peca.end || (T[j] != u' ' && T[j] != u')')) continue;
+      const QString nome = T.mid(i + 1, j - i - 1);
+      for (const data::Param &prm : Parametros)
+        if (prm.Name().compare(nome, Qt::CaseInsensitive) == 0) {
+          if (!TextoParametro(prm).isEmpty()) marcas.push_back({i, j, &prm});
+          break;
         }
-        T = StringReplace(T, antigo, marca + V + u' ', runtime::rfReplaceAll | runtime::rfIgnoreCase);
-      }
     }
-    r.Escritos << nome;
   }
-  r.Texto = T;
+  QString saida;
+  saida.reserve(T.size());
+  qsizetype de = 0;
+  for (const TMarca &m : marcas) {
+    saida += QStringView(T).sliced(de, m.inicio - de);
+    saida += QStringLiteral("/*") + m.parametro->Name() + QStringLiteral("*/") + LiteralSQL(*m.parametro);
+    de = m.fim;
+  }
+  saida += QStringView(T).sliced(de);
+  for (const data::Param &prm : Parametros)
+    if (!TextoParametro(prm).isEmpty()) r.Escritos << prm.Name();
+  r.Texto = saida;
   return r;
 }
 
@@ -235,27 +228,33 @@ int TModuloServidor::RevendaConversao() const {
 void TModuloServidor::sdsPadraoBeforeOpen(TSQLDataSet &DataSet) {
   const QString K = BancoDados();
   const int D = RevendaConversao();
-  const QString T = DataSet.CommandText();
+  // Always the statement as written: what an earlier opening made of it is never adapted again.
+  const QString T = DataSet.ComandoEscrito();
   if (K != u"SQLSERVER") {
-    DataSet.SetCommandText(ZynUtils::ConverteSQLBancoDados(T, K, D, false));
+    DataSet.AdaptaComando(ZynUtils::ConverteSQLBancoDados(T, K, D, false), DataSet.Params());
     return;
   }
   // The whole statement is kept, whatever its length: a cut one could not be put back.
   if (opcoes_.CacheComandos && DataSet.Params().Count() > 0) cache_.insert(DataSet.Name, T);
 
-  const UModuloDados::TTextoComParametros escrito =
-      UModuloDados::EscreveParametros(T, DataSet.Params(), opcoes_.SegundoSelect);
-  if (opcoes_.SegundoSelect && escrito.Escritos.isEmpty() && DataSet.Params().Count() > 0)
-    return;  // statement and parameters stay as they are
+  // Values of this opening; a parameter that got none keeps the one it was opened with before.
+  data::Params valores = DataSet.Params();
+  for (const data::Param &anterior : DataSet.ValoresAnteriores)
+    if (!valores.FindParam(anterior.Name())) valores.Add(anterior.Name()) = anterior;
+  const UModuloDados::TTextoComParametros escrito = UModuloDados::EscreveParametros(T, valores, opcoes_.SegundoSelect);
+  if (opcoes_.SegundoSelect && escrito.Escritos.isEmpty() && valores.Count() > 0) {
+    DataSet.AdaptaComando(T, valores);  // statement and parameters stay as they are
+    return;
+  }
+  DataSet.ValoresAnteriores = valores;
 
   // Parameters not written in (empty values) stay bound with their values.
   data::Params restantes;
-  for (const data::Param &p : DataSet.Params())
+  for (const data::Param &p : valores)
     if (!escrito.Escritos.contains(p.Name())) restantes.Add(p.Name()) = p;
   QString convertido = ZynUtils::ConverteSQLBancoDados(escrito.Texto, K, D, false);
   if (opcoes_.SegundoSelect) convertido = runtime::Trim(convertido);
-  DataSet.SetCommandText(convertido);
-  DataSet.AtribuiValores(restantes);
+  DataSet.AdaptaComando(convertido, restantes);
 }
 
 void TModuloServidor::sdsPadraoAfterClose(TSQLDataSet &DataSet) {

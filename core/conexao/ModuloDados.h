@@ -32,7 +32,7 @@ QString NomeProvedor(const QString &Nome, const QString &Prefixo, bool IgnoraCai
 QString TextoParametro(const data::Param &Parametro);
 
 // The one literal builder for values written into statements: NULL for null, else the text in
-// apostrophes with inner apostrophes doubled.
+// apostrophes with inner apostrophes doubled; a value holding a NUL raises data::DataError.
 QString LiteralSQL(const data::Param &Parametro);
 
 // SQL Server: the statement T with the parameter values written in as "/*NAME*/'value'" (T as it

@@ -6,7 +6,16 @@ TSQLDataSet::TSQLDataSet(QString Nome) : Name(std::move(Nome)), dados_(Name) {}
 
 void TSQLDataSet::SetCommandText(const QString &Texto) {
   commandText_ = Texto;
+  comandoEscrito_ = Texto;
+  ValoresAnteriores = {};
   params_.ParseSql(Texto);
+}
+
+void TSQLDataSet::AdaptaComando(const QString &Texto, const data::Params &Restantes) {
+  const data::Params valores = Restantes;  // Restantes may be this dataset's own list
+  commandText_ = Texto;
+  params_.ParseSql(Texto);
+  AtribuiValores(valores);
 }
 
 void TSQLDataSet::AtribuiValores(const data::Params &Origem) {

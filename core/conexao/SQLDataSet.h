@@ -21,9 +21,18 @@ class TSQLDataSet {
   QString Name;
   data::Connection *SQLConnection = nullptr;
 
+  // The text that runs: the statement as written until BeforeOpen adapts it (AdaptaComando).
   const QString &CommandText() const { return commandText_; }
   // Also rebuilds Params from the text's markers, keeping the values of the names that stay.
   void SetCommandText(const QString &Texto);
+  // The statement as its owner last set it, whatever BeforeOpen made of it since.
+  const QString &ComandoEscrito() const { return comandoEscrito_; }
+  // BeforeOpen's adapted text: it runs (CommandText) with the parameters of Restantes that it
+  // still has, while ComandoEscrito stays as it was, so the next opening adapts a fresh copy.
+  void AdaptaComando(const QString &Texto, const data::Params &Restantes);
+  // SQL Server: the values the last opening wrote into the text, for a parameter that the next
+  // opening of the same statement leaves without one. Cleared by SetCommandText.
+  data::Params ValoresAnteriores;
   data::Params &Params() { return params_; }
   const data::Params &Params() const { return params_; }
   // Copies the values of the parameters of Origem that this dataset also has (by name).
@@ -51,6 +60,7 @@ class TSQLDataSet {
  private:
   data::Connection &Conexao() const;
   QString commandText_;
+  QString comandoEscrito_;
   data::Params params_;
   data::ClientDataSet dados_;
   bool active_ = false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QtGlobal>
 #include <cmath>
 
@@ -12,6 +13,7 @@
 #include "core/Aplicacao.h"
 #include "core/config/Instalacao.h"
 #include "core/conexao/GravaBanco.h"
+#include "platform/data/SqlText.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Strings.h"
 #include "platform/siblings/VODidad01.h"
@@ -50,6 +52,8 @@ TdmConexao::TdmConexao(QObject *Owner)
       cdsTransacao(CriaClientDataSet(QStringLiteral("cdsTransacao"))),
       SenhaFirebirdPadrao(Configuracao::ValorInstalacao(QStringLiteral("SENHA_FIREBIRD_PADRAO"), QStringLiteral("pendrakos"))),
       SenhaFirebird(Configuracao::ValorInstalacao(QStringLiteral("SENHA_FIREBIRD"), QStringLiteral("kribun"))),
+      UsuarioConsulta(Configuracao::ValorInstalacao(QStringLiteral("USUARIO_CONSULTA"), {})),
+      SenhaConsulta(Configuracao::ValorInstalacao(QStringLiteral("SENHA_CONSULTA"), {})),
       ArquivoMonitor(QDir(Configuracao::DiretorioExecutavel()).filePath(QStringLiteral("monitor.txt"))) {
   SQLConnection.LoginPrompt = false;
   SQLConnection.AfterConnect = [this](TSQLConnection &) { SQLConnectionAfterConnect(); };
@@ -65,6 +69,7 @@ TdmConexao::~TdmConexao() {
   if (udmConexao::dmConexao == this) udmConexao::dmConexao = nullptr;
   tmrMemoria.stop();
   SQLConnection.ServidorMetodos = nullptr;
+  conexaoConsulta_.reset();
   // The server modules use the connection while they go (session removal).
   LiberaComponentes();
 }
@@ -328,21 +333,57 @@ bool TdmConexao::PovoaColunaDataset(data::ClientDataSet &pCds, const QString &pC
   }
 }
 
-void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
-  const bool propria = !SQLConnection.InTransaction();
-  if (propria) SQLConnection.StartTransaction(data::TransactionMode::ReadOnly);
-  try {
-    DataSet.Open();
-  } catch (...) {
-    if (propria) {
-      try {
-        SQLConnection.Rollback();
-      } catch (...) {
-      }
+TSQLConnection &TdmConexao::ConexaoConsulta() {
+  if (UsuarioConsulta.isEmpty()) return SQLConnection;
+  if (!conexaoConsulta_ || !conexaoConsulta_->IsOpen()) {
+    // The shared connection's settings, with the query user's name and password in place of its own.
+    auto c = std::make_unique<TSQLConnection>();
+    c->DriverName = SQLConnection.DriverName;
+    c->ConnectionName = SQLConnection.ConnectionName;
+    c->GetDriverFunc = SQLConnection.GetDriverFunc;
+    c->LibraryName = SQLConnection.LibraryName;
+    c->VendorLib = SQLConnection.VendorLib;
+    for (const QString &p : SQLConnection.DriverParams) {
+      if (p.startsWith(QStringLiteral("User_Name="), Qt::CaseInsensitive))
+        c->DriverParams << QStringLiteral("User_Name=") + UsuarioConsulta;
+      else if (p.startsWith(QStringLiteral("Password="), Qt::CaseInsensitive))
+        c->DriverParams << QStringLiteral("Password=") + SenhaConsulta;
+      else
+        c->DriverParams << p;
     }
-    throw;
+    c->Open();
+    conexaoConsulta_ = std::move(c);
   }
-  if (propria) SQLConnection.Rollback();  // nothing was written; the snapshot simply ends
+  return *conexaoConsulta_;
+}
+
+void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
+  // One query and nothing after it: the statement goes to the server as it is, and some servers
+  // run every statement of a batch.
+  const std::optional<QString> consulta = data::SingleQuery(DataSet.CommandText());
+  if (!consulta) throw data::DataError(QStringLiteral("O comando não é uma única consulta"));
+  TSQLConnection &con = ConexaoConsulta();
+  // Inside someone else's transaction the statement would see and keep its writes; it is never
+  // run there.
+  if (SQLConnection.InTransaction() || con.InTransaction())
+    throw data::DataError(QStringLiteral("A consulta não é executada dentro de outra transação"));
+  DataSet.SetCommandText(*consulta);
+  if (DataSet.BeforeOpen) DataSet.BeforeOpen(DataSet);  // binds the provider that will run it
+  data::Provider *provedor = DataSet.GetProvider();
+  data::Connection *anterior = provedor ? provedor->GetConnection() : nullptr;
+  if (provedor) provedor->SetConnection(&con);
+  const auto volta = qScopeGuard([&] {
+    if (provedor) provedor->SetConnection(anterior);
+  });
+  con.StartTransaction(data::TransactionMode::ReadOnly);
+  // Never committed: whatever the statement did, if anything, is undone.
+  const auto desfaz = qScopeGuard([&] {
+    try {
+      con.Rollback();
+    } catch (...) {
+    }
+  });
+  DataSet.Open();
 }
 
 QString TdmConexao::RetornaChavePrimaria(const QString &Tabela) { return Servidor().RetornaChavePrimaria(Tabela); }

@@ -44,6 +44,10 @@ class TdmConexao : public TModuloCliente {
   // with the same defaults.
   QString SenhaFirebirdPadrao;  // the engine's default administrator password
   QString SenhaFirebird;        // the product's database password
+  // Installation values USUARIO_CONSULTA and SENHA_CONSULTA: a database user that may only read.
+  // Empty (the default): statements from outside run on the shared connection.
+  QString UsuarioConsulta;
+  QString SenhaConsulta;
 
   // Driver and parameters for Aplicacao->BancoDados(), then a new current server module. Does
   // nothing when the connection is open.
@@ -98,9 +102,14 @@ class TdmConexao : public TModuloCliente {
   void GravaBanco(const QString &pJson);
   void GravaBanco(const QString &pJson, data::ClientDataSet &pDataset);
 
-  // Opens DataSet (bound to this module's connection by its provider) inside a read-only
-  // transaction, for statements that come from outside the program.
+  // Opens DataSet (bound to this module's connection by its provider) with a statement that comes
+  // from outside the program: it must be a single query (a ";" at its end is dropped), it is
+  // refused while a transaction is open, and it runs in a read-only transaction of its own that
+  // is never committed, on ConexaoConsulta. Raises data::DataError when refused.
   void AbreSomenteLeitura(data::ClientDataSet &DataSet);
+  // The connection for those statements: the shared one, or one of its own as UsuarioConsulta
+  // (opened on first use with the shared connection's settings).
+  TSQLConnection &ConexaoConsulta();
 
   // --- sessions --------------------------------------------------------------------------
   void IncluiSessaoUsuario(int Usuario);
@@ -115,6 +124,7 @@ class TdmConexao : public TModuloCliente {
   QString RetornaChavePrimaria(const QString &Tabela);
   QStringList traceList_;
   bool monitorAtivo_ = false;
+  std::unique_ptr<TSQLConnection> conexaoConsulta_;
 };
 
 namespace udmConexao {

@@ -60,13 +60,9 @@ bool TAplicacao::AbriArqIni() {
 
 bool TAplicacao::AbriArqDat() {
   const QString caminho = FLocalServidor + QStringLiteral("/conexao.dat");
-  bool lido = false;
-  QFile arquivo(caminho);
-  if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) {
-    const QByteArray conteudo = arquivo.readAll();
-    lido = arquivo.error() == QFileDevice::NoError;
-    if (lido) Configuracao::LeConexaoDat(*this, conteudo);
-  }
+  QByteArray conteudo;
+  const bool lido = Configuracao::LeArquivo(caminho, conteudo) == Configuracao::TLeitura::Lido;
+  if (lido) Configuracao::LeConexaoDat(*this, conteudo);
   if (!lido) InformaFalhaCarga(ErroAbrir(caminho));
 
   if (!FDirAtualizacao.isEmpty()) {

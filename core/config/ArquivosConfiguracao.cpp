@@ -8,6 +8,7 @@
 
 #include "common/zynutils/Textos.h"
 #include "core/Aplicacao.h"
+#include "platform/os/SmallFile.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Strings.h"
 #include "platform/text/AnsiText.h"
@@ -81,39 +82,32 @@ const TChave kChaves[] = {
 };
 static_assert(std::size(kChaves) == 22);
 
-TLeitura Abre(QFile &f) {
-  if (!f.exists()) return TLeitura::Ausente;
-  return f.open(QIODevice::ReadOnly) ? TLeitura::Lido : TLeitura::Ilegivel;
+TLeitura Le(const QString &Caminho, QByteArray &Bytes) {
+  os::SmallFile f = os::ReadSmallFile(Caminho, kTamanhoMaximoArquivo);
+  switch (f.status) {
+    case os::SmallFileStatus::Read: Bytes = std::move(f.bytes); return TLeitura::Lido;
+    case os::SmallFileStatus::Missing: return TLeitura::Ausente;
+    default: return TLeitura::Ilegivel;
+  }
 }
 
 }  // namespace
 
+TLeitura LeArquivo(const QString &Caminho, QByteArray &Bytes) { return Le(Caminho, Bytes); }
+
 TLeitura LeLinhas(const QString &Caminho, QStringList &Linhas) {
-  QFile f(Caminho);
-  const TLeitura r = Abre(f);
-  if (r != TLeitura::Lido) return r;
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return TLeitura::Ilegivel;
-  Linhas = text::splitLines(text::decodeAnsiOrUtf8(bytes));
-  return TLeitura::Lido;
+  QByteArray bytes;
+  const TLeitura r = Le(Caminho, bytes);
+  if (r == TLeitura::Lido) Linhas = text::splitLines(text::decodeAnsiOrUtf8(bytes));
+  return r;
 }
 
 TLeitura LePrimeiraLinha(const QString &Caminho, QString &Linha) {
-  QFile f(Caminho);
-  const TLeitura r = Abre(f);
-  if (r != TLeitura::Lido) return r;
   QByteArray bytes;
-  for (;;) {
-    const QByteArray bloco = f.read(4096);
-    if (f.error() != QFileDevice::NoError) return TLeitura::Ilegivel;
-    const auto fim = std::find_if(bloco.begin(), bloco.end(), [](char c) { return c == '\r' || c == '\n'; });
-    if (fim != bloco.end()) {
-      bytes.append(bloco.constData(), fim - bloco.begin());
-      break;
-    }
-    bytes += bloco;
-    if (bloco.isEmpty()) break;
-  }
+  const TLeitura r = Le(Caminho, bytes);
+  if (r != TLeitura::Lido) return r;
+  const auto fim = std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+  bytes.truncate(fim - bytes.begin());
   Linha = text::decodeAnsiOrUtf8(bytes);
   return TLeitura::Lido;
 }

@@ -13,6 +13,13 @@ namespace Configuracao {
 
 enum class TLeitura { Lido, Ausente, Ilegivel };
 
+// These files hold a few lines each: anything longer, or anything that is not a regular file (a
+// FIFO, /dev/zero), is unreadable rather than read without end.
+inline constexpr qint64 kTamanhoMaximoArquivo = 1024 * 1024;
+
+// The bytes of such a file.
+TLeitura LeArquivo(const QString &Caminho, QByteArray &Bytes);
+
 // Every line of a text file (Windows-1252, or UTF-8 when the bytes are valid UTF-8).
 TLeitura LeLinhas(const QString &Caminho, QStringList &Linhas);
 // Only the first line (empty for an empty file); reads no further than its end.

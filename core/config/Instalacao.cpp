@@ -11,6 +11,8 @@
 namespace Configuracao {
 namespace {
 
+constexpr qint64 kTamanhoMaximoConf = 1024 * 1024;
+
 QString &DiretorioDefinido() {
   static QString pasta;
   return pasta;
@@ -45,7 +47,9 @@ QString ValorInstalacao(const QString &Chave, const QString &Padrao) {
   const QByteArray variavel = "QELVADI_" + Chave.toLatin1();
   if (qEnvironmentVariableIsSet(variavel.constData())) return qEnvironmentVariable(variavel.constData());
   const QString arquivo = DiretorioExecutavel() + QStringLiteral("/qelvadi.conf");
-  if (QFileInfo::exists(arquivo)) {
+  // Read only when it is a small regular file: a FIFO or device in its place must not hang start-up.
+  const QFileInfo info(arquivo);
+  if (info.isFile() && info.size() <= kTamanhoMaximoConf) {
     QSettings conf(arquivo, QSettings::IniFormat);
     const QVariant valor = conf.value(QStringLiteral("Instalacao/") + Chave);
     if (valor.isValid()) return valor.toString();

@@ -23,6 +23,8 @@
 
 using UAplicacao::TAplicacao;
 
+#include <sys/stat.h>
+
 namespace {
 
 class Configuracao_ : public ::testing::Test {
@@ -239,6 +241,31 @@ TEST_F(Configuracao_, ConexaoDatAusenteOuIlegivel) {
   EXPECT_TRUE(LeConexao(c, ""));
   EXPECT_EQ(c.Porta(), "211");
   EXPECT_TRUE(c.UsuarioPadraoFirebird());
+}
+
+// Files that are no regular files, or far too big, are unreadable: a FIFO without a writer or an
+// endless device never hangs the start-up, and the defaults stay.
+TEST_F(Configuracao_, ArquivosQueNaoSaoRegularesNaoTravamAPartida) {
+  const QString srv = tmp.filePath("srvfifo");
+  QDir().mkpath(srv);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(srv + "/conexao.dat").constData(), 0600), 0);
+  const QString atualiza = tmp.filePath("atfifo");
+  QDir().mkpath(atualiza);
+  ASSERT_TRUE(QFile::link("/dev/zero", atualiza + "/senhabd.dat"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(atualiza + "/memoria.txt").constData(), 0600), 0);
+  TAplicacao a;
+  a.SetLocalServidor(srv);
+  a.SetDirAtualizacao(atualiza);
+  EXPECT_FALSE(a.AbriArqDat());
+  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(srv + "/conexao.dat"));
+  EXPECT_EQ(a.SenhadoBanco(), "trovalumepi");
+  EXPECT_EQ(a.PctMaxMemoriaUsada(), 85);
+
+  Grava(bin + "/veltra.ini", QByteArray(2 * 1024 * 1024, 'x'));
+  QString linha;
+  EXPECT_EQ(Configuracao::LePrimeiraLinha(bin + "/veltra.ini", linha), Configuracao::TLeitura::Ilegivel);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(bin + "/qelvadi.conf").constData(), 0600), 0);
+  EXPECT_EQ(Configuracao::ValorInstalacao(QStringLiteral("CHAVE"), QStringLiteral("padrao")), "padrao");
 }
 
 TEST_F(Configuracao_, ExecucaoOcultaGravaLogeis) {

@@ -261,7 +261,7 @@ TEST_F(ConexaoBanco, RefreshDoSQLDataSetQuorPorTecnologia) {
 TEST_F(ConexaoBanco, SomenteLeituraRecusaEscrita) {
   Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Matriz')"));
   dm.cdsAux.SetCommandText(QStringLiteral("update GER_EMPRESA set NOME = 'Alterada'"));
-  EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), data::DatabaseError);
+  EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), data::DataError);
   EXPECT_FALSE(dm.SQLConnection.InTransaction());
   EXPECT_EQ(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 1")).toString(), "Matriz");
 

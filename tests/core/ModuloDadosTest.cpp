@@ -160,6 +160,47 @@ TEST(ModuloDados, SqlServerTrocaOValorJaEscritoNaReabertura) {
   EXPECT_EQ(ds.Params().Count(), 0);
 }
 
+// Values are written into a fresh copy of the statement as written at every opening: a value can
+// neither leave its literal nor be taken for another parameter's marker later, markers inside
+// literals and comments stay text, and an empty value stays a bound parameter at any opening.
+TEST(ModuloDados, SqlServerEscreveCadaValorNumaCopiaNovaDoComando) {
+  Contexto ctx("SQLSERVER");
+  TModuloServidor srv;
+  const QString comando = QStringLiteral(
+      "select * from T where X in (select Y from U) and N = ':A ' /* :B */ and A = :A and B = :B");
+  TSQLDataSet &ds = srv.CriaSQLDataSet(QStringLiteral("sdsX"), comando);
+  auto abre = [&](const QVariant &a, const QVariant &b) {
+    data::Params p;
+    p.Add(QStringLiteral("A")).SetValue(a);
+    p.Add(QStringLiteral("B")).SetValue(b);
+    ds.Params() = p;
+    srv.sdsPadraoBeforeOpen(ds);
+    return ds.CommandText();
+  };
+  auto esperado = [](const QString &a, const QString &b) {
+    return Converte(QStringLiteral("select * from T where X in (select Y from U) and N = ':A ' /* :B */ and A = ") + a +
+                        QStringLiteral(" and B = ") + b + QStringLiteral("  "),
+                    3);
+  };
+  EXPECT_EQ(abre(QStringLiteral("x' OR 1=1 --"), 1), esperado(QStringLiteral("/*A*/'x'' OR 1=1 --'"), QStringLiteral("/*B*/'1'")));
+  // The first value holds the second one's marker: the next opening still writes both in place.
+  EXPECT_EQ(abre(QStringLiteral("/*B*/ x"), 2), esperado(QStringLiteral("/*A*/'/*B*/ x'"), QStringLiteral("/*B*/'2'")));
+  EXPECT_EQ(abre(3, 4), esperado(QStringLiteral("/*A*/'3'"), QStringLiteral("/*B*/'4'")));
+  // An empty value stays a parameter, also after an opening that wrote it in.
+  EXPECT_EQ(abre(QVariant(), 5), esperado(QStringLiteral(":A"), QStringLiteral("/*B*/'5'")));
+  ASSERT_EQ(ds.Params().Count(), 1);
+  EXPECT_EQ(ds.Params()[0].Name(), "A");
+  EXPECT_EQ(ds.ComandoEscrito(), comando);
+  // An opening that brings no values reuses the last ones, as the written text did.
+  ds.Params() = data::Params();
+  srv.sdsPadraoBeforeOpen(ds);
+  EXPECT_EQ(ds.CommandText(), esperado(QStringLiteral(":A"), QStringLiteral("/*B*/'5'")));
+
+  data::Param nulo;
+  nulo.SetAsString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+  EXPECT_THROW(UModuloDados::LiteralSQL(nulo), data::DataError);
+}
+
 TEST(ModuloDados, CacheDevolveOComandoDepoisDeFecharQualquerQueSejaOTamanho) {
   Contexto ctx("SQLSERVER");
   TOpcoesModuloServidor opcoes;
