@@ -1,10 +1,10 @@
 #include "app/ArquivoConsulta.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "common/zynutils/Textos.h"
+#include "platform/data/SqlText.h"
+#include "platform/os/SmallFile.h"
 #include "platform/runtime/DateFormat.h"
 
 namespace ArquivoConsulta {
@@ -26,9 +26,9 @@ const ChaveCabecalho kChaves[] = {
 }  // namespace
 
 bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas) {
-  QFile f(NomeArquivo);
-  if (!QFileInfo(NomeArquivo).isFile() || !f.open(QIODevice::ReadOnly)) return false;
-  Linhas = SeparaLinhas(f.readAll());
+  const os::SmallFile f = os::ReadSmallFile(NomeArquivo, kTamanhoMaximo);
+  if (f.status != os::SmallFileStatus::Read) return false;
+  Linhas = SeparaLinhas(f.bytes);
   return true;
 }
 
@@ -49,6 +49,14 @@ bool ComandoRecusado(const QStringList &Linhas) {
       return true;
   }
   return false;
+}
+
+bool UmaSoConsulta(const QStringList &Linhas, int LinhaComando) {
+  TCabecalho cab;
+  cab.LinhaComando = LinhaComando;
+  LeCabecalho(Linhas, cab);
+  const QString sql = ComandoSQL(Linhas, cab.LinhaComando);
+  return sql.trimmed().isEmpty() || data::SingleQuery(sql).has_value();
 }
 
 void LeCabecalho(const QStringList &Linhas, TCabecalho &Cabecalho) {

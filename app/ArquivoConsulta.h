@@ -16,14 +16,23 @@ struct TCabecalho {
   int LinhaComando = 0; // index of the first SQL line; kept when the file is all header
 };
 
+// A query file is a few kilobytes; this much is already far more than any.
+inline constexpr qint64 kTamanhoMaximo = 1024 * 1024;
+
 // Lines of the file, read as UTF-8 (a leading byte-order mark dropped; CR LF, LF or CR end a line).
-// False when the name is not a file that can be opened.
+// False when the name is not a regular file of at most kTamanhoMaximo bytes that can be read: a
+// FIFO or a device would hang the form, a huge file the database.
 bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas);
 QStringList SeparaLinhas(const QByteArray &Conteudo);
 
 // True when any line, header included, holds UPDATE, DELETE or INSERT once in upper case. A plain
 // substring test: DT_UPDATE or "deleted" in a comment refuse the file as well.
 bool ComandoRecusado(const QStringList &Linhas);
+
+// The words alone let other statements through: true when the SQL (from the first line that is
+// no header line; LinhaComando when all are) is one query and nothing else (see
+// data::SingleQuery: no NUL, at most a final ";"), or is empty, which the run asks for.
+bool UmaSoConsulta(const QStringList &Linhas, int LinhaComando);
 
 // Reads the header lines (those from the top that begin with "[") into Cabecalho.
 void LeCabecalho(const QStringList &Linhas, TCabecalho &Cabecalho);

@@ -71,9 +71,14 @@ void PreparaAplicacao(QApplication &App) {
   Configuracao::LeArgumentosInstalacao(App.arguments());
   // Passwords stored by earlier runs were enciphered under this secret: an installation that
   // sets its own must keep it.
-  siblings::SetQDUtils01CipherSecret(
-      Configuracao::ValorInstalacao(QLatin1String(kChaveCifra), QStringLiteral("Qelvadi/QDUtils01 cifra de senhas"))
-          .toUtf8());
+  const QString padrao = QStringLiteral("Qelvadi/QDUtils01 cifra de senhas");
+  const QString chave = Configuracao::ValorInstalacao(QLatin1String(kChaveCifra), padrao);
+  // The built-in secret is in the source: anyone who reads the stored passwords can decipher them.
+  if (chave == padrao)
+    qWarning("%s não definida: as senhas gravadas usam a chave padrão do programa. Defina uma chave própria "
+             "(a mesma em todas as estações do banco) em qelvadi.conf, seção [Instalacao], antes de gravar senhas.",
+             kChaveCifra);
+  siblings::SetQDUtils01CipherSecret(chave.toUtf8());
   NFeUtil::TOpcoesNFeUtil fiscal;
   fiscal.PastaCertificados = Configuracao::ValorInstalacao(
       QLatin1String(kPastaCertificados), Configuracao::DiretorioExecutavel() + QStringLiteral("/certificados"));

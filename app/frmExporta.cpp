@@ -266,7 +266,7 @@ void TfrmExporta::btnExploraClick() {
     dialogs::current().error(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq));
     Para();
   }
-  if (ArquivoConsulta::ComandoRecusado(*Arquivo)) {
+  if (ArquivoConsulta::ComandoRecusado(*Arquivo) || !ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando)) {
     dialogs::current().error(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
     QApplication::restoreOverrideCursor();
     edtArquivo->clear();
@@ -308,8 +308,10 @@ void TfrmExporta::btnSelEmpresaRevendaClick() {
 
 void TfrmExporta::btnExecutarClick() {
   if (SemModulos()) return;
+  const QString sql = Arquivo ? ArquivoConsulta::ComandoSQL(*Arquivo, iPvLinhaComando) : QString();
   QString faltam;
-  if (edtArquivo->text().isEmpty()) faltam += QStringLiteral("Arquivo (.sql),");
+  // A file without SQL is no file to run: the dataset would run its previous statement.
+  if (edtArquivo->text().isEmpty() || sql.trimmed().isEmpty()) faltam += QStringLiteral("Arquivo (.sql),");
   if (edtEmpresaRevenda->text().isEmpty()) faltam += QStringLiteral("Empresa/Revenda,");
   if (sPvUsaData == QStringLiteral("S") && (dtpDataIni->Date() == 0 || dtpDataFim->Date() == 0))
     faltam += QStringLiteral("Período de Datas,");
@@ -327,8 +329,6 @@ void TfrmExporta::btnExecutarClick() {
     ~Cursor() { QApplication::restoreOverrideCursor(); }
   } cursor;
 
-  const QString sql = Arquivo ? ArquivoConsulta::ComandoSQL(*Arquivo, iPvLinhaComando) : QString();
-
   auto &cds = udmGeral::dmGeral->cdsAux;
   cxdbgrdResultado->SetDataSet(nullptr);
   cds.Close();
@@ -339,8 +339,9 @@ void TfrmExporta::btnExecutarClick() {
     const QString banco = UAplicacao::Aplicacao ? UAplicacao::Aplicacao->BancoDados() : QString();
     cds.SetCommandText(
         ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(), banco));
-    // The statement comes from a file outside the program: a read-only transaction keeps it
-    // from writing, whatever words the refusal above let through.
+    // The statement comes from a file outside the program: one query only, never inside another
+    // transaction, in a read-only one that is never committed (as the query user when the
+    // installation names one).
     udmConexao::dmConexao->AbreSomenteLeitura(cds);
   } catch (const std::exception &) {
     dialogs::current().error(QStringLiteral("Erro ao executar o comando sql!"));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "app/frmExporta.h"
 #include "components/datepicker/DatePicker.h"
@@ -15,8 +16,10 @@
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "core/Aplicacao.h"
 #include "core/config/Instalacao.h"
+#include "core/conexao/udmConexao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DatabaseScripts.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
@@ -95,6 +98,15 @@ class Exporta : public ::testing::Test {
     return QString::fromUtf8(b.startsWith("\xEF\xBB\xBF") ? b.mid(3) : b);
   }
   data::ClientDataSet &cds() { return udmGeral::dmGeral->cdsAux; }
+  // The first value of a query, read on a connection of its own.
+  QVariant Le(const char *sql) {
+    auto c = db.OpenAnother();
+    auto st = c->Prepare(QString::fromUtf8(sql));
+    st->Execute();
+    const QVariant v = st->Fetch() ? st->GetValue(0) : QVariant();
+    st->CloseCursor();
+    return v;
+  }
 
   testsupport::TestDatabase db;
   QTemporaryDir dir;
@@ -383,14 +395,8 @@ TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
   EXPECT_EQ(dlg.shown().size(), 1);
   dlg.clear();
   Escolhe("drop table MOV_TESTE\r\n");
-  Executa();
-  EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
-  auto c = db.OpenAnother();
-  auto st = c->Prepare("select count(*) from MOV_TESTE");
-  st->Execute();
-  ASSERT_TRUE(st->Fetch());
-  EXPECT_EQ(st->GetValue(0).toInt(), 3);
-  st->CloseCursor();
+  EXPECT_EQ(dlg.last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+  EXPECT_EQ(Le("select count(*) from MOV_TESTE").toInt(), 3);
 
   dlg.clear();
   Escolhe("[ALIAS_EMP_REV]=M\r\nselect * from MOV_TESTE M where #EMPRESA/REVENDA and 1 = 0\r\n");
@@ -404,6 +410,92 @@ TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
   EXPECT_EQ(dlg.last().text, QString::fromUtf8("Nenhum dado encontrado para exportação."));
   EXPECT_FALSE(QFile::exists(csv()));
   EXPECT_TRUE(proposto_.isEmpty()) << "no save dialog";
+}
+
+// A query file holds one query and nothing else: other statements after a ";" and a NUL that would
+// cut the statement short are refused with the words; a final ";" is dropped; the query never runs
+// inside a transaction someone else has open; a file without SQL never runs the previous statement.
+TEST_F(Exporta, UmaSoConsultaForaDeOutraTransacao) {
+  const QByteArray recusados[] = {
+      "select 1 from RDB$DATABASE; drop table MOV_TESTE\r\n",
+      "select 1 from RDB$DATABASE\r\n;\r\nselect 2 from RDB$DATABASE\r\n",
+      "with X as (select 1 A from RDB$DATABASE) select A from X; commit\r\n",
+      QByteArray("select * from MOV_TESTE where 1 = 1 \0 and 1 = 0\r\n", 49),
+  };
+  for (const QByteArray &conteudo : recusados) {
+    dlg.clear();
+    form->edtArquivo->setText("x");
+    Escolhe(conteudo);
+    ASSERT_EQ(dlg.shown().size(), 1) << conteudo.constData();
+    EXPECT_EQ(dlg.last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+    EXPECT_TRUE(form->edtArquivo->text().isEmpty());
+  }
+
+  dlg.clear();
+  Escolhe("select count(*) as N from MOV_TESTE; -- fim\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  EXPECT_EQ(cds().FieldByName("N").AsInteger(), 3);
+
+  ASSERT_TRUE(udmConexao::dmConexao->IniciaTransacao());
+  Executa();
+  EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
+  EXPECT_TRUE(udmConexao::dmConexao->EmTransacao()) << "the other transaction is left as it was";
+  ASSERT_TRUE(udmConexao::dmConexao->RollbackTransacao());
+
+  for (const char *semSQL : {"", "\r\n  \r\n"}) {
+    dlg.clear();
+    Escolhe(semSQL);
+    EXPECT_TRUE(dlg.shown().isEmpty());
+    Executa();
+    EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
+    EXPECT_FALSE(cds().Active()) << "the previous statement did not run again";
+  }
+}
+
+// Only a regular file of a query's size is read: a FIFO (no writer) or an endless device never
+// hangs the form, and a huge file never reaches the database.
+TEST_F(Exporta, ArquivoQueNaoEhRegularOuGrandeDemais) {
+  const QString fifo = dir.path() + "/fifo.sql";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString grande = dir.path() + "/grande.sql";
+  Grava(grande, "select 1 from RDB$DATABASE\r\n" + QByteArray(2 * 1024 * 1024, ' '));
+  for (const QString &nome : {fifo, QStringLiteral("/dev/zero"), grande, dir.path()}) {
+    dlg.clear();
+    form->AbreArquivo = [nome](const QString &, QString &a) {
+      a = nome;
+      return true;
+    };
+    dialogs::guarded([&] { form->btnExploraClick(); });
+    ASSERT_EQ(dlg.shown().size(), 1) << nome.toStdString();
+    EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
+  }
+}
+
+// With the installation's query user, the query runs as a user that may only read: a sequence
+// cannot be advanced through it, while reading works as before.
+TEST_F(Exporta, UsuarioDeConsultaSoLe) {
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect(QStringLiteral("create sequence SEQ_TESTE"));
+    c.reset();
+    c = db.OpenAnother();
+    data::RunScriptFile(*c, data::DatabaseDirectory() + "/seed/090_usuario_consulta.sql");
+  }
+  udmConexao::dmConexao->UsuarioConsulta = QStringLiteral("QELVADI_CONSULTA");
+  form->edtEmpresaRevenda->setText("1.1");
+  Escolhe("select gen_id(SEQ_TESTE, 1000) as G from RDB$DATABASE\r\n");
+  Executa();
+  ASSERT_EQ(dlg.shown().size(), 1) << "a read-only transaction alone lets the sequence advance";
+  EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
+  dlg.clear();
+  Escolhe("select CURRENT_USER as U, count(*) as N from MOV_TESTE\r\n");
+  Executa();
+  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  EXPECT_EQ(cds().FieldByName("U").AsString().trimmed(), "QELVADI_CONSULTA");
+  EXPECT_EQ(cds().FieldByName("N").AsInteger(), 3);
+  EXPECT_EQ(Le("select gen_id(SEQ_TESTE, 0) from RDB$DATABASE").toInt(), 0);
 }
 
 // The result's button panel: only print and Excel, printed landscape with the context's company,

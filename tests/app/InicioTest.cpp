@@ -29,10 +29,26 @@ struct Instalacao {
   }
 };
 
+// Warnings written while it lives.
+struct Avisos {
+  static inline QStringList lidos;
+  QtMessageHandler anterior;
+  Avisos() : anterior(qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &, const QString &m) {
+      if (t == QtWarningMsg) lidos << m;
+    })) {
+    lidos.clear();
+  }
+  ~Avisos() { qInstallMessageHandler(anterior); }
+};
+
 TEST(Inicio, IconeESegredoDaCifraPadraoOuDaInstalacao) {
   Instalacao inst;
   siblings::SetQDUtils01CipherSecret({});
+  Avisos avisos;
   Inicio::PreparaAplicacao(*qApp);
+  // The built-in secret is known to anyone with the source: the log says so.
+  ASSERT_EQ(Avisos::lidos.size(), 1);
+  EXPECT_TRUE(Avisos::lidos[0].startsWith(QLatin1String(Inicio::kChaveCifra))) << Avisos::lidos[0].toStdString();
   EXPECT_FALSE(QApplication::windowIcon().isNull());
   const QString padrao = ZynUtils::Cript(QStringLiteral("senha"));  // raises without a secret
   EXPECT_EQ(ZynUtils::DeCript(padrao), "senha");
@@ -41,7 +57,9 @@ TEST(Inicio, IconeESegredoDaCifraPadraoOuDaInstalacao) {
   ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
   conf.write(QByteArray("[Instalacao]\n") + Inicio::kChaveCifra + "=segredo proprio\n");
   conf.close();
+  Avisos::lidos.clear();
   Inicio::PreparaAplicacao(*qApp);
+  EXPECT_TRUE(Avisos::lidos.isEmpty());
   const QString proprio = ZynUtils::Cript(QStringLiteral("senha"));
   EXPECT_NE(proprio, padrao);
   EXPECT_EQ(ZynUtils::DeCript(proprio), "senha");

@@ -1,11 +1,13 @@
 // demo-db DIR [EXAMPLES]: makes an installation for trying the tool out: DIR/demo.fdb built from db/
-// with the demo data, DIR/veltra.ini naming DIR as the server folder, and DIR/conexao.dat for the
-// embedded database. An existing demo.fdb is kept (delete it to start over). On every run the
-// dealerships' file folder (DIR_ARQUIVOS) is set to EXAMPLES, by default the checkout's examples/,
-// so the main form's open dialog starts on the example query files.
+// with the demo data, DIR/veltra.ini naming DIR as the server folder, DIR/conexao.dat for the
+// embedded database, and DIR/qelvadi.conf with a cipher secret of its own and the read-only query
+// user that the demo database grants. An existing demo.fdb and qelvadi.conf are kept (delete them
+// to start over). On every run the dealerships' file folder (DIR_ARQUIVOS) is set to EXAMPLES, by
+// default the checkout's examples/, so the main form's open dialog starts on the example query files.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <cstdio>
 
 #include "platform/data/DatabaseScripts.h"
@@ -58,6 +60,17 @@ int main(int argc, char *argv[]) {
                  banco.toLocal8Bit() + "\r\n")) {
     std::fprintf(stderr, "Não foi possível gravar veltra.ini/conexao.dat em %s\n", qPrintable(pasta));
     return 1;
+  }
+  // The secret is made once: passwords stored under it would not decipher under another.
+  const QString conf = pasta + QStringLiteral("/qelvadi.conf");
+  if (!QFile::exists(conf)) {
+    QByteArray segredo(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(segredo.data()), segredo.size() / 4);
+    if (!Grava(conf, "[Instalacao]\nCHAVE_CRIPTOGRAFIA=" + segredo.toHex() + "\nUSUARIO_CONSULTA=QELVADI_CONSULTA\n")) {
+      std::fprintf(stderr, "Não foi possível gravar qelvadi.conf em %s\n", qPrintable(pasta));
+      return 1;
+    }
+    QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
   return 0;
 }

@@ -1,0 +1,22 @@
+-- A database user that may only read, for the main form's queries (installation value
+-- USUARIO_CONSULTA): SELECT on every table and view and EXECUTE on the Oracle-style functions,
+-- nothing else, so a query file can neither write nor advance a sequence. The demo installation
+-- names it; a server installation creates the user with a password of its own and sets
+-- SENHA_CONSULTA too.
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+DECLARE VARIABLE NOME VARCHAR(63);
+BEGIN
+  FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
+       WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+        INTO :NOME DO
+    EXECUTE STATEMENT 'GRANT SELECT ON "' || NOME || '" TO USER QELVADI_CONSULTA';
+  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+       WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
+        INTO :NOME DO
+    EXECUTE STATEMENT 'GRANT EXECUTE ON FUNCTION "' || NOME || '" TO USER QELVADI_CONSULTA';
+END^
+
+SET TERM ; ^
