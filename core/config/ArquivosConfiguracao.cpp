@@ -82,7 +82,9 @@ const TChave kChaves[] = {
 };
 static_assert(std::size(kChaves) == 22);
 
-TLeitura Le(const QString &Caminho, QByteArray &Bytes) {
+}  // namespace
+
+TLeitura LeArquivo(const QString &Caminho, QByteArray &Bytes) {
   os::SmallFile f = os::ReadSmallFile(Caminho, kTamanhoMaximoArquivo);
   switch (f.status) {
     case os::SmallFileStatus::Read: Bytes = std::move(f.bytes); return TLeitura::Lido;
@@ -91,20 +93,16 @@ TLeitura Le(const QString &Caminho, QByteArray &Bytes) {
   }
 }
 
-}  // namespace
-
-TLeitura LeArquivo(const QString &Caminho, QByteArray &Bytes) { return Le(Caminho, Bytes); }
-
 TLeitura LeLinhas(const QString &Caminho, QStringList &Linhas) {
   QByteArray bytes;
-  const TLeitura r = Le(Caminho, bytes);
+  const TLeitura r = LeArquivo(Caminho, bytes);
   if (r == TLeitura::Lido) Linhas = text::splitLines(text::decodeAnsiOrUtf8(bytes));
   return r;
 }
 
 TLeitura LePrimeiraLinha(const QString &Caminho, QString &Linha) {
   QByteArray bytes;
-  const TLeitura r = Le(Caminho, bytes);
+  const TLeitura r = LeArquivo(Caminho, bytes);
   if (r != TLeitura::Lido) return r;
   const auto fim = std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
   bytes.truncate(fim - bytes.begin());
