@@ -1,12 +1,13 @@
 #include "components/grid/cxDBGridZyn.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QTimer>
-#include <nlohmann/json.hpp>
 
 #include "common/UVariaveis.h"
 #include "components/frame/Frame.h"
+#include "components/grid/LayoutGrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/dialogs/ExceptionHandler.h"
@@ -22,9 +23,6 @@ namespace {
 using graphics::TColor;
 
 enum { kRestaura, kGrava, kRestauraPadrao, kLimpa };
-
-const QString kInicioLayout = QStringLiteral("<LAYOUT-GRADE>");
-const QString kFimLayout = QStringLiteral("</LAYOUT-GRADE>");
 
 QString TextoDoErro(const std::exception &e) {
   if (auto *r = dynamic_cast<const runtime::Exception *>(&e)) return r->Message();
@@ -55,7 +53,7 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent) : QTableView(parent), modelo_(new TM
   verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
   setAlternatingRowColors(true);
   connect(modelo_, &QAbstractItemModel::modelReset, this, [this] {
-    if (!layoutVigente_.isEmpty() && modelo_->columnCount() > 0) AplicaLayout(layoutVigente_);
+    if (!aplicandoLayout_ && !layoutVigente_.isEmpty() && modelo_->columnCount() > 0) AplicaLayout(layoutVigente_);
     SincronizaCursor();
   });
   SetarVariaveisPadrao();
@@ -206,54 +204,42 @@ void TcxDBGridZyn::AplicaConfiguracaoAuxiliar(const QByteArray &valor) {
 // --- layouts --------------------------------------------------------------------------------
 
 QByteArray TcxDBGridZyn::LayoutAtual() const {
-  nlohmann::ordered_json colunas = nlohmann::ordered_json::array();
+  ULayoutGrade::TLayout layout;
   const QHeaderView *h = horizontalHeader();
   for (int v = 0; v < h->count(); ++v) {
     const int c = h->logicalIndex(v);
     if (h->isSectionHidden(c)) continue;
-    colunas.push_back({{"campo", modelo_->NomeCampo(c).toStdString()}, {"largura", h->sectionSize(c)}});
+    layout.Colunas.push_back({modelo_->NomeCampo(c), h->sectionSize(c)});
   }
-  nlohmann::ordered_json j;
-  j["colunas"] = std::move(colunas);
   const int ordem = h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
-  j["ordem"] = {{"campo", ordem >= 0 ? modelo_->NomeCampo(ordem).toStdString() : std::string()},
-                {"decrescente", h->sortIndicatorOrder() == Qt::DescendingOrder}};
-  // ASCII only, so the stored value reads the same in any code page.
-  return kInicioLayout.toLatin1() + QByteArray::fromStdString(j.dump(-1, ' ', true)) + kFimLayout.toLatin1();
+  if (ordem >= 0) layout.OrdemCampo = modelo_->NomeCampo(ordem);
+  layout.OrdemDecrescente = h->sortIndicatorOrder() == Qt::DescendingOrder;
+  return ULayoutGrade::Escreve(layout);
 }
 
 bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor) {
-  const qsizetype a = valor.indexOf(kInicioLayout.toLatin1());
-  const qsizetype b = valor.indexOf(kFimLayout.toLatin1());
-  if (a < 0 || b < a) return false;
-  const QByteArray corpo = valor.mid(a + kInicioLayout.size(), b - a - kInicioLayout.size());
-  const auto j = nlohmann::ordered_json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
-  if (j.is_discarded() || !j.contains("colunas") || !j["colunas"].is_array()) return false;
-  layoutVigente_ = valor.mid(a, b + kFimLayout.size() - a);
+  QByteArray trecho;
+  const std::optional<ULayoutGrade::TLayout> layout = ULayoutGrade::Le(valor, &trecho);
+  if (!layout) return false;
+  const QScopedValueRollback<bool> aplicando(aplicandoLayout_, true);
+  layoutVigente_ = trecho;
   QHeaderView *h = horizontalHeader();
-  const auto &colunas = j["colunas"];
-  if (colunas.empty()) {  // a view laid out by nobody: every field, as it comes
+  if (layout->Colunas.empty()) {  // a view laid out by nobody: every field, as it comes
     for (int c = 0; c < h->count(); ++c) h->showSection(c);
     return true;
   }
   // Columns the layout does not mention stay hidden.
   for (int c = 0; c < h->count(); ++c) h->hideSection(c);
   int posicao = 0;
-  for (const auto &col : colunas) {
-    if (!col.is_object() || !col.contains("campo") || !col["campo"].is_string()) continue;
-    const int c = modelo_->ColunaDoCampo(QString::fromStdString(col["campo"].get<std::string>()));
+  for (const ULayoutGrade::TColuna &col : layout->Colunas) {
+    const int c = modelo_->ColunaDoCampo(col.Campo);
     if (c < 0) continue;
     h->showSection(c);
-    if (col.contains("largura") && col["largura"].is_number_integer()) h->resizeSection(c, col["largura"].get<int>());
+    if (col.Largura) h->resizeSection(c, *col.Largura);
     h->moveSection(h->visualIndex(c), posicao++);
   }
-  if (j.contains("ordem") && j["ordem"].is_object()) {
-    const auto &o = j["ordem"];
-    const int c = o.contains("campo") && o["campo"].is_string()
-                      ? modelo_->ColunaDoCampo(QString::fromStdString(o["campo"].get<std::string>()))
-                      : -1;
-    if (c >= 0) sortByColumn(c, o.value("decrescente", false) ? Qt::DescendingOrder : Qt::AscendingOrder);
-  }
+  const int c = layout->OrdemCampo.isEmpty() ? -1 : modelo_->ColunaDoCampo(layout->OrdemCampo);
+  if (c >= 0) sortByColumn(c, layout->OrdemDecrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
   return true;
 }
 

@@ -129,6 +129,7 @@ class TcxDBGridZyn : public QTableView {
   QSortFilterProxyModel *filtro_ = nullptr;  // only while the search is on
   QString textoBusca_;
   QByteArray layoutVigente_;  // applied again when the dataset brings its columns anew
+  bool aplicandoLayout_ = false;  // its sorting resets the model: not applied again from inside
   bool fZebrar = false;
   QString sPvListaAbasCriadas;   // "<view>" markers of the views already restored
   QByteArray sPvConfiguracoes;   // design snapshots: "<INICIO-view>" layout "<FIM-view>"

@@ -274,3 +274,16 @@ TEST(Grid, FailedSaveKeepsTheOldLayout) {
   EXPECT_FALSE(f.db.Connection().InTransaction());
   EXPECT_EQ(f.Armazenado(3), antes);  // the old row survived the failed insert
 }
+
+TEST(Grid, HostileStoredLayoutNeitherCrashesNorThrows) {
+  Form f;
+  TcxDBGridZyn &g = *f.grid;
+  // About 100 KB of nested arrays: refused as a whole, the grid keeps its columns.
+  EXPECT_FALSE(g.AplicaLayout("<LAYOUT-GRADE>{\"colunas\":" + QByteArray(100000, '[') + "</LAYOUT-GRADE>"));
+  EXPECT_EQ(f.Ordem(&g), (QStringList{"EMPRESA", "REVENDA", "NOME"}));
+  // Members of the wrong type are passed over, not thrown.
+  ASSERT_TRUE(g.AplicaLayout(R"(<LAYOUT-GRADE>{"colunas":[{"campo":"NOME","largura":"larga"},{"campo":1},)"
+                             R"({"campo":"EMPRESA","largura":99999999999}],"ordem":{"campo":"NOME","decrescente":"sim"}})"
+                             R"(</LAYOUT-GRADE>)"));
+  EXPECT_EQ(f.Ordem(&g), (QStringList{"NOME", "EMPRESA"}));
+}
