@@ -1,8 +1,10 @@
 #include "core/conexao/GravaBanco.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <nlohmann/json.hpp>
 
+#include "common/json/Json.h"
 #include "platform/data/Provider.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Exceptions.h"
@@ -43,15 +45,50 @@ bool Identificador(const QString &s) {
   return re.match(s).hasMatch();
 }
 
+// One request row: the record of its key is edited (or appended when there is none), or deleted.
+void GravaLinha(const json &linha, data::ClientDataSet &DataSet, const QStringList &chaveCampos, bool exclui,
+                TOpcoesGravacao Opcoes) {
+  DataSet.Close();
+  for (const QString &c : chaveCampos) {
+    const json *valor = nullptr;
+    for (auto it = linha.begin(); it != linha.end(); ++it)
+      if (QString::fromStdString(it.key()).trimmed().toUpper() == c.toUpper()) valor = &it.value();
+    data::Param &p = DataSet.ParamByName(c);
+    TDateTime dataHora = 0;
+    if (valor && valor->is_string() && DataDaChave(Texto(*valor), dataHora))
+      p.SetAsDateTime(dataHora);
+    else
+      p.SetValue(valor ? Valor(*valor) : QVariant());
+  }
+  DataSet.Open();
+  if (exclui) {
+    if (!DataSet.IsEmpty()) DataSet.Delete();
+    return;
+  }
+  if (!DataSet.IsEmpty())
+    DataSet.Edit();
+  else
+    DataSet.Append();
+  int posicao = 0;
+  for (auto it = linha.begin(); it != linha.end(); ++it, ++posicao) {
+    data::Field *f = nullptr;
+    if (Opcoes.CopiaPorPosicao) {
+      if (posicao < DataSet.FieldCount()) f = &DataSet.Fields(posicao);
+    } else {
+      f = DataSet.FindField(QString::fromStdString(it.key()).trimmed());
+    }
+    if (f) f->SetValue(Valor(it.value()));
+  }
+  DataSet.Post();
+}
+
 }  // namespace
 
 TRequisicao LeRequisicao(const QString &Json) {
   json doc;
-  try {
-    doc = json::parse(Json.toStdString());
-  } catch (const json::exception &e) {
-    throw runtime::Exception(QStringLiteral("Requisição JSON inválida: %1").arg(QString::fromUtf8(e.what())));
-  }
+  QString erro;
+  if (!ZynUtils::ParseJSON(Json, doc, &erro))
+    throw runtime::Exception(QStringLiteral("Requisição JSON inválida: %1").arg(erro));
   if (!doc.is_object()) throw runtime::Exception(QStringLiteral("Requisição JSON inválida: objeto esperado"));
   if (!doc.contains("tabela")) throw runtime::Exception(QStringLiteral("Requisição JSON sem \"tabela\""));
   if (!doc.contains("dataset") || !doc["dataset"].is_array())
@@ -134,39 +171,35 @@ void Grava(const TRequisicao &Requisicao, data::ClientDataSet &DataSet, data::Co
     for (const QString &c : chaveCampos) DataSet.Params().Add(c);
   }
 
-  for (const json &linha : Requisicao.Linhas) {
-    DataSet.Close();
-    for (const QString &c : chaveCampos) {
-      const json *valor = nullptr;
-      for (auto it = linha.begin(); it != linha.end(); ++it)
-        if (QString::fromStdString(it.key()).trimmed().toUpper() == c.toUpper()) valor = &it.value();
-      data::Param &p = DataSet.ParamByName(c);
-      TDateTime dataHora = 0;
-      if (valor && valor->is_string() && DataDaChave(Texto(*valor), dataHora))
-        p.SetAsDateTime(dataHora);
-      else
-        p.SetValue(valor ? Valor(*valor) : QVariant());
+  // One request is written whole or not at all: in the caller's transaction when one is open
+  // (the caller then decides), else in one of its own. A record the database refuses ends the
+  // request there, instead of going to the reconcile dialog while the other rows stay written.
+  const bool propria = !Conexao.InTransaction();
+  QString recusa;
+  auto reconciliacao = std::move(DataSet.OnReconcileError);
+  DataSet.OnReconcileError = [&recusa](data::ClientDataSet &, data::ReconcileError &e, data::UpdateKind,
+                                       data::ReconcileAction &acao) {
+    if (recusa.isEmpty()) recusa = e.Message();
+    acao = data::ReconcileAction::Abort;
+  };
+  const auto devolve = qScopeGuard([&] { DataSet.OnReconcileError = std::move(reconciliacao); });
+  if (propria) Conexao.StartTransaction(data::TransactionMode::ReadWrite);
+  try {
+    for (const json &linha : Requisicao.Linhas) {
+      GravaLinha(linha, DataSet, chaveCampos, Requisicao.Acao == u"E", Opcoes);
+      if (!recusa.isEmpty()) throw data::DatabaseError(recusa);
     }
-    DataSet.Open();
-    if (Requisicao.Acao == u"E") {
-      if (!DataSet.IsEmpty()) DataSet.Delete();
-      continue;
+    if (propria) Conexao.Commit();
+  } catch (...) {
+    try {
+      if (DataSet.State() == data::DataSetState::Edit || DataSet.State() == data::DataSetState::Insert)
+        DataSet.Cancel();
+      if (DataSet.Active() && DataSet.ChangeCount() > 0) DataSet.CancelUpdates();
+      if (propria && Conexao.InTransaction()) Conexao.Rollback();
+    } catch (...) {
+      // the first failure is the one the caller must see
     }
-    if (!DataSet.IsEmpty())
-      DataSet.Edit();
-    else
-      DataSet.Append();
-    int posicao = 0;
-    for (auto it = linha.begin(); it != linha.end(); ++it, ++posicao) {
-      data::Field *f = nullptr;
-      if (Opcoes.CopiaPorPosicao) {
-        if (posicao < DataSet.FieldCount()) f = &DataSet.Fields(posicao);
-      } else {
-        f = DataSet.FindField(QString::fromStdString(it.key()).trimmed());
-      }
-      if (f) f->SetValue(Valor(it.value()));
-    }
-    DataSet.Post();
+    throw;
   }
 }
 

@@ -34,7 +34,9 @@ struct TOpcoesGravacao {
 
 // Writes or deletes each row through DataSet (its provider must reach Conexao); the dataset's own
 // after-post/after-delete hooks decide when the change reaches the database. ChavePrimaria gives the
-// key list when the request has none. Raises on failure.
+// key list when the request has none. All rows go in one transaction: the caller's when one is
+// open, else one of its own, committed at the end. The first failure (a refused record included)
+// cancels the dataset's pending change, rolls back a transaction of its own and is raised.
 void Grava(const TRequisicao &Requisicao, data::ClientDataSet &DataSet, data::Connection &Conexao,
            const QString &Banco, const std::function<QString(const QString &)> &ChavePrimaria,
            TOpcoesGravacao Opcoes);

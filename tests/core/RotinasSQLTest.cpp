@@ -192,6 +192,37 @@ TEST_F(Rotinas, GravaBancoInsereAlteraEExcluiPelaChave) {
   EXPECT_EQ(conta(), 1);
 }
 
+TEST_F(Rotinas, GravaBancoGravaTudoOuNada) {
+  Executa(QStringLiteral("create table T_LOTE (COD integer not null primary key, NOME varchar(20) not null)"));
+  auto conta = [&] { return Le(QStringLiteral("select count(*) from T_LOTE")).toInt(); };
+  // The second row is refused by the database: the first is rolled back and the failure raised.
+  const QString lote = QStringLiteral(
+      R"({"tabela":"T_LOTE","dataset":[{"COD":1,"NOME":"Um"},{"COD":2,"NOME":null},{"COD":3,"NOME":"Tres"}]})");
+  EXPECT_THROW(dm.GravaBanco(lote), runtime::Exception);
+  EXPECT_EQ(conta(), 0);
+  EXPECT_FALSE(dm.EmTransacao());
+  EXPECT_EQ(dm.Servidor().cdsAux1.ChangeCount(), 0);
+  // The same on the caller's dataset.
+  data::ClientDataSet &cds = dm.cdsAux;
+  UModuloDados::InstalaEventosPadrao(cds);
+  EXPECT_THROW(dm.GravaBanco(lote, cds), runtime::Exception);
+  EXPECT_EQ(conta(), 0);
+  EXPECT_FALSE(dm.EmTransacao());
+
+  // Inside the caller's transaction the caller decides: nothing is committed behind its back.
+  ASSERT_TRUE(dm.IniciaTransacao());
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"T_LOTE","dataset":[{"COD":1,"NOME":"Um"},{"COD":2,"NOME":"Dois"}]})"));
+  EXPECT_TRUE(dm.EmTransacao());
+  ASSERT_TRUE(dm.RollbackTransacao());
+  EXPECT_EQ(conta(), 0);
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"T_LOTE","dataset":[{"COD":1,"NOME":"Um"},{"COD":2,"NOME":"Dois"}]})"));
+  EXPECT_EQ(conta(), 2);
+
+  // A deeply nested request is refused, not a stack overflow.
+  EXPECT_THROW(dm.GravaBanco(QStringLiteral(R"({"tabela":"T_LOTE","dataset":)") + QString(100000, u'[')),
+               runtime::Exception);
+}
+
 TEST_F(Rotinas, GravaBancoNoDatasetDoChamadorCopiaPorPosicao) {
   data::ClientDataSet &cds = dm.cdsAux;
   UModuloDados::InstalaEventosPadrao(cds);
