@@ -44,6 +44,11 @@ namespace {
 
 QString Msg(const char *text) { return QString::fromUtf8(text); }
 
+// A decimal amount that the field's 64-bit scaled storage cannot hold: refused by name, never wrapped.
+[[noreturn]] void ForaDaFaixa(const QString &valor, const QString &campo) {
+  throw DataError(QStringLiteral("Valor '%1' fora da faixa do campo '%2'").arg(valor, campo));
+}
+
 QStringList SplitFields(const QString &list) {
   QStringList out;
   for (const QString &p : list.split(u';', Qt::SkipEmptyParts)) {
@@ -481,7 +486,13 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
           break;
         }
         case Load::Int: p.col->PushInt(st.GetInt64(p.src)); break;
-        case Load::Scaled: p.col->PushInt(st.GetInt64(p.src) * p.factor); break;
+        case Load::Scaled: {
+          long long v = 0;
+          if (__builtin_mul_overflow(st.GetInt64(p.src), p.factor, &v))
+            ForaDaFaixa(st.GetValue(p.src).toString(), fields_[size_t(&p - plans.data())]->FieldName());
+          p.col->PushInt(v);
+          break;
+        }
         case Load::Float: p.col->PushFloat(st.GetDouble(p.src)); break;
         case Load::Date: p.col->PushInt(std::int64_t(std::floor(st.GetDateTime(p.src)))); break;
         case Load::Time: p.col->PushFloat(st.GetDateTime(p.src)); break;
@@ -1263,15 +1274,18 @@ void ClientDataSet::SetCell(Field &f, const QVariant &v) {
         break;
       }
       case FieldType::BCD: {
+        std::optional<long long> n;
+        bool foraDaFaixa = true;
         if (isString) {
-          const auto n = text::StrToScaled(v.toString(), f.Scale());
-          if (!n) bad("um valor numérico válido");
-          c.SetInt(row, *n);
+          n = text::StrToScaled(v.toString(), f.Scale(), &foraDaFaixa);
+          if (!n && !foraDaFaixa) bad("um valor numérico válido");
         } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-          c.SetInt(row, std::llround(v.toDouble() * double(text::Pow10(f.Scale()))));
+          n = text::ScaleDouble(v.toDouble(), f.Scale());
         } else {
-          c.SetInt(row, v.toLongLong() * text::Pow10(f.Scale()));
+          n = text::ScaleInt(v.toLongLong(), f.Scale());
         }
+        if (!n) ForaDaFaixa(v.toString(), f.FieldName());
+        c.SetInt(row, *n);
         break;
       }
       case FieldType::Float: case FieldType::Currency: {

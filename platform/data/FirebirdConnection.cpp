@@ -7,7 +7,11 @@
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
+
+#include "platform/data/ValueText.h"
 
 namespace data {
 
@@ -85,12 +89,6 @@ size_t Utf8Chars(const char *p, size_t n) {
   return c;
 }
 
-long long Pow10(int n) {
-  long long r = 1;
-  while (n-- > 0) r *= 10;
-  return r;
-}
-
 TDateTime ToTDateTime(const QVariant &v) {
   switch (v.typeId()) {
     case QMetaType::QDate: return double(QDate(1899, 12, 30).daysTo(v.toDate()));
@@ -102,37 +100,6 @@ TDateTime ToTDateTime(const QVariant &v) {
     }
     default: return v.toDouble();
   }
-}
-
-// Exact scaled integer of a decimal text ("12,5" or "12.5"), for NUMERIC parameters.
-bool ParseScaled(QString s, int scale, long long &out) {
-  s = s.trimmed();
-  s.replace(u',', u'.');
-  bool neg = s.startsWith(u'-');
-  if (neg || s.startsWith(u'+')) s.remove(0, 1);
-  const qsizetype dot = s.indexOf(u'.');
-  QString ip = dot < 0 ? s : s.left(dot);
-  QString fp = dot < 0 ? QString() : s.mid(dot + 1);
-  if (ip.isEmpty() && fp.isEmpty()) return false;
-  if (fp.size() > scale) {
-    // round half away from zero on the first dropped digit
-    const bool up = fp[scale].digitValue() >= 5;
-    fp.truncate(scale);
-    bool ok = true;
-    long long v = (ip.isEmpty() ? 0 : ip.toLongLong(&ok)) * Pow10(scale) +
-                  (fp.isEmpty() ? 0 : fp.toLongLong(&ok));
-    if (!ok) return false;
-    if (up) ++v;
-    out = neg ? -v : v;
-    return true;
-  }
-  while (fp.size() < scale) fp += u'0';
-  bool ok1 = true, ok2 = true;
-  long long v = (ip.isEmpty() ? 0 : ip.toLongLong(&ok1)) * Pow10(scale) +
-                (fp.isEmpty() ? 0 : fp.toLongLong(&ok2));
-  if (!ok1 || !ok2) return false;
-  out = neg ? -v : v;
-  return true;
 }
 
 XSQLDA *AllocDa(int n) {
@@ -185,7 +152,7 @@ class FirebirdStatement final : public Statement {
       case SQL_FLOAT: return *reinterpret_cast<const float *>(v.sqldata);
       case SQL_DOUBLE: return *reinterpret_cast<const double *>(v.sqldata);
       case SQL_SHORT: case SQL_LONG: case SQL_INT64:
-        return double(GetInt64(col)) / double(Pow10(-v.sqlscale));
+        return double(GetInt64(col)) / double(text::Pow10(-v.sqlscale));
       case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TIMESTAMP: return GetDateTime(col);
       default: return 0;
     }
@@ -423,6 +390,13 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
     }
     v.sqlind = &notNull;
     auto putText = [&](const QByteArray &bytes) {
+      // The length travels in 16 signed bits: a longer text would arrive cut, so it is refused.
+      if (bytes.size() > std::numeric_limits<short>::max())
+        throw DatabaseError(QStringLiteral("Texto de %1 bytes excede o limite de %2 bytes do parâmetro '%3'")
+                                .arg(bytes.size())
+                                .arg(std::numeric_limits<short>::max())
+                                .arg(paramNames_[size_t(nameIdx)]),
+                            sql_);
       buf.assign(bytes.constData(), size_t(bytes.size()));
       if (buf.empty()) buf.push_back('\0');  // a valid pointer for an empty text
       v.sqltype = SQL_TEXT | 1;
@@ -435,20 +409,24 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
     switch (described) {
       case SQL_SHORT: case SQL_LONG: case SQL_INT64: {
         const int scale = -v.sqlscale;
-        long long scaled = 0;
+        std::optional<long long> scaled;
+        bool foraDaFaixa = true;
         if (isTextValue) {
-          if (!ParseScaled(val.toString(), scale, scaled))
+          // "12,5" and "12.5" alike, whatever the format settings say.
+          scaled = text::StrToScaled(QString(val.toString()).replace(u',', u'.'), scale, &foraDaFaixa);
+          if (!scaled && !foraDaFaixa)
             throw DatabaseError(QStringLiteral("'%1' não é um valor numérico válido para o parâmetro '%2'")
                                     .arg(val.toString(), paramNames_[size_t(nameIdx)]), sql_);
         } else if (val.typeId() == QMetaType::Double || val.typeId() == QMetaType::Float) {
-          scaled = std::llround(val.toDouble() * double(Pow10(scale)));
-        } else if (val.typeId() == QMetaType::Bool) {
-          scaled = val.toBool() ? Pow10(scale) : 0;
+          scaled = text::ScaleDouble(val.toDouble(), scale);
         } else {
-          scaled = val.toLongLong() * Pow10(scale);
+          scaled = text::ScaleInt(val.typeId() == QMetaType::Bool ? (val.toBool() ? 1 : 0) : val.toLongLong(), scale);
         }
+        if (!scaled)
+          throw DatabaseError(QStringLiteral("Valor '%1' fora da faixa do parâmetro '%2'")
+                                  .arg(val.toString(), paramNames_[size_t(nameIdx)]), sql_);
         buf.assign(sizeof(ISC_INT64), '\0');
-        std::memcpy(buf.data(), &scaled, sizeof scaled);
+        std::memcpy(buf.data(), &*scaled, sizeof(ISC_INT64));
         v.sqltype = SQL_INT64 | 1;
         v.sqllen = sizeof(ISC_INT64);
         v.sqldata = buf.data();

@@ -1,6 +1,7 @@
 #include "platform/data/ValueText.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
@@ -43,16 +44,29 @@ std::optional<double> StrToFloat(const QString &s) {
   return v;
 }
 
-std::optional<long long> StrToScaled(const QString &in, int scale) {
+std::optional<long long> ScaleInt(long long v, int scale) {
+  long long r = v;
+  for (int i = 0; i < scale; ++i)
+    if (__builtin_mul_overflow(r, 10LL, &r)) return std::nullopt;
+  return r;
+}
+
+std::optional<long long> ScaleDouble(double v, int scale) {
+  const double r = std::round(v * double(Pow10(scale)));
+  // 2^63 is the first double past the range; NaN fails both comparisons.
+  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<long long>(r);
+}
+
+std::optional<long long> StrToScaled(const QString &in, int scale, bool *OutOfRange) {
+  if (OutOfRange) *OutOfRange = false;
   QString s = in.trimmed();
   s.replace(runtime::DefaultFormatSettings().DecimalSeparator, u'.');
   const bool neg = s.startsWith(u'-');
   if (neg || s.startsWith(u'+')) s.remove(0, 1);
   static const QRegularExpression re(QStringLiteral(R"(^(\d*)(?:\.(\d*))?$)"));
   const QRegularExpressionMatch m = re.match(s);
-  if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0) || m.captured(1).size() > 18)
-    return std::nullopt;
-  const QString ip = m.captured(1);
+  if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0)) return std::nullopt;
   QString fp = m.captured(2);
   bool up = false;
   if (fp.size() > scale) {
@@ -60,8 +74,16 @@ std::optional<long long> StrToScaled(const QString &in, int scale) {
     fp.truncate(scale);
   }
   while (fp.size() < scale) fp += u'0';
-  long long v = (ip.isEmpty() ? 0 : ip.toLongLong()) * Pow10(scale) + (fp.isEmpty() ? 0 : fp.toLongLong());
-  if (up) ++v;
+  // Digit by digit, so that no step can wrap: a negative amount stored positive is worse than none.
+  long long v = 0;
+  bool cabe = true;
+  for (const QChar c : m.captured(1) + fp)
+    cabe = cabe && !__builtin_mul_overflow(v, 10LL, &v) && !__builtin_add_overflow(v, c.digitValue(), &v);
+  if (cabe && up) cabe = !__builtin_add_overflow(v, 1LL, &v);
+  if (!cabe) {
+    if (OutOfRange) *OutOfRange = true;
+    return std::nullopt;
+  }
   return neg ? -v : v;
 }
 

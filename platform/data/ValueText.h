@@ -17,7 +17,12 @@ QString DateTimeToStr(TDateTime v);               // date, and the time unless i
 QString CurrencyToStr(double v);                  // R$ 1.234,56
 
 std::optional<double> StrToFloat(const QString &s);  // the settings' decimal separator
-std::optional<long long> StrToScaled(const QString &s, int scale);  // rounds half away from zero
+// Rounds half away from zero. Nothing for text that is not a number; OutOfRange (when given) tells
+// a number whose scaled value does not fit 64 bits apart from bad text.
+std::optional<long long> StrToScaled(const QString &s, int scale, bool *OutOfRange = nullptr);
+// v * 10^scale, and a double rounded to scale decimals; nothing when the result does not fit.
+std::optional<long long> ScaleInt(long long v, int scale);
+std::optional<long long> ScaleDouble(double v, int scale);
 std::optional<long long> StrToInt(const QString &s);
 // The settings' date and time forms, or yyyy-mm-dd[ hh:nn[:ss[.zzz]]].
 std::optional<TDateTime> StrToDateTime(const QString &s);

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QtNumeric>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
@@ -63,6 +64,30 @@ TEST(ClientDataSet, TypedValuesConvertLikeThePlatform) {
   EXPECT_TRUE(ds.FieldByName(QStringLiteral("DESDE")).IsNull());
   ds.Cancel();
   EXPECT_EQ(limite.AsString(), QStringLiteral("1000,5"));
+}
+
+TEST(ClientDataSet, DecimalAmountsOutOfRangeAreRefusedByFieldName) {
+  ClientDataSet ds;
+  Fill(ds);
+  Field &limite = ds.FieldByName(QStringLiteral("LIMITE"));
+  ds.Edit();
+  // Two decimals in 64 bits hold up to 92233720368547758,07; past that the value once wrapped.
+  limite.SetAsString(QStringLiteral("-92233720368547758,07"));
+  EXPECT_EQ(limite.AsString(), QStringLiteral("-92233720368547758,07"));
+  for (const QVariant &v : {QVariant(QStringLiteral("999999999999999999")), QVariant(QStringLiteral("-99999999999999999")),
+                            QVariant(QStringLiteral("92233720368547758,075")), QVariant(1e19), QVariant(qQNaN()),
+                            QVariant(qlonglong(99999999999999999))}) {
+    SCOPED_TRACE(v.toString().toStdString());
+    try {
+      limite.SetValue(v);
+      FAIL() << "accepted as " << limite.AsString().toStdString();
+    } catch (const DataError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Valor '%1' fora da faixa do campo 'LIMITE'").arg(v.toString()));
+    }
+  }
+  EXPECT_EQ(limite.AsString(), QStringLiteral("-92233720368547758,07"));  // the refused values changed nothing
+  EXPECT_THROW(limite.SetAsString(QStringLiteral("12a")), DataError);
+  ds.Cancel();
 }
 
 TEST(ClientDataSet, StatesRefuseWritesOutsideEditAndCheckRequiredFields) {

@@ -114,6 +114,41 @@ TEST_F(FirebirdConnectionTest, BindsParametersByNameWhereverTheyRepeat) {
   c.ExecuteDirect(QStringLiteral("delete from TIPOS where ID = 10"));
 }
 
+TEST_F(FirebirdConnectionTest, ValuesTheColumnCannotTakeAreRefusedNotWrapped) {
+  Connection &c = db_->Connection();
+  auto ins = c.Prepare(QStringLiteral("insert into TIPOS (ID, VALOR, NOME, TEXTO) values (20, :VALOR, :NOME, :TEXTO)"));
+  ins->SetParam(QStringLiteral("NOME"), QStringLiteral("x"));
+  ins->SetParam(QStringLiteral("TEXTO"), QStringLiteral("x"));
+  // NUMERIC(15,2) travels as 64-bit cents: these do not fit and once came back wrapped or positive.
+  for (const QVariant &v : {QVariant(QStringLiteral("999999999999999999")), QVariant(QStringLiteral("-99999999999999999")),
+                            QVariant(1e300), QVariant(qlonglong(99999999999999999))}) {
+    SCOPED_TRACE(v.toString().toStdString());
+    ins->SetParam(QStringLiteral("VALOR"), v);
+    try {
+      ins->Execute();
+      FAIL() << "accepted";
+    } catch (const DatabaseError &e) {
+      EXPECT_TRUE(e.ServerMessage().contains(QStringLiteral("fora da faixa do parâmetro 'VALOR'"))) << e.what();
+    }
+  }
+  // A text longer than a parameter can carry is refused, not cut to its length modulo 65536;
+  // the same text into a blob goes whole.
+  const QString longo(65546, u'a');
+  ins->SetParam(QStringLiteral("VALOR"), 1);
+  ins->SetParam(QStringLiteral("NOME"), longo);
+  EXPECT_THROW(ins->Execute(), DatabaseError);
+  EXPECT_EQ(c.ExecuteDirect(QStringLiteral("delete from TIPOS where ID = 20")), 0);
+  ins->SetParam(QStringLiteral("NOME"), QStringLiteral("x"));
+  ins->SetParam(QStringLiteral("TEXTO"), longo);
+  ins->Execute();
+  auto st = c.Prepare(QStringLiteral("select TEXTO from TIPOS where ID = 20"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetValue(0).toString().size(), longo.size());
+  st->CloseCursor();
+  c.ExecuteDirect(QStringLiteral("delete from TIPOS where ID = 20"));
+}
+
 TEST_F(FirebirdConnectionTest, ErrorsCarryTheServerMessageAndTheStatement) {
   Connection &c = db_->Connection();
   try {
