@@ -160,6 +160,10 @@ bool TdmConexaoServer::ExecutaDML(const QString &sPfComando, bool pClonaConexao)
   return resultado;
 }
 
+void TdmConexaoServer::RegistraFalhaDML(const QString &Mensagem, const QString &Comando) {
+  RegistraFalha(SQLDataSet(QStringLiteral("sdsExecutaDML")), QStringLiteral("ExecutaDML"), Mensagem, Comando);
+}
+
 bool TdmConexaoServer::ExecutaDMLParam(TSQLDataSet *sdsPfDataset) {
   try {
     if (!sdsPfDataset) throw data::DataError(QStringLiteral("Nenhum comando informado"));

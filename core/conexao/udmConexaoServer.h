@@ -29,6 +29,8 @@ class TdmConexaoServer : public TModuloServidor {
   int ExecutaSQLInteger(const QString &sPfComando);      // -1 on failure or no row
   double ExecutaSQLFloat(const QString &sPfComando);     // -1 on failure or no row
   bool ExecutaDireto(const QString &sPfComando);
+  // The error-log row of a failed ExecutaDML, written again when a rollback took the first one.
+  void RegistraFalhaDML(const QString &Mensagem, const QString &Comando);
 
   bool IniciaTransacao();
   bool ComitaTransacao();  // rolls back when the commit fails

@@ -71,8 +71,11 @@ void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, c
   if (pRevenda == -1) pRevenda = apl.Revenda();
   const bool insercao = sPfTipo == u"I", exclusao = sPfTipo == u"E";
   const bool atendimento = sPfTabela == u"OFI_ATENDIMENTO";
-  qint64 log = 0;
 
+  struct TItem {
+    QString campo, anterior, atual;
+  };
+  std::vector<TItem> itens;
   for (int i = 0; i < DataSet.FieldCount(); ++i) {
     const data::Field &campo = DataSet.Fields(i);
     if (campo.Kind() != data::FieldKind::Data) continue;
@@ -82,32 +85,52 @@ void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, c
     if (insercao) {
       anterior.clear();
       // An insert logs one field: the department of a service reception, else the first filled one.
-      if (atendimento ? campo.FieldName() != u"DEPARTAMENTO" : log > 0) atual.clear();
+      if (atendimento ? campo.FieldName() != u"DEPARTAMENTO" : !itens.empty()) atual.clear();
     }
     if (anterior.size() > kTamanhoMaximo || atual.size() > kTamanhoMaximo || anterior == atual) continue;
-
-    if (log == 0) {
-      log = NumeroLog();
-      con.ExecutaDML(
-          QStringLiteral(" insert into GER_LOG_CADASTROS    (LOG_CADASTROS                 ,EMPRESA                "
-                         "       ,REVENDA                       ,USUARIO                       ,DTA_ALTERACAO          "
-                         "       ,TIPO_ALTERACAO                ,TABELA)                        values             "
-                         "           ( ") +
-          QString::number(log) + QStringLiteral("   , ") + QString::number(pEmpresa) + QStringLiteral("   , ") +
-          QString::number(pRevenda) + QStringLiteral("   , ") + QString::number(apl.Usuario()) +
-          QStringLiteral("   , ") + ZynUtils::DataHoraPSql(apl.BancoDados(), Agora()) + QStringLiteral("   , ") +
-          runtime::QuotedStr(sPfTipo) + QStringLiteral("   , ") + runtime::QuotedStr(sPfTabela) +
-          QStringLiteral(")"));
-    }
-    con.ExecutaDML(QStringLiteral(" insert into GER_LOG_CADASTROS_ITENS    (LOG_CADASTROS                       ,CAMPO "
-                                  "                              ,VALOR_ANTERIOR                      ,VALOR_ATUAL    "
-                                  "                     ,CONTEUDO_CHAVE)                      values                  "
-                                  "            ( ") +
-                   QString::number(log) + QStringLiteral("   , ") + runtime::QuotedStr(campo.FieldName()) +
-                   QStringLiteral("   , ") + runtime::QuotedStr(anterior) + QStringLiteral("   , ") +
-                   runtime::QuotedStr(atual) + QStringLiteral("   , ") + runtime::QuotedStr(sPfChave) +
-                   QStringLiteral(")"));
+    itens.push_back({campo.FieldName(), anterior, atual});
   }
+  if (itens.empty()) return;
+
+  const qint64 log = NumeroLog();
+  const QString cabecalho =
+      QStringLiteral(" insert into GER_LOG_CADASTROS    (LOG_CADASTROS                 ,EMPRESA                "
+                     "       ,REVENDA                       ,USUARIO                       ,DTA_ALTERACAO          "
+                     "       ,TIPO_ALTERACAO                ,TABELA)                        values             "
+                     "           ( ") +
+      QString::number(log) + QStringLiteral("   , ") + QString::number(pEmpresa) + QStringLiteral("   , ") +
+      QString::number(pRevenda) + QStringLiteral("   , ") + QString::number(apl.Usuario()) + QStringLiteral("   , ") +
+      ZynUtils::DataHoraPSql(apl.BancoDados(), Agora()) + QStringLiteral("   , ") + runtime::QuotedStr(sPfTipo) +
+      QStringLiteral("   , ") + runtime::QuotedStr(sPfTabela) + QStringLiteral(")");
+
+  // Header and items are written together or not at all: in the caller's transaction when one is
+  // open, else in one of their own. A failure is recorded as for any statement and not raised.
+  const bool propria = !con.EmTransacao();
+  if (propria && !con.IniciaTransacao()) return;
+  QString falhou;  // the statement that failed, when one did
+  if (!con.ExecutaDML(cabecalho)) falhou = cabecalho;
+  for (const TItem &item : itens) {
+    if (!falhou.isEmpty()) break;  // no item without its header
+    const QString comando =
+        QStringLiteral(" insert into GER_LOG_CADASTROS_ITENS    (LOG_CADASTROS                       ,CAMPO "
+                       "                              ,VALOR_ANTERIOR                      ,VALOR_ATUAL    "
+                       "                     ,CONTEUDO_CHAVE)                      values                  "
+                       "            ( ") +
+        QString::number(log) + QStringLiteral("   , ") + runtime::QuotedStr(item.campo) + QStringLiteral("   , ") +
+        runtime::QuotedStr(item.anterior) + QStringLiteral("   , ") + runtime::QuotedStr(item.atual) +
+        QStringLiteral("   , ") + runtime::QuotedStr(sPfChave) + QStringLiteral(")");
+    if (!con.ExecutaDML(comando)) falhou = comando;
+  }
+  if (!propria) return;
+  if (falhou.isEmpty()) {
+    con.ComitaTransacao();
+    return;
+  }
+  // The rollback takes the error-log row of the failure with it: write it again after.
+  const QString erro = con.GetMensagemErro();
+  con.RollbackTransacao();
+  con.SetMensagemErro(erro);
+  con.Servidor().RegistraFalhaDML(erro, falhou);
 }
 
 QString ChaveAgregados(data::ClientDataSet &DataSet) {

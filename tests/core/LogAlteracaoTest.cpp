@@ -168,3 +168,39 @@ TEST_F(LogAlteracao, NumeradorAvancaEReservaNaTransacaoDoChamador) {
   con.Rollback();
   EXPECT_EQ(siblings::NextNumber(con, 1, 1, "OFI_PECA_OS", "123", 1), 8);
 }
+
+TEST_F(LogAlteracao, CabecalhoEItensJuntosOuNada) {
+  Executa(QStringLiteral("create exception E_LOG 'log recusado'"));
+  Executa(QStringLiteral("create trigger T_LOG_ITEM for GER_LOG_CADASTROS_ITENS before insert as begin "
+                         "if (new.CAMPO = 'VALOR') then exception E_LOG; end"));
+  cds.Edit();
+  cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QStringLiteral("Outro"));
+  cds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(9);
+  // The second item fails: header and first item go too; the caller hears nothing, the error log
+  // keeps the reason.
+  Grava("GER_CUSTO_RENTABILIDADE", "A");
+  EXPECT_EQ(Cabecalhos(), 0);
+  EXPECT_EQ(Itens(), 0);
+  EXPECT_FALSE(dm.EmTransacao());
+  EXPECT_TRUE(dm.GetMensagemErro().contains(QStringLiteral("log recusado"))) << dm.GetMensagemErro().toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO where EMESSAGE containing 'log recusado'")).toInt(), 1);
+
+  // In the caller's transaction: a header that fails leaves no item behind, and the transaction
+  // stays the caller's to end.
+  Executa(QStringLiteral("drop trigger T_LOG_ITEM"));
+  Executa(QStringLiteral("create trigger T_LOG_CAB for GER_LOG_CADASTROS before insert as begin exception E_LOG; end"));
+  ASSERT_TRUE(dm.IniciaTransacao());
+  Grava("GER_CUSTO_RENTABILIDADE", "A");
+  EXPECT_TRUE(dm.EmTransacao());
+  ASSERT_TRUE(dm.ComitaTransacao());
+  EXPECT_EQ(Cabecalhos(), 0);
+  EXPECT_EQ(Itens(), 0);
+
+  Executa(QStringLiteral("drop trigger T_LOG_CAB"));
+  ASSERT_TRUE(dm.IniciaTransacao());
+  Grava("GER_CUSTO_RENTABILIDADE", "A");
+  EXPECT_EQ(Itens(), 0);  // not before the caller commits
+  ASSERT_TRUE(dm.ComitaTransacao());
+  EXPECT_EQ(Cabecalhos(), 1);
+  EXPECT_EQ(Itens(), 2);
+}
