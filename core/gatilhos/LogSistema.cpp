@@ -186,7 +186,6 @@ QString TLogSistema::CriaGatilho(const QString &pGatilho, const QString &pTabela
   if (QString recusa = ValidaNomes(pGatilho, pTabela, tipo, campos, oracle); !recusa.isEmpty()) return recusa;
 
   ExecutaIgnorandoFalha(*Conexao, CriaSequencia);
-  if (!oracle) ExecutaIgnorandoFalha(*Conexao, QStringLiteral("drop trigger ") + pGatilho);
 
   const QString evento = tipo == u'E' ? QStringLiteral("delete") : tipo == u'I' ? QStringLiteral("insert") : QStringLiteral("update");
   QString condicao;
@@ -246,11 +245,23 @@ QString TLogSistema::CriaGatilho(const QString &pGatilho, const QString &pTabela
   else
     texto += oracle ? OracleFimCurto : SqlServerFimCurto;
 
+  // SQL Server has no "create or replace": the old trigger is dropped and the new one created in
+  // one transaction (the caller's when one is open), so a failed creation brings the old one back.
+  const bool propria = !oracle && !Conexao->InTransaction();
   try {
+    if (propria) Conexao->StartTransaction(data::TransactionMode::ReadWrite);
+    if (!oracle) ExecutaIgnorandoFalha(*Conexao, QStringLiteral("drop trigger ") + pGatilho);
     Conexao->ExecuteDirect(texto);
-  } catch (const data::DatabaseError &e) {
-    return e.ServerMessage();
+    if (propria) Conexao->Commit();
   } catch (const std::exception &e) {
+    if (propria && Conexao->InTransaction()) {
+      try {
+        Conexao->Rollback();
+      } catch (const std::exception &) {
+        // the creation's message is the one to return
+      }
+    }
+    if (const auto *db = dynamic_cast<const data::DatabaseError *>(&e)) return db->ServerMessage();
     return QString::fromUtf8(e.what());
   }
   return {};

@@ -24,8 +24,10 @@ class TLogSistema {
   // letter decides, others count as "A") and, for changes, the comma-separated columns pCampos, in
   // the form of pBancoDados ("ORACLE", otherwise SQL Server). The table and the columns must be in
   // the catalogue and the trigger name a plain identifier: anything else is refused before a
-  // statement runs. Returns "" on success, else the refusal or the database's message. Raises
-  // when the catalogue cannot be read.
+  // statement runs. On SQL Server the old trigger is dropped and the new one created in one
+  // transaction (the caller's when one is open), so a failed creation leaves the old trigger.
+  // Returns "" on success, else the refusal or the database's message. Raises when the catalogue
+  // cannot be read.
   QString CriaGatilho(const QString &pGatilho, const QString &pTabela, const QString &pTipo,
                       const QString &pCampos, const QString &pBancoDados);
 

@@ -147,10 +147,21 @@ class ConexaoCatalogo : public data::Connection {
   void Open() override {}
   void Close() override {}
   bool IsOpen() const override { return true; }
-  void StartTransaction(data::TransactionMode) override {}
-  void Commit() override {}
-  void Rollback() override {}
-  bool InTransaction() const override { return false; }
+  // Transactions show among the statements as "<inicio>", "<commit>" and "<rollback>".
+  void StartTransaction(data::TransactionMode) override {
+    executados << QStringLiteral("<inicio>");
+    emTransacao = true;
+  }
+  void Commit() override {
+    executados << QStringLiteral("<commit>");
+    emTransacao = false;
+  }
+  void Rollback() override {
+    executados << QStringLiteral("<rollback>");
+    emTransacao = false;
+  }
+  bool InTransaction() const override { return emTransacao; }
+  bool emTransacao = false;
   std::unique_ptr<data::Statement> Prepare(const QString &sql, bool namedParams) override;
 };
 
@@ -253,8 +264,10 @@ TEST(LogSistema, TextosDosGatilhosPorFormaETipo) {
     ASSERT_TRUE(log.SetaConexao(&c.conexao));
     EXPECT_EQ(log.CriaGatilho(c.gatilho, c.tabela, c.tipo, c.campos, c.banco), "");
     QStringList esperados{Sequencia};
-    if (!c.dropAntes.isEmpty()) esperados << c.dropAntes;
-    esperados << c.esperado;
+    if (c.dropAntes.isEmpty())
+      esperados << c.esperado;
+    else
+      esperados << QStringLiteral("<inicio>") << c.dropAntes << c.esperado << QStringLiteral("<commit>");
     EXPECT_EQ(c.conexao.executados, esperados);
   }
 }
@@ -268,6 +281,20 @@ TEST(LogSistema, FalhasDeSequenciaEDropSaoIgnoradasEAdaCriacaoVolta) {
   EXPECT_EQ(log.CriaGatilho("TRG_LOG_NOTA", "FAT_NOTA", "I", "", "SQLSERVER"), "falhou: create trigger");
   EXPECT_EQ(log.sPvTipoNumber, "numeric");
   EXPECT_EQ(log.sPvTipoDate, "datetime");
+  EXPECT_EQ(c.executados, (QStringList{"<inicio>", "<rollback>"}));
+  // Drop and create share one transaction: a failed creation rolls the drop back.
+  c.falham = {QStringLiteral("create trigger")};
+  c.executados.clear();
+  EXPECT_EQ(log.CriaGatilho("TRG_LOG_NOTA", "FAT_NOTA", "I", "", "SQLSERVER"), "falhou: create trigger");
+  EXPECT_EQ(c.executados, (QStringList{Sequencia, "<inicio>", "drop trigger TRG_LOG_NOTA", "<rollback>"}));
+  // Inside the caller's transaction the caller ends it.
+  c.falham.clear();
+  c.executados.clear();
+  c.emTransacao = true;
+  EXPECT_EQ(log.CriaGatilho("TRG_LOG_NOTA", "FAT_NOTA", "I", "", "SQLSERVER"), "");
+  EXPECT_EQ(c.executados.size(), 3);
+  EXPECT_FALSE(c.executados.contains(QStringLiteral("<commit>")));
+  EXPECT_TRUE(c.emTransacao);
 
   TLogSistema semConexao;
   EXPECT_FALSE(semConexao.SetaConexao(nullptr));
