@@ -34,10 +34,12 @@ struct Destino {
   bool excedeu = false;
   bool falhaEscrita = false;
   QByteArray linhaStatus;       // of the last answer (redirects leave several)
+  bool redirecionamento = false;  // the answer being received is a 3xx: its body is not kept
 };
 
 size_t RecebeCorpo(char *dados, size_t, size_t n, void *ud) {
   auto *d = static_cast<Destino *>(ud);
+  if (d->redirecionamento) return n;
   d->recebidos += static_cast<qint64>(n);
   if (d->recebidos > ConfiguracaoHTTP.TamanhoMaximoResposta) {
     d->excedeu = true;
@@ -57,7 +59,11 @@ size_t RecebeCorpo(char *dados, size_t, size_t n, void *ud) {
 size_t RecebeCabecalho(char *dados, size_t, size_t n, void *ud) {
   auto *d = static_cast<Destino *>(ud);
   QByteArray linha(dados, static_cast<qsizetype>(n));
-  if (linha.startsWith("HTTP/")) d->linhaStatus = linha.trimmed();
+  if (linha.startsWith("HTTP/")) {
+    d->linhaStatus = linha.trimmed();
+    const int status = d->linhaStatus.split(' ').value(1).toInt();
+    d->redirecionamento = status >= 300 && status < 400;
+  }
   return n;
 }
 
@@ -88,11 +94,12 @@ struct Pedido {
   curl_mime *(*montaMime)(CURL *, const void *) = nullptr;
   const void *formulario = nullptr;
   const std::vector<std::pair<QString, QString>> *cabecalhos = nullptr;  // of this request alone
+  bool segueRedirecionamento = true;
 };
 
 // Sends one request and returns the answer's status; raises EErroHTTP when no answer came or the
-// answer is an error status.
-int Executa(const Pedido &p, Destino &destino) {
+// answer is an error status. A redirect's target goes to Redirecionamento instead (when given).
+int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
   IniciaCurl();
   std::unique_ptr<CURL, LiberaCurl> curl(curl_easy_init());
   if (!curl) throw EErroHTTP(QStringLiteral("Não foi possível iniciar a requisição HTTP."), 0);
@@ -104,9 +111,7 @@ int Executa(const Pedido &p, Destino &destino) {
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // followed by Executa, under its own rules
   curl_easy_setopt(c, CURLOPT_PROXY, "");  // no proxy from the environment: the servers are named
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConfiguracaoHTTP.TempoConexaoMs));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -178,12 +183,44 @@ int Executa(const Pedido &p, Destino &destino) {
   }
   long status = 0;
   if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = -1;
+  char *alvo = nullptr;
+  if (Redirecionamento && status >= 300 && status < 400 &&
+      curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &alvo) == CURLE_OK && alvo) {
+    *Redirecionamento = QString::fromUtf8(alvo);
+    return static_cast<int>(status);
+  }
   if (status >= 300 || (status > 0 && status < 200)) {
     const QString linha = destino.linhaStatus.isEmpty() ? QStringLiteral("HTTP %1").arg(status)
                                                          : QString::fromLatin1(destino.linhaStatus);
     throw EErroHTTP(linha, static_cast<int>(status), destino.memoria);
   }
   return static_cast<int>(status);
+}
+
+// A redirect is followed only to https on the host first asked, at most 15 times: the request
+// may carry a password or a token, and neither goes to another host or in clear text. 303, and
+// 301/302 after a POST, continue as a GET without the body, as browsers do.
+int Executa(const Pedido &pedido, Destino &destino) {
+  Pedido p = pedido;
+  const QString host = QUrl(pedido.url).host();
+  for (int saltos = 0;; ++saltos) {
+    QString alvo;
+    const int status = ExecutaUma(p, destino, &alvo);
+    if (alvo.isEmpty()) return status;
+    const QUrl proximo(alvo);
+    if (!p.segueRedirecionamento || saltos >= 15 || proximo.scheme() != QLatin1String("https") ||
+        proximo.host().compare(host, Qt::CaseInsensitive) != 0)
+      throw EErroHTTP(QStringLiteral("Redirecionamento de [%1] para [%2] recusado.")
+                          .arg(EnderecoVisivel(p.url), EnderecoVisivel(alvo)),
+                      status);
+    if (status == 303 || ((status == 301 || status == 302) && p.metodo == "POST")) {
+      p.metodo = "GET";
+      p.corpo = nullptr;
+      p.montaMime = nullptr;
+    }
+    p.url = alvo;
+    destino.memoria.clear();
+  }
 }
 
 curl_mime *MontaFormulario(CURL *c, const void *dados) {
@@ -251,15 +288,22 @@ QString RequisicaoHTTP(const QString &URL, const QString &Metodo, const QString 
   return Requisicao(URL, Metodo, Corpo, ContentType, RespostaStream, UTF8, nullptr);
 }
 
-QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &Formulario) {
+namespace {
+QString PostaFormulario(const QString &URL, const TFormularioMultipart &Formulario, bool SegueRedirecionamento) {
   Pedido p;
   p.url = URL;
   p.metodo = "POST";
   p.montaMime = &MontaFormulario;
   p.formulario = &Formulario;
+  p.segueRedirecionamento = SegueRedirecionamento;
   Destino destino;
   Executa(p, destino);
   return text::decodeAnsiOrUtf8(destino.memoria);
+}
+}  // namespace
+
+QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &Formulario) {
+  return PostaFormulario(URL, Formulario, true);
 }
 
 QString ObtemTokenAcesso(const QString &URLBase, const QString &Usuario, const QString &Senha) {
@@ -269,7 +313,8 @@ QString ObtemTokenAcesso(const QString &URLBase, const QString &Usuario, const Q
                      QStringLiteral("8bit"));
   form.AdicionaCampo(QStringLiteral("grant_type"), QStringLiteral("client_credentials"));
   const QString url = URLBase + QStringLiteral("/token");
-  const QString resposta = RequisicaoFormulario(url, form);
+  // The form carries the password: it goes to the address asked for and nowhere else.
+  const QString resposta = PostaFormulario(url, form, false);
 
   TRetornoAutenticacaoQuorDMS retorno;
   QString erro;

@@ -2,8 +2,10 @@
 // The HTTP JSON client of the system (libcurl): plain requests, multipart forms, the token request
 // and the authenticated call to the dealership system's web API. Calls are synchronous and block
 // the calling thread. The headers of an authenticated call belong to that call alone; the last
-// status below is shared by all callers and meant for the user-interface thread. TLS is 1.2 or later and always verifies the server's certificate and
-// host name, against the system's CA store or the bundle named in ConfiguracaoHTTP.
+// status below is shared by all callers and meant for the user-interface thread. TLS is 1.2 or
+// later and always verifies the server's certificate and host name, against the system's CA store
+// or the bundle named in ConfiguracaoHTTP. Redirects are followed only to https on the host first
+// asked, and never for the token request.
 #include "common/json/ObjetoJSON.h"
 #include "platform/runtime/Exceptions.h"
 

@@ -1,6 +1,9 @@
 #include "common/http/RequisicaoHTTP.h"
 #include "tests/support/ServidorHTTPLocal.h"
 
+#include <atomic>
+#include <mutex>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -286,4 +289,66 @@ TEST_F(RequisicaoHTTPTeste, TlsVerifiesThePeerAgainstTheConfiguredBundle) {
   } catch (const EErroHTTP &e) {
     EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Conexão segura com ["))) << e.Message().toStdString();
   }
+}
+
+TEST_F(RequisicaoHTTPTeste, RedirectsOnlyToHttpsOnTheSameHostAndNeverForTheToken) {
+  QTemporaryDir dir;
+  const auto cert = ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1");
+  QFile ca(dir.filePath(QStringLiteral("ca.pem")));
+  ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+  ca.write(cert.certificadoPem.data(), static_cast<qint64>(cert.certificadoPem.size()));
+  ca.close();
+  ConfiguracaoHTTP.ArquivoCertificadosCA = ca.fileName();
+
+  ServidorHTTPLocal destino([](const Pedido &p) { return Json200(R"({"metodo":")" + p.metodo + R"(","corpo":")" + p.corpo + "\"}"); },
+                            &cert);
+  ServidorHTTPLocal claro([](const Pedido &) { return Json200("{}"); });
+  std::atomic<int> status{302};
+  std::mutex trava;
+  std::string alvo;
+  ServidorHTTPLocal origem(
+      [&](const Pedido &) {
+        Resposta r;
+        r.status = status;
+        r.motivo = "Redirect";
+        r.corpo = "movido";
+        std::lock_guard<std::mutex> l(trava);
+        r.cabecalhos = {{"Location", alvo}};
+        return r;
+      },
+      &cert);
+  auto redireciona = [&](int s, const std::string &para) {
+    status = s;
+    std::lock_guard<std::mutex> l(trava);
+    alvo = para;
+  };
+  const QString json = QStringLiteral("application/json");
+
+  // Followed: https on the same host; a 307 keeps the method and the body, a 303 asks with GET.
+  redireciona(302, destino.url() + "/outro");
+  EXPECT_EQ(RequisicaoHTTP(Q(origem.url()), QStringLiteral("GET"), {}, json), R"({"metodo":"GET","corpo":""})");
+  redireciona(307, destino.url());
+  EXPECT_EQ(RequisicaoHTTP(Q(origem.url()), QStringLiteral("POST"), QStringLiteral("x"), json),
+            R"({"metodo":"POST","corpo":"x"})");
+  redireciona(303, destino.url());
+  EXPECT_EQ(RequisicaoHTTP(Q(origem.url()), QStringLiteral("POST"), QStringLiteral("x"), json),
+            R"({"metodo":"GET","corpo":""})");
+  EXPECT_EQ(destino.pedidos().size(), 3u);
+
+  // Refused: plain http, another host name, and any redirect of the token request.
+  for (const std::string &para : {claro.url() + "/token", destino.url("localhost")}) {
+    SCOPED_TRACE(para);
+    redireciona(307, para);
+    EXPECT_THROW(RequisicaoHTTP(Q(origem.url()), QStringLiteral("POST"), QStringLiteral("x"), json), EErroHTTP);
+  }
+  redireciona(307, destino.url() + "/token");
+  try {
+    ObtemTokenAcesso(Q(origem.url()), QStringLiteral("u"), QStringLiteral("segredo"));
+    FAIL() << "deveria falhar";
+  } catch (const EErroHTTP &e) {
+    EXPECT_EQ(e.Status(), 307);
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("segredo")));
+  }
+  EXPECT_TRUE(claro.pedidos().empty());
+  EXPECT_EQ(destino.pedidos().size(), 3u);
 }
