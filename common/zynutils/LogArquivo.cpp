@@ -22,7 +22,9 @@ const QByteArray kFimLinha("\r\n");
 // Appends one line; a file whose last line lacks its end gets one first, as a rewrite through a
 // line list would have given it.
 bool AcrescentaLinha(QFile &arquivo, const QString &linha, qint64 *tamanhoAntes) {
-  if (!arquivo.open(QIODevice::ReadWrite | QIODevice::Append)) return false;
+  // Logs may hold personal data: a new one is readable by its owner only.
+  if (!arquivo.open(QIODevice::ReadWrite | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    return false;
   const qint64 tamanho = arquivo.size();
   if (tamanhoAntes) *tamanhoAntes = tamanho;
   QByteArray bytes;

@@ -200,6 +200,8 @@ void TdmConexao::SQLMonitor1LogTrace(const QString &Linha) {
   traceList_.last() = data::text::DateTimeToStr(runtime::Now()) + QStringLiteral(" -  ") + ultima;
   QSaveFile arquivo(ArquivoMonitor);
   if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Text)) return;
+  // The statements carry customers' data: the trace is readable by its owner only.
+  if (!arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return;
   arquivo.write(traceList_.join(u'\n').toUtf8());
   arquivo.write("\n");
   arquivo.commit();

@@ -62,6 +62,8 @@ bool GravaFila(const QString &Arquivo, const QStringList &Docs) {
   QDir().mkpath(QFileInfo(Arquivo).absolutePath());
   QSaveFile f(Arquivo);
   if (!f.open(QIODevice::WriteOnly)) return false;
+  // The queue holds what was sent about customers: readable by its owner only.
+  if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
   for (const QString &d : Docs) f.write(d.toUtf8() + '\n');
   return f.commit();
 }

@@ -96,6 +96,8 @@ TEST(GravaLog, AcrescentaUmaLinhaDatadaPorChamada) {
   EXPECT_TRUE(linha.match(QString::fromLatin1(linhas[0])).hasMatch()) << linhas[0].constData();
   EXPECT_TRUE(linhas[0].endsWith(" : [Erro 2009] Nenhuma Revenda\r"));
   EXPECT_TRUE(linhas[1].endsWith(" : a\xe7\xe3o\r"));  // ANSI code page, as the system wrote it
+  // A new log is its owner's only: it may hold personal data.
+  EXPECT_FALSE(QFile::permissions(arq) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
   Escreve(arq, "sem fim de linha");
   GravaLog(arq, "x");

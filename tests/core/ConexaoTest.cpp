@@ -166,6 +166,7 @@ TEST_F(ConexaoBanco, MonitorGuardaOsComandosEmMonitorTxt) {
   const QStringList linhas = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(linhas.size(), 1);
   EXPECT_TRUE(linhas[0].endsWith(QStringLiteral(" -  select DUMMY from DUAL"))) << linhas[0].toStdString();
+  EXPECT_FALSE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
   EXPECT_TRUE(dm.TraceList().isEmpty());
 }
 

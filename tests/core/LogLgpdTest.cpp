@@ -88,6 +88,7 @@ TEST(LogLgpd, RegistroNaoEnviadoFicaNaFilaESegueNoProximoEnvio) {
   EXPECT_FALSE(colecao.EnviaLogLgpd(1, base, fila));
   EXPECT_FALSE(colecao.TemDicionario());  // released whatever the outcome
   EXPECT_EQ(LinhasDe(fila), QStringList{primeiro});
+  EXPECT_FALSE(QFile::permissions(fila) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
   // Still down: the new record joins the queue behind the first.
   colecao.CriaLogLgpd(2);
