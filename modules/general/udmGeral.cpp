@@ -32,6 +32,7 @@
 #include "platform/os/Launcher.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
 #include "platform/siblings/DOVodir01.h"
 #include "platform/siblings/VODidad01.h"
@@ -930,6 +931,10 @@ TdmGeral::TdmGeral(QObject *Owner)
     return BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
   };
   log.DataHoraBD = [this](bool DataBanco, bool FusoHorario) { return DataHoraBD(DataBanco, FusoHorario); };
+
+  for (data::ClientDataSet *d : {&cdsAprovacao, &cdsAprovacoes, &cdsConAprovacao})
+    d->BeforePost = [this](data::ClientDataSet &ds) { cdsAprovacaoBeforePost(ds); };
+  cdsMntAprovacao.BeforePost = [this](data::ClientDataSet &ds) { cdsMntAprovacaoBeforePost(ds); };
 }
 
 #undef UDMGERAL_INIT_CDS

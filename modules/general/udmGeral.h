@@ -275,6 +275,22 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   int BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario);  // through QDCRM01
   int iPvSessaoCRM = 0;  // session number of the CRM library (none in the desktop tool)
 
+  // --- approvals, billing and user limits ---
+  // The latest request of the contact and function (of the condition when Condicao >= 0, for the
+  // amount when Valor_aprovacao > 0): 0 none, 1 waiting, 2 refused ("N", "C"), 3 approved ("S",
+  // "B"); Aprovacao gets its number (0 when none or an unknown answer). Database errors raise.
+  int BuscaSituacaoAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int &Aprovacao, int Condicao,
+                             double Valor_aprovacao);
+  // Billing another customer than the sale's: 0 the same customer or no advance condition among
+  // the payment forms; else by the approval of function 368: 1 none, 2 waiting, 3 refused,
+  // 4 approved. Nro_os <= 0: a counter sale (Contato is the attendance).
+  int ValidaClienteFaturamento(int Empresa, int Revenda, int Contato, int Nro_os, int ClienteFat,
+                               const QString &Tipo_Servico_os);
+  // False (blocked) when a return of the contact leaves its original invoices at a zero total in
+  // a dealership that does not allow zeroed orders.
+  bool BloqueiaCondicaoZerada(int pContato);
+  int BuscaGerenteUsuario(int PUsuario);  // 0 when none
+
  private:
   void AtualizaTAplicacaoDLL(data::Connection &Conexao);
   bool inicializado_ = false;
@@ -489,6 +505,52 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   // (DDD_PESSOA, FONE_PESSOA) to the customer's person record.
   void cdsRealizaChamadaAfterPost(data::ClientDataSet &DataSet);
   static void cdsContatosAbertosAfterOpen(data::ClientDataSet &DataSet);  // change log off
+
+  // --- approvals, billing and user limits (the server's, forwarded, and the client's own) ---
+  int BuscaSituacaoAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int &Aprovacao, int Condicao,
+                             double Valor_aprovacao);
+  // The latest request of the contact and function was approved ("S") for exactly the values
+  // asked for (each one above 0 compared within 0.001). With bPfVerificaTipoTela only users of
+  // request screen "L" go on, and a request still waiting is shown and sets bPfAguardandoAprovacao.
+  // No request, or a read that fails: false.
+  bool SolicitacaoAprovada(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfFuncao, int iPfUsuario,
+                           bool &bPfAguardandoAprovacao, double dPfVlrSolicitado, double dPfVlrSolicitadoMO,
+                           double dPfPerSolicitado, double dPfPerSolicitadoMO, bool bPfVerificaTipoTela);
+  // New request rows: the key fields still null take the posting dataset's own parameters
+  // (Empresa, Revenda, Aprovacao, those it has); cdsAprovacaoBeforePost also dates the request.
+  void cdsAprovacaoBeforePost(data::ClientDataSet &DataSet);
+  void cdsMntAprovacaoBeforePost(data::ClientDataSet &DataSet);
+
+  int ValidaClienteFaturamento(int Empresa, int Revenda, int Contato, int Nro_os, int ClienteFat,
+                               const QString &Tipo_Servico_os);
+  bool BloqueiaCondicaoZerada(int pContato);
+  // Attendance ("B...") or workshop order ("O...") paid by conditions that are neither the
+  // terminal's nor card conditions; any other type: 0.
+  double ValorCondicoesNaoSaoCondicoesConnect(int pEmpresa, int pRevenda, int pContato,
+                                              const QString &pTipoAtendimento, const QString &pTiposervicoOS);
+  // Paid by terminal or card conditions; any other type: pValTorTotal.
+  double ValorCondicoesPosConnect(int pEmpresa, int pRevenda, int pContato, double pValTorTotal,
+                                  const QString &pTipoAtendimento, int pNroOS, const QString &pTipoServicoOS);
+  // Every terminal or card payment form has a completed QR payment (status 3 or 5); false for
+  // any other type or any failure.
+  bool CondicoesPosConnectPagamentoCompleto(int pEmpresa, int pRevenda, int pContato, const QString &pTipoAtendimento,
+                                            const QString &pTipoServicoOS);
+  bool CondicaoReferenciaPagtoCartao(int pEmpresa, int pRevenda, int pCondicao);
+  bool ValidaClienteBloqueadoParaDesconto(int Cliente);  // Cliente <= 0: false, nothing read
+  void ValidaClienteBloqueadoParaDescontoAviso(int Cliente);
+
+  // The approved value covers pValor, else a warning and false (pCondicao is not used).
+  bool AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, int pCondicao, double pValor);
+  int BuscaUsuarioAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int Aprovacao);  // 0 when none
+  int BuscaGerenteUsuario(int PUsuario);
+  // The user's minimum profitability, wholesale and retail (0 unless set above 0).
+  void RentabilidadeMinAtacVarejPorUsuario(int iPfUsuario, double &dPfPerMargemMinRentAtacadoUsuario,
+                                           double &dPfPerMargemMinRentVarejoUsuario);
+  // The wholesale one for a department of modality "A", else the retail one.
+  double RentabilidadeMinUsuarioDepartamento(int iPfUsuario, int iPfDepartamento);
+  // The connected service of a new vehicle: only for brand "RENA" with the dealership's switch on.
+  bool UtilizaServicoAutomatico(int AEmpresa, int ARevenda, bool AVeiculoNovo);
+  QString RetornaCNPJAPlicacao();
 
  private:
   void AbreConexao();

@@ -1,14 +1,21 @@
 #include "modules/general/udmGeralBD.h"
 
+#include <QScopeGuard>
+
+#include "common/zynutils/Numeros.h"
+#include "common/zynutils/QDUtils01.h"
 #include "core/Aplicacao.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/conexao/udmConexao.h"
 #include "core/ponte/PonteWeb.h"
+#include "modules/general/RegrasImpostos.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralCampos.h"
+#include "modules/general/udmGeralInterno.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Strings.h"
 
 namespace {
 
@@ -20,6 +27,19 @@ TdmConexao &Conexao() {
   if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
   return *udmConexao::dmConexao;
 }
+
+using udmGeral::Contexto;
+
+// The rows of Comando on the scratch dataset ds, given to Le; ds is closed again.
+void Linhas(TSQLDataSet &ds, const QString &Comando, const std::function<void(data::ClientDataSet &)> &Le) {
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  Le(udmGeral::Abre(ds, Comando));
+}
+
+// Two decimals, halves away from zero.
+double Centavos(double v) { return v < 0 ? -ZynUtils::Arredonda(-2, -v) : ZynUtils::Arredonda(-2, v); }
+
+bool MenuOficina(int Menu) { return Menu == 70200 || Menu == 70730 || Menu == 70780; }
 
 int Inteiro(const data::ClientDataSet &ds, const QString &Campo) { return ds.FieldByName(Campo).Value().toInt(); }
 
@@ -151,6 +171,190 @@ TdmGeralBDServer::TdmGeralBDServer(QObject *Owner)
   sdsCustoRentabilidadeLote.AfterOpen = MarcaChave(planejamento + QStringList{QStringLiteral("LOTE_ECONOMICO")});
 }
 
+void TdmGeralBDServer::AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, double &pPrecoCusto,
+                                       double &pDisponivel, int &pPrazoEntrega, QString &pClABC123,
+                                       QString &pTemPromocao, int pItemEstoque, int pItemEstoqueSubstituto,
+                                       bool pPreco, const QString &pValorizacao, const QString &pPromocoes,
+                                       double pPctPolitica1Gar, double pPctPolitica2Gar, double pPctPolitica3Gar,
+                                       double pPctPolitica4Gar, double pValPreco, bool pUtilizaPoliticaItem,
+                                       int pDepartamento, double dLcPctPoliticaOrigem) {
+  const TAplicacao &apl = Contexto();
+  const QString E = QString::number(apl.Empresa()), R = QString::number(apl.Revenda());
+  pGiroIdeal = 0;
+  pPrazoEntrega = 0;
+  pClABC123.clear();
+  pTemPromocao = QStringLiteral("N");
+
+  QString abc;
+  if (pItemEstoque > 0) {
+    const int item = pItemEstoqueSubstituto > 0 ? pItemEstoqueSubstituto : pItemEstoque;
+    QString xyz;
+    bool achou = false;
+    Linhas(sdsConsultaLoc,
+                          QStringLiteral("SELECT CLASS_ABC, CLASS_XYZ FROM PEC_ITEM_REVENDA  WHERE EMPRESA = ") + E +
+                              QStringLiteral("   AND REVENDA = ") + R + QStringLiteral("   AND ITEM_ESTOQUE = ") +
+                              QString::number(item),
+                          [&](data::ClientDataSet &d) {
+                            if (d.IsEmpty()) return;
+                            d.First();
+                            achou = true;
+                            abc = d.FieldByName(QStringLiteral("CLASS_ABC")).AsString();
+                            xyz = d.FieldByName(QStringLiteral("CLASS_XYZ")).AsString();
+                          });
+    if (achou) {
+      pClABC123 = abc + xyz;
+      Linhas(sdsConsultaLoc,
+                            QStringLiteral("SELECT GIRO_IDEAL, PRAZO_ENTREGA   FROM PEC_MODELO_REPOSICAO  WHERE EMPRESA = ") +
+                                E + QStringLiteral("   AND CLASS_ABC = ") + runtime::QuotedStr(abc) +
+                                QStringLiteral("   AND CLASS_XYZ = ") + runtime::QuotedStr(xyz),
+                            [&](data::ClientDataSet &d) {
+                              if (d.IsEmpty()) return;
+                              d.First();
+                              pGiroIdeal = d.FieldByName(QStringLiteral("GIRO_IDEAL")).AsFloat();
+                              pPrazoEntrega = d.FieldByName(QStringLiteral("PRAZO_ENTREGA")).AsInteger();
+                            });
+    }
+  }
+  if (pPreco) return;
+
+  pPrecoReal = Centavos(pValPreco);
+  if (apl.Usa_Politica_Preco() || UtilizaPoliticaDeptoABC()) {
+    const double preco = pPrecoReal;
+    const int n = apl.Politica_Atual();
+    double politica = 0;
+    auto politicaItem = [&] {
+      return pUtilizaPoliticaItem && !abc.isEmpty() && RetornaPoliticaDeptoABC(pDepartamento, abc, pValorizacao, politica);
+    };
+    if (pValorizacao == u"G") {
+      const double garantia[] = {pPctPolitica1Gar, pPctPolitica2Gar, pPctPolitica3Gar, pPctPolitica4Gar};
+      if (dLcPctPoliticaOrigem > -1)
+        pPrecoReal += Centavos(preco * dLcPctPoliticaOrigem / 100);
+      else if (politicaItem())
+        pPrecoReal += Centavos(preco * politica / 100);
+      else if (n >= 1 && n <= 4 && garantia[n - 1] != 0)
+        pPrecoReal += Centavos(preco * garantia[n - 1] / 100);
+    } else {
+      const double balcao[] = {apl.Politica_1(), apl.Politica_2(), apl.Politica_3(), apl.Politica_4()};
+      if (dLcPctPoliticaOrigem > -1)
+        pPrecoReal += preco * dLcPctPoliticaOrigem / 100;
+      else if (politicaItem())
+        pPrecoReal += preco * politica / 100;
+      else if (n >= 1 && n <= 4)
+        pPrecoReal += preco * balcao[n - 1];
+    }
+  }
+
+  // The first promotion that holds the item wins, even when a later one is cheaper.
+  for (const QString &linha : pPromocoes.split(u'\n', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int promocao = linha.trimmed().toInt(&ok);
+    if (!ok) continue;
+    const QVariant v = udmGeral::PrimeiroValor(
+        sdsConsultaLoc, QStringLiteral("select PRECO_PROMOCAO from PEC_ITEM_PROMOCAO  where EMPRESA = ") + E +
+                            QStringLiteral("   and REVENDA = ") + R + QStringLiteral("   and PROMOCAO = ") +
+                            QString::number(promocao) + QStringLiteral("   and ITEM_ESTOQUE = ") +
+                            QString::number(pItemEstoque));
+    if (!v.isValid()) continue;
+    pPrecoReal = v.toDouble();
+    pTemPromocao = QStringLiteral("S");
+    break;
+  }
+
+  const int menu = apl.UltimoMenuChamado();
+  if (pPrecoReal < 0.001 && menu != 83100 && menu != 81000)
+    Linhas(sdsConsultaLoc,
+                          QStringLiteral("select VAL_ESTOQUE, QTD_CONTABIL   from PEC_ITEM_REVENDA  where EMPRESA = ") + E +
+                              QStringLiteral("   and REVENDA = ") + R + QStringLiteral("   and ITEM_ESTOQUE = ") +
+                              QString::number(pItemEstoque),
+                          [&](data::ClientDataSet &d) {
+                            if (d.IsEmpty()) return;
+                            d.First();
+                            const data::Field &qtd = d.FieldByName(QStringLiteral("QTD_CONTABIL"));
+                            if (qtd.AsInteger() > 0)
+                              pPrecoReal = d.FieldByName(QStringLiteral("VAL_ESTOQUE")).AsFloat() / qtd.AsFloat();
+                          });
+
+  pDisponivel = udmGeralBD::Disponivel
+                    ? udmGeralBD::Disponivel(apl.Empresa(), apl.Revenda(), pItemEstoque,
+                                             MenuOficina(menu) ? QStringLiteral("OFICINA") : QStringLiteral("BALCAO"))
+                    : 0;
+  pPrecoCusto = udmGeralBD::CalculaPrecoCusto
+                    ? udmGeralBD::CalculaPrecoCusto(apl.Empresa(), apl.Revenda(), pItemEstoque, QString(), 0)
+                    : 0;
+}
+
+bool TdmGeralBDServer::UtilizaPoliticaDeptoABC() {
+  const TAplicacao &apl = Contexto();
+  return udmGeral::PrimeiroValor(sdsConsultaLoc1,
+                                    QStringLiteral("SELECT UTILIZA_POLT_DEPTO_ABC FROM PEC_PARAMETRO WHERE EMPRESA = ") +
+                                        QString::number(apl.Empresa()) + QStringLiteral(" AND REVENDA = ") +
+                                        QString::number(apl.Revenda()))
+             .toString() == u"S";
+}
+
+bool TdmGeralBDServer::RetornaPoliticaDeptoABC(int pDepartamento, const QString &pCurva, const QString &pValorizacao,
+                                               double &pPolitica) {
+  try {
+    const TAplicacao &apl = Contexto();
+    const QVariant v = udmGeral::PrimeiroValor(
+        sdsConsultaLoc1, QStringLiteral("SELECT POLITICA FROM\r\n PEC_POLT_DEPTO_ABC\r\nWHERE EMPRESA = ") +
+                             QString::number(apl.Empresa()) + QStringLiteral("\r\n      AND REVENDA = ") +
+                             QString::number(apl.Revenda()) + QStringLiteral("\r\n      AND DEPTO = ") +
+                             QString::number(pDepartamento) + QStringLiteral("\r\n      AND CURVA = ") +
+                             runtime::QuotedStr(pCurva) + QStringLiteral("\r\n      AND VALORIZACAO = ") +
+                             runtime::QuotedStr(pValorizacao));
+    if (!v.isValid() || v.toDouble() == 0) return false;
+    pPolitica = v.toDouble();
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+void TdmGeralBDServer::RetornaPercAcrePartilha(int pCFOP, const QString &pUFCliente, double &pPercAcrescimoPartilha) {
+  const TAplicacao &apl = Contexto();
+  const QString E = QString::number(apl.Empresa()), R = QString::number(apl.Revenda());
+  Linhas(
+      sdsConsultaLoc,
+      QStringLiteral("select FCO.CODFISCAL_OPERACAO, FCU.UF, FCU.ALIQ_ICMS_UF_DESTINO, FCU.ALIQ_ICMS_UF_ENVOLVI, "
+                     "FCU.PER_ACRESCIMO_PARTILHA from FAT_CODFISCAL_OPERACAO FCO "
+                     "join FAT_CFOP_UF FCU on FCU.EMPRESA = FCO.EMPRESA and FCU.REVENDA = FCO.REVENDA "
+                     "and FCU.CODFISCAL_OPERACAO = FCO.CODFISCAL_OPERACAO "
+                     "join GER_REVENDA REV on REV.EMPRESA = FCO.EMPRESA and REV.REVENDA = FCO.REVENDA "
+                     "where FCO.EMPRESA = ") +
+          E + QStringLiteral(" and FCO.REVENDA = ") + R + QStringLiteral(" and FCO.CODFISCAL_OPERACAO = ") +
+          QString::number(pCFOP) +
+          QStringLiteral(" and FCU.ALIQ_ICMS_UF_DESTINO <> FCU.ALIQ_ICMS_UF_ENVOLVI "
+                         "and REV.USAR_PER_ACRESCIMO_PARTILHA = 'S' order by FCU.UF"),
+      [&](data::ClientDataSet &d) {
+        for (d.First(); !d.Eof(); d.Next()) {
+          if (d.FieldByName(QStringLiteral("UF")).AsString() != pUFCliente) continue;
+          if (d.FieldByName(QStringLiteral("ALIQ_ICMS_UF_DESTINO")).AsFloat() > 0 &&
+              d.FieldByName(QStringLiteral("ALIQ_ICMS_UF_ENVOLVI")).AsFloat() > 0) {
+            pPercAcrescimoPartilha = d.FieldByName(QStringLiteral("PER_ACRESCIMO_PARTILHA")).AsFloat();
+            return;
+          }
+        }
+      });
+}
+
+bool udmGeralBD::BuscaPoliticaOrigemPecas(int Empresa, int Revenda, double &pPercentual, const QString &Origem) {
+  pPercentual = 0;
+  std::unique_ptr<data::ClientDataSet> cds;
+  if (!Conexao().RetornaDataset(cds, QStringLiteral("select UTILIZA_POLITICA_ORIGEM_PC_IT, PER_ORIGEM_IMPORTADO_PC_IT, "
+                                                    "PER_ORIGEM_NACIONAL_PC_IT from PEC_PARAMETRO where EMPRESA = ") +
+                                         QString::number(Empresa) + QStringLiteral(" and REVENDA = ") +
+                                         QString::number(Revenda)) ||
+      !cds || cds->IsEmpty())
+    return false;
+  cds->First();
+  if (cds->FieldByName(QStringLiteral("UTILIZA_POLITICA_ORIGEM_PC_IT")).AsString() != u"S") return false;
+  pPercentual = cds->FieldByName(Origem == u"I" ? QStringLiteral("PER_ORIGEM_IMPORTADO_PC_IT")
+                                                 : QStringLiteral("PER_ORIGEM_NACIONAL_PC_IT"))
+                    .AsFloat();
+  return true;
+}
+
 int TdmGeralBDServer::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
 
 void TdmGeralBDServer::SetaConexao(TSQLConnection &Conexao) { TModuloServidor::SetaConexao(Conexao); }
@@ -190,6 +394,8 @@ TdmGeralBD::TdmGeralBD(QObject *Owner)
   cdsKitCon.AfterOpen = [this](data::ClientDataSet &ds) { cdsKitConAfterOpen(ds); };
   cdsDetPeca.AfterOpen = cdsDetPecaAfterOpen;
   cdsSelPeca.AfterOpen = cdsSelPecaAfterOpen;
+  cdsSelPeca.BeforeOpen = [this](data::ClientDataSet &ds) { cdsSelPecaBeforeOpen(ds); };
+  cdsSelPeca.OnCalcFields = [this](data::ClientDataSet &ds) { cdsSelPecaCalcFields(ds); };
   const QStringList mensagem{QStringLiteral("DTA_MENSAGEM"), QStringLiteral("USUARIO_ORIGEM"),
                              QStringLiteral("USUARIO_DESTINO")};
   const QStringList planejamento{QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("DEPARTAMENTO"),
@@ -249,6 +455,108 @@ void TdmGeralBD::InstalaRegistro(data::ClientDataSet &DataSet, const QString &Ta
     DataSet.AfterPost = UModuloDados::cdsPadraoAfterPost;
     DataSet.AfterCancel = UModuloDados::cdsPadraoAfterCancel;
   }
+}
+
+void TdmGeralBD::AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, double &pPrecoCusto, double &pDisponivel,
+                                 int &pPrazoEntrega, QString &pClABC123, QString &pTemPromocao, int pItemEstoque,
+                                 int pItemEstoqueSubstituto, bool pPreco, const QString &pValorizacao,
+                                 const QString &pPromocoes, double pPctPolitica1Gar, double pPctPolitica2Gar,
+                                 double pPctPolitica3Gar, double pPctPolitica4Gar, double pValPreco,
+                                 bool pUtilizaPoliticaItem, int pDepartamento, double dLcPctPoliticaOrigem) {
+  Servidor().AtualizaSelPeca(pGiroIdeal, pPrecoReal, pPrecoCusto, pDisponivel, pPrazoEntrega, pClABC123, pTemPromocao,
+                             pItemEstoque, pItemEstoqueSubstituto, pPreco, pValorizacao, pPromocoes, pPctPolitica1Gar,
+                             pPctPolitica2Gar, pPctPolitica3Gar, pPctPolitica4Gar, pValPreco, pUtilizaPoliticaItem,
+                             pDepartamento, dLcPctPoliticaOrigem);
+}
+
+void TdmGeralBD::RetornaPercAcrePartilha(int pCFOP, const QString &pUFCliente, double &pPercAcrescimoPartilha) {
+  Servidor().RetornaPercAcrePartilha(pCFOP, pUFCliente, pPercAcrescimoPartilha);
+}
+
+QString TdmGeralBD::TemPromocaoDepto(const QString &pDepartamentos) {
+  return udmGeral::EncontrouCampo(pDepartamentos, sPbDeptoPromo) ? QStringLiteral("S") : QStringLiteral("N");
+}
+
+void TdmGeralBD::cdsSelPecaBeforeOpen(data::ClientDataSet &DataSet) {
+  cdsPadraoBeforeOpen(DataSet);
+  Promocoes.clear();
+  Validades.clear();
+  const TAplicacao &apl = Contexto();
+  sdsItensPromo.Close();
+  const auto fecha = qScopeGuard([this] { sdsItensPromo.Close(); });
+  const QString data = ZynUtils::DataPSql(apl.BancoDados(), apl.DataProcessamento());
+  sdsItensPromo.SetCommandText(QStringLiteral("select PROMOCAO, DEPARTAMENTOS_VALIDADE   from PEC_PROMOCAO  where EMPRESA = ") +
+                               QString::number(apl.Empresa()) + QStringLiteral("   and REVENDA = ") +
+                               QString::number(apl.Revenda()) + QStringLiteral("   and DTA_INICIO <= ") + data +
+                               QStringLiteral("   and DTA_FIM >= ") + data);
+  sdsItensPromo.Open();
+  for (sdsItensPromo.First(); !sdsItensPromo.Eof(); sdsItensPromo.Next()) {
+    const QString valida = TemPromocaoDepto(sdsItensPromo.FieldByName(QStringLiteral("DEPARTAMENTOS_VALIDADE")).AsString());
+    Validades << valida;
+    if (valida == u"S") Promocoes << sdsItensPromo.FieldByName(QStringLiteral("PROMOCAO")).AsString();
+  }
+}
+
+void TdmGeralBD::cdsSelPecaCalcFields(data::ClientDataSet &DataSet) {
+  const TAplicacao &apl = Contexto();
+  dPvPrecoCusto = 0;
+  iPvItemEstoque = DataSet.FieldByName(QStringLiteral("ITEM_ESTOQUE")).AsInteger();
+  data::Field *campoPreco = DataSet.FindField(QStringLiteral("PRECO"));
+  double preco = campoPreco ? campoPreco->AsFloat() : 0;
+
+  // Interstate sale to a buyer not present: the ICMS sharing surcharge of the operation code.
+  if (sPbUFCLiente != apl.UFRevenda() &&
+      (iPbIndicadorPresenca == 2 || iPbIndicadorPresenca == 3 || iPbIndicadorPresenca == 9)) {
+    data::Field *tributacao = DataSet.FindField(QStringLiteral("CODIGO_TRIBUTACAO_S"));
+    const int cfo = RegrasImpostos::Regras().RetornaCFO(
+        apl.Empresa(), apl.Revenda(), sPbUFCLiente, sPbTipoTransacao, apl.Codigo_do_Cliente(),
+        tributacao ? tributacao->AsString() : QString(), QStringLiteral("P"), QString(), QString(), 0, 0);
+    if (cfo != -1) {
+      const QString destino = Conexao().ExecutaSQLString(
+          QStringLiteral("select IDENT_DESTINO   from FAT_CODFISCAL_OPERACAO  where EMPRESA = ") +
+          QString::number(apl.Empresa()) + QStringLiteral("   and REVENDA = ") + QString::number(apl.Revenda()) +
+          QStringLiteral("   and CODFISCAL_OPERACAO = ") + QString::number(cfo));
+      if (destino == u"2" || destino == u"3") {
+        double percentual = 0;
+        RetornaPercAcrePartilha(cfo, sPbUFCLiente, percentual);
+        if (percentual > 0) {
+          preco += percentual / 100 * preco;
+          if (data::Field *f = DataSet.FindField(QStringLiteral("PRECO_ACRESCIMO_PARTILHA"))) f->SetAsFloat(preco);
+        }
+      }
+    }
+  }
+
+  double origem = -1;
+  if (data::Field *f = DataSet.FindField(QStringLiteral("ORIGEM_PECA"))) {
+    double percentual = 0;
+    if (udmGeralBD::BuscaPoliticaOrigemPecas(apl.Empresa(), apl.Revenda(), percentual, f->AsString()))
+      origem = percentual;
+  }
+
+  double giro = 0, precoReal = 0, disponivel = 0;
+  int prazo = 0;
+  QString abc, temPromocao;
+  const bool semPreco = !campoPreco;
+  data::Field *substituto = DataSet.FindField(QStringLiteral("ITEM_ESTOQUE_SUBSTITUTO"));
+  AtualizaSelPeca(giro, precoReal, dPvPrecoCusto, disponivel, prazo, abc, temPromocao, iPvItemEstoque,
+                  substituto ? substituto->AsInteger() : 0, semPreco, sPbValorizacao, Promocoes.join(u'\n'),
+                  dPbPctPolitica1Gar, dPbPctPolitica2Gar, dPbPctPolitica3Gar, dPbPctPolitica4Gar, preco,
+                  bPbUtilizaPoliticaItem, iPbDepartamento, origem);
+  dPvDisponivel = disponivel;
+
+  auto grava = [&DataSet](const char *Campo, const QVariant &Valor) {
+    if (data::Field *f = DataSet.FindField(QString::fromLatin1(Campo))) f->SetValue(Valor);
+  };
+  grava("GIRO_IDEAL", giro);
+  grava("PRAZO_ENTREGA", prazo);
+  grava("CL_ABC123", abc);
+  grava("TEM_PROMOCAO", temPromocao);
+  // Without a price column nothing was priced: no real price, cost or availability.
+  if (semPreco) return;
+  grava("PRECO_REAL", precoReal);
+  grava("DISPONIVEL", disponivel);
+  grava("PRC_CUSTO", dPvPrecoCusto);
 }
 
 int TdmGeralBD::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
@@ -416,8 +724,7 @@ QString TdmGeralBD::cdsSelPecaDISPONIVELGetText(const data::Field &Sender) {
     iPvItemEstoque = 0;
     return runtime::FormatFloat(kQtd, dPvDisponivel);
   }
-  const int menu = Aplicacao ? Aplicacao->UltimoMenuChamado() : 0;
-  const bool oficina = menu == 70200 || menu == 70730 || menu == 70780;
+  const bool oficina = MenuOficina(Aplicacao ? Aplicacao->UltimoMenuChamado() : 0);
   return TextoDisponivel(Aplicacao ? Aplicacao->Empresa() : 0, Aplicacao ? Aplicacao->Revenda() : 0, item,
                          oficina ? QStringLiteral("OFICINA") : QStringLiteral("BALCAO"), false);
 }

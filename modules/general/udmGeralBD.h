@@ -25,6 +25,26 @@ class TdmGeralBDServer : public TModuloServidor {
   void FechaSds(const QString &pNomeSds);  // the dataset must exist
   void CriadmServer() {}
   int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
+
+  // The row of a part selection for the current company and dealership: class, turnover and
+  // delivery time of the item (or of its substitute); unless pPreco, the real price after the
+  // price policy (origin, department/ABC, current policy), the first promotion holding the item
+  // and the average stock cost, and the availability and cost price. pPromocoes: one code a line.
+  void AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, double &pPrecoCusto, double &pDisponivel,
+                       int &pPrazoEntrega, QString &pClABC123, QString &pTemPromocao, int pItemEstoque,
+                       int pItemEstoqueSubstituto, bool pPreco, const QString &pValorizacao, const QString &pPromocoes,
+                       double pPctPolitica1Gar, double pPctPolitica2Gar, double pPctPolitica3Gar,
+                       double pPctPolitica4Gar, double pValPreco, bool pUtilizaPoliticaItem, int pDepartamento,
+                       double dLcPctPoliticaOrigem);
+  // The ICMS sharing surcharge of the operation code for the customer's state; unchanged when
+  // none applies.
+  void RetornaPercAcrePartilha(int pCFOP, const QString &pUFCliente, double &pPercAcrescimoPartilha);
+
+ private:
+  bool UtilizaPoliticaDeptoABC();
+  // Any failure of the lookup means no policy.
+  bool RetornaPoliticaDeptoABC(int pDepartamento, const QString &pCurva, const QString &pValorizacao,
+                               double &pPolitica);
 };
 
 class TdmGeralBD : public TModuloCliente {
@@ -74,7 +94,20 @@ class TdmGeralBD : public TModuloCliente {
   QString cdsSelPecaDISPONIVELGetText(const data::Field &Sender);
   static QString cdsSelPecaPRC_CUSTOGetText(const data::Field &Sender);
 
+  // The part selection's real price: the promotions of the processing date read before the
+  // open, then each row computed from the sale context set above (sPb*, dPb*, bPb*, iPb*).
+  void cdsSelPecaBeforeOpen(data::ClientDataSet &DataSet);
+  void cdsSelPecaCalcFields(data::ClientDataSet &DataSet);
+  void AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, double &pPrecoCusto, double &pDisponivel,
+                       int &pPrazoEntrega, QString &pClABC123, QString &pTemPromocao, int pItemEstoque,
+                       int pItemEstoqueSubstituto, bool pPreco, const QString &pValorizacao, const QString &pPromocoes,
+                       double pPctPolitica1Gar, double pPctPolitica2Gar, double pPctPolitica3Gar,
+                       double pPctPolitica4Gar, double pValPreco, bool pUtilizaPoliticaItem, int pDepartamento,
+                       double dLcPctPoliticaOrigem);
+  void RetornaPercAcrePartilha(int pCFOP, const QString &pUFCliente, double &pPercAcrescimoPartilha);
+
  private:
+  QString TemPromocaoDepto(const QString &pDepartamentos);  // "S" when sPbDeptoPromo is in the list
   // The messages and the planning registrations: posted at once (planning) and written to the
   // change log of the system.
   void InstalaRegistro(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave,
@@ -91,6 +124,16 @@ inline TdmGeralBD *dmGeralBD = nullptr;
 // Until that subsystem installs it, availability texts are empty.
 using TDisponivel = std::function<double(int PEmpresa, int PRevenda, int Codigo_Interno, const QString &Opcao)>;
 inline TDisponivel Disponivel;
+
+// The cost price of an item (the stock subsystem's CalculaPrecoCusto; an empty TipoTransacao and
+// pCliente 0: no customer-specific tax treatment). Until that subsystem installs it, 0.
+using TCalculaPrecoCusto =
+    std::function<double(int Empresa, int Revenda, int ItemEstoque, const QString &TipoTransacao, int pCliente)>;
+inline TCalculaPrecoCusto CalculaPrecoCusto;
+
+// The origin policy of the parts: true when PEC_PARAMETRO.UTILIZA_POLITICA_ORIGEM_PC_IT is "S",
+// with the imported (origin "I") or national percentage; false leaves pPercentual 0.
+bool BuscaPoliticaOrigemPecas(int Empresa, int Revenda, double &pPercentual, const QString &Origem);
 
 // The part-selection statement: any text later sent to cdsSelPeca must give these columns.
 QString ComandoSelPeca(const QString &Condicao);
