@@ -1,4 +1,4 @@
-// fuzz-sources: common/rewriter/*.cpp
+// fuzz-sources: common/rewriter/*.cpp platform/data/SqlText.cpp
 // fuzz-deps: Qt6::Core
 //
 // The rewriter must take any text: no crash, no hang, and on a database kind other than SQL

@@ -39,7 +39,7 @@ QString ForaDosLiterais(const QString &sql) {
 
 void Confere(const QString &sql) {
   static const QSet<QString> palavras{"CAMPO", "EMPRESA", "REVENDA", "A",     "B",      "C",      "in",
-                                      "not",   "or",      "and",     "NULL",  "INSERT", "INTO",   "VALUES",
+                                      "not",   "or",      "and",     "NULL",  "null",  "INSERT", "INTO",   "VALUES",
                                       "T"};
   static const QRegularExpression palavra(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
   const QString fora = ForaDosLiterais(sql);
