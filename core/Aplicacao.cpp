@@ -8,6 +8,7 @@
 
 #include "common/UVariaveis.h"
 #include "core/config/Instalacao.h"
+#include "platform/data/Connection.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Strings.h"
 
@@ -23,6 +24,11 @@ static_assert(0 QELVADI_TAPLICACAO_PROPRIEDADES(QELVADI_TAPLICACAO_CONTA) + 11 =
 #undef QELVADI_TAPLICACAO_CONTA
 
 }  // namespace
+
+TAplicacao &Contexto() {
+  if (!Aplicacao) throw data::DataError(QStringLiteral("Contexto da aplicação não criado"));
+  return *Aplicacao;
+}
 
 TAplicacao::TAplicacao(QObject *AOwner) : QObject(AOwner), FPonteWeb(CriaCanalPonteWeb()) {
   FDataProcessamento = runtime::Date();

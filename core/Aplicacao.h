@@ -509,6 +509,8 @@ std::shared_ptr<TCanalPonteWeb> CriaCanalPonteWeb();
 
 // The live context, set by the start-up code right after construction.
 inline TAplicacao *Aplicacao = nullptr;
+// The live context; raises data::DataError when there is none.
+TAplicacao &Contexto();
 
 // True when the list holds the text, ignoring case (as the unit's lists compare).
 bool ListaContem(const QStringList &Lista, const QString &Texto);

@@ -313,8 +313,7 @@ void TfrmBuscaUmRegistro::Copia(data::ClientDataSet &Origem, data::ClientDataSet
 }
 
 void TfrmBuscaUmRegistro::SpdBuscaCliClick() {
-  if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
-  data::ClientDataSet &aux = udmConexao::dmConexao->cdsAux;
+  data::ClientDataSet &aux = udmConexao::Conexao().cdsAux;
   cdsConsRegistro.DisableControls();
   cdsConsDetalhe.DisableControls();
   struct Retoma {

@@ -4,12 +4,7 @@
 
 namespace UAplicacao {
 
-TdmConexao &ConexaoAtual() {
-  if (!udmConexao::dmConexao) throw runtime::Exception(QStringLiteral("Conexão com o banco de dados não atribuída"));
-  return *udmConexao::dmConexao;
-}
-
-TConsultaAux::TConsultaAux(const QString &Sql) : cds_(ConexaoAtual().cdsAux) {
+TConsultaAux::TConsultaAux(const QString &Sql) : cds_(udmConexao::Conexao().cdsAux) {
   cds_.Close();
   cds_.SetCommandText(Sql);
   cds_.Open();
@@ -24,7 +19,7 @@ TConsultaAux::~TConsultaAux() {
 }
 
 std::unique_ptr<data::ClientDataSet> RetornaConsulta(const QString &Sql) {
-  TdmConexao &dm = ConexaoAtual();
+  TdmConexao &dm = udmConexao::Conexao();
   std::unique_ptr<data::ClientDataSet> cds;
   if (!dm.RetornaDataset(cds, Sql) || !cds) throw runtime::Exception(dm.GetMensagemErro());
   cds->First();

@@ -10,8 +10,6 @@
 
 namespace UAplicacao {
 
-TdmConexao &ConexaoAtual();  // raises when the connection module does not exist
-
 // cdsAux of the connection module open on Sql for the life of the object.
 class TConsultaAux {
  public:

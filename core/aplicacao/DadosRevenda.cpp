@@ -85,7 +85,7 @@ bool TAplicacao::BuscaDadosRevendaWeb(bool bLcExibeMsg, bool pQuorDMS, QString &
   if (!r.Locate(QStringLiteral("REVENDA"), FRevenda))
     return falha(QStringLiteral("[Erro 2008] Revenda não encontrada. Código [%1]").arg(FRevenda));
 
-  TdmConexao &dm = ConexaoAtual();
+  TdmConexao &dm = udmConexao::Conexao();
   const QString funcao247 =
       FUsuario != 0 ? dm.ExecutaSQLString(QStringLiteral(" select USUARIO from GER_FUNCAO_USUARIO  where  USUARIO = ") +
                                           QString::number(FUsuario) + QStringLiteral(" and    FUNCAO =  247"))

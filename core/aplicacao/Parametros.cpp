@@ -145,7 +145,7 @@ bool TAplicacao::VerificaTrocaSenha() {
 
   using dialogs::Button;
   const TDateTime limite = FDtaUltTrocaSenha + dias;
-  const TDateTime servidor = ConexaoAtual().DataServidor();
+  const TDateTime servidor = udmConexao::Conexao().DataServidor();
   if (servidor >= limite) {
     FUsuarioSenhaExpirada = true;
     FUsuarioTrocaSenha = MensagemDlg(QStringLiteral("Sua Senha expirou.\r\nDeseja alterá-la agora?"),
@@ -202,7 +202,7 @@ QString TAplicacao::RetornaMsgPeriodoInvalidoRevisaoSerieVW(const QString &pChas
 }
 
 int TAplicacao::RetornaFaixaSolicitacaoRevisaoVW(int pContato, int pSolicitacao) {
-  TdmConexao &dm = ConexaoAtual();
+  TdmConexao &dm = udmConexao::Conexao();
   const QString sql = QStringLiteral("SELECT DES_SOLICITACAO   FROM OFI_SOLICITACAO  WHERE EMPRESA = %1   AND REVENDA = "
                                      "%2   AND CONTATO = %3   AND NRO_SOLICITACAO = %4")
                           .arg(FEmpresa)

@@ -23,6 +23,8 @@ using runtime::Pos;
 
 namespace {
 
+using UAplicacao::Contexto;
+
 constexpr int kIntervaloMemoria = 150000;  // ms
 constexpr int kLimiteMemoriaKB = 120000;
 
@@ -33,12 +35,12 @@ QString MensagemDe(const std::exception &e) {
   return QString::fromUtf8(e.what());
 }
 
-TAplicacao &Contexto() {
-  if (!Aplicacao) throw std::logic_error("TdmConexao: application context not created");
-  return *Aplicacao;
-}
-
 }  // namespace
+
+TdmConexao &udmConexao::Conexao() {
+  if (!dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
+  return *dmConexao;
+}
 
 EErroConexao::EErroConexao(const QString &Detalhe)
     : runtime::Exception(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados.")),
@@ -135,8 +137,7 @@ void TdmConexao::AtribuiConexao() {
       << QStringLiteral("MSSQL TransIsolation=ReadCommited") << QStringLiteral("OS Authentication=False");
   }
   const auto relogio = [](bool DataBanco, bool FusoHorario) {
-    if (!udmConexao::dmConexao) throw std::logic_error("TAplicacao::DataHora: the connection module is gone");
-    return udmConexao::dmConexao->DataHora(DataBanco, FusoHorario);
+    return udmConexao::Conexao().DataHora(DataBanco, FusoHorario);
   };
   apl.SetFonteDataHora(relogio);
   siblings::SetDatabaseClock(relogio);  // the general library's clock is this one

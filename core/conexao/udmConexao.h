@@ -130,4 +130,6 @@ class TdmConexao : public TModuloCliente {
 namespace udmConexao {
 // The live connection module, set by its constructor and cleared by its destructor.
 inline TdmConexao *dmConexao = nullptr;
+// The live connection module; raises data::DataError when there is none.
+TdmConexao &Conexao();
 }  // namespace udmConexao

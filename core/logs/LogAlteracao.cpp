@@ -15,15 +15,8 @@ namespace {
 
 constexpr int kTamanhoMaximo = 400;
 
-TdmConexao &Conexao() {
-  if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
-  return *udmConexao::dmConexao;
-}
-
-TAplicacao &Contexto() {
-  if (!Aplicacao) throw data::DataError(QStringLiteral("Contexto da aplicação não criado"));
-  return *Aplicacao;
-}
+using udmConexao::Conexao;
+using UAplicacao::Contexto;
 
 qint64 NumeroLog() {
   const QString tabela = QStringLiteral("GER_LOG_CADASTROS"), campo = QStringLiteral("LOG_CADASTROS");

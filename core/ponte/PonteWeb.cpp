@@ -17,10 +17,6 @@ constexpr int TempoFormWebMs = 90000;
 constexpr int TempoSelRegistroWebMs = 900000;
 constexpr auto TempoRecolhimento = std::chrono::seconds(30);
 
-TAplicacao &Contexto() {
-  if (!Aplicacao) throw runtime::Exception(QStringLiteral("Contexto da aplicação não criado."));
-  return *Aplicacao;
-}
 
 // Undoes what a question changed in the context, also when the wait ends by an exception.
 class TPerguntaAtual {

@@ -18,10 +18,7 @@
 
 namespace {
 
-TdmConexao &Conexao() {
-  if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
-  return *udmConexao::dmConexao;
-}
+using udmConexao::Conexao;
 
 constexpr unsigned kFlagsChave = data::InUpdate | data::InWhere | data::InKey;
 

@@ -41,16 +41,6 @@ using ZynUtils::Json;
 
 namespace udmGeral {
 
-TdmConexao &Conexao() {
-  if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
-  return *udmConexao::dmConexao;
-}
-
-TAplicacao &Contexto() {
-  if (!Aplicacao) throw data::DataError(QStringLiteral("Contexto da aplicação não criado"));
-  return *Aplicacao;
-}
-
 void Prepara(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
   ds.Close();
   ds.SetCommandText(Comando);

@@ -13,10 +13,7 @@
 
 namespace {
 
-TdmConexao &Conexao() {
-  if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
-  return *udmConexao::dmConexao;
-}
+using udmConexao::Conexao;
 
 // Items separated by commas or blanks; a double-quoted item may hold either and loses its quotes.
 QStringList Itens(const QString &Lista) {

@@ -23,10 +23,7 @@ const QString kQtd = QStringLiteral("###,###,##0.000");
 const QString kValor = QStringLiteral("###,###,##0.00");
 const QString kPct = QStringLiteral("###,##0.00");
 
-TdmConexao &Conexao() {
-  if (!udmConexao::dmConexao) throw data::DataError(QStringLiteral("Módulo de conexão não criado"));
-  return *udmConexao::dmConexao;
-}
+using udmConexao::Conexao;
 
 using udmGeral::Contexto;
 

@@ -7,11 +7,11 @@
 #include <QVariant>
 #include <initializer_list>
 
+#include "core/Aplicacao.h"
+#include "core/conexao/udmConexao.h"
 #include "platform/data/FieldType.h"
 #include "platform/runtime/DateTime.h"
 
-class TAplicacao;
-class TdmConexao;
 class TSQLDataSet;
 namespace data {
 class ClientDataSet;
@@ -19,8 +19,8 @@ class ClientDataSet;
 
 namespace udmGeral {
 
-TdmConexao &Conexao();   // raises when the connection module is not created
-TAplicacao &Contexto();  // raises when the application context is not created
+using udmConexao::Conexao;   // raises when the connection module is not created
+using UAplicacao::Contexto;  // raises when the application context is not created
 
 // One named parameter of a statement.
 struct TParam {
