@@ -24,11 +24,8 @@ using graphics::TColor;
 
 enum { kRestaura, kGrava, kRestauraPadrao, kLimpa };
 
-QString TextoDoErro(const std::exception &e) {
-  if (auto *r = dynamic_cast<const runtime::Exception *>(&e)) return r->Message();
-  if (auto *d = dynamic_cast<const data::DataError *>(&e)) return d->Message();
-  return QString::fromUtf8(e.what());
-}
+const QString kInicioLayout = QStringLiteral("<LAYOUT-GRADE>");
+const QString kFimLayout = QStringLiteral("</LAYOUT-GRADE>");
 
 QString Texto(const QByteArray &valor) { return text::decodeAnsiOrUtf8(valor); }
 
@@ -262,7 +259,7 @@ auto TcxDBGridZyn::Protegido(int mensagem, F &&f) -> decltype(f()) {
   } catch (const dialogs::SilentAbort &) {
     throw;
   } catch (const std::exception &e) {
-    throw runtime::Exception(Mensagem(mensagem) + QStringLiteral("\n") + TextoDoErro(e));
+    throw runtime::Exception(Mensagem(mensagem) + QStringLiteral("\n") + data::ErrorText(e));
   }
 }
 

@@ -36,11 +36,6 @@ QString ComoCSV(const QString &alvo) {
   return alvo.left(barra + 1) + nome;
 }
 
-QString TextoErro(const std::exception &e) {
-  if (auto *r = dynamic_cast<const runtime::Exception *>(&e)) return r->Message();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 QString TcxDBGridPanelZyn::SemPermissao(int funcao) const {
@@ -94,7 +89,7 @@ void TcxDBGridPanelZyn::ExecutaExportacao(F &&f) {
     QApplication::restoreOverrideCursor();
   } catch (const std::exception &e) {
     QApplication::restoreOverrideCursor();
-    dialogs::current().error(TextoErro(e));
+    dialogs::current().error(data::ErrorText(e));
   }
   update();
 }

@@ -28,13 +28,6 @@ using UAplicacao::Contexto;
 constexpr int kIntervaloMemoria = 150000;  // ms
 constexpr int kLimiteMemoriaKB = 120000;
 
-QString MensagemDe(const std::exception &e) {
-  if (const auto *db = dynamic_cast<const data::DatabaseError *>(&e)) return db->ServerMessage();
-  if (const auto *de = dynamic_cast<const data::DataError *>(&e)) return de->Message();
-  if (const auto *re = dynamic_cast<const runtime::Exception *>(&e)) return re->Message();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 TdmConexao &udmConexao::Conexao() {
@@ -160,7 +153,7 @@ void TdmConexao::Conecta() {
   try {
     SQLConnection.Open();
   } catch (const std::exception &e) {
-    const QString detalhe = MensagemDe(e);
+    const QString detalhe = data::ErrorText(e);
     // The reason goes to the log (never the password); the user sees the numbered message.
     qWarning("Falha ao conectar (%s, %s): %s", qUtf8Printable(SQLConnection.DriverName),
              qUtf8Printable(SQLConnection.ParamValue(QStringLiteral("DataBase"))), qUtf8Printable(detalhe));
@@ -280,7 +273,7 @@ bool TdmConexao::RetornaDataset(std::unique_ptr<data::ClientDataSet> &PfcdsTemp,
     abre();
     return true;
   } catch (const std::exception &e) {
-    QString mensagem = MensagemDe(e);
+    QString mensagem = data::ErrorText(e);
     if (mensagem.toUpper().contains(QStringLiteral("OPEN DATASET"))) {
       try {
         if (!pChave.isEmpty()) Servidor().SetChaveSdsConsulta(pChave);
@@ -289,7 +282,7 @@ bool TdmConexao::RetornaDataset(std::unique_ptr<data::ClientDataSet> &PfcdsTemp,
         abre();
         return true;
       } catch (const std::exception &e2) {
-        mensagem = MensagemDe(e2);
+        mensagem = data::ErrorText(e2);
       }
     }
     try {
@@ -331,7 +324,7 @@ bool TdmConexao::PovoaColunaDataset(data::ClientDataSet &pCds, const QString &pC
     }
     return true;
   } catch (const std::exception &e) {
-    SetMensagemErro(MensagemDe(e));
+    SetMensagemErro(data::ErrorText(e));
     return false;
   }
 }

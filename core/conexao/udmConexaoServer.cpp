@@ -88,16 +88,6 @@ void TdmConexaoServer::SetaConexao(TSQLConnection &Conexao) {
 
 // --- error text and the error log ---------------------------------------------------------
 
-namespace {
-
-QString MensagemDe(const std::exception &e) {
-  if (const auto *db = dynamic_cast<const data::DatabaseError *>(&e)) return db->ServerMessage();
-  if (const auto *de = dynamic_cast<const data::DataError *>(&e)) return de->Message();
-  return QString::fromUtf8(e.what());
-}
-
-}  // namespace
-
 // The failure's row in GER_LOG_ERRO. Whatever fails here is swallowed: the caller's failure value
 // and error text stay those of the statement that failed.
 void TdmConexaoServer::RegistraFalha(TSQLDataSet &DataSet, const QString &Rotina, const QString &Mensagem,
@@ -131,7 +121,7 @@ bool TdmConexaoServer::ExecutaDML(const QString &sPfComando, bool pClonaConexao)
     try {
       clone = Conexao()->Clona();
     } catch (const std::exception &e) {
-      sPvMensagemErro = QStringLiteral("Erro ao buscar/clonar a conexão - ") + MensagemDe(e);
+      sPvMensagemErro = QStringLiteral("Erro ao buscar/clonar a conexão - ") + data::ErrorText(e);
       return false;
     }
   }
@@ -144,7 +134,7 @@ bool TdmConexaoServer::ExecutaDML(const QString &sPfComando, bool pClonaConexao)
     sdsExecutaDML.ExecSQL();
   } catch (const std::exception &e) {
     resultado = false;
-    sPvMensagemErro = MensagemDe(e);
+    sPvMensagemErro = data::ErrorText(e);
     RegistraFalha(sdsExecutaDML, QStringLiteral("ExecutaDML"), sPvMensagemErro, sPfComando);
   }
   sdsExecutaDML.SQLConnection = compartilhada;
@@ -154,7 +144,7 @@ bool TdmConexaoServer::ExecutaDML(const QString &sPfComando, bool pClonaConexao)
       clone.reset();
     } catch (const std::exception &e) {
       resultado = false;
-      sPvMensagemErro = QStringLiteral("Erro ao liberar a conexão - ") + MensagemDe(e);
+      sPvMensagemErro = QStringLiteral("Erro ao liberar a conexão - ") + data::ErrorText(e);
     }
   }
   return resultado;
@@ -171,7 +161,7 @@ bool TdmConexaoServer::ExecutaDMLParam(TSQLDataSet *sdsPfDataset) {
     sdsPfDataset->ExecSQL();
     return true;
   } catch (const std::exception &e) {
-    sPvMensagemErro = MensagemDe(e);
+    sPvMensagemErro = data::ErrorText(e);
     return false;
   }
 }
@@ -193,7 +183,7 @@ T TdmConexaoServer::ExecutaSQLValor(const QString &Comando, const char *Rotina, 
     sdsExecutaSQL.Close();
     return valor;
   } catch (const std::exception &e) {
-    sPvMensagemErro = MensagemDe(e);
+    sPvMensagemErro = data::ErrorText(e);
     RegistraFalha(sdsExecutaSQL, QLatin1String(Rotina), sPvMensagemErro, Comando);
     return Falha;
   }
@@ -219,7 +209,7 @@ bool TdmConexaoServer::ExecutaDireto(const QString &sPfComando) {
     Conexao()->ExecuteDirect(sPfComando);
     return true;
   } catch (const std::exception &e) {
-    sPvMensagemErro = MensagemDe(e);
+    sPvMensagemErro = data::ErrorText(e);
     return false;
   }
 }
@@ -231,7 +221,7 @@ bool TdmConexaoServer::IniciaTransacao() {
     Conexao()->StartTransaction(data::TransactionMode::ReadWrite);
     return true;
   } catch (const std::exception &e) {
-    sPvMensagemErro = MensagemDe(e);
+    sPvMensagemErro = data::ErrorText(e);
     return false;
   }
 }
@@ -241,7 +231,7 @@ bool TdmConexaoServer::ComitaTransacao() {
     Conexao()->Commit();
     return true;
   } catch (const std::exception &e) {
-    const QString mensagem = MensagemDe(e);
+    const QString mensagem = data::ErrorText(e);
     RollbackTransacao();
     sPvMensagemErro = mensagem;  // the commit's reason wins over a failing rollback's
     return false;
@@ -253,7 +243,7 @@ bool TdmConexaoServer::RollbackTransacao() {
     Conexao()->Rollback();
     return true;
   } catch (const std::exception &e) {
-    sPvMensagemErro = MensagemDe(e);
+    sPvMensagemErro = data::ErrorText(e);
     return false;
   }
 }
@@ -290,7 +280,7 @@ bool TdmConexaoServer::ApplyUpdatesMem(data::ClientDataSet &pDelta, const QStrin
     }
   } catch (const std::exception &e) {
     resultado = false;
-    sPvMensagemErro = MensagemDe(e);
+    sPvMensagemErro = data::ErrorText(e);
   }
   pDelta.OnReconcileError = std::move(reconciliacao);
   sPvTabela.clear();
@@ -369,7 +359,7 @@ QString TdmConexaoServer::RetornaValorSQL(const QString &Comando) {
     ds.Close();
     return valor;
   } catch (const std::exception &e) {
-    sPvMensagemErro = MensagemDe(e);
+    sPvMensagemErro = data::ErrorText(e);
     return {};
   }
 }

@@ -31,12 +31,6 @@ QLabel *Rotulo(const QString &Texto, bool Vermelho, QWidget *Pai) {
   return l;
 }
 
-QString MensagemDe(const std::exception &e) {
-  if (const auto *db = dynamic_cast<const data::DatabaseError *>(&e)) return db->ServerMessage();
-  if (const auto *re = dynamic_cast<const runtime::Exception *>(&e)) return re->Message();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 namespace UMsgErro {
@@ -135,7 +129,7 @@ bool TfrmMsgErro::GravaLogErro(const QString &PForm, const QString &PMens, const
     } catch (...) {
     }
     ZynUtils::GravaLogArquivo(
-        UMsgErro::ArquivoFalhaLog(), QStringLiteral("Erro ao gravar GER_LOG_ERRO: ") + MensagemDe(e),
+        UMsgErro::ArquivoFalhaLog(), QStringLiteral("Erro ao gravar GER_LOG_ERRO: ") + data::ErrorText(e),
         QStringLiteral(" | Usuário: %1 | Empresa: %2 | Revenda: %3 | Data: %4 | Form: %5 | Mensagem: %6 | "
                        "EMessage: %7 | SQL: %8")
             .arg(PUsuario)

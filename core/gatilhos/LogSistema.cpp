@@ -261,8 +261,7 @@ QString TLogSistema::CriaGatilho(const QString &pGatilho, const QString &pTabela
         // the creation's message is the one to return
       }
     }
-    if (const auto *db = dynamic_cast<const data::DatabaseError *>(&e)) return db->ServerMessage();
-    return QString::fromUtf8(e.what());
+    return data::ErrorText(e);
   }
   return {};
 }

@@ -55,6 +55,12 @@ DatabaseError::DatabaseError(const QString &serverMessage, const QString &sql, i
       sqlCode_(sqlCode),
       engineCode_(engineCode) {}
 
+QString ErrorText(const std::exception &e) {
+  if (const auto *db = dynamic_cast<const DatabaseError *>(&e)) return db->ServerMessage();
+  if (const auto *re = dynamic_cast<const runtime::Exception *>(&e)) return re->Message();
+  return QString::fromUtf8(e.what());
+}
+
 // --- named parameters ---------------------------------------------------------------------
 
 static bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }

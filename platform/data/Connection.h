@@ -43,6 +43,10 @@ class DatabaseError : public DataError {
   long long engineCode_;
 };
 
+// The text to show for a failure: the server's own words for a database error (without the
+// statement), the message of the platform's exceptions, what() of anything else.
+QString ErrorText(const std::exception &e);
+
 enum class TransactionMode { ReadWrite, ReadOnly };
 
 // How to reach a database. Kind is the configuration's text: "INTERBASE" (Firebird), "SQLSERVER",
