@@ -19,6 +19,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/Transaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Strings.h"
@@ -512,21 +513,19 @@ bool TDBGridZyn::GravaEstado() {
   if (!SQLConnection || !SQLConnection->IsOpen()) return false;
   data::Connection &conn = *SQLConnection;
   // Inside a transaction of the caller's, the caller commits or rolls back.
-  const bool propria = !conn.InTransaction();
   try {
-    if (propria) conn.StartTransaction();
-    ExecutaDML(QStringLiteral("DELETE FROM GER_USUARIO_GRID WHERE USUARIO = :USUARIO AND NOME_UNIT = :NOME_UNIT"
-                              " AND NOME_GRID = :NOME_GRID"),
-               {Usuario, unit, grade});
-    for (const Linha &l : linhas)
-      ExecutaDML(QStringLiteral("INSERT INTO GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO,"
-                                " LARGURA, FIXO, TITULO_CAMPO) VALUES (:USUARIO, :NOME_UNIT, :NOME_GRID, :NOME_CAMPO,"
-                                " :POSICAO, :LARGURA, :FIXO, :TITULO_CAMPO)"),
-                 {Usuario, unit, grade, l.campo, l.posicao, l.largura, l.fixo, l.titulo});
-    if (propria) conn.Commit();
+    data::InTransaction(conn, [&] {
+      ExecutaDML(QStringLiteral("DELETE FROM GER_USUARIO_GRID WHERE USUARIO = :USUARIO AND NOME_UNIT = :NOME_UNIT"
+                                " AND NOME_GRID = :NOME_GRID"),
+                 {Usuario, unit, grade});
+      for (const Linha &l : linhas)
+        ExecutaDML(QStringLiteral("INSERT INTO GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO,"
+                                  " LARGURA, FIXO, TITULO_CAMPO) VALUES (:USUARIO, :NOME_UNIT, :NOME_GRID, :NOME_CAMPO,"
+                                  " :POSICAO, :LARGURA, :FIXO, :TITULO_CAMPO)"),
+                   {Usuario, unit, grade, l.campo, l.posicao, l.largura, l.fixo, l.titulo});
+    });
     return true;
   } catch (const data::DataError &) {
-    if (propria && conn.InTransaction()) conn.Rollback();
     return false;
   }
 }

@@ -10,6 +10,7 @@
 #include "components/grid/LayoutGrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
+#include "platform/data/Transaction.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Exceptions.h"
@@ -331,9 +332,7 @@ bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
     }
     // The old row goes only when the new one is in: one transaction, undone on any failure
     // (unless the caller runs one of its own, which it then ends).
-    const bool propria = !conn.InTransaction();
-    if (propria) conn.StartTransaction();
-    try {
+    data::InTransaction(conn, [&] {
       auto del = conn.Prepare(QStringLiteral("delete from GER_GRID_USUARIO") + onde);
       chaves(*del);
       del->Execute();
@@ -344,11 +343,7 @@ bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
       ins->SetParam(QStringLiteral("CONFIGURACAO"), valor, data::FieldType::Blob);
       ins->SetParam(QStringLiteral("DESCONF"), runtime::AnsiUpperCase(descricao));
       ins->Execute();
-      if (propria) conn.Commit();
-    } catch (...) {
-      if (propria && conn.InTransaction()) conn.Rollback();
-      throw;
-    }
+    });
     return true;
   });
 }

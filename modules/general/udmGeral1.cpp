@@ -9,6 +9,7 @@
 #include "core/conexao/udmConexao.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/ServicosGerais.h"
+#include "platform/data/Transaction.h"
 #include "platform/text/AnsiText.h"
 
 namespace {
@@ -272,27 +273,21 @@ QString TdmGeral1Server::GravaFuncaoUsuario(const QString &pLista, int pUsuario)
   }
   if (!Conexao()) return QStringLiteral("Módulo servidor de usuários sem conexão");
   data::Connection &con = *Conexao();
-  const bool propria = !con.InTransaction();
   try {
-    if (propria) con.StartTransaction();
-    auto del = con.Prepare(QStringLiteral("delete from GER_FUNCAO_USUARIO where USUARIO = :USUARIO"));
-    del->SetParam(QStringLiteral("USUARIO"), pUsuario);
-    del->Execute();
-    auto ins = con.Prepare(QStringLiteral("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (:USUARIO, :FUNCAO)"));
-    for (int f : funcoes) {
-      ins->SetParam(QStringLiteral("USUARIO"), pUsuario);
-      ins->SetParam(QStringLiteral("FUNCAO"), f);
-      ins->Execute();
-    }
-    if (propria) con.Commit();
+    data::InTransaction(con, [&] {
+      auto del = con.Prepare(QStringLiteral("delete from GER_FUNCAO_USUARIO where USUARIO = :USUARIO"));
+      del->SetParam(QStringLiteral("USUARIO"), pUsuario);
+      del->Execute();
+      auto ins =
+          con.Prepare(QStringLiteral("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (:USUARIO, :FUNCAO)"));
+      for (int f : funcoes) {
+        ins->SetParam(QStringLiteral("USUARIO"), pUsuario);
+        ins->SetParam(QStringLiteral("FUNCAO"), f);
+        ins->Execute();
+      }
+    });
     return {};
   } catch (const std::exception &e) {
-    if (propria && con.InTransaction()) {
-      try {
-        con.Rollback();
-      } catch (...) {
-      }
-    }
     return QString::fromUtf8(e.what());
   }
 }

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "platform/data/FirebirdConnection.h"
+#include "platform/data/Transaction.h"
 
 #ifndef QELVADI_SOURCE_DIR
 #define QELVADI_SOURCE_DIR "."
@@ -101,14 +102,7 @@ std::unique_ptr<Connection> CreateDatabaseFromScripts(const QString &path, const
   for (const QString &file : schema) RunScriptFile(*conn, file);
   if (options.seed) {
     for (const QString &file : ScriptsIn(options.dbDirectory + QStringLiteral("/seed"))) {
-      conn->StartTransaction();
-      try {
-        RunScriptFile(*conn, file);
-        conn->Commit();
-      } catch (...) {
-        if (conn->InTransaction()) conn->Rollback();
-        throw;
-      }
+      InTransaction(*conn, [&] { RunScriptFile(*conn, file); });
     }
   }
   return conn;

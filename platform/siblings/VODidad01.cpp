@@ -1,6 +1,7 @@
 #include "platform/siblings/VODidad01.h"
 
 #include "platform/data/Connection.h"
+#include "platform/data/Transaction.h"
 #include "platform/siblings/Current.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -49,24 +50,6 @@ qint64 TakeNumber(data::Connection &connection, int company, int dealership, con
   return next - increment;
 }
 
-// Runs work in the connection's open transaction, else in one of its own.
-template <class Work>
-auto InTransaction(data::Connection &connection, Work work) {
-  if (connection.InTransaction()) return work();
-  connection.StartTransaction();
-  try {
-    auto result = work();
-    connection.Commit();
-    return result;
-  } catch (...) {
-    try {
-      connection.Rollback();
-    } catch (...) {
-    }
-    throw;
-  }
-}
-
 void MessageKey(data::Statement &st, double when, int from, int to) {
   st.SetParam(QStringLiteral("DTA"), when, data::FieldType::DateTime);
   st.SetParam(QStringLiteral("ORIGEM"), from);
@@ -90,7 +73,7 @@ void SetDatabaseClock(DatabaseClock clock) { Clock() = std::move(clock); }
 
 qint64 NextNumber(data::Connection &connection, int company, int dealership, const QString &table,
                   const QString &column, int increment) {
-  return InTransaction(connection, [&] { return TakeNumber(connection, company, dealership, table, column, increment); });
+  return data::InTransaction(connection, [&] { return TakeNumber(connection, company, dealership, table, column, increment); });
 }
 
 bool DefaultVODidad01::InicializaGeral01(const QString &, int) { return true; }
@@ -131,7 +114,7 @@ void DefaultVODidad01::GravaMensagem(int usuarioOrigem, int usuarioDestino, cons
   data::Connection &connection = Handed();
   double when = DataHoraBD(true, true, sessao);
   constexpr double kMillisecond = 1.0 / (24.0 * 60 * 60 * 1000);
-  InTransaction(connection, [&] {
+  data::InTransaction(connection, [&] {
     // The key is the time with the sender and the addressee: messages sent within one
     // millisecond take the next free one.
     while (MessageTimeTaken(connection, when, usuarioOrigem, usuarioDestino)) when += kMillisecond;

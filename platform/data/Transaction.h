@@ -1,0 +1,40 @@
+#pragma once
+// Work in the caller's transaction when one is open, else in one of its own: committed when the
+// work returns (a read-only one simply ends), rolled back on any failure. A failed rollback never
+// hides the failure that caused it: the work's exception is the one that leaves.
+
+#include <type_traits>
+
+#include "platform/data/Connection.h"
+
+namespace data {
+
+template <class Work>
+auto InTransaction(Connection &connection, Work &&work, TransactionMode mode = TransactionMode::ReadWrite) {
+  if (connection.InTransaction()) return work();
+  connection.StartTransaction(mode);
+  const auto end = [&] {
+    if (mode == TransactionMode::ReadOnly) connection.Rollback();  // nothing was written
+    else connection.Commit();
+  };
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      end();
+    } else {
+      auto result = work();
+      end();
+      return result;
+    }
+  } catch (...) {
+    if (connection.InTransaction()) {
+      try {
+        connection.Rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace data

@@ -1,0 +1,77 @@
+#include "platform/data/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// Records what the helper asks of the connection; Rollback can be made to fail.
+class ConexaoRegistro final : public data::Connection {
+ public:
+  explicit ConexaoRegistro(bool emTransacao) : Connection({}), aberta_(emTransacao) {}
+  void Open() override {}
+  void Close() override {}
+  bool IsOpen() const override { return true; }
+  void StartTransaction(data::TransactionMode) override {
+    log += "S";
+    aberta_ = true;
+  }
+  void Commit() override {
+    log += "C";
+    aberta_ = false;
+  }
+  void Rollback() override {
+    log += "R";
+    if (falhaRollback) throw data::DatabaseError(QStringLiteral("rollback falhou"));
+    aberta_ = false;
+  }
+  bool InTransaction() const override { return aberta_; }
+  std::unique_ptr<data::Statement> Prepare(const QString &, bool) override { return nullptr; }
+
+  std::string log;
+  bool falhaRollback = false;
+
+ private:
+  bool aberta_;
+};
+
+TEST(InTransaction, OwnTransactionOnlyWhenTheCallerHasNone) {
+  struct Caso {
+    bool emTransacao;
+    data::TransactionMode modo;
+    std::string esperado;
+  } casos[] = {
+      {false, data::TransactionMode::ReadWrite, "SC"},
+      {false, data::TransactionMode::ReadOnly, "SR"},  // a read-only snapshot just ends
+      {true, data::TransactionMode::ReadWrite, ""},    // the caller ends its own
+  };
+  for (const Caso &c : casos) {
+    ConexaoRegistro con(c.emTransacao);
+    EXPECT_EQ(data::InTransaction(con, [] { return 7; }, c.modo), 7);
+    EXPECT_EQ(con.log, c.esperado);
+  }
+}
+
+TEST(InTransaction, FailedRollbackKeepsTheWorksError) {
+  for (bool falhaRollback : {false, true}) {
+    ConexaoRegistro con(false);
+    con.falhaRollback = falhaRollback;
+    try {
+      data::InTransaction(con, [] { throw std::invalid_argument("erro original"); });
+      FAIL() << "no exception";
+    } catch (const std::invalid_argument &e) {
+      EXPECT_STREQ(e.what(), "erro original");
+    }
+    EXPECT_EQ(con.log, "SR");
+  }
+}
+
+TEST(InTransaction, CallersTransactionIsLeftOpenOnFailure) {
+  ConexaoRegistro con(true);
+  EXPECT_THROW(data::InTransaction(con, [] { throw std::runtime_error("x"); }), std::runtime_error);
+  EXPECT_EQ(con.log, "");
+  EXPECT_TRUE(con.InTransaction());
+}
+
+}  // namespace
