@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
@@ -325,9 +326,7 @@ void TfrmExporta::btnExecutarClick() {
     Para();
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct Cursor {
-    ~Cursor() { QApplication::restoreOverrideCursor(); }
-  } cursor;
+  const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 
   auto &cds = udmGeral::dmGeral->cdsAux;
   cxdbgrdResultado->SetDataSet(nullptr);
@@ -386,9 +385,7 @@ void TfrmExporta::btnExportarClick() {
     QString arquivo;
     if (SalvaArquivo && SalvaArquivo(proposto, arquivo)) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
-      struct Cursor {
-        ~Cursor() { QApplication::restoreOverrideCursor(); }
-      } cursor;
+      const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
       QString campos;
       for (const QString &nome : cds.FieldNames()) campos += nome + QStringLiteral(", ");
       ExportaDataset::ExportarDataset(ExportaDataset::CSV, cds, campos, arquivo, QString());

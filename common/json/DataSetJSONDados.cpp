@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace ZynUtils {
 
@@ -108,15 +109,10 @@ Json DataSetParaJSONObject(data::ClientDataSet &DataSet, const QString &Nome, bo
   Json linhas = Json::array();
   const data::Bookmark marca = DataSet.GetBookmark();
   DataSet.DisableControls();
-  struct Restaura {
-    data::ClientDataSet &ds;
-    const data::Bookmark &marca;
-    bool somenteLinha;
-    ~Restaura() {
-      ds.EnableControls();
-      if (!somenteLinha && marca.IsValid() && ds.BookmarkValid(marca)) ds.GotoBookmark(marca);
-    }
-  } restaura{DataSet, marca, SomenteLinhaDataSet};
+  const auto restaura = qScopeGuard([&DataSet, &marca, SomenteLinhaDataSet] {
+    DataSet.EnableControls();
+    if (!SomenteLinhaDataSet && marca.IsValid() && DataSet.BookmarkValid(marca)) DataSet.GotoBookmark(marca);
+  });
   if (SomenteLinhaDataSet) {
     if (!DataSet.IsEmpty()) {
       Json linha = Json::object();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -316,13 +317,10 @@ void TfrmBuscaUmRegistro::SpdBuscaCliClick() {
   data::ClientDataSet &aux = udmConexao::Conexao().cdsAux;
   cdsConsRegistro.DisableControls();
   cdsConsDetalhe.DisableControls();
-  struct Retoma {
-    TfrmBuscaUmRegistro &f;
-    ~Retoma() {
-      f.cdsConsRegistro.EnableControls();
-      f.cdsConsDetalhe.EnableControls();
-    }
-  } retoma{*this};
+  const auto retoma = qScopeGuard([this] {
+    cdsConsRegistro.EnableControls();
+    cdsConsDetalhe.EnableControls();
+  });
   cdsConsRegistro.Close();
   cdsConsDetalhe.Close();
   CriaDataSet();
@@ -401,10 +399,7 @@ void TfrmBuscaUmRegistro::Marca(bool valor) {
     cxdbgrdzynConsulta->AplicaBusca(edtBusca->text());
   }
   ds.DisableControls();
-  struct Retoma {
-    data::ClientDataSet &d;
-    ~Retoma() { d.EnableControls(); }
-  } retoma{ds};
+  const auto retoma = qScopeGuard([&ds] { ds.EnableControls(); });
   if (!edtBusca->text().isEmpty()) {
     for (int n : cxdbgrdzynConsulta->RegistrosFiltrados()) {
       ds.SetRecNo(n + 1);

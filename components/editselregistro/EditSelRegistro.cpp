@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -214,10 +215,8 @@ void TEditSelRegistro::Carrega() {
   if (CommandText.isEmpty()) return;
   if (fOpen && CommandText == fCommandTextAnt) return;
   fCommandTextAnt = CommandText;
-  struct Carregado {
-    bool &aberto;
-    ~Carregado() { aberto = true; }  // also on failure: the same statement is not tried again
-  } carregado{fOpen};
+  // Also on failure: the same statement is not tried again.
+  const auto carregado = qScopeGuard([this] { fOpen = true; });
   if (Tecnologia.isEmpty()) Tecnologia = UVariaveis::Variaveis().Tecnologia;
   if (Tecnologia == u"DATASNAP") throw data::DataError(kRemoto);
   if (!Connection) throw data::DataError(QStringLiteral("Conexão não atribuída."));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
@@ -28,13 +29,6 @@ bool LeMesAno(const QString &texto, TDateTime &primeiroDia) {
   return runtime::TryStrToInt(runtime::Copy(texto, 1, 2), mes) &&
          runtime::TryStrToInt(runtime::Copy(texto, 4, 4), ano) && runtime::TryEncodeDate(ano, mes, 1, primeiroDia);
 }
-
-// RAII for the open flag, so a failing picker never leaves the field without validation.
-struct CalendarioAberto {
-  bool &flag;
-  explicit CalendarioAberto(bool &f) : flag(f) { flag = true; }
-  ~CalendarioAberto() { flag = false; }
-};
 
 }  // namespace
 
@@ -133,7 +127,9 @@ void TCustomMesAnoEdit::Valida() {
 void TCustomMesAnoEdit::AbreCalendario() {
   const QPoint p = mapToGlobal(QPoint(0, 0));
   const QPoint q = mapToGlobal(QPoint(width(), height()));
-  CalendarioAberto aberto(CalMesAtivo);
+  // A failing picker never leaves the field without validation.
+  CalMesAtivo = true;
+  const auto fecha = qScopeGuard([this] { CalMesAtivo = false; });
   SelectAll();
 
   CalMes::TFCalMes f;

@@ -1,6 +1,8 @@
 #include "components/numeros/DBEditNumero.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "components/numeros/EditNumero.h"
@@ -80,11 +82,7 @@ void TDBEditNumero::DesfazTecla() {
 
 void TDBEditNumero::Change() {
   if (sem_eventos || !ds_) return;
-  sem_eventos = true;
-  struct Libera {
-    bool &b;
-    ~Libera() { b = false; }
-  } libera{sem_eventos};
+  const QScopedValueRollback semEventos(sem_eventos, true);
 
   if (EmEdicao() && text().contains(u'.')) setText(text().remove(u'.'));
   if (limpar) {
@@ -140,10 +138,7 @@ void TDBEditNumero::DoEnter() {
 void TDBEditNumero::DoExit() {
   if (EmEdicao()) Escreve(text().remove(u'.'));
   saindo_ = true;
-  struct Libera {
-    bool &b;
-    ~Libera() { b = false; }
-  } libera{saindo_};
+  const auto libera = qScopeGuard([this] { saindo_ = false; });
   // The record takes what was typed; a text the field cannot read leaves the field as it was.
   data::Field *f = Field();
   if (f && modificado_ && EmEdicao()) {

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QToolButton>
@@ -438,15 +439,11 @@ void TfrmMntcxDBGridConfiguracao::btnOutrasConfiguracoesClick() {
     const QRect r = tela->geometry();
     janela.move(r.width() / 2 - janela.width() / 2, r.height() / 2 - janela.height() / 2);
   }
-  struct Devolve {
-    QWidget *painel, *pai;
-    QDialog *&mform;
-    ~Devolve() {
-      painel->hide();
-      painel->setParent(pai);
-      mform = nullptr;
-    }
-  } devolve{pnlConfiguracoes, paiAnterior, mform};
+  const auto devolve = qScopeGuard([this, paiAnterior] {
+    pnlConfiguracoes->hide();
+    pnlConfiguracoes->setParent(paiAnterior);
+    mform = nullptr;
+  });
   Ambiente().ExecutaModal(janela);
 }
 

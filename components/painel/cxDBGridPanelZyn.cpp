@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -378,14 +379,11 @@ void TcxDBGridPanelZyn::ExpandeContraiLinhas(bool expande) {
                                         "¡Esta operación puede ser demorada!\n¿Desea proseguir?")))
     return;
   fcxDBGrid->setUpdatesEnabled(false);
-  struct Fim {
-    TcxDBGridPanelZyn *p;
-    ~Fim() {
-      if (p->fcxDBGrid) p->fcxDBGrid->setUpdatesEnabled(true);
-      p->fPanelMsg->clear();
-      p->fPanelMsg->hide();
-    }
-  } fim{this};
+  const auto fim = qScopeGuard([this] {
+    if (fcxDBGrid) fcxDBGrid->setUpdatesEnabled(true);
+    fPanelMsg->clear();
+    fPanelMsg->hide();
+  });
   const QString progresso = Texto("Ação %1 de %2", "Acción %1 de %2");
   for (int i = 0; i < n; ++i) {
     fPanelMsg->setText(progresso.arg(i).arg(n - 1));

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <QScopeGuard>
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -141,11 +142,7 @@ int ShowModalWeb(const QObject &Modulo) {
   const int pilha = app.PilhaCallback();
   const int salva = pilha >= 1 ? pilha : 0;
   if (pilha >= 1) app.SetPilhaCallback(0);
-  struct Restaura {
-    TAplicacao &app;
-    int salva;
-    ~Restaura() { app.SetPilhaCallback(salva); }
-  } restaura{app, salva};
+  const auto restaura = qScopeGuard([&app, salva] { app.SetPilhaCallback(salva); });
 
   TPerguntaAtual atual(app, pergunta);
   return pergunta.Resposta();

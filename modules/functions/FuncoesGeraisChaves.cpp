@@ -1,6 +1,7 @@
 #include "modules/functions/FuncoesGeraisChaves.h"
 
 #include <QDialog>
+#include <QScopeGuard>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -36,14 +37,10 @@ bool SelecionaRegistros(data::ClientDataSet &sdsAux, bool &FApenasConfirmaMultiS
   using BuscaUmRegistro::TfrmBuscaUmRegistro;
   auto form = std::make_unique<TfrmBuscaUmRegistro>(Dono);
   // The mode is for this selection only, and the form ends with it, however it ends.
-  struct Fim {
-    bool &apenasConfirma;
-    TfrmBuscaUmRegistro &form;
-    ~Fim() {
-      apenasConfirma = false;
-      form.FinalizaSelecao();
-    }
-  } fim{FApenasConfirmaMultiSelecaoRegistros, *form};
+  const auto fim = qScopeGuard([&FApenasConfirmaMultiSelecaoRegistros, &form] {
+    FApenasConfirmaMultiSelecaoRegistros = false;
+    form->FinalizaSelecao();
+  });
 
   static const QString kNotMult = QStringLiteral("NOTMULT");
   const bool multipla = !TituloJanela.startsWith(kNotMult);

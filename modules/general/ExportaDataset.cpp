@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,14 +32,6 @@ QString TrocaExtensao(const QString &Nome, const QString &Extensao) {
   const QString base = ponto > barra ? Nome.left(ponto) : Nome;
   return base + u'.' + Extensao;
 }
-
-// Clears a reference when the call ends, however it ends.
-template <class T>
-struct TReferencia {
-  T *&ref;
-  TReferencia(T *&r, T *v) : ref(r) { ref = v; }
-  ~TReferencia() { ref = nullptr; }
-};
 
 }  // namespace
 
@@ -65,7 +58,9 @@ QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix) {
 void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, const QString &FieldList,
                      const QString &FileName, const QString &NameSuffix) {
   auto form = std::make_unique<TfrmExportaDataset>();
-  TReferencia<TfrmExportaDataset> ref(frmExportaDataset, form.get());
+  // The global points at the form for this call only, however it ends.
+  frmExportaDataset = form.get();
+  const auto solta = qScopeGuard([] { frmExportaDataset = nullptr; });
   form->tPvTipoExport = Tipo;
   form->sPvArquivo = FileName;
 
@@ -73,7 +68,8 @@ void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, c
     form->sPvArquivo = NomePadrao(Tipo, NameSuffix);
     if (form->sPvArquivo.isEmpty()) {
       auto busca = std::make_unique<TfrmBuscaDiretorioExportacao>(QApplication::activeWindow());
-      TReferencia<TfrmBuscaDiretorioExportacao> refBusca(frmBuscaDiretorioExportacao, busca.get());
+      frmBuscaDiretorioExportacao = busca.get();
+      const auto soltaBusca = qScopeGuard([] { frmBuscaDiretorioExportacao = nullptr; });
       if (busca->exec() == QDialog::Accepted) form->sPvArquivo = busca->edtArquivo->text();
     }
   }

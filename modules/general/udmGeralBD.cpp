@@ -1,6 +1,7 @@
 #include "modules/general/udmGeralBD.h"
 
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
@@ -591,11 +592,7 @@ void TdmGeralBD::cdsPadraoBeforeOpen(data::ClientDataSet &DataSet) {
 
 void TdmGeralBD::PreparaCampos() {
   if (dtsspreparados || preparando_) return;
-  preparando_ = true;
-  struct Fim {
-    bool &b;
-    ~Fim() { b = false; }
-  } fim{preparando_};
+  const QScopedValueRollback preparando(preparando_, true);
 
   // The structures are read through the auxiliary provider, which takes any statement.
   data::ClientDataSet estrutura(QStringLiteral("cdsPreparaCampos"));
