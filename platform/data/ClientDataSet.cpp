@@ -61,12 +61,9 @@ QStringList SplitFields(const QString &list) {
 TDateTime VariantToDateTime(const QVariant &v, bool &ok) {
   ok = true;
   switch (v.typeId()) {
-    case QMetaType::QDate: return double(QDate(1899, 12, 30).daysTo(v.toDate()));
-    case QMetaType::QDateTime: {
-      const QDateTime d = v.toDateTime();
-      return double(QDate(1899, 12, 30).daysTo(d.date())) + d.time().msecsSinceStartOfDay() / 86400000.0;
-    }
-    case QMetaType::QTime: return v.toTime().msecsSinceStartOfDay() / 86400000.0;
+    case QMetaType::QDate: return runtime::FromQDate(v.toDate());
+    case QMetaType::QDateTime: return runtime::FromQDateTime(v.toDateTime());
+    case QMetaType::QTime: return runtime::FromQTime(v.toTime());
     case QMetaType::QString: {
       const auto t = text::StrToDateTime(v.toString());
       ok = t.has_value();

@@ -91,13 +91,9 @@ size_t Utf8Chars(const char *p, size_t n) {
 
 TDateTime ToTDateTime(const QVariant &v) {
   switch (v.typeId()) {
-    case QMetaType::QDate: return double(QDate(1899, 12, 30).daysTo(v.toDate()));
-    case QMetaType::QTime: return v.toTime().msecsSinceStartOfDay() / 86400000.0;
-    case QMetaType::QDateTime: {
-      const QDateTime d = v.toDateTime();
-      return double(QDate(1899, 12, 30).daysTo(d.date())) +
-             d.time().msecsSinceStartOfDay() / 86400000.0;
-    }
+    case QMetaType::QDate: return runtime::FromQDate(v.toDate());
+    case QMetaType::QTime: return runtime::FromQTime(v.toTime());
+    case QMetaType::QDateTime: return runtime::FromQDateTime(v.toDateTime());
     default: return v.toDouble();
   }
 }

@@ -75,8 +75,7 @@ class QtSqlStatement final : public Statement {
   std::int64_t GetInt64(int col) const override { return query_.value(col).toLongLong(); }
   double GetDouble(int col) const override { return query_.value(col).toDouble(); }
   TDateTime GetDateTime(int col) const override {
-    const QDateTime d = query_.value(col).toDateTime();
-    return double(QDate(1899, 12, 30).daysTo(d.date())) + d.time().msecsSinceStartOfDay() / 86400000.0;
+    return runtime::FromQDateTime(query_.value(col).toDateTime());
   }
   bool GetBool(int col) const override { return query_.value(col).toBool(); }
   std::string_view GetText(int col) const override {

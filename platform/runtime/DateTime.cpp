@@ -352,12 +352,15 @@ TDateTime FromQDate(const QDate &date) {
   return r;
 }
 
+TDateTime FromQTime(const QTime &time) {
+  TDateTime r = 0;
+  if (time.isValid()) TryEncodeTime(time.hour(), time.minute(), time.second(), time.msec(), r);
+  return r;
+}
+
 TDateTime FromQDateTime(const QDateTime &dateTime) {
   if (!dateTime.isValid()) return 0;
-  const QTime t = dateTime.time();
-  TDateTime time = 0;
-  TryEncodeTime(t.hour(), t.minute(), t.second(), t.msec(), time);
-  return ComposeDateTime(FromQDate(dateTime.date()), time);
+  return ComposeDateTime(FromQDate(dateTime.date()), FromQTime(dateTime.time()));
 }
 
 QDate ToQDate(TDateTime value) {

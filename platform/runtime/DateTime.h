@@ -8,6 +8,7 @@
 
 class QDate;
 class QDateTime;
+class QTime;
 
 namespace runtime {
 using TDateTime = double;  // days since 30/12/1899; fraction = time of day
@@ -99,6 +100,7 @@ TDateTime Time();
 
 // Bridges to Qt's date types (local time); an invalid Qt value maps to 0.
 TDateTime FromQDate(const QDate &date);
+TDateTime FromQTime(const QTime &time);  // the fraction of a day
 TDateTime FromQDateTime(const QDateTime &dateTime);
 QDate ToQDate(TDateTime value);
 QDateTime ToQDateTime(TDateTime value);

@@ -88,4 +88,8 @@ TEST(RuntimeDateTime, PartsAndBoundsOfPeriods) {
   EXPECT_TRUE(SameDate(v, EncodeDate(2024, 2, 10)));
   EXPECT_EQ(CompareDate(v, EncodeDate(2024, 2, 11)), -1);
   EXPECT_EQ(FromQDateTime(ToQDateTime(v)), v);
+  // Before day 0 the time still counts forward from the day's start: 29/12/1899 06:00 is -1.25.
+  EXPECT_EQ(FromQDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
+  EXPECT_EQ(FromQTime(QTime(18, 0)), 0.75);
+  EXPECT_EQ(FromQTime(QTime()), 0);
 }
