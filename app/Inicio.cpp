@@ -9,7 +9,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "modules/general/ServicosGerais.h"
 #include "platform/siblings/QDUtils01.h"

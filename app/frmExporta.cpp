@@ -19,11 +19,11 @@
 #include <QVBoxLayout>
 
 #include "common/zynutils/Textos.h"
-#include "components/datepicker/DatePicker.h"
-#include "components/grid/cxDBGridZyn.h"
+#include "components/campodata/DatePicker.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "components/selregistro/SelRegistro.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/ExportaDataset.h"

@@ -16,7 +16,7 @@
 #include "app/Inicio.h"
 #include "bench/support/Medidas.h"
 #include "app/frmExporta.h"
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"
 #include "platform/data/Provider.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/Aplicacao.h"
-#include "core/config/ArquivosConfiguracao.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/configuracao/ArquivosConfiguracao.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool silencio = (qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,

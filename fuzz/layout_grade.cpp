@@ -1,8 +1,8 @@
 // fuzz-deps: qelvadi_common
-// fuzz-sources: components/grid/LayoutGrade.cpp
+// fuzz-sources: components/grade/LayoutGrade.cpp
 // A stored grid layout from the database: read or refused, never a crash; what is read writes
 // back to a text that reads as the same layout.
-#include "components/grid/LayoutGrade.h"
+#include "components/grade/LayoutGrade.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace ZynUtils {
 
@@ -32,7 +32,7 @@ bool AcrescentaLinha(QFile &arquivo, const QString &linha, qint64 *tamanhoAntes)
     const QByteArray ultimo = arquivo.read(1);
     if (ultimo != "\n" && ultimo != "\r") bytes = kFimLinha;
   }
-  bytes += text::toWindows1252(linha) + kFimLinha;
+  bytes += encoding::toWindows1252(linha) + kFimLinha;
   const bool ok = arquivo.write(bytes) == bytes.size() && arquivo.flush();
   arquivo.close();
   return ok;

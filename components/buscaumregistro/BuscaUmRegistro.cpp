@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "components/findregistro/FindRegistro.h"
-#include "components/grid/cxDBGridZyn.h"
+#include "components/pesquisaregistro/FindRegistro.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"

@@ -10,8 +10,8 @@
 
 #include "common/QuorUtilsComponentes.h"
 #include "common/UVariaveis.h"
-#include "components/findregistro/FiltroInativo.h"
-#include "components/findregistro/FindRegistro.h"
+#include "components/pesquisaregistro/FiltroInativo.h"
+#include "components/pesquisaregistro/FindRegistro.h"
 #include "components/selregistro/SelRegistro.h"
 #include "platform/data/Connection.h"
 #include "platform/dialogs/Dialogs.h"

@@ -23,7 +23,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Strings.h"
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace DBGridZyn {
 
@@ -662,7 +662,7 @@ void TDBGridZyn::ExportToTxt() {
     }
     // Written beside the target and renamed over it at the end: a failure leaves no half file.
     QSaveFile f(arquivo);
-    ok = f.open(QIODevice::WriteOnly) && f.write(text::toWindows1252(saida)) >= 0 && f.commit();
+    ok = f.open(QIODevice::WriteOnly) && f.write(encoding::toWindows1252(saida)) >= 0 && f.commit();
   } catch (const runtime::Exception &) {
     ok = false;
   }

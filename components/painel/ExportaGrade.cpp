@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "common/UVariaveis.h"
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "components/painel/TabelaGrade.h"
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "platform/data/Connection.h"

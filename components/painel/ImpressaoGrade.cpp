@@ -6,11 +6,11 @@
 #include <QScreen>
 #include <QGuiApplication>
 
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "components/painel/TabelaGrade.h"
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "platform/runtime/DateFormat.h"
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace cxDBGridPanelZyn {
 
@@ -53,7 +53,7 @@ void TcxDBGridPanelZyn::ImprimeEm(QPrinter &impressora) {
   // Page header: left the dealership (with the logo in Portuguese), centre the title, right the
   // page and the date; page footer: the user at the right.
   QImage logo;
-  if (!espanhol && !LogoTipo.isEmpty()) logo.loadFromData(text::toWindows1252(LogoTipo));
+  if (!espanhol && !LogoTipo.isEmpty()) logo.loadFromData(encoding::toWindows1252(LogoTipo));
   QStringList esquerda;
   if (espanhol)
     esquerda << QStringLiteral("Empresa:  ") + DescEmpresa << QStringLiteral("Sucursal: ") + DescRevenda;

@@ -18,13 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Strings.h"
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace cxDBGridPanelZyn {
 
@@ -375,7 +375,7 @@ void TfrmMntcxDBGridConfiguracao::btnImpGridClick() {
     ds.Edit();
   }
   ds.FieldByName(QStringLiteral("CONFIGURACAO"))
-      .SetAsBytes(cxGridConfiguracao->LayoutAtual() + text::toWindows1252(cxGridConfiguracao->StringConfigAuxiliar()));
+      .SetAsBytes(cxGridConfiguracao->LayoutAtual() + encoding::toWindows1252(cxGridConfiguracao->StringConfigAuxiliar()));
 }
 
 void TfrmMntcxDBGridConfiguracao::btnLimparConfiguracaoClick() { cxGridConfiguracao->LimpaConfiguracao(); }

@@ -2,7 +2,7 @@
 
 #include <QHeaderView>
 
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "platform/data/ClientDataSet.h"
 
 namespace cxDBGridPanelZyn {

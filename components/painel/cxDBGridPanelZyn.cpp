@@ -18,7 +18,7 @@
 #include <QUrl>
 
 #include "common/UVariaveis.h"
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "components/painel/GraficoZyn.h"
 #include "components/painel/MntcxDBGridConfiguracao.h"
 #include "platform/data/Connection.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "components/datepicker/DatePicker.h"
+#include "components/campodata/DatePicker.h"
 #include "components/numeros/EditNumero.h"
 #include "components/numeros/cxMoedaEdit.h"
 #include "components/tabelaorm/QuorORMBase.h"
@@ -51,11 +51,11 @@ QString Texto(const CampoJSON &c, const QuorORMBase::TTabela *t) {
   const QVariant v = c.valor(Endereco(t));
   if (c.dataHora) {
     const double d = v.toDouble();
-    return d == 0 ? QString() : data::text::DateTimeToStr(d);
+    return d == 0 ? QString() : data::valuetext::DateTimeToStr(d);
   }
   bool inteiro = false;
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-  if (Numerico(v, inteiro) && !inteiro) return data::text::FloatToStr(v.toDouble());
+  if (Numerico(v, inteiro) && !inteiro) return data::valuetext::FloatToStr(v.toDouble());
   return v.toString();
 }
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "common/zynutils/QDUtils01.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/aplicacao/Consulta.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"

@@ -8,9 +8,9 @@
 
 #include "common/callback/MessageCallback.h"
 #include "common/rewriter/ConverteSQL.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/aplicacao/Consulta.h"
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "platform/os/MemoryStatus.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"

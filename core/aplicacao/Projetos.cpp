@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/aplicacao/CacheParametros.h"
 #include "core/aplicacao/Lista.h"
 #include "core/aplicacao/Projetos.h"

@@ -1,12 +1,12 @@
 // The Portuguese texts of the component library and the system's message box. Each text is
 // replaced under the id "<area>:<library text>" ("#2", "#3"... when the same text comes again in
-// the area), which is what the components ask texts::Text for; texts that Qt's own widgets and
+// the area), which is what the components ask messages::Text for; texts that Qt's own widgets and
 // dialogs show carry Qt's source text too.
 #include <QHash>
 
 #include "common/callback/MessageCallback.h"
-#include "core/Aplicacao.h"
-#include "platform/texts/LibraryTexts.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "platform/messages/LibraryMessages.h"
 
 namespace UAplicacao {
 namespace {
@@ -24,7 +24,7 @@ void Aplica(const char *Area, std::initializer_list<TTexto> Textos) {
     const int n = ++vezes[padrao];
     QString id = QString::fromLatin1(Area) + u':' + padrao;
     if (n > 1) id += u'#' + QString::number(n);
-    texts::Replace(id, padrao, QString::fromUtf8(t.Portugues), t.Qt ? QString::fromUtf8(t.Qt) : QString());
+    messages::Replace(id, padrao, QString::fromUtf8(t.Portugues), t.Qt ? QString::fromUtf8(t.Qt) : QString());
   }
 }
 
@@ -293,14 +293,14 @@ void GrupoGrafico() {
 }  // namespace
 
 void TAplicacao::TraduzTextosFiltro() {
-  texts::InstallTranslators();
+  messages::InstallTranslators();
   GrupoFiltro();
   GrupoConstrutorFiltro();
   GrupoGrade();
   TraduzTextosDialogos();
   GrupoData();
   // Date editors already made take the new day and month words.
-  texts::NotifyChanged();
+  messages::NotifyChanged();
 }
 
 void TAplicacao::TraduzTextosDialogos() {

@@ -34,7 +34,7 @@ QVariant Valor(const json &v) {
 bool DataDaChave(const QString &s, TDateTime &data) {
   static const QRegularExpression iso(QStringLiteral(R"(^\d{4}-\d{1,2}-\d{1,2}([ T]\d{1,2}:\d{2}(:\d{2})?)?$)"));
   if (!iso.match(s.trimmed()).hasMatch()) return false;
-  const auto lido = data::text::StrToDateTime(s.trimmed());
+  const auto lido = data::valuetext::StrToDateTime(s.trimmed());
   if (!lido || *lido <= 10) return false;
   data = *lido;
   return true;

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 
 #include "common/rewriter/ConverteSQL.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ReconcileError.h"
 #include "core/conexao/SQLConnection.h"
 #include "core/conexao/SQLDataSetQuor.h"
@@ -31,9 +31,9 @@ QString TextoParametro(const data::Param &Parametro) {
   if (Parametro.IsNull()) return {};
   const QVariant &v = Parametro.Value();
   switch (Parametro.DataType()) {
-    case data::FieldType::Date: return data::text::DateToStr(v.toDouble());
-    case data::FieldType::Time: return data::text::TimeToStr(v.toDouble());
-    case data::FieldType::DateTime: return data::text::DateTimeToStr(v.toDouble());
+    case data::FieldType::Date: return data::valuetext::DateToStr(v.toDouble());
+    case data::FieldType::Time: return data::valuetext::TimeToStr(v.toDouble());
+    case data::FieldType::DateTime: return data::valuetext::DateTimeToStr(v.toDouble());
     default: break;
   }
   switch (v.typeId()) {

@@ -57,11 +57,11 @@ QString TextoValor(const data::Field &Campo, const QVariant &Valor, bool Atribui
   if (Campo.DataType() == data::FieldType::Blob) return QStringLiteral("(Binário)");
   if (!Valor.isValid() || Valor.isNull()) return {};
   switch (Campo.DataType()) {
-    case data::FieldType::Date: return data::text::DateToStr(Valor.toDouble());
-    case data::FieldType::Time: return data::text::TimeToStr(Valor.toDouble());
-    case data::FieldType::DateTime: return data::text::DateTimeToStr(Valor.toDouble());
+    case data::FieldType::Date: return data::valuetext::DateToStr(Valor.toDouble());
+    case data::FieldType::Time: return data::valuetext::TimeToStr(Valor.toDouble());
+    case data::FieldType::DateTime: return data::valuetext::DateTimeToStr(Valor.toDouble());
     case data::FieldType::Float:
-    case data::FieldType::Currency: return data::text::FloatToStr(Valor.toDouble());
+    case data::FieldType::Currency: return data::valuetext::FloatToStr(Valor.toDouble());
     default: return Valor.toString();
   }
 }

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "common/zynutils/Processo.h"
-#include "core/Aplicacao.h"
-#include "core/config/Instalacao.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "core/conexao/GravaBanco.h"
 #include "platform/data/SqlText.h"
 #include "platform/data/ValueText.h"
@@ -191,7 +191,7 @@ void TdmConexao::SQLMonitor1LogTrace(const QString &Linha) {
     traceList_.removeLast();  // driver-level lines are not kept
     return;
   }
-  traceList_.last() = data::text::DateTimeToStr(runtime::Now()) + QStringLiteral(" -  ") + ultima;
+  traceList_.last() = data::valuetext::DateTimeToStr(runtime::Now()) + QStringLiteral(" -  ") + ultima;
   QSaveFile arquivo(ArquivoMonitor);
   if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Text)) return;
   // The statements carry customers' data: the trace is readable by its owner only.
@@ -405,7 +405,7 @@ TDateTime TdmConexao::DataHora(bool DataBanco, bool FusoHorario) {
     cdsConsulta.First();
     const data::Field &campo = cdsConsulta.Fields(0);
     if (banco == u"ORACLE" || banco == u"SQLSERVER") {
-      const auto lido = data::text::StrToDateTime(campo.AsString().trimmed());
+      const auto lido = data::valuetext::StrToDateTime(campo.AsString().trimmed());
       if (!lido) throw runtime::EConvertError(QStringLiteral("'%1' não é uma data e hora válida").arg(campo.AsString()));
       valor = *lido;
     } else {
@@ -434,7 +434,7 @@ TDateTime TdmConexao::DataServidor() {
     if (cdsAux.IsEmpty()) throw data::DataError(QStringLiteral("GER_DBVERSAO sem versão: data do servidor indisponível"));
     cdsAux.First();
     if (oracle) {
-      const auto lido = data::text::StrToDateTime(cdsAux.Fields(0).AsString().trimmed());
+      const auto lido = data::valuetext::StrToDateTime(cdsAux.Fields(0).AsString().trimmed());
       if (!lido) throw runtime::EConvertError(QStringLiteral("'%1' não é uma data válida").arg(cdsAux.Fields(0).AsString()));
       valor = *lido;
     } else {

@@ -4,7 +4,7 @@
 
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/GravaBanco.h"
 #include "core/conexao/SQLConnection.h"
 #include "core/ponte/PonteWeb.h"

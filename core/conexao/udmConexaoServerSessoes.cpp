@@ -1,7 +1,7 @@
 // User sessions of the server module: one GER_SESSAO_USUARIO row per running program with a user,
 // kept alive by the timer and swept by whichever workstation finds the shared mark overdue.
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLConnection.h"
 #include "core/conexao/udmConexaoServer.h"
 #include "platform/runtime/Strings.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "common/http/RequisicaoHTTP.h"
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 
 namespace uGerLogLgpdClasses {
 

@@ -2,7 +2,7 @@
 
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/ValueText.h"
@@ -47,10 +47,10 @@ QString TextoValor(const data::Field &Campo, const QVariant &Valor) {
   switch (Campo.DataType()) {
     case data::FieldType::Float:
     case data::FieldType::Currency:
-    case data::FieldType::BCD: return data::text::FloatToStr(Valor.toDouble());
-    case data::FieldType::Date: return data::text::DateToStr(Valor.toDouble());
-    case data::FieldType::Time: return data::text::TimeToStr(Valor.toDouble());
-    case data::FieldType::DateTime: return data::text::DateTimeToStr(Valor.toDouble());
+    case data::FieldType::BCD: return data::valuetext::FloatToStr(Valor.toDouble());
+    case data::FieldType::Date: return data::valuetext::DateToStr(Valor.toDouble());
+    case data::FieldType::Time: return data::valuetext::TimeToStr(Valor.toDouble());
+    case data::FieldType::DateTime: return data::valuetext::DateTimeToStr(Valor.toDouble());
     case data::FieldType::Boolean: return Valor.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: return Valor.toString();
   }

@@ -1,7 +1,7 @@
 #include "core/logs/LogErro.h"
 
 #include "common/zynutils/QDUtils01.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/runtime/Strings.h"
 

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "common/json/ObjetoJSON.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 
 namespace UAplicacao {
 

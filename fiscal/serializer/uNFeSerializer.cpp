@@ -10,7 +10,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace uNFeSerializer {
 
@@ -31,7 +31,7 @@ void TNFeSerializer::CarregaNT2016001(const QString &Pasta) {
   if (!aberto || f.error() != QFileDevice::NoError)
     throw runtime::Exception(
         QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
-  const QStringList linhas = text::splitLines(text::decodeBomOrAnsi(bytes));
+  const QStringList linhas = encoding::splitLines(encoding::decodeBomOrAnsi(bytes));
   for (qsizetype i = 1; i < linhas.size(); ++i) {  // the first line is a header
     const QStringList campos = linhas[i].split(u';');
     if (campos.size() == 2) NT2016001.insert(campos[0], campos[1]);

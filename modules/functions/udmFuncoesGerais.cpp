@@ -5,7 +5,7 @@
 
 #include "common/callback/MessageCallback.h"
 #include "common/zynutils/SqlBuilders.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "core/logs/LogAlteracao.h"
 #include "core/logs/LogErro.h"

@@ -6,7 +6,7 @@
 
 #include "common/zynutils/Datas.h"
 #include "common/zynutils/QDUtils01.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"

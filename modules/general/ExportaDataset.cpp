@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "modules/general/udmGeralCampos.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/Dialogs.h"

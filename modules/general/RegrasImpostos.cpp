@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"

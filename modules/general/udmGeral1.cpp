@@ -3,14 +3,14 @@
 #include <QStringList>
 
 #include "common/zynutils/QDUtils01.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLConnection.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/conexao/udmConexao.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/ServicosGerais.h"
 #include "platform/data/Transaction.h"
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ QByteArray TdmGeral1Server::ExecutaAssinatura(const QString &pXML, const QString
   if (!senha.isEmpty()) senha = ZynUtils::DeCript(senha);
   if (!ServicosGerais::AssinadorXml().AssinaXml(pTag, pXML, serie, assinado, mensagem, caminho, senha))
     return {};
-  return text::toWindows1252(assinado);
+  return encoding::toWindows1252(assinado);
 }
 
 void TdmGeral1Server::LiberaConsultaSobDemanda() {

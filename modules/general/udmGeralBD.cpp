@@ -5,7 +5,7 @@
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/conexao/udmConexao.h"
 #include "core/ponte/PonteWeb.h"

@@ -65,12 +65,12 @@ std::optional<TValor> PrimeiroValor(data::Connection &Conexao, const QString &pC
     v.valor = st->GetValue(0);
     v.numerico = data::IsNumericType(ci.type);
     switch (ci.type) {
-      case data::FieldType::Date: v.texto = data::text::DateToStr(st->GetDateTime(0)); break;
-      case data::FieldType::Time: v.texto = data::text::TimeToStr(st->GetDateTime(0)); break;
-      case data::FieldType::DateTime: v.texto = data::text::DateTimeToStr(st->GetDateTime(0)); break;
-      case data::FieldType::BCD: v.texto = data::text::ScaledToStr(st->GetInt64(0), ci.scale); break;
+      case data::FieldType::Date: v.texto = data::valuetext::DateToStr(st->GetDateTime(0)); break;
+      case data::FieldType::Time: v.texto = data::valuetext::TimeToStr(st->GetDateTime(0)); break;
+      case data::FieldType::DateTime: v.texto = data::valuetext::DateTimeToStr(st->GetDateTime(0)); break;
+      case data::FieldType::BCD: v.texto = data::valuetext::ScaledToStr(st->GetInt64(0), ci.scale); break;
       case data::FieldType::Float:
-      case data::FieldType::Currency: v.texto = data::text::FloatToStr(st->GetDouble(0)); break;
+      case data::FieldType::Currency: v.texto = data::valuetext::FloatToStr(st->GetDouble(0)); break;
       default: v.texto = v.valor.toString();
     }
   }

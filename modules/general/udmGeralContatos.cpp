@@ -9,7 +9,7 @@
 
 #include "common/zynutils/SqlBuilders.h"
 #include "common/zynutils/Textos.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"

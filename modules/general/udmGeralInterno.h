@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <initializer_list>
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/FieldType.h"
 #include "platform/runtime/DateTime.h"

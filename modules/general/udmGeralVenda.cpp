@@ -3,7 +3,7 @@
 #include <QScopeGuard>
 #include <cmath>
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"

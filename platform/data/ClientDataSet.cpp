@@ -65,7 +65,7 @@ TDateTime VariantToDateTime(const QVariant &v, bool &ok) {
     case QMetaType::QDateTime: return runtime::FromQDateTime(v.toDateTime());
     case QMetaType::QTime: return runtime::FromQTime(v.toTime());
     case QMetaType::QString: {
-      const auto t = text::StrToDateTime(v.toString());
+      const auto t = valuetext::StrToDateTime(v.toString());
       ok = t.has_value();
       return t.value_or(0);
     }
@@ -136,7 +136,7 @@ qint64 Field::AsLargeInt() const {
   const QVariant v = Value();
   if (!v.isValid()) return 0;
   if (IsTextType(def_.type)) {
-    const auto n = text::StrToInt(v.toString());
+    const auto n = valuetext::StrToInt(v.toString());
     if (!n) throw DataError(QStringLiteral("'%1' não é um valor inteiro válido").arg(v.toString()));
     return *n;
   }
@@ -148,7 +148,7 @@ double Field::AsFloat() const {
   const QVariant v = Value();
   if (!v.isValid()) return 0;
   if (IsTextType(def_.type)) {
-    const auto d = text::StrToFloat(v.toString());
+    const auto d = valuetext::StrToFloat(v.toString());
     if (!d) throw DataError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(v.toString()));
     return *d;
   }
@@ -207,7 +207,7 @@ void Field::SetText(const QString &v) {
 }
 void Field::SetAsDateTime(TDateTime v) {
   if (IsTextType(def_.type)) {
-    ds_->SetCell(*this, def_.type == FieldType::Date ? text::DateToStr(v) : text::DateTimeToStr(v));
+    ds_->SetCell(*this, def_.type == FieldType::Date ? valuetext::DateToStr(v) : valuetext::DateTimeToStr(v));
     return;
   }
   ds_->SetCell(*this, v);
@@ -444,7 +444,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
             const int diff = f.Scale() - c.scale;
             if (diff >= 0) {
               p.how = Load::Scaled;
-              p.factor = text::Pow10(diff);
+              p.factor = valuetext::Pow10(diff);
             } else {
               p.how = Load::Generic;
             }
@@ -1152,7 +1152,7 @@ QVariant ClientDataSet::CellValue(const Field &f, std::uint32_t row) const {
     case FieldType::SmallInt:
     case FieldType::Integer: return int(c.Int(row));
     case FieldType::LargeInt: return qlonglong(c.Int(row));
-    case FieldType::BCD: return double(c.Int(row)) / double(text::Pow10(f.Scale()));
+    case FieldType::BCD: return double(c.Int(row)) / double(valuetext::Pow10(f.Scale()));
     case FieldType::Float:
     case FieldType::Currency:
     case FieldType::Time:
@@ -1177,12 +1177,12 @@ QString ClientDataSet::CellString(const Field &f, std::uint32_t row) const {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt: return QString::number(c.Int(row));
-    case FieldType::BCD: return text::ScaledToStr(c.Int(row), f.Scale());
+    case FieldType::BCD: return valuetext::ScaledToStr(c.Int(row), f.Scale());
     case FieldType::Float:
-    case FieldType::Currency: return text::FloatToStr(c.Float(row));
-    case FieldType::Date: return text::DateToStr(double(c.Int(row)));
-    case FieldType::Time: return text::TimeToStr(c.Float(row));
-    case FieldType::DateTime: return text::DateTimeToStr(c.Float(row));
+    case FieldType::Currency: return valuetext::FloatToStr(c.Float(row));
+    case FieldType::Date: return valuetext::DateToStr(double(c.Int(row)));
+    case FieldType::Time: return valuetext::TimeToStr(c.Float(row));
+    case FieldType::DateTime: return valuetext::DateTimeToStr(c.Float(row));
     case FieldType::Boolean: return c.Int(row) ? QStringLiteral("True") : QStringLiteral("False");
     default: {
       const std::string_view t = c.Text(row);
@@ -1223,9 +1223,9 @@ QString ClientDataSet::CellFormatted(const Field &f, std::uint32_t row, const QS
   if (CellNull(f, row)) return {};
   const Column &c = *columns_[size_t(f.column_)];
   if (IsNumericType(f.DataType())) {
-    const double v = f.DataType() == FieldType::BCD ? double(c.Int(row)) / double(text::Pow10(f.Scale())) : c.Float(row);
+    const double v = f.DataType() == FieldType::BCD ? double(c.Int(row)) / double(valuetext::Pow10(f.Scale())) : c.Float(row);
     if (!format.isEmpty()) return runtime::FormatFloat(format, v);
-    if (display && f.DataType() == FieldType::Currency) return text::CurrencyToStr(v);
+    if (display && f.DataType() == FieldType::Currency) return valuetext::CurrencyToStr(v);
   } else if (IsDateType(f.DataType()) && !format.isEmpty()) {
     const TDateTime v = f.DataType() == FieldType::Date ? double(c.Int(row)) : c.Float(row);
     return runtime::FormatDateTime(format, v);
@@ -1260,7 +1260,7 @@ void ClientDataSet::SetCell(Field &f, const QVariant &v) {
     switch (f.DataType()) {
       case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt: {
         if (isString) {
-          const auto n = text::StrToInt(v.toString());
+          const auto n = valuetext::StrToInt(v.toString());
           if (!n) bad("um valor inteiro válido");
           c.SetInt(row, *n);
         } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
@@ -1274,12 +1274,12 @@ void ClientDataSet::SetCell(Field &f, const QVariant &v) {
         std::optional<long long> n;
         bool foraDaFaixa = true;
         if (isString) {
-          n = text::StrToScaled(v.toString(), f.Scale(), &foraDaFaixa);
+          n = valuetext::StrToScaled(v.toString(), f.Scale(), &foraDaFaixa);
           if (!n && !foraDaFaixa) bad("um valor numérico válido");
         } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-          n = text::ScaleDouble(v.toDouble(), f.Scale());
+          n = valuetext::ScaleDouble(v.toDouble(), f.Scale());
         } else {
-          n = text::ScaleInt(v.toLongLong(), f.Scale());
+          n = valuetext::ScaleInt(v.toLongLong(), f.Scale());
         }
         if (!n) ForaDaFaixa(v.toString(), f.FieldName());
         c.SetInt(row, *n);
@@ -1287,7 +1287,7 @@ void ClientDataSet::SetCell(Field &f, const QVariant &v) {
       }
       case FieldType::Float: case FieldType::Currency: {
         if (isString) {
-          const auto d = text::StrToFloat(v.toString());
+          const auto d = valuetext::StrToFloat(v.toString());
           if (!d) bad("um valor de ponto flutuante válido");
           c.SetFloat(row, *d);
         } else {
@@ -1322,7 +1322,7 @@ void ClientDataSet::SetCell(Field &f, const QVariant &v) {
       }
       default: {
         QString s;
-        if (v.typeId() == QMetaType::Double) s = text::FloatToStr(v.toDouble());
+        if (v.typeId() == QMetaType::Double) s = valuetext::FloatToStr(v.toDouble());
         else if (v.typeId() == QMetaType::Bool) s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else if (v.typeId() == QMetaType::QByteArray) s = QString::fromUtf8(v.toByteArray());
         else s = v.toString();
@@ -1433,7 +1433,7 @@ bool SearchMatches(const Field &f, const QVariant &cell, const QVariant &key, un
       bool ok = false;
       qlonglong k;
       if (key.typeId() == QMetaType::QString) {
-        const auto n = text::StrToInt(key.toString());
+        const auto n = valuetext::StrToInt(key.toString());
         ok = n.has_value();
         k = n.value_or(0);
       } else if (key.typeId() == QMetaType::Double) {
@@ -1452,15 +1452,15 @@ bool SearchMatches(const Field &f, const QVariant &cell, const QVariant &key, un
       return ok && std::fabs(cell.toDouble() - k) < 1e-9;
     }
     case FieldType::BCD: {
-      std::optional<double> k = key.typeId() == QMetaType::QString ? text::StrToFloat(key.toString())
+      std::optional<double> k = key.typeId() == QMetaType::QString ? valuetext::StrToFloat(key.toString())
                                                                   : std::optional<double>(key.toDouble());
       if (!k) return false;
-      const double scale = double(text::Pow10(f.Scale()));
+      const double scale = double(valuetext::Pow10(f.Scale()));
       return std::llround(cell.toDouble() * scale) == std::llround(*k * scale);
     }
     case FieldType::Blob: return cell.toByteArray() == key.toByteArray();
     default: {
-      std::optional<double> k = key.typeId() == QMetaType::QString ? text::StrToFloat(key.toString())
+      std::optional<double> k = key.typeId() == QMetaType::QString ? valuetext::StrToFloat(key.toString())
                                                                   : std::optional<double>(key.toDouble());
       return k && cell.toDouble() == *k;
     }

@@ -37,9 +37,9 @@ bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 QVariant Coerce(const QVariant &v, FieldType other) {
   if (IsNull(v) || v.typeId() != QMetaType::QString) return v;
   if (IsDateType(other)) {
-    if (auto t = text::StrToDateTime(v.toString())) return *t;
+    if (auto t = valuetext::StrToDateTime(v.toString())) return *t;
   } else if (IsNumericType(other)) {
-    if (auto d = text::StrToFloat(v.toString())) return *d;
+    if (auto d = valuetext::StrToFloat(v.toString())) return *d;
   } else if (other == FieldType::Boolean) {
     const QString s = v.toString().toUpper();
     return s == u"TRUE" || s == u"T" || s == u"S" || s == u"1";

@@ -148,7 +148,7 @@ class FirebirdStatement final : public Statement {
       case SQL_FLOAT: return *reinterpret_cast<const float *>(v.sqldata);
       case SQL_DOUBLE: return *reinterpret_cast<const double *>(v.sqldata);
       case SQL_SHORT: case SQL_LONG: case SQL_INT64:
-        return double(GetInt64(col)) / double(text::Pow10(-v.sqlscale));
+        return double(GetInt64(col)) / double(valuetext::Pow10(-v.sqlscale));
       case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TIMESTAMP: return GetDateTime(col);
       default: return 0;
     }
@@ -409,14 +409,14 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
         bool foraDaFaixa = true;
         if (isTextValue) {
           // "12,5" and "12.5" alike, whatever the format settings say.
-          scaled = text::StrToScaled(QString(val.toString()).replace(u',', u'.'), scale, &foraDaFaixa);
+          scaled = valuetext::StrToScaled(QString(val.toString()).replace(u',', u'.'), scale, &foraDaFaixa);
           if (!scaled && !foraDaFaixa)
             throw DatabaseError(QStringLiteral("'%1' não é um valor numérico válido para o parâmetro '%2'")
                                     .arg(val.toString(), paramNames_[size_t(nameIdx)]), sql_);
         } else if (val.typeId() == QMetaType::Double || val.typeId() == QMetaType::Float) {
-          scaled = text::ScaleDouble(val.toDouble(), scale);
+          scaled = valuetext::ScaleDouble(val.toDouble(), scale);
         } else {
-          scaled = text::ScaleInt(val.typeId() == QMetaType::Bool ? (val.toBool() ? 1 : 0) : val.toLongLong(), scale);
+          scaled = valuetext::ScaleInt(val.typeId() == QMetaType::Bool ? (val.toBool() ? 1 : 0) : val.toLongLong(), scale);
         }
         if (!scaled)
           throw DatabaseError(QStringLiteral("Valor '%1' fora da faixa do parâmetro '%2'")

@@ -7,7 +7,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"
 
-namespace data::text {
+namespace data::valuetext {
 
 long long Pow10(int n) {
   long long r = 1;
@@ -108,4 +108,4 @@ std::optional<TDateTime> StrToDateTime(const QString &in) {
   return v;
 }
 
-}  // namespace data::text
+}  // namespace data::valuetext

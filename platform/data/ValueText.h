@@ -7,7 +7,7 @@
 
 #include "platform/runtime/DateTime.h"
 
-namespace data::text {
+namespace data::valuetext {
 
 QString FloatToStr(double v);                     // 15 significant digits, "," decimals
 QString ScaledToStr(long long scaled, int scale);  // exact, trailing zeros dropped
@@ -29,4 +29,4 @@ std::optional<TDateTime> StrToDateTime(const QString &s);
 
 long long Pow10(int n);
 
-}  // namespace data::text
+}  // namespace data::valuetext

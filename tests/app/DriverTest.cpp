@@ -12,7 +12,7 @@
 #include <QThread>
 
 #include "app/frmExporta.h"
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 

@@ -9,13 +9,13 @@
 #include <sys/stat.h>
 
 #include "app/frmExporta.h"
-#include "components/datepicker/DatePicker.h"
-#include "components/findregistro/FindRegistro.h"
+#include "components/campodata/DatePicker.h"
+#include "components/pesquisaregistro/FindRegistro.h"
 #include "common/UVariaveis.h"
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "components/painel/cxDBGridPanelZyn.h"
-#include "core/Aplicacao.h"
-#include "core/config/Instalacao.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"

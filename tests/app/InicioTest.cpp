@@ -11,7 +11,7 @@
 
 #include "app/Inicio.h"
 #include "common/zynutils/QDUtils01.h"
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral1.h"
 #include "platform/siblings/QDUtils01.h"

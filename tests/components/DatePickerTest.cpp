@@ -1,5 +1,5 @@
 // The date picker through its real widgets: typing, Enter, leaving the field, the drop-down.
-#include "components/datepicker/DatePicker.h"
+#include "components/campodata/DatePicker.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "components/datepicker/Calendario.h"
+#include "components/campodata/Calendario.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"

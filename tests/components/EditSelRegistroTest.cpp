@@ -14,8 +14,8 @@
 
 #include "common/UVariaveis.h"
 #include "components/editselregistro/EditSelRegistro.h"
-#include "components/findregistro/FiltroInativo.h"
-#include "components/findregistro/FindRegistro.h"
+#include "components/pesquisaregistro/FiltroInativo.h"
+#include "components/pesquisaregistro/FindRegistro.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
 

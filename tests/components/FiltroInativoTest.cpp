@@ -1,5 +1,5 @@
 // The inactive-record filter's text routine, with the catalogue answered by a set of tables.
-#include "components/findregistro/FiltroInativo.h"
+#include "components/pesquisaregistro/FiltroInativo.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The data grid over an in-memory dataset and its saved layouts in a real embedded database.
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 
 #include <QHeaderView>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "components/frame/Frame.h"
+#include "components/quadro/Frame.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/support/TestDatabase.h"

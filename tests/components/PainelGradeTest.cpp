@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "common/UVariaveis.h"
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "components/painel/GraficoZyn.h"
 #include "components/painel/MntcxDBGridConfiguracao.h"
 #include "platform/data/ClientDataSet.h"

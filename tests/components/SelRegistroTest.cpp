@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "common/UVariaveis.h"
-#include "components/findregistro/FiltroInativo.h"
-#include "components/findregistro/FindRegistro.h"
-#include "components/grid/cxDBGridZyn.h"
+#include "components/pesquisaregistro/FiltroInativo.h"
+#include "components/pesquisaregistro/FindRegistro.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "platform/data/Connection.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "components/datepicker/DatePicker.h"
+#include "components/campodata/DatePicker.h"
 #include "components/numeros/EditNumero.h"
 #include "components/numeros/cxMoedaEdit.h"
 #include "components/tabelaorm/QuorORMBase.h"

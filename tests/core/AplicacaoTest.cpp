@@ -1,5 +1,5 @@
-#include "core/Aplicacao.h"
-#include "core/config/Instalacao.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/configuracao/Instalacao.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 
 #include <functional>
 
-#include "core/Aplicacao.h"
-#include "core/config/ArquivosConfiguracao.h"
-#include "core/config/Instalacao.h"
-#include "core/forms/LocalServidor.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/configuracao/ArquivosConfiguracao.h"
+#include "core/configuracao/Instalacao.h"
+#include "core/formularios/LocalServidor.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "tests/support/Senhabd.h"
 

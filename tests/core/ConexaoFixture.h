@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "tests/support/TestDatabase.h"
 

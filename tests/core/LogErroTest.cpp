@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "core/conexao/ModuloDados.h"
-#include "core/forms/frmMsgErro.h"
+#include "core/formularios/frmMsgErro.h"
 #include "core/logs/LogErro.h"
 #include "common/zynutils/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/dialogs/QtDialogs.h"
-#include "platform/texts/LibraryTexts.h"
+#include "platform/messages/LibraryMessages.h"
 #include "tests/core/ConexaoFixture.h"
 
 namespace {
@@ -40,20 +40,20 @@ TEST(TextosComponentes, TabelaInstaladaPeloContexto) {
       {"print:January", "Janeiro"},          {"boolean:True#4", "Sim"},
       {"chart:<none series>", "<sem série>"},
   };
-  for (const Caso &c : casos) EXPECT_EQ(texts::Text(QString::fromUtf8(c.id)), QString::fromUtf8(c.texto)) << c.id;
-  EXPECT_EQ(texts::DefaultText(QStringLiteral("filter:(All)")), "(All)");
+  for (const Caso &c : casos) EXPECT_EQ(messages::Text(QString::fromUtf8(c.id)), QString::fromUtf8(c.texto)) << c.id;
+  EXPECT_EQ(messages::DefaultText(QStringLiteral("filter:(All)")), "(All)");
   // A, B, C, D, E, G and H in full (repeated texts under their own ids), and the printing texts.
-  EXPECT_GE(texts::ReplacedCount(), 50 + 33 + 26 + 25 + 6 + 8 + 13 + 5);
+  EXPECT_GE(messages::ReplacedCount(), 50 + 33 + 26 + 25 + 6 + 8 + 13 + 5);
   // A text never replaced keeps the default its widget gives.
-  EXPECT_EQ(texts::Text(QStringLiteral("grid:Nothing"), QStringLiteral("Nothing")), "Nothing");
+  EXPECT_EQ(messages::Text(QStringLiteral("grid:Nothing"), QStringLiteral("Nothing")), "Nothing");
 }
 
 TEST(TextosComponentes, WidgetsDoQtFalamPortugues) {
   TAplicacao apl;
   int avisos = 0;
-  const int ouvinte = texts::AddListener([&] { ++avisos; });
+  const int ouvinte = messages::AddListener([&] { ++avisos; });
   apl.TraduzTextosFiltro();
-  texts::RemoveListener(ouvinte);
+  messages::RemoveListener(ouvinte);
   EXPECT_EQ(avisos, 1);  // editors already made rebuild their texts
 
   QLineEdit edit;

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "modules/general/ExportaDataset.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/ScriptedDialogs.h"

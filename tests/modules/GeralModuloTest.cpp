@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "common/rewriter/ConverteSQL.h"
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/siblings/DOVodir01.h"

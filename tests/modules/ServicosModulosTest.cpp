@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "components/buscaumregistro/BuscaUmRegistro.h"
-#include "core/config/Instalacao.h"
-#include "core/forms/frmMsgErro.h"
+#include "core/configuracao/Instalacao.h"
+#include "core/formularios/frmMsgErro.h"
 #include "core/logs/LogAlteracao.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/functions/udmFuncoesGerais.h"

@@ -15,9 +15,9 @@
 
 #include "app/Inicio.h"
 #include "app/frmExporta.h"
-#include "components/datepicker/DatePicker.h"
-#include "components/findregistro/FindRegistro.h"
-#include "core/config/Instalacao.h"
+#include "components/campodata/DatePicker.h"
+#include "components/pesquisaregistro/FindRegistro.h"
+#include "core/configuracao/Instalacao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"

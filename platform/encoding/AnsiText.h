@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace text {
+namespace encoding {
 
 // Bytes to text: valid UTF-8 (with or without a byte-order mark) is read as UTF-8, anything else
 // as Windows-1252. Never fails: every byte maps to some character.
@@ -23,4 +23,4 @@ QByteArray toWindows1252(const QString &text, bool *ok = nullptr);
 // open another line.
 QStringList splitLines(const QString &text);
 
-}  // namespace text
+}  // namespace encoding

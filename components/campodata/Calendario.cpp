@@ -1,4 +1,4 @@
-#include "components/datepicker/Calendario.h"
+#include "components/campodata/Calendario.h"
 
 #include <QCalendarWidget>
 #include <QVBoxLayout>

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace texts {
+namespace messages {
 
 // The text in force for id: its replacement, else the default given here (when the id was never
 // replaced).
@@ -32,4 +32,4 @@ void NotifyChanged();
 // dialogs (when the system has it) and on top of it the translator of the replacements above.
 void InstallTranslators();
 
-}  // namespace texts
+}  // namespace messages

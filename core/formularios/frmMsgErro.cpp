@@ -1,4 +1,4 @@
-#include "core/forms/frmMsgErro.h"
+#include "core/formularios/frmMsgErro.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/zynutils/LogArquivo.h"
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateFormat.h"
 

@@ -1,4 +1,4 @@
-#include "components/grid/ModeloDataSet.h"
+#include "components/grade/ModeloDataSet.h"
 
 namespace cxDBGridZyn {
 

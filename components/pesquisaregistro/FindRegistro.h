@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "components/grid/ModeloDataSet.h"
+#include "components/grade/ModeloDataSet.h"
 #include "platform/data/ClientDataSet.h"
 
 class QBoxLayout;

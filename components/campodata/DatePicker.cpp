@@ -1,4 +1,4 @@
-#include "components/datepicker/DatePicker.h"
+#include "components/campodata/DatePicker.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "components/datepicker/Calendario.h"
+#include "components/campodata/Calendario.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"

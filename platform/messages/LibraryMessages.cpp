@@ -1,4 +1,4 @@
-#include "platform/texts/LibraryTexts.h"
+#include "platform/messages/LibraryMessages.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -7,7 +7,7 @@
 
 #include <map>
 
-namespace texts {
+namespace messages {
 namespace {
 
 struct Entry {
@@ -96,4 +96,4 @@ void InstallTranslators() {
   QCoreApplication::installTranslator(new ReplacementTranslator(app));
 }
 
-}  // namespace texts
+}  // namespace messages

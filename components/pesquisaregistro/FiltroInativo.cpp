@@ -1,4 +1,4 @@
-#include "components/findregistro/FiltroInativo.h"
+#include "components/pesquisaregistro/FiltroInativo.h"
 
 #include "platform/runtime/Strings.h"
 

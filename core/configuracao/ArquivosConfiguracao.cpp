@@ -1,4 +1,4 @@
-#include "core/config/ArquivosConfiguracao.h"
+#include "core/configuracao/ArquivosConfiguracao.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -7,11 +7,11 @@
 #include <iterator>
 
 #include "common/zynutils/Textos.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "platform/os/SmallFile.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Strings.h"
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace Configuracao {
 namespace {
@@ -96,7 +96,7 @@ TLeitura LeArquivo(const QString &Caminho, QByteArray &Bytes) {
 TLeitura LeLinhas(const QString &Caminho, QStringList &Linhas) {
   QByteArray bytes;
   const TLeitura r = LeArquivo(Caminho, bytes);
-  if (r == TLeitura::Lido) Linhas = text::splitLines(text::decodeAnsiOrUtf8(bytes));
+  if (r == TLeitura::Lido) Linhas = encoding::splitLines(encoding::decodeAnsiOrUtf8(bytes));
   return r;
 }
 
@@ -106,13 +106,13 @@ TLeitura LePrimeiraLinha(const QString &Caminho, QString &Linha) {
   if (r != TLeitura::Lido) return r;
   const auto fim = std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
   bytes.truncate(fim - bytes.begin());
-  Linha = text::decodeAnsiOrUtf8(bytes);
+  Linha = encoding::decodeAnsiOrUtf8(bytes);
   return TLeitura::Lido;
 }
 
 bool GravaLinhaUnica(const QString &Caminho, const QString &Linha) {
   bool cabe = false;
-  QByteArray bytes = text::toWindows1252(Linha, &cabe);
+  QByteArray bytes = encoding::toWindows1252(Linha, &cabe);
   if (!cabe) bytes = Linha.toUtf8();
   bytes += "\r\n";
   QSaveFile f(Caminho);
@@ -129,7 +129,7 @@ void LeConexaoDat(UAplicacao::TAplicacao &A, const QByteArray &Conteudo) {
   A.SetPorta({});
   A.SetDataBase({});
   A.SetEspelhado({});
-  for (const QString &linha : text::splitLines(text::decodeAnsiOrUtf8(Conteudo))) {
+  for (const QString &linha : encoding::splitLines(encoding::decodeAnsiOrUtf8(Conteudo))) {
     if (linha.startsWith(u"//")) continue;
     const qsizetype igual = linha.indexOf(u'=');
     for (const TChave &chave : kChaves) {

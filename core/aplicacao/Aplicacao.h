@@ -4,13 +4,13 @@
 // cleared when that instance goes away. Not thread-safe: the user-interface thread reads and writes it.
 //
 // Where the members are defined:
-//   core/Aplicacao.cpp                    construction, plain properties (the list below), brand
+//   core/aplicacao/Aplicacao.cpp          construction, plain properties (the list below), brand
 //                                         flags, the database clock hook (DataHora)
 //   core/aplicacao/DadosRevenda.cpp       dealership, user and federated-login data read at log-in
 //   core/aplicacao/Parametros.cpp         the Verifica* parameter checks, revision periods, memory
 //   core/aplicacao/Projetos.cpp           the Utiliza* feature switches (GER_PROJETOS, cached)
 //   core/aplicacao/TextosComponentes.cpp  the texts of filters and dialogs (TraduzTextos*)
-//   core/config/AbriArquivos.cpp          reading the installation files (AbriArqIni, AbriArqDat)
+//   core/configuracao/AbriArquivos.cpp    reading the installation files (AbriArqIni, AbriArqDat)
 //   core/ponte/PonteWeb.cpp               the web dialog bridge: callback stack and messages
 //   core/conexao/udmConexao.cpp           installs the database clock the context asks
 #include <QObject>

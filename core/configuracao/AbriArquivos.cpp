@@ -5,10 +5,10 @@
 
 #include "common/zynutils/Descriptografia.h"
 #include "common/zynutils/LogArquivo.h"
-#include "core/Aplicacao.h"
-#include "core/config/ArquivosConfiguracao.h"
-#include "core/config/Instalacao.h"
-#include "core/forms/LocalServidor.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/configuracao/ArquivosConfiguracao.h"
+#include "core/configuracao/Instalacao.h"
+#include "core/formularios/LocalServidor.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace UAplicacao {

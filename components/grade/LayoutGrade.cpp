@@ -1,4 +1,4 @@
-#include "components/grid/LayoutGrade.h"
+#include "components/grade/LayoutGrade.h"
 
 #include "common/json/Json.h"
 

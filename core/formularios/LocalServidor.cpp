@@ -1,4 +1,4 @@
-#include "core/forms/LocalServidor.h"
+#include "core/formularios/LocalServidor.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

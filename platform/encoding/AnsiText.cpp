@@ -1,8 +1,8 @@
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 #include <QStringDecoder>
 
-namespace text {
+namespace encoding {
 namespace {
 
 // 0x80..0x9F of Windows-1252; the five unassigned codes map to the C1 control of the same value,
@@ -83,4 +83,4 @@ QStringList splitLines(const QString &text) {
   return lines;
 }
 
-}  // namespace text
+}  // namespace encoding

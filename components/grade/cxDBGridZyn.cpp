@@ -1,4 +1,4 @@
-#include "components/grid/cxDBGridZyn.h"
+#include "components/grade/cxDBGridZyn.h"
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "common/UVariaveis.h"
-#include "components/frame/Frame.h"
-#include "components/grid/LayoutGrade.h"
+#include "components/quadro/Frame.h"
+#include "components/grade/LayoutGrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Transaction.h"
@@ -15,7 +15,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
-#include "platform/text/AnsiText.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace cxDBGridZyn {
 
@@ -28,7 +28,7 @@ enum { kRestaura, kGrava, kRestauraPadrao, kLimpa };
 const QString kInicioLayout = QStringLiteral("<LAYOUT-GRADE>");
 const QString kFimLayout = QStringLiteral("</LAYOUT-GRADE>");
 
-QString Texto(const QByteArray &valor) { return text::decodeAnsiOrUtf8(valor); }
+QString Texto(const QByteArray &valor) { return encoding::decodeAnsiOrUtf8(valor); }
 
 }  // namespace
 
@@ -310,7 +310,7 @@ bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
     const QString view = runtime::AnsiUpperCase(NomeView);
     const QString descricao =
         Contador == 0 ? QString::fromUtf8(Idioma == 2 ? "CONFIGURACIÓN PATRÓN" : "CONFIGURAÇÃO PADRÃO") : view;
-    const QByteArray valor = LayoutAtual() + text::toWindows1252(StringConfigAuxiliar());
+    const QByteArray valor = LayoutAtual() + encoding::toWindows1252(StringConfigAuxiliar());
     if (Tecnologia == u"DATASNAP") return false;
     if (!SQLConnection || !SQLConnection->IsOpen()) return false;
     data::Connection &conn = *SQLConnection;

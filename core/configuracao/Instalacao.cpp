@@ -1,4 +1,4 @@
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "components/findregistro/FindRegistro.h"
+#include "components/pesquisaregistro/FindRegistro.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "components/findregistro/FiltroInativo.h"
-#include "components/grid/cxDBGridZyn.h"
+#include "components/pesquisaregistro/FiltroInativo.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "common/QuorUtilsComponentes.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/Strings.h"

@@ -1,4 +1,4 @@
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "common/UVariaveis.h"
-#include "core/config/Instalacao.h"
+#include "core/configuracao/Instalacao.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Strings.h"

@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "components/grid/ModeloDataSet.h"
+#include "components/grade/ModeloDataSet.h"
 #include "platform/graphics/Colors.h"
 
 class QSortFilterProxyModel;
