@@ -159,7 +159,7 @@ TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent
   };
 
   auto liga = [this](auto *botao, void (TfrmExporta::*acao)()) {
-    connect(botao, &QAbstractButton::clicked, this, [this, acao] { dialogs::guarded([&] { (this->*acao)(); }); });
+    connect(botao, &QAbstractButton::clicked, this, [this, acao] { dialogs::Guarded([&] { (this->*acao)(); }); });
   };
   liga(btnExplora, &TfrmExporta::btnExploraClick);
   liga(btnSelEmpresaRevenda, &TfrmExporta::btnSelEmpresaRevendaClick);
@@ -194,7 +194,7 @@ void TfrmExporta::FormCreate(QObject *Dono) {
   try {
     dm->AtribuiConexao();
   } catch (const std::exception &) {
-    dialogs::current().error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
+    dialogs::Current().Error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
     terminar_ = true;
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     return;
@@ -236,7 +236,7 @@ void TfrmExporta::FormShow() {
 
 bool TfrmExporta::SemModulos() {
   if (conectado_ && udmGeral::dmGeral && udmFuncoesGerais::dmFuncoesGerais) return false;
-  dialogs::current().error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
+  dialogs::Current().Error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
   return true;
 }
 
@@ -259,16 +259,16 @@ void TfrmExporta::btnExploraClick() {
   if (AbreArquivo && AbreArquivo(pasta, escolhido)) edtArquivo->setText(escolhido);
   sPvNomeArq = edtArquivo->text();
   if (sPvNomeArq.isEmpty()) {
-    dialogs::current().error(QStringLiteral("[Erro 2201] Necessário Informar Nome do Arquivo."));
+    dialogs::Current().Error(QStringLiteral("[Erro 2201] Necessário Informar Nome do Arquivo."));
     Para();
   }
   if (!Arquivo) Arquivo = std::make_unique<QStringList>();
   if (!ArquivoConsulta::LeArquivo(sPvNomeArq, *Arquivo)) {
-    dialogs::current().error(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq));
+    dialogs::Current().Error(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq));
     Para();
   }
   if (ArquivoConsulta::ComandoRecusado(*Arquivo) || !ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando)) {
-    dialogs::current().error(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+    dialogs::Current().Error(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
     QApplication::restoreOverrideCursor();
     edtArquivo->clear();
     Para();
@@ -318,11 +318,11 @@ void TfrmExporta::btnExecutarClick() {
     faltam += QStringLiteral("Período de Datas,");
   faltam = ZynUtils::RetiraVirgulaInicioFim(faltam);
   if (!faltam.isEmpty()) {
-    dialogs::current().error(QStringLiteral("[Erro 2385] É necessário preencher o(s) campo(s) [%1].").arg(faltam));
+    dialogs::Current().Error(QStringLiteral("[Erro 2385] É necessário preencher o(s) campo(s) [%1].").arg(faltam));
     Para();
   }
   if (sPvUsaData == QStringLiteral("S") && dtpDataIni->Date() > dtpDataFim->Date()) {
-    dialogs::current().information(QStringLiteral("Data final inferior à data inicial informada."));
+    dialogs::Current().Information(QStringLiteral("Data final inferior à data inicial informada."));
     Para();
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -343,7 +343,7 @@ void TfrmExporta::btnExecutarClick() {
     // installation names one).
     udmConexao::dmConexao->AbreSomenteLeitura(cds);
   } catch (const std::exception &) {
-    dialogs::current().error(QStringLiteral("Erro ao executar o comando sql!"));
+    dialogs::Current().Error(QStringLiteral("Erro ao executar o comando sql!"));
     return;
   }
   MontaColunasResultado();
@@ -375,7 +375,7 @@ void TfrmExporta::btnExportarClick() {
   if (SemModulos()) return;
   auto &cds = udmGeral::dmGeral->cdsAux;
   if (!cds.Active() || cds.IsEmpty()) {
-    dialogs::current().information(QStringLiteral("Nenhum dado encontrado para exportação."));
+    dialogs::Current().Information(QStringLiteral("Nenhum dado encontrado para exportação."));
     return;
   }
   cds.DisableControls();
@@ -392,14 +392,14 @@ void TfrmExporta::btnExportarClick() {
     }
   } catch (const std::exception &e) {
     cds.EnableControls();
-    dialogs::current().error(QStringLiteral("Erro ao exportar CSV:\r\n") + QString::fromUtf8(e.what()));
+    dialogs::Current().Error(QStringLiteral("Erro ao exportar CSV:\r\n") + QString::fromUtf8(e.what()));
     return;
   }
   cds.EnableControls();
 }
 
 void TfrmExporta::btnInformacaoClick() {
-  dialogs::current().information(
+  dialogs::Current().Information(
       QStringLiteral("O programa executa uma consulta a partir de um arquivo .sql e mostra na grade de resultado o retorno "
                      "obtido, permitindo ao usuário imprimi-lo e/ou exportá-lo para o Excel."));
 }

@@ -15,7 +15,7 @@ int main(int argc, char *argv[]) {
   {
     // A failure the start-up did not expect is shown and ends the program.
     std::unique_ptr<TfrmExporta> frmExporta;
-    if (!dialogs::guarded([&] { frmExporta = std::make_unique<TfrmExporta>(&app); })) return 1;
+    if (!dialogs::Guarded([&] { frmExporta = std::make_unique<TfrmExporta>(&app); })) return 1;
     frmExporta->CriaModuloUsuarios(&app);
     if (frmExporta->Terminar()) return 1;
     Inicio::LiberaSinais();

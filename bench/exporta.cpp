@@ -77,7 +77,7 @@ int main(int argc, char *argv[]) {
   q.close();
   Configuracao::DefineDiretorioExecutavel(dir.path());
   dialogs::ScriptedDialogs dlg;
-  dialogs::setCurrent(&dlg);
+  dialogs::SetCurrent(&dlg);
 
   QElapsedTimer t;
   t.start();
@@ -113,6 +113,6 @@ int main(int argc, char *argv[]) {
               totalCpu / cruaCpu);
   std::printf("pico de memoria: %.0f MB\n", bench::PicoMemoriaMb());
   std::printf("CSV: %lld bytes\n", QFile(dir.path() + "/saida.csv").size());
-  for (const auto &m : dlg.shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
+  for (const auto &m : dlg.Shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
   return 0;
 }

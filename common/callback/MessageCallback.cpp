@@ -60,7 +60,7 @@ Json RespondeMensagemCallback(const Json &Arg) {
   } else if (texto.contains(QStringLiteral("InputBox"))) {
     const QStringList partes = mensagem.split(kSeparador);
     const QString titulo = partes.value(0), pergunta = partes.value(1), padrao = partes.value(2);
-    return dialogs::current().inputBox(titulo, pergunta, padrao).toStdString();
+    return dialogs::Current().InputBox(titulo, pergunta, padrao).toStdString();
   } else {
     MensagemDialogo(mensagem, Kind::Warning, Button::Ok);
   }
@@ -86,7 +86,7 @@ int MensagemDialogo(const QString &Mensagem, dialogs::Kind Tipo, dialogs::Button
                    {Button::Retry, QStringLiteral("&Repetir")},  {Button::Ignore, QStringLiteral("&Ignorar")},
                    {Button::All, QStringLiteral("&Todos")},      {Button::Help, QStringLiteral("A&juda")}};
   m.defaultChoice = Padrao;
-  return dialogs::current().message(m);
+  return dialogs::Current().ShowMessage(m);
 }
 
 }  // namespace ZynUtils

@@ -1,7 +1,7 @@
 #pragma once
 // The client side of the messages that server methods send through their callback: a text made
 // of a kind ("mtError", "mtConfirmation", "InputBox", ...), "#$#" and the message, answered with
-// JSON true/false, "SIM"/"NAO" or the typed text. Boxes go through dialogs::current(), so a test
+// JSON true/false, "SIM"/"NAO" or the typed text. Boxes go through dialogs::Current(), so a test
 // or a host can answer them. ZynUtils::CallbackMensagem is the unit's instance, set by
 // TMessageCallback::CreateCallback and kept until the program ends.
 #include "common/json/Json.h"

@@ -245,7 +245,7 @@ curl_mime *MontaFormulario(CURL *c, const void *dados) {
 }
 
 QString TextoRecebido(const QByteArray &bytes, bool utf8) {
-  return utf8 ? QString::fromUtf8(bytes) : encoding::decodeAnsiOrUtf8(bytes);
+  return utf8 ? QString::fromUtf8(bytes) : encoding::DecodeAnsiOrUtf8(bytes);
 }
 
 }  // namespace
@@ -259,7 +259,7 @@ QString Requisicao(const QString &URL, const QString &Metodo, const QString &Cor
   p.url = URL;
   p.cabecalhos = Cabecalhos;
   p.contentType = ContentType;
-  const QByteArray corpo = UTF8 ? Corpo.toUtf8() : encoding::toWindows1252(Corpo);
+  const QByteArray corpo = UTF8 ? Corpo.toUtf8() : encoding::ToWindows1252(Corpo);
   Destino destino;
   if (Metodo == QLatin1String("GET")) {
     p.metodo = "GET";
@@ -298,7 +298,7 @@ QString PostaFormulario(const QString &URL, const TFormularioMultipart &Formular
   p.segueRedirecionamento = SegueRedirecionamento;
   Destino destino;
   Executa(p, destino);
-  return encoding::decodeAnsiOrUtf8(destino.memoria);
+  return encoding::DecodeAnsiOrUtf8(destino.memoria);
 }
 }  // namespace
 

@@ -32,7 +32,7 @@ bool AcrescentaLinha(QFile &arquivo, const QString &linha, qint64 *tamanhoAntes)
     const QByteArray ultimo = arquivo.read(1);
     if (ultimo != "\n" && ultimo != "\r") bytes = kFimLinha;
   }
-  bytes += encoding::toWindows1252(linha) + kFimLinha;
+  bytes += encoding::ToWindows1252(linha) + kFimLinha;
   const bool ok = arquivo.write(bytes) == bytes.size() && arquivo.flush();
   arquivo.close();
   return ok;

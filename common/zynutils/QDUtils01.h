@@ -1,5 +1,5 @@
 #pragma once
-// The utility unit's doors to the sibling library QDUtils01 (siblings::qdutils01()): each
+// The utility unit's doors to the sibling library QDUtils01 (siblings::CurrentQDUtils01()): each
 // passes its arguments to one call of the library and returns its answer unchanged; whatever
 // the library raises reaches the caller.
 

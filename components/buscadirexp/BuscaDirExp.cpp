@@ -83,7 +83,7 @@ void TBuscaDirExp::btnExploraClick() {
   } else {
     pedido.filter = QStringLiteral("*.* (*)");  // "*.*" adds no extension to a typed name
   }
-  const QString escolhido = dialogs::current().saveFileName(pedido);
+  const QString escolhido = dialogs::Current().SaveFileName(pedido);
   if (!escolhido.isEmpty()) edtArquivo->setText(escolhido);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // TBuscaDirExp: the small modal form in which the user names the file a text export writes: an
-// edit for folder and name, a browse button that opens the save dialog (through dialogs::current(),
+// edit for folder and name, a browse button that opens the save dialog (through dialogs::Current(),
 // so a test or a web host can answer it), OK and Cancelar. The caller sets bPbForcarCSV and
 // iPbIdioma, runs it and on OK reads edtArquivo; an empty name is the caller's to refuse.
 

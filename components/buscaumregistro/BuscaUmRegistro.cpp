@@ -129,7 +129,7 @@ TfrmBuscaUmRegistro::TfrmBuscaUmRegistro(QWidget *parent) : QDialog(parent) {
   FindRegistro::MontaRodapeBusca(*this, *raiz, {pnlProcura, btnMarcaTodos, btnNenhum, btnOk, btnCancel, barMsg});
 
   auto guardado = [this](void (TfrmBuscaUmRegistro::*acao)()) {
-    return [this, acao] { dialogs::guarded([this, acao] { (this->*acao)(); }); };
+    return [this, acao] { dialogs::Guarded([this, acao] { (this->*acao)(); }); };
   };
   connect(SpdBuscaCli, &QPushButton::clicked, this, guardado(&TfrmBuscaUmRegistro::SpdBuscaCliClick));
   connect(btnSelecionar, &QPushButton::clicked, this, guardado(&TfrmBuscaUmRegistro::btnSelecionarClick));
@@ -232,7 +232,7 @@ void TfrmBuscaUmRegistro::CriaIndice(const QString &TIndice) {
 
 void TfrmBuscaUmRegistro::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  dialogs::guarded([this] { FormShow(); });
+  dialogs::Guarded([this] { FormShow(); });
 }
 
 void TfrmBuscaUmRegistro::FormShow() {
@@ -332,7 +332,7 @@ void TfrmBuscaUmRegistro::SpdBuscaCliClick() {
   aux.Open();
   if (aux.IsEmpty()) {
     aux.Close();
-    dialogs::current().message({dialogs::Kind::Warning,
+    dialogs::Current().ShowMessage({dialogs::Kind::Warning,
                                 QStringLiteral("Nenhum registro foi encontrado para as opções informadas."),
                                 dialogs::Button::Ok});
     return;
@@ -445,7 +445,7 @@ void TfrmBuscaUmRegistro::btnSelTodosClick() {
   if (!ds.Active()) return;
   const int n = ds.RecordCount();
   if (n > 99) {
-    const int r = dialogs::current().message(
+    const int r = dialogs::Current().ShowMessage(
         {dialogs::Kind::Warning,
          QStringLiteral("A Consulta atual tem %1 registros. Selecionar todos eles é uma operação que pode ser "
                         "demorada.\r\nContinuar mesmo assim?")

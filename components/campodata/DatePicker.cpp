@@ -188,7 +188,7 @@ bool TDatePicker::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::FocusIn:
       if (!dentro_) {
         dentro_ = true;
-        if (OnEnter) dialogs::guarded([&] { OnEnter(*this); });
+        if (OnEnter) dialogs::Guarded([&] { OnEnter(*this); });
       }
       break;
     case QEvent::FocusOut: {
@@ -198,7 +198,7 @@ bool TDatePicker::eventFilter(QObject *watched, QEvent *event) {
       if (FocoDentro(QApplication::focusWidget())) break;
       if (dentro_) {
         dentro_ = false;
-        if (OnExit) dialogs::guarded([&] { OnExit(*this); });
+        if (OnExit) dialogs::Guarded([&] { OnExit(*this); });
       }
       break;
     }
@@ -206,7 +206,7 @@ bool TDatePicker::eventFilter(QObject *watched, QEvent *event) {
       auto *k = static_cast<QKeyEvent *>(event);
       const auto mods = k->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
       if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier)
-        dialogs::guarded([&] { Valida(); });
+        dialogs::Guarded([&] { Valida(); });
       if (OnKeyDown) OnKeyDown(*this, *k);
       if (OnKeyPress && !k->text().isEmpty()) OnKeyPress(*this, *k);
       break;

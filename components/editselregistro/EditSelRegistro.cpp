@@ -68,16 +68,16 @@ TEditSelRegistro::TEditSelRegistro(QWidget *parent) : QWidget(parent) {
   if (const QString t = UVariaveis::Variaveis().Tecnologia; !t.isEmpty()) Tecnologia = t;
 
   fEditCampo->installEventFilter(this);
-  connect(fEditCampo, &QLineEdit::textChanged, this, [this] { dialogs::guarded([this] { EditChange(); }); });
-  connect(fButton, &QToolButton::clicked, this, [this] { dialogs::guarded([this] { ButtonClick(); }); });
+  connect(fEditCampo, &QLineEdit::textChanged, this, [this] { dialogs::Guarded([this] { EditChange(); }); });
+  connect(fButton, &QToolButton::clicked, this, [this] { dialogs::Guarded([this] { ButtonClick(); }); });
 }
 
 TEditSelRegistro::~TEditSelRegistro() = default;
 
 bool TEditSelRegistro::eventFilter(QObject *watched, QEvent *event) {
   if (watched == fEditCampo) {
-    if (event->type() == QEvent::FocusIn) dialogs::guarded([this] { EditEnter(); });
-    else if (event->type() == QEvent::FocusOut) dialogs::guarded([this] { EditExit(); });
+    if (event->type() == QEvent::FocusIn) dialogs::Guarded([this] { EditEnter(); });
+    else if (event->type() == QEvent::FocusOut) dialogs::Guarded([this] { EditExit(); });
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -269,7 +269,7 @@ void TEditSelRegistro::EditExit() {
       MostraDescricao({});
     } else {
       MostraDescricao({});
-      dialogs::current().message({dialogs::Kind::Error, MensagemInvalido, dialogs::Button::Ok});
+      dialogs::Current().ShowMessage({dialogs::Kind::Error, MensagemInvalido, dialogs::Button::Ok});
       fEditCampo->clear();
       fTextEdit.clear();
       if (fEditCampo->isEnabled()) QTimer::singleShot(0, fEditCampo, [e = fEditCampo] { e->setFocus(); });

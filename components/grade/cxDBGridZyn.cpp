@@ -28,7 +28,7 @@ enum { kRestaura, kGrava, kRestauraPadrao, kLimpa };
 const QString kInicioLayout = QStringLiteral("<LAYOUT-GRADE>");
 const QString kFimLayout = QStringLiteral("</LAYOUT-GRADE>");
 
-QString Texto(const QByteArray &valor) { return encoding::decodeAnsiOrUtf8(valor); }
+QString Texto(const QByteArray &valor) { return encoding::DecodeAnsiOrUtf8(valor); }
 
 }  // namespace
 
@@ -310,7 +310,7 @@ bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
     const QString view = runtime::AnsiUpperCase(NomeView);
     const QString descricao =
         Contador == 0 ? QString::fromUtf8(Idioma == 2 ? "CONFIGURACIÓN PATRÓN" : "CONFIGURAÇÃO PADRÃO") : view;
-    const QByteArray valor = LayoutAtual() + encoding::toWindows1252(StringConfigAuxiliar());
+    const QByteArray valor = LayoutAtual() + encoding::ToWindows1252(StringConfigAuxiliar());
     if (Tecnologia == u"DATASNAP") return false;
     if (!SQLConnection || !SQLConnection->IsOpen()) return false;
     data::Connection &conn = *SQLConnection;
@@ -391,7 +391,7 @@ void TcxDBGridZyn::paintEvent(QPaintEvent *event) {
     } catch (...) {
       // Never show a box from inside a paint: report once the event loop is free again.
       auto erro = std::current_exception();
-      QTimer::singleShot(0, [erro] { dialogs::handleException(erro); });
+      QTimer::singleShot(0, [erro] { dialogs::HandleException(erro); });
     }
     pintando_ = false;
   }

@@ -549,7 +549,7 @@ void TDBGridZyn::ApagaEstado() {
 void TDBGridZyn::PerguntaTitulo(int coluna) {
   if (coluna < 0 || coluna >= ColumnCount()) return;
   QString titulo = Column(coluna).Caption;
-  if (dialogs::current().inputQuery(Texto(kTituloRotulo), Texto(kPromptRotulo), titulo)) SetCaption(coluna, titulo);
+  if (dialogs::Current().InputQuery(Texto(kTituloRotulo), Texto(kPromptRotulo), titulo)) SetCaption(coluna, titulo);
 }
 
 bool TDBGridZyn::eventFilter(QObject *watched, QEvent *event) {
@@ -611,7 +611,7 @@ void TDBGridZyn::paintEvent(QPaintEvent *e) {
         LeEstado();
       } catch (...) {
         estado_gravado = true;  // a failed read is not tried on every paint
-        dialogs::handleException(std::current_exception());
+        dialogs::HandleException(std::current_exception());
       }
     });
   }
@@ -633,7 +633,7 @@ void TDBGridZyn::ExportToTxt() {
     arquivo = escolha.edtArquivo->text();
   }
   if (arquivo.isEmpty()) {
-    dialogs::current().show(dialogs::Kind::Warning, Texto(kSemArquivo), dialogs::Button::Ok);
+    dialogs::Current().Show(dialogs::Kind::Warning, Texto(kSemArquivo), dialogs::Button::Ok);
     return;
   }
 
@@ -662,7 +662,7 @@ void TDBGridZyn::ExportToTxt() {
     }
     // Written beside the target and renamed over it at the end: a failure leaves no half file.
     QSaveFile f(arquivo);
-    ok = f.open(QIODevice::WriteOnly) && f.write(encoding::toWindows1252(saida)) >= 0 && f.commit();
+    ok = f.open(QIODevice::WriteOnly) && f.write(encoding::ToWindows1252(saida)) >= 0 && f.commit();
   } catch (const runtime::Exception &) {
     ok = false;
   }
@@ -670,9 +670,9 @@ void TDBGridZyn::ExportToTxt() {
   if (ds->Active() && registro > 0) ds->SetRecNo(registro);
   QApplication::restoreOverrideCursor();
   if (ok)
-    dialogs::current().show(dialogs::Kind::Information, Texto(kGerado).arg(arquivo), dialogs::Button::Ok);
+    dialogs::Current().Show(dialogs::Kind::Information, Texto(kGerado).arg(arquivo), dialogs::Button::Ok);
   else
-    dialogs::current().show(dialogs::Kind::Error, Texto(kFalhou), dialogs::Button::Ok);
+    dialogs::Current().Show(dialogs::Kind::Error, Texto(kFalhou), dialogs::Button::Ok);
 }
 
 }  // namespace DBGridZyn

@@ -119,7 +119,7 @@ void TCustomMesAnoEdit::Change() {
 void TCustomMesAnoEdit::Valida() {
   TDateTime d;
   if (!LeMesAno(Text(), d))
-    dialogs::current().show(dialogs::Kind::Warning, QStringLiteral("[") + Text() +
+    dialogs::Current().Show(dialogs::Kind::Warning, QStringLiteral("[") + Text() +
                                                         QStringLiteral("] não é um Mês/Ano válido."),
                             dialogs::Button::Ok);
 }

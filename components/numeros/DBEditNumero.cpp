@@ -166,7 +166,7 @@ void TDBEditNumero::focusOutEvent(QFocusEvent *e) {
   try {
     DoExit();
   } catch (const std::exception &erro) {
-    dialogs::showException(erro);
+    dialogs::ShowException(erro);
     selectAll();
     QTimer::singleShot(0, this, [this] { setFocus(); });
   }
@@ -183,7 +183,7 @@ void TDBEditNumero::Calculadora() {
     if (runtime::StrToFloat(limite) >= v) {
       setText(runtime::FloatToStr(v));
     } else {
-      dialogs::current().message({dialogs::Kind::Error, QStringLiteral("Número inválido!"), dialogs::Button::Ok});
+      dialogs::Current().ShowMessage({dialogs::Kind::Error, QStringLiteral("Número inválido!"), dialogs::Button::Ok});
       setText({});
     }
   } catch (const std::exception &) {

@@ -179,7 +179,7 @@ void TEditNumero::Calculadora() {
   if (maximo >= v) {
     SetText(runtime::FloatToStr(v));
   } else {
-    dialogs::current().message({dialogs::Kind::Error, QStringLiteral("Número inválido!"), dialogs::Button::Ok});
+    dialogs::Current().ShowMessage({dialogs::Kind::Error, QStringLiteral("Número inválido!"), dialogs::Button::Ok});
     setText({});
   }
 }

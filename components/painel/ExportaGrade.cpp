@@ -89,7 +89,7 @@ void TcxDBGridPanelZyn::ExecutaExportacao(F &&f) {
     QApplication::restoreOverrideCursor();
   } catch (const std::exception &e) {
     QApplication::restoreOverrideCursor();
-    dialogs::current().error(data::ErrorText(e));
+    dialogs::Current().Error(data::ErrorText(e));
   }
   update();
 }
@@ -109,14 +109,14 @@ void TcxDBGridPanelZyn::ExportaExcel() {
 
 void TcxDBGridPanelZyn::GeraArquivoExcel(const QString &alvoPedido) {
   if (!PossuiPermissao(339)) {
-    dialogs::current().error(SemPermissao(339));
+    dialogs::Current().Error(SemPermissao(339));
     return;
   }
   const TabelaGrade tabela(*fcxDBGrid, FormatoNativo);
   QString alvo = alvoPedido;
   const bool csv = tabela.Linhas() > kLimiteLinhasXLS;
   if (csv) {
-    dialogs::current().warning(QStringLiteral(
+    dialogs::Current().Warning(QStringLiteral(
         "Quantidade de registros excede o limite de 65.536 para exportação em XLS. O arquivo de exportação "
         "será gerado em CSV."));
     alvo = ComoCSV(alvo);
@@ -126,7 +126,7 @@ void TcxDBGridPanelZyn::GeraArquivoExcel(const QString &alvoPedido) {
   }
   if (!QFileInfo::exists(alvo)) return;
   if (csv)
-    dialogs::current().information(QStringLiteral("Arquivo [%1] gerado com sucesso!").arg(QDir::toNativeSeparators(alvo)));
+    dialogs::Current().Information(QStringLiteral("Arquivo [%1] gerado com sucesso!").arg(QDir::toNativeSeparators(alvo)));
   else
     Ambiente().AbreArquivo(alvo);
 }
@@ -144,7 +144,7 @@ void TcxDBGridPanelZyn::ExportaExcelLinhaUnica() {
 
 void TcxDBGridPanelZyn::ExportaLinhaUnica(const QString &alvo) {
   if (!PossuiPermissao(339)) {
-    dialogs::current().error(SemPermissao(339));
+    dialogs::Current().Error(SemPermissao(339));
     return;
   }
   // The grid has a single table view, so its rows are already one line each: the flat sheet
@@ -156,7 +156,7 @@ void TcxDBGridPanelZyn::ExportaLinhaUnica(const QString &alvo) {
 
 void TcxDBGridPanelZyn::ExportaHTML() {
   if (!PossuiPermissao(339)) {
-    dialogs::current().error(SemPermissao(339));
+    dialogs::Current().Error(SemPermissao(339));
     return;
   }
   if (!VerificaGrade()) return;

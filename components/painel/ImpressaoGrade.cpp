@@ -53,7 +53,7 @@ void TcxDBGridPanelZyn::ImprimeEm(QPrinter &impressora) {
   // Page header: left the dealership (with the logo in Portuguese), centre the title, right the
   // page and the date; page footer: the user at the right.
   QImage logo;
-  if (!espanhol && !LogoTipo.isEmpty()) logo.loadFromData(encoding::toWindows1252(LogoTipo));
+  if (!espanhol && !LogoTipo.isEmpty()) logo.loadFromData(encoding::ToWindows1252(LogoTipo));
   QStringList esquerda;
   if (espanhol)
     esquerda << QStringLiteral("Empresa:  ") + DescEmpresa << QStringLiteral("Sucursal: ") + DescRevenda;

@@ -44,7 +44,7 @@ class PainelCor : public QFrame {
 
  protected:
   void mouseReleaseEvent(QMouseEvent *e) override {
-    if (e->button() == Qt::LeftButton && AoClicar) dialogs::guarded(AoClicar);
+    if (e->button() == Qt::LeftButton && AoClicar) dialogs::Guarded(AoClicar);
   }
 };
 
@@ -93,10 +93,10 @@ TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, Tc
   grdGeral->setSelectionMode(QAbstractItemView::SingleSelection);
   grdGeral->verticalHeader()->hide();
   grdGeral->horizontalHeader()->setStretchLastSection(true);
-  connect(grdGeral, &QTableView::doubleClicked, this, [this] { dialogs::guarded([&] { btnAbrirConfiguracaoClick(); }); });
+  connect(grdGeral, &QTableView::doubleClicked, this, [this] { dialogs::Guarded([&] { btnAbrirConfiguracaoClick(); }); });
   connect(grdGeral->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
     if (i.isValid() && cdsConfiguracao.Active() && i.row() + 1 != cdsConfiguracao.RecNo())
-      dialogs::guarded([&] {
+      dialogs::Guarded([&] {
         cdsConfiguracao.CheckBrowseMode();
         cdsConfiguracao.SetRecNo(i.row() + 1);
       });
@@ -122,13 +122,13 @@ TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, Tc
   memObsPadrao->setMaximumHeight(48);
   memObsPadrao->hide();
   connect(edtCodConfiguracao, &QLineEdit::textEdited, this, [this](const QString &t) {
-    dialogs::guarded([&] { EditaCampo(QStringLiteral("CONTADOR"), t.isEmpty() ? QVariant() : QVariant(t.toInt())); });
+    dialogs::Guarded([&] { EditaCampo(QStringLiteral("CONTADOR"), t.isEmpty() ? QVariant() : QVariant(t.toInt())); });
   });
   connect(edtDesConfiguracao, &QLineEdit::textEdited, this,
-          [this](const QString &t) { dialogs::guarded([&] { EditaCampo(QStringLiteral("DES_CONFIGURACAO"), t); }); });
+          [this](const QString &t) { dialogs::Guarded([&] { EditaCampo(QStringLiteral("DES_CONFIGURACAO"), t); }); });
   connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
     if (!carregando_)
-      dialogs::guarded([&] { EditaCampo(QStringLiteral("OBSERVACAO"), DBMemo1->toPlainText()); });
+      dialogs::Guarded([&] { EditaCampo(QStringLiteral("OBSERVACAO"), DBMemo1->toPlainText()); });
   });
 
   auto *nav = new QHBoxLayout;
@@ -142,7 +142,7 @@ TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, Tc
     navGeral[i]->setToolTip(QString::fromUtf8(dicas[i]));
     navGeral[i]->setMinimumWidth(26);
     connect(navGeral[i], &QToolButton::clicked, this,
-            [this, i] { dialogs::guarded([&] { navGeralClick(BotaoNavegador(i)); }); });
+            [this, i] { dialogs::Guarded([&] { navGeralClick(BotaoNavegador(i)); }); });
     nav->addWidget(navGeral[i]);
   }
   nav->addStretch();
@@ -153,13 +153,13 @@ TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, Tc
   btnLimparConfiguracao->setToolTip(QStringLiteral("Restaura a configuração da grade original do programa"));
   btnOutrasConfiguracoes = new QPushButton(QStringLiteral("Outras Configurações"));
   btnOutrasConfiguracoes->setEnabled(false);
-  connect(btnImpGrid, &QPushButton::clicked, this, [this] { dialogs::guarded([&] { btnImpGridClick(); }); });
+  connect(btnImpGrid, &QPushButton::clicked, this, [this] { dialogs::Guarded([&] { btnImpGridClick(); }); });
   connect(btnAbrirConfiguracao, &QPushButton::clicked, this,
-          [this] { dialogs::guarded([&] { btnAbrirConfiguracaoClick(); }); });
+          [this] { dialogs::Guarded([&] { btnAbrirConfiguracaoClick(); }); });
   connect(btnLimparConfiguracao, &QPushButton::clicked, this,
-          [this] { dialogs::guarded([&] { btnLimparConfiguracaoClick(); }); });
+          [this] { dialogs::Guarded([&] { btnLimparConfiguracaoClick(); }); });
   connect(btnOutrasConfiguracoes, &QPushButton::clicked, this,
-          [this] { dialogs::guarded([&] { btnOutrasConfiguracoesClick(); }); });
+          [this] { dialogs::Guarded([&] { btnOutrasConfiguracoesClick(); }); });
 
   auto *direita = new QVBoxLayout;
   auto *linhaCod = new QGridLayout;
@@ -224,8 +224,8 @@ TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, Tc
   lb->addWidget(btnAplicar);
   lb->addWidget(btnCancelar);
   lc->addLayout(lb);
-  connect(btnAplicar, &QPushButton::clicked, this, [this] { dialogs::guarded([&] { btnAplicarClick(); }); });
-  connect(btnCancelar, &QPushButton::clicked, this, [this] { dialogs::guarded([&] { btnCancelarClick(); }); });
+  connect(btnAplicar, &QPushButton::clicked, this, [this] { dialogs::Guarded([&] { btnAplicarClick(); }); });
+  connect(btnCancelar, &QPushButton::clicked, this, [this] { dialogs::Guarded([&] { btnCancelarClick(); }); });
 
   // FormShow: both combos on their first item.
   cbxGrafPosValLegenda->setCurrentIndex(0);
@@ -319,7 +319,7 @@ void TfrmMntcxDBGridConfiguracao::navGeralClick(BotaoNavegador botao) {
       edtCodConfiguracao->setFocus();
       break;
     case nbDelete:
-      if (!ds.IsEmpty() && dialogs::current().confirm(QStringLiteral("Excluir registro?"))) ds.Delete();
+      if (!ds.IsEmpty() && dialogs::Current().Confirm(QStringLiteral("Excluir registro?"))) ds.Delete();
       break;
     case nbEdit:
       if (!ds.IsEmpty()) ds.Edit();
@@ -347,11 +347,11 @@ void TfrmMntcxDBGridConfiguracao::cdsConfiguracaoBeforePost() {
     descricao.SetAsString(Texto("CONFIGURAÇÃO PADRÃO", "CONFIGURACIÓN PATRÓN"));
   const QString falta = Texto("Necessário informar o campo [%1]!", "¡Necesario informar el campo [%1]!");
   if (contador.IsNull()) {
-    dialogs::current().error(falta.arg(lblCodigo->text()));
+    dialogs::Current().Error(falta.arg(lblCodigo->text()));
     throw dialogs::SilentAbort();
   }
   if (descricao.IsNull() || descricao.AsString().trimmed().isEmpty()) {
-    dialogs::current().error(falta.arg(lblDescricao->text()));
+    dialogs::Current().Error(falta.arg(lblDescricao->text()));
     throw dialogs::SilentAbort();
   }
 }
@@ -375,7 +375,7 @@ void TfrmMntcxDBGridConfiguracao::btnImpGridClick() {
     ds.Edit();
   }
   ds.FieldByName(QStringLiteral("CONFIGURACAO"))
-      .SetAsBytes(cxGridConfiguracao->LayoutAtual() + encoding::toWindows1252(cxGridConfiguracao->StringConfigAuxiliar()));
+      .SetAsBytes(cxGridConfiguracao->LayoutAtual() + encoding::ToWindows1252(cxGridConfiguracao->StringConfigAuxiliar()));
 }
 
 void TfrmMntcxDBGridConfiguracao::btnLimparConfiguracaoClick() { cxGridConfiguracao->LimpaConfiguracao(); }

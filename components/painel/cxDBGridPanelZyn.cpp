@@ -36,7 +36,7 @@ TAmbientePainel AmbientePadrao() {
   TAmbientePainel a;
   a.EscolheArquivo = [](QWidget *, const QString &titulo, const QString &filtro, const QString &extensao,
                         const QString &proposto) {
-    return dialogs::current().saveFileName({titulo, filtro, extensao, proposto});
+    return dialogs::Current().SaveFileName({titulo, filtro, extensao, proposto});
   };
   a.AbreArquivo = [](const QString &arquivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
   a.MostraMenu = [](QMenu &menu, const QPoint &posicao) { menu.exec(posicao); };
@@ -139,7 +139,7 @@ TcxDBGridPanelZyn::TcxDBGridPanelZyn(QWidget *parent) : QWidget(parent) {
     b->setAutoRaise(false);
     b->setMouseTracking(true);
     b->installEventFilter(this);
-    connect(b, &QToolButton::clicked, this, [this, clique] { dialogs::guarded([&] { (this->*clique)(); }); });
+    connect(b, &QToolButton::clicked, this, [this, clique] { dialogs::Guarded([&] { (this->*clique)(); }); });
     return b;
   };
   fBtnDefault = botao(&TcxDBGridPanelZyn::BtnDefaultClick);
@@ -166,9 +166,9 @@ TcxDBGridPanelZyn::TcxDBGridPanelZyn(QWidget *parent) : QWidget(parent) {
   fPopUpGrid = new QMenu(this);
   fPopExportaExcel = new QMenu(this);
   fPopExportaExcel->addAction(QStringLiteral("Exportação padrão"), this,
-                              [this] { dialogs::guarded([&] { ExportaExcel(); }); });
+                              [this] { dialogs::Guarded([&] { ExportaExcel(); }); });
   fPopExportaExcel->addAction(QStringLiteral("Exportação em linha única"), this,
-                              [this] { dialogs::guarded([&] { ExportaExcelLinhaUnica(); }); });
+                              [this] { dialogs::Guarded([&] { ExportaExcelLinhaUnica(); }); });
   // The named layouts hang on the save and restore buttons' right click.
   for (auto [b, menu] : {std::pair{fBtnSalvarConf, fPopUpSalvarConf}, std::pair{fBtnRestaurarConf, fPopUpAbrirConf}}) {
     b->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -193,13 +193,13 @@ QString TcxDBGridPanelZyn::Texto(const char *pt, const char *es) const {
 
 bool TcxDBGridPanelZyn::VerificaGrade() {
   if (fcxDBGrid) return true;
-  dialogs::current().error(Texto("Grade não associada!", "¡Grada no asociada!"));
+  dialogs::Current().Error(Texto("Grade não associada!", "¡Grada no asociada!"));
   return false;
 }
 
 bool TcxDBGridPanelZyn::VerificaGrafico() {
   if (Grafico) return true;
-  dialogs::current().error(Texto("Gráfico não associado!", "¡Gráfico no asociado!"));
+  dialogs::Current().Error(Texto("Gráfico não associado!", "¡Gráfico no asociado!"));
   return false;
 }
 
@@ -327,11 +327,11 @@ bool TcxDBGridPanelZyn::eventFilter(QObject *objeto, QEvent *evento) {
     return true;
   }
   if (objeto == fImgGrid && evento->type() == QEvent::MouseButtonRelease) {
-    dialogs::guarded([&] { ImgGridClick(); });
+    dialogs::Guarded([&] { ImgGridClick(); });
     return true;
   }
   if (evento->type() == QEvent::MouseMove && objeto != fPanelMsg)
-    dialogs::guarded([&] { AtualizaAoPassarMouse(); });
+    dialogs::Guarded([&] { AtualizaAoPassarMouse(); });
   return QWidget::eventFilter(objeto, evento);
 }
 
@@ -375,7 +375,7 @@ void TcxDBGridPanelZyn::ExpandeContraiLinhas(bool expande) {
   bPvCancelar = false;
   const int n = fcxDBGrid->model()->rowCount();
   if (n - 1 > 50 &&
-      !dialogs::current().confirm(Texto("Esta operação pode ser demorada!\nDeseja Prosseguir?",
+      !dialogs::Current().Confirm(Texto("Esta operação pode ser demorada!\nDeseja Prosseguir?",
                                         "¡Esta operación puede ser demorada!\n¿Desea proseguir?")))
     return;
   fcxDBGrid->setUpdatesEnabled(false);
@@ -499,14 +499,14 @@ void TcxDBGridPanelZyn::BtnSalvarConfClick() {
   if (!VerificaGrade()) return;
   fcxDBGrid->Contador = 0;
   if (!fcxDBGrid->GravaPadraoGrid(false))
-    dialogs::current().error(Texto("Não foi possível gravar a configuração!", "¡No fue posible grabar la configuración!"));
+    dialogs::Current().Error(Texto("Não foi possível gravar a configuração!", "¡No fue posible grabar la configuración!"));
 }
 
 void TcxDBGridPanelZyn::BtnRestaurarConfClick() {
   if (!VerificaGrade()) return;
   fcxDBGrid->Contador = 0;
   if (!fcxDBGrid->RestauraPadraoGrid())
-    dialogs::current().error(
+    dialogs::Current().Error(
         Texto("Não foi possível restaurar a configuração!", "¡No fue posible restaurar la configuración!"));
 }
 
@@ -514,7 +514,7 @@ void TcxDBGridPanelZyn::BtnDefaultClick() {
   if (!VerificaGrade()) return;
   Tecnologia = UVariaveis::Variaveis().Tecnologia;
   if (!VerificaConexao()) {
-    dialogs::current().error(Texto("Conexão não associada à grade!", "¡Conxexión no asociada a la grada!"));
+    dialogs::Current().Error(Texto("Conexão não associada à grade!", "¡Conxexión no asociada a la grada!"));
     return;
   }
   TfrmMntcxDBGridConfiguracao form(fcxDBGrid, this);
@@ -543,7 +543,7 @@ void TcxDBGridPanelZyn::BtnHTMLClick() { ExportaHTML(); }
 
 void TcxDBGridPanelZyn::BtnImprimirClick() {
   if (!PossuiPermissao(340)) {
-    dialogs::current().error(SemPermissao(340));
+    dialogs::Current().Error(SemPermissao(340));
     return;
   }
   if (fPopUpImprimir) Ambiente().MostraMenu(*fPopUpImprimir, QCursor::pos());

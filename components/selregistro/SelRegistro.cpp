@@ -98,7 +98,7 @@ bool TSelRegistro::TemPermissao() {
                         QStringLiteral("]\nnecesaria para la modificación de este campo.")
                   : QStringLiteral("Usuário não possui permissão na Função [") + numero +
                         QStringLiteral("]\nnecessária para alteração deste campo.");
-  dialogs::current().message({dialogs::Kind::Error, texto, dialogs::Button::Ok});
+  dialogs::Current().ShowMessage({dialogs::Kind::Error, texto, dialogs::Button::Ok});
   return false;
 }
 

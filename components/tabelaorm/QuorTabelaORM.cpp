@@ -27,7 +27,7 @@ const void *Endereco(const QuorORMBase::TTabela *t) { return dynamic_cast<const 
 void *Endereco(QuorORMBase::TTabela *t) { return dynamic_cast<void *>(t); }
 
 void CampoInvalido(const QString &nome) {
-  dialogs::current().show(dialogs::Kind::Error, QStringLiteral("Campo ") + nome + QStringLiteral(" da integração ORM inválido."),
+  dialogs::Current().Show(dialogs::Kind::Error, QStringLiteral("Campo ") + nome + QStringLiteral(" da integração ORM inválido."),
                           dialogs::Button::Ok);
 }
 

@@ -22,7 +22,7 @@ QString ErroAbrir(const QString &Caminho) {
 
 void TAplicacao::InformaFalhaCarga(const QString &Texto) {
   if (!FOcultoEIS) {
-    dialogs::current().error(Texto);
+    dialogs::Current().Error(Texto);
     return;
   }
   // A start-up log that cannot be written must not stop the start-up it reports on.

@@ -96,7 +96,7 @@ TLeitura LeArquivo(const QString &Caminho, QByteArray &Bytes) {
 TLeitura LeLinhas(const QString &Caminho, QStringList &Linhas) {
   QByteArray bytes;
   const TLeitura r = LeArquivo(Caminho, bytes);
-  if (r == TLeitura::Lido) Linhas = encoding::splitLines(encoding::decodeAnsiOrUtf8(bytes));
+  if (r == TLeitura::Lido) Linhas = encoding::SplitLines(encoding::DecodeAnsiOrUtf8(bytes));
   return r;
 }
 
@@ -106,13 +106,13 @@ TLeitura LePrimeiraLinha(const QString &Caminho, QString &Linha) {
   if (r != TLeitura::Lido) return r;
   const auto fim = std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
   bytes.truncate(fim - bytes.begin());
-  Linha = encoding::decodeAnsiOrUtf8(bytes);
+  Linha = encoding::DecodeAnsiOrUtf8(bytes);
   return TLeitura::Lido;
 }
 
 bool GravaLinhaUnica(const QString &Caminho, const QString &Linha) {
   bool cabe = false;
-  QByteArray bytes = encoding::toWindows1252(Linha, &cabe);
+  QByteArray bytes = encoding::ToWindows1252(Linha, &cabe);
   if (!cabe) bytes = Linha.toUtf8();
   bytes += "\r\n";
   QSaveFile f(Caminho);
@@ -129,7 +129,7 @@ void LeConexaoDat(UAplicacao::TAplicacao &A, const QByteArray &Conteudo) {
   A.SetPorta({});
   A.SetDataBase({});
   A.SetEspelhado({});
-  for (const QString &linha : encoding::splitLines(encoding::decodeAnsiOrUtf8(Conteudo))) {
+  for (const QString &linha : encoding::SplitLines(encoding::DecodeAnsiOrUtf8(Conteudo))) {
     if (linha.startsWith(u"//")) continue;
     const qsizetype igual = linha.indexOf(u'=');
     for (const TChave &chave : kChaves) {

@@ -63,6 +63,6 @@ void TfrmLocalServidor::btnOkClick() {
     accept();
     return;
   }
-  dialogs::current().warning(
+  dialogs::Current().Warning(
       QStringLiteral("Caminho inválido. Arquivo [%1] não foi encontrado.").arg(QStringLiteral("conexao.dat")));
 }

@@ -31,7 +31,7 @@ void TNFeSerializer::CarregaNT2016001(const QString &Pasta) {
   if (!aberto || f.error() != QFileDevice::NoError)
     throw runtime::Exception(
         QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
-  const QStringList linhas = encoding::splitLines(encoding::decodeBomOrAnsi(bytes));
+  const QStringList linhas = encoding::SplitLines(encoding::DecodeBomOrAnsi(bytes));
   for (qsizetype i = 1; i < linhas.size(); ++i) {  // the first line is a header
     const QStringList campos = linhas[i].split(u';');
     if (campos.size() == 2) NT2016001.insert(campos[0], campos[1]);

@@ -101,7 +101,7 @@ void TdmFuncoesGeraisServer::SetaConexao(TSQLConnection &Conexao) {
 
 bool TdmFuncoesGeraisServer::CriadmServer(QString &pVersaoDll) {
   iPvIDSessao = 0;  // the desktop tool runs no remote session
-  siblings::DURarorirEruvez01 &dll = siblings::durarorireruvez01();
+  siblings::DURarorirEruvez01 &dll = siblings::CurrentDURarorirEruvez01();
   const bool ok = dll.InicializaFuncoesGerais01(Aplicacao ? Aplicacao->VersaoBD() : QString(), iPvIDSessao);
   inicializado_ = true;
   pVersaoDll = dll.VersaoFuncoesGerais01();
@@ -112,13 +112,13 @@ void TdmFuncoesGeraisServer::DSServerModuleDestroy() {
   if (!inicializado_) return;
   inicializado_ = false;
   try {
-    siblings::durarorireruvez01().FinalizaFuncoesGerais01(iPvIDSessao);
+    siblings::CurrentDURarorirEruvez01().FinalizaFuncoesGerais01(iPvIDSessao);
   } catch (...) {
   }
 }
 
 void TdmFuncoesGeraisServer::AtualizaTAplicacaoDLL() {
-  siblings::durarorireruvez01().AtualizaTAplicacaoFuncoesGerais01(Aplicacao, Conexao(), iPvIDSessao);
+  siblings::CurrentDURarorirEruvez01().AtualizaTAplicacaoFuncoesGerais01(Aplicacao, Conexao(), iPvIDSessao);
 }
 
 bool TdmFuncoesGeraisServer::ExecutaDML(data::Connection &tConexao, const QString &sPfComando) {

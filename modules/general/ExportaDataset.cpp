@@ -76,7 +76,7 @@ void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, c
 
   if (form->sPvArquivo.isEmpty()) {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    dialogs::current().warning(runtime::Format(QStringLiteral("Campo requerido não informado. [%s]"),
+    dialogs::Current().Warning(runtime::Format(QStringLiteral("Campo requerido não informado. [%s]"),
                                                {QStringLiteral("Diretório/Nome do arquivo de exportação")}));
     return;
   }
@@ -150,9 +150,9 @@ void TfrmExportaDataset::FormPaint() {
     falha += QStringLiteral("\r\r") + QString::fromUtf8(e.what());
   }
   if (erro || !QFileInfo::exists(arquivo))
-    dialogs::current().error(falha);
+    dialogs::Current().Error(falha);
   else
-    dialogs::current().information(QStringLiteral("Exportação concluída!\r\r") +
+    dialogs::Current().Information(QStringLiteral("Exportação concluída!\r\r") +
                                    runtime::Format(QStringLiteral("Arquivo [%s] gerado."), {arquivo}));
   done(QDialog::Accepted);
 }
@@ -197,6 +197,6 @@ TfrmBuscaDiretorioExportacao::TfrmBuscaDiretorioExportacao(QWidget *parent) : QD
 void TfrmBuscaDiretorioExportacao::btnExploraClick() {
   // "*.*": nothing is added to the typed name. Asked through the dialogs door, so a test or a web
   // host answers it.
-  const QString escolhido = dialogs::current().saveFileName({QStringLiteral("Save"), QStringLiteral("*.* (*)")});
+  const QString escolhido = dialogs::Current().SaveFileName({QStringLiteral("Save"), QStringLiteral("*.* (*)")});
   if (!escolhido.isEmpty()) edtArquivo->setText(escolhido);
 }

@@ -550,12 +550,12 @@ bool TdmGeralServer::CriadmServer(QString &pVersaoDll) {
   QString versao;
   iPvIDSessao = 0;  // the desktop tool runs no remote session
   const QString versaoBD = Aplicacao ? Aplicacao->VersaoBD() : QString();
-  bool ok = siblings::vodidad01().InicializaGeral01(versaoBD, iPvIDSessao);
+  bool ok = siblings::CurrentVODidad01().InicializaGeral01(versaoBD, iPvIDSessao);
   if (ok) {
-    ok = siblings::dovodir01().InicializaPecas01(versaoBD, iPvIDSessao);
-    if (!ok) versao = QStringLiteral(" e DOVodir01.dll ") + siblings::dovodir01().VersaoPecas01();
+    ok = siblings::CurrentDOVodir01().InicializaPecas01(versaoBD, iPvIDSessao);
+    if (!ok) versao = QStringLiteral(" e DOVodir01.dll ") + siblings::CurrentDOVodir01().VersaoPecas01();
   }
-  pVersaoDll = siblings::vodidad01().VersaoGeral01() + versao;
+  pVersaoDll = siblings::CurrentVODidad01().VersaoGeral01() + versao;
   inicializado_ = true;
   return ok;
 }
@@ -564,11 +564,11 @@ void TdmGeralServer::DSServerModuleDestroy() {
   if (!inicializado_) return;
   inicializado_ = false;
   try {
-    siblings::vodidad01().FinalizaGeral01(iPvIDSessao);
+    siblings::CurrentVODidad01().FinalizaGeral01(iPvIDSessao);
   } catch (...) {
   }
   try {
-    siblings::dovodir01().FinalizaPecas01(iPvIDSessao);
+    siblings::CurrentDOVodir01().FinalizaPecas01(iPvIDSessao);
   } catch (...) {
   }
 }
@@ -617,14 +617,14 @@ void TdmGeralServer::sdsMenuAfterOpen(data::ClientDataSet &Campos) {
 int TdmGeralServer::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
 
 void TdmGeralServer::AtualizaTAplicacaoDLL(data::Connection &Conexao) {
-  siblings::vodidad01().AtualizaTAplicacaoGeral01(Aplicacao, &Conexao, iPvIDSessao);
+  siblings::CurrentVODidad01().AtualizaTAplicacaoGeral01(Aplicacao, &Conexao, iPvIDSessao);
 }
 
 qint64 TdmGeralServer::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
                                           TDBXCallback *cbPfMensagem, int PIncremento) {
   TAplicacao &apl = Contexto();
   AtualizaTAplicacaoDLL(::Conexao().SQLConnection);
-  return siblings::vodidad01().BuscaProximoNumero(PEmpresa, PRevenda, PTabela, PCampo, cbPfMensagem, PIncremento,
+  return siblings::CurrentVODidad01().BuscaProximoNumero(PEmpresa, PRevenda, PTabela, PCampo, cbPfMensagem, PIncremento,
                                                   apl.BancoDados(), apl.VersaoSQLServer(), iPvIDSessao);
 }
 
@@ -632,13 +632,13 @@ qint64 TdmGeralServer::BuscaProximoNumeroTran(data::Connection &PConexao, int PE
                                               const QString &PTabela, const QString &PCampo, int PIncremento) {
   TAplicacao &apl = Contexto();
   AtualizaTAplicacaoDLL(PConexao);
-  return siblings::vodidad01().BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento,
+  return siblings::CurrentVODidad01().BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento,
                                                       apl.BancoDados(), apl.VersaoSQLServer(), iPvIDSessao);
 }
 
 QString TdmGeralServer::DataHoraBD(bool DataBanco, bool FusoHorario) {
   AtualizaTAplicacaoDLL(::Conexao().SQLConnection);
-  return runtime::DateTimeToStr(siblings::vodidad01().DataHoraBD(DataBanco, FusoHorario, iPvIDSessao));
+  return runtime::DateTimeToStr(siblings::CurrentVODidad01().DataHoraBD(DataBanco, FusoHorario, iPvIDSessao));
 }
 
 QString TdmGeralServer::DataBD() {
@@ -664,7 +664,7 @@ QString TdmGeralServer::DataBD() {
 void TdmGeralServer::GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString &Assunto,
                                    const QString &Mensagem) {
   AtualizaTAplicacaoDLL(::Conexao().SQLConnection);
-  siblings::vodidad01().GravaMensagem(UsuarioOrigem, UsuarioDestino, Assunto, Mensagem, iPvIDSessao);
+  siblings::CurrentVODidad01().GravaMensagem(UsuarioOrigem, UsuarioDestino, Assunto, Mensagem, iPvIDSessao);
 }
 
 void TdmGeralServer::IntervaloMsgTimer(int /*pUsuario*/, bool &pAbreMensagem, bool &pAbreAutoriza,
@@ -1017,7 +1017,7 @@ bool TdmGeral::ConexaoOK() {
   } catch (...) {
   }
   if (!bPbNaoMostraTela)
-    dialogs::current().error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
+    dialogs::Current().Error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
   return false;
 }
 
@@ -1045,7 +1045,7 @@ Json TdmGeral::RespondeCallback(const Json &Arg) {
       ZynUtils::MensagemDialogo(texto, Kind::Custom, Button::Ok);
     } else if (S.contains(QStringLiteral("InputBox"))) {
       const QStringList partes = texto.split(kSeparador);
-      return dialogs::current().inputBox(partes.value(0), partes.value(1), partes.value(2)).toStdString();
+      return dialogs::Current().InputBox(partes.value(0), partes.value(1), partes.value(2)).toStdString();
     } else {
       ZynUtils::MensagemDialogo(texto, Kind::Warning, Button::Ok);
     }
@@ -1284,7 +1284,7 @@ bool TdmGeral::ValidaTransacaoGrupoUsuario(int piUsuario, const QString &psTrans
       QString texto = QStringLiteral("Usuário não possui permissão para utilização da transação ") +
                       runtime::QuotedStr(codigo) + QStringLiteral(" - ") + descricao + u'!';
       if (!psComplementoMsg.isEmpty()) texto += QStringLiteral("\r\r") + psComplementoMsg;
-      dialogs::current().error(texto);
+      dialogs::Current().Error(texto);
     }
     return false;
   }
@@ -1344,7 +1344,7 @@ void TdmGeral::CarregaMenusLiberados(int iPfMenuPai) {
       throw runtime::Exception(erro);
   } catch (const std::exception &e) {
     ListaMenusQuorDMS = std::make_unique<udmGeral::TListaMenus>();  // nothing half-read stays
-    dialogs::current().warning(QStringLiteral("Falha ao carregar os menus Web.") + QString::fromUtf8(e.what()));
+    dialogs::Current().Warning(QStringLiteral("Falha ao carregar os menus Web.") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -1393,7 +1393,7 @@ bool TdmGeral::VerificaMenuWebEAbreNavegador(int iPfMenu, bool bPfAbreNavegador,
     return true;
   }
   if (std::ranges::binary_search(kMenusSoWeb, iPfMenu)) {
-    dialogs::current().error(
+    dialogs::Current().Error(
         QStringLiteral("Este menu só pode ser acessado através do Quor DMS (Web).\r\nContate o administrador do sistema "
                        "solicitando a instalação/atualização."));
     return true;
@@ -1444,11 +1444,11 @@ void TdmGeral::AbreMenuWeb(const QString &sPfMenu, const QStringList &sPfParamet
     }
     linha += QStringLiteral("&urlParams=") + ZynUtils::CodificaBase64(u'[' + lista + u']');
   }
-  os::launcher().start(navegador, {linha});  // whether it started is not the caller's concern
+  os::CurrentLauncher().Start(navegador, {linha});  // whether it started is not the caller's concern
 }
 
 void TdmGeral::AbrirNavegador(const QString &pURL, const QString &pParametros) {
-  os::launcher().start(Navegador(), {QStringLiteral("--app=") + pURL + pParametros});
+  os::CurrentLauncher().Start(Navegador(), {QStringLiteral("--app=") + pURL + pParametros});
 }
 
 bool TdmGeral::AbrirWebControleMenus() {
@@ -1501,7 +1501,7 @@ bool TdmGeral::QuorDMSWebDesatualizado() {
 }
 
 void TdmGeral::ConfiguracaoMicrosoftOAuth2() {
-  os::launcher().start(Navegador(), {QStringLiteral("--app=") + Contexto().URLQuorDMS() +
+  os::CurrentLauncher().Start(Navegador(), {QStringLiteral("--app=") + Contexto().URLQuorDMS() +
                                      QStringLiteral("/#/externallogin?token=") +
                                      TokenExternalLogin(QStringLiteral("mnt-email-microsoft-oauth2"), false)});
 }

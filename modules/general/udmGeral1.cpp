@@ -126,7 +126,7 @@ QByteArray TdmGeral1Server::ExecutaAssinatura(const QString &pXML, const QString
   if (!senha.isEmpty()) senha = ZynUtils::DeCript(senha);
   if (!ServicosGerais::AssinadorXml().AssinaXml(pTag, pXML, serie, assinado, mensagem, caminho, senha))
     return {};
-  return encoding::toWindows1252(assinado);
+  return encoding::ToWindows1252(assinado);
 }
 
 void TdmGeral1Server::LiberaConsultaSobDemanda() {

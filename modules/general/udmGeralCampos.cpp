@@ -163,7 +163,7 @@ void PreparaCamposSds(data::ClientDataSet &cdsPreparaCampos, const QString &sPfC
       case FieldType::Blob:
       case FieldType::Memo: MDataSet.AddField(origem.FieldName(), t); break;
       default:
-        dialogs::current().error(
+        dialogs::Current().Error(
             runtime::Format(QStringLiteral("Campo do tipo [%s] encontrado e não previsto!"), {NomeClasse(t)}));
         return;
     }

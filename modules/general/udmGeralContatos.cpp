@@ -558,8 +558,8 @@ void TdmGeralServer::GravaContatoPosVenda(data::Connection & /*Conexao*/, int Em
                                           int Contato, int Usuario, const QString &Tipo, const QString &Banco,
                                           const QString &TipoServicoOS, const QString &TipoVeiculo,
                                           const QString &pChassi) {
-  siblings::vodidad01().AtualizaTAplicacaoGeral01(Aplicacao, &udmGeral::Conexao().SQLConnection, iPvIDSessao);
-  siblings::vodidad01().GravaContatoPosVenda(Empresa, Revenda, Cliente, Contato, Usuario, Tipo, Banco, TipoServicoOS,
+  siblings::CurrentVODidad01().AtualizaTAplicacaoGeral01(Aplicacao, &udmGeral::Conexao().SQLConnection, iPvIDSessao);
+  siblings::CurrentVODidad01().GravaContatoPosVenda(Empresa, Revenda, Cliente, Contato, Usuario, Tipo, Banco, TipoServicoOS,
                                              TipoVeiculo, pChassi, iPvIDSessao);
 }
 
@@ -768,8 +768,8 @@ QString TdmGeralServer::BuscaNomeCliente(int Cliente) {
 }
 
 int TdmGeralServer::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario) {
-  siblings::qdcrm01().AtualizaTAplicacaoCRM01(Aplicacao, &udmGeral::Conexao().SQLConnection, iPvSessaoCRM);
-  return siblings::qdcrm01().BuscaUsuarioResgateCRM01(iPfEmpresa, iPfRevenda, iPfUsuario, iPvSessaoCRM);
+  siblings::CurrentQDCRM01().AtualizaTAplicacaoCRM01(Aplicacao, &udmGeral::Conexao().SQLConnection, iPvSessaoCRM);
+  return siblings::CurrentQDCRM01().BuscaUsuarioResgateCRM01(iPfEmpresa, iPfRevenda, iPfUsuario, iPvSessaoCRM);
 }
 
 // --- client forwards and handlers ---------------------------------------------------------------

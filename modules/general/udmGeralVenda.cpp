@@ -188,7 +188,7 @@ bool TdmGeral::SolicitacaoAprovada(int iPfEmpresa, int iPfRevenda, int iPfContat
   const bool existe = !cds->IsEmpty();
   if (existe) cds->First();
   if (bPfVerificaTipoTela && existe && cds->FieldByName(QStringLiteral("APROVADO")).IsNull()) {
-    dialogs::current().warning(QStringLiteral("Solicitação já enviada para o usuário:\r\n[%1].\r\nAguarde aprovação.")
+    dialogs::Current().Warning(QStringLiteral("Solicitação já enviada para o usuário:\r\n[%1].\r\nAguarde aprovação.")
                                    .arg(cds->FieldByName(QStringLiteral("NOME")).AsString()));
     bPfAguardandoAprovacao = true;
     return false;
@@ -360,7 +360,7 @@ bool TdmGeral::AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, i
                cds->FieldByName(QStringLiteral("DES_CONDICAO")).AsString();
   }
   if (aprovado >= pValor) return true;
-  dialogs::current().warning(
+  dialogs::Current().Warning(
       QStringLiteral("Valor selecionado [%1] é maior que o último valor aprovado [%2] para a condição [%3].")
           .arg(runtime::FloatToStr(pValor), textoAprovado, condicao));
   return false;

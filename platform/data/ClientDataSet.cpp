@@ -31,7 +31,7 @@ struct ClientDataSet::Rows {
   std::uint32_t count = 0;
 
   void Clear() {
-    status.clear();
+    status.Clear();
     base.clear();
     view.clear();
     originals.clear();
@@ -300,7 +300,7 @@ void ClientDataSet::CreateColumns() {
 
 std::uint32_t ClientDataSet::AddRow() {
   for (auto &c : columns_) c->PushNull();
-  rows_->status.push_back(kLive);
+  rows_->status.PushBack(kLive);
   return rows_->count++;
 }
 
@@ -497,7 +497,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
         default: break;
       }
     }
-    rows_->status.push_back(kLive);
+    rows_->status.PushBack(kLive);
     ++rows_->count;
     base.push_back(row);
     if (anyGeneric) {
@@ -546,7 +546,7 @@ void ClientDataSet::Close() {
 void ClientDataSet::EmptyDataSet() {
   CheckActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
-  for (auto &c : columns_) c->clear();
+  for (auto &c : columns_) c->Clear();
   rows_->Clear();
   AddRow();
   rows_->status[kEditRow] = kDead;
@@ -649,7 +649,7 @@ int ClientDataSet::CompareRows(std::uint32_t a, std::uint32_t b, const Index &ix
       if (na || nb) {
         r = na == nb ? 0 : (na ? -1 : 1);  // nulls first
       } else {
-        switch (c.storage()) {
+        switch (c.StorageKind()) {
           case Storage::I8: case Storage::I32: case Storage::I64: {
             const auto x = c.Int(a), y = c.Int(b);
             r = x < y ? -1 : x > y ? 1 : 0;
@@ -1195,7 +1195,7 @@ bool ClientDataSet::SameCell(const Field &f, std::uint32_t a, std::uint32_t b) c
   const Column &c = *columns_[size_t(f.column_)];
   const bool na = c.IsNull(a), nb = c.IsNull(b);
   if (na || nb) return na == nb;
-  switch (c.storage()) {
+  switch (c.StorageKind()) {
     case detail::Storage::F64: return c.Float(a) == c.Float(b);
     case detail::Storage::Text: return c.Text(a) == c.Text(b);
     default: return c.Int(a) == c.Int(b);
@@ -1396,7 +1396,7 @@ void ClientDataSet::CopyDataFrom(const ClientDataSet &src) {
       const Column &sc = *src.columns_[size_t(srcCols[i])];
       Column &dc = *columns_[i];
       if (sc.IsNull(from)) continue;
-      switch (sc.storage()) {
+      switch (sc.StorageKind()) {
         case Storage::F64: dc.SetFloat(row, sc.Float(from)); break;
         case Storage::Text: dc.SetText(row, sc.Text(from)); break;
         default: dc.SetInt(row, sc.Int(from)); break;

@@ -43,7 +43,7 @@ char *Blocks::Add() {
   return p;
 }
 
-void Blocks::clear() noexcept {
+void Blocks::Clear() noexcept {
   for (size_t i = 0; i < blocks_.size(); ++i) FreePages(blocks_[i], i == 0 ? kFirstBytes : kLargeBytes);
   blocks_.clear();
 }
@@ -60,12 +60,12 @@ TextArena::Ref TextArena::Add(const char *p, size_t n) {
   if (n == 0) return {};  // the empty text needs no storage (and there may be no chunk yet)
   if (n > kLargeText) return AddLarge(p, n);
   if (used_ + n > capacity_) {
-    if (chunks_.count() == kMaxChunks) return AddLarge(p, n);
+    if (chunks_.Count() == kMaxChunks) return AddLarge(p, n);
     chunks_.Add();
-    capacity_ = chunks_.count() == 1 ? Blocks::kFirstBytes : Blocks::kLargeBytes;
+    capacity_ = chunks_.Count() == 1 ? Blocks::kFirstBytes : Blocks::kLargeBytes;
     used_ = 0;
   }
-  const size_t chunk = chunks_.count() - 1;
+  const size_t chunk = chunks_.Count() - 1;
   std::memcpy(chunks_[chunk] + used_, p, n);
   Ref r;
   r.pos = std::uint32_t((chunk << Blocks::kLargeShift) | used_);
@@ -74,8 +74,8 @@ TextArena::Ref TextArena::Add(const char *p, size_t n) {
   return r;
 }
 
-size_t TextArena::bytes() const {
-  size_t b = chunks_.bytes();
+size_t TextArena::Bytes() const {
+  size_t b = chunks_.Bytes();
   for (const auto &s : large_) b += s.capacity();
   return b;
 }
@@ -97,27 +97,27 @@ Storage StorageOf(FieldType t) {
 }
 
 void Column::PushNull() {
-  if ((rows_ & 63) == 0) nulls_.push_back(0);
+  if ((rows_ & 63) == 0) nulls_.PushBack(0);
   switch (storage_) {
-    case Storage::I8: i8_.push_back(0); break;
-    case Storage::I32: i32_.push_back(0); break;
-    case Storage::I64: i64_.push_back(0); break;
-    case Storage::F64: f64_.push_back(0); break;
-    case Storage::Text: text_.push_back({}); break;
+    case Storage::I8: i8_.PushBack(0); break;
+    case Storage::I32: i32_.PushBack(0); break;
+    case Storage::I64: i64_.PushBack(0); break;
+    case Storage::F64: f64_.PushBack(0); break;
+    case Storage::Text: text_.PushBack({}); break;
   }
   SetNull(rows_++, true);
 }
 
 void Column::PushInt(std::int64_t v) {
-  if ((rows_ & 63) == 0) nulls_.push_back(0);
+  if ((rows_ & 63) == 0) nulls_.PushBack(0);
   switch (storage_) {
-    case Storage::I8: i8_.push_back(std::int8_t(v)); break;
-    case Storage::I32: i32_.push_back(std::int32_t(v)); break;
-    case Storage::I64: i64_.push_back(v); break;
-    case Storage::F64: f64_.push_back(double(v)); break;
+    case Storage::I8: i8_.PushBack(std::int8_t(v)); break;
+    case Storage::I32: i32_.PushBack(std::int32_t(v)); break;
+    case Storage::I64: i64_.PushBack(v); break;
+    case Storage::F64: f64_.PushBack(double(v)); break;
     case Storage::Text: {
       const std::string s = std::to_string(v);
-      text_.push_back(arena_.Add(s.data(), s.size()));
+      text_.PushBack(arena_.Add(s.data(), s.size()));
       break;
     }
   }
@@ -126,15 +126,15 @@ void Column::PushInt(std::int64_t v) {
 
 void Column::PushFloat(double v) {
   if (storage_ != Storage::F64) return PushInt(std::int64_t(v));
-  if ((rows_ & 63) == 0) nulls_.push_back(0);
-  f64_.push_back(v);
+  if ((rows_ & 63) == 0) nulls_.PushBack(0);
+  f64_.PushBack(v);
   ++rows_;
 }
 
 void Column::PushText(std::string_view v) {
   if (storage_ != Storage::Text) return PushNull();
-  if ((rows_ & 63) == 0) nulls_.push_back(0);
-  text_.push_back(arena_.Add(v.data(), v.size()));
+  if ((rows_ & 63) == 0) nulls_.PushBack(0);
+  text_.PushBack(arena_.Add(v.data(), v.size()));
   ++rows_;
 }
 
@@ -175,20 +175,20 @@ void Column::CopyCell(size_t from, size_t to) {
   SetNull(to, IsNull(from));
 }
 
-size_t Column::bytes() const {
-  return nulls_.bytes() + i8_.bytes() + i32_.bytes() + i64_.bytes() + f64_.bytes() + text_.bytes() +
-         arena_.bytes();
+size_t Column::Bytes() const {
+  return nulls_.Bytes() + i8_.Bytes() + i32_.Bytes() + i64_.Bytes() + f64_.Bytes() + text_.Bytes() +
+         arena_.Bytes();
 }
 
-void Column::clear() {
+void Column::Clear() {
   rows_ = 0;
-  nulls_.clear();
-  i8_.clear();
-  i32_.clear();
-  i64_.clear();
-  f64_.clear();
-  text_.clear();
-  arena_.clear();
+  nulls_.Clear();
+  i8_.Clear();
+  i32_.Clear();
+  i64_.Clear();
+  f64_.Clear();
+  text_.Clear();
+  arena_.Clear();
 }
 
 }  // namespace data::detail

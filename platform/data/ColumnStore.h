@@ -30,13 +30,13 @@ class Blocks {
   Blocks() = default;
   Blocks(const Blocks &) = delete;
   Blocks &operator=(const Blocks &) = delete;
-  ~Blocks() { clear(); }
+  ~Blocks() { Clear(); }
 
-  size_t count() const { return blocks_.size(); }
+  size_t Count() const { return blocks_.size(); }
   char *operator[](size_t i) const { return blocks_[i]; }
   char *Add();  // the first block is small, the others large; throws std::bad_alloc
-  void clear() noexcept;
-  size_t bytes() const { return blocks_.empty() ? 0 : kFirstBytes + (blocks_.size() - 1) * kLargeBytes; }
+  void Clear() noexcept;
+  size_t Bytes() const { return blocks_.empty() ? 0 : kFirstBytes + (blocks_.size() - 1) * kLargeBytes; }
 
  private:
   std::vector<char *> blocks_;
@@ -80,21 +80,21 @@ class BlockVector {
   static constexpr unsigned kShift = Blocks::kLargeShift - unsigned(std::countr_zero(sizeof(T)));
   static constexpr size_t kBlock = size_t(1) << kShift;
 
-  size_t size() const { return size_; }
+  size_t Size() const { return size_; }
   T &operator[](size_t i) { return *Slot(i); }
   const T &operator[](size_t i) const { return *Slot(i); }
-  void push_back(const T &v) {
+  void PushBack(const T &v) {
     if (size_ == capacity_) {
       blocks_.Add();
-      capacity_ += blocks_.count() == 1 ? kFirst : kBlock;
+      capacity_ += blocks_.Count() == 1 ? kFirst : kBlock;
     }
     *Slot(size_++) = v;
   }
-  void clear() {
-    blocks_.clear();
+  void Clear() {
+    blocks_.Clear();
     size_ = capacity_ = 0;
   }
-  size_t bytes() const { return blocks_.bytes(); }
+  size_t Bytes() const { return blocks_.Bytes(); }
 
  private:
   T *Slot(size_t i) const {
@@ -120,12 +120,12 @@ class TextArena {
     if (r.len == 0) return {};
     return {chunks_[r.pos >> Blocks::kLargeShift] + (r.pos & (Blocks::kLargeBytes - 1)), r.len};
   }
-  void clear() {
-    chunks_.clear();
+  void Clear() {
+    chunks_.Clear();
     large_.clear();
     used_ = capacity_ = 0;
   }
-  size_t bytes() const;
+  size_t Bytes() const;
 
  private:
   static constexpr size_t kLargeText = size_t(256) * 1024;  // longer texts get a string of their own
@@ -144,7 +144,7 @@ Storage StorageOf(FieldType t);
 class Column {
  public:
   explicit Column(Storage s) : storage_(s) {}
-  Storage storage() const { return storage_; }
+  Storage StorageKind() const { return storage_; }
 
   bool IsNull(size_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1u; }
   void SetNull(size_t row, bool null) {
@@ -176,8 +176,8 @@ class Column {
   void SetText(size_t row, std::string_view v);
   void CopyCell(size_t from, size_t to);  // text shares the arena bytes
 
-  size_t bytes() const;
-  void clear();
+  size_t Bytes() const;
+  void Clear();
 
  private:
   Storage storage_;

@@ -18,7 +18,7 @@ constexpr std::array<Button, 12> kAllButtons = {
     Button::Ignore, Button::All, Button::NoToAll, Button::YesToAll, Button::Help,  Button::Close};
 }  // namespace
 
-int resultOf(Button b) {
+int ResultOf(Button b) {
   switch (b) {
     case Button::Yes: return mrYes;
     case Button::No: return mrNo;
@@ -38,7 +38,7 @@ int resultOf(Button b) {
 
 // The program speaks Portuguese everywhere, so the boxes default to the same texts that the
 // system's own message routines set.
-QString defaultText(Button b) {
+QString DefaultText(Button b) {
   switch (b) {
     case Button::Yes: return QStringLiteral("&Sim");
     case Button::No: return QStringLiteral("&Não");
@@ -56,7 +56,7 @@ QString defaultText(Button b) {
   return {};
 }
 
-QString defaultCaption(Kind k) {
+QString DefaultCaption(Kind k) {
   switch (k) {
     case Kind::Warning: return QStringLiteral("Aviso");
     case Kind::Error: return QStringLiteral("Erro");
@@ -67,37 +67,37 @@ QString defaultCaption(Kind k) {
   return QCoreApplication::applicationName();
 }
 
-Button defaultButton(Buttons set) {
-  if (set.empty() || set.has(Button::Ok)) return Button::Ok;
-  if (set.has(Button::Yes)) return Button::Yes;
-  if (set.has(Button::Retry)) return Button::Retry;
+Button DefaultButton(Buttons set) {
+  if (set.Empty() || set.Has(Button::Ok)) return Button::Ok;
+  if (set.Has(Button::Yes)) return Button::Yes;
+  if (set.Has(Button::Retry)) return Button::Retry;
   for (Button b : kAllButtons)
-    if (set.has(b)) return b;
+    if (set.Has(b)) return b;
   return Button::Ok;
 }
 
-Button cancelButton(Buttons set) {
-  if (set.has(Button::Cancel)) return Button::Cancel;
-  if (set.has(Button::No)) return Button::No;
-  if (set.empty() || set.has(Button::Ok)) return Button::Ok;
-  return defaultButton(set);
+Button CancelButton(Buttons set) {
+  if (set.Has(Button::Cancel)) return Button::Cancel;
+  if (set.Has(Button::No)) return Button::No;
+  if (set.Empty() || set.Has(Button::Ok)) return Button::Ok;
+  return DefaultButton(set);
 }
 
-QString Dialogs::inputBox(const QString &caption, const QString &prompt,
+QString Dialogs::InputBox(const QString &caption, const QString &prompt,
                           const QString &defaultValue) {
   QString value = defaultValue;
-  return inputQuery(caption, prompt, value) ? value : defaultValue;
+  return InputQuery(caption, prompt, value) ? value : defaultValue;
 }
 
-int Dialogs::show(Kind kind, const QString &text, Buttons buttons) {
+int Dialogs::Show(Kind kind, const QString &text, Buttons buttons) {
   Message m;
   m.kind = kind;
   m.text = text;
   m.buttons = buttons;
-  return message(m);
+  return ShowMessage(m);
 }
 
-QString Dialogs::saveFileName(const SaveFile &request) {
+QString Dialogs::SaveFileName(const SaveFile &request) {
   QFileDialog d(QApplication::activeWindow(), request.title, request.fileName, request.filter);
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setFileMode(QFileDialog::AnyFile);
@@ -108,13 +108,13 @@ QString Dialogs::saveFileName(const SaveFile &request) {
   return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().constFirst() : QString();
 }
 
-Dialogs &current() {
+Dialogs &Current() {
   if (installed) return *installed;
   static QtDialogs qt;
   return qt;
 }
 
-Dialogs *setCurrent(Dialogs *d) {
+Dialogs *SetCurrent(Dialogs *d) {
   Dialogs *previous = installed;
   installed = d;
   return previous;

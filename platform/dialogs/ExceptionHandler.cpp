@@ -4,34 +4,34 @@
 
 namespace dialogs {
 
-QString exceptionText(const QString &message) {
+QString ExceptionText(const QString &message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
   return message;
 }
 
 namespace {
-void showText(const QString &message) {
+void ShowText(const QString &message) {
   Message m;
   m.kind = Kind::Error;
-  m.text = exceptionText(message);
+  m.text = ExceptionText(message);
   m.caption = QCoreApplication::applicationName();
-  current().message(m);
+  Current().ShowMessage(m);
 }
 }  // namespace
 
-void showException(const std::exception &e) {
+void ShowException(const std::exception &e) {
   if (dynamic_cast<const SilentAbort *>(&e)) return;
-  showText(QString::fromUtf8(e.what()));
+  ShowText(QString::fromUtf8(e.what()));
 }
 
-void handleException(std::exception_ptr e) {
+void HandleException(std::exception_ptr e) {
   if (!e) return;
   try {
     std::rethrow_exception(e);
   } catch (const std::exception &ex) {
-    showException(ex);
+    ShowException(ex);
   } catch (...) {
-    showText(QStringLiteral("Erro desconhecido"));
+    ShowText(QStringLiteral("Erro desconhecido"));
   }
 }
 
@@ -39,7 +39,7 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    handleException(std::current_exception());
+    HandleException(std::current_exception());
     return false;
   }
 }

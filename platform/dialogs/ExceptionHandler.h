@@ -16,20 +16,20 @@ class SilentAbort : public std::exception {
 
 // The text the box shows for an exception message: a period is added unless the text is empty
 // or already ends in a period or a character sorting before it ("!", ")", blank, ...).
-QString exceptionText(const QString &message);
+QString ExceptionText(const QString &message);
 
-// Shows the exception (through dialogs::current()) unless it is a SilentAbort.
-void showException(const std::exception &e);
-void handleException(std::exception_ptr e);
+// Shows the exception (through dialogs::Current()) unless it is a SilentAbort.
+void ShowException(const std::exception &e);
+void HandleException(std::exception_ptr e);
 
 // Runs `f`; an exception is handled as above and false is returned.
 template <class F>
-bool guarded(F &&f) {
+bool Guarded(F &&f) {
   try {
     f();
     return true;
   } catch (...) {
-    handleException(std::current_exception());
+    HandleException(std::current_exception());
     return false;
   }
 }

@@ -14,7 +14,7 @@ namespace dialogs {
 
 namespace {
 
-QMessageBox::Icon iconOf(Kind k) {
+QMessageBox::Icon IconOf(Kind k) {
   switch (k) {
     case Kind::Warning: return QMessageBox::Warning;
     case Kind::Error: return QMessageBox::Critical;
@@ -25,7 +25,7 @@ QMessageBox::Icon iconOf(Kind k) {
   return QMessageBox::NoIcon;
 }
 
-QMessageBox::ButtonRole roleOf(Button b) {
+QMessageBox::ButtonRole RoleOf(Button b) {
   switch (b) {
     case Button::Yes: case Button::YesToAll: return QMessageBox::YesRole;
     case Button::No: case Button::NoToAll: return QMessageBox::NoRole;
@@ -44,29 +44,29 @@ constexpr std::array<Button, 12> kOrder = {
 
 }  // namespace
 
-int QtDialogs::message(const Message &m) {
-  QMessageBox box(iconOf(m.kind), m.caption.isEmpty() ? defaultCaption(m.kind) : m.caption,
+int QtDialogs::ShowMessage(const Message &m) {
+  QMessageBox box(IconOf(m.kind), m.caption.isEmpty() ? DefaultCaption(m.kind) : m.caption,
                   m.text, QMessageBox::NoButton, QApplication::activeWindow());
-  const Buttons set = m.buttons.empty() ? Buttons(Button::Ok) : m.buttons;
+  const Buttons set = m.buttons.Empty() ? Buttons(Button::Ok) : m.buttons;
   std::vector<std::pair<QPushButton *, Button>> made;
   for (Button b : kOrder) {
-    if (!set.has(b)) continue;
+    if (!set.Has(b)) continue;
     auto it = m.buttonTexts.find(b);
-    QPushButton *pb = box.addButton(it != m.buttonTexts.end() ? it->second : defaultText(b), roleOf(b));
+    QPushButton *pb = box.addButton(it != m.buttonTexts.end() ? it->second : DefaultText(b), RoleOf(b));
     made.emplace_back(pb, b);
   }
   for (auto &[pb, b] : made) {
-    if (b == (m.defaultChoice && set.has(*m.defaultChoice) ? *m.defaultChoice : defaultButton(set)))
+    if (b == (m.defaultChoice && set.Has(*m.defaultChoice) ? *m.defaultChoice : DefaultButton(set)))
       box.setDefaultButton(pb);
-    if (b == cancelButton(set)) box.setEscapeButton(pb);
+    if (b == CancelButton(set)) box.setEscapeButton(pb);
   }
   box.exec();
   for (auto &[pb, b] : made)
-    if (box.clickedButton() == pb) return resultOf(b);
-  return resultOf(cancelButton(set));
+    if (box.clickedButton() == pb) return ResultOf(b);
+  return ResultOf(CancelButton(set));
 }
 
-bool QtDialogs::inputQuery(const QString &caption, const QString &prompt, QString &value) {
+bool QtDialogs::InputQuery(const QString &caption, const QString &prompt, QString &value) {
   QInputDialog dlg(QApplication::activeWindow());
   dlg.setWindowTitle(caption);
   dlg.setLabelText(prompt);

@@ -7,8 +7,8 @@ namespace dialogs {
 
 class QtDialogs : public Dialogs {
  public:
-  int message(const Message &m) override;
-  bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+  int ShowMessage(const Message &m) override;
+  bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
 };
 
 }  // namespace dialogs

@@ -4,27 +4,27 @@
 
 namespace dialogs {
 
-ScriptedDialogs &ScriptedDialogs::answer(int modalResult) {
+ScriptedDialogs &ScriptedDialogs::Answer(int modalResult) {
   queue_.push_back({false, modalResult, false, {}});
   return *this;
 }
 
-ScriptedDialogs &ScriptedDialogs::answerText(const QString &text) {
+ScriptedDialogs &ScriptedDialogs::AnswerText(const QString &text) {
   queue_.push_back({true, mrOk, true, text});
   return *this;
 }
 
-ScriptedDialogs &ScriptedDialogs::cancelInput() {
+ScriptedDialogs &ScriptedDialogs::CancelInput() {
   queue_.push_back({true, mrCancel, false, {}});
   return *this;
 }
 
-ScriptedDialogs &ScriptedDialogs::answerFile(const QString &fileName) {
+ScriptedDialogs &ScriptedDialogs::AnswerFile(const QString &fileName) {
   files_.push_back(fileName);
   return *this;
 }
 
-QString ScriptedDialogs::saveFileName(const SaveFile &request) {
+QString ScriptedDialogs::SaveFileName(const SaveFile &request) {
   saveDialogs_.append(request);
   if (files_.empty()) return {};
   QString r = files_.front();
@@ -32,8 +32,8 @@ QString ScriptedDialogs::saveFileName(const SaveFile &request) {
   return r;
 }
 
-ScriptedDialogs::Answer ScriptedDialogs::take(bool input) {
-  Answer a = queue_.front();
+ScriptedDialogs::Queued ScriptedDialogs::Take(bool input) {
+  Queued a = queue_.front();
   queue_.pop_front();
   // A script out of step with the code under test is a fault of the test: say so loudly.
   if (a.input != input)
@@ -42,17 +42,17 @@ ScriptedDialogs::Answer ScriptedDialogs::take(bool input) {
   return a;
 }
 
-int ScriptedDialogs::message(const Message &m) {
+int ScriptedDialogs::ShowMessage(const Message &m) {
   shown_.append({m.kind, m.text, m.caption, m.buttons, false, {}});
   if (queue_.empty())
-    return resultOf(m.defaultChoice && m.buttons.has(*m.defaultChoice) ? *m.defaultChoice : defaultButton(m.buttons));
-  return take(false).result;
+    return ResultOf(m.defaultChoice && m.buttons.Has(*m.defaultChoice) ? *m.defaultChoice : DefaultButton(m.buttons));
+  return Take(false).result;
 }
 
-bool ScriptedDialogs::inputQuery(const QString &caption, const QString &prompt, QString &value) {
+bool ScriptedDialogs::InputQuery(const QString &caption, const QString &prompt, QString &value) {
   shown_.append({Kind::Custom, prompt, caption, Buttons{Button::Ok, Button::Cancel}, true, value});
   if (queue_.empty()) return true;
-  Answer a = take(true);
+  Queued a = Take(true);
   if (a.accepted) value = a.text;
   return a.accepted;
 }

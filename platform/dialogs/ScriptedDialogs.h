@@ -10,7 +10,7 @@
 
 namespace dialogs {
 
-struct Shown {
+struct ShownBox {
   Kind kind = Kind::Warning;  // for input boxes: Custom
   QString text;               // for input boxes: the prompt
   QString caption;            // as given (empty: the kind's own)
@@ -22,24 +22,24 @@ struct Shown {
 class ScriptedDialogs : public Dialogs {
  public:
   // Queues the modal result for the next message box.
-  ScriptedDialogs &answer(int modalResult);
+  ScriptedDialogs &Answer(int modalResult);
   // Queues the typed text for the next input box (confirmed with OK).
-  ScriptedDialogs &answerText(const QString &text);
+  ScriptedDialogs &AnswerText(const QString &text);
   // Queues a cancelled input box.
-  ScriptedDialogs &cancelInput();
+  ScriptedDialogs &CancelInput();
 
   // Queues the name the next save dialog chooses (empty: cancelled).
-  ScriptedDialogs &answerFile(const QString &fileName);
+  ScriptedDialogs &AnswerFile(const QString &fileName);
 
-  int message(const Message &m) override;
-  bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
-  QString saveFileName(const SaveFile &request) override;
+  int ShowMessage(const Message &m) override;
+  bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
+  QString SaveFileName(const SaveFile &request) override;
 
-  const QList<Shown> &shown() const { return shown_; }
-  const Shown &last() const { return shown_.back(); }
-  const QList<SaveFile> &saveDialogs() const { return saveDialogs_; }  // as asked, in order
-  bool answersLeft() const { return !queue_.empty() || !files_.empty(); }
-  void clear() {
+  const QList<ShownBox> &Shown() const { return shown_; }
+  const ShownBox &Last() const { return shown_.back(); }
+  const QList<SaveFile> &SaveDialogs() const { return saveDialogs_; }  // as asked, in order
+  bool AnswersLeft() const { return !queue_.empty() || !files_.empty(); }
+  void Clear() {
     shown_.clear();
     queue_.clear();
     saveDialogs_.clear();
@@ -47,15 +47,15 @@ class ScriptedDialogs : public Dialogs {
   }
 
  private:
-  struct Answer {
+  struct Queued {
     bool input;
     int result;      // message boxes
     bool accepted;   // input boxes
     QString text;    // input boxes
   };
-  Answer take(bool input);
-  std::deque<Answer> queue_;
-  QList<Shown> shown_;
+  Queued Take(bool input);
+  std::deque<Queued> queue_;
+  QList<ShownBox> shown_;
   std::deque<QString> files_;
   QList<SaveFile> saveDialogs_;
 };

@@ -12,7 +12,7 @@ constexpr char16_t kAltos[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString fromWindows1252(const QByteArray &bytes) {
+QString FromWindows1252(const QByteArray &bytes) {
   QString out(bytes.size(), Qt::Uninitialized);
   QChar *d = out.data();
   for (char c : bytes) {
@@ -24,27 +24,27 @@ QString fromWindows1252(const QByteArray &bytes) {
 
 }  // namespace
 
-QString decodeAnsiOrUtf8(const QByteArray &bytes) {
+QString DecodeAnsiOrUtf8(const QByteArray &bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString s = utf8.decode(bytes);
   if (!utf8.hasError()) {
     if (s.startsWith(QChar(0xFEFF))) s.remove(0, 1);
     return s;
   }
-  return fromWindows1252(bytes);
+  return FromWindows1252(bytes);
 }
 
-QString decodeBomOrAnsi(const QByteArray &bytes) {
+QString DecodeBomOrAnsi(const QByteArray &bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
   const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
   if (le || be) {
     QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
     return utf16.decode(bytes.mid(2));
   }
-  return fromWindows1252(bytes);
+  return FromWindows1252(bytes);
 }
 
-QByteArray toWindows1252(const QString &text, bool *ok) {
+QByteArray ToWindows1252(const QString &text, bool *ok) {
   QByteArray out;
   out.reserve(text.size());
   bool all = true;
@@ -68,7 +68,7 @@ QByteArray toWindows1252(const QString &text, bool *ok) {
   return out;
 }
 
-QStringList splitLines(const QString &text) {
+QStringList SplitLines(const QString &text) {
   QStringList lines;
   qsizetype start = 0;
   const qsizetype n = text.size();

@@ -9,18 +9,18 @@ namespace encoding {
 
 // Bytes to text: valid UTF-8 (with or without a byte-order mark) is read as UTF-8, anything else
 // as Windows-1252. Never fails: every byte maps to some character.
-QString decodeAnsiOrUtf8(const QByteArray &bytes);
+QString DecodeAnsiOrUtf8(const QByteArray &bytes);
 
 // Bytes of a text file as the platform's line reader takes them: a byte-order mark selects UTF-8,
 // UTF-16 LE or UTF-16 BE (the mark is dropped); without one the bytes are Windows-1252.
-QString decodeBomOrAnsi(const QByteArray &bytes);
+QString DecodeBomOrAnsi(const QByteArray &bytes);
 
 // Text to Windows-1252 bytes; false in *ok when some character has no Windows-1252 code (those
 // become '?').
-QByteArray toWindows1252(const QString &text, bool *ok = nullptr);
+QByteArray ToWindows1252(const QString &text, bool *ok = nullptr);
 
 // Splits at CR LF, LF or a lone CR, as the platform's line reader does; a final line end does not
 // open another line.
-QStringList splitLines(const QString &text);
+QStringList SplitLines(const QString &text);
 
 }  // namespace encoding

@@ -22,7 +22,7 @@ struct Registry {
   int nextHandle = 1;
 };
 
-Registry &registry() {
+Registry &TheRegistry() {
   static Registry r;
   return r;
 }
@@ -32,7 +32,7 @@ class ReplacementTranslator final : public QTranslator {
   using QTranslator::QTranslator;
   bool isEmpty() const override { return false; }
   QString translate(const char *, const char *sourceText, const char *, int) const override {
-    const auto &qt = registry().qt;
+    const auto &qt = TheRegistry().qt;
     if (qt.empty() || !sourceText) return {};
     auto it = qt.find(QString::fromUtf8(sourceText));
     return it == qt.end() ? QString() : it->second;
@@ -42,43 +42,43 @@ class ReplacementTranslator final : public QTranslator {
 }  // namespace
 
 QString Text(const QString &id, const QString &defaultText) {
-  const auto &e = registry().entries;
+  const auto &e = TheRegistry().entries;
   auto it = e.find(id);
   return it == e.end() ? defaultText : it->second.text;
 }
 
 QString DefaultText(const QString &id) {
-  const auto &e = registry().entries;
+  const auto &e = TheRegistry().entries;
   auto it = e.find(id);
   return it == e.end() ? QString() : it->second.defaultText;
 }
 
-bool Replaced(const QString &id) { return registry().entries.count(id) > 0; }
+bool Replaced(const QString &id) { return TheRegistry().entries.count(id) > 0; }
 
-int ReplacedCount() { return int(registry().entries.size()); }
+int ReplacedCount() { return int(TheRegistry().entries.size()); }
 
 void Replace(const QString &id, const QString &defaultText, const QString &text, const QString &qtSource) {
-  auto [it, novo] = registry().entries.try_emplace(id, Entry{defaultText, text});
+  auto [it, novo] = TheRegistry().entries.try_emplace(id, Entry{defaultText, text});
   if (!novo) it->second.text = text;
-  if (!qtSource.isEmpty()) registry().qt[qtSource] = text;
+  if (!qtSource.isEmpty()) TheRegistry().qt[qtSource] = text;
 }
 
 void Clear() {
-  registry().entries.clear();
-  registry().qt.clear();
+  TheRegistry().entries.clear();
+  TheRegistry().qt.clear();
 }
 
 int AddListener(std::function<void()> listener) {
-  const int handle = registry().nextHandle++;
-  registry().listeners.emplace(handle, std::move(listener));
+  const int handle = TheRegistry().nextHandle++;
+  TheRegistry().listeners.emplace(handle, std::move(listener));
   return handle;
 }
 
-void RemoveListener(int handle) { registry().listeners.erase(handle); }
+void RemoveListener(int handle) { TheRegistry().listeners.erase(handle); }
 
 void NotifyChanged() {
   // A listener may remove itself while it runs.
-  const auto listeners = registry().listeners;
+  const auto listeners = TheRegistry().listeners;
   for (const auto &[handle, listener] : listeners) listener();
 }
 

@@ -11,22 +11,22 @@ Launcher *&Installed() {
 }
 }  // namespace
 
-bool ProcessLauncher::start(const QString &program, const QStringList &arguments) {
+bool ProcessLauncher::Start(const QString &program, const QStringList &arguments) {
   return QProcess::startDetached(program, arguments);
 }
 
-bool RecordingLauncher::start(const QString &program, const QStringList &arguments) {
+bool RecordingLauncher::Start(const QString &program, const QStringList &arguments) {
   started_.append({program, arguments});
   return result;
 }
 
-Launcher &launcher() {
+Launcher &CurrentLauncher() {
   static ProcessLauncher processes;
   Launcher *l = Installed();
   return l ? *l : processes;
 }
 
-Launcher *setLauncher(Launcher *l) {
+Launcher *SetLauncher(Launcher *l) {
   Launcher *previous = Installed();
   Installed() = l;
   return previous;

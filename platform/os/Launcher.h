@@ -1,7 +1,7 @@
 #pragma once
 // The one door to starting another program (a browser, a viewer): a program and its argument
 // list, started detached, never through a shell, so no argument can turn into a command of its
-// own. Code asks os::launcher() and never starts a process itself, so tests can record what would
+// own. Code asks os::CurrentLauncher() and never starts a process itself, so tests can record what would
 // start through a RecordingLauncher. The hook does not own what is installed: the installer keeps
 // it alive while it is current (ScopedLauncher does this for a block).
 #include <QList>
@@ -14,39 +14,39 @@ class Launcher {
  public:
   virtual ~Launcher() = default;
   // Starts the program detached from this one; false when it could not be started.
-  virtual bool start(const QString &program, const QStringList &arguments) = 0;
+  virtual bool Start(const QString &program, const QStringList &arguments) = 0;
 };
 
 // Starts real processes (QProcess::startDetached: found on PATH when no folder is named).
 class ProcessLauncher : public Launcher {
  public:
-  bool start(const QString &program, const QStringList &arguments) override;
+  bool Start(const QString &program, const QStringList &arguments) override;
 };
 
 // Starts nothing and keeps every request, in order; answers `result`.
 class RecordingLauncher : public Launcher {
  public:
-  struct Started {
+  struct StartedProgram {
     QString program;
     QStringList arguments;
   };
-  bool start(const QString &program, const QStringList &arguments) override;
-  const QList<Started> &started() const { return started_; }
+  bool Start(const QString &program, const QStringList &arguments) override;
+  const QList<StartedProgram> &Started() const { return started_; }
   bool result = true;
 
  private:
-  QList<Started> started_;
+  QList<StartedProgram> started_;
 };
 
 // The launcher in use: the one last installed, else a ProcessLauncher.
-Launcher &launcher();
+Launcher &CurrentLauncher();
 // Installs `l` (not owned; nullptr goes back to the ProcessLauncher) and returns what was current.
-Launcher *setLauncher(Launcher *l);
+Launcher *SetLauncher(Launcher *l);
 
 class ScopedLauncher {
  public:
-  explicit ScopedLauncher(Launcher &l) : previous_(setLauncher(&l)) {}
-  ~ScopedLauncher() { setLauncher(previous_); }
+  explicit ScopedLauncher(Launcher &l) : previous_(SetLauncher(&l)) {}
+  ~ScopedLauncher() { SetLauncher(previous_); }
   ScopedLauncher(const ScopedLauncher &) = delete;
   ScopedLauncher &operator=(const ScopedLauncher &) = delete;
 

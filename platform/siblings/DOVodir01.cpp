@@ -15,7 +15,7 @@ void DefaultDOVodir01::AtualizaTAplicacaoPecas01(QObject *contexto, data::Connec
   conexao_ = conexao;
 }
 
-DOVodir01 &dovodir01() { return *CurrentLibrary<DOVodir01, DefaultDOVodir01>(); }
+DOVodir01 &CurrentDOVodir01() { return *CurrentLibrary<DOVodir01, DefaultDOVodir01>(); }
 void SetDOVodir01(std::unique_ptr<DOVodir01> library) { InstallLibrary<DOVodir01, DefaultDOVodir01>(std::move(library)); }
 
 }  // namespace siblings

@@ -41,7 +41,7 @@ class DefaultDOVodir01 : public DOVodir01 {
 };
 
 // The process's current library (a DefaultDOVodir01 until replaced).
-DOVodir01 &dovodir01();
+DOVodir01 &CurrentDOVodir01();
 // Installs another implementation (tests, start-up); null restores a fresh default.
 void SetDOVodir01(std::unique_ptr<DOVodir01> library);
 

@@ -15,7 +15,7 @@ void DefaultDURarorirEruvez01::AtualizaTAplicacaoFuncoesGerais01(QObject *contex
   conexao_ = conexao;
 }
 
-DURarorirEruvez01 &durarorireruvez01() { return *CurrentLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(); }
+DURarorirEruvez01 &CurrentDURarorirEruvez01() { return *CurrentLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(); }
 void SetDURarorirEruvez01(std::unique_ptr<DURarorirEruvez01> library) { InstallLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(std::move(library)); }
 
 }  // namespace siblings

@@ -42,7 +42,7 @@ class DefaultDURarorirEruvez01 : public DURarorirEruvez01 {
 };
 
 // The process's current library (a DefaultDURarorirEruvez01 until replaced).
-DURarorirEruvez01 &durarorireruvez01();
+DURarorirEruvez01 &CurrentDURarorirEruvez01();
 // Installs another implementation (tests, start-up); null restores a fresh default.
 void SetDURarorirEruvez01(std::unique_ptr<DURarorirEruvez01> library);
 

@@ -30,7 +30,7 @@ class DefaultQDCRM01 : public QDCRM01 {
 };
 
 // The process's current library (a DefaultQDCRM01 until replaced).
-QDCRM01 &qdcrm01();
+QDCRM01 &CurrentQDCRM01();
 // Installs another implementation (tests, start-up); null restores a fresh default.
 void SetQDCRM01(std::unique_ptr<QDCRM01> library);
 

@@ -257,7 +257,7 @@ std::unique_ptr<QDUtils01> &Current() {
 }
 }  // namespace
 
-QDUtils01 &qdutils01() { return *Current(); }
+QDUtils01 &CurrentQDUtils01() { return *Current(); }
 
 void SetQDUtils01(std::unique_ptr<QDUtils01> library) {
   Current() = library ? std::move(library) : std::make_unique<DefaultQDUtils01>();

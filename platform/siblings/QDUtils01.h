@@ -83,7 +83,7 @@ class DefaultQDUtils01 : public QDUtils01 {
 };
 
 // The process's current library (a DefaultQDUtils01 until replaced).
-QDUtils01 &qdutils01();
+QDUtils01 &CurrentQDUtils01();
 // Installs another implementation (tests, start-up); null restores a fresh default.
 void SetQDUtils01(std::unique_ptr<QDUtils01> library);
 // Hands the installation's secret to the current library when it is the default one.

@@ -129,7 +129,7 @@ void DefaultVODidad01::GravaMensagem(int usuarioOrigem, int usuarioDestino, cons
   });
 }
 
-VODidad01 &vodidad01() { return *CurrentLibrary<VODidad01, DefaultVODidad01>(); }
+VODidad01 &CurrentVODidad01() { return *CurrentLibrary<VODidad01, DefaultVODidad01>(); }
 void SetVODidad01(std::unique_ptr<VODidad01> library) { InstallLibrary<VODidad01, DefaultVODidad01>(std::move(library)); }
 
 void VODidad01::GravaContatoPosVenda(int, int, int, int, int, const QString &, const QString &, const QString &,

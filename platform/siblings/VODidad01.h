@@ -94,7 +94,7 @@ class DefaultVODidad01 : public VODidad01 {
 };
 
 // The process's current library (a DefaultVODidad01 until replaced).
-VODidad01 &vodidad01();
+VODidad01 &CurrentVODidad01();
 // Installs another implementation (tests, start-up); null restores a fresh default.
 void SetVODidad01(std::unique_ptr<VODidad01> library);
 

@@ -124,10 +124,10 @@ TEST_F(Driver, AberturaDoArquivoComecaNosExemplos) {
       arquivo = Exemplo("totais_por_revenda.sql");
       return true;
     };
-    dialogs::guarded([&] { form.btnExploraClick(); });
+    dialogs::Guarded([&] { form.btnExploraClick(); });
   }
   Configuracao::DefineDiretorioExecutavel({});
-  EXPECT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(QDir(inicial).canonicalPath(), QDir(qEnvironmentVariable("QELVADI_SOURCE_DIR") + "/examples").canonicalPath())
       << inicial.toStdString();
 }

@@ -84,9 +84,9 @@ class Exporta : public ::testing::Test {
       arquivo = nome;
       return true;
     };
-    dialogs::guarded([&] { form->btnExploraClick(); });
+    dialogs::Guarded([&] { form->btnExploraClick(); });
   }
-  void Executa() { dialogs::guarded([&] { form->btnExecutarClick(); }); }
+  void Executa() { dialogs::Guarded([&] { form->btnExecutarClick(); }); }
   QString csv() const { return dir.path() + "/saida.csv"; }
   QByteArray BytesCSV() const {
     QFile f(csv());
@@ -131,16 +131,16 @@ TEST(ExportaPartida, SemConfiguracaoOuSemBanco) {
     TfrmExporta form;
     EXPECT_FALSE(form.Conectado());
     EXPECT_FALSE(form.Terminar());
-    ASSERT_EQ(dlg.shown().size(), 1) << "the failing reader's own message";
-    EXPECT_TRUE(dlg.last().text.contains("conexao.dat")) << dlg.last().text.toStdString();
+    ASSERT_EQ(dlg.Shown().size(), 1) << "the failing reader's own message";
+    EXPECT_TRUE(dlg.Last().text.contains("conexao.dat")) << dlg.Last().text.toStdString();
     EXPECT_EQ(udmGeral::dmGeral, nullptr);
     const std::vector<QAbstractButton *> comandos = {form.btnExplora, form.btnExecutar, form.btnSelEmpresaRevenda,
                                                      form.btnExportar};
     for (QAbstractButton *b : comandos) {
-      dlg.clear();
+      dlg.Clear();
       b->click();
-      ASSERT_EQ(dlg.shown().size(), 1);
-      EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
+      ASSERT_EQ(dlg.Shown().size(), 1);
+      EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
     }
   }
 
@@ -148,12 +148,12 @@ TEST(ExportaPartida, SemConfiguracaoOuSemBanco) {
   ASSERT_TRUE(dat.open(QIODevice::WriteOnly));
   dat.write("[BANCODADOS]=INTERBASE\r\n[DATABASE]=" + dir.path().toUtf8() + "/nao_existe.fdb\r\n");
   dat.close();
-  dlg.clear();
+  dlg.Clear();
   {
     TfrmExporta form;
     EXPECT_FALSE(form.Conectado());
     EXPECT_TRUE(form.Terminar());
-    EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
   }
   Configuracao::DefineDiretorioExecutavel({});
 }
@@ -168,7 +168,7 @@ TEST_F(Exporta, PartidaValidaOBancoComOContexto) {
 TEST_F(Exporta, CabecalhoValoresSemAparoEComprimentoMaximo) {
   Escolhe("[ALIAS_EMP_REV]=M -- comentario longo demais\r\n[USA_DATA]= S\r\n[ALIAS_DATA]=(movimento)\r\n"
           "select 1 from RDB$DATABASE\r\n");
-  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_TRUE(dlg.Shown().isEmpty());
   EXPECT_EQ(form->sPvAliasEmpRev, "M -- comentario long");
   EXPECT_EQ(form->sPvUsaData, " ");
   EXPECT_EQ(form->sPvAliasData, "(movimento)");
@@ -193,42 +193,42 @@ TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
   for (const char *conteudo : {"select DT_UPDATE from X\r\n", "-- linhas deleted\r\nselect 1 from RDB$DATABASE\r\n",
                                "[ALIAS_DATA]=insert\r\nselect 1 from RDB$DATABASE\r\n",
                                "select 1 from RDB$DATABASE -- \xc3\xbaltima update\r\n"}) {
-    dlg.clear();
+    dlg.Clear();
     form->edtArquivo->setText("x");
     Escolhe(conteudo);
-    ASSERT_EQ(dlg.shown().size(), 1) << conteudo;
-    EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
-    EXPECT_EQ(dlg.last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+    ASSERT_EQ(dlg.Shown().size(), 1) << conteudo;
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
     EXPECT_TRUE(form->edtArquivo->text().isEmpty());
   }
 
-  dlg.clear();
+  dlg.Clear();
   form->AbreArquivo = [](const QString &, QString &) { return false; };
-  dialogs::guarded([&] { form->btnExploraClick(); });
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2201] Necessário Informar Nome do Arquivo."));
+  dialogs::Guarded([&] { form->btnExploraClick(); });
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2201] Necessário Informar Nome do Arquivo."));
 
   const QString nome = dir.path() + "/nao_existe.sql";
   form->AbreArquivo = [nome](const QString &, QString &a) {
     a = nome;
     return true;
   };
-  dialogs::guarded([&] { form->btnExploraClick(); });
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
+  dialogs::Guarded([&] { form->btnExploraClick(); });
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
 }
 
 TEST_F(Exporta, CamposObrigatoriosEOrdemDasDatas) {
   Executa();
-  EXPECT_EQ(dlg.last().text,
+  EXPECT_EQ(dlg.Last().text,
             QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql),Empresa/Revenda]."));
   Escolhe("[USA_DATA]=S\r\nselect 1 from RDB$DATABASE\r\n");
   form->edtEmpresaRevenda->setText("1.1");
   form->dtpDataIni->SetText("10/02/2026");
   Executa();
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Período de Datas]."));
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Período de Datas]."));
   form->dtpDataFim->SetText("09/02/2026");
   Executa();
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Information);
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("Data final inferior à data inicial informada."));
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Information);
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Data final inferior à data inicial informada."));
   EXPECT_FALSE(cds().Active());
 }
 
@@ -236,7 +236,7 @@ TEST_F(Exporta, SemUsaDataOsPlaceholdersDeDataLevamOQueOsSeletoresGuardam) {
   Escolhe("select '#DATA_INI' as INI, '#data_fim' as FIM from RDB$DATABASE\r\n");
   form->edtEmpresaRevenda->setText("1.1");
   Executa();
-  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(cds().FieldByName("INI").AsString(), "30.12.1899") << "an empty picker is the zero date";
   EXPECT_EQ(cds().FieldByName("FIM").AsString(), "30.12.1899");
 }
@@ -271,11 +271,11 @@ TEST_F(Exporta, DatasDoPeriodoNoBancoEmbutido) {
   };
   for (const Caso &k : casos) {
     SCOPED_TRACE(std::string(k.de) + " - " + k.ate);
-    dlg.clear();
+    dlg.Clear();
     form->dtpDataIni->SetText(k.de);
     form->dtpDataFim->SetText(k.ate);
     Executa();
-    ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+    ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
     QStringList dias;
     for (cds().First(); !cds().Eof(); cds().Next()) {
       dias << cds().FieldByName("DTA").AsString();
@@ -291,7 +291,7 @@ TEST_F(Exporta, LayoutDaGradeSobONomeDoFormulario) {
   Escolhe("select EMPRESA, REVENDA, DESCRICAO from MOV_TESTE\r\n");
   form->edtEmpresaRevenda->setText("1.1");
   Executa();
-  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   ASSERT_TRUE(form->cxdbgrdResultado->GravaPadraoGrid(false));
   auto c = db.OpenAnother();
   auto st = c->Prepare("select NOME_UNIT, NOME_GRID from GER_GRID_USUARIO where USUARIO = 7");
@@ -332,7 +332,7 @@ TEST_F(Exporta, ColunasDeExpressoesENomesRepetidos) {
   Escolhe("select 1, 2, count(*), 3 as \"Valor total\", 4 as A, 5 as \"a\" from RDB$DATABASE\r\n");
   form->edtEmpresaRevenda->setText("1.1");
   Executa();
-  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   auto *m = form->cxdbgrdResultado->Modelo();
   QStringList colunas, valores;
   for (int c = 0; c < m->columnCount(); ++c) {
@@ -341,7 +341,7 @@ TEST_F(Exporta, ColunasDeExpressoesENomesRepetidos) {
   }
   EXPECT_EQ(colunas, QStringList({"CONSTANT", "CONSTANT_1", "COUNT", "Valor total", "A", "a_1"}));
   EXPECT_EQ(valores, QStringList({"1", "2", "1", "3", "4", "5"}));
-  dialogs::guarded([&] { form->btnExportarClick(); });
+  dialogs::Guarded([&] { form->btnExportarClick(); });
   EXPECT_EQ(LeCSV(), "\"CONSTANT\";\"CONSTANT_1\";\"COUNT\";\"Valor total\";\"A\";\"a_1\"\r\n"
                      "\"1\";\"2\";\"1\";\"3\";\"4\";\"5\"\r\n");
 }
@@ -356,17 +356,17 @@ TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
   form->dtpDataIni->SetText("01/01/2026");
   form->dtpDataFim->SetText("28/02/2026");
   Executa();
-  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   ASSERT_EQ(cds().RecordCount(), 2);
   EXPECT_TRUE(cds().CommandText().contains("(M.EMPRESA =  1 and M.REVENDA = 2)")) << "the list's blank stays";
   EXPECT_EQ(form->pgcGeral->currentWidget(), form->tstResultado);
 
-  dialogs::guarded([&] { form->btnExportarClick(); });
-  ASSERT_EQ(dlg.shown().size(), 1);
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Information);
-  EXPECT_TRUE(dlg.last().text.startsWith(QString::fromUtf8("Exportação concluída!\r\rArquivo [")) &&
-              dlg.last().text.endsWith("] gerado."))
-      << dlg.last().text.toStdString();
+  dialogs::Guarded([&] { form->btnExportarClick(); });
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Information);
+  EXPECT_TRUE(dlg.Last().text.startsWith(QString::fromUtf8("Exportação concluída!\r\rArquivo [")) &&
+              dlg.Last().text.endsWith("] gerado."))
+      << dlg.Last().text.toStdString();
   EXPECT_TRUE(proposto_.startsWith("Selecao_Dados_") && proposto_.endsWith(".csv") && proposto_.size() == 31)
       << proposto_.toStdString();
   // UTF-8 with the byte-order mark, which a spreadsheet needs to read the accents; read back as
@@ -385,29 +385,29 @@ TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
   Escolhe("[ALIAS_EMP_REV]=M\r\nselect * from TABELA_QUE_NAO_EXISTE M where #EMPRESA/REVENDA\r\n");
   form->edtEmpresaRevenda->setText("1.1");
   Executa();
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.Last().text, "Erro ao executar o comando sql!");
   EXPECT_FALSE(form->pgcGeral->isTabVisible(resultado));
 
   // Words the refusal lets through still cannot change the database.
-  dlg.clear();
+  dlg.Clear();
   Escolhe("execute block as begin\r\n  delete from MOV_TESTE;\r\nend\r\n");
-  EXPECT_EQ(dlg.shown().size(), 1);
-  dlg.clear();
+  EXPECT_EQ(dlg.Shown().size(), 1);
+  dlg.Clear();
   Escolhe("drop table MOV_TESTE\r\n");
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
   EXPECT_EQ(Le("select count(*) from MOV_TESTE").toInt(), 3);
 
-  dlg.clear();
+  dlg.Clear();
   Escolhe("[ALIAS_EMP_REV]=M\r\nselect * from MOV_TESTE M where #EMPRESA/REVENDA and 1 = 0\r\n");
   Executa();
-  ASSERT_TRUE(dlg.shown().isEmpty());
+  ASSERT_TRUE(dlg.Shown().isEmpty());
   EXPECT_EQ(cds().RecordCount(), 0);
   EXPECT_TRUE(form->pgcGeral->isTabVisible(resultado)) << "a run that succeeds shows it, rows or not";
   QFile::remove(csv());
-  dialogs::guarded([&] { form->btnExportarClick(); });
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Information);
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("Nenhum dado encontrado para exportação."));
+  dialogs::Guarded([&] { form->btnExportarClick(); });
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Information);
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Nenhum dado encontrado para exportação."));
   EXPECT_FALSE(QFile::exists(csv()));
   EXPECT_TRUE(proposto_.isEmpty()) << "no save dialog";
 }
@@ -423,33 +423,33 @@ TEST_F(Exporta, UmaSoConsultaForaDeOutraTransacao) {
       QByteArray("select * from MOV_TESTE where 1 = 1 \0 and 1 = 0\r\n", 49),
   };
   for (const QByteArray &conteudo : recusados) {
-    dlg.clear();
+    dlg.Clear();
     form->edtArquivo->setText("x");
     Escolhe(conteudo);
-    ASSERT_EQ(dlg.shown().size(), 1) << conteudo.constData();
-    EXPECT_EQ(dlg.last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+    ASSERT_EQ(dlg.Shown().size(), 1) << conteudo.constData();
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
     EXPECT_TRUE(form->edtArquivo->text().isEmpty());
   }
 
-  dlg.clear();
+  dlg.Clear();
   Escolhe("select count(*) as N from MOV_TESTE; -- fim\r\n");
   form->edtEmpresaRevenda->setText("1.1");
   Executa();
-  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(cds().FieldByName("N").AsInteger(), 3);
 
   ASSERT_TRUE(udmConexao::dmConexao->IniciaTransacao());
   Executa();
-  EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
+  EXPECT_EQ(dlg.Last().text, "Erro ao executar o comando sql!");
   EXPECT_TRUE(udmConexao::dmConexao->EmTransacao()) << "the other transaction is left as it was";
   ASSERT_TRUE(udmConexao::dmConexao->RollbackTransacao());
 
   for (const char *semSQL : {"", "\r\n  \r\n"}) {
-    dlg.clear();
+    dlg.Clear();
     Escolhe(semSQL);
-    EXPECT_TRUE(dlg.shown().isEmpty());
+    EXPECT_TRUE(dlg.Shown().isEmpty());
     Executa();
-    EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
     EXPECT_FALSE(cds().Active()) << "the previous statement did not run again";
   }
 }
@@ -462,14 +462,14 @@ TEST_F(Exporta, ArquivoQueNaoEhRegularOuGrandeDemais) {
   const QString grande = dir.path() + "/grande.sql";
   Grava(grande, "select 1 from RDB$DATABASE\r\n" + QByteArray(2 * 1024 * 1024, ' '));
   for (const QString &nome : {fifo, QStringLiteral("/dev/zero"), grande, dir.path()}) {
-    dlg.clear();
+    dlg.Clear();
     form->AbreArquivo = [nome](const QString &, QString &a) {
       a = nome;
       return true;
     };
-    dialogs::guarded([&] { form->btnExploraClick(); });
-    ASSERT_EQ(dlg.shown().size(), 1) << nome.toStdString();
-    EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
+    dialogs::Guarded([&] { form->btnExploraClick(); });
+    ASSERT_EQ(dlg.Shown().size(), 1) << nome.toStdString();
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
   }
 }
 
@@ -487,12 +487,12 @@ TEST_F(Exporta, UsuarioDeConsultaSoLe) {
   form->edtEmpresaRevenda->setText("1.1");
   Escolhe("select gen_id(SEQ_TESTE, 1000) as G from RDB$DATABASE\r\n");
   Executa();
-  ASSERT_EQ(dlg.shown().size(), 1) << "a read-only transaction alone lets the sequence advance";
-  EXPECT_EQ(dlg.last().text, "Erro ao executar o comando sql!");
-  dlg.clear();
+  ASSERT_EQ(dlg.Shown().size(), 1) << "a read-only transaction alone lets the sequence advance";
+  EXPECT_EQ(dlg.Last().text, "Erro ao executar o comando sql!");
+  dlg.Clear();
   Escolhe("select CURRENT_USER as U, count(*) as N from MOV_TESTE\r\n");
   Executa();
-  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(cds().FieldByName("U").AsString().trimmed(), "QELVADI_CONSULTA");
   EXPECT_EQ(cds().FieldByName("N").AsInteger(), 3);
   EXPECT_EQ(Le("select gen_id(SEQ_TESTE, 0) from RDB$DATABASE").toInt(), 0);
@@ -524,7 +524,7 @@ TEST_F(Exporta, PainelDaGradeImprimeEExportaParaExcel) {
           "order by 2\r\n");
   form->edtEmpresaRevenda->setText("1.1, 1.2");
   Executa();
-  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(painel->DescEmpresa, "Empresa Teste");
   EXPECT_EQ(painel->DescRevenda, "Matriz Comercio Ltda");
   EXPECT_EQ(painel->NomeUsuario, "Maria");
@@ -545,7 +545,7 @@ TEST_F(Exporta, PainelDaGradeImprimeEExportaParaExcel) {
   painel->fBtnExcel->click();
   painel->fBtnImprimir->click();
   UVariaveis::Variaveis().DirExportacao.clear();
-  ASSERT_TRUE(dlg.shown().isEmpty()) << dlg.last().text.toStdString();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(orientacao, int(QPageLayout::Landscape));
   ASSERT_EQ(abertos.size(), 1);
   const auto planilha = testsupport::LePlanilhaXLSX(abertos.first());

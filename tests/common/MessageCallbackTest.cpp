@@ -33,11 +33,11 @@ TEST(MessageCallback, EveryKindShowsItsBoxAndAnswers) {
     SCOPED_TRACE(c.mensagem);
     dialogs::ScriptedDialogs script;
     dialogs::ScopedDialogs usa(script);
-    script.answer(c.resposta);
+    script.Answer(c.resposta);
     EXPECT_EQ(CallbackMensagem->Execute(Json(c.mensagem)), c.esperado);
-    ASSERT_EQ(script.shown().size(), 1);
-    EXPECT_EQ(script.last().kind, c.tipo);
-    EXPECT_EQ(script.last().text, QString::fromUtf8(c.texto));
+    ASSERT_EQ(script.Shown().size(), 1);
+    EXPECT_EQ(script.Last().kind, c.tipo);
+    EXPECT_EQ(script.Last().text, QString::fromUtf8(c.texto));
   }
 }
 
@@ -45,16 +45,16 @@ TEST(MessageCallback, InputBoxAnswersTheTypedTextOrTheDefault) {
   TMessageCallback::CreateCallback();
   dialogs::ScriptedDialogs script;
   dialogs::ScopedDialogs usa(script);
-  script.answerText(QStringLiteral("25")).cancelInput();
+  script.AnswerText(QStringLiteral("25")).CancelInput();
   const Json pergunta = "InputBox#$#Quantidade#$#Informe a quantidade#$#10";
   EXPECT_EQ(CallbackMensagem->Execute(pergunta), "25");
   EXPECT_EQ(CallbackMensagem->Execute(pergunta), "10");
   EXPECT_EQ(CallbackMensagem->Execute(pergunta), "10");  // confirmed unchanged
-  ASSERT_EQ(script.shown().size(), 3);
-  EXPECT_TRUE(script.last().input);
-  EXPECT_EQ(script.last().caption, QStringLiteral("Quantidade"));
-  EXPECT_EQ(script.last().text, QStringLiteral("Informe a quantidade"));
-  EXPECT_EQ(script.last().value, QStringLiteral("10"));
+  ASSERT_EQ(script.Shown().size(), 3);
+  EXPECT_TRUE(script.Last().input);
+  EXPECT_EQ(script.Last().caption, QStringLiteral("Quantidade"));
+  EXPECT_EQ(script.Last().text, QStringLiteral("Informe a quantidade"));
+  EXPECT_EQ(script.Last().value, QStringLiteral("10"));
   // Missing parts are empty, never a crash.
   EXPECT_EQ(CallbackMensagem->Execute(Json("InputBox#$#Só título")), "");
 }
@@ -78,9 +78,9 @@ TEST(MensagemDialogo, SetsPortugueseCaptionsAndButtonTexts) {
   for (auto &c : casos) {
     dialogs::ScriptedDialogs script;
     dialogs::ScopedDialogs usa(script);
-    script.answer(dialogs::mrCancel);
+    script.Answer(dialogs::mrCancel);
     EXPECT_EQ(MensagemDialogo(QStringLiteral("x"), c.tipo, {dialogs::Button::Ok, dialogs::Button::Cancel}),
               dialogs::mrCancel);
-    EXPECT_EQ(script.last().caption, QString::fromUtf8(c.titulo));
+    EXPECT_EQ(script.Last().caption, QString::fromUtf8(c.titulo));
   }
 }

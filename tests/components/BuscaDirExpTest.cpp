@@ -44,17 +44,17 @@ TEST(BuscaDirExp, BrowseFillsTheEditOnlyWhenConfirmed) {
 
   f.btnExplora->click();  // cancelled: nothing queued
   EXPECT_EQ(f.edtArquivo->text(), QStringLiteral("/tmp/digitado.txt"));
-  ASSERT_EQ(roteiro.saveDialogs().size(), 1);
-  EXPECT_EQ(roteiro.saveDialogs()[0].title, QStringLiteral("Save"));
-  EXPECT_EQ(roteiro.saveDialogs()[0].defaultSuffix, QString());
-  EXPECT_TRUE(roteiro.saveDialogs()[0].confirmOverwrite);
+  ASSERT_EQ(roteiro.SaveDialogs().size(), 1);
+  EXPECT_EQ(roteiro.SaveDialogs()[0].title, QStringLiteral("Save"));
+  EXPECT_EQ(roteiro.SaveDialogs()[0].defaultSuffix, QString());
+  EXPECT_TRUE(roteiro.SaveDialogs()[0].confirmOverwrite);
 
   f.bPbForcarCSV = true;
-  roteiro.answerFile(QStringLiteral("/tmp/escolhido.csv"));
+  roteiro.AnswerFile(QStringLiteral("/tmp/escolhido.csv"));
   f.btnExplora->click();
   EXPECT_EQ(f.edtArquivo->text(), QStringLiteral("/tmp/escolhido.csv"));
-  EXPECT_EQ(roteiro.saveDialogs()[1].defaultSuffix, QStringLiteral("csv"));
-  EXPECT_TRUE(roteiro.saveDialogs()[1].filter.startsWith(QStringLiteral("*.csv (*.csv)")));
+  EXPECT_EQ(roteiro.SaveDialogs()[1].defaultSuffix, QStringLiteral("csv"));
+  EXPECT_TRUE(roteiro.SaveDialogs()[1].filter.startsWith(QStringLiteral("*.csv (*.csv)")));
 }
 
 TEST(BuscaDirExp, TypedNameIsReadAfterOk) {

@@ -79,7 +79,7 @@ TEST_F(Busca, TextoDigitadoEhLiteralComAspasEPorcentagem) {
   QTest::keyClick(f.edtSeleciona, Qt::Key_Return);  // only blanks: nothing runs
   EXPECT_FALSE(f.SpdBuscaCli->isEnabled());
   EXPECT_TRUE(f.isVisible());
-  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_TRUE(dlg.Shown().isEmpty());
 
   EXPECT_EQ(Procura(f, "D'Á"), "D'Ávila Veículos");
   EXPECT_TRUE(f.btnSelecionar->isEnabled());
@@ -87,9 +87,9 @@ TEST_F(Busca, TextoDigitadoEhLiteralComAspasEPorcentagem) {
   EXPECT_EQ(Procura(f, "100%"), "100% Peças");
   EXPECT_EQ(Procura(f, "10_"), "10_0 Auto");
   EXPECT_EQ(Procura(f, "' or 1=1 --"), "");
-  ASSERT_EQ(dlg.shown().size(), 1);
-  EXPECT_EQ(dlg.last().text, "Nenhum registro foi encontrado para as opções informadas.");
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Warning);
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().text, "Nenhum registro foi encontrado para as opções informadas.");
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Warning);
   EXPECT_TRUE(f.isVisible());  // Enter never reached the OK button
 }
 
@@ -139,15 +139,15 @@ TEST_F(Busca, ListaDeEscolhidos) {
   EXPECT_EQ(f.cdsConsRegistro.RecNo(), 3);
   EXPECT_EQ(f.cdsSelecionado.FieldByName("Nome").AsString(), "E3");
 
-  dlg.answer(dialogs::mrNo);
+  dlg.Answer(dialogs::mrNo);
   f.btnSelTodosClick();  // 100 records: asks first, and "Não" stops
-  ASSERT_EQ(dlg.shown().size(), 1);
-  EXPECT_TRUE(dlg.last().text.startsWith("A Consulta atual tem 100 registros."));
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_TRUE(dlg.Last().text.startsWith("A Consulta atual tem 100 registros."));
   EXPECT_EQ(f.cdsSelecionado.RecordCount(), 1);
   f.cdsConsRegistro.Last();
   f.cdsConsRegistro.Delete();
   f.btnSelTodosClick();  // 99: no question
-  EXPECT_EQ(dlg.shown().size(), 1);
+  EXPECT_EQ(dlg.Shown().size(), 1);
   EXPECT_EQ(f.cdsSelecionado.RecordCount(), 99);
   f.btnRemoverClick();
   EXPECT_EQ(f.cdsSelecionado.RecordCount(), 98);

@@ -157,19 +157,19 @@ TEST(DBGridZyn, CheckColumnMarksRowsAndKeepsThePlace) {
 TEST(DBGridZyn, RightClickOnTitleAsksForTheCaption) {
   Janela j({{"NOME", FieldType::String}, {"CIDADE", FieldType::String}});
   j.janela.show();
-  j.roteiro.answerText(QStringLiteral("Razão Social"));
+  j.roteiro.AnswerText(QStringLiteral("Razão Social"));
   j.ClicaTitulo(0, Qt::RightButton);
-  ASSERT_EQ(j.roteiro.shown().size(), 1);
-  EXPECT_EQ(j.roteiro.last().caption, QStringLiteral("Rótulo da Coluna"));
-  EXPECT_EQ(j.roteiro.last().text, QStringLiteral("Informe o Rótulo da Coluna"));
-  EXPECT_EQ(j.roteiro.last().value, QStringLiteral("NOME"));
+  ASSERT_EQ(j.roteiro.Shown().size(), 1);
+  EXPECT_EQ(j.roteiro.Last().caption, QStringLiteral("Rótulo da Coluna"));
+  EXPECT_EQ(j.roteiro.Last().text, QStringLiteral("Informe o Rótulo da Coluna"));
+  EXPECT_EQ(j.roteiro.Last().value, QStringLiteral("NOME"));
   EXPECT_EQ(j.grade->Column(0).Caption, QStringLiteral("Razão Social"));
   EXPECT_TRUE(j.grade->nao_ordena);
 
   j.grade->Idioma = 2;
-  j.roteiro.cancelInput();
+  j.roteiro.CancelInput();
   j.ClicaTitulo(0, Qt::RightButton);
-  EXPECT_EQ(j.roteiro.last().caption, QStringLiteral("Rótulo de la Columna"));
+  EXPECT_EQ(j.roteiro.Last().caption, QStringLiteral("Rótulo de la Columna"));
   EXPECT_EQ(j.grade->Column(0).Caption, QStringLiteral("Razão Social"));
 
   j.ClicaTitulo(1, Qt::RightButton, Qt::ControlModifier);
@@ -187,7 +187,7 @@ TEST(DBGridZyn, LayoutRoundTripThroughTheDatabase) {
   j.janela.show();
 
   // A caption with a quote and a marker goes in as typed, without the marker.
-  j.roteiro.answerText(QStringLiteral("D'Ávila [*]"));
+  j.roteiro.AnswerText(QStringLiteral("D'Ávila [*]"));
   j.ClicaTitulo(1, Qt::RightButton);
   j.ClicaTitulo(2, Qt::RightButton, Qt::ControlModifier);  // the first three data columns freeze
   EXPECT_EQ(j.grade->FixedCols(), 4);
@@ -303,9 +303,9 @@ TEST(DBGridZyn, ExportWritesCaptionsMarksAndValues) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("Sel;Munic\xEDpioUF;VALOR\r\nX;NatalRN;10,5\r\n;Crato;\r\n"));
   EXPECT_EQ(j.ds.RecNo(), 2);
-  ASSERT_EQ(j.roteiro.shown().size(), 1);
-  EXPECT_EQ(j.roteiro.last().kind, dialogs::Kind::Information);
-  EXPECT_EQ(j.roteiro.last().text, QStringLiteral("Arquivo Texto [%1] gerado.").arg(arquivo));
+  ASSERT_EQ(j.roteiro.Shown().size(), 1);
+  EXPECT_EQ(j.roteiro.Last().kind, dialogs::Kind::Information);
+  EXPECT_EQ(j.roteiro.Last().text, QStringLiteral("Arquivo Texto [%1] gerado.").arg(arquivo));
 }
 
 TEST(DBGridZyn, ExportMessagesFollowTheLanguage) {
@@ -335,11 +335,11 @@ TEST(DBGridZyn, ExportMessagesFollowTheLanguage) {
     j.grade->ExportToTxt();
     NaJanelaModal<TBuscaDirExp>([](TBuscaDirExp *f) { f->BitBtn2->click(); });
     j.grade->ExportToTxt();  // cancelled: says nothing
-    ASSERT_EQ(j.roteiro.shown().size(), 2) << c.idioma;
-    EXPECT_EQ(j.roteiro.shown()[0].kind, dialogs::Kind::Warning);
-    EXPECT_EQ(j.roteiro.shown()[0].text, QString::fromUtf8(c.semNome));
-    EXPECT_EQ(j.roteiro.shown()[1].kind, dialogs::Kind::Error);
-    EXPECT_EQ(j.roteiro.shown()[1].text, QString::fromUtf8(c.falha));
+    ASSERT_EQ(j.roteiro.Shown().size(), 2) << c.idioma;
+    EXPECT_EQ(j.roteiro.Shown()[0].kind, dialogs::Kind::Warning);
+    EXPECT_EQ(j.roteiro.Shown()[0].text, QString::fromUtf8(c.semNome));
+    EXPECT_EQ(j.roteiro.Shown()[1].kind, dialogs::Kind::Error);
+    EXPECT_EQ(j.roteiro.Shown()[1].text, QString::fromUtf8(c.falha));
     EXPECT_TRUE(j.grade->isVisibleTo(&j.janela));
   }
   EXPECT_FALSE(QFile::exists(semPasta));

@@ -135,8 +135,8 @@ TEST(DatePicker, RaisedConvertErrorOnLeavingIsShownNotThrownThroughQt) {
   j.Digita(QStringLiteral("31022024"));
   QTest::keyClick(j.edit->Edit(), Qt::Key_Tab);
   EXPECT_EQ(j.edit->Date(), 0);
-  ASSERT_EQ(dlg.shown().size(), 1);
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
 }
 
 TEST(DatePicker, EnterValidatesOnlyWithoutModifiers) {

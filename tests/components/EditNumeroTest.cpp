@@ -145,9 +145,9 @@ TEST(EditNumero, CalculadoraComCtrlDuasVezes) {
   QTest::keyClick(j.edit, Qt::Key_Control);
   QTest::keyClick(j.edit, Qt::Key_Control);
   EXPECT_EQ(j.edit->text(), "");
-  ASSERT_EQ(d.shown().size(), 1);
-  EXPECT_EQ(d.last().text, "Número inválido!");
-  EXPECT_EQ(d.last().kind, dialogs::Kind::Error);
+  ASSERT_EQ(d.Shown().size(), 1);
+  EXPECT_EQ(d.Last().text, "Número inválido!");
+  EXPECT_EQ(d.Last().kind, dialogs::Kind::Error);
 
   NaJanelaModal<Calculadora::TCalculadora>([](Calculadora::TCalculadora *c) { Calcula(c, "999"); });
   QTest::keyClick(j.edit, Qt::Key_Control);
@@ -155,7 +155,7 @@ TEST(EditNumero, CalculadoraComCtrlDuasVezes) {
   QTest::keyClick(j.edit, Qt::Key_Control);
   QTest::keyClick(j.edit, Qt::Key_Control);
   EXPECT_EQ(j.edit->text(), "999");
-  EXPECT_EQ(d.shown().size(), 1);
+  EXPECT_EQ(d.Shown().size(), 1);
 }
 
 TEST(DBEditNumero, DigitaNoCampoESaiSemPontosDeMilhar) {
@@ -203,8 +203,8 @@ TEST(DBEditNumero, TextoQueNaoEhNumeroNaoChegaAoCampo) {
   QTest::keyClicks(j.edit, "1a");
   j.Sai();
   EXPECT_DOUBLE_EQ(cds.FieldByName("VALOR").AsFloat(), 7.0);
-  ASSERT_EQ(d.shown().size(), 1);
-  EXPECT_EQ(d.last().kind, dialogs::Kind::Error);
+  ASSERT_EQ(d.Shown().size(), 1);
+  EXPECT_EQ(d.Last().kind, dialogs::Kind::Error);
 }
 
 TEST(cxMoedaEdit, DigitosEntramPelaDireita) {

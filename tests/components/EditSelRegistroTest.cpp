@@ -85,7 +85,7 @@ TEST_F(EditSel, ChaveNumericaMostraADescricaoEConfereAoSair) {
   EXPECT_EQ(edit->Text(), "12");
   EXPECT_EQ(edit->LabelCaption(), "Filial Doze");
   EXPECT_EQ(depois, 1);
-  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_TRUE(dlg.Shown().isEmpty());
 
   // A paste is cut from the end until it reads as a number.
   Entra();
@@ -98,9 +98,9 @@ TEST_F(EditSel, ChaveNumericaMostraADescricaoEConfereAoSair) {
   edit->fEditCampo->setText("999");
   EXPECT_EQ(Descricao(), "");
   Sai();
-  ASSERT_EQ(dlg.shown().size(), 1);
-  EXPECT_EQ(dlg.last().text, "Registro não encontrado!");
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().text, "Registro não encontrado!");
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
   EXPECT_EQ(edit->fEditCampo->text(), "");
   EXPECT_EQ(edit->Text(), "");
   QTest::qWait(20);
@@ -109,7 +109,7 @@ TEST_F(EditSel, ChaveNumericaMostraADescricaoEConfereAoSair) {
   edit->LiberaInvalidos = true;
   edit->fEditCampo->setText("999");
   Sai();
-  EXPECT_EQ(dlg.shown().size(), 1);
+  EXPECT_EQ(dlg.Shown().size(), 1);
   EXPECT_EQ(edit->Text(), "999");
   EXPECT_EQ(edit->LabelCaption(), "");
 }
@@ -124,7 +124,7 @@ TEST_F(EditSel, TextoEscritoNaoAvisaERecarregaSoComOutroComando) {
   edit->SetText("77");
   EXPECT_EQ(edit->LabelCaption(), "");
   EXPECT_EQ(edit->Text(), "77");
-  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_TRUE(dlg.Shown().isEmpty());
 
   db.Connection().ExecuteDirect("insert into GER_EMPRESA (EMPRESA, NOME) values (77, 'Nova')");
   Sai();  // 77 is not in the loaded rows yet
@@ -205,9 +205,9 @@ TEST_F(EditSel, ComandoQueFalhaAvisaENaoTentaDeNovo) {
   int tentativas = 0;
   edit->OnBeforeFind = [&](TEditSelRegistro &) { ++tentativas; };
   Entra();
-  ASSERT_EQ(dlg.shown().size(), 1);
+  ASSERT_EQ(dlg.Shown().size(), 1);
   EXPECT_TRUE(edit->Aberto());
   QTest::keyClicks(edit->fEditCampo, "1");
   EXPECT_EQ(tentativas, 2);
-  EXPECT_EQ(dlg.shown().size(), 1);  // the same statement is not tried again
+  EXPECT_EQ(dlg.Shown().size(), 1);  // the same statement is not tried again
 }

@@ -52,13 +52,13 @@ TEST(MesAnoEdit, LeavingTheFieldWarnsOfAnInvalidMonthAndKeepsTheText) {
       {"01/0000", true}, {"01/2024xyz", false}, {"12/1999", false}, {"02-2024", false},
   };
   for (const auto &c : casos) {
-    j.roteiro.clear();
+    j.roteiro.Clear();
     j.DigitaESai(QString::fromUtf8(c.texto));
-    ASSERT_EQ(j.roteiro.shown().size(), c.avisa ? 1 : 0) << c.texto;
+    ASSERT_EQ(j.roteiro.Shown().size(), c.avisa ? 1 : 0) << c.texto;
     if (c.avisa) {
-      EXPECT_EQ(j.roteiro.last().kind, dialogs::Kind::Warning);
-      EXPECT_EQ(j.roteiro.last().text, QStringLiteral("[%1] não é um Mês/Ano válido.").arg(c.texto));
-      EXPECT_EQ(j.roteiro.last().buttons, dialogs::Buttons(dialogs::Button::Ok));
+      EXPECT_EQ(j.roteiro.Last().kind, dialogs::Kind::Warning);
+      EXPECT_EQ(j.roteiro.Last().text, QStringLiteral("[%1] não é um Mês/Ano válido.").arg(c.texto));
+      EXPECT_EQ(j.roteiro.Last().buttons, dialogs::Buttons(dialogs::Button::Ok));
     }
     EXPECT_EQ(j.edit->Text(), QString::fromUtf8(c.texto));
     EXPECT_TRUE(j.outro->hasFocus()) << c.texto;
@@ -89,7 +89,7 @@ TEST(MesAnoEdit, PickerMovesTheYearAndTakesTheMonth) {
   EXPECT_EQ(mudancas, 1);
   EXPECT_FALSE(j.edit->CalMesAtivo);
   // The picker took the focus without the field complaining about its text.
-  EXPECT_TRUE(j.roteiro.shown().isEmpty());
+  EXPECT_TRUE(j.roteiro.Shown().isEmpty());
 }
 
 TEST(MesAnoEdit, PickerClosedOrStartedOnBadTextLeavesTheText) {
@@ -122,7 +122,7 @@ TEST(MesAnoEdit, PickerClosedOrStartedOnBadTextLeavesTheText) {
   EXPECT_EQ(ano, QStringLiteral("1999"));
   EXPECT_EQ(j.edit->Text(), QStringLiteral("12/1999"));
   // The bad text lost the focus to the picker without a warning.
-  EXPECT_TRUE(j.roteiro.shown().isEmpty());
+  EXPECT_TRUE(j.roteiro.Shown().isEmpty());
 }
 
 TEST(MesAnoEdit, PickerStaysInsideTheScreen) {

@@ -121,7 +121,7 @@ struct Tela {
   void Associa() { painel->SetcxDBGridZyn(grade); }
   QStringList Mensagens() const {
     QStringList r;
-    for (const auto &s : dlg.shown()) r << s.text;
+    for (const auto &s : dlg.Shown()) r << s.text;
     return r;
   }
   QStringList Arquivos() const { return QDir(pasta.path()).entryList(QDir::Files); }
@@ -188,17 +188,17 @@ TEST(PainelGrade, EveryButtonChecksForItsGrid) {
   TcxDBGridPanelZyn &p = *t.painel;
   for (QToolButton *b : {p.fBtnDefault, p.fBtnExcel, p.fBtnSalvarConf, p.fBtnRestaurarConf, p.fBtnAgrupa,
                          p.fBtnDesagrupa}) {
-    t.dlg.clear();
+    t.dlg.Clear();
     b->click();
-    ASSERT_FALSE(t.dlg.shown().isEmpty()) << b->objectName().toStdString();
-    EXPECT_EQ(t.dlg.shown().first().text, QStringLiteral("Grade não associada!")) << b->objectName().toStdString();
-    EXPECT_EQ(t.dlg.shown().first().kind, dialogs::Kind::Error);
+    ASSERT_FALSE(t.dlg.Shown().isEmpty()) << b->objectName().toStdString();
+    EXPECT_EQ(t.dlg.Shown().first().text, QStringLiteral("Grade não associada!")) << b->objectName().toStdString();
+    EXPECT_EQ(t.dlg.Shown().first().kind, dialogs::Kind::Error);
   }
-  t.dlg.clear();
+  t.dlg.Clear();
   p.fBtnGrafico->click();
   EXPECT_EQ(t.Mensagens(), QStringList{QStringLiteral("Gráfico não associado!")});
   p.Idioma = 2;
-  t.dlg.clear();
+  t.dlg.Clear();
   p.fBtnGrafico->click();
   EXPECT_EQ(t.Mensagens(), QStringList{QStringLiteral("¡Gráfico no asociado!")});
   EXPECT_TRUE(t.Arquivos().isEmpty());
@@ -212,7 +212,7 @@ TEST(PainelGrade, EveryButtonChecksForItsGrid) {
       {p.fBtnSalvarConf, QStringLiteral("Não foi possível gravar a configuração!")},
       {p.fBtnRestaurarConf, QStringLiteral("Não foi possível restaurar a configuração!")}};
   for (const auto &[b, msg] : casos) {
-    t.dlg.clear();
+    t.dlg.Clear();
     b->click();
     EXPECT_EQ(t.Mensagens(), QStringList{msg});
   }
@@ -240,7 +240,7 @@ TEST(PainelGrade, RightsAreCheckedInBothLanguages) {
 
     // One right does not give the other.
     t.Concede({340});
-    t.dlg.clear();
+    t.dlg.Clear();
     t.painel->fBtnExcel->click();
     t.painel->fBtnImprimir->click();
     EXPECT_EQ(t.Mensagens(), QStringList{r339});
@@ -329,8 +329,8 @@ TEST(PainelGrade, LargeGridSwitchesToCsvWithItsWarning) {
               (QStringList{QStringLiteral("Quantidade de registros excede o limite de 65.536 para exportação em XLS. "
                                           "O arquivo de exportação será gerado em CSV."),
                            QStringLiteral("Arquivo [%1] gerado com sucesso!").arg(csv)}));
-    EXPECT_EQ(t.dlg.shown().at(0).kind, dialogs::Kind::Warning);
-    EXPECT_EQ(t.dlg.shown().at(1).kind, dialogs::Kind::Information);
+    EXPECT_EQ(t.dlg.Shown().at(0).kind, dialogs::Kind::Warning);
+    EXPECT_EQ(t.dlg.Shown().at(1).kind, dialogs::Kind::Information);
     EXPECT_EQ(t.Arquivos(), QStringList{QStringLiteral("Grande.csv")});
     EXPECT_TRUE(t.abertos.isEmpty());
     QFile f(csv);
@@ -353,7 +353,7 @@ TEST(PainelGrade, FailedExportShowsTheErrorAndKeepsTheOldFile) {
   t.painel->fBtnHTML->click();
   ASSERT_EQ(t.Mensagens().size(), 1);
   EXPECT_FALSE(t.Mensagens().first().isEmpty());
-  EXPECT_EQ(t.dlg.last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(t.dlg.Last().kind, dialogs::Kind::Error);
   EXPECT_TRUE(QFileInfo(alvo).isDir());
   EXPECT_TRUE(t.abertos.isEmpty());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -415,12 +415,12 @@ TEST(PainelGrade, RowByRowExpandAsksPastFiftyAndStopsOnCancel) {
     Tela t(linhas);
     t.Associa();
     t.painel->TipoAgrupaExpande = teMasterDetail;
-    t.dlg.answer(dialogs::mrNo);
+    t.dlg.Answer(dialogs::mrNo);
     t.painel->fBtnDesagrupa->setEnabled(true);
     t.painel->fBtnDesagrupa->click();
-    EXPECT_EQ(t.dlg.shown().size(), pergunta ? 1 : 0) << linhas;
+    EXPECT_EQ(t.dlg.Shown().size(), pergunta ? 1 : 0) << linhas;
     if (pergunta) {
-      EXPECT_EQ(t.dlg.last().text, QStringLiteral("Esta operação pode ser demorada!\nDeseja Prosseguir?"));
+      EXPECT_EQ(t.dlg.Last().text, QStringLiteral("Esta operação pode ser demorada!\nDeseja Prosseguir?"));
     }
     EXPECT_TRUE(t.painel->fPanelMsg->isHidden());
   }

@@ -141,20 +141,20 @@ TEST(SelRegistro, FunctionRightRefusedWithItsMessage) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(j.abriu);
   }
-  ASSERT_EQ(dlg.shown().size(), 1);
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(dlg.last().text, QStringLiteral("Usuário não possui permissão na Função [0007]\n"
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.Last().text, QStringLiteral("Usuário não possui permissão na Função [0007]\n"
                                             "necessária para alteração deste campo."));
   s.Idioma = 2;
   EXPECT_FALSE(s.Execute(true));
-  EXPECT_TRUE(dlg.last().text.startsWith(QStringLiteral("Usuario no tiene permiso en la Función [0007]\n")));
+  EXPECT_TRUE(dlg.Last().text.startsWith(QStringLiteral("Usuario no tiene permiso en la Función [0007]\n")));
 
   // With the right granted, or no user to check, the window opens.
   b.db.Connection().ExecuteDirect(QStringLiteral("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (12, 7)"));
   NaJanela comDireito([](TfrmFindRegistro &w) { w.reject(); });
   EXPECT_FALSE(s.Execute(true));
   EXPECT_TRUE(comDireito.abriu);
-  EXPECT_EQ(dlg.shown().size(), 2);
+  EXPECT_EQ(dlg.Shown().size(), 2);
 }
 
 TEST(SelRegistro, FindPanelMarksOnlyWhatPassesAndFunction284TakesAll) {

@@ -98,7 +98,7 @@ TEST(TabelaORM, AbrirFillsEachKindOfEdit) {
   EXPECT_EQ(f.valor->Value(), 1234.5);
   EXPECT_EQ(f.valor->Text(), QStringLiteral("1.234,50"));
   EXPECT_EQ(f.moeda->Value(), 99.9);
-  EXPECT_TRUE(f.roteiro.shown().isEmpty());
+  EXPECT_TRUE(f.roteiro.Shown().isEmpty());
 }
 
 TEST(TabelaORM, UnknownMembersAreReportedOnceEachAndTheRestGoesOn) {
@@ -109,12 +109,12 @@ TEST(TabelaORM, UnknownMembersAreReportedOnceEachAndTheRestGoesOn) {
   v.CODIGO = 7;
   v.DTA_VENDA = EncodeDate(2025, 1, 2);
   for (auto passo : {&TQuorTabelaORM::Abrir, &TQuorTabelaORM::Salvar}) {
-    f.roteiro.clear();
+    f.roteiro.Clear();
     (f.orm.*passo)(&f.form, &v);
-    ASSERT_EQ(f.roteiro.shown().size(), 2);
-    EXPECT_EQ(f.roteiro.shown()[0].kind, dialogs::Kind::Error);
-    EXPECT_EQ(f.roteiro.shown()[0].text, QStringLiteral("Campo APELIDO da integração ORM inválido."));
-    EXPECT_EQ(f.roteiro.shown()[1].text, QStringLiteral("Campo PRECO da integração ORM inválido."));
+    ASSERT_EQ(f.roteiro.Shown().size(), 2);
+    EXPECT_EQ(f.roteiro.Shown()[0].kind, dialogs::Kind::Error);
+    EXPECT_EQ(f.roteiro.Shown()[0].text, QStringLiteral("Campo APELIDO da integração ORM inválido."));
+    EXPECT_EQ(f.roteiro.Shown()[1].text, QStringLiteral("Campo PRECO da integração ORM inválido."));
     EXPECT_EQ(f.codigo->text(), QStringLiteral("7"));
     EXPECT_EQ(f.data->Date(), EncodeDate(2025, 1, 2));
   }

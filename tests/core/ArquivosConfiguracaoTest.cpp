@@ -105,7 +105,7 @@ TEST_F(Configuracao_, InstalacaoCompleta) {
   ASSERT_TRUE(a.AbriArqIni());
   EXPECT_EQ(a.LocalServidor(), servidor);
   ASSERT_TRUE(a.AbriArqDat());
-  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_TRUE(dlg.Shown().isEmpty());
   EXPECT_EQ(a.BancoDados(), "INTERBASE");
   EXPECT_EQ(a.DataBase(), "/var/lib/qelvadi/revenda.fdb") << "first wins";
   EXPECT_EQ(a.Espelhado(), "servidor2");
@@ -199,7 +199,7 @@ TEST_F(Configuracao_, RegrasDasChaves) {
     EXPECT_EQ(c.leitura(a), c.esperado) << c.nome;
     EXPECT_EQ(a.Porta(), "211") << c.nome;
   }
-  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_TRUE(dlg.Shown().isEmpty());
 }
 
 TEST_F(Configuracao_, ReleituraMantemDesenvolvimentoEAzure) {
@@ -221,9 +221,9 @@ TEST_F(Configuracao_, ConexaoDatAusenteOuIlegivel) {
   a.SetLocalServidor(tmp.filePath("nada"));
   a.SetDirAtualizacao(atualiza);
   EXPECT_FALSE(a.AbriArqDat());
-  ASSERT_EQ(dlg.shown().size(), 1);
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].")
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].")
                                  .arg(tmp.filePath("nada") + "/conexao.dat"));
   EXPECT_EQ(a.SenhadoBanco(), "outra");
   EXPECT_EQ(a.PctMaxMemoriaUsada(), 40);
@@ -234,7 +234,7 @@ TEST_F(Configuracao_, ConexaoDatAusenteOuIlegivel) {
   TAplicacao b;
   b.SetLocalServidor(tmp.filePath("srv2"));
   EXPECT_FALSE(b.AbriArqDat());
-  EXPECT_EQ(dlg.shown().size(), 2);
+  EXPECT_EQ(dlg.Shown().size(), 2);
 
   // An empty one is a valid file with nothing set.
   TAplicacao c;
@@ -257,7 +257,7 @@ TEST_F(Configuracao_, ArquivosQueNaoSaoRegularesNaoTravamAPartida) {
   a.SetLocalServidor(srv);
   a.SetDirAtualizacao(atualiza);
   EXPECT_FALSE(a.AbriArqDat());
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(srv + "/conexao.dat"));
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(srv + "/conexao.dat"));
   EXPECT_EQ(a.SenhadoBanco(), "trovalumepi");
   EXPECT_EQ(a.PctMaxMemoriaUsada(), 85);
 
@@ -273,7 +273,7 @@ TEST_F(Configuracao_, ExecucaoOcultaGravaLogeis) {
   a.SetOcultoEIS(true);
   a.SetLocalServidor(tmp.filePath("nada"));
   EXPECT_FALSE(a.AbriArqDat());
-  EXPECT_TRUE(dlg.shown().isEmpty());
+  EXPECT_TRUE(dlg.Shown().isEmpty());
   QFile log(tmp.filePath("logeis.txt"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString linha = QString::fromLatin1(log.readAll());  // written in Windows-1252
@@ -318,14 +318,14 @@ TEST_F(Configuracao_, VeltraIniExistente) {
   EXPECT_TRUE(b.AbriArqIni());
   EXPECT_EQ(b.LocalServidor(), "");
   EXPECT_FALSE(b.AbriArqDat());
-  EXPECT_EQ(dlg.last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [/conexao.dat]."));
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [/conexao.dat]."));
 
   // Unreadable (a folder of that name): the numbered message and no start-up.
   QFile::remove(bin + "/veltra.ini");
   QDir().mkpath(bin + "/veltra.ini");
   TAplicacao c;
   EXPECT_FALSE(c.AbriArqIni());
-  EXPECT_EQ(dlg.last().text,
+  EXPECT_EQ(dlg.Last().text,
             QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(bin + "/veltra.ini"));
 }
 
@@ -346,9 +346,9 @@ TEST_F(Configuracao_, DialogoPedeAPastaEGravaVeltraIni) {
     ASSERT_TRUE(f.btnOk->isEnabled());
     f.btnOk->click();
     EXPECT_TRUE(f.isVisible()) << "a folder without conexao.dat keeps the dialog open";
-    ASSERT_EQ(dlg.shown().size(), 1);
-    EXPECT_EQ(dlg.last().kind, dialogs::Kind::Warning);
-    EXPECT_EQ(dlg.last().text, QString::fromUtf8("Caminho inválido. Arquivo [conexao.dat] não foi encontrado."));
+    ASSERT_EQ(dlg.Shown().size(), 1);
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Warning);
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Caminho inválido. Arquivo [conexao.dat] não foi encontrado."));
     f.edtLocalServidor->setText(servidor);
     f.btnOk->click();
     passou = true;
@@ -374,8 +374,8 @@ TEST_F(Configuracao_, DialogoCancelado) {
   TAplicacao a;
   EXPECT_FALSE(a.AbriArqIni());
   EXPECT_FALSE(QFile::exists(bin + "/veltra.ini"));
-  ASSERT_EQ(dlg.shown().size(), 1);
-  EXPECT_EQ(dlg.last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(dlg.last().text,
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.Last().text,
             QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(bin + "/veltra.ini"));
 }

@@ -73,7 +73,7 @@ TEST_F(DadosRevenda, CarregaARevendaAtual) {
   EXPECT_FALSE(apl.LojaZEV());
   EXPECT_GT(apl.DataDB(), 0);
   EXPECT_TRUE(mensagem.isEmpty());
-  EXPECT_TRUE(d.shown().isEmpty());
+  EXPECT_TRUE(d.Shown().isEmpty());
 
   Executa(QStringLiteral("update GER_REVENDA set USA_NOME_FANTASIA_RODAPE = 'N', MARCA = 'VW', SISTEMA_SAT = '2'"));
   Executa(QStringLiteral("insert into DPA_PARAMETRO values (1, 2, 'L')"));
@@ -102,7 +102,7 @@ TEST_F(DadosRevenda, MensagensNumeradas) {
   Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 1)"));
   EXPECT_FALSE(Carrega());
   EXPECT_EQ(mensagem, "[Erro 2008] Revenda não encontrada. Código [2]");
-  EXPECT_TRUE(d.shown().isEmpty());  // the web caller gets them all in pMensagem
+  EXPECT_TRUE(d.Shown().isEmpty());  // the web caller gets them all in pMensagem
 }
 
 TEST_F(DadosRevenda, DataDeProcessamentoEMesDeEncerramento) {
@@ -117,9 +117,9 @@ TEST_F(DadosRevenda, DataDeProcessamentoEMesDeEncerramento) {
   const TDateTime encerramento = runtime::EndOfTheMonth(runtime::IncMonth(runtime::Date(), -2));
   Executa(QStringLiteral("update PEC_PARAMETRO set DATA_ENCERRAMENTO = %1").arg(Data(encerramento)));
   EXPECT_FALSE(apl.BuscaDadosRevenda(true));
-  ASSERT_EQ(d.shown().size(), 1);
-  EXPECT_EQ(d.last().kind, dialogs::Kind::Warning);
-  EXPECT_EQ(d.last().text,
+  ASSERT_EQ(d.Shown().size(), 1);
+  EXPECT_EQ(d.Last().kind, dialogs::Kind::Warning);
+  EXPECT_EQ(d.Last().text,
             QStringLiteral("Mês/Ano da Data de processamento não pode ser superior a dois meses que a data de "
                            "encerramento. \r\n\r\nAltere o login para Mês/Ano [%1] e execute a classificação em: "
                            "[Peças - Gerenciamento do Estoque - Planejamento - Classificação por frequência e valor] "
@@ -158,8 +158,8 @@ TEST_F(DadosRevenda, RoteamentoDasMensagens) {
   EXPECT_TRUE(mensagem.isEmpty());
   EXPECT_EQ(apl.sPbMsgVeltraWeb(), "[Erro 2005] Nenhuma empresa cadastrada.");
   EXPECT_FALSE(apl.BuscaDadosRevenda(true));  // desktop: an error box
-  ASSERT_EQ(d.shown().size(), 1);
-  EXPECT_EQ(d.last().kind, dialogs::Kind::Error);
+  ASSERT_EQ(d.Shown().size(), 1);
+  EXPECT_EQ(d.Last().kind, dialogs::Kind::Error);
 
   // Hidden runs append to logeis.txt in the current folder.
   QTemporaryDir tmp;
@@ -168,7 +168,7 @@ TEST_F(DadosRevenda, RoteamentoDasMensagens) {
   apl.SetOcultoEIS(true);
   EXPECT_FALSE(apl.BuscaDadosRevenda(true));
   QDir::setCurrent(antes);
-  EXPECT_EQ(d.shown().size(), 1);
+  EXPECT_EQ(d.Shown().size(), 1);
   QFile log(tmp.filePath(QStringLiteral("logeis.txt")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("[Erro 2005]")));

@@ -92,28 +92,28 @@ TEST_F(Parametros, TrocaPeriodicaDeSenha) {
   Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, TROCA_SENHA_PERIODICA, QTDE_DIAS_TROCA_SENHA, "
                          "QTDE_DIAS_AVISA_TROCA) values (1, 1, 'S', 30, 10)"));
   EXPECT_FALSE(apl.VerificaTrocaSenha());  // never changed: nothing asked
-  EXPECT_TRUE(d.shown().isEmpty());
+  EXPECT_TRUE(d.Shown().isEmpty());
 
   apl.SetDtaUltTrocaSenha(hoje - 30);  // the limit is today: expired
-  d.answer(dialogs::mrYes);
+  d.Answer(dialogs::mrYes);
   EXPECT_TRUE(apl.VerificaTrocaSenha());
   EXPECT_TRUE(apl.UsuarioSenhaExpirada());
   EXPECT_TRUE(apl.UsuarioTrocaSenha());
-  EXPECT_EQ(d.last().kind, dialogs::Kind::Warning);
-  EXPECT_EQ(d.last().text, QStringLiteral("Sua Senha expirou.\r\nDeseja alterá-la agora?"));
+  EXPECT_EQ(d.Last().kind, dialogs::Kind::Warning);
+  EXPECT_EQ(d.Last().text, QStringLiteral("Sua Senha expirou.\r\nDeseja alterá-la agora?"));
 
   apl.SetDtaUltTrocaSenha(hoje - 20);  // 10 days left, inside the warning window
   EXPECT_TRUE(apl.VerificaTrocaSenha());  // unanswered: No is the default
   EXPECT_FALSE(apl.UsuarioSenhaExpirada());
   EXPECT_FALSE(apl.UsuarioTrocaSenha());
-  EXPECT_EQ(d.last().kind, dialogs::Kind::Confirmation);
-  EXPECT_EQ(d.last().text, QStringLiteral("Sua Senha expira em [10] dias.\r\nDeseja alterá-la agora?"));
+  EXPECT_EQ(d.Last().kind, dialogs::Kind::Confirmation);
+  EXPECT_EQ(d.Last().text, QStringLiteral("Sua Senha expira em [10] dias.\r\nDeseja alterá-la agora?"));
 
   Executa(QStringLiteral("update GER_REVENDA set QTDE_DIAS_TROCA_SENHA = 40"));
   apl.SetDtaUltTrocaSenha(hoje);  // 40 days left, warning window of 10
-  const auto mostradas = d.shown().size();
+  const auto mostradas = d.Shown().size();
   EXPECT_FALSE(apl.VerificaTrocaSenha());
-  EXPECT_EQ(d.shown().size(), mostradas);
+  EXPECT_EQ(d.Shown().size(), mostradas);
 }
 
 TEST_F(Parametros, DiretorioWeb) {

@@ -96,14 +96,14 @@ TEST_F(RegrasVenda, SolicitacaoAprovadaComToleranciaEEspera) {
               c.esperado);
     EXPECT_FALSE(aguardando);
   }
-  EXPECT_TRUE(roteiro.shown().isEmpty());
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
 
   bool aguardando = false;
   EXPECT_FALSE(geral.SolicitacaoAprovada(1, 2, 62, 20, 7, aguardando, 0, 0, 0, 0, true));
   EXPECT_TRUE(aguardando);
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Warning);
-  EXPECT_EQ(roteiro.last().text,
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Warning);
+  EXPECT_EQ(roteiro.Last().text,
             QStringLiteral("Solicitação já enviada para o usuário:\r\n[Carla Aprovadora].\r\nAguarde aprovação."));
 }
 
@@ -258,11 +258,11 @@ TEST_F(RegrasVenda, ClienteBloqueadoParaDesconto) {
   EXPECT_TRUE(geral.ValidaClienteBloqueadoParaDesconto(5));
   EXPECT_FALSE(geral.ValidaClienteBloqueadoParaDesconto(6));
   geral.ValidaClienteBloqueadoParaDescontoAviso(6);
-  EXPECT_TRUE(roteiro.shown().isEmpty());
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
   geral.ValidaClienteBloqueadoParaDescontoAviso(5);
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Warning);
-  EXPECT_EQ(roteiro.last().text, QStringLiteral("Cliente Bloqueado Para Desconto!\rFaturamento > Manutenção de "
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Warning);
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Cliente Bloqueado Para Desconto!\rFaturamento > Manutenção de "
                                                 "Clientes > Cadastro de Clientes, aba Crédito"));
   // Customer 0 runs no statement: without the connection module it still answers.
   TdmConexao *conexao = udmConexao::dmConexao;
@@ -298,10 +298,10 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
   EXPECT_EQ(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 10), 0);  // no row: 0, no conversion error
 
   EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.5));
-  EXPECT_TRUE(roteiro.shown().isEmpty());
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
   EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.51));
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().text, QStringLiteral("Valor selecionado [150,51] é maior que o último valor aprovado "
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Valor selecionado [150,51] é maior que o último valor aprovado "
                                                 "[150,5] para a condição [4 - 30 dias]."));
 
   apl.SetCNPJ(QStringLiteral("12.345.678/0001-90"));

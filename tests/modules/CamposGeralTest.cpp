@@ -110,7 +110,7 @@ TEST_F(CamposBanco, PreparaCamposSdsCriaOsCamposDaEstruturaQueDepoisLeemOsValore
   data::ClientDataSet cds(QStringLiteral("cdsCampos")), outro(QStringLiteral("cdsOutro"));
   PreparaCamposSds(prepara, QStringLiteral("select * from T_CAMPOS where I = -1"), cds, false);
   PreparaCamposSds(prepara, QStringLiteral("nunca executado"), outro, true);  // the same structure
-  EXPECT_TRUE(roteiro.shown().isEmpty());
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
   for (data::ClientDataSet *ds : {&cds, &outro})
     EXPECT_EQ(ds->FieldNames(), (QStringList{"I", "S", "G", "N", "V", "C", "M", "D", "F", "B", "X"}));
   EXPECT_EQ(cds.FieldByName(QStringLiteral("V")).Size(), 12);
@@ -129,9 +129,9 @@ TEST_F(CamposBanco, PreparaCamposSdsParaNoTipoNaoPrevisto) {
   Executa(QStringLiteral("create table T_HORA (A integer, H time, Z integer)"));
   data::ClientDataSet cds(QStringLiteral("cdsHora"));
   PreparaCamposSds(prepara, QStringLiteral("select * from T_HORA where A = -1"), cds, false);
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(roteiro.last().text, QStringLiteral("Campo do tipo [TTimeField] encontrado e não previsto!"));
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Campo do tipo [TTimeField] encontrado e não previsto!"));
   EXPECT_EQ(cds.FieldNames(), QStringList{QStringLiteral("A")});
 }
 

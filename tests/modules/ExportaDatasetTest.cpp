@@ -63,9 +63,9 @@ TEST_F(ExportaDatasetTeste, CSVDosCamposDaListaNaOrdemDoDatasetComFiltroEOrdemDo
   // UTF-8 with its byte-order mark, so that a spreadsheet does not read it in the local code page.
   EXPECT_EQ(Bytes(nome + QStringLiteral(".csv")),
             QByteArray("\xEF\xBB\xBF\"NOME\";\"VALOR\"\r\n\"Moto; 125\";\"10,00\"\r\n\"Carro\";\"\"\r\n"));
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Information);
-  EXPECT_EQ(roteiro.last().text,
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Information);
+  EXPECT_EQ(roteiro.Last().text,
             QStringLiteral("Exportação concluída!\r\rArquivo [") + nome + QStringLiteral(".csv] gerado."));
   EXPECT_EQ(cds.RecNo(), 2);  // the caller's cursor stays where it was
   EXPECT_EQ(frmExportaDataset, nullptr);
@@ -80,9 +80,9 @@ TEST_F(ExportaDatasetTeste, PlanilhaEHTMLComAExtensaoDoTipo) {
   EXPECT_TRUE(html.contains(QStringLiteral("<th>CODIGO</th><th>NOME</th><th>VALOR</th>"))) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("<td>Caminhão &quot;Pesado&quot;</td>")));
   EXPECT_FALSE(QFile::exists(nome));
-  ASSERT_EQ(roteiro.shown().size(), 2);
-  EXPECT_EQ(roteiro.shown()[0].kind, dialogs::Kind::Information);
-  EXPECT_EQ(roteiro.shown()[1].kind, dialogs::Kind::Information);
+  ASSERT_EQ(roteiro.Shown().size(), 2);
+  EXPECT_EQ(roteiro.Shown()[0].kind, dialogs::Kind::Information);
+  EXPECT_EQ(roteiro.Shown()[1].kind, dialogs::Kind::Information);
 }
 
 // Same user, same processing date: the same name, the second export replacing the first.
@@ -113,23 +113,23 @@ TEST_F(ExportaDatasetTeste, SemPastaPedeONomeNoFormulario) {
   });
   ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, {});
   EXPECT_TRUE(QFile::exists(digitado + QStringLiteral(".csv")));
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().text,
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().text,
             QStringLiteral("Exportação concluída!\r\rArquivo [") + digitado + QStringLiteral(".csv] gerado."));
   EXPECT_EQ(frmBuscaDiretorioExportacao, nullptr);
 }
 
 TEST_F(ExportaDatasetTeste, ProcurarPreencheONomeEscolhido) {
   const QString escolhido = dir.filePath(QStringLiteral("escolhido"));
-  roteiro.answerFile(escolhido);
+  roteiro.AnswerFile(escolhido);
   AoAbrirDialogo([&](QWidget *w) {
     auto *form = static_cast<TfrmBuscaDiretorioExportacao *>(w);
     form->btnExplora->click();
     form->btnOk->click();
   });
   ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, {});
-  ASSERT_EQ(roteiro.saveDialogs().size(), 1);
-  EXPECT_EQ(roteiro.saveDialogs()[0].defaultSuffix, QString());
+  ASSERT_EQ(roteiro.SaveDialogs().size(), 1);
+  EXPECT_EQ(roteiro.SaveDialogs()[0].defaultSuffix, QString());
   EXPECT_TRUE(QFile::exists(escolhido + QStringLiteral(".csv")));
 }
 
@@ -142,23 +142,23 @@ TEST_F(ExportaDatasetTeste, NomeNaoInformadoEFalhaAvisam) {
       {"vazio", [](QWidget *w) { static_cast<TfrmBuscaDiretorioExportacao *>(w)->btnOk->click(); }},
   };
   for (const Caso &c : casos) {
-    roteiro.clear();
+    roteiro.Clear();
     AoAbrirDialogo(c.responde);
     ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, {});
-    ASSERT_EQ(roteiro.shown().size(), 1) << c.nome;
-    EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Warning) << c.nome;
-    EXPECT_EQ(roteiro.last().text,
+    ASSERT_EQ(roteiro.Shown().size(), 1) << c.nome;
+    EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Warning) << c.nome;
+    EXPECT_EQ(roteiro.Last().text,
               QStringLiteral("Campo requerido não informado. [Diretório/Nome do arquivo de exportação]"))
         << c.nome;
   }
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 
-  roteiro.clear();
+  roteiro.Clear();
   const QString semPasta = dir.filePath(QStringLiteral("nao/existe/saida.csv"));
   ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), semPasta, {});
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
-  EXPECT_TRUE(roteiro.last().text.startsWith(QStringLiteral("Erro na exportação!\r\rNão foi possível gravar o arquivo [") +
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Erro na exportação!\r\rNão foi possível gravar o arquivo [") +
                                              semPasta))
-      << roteiro.last().text.toStdString();
+      << roteiro.Last().text.toStdString();
 }

@@ -145,15 +145,15 @@ TEST_F(ModuloFuncoes, BibliotecaRecusadaMostraAVersaoEPedeOFim) {
     int finalizadas = 0, terminos = 0;
     siblings::SetDURarorirEruvez01(std::make_unique<DUR>(aceita, &finalizadas));
     UModuloDados::PedidoTermino = [&] { ++terminos; };
-    roteiro.clear();
+    roteiro.Clear();
     {
       TdmFuncoesGerais f;
       EXPECT_EQ(f.EmpresaA, -1);  // set-up completes either way
       if (aceita) {
-        EXPECT_TRUE(roteiro.shown().empty());
+        EXPECT_TRUE(roteiro.Shown().empty());
       } else {
-        ASSERT_EQ(roteiro.shown().size(), 1);
-        EXPECT_EQ(roteiro.last().text, "Versão da DLL DURarorirEruvez01.dll 4.0 incompatível com banco versão 2025.1");
+        ASSERT_EQ(roteiro.Shown().size(), 1);
+        EXPECT_EQ(roteiro.Last().text, "Versão da DLL DURarorirEruvez01.dll 4.0 incompatível com banco versão 2025.1");
       }
       EXPECT_EQ(terminos, aceita ? 0 : 1);
       f.Servidor().AtualizaTAplicacaoDLL();
@@ -166,7 +166,7 @@ TEST_F(ModuloFuncoes, BibliotecaRecusadaMostraAVersaoEPedeOFim) {
   // The built-in library keeps the context it is handed.
   TdmFuncoesGerais f;
   f.Servidor().AtualizaTAplicacaoDLL();
-  auto *padrao = dynamic_cast<siblings::DefaultDURarorirEruvez01 *>(&siblings::durarorireruvez01());
+  auto *padrao = dynamic_cast<siblings::DefaultDURarorirEruvez01 *>(&siblings::CurrentDURarorirEruvez01());
   ASSERT_NE(padrao, nullptr);
   EXPECT_EQ(padrao->Contexto(), &apl);
   EXPECT_EQ(padrao->Conexao(), &dm.SQLConnection);

@@ -269,22 +269,22 @@ TEST_F(ModuloGeral, MensagensDoServidorChegamAoDialogoEAResposta) {
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.mensagem);
-    roteiro.clear();
-    if (c.resposta) roteiro.answer(c.resposta);
+    roteiro.Clear();
+    if (c.resposta) roteiro.Answer(c.resposta);
     EXPECT_EQ(cb.Execute(Json(c.mensagem)), c.esperado);
-    ASSERT_EQ(roteiro.shown().size(), 1);
-    EXPECT_EQ(roteiro.last().kind, c.tipo);
-    EXPECT_EQ(roteiro.last().text, QString::fromUtf8(c.texto));
+    ASSERT_EQ(roteiro.Shown().size(), 1);
+    EXPECT_EQ(roteiro.Last().kind, c.tipo);
+    EXPECT_EQ(roteiro.Last().text, QString::fromUtf8(c.texto));
   }
 
-  roteiro.clear();
-  roteiro.answerText(QStringLiteral("12"));
+  roteiro.Clear();
+  roteiro.AnswerText(QStringLiteral("12"));
   EXPECT_EQ(cb.Execute(Json("InputBox#$#Quantidade#$#Quantas?#$#1")), Json("12"));
-  ASSERT_TRUE(roteiro.last().input);
-  EXPECT_EQ(roteiro.last().caption, "Quantidade");
-  EXPECT_EQ(roteiro.last().text, "Quantas?");
-  EXPECT_EQ(roteiro.last().value, "1");
-  roteiro.cancelInput();
+  ASSERT_TRUE(roteiro.Last().input);
+  EXPECT_EQ(roteiro.Last().caption, "Quantidade");
+  EXPECT_EQ(roteiro.Last().text, "Quantas?");
+  EXPECT_EQ(roteiro.Last().value, "1");
+  roteiro.CancelInput();
   EXPECT_EQ(cb.Execute(Json("InputBox#$#Quantidade#$#Quantas?#$#1")), Json("1"));
 
   EXPECT_EQ(cb.Execute(Json(42)), Json(false));
@@ -293,12 +293,12 @@ TEST_F(ModuloGeral, MensagensDoServidorChegamAoDialogoEAResposta) {
 TEST_F(ModuloGeral, RelatorioDeErroDoServidorEhGravadoEMostradoDepoisDaOperacao) {
   TdmGeral geral;
   udmGeral::TMessageCallback::CreateCallback();
-  roteiro.clear();
+  roteiro.Clear();
   geral.Servidor().MensagemErro(QStringLiteral("frmNota"), QStringLiteral("Nota \"recusada\"."),
                                 QStringLiteral("select 1\nfrom DUAL"), QStringLiteral("violação"), 7, 1, 2,
                                 QStringLiteral("10/03/2025 10:00:00"), udmGeral::CallbackMensagem);
   // Nothing shows while the server operation runs; the timer shows it afterwards.
-  EXPECT_TRUE(roteiro.shown().empty());
+  EXPECT_TRUE(roteiro.Shown().empty());
   EXPECT_TRUE(geral.tmrMensagemErro.isActive());
   EXPECT_EQ(geral.sPtMens, "Nota recusada.");
   EXPECT_EQ(geral.sPtSQL, "select 1\nfrom DUAL");
@@ -337,17 +337,17 @@ TEST_F(ModuloGeral, BibliotecasIrmasInicializadasEFinalizadas) {
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.mensagem);
     Bibliotecas libs(c.geral, c.pecas);
-    roteiro.clear();
+    roteiro.Clear();
     {
       TdmGeral geral;
       EXPECT_EQ(geral.bPbNaoMostraTela, false);
       if (*c.mensagem) {
-        ASSERT_EQ(roteiro.shown().size(), 1);
-        EXPECT_EQ(roteiro.last().text, QString::fromUtf8(c.mensagem));
-        EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
+        ASSERT_EQ(roteiro.Shown().size(), 1);
+        EXPECT_EQ(roteiro.Last().text, QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
         EXPECT_EQ(libs.terminos, 1);
       } else {
-        EXPECT_TRUE(roteiro.shown().empty());
+        EXPECT_TRUE(roteiro.Shown().empty());
         EXPECT_EQ(libs.terminos, 0);
       }
     }

@@ -39,14 +39,14 @@ TEST_F(ModulosGerais, ConexaoOKFalsoComAMensagemQuandoOBancoNaoExiste) {
   dialogs::ScopedDialogs escopo(roteiro);
   TdmGeral geral;
   EXPECT_FALSE(geral.ConexaoOK());
-  ASSERT_FALSE(roteiro.shown().empty());
-  EXPECT_EQ(roteiro.shown().back().text, QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
+  ASSERT_FALSE(roteiro.Shown().empty());
+  EXPECT_EQ(roteiro.Shown().back().text, QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
   EXPECT_EQ(apl.DriverBanco(), QStringLiteral("dbxint30.dll"));  // the fallback was tried
 
   geral.bPbNaoMostraTela = true;
-  const auto antes = roteiro.shown().size();
+  const auto antes = roteiro.Shown().size();
   EXPECT_FALSE(geral.ConexaoOK());
-  EXPECT_EQ(roteiro.shown().size(), antes);
+  EXPECT_EQ(roteiro.Shown().size(), antes);
 }
 
 TEST(SQLEmpresaRevenda, CondicaoPorOpcaoComOBrancoDaListaPreservado) {

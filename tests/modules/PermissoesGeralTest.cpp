@@ -108,7 +108,7 @@ TEST_F(Permissoes, CatalogoDeMenusERegistroDeAcesso) {
   apl.SetFonteDataHora([](bool, bool) -> TDateTime { throw std::runtime_error("sem relógio"); });
   EXPECT_NO_THROW(geral.GravaLogAcessoMenu(4101));
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ACESSO_MENU")).toInt(), 1);
-  EXPECT_TRUE(roteiro.shown().isEmpty());
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
 }
 
 TEST_F(Permissoes, ManutencaoDeTitulosPorTipoDeDocumento) {
@@ -197,14 +197,14 @@ TEST_F(Permissoes, TransacoesPermitidasDoUsuarioOuDoGrupo) {
     SCOPED_TRACE(c.transacoes);
     EXPECT_EQ(geral.ValidaTransacaoGrupoUsuario(c.usuario, QString::fromUtf8(c.transacoes), false, {}), c.esperado);
   }
-  EXPECT_TRUE(roteiro.shown().isEmpty());
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
 
   EXPECT_FALSE(geral.ValidaTransacaoGrupoUsuario(7, QStringLiteral("V1 V2 G1"), true, QStringLiteral("Veja o grupo.")));
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(roteiro.last().text, QStringLiteral("Usuário não possui permissão para utilização da transação 'V2' - "
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Usuário não possui permissão para utilização da transação 'V2' - "
                                                 "VENDA BALCÃO!\r\rVeja o grupo."));
   EXPECT_FALSE(geral.ValidaTransacaoGrupoUsuario(7, QStringLiteral("G1"), true, {}));
-  EXPECT_EQ(roteiro.last().text,
+  EXPECT_EQ(roteiro.Last().text,
             QStringLiteral("Usuário não possui permissão para utilização da transação 'G1' - G1!"));
 }

@@ -44,7 +44,7 @@ class Servicos : public ConexaoBanco {
   }
   // The connection VODidad01 was last handed.
   static data::Connection *ConexaoEntregue() {
-    return static_cast<siblings::DefaultVODidad01 &>(siblings::vodidad01()).Conexao();
+    return static_cast<siblings::DefaultVODidad01 &>(siblings::CurrentVODidad01()).Conexao();
   }
   int Conta(const QString &sql) { return Le(QStringLiteral("select count(*) from ") + sql).toInt(); }
 

@@ -176,9 +176,9 @@ TEST_F(Web, MenusLiberadosUmPedidoPorEmpresaRevendaEUsuario) {
   apl.SetRevenda(4);
   EXPECT_FALSE(geral.MenuDisponivelWEB(4100, 0));
   EXPECT_FALSE(geral.MenuDisponivelWEB(4100, 0));
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_TRUE(roteiro.last().text.startsWith(QStringLiteral("Falha ao carregar os menus Web.HTTP/1.1 500")))
-      << qPrintable(roteiro.last().text);
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Falha ao carregar os menus Web.HTTP/1.1 500")))
+      << qPrintable(roteiro.Last().text);
   EXPECT_EQ(Chamadas("/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/").size(), 3u);
 }
 
@@ -193,16 +193,16 @@ TEST_F(Web, MenusSoDaWebEPrivilegioLiberado) {
       "instalação/atualização.");
   TdmGeral geral;
   EXPECT_TRUE(geral.VerificaMenuWebEAbreNavegador(15020, true, 0));  // web only, not released
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(roteiro.last().text, kSoWeb);
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(roteiro.Last().text, kSoWeb);
   EXPECT_FALSE(geral.VerificaMenuWebEAbreNavegador(15021, true, 0));
   EXPECT_TRUE(geral.VerificaMenuWebEAbreNavegador(113020, false, 0));  // the last of the list
-  EXPECT_TRUE(navegador.started().isEmpty());
+  EXPECT_TRUE(navegador.Started().isEmpty());
 
   // Privilege "L" here: the desktop leaves it to the browser.
   EXPECT_TRUE(geral.VerificaMenuWebEAbreNavegador(5000, true, 0));
-  ASSERT_EQ(navegador.started().size(), 1);
+  ASSERT_EQ(navegador.Started().size(), 1);
   EXPECT_FALSE(geral.VerificaMenuWebEAbreNavegador(5001, true, 0));
   apl.SetUsuario(8);  // another user holds none
   EXPECT_FALSE(geral.ForcarAberturaMenuWEB(5000));
@@ -214,9 +214,9 @@ TEST_F(Web, MenusSoDaWebEPrivilegioLiberado) {
   EXPECT_FALSE(geral.MenuDisponivelWEB(5000, 0));
   EXPECT_FALSE(geral.VerificaMenuWebEAbreNavegador(5000, true, 0));
   EXPECT_TRUE(geral.VerificaMenuWebEAbreNavegador(15020, true, 0));
-  EXPECT_EQ(roteiro.last().text, kSoWeb);
+  EXPECT_EQ(roteiro.Last().text, kSoWeb);
   EXPECT_EQ(api.pedidos().size(), pedidos);
-  EXPECT_EQ(navegador.started().size(), 1);
+  EXPECT_EQ(navegador.Started().size(), 1);
 }
 
 TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
@@ -224,7 +224,7 @@ TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
   apl.SetsPbSenhaUsuario(QStringLiteral("sênha"));
   const QString prefixo = QStringLiteral("--app=http://web.local/QuorDMSOficina/#/externallogin?token=");
   // Token and urlParams of one start of the browser.
-  auto partes = [&](const os::RecordingLauncher::Started &s, QString &token, QString &params) {
+  auto partes = [&](const os::RecordingLauncher::StartedProgram &s, QString &token, QString &params) {
     ASSERT_EQ(s.arguments.size(), 1);
     const QString &linha = s.arguments[0];
     ASSERT_TRUE(linha.startsWith(prefixo)) << qPrintable(linha);
@@ -238,10 +238,10 @@ TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
   geral.AbreMenuWeb(QStringLiteral("4100"), {QStringLiteral("abc")});
   geral.AbreMenuWeb(QStringLiteral("4100"), {QStringLiteral("a"), {}, QStringLiteral("c")});
   geral.AbreMenuWeb(QStringLiteral("4100"), {});
-  ASSERT_EQ(navegador.started().size(), 3);
-  EXPECT_EQ(navegador.started()[0].program, QStringLiteral("chromium"));
+  ASSERT_EQ(navegador.Started().size(), 3);
+  EXPECT_EQ(navegador.Started()[0].program, QStringLiteral("chromium"));
   QString token, params;
-  partes(navegador.started()[0], token, params);
+  partes(navegador.Started()[0], token, params);
   EXPECT_EQ(Decodifica(token), QStringLiteral(R"({"empresa":1,"revenda":2,"user":{"login":"ANA","senha":"sênha"},)"
                                               R"("pathFrontend":"4100","data":{}})"));
   // The platform's Base64: CR LF after every 76 characters.
@@ -249,24 +249,24 @@ TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
   ASSERT_GT(linhas.size(), 1);
   EXPECT_EQ(linhas[0].size(), 76);
   EXPECT_EQ(Decodifica(params), QStringLiteral("[abc]"));
-  partes(navegador.started()[1], token, params);
+  partes(navegador.Started()[1], token, params);
   EXPECT_EQ(Decodifica(params), QStringLiteral(R"(["a","c"])"));
-  partes(navegador.started()[2], token, params);
+  partes(navegador.Started()[2], token, params);
   EXPECT_TRUE(params.isEmpty());
 
   // The configured browser, for menus only; the factory application's token has the same shape.
   apl.SetNavegadorPadrao(QStringLiteral("/opt/navegador/firefox"));
   geral.sPvAplicacaoWeb = QStringLiteral("QuorDMSFabrica");
   geral.AbreMenuWeb(QStringLiteral("menu-fabrica"), {});
-  EXPECT_EQ(navegador.started()[3].program, QStringLiteral("/opt/navegador/firefox"));
-  EXPECT_TRUE(navegador.started()[3].arguments[0].startsWith(
+  EXPECT_EQ(navegador.Started()[3].program, QStringLiteral("/opt/navegador/firefox"));
+  EXPECT_TRUE(navegador.Started()[3].arguments[0].startsWith(
       QStringLiteral("--app=http://web.local/QuorDMSFabrica/#/externallogin?token=")));
   geral.AbrirNavegador(QStringLiteral("http://pagamento.local/qr"), QStringLiteral("?id=9"));
-  EXPECT_EQ(navegador.started()[4].program, QStringLiteral("chromium"));
-  EXPECT_EQ(navegador.started()[4].arguments, QStringList{QStringLiteral("--app=http://pagamento.local/qr?id=9")});
+  EXPECT_EQ(navegador.Started()[4].program, QStringLiteral("chromium"));
+  EXPECT_EQ(navegador.Started()[4].arguments, QStringList{QStringLiteral("--app=http://pagamento.local/qr?id=9")});
   geral.ConfiguracaoMicrosoftOAuth2();
-  EXPECT_EQ(navegador.started()[5].program, QStringLiteral("chromium"));
-  const QString oauth = navegador.started()[5].arguments.value(0);
+  EXPECT_EQ(navegador.Started()[5].program, QStringLiteral("chromium"));
+  const QString oauth = navegador.Started()[5].arguments.value(0);
   const QString inicio = QStringLiteral("--app=http://web.local/QuorDMSPrincipal/#/externallogin?token=");
   ASSERT_TRUE(oauth.startsWith(inicio)) << qPrintable(oauth);
   EXPECT_TRUE(Decodifica(oauth.mid(inicio.size())).contains(QStringLiteral(R"("pathFrontend":"mnt-email-microsoft-oauth2")")));
@@ -287,11 +287,11 @@ TEST_F(Web, AreasLigadasAWebPorEmpresaERevenda) {
     SCOPED_TRACE(c.sistema);
     apl.SetSistema(QString::fromLatin1(c.sistema));
     apl.SetRevenda(c.revenda);
-    const qsizetype antes = navegador.started().size();
+    const qsizetype antes = navegador.Started().size();
     EXPECT_EQ(geral.AbrirWebControleMenus(), c.esperado);
-    EXPECT_EQ(navegador.started().size(), antes + (c.esperado ? 1 : 0));
+    EXPECT_EQ(navegador.Started().size(), antes + (c.esperado ? 1 : 0));
     if (c.esperado)
-      EXPECT_TRUE(navegador.started().back().arguments[0].startsWith(
+      EXPECT_TRUE(navegador.Started().back().arguments[0].startsWith(
           QStringLiteral("--app=http://web.local/") + QString::fromLatin1(c.aplicacao) + QStringLiteral("/#/")));
   }
 }
@@ -323,5 +323,5 @@ TEST_F(Web, FrontEndDesatualizadoDepoisDeDezDias) {
             QStringLiteral("7/udmGeral/1/2/N"));
   EXPECT_EQ(Le(QStringLiteral("select MENSAGEM from GER_LOG_ERRO")).toString(),
             QStringLiteral("Não foi possível verificar a versão do Quor DMS Web na abertura do programa."));
-  EXPECT_TRUE(roteiro.shown().isEmpty());
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
 }

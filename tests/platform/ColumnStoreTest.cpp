@@ -14,9 +14,9 @@ TEST(ColumnStore, ValoresAtravessamOsBlocos) {
   BlockVector<std::int64_t> wide;
   const size_t bytesN = BlockVector<std::uint8_t>::kFirst + 2 * BlockVector<std::uint8_t>::kBlock + 3;
   const size_t wideN = BlockVector<std::int64_t>::kFirst + 2 * BlockVector<std::int64_t>::kBlock + 3;
-  for (size_t i = 0; i < bytesN; ++i) bytes.push_back(std::uint8_t(i * 7));
-  for (size_t i = 0; i < wideN; ++i) wide.push_back(std::int64_t(i) * -3);
-  ASSERT_EQ(bytes.size(), bytesN);
+  for (size_t i = 0; i < bytesN; ++i) bytes.PushBack(std::uint8_t(i * 7));
+  for (size_t i = 0; i < wideN; ++i) wide.PushBack(std::int64_t(i) * -3);
+  ASSERT_EQ(bytes.Size(), bytesN);
   for (size_t i : {size_t(0), BlockVector<std::uint8_t>::kFirst - 1, BlockVector<std::uint8_t>::kFirst,
                    BlockVector<std::uint8_t>::kFirst + BlockVector<std::uint8_t>::kBlock, bytesN - 1})
     EXPECT_EQ(bytes[i], std::uint8_t(i * 7)) << i;
@@ -24,9 +24,9 @@ TEST(ColumnStore, ValoresAtravessamOsBlocos) {
   EXPECT_EQ(wide[wideN - 1], std::int64_t(wideN - 1) * -3);
   wide[BlockVector<std::int64_t>::kFirst] = 42;  // cells are overwritten in place
   EXPECT_EQ(wide[BlockVector<std::int64_t>::kFirst], 42);
-  bytes.clear();
-  EXPECT_EQ(bytes.size(), 0u);
-  bytes.push_back(9);  // usable again after clear
+  bytes.Clear();
+  EXPECT_EQ(bytes.Size(), 0u);
+  bytes.PushBack(9);  // usable again after clear
   EXPECT_EQ(bytes[0], 9);
 }
 
@@ -45,5 +45,5 @@ TEST(ColumnStore, TextosAtravessamOsPedacosDaArena) {
   for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(arena.Get(refs[i]), texts[i]) << i;
   EXPECT_EQ(arena.Get(refLongo), longo);
   EXPECT_TRUE(arena.Get(vazio).empty());
-  EXPECT_GE(arena.bytes(), Blocks::kFirstBytes + 2 * Blocks::kLargeBytes);
+  EXPECT_GE(arena.Bytes(), Blocks::kFirstBytes + 2 * Blocks::kLargeBytes);
 }

@@ -30,72 +30,72 @@ TEST(Dialogs, DefaultAndCancelButtonsFollowThePlatform) {
       {{Button::Help, Button::Close}, Button::Help, Button::Help},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(defaultButton(c.set), c.def);
-    EXPECT_EQ(cancelButton(c.set), c.esc);
+    EXPECT_EQ(DefaultButton(c.set), c.def);
+    EXPECT_EQ(CancelButton(c.set), c.esc);
   }
-  EXPECT_EQ(resultOf(Button::Yes), 6);
-  EXPECT_EQ(resultOf(Button::NoToAll), 13);
+  EXPECT_EQ(ResultOf(Button::Yes), 6);
+  EXPECT_EQ(ResultOf(Button::NoToAll), 13);
 }
 
 TEST(Dialogs, ScriptedDialogsRecordsAndAnswersInOrder) {
   ScriptedDialogs script;
   ScopedDialogs use(script);
-  script.answer(mrNo).answerText(QStringLiteral("42")).cancelInput();
+  script.Answer(mrNo).AnswerText(QStringLiteral("42")).CancelInput();
 
-  EXPECT_FALSE(current().confirm(QStringLiteral("Continuar?")));
-  EXPECT_EQ(current().inputBox(QStringLiteral("Qtde"), QStringLiteral("Informe"), QStringLiteral("10")),
+  EXPECT_FALSE(Current().Confirm(QStringLiteral("Continuar?")));
+  EXPECT_EQ(Current().InputBox(QStringLiteral("Qtde"), QStringLiteral("Informe"), QStringLiteral("10")),
             QStringLiteral("42"));
-  EXPECT_EQ(current().inputBox(QStringLiteral("Qtde"), QStringLiteral("Informe"), QStringLiteral("10")),
+  EXPECT_EQ(Current().InputBox(QStringLiteral("Qtde"), QStringLiteral("Informe"), QStringLiteral("10")),
             QStringLiteral("10"));
   // Nothing queued: the default button answers, the input box is confirmed unchanged.
-  EXPECT_EQ(current().show(Kind::Warning, QStringLiteral("x"), {Button::Yes, Button::No}), mrYes);
+  EXPECT_EQ(Current().Show(Kind::Warning, QStringLiteral("x"), {Button::Yes, Button::No}), mrYes);
   QString v = QStringLiteral("abc");
-  EXPECT_TRUE(current().inputQuery(QString(), QString(), v));
+  EXPECT_TRUE(Current().InputQuery(QString(), QString(), v));
   EXPECT_EQ(v, QStringLiteral("abc"));
-  current().error(QStringLiteral("[Erro 1] Falhou."));
+  Current().Error(QStringLiteral("[Erro 1] Falhou."));
 
-  ASSERT_EQ(script.shown().size(), 6);
-  EXPECT_EQ(script.shown()[0].kind, Kind::Confirmation);
-  EXPECT_EQ(script.shown()[0].text, QStringLiteral("Continuar?"));
-  EXPECT_EQ(script.shown()[0].buttons, (Buttons{Button::Yes, Button::No}));
-  EXPECT_TRUE(script.shown()[1].input);
-  EXPECT_EQ(script.shown()[1].caption, QStringLiteral("Qtde"));
-  EXPECT_EQ(script.shown()[1].value, QStringLiteral("10"));
-  EXPECT_EQ(script.last().kind, Kind::Error);
-  EXPECT_EQ(script.last().text, QStringLiteral("[Erro 1] Falhou."));
+  ASSERT_EQ(script.Shown().size(), 6);
+  EXPECT_EQ(script.Shown()[0].kind, Kind::Confirmation);
+  EXPECT_EQ(script.Shown()[0].text, QStringLiteral("Continuar?"));
+  EXPECT_EQ(script.Shown()[0].buttons, (Buttons{Button::Yes, Button::No}));
+  EXPECT_TRUE(script.Shown()[1].input);
+  EXPECT_EQ(script.Shown()[1].caption, QStringLiteral("Qtde"));
+  EXPECT_EQ(script.Shown()[1].value, QStringLiteral("10"));
+  EXPECT_EQ(script.Last().kind, Kind::Error);
+  EXPECT_EQ(script.Last().text, QStringLiteral("[Erro 1] Falhou."));
 }
 
 TEST(Dialogs, ScriptOutOfStepFailsLoudlyAndScopeRestores) {
-  Dialogs *before = &current();
+  Dialogs *before = &Current();
   {
     ScriptedDialogs script;
     ScopedDialogs use(script);
-    EXPECT_EQ(&current(), &script);
-    script.answerText(QStringLiteral("x"));
-    EXPECT_THROW(current().warning(QStringLiteral("w")), std::logic_error);
+    EXPECT_EQ(&Current(), &script);
+    script.AnswerText(QStringLiteral("x"));
+    EXPECT_THROW(Current().Warning(QStringLiteral("w")), std::logic_error);
   }
-  EXPECT_EQ(&current(), before);
+  EXPECT_EQ(&Current(), before);
 }
 
 TEST(ExceptionHandler, ShowsUncaughtExceptionsButNotSilentAbort) {
   ScriptedDialogs script;
   ScopedDialogs use(script);
-  EXPECT_FALSE(guarded([] { throw std::runtime_error("Tabela não encontrada"); }));
-  EXPECT_FALSE(guarded([] { throw SilentAbort(); }));
-  EXPECT_FALSE(guarded([] { throw 42; }));
-  EXPECT_TRUE(guarded([] {}));
-  ASSERT_EQ(script.shown().size(), 2);
-  EXPECT_EQ(script.shown()[0].kind, Kind::Error);
-  EXPECT_EQ(script.shown()[0].text, QStringLiteral("Tabela não encontrada."));
-  EXPECT_EQ(script.shown()[0].caption, QCoreApplication::applicationName());
-  EXPECT_EQ(script.shown()[1].text, QStringLiteral("Erro desconhecido."));
+  EXPECT_FALSE(Guarded([] { throw std::runtime_error("Tabela não encontrada"); }));
+  EXPECT_FALSE(Guarded([] { throw SilentAbort(); }));
+  EXPECT_FALSE(Guarded([] { throw 42; }));
+  EXPECT_TRUE(Guarded([] {}));
+  ASSERT_EQ(script.Shown().size(), 2);
+  EXPECT_EQ(script.Shown()[0].kind, Kind::Error);
+  EXPECT_EQ(script.Shown()[0].text, QStringLiteral("Tabela não encontrada."));
+  EXPECT_EQ(script.Shown()[0].caption, QCoreApplication::applicationName());
+  EXPECT_EQ(script.Shown()[1].text, QStringLiteral("Erro desconhecido."));
 
   struct {
     const char *in, *out;
   } texts[] = {{"", ""}, {"Fim.", "Fim."}, {"Pare!", "Pare!"}, {"(x)", "(x)"}, {"abc", "abc."},
                {"valor 1,5", "valor 1,5."}, {"Ação", "Ação."}};
   for (auto &t : texts)
-    EXPECT_EQ(exceptionText(QString::fromUtf8(t.in)), QString::fromUtf8(t.out)) << t.in;
+    EXPECT_EQ(ExceptionText(QString::fromUtf8(t.in)), QString::fromUtf8(t.out)) << t.in;
 }
 
 namespace {
@@ -122,7 +122,7 @@ TEST(QtDialogs, ShowsCaptionsAndButtonTextsAndReturnsTheClickedResult) {
     ASSERT_NE(buttonWithText(w, QStringLiteral("&Sim")), nullptr);
     buttonWithText(w, QStringLiteral("&Não"))->click();
   });
-  EXPECT_EQ(qt.show(Kind::Confirmation, QStringLiteral("Gravar?"), {Button::Yes, Button::No}), mrNo);
+  EXPECT_EQ(qt.Show(Kind::Confirmation, QStringLiteral("Gravar?"), {Button::Yes, Button::No}), mrNo);
   EXPECT_EQ(title, QStringLiteral("Confirmação"));
 
   Message m;
@@ -135,12 +135,12 @@ TEST(QtDialogs, ShowsCaptionsAndButtonTextsAndReturnsTheClickedResult) {
     title = w->windowTitle();
     buttonWithText(w, QStringLiteral("De novo"))->click();
   });
-  EXPECT_EQ(qt.message(m), mrRetry);
+  EXPECT_EQ(qt.ShowMessage(m), mrRetry);
   EXPECT_EQ(title, QStringLiteral("Falha"));
 
   // Closed without a button: the escape button's result.
   whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
-  EXPECT_EQ(qt.show(Kind::Warning, QStringLiteral("x"), {Button::Yes, Button::No, Button::Cancel}),
+  EXPECT_EQ(qt.Show(Kind::Warning, QStringLiteral("x"), {Button::Yes, Button::No, Button::Cancel}),
             mrCancel);
 }
 
@@ -153,10 +153,10 @@ TEST(QtDialogs, InputQueryReturnsTypedTextOrKeepsValue) {
     dlg->setTextValue(QStringLiteral("25"));
     dlg->accept();
   });
-  EXPECT_EQ(qt.inputBox(QStringLiteral("Qtde"), QStringLiteral("Informe"), QStringLiteral("10")),
+  EXPECT_EQ(qt.InputBox(QStringLiteral("Qtde"), QStringLiteral("Informe"), QStringLiteral("10")),
             QStringLiteral("25"));
   whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
   QString v = QStringLiteral("10");
-  EXPECT_FALSE(qt.inputQuery(QStringLiteral("Qtde"), QStringLiteral("Informe"), v));
+  EXPECT_FALSE(qt.InputQuery(QStringLiteral("Qtde"), QStringLiteral("Informe"), v));
   EXPECT_EQ(v, QStringLiteral("10"));
 }

@@ -13,7 +13,7 @@ int main(int argc, char **argv) {
     qputenv("QELVADI_SOURCE_DIR", QELVADI_SOURCE_DIR_PADRAO);
   QApplication app(argc, argv);
   dialogs::ScriptedDialogs unscripted;
-  dialogs::setCurrent(&unscripted);
+  dialogs::SetCurrent(&unscripted);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -26,13 +26,13 @@ namespace {
 
 class DialogosImpressos : public dialogs::Dialogs {
  public:
-  int message(const dialogs::Message &m) override {
+  int ShowMessage(const dialogs::Message &m) override {
     static const char *tipos[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
     std::printf("%s: %s\n", tipos[int(m.kind)], qPrintable(m.text));
     std::fflush(stdout);
-    return dialogs::resultOf(m.buttons.has(dialogs::Button::Ok) ? dialogs::Button::Ok : dialogs::defaultButton(m.buttons));
+    return dialogs::ResultOf(m.buttons.Has(dialogs::Button::Ok) ? dialogs::Button::Ok : dialogs::DefaultButton(m.buttons));
   }
-  bool inputQuery(const QString &caption, const QString &prompt, QString &) override {
+  bool InputQuery(const QString &caption, const QString &prompt, QString &) override {
     std::printf("mtCustom: %s %s\n", qPrintable(caption), qPrintable(prompt));
     return false;
   }
@@ -75,7 +75,7 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   DialogosImpressos dlg;
-  dialogs::setCurrent(&dlg);
+  dialogs::SetCurrent(&dlg);
   Configuracao::DefineDiretorioExecutavel(dir);
   Inicio::PreparaAplicacao(app);
   QFile::remove(csv);
@@ -119,7 +119,7 @@ int main(int argc, char *argv[]) {
       if (t.isEmpty()) return;
       p->SetFocus();
       p->Edit()->setText(t);
-      dialogs::guarded([&] { p->Valida(); });
+      dialogs::Guarded([&] { p->Valida(); });
     };
     Digita(form.dtpDataIni, de);
     Digita(form.dtpDataFim, ate);
