@@ -6,6 +6,7 @@
 
 #include "common/json/Json.h"
 #include "platform/data/Provider.h"
+#include "platform/data/Transaction.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -174,7 +175,6 @@ void Grava(const TRequisicao &Requisicao, data::ClientDataSet &DataSet, data::Co
   // One request is written whole or not at all: in the caller's transaction when one is open
   // (the caller then decides), else in one of its own. A record the database refuses ends the
   // request there, instead of going to the reconcile dialog while the other rows stay written.
-  const bool propria = !Conexao.InTransaction();
   QString recusa;
   auto reconciliacao = std::move(DataSet.OnReconcileError);
   DataSet.OnReconcileError = [&recusa](data::ClientDataSet &, data::ReconcileError &e, data::UpdateKind,
@@ -183,19 +183,18 @@ void Grava(const TRequisicao &Requisicao, data::ClientDataSet &DataSet, data::Co
     acao = data::ReconcileAction::Abort;
   };
   const auto devolve = qScopeGuard([&] { DataSet.OnReconcileError = std::move(reconciliacao); });
-  if (propria) Conexao.StartTransaction(data::TransactionMode::ReadWrite);
   try {
-    for (const json &linha : Requisicao.Linhas) {
-      GravaLinha(linha, DataSet, chaveCampos, Requisicao.Acao == u"E", Opcoes);
-      if (!recusa.isEmpty()) throw data::DatabaseError(recusa);
-    }
-    if (propria) Conexao.Commit();
+    data::InTransaction(Conexao, [&] {
+      for (const json &linha : Requisicao.Linhas) {
+        GravaLinha(linha, DataSet, chaveCampos, Requisicao.Acao == u"E", Opcoes);
+        if (!recusa.isEmpty()) throw data::DatabaseError(recusa);
+      }
+    });
   } catch (...) {
     try {
       if (DataSet.State() == data::DataSetState::Edit || DataSet.State() == data::DataSetState::Insert)
         DataSet.Cancel();
       if (DataSet.Active() && DataSet.ChangeCount() > 0) DataSet.CancelUpdates();
-      if (propria && Conexao.InTransaction()) Conexao.Rollback();
     } catch (...) {
       // the first failure is the one the caller must see
     }

@@ -6,6 +6,7 @@
 
 #include "common/zynutils/SqlBuilders.h"
 #include "platform/data/Connection.h"
+#include "platform/data/Transaction.h"
 
 namespace {
 
@@ -247,21 +248,17 @@ QString TLogSistema::CriaGatilho(const QString &pGatilho, const QString &pTabela
 
   // SQL Server has no "create or replace": the old trigger is dropped and the new one created in
   // one transaction (the caller's when one is open), so a failed creation brings the old one back.
-  const bool propria = !oracle && !Conexao->InTransaction();
-  try {
-    if (propria) Conexao->StartTransaction(data::TransactionMode::ReadWrite);
+  const auto cria = [&] {
     if (!oracle) ExecutaIgnorandoFalha(*Conexao, QStringLiteral("drop trigger ") + pGatilho);
     Conexao->ExecuteDirect(texto);
-    if (propria) Conexao->Commit();
+  };
+  try {
+    if (oracle)
+      cria();
+    else
+      data::InTransaction(*Conexao, cria);
   } catch (const std::exception &e) {
-    if (propria && Conexao->InTransaction()) {
-      try {
-        Conexao->Rollback();
-      } catch (const std::exception &) {
-        // the creation's message is the one to return
-      }
-    }
-    return data::ErrorText(e);
+    return data::ErrorText(e);  // the creation's message, never a failing rollback's
   }
   return {};
 }

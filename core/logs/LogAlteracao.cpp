@@ -5,6 +5,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Transaction.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Strings.h"
 #include "platform/siblings/VODidad01.h"
@@ -98,32 +99,34 @@ void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, c
 
   // Header and items are written together or not at all: in the caller's transaction when one is
   // open, else in one of their own. A failure is recorded as for any statement and not raised.
+  struct FalhaDML {
+    QString comando, erro;
+  };
+  const auto executa = [&con](const QString &comando) {
+    if (!con.ExecutaDML(comando)) throw FalhaDML{comando, con.GetMensagemErro()};
+  };
   const bool propria = !con.EmTransacao();
-  if (propria && !con.IniciaTransacao()) return;
-  QString falhou;  // the statement that failed, when one did
-  if (!con.ExecutaDML(cabecalho)) falhou = cabecalho;
-  for (const TItem &item : itens) {
-    if (!falhou.isEmpty()) break;  // no item without its header
-    const QString comando =
-        QStringLiteral(" insert into GER_LOG_CADASTROS_ITENS    (LOG_CADASTROS                       ,CAMPO "
-                       "                              ,VALOR_ANTERIOR                      ,VALOR_ATUAL    "
-                       "                     ,CONTEUDO_CHAVE)                      values                  "
-                       "            ( ") +
-        QString::number(log) + QStringLiteral("   , ") + runtime::QuotedStr(item.campo) + QStringLiteral("   , ") +
-        runtime::QuotedStr(item.anterior) + QStringLiteral("   , ") + runtime::QuotedStr(item.atual) +
-        QStringLiteral("   , ") + runtime::QuotedStr(sPfChave) + QStringLiteral(")");
-    if (!con.ExecutaDML(comando)) falhou = comando;
+  try {
+    data::InTransaction(con.SQLConnection, [&] {
+      executa(cabecalho);  // no item without its header
+      for (const TItem &item : itens)
+        executa(QStringLiteral(" insert into GER_LOG_CADASTROS_ITENS    (LOG_CADASTROS                       ,CAMPO "
+                               "                              ,VALOR_ANTERIOR                      ,VALOR_ATUAL    "
+                               "                     ,CONTEUDO_CHAVE)                      values                  "
+                               "            ( ") +
+                QString::number(log) + QStringLiteral("   , ") + runtime::QuotedStr(item.campo) +
+                QStringLiteral("   , ") + runtime::QuotedStr(item.anterior) + QStringLiteral("   , ") +
+                runtime::QuotedStr(item.atual) + QStringLiteral("   , ") + runtime::QuotedStr(sPfChave) +
+                QStringLiteral(")"));
+    });
+  } catch (const FalhaDML &falha) {
+    if (!propria) return;
+    // The rollback took the error-log row of the failure with it: write it again after.
+    con.SetMensagemErro(falha.erro);
+    con.Servidor().RegistraFalhaDML(falha.erro, falha.comando);
+  } catch (const std::exception &e) {
+    con.SetMensagemErro(data::ErrorText(e));  // the transaction could not start, or not commit
   }
-  if (!propria) return;
-  if (falhou.isEmpty()) {
-    con.ComitaTransacao();
-    return;
-  }
-  // The rollback takes the error-log row of the failure with it: write it again after.
-  const QString erro = con.GetMensagemErro();
-  con.RollbackTransacao();
-  con.SetMensagemErro(erro);
-  con.Servidor().RegistraFalhaDML(erro, falhou);
 }
 
 QString ChaveAgregados(data::ClientDataSet &DataSet) {
