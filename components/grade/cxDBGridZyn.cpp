@@ -8,9 +8,9 @@
 #include "common/UVariaveis.h"
 #include "components/quadro/Frame.h"
 #include "components/grade/LayoutGrade.h"
+#include "core/layoutsgrade/LayoutsGrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
-#include "platform/data/Transaction.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Exceptions.h"
@@ -279,24 +279,14 @@ QString TcxDBGridZyn::NomeUnit() {
 bool TcxDBGridZyn::RestauraPadraoGrid() {
   return Protegido(kRestaura, [&] {
     Tecnologia = UVariaveis::Variaveis().Tecnologia;
-    const QString unit = NomeUnit();
+    const LayoutsGrade::TChave chave(Usuario, NomeUnit(), NomeView);
     // The remote mode needs a DataSnap server, which this build has none of.
-    if (Tecnologia == u"DATASNAP") return false;
-    if (!SQLConnection || !SQLConnection->IsOpen()) return false;
-    auto st = SQLConnection->Prepare(QStringLiteral(
-        "select CONFIGURACAO from GER_GRID_USUARIO where USUARIO   = :USUARIO and NOME_UNIT = :NOME_UNIT"
-        " and NOME_GRID = :NOME_GRID and CONTADOR  = :CONTADOR"));
-    st->SetParam(QStringLiteral("USUARIO"), Usuario);
-    st->SetParam(QStringLiteral("NOME_UNIT"), unit);
-    st->SetParam(QStringLiteral("NOME_GRID"), runtime::AnsiUpperCase(NomeView));
-    st->SetParam(QStringLiteral("CONTADOR"), Contador);
-    st->Execute();
-    if (st->Fetch()) {
-      const QByteArray valor = st->IsNull(0) ? QByteArray() : st->GetBytes(0);
-      st->CloseCursor();
+    const LayoutsGrade::TLayoutsGrade layouts(SQLConnection, Tecnologia);
+    if (!layouts.Local()) return false;
+    if (const auto valor = layouts.LeConfiguracao(chave, Contador)) {
       SetarVariaveisPadrao();
-      AplicaConfiguracaoAuxiliar(valor);
-      AplicaLayout(valor);
+      AplicaConfiguracaoAuxiliar(*valor);
+      AplicaLayout(*valor);
     }
     if (AfterRestore) AfterRestore(*this);
     return true;
@@ -306,44 +296,16 @@ bool TcxDBGridZyn::RestauraPadraoGrid() {
 bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
   return Protegido(kGrava, [&] {
     Tecnologia = UVariaveis::Variaveis().Tecnologia;
-    const QString unit = NomeUnit();
-    const QString view = runtime::AnsiUpperCase(NomeView);
+    const LayoutsGrade::TChave chave(Usuario, NomeUnit(), NomeView);
     const QString descricao =
-        Contador == 0 ? QString::fromUtf8(Idioma == 2 ? "CONFIGURACIÓN PATRÓN" : "CONFIGURAÇÃO PADRÃO") : view;
+        Contador == 0 ? QString::fromUtf8(Idioma == 2 ? "CONFIGURACIÓN PATRÓN" : "CONFIGURAÇÃO PADRÃO") : chave.Grade;
     const QByteArray valor = LayoutAtual() + encoding::ToWindows1252(StringConfigAuxiliar());
-    if (Tecnologia == u"DATASNAP") return false;
-    if (!SQLConnection || !SQLConnection->IsOpen()) return false;
-    data::Connection &conn = *SQLConnection;
-    auto chaves = [&](data::Statement &st) {
-      st.SetParam(QStringLiteral("USUARIO"), Usuario);
-      st.SetParam(QStringLiteral("NOME_UNIT"), unit);
-      st.SetParam(QStringLiteral("NOME_GRID"), view);
-      st.SetParam(QStringLiteral("CONTADOR"), Contador);
-    };
-    const QString onde = QStringLiteral(
-        " where USUARIO   = :USUARIO and NOME_UNIT = :NOME_UNIT and NOME_GRID = :NOME_GRID"
-        " and CONTADOR  = :CONTADOR");
-    if (bLcSomenteUpdate) {
-      auto st = conn.Prepare(QStringLiteral("update GER_GRID_USUARIO set CONFIGURACAO = :CONFIGURACAO ") + onde);
-      st->SetParam(QStringLiteral("CONFIGURACAO"), valor, data::FieldType::Blob);
-      chaves(*st);
-      st->Execute();
-      return true;
-    }
-    // The old row goes only when the new one is in: one transaction, undone on any failure
-    // (unless the caller runs one of its own, which it then ends).
-    data::InTransaction(conn, [&] {
-      auto del = conn.Prepare(QStringLiteral("delete from GER_GRID_USUARIO") + onde);
-      chaves(*del);
-      del->Execute();
-      auto ins = conn.Prepare(QStringLiteral(
-          "insert into GER_GRID_USUARIO (USUARIO, NOME_UNIT, NOME_GRID, CONFIGURACAO, CONTADOR, "
-          "DES_CONFIGURACAO) values (:USUARIO, :NOME_UNIT, :NOME_GRID, :CONFIGURACAO, :CONTADOR, :DESCONF)"));
-      chaves(*ins);
-      ins->SetParam(QStringLiteral("CONFIGURACAO"), valor, data::FieldType::Blob);
-      ins->SetParam(QStringLiteral("DESCONF"), runtime::AnsiUpperCase(descricao));
-      ins->Execute();
-    });
+    const LayoutsGrade::TLayoutsGrade layouts(SQLConnection, Tecnologia);
+    if (!layouts.Local()) return false;
+    if (bLcSomenteUpdate)
+      layouts.AtualizaConfiguracao(chave, Contador, valor);
+    else
+      layouts.GravaConfiguracao(chave, Contador, valor, descricao);
     return true;
   });
 }

@@ -15,11 +15,10 @@
 
 #include "components/buscadirexp/BuscaDirExp.h"
 #include "common/UVariaveis.h"
-#include "core/conexao/prxVeltra.h"
+#include "core/layoutsgrade/LayoutsGrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataSetModel.h"
-#include "platform/data/Transaction.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Strings.h"
@@ -35,13 +34,6 @@ const QColor kZebra(223, 239, 255);  // light blue of the even records
 enum Mensagem { kTituloRotulo, kPromptRotulo, kSemArquivo, kGerado, kFalhou };
 
 QString Maiusculas(const QString &s) { return runtime::AnsiUpperCase(s); }
-
-// The stored layout's delete as text, for the proxy of the remote mode.
-QString ComandoApaga(int usuario, const QString &unit, const QString &grade) {
-  return QStringLiteral("DELETE FROM GER_USUARIO_GRID WHERE USUARIO = ") + runtime::IntToStr(usuario) +
-         QStringLiteral(" AND NOME_UNIT = ") + runtime::QuotedStr(unit) + QStringLiteral(" AND NOME_GRID = ") +
-         runtime::QuotedStr(grade);
-}
 
 }  // namespace
 
@@ -412,43 +404,19 @@ void TDBGridZyn::currentChanged(const QModelIndex &current, const QModelIndex &p
 
 void TDBGridZyn::LeEstado() {
   if (!GravarEstado) return;
-  const QString unit = Maiusculas(NomeUnit());
-  const QString grade = Maiusculas(objectName());
-  struct Linha {
-    QString campo, titulo, nomeGrade;
-    int posicao, largura;
-    bool fixo;
-  };
-  std::vector<Linha> linhas;
+  const LayoutsGrade::TChave chave(Usuario, NomeUnit(), objectName());
   // The remote mode reads through a DataSnap server, which this build has none of: nothing is read.
-  if (Tecnologia != u"DATASNAP" && SQLConnection && SQLConnection->IsOpen()) {
-    auto st = SQLConnection->Prepare(QStringLiteral(
-        "SELECT NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO FROM GER_USUARIO_GRID"
-        " WHERE USUARIO = :USUARIO AND NOME_UNIT = :NOME_UNIT AND NOME_GRID = :NOME_GRID"));
-    st->SetParam(QStringLiteral("USUARIO"), Usuario);
-    st->SetParam(QStringLiteral("NOME_UNIT"), unit);
-    st->SetParam(QStringLiteral("NOME_GRID"), grade);
-    st->Execute();
-    while (st->Fetch()) {
-      auto texto = [&](int c) {
-        if (st->IsNull(c)) return QString();
-        const std::string_view t = st->GetText(c);
-        return QString::fromUtf8(t.data(), qsizetype(t.size()));
-      };
-      linhas.push_back({texto(1), texto(5), texto(0), st->IsNull(2) ? 0 : st->GetInt32(2),
-                        st->IsNull(3) ? 64 : st->GetInt32(3), texto(4) == u"S"});
-    }
-  }
+  const std::vector<LayoutsGrade::TColuna> colunas = Layouts().LeColunas(chave);
   int fixos = 0;
-  for (const Linha &l : linhas) {
+  for (const LayoutsGrade::TColuna &l : colunas) {
     for (int i = 0; i < ColumnCount(); ++i) {
-      if (Maiusculas(Column(i).FieldName) != l.campo) continue;
-      const bool demanda = runtime::Trim(l.nomeGrade) == u"GRIDDEMANDA" && l.campo.contains(u"DEMANDA_");
-      if (!runtime::Trim(l.titulo).isEmpty() && !demanda) modelo_->colunas[size_t(i)].Caption = l.titulo;
-      modelo_->colunas[size_t(i)].Width = l.largura;
-      MoveColumn(i, l.posicao);
+      if (Maiusculas(Column(i).FieldName) != l.Campo) continue;
+      const bool demanda = runtime::Trim(chave.Grade) == u"GRIDDEMANDA" && l.Campo.contains(u"DEMANDA_");
+      if (!runtime::Trim(l.Titulo).isEmpty() && !demanda) modelo_->colunas[size_t(i)].Caption = l.Titulo;
+      modelo_->colunas[size_t(i)].Width = l.Largura;
+      MoveColumn(i, l.Posicao);
     }
-    if (l.fixo) ++fixos;
+    if (l.Fixo) ++fixos;
   }
   modelo_->TitulosMudaram();
   AplicaLarguras();
@@ -456,92 +424,33 @@ void TDBGridZyn::LeEstado() {
   estado_gravado = true;
 }
 
-void TDBGridZyn::ExecutaDML(const QString &sql, const QVariantList &valores) {
-  auto st = SQLConnection->Prepare(sql);
-  for (int i = 0; i < valores.size(); ++i) st->SetParam(st->ParamNames().at(size_t(i)), valores[i]);
-  st->Execute();
+LayoutsGrade::TLayoutsGrade TDBGridZyn::Layouts() const {
+  return LayoutsGrade::TLayoutsGrade(SQLConnection, Tecnologia, ConexaoServerClient);
 }
 
 bool TDBGridZyn::GravaEstado() {
   if (!GravarEstado) return false;
-  const QString unit = Maiusculas(NomeUnit());
-  if (runtime::Trim(unit).isEmpty()) return false;
-  const QString grade = Maiusculas(objectName());
+  if (runtime::Trim(Maiusculas(NomeUnit())).isEmpty()) return false;
+  const LayoutsGrade::TChave chave(Usuario, NomeUnit(), objectName());
 
-  struct Linha {
-    QString campo;
-    int posicao, largura;
-    QString fixo, titulo;
-  };
-  std::vector<Linha> linhas;
-  QString fixo = fFixedCols > 1 ? QStringLiteral("S") : QStringLiteral("N");
+  std::vector<LayoutsGrade::TColuna> colunas;
+  bool fixo = fFixedCols > 1;
   for (int i = 0; i < ColumnCount(); ++i) {
-    if (fFixedCols < i + 2) fixo = QStringLiteral("N");
+    if (fFixedCols < i + 2) fixo = false;
     QString titulo = Column(i).Caption;
     titulo.remove(kMarcador);
-    linhas.push_back({Maiusculas(Column(i).FieldName), i, Column(i).Width, fixo, titulo});
+    colunas.push_back({Maiusculas(Column(i).FieldName), i, Column(i).Width, fixo, titulo});
   }
 
   // A grid without columns (no dataset yet) has no layout to store: the stored one stays.
-  if (linhas.empty()) return false;
+  if (colunas.empty()) return false;
   // Delete and inserts in one transaction: a failure anywhere leaves the stored layout as it was.
-  if (Tecnologia == u"DATASNAP") {
-    TdmConexaoServerClient *sc = ConexaoServerClient;
-    if (!sc || !sc->IniciaTransacao()) return false;
-    // The proxy takes statement text only: every value goes through the one literal builder.
-    using runtime::IntToStr;
-    using runtime::QuotedStr;
-    const QString chave = IntToStr(Usuario) + QStringLiteral(", ") + QuotedStr(unit) + QStringLiteral(", ") +
-                          QuotedStr(grade);
-    bool ok = sc->ExecutaDML(ComandoApaga(Usuario, unit, grade), false);
-    for (size_t i = 0; ok && i < linhas.size(); ++i) {
-      const Linha &l = linhas[i];
-      ok = sc->ExecutaDML(QStringLiteral("INSERT INTO GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO,"
-                                         " POSICAO, LARGURA, FIXO, TITULO_CAMPO) VALUES (") +
-                              chave + QStringLiteral(", ") + QuotedStr(l.campo) + QStringLiteral(", ") +
-                              IntToStr(l.posicao) + QStringLiteral(", ") + IntToStr(l.largura) + QStringLiteral(", ") +
-                              QuotedStr(l.fixo) + QStringLiteral(", ") + QuotedStr(l.titulo) + u')',
-                          false);
-    }
-    if (!ok) {
-      sc->RollbackTransacao();
-      return false;
-    }
-    return sc->ComitaTransacao();
-  }
-
-  if (!SQLConnection || !SQLConnection->IsOpen()) return false;
-  data::Connection &conn = *SQLConnection;
-  // Inside a transaction of the caller's, the caller commits or rolls back.
-  try {
-    data::InTransaction(conn, [&] {
-      ExecutaDML(QStringLiteral("DELETE FROM GER_USUARIO_GRID WHERE USUARIO = :USUARIO AND NOME_UNIT = :NOME_UNIT"
-                                " AND NOME_GRID = :NOME_GRID"),
-                 {Usuario, unit, grade});
-      for (const Linha &l : linhas)
-        ExecutaDML(QStringLiteral("INSERT INTO GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO,"
-                                  " LARGURA, FIXO, TITULO_CAMPO) VALUES (:USUARIO, :NOME_UNIT, :NOME_GRID, :NOME_CAMPO,"
-                                  " :POSICAO, :LARGURA, :FIXO, :TITULO_CAMPO)"),
-                   {Usuario, unit, grade, l.campo, l.posicao, l.largura, l.fixo, l.titulo});
-    });
-    return true;
-  } catch (const data::DataError &) {
-    return false;
-  }
+  return Layouts().GravaColunas(chave, colunas);
 }
 
 void TDBGridZyn::ApagaEstado() {
-  const QString unit = Maiusculas(NomeUnit());
-  if (runtime::Trim(unit).isEmpty()) return;
-  const QString grade = Maiusculas(objectName());
-  if (Tecnologia == u"DATASNAP") {
-    if (ConexaoServerClient) ConexaoServerClient->ExecutaDML(ComandoApaga(Usuario, unit, grade), false);
-    return;
-  }
-  if (!SQLConnection || !SQLConnection->IsOpen()) return;
-  ExecutaDML(QStringLiteral("DELETE FROM GER_USUARIO_GRID WHERE USUARIO = :USUARIO AND NOME_UNIT = :NOME_UNIT"
-                            " AND NOME_GRID = :NOME_GRID"),
-             {Usuario, unit, grade});
+  if (runtime::Trim(Maiusculas(NomeUnit())).isEmpty()) return;
+  Layouts().RemoveColunas({Usuario, NomeUnit(), objectName()});
 }
 
 // --- titles and mouse ------------------------------------------------------------------------

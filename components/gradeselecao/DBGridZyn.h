@@ -24,6 +24,10 @@ class DataSetModel;
 class Field;
 }  // namespace data
 
+namespace LayoutsGrade {
+class TLayoutsGrade;
+}
+
 namespace DBGridZyn {
 
 class TModeloGrade;
@@ -108,7 +112,7 @@ class TDBGridZyn : public QTableView {
   void AtualizaFixas();
   bool CabecalhoDe(QObject *watched) const;
   QString Texto(int qual) const;
-  void ExecutaDML(const QString &sql, const QVariantList &valores);
+  LayoutsGrade::TLayoutsGrade Layouts() const;  // over this grid's connection, mode and proxy
 
   std::unique_ptr<data::DataSetModel> fonte_;
   TModeloGrade *modelo_;

@@ -1,0 +1,161 @@
+#include "core/layoutsgrade/LayoutsGrade.h"
+
+#include "core/conexao/prxVeltra.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Transaction.h"
+#include "platform/runtime/Strings.h"
+
+namespace LayoutsGrade {
+
+namespace {
+
+const QString kOndeColunas = QStringLiteral(" WHERE USUARIO = :USUARIO AND NOME_UNIT = :NOME_UNIT AND NOME_GRID = :NOME_GRID");
+const QString kOndeConfiguracao = QStringLiteral(
+    " where USUARIO   = :USUARIO and NOME_UNIT = :NOME_UNIT and NOME_GRID = :NOME_GRID and CONTADOR  = :CONTADOR");
+
+void Chaves(data::Statement &st, const TChave &c) {
+  st.SetParam(QStringLiteral("USUARIO"), c.Usuario);
+  st.SetParam(QStringLiteral("NOME_UNIT"), c.Unit);
+  st.SetParam(QStringLiteral("NOME_GRID"), c.Grade);
+}
+
+void ChavesConfiguracao(data::Statement &st, const TChave &c, int contador) {
+  Chaves(st, c);
+  st.SetParam(QStringLiteral("CONTADOR"), contador);
+}
+
+QString Fixo(bool fixo) { return fixo ? QStringLiteral("S") : QStringLiteral("N"); }
+
+// The proxy of the remote mode takes statement text only: every value goes through the one
+// literal builder.
+QString ApagaColunasTexto(const TChave &c) {
+  return QStringLiteral("DELETE FROM GER_USUARIO_GRID WHERE USUARIO = ") + runtime::IntToStr(c.Usuario) +
+         QStringLiteral(" AND NOME_UNIT = ") + runtime::QuotedStr(c.Unit) + QStringLiteral(" AND NOME_GRID = ") +
+         runtime::QuotedStr(c.Grade);
+}
+
+QString InsereColunaTexto(const TChave &c, const TColuna &col) {
+  using runtime::IntToStr;
+  using runtime::QuotedStr;
+  return QStringLiteral("INSERT INTO GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA,"
+                        " FIXO, TITULO_CAMPO) VALUES (") +
+         IntToStr(c.Usuario) + QStringLiteral(", ") + QuotedStr(c.Unit) + QStringLiteral(", ") + QuotedStr(c.Grade) +
+         QStringLiteral(", ") + QuotedStr(col.Campo) + QStringLiteral(", ") + IntToStr(col.Posicao) +
+         QStringLiteral(", ") + IntToStr(col.Largura) + QStringLiteral(", ") + QuotedStr(Fixo(col.Fixo)) +
+         QStringLiteral(", ") + QuotedStr(col.Titulo) + u')';
+}
+
+}  // namespace
+
+TChave::TChave(int Usuario, const QString &Unit, const QString &Grade)
+    : Usuario(Usuario), Unit(runtime::AnsiUpperCase(Unit)), Grade(runtime::AnsiUpperCase(Grade)) {}
+
+TLayoutsGrade::TLayoutsGrade(data::Connection *Conexao, const QString &Tecnologia, TdmConexaoServerClient *Proxy)
+    : conexao_(Conexao), proxy_(Proxy), remoto_(Tecnologia == u"DATASNAP") {}
+
+bool TLayoutsGrade::Local() const { return !remoto_ && conexao_ && conexao_->IsOpen(); }
+
+std::vector<TColuna> TLayoutsGrade::LeColunas(const TChave &Chave) const {
+  std::vector<TColuna> colunas;
+  if (!Local()) return colunas;
+  auto st = conexao_->Prepare(
+      QStringLiteral("SELECT NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO FROM GER_USUARIO_GRID") + kOndeColunas);
+  Chaves(*st, Chave);
+  st->Execute();
+  while (st->Fetch()) {
+    auto texto = [&](int c) {
+      if (st->IsNull(c)) return QString();
+      const std::string_view t = st->GetText(c);
+      return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    };
+    colunas.push_back({texto(0), st->IsNull(1) ? 0 : st->GetInt32(1), st->IsNull(2) ? 64 : st->GetInt32(2),
+                       texto(3) == u"S", texto(4)});
+  }
+  return colunas;
+}
+
+bool TLayoutsGrade::GravaColunas(const TChave &Chave, const std::vector<TColuna> &Colunas) const {
+  if (remoto_) {
+    if (!proxy_ || !proxy_->IniciaTransacao()) return false;
+    bool ok = proxy_->ExecutaDML(ApagaColunasTexto(Chave), false);
+    for (size_t i = 0; ok && i < Colunas.size(); ++i) ok = proxy_->ExecutaDML(InsereColunaTexto(Chave, Colunas[i]), false);
+    if (!ok) {
+      proxy_->RollbackTransacao();
+      return false;
+    }
+    return proxy_->ComitaTransacao();
+  }
+  if (!conexao_ || !conexao_->IsOpen()) return false;
+  data::Connection &con = *conexao_;
+  try {
+    data::InTransaction(con, [&] {
+      auto apaga = con.Prepare(QStringLiteral("DELETE FROM GER_USUARIO_GRID") + kOndeColunas);
+      Chaves(*apaga, Chave);
+      apaga->Execute();
+      auto insere = con.Prepare(QStringLiteral(
+          "INSERT INTO GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO,"
+          " TITULO_CAMPO) VALUES (:USUARIO, :NOME_UNIT, :NOME_GRID, :NOME_CAMPO, :POSICAO, :LARGURA, :FIXO,"
+          " :TITULO_CAMPO)"));
+      for (const TColuna &c : Colunas) {
+        Chaves(*insere, Chave);
+        insere->SetParam(QStringLiteral("NOME_CAMPO"), c.Campo);
+        insere->SetParam(QStringLiteral("POSICAO"), c.Posicao);
+        insere->SetParam(QStringLiteral("LARGURA"), c.Largura);
+        insere->SetParam(QStringLiteral("FIXO"), Fixo(c.Fixo));
+        insere->SetParam(QStringLiteral("TITULO_CAMPO"), c.Titulo);
+        insere->Execute();
+      }
+    });
+    return true;
+  } catch (const data::DataError &) {
+    return false;
+  }
+}
+
+void TLayoutsGrade::RemoveColunas(const TChave &Chave) const {
+  if (remoto_) {
+    if (proxy_) proxy_->ExecutaDML(ApagaColunasTexto(Chave), false);
+    return;
+  }
+  if (!conexao_ || !conexao_->IsOpen()) return;
+  auto st = conexao_->Prepare(QStringLiteral("DELETE FROM GER_USUARIO_GRID") + kOndeColunas);
+  Chaves(*st, Chave);
+  st->Execute();
+}
+
+std::optional<QByteArray> TLayoutsGrade::LeConfiguracao(const TChave &Chave, int Contador) const {
+  auto st = conexao_->Prepare(QStringLiteral("select CONFIGURACAO from GER_GRID_USUARIO") + kOndeConfiguracao);
+  ChavesConfiguracao(*st, Chave, Contador);
+  st->Execute();
+  if (!st->Fetch()) return std::nullopt;
+  QByteArray valor = st->IsNull(0) ? QByteArray() : st->GetBytes(0);
+  st->CloseCursor();
+  return valor;
+}
+
+void TLayoutsGrade::GravaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor,
+                                      const QString &Descricao) const {
+  data::Connection &con = *conexao_;
+  data::InTransaction(con, [&] {
+    auto apaga = con.Prepare(QStringLiteral("delete from GER_GRID_USUARIO") + kOndeConfiguracao);
+    ChavesConfiguracao(*apaga, Chave, Contador);
+    apaga->Execute();
+    auto insere = con.Prepare(QStringLiteral(
+        "insert into GER_GRID_USUARIO (USUARIO, NOME_UNIT, NOME_GRID, CONFIGURACAO, CONTADOR, "
+        "DES_CONFIGURACAO) values (:USUARIO, :NOME_UNIT, :NOME_GRID, :CONFIGURACAO, :CONTADOR, :DESCONF)"));
+    ChavesConfiguracao(*insere, Chave, Contador);
+    insere->SetParam(QStringLiteral("CONFIGURACAO"), Valor, data::FieldType::Blob);
+    insere->SetParam(QStringLiteral("DESCONF"), runtime::AnsiUpperCase(Descricao));
+    insere->Execute();
+  });
+}
+
+void TLayoutsGrade::AtualizaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor) const {
+  auto st = conexao_->Prepare(QStringLiteral("update GER_GRID_USUARIO set CONFIGURACAO = :CONFIGURACAO ") +
+                              kOndeConfiguracao);
+  st->SetParam(QStringLiteral("CONFIGURACAO"), Valor, data::FieldType::Blob);
+  ChavesConfiguracao(*st, Chave, Contador);
+  st->Execute();
+}
+
+}  // namespace LayoutsGrade
