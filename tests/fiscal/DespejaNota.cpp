@@ -14,37 +14,54 @@ namespace despejo {
 
 namespace {
 
+// The walk's own overloads, by the type of the model's field, onto the destination.
 class Despejo {
  public:
-  QStringList Linhas;
+  explicit Despejo(Destino &Saida) : saida(Saida) {}
 
-  void C(const QString &Nome, const QString &Valor) {
-    QString v = Valor;
-    v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    v.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
-    Linhas << Nome + QStringLiteral(" = \"") + v + u'"';
-  }
-  void C(const QString &Nome, const char *Valor) { C(Nome, QString::fromUtf8(Valor)); }
-  void C(const QString &Nome, int Valor) { Linhas << Nome + QStringLiteral(" = ") + QString::number(Valor); }
-  void C(const QString &Nome, bool Valor) {
-    Linhas << Nome + (Valor ? QStringLiteral(" = true") : QStringLiteral(" = false"));
-  }
-  void C(const QString &Nome, double Valor) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, Valor, std::chars_format::fixed);
-    Linhas << Nome + QStringLiteral(" = ") + QString::fromLatin1(buf, r.ptr - buf);
-  }
-  void D(const QString &Nome, TDateTime Valor) {
-    Linhas << Nome + QStringLiteral(" = ") +
-                  (Valor == 0 ? QStringLiteral("0")
-                              : runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), Valor));
-  }
+  void C(const QString &Nome, const QString &Valor) { saida.Texto(Nome, Valor); }
+  void C(const QString &Nome, const char *Valor) { saida.Texto(Nome, QString::fromUtf8(Valor)); }
+  void C(const QString &Nome, int Valor) { saida.Inteiro(Nome, Valor); }
+  void C(const QString &Nome, bool Valor) { saida.Logico(Nome, Valor); }
+  void C(const QString &Nome, double Valor) { saida.Decimal(Nome, Valor); }
+  void D(const QString &Nome, TDateTime Valor) { saida.DataHora(Nome, Valor); }
   template <class Enum, size_t N>
   void E(const QString &Nome, Enum Valor, const char *const (&Nomes)[N]) {
     const auto i = static_cast<size_t>(Valor);
-    Linhas << Nome + QStringLiteral(" = ") +
-                  (i < N ? QString::fromLatin1(Nomes[i]) : QStringLiteral("?%1").arg(i));
+    saida.Enumeracao(Nome, i < N ? QString::fromLatin1(Nomes[i]) : QStringLiteral("?%1").arg(i));
   }
+
+ private:
+  Destino &saida;
+};
+
+// The golden files' lines.
+class Linhas : public Destino {
+ public:
+  QStringList Texto_;
+
+  void Texto(const QString &Caminho, const QString &Valor) override {
+    QString v = Valor;
+    v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    v.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    Texto_ << Caminho + QStringLiteral(" = \"") + v + u'"';
+  }
+  void Inteiro(const QString &Caminho, qint64 Valor) override {
+    Texto_ << Caminho + QStringLiteral(" = ") + QString::number(Valor);
+  }
+  void Logico(const QString &Caminho, bool Valor) override {
+    Texto_ << Caminho + (Valor ? QStringLiteral(" = true") : QStringLiteral(" = false"));
+  }
+  void Decimal(const QString &Caminho, double Valor) override {
+    Texto_ << Caminho + QStringLiteral(" = ") + DecimalExato(Valor);
+  }
+  void DataHora(const QString &Caminho, TDateTime Valor) override {
+    Texto_ << Caminho + QStringLiteral(" = ") + (Valor == 0 ? QStringLiteral("0") : DataHoraTexto(Valor));
+  }
+  void Enumeracao(const QString &Caminho, const QString &Nome) override {
+    Texto_ << Caminho + QStringLiteral(" = ") + Nome;
+  }
+  QString Junta() const { return Texto_.join(u'\n') + u'\n'; }
 };
 
 const char *const kTiposNota[] = {"tnEntrada", "tnSaida"};
@@ -368,14 +385,18 @@ void Produto(Despejo &d, const QString &base, const TProduto &r) {
 
 }  // namespace
 
-QString DespejaProduto(const TProduto &Produto_, const QString &Prefixo) {
-  Despejo d;
-  Produto(d, Prefixo + u'.', Produto_);
-  return d.Linhas.join(u'\n') + u'\n';
+QString DecimalExato(double Valor) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Valor, std::chars_format::fixed);
+  return QString::fromLatin1(buf, r.ptr - buf);
 }
 
-QString DespejaNota(TNotaFiscalEletronica &Nota) {
-  Despejo d;
+QString DataHoraTexto(TDateTime Valor) {
+  return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), Valor);
+}
+
+void PercorreNota(TNotaFiscalEletronica &Nota, Destino &Saida) {
+  Despejo d(Saida);
   Ide(d, Nota.Identificacao);
   Partes(d, Nota);
   for (size_t i = 0; i < Nota.Produtos.size(); ++i)
@@ -389,7 +410,60 @@ QString DespejaNota(TNotaFiscalEletronica &Nota) {
   } catch (const runtime::Exception &e) {
     d.C(QStringLiteral("ChaveDeAcesso"), QStringLiteral("(") + e.Message() + u')');
   }
-  return d.Linhas.join(u'\n') + u'\n';
+}
+
+QString DespejaProduto(const TProduto &Produto_, const QString &Prefixo) {
+  Linhas l;
+  Despejo d(l);
+  Produto(d, Prefixo + u'.', Produto_);
+  return l.Junta();
+}
+
+namespace {
+
+// Each field at its path: members by name, "[n]" the n-th entry of a list.
+class ModeloJson : public Destino {
+ public:
+  ZynUtils::Json Raiz = ZynUtils::Json::object();
+
+  void Texto(const QString &c, const QString &v) override { Lugar(c) = v.toStdString(); }
+  void Inteiro(const QString &c, qint64 v) override { Lugar(c) = v; }
+  void Logico(const QString &c, bool v) override { Lugar(c) = v; }
+  void Decimal(const QString &c, double v) override { Lugar(c) = v; }
+  void DataHora(const QString &c, TDateTime v) override {
+    if (v == 0) Lugar(c) = nullptr;
+    else Lugar(c) = DataHoraTexto(v).toStdString();
+  }
+  void Enumeracao(const QString &c, const QString &Nome) override { Lugar(c) = Nome.toStdString(); }
+
+ private:
+  ZynUtils::Json &Lugar(const QString &Caminho) {
+    ZynUtils::Json *j = &Raiz;
+    for (const QString &parte : Caminho.split(u'.')) {
+      const qsizetype abre = parte.indexOf(u'[');
+      j = &(*j)[parte.left(abre).toStdString()];
+      if (abre < 0) continue;
+      const qsizetype i = parte.mid(abre + 1, parte.size() - abre - 2).toLongLong();
+      if (!j->is_array()) *j = ZynUtils::Json::array();
+      while (qsizetype(j->size()) <= i) j->push_back(ZynUtils::Json::object());
+      j = &(*j)[size_t(i)];
+    }
+    return *j;
+  }
+};
+
+}  // namespace
+
+ZynUtils::Json NotaEmJson(TNotaFiscalEletronica &Nota) {
+  ModeloJson j;
+  PercorreNota(Nota, j);
+  return std::move(j.Raiz);
+}
+
+QString DespejaNota(TNotaFiscalEletronica &Nota) {
+  Linhas l;
+  PercorreNota(Nota, l);
+  return l.Junta();
 }
 
 QString CaminhoFixture(const QString &Relativo) {

@@ -1,9 +1,11 @@
-// The checks the nfe command runs on real documents: every schema error listed, and the
-// signatures verified with the certificate each one carries.
+// What the nfe command runs on real documents: every schema error listed, the signatures
+// verified with the certificate each one carries, and the model read printed as JSON.
 #include <gtest/gtest.h>
 
 #include "fiscal/serializer/NFeUtil.h"
+#include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
 #include "tests/fiscal/EsquemasNFe.h"
 
@@ -21,7 +23,39 @@ QString Assinado(TNotaFiscalEletronica &n) {
   return assinado;
 }
 
+// Leaves of a JSON value, counted as the dump's lines are.
+int Folhas(const ZynUtils::Json &j) {
+  if (!j.is_structured()) return 1;
+  int n = 0;
+  for (const auto &filho : j) n += Folhas(filho);
+  return n;
+}
+
 }  // namespace
+
+TEST(FerramentasNFe, ModeloEmJson) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_FALSE(TNFeSerializer().XMLToNota(despejo::LeFixture(QStringLiteral("fixtures/venda-veiculo-proc.xml")),
+                                         nota, erro))
+      << erro.toStdString();
+  const ZynUtils::Json j = despejo::NotaEmJson(nota);
+  // Every field of the dump is one value: no two paths fall on the same member.
+  EXPECT_EQ(Folhas(j), despejo::DespejaNota(nota).count(u'\n'));
+  EXPECT_EQ(j.begin().key(), "Identificacao");
+  EXPECT_EQ((--j.end()).key(), "ChaveDeAcesso");
+  const ZynUtils::Json &ide = j["Identificacao"];
+  EXPECT_EQ(ide["nNF"], 1001);
+  EXPECT_EQ(ide["dhEmi"], "2025-03-10 10:00:00.000");
+  EXPECT_EQ(ide["tpNF"], "tnSaida");
+  EXPECT_TRUE(ide["dhCont"].is_null());
+  EXPECT_EQ(j["TotalICMS"]["vNF"], 99480.75);
+  ASSERT_TRUE(j["Produtos"].is_array());
+  ASSERT_EQ(j["Produtos"].size(), nota.Produtos.size());
+  EXPECT_EQ(j["Produtos"][0]["Imposto"]["ICMS"]["CST"], "00");
+  EXPECT_EQ(j["Produtos"][0]["Imposto"]["Red"], "nulo");
+  EXPECT_EQ(j["ChaveDeAcesso"], nota.ChaveDeAcesso().toStdString());
+}
 
 TEST(FerramentasNFe, TodosOsErrosDoEsquema) {
   QString erro;

@@ -45,6 +45,8 @@ const Documento kDocumentos[] = {
     {"devolucao-b2b.xml", "procNFe_v4.00.xsd"},
     {"devolucao-xmlns-antes.xml", "procNFe_v4.00.xsd"},
     {"itens-icms.xml", "nfe_v4.00.xsd"},
+    {"itens-icms-partilha.xml", "nfe_v4.00.xsd"},
+    {"itens-icms-sn.xml", "nfe_v4.00.xsd"},
     {"itens-tributos.xml", "nfe_v4.00.xsd"},
 };
 
@@ -70,7 +72,8 @@ TEST(LeitorNFe400, DocumentosLidosPorInteiro) {
   // Every field of the model after reading, against the golden dumps beside the documents:
   // a processed vehicle sale, a bare return invoice, NFC-e authorised and in contingency, the same
   // return inside a B2B wrapper and with xmlns before versao (both with their protocol), one item
-  // per ICMS group, and items of import, fuel, service, returned tax and the tax reform.
+  // per ICMS group (normal regime, its sharing groups, simple national), and items of import,
+  // fuel, service, returned tax and the tax reform.
   for (const Documento &d : kDocumentos) {
     SCOPED_TRACE(d.arquivo);
     TNotaFiscalEletronica nota;

@@ -1,0 +1,163 @@
+#include "tests/fiscal/IdaEVolta.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <libxml/tree.h>
+
+#include "fiscal/binding/nfe400/nfe400.h"
+
+using namespace uNotaFiscalEletronicaObj;
+using namespace procNFe_v400;
+
+namespace idaevolta {
+
+namespace {
+
+// Fields that differ by design after a write and a read, as path patterns of the dump:
+const QStringList kDiferencasIntencionais = {
+    // the protocol, which the writer does not write;
+    QStringLiteral("^Protocolo\\."),
+    // values the writer forces or derives: the print form, the contingency date and text, and
+    // the key and check digit it builds when the text carried another;
+    QStringLiteral("^Identificacao\\.(tpImp|dhCont|xJust|cDV) "),
+    QStringLiteral("^ChaveDeAcesso "),
+    // the recipient in homologation: the fixed name, and a CPF replaced by the fixed CNPJ;
+    QStringLiteral("^Destinatario\\.xNome "),
+    QStringLiteral("^Destinatario\\.(TipoPessoa|CNPJCPF) "),
+    // what the writer takes from elsewhere or leaves out: the delivery forecast under its freight
+    // rule, the places' e-mail, the purchase group (written from the document's xNEmp);
+    QStringLiteral("^Identificacao\\.dtPrevEntrega "),
+    QStringLiteral("^Local(Retirada|Entrega)\\.Email "),
+    QStringLiteral("^Compra\\."),
+    // the print options the reader turns into switches, which the writer carries only as ObsCont
+    // entries given by the caller (a document without OBSZYN reads as ImpTotDesc).
+    QStringLiteral("^(ImpTotDesc|ImpValDesc|ImpPerDesc|ImpDtHrSaida|ImpCRT|NaoImpIPIItem|TranspBranco) "),
+};
+
+xmlNode *AchaNFe(xmlNode *n) {
+  for (; n; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "NFe")) return n;
+    if (xmlNode *achado = AchaNFe(n->children)) return achado;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Completa(TNotaFiscalEletronica &n, const QString &xml) {
+  const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
+  const IXMLTNFe nfe(doc, AchaNFe(xmlDocGetRootElement(doc->Raw())));
+  const IXMLInfNFe inf = nfe.infNFe();
+  const QString dhEmi = inf.ide().dhEmi();
+  n.TimeZone = dhEmi.right(6).left(3).toInt();
+  const IXMLDetPagList pags = inf.pag().detPag();
+  for (int i = 0; i < pags.Count(); ++i) {
+    n.Pag.push_back(std::make_unique<TTPag>());
+    TTPag &p = *n.Pag.back();
+    p.tPag = pags[i].tPag().toInt();
+    p.vPag = pags[i].vPag().toDouble();
+    p.xPag = pags[i].xPag();
+    p.card.tBand = pags[i].card().tBand().toInt();
+    p.card.cAut = pags[i].card().cAut();
+    p.card.CNPJ = pags[i].card().CNPJ();
+    p.card.tpIntegra = pags[i].card().tpIntegra().toInt();
+  }
+  n.PreencherXPag = true;
+  // The reader names the payment texts PAG1 to PAG9; the writer numbers entries named PAG.
+  for (auto &o : n.ObsCont)
+    if (QRegularExpression(QStringLiteral("^PAG[1-9]$")).match(o->xCampo).hasMatch()) o->xCampo = QStringLiteral("PAG");
+  // The technician of the input, or the tests' one when the input has none.
+  const bool temResp = xml.contains(QStringLiteral("<infRespTec>"));
+  const IXMLTInfRespTec resp = inf.infRespTec();
+  n.RespTecnico.CNPJ = temResp ? resp.CNPJ() : QStringLiteral("11222333000181");
+  n.RespTecnico.XContato = temResp ? resp.xContato() : QStringLiteral("Suporte Tecnico");
+  n.RespTecnico.Email = temResp ? resp.email() : QStringLiteral("suporte@example.com");
+  n.RespTecnico.Fone = temResp ? resp.fone() : QStringLiteral("1144445555");
+  // A switch of the installation: ICMSPart in place of ICMS10 and ICMS90.
+  n.GeraICMSPART = xml.contains(QStringLiteral("<ICMSPart>"));
+  n.EhOrgaoPublico = xml.contains(QStringLiteral("<gCompraGov>")) || xml.contains(QStringLiteral("<gTribCompraGov>"));
+  const IXMLTotal total = inf.total();
+  n.GeraTagsReforma = xml.contains(QStringLiteral("<IBSCBS>")) || xml.contains(QStringLiteral("<IS>"));
+  n.DeveGerarTotaisIS = xml.contains(QStringLiteral("<ISTot>"));
+  n.DeveGerarTotaisCBSIBS = xml.contains(QStringLiteral("<IBSCBSTot>"));
+  n.DeveGerarIBSeCBSNosTotais = xml.contains(QStringLiteral("<gIBS>"));
+  n.DeveGerarTotaisEstCred = xml.contains(QStringLiteral("<IBSCBSTot>")) && xml.contains(QStringLiteral("<gEstornoCred>"));
+  const IXMLDetList dets = inf.det();
+  for (int i = 0; i < dets.Count() && i < int(n.Produtos.size()); ++i) {
+    TImposto &t = n.Produtos[i]->Imposto;
+    const QString det = dets[i].XML();
+    // ICMSSN101 writes its credit from the item's own rate and value, where the reader does not
+    // put it.
+    if (det.contains(QStringLiteral("<ICMSSN101>"))) {
+      t.ICMS.pICMS = t.ICMS.pCredSN;
+      t.ICMS.vICMS = t.ICMS.vCredICMSSN;
+    }
+    // What the reader leaves out of the items: ICMSST's substitute value and the import's way.
+    if (det.contains(QStringLiteral("<ICMSST>")))
+      t.ICMS.vICMSSubstituto = dets[i].imposto().ICMS().ICMSST().vICMSSubstituto().toDouble();
+    if (det.contains(QStringLiteral("<comb>"))) n.Produtos[i]->descANP = dets[i].prod().comb().descANP();
+    if (det.contains(QStringLiteral("<DI>")))
+      n.Produtos[i]->DI.tpViaTransp = dets[i].prod().DI()[0].tpViaTransp();
+    t.IND_GIBSCBS = det.contains(QStringLiteral("<gIBSCBS>"));
+    t.IND_GDIF = det.contains(QStringLiteral("<gDif>"));
+    t.IND_GRED = det.contains(QStringLiteral("<gRed>"));
+    t.IND_G_TRIB_REGULAR = det.contains(QStringLiteral("<gTribRegular>"));
+    t.IND_GTRANSFCRED = det.contains(QStringLiteral("<gTransfCred>"));
+    t.IND_GAJUSTECOMPET = det.contains(QStringLiteral("<gAjusteCompet>"));
+    t.IND_GESTORNOCRED = det.contains(QStringLiteral("<gEstornoCred>"));
+    // The reader keeps the IBS/CBS values under TribNFe; the writer takes them from IBSCBS.
+    const TIBSCBS &lido = t.TribNFe.GIBSCBS;
+    t.IBSCBS.IBSUF = lido.IBSUF;
+    t.IBSCBS.IBSMun = lido.IBSMun;
+    t.IBSCBS.CBS = lido.CBS;
+    t.TribNFe.GIBSCBS.vBC = t.IBSCBS.vBC;
+  }
+}
+
+QStringList DiferencasDoDocumento(const QString &xml) {
+  const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
+  const IXMLDetList dets = IXMLTNFe(doc, AchaNFe(xmlDocGetRootElement(doc->Raw()))).infNFe().det();
+  QStringList padroes;
+  for (int i = 0; i < dets.Count(); ++i) {
+    const QString det = dets[i].XML();
+    const IXMLICMS icms = dets[i].imposto().ICMS();
+    QStringList campos;
+    // The writer keeps ICMSST for CST 60; another CST goes to its own group without the
+    // retained values.
+    if (det.contains(QStringLiteral("<ICMSST>")) && icms.ICMSST().CST() != u"60")
+      campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet");
+    // ICMSSN201 and ICMSSN900 get a credit of "0.00" whatever the model holds.
+    if (det.contains(QStringLiteral("<ICMSSN201>")) || det.contains(QStringLiteral("<ICMSSN900>")))
+      campos << QStringLiteral("pCredSN|vCredICMSSN");
+    // ICMSSN201 and ICMSSN202 write their ST modality from the four codes of modBC.
+    const QString modBCST = det.contains(QStringLiteral("<ICMSSN201>"))   ? icms.ICMSSN201().modBCST()
+                            : det.contains(QStringLiteral("<ICMSSN202>")) ? icms.ICMSSN202().modBCST()
+                                                                          : QString();
+    if (!modBCST.isEmpty() && !QStringList({"0", "1", "2", "3"}).contains(modBCST))
+      campos << QStringLiteral("modBCST");
+    if (!campos.isEmpty())
+      padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(%2) ").arg(i).arg(campos.join(u'|'));
+  }
+  return padroes;
+}
+
+QStringList Diferencas(const QString &a, const QString &b, QStringList &intencionais,
+                       const QStringList &doDocumento) {
+  const QStringList la = a.split(u'\n'), lb = b.split(u'\n');
+  QStringList fora;
+  const auto intencional = [&doDocumento](const QString &linha) {
+    for (const QStringList *lista : {&kDiferencasIntencionais, &doDocumento})
+      for (const QString &p : *lista)
+        if (QRegularExpression(p).match(linha).hasMatch()) return true;
+    return false;
+  };
+  const QSet<QString> sa(la.begin(), la.end()), sb(lb.begin(), lb.end());
+  for (const QString &l : la)
+    if (!sb.contains(l)) (intencional(l) ? intencionais : fora) << QStringLiteral("- ") + l;
+  for (const QString &l : lb)
+    if (!sa.contains(l)) (intencional(l) ? intencionais : fora) << QStringLiteral("+ ") + l;
+  return fora;
+}
+
+
+}  // namespace idaevolta
