@@ -145,6 +145,71 @@ bool EhLiteralSQL(const QString &Valor) {
   return numero.match(Valor).hasMatch() || texto.match(Valor).hasMatch();
 }
 
+const QString &ListaLiteraisSQL(const QString &Lista) {
+  static const QRegularExpression item(
+      QStringLiteral("\\G\\s*(?:[+-]?[0-9]+(?:\\.[0-9]+)?|'(?:[^']|'')*')\\s*(,|\\z)"));
+  RecusaNulo(Lista);
+  qsizetype pos = 0;
+  bool fim = false;
+  while (!fim) {
+    const QRegularExpressionMatch m = item.match(Lista, pos, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!m.hasMatch() || m.capturedEnd() == pos) throw ESQLValorInvalido(Lista);
+    fim = m.captured(1).isEmpty();
+    pos = m.capturedEnd();
+  }
+  if (pos != Lista.size()) throw ESQLValorInvalido(Lista);
+  return Lista;
+}
+
+const QString &NumeroSQL(const QString &Valor) {
+  static const QRegularExpression numero(QStringLiteral("^\\s*[+-]?[0-9]+(\\.[0-9]+)?\\s*\\z"));
+  if (!numero.match(Valor).hasMatch()) throw ESQLValorInvalido(Valor);
+  return Valor;
+}
+
+bool LeDataSQL(const QString &Texto, TDateTime &Data) {
+  // The date part in its three spellings: dd/mm/yyyy, yyyy-mm-dd and yyyymmdd.
+  static const QRegularExpression formas(QStringLiteral(
+      "^\\s*(?:(?<dma>[0-9]{2}/[0-9]{2}/[0-9]{4})"
+      "|'(?<dmaq>[0-9]{2}/[0-9]{2}/[0-9]{4})'"
+      "|'(?<iso>[0-9]{4}-[0-9]{2}-[0-9]{2})'"
+      "|TO_DATE\\(\\s*'(?<ora>[0-9]{2}/[0-9]{2}/[0-9]{4})'\\s*,\\s*'DD/MM/YYYY'\\s*\\)"
+      "|CONVERT\\(\\s*DATETIME\\s*,\\s*'(?<mss>[0-9]{8})'\\s*,\\s*112\\s*\\)"
+      "|CAST\\(\\s*'(?<fb>[0-9]{4}-[0-9]{2}-[0-9]{2})'\\s+AS\\s+(?:DATE|TIMESTAMP)\\s*\\)"
+      "|DATE\\s*\\(\\s*'(?<db2>[0-9]{4}-[0-9]{2}-[0-9]{2})'\\s*\\)"
+      "|DATE\\s*'(?<ansi>[0-9]{4}-[0-9]{2}-[0-9]{2})')\\s*\\z"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = formas.match(Texto);
+  if (!m.hasMatch()) return false;
+  int a = 0, me = 0, d = 0;
+  for (const char *g : {"dma", "dmaq", "ora"})
+    if (const QString v = m.captured(QLatin1String(g)); !v.isEmpty()) {
+      d = v.left(2).toInt();
+      me = v.mid(3, 2).toInt();
+      a = v.mid(6).toInt();
+    }
+  for (const char *g : {"iso", "fb", "db2", "ansi"})
+    if (const QString v = m.captured(QLatin1String(g)); !v.isEmpty()) {
+      a = v.left(4).toInt();
+      me = v.mid(5, 2).toInt();
+      d = v.mid(8).toInt();
+    }
+  if (const QString v = m.captured(QStringLiteral("mss")); !v.isEmpty()) {
+    a = v.left(4).toInt();
+    me = v.mid(4, 2).toInt();
+    d = v.mid(6).toInt();
+  }
+  return runtime::TryEncodeDate(a, me, d, Data);
+}
+
+const QString &DataLiteralSQL(const QString &Texto) {
+  // The bare dd/mm/yyyy that LeDataSQL also reads is no literal.
+  TDateTime d = 0;
+  if (!LeDataSQL(Texto, d) || Texto.trimmed().front().isDigit()) throw ESQLValorInvalido(Texto);
+  return Texto;
+}
+
 bool EhNomeColunaSQL(const QString &Nome) {
   static const QRegularExpression nome(
       QStringLiteral("^([A-Za-z_][A-Za-z0-9_$]*\\.)?[A-Za-z_][A-Za-z0-9_$]*$"));

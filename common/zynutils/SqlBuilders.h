@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "common/ClassesCompartilhadas.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace ZynUtils {
@@ -63,6 +64,21 @@ QString MontaSQLInsert(const uClassesCompartilhadas::TInsert &Insert);
 // True for a text that may be pasted into SQL as it stands: a decimal number (optional sign and
 // fraction with ".") or a literal in apostrophes whose inner apostrophes are doubled.
 bool EhLiteralSQL(const QString &Valor);
+// The list as it stands when it may be pasted inside "in (" ")": one or more numbers or quoted
+// texts (inner apostrophes doubled, commas allowed inside) separated by commas, blanks around
+// them allowed. Anything else, an empty list included, raises ESQLValorInvalido.
+const QString &ListaLiteraisSQL(const QString &Lista);
+// The text as it stands when it is a decimal number (EhLiteralSQL's number, blanks around it
+// allowed); anything else raises ESQLValorInvalido.
+const QString &NumeroSQL(const QString &Valor);
+// Reads a date given as dd/mm/yyyy or as an SQL date literal in one of the forms DataPSql writes
+// (TO_DATE('dd/mm/yyyy', 'DD/MM/YYYY'), CONVERT(DATETIME, 'yyyymmdd', 112), CAST('yyyy-mm-dd'
+// AS DATE), DATE 'yyyy-mm-dd', DATE('yyyy-mm-dd')) or a quoted dd/mm/yyyy or yyyy-mm-dd. False
+// for anything else; Data is then left alone.
+bool LeDataSQL(const QString &Texto, TDateTime &Data);
+// The text as it stands when LeDataSQL reads it as a literal (not the bare dd/mm/yyyy); anything
+// else raises ESQLValorInvalido.
+const QString &DataLiteralSQL(const QString &Texto);
 // True for a column name that may be pasted into SQL: a plain identifier, optionally qualified by
 // one table name or alias ("FMC.TIPO_TRANSACAO").
 bool EhNomeColunaSQL(const QString &Nome);

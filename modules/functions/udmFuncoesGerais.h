@@ -8,6 +8,9 @@
 // date-time format (runtime::DateTimeToStr / StrToDateTime), so fractions of a second are lost.
 // While the client module lives, its GravaLogAlteracao is the change log of ServicosGerais.
 
+#include <QColor>
+#include <QModelIndex>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -164,6 +167,124 @@ class TdmFuncoesGerais : public TModuloCliente {
                          const QString &sPfTipo, int pEmpresa, int pRevenda);
   static void GravaLogAlteracaoBeforePost(data::ClientDataSet &DataSet);
   static void GravaLogAlteracaoAfterDelete(data::ClientDataSet &DataSet);
+
+  // --- statement builders (udmFuncoesGeraisEstoque.cpp, udmFuncoesGeraisNota.cpp) -------------
+  // Each returns the text of one statement for Aplicacao->BancoDados() ("ORACLE", "INTERBASE",
+  // anything else SQL Server); the caller runs it. Every list text (dealerships, situations,
+  // categories, models, vehicles, items, groups, brands, transaction types) must be a comma list
+  // of numbers or quoted literals, and the date parameters of the outside-party builders SQL date
+  // literals as ZynUtils::DataPSql writes them; anything else raises ZynUtils::ESQLValorInvalido.
+
+  // The vehicles of iPfEmpresa's dealerships with their accounting cost, now or (bPfDatasPassadas)
+  // on tPfDataInventario from the last movements up to that date. Leaves the pieces sPvOrdem,
+  // sPvDtaEntr, sPvDtaEntrSai, sPvTipo, sPvTipo1, sPvDados, sPbSQLValCustoContabil and
+  // sPvSQLValCustoContabilGoupBy for MontaSQLQtdVeicTerceiros. An ordering outside 0 to 3 keeps
+  // the previous build's, and with none before it the vehicle ordering (0).
+  QString MontaSQL(int iPfEmpresa, int iPfRevenda, int iPfSelecao, int iPfTipoVeiculo, bool bPfSituacaoPagar,
+                   bool bPfIdentificacao, bool bPfDatasPassadas, TDateTime tPfDataInventario,
+                   const QString &sPfTipoTransacao, const QString &sPfSituacoes, const QString &sPfCategoriaVeiculo,
+                   const QString &sPfModelos, bool bPfOrdenar, bool bPfSituacaoPagarReferencia,
+                   bool bPfConsideraDespesas, const QString &sPfCategoriaVeiculoDesconsiderar,
+                   const QString &sPfOutrasMarcas, const QString &sPfVeiculos, bool bPfRevendaBiMarca,
+                   const QString &sPfMarca, bool bCat42, bool bPfDesconsideraServicos, const QString &sPfComb,
+                   const QString &sPfFamilia);
+  QString MontaSQL(int iPfEmpresa, const QString &sPfRevendas, int iPfSelecao, int iPfTipoVeiculo,
+                   bool bPfSituacaoPagar, bool bPfIdentificacao, bool bPfDatasPassadas, TDateTime tPfDataInventario,
+                   const QString &sPfTipoTransacao, const QString &sPfSituacoes, const QString &sPfCategoriaVeiculo,
+                   const QString &sPfModelos, bool bPfOrdenar, bool bPfSituacaoPagarReferencia,
+                   bool bPfConsideraDespesas, const QString &sPfCategoriaVeiculoDesconsiderar,
+                   const QString &sPfOutrasMarcas, const QString &sPfVeiculos, bool bPfRevendaBiMarca,
+                   const QString &sPfMarca, bool bCat42, bool bPfDesconsideraServicos, const QString &sPfComb,
+                   const QString &sPfFamilia);
+
+  // Vehicles whose last movement up to PDataInvVeiculo is of a type of PTransaPoderTerceiros.
+  // Reads and rewrites the pieces of the last MontaSQL build. Raises runtime::Exception for a
+  // database kind other than "ORACLE", "INTERBASE" and "SQLSERVER". PDataIniTerc, PDataFimTerc
+  // and PSQLValCustoContabil take no part.
+  QString MontaSQLQtdVeicTerceiros(int PEmpresa, const QString &PRevenda, const QString &PTransaPoderTerceiros,
+                                   const QString &PDataInvVeiculo, const QString &PDataIniTerc,
+                                   const QString &PDataFimTerc, const QString &PSQLValCustoContabil,
+                                   const QString &PIndicaPropriedade, const QString &sPfVeiculos);
+  // Select-list expressions of a sold vehicle's cost and profit from its costing lines, for a
+  // caller's statement with a proposal alias and a vehicle alias (plain names).
+  static QString MontaSQLValorCustoHistorico(const QString &vcr_proposta, const QString &vcr_veiculo);
+  static QString MontaSQLValorCustoPresente(const QString &vcr_proposta, const QString &vcr_veiculo);
+  static QString MontaSQLValorLucroBruto(const QString &vcr_proposta, const QString &vcr_veiculo);
+  static QString MontaSQLValorLucroGerencial(const QString &vcr_proposta, const QString &vcr_veiculo);
+  static QString MontaSQLValorPresenteVenda(const QString &vcr_proposta, const QString &vcr_veiculo);
+  // The lines of one invoice of kind PTipoItem ("P" parts, "L" free description, "S" services,
+  // "V" vehicles) in one column layout; another kind gives an empty text.
+  static QString RetornaSQLItensDaNF(int PNumeroNota, const QString &PSerieNota, const QString &PTipoTransacao,
+                                     const QString &PTipoItem, int PContadorNota, int iPfEmpresa, int iPfRevenda);
+
+  // --- invoice, transaction and payment rules (udmFuncoesGeraisRegrasNota.cpp) ---------------
+  QString ObtemTransacoesNaoConsiderar();  // quoted codes of PEC_PARAMETRO.TRANSACOES_NAO_MOVIMENTA
+  bool NotasOrigemValidadasSefaz(int pfEmpresa, int pfRevenda, int pfOperacao);
+  // Payment conditions of a workshop contact or a vehicle proposal (numbers; other text raises
+  // ZynUtils::ESQLValorInvalido) of kind "D", "B" or "A"; 0 when neither number is given.
+  int VerificaCondPagto(const QString &sPfTipoDeConsulta, const QString &sPfNrContato, const QString &sPfNrProposta);
+  bool AdiantamentoReferenciadoOK(const QString &sPfChaveRef, const QString &sPfNrContato,
+                                  const QString &sPfNrProposta);
+  bool EhNDAntecipacaoPagto(int pEmpresa, int pRevenda, const QString &sPfChaveRef);
+  // False with the explanation in sPfMensErro when sPfTransacao may not follow the vehicle's last
+  // invoice.
+  bool VerificaTransacoesVinculadas(int iPfEmpresa, const QString &sPfVeiculo, const QString &sPfTransacao,
+                                    QString &sPfMensErro);
+  bool TestaSomarAoTotalNF(const QString &pCodCFO);  // pCodCFO: a number, else ESQLValorInvalido
+  static QString DefineNumeroNota(const QString &sPfNumeroNF);
+  static bool EntraComValoresRTCNaRetaguarda(const QString &sPfModadlidade, const QString &sPfTipoNotaCredDeb);
+  static QString BuscaValorCampo(const QString &LinhaArq, const QString &Separador, int Campo);
+  static QString PegaDescricaoCategoria(const QString &pTipoCategPeca);
+  int BuscaProximoNroLancamento(int Contato);
+  // Closing of cash register sPCaixa (a number) on sPDataCaixa (dd/mm/yyyy or an SQL date
+  // literal; else ESQLValorInvalido): each counter attendance that never reached the front cash
+  // register gives its reserved quantity back and is deleted, one transaction per attendance; a
+  // failed attendance is reported (TdmGeral::MensagemErro) and keeps its reservation.
+  void VerificaAtendemintosBalcaoPendentes(const QString &sPCaixa, const QString &sPDataCaixa);
+
+  // --- vehicle, workshop and brand-network rules (udmFuncoesGeraisRegrasVeiculo.cpp) ---------
+  void CarregaGridDTC(data::ClientDataSet &dPfCdsGrid, data::ClientDataSet &dPfCdsFonte, bool bPfCriarLinhas);
+  bool VerificaDTC(data::ClientDataSet &dPfCdsGrid);
+  // A line number of -1 leaves LINHA and SEQUENCIA of an inserted row null.
+  void AtualizaDTC(data::ClientDataSet &dPfCdsGrid, data::ClientDataSet &dPfCdsDestino, int iPfNroOS,
+                   int iPfNroLinha);
+  // Raises runtime::Exception with the database's message when the update fails.
+  void AtualizaPedidoSalesFord(int pEmpresa, int pRevenda, int pPedido, const QString &pStatus);
+  bool UtilizaSalesForceFord();  // cached per company and dealership for the process
+  bool UtilizaAgendaOnlineFCA();
+  bool PortariaLiberada(int pProposta, int pEmpresa, int pRevenda, TDateTime &pDtLiberacao);
+  bool PortariaLiberada(int pProposta, int pEmpresa, int pRevenda);
+  bool ExisteVeiculosMaisAntigos(int pfEmpresa, int pfRevenda, int pfProposta, const QString &pfVeiculo,
+                                 QString &pfVeiculoMaisAntigo);
+  // The internal services of the chassis to leave out of a vehicle's cost, or "0" while
+  // bPvDesconsideraServicos is off. The arguments are column names or literals of the outer
+  // statement; anything else raises ZynUtils::ESQLValorInvalido.
+  QString DesconsideraServicos(const QString &pEmpresa, const QString &pRevenda_Origem, const QString &pChassi);
+  // The font colour of a stock-days cell: below 16 black, to 30 gray, to 60 teal, to 90 blue,
+  // then red. The second form reads column pColuna of the cell's row and sets the text colour.
+  static QColor CorDiasEstoque(double Dias);
+  static void CorDiasEstoque(int pColuna, const QModelIndex &pAViewInfo, QStyleOptionViewItem &pACanvas);
+
+  // --- apportionment (udmFuncoesGeraisRateio.cpp) ------------------------------------------
+  // Spreads the sale's freight, insurance, packaging and financial charges (FAT_DADO_ADICIONAL)
+  // over the rows of dtsTabelaRateio in proportion to their net values, to the cent. PEmpresa and
+  // PRevenda must be numbers. A failure shows "Erro ao realizar o rateio dos dados adicionais - "
+  // and its message; rows posted before it keep their values.
+  void RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRateio, int PContato, const QString &POrigem,
+                             const QString &PEmpresa, const QString &PRevenda, double PTotalPecas,
+                             const QString &QuantidadeQTde);
+};
+
+// A grid delegate that paints the numbers of a stock-days column in CorDiasEstoque's colours.
+class TDelegateDiasEstoque : public QStyledItemDelegate {
+ public:
+  explicit TDelegateDiasEstoque(int Coluna, QObject *Owner = nullptr) : QStyledItemDelegate(Owner), FColuna(Coluna) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+ private:
+  int FColuna;
 };
 
 namespace udmFuncoesGerais {

@@ -182,6 +182,38 @@ TEST(FormataValorSQL, UmValorDaListaVALUES) {
   EXPECT_THROW(FormataValorSQL("31/02/2020", "D", "ORACLE"), runtime::EConvertError);
 }
 
+// Lists, numbers and dates that screens hand to the statement builders.
+TEST(ValoresParaSQL, ListasNumerosEDatas) {
+  for (const char *boa : {"1", " 1, 2 ,3 ", "'A','B'", "'O''B', 'x,y'", "-1.5,'a'"})
+    EXPECT_EQ(ListaLiteraisSQL(QString::fromUtf8(boa)), QString::fromUtf8(boa)) << boa;
+  for (const char *ruim : {"", " ", "1,", ",1", "1;drop table T", "'a", "a", "1 2", "'a' or 1=1", "(1)", "1,,2"})
+    EXPECT_THROW(ListaLiteraisSQL(QString::fromUtf8(ruim)), ESQLValorInvalido) << ruim;
+  EXPECT_THROW(ListaLiteraisSQL(QStringLiteral("1,") + QChar(0)), ESQLValorInvalido);
+
+  for (const char *bom : {"12", " 5 ", "-1.5"}) EXPECT_EQ(NumeroSQL(QString::fromUtf8(bom)), QString::fromUtf8(bom));
+  for (const char *ruim : {"", "1a", "1,5", "5 or 1=1", "1 2"})
+    EXPECT_THROW(NumeroSQL(QString::fromUtf8(ruim)), ESQLValorInvalido) << ruim;
+
+  // Every form the date builders write, for each database kind, reads back.
+  const TDateTime dia = runtime::EncodeDate(2025, 6, 2);
+  QStringList formas{"02/06/2025", "'02/06/2025'", "'2025-06-02'", "date '2025-06-02'",
+                     "CAST('2025-06-02' AS TIMESTAMP)"};
+  for (const char *banco : {"ORACLE", "SQLSERVER", "INTERBASE", "DB2"}) formas << DataPSql(banco, dia);
+  for (const QString &f : formas) {
+    TDateTime lida = 0;
+    EXPECT_TRUE(LeDataSQL(f, lida)) << f.toStdString();
+    EXPECT_EQ(lida, dia) << f.toStdString();
+  }
+  EXPECT_THROW(DataLiteralSQL(QStringLiteral("02/06/2025")), ESQLValorInvalido);  // no literal as it stands
+  EXPECT_EQ(DataLiteralSQL(DataPSql("ORACLE", dia)), DataPSql("ORACLE", dia));
+  for (const char *ruim : {"2025/06/02", "'02/06/2025' or 1=1", "CAST('2025-02-30' AS DATE)", "", "0"}) {
+    TDateTime lida = 7;
+    EXPECT_FALSE(LeDataSQL(QString::fromUtf8(ruim), lida)) << ruim;
+    EXPECT_EQ(lida, 7);
+    EXPECT_THROW(DataLiteralSQL(QString::fromUtf8(ruim)), ESQLValorInvalido) << ruim;
+  }
+}
+
 }  // namespace
 
 // A NUL character would end the statement early for some client libraries, hiding what follows

@@ -1,0 +1,109 @@
+// The apportionment of a sale's additional values (freight, insurance, packaging, financial
+// charges) over its item lines, to the cent.
+
+#include <cmath>
+
+#include "common/zynutils/Numeros.h"
+#include "common/zynutils/SqlBuilders.h"
+#include "core/Aplicacao.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "platform/data/Connection.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace {
+
+double Centavos(double Valor) { return ZynUtils::Arredonda(-2, Valor); }
+
+const char *const kCampos[] = {"VAL_FRETE", "VAL_SEGURO", "VAL_EMBALAGEM", "VAL_ENCARGOS_FINANCEIROS"};
+
+}  // namespace
+
+void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRateio, int PContato,
+                                             const QString &POrigem, const QString &PEmpresa,
+                                             const QString &PRevenda, double PTotalPecas,
+                                             const QString &QuantidadeQTde) {
+  try {
+    if (!dtsTabelaRateio) throw runtime::Exception(QStringLiteral("Tabela do rateio não informada."));
+    data::ClientDataSet &itens = *dtsTabelaRateio;
+    // Company and dealership come as text from the screens: numbers only.
+    const int empresa = ZynUtils::NumeroSQL(PEmpresa).trimmed().toInt();
+    const int revenda = ZynUtils::NumeroSQL(PRevenda).trimmed().toInt();
+    const bool parcial = QuantidadeQTde == u"QL";
+    auto campo = [&itens](const char *nome) -> data::Field & { return itens.FieldByName(QString::fromLatin1(nome)); };
+
+    double total = PTotalPecas;
+    if (parcial) {
+      total = 0;
+      for (itens.First(); !itens.Eof(); itens.Next())
+        total += Centavos(campo("QUANTIDADE").AsFloat() * campo("VAL_UNITARIO").AsFloat() -
+                          campo("VAL_DESCONTO").AsFloat());
+    }
+
+    double valores[4] = {0, 0, 0, 0};
+    cdsRateio.Close();
+    cdsRateio.SetCommandText(QStringLiteral(
+        "select VAL_FRETE, VAL_SEGURO, VAL_EMBALAGEM, VAL_ENCARGOS_FINANCEIROS from FAT_DADO_ADICIONAL where EMPRESA = "
+        ":EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and ORIGEM = :ORIGEM"));
+    cdsRateio.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
+    cdsRateio.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(revenda);
+    cdsRateio.ParamByName(QStringLiteral("CONTATO")).SetAsInteger(PContato);
+    cdsRateio.ParamByName(QStringLiteral("ORIGEM")).SetAsString(POrigem);
+    cdsRateio.Open();
+    if (!cdsRateio.IsEmpty()) {
+      cdsRateio.First();
+      for (int k = 0; k < 4; ++k) valores[k] = cdsRateio.FieldByName(QString::fromLatin1(kCampos[k])).AsFloat();
+    }
+    cdsRateio.Close();
+
+    if (std::fabs(total) <= 0.001) return;
+    if (parcial && total < PTotalPecas)
+      for (double &v : valores)
+        if (v > 0) v = Centavos(total * 100 / PTotalPecas / 100 * v);
+
+    const bool porTotal = POrigem.contains(QLatin1Char('L'));
+    const char *quantidade = QuantidadeQTde.startsWith(QLatin1Char('Q')) ? "QUANTIDADE" : "QTDE";
+    double somas[4] = {0, 0, 0, 0};
+    for (itens.First(); !itens.Eof(); itens.Next()) {
+      itens.Edit();
+      const double base =
+          porTotal ? Centavos(campo("VAL_TOTAL_NOTA_ITEM").AsFloat() - campo("VAL_DESCONTO").AsFloat())
+                   : Centavos(campo(quantidade).AsFloat() * campo("VAL_UNITARIO").AsFloat() -
+                              campo("VAL_DESCONTO").AsFloat());
+      for (int k = 0; k < 4; ++k) {
+        campo(kCampos[k]).SetAsFloat(Centavos(base * 100 / total / 100 * valores[k]));
+        somas[k] += campo(kCampos[k]).AsFloat();
+      }
+      itens.Post();
+    }
+
+    double restos[4] = {0, 0, 0, 0};
+    bool algum = false;
+    for (int k = 0; k < 4; ++k)
+      if (std::fabs(valores[k] - somas[k]) > 0.005) {
+        restos[k] = valores[k] - somas[k];
+        algum = true;
+      }
+    if (!algum) return;
+    bool colocado[4] = {false, false, false, false};
+    for (itens.First(); !itens.Eof(); itens.Next())
+      for (int k = 0; k < 4; ++k) {
+        if (colocado[k] || restos[k] == 0 || campo(kCampos[k]).AsFloat() == 0) continue;
+        itens.Edit();
+        campo(kCampos[k]).SetAsFloat(campo(kCampos[k]).AsFloat() + restos[k]);
+        itens.Post();
+        colocado[k] = true;
+      }
+  } catch (const std::exception &e) {
+    // The row being edited when it failed goes back; the rows posted before keep their shares.
+    if (dtsTabelaRateio && dtsTabelaRateio->State() != data::DataSetState::Browse &&
+        dtsTabelaRateio->State() != data::DataSetState::Inactive) {
+      try {
+        dtsTabelaRateio->Cancel();
+      } catch (...) {
+      }
+    }
+    UAplicacao::MensagemDlg(QStringLiteral("Erro ao realizar o rateio dos dados adicionais - ") + data::ErrorText(e),
+                            dialogs::Kind::Error, dialogs::Button::Ok);
+  }
+}
