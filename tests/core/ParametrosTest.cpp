@@ -79,7 +79,7 @@ TEST_F(Parametros, EncerramentoVeiculosPPSoEFord) {
   EXPECT_TRUE(apl.UsaPPSoJSON());
 
   EXPECT_FALSE(apl.VerificaFordSEIS());
-  Executa(QStringLiteral("insert into FOR_PARAMETRO values (1, 2, null)"));
+  Executa(QStringLiteral("insert into FOR_PARAMETRO (EMPRESA, REVENDA, UTILIZA_FORDSEIS) values (1, 2, null)"));
   EXPECT_FALSE(apl.VerificaFordSEIS());  // null reads as N
   Executa(QStringLiteral("update FOR_PARAMETRO set UTILIZA_FORDSEIS = 'S'"));
   EXPECT_TRUE(apl.VerificaFordSEIS());
