@@ -7,7 +7,7 @@
 
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/Exceptions.h"

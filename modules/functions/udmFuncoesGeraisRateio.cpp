@@ -5,7 +5,7 @@
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/SqlBuilders.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "platform/data/Connection.h"
 #include "platform/dialogs/Dialogs.h"

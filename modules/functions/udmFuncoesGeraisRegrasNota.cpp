@@ -8,7 +8,7 @@
 #include "common/zynutils/DataSetCopia.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "common/zynutils/Textos.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"

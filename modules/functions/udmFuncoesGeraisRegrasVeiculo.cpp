@@ -9,7 +9,7 @@
 
 #include "common/zynutils/Calculos.h"
 #include "common/zynutils/SqlBuilders.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
