@@ -185,12 +185,12 @@ TEST_F(RegrasFuncoes, SomaAoTotalEProximoLancamento) {
                  "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_LANCAMENTO) values (1, 2, 40, 7)",
                  "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_LANCAMENTO) values (1, 3, 40, 9)"});
   EXPECT_EQ(f->BuscaProximoNroLancamento(40), 8);
-  EXPECT_TRUE(roteiro.shown().empty());
+  EXPECT_TRUE(roteiro.Shown().empty());
   Executa(QStringLiteral("alter table OFI_PECA_SOLICITADA drop NRO_LANCAMENTO"));
   EXPECT_EQ(f->BuscaProximoNroLancamento(40), 1);
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
-  EXPECT_TRUE(roteiro.last().text.contains(QStringLiteral("NRO_LANCAMENTO"))) << roteiro.last().text.toStdString();
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(roteiro.Last().text.contains(QStringLiteral("NRO_LANCAMENTO"))) << roteiro.Last().text.toStdString();
 }
 
 // Two counter attendances of cash register 5 never reached the front cash: each gives its
@@ -517,7 +517,7 @@ TEST_F(Rateio, CentavosQueSobramFicamNaPrimeiraLinhaComValor) {
   Linha(2, 60, 20);
   Linha(4, 25);
   f->RateioDadosAdicionais(&itens, 30, "P", "1", "2", 300, "Q");
-  EXPECT_TRUE(roteiro.shown().empty());
+  EXPECT_TRUE(roteiro.Shown().empty());
   EXPECT_EQ(Coluna("VAL_FRETE"), "0.00 3.34 3.33 3.33");
   // Shares that round up add to more than the total: the first line gives the cent back.
   EXPECT_EQ(Coluna("VAL_SEGURO"), "0.00 0.00 0.01 0.01");
@@ -555,7 +555,7 @@ TEST_F(Rateio, ParteDosItensETotaisDaLinhaEQtde) {
   // Without a row of additional values every line gets 0.
   f->RateioDadosAdicionais(&itens, 32, "P", "1", "2", 400, "Q");
   EXPECT_EQ(Coluna("VAL_FRETE"), "0.00 0.00");
-  EXPECT_TRUE(roteiro.shown().empty());
+  EXPECT_TRUE(roteiro.Shown().empty());
 }
 
 TEST_F(Rateio, FalhaMostraOErroENaoEscreveNada) {
@@ -563,9 +563,9 @@ TEST_F(Rateio, FalhaMostraOErroENaoEscreveNada) {
                          "30, 'P', 10)"));
   Linha(1, 100);
   f->RateioDadosAdicionais(&itens, 30, "P", "1 or 1=1", "2", 100, "Q");
-  ASSERT_EQ(roteiro.shown().size(), 1);
-  EXPECT_EQ(roteiro.last().kind, dialogs::Kind::Error);
-  EXPECT_TRUE(roteiro.last().text.startsWith(QStringLiteral("Erro ao realizar o rateio dos dados adicionais - ")));
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Erro ao realizar o rateio dos dados adicionais - ")));
   EXPECT_EQ(Coluna("VAL_FRETE"), "0.00");
 
   data::ClientDataSet semCampos;  // no QTDE field
@@ -573,10 +573,10 @@ TEST_F(Rateio, FalhaMostraOErroENaoEscreveNada) {
   semCampos.CreateDataSet();
   semCampos.AppendRecord({1.0});
   f->RateioDadosAdicionais(&semCampos, 30, "P", "1", "2", 100, "X");
-  EXPECT_EQ(roteiro.shown().size(), 2);
+  EXPECT_EQ(roteiro.Shown().size(), 2);
   EXPECT_EQ(semCampos.State(), data::DataSetState::Browse);
   f->RateioDadosAdicionais(nullptr, 30, "P", "1", "2", 100, "X");
-  EXPECT_EQ(roteiro.shown().size(), 3);
+  EXPECT_EQ(roteiro.Shown().size(), 3);
 }
 
 }  // namespace
