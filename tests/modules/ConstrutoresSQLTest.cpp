@@ -247,3 +247,209 @@ TEST_F(Construtores, PosicaoAtualESuasPecas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Construtores, VeiculosEmPoderDeTerceiros) {
+  Frota();
+  // With no earlier build: the default ordering, no DADOS from the entry.
+  const QString sql = f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", "x", "y", "z", "1", {});
+  EXPECT_TRUE(sql.contains(QStringLiteral("ORDER BY VV.NOVO_USADO, VV.VEICULO, VV.CHASSI, VV.POSICAO_FISCAL")));
+  EXPECT_FALSE(sql.contains(QStringLiteral("DADOS")));
+  EXPECT_EQ(Linhas(sql, {"INDICA_PROPRIEDADE", "VEICULO", "TIPO_TRANSACAO", "VAL_CUSTO_CONTABIL", "CFOP_ENTRADA",
+                         "ORIGEM_CST", "IDENTIFICACAO", "CEST"}),
+            "1|5|R01|500|1105|0|ID5|0100100")
+      << sql.toStdString();
+  // Before the remittance the vehicle is still the dealership's.
+  EXPECT_EQ(Linhas(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-24' AS DATE)", {}, {}, {}, "1", {}),
+                   {"VEICULO"}),
+            "");
+
+  // After a current build its pieces come along: the entry's DADOS (as an aggregate) and its
+  // grouping columns.
+  Posicao(false, D(2025, 2, 28));
+  const QString depois =
+      f->MontaSQLQtdVeicTerceiros(1, "2", "'R01','S01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "'1'", "5,1");
+  EXPECT_TRUE(f->sPvDados.startsWith(QStringLiteral(" MAX(")));
+  EXPECT_TRUE(f->sPvSQLValCustoContabilGoupBy.startsWith(QStringLiteral("VV.EMPRESA_NFENTRADA,")));
+  EXPECT_EQ(Linhas(depois, {"VEICULO", "DADOS", "VAL_CUSTO_CONTABIL"}), "5|2025-01-20E105|500") << depois.toStdString();
+  f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {});
+  EXPECT_FALSE(f->sPvDados.startsWith(QStringLiteral(" MAX MAX")));
+
+  // Lists, dates and the ownership mark must be literals; an unknown database kind is refused.
+  EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2) or (1=1", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {}),
+               ESQLValorInvalido);
+  EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2", "R01", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {}),
+               ESQLValorInvalido);
+  EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "sysdate", {}, {}, {}, "1", {}), ESQLValorInvalido);
+  EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1 x", {}),
+               ESQLValorInvalido);
+  apl.SetBancoDados(QStringLiteral("DB2"));
+  EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "DATE('2025-02-28')", {}, {}, {}, "1", {}),
+               runtime::Exception);
+}
+
+TEST_F(Construtores, ListasQueNaoSaoLiteraisNuncaEntramNoComando) {
+  const struct {
+    const char *revendas, *tipos, *situacoes, *modelos, *veiculos, *comb;
+  } casos[] = {
+      {"2;drop table VEI_VEICULO", "", "", "", "", ""}, {"2", "V01", "", "", "", ""},
+      {"2", "", "'EST') or (1=1", "", "", ""},         {"2", "", "", "", "", "G"},
+  };
+  for (bool passada : {false, true})
+    for (const auto &c : casos)
+      EXPECT_THROW(f->MontaSQL(1, QString::fromLatin1(c.revendas), 0, 2, false, false, passada, D(2025, 2, 28),
+                               QString::fromLatin1(c.tipos), QString::fromLatin1(c.situacoes), {},
+                               QString::fromLatin1(c.modelos), false, false, false, {}, {},
+                               QString::fromLatin1(c.veiculos), false, {}, false, false, QString::fromLatin1(c.comb), {}),
+                   ESQLValorInvalido)
+          << passada << c.revendas << c.tipos << c.situacoes << c.modelos << c.veiculos << c.comb;
+  // The current position places its models as given; the past one and the vehicles go through
+  // the list builder, which quotes every item itself.
+  EXPECT_THROW(f->MontaSQL(1, "2", 0, 2, false, false, false, D(2025, 2, 28), {}, {}, {}, "GOL", false, false, false, {},
+                           {}, {}, false, {}, false, false, {}, {}),
+               ESQLValorInvalido);
+  const QString sql = f->MontaSQL(1, "2", 0, 2, false, false, true, D(2025, 2, 28), {}, {}, {}, "GOL,O'B", false, false,
+                                  false, {}, {}, "1 or 1=1", false, {}, false, false, {}, {});
+  EXPECT_TRUE(sql.contains(QStringLiteral("VV.MODELO in ('GOL', 'OB')"))) << sql.toStdString();
+  EXPECT_TRUE(sql.contains(QStringLiteral("VV.VEICULO = '1 or 1=1'"))) << sql.toStdString();
+}
+
+// The costing of vehicle 7: line 1 counts in the total cost and, as a minus, in the gross profit;
+// line 2 the other way round; line 3 is a base line opening a bracket; line 4 is inactive.
+TEST_F(Construtores, CustoELucroDoVeiculoVendido) {
+  ExecutaVarios({
+      QStringLiteral("insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_TOTAL, LUCRO_BRUTO, "
+                     "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 1, '+', '-', '+', 'A', 'O', 'A')"),
+      QStringLiteral("insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_TOTAL, LUCRO_BRUTO, "
+                     "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 2, '-', '+', '-', 'A', 'O', 'A')"),
+      QStringLiteral("insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_TOTAL, LUCRO_BRUTO, "
+                     "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 3, null, null, '+', 'B', '(', 'A')"),
+      QStringLiteral("insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_TOTAL, LUCRO_BRUTO, "
+                     "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 4, '+', '+', '+', 'A', 'O', 'I')"),
+      QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, VAL_PRESENTE_VENDA) values (1, 7, 5000)"),
+      QStringLiteral("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, EMPRESA_VEICULO, VEICULO) values (1, 2, 70, "
+                     "1, 7)"),
+      QStringLiteral("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, EMPRESA_VEICULO, VEICULO, "
+                     "DTA_CALCULO_CUSTEIO, VAL_PRESENTE_VENDA) values (1, 2, 71, 1, 7, '2025-03-01', 4800)"),
+  });
+  for (const auto &[linha, historico, presente] : {std::tuple{1, 100, 110}, {2, 10, 12}, {3, 5, 6}, {4, 1000, 1000}}) {
+    Executa(QStringLiteral("insert into VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA, VAL_HISTORICO, "
+                           "VAL_PRESENTE) values (1, 7, 1, %1, %2, %3)")
+                .arg(linha)
+                .arg(historico)
+                .arg(presente));
+    Executa(QStringLiteral("insert into VEI_VEICULO_CUSTEIO_HISTORICO (EMPRESA, REVENDA, PROPOSTA, VEICULO, FORMULA, "
+                           "LINHA_FORMULA, VAL_HISTORICO, VAL_PRESENTE) values (1, 2, 71, 7, 1, %1, %2, %3)")
+                .arg(linha)
+                .arg(historico * 2)
+                .arg(presente * 2));
+  }
+  const QString sql = QStringLiteral("select ") + TdmFuncoesGerais::MontaSQLValorCustoHistorico("P", "V") +
+                      QStringLiteral(" HIST, ") + TdmFuncoesGerais::MontaSQLValorCustoPresente("P", "V") +
+                      QStringLiteral(" PRES, ") + TdmFuncoesGerais::MontaSQLValorLucroBruto("P", "V") +
+                      QStringLiteral(" BRUTO, ") + TdmFuncoesGerais::MontaSQLValorLucroGerencial("P", "V") +
+                      QStringLiteral(" GER, ") + TdmFuncoesGerais::MontaSQLValorPresenteVenda("P", "V") +
+                      QStringLiteral(" VENDA from VEI_PROPOSTA P join VEI_VEICULO V on V.EMPRESA = P.EMPRESA_VEICULO and "
+                                     "V.VEICULO = P.VEICULO order by P.PROPOSTA");
+  // Line 4 counts in the managerial profit, which has no status condition.
+  EXPECT_EQ(Linhas(sql, {"HIST", "PRES", "BRUTO", "GER", "VENDA"}), "95|104|-98|1098|5000\n190|208|-196|2196|4800")
+      << sql.toStdString();
+  EXPECT_EQ(TdmFuncoesGerais::MontaSQLValorPresenteVenda("P", "V"),
+            " COALESCE(P.VAL_PRESENTE_VENDA, V.VAL_PRESENTE_VENDA, 0) ");
+  EXPECT_THROW(TdmFuncoesGerais::MontaSQLValorCustoHistorico("P where 1=1", "V"), ESQLValorInvalido);
+}
+
+// One invoice with a line of each kind; the columns every kind shares, and the tax sums.
+TEST_F(Construtores, LinhasDaNotaPorTipo) {
+  ExecutaVarios({
+      QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, EH_MEI) values (900, 'Ana', 'F', 'N')"),
+      QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S''1', 'S', "
+                     "'N')"),
+      QStringLiteral("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, "
+                     "CALCULAICMS_NAOGRAVA_NANF, CODIGO_LIVROFISCAL) values (1, 2, 5102, 'S', 7)"),
+      QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                     "TIPO_TRANSACAO, CONTADOR, CLIENTE, STATUS) values (1, 2, 55, 'A''1', 'S''1', 3, 900, 'F')"),
+      QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, POSICAO_FISCAL) values (1, "
+                     "44, 'P-44', '84212300')"),
+      QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                     "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL, VAL_DESCONTO, VAL_FRETE, "
+                     "VAL_ICMS, VAL_PIS, VAL_COFINS, VAL_PIS_OUTROS, CODFISCAL_OPERACAO) values (1, 2, 55, 'A''1', "
+                     "'S''1', 3, 1, 44, 2, 100, 10, 5, 18, 1.65, 7.6, 0.35, 5102)"),
+      QStringLiteral("insert into FAT_MOVIMENTO_DESC_LIVRE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                     "TIPO_TRANSACAO, CONTADOR, ORDEM, CODIGO_ITEM, QUANTIDADE, VAL_TOTAL, VAL_ISSQN, "
+                     "VAL_ICMS_COMB_POBREZA, VAL_FCP_OUTROS, COD_NBS, CODFISCAL_OPERACAO) values (1, 2, 55, 'A''1', "
+                     "'S''1', 3, 2, 'P-44', 1, 40, 2, null, 0.8, null, 5102)"),
+      QStringLiteral("insert into OFI_CATEGORIA_SERVICO (EMPRESA, CATEGORIA, COD_NBS) values (1, 3, '1.0101')"),
+      QStringLiteral("insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, CATEGORIA) values (1, 'MO1', 3)"),
+      QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 9, 'MO1')"),
+      QStringLiteral("insert into FAT_MOVIMENTO_SERVICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                     "TIPO_TRANSACAO, CONTADOR, ORDEM, SERVICO, QUANTIDADE, VAL_NOTA_TOTAL, VAL_DESCONTO, VAL_ISSQN, "
+                     "VAL_PIS_ST, CODFISCAL_OPERACAO) values (1, 2, 55, 'A''1', 'S''1', 3, 3, 9, 1, 300, 20, 15, 1, 5102)"),
+      QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, POSICAO_FISCAL) values (1, 7, '87032100')"),
+      QStringLiteral("insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                     "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO, VAL_TOTAL, VAL_SEGURO, VAL_ICMS, VAL_FCP_OUTROS, "
+                     "ICMS_DESONERADO, VAL_II, CODFISCAL_OPERACAO) values (1, 2, 55, 'A''1', 'S''1', 3, 4, 7, 50000, "
+                     "100, 6000, 50, 30, 700, 5102)"),
+  });
+  const char *colunas[] = {"ITEM_ESTOQUE", "ORDEM", "CODIGO_ITEM", "QUANTIDADE", "VALOR_ITEM", "VAL_IMPOSTOS",
+                           "POSICAO_FISCAL", "NBS_SERVICO", "ORDEM_DEVOLUCAO", "VAL_PIS_ST", "VAL_ICMS_COMO_DESCONTO",
+                           "CALCULAICMS_NAOGRAVA_NANF", "VAL_ITEM_IMPORTADOS", "VAL_IMPOSTOS_IMPORTADOS",
+                           "CODIGO_LIVROFISCAL", "SOMA_PIS_COFINS", "TOT_SERVICOS", "FISJUR", "TIPO"};
+  auto linha = [&](const char *tipo) {
+    const QString sql = TdmFuncoesGerais::RetornaSQLItensDaNF(55, "A'1", "S'1", QString::fromLatin1(tipo), 3, 1, 2);
+    std::unique_ptr<data::ClientDataSet> d;
+    if (!dm.RetornaDataset(d, sql)) return QStringLiteral("<falhou: %1>").arg(dm.GetMensagemErro());
+    if (d->FieldCount() != 48) return QStringLiteral("<%1 colunas>").arg(d->FieldCount());
+    QStringList v;
+    for (const char *c : colunas) {
+      const data::Field &f = d->FieldByName(QString::fromLatin1(c));
+      v << (data::IsNumericType(f.DataType()) ? QString::number(f.AsFloat()) : f.AsString());
+    }
+    return QString::number(d->RecordCount()) + u':' + v.join(u'|');
+  };
+  // Parts: no FCP at all, so the taxes are the others' sum; free description: the FCP's second
+  // column and no NBS anywhere; services: the category's NBS.
+  EXPECT_EQ(linha("P"), "1:44|1|44|2|95|27.6|84212300|0|0|0|0|S|0|0|7|N|0|F|S");
+  EXPECT_EQ(linha("L"), "1:0|2|P-44|1|40|2.8||0|0|0|0|S|0|2|7|N|0|F|S");
+  EXPECT_EQ(linha("S"), "1:0|3|9|1|280|15|0|1.0101|0|1|0|N|0|15|7|N|0|F|S");
+  EXPECT_EQ(linha("V"), "1:0|4|7|1|50100|6050|87032100|0|4|0|30|S|700|0|7|N|0|F|S");
+  EXPECT_EQ(TdmFuncoesGerais::RetornaSQLItensDaNF(55, "A'1", "S'1", "X", 3, 1, 2), "");
+}
+
+// Oracle's and SQL Server's texts as they would be sent; Firebird's for comparison.
+TEST_F(Construtores, TextosPorBanco) {
+  for (const char *banco : {"ORACLE", "SQLSERVER", "INTERBASE"}) {
+    apl.SetBancoDados(QString::fromLatin1(banco));
+    f.reset();
+    f = std::make_unique<TdmFuncoesGerais>();
+    f->bPbMontaSQLMostraMarca = true;
+    const QString b = QString::fromLatin1(banco).toLower();
+    auto confere = [&](const char *nome, const QString &texto) {
+      const QString arquivo = QStringLiteral("%1.%2.sql").arg(QString::fromLatin1(nome), b);
+      EXPECT_EQ(Quebrado(texto), Golden(arquivo, Quebrado(texto))) << arquivo.toStdString();
+      // Firebird's statements, every filter and column included, prepare and run.
+      if (apl.BancoDados() == u"INTERBASE" && texto.startsWith(u's', Qt::CaseInsensitive))
+        EXPECT_FALSE(Linhas(texto, {}).startsWith(u'<')) << arquivo.toStdString();
+    };
+    confere("posicao_atual", f->MontaSQL(1, "2,3", 3, 0, true, true, false, D(2025, 2, 28), {}, "'EST'", "'C1'", "'GOL'",
+                                         true, false, false, "'C9'", "N", "11,12", true, "CITR", false, true, "'G'",
+                                         "10"));
+    confere("terceiros_apos_atual",
+            f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", ZynUtils::DataPSql(apl.BancoDados(), D(2025, 2, 28)), {}, {},
+                                        {}, "1", "5"));
+    confere("posicao_passada", f->MontaSQL(1, "2", 2, 1, true, false, true, D(2025, 2, 28), "'E01','T01'", "'EST'", {},
+                                           "GOL", true, true, true, {}, "S", {}, true, "PEUG_OUTROS", true, false, {},
+                                           {}));
+    confere("terceiros_apos_passada",
+            f->MontaSQLQtdVeicTerceiros(1, "2,3", "'R01'", ZynUtils::DataPSql(apl.BancoDados(), D(2025, 2, 28)), {}, {},
+                                        {}, "1", {}));
+    confere("custeio", TdmFuncoesGerais::MontaSQLValorCustoHistorico("P", "V") + u'\n' +
+                           TdmFuncoesGerais::MontaSQLValorLucroGerencial("P", "V"));
+    for (const char *tipo : {"P", "L", "S", "V"})
+      confere(QStringLiteral("itens_nf_%1").arg(QString::fromLatin1(tipo).toLower()).toLatin1().constData(),
+              TdmFuncoesGerais::RetornaSQLItensDaNF(55, "A'1", "S'1", QString::fromLatin1(tipo), 3, 1, 2));
+  }
+}
+
+}  // namespace
