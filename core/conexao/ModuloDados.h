@@ -97,8 +97,10 @@ class TModuloServidor : public QObject {
   const QHash<QString, QString> &CacheComandos() const { return cache_; }
 
  protected:
-  QString BancoDados() const;      // of the application context
-  int RevendaConversao() const;    // dealership code handed to the rewriter
+  // What the hooks adapt statements for; modules that take the kind and the dealership as
+  // arguments of their calls (and never read the context) answer their own.
+  virtual QString BancoDados() const;      // of the application context
+  virtual int RevendaConversao() const;    // dealership code handed to the rewriter
 
  private:
   struct TProvedor {
