@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/json/Json.h"
 #include "core/conexao/ModuloDados.h"
@@ -291,6 +292,27 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   bool BloqueiaCondicaoZerada(int pContato);
   int BuscaGerenteUsuario(int PUsuario);  // 0 when none
 
+  // --- customer credit ---
+  // The credit rule set of the integration module on the shared connection (codes 0 to 13).
+  int VerificaCreditoClienteA(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente,
+                              int Status, const QString &Tipo_Servico_OS, const QString &DataProcessamento,
+                              const QString &BancoDados, const QString &pParcelas);
+  // The open term exposure of the customer (or its group) against its limit, for the context's
+  // company, dealership and processing date (DataProcessamento and BancoDados are not read):
+  // 14 when the block is not "0" and dPfTotPrazo exceeds the limit; the rule set decides
+  // otherwise (and with Status 4, whose answer 4 wins over 14). dPfTotVencido: the overdue amount.
+  // Database errors raise; the wait cursor shown meanwhile goes on every path.
+  int VerificaCreditoClienteB(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente,
+                              int Status, const QString &Tipo_Servico_OS, const QString &DataProcessamento,
+                              const QString &BancoDados, double &dPfTotPrazo, double &dPfTotVencido,
+                              const QString &pParcelas, bool pConsideraContatoAtual);
+  // Open receivables by month (MES, VALOR, SALDO; earliest month first) of the customer, or of the
+  // group when pGrupo >= 1, into pDatset. False when no month was listed or on any error.
+  bool ValorTitulosAbertoMensal(data::ClientDataSet &pDatset, int pCliente, int pGrupo);
+  // Counter sales, workshop orders and budgets agreed but not invoiced, by FIN_PARAMETRO's switches
+  // (and the marketplace of a FORD dealership); pGrupo other than 0 takes the group's customers.
+  double BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual);
+
  private:
   void AtualizaTAplicacaoDLL(data::Connection &Conexao);
   bool inicializado_ = false;
@@ -552,7 +574,21 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   bool UtilizaServicoAutomatico(int AEmpresa, int ARevenda, bool AVeiculoNovo);
   QString RetornaCNPJAPlicacao();
 
+  // --- customer credit (see the server module) ---
+  int VerificaCreditoCliente(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente, int Status,
+                             const QString &Tipo_Servico_OS, TDateTime DataProcessamento, const QString &BancoDados,
+                             const QString &pParcelas);
+  int VerificaCreditoCliente(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente, int Status,
+                             const QString &Tipo_Servico_OS, TDateTime DataProcessamento, const QString &BancoDados,
+                             double &dPfTotPrazo, double &dPfTotVencido, const QString &pParcelas,
+                             bool pConsideraContatoAtual);
+  // pDatset gets a new dataset owned by this module, open on the months listed.
+  bool ValorTitulosAbertoMensal(data::ClientDataSet *&pDatset, int pCliente, int pGrupo);
+  double BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual);
+
  private:
+  std::vector<std::unique_ptr<data::ClientDataSet>> titulosAbertos_;  // ValorTitulosAbertoMensal's results
+
   void AbreConexao();
   // Reloads the menu cache Alvo (from Outro when that holds the user, else from the server) and
   // rebuilds its key index on Campos.
