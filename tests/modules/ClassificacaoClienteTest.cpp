@@ -6,7 +6,7 @@
 
 
 #include "common/ZynUtils.h"
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/udmIntegracaoQuorDMSFuncoesGerais.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/support/TestDatabase.h"

@@ -4,7 +4,7 @@
 // days by person type), the instalment list, and two sums as SQL Server receives them.
 #include <gtest/gtest.h>
 
-#include "core/Aplicacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/udmIntegracaoQuorDMSGeral.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
