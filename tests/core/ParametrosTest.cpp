@@ -162,7 +162,7 @@ TEST_F(Parametros, FaixaDaSolicitacaoDeRevisao) {
   const char *descricoes[] = {"PRIMEIRA REVISAO", "SEGUNDA REVISAO", "COMPONENTES DA REVISAO", "segunda revisao",
                               "TERCEIRA REVISAO", "COMPONENTES DA REVISAO", "LAVAGEM"};
   for (int i = 0; i < 7; ++i)
-    Executa(QStringLiteral("insert into OFI_SOLICITACAO values (1, 2, 50, %1, '%2')").arg(i + 1).arg(descricoes[i]));
+    Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, DES_SOLICITACAO) values (1, 2, 50, %1, '%2')").arg(i + 1).arg(descricoes[i]));
   const int esperado[] = {1, 2, 2, 0, 3, 3, 0};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(apl.RetornaFaixaSolicitacaoRevisaoVW(50, i + 1), esperado[i]) << i + 1;
   EXPECT_EQ(apl.RetornaFaixaSolicitacaoRevisaoVW(51, 1), 0);
