@@ -30,11 +30,11 @@ CREATE TABLE FIN_TITULO_PAGAMENTO (
   DUPLICATA                  INTEGER NOT NULL,
   CLIENTE                    INTEGER NOT NULL,
   TIPO                       VARCHAR(2) NOT NULL,
-  PAGAMENTO                  INTEGER NOT NULL,
+  PAGAMENTO                  INTEGER,
   DTA_PAGAMENTO              TIMESTAMP,
-  VAL_PAGAMENTO              NUMERIC(15,2),
-  CONSTRAINT PK_FIN_TITULO_PAGAMENTO PRIMARY KEY (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, PAGAMENTO)
+  VAL_PAGAMENTO              NUMERIC(15,2)
 );
+CREATE INDEX IX_FIN_TITULO_PAGAMENTO_TITULO ON FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO);
 
 CREATE TABLE FIN_DEVOLUCAO (
   EMPRESA                    INTEGER NOT NULL,
@@ -172,25 +172,25 @@ CREATE TABLE OFI_PECA_SOLICITADA (
   EMPRESA                    INTEGER NOT NULL,
   REVENDA                    INTEGER NOT NULL,
   CONTATO                    INTEGER NOT NULL,
-  NRO_SOLICITACAO            INTEGER NOT NULL,
-  ITEM                       INTEGER NOT NULL,
+  NRO_SOLICITACAO            INTEGER,
+  ITEM                       INTEGER,
   QUANTIDADE                 NUMERIC(15,4),
   VAL_UNITARIO               NUMERIC(15,4),
-  VAL_DESCONTO               NUMERIC(15,2),
-  CONSTRAINT PK_OFI_PECA_SOLICITADA PRIMARY KEY (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM)
+  VAL_DESCONTO               NUMERIC(15,2)
 );
+CREATE INDEX IX_OFI_PECA_SOLICITADA_SOL ON OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO);
 
 CREATE TABLE OFI_SERVICO_SOLICITADO (
   EMPRESA                    INTEGER NOT NULL,
   REVENDA                    INTEGER NOT NULL,
   CONTATO                    INTEGER NOT NULL,
-  NRO_SOLICITACAO            INTEGER NOT NULL,
-  ITEM                       INTEGER NOT NULL,
+  NRO_SOLICITACAO            INTEGER,
+  ITEM                       INTEGER,
   QUANTIDADE                 NUMERIC(15,4),
   VAL_UNITARIO               NUMERIC(15,4),
-  VAL_DESCONTO               NUMERIC(15,2),
-  CONSTRAINT PK_OFI_SERVICO_SOLICITADO PRIMARY KEY (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM)
+  VAL_DESCONTO               NUMERIC(15,2)
 );
+CREATE INDEX IX_OFI_SERVICO_SOLICITADO_SOL ON OFI_SERVICO_SOLICITADO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO);
 
 -- Vehicles, their models and families (the family's brand).
 CREATE TABLE VEI_FAMILIA (
@@ -209,17 +209,17 @@ CREATE TABLE VEI_MODELO (
   CONSTRAINT PK_VEI_MODELO PRIMARY KEY (EMPRESA, MODELO)
 );
 
--- A chassis is stocked and sold again (a used vehicle comes back): one row per stay.
--- NOVO_USADO 'N' new, 'U' used.
+-- A chassis is stocked and sold again (a used vehicle comes back): one row per stay, numbered
+-- per company. NOVO_USADO 'N' new, 'U' used.
 CREATE TABLE VEI_VEICULO (
   EMPRESA                    INTEGER NOT NULL,
-  REVENDA                    INTEGER NOT NULL,
   VEICULO                    INTEGER NOT NULL,
-  CHASSI                     VARCHAR(30) NOT NULL,
+  REVENDA                    INTEGER,
+  CHASSI                     VARCHAR(30),
   MODELO                     VARCHAR(20),
   NOVO_USADO                 CHAR(1),
   DTA_VENDA                  TIMESTAMP,
-  CONSTRAINT PK_VEI_VEICULO PRIMARY KEY (EMPRESA, REVENDA, VEICULO)
+  CONSTRAINT PK_VEI_VEICULO PRIMARY KEY (EMPRESA, VEICULO)
 );
 CREATE INDEX IX_VEI_VEICULO_CHASSI ON VEI_VEICULO (CHASSI);
 
@@ -253,11 +253,11 @@ CREATE TABLE OFI_SERVICO_OS (
   EMPRESA                    INTEGER NOT NULL,
   REVENDA                    INTEGER NOT NULL,
   CONTATO                    INTEGER NOT NULL,
-  ITEM                       INTEGER NOT NULL,
+  ITEM                       INTEGER,
   SERVICO                    INTEGER,
-  SITUACAO                   CHAR(1),
-  CONSTRAINT PK_OFI_SERVICO_OS PRIMARY KEY (EMPRESA, REVENDA, CONTATO, ITEM)
+  SITUACAO                   CHAR(1)
 );
+CREATE INDEX IX_OFI_SERVICO_OS_CONTATO ON OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO);
 
 -- Maintenance cycles: a brand's model has year and sale-date ranges, each pointing at a table of
 -- periodic revisions (ID_PERIODICO); the table's items give km, months, maintenance group, the
