@@ -204,9 +204,13 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
                                             const QString & /*DataProcessamento*/, const QString & /*BancoDados*/,
                                             double &dPfTotPrazo, double &dPfTotVencido, const QString &pParcelas,
                                             bool pConsideraContatoAtual) {
-  // The wait cursor goes again on every path, a database error included.
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+  // The wait cursor goes again on every path, a database error included (a host without a
+  // screen shows none).
+  const bool comTela = qGuiApp != nullptr;
+  if (comTela) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto cursor = qScopeGuard([comTela] {
+    if (comTela) QGuiApplication::restoreOverrideCursor();
+  });
   TSQLDataSet &ds = sdsConsultaLoc1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   const TAplicacao &apl = Contexto();
