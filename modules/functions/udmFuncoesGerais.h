@@ -205,6 +205,27 @@ class TdmFuncoesGerais : public TModuloCliente {
                                    const QString &PDataInvVeiculo, const QString &PDataIniTerc,
                                    const QString &PDataFimTerc, const QString &PSQLValCustoContabil,
                                    const QString &PIndicaPropriedade, const QString &sPfVeiculos);
+  // Parts of outside parties held here. PTabela (the item-by-dealership source, alias PIR) and
+  // PAnoeMesTabela (its condition) are statement pieces of the calling code, not values.
+  QString MontaSQLQtdPecasPertenceTerceiros(int pEmpresa, const QString &pRevenda, int pItemEstoque,
+                                            const QString &pDataInicial, const QString &pDataFinal,
+                                            const QString &pMostrarPT, const QString &PGrupos, const QString &PMarcas,
+                                            int PPItem, int PUItem, const QString &PTabela,
+                                            const QString &PAnoeMesTabela, const QString &sPfPecas, bool PBalcao);
+  // Parts of the dealership held by outside parties; the transaction types left out of the parts
+  // stock are read again only when the company or dealership text changes (EmpresaA, RevendaA).
+  QString MontaSQLQtdPecasTerceiros(int pEmpresa, const QString &pRevenda, int pItemEstoque,
+                                    const QString &pDataInicial, const QString &pDataFinal, const QString &PGrupos,
+                                    const QString &PMarcas, const QString &PTabela, const QString &PAnoeMesTabela,
+                                    int PAno, int PMes, bool PConsideraTransfTerceiros, int PPItem, int PUItem,
+                                    const QString &sPfPecas);
+  // Parts moved by the fulfilment operation pTipoFulfillment and by the fulfilment invoice type
+  // of PEC_PARAMETRO; pAno and pMes take no part.
+  QString MontaSQLQtdFulfillment(int pEmpresa, const QString &pRevenda, int pItemEstoque,
+                                 const QString &pDataInicial, const QString &pDataFinal,
+                                 const QString &pTipoFulfillment, const QString &pTabela, const QString &sPfPecas,
+                                 const QString &pAnoMesTabela, int pAno, int pMes, int PPItem, int PUItem);
+
   // Select-list expressions of a sold vehicle's cost and profit from its costing lines, for a
   // caller's statement with a proposal alias and a vehicle alias (plain names).
   static QString MontaSQLValorCustoHistorico(const QString &vcr_proposta, const QString &vcr_veiculo);

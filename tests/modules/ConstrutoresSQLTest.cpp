@@ -34,6 +34,12 @@ QString Golden(const QString &Nome, const QString &Texto) {
   return QString::fromUtf8(f.readAll()).chopped(1);
 }
 
+QString Ordenadas(const QString &Linhas) {
+  QStringList l = Linhas.split(u'\n');
+  l.sort();
+  return l.join(u'\n');
+}
+
 // Statement texts are long: one clause per line makes a golden file's difference readable.
 QString Quebrado(QString s) {
   for (const char *p : {" from ", " FROM ", " where ", " WHERE ", " group by ", " GROUP BY ", " order by ", " ORDER BY ",
@@ -446,10 +452,180 @@ TEST_F(Construtores, TextosPorBanco) {
                                         {}, "1", {}));
     confere("custeio", TdmFuncoesGerais::MontaSQLValorCustoHistorico("P", "V") + u'\n' +
                            TdmFuncoesGerais::MontaSQLValorLucroGerencial("P", "V"));
+    const QString d1 = ZynUtils::DataPSql(apl.BancoDados(), D(2025, 2, 1));
+    const QString d2 = ZynUtils::DataPSql(apl.BancoDados(), D(2025, 2, 28));
+    confere("pecas_pertence_terceiros", f->MontaSQLQtdPecasPertenceTerceiros(1, "2,3", 44, d1, d2, "P", "10", "1", 40, 50,
+                                                                          {}, {}, "44,45", true));
+    confere("pecas_terceiros", f->MontaSQLQtdPecasTerceiros(1, "2", 0, d1, d2, "10", "1", " PEC_ITEM_REVENDA PIR ",
+                                                           " and coalesce(PIR.QTD_CONTABIL, 0) >= 0", 2025, 2, true, 40, 50,
+                                                           "44"));
+    confere("fulfillment", f->MontaSQLQtdFulfillment(1, "2", 0, d1, d2, "F", {}, "44", {}, 2025, 2, 40, 50));
     for (const char *tipo : {"P", "L", "S", "V"})
       confere(QStringLiteral("itens_nf_%1").arg(QString::fromLatin1(tipo).toLower()).toLatin1().constData(),
               TdmFuncoesGerais::RetornaSQLItensDaNF(55, "A'1", "S'1", QString::fromLatin1(tipo), 3, 1, 2));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Parts with outside parties: items 44 and 45 of groups 10 and 20 of brand 1, their notes and work orders.
+class ConstrutoresPecas : public Construtores {
+ protected:
+  void SetUp() override {
+    Construtores::SetUp();
+    ExecutaVarios({
+        QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME) values (900, 'Oficina Parceira')"),
+        QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME) values (901, 'Armazém Geral')"),
+        QStringLiteral("insert into PEC_GRUPO (MARCA, GRUPO, DES_GRUPO) values (1, 10, 'Filtros')"),
+        QStringLiteral("insert into PEC_GRUPO (MARCA, GRUPO, DES_GRUPO) values (1, 20, 'Freios')"),
+        QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, MARCA, GRUPO, "
+                       "POSICAO_FISCAL, COD_SEGMENTO_NCM, CEST) values (1, 44, 'P-44', 1, 10, '84212300', 1, "
+                       "'0100100')"),
+        QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, MARCA, GRUPO) values (1, "
+                       "45, 'P-45', 1, 20)"),
+        QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) values "
+                       "(1, 2, 45, 20, 150)"),
+        QStringLiteral("insert into PEC_CLASS_FISCAL (POSICAO_FISCAL, COD_SEGMENTO_NCM, CEST) values ('84212300', 1, "
+                       "'0100200')"),
+        QStringLiteral("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, SIMPLES_REMESSA_FCA) "
+                       "values (1, 2, 1949, 'S')"),
+    });
+    for (const char *t : {"P01 E P", "P02 S P", "N01 E N", "V09 S N", "T05 S S", "FX1 S F", "FF1 S N", "FX2 E G"}) {
+      const QStringList p = QString::fromLatin1(t).split(u' ');
+      Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('%1', "
+                             "'%2', '%3')")
+                  .arg(p[0], p[1], p[2]));
+    }
+  }
+  // One invoice with one line of item (or free-description code).
+  void Nota(int Nota, const char *Tipo, const char *Data, int Item, double Qtd, int Operacao, const char *Livro = "S",
+            int Contato = 0, int OriginalPT = 0, bool DescLivre = false, int Cfo = 0) {
+    ExecutaVarios({
+        QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                       "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_ENTRADA_SAIDA, FATOPERACAO, INTEGRACAO_LIVRO_FISCAL, "
+                       "CLIENTE, CONTATO, FATOPERACAO_ORIGINAL_PT) values (1, 2, %1, '1', '%2', 1, 'F', '%3', %4, '%5', "
+                       "900, %6, %7)")
+            .arg(Nota)
+            .arg(QString::fromLatin1(Tipo), QString::fromLatin1(Data))
+            .arg(Operacao)
+            .arg(QString::fromLatin1(Livro), Contato ? QString::number(Contato) : QStringLiteral("null"),
+                 OriginalPT ? QString::number(OriginalPT) : QStringLiteral("null")),
+        DescLivre
+            ? QStringLiteral("insert into FAT_MOVIMENTO_DESC_LIVRE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                             "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM, CODIGO_ITEM, QUANTIDADE, VAL_TOTAL) "
+                             "values (1, 2, %1, '1', '%2', 1, 1, 'P-%3', %4, 10)")
+                  .arg(Nota)
+                  .arg(QString::fromLatin1(Tipo))
+                  .arg(Item)
+                  .arg(Qtd)
+            : QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                             "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL, CODFISCAL_OPERACAO) "
+                             "values (1, 2, %1, '1', '%2', 1, 1, %3, %4, 10, %5)")
+                  .arg(Nota)
+                  .arg(QString::fromLatin1(Tipo))
+                  .arg(Item)
+                  .arg(Qtd)
+                  .arg(Cfo ? QString::number(Cfo) : QStringLiteral("null")),
+    });
+  }
+};
+
+TEST_F(ConstrutoresPecas, PecasDeTerceirosEmNossoPoder) {
+  Nota(1, "P01", "2025-02-03", 44, 10, 100);
+  Nota(2, "P02", "2025-02-10", 44, 4, 101, "S", 0, 100);    // part of note 1 goes back
+  Nota(3, "N01", "2025-02-12", 45, 6, 102, "S", 0, 0, false, 1949);  // a plain remittance to FCA
+  Nota(4, "N01", "2025-02-12", 45, 9, 103);                // a plain entry: not with others
+  Nota(5, "P01", "2025-02-14", 45, 2, 104, "N");           // outside the fiscal books
+  Nota(6, "P02", "2025-02-15", 44, 1, 105, "S", 0, 0, true);  // counter line of a return
+  auto pt = [&](const QString &Mostrar, const QString &Grupos, int De, bool Balcao, const QString &Final = {}) {
+    return Linhas(f->MontaSQLQtdPecasPertenceTerceiros(1, "2", 0, Final.isEmpty() ? QString() : "CAST('2025-02-01' AS DATE)",
+                                                       Final, Mostrar, Grupos, "1", De, 0, {}, {}, {}, Balcao),
+                  {"NUMERO_NOTA_FISCAL", "ITEM_ESTOQUE", "QUANTIDADE", "QUANTIDADE_1", "DES_GRUPO", "CEST", "NOME"});
+  };
+  EXPECT_EQ(pt({}, {}, 0, false), "1|44|10|10|Filtros|0100200|Oficina Parceira\n"
+                                  "2|44|-4|-4|Filtros|0100200|Oficina Parceira\n"
+                                  "3|45|6|6|Freios||Oficina Parceira");
+  // Groups, brands and the range count only for the pending view.
+  EXPECT_EQ(pt({}, "20", 45, false), pt({}, {}, 0, false));
+  EXPECT_EQ(pt("P", {}, 0, false), "1|44|10|6|Filtros|0100200|Oficina Parceira\n3|45|6|6|Freios||Oficina Parceira");
+  EXPECT_EQ(pt("P", "20", 0, false), "3|45|6|6|Freios||Oficina Parceira");
+  EXPECT_EQ(pt("P", {}, 45, false), "3|45|6|6|Freios||Oficina Parceira");
+  EXPECT_EQ(pt({}, {}, 0, true, "CAST('2025-02-12' AS DATE)"), "1|44|10|10|Filtros|0100200|Oficina Parceira\n"
+                                                                 "2|44|-4|-4|Filtros|0100200|Oficina Parceira\n"
+                                                                 "3|45|6|6|Freios||Oficina Parceira");
+  EXPECT_EQ(pt({}, {}, 0, true, "CAST('2025-02-15' AS DATE)").count(u'\n'), 3);  // and the counter line
+  EXPECT_THROW(f->MontaSQLQtdPecasPertenceTerceiros(1, "2", 0, {}, {}, {}, "G1", {}, 0, 0, {}, {}, {}, false),
+               ESQLValorInvalido);
+  EXPECT_THROW(f->MontaSQLQtdPecasPertenceTerceiros(1, "2", 0, {}, {}, {}, {}, {}, 0, 0, {}, {}, "44 or 1=1", false),
+               ESQLValorInvalido);
+}
+
+TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
+  ExecutaVarios({
+      QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TRANSACOES_NAO_MOVIMENTA) values (1, 2, 'V09')"),
+      QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 600, 900)"),
+      QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 600)"),
+      QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, 77, 600)"),
+      QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, ITEM_ESTOQUE, QUANTIDADE, "
+                     "VAL_UNITARIO, SITUACAO, CONTATO_NF_REMESSA, CONTATO_NF_RETORNO) values (1, 2, 77, 1, 44, 2, 10, "
+                     "'T', 500, 501)"),
+      QStringLiteral("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, CLIENTE_ARMAZEM, "
+                     "QUANTIDADE) values (1, 2, 2025, 2, 45, 901, 5)"),
+  });
+  Nota(10, "T05", "2025-02-10", 44, 2, 200, "S", 500);      // the work order's remittance
+  Nota(11, "P01", "2025-03-05", 44, 2, 201, "S", 501);      // ... and its return, in March
+  Nota(12, "V09", "2025-02-11", 45, 3, 202);                 // a type the stock ignores
+  Nota(13, "V09", "2025-02-12", 45, 1, 203);                 // the same, reversed below
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 203 where NUMERO_NOTA_FISCAL = 11"));
+  Nota(14, "T05", "2025-02-13", 44, 8, 204);                 // a transfer to an outside party
+  // Sorted: the statement orders by the item only.
+  auto terceiros = [&](const QString &Inicio, const QString &Fim, bool Transf, const QString &Grupos = {}) {
+    return Ordenadas(Linhas(f->MontaSQLQtdPecasTerceiros(1, "2", 0, Inicio, Fim, Grupos, {}, {}, {}, 2025, 2, Transf, 0, 0, {}),
+                  {"ITEM_ESTOQUE", "NRO_OS", "TIPO_TRANSACAO", "QUANTIDADE", "CLIENTE", "NUMERO_NOTA_FISCAL",
+                   "VAL_TOTAL_NOTA_ITEM", "CLIENTE_NF", "DTA_ENTRADA_SAIDA"}));
+  };
+  const QString fevereiro = QStringLiteral("CAST('2025-02-28' AS DATE)");
+  EXPECT_EQ(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, true),
+            "44|77|T05|2|900|10|20|900|10/02/2025\n"
+            "44||T05|8|900|14|10|0|13/02/2025\n"
+            "45||V09|3|900|12|10|0|11/02/2025\n"
+            "45|||5|901|0|150|901|28/02/2025");
+  // Without dates: the parts still out (situation 'T'), no date conditions anywhere.
+  EXPECT_EQ(terceiros({}, {}, false), "44|77|T05|2|900|10|20|900|10/02/2025\n"
+                                      "45||V09|3|900|12|10|0|11/02/2025\n"
+                                      "45|||5|901|0|150|901|");
+  // The ignored types were read once for this company and dealership.
+  Executa(QStringLiteral("update PEC_PARAMETRO set TRANSACOES_NAO_MOVIMENTA = null"));
+  EXPECT_TRUE(terceiros({}, {}, false).contains(QStringLiteral("V09")));
+  EXPECT_EQ(f->RevendaA, "2");
+  // Back before February ends: the remittance is no longer out.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2025-02-20' where NUMERO_NOTA_FISCAL = 11"));
+  EXPECT_FALSE(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false).contains(QStringLiteral("|77|")));
+  EXPECT_EQ(terceiros({}, {}, false, "20"), "45||V09|3|900|12|10|0|11/02/2025\n45|||5|901|0|150|901|");
+  EXPECT_THROW(f->MontaSQLQtdPecasTerceiros(1, "2", 0, "'2025-02-01'", "sysdate", {}, {}, {}, {}, 2025, 2, false, 0, 0,
+                                            {}),
+               ESQLValorInvalido);
+}
+
+TEST_F(ConstrutoresPecas, Fulfillment) {
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TIPO_TRANSACAO_NFFULFILL) values (1, 2, 'FF1')"));
+  Nota(20, "FX1", "2025-02-03", 44, 2, 300);
+  Nota(21, "FX1", "2025-02-04", 44, 5, 301, "N");            // outside the books: not an item line
+  Nota(22, "FX1", "2025-02-05", 45, 1, 302, "N", 0, 0, true);  // free description: books not asked
+  Nota(23, "FF1", "2025-02-06", 45, 7, 303, "N");
+  Nota(24, "FX2", "2025-02-07", 44, 3, 304);                 // another subtype
+  auto linhas = [&](int Item, int De, int Ate, const QString &Fim = {}) {
+    const QString sql = f->MontaSQLQtdFulfillment(1, "2", Item, Fim.isEmpty() ? QString() : "'2025-02-01'", Fim, "F",
+                                                  {}, {}, {}, 2025, 2, De, Ate);
+    EXPECT_FALSE(sql.contains(QStringLiteral("order by"), Qt::CaseInsensitive));
+    return Linhas(sql, {"TIP", "NUMERO_NOTA_FISCAL", "ITEM_ESTOQUE", "QUANTIDADE"});
+  };
+  EXPECT_EQ(linhas(0, 0, 0), "X|20|44|2\nX|22|45|1\nS|23|45|7");
+  EXPECT_EQ(linhas(44, 45, 45), "X|20|44|2");  // an item makes the range not count
+  EXPECT_EQ(linhas(0, 45, 0), "X|22|45|1\nS|23|45|7");
+  EXPECT_EQ(linhas(0, 0, 0, "'2025-02-05'"), "X|20|44|2\nX|22|45|1");
 }
 
 }  // namespace
