@@ -101,10 +101,10 @@ class Construtores : public ConexaoBanco {
   void Veiculo(int V, const char *Modelo, const char *NovoUsado, const char *Situacao, double Custo, int NotaEntrada,
                const char *Entrada) {
     ExecutaVarios(
-        {QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, REVENDA_ORIGEM, MODELO, NOVO_USADO, "
+        {QStringLiteral("insert into VEI_VEICULO (EMPRESA, REVENDA, VEICULO, CHASSI, REVENDA_ORIGEM, MODELO, NOVO_USADO, "
                         "SITUACAO, VAL_CUSTO_CONTABIL, POSICAO_FISCAL, COD_SEGMENTO_NCM, FORMULA, CATEGORIA_VEICULO, "
                         "DTA_ENTRADA, EMPRESA_NFENTRADA, REVENDA_NFENTRADA, NUMERO_NOTA_NFENTRADA, SERIE_NOTA_NFENTRADA, "
-                        "TIPO_TRANSACAO_NFENTRADA, CONTADOR_NFENTRADA) values (1, %1, 'CH%1', 2, '%2', '%3', '%4', %5, "
+                        "TIPO_TRANSACAO_NFENTRADA, CONTADOR_NFENTRADA) values (1, 2, %1, 'CH%1', 2, '%2', '%3', '%4', %5, "
                         "'87032100', 1, 1, 'C1', '%6', %7)")
              .arg(V)
              .arg(QString::fromLatin1(Modelo), QString::fromLatin1(NovoUsado), QString::fromLatin1(Situacao))
@@ -178,13 +178,13 @@ TEST_F(Construtores, PosicaoPassadaNoBancoComCustosEAjustes) {
   // V1's entry is partly paid, V2's paid in March.
   ExecutaVarios({
       QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, OPERACAO, VAL_TITULO) "
-                     "values (1, 2, 1, '1', 900, 'CP', 1, 1000)"),
+                     "values (1, 2, 1, 1, 900, 'CP', 1, 1000)"),
       QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                     "VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 1, '1', 900, 'CP', 400, '2025-02-10')"),
+                     "PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 1, 1, 900, 'CP', 1, 400, '2025-02-10')"),
       QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, OPERACAO, VAL_TITULO) "
-                     "values (1, 2, 2, '1', 900, 'CP', 2, 1800)"),
+                     "values (1, 2, 2, 1, 900, 'CP', 2, 1800)"),
       QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                     "VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 2, '1', 900, 'CP', 1800, '2025-03-05')"),
+                     "PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 2, 1, 900, 'CP', 1, 1800, '2025-03-05')"),
   });
   const QString sql = Posicao(true, D(2025, 2, 28));
   EXPECT_EQ(Linhas(sql, {"VEICULO", "VAL_CUSTO_CONTABIL", "CFOP_ENTRADA", "TIPO", "DADOS", "CEST", "IDENTIFICACAO",
@@ -333,7 +333,8 @@ TEST_F(Construtores, CustoELucroDoVeiculoVendido) {
                      "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 3, null, null, '+', 'B', '(', 'A')"),
       QStringLiteral("insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_TOTAL, LUCRO_BRUTO, "
                      "MARGEM_CONTRIBUICAO, TIPO, INCIDENCIA, STATUS) values (1, 1, 4, '+', '+', '+', 'A', 'O', 'I')"),
-      QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, VAL_PRESENTE_VENDA) values (1, 7, 5000)"),
+      QStringLiteral("insert into VEI_VEICULO (EMPRESA, REVENDA, VEICULO, CHASSI, VAL_PRESENTE_VENDA) values (1, 2, 7, 'CH7', "
+                     "5000)"),
       QStringLiteral("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, EMPRESA_VEICULO, VEICULO) values (1, 2, 70, "
                      "1, 7)"),
       QStringLiteral("insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, EMPRESA_VEICULO, VEICULO, "
@@ -392,7 +393,8 @@ TEST_F(Construtores, LinhasDaNotaPorTipo) {
       QStringLiteral("insert into FAT_MOVIMENTO_SERVICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                      "TIPO_TRANSACAO, CONTADOR, ORDEM, SERVICO, QUANTIDADE, VAL_NOTA_TOTAL, VAL_DESCONTO, VAL_ISSQN, "
                      "VAL_PIS_ST, CODFISCAL_OPERACAO) values (1, 2, 55, 'A''1', 'S''1', 3, 3, 9, 1, 300, 20, 15, 1, 5102)"),
-      QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, POSICAO_FISCAL) values (1, 7, '87032100')"),
+      QStringLiteral("insert into VEI_VEICULO (EMPRESA, REVENDA, VEICULO, CHASSI, POSICAO_FISCAL) values (1, 2, 7, 'CH7', "
+                     "'87032100')"),
       QStringLiteral("insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                      "TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO, VAL_TOTAL, VAL_SEGURO, VAL_ICMS, VAL_FCP_OUTROS, "
                      "ICMS_DESONERADO, VAL_II, CODFISCAL_OPERACAO) values (1, 2, 55, 'A''1', 'S''1', 3, 4, 7, 50000, "

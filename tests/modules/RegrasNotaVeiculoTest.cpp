@@ -138,7 +138,7 @@ TEST_F(RegrasFuncoes, TransacoesVinculadasAUltimaNotaDoVeiculo) {
       "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO) values ('V02', 'Transferência')",
       "insert into FAT_TIPO_TRANSACAO_VINCULADA (TIPO_TRANSACAO, TIPO_TRANSACAO_VINCULADA) values ('V10', 'V01')",
       "insert into FAT_TIPO_TRANSACAO_VINCULADA (TIPO_TRANSACAO, TIPO_TRANSACAO_VINCULADA) values ('V10', 'V02')",
-      "insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI) values (1, 900, 'CH900')",
+      "insert into VEI_VEICULO (EMPRESA, REVENDA, VEICULO, CHASSI) values (1, 2, 900, 'CH900')",
       "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
       "CONTADOR, STATUS, DTA_PROCESSAMENTO, DTA_ENTRADA_SAIDA) values (1, 2, 31, 'U', 'V01', 1, 'F', "
       "'2025-01-10 10:00', '2025-01-10')",
@@ -181,9 +181,12 @@ TEST_F(RegrasFuncoes, SomaAoTotalEProximoLancamento) {
   EXPECT_THROW(f->TestaSomarAoTotalNF("5102 or 1=1"), ESQLValorInvalido);
 
   EXPECT_EQ(f->BuscaProximoNroLancamento(40), 1);
-  ExecutaVarios({"insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_LANCAMENTO) values (1, 2, 40, 3)",
-                 "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_LANCAMENTO) values (1, 2, 40, 7)",
-                 "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_LANCAMENTO) values (1, 3, 40, 9)"});
+  ExecutaVarios({"insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, NRO_LANCAMENTO) "
+                 "values (1, 2, 40, 1, 1, 3)",
+                 "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, NRO_LANCAMENTO) "
+                 "values (1, 2, 40, 1, 2, 7)",
+                 "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, NRO_LANCAMENTO) "
+                 "values (1, 3, 40, 1, 1, 9)"});
   EXPECT_EQ(f->BuscaProximoNroLancamento(40), 8);
   EXPECT_TRUE(roteiro.Shown().empty());
   Executa(QStringLiteral("alter table OFI_PECA_SOLICITADA drop NRO_LANCAMENTO"));
@@ -401,8 +404,8 @@ TEST_F(RegrasFuncoes, PortariaEVeiculoMaisAntigo) {
 
   // Vehicles 1 to 4 share a configuration; 5 differs in its options; 9 is the one being sold.
   auto veiculo = [&](int v, const char *compra, const char *situacao, const char *opcionais) {
-    Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, SITUACAO, DTA_COMPRA_FABRICA) values "
-                           "(1, %1, 'CH%1', '%2', '%3')")
+    Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, REVENDA, VEICULO, CHASSI, SITUACAO, DTA_COMPRA_FABRICA) values "
+                           "(1, 2, %1, 'CH%1', '%2', '%3')")
                 .arg(v)
                 .arg(QString::fromLatin1(situacao), QString::fromLatin1(compra)));
     Executa(QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, COR, OPCIONAIS, PACOTE, "
@@ -434,8 +437,8 @@ TEST_F(RegrasFuncoes, ServicosInternosDoCusto) {
 
   ExecutaVarios({
       "insert into VEI_PARAMETRO (EMPRESA, REVENDA, DTA_INVENTARIO_VEICULO) values (1, 2, 'N')",
-      "insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, DTA_ENTRADA) values (1, 1, 'CHX', '2025-01-01')",
-      "insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, DTA_ENTRADA) values (1, 2, 'CHX', '2025-03-01')",
+      "insert into VEI_VEICULO (EMPRESA, REVENDA, VEICULO, CHASSI, DTA_ENTRADA) values (1, 2, 1, 'CHX', '2025-01-01')",
+      "insert into VEI_VEICULO (EMPRESA, REVENDA, VEICULO, CHASSI, DTA_ENTRADA) values (1, 2, 2, 'CHX', '2025-03-01')",
       "insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 1, 'I')",
       "insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 2, 'E')",
       "insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 11, 'CHX')",
@@ -445,14 +448,14 @@ TEST_F(RegrasFuncoes, ServicosInternosDoCusto) {
       "11, 11, '2025-02-20', '2025-03-05')",
       "insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, DTA_ENCERRAMENTO) values (1, 2, "
       "12, 12, '2025-03-02', '2025-02-28')",
-      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
-      "SITUACAO, TIPO_REQUISICAO) values (1, 2, 11, 11, 1, 1, 100.004, 1.5, 'N', 1)",
-      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
-      "SITUACAO, TIPO_REQUISICAO) values (1, 2, 11, 11, 2, 2, 50, 1, 'N', 1)",  // external
-      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
-      "SITUACAO, TIPO_REQUISICAO) values (1, 2, 11, 11, 3, 1, 70, 1, 'C', 1)",  // cancelled
-      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
-      "SITUACAO, TIPO_REQUISICAO) values (1, 2, 12, 12, 1, 1, 30, 2, 'N', 1)",
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, NRO_OS, SERVICO, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+      "SITUACAO, TIPO_REQUISICAO) values (1, 2, 11, 1, 11, 1, 1, 100.004, 1.5, 'N', 1)",
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, NRO_OS, SERVICO, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+      "SITUACAO, TIPO_REQUISICAO) values (1, 2, 11, 2, 11, 2, 2, 50, 1, 'N', 1)",  // external
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, NRO_OS, SERVICO, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+      "SITUACAO, TIPO_REQUISICAO) values (1, 2, 11, 3, 11, 3, 1, 70, 1, 'C', 1)",  // cancelled
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, NRO_OS, SERVICO, TIPO_SERVICO, VAL_SERVICO, QUANTIDADE, "
+      "SITUACAO, TIPO_REQUISICAO) values (1, 2, 12, 1, 12, 1, 1, 30, 2, 'N', 1)",
   });
   const QString expr = f->DesconsideraServicos("VV.EMPRESA", "2", "VV.CHASSI");
   auto valor = [&] {
