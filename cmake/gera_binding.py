@@ -244,7 +244,7 @@ def emit(layout, types, lists, stem, include):
                 c.append(f'{ch["type"]} {T}::{n}() const {{ return ChildAs<{ch["type"]}>("{n}"{nsarg}); }}')
             elif ch['kind'] in 'lx':
                 c.append(f'{ch["list"]} {T}::{n}() const {{')
-                c.append(f'  return {ch["list"]}(doc_, Checked(), "{n}", {cstr(ns)}, {prefixed});')
+                c.append(f'  return {ch["list"]}(doc_, Holder(), "{n}", {cstr(ns)}, {prefixed});')
                 c.append('}')
         for ch in t['children']:
             n = ch['name']

@@ -32,13 +32,18 @@ class Document {
 
   // Absent children and attributes are created when asked for; off, such a lookup fails.
   bool AutoCreate = true;
+  // For a document that is only read: an absent child or attribute is neither created nor an
+  // error; its lookup gives an empty handle, which reads as "", as a list of no items and as
+  // empty children. Writing through an empty handle still fails.
+  bool AbsentReadsEmpty = false;
 
   // Takes node out of the tree but frees it only with the document, so a handle still held on
   // a removed node (or inside it) never points at freed memory.
   void Discard(xmlNode *node);
 
-  // Counts the changes the bindings make to the tree's elements, so a list can trust where it
-  // last found an item until the next one.
+  // Counts the changes the bindings make that can move an element among its siblings (an
+  // insertion before others, a removal), so a list can trust where it last found an item until
+  // the next one; appending last is not counted.
   unsigned long Version() const { return version_; }
   void Touch() { ++version_; }
 

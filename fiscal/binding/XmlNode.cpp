@@ -76,6 +76,8 @@ xmlNode *Node::Checked() const {
   return el_;
 }
 
+xmlNode *Node::Holder() const { return el_ || !ReadsEmpty() ? Checked() : nullptr; }
+
 QString Node::NodeName() const { return Qualified(Checked()); }
 QString Node::LocalName() const { return Str(Checked()->name); }
 QString Node::Prefix() const {
@@ -109,7 +111,11 @@ void Node::SetTextOf(xmlNode *element, const QString &value) {
   }
 }
 
-QString Node::Text() const { return TextOf(Checked()); }
+QString Node::Text() const {
+  if (ReadsEmpty() && (!el_ || !el_->children))
+    return QString();
+  return TextOf(Checked());
+}
 void Node::SetText(const QString &value) const { SetTextOf(Checked(), value); }
 
 QString Node::XML() const {
@@ -134,23 +140,36 @@ QString Node::XML() const {
   return text;
 }
 
-xmlNode *Node::Child(const char *name, const char *ns) const {
+xmlNode *Node::Child(const char *name, const char *ns) const { return Lookup(name, ns, false); }
+
+xmlNode *Node::Lookup(const char *name, const char *ns, bool writing) const {
+  const bool absentIsEmpty = ReadsEmpty() && !writing;
+  if (!el_ && absentIsEmpty)
+    return nullptr;
   Checked();
   if (!ns)
     ns = Href(el_);
   for (xmlNode *c = el_->children; c; c = c->next)
     if (Matches(c, name, ns))
       return c;
+  if (absentIsEmpty)
+    return nullptr;
   if (!doc_->AutoCreate)
     NotFound("Nó", name, el_);
-  doc_->Touch();
+  // Appended last: every item a list view remembers keeps its index, so the views stay valid (a
+  // reader that creates the groups it asks for would otherwise walk its list again per item).
   return xmlAddChild(el_, NewElement(el_, name, ns, true));
 }
 
-QString Node::ChildText(const char *name) const { return TextOf(Child(name)); }
+QString Node::ChildText(const char *name) const {
+  xmlNode *child = Child(name);
+  if (!child || (!child->children && ReadsEmpty()))
+    return QString();
+  return TextOf(child);
+}
 
 void Node::SetChildText(const char *name, const QString &value) const {
-  SetTextOf(Child(name), value);
+  SetTextOf(Lookup(name, nullptr, true), value);
 }
 
 Node Node::ChildNode(const QString &name) const {
@@ -169,12 +188,16 @@ xmlAttr *FindAttribute(xmlNode *element, const char *name) {
 }  // namespace
 
 QString Node::Attribute(const char *name) const {
+  if (!el_ && ReadsEmpty())
+    return QString();
   if (xmlAttr *a = FindAttribute(Checked(), name)) {
     xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNode *>(a));
     QString text = Str(value);
     xmlFree(value);
     return text;
   }
+  if (doc_->AbsentReadsEmpty)
+    return QString();
   if (!doc_->AutoCreate)
     NotFound("Atributo", name, el_);
   xmlSetProp(el_, BAD_CAST name, BAD_CAST "");
@@ -201,8 +224,11 @@ bool NodeList::IsItem(xmlNode *node) const {
 }
 
 int NodeList::Count() const {
+  xmlNode *holder = Holder();
+  if (!holder)
+    return 0;
   int count = 0;
-  for (xmlNode *c = Checked()->children; c; c = c->next)
+  for (xmlNode *c = holder->children; c; c = c->next)
     count += IsItem(c);
   return count;
 }
@@ -232,13 +258,15 @@ Node NodeList::NodeAt(int index) const { return Node(doc_, ItemAt(index)); }
 
 xmlNode *NodeList::NewItem(int position) const {
   xmlNode *item = NewElement(Checked(), tag_, ns_ ? ns_ : Href(el_), prefixItems_);
-  doc_->Touch();
   xmlNode *before = nullptr;
   if (position >= 0) {
     before = el_->children;
     for (int i = 0; before && i < position; ++i)
       before = before->next;
   }
+  // Only an item put before others moves their indexes; one appended last leaves them.
+  if (before)
+    doc_->Touch();
   return before ? xmlAddPrevSibling(before, item) : xmlAddChild(el_, item);
 }
 

@@ -54,6 +54,13 @@ class Node {
   }
 
   xmlNode *Checked() const;  // the element, or an error for a null handle
+  // Child's lookup; writing creates an absent child (where creation is on) also in a document
+  // that reads absent elements as empty.
+  xmlNode *Lookup(const char *name, const char *ns, bool writing) const;
+  // A list's holding element: null for an empty handle of a document that reads absent
+  // elements as empty, otherwise as Checked().
+  xmlNode *Holder() const;
+  bool ReadsEmpty() const { return doc_ && doc_->AbsentReadsEmpty; }
   static QString TextOf(xmlNode *element);
   static void SetTextOf(xmlNode *element, const QString &value);
 

@@ -61,6 +61,17 @@ fiscal::xml::DocumentPtr DocumentoNfeProc(const QString &Xml) {
   }
   xmlNode *nfe = Procura(raiz, [](const xmlNode *No) { return MesmoNome(No, "NFe"); });
   if (!nfe) throw runtime::Exception(QStringLiteral("O texto não contém o elemento NFe."));
+  // A bare NFe of the namespace is wrapped where it stands, the tree the text below would give
+  // without writing the whole invoice out and reading it again: as the root it declares every
+  // namespace its elements use.
+  if (nfe == raiz && nfe->ns && xmlStrEqual(nfe->ns->href, BAD_CAST kNamespace)) {
+    xmlNode *proc = xmlNewDocNode(doc->Raw(), nullptr, BAD_CAST "nfeProc", nullptr);
+    xmlSetProp(proc, BAD_CAST "versao", BAD_CAST "4.00");
+    proc->ns = xmlNewNs(proc, BAD_CAST kNamespace, nullptr);
+    xmlDocSetRootElement(doc->Raw(), proc);
+    xmlAddChild(proc, nfe);
+    return doc;
+  }
   return fiscal::xml::LoadXMLText(QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"%1\">%2</nfeProc>")
                                       .arg(QString::fromLatin1(kNamespace),
                                            fiscal::xml::Node(doc, nfe).XML()));
@@ -146,6 +157,8 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml) {
     // A B2B wrapper root must no longer answer to the name nfeProc.
     texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
     FXMLDoc = DocumentoNfeProc(texto);
+    // Only read: the groups an invoice leaves out are not created in it to be asked for.
+    FXMLDoc->AbsentReadsEmpty = true;
     TLeitorNFe400 leitor(GetnfeProc(FXMLDoc), *FNota);
     leitor.LeProtocolo();
     FNota->SetChaveDeAcesso(runtime::Copy(leitor.Chave(), 4, 44));

@@ -93,7 +93,11 @@ TEST(XmlNode, AListViewSeesChangesMadeThroughOtherViews) {
   EXPECT_EQ(det[2].nItem(), "2");
   inf.det().Delete(0);
   EXPECT_EQ(det[2].nItem(), "3");
-  EXPECT_TRUE(ErrorOf([&] { det[3]; }).contains("Índice 3"));
+  det.Add().SetnItem("4");  // appending last moves no item
+  det[1].prod().SetcProd("B");
+  EXPECT_EQ(det[2].nItem(), "3");
+  EXPECT_EQ(det[3].nItem(), "4");
+  EXPECT_TRUE(ErrorOf([&] { det[4]; }).contains("Índice 4"));
 }
 
 TEST(XmlNode, TextListsAndListsBoundToTheirOwnElement) {
@@ -225,6 +229,32 @@ TEST(XmlNode, WithoutAutomaticCreationAbsentNodesAreNotFound) {
   EXPECT_NO_THROW(inf.ide());
   EXPECT_EQ(ErrorOf([&] { inf.emit(); }), "Nó \"emit\" não encontrado em \"infNFe\".");
   EXPECT_EQ(ErrorOf([&] { inf.Id(); }), "Atributo \"Id\" não encontrado em \"infNFe\".");
+}
+
+TEST(XmlNode, ADocumentOnlyReadReadsAbsentNodesAsEmpty) {
+  const QString texto =
+      "<NFe xmlns=\"urn:teste\"><infNFe Id=\"N1\"><ide><cUF>35</cUF><natOp/></ide>"
+      "<det nItem=\"1\"><prod><cProd>A</cProd></prod></det><det nItem=\"2\"/></infNFe></NFe>";
+  auto doc = LoadXMLText(texto);
+  doc->AbsentReadsEmpty = true;
+  const IXMLInfNFe inf = Getnfe(doc).infNFe();
+  EXPECT_EQ(inf.Id(), "N1");
+  EXPECT_EQ(inf.ide().cUF(), "35");
+  EXPECT_EQ(inf.ide().natOp(), "");
+  // Absent at every depth: groups, their texts and lists, and attributes.
+  EXPECT_EQ(inf.emit().xNome(), "");
+  EXPECT_EQ(inf.ide().gPagAntecipado().Count(), 0);
+  EXPECT_EQ(inf.entrega().xLgr(), "");
+  EXPECT_EQ(inf.autXML().Count(), 0);
+  EXPECT_EQ(inf.ide().AttributeText("versao"), "");
+  const IXMLDetList det = inf.det();
+  ASSERT_EQ(det.Count(), 2);
+  EXPECT_EQ(det[0].prod().cProd(), "A");
+  EXPECT_EQ(det[1].prod().cProd(), "");
+  EXPECT_EQ(det[1].prod().NVE().Count(), 0);
+  EXPECT_EQ(Xml(inf), texto);  // nothing was added
+  // Writing still needs an element.
+  EXPECT_TRUE(ErrorOf([&] { inf.emit().SetxNome("X"); }).contains("vazio"));
 }
 
 TEST(XmlNode, AHeldNodeKeepsItsDocumentAlive) {
