@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
@@ -115,9 +116,7 @@ struct LiberaContexto {
 };
 using ContextoPtr = std::unique_ptr<xmlSecDSigCtx, LiberaContexto>;
 
-// The signing key with its certificate (written into KeyInfo), or the certificate's public key
-// alone to verify with.
-// The key pk (a reference of its own is taken) as an xmlsec key.
+// The public key pk (a reference of its own is taken) as an xmlsec key, to verify with.
 ChavePtr ChaveDe(EVP_PKEY *pk) {
   if (!pk || EVP_PKEY_up_ref(pk) != 1) throw runtime::Exception(QStringLiteral("certificado sem chave"));
   xmlSecKeyDataPtr valor = xmlSecOpenSSLEvpKeyAdopt(pk);
@@ -129,24 +128,6 @@ ChavePtr ChaveDe(EVP_PKEY *pk) {
   if (!chave || xmlSecKeySetValue(chave.get(), valor) < 0) {
     xmlSecKeyDataDestroy(valor);
     throw runtime::Exception(MotivoXmlSec(QStringLiteral("chave do certificado não aceita")));
-  }
-  return chave;
-}
-
-ChavePtr ChaveXmlSec(const TCertificadoDigital &cert, bool privada) {
-  ChavePtr chave = ChaveDe(privada ? cert.Chave() : X509_get0_pubkey(cert.Certificado()));
-  if (privada) {
-    xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(chave.get(), xmlSecOpenSSLKeyDataX509Id);
-    X509 *doChave = X509_dup(cert.Certificado());
-    if (!x509 || !doChave || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, doChave) < 0) {
-      X509_free(doChave);
-      throw runtime::Exception(MotivoXmlSec(QStringLiteral("certificado não aceito")));
-    }
-    X509 *escrito = X509_dup(cert.Certificado());
-    if (!escrito || xmlSecOpenSSLKeyDataX509AdoptCert(x509, escrito) < 0) {
-      X509_free(escrito);
-      throw runtime::Exception(MotivoXmlSec(QStringLiteral("certificado não aceito")));
-    }
   }
   return chave;
 }
@@ -246,6 +227,143 @@ QString Declaracao(const QString &xml) {
   return fim < 0 ? QString() : xml.mid(i, fim + 2 - i);
 }
 
+// The nodes a reference covers, as C14N asks for them: the subtree of raiz (the document node
+// for the whole document) without the subtree of fora, the enveloped signature.
+struct Subconjunto {
+  xmlNodePtr raiz;
+  xmlNodePtr fora;
+};
+
+int NoVisivel(void *dados, xmlNodePtr no, xmlNodePtr pai) {
+  const auto *s = static_cast<const Subconjunto *>(dados);
+  // A namespace or attribute node belongs where its element is.
+  xmlNodePtr n = no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE ? pai : no;
+  for (; n; n = n->parent) {
+    if (n == s->fora) return 0;
+    if (n == s->raiz) return 1;
+  }
+  return 0;
+}
+
+int Acrescenta(void *destino, const char *dados, int tamanho) {
+  static_cast<QByteArray *>(destino)->append(dados, tamanho);
+  return tamanho;
+}
+
+// Canonical XML 1.0 without comments of the nodes of s.
+QByteArray Canonico(xmlDocPtr doc, Subconjunto s) {
+  QByteArray saida;
+  xmlOutputBufferPtr buf = xmlOutputBufferCreateIO(Acrescenta, nullptr, &saida, nullptr);
+  if (!buf) throw std::bad_alloc();
+  const int rc = xmlC14NExecute(doc, NoVisivel, &s, XML_C14N_1_0, nullptr, 0, buf);
+  if (xmlOutputBufferClose(buf) < 0 || rc < 0)
+    throw runtime::Exception(QStringLiteral("forma canônica não obtida"));
+  return saida;
+}
+
+// The same of a small element alone: a copy in a document of its own, declaring every namespace
+// in scope there, canonicalised whole, so the invoice around it is not walked again. An element
+// under an xml:* attribute, which C14N 1.0 carries down onto it, is taken where it stands.
+QByteArray CanonicoIsolado(xmlDocPtr doc, xmlNodePtr no) {
+  for (xmlNodePtr a = no->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent)
+    for (xmlAttrPtr at = a->properties; at; at = at->next)
+      if (at->ns && xmlStrEqual(at->ns->href, XML_XML_NAMESPACE)) return Canonico(doc, {no, nullptr});
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> copia(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+  xmlNodePtr raiz = copia ? xmlDocCopyNode(no, copia.get(), 1) : nullptr;
+  if (!raiz) throw std::bad_alloc();
+  xmlDocSetRootElement(copia.get(), raiz);
+  if (xmlNsPtr *emEscopo = xmlGetNsList(doc, no)) {
+    for (xmlNsPtr *ns = emEscopo; *ns; ++ns)
+      if (!xmlSearchNs(copia.get(), raiz, (*ns)->prefix)) xmlNewNs(raiz, (*ns)->href, (*ns)->prefix);
+    xmlFree(emEscopo);
+  }
+  return Canonico(copia.get(), {reinterpret_cast<xmlNodePtr>(copia.get()), nullptr});
+}
+
+xmlNodePtr FilhoDSig(xmlNodePtr no, const char *nome) {
+  for (xmlNodePtr c = no ? no->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST nome) && c->ns &&
+        xmlStrEqual(c->ns->href, xmlSecDSigNs))
+      return c;
+  return nullptr;
+}
+
+QByteArray Conteudo(xmlNodePtr no) {
+  xmlChar *texto = xmlNodeGetContent(no);
+  const QByteArray r = QByteArray(reinterpret_cast<const char *>(texto)).trimmed();
+  xmlFree(texto);
+  return r;
+}
+
+// One signature of the template made here (one reference, enveloped and C14N 1.0, SHA-1,
+// RSA-SHA1) checked as a receiver checks it: the referenced nodes digested again, and the
+// signature value over the canonical SignedInfo verified with the public key.
+bool ConfereAssinatura(xmlDocPtr doc, xmlNodePtr assinatura, EVP_PKEY *chave) {
+  xmlNodePtr signedInfo = FilhoDSig(assinatura, "SignedInfo");
+  xmlNodePtr referencia = FilhoDSig(signedInfo, "Reference");
+  xmlNodePtr resumo = FilhoDSig(referencia, "DigestValue");
+  xmlNodePtr valor = FilhoDSig(assinatura, "SignatureValue");
+  if (!resumo || !valor) return false;
+  xmlChar *uri = xmlGetProp(referencia, BAD_CAST "URI");
+  const QByteArray alvoUri(reinterpret_cast<const char *>(uri));
+  xmlFree(uri);
+  xmlNodePtr alvo = nullptr;
+  if (alvoUri.isEmpty()) alvo = reinterpret_cast<xmlNodePtr>(doc);
+  else if (alvoUri.startsWith('#'))
+    if (xmlAttrPtr id = xmlGetID(doc, BAD_CAST alvoUri.constData() + 1)) alvo = id->parent;
+  if (!alvo) return false;
+
+  const QByteArray referenciado = Canonico(doc, {alvo, assinatura});
+  unsigned char sha1[EVP_MAX_MD_SIZE];
+  unsigned int tamanho = 0;
+  if (EVP_Digest(referenciado.constData(), size_t(referenciado.size()), sha1, &tamanho, EVP_sha1(), nullptr) != 1 ||
+      QByteArray(reinterpret_cast<const char *>(sha1), int(tamanho)).toBase64() != Conteudo(resumo))
+    return false;
+
+  const QByteArray assinado = CanonicoIsolado(doc, signedInfo);
+  const QByteArray bytes = QByteArray::fromBase64(Conteudo(valor));
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  return ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave) == 1 &&
+         EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()),
+                          reinterpret_cast<const unsigned char *>(assinado.constData()),
+                          size_t(assinado.size())) == 1;
+}
+
+// Fills the template sig (NovoModelo) for the nodes of alvo: the digest of the reference, the
+// certificate, and the RSA-SHA1 value over the canonical SignedInfo. The canonical forms come
+// from the same code the check below and every receiver's C14N follow; xmlsec's own signing
+// walked the whole invoice twice through its node sets and cost most of the signing time.
+void PreencheAssinatura(xmlDocPtr doc, xmlNodePtr sig, xmlNodePtr alvo, EVP_PKEY *chave,
+                        const QByteArray &certificado) {
+  xmlNodePtr signedInfo = FilhoDSig(sig, "SignedInfo");
+  xmlNodePtr resumo = FilhoDSig(FilhoDSig(signedInfo, "Reference"), "DigestValue");
+  xmlNodePtr valor = FilhoDSig(sig, "SignatureValue");
+  xmlNodePtr x509 = FilhoDSig(FilhoDSig(FilhoDSig(sig, "KeyInfo"), "X509Data"), "X509Certificate");
+  if (!resumo || !valor || !x509) throw runtime::Exception(QStringLiteral("modelo de assinatura incompleto"));
+
+  const QByteArray referenciado = Canonico(doc, {alvo, sig});
+  unsigned char sha1[EVP_MAX_MD_SIZE];
+  unsigned int tamanho = 0;
+  if (EVP_Digest(referenciado.constData(), size_t(referenciado.size()), sha1, &tamanho, EVP_sha1(), nullptr) != 1)
+    throw runtime::Exception(QStringLiteral("falha ao calcular o resumo"));
+  xmlNodeSetContent(resumo, BAD_CAST QByteArray(reinterpret_cast<const char *>(sha1), int(tamanho)).toBase64().constData());
+  xmlNodeSetContent(x509, BAD_CAST certificado.constData());
+
+  const QByteArray assinado = CanonicoIsolado(doc, signedInfo);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  size_t comprimento = 0;
+  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave) != 1 ||
+      EVP_DigestSign(ctx.get(), nullptr, &comprimento, reinterpret_cast<const unsigned char *>(assinado.constData()),
+                     size_t(assinado.size())) != 1)
+    throw runtime::Exception(QStringLiteral("falha ao assinar"));
+  QByteArray bytes(qsizetype(comprimento), Qt::Uninitialized);
+  if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(bytes.data()), &comprimento,
+                     reinterpret_cast<const unsigned char *>(assinado.constData()), size_t(assinado.size())) != 1)
+    throw runtime::Exception(QStringLiteral("falha ao assinar"));
+  bytes.truncate(qsizetype(comprimento));
+  xmlNodeSetContent(valor, BAD_CAST bytes.toBase64().constData());
+}
+
 // Proof that what goes back verifies: the text is read again, as a receiver reads it, and every
 // signature made here is checked with the certificate's public key.
 void ConfereAssinaturas(const QString &texto, const QString &elemento, const char *atributo, bool referenciaId,
@@ -253,13 +371,10 @@ void ConfereAssinaturas(const QString &texto, const QString &elemento, const cha
   fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(texto);
   if (referenciaId) RegistraIdentificadores(doc->Raw(), Elementos(doc->Raw(), elemento), atributo);
   const std::vector<xmlNodePtr> assinaturas = Assinaturas(doc->Raw());
-  const ChavePtr chave = ChaveXmlSec(cert, false);
   for (std::size_t i : nossas) {
     if (i >= assinaturas.size()) throw runtime::Exception(QStringLiteral("a assinatura gerada não foi encontrada"));
-    ContextoPtr ctx = NovoContexto(chave);
-    erroXmlSec.clear();
-    if (xmlSecDSigCtxVerify(ctx.get(), assinaturas[i]) < 0 || ctx->status != xmlSecDSigStatusSucceeded)
-      throw runtime::Exception(MotivoXmlSec(QStringLiteral("a assinatura gerada não confere")));
+    if (!ConfereAssinatura(doc->Raw(), assinaturas[i], X509_get0_pubkey(cert.Certificado())))
+      throw runtime::Exception(QStringLiteral("a assinatura gerada não confere"));
   }
 }
 
@@ -334,7 +449,7 @@ bool TNFeUtil::AssinaXml(TServico pServico, const QString &XML, const QString &p
                          QString &FMsg, const QString &pPathCertificado, const QString &pPasswordCertificado) {
   XMLAssinado.clear();
   FMsg.clear();
-  GravaLog(QStringLiteral("Iniciando assinatura do XML...") + XML);
+  if (FLog) GravaLog(QStringLiteral("Iniciando assinatura do XML...") + XML);  // the text copied only to be logged
   if (!pPathCertificado.isEmpty())
     GravaLog(QStringLiteral("Path do certificado: [") + pPathCertificado + u']');
 
@@ -385,14 +500,18 @@ bool TNFeUtil::AssinaXml(TServico pServico, const QString &XML, const QString &p
     }
 
     GravaLog(QStringLiteral("Carregando certificado para memória..."));
-    const ChavePtr chave = ChaveXmlSec(*cert, true);
+    if (EVP_PKEY_get_base_id(cert->Chave()) != EVP_PKEY_RSA)
+      throw runtime::Exception(QStringLiteral("a chave do certificado não é RSA"));
+    const int der = i2d_X509(cert->Certificado(), nullptr);
+    QByteArray certificado(der > 0 ? der : 0, Qt::Uninitialized);
+    unsigned char *fim = reinterpret_cast<unsigned char *>(certificado.data());
+    if (der <= 0 || i2d_X509(cert->Certificado(), &fim) != der)
+      throw runtime::Exception(QStringLiteral("certificado não aceito"));
+    certificado = certificado.toBase64();
     GravaLog(QStringLiteral("Certificado carregado. Assinando XML..."));
-    for (xmlNodePtr sig : novas) {
-      ContextoPtr ctx = NovoContexto(chave);
-      erroXmlSec.clear();
-      if (xmlSecDSigCtxSign(ctx.get(), sig) < 0)
-        throw runtime::Exception(MotivoXmlSec(QStringLiteral("falha ao assinar")));
-    }
+    for (std::size_t i = 0; i < novas.size(); ++i)
+      PreencheAssinatura(doc, novas[i], documentoInteiro ? reinterpret_cast<xmlNodePtr>(doc) : alvos[i],
+                         cert->Chave(), certificado);
 
     // Signatures the document already held are left as they are; only the new ones are checked.
     std::vector<std::size_t> posicoes;
