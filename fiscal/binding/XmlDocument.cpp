@@ -121,4 +121,10 @@ DocumentPtr LoadXMLText(const QString &text) {
 
 DocumentPtr LoadXMLBytes(const QByteArray &bytes) { return Parse(bytes, nullptr, 0); }
 
+DocumentPtr LoadXMLTextToRead(const QString &text) {
+  DocumentPtr doc = Parse(text.toUtf8(), "UTF-8", XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT);
+  doc->AbsentReadsEmpty = true;
+  return doc;
+}
+
 }  // namespace fiscal::xml

@@ -63,5 +63,8 @@ using DocumentPtr = std::shared_ptr<Document>;
 // declaration (UTF-8 when none).
 DocumentPtr LoadXMLText(const QString &text);
 DocumentPtr LoadXMLBytes(const QByteArray &bytes);
+// The same for a document that is only read (AbsentReadsEmpty set): short texts are kept inside
+// their nodes, one allocation less for most values of an invoice, so no text of it may change.
+DocumentPtr LoadXMLTextToRead(const QString &text);
 
 }  // namespace fiscal::xml

@@ -53,11 +53,11 @@ bool EhNfeProc400(const xmlNode *No) {
 // the first NFe of the text inside a new nfeProc 4.00. An NFe written without a namespace takes
 // the wrapper's, as its text would.
 fiscal::xml::DocumentPtr DocumentoNfeProc(const QString &Xml) {
-  fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(Xml);
+  fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLTextToRead(Xml);
   xmlNode *raiz = xmlDocGetRootElement(doc->Raw());
   if (xmlNode *proc = Procura(raiz, EhNfeProc400)) {
     if (proc == raiz) return doc;
-    return fiscal::xml::LoadXMLText(fiscal::xml::Node(doc, proc).XML());
+    return fiscal::xml::LoadXMLTextToRead(fiscal::xml::Node(doc, proc).XML());
   }
   xmlNode *nfe = Procura(raiz, [](const xmlNode *No) { return MesmoNome(No, "NFe"); });
   if (!nfe) throw runtime::Exception(QStringLiteral("O texto não contém o elemento NFe."));
@@ -72,7 +72,7 @@ fiscal::xml::DocumentPtr DocumentoNfeProc(const QString &Xml) {
     xmlAddChild(proc, nfe);
     return doc;
   }
-  return fiscal::xml::LoadXMLText(QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"%1\">%2</nfeProc>")
+  return fiscal::xml::LoadXMLTextToRead(QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"%1\">%2</nfeProc>")
                                       .arg(QString::fromLatin1(kNamespace),
                                            fiscal::xml::Node(doc, nfe).XML()));
 }
@@ -156,9 +156,8 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml) {
     texto.remove(QStringLiteral("\r\n "));
     // A B2B wrapper root must no longer answer to the name nfeProc.
     texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
-    FXMLDoc = DocumentoNfeProc(texto);
     // Only read: the groups an invoice leaves out are not created in it to be asked for.
-    FXMLDoc->AbsentReadsEmpty = true;
+    FXMLDoc = DocumentoNfeProc(texto);
     TLeitorNFe400 leitor(GetnfeProc(FXMLDoc), *FNota);
     leitor.LeProtocolo();
     FNota->SetChaveDeAcesso(runtime::Copy(leitor.Chave(), 4, 44));

@@ -235,8 +235,8 @@ TEST(XmlNode, ADocumentOnlyReadReadsAbsentNodesAsEmpty) {
   const QString texto =
       "<NFe xmlns=\"urn:teste\"><infNFe Id=\"N1\"><ide><cUF>35</cUF><natOp/></ide>"
       "<det nItem=\"1\"><prod><cProd>A</cProd></prod></det><det nItem=\"2\"/></infNFe></NFe>";
-  auto doc = LoadXMLText(texto);
-  doc->AbsentReadsEmpty = true;
+  auto doc = fiscal::xml::LoadXMLTextToRead(texto);
+  ASSERT_TRUE(doc->AbsentReadsEmpty);
   const IXMLInfNFe inf = Getnfe(doc).infNFe();
   EXPECT_EQ(inf.Id(), "N1");
   EXPECT_EQ(inf.ide().cUF(), "35");
