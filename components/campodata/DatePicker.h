@@ -83,6 +83,7 @@ class TDatePicker : public QWidget {
   QString TodayCaption = QStringLiteral("\"Hoje: \"d \" de \" mmmm, yyy");
   bool Checked = false;
   bool AllowNoDate = false;
+  int Tag = 0;  // free for the caller
 
   // Events. OnEnter and OnExit start as the built-in handlers (focus the edit; validate); a form
   // that assigns its own replaces them.
