@@ -19,6 +19,8 @@
 #include "core/conexao/SQLDataSetQuor.h"
 #include "platform/runtime/DateTime.h"
 
+class QWidget;
+
 class TdmFuncoesGeraisServer : public TModuloServidor {
  public:
   explicit TdmFuncoesGeraisServer(QObject *Owner = nullptr);
@@ -294,6 +296,25 @@ class TdmFuncoesGerais : public TModuloCliente {
   void RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRateio, int PContato, const QString &POrigem,
                              const QString &PEmpresa, const QString &PRevenda, double PTotalPecas,
                              const QString &QuantidadeQTde);
+
+  // --- scheduled-process settings (GER_AGENDAMENTO, keyed by menu and counter) ---
+  // The values of the controls of PPai (an area of PForm: its direct controls, and those of the
+  // group boxes, panels, tab widgets and pages on it, walked at once) as the control-value text of
+  // components/valorescontroles, written to the row with PGravar; without it the row is deleted.
+  // A new row, or one whose FREQUENCIA is null, takes the default schedule (monthly, day 1, now,
+  // "C:\", period mode "AU"); SITUACAO is "A" on every save.
+  void GravaAgenda(QWidget *PForm, QWidget *PPai, bool PGravar, int Contador, int Menu, const QString &Botao);
+  // Puts the saved values back into the controls of PPai and sets the context's ProcessoAgenda
+  // (-1 when the row has none). Without a row nothing changes. A value a control cannot take
+  // raises runtime::EConvertError; the controls before it keep their new values.
+  void RestauraAgenda(QWidget *PForm, QWidget *PPai, int Contador, int Menu);
+  // Rolls the dates of PPai forward from DataAnt to today by the period mode Tipo ("AU", "ME",
+  // "MD", "AM", "AD", "AC"); start dates ("Ini" in the name) pair with the end date of PForm named
+  // with "Fim" in its place. A start without that twin stays as it is where its mode needs the end.
+  void AtualizaDatas(QWidget *PForm, QWidget *PPai, const QString &Tipo, TDateTime DataAnt);
+  // Appends the entries of the controls of PPai to Config / sets them from Config.
+  void CapturaValoresControles(QWidget *PForm, QWidget *PPai);
+  void RestauraValoresControles(QWidget *PForm, QWidget *PPai);
 };
 
 // A grid delegate that paints the numbers of a stock-days column in CorDiasEstoque's colours.

@@ -51,15 +51,15 @@ void Prepara(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, cons
   }
 }
 
-data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, TParametros Parametros) {
-  Prepara(ds, Comando, Parametros.begin(), Parametros.end());
+data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
+  Prepara(ds, Comando, Inicio, Fim);
   ds.Open();
   return ds.Dados();
 }
 
-QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, TParametros Parametros) {
+QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  data::ClientDataSet &d = Abre(ds, Comando, Parametros);
+  data::ClientDataSet &d = Abre(ds, Comando, Inicio, Fim);
   if (d.IsEmpty()) return {};
   d.First();
   return d.Fields(0).Value();
@@ -69,6 +69,26 @@ void Executa(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, cons
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   Prepara(ds, Comando, Inicio, Fim);
   ds.ExecSQL();
+}
+
+bool ViolacaoDeChave(const std::exception &e) {
+  const QString t = QString::fromUtf8(e.what()).toLower();
+  return t.contains(QStringLiteral("violation of primary")) || t.contains(QStringLiteral("unique key")) ||
+         t.contains(QStringLiteral("unique constraint"));
+}
+
+int InsereNumerado(const std::function<int()> &Proximo, const std::function<void(int)> &Insere) {
+  int tentado = 0;
+  for (int tentativa = 1;; ++tentativa) {
+    const int n = std::max(Proximo(), tentado + 1);
+    try {
+      Insere(n);
+      return n;
+    } catch (const std::exception &e) {
+      if (tentativa >= 5 || !ViolacaoDeChave(e)) throw;
+      tentado = n;
+    }
+  }
 }
 
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {

@@ -27,6 +27,11 @@
 #include "platform/runtime/DateTime.h"
 
 class QIODevice;
+class QObject;
+class QWidget;
+namespace DatePicker {
+class TDatePicker;
+}
 
 namespace udmGeral {
 
@@ -585,6 +590,55 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   // pDatset gets a new dataset owned by this module, open on the months listed.
   bool ValorTitulosAbertoMensal(data::ClientDataSet *&pDatset, int pCliente, int pGrupo);
   double BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual);
+
+  // --- the period movement archive (GER_PERIODO and its movements) ---
+  // A period is a company, dealership, menu and two dates (compared as dates). The screen values
+  // are the control-value text of components/valorescontroles (keys are object names, check-list
+  // items Name[index]); a grid's data is its dataset as JSON, stored under the dataset's Name.
+  // Movement "F" keeps the exported file pArquivo and closes the period; "G" stores the screen
+  // PForm (its values, its grids' data and, against the screen stored before, a change log by
+  // control) and opens the period; "A" and "C" open and cancel an existing period. Another letter
+  // does nothing. Everything is written in one transaction (the caller's when open); numbers taken
+  // meanwhile by another writer are passed over. pExibeTela shows the waiting window until the end.
+  void SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataInicio, TDateTime pdDataFim,
+                    const QString &psStatus, QObject *PForm, const QString &pArquivo, bool pExibeTela);
+  // The status of the latest period row of the keys (cancelled ones included); empty when none.
+  QString BuscaSituacaoPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataInicio,
+                               TDateTime pdDataFim);
+  // Writes the file of the latest closing of a closed period (or of the given movement) into the
+  // folder pCaminhoArquivo under its stored name, replacing a file of that name; the full path
+  // written, or empty when nothing was (no folder, no file stored).
+  QString BaixaArquivoPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataInicio, TDateTime pdDataFim,
+                              const QString &pCaminhoArquivo);
+  QString BaixaArquivoPeriodo(double pdID_PERIODO_MOVIMENTACAO, const QString &pCaminhoArquivo);
+  // Puts the latest stored screen of the period back into PForm; answers the Name of the last
+  // component examined. A radio group or spin edit value that is no number raises.
+  QString CarregaConfTelaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataInicio, TDateTime pdDataFim,
+                                 QObject *PForm);
+  // A date typed on a period screen: false for an empty picker; an invalid date is told once
+  // ("Data da geração inválida."), the picker's Tag remembering it, and the focus goes back.
+  bool PeriodoOK(DatePicker::TDatePicker &DatePicker);
+
+  // --- the form configuration file ---
+  // Writes the latest stored screen of the period to Arquivo ("[Form]", "Components=values", one
+  // "<dataset>=JSON" line per grid; CR LF as "$|#"; Windows-1252), replacing it only once written
+  // whole; pLimpaTabelas then clears the stored screens of those keys. A failure is shown in a
+  // message box, never raised.
+  void GravaConfig(const QString &Arquivo, int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataIni,
+                   TDateTime pdDataFim, QWidget *PForm, bool pExibeTela, bool pLimpaTabelas);
+  // Reads such a file into PForm; any failure ends the reading silently.
+  void CarregaConfig(const QString &Arquivo, QWidget *PForm, bool pExibeTela);
+  // Puts the latest stored screen of the period into PForm through ConfiguraComponente; failures
+  // are swallowed.
+  void CarregaConfTelaPeriodoExt(int piEmpresa, int piRevenda, int piMenu, TDateTime pdDataIni, TDateTime pdDataFim,
+                                 QWidget *PForm);
+  // The value stored under the name in Config (an entry's key only, never the end of another
+  // key); empty when none.
+  QString LeValor(const QString &ComponentName, const QString &Config);
+  // Sets one component (a control, a grid's dataset, a data source's dataset) from ValorComp;
+  // check-list items are read from Config by their own keys. Failures are swallowed: the control
+  // keeps its value and a dataset's controls come back.
+  void ConfiguraComponente(QObject *Component, const QString &ValorComp, const QString &Config);
 
  private:
   std::vector<std::unique_ptr<data::ClientDataSet>> titulosAbertos_;  // ValorTitulosAbertoMensal's results

@@ -69,12 +69,6 @@ std::optional<TParametroOrigem> ParametroDaOrigem(const QString &Origem) {
   return std::nullopt;
 }
 
-bool ViolacaoDeChave(const std::exception &e) {
-  const QString t = QString::fromUtf8(e.what()).toLower();
-  return t.contains(QStringLiteral("violation of primary")) || t.contains(QStringLiteral("unique key")) ||
-         t.contains(QStringLiteral("unique constraint"));
-}
-
 }  // namespace
 
 // --- campaign settings ------------------------------------------------------------------------
@@ -648,33 +642,31 @@ void TdmGeralServer::FechaContatoLigacaoTel(int Empresa, int Revenda, int Client
     default: break;
   }
   // The greatest number plus one may be taken by another writer in the meantime: take the next.
-  for (int tentativa = 1;; ++tentativa) {
-    const int providencia =
-        PrimeiroValor(ds,
-                      QStringLiteral("select coalesce(max(PROVIDENCIA), 0) + 1 from CAC_PROVIDENCIA where EMPRESA = :E "
-                                     "and REVENDA = :R and CONTATO = :C"),
-                      {{"E", Empresa}, {"R", Revenda}, {"C", encontrado}})
+  udmGeral::InsereNumerado(
+      [&] {
+        return PrimeiroValor(ds,
+                             QStringLiteral("select coalesce(max(PROVIDENCIA), 0) + 1 from CAC_PROVIDENCIA where "
+                                            "EMPRESA = :E and REVENDA = :R and CONTATO = :C"),
+                             {{"E", Empresa}, {"R", Revenda}, {"C", encontrado}})
             .toInt();
-    try {
-      udmGeral::Executa(
-          ds,
-          QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, USUARIO, FORMA_CONTATO, "
-                         "TIPO_PROVIDENCIA, SUB_TIPO_PROVIDENCIA, DTA_PROVIDENCIA, DES_PROVIDENCIA, ATIVO_PASSIVO, "
-                         "USUARIO_ENCAMINHADO) values (:E, :R, :C, :P, :U, :F, 'F', 'R', :D, :DES, 'P', :U2)"),
-          {{"E", Empresa},
-           {"R", Revenda},
-           {"C", encontrado},
-           {"P", providencia},
-           {"U", apl.Usuario()},
-           {"F", forma},
-           ParamDataHora("D", apl.DataProcessamento()),
-           {"DES", descricao},
-           {"U2", apl.Usuario()}});
-      return;
-    } catch (const std::exception &e) {
-      if (tentativa >= 5 || !ViolacaoDeChave(e)) throw;
-    }
-  }
+      },
+      [&](int providencia) {
+        udmGeral::Executa(
+            ds,
+            QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, USUARIO, "
+                           "FORMA_CONTATO, TIPO_PROVIDENCIA, SUB_TIPO_PROVIDENCIA, DTA_PROVIDENCIA, DES_PROVIDENCIA, "
+                           "ATIVO_PASSIVO, USUARIO_ENCAMINHADO) values (:E, :R, :C, :P, :U, :F, 'F', 'R', :D, :DES, "
+                           "'P', :U2)"),
+            {{"E", Empresa},
+             {"R", Revenda},
+             {"C", encontrado},
+             {"P", providencia},
+             {"U", apl.Usuario()},
+             {"F", forma},
+             ParamDataHora("D", apl.DataProcessamento()),
+             {"DES", descricao},
+             {"U2", apl.Usuario()}});
+      });
 }
 
 bool TdmGeralServer::UtilizaIntegracaoCentralTelefonica() {

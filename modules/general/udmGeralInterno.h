@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QVariant>
+#include <exception>
+#include <functional>
 #include <initializer_list>
 
 #include "core/aplicacao/Aplicacao.h"
@@ -37,14 +39,28 @@ inline TParam ParamDataHora(const char *Nome, TDateTime Valor) {
 using TParametros = std::initializer_list<TParam>;
 
 // Opens Comando on ds with its parameters and answers the rows; the caller closes ds.
-data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {});
+data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim);
+inline data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {}) {
+  return Abre(ds, Comando, Parametros.begin(), Parametros.end());
+}
 // The first column of the first row (null when no row); ds is closed again.
-QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {});
+QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim);
+inline QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {}) {
+  return PrimeiroValor(ds, Comando, Parametros.begin(), Parametros.end());
+}
 // Runs a statement that returns no rows; ds is closed again.
 void Executa(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim);
 inline void Executa(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {}) {
   Executa(ds, Comando, Parametros.begin(), Parametros.end());
 }
+
+// The refusal of a row whose key another writer already holds.
+bool ViolacaoDeChave(const std::exception &e);
+// Numbers a new row of a table keyed by its greatest number plus one: Insere(n) runs with
+// n = Proximo(); when another writer took that number meanwhile, the next is tried (five tries at
+// most; a number already tried is never tried again, as a snapshot may not see the new row).
+// Answers the number written.
+int InsereNumerado(const std::function<int()> &Proximo, const std::function<void(int)> &Insere);
 
 // A switch column of CAC_PARAMETRO of the context's company and dealership is "S".
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna);

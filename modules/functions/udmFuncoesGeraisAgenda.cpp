@@ -1,0 +1,191 @@
+// Scheduled-process settings of the general functions module: the values of one area of a screen
+// saved into GER_AGENDAMENTO, read back, and its dates rolled forward to the run date.
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QWidget>
+
+#include "common/zynutils/Datas.h"
+#include "common/zynutils/QDUtils01.h"
+#include "components/campodata/DatePicker.h"
+#include "components/valorescontroles/ValoresControles.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "modules/functions/udmFuncoesGerais.h"
+
+namespace vc = ValoresControles;
+using DatePicker::TDatePicker;
+
+namespace {
+
+const QString kSelecaoAgenda = QStringLiteral(" from GER_AGENDAMENTO where MENU = :Menu and CONTADOR = :Contador");
+
+// Opens cdsAux on the row of the menu and counter; the guard clears the parameters and closes it.
+auto AbreAgenda(data::ClientDataSet &cdsAux, const QString &Colunas, int Menu, int Contador) {
+  cdsAux.Close();
+  cdsAux.SetCommandText(QStringLiteral("select ") + Colunas + kSelecaoAgenda);
+  cdsAux.ParamByName(QStringLiteral("Menu")).SetAsInteger(Menu);
+  cdsAux.ParamByName(QStringLiteral("Contador")).SetAsInteger(Contador);
+  auto fecha = qScopeGuard([&cdsAux] {
+    cdsAux.Params().Clear();
+    cdsAux.Close();
+  });
+  cdsAux.Open();
+  return fecha;
+}
+
+void Captura(QWidget *c, QString &Config) {
+  const vc::TClasse classe = vc::ClasseDe(c);
+  const QString nome = c->objectName();
+  if (classe == vc::TClasse::Nenhuma || nome.isEmpty()) return;
+  if (classe == vc::TClasse::CheckListBox) {
+    for (int i = 0; i < vc::QuantidadeItens(c); ++i)
+      Config += vc::Entrada(vc::ChaveItem(nome, vc::TextoItem(c, i)), vc::TextoBooleano(vc::ItemMarcado(c, i)));
+    return;
+  }
+  const QString valor = vc::Valor(c, classe);
+  if (classe == vc::TClasse::MesAnoEdit && (valor.isEmpty() || !vc::Visivel(c))) return;
+  Config += vc::Entrada(nome, valor);
+}
+
+void Restaura(QWidget *c, const QString &Config) {
+  const vc::TClasse classe = vc::ClasseDe(c);
+  const QString nome = c->objectName();
+  if (classe == vc::TClasse::Nenhuma || nome.isEmpty()) return;
+  if (classe == vc::TClasse::CheckListBox) {
+    for (int i = 0; i < vc::QuantidadeItens(c); ++i)
+      if (const auto v = vc::ProcuraValor(vc::ChaveItem(nome, vc::TextoItem(c, i)), Config))
+        vc::MarcaItem(c, i, *v == u"True");
+    return;
+  }
+  if (const auto v = vc::ProcuraValor(nome, Config)) vc::DefineValor(c, classe, *v);
+}
+
+TDatePicker *Data(QWidget *c) {
+  auto *d = dynamic_cast<TDatePicker *>(c);
+  return d && d->Date() > 0 ? d : nullptr;
+}
+
+bool MesmoMes(TDateTime a, TDateTime b) {
+  return ZynUtils::Mes(a) == ZynUtils::Mes(b) && ZynUtils::Ano(a) == ZynUtils::Ano(b);
+}
+
+}  // namespace
+
+void TdmFuncoesGerais::CapturaValoresControles(QWidget *PForm, QWidget *PPai) {
+  for (QWidget *c : vc::ControlesDaArea(PPai)) {
+    Captura(c, Config);
+    if (vc::EhContainer(c)) CapturaValoresControles(PForm, c);
+  }
+}
+
+void TdmFuncoesGerais::RestauraValoresControles(QWidget *PForm, QWidget *PPai) {
+  for (QWidget *c : vc::ControlesDaArea(PPai)) {
+    Restaura(c, Config);
+    if (vc::EhContainer(c)) RestauraValoresControles(PForm, c);
+  }
+}
+
+void TdmFuncoesGerais::GravaAgenda(QWidget *PForm, QWidget *PPai, bool PGravar, int Contador, int Menu,
+                                   const QString &Botao) {
+  const auto fecha =
+      AbreAgenda(cdsAux,
+                 QStringLiteral("FORMULARIO, CONTADOR, CONFIGURACAO, MENU, PANEL, BOTAO, EMPRESA, REVENDA, USUARIO, "
+                                "FREQUENCIA, DIA_GERACAO, HORA_GERACAO, DIRETORIO, PERIODO, SITUACAO, PROGRAMA"),
+                 Menu, Contador);
+  if (!PGravar) {
+    if (!cdsAux.IsEmpty()) cdsAux.Delete();
+    return;
+  }
+  if (cdsAux.IsEmpty())
+    cdsAux.Insert();
+  else
+    cdsAux.Edit();
+  Config.clear();
+  CapturaValoresControles(PForm, PPai);
+  const TAplicacao &apl = UAplicacao::Contexto();
+  auto campo = [this](const char *Nome) -> data::Field & {
+    return cdsAux.FieldByName(QString::fromLatin1(Nome));
+  };
+  campo("FORMULARIO").SetAsString(PForm ? PForm->objectName() : QString());
+  campo("CONTADOR").SetAsInteger(Contador);
+  campo("CONFIGURACAO").SetAsString(Config);
+  campo("MENU").SetAsInteger(Menu);
+  campo("PANEL").SetAsString(PPai ? PPai->objectName() : QString());
+  campo("BOTAO").SetAsString(Botao);
+  campo("EMPRESA").SetAsInteger(apl.Empresa());
+  campo("REVENDA").SetAsInteger(apl.Revenda());
+  campo("USUARIO").SetAsInteger(apl.Usuario());
+  campo("SITUACAO").SetAsString(QStringLiteral("A"));
+  campo("PROGRAMA").SetAsString(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+  if (campo("FREQUENCIA").IsNull()) {
+    campo("FREQUENCIA").SetAsString(QStringLiteral("M"));
+    campo("DIA_GERACAO").SetAsString(QStringLiteral("1"));
+    campo("HORA_GERACAO").SetAsDateTime(runtime::Time());
+    campo("DIRETORIO").SetAsString(QStringLiteral("C:\\"));
+    campo("PERIODO").SetAsString(QStringLiteral("AU"));
+  }
+  cdsAux.Post();
+}
+
+void TdmFuncoesGerais::RestauraAgenda(QWidget *PForm, QWidget *PPai, int Contador, int Menu) {
+  const auto fecha = AbreAgenda(cdsAux, QStringLiteral("PROCESSO, CONFIGURACAO"), Menu, Contador);
+  if (cdsAux.IsEmpty()) return;
+  Config = cdsAux.FieldByName(QStringLiteral("CONFIGURACAO")).AsString();
+  const data::Field &processo = cdsAux.FieldByName(QStringLiteral("PROCESSO"));
+  UAplicacao::Contexto().SetProcessoAgenda(processo.IsNull() ? -1 : processo.AsInteger());
+  RestauraValoresControles(PForm, PPai);
+}
+
+void TdmFuncoesGerais::AtualizaDatas(QWidget *PForm, QWidget *PPai, const QString &Tipo, TDateTime DataAnt) {
+  if (DataAnt <= 0) return;
+  const TDateTime hoje = runtime::Date();
+  const double D = hoje - DataAnt;
+  // The elapsed months, counted from the reference date to today (positive going forward).
+  const int M = ZynUtils::DifMes(DataAnt, hoje);
+  const bool mudouMes = !MesmoMes(hoje, DataAnt);
+  const QList<QWidget *> controles = vc::ControlesDaArea(PPai);
+
+  for (QWidget *c : controles) {
+    if (TDatePicker *d = Data(c)) {
+      if (Tipo == u"AU") {
+        d->SetDate(d->Date() + D);
+      } else if (d->objectName().toUpper().contains(u"INI")) {
+        const TDateTime inicio = d->Date();
+        if (Tipo == u"ME") {
+          if (mudouMes) d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, M)));
+        } else if (Tipo == u"MD" || Tipo == u"AM" || Tipo == u"AD") {
+          QString nomeFim = d->objectName();
+          if (const qsizetype p = nomeFim.indexOf(u"Ini"); p >= 0) nomeFim.replace(p, 3, QStringLiteral("Fim"));
+          // The form pairs every start with its end; a start left alone keeps its date.
+          const TDatePicker *fim = PForm ? PForm->findChild<TDatePicker *>(nomeFim) : nullptr;
+          if (fim) {
+            const TDateTime E = fim->Date(), E2 = E + D;
+            const int meses = ZynUtils::DifMes(E, E2);
+            if (Tipo == u"MD") {
+              if (ZynUtils::Mes(E2) != ZynUtils::Mes(E))
+                d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, meses)));
+            } else if (Tipo == u"AM") {
+              if (ZynUtils::Ano(ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(E, meses))) != ZynUtils::Ano(E))
+                d->SetDate(ZynUtils::SomaAno(inicio, 1));
+            } else if (ZynUtils::Ano(E2) != ZynUtils::Ano(E)) {
+              d->SetDate(ZynUtils::SomaAno(inicio, 1));
+            }
+          }
+        }
+      }
+    }
+    if (vc::EhContainer(c)) AtualizaDatas(PForm, c, Tipo, DataAnt);
+  }
+
+  if (Tipo == u"AU") return;
+  for (QWidget *c : controles) {
+    TDatePicker *d = Data(c);
+    if (!d || !d->objectName().toUpper().contains(u"FIM")) continue;
+    if (Tipo == u"ME" || Tipo == u"AM") {
+      if (mudouMes) d->SetDate(ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(d->Date(), M)));
+    } else if (Tipo == u"MD" || Tipo == u"AD" || Tipo == u"AC") {
+      d->SetDate(d->Date() + D);
+    }
+  }
+}
