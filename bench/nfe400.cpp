@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "bench/support/Medicao.h"
+#include "bench/support/Medidas.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "tests/fiscal/EscritaNFe400.h"
@@ -70,8 +71,20 @@ std::unique_ptr<TNotaFiscalEletronica> Nota(int itens) {
   return n;
 }
 
+// The best of the turns of one step, by the wall clock and by the process's CPU time (on a busy
+// machine the wall clock of a long run also counts the neighbours).
+struct Melhor {
+  double parede = 1e300, cpu = 1e300;
+  template <class F>
+  void Mede(F &&f) {
+    const double inicio = bench::CpuSegundos();
+    parede = std::min(parede, Tempo(f));
+    cpu = std::min(cpu, (bench::CpuSegundos() - inicio) * 1e3);
+  }
+};
+
 struct Tempos {
-  double ler = 1e300, gravar = 1e300, assinar = 1e300, validar = 1e300, simples = 1e300;
+  Melhor ler, gravar, assinar, validar, simples;
   qsizetype bytes = 0;
 };
 
@@ -97,24 +110,24 @@ bool Mede(int itens, int voltas, const testsupport::CertificadoTeste &cert, cons
   const QByteArray bytes = assinado.toUtf8();
   r.bytes = bytes.size();
   for (int k = 0; k < voltas; ++k) {
-    r.gravar = std::min(r.gravar, Tempo([&] {
-                          QString x, e;
-                          s.NotaToXML(*nota, x, e);
-                        }));
-    r.ler = std::min(r.ler, Tempo([&] {
-                       TNotaFiscalEletronica lida;
-                       QString e;
-                       s.XMLToNota(assinado, lida, e);
-                     }));
-    r.assinar = std::min(r.assinar, Tempo([&] {
-                           QString a, m;
-                           util.AssinaXml(NFeUtil::svnfeRecepcaoLote, xml, {}, a, m, cert.PFXModerno, cert.Senha);
-                         }));
-    r.validar = std::min(r.validar, Tempo([&] {
-                           QString m;
-                           util.ValidaXML(xsd, assinado, m);
-                         }));
-    r.simples = std::min(r.simples, Tempo([&] { ParseESerializa(bytes); }));
+    r.gravar.Mede([&] {
+      QString x, e;
+      s.NotaToXML(*nota, x, e);
+    });
+    r.ler.Mede([&] {
+      TNotaFiscalEletronica lida;
+      QString e;
+      s.XMLToNota(assinado, lida, e);
+    });
+    r.assinar.Mede([&] {
+      QString a, m;
+      util.AssinaXml(NFeUtil::svnfeRecepcaoLote, xml, {}, a, m, cert.PFXModerno, cert.Senha);
+    });
+    r.validar.Mede([&] {
+      QString m;
+      util.ValidaXML(xsd, assinado, m);
+    });
+    r.simples.Mede([&] { ParseESerializa(bytes); });
   }
   return true;
 }
@@ -138,18 +151,21 @@ int main() {
   Tempos grande, pequena;
   if (!Mede(990, 5, cert, xsd, grande) || !Mede(99, 15, cert, xsd, pequena)) return 1;
 
-  std::printf("NF-e 4.00, nota de 990 itens (%lld bytes assinada) e de 99 itens (%lld bytes)\n",
+  std::printf("NF-e 4.00, nota de 990 itens (%lld bytes assinada) e de 99 itens (%lld bytes); parede | CPU\n",
               (long long)grande.bytes, (long long)pequena.bytes);
-  std::printf("  libxml2 parse + serialize: %9.2f ms | %8.2f ms\n", grande.simples, pequena.simples);
+  std::printf("  libxml2 parse + serialize: %8.2f ms | %8.2f ms (990)   %6.2f ms | %6.2f ms (99)\n", grande.simples.parede,
+              grande.simples.cpu, pequena.simples.parede, pequena.simples.cpu);
   const struct {
     const char *nome;
-    double g, p, meta;
+    const Melhor &g, &p;
+    double meta;
   } linhas[] = {{"XMLToNota", grande.ler, pequena.ler, 15},
                 {"NotaToXML", grande.gravar, pequena.gravar, 15},
                 {"AssinaXml", grande.assinar, pequena.assinar, 5},
                 {"ValidaXML", grande.validar, pequena.validar, 10}};
   for (const auto &l : linhas)
-    std::printf("  %-10s %9.2f ms | %8.2f ms   razão / libxml2: %6.2f (meta <= %g)   990 / 99: %6.2f (meta <= 15)\n",
-                l.nome, l.g, l.p, l.g / grande.simples, l.meta, l.g / l.p);
+    std::printf("  %-10s %8.2f | %8.2f ms   razão / libxml2: %5.2f | %5.2f (meta <= %g)   990 / 99: %6.2f | %6.2f (meta <= 15)\n",
+                l.nome, l.g.parede, l.g.cpu, l.g.parede / grande.simples.parede, l.g.cpu / grande.simples.cpu, l.meta,
+                l.g.parede / l.p.parede, l.g.cpu / l.p.cpu);
   return 0;
 }
