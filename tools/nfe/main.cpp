@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <libxml/tree.h>
 
 #include "common/json/Json.h"
@@ -123,8 +124,17 @@ int Assina(const QString &entrada, const QString &pfx, const QString &saida) {
 
 // The model read from xml (named rotulo in the messages), or false with the reason told.
 bool LeModelo(const QString &rotulo, const QString &xml, uNotaFiscalEletronicaObj::TNotaFiscalEletronica &nota) {
-  // Text that does not even parse says why, before the layout is looked for.
-  fiscal::xml::LoadXMLText(xml);
+  // Text that does not even parse, or holds no invoice, says so before a layout is looked for.
+  const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
+  const std::function<bool(xmlNode *)> temNFe = [&temNFe](xmlNode *n) {
+    for (; n; n = n->next)
+      if (n->type == XML_ELEMENT_NODE && (xmlStrEqual(n->name, BAD_CAST "NFe") || temNFe(n->children))) return true;
+    return false;
+  };
+  if (!temNFe(xmlDocGetRootElement(doc->Raw()))) {
+    Erro(QStringLiteral("%1: o texto não contém o elemento NFe").arg(rotulo));
+    return false;
+  }
   QString erro;
   if (uNFeSerializer::TNFeSerializer().XMLToNota(xml, nota, erro)) {
     Erro(QStringLiteral("%1: %2").arg(rotulo, erro.trimmed()));
