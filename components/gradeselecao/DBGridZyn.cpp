@@ -404,24 +404,40 @@ void TDBGridZyn::currentChanged(const QModelIndex &current, const QModelIndex &p
 
 void TDBGridZyn::LeEstado() {
   if (!GravarEstado) return;
-  const LayoutsGrade::TChave chave(Usuario, NomeUnit(), objectName());
   // The remote mode reads through a DataSnap server, which this build has none of: nothing is read.
-  const std::vector<LayoutsGrade::TColuna> colunas = Layouts().LeColunas(chave);
+  AplicaLayout(Layouts().LeColunas({Usuario, NomeUnit(), objectName()}), false);
+  estado_gravado = true;
+}
+
+void TDBGridZyn::AplicaLayout(const std::vector<LayoutsGrade::TColuna> &Colunas, bool SoDentro) {
+  const bool gradeDemanda = runtime::Trim(Maiusculas(objectName())) == u"GRIDDEMANDA";
   int fixos = 0;
-  for (const LayoutsGrade::TColuna &l : colunas) {
-    for (int i = 0; i < ColumnCount(); ++i) {
+  for (const LayoutsGrade::TColuna &l : Colunas) {
+    const int n = ColumnCount();
+    for (int i = 0; i < n; ++i) {
       if (Maiusculas(Column(i).FieldName) != l.Campo) continue;
-      const bool demanda = runtime::Trim(chave.Grade) == u"GRIDDEMANDA" && l.Campo.contains(u"DEMANDA_");
+      const bool demanda = gradeDemanda && l.Campo.contains(u"DEMANDA_");
       if (!runtime::Trim(l.Titulo).isEmpty() && !demanda) modelo_->colunas[size_t(i)].Caption = l.Titulo;
       modelo_->colunas[size_t(i)].Width = l.Largura;
-      MoveColumn(i, l.Posicao);
+      if (!SoDentro || l.Posicao < n) MoveColumn(i, l.Posicao);
     }
     if (l.Fixo) ++fixos;
   }
   modelo_->TitulosMudaram();
   AplicaLarguras();
   if (fixos > 0) SetFixedCols(fixos + 1);
-  estado_gravado = true;
+}
+
+std::vector<LayoutsGrade::TColuna> TDBGridZyn::ColunasDoLayout() const {
+  std::vector<LayoutsGrade::TColuna> colunas;
+  bool fixo = fFixedCols > 1;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    if (fFixedCols < i + 2) fixo = false;
+    QString titulo = Column(i).Caption;
+    titulo.remove(kMarcador);
+    colunas.push_back({Maiusculas(Column(i).FieldName), i, Column(i).Width, fixo, titulo});
+  }
+  return colunas;
 }
 
 LayoutsGrade::TLayoutsGrade TDBGridZyn::Layouts() const {
@@ -433,15 +449,7 @@ bool TDBGridZyn::GravaEstado() {
   if (runtime::Trim(Maiusculas(NomeUnit())).isEmpty()) return false;
   const LayoutsGrade::TChave chave(Usuario, NomeUnit(), objectName());
 
-  std::vector<LayoutsGrade::TColuna> colunas;
-  bool fixo = fFixedCols > 1;
-  for (int i = 0; i < ColumnCount(); ++i) {
-    if (fFixedCols < i + 2) fixo = false;
-    QString titulo = Column(i).Caption;
-    titulo.remove(kMarcador);
-    colunas.push_back({Maiusculas(Column(i).FieldName), i, Column(i).Width, fixo, titulo});
-  }
-
+  const std::vector<LayoutsGrade::TColuna> colunas = ColunasDoLayout();
   // A grid without columns (no dataset yet) has no layout to store: the stored one stays.
   if (colunas.empty()) return false;
   // Delete and inserts in one transaction: a failure anywhere leaves the stored layout as it was.

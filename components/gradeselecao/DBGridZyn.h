@@ -26,6 +26,7 @@ class Field;
 
 namespace LayoutsGrade {
 class TLayoutsGrade;
+struct TColuna;
 }
 
 namespace DBGridZyn {
@@ -82,6 +83,13 @@ class TDBGridZyn : public QTableView {
   // it could not, or when there is no name, no connection or GravarEstado is off.
   bool GravaEstado();
   void LeEstado();
+  // Puts stored column rows on the grid: each row's field gets its caption (unless blank, or a
+  // "DEMANDA_" field of the grid GRIDDEMANDA), width and position (one past the last column moves
+  // it to the end, or with SoDentro leaves it); FixedCols becomes the fixed rows + 1 when any.
+  void AplicaLayout(const std::vector<LayoutsGrade::TColuna> &Colunas, bool SoDentro);
+  // The rows that store the columns as they stand: field and caption ("[*]" removed) by index,
+  // the first FixedCols - 1 marked fixed.
+  std::vector<LayoutsGrade::TColuna> ColunasDoLayout() const;
   void ApagaEstado();  // removes the stored layout (Shift+R)
   void MarcarTodos() { MarcaTodos(true); }
   void DesMarcarTodos() { MarcaTodos(false); }

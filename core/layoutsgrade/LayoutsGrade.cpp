@@ -26,13 +26,35 @@ void ChavesConfiguracao(data::Statement &st, const TChave &c, int contador) {
 
 QString Fixo(bool fixo) { return fixo ? QStringLiteral("S") : QStringLiteral("N"); }
 
+const QString kInsereColuna = QStringLiteral(
+    "INSERT INTO GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO)"
+    " VALUES (:USUARIO, :NOME_UNIT, :NOME_GRID, :NOME_CAMPO, :POSICAO, :LARGURA, :FIXO, :TITULO_CAMPO)");
+
+void InsereColunaLocal(data::Statement &st, const TChave &Chave, const TColuna &c) {
+  Chaves(st, Chave);
+  st.SetParam(QStringLiteral("NOME_CAMPO"), c.Campo);
+  st.SetParam(QStringLiteral("POSICAO"), c.Posicao);
+  st.SetParam(QStringLiteral("LARGURA"), c.Largura);
+  st.SetParam(QStringLiteral("FIXO"), Fixo(c.Fixo));
+  st.SetParam(QStringLiteral("TITULO_CAMPO"), c.Titulo);
+  st.Execute();
+}
+
+// A column row as the database gives it: NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO from
+// the column Primeira on.
+TColuna LeColuna(data::Statement &st, int Primeira) {
+  auto texto = [&](int c) {
+    if (st.IsNull(c)) return QString();
+    const std::string_view t = st.GetText(c);
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+  };
+  const int p = Primeira;
+  return {texto(p), st.IsNull(p + 1) ? 0 : st.GetInt32(p + 1), st.IsNull(p + 2) ? 64 : st.GetInt32(p + 2),
+          texto(p + 3) == u"S", texto(p + 4)};
+}
+
 // The proxy of the remote mode takes statement text only: every value goes through the one
 // literal builder.
-QString ApagaColunasTexto(const TChave &c) {
-  return QStringLiteral("DELETE FROM GER_USUARIO_GRID WHERE USUARIO = ") + runtime::IntToStr(c.Usuario) +
-         QStringLiteral(" AND NOME_UNIT = ") + runtime::QuotedStr(c.Unit) + QStringLiteral(" AND NOME_GRID = ") +
-         runtime::QuotedStr(c.Grade);
-}
 
 QString InsereColunaTexto(const TChave &c, const TColuna &col) {
   using runtime::IntToStr;
@@ -46,6 +68,12 @@ QString InsereColunaTexto(const TChave &c, const TColuna &col) {
 }
 
 }  // namespace
+
+QString TextoRemoveColunas(const TChave &Chave) {
+  return QStringLiteral("DELETE FROM GER_USUARIO_GRID WHERE USUARIO = ") + runtime::IntToStr(Chave.Usuario) +
+         QStringLiteral(" AND NOME_UNIT = ") + runtime::QuotedStr(Chave.Unit) + QStringLiteral(" AND NOME_GRID = ") +
+         runtime::QuotedStr(Chave.Grade);
+}
 
 TChave::TChave(int Usuario, const QString &Unit, const QString &Grade)
     : Usuario(Usuario), Unit(runtime::AnsiUpperCase(Unit)), Grade(runtime::AnsiUpperCase(Grade)) {}
@@ -62,22 +90,42 @@ std::vector<TColuna> TLayoutsGrade::LeColunas(const TChave &Chave) const {
       QStringLiteral("SELECT NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO FROM GER_USUARIO_GRID") + kOndeColunas);
   Chaves(*st, Chave);
   st->Execute();
+  while (st->Fetch()) colunas.push_back(LeColuna(*st, 0));
+  return colunas;
+}
+
+std::vector<TColunaDaUnit> TLayoutsGrade::LeColunasDaUnit(int Usuario, const QString &Unit) const {
+  std::vector<TColunaDaUnit> colunas;
+  if (!Local()) return colunas;
+  auto st = conexao_->Prepare(
+      QStringLiteral("SELECT NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO FROM GER_USUARIO_GRID WHERE "
+                     "USUARIO = :USUARIO AND NOME_UNIT = :NOME_UNIT"));
+  st->SetParam(QStringLiteral("USUARIO"), Usuario);
+  st->SetParam(QStringLiteral("NOME_UNIT"), runtime::AnsiUpperCase(Unit));
+  st->Execute();
   while (st->Fetch()) {
-    auto texto = [&](int c) {
-      if (st->IsNull(c)) return QString();
-      const std::string_view t = st->GetText(c);
-      return QString::fromUtf8(t.data(), qsizetype(t.size()));
-    };
-    colunas.push_back({texto(0), st->IsNull(1) ? 0 : st->GetInt32(1), st->IsNull(2) ? 64 : st->GetInt32(2),
-                       texto(3) == u"S", texto(4)});
+    const std::string_view g = st->IsNull(0) ? std::string_view() : st->GetText(0);
+    colunas.push_back({QString::fromUtf8(g.data(), qsizetype(g.size())), LeColuna(*st, 1)});
   }
   return colunas;
+}
+
+bool TLayoutsGrade::InsereColuna(const TChave &Chave, const TColuna &Coluna) const {
+  if (remoto_) return proxy_ && proxy_->ExecutaDML(InsereColunaTexto(Chave, Coluna), false);
+  if (!conexao_ || !conexao_->IsOpen()) return false;
+  try {
+    auto st = conexao_->Prepare(kInsereColuna);
+    InsereColunaLocal(*st, Chave, Coluna);
+    return true;
+  } catch (const data::DataError &) {
+    return false;
+  }
 }
 
 bool TLayoutsGrade::GravaColunas(const TChave &Chave, const std::vector<TColuna> &Colunas) const {
   if (remoto_) {
     if (!proxy_ || !proxy_->IniciaTransacao()) return false;
-    bool ok = proxy_->ExecutaDML(ApagaColunasTexto(Chave), false);
+    bool ok = proxy_->ExecutaDML(TextoRemoveColunas(Chave), false);
     for (size_t i = 0; ok && i < Colunas.size(); ++i) ok = proxy_->ExecutaDML(InsereColunaTexto(Chave, Colunas[i]), false);
     if (!ok) {
       proxy_->RollbackTransacao();
@@ -92,19 +140,8 @@ bool TLayoutsGrade::GravaColunas(const TChave &Chave, const std::vector<TColuna>
       auto apaga = con.Prepare(QStringLiteral("DELETE FROM GER_USUARIO_GRID") + kOndeColunas);
       Chaves(*apaga, Chave);
       apaga->Execute();
-      auto insere = con.Prepare(QStringLiteral(
-          "INSERT INTO GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, FIXO,"
-          " TITULO_CAMPO) VALUES (:USUARIO, :NOME_UNIT, :NOME_GRID, :NOME_CAMPO, :POSICAO, :LARGURA, :FIXO,"
-          " :TITULO_CAMPO)"));
-      for (const TColuna &c : Colunas) {
-        Chaves(*insere, Chave);
-        insere->SetParam(QStringLiteral("NOME_CAMPO"), c.Campo);
-        insere->SetParam(QStringLiteral("POSICAO"), c.Posicao);
-        insere->SetParam(QStringLiteral("LARGURA"), c.Largura);
-        insere->SetParam(QStringLiteral("FIXO"), Fixo(c.Fixo));
-        insere->SetParam(QStringLiteral("TITULO_CAMPO"), c.Titulo);
-        insere->Execute();
-      }
+      auto insere = con.Prepare(kInsereColuna);
+      for (const TColuna &c : Colunas) InsereColunaLocal(*insere, Chave, c);
     });
     return true;
   } catch (const data::DataError &) {
@@ -114,7 +151,7 @@ bool TLayoutsGrade::GravaColunas(const TChave &Chave, const std::vector<TColuna>
 
 void TLayoutsGrade::RemoveColunas(const TChave &Chave) const {
   if (remoto_) {
-    if (proxy_) proxy_->ExecutaDML(ApagaColunasTexto(Chave), false);
+    if (proxy_) proxy_->ExecutaDML(TextoRemoveColunas(Chave), false);
     return;
   }
   if (!conexao_ || !conexao_->IsOpen()) return;

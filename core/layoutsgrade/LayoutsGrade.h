@@ -39,6 +39,15 @@ struct TColuna {
   QString Titulo;     // the user's caption; empty keeps the grid's own
 };
 
+// One stored column of some grid of a unit.
+struct TColunaDaUnit {
+  QString Grade;  // the grid's name, upper-case
+  TColuna Coluna;
+};
+
+// The delete of a grid's stored columns as statement text (values through the one literal builder).
+QString TextoRemoveColunas(const TChave &Chave);
+
 class TLayoutsGrade {
  public:
   TLayoutsGrade(data::Connection *Conexao, const QString &Tecnologia, TdmConexaoServerClient *Proxy = nullptr);
@@ -56,6 +65,12 @@ class TLayoutsGrade {
   // proxy) or the database refused; the values reach the proxy quoted by the one literal builder.
   bool GravaColunas(const TChave &Chave, const std::vector<TColuna> &Colunas) const;
   void RemoveColunas(const TChave &Chave) const;  // nothing without a connection or proxy
+  // One column's row, in the caller's transaction when one is open; false when it could not be
+  // written (refused by the database, no connection or proxy).
+  bool InsereColuna(const TChave &Chave, const TColuna &Coluna) const;
+  // Every stored column of the user's unit, of all its grids, in the database's order (the local
+  // mode only; none otherwise). Database errors are raised.
+  std::vector<TColunaDaUnit> LeColunasDaUnit(int Usuario, const QString &Unit) const;
 
   // --- GER_GRID_USUARIO --- (the local mode only: check Local() first; errors are raised)
   // The stored bytes of configuration Contador (empty when stored null); none when no row exists.

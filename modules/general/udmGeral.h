@@ -18,6 +18,7 @@
 #include "common/json/Json.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
+#include "core/layoutsgrade/LayoutsGrade.h"
 #include "core/lgpd/GerLogLgpd.h"
 #include "modules/general/ClassesWeb.h"
 #include "modules/general/ServicosGerais.h"
@@ -31,6 +32,9 @@ class QObject;
 class QWidget;
 namespace DatePicker {
 class TDatePicker;
+}
+namespace DBGridZyn {
+class TDBGridZyn;
 }
 
 namespace udmGeral {
@@ -639,6 +643,20 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   // check-list items are read from Config by their own keys. Failures are swallowed: the control
   // keeps its value and a dataset's controls come back.
   void ConfiguraComponente(QObject *Component, const QString &ValorComp, const QString &Config);
+
+  // --- per-user grid layouts (GER_USUARIO_GRID, through core/layoutsgrade) ---
+  // The current user's layout of the grid in the unit (names upper-case): SalvaGrid replaces it
+  // with the grid's columns (the first FixedCols - 1 fixed; a column the database refuses is left
+  // out, the others kept; nothing for an empty unit name), LeGrid puts it back (FixedCols from the
+  // fixed rows), RemoveGrid deletes it (a failure goes to the error report). The rows of one unit
+  // are read once for the user and kept until a layout is saved or removed or another user or
+  // unit is read.
+  void SalvaGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid);
+  void LeGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid);
+  void RemoveGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid);
+  // The cached layout rows and whose they are (user, unit in capitals); none until read.
+  std::unique_ptr<std::vector<LayoutsGrade::TColunaDaUnit>> cdsPvLeGrid;
+  int iPvUsuarioLeGridAnt = -1;
 
  private:
   std::vector<std::unique_ptr<data::ClientDataSet>> titulosAbertos_;  // ValorTitulosAbertoMensal's results

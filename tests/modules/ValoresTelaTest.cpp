@@ -594,3 +594,61 @@ TEST_F(ValoresTela, ConfiguraComponenteELeValor) {
   EXPECT_EQ(geral.LeValor(QStringLiteral("N"), QStringLiteral("xN||1;;N||2;;")), "2");
   EXPECT_EQ(geral.LeValor(QStringLiteral("N"), QStringLiteral("xN||1;;")), "");
 }
+
+// --- per-user grid layouts ------------------------------------------------------------------
+
+TEST_F(ValoresTela, LayoutDaGradeComColunasFixasETituloComApostrofo) {
+  TdmGeral geral;
+  data::ClientDataSet cds(QStringLiteral("cdsPecas"));
+  for (const char *campo : {"CODIGO", "NOME", "PRECO"}) cds.FieldDefs().Add(QString::fromLatin1(campo), data::FieldType::String, 20);
+  cds.CreateDataSet();
+  auto grade = [&cds](const char *nome) {
+    auto g = std::make_unique<DBGridZyn::TDBGridZyn>();
+    g->setObjectName(QString::fromLatin1(nome));
+    g->GravarEstado = false;
+    g->SetDataSet(&cds);
+    return g;
+  };
+  auto g1 = grade("grdPecas");
+  g1->SetCaption(1, QStringLiteral("Nome d'água[*]"));
+  g1->SetWidth(1, 150);
+  g1->SetFixedCols(3);
+  geral.SalvaGrid(QStringLiteral("frmPecas"), *g1);
+  EXPECT_EQ(Texto(QStringLiteral("select list(NOME_CAMPO || ':' || POSICAO || FIXO, ',') from (select * from "
+                                 "GER_USUARIO_GRID where USUARIO = 7 and NOME_UNIT = 'FRMPECAS' and NOME_GRID = "
+                                 "'GRDPECAS' order by POSICAO)")),
+            "CODIGO:0S,NOME:1S,PRECO:2N");
+  EXPECT_EQ(Texto(QStringLiteral("select TITULO_CAMPO from GER_USUARIO_GRID where NOME_CAMPO = 'NOME'")),
+            "Nome d'água");
+
+  // An empty unit name neither deletes nor writes.
+  geral.SalvaGrid(QStringLiteral("  "), *g1);
+  EXPECT_EQ(Conta(QStringLiteral("GER_USUARIO_GRID")), 3);
+
+  auto novo = grade("grdPecas");
+  geral.LeGrid(QStringLiteral("frmPecas"), *novo);
+  EXPECT_EQ(novo->FixedCols(), 3);
+  EXPECT_EQ(novo->Column(1).Caption, "Nome d'água");
+  EXPECT_EQ(novo->Column(1).Width, 150);
+
+  // The rows of a unit are read once for both of its grids; another unit reads again.
+  auto outra = grade("grdOutra");
+  Executa(QStringLiteral("insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, "
+                         "FIXO, TITULO_CAMPO) values (7, 'FRMPECAS', 'GRDOUTRA', 'PRECO', 0, 80, 'N', 'Preço')"));
+  geral.LeGrid(QStringLiteral("frmPecas"), *outra);
+  EXPECT_EQ(outra->Column(2).Caption, "PRECO");  // the rows read for grdPecas, before the insert
+  geral.LeGrid(QStringLiteral("frmOutro"), *outra);
+  geral.LeGrid(QStringLiteral("FRMPECAS"), *outra);
+  EXPECT_EQ(outra->Column(0).Caption, "Preço");
+  EXPECT_EQ(outra->Column(0).Width, 80);
+  // Another user does not see the cached rows.
+  apl.SetUsuario(8);
+  auto deOutro = grade("grdOutra");
+  geral.LeGrid(QStringLiteral("FRMPECAS"), *deOutro);
+  EXPECT_EQ(deOutro->Column(0).Caption, "CODIGO");
+  apl.SetUsuario(7);
+
+  geral.RemoveGrid(QStringLiteral("frmPecas"), *g1);
+  EXPECT_EQ(Conta(QStringLiteral("GER_USUARIO_GRID"), QStringLiteral("NOME_GRID = 'GRDPECAS'")), 0);
+  EXPECT_EQ(Conta(QStringLiteral("GER_USUARIO_GRID")), 1);
+}
