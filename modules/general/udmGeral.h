@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/json/Json.h"
+#include "components/controles/SkinController.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "core/layoutsgrade/LayoutsGrade.h"
@@ -658,7 +659,21 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   std::unique_ptr<std::vector<LayoutsGrade::TColunaDaUnit>> cdsPvLeGrid;
   int iPvUsuarioLeGridAnt = -1;
 
+  // --- window skins (the sibling library Skins, applied through dxSkinController1) ---
+  // Rebuilds the skin list and applies the current user's skin (GER_USUARIO.SKIN): none, or
+  // "Padrão", switches skins off.
+  void VerificaSkin();
+  // "Padrão" switches skins off; another name loads the skin of that name from the list (one the
+  // list does not offer leaves the user skin as it was) and switches skins on. A skin that does
+  // not load is told ("Error loading skin <name>: <reason>"); a resource that cannot be opened
+  // raises.
+  void TrocaSkin(const QString &pSkin);
+  QStringList &RetornaListaSkins() { return sPvSkinList; }  // the module's own list
+  Controles::TdxSkinController dxSkinController1;
+
  private:
+  // Loads one skin of the library as the user skin (nothing when either name is empty).
+  void CarregaSkinRecurso(const QString &Skin, const QString &Recurso);
   std::vector<std::unique_ptr<data::ClientDataSet>> titulosAbertos_;  // ValorTitulosAbertoMensal's results
 
   void AbreConexao();

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -33,6 +34,8 @@
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/siblings/Skins.h"
 #include "tests/core/ConexaoFixture.h"
 
 namespace {
@@ -651,4 +654,82 @@ TEST_F(ValoresTela, LayoutDaGradeComColunasFixasETituloComApostrofo) {
   geral.RemoveGrid(QStringLiteral("frmPecas"), *g1);
   EXPECT_EQ(Conta(QStringLiteral("GER_USUARIO_GRID"), QStringLiteral("NOME_GRID = 'GRDPECAS'")), 0);
   EXPECT_EQ(Conta(QStringLiteral("GER_USUARIO_GRID")), 1);
+}
+
+// --- window skins ---------------------------------------------------------------------------
+
+namespace {
+
+// Skins of a test: two style sheets and one style this machine does not have.
+class SkinsDeTeste : public siblings::Skins {
+ public:
+  void AssignSkins(QStringList &Lista) override {
+    Lista << QStringLiteral("Azul=azul.qss") << QStringLiteral("Verde=verde.qss")
+          << QStringLiteral("Quebrada=style:NaoExiste");
+  }
+  QByteArray Resource(const QString &Nome) override {
+    if (Nome == u"azul.qss") return "QWidget { color: blue; }";
+    if (Nome == u"verde.qss") return "QWidget { color: green; }";
+    if (Nome.startsWith(u"style:")) return Nome.toUtf8();
+    throw runtime::Exception(QStringLiteral("Recurso de skin não encontrado: ") + Nome);
+  }
+};
+
+}  // namespace
+
+TEST_F(ValoresTela, SkinDoUsuarioPadraoDesligaEFalhaAvisa) {
+  siblings::SetSkins(std::make_unique<SkinsDeTeste>());
+  const auto volta = qScopeGuard([] { siblings::SetSkins(nullptr); });
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, NOME, SKIN) values (7, 'Ana', 'Azul')"));
+  {
+    TdmGeral geral;
+    geral.VerificaSkin();
+    EXPECT_EQ(geral.RetornaListaSkins().size(), 3);
+    EXPECT_TRUE(geral.dxSkinController1.UseSkins());
+    EXPECT_EQ(geral.dxSkinController1.SkinName(), "UserSkin");
+    EXPECT_EQ(qApp->styleSheet(), "QWidget { color: blue; }");
+
+    geral.TrocaSkin(QStringLiteral("Roxa"));  // not offered: the user skin stays, skins on
+    EXPECT_EQ(geral.dxSkinController1.UserSkin(), "Azul");
+    EXPECT_TRUE(geral.dxSkinController1.UseSkins());
+    geral.TrocaSkin(QStringLiteral("Quebrada"));
+    ASSERT_EQ(roteiro.Shown().size(), 1);
+    EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Error loading skin Quebrada: ")));
+    EXPECT_EQ(geral.dxSkinController1.UserSkin(), "Azul");
+
+    geral.TrocaSkin(QStringLiteral("Padrão"));
+    EXPECT_FALSE(geral.dxSkinController1.UseSkins());
+    EXPECT_EQ(geral.dxSkinController1.SkinName(), "");
+    EXPECT_EQ(qApp->styleSheet(), "");
+
+    Executa(QStringLiteral("update GER_USUARIO set SKIN = 'Verde'"));
+    geral.VerificaSkin();
+    EXPECT_EQ(qApp->styleSheet(), "QWidget { color: green; }");
+    for (const char *desliga : {"update GER_USUARIO set SKIN = null", "update GER_USUARIO set SKIN = 'Padrão'"}) {
+      Executa(QString::fromUtf8(desliga));
+      geral.VerificaSkin();
+      EXPECT_FALSE(geral.dxSkinController1.UseSkins()) << desliga;
+      EXPECT_EQ(qApp->styleSheet(), "") << desliga;
+    }
+    geral.TrocaSkin(QStringLiteral("Verde"));
+  }
+  EXPECT_EQ(qApp->styleSheet(), "");  // the module leaves the program's own look behind
+}
+
+TEST(SkinsPadrao, EstilosDoQtEFolhasDaPasta) {
+  QTemporaryDir dir;
+  {
+    QFile f(dir.filePath(QStringLiteral("noite.qss")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("QWidget { background: black; }");
+  }
+  siblings::DefaultSkins skins;
+  skins.Pasta = dir.path();
+  QStringList lista;
+  skins.AssignSkins(lista);
+  EXPECT_TRUE(lista.contains(QStringLiteral("Fusion=style:Fusion"))) << lista.join(u' ').toStdString();
+  const QString noite = QStringLiteral("noite=") + QFileInfo(dir.filePath(QStringLiteral("noite.qss"))).absoluteFilePath();
+  EXPECT_TRUE(lista.contains(noite)) << lista.join(u' ').toStdString();
+  EXPECT_EQ(skins.Resource(noite.mid(6)), "QWidget { background: black; }");
+  EXPECT_THROW(skins.Resource(dir.filePath(QStringLiteral("nenhuma.qss"))), runtime::Exception);
 }
