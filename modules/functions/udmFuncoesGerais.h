@@ -17,6 +17,7 @@
 
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
+#include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
 
 class QWidget;
@@ -89,7 +90,83 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
 
   int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
 
+  // --- SMS contacts and providences of sent messages (udmFuncoesGeraisSMS.cpp) ---------------
+  // Event kinds are one letter (A, I, C, P, O, S, R, N, E, G, T, M); work-order kinds a text of
+  // the letters E, I, G, R and, for the brand "SCA", C. Reads through sdsSMSAux.
+  bool SMSConfigurado(int iPfEmpresa, int iPfRevenda, const QString &sPfTipoSMS, const QString &sPfTipoOS);
+  // The last of I, E, G, R, C (brand "SCA") found in sPfTipoOS decides, over the switches of the
+  // CAC_PARAMETRO row of that company and dealership; none found: false.
+  bool SMSConfiguradoTipoOS(int iPfEmpresa, int iPfRevenda, const QString &sPfTipoOS);
+  // Whether the context's dealership sends SMS and the customer accepts them; the phone parts are
+  // filled only when true.
+  bool SMSCliente(int iPfCliente, int &iPfCodPais, int &iPfDDD, int &iPfCelular);
+  bool UsaSMS(int iPfEmpresa, int iPfRevenda);  // CAC_PARAMETRO.ENVIAR_MENSAGEM_SMS is "S"
+  // Records the CAC_CONTATO row of one SMS event (and, for an appointment, its reminder); true
+  // when the (last) row was written. Warnings and questions go through cbPfMensagem; an
+  // appointment text that is no date-time raises runtime::Exception before anything is written.
+  bool GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular, const QString &sPfTipoSMS,
+                      const QString &sPfTextoTAG, bool bPfPerguntar, TDBXCallback *cbPfMensagem,
+                      const QString &sPfTipoOS, int iPfNroOS, int iPfNroContato, int iPfEmpresaProposta,
+                      int iPfRevendaProposta, int iPfPropostaProposta, int iPfTipoRevisaoServico,
+                      const QString &iPfChassi, const QString &iPfCampanhaRecall);
+  // The queue of messages still to send: its extended statement, and its provider flags.
+  void SetSQLsdsEnviaSMS();
+  static void sdsEnviaSMSAfterOpen(data::ClientDataSet &Campos);
+  // Sending through the sibling library, after handing it the context; answers unchanged.
+  QString EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString &sPfProvedor,
+                   TDBXCallback *cbPfMensagem);
+  QString EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
+                              const QString &sPfProvedor, TDBXCallback *cbPfMensagem);
+  int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
+  // One CAC_PROVIDENCIA row of a sent message, numbered per contact from 1; a number taken by a
+  // concurrent writer is retried. tPfDtaProvidencia: a date-time in the default format.
+  // iPfCliente is written nowhere. False after an "mtError" message when the row is refused.
+  bool GravaProvidenciaEmail(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfUsuario,
+                             int iPfFormaContato, const QString &tPfDtaProvidencia, const QString &sPfTexto,
+                             TDBXCallback *cbPfMensagem);
+  bool GravaProvidenciaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfCodPais,
+                           int iPfDDD, int iPfCelular, int iPfFormaContato, const QString &tPfDtaProvidencia,
+                           const QString &sPfTexto, const QString &sPfTipoSMS, TDBXCallback *cbPfMensagem);
+
+  // --- km check (udmFuncoesGeraisKm.cpp) ------------------------------------------------------
+  // Whether pKM (and the counter's turn count pNroVirada, -1 unknown) may follow the chassis'
+  // latest work order on Conexao; a refusal warns through cbPfMensagem. pDataEmissao: the new
+  // order's date-time in the default format, or empty. Database errors raise.
+  bool KmValida(data::Connection &Conexao, const QString &pChassi, int pKM, TDBXCallback *cbPfMensagem,
+                int pNroVirada, const QString &pDataEmissao);
+
+  // --- periodic revision schedule (udmFuncoesGeraisPeriodicos.cpp) ---------------------------
+  // Builds and refreshes OFI_FICHA_PERIODICOS of pChassi, or (pChassi empty) of every vehicle of
+  // the cycles selected by brand, family, model and cycle table (each ignored when empty;
+  // pCodigoTabelaPeriodico a number), and classifies the vehicles "K" or "T". pKM_Atual above 0
+  // records a new km reading first. Statements run one by one on the shared connection; the
+  // insert and the row-by-row updates report their failures through cbPfMensagem and go on,
+  // other errors raise. Conexao, pGeral and pAtualizarDataRealizados take no part.
+  void CalculaPeriodicos(data::Connection &Conexao, const QString &pChassi, int pKM_Atual,
+                         TDBXCallback *cbPfMensagem, bool pGeral, const QString &pMarca, const QString &pFamilia,
+                         const QString &pModelo, const QString &pCodigoTabelaPeriodico, bool pRecalcularRealizados,
+                         bool pAtualizarDataRealizados);
+  // Marks the workshop contacts whose service lines carry a revision item's labour code with its
+  // revision kind and links them to the schedule, for vehicles matching cycle table
+  // pCodigoTabelaPeriodico (a number); each failed update is reported and the loop goes on.
+  void AtualizaTipoRevisaoContatos(data::Connection &Conexao, const QString &pCodigoTabelaPeriodico,
+                                   TDBXCallback *cbPfMensagem);
+
  private:
+  bool GravaContatoSMS(const QString &sPfMensagem, const QString &sPfTipoSMS, TDateTime tPfDataContato,
+                       int iPfTipoContato, int iPfSubTipoContato, int iPfFormaContato, int iPfOrigemTrafego,
+                       int iPfCodPais, int iPfDDD, int iPfCelular, int iPfCliente, int iPfNroOS,
+                       TDBXCallback *cbPfMensagem, int iPfNroContato, int iPfTipoRevisaoServico,
+                       const QString &iPfChassi, const QString &iPfCampanhaRecall);
+  // Company and dealership of an event: the context's, or those of the customer's contact
+  // iPfNroContato when it lives in another company.
+  void EmpresaRevendaContatoSMS(int iPfNroContato, int iPfCliente, int &iPfEmpresa, int &iPfRevenda);
+  bool GravaProvidencia(bool bPfSMS, int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfUsuario,
+                        int iPfFormaContato, const QString &tPfDtaProvidencia, const QString &sPfTexto,
+                        int iPfCodPais, int iPfDDD, int iPfCelular, const QString &sPfTipoSMS,
+                        TDBXCallback *cbPfMensagem);
+  int CalculaKmMedia(int KmAtual, TDateTime DtaVenda);  // reference: the processing date
+
   bool inicializado_ = false;
 };
 
@@ -287,6 +364,36 @@ class TdmFuncoesGerais : public TModuloCliente {
   // then red. The second form reads column pColuna of the cell's row and sets the text colour.
   static QColor CorDiasEstoque(double Dias);
   static void CorDiasEstoque(int pColuna, const QModelIndex &pAViewInfo, QStyleOptionViewItem &pACanvas);
+
+  // --- SMS contacts, providences and km (forwards with the general module's message callback) --
+  bool SMSConfigurado(int iPfEmpresa, int iPfRevenda, const QString &sPfTipoSMS, const QString &sPfTipoOS);
+  bool SMSCliente(int iPfCliente, int &iPfCodPais, int &iPfDDD, int &iPfCelular);
+  bool UsaSMS(int iPfEmpresa, int iPfRevenda);
+  bool GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular, const QString &sPfTipoSMS,
+                      const QString &sPfTextoTAG, bool bPfPerguntar, const QString &sPfTipoOS, int iPfNroOS,
+                      int iPfNroContato, int iPfEmpresaProposta, int iPfRevendaProposta, int iPfPropostaProposta,
+                      int iPfTipoRevisaoServico, const QString &iPfChassi, const QString &iPfCampanhaRecall);
+  // Replaces the queue statement, then gives cdsEnviaSMS the four integer parameters EMPRESA,
+  // REVENDA, EMPRESA, REVENDA.
+  void SetSQLsdsEnviaSMS();
+  QString EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString &sPfProvedor);
+  QString EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
+                              const QString &sPfProvedor);
+  int BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda);
+  bool GravaProvidenciaEmail(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfUsuario,
+                             int iPfFormaContato, TDateTime tPfDtaProvidencia, const QString &sPfTexto);
+  bool GravaProvidenciaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente, int iPfCodPais,
+                           int iPfDDD, int iPfCelular, int iPfFormaContato, TDateTime tPfDtaProvidencia,
+                           const QString &sPfTexto, const QString &sPfTipoSMS);
+  bool KmValida(data::Connection &Conexao, const QString &pChassi, int pKM, int pNroVirada,
+                const QString &pDataEmissao);
+  // Km per month since DtaVenda up to the processing date.
+  int CalculaKmMedia(TDateTime DtaVenda, int KmAtual);
+  void CalculaPeriodicos(data::Connection &Conexao, const QString &pChassi, int pKM_Atual, bool pGeral,
+                         const QString &pMarca, const QString &pFamilia, const QString &pModelo,
+                         const QString &pCodigoTabelaPeriodico, bool pRecalcularRealizados,
+                         bool pAtualizarDataRealizados);
+  void AtualizaTipoRevisaoContatos(data::Connection &Conexao, const QString &pCodigoTabelaPeriodico);
 
   // --- apportionment (udmFuncoesGeraisRateio.cpp) ------------------------------------------
   // Spreads the sale's freight, insurance, packaging and financial charges (FAT_DADO_ADICIONAL)

@@ -15,6 +15,14 @@ void DefaultDURarorirEruvez01::AtualizaTAplicacaoFuncoesGerais01(QObject *contex
   conexao_ = conexao;
 }
 
+QString DURarorirEruvez01::EnviaSMS(int, int, int, const QString &, remote::Callback *, int) {
+  return QStringLiteral("Envio de SMS não disponível nesta instalação.");
+}
+QString DURarorirEruvez01::EnviaSMSProvidencia(int, int, int, int, const QString &, remote::Callback *, int) {
+  return QStringLiteral("Envio de SMS não disponível nesta instalação.");
+}
+int DURarorirEruvez01::BuscaFrequenciaSMS(int, int, int) { return 0; }
+
 DURarorirEruvez01 &CurrentDURarorirEruvez01() { return *CurrentLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(); }
 void SetDURarorirEruvez01(std::unique_ptr<DURarorirEruvez01> library) { InstallLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(std::move(library)); }
 

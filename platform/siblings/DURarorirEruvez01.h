@@ -11,6 +11,9 @@ class QObject;
 namespace data {
 class Connection;
 }
+namespace remote {
+class Callback;
+}
 
 namespace siblings {
 
@@ -23,6 +26,16 @@ class DURarorirEruvez01 {
   virtual void FinalizaFuncoesGerais01(int sessao) = 0;
   // The application context and connection the library's next calls work on (neither is owned).
   virtual void AtualizaTAplicacaoFuncoesGerais01(QObject *contexto, data::Connection *conexao, int sessao) = 0;
+
+  // SMS sending of one contact or one providence through the named provider; the text is the
+  // library's result, handed back unchanged. callback receives the library's messages to the user.
+  // Without a sending library nothing is sent and the answer says so.
+  virtual QString EnviaSMS(int empresa, int revenda, int contato, const QString &provedor, remote::Callback *callback,
+                           int sessao);
+  virtual QString EnviaSMSProvidencia(int empresa, int revenda, int contato, int providencia,
+                                      const QString &provedor, remote::Callback *callback, int sessao);
+  // The sending frequency kept for a dealership (0 without a sending library).
+  virtual int BuscaFrequenciaSMS(int empresa, int revenda, int sessao);
 };
 
 // Accepts every database version and keeps the context it is handed.

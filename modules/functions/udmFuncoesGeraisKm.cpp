@@ -1,0 +1,90 @@
+// The km of a vehicle: the check of a new work order's km against the chassis' latest order and
+// the average km per month since the sale.
+
+#include <QScopeGuard>
+
+#include "common/zynutils/Calculos.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/runtime/DateFormat.h"
+
+namespace {
+
+using udmGeral::Abre;
+using udmGeral::Contexto;
+
+// The chassis' work orders (leaving out situation 7) through the attendance that ties them to it.
+const char kOrdensChassi[] =
+    "from OFI_ORDEM_SERVICO OS join OFI_ATENDIMENTO A on A.EMPRESA = OS.EMPRESA and A.REVENDA = OS.REVENDA and "
+    "A.CONTATO = OS.CONTATO where A.CHASSI = :CH and coalesce(OS.SITUACAO_OS, 0) <> 7";
+
+}  // namespace
+
+bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &pChassi, int pKM,
+                                      TDBXCallback *cbPfMensagem, int pNroVirada, const QString &pDataEmissao) {
+  if (pChassi.isEmpty()) return false;
+  TSQLDataSet &ds = sdsAux2;
+  ds.SQLConnection = &Conexao;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+
+  // The latest order among those that are the latest of their own attendance.
+  const QVariant ultima = udmGeral::PrimeiroValor(
+      ds,
+      QStringLiteral("select max(OS.DTA_EMISSAO) ") + QString::fromLatin1(kOrdensChassi) +
+          QStringLiteral(" and OS.NRO_OS = (select max(O2.NRO_OS) from OFI_ORDEM_SERVICO O2 where O2.EMPRESA = "
+                         "OS.EMPRESA and O2.REVENDA = OS.REVENDA and O2.CONTATO = OS.CONTATO)"),
+      {{"CH", pChassi}});
+  const TDateTime dataUltima = ultima.isValid() ? ultima.toDouble() : 0;
+
+  int revenda = 0, nroOS = 0, virada = 0, km = 0;
+  if (ultima.isValid()) {
+    data::ClientDataSet &o = Abre(ds,
+                                  QStringLiteral("select max(OS.REVENDA) REVENDA, max(OS.NRO_OS) NRO_OS, "
+                                                 "max(OS.NRO_VIRADA) NRO_VIRADA, max(OS.KILOMETRAGEM) KILOMETRAGEM ") +
+                                      QString::fromLatin1(kOrdensChassi) + QStringLiteral(" and OS.DTA_EMISSAO = :D"),
+                                  {{"CH", pChassi}, udmGeral::ParamDataHora("D", dataUltima)});
+    if (!o.IsEmpty()) {
+      o.First();
+      revenda = o.FieldByName(QStringLiteral("REVENDA")).AsInteger();
+      nroOS = o.FieldByName(QStringLiteral("NRO_OS")).AsInteger();
+      virada = o.FieldByName(QStringLiteral("NRO_VIRADA")).AsInteger();
+      km = o.FieldByName(QStringLiteral("KILOMETRAGEM")).AsInteger();
+    }
+    ds.Close();
+  }
+
+  const bool estrita = Contexto().Marca() == u"MBB" &&
+                       (pDataEmissao.isEmpty() ||
+                        runtime::DateOf(runtime::StrToDateTime(pDataEmissao)) != runtime::DateOf(dataUltima));
+  bool aceita;
+  QString aviso;
+  if (estrita) {
+    aceita = pNroVirada > virada || ((pNroVirada == virada || pNroVirada == -1) && pKM > km);
+    aviso = QStringLiteral("Quilometragem do veículo inferior/igual a quilometragem anterior. Revenda [%1] O.S. [%2] "
+                           "KM [%3][%4]");
+  } else {
+    aceita = pKM >= km ? (pNroVirada >= virada || pNroVirada == -1) : pNroVirada > virada;
+    aviso = QStringLiteral("Quilometragem do veículo inferior a quilometragem da O.S. anterior. Revenda [%1] O.S. "
+                           "[%2] KM [%3][%4]");
+  }
+  if (!aceita && cbPfMensagem)
+    cbPfMensagem->Execute(
+        (QStringLiteral("mtWarning#$#") + aviso.arg(revenda).arg(nroOS).arg(virada).arg(km)).toStdString());
+  return aceita;
+}
+
+int TdmFuncoesGeraisServer::CalculaKmMedia(int KmAtual, TDateTime DtaVenda) {
+  return ZynUtils::CalculaKmMedia(KmAtual, DtaVenda, Contexto().DataProcessamento());
+}
+
+bool TdmFuncoesGerais::KmValida(data::Connection &Conexao, const QString &pChassi, int pKM, int pNroVirada,
+                                const QString &pDataEmissao) {
+  return Servidor().KmValida(Conexao, pChassi, pKM, udmGeral::CallbackMensagem, pNroVirada, pDataEmissao);
+}
+
+int TdmFuncoesGerais::CalculaKmMedia(TDateTime DtaVenda, int KmAtual) {
+  return ZynUtils::CalculaKmMedia(KmAtual, DtaVenda, Contexto().DataProcessamento());
+}

@@ -1,0 +1,163 @@
+// The periodic revision schedule on a real database: a seeded maintenance cycle (brand, family,
+// model, year range, one table of four items), vehicles, workshop contacts, work orders and their
+// service lines; the rows written, the km pulling a date forward, a restarted count, hand-entered
+// rows and a vehicle without a sale date.
+#include <gtest/gtest.h>
+
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeral.h"
+#include "tests/core/ConexaoFixture.h"
+#include "tests/support/MensagensCallback.h"
+
+namespace {
+
+TDateTime D(int a, int m, int d) { return runtime::EncodeDate(a, m, d); }
+
+class RevisoesPeriodicas : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    apl.SetDataProcessamento(D(2025, 6, 2));
+    apl.SetFonteDataHora([](bool, bool) { return D(2025, 6, 2) + 0.5; });
+    geral = std::make_unique<TdmGeral>();
+    f = std::make_unique<TdmFuncoesGerais>();
+    auto outra = db.OpenAnother();
+    for (const char *c : {
+             "insert into VEI_FAMILIA (EMPRESA, FAMILIA, MARCA) values (1, 1, 'VW')",
+             "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, FAMILIA) values (1, 'M1', 'Gol 1.0', 1)",
+             "insert into OFI_CICLO_MODELO (ID, MARCA, DES_FAMILIA, MODELO) values (1, 'VW', 'GOL', 'M1')",
+             "insert into OFI_CICLO_MODELO_ANO (ID, ID_CICLO_MODELO, ID_PERIODICO, ANO_INI, ANO_FIM) values (1, 1, 10, "
+             "2020, 2030)",
+             "insert into OFI_CICLO_TAB_PERIODICOS (ID, REVISAO_RESETA_DATA) values (10, 'N')",
+             "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, "
+             "QTD_MESES, GRUPO_MANUTENCAO, MAODEOBRA) values (1, 10, 1, 10000, 12, 2, 'R1')",
+             "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, "
+             "QTD_MESES, GRUPO_MANUTENCAO, MAODEOBRA) values (2, 10, 2, 20000, 24, 2, 'R2')",
+             "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, "
+             "QTD_MESES, GRUPO_MANUTENCAO, MAODEOBRA) values (3, 10, 3, 30000, 36, 2, 'R3')",
+             "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, "
+             "QTD_MESES, GRUPO_MANUTENCAO, MAODEOBRA) values (4, 10, 4, 5000, 6, 2, 'R4')",
+             "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, "
+             "QTD_MESES, GRUPO_MANUTENCAO, MAODEOBRA) values (5, 10, 5, 1000, 3, 7, 'R5')",  // another group
+             "insert into OFI_REVISAO_SERVICO (TIPO_REVISAO_SERVICO, CONSIDERA_CLASSIFICAO_VEICULO) values (1, 'S')",
+             "insert into OFI_REVISAO_SERVICO (TIPO_REVISAO_SERVICO, CONSIDERA_CLASSIFICAO_VEICULO) values (2, 'S')",
+             "insert into OFI_REVISAO_SERVICO (TIPO_REVISAO_SERVICO, CONSIDERA_CLASSIFICAO_VEICULO) values (3, 'S')",
+             "insert into OFI_REVISAO_SERVICO (TIPO_REVISAO_SERVICO, CONSIDERA_CLASSIFICAO_VEICULO) values (4, 'N')",
+             "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, ANO_MODELO, DTA_VENDA) values (1, 'CH1', "
+             "'M1', 2024, '2024-03-15 14:00')",
+             "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, ANO_MODELO) values (1, 'CH2', 'M1', 2024)",
+         })
+      outra->ExecuteDirect(QString::fromUtf8(c));
+  }
+  void TearDown() override {
+    f.reset();
+    geral.reset();
+    ConexaoBanco::TearDown();
+  }
+  void Calcula(const QString &Chassi, int Km = 0, bool Recalcula = false) {
+    f->Servidor().CalculaPeriodicos(dm.SQLConnection, Chassi, Km, &msgs, false, {}, {}, {}, {}, Recalcula, false);
+  }
+  // TIPO_REVISAO:KILOMETRAGEM STATUS TIPO_LCTO DTA_PREVISTA of the chassis' rows, in kind order.
+  QString Agenda(const char *Chassi) {
+    return Le(QStringLiteral("select list(L, ' | ') from (select TIPO_REVISAO || ':' || coalesce(cast(KILOMETRAGEM as "
+                             "varchar(12)), '') || ' ' || STATUS || TIPO_LCTO || ' ' || coalesce(cast(DTA_PREVISTA as "
+                             "varchar(10)), '-') L from OFI_FICHA_PERIODICOS where "
+                             "CHASSI = '%1' order by TIPO_REVISAO)")
+                  .arg(QString::fromLatin1(Chassi)))
+        .toString();
+  }
+  QString Veiculo(const char *Colunas) {
+    return Le(QStringLiteral("select %1 from OFI_FICHA_SEGUIMENTO where CHASSI = 'CH1'").arg(QString::fromLatin1(Colunas)))
+        .toString();
+  }
+
+  testsupport::MensagensCallback msgs;
+  std::unique_ptr<TdmGeral> geral;
+  std::unique_ptr<TdmFuncoesGerais> f;
+};
+
+TEST_F(RevisoesPeriodicas, AgendaPorTempoEKmQuePuxaAData) {
+  Calcula(QStringLiteral("CH1"));
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2:20000 PA 2026-03-15 | 3:30000 PA 2027-03-15 | 4:5000 PA 2024-09-15");
+  EXPECT_EQ(Veiculo("TIPO_PERIODICO"), "T");
+  EXPECT_TRUE(msgs.textos.isEmpty());  // a chassis run tells nothing
+
+  // 20000 km over 300 days: 2000 a month. Item 1 falls due 150 days after the sale, earlier than
+  // by time; the time-only item keeps its date.
+  apl.SetDataProcessamento(D(2024, 3, 15) + 300);
+  Calcula(QStringLiteral("CH1"), 20000);
+  EXPECT_EQ(Veiculo("KM_ATUAL || ' ' || KM_MEDIA"), "20000 2000.00");
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2024-08-12 | 2:20000 PA 2025-01-09 | 3:30000 PA 2025-06-08 | 4:5000 PA 2024-09-15");
+  EXPECT_EQ(Veiculo("TIPO_PERIODICO"), "K");
+
+  // The same reading again changes nothing on the vehicle.
+  Executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO set KM_MEDIA = 0"));
+  Calcula(QStringLiteral("CH1"), 20000);
+  EXPECT_EQ(Veiculo("cast(KM_MEDIA as varchar(20))"), "0.00");
+  // KM_MEDIA 0 leaves the time-based dates.
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2:20000 PA 2026-03-15 | 3:30000 PA 2027-03-15 | 4:5000 PA 2024-09-15");
+  EXPECT_EQ(Veiculo("TIPO_PERIODICO"), "T");
+}
+
+TEST_F(RevisoesPeriodicas, LinhasManuaisKindsForaDoCicloEVeiculoSemVenda) {
+  Executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO set KM_MEDIA = 2000 where CHASSI = 'CH1'"));
+  Executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, TIPO_REVISAO, KILOMETRAGEM, QTD_MESES, STATUS, "
+                         "DTA_PREVISTA, TIPO_LCTO) values ('CH1', 2, 19000, 24, 'R', '2025-12-01', 'M')"));
+  Executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, TIPO_REVISAO, STATUS, TIPO_LCTO) values ('CH1', 9, "
+                         "'R', 'A')"));
+  Executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, TIPO_REVISAO, STATUS, TIPO_LCTO) values ('CH2', 1, "
+                         "'P', 'M')"));
+  Calcula({});  // every vehicle of every cycle
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2024-08-12 | 2:19000 RM 2025-12-01 | 3:30000 PA 2025-06-08 | 4:5000 PA 2024-09-15");
+  EXPECT_EQ(Agenda("CH2"), "1: PM -");  // out of scope without a sale date
+  EXPECT_EQ(msgs.textos, QStringList(QStringLiteral("mtInformation#$#Atualização Efetuada com Sucesso.")));
+  Calcula(QStringLiteral("CH2"));
+  EXPECT_EQ(Agenda("CH2"), "");  // given by chassis, its rows go
+
+  // A workshop contact of the hand-entered kind turns it into an automatic realized row.
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, "
+                         "2, 100, 'CH1', 2)"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, KILOMETRAGEM) "
+                         "values (1, 2, 500, 100, '2025-01-10 09:00', 21000)"));
+  Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'R2')"));
+  Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, SERVICO, SITUACAO) values (1, 2, 100, "
+                         "5, 'N')"));
+  Calcula(QStringLiteral("CH1"));
+  EXPECT_EQ(Le(QStringLiteral("select STATUS || TIPO_LCTO || ' ' || DTA_REALIZACAO || ' ' || EMPRESA_CONTATO || "
+                              "REVENDA_CONTATO || CONTATO from OFI_FICHA_PERIODICOS where CHASSI = 'CH1' and "
+                              "TIPO_REVISAO = 2"))
+                .toString(),
+            "RA 2025-01-10 12100");
+}
+
+TEST_F(RevisoesPeriodicas, TabelaQueReiniciaAContagem) {
+  Executa(QStringLiteral("update OFI_CICLO_TAB_PERIODICOS set REVISAO_RESETA_DATA = 'S'"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, "
+                         "2, 100, 'CH1', 2)"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, KILOMETRAGEM) "
+                         "values (1, 2, 500, 100, '2025-01-10 09:00', 23500)"));
+  Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'R2')"));
+  Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, SERVICO, SITUACAO) values (1, 2, 100, "
+                         "5, 'N')"));
+  Calcula(QStringLiteral("CH1"));
+  // The 20000 km revision done at 23500 km: the later use-dependent item moves by 3500 and counts
+  // its months from the revision.
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2:23500 RA 2025-01-10 | 3:33500 PA 2026-01-10 | 4:5000 PA 2024-09-15");
+  EXPECT_EQ(Veiculo("DIF_KM_REVISAO || ' ' || QTD_MESES_ULTIMA_REVISAO || ' ' || cast(DTA_ULTIMA_REVISAO as date)"),
+            "3500 24 2025-01-10");
+  Calcula(QStringLiteral("CH1"));  // a second run keeps it
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2:23500 RA 2025-01-10 | 3:33500 PA 2026-01-10 | 4:5000 PA 2024-09-15");
+  // Recalculating the realized rows builds the same again.
+  Calcula(QStringLiteral("CH1"), 0, true);
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2:23500 RA 2025-01-10 | 3:33500 PA 2026-01-10 | 4:5000 PA 2024-09-15");
+  EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
+}
+
+}  // namespace
