@@ -48,9 +48,14 @@ class TPeriodicos {
   QString Venda(const QString &b = QStringLiteral("B")) const {
     return Coalesce(b + QStringLiteral(".DTA_PRIMEIRA_VENDA"), b + QStringLiteral(".DTA_VENDA"));
   }
+  // On InterBase the date is computed from the day of the sale: the whole choice is cast, as
+  // Firebird compares no TIMESTAMP with a DATE inside one coalesce.
   QString VendaCalculo(const QString &b = QStringLiteral("B")) const {
-    return InterBase() ? QStringLiteral("coalesce(%1.DTA_PRIMEIRA_VENDA, cast(%1.DTA_VENDA as date))").arg(b)
+    return InterBase() ? QStringLiteral("cast(coalesce(%1.DTA_PRIMEIRA_VENDA, %1.DTA_VENDA) as date)").arg(b)
                        : Venda(b);
+  }
+  QString DataCalculo(const QString &Coluna) const {
+    return InterBase() ? QStringLiteral("cast(%1 as date)").arg(Coluna) : Coluna;
   }
   QString Coalesce(const QString &a, const QString &b) const {
     return (Oracle() ? QStringLiteral("nvl(") : QStringLiteral("coalesce(")) + a + QStringLiteral(", ") + b + u')';
@@ -65,7 +70,7 @@ class TPeriodicos {
   // D1: the months still due after the last revision, else after the sale.
   QString D1() const {
     return SomaMeses(QStringLiteral("PER.QTD_MESES - ") + Coalesce(QStringLiteral("B.QTD_MESES_ULTIMA_REVISAO"), QStringLiteral("0")),
-                     Coalesce(QStringLiteral("B.DTA_ULTIMA_REVISAO"), VendaCalculo()));
+                     Coalesce(DataCalculo(QStringLiteral("B.DTA_ULTIMA_REVISAO")), VendaCalculo()));
   }
   // D2: the sale date plus the days the vehicle takes to run the row's km; null without an average.
   QString D2(bool Truncado) const {
