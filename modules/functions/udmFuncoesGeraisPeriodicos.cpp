@@ -238,14 +238,9 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
     Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro ao gravar o Serviço Periódico\r\nErro ocorrido: \r\n") +
                                data::ErrorText(e));
   }
-  // 7. The km of pending rows follows the item.
-  {
-    data::ClientDataSet &r = Abre(ds, QStringLiteral("select B.CHASSI, ITENS.TIPO_REVISAO_SERVICO, ITENS.KM") +
-                                          p.Ciclo(true) + p.Selecao() +
-                                          QStringLiteral(" and exists (select 1 from OFI_FICHA_PERIODICOS PER where "
-                                                         "PER.CHASSI = B.CHASSI and PER.TIPO_REVISAO = "
-                                                         "ITENS.TIPO_REVISAO_SERVICO and PER.STATUS = 'P' and "
-                                                         "(PER.KILOMETRAGEM <> ITENS.KM or PER.KILOMETRAGEM is null))"));
+  // Steps 7 and 11: the rows read (chassis, kind, km) get that km one by one; a failure is told
+  // (naming the km, or after a restart the kind) and the loop goes on.
+  auto atualizaKm = [&](data::ClientDataSet &r, bool Reinicio) {
     QList<std::tuple<QString, int, int>> linhas;
     for (r.First(); !r.Eof(); r.Next())
       linhas.append({r.Fields(0).AsString(), r.Fields(1).AsInteger(), r.Fields(2).AsInteger()});
@@ -256,8 +251,21 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
                                       .arg(km)
                                       .arg(runtime::QuotedStr(chassi))
                                       .arg(tipo)))
-        Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro na atualização de tipo de revisão.\r- CHASSI: ") + chassi +
-                                   QStringLiteral("\r- KM: ") + QString::number(km));
+        Mensagem(cbPfMensagem,
+                 Reinicio ? QStringLiteral("mtError#$#Erro na atualização de quilometragem.\r- CHASSI: ") + chassi +
+                                QStringLiteral("\r- TIPO REVISAO: ") + QString::number(tipo)
+                          : QStringLiteral("mtError#$#Erro na atualização de tipo de revisão.\r- CHASSI: ") + chassi +
+                                QStringLiteral("\r- KM: ") + QString::number(km));
+  };
+  // 7. The km of pending rows follows the item.
+  {
+    data::ClientDataSet &r = Abre(ds, QStringLiteral("select B.CHASSI, ITENS.TIPO_REVISAO_SERVICO, ITENS.KM") +
+                                          p.Ciclo(true) + p.Selecao() +
+                                          QStringLiteral(" and exists (select 1 from OFI_FICHA_PERIODICOS PER where "
+                                                         "PER.CHASSI = B.CHASSI and PER.TIPO_REVISAO = "
+                                                         "ITENS.TIPO_REVISAO_SERVICO and PER.STATUS = 'P' and "
+                                                         "(PER.KILOMETRAGEM <> ITENS.KM or PER.KILOMETRAGEM is null))"));
+    atualizaKm(r, false);
   }
   // 8. Revisions done in the workshop.
   {
@@ -346,18 +354,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
                 p.Coalesce(QStringLiteral("B.QTD_MESES_ULTIMA_REVISAO"), QStringLiteral("0")) +
                 QStringLiteral(" and ITENS.KM + B.DIF_KM_REVISAO > 0 and (PER.KILOMETRAGEM is null or "
                                "PER.KILOMETRAGEM <> ITENS.KM + B.DIF_KM_REVISAO)"));
-    QList<std::tuple<QString, int, int>> linhas;
-    for (r.First(); !r.Eof(); r.Next())
-      linhas.append({r.Fields(0).AsString(), r.Fields(1).AsInteger(), r.Fields(2).AsInteger()});
-    ds.Close();
-    for (const auto &[chassi, tipo, km] : linhas)
-      if (!ExecutaDML(*Conexao(), QStringLiteral("update OFI_FICHA_PERIODICOS set KILOMETRAGEM = %1 where CHASSI = %2 "
-                                                 "and TIPO_REVISAO = %3")
-                                      .arg(km)
-                                      .arg(runtime::QuotedStr(chassi))
-                                      .arg(tipo)))
-        Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro na atualização de quilometragem.\r- CHASSI: ") + chassi +
-                                   QStringLiteral("\r- TIPO REVISAO: ") + QString::number(tipo));
+    atualizaKm(r, true);
   }
   // 12. The km brings the date forward, except on realized rows entered by hand.
   const QString d2t = TPeriodicos::DoVeiculo(p.D2(true));

@@ -9,21 +9,11 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/core/ConexaoFixture.h"
+#include "tests/support/MensagensCallback.h"
 
 namespace {
 
 TDateTime D(int a, int m, int d) { return runtime::EncodeDate(a, m, d); }
-
-// Keeps every message and answers questions with Resposta.
-class Roteiro : public remote::Callback {
- public:
-  nlohmann::ordered_json Execute(const nlohmann::ordered_json &Arg) override {
-    if (Arg.is_string()) textos << QString::fromStdString(Arg.get<std::string>());
-    return Resposta;
-  }
-  QStringList textos;
-  bool Resposta = true;
-};
 
 class ContatosSMS : public ConexaoBanco {
  protected:
@@ -31,6 +21,7 @@ class ContatosSMS : public ConexaoBanco {
     ConexaoBanco::SetUp();
     apl.SetDataProcessamento(D(2025, 6, 2));
     apl.SetFonteDataHora([this](bool, bool) { return agora; });
+    msgs.Resposta = true;
     geral = std::make_unique<TdmGeral>();
     f = std::make_unique<TdmFuncoesGerais>();
     Executa(QStringLiteral(
@@ -62,7 +53,7 @@ class ContatosSMS : public ConexaoBanco {
   int Contatos() { return Le(QStringLiteral("select count(*) from CAC_CONTATO")).toInt(); }
 
   TDateTime agora = D(2025, 6, 2) + 10.0 / 24;
-  Roteiro msgs;
+  testsupport::MensagensCallback msgs;
   std::unique_ptr<TdmGeral> geral;
   std::unique_ptr<TdmFuncoesGerais> f;
 };

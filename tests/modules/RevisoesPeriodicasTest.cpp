@@ -57,6 +57,18 @@ class RevisoesPeriodicas : public ConexaoBanco {
   void Calcula(const QString &Chassi, int Km = 0, bool Recalcula = false) {
     f->Servidor().CalculaPeriodicos(dm.SQLConnection, Chassi, Km, &msgs, false, {}, {}, {}, {}, Recalcula, false);
   }
+  // Contact 100 of CH1 carries revision kind 2, done on 10/01/2025 at Km by a service line of
+  // labour code R2 (item 2's).
+  void RevisaoFeita(int Km) {
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values "
+                           "(1, 2, 100, 'CH1', 2)"));
+    Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
+                           "KILOMETRAGEM) values (1, 2, 500, 100, '2025-01-10 09:00', %1)")
+                .arg(Km));
+    Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'R2')"));
+    Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, SERVICO, SITUACAO) values (1, 2, "
+                           "100, 5, 'N')"));
+  }
   // TIPO_REVISAO:KILOMETRAGEM STATUS TIPO_LCTO DTA_PREVISTA of the chassis' rows, in kind order.
   QString Agenda(const char *Chassi) {
     return Le(QStringLiteral("select list(L, ' | ') from (select TIPO_REVISAO || ':' || coalesce(cast(KILOMETRAGEM as "
@@ -119,13 +131,7 @@ TEST_F(RevisoesPeriodicas, LinhasManuaisKindsForaDoCicloEVeiculoSemVenda) {
   EXPECT_EQ(Agenda("CH2"), "");  // given by chassis, its rows go
 
   // A workshop contact of the hand-entered kind turns it into an automatic realized row.
-  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, "
-                         "2, 100, 'CH1', 2)"));
-  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, KILOMETRAGEM) "
-                         "values (1, 2, 500, 100, '2025-01-10 09:00', 21000)"));
-  Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'R2')"));
-  Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, SERVICO, SITUACAO) values (1, 2, 100, "
-                         "5, 'N')"));
+  RevisaoFeita(21000);
   Calcula(QStringLiteral("CH1"));
   EXPECT_EQ(Le(QStringLiteral("select STATUS || TIPO_LCTO || ' ' || DTA_REALIZACAO || ' ' || EMPRESA_CONTATO || "
                               "REVENDA_CONTATO || CONTATO from OFI_FICHA_PERIODICOS where CHASSI = 'CH1' and "
@@ -136,13 +142,7 @@ TEST_F(RevisoesPeriodicas, LinhasManuaisKindsForaDoCicloEVeiculoSemVenda) {
 
 TEST_F(RevisoesPeriodicas, TabelaQueReiniciaAContagem) {
   Executa(QStringLiteral("update OFI_CICLO_TAB_PERIODICOS set REVISAO_RESETA_DATA = 'S'"));
-  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, "
-                         "2, 100, 'CH1', 2)"));
-  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, KILOMETRAGEM) "
-                         "values (1, 2, 500, 100, '2025-01-10 09:00', 23500)"));
-  Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'R2')"));
-  Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, SERVICO, SITUACAO) values (1, 2, 100, "
-                         "5, 'N')"));
+  RevisaoFeita(23500);
   Calcula(QStringLiteral("CH1"));
   // The 20000 km revision done at 23500 km: the later use-dependent item moves by 3500 and counts
   // its months from the revision.

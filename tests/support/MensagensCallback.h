@@ -1,6 +1,7 @@
 #pragma once
 // A message callback for server operations under test: keeps every text message it is sent
-// ("kind#$#text") and answers false, as a user who only reads them.
+// ("kind#$#text") and answers Resposta (false unless a test says otherwise: a user who only
+// reads them).
 
 #include <QStringList>
 
@@ -12,9 +13,10 @@ class MensagensCallback : public remote::Callback {
  public:
   nlohmann::ordered_json Execute(const nlohmann::ordered_json &Arg) override {
     if (Arg.is_string()) textos << QString::fromStdString(Arg.get<std::string>());
-    return false;
+    return Resposta;
   }
   QStringList textos;
+  bool Resposta = false;
 };
 
 }  // namespace testsupport
