@@ -490,44 +490,40 @@ bool TdmFuncoesGeraisServer::GravaProvidencia(bool bPfSMS, int iPfEmpresa, int i
   try {
     const TDateTime data = runtime::StrToDateTime(tPfDtaProvidencia);
     const int usuario = !bPfSMS && iPfUsuario > 0 ? iPfUsuario : apl.Usuario();
-    // The number is the greatest plus one, read and written apart: a writer of the same contact
-    // in between takes it first and the insert is refused on the key, so read again and retry.
-    for (int tentativa = 1;; ++tentativa) {
-      const int providencia = PrimeiroValor(ds,
-                                            QStringLiteral("select max(PROVIDENCIA) from CAC_PROVIDENCIA where EMPRESA "
-                                                           "= :E and REVENDA = :R and CONTATO = :C"),
-                                            {{"E", iPfEmpresa}, {"R", iPfRevenda}, {"C", iPfContato}})
-                                  .toInt() +
-                              1;
-      QString colunas = QStringLiteral(
-          "EMPRESA, REVENDA, CONTATO, PROVIDENCIA, USUARIO, FORMA_CONTATO, TIPO_PROVIDENCIA, SUB_TIPO_PROVIDENCIA, "
-          "DTA_PROVIDENCIA, DES_PROVIDENCIA, ATIVO_PASSIVO, USUARIO_ENCAMINHADO");
-      QStringList valores{Numero(iPfEmpresa),      Numero(iPfRevenda),
-                          Numero(iPfContato),      Numero(providencia),
-                          Numero(usuario),         Numero(iPfFormaContato),
-                          QStringLiteral("'C'"),   QStringLiteral("'N'"),
-                          ZynUtils::DataHoraPSql(apl.BancoDados(), data),
-                          runtime::QuotedStr(sPfTexto),
-                          bPfSMS ? QStringLiteral("'P'") : QStringLiteral("'A'"),
-                          Numero(usuario)};
-      if (bPfSMS) {
-        colunas += QStringLiteral(", PAIS_CELULAR_SMS, DDD_CELULAR_SMS, CELULAR_SMS, TIPO_SMS");
-        valores << Numero(iPfCodPais) << Numero(iPfDDD) << Numero(iPfCelular) << runtime::QuotedStr(sPfTipoSMS);
-      } else {
-        colunas += QStringLiteral(", POSSIBILIDADE_FECHAR, AGENDA_TIPO_PROV");
-        valores << QStringLiteral("0") << QStringLiteral("'M'");
-      }
-      try {
-        udmGeral::Executa(ds, QStringLiteral("insert into CAC_PROVIDENCIA (") + colunas + QStringLiteral(") values (") +
-                                  valores.join(QStringLiteral(", ")) + u')');
-        return true;
-      } catch (const std::exception &e) {
-        const QString texto = QString::fromUtf8(e.what());
-        const bool chave = texto.contains(QStringLiteral("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
-                           texto.contains(QStringLiteral("PK_CAC_PROVIDENCIA"), Qt::CaseInsensitive);
-        if (!chave || tentativa >= 5) throw;
-      }
-    }
+    // The number is the greatest plus one, read and written apart: a number another writer of the
+    // same contact took in between is refused on the key and the next one is tried.
+    udmGeral::InsereNumerado(
+        [&] {
+          return PrimeiroValor(ds,
+                               QStringLiteral("select max(PROVIDENCIA) from CAC_PROVIDENCIA where EMPRESA = :E and "
+                                              "REVENDA = :R and CONTATO = :C"),
+                               {{"E", iPfEmpresa}, {"R", iPfRevenda}, {"C", iPfContato}})
+                     .toInt() +
+                 1;
+        },
+        [&](int providencia) {
+          QString colunas = QStringLiteral(
+              "EMPRESA, REVENDA, CONTATO, PROVIDENCIA, USUARIO, FORMA_CONTATO, TIPO_PROVIDENCIA, "
+              "SUB_TIPO_PROVIDENCIA, DTA_PROVIDENCIA, DES_PROVIDENCIA, ATIVO_PASSIVO, USUARIO_ENCAMINHADO");
+          QStringList valores{Numero(iPfEmpresa),      Numero(iPfRevenda),
+                              Numero(iPfContato),      Numero(providencia),
+                              Numero(usuario),         Numero(iPfFormaContato),
+                              QStringLiteral("'C'"),   QStringLiteral("'N'"),
+                              ZynUtils::DataHoraPSql(apl.BancoDados(), data),
+                              runtime::QuotedStr(sPfTexto),
+                              bPfSMS ? QStringLiteral("'P'") : QStringLiteral("'A'"),
+                              Numero(usuario)};
+          if (bPfSMS) {
+            colunas += QStringLiteral(", PAIS_CELULAR_SMS, DDD_CELULAR_SMS, CELULAR_SMS, TIPO_SMS");
+            valores << Numero(iPfCodPais) << Numero(iPfDDD) << Numero(iPfCelular) << runtime::QuotedStr(sPfTipoSMS);
+          } else {
+            colunas += QStringLiteral(", POSSIBILIDADE_FECHAR, AGENDA_TIPO_PROV");
+            valores << QStringLiteral("0") << QStringLiteral("'M'");
+          }
+          udmGeral::Executa(ds, QStringLiteral("insert into CAC_PROVIDENCIA (") + colunas +
+                                    QStringLiteral(") values (") + valores.join(QStringLiteral(", ")) + u')');
+        });
+    return true;
   } catch (const std::exception &e) {
     Envia(cbPfMensagem, QStringLiteral("mtError"),
           (bPfSMS ? QStringLiteral("Erro ao gravar o providência de SMS\r\nErro ocorrido: \r\n")
