@@ -88,6 +88,125 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   QString ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, const QString &pParamDataReferencia,
                          bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
 
+  // --- scheduler frequencies, Ford registers, work-order reopening (udmFuncoesGeraisParametros.cpp)
+  // Frequencies of the scheduled integrations, always of the context's company and dealership
+  // (the arguments select nothing); 0 without a row or a value. The agenda reads TRO_PARAMETRO
+  // for brand "TROL", else FOR_PARAMETRO; Partnet FREQUENCIA_IMP for iPfTipo 0, else _ENV.
+  int BuscaFrequenciaFordFacil(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaFordSEIS(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaFord(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaRemessa(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaPartnet(int iPfTipo, int iPfEmpresa, int iPfRevenda);
+  // LOC_PARAMETRO's form model when the contact's invoices of that transaction have exactly one
+  // distinct modality and it is "O"; 0 otherwise and on any error.
+  int BuscaFormularioNotaLocacao(const QString &PTransacao, int PContato);
+  int BuscaFormularioBloquetoLocacao(const QString &PTransacao, int PContato);
+  int BuscaGrupo(int PUsuario);  // GER_USUARIO.GRUPO, 0 for none
+  // VWB_PARAMETRO.AUTOPART is "S" (-1: the current company or dealership); otherwise, also on
+  // any error, false with the warning through cbPfMensagem when ExibirMensagem.
+  bool AutopartLiberado(TDBXCallback *cbPfMensagem, int PEmpresa, int PRevenda, bool ExibirMensagem);
+  bool UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda);  // false on any error
+  // Registers in FOR_FORD_FACIL the sales contacts since the day before the processing date that
+  // are not there yet (one row per contact and providence); stops at the first error, rows
+  // already written stay.
+  void PesquisaContatosFordFacil();
+  // Whether the work order behind the cancelled invoice of operation iPfFatOperacaoOri must be
+  // reopened. Without service invoices of the order's kind only sPfSolicitacoesOs is filled.
+  bool DeveReabrirOS(int iPfFatOperacaoOri, QString &sPfTipoOS, QString &sPfTipoNFOS, int &iPfContatoOS,
+                     QString &sPfSolicitacoesOs);
+  // The classification rules, each on an instance of its own made and released for the call.
+  int ClassificaCliente(data::Connection &Conexao, int Empresa, int Revenda, int Cliente, const QString &BancoDados,
+                        const QString &DataProcessamento, int Opcao);
+  bool TestaParametroClassificacao(data::Connection &Conexao, int Empresa, int Cliente, int NroVeiculos,
+                                   int Aquisicao, int Condicao, const QString &Marca, const QString &Modelo,
+                                   const QString &Local, const QString &NovoUsado, const QString &BancoDados,
+                                   const QString &DataProcessamento);
+  int BuscaNroRevisoes(data::Connection &Conexao, const QString &Chassi, int Empresa,
+                       const QString &DataProcessamento, int &TotalRevisoes);
+
+  // --- lookups, switches and sibling-library calls (udmFuncoesGeraisConsultas.cpp) -----------
+  // One column of FAT_TIPO_TRANSACAO / FAT_FONTE by name; the name must be a column of the table
+  // in the catalogue. Any failure gives an empty text, reported as error 2368 / 2369 through
+  // cbPfMensagem when ExibirMsgErro.
+  QString BuscaAtributoTransacao(const QString &Transacao, const QString &Atributo, TDBXCallback *cbPfMensagem,
+                                 bool ExibirMsgErro);
+  QString BuscaAtributoFonteFornecedora(int Fonte, const QString &Atributo, TDBXCallback *cbPfMensagem,
+                                        bool ExibirMsgErro);
+  QString BuscaDescricaoFuncao(int pfFuncao);  // "FUNÇÃO NÃO ENCONTRADA" without a row
+  // The cost of the used vehicle's entry line; pEmpresa must be a number (else
+  // ZynUtils::ESQLValorInvalido); 0 without a row.
+  double BuscaValorCompraVeicUsado(const QString &pEmpresa, const QString &pVeiculo);
+  // Adds the line sLcErro to the text file sLcArquivo (made when missing); answers "NULL".
+  QString EscreveLogSemData(const QString &sLcArquivo, const QString &sLcErro);
+  // True for a user without a group; else whether GER_USUARIO_MENU holds the menu for the
+  // context's company and dealership.
+  bool BuscaMenuLiberado(int PMenu, int PUsuario);
+  bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
+  bool UsaSMS(int iPfEmpresa, int iPfRevenda);
+  // Splits a cheque's CMC7 line into bank (2-4), agency (5-8), cheque number (14-19) and the
+  // account (the bank's GER_CONFIGURACAO_CMC7 digits ending at 32; empty without a row); false
+  // when one of the three numbers is not a number.
+  bool RetornaCMC7Dividido(const QString &pCMC7, int &pBanco, int &pAgencia, int &pNroCheque, QString &pConta);
+  // "1" the vehicle was last billed out to an outside party on or before DataLimite, "2" came in
+  // from one, "0" otherwise (pCliente 0, pFisJur empty without an invoice).
+  QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString &Veiculo,
+                                                 const QString &DataLimite, int &pCliente, QString &pFisJur);
+  // The chassis's maintenance contracts valid on the processing date, "10, 12"; empty for none.
+  QString RetornaContratosManutencao(const QString &PChassi);
+  // The invoice is a Cummins order invoice; the three texts must be numbers.
+  bool VerificaSeNotaCumpas(const QString &PEmpresa, const QString &PRevenda, const QString &NroNota);
+  // Whether the seller's department's cost centre is inactive; the message is filled whenever the
+  // cost centre is found.
+  bool VerificaCentroCustoInativo(int pEmpresa, int pRevenda, int pVendedor, QString &pMensagemInativo);
+  // FAT_CLIENTE.BOLSAO := pValor in a transaction of its own; an empty value changes nothing; a
+  // failure rolls back and is reported as error 2479 through cbPfMensagem, never raised.
+  void AtualizaClienteBolsao(int pCliente, const QString &pValor, TDBXCallback *cbPfMensagem);
+  // Calls into DURarorirEruvez01 after handing it the context.
+  void AtualizaBrusqel(int pAvaliacao, int pIDBrusqel, const QString &pJSon);
+  void VerificaVersao(const QString &pPrograma, const QString &pVersao);
+
+  // --- invoice origin and sellers (udmFuncoesGeraisVendedores.cpp) --------------------------
+  // "A" buy-back of the brand (CUMI, MBB, GM), "L" free description, else from the CRM contact's
+  // origin: "E" as "P"/"V"/"E" by the lines, "O" as "S"/"O", other O/P/V values kept, anything
+  // else (an empty origin included) and no contact "P".
+  QString BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador, const QString &PSerieNota,
+                      const QString &PTipoTransacao);
+  // Whether the invoice has a seller of kind "A" or "N" (null counts as "N"), Vendedor -1 any;
+  // any other kind answers false.
+  bool ExisteVendedorTipo(int Empresa, int Revenda, double NotaFiscal, const QString &Serie,
+                          const QString &TipoTransacao, int Contador, const QString &TipoVendedor, int Vendedor);
+  // "INSERT", "UPDATE" (to NovoVendedor) or "DELETE" one seller of the invoice; refusals (2353,
+  // 2354) and the warning 2355 go to cbPfMensagem. False on a refusal, another operation or any
+  // database error.
+  bool ManutencaoVendedorNota(const QString &TipoOperacao, int Empresa, int Revenda, double NotaFiscal,
+                              const QString &Serie, const QString &TipoTransacao, int Contador, int Vendedor,
+                              const QString &TipoVendedor, TDBXCallback *cbPfMensagem, int NovoVendedor);
+
+  // --- visits and fleet rules (udmFuncoesGeraisVisitas.cpp) ----------------------------------
+  // Keeps each day of the user's visits within the daily quota (half on half working days):
+  // surplus visits, lowest purchase propensity first, move to the next working day, and a full
+  // day hands over to the next one, until a day holds fewer than the quota. Error 2441 without a
+  // quota, 2442 on any failure (both through cbPfMensagem, answered false).
+  bool AjustaVisitas(const QString &dLcParamDataReferencia, int iLcParamUsuarioVisita, TDBXCallback *cbPfMensagem,
+                     bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcParamNovoDia,
+                     int iLcParamTamanhoSalto, int iLcParamContadorSalto);
+  bool DiaMeioExpediente(const QString &dLcParamDataReferencia);
+  // Days to the next visit by fleet-size class and propensity (-1 fleet: by propensity alone);
+  // sPfRegiao is an operator (=, <>, LIKE, IN) and quoted literals for REGIAO, anything else
+  // raises ZynUtils::ESQLValorInvalido. 0 without a row.
+  int ObtemQtdDiasProximaVisita(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamTamanhoFrota,
+                                int iLcParamPropensaoCompra, const QString &sPfRegiao);
+  int ObtemTamanhoFrota(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato, int iLcFrota);
+  int ObtemPropensaoCompra(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteInteresse(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteProvidencia(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteContatoLead(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  QString BuscaTipoFamilia(const QString &sPfChassi);
+  // The month's closing window runs from its closing day (ULTIMO_DIA "S") through the working
+  // days that follow it. Once the processing date is past the window, true only when the user
+  // has an open contact of the systematic with propensity 1 or 2 dated within it; before, true.
+  bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString &PSistematica);
+
   int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
 
   // --- SMS contacts and providences of sent messages (udmFuncoesGeraisSMS.cpp) ---------------
@@ -237,6 +356,83 @@ class TdmFuncoesGerais : public TModuloCliente {
   TDateTime ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias, TDateTime dLcParamDataReferencia,
                            bool bLcParamConsiderarSabado, bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos);
   int ShowModalQuor();
+
+  // --- scheduler frequencies, Ford registers, work-order reopening (udmFuncoesGeraisParametros.cpp)
+  // Forwards of the server operations of the same name (see there).
+  int BuscaFrequenciaFordFacil(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaFordSEIS(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaFord(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaAgendaRemessa(int pEmpresa, int pRevenda);
+  int BuscaFrequenciaPartnet(int iPfTipo, int iPfEmpresa, int iPfRevenda);
+  int BuscaFormularioNotaLocacao(const QString &PTransacao, int PContato);
+  int BuscaFormularioBloquetoLocacao(const QString &PTransacao, int PContato);
+  bool AutopartLiberado(int PEmpresa, int PRevenda, bool ExibirMensagem);
+  bool UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda);
+  void PesquisaContatosFordFacil();
+  bool DeveReabrirOS(int iPfFatOperacaoOri, QString &sPfTipoOS, QString &sPfTipoNFOS, int &iPfContatoOS,
+                     QString &sPfSolicitacoesOs);
+  int ClassificaCliente(data::Connection &Conexao, int Empresa, int Revenda, int Cliente, const QString &BancoDados,
+                        TDateTime DataProcessamento, int Opcao);
+  bool TestaParametroClassificacao(data::Connection &Conexao, int Empresa, int Cliente, int NroVeiculos,
+                                   int Aquisicao, int Condicao, const QString &Marca, const QString &Modelo,
+                                   const QString &Local, const QString &NovoUsado, const QString &BancoDados,
+                                   TDateTime DataProcessamento);
+  int BuscaNroRevisoes(data::Connection &Conexao, const QString &Chassi, int Empresa, TDateTime DataProcessamento,
+                       int &TotalRevisoes);
+  // The periodicity between inclusion and exclusion: "H" hours (a day or less), "D" days, "M"
+  // months of 30 days (above 30 days), the quantity as its integer part; then PDtaExclusaoAlt is
+  // the inclusion plus that quantity of the unit (any other unit leaves it alone).
+  static void CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclusao, bool BAlteraPeriodicidade,
+                           QString &SPeriodicidade, QString &SQtdPeriodicidade, TDateTime &PDtaExclusaoAlt);
+  // The dealership's time zone in minutes (GER_REVENDA.FUSO_HORARIO), or, when that is 0, the
+  // machine's bias (BuscaFusoHorarioWindows). The fiscal-event operations hand it to the server.
+  int BuscaFusoHorario();
+  // UTC minus local time, in minutes, of the machine's time zone now (180 in Brasília); Bias is
+  // left alone when the machine has no valid zone.
+  static void BuscaFusoHorarioWindows(int &Bias);
+  int BuscaGrupo(int PUsuario);
+
+  // --- lookups, switches and sibling-library calls (udmFuncoesGeraisConsultas.cpp) -----------
+  // Forwards of the server operations of the same name; the client takes the supplying source as
+  // a decimal and the inventory date as a date-time.
+  QString BuscaAtributoTransacao(const QString &Transacao, const QString &Atributo, bool ExibirMsgErro);
+  QString BuscaAtributoFonteFornecedora(double Fonte, const QString &Atributo, bool ExibirMsgErro);
+  QString BuscaDescricaoFuncao(int pfFuncao);
+  double BuscaValorCompraVeicUsado(const QString &pEmpresa, const QString &pVeiculo);
+  bool BuscaMenuLiberado(int PMenu, int PUsuario);
+  bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
+  bool UsaSMS(int iPfEmpresa, int iPfRevenda);
+  bool RetornaCMC7Dividido(const QString &pCMC7, int &pBanco, int &pAgencia, int &pNroCheque, QString &pConta);
+  QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString &Veiculo,
+                                                 TDateTime DataLimite, int &pCliente, QString &pFisJur);
+  QString RetornaContratosManutencao(const QString &PChassi);
+  bool VerificaCentroCustoInativo(int pEmpresa, int pRevenda, int pVendedor, QString &pMensagemInativo);
+  void AtualizaClienteBolsao(int pCliente, const QString &pValor);
+  void AtualizaBrusqel(int pAvaliacao, int pIDBrusqel, const QString &pJSon);
+  // The program is pAplicacao, or the executable's file name in capitals when that is empty.
+  void VerificaVersao(const QString &pVersao, const QString &pAplicacao);
+
+  // --- invoice origin, sellers, visits and fleet rules: forwards of the server operations ---
+  QString BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador, const QString &PSerieNota,
+                      const QString &PTipoTransacao);
+  bool ExisteVendedorTipo(int Empresa, int Revenda, int NotaFiscal, const QString &Serie,
+                          const QString &TipoTransacao, int Contador, const QString &TipoVendedor, int Vendedor);
+  bool ManutencaoVendedorNota(const QString &TipoOperacao, int Empresa, int Revenda, double NotaFiscal,
+                              const QString &Serie, const QString &TipoTransacao, int Contador, int Vendedor,
+                              const QString &TipoVendedor, int NovoVendedor);
+  bool AjustaVisitas(TDateTime dLcParamDataReferencia, int iLcParamUsuarioVisita, bool bLcParamConsiderarSabado,
+                     bool bLcParamConsiderarMeioExpediente, bool bLcParamNovoDia, int iLcParamTamanhoSalto,
+                     int iLcParamContadorSalto);
+  bool DiaMeioExpediente(TDateTime dLcParamDataReferencia);
+  int ObtemQtdDiasProximaVisita(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamTamanhoFrota,
+                                int iLcParamPropensaoCompra, const QString &sPfRegiao);
+  int ObtemTamanhoFrota(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato, int iLcFrota);
+  int ObtemPropensaoCompra(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteInteresse(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteProvidencia(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  bool ExisteContatoLead(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
+  QString BuscaTipoFamilia(const QString &sPfChassi);
+  bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString &PSistematica);
 
   // The error log and the record-change audit log (core/logs): one row of GER_LOG_ERRO, true when
   // it was written; the audit rows of one record, and the ready-made dataset handlers.

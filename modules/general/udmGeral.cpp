@@ -91,6 +91,10 @@ int InsereNumerado(const std::function<int()> &Proximo, const std::function<void
   }
 }
 
+void MensagemErro(TDBXCallback *cb, const QString &Texto) {
+  if (cb) cb->Execute((QStringLiteral("mtError#$#") + Texto).toStdString());
+}
+
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {
   TAplicacao &apl = Contexto();
   return PrimeiroValor(ds,

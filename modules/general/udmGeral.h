@@ -285,6 +285,10 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   QString BuscaNomeCliente(int Cliente);
   int BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario);  // through QDCRM01
   int iPvSessaoCRM = 0;  // session number of the CRM library (none in the desktop tool)
+  // Work orders are closed per request: brand "SCA" with OFI_PARAMETRO.ENCERRAR_OS_POR_SOLICITACAO
+  // "S" for the context's company and dealership; false without a row or on a database error.
+  // Reads only the context and the shared connection.
+  static bool EncerrarOSPorSolicitacaoScania();
 
   // --- approvals, billing and user limits ---
   // The latest request of the contact and function (of the condition when Condicao >= 0, for the

@@ -29,9 +29,7 @@ using udmGeral::PrimeiroValor;
 
 namespace {
 
-void Mensagem(TDBXCallback *cb, const QString &Texto) {
-  if (cb) cb->Execute((QStringLiteral("mtError#$#") + Texto).toStdString());
-}
+void Mensagem(TDBXCallback *cb, const QString &Texto) { udmGeral::MensagemErro(cb, Texto); }
 
 // Whole number typed or listed by a user; anything else is refused before it reaches a statement.
 int Numero(const QString &Texto, const QString &OQue) {
@@ -757,6 +755,15 @@ QString TdmGeralServer::Procura_Telefones(const QString &ddd, const QString &tel
 QString TdmGeralServer::BuscaNomeCliente(int Cliente) {
   return PrimeiroValor(sdsAux, QStringLiteral("select NOME from FAT_CLIENTE where CLIENTE = :C"), {{"C", Cliente}})
       .toString();
+}
+
+bool TdmGeralServer::EncerrarOSPorSolicitacaoScania() {
+  TAplicacao &apl = Contexto();
+  if (apl.Marca() != u"SCA") return false;
+  return udmGeral::Conexao().ExecutaSQLString(
+             QStringLiteral("select ENCERRAR_OS_POR_SOLICITACAO from OFI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
+                 .arg(apl.Empresa())
+                 .arg(apl.Revenda())) == u"S";
 }
 
 int TdmGeralServer::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario) {

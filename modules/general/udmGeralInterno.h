@@ -12,6 +12,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/FieldType.h"
+#include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
 
 class TSQLDataSet;
@@ -61,6 +62,9 @@ bool ViolacaoDeChave(const std::exception &e);
 // most; a number already tried is never tried again, as a snapshot may not see the new row).
 // Answers the number written.
 int InsereNumerado(const std::function<int()> &Proximo, const std::function<void(int)> &Insere);
+// Sends Texto to the caller's callback as an error message ("mtError#$#" + Texto); no callback,
+// no message.
+void MensagemErro(TDBXCallback *cb, const QString &Texto);
 
 // A switch column of CAC_PARAMETRO of the context's company and dealership is "S".
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna);
