@@ -122,6 +122,25 @@ bool TabelaExiste(data::Connection &Conexao, const QString &Banco, const QString
   return achou;
 }
 
+bool ColunaExiste(data::Connection &Conexao, const QString &Banco, const QString &Tabela, const QString &Coluna) {
+  if (!Identificador(Tabela) || !Identificador(Coluna)) return false;
+  QString sql;
+  if (Banco == u"ORACLE")
+    sql = QStringLiteral("select 1 from USER_TAB_COLUMNS where TABLE_NAME = :TABELA and COLUMN_NAME = :COLUNA");
+  else if (Banco == u"INTERBASE")
+    sql = QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :TABELA and "
+                         "RDB$FIELD_NAME = :COLUNA");
+  else
+    sql = QStringLiteral("select 1 from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = :TABELA and COLUMN_NAME = :COLUNA");
+  auto st = Conexao.Prepare(sql);
+  st->SetParam(QStringLiteral("TABELA"), Tabela.toUpper());
+  st->SetParam(QStringLiteral("COLUNA"), Coluna.toUpper());
+  st->Execute();
+  const bool achou = st->Fetch();
+  st->CloseCursor();
+  return achou;
+}
+
 void Grava(const TRequisicao &Requisicao, data::ClientDataSet &DataSet, data::Connection &Conexao,
            const QString &Banco, const std::function<QString(const QString &)> &ChavePrimaria,
            TOpcoesGravacao Opcoes) {

@@ -26,6 +26,9 @@ TRequisicao LeRequisicao(const QString &Json);
 
 // True when Tabela names a table or view of the connection's database (kind Banco).
 bool TabelaExiste(data::Connection &Conexao, const QString &Banco, const QString &Tabela);
+// True when Coluna (a plain name, any case) is a column of the table Tabela in the catalogue: a
+// column name that comes from outside may then be pasted into a statement.
+bool ColunaExiste(data::Connection &Conexao, const QString &Banco, const QString &Tabela, const QString &Coluna);
 
 struct TOpcoesGravacao {
   bool CriaParametros = false;   // the dataset's key parameters are made here (else parsed from the text)

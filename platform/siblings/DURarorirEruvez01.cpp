@@ -1,5 +1,6 @@
 #include "platform/siblings/DURarorirEruvez01.h"
 
+#include "platform/runtime/Exceptions.h"
 #include "platform/siblings/Current.h"
 
 namespace siblings {
@@ -22,6 +23,10 @@ QString DURarorirEruvez01::EnviaSMSProvidencia(int, int, int, int, const QString
   return QStringLiteral("Envio de SMS não disponível nesta instalação.");
 }
 int DURarorirEruvez01::BuscaFrequenciaSMS(int, int, int) { return 0; }
+void DURarorirEruvez01::AtualizaBrusqel(int, int, const QString &, int) {
+  throw runtime::Exception(QStringLiteral("Integração Brusqel não disponível nesta instalação."));
+}
+void DURarorirEruvez01::VerificaVersao(const QString &, const QString &, int) {}
 
 DURarorirEruvez01 &CurrentDURarorirEruvez01() { return *CurrentLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(); }
 void SetDURarorirEruvez01(std::unique_ptr<DURarorirEruvez01> library) { InstallLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(std::move(library)); }

@@ -36,6 +36,11 @@ class DURarorirEruvez01 {
                                       const QString &provedor, remote::Callback *callback, int sessao);
   // The sending frequency kept for a dealership (0 without a sending library).
   virtual int BuscaFrequenciaSMS(int empresa, int revenda, int sessao);
+  // Hands an evaluation's data (JSON) to the Brusqel integration; without that integration it
+  // raises runtime::Exception.
+  virtual void AtualizaBrusqel(int avaliacao, int idBrusqel, const QString &json, int sessao);
+  // Checks the program's version; a refusal raises. Without a checking library it accepts.
+  virtual void VerificaVersao(const QString &programa, const QString &versao, int sessao);
 };
 
 // Accepts every database version and keeps the context it is handed.
