@@ -142,7 +142,6 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   // context's company and dealership.
   bool BuscaMenuLiberado(int PMenu, int PUsuario);
   bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
-  bool UsaSMS(int iPfEmpresa, int iPfRevenda);
   // Splits a cheque's CMC7 line into bank (2-4), agency (5-8), cheque number (14-19) and the
   // account (the bank's GER_CONFIGURACAO_CMC7 digits ending at 32; empty without a row); false
   // when one of the three numbers is not a number.
@@ -401,7 +400,6 @@ class TdmFuncoesGerais : public TModuloCliente {
   double BuscaValorCompraVeicUsado(const QString &pEmpresa, const QString &pVeiculo);
   bool BuscaMenuLiberado(int PMenu, int PUsuario);
   bool UtilizaWebVeiculos(int pEmpresa, int pRevenda);
-  bool UsaSMS(int iPfEmpresa, int iPfRevenda);
   bool RetornaCMC7Dividido(const QString &pCMC7, int &pBanco, int &pAgencia, int &pNroCheque, QString &pConta);
   QString RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString &Veiculo,
                                                  TDateTime DataLimite, int &pCliente, QString &pFisJur);

@@ -133,14 +133,6 @@ bool TdmFuncoesGeraisServer::UtilizaWebVeiculos(int pEmpresa, int pRevenda) {
              .toString() == u"S";
 }
 
-bool TdmFuncoesGeraisServer::UsaSMS(int iPfEmpresa, int iPfRevenda) {
-  return PrimeiroValor(sdsSMSAux,
-                       QStringLiteral("select ENVIAR_MENSAGEM_SMS   from CAC_PARAMETRO  where EMPRESA = :E and   "
-                                      "REVENDA = :R"),
-                       {{"E", iPfEmpresa}, {"R", iPfRevenda}})
-             .toString() == u"S";
-}
-
 bool TdmFuncoesGeraisServer::RetornaCMC7Dividido(const QString &pCMC7, int &pBanco, int &pAgencia, int &pNroCheque,
                                                  QString &pConta) {
   pBanco = pAgencia = pNroCheque = 0;
@@ -289,7 +281,6 @@ bool TdmFuncoesGerais::BuscaMenuLiberado(int PMenu, int PUsuario) { return Servi
 bool TdmFuncoesGerais::UtilizaWebVeiculos(int pEmpresa, int pRevenda) {
   return Servidor().UtilizaWebVeiculos(pEmpresa, pRevenda);
 }
-bool TdmFuncoesGerais::UsaSMS(int iPfEmpresa, int iPfRevenda) { return Servidor().UsaSMS(iPfEmpresa, iPfRevenda); }
 bool TdmFuncoesGerais::RetornaCMC7Dividido(const QString &pCMC7, int &pBanco, int &pAgencia, int &pNroCheque,
                                            QString &pConta) {
   return Servidor().RetornaCMC7Dividido(pCMC7, pBanco, pAgencia, pNroCheque, pConta);
