@@ -26,6 +26,7 @@ class Provider;
 class Statement;
 namespace detail {
 class ApplyAccess;
+class LoadAccess;
 class Column;
 class FilterExpr;
 }
@@ -343,8 +344,8 @@ class ClientDataSet {
 
  private:
   friend class Field;
-  friend class Provider;  // Fill: opens the dataset for loading
   friend class detail::ApplyAccess;
+  friend class detail::LoadAccess;
   struct Index {
     QString name;
     QStringList fields;

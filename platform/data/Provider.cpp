@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/data/ApplyAccess.h"
+#include "platform/data/LoadAccess.h"
 #include "platform/data/UpdateStatements.h"
 
 namespace data {
@@ -13,6 +14,7 @@ namespace data {
 namespace {
 
 using detail::ApplyAccess;
+using detail::LoadAccess;
 
 // A field of the dataset that the apply writes, and the column of the table it came from.
 struct Target {
@@ -240,26 +242,18 @@ void Provider::Fill(ClientDataSet &ds, const QString &sql, const Params &params)
   Params p = params;
   if (BeforeExecute) BeforeExecute(text, p);
   if (text.trimmed().isEmpty()) throw DataError(QStringLiteral("Nenhum comando SQL disponível"));
-  const bool wasActive = ds.Active();
-  try {
-    auto st = conn->Prepare(text);
-    for (const QString &name : st->ParamNames())
-      if (const Param *prm = p.FindParam(name); prm && prm->IsAssigned())
-        st->SetParam(name, prm->Value(), prm->DataType());
-    // Checked before running too: a statement that is no query must never run from here.
-    if (!st->IsQuery()) throw DatabaseError(QStringLiteral("O comando não retorna um conjunto de registros"), text);
-    st->Execute();
-    if (!st->IsQuery()) throw DatabaseError(QStringLiteral("O comando não retorna um conjunto de registros"), text);
-    if (!wasActive) ds.state_ = DataSetState::Browse;  // loading needs an open dataset
-    ds.LoadFromStatement(*st);
-    st->CloseCursor();
-  } catch (...) {
-    if (!wasActive) {
-      ds.state_ = DataSetState::Browse;
-      ds.Close();
-    }
-    throw;
-  }
+  LoadAccess load(ds);
+  auto st = conn->Prepare(text);
+  for (const QString &name : st->ParamNames())
+    if (const Param *prm = p.FindParam(name); prm && prm->IsAssigned())
+      st->SetParam(name, prm->Value(), prm->DataType());
+  // Checked before running too: a statement that is no query must never run from here.
+  if (!st->IsQuery()) throw DatabaseError(QStringLiteral("O comando não retorna um conjunto de registros"), text);
+  st->Execute();
+  if (!st->IsQuery()) throw DatabaseError(QStringLiteral("O comando não retorna um conjunto de registros"), text);
+  load.Load(*st);
+  st->CloseCursor();
+  load.Finish();
   if (AfterOpen) AfterOpen(ds);
 }
 
