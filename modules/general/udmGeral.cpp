@@ -619,10 +619,10 @@ QString TdmGeralServer::ListaDLL() {
     if (f.fileName().startsWith(u'.')) continue;
     const QString ext = u'.' + f.suffix().toUpper();
     if (f.suffix().isEmpty() || (ext != u".DLL" && ext != u".BPL")) continue;
-    // The file system's universal time, as the system always listed it.
+    // The file system's universal time to the second, as the system always listed it: the
+    // milliseconds are dropped before the conversion.
     const QDateTime utc = f.lastModified().toUTC();
-    const TDateTime quando = runtime::EncodeDateTime(utc.date().year(), utc.date().month(), utc.date().day(),
-                                                     utc.time().hour(), utc.time().minute(), utc.time().second());
+    const TDateTime quando = runtime::FromQDateTime(utc.addMSecs(-utc.time().msec()));
     r += f.fileName() + u'|' + runtime::DateTimeToStr(quando) + u'\n';
   }
   return r;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include "common/rewriter/ConverteSQL.h"
 #include "core/configuracao/Instalacao.h"
@@ -362,6 +363,13 @@ TEST_F(ModuloGeral, ListaDLLDaPastaDoExecutavel) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
   QDir(pasta.path()).mkdir(QStringLiteral("Antigas.dll"));
+  {
+    // Milliseconds are dropped: half a second past midnight lists as the date alone.
+    QFile f(pasta.filePath(QStringLiteral("Pacote.BPL")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(0, 0, 0, 500), QTimeZone::utc()),
+                              QFileDevice::FileModificationTime));
+  }
   Configuracao::DefineDiretorioExecutavel(pasta.path());
   TdmGeral geral;
   const QStringList linhas = geral.ListaDLL().split(u'\n');
@@ -370,7 +378,7 @@ TEST_F(ModuloGeral, ListaDLLDaPastaDoExecutavel) {
   EXPECT_EQ(linhas[0], QStringLiteral("DLL pasta Client ") + pasta.path());
   const QRegularExpression data(QStringLiteral("^\\|\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
   EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("Antigas.dll|")));
-  EXPECT_TRUE(linhas[2].startsWith(QStringLiteral("Pacote.BPL|")));
+  EXPECT_EQ(linhas[2], QStringLiteral("Pacote.BPL|02/01/2020"));
   EXPECT_TRUE(linhas[3].startsWith(QStringLiteral("VODidad01.dll|")));
   EXPECT_TRUE(data.match(linhas[3].mid(13)).hasMatch()) << linhas[3].toStdString();
   EXPECT_EQ(linhas[4], QString());
