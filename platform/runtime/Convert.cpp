@@ -1,10 +1,17 @@
 #include "platform/runtime/Convert.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QVariant>
 #include <charconv>
 #include <limits>
 #include <string>
 
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FloatFormat.h"
 
 namespace runtime {
 
@@ -150,6 +157,19 @@ int StrToIntDef(const QString &text, int def) {
 qint64 StrToInt64Def(const QString &text, qint64 def) {
   qint64 v;
   return TryStrToInt64(text, v) ? v : def;
+}
+
+QString VarToStr(const QVariant &value, const FormatSettings &fs) {
+  if (!value.isValid() || value.isNull()) return {};
+  switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return FloatToStr(value.toDouble(), fs);
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate: return DateToStr(FromQDate(value.toDate()), fs);
+    case QMetaType::QTime: return TimeToStr(FromQTime(value.toTime()), fs);
+    case QMetaType::QDateTime: return DateTimeToStr(FromQDateTime(value.toDateTime()), fs);
+    default: return value.toString();
+  }
 }
 
 }  // namespace runtime

@@ -8,6 +8,8 @@
 
 #include "platform/runtime/FormatSettings.h"
 
+class QVariant;
+
 namespace runtime {
 
 bool TryStrToFloat(const QString &text, double &value,
@@ -22,5 +24,10 @@ int StrToInt(const QString &text);
 qint64 StrToInt64(const QString &text);
 int StrToIntDef(const QString &text, int def);
 qint64 StrToInt64Def(const QString &text, qint64 def);
+
+// The text of a value as the platform's variant gives it: empty for none, floats by FloatToStr,
+// Qt dates and times in the settings' formats (a date-time without a time of day as a date),
+// booleans as "True"/"False", anything else by QVariant's own conversion.
+QString VarToStr(const QVariant &value, const FormatSettings &fs = DefaultFormatSettings());
 
 }  // namespace runtime
