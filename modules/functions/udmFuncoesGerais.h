@@ -17,6 +17,7 @@
 
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
+#include "modules/functions/LayoutTXT.h"
 #include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
 
@@ -616,6 +617,45 @@ class TdmFuncoesGerais : public TModuloCliente {
   // Appends the entries of the controls of PPai to Config / sets them from Config.
   void CapturaValoresControles(QWidget *PForm, QWidget *PPai);
   void RestauraValoresControles(QWidget *PForm, QWidget *PPai);
+
+  // --- dataset-to-text export (udmFuncoesGeraisTexto.cpp) -------------------------------
+  // The field list of the choice (ORDEM, CAMPO; unique on ORDEM), new and empty: run it before
+  // each SelecionaCamposArquivo.
+  void CriaDatasetCamposArquivo();
+  // Lets the user choose fields of dtsTabela (never those marked "NAO MOSTRA" in their constraint
+  // message or named QUEBRA...); stores "'A','B'" in field order, or "Cancelou", in
+  // CamposTabelaMaster (TabelaMaster) or CamposTabelaDetalhe.
+  void SelecionaCamposArquivo(data::ClientDataSet &dtsTabela, bool TabelaMaster, const QString &NomeTabela);
+  // The chosen fields of every master record (and, with TabelaDetalhe, of the detail records the
+  // loader positions dtsTabelaDetalhe on) as ";"-ended lines in Windows-1252 with CR LF. Named by
+  // the export folder's default (folder + date without "/" + user + ".txt"), else asked for.
+  void GeraTextoRelatorios(data::ClientDataSet &dtsTabelaMaster, bool TabelaDetalhe,
+                           data::ClientDataSet *dtsTabelaDetalhe, std::function<void()> FuncaoCarregaTabelaDetalhe);
+  // Master records only, to CaminhoeNomeArquivo when set; a file that cannot be created where none
+  // exists shows error 2633 and aborts silently.
+  void GeraTextoRelatorios(data::ClientDataSet &dtsTabelaMaster, bool TabelaDetalhe);
+  // Master records only; asks for the name when PedeNomeArquivo or when there is no export folder.
+  void GeraTextoRelatorios(data::ClientDataSet &dtsTabelaMaster, bool TabelaDetalhe, bool PedeNomeArquivo);
+  // The amounts of a detail line prorated from pQuantidadeMovto to pQtdPecPecaDuasTributacoes
+  // (cents, halves up; zero and negative amounts give 0) and the two rates as they are, each as
+  // "##0.00" with a point.
+  static void GeraCamposParaTabelaDetalhe(
+      double pQuantidadeMovto, double pQtdPecPecaDuasTributacoes, double pValorICMS_Outros, double pAliqICMS_Outros,
+      double pBaseICMS_Outros, double pOutros, double pIsento, double pValorICMS, double pAliqICMS, double pBaseICMS,
+      double pValorICMSRet, double pBaseICMSRet, double pBasePis, double pValorPis, double pBaseCofins,
+      double pValorCofins, double pCustoComICMSret, double pCustoSemICMSret, QString &pValorICMS_Outros_str,
+      QString &pAliqICMS_Outros_str, QString &pBaseICMS_Outros_str, QString &pOutros_str, QString &pIsento_str,
+      QString &pValorICMS_str, QString &pAliqICMS_str, QString &pBaseICMS_str, QString &pValorICMSRet_str,
+      QString &pBaseICMSRet_str, QString &pBasePis_Str, QString &pValorPis_str, QString &pBaseCofins_str,
+      QString &pValorCofins_str, QString &pCustoComICMSret_str, QString &pCustoSemICMSret_str);
+
+  // --- text layouts (LayoutTXT.h) -----------------------------------------------------
+  LayoutTXT::ILayoutTXTPtr CriaLayoutTXT(const QString &Separador);
+  LayoutTXT::ILayoutTXTPtr CriaLayoutTXTPavreno();
+
+ private:
+  void EscreveTextoRelatorios(const QString &Arquivo, bool Guardado, bool Ampulheta, data::ClientDataSet &Master,
+                              data::ClientDataSet *Detalhe, const std::function<void()> &CarregaDetalhe);
 };
 
 // A grid delegate that paints the numbers of a stock-days column in CorDiasEstoque's colours.

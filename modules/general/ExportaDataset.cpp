@@ -44,7 +44,7 @@ QString Extensao(TTipoExportacao Tipo) {
   return {};
 }
 
-QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix) {
+QString NomePadraoArquivo(const QString &Extensao, const QString &NameSuffix) {
   if (!Aplicacao || Aplicacao->DirArquivosExportacao().isEmpty()) return {};
   QString nome = Aplicacao->DirArquivosExportacao() +
                  runtime::FormatDateTime(runtime::DefaultFormatSettings().ShortDateFormat,
@@ -52,7 +52,18 @@ QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix) {
                      .remove(u'/') +
                  QString::number(Aplicacao->Usuario());
   if (!NameSuffix.isEmpty()) nome += u'_' + NameSuffix;
-  return nome + u'.' + Extensao(Tipo);
+  return nome + u'.' + Extensao;
+}
+
+QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix) {
+  return NomePadraoArquivo(Extensao(Tipo), NameSuffix);
+}
+
+QString PerguntaArquivoExportacao() {
+  auto busca = std::make_unique<TfrmBuscaDiretorioExportacao>(QApplication::activeWindow());
+  frmBuscaDiretorioExportacao = busca.get();
+  const auto soltaBusca = qScopeGuard([] { frmBuscaDiretorioExportacao = nullptr; });
+  return busca->exec() == QDialog::Accepted ? busca->edtArquivo->text() : QString();
 }
 
 void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, const QString &FieldList,
@@ -66,12 +77,7 @@ void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, c
 
   if (form->sPvArquivo.isEmpty()) {
     form->sPvArquivo = NomePadrao(Tipo, NameSuffix);
-    if (form->sPvArquivo.isEmpty()) {
-      auto busca = std::make_unique<TfrmBuscaDiretorioExportacao>(QApplication::activeWindow());
-      frmBuscaDiretorioExportacao = busca.get();
-      const auto soltaBusca = qScopeGuard([] { frmBuscaDiretorioExportacao = nullptr; });
-      if (busca->exec() == QDialog::Accepted) form->sPvArquivo = busca->edtArquivo->text();
-    }
+    if (form->sPvArquivo.isEmpty()) form->sPvArquivo = PerguntaArquivoExportacao();
   }
 
   if (form->sPvArquivo.isEmpty()) {

@@ -35,6 +35,12 @@ void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, c
 // The default name in the export folder: folder + processing date without "/" + user [+ "_" +
 // suffix] + extension; empty when the application has no export folder.
 QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix);
+// The same with any extension (without the dot).
+QString NomePadraoArquivo(const QString &Extensao, const QString &NameSuffix = {});
+
+// Asks for the export file through TfrmBuscaDiretorioExportacao (reachable through its unit-level
+// reference while it shows): the text of its file edit after OK, empty after any other close.
+QString PerguntaArquivoExportacao();
 
 }  // namespace ExportaDataset
 

@@ -1383,6 +1383,7 @@ void ClientDataSet::CopyDataFrom(const ClientDataSet &src) {
     f->ProviderFlags = sf->ProviderFlags;
     f->OriginTable = sf->OriginTable;
     f->OriginColumn = sf->OriginColumn;
+    f->ConstraintErrorMessage = sf->ConstraintErrorMessage;
     fields_.push_back(std::move(f));
     srcCols.push_back(sf->column_);
   }

@@ -100,6 +100,8 @@ class Field {
   unsigned ProviderFlags = InUpdate | InWhere;
   QString OriginTable;   // base table of the column it came from
   QString OriginColumn;  // base column (the alias may differ)
+  // The message of a failed constraint; reports also mark fields the user is never offered with it.
+  QString ConstraintErrorMessage;
 
   // Lookup fields: the value of LookupResultField in the LookupDataSet row whose
   // LookupKeyFields equal this dataset's KeyFields (";"-separated lists).

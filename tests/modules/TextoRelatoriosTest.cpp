@@ -1,0 +1,180 @@
+// The dataset-to-text export of the functions module: the master/detail file against a
+// Windows-1252 golden file (field order, ";" removed from values, the detail header), the default
+// name, the field choice with its hidden fields and "Cancelou", the file-name prompts and their
+// refusals, and the detail-line formatter.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "components/buscaumregistro/BuscaUmRegistro.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/ExportaDataset.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/core/ConexaoFixture.h"
+
+namespace {
+
+QByteArray Bytes(const QString &arquivo) {
+  QFile f(arquivo);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+class TextoRelatorios : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    apl.SetUsuario(15);
+    apl.SetDataProcessamento(runtime::EncodeDate(2025, 3, 12));
+    master.FieldDefs().Add(QStringLiteral("A"), data::FieldType::String, 20);
+    master.FieldDefs().Add(QStringLiteral("B"), data::FieldType::Integer);
+    master.FieldDefs().Add(QStringLiteral("C"), data::FieldType::String, 20);
+    master.CreateDataSet();
+    master.AppendRecord({QStringLiteral("x;y"), 5, QStringLiteral("fora")});
+    master.AppendRecord({QStringLiteral("Ção"), 7, QStringLiteral("fora")});
+    detalhe.FieldDefs().Add(QStringLiteral("B"), data::FieldType::Integer);
+    detalhe.FieldDefs().Add(QStringLiteral("D"), data::FieldType::String, 20);
+    detalhe.FieldDefs().Add(QStringLiteral("E"), data::FieldType::Float);
+    detalhe.CreateDataSet();
+    detalhe.AppendRecord({5, QStringLiteral("d1"), 1.5});
+    detalhe.AppendRecord({5, QStringLiteral("d2"), 2.0});
+    detalhe.AppendRecord({7, QStringLiteral("d3"), 0.25});
+  }
+  // The detail rows of the current master record, as a report screen's loader does.
+  void CarregaDetalhe() {
+    detalhe.SetFilter(QStringLiteral("B = ") + master.FieldByName(QStringLiteral("B")).AsString());
+    detalhe.SetFiltered(true);
+    detalhe.First();
+  }
+
+  QTemporaryDir dir;
+  data::ClientDataSet master{QStringLiteral("cdsMaster")}, detalhe{QStringLiteral("cdsDetalhe")};
+  dialogs::ScriptedDialogs roteiro;
+  dialogs::ScopedDialogs escopo{roteiro};
+};
+
+}  // namespace
+
+TEST_F(TextoRelatorios, MestreEDetalheNaOrdemDosCamposComNomePadrao) {
+  apl.SetDirArquivosExportacao(dir.path() + u'/');
+  TdmFuncoesGerais f;
+  f.CamposTabelaMaster = QStringLiteral("'B','A'");  // chosen in another order than the dataset's
+  f.CamposTabelaDetalhe = QStringLiteral("'E','D'");
+  int cargas = 0;
+  f.GeraTextoRelatorios(master, true, &detalhe, [&] {
+    ++cargas;
+    CarregaDetalhe();
+  });
+
+  const QString nome = dir.path() + QStringLiteral("/1203202515.txt");
+  const QString referencia =
+      qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/tests/modules/fixtures/texto_relatorio.txt");
+  ASSERT_TRUE(QFile::exists(referencia)) << referencia.toStdString();
+  EXPECT_EQ(Bytes(nome), Bytes(referencia));
+  EXPECT_EQ(cargas, 3);  // once for the header, once per master record
+  EXPECT_TRUE(master.Eof());
+  ASSERT_FALSE(roteiro.Shown().isEmpty());
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Information);
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Arquivo Texto [%1] gerado.").arg(nome));
+  ASSERT_TRUE(f.vGetFuncaoCarregaTabelaDetalhe);
+
+  // Only the master records, to the module's chosen name; a list of "Cancelou" writes empty lines.
+  f.CaminhoeNomeArquivo = dir.filePath(QStringLiteral("escolhido.txt"));
+  f.CamposTabelaMaster = QStringLiteral("Cancelou");
+  f.GeraTextoRelatorios(master, true);
+  EXPECT_EQ(Bytes(f.CaminhoeNomeArquivo), QByteArray("\r\n\r\n\r\n"));
+}
+
+TEST_F(TextoRelatorios, NomePerguntadoRecusasEErro2633) {
+  TdmFuncoesGerais f;
+  f.CamposTabelaMaster = QStringLiteral("'A','B'");
+
+  // No export folder: the chooser asks; cancelling it writes nothing and says why.
+  AoAbrirDialogo([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+  f.GeraTextoRelatorios(master, false);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Warning);
+  EXPECT_EQ(roteiro.Last().text,
+            QStringLiteral("Campo requerido não informado. [Diretorio/Nome do arquivo de exportação]"));
+  EXPECT_EQ(ExportaDataset::frmBuscaDiretorioExportacao, nullptr);
+
+  // Asked for even with an export folder, and the typed name is used.
+  apl.SetDirArquivosExportacao(dir.path() + u'/');
+  const QString digitado = dir.filePath(QStringLiteral("digitado.txt"));
+  AoAbrirDialogo([digitado](QWidget *w) {
+    ASSERT_NE(ExportaDataset::frmBuscaDiretorioExportacao, nullptr);
+    ExportaDataset::frmBuscaDiretorioExportacao->edtArquivo->setText(digitado);
+    static_cast<QDialog *>(w)->accept();
+  });
+  f.GeraTextoRelatorios(master, false, true);
+  EXPECT_EQ(Bytes(digitado), QByteArray("A;B;\r\nxy;5;\r\n") + QByteArray("\xC7\xE3o;7;\r\n"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // A folder that cannot be written to, where no such file exists: error 2633, then a silent stop.
+  f.CaminhoeNomeArquivo = dir.filePath(QStringLiteral("nao/existe.txt"));
+  roteiro.Clear();
+  EXPECT_THROW(f.GeraTextoRelatorios(master, false), dialogs::SilentAbort);
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(roteiro.Last().text,
+            QStringLiteral("[Erro 2633] Erro na verificação de Permissão de Leitura e Escrita. O usuário logado não "
+                           "tem permissão para efetuar gravações em : [%1]. \r\n Verifique a permissão e tente novamente.")
+                .arg(f.CaminhoeNomeArquivo));
+}
+
+TEST_F(TextoRelatorios, EscolhaDosCamposOcultosSelecaoECancelou) {
+  data::ClientDataSet rel;
+  for (const char *c : {"A", "QUEBRA_GRUPO", "C", "B", "D"})
+    rel.FieldDefs().Add(QString::fromLatin1(c), data::FieldType::String, 10);
+  rel.CreateDataSet();
+  rel.FieldByName(QStringLiteral("C")).ConstraintErrorMessage = QStringLiteral("NAO MOSTRA");
+  TdmFuncoesGerais f;
+  f.CamposTabelaMaster = QStringLiteral("'D'");
+
+  QString titulo;
+  QList<std::pair<int, QString>> oferecidos;
+  QStringList marcados;
+  AoAbrirDialogo([&](QWidget *w) {
+    auto *form = qobject_cast<BuscaUmRegistro::TfrmBuscaUmRegistro *>(w);
+    ASSERT_NE(form, nullptr);
+    titulo = form->windowTitle();
+    data::ClientDataSet &l = form->cdsConsRegistro;
+    for (l.First(); !l.Eof(); l.Next()) {
+      oferecidos << std::pair{l.FieldByName(QStringLiteral("Ordem")).AsInteger(),
+                              l.FieldByName(QStringLiteral("Campo")).AsString()};
+      if (l.FieldByName(QStringLiteral("Sel")).AsBoolean()) marcados << l.FieldByName(QStringLiteral("Campo")).AsString();
+      if (l.FieldByName(QStringLiteral("Campo")).AsString() == u"B") {
+        l.Edit();
+        l.FieldByName(QStringLiteral("Sel")).SetAsBoolean(true);
+        l.Post();
+      }
+    }
+    form->accept();
+  });
+  f.CriaDatasetCamposArquivo();
+  f.SelecionaCamposArquivo(rel, true, QStringLiteral("Vendas"));
+  EXPECT_EQ(titulo, "Selecione os Campos Vendas");
+  EXPECT_EQ(oferecidos, (QList<std::pair<int, QString>>{{0, "A"}, {3, "B"}, {4, "D"}}));
+  EXPECT_EQ(marcados, QStringList{"D"});
+  EXPECT_EQ(f.CamposTabelaMaster, "'B','D'");
+
+  AoAbrirDialogo([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+  f.CriaDatasetCamposArquivo();
+  f.SelecionaCamposArquivo(rel, false, QStringLiteral("Itens"));
+  EXPECT_EQ(f.CamposTabelaDetalhe, "Cancelou");
+  EXPECT_EQ(f.CamposTabelaMaster, "'B','D'");
+}
+
+TEST(TextoRelatoriosFormatador, RateioAosCentavosComPontoDecimal) {
+  QString s[16];
+  // Quantity 4 of which 1 goes on this line; the ICMS rate 18 and the other rate stay as they are.
+  TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(4, 1, 8, 12, -3, 0, 4.02, 10.01, 18, 100, 1, 2, 3, 4, 5, 6, 7, 1000,
+                                                s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10],
+                                                s[11], s[12], s[13], s[14], s[15]);
+  const QStringList esperado{"2.00", "12.00", "0.00", "0.00", "1.01", "2.50", "18.00", "25.00",
+                             "0.25", "0.50", "0.75", "1.00", "1.25", "1.50", "1.75", "250.00"};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], esperado[i]) << i;
+}
