@@ -254,7 +254,7 @@ namespace {
 
 QString Requisicao(const QString &URL, const QString &Metodo, const QString &Corpo, const QString &ContentType,
                    QIODevice *RespostaStream, bool UTF8,
-                   const std::vector<std::pair<QString, QString>> *Cabecalhos) {
+                   const std::vector<std::pair<QString, QString>> *Cabecalhos, bool CorpoNoDELETE = false) {
   Pedido p;
   p.url = URL;
   p.cabecalhos = Cabecalhos;
@@ -273,11 +273,12 @@ QString Requisicao(const QString &URL, const QString &Metodo, const QString &Cor
     p.corpo = &corpo;
   } else if (Metodo == QLatin1String("DELETE")) {
     p.metodo = "DELETE";
+    if (CorpoNoDELETE) p.corpo = &corpo;
   } else {
     return {};
   }
   UltimoStatusHTTP = Executa(p, destino);
-  if (destino.stream || p.metodo == "DELETE") return {};
+  if (destino.stream || (p.metodo == "DELETE" && !CorpoNoDELETE)) return {};
   return TextoRecebido(destino.memoria, UTF8);
 }
 
@@ -330,13 +331,13 @@ QString ObtemTokenAcesso(const QString &URLBase, const QString &Usuario, const Q
 
 QString RequisicaoAPIAutenticada(const QString &URLBase, const QString &Caminho, const QString &Metodo,
                                  const QString &Corpo, const QString &Usuario, const QString &Senha,
-                                 int CodUsuario, QIODevice *RespostaStream) {
+                                 int CodUsuario, QIODevice *RespostaStream, bool CorpoNoDELETE) {
   const QString token = ObtemTokenAcesso(URLBase, Usuario, Senha);
   // The headers travel with this call only: another thread's request never carries this token.
   const std::vector<std::pair<QString, QString>> cabecalhos{
       {QStringLiteral("Authorization"), token}, {QStringLiteral("CodUser"), QString::number(CodUsuario)}};
   return Requisicao(URLBase + QLatin1Char('/') + Caminho, Metodo, Corpo, QStringLiteral("application/json"),
-                    RespostaStream, true, &cabecalhos);
+                    RespostaStream, true, &cabecalhos, CorpoNoDELETE);
 }
 
 }  // namespace ZynUtils

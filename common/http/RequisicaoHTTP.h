@@ -83,8 +83,10 @@ QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &For
 // EErroHTTP also when the answer holds no token.
 QString ObtemTokenAcesso(const QString &URLBase, const QString &Usuario, const QString &Senha);
 // A fresh token, then the request to URLBase/Caminho with the headers Authorization and CodUser.
+// CorpoNoDELETE: a DELETE that carries Corpo and returns the answer, for routes that name in the
+// body what they delete.
 QString RequisicaoAPIAutenticada(const QString &URLBase, const QString &Caminho, const QString &Metodo,
                                  const QString &Corpo, const QString &Usuario, const QString &Senha,
-                                 int CodUsuario, QIODevice *RespostaStream = nullptr);
+                                 int CodUsuario, QIODevice *RespostaStream = nullptr, bool CorpoNoDELETE = false);
 
 }  // namespace ZynUtils

@@ -18,6 +18,7 @@
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "modules/functions/LayoutTXT.h"
+#include "modules/functions/PavrenoAPI.h"
 #include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
 
@@ -649,9 +650,10 @@ class TdmFuncoesGerais : public TModuloCliente {
       QString &pBaseICMSRet_str, QString &pBasePis_Str, QString &pValorPis_str, QString &pBaseCofins_str,
       QString &pValorCofins_str, QString &pCustoComICMSret_str, QString &pCustoSemICMSret_str);
 
-  // --- text layouts (LayoutTXT.h) -----------------------------------------------------
+  // --- text layouts and the payroll client (LayoutTXT.h, PavrenoAPI.h) ----------------
   LayoutTXT::ILayoutTXTPtr CriaLayoutTXT(const QString &Separador);
   LayoutTXT::ILayoutTXTPtr CriaLayoutTXTPavreno();
+  PavrenoAPI::IPavrenoAPIPtr CriaPavrenoAPI();
 
  private:
   void EscreveTextoRelatorios(const QString &Arquivo, bool Guardado, bool Ampulheta, data::ClientDataSet &Master,

@@ -1,5 +1,5 @@
 // TdmFuncoesGerais: the dataset-to-text export (field choice, the three writers, the detail-line
-// formatter), and the layout writers the module hands out.
+// formatter), and the layout writers and the payroll client the module hands out.
 #include <QApplication>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -256,3 +256,5 @@ LayoutTXT::ILayoutTXTPtr TdmFuncoesGerais::CriaLayoutTXT(const QString &Separado
 }
 
 LayoutTXT::ILayoutTXTPtr TdmFuncoesGerais::CriaLayoutTXTPavreno() { return LayoutTXT::CriaLayoutTXTPavreno(); }
+
+PavrenoAPI::IPavrenoAPIPtr TdmFuncoesGerais::CriaPavrenoAPI() { return PavrenoAPI::CriaPavrenoAPI(); }
