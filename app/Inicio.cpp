@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/configuracao/Instalacao.h"
+#include "core/conexao/udmConexao.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "modules/general/ServicosGerais.h"
 #include "platform/siblings/QDUtils01.h"
@@ -40,6 +41,9 @@ void AoSinal(int) {
 
 void Encerra() {
   pedido = true;
+  // A query of the main form would keep the program waiting on the server, and a query the
+  // server is running does not end with the program.
+  if (udmConexao::dmConexao) udmConexao::dmConexao->CancelaConsulta();
   QCoreApplication::quit();
 }
 

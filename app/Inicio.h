@@ -19,7 +19,8 @@ inline constexpr const char *kPastaCertificados = "PASTA_CERTIFICADOS";
 // installation sets its own) and installs the fiscal library's XML signer for the modules.
 void PreparaAplicacao(QApplication &App);
 
-// SIGTERM and SIGINT end the message loop, so the modules close their connection on the way out.
+// SIGTERM and SIGINT stop the main form's running query and end the message loop, so the modules
+// close their connection on the way out.
 // The database library installs handlers of its own on these signals when it first connects; they
 // close every connection from a thread of the library while the program goes on using them. So:
 //  - ReservaSinais, first thing in main, before any thread exists: blocks both signals; every

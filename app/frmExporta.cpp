@@ -3,20 +3,28 @@
 #include "app/ArquivoConsulta.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
 
 #include "common/zynutils/Textos.h"
 #include "components/campodata/DatePicker.h"
@@ -38,6 +46,46 @@
 namespace {
 
 [[noreturn]] void Para() { throw dialogs::SilentAbort(); }
+
+// While a query runs off the user-interface thread the user may only stop it: every key and
+// click is swallowed, and Esc asks the query to stop. Painting, timers and the termination
+// signal go on.
+class TBloqueioEntrada final : public QObject {
+ public:
+  explicit TBloqueioEntrada(std::function<void()> AoEsc) : aoEsc_(std::move(AoEsc)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Escape && !k->isAutoRepeat()) aoEsc_();
+        return true;
+      }
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::InputMethod:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  std::function<void()> aoEsc_;
+};
 
 }  // namespace
 
@@ -338,17 +386,62 @@ void TfrmExporta::btnExecutarClick() {
     const QString banco = UAplicacao::Aplicacao ? UAplicacao::Aplicacao->BancoDados() : QString();
     cds.SetCommandText(
         ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(), banco));
-    // The statement comes from a file outside the program: one query only, never inside another
-    // transaction, in a read-only one that is never committed (as the query user when the
-    // installation names one).
-    udmConexao::dmConexao->AbreSomenteLeitura(cds);
+    AbreConsulta(cds);
   } catch (const std::exception &) {
-    dialogs::Current().Error(QStringLiteral("Erro ao executar o comando sql!"));
+    if (cancelouComEsc_)
+      dialogs::Current().Information(QStringLiteral("Execução do comando sql cancelada."));
+    else if (!udmConexao::dmConexao->ConsultaCancelada())
+      dialogs::Current().Error(QStringLiteral("Erro ao executar o comando sql!"));
+    // else the termination handler stopped it: the program is ending, nobody reads a message.
     return;
   }
   MontaColunasResultado();
   pgcGeral->setTabVisible(pgcGeral->indexOf(tstResultado), true);
   pgcGeral->setCurrentWidget(tstResultado);
+}
+
+void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
+  // The statement comes from a file outside the program: one query only, never inside another
+  // transaction, in a read-only one that is never committed (as the query user when the
+  // installation names one).
+  TdmConexao &dm = udmConexao::Conexao();
+  cancelouComEsc_ = false;
+  // The Qt SQL drivers serve only the thread that opened them: there the query runs here, and
+  // nothing can stop it.
+  if (!dm.ConexaoConsulta().CanCancel()) {
+    dm.AbreSomenteLeitura(cds);
+    return;
+  }
+  dm.PreparaCancelamento();
+  const QScopedValueRollback executando(emExecucao_, true);
+  std::atomic<bool> terminou{false};
+  std::exception_ptr erro;
+  QEventLoop espera;
+  // A request that fell between two calls to the server is made again until the query ends.
+  QTimer insiste;
+  QObject::connect(&insiste, &QTimer::timeout, &espera, [&dm] { dm.InsisteCancelamento(); });
+  insiste.start(100);
+  const TBloqueioEntrada bloqueio([this, &dm] {
+    cancelouComEsc_ = true;
+    dm.CancelaConsulta();
+  });
+  std::thread trabalho([&] {
+    try {
+      dm.AbreSomenteLeitura(cds);
+    } catch (...) {
+      erro = std::current_exception();
+    }
+    terminou = true;
+    QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  espera.exec();
+  // Only the end of the program leaves the loop before the query ends: it is stopped and waited for.
+  while (!terminou) {
+    dm.CancelaConsulta();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  trabalho.join();
+  if (erro) std::rethrow_exception(erro);
 }
 
 void TfrmExporta::MontaColunasResultado() {

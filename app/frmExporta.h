@@ -77,6 +77,10 @@ class TfrmExporta : public QWidget {
   // The users module of the program block, owned like the modules of the start-up.
   void CriaModuloUsuarios(QObject *Dono);
 
+  // True while btnExecutarClick waits for its query, which then runs off this thread (where the
+  // connection allows it); Esc stops it.
+  bool EmExecucao() const { return emExecucao_; }
+
  protected:
   void showEvent(QShowEvent *e) override;
 
@@ -84,7 +88,9 @@ class TfrmExporta : public QWidget {
   void FormCreate(QObject *Dono);
   void MontaColunasResultado();
   bool SemModulos();  // true (with a message) when start-up left no general module
+  void AbreConsulta(data::ClientDataSet &cds);
   bool conectado_ = false, terminar_ = false;
+  bool emExecucao_ = false, cancelouComEsc_ = false;
   std::vector<QPointer<QObject>> modulos_;  // in creation order; freed in reverse
 };
 

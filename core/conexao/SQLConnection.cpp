@@ -76,6 +76,10 @@ void TSQLConnection::StartTransaction(data::TransactionMode mode) { Motor().Star
 void TSQLConnection::Commit() { Motor().Commit(); }
 void TSQLConnection::Rollback() { Motor().Rollback(); }
 bool TSQLConnection::InTransaction() const { return motor_ && motor_->InTransaction(); }
+void TSQLConnection::CancelOperation() {
+  if (motor_) motor_->CancelOperation();
+}
+bool TSQLConnection::CanCancel() const { return motor_ && motor_->CanCancel(); }
 
 std::unique_ptr<data::Statement> TSQLConnection::Prepare(const QString &sql, bool namedParams) {
   if (OnTrace) OnTrace(sql);

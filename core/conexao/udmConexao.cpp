@@ -354,6 +354,12 @@ TSQLConnection &TdmConexao::ConexaoConsulta() {
 }
 
 void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
+  // However the run ends, a request to stop it ends with it.
+  const auto encerra = qScopeGuard([this] {
+    const std::lock_guard trava(cancelamento_);
+    consultaCancelada_ = cancelamentoPedido_;
+    cancelavel_ = cancelamentoPedido_ = false;
+  });
   // One query and nothing after it: the statement goes to the server as it is, and some servers
   // run every statement of a batch.
   const std::optional<QString> consulta = data::SingleQuery(DataSet.CommandText());
@@ -379,7 +385,40 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
     } catch (...) {
     }
   });
+  {
+    const std::lock_guard trava(cancelamento_);
+    if (cancelamentoPedido_) throw data::DataError(QStringLiteral("Consulta cancelada"));
+    emExecucao_ = &con;
+  }
+  // Before the rollback: a late request must not stop that.
+  const auto executou = qScopeGuard([this] {
+    const std::lock_guard trava(cancelamento_);
+    emExecucao_ = nullptr;
+  });
   DataSet.Open();
+}
+
+void TdmConexao::PreparaCancelamento() {
+  const std::lock_guard trava(cancelamento_);
+  cancelavel_ = true;
+  cancelamentoPedido_ = false;
+}
+
+void TdmConexao::CancelaConsulta() {
+  const std::lock_guard trava(cancelamento_);
+  if (!cancelavel_) return;
+  cancelamentoPedido_ = true;
+  if (emExecucao_) emExecucao_->CancelOperation();
+}
+
+void TdmConexao::InsisteCancelamento() {
+  const std::lock_guard trava(cancelamento_);
+  if (cancelamentoPedido_ && emExecucao_) emExecucao_->CancelOperation();
+}
+
+bool TdmConexao::ConsultaCancelada() const {
+  const std::lock_guard trava(cancelamento_);
+  return consultaCancelada_;
 }
 
 QString TdmConexao::RetornaChavePrimaria(const QString &Tabela) { return Servidor().RetornaChavePrimaria(Tabela); }

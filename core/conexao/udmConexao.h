@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLConnection.h"
@@ -106,7 +107,18 @@ class TdmConexao : public TModuloCliente {
   // from outside the program: it must be a single query (a ";" at its end is dropped), it is
   // refused while a transaction is open, and it runs in a read-only transaction of its own that
   // is never committed, on ConexaoConsulta. Raises data::DataError when refused.
+  // It may run on another thread than the one that opened the connection when
+  // ConexaoConsulta().CanCancel(); nothing else uses the connection meanwhile.
   void AbreSomenteLeitura(data::ClientDataSet &DataSet);
+  // Stopping a run from another thread (Esc on the main form, the termination handler).
+  // PreparaCancelamento, before the run starts: from then until the run ends, CancelaConsulta
+  // (any thread) stops it: a request made before its statement reaches the server refuses it, and
+  // InsisteCancelamento makes the request again where it fell between two calls to the server.
+  // Outside that span both do nothing. ConsultaCancelada: the last run ended with a request.
+  void PreparaCancelamento();
+  void CancelaConsulta();
+  void InsisteCancelamento();
+  bool ConsultaCancelada() const;
   // The connection for those statements: the shared one, or one of its own as UsuarioConsulta
   // (opened on first use with the shared connection's settings).
   TSQLConnection &ConexaoConsulta();
@@ -125,6 +137,9 @@ class TdmConexao : public TModuloCliente {
   QStringList traceList_;
   bool monitorAtivo_ = false;
   std::unique_ptr<TSQLConnection> conexaoConsulta_;
+  mutable std::mutex cancelamento_;        // guards the three below
+  data::Connection *emExecucao_ = nullptr;  // AbreSomenteLeitura's, while its statement runs
+  bool cancelavel_ = false, cancelamentoPedido_ = false, consultaCancelada_ = false;
 };
 
 namespace udmConexao {

@@ -148,6 +148,15 @@ class Connection {
   // Runs a statement as written, without parameters or result; returns the rows it touched.
   long long ExecuteDirect(const QString &sql);
 
+  // Asks the server to stop the statement this connection is running: callable from any thread
+  // while another one waits in Execute or Fetch, which then raises DatabaseError. The caller sees
+  // to it that a statement is running (a request made between two calls may stop the next one).
+  // Nothing happens where the driver cannot cancel.
+  virtual void CancelOperation() {}
+  // True when CancelOperation works, and so when a statement may run on another thread while the
+  // one that opened the connection waits (the Qt SQL drivers are bound to their own thread).
+  virtual bool CanCancel() const { return false; }
+
  protected:
   explicit Connection(ConnectionParams params) : params_(std::move(params)) {}
   ConnectionParams params_;

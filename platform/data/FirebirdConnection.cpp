@@ -665,6 +665,14 @@ void FirebirdConnection::Open() {
   att_->db = db;
 }
 
+void FirebirdConnection::CancelOperation() {
+  if (!att_ || !att_->db) return;
+  isc_db_handle db = att_->db;
+  ISC_STATUS_ARRAY st;
+  // Fails harmlessly when nothing runs; the running call raises "operation was cancelled".
+  fb_cancel_operation(st, &db, fb_cancel_raise);
+}
+
 void FirebirdConnection::CreateDatabase(bool forcedWrites) {
   if (IsOpen()) Close();
   QString path = params_.database;

@@ -27,6 +27,8 @@ class FirebirdConnection : public Connection {
   bool InTransaction() const override;
 
   std::unique_ptr<Statement> Prepare(const QString &sql, bool namedParams = true) override;
+  void CancelOperation() override;  // fb_cancel_operation
+  bool CanCancel() const override { return true; }
 
   // Creates a new, empty database file (UTF8, dialect 3, page size 8192). The connection is
   // left open on it. Fails when the file exists. Without forced writes the engine leaves

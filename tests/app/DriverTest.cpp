@@ -165,4 +165,36 @@ TEST_F(Driver, ProgramaTerminaAoPedidoDoSistema) {
   }
 }
 
+// A termination request while the form waits for a query that would run for hours: the server
+// stops the query and the program ends through its exit path, showing nothing.
+TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
+  const QString arquivo = pasta_->path() + "/longa.sql";
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("select count(*) as N from RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D\r\n");
+  }
+  QProcess p;
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.setReadChannel(QProcess::StandardError);
+  p.start(QStringLiteral(EXPORTA_DRIVER), {"--app-dir", pasta_->path(), "--file", arquivo, "--pairs", "1.1", "--csv", csv()});
+  ASSERT_TRUE(p.waitForStarted());
+  QByteArray erros;
+  QElapsedTimer t;
+  t.start();
+  while (!erros.contains("executando") && p.state() == QProcess::Running && t.elapsed() < 60000) {
+    p.waitForReadyRead(1000);
+    erros += p.readAllStandardError();
+  }
+  ASSERT_TRUE(erros.contains("executando")) << erros.toStdString();
+  p.terminate();
+  const bool terminou = p.waitForFinished(120000);
+  if (!terminou) p.kill();
+  ASSERT_TRUE(terminou) << "the query kept the program waiting";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 1) << "nothing exported";
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QString()) << "no message on the way out";
+  EXPECT_FALSE(QFile::exists(csv()));
+}
+
 }  // namespace

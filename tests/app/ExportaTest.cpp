@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -496,6 +498,49 @@ TEST_F(Exporta, UsuarioDeConsultaSoLe) {
   EXPECT_EQ(cds().FieldByName("U").AsString().trimmed(), "QELVADI_CONSULTA");
   EXPECT_EQ(cds().FieldByName("N").AsInteger(), 3);
   EXPECT_EQ(Le("select gen_id(SEQ_TESTE, 0) from RDB$DATABASE").toInt(), 0);
+}
+
+// A query that would run for hours stops with Esc while the hourglass shows, whether the key comes
+// before the server has started it or while the server runs it; the form says so and runs the
+// next query as before.
+TEST_F(Exporta, EscParaAConsultaEmExecucao) {
+  // True while the server runs the query for the form (seen from a connection of its own).
+  auto noServidor = [this] {
+    return Le("select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$ATTACHMENT_ID <> "
+              "CURRENT_CONNECTION and MON$SQL_TEXT containing 'RDB$TYPES C, RDB$TYPES D'")
+               .toInt() > 0;
+  };
+  form->edtEmpresaRevenda->setText("1.1");
+  for (const bool esperaOServidor : {false, true}) {
+    SCOPED_TRACE(esperaOServidor ? "while the server runs it" : "as soon as it is asked for");
+    dlg.Clear();
+    Escolhe("select count(*) as N from RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D\r\n");
+    bool esc = false, bloqueado = false;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+      if (esc || !form->EmExecucao() || (esperaOServidor && !noServidor())) return;
+      // Only Esc reaches the form meanwhile: a click on its buttons does nothing.
+      QTest::mouseClick(form->btnExecutar, Qt::LeftButton);
+      bloqueado = form->EmExecucao();
+      esc = true;
+      QTest::keyClick(form.get(), Qt::Key_Escape);
+    });
+    vigia.start(20);
+    Executa();
+    EXPECT_TRUE(esc && bloqueado);
+    EXPECT_FALSE(form->EmExecucao());
+    ASSERT_EQ(dlg.Shown().size(), 1) << dlg.Last().text.toStdString();
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Information);
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Execução do comando sql cancelada."));
+    EXPECT_FALSE(cds().Active());
+    EXPECT_FALSE(udmConexao::dmConexao->EmTransacao());
+  }
+  dlg.Clear();
+  Escolhe("select count(*) as N from MOV_TESTE\r\n");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_EQ(cds().FieldByName("N").AsInteger(), 3);
+  EXPECT_TRUE(form->pgcGeral->currentWidget() == form->tstResultado);
 }
 
 // The result's button panel: only print and Excel, printed landscape with the context's company,

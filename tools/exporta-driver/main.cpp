@@ -2,6 +2,8 @@
 //   exporta-driver --app-dir DIR --file QUERY.sql --pairs "1.1, 1.2" [--from dd/mm/yyyy --to dd/mm/yyyy] --csv OUT.csv
 // DIR holds veltra.ini as the executable's folder would. Every message box met is printed as
 // "<type>: <text>" and answered with OK; the exit code is 0 only when the CSV was written.
+// SIGTERM and SIGINT are taken as the program takes them; "executando" goes to the standard error
+// once the query is running, and a termination request then ends the run without exporting.
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -52,7 +54,9 @@ void NaJanela(std::function<void(QWidget *)> Acao) {
 
 int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  Inicio::ReservaSinais();
   dialogs::GuardedApplication app(argc, argv);
+  Inicio::EncerraComSinais(app);
   QString dir, arquivo, pares, de, ate, csv;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -83,6 +87,7 @@ int main(int argc, char *argv[]) {
     TfrmExporta form(&app);
     form.CriaModuloUsuarios(&app);
     if (!form.Conectado()) return 1;
+    Inicio::LiberaSinais();
     form.show();
     form.AbreArquivo = [&](const QString &, QString &a) {
       a = arquivo;
@@ -123,7 +128,15 @@ int main(int argc, char *argv[]) {
     };
     Digita(form.dtpDataIni, de);
     Digita(form.dtpDataFim, ate);
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+      if (!form.EmExecucao()) return;
+      std::fprintf(stderr, "executando\n");
+      vigia.stop();
+    });
+    vigia.start(10);
     form.btnExecutar->click();
+    if (Inicio::TerminoPedido()) return 1;
     form.btnExportar->click();
   }
   return QFile::exists(csv) ? 0 : 1;
