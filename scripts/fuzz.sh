@@ -4,6 +4,7 @@
 #   scripts/fuzz.sh run <name> [seconds]  one target for longer (default 600 s); new inputs are kept
 #                                         in build-fuzz/corpus/<name>, crashes in build-fuzz/crashes/
 # Environment: QELVADI_FUZZ_BUILD (default ./build-fuzz), QELVADI_FUZZ_CI_SECONDS (default 5).
+# A target's fuzz/<name>.lsan, when present, holds LeakSanitizer suppressions for that target only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QELVADI_FUZZ_BUILD:-$here/build-fuzz}
@@ -23,6 +24,16 @@ for src in "$here"/fuzz/*.cpp; do
   [ -e "$src" ] && targets+=("$(basename "$src" .cpp)")
 done
 
+# Leaks inside a library the target links (never in our own code) are named in fuzz/<name>.lsan.
+lsan_env() {
+  local supp="$here/fuzz/$1.lsan"
+  if [ -f "$supp" ]; then
+    echo "LSAN_OPTIONS=suppressions=$supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  else
+    echo "LSAN_OPTIONS=${LSAN_OPTIONS:-}"
+  fi
+}
+
 # Options every run shares: a hang is an input that takes over 10 s.
 common_opts() {
   local name=$1
@@ -39,13 +50,13 @@ case "$mode" in
       seeds="$here/fuzz/corpus/$name"
       echo "fuzz_$name: sementes e ${secs}s"
       if [ -d "$seeds" ] && [ -n "$(ls -A "$seeds")" ]; then
-        "$exe" $(common_opts "$name") "$seeds"/* >/dev/null 2>"$build/fuzz_$name.log" ||
+        env "$(lsan_env "$name")" "$exe" $(common_opts "$name") "$seeds"/* >/dev/null 2>"$build/fuzz_$name.log" ||
           { tail -50 "$build/fuzz_$name.log"; exit 1; }
       fi
       work=$(mktemp -d)
       dirs=("$work")
       [ -d "$seeds" ] && dirs+=("$seeds")
-      "$exe" $(common_opts "$name") -max_total_time="$secs" -max_len=4096 -artifact_prefix="$build/" \
+      env "$(lsan_env "$name")" "$exe" $(common_opts "$name") -max_total_time="$secs" -max_len=4096 -artifact_prefix="$build/" \
         "${dirs[@]}" >/dev/null 2>"$build/fuzz_$name.log" ||
         { rm -rf "$work"; tail -50 "$build/fuzz_$name.log"; exit 1; }
       rm -rf "$work"
@@ -55,7 +66,7 @@ case "$mode" in
     name=${2:?nome do alvo}
     secs=${3:-600}
     mkdir -p "$build/corpus/$name" "$build/crashes"
-    exec "$build/fuzz/fuzz_$name" $(common_opts "$name") -max_total_time="$secs" -max_len=16384 \
+    exec env "$(lsan_env "$name")" "$build/fuzz/fuzz_$name" $(common_opts "$name") -max_total_time="$secs" -max_len=16384 \
       -artifact_prefix="$build/crashes/" "$build/corpus/$name" "$here/fuzz/corpus/$name"
     ;;
   *)
