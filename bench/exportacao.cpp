@@ -1,34 +1,152 @@
-// CSV export figures on the data layer's benchmark table (11 columns), measured in the same run:
-// the export writer over the loaded client dataset, against the same bytes made by a plain loop
-// (display text, quotes doubled, UTF-8, buffered fwrite) and against writing the finished bytes
-// alone. Also the spreadsheet and HTML writers for reference.
-// Usage: bench_exportacao [rows]   (default 1,000,000)
+// The export writers against their floor, measured in the same run on the data layer's benchmark
+// table (11 columns): CSV and HTML against writing the same bytes alone (fwrite of the finished
+// file from memory), .xlsx against a direct libxlsxwriter loop writing the same cells from memory
+// (texts already UTF-8, numbers already doubles, the same formats). Each figure is the best of a
+// few runs; CPU seconds are printed too, since on a busy machine the wall clock measures the
+// neighbours as well. Targets: CSV <= 1.5x, HTML <= 2x, xlsx <= 1.3x.
+// Usage: bench_exportacao [rows] [csv|html|xlsx]   (default 1,000,000 rows, every writer)
+
+#include <xlsxwriter.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include "common/export/Exportacao.h"
-#include "common/export/TabelaDataSet.h"
 #include "bench/support/Medidas.h"
 #include "bench/support/TabelaBench.h"
+#include "common/export/Exportacao.h"
+#include "common/export/TabelaDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/Provider.h"
 
+namespace {
+
+struct Tempo {
+  double parede = 1e30, cpu = 1e30;
+};
+
+// The best wall and CPU time of `vezes` runs.
+Tempo Melhor(int vezes, const std::function<void()> &f) {
+  Tempo t;
+  for (int i = 0; i < vezes; ++i) {
+    QElapsedTimer r;
+    r.start();
+    const double c0 = bench::CpuSegundos();
+    f();
+    t.parede = std::min(t.parede, bench::Segundos(r));
+    t.cpu = std::min(t.cpu, bench::CpuSegundos() - c0);
+  }
+  return t;
+}
+
+QByteArray Le(const QString &arquivo) {
+  QFile f(arquivo);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void GravaBytes(const QByteArray &bytes, const QString &arquivo) {
+  std::FILE *f = std::fopen(QFile::encodeName(arquivo).constData(), "wb");
+  if (!f) throw data::DataError(QStringLiteral("cannot write %1").arg(arquivo));
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+  std::fclose(f);
+}
+
+void Linha(const char *nome, const Tempo &w, const Tempo &base, const char *baseNome, double alvo, qint64 bytes) {
+  std::printf("%-5s %6.2f s (%5.2f s CPU), %.1f MB | %s %6.2f s (%5.2f s CPU) | ratio %.2fx wall, %.2fx CPU "
+              "(target <= %.1fx)\n",
+              nome, w.parede, w.cpu, bytes / 1048576.0, baseNome, base.parede, base.cpu, w.parede / base.parede,
+              w.cpu / base.cpu, alvo);
+}
+
+// The cells of the table as a direct loop would hold them: texts as NUL-terminated UTF-8, numbers
+// as doubles (dates already as the spreadsheet's serial), nulls apart.
+struct Celulas {
+  std::string textos;
+  std::vector<size_t> inicio;  // per cell: offset in textos, or npos for a number
+  std::vector<double> numeros;
+  std::vector<char> nulo;
+};
+
+Celulas Prepara(const Exportacao::TTabelaExportacao &t) {
+  Celulas c;
+  const int linhas = t.Linhas(), colunas = t.Colunas();
+  c.inicio.reserve(size_t(linhas) * size_t(colunas));
+  for (int l = 0; l < linhas; ++l)
+    for (int k = 0; k < colunas; ++k) {
+      const bool texto = t.Tipo(k) == Exportacao::TTipoColuna::Texto;
+      c.nulo.push_back(texto ? 0 : t.Nulo(l, k));
+      c.numeros.push_back(texto ? 0 : t.Valor(l, k));
+      if (texto) {
+        c.inicio.push_back(c.textos.size());
+        c.textos += t.Texto(l, k).toStdString();
+        c.textos += '\0';
+      } else {
+        c.inicio.push_back(std::string::npos);
+      }
+    }
+  return c;
+}
+
+void LoopDireto(const Exportacao::TTabelaExportacao &t, const Celulas &c, const QString &arquivo) {
+  lxw_workbook_options o{};
+  o.constant_memory = LXW_TRUE;
+  o.use_zip64 = LXW_TRUE;
+  const QByteArray tmp = QDir::tempPath().toLocal8Bit();
+  o.tmpdir = const_cast<char *>(tmp.constData());
+  lxw_workbook *wb = workbook_new_opt(QFile::encodeName(arquivo).constData(), &o);
+  lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+  lxw_format *negrito = workbook_add_format(wb);
+  format_set_bold(negrito);
+  const int linhas = t.Linhas(), colunas = t.Colunas();
+  std::vector<lxw_format *> formato(size_t(colunas), nullptr);
+  QHash<QString, lxw_format *> porCodigo;
+  for (int k = 0; k < colunas; ++k) {
+    const QString codigo = t.FormatoPlanilha(k);
+    if (t.Tipo(k) == Exportacao::TTipoColuna::Texto || codigo.isEmpty()) continue;
+    lxw_format *&f = porCodigo[codigo];
+    if (!f) {
+      f = workbook_add_format(wb);
+      format_set_num_format(f, codigo.toUtf8().constData());
+    }
+    formato[size_t(k)] = f;
+  }
+  for (int k = 0; k < colunas; ++k)
+    worksheet_write_string(ws, 0, lxw_col_t(k), t.Titulo(k).toUtf8().constData(), negrito);
+  size_t i = 0;
+  for (int l = 0; l < linhas; ++l)
+    for (int k = 0; k < colunas; ++k, ++i) {
+      if (c.inicio[i] != std::string::npos) {
+        if (c.textos[c.inicio[i]]) worksheet_write_string(ws, lxw_row_t(l + 1), lxw_col_t(k), &c.textos[c.inicio[i]], nullptr);
+      } else if (!c.nulo[i]) {
+        const double v = c.numeros[i];
+        const double serial = t.Tipo(k) == Exportacao::TTipoColuna::DataHora && v >= 2 && v < 61 ? v - 1 : v;
+        worksheet_write_number(ws, lxw_row_t(l + 1), lxw_col_t(k), serial, formato[size_t(k)]);
+      }
+    }
+  workbook_close(wb);
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  const QString so = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  auto quer = [&](const char *w) { return so.isEmpty() || so == QLatin1String(w); };
   const QString base = QDir::temp().filePath(
       QStringLiteral("qelvadi-bench-exp-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-  const QString fdb = base + QStringLiteral(".fdb");
-  const QString csv = base + QStringLiteral(".csv"), plano = base + QStringLiteral("-plano.csv"),
-                bruto = base + QStringLiteral("-bruto.csv"), xlsx = base + QStringLiteral(".xlsx"),
-                html = base + QStringLiteral(".html");
+  const QString fdb = base + QStringLiteral(".fdb"), saida = base + QStringLiteral("-saida"),
+                copia = base + QStringLiteral("-copia");
   data::ConnectionParams params;
   params.database = fdb;
   int status = 0;
@@ -43,79 +161,32 @@ int main(int argc, char **argv) {
     cds.Open();
     cds.FieldByName(QStringLiteral("VALOR")).DisplayFormat = QStringLiteral("###,###,##0.00");
     std::printf("rows: %d x %d columns\n", cds.RecordCount(), cds.FieldCount());
-
     const Exportacao::TTabelaDataSet tabela(cds);
-    QElapsedTimer t;
 
-    // 1. The export writer.
-    t.start();
-    Exportacao::GravaCSV(tabela, csv);
-    const double exporta = bench::Segundos(t);
-    const qint64 tamanho = QFileInfo(csv).size();
-
-    // 2. The same bytes by a plain loop over the dataset.
-    t.restart();
-    {
-      std::FILE *f = std::fopen(QFile::encodeName(plano).constData(), "wb");
-      if (!f) throw data::DataError(QStringLiteral("cannot write %1").arg(plano));
-      auto valor = [f](QString s) {
-        s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        const QByteArray b = ('"' + s + '"').toUtf8();
-        std::fwrite(b.constData(), 1, size_t(b.size()), f);
-      };
-      const int campos = tabela.Colunas();
-      for (int c = 0; c < campos; ++c) {
-        if (c) std::fputc(';', f);
-        valor(tabela.Titulo(c));
-      }
-      std::fputs("\r\n", f);
-      const int n = cds.RecordCount();
-      for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < campos; ++c) {
-          if (c) std::fputc(';', f);
-          valor(cds.DisplayTextAt(r, c));
-        }
-        std::fputs("\r\n", f);
-      }
-      std::fclose(f);
+    // A text writer and the finished bytes written alone.
+    auto texto = [&](const char *nome, double alvo, const std::function<void(const QString &)> &grava) {
+      const Tempo w = Melhor(3, [&] { grava(saida); });
+      const QByteArray bytes = Le(saida);
+      const Tempo b = Melhor(3, [&] { GravaBytes(bytes, copia); });
+      Linha(nome, w, b, "bytes alone", alvo, bytes.size());
+    };
+    if (quer("csv")) {
+      Exportacao::TOpcoesCSV opcoes;
+      opcoes.MarcaOrdemBytes = true;
+      texto("CSV", 1.5, [&](const QString &a) { Exportacao::GravaCSV(tabela, a, opcoes); });
     }
-    const double planoS = bench::Segundos(t);
-
-    // 3. The finished bytes alone, from memory.
-    QByteArray bytes;
-    {
-      QFile f(csv);
-      f.open(QIODevice::ReadOnly);
-      bytes = f.readAll();
+    if (quer("html")) texto("HTML", 2.0, [&](const QString &a) { Exportacao::GravaHTML(tabela, a); });
+    if (quer("xlsx")) {
+      const Tempo w = Melhor(1, [&] { Exportacao::GravaXLSX(tabela, saida); });
+      const qint64 tamanho = QFileInfo(saida).size();
+      const Celulas celulas = Prepara(tabela);
+      const Tempo d = Melhor(1, [&] { LoopDireto(tabela, celulas, copia); });
+      Linha("xlsx", w, d, "direct libxlsxwriter loop", 1.3, tamanho);
     }
-    t.restart();
-    {
-      std::FILE *f = std::fopen(QFile::encodeName(bruto).constData(), "wb");
-      std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-      std::fclose(f);
-    }
-    const double brutoS = bench::Segundos(t);
-    QFile fp(plano);
-    fp.open(QIODevice::ReadOnly);
-    const bool iguais = fp.readAll() == bytes;
-    if (!iguais) status = 1;
-
-    std::printf("CSV export:            %.2f s, %.1f MB (%.0f MB/s)\n", exporta, tamanho / 1048576.0,
-                tamanho / 1048576.0 / exporta);
-    std::printf("plain loop, same bytes:%.2f s  -> export is %.2fx of it (target <= 2x); bytes equal: %s\n", planoS,
-                exporta / planoS, iguais ? "yes" : "NO");
-    std::printf("bytes alone (fwrite):  %.2f s\n", brutoS);
-
-    t.restart();
-    Exportacao::GravaXLSX(tabela, xlsx);
-    std::printf("xlsx export:           %.2f s, %.1f MB\n", bench::Segundos(t), QFileInfo(xlsx).size() / 1048576.0);
-    t.restart();
-    Exportacao::GravaHTML(tabela, html);
-    std::printf("HTML export:           %.2f s, %.1f MB\n", bench::Segundos(t), QFileInfo(html).size() / 1048576.0);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 1;
   }
-  for (const QString &f : {fdb, csv, plano, bruto, xlsx, html}) QFile::remove(f);
+  for (const QString &f : {fdb, saida, copia}) QFile::remove(f);
   return status;
 }

@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <QSaveFile>
+#include <cstring>
+#include <vector>
+
+#include "platform/runtime/Utf8.h"
 
 namespace Exportacao {
 
@@ -10,38 +14,44 @@ namespace {
 constexpr int kPassoProgresso = 4096;    // rows between two progress calls
 constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
 
-// Appends the UTF-16 text as UTF-8; with DobraAspas every '"' goes out twice. Unpaired surrogates
-// become U+FFFD, as Qt's own encoder does.
-void AcrescentaUtf8(QByteArray &s, QStringView t, bool DobraAspas) {
-  const qsizetype n = t.size();
-  const char16_t *p = t.utf16();
-  for (qsizetype i = 0; i < n; ++i) {
-    char32_t c = p[i];
-    if (c < 0x80) {
-      s.append(char(c));
-      if (DobraAspas && c == u'"') s.append('"');
-      continue;
+// Doubles every '"' of Saida from Desde on (a CSV value inside quotes).
+void DobraAspas(QByteArray &Saida, qsizetype Desde) {
+  const char *inicio = Saida.constData() + Desde;
+  const qsizetype n = Saida.size() - Desde;
+  const char *p = static_cast<const char *>(std::memchr(inicio, '"', size_t(n)));
+  if (!p) return;
+  qsizetype aspas = 0;
+  for (const char *q = p; q; q = static_cast<const char *>(std::memchr(q + 1, '"', size_t(inicio + n - q - 1))))
+    ++aspas;
+  const qsizetype primeira = Desde + (p - inicio);
+  const qsizetype fim = Saida.size();
+  Saida.resize(fim + aspas);
+  // From the end backwards, each byte moves by the quotes still before it.
+  char *d = Saida.data();
+  for (qsizetype i = fim - 1, j = fim + aspas - 1; i >= primeira; --i) {
+    d[j--] = d[i];
+    if (d[i] == '"') d[j--] = '"';
+  }
+}
+
+// &, <, >, " and ' of Saida from Desde on as HTML entities.
+void EscapaHTML(QByteArray &Saida, qsizetype Desde) {
+  qsizetype i = Desde;
+  const qsizetype n = Saida.size();
+  const char *d = Saida.constData();
+  while (i < n && d[i] != '&' && d[i] != '<' && d[i] != '>' && d[i] != '"' && d[i] != '\'') ++i;
+  if (i == n) return;
+  QByteArray r = Saida.mid(i);
+  Saida.truncate(i);
+  for (const char c : r) {
+    switch (c) {
+      case '&': Saida += "&amp;"; break;
+      case '<': Saida += "&lt;"; break;
+      case '>': Saida += "&gt;"; break;
+      case '"': Saida += "&quot;"; break;
+      case '\'': Saida += "&#39;"; break;
+      default: Saida += c;
     }
-    if (c < 0x800) {
-      s.append(char(0xC0 | (c >> 6)));
-      s.append(char(0x80 | (c & 0x3F)));
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-        ++i;
-        s.append(char(0xF0 | (c >> 18)));
-        s.append(char(0x80 | ((c >> 12) & 0x3F)));
-        s.append(char(0x80 | ((c >> 6) & 0x3F)));
-        s.append(char(0x80 | (c & 0x3F)));
-        continue;
-      }
-      c = 0xFFFD;
-    }
-    s.append(char(0xE0 | (c >> 12)));
-    s.append(char(0x80 | ((c >> 6) & 0x3F)));
-    s.append(char(0x80 | (c & 0x3F)));
   }
 }
 
@@ -51,7 +61,7 @@ class TArquivoTexto {
  public:
   explicit TArquivoTexto(const QString &arquivo) : f_(arquivo) {
     if (!f_.open(QIODevice::WriteOnly)) Falha();
-    buf_.reserve(kBloco + 4096);
+    buf_.reserve(kBloco + kBloco / 4);
   }
   ~TArquivoTexto() {
     if (f_.isOpen()) f_.cancelWriting();
@@ -60,7 +70,7 @@ class TArquivoTexto {
   void Descarrega(bool sempre = false) {
     if ((sempre || buf_.size() >= kBloco) && !buf_.isEmpty()) {
       if (f_.write(buf_) != buf_.size()) Falha();
-      buf_.clear();
+      buf_.resize(0);  // keeps the allocation
     }
   }
   void Conclui() {
@@ -86,26 +96,8 @@ void Avisa(const TProgresso &Progresso, int linha) {
 
 EExportacaoCancelada::EExportacaoCancelada() : EExportacao(QStringLiteral("Exportação cancelada.")) {}
 
-void AcrescentaValorCSV(QByteArray &Saida, QStringView Texto, bool Aspas) {
-  if (Aspas) Saida.append('"');
-  AcrescentaUtf8(Saida, Texto, Aspas);
-  if (Aspas) Saida.append('"');
-}
-
-QString EscapaHTML(const QString &Texto) {
-  QString r;
-  r.reserve(Texto.size() + 8);
-  for (QChar c : Texto) {
-    switch (c.unicode()) {
-      case u'&': r += QStringLiteral("&amp;"); break;
-      case u'<': r += QStringLiteral("&lt;"); break;
-      case u'>': r += QStringLiteral("&gt;"); break;
-      case u'"': r += QStringLiteral("&quot;"); break;
-      case u'\'': r += QStringLiteral("&#39;"); break;
-      default: r += c;
-    }
-  }
-  return r;
+void TTabelaExportacao::AcrescentaTexto(int linha, int coluna, QByteArray &Saida) const {
+  runtime::AppendUtf8(Saida, Texto(linha, coluna));
 }
 
 void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOpcoesCSV &Opcoes,
@@ -114,13 +106,23 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   QByteArray &b = f.Buffer();
   if (Opcoes.MarcaOrdemBytes) b += "\xEF\xBB\xBF";
   QByteArray separador, fim;
-  AcrescentaUtf8(separador, QStringView(&Opcoes.Separador, 1), false);
-  AcrescentaUtf8(fim, Opcoes.FimLinha, false);
+  runtime::AppendUtf8(separador, QStringView(&Opcoes.Separador, 1));
+  runtime::AppendUtf8(fim, Opcoes.FimLinha);
+  const bool aspas = Opcoes.Aspas;
+  // One value: in quotes with the inner ones doubled, or as it is.
+  auto valor = [&](auto &&acrescenta) {
+    if (!aspas) return acrescenta();
+    b += '"';
+    const qsizetype desde = b.size();
+    acrescenta();
+    DobraAspas(b, desde);
+    b += '"';
+  };
   const int colunas = Tabela.Colunas();
   if (Opcoes.Titulos) {
     for (int c = 0; c < colunas; ++c) {
       if (c) b += separador;
-      AcrescentaValorCSV(b, Tabela.Titulo(c), Opcoes.Aspas);
+      valor([&] { runtime::AppendUtf8(b, Tabela.Titulo(c)); });
     }
     b += fim;
   }
@@ -129,7 +131,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     Avisa(Progresso, l);
     for (int c = 0; c < colunas; ++c) {
       if (c) b += separador;
-      AcrescentaValorCSV(b, Tabela.Texto(l, c), Opcoes.Aspas);
+      valor([&] { Tabela.AcrescentaTexto(l, c, b); });
     }
     b += fim;
     f.Descarrega();
@@ -141,15 +143,22 @@ void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
                const TProgresso &Progresso) {
   TArquivoTexto f(Arquivo);
   QByteArray &b = f.Buffer();
-  auto texto = [&b](const QString &t) { AcrescentaUtf8(b, t, false); };
+  auto texto = [&b](const QString &t) {
+    const qsizetype desde = b.size();
+    runtime::AppendUtf8(b, t);
+    EscapaHTML(b, desde);
+  };
   b += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
-  texto(EscapaHTML(TituloPagina));
+  texto(TituloPagina);
   b += "</title>\r\n</head>\r\n<body>\r\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<thead>\r\n<tr>";
   const int colunas = Tabela.Colunas();
+  std::vector<const char *> abre(static_cast<size_t>(colunas));
   for (int c = 0; c < colunas; ++c) {
     b += "<th>";
-    texto(EscapaHTML(Tabela.Titulo(c)));
+    texto(Tabela.Titulo(c));
     b += "</th>";
+    // Numbers lean right as they do in the grid.
+    abre[size_t(c)] = Tabela.Tipo(c) == TTipoColuna::Numero ? "<td align=\"right\">" : "<td>";
   }
   b += "</tr>\r\n</thead>\r\n<tbody>\r\n";
   const int linhas = Tabela.Linhas();
@@ -157,9 +166,10 @@ void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
     Avisa(Progresso, l);
     b += "<tr>";
     for (int c = 0; c < colunas; ++c) {
-      // Numbers lean right as they do in the grid.
-      b += Tabela.Tipo(c) == TTipoColuna::Numero ? "<td align=\"right\">" : "<td>";
-      texto(EscapaHTML(Tabela.Texto(l, c)));
+      b += abre[size_t(c)];
+      const qsizetype desde = b.size();
+      Tabela.AcrescentaTexto(l, c, b);
+      EscapaHTML(b, desde);
       b += "</td>";
     }
     b += "</tr>\r\n";

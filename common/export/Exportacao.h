@@ -25,6 +25,9 @@ class TTabelaExportacao {
   virtual int Linhas() const = 0;
   virtual QString Titulo(int coluna) const = 0;
   virtual QString Texto(int linha, int coluna) const = 0;  // the cell as shown
+  // Texto appended as UTF-8 to Saida. The writers call this one: a table that holds its texts as
+  // bytes (or formats its values) writes them straight, without a QString per cell.
+  virtual void AcrescentaTexto(int linha, int coluna, QByteArray &Saida) const;
 
   // Spreadsheet cells: Numero and DataHora columns write Valor (a number; for dates the days
   // since 30/12/1899, which is the spreadsheet's own date serial) with FormatoPlanilha (the
@@ -66,14 +69,14 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
 // One HTML page with a single table: a header row of captions, one row per record; texts escaped.
 void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QString &TituloPagina = {},
                const TProgresso &Progresso = {});
-// An Office Open XML workbook with one sheet: a bold caption row, one row per record.
+// An Office Open XML workbook with one sheet: a bold caption row, one row per record. A text cell
+// reads back as written, except that a line break is a line feed alone (CR LF and CR become LF).
+// Characters XML cannot carry (controls other than tab and line feed, U+FFFE, U+FFFF) travel as
+// the format's escape "_xHHHH_", and a text that itself looks like such an escape has its "_"
+// escaped ("_x005F_"), so that spreadsheet readers give it back unchanged. A text longer than a
+// cell holds (32,767 characters, also after the escapes of NUL, U+FFFE, U+FFFF and "_") refuses
+// the export.
 void GravaXLSX(const TTabelaExportacao &Tabela, const QString &Arquivo, const QString &NomePlanilha = {},
                const TProgresso &Progresso = {});
-
-// One CSV value: the text, in double quotes with the inner ones doubled when Aspas is set,
-// appended as UTF-8.
-void AcrescentaValorCSV(QByteArray &Saida, QStringView Texto, bool Aspas);
-// The text with &, <, >, " and ' as HTML entities.
-QString EscapaHTML(const QString &Texto);
 
 }  // namespace Exportacao

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/export/Exportacao.h"
+#include "platform/runtime/Utf8.h"
 
 namespace Exportacao {
 
@@ -72,6 +73,50 @@ std::optional<double> SerialPlanilha(double v) {
   return std::nullopt;
 }
 
+bool Hexa(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The text of a cell as the sheet must hold it (the header of GravaXLSX says why): CR LF and CR
+// become LF; NUL, U+FFFE and U+FFFF become "_xHHHH_"; the "_" of a text that looks like that escape
+// becomes "_x005F_". The library escapes the other controls itself, after its length check, so
+// they are left to it. Most texts need none of this and are left alone. Aux is scratch space.
+void PreparaTexto(QByteArray &t, QByteArray &aux) {
+  const auto *p = reinterpret_cast<const unsigned char *>(t.constData());
+  const qsizetype n = t.size();
+  qsizetype i = 0;
+  while (i < n && p[i] != '\r' && p[i] != 0 && p[i] != '_' && p[i] != 0xEF) ++i;
+  if (i == n) return;
+  aux.resize(0);
+  aux.append(t.constData(), i);
+  for (; i < n; ++i) {
+    const unsigned char c = p[i];
+    if (c == '\r') {
+      aux += '\n';
+      if (i + 1 < n && p[i + 1] == '\n') ++i;
+    } else if (c == 0) {
+      aux += "_x0000_";
+    } else if (c == '_' && i + 6 < n && (p[i + 1] == 'x' || p[i + 1] == 'X') && Hexa(p[i + 2]) && Hexa(p[i + 3]) &&
+               Hexa(p[i + 4]) && Hexa(p[i + 5]) && p[i + 6] == '_') {
+      aux += "_x005F_";  // the rest follows as it is
+    } else if (c == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF)) {
+      aux += p[i + 2] == 0xBE ? "_xFFFE_" : "_xFFFF_";
+      i += 2;
+    } else {
+      aux += char(c);
+    }
+  }
+  t.swap(aux);
+}
+
+// Characters of the UTF-8 text counted as the spreadsheet counts them (UTF-16 units).
+qsizetype Caracteres(const QByteArray &t) {
+  qsizetype n = 0;
+  for (const char ch : t) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
 }  // namespace
 
 void GravaXLSX(const TTabelaExportacao &Tabela, const QString &Arquivo, const QString &NomePlanilha,
@@ -110,31 +155,45 @@ void GravaXLSX(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
     formatoColuna[size_t(c)] = f;
   }
 
-  auto escreveTexto = [&](lxw_row_t l, lxw_col_t c, const QString &t, lxw_format *f) {
-    if (t.size() > kMaxTexto)
+  // The cell texts pass through one buffer, as UTF-8.
+  QByteArray texto, aux;
+  texto.reserve(4096);
+  aux.reserve(4096);
+  auto escreveTexto = [&](lxw_row_t l, lxw_col_t c, lxw_format *f) {
+    if (texto.isEmpty()) return;
+    const auto longo = [&] {
       pasta.Falha(QStringLiteral("o texto da linha %1, coluna %2 passa de %3 caracteres").arg(l).arg(c + 1).arg(kMaxTexto));
-    if (t.isEmpty()) return;
+    };
+    if (texto.size() > kMaxTexto && Caracteres(texto) > kMaxTexto) longo();
     // A line break inside a cell is a line feed alone in the spreadsheet; a carriage return would
     // travel escaped and show as such in some readers.
-    QString texto = t;
-    if (texto.contains(u'\r')) texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const lxw_error e = worksheet_write_string(ws, l, c, texto.toUtf8().constData(), f);
+    PreparaTexto(texto, aux);
+    const lxw_error e = worksheet_write_string(ws, l, c, texto.constData(), f);
+    if (e == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) longo();  // grown past the limit by its escapes
     if (e != LXW_NO_ERROR) pasta.Falha(QString::fromUtf8(lxw_strerror(e)));
   };
 
-  for (int c = 0; c < colunas; ++c) escreveTexto(0, lxw_col_t(c), Tabela.Titulo(c), negrito);
+  for (int c = 0; c < colunas; ++c) {
+    texto.resize(0);
+    runtime::AppendUtf8(texto, Tabela.Titulo(c));
+    escreveTexto(0, lxw_col_t(c), negrito);
+  }
   for (int l = 0; l < linhas; ++l) {
     if (Progresso && l % kPassoProgresso == 0 && !Progresso(l)) throw EExportacaoCancelada();
     const lxw_row_t linha = lxw_row_t(l + 1);
     for (int c = 0; c < colunas; ++c) {
       if (tipos[size_t(c)] == TTipoColuna::Texto) {
-        escreveTexto(linha, lxw_col_t(c), Tabela.Texto(l, c), nullptr);
+        texto.resize(0);
+        Tabela.AcrescentaTexto(l, c, texto);
+        escreveTexto(linha, lxw_col_t(c), nullptr);
       } else if (!Tabela.Nulo(l, c)) {
         double v = Tabela.Valor(l, c);
         if (tipos[size_t(c)] == TTipoColuna::DataHora) {
           const auto serial = SerialPlanilha(v);
           if (!serial) {
-            escreveTexto(linha, lxw_col_t(c), Tabela.Texto(l, c), nullptr);
+            texto.resize(0);
+            Tabela.AcrescentaTexto(l, c, texto);
+            escreveTexto(linha, lxw_col_t(c), nullptr);
             continue;
           }
           v = *serial;

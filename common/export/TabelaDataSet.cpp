@@ -24,6 +24,10 @@ QString TTabelaDataSet::Texto(int linha, int coluna) const {
   return ds_.DisplayTextAt(linha, colunas_[size_t(coluna)].Campo);
 }
 
+void TTabelaDataSet::AcrescentaTexto(int linha, int coluna, QByteArray &Saida) const {
+  ds_.AppendDisplayTextAt(Saida, linha, colunas_[size_t(coluna)].Campo);
+}
+
 TTipoColuna TTabelaDataSet::Tipo(int coluna) const {
   const data::Field &f = ds_.Fields(colunas_[size_t(coluna)].Campo);
   // A field that draws its own text has no value worth more than that text.
@@ -57,7 +61,7 @@ QString TTabelaDataSet::FormatoPlanilha(int coluna) const {
 bool TTabelaDataSet::Nulo(int linha, int coluna) const { return ds_.IsNullAt(linha, colunas_[size_t(coluna)].Campo); }
 
 double TTabelaDataSet::Valor(int linha, int coluna) const {
-  return ds_.ValueAt(linha, colunas_[size_t(coluna)].Campo).toDouble();
+  return ds_.FloatAt(linha, colunas_[size_t(coluna)].Campo);
 }
 
 }  // namespace Exportacao

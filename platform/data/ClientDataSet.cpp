@@ -12,6 +12,7 @@
 #include "platform/data/ValueText.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Utf8.h"
 
 namespace data {
 
@@ -1171,24 +1172,7 @@ QVariant ClientDataSet::CellValue(const Field &f, std::uint32_t row) const {
 }
 
 QString ClientDataSet::CellString(const Field &f, std::uint32_t row) const {
-  if (CellNull(f, row)) return {};
-  const Column &c = *columns_[size_t(f.column_)];
-  switch (f.DataType()) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt: return QString::number(c.Int(row));
-    case FieldType::BCD: return valuetext::ScaledToStr(c.Int(row), f.Scale());
-    case FieldType::Float:
-    case FieldType::Currency: return valuetext::FloatToStr(c.Float(row));
-    case FieldType::Date: return valuetext::DateToStr(double(c.Int(row)));
-    case FieldType::Time: return valuetext::TimeToStr(c.Float(row));
-    case FieldType::DateTime: return valuetext::DateTimeToStr(c.Float(row));
-    case FieldType::Boolean: return c.Int(row) ? QStringLiteral("True") : QStringLiteral("False");
-    default: {
-      const std::string_view t = c.Text(row);
-      return QString::fromUtf8(t.data(), qsizetype(t.size()));
-    }
-  }
+  return CellFormatted(f, row, QString(), false);
 }
 
 bool ClientDataSet::SameCell(const Field &f, std::uint32_t a, std::uint32_t b) const {
@@ -1222,15 +1206,58 @@ QString ClientDataSet::CellDisplay(const Field &f, std::uint32_t row) const {
 QString ClientDataSet::CellFormatted(const Field &f, std::uint32_t row, const QString &format, bool display) const {
   if (CellNull(f, row)) return {};
   const Column &c = *columns_[size_t(f.column_)];
-  if (IsNumericType(f.DataType())) {
-    const double v = f.DataType() == FieldType::BCD ? double(c.Int(row)) / double(valuetext::Pow10(f.Scale())) : c.Float(row);
-    if (!format.isEmpty()) return runtime::FormatFloat(format, v);
-    if (display && f.DataType() == FieldType::Currency) return valuetext::CurrencyToStr(v);
-  } else if (IsDateType(f.DataType()) && !format.isEmpty()) {
-    const TDateTime v = f.DataType() == FieldType::Date ? double(c.Int(row)) : c.Float(row);
-    return runtime::FormatDateTime(format, v);
+  if (c.StorageKind() == detail::Storage::Text) {
+    const std::string_view t = c.Text(row);
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
   }
-  return CellString(f, row);
+  QByteArray b;
+  AppendCellFormatted(b, f, row, format, display);
+  return QString::fromUtf8(b);
+}
+
+void ClientDataSet::AppendCellDisplay(QByteArray &out, const Field &f, std::uint32_t row) const {
+  if (f.OnGetText) return runtime::AppendUtf8(out, CellDisplay(f, row));
+  AppendCellFormatted(out, f, row, f.DisplayFormat, true);
+}
+
+// The text of a cell as the platform writes it: numbers and dates through the format when one is
+// given, else their default texts (Currency shown as money); text as stored.
+void ClientDataSet::AppendCellFormatted(QByteArray &out, const Field &f, std::uint32_t row, const QString &format,
+                                        bool display) const {
+  if (CellNull(f, row)) return;
+  const Column &c = *columns_[size_t(f.column_)];
+  const FieldType type = f.DataType();
+  if (!format.isEmpty()) {
+    if (IsNumericType(type)) {
+      if (!f.pattern_ || f.patternFormat_ != format) {
+        f.pattern_ = std::make_shared<const runtime::FloatPattern>(format);
+        f.patternFormat_ = format;
+      }
+      f.pattern_->Append(out, type == FieldType::BCD ? double(c.Int(row)) / double(valuetext::Pow10(f.Scale()))
+                                                      : c.Float(row));
+      return;
+    }
+    if (IsDateType(type))
+      return runtime::AppendFormatDateTime(out, format, type == FieldType::Date ? double(c.Int(row)) : c.Float(row));
+  }
+  const auto &fs = runtime::DefaultFormatSettings();
+  switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt: return runtime::AppendInt(out, c.Int(row));
+    case FieldType::BCD: return valuetext::AppendScaled(out, c.Int(row), f.Scale());
+    case FieldType::Currency:
+      if (display)
+        return runtime::AppendFloatToStrF(out, c.Float(row), runtime::TFloatFormat::ffCurrency, 15,
+                                          fs.CurrencyDecimals, fs);
+      [[fallthrough]];
+    case FieldType::Float: return runtime::AppendFloatToStr(out, c.Float(row), fs);
+    case FieldType::Date: return runtime::AppendFormatDateTime(out, fs.ShortDateFormat, double(c.Int(row)), fs);
+    case FieldType::Time: return runtime::AppendFormatDateTime(out, fs.LongTimeFormat, c.Float(row), fs);
+    case FieldType::DateTime: return runtime::AppendFormatDateTime(out, QStringLiteral("c"), c.Float(row), fs);
+    case FieldType::Boolean: out.append(c.Int(row) ? "True" : "False"); return;
+    default: return runtime::AppendUtf8Checked(out, c.Text(row));
+  }
 }
 
 std::uint32_t ClientDataSet::WritableRow(const Field &f) const {
@@ -1354,6 +1381,20 @@ QVariant ClientDataSet::ValueAt(int record, int field) const {
 QString ClientDataSet::DisplayTextAt(int record, int field) const {
   const std::uint32_t row = (record == cursor_ && (state_ == DataSetState::Edit)) ? kEditRow : ViewRow(record);
   return CellDisplay(*fields_.at(size_t(field)), row);
+}
+
+void ClientDataSet::AppendDisplayTextAt(QByteArray &out, int record, int field) const {
+  const std::uint32_t row = (record == cursor_ && (state_ == DataSetState::Edit)) ? kEditRow : ViewRow(record);
+  AppendCellDisplay(out, *fields_.at(size_t(field)), row);
+}
+
+double ClientDataSet::FloatAt(int record, int field) const {
+  const Field &f = *fields_.at(size_t(field));
+  const std::uint32_t row = ViewRow(record);
+  if (CellNull(f, row)) return 0;
+  const Column &c = *columns_[size_t(f.column_)];
+  if (f.DataType() == FieldType::BCD) return double(c.Int(row)) / double(valuetext::Pow10(f.Scale()));
+  return c.Float(row);
 }
 
 bool ClientDataSet::IsNullAt(int record, int field) const {

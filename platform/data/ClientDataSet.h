@@ -19,6 +19,10 @@
 #include "platform/data/Params.h"
 #include "platform/runtime/DateTime.h"
 
+namespace runtime {
+class FloatPattern;
+}
+
 namespace data {
 
 class ClientDataSet;
@@ -151,6 +155,9 @@ class Field {
   int index_ = 0;
   int column_ = 0;          // column in the store
   bool persistent_ = true;  // false: made from a result set, dropped on Close
+  // DisplayFormat of a number as last read, so that many values format without reading it again.
+  mutable std::shared_ptr<const runtime::FloatPattern> pattern_;
+  mutable QString patternFormat_;
 };
 
 // The server's refusal of one changed record, as the reconcile handler sees it.
@@ -334,7 +341,11 @@ class ClientDataSet {
   // Reading any visible record without moving the cursor (views, exports): record from 0.
   QVariant ValueAt(int record, int field) const;
   QString DisplayTextAt(int record, int field) const;
+  // DisplayTextAt appended as UTF-8, formatted straight into the buffer (writers of many values).
+  void AppendDisplayTextAt(QByteArray &out, int record, int field) const;
   bool IsNullAt(int record, int field) const;
+  // The value of a number or date field as a double (dates: days since 30/12/1899); 0 when null.
+  double FloatAt(int record, int field) const;
 
   // --- events ---
   Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -398,6 +409,9 @@ class ClientDataSet {
   QVariant CellValue(const Field &f, std::uint32_t row) const;
   QString CellString(const Field &f, std::uint32_t row) const;
   QString CellDisplay(const Field &f, std::uint32_t row) const;
+  void AppendCellDisplay(QByteArray &out, const Field &f, std::uint32_t row) const;
+  void AppendCellFormatted(QByteArray &out, const Field &f, std::uint32_t row, const QString &format,
+                           bool display) const;
   QString CellFormatted(const Field &f, std::uint32_t row, const QString &format, bool display) const;
   void SetCell(Field &f, const QVariant &v);  // converts to the field's type
   std::uint32_t WritableRow(const Field &f) const;

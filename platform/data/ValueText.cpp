@@ -1,11 +1,15 @@
 #include "platform/data/ValueText.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/Utf8.h"
 
 namespace data::valuetext {
 
@@ -24,18 +28,36 @@ QString CurrencyToStr(double v) {
   return runtime::FloatToStrF(v, runtime::TFloatFormat::ffCurrency, 15, fs.CurrencyDecimals, fs);
 }
 
-QString ScaledToStr(long long scaled, int scale) {
-  const bool neg = scaled < 0;
-  const unsigned long long a = neg ? 0ull - (unsigned long long)scaled : (unsigned long long)scaled;
-  QString digits = QString::number(a);
-  if (scale > 0) {
-    while (digits.size() <= scale) digits.prepend(u'0');
-    const QString ip = digits.left(digits.size() - scale);
-    QString fp = digits.right(scale);
-    while (!fp.isEmpty() && fp.endsWith(u'0')) fp.chop(1);
-    digits = fp.isEmpty() ? ip : ip + runtime::DefaultFormatSettings().DecimalSeparator + fp;
+void AppendScaled(QByteArray &out, long long scaled, int scale) {
+  // The sign goes out whenever the value is below zero: some digit of it is then not zero.
+  const unsigned long long a = scaled < 0 ? 0ull - (unsigned long long)scaled : (unsigned long long)scaled;
+  char b[24];
+  const int n = int(std::to_chars(b, b + sizeof b, a).ptr - b);
+  if (scaled < 0) out.append('-');
+  if (scale <= 0) {
+    out.append(b, n);
+    return;
   }
-  return neg && digits != u"0" ? u'-' + digits : digits;
+  if (n <= scale) {
+    out.append('0');
+  } else {
+    out.append(b, n - scale);
+  }
+  // The fraction: the zeros the digits lack, then the digits, without trailing zeros.
+  const int from = std::max(0, n - scale);
+  int last = n;
+  while (last > from && b[last - 1] == '0') --last;
+  if (last == from) return;
+  const QChar sep = runtime::DefaultFormatSettings().DecimalSeparator;
+  runtime::AppendUtf8(out, QStringView(&sep, 1));
+  out.append(qsizetype(std::max(0, scale - n)), '0');
+  out.append(b + from, last - from);
+}
+
+QString ScaledToStr(long long scaled, int scale) {
+  QByteArray b;
+  AppendScaled(b, scaled, scale);
+  return QString::fromUtf8(b);
 }
 
 std::optional<double> StrToFloat(const QString &s) {

@@ -2,6 +2,7 @@
 // Text forms of field values under the process's format settings (the runtime's engines), plus
 // the exact decimal text of scaled BCD values. Shared by fields, filters, views and the provider.
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -15,6 +16,7 @@ QString DateToStr(TDateTime v);                   // dd/mm/yyyy
 QString TimeToStr(TDateTime v);                   // hh:nn:ss
 QString DateTimeToStr(TDateTime v);               // date, and the time unless it is 00:00:00
 QString CurrencyToStr(double v);                  // R$ 1.234,56
+void AppendScaled(QByteArray &out, long long scaled, int scale);  // ScaledToStr as UTF-8
 
 std::optional<double> StrToFloat(const QString &s);  // the settings' decimal separator
 // Rounds half away from zero. Nothing for text that is not a number; OutOfRange (when given) tells

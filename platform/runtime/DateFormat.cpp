@@ -1,13 +1,14 @@
 #include "platform/runtime/DateFormat.h"
 
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Utf8.h"
 
 namespace runtime {
 namespace {
 
 class DateWriter {
  public:
-  DateWriter(TDateTime value, const FormatSettings &fs) : value_(value), fs_(fs) {
+  DateWriter(QByteArray &out, TDateTime value, const FormatSettings &fs) : value_(value), fs_(fs), out_(out) {
     DecodeDateTime(value, year_, month_, day_, hour_, min_, sec_, msec_);
   }
 
@@ -47,7 +48,7 @@ class DateWriter {
           else if (c == 2)
             Number(month_, 2);
           else if (month_ >= 1)
-            out_ += c == 3 ? fs_.ShortMonthNames[month_ - 1] : fs_.LongMonthNames[month_ - 1];
+            Text(c == 3 ? fs_.ShortMonthNames[month_ - 1] : fs_.LongMonthNames[month_ - 1]);
           break;
         }
         case 'D': {
@@ -55,9 +56,9 @@ class DateWriter {
           if (c <= 2)
             Number(day_, c);
           else if (c == 3)
-            out_ += fs_.ShortDayNames[DayOfWeek(value_) - 1];
+            Text(fs_.ShortDayNames[DayOfWeek(value_) - 1]);
           else if (c == 4)
-            out_ += fs_.LongDayNames[DayOfWeek(value_) - 1];
+            Text(fs_.LongDayNames[DayOfWeek(value_) - 1]);
           else if (c == 5)
             Append(fs_.ShortDateFormat, level + 1);
           else
@@ -93,53 +94,57 @@ class DateWriter {
           count(starter);
           Append(fs_.ShortDateFormat, level + 1);
           if (hour_ != 0 || min_ != 0 || sec_ != 0 || msec_ != 0) {
-            out_ += u' ';
+            out_.append(' ');
             Append(fs_.LongTimeFormat, level + 1);
           }
           break;
         case 'A': {
           QStringView rest = QStringView(format).mid(i - 1);
           if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
-            out_ += rest.mid(hour_ >= 12 ? 3 : 0, 2);
+            Text(rest.mid(hour_ >= 12 ? 3 : 0, 2));
             i += 4;
           } else if (rest.startsWith(u"a/p", Qt::CaseInsensitive)) {
-            out_ += rest.mid(hour_ >= 12 ? 2 : 0, 1);
+            Text(rest.mid(hour_ >= 12 ? 2 : 0, 1));
             i += 2;
           } else if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
-            out_ += hour_ < 12 ? fs_.TimeAMString : fs_.TimePMString;
+            Text(hour_ < 12 ? fs_.TimeAMString : fs_.TimePMString);
             i += 3;
           } else if (rest.startsWith(u"aaaa", Qt::CaseInsensitive)) {
-            out_ += fs_.LongDayNames[DayOfWeek(value_) - 1];
+            Text(fs_.LongDayNames[DayOfWeek(value_) - 1]);
             i += 3;
           } else if (rest.startsWith(u"aaa", Qt::CaseInsensitive)) {
-            out_ += fs_.ShortDayNames[DayOfWeek(value_) - 1];
+            Text(fs_.ShortDayNames[DayOfWeek(value_) - 1]);
             i += 2;
           } else {
-            out_ += starter;
+            Char(starter);
           }
           break;
         }
         case '/':
-          if (!fs_.DateSeparator.isNull()) out_ += fs_.DateSeparator;
+          if (!fs_.DateSeparator.isNull()) Char(fs_.DateSeparator);
           break;
         case ':':
-          if (!fs_.TimeSeparator.isNull()) out_ += fs_.TimeSeparator;
+          if (!fs_.TimeSeparator.isNull()) Char(fs_.TimeSeparator);
           break;
         case '\'':
         case '"': {
           int j = format.indexOf(starter, i);
           if (j < 0) j = n;
-          out_ += QStringView(format).mid(i, j - i);
+          Text(QStringView(format).mid(i, j - i));
           i = j < n ? j + 1 : n;
           break;
         }
         default:
-          out_ += starter;
+          // A character outside the pattern letters; a surrogate pair goes out whole.
+          if (starter.isHighSurrogate() && i < n && format[i].isLowSurrogate()) {
+            Text(QStringView(format).mid(i - 1, 2));
+            ++i;
+          } else {
+            Char(starter);
+          }
       }
     }
   }
-
-  const QString &Result() const { return out_; }
 
  private:
   // An hour is written on the 12-hour clock when an am/pm marker follows before the next hour.
@@ -162,15 +167,25 @@ class DateWriter {
   }
 
   void Number(int value, int digits) {
-    QString s = QString::number(value);
-    if (s.size() < digits) s = QString(digits - s.size(), u'0') + s;
-    out_ += s;
+    if (value >= 0 && value < 100 && digits <= 2) {  // the common case, without conversions
+      if (value >= 10 || digits == 2) out_.append(char('0' + value / 10));
+      out_.append(char('0' + value % 10));
+      return;
+    }
+    AppendIntPadded(out_, value, digits);
   }
+  void Char(QChar c) {
+    if (c.unicode() < 0x80)
+      out_.append(char(c.unicode()));
+    else
+      AppendUtf8(out_, QStringView(&c, 1));
+  }
+  void Text(QStringView t) { AppendUtf8(out_, t); }
 
   TDateTime value_;
   const FormatSettings &fs_;
   int year_, month_, day_, hour_, min_, sec_, msec_;
-  QString out_;
+  QByteArray &out_;
 };
 
 // Reading dates and times: a cursor over the text that skips blanks before each piece.
@@ -296,10 +311,18 @@ QString Quoted(const QString &text) { return u'\'' + text + u'\''; }
 
 }  // namespace
 
+void AppendFormatDateTime(QByteArray &out, const QString &format, TDateTime value, const FormatSettings &fs) {
+  DateWriter w(out, value, fs);
+  if (format.isEmpty())
+    w.Append(QStringLiteral("c"));
+  else
+    w.Append(format);
+}
+
 QString FormatDateTime(const QString &format, TDateTime value, const FormatSettings &fs) {
-  DateWriter w(value, fs);
-  w.Append(format.isEmpty() ? QStringLiteral("c") : format);
-  return w.Result();
+  QByteArray b;
+  AppendFormatDateTime(b, format, value, fs);
+  return QString::fromUtf8(b);
 }
 
 QString DateToStr(TDateTime value, const FormatSettings &fs) {

@@ -5,6 +5,7 @@
 // The StrTo* readers follow the order of ShortDateFormat and accept one- or two-digit day and
 // month, two-digit years (century window of the settings) and an omitted year (current year).
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/runtime/DateTime.h"
@@ -14,6 +15,9 @@ namespace runtime {
 
 QString FormatDateTime(const QString &format, TDateTime value,
                        const FormatSettings &fs = DefaultFormatSettings());
+// FormatDateTime appended as UTF-8 to a caller's buffer, for writers of many values.
+void AppendFormatDateTime(QByteArray &out, const QString &format, TDateTime value,
+                          const FormatSettings &fs = DefaultFormatSettings());
 QString DateToStr(TDateTime value, const FormatSettings &fs = DefaultFormatSettings());
 QString TimeToStr(TDateTime value, const FormatSettings &fs = DefaultFormatSettings());
 QString DateTimeToStr(TDateTime value, const FormatSettings &fs = DefaultFormatSettings());

@@ -1,23 +1,39 @@
 #include "platform/runtime/FloatFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <vector>
+#include <cstring>
+#include <string>
+
+#include "platform/runtime/Utf8.h"
 
 namespace runtime {
 
-FloatDecimal FloatToDecimal(double value, int precision, int decimals) {
-  FloatDecimal r;
+namespace {
+
+// The rounded decimal digits of a value, in a fixed buffer (one per value formatted).
+struct Digits {
+  bool negative = false;
+  bool nan = false;
+  bool inf = false;
+  int exponent = 0;  // value = 0.d1d2d3... x 10^exponent
+  int n = 0;         // no leading or trailing zeros; 0 for zero
+  char d[20];
+
+  bool special() const { return nan || inf; }
+  char at(int i) const { return i < n ? d[i] : '0'; }  // digit i, zeros past the last
+};
+
+Digits ToDigits(double value, int precision, int decimals) {
+  Digits r;
   if (std::isnan(value)) {
-    r.special = true;
-    r.digits = QStringLiteral("NAN");
+    r.nan = true;
     return r;
   }
   r.negative = std::signbit(value);
   if (std::isinf(value)) {
-    r.special = true;
-    r.digits = QStringLiteral("INF");
+    r.inf = true;
     return r;
   }
   if (value == 0) {
@@ -27,14 +43,16 @@ FloatDecimal FloatToDecimal(double value, int precision, int decimals) {
   precision = std::clamp(precision, 1, 18);
   // 18 significant digits, correctly rounded: what the platform's extended type holds of a double.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
-  char digits[19];
-  digits[0] = buf[0];
-  std::copy(buf + 2, buf + 19, digits + 1);
-  digits[18] = 0;
-  int exponent = std::atoi(buf + 20) + 1;
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+  r.d[0] = buf[0];
+  std::memcpy(r.d + 1, buf + 2, 17);
+  int e = 0;
+  const char *p = buf + 20;  // after "d.ddddddddddddddddde"
+  const bool expNeg = *p == '-';
+  std::from_chars(p + 1, res.ptr, e);
+  int exponent = (expNeg ? -e : e) + 1;
 
-  qint64 keep = std::min<qint64>(precision, static_cast<qint64>(exponent) + decimals);
+  const long long keep = std::min<long long>(precision, static_cast<long long>(exponent) + decimals);
   int n = 18;
   if (keep < 0) {
     r.negative = false;
@@ -42,167 +60,200 @@ FloatDecimal FloatToDecimal(double value, int precision, int decimals) {
   }
   if (keep < 18) {
     n = static_cast<int>(keep);
-    bool up = digits[n] >= '5';
-    if (up) {
+    if (r.d[n] >= '5') {
       int i = n - 1;
-      while (i >= 0 && digits[i] == '9') {
-        digits[i] = '0';
+      while (i >= 0 && r.d[i] == '9') {
+        r.d[i] = '0';
         --i;
       }
       if (i >= 0) {
-        ++digits[i];
+        ++r.d[i];
       } else {  // all nines (or nothing kept): the value becomes 10^exponent
-        digits[0] = '1';
+        r.d[0] = '1';
         n = 1;
         ++exponent;
       }
     }
   }
-  while (n > 0 && digits[n - 1] == '0') --n;
+  while (n > 0 && r.d[n - 1] == '0') --n;
   if (n == 0) {
     r.negative = false;
     return r;
   }
   r.exponent = exponent;
-  r.digits = QString::fromLatin1(digits, n);
+  r.n = n;
   return r;
 }
 
-namespace {
-
-QString Special(const FloatDecimal &d) {
-  return d.negative && d.digits == QLatin1String("INF") ? QStringLiteral("-INF") : d.digits;
+inline void Put(QByteArray &o, QChar c) {
+  if (c.unicode() < 0x80)
+    o.append(char(c.unicode()));
+  else
+    AppendUtf8(o, QStringView(&c, 1));
 }
 
-QString ExponentText(int e, bool alwaysSign, int minDigits) {
-  QString s;
+void Special(QByteArray &o, const Digits &d) {
+  if (d.nan)
+    o.append("NAN");
+  else
+    o.append(d.negative ? "-INF" : "INF");
+}
+
+void ExponentText(QByteArray &o, int e, bool alwaysSign, int minDigits) {
   if (e < 0)
-    s += u'-';
+    o.append('-');
   else if (alwaysSign)
-    s += u'+';
-  QString n = QString::number(std::abs(e));
-  if (n.size() < minDigits) n = QString(minDigits - n.size(), u'0') + n;
-  return s + n;
+    o.append('+');
+  AppendIntPadded(o, std::abs(e), minDigits);
 }
 
-QString General(const FloatDecimal &d, int precision, int expDigits, const FormatSettings &fs) {
-  if (d.special) return Special(d);
-  if (d.digits.isEmpty()) return QStringLiteral("0");
-  QString s = d.negative ? QStringLiteral("-") : QString();
-  const QString &g = d.digits;
-  if (d.exponent > precision || d.exponent < -3) {
-    s += g[0];
-    if (g.size() > 1) s += fs.DecimalSeparator + g.mid(1);
-    s += u'E' + ExponentText(d.exponent - 1, false, expDigits);
-  } else if (d.exponent <= 0) {
-    s += u'0';
-    s += fs.DecimalSeparator;
-    s += QString(-d.exponent, u'0') + g;
-  } else {
-    if (g.size() <= d.exponent) {
-      s += g + QString(d.exponent - g.size(), u'0');
-    } else {
-      s += g.left(d.exponent) + fs.DecimalSeparator + g.mid(d.exponent);
-    }
+void General(QByteArray &o, const Digits &d, int precision, int expDigits, const FormatSettings &fs) {
+  if (d.special()) return Special(o, d);
+  if (d.n == 0) {
+    o.append('0');
+    return;
   }
-  return s;
+  if (d.negative) o.append('-');
+  if (d.exponent > precision || d.exponent < -3) {
+    o.append(d.d[0]);
+    if (d.n > 1) {
+      Put(o, fs.DecimalSeparator);
+      o.append(d.d + 1, d.n - 1);
+    }
+    o.append('E');
+    ExponentText(o, d.exponent - 1, false, expDigits);
+  } else if (d.exponent <= 0) {
+    o.append('0');
+    Put(o, fs.DecimalSeparator);
+    o.append(qsizetype(-d.exponent), '0');
+    o.append(d.d, d.n);
+  } else if (d.n <= d.exponent) {
+    o.append(d.d, d.n);
+    o.append(qsizetype(d.exponent - d.n), '0');
+  } else {
+    o.append(d.d, d.exponent);
+    Put(o, fs.DecimalSeparator);
+    o.append(d.d + d.exponent, d.n - d.exponent);
+  }
 }
 
 // Integer digits and `decimals` fraction digits of a rounded decimal, without sign.
-QString PlainNumber(const FloatDecimal &d, int decimals, QChar thousands,
-                    const FormatSettings &fs) {
-  QString intPart, frac;
-  const QString &g = d.digits;
-  if (d.exponent <= 0 || g.isEmpty()) {
-    intPart = QStringLiteral("0");
-    if (!g.isEmpty()) frac = QString(-d.exponent, u'0') + g;
+void PlainNumber(QByteArray &o, const Digits &d, int decimals, QChar thousands, const FormatSettings &fs) {
+  if (d.exponent <= 0 || d.n == 0) {
+    o.append('0');
   } else {
-    intPart = g.left(d.exponent);
-    if (intPart.size() < d.exponent) intPart += QString(d.exponent - intPart.size(), u'0');
-    frac = g.mid(d.exponent);
-  }
-  if (!thousands.isNull() && intPart.size() > 3) {
-    QString grouped;
-    int n = intPart.size();
-    for (int i = 0; i < n; ++i) {
-      grouped += intPart[i];
-      int left = n - 1 - i;
-      if (left > 0 && left % 3 == 0) grouped += thousands;
+    for (int i = 0; i < d.exponent; ++i) {
+      o.append(d.at(i));
+      const int left = d.exponent - 1 - i;
+      if (!thousands.isNull() && left > 0 && left % 3 == 0) Put(o, thousands);
     }
-    intPart = grouped;
   }
-  if (decimals > 0) {
-    if (frac.size() < decimals) frac += QString(decimals - frac.size(), u'0');
-    return intPart + fs.DecimalSeparator + frac.left(decimals);
+  if (decimals <= 0) return;
+  Put(o, fs.DecimalSeparator);
+  for (int k = 0; k < decimals; ++k) {
+    if (d.n == 0)
+      o.append('0');
+    else if (d.exponent <= 0)
+      o.append(k < -d.exponent ? '0' : d.at(k + d.exponent));
+    else
+      o.append(d.at(d.exponent + k));
   }
-  return intPart;
 }
 
-QString Currency(const QString &number, bool negative, const FormatSettings &fs) {
-  const QString &c = fs.CurrencyString;
+void Currency(QByteArray &o, const QByteArray &n, bool negative, const FormatSettings &fs) {
+  QByteArray c;
+  AppendUtf8(c, fs.CurrencyString);
   if (!negative) {
     switch (fs.CurrencyFormat) {
-      case 0: return c + number;
-      case 1: return number + c;
-      case 3: return number + u' ' + c;
-      default: return c + u' ' + number;
+      case 0: o += c + n; return;
+      case 1: o += n + c; return;
+      case 3: o += n + ' ' + c; return;
+      default: o += c + ' ' + n; return;
     }
   }
-  const QString &n = number;
   switch (fs.NegCurrFormat) {
-    case 0: return u'(' + c + n + u')';
-    case 1: return u'-' + c + n;
-    case 2: return c + u'-' + n;
-    case 3: return c + n + u'-';
-    case 4: return u'(' + n + c + u')';
-    case 5: return u'-' + n + c;
-    case 6: return n + u'-' + c;
-    case 7: return n + c + u'-';
-    case 8: return u'-' + n + u' ' + c;
-    case 10: return n + u' ' + c + u'-';
-    case 11: return c + u' ' + n + u'-';
-    case 12: return c + u' ' + u'-' + n;
-    case 13: return n + u'-' + u' ' + c;
-    case 14: return QStringLiteral("(") + c + u' ' + n + u')';
-    case 15: return u'(' + n + u' ' + c + u')';
-    default: return u'-' + c + u' ' + n;
+    case 0: o += '(' + c + n + ')'; return;
+    case 1: o += '-' + c + n; return;
+    case 2: o += c + '-' + n; return;
+    case 3: o += c + n + '-'; return;
+    case 4: o += '(' + n + c + ')'; return;
+    case 5: o += '-' + n + c; return;
+    case 6: o += n + '-' + c; return;
+    case 7: o += n + c + '-'; return;
+    case 8: o += '-' + n + ' ' + c; return;
+    case 10: o += n + ' ' + c + '-'; return;
+    case 11: o += c + ' ' + n + '-'; return;
+    case 12: o += c + ' ' + '-' + n; return;
+    case 13: o += n + '-' + ' ' + c; return;
+    case 14: o += '(' + c + ' ' + n + ')'; return;
+    case 15: o += '(' + n + ' ' + c + ')'; return;
+    default: o += '-' + c + ' ' + n; return;
   }
 }
 
 }  // namespace
 
-QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                    const FormatSettings &fs) {
+FloatDecimal FloatToDecimal(double value, int precision, int decimals) {
+  const Digits d = ToDigits(value, precision, decimals);
+  FloatDecimal r;
+  r.negative = d.negative;
+  r.special = d.special();
+  r.exponent = d.exponent;
+  if (d.nan)
+    r.digits = QStringLiteral("NAN");
+  else if (d.inf)
+    r.digits = QStringLiteral("INF");
+  else
+    r.digits = QString::fromLatin1(d.d, d.n);
+  return r;
+}
+
+void AppendFloatToStrF(QByteArray &o, double value, TFloatFormat format, int precision, int digits,
+                       const FormatSettings &fs) {
   precision = std::clamp(precision, 1, 18);
   switch (format) {
     case TFloatFormat::ffGeneral:
-      return General(FloatToDecimal(value, precision, 9999), precision, std::clamp(digits, 0, 4),
-                     fs);
+      return General(o, ToDigits(value, precision, 9999), precision, std::clamp(digits, 0, 4), fs);
     case TFloatFormat::ffExponent: {
-      FloatDecimal d = FloatToDecimal(value, precision, 9999);
-      if (d.special) return Special(d);
-      QString g = d.digits;
-      g += QString(precision - g.size(), u'0');
-      QString s = d.negative ? QStringLiteral("-") : QString();
-      s += g[0];
-      if (precision > 1) s += fs.DecimalSeparator + g.mid(1);
-      int e = d.digits.isEmpty() ? 0 : d.exponent - 1;
-      return s + u'E' + ExponentText(e, true, std::clamp(digits, 0, 4));
+      const Digits d = ToDigits(value, precision, 9999);
+      if (d.special()) return Special(o, d);
+      if (d.negative) o.append('-');
+      o.append(d.at(0));
+      if (precision > 1) {
+        Put(o, fs.DecimalSeparator);
+        for (int i = 1; i < precision; ++i) o.append(d.at(i));
+      }
+      o.append('E');
+      ExponentText(o, d.n == 0 ? 0 : d.exponent - 1, true, std::clamp(digits, 0, 4));
+      return;
     }
     case TFloatFormat::ffFixed:
     case TFloatFormat::ffNumber:
     case TFloatFormat::ffCurrency: {
       digits = std::clamp(digits, 0, 18);
-      FloatDecimal d = FloatToDecimal(value, precision, digits);
-      if (d.special) return Special(d);
-      if (d.exponent > precision) return General(d, precision, 0, fs);
-      QChar sep = format == TFloatFormat::ffFixed ? QChar() : fs.ThousandSeparator;
-      QString number = PlainNumber(d, digits, sep, fs);
-      if (format == TFloatFormat::ffCurrency) return Currency(number, d.negative, fs);
-      return d.negative ? u'-' + number : number;
+      const Digits d = ToDigits(value, precision, digits);
+      if (d.special()) return Special(o, d);
+      if (d.exponent > precision) return General(o, d, precision, 0, fs);
+      const QChar sep = format == TFloatFormat::ffFixed ? QChar() : fs.ThousandSeparator;
+      if (format == TFloatFormat::ffCurrency) {
+        QByteArray number;
+        PlainNumber(number, d, digits, sep, fs);
+        return Currency(o, number, d.negative, fs);
+      }
+      if (d.negative) o.append('-');
+      return PlainNumber(o, d, digits, sep, fs);
     }
   }
-  return QString();
+}
+
+void AppendFloatToStr(QByteArray &out, double value, const FormatSettings &fs) {
+  AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
+}
+
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const FormatSettings &fs) {
+  QByteArray b;
+  AppendFloatToStrF(b, value, format, precision, digits, fs);
+  return QString::fromUtf8(b);
 }
 
 QString FloatToStr(double value, const FormatSettings &fs) {
@@ -216,15 +267,7 @@ QString CurrToStr(double value, const FormatSettings &fs) {
 
 namespace {
 
-struct Section {
-  QString text;
-  int digitCount = 0;     // '0' and '#' placeholders (not those of the exponent)
-  int decimalIndex = -1;  // placeholders before the decimal point
-  int firstZero = -1;     // index of the first '0' placeholder
-  int lastZero = -1;      // index of the last '0' placeholder
-  bool thousands = false;
-  bool scientific = false;
-};
+using Section = FloatPattern::Section;
 
 std::vector<QString> SplitSections(const QString &format) {
   std::vector<QString> out(1);
@@ -274,41 +317,39 @@ Section Scan(const QString &text) {
   return s;
 }
 
-QString ApplySection(const Section &s, const FloatDecimal &d, bool minus, const FormatSettings &fs) {
-  QString intDigits, fracDigits;
+void ApplySection(QByteArray &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {
+  std::string intDigits, fracDigits;
   int shownExponent = 0;
-  const QString &g = d.digits;
+  const std::string_view g(d.d, size_t(d.n));
   if (s.scientific) {
-    intDigits = g.left(s.decimalIndex);
-    if (intDigits.size() < s.decimalIndex) intDigits += QString(s.decimalIndex - intDigits.size(), u'0');
-    fracDigits = g.mid(s.decimalIndex);
-    shownExponent = g.isEmpty() ? 0 : d.exponent - s.decimalIndex;
-  } else if (d.exponent > 0 && !g.isEmpty()) {
-    intDigits = g.left(d.exponent);
-    if (intDigits.size() < d.exponent) intDigits += QString(d.exponent - intDigits.size(), u'0');
-    fracDigits = g.mid(d.exponent);
-  } else if (!g.isEmpty()) {
-    fracDigits = QString(-d.exponent, u'0') + g;
+    intDigits = g.substr(0, size_t(s.decimalIndex));
+    if (int(intDigits.size()) < s.decimalIndex) intDigits.append(size_t(s.decimalIndex) - intDigits.size(), '0');
+    if (size_t(s.decimalIndex) < g.size()) fracDigits = g.substr(size_t(s.decimalIndex));
+    shownExponent = g.empty() ? 0 : d.exponent - s.decimalIndex;
+  } else if (d.exponent > 0 && !g.empty()) {
+    intDigits = g.substr(0, size_t(d.exponent));
+    if (int(intDigits.size()) < d.exponent) intDigits.append(size_t(d.exponent) - intDigits.size(), '0');
+    if (size_t(d.exponent) < g.size()) fracDigits = g.substr(size_t(d.exponent));
+  } else if (!g.empty()) {
+    fracDigits.assign(size_t(-d.exponent), '0');
+    fracDigits += g;
   }
-  const int nInt = intDigits.size();
-  const int nFrac = fracDigits.size();
-  const int mandatoryInt = s.firstZero >= 0 && s.firstZero < s.decimalIndex
-                               ? s.decimalIndex - s.firstZero
-                               : 0;
+  const int nInt = int(intDigits.size());
+  const int nFrac = int(fracDigits.size());
+  const int mandatoryInt = s.firstZero >= 0 && s.firstZero < s.decimalIndex ? s.decimalIndex - s.firstZero : 0;
   const int mandatoryDec = s.lastZero >= s.decimalIndex ? s.lastZero + 1 - s.decimalIndex : 0;
   const bool thousands = s.thousands && !fs.ThousandSeparator.isNull() && !s.scientific;
 
-  QString out;
-  if (minus) out += u'-';
+  if (minus) out.append('-');
   bool intDone = false;
   auto putInt = [&](int place) {  // place 1 = units
     if (place <= nInt)
-      out += intDigits[nInt - place];
+      out.append(intDigits[size_t(nInt - place)]);
     else if (place <= mandatoryInt)
-      out += u'0';
+      out.append('0');
     else
       return;
-    if (thousands && place > 1 && (place - 1) % 3 == 0) out += fs.ThousandSeparator;
+    if (thousands && place > 1 && (place - 1) % 3 == 0) Put(out, fs.ThousandSeparator);
   };
   auto flushInt = [&](int fromPlace) {
     for (int p = nInt; p > fromPlace; --p) putInt(p);
@@ -324,7 +365,7 @@ QString ApplySection(const Section &s, const FloatDecimal &d, bool minus, const 
     if (c == u'"' || c == u'\'') {
       int j = t.indexOf(c, i + 1);
       if (j < 0) j = n;
-      out += t.mid(i + 1, j - i - 1);
+      AppendUtf8(out, QStringView(t).mid(i + 1, j - i - 1));
       i = j;
     } else if (c == u'0' || c == u'#') {
       if (k < s.decimalIndex) {
@@ -334,18 +375,18 @@ QString ApplySection(const Section &s, const FloatDecimal &d, bool minus, const 
       } else {
         int pos = k - s.decimalIndex + 1;
         if (pos <= nFrac)
-          out += fracDigits[pos - 1];
+          out.append(fracDigits[size_t(pos - 1)]);
         else if (pos <= mandatoryDec)
-          out += u'0';
+          out.append('0');
       }
       ++k;
     } else if (c == u'.') {
       if (pointSeen) continue;
       pointSeen = true;
       if (!intDone) flushInt(0);
-      if (s.digitCount > s.decimalIndex && (std::min(nFrac, s.digitCount - s.decimalIndex) > 0 ||
-                                            mandatoryDec > 0))
-        out += fs.DecimalSeparator;
+      if (s.digitCount > s.decimalIndex &&
+          (std::min(nFrac, s.digitCount - s.decimalIndex) > 0 || mandatoryDec > 0))
+        Put(out, fs.DecimalSeparator);
     } else if (c == u',') {
       // grouping flag only
     } else if ((c == u'E' || c == u'e') && s.scientific && i + 1 < n &&
@@ -357,40 +398,49 @@ QString ApplySection(const Section &s, const FloatDecimal &d, bool minus, const 
         ++i;
         ++zeros;
       }
-      out += c;
-      out += ExponentText(shownExponent, alwaysSign, std::min(zeros, 4));
+      out.append(char(c.unicode()));
+      ExponentText(out, shownExponent, alwaysSign, std::min(zeros, 4));
+    } else if (c.isHighSurrogate() && i + 1 < n && t[i + 1].isLowSurrogate()) {
+      AppendUtf8(out, QStringView(t).mid(i, 2));
+      ++i;
     } else {
-      out += c;
+      Put(out, c);
     }
   }
-  return out;
 }
 
 }  // namespace
 
-QString FormatFloat(const QString &format, double value, const FormatSettings &fs) {
-  if (format.isEmpty() || !std::isfinite(value)) return FloatToStr(value, fs);
-  std::vector<QString> sections = SplitSections(format);
+FloatPattern::FloatPattern(const QString &format, const FormatSettings &fs) : fs_(&fs) {
+  empty_ = format.isEmpty();
+  if (empty_) return;
+  for (const QString &s : SplitSections(format)) sections_.push_back(Scan(s));
+}
+
+void FloatPattern::Append(QByteArray &out, double value) const {
+  if (empty_ || !std::isfinite(value)) return AppendFloatToStr(out, value, *fs_);
   auto pick = [&](int wanted) {
-    return wanted < static_cast<int>(sections.size()) && !sections[wanted].isEmpty() ? wanted : 0;
+    return wanted < static_cast<int>(sections_.size()) && !sections_[size_t(wanted)].text.isEmpty() ? wanted : 0;
   };
+  auto decimalsOf = [](const Section &s) { return s.scientific ? 9999 : s.digitCount - s.decimalIndex; };
+  auto precisionOf = [](const Section &s) { return s.scientific ? std::max(1, s.digitCount) : 18; };
   int index = pick(value > 0 ? 0 : (value < 0 ? 1 : 2));
-  auto decimalsOf = [](const Section &s) {
-    return s.scientific ? 9999 : s.digitCount - s.decimalIndex;
-  };
-  auto precisionOf = [](const Section &s) {
-    return s.scientific ? std::max(1, s.digitCount) : 18;
-  };
-  Section sec = Scan(sections[index]);
-  FloatDecimal d = FloatToDecimal(value, precisionOf(sec), decimalsOf(sec));
-  if (d.digits.isEmpty() && index != 2 && pick(2) == 2) {
+  const Section *sec = &sections_[size_t(index)];
+  Digits d = ToDigits(value, precisionOf(*sec), decimalsOf(*sec));
+  if (d.n == 0 && index != 2 && pick(2) == 2) {
     index = 2;
-    sec = Scan(sections[index]);
-    d = FloatToDecimal(value, precisionOf(sec), decimalsOf(sec));
+    sec = &sections_[2];
+    d = ToDigits(value, precisionOf(*sec), decimalsOf(*sec));
   }
-  if (!sec.scientific && d.exponent > 18) return FloatToStr(value, fs);
-  bool minus = d.negative && index == 0 && !d.digits.isEmpty();
-  return ApplySection(sec, d, minus, fs);
+  if (!sec->scientific && d.exponent > 18) return AppendFloatToStr(out, value, *fs_);
+  const bool minus = d.negative && index == 0 && d.n > 0;
+  ApplySection(out, *sec, d, minus, *fs_);
+}
+
+QString FormatFloat(const QString &format, double value, const FormatSettings &fs) {
+  QByteArray b;
+  FloatPattern(format, fs).Append(b, value);
+  return QString::fromUtf8(b);
 }
 
 }  // namespace runtime

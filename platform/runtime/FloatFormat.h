@@ -4,7 +4,9 @@
 // FloatToStrF. Digits come from the value's 18 significant digits and are rounded half away
 // from zero, so 0.125 gives "0,13" with two decimals while 2.675 (stored below) gives "2,67".
 
+#include <QByteArray>
 #include <QString>
+#include <vector>
 
 #include "platform/runtime/FormatSettings.h"
 
@@ -18,6 +20,34 @@ QString FloatToStr(double value, const FormatSettings &fs = DefaultFormatSetting
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                     const FormatSettings &fs = DefaultFormatSettings());
 QString CurrToStr(double value, const FormatSettings &fs = DefaultFormatSettings());
+
+// The same texts appended as UTF-8 to a caller's buffer, for writers of many values.
+void AppendFloatToStr(QByteArray &out, double value, const FormatSettings &fs = DefaultFormatSettings());
+void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int precision, int digits,
+                       const FormatSettings &fs = DefaultFormatSettings());
+
+// A FormatFloat pattern read once and applied to many values (FormatFloat reads it on every call).
+// The settings must outlive the pattern.
+class FloatPattern {
+ public:
+  explicit FloatPattern(const QString &format, const FormatSettings &fs = DefaultFormatSettings());
+  void Append(QByteArray &out, double value) const;  // FormatFloat(format, value) as UTF-8
+
+  struct Section {
+    QString text;
+    int digitCount = 0;     // '0' and '#' placeholders (not those of the exponent)
+    int decimalIndex = -1;  // placeholders before the decimal point
+    int firstZero = -1;     // index of the first '0' placeholder
+    int lastZero = -1;      // index of the last '0' placeholder
+    bool thousands = false;
+    bool scientific = false;
+  };
+
+ private:
+  const FormatSettings *fs_;
+  std::vector<Section> sections_;  // positive; negative; zero (an empty one falls back to the first)
+  bool empty_ = false;
+};
 
 // The decimal digits of a value, as the engines above see it.
 struct FloatDecimal {

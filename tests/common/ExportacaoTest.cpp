@@ -159,6 +159,47 @@ for row in ws.iter_rows():
   EXPECT_EQ(linhas, esperado);
 }
 
+// Texts the sheet's XML cannot hold as they are travel as the format's "_xHHHH_" escape, and a text
+// that already looks like one has its "_" escaped, so that a reader that undoes the escapes gets the
+// text back; the sheet stays well-formed XML. Checked on the sheet itself, parsed by a strict XML
+// parser (some spreadsheet readers do not undo the escapes of inline texts).
+TEST(Exportacao, XLSXEscapaOQueOXMLNaoCarrega) {
+  if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP() << "no python3";
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("escapes.xlsx"));
+  // The captions carry the texts: every caption is a text cell, whatever its column.
+  TTabelaTeste t;
+  t.titulos = {
+      QStringLiteral("_x0041_"),
+      QStringLiteral("a") + QChar(0) + QStringLiteral("b"),  // NUL would end the library's C text
+      QString(QChar(0xFFFE)) + QChar(0xFFFF),                // not characters of XML
+      QStringLiteral("a\x01" "b\tc\r\nd"),                   // controls: the library's own escape
+      QStringLiteral("_X00e9_x_x12_ _xZZZZ_"),               // only a complete escape is one
+  };
+  GravaXLSX(t, arquivo);
+
+  const char *script = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+ns = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))
+for t in root.iter(ns + 't'):
+    print(ascii(t.text))
+)";
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), arquivo});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QStringList lidos = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  const QStringList esperado = {
+      QStringLiteral("'_x005F_x0041_'"),
+      QStringLiteral("'a_x0000_b'"),
+      QStringLiteral("'_xFFFE__xFFFF_'"),
+      QStringLiteral("'a_x0001_b\\tc\\nd'"),
+      QStringLiteral("'_x005F_X00e9_x_x12_ _xZZZZ_'"),
+  };
+  EXPECT_EQ(lidos, esperado);
+}
+
 // A writer that fails or is cancelled leaves the older file as it was and no temporary beside it.
 TEST(Exportacao, FalhaOuCancelamentoNaoTocaOArquivoAnterior) {
   QTemporaryDir dir;

@@ -66,6 +66,77 @@ TEST(ClientDataSet, TypedValuesConvertLikeThePlatform) {
   EXPECT_EQ(limite.AsString(), QStringLiteral("1000,5"));
 }
 
+// The writers of many values take the display texts as bytes, formatted straight into their
+// buffer: the same texts a grid shows, whatever the type, format or stored bytes.
+TEST(ClientDataSet, DisplayTextAsBytesIsTheGridsText) {
+  struct Caso {
+    FieldType tipo;
+    int tamanho;
+    QString formato;
+    QVariant valor;  // a QByteArray goes in raw (SetAsBytes)
+    QString texto;   // as the grid shows it
+  };
+  const QString acento = QStringLiteral("Ribeirão \"Preto\"");
+  const Caso casos[] = {
+      {FieldType::Integer, 0, {}, -2147483647, QStringLiteral("-2147483647")},
+      {FieldType::LargeInt, 0, {}, Q_INT64_C(-9223372036854775807), QStringLiteral("-9223372036854775807")},
+      {FieldType::BCD, 2, {}, -0.05, QStringLiteral("-0,05")},
+      {FieldType::BCD, 4, {}, 1200.5, QStringLiteral("1200,5")},
+      {FieldType::BCD, 2, {}, 0, QStringLiteral("0")},
+      {FieldType::BCD, 2, QStringLiteral("###,###,##0.00"), 1234567.8, QStringLiteral("1.234.567,80")},
+      {FieldType::Float, 0, {}, 1.0 / 3, QStringLiteral("0,333333333333333")},
+      {FieldType::Float, 0, {}, 1e20, QStringLiteral("1E20")},
+      {FieldType::Float, 0, {}, -0.00001234, QStringLiteral("-1,234E-5")},
+      {FieldType::Float, 0, QStringLiteral("0.00;(0.00);'zero'"), -2.675, QStringLiteral("(2,67)")},
+      {FieldType::Float, 0, QStringLiteral("0.00;(0.00);'zero'"), 0.001, QStringLiteral("zero")},
+      {FieldType::Float, 0, QStringLiteral("#,##0.00 'R$ ção'"), 2.675, QStringLiteral("2,67 R$ ção")},
+      {FieldType::Currency, 0, {}, -1234.5, QStringLiteral("-R$ 1.234,50")},
+      {FieldType::Date, 0, {}, 46106.0, QStringLiteral("25/03/2026")},
+      {FieldType::Date, 0, {}, -700.0, QStringLiteral("29/01/1898")},
+      {FieldType::Date, 0, QStringLiteral("dddd, d 'de' mmmm"), 46106.0, QStringLiteral("quarta-feira, 25 de março")},
+      {FieldType::Time, 0, {}, 0.5 + 1.0 / 86400, QStringLiteral("12:00:01")},
+      {FieldType::DateTime, 0, {}, 46106.0, QStringLiteral("25/03/2026")},
+      {FieldType::DateTime, 0, {}, 46106.75, QStringLiteral("25/03/2026 18:00:00")},
+      {FieldType::DateTime, 0, QStringLiteral("hh:nn am/pm"), 46106.75, QStringLiteral("06:00 pm")},
+      {FieldType::Boolean, 0, {}, true, QStringLiteral("True")},
+      {FieldType::String, 40, {}, acento, acento},
+      {FieldType::Memo, 0, {}, QStringLiteral("😀 emoji"), QStringLiteral("😀 emoji")},
+      // Bytes that are not UTF-8, and a leading byte-order mark: shown as a QString reads them.
+      {FieldType::Blob, 0, {}, QByteArray("a\xC3(b\xED\xA0\x80"), QStringLiteral("a\uFFFD(b\uFFFD\uFFFD\uFFFD")},
+      {FieldType::Blob, 0, {}, QByteArray("\xEF\xBB\xBFx"), QStringLiteral("x")},
+      {FieldType::Blob, 0, {}, QByteArray("x\xEF\xBF\xBE"), QStringLiteral("x\uFFFE")},
+  };
+  ClientDataSet ds;
+  int n = 0;
+  for (const Caso &c : casos) ds.FieldDefs().Add(QStringLiteral("F%1").arg(n++), c.tipo, c.tamanho);
+  ds.FieldDefs().Add(QStringLiteral("NULO"), FieldType::Float);
+  ds.FieldDefs().Add(QStringLiteral("PROPRIO"), FieldType::Integer);
+  ds.CreateDataSet();
+  ds.FieldByName(QStringLiteral("PROPRIO")).OnGetText = [](const Field &f, bool) {
+    return QStringLiteral("nº %1").arg(f.AsInteger());
+  };
+  ds.Append();
+  n = 0;
+  for (const Caso &c : casos) {
+    Field &f = ds.Fields(n++);
+    f.DisplayFormat = c.formato;
+    if (c.valor.typeId() == QMetaType::QByteArray)
+      f.SetAsBytes(c.valor.toByteArray());
+    else
+      f.SetValue(c.valor);
+  }
+  ds.FieldByName(QStringLiteral("PROPRIO")).SetAsInteger(7);
+  ds.Post();
+
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    const QString esperado = i < n ? casos[i].texto : i == n ? QString() : QStringLiteral("nº 7");
+    EXPECT_EQ(ds.DisplayTextAt(0, i), esperado) << "field " << i;
+    QByteArray bytes("antes;");  // appended after what the buffer holds
+    ds.AppendDisplayTextAt(bytes, 0, i);
+    EXPECT_EQ(bytes, "antes;" + esperado.toUtf8()) << "field " << i;
+  }
+}
+
 TEST(ClientDataSet, DecimalAmountsOutOfRangeAreRefusedByFieldName) {
   ClientDataSet ds;
   Fill(ds);
