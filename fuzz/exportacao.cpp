@@ -156,12 +156,13 @@ std::map<std::pair<int, int>, CelulaLida> LeXLSX(const QByteArray &zip) {
 // The cell's length as the spreadsheet library counts it (code points), after the writer's own
 // escapes of NUL, U+FFFE, U+FFFF and "_x": the library refuses a text past 32,767 of them.
 qsizetype TamanhoEscapado(const QString &t) {
+  auto escapado = [](char16_t c) { return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF; };
   qsizetype n = 0;
   for (qsizetype i = 0; i < t.size(); ++i) {
     const char16_t c = t[i].unicode();
     if (c == 0 || c == 0xFFFE || c == 0xFFFF ||
         (c == u'_' && i + 6 < t.size() && (t[i + 1] == u'x' || t[i + 1] == u'X') && Hexa(t[i + 2]) &&
-         Hexa(t[i + 3]) && Hexa(t[i + 4]) && Hexa(t[i + 5]) && t[i + 6] == u'_'))
+         Hexa(t[i + 3]) && Hexa(t[i + 4]) && Hexa(t[i + 5]) && (t[i + 6] == u'_' || escapado(t[i + 6].unicode()))))
       n += 7;
     else if (!QChar::isLowSurrogate(c))
       n += 1;

@@ -75,6 +75,13 @@ std::optional<double> SerialPlanilha(double v) {
 
 bool Hexa(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// The character at p (n bytes left) goes into the sheet as an "_xHHHH_" escape: a control other
+// than tab, line feed and carriage return (escaped here or by the library), U+FFFE or U+FFFF.
+bool ViraEscape(const unsigned char *p, qsizetype n) {
+  if (p[0] < 0x20) return p[0] != '\t' && p[0] != '\n' && p[0] != '\r';
+  return n >= 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF);
+}
+
 // The text of a cell as the sheet must hold it (the header of GravaXLSX says why): CR LF and CR
 // become LF; NUL, U+FFFE and U+FFFF become "_xHHHH_"; the "_" of a text that looks like that escape
 // becomes "_x005F_". The library escapes the other controls itself, after its length check, so
@@ -95,7 +102,8 @@ void PreparaTexto(QByteArray &t, QByteArray &aux) {
     } else if (c == 0) {
       aux += "_x0000_";
     } else if (c == '_' && i + 6 < n && (p[i + 1] == 'x' || p[i + 1] == 'X') && Hexa(p[i + 2]) && Hexa(p[i + 3]) &&
-               Hexa(p[i + 4]) && Hexa(p[i + 5]) && p[i + 6] == '_') {
+               Hexa(p[i + 4]) && Hexa(p[i + 5]) && (p[i + 6] == '_' || ViraEscape(p + i + 6, n - i - 6))) {
+      // Also before a character that becomes an escape: its "_" would close this one.
       aux += "_x005F_";  // the rest follows as it is
     } else if (c == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF)) {
       aux += p[i + 2] == 0xBE ? "_xFFFE_" : "_xFFFF_";

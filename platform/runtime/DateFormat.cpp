@@ -1,18 +1,104 @@
 #include "platform/runtime/DateFormat.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Utf8.h"
 
 namespace runtime {
 namespace {
 
-class DateWriter {
+// A date pattern read once into steps; writing a value then runs the steps. Reading a pattern
+// takes longer than writing a date with it, and exports write millions of dates with one pattern.
+struct DateStep {
+  enum Kind : std::uint8_t {
+    Literal,     // text: bytes of `text`
+    Year2,       // year % 100, two digits
+    Year4,       // year, four digits
+    Month,       // month, `digits` digits at least (the same for the fields below)
+    Day,
+    Hour,
+    Hour12,      // on the 12-hour clock
+    Minute,
+    Second,
+    Msec,
+    MonthName,   // short (`names` 0) or long (1)
+    DayName,     // short (0) or long (1)
+    AmPm,        // `text` before noon, `text2` from noon
+    IfTime,      // the next `skip` steps only when the time of day is not 00:00:00.000
+  };
+  Kind kind = Literal;
+  int digits = 0;
+  int names = 0;
+  int skip = 0;
+  QByteArray text, text2;
+};
+
+class DatePattern {
  public:
-  DateWriter(QByteArray &out, TDateTime value, const FormatSettings &fs) : value_(value), fs_(fs), out_(out) {
-    DecodeDateTime(value, year_, month_, day_, hour_, min_, sec_, msec_);
+  DatePattern(const QString &format, const FormatSettings &fs) : fs_(fs) {
+    Read(format.isEmpty() ? QStringLiteral("c") : format, 0);
   }
 
-  void Append(const QString &format, int level = 0) {
+  void Write(QByteArray &out, TDateTime value) const {
+    int year, month, day, hour, min, sec, msec;
+    DecodeDateTime(value, year, month, day, hour, min, sec, msec);
+    const size_t n = steps_.size();
+    for (size_t i = 0; i < n; ++i) {
+      const DateStep &s = steps_[i];
+      switch (s.kind) {
+        case DateStep::Literal: out += s.text; break;
+        case DateStep::Year2: Number(out, year % 100, 2); break;
+        case DateStep::Year4: Number(out, year, 4); break;
+        case DateStep::Month: Number(out, month, s.digits); break;
+        case DateStep::Day: Number(out, day, s.digits); break;
+        case DateStep::Hour: Number(out, hour, s.digits); break;
+        case DateStep::Hour12: Number(out, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour, s.digits); break;
+        case DateStep::Minute: Number(out, min, s.digits); break;
+        case DateStep::Second: Number(out, sec, s.digits); break;
+        case DateStep::Msec: Number(out, msec, s.digits); break;
+        case DateStep::MonthName:
+          if (month >= 1) AppendUtf8(out, s.names ? fs_.LongMonthNames[month - 1] : fs_.ShortMonthNames[month - 1]);
+          break;
+        case DateStep::DayName: {
+          const int d = DayOfWeek(value) - 1;
+          AppendUtf8(out, s.names ? fs_.LongDayNames[d] : fs_.ShortDayNames[d]);
+          break;
+        }
+        case DateStep::AmPm: out += hour >= 12 ? s.text2 : s.text; break;
+        case DateStep::IfTime:
+          if (hour == 0 && min == 0 && sec == 0 && msec == 0) i += size_t(s.skip);
+          break;
+      }
+    }
+  }
+
+ private:
+  void Add(DateStep::Kind kind, int digits = 0) {
+    DateStep s;
+    s.kind = kind;
+    s.digits = digits;
+    steps_.push_back(std::move(s));
+  }
+  void Names(DateStep::Kind kind, bool longNames) {
+    Add(kind);
+    steps_.back().names = longNames ? 1 : 0;
+  }
+  void Text(QStringView t) {
+    if (steps_.empty() || steps_.back().kind != DateStep::Literal) Add(DateStep::Literal);
+    AppendUtf8(steps_.back().text, t);
+  }
+  void Char(QChar c) { Text(QStringView(&c, 1)); }
+  void Choice(QStringView before, QStringView after) {
+    Add(DateStep::AmPm);
+    AppendUtf8(steps_.back().text, before);
+    AppendUtf8(steps_.back().text2, after);
+  }
+
+  void Read(const QString &format, int level) {
     if (level >= 2) return;  // a nested format naming itself again
     const int n = format.size();
     QChar lastToken = u' ';
@@ -35,85 +121,74 @@ class DateWriter {
       switch (token.unicode()) {
         case 'Y': {
           int c = count(starter);
-          if (c <= 2)
-            Number(year_ % 100, 2);
-          else
-            Number(year_, 4);
+          Add(c <= 2 ? DateStep::Year2 : DateStep::Year4);
           break;
         }
         case 'M': {
           int c = count(starter);
-          if (c == 1)
-            Number(month_, 1);
-          else if (c == 2)
-            Number(month_, 2);
-          else if (month_ >= 1)
-            Text(c == 3 ? fs_.ShortMonthNames[month_ - 1] : fs_.LongMonthNames[month_ - 1]);
+          if (c <= 2)
+            Add(DateStep::Month, c);
+          else
+            Names(DateStep::MonthName, c != 3);
           break;
         }
         case 'D': {
           int c = count(starter);
           if (c <= 2)
-            Number(day_, c);
-          else if (c == 3)
-            Text(fs_.ShortDayNames[DayOfWeek(value_) - 1]);
-          else if (c == 4)
-            Text(fs_.LongDayNames[DayOfWeek(value_) - 1]);
+            Add(DateStep::Day, c);
+          else if (c == 3 || c == 4)
+            Names(DateStep::DayName, c == 4);
           else if (c == 5)
-            Append(fs_.ShortDateFormat, level + 1);
+            Read(fs_.ShortDateFormat, level + 1);
           else
-            Append(fs_.LongDateFormat, level + 1);
+            Read(fs_.LongDateFormat, level + 1);
           break;
         }
         case 'H': {
           int c = count(starter);
-          bool twelve = Uses12Hour(format, i);
-          int h = hour_;
-          if (twelve) {
-            if (h == 0)
-              h = 12;
-            else if (h > 12)
-              h -= 12;
-          }
-          Number(h, std::min(c, 2));
+          Add(Uses12Hour(format, i) ? DateStep::Hour12 : DateStep::Hour, std::min(c, 2));
           break;
         }
         case 'N':
-          Number(min_, std::min(count(starter), 2));
+          Add(DateStep::Minute, std::min(count(starter), 2));
           break;
         case 'S':
-          Number(sec_, std::min(count(starter), 2));
+          Add(DateStep::Second, std::min(count(starter), 2));
           break;
         case 'Z':
-          Number(msec_, std::min(count(starter), 3));
+          Add(DateStep::Msec, std::min(count(starter), 3));
           break;
         case 'T':
-          Append(count(starter) == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, level + 1);
+          Read(count(starter) == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, level + 1);
           break;
-        case 'C':
+        case 'C': {
           count(starter);
-          Append(fs_.ShortDateFormat, level + 1);
-          if (hour_ != 0 || min_ != 0 || sec_ != 0 || msec_ != 0) {
-            out_.append(' ');
-            Append(fs_.LongTimeFormat, level + 1);
-          }
+          Read(fs_.ShortDateFormat, level + 1);
+          Add(DateStep::IfTime);
+          const size_t at = steps_.size();
+          Add(DateStep::Literal);  // its own step, so that the skip is exact
+          steps_.back().text = " ";
+          Read(fs_.LongTimeFormat, level + 1);
+          steps_[at - 1].skip = int(steps_.size() - at);
+          Add(DateStep::Literal);  // text after this one must not join the skipped steps
           break;
+        }
         case 'A': {
           QStringView rest = QStringView(format).mid(i - 1);
           if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
-            Text(rest.mid(hour_ >= 12 ? 3 : 0, 2));
+            Choice(rest.mid(0, 2), rest.mid(3, 2));
             i += 4;
           } else if (rest.startsWith(u"a/p", Qt::CaseInsensitive)) {
-            Text(rest.mid(hour_ >= 12 ? 2 : 0, 1));
+            Choice(rest.mid(0, 1), rest.mid(2, 1));
             i += 2;
           } else if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
-            Text(hour_ < 12 ? fs_.TimeAMString : fs_.TimePMString);
+            Choice(fs_.TimeAMString, fs_.TimePMString);
             i += 3;
           } else if (rest.startsWith(u"aaaa", Qt::CaseInsensitive)) {
-            Text(fs_.LongDayNames[DayOfWeek(value_) - 1]);
+            Names(DateStep::DayName, true);
             i += 3;
           } else if (rest.startsWith(u"aaa", Qt::CaseInsensitive)) {
-            Text(fs_.ShortDayNames[DayOfWeek(value_) - 1]);
+            Names(DateStep::DayName, false);
             i += 2;
           } else {
             Char(starter);
@@ -146,7 +221,6 @@ class DateWriter {
     }
   }
 
- private:
   // An hour is written on the 12-hour clock when an am/pm marker follows before the next hour.
   static bool Uses12Hour(const QString &format, int from) {
     bool quoted = false;
@@ -166,27 +240,37 @@ class DateWriter {
     return false;
   }
 
-  void Number(int value, int digits) {
+  static void Number(QByteArray &out, int value, int digits) {
     if (value >= 0 && value < 100 && digits <= 2) {  // the common case, without conversions
-      if (value >= 10 || digits == 2) out_.append(char('0' + value / 10));
-      out_.append(char('0' + value % 10));
+      const char b[2] = {char('0' + value / 10), char('0' + value % 10)};
+      if (value >= 10 || digits == 2)
+        out.append(b, 2);
+      else
+        out.append(b[1]);
       return;
     }
-    AppendIntPadded(out_, value, digits);
+    AppendIntPadded(out, value, digits);
   }
-  void Char(QChar c) {
-    if (c.unicode() < 0x80)
-      out_.append(char(c.unicode()));
-    else
-      AppendUtf8(out_, QStringView(&c, 1));
-  }
-  void Text(QStringView t) { AppendUtf8(out_, t); }
 
-  TDateTime value_;
   const FormatSettings &fs_;
-  int year_, month_, day_, hour_, min_, sec_, msec_;
-  QByteArray &out_;
+  std::vector<DateStep> steps_;
 };
+
+// The patterns of the process's own settings read so far (a handful: the short and long forms and
+// the masks of the fields); other settings are read on every call, since they may be edited.
+const DatePattern &PatternOf(const QString &format, const FormatSettings &fs, std::optional<DatePattern> &own) {
+  if (&fs != &DefaultFormatSettings()) return own.emplace(format, fs);
+  struct Entry {
+    QString format;
+    std::unique_ptr<DatePattern> pattern;
+  };
+  thread_local std::vector<Entry> cache;
+  for (const Entry &e : cache)
+    if (e.format == format) return *e.pattern;
+  if (cache.size() >= 16) cache.erase(cache.begin());
+  cache.push_back({format, std::make_unique<DatePattern>(format, fs)});
+  return *cache.back().pattern;
+}
 
 // Reading dates and times: a cursor over the text that skips blanks before each piece.
 struct Scanner {
@@ -312,11 +396,8 @@ QString Quoted(const QString &text) { return u'\'' + text + u'\''; }
 }  // namespace
 
 void AppendFormatDateTime(QByteArray &out, const QString &format, TDateTime value, const FormatSettings &fs) {
-  DateWriter w(out, value, fs);
-  if (format.isEmpty())
-    w.Append(QStringLiteral("c"));
-  else
-    w.Append(format);
+  std::optional<DatePattern> own;
+  PatternOf(format, fs, own).Write(out, value);
 }
 
 QString FormatDateTime(const QString &format, TDateTime value, const FormatSettings &fs) {

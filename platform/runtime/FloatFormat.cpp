@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,63 @@ struct Digits {
   char at(int i) const { return i < n ? d[i] : '0'; }  // digit i, zeros past the last
 };
 
+// The 18 significant digits of a (> 0, finite) correctly rounded, ties to even, as printf's
+// "%.17e" gives them, by integer arithmetic: exact wherever the value times the power of ten fits
+// 128 bits (1E-5 up to 2^53, where nearly every amount and date lies). False elsewhere.
+bool Digits18(double a, char *d, int &exponent) {
+  using u128 = unsigned __int128;
+  static constexpr std::uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                             10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                             100000000000ull, 1000000000000ull, 10000000000000ull,
+                                             100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                             100000000000000000ull, 1000000000000000000ull,
+                                             10000000000000000000ull};
+  std::uint64_t bits;
+  std::memcpy(&bits, &a, 8);
+  const int biased = int(bits >> 52) & 0x7FF;
+  if (biased == 0) return false;  // subnormal
+  const std::uint64_t mant = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+  const int k = biased - 1075;  // a = mant * 2^k
+  if (k >= 0 || k < -120) return false;
+  int e = ((k + 52) * 78913 >> 18) + 1;  // floor(log10 a) + 1, or one below it
+  for (int tentativa = 0; tentativa < 3; ++tentativa) {
+    const int p = 18 - e;
+    if (p < 0 || p > 22) return false;
+    const u128 escala = p <= 19 ? u128(kPow10[p]) : u128(kPow10[19]) * kPow10[p - 19];
+    const u128 n = u128(mant) * escala;  // below 2^53 * 10^22 < 2^127
+    const int sh = -k;
+    u128 q = n >> sh;
+    if (q < kPow10[17]) {
+      --e;
+      continue;
+    }
+    if (q >= kPow10[18]) {
+      ++e;
+      continue;
+    }
+    const u128 resto = n - (q << sh), metade = u128(1) << (sh - 1);
+    if (resto > metade || (resto == metade && (q & 1))) ++q;
+    if (q == kPow10[18]) {
+      q = kPow10[17];
+      ++e;
+    }
+    static const char pares[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
+        "81828384858687888990919293949596979899";
+    std::uint64_t v = std::uint64_t(q);
+    for (int i = 16; i >= 0; i -= 2) {
+      const unsigned x = unsigned(v % 100);
+      v /= 100;
+      d[i] = pares[2 * x];
+      d[i + 1] = pares[2 * x + 1];
+    }
+    exponent = e;
+    return true;
+  }
+  return false;
+}
+
 Digits ToDigits(double value, int precision, int decimals) {
   Digits r;
   if (std::isnan(value)) {
@@ -42,15 +100,17 @@ Digits ToDigits(double value, int precision, int decimals) {
   }
   precision = std::clamp(precision, 1, 18);
   // 18 significant digits, correctly rounded: what the platform's extended type holds of a double.
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
-  r.d[0] = buf[0];
-  std::memcpy(r.d + 1, buf + 2, 17);
-  int e = 0;
-  const char *p = buf + 20;  // after "d.ddddddddddddddddde"
-  const bool expNeg = *p == '-';
-  std::from_chars(p + 1, res.ptr, e);
-  int exponent = (expNeg ? -e : e) + 1;
+  int exponent = 0;
+  if (!Digits18(std::fabs(value), r.d, exponent)) {
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    r.d[0] = buf[0];
+    std::memcpy(r.d + 1, buf + 2, 17);
+    int e = 0;
+    const char *p = buf + 20;  // the exponent's sign, after "d.ddddddddddddddddde"
+    std::from_chars(p + 1, res.ptr, e);
+    exponent = (*p == '-' ? -e : e) + 1;
+  }
 
   const long long keep = std::min<long long>(precision, static_cast<long long>(exponent) + decimals);
   int n = 18;

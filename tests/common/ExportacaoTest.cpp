@@ -175,6 +175,7 @@ TEST(Exportacao, XLSXEscapaOQueOXMLNaoCarrega) {
       QString(QChar(0xFFFE)) + QChar(0xFFFF),                // not characters of XML
       QStringLiteral("a\x01" "b\tc\r\nd"),                   // controls: the library's own escape
       QStringLiteral("_X00e9_x_x12_ _xZZZZ_"),               // only a complete escape is one
+      QStringLiteral("_x0041") + QChar(0xFFFF),               // closed by the "_" of the next escape
   };
   GravaXLSX(t, arquivo);
 
@@ -196,6 +197,7 @@ for t in root.iter(ns + 't'):
       QStringLiteral("'_xFFFE__xFFFF_'"),
       QStringLiteral("'a_x0001_b\\tc\\nd'"),
       QStringLiteral("'_x005F_X00e9_x_x12_ _xZZZZ_'"),
+      QStringLiteral("'_x005F_x0041_xFFFF_'"),
   };
   EXPECT_EQ(lidos, esperado);
 }
