@@ -1,7 +1,7 @@
 // The main form end to end, offscreen: a query file returning N rows x 11 columns (default
 // 1,000,000) from an embedded database is chosen, run, shown in the grid and exported to CSV.
 // Prints the whole time, the peak memory, and the raw client-API fetch of the same statement.
-// Target: the whole within 2x of the raw fetch, peak memory under 600 MB.
+// Target: the whole within 1.4x of the raw fetch, peak memory under 300 MB.
 //
 //   build/bench/bench_exporta [rows]
 #include <QApplication>
@@ -109,9 +109,9 @@ int main(int argc, char *argv[]) {
   const double total = t.elapsed() / 1000.0;
   const double totalCpu = bench::CpuSegundos() - cpu0;
   std::printf("de ponta a ponta (abrir, executar, grade, CSV): %.2f s, %.2f s CPU\n", total, totalCpu);
-  std::printf("razao sobre a busca crua: %.2fx no relogio, %.2fx em CPU (alvo <= 2x)\n", total / cruaParede,
+  std::printf("razao sobre a busca crua: %.2fx no relogio, %.2fx em CPU (alvo <= 1.4x)\n", total / cruaParede,
               totalCpu / cruaCpu);
-  std::printf("pico de memoria: %.0f MB\n", bench::PicoMemoriaMb());
+  std::printf("pico de memoria: %.0f MB (alvo < 300 MB)\n", bench::PicoMemoriaMb());
   std::printf("CSV: %lld bytes\n", QFile(dir.path() + "/saida.csv").size());
   for (const auto &m : dlg.Shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
   return 0;
