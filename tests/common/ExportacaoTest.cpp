@@ -94,6 +94,15 @@ std::vector<std::vector<QString>> LeCSV(const QByteArray &bytes) {
   return linhas;
 }
 
+// The lines a Python script prints about the file; Erro gets its error output when it fails.
+QStringList Python(const char *script, const QString &arquivo, QString &Erro) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), arquivo});
+  if (!p.waitForFinished(60000)) Erro = QStringLiteral("python3 did not finish");
+  else if (p.exitCode() != 0) Erro = QString::fromUtf8(p.readAllStandardError());
+  return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 }  // namespace
 
 TEST(Exportacao, CSVIgualAoGoldenELidoDeVoltaComoEscrito) {
@@ -136,13 +145,10 @@ for row in ws.iter_rows():
         v = c.value.strftime('%Y-%m-%d') if hasattr(c.value, 'strftime') else c.value
         print('%d|%d|%s|%r|%s' % (c.row, c.column, c.data_type, v, c.number_format))
 )";
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), arquivo});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  const QString err = QString::fromUtf8(p.readAllStandardError());
+  QString err;
+  const QStringList linhas = Python(script, arquivo, err);
   if (err.contains(QStringLiteral("No module named 'openpyxl'"))) GTEST_SKIP() << "python3-openpyxl missing";
-  ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
-  const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_TRUE(err.isEmpty()) << err.toStdString();
   const QStringList esperado = {
       QStringLiteral("Dados"),
       QStringLiteral("1|1|s|'Código'|General"),
@@ -186,11 +192,9 @@ root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml
 for t in root.iter(ns + 't'):
     print(ascii(t.text))
 )";
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), arquivo});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  const QStringList lidos = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  QString err;
+  const QStringList lidos = Python(script, arquivo, err);
+  ASSERT_TRUE(err.isEmpty()) << err.toStdString();
   const QStringList esperado = {
       QStringLiteral("'_x005F_x0041_'"),
       QStringLiteral("'a_x0000_b'"),
