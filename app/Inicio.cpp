@@ -12,6 +12,7 @@
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "fiscal/serializer/NFeUtil.h"
+#include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
 #include "platform/siblings/QDUtils01.h"
 
@@ -87,6 +88,11 @@ void PreparaAplicacao(QApplication &App) {
   fiscal.PastaCertificados = Configuracao::ValorInstalacao(
       QLatin1String(kPastaCertificados), Configuracao::DiretorioExecutavel() + QStringLiteral("/certificados"));
   ServicosGerais::InstalaAssinadorXml(std::make_unique<TAssinadorNFe>(std::move(fiscal)));
+  ContratosSOAP::TConfiguracao soap;
+  soap.HostSMS = Configuracao::ValorInstalacao(QLatin1String(ContratosSOAP::kHostSMS), soap.HostSMS);
+  soap.DominioParceiro =
+      Configuracao::ValorInstalacao(QLatin1String(ContratosSOAP::kDominioParceiro), soap.DominioParceiro);
+  ContratosSOAP::Registra(soap);
 }
 
 void ReservaSinais() {

@@ -16,7 +16,8 @@ inline constexpr const char *kPastaCertificados = "PASTA_CERTIFICADOS";
 
 // Names the application, reads "--dir-executavel", loads the icon "Icon_1", hands the
 // installation's cipher secret to the utility library (the built-in default unless the
-// installation sets its own) and installs the fiscal library's XML signer for the modules.
+// installation sets its own), installs the fiscal library's XML signer for the modules and
+// registers the SOAP contracts of the outside services.
 void PreparaAplicacao(QApplication &App);
 
 // SIGTERM and SIGINT stop the main form's running query and end the message loop, so the modules

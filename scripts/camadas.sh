@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The layering of the tree: code includes only its own layer and the layers below it
-#   platform -> common -> core -> components -> modules -> app;   fiscal/ sits on common.
+#   platform -> common -> core -> components -> modules -> app;   fiscal/ and integrations/ sit
+#   on common.
 # tests/, bench/, tools/, fuzz/ and examples/ may include anything; nothing includes them.
 # Prints every include that breaks the order (file:line and the include) and fails if any does.
 # Usage: scripts/camadas.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(platform common core components modules app fiscal)
+layers=(platform common core components modules app fiscal integrations)
 dirs=()
 for d in "${layers[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
 ((${#dirs[@]})) || exit 0
@@ -21,6 +22,7 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
       # fiscal/ sits on common: it reaches common and platform, and only the layers above
       # common reach it.
       rank["fiscal"] = 1.5
+      rank["integrations"] = 1.5
       test["tests"] = 1; test["bench"] = 1; test["tools"] = 1; test["fuzz"] = 1; test["examples"] = 1
       bad = 0
     }
@@ -36,12 +38,12 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
       ok = 1
       if (to in test) ok = 0
       else if (to in rank && from != to) {
-        if (from == "fiscal") ok = (to == "common" || to == "platform")
+        if (from == "fiscal" || from == "integrations") ok = (to == "common" || to == "platform")
         else ok = rank[to] <= rank[from]
       }
       if (!ok) {
         if (!bad) print "Inclusão fora da ordem das camadas (" \
-          "platform -> common -> core -> components -> modules -> app; fiscal sobre common):" > "/dev/stderr"
+          "platform -> common -> core -> components -> modules -> app; fiscal e integrations sobre common):" > "/dev/stderr"
         printf "  %s:%s: %s inclui %s\n", file, line, from, target > "/dev/stderr"
         bad = 1
       }

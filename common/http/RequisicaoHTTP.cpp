@@ -30,18 +30,20 @@ QString EnderecoVisivel(const QString &url) {
 struct Destino {
   QByteArray memoria;
   QIODevice *stream = nullptr;  // when given, the answer goes here instead
+  qint64 limite = 0;            // bytes; 0: ConfiguracaoHTTP's
   qint64 recebidos = 0;
   bool excedeu = false;
   bool falhaEscrita = false;
   QByteArray linhaStatus;       // of the last answer (redirects leave several)
   bool redirecionamento = false;  // the answer being received is a 3xx: its body is not kept
+  qint64 Limite() const { return limite > 0 ? limite : ConfiguracaoHTTP.TamanhoMaximoResposta; }
 };
 
 size_t RecebeCorpo(char *dados, size_t, size_t n, void *ud) {
   auto *d = static_cast<Destino *>(ud);
   if (d->redirecionamento) return n;
   d->recebidos += static_cast<qint64>(n);
-  if (d->recebidos > ConfiguracaoHTTP.TamanhoMaximoResposta) {
+  if (d->recebidos > d->Limite()) {
     d->excedeu = true;
     return 0;
   }
@@ -95,6 +97,8 @@ struct Pedido {
   const void *formulario = nullptr;
   const std::vector<std::pair<QString, QString>> *cabecalhos = nullptr;  // of this request alone
   bool segueRedirecionamento = true;
+  QByteArray aceita = "application/json";
+  int tempoTotalS = 0;  // 0: no limit beyond ConfiguracaoHTTP's
 };
 
 // Sends one request and returns the answer's status; raises EErroHTTP when no answer came or the
@@ -116,7 +120,8 @@ int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConfiguracaoHTTP.TempoConexaoMs));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(ConfiguracaoHTTP.TempoSemDadosS));
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ConfiguracaoHTTP.TamanhoMaximoResposta));
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(destino.Limite()));
+  if (p.tempoTotalS > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(p.tempoTotalS));
   curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -136,7 +141,7 @@ int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
   };
   if (p.cabecalhos)
     for (const auto &[nome, valor] : *p.cabecalhos) adiciona(LinhaCabecalho(nome, valor));
-  adiciona("Accept: application/json");
+  adiciona("Accept: " + p.aceita);
   adiciona("Expect:");  // no wait for "100 Continue" before a larger body
 
   std::unique_ptr<curl_mime, LiberaMime> mime;
@@ -162,7 +167,7 @@ int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
     if (destino.excedeu || r == CURLE_FILESIZE_EXCEEDED)
       throw EErroHTTP(QStringLiteral("A resposta de [%1] excede o limite de %2 bytes.")
                           .arg(onde)
-                          .arg(ConfiguracaoHTTP.TamanhoMaximoResposta),
+                          .arg(destino.Limite()),
                       0);
     if (destino.falhaEscrita)
       throw EErroHTTP(QStringLiteral("Não foi possível gravar a resposta de [%1].").arg(onde), 0);
@@ -302,6 +307,23 @@ QString PostaFormulario(const QString &URL, const TFormularioMultipart &Formular
   return encoding::DecodeAnsiOrUtf8(destino.memoria);
 }
 }  // namespace
+
+QByteArray PostaBytes(const QString &URL, const QByteArray &Corpo, const QString &ContentType,
+                      const std::vector<std::pair<QString, QString>> &Cabecalhos, const QByteArray &Aceita,
+                      const TLimitesRequisicao &Limites) {
+  Pedido p;
+  p.url = URL;
+  p.metodo = "POST";
+  p.corpo = &Corpo;
+  p.contentType = ContentType;
+  p.cabecalhos = &Cabecalhos;
+  p.aceita = Aceita;
+  p.tempoTotalS = Limites.TempoTotalS;
+  Destino destino;
+  destino.limite = Limites.TamanhoMaximoResposta;
+  UltimoStatusHTTP = Executa(p, destino);
+  return destino.memoria;
+}
 
 QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &Formulario) {
   return PostaFormulario(URL, Formulario, true);

@@ -77,6 +77,17 @@ class TRetornoAutenticacaoQuorDMS : public TObjetoJSON {
 // Raises EErroHTTP on failure.
 QString RequisicaoHTTP(const QString &URL, const QString &Metodo, const QString &Corpo, const QString &ContentType,
                        QIODevice *RespostaStream = nullptr, bool UTF8 = true);
+// Limits of one request on top of ConfiguracaoHTTP's.
+struct TLimitesRequisicao {
+  qint64 TamanhoMaximoResposta = 0;  // bytes; 0: ConfiguracaoHTTP's
+  int TempoTotalS = 0;               // the whole exchange; 0: no limit of its own
+};
+// POST of Corpo as it stands (ContentType given) with the extra headers of this request alone and
+// Aceita as the Accept header; the answer's bytes. Raises EErroHTTP on failure, with the body of
+// an answer that carries an error status.
+QByteArray PostaBytes(const QString &URL, const QByteArray &Corpo, const QString &ContentType,
+                      const std::vector<std::pair<QString, QString>> &Cabecalhos, const QByteArray &Aceita,
+                      const TLimitesRequisicao &Limites = {});
 // POST of a multipart form; the answer as text. Raises EErroHTTP on failure.
 QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &Formulario);
 // The token for the user by client credentials: token_type, a blank and access_token. Raises

@@ -1,6 +1,6 @@
 #include "fiscal/binding/XmlDocument.h"
 
-#include "platform/runtime/Exceptions.h"
+#include "common/xml/XmlExterno.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -36,18 +36,6 @@ QByteArray Document::Serialize() const {
 
 namespace {
 
-// Parser state for one load: the DOCTYPE hook stops the parse at the declaration, before any
-// entity of an internal subset is even read (this is what turns "billion laughs" away at once).
-struct Load {
-  bool doctype = false;
-};
-
-void RefuseDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
-  auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  static_cast<Load *>(ctxt->_private)->doctype = true;
-  xmlStopParser(ctxt);
-}
-
 bool IsBlank(const xmlChar *text) {
   if (!text)
     return true;
@@ -80,33 +68,7 @@ void DropIndentation(xmlNodePtr element) {
 }
 
 DocumentPtr Parse(const QByteArray &bytes, const char *encoding, int extraOptions) {
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt)
-    throw runtime::Exception(QStringLiteral("Sem memória para ler o XML."));
-  Load load;
-  ctxt->_private = &load;
-  ctxt->sax->internalSubset = RefuseDoctype;
-  // NONET only: NOENT, DTDLOAD, DTDATTR and HUGE stay off, so nothing outside the text is read
-  // and the parser's own size limits hold.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | extraOptions;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), bytes.size(), nullptr, encoding,
-                                    options);
-  QString problem;
-  if (load.doctype) {
-    problem = QStringLiteral("Documento XML com DOCTYPE não é aceito.");
-  } else if (!doc || !ctxt->wellFormed) {
-    const xmlError *err = xmlCtxtGetLastError(ctxt);
-    problem = err && err->message
-                  ? QStringLiteral("XML inválido (linha %1): %2")
-                        .arg(err->line)
-                        .arg(QString::fromUtf8(err->message).trimmed())
-                  : QStringLiteral("XML inválido.");
-  }
-  xmlFreeParserCtxt(ctxt);
-  if (!problem.isEmpty()) {
-    xmlFreeDoc(doc);
-    throw runtime::Exception(problem);
-  }
+  xmlDocPtr doc = XmlExterno::Le(bytes, encoding, extraOptions);
   auto result = std::make_shared<Document>(doc);
   if (xmlNodePtr root = xmlDocGetRootElement(doc))
     DropIndentation(root);

@@ -55,9 +55,10 @@ class Document {
 
 using DocumentPtr = std::shared_ptr<Document>;
 
-// The one way outside XML enters the program: no network, no DTD loading, no entity expansion,
-// a DOCTYPE refused outright, and the whitespace-only text between elements dropped (so the
-// bindings see each text element's single value). Failures raise runtime::Exception.
+// Outside XML enters the bindings here, through the program's one loader (XmlExterno: no
+// network, no DTD loading, no entity expansion, a DOCTYPE refused outright), with the
+// whitespace-only text between elements dropped (so the bindings see each text element's single
+// value). Failures raise runtime::Exception.
 //
 // Decoded text is parsed as UTF-8 whatever its declaration says; raw bytes follow their
 // declaration (UTF-8 when none).

@@ -1,0 +1,59 @@
+#include "common/xml/XmlExterno.h"
+
+#include "platform/runtime/Exceptions.h"
+
+#include <QString>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace XmlExterno {
+
+namespace {
+
+// Parser state for one load: the DOCTYPE hook stops the parse at the declaration, before any
+// entity of an internal subset is even read (this is what turns "billion laughs" away at once).
+struct Carga {
+  bool doctype = false;
+};
+
+void RecusaDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+  auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  static_cast<Carga *>(ctxt->_private)->doctype = true;
+  xmlStopParser(ctxt);
+}
+
+}  // namespace
+
+xmlDoc *Le(const QByteArray &bytes, const char *encoding, int opcoesExtras) {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt)
+    throw runtime::Exception(QStringLiteral("Sem memória para ler o XML."));
+  Carga carga;
+  ctxt->_private = &carga;
+  ctxt->sax->internalSubset = RecusaDoctype;
+  // NONET only: NOENT, DTDLOAD, DTDATTR and HUGE stay off, so nothing outside the text is read
+  // and the parser's own size limits hold.
+  const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | opcoesExtras;
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), static_cast<int>(bytes.size()), nullptr,
+                                    encoding, opcoes);
+  QString problema;
+  if (carga.doctype) {
+    problema = QStringLiteral("Documento XML com DOCTYPE não é aceito.");
+  } else if (!doc || !ctxt->wellFormed) {
+    const xmlError *err = xmlCtxtGetLastError(ctxt);
+    problema = err && err->message
+                   ? QStringLiteral("XML inválido (linha %1): %2")
+                         .arg(err->line)
+                         .arg(QString::fromUtf8(err->message).trimmed())
+                   : QStringLiteral("XML inválido.");
+  }
+  xmlFreeParserCtxt(ctxt);
+  if (!problema.isEmpty()) {
+    xmlFreeDoc(doc);
+    throw runtime::Exception(problema);
+  }
+  return doc;
+}
+
+}  // namespace XmlExterno
