@@ -11,7 +11,7 @@ packages=(
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   nlohmann-json3-dev libxml2-dev libxmlsec1-dev libxmlsec1-openssl xmlsec1 openssl libssl-dev libcurl4-openssl-dev
   zlib1g-dev libpcre2-dev libjpeg-dev libxlsxwriter-dev python3 python3-openpyxl poppler-utils
-  xvfb xauth python3-aiosmtpd
+  xvfb xauth python3-aiosmtpd python3-spyne
   clang libclang-rt-14-dev
 )
 missing=()
