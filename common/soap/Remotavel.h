@@ -60,7 +60,7 @@ class Campo {
     valor_ = T{};
     definido_ = false;
   }
-  void MarcaDefinido() { definido_ = true; }  // set with the value it holds (a nil that was read)
+  void DefineNil() { definido_ = true; }  // set, keeping the value it holds (a nil that was read)
 
  private:
   T valor_{};
@@ -86,6 +86,7 @@ class Objeto {
   T &operator*() const { return *p_; }
   explicit operator bool() const { return p_ != nullptr; }
   bool Definido() const { return definido_; }
+  void DefineNil() { *this = nullptr; }
   void Limpa() {
     p_.reset();
     definido_ = false;
@@ -114,7 +115,7 @@ class Lista {
   auto begin() const { return itens_.begin(); }
   auto end() const { return itens_.end(); }
   bool Definido() const { return definido_; }
-  void MarcaDefinido() { definido_ = true; }
+  void DefineNil() { definido_ = true; }  // set, with the items it holds
   void Limpa() {
     itens_.clear();
     definido_ = false;
@@ -227,13 +228,21 @@ struct Escalar<TXSDateTime> {
 
 int IndiceEnumeracao(const TEnumInfo &info, const QString &texto);  // EConvertError when unknown
 
-template <class C, class T>
-TMembro FazMembro(Campo<T> C::*campo, const char *nome, unsigned flags) {
+// What every kind of member shares: its name, flags, kind and set flag.
+template <class C, class H>
+TMembro MembroComum(H C::*campo, const char *nome, unsigned flags, TGenero genero) {
   TMembro m;
   m.nome = nome;
   m.flags = flags;
+  m.genero = genero;
   m.definido = [campo](const TObjetoSOAP &o) { return (static_cast<const C &>(o).*campo).Definido(); };
-  m.defineNil = [campo](TObjetoSOAP &o) { (static_cast<C &>(o).*campo).MarcaDefinido(); };
+  m.defineNil = [campo](TObjetoSOAP &o) { (static_cast<C &>(o).*campo).DefineNil(); };
+  return m;
+}
+
+template <class C, class T>
+TMembro FazMembro(Campo<T> C::*campo, const char *nome, unsigned flags) {
+  TMembro m = MembroComum(campo, nome, flags, TGenero::Texto);
   if constexpr (std::is_enum_v<T>) {
     const TEnumInfo &info = InfoEnumeracao(T{});
     m.genero = TGenero::Enumeracao;
@@ -255,13 +264,8 @@ TMembro FazMembro(Campo<T> C::*campo, const char *nome, unsigned flags) {
 
 template <class C, class T>
 TMembro FazMembro(Objeto<T> C::*campo, const char *nome, unsigned flags) {
-  TMembro m;
-  m.nome = nome;
-  m.flags = flags;
-  m.genero = TGenero::Objeto;
+  TMembro m = MembroComum(campo, nome, flags, TGenero::Objeto);
   m.tipoObjeto = &T::TipoDe;
-  m.definido = [campo](const TObjetoSOAP &o) { return (static_cast<const C &>(o).*campo).Definido(); };
-  m.defineNil = [campo](TObjetoSOAP &o) { static_cast<C &>(o).*campo = nullptr; };
   m.objetos = [campo](const TObjetoSOAP &o) {
     const T *p = (static_cast<const C &>(o).*campo).get();
     return p ? std::vector<const TObjetoSOAP *>{p} : std::vector<const TObjetoSOAP *>{};
@@ -274,13 +278,8 @@ TMembro FazMembro(Objeto<T> C::*campo, const char *nome, unsigned flags) {
 
 template <class C, class T>
 TMembro FazMembro(Lista<T> C::*campo, const char *nome, unsigned flags) {
-  TMembro m;
-  m.nome = nome;
-  m.flags = flags;
-  m.genero = TGenero::Lista;
+  TMembro m = MembroComum(campo, nome, flags, TGenero::Lista);
   m.tipoObjeto = &T::TipoDe;
-  m.definido = [campo](const TObjetoSOAP &o) { return (static_cast<const C &>(o).*campo).Definido(); };
-  m.defineNil = [campo](TObjetoSOAP &o) { (static_cast<C &>(o).*campo).MarcaDefinido(); };
   m.objetos = [campo](const TObjetoSOAP &o) {
     std::vector<const TObjetoSOAP *> v;
     for (const auto &p : static_cast<const C &>(o).*campo) v.push_back(p.get());
