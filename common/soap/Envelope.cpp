@@ -260,7 +260,12 @@ const TTipoInfo &ClasseDe(xmlNodePtr el, const TTipoInfo &declarado) {
   const int dp = tipo.indexOf(QLatin1Char(':'));
   const QByteArray prefixo = dp < 0 ? QByteArray() : tipo.left(dp).toUtf8();
   xmlNsPtr ns = xmlSearchNs(el->doc, el, dp < 0 ? nullptr : X(prefixo.constData()));
-  const TTipoInfo *t = RegistroTipos().Classe(ns ? Q(ns->href) : QString(), tipo.mid(dp + 1));
+  const QString uri = ns ? Q(ns->href) : QString(), nome = tipo.mid(dp + 1);
+  // Several classes may share one XML name (a type and its element classes): the declared one
+  // stands when the name is its own.
+  const TRegistroTipos &reg = RegistroTipos();
+  if (reg.Namespace(declarado) == uri && reg.NomeXML(declarado) == nome) return declarado;
+  const TTipoInfo *t = reg.Classe(uri, nome);
   return t && t->DerivaDe(declarado) ? *t : declarado;
 }
 

@@ -94,6 +94,12 @@ const TRegistroTipos::TArray *TRegistroTipos::Array(const QString &nome) const {
   return it == arrays_.end() ? nullptr : &it->second;
 }
 
+std::vector<const TTipoInfo *> TRegistroTipos::Classes() const {
+  std::vector<const TTipoInfo *> v;
+  for (const auto &c : classes_) v.push_back(c.first);
+  return v;
+}
+
 const TOperacao *TInterfaceInfo::Operacao(const QString &nomeOperacao) const {
   for (const TOperacao &op : operacoes)
     if (op.nome == nomeOperacao) return &op;

@@ -45,6 +45,7 @@ class TRegistroTipos {
     unsigned opcoes = 0;
   };
   const TArray *Array(const QString &nome) const;
+  std::vector<const TTipoInfo *> Classes() const;  // every registered class
 
  private:
   struct TClasse {

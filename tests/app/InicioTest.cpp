@@ -11,7 +11,9 @@
 
 #include "app/Inicio.h"
 #include "common/zynutils/QDUtils01.h"
+#include "common/soap/Registros.h"
 #include "core/configuracao/Instalacao.h"
+#include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral1.h"
 #include "platform/siblings/QDUtils01.h"
@@ -63,6 +65,26 @@ TEST(Inicio, IconeESegredoDaCifraPadraoOuDaInstalacao) {
   const QString proprio = ZynUtils::Cript(QStringLiteral("senha"));
   EXPECT_NE(proprio, padrao);
   EXPECT_EQ(ZynUtils::DeCript(proprio), "senha");
+}
+
+// The SOAP contracts are registered at start-up, in the namespaces the installation names.
+TEST(Inicio, ContratosSOAPRegistradosComOsHostsDaInstalacao) {
+  Instalacao inst;
+  QFile conf(inst.dir.path() + "/qelvadi.conf");
+  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+  conf.write(QByteArray("[Instalacao]\n") + ContratosSOAP::kHostSMS + "=api.sms.local\n" +
+             ContratosSOAP::kDominioParceiro + "=parceiro.local\n");
+  conf.close();
+  Inicio::PreparaAplicacao(*qApp);
+  const soap::TRegistroInterfaces &r = soap::RegistroInterfaces();
+  ASSERT_TRUE(r.Interface(QStringLiteral("SmsService")));
+  EXPECT_EQ(r.Interface(QStringLiteral("SmsService"))->ns, QStringLiteral("http://api.sms.local/services/soap/v1/sms"));
+  ASSERT_TRUE(r.Interface(QStringLiteral("VendaPortType")));
+  EXPECT_EQ(r.Interface(QStringLiteral("StatusPortType"))->ns, QStringLiteral("http://ws.parceiro.local"));
+  ASSERT_TRUE(r.Interface(QStringLiteral("IQuorOssGM")));
+  QFile::remove(inst.dir.path() + "/qelvadi.conf");
+  Inicio::PreparaAplicacao(*qApp);
+  EXPECT_EQ(r.Interface(QStringLiteral("SmsService"))->ns, QStringLiteral("http://sms.example.com/services/soap/v1/sms"));
 }
 
 class AssinaturaInstalada : public ConexaoBanco {

@@ -114,6 +114,52 @@ TEST_F(ContratosSOAPTest, ListasEmbrulhadasERepetidas) {
   EXPECT_EQ(voltaMulti->sendSmsReq[1].to_.Valor(), QStringLiteral("2"));
 }
 
+// Every member of an object filled: scalars with a value of their kind, objects and two list
+// items filled the same way, down to `nivel` levels.
+void Preenche(TObjetoSOAP &obj, int nivel) {
+  std::vector<const TTipoInfo *> cadeia;
+  for (const TTipoInfo *t = &obj.Tipo(); t; t = t->base) cadeia.push_back(t);
+  for (const TTipoInfo *t : cadeia)
+    for (const TMembro &m : t->membros) {
+      switch (m.genero) {
+        case TGenero::Objeto:
+        case TGenero::Lista:
+          if (nivel == 0) break;
+          for (int i = 0; i < (m.genero == TGenero::Lista ? 2 : 1); ++i) {
+            auto item = m.tipoObjeto().cria({});
+            Preenche(*item, nivel - 1);
+            m.recebeObjeto(obj, std::move(item));
+          }
+          break;
+        case TGenero::Texto: m.defineTexto(obj, QStringLiteral("%1 ção <&>").arg(QLatin1String(m.nome))); break;
+        case TGenero::Inteiro: m.defineTexto(obj, QStringLiteral("-2147483648")); break;
+        case TGenero::Inteiro64: m.defineTexto(obj, QStringLiteral("9007199254740993")); break;
+        case TGenero::Byte: m.defineTexto(obj, QStringLiteral("-128")); break;
+        case TGenero::DataHora: m.defineTexto(obj, QStringLiteral("1999-12-31T23:59:59.999-02:00")); break;
+        case TGenero::Enumeracao: m.defineTexto(obj, QLatin1String(m.enumeracao->valores.back())); break;
+      }
+    }
+}
+
+// Each class of the three contracts, filled, written and read back, writes the same XML again
+// (literal and encoded): no member is lost, renamed on the way or read as another kind.
+TEST_F(ContratosSOAPTest, TodaClasseVaiEVoltaIgual) {
+  int classes = 0;
+  for (const TTipoInfo *tipo : RegistroTipos().Classes()) {
+    SCOPED_TRACE(tipo->nome);
+    auto obj = tipo->cria(QStringLiteral("falha"));
+    Preenche(*obj, 2);
+    for (bool codificado : {false, true}) {
+      const QByteArray xml = EscreveObjeto(*obj, QStringLiteral("x"), codificado);
+      auto volta = LeObjeto(xml, *tipo);
+      EXPECT_EQ(&volta->Tipo(), tipo);
+      EXPECT_EQ(QString::fromUtf8(EscreveObjeto(*volta, QStringLiteral("x"), codificado)), QString::fromUtf8(xml));
+    }
+    ++classes;
+  }
+  EXPECT_GE(classes, 37 + 26);
+}
+
 TEST_F(ContratosSOAPTest, RegistrosDoParceiroQualificadosENulos) {
   const ParceiroFI::TNamespaces ns = ParceiroFI::NamespacesParceiro(QStringLiteral("parceiro.example.com"));
   ParceiroFI::FichaCadastralPFIn ficha;
@@ -305,6 +351,20 @@ TEST_F(ContratosSOAPTest, TransporteFalhoContinuaErroHTTP) {
     r.tamanho = 3 * 1024 * 1024;
     return r;
   });
+  // A server that stops answering is given up after the client's time limit.
+  ServidorHTTPLocal parado([](const ServidorHTTPLocal::Pedido &) {
+    ServidorHTTPLocal::Resposta r;
+    r.modo = ServidorHTTPLocal::Resposta::Modo::Pendura;
+    return r;
+  });
+  TClienteSOAP lento(QStringLiteral("IQuorOssGM"), QString::fromStdString(parado.url()));
+  lento.TempoTotalS = 1;
+  try {
+    lento.Invoca(QStringLiteral("EnviaAgendamento"), {QStringLiteral("x")});
+    ADD_FAILURE() << "aceitou";
+  } catch (const ZynUtils::EErroHTTP &e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Tempo esgotado"))) << e.Message().toStdString();
+  }
   TClienteSOAP cliente(QStringLiteral("IQuorOssGM"), QString::fromStdString(enorme.url()));
   cliente.TamanhoMaximoResposta = 1024 * 1024;
   try {
