@@ -1,6 +1,7 @@
 // The export writers against their floor, measured in the same run on the data layer's benchmark
 // table (11 columns): CSV and HTML against writing the same bytes alone (fwrite of the finished
-// file from memory), .xlsx against a direct libxlsxwriter loop writing the same cells from memory
+// file from memory, and the same bytes saved as the writers save them: flushed to the disk and
+// renamed over the target), .xlsx against a direct libxlsxwriter loop writing the same cells from memory
 // (texts already UTF-8, numbers already doubles, the same formats). Each figure is the best of a
 // few runs; CPU seconds are printed too, since on a busy machine the wall clock measures the
 // neighbours as well. Targets: CSV <= 1.5x, HTML <= 2x, xlsx <= 1.3x.
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUuid>
@@ -59,6 +61,14 @@ void GravaBytes(const QByteArray &bytes, const QString &arquivo) {
   if (!f) throw data::DataError(QStringLiteral("cannot write %1").arg(arquivo));
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
   std::fclose(f);
+}
+
+// The same bytes saved the way the writers save (a temporary beside the target, flushed to the
+// disk, renamed over it): what "at the speed of the disk" means for a file that must not be lost.
+void SalvaBytes(const QByteArray &bytes, const QString &arquivo) {
+  QSaveFile f(arquivo);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    throw data::DataError(QStringLiteral("cannot save %1").arg(arquivo));
 }
 
 void Linha(const char *nome, const Tempo &w, const Tempo &base, const char *baseNome, double alvo, qint64 bytes) {
@@ -169,6 +179,8 @@ int main(int argc, char **argv) {
       const QByteArray bytes = Le(saida);
       const Tempo b = Melhor(3, [&] { GravaBytes(bytes, copia); });
       Linha(nome, w, b, "bytes alone", alvo, bytes.size());
+      const Tempo d = Melhor(3, [&] { SalvaBytes(bytes, copia); });
+      Linha(nome, w, d, "bytes saved", alvo, bytes.size());
     };
     if (quer("csv")) {
       Exportacao::TOpcoesCSV opcoes;

@@ -2,7 +2,13 @@
 
 #include <QByteArray>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/Utf8.h"
@@ -13,6 +19,9 @@ namespace {
 
 constexpr int kPassoProgresso = 4096;    // rows between two progress calls
 constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
+constexpr int kLinhasBloco = kPassoProgresso;       // rows a formatting thread takes at a time
+constexpr int kMinimoParalelo = 4 * kLinhasBloco;   // fewer rows: threads would cost more than they save
+constexpr unsigned kMaximoTrabalhadores = 4;        // past this the disk, not the formatting, sets the pace
 
 // Doubles every '"' of Saida from Desde on (a CSV value inside quotes).
 void DobraAspas(QByteArray &Saida, qsizetype Desde) {
@@ -67,6 +76,11 @@ class TArquivoTexto {
     if (f_.isOpen()) f_.cancelWriting();
   }
   QByteArray &Buffer() { return buf_; }
+  // What the buffer holds, then Bytes.
+  void Grava(const QByteArray &Bytes) {
+    Descarrega(true);
+    if (f_.write(Bytes) != Bytes.size()) Falha();
+  }
   void Descarrega(bool sempre = false) {
     if ((sempre || buf_.size() >= kBloco) && !buf_.isEmpty()) {
       if (f_.write(buf_) != buf_.size()) Falha();
@@ -92,6 +106,103 @@ void Avisa(const TProgresso &Progresso, int linha) {
   if (Progresso && linha % kPassoProgresso == 0 && !Progresso(linha)) throw EExportacaoCancelada();
 }
 
+// Blocks of rows formatted by Trabalhadores threads, at most two blocks per thread ahead of the
+// writer (so memory stays bounded however slow the disk), and written in row order by the calling
+// thread, which also calls Progresso at the same rows as the one-thread loop. A failure while
+// formatting reaches the caller when its block's turn comes; cancelling or failing stops the
+// threads before the file is dropped.
+template <class FormataLinha>
+void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Arquivo, const TProgresso &Progresso,
+                           const FormataLinha &Linha) {
+  struct TBloco {
+    QByteArray Bytes;
+    std::exception_ptr Erro;
+    bool Pronto = false;
+  };
+  const int blocos = (Linhas + kLinhasBloco - 1) / kLinhasBloco;
+  const int janela = int(2 * Trabalhadores);
+  std::vector<TBloco> anel(static_cast<size_t>(janela));
+  std::mutex m;
+  std::condition_variable cv;
+  int proximo = 0, gravados = 0;
+  bool parar = false;
+
+  auto trabalha = [&] {
+    QByteArray b;
+    for (;;) {
+      int n;
+      {
+        std::unique_lock lk(m);
+        cv.wait(lk, [&] { return parar || proximo >= blocos || proximo < gravados + janela; });
+        if (parar || proximo >= blocos) return;
+        n = proximo++;
+      }
+      std::exception_ptr erro;
+      try {
+        b.resize(0);
+        const int fim = std::min(Linhas, (n + 1) * kLinhasBloco);
+        for (int l = n * kLinhasBloco; l < fim; ++l) Linha(l, b);
+      } catch (...) {
+        erro = std::current_exception();
+      }
+      {
+        std::lock_guard lk(m);
+        TBloco &s = anel[size_t(n % janela)];
+        s.Bytes.swap(b);  // b takes the slot's written buffer back, allocation and all
+        s.Erro = erro;
+        s.Pronto = true;
+      }
+      cv.notify_all();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  const auto encerra = qScopeGuard([&] {
+    {
+      std::lock_guard lk(m);
+      parar = true;
+    }
+    cv.notify_all();
+    for (std::thread &t : threads) t.join();
+  });
+  for (unsigned i = 0; i < Trabalhadores; ++i) threads.emplace_back(trabalha);
+  for (int n = 0; n < blocos; ++n) {
+    Avisa(Progresso, n * kLinhasBloco);
+    TBloco &s = anel[size_t(n % janela)];
+    {
+      std::unique_lock lk(m);
+      cv.wait(lk, [&] { return s.Pronto; });
+    }
+    // The slot is this thread's until gravados moves past it.
+    if (s.Erro) std::rethrow_exception(s.Erro);
+    Arquivo.Grava(s.Bytes);
+    s.Bytes.resize(0);
+    {
+      std::lock_guard lk(m);
+      s.Pronto = false;
+      ++gravados;
+    }
+    cv.notify_all();
+  }
+}
+
+// Every row of Tabela through Linha(linha, bytes) into Arquivo: in parallel blocks when the table
+// can be read from several threads and is large enough to gain from it, else one by one.
+template <class FormataLinha>
+void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const TProgresso &Progresso,
+                 const FormataLinha &Linha) {
+  const int linhas = Tabela.Linhas();
+  const unsigned trabalhadores = std::min(std::thread::hardware_concurrency(), kMaximoTrabalhadores);
+  if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
+    return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Linha);
+  QByteArray &b = Arquivo.Buffer();
+  for (int l = 0; l < linhas; ++l) {
+    Avisa(Progresso, l);
+    Linha(l, b);
+    Arquivo.Descarrega();
+  }
+}
+
 }  // namespace
 
 EExportacaoCancelada::EExportacaoCancelada() : EExportacao(QStringLiteral("Exportação cancelada.")) {}
@@ -108,34 +219,29 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   QByteArray separador, fim;
   runtime::AppendUtf8(separador, QStringView(&Opcoes.Separador, 1));
   runtime::AppendUtf8(fim, Opcoes.FimLinha);
+  // What goes before the first value, between two and after the last, quotes included: one
+  // append each instead of three small ones per value.
   const bool aspas = Opcoes.Aspas;
-  // One value: in quotes with the inner ones doubled, or as it is.
-  auto valor = [&](auto &&acrescenta) {
-    if (!aspas) return acrescenta();
-    b += '"';
-    const qsizetype desde = b.size();
-    acrescenta();
-    DobraAspas(b, desde);
-    b += '"';
-  };
+  const QByteArray abre = aspas ? QByteArray("\"") : QByteArray();
+  const QByteArray entre = aspas ? "\"" + separador + "\"" : separador;
+  const QByteArray fecha = aspas ? "\"" + fim : fim;
   const int colunas = Tabela.Colunas();
-  if (Opcoes.Titulos) {
+  // One line: Valor(coluna, Saida) appends each value.
+  const auto linha = [&](QByteArray &Saida, auto &&Valor) {
+    if (colunas == 0) return void(Saida.append(fim));
+    Saida.append(abre);
     for (int c = 0; c < colunas; ++c) {
-      if (c) b += separador;
-      valor([&] { runtime::AppendUtf8(b, Tabela.Titulo(c)); });
+      if (c) Saida.append(entre);
+      const qsizetype desde = Saida.size();
+      Valor(c, Saida);
+      if (aspas) DobraAspas(Saida, desde);
     }
-    b += fim;
-  }
-  const int linhas = Tabela.Linhas();
-  for (int l = 0; l < linhas; ++l) {
-    Avisa(Progresso, l);
-    for (int c = 0; c < colunas; ++c) {
-      if (c) b += separador;
-      valor([&] { Tabela.AcrescentaTexto(l, c, b); });
-    }
-    b += fim;
-    f.Descarrega();
-  }
+    Saida.append(fecha);
+  };
+  if (Opcoes.Titulos) linha(b, [&](int c, QByteArray &Saida) { runtime::AppendUtf8(Saida, Tabela.Titulo(c)); });
+  GravaLinhas(Tabela, f, Progresso, [&](int l, QByteArray &Saida) {
+    linha(Saida, [&](int c, QByteArray &Valor) { Tabela.AcrescentaTexto(l, c, Valor); });
+  });
   f.Conclui();
 }
 
@@ -152,29 +258,28 @@ void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
   texto(TituloPagina);
   b += "</title>\r\n</head>\r\n<body>\r\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<thead>\r\n<tr>";
   const int colunas = Tabela.Colunas();
-  std::vector<const char *> abre(static_cast<size_t>(colunas));
+  // What goes before each cell, the row's and the previous cell's tags included, and after the
+  // last: one append per cell.
+  std::vector<QByteArray> antes(static_cast<size_t>(colunas));
   for (int c = 0; c < colunas; ++c) {
     b += "<th>";
     texto(Tabela.Titulo(c));
     b += "</th>";
     // Numbers lean right as they do in the grid.
-    abre[size_t(c)] = Tabela.Tipo(c) == TTipoColuna::Numero ? "<td align=\"right\">" : "<td>";
+    antes[size_t(c)] = QByteArray(c ? "</td>" : "<tr>") +
+                       (Tabela.Tipo(c) == TTipoColuna::Numero ? "<td align=\"right\">" : "<td>");
   }
+  const QByteArray depois = colunas ? QByteArray("</td></tr>\r\n") : QByteArray("<tr></tr>\r\n");
   b += "</tr>\r\n</thead>\r\n<tbody>\r\n";
-  const int linhas = Tabela.Linhas();
-  for (int l = 0; l < linhas; ++l) {
-    Avisa(Progresso, l);
-    b += "<tr>";
+  GravaLinhas(Tabela, f, Progresso, [&](int l, QByteArray &Saida) {
     for (int c = 0; c < colunas; ++c) {
-      b += abre[size_t(c)];
-      const qsizetype desde = b.size();
-      Tabela.AcrescentaTexto(l, c, b);
-      EscapaHTML(b, desde);
-      b += "</td>";
+      Saida.append(antes[size_t(c)]);
+      const qsizetype desde = Saida.size();
+      Tabela.AcrescentaTexto(l, c, Saida);
+      EscapaHTML(Saida, desde);
     }
-    b += "</tr>\r\n";
-    f.Descarrega();
-  }
+    Saida.append(depois);
+  });
   b += "</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n";
   f.Conclui();
 }

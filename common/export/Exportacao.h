@@ -28,6 +28,10 @@ class TTabelaExportacao {
   // Texto appended as UTF-8 to Saida. The writers call this one: a table that holds its texts as
   // bytes (or formats its values) writes them straight, without a QString per cell.
   virtual void AcrescentaTexto(int linha, int coluna, QByteArray &Saida) const;
+  // Called once before the rows are read: true when AcrescentaTexto may then run on several
+  // threads at once for different rows. The text writers then format blocks of rows in parallel
+  // and write them in order.
+  virtual bool PreparaLeituraConcorrente() const { return false; }
 
   // Spreadsheet cells: Numero and DataHora columns write Valor (a number; for dates the days
   // since 30/12/1899, which is the spreadsheet's own date serial) with FormatoPlanilha (the

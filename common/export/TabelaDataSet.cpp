@@ -28,6 +28,13 @@ void TTabelaDataSet::AcrescentaTexto(int linha, int coluna, QByteArray &Saida) c
   ds_.AppendDisplayTextAt(Saida, linha, colunas_[size_t(coluna)].Campo);
 }
 
+bool TTabelaDataSet::PreparaLeituraConcorrente() const {
+  std::vector<int> campos;
+  campos.reserve(colunas_.size());
+  for (const Coluna &c : colunas_) campos.push_back(c.Campo);
+  return ds_.PrepareConcurrentDisplay(campos);
+}
+
 TTipoColuna TTabelaDataSet::Tipo(int coluna) const {
   const data::Field &f = ds_.Fields(colunas_[size_t(coluna)].Campo);
   // A field that draws its own text has no value worth more than that text.

@@ -1388,6 +1388,23 @@ void ClientDataSet::AppendDisplayTextAt(QByteArray &out, int record, int field) 
   AppendCellDisplay(out, *fields_.at(size_t(field)), row);
 }
 
+bool ClientDataSet::PrepareConcurrentDisplay(const std::vector<int> &fields) const {
+  if (state_ != DataSetState::Browse) return false;
+  for (const int i : fields) {
+    const Field &f = *fields_.at(size_t(i));
+    if (f.IsCalculated() || f.OnGetText) return false;
+  }
+  for (const int i : fields) {
+    const Field &f = *fields_.at(size_t(i));
+    if (IsNumericType(f.DataType()) && !f.DisplayFormat.isEmpty() &&
+        (!f.pattern_ || f.patternFormat_ != f.DisplayFormat)) {
+      f.pattern_ = std::make_shared<const runtime::FloatPattern>(f.DisplayFormat);
+      f.patternFormat_ = f.DisplayFormat;
+    }
+  }
+  return true;
+}
+
 double ClientDataSet::FloatAt(int record, int field) const {
   const Field &f = *fields_.at(size_t(field));
   const std::uint32_t row = ViewRow(record);

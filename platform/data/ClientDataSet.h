@@ -343,6 +343,10 @@ class ClientDataSet {
   QString DisplayTextAt(int record, int field) const;
   // DisplayTextAt appended as UTF-8, formatted straight into the buffer (writers of many values).
   void AppendDisplayTextAt(QByteArray &out, int record, int field) const;
+  // Whether AppendDisplayTextAt of these fields may run on several threads at once while nothing
+  // changes the dataset: only stored fields drawn without OnGetText, outside an edit. When it
+  // may, the fields' number masks are read here, so that the readers only look them up.
+  bool PrepareConcurrentDisplay(const std::vector<int> &fields) const;
   bool IsNullAt(int record, int field) const;
   // The value of a number or date field as a double (dates: days since 30/12/1899); 0 when null.
   double FloatAt(int record, int field) const;

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "common/export/Exportacao.h"
@@ -21,11 +25,23 @@ class TTabelaTeste : public TTabelaExportacao {
   std::vector<QString> titulos{QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Data")};
   std::vector<std::vector<QString>> textos;
   std::vector<std::vector<double>> valores;
+  bool concorrente = false;  // may be read from several threads
+  int falhaNaLinha = -1;     // reading this row throws
+  std::shared_ptr<std::mutex> m = std::make_shared<std::mutex>();  // shared by copies
+  mutable std::set<std::thread::id> leitores;  // the threads that read cells
 
   int Colunas() const override { return int(titulos.size()); }
   int Linhas() const override { return int(textos.size()); }
   QString Titulo(int c) const override { return titulos[size_t(c)]; }
-  QString Texto(int l, int c) const override { return textos[size_t(l)][size_t(c)]; }
+  QString Texto(int l, int c) const override {
+    if (l == falhaNaLinha) throw EExportacao(QStringLiteral("falha ao ler a linha"));
+    {
+      std::lock_guard lk(*m);
+      leitores.insert(std::this_thread::get_id());
+    }
+    return textos[size_t(l)][size_t(c)];
+  }
+  bool PreparaLeituraConcorrente() const override { return concorrente; }
   TTipoColuna Tipo(int c) const override {
     return c == 0 ? TTipoColuna::Numero : c == 2 ? TTipoColuna::DataHora : TTipoColuna::Texto;
   }
@@ -250,4 +266,66 @@ TEST(Exportacao, FalhaOuCancelamentoNaoTocaOArquivoAnterior) {
     }
   }
   EXPECT_FALSE(QFile::exists(semPasta));
+}
+
+// Large tables are formatted in blocks on several threads: the file is the same byte for byte as
+// the one written row by row, progress is reported at the same rows, and a cancel or a failure in
+// a block stops the threads and leaves the older file.
+TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
+  QTemporaryDir dir;
+  const TTabelaTeste amostra = Amostra();
+  TTabelaTeste grande;
+  grande.titulos = amostra.titulos;
+  for (int i = 0; i < 5 * 4096 + 77; ++i) {
+    auto linha = amostra.textos[size_t(i % 3)];
+    linha[0] += QString::number(i);
+    grande.textos.push_back(linha);
+    grande.valores.push_back(amostra.valores[size_t(i % 3)]);
+  }
+  const auto grava = [&](bool concorrente, const char *nome, auto &&escreve) {
+    grande.concorrente = concorrente;
+    std::vector<int> avisos;
+    const QString arquivo = dir.filePath(QString::fromLatin1(nome));
+    escreve(arquivo, [&](int linhas) {
+      avisos.push_back(linhas);
+      return true;
+    });
+    return std::make_pair(Le(arquivo), avisos);
+  };
+  const auto csv = [&](const QString &a, const TProgresso &p) { GravaCSV(grande, a, {}, p); };
+  const auto html = [&](const QString &a, const TProgresso &p) { GravaHTML(grande, a, QStringLiteral("t"), p); };
+  const auto csvUm = grava(false, "um.csv", csv);
+  grande.leitores.clear();
+  const auto csvVarios = grava(true, "varios.csv", csv);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(grande.leitores.size(), 1u);
+    EXPECT_EQ(grande.leitores.count(std::this_thread::get_id()), 0u);
+  }
+  EXPECT_EQ(csvUm.first.size(), csvVarios.first.size());
+  EXPECT_TRUE(csvUm.first == csvVarios.first);
+  EXPECT_EQ(csvUm.second, csvVarios.second);
+  EXPECT_EQ(csvVarios.second.size(), 6u);
+  const auto htmlUm = grava(false, "um.html", html), htmlVarios = grava(true, "varios.html", html);
+  EXPECT_TRUE(htmlUm.first == htmlVarios.first);
+  EXPECT_EQ(htmlUm.second, htmlVarios.second);
+
+  grande.concorrente = true;
+  const QString arquivo = dir.filePath(QStringLiteral("a.csv"));
+  const auto anterior = [&] {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("anterior");
+  };
+  anterior();
+  EXPECT_THROW(GravaCSV(grande, arquivo, {}, [](int linhas) { return linhas < 2 * 4096; }), EExportacaoCancelada);
+  EXPECT_EQ(Le(arquivo), QByteArray("anterior"));
+  grande.falhaNaLinha = 3 * 4096 + 5;
+  try {
+    GravaHTML(grande, arquivo);
+    ADD_FAILURE() << "no error";
+  } catch (const EExportacao &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("falha ao ler a linha"));
+  }
+  EXPECT_EQ(Le(arquivo), QByteArray("anterior"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }

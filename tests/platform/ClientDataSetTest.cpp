@@ -135,6 +135,14 @@ TEST(ClientDataSet, DisplayTextAsBytesIsTheGridsText) {
     ds.AppendDisplayTextAt(bytes, 0, i);
     EXPECT_EQ(bytes, "antes;" + esperado.toUtf8()) << "field " << i;
   }
+  // Several threads may read the stored fields; not one drawn by OnGetText, nor during an edit.
+  std::vector<int> armazenados;
+  for (int i = 0; i <= n; ++i) armazenados.push_back(i);
+  EXPECT_TRUE(ds.PrepareConcurrentDisplay(armazenados));
+  EXPECT_FALSE(ds.PrepareConcurrentDisplay({ds.FieldByName(QStringLiteral("PROPRIO")).Index()}));
+  ds.Edit();
+  EXPECT_FALSE(ds.PrepareConcurrentDisplay({0}));
+  ds.Cancel();
 }
 
 TEST(ClientDataSet, DecimalAmountsOutOfRangeAreRefusedByFieldName) {
@@ -389,6 +397,9 @@ TEST(ClientDataSet, CalculatedAndLookupFields) {
   EXPECT_EQ(ds.FieldCount(), 8);
   EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("DOBRO")).AsFloat(), 2001);
   EXPECT_EQ(ds.FieldByName(QStringLiteral("ESTADO")).AsString(), QStringLiteral("São Paulo"));
+  // Their values are worked out on reading: never from several threads at once.
+  EXPECT_FALSE(ds.PrepareConcurrentDisplay({ds.FieldByName(QStringLiteral("DOBRO")).Index()}));
+  EXPECT_FALSE(ds.PrepareConcurrentDisplay({ds.FieldByName(QStringLiteral("ESTADO")).Index()}));
   ds.Next();  // RJ: no state row, no limit
   EXPECT_TRUE(ds.FieldByName(QStringLiteral("ESTADO")).IsNull());
   EXPECT_TRUE(ds.FieldByName(QStringLiteral("DOBRO")).IsNull());
