@@ -8,7 +8,6 @@
 
 #include <mutex>
 
-#include "common/http/RequisicaoHTTP.h"
 #include "core/configuracao/Instalacao.h"
 
 namespace uGerLogLgpdClasses {
@@ -68,9 +67,9 @@ bool GravaFila(const QString &Arquivo, const QStringList &Docs) {
   return f.commit();
 }
 
-bool Posta(const QString &Url, const QString &Documento) {
+bool Aceito(const TPostaDocumento &Posta, const QString &Url, const QString &Documento) {
   try {
-    ZynUtils::RequisicaoHTTP(Url, QStringLiteral("POST"), Documento, QStringLiteral("application/json"));
+    Posta(Url, Documento);
     return true;
   } catch (const std::exception &) {
     return false;
@@ -84,7 +83,8 @@ QString ArquivoFilaLogLgpd() {
                                        QDir(Configuracao::DiretorioExecutavel()).filePath(QStringLiteral("LogLgpdPendente.txt")));
 }
 
-bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const QString &ArquivoFila) {
+bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
+                  const QString &ArquivoFila) {
   const QString url = ApiQuorDMS + QStringLiteral("/GerLogLgpd/Gravar");
   const QString documento = Container.ToJsonTexto();
   std::lock_guard trava(travaFila);
@@ -92,8 +92,8 @@ bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorD
   // The older documents go first, in their order; once the API refuses one, the rest wait too.
   QStringList pendentes = LeFila(ArquivoFila);
   const qsizetype antes = pendentes.size();
-  while (!pendentes.isEmpty() && Posta(url, pendentes.front())) pendentes.removeFirst();
-  const bool enviado = pendentes.isEmpty() && Posta(url, documento);
+  while (!pendentes.isEmpty() && Aceito(Posta, url, pendentes.front())) pendentes.removeFirst();
+  const bool enviado = pendentes.isEmpty() && Aceito(Posta, url, documento);
   if (!enviado) pendentes << documento;
   if (enviado && antes == 0) return true;
   // A queue that cannot be rewritten sends its documents again later: a duplicate is better
@@ -152,11 +152,12 @@ QString TColecaoLogLgpd::MontaDadosEnviadosLgpd(const QString &PNome, const QStr
   return d.ToJsonTexto();
 }
 
-bool TColecaoLogLgpd::EnviaLogLgpd(int Key, const QString &ApiQuorDMS, const QString &ArquivoFila) {
+bool TColecaoLogLgpd::EnviaLogLgpd(int Key, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
+                                   const QString &ArquivoFila) {
   if (!dicionario_) return false;
   const auto it = dicionario_->find(Key);
   if (it == dicionario_->end()) return false;
-  const bool enviado = !it->second->Filtro.empty() && uGerLogLgpdClasses::EnviaLogLgpd(*it->second, ApiQuorDMS, ArquivoFila);
+  const bool enviado = !it->second->Filtro.empty() && uGerLogLgpdClasses::EnviaLogLgpd(*it->second, ApiQuorDMS, Posta, ArquivoFila);
   dicionario_->erase(it);
   if (dicionario_->empty()) dicionario_.reset();
   return enviado;

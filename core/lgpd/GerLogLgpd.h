@@ -7,6 +7,7 @@
 // send: the law requires them, so none is thrown away.
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,10 +73,14 @@ class TGerLogLgpdContainer : public ZynUtils::TObjetoJSON {
 // ARQUIVO_FILA_LGPD, by default "LogLgpdPendente.txt" beside the executable.
 QString ArquivoFilaLogLgpd();
 
-// POSTs the document to ApiQuorDMS + "/GerLogLgpd/Gravar". Documents queued by earlier failures go
-// first; whatever cannot be sent (this document included) stays in the queue ArquivoFila. True
-// only when this document was accepted.
-bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS,
+// Sends one JSON document to the address by POST, as the logged user; raises when it was not
+// accepted. The general module gives its authenticated web API request.
+using TPostaDocumento = std::function<void(const QString &Url, const QString &Documento)>;
+
+// POSTs the document to ApiQuorDMS + "/GerLogLgpd/Gravar" through Posta. Documents queued by
+// earlier failures go first; whatever cannot be sent (this document included) stays in the queue
+// ArquivoFila. True only when this document was accepted.
+bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
                   const QString &ArquivoFila = ArquivoFilaLogLgpd());
 
 // The general data module's collection of documents by key: created on demand, filled entry by
@@ -92,7 +97,8 @@ class TColecaoLogLgpd {
                                         const QString &PTelefone);
   // False when Key has no document or its document no entry, or when it could not be sent (it is
   // then queued). The document under Key is released in every case.
-  bool EnviaLogLgpd(int Key, const QString &ApiQuorDMS, const QString &ArquivoFila = ArquivoFilaLogLgpd());
+  bool EnviaLogLgpd(int Key, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
+                    const QString &ArquivoFila = ArquivoFilaLogLgpd());
 
   bool TemDicionario() const { return dicionario_.has_value(); }
   TGerLogLgpdContainer *Documento(int Key) const;  // nullptr when absent

@@ -1,8 +1,9 @@
 #pragma once
 // The JSON records the general module exchanges with the web API and the web front end: the
-// application-log record, the external-login token's contents (and their factory variant), the
-// menus released for the web, the front end's build and an invoice record. Each one's JSON has one
-// member per field, named and ordered as the fields below (ToJson, TObjetoJSON).
+// application-log record, the credit-analysis request, the external-login token's contents (and
+// their factory variant), the online QR payment, the menus released for the web, the front end's
+// build and an invoice record. Each one's JSON has one member per field, named and ordered as the fields below (ToJson,
+// TObjetoJSON).
 
 #include <QString>
 
@@ -23,6 +24,17 @@ class TRequestSisLog : public ZynUtils::TObjetoJSON {
   QString Descricao;
   ZYN_JSON(TRequestSisLog, ZYN_CAMPO(Empresa), ZYN_CAMPO(Revenda), ZYN_CAMPO(Usuario), ZYN_CAMPO(Processo),
            ZYN_CAMPO(Operacao), ZYN_CAMPO(Descricao))
+};
+
+// The credit analysis asked of the web API; the limit as text in the process's number format.
+class TRequestAnaliseCreditoDeps : public ZynUtils::TObjetoJSON {
+ public:
+  int Empresa = 0;
+  int Revenda = 0;
+  int Cliente = 0;
+  QString LimiteRequisitado;
+  ZYN_JSON(TRequestAnaliseCreditoDeps, ZYN_CAMPO(Empresa), ZYN_CAMPO(Revenda), ZYN_CAMPO(Cliente),
+           ZYN_CAMPO(LimiteRequisitado))
 };
 
 class TUsuarioExternalLogin : public ZynUtils::TObjetoJSON {
@@ -85,6 +97,32 @@ class TInfoAplicacaoQuorDMSWeb : public ZynUtils::TObjetoJSON {
  public:
   QString versaoBuildAplicacao;
   ZYN_JSON(TInfoAplicacaoQuorDMSWeb, ZYN_CAMPO(versaoBuildAplicacao))
+};
+
+// The online QR payment handed to the web front end's payment page (the token's data).
+class TPagamentoQRQuorCapa : public ZynUtils::TObjetoJSON {
+ public:
+  int Empresa = 0;
+  int Revenda = 0;
+  int Contato = 0;  // the CRM contact or work order being paid
+  int Cliente = 0;
+  QString TipoAtendimento;  // one letter: "B" counter, "O" workshop; empty when none was given
+  QString TipoServicoOS;
+  QString SolicitacoesOs;
+  ZYN_JSON(TPagamentoQRQuorCapa, ZYN_CAMPO(Empresa), ZYN_CAMPO(Revenda), ZYN_CAMPO(Contato), ZYN_CAMPO(Cliente),
+           ZYN_CAMPO(TipoAtendimento), ZYN_CAMPO(TipoServicoOS), ZYN_CAMPO(SolicitacoesOs))
+};
+
+class TInicializaPagamentoQRQuor : public TPagamentoQRQuorCapa {
+ public:
+  QString Tipo = QStringLiteral("Q");
+  QString Subtipo = QStringLiteral("Q");
+  double Valor = 0;  // the payment conditions to pay now
+  int Departamento = 0;
+  int Usuario = 0;
+  double ValorTotal = 0;
+  ZYN_JSON_HERDA(TInicializaPagamentoQRQuor, TPagamentoQRQuorCapa, ZYN_CAMPO(Tipo), ZYN_CAMPO(Subtipo),
+                 ZYN_CAMPO(Valor), ZYN_CAMPO(Departamento), ZYN_CAMPO(Usuario), ZYN_CAMPO(ValorTotal))
 };
 
 class NotaFiscalModel : public ZynUtils::TObjetoJSON {

@@ -108,7 +108,12 @@ bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {
 
 using udmGeral::Conexao;
 using udmGeral::Contexto;
+using udmGeral::Navegador;
 using udmGeral::PrimeiroValor;
+
+QString udmGeral::Navegador() {
+  return Configuracao::ValorInstalacao(QStringLiteral("NAVEGADOR"), QStringLiteral("chromium"));
+}
 
 namespace {
 
@@ -158,8 +163,6 @@ static_assert(std::ranges::is_sorted(kMenusSoWeb));
 
 const QString kAplicacaoPrincipal = QStringLiteral("QuorDMSPrincipal");
 
-// The browser of the installation (NAVEGADOR), started with the front end's address.
-QString Navegador() { return Configuracao::ValorInstalacao(QStringLiteral("NAVEGADOR"), QStringLiteral("chromium")); }
 
 // The web API request both modules make: the lines of the SQL monitor, then the call,
 // authenticated with the password in the context or plain.
@@ -1157,7 +1160,12 @@ QString TdmGeral::MontaDadosEnviadosLgpd(const QString &PNome, const QString &PE
                                                                      PTelefone);
 }
 
-bool TdmGeral::EnviaLogLgpd(int Key) { return LogContainer.EnviaLogLgpd(Key, Contexto().APIQuorDMS()); }
+bool TdmGeral::EnviaLogLgpd(int Key) {
+  // Queued documents go the same way, authenticated as the user now logged in.
+  return LogContainer.EnviaLogLgpd(Key, Contexto().APIQuorDMS(), [this](const QString &Url, const QString &Documento) {
+    RequisicaoJSON(Url, QStringLiteral("POST"), Documento, true, true);
+  });
+}
 
 int TdmGeral::BuscaCodCliente(const QString &CPF) {
   try {
@@ -1425,7 +1433,7 @@ bool TdmGeral::VerificaMenuWebEAbreNavegador(int iPfMenu, bool bPfAbreNavegador,
   return false;
 }
 
-QString TdmGeral::TokenExternalLogin(const QString &pathFrontend, bool Fabrica) {
+QString TdmGeral::TokenExternalLogin(const QString &pathFrontend, bool Fabrica, const ZynUtils::Json &data) {
   try {
     CarregaSenhaUsuario();  // the front end logs in with it
   } catch (const std::exception &) {
@@ -1438,6 +1446,7 @@ QString TdmGeral::TokenExternalLogin(const QString &pathFrontend, bool Fabrica) 
     dados.user->login = apl.LoginUsuario();
     dados.user->senha = apl.sPbSenhaUsuario();
     dados.pathFrontend = pathFrontend;
+    dados.data = data;
     return dados.ToJsonTexto();
   };
   if (Fabrica) {

@@ -236,6 +236,28 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   // only up to DataFim's time); national holidays ("R") are left out when CAC_PARAMETRO says so.
   int NroFeriados(const QString &DataIni, const QString &DataFim);
 
+  // --- passwords, login values and calendar-based dates ---
+  // The typed password against the user's stored one, both upper-cased: stored passwords were
+  // always checked without regard to letter case. False when the user has no row.
+  bool ValidaSenhaUsuario(int PUsuario, const QString &PSenha);
+  // Records the login address (bound, never pasted), clears the wrong-password count and loads
+  // the user's extension, salesman and department, modality, mechanic and the dealership's brand
+  // kind into the context, then answers the six context values. Any failure ends it silently:
+  // what was already set stays and the var arguments are left as they came.
+  void AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, const QString &pIP, QString &pRamalUsuario,
+                        QString &pModalidade, QString &pTipoMarca, int &pVendedorUsuario, int &pDepartamentoUsuario,
+                        int &pMecanicoUsuario);
+  // The workshop's factory-warranty customer and scheduling days of the context's company and
+  // dealership, and the four scheduling dates counted in working days after the processing date.
+  // Fewer than 15 working days registered: the calendar message, pBuscarDados false and the
+  // dates left as the context holds them. Dates travel as text in the default format.
+  void AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDiasLembrar, int &iDiasPreAgendado,
+                          int &iDiasToleranciaPre, int &iDiasToleranciaLem, bool &pBuscarDados, QString &pDataLembrar,
+                          QString &pDataPreAgendado, QString &pDataToleranciaPre, QString &pDataToleranciaLem,
+                          TDBXCallback *cbPfMensagem);
+  // DataBase plus NroDias, moved past every holiday ("F") that follows in the calendar.
+  QString CalculaDataValidade(int Empresa, int Revenda, int NroDias, const QString &DataBase);
+
   // --- CRM contacts ---
   // Writes one open CAC_CONTATO row and answers its number. Refusals (recent questionnaire
   // answer, salesman without department, campaign over, full quota with no later working day)
@@ -326,6 +348,18 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   // Counter sales, workshop orders and budgets agreed but not invoiced, by FIN_PARAMETRO's switches
   // (and the marketplace of a FORD dealership); pGrupo other than 0 takes the group's customers.
   double BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual);
+
+  // --- credit analysis (web API) and the credit-limit queue ---
+  // With the check flag and the dealership's analysis on (GER_INTEGRA_DEPS.ATIVO "P" or "H"),
+  // asks the web API, authenticated, for the customer's analysis at the requested limit; the
+  // answer goes to sPfRetorno (upper case, "|" as a line break, no double quotes) and approves
+  // when it holds "OK CLIENTE". A failed request appends " " and its message and answers false.
+  // Otherwise true with sPfRetorno as it came.
+  bool ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, int piCliente, double dPfLimiteRequisitado,
+                                   QString &sPfRetorno, bool bPfVerificarUtilizaIntegracao);
+  // With the check flag and REN_PARAMETRO.UTILIZA_PLR_API "S", queues the customer in
+  // REN_LIMITE_CREDITO (a customer already there is queued again). Database errors raise.
+  void GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao);
 
  private:
   void AtualizaTAplicacaoDLL(data::Connection &Conexao);
@@ -488,6 +522,44 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   bool QuorDMSWebDesatualizado();    // the front end's build is more than 10 days old; false on failure
   void ConfiguracaoMicrosoftOAuth2();
 
+  // --- online QR payment ---
+  // Opens the front end's payment page, logged in, with the payment in the token, and waits in a
+  // modal window that stays responsive: every 2 s it asks whether the payment is complete, and
+  // it ends then, when the user cancels, or when the installation's LIMITE_PAGAMENTO_ONLINE
+  // (seconds, default 900) passes. The answer is whether the payment is complete at the end: with
+  // pFrenteCaixa by CondicoesPosConnectPagamentoCompleto, otherwise by a completed item (status 3
+  // or 5) of the contact. A negative valorCond is refused with a warning (false); a browser that
+  // does not start is not waited for. Errors of the status query reach the caller.
+  bool PagamentOnline(int empresa, int revenda, int contato, int cliente, const QString &TipoAtendimento,
+                      const QString &TipoServicoOS, double valorTotal, double valorCond,
+                      const QString &sPfSolicitacoesOs, bool pFrenteCaixa);
+
+  // --- partner web portals (Avonale F&I, Itaú): opened with the data in the address ---
+  QString BuscaURLAvonale(int pfEmpresa, int pfRevenda);  // empty unless the dealership uses it
+  // Opens the portal for kind "I" (proposal), "S", "M", "OD" or "MD" with the salesman's CPF and
+  // the store's CNPJ; a missing address or value is told in pfMensagem and answers false. Any
+  // other kind opens nothing and answers true. pfMonitoracao is not used.
+  bool IntegracaoFIAvonale(const QString &pfTipo, const QString &pfCnpjLoja, int pfVendedor, int pfEmpresa,
+                           int pfRevenda, int pfProposta, bool pfMonitoracao, QString &pfMensagem);
+  QString BuscaURLCrossSellItau(int pfEmpresa, int pfRevenda);
+  QString BuscaURLLeadsItau(int pfEmpresa, int pfRevenda);
+  // The cross-sell dashboard beside the lead-capture page, for the dealership's CNPJ, as manager
+  // (pfUsuario other than 0) or master.
+  bool IntegracaoItauPainelDeControle(int pfEmpresa, int pfRevenda, int pfUsuario, QString &pfMensagem);
+  // The lead-capture page with the values given (texts not empty, numbers and dates above 0), in
+  // a fixed order, each one percent-encoded. Nothing without the page's address; pfPossuiSeguro
+  // is not used.
+  void IndiqueItau(int pfEmpresa, int pfRevenda, const QString &pfDMS, const QString &pfIndicadorVenda,
+                   const QString &pfMomentoAtendimento, const QString &pfCNPJPDV, const QString &pfCNPJCORBAN,
+                   const QString &pfRazaoSocial, const QString &pfFantasia, const QString &pfMunicipio,
+                   const QString &pfUF, double pfCPF, const QString &pfNome, const QString &pfTelefone,
+                   const QString &pfEmail, TDateTime pfDataNascimento, TDateTime pfDataRenovacaoSeguro,
+                   const QString &pfPossuiSeguro, int pfAno, const QString &pfMarca, const QString &pfModelo,
+                   const QString &pfChassi, const QString &pfPlaca);
+  // Has the desktop open the text (an address opens in the default browser): xdg-open, through
+  // the launcher.
+  void ExecutaShell(const QString &pfComando);
+
   std::unique_ptr<udmGeral::TListaMenus> ListaMenusQuorDMS;  // released menus of iPv*Ant
   std::unique_ptr<data::ClientDataSet> cdsPvMenuWeb;         // menus with privilege "L", by MENU
 
@@ -501,6 +573,33 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   double DiasUteis(TDateTime DataRef);
   double DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano);
   int NroFeriados(TDateTime DataIni, TDateTime DataFim);
+
+  // --- passwords, login values and calendar-based dates ---
+  bool ValidaSenhaUsuario(int PUsuario, const QString &PSenha);
+  // One more wrong password of the user on the processing date (the count starts again on each
+  // new date); at pfLimiteSenhas the user is blocked from the context's address. Says how many
+  // attempts remain, or that the user is blocked; false once blocked. Without the control
+  // ("S" and a limit of 1 or more) only the warning, nothing counted, true.
+  bool GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString &pfUsaControleSenhas);
+  void InicializaContagemSenha(int pfUsuario);  // clears the user's wrong-password count
+  // False when pfNovaSenha equals one of the user's pfNroSenhas latest history rows (texts as
+  // stored: callers pass the enciphered password).
+  bool VerificaUltimasSenhas(int pfUsuario, int pfNroSenhas, const QString &pfNovaSenha);
+  // Adds a history row dated by the database clock. pfSenha must be the enciphered password: a
+  // text that does not decipher is refused, so no password in clear reaches the table.
+  void GravaHistoricoSenha(int pfUsuario, const QString &pfSenha);
+  // The server's, then the user's window skin.
+  void AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, const QString &pIP, QString &pRamalUsuario,
+                        QString &pModalidade, QString &pTipoMarca, int &pVendedorUsuario, int &pDepartamentoUsuario,
+                        int &pMecanicoUsuario);
+  void AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDiasLembrar, int &iDiasPreAgendado,
+                          int &iDiasToleranciaPre, int &iDiasToleranciaLem, bool &pBuscarDados, TDateTime &pDataLembrar,
+                          TDateTime &pDataPreAgendado, TDateTime &pDataToleranciaPre, TDateTime &pDataToleranciaLem);
+  TDateTime CalculaDataValidade(int Empresa, int Revenda, int NroDias, TDateTime DataBase);
+  // The connected database (DataBase and Oracle user, enciphered) is the one GER_EMPRESA of
+  // company 1 marks as production; the first database that asks marks itself. Without the row
+  // of company 1: false, nothing written.
+  bool EhBaseDeProducao();
 
   // --- CRM contacts: forwards ---
   int GravaContatoCampanha(int Empresa, int Revenda, int Cliente, int Campanha, int Vendedor, const QString &Descricao,
@@ -600,6 +699,11 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   bool ValorTitulosAbertoMensal(data::ClientDataSet *&pDatset, int pCliente, int pGrupo);
   double BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual);
 
+  // --- credit analysis (web API) and the credit-limit queue: see the server module ---
+  bool ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, int piCliente, double pdLimiteRequisitado,
+                                   QString &psRetorno, bool pbVerificarUtilizaIntegracao);
+  void GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao);
+
   // --- the period movement archive (GER_PERIODO and its movements) ---
   // A period is a company, dealership, menu and two dates (compared as dates). The screen values
   // are the control-value text of components/valorescontroles (keys are object names, check-list
@@ -694,7 +798,8 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   void CarregaMenusLiberados(int iPfMenuPai);
   void CarregaSenhaUsuario();  // the context's password, read and deciphered when still empty
   // The external-login token (Base64 of the JSON) for the page, in the factory form when asked.
-  QString TokenExternalLogin(const QString &pathFrontend, bool Fabrica);
+  QString TokenExternalLogin(const QString &pathFrontend, bool Fabrica,
+                             const ZynUtils::Json &data = ZynUtils::Json::object());
 };
 
 namespace udmGeral {

@@ -66,6 +66,9 @@ int InsereNumerado(const std::function<int()> &Proximo, const std::function<void
 // no message.
 void MensagemErro(TDBXCallback *cb, const QString &Texto);
 
+// The browser of the installation (NAVEGADOR) that opens the front end and partner portals.
+QString Navegador();
+
 // A switch column of CAC_PARAMETRO of the context's company and dealership is "S".
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna);
 

@@ -1,4 +1,5 @@
 #include "core/lgpd/GerLogLgpd.h"
+#include "common/http/RequisicaoHTTP.h"
 #include "tests/support/ServidorHTTPLocal.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ QStringList LinhasDe(const QString &arquivo) {
   QFile f(arquivo);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A plain POST: the queue does not care how the general module authenticates its calls.
+void Posta(const QString &Url, const QString &Documento) {
+  ZynUtils::RequisicaoHTTP(Url, QStringLiteral("POST"), Documento, QStringLiteral("application/json"));
 }
 
 }  // namespace
@@ -85,7 +91,7 @@ TEST(LogLgpd, RegistroNaoEnviadoFicaNaFilaESegueNoProximoEnvio) {
   colecao.CriaLogLgpd(1);
   colecao.AdicionaLogLgpd(1, 1, 1, 9, 500, "Primeiro", "Cadastro", "Birô", "1", "");
   const QString primeiro = colecao.Documento(1)->ToJsonTexto();
-  EXPECT_FALSE(colecao.EnviaLogLgpd(1, base, fila));
+  EXPECT_FALSE(colecao.EnviaLogLgpd(1, base, Posta, fila));
   EXPECT_FALSE(colecao.TemDicionario());  // released whatever the outcome
   EXPECT_EQ(LinhasDe(fila), QStringList{primeiro});
   EXPECT_FALSE(QFile::permissions(fila) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
@@ -94,14 +100,14 @@ TEST(LogLgpd, RegistroNaoEnviadoFicaNaFilaESegueNoProximoEnvio) {
   colecao.CriaLogLgpd(2);
   colecao.AdicionaLogLgpd(2, 1, 1, 9, 501, "Segundo", "Cadastro", "Birô", "1", "");
   const QString segundo = colecao.Documento(2)->ToJsonTexto();
-  EXPECT_FALSE(colecao.EnviaLogLgpd(2, base, fila));
+  EXPECT_FALSE(colecao.EnviaLogLgpd(2, base, Posta, fila));
   EXPECT_EQ(LinhasDe(fila), (QStringList{primeiro, segundo}));
 
   fora = false;
   colecao.CriaLogLgpd(3);
   colecao.AdicionaLogLgpd(3, 1, 1, 9, 502, "Terceiro", "Cadastro", "Birô", "1", "");
   const QString terceiro = colecao.Documento(3)->ToJsonTexto();
-  EXPECT_TRUE(colecao.EnviaLogLgpd(3, base, fila));
+  EXPECT_TRUE(colecao.EnviaLogLgpd(3, base, Posta, fila));
   EXPECT_FALSE(QFile::exists(fila));
 
   const auto pedidos = api.pedidos();
@@ -123,10 +129,10 @@ TEST(LogLgpd, DocumentoVazioOuChaveAusenteNaoEnviaNada) {
   ServidorHTTPLocal api([](const ServidorHTTPLocal::Pedido &) { return ServidorHTTPLocal::Resposta{}; });
   QTemporaryDir dir;
   TColecaoLogLgpd colecao;
-  EXPECT_FALSE(colecao.EnviaLogLgpd(1, QString::fromStdString(api.url()), dir.filePath("f")));
+  EXPECT_FALSE(colecao.EnviaLogLgpd(1, QString::fromStdString(api.url()), Posta, dir.filePath("f")));
   colecao.CriaLogLgpd(1);
   colecao.CriaLogLgpd(2);
-  EXPECT_FALSE(colecao.EnviaLogLgpd(1, QString::fromStdString(api.url()), dir.filePath("f")));
+  EXPECT_FALSE(colecao.EnviaLogLgpd(1, QString::fromStdString(api.url()), Posta, dir.filePath("f")));
   EXPECT_EQ(colecao.Documento(1), nullptr);
   EXPECT_NE(colecao.Documento(2), nullptr);  // other keys stay
   EXPECT_TRUE(api.pedidos().empty());

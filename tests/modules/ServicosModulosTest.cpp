@@ -163,11 +163,18 @@ TEST_F(Servicos, MensagemErroGravaALinhaEMostraOFormularioDeErro) {
 TEST_F(Servicos, LogLgpdDoModuloGeral) {
   QTemporaryDir exe;  // the queue of unsent records lives beside the executable
   Configuracao::DefineDiretorioExecutavel(exe.path());
-  ServidorHTTPLocal api([](const ServidorHTTPLocal::Pedido &p) {
+  int gravacoes = 0;
+  ServidorHTTPLocal api([&gravacoes](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
-    if (p.caminho == "/token")
+    if (p.caminho == "/token") {
       r.corpo = R"({"access_token":"x","expires_in":3600,"token_type":"Bearer"})";
-    else if (p.caminho == "/GerLogLgpd/BuscaCodCliente/123.456.789-09")
+    } else if (p.cabecalho("authorization") != "Bearer x") {
+      r.status = 401;
+      r.motivo = "Unauthorized";
+    } else if (p.caminho == "/GerLogLgpd/Gravar" && ++gravacoes == 1) {
+      r.status = 503;  // the first document waits in the queue
+      r.motivo = "Service Unavailable";
+    } else if (p.caminho == "/GerLogLgpd/BuscaCodCliente/123.456.789-09")
       r.corpo = "42";
     else if (p.caminho.rfind("/GerLogLgpd/BuscaCodCliente/", 0) == 0)
       r.corpo = "\"nenhum\"";
@@ -191,8 +198,13 @@ TEST_F(Servicos, LogLgpdDoModuloGeral) {
                                                      QStringLiteral("Recife"), QStringLiteral("Centro"),
                                                      QStringLiteral("PE"), QStringLiteral("50000-000"),
                                                      QStringLiteral("81 5555")));
-    EXPECT_TRUE(log->EnviaLogLgpd(3));
-    EXPECT_FALSE(log->EnviaLogLgpd(3));  // sent and released
+    EXPECT_FALSE(log->EnviaLogLgpd(3));  // refused: queued
+    EXPECT_FALSE(geral.LogContainer.TemDicionario());
+    log->CriaLogLgpd(4);
+    log->AdicionaLogLgpd(4, 1, 2, 7, 56, QStringLiteral("Seguro"), QStringLiteral("Cadastro"),
+                         QStringLiteral("Seguradora"), QStringLiteral("11.111.111/0001-11"), {});
+    EXPECT_TRUE(log->EnviaLogLgpd(4));   // the queued one first, then this one
+    EXPECT_FALSE(log->EnviaLogLgpd(4));  // sent and released
     EXPECT_FALSE(geral.LogContainer.TemDicionario());
 
     EXPECT_EQ(log->BuscaCodCliente(QStringLiteral("123.456.789-09")), 42);
@@ -203,12 +215,17 @@ TEST_F(Servicos, LogLgpdDoModuloGeral) {
   const auto pedidos = api.pedidos();
   std::vector<std::string> caminhos;
   for (const auto &p : pedidos) caminhos.push_back(p.metodo + " " + p.caminho);
-  EXPECT_EQ(caminhos, (std::vector<std::string>{"POST /GerLogLgpd/Gravar", "POST /token",
-                                                "GET /GerLogLgpd/BuscaCodCliente/123.456.789-09", "POST /token",
+  // Every document goes authenticated as the user, the queued one too.
+  EXPECT_EQ(caminhos, (std::vector<std::string>{"POST /token", "POST /GerLogLgpd/Gravar", "POST /token",
+                                                "POST /GerLogLgpd/Gravar", "POST /token", "POST /GerLogLgpd/Gravar",
+                                                "POST /token", "GET /GerLogLgpd/BuscaCodCliente/123.456.789-09",
+                                                "POST /token",
                                                 "GET /GerLogLgpd/BuscaCodCliente/111", "POST /token",
                                                 "GET /GerLogLgpd/BuscaCodCliente/1%2F..%2Fx"}));
-  EXPECT_NE(pedidos[0].corpo.find("\"Nome\":\"Ana\""), std::string::npos) << pedidos[0].corpo;
-  EXPECT_EQ(pedidos[2].cabecalho("coduser"), "7");
+  EXPECT_NE(pedidos[1].corpo.find("\"Nome\":\"Ana\""), std::string::npos) << pedidos[1].corpo;
+  EXPECT_EQ(pedidos[3].corpo, pedidos[1].corpo);
+  EXPECT_NE(pedidos[5].corpo.find("\"Cliente\":56"), std::string::npos) << pedidos[5].corpo;
+  for (int i : {1, 3, 5, 7}) EXPECT_EQ(pedidos[i].cabecalho("coduser"), "7");
 
   // Without the module nothing is collected and nothing is sent.
   EXPECT_EQ(ServicosGerais::LogLgpd, nullptr);

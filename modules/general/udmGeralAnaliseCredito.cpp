@@ -1,0 +1,87 @@
+// The credit analysis that the dealership system's web API makes of a customer, and the queue of
+// customers whose credit limit the limits interface sends.
+
+#include <QScopeGuard>
+
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/general/ClassesWeb.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/runtime/FloatFormat.h"
+
+using udmGeral::Contexto;
+using udmGeral::TParam;
+
+// --- server -----------------------------------------------------------------------------------
+
+bool TdmGeralServer::ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, int piCliente,
+                                                 double dPfLimiteRequisitado, QString &sPfRetorno,
+                                                 bool bPfVerificarUtilizaIntegracao) {
+  QString ativo = QStringLiteral("N");  // without the check no analysis is ever made
+  if (bPfVerificarUtilizaIntegracao) {
+    const QVariant v = udmGeral::PrimeiroValor(
+        sdsConsultaLoc,
+        QStringLiteral("SELECT coalesce(ATIVO, 'N') AS ATIVO FROM GER_INTEGRA_DEPS WHERE EMPRESA = :Empresa AND "
+                       "REVENDA = :Revenda"),
+        {TParam("Empresa", piEmpresa), TParam("Revenda", piRevenda)});
+    if (v.isValid()) ativo = v.toString();
+  }
+  if (ativo != u"P" && ativo != u"H") return true;
+
+  try {
+    udmGeral::TRequestAnaliseCreditoDeps pedido;
+    pedido.Empresa = piEmpresa;
+    pedido.Revenda = piRevenda;
+    pedido.Cliente = piCliente;
+    pedido.LimiteRequisitado = runtime::FormatFloat(QStringLiteral("###,###,###,##0.00"), dPfLimiteRequisitado);
+    sPfRetorno = RequisicaoJSON(Contexto().APIQuorDMS() + QStringLiteral("/IntegracaoDeps/ConsultarAnaliseCreditoDeps"),
+                                QStringLiteral("POST"), pedido.ToJsonTexto(), false, true);
+    sPfRetorno = sPfRetorno.toUpper().replace(u'|', u'\r').toUpper().remove(u'"');
+    return sPfRetorno.contains(QStringLiteral("OK CLIENTE"), Qt::CaseInsensitive);
+  } catch (const std::exception &e) {
+    sPfRetorno += u' ' + QString::fromUtf8(e.what());
+    return false;
+  }
+}
+
+void TdmGeralServer::GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao) {
+  if (piCliente <= 0) return;
+  QString utiliza = QStringLiteral("N");
+  if (pbVerificaUtilizaIntegracao) {
+    const QVariant v = udmGeral::PrimeiroValor(
+        sdsConsultaLoc,
+        QStringLiteral("SELECT COALESCE(RP.UTILIZA_PLR_API, 'N') AS UtilizaPlrApi FROM REN_PARAMETRO RP WHERE "
+                       "RP.EMPRESA = :Empresa AND RP.REVENDA = :Revenda"),
+        {TParam("Empresa", piEmpresa), TParam("Revenda", piRevenda)});
+    if (v.isValid()) utiliza = v.toString();
+  }
+  if (utiliza != u"S") return;
+  const bool naFila =
+      udmGeral::PrimeiroValor(sdsConsultaLoc,
+                              QStringLiteral("SELECT RLC.CLIENTE FROM REN_LIMITE_CREDITO RLC WHERE RLC.CLIENTE = :Cliente"),
+                              {TParam("Cliente", piCliente)})
+          .isValid();
+  udmGeral::Executa(sdsConsultaLoc,
+                    naFila ? QStringLiteral("UPDATE REN_LIMITE_CREDITO SET DTA_ENVIO = NULL WHERE CLIENTE = :Cliente")
+                           : QStringLiteral("INSERT INTO REN_LIMITE_CREDITO (CLIENTE) VALUES (:Cliente)"),
+                    {TParam("Cliente", piCliente)});
+}
+
+// --- client forwards --------------------------------------------------------------------------
+
+bool TdmGeral::ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, int piCliente, double pdLimiteRequisitado,
+                                           QString &psRetorno, bool pbVerificarUtilizaIntegracao) {
+  // The server's request authenticates with the password in the context: read it once here.
+  // Without it the web API refuses the call, and the analysis says so.
+  try {
+    CarregaSenhaUsuario();
+  } catch (const std::exception &) {
+  }
+  return Servidor().ConsultarAnaliseCreditoDeps(piEmpresa, piRevenda, piCliente, pdLimiteRequisitado, psRetorno,
+                                                pbVerificarUtilizaIntegracao);
+}
+
+void TdmGeral::GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao) {
+  Servidor().GravaLimiteCredito(piEmpresa, piRevenda, piCliente, pbVerificaUtilizaIntegracao);
+}
