@@ -1,0 +1,83 @@
+// The online QR payment: the web front end's payment page opened in the browser, logged in and
+// carrying the payment, and a wait that the user can end, bounded in time, for the payment to be
+// completed there.
+
+#include <chrono>
+
+#include "components/aguarde/EsperaCancelavel.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/configuracao/Instalacao.h"
+#include "modules/general/ClassesWeb.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/os/Launcher.h"
+
+using udmGeral::Conexao;
+using udmGeral::Contexto;
+
+namespace {
+
+constexpr std::chrono::milliseconds kIntervaloVerificacao{2000};
+constexpr int kLimitePadraoSegundos = 15 * 60;
+
+// LIMITE_PAGAMENTO_ONLINE of the installation, in seconds; a value that is no positive number
+// keeps the default.
+std::chrono::milliseconds LimiteEspera() {
+  bool ok = false;
+  const int segundos = Configuracao::ValorInstalacao(QStringLiteral("LIMITE_PAGAMENTO_ONLINE"),
+                                                     QString::number(kLimitePadraoSegundos))
+                           .trimmed()
+                           .toInt(&ok);
+  return std::chrono::seconds(ok && segundos > 0 ? segundos : kLimitePadraoSegundos);
+}
+
+}  // namespace
+
+bool TdmGeral::PagamentOnline(int empresa, int revenda, int contato, int cliente, const QString &TipoAtendimento,
+                              const QString &TipoServicoOS, double valorTotal, double valorCond,
+                              const QString &sPfSolicitacoesOs, bool pFrenteCaixa) {
+  TAplicacao &apl = Contexto();
+  udmGeral::TInicializaPagamentoQRQuor pagamento;
+  pagamento.Empresa = empresa;
+  pagamento.Revenda = revenda;
+  pagamento.Contato = contato;
+  pagamento.Cliente = cliente;
+  if (!TipoAtendimento.trimmed().isEmpty()) pagamento.TipoAtendimento = TipoAtendimento.left(1);
+  pagamento.TipoServicoOS = TipoServicoOS;
+  pagamento.SolicitacoesOs = sPfSolicitacoesOs;
+  pagamento.Valor = valorCond;
+  pagamento.Usuario = apl.Usuario();
+  pagamento.ValorTotal = valorTotal;
+  if (pagamento.Valor < 0) {
+    dialogs::Current().Warning(QStringLiteral("Valor inválido! Verifique os valores da condição do tipo Q."));
+    return false;
+  }
+  if (contato > 0)
+    pagamento.Departamento = Conexao().ExecutaSQLInteger(
+        QStringLiteral("select DEPARTAMENTO from CAC_CONTATO where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
+            .arg(empresa)
+            .arg(revenda)
+            .arg(contato));
+
+  auto completo = [&]() -> bool {
+    if (pFrenteCaixa)
+      return CondicoesPosConnectPagamentoCompleto(empresa, revenda, contato, TipoAtendimento, TipoServicoOS);
+    return Conexao().ExecutaSQLInteger(QStringLiteral("select STATUS from FAT_PAGTO_QRQUOR_ITEM where EMPRESA = %1 and "
+                                                      "REVENDA = %2 and CONTATO = %3 and STATUS in (3, 5)")
+                                           .arg(empresa)
+                                           .arg(revenda)
+                                           .arg(contato)) > 0;
+  };
+
+  const QString linha = QStringLiteral("--app=") + apl.URLQuorDMS() + QStringLiteral("/#/externallogin?token=") +
+                        TokenExternalLogin(QStringLiteral("meios-de-pagamento"), false, pagamento.ToJson());
+  // A browser that does not start has nothing to wait for.
+  if (os::CurrentLauncher().Start(udmGeral::Navegador(), {linha})) {
+    Aguarde::TEsperaCancelavel espera(QStringLiteral("Aguardando a conclusão do pagamento no navegador..."), completo,
+                                      kIntervaloVerificacao, LimiteEspera());
+    espera.setWindowTitle(QStringLiteral("Pagamento online"));
+    if (espera.Executa() == Aguarde::TFimEspera::Concluida) return true;
+  }
+  return completo();
+}

@@ -1,0 +1,150 @@
+// Partner web portals: Avonale's finance-and-insurance portal and Itaú's lead-capture page and
+// cross-sell dashboard, opened in the browser with the sale's data in the address. Nothing is
+// sent by the program itself and no answer is read.
+
+#include <QUrl>
+
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/os/Launcher.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/FloatFormat.h"
+
+using udmGeral::Contexto;
+using udmGeral::TParam;
+
+namespace {
+
+QString Cpf(double Valor) { return runtime::FormatFloat(QStringLiteral("00000000000"), Valor); }
+
+}  // namespace
+
+QString TdmGeral::BuscaURLAvonale(int pfEmpresa, int pfRevenda) {
+  return udmGeral::PrimeiroValor(Servidor().sdsConsultaLoc,
+                                 QStringLiteral("select URL_AVONALE from VEI_PARAMETRO where EMPRESA = :Empresa and "
+                                                "REVENDA = :Revenda and USA_INTEGRACAO_AVONALE = 'S'"),
+                                 {TParam("Empresa", pfEmpresa), TParam("Revenda", pfRevenda)})
+      .toString();
+}
+
+bool TdmGeral::IntegracaoFIAvonale(const QString &pfTipo, const QString &pfCnpjLoja, int pfVendedor, int pfEmpresa,
+                                   int pfRevenda, int pfProposta, bool pfMonitoracao, QString &pfMensagem) {
+  Q_UNUSED(pfMonitoracao);
+  pfMensagem.clear();
+  const QString base = BuscaURLAvonale(pfEmpresa, pfRevenda);
+  if (base.isEmpty()) {
+    pfMensagem = QStringLiteral("URL não informada. Verifique os parâmetros de veículos aba <F&&I Avonale>.");
+    return false;
+  }
+  const double cpf = udmGeral::PrimeiroValor(Servidor().sdsConsultaLoc,
+                                             QStringLiteral("select CPF from FAT_VENDEDOR where EMPRESA = :Empresa and "
+                                                            "REVENDA = :Revenda and VENDEDOR = :Vendedor"),
+                                             {TParam("Empresa", pfEmpresa), TParam("Revenda", pfRevenda),
+                                              TParam("Vendedor", pfVendedor)})
+                         .toDouble();
+  const bool identificados = cpf != 0 && !pfCnpjLoja.isEmpty();
+  const QString prefixo = base + QStringLiteral("/IntegracaoDMS.aspx?ReturnUrl=IntegracaoDMSInciarIntegracaoForm.aspx?");
+  const QString loja = QStringLiteral(",cpf=") + Cpf(cpf) + QStringLiteral(",CnpjLoja=") + pfCnpjLoja;
+  static const struct {
+    const char *tipo, *parametro;
+  } kTipos[] = {{"S", "Proposta=0"},
+                {"M", "monitoracao=true"},
+                {"OD", "novodespachante=true"},
+                {"MD", "despachantemonitoracao=true"}};
+  QString endereco;
+  if (pfTipo == u"I") {
+    if (pfProposta == 0 || !identificados) {
+      pfMensagem = QStringLiteral("Proposta, Cnpj da loja ou Cpf do vendedor não informado.");
+      return false;
+    }
+    endereco = prefixo + QStringLiteral("Proposta=") + QString::number(pfProposta) + loja;
+  } else {
+    for (const auto &t : kTipos) {
+      if (pfTipo != QLatin1String(t.tipo)) continue;
+      if (!identificados) {
+        pfMensagem = QStringLiteral("Cnpj da loja ou Cpf do vendedor não informado.");
+        return false;
+      }
+      endereco = prefixo + QLatin1String(t.parametro) + loja;
+    }
+  }
+  if (!endereco.isEmpty()) os::CurrentLauncher().Start(udmGeral::Navegador(), {endereco});
+  return true;
+}
+
+QString TdmGeral::BuscaURLCrossSellItau(int pfEmpresa, int pfRevenda) { return BuscaURLLeadsItau(pfEmpresa, pfRevenda); }
+
+QString TdmGeral::BuscaURLLeadsItau(int pfEmpresa, int pfRevenda) {
+  return udmGeral::PrimeiroValor(Servidor().sdsConsultaLoc,
+                                 QStringLiteral("select WS_CAPTURA_LEADS_ITAU from GER_REVENDA where EMPRESA = :Empresa "
+                                                "and REVENDA = :Revenda"),
+                                 {TParam("Empresa", pfEmpresa), TParam("Revenda", pfRevenda)})
+      .toString();
+}
+
+bool TdmGeral::IntegracaoItauPainelDeControle(int pfEmpresa, int pfRevenda, int pfUsuario, QString &pfMensagem) {
+  pfMensagem.clear();
+  QString endereco = BuscaURLCrossSellItau(pfEmpresa, pfRevenda);
+  if (endereco.isEmpty()) {
+    pfMensagem = QStringLiteral("URL não informada. Verifique no cadastro de empresas/revendas aba <iCarros/Itaú> "
+                                "campo \"URL Captura de Leads\".");
+    return false;
+  }
+  const QString cnpj = Contexto().CNPJ();
+  endereco = endereco.toLower().replace(QStringLiteral("captura-lead.html"), QStringLiteral("dashboard-cross.html")) +
+             QStringLiteral("?&CNPJPDV=") + cnpj + QStringLiteral("&CNPJCORBAN=") + cnpj + QStringLiteral("&Usuario=") +
+             (pfUsuario != 0 ? QStringLiteral("GERENTE") : QStringLiteral("MASTER"));
+  ExecutaShell(endereco);
+  return true;
+}
+
+void TdmGeral::IndiqueItau(int pfEmpresa, int pfRevenda, const QString &pfDMS, const QString &pfIndicadorVenda,
+                           const QString &pfMomentoAtendimento, const QString &pfCNPJPDV, const QString &pfCNPJCORBAN,
+                           const QString &pfRazaoSocial, const QString &pfFantasia, const QString &pfMunicipio,
+                           const QString &pfUF, double pfCPF, const QString &pfNome, const QString &pfTelefone,
+                           const QString &pfEmail, TDateTime pfDataNascimento, TDateTime pfDataRenovacaoSeguro,
+                           const QString &pfPossuiSeguro, int pfAno, const QString &pfMarca, const QString &pfModelo,
+                           const QString &pfChassi, const QString &pfPlaca) {
+  Q_UNUSED(pfPossuiSeguro);
+  const QString pagina = BuscaURLLeadsItau(pfEmpresa, pfRevenda);
+  if (pagina.isEmpty()) return;
+  auto data = [](TDateTime d) { return d > 0 ? runtime::DateToStr(d) : QString(); };
+  const std::pair<const char *, QString> valores[] = {
+      {"DMS", pfDMS},
+      {"IndicadorVenda", pfIndicadorVenda},
+      {"MomentoAtendimento", pfMomentoAtendimento},
+      {"CNPJPDV", pfCNPJPDV},
+      {"CNPJCORBAN", pfCNPJCORBAN},
+      {"RazaoSocial", pfRazaoSocial},
+      {"Fantasia", pfFantasia},
+      {"Municipio", pfMunicipio},
+      {"UF", pfUF},
+      {"CPF", pfCPF > 0 ? Cpf(pfCPF) : QString()},
+      {"Nome", pfNome},
+      {"Telefone", pfTelefone},
+      {"Email", pfEmail},
+      {"DataNascimento", data(pfDataNascimento)},
+      {"DataRenovacaoSeguro", data(pfDataRenovacaoSeguro)},
+      {"Chassi", pfChassi},
+      {"Placa", pfPlaca},
+      {"Marca", pfMarca},
+      {"Modelo", pfModelo},
+      {"Ano", pfAno > 0 ? QStringLiteral("%1").arg(pfAno, 4, 10, QLatin1Char('0')) : QString()},
+  };
+  // Each value percent-encoded, so an "&" or "=" in a name or e-mail stays inside its parameter;
+  // "?" before the first parameter given, whichever it is.
+  QString endereco = pagina;
+  QChar separador = u'?';
+  for (const auto &[nome, valor] : valores) {
+    if (valor.isEmpty()) continue;
+    endereco += separador + QLatin1String(nome) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(valor));
+    separador = u'&';
+  }
+  ExecutaShell(endereco);
+}
+
+void TdmGeral::ExecutaShell(const QString &pfComando) {
+  os::CurrentLauncher().Start(QStringLiteral("xdg-open"), {pfComando});
+}

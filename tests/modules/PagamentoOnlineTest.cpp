@@ -1,0 +1,122 @@
+// The online QR payment on a real database, offscreen: the payment carried by the front end's
+// token, the refused negative amount, no wait when the browser does not start, and the modal
+// wait ending on a completed item (written meanwhile, as the web front end would), on the user's
+// cancel and on the time limit.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTimer>
+
+#include "common/json/Json.h"
+#include "common/zynutils/QDUtils01.h"
+#include "common/json/DataSetJSON.h"
+#include "components/aguarde/EsperaCancelavel.h"
+#include "modules/general/udmGeral.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/os/Launcher.h"
+#include "platform/siblings/QDUtils01.h"
+#include "tests/core/ConexaoFixture.h"
+#include "tests/support/JanelaModal.h"
+
+namespace {
+
+class Pagamento : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    siblings::SetQDUtils01CipherSecret("segredo-de-teste");
+    apl.SetURLQuorDMS(QStringLiteral("http://web.local/QuorDMSPrincipal"));
+    apl.SetLoginUsuario(QStringLiteral("ANA"));
+    Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, SENHA) values (7, 'ANA', '%1')")
+                .arg(ZynUtils::Cript(QStringLiteral("s3nha"))));
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DEPARTAMENTO) values (1, 2, 12, 4)"));
+  }
+  void TearDown() override {
+    qunsetenv("QELVADI_LIMITE_PAGAMENTO_ONLINE");
+    siblings::SetQDUtils01CipherSecret({});
+    ConexaoBanco::TearDown();
+  }
+  // The token the browser was started with, read back.
+  ZynUtils::Json Token(int i) {
+    const QString linha = navegador.Started().at(i).arguments.at(0);
+    const QString prefixo = QStringLiteral("--app=http://web.local/QuorDMSPrincipal/#/externallogin?token=");
+    EXPECT_TRUE(linha.startsWith(prefixo)) << linha.toStdString();
+    return ZynUtils::Json::parse(ZynUtils::DecodificaBase64(linha.mid(prefixo.size()).toLatin1()).toStdString());
+  }
+  bool Paga(TdmGeral &geral, int contato, double valor = 80) {
+    return geral.PagamentOnline(1, 2, contato, 55, QStringLiteral("Balcão"), QStringLiteral("I"), 100, valor,
+                                QStringLiteral("troca de óleo"), false);
+  }
+  void ItemAoAguardar(int status) {  // the front end records the item while the window waits
+    NaJanelaModal<Aguarde::TEsperaCancelavel>([this, status](Aguarde::TEsperaCancelavel *) {
+      Executa(QStringLiteral("insert into FAT_PAGTO_QRQUOR_ITEM (EMPRESA, REVENDA, CONTATO, SEQUENCIA, STATUS) values "
+                             "(1, 2, 12, %1, %1)")
+                  .arg(status));
+    });
+  }
+
+  dialogs::ScriptedDialogs roteiro;
+  dialogs::ScopedDialogs escopo{roteiro};
+  os::RecordingLauncher navegador;
+  os::ScopedLauncher escopoNavegador{navegador};
+};
+
+}  // namespace
+
+TEST_F(Pagamento, TokenLevaOPagamentoESemNavegadorNaoEspera) {
+  TdmGeral geral;
+  EXPECT_FALSE(Paga(geral, 12, -0.01));
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Valor inválido! Verifique os valores da condição do tipo Q."));
+  EXPECT_TRUE(navegador.Started().isEmpty());
+
+  navegador.result = false;  // the browser does not start: straight to the check
+  EXPECT_FALSE(Paga(geral, 0));
+  ASSERT_EQ(navegador.Started().size(), 1);
+  EXPECT_EQ(navegador.Started()[0].program, QStringLiteral("chromium"));
+  const ZynUtils::Json token = Token(0);
+  EXPECT_EQ(token["pathFrontend"], "meios-de-pagamento");
+  EXPECT_EQ(token["user"]["login"], "ANA");
+  ZynUtils::Json dados = token["data"];
+  EXPECT_EQ(dados["Departamento"], 0);  // no contact: no department
+  EXPECT_EQ(dados["TipoAtendimento"], "B");
+  EXPECT_EQ(dados["Tipo"], "Q");
+  EXPECT_EQ(dados["Subtipo"], "Q");
+  EXPECT_EQ(dados["Valor"], 80.0);
+  EXPECT_EQ(dados["ValorTotal"], 100.0);
+  EXPECT_EQ(dados["Usuario"], 7);
+  EXPECT_EQ(dados["Cliente"], 55);
+  EXPECT_EQ(dados["SolicitacoesOs"], "troca de óleo");
+
+  Executa(QStringLiteral("insert into FAT_PAGTO_QRQUOR_ITEM (EMPRESA, REVENDA, CONTATO, SEQUENCIA, STATUS) values (1, "
+                         "2, 12, 1, 5)"));
+  EXPECT_TRUE(Paga(geral, 12));
+  EXPECT_EQ(Token(1)["data"]["Departamento"], 4);
+  EXPECT_EQ(Token(1)["data"]["Contato"], 12);
+}
+
+TEST_F(Pagamento, EsperaTerminaComOPagamentoConcluido) {
+  TdmGeral geral;
+  ItemAoAguardar(3);
+  EXPECT_TRUE(Paga(geral, 12));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Pagamento, UsuarioDeixaDeEsperar) {
+  TdmGeral geral;
+  NaJanelaModal<Aguarde::TEsperaCancelavel>([](Aguarde::TEsperaCancelavel *w) { w->BotaoCancelar()->click(); });
+  EXPECT_FALSE(Paga(geral, 12));
+  // A payment completed just before the user stopped waiting still counts.
+  ItemAoAguardar(5);
+  NaJanelaModal<Aguarde::TEsperaCancelavel>([](Aguarde::TEsperaCancelavel *w) {
+    QTimer::singleShot(50, w, [w] { w->BotaoCancelar()->click(); });
+  });
+  EXPECT_TRUE(Paga(geral, 12));
+}
+
+TEST_F(Pagamento, EsperaTemLimiteDeTempo) {
+  qputenv("QELVADI_LIMITE_PAGAMENTO_ONLINE", "1");
+  TdmGeral geral;
+  ItemAoAguardar(1);  // an item still open does not complete the payment
+  EXPECT_FALSE(Paga(geral, 12));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
