@@ -9,4 +9,11 @@ QString BuiltInLibraryVersion() {
   return v.isEmpty() ? QStringLiteral("1.0") : v;
 }
 
+namespace {
+thread_local int threadSession = 0;
+}
+
+int ThreadSession() { return threadSession; }
+void BindThreadSession(int session) { threadSession = session; }
+
 }  // namespace siblings

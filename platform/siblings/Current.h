@@ -21,4 +21,9 @@ void InstallLibrary(std::unique_ptr<Interface> library) {
 // The built-in libraries go with the program: their version is the program's.
 QString BuiltInLibraryVersion();
 
+// The server session bound to the calling thread, 0 when it has none (the desktop tool binds
+// none); the sibling calls are handed it, fetched afresh for each call. 0 unbinds.
+int ThreadSession();
+void BindThreadSession(int session);
+
 }  // namespace siblings

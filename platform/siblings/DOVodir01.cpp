@@ -1,8 +1,153 @@
 #include "platform/siblings/DOVodir01.h"
 
+#include "platform/data/Connection.h"
+#include "platform/data/Transaction.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/siblings/Current.h"
 
 namespace siblings {
+
+namespace {
+
+const QString kNaoDisponivel = QStringLiteral("Movimentação de estoque não disponível nesta instalação.");
+
+void PartKey(data::Statement &st, int company, int dealership, int item) {
+  st.SetParam(QStringLiteral("EMPRESA"), company);
+  st.SetParam(QStringLiteral("REVENDA"), dealership);
+  st.SetParam(QStringLiteral("ITEM"), item);
+}
+
+const QString kStockRowWhere =
+    QStringLiteral(" from PEC_ITEM_REVENDA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM");
+
+// The stock row's quantity and value; false when the dealership has no row for the part.
+bool StockRow(data::Connection &connection, int company, int dealership, int item, double &quantity,
+              double &value) {
+  auto st = connection.Prepare(QStringLiteral("select coalesce(QTD_CONTABIL, 0), coalesce(VAL_ESTOQUE, 0)") +
+                               kStockRowWhere);
+  PartKey(*st, company, dealership, item);
+  st->Execute();
+  const bool found = st->Fetch();
+  quantity = found ? st->GetDouble(0) : 0;
+  value = found ? st->GetDouble(1) : 0;
+  st->CloseCursor();
+  return found;
+}
+
+double AddBudgeted(data::Connection &connection, int company, int dealership, int item, double quantity,
+                   QString &error) {
+  auto add = connection.Prepare(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORCADA = coalesce(QTD_ORCADA, 0) + "
+                                               ":QUANTIDADE where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                                               "ITEM_ESTOQUE = :ITEM"));
+  add->SetParam(QStringLiteral("QUANTIDADE"), quantity, data::FieldType::Float);
+  PartKey(*add, company, dealership, item);
+  add->Execute();
+  if (add->RowsAffected() == 0) {
+    error = QStringLiteral("Item %1 sem estoque na empresa %2, revenda %3.").arg(item).arg(company).arg(dealership);
+    return -1;
+  }
+  auto read = connection.Prepare(QStringLiteral("select QTD_ORCADA") + kStockRowWhere);
+  PartKey(*read, company, dealership, item);
+  read->Execute();
+  const double budgeted = read->Fetch() ? read->GetDouble(0) : -1;
+  read->CloseCursor();
+  return budgeted;
+}
+
+void WriteOpening(data::Connection &connection, int company, int dealership, int item, int year, int month,
+                  double quantity, double value) {
+  const auto bind = [&](data::Statement &st) {
+    PartKey(st, company, dealership, item);
+    st.SetParam(QStringLiteral("ANO"), year);
+    st.SetParam(QStringLiteral("MES"), month);
+    st.SetParam(QStringLiteral("QTD"), quantity, data::FieldType::Float);
+    st.SetParam(QStringLiteral("VAL"), value, data::FieldType::Float);
+  };
+  auto update = connection.Prepare(QStringLiteral(
+      "update PEC_ESTOQUEINICIAL set QTD_CONTABIL = :QTD, VAL_ESTOQUE = :VAL where EMPRESA = :EMPRESA and "
+      "REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM and ANO = :ANO and MES = :MES"));
+  bind(*update);
+  update->Execute();
+  if (update->RowsAffected() > 0) return;
+  auto insert = connection.Prepare(QStringLiteral(
+      "insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, VAL_ESTOQUE) "
+      "values (:EMPRESA, :REVENDA, :ITEM, :ANO, :MES, :QTD, :VAL)"));
+  bind(*insert);
+  insert->Execute();
+}
+
+void WriteOpenings(data::Connection &connection, int company, int dealership, int item, TDateTime from) {
+  double quantity = 0, value = 0;
+  StockRow(connection, company, dealership, item, quantity, value);
+  const std::vector<StockMovement> moves = MonthlyStockMovements(connection, company, dealership, item, from);
+  // Walking back from the current month, each month's opening is the next one's less that
+  // month's movement.
+  int year = runtime::YearOf(runtime::Date()), month = runtime::MonthOf(runtime::Date());
+  const int firstYear = runtime::YearOf(from), firstMonth = runtime::MonthOf(from);
+  auto move = moves.rbegin();
+  while (year > firstYear || (year == firstYear && month >= firstMonth)) {
+    for (; move != moves.rend() && (move->year > year || (move->year == year && move->month >= month)); ++move) {
+      quantity -= move->quantity;
+      value -= move->value;
+    }
+    WriteOpening(connection, company, dealership, item, year, month, quantity, value);
+    if (--month == 0) {
+      month = 12;
+      --year;
+    }
+  }
+}
+
+}  // namespace
+
+double DOVodir01::MovimentaItemCon(data::Connection &, int, int, int, const QString &, const QString &, double, bool,
+                                   int) {
+  throw runtime::Exception(kNaoDisponivel);
+}
+
+bool DOVodir01::LancaEncerramentoItem(int, int, int, TDateTime, int, bool) {
+  mensagemErro_ = kNaoDisponivel;
+  return false;
+}
+
+std::vector<StockMovement> MonthlyStockMovements(data::Connection &connection, int company, int dealership,
+                                                 int item, TDateTime since) {
+  auto st = connection.Prepare(QStringLiteral(
+      "select extract(year from C.DTA_ENTRADA_SAIDA), extract(month from C.DTA_ENTRADA_SAIDA), "
+      "sum(case when T.TIPO = 'E' then I.QUANTIDADE else -I.QUANTIDADE end), "
+      "sum(case when T.TIPO = 'E' then coalesce(I.VAL_CUSTO_MEDIO, 0) else -coalesce(I.VAL_CUSTO_MEDIO, 0) end) "
+      "from FAT_MOVIMENTO_ITEM I "
+      "join FAT_MOVIMENTO_CAPA C on C.EMPRESA = I.EMPRESA and C.REVENDA = I.REVENDA and "
+      "C.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and C.SERIE_NOTA_FISCAL = I.SERIE_NOTA_FISCAL and "
+      "C.TIPO_TRANSACAO = I.TIPO_TRANSACAO and C.CONTADOR = I.CONTADOR "
+      "join FAT_TIPO_TRANSACAO T on T.TIPO_TRANSACAO = I.TIPO_TRANSACAO "
+      "where I.EMPRESA = :EMPRESA and I.REVENDA = :REVENDA and I.ITEM_ESTOQUE = :ITEM and C.STATUS = 'F' "
+      "and T.TIPO in ('E', 'S') and T.SUBTIPO_TRANSACAO in ('A', 'D', 'I', 'N', 'T', 'L') "
+      "and C.DTA_ENTRADA_SAIDA >= :DESDE "
+      "group by 1, 2 order by 1, 2"));
+  PartKey(*st, company, dealership, item);
+  st->SetParam(QStringLiteral("DESDE"), runtime::DateOf(since), data::FieldType::DateTime);
+  st->Execute();
+  std::vector<StockMovement> moves;
+  while (st->Fetch())
+    moves.push_back({int(st->GetInt64(0)), int(st->GetInt64(1)), st->IsNull(2) ? 0 : st->GetDouble(2),
+                     st->IsNull(3) ? 0 : st->GetDouble(3)});
+  return moves;
+}
+
+double FreeStock(data::Connection &connection, int company, int dealership, int item) {
+  auto st = connection.Prepare(
+      QStringLiteral("select coalesce(QTD_CONTABIL, 0) - (coalesce(QTD_NEGOCIACAO, 0) + coalesce(QTD_BOUTIQUE, 0) + "
+                     "coalesce(QTD_ALOCADA, 0) + coalesce(QTD_ORCADA, 0) + coalesce(QTD_LITIGIO, 0) + "
+                     "coalesce(QTD_TERCEIROS, 0) + coalesce(QTD_CONFERENCIA, 0) + coalesce(QTD_FULFILLMENT, 0) + "
+                     "coalesce(QTD_NEGOCIACAO_FULFILLMEN, 0) + coalesce(QTD_COMPROMETIDA, 0))") +
+      kStockRowWhere);
+  PartKey(*st, company, dealership, item);
+  st->Execute();
+  const double free = st->Fetch() ? st->GetDouble(0) : 0;
+  st->CloseCursor();
+  return free;
+}
 
 bool DefaultDOVodir01::InicializaPecas01(const QString &, int) { return true; }
 QString DefaultDOVodir01::VersaoPecas01() { return BuiltInLibraryVersion(); }
@@ -13,6 +158,36 @@ void DefaultDOVodir01::FinalizaPecas01(int) {
 void DefaultDOVodir01::AtualizaTAplicacaoPecas01(QObject *contexto, data::Connection *conexao, int) {
   contexto_ = contexto;
   conexao_ = conexao;
+}
+
+double DefaultDOVodir01::MovimentaItemCon(data::Connection &conexao, int empresa, int revenda, int item,
+                                          const QString &campo, const QString &opcao, double quantidade,
+                                          bool usaTransacao, int) {
+  mensagemErro_.clear();
+  const auto work = [&]() -> double {
+    if (campo == u"DISPONIVEL" && quantidade == 0) return FreeStock(conexao, empresa, revenda, item);
+    if (campo == u"ORCADA" && opcao == u"OFICINA")
+      return AddBudgeted(conexao, empresa, revenda, item, quantidade, mensagemErro_);
+    mensagemErro_ = QStringLiteral("Movimentação de estoque não prevista: %1 / %2 / %3.")
+                        .arg(campo, opcao, QString::number(quantidade));
+    return -1;
+  };
+  return usaTransacao ? data::InTransaction(conexao, work) : work();
+}
+
+bool DefaultDOVodir01::LancaEncerramentoItem(int empresa, int revenda, int item, TDateTime data, int, bool) {
+  mensagemErro_.clear();
+  if (!conexao_) {
+    mensagemErro_ = QStringLiteral("DOVodir01: nenhuma conexão foi entregue à biblioteca");
+    return false;
+  }
+  try {
+    data::InTransaction(*conexao_, [&] { WriteOpenings(*conexao_, empresa, revenda, item, data); });
+    return true;
+  } catch (const std::exception &e) {
+    mensagemErro_ = data::ErrorText(e);
+    return false;
+  }
 }
 
 DOVodir01 &CurrentDOVodir01() { return *CurrentLibrary<DOVodir01, DefaultDOVodir01>(); }

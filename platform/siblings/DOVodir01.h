@@ -1,10 +1,14 @@
 #pragma once
-// The sibling library DOVodir01 (parts routines of the dealership system): its life cycle and the
-// hand-over of the current context. The process holds one current implementation (the default
-// below unless a test or the start-up installs another), which must outlive its callers.
+// The sibling library DOVodir01 (parts routines of the dealership system): its life cycle, the
+// hand-over of the current context, the stock movement of one part and the monthly openings of
+// its stock. The process holds one current implementation (the default below unless a test or
+// the start-up installs another), which must outlive its callers.
 
 #include <QString>
 #include <memory>
+#include <vector>
+
+#include "platform/runtime/DateTime.h"
 
 class QObject;
 namespace data {
@@ -22,15 +26,63 @@ class DOVodir01 {
   virtual void FinalizaPecas01(int sessao) = 0;
   // The application context and connection the library's next calls work on (neither is owned).
   virtual void AtualizaTAplicacaoPecas01(QObject *contexto, data::Connection *conexao, int sessao) = 0;
+
+  // Moves one quantity of a part at a dealership on `conexao` (campo names the quantity, opcao
+  // the channel; a zero quantity reads it) and answers the library's value; -1 is a refusal,
+  // whose text MensagemErro() then holds. usaTransacao: work in a transaction of the library's
+  // own when the connection has none open. reservado is always 0 here. Without a stock library
+  // it raises runtime::Exception.
+  virtual double MovimentaItemCon(data::Connection &conexao, int empresa, int revenda, int item, const QString &campo,
+                                  const QString &opcao, double quantidade, bool usaTransacao, int reservado);
+  // Posts the closing of the part's movement from `data` on, on the handed connection. False
+  // when it failed, with the reason in MensagemErro(). Without a stock library it answers false.
+  virtual bool LancaEncerramentoItem(int empresa, int revenda, int item, TDateTime data, int reservado,
+                                     bool encerramento);
+  // The text of the last refusal or failure.
+  virtual QString MensagemErro() const { return mensagemErro_; }
+
+ protected:
+  QString mensagemErro_;
 };
 
-// Accepts every database version and keeps the context it is handed.
+// The net stock movement of a part in one month: finished invoices (FAT_MOVIMENTO_CAPA.STATUS
+// 'F') dated by DTA_ENTRADA_SAIDA, of transaction subtypes A, D, I, N, T and L; entries ('E')
+// add, exits subtract; values by the lines' VAL_CUSTO_MEDIO.
+struct StockMovement {
+  int year = 0;
+  int month = 0;
+  double quantity = 0;
+  double value = 0;
+};
+// The months with movements of the part from `since` (inclusive) on, oldest first. Stock
+// openings and the readjustment of a part's stock are both built on it.
+std::vector<StockMovement> MonthlyStockMovements(data::Connection &connection, int company, int dealership,
+                                                 int item, TDateTime since);
+
+// A part's free stock at a dealership: QTD_CONTABIL less what is negotiated, in the boutique,
+// allocated, budgeted, in litigation, with third parties, in conference, in fulfilment and
+// committed (nulls count 0); 0 when the dealership has no stock row for it.
+double FreeStock(data::Connection &connection, int company, int dealership, int item);
+
+// Keeps the context it is handed, and works on PEC_ITEM_REVENDA and PEC_ESTOQUEINICIAL:
+// - MovimentaItemCon: campo "DISPONIVEL" with quantity 0 answers FreeStock (either channel);
+//   "ORCADA" with opcao "OFICINA" adds the quantity to QTD_ORCADA and answers the new value
+//   (-1 when the dealership has no stock row for the part); anything else answers -1. Inside a
+//   transaction already open on the connection it joins it and never commits.
+// - LancaEncerramentoItem: for every month from the date's to the current one, the opening
+//   stock (PEC_ESTOQUEINICIAL.QTD_CONTABIL, VAL_ESTOQUE) := the stock row less the part's
+//   movements since that month's first day (MonthlyStockMovements). The flag `encerramento`
+//   selects nothing here. A database error answers false with the driver's text.
 class DefaultDOVodir01 : public DOVodir01 {
  public:
   bool InicializaPecas01(const QString &versaoBD, int sessao) override;
   QString VersaoPecas01() override;
   void FinalizaPecas01(int sessao) override;
   void AtualizaTAplicacaoPecas01(QObject *contexto, data::Connection *conexao, int sessao) override;
+  double MovimentaItemCon(data::Connection &conexao, int empresa, int revenda, int item, const QString &campo,
+                          const QString &opcao, double quantidade, bool usaTransacao, int reservado) override;
+  bool LancaEncerramentoItem(int empresa, int revenda, int item, TDateTime data, int reservado,
+                             bool encerramento) override;
 
   QObject *Contexto() const { return contexto_; }
   data::Connection *Conexao() const { return conexao_; }

@@ -132,9 +132,63 @@ void DefaultVODidad01::GravaMensagem(int usuarioOrigem, int usuarioDestino, cons
 VODidad01 &CurrentVODidad01() { return *CurrentLibrary<VODidad01, DefaultVODidad01>(); }
 void SetVODidad01(std::unique_ptr<VODidad01> library) { InstallLibrary<VODidad01, DefaultVODidad01>(std::move(library)); }
 
+double DefaultVODidad01::CalculaCustoReposicao(int empresa, int revenda, int item, int) {
+  data::Connection &connection = Handed();
+  auto cost = connection.Prepare(
+      QStringLiteral("select PRECO_CUSTO from PEC_ITEM_ESTOQUE where EMPRESA = :EMPRESA and ITEM_ESTOQUE = :ITEM"));
+  cost->SetParam(QStringLiteral("EMPRESA"), empresa);
+  cost->SetParam(QStringLiteral("ITEM"), item);
+  cost->Execute();
+  const double price = cost->Fetch() && !cost->IsNull(0) ? cost->GetDouble(0) : 0;
+  cost->CloseCursor();
+  if (price > 0) return price;
+  auto average = connection.Prepare(QStringLiteral(
+      "select VAL_ESTOQUE / QTD_CONTABIL from PEC_ITEM_REVENDA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+      "ITEM_ESTOQUE = :ITEM and QTD_CONTABIL > 0 and VAL_ESTOQUE is not null"));
+  average->SetParam(QStringLiteral("EMPRESA"), empresa);
+  average->SetParam(QStringLiteral("REVENDA"), revenda);
+  average->SetParam(QStringLiteral("ITEM"), item);
+  average->Execute();
+  const double result = average->Fetch() ? average->GetDouble(0) : 0;
+  average->CloseCursor();
+  return result;
+}
+
 void VODidad01::GravaContatoPosVenda(int, int, int, int, int, const QString &, const QString &, const QString &,
                                      const QString &, const QString &, int) {
   throw runtime::Exception(QStringLiteral("Contato pós-venda não disponível nesta instalação."));
+}
+
+}  // namespace siblings
+
+namespace siblings {
+
+namespace {
+const QString kRegrasFiscais = QStringLiteral("Regras fiscais não disponíveis nesta instalação.");
+}
+
+int VODidad01::RetornaCFO(int, int, const QString &, const QString &, int, int, const QString &, const QString &,
+                          const QString &, int, double, int) {
+  throw runtime::Exception(kRegrasFiscais);
+}
+
+int VODidad01::RetornaCodTributacao(int, int, const QString &, int, QString &, int, const QString &, int, int) {
+  throw runtime::Exception(kRegrasFiscais);
+}
+
+int VODidad01::PegaCodTributacaoPeca(const QString &, const QString &, double &, double &, int) {
+  throw runtime::Exception(kRegrasFiscais);
+}
+
+void VODidad01::CalculaImpostoNFAjuste(int, int, double, double, bool, const QString &, const QString &, double, double,
+                                       double, double, double &, double &, double &, double &, double &, double &,
+                                       double &, double &, double &, double &, double &, double &, double &, double &,
+                                       int) {
+  throw runtime::Exception(kRegrasFiscais);
+}
+
+double VODidad01::CalculaCustoReposicao(int, int, int, int) {
+  throw runtime::Exception(QStringLiteral("Custo de reposição não disponível nesta instalação."));
 }
 
 }  // namespace siblings

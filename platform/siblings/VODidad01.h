@@ -50,6 +50,30 @@ class VODidad01 {
   virtual void GravaContatoPosVenda(int empresa, int revenda, int cliente, int contato, int usuario,
                                     const QString &tipo, const QString &banco, const QString &tipoServicoOS,
                                     const QString &tipoVeiculo, const QString &chassi, int sessao);
+
+  // Fiscal rules of a sale line: the operation code (CFOP), the tax code that applies with its
+  // tax-benefit code, a part's tax code with its PIS/COFINS base percentages, and the taxes of an
+  // adjustment invoice's line (the last fourteen arguments are written). An installation without
+  // them raises runtime::Exception ("Regras fiscais não disponíveis nesta instalação.").
+  virtual int RetornaCFO(int empresa, int revenda, const QString &uf, const QString &tipoTransacao, int cliente,
+                         int tributacao, const QString &tipoItem, const QString &ufForaMunicipio, const QString &ncm,
+                         int indicadorPresenca, double endClienteEmissaoNF, int sessao);
+  virtual int RetornaCodTributacao(int empresa, int revenda, const QString &tipoTransacao, int codTributacao,
+                                   QString &codigoBeneficioFiscal, int codCliente, const QString &ncm,
+                                   int indicadorPresenca, int sessao);
+  virtual int PegaCodTributacaoPeca(const QString &itemEstoque, const QString &entradaSaida, double &basePis,
+                                    double &baseCofins, int sessao);
+  virtual void CalculaImpostoNFAjuste(int codTributacao, int codFiscalOperacao, double margemLucro, double valorItem,
+                                      bool estPecasSt, const QString &entradaSaida, const QString &calculaPisCofins,
+                                      double pctPis, double pctCofins, double percentPis, double percentCofins,
+                                      double &baseICMS, double &aliqICMS, double &valorICMS, double &isento,
+                                      double &outros, double &baseICMSRet, double &valorICMSRet,
+                                      double &baseICMSOutros, double &aliqICMSOutros, double &valorICMSOutros,
+                                      double &basePis, double &valorPis, double &baseCofins, double &valorCofins,
+                                      int sessao);
+  // The replacement cost of a part at a dealership; reservado is always 0 here. An installation
+  // without it raises runtime::Exception.
+  virtual double CalculaCustoReposicao(int empresa, int revenda, int item, int reservado);
 };
 
 // The database clock the default library answers DataHoraBD with, installed by whoever owns the
@@ -67,7 +91,10 @@ qint64 NextNumber(data::Connection &connection, int company, int dealership, con
 // Accepts every database version and keeps the context it is handed; numbers over GER_NUMERADOR,
 // reads the installed database clock and writes messages into GER_MENSAGEM, stamped with that
 // clock (fractions of a second kept; a time already taken by the same sender and addressee moves
-// on by a millisecond).
+// on by a millisecond). The replacement cost of a part is PEC_ITEM_ESTOQUE.PRECO_CUSTO of the
+// company when above 0, else the dealership's average cost (VAL_ESTOQUE / QTD_CONTABIL of
+// PEC_ITEM_REVENDA, when the quantity is above 0), else 0. The fiscal rules are the tax
+// subsystem's: it installs a library derived from this one.
 class DefaultVODidad01 : public VODidad01 {
  public:
   bool InicializaGeral01(const QString &versaoBD, int sessao) override;
@@ -83,12 +110,15 @@ class DefaultVODidad01 : public VODidad01 {
   double DataHoraBD(bool dataBanco, bool fusoHorario, int sessao) override;
   void GravaMensagem(int usuarioOrigem, int usuarioDestino, const QString &assunto, const QString &mensagem,
                      int sessao) override;
+  double CalculaCustoReposicao(int empresa, int revenda, int item, int reservado) override;
 
   QObject *Contexto() const { return contexto_; }
   data::Connection *Conexao() const { return conexao_; }
 
- private:
+ protected:
   data::Connection &Handed() const;  // raises when nothing was handed over
+
+ private:
   QObject *contexto_ = nullptr;
   data::Connection *conexao_ = nullptr;
 };

@@ -1,0 +1,230 @@
+// Stock operations of the general module on the parts library: the default's free stock,
+// budgeted quantity and refusals, its transaction joined or its own, the monthly openings of a
+// part rebuilt from its movements, the replacement cost; and, through a recording library, that
+// each call follows the hand-over of the context with the thread's session and the fixed 0.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "modules/stock/parts/MovimentoPecas.h"
+#include "platform/data/Connection.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/siblings/Current.h"
+#include "platform/siblings/DOVodir01.h"
+#include "platform/siblings/VODidad01.h"
+#include "tests/core/ConexaoFixture.h"
+
+namespace {
+
+// The first day of the month `meses` months from the current one, as an SQL date literal.
+QString Mes(int meses) {
+  const QDate d = runtime::ToQDate(runtime::IncMonth(runtime::StartOfTheMonth(runtime::Date()), meses));
+  return QStringLiteral("'%1'").arg(d.toString(Qt::ISODate));
+}
+
+class MovimentoPecas : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    siblings::SetDOVodir01(nullptr);
+    siblings::SetVODidad01(nullptr);
+    Executa(QStringLiteral(
+        "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, QTD_NEGOCIACAO, "
+        "QTD_BOUTIQUE, QTD_ALOCADA, QTD_ORCADA, QTD_LITIGIO, QTD_TERCEIROS, QTD_CONFERENCIA, QTD_FULFILLMENT, "
+        "QTD_NEGOCIACAO_FULFILLMEN, QTD_COMPROMETIDA) values (1, 2, 50, 100, 1000, 1, 2, 3, 4, 5, 6, 7, null, 8, 9)"));
+  }
+  void TearDown() override {
+    siblings::SetDOVodir01(nullptr);
+    siblings::SetVODidad01(nullptr);
+    siblings::BindThreadSession(0);
+    ConexaoBanco::TearDown();
+  }
+  double Orcada() { return Le(QStringLiteral("select QTD_ORCADA from PEC_ITEM_REVENDA where ITEM_ESTOQUE = 50")).toDouble(); }
+
+  TdmGeralPecas pecas;
+};
+
+TEST_F(MovimentoPecas, DisponivelOrcadaERecusas) {
+  // 100 less 1+2+3+4+5+6+7+8+9 (the null fulfilment counts 0), either channel, nothing changes.
+  EXPECT_DOUBLE_EQ(pecas.MovimentaItem(1, 2, 50, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0), 55);
+  EXPECT_DOUBLE_EQ(pecas.MovimentaItem(1, 2, 50, QStringLiteral("DISPONIVEL"), QStringLiteral("OFICINA"), 0), 55);
+  EXPECT_DOUBLE_EQ(pecas.MovimentaItem(1, 2, 51, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0), 0);
+  EXPECT_DOUBLE_EQ(Orcada(), 4);
+
+  EXPECT_DOUBLE_EQ(pecas.MovimentaItem(1, 2, 50, QStringLiteral("ORCADA"), QStringLiteral("OFICINA"), 2.5), 6.5);
+  EXPECT_DOUBLE_EQ(Orcada(), 6.5);
+  EXPECT_DOUBLE_EQ(pecas.MovimentaItem(1, 2, 50, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0), 52.5);
+
+  struct Recusa {
+    const char *campo, *opcao;
+    int item;
+    double quantidade;
+  } recusas[] = {{"ORCADA", "BALCAO", 50, 1}, {"DISPONIVEL", "BALCAO", 50, 1}, {"CONTABIL", "OFICINA", 50, 0},
+                 {"ORCADA", "OFICINA", 51, 1}};
+  for (const Recusa &r : recusas) {
+    dm.SetMensagemErro({});
+    EXPECT_EQ(pecas.MovimentaItem(1, 2, r.item, QString::fromUtf8(r.campo), QString::fromUtf8(r.opcao), r.quantidade),
+              -1)
+        << r.campo << ' ' << r.opcao;
+    EXPECT_FALSE(dm.GetMensagemErro().isEmpty()) << r.campo << ' ' << r.opcao;
+  }
+  EXPECT_DOUBLE_EQ(Orcada(), 6.5);
+}
+
+TEST_F(MovimentoPecas, DentroDaTransacaoAbertaNaoComita) {
+  data::Connection &c = dm.SQLConnection;
+  c.StartTransaction();
+  EXPECT_DOUBLE_EQ(pecas.MovimentaItem(1, 2, 50, QStringLiteral("ORCADA"), QStringLiteral("OFICINA"), 3), 7);
+  EXPECT_TRUE(c.InTransaction());
+  c.Rollback();
+  EXPECT_DOUBLE_EQ(Orcada(), 4);
+  // Without one open, its own, committed.
+  pecas.MovimentaItem(1, 2, 50, QStringLiteral("ORCADA"), QStringLiteral("OFICINA"), 3);
+  EXPECT_FALSE(c.InTransaction());
+  EXPECT_DOUBLE_EQ(Orcada(), 7);
+}
+
+TEST_F(MovimentoPecas, AberturasMensaisDesdeAData) {
+  for (const char *s : {"insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E1', 'E', 'N')",
+                        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S1', 'S', 'N')",
+                        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S2', 'S', 'P')",
+                        "insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                        "VAL_ESTOQUE) values (1, 2, 50, 1999, 1, 77, 770)"})
+    Executa(QString::fromUtf8(s));
+  // Invoice number, type, status, month from now, quantity, cost.
+  struct Nota {
+    int numero;
+    const char *tipo, *status;
+    int mes;
+    double quantidade, custo;
+  } notas[] = {
+      {1, "E1", "F", 0, 4, 40},    // entry this month
+      {2, "S1", "F", -1, 3, 30},   // exit last month
+      {3, "E1", "A", -1, 5, 50},   // not finished: no movement
+      {4, "S2", "F", -1, 9, 90},   // subtype outside the stock movements
+      {5, "E1", "F", -3, 8, 80},   // before the first month asked
+  };
+  for (const Nota &n : notas) {
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_ENTRADA_SAIDA) values (1, 2, %1, '1', '%2', 1, '%3', %4)")
+                .arg(n.numero)
+                .arg(QString::fromUtf8(n.tipo), QString::fromUtf8(n.status), Mes(n.mes)));
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO) "
+                           "values (1, 2, %1, '1', '%2', 1, 1, 50, %3, %4)")
+                .arg(n.numero)
+                .arg(QString::fromUtf8(n.tipo))
+                .arg(n.quantidade)
+                .arg(n.custo));
+  }
+  const TDateTime desde = runtime::IncDay(runtime::IncMonth(runtime::StartOfTheMonth(runtime::Date()), -2), 12);
+  ASSERT_TRUE(pecas.LancaEncerramentoItem(1, 2, 50, desde, false)) << dm.GetMensagemErro().toStdString();
+
+  // Stock 100 / 1000 now; this month's entry of 4 / 40 and last month's exit of 3 / 30 undone.
+  struct Abertura {
+    int mes;
+    double quantidade, valor;
+  } aberturas[] = {{0, 96, 960}, {-1, 99, 990}, {-2, 99, 990}};
+  for (const Abertura &a : aberturas) {
+    const TDateTime m = runtime::IncMonth(runtime::Date(), a.mes);
+    const QString chave = QStringLiteral(" from PEC_ESTOQUEINICIAL where EMPRESA = 1 and REVENDA = 2 and "
+                                         "ITEM_ESTOQUE = 50 and ANO = %1 and MES = %2")
+                              .arg(runtime::YearOf(m))
+                              .arg(runtime::MonthOf(m));
+    EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_CONTABIL") + chave).toDouble(), a.quantidade) << a.mes;
+    EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_ESTOQUE") + chave).toDouble(), a.valor) << a.mes;
+  }
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from PEC_ESTOQUEINICIAL")).toInt(), 4);
+  EXPECT_EQ(Le(QStringLiteral("select QTD_CONTABIL from PEC_ESTOQUEINICIAL where ANO = 1999")).toDouble(), 77);
+
+  // Run again over the same months: rewritten, not doubled.
+  ASSERT_TRUE(pecas.LancaEncerramentoItem(1, 2, 50, desde, false));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from PEC_ESTOQUEINICIAL")).toInt(), 4);
+}
+
+TEST_F(MovimentoPecas, FalhaDoBancoRespondeFalsoComOTexto) {
+  Executa(QStringLiteral("drop table PEC_ESTOQUEINICIAL"));
+  dm.SetMensagemErro({});
+  EXPECT_FALSE(pecas.LancaEncerramentoItem(1, 2, 50, runtime::Date(), false));
+  EXPECT_TRUE(dm.GetMensagemErro().contains(QStringLiteral("PEC_ESTOQUEINICIAL"))) << dm.GetMensagemErro().toStdString();
+  EXPECT_FALSE(dm.SQLConnection.InTransaction());
+}
+
+TEST_F(MovimentoPecas, CustoDeReposicao) {
+  for (const char *s : {"insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, PRECO_CUSTO) values (1, 50, 12.5)",
+                        "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, PRECO_CUSTO) values (1, 51, 0)",
+                        "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) "
+                        "values (1, 2, 51, 4, 30)",
+                        "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 52)",
+                        "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) "
+                        "values (1, 2, 52, 0, 30)"})
+    Executa(QString::fromUtf8(s));
+  struct Caso {
+    int item;
+    double custo;
+  } casos[] = {{50, 12.5}, {51, 7.5}, {52, 0}, {53, 0}};
+  for (const Caso &c : casos) EXPECT_DOUBLE_EQ(pecas.CalculaCustoReposicao(1, 2, c.item), c.custo) << c.item;
+}
+
+// Records each call with its arguments; answers as told.
+struct PecasGravadas : siblings::DefaultDOVodir01 {
+  QStringList *chamadas;
+  TDateTime *data;
+  explicit PecasGravadas(QStringList *c, TDateTime *d) : chamadas(c), data(d) {}
+  void AtualizaTAplicacaoPecas01(QObject *contexto, data::Connection *conexao, int sessao) override {
+    *chamadas << QStringLiteral("contexto %1 %2 %3")
+                     .arg(contexto == Aplicacao)
+                     .arg(conexao == &udmConexao::Conexao().SQLConnection)
+                     .arg(sessao);
+  }
+  double MovimentaItemCon(data::Connection &conexao, int e, int r, int item, const QString &campo,
+                          const QString &opcao, double q, bool usa, int fixo) override {
+    *chamadas << QStringLiteral("movimenta %1 %2 %3 %4 %5 %6 %7 %8 %9")
+                     .arg(&conexao == &udmConexao::Conexao().SQLConnection)
+                     .arg(e)
+                     .arg(r)
+                     .arg(item)
+                     .arg(campo, opcao)
+                     .arg(q)
+                     .arg(usa)
+                     .arg(fixo);
+    return 42;
+  }
+  bool LancaEncerramentoItem(int e, int r, int item, TDateTime d, int fixo, bool encerramento) override {
+    *chamadas << QStringLiteral("encerra %1 %2 %3 %4 %5").arg(e).arg(r).arg(item).arg(fixo).arg(encerramento);
+    *data = d;
+    mensagemErro_ = QStringLiteral("mês fechado");
+    return false;
+  }
+};
+
+TEST_F(MovimentoPecas, CadaChamadaVemDepoisDoContextoComASessaoDaThread) {
+  QStringList chamadas;
+  TDateTime recebida = 0;
+  siblings::SetDOVodir01(std::make_unique<PecasGravadas>(&chamadas, &recebida));
+  siblings::BindThreadSession(9);
+
+  EXPECT_EQ(pecas.MovimentaItem(1, 2, 50, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0), 42);
+  pecas.MovimentaItem(1, 2, 50, QStringLiteral("ORCADA"), QStringLiteral("OFICINA"), 2, false);
+  EXPECT_FALSE(pecas.LancaEncerramentoItem(1, 2, 50, runtime::EncodeDateTime(2026, 3, 4, 10, 20, 30, 456), true));
+  EXPECT_EQ(chamadas, QStringList({"contexto 1 1 9", "movimenta 1 1 2 50 DISPONIVEL BALCAO 0 1 0",
+                                   "contexto 1 1 9", "movimenta 1 1 2 50 ORCADA OFICINA 2 0 0", "contexto 1 1 9",
+                                   "encerra 1 2 50 0 1"}));
+  // The time of day to the second; the library's reason is the connection module's last error.
+  EXPECT_EQ(recebida, runtime::EncodeDateTime(2026, 3, 4, 10, 20, 30));
+  EXPECT_EQ(dm.GetMensagemErro(), QStringLiteral("mês fechado"));
+
+  // At midnight the date alone goes as text, and comes back the same day.
+  pecas.LancaEncerramentoItem(1, 2, 50, runtime::EncodeDate(2026, 3, 4), false);
+  EXPECT_EQ(recebida, runtime::EncodeDate(2026, 3, 4));
+  EXPECT_EQ(runtime::DateTimeToStr(runtime::EncodeDate(2026, 3, 4)), QStringLiteral("04/03/2026"));
+
+  // A text the settings cannot read raises before the library is called.
+  chamadas.clear();
+  TdmGeralPecasServer servidor;
+  EXPECT_ANY_THROW(servidor.LancaEncerramentoItem(1, 2, 50, QStringLiteral("31/02/2026"), false));
+  EXPECT_TRUE(chamadas.isEmpty());
+}
+
+}  // namespace
