@@ -14,6 +14,8 @@
 #include "fiscal/serializer/NFeUtil.h"
 #include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
+#include "modules/stock/parts/MovimentoPecas.h"
+#include "modules/tax/RegrasFiscais.h"
 #include "platform/siblings/QDUtils01.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -93,6 +95,8 @@ void PreparaAplicacao(QApplication &App) {
   soap.DominioParceiro =
       Configuracao::ValorInstalacao(QLatin1String(ContratosSOAP::kDominioParceiro), soap.DominioParceiro);
   ContratosSOAP::Registra(soap);
+  RegrasFiscais::Instala();
+  MovimentoPecas::Instala();
 }
 
 void ReservaSinais() {

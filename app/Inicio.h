@@ -16,8 +16,9 @@ inline constexpr const char *kPastaCertificados = "PASTA_CERTIFICADOS";
 
 // Names the application, reads "--dir-executavel", loads the icon "Icon_1", hands the
 // installation's cipher secret to the utility library (the built-in default unless the
-// installation sets its own), installs the fiscal library's XML signer for the modules and
-// registers the SOAP contracts of the outside services.
+// installation sets its own), installs the fiscal library's XML signer for the modules, the
+// fiscal rules of the general sibling library and the parts' free stock of the general modules,
+// and registers the SOAP contracts of the outside services.
 void PreparaAplicacao(QApplication &App);
 
 // SIGTERM and SIGINT stop the main form's running query and end the message loop, so the modules

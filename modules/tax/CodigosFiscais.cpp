@@ -10,6 +10,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
+#include "platform/siblings/Current.h"
+#include "platform/siblings/VODidad01.h"
 
 namespace {
 
@@ -53,6 +55,63 @@ qint64 NCMNumerico(const QString &NCM) {
   for (QChar ch : digitos) ok = ok && ch >= u'0' && ch <= u'9';
   if (!ok) throw runtime::Exception(QStringLiteral("NCM inválido: ") + NCM);
   return digitos.toLongLong();
+}
+
+namespace {
+
+// The general library with the current context handed over, the session fetched for it.
+siblings::VODidad01 &Geral01() {
+  siblings::VODidad01 &lib = siblings::CurrentVODidad01();
+  lib.AtualizaTAplicacaoGeral01(Aplicacao, &udmGeral::Conexao().SQLConnection, siblings::ThreadSession());
+  return lib;
+}
+
+}  // namespace
+
+int TdmGeralFiscalServer::RetornaCFO(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao,
+                                     int Cliente, int Tributacao, const QString &TipoItem,
+                                     const QString &UFForaMunicipio, const QString &NCM, int PIndicadorPresenca,
+                                     double EndClienteEmissaoNF) {
+  siblings::VODidad01 &lib = Geral01();
+  return lib.RetornaCFO(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao, TipoItem, UFForaMunicipio, NCM,
+                        PIndicadorPresenca, EndClienteEmissaoNF, siblings::ThreadSession());
+}
+
+int TdmGeralFiscalServer::RetornaCodTributacao(int Empresa, int Revenda, const QString &TipoTransacao,
+                                               int CodTributacao, int pCodCliente, const QString &NCM,
+                                               int PIndicadorPresenca) {
+  QString beneficio;
+  return RetornaCodTributacaoBenef(Empresa, Revenda, TipoTransacao, CodTributacao, beneficio, pCodCliente, NCM,
+                                   PIndicadorPresenca);
+}
+
+int TdmGeralFiscalServer::RetornaCodTributacaoBenef(int Empresa, int Revenda, const QString &TipoTransacao,
+                                                    int CodTributacao, QString &vCodigoBeneficioFiscal,
+                                                    int pCodCliente, const QString &NCM, int PIndicadorPresenca) {
+  siblings::VODidad01 &lib = Geral01();
+  return lib.RetornaCodTributacao(Empresa, Revenda, TipoTransacao, CodTributacao, vCodigoBeneficioFiscal, pCodCliente,
+                                  NCM, PIndicadorPresenca, siblings::ThreadSession());
+}
+
+int TdmGeralFiscalServer::PegaCodTributacaoPeca(const QString &ItemEstoque, const QString &EntradaSaida,
+                                                double &PBasePis, double &PBaseCofins) {
+  siblings::VODidad01 &lib = Geral01();
+  return lib.PegaCodTributacaoPeca(ItemEstoque, EntradaSaida, PBasePis, PBaseCofins, siblings::ThreadSession());
+}
+
+void TdmGeralFiscalServer::CalculaImpostoNFAjuste(
+    int PCodTributacao, int PCodFiscalOperacao, double PMargemLucro, double PValor_Item, bool PEstPecas_St,
+    const QString &PEntradaSaida, const QString &PCalculaPisCofins, double PPctPis, double PPctCofins,
+    double PPercentPis, double PPercentCofins, double &PBaseICMS, double &PAliqICMS, double &PValorICMS,
+    double &PIsento, double &POutros, double &PBaseICMSRet, double &PValorICMSRet, double &PBaseICMS_Outros,
+    double &PAliqICMS_Outros, double &PValorICMS_Outros, double &PBasePis, double &PValorPis, double &PBaseCofins,
+    double &PValorCofins) {
+  siblings::VODidad01 &lib = Geral01();
+  lib.CalculaImpostoNFAjuste(PCodTributacao, PCodFiscalOperacao, PMargemLucro, PValor_Item, PEstPecas_St,
+                             PEntradaSaida, PCalculaPisCofins, PPctPis, PPctCofins, PPercentPis, PPercentCofins,
+                             PBaseICMS, PAliqICMS, PValorICMS, PIsento, POutros, PBaseICMSRet, PValorICMSRet,
+                             PBaseICMS_Outros, PAliqICMS_Outros, PValorICMS_Outros, PBasePis, PValorPis, PBaseCofins,
+                             PValorCofins, siblings::ThreadSession());
 }
 
 QString TdmGeralFiscalServer::RetornaCodigoCST(int PEmpresa, int PCodTributacao) {
@@ -99,9 +158,9 @@ void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, cons
       c.ds,
       QStringLiteral("select PCT_PIS, PCT_COFINS, PCT_BASE_PIS, PCT_BASE_COFINS from FAT_REF_NCM_COD_TRIB "
                      "where EMPRESA = :EMPRESA and REVENDA = :REVENDA "
-                     "and CAST(:NCM AS BIGINT) between CAST(NCM_INICIAL AS BIGINT) and CAST(NCM_FINAL AS BIGINT) "
-                     "and TIPO_TRANSACAO = :TIPO and UF = :UF and CATEGORIA = :CATEGORIA "
-                     "and COD_TRIBUTACAO_ORI = :TRIBUTACAO"),
+                     "and ") + kCondicaoFaixaNCM +
+          QStringLiteral(" and TIPO_TRANSACAO = :TIPO and UF = :UF and CATEGORIA = :CATEGORIA "
+                         "and COD_TRIBUTACAO_ORI = :TRIBUTACAO"),
       std::begin(params), std::end(params));
   if (d.IsEmpty()) {
     PctPISRefNCM = PctCOFINSRefNCM = PBasePISNCM = PBaseCOFINSNCM = 0;
@@ -256,4 +315,89 @@ QString RetornaTipoTransacao(int pfEmpresa, int pfRevendaOrigem, int pfRevendaDe
           .arg(pfRevendaDestino)
           .arg(pfRevendaOrigem)
           .arg(runtime::QuotedStr(pfTipoTransacaoOrigem)));
+}
+
+int TdmGeralFiscal::RetornaCFO(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao, int Cliente,
+                               int Tributacao, QChar TipoItem, const QString &UFForaMunicipio, const QString &NCM,
+                               int PIndicadorPresenca, double EndClienteEmissaoNF) {
+  return servidor_.RetornaCFO(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao, QString(TipoItem),
+                              UFForaMunicipio, NCM, PIndicadorPresenca, EndClienteEmissaoNF);
+}
+
+int TdmGeralFiscal::RetornaCodTributacao(int Empresa, int Revenda, const QString &TipoTransacao, int CodTributacao,
+                                         int pCodCliente, const QString &NCM, int PIndicadorPresenca) {
+  return servidor_.RetornaCodTributacao(Empresa, Revenda, TipoTransacao, CodTributacao, pCodCliente, NCM,
+                                        PIndicadorPresenca);
+}
+
+int TdmGeralFiscal::RetornaCodTributacao(int Empresa, int Revenda, const QString &TipoTransacao, int CodTributacao,
+                                         QString &vCodBeneficioFiscal, int pCodCliente, const QString &NCM,
+                                         int PIndicadorPresenca) {
+  return servidor_.RetornaCodTributacaoBenef(Empresa, Revenda, TipoTransacao, CodTributacao, vCodBeneficioFiscal,
+                                             pCodCliente, NCM, PIndicadorPresenca);
+}
+
+int TdmGeralFiscal::PegaCodTributacaoPeca(const QString &ItemEstoque, const QString &EntradaSaida, double &PBasePis,
+                                          double &PBaseCofins) {
+  return servidor_.PegaCodTributacaoPeca(ItemEstoque, EntradaSaida, PBasePis, PBaseCofins);
+}
+
+QString TdmGeralFiscal::RetornaCodigoCST(int PEmpresa, int PCodTributacao) {
+  return servidor_.RetornaCodigoCST(PEmpresa, PCodTributacao);
+}
+
+QString TdmGeralFiscal::RetornaSubstituicao(int PEmpresa, int PCodTributacao) {
+  return servidor_.RetornaSubstituicao(PEmpresa, PCodTributacao);
+}
+
+void TdmGeralFiscal::RetornaPctPisPctCofins(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao,
+                                            int Cliente, int Tributacao, const QString &TipoItem,
+                                            const QString &UFForaMunicipio, const QString &NCM, double &PctPISRefNCM,
+                                            double &PctCOFINSRefNCM, double &PBasePISNCM, double &PBaseCOFINSNCM) {
+  servidor_.RetornaPctPisPctCofins(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao, TipoItem, UFForaMunicipio,
+                                   NCM, PctPISRefNCM, PctCOFINSRefNCM, PBasePISNCM, PBaseCOFINSNCM);
+}
+
+bool TdmGeralFiscal::ItemTributaIPI(int PEmpresa, int CodigoInterno) {
+  return servidor_.ItemTributaIPI(PEmpresa, CodigoInterno);
+}
+
+double TdmGeralFiscal::BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRevenda) {
+  return servidor_.BuscaAliquotaICMS(PCfop, pEmpresa, pRevenda);
+}
+
+void TdmGeralFiscal::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, int PContato, int &PIndPres,
+                                              QString &PConsFinal, const QString &PUFRevenda,
+                                              bool &PEhZonaFrancaManaus) {
+  servidor_.RetornaIndPresEConsFinal(PEmpresa, PRevenda, PContato, PIndPres, PConsFinal, PUFRevenda,
+                                     PEhZonaFrancaManaus);
+}
+
+bool TdmGeralFiscal::ExisteIndicadorPresenca(int PEmpresa, int PRevenda, int PContato) {
+  return servidor_.ExisteIndicadorPresenca(PEmpresa, PRevenda, PContato);
+}
+
+bool TdmGeralFiscal::UtilizaNovaRefCTCFOP() const { return servidor_.UtilizaNovaRefCTCFOP(); }
+
+double TdmGeralFiscal::ArredondamentoISSQN(const QString &PArredondaISSQN, double PBaseISSQN, double PAliquotaISSQN) {
+  return servidor_.ArredondamentoISSQN(PArredondaISSQN, PBaseISSQN, PAliquotaISSQN);
+}
+
+void TdmGeralFiscal::CalculaImpostoNFAjuste(
+    int PCodTributacao, int PCodFiscalOperacao, double PMargemLucro, double PValor_Item, bool PEstPecas_St,
+    const QString &PEntradaSaida, const QString &PCalculaPisCofins, double PPctPis, double PPctCofins,
+    double PPercentPis, double PPercentCofins, double &PBaseICMS, double &PAliqICMS, double &PValorICMS,
+    double &PIsento, double &POutros, double &PBaseICMSRet, double &PValorICMSRet, double &PBaseICMS_Outros,
+    double &PAliqICMS_Outros, double &PValorICMS_Outros, double &PBasePis, double &PValorPis, double &PBaseCofins,
+    double &PValorCofins) {
+  servidor_.CalculaImpostoNFAjuste(PCodTributacao, PCodFiscalOperacao, PMargemLucro, PValor_Item, PEstPecas_St,
+                                   PEntradaSaida, PCalculaPisCofins, PPctPis, PPctCofins, PPercentPis, PPercentCofins,
+                                   PBaseICMS, PAliqICMS, PValorICMS, PIsento, POutros, PBaseICMSRet, PValorICMSRet,
+                                   PBaseICMS_Outros, PAliqICMS_Outros, PValorICMS_Outros, PBasePis, PValorPis,
+                                   PBaseCofins, PValorCofins);
+}
+
+QString TdmGeralFiscal::RetornaTipoTransacao(int pfEmpresa, int pfRevendaOrigem, int pfRevendaDestino,
+                                             const QString &pfTipoTransacaoOrigem) {
+  return ::RetornaTipoTransacao(pfEmpresa, pfRevendaOrigem, pfRevendaDestino, pfTipoTransacaoOrigem);
 }
