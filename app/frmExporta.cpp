@@ -290,18 +290,11 @@ bool TfrmExporta::SemModulos() {
 
 void TfrmExporta::btnExploraClick() {
   if (SemModulos()) return;
-  auto &cds = udmGeral::dmGeral->cdsAux;
+  // The result grid shows cdsAux: it lets go of it before the dataset closes.
   cxdbgrdResultado->SetDataSet(nullptr);
-  cds.Close();
-  cds.SetCommandText(QStringLiteral("select DIR_ARQUIVOS from GER_REVENDA  where EMPRESA = ") + QString::number(Empresa) +
-                     QStringLiteral("   and REVENDA = ") + QString::number(Revenda));
-  QString pasta;
-  try {
-    udmConexao::dmConexao->AbreSomenteLeitura(cds);
-    if (!cds.IsEmpty()) pasta = cds.FieldByName(QStringLiteral("DIR_ARQUIVOS")).AsString();
-  } catch (const std::exception &) {
-  }
-  cds.Close();
+  udmGeral::dmGeral->cdsAux.Close();
+  // A folder that cannot be read is reported, and no file is chosen.
+  const QString pasta = udmGeral::dmGeral->DirArquivosRevenda(Empresa, Revenda);
 
   QString escolhido;
   if (AbreArquivo && AbreArquivo(pasta, escolhido)) edtArquivo->setText(escolhido);

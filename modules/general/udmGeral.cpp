@@ -1143,6 +1143,11 @@ QString TdmGeral::SelQueryStr(const QString &pCmd) { return Servidor().SelQueryS
 
 int TdmGeral::SelQueryInt(const QString &pCmd) { return Servidor().SelQueryInt(pCmd); }
 
+QString TdmGeral::DirArquivosRevenda(int Empresa, int Revenda) {
+  return SelQueryStr(QStringLiteral("select DIR_ARQUIVOS from GER_REVENDA  where EMPRESA = ") + QString::number(Empresa) +
+                     QStringLiteral("   and REVENDA = ") + QString::number(Revenda));
+}
+
 void TdmGeral::CriaLogLgpd(int Key) { LogContainer.CriaLogLgpd(Key); }
 
 void TdmGeral::AdicionaLogLgpd(int Key, int PEmpresa, int PRevenda, int PUsuario, int PCliente,

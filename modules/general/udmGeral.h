@@ -454,6 +454,9 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   void PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto);
   QString SelQueryStr(const QString &pCmd);
   int SelQueryInt(const QString &pCmd);
+  // GER_REVENDA.DIR_ARQUIVOS of the dealership as stored: empty when the row or the folder is
+  // missing. A failed read raises.
+  QString DirArquivosRevenda(int Empresa, int Revenda);
 
   // The personal-data (LGPD) log: documents collected by key and sent whole to the web API.
   void CriaLogLgpd(int Key) override;

@@ -218,6 +218,38 @@ TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
   EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
 }
 
+// The open dialog starts in the form's dealership's files folder; a folder that cannot be read is
+// reported and no file is chosen.
+TEST_F(Exporta, PastaInicialDaRevenda) {
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect(QStringLiteral("update GER_REVENDA set DIR_ARQUIVOS = '/dados/matriz' where EMPRESA = 1 and REVENDA = 1"));
+    c->ExecuteDirect(QStringLiteral("update GER_REVENDA set DIR_ARQUIVOS = '/dados/filial' where EMPRESA = 1 and REVENDA = 2"));
+  }
+  QString inicial;
+  bool aberto = false;
+  form->AbreArquivo = [&](const QString &pasta, QString &) {
+    inicial = pasta;
+    aberto = true;
+    return false;
+  };
+  form->edtArquivo->setText(dir.path() + "/nao_existe.sql");
+  dialogs::Guarded([&] { form->btnExploraClick(); });
+  EXPECT_EQ(inicial, "/dados/matriz");
+
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect(QStringLiteral("alter table GER_REVENDA alter column DIR_ARQUIVOS to DIR_ARQUIVOS_ANTIGO"));
+  }
+  dlg.Clear();
+  aberto = false;
+  dialogs::Guarded([&] { form->btnExploraClick(); });
+  EXPECT_FALSE(aberto);
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(dlg.Last().text.contains("DIR_ARQUIVOS")) << dlg.Last().text.toStdString();
+}
+
 TEST_F(Exporta, CamposObrigatoriosEOrdemDasDatas) {
   Executa();
   EXPECT_EQ(dlg.Last().text,
