@@ -32,10 +32,6 @@ TfrmMntcxDBGridConfiguracao *frmMntcxDBGridConfiguracao = nullptr;
 
 namespace {
 
-const QString kSelect = QStringLiteral(
-    "select *  from GER_GRID_USUARIO  where USUARIO  = :USUARIO and NOME_UNIT = :NOME_UNIT and NOME_GRID = "
-    ":NOME_GRID");
-
 // A colour panel: a click opens the colour dialog.
 class PainelCor : public QFrame {
  public:
@@ -59,20 +55,6 @@ TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, Tc
   resize(599, 359);
 
   dspConfiguracao.Name = QStringLiteral("dspConfiguracao");
-  dspConfiguracao.Mode = data::UpdateMode::WhereKeyOnly;
-  dspConfiguracao.TableName = QStringLiteral("GER_GRID_USUARIO");
-  dspConfiguracao.AfterOpen = [](data::ClientDataSet &ds) {
-    // Every column is written; the key alone finds the row.
-    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).ProviderFlags = data::InUpdate;
-    for (const char *chave : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONTADOR"})
-      if (data::Field *f = ds.FindField(QString::fromLatin1(chave)))
-        f->ProviderFlags = data::InUpdate | data::InWhere | data::InKey;
-    for (const char *oculto : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONFIGURACAO", "OBSERVACAO"})
-      if (data::Field *f = ds.FindField(QString::fromLatin1(oculto))) f->Visible = false;
-    if (data::Field *f = ds.FindField(QStringLiteral("CONTADOR"))) f->DisplayLabel = QStringLiteral("Cód.");
-    if (data::Field *f = ds.FindField(QStringLiteral("DES_CONFIGURACAO"))) f->DisplayLabel = QStringLiteral("Descrição");
-  };
-  cdsConfiguracao.SetProvider(&dspConfiguracao);
   cdsConfiguracao.BeforePost = [this](data::ClientDataSet &) { cdsConfiguracaoBeforePost(); };
   cdsConfiguracao.AfterPost = [](data::ClientDataSet &ds) {
     if (ds.ApplyUpdates(-1) > 0) ds.Edit();
@@ -243,28 +225,21 @@ QString TfrmMntcxDBGridConfiguracao::Texto(const char *pt, const char *es) const
 
 // --- rows -------------------------------------------------------------------------------------
 
-std::vector<std::pair<int, QString>> TfrmMntcxDBGridConfiguracao::ListaConfiguracoes(TcxDBGridZyn &grade) {
-  std::vector<std::pair<int, QString>> r;
-  if (!grade.SQLConnection || !grade.SQLConnection->IsOpen()) return r;
-  auto st = grade.SQLConnection->Prepare(QStringLiteral(
-      "select CONTADOR, DES_CONFIGURACAO  from GER_GRID_USUARIO  where USUARIO  = :USUARIO and NOME_UNIT = "
-      ":NOME_UNIT and NOME_GRID = :NOME_GRID order by CONTADOR"));
-  st->SetParam(QStringLiteral("USUARIO"), grade.Usuario);
-  st->SetParam(QStringLiteral("NOME_UNIT"), grade.NomeUnit());
-  st->SetParam(QStringLiteral("NOME_GRID"), runtime::AnsiUpperCase(grade.NomeView));
-  st->Execute();
-  while (st->Fetch()) r.emplace_back(st->GetInt32(0), st->IsNull(1) ? QString() : st->GetValue(1).toString());
-  return r;
+LayoutsGrade::TLayoutsGrade TfrmMntcxDBGridConfiguracao::Layouts(const TcxDBGridZyn &grade) {
+  return LayoutsGrade::TLayoutsGrade(grade.SQLConnection, grade.Tecnologia);
+}
+
+LayoutsGrade::TChave TfrmMntcxDBGridConfiguracao::Chave(TcxDBGridZyn &grade) {
+  return LayoutsGrade::TChave(grade.Usuario, grade.NomeUnit(), grade.NomeView);
 }
 
 void TfrmMntcxDBGridConfiguracao::AbreConfiguracoes() {
-  cdsConfiguracao.Close();
-  dspConfiguracao.SetConnection(cxGridConfiguracao->SQLConnection);
-  cdsConfiguracao.SetCommandText(kSelect + QStringLiteral(" order by CONTADOR"));
-  cdsConfiguracao.ParamByName(QStringLiteral("USUARIO")).SetValue(cxGridConfiguracao->Usuario);
-  cdsConfiguracao.ParamByName(QStringLiteral("NOME_UNIT")).SetValue(cxGridConfiguracao->NomeUnit());
-  cdsConfiguracao.ParamByName(QStringLiteral("NOME_GRID")).SetValue(runtime::AnsiUpperCase(cxGridConfiguracao->NomeView));
-  cdsConfiguracao.Open();
+  Layouts(*cxGridConfiguracao).AbreConfiguracoes(Chave(*cxGridConfiguracao), dspConfiguracao, cdsConfiguracao);
+  data::ClientDataSet &ds = cdsConfiguracao;
+  for (const char *oculto : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONFIGURACAO", "OBSERVACAO"})
+    if (data::Field *f = ds.FindField(QString::fromLatin1(oculto))) f->Visible = false;
+  if (data::Field *f = ds.FindField(QStringLiteral("CONTADOR"))) f->DisplayLabel = QStringLiteral("Cód.");
+  if (data::Field *f = ds.FindField(QStringLiteral("DES_CONFIGURACAO"))) f->DisplayLabel = QStringLiteral("Descrição");
   grdGeral->resizeColumnsToContents();
   dtsCadastroDataChange();
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/layoutsgrade/LayoutsGrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
 #include "platform/graphics/Colors.h"
@@ -42,9 +43,11 @@ class TfrmMntcxDBGridConfiguracao : public QDialog {
   TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, TcxDBGridPanelZyn *painel, QWidget *parent = nullptr);
   ~TfrmMntcxDBGridConfiguracao() override;
 
-  // The saved layouts of the grid's user, form and view: (CONTADOR, DES_CONFIGURACAO).
-  static std::vector<std::pair<int, QString>> ListaConfiguracoes(TcxDBGridZyn &grade);
-  // Opens cdsConfiguracao on those rows (whole rows, for editing).
+  // The layouts store over the grid's connection and mode, and the grid's key in it (its user,
+  // form and view).
+  static LayoutsGrade::TLayoutsGrade Layouts(const TcxDBGridZyn &grade);
+  static LayoutsGrade::TChave Chave(TcxDBGridZyn &grade);
+  // Opens cdsConfiguracao on the grid's saved layouts (whole rows, for editing).
   void AbreConfiguracoes();
 
   TcxDBGridZyn *cxGridConfiguracao;

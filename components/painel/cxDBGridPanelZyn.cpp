@@ -468,7 +468,8 @@ void TcxDBGridPanelZyn::MontaMenusConfiguracao() {
   EsvaziaMenu(*fPopUpSalvarConf);
   EsvaziaMenu(*fPopUpAbrirConf);
   if (!fcxDBGrid || !VerificaConexao() || !fcxDBGrid->SQLConnection->IsOpen()) return;
-  const auto linhas = TfrmMntcxDBGridConfiguracao::ListaConfiguracoes(*fcxDBGrid);
+  const auto linhas = TfrmMntcxDBGridConfiguracao::Layouts(*fcxDBGrid).ListaConfiguracoes(
+      TfrmMntcxDBGridConfiguracao::Chave(*fcxDBGrid));
   QPointer<TcxDBGridZyn> grade = fcxDBGrid;
   for (const auto &[contador, descricao] : linhas) {
     QAction *s = fPopUpSalvarConf->addAction(Texto("Gravar ", "Grabar ") + QLatin1Char('"') + descricao +

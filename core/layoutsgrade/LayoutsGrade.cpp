@@ -1,6 +1,8 @@
 #include "core/layoutsgrade/LayoutsGrade.h"
 
 #include "core/conexao/prxVeltra.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/Strings.h"
@@ -10,6 +12,8 @@ namespace LayoutsGrade {
 namespace {
 
 const QString kOndeColunas = QStringLiteral(" WHERE USUARIO = :USUARIO AND NOME_UNIT = :NOME_UNIT AND NOME_GRID = :NOME_GRID");
+const QString kOndeGrade =
+    QStringLiteral("  where USUARIO  = :USUARIO and NOME_UNIT = :NOME_UNIT and NOME_GRID = :NOME_GRID order by CONTADOR");
 const QString kOndeConfiguracao = QStringLiteral(
     " where USUARIO   = :USUARIO and NOME_UNIT = :NOME_UNIT and NOME_GRID = :NOME_GRID and CONTADOR  = :CONTADOR");
 
@@ -193,6 +197,36 @@ void TLayoutsGrade::AtualizaConfiguracao(const TChave &Chave, int Contador, cons
   st->SetParam(QStringLiteral("CONFIGURACAO"), Valor, data::FieldType::Blob);
   ChavesConfiguracao(*st, Chave, Contador);
   st->Execute();
+}
+
+std::vector<TConfiguracao> TLayoutsGrade::ListaConfiguracoes(const TChave &Chave) const {
+  std::vector<TConfiguracao> lista;
+  if (!conexao_ || !conexao_->IsOpen()) return lista;
+  auto st = conexao_->Prepare(QStringLiteral("select CONTADOR, DES_CONFIGURACAO  from GER_GRID_USUARIO") + kOndeGrade);
+  Chaves(*st, Chave);
+  st->Execute();
+  while (st->Fetch()) lista.push_back({st->GetInt32(0), st->IsNull(1) ? QString() : st->GetValue(1).toString()});
+  return lista;
+}
+
+void TLayoutsGrade::AbreConfiguracoes(const TChave &Chave, data::Provider &Provedor, data::ClientDataSet &Destino) const {
+  Destino.Close();
+  Provedor.SetConnection(conexao_);
+  Provedor.Mode = data::UpdateMode::WhereKeyOnly;
+  Provedor.TableName = QStringLiteral("GER_GRID_USUARIO");
+  Provedor.AfterOpen = [](data::ClientDataSet &ds) {
+    // Every column is written; the key alone finds the row.
+    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).ProviderFlags = data::InUpdate;
+    for (const char *chave : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONTADOR"})
+      if (data::Field *f = ds.FindField(QString::fromLatin1(chave)))
+        f->ProviderFlags = data::InUpdate | data::InWhere | data::InKey;
+  };
+  Destino.SetProvider(&Provedor);
+  Destino.SetCommandText(QStringLiteral("select *  from GER_GRID_USUARIO") + kOndeGrade);
+  Destino.ParamByName(QStringLiteral("USUARIO")).SetValue(Chave.Usuario);
+  Destino.ParamByName(QStringLiteral("NOME_UNIT")).SetValue(Chave.Unit);
+  Destino.ParamByName(QStringLiteral("NOME_GRID")).SetValue(Chave.Grade);
+  Destino.Open();
 }
 
 }  // namespace LayoutsGrade

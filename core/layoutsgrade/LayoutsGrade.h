@@ -15,7 +15,9 @@
 #include <vector>
 
 namespace data {
+class ClientDataSet;
 class Connection;
+class Provider;
 }
 class TdmConexaoServerClient;
 
@@ -43,6 +45,12 @@ struct TColuna {
 struct TColunaDaUnit {
   QString Grade;  // the grid's name, upper-case
   TColuna Coluna;
+};
+
+// One stored configuration of a grid: its number and description.
+struct TConfiguracao {
+  int Contador = 0;
+  QString Descricao;
 };
 
 // The delete of a grid's stored columns as statement text (values through the one literal builder).
@@ -80,6 +88,12 @@ class TLayoutsGrade {
   void GravaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor, const QString &Descricao) const;
   // Writes new bytes into an existing configuration row (none written when there is no row).
   void AtualizaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor) const;
+  // The grid's stored configurations by number; none without an open connection.
+  std::vector<TConfiguracao> ListaConfiguracoes(const TChave &Chave) const;
+  // Opens Destino through Provedor on the grid's whole configuration rows, by number, for editing:
+  // the provider, bound here to the store's connection, writes them back by their key (user, unit,
+  // grid and number) with every column. Provedor's AfterOpen is the store's.
+  void AbreConfiguracoes(const TChave &Chave, data::Provider &Provedor, data::ClientDataSet &Destino) const;
 
  private:
   data::Connection *conexao_;
