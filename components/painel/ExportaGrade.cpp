@@ -8,6 +8,7 @@
 #include "components/grade/cxDBGridZyn.h"
 #include "components/painel/TabelaGrade.h"
 #include "components/painel/cxDBGridPanelZyn.h"
+#include "core/permissoes/Permissoes.h"
 #include "platform/data/Connection.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
@@ -50,15 +51,7 @@ bool TcxDBGridPanelZyn::PossuiPermissao(int funcao) {
   Tecnologia = UVariaveis::Variaveis().Tecnologia;
   if (!VerificaConexao()) return false;
   data::Connection &conn = *fcxDBGrid->SQLConnection;
-  if (!conn.IsOpen()) return false;
-  auto st = conn.Prepare(QStringLiteral(
-      "select FUNCAO from GER_FUNCAO_USUARIO where USUARIO = :USUARIO and FUNCAO  = :FUNCAO"));
-  st->SetParam(QStringLiteral("USUARIO"), fcxDBGrid->Usuario);
-  st->SetParam(QStringLiteral("FUNCAO"), funcao);
-  st->Execute();
-  const bool tem = st->Fetch();
-  if (tem) st->CloseCursor();
-  return tem;
+  return conn.IsOpen() && Permissoes::PossuiFuncao(conn, fcxDBGrid->Usuario, funcao);
 }
 
 QString TcxDBGridPanelZyn::PastaPrograma() const { return QCoreApplication::applicationDirPath(); }

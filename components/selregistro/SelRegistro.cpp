@@ -9,6 +9,7 @@
 #include "common/rewriter/ConverteSQL.h"
 #include "components/pesquisaregistro/FindRegistro.h"
 #include "components/grade/cxDBGridZyn.h"
+#include "core/permissoes/Permissoes.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Provider.h"
 #include "platform/dialogs/Dialogs.h"
@@ -84,12 +85,7 @@ bool TSelRegistro::TemPermissao() {
     tem = false;  // the server-method proxy does not exist here: no answer is no right
   } else {
     if (!Connection) throw data::DataError(QStringLiteral("Conexão não atribuída."));
-    auto st = Connection->Prepare(QStringLiteral(" select USUARIO from GER_FUNCAO_USUARIO  where  USUARIO = ") +
-                                  QString::number(Usuario) + QStringLiteral(" and    FUNCAO =  ") +
-                                  QString::number(FuncaoPermissao));
-    st->Execute();
-    tem = st->Fetch();
-    if (tem) st->CloseCursor();
+    tem = Permissoes::PossuiFuncao(*Connection, Usuario, FuncaoPermissao);
   }
   if (tem) return true;
   const QString numero = QStringLiteral("%1").arg(FuncaoPermissao, 4, 10, QChar(u'0'));

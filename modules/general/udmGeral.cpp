@@ -25,6 +25,7 @@
 #include "core/formularios/frmMsgErro.h"
 #include "core/logs/LogAlteracao.h"
 #include "core/logs/LogErro.h"
+#include "core/permissoes/Permissoes.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/udmGeralCampos.h"
 #include "modules/general/udmGeralInterno.h"
@@ -811,11 +812,7 @@ const data::ClientDataSet &TdmGeralServer::PermissaoFuncaoA(int PUsuario) {
 
 bool TdmGeralServer::PermissaoFuncao(int PUsuario, int PFuncao) {
   if (PUsuario == 0) return true;
-  return PrimeiroValor(sdsConsultaLoc, QStringLiteral("select FUNCAO from GER_FUNCAO_USUARIO where USUARIO = %1 and "
-                                                      "FUNCAO = %2")
-                                           .arg(PUsuario)
-                                           .arg(PFuncao))
-      .isValid();
+  return Permissoes::PossuiFuncao(*Conexao(), PUsuario, PFuncao);
 }
 
 bool TdmGeralServer::PermissaoFuncaoServer(int PUsuario, int PFuncao) {
