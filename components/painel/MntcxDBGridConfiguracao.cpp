@@ -234,12 +234,14 @@ LayoutsGrade::TChave TfrmMntcxDBGridConfiguracao::Chave(TcxDBGridZyn &grade) {
 }
 
 void TfrmMntcxDBGridConfiguracao::AbreConfiguracoes() {
-  Layouts(*cxGridConfiguracao).AbreConfiguracoes(Chave(*cxGridConfiguracao), dspConfiguracao, cdsConfiguracao);
-  data::ClientDataSet &ds = cdsConfiguracao;
-  for (const char *oculto : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONFIGURACAO", "OBSERVACAO"})
-    if (data::Field *f = ds.FindField(QString::fromLatin1(oculto))) f->Visible = false;
-  if (data::Field *f = ds.FindField(QStringLiteral("CONTADOR"))) f->DisplayLabel = QStringLiteral("Cód.");
-  if (data::Field *f = ds.FindField(QStringLiteral("DES_CONFIGURACAO"))) f->DisplayLabel = QStringLiteral("Descrição");
+  Layouts(*cxGridConfiguracao)
+      .AbreConfiguracoes(Chave(*cxGridConfiguracao), dspConfiguracao, cdsConfiguracao, [](data::ClientDataSet &ds) {
+        for (const char *oculto : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONFIGURACAO", "OBSERVACAO"})
+          if (data::Field *f = ds.FindField(QString::fromLatin1(oculto))) f->Visible = false;
+        if (data::Field *f = ds.FindField(QStringLiteral("CONTADOR"))) f->DisplayLabel = QStringLiteral("Cód.");
+        if (data::Field *f = ds.FindField(QStringLiteral("DES_CONFIGURACAO")))
+          f->DisplayLabel = QStringLiteral("Descrição");
+      });
   grdGeral->resizeColumnsToContents();
   dtsCadastroDataChange();
 }

@@ -209,17 +209,19 @@ std::vector<TConfiguracao> TLayoutsGrade::ListaConfiguracoes(const TChave &Chave
   return lista;
 }
 
-void TLayoutsGrade::AbreConfiguracoes(const TChave &Chave, data::Provider &Provedor, data::ClientDataSet &Destino) const {
+void TLayoutsGrade::AbreConfiguracoes(const TChave &Chave, data::Provider &Provedor, data::ClientDataSet &Destino,
+                                      const std::function<void(data::ClientDataSet &)> &AposAbrir) const {
   Destino.Close();
   Provedor.SetConnection(conexao_);
   Provedor.Mode = data::UpdateMode::WhereKeyOnly;
   Provedor.TableName = QStringLiteral("GER_GRID_USUARIO");
-  Provedor.AfterOpen = [](data::ClientDataSet &ds) {
+  Provedor.AfterOpen = [AposAbrir](data::ClientDataSet &ds) {
     // Every column is written; the key alone finds the row.
     for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).ProviderFlags = data::InUpdate;
     for (const char *chave : {"USUARIO", "NOME_UNIT", "NOME_GRID", "CONTADOR"})
       if (data::Field *f = ds.FindField(QString::fromLatin1(chave)))
         f->ProviderFlags = data::InUpdate | data::InWhere | data::InKey;
+    if (AposAbrir) AposAbrir(ds);
   };
   Destino.SetProvider(&Provedor);
   Destino.SetCommandText(QStringLiteral("select *  from GER_GRID_USUARIO") + kOndeGrade);

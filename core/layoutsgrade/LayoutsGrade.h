@@ -11,6 +11,7 @@
 // configurations are not available.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -92,8 +93,10 @@ class TLayoutsGrade {
   std::vector<TConfiguracao> ListaConfiguracoes(const TChave &Chave) const;
   // Opens Destino through Provedor on the grid's whole configuration rows, by number, for editing:
   // the provider, bound here to the store's connection, writes them back by their key (user, unit,
-  // grid and number) with every column. Provedor's AfterOpen is the store's.
-  void AbreConfiguracoes(const TChave &Chave, data::Provider &Provedor, data::ClientDataSet &Destino) const;
+  // grid and number) with every column. Provedor's AfterOpen is the store's; it ends with
+  // AposAbrir, where the caller sets how the fields show.
+  void AbreConfiguracoes(const TChave &Chave, data::Provider &Provedor, data::ClientDataSet &Destino,
+                         const std::function<void(data::ClientDataSet &)> &AposAbrir = {}) const;
 
  private:
   data::Connection *conexao_;
