@@ -72,7 +72,9 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(QObject *Owner)
   CriaProvider(QStringLiteral("dspFordAux"), sdsFordAux);
   CriaProvider(QStringLiteral("dspFordFacil"), sdsFordFacil, false);
   CriaProvider(QStringLiteral("dspAux2"), sdsAux2);
-  CriaProvider(QStringLiteral("dspEnviaSMS"), sdsEnviaSMS).Mode = data::UpdateMode::WhereKeyOnly;
+  data::Provider &dspEnviaSMS = CriaProvider(QStringLiteral("dspEnviaSMS"), sdsEnviaSMS);
+  dspEnviaSMS.Mode = data::UpdateMode::WhereKeyOnly;
+  dspEnviaSMS.OnGetRowTarget = AlvoDaFilaSMS;
   CriaProvider(QStringLiteral("dspEmailSMS"), sdsEmailSMS).Mode = data::UpdateMode::WhereKeyOnly;
   CriaProvider(QStringLiteral("dspFordSEIS"), sdsFordSEIS, false);
   CriaProvider(QStringLiteral("dspMovtoItemSubstituido"), sdsMovtoItemSubstituido);

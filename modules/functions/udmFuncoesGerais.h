@@ -232,6 +232,8 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   // The queue of messages still to send: its extended statement, and its provider flags.
   void SetSQLsdsEnviaSMS();
   static void sdsEnviaSMSAfterOpen(data::ClientDataSet &Campos);
+  // The table a changed queue row goes to (dspEnviaSMS asks it per row).
+  static std::optional<data::RowTarget> AlvoDaFilaSMS(const std::function<QVariant(const QString &)> &Valor);
   // Sending through the sibling library, after handing it the context; answers unchanged.
   QString EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString &sPfProvedor,
                    TDBXCallback *cbPfMensagem);

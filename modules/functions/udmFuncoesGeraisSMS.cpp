@@ -444,6 +444,23 @@ void TdmFuncoesGeraisServer::SetSQLsdsEnviaSMS() {
   sdsEnviaSMS.AfterOpen = sdsEnviaSMSAfterOpen;
 }
 
+std::optional<data::RowTarget> TdmFuncoesGeraisServer::AlvoDaFilaSMS(
+    const std::function<QVariant(const QString &)> &Valor) {
+  // A providence's row is that providence's, found by its four key columns; a contact's row goes
+  // to CAC_CONTATO, the statement's first table, as always.
+  if (Valor(QStringLiteral("ORIGEM")).toString() != u"P") return std::nullopt;
+  data::RowTarget alvo;
+  alvo.table = QStringLiteral("CAC_PROVIDENCIA");
+  for (const char *c : {"EMPRESA", "REVENDA", "CONTATO", "PROVIDENCIA", "PAIS_CELULAR_SMS", "DDD_CELULAR_SMS",
+                        "CELULAR_SMS", "STATUS_SMS", "TIPO_SMS"})
+    alvo.columns.emplace_back(QString::fromLatin1(c), QString::fromLatin1(c));
+  alvo.columns.emplace_back(QStringLiteral("SMS"), QStringLiteral("DES_PROVIDENCIA"));
+  alvo.columns.emplace_back(QStringLiteral("DATA"), QStringLiteral("DTA_PROVIDENCIA"));
+  alvo.keyFields = {QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), QStringLiteral("CONTATO"),
+                    QStringLiteral("PROVIDENCIA")};
+  return alvo;
+}
+
 void TdmFuncoesGeraisServer::sdsEnviaSMSAfterOpen(data::ClientDataSet &Campos) {
   TModuloServidor::sdsPadraoAfterOpen(Campos);
   for (const char *c : {"EMPRESA", "REVENDA", "CONTATO"})

@@ -16,10 +16,12 @@ namespace {
 using detail::ApplyAccess;
 using detail::LoadAccess;
 
-// A field of the dataset that the apply writes, and the column of the table it came from.
+// A field of the dataset that the apply writes, the column of the table it came from, and the
+// provider flags it is written with there.
 struct Target {
   Field *field;
   QString column;
+  unsigned flags;
 };
 
 // The table an apply writes and the dataset's fields that belong to it.
@@ -30,6 +32,7 @@ struct ApplyTable {
 
 // A record the database (or the statement building) refused.
 struct Failure {
+  const ApplyTable *table;
   ApplyAccess::Change change;
   QString message;
   QString sql;
@@ -46,7 +49,7 @@ std::vector<UpdateColumn> ColumnsOf(const ApplyAccess &access, const ApplyTable 
     const Target &t = table.targets[i];
     UpdateColumn &c = cols[i];
     c.column = t.column;
-    c.flags = t.field->ProviderFlags;
+    c.flags = t.flags;
     c.type = t.field->DataType();
     if (ch.kind == UpdateKind::Insert) {
       if (c.flags & InUpdate) c.newValue = access.ExactValue(*t.field, ch.row);
@@ -90,7 +93,19 @@ ApplyTable TargetTable(const Provider &provider, ClientDataSet &ds) {
     if (f.Kind() != FieldKind::Data) continue;
     if (!f.OriginTable.isEmpty() && f.OriginTable.compare(tableBase, Qt::CaseInsensitive) != 0) continue;
     if (f.OriginTable.isEmpty() && !f.OriginColumn.isEmpty()) continue;
-    out.targets.push_back({&f, f.OriginColumn.isEmpty() ? f.FieldName() : f.OriginColumn});
+    out.targets.push_back({&f, f.OriginColumn.isEmpty() ? f.FieldName() : f.OriginColumn, f.ProviderFlags});
+  }
+  return out;
+}
+
+// The table of a record that names its own, with the fields it names.
+ApplyTable RowTargetTable(ClientDataSet &ds, const RowTarget &target) {
+  ApplyTable out{UpdateTableSql(target.table), {}};
+  for (const auto &[name, column] : target.columns) {
+    Field &f = ds.FieldByName(name);
+    const bool key = std::find(target.keyFields.begin(), target.keyFields.end(), name) != target.keyFields.end();
+    const unsigned flags = key ? f.ProviderFlags | InKey | InWhere : f.ProviderFlags & ~unsigned(InKey);
+    out.targets.push_back({&f, column, flags});
   }
   return out;
 }
@@ -174,7 +189,7 @@ bool ReadCurrentValues(Connection &conn, const ApplyAccess &access, const ApplyT
 
 // The refused records, one by one, to the dataset's reconcile handler, each settled by the
 // action it chose; Abort leaves the rest as they are.
-void Reconcile(ApplyAccess &access, Connection &conn, const ApplyTable &table, const std::vector<Failure> &failures) {
+void Reconcile(ApplyAccess &access, Connection &conn, const std::vector<Failure> &failures) {
   ClientDataSet &ds = access.DataSet();
   for (const Failure &fl : failures) {
     const ApplyAccess::Change &ch = fl.change;
@@ -191,7 +206,8 @@ void Reconcile(ApplyAccess &access, Connection &conn, const ApplyTable &table, c
                                                   : false;
       err.Values().push_back(v);
     }
-    const bool rowFound = ch.kind != UpdateKind::Insert && conn.IsOpen() && ReadCurrentValues(conn, access, table, ch, err);
+    const bool rowFound =
+        ch.kind != UpdateKind::Insert && conn.IsOpen() && ReadCurrentValues(conn, access, *fl.table, ch, err);
 
     ReconcileAction action = ReconcileAction::Skip;
     if (ds.OnReconcileError) ds.OnReconcileError(ds, err, ch.kind, action);
@@ -280,7 +296,25 @@ ApplyResult Provider::ApplyUpdates(ClientDataSet &ds, int maxErrors) {
   const std::vector<ApplyAccess::Change> changes = access.Changes();
   if (changes.empty()) return result;
   Connection *conn = RequireConnection();
-  const ApplyTable table = TargetTable(*this, ds);
+  // The provider's table is settled only when some record goes there.
+  std::optional<ApplyTable> ownTable;
+  if (!OnGetRowTarget) ownTable = TargetTable(*this, ds);
+  std::map<QString, ApplyTable> rowTables;  // by table name: references stay valid while it grows
+  auto tableOf = [&](const ApplyAccess::Change &ch) -> const ApplyTable & {
+    if (OnGetRowTarget) {
+      const std::uint32_t row = ch.kind == UpdateKind::Delete ? ch.original : ch.row;
+      const std::optional<RowTarget> target =
+          OnGetRowTarget([&](const QString &field) { return access.Value(ds.FieldByName(field), row); });
+      if (target) {
+        auto found = rowTables.find(target->table.toUpper());
+        if (found == rowTables.end())
+          found = rowTables.emplace(target->table.toUpper(), RowTargetTable(ds, *target)).first;
+        return found->second;
+      }
+    }
+    if (!ownTable) ownTable = TargetTable(*this, ds);
+    return *ownTable;
+  };
 
   std::vector<Failure> failures;
   std::vector<std::uint32_t> applied;
@@ -288,15 +322,16 @@ ApplyResult Provider::ApplyUpdates(ClientDataSet &ds, int maxErrors) {
     UpdateExecutor executor(*conn);
     for (const ApplyAccess::Change &ch : changes) {
       if (maxErrors >= 0 && int(failures.size()) > maxErrors) break;
+      const ApplyTable &table = tableOf(ch);
       UpdateStatement s;
       try {
         s = StatementFor(table, ColumnsOf(access, table, ch, Mode), ch.kind, Mode);
         if (!s.sql.isEmpty()) executor.Run(s, ch.kind);  // empty: nothing the table holds changed
         applied.push_back(ch.row);
       } catch (const DatabaseError &e) {
-        failures.push_back({ch, e.ServerMessage(), e.Sql().isEmpty() ? s.sql : e.Sql(), e.SqlCode()});
+        failures.push_back({&table, ch, e.ServerMessage(), e.Sql().isEmpty() ? s.sql : e.Sql(), e.SqlCode()});
       } catch (const DataError &e) {
-        failures.push_back({ch, e.Message(), s.sql, 0});
+        failures.push_back({&table, ch, e.Message(), s.sql, 0});
       }
     }
     result.errorCount = int(failures.size());
@@ -310,7 +345,7 @@ ApplyResult Provider::ApplyUpdates(ClientDataSet &ds, int maxErrors) {
 
   for (std::uint32_t row : applied) access.Accept(row);
   result.applied = int(applied.size());
-  Reconcile(access, *conn, table, failures);
+  Reconcile(access, *conn, failures);
   access.Finish();
   return result;
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
@@ -17,6 +19,15 @@ struct ApplyResult {
   int errorCount = 0;  // records the database refused
   int applied = 0;     // records written (and merged into the dataset's base data)
   bool committed = false;
+};
+
+// Where one record goes when the records of a dataset come from different tables (the halves of a
+// union): the table, and each field written there with its column. Only the fields named here
+// are written or find the row; those in keyFields are its key there, whatever their flags say.
+struct RowTarget {
+  QString table;
+  std::vector<std::pair<QString, QString>> columns;  // field name, column
+  std::vector<QString> keyFields;
 };
 
 class Provider {
@@ -37,6 +48,10 @@ class Provider {
   std::function<void(ClientDataSet &)> AfterOpen;
   // Asked when the table name is empty.
   std::function<void(QString &tableName)> OnGetTableName;
+  // Asked for each changed record, with a reader of its values by field name (the original ones
+  // for a deletion): where the record goes. No answer: the provider's table, as for every record
+  // when this is not set.
+  std::function<std::optional<RowTarget>(const std::function<QVariant(const QString &field)> &value)> OnGetRowTarget;
 
   // Runs sql and loads its rows into ds (opening it). On failure ds stays closed.
   void Fill(ClientDataSet &ds, const QString &sql, const Params &params);

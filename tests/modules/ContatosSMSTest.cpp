@@ -201,6 +201,46 @@ TEST_F(ContatosSMS, ProvidenciasNumeradasPorContato) {
   EXPECT_TRUE(msgs.textos[0].startsWith("mtError#$#Erro ao gravar o providência de SMS\r\nErro ocorrido: \r\n"));
 }
 
+// Marking the queue's rows sent writes each on its own row: a providence's on that providence (by
+// its four key columns), never on its contact; a contact's on the contact.
+TEST_F(ContatosSMS, FilaMarcaCadaLinhaNaSuaTabela) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, ORIGEM, DES_CONTATO, "
+                         "PAIS_CELULAR_SMS, DDD_CELULAR_SMS, CELULAR_SMS, TIPO_SMS) values (1, 2, 40, 10, 'A', "
+                         "'Contato', 55, 51, 999, 'C')"));
+  for (int providencia : {1, 2})
+    Executa(QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA, DES_PROVIDENCIA, "
+                           "PAIS_CELULAR_SMS, DDD_CELULAR_SMS, CELULAR_SMS, TIPO_SMS) values (1, 2, 40, %1, "
+                           "'Providência %1', 55, 51, 888, 'M')")
+                .arg(providencia));
+  f->SetSQLsdsEnviaSMS();
+  data::ClientDataSet &fila = f->cdsEnviaSMS;
+  fila.Params().ParamByName(QStringLiteral("EMPRESA")).SetValue(1);
+  fila.Params().ParamByName(QStringLiteral("REVENDA")).SetValue(2);
+  fila.Open();
+  ASSERT_EQ(fila.RecordCount(), 3);
+  auto marca = [&fila](const char *origem, int providencia, const char *status) {
+    for (fila.First(); !fila.Eof(); fila.Next())
+      if (fila.FieldByName(QStringLiteral("ORIGEM")).AsString() == QLatin1String(origem) &&
+          fila.FieldByName(QStringLiteral("PROVIDENCIA")).AsInteger() == providencia) {
+        fila.Edit();
+        fila.FieldByName(QStringLiteral("STATUS_SMS")).SetAsString(QString::fromLatin1(status));
+        fila.Post();
+        return;
+      }
+    FAIL() << origem << providencia;
+  };
+  marca("P", 2, "ENVIADO");
+  EXPECT_EQ(fila.ChangeCount(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select list(PROVIDENCIA || '=' || coalesce(STATUS_SMS, '-'), ' ') from (select * from "
+                              "CAC_PROVIDENCIA order by PROVIDENCIA)"))
+                .toString(),
+            "1=- 2=ENVIADO");
+  EXPECT_TRUE(Le(QStringLiteral("select STATUS_SMS from CAC_CONTATO")).isNull());
+  marca("C", 0, "ERRO");
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_SMS from CAC_CONTATO")).toString(), "ERRO");
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from CAC_PROVIDENCIA where STATUS_SMS = 'ERRO'")).toInt(), 0);
+}
+
 TEST_F(ContatosSMS, KmDaNovaOrdem) {
   Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 1, 'CH1')"));
   Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
