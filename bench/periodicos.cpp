@@ -1,9 +1,11 @@
 // The periodic revision schedule of one brand's cycle against a plain INSERT ... SELECT of the
 // same number of schedule rows: for N vehicles (default 10,000, then twice as many) with 8 items
 // each, CalculaPeriodicos builds every row, then the rows are deleted and written again by one
-// INSERT ... SELECT over the vehicles and items. Prints both times, their ratio per size and the
-// growth from the first size to the second. Targets: ratio at most 10, growth no worse than linear
-// (at most about 2 for twice the vehicles).
+// INSERT ... SELECT over the vehicles and items. Prints both wall and CPU times (the embedded
+// database runs in this process, so its CPU time is counted; on a busy machine the wall clock
+// counts the neighbours too), their CPU ratio per size and the growth from the first size to the
+// second. Targets: ratio at most 10, growth no worse than linear (at most about 2 for twice the
+// vehicles).
 //
 //   build/bench/bench_periodicos [vehicles]
 #include <QApplication>
@@ -17,11 +19,26 @@
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/DatabaseScripts.h"
+#include "bench/support/Medidas.h"
 
 namespace {
 
+// Seconds of wall clock and of CPU of one step.
+struct TTempo {
+  double parede = 0, cpu = 0;
+};
+
+template <class F>
+TTempo Tempo(F &&f) {
+  QElapsedTimer t;
+  t.start();
+  const double cpu = bench::CpuSegundos();
+  f();
+  return {bench::Segundos(t), bench::CpuSegundos() - cpu};
+}
+
 struct TMedida {
-  double calcula, insere;
+  TTempo calcula, insere;
 };
 
 TMedida Mede(const QString &banco, int veiculos) {
@@ -72,18 +89,18 @@ TMedida Mede(const QString &banco, int veiculos) {
     dm.Conecta();
     TdmGeral geral;
     TdmFuncoesGerais funcoes;
-    QElapsedTimer t;
-    t.start();
-    funcoes.Servidor().CalculaPeriodicos(dm.SQLConnection, {}, 0, nullptr, false, QStringLiteral("VW"), {}, {}, {},
-                                         false, false);
-    m.calcula = t.nsecsElapsed() / 1e6;
+    m.calcula = Tempo([&] {
+      funcoes.Servidor().CalculaPeriodicos(dm.SQLConnection, {}, 0, nullptr, false, QStringLiteral("VW"), {}, {}, {},
+                                           false, false);
+    });
     dm.ExecutaDML(QStringLiteral("delete from OFI_FICHA_PERIODICOS"));
-    t.restart();
-    dm.ExecutaDML(QStringLiteral(
-        "insert into OFI_FICHA_PERIODICOS (CHASSI, KILOMETRAGEM, QTD_MESES, STATUS, TIPO_REVISAO, DTA_PREVISTA, "
-        "TIPO_LCTO) select B.CHASSI, I.KM, I.QTD_MESES, 'P', I.TIPO_REVISAO_SERVICO, cast(dateadd(month, I.QTD_MESES, "
-        "B.DTA_VENDA) as date), 'A' from OFI_FICHA_SEGUIMENTO B cross join OFI_CICLO_TAB_PERIODICOS_ITENS I"));
-    m.insere = t.nsecsElapsed() / 1e6;
+    m.insere = Tempo([&] {
+      dm.ExecutaDML(QStringLiteral(
+          "insert into OFI_FICHA_PERIODICOS (CHASSI, KILOMETRAGEM, QTD_MESES, STATUS, TIPO_REVISAO, DTA_PREVISTA, "
+          "TIPO_LCTO) select B.CHASSI, I.KM, I.QTD_MESES, 'P', I.TIPO_REVISAO_SERVICO, cast(dateadd(month, "
+          "I.QTD_MESES, B.DTA_VENDA) as date), 'A' from OFI_FICHA_SEGUIMENTO B cross join "
+          "OFI_CICLO_TAB_PERIODICOS_ITENS I"));
+    });
   }
   Aplicacao = nullptr;
   return m;
@@ -96,17 +113,16 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
   QTemporaryDir dir;
-  double razoes[2] = {};
   double tempos[2] = {};
   for (int k = 0; k < 2; ++k) {
     const int veiculos = n * (k + 1);
     const TMedida m = Mede(dir.path() + QStringLiteral("/bench%1.fdb").arg(k), veiculos);
-    razoes[k] = m.calcula / m.insere;
-    tempos[k] = m.calcula;
-    std::printf("%d veículos × 8 itens: CalculaPeriodicos %.1f ms, INSERT ... SELECT %.1f ms, razão %.2f (alvo: no "
-                "máximo 10)\n",
-                veiculos, m.calcula, m.insere, razoes[k]);
+    tempos[k] = m.calcula.cpu;
+    std::printf("%d veículos × 8 itens: CalculaPeriodicos %.2f s (CPU %.2f s), INSERT ... SELECT %.2f s (CPU %.2f s), "
+                "razão de CPU %.2f (alvo: no máximo 10)\n",
+                veiculos, m.calcula.parede, m.calcula.cpu, m.insere.parede, m.insere.cpu, m.calcula.cpu / m.insere.cpu);
   }
-  std::printf("crescimento de CalculaPeriodicos com o dobro de veículos: %.2f (linear: 2)\n", tempos[1] / tempos[0]);
+  std::printf("crescimento de CalculaPeriodicos (CPU) com o dobro de veículos: %.2f (linear: 2)\n", tempos[1] / tempos[0]);
+  std::printf("pico de memória: %.0f MB\n", bench::PicoMemoriaMb());
   return 0;
 }
