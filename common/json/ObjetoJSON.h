@@ -80,6 +80,7 @@ struct CampoJSON {
   std::function<bool(void *obj, const QVariant &novo)> defineValor;  // false when not convertible
   bool dataHora = false;  // a TDateTime member: valor() gives its days as a double
   QStringList atributos;  // marks attached to the member where it is declared (the table-field mark, ...)
+  QString tipo;           // the member's kind as its rule set names it, where that set lists its classes
 };
 using TabelaCamposJSON = std::vector<CampoJSON>;
 
@@ -89,6 +90,7 @@ class TSuperRttiContext {
   QString Erro;           // why the first member that could not be read failed
   QStringList Caminho;    // where it sits: member names and [indexes], outermost first
   std::vector<const void *> emEscrita;
+  bool HoraUniversal = false;  // date-times written in UTC with a trailing Z, by rule sets that offer it
   QString DescricaoErro() const;  // "ListaDlgMsg[0].FFuncao: inteiro esperado"
 };
 
