@@ -24,6 +24,9 @@
 
 class QWidget;
 
+// Which time of the day DateTimeToSQLDateTime adds to a date.
+enum class TDateOpc { doNone, doBeginDay, doEndDay };
+
 class TdmFuncoesGeraisServer : public TModuloServidor {
  public:
   explicit TdmFuncoesGeraisServer(QObject *Owner = nullptr);
@@ -209,6 +212,14 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString &PSistematica);
 
   int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
+
+  // --- company-list access filter (udmFuncoesGeraisEmpresas.cpp) ------------------------------
+  // The items of the comma list sPfCampo to which the user has the menu right in GER_USUARIO_MENU,
+  // up to its first empty item: mode "ER" items "company.dealership", "E" companies, "R"
+  // dealerships of the context's company; another mode keeps nothing. A user without a group (or
+  // user 0) gets sPfCampo unchanged. An item that is not a number raises ZynUtils::ESQLValorInvalido.
+  QString VerificaEmpresaRevenda(const QString &sPfCampo, const QString &sPfEmpresaRevenda, int iPfMenu,
+                                 int iPfUsuario);
 
   // --- SMS contacts and providences of sent messages (udmFuncoesGeraisSMS.cpp) ---------------
   // Event kinds are one letter (A, I, C, P, O, S, R, N, E, G, T, M); work-order kinds a text of
@@ -435,6 +446,37 @@ class TdmFuncoesGerais : public TModuloCliente {
   bool ExisteContatoLead(int iLcParamEmpresa, int iLcParamRevenda, int iLcParamContato);
   QString BuscaTipoFamilia(const QString &sPfChassi);
   bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString &PSistematica);
+
+  // --- company, dealership and brand lists per user (udmFuncoesGeraisEmpresas.cpp) ----------
+  // Statement texts for the record-selection components. A user with a group (PUsuario not 0)
+  // sees only the companies and dealerships where GER_USUARIO_MENU gives him the menu PMenu.
+  QString BuscaEmpresaRevendaUsuario(int PMenu, int PUsuario);
+  QString BuscaEmpresaRevendaUsuarioVendedorPadrao(int PMenu, int PUsuario);
+  QString BuscaRevendaUsuario(int PMenu, int PUsuario);  // of the context's company
+  QString BuscaEmpresaUsuario(int PMenu, int PUsuario);
+  QString BuscaMarcaUsuario(int PMenu, int PUsuario);
+  // PSelecao "N": the dealerships of every brand of the comma list PMarca, for any user; else of
+  // the one brand PMarca, restricted as the others. Brands are quoted by the literal builder.
+  QString BuscaRevendaMarcaUsuario(int PMenu, int PUsuario, const QString &PMarca, const QString &PSelecao);
+  // The general module's menu right in that company and dealership; without it, a warning that
+  // names the entry and the menu the user lacks.
+  bool PermissaoMenuLancamentos(int Menu, int Empresa, int Revenda, qint64 Titulo, const QString &Duplicata,
+                                const QString &txtTipo, const QString &txtCaminho, const QString &txtTipoOrig);
+  // The companies a master company's records are duplicated into (GER_EMPRESA.EMPRESAS_DESTINO),
+  // only in a ZEV store; a piece that is not a number gives 0.
+  QList<int> EmpresasDuplicacao(int PEmpresaOrigem);
+
+  // --- company-list access filter and small routines (udmFuncoesGeraisEmpresas.cpp) ----------
+  QString VerificaEmpresaRevenda(const QString &sPfCampo, const QString &sPfEmpresaRevenda, int iPfMenu,
+                                 int iPfUsuario);
+  // Year from characters 1-4, month 6-7, day 9-10 ("2024-05-31"); a part that is not a number
+  // takes 1980, 1 or 1. An impossible date raises runtime::EConvertError.
+  static TDateTime StrParaData(const QString &pTexto);
+  // Every occurrence of Search, left to right and without overlap, replaced by Replace.
+  static QByteArray ReplaceString(const QByteArray &Value, const QByteArray &Search, const QByteArray &Replace);
+  // The database kind's date-time literal of ADateTime, plus 00:00:00 or 23:59:59 when asked.
+  static QString DateTimeToSQLDateTime(TDateTime ADateTime, TDateOpc AOpc);
+  bool VerificaMenuWeb(int iPfMenu, bool bPfAbreNavegador, int iPfMenuPai);
 
   // The error log and the record-change audit log (core/logs): one row of GER_LOG_ERRO, true when
   // it was written; the audit rows of one record, and the ready-made dataset handlers.

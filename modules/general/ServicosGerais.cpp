@@ -4,6 +4,10 @@
 #include "core/gatilhos/LogSistema.h"
 #include "core/logs/LogAlteracao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
+
+#include <map>
+#include <optional>
 
 namespace ServicosGerais {
 
@@ -108,13 +112,91 @@ QString ChaveLog(data::ClientDataSet &DataSet, const QStringList &Chave, bool An
   return partes.join(u'-');
 }
 
-void LogAntesDeGravar(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave) {
-  QString tipo;
-  if (DataSet.State() == data::DataSetState::Edit) tipo = QStringLiteral("A");
-  else if (DataSet.State() == data::DataSetState::Insert) tipo = QStringLiteral("I");
-  if (tipo.isEmpty()) return;
-  RegistraAlteracao(DataSet, Tabela, ChaveLog(DataSet, Chave), tipo, -1, -1);
+namespace {
+
+struct TLogPendente {
+  QString Tabela, Chave, Tipo;
+};
+// The entry each dataset's before-post left for its after-post.
+std::map<const data::ClientDataSet *, TLogPendente> &Pendentes() {
+  static std::map<const data::ClientDataSet *, TLogPendente> p;
+  return p;
 }
+
+QString TipoLog(const data::ClientDataSet &DataSet) {
+  if (DataSet.State() == data::DataSetState::Edit) return QStringLiteral("A");
+  if (DataSet.State() == data::DataSetState::Insert) return QStringLiteral("I");
+  return {};
+}
+
+// Work in the connection's transaction: its own (committed at the end, rolled back when Work
+// answers false or raises) unless the caller already holds one.
+bool EmTransacao(data::Connection &Conexao, const std::function<bool(bool Propria)> &Work) {
+  const bool propria = !Conexao.InTransaction();
+  if (propria) Conexao.StartTransaction(data::TransactionMode::ReadWrite);
+  try {
+    const bool ok = Work(propria);
+    if (propria) ok ? Conexao.Commit() : Conexao.Rollback();
+    return ok;
+  } catch (...) {
+    if (propria && Conexao.InTransaction()) {
+      try {
+        Conexao.Rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+data::Connection *ConexaoDe(data::ClientDataSet &DataSet) {
+  data::Provider *p = DataSet.GetProvider();
+  return p ? p->GetConnection() : nullptr;
+}
+
+}  // namespace
+
+void LogAntesDeGravar(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave) {
+  using THandler = void (*)(data::ClientDataSet &);
+  const THandler *h = DataSet.AfterPost.target<THandler>();
+  if (h && *h == &AplicaGravacaoComLog) {
+    AdiaLog(DataSet, Tabela, Chave);
+    return;
+  }
+  const QString tipo = TipoLog(DataSet);
+  if (!tipo.isEmpty()) RegistraAlteracao(DataSet, Tabela, ChaveLog(DataSet, Chave), tipo, -1, -1);
+}
+
+void AdiaLog(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave) {
+  const QString tipo = TipoLog(DataSet);
+  if (tipo.isEmpty()) Pendentes().erase(&DataSet);
+  else Pendentes()[&DataSet] = {Tabela, ChaveLog(DataSet, Chave), tipo};
+}
+
+bool AplicaComLog(data::ClientDataSet &DataSet, const std::function<void()> &DepoisDeAplicar) {
+  std::optional<TLogPendente> log;
+  if (auto it = Pendentes().find(&DataSet); it != Pendentes().end()) {
+    log = it->second;
+    Pendentes().erase(it);
+  }
+  data::Connection *conexao = ConexaoDe(DataSet);
+  if (!conexao) {
+    DataSet.ApplyUpdates(-1);  // raises: the dataset has no provider
+    return false;
+  }
+  const bool ok = EmTransacao(*conexao, [&](bool Propria) {
+    if (log) RegistraAlteracao(DataSet, log->Tabela, log->Chave, log->Tipo, -1, -1);
+    // In a transaction of our own nothing is taken as written unless everything is: the first
+    // refusal stops the apply and the rollback then matches the dataset.
+    if (DataSet.ApplyUpdates(Propria ? 0 : -1) > 0) return false;
+    if (DepoisDeAplicar) DepoisDeAplicar();
+    return true;
+  });
+  if (!ok) DataSet.Edit();
+  return ok;
+}
+
+void AplicaGravacaoComLog(data::ClientDataSet &DataSet) { AplicaComLog(DataSet); }
 
 void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::ClientDataSet> &Copia) {
   auto copia = std::make_unique<data::ClientDataSet>(QStringLiteral("cdsLcDelete"));
@@ -125,11 +207,17 @@ void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::Cli
 
 void AplicaExclusaoComLog(data::ClientDataSet &DataSet, data::ClientDataSet *Copia, const QString &Tabela,
                           const QStringList &Chave) {
-  if (DataSet.ApplyUpdates(-1) > 0) {
-    DataSet.CancelUpdates();
+  data::Connection *conexao = ConexaoDe(DataSet);
+  if (!conexao) {
+    DataSet.ApplyUpdates(-1);  // raises: the dataset has no provider
     return;
   }
-  if (Copia) RegistraAlteracao(*Copia, Tabela, ChaveLog(*Copia, Chave, true), QStringLiteral("E"), -1, -1);
+  const bool ok = EmTransacao(*conexao, [&](bool Propria) {
+    if (DataSet.ApplyUpdates(Propria ? 0 : -1) > 0) return false;
+    if (Copia) RegistraAlteracao(*Copia, Tabela, ChaveLog(*Copia, Chave, true), QStringLiteral("E"), -1, -1);
+    return true;
+  });
+  if (!ok) DataSet.CancelUpdates();
 }
 
 }  // namespace ServicosGerais

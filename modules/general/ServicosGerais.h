@@ -114,13 +114,25 @@ void RegistraAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, c
 
 // What the registration datasets do around the change log. The key text is the values of the
 // key fields the dataset has, joined by "-" (Antigos: as they were before the pending changes).
+// A logged change and its record are written together: the entry goes in the transaction that
+// applies the record, so a refused record leaves no entry behind.
 QString ChaveLog(data::ClientDataSet &DataSet, const QStringList &Chave, bool Antigos = false);
-// Before post: kind "A" for a changed record, "I" for a new one, nothing in other states.
+// Before post: kind "A" for a changed record, "I" for a new one, nothing in other states. When the
+// dataset's after-post is AplicaGravacaoComLog the entry waits for it; otherwise (a record the
+// screen applies later) it is written now.
 void LogAntesDeGravar(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave);
+// The same entry, always kept for the after-post of its dataset (one that calls AplicaComLog).
+void AdiaLog(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave);
+// After post: in one transaction (the caller's when one is open), the waiting entry, the record
+// and then DepoisDeAplicar; a refused record rolls back a transaction of its own (the entry and
+// whatever ran with it) and returns the dataset to edit. DepoisDeAplicar raising rolls back too.
+// Answers whether the record was applied.
+bool AplicaComLog(data::ClientDataSet &DataSet, const std::function<void()> &DepoisDeAplicar = {});
+void AplicaGravacaoComLog(data::ClientDataSet &DataSet);  // AplicaComLog as an after-post handler
 // Before delete: Copia becomes a copy of the dataset's rows positioned on the record going away.
 void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::ClientDataSet> &Copia);
 // After delete: applies at once; a refusal brings the record back and logs nothing, else kind
-// "E" is logged with the copy.
+// "E" is logged with the copy, in the transaction of the delete.
 void AplicaExclusaoComLog(data::ClientDataSet &DataSet, data::ClientDataSet *Copia, const QString &Tabela,
                           const QStringList &Chave);
 

@@ -377,6 +377,9 @@ const TConjunto kConjuntos[] = {
      "select * from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA order by CODIGO_TRIBUTACAO", 0},
     {"CSTCBSIBS", "select * from ger_cst where imposto = 'CI'", 0},
     {"CSTIS", "select * from ger_cst where imposto = 'IS'", 0},
+    // The brands of the Cummins screens, registered as the brands are.
+    {"MarcaCumpas", "select * from GER_MARCA order by MARCA", 0},
+    {"GrupoMenu", "select * from GER_GRUPO_MENU where GRUPO = :Grupo order by EMPRESA, REVENDA, MENU", kComando},
     // The server module's own client datasets.
     {"PermissaoMenuA", "select DISTINCT MENU, EMPRESA, REVENDA from GER_USUARIO_MENU where USUARIO = :USUARIO", 0},
     {"PermissaoFuncao", "select USUARIO, FUNCAO from GER_FUNCAO_USUARIO where USUARIO = :USUARIO", 0},
@@ -491,7 +494,7 @@ void ParametroBCD(data::ClientDataSet &cds) {
   X(Usuario) X(MntMenu) X(Agenda) X(ConEstado) X(UsuarioConUsuLog) X(UsuarioConAlt) X(ServidorNFe)        \
   X(UsuarioCon1) X(Motivo1) X(ICMSSimplesNac) X(MntAprovacao) X(ConPortariaVD) X(ConsFornecedor)          \
   X(locacoes) X(LogReserva) X(ConsultaOperacoes) X(CodigoTributacaoSai) X(CodigoTributacaoBonif)          \
-  X(CSTCBSIBS) X(CSTIS)                                                                                     \
+  X(CSTCBSIBS) X(CSTIS) X(MarcaCumpas)                                                                      \
   /* statements always sent by the client */                                                              \
   X(UsuarioV) X(Aux) X(Consulta) X(AuxMenu) X(ConsultaLigacao) X(ConsFuncaoUsuario) X(RevendaEIS)          \
   X(Auxiliar) X(DigitroStatus) X(BuscaCliente) X(DigitroAux) X(RealizaChamada) X(ContatosAbertos)         \
@@ -506,7 +509,7 @@ void ParametroBCD(data::ClientDataSet &cds) {
   X(GravaPecaPendente) X(AAux) X(BAux) X(Disponivel)                                                      \
   /* read by the server module's own client datasets */                                                   \
   X(PermissaoMenuA) X(PermissaoFuncao) X(Nota) X(Itens) X(ValorPorNCM) X(MovtoImpostos)                   \
-  /* the registration handler of cdsGrupoMenu gives it its statement */                                   \
+  /* the rights of a group to menus (cdsGrupoMenu follows the group list) */                                  \
   X(GrupoMenu)                                                                                              \
   /* free statements of the server operations */                                                          \
   X(ConsultaLoc) X(ConsultaLoc1)
@@ -516,7 +519,7 @@ void ParametroBCD(data::ClientDataSet &cds) {
 #define UDMGERAL_CDS(X)                                                                                     \
   UDMGERAL_PARES(X)                                                                                         \
   X(PermissaoMenuA) X(PermissaoFuncao) X(GrupoMenu)                                                       \
-  X(PermissaoMenuB) X(MarcaCumpas) X(GrupoCumpas)
+  X(PermissaoMenuB) X(GrupoCumpas)
 
 // Client TSQLDataSetQuor "sds<X>", bound to "dsp<X>" like the client datasets.
 #define UDMGERAL_QUOR(X)                                                                                    \
@@ -980,6 +983,7 @@ void TdmGeral::SetaConexao() {
   };
   cdsRealizaChamada.AfterPost = [this](data::ClientDataSet &ds) { cdsRealizaChamadaAfterPost(ds); };
   cdsContatosAbertos.AfterOpen = &TdmGeral::cdsContatosAbertosAfterOpen;
+  InstalaCadastros();
 
   QString versao;
   if (!s.CriadmServer(versao)) {

@@ -91,7 +91,7 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
       &sdsUsuarioMenu, &sdsUsuario, &sdsMntMenu, &sdsAgenda, &sdsConEstado, &sdsUsuarioConUsuLog,
       &sdsUsuarioConAlt, &sdsServidorNFe, &sdsUsuarioCon1, &sdsMotivo1, &sdsICMSSimplesNac, &sdsMntAprovacao,
       &sdsConPortariaVD, &sdsConsFornecedor, &sdslocacoes, &sdsLogReserva, &sdsConsultaOperacoes,
-      &sdsCodigoTributacaoSai, &sdsCodigoTributacaoBonif, &sdsCSTCBSIBS, &sdsCSTIS;
+      &sdsCodigoTributacaoSai, &sdsCodigoTributacaoBonif, &sdsCSTCBSIBS, &sdsCSTIS, &sdsMarcaCumpas;
   // statements always sent by the client
   TSQLDataSet &sdsUsuarioV, &sdsAux, &sdsConsulta, &sdsAuxMenu, &sdsConsultaLigacao, &sdsConsFuncaoUsuario,
       &sdsRevendaEIS, &sdsAuxiliar, &sdsDigitroStatus, &sdsBuscaCliente, &sdsDigitroAux, &sdsRealizaChamada,
@@ -104,7 +104,7 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   // read by the server module's own client datasets
   TSQLDataSet &sdsPermissaoMenuA, &sdsPermissaoFuncao, &sdsNota, &sdsItens, &sdsValorPorNCM,
       &sdsMovtoImpostos;
-  // the registration handler of cdsGrupoMenu gives it its statement
+  // the rights of a group to menus (cdsGrupoMenu follows the group list)
   TSQLDataSet &sdsGrupoMenu;
   // free statements of the server operations
   TSQLDataSet &sdsConsultaLoc, &sdsConsultaLoc1;
@@ -387,7 +387,7 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
       &cdsUsuarioConUsuLog, &cdsUsuarioConAlt, &cdsServidorNFe, &cdsUsuarioCon1, &cdsMotivo1,
       &cdsICMSSimplesNac, &cdsMntAprovacao, &cdsConPortariaVD, &cdsConsFornecedor, &cdslocacoes,
       &cdsLogReserva, &cdsConsultaOperacoes, &cdsCodigoTributacaoSai, &cdsCodigoTributacaoBonif,
-      &cdsCSTCBSIBS, &cdsCSTIS;
+      &cdsCSTCBSIBS, &cdsCSTIS, &cdsMarcaCumpas;
   // statements always sent by the client
   data::ClientDataSet &cdsUsuarioV, &cdsAux, &cdsConsulta, &cdsAuxMenu, &cdsConsultaLigacao,
       &cdsConsFuncaoUsuario, &cdsRevendaEIS, &cdsAuxiliar, &cdsDigitroStatus, &cdsBuscaCliente,
@@ -395,7 +395,7 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
       &cdsPreparaCampos, &cdsAuxLogErro, &cdsUsuarioConfirmacaoEntrega;
   // bound to the server module's own providers, or in-memory datasets of their callers
   data::ClientDataSet &cdsPermissaoMenuA, &cdsPermissaoFuncao, &cdsGrupoMenu, &cdsPermissaoMenuB,
-      &cdsMarcaCumpas, &cdsGrupoCumpas;
+      &cdsGrupoCumpas;
   // bound to the server module's "dsp<X>" like the client datasets
   TSQLDataSetQuor &sdsAux, &sdsAgendaPesquisa, &sdsVerAprovacoes, &sdsDataHora, &sdsPosVenda,
       &sdsConPrecoCusto, &sdsMensagemRec, &sdsPecaSolicitada, &sdsAuxNum, &sdsEnviaMensagem, &sdsFunAux,
@@ -644,6 +644,58 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   void cdsRealizaChamadaAfterPost(data::ClientDataSet &DataSet);
   static void cdsContatosAbertosAfterOpen(data::ClientDataSet &DataSet);  // change log off
 
+  // --- registrations (udmGeralCadastros.cpp) ---
+  // Every registration dataset logs its inserts and changes (before post) and its deletions
+  // (after a good delete, from cdsLcDelete), the entry written with the record; a refused delete
+  // brings the row back. Refusals show their warning and abort silently, the row left in edit.
+  std::unique_ptr<data::ClientDataSet> cdsLcDelete;  // the row being deleted, as it was
+  // The executive-information codes of the dealership being edited, set by its screen.
+  int iPbEmpresaEIS = 0, iPbRevendaEIS = 0;
+  // Edit masks of the dealership's fields for its screen: CNPJ digits and the blocking hours.
+  static const QString MascaraCNPJ, MascaraHorario;
+
+  void cdsMenuBeforePost(data::ClientDataSet &DataSet);    // an item with active sub-items stays active
+  void cdsMenuBeforeDelete(data::ClientDataSet &DataSet);  // no sub-items, groups or users hold it
+  // The next number must be above the greatest one already used by the numerator's column.
+  void cdsMntNumeradorBeforePost(data::ClientDataSet &DataSet);
+  static void cdsCodigoTributacaoReconcileError(data::ClientDataSet &DataSet, data::ReconcileError &E,
+                                                data::UpdateKind UpdateKind, data::ReconcileAction &Action);
+  void cdsGrupoAfterScroll(data::ClientDataSet &DataSet);
+  void cdsGrupoMenuBeforeOpen(data::ClientDataSet &DataSet);
+  void cdsGrupoMenuAfterInsert(data::ClientDataSet &DataSet);
+  void cdsDepartamentoAfterInsert(data::ClientDataSet &DataSet);
+  void cdsDocumentoAfterInsert(data::ClientDataSet &DataSet);
+  static void cdsCadDepartamentoBeforePost(data::ClientDataSet &DataSet);
+  static void cdsRomaneioUsuarioBeforePost(data::ClientDataSet &DataSet);
+
+  // Companies and dealerships: the dealership list follows the company list; a new dealership
+  // takes the defaults and the CNPJ root of the company's dealership 1.
+  void cdsEmpresaAfterScroll(data::ClientDataSet &DataSet);
+  void cdsEmpresaBeforePost(data::ClientDataSet &DataSet);  // logged only when it has dealerships
+  void cdsRevendaBeforeOpen(data::ClientDataSet &DataSet);
+  void cdsRevendaAfterInsert(data::ClientDataSet &DataSet);
+  // CNPJ check digits, the same CNPJ root as every stored dealership of the company (error 2011),
+  // the FlyChat fields when FlyChat is on; then the change log.
+  void cdsRevendaBeforePost(data::ClientDataSet &DataSet);
+  // In the transaction of the apply, and only when the row was applied: the e-commerce stamp when
+  // its pricing changed, the executive-information link (unless the system is "NFE"), the head
+  // office mark and the replication to the companies that duplicate this one. A failed statement
+  // of the last two is told as an error; the row and the others stay.
+  void cdsRevendaAfterPost(data::ClientDataSet &DataSet);
+
+  // The link of a dealership to the executive-information register (EIS_REVENDA): the link that
+  // pointed to company E, dealership R is cleared, then E/R is linked to EE/ER (nothing when
+  // either is 0 or less), the register's company made once when missing.
+  void LimpaRevendaEIS(int E, int R, int EE, int ER);
+  void AtualizaRevendaEIS(int E, int R, int EE, int ER);
+  // Stamps the database date-time on the integrated parts without e-commerce index, the active
+  // integrated kits and the integrated groups of the current company and dealership.
+  void AtualizaDataAlteracaoEcommerce();
+  // The statement that copies the 306 replicated settings of dealership R of company E onto the
+  // dealership of the same number of company Destino, for the database kind BancoDados.
+  static QString SQLReplicaParametrosRevenda(const QString &BancoDados, int E, int R, int Destino);
+  static const QStringList &ParametrosReplicados();  // the 306 columns, in statement order
+
   // --- approvals, billing and user limits (the server's, forwarded, and the client's own) ---
   int BuscaSituacaoAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int &Aprovacao, int Condicao,
                              double Valor_aprovacao);
@@ -788,6 +840,13 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   std::vector<std::unique_ptr<data::ClientDataSet>> titulosAbertos_;  // ValorTitulosAbertoMensal's results
 
   void AbreConexao();
+  void InstalaCadastros();  // the registration handlers, once the datasets are bound
+  // ReplicaParametrosRevenda: the copy to one destination company; false with the database's
+  // message in Erro.
+  bool ReplicaParametrosRevenda(int EmpresaOrigem, int RevendaOrigem, int EmpresaDestino, QString &Erro);
+  QString BuscaNfeEnviaPdfRevenda();
+  QVariant LeAux(const QString &Comando);  // first value through cdsAux (invalid without a row)
+  bool bPvAbrindoRevenda = false;          // cdsRevenda is opening the company list
   // Reloads the menu cache Alvo (from Outro when that holds the user, else from the server) and
   // rebuilds its key index on Campos.
   void CarregaMenus(data::ClientDataSet &Alvo, int &UsuarioAlvo, data::ClientDataSet &Outro, int UsuarioOutro,

@@ -329,7 +329,7 @@ TdmGeral1::TdmGeral1(QObject *Owner)
   }
   for (data::ClientDataSet *d : {&cdsGrupo, &cdsAux, &cdsUsuarioRel, &cdsRelatorio})
     d->OnReconcileError = UModuloDados::cdsPadraoReconcileError;
-  cdsUsuario.AfterPost = UModuloDados::cdsPadraoAfterPost;
+  cdsUsuario.AfterPost = ServicosGerais::AplicaGravacaoComLog;  // the change log goes in with the record
   cdsUsuario.AfterCancel = UModuloDados::cdsPadraoAfterCancel;
   cdsUsuario.OnReconcileError = UModuloDados::cdsPadraoReconcileError;
   cdsUsuario.BeforePost = [this](data::ClientDataSet &ds) { cdsUsuarioBeforePost(ds); };

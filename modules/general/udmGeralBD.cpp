@@ -450,7 +450,7 @@ void TdmGeralBD::InstalaRegistro(data::ClientDataSet &DataSet, const QString &Ta
     ServicosGerais::AplicaExclusaoComLog(ds, cdsLcDelete.get(), Tabela, Chave);
   };
   if (Planejamento) {
-    DataSet.AfterPost = UModuloDados::cdsPadraoAfterPost;
+    DataSet.AfterPost = ServicosGerais::AplicaGravacaoComLog;
     DataSet.AfterCancel = UModuloDados::cdsPadraoAfterCancel;
   }
 }

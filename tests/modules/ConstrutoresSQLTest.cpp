@@ -14,25 +14,13 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/core/ConexaoFixture.h"
+#include "tests/modules/GoldenSQL.h"
 
 namespace {
 
 using ZynUtils::ESQLValorInvalido;
 
 TDateTime D(int a, int m, int d) { return runtime::EncodeDate(a, m, d); }
-
-QString Golden(const QString &Nome, const QString &Texto) {
-  const QString caminho =
-      QDir(qEnvironmentVariable("QELVADI_SOURCE_DIR")).filePath(QStringLiteral("tests/modules/fixtures/sql/") + Nome);
-  if (qEnvironmentVariableIsSet("QELVADI_GRAVA_GOLDEN")) {
-    QDir().mkpath(QFileInfo(caminho).path());
-    QFile f(caminho);
-    if (f.open(QIODevice::WriteOnly)) f.write(Texto.toUtf8() + '\n');
-  }
-  QFile f(caminho);
-  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<sem arquivo %1>").arg(caminho);
-  return QString::fromUtf8(f.readAll()).chopped(1);
-}
 
 QString Ordenadas(const QString &Linhas) {
   QStringList l = Linhas.split(u'\n');
