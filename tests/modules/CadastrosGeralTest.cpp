@@ -189,6 +189,23 @@ TEST_F(Cadastros, NumeradorAcimaDoMaiorUsado) {
   }
 }
 
+TEST_F(Cadastros, CodigoDeTributacaoRecusadoPorCheckPedeOScriptComplementar) {
+  ExecutaVarios({"alter table GER_CODIGO_TRIBUTACAO add constraint CK_TST_DES check (DES_CODIGO_TRIBUTACAO <> 'X')"});
+  data::ClientDataSet &ds = g->cdsCodigoTributacaoSai;
+  ds.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+  ds.Open();
+  ds.Append();
+  ds.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+  ds.SetFieldValues(QStringLiteral("CODIGO_TRIBUTACAO"), QStringLiteral("T1"));
+  ds.SetFieldValues(QStringLiteral("DES_CODIGO_TRIBUTACAO"), QStringLiteral("X"));
+  ds.Post();
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Execute o scrip complementar da versão 2.07."));
+  EXPECT_EQ(ds.State(), data::DataSetState::Edit);  // still to be corrected
+  EXPECT_EQ(Log("GER_CODIGO_TRIBUTACAO"), QString());
+}
+
 TEST_F(Cadastros, PadroesNaInclusaoEGruposDeMenus) {
   ExecutaVarios({
       "insert into GER_REVENDA (EMPRESA, REVENDA, NFE_ENVIA_PDF) values (1, 2, 'X')",
