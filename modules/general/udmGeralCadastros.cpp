@@ -448,9 +448,22 @@ void TdmGeral::cdsRevendaAfterPost(data::ClientDataSet &DataSet) {
   const int revenda = DataSet.FieldByName(QStringLiteral("REVENDA")).AsInteger();
   const bool matriz = Texto(DataSet, "EMPRESA_REVENDA_MATRIZ") == u"S";
   QStringList falhas;
+  // The row is already taken as written when these run: a step that fails is told, never raised,
+  // so that the row and the other steps still commit.
+  const auto passo = [&falhas](const QString &Falha, const std::function<void()> &Passo) {
+    try {
+      Passo();
+    } catch (const std::exception &e) {
+      falhas << Falha + data::ErrorText(e);
+    }
+  };
   ServicosGerais::AplicaComLog(DataSet, [&] {
-    if (ecommerce) AtualizaDataAlteracaoEcommerce();
-    if (apl.Sistema() != u"NFE") LimpaRevendaEIS(empresa, revenda, iPbEmpresaEIS, iPbRevendaEIS);
+    if (ecommerce)
+      passo(QStringLiteral("Não foi possível marcar a alteração de preços do e-commerce: "),
+            [this] { AtualizaDataAlteracaoEcommerce(); });
+    if (apl.Sistema() != u"NFE")
+      passo(QStringLiteral("Não foi possível vincular a revenda às informações executivas: "),
+            [&] { LimpaRevendaEIS(empresa, revenda, iPbEmpresaEIS, iPbRevendaEIS); });
     TdmConexao &con = Conexao();
     if (matriz &&
         !con.ExecutaDML(QStringLiteral("update GER_REVENDA set EMPRESA_REVENDA_MATRIZ = case when EMPRESA = ") +

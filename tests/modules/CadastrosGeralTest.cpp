@@ -409,6 +409,26 @@ TEST_F(EmpresasRevendas, MatrizUnicaEntreEmpresasEVinculoEIS) {
   EXPECT_EQ(Log("GER_REVENDA"), QStringLiteral("A 2-1 A 1-1"));
 }
 
+TEST_F(EmpresasRevendas, FalhaDaReplicacaoEContadaEARevendaFica) {
+  ExecutaVarios({"update GER_EMPRESA set EMPRESA_MASTER = 'S', EMPRESAS_DESTINO = '2' where EMPRESA = 1"});
+  Recusar("GER_REVENDA", "before update", "new.EMPRESA = 2");
+  apl.SetLojaZEV(true);
+  rev().Open();
+  rev().Edit();
+  rev().SetFieldValues(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("Alfa"));
+  rev().Post();
+  EXPECT_EQ(rev().State(), data::DataSetState::Browse);
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  // 1/1 is the head office, so the mark that touches company 2 is refused as well: both told.
+  const QString texto = roteiro.Last().text;
+  EXPECT_TRUE(texto.startsWith(QStringLiteral("Não foi possível marcar a revenda matriz: "))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("\r\nNão foi possível replicar os parâmetros da revenda para a empresa 2: ")))
+      << texto.toStdString();
+  EXPECT_EQ(Lista(QStringLiteral("select RAZAO_SOCIAL from GER_REVENDA where EMPRESA = 1")), QStringLiteral("Alfa"));
+  EXPECT_EQ(Log("GER_REVENDA"), QStringLiteral("A 1-1"));
+}
+
 TEST_F(EmpresasRevendas, EmpresaSemRevendasNaoVaiAoLog) {
   ExecutaVarios({"delete from GER_REVENDA where EMPRESA = 1"});
   data::ClientDataSet &emp = g->cdsEmpresa;
