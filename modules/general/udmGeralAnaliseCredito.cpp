@@ -13,20 +13,28 @@
 using udmGeral::Contexto;
 using udmGeral::TParam;
 
+namespace {
+
+// The dealership's switch that Comando reads (null read as "N"); "N" when it is not checked or
+// the dealership has no row.
+QString Chave(TSQLDataSet &ds, bool Verificar, const QString &Comando, int Empresa, int Revenda) {
+  if (!Verificar) return QStringLiteral("N");
+  const QVariant v = udmGeral::PrimeiroValor(ds, Comando, {TParam("Empresa", Empresa), TParam("Revenda", Revenda)});
+  return v.isValid() ? v.toString() : QStringLiteral("N");
+}
+
+}  // namespace
+
 // --- server -----------------------------------------------------------------------------------
 
 bool TdmGeralServer::ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, int piCliente,
                                                  double dPfLimiteRequisitado, QString &sPfRetorno,
                                                  bool bPfVerificarUtilizaIntegracao) {
-  QString ativo = QStringLiteral("N");  // without the check no analysis is ever made
-  if (bPfVerificarUtilizaIntegracao) {
-    const QVariant v = udmGeral::PrimeiroValor(
-        sdsConsultaLoc,
-        QStringLiteral("SELECT coalesce(ATIVO, 'N') AS ATIVO FROM GER_INTEGRA_DEPS WHERE EMPRESA = :Empresa AND "
-                       "REVENDA = :Revenda"),
-        {TParam("Empresa", piEmpresa), TParam("Revenda", piRevenda)});
-    if (v.isValid()) ativo = v.toString();
-  }
+  // Without the check no analysis is ever made.
+  const QString ativo = Chave(sdsConsultaLoc, bPfVerificarUtilizaIntegracao,
+                              QStringLiteral("SELECT coalesce(ATIVO, 'N') AS ATIVO FROM GER_INTEGRA_DEPS WHERE "
+                                             "EMPRESA = :Empresa AND REVENDA = :Revenda"),
+                              piEmpresa, piRevenda);
   if (ativo != u"P" && ativo != u"H") return true;
 
   try {
@@ -47,16 +55,11 @@ bool TdmGeralServer::ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, i
 
 void TdmGeralServer::GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao) {
   if (piCliente <= 0) return;
-  QString utiliza = QStringLiteral("N");
-  if (pbVerificaUtilizaIntegracao) {
-    const QVariant v = udmGeral::PrimeiroValor(
-        sdsConsultaLoc,
-        QStringLiteral("SELECT COALESCE(RP.UTILIZA_PLR_API, 'N') AS UtilizaPlrApi FROM REN_PARAMETRO RP WHERE "
-                       "RP.EMPRESA = :Empresa AND RP.REVENDA = :Revenda"),
-        {TParam("Empresa", piEmpresa), TParam("Revenda", piRevenda)});
-    if (v.isValid()) utiliza = v.toString();
-  }
-  if (utiliza != u"S") return;
+  if (Chave(sdsConsultaLoc, pbVerificaUtilizaIntegracao,
+            QStringLiteral("SELECT COALESCE(RP.UTILIZA_PLR_API, 'N') AS UtilizaPlrApi FROM REN_PARAMETRO RP WHERE "
+                           "RP.EMPRESA = :Empresa AND RP.REVENDA = :Revenda"),
+            piEmpresa, piRevenda) != u"S")
+    return;
   const bool naFila =
       udmGeral::PrimeiroValor(sdsConsultaLoc,
                               QStringLiteral("SELECT RLC.CLIENTE FROM REN_LIMITE_CREDITO RLC WHERE RLC.CLIENTE = :Cliente"),

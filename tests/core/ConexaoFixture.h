@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 
+#include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
+#include "platform/siblings/QDUtils01.h"
 #include "tests/support/TestDatabase.h"
 
 class ConexaoBanco : public ::testing::Test {
@@ -46,6 +48,25 @@ class ConexaoBanco : public ::testing::Test {
   testsupport::TestDatabase db;
   TAplicacao apl;
   TdmConexao dm;
+};
+
+// ConexaoBanco with the logged user's row: user 7, login "ANA", the password SenhaUsuario stored
+// enciphered under a cipher secret set for the test only.
+class ConexaoComUsuario : public ConexaoBanco {
+ protected:
+  explicit ConexaoComUsuario(QString Senha = QStringLiteral("senha")) : SenhaUsuario(std::move(Senha)) {}
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    siblings::SetQDUtils01CipherSecret("segredo-de-teste");
+    apl.SetLoginUsuario(QStringLiteral("ANA"));
+    Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, SENHA) values (7, 'ANA', '%1')")
+                .arg(ZynUtils::Cript(SenhaUsuario)));
+  }
+  void TearDown() override {
+    siblings::SetQDUtils01CipherSecret({});
+    ConexaoBanco::TearDown();
+  }
+  const QString SenhaUsuario;
 };
 
 // Runs Acao on the next modal dialog that opens (offscreen), as a user would answer it.

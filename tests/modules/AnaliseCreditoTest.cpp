@@ -5,28 +5,19 @@
 
 #include <mutex>
 
-#include "common/zynutils/QDUtils01.h"
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
-#include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/ServidorHTTPLocal.h"
 
 namespace {
 
-class AnaliseCredito : public ConexaoBanco {
+class AnaliseCredito : public ConexaoComUsuario {
  protected:
+  AnaliseCredito() : ConexaoComUsuario(QStringLiteral("s3nha")) {}
   void SetUp() override {
-    ConexaoBanco::SetUp();
-    siblings::SetQDUtils01CipherSecret("segredo-de-teste");
+    ConexaoComUsuario::SetUp();
     apl.SetAPIQuorDMS(QString::fromStdString(api.url()));
-    apl.SetLoginUsuario(QStringLiteral("ANA"));
-    Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, SENHA) values (7, 'ANA', '%1')")
-                .arg(ZynUtils::Cript(QStringLiteral("s3nha"))));
-  }
-  void TearDown() override {
-    siblings::SetQDUtils01CipherSecret({});
-    ConexaoBanco::TearDown();
   }
   void Responde(int status, const std::string &corpo) {
     std::lock_guard trava(mutex);

@@ -8,33 +8,26 @@
 #include <QTimer>
 
 #include "common/json/Json.h"
-#include "common/zynutils/QDUtils01.h"
 #include "common/json/DataSetJSON.h"
 #include "components/aguarde/EsperaCancelavel.h"
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/os/Launcher.h"
-#include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/JanelaModal.h"
 
 namespace {
 
-class Pagamento : public ConexaoBanco {
+class Pagamento : public ConexaoComUsuario {
  protected:
   void SetUp() override {
-    ConexaoBanco::SetUp();
-    siblings::SetQDUtils01CipherSecret("segredo-de-teste");
+    ConexaoComUsuario::SetUp();
     apl.SetURLQuorDMS(QStringLiteral("http://web.local/QuorDMSPrincipal"));
-    apl.SetLoginUsuario(QStringLiteral("ANA"));
-    Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, SENHA) values (7, 'ANA', '%1')")
-                .arg(ZynUtils::Cript(QStringLiteral("s3nha"))));
     Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DEPARTAMENTO) values (1, 2, 12, 4)"));
   }
   void TearDown() override {
     qunsetenv("QELVADI_LIMITE_PAGAMENTO_ONLINE");
-    siblings::SetQDUtils01CipherSecret({});
-    ConexaoBanco::TearDown();
+    ConexaoComUsuario::TearDown();
   }
   // The token the browser was started with, read back.
   ZynUtils::Json Token(int i) {

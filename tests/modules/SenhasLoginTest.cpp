@@ -8,26 +8,19 @@
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateFormat.h"
-#include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/MensagensCallback.h"
 
 namespace {
 
-class Senhas : public ConexaoBanco {
+class Senhas : public ConexaoComUsuario {
  protected:
+  Senhas() : ConexaoComUsuario(QStringLiteral("Segredo1")) {}
   void SetUp() override {
-    ConexaoBanco::SetUp();
-    siblings::SetQDUtils01CipherSecret("segredo-de-teste");
+    ConexaoComUsuario::SetUp();
     apl.SetDataProcessamento(D(2025, 3, 10));
     apl.SetIP(QStringLiteral("10.0.0.9"));
-    Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, SENHA, RAMAL_TELEFONICO) values (7, 'ANA', '%1', "
-                           "'2231')")
-                .arg(ZynUtils::Cript(QStringLiteral("Segredo1"))));
-  }
-  void TearDown() override {
-    siblings::SetQDUtils01CipherSecret({});
-    ConexaoBanco::TearDown();
+    Executa(QStringLiteral("update GER_USUARIO set RAMAL_TELEFONICO = '2231' where USUARIO = 7"));
   }
   static TDateTime D(int a, int m, int d) { return runtime::EncodeDate(a, m, d); }
   static QString Iso(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), d); }
