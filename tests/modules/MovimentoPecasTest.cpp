@@ -70,6 +70,13 @@ TEST_F(MovimentoPecas, DisponivelOrcadaERecusas) {
     EXPECT_FALSE(dm.GetMensagemErro().isEmpty()) << r.campo << ' ' << r.opcao;
   }
   EXPECT_DOUBLE_EQ(Orcada(), 6.5);
+
+  // A part one short answers -1 as its free stock and keeps the last error as it was.
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, QTD_ALOCADA) "
+                         "values (1, 2, 52, 0, 1)"));
+  dm.SetMensagemErro(QStringLiteral("anterior"));
+  EXPECT_EQ(pecas.MovimentaItem(1, 2, 52, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0), -1);
+  EXPECT_EQ(dm.GetMensagemErro(), QStringLiteral("anterior"));
 }
 
 TEST_F(MovimentoPecas, DentroDaTransacaoAbertaNaoComita) {

@@ -25,7 +25,8 @@ double TdmGeralPecasServer::MovimentaItem(data::Connection &PConexao, int PEmpre
   siblings::DOVodir01 &lib = Pecas01();
   const double r = lib.MovimentaItemCon(PConexao, PEmpresa, PRevenda, Codigo_Interno, PCampo, Opcao, Quantidade,
                                         UsaTransacao, 0);
-  if (r == -1) udmConexao::Conexao().SetMensagemErro(lib.MensagemErro());
+  // A free stock of -1 is a value, not a refusal: only a reason replaces the last error.
+  if (r == -1 && !lib.MensagemErro().isEmpty()) udmConexao::Conexao().SetMensagemErro(lib.MensagemErro());
   return r;
 }
 
