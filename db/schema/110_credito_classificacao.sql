@@ -10,7 +10,7 @@ CREATE TABLE FIN_TITULO (
   EMPRESA                    INTEGER NOT NULL,
   REVENDA                    INTEGER NOT NULL,
   TITULO                     INTEGER NOT NULL,
-  DUPLICATA                  INTEGER NOT NULL,
+  DUPLICATA                  VARCHAR(3) NOT NULL,
   CLIENTE                    INTEGER NOT NULL,
   TIPO                       VARCHAR(2) NOT NULL,
   PAGAR_RECEBER              CHAR(1),
@@ -27,10 +27,10 @@ CREATE TABLE FIN_TITULO_PAGAMENTO (
   EMPRESA                    INTEGER NOT NULL,
   REVENDA                    INTEGER NOT NULL,
   TITULO                     INTEGER NOT NULL,
-  DUPLICATA                  INTEGER NOT NULL,
+  DUPLICATA                  VARCHAR(3) NOT NULL,
   CLIENTE                    INTEGER NOT NULL,
   TIPO                       VARCHAR(2) NOT NULL,
-  PAGAMENTO                  INTEGER,
+  NRO_PAGAMENTO              INTEGER,
   DTA_PAGAMENTO              TIMESTAMP,
   VAL_PAGAMENTO              NUMERIC(15,2)
 );
@@ -40,13 +40,13 @@ CREATE TABLE FIN_DEVOLUCAO (
   EMPRESA                    INTEGER NOT NULL,
   REVENDA                    INTEGER NOT NULL,
   TITULO                     INTEGER NOT NULL,
-  DUPLICATA                  INTEGER NOT NULL,
+  DUPLICATA                  VARCHAR(3) NOT NULL,
   CLIENTE                    INTEGER NOT NULL,
   TIPO                       VARCHAR(2) NOT NULL,
-  DEVOLUCAO                  INTEGER NOT NULL,
+  NRO_DEVOLUCAO              INTEGER NOT NULL,
   DTA_DEVOLUCAO              TIMESTAMP,
   VAL_DEVOLUCAO              NUMERIC(15,2),
-  CONSTRAINT PK_FIN_DEVOLUCAO PRIMARY KEY (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, DEVOLUCAO)
+  CONSTRAINT PK_FIN_DEVOLUCAO PRIMARY KEY (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, NRO_DEVOLUCAO)
 );
 
 -- Returned checks of a title.
@@ -54,7 +54,7 @@ CREATE TABLE FIN_DEVOLUCAO_CHEQUE (
   EMPRESA                    INTEGER NOT NULL,
   REVENDA                    INTEGER NOT NULL,
   TITULO                     INTEGER NOT NULL,
-  DUPLICATA                  INTEGER NOT NULL,
+  DUPLICATA                  VARCHAR(3) NOT NULL,
   CLIENTE                    INTEGER NOT NULL,
   TIPO                       VARCHAR(2) NOT NULL,
   DEVOLUCAO                  INTEGER NOT NULL,
