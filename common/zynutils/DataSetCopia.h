@@ -1,6 +1,7 @@
 #pragma once
 // ZynUtils.CopiaDataSet: a full copy of a query's rows in a new client dataset that the caller
-// owns. The source is the rows of an open query (an SQL dataset's Dados(), or any client dataset).
+// owns, and the same copy into a dataset the caller already has. The source is the rows of an
+// open query (an SQL dataset's Dados(), or any client dataset).
 
 #include <memory>
 
@@ -12,5 +13,9 @@ namespace ZynUtils {
 // position, the copy positioned on its first record. False on any failure; Destino may then hold
 // a partly filled dataset.
 bool CopiaDataSet(std::unique_ptr<data::ClientDataSet> &Destino, data::ClientDataSet &Origem);
+
+// The same into Destino, closed first: its fields and field definitions are rebuilt from
+// Origem's, so it must have no persistent fields; the copy keeps no change log. Failures raise.
+void CopiaRegistros(data::ClientDataSet &Destino, data::ClientDataSet &Origem);
 
 }  // namespace ZynUtils

@@ -135,6 +135,10 @@ const runtime::FormatSettings &ConfiguracaoSQL() {
 
 }  // namespace
 
+QString FormataNumeroSQL(const QString &Formato, double Valor) {
+  return runtime::FormatFloat(Formato, Valor, ConfiguracaoSQL());
+}
+
 ESQLValorInvalido::ESQLValorInvalido(const QString &Valor)
     : runtime::Exception(QStringLiteral("Valor inválido para o comando SQL: [%1]").arg(Valor)),
       FValor(Valor) {}

@@ -56,6 +56,10 @@ QString MontaSQLChaveComposta(const QString &PLista, const QString &PCampos,
 // with a comma, "N" number as written; an empty Valor is "NULL,"; another Tipo gives "".
 QString FormataValorSQL(const QString &Valor, const QString &Tipo, const QString &BancoDados);
 
+// Valor by the FormatFloat pattern Formato ("########0.00") as statements take numbers: "." as
+// decimal separator whatever the screen's settings.
+QString FormataNumeroSQL(const QString &Formato, double Valor);
+
 // "INSERT INTO T(A, B)VALUES(v1,v2)": dates as literals of the TInsert's database kind (with
 // time when they have one), floating values with a point, empty text as null, other text quoted
 // with its apostrophes doubled.

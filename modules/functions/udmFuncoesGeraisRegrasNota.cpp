@@ -241,18 +241,13 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
   }
 
   const QString kFormulario = QStringLiteral("Encerramento do Caixa");
-  static const runtime::FormatSettings ponto = [] {
-    runtime::FormatSettings f;
-    f.DecimalSeparator = QLatin1Char('.');
-    return f;
-  }();
   TSQLDataSetQuor &sds = dm.sdsTransacao;
   for (pendentes->First(); !pendentes->Eof(); pendentes->Next()) {
     const data::ClientDataSet &p = *pendentes;
     auto valor = [&p](const char *campo) { return p.FieldByName(QString::fromLatin1(campo)).Value(); };
     const QString saldo = QStringLiteral("update PEC_PECA_DUAS_TRIBUTACOES  set QTDE_SALDO = QTDE_SALDO + ") +
-                          runtime::FormatFloat(QStringLiteral("#########0.00"),
-                                               p.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat(), ponto) +
+                          ZynUtils::FormataNumeroSQL(QStringLiteral("#########0.00"),
+                                                     p.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat()) +
                           QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and ORDEM_ITEM_NF = :ORDEM "
                                          "and NUMERO_NOTA_FISCAL = :NOTA and SERIE_NOTA_FISCAL = :SERIE and "
                                          "TIPO_TRANSACAO = :TIPO and CONTADOR = :CONTADOR");
