@@ -7,6 +7,7 @@
 
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/support/Golden.h"
 
 using namespace uNotaFiscalEletronicaObj;
 
@@ -476,24 +477,7 @@ QString LeFixture(const QString &Relativo) {
 }
 
 QString ConfereGolden(const QString &Texto, const QString &Arquivo) {
-  const QString caminho = CaminhoFixture(Arquivo);
-  if (qEnvironmentVariable("QELVADI_GRAVA_GOLDEN") == u"1") {
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(Texto.toUtf8()) < 0)
-      return QStringLiteral("não foi possível gravar %1").arg(caminho);
-    return QString();
-  }
-  QFile f(caminho);
-  if (!f.open(QIODevice::ReadOnly))
-    return QStringLiteral("%1 não existe (QELVADI_GRAVA_GOLDEN=1 grava)").arg(caminho);
-  const QStringList esperado = QString::fromUtf8(f.readAll()).split(u'\n');
-  const QStringList obtido = Texto.split(u'\n');
-  QStringList diferencas;
-  for (qsizetype i = 0; i < std::max(esperado.size(), obtido.size()) && diferencas.size() < 20; ++i) {
-    const QString e = esperado.value(i), o = obtido.value(i);
-    if (e != o) diferencas << QStringLiteral("linha %1: esperado [%2], obtido [%3]").arg(i + 1).arg(e, o);
-  }
-  return diferencas.join(u'\n');
+  return testsupport::ConfereGolden(Texto, QStringLiteral("tests/fiscal/") + Arquivo);
 }
 
 }  // namespace despejo

@@ -1,0 +1,206 @@
+#pragma once
+// TdmIntegracaoFinanceiraServer: the server module of the financial integration. It owns the SQL
+// datasets, providers and in-memory datasets every title family works on, the state those
+// families share while one operation is integrated, and the doors to the financial library
+// QDFinanceiro01 and to the accounting bridge. Created on the connection module's shared
+// connection when one lives (the integration binds its datasets to its caller's connection, which
+// must outlive the integration); one integration at a time per instance. Writers put values into
+// their statements only through ValorSQL, DataSQL, DataHoraSQL and TextoSQL, and write titles
+// that may be posted through GravaTituloContabil.
+
+#include <QChar>
+#include <QString>
+#include <QVariant>
+
+#include "core/conexao/ModuloDados.h"
+#include "modules/finance/udmIntegracaoContabil.h"
+#include "platform/remote/Callback.h"
+#include "platform/runtime/DateTime.h"
+
+namespace UIntegracaoFinanceira {
+
+// The server framework's session of the calling thread: none in the desktop tool.
+int IDSessaoAtual();
+
+// The card instalments of a condition: never fewer than one, whatever is assigned.
+class TParcelasCartao {
+ public:
+  TParcelasCartao &operator=(int n) {
+    n_ = n < 1 ? 1 : n;
+    return *this;
+  }
+  operator int() const { return n_; }
+
+ private:
+  int n_ = 1;
+};
+
+// What a title writer asks BuscaRefCruzada for its title (positions 3 to 8 and 13).
+struct TPedidoRefCruzada {
+  int Caixa = -1;         // cash register of a cash title
+  int Banco = -1;
+  int Origem = -1;
+  QString TipoTitulo;     // "CX", "AD", "CP", "CR" ...
+  QString Movimento;      // "LC" title written, "PG" payment, "ES" reversal, "DV" refund
+  QString Codigo;         // "C", "S" or "P"
+  QString PagarReceber;   // "P", "R" or empty
+};
+
+// The posting that follows a written title (LancaContabilidade positions 1, 5 to 7, 10, 12 to 14).
+struct TLancamentoContabil {
+  QString Tipo = QStringLiteral("L");
+  int Operacao = 0;
+  int OperacaoMovimento = 0;  // for "L" the same operation
+  int Usuario = 0;
+  QString DataMovimento = QStringLiteral("0");  // date-time text; "0" for none
+  QString Duplicata;
+  int RefCruzada = 0;
+  QString Titulo;
+};
+
+}  // namespace UIntegracaoFinanceira
+
+class TdmIntegracaoFinanceiraServer : public TModuloServidor {
+ public:
+  // DataModuleCreate: binds to the shared connection when a connection module lives, with the
+  // statement cache on (the whole statement is kept, whatever its length) and the rewriter
+  // working for dealership 1; front-desk mode off.
+  explicit TdmIntegracaoFinanceiraServer(QObject *Owner = nullptr);
+  ~TdmIntegracaoFinanceiraServer() override;  // DSServerModuleDestroy
+
+  // --- components, in the order of the form ------------------------------------------------
+  TSQLDataSet &sdsIntegraFinanceiro;  // the INSERT and UPDATE statements of the title writers
+  TSQLDataSet &sdsInformacaoNota, &sdsCondicoesNota, &sdsCondicaoDias, &sdsTaxaAdministradora,
+      &sdsTitulosLancados, &sdsSaldoCaixa, &sdsDevolucoes, &sdsPagamentos, &sdsVeiPagamento, &sdsFormaPagamento,
+      &sdsAux, &sdsParametro, &sdsInformacaoFormula, &sdsAuxA, &sdsAuxiliar;
+  data::Provider &dspAuxiliar;
+  TSQLDataSet &sdsAuxiliarA;
+  data::Provider &dspAuxiliarA;
+  data::ClientDataSet cdsInformacaoNota{QStringLiteral("cdsInformacaoNota")};
+  data::ClientDataSet cdsCondicoesNota{QStringLiteral("cdsCondicoesNota")};
+  data::ClientDataSet cdsCondicaoDias{QStringLiteral("cdsCondicaoDias")};
+  data::ClientDataSet cdsTitulosLancados{QStringLiteral("cdsTitulosLancados")};
+  data::ClientDataSet cdsPagamentos{QStringLiteral("cdsPagamentos")};
+  data::ClientDataSet cdsFormaPagamento{QStringLiteral("cdsFormaPagamento")};
+  data::ClientDataSet cdsDevolucoes{QStringLiteral("cdsDevolucoes")};
+  data::ClientDataSet cdsInformacaoFormula{QStringLiteral("cdsInformacaoFormula")};
+  TSQLDataSet &sdsAuxiliarB;
+  data::Provider &dspAuxiliarB;
+  TSQLDataSet &sdsInformacaoVeiculo, &sdsCondicaoDiasPolitica;
+  data::ClientDataSet cdsCondicaoDiasPolitica{QStringLiteral("cdsCondicaoDiasPolitica")};
+  data::ClientDataSet cdsTitulosPolitica{QStringLiteral("cdsTitulosPolitica")};
+  data::ClientDataSet cdsPagamentoPorConta{QStringLiteral("cdsPagamentoPorConta")};
+  TSQLDataSet &sdsPagamentoPorConta, &sdsIcmsSTDif;
+  data::ClientDataSet cdsInformacaoSTDif{QStringLiteral("cdsInformacaoSTDif")};
+  data::ClientDataSet cdsInformacaoFCP{QStringLiteral("cdsInformacaoFCP")};
+  TSQLDataSet &sdsFCP;
+  data::ClientDataSet cdsInformacaoICMSANTEC{QStringLiteral("cdsInformacaoICMSANTEC")};
+  TSQLDataSet &sdsICMSANTEC, &sdsICMSRAR;
+  data::ClientDataSet cdsInformacaoICMSRAR{QStringLiteral("cdsInformacaoICMSRAR")};
+  data::ClientDataSet cdsInformacaoFunrural{QStringLiteral("cdsInformacaoFunrural")};
+  TSQLDataSet &sdsFunrural;
+
+  // The accounting bridge the title writers post through.
+  TdmIntegracaoContabilServer dmIntegracaoContabil;
+
+  // --- state of the integration in progress (each integration resets what it uses) ----------
+  bool Erro = false;                  // a writer failed; the entry answers its negation
+  double ValorTotal = 0;              // titles of the current condition
+  double ValorTotalPCC = 0;           // withholding base of the current condition
+  // Instalment counters: plain integers, so a long operation never wraps back to "00".
+  int ParcelasProcessadas = 0;        // the DUPLICATA of the next title
+  int ParcelasProcessadasCartao = 0;
+  int ParcelasProcessadasChequePre = 0;
+  int ParcelasProcessadasCR = 0;
+  UIntegracaoFinanceira::TParcelasCartao ParcelasCartao;  // card instalments of the condition, >= 1
+  double NumeroTituloCT = 0;          // number of the card title being written
+  double Taxa = 0;                    // administration fee (%) of the condition's bank
+  int iPvIDSessao = 0;                // session handed to the financial library
+  int NumeroDiasCartao = 30;          // days until a card instalment is credited
+  QChar NotaFiscalFatura;             // first character of the entry's NotaFatura
+  double ValorDevolucao = 0;
+  TDateTime DataDevolucao = 0;
+  int NotaDevolucao = 0;
+  double TotalDevolvido = 0;
+  double ValorTotalFaturado = 0;      // instalment conditions of a sale (customer statistics)
+  double ValorTotalNota = 0;          // every condition of an outgoing invoice
+  double ValorAdTroco = 0;            // change left as advance; cleared after every integration
+  bool Integrou = false;
+  TDateTime DataAtual = 0;            // processing date of the integration
+  QString incide_pis_st, incide_cofins_st, incide_csll;  // "S"/"N": withheld from the customer
+  QString sPvVencFixo;                // FIN_BANCO.VENCIMENTO_FIXO of the card bank
+  QString sPvTituloSeparado;          // "S": parts and services get separate titles
+  double dPvValorParcela = 0, dPvAjusteValorTitulo = 0;
+  double dPvTotalTaxaAdm = 0, dPvParcelaTaxaAdm = 0, dPvAjusteTaxaAdm = 0;
+  double Base_PCC_NF = 0, Base_PCC_Titulo = 0, tot_csll = 0, tot_pis = 0, tot_cofins = 0;
+  QString sPvFatura;                  // invoice-number text of receivables
+  QString sPvVeiculo;                 // "  COD. VEICULO: " vehicle "  CHASSI: " chassis
+  int iPvParcelaResto = 0;            // the card instalment that takes the rounding remainder
+  int iPvCondicaoPolitica = 0;
+  QString sPvContribuicao, sPvHold_back, sPvFloor_Plan;  // origin codes of vehicle titles
+  bool bPvPCCRegimeCaixa = false;
+  bool bPvEhFrenteCaixa = false;      // front-desk mode: conditions not grouped by operation type
+  bool bClienteEspecial = false;
+
+  // --- creation, destruction and connection -------------------------------------------------
+  void DataModuleCreate();
+  // SetaConexao is the framework's: its statement cache keeps whole statements, so a long one
+  // never reopens with the values of an earlier opening.
+  // Closes the open SQL datasets and ends the library session; never raises.
+  void DSServerModuleDestroy();
+  // Closes the SQL dataset of that name; a name that is none of the module's does nothing.
+  void FechaSds(const QString &pNomeSds);
+
+  // --- routines of the whole subsystem -------------------------------------------------------
+  // Numero in decimal, "0" added on the left up to Tamanho characters; a longer text stays whole.
+  static QString PreencheZerosEsquerda(int Numero, int Tamanho);
+  // GER_CALENDARIO's kind of the day: no row 0; "F" 1 (2 on a Sunday); any other value 2 on a
+  // Saturday or Sunday, else 0.
+  int TipoDiaCalendario(int Empresa, int Revenda, const QString &BancoDados, TDateTime Data);
+  // For the context's company and dealership: 1 a holiday or a Sunday, 2 a Saturday, else 0 (a
+  // day without calendar row is never a non-working day).
+  int TipoDiaNaoUtil(const QString &BancoDados, TDateTime Data);
+  int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
+
+  // "Copied into": opens Origem, rebuilds Destino's fields from its fields (name, type, size),
+  // copies every row, puts Destino on its first row and closes Origem. Failures raise.
+  static void CopiaPara(TSQLDataSet &Origem, data::ClientDataSet &Destino);
+
+  // Values written into statements: amounts "########0.00" with "." whatever the screen's
+  // settings; dates and date-times as literals of the database kind; texts quoted by the
+  // framework's one literal builder (a null value gives NULL).
+  static QString ValorSQL(double Valor);
+  static QString DataSQL(const QString &BancoDados, TDateTime Data);
+  static QString DataHoraSQL(const QString &BancoDados, TDateTime Data);
+  static QString TextoSQL(const QVariant &Texto);
+
+  // Cross-reference placeholders of a title INSERT: CampoIntegracao at the end of the column
+  // list, ValorIntegracao at the end of the value list.
+  static const QString CampoIntegracao;  // "@CAMPO_INTEGRACAO@"
+  static const QString ValorIntegracao;  // "@VALOR_INTEGRACAO@"
+  static QString RemoveMarcadoresIntegracao(const QString &Comando);
+  static QString PreencheMarcadoresIntegracao(const QString &Comando, int RevendaRefCruzada, int RefCruzada);
+  // Writes the title of Comando on sdsIntegraFinanceiro. Without Pedido the placeholders go and
+  // nothing is posted. With it the cross reference comes first (-1: Erro, nothing written), then
+  // the insert, then the posting of Lancamento under that reference's row. A failed insert or
+  // posting sets Erro. True when everything asked for was done.
+  bool GravaTituloContabil(const QString &Comando, int Empresa, int Revenda,
+                           const UIntegracaoFinanceira::TPedidoRefCruzada *Pedido,
+                           const UIntegracaoFinanceira::TLancamentoContabil &Lancamento,
+                           TDBXCallback *cbPfMensagem);
+
+  // --- the financial library ----------------------------------------------------------------
+  bool IniciaSessaoFinanceiro();
+  bool CriadmServer(QString &pVersaoDll, bool pEhFrenteCaixa);
+  bool CriaAdiantamentoTEF(data::Connection *cPfConexao, int iPfEmpresa, int iPfRevenda, int iPfOperacao,
+                           int iPfCliente, int iPfBanco, int iPfUsuario, const QString &sPfNroLote, int iPfParcelas,
+                           int iPfOrigem, int iPfDepartamento, double dPfValor, const QString &sPfBancoDados,
+                           const QString &sPfHistorico, const QString &tPfDataOperacao, int &iPfTitulo,
+                           QString &vMensagemErro, TDBXCallback *cbPfMensagem, int iPfOrigemCartao,
+                           bool PixStoneBanking, int iPfGrupo, int iPfTransacao, int iPfCondPag,
+                           double dPfTaxaAdmin);
+  bool CriaAdiantamentoTitulo(data::Connection *pConexao, int pEmpresa, int pRevenda, int pOperacaoPagto,
+                              int pNroPagamento, const QString &pBancoDados, const QString &pHistorico,
+                              const QString &pTipo, int &vTitulo, QString &vDuplicata, QString &vMensagemErro,
+                              TDBXCallback *cbPfMensagem);
+};
