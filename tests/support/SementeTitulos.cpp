@@ -79,10 +79,10 @@ void SementeTitulos::Filho(const char *Tabela, const char *Coluna, const char *C
 }
 
 void SementeTitulos::Pagamento(int Titulo, double Quanto) {
-  Filho("FIN_TITULO_PAGAMENTO", "PAGAMENTO", "VAL_PAGAMENTO", Titulo, Quanto);
+  Filho("FIN_TITULO_PAGAMENTO", "NRO_PAGAMENTO", "VAL_PAGAMENTO", Titulo, Quanto);
 }
 void SementeTitulos::Devolucao(int Titulo, double Quanto) {
-  Filho("FIN_DEVOLUCAO", "DEVOLUCAO", "VAL_DEVOLUCAO", Titulo, Quanto);
+  Filho("FIN_DEVOLUCAO", "NRO_DEVOLUCAO", "VAL_DEVOLUCAO", Titulo, Quanto);
 }
 void SementeTitulos::DevolucaoCheque(int Titulo, double Quanto) {
   Filho("FIN_DEVOLUCAO_CHEQUE", "DEVOLUCAO", "VAL_DEVOLUCAO", Titulo, Quanto);
