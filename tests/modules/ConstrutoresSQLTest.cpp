@@ -168,11 +168,11 @@ TEST_F(Construtores, PosicaoPassadaNoBancoComCustosEAjustes) {
       QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, OPERACAO, VAL_TITULO) "
                      "values (1, 2, 1, 1, 900, 'CP', 1, 1000)"),
       QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                     "PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 1, 1, 900, 'CP', 1, 400, '2025-02-10')"),
+                     "NRO_PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 1, 1, 900, 'CP', 1, 400, '2025-02-10')"),
       QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, OPERACAO, VAL_TITULO) "
                      "values (1, 2, 2, 1, 900, 'CP', 2, 1800)"),
       QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
-                     "PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 2, 1, 900, 'CP', 1, 1800, '2025-03-05')"),
+                     "NRO_PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 2, 1, 900, 'CP', 1, 1800, '2025-03-05')"),
   });
   const QString sql = Posicao(true, D(2025, 2, 28));
   EXPECT_EQ(Linhas(sql, {"VEICULO", "VAL_CUSTO_CONTABIL", "CFOP_ENTRADA", "TIPO", "DADOS", "CEST", "IDENTIFICACAO",
