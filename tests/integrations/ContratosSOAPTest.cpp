@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
 using namespace soap;
 
 namespace {
@@ -326,6 +330,37 @@ TEST_F(ContratosSOAPTest, PonteAgendamentoRPCCodificado) {
   }
   ASSERT_EQ(servidor.pedidos().size(), 2u);
   EXPECT_EQ(servidor.pedidos()[1].cabecalho("soapaction"), "\"urn:QuorOssGMIntf-IQuorOssGM#EnviaConversaoOS\"");
+}
+
+// Over TLS the peer's certificate is verified: unknown to the CA store, nothing is sent.
+TEST_F(ContratosSOAPTest, TLSVerificaOServidor) {
+  const auto tls = ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1");
+  ServidorHTTPLocal servidor(
+      [](const ServidorHTTPLocal::Pedido &) {
+        ServidorHTTPLocal::Resposta r;
+        r.tipo = "text/xml";
+        r.corpo = "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body><r><return>ok</return></r>"
+                  "</e:Body></e:Envelope>";
+        return r;
+      },
+      &tls);
+  auto ponte = PonteAgendamento::GetIQuorOssGM(QString::fromStdString(servidor.url()));
+  QTemporaryDir dir;
+  const QString ca = dir.filePath(QStringLiteral("outra.pem"));
+  QFile f(ca);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1").certificadoPem.c_str());
+  f.close();
+  const QString anterior = ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA;
+  const auto restaura = qScopeGuard([&] { ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA = anterior; });
+  ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA = ca;
+  EXPECT_THROW(ponte->EnviaAgendamento(QStringLiteral("x")), ZynUtils::EErroHTTP);
+  EXPECT_TRUE(servidor.pedidos().empty());
+
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(tls.certificadoPem.c_str());
+  f.close();
+  EXPECT_EQ(ponte->EnviaAgendamento(QStringLiteral("x")), QStringLiteral("ok"));
 }
 
 TEST_F(ContratosSOAPTest, TransporteFalhoContinuaErroHTTP) {
