@@ -99,7 +99,9 @@ class TOpcional {
   std::variant<std::monostate, Nulo_, qint64, double, bool, DataHora_, QString> v_;
 };
 
-// Base of every message: no members of its own.
+// Base of every message: no members of its own. The service exchanges go through AsJSON and
+// AssignFromJSON; the inherited ToJson gives the same object, while the inherited FromJson matches
+// the outermost names exactly, as the system's own mapping does.
 class TMensagemICarros : public ZynUtils::TObjetoJSON {
  public:
   virtual const char *NomeClasse() const = 0;

@@ -149,6 +149,18 @@ TEST(MensagensICarros, RequestsAreWrittenAsTheGoldenTexts) {
   e13.Anuncio.reset();
   EXPECT_EQ(e13.AsJSON(), QStringLiteral(R"({"Anuncio":null,"CNPJ":"12345678000199","DealerID":12345})"));
 
+  // A transaction made and not filled: missing records are null, its id an empty text. The
+  // transaction of service 51 never gets its optional id, so it has none.
+  TEnvioServico53Class e53;
+  e53.Transacao = std::make_unique<TTransacaoClass>();
+  EXPECT_EQ(e53.AsJSON(), QStringLiteral(R"({"CNPJ":"","Transacao":{"client":null,"id":"","operationRequest":null}})"));
+  TEnvioServico51ClassAlternate e51;
+  e51.CNPJ = QStringLiteral("12345678000199");
+  e51.Transacao = std::make_unique<TTransacaoClassAlternate>();
+  e51.Transacao->client = std::make_unique<TClientClassAlternate>();
+  e51.Transacao->client->cpf = QStringLiteral("12345678909");
+  EXPECT_EQ(e51.AsJSON(), QStringLiteral(R"({"CNPJ":"12345678000199","Transacao":{"client":{"cpf":"12345678909"}}})"));
+
   TEnvioServico60Class e60;
   e60.CNPJ = QStringLiteral("12345678000199");
   e60.Transacao = std::make_unique<TTransacaoClassCredLine>();
