@@ -79,6 +79,15 @@ double Arredonda(int Expoente, double Valor) {
   return static_cast<double>(r * p);
 }
 
+double ArredondaSimples(int Expoente, double Valor) { return ArredondaMetadeAcima(Valor, -Expoente); }
+
+double ArredondaParaPar(int Expoente, double Valor) {
+  const Extended p = PotenciaDez(Expoente);
+  const Extended x = static_cast<Extended>(Valor) / p;
+  if (!std::isfinite(x) || std::fabs(x) >= 9.2e18L) return Valor;
+  return static_cast<double>(std::nearbyint(x) * p);
+}
+
 double ArredondaPar(int Casas, double Valor, double Tolerancia) {
   if (!std::isfinite(Valor)) return Valor;
   const bool negativo = Valor < 0;

@@ -1,0 +1,203 @@
+// Header totals against the items of an incoming invoice: the difference and negative checks and
+// the placing of each difference on one item. Expected values are worked out by hand.
+
+#include <gtest/gtest.h>
+
+#include "modules/stock/consolidation/AjusteDiferencas.h"
+#include "tests/support/MensagensCallback.h"
+
+using namespace consolidacao;
+
+namespace {
+
+const QString kBloqueio = QStringLiteral(
+    "mtWarning#$#A Diferença entre o valor informado [100,00] e o valor calculado [99,97] do campo [Valor do "
+    "Desconto] é maior que o permitido.\r\n\r\nConsolidação não será executada!");
+
+RItemLista Item(double pct, double descontoCentavos) {
+  RItemLista i;
+  i.Pct_Item = pct;
+  i.Vlr_Desc = descontoCentavos;
+  return i;
+}
+
+struct Execucao {
+  testsupport::MensagensCallback cb;
+  bool erro = false;
+  double descontoCabecalho = -1;
+  bool resultado = false;
+};
+
+// Two items whose discounts (60.00 and 39.97) miss the informed 100.00 by 0.03.
+void Roda(Execucao &e, const RegrasDiferenca &regras, ListaItens &itens, double informado = 100.00,
+          int tipoDesconto = 0) {
+  VerificadorDiferencas v(regras, &e.cb, e.erro);
+  CabecalhoDiferencas cab;
+  cab.VALDESCONTO = informado;
+  TotaisLista totais;
+  for (const RItemLista &i : itens) totais.DescontoCentavos += i.Vlr_Desc;
+  totais.Desconto = totais.DescontoCentavos / 100;
+  OpcoesAjuste op;
+  op.PAjustarDiferencas = true;
+  op.Tipo_Desconto = tipoDesconto;
+  e.resultado = AjustaDiferencasCabecalho(v, op, cab, totais, itens, e.descontoCabecalho);
+}
+
+}  // namespace
+
+TEST(AjusteDiferencas, DiscountDifferenceWithinToleranceByTheTwoSwitches) {
+  struct Caso {
+    const char *nome;
+    QString bloqueia, trata;
+    int tipoDesconto;
+    bool resultado, erro;
+    double descontoMaior;  // cents on the largest-discount item afterwards
+    QStringList mensagens;
+  } casos[] = {
+      {"informed kept, silently", "N", "I", 0, true, false, 6003, {}},
+      {"null treatment means informed", "", "", 0, true, false, 6003, {}},
+      {"computed kept", "N", "C", 0, true, false, 6000, {}},
+      {"computed kept, yet discount type 1 places it", "N", "C", 1, true, false, 6003, {}},
+      {"blocking switch stops", "S", "I", 0, false, true, 6000, {kBloqueio}},
+  };
+  for (const Caso &c : casos) {
+    ListaItens itens{Item(50, 3997), Item(50, 6000)};
+    Execucao e;
+    Roda(e, {0.05, c.bloqueia, c.trata}, itens, 100.00, c.tipoDesconto);
+    EXPECT_EQ(e.resultado, c.resultado) << c.nome;
+    EXPECT_EQ(e.erro, c.erro) << c.nome;
+    EXPECT_DOUBLE_EQ(itens[1].Vlr_Desc, c.descontoMaior) << c.nome;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Desc, 3997) << c.nome;
+    EXPECT_EQ(e.cb.textos, c.mensagens) << c.nome;
+  }
+}
+
+TEST(AjusteDiferencas, HeaderDiscountIsTheItemsSumEvenWhenNothingIsAdjusted) {
+  ListaItens itens{Item(50, 3997), Item(50, 6000)};
+  Execucao e;
+  Roda(e, {0.05, "N", "I"}, itens);
+  EXPECT_DOUBLE_EQ(e.descontoCabecalho, 99.97);  // the placed 0.03 does not enter it
+
+  testsupport::MensagensCallback cb;
+  bool erro = false;
+  VerificadorDiferencas v({0.05, "S", "I"}, &cb, erro);
+  CabecalhoDiferencas cab;
+  cab.VALDESCONTO = 500;
+  TotaisLista totais{0.13, 12.5, 0, 0};
+  double desconto = 0;
+  EXPECT_TRUE(AjustaDiferencasCabecalho(v, OpcoesAjuste{}, cab, totais, itens, desconto));
+  EXPECT_DOUBLE_EQ(desconto, 0.13);  // half a cent away from zero
+  EXPECT_TRUE(cb.textos.isEmpty());
+  EXPECT_FALSE(erro);
+}
+
+TEST(AjusteDiferencas, BeyondToleranceWarnsWithTheValueKept) {
+  for (const auto &[trata, considerado] : {std::pair{"I", "Informado"}, std::pair{"C", "Calculado"}}) {
+    ListaItens itens{Item(100, 9997)};
+    Execucao e;
+    Roda(e, {0.01, "N", trata}, itens, 1100.00);
+    ASSERT_EQ(e.cb.textos.size(), 1);
+    EXPECT_EQ(e.cb.textos[0],
+              QStringLiteral("mtWarning#$#A Diferença entre o valor informado [1.100,00] e o valor calculado [99,97] do "
+                             "campo [Valor do Desconto] é maior que o permitido.\r\nSerá considerado o valor [%1], "
+                             "conforme parâmetro [Tratar diferenças de valores na entrada de peças pelo valor:] em "
+                             "Peças - Parâmetros, aba [Compras].")
+                  .arg(considerado));
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Desc, QString(trata) == "I" ? 110000 : 9997);
+    EXPECT_TRUE(e.resultado);
+    EXPECT_FALSE(e.erro);
+  }
+}
+
+TEST(AjusteDiferencas, AdjustmentLeavingTheDiscountNegativeStops) {
+  ListaItens itens{Item(50, 3997), Item(50, 6000)};
+  Execucao e;
+  Roda(e, {100, "N", "I"}, itens, 10.00);  // -89.97 on 60.00
+  EXPECT_FALSE(e.resultado);
+  EXPECT_TRUE(e.erro);
+  EXPECT_DOUBLE_EQ(itens[1].Vlr_Desc, -2997);
+  EXPECT_EQ(e.cb.textos, QStringList{QStringLiteral(
+                             "mtWarning#$#O Valor da diferença [-89,97] ajustado no campo [Valor do Desconto], deixou "
+                             "o mesmo negativo [-29,97].\r\nConsolidação não será executada!")});
+}
+
+TEST(AjusteDiferencas, DifferenceCheckWithoutMessagesStillReportsTheDifference) {
+  testsupport::MensagensCallback cb;
+  bool erro = false;
+  VerificadorDiferencas v({0.05, "N", "I"}, &cb, erro);
+  double d = -1;
+  EXPECT_TRUE(v.VerificaDiferencaValor("ICMS", "N", d, 10.00, 12.345));
+  EXPECT_DOUBLE_EQ(d, 2.35);  // the utility rounding: the half goes up
+  EXPECT_FALSE(v.VerificaDiferencaValor("ICMS", "S", d, 10.00, 10.00));
+  EXPECT_DOUBLE_EQ(d, 0);
+  EXPECT_TRUE(cb.textos.isEmpty());
+  EXPECT_FALSE(erro);
+  EXPECT_FALSE(v.VerificaValorNegativo("ICMS", 0, 1));
+}
+
+TEST(AjusteDiferencas, ProratedHeaderAmountsAddUpToTheCent) {
+  // Freight 10.00 over three equal shares: 333 each, the first of equals takes the cent.
+  ListaItens itens(3);
+  for (RItemLista &i : itens) {
+    i.Pct_Item = 1.0 / 3;
+    i.Vlr_Frete = 333;
+    i.Vlr_Seguro = 0;
+  }
+  itens[2].Vlr_Desc = 0;
+  testsupport::MensagensCallback cb;
+  bool erro = false;
+  VerificadorDiferencas v({0.05, "N", "I"}, &cb, erro);
+  CabecalhoDiferencas cab;
+  cab.VAL_FRETE = 10.00;
+  cab.VAL_SEGURO = 0.07;
+  cab.VALDESCONTO = 0.50;  // no item has a discount: the first item takes it
+  TotaisLista totais;
+  OpcoesAjuste op;
+  op.PAjustarDiferencas = true;
+  op.UsarEsteVlrFreteRateio = true;
+  double desconto = 0;
+  EXPECT_TRUE(AjustaDiferencasCabecalho(v, op, cab, totais, itens, desconto));
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_Frete, 334);
+  EXPECT_DOUBLE_EQ(itens[1].Vlr_Frete, 333);
+  EXPECT_DOUBLE_EQ(itens[2].Vlr_Frete, 333);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_Seguro, 7);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_Desc, 50);
+  EXPECT_EQ(cb.textos.size(), 1);  // 0.50 is beyond the tolerance
+
+  // With the header's ST values taken from the XML the prorated amounts stay as they are.
+  for (RItemLista &i : itens) i.Vlr_Frete = 333;
+  cab.CONSIDERA_ICMS_ST_XML = true;
+  cab.VALDESCONTO = 0.50;
+  EXPECT_TRUE(AjustaDiferencasCabecalho(v, op, cab, totais, itens, desconto));
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_Frete, 333);
+}
+
+TEST(AjusteDiferencas, BuyerPaidFreightPisCofinsAndRelievedIcms) {
+  ListaItens itens(2);
+  itens[0].Pct_Item = 40;
+  itens[1].Pct_Item = 60;
+  itens[0].Base_PIS_FPF = 40;
+  itens[1].Base_PIS_FPF = 59.99;
+  itens[1].Base_COFINS_FPF = 59.99;
+  itens[1].PctPISItem = 1.65;
+  itens[1].PctCOFINSItem = 7.6;
+  itens[0].Vlr_ICMS_Desonerado = 5;
+  testsupport::MensagensCallback cb;
+  bool erro = false;
+  VerificadorDiferencas v({0.05, "N", "I"}, &cb, erro);
+  CabecalhoDiferencas cab;
+  cab.VAL_FRETE_PF = 100;
+  cab.RATEIO_PIS_COFINS_FPF_TUDO = "S";
+  cab.VAL_ICMS_COMO_DESCONTO = 12.345;
+  TotaisLista totais;
+  OpcoesAjuste op;
+  op.PAjustarDiferencas = true;
+  double desconto = 0;
+  EXPECT_TRUE(AjustaDiferencasCabecalho(v, op, cab, totais, itens, desconto));
+  EXPECT_DOUBLE_EQ(itens[1].Base_PIS_FPF, 60);
+  EXPECT_DOUBLE_EQ(itens[1].VAL_PIS_FPF, 0.99);
+  EXPECT_DOUBLE_EQ(itens[1].Base_COFINS_FPF, 60);
+  EXPECT_DOUBLE_EQ(itens[1].VAL_COFINS_FPF, 4.56);
+  EXPECT_DOUBLE_EQ(itens[1].Vlr_ICMS_Desonerado, 7.35);  // 12.345 - 5, the half up
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_Desonerado, 5);
+}
