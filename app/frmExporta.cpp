@@ -31,6 +31,7 @@
 #include "components/grade/cxDBGridZyn.h"
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "components/selregistro/SelRegistro.h"
+#include "modules/ModulosServidor.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
@@ -223,6 +224,8 @@ TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent
 TfrmExporta::~TfrmExporta() {
   // The grid goes before the dataset it shows; the modules the form owns go after its widgets.
   if (cxdbgrdResultado) cxdbgrdResultado->SetDataSet(nullptr);
+  // The server modules lean on the shared connection: they go before it.
+  ModulosServidor::Libera();
   // The general modules lean on the connection module and the context: they go first.
   for (auto it = modulos_.rbegin(); it != modulos_.rend(); ++it) {
     if (it->data() && it->data() == UAplicacao::Aplicacao) UAplicacao::Aplicacao = nullptr;
@@ -250,6 +253,7 @@ void TfrmExporta::FormCreate(QObject *Dono) {
   modulos_.push_back(new TdmGeral(Dono));
   modulos_.push_back(new TdmFuncoesGerais(Dono));
   modulos_.push_back(new TdmGeralBD(Dono));
+  ModulosServidor::Cria(dm->SQLConnection);
   if (!udmGeral::dmGeral->ConexaoOK() || !apl->VersaoBDValida()) {
     terminar_ = true;
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,0 +1,159 @@
+// Import-content (FCI) quantities per part and code, and the parts integration log.
+#include <QFile>
+#include <algorithm>
+#include <functional>
+#include <vector>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include "common/zynutils/SqlBuilders.h"
+#include "common/zynutils/Textos.h"
+#include "core/configuracao/Instalacao.h"
+#include "modules/stock/posting/udmPecaServer.h"
+#include "platform/data/Connection.h"
+#include "platform/encoding/AnsiText.h"
+
+namespace {
+
+// "1.234,5" as the invoice line holds it, read as a number: the first "." is a thousands mark,
+// the first "," the decimal one. Anything that is then not a plain number is refused.
+double NumeroDaLinha(QString Texto, bool RemovePonto) {
+  if (RemovePonto) {
+    const int ponto = Texto.indexOf(QLatin1Char('.'));
+    if (ponto >= 0) Texto.remove(ponto, 1);
+  }
+  const int virgula = Texto.indexOf(QLatin1Char(','));
+  if (virgula >= 0) Texto[virgula] = QLatin1Char('.');
+  if (Texto.trimmed().isEmpty()) Texto = QStringLiteral("0");
+  return ZynUtils::NumeroSQL(Texto).trimmed().toDouble();
+}
+
+void Executa(data::Connection &Conexao, const QString &Sql, const std::function<void(data::Statement &)> &Liga) {
+  auto st = Conexao.Prepare(Sql);
+  Liga(*st);
+  st->Execute();
+}
+
+}  // namespace
+
+void TdmPecaServer::AtualizaFCIItem(data::Connection &Conexao, const QString &Operacao, int Empresa, int Revenda,
+                                    const QString &TipoLetra, const QString &SubtipoLetra, int Item,
+                                    const QString &CodigosFCI, const QString &PercentuaisImportacao,
+                                    const QString &QuantidadesFCI, TDateTime DataHoraEntrada) {
+  const int n = ZynUtils::ContaCampos(CodigosFCI, QStringLiteral(","));
+  const int m = ZynUtils::ContaCampos(PercentuaisImportacao, QStringLiteral(";"));
+  if (n == 1) {
+    GravaQuantidadeFCI(Conexao, Operacao, Empresa, Revenda, TipoLetra, SubtipoLetra, Item, CodigosFCI,
+                       PercentuaisImportacao, DataHoraEntrada, QuantidadesFCI);
+    return;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const QString percentual =
+        n < m ? QStringLiteral("0,00") : ZynUtils::ExtraiCampo(PercentuaisImportacao, i, QLatin1Char(';'));
+    GravaQuantidadeFCI(Conexao, Operacao, Empresa, Revenda, TipoLetra, SubtipoLetra, Item,
+                       ZynUtils::ExtraiCampo(CodigosFCI, i, QLatin1Char(',')), percentual, DataHoraEntrada,
+                       ZynUtils::ExtraiCampo(QuantidadesFCI, i, QLatin1Char(';')));
+  }
+}
+
+void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString &Operacao, int Empresa, int Revenda,
+                                       const QString &TipoLetra, const QString &SubtipoLetra, int Item,
+                                       const QString &CodigoFCI, const QString &PercentualImportacao,
+                                       TDateTime DataHoraEntrada, const QString &Quantidade) {
+  const double q = NumeroDaLinha(Quantidade, true);
+  const double percentual = NumeroDaLinha(PercentualImportacao, false);
+  const bool desfaz = Operacao == u"C" || Operacao == u"E";
+  const bool devolucao = SubtipoLetra == u"D";
+  const bool entrada = TipoLetra == u"E";
+  const QString chave = QStringLiteral(" where EMPRESA = :E and REVENDA = :R and ITEM_ESTOQUE = :I");
+  const QString chaveCodigo = chave + QStringLiteral(" and CODIGO_FCI = :C");
+  auto liga = [&](data::Statement &st) {
+    st.SetParam(QStringLiteral("E"), Empresa);
+    st.SetParam(QStringLiteral("R"), Revenda);
+    st.SetParam(QStringLiteral("I"), Item);
+    if (st.HasParam(QStringLiteral("C"))) st.SetParam(QStringLiteral("C"), CodigoFCI);
+    if (st.HasParam(QStringLiteral("Q"))) st.SetParam(QStringLiteral("Q"), q, data::FieldType::Float);
+    if (st.HasParam(QStringLiteral("D"))) st.SetParam(QStringLiteral("D"), DataHoraEntrada, data::FieldType::DateTime);
+    if (st.HasParam(QStringLiteral("P"))) st.SetParam(QStringLiteral("P"), percentual, data::FieldType::Float);
+  };
+
+  if (entrada && !devolucao && !desfaz) {
+        // By code as well: the codes of one line share its date-time, and one code's row must not
+    // take another's quantity.
+    auto busca = Conexao.Prepare(QStringLiteral("select EMPRESA from PEC_ITEM_REVENDA_FCI") + chaveCodigo +
+                                 QStringLiteral(" and DTA_ENTRADA = :D"));
+    liga(*busca);
+    busca->Execute();
+    const bool existe = busca->Fetch() && !busca->IsNull(0) && busca->GetInt32(0) > 0;
+    busca->CloseCursor();
+    if (existe)
+      Executa(Conexao,
+              QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) + :Q") + chaveCodigo +
+                  QStringLiteral(" and DTA_ENTRADA = :D"),
+              liga);
+    else
+      Executa(Conexao,
+              QStringLiteral("insert into PEC_ITEM_REVENDA_FCI (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_ENTRADA, "
+                             "QTD_ENTRADA, CODIGO_FCI, PRC_IMPORTACAO_CI) values (:E, :R, :I, :D, :Q, :C, :P)"),
+              liga);
+  } else if (desfaz && !devolucao && entrada) {
+    // Rows of the code hold other invoices' entries too: take this quantity back from the newest
+    // rows and drop only what it empties.
+    auto linhas = Conexao.Prepare(QStringLiteral("select DTA_ENTRADA, coalesce(QTD_ENTRADA, 0) from "
+                                                 "PEC_ITEM_REVENDA_FCI") +
+                                  chaveCodigo + QStringLiteral(" order by DTA_ENTRADA desc"));
+    liga(*linhas);
+    linhas->Execute();
+    std::vector<std::pair<TDateTime, double>> rows;
+    while (linhas->Fetch()) rows.emplace_back(linhas->GetDateTime(0), linhas->GetValue(1).toDouble());
+    double resta = q;
+    for (const auto &[dta, qtd] : rows) {
+      if (resta <= 0) break;
+      const double tira = std::min(resta, qtd);
+      resta -= tira;
+      const bool zera = qtd - tira <= 1e-9;
+      auto st = Conexao.Prepare(
+          (zera ? QStringLiteral("delete from PEC_ITEM_REVENDA_FCI")
+                : QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) - :Q")) +
+          chaveCodigo + QStringLiteral(" and DTA_ENTRADA = :D"));
+      liga(*st);
+      st->SetParam(QStringLiteral("D"), dta, data::FieldType::DateTime);
+      if (!zera) st->SetParam(QStringLiteral("Q"), tira, data::FieldType::Float);
+      st->Execute();
+    }
+  } else {
+    QString sets;
+    if (desfaz && devolucao && entrada)
+      sets = QStringLiteral("QTD_SAIDA = coalesce(QTD_SAIDA, 0) + :Q, QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) - :Q");
+    else if (desfaz && devolucao)
+      sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) + :Q, QTD_SAIDA = coalesce(QTD_SAIDA, 0) - :Q");
+    else if (desfaz)
+      sets = QStringLiteral("QTD_SAIDA = coalesce(QTD_SAIDA, 0) - :Q");
+    else if (devolucao && entrada)
+      sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) + :Q");
+    else if (devolucao && TipoLetra == u"S")
+      sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) - :Q");
+    else if (TipoLetra == u"S")
+      sets = QStringLiteral("QTD_SAIDA = coalesce(QTD_SAIDA, 0) + :Q");
+    if (!sets.isEmpty())
+      Executa(Conexao, QStringLiteral("update PEC_ITEM_REVENDA_FCI set ") + sets + chaveCodigo, liga);
+  }
+
+  Executa(Conexao,
+          QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_SAIDA = 0") + chaveCodigo +
+              QStringLiteral(" and coalesce(QTD_SAIDA, 0) < 0"),
+          liga);
+  Executa(Conexao,
+          QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_ENTRADA = 0") + chaveCodigo +
+              QStringLiteral(" and coalesce(QTD_ENTRADA, 0) < 0"),
+          liga);
+}
+
+void TdmPecaServer::GravaLogIntegraPecas(const QString &PTexto) {
+  const QString caminho = Configuracao::DiretorioExecutavel() + QStringLiteral("/integrapecas.txt");
+  QSaveFile arquivo(caminho);
+  QString texto = PTexto;
+  if (!texto.endsWith(QLatin1Char('\n'))) texto += QStringLiteral("\r\n");
+  if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(encoding::ToWindows1252(texto)) < 0 || !arquivo.commit())
+    qWarning("integrapecas.txt não gravado (%s): %s", qPrintable(caminho), qPrintable(arquivo.errorString()));
+}

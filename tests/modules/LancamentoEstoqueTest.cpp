@@ -1,0 +1,123 @@
+// The parts server module: its one instance in the composition root, the import-content (FCI)
+// quantities of a part by code on the embedded database, and the parts integration log.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/configuracao/Instalacao.h"
+#include "modules/ModulosServidor.h"
+#include "modules/stock/posting/udmPecaServer.h"
+#include "platform/data/Connection.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/core/ConexaoFixture.h"
+
+namespace {
+
+class PecaServer : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    ModulosServidor::Cria(dm.SQLConnection);
+  }
+  void TearDown() override {
+    ModulosServidor::Libera();
+    ConexaoBanco::TearDown();
+  }
+  TdmPecaServer &peca() { return ModulosServidor::Peca(); }
+  // "codigo:entrada/saida" of each row of the part, by entry date-time then code.
+  QString Linhas(int Item = 10) {
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(QStringLiteral("select CODIGO_FCI, QTD_ENTRADA, QTD_SAIDA, PRC_IMPORTACAO_CI from "
+                                            "PEC_ITEM_REVENDA_FCI where ITEM_ESTOQUE = %1 order by DTA_ENTRADA, "
+                                            "CODIGO_FCI")
+                                 .arg(Item));
+    st->Execute();
+    QStringList r;
+    while (st->Fetch())
+      r << QStringLiteral("%1:%2/%3@%4")
+               .arg(st->GetValue(0).toString())
+               .arg(st->GetValue(1).toDouble())
+               .arg(st->GetValue(2).toDouble())
+               .arg(st->GetValue(3).toDouble());
+    return r.join(QLatin1Char(' '));
+  }
+  void Fci(const char *Operacao, const char *Tipo, const char *Subtipo, const char *Codigos, const char *Percentuais,
+           const char *Quantidades, TDateTime Quando) {
+    peca().AtualizaFCIItem(dm.SQLConnection, QString::fromUtf8(Operacao), 1, 2, QString::fromUtf8(Tipo),
+                           QString::fromUtf8(Subtipo), 10, QString::fromUtf8(Codigos), QString::fromUtf8(Percentuais),
+                           QString::fromUtf8(Quantidades), Quando);
+  }
+  const TDateTime dia1 = 46000 + 10.0 / 24, dia2 = 46001 + 10.0 / 24;
+};
+
+TEST_F(PecaServer, RaizCriaUmModuloETrocaPorDuble) {
+  TdmPecaServer *primeiro = &peca();
+  EXPECT_EQ(&peca(), primeiro);
+  struct Duble : TdmPecaServer {
+    using TdmPecaServer::TdmPecaServer;
+  };
+  auto duble = std::make_unique<Duble>(dm.SQLConnection);
+  Duble *d = duble.get();
+  ModulosServidor::InstalaPeca(std::move(duble));
+  EXPECT_EQ(&peca(), d);
+  ModulosServidor::Libera();
+  EXPECT_THROW(peca(), runtime::Exception);
+}
+
+TEST_F(PecaServer, FCIEntradaSaidaECancelamentos) {
+  // Two codes of one line share its date-time, each with its own percentage and quantity.
+  Fci("N", "E", "N", "A,B", "40,5;10", "2;3", dia1);
+  EXPECT_EQ(Linhas(), "A:2/0@40.5 B:3/0@10");
+  // The same line again adds to its rows; another entry of A gets a row of its own.
+  Fci("N", "E", "N", "A", "40,5", "1", dia1);
+  Fci("N", "E", "N", "A", "40,5", "1.000,5", dia2);
+  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:3/0@10 A:1000.5/0@40.5");
+  // A sale counts out on every row of its code; cancelling it never leaves a row below 0.
+  Fci("N", "S", "N", "A", "", "1", dia2);
+  EXPECT_EQ(Linhas(), "A:3/1@40.5 B:3/0@10 A:1000.5/1@40.5");
+  Fci("C", "S", "N", "A", "", "5", dia2);
+  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:3/0@10 A:1000.5/0@40.5");
+  // Returns: a customer's return counts in, a return to the supplier out.
+  Fci("N", "E", "D", "B", "", "1", dia2);
+  Fci("N", "S", "D", "B", "", "0,5", dia2);
+  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:3.5/0@10 A:1000.5/0@40.5");
+  Fci("C", "E", "D", "B", "", "1", dia2);
+  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:2.5/1@10 A:1000.5/0@40.5");
+
+  // Cancelling the second entry of A takes back its 1000,5 from the newest row only; the first
+  // invoice's row of A stays. Deleting 4 more empties the rest of A, oldest row last.
+  Fci("C", "E", "N", "A", "40,5", "1.000,5", dia2);
+  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:2.5/1@10");
+  Fci("E", "E", "N", "A", "40,5", "1", dia1);
+  EXPECT_EQ(Linhas(), "A:2/0@40.5 B:2.5/1@10");
+  Fci("E", "E", "N", "A", "40,5", "4", dia1);
+  EXPECT_EQ(Linhas(), "B:2.5/1@10");
+}
+
+TEST_F(PecaServer, FCIPercentuaisAMaisZeramEQuantidadeInvalidaRecusa) {
+  Fci("N", "E", "N", "A,B", "1;2;3", "2;3", dia1);
+  EXPECT_EQ(Linhas(), "A:2/0@0 B:3/0@0");
+  // A quantity that is no number never reaches the statement.
+  EXPECT_THROW(Fci("N", "E", "N", "C", "1", "2 or 1=1", dia1), runtime::Exception);
+  EXPECT_EQ(Linhas(), "A:2/0@0 B:3/0@0");
+}
+
+TEST_F(PecaServer, LogIntegraPecasSubstituiEEngoleFalha) {
+  QTemporaryDir pasta;
+  Configuracao::DefineDiretorioExecutavel(pasta.path());
+  peca().GravaLogIntegraPecas(QStringLiteral("primeiro"));
+  peca().GravaLogIntegraPecas(QStringLiteral("cdsTrNF01: ação\r\nsdsTrNF02: \r\nsdsTrNF03: "));
+  QFile f(pasta.filePath(QStringLiteral("integrapecas.txt")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("cdsTrNF01: a\xe7\xe3o\r\nsdsTrNF02: \r\nsdsTrNF03: \r\n"));
+  f.close();
+  // A folder that cannot be written to: the failure is traced, not raised.
+  Configuracao::DefineDiretorioExecutavel(pasta.filePath(QStringLiteral("nao/existe")));
+  EXPECT_NO_THROW(peca().GravaLogIntegraPecas(QStringLiteral("x")));
+  Configuracao::DefineDiretorioExecutavel({});
+}
+
+}  // namespace
