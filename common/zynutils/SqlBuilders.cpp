@@ -1,5 +1,6 @@
 #include "common/zynutils/SqlBuilders.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -426,6 +427,12 @@ QString MontaSQLInsert(const uClassesCompartilhadas::TInsert &Insert) {
   return QStringLiteral("INSERT INTO ") + Insert.GetTabela() + QLatin1Char('(') +
          nomes.join(QStringLiteral(", ")) + QStringLiteral(")VALUES(") +
          valores.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString FloatSQL(double Valor) {
+  if (!std::isfinite(Valor)) throw ESQLValorInvalido(QString::number(Valor));
+  if (Valor == 0) return QStringLiteral("0");
+  return QString::number(Valor, 'f', QLocale::FloatingPointShortest);
 }
 
 }  // namespace ZynUtils

@@ -75,6 +75,10 @@ const QString &ListaLiteraisSQL(const QString &Lista);
 // The text as it stands when it is a decimal number (EhLiteralSQL's number, blanks around it
 // allowed); anything else raises ESQLValorInvalido.
 const QString &NumeroSQL(const QString &Valor);
+// Valor as SQL number text: a point for decimals, no grouping, the shortest digits that read back
+// as the same double, never an exponent. Statements built as text take numbers through here,
+// never through the locale.
+QString FloatSQL(double Valor);
 // Reads a date given as dd/mm/yyyy or as an SQL date literal in one of the forms DataPSql writes
 // (TO_DATE('dd/mm/yyyy', 'DD/MM/YYYY'), CONVERT(DATETIME, 'yyyymmdd', 112), CAST('yyyy-mm-dd'
 // AS DATE), DATE 'yyyy-mm-dd', DATE('yyyy-mm-dd')) or a quoted dd/mm/yyyy or yyyy-mm-dd. False

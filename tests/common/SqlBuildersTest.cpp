@@ -233,3 +233,14 @@ TEST(SqlBuilders, CaractereNuloNuncaEntraNoComando) {
   };
   for (size_t i = 0; i < std::size(chamadas); ++i) EXPECT_THROW(chamadas[i](), ESQLValorInvalido) << i;
 }
+
+TEST(FloatSQL, PontoSemAgrupamentoNemExpoente) {
+  struct Caso {
+    double valor;
+    const char *texto;
+  } casos[] = {{0, "0"},           {-0.0, "0"},         {1234567.5, "1234567.5"}, {0.1, "0.1"},
+               {-2.6, "-2.6"},     {0.00001, "0.00001"}, {1e16, "10000000000000000"}, {0.01, "0.01"}};
+  for (const Caso &c : casos) EXPECT_EQ(FloatSQL(c.valor), QString::fromLatin1(c.texto)) << c.valor;
+  EXPECT_THROW(FloatSQL(std::numeric_limits<double>::quiet_NaN()), ESQLValorInvalido);
+  EXPECT_THROW(FloatSQL(std::numeric_limits<double>::infinity()), ESQLValorInvalido);
+}

@@ -28,7 +28,7 @@ double NumeroDaLinha(QString Texto, bool RemovePonto) {
   return ZynUtils::NumeroSQL(Texto).trimmed().toDouble();
 }
 
-void Executa(data::Connection &Conexao, const QString &Sql, const std::function<void(data::Statement &)> &Liga) {
+void ExecutaLigado(data::Connection &Conexao, const QString &Sql, const std::function<void(data::Statement &)> &Liga) {
   auto st = Conexao.Prepare(Sql);
   Liga(*st);
   st->Execute();
@@ -87,12 +87,12 @@ void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString 
     const bool existe = busca->Fetch() && !busca->IsNull(0) && busca->GetInt32(0) > 0;
     busca->CloseCursor();
     if (existe)
-      Executa(Conexao,
+      ExecutaLigado(Conexao,
               QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) + :Q") + chaveCodigo +
                   QStringLiteral(" and DTA_ENTRADA = :D"),
               liga);
     else
-      Executa(Conexao,
+      ExecutaLigado(Conexao,
               QStringLiteral("insert into PEC_ITEM_REVENDA_FCI (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_ENTRADA, "
                              "QTD_ENTRADA, CODIGO_FCI, PRC_IMPORTACAO_CI) values (:E, :R, :I, :D, :Q, :C, :P)"),
               liga);
@@ -136,14 +136,14 @@ void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString 
     else if (TipoLetra == u"S")
       sets = QStringLiteral("QTD_SAIDA = coalesce(QTD_SAIDA, 0) + :Q");
     if (!sets.isEmpty())
-      Executa(Conexao, QStringLiteral("update PEC_ITEM_REVENDA_FCI set ") + sets + chaveCodigo, liga);
+      ExecutaLigado(Conexao, QStringLiteral("update PEC_ITEM_REVENDA_FCI set ") + sets + chaveCodigo, liga);
   }
 
-  Executa(Conexao,
+  ExecutaLigado(Conexao,
           QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_SAIDA = 0") + chaveCodigo +
               QStringLiteral(" and coalesce(QTD_SAIDA, 0) < 0"),
           liga);
-  Executa(Conexao,
+  ExecutaLigado(Conexao,
           QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_ENTRADA = 0") + chaveCodigo +
               QStringLiteral(" and coalesce(QTD_ENTRADA, 0) < 0"),
           liga);
