@@ -1,0 +1,104 @@
+// The decisions of the first item pass of an incoming invoice, on hand-worked values.
+
+#include <gtest/gtest.h>
+
+#include "modules/stock/consolidation/RegrasItem.h"
+
+using namespace consolidacao;
+
+TEST(RegrasItem, ShareAndBuyerPaidFreightInCents) {
+  RItemLista i;
+  i.Pct_Item = ParticipacaoItem(250, 0, 1000, 0);
+  EXPECT_DOUBLE_EQ(i.Pct_Item, 0.25);
+  RateiaFretePF(i, 33.33, 3.99);
+  EXPECT_DOUBLE_EQ(i.Vlr_FretePF, 833);      // 833.25 rounded
+  EXPECT_DOUBLE_EQ(i.Vlr_ICMS_FretePF, 99);  // 99.75 cut
+  EXPECT_DOUBLE_EQ(ParticipacaoItem(250, 10, 1000, 40), 0.25);
+  EXPECT_DOUBLE_EQ(ParticipacaoItem(250, 0, 50, 50), 0);  // no net goods: no share
+}
+
+TEST(RegrasItem, InformedValuesKeptOrCleared) {
+  struct Caso {
+    const char *nome;
+    bool considera, ajusta, devolvida, cargaTrib;
+    bool icms, st;  // kept
+  } casos[] = {
+      {"not adjusting", false, false, false, false, true, true},
+      {"informed ICMS/ST considered", true, true, false, false, true, true},
+      {"adjusting", false, true, false, false, false, false},
+      {"returned, tax-burden base", false, true, true, true, true, false},
+  };
+  for (const Caso &c : casos) {
+    RItemLista i;
+    i.Vlr_ICMS = 18;
+    i.Vlr_ICMS_RT = 5;
+    i.Vlr_ICMS_Desonerado = 2;
+    i.CalcBCICMSCargaTrib = c.cargaTrib;
+    MantemValoresInformados(i, c.considera, c.ajusta, c.devolvida);
+    EXPECT_DOUBLE_EQ(i.Vlr_ICMS, c.icms ? 18 : 0) << c.nome;
+    EXPECT_DOUBLE_EQ(i.Vlr_ICMS_RT, c.st ? 5 : 0) << c.nome;
+    EXPECT_DOUBLE_EQ(i.Vlr_ICMS_Desonerado, c.st ? 2 : 0) << c.nome;
+  }
+}
+
+TEST(RegrasItem, PisCofinsRateOfTheItem) {
+  struct Caso {
+    const char *nome;
+    QString modo, subtipo;
+    double pctItem, pctImporta, referencia;
+    bool importada, ajusta;
+    double importado, pct, base;
+  } casos[] = {
+      {"item rate while not adjusting", "S", "N", 1.65, 2.1, 0, false, false, 2.1, 1.65, 100},
+      {"return takes the item rate twice", "S", "D", 1.65, 2.1, 0, false, true, 1.65, 1.65, 100},
+      {"imported invoice", "S", "N", 1.65, 2.1, 0, true, true, 2.1, 2.1, 100},
+      {"dealership rate", "S", "N", 0, 2.1, 0, false, true, 0, 0.65, 100},
+      {"NCM reference rate and base", "S", "N", 0, 2.1, 1.2, false, true, 0, 1.2, 80},
+      {"no PIS/COFINS", "N", "N", 1.65, 2.1, 1.2, false, false, 0, 0, 100},
+  };
+  for (const Caso &c : casos) {
+    EntradaAliquota e;
+    e.ModoPisCofins = c.modo;
+    e.Subtipo = c.subtipo;
+    e.PctItem = c.pctItem;
+    e.PctImporta = c.pctImporta;
+    e.PctRevenda = 0.65;
+    e.PctReferencia = c.referencia;
+    e.BaseReferencia = c.referencia > 0 ? 80 : 0;
+    e.NotaImportada = c.importada;
+    e.PAjustarDiferencas = c.ajusta;
+    const Aliquota a = AliquotaPisCofins(e, 100);
+    EXPECT_DOUBLE_EQ(a.Importado, c.importado) << c.nome;
+    EXPECT_DOUBLE_EQ(a.PctItem, c.pct) << c.nome;
+    EXPECT_DOUBLE_EQ(a.Base, c.base) << c.nome;
+  }
+}
+
+TEST(RegrasItem, PisCofinsOfTheBuyerPaidFreight) {
+  EntradaFretePF e;
+  e.ValorItem = 250;
+  e.TotMercadoria = 1000;
+  e.FretePF = 40;  // the item's part: 10.00
+  e.CalculaPisCofins = e.CalculaFretePF = true;
+  FretePFImposto r = PisCofinsFretePF(e, 0, 0, 0, 1.65);
+  EXPECT_DOUBLE_EQ(r.Base, 0);  // no base percentage, not spread over everything
+  e.RateiaTudo = true;
+  r = PisCofinsFretePF(e, 0, 0, 0, 1.65);
+  EXPECT_DOUBLE_EQ(r.Base, 10);
+  EXPECT_DOUBLE_EQ(r.Valor, 0.17);  // 0.165, the half up
+  e.ExcluiICMS = true;
+  e.ICMSFretePF = 120;
+  r = PisCofinsFretePF(e, 0, 0, 50, 1.65);
+  EXPECT_DOUBLE_EQ(r.Base, 3.80);  // 5.00 less 1.20 of ICMS
+  EXPECT_DOUBLE_EQ(r.Valor, 0.06);
+  e.ConsideraInformado = true;
+  r = PisCofinsFretePF(e, 90, 0, 50, 7.6);
+  EXPECT_DOUBLE_EQ(r.Base, 9);
+  EXPECT_DOUBLE_EQ(r.Valor, 0.68);
+  e.TotMercadoria = 0;  // printed invoice without goods
+  r = PisCofinsFretePF(e, 90, 0, 50, 7.6);
+  EXPECT_DOUBLE_EQ(r.Base, 0);
+  e.TotMercadoria = 1000;
+  e.CalculaFretePF = false;
+  EXPECT_DOUBLE_EQ(PisCofinsFretePF(e, 90, 0, 50, 7.6).Base, 0);
+}
