@@ -102,3 +102,14 @@ TEST(RegrasItem, PisCofinsOfTheBuyerPaidFreight) {
   e.CalculaFretePF = false;
   EXPECT_DOUBLE_EQ(PisCofinsFretePF(e, 90, 0, 50, 7.6).Base, 0);
 }
+
+TEST(RegrasItem, RebateInSinglePrecision) {
+  Rebate r = CalculaRebate(100, 1.5);
+  EXPECT_EQ(r.Valor, 1.5);
+  EXPECT_EQ(r.Base, 100);
+  EXPECT_EQ(r.Pct, 1.5);
+  r = CalculaRebate(123.45, 2.2);
+  EXPECT_EQ(r.Base, static_cast<double>(123.45f));  // not the double 123.45
+  EXPECT_EQ(r.Valor, static_cast<double>(123.45f * 2.2f / 100.0f));
+  EXPECT_NE(r.Valor, 123.45 * 2.2 / 100);
+}

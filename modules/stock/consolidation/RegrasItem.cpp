@@ -78,4 +78,11 @@ FretePFImposto PisCofinsFretePF(const EntradaFretePF &E, double BaseInformada, d
   return r;
 }
 
+Rebate CalculaRebate(double ValorItem, double PerRebate) {
+  const float base = static_cast<float>(ValorItem);
+  const float pct = static_cast<float>(PerRebate);
+  const float valor = base * pct / 100.0f;
+  return {valor, base, pct};
+}
+
 }  // namespace consolidacao

@@ -63,4 +63,13 @@ struct FretePFImposto {
 FretePFImposto PisCofinsFretePF(const EntradaFretePF &E, double BaseInformada, double Importado, double BaseParte,
                                 double PctItem);
 
+// The rebate of an item from its part group's rate: base and rate are taken in single precision
+// and so is the product, as the recorded rebates have always been.
+struct Rebate {
+  double Valor = 0;  // VAL_REBATE
+  double Base = 0;   // VAL_BASE_REBATE
+  double Pct = 0;    // VAL_PER_REBATE
+};
+Rebate CalculaRebate(double ValorItem, double PerRebate);
+
 }  // namespace consolidacao
