@@ -1,6 +1,8 @@
 #include "modules/finance/udmIntegracaoFinanceira.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
+#include <cmath>
 
 #include "common/zynutils/DataSetCopia.h"
 #include "common/zynutils/Datas.h"
@@ -8,6 +10,8 @@
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
+#include "core/logs/LogErro.h"
+#include "platform/runtime/DateFormat.h"
 #include "core/ponte/PonteWeb.h"
 #include "platform/siblings/QDFinanceiro01.h"
 
@@ -230,4 +234,390 @@ bool TdmIntegracaoFinanceiraServer::CriaAdiantamentoTitulo(data::Connection *pCo
   return dll.CriaAdiantamentoTitulo(pConexao, pEmpresa, pRevenda, pOperacaoPagto, pNroPagamento, pBancoDados,
                                     pHistorico, pTipo, vTitulo, vDuplicata, vMensagemErro, cbPfMensagem,
                                     iPvIDSessao);
+}
+
+namespace {
+
+QString Primeira(const QString &Texto) { return Texto.left(1); }
+
+// The line tables an invoice is matched on.
+QString LinhaDaNota(const QString &Tabela, const QString &Apelido) {
+  return QStringLiteral("select 1 from %1 %2 where %2.EMPRESA = MC.EMPRESA and %2.REVENDA = MC.REVENDA and "
+                        "%2.NUMERO_NOTA_FISCAL = MC.NUMERO_NOTA_FISCAL and %2.SERIE_NOTA_FISCAL = "
+                        "MC.SERIE_NOTA_FISCAL and %2.TIPO_TRANSACAO = MC.TIPO_TRANSACAO and %2.CONTADOR = MC.CONTADOR")
+      .arg(Tabela, Apelido);
+}
+
+QString ExisteLinha(const QString &Tabela, const QString &Apelido) {
+  return QStringLiteral("(case when exists (%1) then 'S' else 'N' end)").arg(LinhaDaNota(Tabela, Apelido));
+}
+
+// The EXISTS that picks the invoices of a mixed operation by Tipo.
+QString FiltroTipo(const QString &Tipo) {
+  const QString item = LinhaDaNota(QStringLiteral("FAT_MOVIMENTO_ITEM"), QStringLiteral("MI"));
+  const QString substituicao = QStringLiteral(
+      " and exists (select 1 from GER_CODIGO_TRIBUTACAO CT where CT.EMPRESA = MI.EMPRESA and "
+      "CT.CODIGO_TRIBUTACAO = MI.CODIGO_TRIBUTACAO and CT.SUBSTITUICAO = 'S')");
+  QString cond;
+  if (Tipo == u"B")
+    cond = item + QStringLiteral(" and MI.TIPO_PEDIDO_RENAULT = 490");
+  else if (Tipo == u"D" || Tipo.startsWith(u'B') || Tipo.startsWith(u'D'))
+    cond = item + QStringLiteral(" and MI.TIPO_PEDIDO_RENAULT = 490") + substituicao;
+  else if (Tipo == u"S" || Tipo == u"Z")
+    cond = LinhaDaNota(QStringLiteral("FAT_MOVIMENTO_SERVICO"), QStringLiteral("MS"));
+  else if (Tipo == u"P" || Tipo == u"N" || Tipo == u"T")
+    cond = item;
+  else if (Tipo == u"V")
+    cond = LinhaDaNota(QStringLiteral("FAT_MOVIMENTO_VEICULO"), QStringLiteral("MV"));
+  else
+    cond = item + substituicao;
+  return QStringLiteral(" and exists (%1)").arg(cond);
+}
+
+QString TipoCondicao(const QString &Tipo) {
+  if (Tipo == u"B") return QStringLiteral("N");
+  if (Tipo == u"D") return QStringLiteral("T");
+  if (Tipo == u"V") return QString();
+  return Tipo;
+}
+
+}  // namespace
+
+bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao, int Empresa, int Revenda,
+                                                      int FatOperacao, const QString &BancoDados,
+                                                      const QString &NotaFatura, const QString &TipoIntegracao,
+                                                      const QString &DataProcessamento,
+                                                      TDBXCallback *cbPfMensagem, int pUsuario, const QString &Tipo,
+                                                      const QString &TestaCaixaAberto, int AOperacaoAnterior) {
+  Q_UNUSED(pUsuario);
+  Erro = false;
+  sdsAuxiliarB.Close();
+  NotaFiscalFatura = NotaFatura.isEmpty() ? QChar() : NotaFatura.at(0);
+  DataAtual = runtime::StrToDateTime(DataProcessamento);
+  for (TSQLDataSet *ds : {&sdsIntegraFinanceiro, &sdsAuxiliar, &sdsAuxA}) ds->Close();
+  // Everything, numbers and statistics included, runs in the caller's transaction: a second
+  // transaction would not see the caller's uncommitted rows and could wait on its locks.
+  for (const auto &ds : SQLDataSets()) ds->SQLConnection = &Conexao;
+  ValorTotalFaturado = 0;
+  ValorTotalNota = 0;
+  ValorAdTroco = 0;
+  bClienteEspecial = false;
+
+  const auto fim = qScopeGuard([this] {
+    ValorAdTroco = 0;
+    for (data::ClientDataSet *c : {&cdsInformacaoNota, &cdsInformacaoFormula, &cdsCondicoesNota, &cdsCondicaoDias,
+                                   &cdsTitulosLancados, &cdsDevolucoes, &cdsPagamentoPorConta, &cdsFormaPagamento})
+      c->Close();
+    for (TSQLDataSet *s : {&sdsIntegraFinanceiro, &sdsInformacaoNota, &sdsInformacaoFormula, &sdsCondicoesNota,
+                           &sdsCondicaoDias, &sdsTaxaAdministradora, &sdsTitulosLancados, &sdsSaldoCaixa,
+                           &sdsDevolucoes, &sdsPagamentoPorConta, &sdsVeiPagamento, &sdsFormaPagamento,
+                           &sdsParametro, &sdsAuxiliar, &sdsAux})
+      s->Close();
+  });
+
+  if (!CarregaInformacaoNota(Empresa, Revenda, FatOperacao, Tipo)) return !Erro;
+  cdsInformacaoNota.First();
+  if (cdsInformacaoNota.IsEmpty()) return !Erro;
+  const auto nota = [this](const char *c) { return cdsInformacaoNota.FieldValues(QString::fromLatin1(c)); };
+
+  QString tipoIntegracao = Primeira(TipoIntegracao);
+  if (tipoIntegracao != u"C" && nota("SUBTIPO_TRANSACAO").toString() == u"D")
+    tipoIntegracao = nota("FATOPERACAO_ORIGINAL").isNull() ? QStringLiteral("N") : QStringLiteral("D");
+
+  if (tipoIntegracao == u"C") {
+    if (!CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) return !Erro;
+    FamiliaTitulos(QStringLiteral("CancelaIntegracaoNota"), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  } else if (tipoIntegracao == u"N") {
+    if (!CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) return !Erro;
+    bClienteEspecial = VerificaSeClienteEspecial(Empresa, nota("CLIENTE").toInt(),
+                                                 cdsCondicoesNota.FieldValues(QStringLiteral("CONDICAO")).toInt());
+    ProcessaCondicoesPagamento(Empresa, Revenda, FatOperacao, BancoDados, QStringLiteral("N"), cbPfMensagem, Tipo,
+                               TestaCaixaAberto, AOperacaoAnterior);
+    AtualizaEstatisticaCliente(nota("CLIENTE").toInt(), BancoDados, std::trunc(DataAtual));
+    const QString tipo = nota("TIPO").toString(), subtipo = nota("SUBTIPO_TRANSACAO").toString();
+    const auto familia = [&](const char *nome) {
+      FamiliaTitulos(QString::fromLatin1(nome), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+    };
+    // The families do not look at Erro between them: each runs and each may set it.
+    if (tipo == u"E" && subtipo == u"N") familia("AtualizaIndiceTitulosVeiculo");
+    if (tipo == u"S" && subtipo == u"N") familia("AtualizaVencimentoTituloVeiculo");
+    familia("AtualizaVencimentoGarantiaBancaria");
+    familia("GeraTitulosFormulaCusteio");
+    familia("GeraTituloICMSST");
+    ParcelasProcessadas = 1;
+    if (subtipo == u"N") {
+      familia("GeraTituloDIFAL");
+      if (nota("NOTA_SERVICOS").toString() == u"N") familia("GeraTituloFCP");
+      familia("GeraTituloICMSAntecipado");
+      familia("GeraTituloICMSRetidoRecolher");
+      familia("GeraTituloFunrural");
+    }
+  } else if (tipoIntegracao == u"D") {
+    if (!CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) return !Erro;
+    ProcessaCondicoesPagamento(Empresa, Revenda, FatOperacao, BancoDados, QStringLiteral("D"), cbPfMensagem, Tipo,
+                               TestaCaixaAberto, AOperacaoAnterior);
+    DataDevolucao = nota("DTA_ENTRADA_SAIDA").toDateTime().isValid()
+                        ? runtime::FromQDateTime(nota("DTA_ENTRADA_SAIDA").toDateTime())
+                        : TDateTime(0);
+    NotaDevolucao = nota("NUMERO_NOTA_FISCAL").toInt();
+    CarregaInformacaoNota(Empresa, Revenda, FatOperacao, QString());
+    FamiliaTitulos(QStringLiteral("LancaDevolucaoNota"), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  }
+  return !Erro;
+}
+
+void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int, int, int, const QString &, const QString &,
+                                                               TDBXCallback *, const QString &, const QString &,
+                                                               int) {}
+
+void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &, int, int, int, const QString &,
+                                                   TDBXCallback *) {}
+
+bool TdmIntegracaoFinanceiraServer::CarregaInformacaoNota(int Empresa, int Revenda, int FatOperacao,
+                                                          const QString &Tipo) {
+  QString sql = QStringLiteral(
+      "select MC.OPERACAO, MC.DEPARTAMENTO, MC.CLIENTE, MC.CLIENTE_FATURAMENTO, FC.NOME, FC.TIPO_COBRANCA, "
+      "FC.FISJUR, TT.TIPO, TT.SUBTIPO_TRANSACAO, MC.DTA_ENTRADA_SAIDA, MC.DTA_DOCUMENTO, MC.USUARIO, "
+      "MC.NUMERO_NOTA_FISCAL, MC.MODALIDADE, GD.IDENTIFICACAO, "
+      "coalesce(MC.TOT_NOTA_FISCAL, 0) - coalesce(MC.VALDESCONTO, 0) - coalesce(MC.VALDESCONTO_MO, 0) "
+      "as TOT_NOTA_FISCAL, MC.DTA_CANCELAMENTO_NOTA, MC.FATOPERACAO_ORIGINAL, MC.CONTATO, MC.TIPO_OS, "
+      "MC.PREVISAO, MC.TOT_SERVICOS, MC.VAL_BASE_PCC, MC.VAL_CSLL, MC.VAL_ICMS_RETIDO, MC.VAL_BASE_PIS_SUBTRIBUTA, "
+      "MC.VAL_PIS_SUBST_TRIBUTARIA, MC.VAL_IMPOSTO_RENDA, MC.ORIGEM, MC.VAL_BASE_COFINS_SUBTRIBUTA, "
+      "MC.VAL_COFINS_SUBST_TRIBUTA, MC.USADO_CR_EMPRESA, MC.USADO_CR_REVENDA, MC.USADO_CR_TITULO, "
+      "MC.USADO_CR_DUPLICATA, MC.USADO_CR_CLIENTE, MC.USADO_CR_TIPO, MC.FATOPERACAO, MC.REVENDA_COMPROMISSO, "
+      "MC.VAL_ICMS_PARTIL_UF_REM, MC.VAL_ICMS_PARTIL_UF_DEST, MC.VAL_FCP_ST, MC.VAL_FCP_ST_ARECOLHER, "
+      "MC.VEIPAGTO_EMPRESA, MC.VEIPAGTO_REVENDA, MC.VEIPAGTO_PROPOSTA, MC.VEIPAGTO_NEGOCIACAO, "
+      "MC.VEIPAGTO_NUMERO_PAGAMENTO, MC.CHASSI, MC.NUMERO_DAV, "
+      "(select max(OS.NRO_OS) from OFI_ORDEM_SERVICO OS where OS.EMPRESA = MC.EMPRESA and OS.REVENDA = MC.REVENDA "
+      "and OS.CONTATO = MC.CONTATO) as NRO_OS, "
+      "%1 as NOTA_PECAS, %2 as NOTA_SERVICOS, %3 as NOTA_VEICULO, "
+      "(select max(DA.SOLICITACAO_SERVICO) from FAT_DADO_ADICIONAL DA where DA.EMPRESA = MC.EMPRESA and "
+      "DA.REVENDA = MC.REVENDA and DA.CONTATO = MC.CONTATO) as SOLICITACAO_SERVICO, "
+      "(select max(DL.DESCRICAO) from FAT_MOVIMENTO_DESC_LIVRE DL where %4) as DESCRICAO_DESPESA, "
+      "(select max(DL.HISTORICO_FATURA) from FAT_MOVIMENTO_DESC_LIVRE DL where %4) as HISTORICO_FATURA "
+      "from FAT_MOVIMENTO_CAPA MC "
+      "join FAT_TIPO_TRANSACAO TT on MC.TIPO_TRANSACAO = TT.TIPO_TRANSACAO "
+      "join FAT_CLIENTE FC on MC.CLIENTE = FC.CLIENTE "
+      "join GER_DEPARTAMENTO GD on GD.EMPRESA = MC.EMPRESA and GD.REVENDA = MC.REVENDA and "
+      "GD.DEPARTAMENTO = MC.DEPARTAMENTO "
+      "where MC.EMPRESA = %5 and MC.REVENDA = %6 and MC.FATOPERACAO = %7")
+                    .arg(ExisteLinha(QStringLiteral("FAT_MOVIMENTO_ITEM"), QStringLiteral("LI")),
+                         ExisteLinha(QStringLiteral("FAT_MOVIMENTO_SERVICO"), QStringLiteral("LS")),
+                         ExisteLinha(QStringLiteral("FAT_MOVIMENTO_VEICULO"), QStringLiteral("LV")),
+                         LinhaDaNota(QStringLiteral("FAT_MOVIMENTO_DESC_LIVRE"), QStringLiteral("DL"))
+                             .section(QStringLiteral(" where "), 1))
+                    .arg(Empresa)
+                    .arg(Revenda)
+                    .arg(FatOperacao);
+  if (!Tipo.trimmed().isEmpty()) sql += FiltroTipo(Tipo);
+  sdsInformacaoNota.Close();
+  sdsInformacaoNota.SetCommandText(sql);
+  CopiaPara(sdsInformacaoNota, cdsInformacaoNota);
+  const bool achou = !cdsInformacaoNota.IsEmpty();
+
+  incide_pis_st = incide_cofins_st = incide_csll = QStringLiteral("N");
+  if (achou && cdsInformacaoNota.FieldValues(QStringLiteral("FISJUR")).toString() == u"J") {
+    sdsAux.Close();
+    sdsAux.SetCommandText(QStringLiteral("select INCIDE_PIS_ST, INCIDE_COFINS_ST, INCIDE_CSLL from "
+                                         "FAT_PESSOA_JURIDICA where CLIENTE = %1")
+                              .arg(cdsInformacaoNota.FieldValues(QStringLiteral("CLIENTE")).toInt()));
+    sdsAux.Open();
+    const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+    if (!sdsAux.Dados().IsEmpty()) {
+      incide_pis_st = sdsAux.Dados().FieldValues(QStringLiteral("INCIDE_PIS_ST")).toString();
+      incide_cofins_st = sdsAux.Dados().FieldValues(QStringLiteral("INCIDE_COFINS_ST")).toString();
+      incide_csll = sdsAux.Dados().FieldValues(QStringLiteral("INCIDE_CSLL")).toString();
+    }
+  }
+  return achou;
+}
+
+bool TdmIntegracaoFinanceiraServer::CarregaCondicoesNota(int Empresa, int Revenda, int Operacao,
+                                                         const QString &Tipo) {
+  QString tipoCondicao = TipoCondicao(Tipo);
+  const QString tipoOS = cdsInformacaoNota.FieldValues(QStringLiteral("TIPO_OS")).toString();
+  const auto le = [this](const QString &sql, const QStringList &colunas, QStringList &valores) {
+    sdsAux.Close();
+    sdsAux.SetCommandText(sql);
+    sdsAux.Open();
+    const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+    if (sdsAux.Dados().IsEmpty()) return;
+    for (int i = 0; i < colunas.size(); ++i) {
+      const QVariant v = sdsAux.Dados().FieldValues(colunas[i]);
+      if (!v.isNull()) valores[i] = v.toString();
+    }
+  };
+  const QStringList colunas{QStringLiteral("SEPARADO"), QStringLiteral("UNICO")};
+  QStringList valores{QStringLiteral("N"), QStringLiteral("N")};
+  le(QStringLiteral("select TITULO_PECA_SERVICO_SEPARADO as SEPARADO, TITULO_UNICO_OS_GARANTIA as UNICO from "
+                    "FIN_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
+         .arg(Empresa)
+         .arg(Revenda),
+     colunas, valores);
+  const auto regraGarantia = [&] {
+    if (valores[0] == u"S" && valores[1] == u"S" && tipoOS == u"G") valores[0] = QStringLiteral("N");
+  };
+  regraGarantia();
+  if (valores[0] == u"N") {
+    QVariant cliente = cdsInformacaoNota.FieldValues(QStringLiteral("CLIENTE"));
+    const QVariant faturamento = cdsInformacaoNota.FieldValues(QStringLiteral("CLIENTE_FATURAMENTO"));
+    if (Aplicacao && Aplicacao->Marca() == u"TOYO" && tipoOS == u"G" && !faturamento.isNull()) cliente = faturamento;
+    le(QStringLiteral("select SEPARA_TITULO as SEPARADO, TITULO_UNICO_OS_GARANTIA as UNICO from FAT_CLIENTE "
+                      "where CLIENTE = %1")
+           .arg(cliente.toInt()),
+       colunas, valores);
+    regraGarantia();
+  }
+  sPvTituloSeparado = valores[0];
+
+  QStringList tipado{QString()};
+  le(QStringLiteral("select first 1 TIPO_OPERACAO from FAT_OPERACAO_CONDICAO where EMPRESA = %1 and REVENDA = %2 "
+                    "and OPERACAO = %3 and TIPO_OPERACAO is not null")
+         .arg(Empresa)
+         .arg(Revenda)
+         .arg(Operacao),
+     {QStringLiteral("TIPO_OPERACAO")}, tipado);
+  bool haTipados = false;
+  {
+    sdsAux.Close();
+    sdsAux.SetCommandText(QStringLiteral("select count(*) from FAT_OPERACAO_CONDICAO where EMPRESA = %1 and "
+                                         "REVENDA = %2 and OPERACAO = %3 and TIPO_OPERACAO is not null")
+                              .arg(Empresa)
+                              .arg(Revenda)
+                              .arg(Operacao));
+    sdsAux.Open();
+    haTipados = sdsAux.Dados().Fields(0).AsInteger() > 0;
+    sdsAux.Close();
+  }
+  const bool notaSaida = cdsInformacaoNota.FieldValues(QStringLiteral("TIPO")).toString() == u"S";
+
+  const QString comuns = QStringLiteral(
+      "OC.CONDICAO, %1 as VAL_OPERACAO_CONDICAO, %2 as VAL_ISS_RETIDO, CP.TIPO_PAGTO, %3OC.BANCO, "
+      "OC.NUMERO_PARCELAS_CARTAO, OC.DTA_VENCIMENTO_CHEQUE, OC.NUMERO_CHEQUE, OC.CAIXA, %4 as CONTADOR, "
+      "OC.NRO_BANCO_CHEQUE, OC.AGENCIA_CHEQUE, CP.REVENDA_ORIGEM, CP.ORIGEM, OC.PROPRIETARIO_CHEQUE, "
+      "OC.CONTA_CORRENTE_CHEQUE, OC.CODIGO_CMC7_CHEQUE, CP.CONTRA_APRESENTACAO, OC.IDENTIFICACAO, "
+      "OC.DES_PAGAMENTO, OC.EMPRESA, OC.REVENDA, OC.OPERACAO, OC.TAXA_ADMINISTRADORA, "
+      "PA.DESCONTAR_TAXA_ADMIN_PAGTO, PA.DESCONTAR_TAXA_ADMIN_PAGTO_TR, CP.DEVOLUCAO_AUTOMATICA, %5"
+      "OC.UF_COMPENSACAO, OC.PRACA_COMPENSACAO, cast('%6' as char(1)) as REINTEGRACAO_SEPARADA, "
+      "OC.FAT_NUMCONDICAO, OC.NUMERO_PAGAMENTO, CP.DES_CONDICAO, PA.INT_CONTABIL_DEV, OC.NRO_PAC, "
+      "OC.CLIENTE_TITULO, OC.SIGLA_IDENTIFICADORA, CP.DTA_BASE_PAGAMENTO, PA.DESCONTA_ISS_1A_PARCELA, "
+      "CP.UTILIZA_TAXA_ACESSORIOS, OC.NUMERO_LOTE_CARTAO, OC.NUMERO_NSU, OC.NUMERO_AUTORIZACAO_CARTAO, "
+      "CP.FINAME, CP.NRO_DIAS_CONDICAO_FINAME, CP.CONDICAO_ESPECIAL, CP.QTDE_PARCELAS_ESPECIAL, "
+      "CP.DIA_ESPECIFICO_ESPEC, CP.INTERV_DIAS_ESPECIAL, CP.DIA_SEMANA_ESPECIAL, CP.CARENCIA_ESPECIAL, "
+      "CP.DESCONSIDERA_VENCTO_FERFIMSEM");
+  const QString origem = QStringLiteral(
+      " from FAT_OPERACAO_CONDICAO OC join FAT_CONDICAO_PAGAMENTO CP on OC.EMPRESA = CP.EMPRESA and "
+      "OC.CONDICAO = CP.CONDICAO join FIN_PARAMETRO PA on OC.EMPRESA = PA.EMPRESA and OC.REVENDA = PA.REVENDA "
+      "where OC.EMPRESA = %1 and OC.REVENDA = %2 and OC.OPERACAO = %3")
+                             .arg(Empresa)
+                             .arg(Revenda)
+                             .arg(Operacao);
+  QString sql;
+  if (!bPvEhFrenteCaixa && tipoCondicao.isEmpty() && sPvTituloSeparado == u"N" && haTipados && notaSaida) {
+    // One title per condition instead of one per operation type; advances stay one by one.
+    const QString colunas = comuns.arg(QStringLiteral("sum(OC.VAL_OPERACAO_CONDICAO)"),
+                                   QStringLiteral("sum(OC.VAL_ISS_RETIDO)"), QString(),
+                                   QStringLiteral("(select min(O2.CONTADOR) from FAT_OPERACAO_CONDICAO O2 where "
+                                                  "O2.EMPRESA = OC.EMPRESA and O2.REVENDA = OC.REVENDA and "
+                                                  "O2.OPERACAO = OC.OPERACAO and O2.CONDICAO = OC.CONDICAO)"),
+                                   QString(), QStringLiteral("S"));
+    QString agrupadas = QStringLiteral("select ") + colunas + origem + QStringLiteral(" and CP.TIPO_PAGTO <> 'AD'");
+    // Grouped by every selected column but the sums and the smallest counter.
+    QStringList grupo;
+    for (const QString &c : colunas.split(u',')) {
+      const QString t = c.trimmed();
+      if (t.startsWith(u"OC.") || t.startsWith(u"CP.") || t.startsWith(u"PA.")) grupo << t;
+    }
+    agrupadas += QStringLiteral(" group by ") + grupo.join(QStringLiteral(", "));
+    const QString avulsas = QStringLiteral("select ") +
+                            comuns.arg(QStringLiteral("OC.VAL_OPERACAO_CONDICAO"), QStringLiteral("OC.VAL_ISS_RETIDO"),
+                                       QString(), QStringLiteral("cast(null as integer)"), QString(),
+                                       QStringLiteral("S")) +
+                            origem + QStringLiteral(" and CP.TIPO_PAGTO = 'AD'");
+    sql = agrupadas + QStringLiteral(" union all ") + avulsas;
+  } else {
+    if (!bPvEhFrenteCaixa && haTipados && notaSaida && Tipo.trimmed() == u"N" && !tipado[0].trimmed().isEmpty() &&
+        tipado[0] != u"N")
+      tipoCondicao = tipado[0];
+    sql = QStringLiteral("select ") +
+          comuns.arg(QStringLiteral("OC.VAL_OPERACAO_CONDICAO"), QStringLiteral("OC.VAL_ISS_RETIDO"),
+                     QStringLiteral("CP.TIPO_CARTAO, "), QStringLiteral("OC.CONTADOR"),
+                     QStringLiteral("CP.DEVOLUCAO_AUTOMATICA_CARTAO, "), QStringLiteral("N")) +
+          origem;
+    if (!Tipo.trimmed().isEmpty() && !tipoCondicao.isEmpty())
+      sql += QStringLiteral(" and OC.TIPO_OPERACAO = ") + TextoSQL(tipoCondicao);
+    sql += QStringLiteral(" order by OC.DTA_VENCIMENTO_CHEQUE, OC.FAT_NUMCONDICAO, OC.CONDICAO, OC.CONTADOR");
+  }
+  sdsCondicoesNota.Close();
+  sdsCondicoesNota.SetCommandText(sql);
+  CopiaPara(sdsCondicoesNota, cdsCondicoesNota);
+  return !cdsCondicoesNota.IsEmpty();
+}
+
+bool TdmIntegracaoFinanceiraServer::VerificaSeClienteEspecial(int Empresa, int Cliente, int Condicao) {
+  sdsAux.Close();
+  sdsAux.SetCommandText(QStringLiteral(
+      "select count(*) from FAT_CLIENTE_PAGTO_ESPECIAL PE join FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = PE.EMPRESA "
+      "and CP.CONDICAO = PE.CONDICAO where PE.EMPRESA = %1 and PE.CLIENTE = %2 and PE.CONDICAO = %3 and "
+      "CP.CONDICAO_ESPECIAL = 'S'")
+                            .arg(Empresa)
+                            .arg(Cliente)
+                            .arg(Condicao));
+  sdsAux.Open();
+  const bool especial = sdsAux.Dados().Fields(0).AsInteger() > 0;
+  sdsAux.Close();
+  return especial;
+}
+
+void TdmIntegracaoFinanceiraServer::AtualizaEstatisticaCliente(int Cliente, const QString &BancoDados,
+                                                               TDateTime Data) {
+  const QString data = DataSQL(BancoDados, Data);
+  const auto executa = [&](const QString &sql) {
+    try {
+      sdsIntegraFinanceiro.SetCommandText(sql);
+      sdsIntegraFinanceiro.ExecSQL(true);
+    } catch (const std::exception &e) {
+      // Statistics never stop an integration, but a failed one is not lost silently.
+      try {
+        ULogErro::GravaLogErro(Aplicacao ? Aplicacao->Usuario() : 0, QStringLiteral("udmIntegracaoFinanceira"),
+                               QString::fromUtf8(e.what()), sql, QString(), Aplicacao ? Aplicacao->Empresa() : 0,
+                               Aplicacao ? Aplicacao->Revenda() : 0, QString());
+      } catch (...) {
+      }
+    }
+  };
+  const bool saida = cdsInformacaoNota.FieldValues(QStringLiteral("TIPO")).toString() == u"S" &&
+                     cdsInformacaoNota.FieldValues(QStringLiteral("SUBTIPO_TRANSACAO")).toString() == u"N";
+  if (saida) {
+    if (ValorTotalFaturado > 0) {
+      sdsAux.Close();
+      sdsAux.SetCommandText(
+          QStringLiteral("select VAL_MAIOR_FATURA, VAL_PRIMEIRA_FATURA from FAT_CLIENTE where CLIENTE = %1")
+              .arg(Cliente));
+      sdsAux.Open();
+      const bool existe = !sdsAux.Dados().IsEmpty();
+      const QVariant maior = existe ? sdsAux.Dados().FieldValues(QStringLiteral("VAL_MAIOR_FATURA")) : QVariant();
+      const QVariant primeira =
+          existe ? sdsAux.Dados().FieldValues(QStringLiteral("VAL_PRIMEIRA_FATURA")) : QVariant();
+      sdsAux.Close();
+      if (existe) {
+        const QString v = ValorSQL(ValorTotalFaturado);
+        QString sql = QStringLiteral("update FAT_CLIENTE set VAL_ULTIMA_FATURA = %1, DTA_ULTIMA_FATURA = %2").arg(v, data);
+        if (ValorTotalFaturado > maior.toDouble())
+          sql += QStringLiteral(", VAL_MAIOR_FATURA = %1, DTA_MAIOR_FATURA = %2").arg(v, data);
+        if (primeira.isNull() || std::abs(primeira.toDouble()) < 0.001)
+          sql += QStringLiteral(", VAL_PRIMEIRA_FATURA = %1, DTA_PRIMEIRA_FATURA = %2").arg(v, data);
+        executa(sql + QStringLiteral(" where CLIENTE = %1").arg(Cliente));
+      }
+    }
+    executa(QStringLiteral("update FAT_CLIENTE set VAL_ULTIMA_COMPRA = %1, DTA_ULTIMO_MOVIMENTO = %2 where "
+                           "CLIENTE = %3")
+                .arg(ValorSQL(ValorTotalNota), data)
+                .arg(Cliente));
+  } else {
+    executa(QStringLiteral("update FAT_CLIENTE set DTA_ULTIMO_MOVIMENTO = %1 where CLIENTE = %2 and "
+                           "(DTA_ULTIMO_MOVIMENTO is null or DTA_ULTIMO_MOVIMENTO <> %1)")
+                .arg(data)
+                .arg(Cliente));
+  }
 }

@@ -189,6 +189,32 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
                            const UIntegracaoFinanceira::TLancamentoContabil &Lancamento,
                            TDBXCallback *cbPfMensagem);
 
+  // --- the entry and its loaders -----------------------------------------------------------
+  // Integrates one billing operation inside the caller's transaction on Conexao and never
+  // commits: the caller commits on true and rolls back on false. Erro is cleared first, so an
+  // operation without invoice or condition answers true instead of an earlier outcome.
+  bool IntegraFinanceiro(data::Connection &Conexao, int Empresa, int Revenda, int FatOperacao,
+                         const QString &BancoDados, const QString &NotaFatura, const QString &TipoIntegracao,
+                         const QString &DataProcessamento, TDBXCallback *cbPfMensagem, int pUsuario,
+                         const QString &Tipo, const QString &TestaCaixaAberto, int AOperacaoAnterior);
+  // The invoice header of the operation (filtered by Tipo) into cdsInformacaoNota and the
+  // customer's withholding flags; true when there was a row.
+  bool CarregaInformacaoNota(int Empresa, int Revenda, int FatOperacao, const QString &Tipo);
+  // The operation's payment conditions into cdsCondicoesNota (grouped per condition or plain) and
+  // sPvTituloSeparado; true when there was a row.
+  bool CarregaCondicoesNota(int Empresa, int Revenda, int Operacao, const QString &Tipo);
+  bool VerificaSeClienteEspecial(int Empresa, int Cliente, int Condicao);
+  // Purchase statistics of the customer; a failed update is logged in GER_LOG_ERRO and skipped.
+  void AtualizaEstatisticaCliente(int Cliente, const QString &BancoDados, TDateTime Data);
+
+  // The title families the entry runs, in its order. Those not installed here do nothing.
+  virtual void ProcessaCondicoesPagamento(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                                          const QString &TipoIntegracao, TDBXCallback *cbPfMensagem,
+                                          const QString &Tipo, const QString &TestaCaixaAberto,
+                                          int AOperacaoAnterior);
+  virtual void FamiliaTitulos(const QString &Nome, int Empresa, int Revenda, int FatOperacao,
+                              const QString &BancoDados, TDBXCallback *cbPfMensagem);
+
   // --- the financial library ----------------------------------------------------------------
   bool IniciaSessaoFinanceiro();
   bool CriadmServer(QString &pVersaoDll, bool pEhFrenteCaixa);
