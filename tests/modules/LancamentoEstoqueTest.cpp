@@ -120,4 +120,87 @@ TEST_F(PecaServer, LogIntegraPecasSubstituiEEngoleFalha) {
   Configuracao::DefineDiretorioExecutavel({});
 }
 
+// A posting fixture: one part with hand-written stock, an entry and an exit of it.
+class Lancamento : public PecaServer {
+ protected:
+  void SetUp() override {
+    PecaServer::SetUp();
+    apl.SetFonteDataHora([](bool, bool) { return runtime::EncodeDate(2026, 12, 14) + 0.5; });
+    Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 10, 'P-10')"));
+    Executa(QStringLiteral(
+        "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+        "VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, QTD_COMPROMETIDA, "
+        "QTD_NEGOCIACAO, QTD_BOUTIQUE, QTD_ALOCADA, QTD_ORCADA, QTD_LITIGIO, QTD_TERCEIROS, QTD_TRANSITO, "
+        "QTD_PERTENCE_TERCEIROS, QTD_NEGOCIACAO_BOUTIQUE, ORDEM_TRANSACAO) values (1, 2, 10, 4, 400, 380, 20, 3, 0, 1, 0, "
+        "0, 0, 0, 0, 0, 0, 0, 0, 7)"));
+    for (const char *t : {"('E01', 'E', 'N')", "('S01', 'S', 'N')"})
+      Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ") +
+              QString::fromLatin1(t));
+    Nota(100, "E01", 5, 150, 140, 1);
+  }
+  void Nota(int Numero, const char *Tipo, double Qtd, double Custo, double CustoSemST, int Conferencia) {
+    const QString chave = QStringLiteral("1, 2, %1, 'U', '%2', 1").arg(Numero).arg(QString::fromLatin1(Tipo));
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR) values (") + chave + QStringLiteral(")"));
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                           "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (") +
+            chave + QStringLiteral(", 1, 10, %1, %2, %3, 50, 6, '%4')").arg(Qtd).arg(Custo).arg(CustoSemST).arg(Conferencia ? 'S' : 'N'));
+  }
+  int Posta(int Numero, const char *Tipo, const char *Operacao) {
+    return peca().TransacionaNota(dm.SQLConnection, 1, 2, Numero, QStringLiteral("U"), QString::fromLatin1(Tipo), 1,
+                                  QStringLiteral("INTERBASE"), QString::fromLatin1(Operacao),
+                                  QStringLiteral("14/12/2026 10:00:00"), nullptr, QStringLiteral("null"), true);
+  }
+  QString Estoque() {
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(QStringLiteral(
+        "select QTD_CONTABIL, VAL_ESTOQUE, VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, "
+        "QTD_CONFERENCIA, QTD_COMPROMETIDA, ORDEM_TRANSACAO from PEC_ITEM_REVENDA where ITEM_ESTOQUE = 10"));
+    st->Execute();
+    QStringList r;
+    if (st->Fetch())
+      for (int i = 0; i < 8; ++i) r << QString::number(st->GetValue(i).toDouble());
+    return r.join(QLatin1Char(' '));
+  }
+};
+
+TEST_F(Lancamento, EntradaMoveEColunasVoltamNoCancelamento) {
+  const QString antes = Estoque();
+  EXPECT_EQ(antes, "4 400 380 20 3 0 1 7");
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Estoque(), "9 550 520 70 9 5 1 8");
+  // 9 less 5 in conference and 1 committed leaves 3 free; the line's own 5 count as free too.
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Estoque(), "4 400 380 20 3 0 1 9");
+  EXPECT_TRUE(peca().MsgErroTransacao.isEmpty());
+}
+
+TEST_F(Lancamento, CancelamentoSemEstoqueOuComNegativoRecusa) {
+  ASSERT_EQ(Posta(100, "E01", "N"), 0);
+  // 3 units less 5 in conference and 1 committed, plus the line's own 5: 2 cannot give 5 back.
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 3 where ITEM_ESTOQUE = 10"));
+  EXPECT_EQ(Posta(100, "E01", "C"), 1);
+  EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("Quantidade em Estoque do Item [P-10] não permite Cancelamento/Exclusão."));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_LITIGIO = -1 where ITEM_ESTOQUE = 10"));
+  EXPECT_EQ(Posta(100, "E01", "C"), 2);
+  EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("Item [P-10] possui quantidade negativa. Verificar!"));
+}
+
+TEST_F(Lancamento, FalhaResponde3ComAsTresInstrucoesNoLog) {
+  QTemporaryDir pasta;
+  Configuracao::DefineDiretorioExecutavel(pasta.path());
+  Executa(QStringLiteral("alter table PEC_ITEM_REVENDA drop ORDEM_TRANSACAO"));
+  EXPECT_EQ(Posta(100, "E01", "N"), 3);
+  EXPECT_FALSE(peca().MsgErroTransacao.isEmpty());
+  QFile f(pasta.filePath(QStringLiteral("integrapecas.txt")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList linhas = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+  ASSERT_GE(linhas.size(), 3);
+  EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("cdsTrNF01: select FMC.USUARIO")));
+  EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("sdsTrNF02: select FMI.ORDEM")));
+  EXPECT_TRUE(linhas[2].startsWith(QStringLiteral("sdsTrNF03: UPDATE PEC_ITEM_REVENDA SET QTD_CONTABIL")));
+  Configuracao::DefineDiretorioExecutavel({});
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 // statements run in whatever transaction the connection holds: it never commits.
 
 #include <QString>
+#include <QVariant>
+#include <map>
 
+#include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
 
 namespace data {
@@ -17,6 +20,19 @@ class TdmPecaServer {
   virtual ~TdmPecaServer() = default;
   TdmPecaServer(const TdmPecaServer &) = delete;
   TdmPecaServer &operator=(const TdmPecaServer &) = delete;
+
+  // Posts (POperacao "N"), cancels ("C") or deletes ("E") an invoice's items in parts stock, in
+  // the transaction PConexao holds. 0: done; 1: an item's stock cannot give the quantity back; 2:
+  // an item holds a negative quantity; 3: a step raised. The reason stays in MsgErroTransacao;
+  // the caller rolls back on anything but 0. cbPfMensagem is never called.
+  int TransacionaNota(data::Connection &PConexao, int PEmpresa, int PRevenda, double PNumeroNota,
+                      const QString &PSerie, const QString &PTipoTransacao, int PContador,
+                      const QString &PBancoDados, const QString &POperacao, const QString &PDataHora,
+                      remote::Callback *cbPfMensagem, const QString &POrigem, bool PPertenceTerceiros);
+
+  // True when any reserved, pending or moving quantity of the part's stock row is below 0 (the
+  // accounting quantity is not among them); no row: false.
+  bool ExisteQuantidadeNegativa(data::Connection &Conexao, int Empresa, int Revenda, int ItemEstoque);
 
   // Records the import-content codes of one invoice line: CodigosFCI separated by ",", the
   // percentages and the quantities by ";" (numbers as the user sees them: "1.234,5").
@@ -40,4 +56,15 @@ class TdmPecaServer {
 
  protected:
   data::Connection &conexao_;  // the shared connection the module was given
+
+ private:
+  using TLinha = std::map<QString, QVariant>;  // column name -> value
+  struct TPostagem;
+  int Transaciona(TPostagem &P);
+  // The first row of a lookup (empty when none), remembering its text as the statement of Slot.
+  TLinha Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql);
+  void Executa(data::Connection &Conexao, QString &Slot, const QString &Sql);
+
+  // The statement texts of the three working datasets, for the log of a failed posting.
+  QString sqlTrNF01_, sqlTrNF02_, sqlTrNF03_;
 };
