@@ -25,6 +25,9 @@ QChar Letra(const QVariant &v) {
 }  // namespace
 
 struct TdmPecaServer::TPostagem {
+  TPostagem(data::Connection &C, int E, int R, double N, QString S, QString T, int Ct, QString B, QString O, bool PT)
+      : Con(C), Empresa(E), Revenda(R), Nota(N), Serie(std::move(S)), Tipo(std::move(T)), Contador(Ct),
+        Banco(std::move(B)), Operacao(std::move(O)), PertenceTerceiros(PT) {}
   data::Connection &Con;
   int Empresa, Revenda;
   double Nota;
@@ -108,8 +111,8 @@ int TdmPecaServer::TransacionaNota(data::Connection &PConexao, int PEmpresa, int
   sqlTrNF01_.clear();
   sqlTrNF02_.clear();
   sqlTrNF03_.clear();
-  TPostagem P{PConexao, PEmpresa, PRevenda, PNumeroNota, PSerie, PTipoTransacao, PContador, PBancoDados, POperacao,
-              PPertenceTerceiros};
+  TPostagem P(PConexao, PEmpresa, PRevenda, PNumeroNota, PSerie, PTipoTransacao, PContador, PBancoDados, POperacao,
+              PPertenceTerceiros);
   try {
     P.DataHora = runtime::StrToDateTime(PDataHora);
     return Transaciona(P);
