@@ -113,3 +113,31 @@ TEST(RegrasItem, RebateInSinglePrecision) {
   EXPECT_EQ(r.Valor, static_cast<double>(123.45f * 2.2f / 100.0f));
   EXPECT_NE(r.Valor, 123.45 * 2.2 / 100);
 }
+
+TEST(RegrasItem, RunningValuesOfTheFirstPass) {
+  RItemLista st, recolher, tributado;
+  st.Vlr_Total = 100;
+  st.ICMSRet_por_Subst = true;
+  st.Vlr_FretePF = 250;
+  recolher.Vlr_Total = 40;
+  recolher.ICMSRet_por_Subst = true;
+  recolher.TemICMSRetARecolher = true;  // counts as ST only with an imported base
+  recolher.CalcularICMSSTBruto = true;
+  tributado.Vlr_Total = 7;
+  tributado.OperFiscal = 1;
+  tributado.Vlr_FretePF = 1;
+  OpcoesPrimeiraPassagem op;
+  op.UsarEstesVlrsICMSRet = true;
+  op.CreditoSimplesNacional = true;
+  TotaisPrimeiraPassagem t;
+  AcumulaItem(t, op, st, 0);
+  EXPECT_EQ(t.ICMSSTBruto, "N");
+  AcumulaItem(t, op, recolher, 3);
+  AcumulaItem(t, op, tributado, 0);
+  EXPECT_DOUBLE_EQ(t.FretePF, 251);
+  EXPECT_DOUBLE_EQ(t.ItensST, 100);
+  EXPECT_DOUBLE_EQ(t.ItensIPI, 40);
+  EXPECT_DOUBLE_EQ(t.ItensICMSProprio, 7);
+  EXPECT_DOUBLE_EQ(t.ItensSTARecolher, 40);
+  EXPECT_EQ(t.ICMSSTBruto, "S");
+}

@@ -78,6 +78,21 @@ FretePFImposto PisCofinsFretePF(const EntradaFretePF &E, double BaseInformada, d
   return r;
 }
 
+void AcumulaItem(TotaisPrimeiraPassagem &T, const OpcoesPrimeiraPassagem &Op, const RItemLista &I, double ValorIPI) {
+  T.FretePF += I.Vlr_FretePF;
+  T.ICMSFretePF += I.Vlr_ICMS_FretePF;
+  T.BasePisFretePF += I.Base_PIS_FPF;
+  if (I.ICMSRet_por_Subst && Op.UsarEstesVlrsICMSRet &&
+      (!I.TemICMSRetARecolher || I.Vlr_Base_ICMS_RT_IMPORTADO_NFE > 0))
+    T.ItensST += I.Vlr_Total;
+  if (ValorIPI != 0) T.ItensIPI += I.Vlr_Total;
+  if (I.OperFiscal == 1 && (Op.CreditoSimplesNacional || Op.UsarEstesVlrsICMSNormal || Op.UsarEstesVlrsICMSOutros))
+    T.ItensICMSProprio += I.Vlr_Total;
+  if ((I.TemICMSRetARecolher && I.Vlr_Base_ICMS_RT_IMPORTADO_NFE == 0) || Op.UsarEstesVlrsICMSRetRecol)
+    T.ItensSTARecolher += I.Vlr_Total;
+  if (I.CalcularICMSSTBruto) T.ICMSSTBruto = QStringLiteral("S");
+}
+
 Rebate CalculaRebate(double ValorItem, double PerRebate) {
   const float base = static_cast<float>(ValorItem);
   const float pct = static_cast<float>(PerRebate);

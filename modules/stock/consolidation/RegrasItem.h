@@ -63,6 +63,26 @@ struct FretePFImposto {
 FretePFImposto PisCofinsFretePF(const EntradaFretePF &E, double BaseInformada, double Importado, double BaseParte,
                                 double PctItem);
 
+// Running values of the first item pass, kept for the later phases.
+struct TotaisPrimeiraPassagem {
+  Centavos FretePF = 0, ICMSFretePF = 0;
+  double BasePisFretePF = 0;
+  double ItensST = 0;            // goods of the ST items whose retained ICMS the header informs
+  double ItensIPI = 0;           // goods of the items with IPI
+  double ItensICMSProprio = 0;   // goods of the taxed items, when their own ICMS is informed
+  double ItensSTARecolher = 0;   // goods of the items with ST to collect
+  QString ICMSSTBruto = QStringLiteral("N");
+};
+struct OpcoesPrimeiraPassagem {
+  bool UsarEstesVlrsICMSRet = false;
+  bool UsarEstesVlrsICMSNormal = false;
+  bool UsarEstesVlrsICMSOutros = false;
+  bool UsarEstesVlrsICMSRetRecol = false;
+  bool CreditoSimplesNacional = false;  // the header's VAL_CREDITO_ICMS_SIMPLES_NAC above zero
+};
+// Adds one appended item (ValorIPI: its VAL_IPI) to the running values.
+void AcumulaItem(TotaisPrimeiraPassagem &T, const OpcoesPrimeiraPassagem &Op, const RItemLista &Item, double ValorIPI);
+
 // The rebate of an item from its part group's rate: base and rate are taken in single precision
 // and so is the product, as the recorded rebates have always been.
 struct Rebate {
