@@ -285,6 +285,24 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   void AtualizaTipoRevisaoContatos(data::Connection &Conexao, const QString &pCodigoTabelaPeriodico,
                                    TDBXCallback *cbPfMensagem);
 
+  // --- part prices (modules/tax/PrecosPecas.cpp) ----------------------------------------------
+  // Parts prices carry four decimals at the current dealership; set by PovoaUsa4CasasDecimais.
+  bool bPvUtiliza4DecimaisPecas = false;
+  // The price of the item of the context's company by valuation: "G" warranty, "M" and "R" cost,
+  // anything else the public price (with pUsaPrecoMarkUp the markup price when above 0). 0 for
+  // an unknown item or a null price.
+  double RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem);
+  // DESCONTO_<num_lote> (1 to 5) of the item's economic batch in the context's company; 0 for any
+  // other number, an item without a batch or a null discount.
+  double DescontoLoteEconomico(int cod_item, int num_lote);
+  // Keeps the item's public price of the processing date in PEC_PRECO_HISTORICO (one row per
+  // item and day: updated when there, inserted otherwise). A failure answers false and, unless
+  // bPfAgenda, is reported as error 2442 through cbPfMensagem.
+  bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, TDBXCallback *cbPfMensagem,
+                           bool bPfAgenda);
+  bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);  // PEC_PARAMETRO.USA_PRECO_MARKUP is "S"
+  void PovoaUsa4CasasDecimais();  // GER_REVENDA.USAR_4DECIMAIS_PECAS of the context's dealership
+
  private:
   bool GravaContatoSMS(const QString &sPfMensagem, const QString &sPfTipoSMS, TDateTime tPfDataContato,
                        int iPfTipoContato, int iPfSubTipoContato, int iPfFormaContato, int iPfOrigemTrafego,
@@ -634,6 +652,13 @@ class TdmFuncoesGerais : public TModuloCliente {
                          const QString &pCodigoTabelaPeriodico, bool pRecalcularRealizados,
                          bool pAtualizarDataRealizados);
   void AtualizaTipoRevisaoContatos(data::Connection &Conexao, const QString &pCodigoTabelaPeriodico);
+
+  // --- part prices: forwards of the server operations (modules/tax/PrecosPecas.cpp) ---------
+  double RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem);
+  double DescontoLoteEconomico(int cod_item, int num_lote);
+  bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda);
+  bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
+  void PovoaUsa4CasasDecimais();
 
   // --- apportionment (udmFuncoesGeraisRateio.cpp) ------------------------------------------
   // Spreads the sale's freight, insurance, packaging and financial charges (FAT_DADO_ADICIONAL)

@@ -1,0 +1,47 @@
+-- Part prices: the discounts of an economic batch, the daily public-price history of a part and
+-- the dealership's markup switch.
+
+-- Discount percentages by batch size step; an item points at its batch through
+-- PEC_ITEM_ESTOQUE.LOTE_ECONOMICO.
+CREATE TABLE PEC_LOTE_ECONOMICO (
+  EMPRESA                    INTEGER NOT NULL,
+  COD_LOTE                   INTEGER NOT NULL,
+  DESCONTO_1                 NUMERIC(7,2),
+  DESCONTO_2                 NUMERIC(7,2),
+  DESCONTO_3                 NUMERIC(7,2),
+  DESCONTO_4                 NUMERIC(7,2),
+  DESCONTO_5                 NUMERIC(7,2),
+  DESCONTO_MAXIMO            NUMERIC(7,2),
+  CONSTRAINT PK_PEC_LOTE_ECONOMICO PRIMARY KEY (EMPRESA, COD_LOTE)
+);
+
+-- One row per item and day (DTA_PRECO at midnight).
+CREATE TABLE PEC_PRECO_HISTORICO (
+  EMPRESA                    INTEGER NOT NULL,
+  ITEM_ESTOQUE               INTEGER NOT NULL,
+  DTA_PRECO                  TIMESTAMP NOT NULL,
+  PRECO_PUBLICO              NUMERIC(15,4),
+  CONSTRAINT PK_PEC_PRECO_HISTORICO PRIMARY KEY (EMPRESA, ITEM_ESTOQUE, DTA_PRECO)
+);
+
+-- Columns of tables created elsewhere, each added only when no other script added it first.
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+  DECLARE VARIABLE TABELA VARCHAR(63);
+  DECLARE VARIABLE COLUNA VARCHAR(63);
+  DECLARE VARIABLE TIPO VARCHAR(100);
+BEGIN
+  FOR SELECT T, C, D FROM (
+        SELECT 'PEC_PARAMETRO' T, 'USA_PRECO_MARKUP' C, 'CHAR(1)' D FROM RDB$DATABASE
+        UNION ALL SELECT 'PEC_ITEM_ESTOQUE', 'PRECO_CUSTO', 'NUMERIC(15,4)' FROM RDB$DATABASE
+        UNION ALL SELECT 'PEC_ITEM_ESTOQUE', 'PRECO_MARKUP', 'NUMERIC(15,2)' FROM RDB$DATABASE
+        UNION ALL SELECT 'GER_REVENDA', 'USAR_4DECIMAIS_PECAS', 'VARCHAR(20)' FROM RDB$DATABASE)
+      INTO :TABELA, :COLUNA, :TIPO
+  DO
+    IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
+                    WHERE RDB$RELATION_NAME = :TABELA AND RDB$FIELD_NAME = :COLUNA)) THEN
+      EXECUTE STATEMENT 'ALTER TABLE ' || TABELA || ' ADD ' || COLUNA || ' ' || TIPO;
+END^
+
+SET TERM ; ^
