@@ -203,4 +203,23 @@ TEST_F(Lancamento, FalhaResponde3ComAsTresInstrucoesNoLog) {
   Configuracao::DefineDiretorioExecutavel({});
 }
 
+TEST_F(Lancamento, TransferenciaLevaOTransitoAoCodigoDaRevendaQueRecebe) {
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'T')"));
+  Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, CLIENTE) values (1, 3, 77)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, COD_ITEM_TRANSFERENCIA, "
+                         "QTD_TRANSITO) values (1, 3, 10, 'P-11', 0)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_TRANSITO) values (1, 3, 11, 1)"));
+  Nota(200, "S02", 3, 300, 300, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE = 77 where NUMERO_NOTA_FISCAL = 200"));
+  ASSERT_EQ(Posta(200, "S02", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select QTD_TRANSITO from PEC_ITEM_REVENDA where REVENDA = 3 and ITEM_ESTOQUE = 11")).toDouble(), 4);
+  EXPECT_EQ(Le(QStringLiteral("select QTD_TRANSITO from PEC_ITEM_REVENDA where REVENDA = 3 and ITEM_ESTOQUE = 10")).toDouble(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select QTD_CONTABIL from PEC_ITEM_REVENDA where REVENDA = 2 and ITEM_ESTOQUE = 10")).toDouble(), 1);
+  // Cancelling the exit takes the transit back, never below 0.
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_TRANSITO = 2 where REVENDA = 3 and ITEM_ESTOQUE = 11"));
+  ASSERT_EQ(Posta(200, "S02", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select QTD_TRANSITO from PEC_ITEM_REVENDA where REVENDA = 3 and ITEM_ESTOQUE = 11")).toDouble(), 0);
+}
+
 }  // namespace

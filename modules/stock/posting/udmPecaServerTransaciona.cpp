@@ -409,6 +409,71 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.Estoque(item);
       Executa(C, sqlTrNF03_, s);
     }
+    // Transit between the two dealerships of a transfer.
+    const QString sinalTransito = P.Sinal == u" + " ? QStringLiteral(" - ") : QStringLiteral(" + ");
+    if (P.SubtipoLetra == u'T') {
+      const int destino = capa("REVENDA_DESTINO").toInt();
+      auto transito = [&](int Revenda, int Item) {
+        const QString onde = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
+                                 .arg(P.Empresa)
+                                 .arg(Revenda)
+                                 .arg(Item);
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_TRANSITO = QTD_TRANSITO") + sinalTransito + q + onde);
+        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_TRANSITO = 0") + onde +
+                                   QStringLiteral(" and QTD_TRANSITO < 0"));
+      };
+      if (P.TipoLetra == u'S' && destino != 0) {
+        int alvo = item;
+        const TLinha cod = Consulta(C, aux,
+                                    QStringLiteral("select COD_ITEM_TRANSFERENCIA from PEC_ITEM_REVENDA where EMPRESA "
+                                                   "= %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
+                                        .arg(P.Empresa)
+                                        .arg(destino)
+                                        .arg(item));
+        if (!cod.empty() && cod.begin()->second.isValid()) {
+          const TLinha outro = Consulta(C, aux,
+                                        QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where EMPRESA = %1 "
+                                                       "and ITEM_ESTOQUE_PUB = %2")
+                                            .arg(QString::number(P.Empresa), Txt(cod.begin()->second.toString())));
+          if (!outro.empty()) alvo = outro.begin()->second.toInt();
+        }
+        transito(destino, alvo);
+      } else if (P.TipoLetra == u'E' && capa("OPERACAO_ORIGINAL_TRANS").toInt() != 0) {
+        const TLinha envio = Consulta(C, aux,
+                                      QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = %1 and "
+                                                     "REVENDA = %2 and OPERACAO = %3")
+                                          .arg(capa("EMPRESA_ORIGINAL_TRANS").toInt())
+                                          .arg(capa("REVENDA_ORIGINAL_TRANS").toInt())
+                                          .arg(capa("OPERACAO_ORIGINAL_TRANS").toInt()));
+        if (envio.empty() || envio.begin()->second.toString() != u"C") {
+          const int receb = v("ITEM_ESTOQUE_RECEB_TRANSF").toInt();
+          transito(P.Revenda, receb > 0 ? receb : item);
+        }
+      }
+    }
+    // Negotiation release and budgets of a normal posting.
+    if (QStringLiteral("DINT").contains(P.SubtipoLetra) && P.Operacao == u"N") {
+      const QString onde = P.Estoque(item);
+      if (P.OrigemContato == u"O") {
+        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = 0") + onde + QStringLiteral(" and QTD_ALOCADA <= ") + q);
+        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = QTD_ALOCADA - ") + q + onde + QStringLiteral(" and QTD_ALOCADA > ") + q);
+      } else {
+        auto balcao = [&](const char *boutique) {
+          return QStringLiteral(" and ITEM_ESTOQUE in (select ITEM_ESTOQUE from PEC_PECA_BALCAO where EMPRESA = %1 and "
+                                "REVENDA = %2 and ATENDE_BALCAO = %3 and COMPROMETIDO = 'S' and CONTATO_BOUTIQUE = '%4')")
+              .arg(P.Empresa)
+              .arg(P.Revenda)
+              .arg(contato)
+              .arg(QString::fromLatin1(boutique));
+        };
+        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = 0") + onde + QStringLiteral(" and QTD_NEGOCIACAO <= ") + q + balcao("N"));
+        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO_BOUTIQUE = 0") + onde + QStringLiteral(" and QTD_NEGOCIACAO_BOUTIQUE <= ") + q + balcao("S"));
+        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + onde + QStringLiteral(" and QTD_NEGOCIACAO > ") + q + balcao("N"));
+        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO_BOUTIQUE = QTD_NEGOCIACAO_BOUTIQUE - ") + q + onde + QStringLiteral(" and QTD_NEGOCIACAO_BOUTIQUE > ") + q + balcao("S"));
+      }
+      Executa(C, sqlTrNF03_, QStringLiteral("UPDATE OFI_ORCAMENTO SET SITUACAO = 9") + doContato + QStringLiteral(" and SITUACAO <> 8"));
+    }
   }
   return 0;
 }
