@@ -6,6 +6,7 @@
 
 #include "common/zynutils/DataSetCopia.h"
 #include "common/zynutils/Datas.h"
+#include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -620,4 +621,123 @@ void TdmIntegracaoFinanceiraServer::AtualizaEstatisticaCliente(int Cliente, cons
                 .arg(data)
                 .arg(Cliente));
   }
+}
+
+void TdmIntegracaoFinanceiraServer::CalculaParcelasCartao() {
+  const auto cond = [this](const char *c) { return cdsCondicoesNota.FieldValues(QString::fromLatin1(c)); };
+  bool primeira = true;
+  QString modo = QStringLiteral("P");
+  sdsAux.Close();
+  sdsAux.SetCommandText(QStringLiteral("select AREDONDAR_NA_PRIMEIRA_PARCELA, TIPO_ARREDONDAMENTO from FIN_BANCO "
+                                       "where EMPRESA = %1 and REVENDA = %2 and BANCO = %3")
+                            .arg(cond("EMPRESA").toInt())
+                            .arg(cond("REVENDA").toInt())
+                            .arg(cond("BANCO").toInt()));
+  sdsAux.Open();
+  if (!sdsAux.Dados().IsEmpty()) {
+    primeira = sdsAux.Dados().FieldValues(QStringLiteral("AREDONDAR_NA_PRIMEIRA_PARCELA")).toString() == u"S";
+    const QString m = sdsAux.Dados().FieldValues(QStringLiteral("TIPO_ARREDONDAMENTO")).toString().trimmed();
+    if (!m.isEmpty()) modo = m;
+  }
+  sdsAux.Close();
+  const auto arredonda = [&modo](double v) {
+    if (modo == u"A") return ZynUtils::ArredondaParaPar(-2, v);
+    if (modo == u"P") return ZynUtils::Arredonda(-2, v);
+    return ZynUtils::CortaDecimais(2, v);
+  };
+  const int parcelas = ParcelasCartao;
+  iPvParcelaResto = primeira ? 1 : parcelas;
+  const double valor = cond("VAL_OPERACAO_CONDICAO").toDouble();
+  dPvTotalTaxaAdm = arredonda(valor * Taxa / 100.0);
+  const double taxaDescontada = cond("DESCONTAR_TAXA_ADMIN_PAGTO").toString() == u"S" ? 0 : dPvTotalTaxaAdm;
+  dPvParcelaTaxaAdm = arredonda(dPvTotalTaxaAdm / parcelas);
+  dPvAjusteTaxaAdm = arredonda(dPvTotalTaxaAdm - dPvParcelaTaxaAdm * parcelas);
+  dPvValorParcela = arredonda((valor - taxaDescontada) / parcelas);
+  dPvAjusteValorTitulo = arredonda((valor - taxaDescontada) - dPvValorParcela * parcelas);
+}
+
+void TdmIntegracaoFinanceiraServer::GravaPortaria(int Empresa, int Revenda, double Titulo, int Operacao, int Cliente,
+                                                  int Departamento, const QString &Duplicata,
+                                                  const QString &NroAprovacao, const QString &Tipo,
+                                                  const QString &Situacao, double Valor, int RevendaTitulo) {
+  sdsAux.Close();
+  sdsAux.SetCommandText(QStringLiteral("select IDENTIFICACAO from GER_DEPARTAMENTO where EMPRESA = %1 and "
+                                       "REVENDA = %2 and DEPARTAMENTO = %3")
+                            .arg(Empresa)
+                            .arg(Revenda)
+                            .arg(Departamento));
+  sdsAux.Open();
+  const QString identificacao =
+      sdsAux.Dados().IsEmpty() ? QString() : sdsAux.Dados().Fields(0).AsString().trimmed();
+  sdsAux.Close();
+  if (identificacao != u"O" && identificacao != u"V") return;
+  sdsAux.SetCommandText(QStringLiteral("select max(CONTADOR) from GER_PORTARIA where EMPRESA = %1 and REVENDA = %2 "
+                                       "and OPERACAO = %3")
+                            .arg(Empresa)
+                            .arg(Revenda)
+                            .arg(Operacao));
+  sdsAux.Open();
+  const int contador = sdsAux.Dados().Fields(0).AsInteger() + 1;
+  sdsAux.Close();
+  // The approval number is the caller's SQL fragment ("null"), never outside input.
+  sdsIntegraFinanceiro.SetCommandText(
+      QStringLiteral("insert into GER_PORTARIA (EMPRESA, REVENDA, OPERACAO, CONTADOR, TITULO, DUPLICATA, CLIENTE, "
+                     "TIPO, VAL_PAGAMENTO, NRO_APROVACAO, SITUACAO, OBSERVACAO, USUARIO, DTA_APROVACAO, "
+                     "REVENDA_TITULO) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, null, null, null, %12)")
+          .arg(Empresa)
+          .arg(Revenda)
+          .arg(Operacao)
+          .arg(contador)
+          .arg(QString::number(Titulo, 'f', 0), TextoSQL(Duplicata))
+          .arg(Cliente)
+          .arg(TextoSQL(Tipo), ValorSQL(std::abs(Valor)), NroAprovacao, TextoSQL(Situacao))
+          .arg(RevendaTitulo > 0 ? RevendaTitulo : Revenda));
+  sdsIntegraFinanceiro.ExecSQL(true);
+}
+
+void TdmIntegracaoFinanceiraServer::MontaParcelasClienteEspecial(int Empresa) {
+  const int condicao = cdsCondicoesNota.FieldValues(QStringLiteral("CONDICAO")).toInt();
+  if (bClienteEspecial) {
+    sdsCondicaoDias.SetCommandText(
+        QStringLiteral("select PE.PARCELA, CP.INTERV_DIAS_ESPECIAL, CP.INTERV_DIAS_ESPECIAL * (PE.PARCELA - 1) as "
+                       "QUANTIDADE_DIAS, PE.PER_AMORT_ESPECIAL as PERAMORTIZA from FAT_PARCELAS_PAGTO_ESPECIAL PE "
+                       "join FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = PE.EMPRESA and CP.CONDICAO = PE.CONDICAO "
+                       "where PE.EMPRESA = %1 and PE.CONDICAO = %2 order by PE.PARCELA")
+            .arg(Empresa)
+            .arg(condicao));
+    sdsCondicaoDias.Open();
+    const bool vazio = sdsCondicaoDias.Dados().IsEmpty();
+    sdsCondicaoDias.Close();
+    if (vazio)
+      sdsCondicaoDias.SetCommandText(QStringLiteral(
+          "select 1 as PARCELA, 0 as INTERV_DIAS_ESPECIAL, 0 as QUANTIDADE_DIAS, cast(100 as numeric(9,4)) as "
+          "PERAMORTIZA from RDB$DATABASE"));
+  } else {
+    sdsCondicaoDias.SetCommandText(QStringLiteral("select QUANTIDADE_DIAS, PERAMORTIZA from FAT_CONDICAO_DIAS where "
+                                                  "EMPRESA = %1 and CONDICAO = %2 order by QUANTIDADE_DIAS")
+                                       .arg(Empresa)
+                                       .arg(condicao));
+  }
+  CopiaPara(sdsCondicaoDias, cdsCondicaoDias);
+}
+
+bool TdmIntegracaoFinanceiraServer::BuscaVeiculoNota(int Empresa, int Revenda, int FatOperacao) {
+  sPvVeiculo.clear();
+  sdsAux.Close();
+  sdsAux.SetCommandText(QStringLiteral(
+      "select first 1 VV.VEICULO, VV.CHASSI from FAT_MOVIMENTO_CAPA MC join FAT_MOVIMENTO_VEICULO MV on "
+      "MV.EMPRESA = MC.EMPRESA and MV.REVENDA = MC.REVENDA and MV.NUMERO_NOTA_FISCAL = MC.NUMERO_NOTA_FISCAL and "
+      "MV.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL and MV.TIPO_TRANSACAO = MC.TIPO_TRANSACAO and "
+      "MV.CONTADOR = MC.CONTADOR join VEI_VEICULO VV on VV.EMPRESA = MV.EMPRESA and VV.VEICULO = MV.VEICULO "
+      "where MC.EMPRESA = %1 and MC.REVENDA = %2 and MC.FATOPERACAO = %3")
+                            .arg(Empresa)
+                            .arg(Revenda)
+                            .arg(FatOperacao));
+  sdsAux.Open();
+  const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+  if (sdsAux.Dados().IsEmpty()) return false;
+  sPvVeiculo = QStringLiteral("  COD. VEICULO: %1  CHASSI: %2")
+                   .arg(sdsAux.Dados().FieldValues(QStringLiteral("VEICULO")).toString(),
+                        sdsAux.Dados().FieldValues(QStringLiteral("CHASSI")).toString());
+  return true;
 }

@@ -215,6 +215,22 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   virtual void FamiliaTitulos(const QString &Nome, int Empresa, int Revenda, int FatOperacao,
                               const QString &BancoDados, TDBXCallback *cbPfMensagem);
 
+  // --- routines of the condition loop ------------------------------------------------------
+  // Card amounts of the current condition: the fee (Taxa % of the value) and the instalment
+  // values with their remainders, rounded by the bank's mode ("A" halves to even, "P" halves up,
+  // others cut); iPvParcelaResto is 1 when the bank rounds on the first instalment or has no row.
+  void CalculaParcelasCartao();
+  // A gate pass, only for departments identified "O" or "V"; CONTADOR per operation from 1, the
+  // value written as its absolute value. NroAprovacao goes in unquoted ("null").
+  void GravaPortaria(int Empresa, int Revenda, double Titulo, int Operacao, int Cliente, int Departamento,
+                     const QString &Duplicata, const QString &NroAprovacao, const QString &Tipo,
+                     const QString &Situacao, double Valor, int RevendaTitulo);
+  // Instalment days of the current condition into cdsCondicaoDias (a special customer's own, or
+  // one row 1/0/0/100 when it has none).
+  void MontaParcelasClienteEspecial(int Empresa);
+  // sPvVeiculo from the operation's vehicle line; true when it has one.
+  bool BuscaVeiculoNota(int Empresa, int Revenda, int FatOperacao);
+
   // --- the financial library ----------------------------------------------------------------
   bool IniciaSessaoFinanceiro();
   bool CriadmServer(QString &pVersaoDll, bool pEhFrenteCaixa);

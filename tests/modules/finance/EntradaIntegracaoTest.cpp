@@ -239,3 +239,65 @@ TEST_F(EntradaIntegracao, EstatisticasDoCliente) {
                      c.trocaMaior ? 200 : c.maior);
   }
 }
+
+// 100.00 in 3 with a 2.5 % fee: the fee's and the titles' instalments and their remainders, and
+// the instalment that takes them, by the bank's rounding.
+TEST_F(EntradaIntegracao, ValoresDoCartao) {
+  Nota(97, 50, "S1");
+  semente->Banco(5, {{"TIPO_ARREDONDAMENTO", "P"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "N"}});
+  semente->Banco(6, {{"TIPO_ARREDONDAMENTO", "P"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  semente->Banco(7, {{"TIPO_ARREDONDAMENTO", "X"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "N"}});
+  struct Caso {
+    int banco;
+    double taxa;
+    int resto;
+    double parcelaTaxa, ajusteTaxa, parcela, ajuste;
+  } casos[] = {
+      {5, 2.5, 3, 0.83, 0.01, 32.50, 0.00},
+      {6, 2.5, 1, 0.83, 0.01, 32.50, 0.00},
+      {99, 2.5, 1, 0.83, 0.01, 32.50, 0.00},  // no bank row: first instalment, halves up
+      {7, 1.0, 3, 0.33, 0.01, 33.0, 0.0},     // other modes cut
+  };
+  int contador = 1;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.banco);
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", 97}, {"CONTADOR", contador}, {"CONDICAO", 10}, {"VAL_OPERACAO_CONDICAO", 100.0},
+                    {"BANCO", c.banco}});
+    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 97, QString()));
+    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 97, QString()));
+    data::ClientDataSet &cds = fin->cdsCondicoesNota;
+    for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
+    }
+    ++contador;
+    fin->Taxa = c.taxa;
+    fin->ParcelasCartao = 3;
+    fin->CalculaParcelasCartao();
+    EXPECT_DOUBLE_EQ(fin->dPvTotalTaxaAdm, c.taxa);
+    EXPECT_NEAR(fin->dPvParcelaTaxaAdm, c.parcelaTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteTaxaAdm, c.ajusteTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
+    EXPECT_EQ(fin->iPvParcelaResto, c.resto);
+  }
+}
+
+TEST_F(EntradaIntegracao, PortariaSoParaOficinaEVeiculosNumeradaPorOperacao) {
+  semente->Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 4}, {"IDENTIFICACAO", "V"}});
+  semente->Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 5}, {"IDENTIFICACAO", "P"}});
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  fin->GravaPortaria(1, 2, 900, 1097, 40, 3, QStringLiteral("00"), QStringLiteral("null"), QStringLiteral("AD"),
+                     QStringLiteral("N"), -150.0, 0);
+  fin->GravaPortaria(1, 2, 901, 1097, 40, 4, QStringLiteral("01"), QStringLiteral("null"), QStringLiteral("CH"),
+                     QStringLiteral("N"), 20.0, 3);
+  fin->GravaPortaria(1, 2, 902, 1097, 40, 5, QStringLiteral("02"), QStringLiteral("null"), QStringLiteral("CT"),
+                     QStringLiteral("N"), 30.0, 0);
+  c.Commit();
+  EXPECT_EQ(bancada::DespejaTabelas(c, {QStringLiteral("GER_PORTARIA")}).toStdString(),
+            "GER_PORTARIA\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=1097; CONTADOR=1; SITUACAO=N; TITULO=900; DUPLICATA=00; CLIENTE=40; TIPO=AD; "
+            "VAL_PAGAMENTO=150.00; REVENDA_TITULO=2\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=1097; CONTADOR=2; SITUACAO=N; TITULO=901; DUPLICATA=01; CLIENTE=40; TIPO=CH; "
+            "VAL_PAGAMENTO=20.00; REVENDA_TITULO=3\n");
+}
