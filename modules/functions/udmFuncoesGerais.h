@@ -11,12 +11,16 @@
 #include <QColor>
 #include <QModelIndex>
 #include <QStyledItemDelegate>
+#include <array>
+#include <QVariant>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
+#include "modules/functions/AnonimizacaoLGPD.h"
 #include "modules/functions/LayoutTXT.h"
 #include "modules/functions/PavrenoAPI.h"
 #include "platform/remote/Callback.h"
@@ -719,12 +723,269 @@ class TdmFuncoesGerais : public TModuloCliente {
       QString &pBaseICMSRet_str, QString &pBasePis_Str, QString &pValorPis_str, QString &pBaseCofins_str,
       QString &pValorCofins_str, QString &pCustoComICMSret_str, QString &pCustoSemICMSret_str);
 
+  // --- validators and formatters (udmFuncoesGeraisValidacoes.cpp; the rules: Validadores.h) --
+  // Under the context's brand type (see Validadores::ChassiValido).
+  int ChassiValido(const QString &chassi);
+  // An empty key or one of another model than 55 is accepted; otherwise its check digit, the
+  // service status and the authority's status of the invoice (100, 150, 124) must pass. Every
+  // refusal shows error 2647 with its reason and answers false. The context's consultation
+  // address and state code are borrowed for the consultation and always put back.
+  bool ValidaChaveAcesso(int pEmpresa, int pRevenda, const QString &pChaveAcesso);
+  static bool ChecaCEP(int pfCep, const QString &pfEstado);
+  static QString FaixaCEPValidos(const QString &pfEstado);
+  // The faults as text; with bExibeMensagem they are also shown for the networks that require
+  // the code (JEEP, CHRY, PEUG, or a LEAP or FIAT-group dealership).
+  QString ValidarNumeroDN(const QString &sNumeroDN, const QString &sDigitoDN, const QString &sMarca,
+                          bool bExibeMensagem, const QString &sMsg);
+  QString FormataNumeroDN(const QString &sPvNumeroDN, const QString &sPvDigitoDN, bool bFormata);
+  static QString ExtraiDigito7DoNumeroDN(const QString &sPfNumeroDN);
+  static QString IncluiDigito7NoNumeroDN(const QString &sPfNumeroDN, const QString &sPfTabela);
+  static QString FormataCNPJCPF(const QString &sPfCNPJCPF);
+  static QString ValidarFormatoAnoMes(const QString &sPfAnoMes);
+  // True, after a warning, when pCaracter occurs in pCampo (an empty pCaracter never does).
+  bool ProcuraStringEmString(const QString &pCampo, const QString &pCaracter);
+  bool ValidaMarca();
+  // GER_DADOS_PAF_ECF.CODIGO_MD5 of the dealership's state, else of SP, else empty.
+  QString RetornaCodigoMD5();
+  static QString RetiraZeros(const QString &Codigo);
+  static QString RetiraBarras(const QString &Codigo);
+  static QString RetiraEspacos(const QString &Codigo);
+  static QString RetiraPontos(const QString &Codigo);
+  static QString Retiratraco(const QString &Codigo);
+
+  // --- personal-data masking under the context's brand (AnonimizacaoLGPD.h) -----------------
+  QString RetornaAnonimizado(const QString &sPbInformacao, TTipoCampoAnonimizacao iPbTipo);
+  static QString AjustaNomeClienteLGPD(const QString &pNome, const QString &sLcMarca);
+  static QString AjustaPlacaLGPD(const QString &Placa);
+
+  // --- NF-e services and outside services (udmFuncoesGeraisServicosNFe.cpp) -----------------
+  // Forwards to the installed fiscal services (ServicosFiscais.h) and outside integrations
+  // (IntegracoesExternas.h). The facade picks the receiving organ and the time zone of the
+  // events, and converts the 8-bit texts of its signatures (QByteArray, Windows-1252) to Unicode
+  // before the call and back after it.
+  void CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const QString &pTipoNota);
+  // Both texts are emptied first.
+  bool VerificaServidoNFeZyn(int pEmpresa, int pRevenda, QString &PDescrStatusNFE, QString &PStatusNFE,
+                             bool pEmissaoNfe, const QString &pTipoNota);
+  // pDtHrProcessamento is 0 when the service gives no time.
+  void ConsultaNfe(const QString &pChaveNFe, QString &pStatus, QString &pMotivo, QString &pProtoco,
+                   TDateTime &pDtHrProcessamento, int pRequisicao);
+  void VerificaCertificados();
+  bool DistribuicaoCTe(int pEmpresa, int pRevenda, int pNSU, QString &pStatus, QString &pMotivo, const QString &pCNPJ);
+  bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, QString &pStatus, QString &pMotivo, const QString &pCNPJ);
+  bool ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao, const QString &pChave);
+  bool IniciaVendaSatVek(int pEmpresa, int pRevenda, const QString &pEstabelecimento, const QString &pSerialPos,
+                         const QString &pCnpj, double pIcmsBaseSAT, double pValorTotalVenda,
+                         QString &pReferenciaClient, QString &pIdPagamento, const QString &pGuidPOS);
+  // The manifestation codes (210200, 210210, 210220, 210240) go to the MANDEST organ, others to
+  // the EVENTO organ of the given dealership; its own time zone.
+  bool EventoNFe(int pEmpresa, int pRevenda, int pSequencia, const QString &pTipoEvento, const QString &pChaveAcesso,
+                 const QString &pWebService, const QByteArray &MotivoEvento, double PNrRequisicao,
+                 QString &pDescrStatus, QString &pProtocoloEvento, int &pStatus, QByteArray &pXmlEvento,
+                 QByteArray &pXmlEnvioEvento, const QString &pCNPJ);
+  // The MANDEST organ of the given dealership and the current dealership's time zone take the
+  // place of the caller's POrgao and pFusoLocal.
+  bool EventoAtorInteressado(int pEmpresa, int pRevenda, int pSequencia, const QString &pTipoEvento,
+                             const QString &pChaveAcesso, const QString &pWebService, const QString &MotivoEvento,
+                             double PNrRequisicao, QString &pDescrStatus, QString &pProtocoloEvento, int &pStatus,
+                             QByteArray &pXmlEvento, QByteArray &pXmlEnvioEvento, int pFusoLocal,
+                             const QString &POrgao, const QString &pCNPJ, const QString &pCNPJAutorizado,
+                             const QString &pTpAutorizacao);
+  // Always the national organ "91".
+  bool EventoCBSIBS(int pEmpresa, int pRevenda, int pSequencia, const QString &pTipoEvento,
+                    const QString &pChaveAcesso, const QString &pOrdem, const QString &pWebService,
+                    const QString &sPfMotivoEvento, const QString &sPfProtAutNFe, double PNrRequisicao,
+                    QString &pDescrStatus, QString &pProtEnvioEvento, int &pStatus, QByteArray &pXmlEvento,
+                    QByteArray &pXmlEnvioEvento, const QString &pCNPJ, const QString &pUNIDADE, double pIBS,
+                    double pCBS, double pQUANTIDADE, double pCRED_IBS, double pCRED_CBS, TDateTime dtPfData,
+                    double pBC, double pPCRED_IBS, double pPCRED_CBS, int pCCredPres);
+  bool EventoECONF(int pEmpresa, int pRevenda, int pSequencia, const QString &pTipoEvento,
+                   const QString &pChaveAcesso, const QString &pWebService, const QString &sPfMotivoEvento,
+                   double PNrRequisicao, QString &pDescrStatus, QString &pProtocoloEvento, int &pStatus,
+                   QByteArray &pXmlEvento, QByteArray &pXmlEnvioEvento, const QString &pCNPJ,
+                   const QString &sPfTPAG, const QString &sPfIndPag, const QString &sPfCNPJPag,
+                   const QString &sPfUFPag, const QString &sPfCNPJIF, const QString &sPftBand, const QString &sPfcAut,
+                   const QString &sPfCNPJReceb, const QString &sPfUFReceb, double dPfValor, TDateTime dtPfDataRec);
+  bool EventoProrrogSuspICMS(int pEmpresa, int pRevenda, int pSequencia, const QString &pTipoEvento,
+                             const QString &pChaveAcesso, const QString &pWebService,
+                             const QString &sPfMotivoEvento, const QString &sPfProtAutNFe, double PNrRequisicao,
+                             QString &pDescrStatus, QString &pProtEnvioEvento, int &pStatus,
+                             QByteArray &pXmlEvento, QByteArray &pXmlEnvioEvento, const QString &pCNPJ);
+  bool CartaCorrecaoNFe(int pEmpresa, int pRevenda, int pSequencia, const QString &pChaveAcesso,
+                        const QByteArray &MotivoCC, double PNrRequisicao, QString &pDescrStatus,
+                        QString &pProtocoloEvento, int &pStatus, QByteArray &pXmlEvento,
+                        QByteArray &pXmlEnvioEvento);
+  bool CancelaNFe(int pEmpresa, int pRevenda, const QString &pChaveAcesso, const QString &pProtocoloEmissao,
+                  const QString &pJustificativa, const QString &pWebService, const QString &pVersao,
+                  double PNrRequisicao, QString &pDescrStatusNFE, QString &pProtocoloCancel, int &pStatus,
+                  QByteArray &pXmlCancel, QByteArray &pDanfe, const QString &sPfTipoEvento, int iPfSequencia);
+  bool InutilizaNFE(int pAno, int pModelo, int pSerie, const QString &pJustificativa, double pNroInicial,
+                    double pNroFinal, QString &pStatus, QString &pMotivo, QString &pProtocolo,
+                    QByteArray &pXmlInutilizacao);
+  bool InutilizaNFEServer(int pAno, int pModelo, int pSerie, const QString &pJustificativa, double pNroInicial,
+                          double pNroFinal, int pNfeCodigoUf, int pNfeAmbiente, const QString &pWsNfeInutilizacao,
+                          const QString &pNfeTipoUtilizacao, const QString &pWsIntegracaoNfe, const QString &pCNPJ,
+                          const QString &pNfeCertificado, const QString &pPathCertificado,
+                          const QString &pPasswordCertificado, QString &pStatus, QString &pMotivo,
+                          QString &pProtocolo, QByteArray &pXmlInutilizacao);
+  bool ImpressoraFiscalOK(const QString &PCaixa);
+  void AtualizaVendaBrutaEcf(const QString &PPastaArqCriptECF, const QString &PSerieECF, double PGrandeTotal);
+  void RetornaDadosUltimaRedZVeltra(const QString &Pimpressora, TDateTime &PDataReducao,
+                                    QString &PUltimaContadorReducaoZ, QString &PUltimaContadorCOO,
+                                    QString &PUltimaContadorCRO, QString &PUltimaVendaBruta);
+  bool PodeRecomporArquivoEcfSC(int PContadorReducaoZ, int PContadorCRO, double PVendaBruta,
+                                const QString &PConteudo, const QString &PSerieOuValor, const QString &PImpressora);
+
+  bool UtilizaDataLake(int PEmpresa);
+  void EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString &pSerieNota,
+                              const QString &pTipoTransacao, int pContato, int pContador);
+  void EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  void EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  void EnviaStoresDataLake(int pEmpresa, int pRevenda);
+  void EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString &pVeiculo);
+  void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
+  void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
+  void EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico);
+  QString BuscaClienteDataLake(const QString &pCpf, const QString &pUsuario, const QString &pCgcEmpresa,
+                               const QString &pEnderecoWeb);
+  QString AutenticacaoZelmor(int pEmpresa, int pRevenda);
+  QString PreCheckoutZelmor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken,
+                            const QString &pEmailCliente, double pValTotal, double pValDesconto,
+                            QVariant pDatasetPagamentos, QVariant pDatasetItens, const QString &pTipo);
+  QString BuscaPagamentoZelMor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken, const QString &pOrder);
+  QString BuscaPagamentoMundipagg(const QString &pOrder);
+  QString EnviaCancelZelMor(int pEmpresa, int pRevenda, const QString &pToken, const QString &pSecretKey,
+                            const QString &pMerchantOrderId, const QString &pRequestId);
+  bool UtilizaZelmor(int PEmpresa, int PRevenda);
+  bool UtilizaPagarme(int PEmpresa, int PRevenda);
+  // The current company and dealership.
+  bool UtilizaZelmor();
+  bool UtilizaPagarme();
+  bool UtilizaWebVeiculos();
+
+  // --- tax reform and fiscal-document rules (udmFuncoesGeraisImpostos.cpp) -------------------
+  // Whether the current dealership already applies the 2025 consumption-tax reform: a Simples
+  // taxpayer only with ENVIA_CBSIBSIS_SIMPLES_NACIONA; then the optional start date of the
+  // dealership (GER_PARAM_CORINGA, NIVEL 'R') or else the mandatory one of the base (NIVEL 'B'),
+  // by NF-e environment, against the processing date. A value that is no date counts as absent.
+  bool ConsiderarReformaTributaria2025();
+  // One item through the tax-calculation web API (the tax-rules seam): its answer, or empty after
+  // an error dialog when it gave nothing or the seam's failure text.
+  QString ChamaAPICalculoMovimentoImpostos(int PEmpresa, int PRevenda, const QString &PTipoTransacao,
+                                           const QString &POrigemDaTabelaImpostos, const QString &PRealizaGravacao,
+                                           int PContato, int PCodigoCliente, const QString &PVeiculoServico,
+                                           int PItemEstoque, int POrdemDoItem, const QString &PNCM,
+                                           double PBaseCalculo, int PPropostaVeiculo, int PNegociacaoVeiculo,
+                                           int PNroOs, int PNroLancamento, int PNroSolicitacao, int PNroLancamentoSol,
+                                           double PNBSServico, double dPQuantidade, const QString &sPfUf,
+                                           const QString &sPfMunicipio, int iPfCategoriaCliente);
+  using TResultArray = std::array<QString, 4>;
+  // The user picks a tax classification of the reform for the tax sPfImposto. [0] "S" when one
+  // other than sPfCOD_CLASSIF_CBSIBS_Atual was chosen, then [1] the classification and [2] its
+  // CST; else [0] "N". sPfFiltroGer_CST is a further condition on GER_CST (" and ...") written by
+  // the calling program, never by a user: it goes into the statement as it stands.
+  TResultArray BuscaCOD_CLASSIF_CBSIBS(const QString &sPfImposto, const QString &sPfCOD_CLASSIF_CBSIBS_Atual,
+                                       const QString &sPfFiltroGer_CST);
+  // The column sPfField (a column of GER_CST, else runtime::Exception) of the tax's classification
+  // as text; an empty classification gives an empty text.
+  QString BuscaStringNaGer_CST(const QString &sPfImposto, const QString &sPfCOD_CLASSIF_CBSIBS_Atual,
+                               const QString &sPfField);
+  // The motives of ICMS relief every CST group in the text accepts, as ",3,9,12,"; empty when the
+  // text names none of the groups 20, 30, 40, 70.
+  static QString MotivosDesoneracaoAceitos(const QString &sPCST);
+  // The descriptions of a comma list of motive numbers, each once, joined by a carriage return.
+  static QString DescricaoMotivosDesoneracao(const QString &sPMotivos);
+  static bool VerificaMotivoDesoneracaoPorCST(const QString &sPCST, const QString &sPMotivoDesoneracao,
+                                              QString &sPErro);
+  bool ClienteAptoParaDifal(int PCliente);
+  // A non-numeric CST other than "70" raises runtime::EConvertError.
+  static QString RetornaNatBCCreditoPISCOFINSPorRegra(const QString &sPfCST);
+  static QString RetornaBlocoPisCofins(const QString &sPfModeloDoc, const QString &sPfCFOP);
+  static bool VaiParaC500(const QString &sPfModelo, const QString &sPfCFOP);
+  static QString fRetornaModeloNF(const QString &sPfSERIE_NOTA_FISCAL, const QString &sPfCOD_MODELO_NF_USOFISCAL,
+                                  const QString &sPfNFE_CHAVE_ACESSO, const QString &sPfNFSE_CHAVE_ACESSO,
+                                  const QString &sPfCFOP, double dPfTOT_servicos, const QString &sPfChamadoDe,
+                                  const QString &sPfVersaoLayOut);
+
+  // --- tax rules: forwards to the tax-rules seam (modules/general/RegrasImpostos.h) ----------
+  void BuscaMediaImpostos(int pEmpresa, int pRevenda, int pItemestoque, TDateTime pDtaInicio, TDateTime pDtaFim,
+                          const QString &pPastaLog);
+  bool EnquadramentoIPI(int pEmpresa, int pRevenda, const QString &pTipoTransacao, int pCodigo_tribut,
+                        int pCodCliente);
+  double CalculaICMSItem(int PCodigoItem, int PCodigoCliente, const QString &PCodigoTransacao,
+                         double PValLiquidoItem_I, int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                         bool PConsumidorFinal);
+  double CalculaICMSDesoneradoVeiculo(const QString &PVeiculo, int PCodigoCliente, const QString &PCodigoTransacao,
+                                      int PCodigoTributacaoVeiculo, double PValLiquidoVeiculo, int pEmpresa,
+                                      int pRevenda, int PIndicadorPresenca, bool PConsumidorFinal);
+  double CalculaICMSDesoneradoDescLivre(int PCodigoCliente, const QString &PCodigoTransacao, int PCodigoTributacao,
+                                        int PCodigoOperacao, double PValLiquidoVeiculo, int pEmpresa, int pRevenda,
+                                        int PIndicadorPresenca, double PValorPisMaisValorCofins);
+  double BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                              const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
+                              const QString &PItemOriginal);
+  bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
+  QString RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm);
+  bool RetornaICMSSTPelaDIFAL(const QString &pUFCliente);
+  bool CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente);
+  bool RetornaFCPCompoeICMSSTDIFAL(const QString &pUFCliente);
+  void RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato, const QString &POrigem,
+                                               int &PIndicadorPresenca, bool &PConsumidorFinal);
+  int RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP);
+  QString RetornaUFCliente(int Empresa, int Revenda, int Cliente);
+  bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda);
+  double RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem);
+  void PovoaUsa4CasasDecimais();
+  double RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente, const QString &pUFRevenda);
+  void RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao,
+                                  int Cliente, int Tributacao, const QString &TipoItem, const QString &UFForaMunicipio,
+                                  const QString &NCM, int PIndicadorPresenca, double &PBasePISRefNCM,
+                                  double &PBaseCOFINSRefNCM, double &PPctPisRefNCM, double &PPctCofinsRefNCM);
+  QString RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString &PCFOP, const QString &PSubTipo,
+                                      const QString &PPessoaFisJur);
+  QString RetornaCSTIPI(const QString &PEmpresa, const QString &PRevenda, const QString &PTipoTransacao,
+                        const QString &PCFOP, const QString &PPessoaFisicaJurica, const QString &PComSemValorIPI,
+                        const QString &PPosicaoFiscal, const QString &PComSemBaseIPI);
+  double BuscaAliquotaIR(int PCliente, const QString &PTipo);
+  // Both out texts are emptied before the rule fills them.
+  QString RetornaCSTPisCofins(const QString &PEmpresa, const QString &PRevenda, const QString &PTipoTransacao,
+                              const QString &PCFOP, const QString &PPessoaFisicaJurica,
+                              const QString &PComSemValorPisCofins, const QString &PPosicaoFiscal,
+                              QString &sPfNatOperacaoCred, const QString &PComSemBasePisCofins, QString &sPfNAT_REC);
+  void TotalizaNF(data::ClientDataSet &cdsCapa);
+  // Computed here through the utility unit, with the dealership's state (UFRevenda).
+  void CalculaValorICMSRetido(const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
+                              double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
+                              double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
+                              double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido,
+                              double &Valor_ICMS_Operacao_Propria, double &PValFCP, const QString &PSuframa,
+                              double ValTotItemICMSNormal, double PPctCargaTribMedia, bool PUtilizaSuframaNordeste,
+                              const QString &PSomaIPIICMSCalcST, double PctBaseICMSRetido, const QString &PUFCliente,
+                              double PPctFECP, double PAliqFCPST, bool PbFCPCompoeICMSSTDIFAL,
+                              const QString &PEhOrgaoPublico, bool PbSomaICMSSTBasePCC, double PValICMSComoDesconto,
+                              int PNroOS, const QString &PConsumidorFinal);
+  static void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
+                                       double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
+                                       double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria);
+
   // --- text layouts and the payroll client (LayoutTXT.h, PavrenoAPI.h) ----------------
   LayoutTXT::ILayoutTXTPtr CriaLayoutTXT(const QString &Separador);
   LayoutTXT::ILayoutTXTPtr CriaLayoutTXTPavreno();
   PavrenoAPI::IPavrenoAPIPtr CriaPavrenoAPI();
 
  private:
+  // Whether a taxpayer with these regime values sends the reform taxes (see
+  // ConsiderarReformaTributaria2025).
+  bool EnviaCBSIBSIS(const QString &ENQUADRADO_NO_SIMPLES, const QString &LUCRO_PRESUMIDO, int COD_REGIME_TRIBUTARIO);
+  // The EVENTO organ of the dealership's NF-e state (the CCORRECAO one while the context holds a
+  // correction-letter address), "91" for a virtual authoriser, else the state's own organ.
+  QString BuscaOrgaoEvento(int pEmpresa, int pRevenda);
+  // The organ column PRO_<Sufixo> or HOM_<Sufixo> of the environment, then the state's own organ.
+  QString OrgaoDoAmbiente(int pEmpresa, int pRevenda, const QString &Sufixo);
+  QString OrgaoDoEstado();  // GER_ESTADO.ORGAO_RECEPCAO_EVENTO_NFE of the context's state
+  // GER_REVENDA.FUSO_HORARIO of a dealership, or the machine's bias when that is 0 or null.
+  int FusoHorarioRevenda(int pEmpresa, int pRevenda);
+
   void EscreveTextoRelatorios(const QString &Arquivo, bool Guardado, bool Ampulheta, data::ClientDataSet &Master,
                               data::ClientDataSet *Detalhe, const std::function<void()> &CarregaDetalhe);
 };

@@ -359,10 +359,14 @@ void TdmFuncoesGerais::CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclus
 
 int TdmFuncoesGerais::BuscaFusoHorario() {
   TAplicacao &apl = Contexto();
+  return FusoHorarioRevenda(apl.Empresa(), apl.Revenda());
+}
+
+int TdmFuncoesGerais::FusoHorarioRevenda(int pEmpresa, int pRevenda) {
   int fuso = udmGeral::Conexao().ExecutaSQLInteger(
       QStringLiteral("select NVL(FUSO_HORARIO, 0) from GER_REVENDA where EMPRESA = %1 and REVENDA = %2")
-          .arg(apl.Empresa())
-          .arg(apl.Revenda()));
+          .arg(pEmpresa)
+          .arg(pRevenda));
   if (fuso == 0) BuscaFusoHorarioWindows(fuso);
   return fuso;
 }

@@ -1,6 +1,7 @@
 #include "modules/general/RegrasImpostos.h"
 
 #include <QDir>
+#include <nlohmann/json.hpp>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/general/udmGeral.h"
@@ -10,6 +11,8 @@
 namespace RegrasImpostos {
 
 namespace {
+[[noreturn]] void Recusa() { throw runtime::Exception(kNaoDisponivel); }
+
 std::unique_ptr<TRegrasImpostos> &Instaladas() {
   static std::unique_ptr<TRegrasImpostos> r;
   return r;
@@ -34,9 +37,88 @@ QString TRegrasImpostos::BuscaMovimentoImpostos(const QString &PRequisicao, cons
   return FalhaMovimentoImpostos(PArquivoLog);
 }
 
-double TRegrasImpostos::BuscaAliquotaIR(int, const QString &) { throw runtime::Exception(kNaoDisponivel); }
+double TRegrasImpostos::BuscaAliquotaIR(int, const QString &) { Recusa(); }
 
-double TRegrasImpostos::RetornaPrecoPublico(const QString &, bool, int) { throw runtime::Exception(kNaoDisponivel); }
+double TRegrasImpostos::RetornaPrecoPublico(const QString &, bool, int) { Recusa(); }
+
+void TRegrasImpostos::BuscaMediaImpostos(int, int, int, TDateTime, TDateTime, const QString &) { Recusa(); }
+bool TRegrasImpostos::EnquadramentoIPI(int, int, const QString &, int, int) { Recusa(); }
+double TRegrasImpostos::CalculaICMSItem(int, int, const QString &, double, TDBXCallback *, int, int, int, bool) {
+  Recusa();
+}
+double TRegrasImpostos::CalculaICMSDesoneradoVeiculo(const QString &, int, const QString &, int, double,
+                                                     TDBXCallback *, int, int, int, bool) {
+  Recusa();
+}
+double TRegrasImpostos::CalculaICMSDesoneradoDescLivre(int, const QString &, int, int, double, TDBXCallback *, int,
+                                                       int, int, double) {
+  Recusa();
+}
+double TRegrasImpostos::BuscaPercMargemLucro(int, int, int, int, const QString &, const QString &, const QString &,
+                                             const QString &) {
+  Recusa();
+}
+bool TRegrasImpostos::UsaPrecoMarkUp(int, int) { Recusa(); }
+QString TRegrasImpostos::RetornaICMSDESONERADO_NOVAFORMULA(int) { Recusa(); }
+bool TRegrasImpostos::RetornaICMSSTPelaDIFAL(const QString &) { Recusa(); }
+bool TRegrasImpostos::CalculaStVeiculoNovoPorDIFAL(const QString &) { Recusa(); }
+bool TRegrasImpostos::RetornaFCPCompoeICMSSTDIFAL(const QString &) { Recusa(); }
+void TRegrasImpostos::RetornaIndicadorPresencaConsumidorFinal(int, int, int, const QString &, int &, bool &) {
+  Recusa();
+}
+int TRegrasImpostos::RetornaIndTotCFOP(int, int, int) { Recusa(); }
+QString TRegrasImpostos::RetornaUFCliente(int, int, int) { Recusa(); }
+bool TRegrasImpostos::GravaPrecoHistorico(int, int, double, TDBXCallback *, bool) { Recusa(); }
+void TRegrasImpostos::PovoaUsa4CasasDecimais() { Recusa(); }
+double TRegrasImpostos::RetornaAliqFCPST(int, int, int, int, const QString &) { Recusa(); }
+void TRegrasImpostos::RetornaBasePisCofinsRefNCM(int, int, const QString &, const QString &, int, int,
+                                                 const QString &, const QString &, const QString &, int, double &,
+                                                 double &, double &, double &) {
+  Recusa();
+}
+QString TRegrasImpostos::RetornaCSTPisCofinsPorRegra(double, const QString &, const QString &, const QString &) {
+  Recusa();
+}
+QString TRegrasImpostos::RetornaCSTIPI(const QString &, const QString &, const QString &, const QString &,
+                                       const QString &, const QString &, const QString &, const QString &) {
+  Recusa();
+}
+QString TRegrasImpostos::RetornaCSTPisCofins(const QString &, const QString &, const QString &, const QString &,
+                                             const QString &, const QString &, const QString &, QString &,
+                                             const QString &, QString &) {
+  Recusa();
+}
+void TRegrasImpostos::TotalizaNF(const data::ClientDataSet &) { Recusa(); }
+
+QString TRequest_RetornaMovimentoImpostos::JSON() const {
+  nlohmann::ordered_json j;
+  const auto texto = [](const QString &t) { return t.toStdString(); };
+  j["Empresa"] = Empresa;
+  j["Revenda"] = Revenda;
+  j["OrigemDaTabelaImpostos"] = texto(OrigemDaTabelaImpostos);
+  j["RealizaGravacao"] = texto(RealizaGravacao);
+  j["Contato"] = Contato;
+  j["DataMovimentacao"] = texto(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), DataMovimentacao));
+  j["CodigoCliente"] = CodigoCliente;
+  j["UFCliente"] = texto(UFCliente);
+  j["CodMunicipioCliente"] = texto(CodMunicipioCliente);
+  j["CategoriaCliente"] = CategoriaCliente;
+  j["VeiculoServico"] = texto(VeiculoServico);
+  j["NCM"] = texto(NCM);
+  j["ItemEstoque"] = ItemEstoque;
+  j["BaseCalculo"] = BaseCalculo;
+  j["TipoTransacao"] = texto(TipoTransacao);
+  j["PropostaVeiculo"] = PropostaVeiculo;
+  j["NegociacaoVeiculo"] = NegociacaoVeiculo;
+  j["OrdemItem"] = OrdemItem;
+  j["NroOs"] = NroOs;
+  j["NroLancamento"] = NroLancamento;
+  j["NroSolicitacao"] = NroSolicitacao;
+  j["NroLancamentoSol"] = NroLancamentoSol;
+  j["NBSServico"] = NBSServico;
+  j["Quantidade"] = Quantidade;
+  return QString::fromStdString(j.dump());
+}
 
 TRegrasImpostos &Regras() {
   static TRegrasImpostos padrao;

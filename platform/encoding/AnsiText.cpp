@@ -12,6 +12,8 @@ constexpr char16_t kAltos[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+}  // namespace
+
 QString FromWindows1252(const QByteArray &bytes) {
   QString out(bytes.size(), Qt::Uninitialized);
   QChar *d = out.data();
@@ -21,8 +23,6 @@ QString FromWindows1252(const QByteArray &bytes) {
   }
   return out;
 }
-
-}  // namespace
 
 QString DecodeAnsiOrUtf8(const QByteArray &bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

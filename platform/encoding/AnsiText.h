@@ -15,6 +15,9 @@ QString DecodeAnsiOrUtf8(const QByteArray &bytes);
 // UTF-16 LE or UTF-16 BE (the mark is dropped); without one the bytes are Windows-1252.
 QString DecodeBomOrAnsi(const QByteArray &bytes);
 
+// Windows-1252 bytes to text, byte by byte (the 8-bit strings of the system's own signatures).
+QString FromWindows1252(const QByteArray &bytes);
+
 // Text to Windows-1252 bytes; false in *ok when some character has no Windows-1252 code (those
 // become '?').
 QByteArray ToWindows1252(const QString &text, bool *ok = nullptr);

@@ -1,0 +1,142 @@
+#include "modules/functions/ServicosFiscais.h"
+
+#include "modules/general/udmGeralInterno.h"
+
+namespace ServicosFiscais {
+
+namespace {
+
+std::unique_ptr<TServicosFiscais> &Instalados() {
+  static std::unique_ptr<TServicosFiscais> s;
+  return s;
+}
+
+// Calls that only carry a callback say it there, so the user learns why nothing happened.
+bool Recusa(TDBXCallback *cb) {
+  udmGeral::MensagemErro(cb, kNaoDisponivel);
+  return false;
+}
+
+bool Recusa(QString &Descricao) {
+  Descricao = kNaoDisponivel;
+  return false;
+}
+
+}  // namespace
+
+void TServicosFiscais::CarregaParamNfeRevenda(int, int, const QString &) {}
+
+bool TServicosFiscais::VerificaServidoNFeZyn(int, int, QString &PDescrStatusNFE, QString &, bool, const QString &) {
+  return Recusa(PDescrStatusNFE);
+}
+
+void TServicosFiscais::ConsultaNfe(const QString &, QString &, QString &pMotivo, QString &, QString &,
+                                   TDBXCallback *, int) {
+  Recusa(pMotivo);
+}
+
+void TServicosFiscais::VerificaCertificados() {}
+
+bool TServicosFiscais::DistribuicaoCTe(int, int, int, TDBXCallback *, QString &, QString &pMotivo, const QString &) {
+  return Recusa(pMotivo);
+}
+
+bool TServicosFiscais::DistribuicaoDFe(int, int, int, TDBXCallback *, QString &, QString &pMotivo, const QString &) {
+  return Recusa(pMotivo);
+}
+
+bool TServicosFiscais::ConciliarCFeMFE(int, int, int, const QString &, TDBXCallback *cbPfMensagem) {
+  return Recusa(cbPfMensagem);
+}
+
+bool TServicosFiscais::IniciaVendaSatVek(int, int, const QString &, const QString &, const QString &, double, double,
+                                         QString &, QString &, const QString &) {
+  return false;
+}
+
+void TServicosFiscais::CriaImprimeDanfe(int, int, const QString &, int &pTipoIntegracao, QString &, QString &, bool) {
+  pTipoIntegracao = 0;
+}
+
+bool TServicosFiscais::EventoNFe(int, int, int, const QString &, const QString &, const QString &, const QString &,
+                                 double, QString &pDescrStatus, QString &, int &, QString &, QString &,
+                                 const QString &, int, const QString &) {
+  return Recusa(pDescrStatus);
+}
+
+bool TServicosFiscais::EventoAtorInteressado(int, int, int, const QString &, const QString &, const QString &,
+                                             const QString &, double, QString &pDescrStatus, QString &, int &,
+                                             QString &, QString &, int, const QString &, const QString &,
+                                             const QString &, const QString &) {
+  return Recusa(pDescrStatus);
+}
+
+bool TServicosFiscais::EventoCBSIBS(int, int, int, const QString &, const QString &, const QString &,
+                                    const QString &, const QString &, const QString &, double, QString &pDescrStatus,
+                                    QString &, int &, QString &, QString &, const QString &, const QString &, double,
+                                    double, double, double, double, const QString &, double, double, double, int, int,
+                                    const QString &) {
+  return Recusa(pDescrStatus);
+}
+
+bool TServicosFiscais::EventoECONF(int, int, int, const QString &, const QString &, const QString &, const QString &,
+                                   double, QString &pDescrStatus, QString &, int &, QString &, QString &,
+                                   const QString &, const QString &, const QString &, const QString &,
+                                   const QString &, const QString &, const QString &, const QString &,
+                                   const QString &, const QString &, double, const QString &, int, const QString &) {
+  return Recusa(pDescrStatus);
+}
+
+bool TServicosFiscais::EventoProrrogSuspICMS(int, int, int, const QString &, const QString &, const QString &,
+                                             const QString &, const QString &, double, QString &pDescrStatus,
+                                             QString &, int &, QString &, QString &, const QString &, int,
+                                             const QString &) {
+  return Recusa(pDescrStatus);
+}
+
+bool TServicosFiscais::CartaCorrecaoNFe(int, int, int, const QString &, const QString &, double,
+                                        QString &pDescrStatus, QString &, int &, QString &, QString &, int,
+                                        const QString &) {
+  return Recusa(pDescrStatus);
+}
+
+bool TServicosFiscais::CancelaNFe(int, int, const QString &, const QString &, const QString &, const QString &,
+                                  const QString &, double, QString &pDescrStatusNFE, QString &, int &, QString &, int,
+                                  QString &, const QString &, int) {
+  return Recusa(pDescrStatusNFE);
+}
+
+bool TServicosFiscais::InutilizaNFE(int, int, int, const QString &, double, double, QString &, QString &pMotivo,
+                                    QString &, QString &) {
+  return Recusa(pMotivo);
+}
+
+bool TServicosFiscais::InutilizaNFEServer(int, int, int, const QString &, double, double, int, int, const QString &,
+                                          const QString &, const QString &, const QString &, const QString &,
+                                          const QString &, const QString &, QString &, QString &pMotivo, QString &,
+                                          QString &) {
+  return Recusa(pMotivo);
+}
+
+bool TServicosFiscais::ImpressoraFiscalOK(const QString &, TDBXCallback *cbPfMensagem) {
+  return Recusa(cbPfMensagem);
+}
+
+void TServicosFiscais::AtualizaVendaBrutaEcf(const QString &, const QString &, double) {}
+
+void TServicosFiscais::RetornaDadosUltimaRedZVeltra(const QString &, QString &, QString &, QString &, QString &,
+                                                    QString &) {}
+
+bool TServicosFiscais::PodeRecomporArquivoEcfSC(int, int, double, const QString &, const QString &,
+                                                const QString &) {
+  return false;
+}
+
+TServicosFiscais &Servicos() {
+  static TServicosFiscais padrao;
+  return Instalados() ? *Instalados() : padrao;
+}
+
+void Instala(std::unique_ptr<TServicosFiscais> pServicos) { Instalados() = std::move(pServicos); }
+
+}  // namespace ServicosFiscais
