@@ -924,7 +924,6 @@ class TdmFuncoesGerais : public TModuloCliente {
   double BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
                               const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
                               const QString &PItemOriginal);
-  bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
   QString RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm);
   bool RetornaICMSSTPelaDIFAL(const QString &pUFCliente);
   bool CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente);
@@ -933,9 +932,6 @@ class TdmFuncoesGerais : public TModuloCliente {
                                                int &PIndicadorPresenca, bool &PConsumidorFinal);
   int RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP);
   QString RetornaUFCliente(int Empresa, int Revenda, int Cliente);
-  bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda);
-  double RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem);
-  void PovoaUsa4CasasDecimais();
   double RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente, const QString &pUFRevenda);
   void RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao,
                                   int Cliente, int Tributacao, const QString &TipoItem, const QString &UFForaMunicipio,

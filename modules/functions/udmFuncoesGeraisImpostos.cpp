@@ -368,7 +368,6 @@ double TdmFuncoesGerais::BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pC
   return Regras().BuscaPercMargemLucro(pEmpresa, pRevenda, pCliente, PCodTributacao, pTipoTransacao, pUF, PNCM,
                                        PItemOriginal);
 }
-bool TdmFuncoesGerais::UsaPrecoMarkUp(int pEmpresa, int pRevenda) { return Regras().UsaPrecoMarkUp(pEmpresa, pRevenda); }
 QString TdmFuncoesGerais::RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm) {
   return Regras().RetornaICMSDESONERADO_NOVAFORMULA(PCodigoClienteNFrm);
 }
@@ -393,13 +392,6 @@ int TdmFuncoesGerais::RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP) {
 QString TdmFuncoesGerais::RetornaUFCliente(int Empresa, int Revenda, int Cliente) {
   return Regras().RetornaUFCliente(Empresa, Revenda, Cliente);
 }
-bool TdmFuncoesGerais::GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda) {
-  return Regras().GravaPrecoHistorico(pEmpresa, pItemEstoque, pPreco, udmGeral::CallbackMensagem, bPfAgenda);
-}
-double TdmFuncoesGerais::RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem) {
-  return Regras().RetornaPrecoPublico(pValorizacao, pUsaPrecoMarkUp, CodItem);
-}
-void TdmFuncoesGerais::PovoaUsa4CasasDecimais() { Regras().PovoaUsa4CasasDecimais(); }
 double TdmFuncoesGerais::RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
                                           const QString &pUFRevenda) {
   return Regras().RetornaAliqFCPST(pEmpresa, pRevenda, pCodCFO, pCodCliente, pUFRevenda);

@@ -58,7 +58,6 @@ double TRegrasImpostos::BuscaPercMargemLucro(int, int, int, int, const QString &
                                              const QString &) {
   Recusa();
 }
-bool TRegrasImpostos::UsaPrecoMarkUp(int, int) { Recusa(); }
 QString TRegrasImpostos::RetornaICMSDESONERADO_NOVAFORMULA(int) { Recusa(); }
 bool TRegrasImpostos::RetornaICMSSTPelaDIFAL(const QString &) { Recusa(); }
 bool TRegrasImpostos::CalculaStVeiculoNovoPorDIFAL(const QString &) { Recusa(); }
@@ -68,8 +67,6 @@ void TRegrasImpostos::RetornaIndicadorPresencaConsumidorFinal(int, int, int, con
 }
 int TRegrasImpostos::RetornaIndTotCFOP(int, int, int) { Recusa(); }
 QString TRegrasImpostos::RetornaUFCliente(int, int, int) { Recusa(); }
-bool TRegrasImpostos::GravaPrecoHistorico(int, int, double, TDBXCallback *, bool) { Recusa(); }
-void TRegrasImpostos::PovoaUsa4CasasDecimais() { Recusa(); }
 double TRegrasImpostos::RetornaAliqFCPST(int, int, int, int, const QString &) { Recusa(); }
 void TRegrasImpostos::RetornaBasePisCofinsRefNCM(int, int, const QString &, const QString &, int, int,
                                                  const QString &, const QString &, const QString &, int, double &,

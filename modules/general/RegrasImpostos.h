@@ -55,7 +55,6 @@ class TRegrasImpostos {
   virtual double BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
                                       const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
                                       const QString &PItemOriginal);
-  virtual bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
   virtual QString RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm);
   virtual bool RetornaICMSSTPelaDIFAL(const QString &pUFCliente);
   virtual bool CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente);
@@ -65,9 +64,6 @@ class TRegrasImpostos {
                                                        bool &PConsumidorFinal);
   virtual int RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP);
   virtual QString RetornaUFCliente(int Empresa, int Revenda, int Cliente);
-  virtual bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, TDBXCallback *cbPfMensagem,
-                                   bool bPfAgenda);
-  virtual void PovoaUsa4CasasDecimais();
   virtual double RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
                                   const QString &pUFRevenda);
   virtual void RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao,

@@ -186,7 +186,7 @@ TEST_F(Reforma, ApiSemRespostaEEncaminhamentosAsRegras) {
 
   RegrasImpostos::Instala(nullptr);
   try {
-    f->UsaPrecoMarkUp(1, 2);
+    f->RetornaICMSSTPelaDIFAL("SP");
     ADD_FAILURE() << "sem exceção";
   } catch (const runtime::Exception &e) {
     EXPECT_EQ(e.Message(), RegrasImpostos::kNaoDisponivel);
