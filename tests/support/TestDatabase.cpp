@@ -17,10 +17,12 @@ QString TempName() {
       QStringLiteral("qelvadi-test-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
+}  // namespace
+
 // Building a database from db/ takes the engine a second or more, and every test runs in a
 // process of its own; so tests copy a template kept in the temporary folder, named by a hash of
 // the scripts it was built from (a changed script makes a new template).
-QString Template(bool seed) {
+QString ModeloBanco(bool seed) {
   static QString paths[2];
   QString &path = paths[seed ? 1 : 0];
   if (!path.isEmpty()) return path;
@@ -61,11 +63,9 @@ QString Template(bool seed) {
   return path;
 }
 
-}  // namespace
-
 TestDatabase::TestDatabase(bool seed) {
   path_ = TempName();
-  if (!QFile::copy(Template(seed), path_))
+  if (!QFile::copy(ModeloBanco(seed), path_))
     throw data::DataError(QStringLiteral("Não foi possível copiar o banco de teste para '%1'").arg(path_));
   QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
   data::ConnectionParams params;

@@ -10,6 +10,10 @@
 
 namespace testsupport {
 
+// The template database built from db/ (with the demo seed when asked), kept in the temporary
+// folder; callers copy it and never open it.
+QString ModeloBanco(bool seed);
+
 class TestDatabase {
  public:
   explicit TestDatabase(bool seed = false);

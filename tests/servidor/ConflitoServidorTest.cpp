@@ -1,0 +1,111 @@
+// Two desktops on one server: changes are written when a record is posted, and the second writer
+// of a record that compares original values meets the conflict in the reconcile dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "core/conexao/ModuloDados.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
+#include "tests/servidor/InstalacaoServidor.h"
+
+namespace {
+
+// One desktop: its own connection through the server, a dataset with the shared hooks.
+struct Cliente {
+  Cliente(const testsupport::InstalacaoServidor &inst, data::UpdateMode modo)
+      : conexao(inst.Conecta()), provedor(conexao.get(), QStringLiteral("dspMov")) {
+    provedor.Mode = modo;
+    cds.SetProvider(&provedor);
+    cds.SetCommandText(QStringLiteral("select ID, DESCRICAO, VALOR from MOV_TESTE order by ID"));
+    UModuloDados::InstalaEventosPadrao(cds);
+    cds.Open();
+    cds.FieldByName(QStringLiteral("ID")).ProviderFlags |= data::InKey;
+  }
+  void Altera(int valor) {
+    cds.First();
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("VALOR")).SetAsInteger(valor);
+    cds.Post();
+  }
+  std::unique_ptr<data::Connection> conexao;
+  data::Provider provedor;
+  data::ClientDataSet cds{QStringLiteral("cdsMov")};
+};
+
+// What the reconcile dialog showed, answered with one of its buttons.
+struct Dialogo {
+  explicit Dialogo(const char *botao) {
+    QObject::connect(&timer, &QTimer::timeout, [this, botao] {
+      QWidget *w = QApplication::activeModalWidget();
+      if (!w) return;
+      ++vezes;
+      auto *grade = w->findChild<QTableWidget *>(QStringLiteral("UpdateData"));
+      for (int c = 0; grade && c < grade->columnCount(); ++c) {
+        colunas << grade->horizontalHeaderItem(c)->text();
+        for (int l = 0; l < grade->rowCount(); ++l)
+          if (grade->item(l, 0) && grade->item(l, 0)->text() == QStringLiteral("VALOR") && grade->item(l, c))
+            valores << grade->item(l, c)->text();
+      }
+      w->findChild<QPushButton *>(QLatin1String(botao))->click();
+    });
+    timer.start(5);
+  }
+  int vezes = 0;
+  QStringList colunas, valores;
+  QTimer timer;
+};
+
+int Valor(const testsupport::InstalacaoServidor &inst) {
+  auto c = inst.Conecta();
+  auto st = c->Prepare(QStringLiteral("select VALOR from MOV_TESTE where ID = 1"));
+  st->Execute();
+  const int v = st->Fetch() ? st->GetInt32(0) : -1;
+  st->CloseCursor();
+  return v;
+}
+
+TEST(ConflitoServidor, SegundoAGravarVeOsDoisLadosEOkOuCancelarNaoGravam) {
+  testsupport::InstalacaoServidor inst;
+  inst.Conecta()->ExecuteDirect(QStringLiteral("insert into MOV_TESTE values (1, 1, 1, 'Pneu', 10)"));
+  for (const char *botao : {"OKBtn", "CancelBtn"}) {
+    SCOPED_TRACE(botao);
+    inst.Conecta()->ExecuteDirect(QStringLiteral("update MOV_TESTE set VALOR = 10 where ID = 1"));
+    Cliente a(inst, data::UpdateMode::WhereAll), b(inst, data::UpdateMode::WhereAll);
+    b.Altera(20);
+    EXPECT_EQ(Valor(inst), 20) << "written when posted";
+    Dialogo d(botao);
+    a.Altera(30);
+    EXPECT_EQ(d.vezes, 1);
+    EXPECT_EQ(d.colunas, (QStringList{"Nome do Campo", QString::fromUtf8("Alteração Valor"), "Valor Conflitante",
+                                      "Valor Original"}));
+    EXPECT_EQ(d.valores, (QStringList{"VALOR", "30", "20", "10"}));
+    // Ignorar and Abortar alike: nothing of A's reaches the database, A's change waits in edit,
+    // and cancelling it shows again what A had read.
+    EXPECT_EQ(Valor(inst), 20);
+    EXPECT_EQ(a.cds.State(), data::DataSetState::Edit);
+    EXPECT_EQ(a.cds.ChangeCount(), 1);
+    a.cds.Cancel();
+    EXPECT_EQ(a.cds.ChangeCount(), 0);
+    EXPECT_EQ(a.cds.FieldByName(QStringLiteral("VALOR")).AsInteger(), 10);
+  }
+}
+
+// By design a dataset that finds its records by key alone overwrites: the last writer wins.
+TEST(ConflitoServidor, SoPelaChaveOUltimoAGravarVence) {
+  testsupport::InstalacaoServidor inst;
+  inst.Conecta()->ExecuteDirect(QStringLiteral("insert into MOV_TESTE values (1, 1, 1, 'Pneu', 10)"));
+  Cliente a(inst, data::UpdateMode::WhereKeyOnly), b(inst, data::UpdateMode::WhereKeyOnly);
+  b.Altera(20);
+  Dialogo d("OKBtn");
+  a.Altera(30);
+  EXPECT_EQ(d.vezes, 0);
+  EXPECT_EQ(Valor(inst), 30);
+  EXPECT_EQ(a.cds.ChangeCount(), 0);
+}
+
+}  // namespace
