@@ -59,6 +59,9 @@ struct ConnectionParams {
   QString password;
   QString hostName;  // SQL Server / Oracle only
   QString role;
+  // Seconds a statement waits for a record that another transaction holds before it fails (a
+  // desktop must not hang behind another one's open transaction); -1 waits for ever, 0 not at all.
+  int lockTimeout = 30;
 };
 
 // Column of a result set.

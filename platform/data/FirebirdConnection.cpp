@@ -22,6 +22,7 @@ struct FirebirdAttachment {
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;        // explicit transaction of the connection
   unsigned long long generation = 0;  // bumped on every close: statements of older ones are dead
+  int lockTimeout = -1;               // ConnectionParams::lockTimeout
   std::vector<isc_tr_handle *> ownTransactions;
 };
 
@@ -55,20 +56,25 @@ void AddDpb(std::string &dpb, char tag, const QByteArray &value) {
   dpb.append(value.constData(), size_t(value.size()));
 }
 
-std::string Tpb(TransactionMode mode) {
+std::string Tpb(TransactionMode mode, int lockTimeout) {
   std::string t;
   t += char(isc_tpb_version3);
   t += char(mode == TransactionMode::ReadOnly ? isc_tpb_read : isc_tpb_write);
   t += char(isc_tpb_read_committed);
   t += char(isc_tpb_rec_version);
-  t += char(isc_tpb_wait);
+  t += char(lockTimeout == 0 ? isc_tpb_nowait : isc_tpb_wait);
+  if (lockTimeout > 0) {
+    t += char(isc_tpb_lock_timeout);
+    t += char(4);
+    for (int i = 0; i < 4; ++i) t += char((lockTimeout >> (8 * i)) & 0xFF);  // little-endian, as the engine reads it
+  }
   return t;
 }
 
-void StartTr(isc_db_handle *db, isc_tr_handle *tr, TransactionMode mode) {
+void StartTr(FirebirdAttachment &att, isc_tr_handle *tr, TransactionMode mode) {
   ISC_STATUS_ARRAY st;
-  const std::string tpb = Tpb(mode);
-  isc_start_transaction(st, tr, 1, db, (unsigned short)tpb.size(), tpb.data());
+  const std::string tpb = Tpb(mode, att.lockTimeout);
+  isc_start_transaction(st, tr, 1, &att.db, (unsigned short)tpb.size(), tpb.data());
   Check(st);
 }
 
@@ -217,7 +223,7 @@ class FirebirdStatement final : public Statement {
   void Prepare();
   void BindInput(std::vector<std::string> &storage);
   void StartOwnTransaction() {
-    StartTr(&att_->db, &ownTr_, TransactionMode::ReadWrite);
+    StartTr(*att_, &ownTr_, TransactionMode::ReadWrite);
     att_->ownTransactions.push_back(&ownTr_);
   }
   void EndOwnTransaction(bool commit) {
@@ -265,7 +271,7 @@ void FirebirdStatement::Prepare() {
   isc_tr_handle prepTr = att_->tr;
   bool own = false;
   if (!prepTr) {
-    StartTr(&att_->db, &prepTr, TransactionMode::ReadOnly);
+    StartTr(*att_, &prepTr, TransactionMode::ReadOnly);
     own = true;
   }
   const QByteArray text = positionalSql_.toUtf8();
@@ -663,6 +669,7 @@ void FirebirdConnection::Open() {
   isc_attach_database(st, short(path.size()), path.constData(), &db, short(dpb.size()), dpb.data());
   if (Failed(st)) ThrowStatus(st, {});
   att_->db = db;
+  att_->lockTimeout = params_.lockTimeout;
 }
 
 void FirebirdConnection::CancelOperation() {
@@ -727,7 +734,7 @@ bool FirebirdConnection::IsOpen() const { return att_->db != 0; }
 void FirebirdConnection::StartTransaction(TransactionMode mode) {
   if (!IsOpen()) throw DatabaseError(QStringLiteral("A conexão com o banco de dados está fechada"));
   if (att_->tr) throw DataError(QStringLiteral("Já existe uma transação ativa"));
-  StartTr(&att_->db, &att_->tr, mode);
+  StartTr(*att_, &att_->tr, mode);
 }
 
 void FirebirdConnection::Commit() {

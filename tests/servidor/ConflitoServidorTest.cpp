@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -17,8 +18,9 @@ namespace {
 
 // One desktop: its own connection through the server, a dataset with the shared hooks.
 struct Cliente {
-  Cliente(const testsupport::InstalacaoServidor &inst, data::UpdateMode modo)
-      : conexao(inst.Conecta()), provedor(conexao.get(), QStringLiteral("dspMov")) {
+  Cliente(const testsupport::InstalacaoServidor &inst, data::UpdateMode modo) : Cliente(inst.Conecta(), modo) {}
+  Cliente(std::unique_ptr<data::Connection> c, data::UpdateMode modo)
+      : conexao(std::move(c)), provedor(conexao.get(), QStringLiteral("dspMov")) {
     provedor.Mode = modo;
     cds.SetProvider(&provedor);
     cds.SetCommandText(QStringLiteral("select ID, DESCRICAO, VALOR from MOV_TESTE order by ID"));
@@ -44,6 +46,7 @@ struct Dialogo {
       QWidget *w = QApplication::activeModalWidget();
       if (!w) return;
       ++vezes;
+      if (auto *m = w->findChild<QPlainTextEdit *>(QStringLiteral("ErrorMsg"))) mensagem = m->toPlainText();
       auto *grade = w->findChild<QTableWidget *>(QStringLiteral("UpdateData"));
       for (int c = 0; grade && c < grade->columnCount(); ++c) {
         colunas << grade->horizontalHeaderItem(c)->text();
@@ -57,6 +60,7 @@ struct Dialogo {
   }
   int vezes = 0;
   QStringList colunas, valores;
+  QString mensagem;
   QTimer timer;
 };
 
@@ -106,6 +110,36 @@ TEST(ConflitoServidor, SoPelaChaveOUltimoAGravarVence) {
   EXPECT_EQ(d.vezes, 0);
   EXPECT_EQ(Valor(inst), 30);
   EXPECT_EQ(a.cds.ChangeCount(), 0);
+}
+
+// A record held by another desktop's open transaction: the wait ends after the connection's lock
+// time-out with the server's reason in the dialog, and the change goes in once the record is free.
+TEST(ConflitoServidor, RegistroPresoEsperaLimitadaEMensagemClara) {
+  testsupport::InstalacaoServidor inst;
+  inst.Conecta()->ExecuteDirect(QStringLiteral("insert into MOV_TESTE values (1, 1, 1, 'Pneu', 10)"));
+  data::ConnectionParams params = inst.servidor.Parametros(inst.banco);
+  params.lockTimeout = 2;
+  auto conexao = data::CreateConnection(params);
+  conexao->Open();
+  Cliente a(std::move(conexao), data::UpdateMode::WhereAll);
+  auto b = inst.Conecta();
+  b->StartTransaction();
+  b->ExecuteDirect(QStringLiteral("update MOV_TESTE set VALOR = 20 where ID = 1"));
+
+  Dialogo d("OKBtn");
+  QElapsedTimer relogio;
+  relogio.start();
+  a.Altera(30);
+  EXPECT_GE(relogio.elapsed(), 1000);
+  EXPECT_LT(relogio.elapsed(), 20000);
+  EXPECT_EQ(d.vezes, 1);
+  EXPECT_TRUE(d.mensagem.contains(QStringLiteral("update conflicts with concurrent update"))) << d.mensagem.toStdString();
+  EXPECT_EQ(a.cds.State(), data::DataSetState::Edit);
+
+  b->Rollback();
+  a.cds.Post();
+  EXPECT_EQ(a.cds.ChangeCount(), 0);
+  EXPECT_EQ(Valor(inst), 30);
 }
 
 }  // namespace

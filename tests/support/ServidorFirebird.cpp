@@ -227,11 +227,15 @@ QString ServidorFirebird::Endereco(const QString &Caminho) const {
   return QStringLiteral("127.0.0.1/%1:%2").arg(porta_).arg(Caminho);
 }
 
-std::unique_ptr<data::Connection> ServidorFirebird::Conecta(const QString &Caminho) const {
+data::ConnectionParams ServidorFirebird::Parametros(const QString &Caminho) const {
   data::ConnectionParams params;
   params.database = Endereco(Caminho);
   params.password = senha_;
-  auto c = data::CreateConnection(params);
+  return params;
+}
+
+std::unique_ptr<data::Connection> ServidorFirebird::Conecta(const QString &Caminho) const {
+  auto c = data::CreateConnection(Parametros(Caminho));
   c->Open();
   return c;
 }

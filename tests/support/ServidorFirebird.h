@@ -30,7 +30,8 @@ class ServidorFirebird {
   // its address the way conexao.dat writes it: "127.0.0.1/PORT:PATH".
   QString CriaBanco(const QString &Nome, bool Semente = false);
   QString Endereco(const QString &Caminho) const;
-  // A connection as SYSDBA to a database of this server, opened.
+  // How to reach a database of this server as SYSDBA, and such a connection, opened.
+  data::ConnectionParams Parametros(const QString &Caminho) const;
   std::unique_ptr<data::Connection> Conecta(const QString &Caminho) const;
 
   bool Rodando() const;
