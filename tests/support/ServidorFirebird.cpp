@@ -179,7 +179,10 @@ void ServidorFirebird::CriaSeguranca() {
 }
 
 void ServidorFirebird::Inicia() {
-  if (Rodando()) return;
+  if (processo_ && processo_->state() != QProcess::NotRunning) {
+    if (Aceita(porta_)) return;
+    processo_->waitForFinished(10000);  // killed by Mata: let QProcess reap it here, on its thread
+  }
   processo_ = std::make_unique<QProcess>();
   processo_->setProcessEnvironment(AmbienteServidor(pasta_->path()));
   processo_->setProcessChannelMode(QProcess::MergedChannels);
@@ -202,12 +205,12 @@ void ServidorFirebird::Inicia() {
   }
 }
 
-bool ServidorFirebird::Rodando() const { return processo_ && processo_->state() == QProcess::Running; }
 
+// A plain signal, so that a test may kill the server from a thread of its own while the main
+// thread waits on the server.
 void ServidorFirebird::Mata() {
   if (!processo_) return;
-  processo_->kill();
-  processo_->waitForFinished(10000);
+  if (const qint64 pid = processo_->processId(); pid > 0) ::kill(pid_t(pid), SIGKILL);
   // The port is free again only once the kernel has let the listening socket go.
   QElapsedTimer relogio;
   relogio.start();

@@ -34,8 +34,7 @@ class ServidorFirebird {
   data::ConnectionParams Parametros(const QString &Caminho) const;
   std::unique_ptr<data::Connection> Conecta(const QString &Caminho) const;
 
-  bool Rodando() const;
-  void Mata();     // SIGKILL, as a server lost in the middle of the work
+  void Mata();     // SIGKILL, as a server lost in the middle of the work (from any thread)
   void Inicia();   // (again) on the same port and folder
 
  private:
