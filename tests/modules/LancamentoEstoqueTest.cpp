@@ -222,4 +222,20 @@ TEST_F(Lancamento, TransferenciaLevaOTransitoAoCodigoDaRevendaQueRecebe) {
   EXPECT_EQ(Le(QStringLiteral("select QTD_TRANSITO from PEC_ITEM_REVENDA where REVENDA = 3 and ITEM_ESTOQUE = 11")).toDouble(), 0);
 }
 
+TEST_F(Lancamento, CancelamentoLiberaALinhaDoPedidoCummins) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = 100"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 5, 'S')"));
+  Nota(300, "S01", 2.6, 100, 100, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = 300"));
+  Executa(QStringLiteral("insert into CUM_PARTNET (EMPRESA, REVENDA, PEDIDO, ITEM, ITEM_ESTOQUE_CUMMINS, QUANTIDADE_BO, "
+                         "QTD_ATENDIDA, QTD_SELECAO, SITUACAO_ITEM, NUMERO_NOTA_SAIDA, SERIE_NOTA_SAIDA, "
+                         "TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA) values (1, 2, 9, 10, 10, 1, 5, 1, 'A', 300, 'U', 'S01', 1)"));
+  ASSERT_EQ(Posta(300, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  // 5 attended less 2.6 rounded to 3; back-ordered, so the old 5 return to the selection.
+  EXPECT_EQ(Le(QStringLiteral("select QTD_ATENDIDA from CUM_PARTNET where PEDIDO = 9")).toDouble(), 2);
+  EXPECT_EQ(Le(QStringLiteral("select QTD_SELECAO from CUM_PARTNET where PEDIDO = 9")).toDouble(), 6);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO_ITEM from CUM_PARTNET where PEDIDO = 9")).toString(), "B");
+  EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
+}
+
 }  // namespace

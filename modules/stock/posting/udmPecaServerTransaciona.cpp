@@ -452,6 +452,48 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
         }
       }
     }
+    // Goods back from a buy-back or a Cummins order move the conference column; a cancelled
+    // exit gives its buy-back or order line back.
+    const bool origemS = P.OrigemContato == u"S";
+    if ((P.SubtipoLetra == u'D' && origemS && P.RecompraGM) || (origemS && P.RecompraMBB) || (origemS && P.PedidoCUM)) {
+      const QString onde = P.Estoque(item);
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1").arg(P.ColunaConferencia) + P.Sinal + q + onde);
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(P.ColunaConferencia) + onde +
+                  QStringLiteral(" and %1 < 0").arg(P.ColunaConferencia));
+      if (P.Operacao == u"C") {
+        if (P.RecompraGM || P.RecompraMBB) {
+          const QString nulo = P.RecompraGM ? QStringLiteral("0") : QStringLiteral("null");
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("UPDATE %1 SET NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = '', TIPO_TRANSACAO_SAIDA "
+                                 "= '', CONTADOR_SAIDA = %2, ORDEM_NOTA_SAIDA = %2, SITUACAO_ITEM = 'C' where %3")
+                      .arg(P.RecompraGM ? QStringLiteral("GMC_RECOMPRA") : QStringLiteral("MBB_RECOMPRA"), nulo,
+                           P.ChaveSaida()));
+        } else {
+          const QString daLinha = P.ChaveSaida() + QStringLiteral(" and coalesce(ITEM_SUBSTITUTO_CUMMINS, "
+                                                                  "ITEM_ESTOQUE_CUMMINS) = %1").arg(item);
+          const TLinha ped = Consulta(C, sqlTrNF03_,
+                                      QStringLiteral("select QUANTIDADE_BO, QTD_ATENDIDA, SITUACAO_ITEM, PEDIDO from ") +
+                                          P.TabelaCUM + QStringLiteral(" where ") + daLinha);
+          auto pv = [&](const char *c) {
+            auto it = ped.find(QString::fromLatin1(c));
+            return it == ped.end() ? QVariant() : it->second;
+          };
+          const long long atendidaAntes = static_cast<long long>(pv("QTD_ATENDIDA").toDouble());
+          const long long atendida = atendidaAntes - static_cast<long long>(std::floor(qtd + 0.5));
+          QString sit = pv("QUANTIDADE_BO").toDouble() <= 0 ? QStringLiteral("SITUACAO_ITEM = 'S'")
+                                                           : QStringLiteral("SITUACAO_ITEM = 'B'");
+          if (pv("QUANTIDADE_BO").toDouble() > 0 && pv("SITUACAO_ITEM").toString() != u"N")
+            sit += QStringLiteral(", QTD_SELECAO = coalesce(QTD_SELECAO, 0) + %1").arg(atendidaAntes);
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("UPDATE %1 SET NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = '', TIPO_TRANSACAO_SAIDA "
+                                 "= '', CONTADOR_SAIDA = 0, ORDEM_NOTA_SAIDA = 0, QTD_ATENDIDA = %2, "
+                                 "ROMANEIO_AUTO_GERADO = null, CONTATO_ROMANEIO = null, ROMANEIO = null, %3 where %4")
+                      .arg(P.TabelaCUM, QString::number(atendida), sit, daLinha));
+        }
+      }
+    }
     // Negotiation release and budgets of a normal posting.
     if (QStringLiteral("DINT").contains(P.SubtipoLetra) && P.Operacao == u"N") {
       const QString onde = P.Estoque(item);
