@@ -367,9 +367,95 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
   return !Erro;
 }
 
-void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int, int, int, const QString &, const QString &,
-                                                               TDBXCallback *, const QString &, const QString &,
-                                                               int) {}
+void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int Revenda, int FatOperacao,
+                                                               const QString &BancoDados, const QString &,
+                                                               TDBXCallback *cbPfMensagem, const QString &,
+                                                               const QString &, int) {
+  Erro = false;
+  Integrou = false;
+  ParcelasProcessadas = 0;
+  ValorDevolucao = 0;
+  const QString tipoNota = cdsInformacaoNota.FieldValues(QStringLiteral("TIPO")).toString();
+  const auto familia = [&](const char *nome) {
+    FamiliaTitulos(QString::fromLatin1(nome), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  };
+  data::ClientDataSet &cond = cdsCondicoesNota;
+  // The condition that set Erro runs to its end; the next one does not start.
+  for (cond.First(); !cond.Eof() && !Erro; cond.Next()) {
+    const QString tipo = cond.FieldValues(QStringLiteral("TIPO_PAGTO")).toString().left(1);
+    const double valor = cond.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble();
+    if (tipoNota == u"S") ValorTotalNota += valor;
+    MontaParcelasClienteEspecial(Empresa);
+    Taxa = 0;
+    if (tipo == u"C" || tipo == u"D") {
+      familia("GeraTituloCaixa");
+    } else if (tipo == u"F") {
+      ValorTotal = ValorTotalPCC = tot_csll = tot_pis = tot_cofins = 0;
+      ParcelasProcessadasCR = 0;
+      for (cdsCondicaoDias.First(); !cdsCondicaoDias.Eof(); cdsCondicaoDias.Next()) {
+        ++ParcelasProcessadas;
+        ++ParcelasProcessadasCR;
+        if (tipoNota == u"E") {
+          familia("GeraTitulosPagar");
+        } else {
+          const QVariant banco = cond.FieldValues(QStringLiteral("BANCO"));
+          if (!banco.isNull()) {
+            sdsAux.Close();
+            sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA_TR from FIN_BANCO where EMPRESA = %1 "
+                                                 "and REVENDA = %2 and BANCO = %3")
+                                      .arg(Empresa)
+                                      .arg(Revenda)
+                                      .arg(banco.toInt()));
+            sdsAux.Open();
+            Taxa = sdsAux.Dados().IsEmpty() ? 0 : sdsAux.Dados().Fields(0).AsFloat();
+            sdsAux.Close();
+          }
+          familia("GeraTitulosReceber");
+        }
+      }
+      if (tipoNota != u"E") ValorTotalFaturado += valor;
+    } else if (tipo == u"N") {
+      ++ParcelasProcessadas;
+      ValorTotal = ValorTotalPCC = 0;
+      ParcelasProcessadasCR = 1;
+      familia(tipoNota == u"E" ? "GeraTitulosPagar" : "GeraTitulosReceber");
+    } else if (tipo == u"P") {
+      ParcelasProcessadasChequePre = 0;
+      familia("GeraTitulosChequePre");
+    } else if (tipo == u"Q" || tipo == u"T") {
+      const QVariant banco = cond.FieldValues(QStringLiteral("BANCO"));
+      Taxa = 0;
+      NumeroDiasCartao = 30;
+      if (!banco.isNull()) {
+        sPvVencFixo.clear();
+        sdsAux.Close();
+        sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA, NUMERO_DIAS_CARTAO, VENCIMENTO_FIXO from "
+                                             "FIN_BANCO where EMPRESA = %1 and REVENDA = %2 and BANCO = %3")
+                                  .arg(Empresa)
+                                  .arg(Revenda)
+                                  .arg(banco.toInt()));
+        sdsAux.Open();
+        if (!sdsAux.Dados().IsEmpty()) {
+          Taxa = sdsAux.Dados().FieldValues(QStringLiteral("TAXA_ADMINISTRADORA")).toDouble();
+          const QVariant dias = sdsAux.Dados().FieldValues(QStringLiteral("NUMERO_DIAS_CARTAO"));
+          NumeroDiasCartao = dias.isNull() ? 30 : dias.toInt();
+          sPvVencFixo = sdsAux.Dados().FieldValues(QStringLiteral("VENCIMENTO_FIXO")).toString();
+        }
+        sdsAux.Close();
+      }
+      ParcelasProcessadasCartao = 0;
+      NumeroTituloCT = ValorTotal = ValorTotalPCC = 0;
+      ParcelasCartao = cond.FieldValues(QStringLiteral("NUMERO_PARCELAS_CARTAO")).toInt() & 0xFF;
+      CalculaParcelasCartao();
+      while (ParcelasProcessadasCartao != int(ParcelasCartao)) {
+        ++ParcelasProcessadasCartao;
+        familia("GeraTitulosCartao");
+      }
+    } else if (tipo == u"V") {
+      if (tipoNota == u"E") familia("BaixaCreditoVeiculoUsado");
+    }
+  }
+}
 
 void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &, int, int, int, const QString &,
                                                    TDBXCallback *) {}

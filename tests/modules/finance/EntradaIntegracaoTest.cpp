@@ -301,3 +301,32 @@ TEST_F(EntradaIntegracao, PortariaSoParaOficinaEVeiculosNumeradaPorOperacao) {
             "  EMPRESA=1; REVENDA=2; OPERACAO=1097; CONTADOR=2; SITUACAO=N; TITULO=901; DUPLICATA=01; CLIENTE=40; TIPO=CH; "
             "VAL_PAGAMENTO=20.00; REVENDA_TITULO=3\n");
 }
+
+// The module's own condition loop: each payment type reaches its writer ("E" writes nothing, "V"
+// only on an entry invoice), a card of 0 instalments gives one title.
+TEST_F(EntradaIntegracao, CadaTipoDePagamentoChegaAoSeuEscritor) {
+  semente->Condicao(20, QStringLiteral("D"), {{0, 100}});
+  semente->Condicao(21, QStringLiteral("N"), {{0, 100}});
+  semente->Condicao(22, QStringLiteral("P"), {{0, 100}});
+  semente->Condicao(23, QStringLiteral("T"), {{0, 100}});
+  semente->Condicao(24, QStringLiteral("E"), {{0, 100}});
+  semente->Condicao(25, QStringLiteral("V"), {{0, 100}});
+  semente->Condicao(26, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  Nota(98, 60, "S1");
+  int contador = 1;
+  for (int c : {20, 21, 22, 23, 24, 25, 26})
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", 98}, {"CONTADOR", contador++}, {"CONDICAO", c}, {"VAL_OPERACAO_CONDICAO", 10.0},
+                    {"FAT_NUMCONDICAO", contador}, {"NUMERO_PARCELAS_CARTAO", 0}});
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 98, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 98, QString()));
+  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 98, QStringLiteral("INTERBASE"),
+                                                                     QStringLiteral("N"), &callback, QString(),
+                                                                     QString(), -1);
+  EXPECT_EQ(gravada->Chamadas,
+            (QStringList{"GeraTituloCaixa parcela=0", "GeraTitulosReceber parcela=1", "GeraTitulosChequePre parcela=1",
+                         "GeraTitulosCartao parcela=1", "GeraTitulosReceber parcela=2",
+                         "GeraTitulosReceber parcela=3"}));
+  EXPECT_DOUBLE_EQ(fin->ValorTotalNota, 70.0);
+  EXPECT_DOUBLE_EQ(fin->ValorTotalFaturado, 10.0);
+}
