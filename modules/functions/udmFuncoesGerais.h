@@ -307,6 +307,13 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);  // PEC_PARAMETRO.USA_PRECO_MARKUP is "S"
   void PovoaUsa4CasasDecimais();  // GER_REVENDA.USAR_4DECIMAIS_PECAS of the context's dealership
 
+  // --- invoice header totals (modules/tax/TotalizaNF.cpp) -------------------------------------
+  // Writes into the header (CONTADOR 0) named by the first record of cdsPCapa the sums of its item
+  // lines (nulls as 0): goods, ICMS base and value, retained-ICMS base and value, IPI, and
+  // CALCULAR_IPI "S" when the IPI sum is above 0.001. The caller's record stays current; an empty
+  // dataset raises runtime::Exception; database errors propagate.
+  void TotalizaNF(data::ClientDataSet &cdsPCapa);
+
  private:
   bool GravaContatoSMS(const QString &sPfMensagem, const QString &sPfTipoSMS, TDateTime tPfDataContato,
                        int iPfTipoContato, int iPfSubTipoContato, int iPfFormaContato, int iPfOrigemTrafego,
@@ -663,6 +670,7 @@ class TdmFuncoesGerais : public TModuloCliente {
   bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda);
   bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
   void PovoaUsa4CasasDecimais();
+  void TotalizaNF(data::ClientDataSet &cdsPCapa);
 
   // --- apportionment (udmFuncoesGeraisRateio.cpp) ------------------------------------------
   // Spreads the sale's freight, insurance, packaging and financial charges (FAT_DADO_ADICIONAL)

@@ -1,0 +1,85 @@
+// Invoice header totals recomputed from the item lines on a real database.
+#include <gtest/gtest.h>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/modules/FuncoesGeraisFixture.h"
+
+namespace {
+
+class TotalizaNF : public FuncoesBanco {
+ protected:
+  // A header packet of two records: only the first names the invoice.
+  void Capa(data::ClientDataSet &cds, int Numero) {
+    cds.AddField(QStringLiteral("EMPRESA"), data::FieldType::Integer);
+    cds.AddField(QStringLiteral("REVENDA"), data::FieldType::Integer);
+    cds.AddField(QStringLiteral("NUMERO_NOTA_FISCAL"), data::FieldType::Integer);
+    cds.AddField(QStringLiteral("SERIE_NOTA_FISCAL"), data::FieldType::String, 5);
+    cds.AddField(QStringLiteral("TIPO_TRANSACAO"), data::FieldType::String, 5);
+    cds.CreateDataSet();
+    for (int n : {Numero, 999}) {
+      cds.Append();
+      cds.SetFieldValues(QStringLiteral("EMPRESA"), 1);
+      cds.SetFieldValues(QStringLiteral("REVENDA"), 2);
+      cds.SetFieldValues(QStringLiteral("NUMERO_NOTA_FISCAL"), n);
+      cds.SetFieldValues(QStringLiteral("SERIE_NOTA_FISCAL"), QStringLiteral("1"));
+      cds.SetFieldValues(QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("S01"));
+      cds.Post();
+    }
+  }
+  QString Totais(int Numero, int Contador) {
+    return Le(QStringLiteral("select TOT_MERCADORIA || '|' || VAL_BASE_ICMS || '|' || VAL_ICMS || '|' || "
+                             "VAL_BASE_ICM_RETIDO || '|' || VAL_ICMS_RETIDO || '|' || TOT_IPI || '|' || CALCULAR_IPI "
+                             "from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1 and CONTADOR = %2")
+                  .arg(Numero)
+                  .arg(Contador))
+        .toString();
+  }
+};
+
+TEST_F(TotalizaNF, SomasDasLinhasNaCapaDoContadorZero) {
+  ExecutaVarios({
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, TOT_IPI, CALCULAR_IPI) values (1, 2, 10, '1', 'S01', 0, 77, 'S')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, TOT_IPI, CALCULAR_IPI) values (1, 2, 10, '1', 'S01', 1, 77, 'S')",
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, VAL_TOTAL_REAL_ITEM, BASE_ICMS, VAL_ICMS, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, VAL_IPI) "
+      "values (1, 2, 10, '1', 'S01', 0, 1, 1000.25, 1000.25, 180.05, 1200, 36, 0.0006)",
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, VAL_TOTAL_REAL_ITEM, BASE_ICMS, VAL_ICMS, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, VAL_IPI) "
+      "values (1, 2, 10, '1', 'S01', 0, 2, 234.25, null, null, null, null, 0.0004)",
+      // Another counter's line is never summed.
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, VAL_TOTAL_REAL_ITEM, VAL_IPI) values (1, 2, 10, '1', 'S01', 1, 1, 5000, 50)",
+  });
+  data::ClientDataSet capa;
+  Capa(capa, 10);
+  capa.Last();
+  f->TotalizaNF(capa);
+  EXPECT_EQ(capa.RecNo(), 2);  // the caller's record stays current
+  // IPI 0.001 is not above the threshold; the other counter's header keeps its values.
+  EXPECT_EQ(Totais(10, 0), "1234.50|1000.25|180.05|1200.00|36.00|0.00|N");
+  EXPECT_EQ(Le(QStringLiteral("select TOT_IPI || CALCULAR_IPI from FAT_MOVIMENTO_CAPA where CONTADOR = 1")).toString(),
+            "77.00S");
+
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_IPI = 0.0005 where ORDEM = 2 and CONTADOR = 0"));
+  f->TotalizaNF(capa);  // 0.0011
+  EXPECT_EQ(Totais(10, 0), "1234.50|1000.25|180.05|1200.00|36.00|0.00|S");
+}
+
+TEST_F(TotalizaNF, NotaSemLinhasZeraECapaVaziaRecusada) {
+  ExecutaVarios({"insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                 "TIPO_TRANSACAO, CONTADOR, TOT_MERCADORIA, CALCULAR_IPI) values (1, 2, 11, '1', 'S01', 0, 9, 'S')"});
+  data::ClientDataSet capa;
+  Capa(capa, 11);
+  f->TotalizaNF(capa);
+  EXPECT_EQ(Totais(11, 0), "0.00|0.00|0.00|0.00|0.00|0.00|N");
+
+  data::ClientDataSet vazia;
+  vazia.AddField(QStringLiteral("EMPRESA"), data::FieldType::Integer);
+  vazia.CreateDataSet();
+  EXPECT_THROW(f->TotalizaNF(vazia), runtime::Exception);
+}
+
+}  // namespace
