@@ -670,7 +670,6 @@ class TdmFuncoesGerais : public TModuloCliente {
   bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda);
   bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
   void PovoaUsa4CasasDecimais();
-  void TotalizaNF(data::ClientDataSet &cdsPCapa);
 
   // --- apportionment (udmFuncoesGeraisRateio.cpp) ------------------------------------------
   // Spreads the sale's freight, insurance, packaging and financial charges (FAT_DADO_ADICIONAL)

@@ -58,5 +58,3 @@ void TdmFuncoesGeraisServer::TotalizaNF(data::ClientDataSet &cdsPCapa) {
                         chave,
                     valores.data(), valores.data() + valores.size());
 }
-
-void TdmFuncoesGerais::TotalizaNF(data::ClientDataSet &cdsPCapa) { Servidor().TotalizaNF(cdsPCapa); }

@@ -56,7 +56,7 @@ TEST_F(TotalizaNF, SomasDasLinhasNaCapaDoContadorZero) {
   data::ClientDataSet capa;
   Capa(capa, 10);
   capa.Last();
-  f->TotalizaNF(capa);
+  f->Servidor().TotalizaNF(capa);
   EXPECT_EQ(capa.RecNo(), 2);  // the caller's record stays current
   // IPI 0.001 is not above the threshold; the other counter's header keeps its values.
   EXPECT_EQ(Totais(10, 0), "1234.50|1000.25|180.05|1200.00|36.00|0.00|N");
@@ -64,7 +64,7 @@ TEST_F(TotalizaNF, SomasDasLinhasNaCapaDoContadorZero) {
             "77.00S");
 
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_IPI = 0.0005 where ORDEM = 2 and CONTADOR = 0"));
-  f->TotalizaNF(capa);  // 0.0011
+  f->Servidor().TotalizaNF(capa);  // 0.0011
   EXPECT_EQ(Totais(10, 0), "1234.50|1000.25|180.05|1200.00|36.00|0.00|S");
 }
 
@@ -73,13 +73,13 @@ TEST_F(TotalizaNF, NotaSemLinhasZeraECapaVaziaRecusada) {
                  "TIPO_TRANSACAO, CONTADOR, TOT_MERCADORIA, CALCULAR_IPI) values (1, 2, 11, '1', 'S01', 0, 9, 'S')"});
   data::ClientDataSet capa;
   Capa(capa, 11);
-  f->TotalizaNF(capa);
+  f->Servidor().TotalizaNF(capa);
   EXPECT_EQ(Totais(11, 0), "0.00|0.00|0.00|0.00|0.00|0.00|N");
 
   data::ClientDataSet vazia;
   vazia.AddField(QStringLiteral("EMPRESA"), data::FieldType::Integer);
   vazia.CreateDataSet();
-  EXPECT_THROW(f->TotalizaNF(vazia), runtime::Exception);
+  EXPECT_THROW(f->Servidor().TotalizaNF(vazia), runtime::Exception);
 }
 
 }  // namespace
