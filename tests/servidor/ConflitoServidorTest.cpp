@@ -10,33 +10,16 @@
 #include <QTimer>
 
 #include "core/conexao/ModuloDados.h"
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/Provider.h"
 #include "tests/servidor/InstalacaoServidor.h"
 
 namespace {
 
-// One desktop: its own connection through the server, a dataset with the shared hooks.
-struct Cliente {
+// One desktop with the shared hooks: written when posted, conflicts in the reconcile dialog.
+struct Cliente : testsupport::ClienteServidor {
   Cliente(const testsupport::InstalacaoServidor &inst, data::UpdateMode modo) : Cliente(inst.Conecta(), modo) {}
   Cliente(std::unique_ptr<data::Connection> c, data::UpdateMode modo)
-      : conexao(std::move(c)), provedor(conexao.get(), QStringLiteral("dspMov")) {
-    provedor.Mode = modo;
-    cds.SetProvider(&provedor);
-    cds.SetCommandText(QStringLiteral("select ID, DESCRICAO, VALOR from MOV_TESTE order by ID"));
-    UModuloDados::InstalaEventosPadrao(cds);
-    cds.Open();
-    cds.FieldByName(QStringLiteral("ID")).ProviderFlags |= data::InKey;
-  }
-  void Altera(int valor) {
-    cds.First();
-    cds.Edit();
-    cds.FieldByName(QStringLiteral("VALOR")).SetAsInteger(valor);
-    cds.Post();
-  }
-  std::unique_ptr<data::Connection> conexao;
-  data::Provider provedor;
-  data::ClientDataSet cds{QStringLiteral("cdsMov")};
+      : ClienteServidor(std::move(c), modo, [](data::ClientDataSet &cds) { UModuloDados::InstalaEventosPadrao(cds); }) {}
+  void Altera(int valor) { ClienteServidor::Altera(1, valor); }
 };
 
 // What the reconcile dialog showed, answered with one of its buttons.
@@ -64,15 +47,6 @@ struct Dialogo {
   QTimer timer;
 };
 
-int Valor(const testsupport::InstalacaoServidor &inst) {
-  auto c = inst.Conecta();
-  auto st = c->Prepare(QStringLiteral("select VALOR from MOV_TESTE where ID = 1"));
-  st->Execute();
-  const int v = st->Fetch() ? st->GetInt32(0) : -1;
-  st->CloseCursor();
-  return v;
-}
-
 TEST(ConflitoServidor, SegundoAGravarVeOsDoisLadosEOkOuCancelarNaoGravam) {
   testsupport::InstalacaoServidor inst;
   inst.Conecta()->ExecuteDirect(QStringLiteral("insert into MOV_TESTE values (1, 1, 1, 'Pneu', 10)"));
@@ -81,7 +55,7 @@ TEST(ConflitoServidor, SegundoAGravarVeOsDoisLadosEOkOuCancelarNaoGravam) {
     inst.Conecta()->ExecuteDirect(QStringLiteral("update MOV_TESTE set VALOR = 10 where ID = 1"));
     Cliente a(inst, data::UpdateMode::WhereAll), b(inst, data::UpdateMode::WhereAll);
     b.Altera(20);
-    EXPECT_EQ(Valor(inst), 20) << "written when posted";
+    EXPECT_EQ(inst.Valor(1), 20) << "written when posted";
     Dialogo d(botao);
     a.Altera(30);
     EXPECT_EQ(d.vezes, 1);
@@ -90,7 +64,7 @@ TEST(ConflitoServidor, SegundoAGravarVeOsDoisLadosEOkOuCancelarNaoGravam) {
     EXPECT_EQ(d.valores, (QStringList{"VALOR", "30", "20", "10"}));
     // Ignorar and Abortar alike: nothing of A's reaches the database, A's change waits in edit,
     // and cancelling it shows again what A had read.
-    EXPECT_EQ(Valor(inst), 20);
+    EXPECT_EQ(inst.Valor(1), 20);
     EXPECT_EQ(a.cds.State(), data::DataSetState::Edit);
     EXPECT_EQ(a.cds.ChangeCount(), 1);
     a.cds.Cancel();
@@ -108,7 +82,7 @@ TEST(ConflitoServidor, SoPelaChaveOUltimoAGravarVence) {
   Dialogo d("OKBtn");
   a.Altera(30);
   EXPECT_EQ(d.vezes, 0);
-  EXPECT_EQ(Valor(inst), 30);
+  EXPECT_EQ(inst.Valor(1), 30);
   EXPECT_EQ(a.cds.ChangeCount(), 0);
 }
 
@@ -139,7 +113,7 @@ TEST(ConflitoServidor, RegistroPresoEsperaLimitadaEMensagemClara) {
   b->Rollback();
   a.cds.Post();
   EXPECT_EQ(a.cds.ChangeCount(), 0);
-  EXPECT_EQ(Valor(inst), 30);
+  EXPECT_EQ(inst.Valor(1), 30);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
 // An installation whose conexao.dat names the test's own server (host/port:path), with the
 // server's SYSDBA password in qelvadi.conf as an installation keeps it, and a database with two
-// dealerships and a movement table.
+// dealerships and a movement table; and a desktop of it reading that table through a provider.
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
 #include "tests/support/ServidorFirebird.h"
 
 namespace testsupport {
@@ -33,6 +35,43 @@ struct InstalacaoServidor {
     if (f.open(QIODevice::WriteOnly)) f.write(conteudo);
   }
   std::unique_ptr<data::Connection> Conecta() const { return servidor.Conecta(banco); }
+  // The first column of the first row of a query on a connection of its own; -1 when no row.
+  long long Numero(const QString &sql) const {
+    auto c = Conecta();
+    auto st = c->Prepare(sql);
+    st->Execute();
+    const long long n = st->Fetch() ? st->GetInt64(0) : -1;
+    st->CloseCursor();
+    return n;
+  }
+  long long Valor(int id) const { return Numero(QStringLiteral("select VALOR from MOV_TESTE where ID = %1").arg(id)); }
+};
+
+// One desktop: its own connection through the server and a dataset of MOV_TESTE keyed by ID.
+struct ClienteServidor {
+  ClienteServidor(std::unique_ptr<data::Connection> c, data::UpdateMode modo,
+                  const std::function<void(data::ClientDataSet &)> &AntesDeAbrir = {})
+      : conexao(std::move(c)), provedor(conexao.get(), QStringLiteral("dspMov")) {
+    provedor.Mode = modo;
+    cds.SetProvider(&provedor);
+    cds.SetCommandText(QStringLiteral("select ID, DESCRICAO, VALOR from MOV_TESTE order by ID"));
+    if (AntesDeAbrir) AntesDeAbrir(cds);
+    cds.Open();
+    cds.FieldByName(QStringLiteral("ID")).ProviderFlags |= data::InKey;
+  }
+  // Changes VALOR of record ID and posts it.
+  void Altera(int id, int valor) {
+    if (!cds.Locate(QStringLiteral("ID"), id)) throw data::DataError(QStringLiteral("ID %1 ausente").arg(id));
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("VALOR")).SetAsInteger(valor);
+    cds.Post();
+  }
+  int ValorNoCds(int id) {
+    return cds.Locate(QStringLiteral("ID"), id) ? cds.FieldByName(QStringLiteral("VALOR")).AsInteger() : -1;
+  }
+  std::unique_ptr<data::Connection> conexao;
+  data::Provider provedor;
+  data::ClientDataSet cds{QStringLiteral("cdsMov")};
 };
 
 }  // namespace testsupport

@@ -13,15 +13,6 @@
 
 namespace {
 
-long long Conta(const testsupport::InstalacaoServidor &inst) {
-  auto c = inst.Conecta();
-  auto st = c->Prepare(QStringLiteral("select count(*) from MOV_TESTE"));
-  st->Execute();
-  const long long n = st->Fetch() ? st->GetInt64(0) : -1;
-  st->CloseCursor();
-  return n;
-}
-
 QString RodaDriver(const testsupport::InstalacaoServidor &inst, int &codigo, qint64 &ms) {
   inst.Grava(QStringLiteral("consulta.sql"), "[ALIAS_EMP_REV]=M\r\nselect count(*) as QTDE from MOV_TESTE M where (#EMPRESA/REVENDA)\r\n");
   QProcess p;
@@ -90,7 +81,7 @@ TEST(QuedaServidor, MortoNoMeioDeUmaGravacaoNadaFicaPelaMetade) {
   EXPECT_EQ(cds.ChangeCount(), total) << "nothing taken as written";
 
   inst.servidor.Inicia();
-  EXPECT_EQ(Conta(inst), 0);
+  EXPECT_EQ(inst.Numero(QStringLiteral("select count(*) from MOV_TESTE")), 0);
   int codigo = -1;
   qint64 ms = 0;
   const QString saida = RodaDriver(inst, codigo, ms);
