@@ -368,62 +368,121 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
 }
 
 void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int Revenda, int FatOperacao,
-                                                               const QString &BancoDados, const QString &,
-                                                               TDBXCallback *cbPfMensagem, const QString &,
-                                                               const QString &, int) {
+                                                               const QString &BancoDados,
+                                                               const QString &TipoIntegracao,
+                                                               TDBXCallback *cbPfMensagem, const QString &Tipo,
+                                                               const QString &, int AOperacaoAnterior) {
   Erro = false;
   Integrou = false;
   ParcelasProcessadas = 0;
   ValorDevolucao = 0;
-  const QString tipoNota = cdsInformacaoNota.FieldValues(QStringLiteral("TIPO")).toString();
-  const auto familia = [&](const char *nome) {
-    FamiliaTitulos(QString::fromLatin1(nome), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
-  };
+  bool chequesPropostaFeitos = false;
+  double sobraAdiantamento = 0;  // taken by the next advance condition with services, once
+  const auto nota = [this](const char *c) { return cdsInformacaoNota.FieldValues(QString::fromLatin1(c)); };
+  const QString tipoNota = nota("TIPO").toString();
+  const QVariant operacaoOrigem = nota("FATOPERACAO_ORIGINAL");
+  const bool devolucao = Primeira(TipoIntegracao) == u"D" && nota("SUBTIPO_TRANSACAO").toString() == u"D";
+  const int contato = nota("CONTATO").toInt(), departamento = nota("DEPARTAMENTO").toInt();
+  const int operacao = nota("OPERACAO").toInt(), numeroNota = nota("NUMERO_NOTA_FISCAL").toInt();
   data::ClientDataSet &cond = cdsCondicoesNota;
-  // The condition that set Erro runs to its end; the next one does not start.
-  for (cond.First(); !cond.Eof() && !Erro; cond.Next()) {
-    const QString tipo = cond.FieldValues(QStringLiteral("TIPO_PAGTO")).toString().left(1);
-    const double valor = cond.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble();
-    if (tipoNota == u"S") ValorTotalNota += valor;
-    MontaParcelasClienteEspecial(Empresa);
-    Taxa = 0;
-    if (tipo == u"C" || tipo == u"D") {
-      familia("GeraTituloCaixa");
-    } else if (tipo == u"F") {
-      ValorTotal = ValorTotalPCC = tot_csll = tot_pis = tot_cofins = 0;
-      ParcelasProcessadasCR = 0;
-      for (cdsCondicaoDias.First(); !cdsCondicaoDias.Eof(); cdsCondicaoDias.Next()) {
-        ++ParcelasProcessadas;
-        ++ParcelasProcessadasCR;
-        if (tipoNota == u"E") {
-          familia("GeraTitulosPagar");
-        } else {
-          const QVariant banco = cond.FieldValues(QStringLiteral("BANCO"));
-          if (!banco.isNull()) {
-            sdsAux.Close();
-            sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA_TR from FIN_BANCO where EMPRESA = %1 "
-                                                 "and REVENDA = %2 and BANCO = %3")
-                                      .arg(Empresa)
-                                      .arg(Revenda)
-                                      .arg(banco.toInt()));
-            sdsAux.Open();
-            Taxa = sdsAux.Dados().IsEmpty() ? 0 : sdsAux.Dados().Fields(0).AsFloat();
-            sdsAux.Close();
+  // The grouped form has no card-refund column: a missing column reads as null.
+  const auto campo = [&cond](const char *c) {
+    const data::Field *f = cond.FindField(QString::fromLatin1(c));
+    return f ? f->Value() : QVariant();
+  };
+  const auto valor = [&campo] { return campo("VAL_OPERACAO_CONDICAO").toDouble(); };
+  const auto trocaValor = [&cond](double v) {
+    cond.Edit();
+    cond.SetFieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO"), v);
+    cond.Post();
+  };
+  const auto familia = [&](const char *nome, bool integraContabil = false) {
+    FamiliaTitulos(QString::fromLatin1(nome), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem,
+                   integraContabil);
+  };
+  // A plan that cannot be built stops the loop before its next condition.
+  const auto planoDevolucao = [&](const QStringList &tipos) {
+    try {
+      for (const QString &tipo : tipos) MontaTitulosDevolucao(tipo, operacaoOrigem.toInt(), cbPfMensagem);
+    } catch (const std::exception &) {
+      Erro = true;
+    }
+  };
+  const auto gravaPortaria = [&](double titulo, int cliente, const QString &duplicata, const char *tipo,
+                                 int revendaTitulo) {
+    GravaPortaria(Empresa, Revenda, titulo, FatOperacao, cliente, departamento, duplicata, QStringLiteral("null"),
+                  QString::fromLatin1(tipo), QStringLiteral("N"), valor(), revendaTitulo);
+  };
+  const auto formaPagamento = [this](const char *c) { return cdsFormaPagamento.FieldValues(QString::fromLatin1(c)); };
+
+  const auto adiantamento = [&](bool tipoB, bool integraContabil) {
+    if (valor() < 0) {
+      // Change left with the dealership becomes an advance of the customer.
+      double titulo = 0;
+      QString duplicata;
+      GeraAdiantamentoCliente(Empresa, Revenda, FatOperacao, BancoDados, titulo, duplicata, QStringLiteral("P"),
+                              cbPfMensagem, integraContabil);
+      int cliente = BuscaClienteAlienacao(Empresa, Revenda, contato);
+      if (cliente == 0) cliente = nota("CLIENTE").toInt();
+      gravaPortaria(titulo, cliente, duplicata, "AD", 0);
+    } else if (tipoB) {
+      AtualizaOperacaoTitulosProposta(Empresa, Revenda, contato, operacao, numeroNota, u'B', cbPfMensagem);
+    }
+    const int condicao = campo("CONDICAO").toInt();
+    bool achou;
+    if (!Tipo.isEmpty() || campo("REINTEGRACAO_SEPARADA").toString() == u"S") {
+      bool inteiro = false;
+      int nroDias = campo("IDENTIFICACAO").toString().trimmed().toInt(&inteiro);
+      if (!inteiro) nroDias = campo("CONTADOR").toInt();
+      achou = ProcessaAdiantamentosOS(Empresa, Revenda, contato, condicao, nroDias, cbPfMensagem);
+      if (achou && nota("TOT_SERVICOS").toDouble() > 0) {
+        if (sobraAdiantamento > 0) {
+          trocaValor(valor() + sobraAdiantamento);
+          sobraAdiantamento = 0;
+        }
+        const double saldo = retornaSaldoAd(Empresa, Revenda, formaPagamento("REVENDA_TITULO").toInt());
+        if (valor() - saldo > 0.001) {
+          if (VerificaProxAdiantamento(Empresa, Revenda, formaPagamento("REVENDA_TITULO").toInt())) {
+            sobraAdiantamento = ZynUtils::CortaDecimais(2, valor() - saldo);
+            trocaValor(valor() - sobraAdiantamento);
+          } else {
+            Erro = true;
           }
-          familia("GeraTitulosReceber");
         }
       }
-      if (tipoNota != u"E") ValorTotalFaturado += valor;
-    } else if (tipo == u"N") {
-      ++ParcelasProcessadas;
-      ValorTotal = ValorTotalPCC = 0;
-      ParcelasProcessadasCR = 1;
-      familia(tipoNota == u"E" ? "GeraTitulosPagar" : "GeraTitulosReceber");
-    } else if (tipo == u"P") {
-      ParcelasProcessadasChequePre = 0;
-      familia("GeraTitulosChequePre");
-    } else if (tipo == u"Q" || tipo == u"T") {
-      const QVariant banco = cond.FieldValues(QStringLiteral("BANCO"));
+    } else {
+      achou = ProcessaAdiantamentosOS(Empresa, Revenda, contato, condicao, campo("CONTADOR").toInt(), cbPfMensagem);
+    }
+    if (!achou) return;
+    const int revendaTitulo = formaPagamento("REVENDA_TITULO").toInt();
+    BaixaAdiantamento(Empresa, Revenda, operacao, BancoDados, cbPfMensagem, revendaTitulo, condicao,
+                      integraContabil);
+    gravaPortaria(formaPagamento("TITULO").toDouble(), formaPagamento("CLIENTE").toInt(),
+                  formaPagamento("DUPLICATA").toString(), "AD", revendaTitulo);
+  };
+
+  const auto titulosProposta = [&](QChar tipoPagto, int tipo, const char *tipoTitulo) {
+    AtualizaOperacaoTitulosProposta(Empresa, Revenda, contato, operacao, numeroNota, tipoPagto, cbPfMensagem);
+    if (CarregaTitulosPagamentoProposta(Empresa, Revenda, contato, tipo))
+      gravaPortaria(formaPagamento("TITULO").toDouble(), formaPagamento("CLIENTE").toInt(),
+                    formaPagamento("DUPLICATA").toString(), tipoTitulo, 0);
+  };
+
+  const auto cartao = [&] {
+    if (AOperacaoAnterior > 0) {
+      // The titles of the earlier operation join this one; the bank is not looked up then.
+      QString texto = QStringLiteral("LANCAMENTO REF. PEDIDO(S) : ");
+      for (cdsInformacaoNota.First(); !cdsInformacaoNota.Eof(); cdsInformacaoNota.Next())
+        texto += nota("CONTATO").toString() + u' ';
+      cdsInformacaoNota.First();
+      texto += QStringLiteral("OPERACAO FIN: ") + QString::number(operacao);
+      if (BuscaVeiculoNota(Empresa, Revenda, FatOperacao)) texto += sPvVeiculo;
+      sdsIntegraFinanceiro.SetCommandText(ComandoMoveOperacaoAnterior(
+          BancoDados, Aplicacao ? Aplicacao->Empresa() : Empresa, Aplicacao ? Aplicacao->Revenda() : Revenda, operacao,
+          AOperacaoAnterior, texto));
+      sdsIntegraFinanceiro.ExecSQL(true);
+    } else {
+      const QVariant banco = campo("BANCO");
       Taxa = 0;
       NumeroDiasCartao = 30;
       if (!banco.isNull()) {
@@ -443,22 +502,112 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
         }
         sdsAux.Close();
       }
-      ParcelasProcessadasCartao = 0;
-      NumeroTituloCT = ValorTotal = ValorTotalPCC = 0;
-      ParcelasCartao = cond.FieldValues(QStringLiteral("NUMERO_PARCELAS_CARTAO")).toInt() & 0xFF;
-      CalculaParcelasCartao();
-      while (ParcelasProcessadasCartao != int(ParcelasCartao)) {
-        ++ParcelasProcessadasCartao;
-        familia("GeraTitulosCartao");
+    }
+    ParcelasProcessadasCartao = 0;
+    NumeroTituloCT = ValorTotal = ValorTotalPCC = 0;
+    ParcelasCartao = campo("NUMERO_PARCELAS_CARTAO").toInt() & 0xFF;
+    CalculaParcelasCartao();
+    while (ParcelasProcessadasCartao != int(ParcelasCartao)) {
+      ++ParcelasProcessadasCartao;
+      familia("GeraTitulosCartao");
+    }
+  };
+
+  cond.First();
+  if (devolucao) {
+    QStringList tipos{QStringLiteral("ADT"), QStringLiteral("FC")};
+    if (campo("DEVOLUCAO_AUTOMATICA").toString() == u"S" && campo("DEVOLUCAO_AUTOMATICA_CARTAO").toString() == u"S")
+      tipos << QStringLiteral("T");
+    planoDevolucao(tipos);
+  }
+  // The condition that set Erro runs to its end; the next one does not start.
+  for (cond.First(); !cond.Eof() && !Erro; cond.Next()) {
+    const QString tipo = campo("TIPO_PAGTO").toString().left(1);
+    bool integraContabil = false;
+    bool automatica = false;
+    if (devolucao) {
+      if (tipo != u"D" && tipo != u"C" && campo("DEVOLUCAO_AUTOMATICA").toString() == u"S" &&
+          !operacaoOrigem.isNull()) {
+        automatica = true;
+        MontaParcelasClienteEspecial(Empresa);
+        if (campo("DEVOLUCAO_AUTOMATICA_CARTAO").toString() != u"S") planoDevolucao({tipo});
       }
+      integraContabil = campo("INT_CONTABIL_DEV").toString() == u"T";
+    }
+    if (tipoNota == u"S") ValorTotalNota += valor();
+    MontaParcelasClienteEspecial(Empresa);
+    Taxa = 0;
+    if (automatica) continue;  // refunded through the return plan
+    if (tipo == u"A" || tipo == u"B") {
+      adiantamento(tipo == u"B", integraContabil);
+    } else if (tipo == u"C" || tipo == u"D") {
+      familia("GeraTituloCaixa", integraContabil);
+    } else if (tipo == u"F") {
+      ValorTotal = ValorTotalPCC = tot_csll = tot_pis = tot_cofins = 0;
+      ParcelasProcessadasCR = 0;
+      for (cdsCondicaoDias.First(); !cdsCondicaoDias.Eof(); cdsCondicaoDias.Next()) {
+        ++ParcelasProcessadas;
+        ++ParcelasProcessadasCR;
+        if (tipoNota == u"E") {
+          familia("GeraTitulosPagar", integraContabil);
+        } else {
+          const QVariant banco = campo("BANCO");
+          if (!banco.isNull()) {
+            sdsAux.Close();
+            sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA_TR from FIN_BANCO where EMPRESA = %1 "
+                                                 "and REVENDA = %2 and BANCO = %3")
+                                      .arg(Empresa)
+                                      .arg(Revenda)
+                                      .arg(banco.toInt()));
+            sdsAux.Open();
+            Taxa = sdsAux.Dados().IsEmpty() ? 0 : sdsAux.Dados().Fields(0).AsFloat();
+            sdsAux.Close();
+          }
+          familia("GeraTitulosReceber");
+        }
+      }
+      if (tipoNota != u"E") ValorTotalFaturado += valor();
+    } else if (tipo == u"N") {
+      ++ParcelasProcessadas;
+      ValorTotal = ValorTotalPCC = 0;
+      ParcelasProcessadasCR = 1;
+      if (tipoNota == u"E")
+        familia("GeraTitulosPagar", integraContabil);
+      else
+        familia("GeraTitulosReceber");
+    } else if (tipo == u"P") {
+      ParcelasProcessadasChequePre = 0;
+      familia("GeraTitulosChequePre");
+    } else if (tipo == u"Q" || tipo == u"T") {
+      cartao();
+    } else if (tipo == u"H") {
+      // The proposal's checks are all moved by the first check condition.
+      if (!chequesPropostaFeitos) {
+        chequesPropostaFeitos = true;
+        titulosProposta(u'H', 1, "CH");
+      }
+    } else if (tipo == u"R") {
+      titulosProposta(u'R', 2, "CT");
     } else if (tipo == u"V") {
       if (tipoNota == u"E") familia("BaixaCreditoVeiculoUsado");
     }
   }
 }
 
-void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &, int, int, int, const QString &,
-                                                   TDBXCallback *) {}
+void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &, int, int, int, const QString &, TDBXCallback *,
+                                                   bool) {}
+
+void TdmIntegracaoFinanceiraServer::GeraAdiantamentoCliente(int, int, int, const QString &, double &Titulo,
+                                                            QString &Duplicata, const QString &, TDBXCallback *,
+                                                            bool) {
+  Titulo = 0;
+  Duplicata.clear();
+}
+
+void TdmIntegracaoFinanceiraServer::BaixaAdiantamento(int, int, int, const QString &, TDBXCallback *, int, int,
+                                                      bool) {}
+
+void TdmIntegracaoFinanceiraServer::MontaTitulosDevolucao(const QString &, int, TDBXCallback *) {}
 
 bool TdmIntegracaoFinanceiraServer::CarregaInformacaoNota(int Empresa, int Revenda, int FatOperacao,
                                                           const QString &Tipo) {

@@ -208,12 +208,25 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   void AtualizaEstatisticaCliente(int Cliente, const QString &BancoDados, TDateTime Data);
 
   // The title families the entry runs, in its order. Those not installed here do nothing.
+  // IntegraContabil is the loop's posting flag (a return whose condition posts by title).
   virtual void ProcessaCondicoesPagamento(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
                                           const QString &TipoIntegracao, TDBXCallback *cbPfMensagem,
                                           const QString &Tipo, const QString &TestaCaixaAberto,
                                           int AOperacaoAnterior);
   virtual void FamiliaTitulos(const QString &Nome, int Empresa, int Revenda, int FatOperacao,
-                              const QString &BancoDados, TDBXCallback *cbPfMensagem);
+                              const QString &BancoDados, TDBXCallback *cbPfMensagem, bool IntegraContabil = false);
+  // The advance writers the loop calls: a new advance of the customer (its number and duplicate
+  // come back) and the settlement of the advance that cdsFormaPagamento holds. Failures set Erro.
+  // Not installed here: the first answers no title.
+  virtual void GeraAdiantamentoCliente(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                                       double &Titulo, QString &Duplicata, const QString &PagarReceber,
+                                       TDBXCallback *cbPfMensagem, bool IntegraContabil);
+  virtual void BaixaAdiantamento(int Empresa, int Revenda, int Operacao, const QString &BancoDados,
+                                 TDBXCallback *cbPfMensagem, int RevendaTitulo, int CondicaoPagamento,
+                                 bool IntegraContabil);
+  // Adds to the return plan of the integration the titles of one kind ("ADT", "FC", "F", "N",
+  // "P", "T") of the source operation FatOperacao. Not installed here: adds nothing.
+  virtual void MontaTitulosDevolucao(const QString &Tipo, int FatOperacao, TDBXCallback *cbPfMensagem);
 
   // --- routines of the condition loop ------------------------------------------------------
   // Card amounts of the current condition: the fee (Taxa % of the value) and the instalment
@@ -230,6 +243,36 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   void MontaParcelasClienteEspecial(int Empresa);
   // sPvVeiculo from the operation's vehicle line; true when it has one.
   bool BuscaVeiculoNota(int Empresa, int Revenda, int FatOperacao);
+  // The statement that moves the titles of AOperacaoAnterior (OPERACAO_ANT) to Operacao, adding
+  // a line break and Texto to their history, in the dialect of BancoDados.
+  static QString ComandoMoveOperacaoAnterior(const QString &BancoDados, int Empresa, int Revenda, int Operacao,
+                                             int AOperacaoAnterior, const QString &Texto);
+  // The customer of a vehicle sold under lien: the finance company when its condition is the
+  // current one and leasing is billed to it ("F"), else the contact's customer; 0 without lien.
+  int BuscaClienteAlienacao(int Empresa, int Revenda, int Contato);
+  // The proposal's titles paid with the current condition move to Operacao, with the invoice in
+  // their history and in their accounting entries'. "B": a proposal advance already paid is an
+  // error ([Erro 2605]). A failing statement sets Erro and the next row goes on.
+  void AtualizaOperacaoTitulosProposta(int Empresa, int Revenda, int Contato, int Operacao, int NumeroNota,
+                                       QChar TipoPagto, TDBXCallback *cbPfMensagem);
+  // The advance title the current condition settles, into cdsFormaPagamento (TITULO, DUPLICATA,
+  // REVENDA_TITULO, CLIENTE): the first of five searches that finds one. A proposal advance whose
+  // balance is below its payment sets Erro ([Erro 2639]).
+  bool ProcessaAdiantamentosOS(int Empresa, int Revenda, int Contato, int Condicao, int NroDias,
+                               TDBXCallback *cbPfMensagem);
+  bool BuscaAdiantamentoOS(int Empresa, int Revenda, int Contato, int Condicao, int NroDias, const QString &TipoOS);
+  // The proposal's check (Tipo 1) or card (Tipo 2) title of the current condition with an open
+  // balance of at least its payment, into cdsFormaPagamento.
+  bool CarregaTitulosPagamentoProposta(int Empresa, int Revenda, int Contato, int Tipo);
+  // Balance of the advance in cdsFormaPagamento (at Revenda_Origem, or Revenda when not above 0):
+  // its value less its payments, cut to cents.
+  double retornaSaldoAd(int Empresa, int Revenda, int Revenda_Origem);
+  // True when another advance of the invoice's contact, at that dealership, has the current
+  // condition's value as its balance.
+  bool VerificaProxAdiantamento(int Empresa, int Revenda, int Revenda_Origem);
+  // The titles of the operation that paid the proposal's advance into cdsTitulosLancados (a paid
+  // advance replaced by its receivable when there is one); false when no such operation exists.
+  bool CarregaTitulosAdiantamentoProposta(int Empresa, int Revenda, int Contato);
 
   // --- the financial library ----------------------------------------------------------------
   bool IniciaSessaoFinanceiro();

@@ -19,8 +19,36 @@ class IntegracaoGravada : public TdmIntegracaoFinanceiraServer {
     Chamadas << QStringLiteral("ProcessaCondicoesPagamento ") + TipoIntegracao;
     if (ErroNasCondicoes) Erro = true;
   }
-  void FamiliaTitulos(const QString &Nome, int, int, int, const QString &, TDBXCallback *) override {
-    Chamadas << Nome + QStringLiteral(" parcela=%1").arg(ParcelasProcessadas);
+  void FamiliaTitulos(const QString &Nome, int, int, int, const QString &, TDBXCallback *,
+                      bool IntegraContabil) override {
+    Chamadas << Nome + QStringLiteral(" parcela=%1").arg(ParcelasProcessadas) +
+                    (IntegraContabil ? QStringLiteral(" contabil") : QString());
+  }
+  // A new advance gets number 900 + the calls so far; a settlement records the advance and value.
+  void GeraAdiantamentoCliente(int, int, int, const QString &, double &Titulo, QString &Duplicata,
+                               const QString &PagarReceber, TDBXCallback *, bool IntegraContabil) override {
+    Titulo = 900 + Chamadas.size();
+    Duplicata = QStringLiteral("00");
+    Chamadas << QStringLiteral("GeraAdiantamentoCliente %1 %2 %3%4")
+                    .arg(Titulo)
+                    .arg(PagarReceber)
+                    .arg(cdsCondicoesNota.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble())
+                    .arg(IntegraContabil ? QStringLiteral(" contabil") : QString());
+  }
+  void BaixaAdiantamento(int, int, int Operacao, const QString &, TDBXCallback *, int RevendaTitulo,
+                         int CondicaoPagamento, bool) override {
+    Chamadas << QStringLiteral("BaixaAdiantamento titulo=%1 revenda=%2 cliente=%3 valor=%4 operacao=%5 condicao=%6")
+                    .arg(cdsFormaPagamento.FieldValues(QStringLiteral("TITULO")).toInt())
+                    .arg(RevendaTitulo)
+                    .arg(cdsFormaPagamento.FieldValues(QStringLiteral("CLIENTE")).toInt())
+                    .arg(cdsCondicoesNota.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble())
+                    .arg(Operacao)
+                    .arg(CondicaoPagamento);
+  }
+  bool PlanoFalha = false;
+  void MontaTitulosDevolucao(const QString &Tipo, int FatOperacao, TDBXCallback *) override {
+    Chamadas << QStringLiteral("MontaTitulosDevolucao %1 origem=%2").arg(Tipo).arg(FatOperacao);
+    if (PlanoFalha) throw data::DataError(QStringLiteral("plano"));
   }
 };
 
@@ -329,4 +357,116 @@ TEST_F(EntradaIntegracao, CadaTipoDePagamentoChegaAoSeuEscritor) {
                          "GeraTitulosReceber parcela=3"}));
   EXPECT_DOUBLE_EQ(fin->ValorTotalNota, 70.0);
   EXPECT_DOUBLE_EQ(fin->ValorTotalFaturado, 10.0);
+}
+
+// A card condition of an operation that follows an earlier one takes the earlier operation's
+// titles: operation, no earlier operation, and the orders and vehicle added to the history (an
+// apostrophe in the stored history kept); the bank's fee is not looked up then.
+TEST_F(EntradaIntegracao, CartaoLevaOsTitulosDaOperacaoAnterior) {
+  semente->Condicao(23, QStringLiteral("T"), {{0, 100}});
+  semente->Banco(5, {{"TAXA_ADMINISTRADORA", 3.0}});
+  Nota(99, 70, "S1");
+  Nota(99, 71, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = NUMERO_NOTA_FISCAL + 251 where FATOPERACAO = 99"));
+  semente->Linha(QStringLiteral("VEI_VEICULO"), {{"EMPRESA", 1}, {"VEICULO", 5}, {"CHASSI", "9BWZZZ"}}, false);
+  semente->Linha(QStringLiteral("FAT_MOVIMENTO_VEICULO"), {{"NUMERO_NOTA_FISCAL", 70}, {"SERIE_NOTA_FISCAL", "1"},
+                                                          {"TIPO_TRANSACAO", "S1"}, {"CONTADOR", 1}, {"VEICULO", 5}});
+  semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", 99}, {"CONTADOR", 1}, {"CONDICAO", 23},
+                                                          {"VAL_OPERACAO_CONDICAO", 100.0}, {"BANCO", 5}});
+  for (const auto &[titulo, anterior, historico] :
+       {std::tuple{1, 555, QVariant(QStringLiteral("Cartão d'Oeste"))}, std::tuple{2, 555, QVariant()},
+        std::tuple{3, 556, QVariant(QStringLiteral("outra"))}})
+    semente->Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
+                                                 {"TIPO", "CT"}, {"OPERACAO", 77}, {"OPERACAO_ANT", anterior},
+                                                 {"HISTORICO", historico}});
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 99, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 99, QString()));
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 99, QStringLiteral("INTERBASE"),
+                                                                     QStringLiteral("N"), &callback, QString(),
+                                                                     QString(), 555);
+  c.Commit();
+  EXPECT_DOUBLE_EQ(fin->Taxa, 0);
+  EXPECT_DOUBLE_EQ(fin->dPvTotalTaxaAdm, 0);
+  EXPECT_EQ(gravada->Chamadas, QStringList{"GeraTitulosCartao parcela=0"});
+  const QString nova = QStringLiteral("\r\nLANCAMENTO REF. PEDIDO(S) : 321 322 OPERACAO FIN: 1099  COD. VEICULO: 5  "
+                                      "CHASSI: 9BWZZZ");
+  const auto titulo = [&](int t, const char *coluna) {
+    return Le(QStringLiteral("select %1 from FIN_TITULO where TITULO = %2").arg(QLatin1String(coluna)).arg(t));
+  };
+  EXPECT_EQ(titulo(1, "HISTORICO").toString(), QStringLiteral("Cartão d'Oeste") + nova);
+  EXPECT_EQ(titulo(2, "HISTORICO").toString(), nova);
+  EXPECT_EQ(titulo(3, "HISTORICO").toString(), "outra");
+  for (int t : {1, 2}) {
+    EXPECT_EQ(titulo(t, "OPERACAO").toInt(), 1099) << t;
+    EXPECT_TRUE(titulo(t, "OPERACAO_ANT").isNull()) << t;
+  }
+  EXPECT_EQ(titulo(3, "OPERACAO").toInt(), 77);
+
+  // The same statement for the other database kinds.
+  EXPECT_EQ(TdmIntegracaoFinanceiraServer::ComandoMoveOperacaoAnterior(QStringLiteral("ORACLE"), 1, 2, 1099, 555,
+                                                                        QStringLiteral("A'B")),
+            "UPDATE FIN_TITULO SET OPERACAO = 1099, OPERACAO_ANT = NULL, HISTORICO = NVL(HISTORICO, '') || CHR(13) || "
+            "CHR(10) || 'A''B' WHERE EMPRESA = 1 AND REVENDA = 2 AND OPERACAO_ANT = 555");
+  EXPECT_EQ(TdmIntegracaoFinanceiraServer::ComandoMoveOperacaoAnterior(QStringLiteral("SQLSERVER"), 1, 2, 1099, 555,
+                                                                        QStringLiteral("A'B")),
+            "UPDATE FIN_TITULO SET OPERACAO = 1099, OPERACAO_ANT = NULL, HISTORICO = ISNULL(HISTORICO, '') + CHAR(13) + "
+            "CHAR(10) + 'A''B' WHERE EMPRESA = 1 AND REVENDA = 2 AND OPERACAO_ANT = 555");
+}
+
+// A return with its source operation: the plan takes the source's advances and costing titles
+// (and its cards when the first condition refunds both), each automatically refunded condition
+// its own kind and no writer; the others reach their writer with the posting flag of the
+// dealership. A plan that fails stops the loop before any condition.
+TEST_F(EntradaIntegracao, DevolucaoMontaOPlanoEPassaOFlagContabil) {
+  semente->Condicao(50, QStringLiteral("F"), {{30, 100}});
+  semente->Condicao(51, QStringLiteral("N"), {{0, 100}});
+  semente->Condicao(52, QStringLiteral("D"), {{0, 100}});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S', DEVOLUCAO_AUTOMATICA_CARTAO = "
+                         "'S' where CONDICAO = 50"));
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S', DEVOLUCAO_AUTOMATICA_CARTAO = "
+                         "'N' where CONDICAO in (51, 52)"));
+  Executa(QStringLiteral("update FIN_PARAMETRO set INT_CONTABIL_DEV = 'T'"));
+  Nota(110, 80, "S1");
+  Nota(111, 81, "D1", 110);
+  int contador = 1;
+  for (int c : {50, 51, 52}) Condicao(111, contador++, c, 10);
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 111, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 111, QString()));
+  const auto loop = [&](const char *tipoIntegracao) {
+    gravada->Chamadas.clear();
+    gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 111, QStringLiteral("INTERBASE"),
+                                                                       QString::fromLatin1(tipoIntegracao), &callback,
+                                                                       QString(), QString(), -1);
+    return gravada->Chamadas;
+  };
+  EXPECT_EQ(loop("D"), (QStringList{"MontaTitulosDevolucao ADT origem=110", "MontaTitulosDevolucao FC origem=110",
+                                    "MontaTitulosDevolucao T origem=110", "MontaTitulosDevolucao N origem=110",
+                                    "GeraTituloCaixa parcela=0 contabil"}));
+  EXPECT_FALSE(fin->Erro);
+  // Not a return with source: every condition to its writer, no posting flag.
+  EXPECT_EQ(loop("N"), (QStringList{"GeraTitulosPagar parcela=1", "GeraTitulosPagar parcela=2",
+                                    "GeraTituloCaixa parcela=2"}));
+  gravada->PlanoFalha = true;
+  EXPECT_EQ(loop("D"), QStringList{"MontaTitulosDevolucao ADT origem=110"});
+  EXPECT_TRUE(fin->Erro);
+}
+
+// A statistics update that fails does not stop the integration and leaves its row in the error
+// log with the statement; the update that worked stays.
+TEST_F(EntradaIntegracao, EstatisticaQueFalhaFicaNoLogDeErros) {
+  Nota(96, 40, "S1");
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 96, QString()));
+  fin->ValorTotalFaturado = 200;
+  fin->ValorTotalNota = 1e20;  // beyond the column: the database refuses it
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  fin->AtualizaEstatisticaCliente(40, QStringLiteral("INTERBASE"), runtime::EncodeDate(2026, 3, 10));
+  c.Commit();
+  EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_ULTIMA_FATURA from FAT_CLIENTE where CLIENTE = 40")).toDouble(), 200);
+  EXPECT_TRUE(Le(QStringLiteral("select VAL_ULTIMA_COMPRA from FAT_CLIENTE where CLIENTE = 40")).isNull());
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO")).toInt(), 1);
+  EXPECT_EQ(Le(QStringLiteral("select FORMULARIO from GER_LOG_ERRO")).toString(), "udmIntegracaoFinanceira");
+  EXPECT_TRUE(Le(QStringLiteral("select SQL from GER_LOG_ERRO")).toString().contains(u"VAL_ULTIMA_COMPRA"));
 }
