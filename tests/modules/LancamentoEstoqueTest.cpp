@@ -120,6 +120,93 @@ TEST_F(PecaServer, LogIntegraPecasSubstituiEEngoleFalha) {
   Configuracao::DefineDiretorioExecutavel({});
 }
 
+TEST_F(PecaServer, PoliticaDeOrigemSoComSMaiusculo) {
+  struct Caso {
+    const char *utiliza, *origem;
+    bool usa;
+    double percentual;
+  } casos[] = {{"s", "I", false, 0}, {"N", "I", false, 0}, {"S", "I", true, 12.5}, {"S", "N", true, 4},
+               {"S", "", true, 4}};
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from PEC_PARAMETRO"));
+    Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, UTILIZA_POLITICA_ORIGEM_PC_IT, "
+                           "PER_ORIGEM_NACIONAL_PC_IT, PER_ORIGEM_IMPORTADO_PC_IT) values (1, 2, '%1', 4, 12.5)")
+                .arg(QString::fromLatin1(c.utiliza)));
+    double percentual = -1;
+    EXPECT_EQ(peca().BuscaPoliticaOrigemPecas(1, 2, percentual, QString::fromLatin1(c.origem)), c.usa) << c.utiliza;
+    EXPECT_EQ(percentual, c.percentual) << c.utiliza << c.origem;
+  }
+  double percentual = -1;
+  EXPECT_FALSE(peca().BuscaPoliticaOrigemPecas(1, 9, percentual, QStringLiteral("I")));
+  EXPECT_EQ(percentual, 0);
+}
+
+TEST_F(PecaServer, DocumentoDaBoutique) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 10));
+  peca().InsereBoutiqueCapa(dm.SQLConnection, QStringLiteral("VENDA DA BOUTIQUE - CONTATO: 5"), QStringLiteral("12"),
+                            QStringLiteral("S"));
+  peca().InsereBoutiqueItem(dm.SQLConnection, QStringLiteral("12"), QStringLiteral("10"), QStringLiteral(" - 2"),
+                            QStringLiteral("3"));
+  EXPECT_EQ(Le(QStringLiteral("select EMPRESA || '/' || REVENDA || ' ' || DOCUMENTO || ' ' || DATA_EMISSAO || ' ' || "
+                              "USUARIO || ' ' || TIPO || ENTRADA_SAIDA || ' ' || OBSERVACAO from PEC_BOUTIQUE_CAPA"))
+                .toString(),
+            "1/2 12 2026-12-10 7 AS VENDA DA BOUTIQUE - CONTATO: 5");
+  EXPECT_EQ(Le(QStringLiteral("select DOCUMENTO || ' ' || SEQUENCIA || ' ' || ITEM_ESTOQUE || ' ' || cast(QUANTIDADE "
+                              "as integer) from PEC_BOUTIQUE_ITEM"))
+                .toString(),
+            "12 3 10 -2");
+  // The texts are pasted into the statement only when they are numbers.
+  EXPECT_THROW(peca().InsereBoutiqueItem(dm.SQLConnection, QStringLiteral("12"), QStringLiteral("10"),
+                                         QStringLiteral("1); delete from PEC_BOUTIQUE_CAPA; --"), QStringLiteral("4")),
+               runtime::Exception);
+}
+
+TEST_F(PecaServer, HistoricoDaVendaDeBalcaoFaturada) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 10));
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, CANCEL_NF_RET_PECAS_E_CONTATO) values (1, 2, 'N')"));
+  // Attendance 50 has two parts; 60, 61 and 62 are already in the history, invoiced 1441 and 1439
+  // days ago and cancelled.
+  for (const char *l : {"(1, 2, 50, 10, 1, 3, 'S')", "(1, 2, 50, 11, 2, 1, 'N')", "(1, 2, 51, 10, 1, 9, 'N')"})
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, "
+                           "QUANTIDADE, COMPROMETIDO) values ") +
+            QString::fromLatin1(l));
+  for (int a : {60, 61, 62})
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO_NFEMITIDA (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE) "
+                           "values (1, 2, %1, 10)")
+                .arg(a));
+  const TDateTime hoje = runtime::EncodeDate(2026, 12, 10);
+  struct {
+    int contato;
+    double dias;
+    const char *status;
+  } notas[] = {{60, 1441, "F"}, {61, 1439, "F"}, {62, 2000, "C"}};
+  int numero = 1;
+  for (const auto &n : notas)
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, CONTATO, STATUS, DTA_DOCUMENTO) values (1, 2, %1, 'U', 'S01', 1, "
+                           "%2, '%3', '%4')")
+                .arg(numero++)
+                .arg(n.contato)
+                .arg(QString::fromLatin1(n.status), runtime::ToQDate(hoje - n.dias).toString(Qt::ISODate)));
+  auto historico = [&] {
+    return Le(QStringLiteral("select list(ATENDE_BALCAO || ':' || ITEM_ESTOQUE || ':' || coalesce(cast(QUANTIDADE as "
+                             "integer) || COMPROMETIDO, ''), ' ') from (select * from PEC_PECA_BALCAO_NFEMITIDA order by "
+                             "ATENDE_BALCAO, ITEM_ESTOQUE)"))
+        .toString();
+  };
+  // Without the setting nothing is copied and nothing purged.
+  peca().GravaPecaBalcaoNFEmitida(dm.SQLConnection, 1, 2, QStringLiteral("50"), -1);
+  EXPECT_EQ(historico(), "60:10: 61:10: 62:10:");
+  Executa(QStringLiteral("update PEC_PARAMETRO set CANCEL_NF_RET_PECAS_E_CONTATO = 'S'"));
+  peca().GravaPecaBalcaoNFEmitida(dm.SQLConnection, 1, 2, QStringLiteral("50"), 11);
+  EXPECT_EQ(historico(), "50:11:1N 61:10: 62:10:");
+  peca().GravaPecaBalcaoNFEmitida(dm.SQLConnection, 1, 2, QStringLiteral("51"), -1);
+  EXPECT_EQ(historico(), "50:11:1N 51:10:9N 61:10: 62:10:");
+  // An attendance without lines, or no number at all, copies nothing.
+  peca().GravaPecaBalcaoNFEmitida(dm.SQLConnection, 1, 2, QStringLiteral("x"), -1);
+  EXPECT_EQ(historico(), "50:11:1N 51:10:9N 61:10: 62:10:");
+}
+
 // A posting fixture: one part with hand-written stock, an entry and an exit of it.
 class Lancamento : public PecaServer {
  protected:

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <map>
+#include <vector>
 
 #include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
@@ -52,6 +53,27 @@ class TdmPecaServer {
   // that cannot be written is traced and swallowed: the posting that logs has already failed.
   virtual void GravaLogIntegraPecas(const QString &PTexto);
 
+  // True when the dealership uses the parts origin policy ("S" exactly); PPercentual is then the
+  // imported percentage for POrigem "I", the national one otherwise, and 0 without the policy.
+  bool BuscaPoliticaOrigemPecas(int PEmpresa, int PRevenda, double &PPercentual, const QString &POrigem);
+  // A boutique stock document of the application's company and dealership, dated the processing
+  // date, on Conexao.
+  void InsereBoutiqueCapa(data::Connection &Conexao, const QString &PObservacao, const QString &PDocumento,
+                          const QString &PEntradaSaida);
+  // One of its lines; PQuantidade carries its sign (" - 2"). Each text must be a number.
+  void InsereBoutiqueItem(data::Connection &Conexao, const QString &PDocumento, const QString &PItemEstoque,
+                          const QString &PQuantidade, const QString &PSequencia);
+  // Stamps the Cummins order PId with the application's date-time as last seen by this system.
+  virtual void AtualizaPedidoCumpas(int PEmpresa, int PRevenda, const QString &PId);
+  // True when cancelling a counter-sale invoice gives back parts and attendance and the
+  // attendance has lines.
+  bool VerificaCancelNFRetPecasEContato(data::Connection &Conexao, int PEmpresa, int PRevenda, int PAtendeBalcao);
+  // Under that setting, copies the attendance's lines (PItemEstoque -1: every part) to their
+  // history, then drops the history of attendances invoiced more than 1440 days before the
+  // processing date (cancelled invoices keep theirs).
+  void GravaPecaBalcaoNFEmitida(data::Connection &Conexao, int PEmpresa, int PRevenda, const QString &PAtendeBalcao,
+                                int PItemEstoque);
+
   QString MsgErroTransacao;  // the text of the last failure of a posting
 
  protected:
@@ -61,9 +83,21 @@ class TdmPecaServer {
   using TLinha = std::map<QString, QVariant>;  // column name -> value
   struct TPostagem;
   int Transaciona(TPostagem &P);
+  // Gives back what an entry being deleted had committed to pending parts, before its stock
+  // moves back.
+  void DevolvePendentes(TPostagem &P, const std::vector<TLinha> &Itens);
+  // The item's stock belongs to third parties (warranty goods sent or returned as such).
+  bool PertenceTerceiros(TPostagem &P, int Item);
+  // The work orders of an attendance (or of the revision invoices that name it), as two lists
+  // joined by ", ".
+  void BuscaOrdensServicoContato(data::Connection &Conexao, int Empresa, int Revenda, int Contato, QString &Contatos,
+                                 QString &OrdensServico);
+  // The next number of the general module's numbering, inside the transaction Conexao holds.
+  static qint64 NumeroTransacao(data::Connection &Conexao, int Empresa, int Revenda, const QString &Tabela,
+                                const QString &Campo);
   // The first row of a lookup (empty when none), remembering its text as the statement of Slot.
   TLinha Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql);
-  void Executa(data::Connection &Conexao, QString &Slot, const QString &Sql);
+  long long Executa(data::Connection &Conexao, QString &Slot, const QString &Sql);  // rows changed
 
   // The statement texts of the three working datasets, for the log of a failed posting.
   QString sqlTrNF01_, sqlTrNF02_, sqlTrNF03_;

@@ -5,9 +5,12 @@
 #include <QStringList>
 #include <cmath>
 
+#include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "modules/general/udmGeral.h"
+#include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
@@ -21,6 +24,20 @@ QChar Letra(const QVariant &v) {
   const QString s = v.toString();
   return s.isEmpty() ? QLatin1Char(' ') : s.at(0);
 }
+
+// The workshop request a Renault warranty order serves (defaults when there is none).
+struct TRequisicao {
+  int TipoPedidoRenault = 0;
+  QString SemEstoque;
+  int Contato = 0, Solicitacao = 0, Lancamento = 0, OS = 0;
+  double Quantidade = 0, ValDesconto = 0, PerDesconto = 0, ValUnitario = 0;
+  QString TipoDesconto;
+  int Indtot = 1, Vendedor = 0;
+  QString TipoServico = QStringLiteral("GF");
+};
+
+// An integer column of a row as statement text; "null" when it is empty.
+QString IntOuNulo(const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QStringLiteral("null") : QString::number(v.toLongLong()); }
 
 }  // namespace
 
@@ -40,11 +57,17 @@ struct TdmPecaServer::TPostagem {
   QString TabelaCUM = QStringLiteral("CUM_PARTNET"), ColunaCUM = QStringLiteral("QTD_CONTROLE_SALDO_ITENS");
   QString ColunaConferencia = QStringLiteral("QTD_CONFERENCIA");
   bool ComprometePendente = false, AtualizaPendente = false, ContatoBoutique = false;
-  QString OrigemContato;
+  QString DuasTributacoes;  // "S", "N", or empty without parts parameters
+  bool ValorAquisicao = false, AquisicaoICMSRetido = false, AquisicaoFrete = false;
+  QString NovaGarantia = QStringLiteral("N");
+  QString OrigemContato, DocumentoBoutique;
+  int Contato = 0, FatOriginal = 0;
   TLinha Capa;
   QChar TipoLetra = QLatin1Char(' '), SubtipoLetra = QLatin1Char(' ');
   QString Sinal, Oposto, TipoRef, SubtipoRef;
   double CustoTotal = 0, CustoTotalSemST = 0;
+  // The unit texts of the last item: cost, net price and (under its setting) acquisition value.
+  QString CustoUnitario, PrecoLiquidoUnitario, AquisicaoUnitaria;
   QStringList ItensExclusao, ItensVistos;
 
   QString Chave(const QString &Alias = {}) const {
@@ -80,10 +103,11 @@ TdmPecaServer::TLinha TdmPecaServer::Consulta(data::Connection &Conexao, QString
   return linha;
 }
 
-void TdmPecaServer::Executa(data::Connection &Conexao, QString &Slot, const QString &Sql) {
+long long TdmPecaServer::Executa(data::Connection &Conexao, QString &Slot, const QString &Sql) {
   Slot = Sql;
   auto st = Conexao.Prepare(Sql, false);
   st->Execute();
+  return st->RowsAffected();
 }
 
 bool TdmPecaServer::ExisteQuantidadeNegativa(data::Connection &Conexao, int Empresa, int Revenda, int ItemEstoque) {
@@ -153,10 +177,25 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     if (!l.empty() && l.begin()->second.toInt() == 1) P.ColunaConferencia = QStringLiteral("QTD_COMPROMETIDA");
   }
   const QString daRevenda = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(P.Empresa).arg(P.Revenda);
-  const TLinha pec = Consulta(C, aux, QStringLiteral("select COMPROMETE_ITEM_PENDENTE from PEC_PARAMETRO") + daRevenda);
-  P.ComprometePendente = !pec.empty() && pec.begin()->second.toString() == u"S";
+  const TLinha pec = Consulta(C, aux,
+                              QStringLiteral("select COMPROMETE_ITEM_PENDENTE, PECA_MAIS_DE_UMA_TRIBUTACAO, "
+                                             "CON_ICMS_RET_REC_ULT_AQUISICAO, CON_FRET_POR_FOR_ULT_AQUISICAO, "
+                                             "CON_TEL_CON_VAL_ULT_AQUISICAO from PEC_PARAMETRO") +
+                                  daRevenda);
+  if (!pec.empty()) {
+    auto sim = [&](const char *c) { return pec.at(QString::fromLatin1(c)).toString() == u"S"; };
+    P.ComprometePendente = sim("COMPROMETE_ITEM_PENDENTE");
+    P.DuasTributacoes = sim("PECA_MAIS_DE_UMA_TRIBUTACAO") ? QStringLiteral("S") : QStringLiteral("N");
+    P.AquisicaoICMSRetido = sim("CON_ICMS_RET_REC_ULT_AQUISICAO");
+    P.AquisicaoFrete = sim("CON_FRET_POR_FOR_ULT_AQUISICAO");
+    P.ValorAquisicao = sim("CON_TEL_CON_VAL_ULT_AQUISICAO");
+  }
   const TLinha ofi = Consulta(C, aux, QStringLiteral("select ATUALIZAR_ITEM_PENDENTE from OFI_PARAMETRO") + daRevenda);
   P.AtualizaPendente = !ofi.empty() && ofi.begin()->second.toString() == u"S";
+  if (Aplicacao->Marca() == u"RENA") {
+    const TLinha ren = Consulta(C, aux, QStringLiteral("select NOVA_GARANTIA from REN_PARAMETRO") + daRevenda);
+    if (!ren.empty()) P.NovaGarantia = ren.begin()->second.toString();
+  }
 
   // Invoice context.
   P.Capa = Consulta(
@@ -180,6 +219,8 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   if (P.Operacao != u"N") std::swap(P.Sinal, P.Oposto);
   const int fatOriginal = capa("FATOPERACAO_ORIGINAL").toInt();
   const int contato = capa("CONTATO").toInt();
+  P.FatOriginal = fatOriginal;
+  P.Contato = contato;
   if (fatOriginal != 0 && QStringLiteral("DPR").contains(P.SubtipoLetra)) {
     const TLinha ref = Consulta(C, sqlTrNF02_,
                                 QStringLiteral("select FTT.TIPO, FTT.SUBTIPO_TRANSACAO from FAT_MOVIMENTO_CAPA FMC "
@@ -198,6 +239,39 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   const QString doContato = daRevenda + QStringLiteral(" and CONTATO = %1").arg(contato);
   const TLinha boutique = Consulta(C, sqlTrNF02_, QStringLiteral("select CONTATO_BOUTIQUE from OFI_ATENDIMENTO") + doContato);
   P.ContatoBoutique = !boutique.empty() && boutique.begin()->second.toString() == u"S";
+  // The vehicle's service sheet gets this invoice once per work order of the attendance; only the
+  // first row of the attendances' work orders counts.
+  QString contatos, ordens;
+  BuscaOrdensServicoContato(C, P.Empresa, P.Revenda, contato, contatos, ordens);
+  if (contatos.isEmpty()) contatos = QString::number(contato);
+  const TLinha ficha = Consulta(C, sqlTrNF02_,
+                                QStringLiteral("select OA.CHASSI, OS.NRO_OS, OA.CONTATO_BOUTIQUE from OFI_ATENDIMENTO OA "
+                                               "join OFI_ORDEM_SERVICO OS on OS.EMPRESA = OA.EMPRESA and OS.REVENDA = "
+                                               "OA.REVENDA and OS.CONTATO = OA.CONTATO where OA.EMPRESA = %1 and "
+                                               "OA.REVENDA = %2 and OA.CONTATO in (%3)")
+                                    .arg(QString::number(P.Empresa), QString::number(P.Revenda), contatos));
+  if (!ficha.empty()) {
+    const QString chassi = ficha.at(QStringLiteral("CHASSI")).toString();
+    const int os = ficha.at(QStringLiteral("NRO_OS")).toInt();
+    if (!chassi.isEmpty() && os > 0) {
+      const QString valores = QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8")
+                                  .arg(Txt(chassi), QString::number(P.Empresa), QString::number(P.Revenda),
+                                       Num(P.Nota), Txt(P.Serie), Txt(P.Tipo), QString::number(P.Contador),
+                                       QString::number(os));
+      const TLinha existe = Consulta(
+          C, sqlTrNF02_,
+          QStringLiteral("select CHASSI from OFI_FICHA_MOVIMENTO where CHASSI = %1 and EMPRESA = %2 and REVENDA = %3 "
+                         "and NUMERO_NOTA_FISCAL = %4 and SERIE_NOTA_FISCAL = %5 and TIPO_TRANSACAO = %6 and "
+                         "CONTADOR = %7 and NRO_OS = %8")
+              .arg(Txt(chassi), QString::number(P.Empresa), QString::number(P.Revenda), Num(P.Nota), Txt(P.Serie),
+                   Txt(P.Tipo), QString::number(P.Contador), QString::number(os)));
+      if (existe.empty())
+        Executa(C, sqlTrNF02_,
+                QStringLiteral("insert into OFI_FICHA_MOVIMENTO (CHASSI, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                               "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, NRO_OS) values (") +
+                    valores + QStringLiteral(")"));
+    }
+  }
   const TLinha origem = Consulta(C, sqlTrNF02_, QStringLiteral("select ORIGEM from CAC_CONTATO") + doContato);
   if (!origem.empty()) P.OrigemContato = origem.begin()->second.toString();
   if (P.SubtipoLetra == u'D') {
@@ -224,7 +298,9 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                      "FMI.REVENDA_PEDIDO, FMI.QUANTIDADE, FMI.CONFERENCIA, FMI.BASE_ICMS_RETIDO_UNITARIO_AUX, "
                      "FMI.VAL_ICMS_RETIDO_UNITARIO_AUX, FMI.VAL_BASE_ICM_RETIDO, FMI.VAL_ICMS_RETIDO, "
                      "FMI.VAL_CUSTO_MEDIO, FMI.VAL_CUSTO_MEDIO_SEM_ICMSRET, FMI.VAL_DESCONTO, FMI.VAL_TOTAL_NOTA_ITEM, "
-                     "FMI.CODIGO_FCI, FMI.PRC_IMPORTACAO_CI, FMI.QTDE_CADA_FCI, FMI.REVENDA from FAT_MOVIMENTO_ITEM "
+                     "FMI.CODIGO_FCI, FMI.PRC_IMPORTACAO_CI, FMI.QTDE_CADA_FCI, FMI.REVENDA, FMI.CLIENTE_ARMAZEM, "
+                     "FMI.VAL_IPI, FMI.VALOR_ICMSRET_ARECOLHER, FMI.VAL_FRETE_PF, FMI.VAL_PIS, FMI.VAL_COFINS, "
+                     "FF.ATUALIZA_DEMANDA, FF.ATUALIZA_DEMANDA_TRANSF from FAT_MOVIMENTO_ITEM "
                      "FMI left join FAT_TIPO_TRANSACAO FF on FF.TIPO_TRANSACAO = FMI.TIPO_TRANSACAO where ") +
                  P.Chave(QStringLiteral("FMI")) + QStringLiteral(" order by FMI.ITEM_ESTOQUE, FMI.PEDIDO");
     auto st = C.Prepare(sqlTrNF02_, false);
@@ -235,6 +311,18 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
         l[st->Columns()[i].name.toUpper()] = st->IsNull(i) ? QVariant() : st->GetValue(i);
       itens.push_back(std::move(l));
     }
+  }
+  if (P.Operacao == u"E" && P.AtualizaPendente) DevolvePendentes(P, itens);
+  if (P.ContatoBoutique) {
+    P.DocumentoBoutique = QString::number(NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+                                                          QStringLiteral("PEC_BOUTIQUE_CAPA"),
+                                                          QStringLiteral("DOCUMENTO")));
+    const bool cancela = P.Operacao == u"C";
+    InsereBoutiqueCapa(C,
+                       (cancela ? QStringLiteral("CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: ")
+                                : QStringLiteral("VENDA DA BOUTIQUE - CONTATO: ")) +
+                           QString::number(contato),
+                       P.DocumentoBoutique, cancela ? QStringLiteral("E") : QStringLiteral("S"));
   }
 
   const TDateTime hoje = Aplicacao->DataHora(true, false);
@@ -274,13 +362,71 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                     .arg(Aplicacao->Revenda())
                     .arg(itemLinha));
     }
-    const TLinha rel = Consulta(C, sqlTrNF03_,
-                                QStringLiteral("Select PIR.ITEM_ESTOQUE from PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE "
-                                               "where PIR.EMPRESA = %1 and PIR.ITEM_PUBLICO = %2 and PIE.EMPRESA = %1 "
-                                               "and PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE")
-                                    .arg(P.Empresa)
-                                    .arg(item));
-    if (!rel.empty()) item = rel.begin()->second.toInt();
+    // The workshop request a Renault warranty order serves.
+    TRequisicao req;
+    if (P.NovaGarantia == u"S") {
+      const QString pedido = Txt(v("PEDIDO").toString()), revPedido = IntOuNulo(v("REVENDA_PEDIDO"));
+      const TLinha pp = Consulta(C, sqlTrNF03_,
+                                 QStringLiteral("select PP.TIPO from PEC_PEDIDO PP where PP.EMPRESA = %1 and PP.REVENDA "
+                                                "= %2 and PP.PEDIDO = %3")
+                                     .arg(QString::number(P.Empresa), revPedido, pedido));
+      if (!pp.empty() && pp.begin()->second.toString() == u"G") {
+        const TLinha r = Consulta(
+            C, sqlTrNF03_,
+            QStringLiteral("select OPS.TIPO_PEDIDO_RENAULT, OPS.SEM_ESTOQUE, OPS.CONTATO, OPS.NRO_SOLICITACAO, "
+                           "OPS.NRO_LANCAMENTO, OPS.QUANTIDADE, OPS.VAL_DESCONTO, OPS.PER_DESCONTO, OPS.VAL_UNITARIO, "
+                           "OPS.TIPO_DESCONTO, PIP.NRO_OS, coalesce(OPS.INDTOT, 1) INDTOT from PEC_ITEM_PEDIDO PIP "
+                           "join OFI_PECA_SOLICITADA OPS on OPS.EMPRESA = PIP.EMPRESA and OPS.REVENDA = PIP.REVENDA "
+                           "and OPS.CONTATO = PIP.CONTATO and OPS.ITEM_ESTOQUE = PIP.ITEM_ESTOQUE where PIP.EMPRESA = "
+                           "%1 and PIP.REVENDA = %2 and PIP.PEDIDO = %3 and PIP.ITEM_ESTOQUE = %4")
+                .arg(QString::number(P.Empresa), revPedido, pedido, QString::number(itemLinha)));
+        if (!r.empty()) {
+          auto rv = [&](const char *c) { return r.at(QString::fromLatin1(c)); };
+          req.TipoPedidoRenault = rv("TIPO_PEDIDO_RENAULT").toInt();
+          req.SemEstoque = rv("SEM_ESTOQUE").toString();
+          req.Contato = rv("CONTATO").toInt();
+          req.Solicitacao = rv("NRO_SOLICITACAO").toInt();
+          req.Lancamento = rv("NRO_LANCAMENTO").toInt();
+          req.Quantidade = rv("QUANTIDADE").toDouble();
+          req.ValDesconto = rv("VAL_DESCONTO").toDouble();
+          req.PerDesconto = rv("PER_DESCONTO").toDouble();
+          req.ValUnitario = rv("VAL_UNITARIO").toDouble();
+          req.TipoDesconto = rv("TIPO_DESCONTO").toString();
+          req.OS = rv("NRO_OS").toInt();
+          req.Indtot = rv("INDTOT").toInt();
+        }
+        const QString doApl = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
+                                  .arg(Aplicacao->Empresa())
+                                  .arg(Aplicacao->Revenda())
+                                  .arg(req.Contato);
+        const TLinha vend = Consulta(C, sqlTrNF03_, QStringLiteral("select VENDEDOR from OFI_ATENDIMENTO") + doApl);
+        if (!vend.empty()) req.Vendedor = vend.begin()->second.toInt();
+        const TLinha serv = Consulta(C, sqlTrNF03_,
+                                     QStringLiteral("select TIPO_SERVICO from OFI_SOLICITACAO") + doApl +
+                                         QStringLiteral(" and NRO_SOLICITACAO = %1").arg(req.Solicitacao));
+        if (!serv.empty()) req.TipoServico = serv.begin()->second.toString();
+        if (P.TipoLetra == u'E' && P.Operacao == u"N" && req.TipoPedidoRenault != 0)
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("UPDATE FAT_MOVIMENTO_ITEM SET TIPO_PEDIDO_RENAULT = %1, SEM_ESTOQUE = %2 where %3 and "
+                                 "ORDEM = %4")
+                      .arg(QString::number(req.TipoPedidoRenault), Txt(req.SemEstoque), P.Chave(),
+                           QString::number(v("ORDEM").toInt())));
+      }
+    }
+
+    auto relacionado = [&](int Item) {
+      const TLinha rel = Consulta(C, sqlTrNF03_,
+                                  QStringLiteral("Select PIR.ITEM_ESTOQUE, PIR.ITEM_PUBLICO, PIE.ITEM_ESTOQUE_PUB from "
+                                                 "PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where PIR.EMPRESA = %1 and "
+                                                 "PIR.ITEM_PUBLICO = %2 and PIE.EMPRESA = %1 and PIE.ITEM_ESTOQUE = "
+                                                 "PIR.ITEM_ESTOQUE")
+                                      .arg(P.Empresa)
+                                      .arg(Item));
+      return rel.empty() ? Item : rel.at(QStringLiteral("ITEM_ESTOQUE")).toInt();
+    };
+    item = relacionado(item);
+    int recebe = v("ITEM_ESTOQUE_RECEB_TRANSF").toInt();
+    if (recebe > 0) recebe = relacionado(recebe);
 
     const double qtd = v("QUANTIDADE").toDouble();
     double valorTodoEstoque = 0;
@@ -315,18 +461,51 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                       cada.isEmpty() ? QString::number(qtd, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')) : cada,
                       P.DataHoraApl);
     }
+    if (P.ContatoBoutique)
+      InsereBoutiqueItem(C, P.DocumentoBoutique, QString::number(item), P.Sinal + q, QString::number(v("ORDEM").toInt()));
     double conferencia = 0;
     if (v("CONFERENCIA").toString() == u"S" && P.TipoLetra == u'E') {
       conferencia = qtd;
+      // A conference entry commits nothing to pending parts, neither now nor for later lines.
       P.ComprometePendente = false;
     }
-    const double pendente = 0;  // pending workshop parts of the order line are not read yet
+    // Pending parts waiting for the line's order take the quantity as committed.
+    bool existemPendentes = false;
+    if (P.ComprometePendente && !v("PEDIDO").isNull()) {
+      const QString revPedido = v("REVENDA_PEDIDO").toString();
+      QString sql = QStringLiteral("select PP.STATUS_PROVIDENCIA from PEC_ITEM_PEDIDO IP join OFI_PECA_PENDENTE PP on "
+                                   "PP.EMPRESA = IP.EMPRESA and PP.PEDIDO = IP.PEDIDO and PP.ITEM_ESTOQUE = "
+                                   "IP.ITEM_ESTOQUE where IP.EMPRESA = %1 and IP.PEDIDO = %2 and IP.ITEM_ESTOQUE = %3 and ")
+                        .arg(QString::number(P.Empresa), Txt(v("PEDIDO").toString()), QString::number(item));
+      if (!revPedido.isEmpty())
+        sql += QStringLiteral("IP.REVENDA = %1 and PP.REVENDA_PEDIDO = IP.REVENDA and ((PP.REVENDA = PP.REVENDA_PEDIDO "
+                              "and PP.STATUS_PROVIDENCIA IN ('0','2','3', '5', '6')) or (PP.STATUS_PROVIDENCIA = '1' "
+                              "and PP.REVENDA <> PP.REVENDA_PEDIDO))")
+                   .arg(v("REVENDA_PEDIDO").toInt());
+      else
+        sql += QStringLiteral("IP.REVENDA = %1 and PP.REVENDA = IP.REVENDA and PP.STATUS_PROVIDENCIA IN ('0','2','3', "
+                              "'5')")
+                   .arg(P.Revenda);
+      existemPendentes = !Consulta(C, sqlTrNF03_, sql).empty();
+    }
+    const double pendente = P.TipoLetra == u'E' && P.ComprometePendente && existemPendentes ? qtd : 0;
     const double custo = v("VAL_CUSTO_MEDIO").toDouble(), custoSemST = v("VAL_CUSTO_MEDIO_SEM_ICMSRET").toDouble();
     P.CustoTotal += valorTodoEstoque != 0 ? valorTodoEstoque : custo;
     P.CustoTotalSemST += custoSemST;
     // A cost of nothing still moves the stock value a cent, so the row keeps a value.
     const QString textoCusto = custo <= 0.001 ? QStringLiteral("0.01") : Num(valorTodoEstoque != 0 ? valorTodoEstoque : custo);
     const QString textoCustoSemST = custoSemST <= 0.001 ? QStringLiteral("0.01") : Num(custoSemST);
+    // The unit values the price phase reads.
+    P.CustoUnitario = Num(qtd != 0 ? custo / qtd : custo);
+    const double liquido = v("VAL_TOTAL_NOTA_ITEM").toDouble() - v("VAL_DESCONTO").toDouble();
+    P.PrecoLiquidoUnitario = Num(qtd != 0 ? ZynUtils::ArredondaSimples(-2, liquido / qtd) : liquido);
+    if (P.ValorAquisicao) {
+      double aquisicao = v("VAL_TOTAL_NOTA_ITEM").toDouble() + v("VAL_IPI").toDouble() - v("VAL_DESCONTO").toDouble();
+      if (P.AquisicaoICMSRetido)
+        aquisicao += v("VALOR_ICMSRET_ARECOLHER").toDouble() + v("VAL_ICMS_RETIDO").toDouble();
+      if (P.AquisicaoFrete) aquisicao += v("VAL_FRETE_PF").toDouble();
+      P.AquisicaoUnitaria = Num(qtd > 0 ? aquisicao / qtd : aquisicao);
+    }
 
     auto futuro = [&](const char *coluna, const QString &sinal) {
       const QString col = QString::fromLatin1(coluna);
@@ -339,6 +518,18 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     };
     if (capa("ENCOMENDA_ENTREGA_FUTURA").toString() == u"S" && P.TipoLetra == u'E') futuro("QTD_ENTREGA_FUTURA", P.Oposto);
     if (capa("ENCOMENDA_VENDA_FUTURA").toString() == u"S" && P.TipoLetra == u'S') futuro("QTD_VENDA_FUTURA", P.Sinal);
+    // A Cummins distributor's order quantity; a cancelled exit marks its order lines cancelled.
+    if (capa("NOTA_ORDEM").toString() == u"S" && Aplicacao->Marca() == u"CUMI" && P.TipoLetra == u'S') {
+      if (P.Operacao != u"C")
+        futuro("QTD_ORDEM", P.Sinal);
+      else
+        Executa(C, sqlTrNF03_,
+                QStringLiteral(" update CUM_NF_ORDEM_ITEM set STATUS = 'C' where EMPRESA = %1 and REVENDA = %2 and "
+                               "CONTATO = %3")
+                    .arg(Aplicacao->Empresa())
+                    .arg(Aplicacao->Revenda())
+                    .arg(contato));
+    }
 
     if (!QStringLiteral("ADINT").contains(P.SubtipoLetra)) continue;
 
@@ -366,16 +557,29 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                          "coalesce(PIR.QTD_ALOCADA, 0) + coalesce(PIR.QTD_ORCADA, 0) + coalesce(PIR.QTD_LITIGIO, 0) + "
                          "coalesce(PIR.QTD_TERCEIROS, 0) + coalesce(PIR.QTD_CONFERENCIA, 0) + "
                          "coalesce(PIR.QTD_FULFILLMENT, 0) + coalesce(PIR.QTD_NEGOCIACAO_FULFILLMEN, 0) + "
-                         "coalesce(PIR.QTD_COMPROMETIDA, 0)) + %1 QTDE_DISPONIVEL, PIE.ITEM_ESTOQUE_PUB from "
-                         "PEC_ITEM_ESTOQUE PIE join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = PIE.EMPRESA and "
-                         "PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE where PIR.EMPRESA = %2 and PIR.REVENDA = %3 and "
-                         "PIR.ITEM_ESTOQUE = %4")
+                         "coalesce(PIR.QTD_COMPROMETIDA, 0)) + %1 QTDE_DISPONIVEL, PIE.ITEM_ESTOQUE_PUB, "
+                         "PIR.BASE_ICMS_RETIDO from PEC_ITEM_ESTOQUE PIE join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = "
+                         "PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE where PIR.EMPRESA = %2 and PIR.REVENDA = "
+                         "%3 and PIR.ITEM_ESTOQUE = %4")
               .arg(Num(pendente), QString::number(P.Empresa), QString::number(P.Revenda), QString::number(item)));
       double disponivel = d.empty() ? 0 : d.at(QStringLiteral("QTDE_DISPONIVEL")).toDouble();
       const QString publico = d.empty() ? QString() : d.at(QStringLiteral("ITEM_ESTOQUE_PUB")).toString();
-      // Without a workshop request the line's own quantity is what goes back.
-      disponivel += qtd;
-      if (qtd - disponivel > 0.001) {
+      // The line's own quantity counts as free unless a workshop request holds it and the
+      // invoice's contact has no counter-sale line.
+      bool devolveLinha = req.Contato < 1;
+      if (!devolveLinha) {
+        const TLinha b = Consulta(C, sqlTrNF03_,
+                                  QStringLiteral("select count(EMPRESA) from PEC_PECA_BALCAO where EMPRESA = %1 and "
+                                                 "REVENDA = %2 and ATENDE_BALCAO = %3")
+                                      .arg(P.Empresa)
+                                      .arg(P.Revenda)
+                                      .arg(contato));
+        devolveLinha = !b.empty() && b.begin()->second.toInt() > 0;
+      }
+      if (devolveLinha) disponivel += qtd;
+      const bool renaultSemTeste =
+          req.TipoPedidoRenault == 450 || req.TipoPedidoRenault == 480 || req.TipoPedidoRenault == 490;
+      if (!renaultSemTeste && qtd - disponivel > 0.001) {
         MsgErroTransacao =
             QStringLiteral("Quantidade em Estoque do Item [%1] não permite Cancelamento/Exclusão.").arg(publico);
         return 1;
@@ -389,23 +593,90 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                                   P.SubtipoRef.startsWith(u'S');
     if (!retornoTerceiros) {
       const TLinha e = Consulta(C, sqlTrNF03_,
-                                QStringLiteral("select QTD_COMPROMETIDA from PEC_ITEM_REVENDA") + P.Estoque(item));
-      const double comprometida = e.empty() ? 0 : e.begin()->second.toDouble();
+                                QStringLiteral("select QTD_COMPROMETIDA, QTD_FABRICACAO from PEC_ITEM_REVENDA") +
+                                    P.Estoque(item));
+      const double comprometida = e.empty() ? 0 : e.at(QStringLiteral("QTD_COMPROMETIDA")).toDouble();
+      const double fabricacao = e.empty() ? 0 : e.at(QStringLiteral("QTD_FABRICACAO")).toDouble();
+      const bool semEstoque = req.SemEstoque == u"S";
+
+      // A workshop request waiting for a part without stock is allocated by the entry that
+      // brings it (a new line of its work order) and released by the one that takes it back.
+      if (semEstoque) {
+        const QString daRequisicao = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
+                                                    "ITEM_ESTOQUE = %4")
+                                         .arg(Aplicacao->Empresa())
+                                         .arg(Aplicacao->Revenda())
+                                         .arg(req.Contato)
+                                         .arg(item);
+        if (P.Sinal == u" - ") {
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = QTD_ALOCADA - ") + q +
+                      daRequisicao + QStringLiteral(" and SITUACAO = 2"));
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("delete from OFI_PECA_OS") + daRequisicao +
+                      QStringLiteral(" and NRO_LANCAMENTO_SOL = %1").arg(req.Lancamento));
+        } else {
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + q +
+                      daRequisicao + QStringLiteral(" and SITUACAO = 4"));
+          const qint64 lancamento = NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+                                                    QStringLiteral("OFI_PECA_OS"), QString::number(req.OS));
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("Insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
+                                 "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, "
+                                 "VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_DESCONTO, SITUACAO, "
+                                 "INDTOT) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
+                          .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()),
+                               QString::number(req.OS), QString::number(lancamento), QString::number(req.Contato),
+                               QString::number(req.Solicitacao), QString::number(req.Lancamento),
+                               QString::number(item), QString::number(req.Vendedor)) +
+                      QStringLiteral("%1, %2, %3, %4, %5, 1, %6, 'A', %7)")
+                          .arg(Txt(req.TipoServico), Num(req.Quantidade), Num(req.ValDesconto), Num(req.PerDesconto),
+                               Num(req.ValUnitario), Txt(req.TipoDesconto), QString::number(req.Indtot)));
+        }
+      }
+
+      const bool pertenceTerceiros = PertenceTerceiros(P, item);
+
+      // The one statement that moves the item's stock row.
       QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET ");
-      if (capa("NF_FECHA_MOV_INT").toString() == u"S")
-        s += QStringLiteral("QTD_MOV_INTERNA = coalesce(QTD_MOV_INTERNA, 0)") + P.Oposto + q + QStringLiteral(", ");
-      else
-        s += QStringLiteral("QTD_CONTABIL = QTD_CONTABIL") + P.Sinal + q + QStringLiteral(", ");
-      if (P.Serie == u"AJMI")
-        s += QStringLiteral("QTD_MOV_INTERNA = coalesce(QTD_MOV_INTERNA, 0)") + P.Sinal + q + QStringLiteral(", ");
-      if (P.ContatoBoutique) s += QStringLiteral("QTD_BOUTIQUE = QTD_BOUTIQUE") + P.Sinal + q + QStringLiteral(", ");
-      s += QStringLiteral("VAL_ESTOQUE = VAL_ESTOQUE") + P.Sinal + textoCusto + QStringLiteral(", ");
-      s += QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET = coalesce(VAL_ESTOQUE_SEM_ICMSRET, 0)") + P.Sinal + textoCustoSemST +
-           QStringLiteral(", ");
-      s += QStringLiteral("QTD_CONFERENCIA = QTD_CONFERENCIA") + P.Sinal + Num(conferencia) + QStringLiteral(", ");
-      s += QStringLiteral("QTD_COMPROMETIDA = ") + Num(comprometida) + QStringLiteral(", ");
-      s += QStringLiteral("BASE_ICMS_RETIDO = BASE_ICMS_RETIDO") + P.Sinal + Num(baseST) + QStringLiteral(", ");
-      s += QStringLiteral("VAL_ICMS_RETIDO = coalesce(VAL_ICMS_RETIDO, 0)") + P.Sinal + Num(valST) + QStringLiteral(", ");
+      auto soma = [&](const QString &Coluna, const QString &Sinal, const QString &Valor, bool Nulo = false) {
+        s += Coluna + QStringLiteral(" = ") + (Nulo ? QStringLiteral("coalesce(%1, 0)").arg(Coluna) : Coluna) + Sinal +
+             Valor + QStringLiteral(", ");
+      };
+      if (semEstoque) {
+        soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
+        soma(QStringLiteral("QTD_ORCADA"), P.Sinal, q);
+      } else if (req.TipoPedidoRenault == 480) {
+        // A part made for a warranty order: its entry lowers what is being made, not the stock.
+        soma(QStringLiteral("QTD_FABRICACAO"), P.Sinal == u" - " || fabricacao <= 0 ? QStringLiteral(" + ")
+                                                                                     : QStringLiteral(" - "), q);
+      } else {
+        if (capa("NF_FECHA_MOV_INT").toString() == u"S")
+          soma(QStringLiteral("QTD_MOV_INTERNA"), P.Oposto, q, true);
+        else if (pertenceTerceiros && P.PertenceTerceiros)
+          soma(QStringLiteral("QTD_PERTENCE_TERCEIROS"), P.Sinal, q, true);
+        else if (!pertenceTerceiros)
+          soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
+        if (P.Serie == u"AJMI") soma(QStringLiteral("QTD_MOV_INTERNA"), P.Sinal, q, true);
+        if (P.ContatoBoutique) soma(QStringLiteral("QTD_BOUTIQUE"), P.Sinal, q);
+      }
+      soma(QStringLiteral("VAL_ESTOQUE"), P.Sinal, textoCusto);
+      soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, textoCustoSemST, true);
+      soma(QStringLiteral("QTD_CONFERENCIA"), P.Sinal, Num(conferencia));
+      if (!semEstoque) {
+        if (P.ComprometePendente && existemPendentes) {
+          // What waits for the order is committed, never more than the pending quantity.
+          if (pendente < qtd + comprometida)
+            s += QStringLiteral("QTD_COMPROMETIDA = ") + Num(pendente) + QStringLiteral(", ");
+          else
+            s += QStringLiteral("QTD_COMPROMETIDA = ") + Num(comprometida) + P.Sinal + q + QStringLiteral(", ");
+        } else {
+          s += QStringLiteral("QTD_COMPROMETIDA = ") + Num(comprometida) + QStringLiteral(", ");
+        }
+      }
+      soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, Num(baseST));
+      soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, Num(valST), true);
       s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.Estoque(item);
       Executa(C, sqlTrNF03_, s);
     }
@@ -447,8 +718,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                                           .arg(capa("REVENDA_ORIGINAL_TRANS").toInt())
                                           .arg(capa("OPERACAO_ORIGINAL_TRANS").toInt()));
         if (envio.empty() || envio.begin()->second.toString() != u"C") {
-          const int receb = v("ITEM_ESTOQUE_RECEB_TRANSF").toInt();
-          transito(P.Revenda, receb > 0 ? receb : item);
+          transito(P.Revenda, recebe > 0 ? recebe : item);
         }
       }
     }
@@ -491,6 +761,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                                  "= '', CONTADOR_SAIDA = 0, ORDEM_NOTA_SAIDA = 0, QTD_ATENDIDA = %2, "
                                  "ROMANEIO_AUTO_GERADO = null, CONTATO_ROMANEIO = null, ROMANEIO = null, %3 where %4")
                       .arg(P.TabelaCUM, QString::number(atendida), sit, daLinha));
+          if (P.ProcessoCummins) AtualizaPedidoCumpas(P.Empresa, P.Revenda, pv("PEDIDO").toString());
         }
       }
     }
@@ -518,4 +789,213 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     }
   }
   return 0;
+}
+
+qint64 TdmPecaServer::NumeroTransacao(data::Connection &Conexao, int Empresa, int Revenda, const QString &Tabela,
+                                      const QString &Campo) {
+  if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
+  return udmGeral::dmGeralServer->BuscaProximoNumeroTran(Conexao, Empresa, Revenda, Tabela, Campo, 1);
+}
+
+void TdmPecaServer::BuscaOrdensServicoContato(data::Connection &Conexao, int Empresa, int Revenda, int Contato,
+                                              QString &Contatos, QString &OrdensServico) {
+  Contatos.clear();
+  OrdensServico.clear();
+  QString aux;
+  const QString daRevenda = QStringLiteral(" from OFI_ORDEM_SERVICO where EMPRESA = %1 and REVENDA = %2 and ")
+                                .arg(Empresa)
+                                .arg(Revenda);
+  const bool revisao =
+      !Consulta(Conexao, aux,
+                QStringLiteral("select NRO_OS") + daRevenda + QStringLiteral("CONTATO_NFREVISAO_HONDA = %1").arg(Contato))
+           .empty();
+  auto st = Conexao.Prepare(QStringLiteral("select distinct CONTATO, NRO_OS") + daRevenda +
+                                (revisao ? QStringLiteral("CONTATO_NFREVISAO_HONDA") : QStringLiteral("CONTATO")) +
+                                QStringLiteral(" = %1").arg(Contato),
+                            false);
+  st->Execute();
+  while (st->Fetch()) {
+    const QString sep = Contatos.isEmpty() ? QString() : QStringLiteral(", ");
+    Contatos += sep + QString::number(st->IsNull(0) ? 0 : st->GetInt64(0));
+    OrdensServico += sep + QString::number(st->IsNull(1) ? 0 : st->GetInt64(1));
+  }
+}
+
+bool TdmPecaServer::PertenceTerceiros(TPostagem &P, int Item) {
+  if (!Aplicacao->UtilizaGarantiaRemessaPertencenteTerceiro()) return false;
+  data::Connection &C = P.Con;
+  QString aux;
+  const TLinha tipo = Consulta(C, aux, QStringLiteral("select TIPO from FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = ") +
+                                           Txt(P.Tipo));
+  auto remessaSimples = [&](const QString &Sql) {
+    const TLinha l = Consulta(C, sqlTrNF03_, Sql);
+    return !l.empty() && l.begin()->second.toString() == u"S";
+  };
+  if (!tipo.empty() && tipo.begin()->second.toString() == u"E") {
+    if (P.TipoLetra == u'E' && P.SubtipoLetra == u'D' && P.SubtipoRef == u"P") return true;
+    return remessaSimples(
+        QStringLiteral("select FCO.SIMPLES_REMESSA_FCA from FAT_MOVIMENTO_ITEM FMI join FAT_CODFISCAL_OPERACAO FCO on "
+                       "FCO.EMPRESA = %1 and FCO.REVENDA = %2 and FCO.CODFISCAL_OPERACAO = FMI.CODFISCAL_OPERACAO "
+                       "where %3 and FMI.ITEM_ESTOQUE = %4")
+            .arg(QString::number(P.Empresa), QString::number(P.Revenda), P.Chave(QStringLiteral("FMI")),
+                 QString::number(Item)));
+  }
+  const TLinha recall = Consulta(C, sqlTrNF03_,
+                                 QStringLiteral("select TIPO_TRANSACAO_RECALL from FCA_PARAMETRO where EMPRESA = %1 and "
+                                                "REVENDA = %2")
+                                     .arg(P.Empresa)
+                                     .arg(P.Revenda));
+  if (!recall.empty() && recall.begin()->second.toString() == P.Tipo) return true;
+  if (P.TipoLetra != u'S' || P.SubtipoLetra != u'D') return false;
+  return remessaSimples(
+      QStringLiteral("select FCO.SIMPLES_REMESSA_FCA from FAT_MOVIMENTO_CAPA FMC join FAT_CLIENTE FC on FC.CLIENTE = "
+                     "FMC.CLIENTE join FAT_MOVIMENTO_ITEM FMI on FMI.EMPRESA = FMC.EMPRESA and FMI.REVENDA = "
+                     "FMC.REVENDA and FMI.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL and FMI.SERIE_NOTA_FISCAL = "
+                     "FMC.SERIE_NOTA_FISCAL and FMI.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and FMI.CONTADOR = "
+                     "FMC.CONTADOR join FAT_CODFISCAL_OPERACAO FCO on FCO.EMPRESA = FMC.EMPRESA and FCO.REVENDA = "
+                     "FMC.REVENDA and FCO.CODFISCAL_OPERACAO = FMI.CODFISCAL_OPERACAO where FMC.EMPRESA = %1 and "
+                     "FMC.REVENDA = %2 and FMC.FATOPERACAO = %3 and FMI.ITEM_ESTOQUE = %4")
+          .arg(P.Empresa)
+          .arg(P.Revenda)
+          .arg(P.FatOriginal)
+          .arg(Item));
+}
+
+void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &Itens) {
+  data::Connection &C = P.Con;
+  QString aux;
+  const int empresa = Aplicacao->Empresa(), revenda = Aplicacao->Revenda();
+  // Two quantities closer than this are the same.
+  auto maior = [](double a, double b) { return a - b > 0.002; };
+  for (const TLinha &linha : Itens) {
+    auto v = [&](const char *c) {
+      auto it = linha.find(QString::fromLatin1(c));
+      return it == linha.end() ? QVariant() : it->second;
+    };
+    if (v("REVENDA_PEDIDO").isNull() || v("PEDIDO").isNull() || v("CONFERENCIA").toString() != u"N") continue;
+    const int item = v("ITEM_ESTOQUE").toInt();
+    double qtd = v("QUANTIDADE").toDouble();
+    int contato = 0, os = 0, solicitacao = 0, lancamento = 0, contador = 0;
+    QString status;
+    const TLinha pp = Consulta(C, aux,
+                               QStringLiteral("select CONTATO, NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, CONTADOR, "
+                                              "QUANTIDADE, STATUS_PROVIDENCIA from OFI_PECA_PENDENTE where EMPRESA = %1 "
+                                              "and REVENDA = %2 and PEDIDO = %3 and ITEM_ESTOQUE = %4")
+                                   .arg(QString::number(P.Empresa), QString::number(v("REVENDA_PEDIDO").toInt()),
+                                        Txt(v("PEDIDO").toString()), QString::number(item)));
+    if (!pp.empty()) {
+      auto pv = [&](const char *c) { return pp.at(QString::fromLatin1(c)); };
+      contato = pv("CONTATO").toInt();
+      os = pv("NRO_OS").toInt();
+      solicitacao = pv("NRO_SOLICITACAO").toInt();
+      lancamento = pv("NRO_LANCAMENTO").toInt();
+      contador = pv("CONTADOR").toInt();
+      status = pv("STATUS_PROVIDENCIA").toString();
+      if (maior(qtd, pv("QUANTIDADE").toDouble())) qtd = pv("QUANTIDADE").toDouble();
+    }
+    const QString doApl = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(empresa).arg(revenda);
+    const QString doPendente = doApl + QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and CONTADOR = %3")
+                                           .arg(contato)
+                                           .arg(item)
+                                           .arg(contador);
+    const QString doItem = doApl + QStringLiteral(" and ITEM_ESTOQUE = %1").arg(item);
+
+    if (os < 1) {
+      bool fechado = contato < 1;
+      if (!fechado) {
+        const TLinha cc = Consulta(C, aux, QStringLiteral("select SITUACAO from CAC_CONTATO") + doApl +
+                                               QStringLiteral(" and CONTATO = %1").arg(contato));
+        fechado = !cc.empty() && cc.begin()->second.toString() == u"F";
+      }
+      const QString reabre = QStringLiteral("Update OFI_PECA_PENDENTE set DTA_CONCLUSAO = null, STATUS_PROVIDENCIA = 3") +
+                             doPendente;
+      if (fechado) {
+        Executa(C, aux, reabre);
+        continue;
+      }
+      const QString daLinha = doApl + QStringLiteral(" and ATENDE_BALCAO = %1 and ITEM_ESTOQUE = %2 and ORDEM = %3")
+                                          .arg(contato)
+                                          .arg(item)
+                                          .arg(lancamento);
+      const TLinha b = Consulta(C, aux, QStringLiteral("select QUANTIDADE, QTDE_COMPROMETIDA from PEC_PECA_BALCAO") + daLinha);
+      const double quantidade = b.empty() ? 0 : b.at(QStringLiteral("QUANTIDADE")).toDouble();
+      const double comprometida = b.empty() ? 0 : b.at(QStringLiteral("QTDE_COMPROMETIDA")).toDouble();
+      // A line served in part gives back only what it had committed.
+      if (maior(comprometida, 0) && maior(quantidade, comprometida) && status == u"6") qtd = comprometida;
+      const QString q = Num(qtd);
+      Executa(C, aux,
+              QStringLiteral("Update PEC_PECA_BALCAO set COMPROMETIDO = 'N', QTDE_COMPROMETIDA = QTDE_COMPROMETIDA - ") +
+                  q + daLinha);
+      const double disponivel = TdmGeralPecasServer().MovimentaItem(C, empresa, revenda, item, QStringLiteral("DISPONIVEL"),
+                                                                    QStringLiteral("BALCAO"), 0, true);
+      Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_DISPONIVEL = ") + Num(disponivel) + daLinha);
+      Executa(C, aux, reabre);
+      Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + doItem);
+      continue;
+    }
+
+    // A work order whose service has moved on keeps its parts: only a concluded pending part
+    // waits again.
+    const TLinha oos = Consulta(C, aux, QStringLiteral("select SITUACAO_OS from OFI_ORDEM_SERVICO") + doApl +
+                                            QStringLiteral(" and NRO_OS = %1").arg(os));
+    bool andou = !oos.empty() && oos.begin()->second.toInt() > 1;
+    if (!andou) {
+      const TLinha s = Consulta(
+          C, aux,
+          QStringLiteral("select OSO.TIPO_SERVICO_OS, OOS.SERVICO_EXTERNO, OOS.SERVICO_INTERNO, OOS.SERVICO_REVISAO, "
+                         "OOS.SERVICO_GARANTIA, OOS.SERVICO_PMS_SCANIA from OFI_SOLICITACAO OSO join "
+                         "OFI_ORDEM_SERVICO OOS on OOS.EMPRESA = OSO.EMPRESA and OOS.REVENDA = OSO.REVENDA and "
+                         "OOS.CONTATO = OSO.CONTATO where OSO.EMPRESA = %1 and OSO.REVENDA = %2 and OSO.CONTATO = %3 "
+                         "and OSO.NRO_SOLICITACAO = %4")
+              .arg(empresa)
+              .arg(revenda)
+              .arg(contato)
+              .arg(solicitacao));
+      if (!s.empty()) {
+        const QString tipo = s.at(QStringLiteral("TIPO_SERVICO_OS")).toString();
+        auto acima = [&](const char *c) { return s.at(QString::fromLatin1(c)).toInt() > 1; };
+        andou = (tipo == u"E" && acima("SERVICO_EXTERNO")) || (tipo == u"I" && acima("SERVICO_INTERNO")) ||
+                (tipo == u"R" && acima("SERVICO_REVISAO")) || (tipo == u"G" && acima("SERVICO_GARANTIA")) ||
+                (Aplicacao->Marca() == u"SCA" && tipo == u"C" && acima("SERVICO_PMS_SCANIA"));
+      }
+    }
+    if (andou) {
+      Executa(C, aux,
+              QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = 3") + doPendente +
+                  QStringLiteral(" and STATUS_PROVIDENCIA = 8"));
+      continue;
+    }
+    const TLinha ops = Consulta(
+        C, aux,
+        QStringLiteral("select OPS.QUANTIDADE, OPS.QTD_ALOCADA from OFI_PECA_SOLICITADA OPS join OFI_SOLICITACAO OSO on "
+                       "OSO.EMPRESA = OPS.EMPRESA and OSO.REVENDA = OPS.REVENDA and OSO.CONTATO = OPS.CONTATO and "
+                       "OSO.NRO_SOLICITACAO = OPS.NRO_SOLICITACAO join OFI_ATENDIMENTO OA on OA.EMPRESA = OPS.EMPRESA "
+                       "and OA.REVENDA = OPS.REVENDA and OA.CONTATO = OPS.CONTATO where OPS.EMPRESA = %1 and "
+                       "OPS.REVENDA = %2 and OPS.CONTATO = %3 and OPS.NRO_SOLICITACAO = %4 and OPS.NRO_LANCAMENTO = %5")
+            .arg(empresa)
+            .arg(revenda)
+            .arg(contato)
+            .arg(solicitacao)
+            .arg(lancamento));
+    const double pedida = ops.empty() ? 0 : ops.at(QStringLiteral("QUANTIDADE")).toDouble();
+    const double alocada = ops.empty() ? 0 : ops.at(QStringLiteral("QTD_ALOCADA")).toDouble();
+    if (maior(alocada, 0) && maior(pedida, alocada) && status == u"6") qtd = alocada;
+    const QString q = Num(qtd);
+    const long long liberadas =
+        Executa(C, aux,
+                QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = QTD_ALOCADA - ") + q + doApl +
+                    QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and SITUACAO = 2").arg(contato).arg(item));
+    // An allocation already given back leaves the work order and the pending part alone.
+    if (liberadas == 0) continue;
+    Executa(C, aux,
+            QStringLiteral("Delete from OFI_PECA_OS") + doApl +
+                QStringLiteral(" and CONTATO = %1 and NRO_SOLICITACAO = %2 and NRO_LANCAMENTO_SOL = %3")
+                    .arg(contato)
+                    .arg(solicitacao)
+                    .arg(lancamento));
+    Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ORCADA = QTD_ORCADA - ") + q + doItem);
+    Executa(C, aux,
+            QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = 3") + doPendente +
+                QStringLiteral(" and STATUS_PROVIDENCIA = 7"));
+  }
 }
