@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "components/grade/VisaoGrade.h"
+
 namespace ULayoutGrade {
 
 struct TColuna {
@@ -19,6 +21,11 @@ struct TLayout {
   std::vector<TColuna> Colunas;  // visible columns, in order; empty: every field as it comes
   QString OrdemCampo;            // sorted by this field; empty: no sorting
   bool OrdemDecrescente = false;
+  // Absent from layouts written before the grid grouped: none of each.
+  QStringList Agrupamento;  // grouped by these fields, outermost first
+  std::vector<cxDBGridZyn::TFiltroColuna> Filtros;
+  std::vector<cxDBGridZyn::TSumario> SumariosRodape, SumariosGrupo;
+  bool CaixaAgrupamento = false;  // the group-by box shown
   bool operator==(const TLayout &) const = default;
 };
 

@@ -1,13 +1,28 @@
 #include "components/grade/cxDBGridZyn.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDrag>
+#include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 #include <QScopedValueRollback>
-#include <QSortFilterProxyModel>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "common/UVariaveis.h"
 #include "components/quadro/Frame.h"
 #include "components/grade/LayoutGrade.h"
+#include "components/grade/PartesGrade.h"
 #include "core/layoutsgrade/LayoutsGrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
@@ -32,8 +47,43 @@ QString Texto(const QByteArray &valor) { return encoding::DecodeAnsiOrUtf8(valor
 
 }  // namespace
 
-TcxDBGridZyn::TcxDBGridZyn(QWidget *parent) : QTableView(parent), modelo_(new TModeloDataSet(this)) {
-  setModel(modelo_);
+TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
+    : QTableView(parent), modelo_(new TModeloDataSet(this)), visao_(new TVisaoGrade(modelo_, this)),
+      caixa_(new TCaixaAgrupamento(this)), rodape_(new TRodapeGrade(this)) {
+  setModel(visao_);
+  caixa_->hide();
+  rodape_->hide();
+  PerguntaFiltro = [](TcxDBGridZyn &g, TFiltroColuna &f) { return g.PerguntaFiltroPadrao(f); };
+  // The view's own changes (grouping, expanding, filtering) keep the columns as the user left
+  // them; new data from the dataset lays them out again below.
+  connect(modelo_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { fonteReiniciando_ = true; });
+  connect(visao_, &QAbstractItemModel::modelAboutToBeReset, this,
+          [this] { estadoCabecalho_ = horizontalHeader()->saveState(); });
+  connect(visao_, &QAbstractItemModel::modelReset, this, [this] {
+    if (!fonteReiniciando_ && !estadoCabecalho_.isEmpty()) {
+      const QScopedValueRollback<bool> semOrdenar(visao_->IgnoraOrdenacao, true);
+      horizontalHeader()->restoreState(estadoCabecalho_);
+    }
+    AtualizaDetalhes();
+    SincronizaCursor();
+    updateGeometries();
+    rodape_->update();
+    caixa_->update();
+  });
+  connect(visao_, &TVisaoGrade::SumariosMudaram, this, [this] { updateGeometries(); });
+  horizontalHeader()->viewport()->installEventFilter(this);
+  horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+    const int c = horizontalHeader()->logicalIndexAt(p);
+    if (c >= 0) MenuFiltro(c)->popup(horizontalHeader()->mapToGlobal(p));
+  });
+  connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int linha) {
+    if (visao_->DataSetDetalhe() && visao_->TipoLinha(linha) == TVisaoGrade::Registro)
+      visao_->SetExpandido(linha, !visao_->Expandido(linha));
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, rodape_, qOverload<>(&QWidget::update));
+  connect(horizontalHeader(), &QHeaderView::sectionMoved, rodape_, qOverload<>(&QWidget::update));
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, rodape_, qOverload<>(&QWidget::update));
   Tecnologia = UVariaveis::Variaveis().Tecnologia;
   // Browsing only: no editing, inserting or deleting; one whole record selected at a time.
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -51,6 +101,7 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent) : QTableView(parent), modelo_(new TM
   verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
   setAlternatingRowColors(true);
   connect(modelo_, &QAbstractItemModel::modelReset, this, [this] {
+    fonteReiniciando_ = false;
     if (!aplicandoLayout_ && !layoutVigente_.isEmpty() && modelo_->columnCount() > 0) AplicaLayout(layoutVigente_);
     SincronizaCursor();
   });
@@ -70,43 +121,20 @@ void TcxDBGridZyn::AjustaTamanhoConteudo() { resizeColumnsToContents(); }
 // --- search ---------------------------------------------------------------------------------
 
 void TcxDBGridZyn::HabilitaBusca(bool habilita) {
-  if (habilita == (filtro_ != nullptr)) return;
-  if (habilita) {
-    filtro_ = new QSortFilterProxyModel(this);
-    filtro_->setSourceModel(modelo_);
-    filtro_->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    filtro_->setFilterKeyColumn(-1);
-    setModel(filtro_);
-    filtro_->setFilterFixedString(textoBusca_);
-  } else {
-    setModel(modelo_);
-    delete filtro_;
-    filtro_ = nullptr;
-  }
+  busca_ = habilita;
+  visao_->SetBusca(busca_, textoBusca_);
 }
 
 void TcxDBGridZyn::AplicaBusca(const QString &texto) {
   textoBusca_ = texto;
-  if (filtro_) filtro_->setFilterFixedString(texto);
+  visao_->SetBusca(busca_, texto);
 }
 
-std::vector<int> TcxDBGridZyn::RegistrosFiltrados() const {
-  std::vector<int> r;
-  const int linhas = model()->rowCount();
-  r.reserve(size_t(linhas));
-  for (int i = 0; i < linhas; ++i) r.push_back(RegistroDaLinha(i));
-  return r;
-}
+std::vector<int> TcxDBGridZyn::RegistrosFiltrados() const { return visao_->RegistrosVisiveis(); }
 
-int TcxDBGridZyn::RegistroDaLinha(int linha) const {
-  if (!filtro_) return linha;
-  return filtro_->mapToSource(filtro_->index(linha, 0)).row();
-}
+int TcxDBGridZyn::RegistroDaLinha(int linha) const { return visao_->RegistroDaLinha(linha); }
 
-int TcxDBGridZyn::LinhaDoRegistro(int registro) const {
-  if (!filtro_) return registro;
-  return filtro_->mapFromSource(modelo_->index(registro, 0)).row();
-}
+int TcxDBGridZyn::LinhaDoRegistro(int registro) const { return visao_->LinhaDoRegistro(registro); }
 
 void TcxDBGridZyn::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
   QTableView::currentChanged(current, previous);
@@ -160,6 +188,13 @@ void TcxDBGridZyn::AplicaEstilos() {
   horizontalHeader()->setStyleSheet(
       titulo.isValid() ? QStringLiteral("QHeaderView::section { background-color: %1; }").arg(titulo.name())
                        : QString());
+  // The value captions of the grid's charts follow the legend style's tag; other tags change nothing.
+  const int posicao = cxEstiloGraficoLegenda.Tag;
+  if (posicao >= 0 && posicao <= 4)
+    for (const QPointer<QWidget> &g : graficos_)
+      if (auto *grafico = dynamic_cast<TVisaoGraficoGrade *>(g.data())) grafico->SetPosicaoValores(posicao);
+  viewport()->update();
+  rodape_->update();
 }
 
 QString TcxDBGridZyn::StringConfigAuxiliar() const {
@@ -212,6 +247,11 @@ QByteArray TcxDBGridZyn::LayoutAtual() const {
   const int ordem = h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
   if (ordem >= 0) layout.OrdemCampo = modelo_->NomeCampo(ordem);
   layout.OrdemDecrescente = h->sortIndicatorOrder() == Qt::DescendingOrder;
+  layout.Agrupamento = visao_->Agrupamento();
+  layout.Filtros = visao_->Filtros();
+  layout.SumariosRodape = visao_->SumariosRodape();
+  layout.SumariosGrupo = visao_->SumariosGrupo();
+  layout.CaixaAgrupamento = caixaVisivel_;
   return ULayoutGrade::Escreve(layout);
 }
 
@@ -221,6 +261,12 @@ bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor) {
   if (!layout) return false;
   const QScopedValueRollback<bool> aplicando(aplicandoLayout_, true);
   layoutVigente_ = trecho;
+  // Grouping, filters and summaries first: the columns below are laid out on the rows they make.
+  visao_->SetAgrupamento(layout->Agrupamento);
+  visao_->SetFiltros(layout->Filtros);
+  visao_->SetSumariosRodape(layout->SumariosRodape);
+  visao_->SetSumariosGrupo(layout->SumariosGrupo);
+  SetMostraCaixaAgrupamento(layout->CaixaAgrupamento);
   QHeaderView *h = horizontalHeader();
   if (layout->Colunas.empty()) {  // a view laid out by nobody: every field, as it comes
     for (int c = 0; c < h->count(); ++c) h->showSection(c);
@@ -345,6 +391,276 @@ void TcxDBGridZyn::LimpaConfiguracao() {
   });
 }
 
+// --- the view's own parts -----------------------------------------------------------------------
+
+void TcxDBGridZyn::AdicionaGrafico(QWidget *grafico) {
+  if (!grafico) return;
+  graficos_.emplace_back(grafico);
+  AplicaEstilos();
+}
+
+void TcxDBGridZyn::AgrupaPor(const QString &campo) {
+  QStringList grupos = visao_->Agrupamento();
+  if (grupos.contains(campo, Qt::CaseInsensitive)) return;
+  grupos << campo;
+  visao_->SetAgrupamento(grupos);
+}
+
+void TcxDBGridZyn::SetMostraCaixaAgrupamento(bool mostra) {
+  caixaVisivel_ = mostra;
+  caixa_->setVisible(mostra);
+  updateGeometries();
+}
+
+void TcxDBGridZyn::SetDetalhe(data::ClientDataSet *Detalhe, const QString &CamposMestre, const QString &CamposDetalhe) {
+  visao_->SetDetalhe(Detalhe, CamposMestre, CamposDetalhe);
+}
+
+void TcxDBGridZyn::updateGeometries() {
+  if (ajustandoGeometria_) return;
+  const QScopedValueRollback<bool> ajustando(ajustandoGeometria_, true);
+  QTableView::updateGeometries();
+  const bool comRodape = !visao_->SumariosRodape().empty();
+  rodape_->setVisible(comRodape);
+  const int topo = caixaVisivel_ ? caixa_->sizeHint().height() : 0;
+  const int fundo = comRodape ? verticalHeader()->defaultSectionSize() + 2 : 0;
+  if (!topo && !fundo) return;
+  // Room for the group-by box above the headers and the footer under the rows: the viewport
+  // shrinks, the headers move with it, and the last rows can still be scrolled into view.
+  const QMargins m = viewportMargins();
+  setViewportMargins(m.left(), m.top() + topo, m.right(), fundo);
+  const QRect vg = viewport()->geometry();
+  const int alturaCab = horizontalHeader()->isHidden() ? 0 : m.top();
+  horizontalHeader()->setGeometry(vg.left(), vg.top() - alturaCab, vg.width(), alturaCab);
+  verticalHeader()->setGeometry(vg.left() - m.left(), vg.top(), m.left(), vg.height());
+  caixa_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), topo);
+  rodape_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), fundo);
+  QScrollBar *v = verticalScrollBar();
+  if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+    const int passo = std::max(1, verticalHeader()->defaultSectionSize());
+    v->setRange(0, std::min(std::max(0, model()->rowCount() - 1), v->maximum() + (topo + fundo + passo - 1) / passo));
+  } else {
+    v->setRange(0, v->maximum() + topo + fundo);
+  }
+}
+
+void TcxDBGridZyn::PintaLinhasDeGrupo() {
+  if (visao_->Direta() || visao_->Agrupamento().isEmpty()) return;
+  const int primeira = rowAt(0);
+  if (primeira < 0) return;
+  const int ultima = rowAt(viewport()->height() - 1) < 0 ? model()->rowCount() - 1 : rowAt(viewport()->height() - 1);
+  QPainter p(viewport());
+  QColor fundo = graphics::ToQColor(cxEstiloGrupo.Color, nullptr);
+  if (!fundo.isValid()) fundo = palette().color(QPalette::Window);
+  const int recuo = fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+  for (int l = primeira; l <= ultima; ++l) {
+    if (visao_->TipoLinha(l) != TVisaoGrade::Grupo) continue;
+    const QRect linha(0, rowViewportPosition(l), viewport()->width(), rowHeight(l));
+    p.fillRect(linha, fundo);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(linha.bottomLeft(), linha.bottomRight());
+    const int x = 4 + visao_->NivelDaLinha(l) * recuo - horizontalOffset();
+    const QRect sinal(x, linha.top() + (linha.height() - 9) / 2, 9, 9);
+    p.drawRect(sinal);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawLine(sinal.left() + 2, sinal.center().y(), sinal.right() - 2, sinal.center().y());
+    if (!visao_->Expandido(l)) p.drawLine(sinal.center().x(), sinal.top() + 2, sinal.center().x(), sinal.bottom() - 2);
+    QFont negrito = font();
+    negrito.setBold(true);
+    p.setFont(negrito);
+    p.drawText(linha.adjusted(sinal.right() + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, visao_->TextoGrupo(l));
+    p.setFont(font());
+  }
+}
+
+void TcxDBGridZyn::AtualizaDetalhes() {
+  if (!visao_->DataSetDetalhe()) {
+    qDeleteAll(detalhes_);
+    detalhes_.clear();
+    return;
+  }
+  data::ClientDataSet *det = visao_->DataSetDetalhe();
+  // Detail widgets of records no longer expanded go; new ones show the detail rows as they are now.
+  for (auto it = detalhes_.begin(); it != detalhes_.end();) {
+    if (!visao_->MestreExpandido(it.key())) {
+      delete it.value();
+      it = detalhes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const int alturaLinha = verticalHeader()->defaultSectionSize();
+  for (int l = 0; l < model()->rowCount(); ++l) {
+    if (visao_->TipoLinha(l) != TVisaoGrade::Detalhe) continue;
+    const int registro = visao_->RegistroDaLinha(l);
+    QWidget *&w = detalhes_[registro];
+    if (!w) {
+      const std::vector<int> registros = visao_->RegistrosDetalhe(registro);
+      std::vector<int> campos;
+      for (int f = 0; f < det->FieldCount(); ++f)
+        if (det->Fields(f).Visible) campos.push_back(f);
+      auto *t = new QTableWidget(int(registros.size()), int(campos.size()), viewport());
+      t->setObjectName(QStringLiteral("detalhe%1").arg(registro));
+      t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      t->verticalHeader()->hide();
+      for (size_t c = 0; c < campos.size(); ++c) {
+        const data::Field &f = det->Fields(campos[c]);
+        t->setHorizontalHeaderItem(int(c), new QTableWidgetItem(f.DisplayLabel.isEmpty() ? f.FieldName() : f.DisplayLabel));
+        for (size_t r = 0; r < registros.size(); ++r)
+          t->setItem(int(r), int(c), new QTableWidgetItem(det->DisplayTextAt(registros[r], campos[c])));
+      }
+      t->verticalHeader()->setDefaultSectionSize(alturaLinha);
+      w = t;
+    }
+    auto *t = static_cast<QTableWidget *>(w);
+    const int linhas = std::min(t->rowCount(), 10);
+    verticalHeader()->resizeSection(l, t->horizontalHeader()->sizeHint().height() + std::max(linhas, 1) * alturaLinha +
+                                           2 * t->frameWidth() + 4);
+  }
+  PosicionaDetalhes();
+}
+
+void TcxDBGridZyn::PosicionaDetalhes() {
+  for (auto it = detalhes_.begin(); it != detalhes_.end(); ++it) {
+    const int l = visao_->LinhaDoRegistro(it.key()) + 1;
+    if (l <= 0 || visao_->TipoLinha(l) != TVisaoGrade::Detalhe || verticalHeader()->isSectionHidden(l)) {
+      it.value()->hide();
+      continue;
+    }
+    const int y = rowViewportPosition(l);
+    const int recuo = fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+    it.value()->setGeometry(recuo, y + 2, std::max(50, viewport()->width() - recuo - 4), rowHeight(l) - 4);
+    it.value()->setVisible(y + rowHeight(l) >= 0 && y < viewport()->height());
+  }
+}
+
+void TcxDBGridZyn::mousePressEvent(QMouseEvent *event) {
+  const int l = rowAt(event->position().toPoint().y());
+  if (l >= 0 && visao_->TipoLinha(l) == TVisaoGrade::Grupo && event->button() == Qt::LeftButton) {
+    visao_->SetExpandido(l, !visao_->Expandido(l));
+    return;
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void TcxDBGridZyn::keyPressEvent(QKeyEvent *event) {
+  const int l = currentIndex().isValid() ? currentIndex().row() : -1;
+  const bool mais = event->key() == Qt::Key_Plus, menos = event->key() == Qt::Key_Minus;
+  if (l >= 0 && (mais || menos) &&
+      (visao_->TipoLinha(l) == TVisaoGrade::Grupo || (visao_->DataSetDetalhe() && visao_->TipoLinha(l) == TVisaoGrade::Registro))) {
+    visao_->SetExpandido(l, mais);
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+bool TcxDBGridZyn::eventFilter(QObject *objeto, QEvent *evento) {
+  if (objeto != horizontalHeader()->viewport()) return QTableView::eventFilter(objeto, evento);
+  if (evento->type() == QEvent::MouseButtonPress) {
+    auto *m = static_cast<QMouseEvent *>(evento);
+    secaoPressionada_ = horizontalHeader()->logicalIndexAt(m->position().toPoint());
+    pontoPressionado_ = m->position().toPoint();
+  } else if (evento->type() == QEvent::MouseButtonRelease) {
+    secaoPressionada_ = -1;
+  } else if (evento->type() == QEvent::MouseMove && caixaVisivel_ && secaoPressionada_ >= 0) {
+    auto *m = static_cast<QMouseEvent *>(evento);
+    // A header dragged up out of the header row goes to the group-by box.
+    if (m->position().toPoint().y() < -QApplication::startDragDistance()) {
+      const int secao = secaoPressionada_;
+      secaoPressionada_ = -1;
+      QMouseEvent solta(QEvent::MouseButtonRelease, QPointF(pontoPressionado_), m->globalPosition(), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(horizontalHeader()->viewport(), &solta);
+      auto *arraste = new QDrag(this);
+      auto *dados = new QMimeData;
+      dados->setData(QString::fromLatin1(kMimeCampo), modelo_->NomeCampo(secao).toUtf8());
+      arraste->setMimeData(dados);
+      arraste->exec(Qt::MoveAction);
+      return true;
+    }
+  }
+  return QTableView::eventFilter(objeto, evento);
+}
+
+QMenu *TcxDBGridZyn::MenuFiltro(int coluna) {
+  if (!menuFiltro_) menuFiltro_ = new QMenu(this);
+  menuFiltro_->clear();
+  const QString campo = modelo_->NomeCampo(coluna);
+  auto modo = [this, campo](TFiltroColuna::TModo m) {
+    TFiltroColuna f;
+    f.Campo = campo;
+    f.Modo = m;
+    visao_->SetFiltro(f);
+  };
+  menuFiltro_->addAction(QStringLiteral("(Todos)"), this, [this, campo] { visao_->RemoveFiltro(campo); });
+  menuFiltro_->addAction(QStringLiteral("(Filtro...)"), this, [this, campo] {
+    TFiltroColuna f;
+    f.Campo = campo;
+    f.Modo = TFiltroColuna::Personalizado;
+    for (const TFiltroColuna &atual : visao_->Filtros())
+      if (atual.Campo.compare(campo, Qt::CaseInsensitive) == 0 && atual.Modo == TFiltroColuna::Personalizado) f = atual;
+    if (PerguntaFiltro && PerguntaFiltro(*this, f)) visao_->SetFiltro(f);
+  });
+  menuFiltro_->addAction(QStringLiteral("(Vazios)"), this, [modo] { modo(TFiltroColuna::Vazios); });
+  menuFiltro_->addAction(QStringLiteral("(Não Vazios)"), this, [modo] { modo(TFiltroColuna::NaoVazios); });
+  const QStringList valores = visao_->ValoresDoCampo(campo);
+  if (!valores.isEmpty()) menuFiltro_->addSeparator();
+  for (const QString &v : valores)
+    menuFiltro_->addAction(v, this, [this, campo, v] {
+      TFiltroColuna f;
+      f.Campo = campo;
+      f.Modo = TFiltroColuna::Lista;
+      f.Valores = {v};
+      visao_->SetFiltro(f);
+    });
+  return menuFiltro_;
+}
+
+bool TcxDBGridZyn::PerguntaFiltroPadrao(TFiltroColuna &filtro) {
+  QDialog d(this);
+  d.setWindowTitle(QStringLiteral("Filtro Personalizado"));
+  auto *form = new QFormLayout(&d);
+  auto *operador = new QComboBox(&d);
+  operador->addItems(OperadoresFiltro());
+  if (!filtro.Operador.isEmpty()) operador->setCurrentText(filtro.Operador);
+  auto *valor = new QLineEdit(filtro.Valor, &d);
+  const int c = modelo_->ColunaDoCampo(filtro.Campo);
+  form->addRow(QStringLiteral("Mostrar coluna a onde:"),
+               new QLabel(c >= 0 ? modelo_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() : filtro.Campo, &d));
+  form->addRow(operador, valor);
+  auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  botoes->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Ok"));
+  botoes->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+  connect(botoes, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  connect(botoes, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  form->addRow(botoes);
+  if (d.exec() != QDialog::Accepted) return false;
+  filtro.Operador = operador->currentText();
+  filtro.Valor = valor->text();
+  return true;
+}
+
+QString TcxDBGridZyn::TextoFiltro() const {
+  QStringList partes;
+  for (const TFiltroColuna &f : visao_->Filtros()) {
+    const int c = modelo_->ColunaDoCampo(f.Campo);
+    const QString titulo = c >= 0 ? modelo_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() : f.Campo;
+    switch (f.Modo) {
+      case TFiltroColuna::Vazios: partes << titulo + QStringLiteral(" é vazio"); break;
+      case TFiltroColuna::NaoVazios: partes << titulo + QStringLiteral(" não é vazio"); break;
+      case TFiltroColuna::Lista: {
+        QStringList v;
+        for (const QString &x : f.Valores) v << runtime::QuotedStr(x);
+        partes << titulo + (v.size() == 1 ? QStringLiteral(" igual a ") + v[0]
+                                          : QStringLiteral(" em (") + v.join(QStringLiteral(", ")) + u')');
+        break;
+      }
+      case TFiltroColuna::Personalizado: partes << titulo + u' ' + f.Operador + u' ' + runtime::QuotedStr(f.Valor); break;
+    }
+  }
+  return partes.join(QStringLiteral(" e "));
+}
+
 void TcxDBGridZyn::paintEvent(QPaintEvent *event) {
   if (RestauraConfig && !pintando_ && !sPvListaAbasCriadas.contains(MarcadorView())) {
     pintando_ = true;
@@ -358,6 +674,8 @@ void TcxDBGridZyn::paintEvent(QPaintEvent *event) {
     pintando_ = false;
   }
   QTableView::paintEvent(event);
+  PintaLinhasDeGrupo();
+  if (!detalhes_.isEmpty()) PosicionaDetalhes();
 }
 
 }  // namespace cxDBGridZyn

@@ -13,14 +13,17 @@
 // configuration text of the styles exactly as the system writes it.
 
 #include <QByteArray>
+#include <QMap>
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <vector>
 
 #include "components/grade/ModeloDataSet.h"
+#include "components/grade/VisaoGrade.h"
 #include "platform/graphics/Colors.h"
 
-class QSortFilterProxyModel;
+class QMenu;
 
 namespace data {
 class ClientDataSet;
@@ -28,6 +31,17 @@ class Connection;
 }  // namespace data
 
 namespace cxDBGridZyn {
+
+class TCaixaAgrupamento;
+class TRodapeGrade;
+
+// A chart view of a grid: the grid hands it the value-caption position of its legend style.
+class TVisaoGraficoGrade {
+ public:
+  virtual ~TVisaoGraficoGrade() = default;
+  // 0 none, 1 centre, 2 base, 3 top, 4 outside the area.
+  virtual void SetPosicaoValores(int posicao) = 0;
+};
 
 // A named style the views point their slots at; clDefault keeps the platform's look.
 struct TcxStyle {
@@ -65,6 +79,29 @@ class TcxDBGridZyn : public QTableView {
   // The dataset record of a row of the view, and back (-1 when hidden by the search).
   int RegistroDaLinha(int linha) const;
   int LinhaDoRegistro(int registro) const;
+
+  // --- grouping, filters, summaries, detail (the view's own) ---
+  TVisaoGrade *Visao() const { return visao_; }
+  void SetAgrupamento(const QStringList &campos) { visao_->SetAgrupamento(campos); }
+  void AgrupaPor(const QString &campo);  // one level more, innermost (dropped on the group-by box)
+  // The group-by box above the headers (hidden at creation, as the system's grids start).
+  bool MostraCaixaAgrupamento() const { return caixaVisivel_; }
+  void SetMostraCaixaAgrupamento(bool mostra);
+  TCaixaAgrupamento *CaixaAgrupamento() const { return caixa_; }
+  TRodapeGrade *Rodape() const { return rodape_; }
+  // The detail level: rows of Detalhe under each expanded master record (keys ";"-separated).
+  void SetDetalhe(data::ClientDataSet *Detalhe, const QString &CamposMestre, const QString &CamposDetalhe);
+  // The widget that shows a master record's detail rows while it is expanded; nullptr otherwise.
+  QWidget *WidgetDetalhe(int registro) const { return detalhes_.value(registro); }
+  // A column's filter drop-down: "(Todos)", "(Filtro...)", "(Vazios)", "(Não Vazios)" and the
+  // column's values. Owned by the grid; rebuilt on every call.
+  QMenu *MenuFiltro(int coluna);
+  // Asks the condition of "(Filtro...)"; false when cancelled. The default shows a small dialog.
+  std::function<bool(TcxDBGridZyn &, TFiltroColuna &)> PerguntaFiltro;
+  // The filter bar's text: the active conditions joined by " e "; empty when none.
+  QString TextoFiltro() const;
+  // Charts that take their value captions from cxEstiloGraficoLegenda (not owned).
+  void AdicionaGrafico(QWidget *grafico);
 
   // --- settings ---
   int Usuario = 0;   // USUARIO of the layouts
@@ -116,6 +153,10 @@ class TcxDBGridZyn : public QTableView {
  protected:
   void paintEvent(QPaintEvent *event) override;
   void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+  void updateGeometries() override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  bool eventFilter(QObject *objeto, QEvent *evento) override;
 
  private:
   QString Mensagem(int qual) const;
@@ -124,10 +165,26 @@ class TcxDBGridZyn : public QTableView {
   void AplicaEstilos();
   QString MarcadorView() const { return QStringLiteral("<") + NomeView + QStringLiteral(">"); }
   void SincronizaCursor();
+  void PintaLinhasDeGrupo();
+  void AtualizaDetalhes();  // detail rows' heights and widgets after the rows changed
+  void PosicionaDetalhes();
+  bool PerguntaFiltroPadrao(TFiltroColuna &filtro);
 
   TModeloDataSet *modelo_;
-  QSortFilterProxyModel *filtro_ = nullptr;  // only while the search is on
+  TVisaoGrade *visao_;
+  bool busca_ = false;
   QString textoBusca_;
+  TCaixaAgrupamento *caixa_;
+  TRodapeGrade *rodape_;
+  bool caixaVisivel_ = false;
+  bool ajustandoGeometria_ = false;
+  QByteArray estadoCabecalho_;  // the columns as they were before the view's rows were made again
+  bool fonteReiniciando_ = false;
+  QMap<int, QWidget *> detalhes_;  // per expanded master record
+  QMenu *menuFiltro_ = nullptr;
+  int secaoPressionada_ = -1;
+  QPoint pontoPressionado_;
+  std::vector<QPointer<QWidget>> graficos_;
   QByteArray layoutVigente_;  // applied again when the dataset brings its columns anew
   bool aplicandoLayout_ = false;  // its sorting resets the model: not applied again from inside
   bool fZebrar = false;

@@ -354,26 +354,35 @@ void TcxDBGridPanelZyn::AtualizaAoPassarMouse() {
 
 void TcxDBGridPanelZyn::AjustaOpcoesAgrupamento() {
   if (!HabilitarBotoesAgrupamentoAutomatico || !fcxDBGrid) return;
-  // The grid is a table view without grouping: nothing to collapse or expand.
-  fBtnAgrupa->setEnabled(false);
-  fBtnDesagrupa->setEnabled(false);
+  // A table view: only something grouped (or the box to group with) gives them work.
+  const bool agrupa = fcxDBGrid->MostraCaixaAgrupamento() || !fcxDBGrid->Visao()->Agrupamento().isEmpty();
+  fBtnAgrupa->setEnabled(agrupa);
+  fBtnDesagrupa->setEnabled(agrupa);
 }
 
 void TcxDBGridPanelZyn::BtnAgrupaClick() {
   if (!VerificaGrade()) return;
+  if (TipoAgrupaExpande == teGrupo || TipoAgrupaExpande == teTodos) fcxDBGrid->Visao()->ExpandeTudo(false);
   if (TipoAgrupaExpande == teMasterDetail || TipoAgrupaExpande == teTodos) ExpandeContraiLinhas(false);
 }
 
 void TcxDBGridPanelZyn::BtnDesagrupaClick() {
   if (!VerificaGrade()) return;
+  if (TipoAgrupaExpande == teGrupo || TipoAgrupaExpande == teTodos) fcxDBGrid->Visao()->ExpandeTudo(true);
   if (TipoAgrupaExpande == teMasterDetail || TipoAgrupaExpande == teTodos) ExpandeContraiLinhas(true);
 }
 
 void TcxDBGridPanelZyn::ExpandeContraiLinhas(bool expande) {
-  (void)expande;  // the grid shows no detail rows: a row has nothing to open or close yet
   if (!VerificaGrade()) return;
   bPvCancelar = false;
-  const int n = fcxDBGrid->model()->rowCount();
+  cxDBGridZyn::TVisaoGrade &visao = *fcxDBGrid->Visao();
+  // The rows as they are now; a detail row belongs to its master's row, and each row is known by
+  // its item, since opening one moves those below it.
+  std::vector<int> itens;
+  for (int l = 0; l < visao.rowCount(); ++l)
+    if (visao.TipoLinha(l) == cxDBGridZyn::TVisaoGrade::Registro || visao.TipoLinha(l) == cxDBGridZyn::TVisaoGrade::Grupo)
+      itens.push_back(visao.ItemDaLinha(l));
+  const int n = int(itens.size());
   if (n - 1 > 50 &&
       !dialogs::Current().Confirm(Texto("Esta operação pode ser demorada!\nDeseja Prosseguir?",
                                         "¡Esta operación puede ser demorada!\n¿Desea proseguir?")))
@@ -390,6 +399,8 @@ void TcxDBGridPanelZyn::ExpandeContraiLinhas(bool expande) {
     fPanelMsg->show();
     fPanelMsg->raise();
     QCoreApplication::processEvents();
+    if (!fcxDBGrid) return;
+    fcxDBGrid->Visao()->SetExpandidoItem(itens[size_t(i)], expande, true);
     if (bPvCancelar) throw dialogs::SilentAbort();
   }
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -424,6 +425,57 @@ TEST(PainelGrade, RowByRowExpandAsksPastFiftyAndStopsOnCancel) {
     }
     EXPECT_TRUE(t.painel->fPanelMsg->isHidden());
   }
+}
+
+TEST(PainelGrade, CollapseAndExpandFollowTheGroupingAndShowTheirProgress) {
+  Tela t(3);
+  t.Associa();
+  EXPECT_FALSE(t.painel->fBtnDesagrupa->isEnabled());  // nothing grouped, no group-by box
+  t.grade->SetAgrupamento({QStringLiteral("CODIGO")});
+  t.Associa();
+  EXPECT_TRUE(t.painel->fBtnDesagrupa->isEnabled());
+  t.grade->SetAgrupamento({});
+  t.grade->SetMostraCaixaAgrupamento(true);
+  t.painel->AjustaOpcoesAgrupamento();
+  EXPECT_TRUE(t.painel->fBtnAgrupa->isEnabled());
+
+  data::ClientDataSet itens;
+  itens.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
+  itens.FieldDefs().Add(QStringLiteral("ITEM"), data::FieldType::String, 10);
+  itens.CreateDataSet();
+  itens.AppendRecord({1, QStringLiteral("a")});
+  itens.AppendRecord({3, QStringLiteral("b")});
+  t.grade->SetDetalhe(&itens, QStringLiteral("CODIGO"), QStringLiteral("CODIGO"));
+  t.grade->SetAgrupamento({QStringLiteral("NOME")});
+  cxDBGridZyn::TVisaoGrade &v = *t.grade->Visao();
+  ASSERT_EQ(v.rowCount(), 3);  // three closed groups
+  QStringList progresso;
+  QTimer espia;
+  QObject::connect(&espia, &QTimer::timeout, [&] {
+    if (t.painel->fPanelMsg->isVisible() && !progresso.contains(t.painel->fPanelMsg->text()))
+      progresso << t.painel->fPanelMsg->text();
+  });
+  espia.start(0);
+  t.janela.show();
+  // Groups only: the data controller opens them all at once, no row-by-row pass.
+  t.painel->TipoAgrupaExpande = teGrupo;
+  t.painel->fBtnDesagrupa->click();
+  EXPECT_EQ(v.rowCount(), 6);
+  EXPECT_TRUE(progresso.isEmpty());
+  t.painel->fBtnAgrupa->click();
+  EXPECT_EQ(v.rowCount(), 3);
+  // Everything: groups, then each row in turn with its master records' details.
+  t.painel->TipoAgrupaExpande = teTodos;
+  t.painel->fBtnDesagrupa->click();
+  EXPECT_EQ(progresso, (QStringList{"Ação 0 de 5", "Ação 1 de 5", "Ação 2 de 5", "Ação 3 de 5", "Ação 4 de 5",
+                                    "Ação 5 de 5"}));
+  int detalhes = 0;
+  for (int l = 0; l < v.rowCount(); ++l) detalhes += v.TipoLinha(l) == cxDBGridZyn::TVisaoGrade::Detalhe;
+  EXPECT_EQ(detalhes, 3);
+  EXPECT_TRUE(t.painel->fPanelMsg->isHidden());
+  t.painel->fBtnAgrupa->click();
+  EXPECT_EQ(v.rowCount(), 3);
+  for (int r = 0; r < 3; ++r) EXPECT_FALSE(v.MestreExpandido(r));
 }
 
 TEST(PainelGrade, SaveAndRestoreDefaultAndNamedLayouts) {

@@ -1,0 +1,267 @@
+// The data grid's own views over real datasets: group rows with their counts, group and view
+// footers, column filters from the drop-down with the find text, a detail level under its master
+// rows, and grouping and filters kept in the user's saved layout.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "components/grade/LayoutGrade.h"
+#include "components/grade/PartesGrade.h"
+#include "components/grade/cxDBGridZyn.h"
+#include "platform/data/ClientDataSet.h"
+#include "tests/support/TestDatabase.h"
+
+using cxDBGridZyn::TcxDBGridZyn;
+using cxDBGridZyn::TFiltroColuna;
+using cxDBGridZyn::TSumario;
+using cxDBGridZyn::TTipoSumario;
+using cxDBGridZyn::TVisaoGrade;
+
+namespace {
+
+// Sales of three regions; region "Sul" has a store without a value.
+void Vendas(data::ClientDataSet &ds) {
+  ds.FieldDefs().Add(QStringLiteral("REGIAO"), data::FieldType::String, 20);
+  ds.FieldDefs().Add(QStringLiteral("LOJA"), data::FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  ds.CreateDataSet();
+  ds.FieldByName(QStringLiteral("REGIAO")).DisplayLabel = QStringLiteral("Região");
+  ds.FieldByName(QStringLiteral("VALOR")).DisplayFormat = QStringLiteral("#,##0.00");
+  const QVariantList linhas[] = {{QStringLiteral("Sul"), 1, 1000.5}, {QStringLiteral("Norte"), 2, 10.0},
+                                 {QStringLiteral("Sul"), 2, 200.0},  {QStringLiteral("Leste"), 1, 5.25},
+                                 {QStringLiteral("Sul"), 1, QVariant()}, {QStringLiteral("Norte"), 2, 30.0}};
+  for (const QVariantList &l : linhas) ds.AppendRecord(l);
+  ds.First();
+}
+
+struct Tela {
+  data::ClientDataSet ds;
+  QWidget janela;
+  TcxDBGridZyn *grade;
+  Tela() {
+    janela.setObjectName(QStringLiteral("frmVendas"));
+    auto *l = new QVBoxLayout(&janela);
+    grade = new TcxDBGridZyn(&janela);
+    grade->RestauraConfig = false;
+    l->addWidget(grade);
+    Vendas(ds);
+    grade->SetDataSet(&ds);
+    janela.resize(600, 400);
+  }
+  TVisaoGrade &v() { return *grade->Visao(); }
+  // Each row as the view shows it: group rows by their text, group footers by "rodapé:" and the
+  // VALOR column, records by their store and value.
+  QStringList Linhas() {
+    QStringList r;
+    const int valor = grade->Modelo()->ColunaDoCampo(QStringLiteral("VALOR"));
+    for (int l = 0; l < v().rowCount(); ++l) {
+      switch (v().TipoLinha(l)) {
+        case TVisaoGrade::Grupo: r << v().TextoGrupo(l); break;
+        case TVisaoGrade::RodapeGrupo: r << QStringLiteral("rodapé:") + v().TextoRodapeGrupo(l, valor); break;
+        case TVisaoGrade::Detalhe: r << QStringLiteral("detalhe"); break;
+        case TVisaoGrade::Registro: {
+          const int reg = v().RegistroDaLinha(l);
+          r << ds.DisplayTextAt(reg, 1) + u'/' + ds.DisplayTextAt(reg, 2);
+        }
+      }
+    }
+    return r;
+  }
+  void Escolhe(int coluna, const QString &item) {
+    for (QAction *a : grade->MenuFiltro(coluna)->actions())
+      if (a->text() == item) return a->trigger();
+    ADD_FAILURE() << "no item " << item.toStdString();
+  }
+};
+
+}  // namespace
+
+TEST(VisaoGrade, GroupRowsWithCountsAndSumsInGroupAndViewFooters) {
+  Tela t;
+  t.grade->SetAgrupamento({QStringLiteral("REGIAO")});
+  t.v().SetSumariosGrupo({{QStringLiteral("VALOR"), TTipoSumario::Soma}});
+  t.v().SetSumariosRodape({{QStringLiteral("VALOR"), TTipoSumario::Soma}, {QStringLiteral("LOJA"), TTipoSumario::Contagem}});
+  // Groups start closed, in the order of their values.
+  EXPECT_EQ(t.Linhas(), (QStringList{"Região : Leste (1)", "Região : Norte (2)", "Região : Sul (3)"}));
+  t.v().ExpandeTudo(true);
+  EXPECT_EQ(t.Linhas(), (QStringList{"Região : Leste (1)", "1/5,25", "rodapé:5,25", "Região : Norte (2)", "2/10,00",
+                                     "2/30,00", "rodapé:40,00", "Região : Sul (3)", "1/1.000,50", "2/200,00", "1/",
+                                     "rodapé:1.200,50"}));
+  const int valor = t.grade->Modelo()->ColunaDoCampo(QStringLiteral("VALOR"));
+  const int loja = t.grade->Modelo()->ColunaDoCampo(QStringLiteral("LOJA"));
+  EXPECT_EQ(t.v().TextoRodape(valor), QStringLiteral("1.245,75"));
+  EXPECT_EQ(t.v().TextoRodape(loja), QStringLiteral("6"));
+  // A record's row leads back to its record; a group row has none.
+  EXPECT_EQ(t.v().RegistroDaLinha(0), -1);
+  EXPECT_EQ(t.v().RegistroDaLinha(1), 3);
+  EXPECT_EQ(t.v().LinhaDoRegistro(3), 1);
+
+  // Two levels: the inner groups sit under each outer one; one group closed again closes only it.
+  t.v().SetSumariosGrupo({});
+  t.grade->AgrupaPor(QStringLiteral("LOJA"));
+  t.v().ExpandeTudo(true);
+  EXPECT_EQ(t.Linhas(), (QStringList{"Região : Leste (1)", "LOJA : 1 (1)", "1/5,25", "Região : Norte (2)",
+                                     "LOJA : 2 (2)", "2/10,00", "2/30,00", "Região : Sul (3)", "LOJA : 1 (2)", "1/1.000,50",
+                                     "1/", "LOJA : 2 (1)", "2/200,00"}));
+  t.v().SetExpandido(3, false);
+  EXPECT_EQ(t.Linhas().mid(3, 2), (QStringList{"Região : Norte (2)", "Região : Sul (3)"}));
+  EXPECT_EQ(t.v().GrupoRaizDaLinha(t.v().LinhaDoRegistro(2)), 2);
+
+  // Min, max, average and count with the field's format; nulls are left out.
+  for (const auto &[tipo, esperado] : {std::pair{TTipoSumario::Minimo, "5,25"}, std::pair{TTipoSumario::Maximo, "1.000,50"},
+                                       std::pair{TTipoSumario::Media, "249,15"}, std::pair{TTipoSumario::Contagem, "5"}}) {
+    t.v().SetSumariosRodape({{QStringLiteral("VALOR"), tipo}});
+    EXPECT_EQ(t.v().TextoRodape(valor), QString::fromUtf8(esperado));
+  }
+  // Ungrouped again, the rows are the dataset's one to one.
+  t.grade->SetAgrupamento({});
+  EXPECT_TRUE(t.v().Direta());
+  EXPECT_EQ(t.v().rowCount(), 6);
+}
+
+TEST(VisaoGrade, ExpandedGroupsStayOpenWhenTheDataChanges) {
+  Tela t;
+  t.grade->SetAgrupamento({QStringLiteral("REGIAO")});
+  t.v().SetExpandido(1, true);  // Norte
+  t.ds.AppendRecord({QStringLiteral("Norte"), 3, 1.0});
+  EXPECT_EQ(t.Linhas(), (QStringList{"Região : Leste (1)", "Região : Norte (3)", "2/10,00", "2/30,00", "3/1,00", "Região : Sul (3)"}));
+}
+
+TEST(VisaoGrade, GroupByBoxTakesADroppedColumn) {
+  Tela t;
+  t.grade->SetMostraCaixaAgrupamento(true);
+  t.janela.show();
+  EXPECT_EQ(t.grade->CaixaAgrupamento()->Texto(),
+            QStringLiteral("Arraste o título de uma coluna aqui para agrupar por essa coluna"));
+  EXPECT_TRUE(t.grade->CaixaAgrupamento()->isVisible());
+  QMimeData dados;
+  dados.setData(QString::fromLatin1(cxDBGridZyn::kMimeCampo), "LOJA");
+  QDragEnterEvent entra(QPoint(5, 5), Qt::MoveAction, &dados, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(t.grade->CaixaAgrupamento(), &entra);
+  EXPECT_TRUE(entra.isAccepted());
+  QDropEvent solta(QPointF(5, 5), Qt::MoveAction, &dados, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(t.grade->CaixaAgrupamento(), &solta);
+  EXPECT_EQ(t.v().Agrupamento(), QStringList{QStringLiteral("LOJA")});
+  EXPECT_EQ(t.v().rowCount(), 2);
+}
+
+TEST(VisaoGrade, FilterDropDownWithTheFindText) {
+  Tela t;
+  const int regiao = t.grade->Modelo()->ColunaDoCampo(QStringLiteral("REGIAO"));
+  const int valor = t.grade->Modelo()->ColunaDoCampo(QStringLiteral("VALOR"));
+  QStringList itens;
+  for (QAction *a : t.grade->MenuFiltro(regiao)->actions())
+    if (!a->isSeparator()) itens << a->text();
+  EXPECT_EQ(itens, (QStringList{"(Todos)", "(Filtro...)", "(Vazios)", "(Não Vazios)", "Leste", "Norte", "Sul"}));
+
+  t.Escolhe(regiao, QStringLiteral("Sul"));
+  EXPECT_EQ(t.Linhas(), (QStringList{"1/1.000,50", "2/200,00", "1/"}));
+  EXPECT_EQ(t.grade->TextoFiltro(), QStringLiteral("Região igual a 'Sul'"));
+  t.Escolhe(valor, QStringLiteral("(Vazios)"));
+  EXPECT_EQ(t.Linhas(), (QStringList{"1/"}));
+  t.Escolhe(valor, QStringLiteral("(Não Vazios)"));
+  EXPECT_EQ(t.Linhas(), (QStringList{"1/1.000,50", "2/200,00"}));
+  // The find text narrows what the filters let through.
+  t.grade->HabilitaBusca(true);
+  t.grade->AplicaBusca(QStringLiteral("200"));
+  EXPECT_EQ(t.Linhas(), (QStringList{"2/200,00"}));
+  t.grade->AplicaBusca(QString());
+  t.Escolhe(regiao, QStringLiteral("(Todos)"));
+  t.Escolhe(valor, QStringLiteral("(Todos)"));
+  EXPECT_EQ(t.v().rowCount(), 6);
+  EXPECT_TRUE(t.grade->TextoFiltro().isEmpty());
+
+  // "(Filtro...)" asks its condition: a number compared as a number, not as text.
+  t.grade->PerguntaFiltro = [](TcxDBGridZyn &, TFiltroColuna &f) {
+    f.Operador = QStringLiteral("maior que");
+    f.Valor = QStringLiteral("25,5");
+    return true;
+  };
+  t.Escolhe(valor, QStringLiteral("(Filtro...)"));
+  EXPECT_EQ(t.Linhas(), (QStringList{"1/1.000,50", "2/200,00", "2/30,00"}));
+  t.grade->PerguntaFiltro = [](TcxDBGridZyn &, TFiltroColuna &) { return false; };  // cancelled: kept
+  t.Escolhe(valor, QStringLiteral("(Filtro...)"));
+  EXPECT_EQ(t.v().rowCount(), 3);
+  // Filtered and grouped: counts and sums see only what passes.
+  t.grade->SetAgrupamento({QStringLiteral("REGIAO")});
+  t.v().SetSumariosRodape({{QStringLiteral("VALOR"), TTipoSumario::Soma}});
+  EXPECT_EQ(t.Linhas(), (QStringList{"Região : Norte (1)", "Região : Sul (2)"}));
+  EXPECT_EQ(t.v().TextoRodape(valor), QStringLiteral("1.230,50"));
+}
+
+TEST(VisaoGrade, DetailRowsUnderTheirExpandedMaster) {
+  Tela t;
+  data::ClientDataSet itens;
+  itens.FieldDefs().Add(QStringLiteral("LOJA"), data::FieldType::Integer);
+  itens.FieldDefs().Add(QStringLiteral("PRODUTO"), data::FieldType::String, 20);
+  itens.CreateDataSet();
+  for (const QVariantList &l : {QVariantList{2, QStringLiteral("Pneu")}, QVariantList{1, QStringLiteral("Filtro")},
+                                QVariantList{2, QStringLiteral("Óleo")}})
+    itens.AppendRecord(l);
+  t.grade->SetDetalhe(&itens, QStringLiteral("LOJA"), QStringLiteral("LOJA"));
+  t.janela.show();
+  EXPECT_EQ(t.v().rowCount(), 6);
+  // A click on the record's indicator opens its detail right under it.
+  emit t.grade->verticalHeader()->sectionClicked(1);  // Norte, store 2
+  ASSERT_EQ(t.v().rowCount(), 7);
+  EXPECT_EQ(t.v().TipoLinha(2), TVisaoGrade::Detalhe);
+  auto *tabela = qobject_cast<QTableWidget *>(t.grade->WidgetDetalhe(1));
+  ASSERT_TRUE(tabela);
+  ASSERT_EQ(tabela->rowCount(), 2);
+  EXPECT_EQ(tabela->item(0, 1)->text(), QStringLiteral("Pneu"));
+  EXPECT_EQ(tabela->item(1, 1)->text(), QStringLiteral("Óleo"));
+  EXPECT_GT(t.grade->rowHeight(2), t.grade->rowHeight(1));
+  emit t.grade->verticalHeader()->sectionClicked(1);
+  EXPECT_EQ(t.v().rowCount(), 6);
+  EXPECT_EQ(t.grade->WidgetDetalhe(1), nullptr);
+}
+
+TEST(VisaoGrade, LayoutKeepsGroupingFilterAndSummariesPerUser) {
+  testsupport::TestDatabase db;
+  Tela t;
+  t.grade->NomeView = QStringLiteral("tvVendas");
+  t.grade->SQLConnection = &db.Connection();
+  t.grade->Usuario = 7;
+  t.grade->SetAgrupamento({QStringLiteral("REGIAO")});
+  t.v().SetFiltro({QStringLiteral("LOJA"), TFiltroColuna::Lista, {QStringLiteral("2")}});
+  t.v().SetSumariosRodape({{QStringLiteral("VALOR"), TTipoSumario::Maximo}});
+  ASSERT_TRUE(t.grade->GravaPadraoGrid(false));
+  t.grade->Usuario = 8;  // another user's default: plain
+  t.grade->SetAgrupamento({});
+  t.v().SetFiltros({});
+  ASSERT_TRUE(t.grade->GravaPadraoGrid(false));
+
+  Tela outra;
+  outra.grade->NomeView = QStringLiteral("tvVendas");
+  outra.grade->SQLConnection = &db.Connection();
+  outra.grade->Usuario = 7;
+  ASSERT_TRUE(outra.grade->RestauraPadraoGrid());
+  EXPECT_EQ(outra.Linhas(), (QStringList{"Região : Norte (2)", "Região : Sul (1)"}));
+  EXPECT_EQ(outra.v().SumariosRodape(), (std::vector<TSumario>{{QStringLiteral("VALOR"), TTipoSumario::Maximo}}));
+  outra.grade->Usuario = 8;
+  ASSERT_TRUE(outra.grade->RestauraPadraoGrid());
+  EXPECT_TRUE(outra.v().Direta());
+
+  // A layout written before grouping existed restores its columns and leaves no grouping behind.
+  outra.grade->SetAgrupamento({QStringLiteral("REGIAO")});
+  const QByteArray antigo = QByteArrayLiteral("<LAYOUT-GRADE>{\"colunas\":[{\"campo\":\"VALOR\"},{\"campo\":\"REGIAO\"}],"
+                                              "\"ordem\":{\"campo\":\"\",\"decrescente\":false}}</LAYOUT-GRADE>");
+  ASSERT_TRUE(outra.grade->AplicaLayout(antigo));
+  EXPECT_TRUE(outra.v().Agrupamento().isEmpty());
+  EXPECT_TRUE(outra.grade->horizontalHeader()->isSectionHidden(outra.grade->Modelo()->ColunaDoCampo(QStringLiteral("LOJA"))));
+  // Hostile parts of a stored layout are skipped, not applied.
+  const auto lido = ULayoutGrade::Le(QByteArrayLiteral(
+      "<LAYOUT-GRADE>{\"colunas\":[],\"agrupamento\":[1,\"A\"],\"filtros\":[{\"campo\":\"X\",\"modo\":\"??\"},"
+      "{\"campo\":\"Y\",\"modo\":\"vazios\"}],\"sumarios\":{\"rodape\":[{\"campo\":\"V\",\"tipo\":\"x\"}]}}</LAYOUT-GRADE>"));
+  ASSERT_TRUE(lido);
+  EXPECT_EQ(lido->Agrupamento, QStringList{QStringLiteral("A")});
+  ASSERT_EQ(lido->Filtros.size(), 1u);
+  EXPECT_EQ(lido->Filtros[0].Modo, TFiltroColuna::Vazios);
+  EXPECT_TRUE(lido->SumariosRodape.empty());
+}
