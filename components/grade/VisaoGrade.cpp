@@ -31,28 +31,22 @@ TVisaoGrade::TVisaoGrade(TModeloDataSet *fonte, QObject *parent) : QAbstractTabl
     Reconstroi();
     endResetModel();
   });
+  // Rows come or go: passed on one to one, or the rows made again.
+  const auto depois = [this](void (TVisaoGrade::*fim)()) {
+    return [this, fim] {
+      if (!repassa_) return Reinicia([] {});
+      Reconstroi();
+      (this->*fim)();
+    };
+  };
   connect(fonte_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int a, int b) {
     if (repassa_) beginInsertRows({}, a, b);
   });
-  connect(fonte_, &QAbstractItemModel::rowsInserted, this, [this] {
-    if (repassa_) {
-      Reconstroi();
-      endInsertRows();
-    } else {
-      Reinicia([] {});
-    }
-  });
+  connect(fonte_, &QAbstractItemModel::rowsInserted, this, depois(&TVisaoGrade::endInsertRows));
   connect(fonte_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int a, int b) {
     if (repassa_) beginRemoveRows({}, a, b);
   });
-  connect(fonte_, &QAbstractItemModel::rowsRemoved, this, [this] {
-    if (repassa_) {
-      Reconstroi();
-      endRemoveRows();
-    } else {
-      Reinicia([] {});
-    }
-  });
+  connect(fonte_, &QAbstractItemModel::rowsRemoved, this, depois(&TVisaoGrade::endRemoveRows));
   connect(fonte_, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex &a, const QModelIndex &b, const QList<int> &papeis) {
             if (repassa_) {
