@@ -314,7 +314,128 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   // dataset raises runtime::Exception; database errors propagate.
   void TotalizaNF(data::ClientDataSet &cdsPCapa);
 
+  // --- relieved ICMS of a line (modules/tax/ICMSDesonerado.cpp) -------------------------------
+  // The relieved ICMS of a part, a vehicle or a free-description line; -1 for the company or
+  // dealership means the context's. No operation code for the line: error 2081 as a warning
+  // through cbPfMensagem and 0. A vehicle key that is not a number raises runtime::Exception.
+  double CalculaICMSItem(int PCodigoItem, int PCodigoCliente, const QString &PCodigoTransacao,
+                         double PValLiquidoItem_I, TDBXCallback *cbPfMensagem, int pEmpresa, int pRevenda,
+                         int PIndicadorPresenca, bool PConsumidorFinal);
+  double CalculaICMSDesoneradoVeiculo(const QString &PVeiculo, int PCodigoCliente, const QString &PCodigoTransacao,
+                                      int PCodigoTributacaoVeiculo, double PValLiquidoVeiculo,
+                                      TDBXCallback *cbPfMensagem, int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                                      bool PConsumidorFinal);
+  double CalculaICMSDesoneradoDescLivre(int PCodigoCliente, const QString &PCodigoTransacao, int PCodigoTributacao,
+                                        int PCodigoOperacao, double PValLiquido, TDBXCallback *cbPfMensagem,
+                                        int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                                        double PValorPisMaisValorCofins);
+  // GER_ESTADO.ICMSDESONERADO_NOVAFORMULA of the customer's state ("S" when null or no row).
+  QString RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm);
+
+  // --- ICMS-ST margin, FCP-ST, DIFAL switches and retained ICMS (modules/tax/SubstituicaoTributaria.cpp)
+  // The MVA: NCM reference over CFOP reference, the parallel margin for parts that are not
+  // genuine, the national NCM table last; 0 or null never replaces a margin found before. An NCM
+  // other than digits (dots allowed) raises runtime::Exception.
+  double BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                              const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
+                              const QString &PItemOriginal);
+  double RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente, const QString &pUFRevenda);
+  bool RetornaICMSSTPelaDIFAL(const QString &pUFCliente);
+  bool CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente);
+  bool RetornaFCPCompoeICMSSTDIFAL(const QString &pUFCliente);
+  // ZynUtils::CalculaValorICMSRetido with the dealership's state of the context.
+  void CalculaValorICMSRetido(const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
+                              double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
+                              double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
+                              double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido,
+                              double &Valor_ICMS_Operacao_Propria, double &PValFCP, const QString &PSuframa,
+                              double ValorTotalItemICMSNormal, double PPctCargaTribMedia, bool PUtilizaSuframaNordeste,
+                              const QString &PSomaIPIICMSCalcST, double PctBaseICMSRetido, const QString &PUFCliente,
+                              double PPctFECP, double PAliqFCPST, bool PbFCPCompoeICMSSTDIFAL,
+                              const QString &PEhOrgaoPublico, bool PbSomaICMSSTBasePCC, double PValICMSComoDesconto,
+                              int PNroOS, const QString &PConsumidorFinal);
+  void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
+                                double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
+                                double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria);
+
+  // --- CST, PIS/COFINS, IPI and income-tax lookups (modules/tax/RegrasCST.cpp) -----------------
+  // Company, dealership and CFOP come as texts: each must be an integer (else runtime::Exception)
+  // and is bound; the NCM (empty: 0) must be digits, dots allowed. Kind "O" without a row of its
+  // own takes kind "F"'s; a one-character CST gets a leading "0".
+  QString RetornaCSTIPI(const QString &PEmpresa, const QString &PRevenda, const QString &PTipoTransacao,
+                        const QString &PCFOP, const QString &PPessoaFisicaJurica, const QString &PComSemValorIPI,
+                        const QString &PPosicaoFiscal, const QString &PComSemBaseIPI);
+  QString RetornaCSTPisCofins(const QString &PEmpresa, const QString &PRevenda, const QString &PTipoTransacao,
+                              const QString &PCFOP, const QString &PPessoaFisicaJurica,
+                              const QString &PComSemValorPisCofins, const QString &PPosicaoFiscal,
+                              QString &sPfNatOperacaoCred, const QString &PComSemBasePisCofins, QString &sPfNAT_REC);
+  // The fixed rule of incoming lines by base, person kind, subtype and the two CFOP lists.
+  static QString RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString &PCFOP, const QString &PSubTipo,
+                                             const QString &PPessoaFisJur);
+  // The two rate outputs keep the caller's values unless the NCM reference fills them; an
+  // unknown customer leaves all four untouched.
+  void RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao,
+                                  int Cliente, int Tributacao, const QString &TipoItem, const QString &UFForaMunicipio,
+                                  const QString &NCM, int PIndicadorPresenca, double &PBasePISRefNCM,
+                                  double &PBaseCOFINSRefNCM, double &PPctPisRefNCM, double &PPctCofinsRefNCM);
+  bool EnquadramentoIPI(int pEmpresa, int pRevenda, const QString &pTipoTransacao, int pCodigo_tribut,
+                        int pCodCliente);
+  // The customer's rate for the kind's first letter when it withholds and the rate is not 0;
+  // else the dealership's parts rate, or for services ("S") its government rate for a public
+  // body of another state and its plain rate otherwise (the context's company and dealership).
+  double BuscaAliquotaIR(int PCliente, const QString &PTipo);
+  void RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato, const QString &POrigem,
+                                               int &PIndicadorPresenca, bool &PConsumidorFinal);
+  int RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP);  // 1 without a row or value
+  QString RetornaUFCliente(int Empresa, int Revenda, int Cliente);  // empty for an unknown customer
+
+  // --- priced item selection (modules/tax/SelecaoItens.cpp) -----------------------------------
+  // The customer state the last ST calculation of the builder used for DIFAL (empty: none).
+  QString sPvUFClienteAux;
+  // Appends to pcdsSelecao one priced row per record of pcdsSelecionado, read through the field
+  // names given (pCampoCodigo is required). pFisjur is the person kind, optionally followed by a
+  // separator and a one-digit line indicator. On any failure the rows added so far are taken
+  // back, so the selection is as the caller had it, and the error propagates.
+  void InsereSelecao(data::ClientDataSet &pcdsSelecao, const data::ClientDataSet &pcdsSelecionado,
+                     const QString &Para_ICMS_Retido, const QString &TipoTransacao, bool pEnquadradoSimples,
+                     int CEmpresa, int CRevenda, const QString &pValorizacao, const QString &SubTipoTransacao,
+                     const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST,
+                     const QString &CalculaICMRetVendaDE, const QString &pUFCliente, const QString &pFisjur,
+                     const QString &pSuframa, const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp,
+                     bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
+                     const QString &pCampoOrdem, const QString &pCampoCodigo, const QString &pCampoQuantidade,
+                     const QString &pCampoPreco, const QString &pCampoDesconto, const QString &pCampoPreco4Casas,
+                     const QString &pCampoPerDesconto, int PIndicadorPresenca, bool pCalculaComDifal);
+  // One row from explicit values, with the same rules.
+  void InsereUmItem(int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
+                    double val_frete, data::ClientDataSet &pcdsSelecao, const QString &Para_ICMS_Retido,
+                    const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                    const QString &pValorizacao, const QString &SubTipoTransacao, const QString &pIpiVendaTransacao,
+                    const QString &Categoria_Pecas_ST, const QString &CalculaICMRetVendaDE, const QString &pUFCliente,
+                    const QString &pFisjur, const QString &pSuframa, const QString &pSomaIPIICMSCalcST,
+                    bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                    double pPctCargaTribMedia, const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra,
+                    int PIndicadorPresenca, bool pCalculaComDifal);
+
+  // The arguments every row of one selection call shares.
+  struct TArgumentosSelecao {
+    QString Para_ICMS_Retido, TipoTransacao;
+    bool pEnquadradoSimples = false;
+    int CEmpresa = 0, CRevenda = 0;
+    QString pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
+        pFisjur, pSuframa, pSomaIPIICMSCalcST;
+    bool pUsaPrecoMarkUp = false, pCalculaIPIValorizacao = false;
+    double ICMS_InterEstadual = 0, pPctCargaTribMedia = 0;
+    int PIndicadorPresenca = 0;
+    bool pCalculaComDifal = false;
+  };
+
  private:
+  // The builder of one selection row (appended and posted).
+  void MontaItemSelecao(data::ClientDataSet &pcdsSelecao, int Ordem, int itemestoque, double quantidade, double valor,
+                        double desconto, double pctdesconto, double val_frete, const TArgumentosSelecao &A,
+                        const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra);
+
   bool GravaContatoSMS(const QString &sPfMensagem, const QString &sPfTipoSMS, TDateTime tPfDataContato,
                        int iPfTipoContato, int iPfSubTipoContato, int iPfFormaContato, int iPfOrigemTrafego,
                        int iPfCodPais, int iPfDDD, int iPfCelular, int iPfCliente, int iPfNroOS,
@@ -914,7 +1035,9 @@ class TdmFuncoesGerais : public TModuloCliente {
                                   const QString &sPfCFOP, double dPfTOT_servicos, const QString &sPfChamadoDe,
                                   const QString &sPfVersaoLayOut);
 
-  // --- tax rules: forwards to the tax-rules seam (modules/general/RegrasImpostos.h) ----------
+  // --- tax rules: forwards of the server operations (modules/tax/), each with the general
+  // module's message callback where the server takes one; the moving average goes to the
+  // tax-rules seam (modules/general/RegrasImpostos.h) ---------------------------------------
   void BuscaMediaImpostos(int pEmpresa, int pRevenda, int pItemestoque, TDateTime pDtaInicio, TDateTime pDtaFim,
                           const QString &pPastaLog);
   bool EnquadramentoIPI(int pEmpresa, int pRevenda, const QString &pTipoTransacao, int pCodigo_tribut,
@@ -950,13 +1073,11 @@ class TdmFuncoesGerais : public TModuloCliente {
                         const QString &PCFOP, const QString &PPessoaFisicaJurica, const QString &PComSemValorIPI,
                         const QString &PPosicaoFiscal, const QString &PComSemBaseIPI);
   double BuscaAliquotaIR(int PCliente, const QString &PTipo);
-  // Both out texts are emptied before the rule fills them.
   QString RetornaCSTPisCofins(const QString &PEmpresa, const QString &PRevenda, const QString &PTipoTransacao,
                               const QString &PCFOP, const QString &PPessoaFisicaJurica,
                               const QString &PComSemValorPisCofins, const QString &PPosicaoFiscal,
                               QString &sPfNatOperacaoCred, const QString &PComSemBasePisCofins, QString &sPfNAT_REC);
   void TotalizaNF(data::ClientDataSet &cdsCapa);
-  // Computed here through the utility unit, with the dealership's state (UFRevenda).
   void CalculaValorICMSRetido(const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
                               double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
                               double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
@@ -967,9 +1088,28 @@ class TdmFuncoesGerais : public TModuloCliente {
                               double PPctFECP, double PAliqFCPST, bool PbFCPCompoeICMSSTDIFAL,
                               const QString &PEhOrgaoPublico, bool PbSomaICMSSTBasePCC, double PValICMSComoDesconto,
                               int PNroOS, const QString &PConsumidorFinal);
-  static void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
-                                       double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
-                                       double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria);
+  void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
+                                double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
+                                double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria);
+  void InsereSelecao(data::ClientDataSet &pcdsSelecao, const data::ClientDataSet &pcdsSelecionado,
+                     const QString &Para_ICMS_Retido, const QString &TipoTransacao, bool pEnquadradoSimples,
+                     int CEmpresa, int CRevenda, const QString &pValorizacao, const QString &SubTipoTransacao,
+                     const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST,
+                     const QString &CalculaICMRetVendaDE, const QString &pUFCliente, const QString &pFisjur,
+                     const QString &pSuframa, const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp,
+                     bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
+                     const QString &pCampoOrdem, const QString &pCampoCodigo, const QString &pCampoQuantidade,
+                     const QString &pCampoPreco, const QString &pCampoDesconto, const QString &pCampoPreco4Casas,
+                     const QString &pCampoPerDesconto, int PIndicadorPresenca, bool pCalculaComDifal);
+  void InsereUmItem(int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
+                    double val_frete, data::ClientDataSet &pcdsSelecao, const QString &Para_ICMS_Retido,
+                    const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                    const QString &pValorizacao, const QString &SubTipoTransacao, const QString &pIpiVendaTransacao,
+                    const QString &Categoria_Pecas_ST, const QString &CalculaICMRetVendaDE, const QString &pUFCliente,
+                    const QString &pFisjur, const QString &pSuframa, const QString &pSomaIPIICMSCalcST,
+                    bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                    double pPctCargaTribMedia, const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra,
+                    int PIndicadorPresenca, bool pCalculaComDifal);
 
   // --- text layouts and the payroll client (LayoutTXT.h, PavrenoAPI.h) ----------------
   LayoutTXT::ILayoutTXTPtr CriaLayoutTXT(const QString &Separador);

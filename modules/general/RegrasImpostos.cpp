@@ -37,55 +37,7 @@ QString TRegrasImpostos::BuscaMovimentoImpostos(const QString &PRequisicao, cons
   return FalhaMovimentoImpostos(PArquivoLog);
 }
 
-double TRegrasImpostos::BuscaAliquotaIR(int, const QString &) { Recusa(); }
-
-double TRegrasImpostos::RetornaPrecoPublico(const QString &, bool, int) { Recusa(); }
-
 void TRegrasImpostos::BuscaMediaImpostos(int, int, int, TDateTime, TDateTime, const QString &) { Recusa(); }
-bool TRegrasImpostos::EnquadramentoIPI(int, int, const QString &, int, int) { Recusa(); }
-double TRegrasImpostos::CalculaICMSItem(int, int, const QString &, double, TDBXCallback *, int, int, int, bool) {
-  Recusa();
-}
-double TRegrasImpostos::CalculaICMSDesoneradoVeiculo(const QString &, int, const QString &, int, double,
-                                                     TDBXCallback *, int, int, int, bool) {
-  Recusa();
-}
-double TRegrasImpostos::CalculaICMSDesoneradoDescLivre(int, const QString &, int, int, double, TDBXCallback *, int,
-                                                       int, int, double) {
-  Recusa();
-}
-double TRegrasImpostos::BuscaPercMargemLucro(int, int, int, int, const QString &, const QString &, const QString &,
-                                             const QString &) {
-  Recusa();
-}
-QString TRegrasImpostos::RetornaICMSDESONERADO_NOVAFORMULA(int) { Recusa(); }
-bool TRegrasImpostos::RetornaICMSSTPelaDIFAL(const QString &) { Recusa(); }
-bool TRegrasImpostos::CalculaStVeiculoNovoPorDIFAL(const QString &) { Recusa(); }
-bool TRegrasImpostos::RetornaFCPCompoeICMSSTDIFAL(const QString &) { Recusa(); }
-void TRegrasImpostos::RetornaIndicadorPresencaConsumidorFinal(int, int, int, const QString &, int &, bool &) {
-  Recusa();
-}
-int TRegrasImpostos::RetornaIndTotCFOP(int, int, int) { Recusa(); }
-QString TRegrasImpostos::RetornaUFCliente(int, int, int) { Recusa(); }
-double TRegrasImpostos::RetornaAliqFCPST(int, int, int, int, const QString &) { Recusa(); }
-void TRegrasImpostos::RetornaBasePisCofinsRefNCM(int, int, const QString &, const QString &, int, int,
-                                                 const QString &, const QString &, const QString &, int, double &,
-                                                 double &, double &, double &) {
-  Recusa();
-}
-QString TRegrasImpostos::RetornaCSTPisCofinsPorRegra(double, const QString &, const QString &, const QString &) {
-  Recusa();
-}
-QString TRegrasImpostos::RetornaCSTIPI(const QString &, const QString &, const QString &, const QString &,
-                                       const QString &, const QString &, const QString &, const QString &) {
-  Recusa();
-}
-QString TRegrasImpostos::RetornaCSTPisCofins(const QString &, const QString &, const QString &, const QString &,
-                                             const QString &, const QString &, const QString &, QString &,
-                                             const QString &, QString &) {
-  Recusa();
-}
-void TRegrasImpostos::TotalizaNF(const data::ClientDataSet &) { Recusa(); }
 
 QString TRequest_RetornaMovimentoImpostos::JSON() const {
   nlohmann::ordered_json j;

@@ -3,7 +3,6 @@
 #include "common/zynutils/Calculos.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
-#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/RegrasImpostos.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/Connection.h"
@@ -238,11 +237,6 @@ class TRegrasComCFO : public RegrasImpostos::TRegrasImpostos {
     TdmGeralFiscalServer fiscal;
     return fiscal.RetornaCFO(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao.trimmed().toInt(), TipoItem,
                              UFForaMunicipio, NCM, PIndicadorPresenca, EndClienteEmissaoNF);
-  }
-  // The header totals run on the live functions module's server (the caller's record is restored).
-  void TotalizaNF(const data::ClientDataSet &cdsPCapa) override {
-    if (!udmFuncoesGerais::dmFuncoesGeraisServer) return RegrasImpostos::TRegrasImpostos::TotalizaNF(cdsPCapa);
-    udmFuncoesGerais::dmFuncoesGeraisServer->TotalizaNF(const_cast<data::ClientDataSet &>(cdsPCapa));
   }
 };
 

@@ -58,3 +58,5 @@ void TdmFuncoesGeraisServer::TotalizaNF(data::ClientDataSet &cdsPCapa) {
                         chave,
                     valores.data(), valores.data() + valores.size());
 }
+
+void TdmFuncoesGerais::TotalizaNF(data::ClientDataSet &cdsCapa) { Servidor().TotalizaNF(cdsCapa); }

@@ -154,24 +154,16 @@ TEST_F(ApiImpostos, RespostaDaApiOuErroComOArquivoDeLog) {
   EXPECT_EQ(roteiro.Last().text, RegrasImpostos::FalhaMovimentoImpostos(log) + erro3801 + log);
 }
 
-// Rules the tax subsystem answers: a double that keeps what the facade hands over.
+// Rules the tax subsystem answers: the web API gives nothing.
 class RegrasDuplo : public RegrasImpostos::TRegrasImpostos {
  public:
-  QString resposta;
-  QString RetornaCSTPisCofins(const QString &, const QString &, const QString &, const QString &, const QString &,
-                              const QString &, const QString &, QString &nat, const QString &, QString &natRec) override {
-    resposta = nat + u'|' + natRec;  // what the facade left in them
-    return QStringLiteral("01");
-  }
   QString BuscaMovimentoImpostos(const QString &, const QString &) override { return {}; }
 };
 
 TEST_F(Reforma, ApiSemRespostaEEncaminhamentosAsRegras) {
   dialogs::ScriptedDialogs roteiro;
   dialogs::ScopedDialogs usa{roteiro};
-  auto d = std::make_unique<RegrasDuplo>();
-  RegrasDuplo *regras = d.get();
-  RegrasImpostos::Instala(std::move(d));
+  RegrasImpostos::Instala(std::make_unique<RegrasDuplo>());
   const auto desinstala = qScopeGuard([] { RegrasImpostos::Instala(nullptr); });
 
   EXPECT_EQ(f->ChamaAPICalculoMovimentoImpostos(1, 2, "V21", "P", "S", 0, 0, {}, 0, 0, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -180,13 +172,9 @@ TEST_F(Reforma, ApiSemRespostaEEncaminhamentosAsRegras) {
   ASSERT_EQ(roteiro.Shown().size(), 1);
   EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("[Erro 3801] ")));
 
-  QString nat = QStringLiteral("velho"), natRec = QStringLiteral("velho");
-  EXPECT_EQ(f->RetornaCSTPisCofins("1", "2", "V21", "5102", "F", "C", "8703", nat, "C", natRec), QStringLiteral("01"));
-  EXPECT_EQ(regras->resposta, QStringLiteral("|"));
-
   RegrasImpostos::Instala(nullptr);
   try {
-    f->RetornaICMSSTPelaDIFAL("SP");
+    f->BuscaMediaImpostos(1, 2, 5, 0, 0, {});
     ADD_FAILURE() << "sem exceção";
   } catch (const runtime::Exception &e) {
     EXPECT_EQ(e.Message(), RegrasImpostos::kNaoDisponivel);

@@ -52,7 +52,7 @@ TEST_F(Impostos, PadraoSemCodigoEOutrasRegrasRecusadas) {
   RegrasImpostos::TRegrasImpostos &r = RegrasImpostos::Regras();
   EXPECT_EQ(r.RetornaCFO(1, 2, "SP", "V21", 5, "060", "P", {}, {}, 0, 0), -1);
   try {
-    r.BuscaAliquotaIR(5, QStringLiteral("S"));
+    r.BuscaMediaImpostos(1, 2, 5, 0, 0, {});
     ADD_FAILURE() << "sem exceção";
   } catch (const runtime::Exception &e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Regras de impostos não disponíveis nesta instalação."));

@@ -1,0 +1,216 @@
+// What the ICMS substitution of an outgoing line takes from the general functions module: the
+// added-value margin, the FCP-ST rate of the customer's state, the state's DIFAL switches and the
+// two retained-ICMS entries, whose arithmetic is the utility unit's.
+
+#include <QScopeGuard>
+
+#include "common/zynutils/Calculos.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "modules/tax/CodigosFiscais.h"
+#include "platform/data/ClientDataSet.h"
+
+using udmGeral::Abre;
+using udmGeral::Contexto;
+using udmGeral::PrimeiroValor;
+
+namespace {
+
+QString Texto(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
+
+// UF_ENTREGA (null or empty: `padrao`) and category of an existing customer; false without one.
+bool EntregaECategoria(TSQLDataSet &ds, int cliente, const QString &padrao, QString &uf, int &categoria) {
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &d = Abre(
+      ds, QStringLiteral("select UF_ENTREGA, coalesce(CATEGORIA, 0) from FAT_CLIENTE where CLIENTE = :C"), {{"C", cliente}});
+  if (d.IsEmpty()) return false;
+  uf = Texto(d.Fields(0).Value());
+  if (uf.isEmpty()) uf = padrao;
+  categoria = d.Fields(1).Value().toInt();
+  return true;
+}
+
+// A margin found replaces the one before only when it is above 0.
+void Substitui(double &margem, const QVariant &v) {
+  if (!v.isNull() && v.toDouble() > 0) margem = v.toDouble();
+}
+
+}  // namespace
+
+double TdmFuncoesGeraisServer::BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                                                    const QString &pTipoTransacao, const QString &pUF,
+                                                    const QString &PNCM, const QString &PItemOriginal) {
+  double margem = 0;
+  QString uf;
+  int categoria = 0;
+  const bool existe = EntregaECategoria(sdsDisponivel, pCliente, pUF, uf, categoria);
+  const auto fecha = qScopeGuard([this] { sdsDisponivel.Close(); });
+  const udmGeral::TParam chave[] = {{"E", pEmpresa}, {"R", pRevenda}, {"CAT", categoria}, {"TRIB", PCodTributacao},
+                                    {"T", pTipoTransacao}, {"UF", uf}};
+  if (existe) {
+    const QString condicao = QStringLiteral(" where EMPRESA = :E and REVENDA = :R and CATEGORIA = :CAT and %1 = :TRIB "
+                                            "and TIPO_TRANSACAO = :T and UF = :UF");
+    const QString sql =
+        TdmGeralFiscalServer().UtilizaNovaRefCTCFOP()
+            ? QStringLiteral("select PCT_MARGEM_LUCRO_CFOP from FAT_REF_CODIGO_FISCAL") +
+                  condicao.arg(QLatin1String("CODIGO_TRIBUTACAO_ORI")) + QStringLiteral(" order by CODIGO_TRIBUTACAO")
+            : QStringLiteral("select max(PCT_MARGEM_LUCRO_CFOP) from FAT_REF_CODIGO_FISCAL") +
+                  condicao.arg(QLatin1String("CODIGO_TRIBUTACAO"));
+    const QVariant v = PrimeiroValor(sdsDisponivel, sql, std::begin(chave), std::end(chave));
+    margem = v.isNull() ? 0 : v.toDouble();
+  }
+  if (PNCM.isEmpty()) return margem;
+
+  const qint64 ncm = NCMNumerico(PNCM);
+  std::vector<udmGeral::TParam> p(std::begin(chave), std::end(chave));
+  p.push_back({"NCM", QVariant(ncm), data::FieldType::LargeInt});
+  data::ClientDataSet &r = Abre(sdsDisponivel,
+                                QStringLiteral("select PCT_MARGEM_LUCRO_NCM, PCT_MARGEM_LUCRO_NCM_PARALELO from "
+                                               "FAT_REF_NCM_COD_TRIB where EMPRESA = :E and REVENDA = :R and ") +
+                                    kCondicaoFaixaNCM +
+                                    QStringLiteral(" and TIPO_TRANSACAO = :T and UF = :UF and CATEGORIA = :CAT and "
+                                                   "COD_TRIBUTACAO_ORI = :TRIB order by NCM_INICIAL, NCM_FINAL"),
+                                p.data(), p.data() + p.size());
+  if (!r.IsEmpty()) {
+    Substitui(margem, r.Fields(0).Value());
+    if (PItemOriginal != u"S") Substitui(margem, r.Fields(1).Value());
+    return margem;
+  }
+  sdsDisponivel.Close();
+  // The national table keys the NCM as text: the digits as the reference compares them.
+  Substitui(margem, PrimeiroValor(sdsDisponivel,
+                                  QStringLiteral("select PCT_MARGEM_LUCRO_NCM from FAT_IMPOSTO_NCM_NBS where UF = :UF "
+                                                 "and TABELA_NCM_NBS = 0 and CODIGO_NCM_NBS = :NCM"),
+                                  {{"UF", uf}, {"NCM", QString::number(ncm)}}));
+  return margem;
+}
+
+double TdmFuncoesGeraisServer::RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
+                                                const QString &pUFRevenda) {
+  QString uf;
+  int categoria = 0;
+  if (!EntregaECategoria(sdsDisponivel, pCodCliente, pUFRevenda, uf, categoria)) return 0;
+  const QVariant v = PrimeiroValor(sdsDisponivel,
+                                   QStringLiteral("select ALIQ_FCP_ST from FAT_CFOP_UF where EMPRESA = :E and REVENDA = "
+                                                  ":R and CODFISCAL_OPERACAO = :C and UF = :UF"),
+                                   {{"E", pEmpresa}, {"R", pRevenda}, {"C", pCodCFO}, {"UF", uf}});
+  return v.isNull() ? 0 : v.toDouble();
+}
+
+namespace {
+bool ChaveDoEstado(TSQLDataSet &ds, const QString &uf, const char *condicao) {
+  return !PrimeiroValor(ds, QStringLiteral("select 1 from GER_ESTADO where UF = :UF and %1").arg(QLatin1String(condicao)),
+                        {{"UF", uf}})
+              .isNull();
+}
+}  // namespace
+
+bool TdmFuncoesGeraisServer::RetornaICMSSTPelaDIFAL(const QString &pUFCliente) {
+  return ChaveDoEstado(sdsAux, pUFCliente, "ICMSST_PELA_DIFAL = 'S'");
+}
+
+bool TdmFuncoesGeraisServer::CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente) {
+  return ChaveDoEstado(sdsAux, pUFCliente, "ICMSST_PELA_DIFAL = 'S' and ICMSST_DIFAL_VEI_NOVO = 'S'");
+}
+
+bool TdmFuncoesGeraisServer::RetornaFCPCompoeICMSSTDIFAL(const QString &pUFCliente) {
+  return ChaveDoEstado(sdsAux, pUFCliente, "FCP_COMPOE_ICMSST_DIFAL = 'S'");
+}
+
+void TdmFuncoesGeraisServer::CalculaValorICMSRetido(
+    const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
+    double Base_ICMS_Retido, double Valor_Total_Item, double Aliquota_ICMS, double Aliq_ICMS_Retido,
+    double ICMS_Interestadual, double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido,
+    double &Valor_ICMS_Operacao_Propria, double &PValFCP, const QString &PSuframa, double ValorTotalItemICMSNormal,
+    double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString &PSomaIPIICMSCalcST,
+    double PctBaseICMSRetido, const QString &PUFCliente, double PPctFECP, double PAliqFCPST,
+    bool PbFCPCompoeICMSSTDIFAL, const QString &, bool, double PValICMSComoDesconto, int, const QString &) {
+  // The public-body, PCC-base, work-order and final-consumer arguments are the callers'; the
+  // utility's calculation takes none of them.
+  ZynUtils::TEntradaICMSRetido e;
+  e.PPara_ICMS_Retido = PPara_ICMS_Retido;
+  e.Quantidade = Quantidade;
+  e.Valor_IPI = Valor_IPI;
+  e.Pct_Margem_Lucro = Pct_Margem_Lucro;
+  e.Base_ICMS_Retido = Base_ICMS_Retido;
+  e.Valor_Total_Item = Valor_Total_Item;
+  e.Aliquota_ICMS = Aliquota_ICMS;
+  e.Aliq_ICMS_Retido = Aliq_ICMS_Retido;
+  e.ICMS_Interestadual = ICMS_Interestadual;
+  e.UFRevenda = Contexto().UFRevenda();
+  e.PSuframa = PSuframa;
+  e.ValorTotalItemICMSNormal = ValorTotalItemICMSNormal;
+  e.PPctCargaTribMedia = PPctCargaTribMedia;
+  e.PUtilizaSuframaNordeste = PUtilizaSuframaNordeste;
+  e.PSomaIPIICMSCalcST = PSomaIPIICMSCalcST;
+  e.PctBaseICMSRetido = PctBaseICMSRetido;
+  e.PUFCliente = PUFCliente;
+  e.PPctFECP = PPctFECP;
+  e.PAliqFCPST = PAliqFCPST;
+  e.PbFCPCompoeICMSSTDIFAL = PbFCPCompoeICMSSTDIFAL;
+  e.PValICMSComoDesconto = PValICMSComoDesconto;
+  const ZynUtils::TResultadoICMSRetido r = ZynUtils::CalculaValorICMSRetido(e);
+  BaseF_ICMS_Retido = r.BaseF_ICMS_Retido;
+  Valor_ICMS_Retido = r.Valor_ICMS_Retido;
+  Valor_ICMS_Operacao_Propria = r.Valor_ICMS_Operacao_Propria;
+  PValFCP = r.PValFCP;
+}
+
+void TdmFuncoesGeraisServer::CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria,
+                                                      double Valor_Total_Item, double Pct_Margem_Lucro,
+                                                      double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
+                                                      double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria) {
+  ZynUtils::CalculaValorICMSRetidoOP(quantidade, Base_ICMS_Operacao_Propria, Valor_Total_Item, Pct_Margem_Lucro,
+                                     Aliquota_ICMS_Ret, Basef_ICMS_Retido, Valor_ICMS_Retido,
+                                     Valor_ICMS_Operacao_Propria);
+}
+
+// --- client forwards -------------------------------------------------------------------------
+
+double TdmFuncoesGerais::BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                                              const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
+                                              const QString &PItemOriginal) {
+  return Servidor().BuscaPercMargemLucro(pEmpresa, pRevenda, pCliente, PCodTributacao, pTipoTransacao, pUF, PNCM,
+                                         PItemOriginal);
+}
+double TdmFuncoesGerais::RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
+                                          const QString &pUFRevenda) {
+  return Servidor().RetornaAliqFCPST(pEmpresa, pRevenda, pCodCFO, pCodCliente, pUFRevenda);
+}
+bool TdmFuncoesGerais::RetornaICMSSTPelaDIFAL(const QString &pUFCliente) {
+  return Servidor().RetornaICMSSTPelaDIFAL(pUFCliente);
+}
+bool TdmFuncoesGerais::CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente) {
+  return Servidor().CalculaStVeiculoNovoPorDIFAL(pUFCliente);
+}
+bool TdmFuncoesGerais::RetornaFCPCompoeICMSSTDIFAL(const QString &pUFCliente) {
+  return Servidor().RetornaFCPCompoeICMSSTDIFAL(pUFCliente);
+}
+void TdmFuncoesGerais::CalculaValorICMSRetido(
+    const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
+    double Base_ICMS_Retido, double Valor_Total_Item, double Aliquota_ICMS, double Aliq_ICMS_Retido,
+    double ICMS_Interestadual, double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido,
+    double &Valor_ICMS_Operacao_Propria, double &PValFCP, const QString &PSuframa, double ValTotItemICMSNormal,
+    double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString &PSomaIPIICMSCalcST,
+    double PctBaseICMSRetido, const QString &PUFCliente, double PPctFECP, double PAliqFCPST,
+    bool PbFCPCompoeICMSSTDIFAL, const QString &PEhOrgaoPublico, bool PbSomaICMSSTBasePCC,
+    double PValICMSComoDesconto, int PNroOS, const QString &PConsumidorFinal) {
+  Servidor().CalculaValorICMSRetido(PPara_ICMS_Retido, Quantidade, Valor_IPI, Pct_Margem_Lucro, Base_ICMS_Retido,
+                                    Valor_Total_Item, Aliquota_ICMS, Aliq_ICMS_Retido, ICMS_Interestadual,
+                                    BaseF_ICMS_Retido, Valor_ICMS_Retido, Valor_ICMS_Operacao_Propria, PValFCP,
+                                    PSuframa, ValTotItemICMSNormal, PPctCargaTribMedia, PUtilizaSuframaNordeste,
+                                    PSomaIPIICMSCalcST, PctBaseICMSRetido, PUFCliente, PPctFECP, PAliqFCPST,
+                                    PbFCPCompoeICMSSTDIFAL, PEhOrgaoPublico, PbSomaICMSSTBasePCC,
+                                    PValICMSComoDesconto, PNroOS, PConsumidorFinal);
+}
+void TdmFuncoesGerais::CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria,
+                                                double Valor_Total_Item, double Pct_Margem_Lucro,
+                                                double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
+                                                double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria) {
+  Servidor().CalculaValorICMSRetidoOP(quantidade, Base_ICMS_Operacao_Propria, Valor_Total_Item, Pct_Margem_Lucro,
+                                      Aliquota_ICMS_Ret, Basef_ICMS_Retido, Valor_ICMS_Retido,
+                                      Valor_ICMS_Operacao_Propria);
+}
