@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/aplicacao/CacheParametros.h"
 #include "core/configuracao/Instalacao.h"
+#include "modules/general/udmGeral.h"
 #include "modules/ModulosServidor.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/Connection.h"
@@ -212,6 +214,7 @@ class Lancamento : public PecaServer {
  protected:
   void SetUp() override {
     PecaServer::SetUp();
+    UAplicacao::CacheParametros::Limpa();
     apl.SetFonteDataHora([](bool, bool) { return runtime::EncodeDate(2026, 12, 14) + 0.5; });
     Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 10, 'P-10')"));
     Executa(QStringLiteral(
@@ -234,10 +237,46 @@ class Lancamento : public PecaServer {
                            "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (") +
             chave + QStringLiteral(", 1, 10, %1, %2, %3, 50, 6, '%4')").arg(Qtd).arg(Custo).arg(CustoSemST).arg(Conferencia ? 'S' : 'N'));
   }
-  int Posta(int Numero, const char *Tipo, const char *Operacao) {
-    return peca().TransacionaNota(dm.SQLConnection, 1, 2, Numero, QStringLiteral("U"), QString::fromLatin1(Tipo), 1,
-                                  QStringLiteral("INTERBASE"), QString::fromLatin1(Operacao),
-                                  QStringLiteral("14/12/2026 10:00:00"), nullptr, QStringLiteral("null"), true);
+  int Posta(int Numero, const char *Tipo, const char *Operacao, bool PertenceTerceiros = true, int Revenda = 2,
+            remote::Callback *Retorno = nullptr) {
+    return peca().TransacionaNota(dm.SQLConnection, 1, Revenda, Numero, QStringLiteral("U"), QString::fromLatin1(Tipo),
+                                  1, QStringLiteral("INTERBASE"), QString::fromLatin1(Operacao),
+                                  QStringLiteral("14/12/2026 10:00:00"), Retorno, QStringLiteral("null"),
+                                  PertenceTerceiros);
+  }
+  // The named columns of a stock row, as numbers separated by blanks.
+  QString Colunas(const QString &Lista, int Item = 10, int Revenda = 2) {
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(QStringLiteral("select %1 from PEC_ITEM_REVENDA where EMPRESA = 1 and REVENDA = %2 and "
+                                            "ITEM_ESTOQUE = %3")
+                                 .arg(Lista)
+                                 .arg(Revenda)
+                                 .arg(Item));
+    st->Execute();
+    QStringList r;
+    if (st->Fetch())
+      for (int i = 0; i < int(st->Columns().size()); ++i) r << QString::number(st->GetValue(i).toDouble());
+    return r.join(QLatin1Char(' '));
+  }
+  // Makes the line of invoice Numero serve a Renault warranty order: the request of contact 70
+  // (request 1, line 1, work order 900) for TipoRenault, with or without stock.
+  void Garantia(int Numero, int TipoRenault, const char *SemEstoque) {
+    apl.SetMarca(QStringLiteral("RENA"));
+    Executa(QStringLiteral("insert into REN_PARAMETRO (EMPRESA, REVENDA, NOVA_GARANTIA) values (1, 2, 'S')"));
+    Executa(QStringLiteral("insert into PEC_PEDIDO (EMPRESA, REVENDA, PEDIDO, TIPO) values (1, 2, 'G1', 'G')"));
+    Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE, CONTATO, NRO_OS) "
+                           "values (1, 2, 'G1', 10, 70, 900)"));
+    Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, "
+                           "NRO_LANCAMENTO, ITEM_ESTOQUE, QUANTIDADE, VAL_UNITARIO, VAL_DESCONTO, PER_DESCONTO, "
+                           "TIPO_DESCONTO, TIPO_PEDIDO_RENAULT, SEM_ESTOQUE, SITUACAO, QTD_ALOCADA) values (1, 2, 70, "
+                           "1, 1, 1, 10, 5, 12.5, 1, 2, 'V', %1, '%2', 4, 0)")
+                .arg(TipoRenault)
+                .arg(QString::fromLatin1(SemEstoque)));
+    Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, VENDEDOR) values (1, 2, 70, 33)"));
+    Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO) "
+                           "values (1, 2, 70, 1, 'GR')"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'G1', REVENDA_PEDIDO = 2 where NUMERO_NOTA_FISCAL = %1")
+                .arg(Numero));
   }
   QString Estoque() {
     auto outra = db.OpenAnother();
@@ -323,6 +362,294 @@ TEST_F(Lancamento, CancelamentoLiberaALinhaDoPedidoCummins) {
   EXPECT_EQ(Le(QStringLiteral("select QTD_SELECAO from CUM_PARTNET where PEDIDO = 9")).toDouble(), 6);
   EXPECT_EQ(Le(QStringLiteral("select SITUACAO_ITEM from CUM_PARTNET where PEDIDO = 9")).toString(), "B");
   EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
+}
+
+TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
+  // Contact 40 waits for 5 units of order 77 of this dealership.
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE) values (1, 2, '77', 10)"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "STATUS_PROVIDENCIA, QUANTIDADE) values (1, 2, 10, 40, 1, '77', '2', 5)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77' where NUMERO_NOTA_FISCAL = 100"));
+  struct Caso {
+    double comprometida;
+    const char *conferencia, *status;
+    double depois;
+  } casos[] = {
+      {2, "N", "2", 5},  // the pending quantity, not 2 + 5
+      {0, "N", "2", 5},  // nothing committed yet: 0 + 5
+      {2, "S", "2", 2},  // a conference entry commits nothing
+      {2, "N", "7", 2},  // a part already delivered waits for nothing
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = %1, QTD_CONFERENCIA = 0").arg(c.comprometida));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = '%1'").arg(QString::fromLatin1(c.conferencia)));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '%1'").arg(QString::fromLatin1(c.status)));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA")), QString::number(c.depois))
+        << c.comprometida << c.conferencia << c.status;
+  }
+}
+
+TEST_F(Lancamento, TesteDeEstoqueComToleranciaEPedidosRenault) {
+  ASSERT_EQ(Posta(100, "E01", "N"), 0);
+  // 9 in stock, 5 in conference, 1 committed: 3 free plus the line's own 5 allow taking back 8.
+  // Within 0.001 of what is free it goes on.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 8.001, CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = 3"));
+  // 3 less 1 committed, plus 8.001: 10.001 free against 8.001.
+  EXPECT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1"));
+  // 0 free plus 8.001 on the line: exactly enough, the difference is 0.
+  EXPECT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = -1.002"));
+  EXPECT_EQ(Posta(100, "E01", "C"), 1);
+
+  // A line serving a workshop request counts its own quantity as free only when the invoice's
+  // contact has counter-sale lines.
+  Garantia(100, 0, "N");
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 4"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 5"));
+  EXPECT_EQ(Posta(100, "E01", "C"), 1);
+  EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("Quantidade em Estoque do Item [P-10] não permite Cancelamento/Exclusão."));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 55 where NUMERO_NOTA_FISCAL = 100"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE) values (1, 2, 55, 99)"));
+  EXPECT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  Executa(QStringLiteral("delete from PEC_PECA_BALCAO"));
+
+  // Renault orders 450, 480 and 490 skip the free-stock test, never the negative one.
+  for (int tipo : {450, 480, 490, 451}) {
+    Executa(QStringLiteral("update OFI_PECA_SOLICITADA set TIPO_PEDIDO_RENAULT = %1").arg(tipo));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1, QTD_LITIGIO = 0, QTD_FABRICACAO = 0"));
+    EXPECT_EQ(Posta(100, "E01", "C"), tipo == 451 ? 1 : 0) << tipo;
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1, QTD_LITIGIO = -1"));
+    EXPECT_EQ(Posta(100, "E01", "C"), tipo == 451 ? 1 : 2) << tipo;
+  }
+}
+
+TEST_F(Lancamento, GarantiaSemEstoqueAlocaARequisicaoEFabricacao480) {
+  TdmGeral geral;  // numbers the work-order lines
+  Garantia(100, 0, "S");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORCADA = 1"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  // The part arrives for the request: stock and budget move together, the request is allocated
+  // and its work order gets line 1.
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_ORCADA, QTD_COMPROMETIDA")), "9 6 1");
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "2 5");
+  EXPECT_EQ(Le(QStringLiteral("select NRO_OS || ' ' || NRO_LANCAMENTO || ' ' || CONTATO || ' ' || NRO_SOLICITACAO || ' ' "
+                              "|| NRO_LANCAMENTO_SOL || ' ' || ITEM_ESTOQUE || ' ' || VENDEDOR || ' ' || TIPO_SERVICO "
+                              "|| ' ' || cast(QUANTIDADE as numeric(9,2)) || ' ' || cast(VAL_UNITARIO as numeric(9,2)) || "
+                              "' ' || TIPO_LANCAMENTO || TIPO_DESCONTO || SITUACAO || INDTOT from OFI_PECA_OS"))
+                .toString(),
+            "900 1 70 1 1 10 33 GR 5.00 12.50 1VA1");
+  // Only a typed Renault order is written back to the invoice line.
+  EXPECT_TRUE(Le(QStringLiteral("select TIPO_PEDIDO_RENAULT from FAT_MOVIMENTO_ITEM")).isNull());
+  // The next line of the same work order is 2.
+  Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0);
+  EXPECT_EQ(Le(QStringLiteral("select max(NRO_LANCAMENTO) from OFI_PECA_OS")).toInt(), 2);
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_ORCADA")), "14 11");
+  // Cancelling gives the allocation and the work-order line back.
+  Executa(QStringLiteral("update OFI_PECA_SOLICITADA set QTD_ALOCADA = 5"));
+  Executa(QStringLiteral("delete from OFI_PECA_OS where NRO_LANCAMENTO = 2"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_ORCADA")), "15 6");
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 0");
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_OS")).toInt(), 0);
+
+  // A part made for a 480 order lowers what is being made, not the stock; with nothing being
+  // made it counts as made.
+  Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SEM_ESTOQUE = 'N', TIPO_PEDIDO_RENAULT = 480"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_FABRICACAO = 2"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_FABRICACAO")), "15 -3");
+  EXPECT_EQ(Le(QStringLiteral("select TIPO_PEDIDO_RENAULT || SEM_ESTOQUE from FAT_MOVIMENTO_ITEM")).toString(), "480N");
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_FABRICACAO = 0"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0);
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_FABRICACAO")), "15 5");
+}
+
+TEST_F(Lancamento, EstoqueDeTerceirosMoveSoOValorSemOParametro) {
+  // Warranty goods of third parties: the recall transaction of the dealership.
+  Executa(QStringLiteral("insert into GER_PROJETOS (PROJETO, ATIVO, TIPO, SITUACAO) values ('P639', 'S', 'P', 'L')"));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, UTILIZA_GAR_RECALL) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into FCA_PARAMETRO (EMPRESA, REVENDA, TIPO_TRANSACAO_RECALL) values (1, 2, 'S01')"));
+  Nota(300, "S01", 2, 100, 90, 0);
+  const QString colunas = QStringLiteral("QTD_CONTABIL, QTD_PERTENCE_TERCEIROS, VAL_ESTOQUE, ORDEM_TRANSACAO");
+  ASSERT_EQ(Posta(300, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(colunas), "4 -2 300 8");
+  ASSERT_EQ(Posta(300, "S01", "N", false), 0);
+  EXPECT_EQ(Colunas(colunas), "4 -2 200 9");
+  // An entry of a simple-shipment fiscal code is third parties' too; another is not.
+  Executa(QStringLiteral("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, SIMPLES_REMESSA_FCA) "
+                         "values (1, 2, 5949, 'S')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODFISCAL_OPERACAO = 5949 where NUMERO_NOTA_FISCAL = 100"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0);
+  EXPECT_EQ(Colunas(colunas), "4 3 350 10");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODFISCAL_OPERACAO = 1102 where NUMERO_NOTA_FISCAL = 100"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0);
+  EXPECT_EQ(Colunas(colunas), "9 3 500 11");
+}
+
+TEST_F(Lancamento, ExclusaoDevolveOsCompromissosDosPendentes) {
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_NEGOCIACAO = 4, QTD_ORCADA = 5"));
+  // A counter sale (contact 60, open) whose line 1 of 4 units holds 2 committed, served in part.
+  // The pending part asked for 3 of the invoice's 5.
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA, DTA_CONCLUSAO) values (1, 2, 10, 60, "
+                         "1, '77', 0, 1, 3, '6', '2026-12-01')"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
+  auto posta = [&] {
+    ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  };
+  posta();
+  EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTDE_COMPROMETIDA as integer) || ' ' || "
+                              "cast(QTDE_DISPONIVEL as integer) from PEC_PECA_BALCAO"))
+                .toString(),
+            "N 0 10");  // read before the stock moves: 20 less 4 negotiated, 5 budgeted and 1 committed
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA || coalesce(DTA_CONCLUSAO, '-') from OFI_PECA_PENDENTE")).toString(), "3-");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO")), "2");
+
+  // A workshop request (work order 900 not started, external service not started) allocated 5;
+  // the pending part asked for 3: those 3 are given back and its work-order line goes.
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 80, "
+                         "2, '77', 900, 1, 1, 3, '7')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 900, 80, 1, 1)"));
+  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+                         "values (1, 2, 80, 1, 'E')"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 5, 2)"));
+  Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+                         "NRO_LANCAMENTO_SOL, ITEM_ESTOQUE) values (1, 2, 900, 1, 80, 1, 1, 10)"));
+  posta();
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 2");
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_OS")).toInt(), 0);
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "2");
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "3");
+
+  // Given back already (nothing in situation 2): the work order, the budget and the pending part
+  // stay as they are.
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '7'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+                         "NRO_LANCAMENTO_SOL, ITEM_ESTOQUE) values (1, 2, 900, 1, 80, 1, 1, 10)"));
+  posta();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_OS")).toInt(), 1);
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "2");
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "7");
+
+  // A work order that has started only reopens a concluded pending part.
+  Executa(QStringLiteral("update OFI_ORDEM_SERVICO set SITUACAO_OS = 2"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8'"));
+  Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  posta();
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "3");
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO from OFI_PECA_SOLICITADA")).toInt(), 2);
+
+  // Without the setting, or on a cancellation, nothing of this runs.
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0);
+  Executa(QStringLiteral("update OFI_PARAMETRO set ATUALIZAR_ITEM_PENDENTE = 'N'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  posta();
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "8");
+}
+
+TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
+  TdmGeral geral;
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  // Contact 5 is a boutique attendance of vehicle ABC with work orders 900 and 901.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI, CONTATO_BOUTIQUE) values (1, 2, "
+                         "5, 'ABC', 'S')"));
+  for (int os : {900, 901})
+    Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, %1, 5)").arg(os));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_BOUTIQUE = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  // One sheet row, for the first work order only, however often the invoice is posted.
+  EXPECT_EQ(Le(QStringLiteral("select count(*) || ' ' || min(CHASSI) || ' ' || min(NRO_OS) from OFI_FICHA_MOVIMENTO")).toString(),
+            "1 ABC 900");
+  // One boutique document per posting, numbered from 1; a cancellation brings goods back.
+  EXPECT_EQ(Le(QStringLiteral("select list(DOCUMENTO || ENTRADA_SAIDA || ':' || OBSERVACAO, '|') from (select * from "
+                              "PEC_BOUTIQUE_CAPA order by DOCUMENTO)"))
+                .toString(),
+            "1S:VENDA DA BOUTIQUE - CONTATO: 5|2E:CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: 5|3S:VENDA DA BOUTIQUE - "
+            "CONTATO: 5");
+  EXPECT_EQ(Le(QStringLiteral("select list(DOCUMENTO || ':' || SEQUENCIA || ':' || ITEM_ESTOQUE || ':' || cast(QUANTIDADE "
+                              "as integer), ' ') from (select * from PEC_BOUTIQUE_ITEM order by DOCUMENTO)"))
+                .toString(),
+            "1:1:10:5 2:1:10:-5 3:1:10:-5");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_BOUTIQUE")), "-5");
+
+  // A return: the sellers of the sale it refers to, rebuilt on each posting; a deletion leaves
+  // none.
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_BOUTIQUE = 0, QTD_CONTABIL = 10"));
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E04', 'E', 'D')"));
+  Nota(400, "E04", 1, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 4242 where NUMERO_NOTA_FISCAL = 400"));
+  Nota(401, "S01", 1, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = 4242, TOT_MERCADORIA = 10 where NUMERO_NOTA_FISCAL = 401"));
+  for (int v : {3, 4})
+    Executa(QStringLiteral("insert into FAT_NOTAS_VENDEDOR (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, VENDEDOR, TIPO_VENDEDOR) values (1, 2, 401, 'U', 'S01', 1, %1, 'V')")
+                .arg(v));
+  const QString vendedores = QStringLiteral("select list(VENDEDOR, ',') from (select VENDEDOR from FAT_NOTAS_VENDEDOR "
+                                            "where NUMERO_NOTA_FISCAL = 400 order by VENDEDOR)");
+  ASSERT_EQ(Posta(400, "E04", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(400, "E04", "N"), 0);
+  EXPECT_EQ(Le(vendedores).toString(), "3,4");
+  ASSERT_EQ(Posta(400, "E04", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_TRUE(Le(vendedores).isNull());
+}
+
+TEST_F(Lancamento, RetornoNuncaChamado) {
+  struct Contador : remote::Callback {
+    int chamadas = 0;
+    nlohmann::ordered_json Execute(const nlohmann::ordered_json &) override {
+      ++chamadas;
+      return {};
+    }
+  } retorno;
+  EXPECT_EQ(Posta(100, "E01", "N", true, 2, &retorno), 0);
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 0"));
+  EXPECT_EQ(Posta(100, "E01", "C", true, 2, &retorno), 1);
+  Executa(QStringLiteral("alter table PEC_ITEM_REVENDA drop ORDEM_TRANSACAO"));
+  EXPECT_EQ(Posta(100, "E01", "N", true, 2, &retorno), 3);
+  EXPECT_EQ(retorno.chamadas, 0);
+}
+
+TEST_F(Lancamento, CancelamentoCumminsCarimbaOPedido) {
+  // The order line of a Cummins process: the released order gets the application's date-time.
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 5, 'S')"));
+  Nota(300, "S01", 1, 100, 100, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5, PROCESSO_CUMMINS = 'C' where NUMERO_NOTA_FISCAL = 300"));
+  Executa(QStringLiteral("insert into CUM_CUMPAS_PEDIDO_ITENS (EMPRESA, REVENDA, PEDIDO, ITEM, ITEM_SUBSTITUTO_CUMMINS, "
+                         "QUANTIDADE_BO, QTD_ATENDIDA, SITUACAO_ITEM, NUMERO_NOTA_SAIDA, SERIE_NOTA_SAIDA, "
+                         "TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA) values (1, 2, 7, 1, 10, 0, 1, 'A', 300, 'U', 'S01', 1)"));
+  Executa(QStringLiteral("insert into CUM_CUMPAS_ORDER (EMPRESA, REVENDA, ID) values (1, 2, '7')"));
+  Executa(QStringLiteral("insert into CUM_PARAMETRO (EMPRESA, REVENDA, QTD_CTRL_SALDO_ITENS_CUMPAS) values (1, 2, 1)"));
+  ASSERT_EQ(Posta(300, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO_ITEM || ' ' || cast(QTD_ATENDIDA as integer) from CUM_CUMPAS_PEDIDO_ITENS")).toString(), "S 0");
+  EXPECT_DOUBLE_EQ(Le(QStringLiteral("select DTA_ATUALIZACAO_ERP from CUM_CUMPAS_ORDER")).toDouble(),
+                   runtime::EncodeDate(2026, 12, 14) + 0.5);
+  // The setting 1 moved the committed column, not the conference one, by the returned unit.
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONFERENCIA, QTD_COMPROMETIDA")), "0 2");
 }
 
 }  // namespace
