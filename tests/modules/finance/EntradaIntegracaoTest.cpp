@@ -470,3 +470,292 @@ TEST_F(EntradaIntegracao, EstatisticaQueFalhaFicaNoLogDeErros) {
   EXPECT_EQ(Le(QStringLiteral("select FORMULARIO from GER_LOG_ERRO")).toString(), "udmIntegracaoFinanceira");
   EXPECT_TRUE(Le(QStringLiteral("select SQL from GER_LOG_ERRO")).toString().contains(u"VAL_ULTIMA_COMPRA"));
 }
+
+namespace {
+
+// Rows of a table that carries the company but no dealership, or a dealership of its own.
+void LinhaEm(bancada::Semente &s, const char *Tabela, bancada::Semente::Colunas Valores) {
+  s.Linha(QString::fromLatin1(Tabela), Valores, false);
+}
+
+}  // namespace
+
+// The advance a condition settles: the first of the five searches that finds one wins; a
+// proposal advance with less left than its payment is an error with its message.
+TEST_F(EntradaIntegracao, AdiantamentoDaCondicaoPelasCincoBuscas) {
+  semente->Condicao(30, QStringLiteral("A"), {{0, 100}});
+  Nota(120, 90, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set TIPO_OS = 'P' where FATOPERACAO = 120"));
+  Condicao(120, 1, 30, 100);
+  bancada::Semente &s = *semente;
+  const auto adiantamento = [&](int titulo, int revenda, int cliente, double valor) {
+    LinhaEm(s, "FIN_TITULO", {{"EMPRESA", 1}, {"REVENDA", revenda}, {"TITULO", titulo}, {"DUPLICATA", "00"},
+                              {"CLIENTE", cliente}, {"TIPO", "AD"}, {"STATUS", "EM"}, {"VAL_TITULO", valor}});
+  };
+  const auto pagamento = [&](int titulo, double valor) {
+    s.Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40},
+                                                     {"TIPO", "AD"}, {"NRO_PAGAMENTO", 1}, {"VAL_PAGAMENTO", valor}});
+  };
+  const auto proposta = [&](int numero, int contato, int titulo) {
+    s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", numero}, {"CONTATO", contato}, {"NEGOCIACAO_FINAL", 1}});
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+            {{"PROPOSTA", numero}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", -1}, {"CONDICAO", 30},
+             {"VAL_PAGAMENTO", 100.0}, {"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+             {"REVENDA_TITULO", 2}});
+  };
+  // 1. The work order's payment form of the invoice's kind of order, its title open.
+  s.Linha(QStringLiteral("OFI_ORDEM_SERVICO"), {{"NRO_OS", 501}, {"CONTATO", 501}});
+  s.Linha(QStringLiteral("OFI_ATENDIMENTO"), {{"CONTATO", 501}});
+  s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO_OS"),
+          {{"NRO_OS", 501}, {"TIPO_SERVICO_OS", "P"}, {"ORIGEM", "G"}, {"CONDICAO", 30}, {"NRO_DIAS", 1},
+           {"VALOR", 100.0}, {"TITULO", 11}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 3}, {"CLIENTE_TITULO", 41}});
+  adiantamento(11, 3, 41, 100);
+  // 2. The contact's own payment form; the customer of its service desk bills.
+  s.Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 502}, {"CLIENTE", 40}});
+  s.Linha(QStringLiteral("OFI_ATENDIMENTO"), {{"CONTATO", 502}, {"CLIENTE_FATURAMENTO", 43}});
+  s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"),
+          {{"CONTATO", 502}, {"CONTADOR", 1}, {"ORIGEM", "P"}, {"CONDICAO", 30}, {"NRO_DIAS", 1}, {"ORDEM", 1},
+           {"TITULO", 12}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 2}});
+  // 3. The proposal's advance payment: 150 less 60 paid plus 10 refunded covers 100; 150 less 60
+  // does not.
+  proposta(3, 503, 13);
+  adiantamento(13, 2, 40, 150);
+  pagamento(13, 60);
+  s.Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", 13}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                            {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", 10.0}});
+  proposta(4, 504, 14);
+  adiantamento(14, 2, 40, 150);
+  pagamento(14, 60);
+  // 4. The contact's payment form through its work order's, whose advance covers the value.
+  s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"), {{"CONTATO", 505}, {"CONTADOR", 2}, {"ORIGEM", "P"},
+                                                  {"CONDICAO", 30}, {"NRO_DIAS", 1}, {"ORDEM", 1}, {"VALOR", 100.0}});
+  s.Linha(QStringLiteral("OFI_ORDEM_SERVICO"), {{"NRO_OS", 505}, {"CONTATO", 505}});
+  s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO_OS"),
+          {{"NRO_OS", 505}, {"TIPO_SERVICO_OS", "X"}, {"ORIGEM", "P"}, {"CONDICAO", 30}, {"NRO_DIAS", 1},
+           {"TITULO", 15}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 2}, {"CLIENTE_TITULO", 44}});
+  adiantamento(15, 2, 44, 100);
+  // 5. The contact's payment form naming an advance of the contact's customer.
+  s.Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 506}, {"CLIENTE", 40}});
+  s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"),
+          {{"CONTATO", 506}, {"CONTADOR", 3}, {"ORIGEM", "P"}, {"CONDICAO", 30}, {"NRO_DIAS", 7}, {"ORDEM", 1},
+           {"VALOR", 100.0}, {"TITULO", 16}, {"DUPLICATA", "00"}});
+  adiantamento(16, 2, 40, 100);
+
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 120, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 120, QString()));
+  const QString erro2639 =
+      QStringLiteral("mtError#$#[Erro 2639] Adiantamento possui saldo menor que o valor do pagamento.");
+  struct Caso {
+    int contato;
+    bool achou;
+    int titulo, cliente, revenda;
+    bool erro;
+  } casos[] = {
+      {501, true, 11, 41, 3, false}, {502, true, 12, 43, 2, false}, {503, true, 13, 40, 2, false},
+      {504, false, 0, 0, 0, true},   {505, true, 15, 44, 2, false}, {506, true, 16, 40, 2, false},
+      {507, false, 0, 0, 0, false},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.contato);
+    fin->Erro = false;
+    callback.Mensagens.clear();
+    EXPECT_EQ(fin->ProcessaAdiantamentosOS(1, 2, c.contato, 30, 1, &callback), c.achou);
+    EXPECT_EQ(fin->Erro, c.erro);
+    EXPECT_EQ(callback.Mensagens, c.erro ? QStringList{erro2639} : QStringList{});
+    if (!c.achou) continue;
+    const auto fp = [&](const char *n) { return fin->cdsFormaPagamento.FieldValues(QString::fromLatin1(n)).toInt(); };
+    EXPECT_EQ(fp("TITULO"), c.titulo);
+    EXPECT_EQ(fp("CLIENTE"), c.cliente);
+    EXPECT_EQ(fp("REVENDA_TITULO"), c.revenda);
+  }
+}
+
+// Advance conditions in the loop: change left becomes a new advance whose gate pass names the
+// finance company of a vehicle under lien; the value one advance cannot cover goes, when another
+// advance of the contact has it as its balance, to the next advance condition once; with no such
+// advance the condition still settles and the loop stops.
+TEST_F(EntradaIntegracao, AdiantamentosNoLacoComSobraEPortarias) {
+  semente->Condicao(31, QStringLiteral("A"), {{0, 100}});
+  semente->Condicao(32, QStringLiteral("D"), {{0, 100}});
+  Nota(130, 95, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 600, TOT_SERVICOS = 300 where FATOPERACAO = 130"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 600}, {"CLIENTE", 40}});
+  s.Linha(QStringLiteral("VEI_PARAMETRO"), {{"FATURAMENTO_LEASING", "F"}, {"CONDICAO_FINANCIAMENTO", 31}});
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 600}, {"NEGOCIACAO_FINAL", 2}});
+  s.Linha(QStringLiteral("VEI_NEGOCIACAO"), {{"PROPOSTA", 6}, {"NEGOCIACAO", 2}, {"ALIENACAO", "S"}, {"FINANCEIRA", 77}});
+  for (const auto &[dias, titulo, valor] : {std::tuple{1, 21, 60.0}, std::tuple{2, 22, 100.0}, std::tuple{3, 23, 20.0}}) {
+    s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"),
+            {{"CONTATO", 600}, {"CONTADOR", 1}, {"ORIGEM", "P"}, {"CONDICAO", 31}, {"NRO_DIAS", dias}, {"ORDEM", 1},
+             {"TITULO", titulo}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 2}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", valor}});
+  }
+  int contador = 1;
+  for (const auto &[valor, identificacao] :
+       {std::pair{-150.0, "9"}, std::pair{100.0, "1"}, std::pair{60.0, "2"}, std::pair{50.0, "3"}})
+    s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+            {{"OPERACAO", 130}, {"CONTADOR", contador++}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", valor},
+             {"IDENTIFICACAO", identificacao}});
+  Condicao(130, contador, 32, 10);
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 130, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 130, QString()));
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  // A Tipo makes the loop weigh each advance's balance.
+  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 130, QStringLiteral("INTERBASE"),
+                                                                     QStringLiteral("N"), &callback,
+                                                                     QStringLiteral("O"), QString(), -1);
+  c.Commit();
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(gravada->Chamadas,
+            (QStringList{"GeraAdiantamentoCliente 900 P -150",
+                         "BaixaAdiantamento titulo=21 revenda=2 cliente=40 valor=60 operacao=1130 condicao=31",
+                         "BaixaAdiantamento titulo=22 revenda=2 cliente=40 valor=100 operacao=1130 condicao=31",
+                         "BaixaAdiantamento titulo=23 revenda=2 cliente=40 valor=50 operacao=1130 condicao=31"}));
+  EXPECT_EQ(bancada::DespejaTabelas(c, {QStringLiteral("GER_PORTARIA")}).toStdString(),
+            "GER_PORTARIA\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=130; CONTADOR=1; SITUACAO=N; TITULO=900; DUPLICATA=00; CLIENTE=77; "
+            "TIPO=AD; VAL_PAGAMENTO=150.00; REVENDA_TITULO=2\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=130; CONTADOR=2; SITUACAO=N; TITULO=21; DUPLICATA=00; CLIENTE=40; "
+            "TIPO=AD; VAL_PAGAMENTO=60.00; REVENDA_TITULO=2\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=130; CONTADOR=3; SITUACAO=N; TITULO=22; DUPLICATA=00; CLIENTE=40; "
+            "TIPO=AD; VAL_PAGAMENTO=100.00; REVENDA_TITULO=2\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=130; CONTADOR=4; SITUACAO=N; TITULO=23; DUPLICATA=00; CLIENTE=40; "
+            "TIPO=AD; VAL_PAGAMENTO=50.00; REVENDA_TITULO=2\n");
+
+  // The customer of a vehicle under lien, by the leasing parameters (the current condition 31).
+  fin->cdsCondicoesNota.First();
+  struct Caso {
+    const char *leasing;
+    int condicaoFinanciamento;
+    QVariant faturamentoProposta;
+    const char *alienacao;
+    int cliente;
+  } casos[] = {{"F", 31, {}, "S", 77}, {"F", 99, {}, "S", 40}, {"C", 31, {}, "S", 0},
+               {"C", 31, "C", "S", 40}, {"F", 31, {}, "N", 0}};
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.cliente);
+    Executa(QStringLiteral("update VEI_PARAMETRO set FATURAMENTO_LEASING = '%1', CONDICAO_FINANCIAMENTO = %2")
+                .arg(QLatin1String(k.leasing))
+                .arg(k.condicaoFinanciamento));
+    Executa(QStringLiteral("update VEI_PROPOSTA set FATURAMENTO_LEASING = %1 where PROPOSTA = 6")
+                .arg(k.faturamentoProposta.isNull() ? QStringLiteral("null") : QStringLiteral("'C'")));
+    Executa(QStringLiteral("update VEI_NEGOCIACAO set ALIENACAO = '%1'").arg(QLatin1String(k.alienacao)));
+    EXPECT_EQ(fin->BuscaClienteAlienacao(1, 2, 600), k.cliente);
+  }
+  Executa(QStringLiteral("delete from VEI_PARAMETRO"));
+  EXPECT_EQ(fin->BuscaClienteAlienacao(1, 2, 600), 0);
+}
+
+// The proposal's checks move with the first "H" condition only, its cards with every "R"
+// condition: their titles and accounting entries join the invoice's operation with the invoice in
+// their history, and each gets its gate pass. A "B" condition whose proposal advance is paid
+// stops the loop with [Erro 2605].
+TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
+  semente->Condicao(40, QStringLiteral("H"), {{0, 100}});
+  semente->Condicao(41, QStringLiteral("R"), {{0, 100}});
+  semente->Condicao(42, QStringLiteral("B"), {{0, 100}});
+  semente->Condicao(43, QStringLiteral("D"), {{0, 100}});
+  Nota(140, 96, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 700 where FATOPERACAO = 140"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 7}, {"CONTATO", 700}, {"NEGOCIACAO_FINAL", 1}});
+  struct Pagamento {
+    int condicao;
+    double valor;
+    const char *descricao, *tipo, *duplicata;
+    int operacao;
+    const char *status;
+  } pagamentos[] = {{40, 50, "CHEQUE", "CH", "01", 9000, "EM"}, {40, 70, "CHEQUE", "CH", "01", 9000, "EM"},
+                    {41, 30, "CARTAO", "CT", "01", 9001, "EM"}, {41, 40, "CARTAO", "CT", "01", 9001, "EM"},
+                    {42, 80, "ADIANT", "AD", "00", 9002, "PT"}, {43, 10, "CAIXA", "CX", "00", 9003, "EM"}};
+  int n = 1;
+  for (const Pagamento &p : pagamentos) {
+    s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+            {{"OPERACAO", 140}, {"CONTADOR", n}, {"CONDICAO", p.condicao}, {"VAL_OPERACAO_CONDICAO", p.valor},
+             {"NUMERO_PAGAMENTO", n}, {"DES_PAGAMENTO", p.descricao}});
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+            {{"PROPOSTA", 7}, {"CONTADOR", n}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", n}, {"CONDICAO", p.condicao},
+             {"VAL_PAGAMENTO", p.valor}, {"DES_PAGAMENTO", p.descricao}, {"TITULO", 30 + n},
+             {"DUPLICATA", p.duplicata}, {"CLIENTE", 40}, {"TIPO", p.tipo}});
+    s.Linha(QStringLiteral("FIN_TITULO"),
+            {{"TITULO", 30 + n}, {"DUPLICATA", p.duplicata}, {"CLIENTE", 40}, {"TIPO", p.tipo}, {"STATUS", p.status},
+             {"VAL_TITULO", p.valor}, {"OPERACAO", p.operacao},
+             {"HISTORICO", n == 1 ? QVariant(QStringLiteral("Cheque d'Ávila")) : QVariant()}});
+    ++n;
+  }
+  s.Linha(QStringLiteral("CTB_LANCAMENTO"),
+          {{"LANCAMENTO", 1}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "Venda d'Ouro"}});
+  s.Linha(QStringLiteral("CTB_LANCAMENTO"),
+          {{"LANCAMENTO", 2}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "ja nf: 96 antes"}});
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 140, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 140, QString()));
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 140, QStringLiteral("INTERBASE"),
+                                                                     QStringLiteral("N"), &callback, QString(),
+                                                                     QString(), -1);
+  c.Commit();
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(callback.Mensagens,
+            QStringList{"mtError#$#[Erro 2605] A proposta possui adiantamento de contas a receber com pagamentos.\r\n"
+                        "É preciso estornar os pagamentos antes de emitir a nota fiscal."});
+  EXPECT_TRUE(gravada->Chamadas.isEmpty());  // the cash condition after the error never ran
+  const auto titulo = [&](int t) {
+    return Le(QStringLiteral("select OPERACAO || ' ' || coalesce(HISTORICO, '-') from FIN_TITULO where TITULO = %1")
+                  .arg(t))
+        .toString();
+  };
+  EXPECT_EQ(titulo(31), "1140 Cheque d'Ávila nf: 96 Nova Operacao: 1140");
+  EXPECT_EQ(titulo(32), "9000 -");
+  EXPECT_EQ(titulo(33), "1140  nf: 96 Nova Operacao: 1140");
+  EXPECT_EQ(titulo(34), "1140  nf: 96 Nova Operacao: 1140");
+  EXPECT_EQ(titulo(35), "1140  nf: 96 Nova Operacao: 1140");
+  EXPECT_EQ(titulo(36), "9003 -");
+  EXPECT_EQ(bancada::DespejaTabelas(c, {QStringLiteral("CTB_LANCAMENTO"), QStringLiteral("GER_PORTARIA")})
+                .toStdString(),
+            "CTB_LANCAMENTO\n"
+            "  EMPRESA=1; REVENDA=2; LANCAMENTO=1; REVENDA_OPERACAO=2; OPERACAO=1140; HIS_COMPLEMENTAR=Venda d'Ouro nf: 96\n"
+            "  EMPRESA=1; REVENDA=2; LANCAMENTO=2; REVENDA_OPERACAO=2; OPERACAO=9000; HIS_COMPLEMENTAR=ja nf: 96 antes\n"
+            "GER_PORTARIA\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=1; SITUACAO=N; TITULO=31; DUPLICATA=01; CLIENTE=40; "
+            "TIPO=CH; VAL_PAGAMENTO=50.00; REVENDA_TITULO=2\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=2; SITUACAO=N; TITULO=33; DUPLICATA=01; CLIENTE=40; "
+            "TIPO=CT; VAL_PAGAMENTO=30.00; REVENDA_TITULO=2\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=3; SITUACAO=N; TITULO=34; DUPLICATA=01; CLIENTE=40; "
+            "TIPO=CT; VAL_PAGAMENTO=40.00; REVENDA_TITULO=2\n");
+}
+
+// The titles of the operation that paid a proposal's advance: the advance itself, or the
+// receivable of the same proposal and title once the advance is paid; nothing without an advance
+// as the proposal's first payment.
+TEST_F(EntradaIntegracao, TitulosDoAdiantamentoDaProposta) {
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 8}, {"CONTATO", 800}, {"NEGOCIACAO_FINAL", 1}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 8}, {"CONTADOR", 1}, {"TITULO", 50}, {"DUPLICATA", "00"},
+                                            {"CLIENTE", 40}, {"TIPO", "AD"}, {"REVENDA_TITULO", 2}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 8}, {"CONTADOR", 2}, {"TITULO", 51}, {"DUPLICATA", "00"},
+                                            {"CLIENTE", 40}, {"TIPO", "CH"}, {"REVENDA_TITULO", 2}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 50}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 300.0}, {"OPERACAO", 8000}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 50}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 500.0}, {"OPERACAO", 8001}, {"PROPOSTA", 8}});
+  const auto carrega = [&] {
+    QStringList linhas;
+    if (!fin->CarregaTitulosAdiantamentoProposta(1, 2, 800)) return linhas;
+    data::ClientDataSet &t = fin->cdsTitulosLancados;
+    for (t.First(); !t.Eof(); t.Next())
+      linhas << QStringLiteral("%1 %2 %3 %4")
+                    .arg(t.FieldValues(QStringLiteral("TIPO")).toString(),
+                         t.FieldValues(QStringLiteral("STATUS")).toString())
+                    .arg(t.FieldValues(QStringLiteral("VAL_TITULO")).toDouble())
+                    .arg(t.FieldValues(QStringLiteral("DEVOLUCAO_AUTOMATICA")).toString());
+    return linhas;
+  };
+  EXPECT_EQ(carrega(), QStringList{"AD EM 300 S"});
+  Executa(QStringLiteral("update FIN_TITULO set STATUS = 'PT' where TIPO = 'AD'"));
+  EXPECT_EQ(carrega(), QStringList{"CR EM 500 S"});
+  Executa(QStringLiteral("update VEI_PAGAMENTO set CONTADOR = 3 where TIPO = 'AD'"));
+  EXPECT_TRUE(carrega().isEmpty());
+}
