@@ -163,6 +163,26 @@ TEST_F(SelecaoItens, BlocoDeSTSoComOperacaoFiscal) {
   }
 }
 
+TEST_F(SelecaoItens, STDaOperacaoPropria) {
+  // Margin 30 (the category's) and 80 of stock value a unit without ST: the own operation's ST.
+  const auto item = [&](double valor) {
+    s().InsereUmItem(1, 500, 2, valor, 0, 0, 0, sel, "N", "V21", false, 1, 2, "P", "N", "N", "", "S", "SP", "J", "",
+                     "N", false, false, 0, 0, "", "", 0, false);
+  };
+  item(100);
+  EXPECT_DOUBLE_EQ(V("BASE_ICMS_OPERACAO_PROPRIA"), 80);
+  EXPECT_DOUBLE_EQ(V("VAL_ICMS_OPER_PROPRIA"), 34);   // 17 % of 200
+  EXPECT_DOUBLE_EQ(V("BASE_ICMS_RETIDO"), 208);       // 80 x 2 x 1.3
+  EXPECT_DOUBLE_EQ(V("VALOR_ICMS_RETIDO"), 1.36);     // 35.36 - 34
+  EXPECT_DOUBLE_EQ(V("ICMS_RETIDO"), 17);
+  EXPECT_DOUBLE_EQ(V("PCT_MARGEM_LUCRO"), 30);
+  item(150);  // the own ICMS exceeds the ST: none
+  EXPECT_DOUBLE_EQ(V("VALOR_ICMS_RETIDO"), 0);
+  EXPECT_DOUBLE_EQ(V("VAL_ICMS_OPER_PROPRIA"), 0);
+  EXPECT_DOUBLE_EQ(V("ICMS_RETIDO"), 0);
+  EXPECT_DOUBLE_EQ(V("PCT_MARGEM_LUCRO"), 0);
+}
+
 TEST_F(SelecaoItens, MargemDoTipoVSoDaReferencia) {
   // Code 40 does not substitute: the margin is 0 until the reference gives one.
   Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set CODIGO_TRIBUTACAO_S = '40' where ITEM_ESTOQUE = 500"));
@@ -182,10 +202,11 @@ TEST_F(SelecaoItens, SelecaoPelosNomesDosCampos) {
   escolhidos.AddField("DESC", FieldType::Float);
   escolhidos.AddField("PCT", FieldType::Float);
   escolhidos.AddField("VAL_FRETE", FieldType::Float);
+  escolhidos.AddField("PRECO4", FieldType::Float);
   escolhidos.CreateDataSet();
-  escolhidos.AppendRecord({1, 500, 4, 100, 10, 2.5, 0});
-  escolhidos.AppendRecord({-1, 500, 1, 100, 0.004, 3, 10});
-  escolhidos.AppendRecord({0, 999, 2, 50, 0, 0, 0});  // an unknown item: empty values
+  escolhidos.AppendRecord({1, 500, 4, 100, 10, 2.5, 0, 100.1234});
+  escolhidos.AppendRecord({-1, 500, 1, 100, 0.004, 3, 10, 100.5678});
+  escolhidos.AppendRecord({0, 999, 2, 50, 0, 0, 0, 50.0001});  // an unknown item: empty values
 
   const auto insere = [&](const char *ordem, const char *codigo, const char *qtd, const char *preco, const char *desc,
                           const char *fisjur) {
@@ -204,6 +225,23 @@ TEST_F(SelecaoItens, SelecaoPelosNomesDosCampos) {
   sel.Next();
   EXPECT_EQ(sel.FieldByName("ITEM_ESTOQUE").AsInteger(), 999);
   EXPECT_EQ(T("DES_ITEM_ESTOQUE"), QString());
+
+  // Four-decimal prices from their own field only under menu 81000.
+  sel.EmptyDataSet();
+  s().bPvUtiliza4DecimaisPecas = true;
+  const auto comQuatroCasas = [&] {
+    s().InsereSelecao(sel, escolhidos, "N", "V21", false, 1, 2, "P", "N", "S", "", "N", "SP", "J", "", "N", false,
+                      false, 0, 0, "", "COD", "QTD", "PRECO", "", "PRECO4", "", 0, false);
+  };
+  comQuatroCasas();
+  sel.First();
+  EXPECT_DOUBLE_EQ(V("VALOR"), 100);
+  apl.SetUltimoMenuChamado(81000);
+  sel.EmptyDataSet();
+  comQuatroCasas();
+  sel.First();
+  EXPECT_DOUBLE_EQ(V("VALOR"), 100.1234);
+  EXPECT_DOUBLE_EQ(V("VAL_UNITARIO_4CASAS"), 100.1234);
 
   sel.EmptyDataSet();
   insere("", "COD", "QTD", "", "", "J");  // quantity only: price 0
