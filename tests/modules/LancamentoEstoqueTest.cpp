@@ -228,8 +228,10 @@ class Lancamento : public PecaServer {
               QString::fromLatin1(t));
     Nota(100, "E01", 5, 150, 140, 1);
   }
-  void Nota(int Numero, const char *Tipo, double Qtd, double Custo, double CustoSemST, int Conferencia) {
-    const QString chave = QStringLiteral("1, 2, %1, 'U', '%2', 1").arg(Numero).arg(QString::fromLatin1(Tipo));
+  void Nota(int Numero, const char *Tipo, double Qtd, double Custo, double CustoSemST, int Conferencia,
+            int Revenda = 2) {
+    const QString chave =
+        QStringLiteral("1, %3, %1, 'U', '%2', 1").arg(Numero).arg(QString::fromLatin1(Tipo)).arg(Revenda);
     Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                            "TIPO_TRANSACAO, CONTADOR) values (") + chave + QStringLiteral(")"));
     Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
@@ -650,6 +652,83 @@ TEST_F(Lancamento, CancelamentoCumminsCarimbaOPedido) {
                    runtime::EncodeDate(2026, 12, 14) + 0.5);
   // The setting 1 moved the committed column, not the conference one, by the returned unit.
   EXPECT_EQ(Colunas(QStringLiteral("QTD_CONFERENCIA, QTD_COMPROMETIDA")), "0 2");
+}
+
+// A month of one part at two dealerships, posted invoice by invoice against hand-written stock
+// rows: an entry in conference, a sale, a transfer and its receipt, a customer's return, a
+// boutique sale and a Renault warranty order without stock.
+TEST_F(Lancamento, UmMesDeNotasContraOEstoqueEscritoAMao) {
+  TdmGeral geral;
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  for (const char *t : {"('S02', 'S', 'T')", "('E03', 'E', 'T')", "('E04', 'E', 'D')"})
+    Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ") +
+            QString::fromLatin1(t));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_BOUTIQUE = 1"));
+  Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, CLIENTE) values (1, 3, 77)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, QTD_COMPROMETIDA, "
+                         "QTD_TRANSITO, ORDEM_TRANSACAO) values (1, 3, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+  // 101: a sale; 102 sends 3 to dealership 3, which receives them as 103; 104 brings one unit
+  // of 101 back; 105 is a boutique sale of contact 5; 106 enters 2 for a warranty request.
+  Nota(101, "S01", 2, 80, 76, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = 9101 where NUMERO_NOTA_FISCAL = 101"));
+  Nota(102, "S02", 3, 90, 90, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE = 77, OPERACAO = 5102 where NUMERO_NOTA_FISCAL = 102"));
+  Nota(103, "E03", 3, 90, 90, 0, 3);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set EMPRESA_ORIGINAL_TRANS = 1, REVENDA_ORIGINAL_TRANS = 2, "
+                         "OPERACAO_ORIGINAL_TRANS = 5102 where NUMERO_NOTA_FISCAL = 103"));
+  Nota(104, "E04", 1, 40, 38, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 9101 where NUMERO_NOTA_FISCAL = 104"));
+  Nota(105, "S01", 1, 30, 30, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = 105"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CONTATO_BOUTIQUE) values (1, 2, 5, 'S')"));
+  Nota(106, "E01", 2, 100, 100, 0);
+  Garantia(106, 0, "S");
+
+  const QString loja = QStringLiteral(
+      "QTD_CONTABIL, VAL_ESTOQUE, VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, "
+      "QTD_COMPROMETIDA, QTD_BOUTIQUE, QTD_ORCADA, ORDEM_TRANSACAO");
+  const QString filial = QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE, BASE_ICMS_RETIDO, QTD_TRANSITO, ORDEM_TRANSACAO");
+  EXPECT_EQ(Colunas(loja), "4 400 380 20 3 0 1 1 0 7");
+  EXPECT_EQ(Colunas(filial, 10, 3), "0 0 0 0 0");
+  struct Passo {
+    int nota;
+    const char *tipo;
+    int revenda;
+    const char *loja, *filial;
+  } passos[] = {
+      // Entry of 5 in conference: cost, ST base and value of the line, conference 5.
+      {100, "E01", 2, "9 550 520 70 9 5 1 1 0 8", "0 0 0 0 0"},
+      // A sale moves cost only (its line's ST amounts are an exit's): 2 at 80.
+      {101, "S01", 2, "7 470 444 70 9 5 1 1 0 9", "0 0 0 0 0"},
+      // The transfer leaves here and waits in transit there ...
+      {102, "S02", 2, "4 380 354 70 9 5 1 1 0 10", "0 0 0 3 0"},
+      // ... until dealership 3 receives it.
+      {103, "E03", 3, "4 380 354 70 9 5 1 1 0 10", "3 90 50 0 1"},
+      // The customer's return enters with its own cost and ST.
+      {104, "E04", 2, "5 420 392 120 15 5 1 1 0 11", "3 90 50 0 1"},
+      // The boutique sale takes the unit out of the boutique too.
+      {105, "S01", 2, "4 390 362 120 15 5 1 0 0 12", "3 90 50 0 1"},
+      // The warranty part without stock enters budgeted for its request.
+      {106, "E01", 2, "6 490 462 170 21 5 1 0 2 13", "3 90 50 0 1"},
+  };
+  for (const Passo &p : passos) {
+    ASSERT_EQ(Posta(p.nota, p.tipo, "N", true, p.revenda), 0) << p.nota << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(loja), QString::fromLatin1(p.loja)) << p.nota;
+    EXPECT_EQ(Colunas(filial, 10, 3), QString::fromLatin1(p.filial)) << p.nota;
+  }
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from PEC_BOUTIQUE_ITEM")).toInt(), 1);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO from OFI_PECA_SOLICITADA")).toInt(), 2);
+
+  // With 5 in conference, 1 committed and 2 budgeted, the returned unit cannot go back out.
+  EXPECT_EQ(Posta(104, "E04", "C"), 1);
+  // Once the conference is closed, cancelling the return and then the sale takes their
+  // quantities and values back out and in.
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0 where REVENDA = 2"));
+  ASSERT_EQ(Posta(104, "E04", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(loja), "5 450 424 120 15 0 1 0 2 14");
+  ASSERT_EQ(Posta(101, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(loja), "7 530 500 120 15 0 1 0 2 15");
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ class TdmPecaServer {
                       const QString &PBancoDados, const QString &POperacao, const QString &PDataHora,
                       remote::Callback *cbPfMensagem, const QString &POrigem, bool PPertenceTerceiros);
 
+  // True when the invoice of that company, dealership and number (any series, type or counter)
+  // belongs to a Cummins process. The texts must be numbers.
+  bool VerificaProcessoCummins(data::Connection &Conexao, const QString &Empresa, const QString &Revenda,
+                               const QString &NumeroNota);
+
   // True when any reserved, pending or moving quantity of the part's stock row is below 0 (the
   // accounting quantity is not among them); no row: false.
   bool ExisteQuantidadeNegativa(data::Connection &Conexao, int Empresa, int Revenda, int ItemEstoque);

@@ -156,12 +156,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   // Settings and links.
   P.RecompraGM = !Consulta(C, aux, QStringLiteral("select NUMERO_ORDEM_RETORNO from GMC_RECOMPRA where ") + P.ChaveSaida()).empty();
   P.RecompraMBB = !Consulta(C, aux, QStringLiteral("select NUMERO_ORDEM_RETORNO from MBB_RECOMPRA where ") + P.ChaveSaida()).empty();
-  const TLinha cummins = Consulta(
-      C, aux,
-      QStringLiteral("select PROCESSO_CUMMINS from FAT_MOVIMENTO_CAPA where EMPRESA = %1 and REVENDA = %2 and "
-                     "NUMERO_NOTA_FISCAL = %3 and PROCESSO_CUMMINS = 'C'")
-          .arg(QString::number(P.Empresa), QString::number(P.Revenda), Num(P.Nota)));
-  P.ProcessoCummins = !cummins.empty() && cummins.at(QStringLiteral("PROCESSO_CUMMINS")).toString() == u"C";
+  P.ProcessoCummins = VerificaProcessoCummins(C, QString::number(P.Empresa), QString::number(P.Revenda), Num(P.Nota));
   if (P.ProcessoCummins) {
     P.TabelaCUM = QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS");
     P.ColunaCUM = QStringLiteral("QTD_CTRL_SALDO_ITENS_CUMPAS");
@@ -789,6 +784,20 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     }
   }
   return 0;
+}
+
+bool TdmPecaServer::VerificaProcessoCummins(data::Connection &Conexao, const QString &Empresa, const QString &Revenda,
+                                            const QString &NumeroNota) {
+  auto st = Conexao.Prepare(QStringLiteral("select PROCESSO_CUMMINS from FAT_MOVIMENTO_CAPA where EMPRESA = :EMPRESA "
+                                           "and REVENDA = :REVENDA and NUMERO_NOTA_FISCAL = :NOTA and "
+                                           "PROCESSO_CUMMINS = 'C'"));
+  st->SetParam(QStringLiteral("EMPRESA"), ZynUtils::NumeroSQL(Empresa).trimmed().toLongLong());
+  st->SetParam(QStringLiteral("REVENDA"), ZynUtils::NumeroSQL(Revenda).trimmed().toLongLong());
+  st->SetParam(QStringLiteral("NOTA"), ZynUtils::NumeroSQL(NumeroNota).trimmed().toDouble());
+  st->Execute();
+  const bool cummins = st->Fetch() && st->GetValue(0).toString() == u"C";
+  st->CloseCursor();
+  return cummins;
 }
 
 qint64 TdmPecaServer::NumeroTransacao(data::Connection &Conexao, int Empresa, int Revenda, const QString &Tabela,
