@@ -731,4 +731,37 @@ TEST_F(Lancamento, UmMesDeNotasContraOEstoqueEscritoAMao) {
   EXPECT_EQ(Colunas(loja), "7 530 500 120 15 0 1 0 2 15");
 }
 
+TEST_F(Lancamento, EncomendasEOrdensDoDistribuidorComLimiteInferior) {
+  apl.SetMarca(QStringLiteral("CUMI"));
+  Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set NOTA_ORDEM = 'S'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set ENCOMENDA_ENTREGA_FUTURA = 'S', CONTATO = 8"));
+  Nota(300, "S01", 2, 100, 100, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set ENCOMENDA_VENDA_FUTURA = 'S', CONTATO = 8 where NUMERO_NOTA_FISCAL = 300"));
+  Executa(QStringLiteral("insert into CUM_NF_ORDEM_ITEM (EMPRESA, REVENDA, CONTATO, ITEM_ESTOQUE, STATUS) values (1, 2, 8, 10, 'A')"));
+  const QString colunas = QStringLiteral("QTD_ENTREGA_FUTURA, QTD_VENDA_FUTURA, QTD_ORDEM");
+  struct Passo {
+    int nota;
+    const char *tipo, *operacao, *antes, *depois;
+  } passos[] = {
+      // The entry of 5 for future delivery lowers what is awaited only when 5 are awaited.
+      {100, "E01", "N", "4 0 0", "4 0 0"},
+      {100, "E01", "N", "7 0 0", "2 0 0"},
+      // Its cancellation puts them back.
+      {100, "E01", "C", "1 0 0", "6 0 0"},
+      // A future sale of 2 by a distributor lowers the future sale and the order quantity alike.
+      {300, "S01", "N", "0 3 1", "0 1 1"},
+      // Its cancellation gives the future sale back and marks its order lines cancelled.
+      {300, "S01", "C", "0 1 1", "0 3 1"},
+  };
+  for (const Passo &p : passos) {
+    const QStringList antes = QString::fromLatin1(p.antes).split(QLatin1Char(' '));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_ENTREGA_FUTURA = %1, QTD_VENDA_FUTURA = "
+                           "%2, QTD_ORDEM = %3")
+                .arg(antes[0], antes[1], antes[2]));
+    ASSERT_EQ(Posta(p.nota, p.tipo, p.operacao), 0) << p.nota << p.operacao << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(colunas), QString::fromLatin1(p.depois)) << p.nota << p.operacao << p.antes;
+  }
+  EXPECT_EQ(Le(QStringLiteral("select STATUS from CUM_NF_ORDEM_ITEM")).toString(), "C");
+}
+
 }  // namespace
