@@ -272,11 +272,14 @@ void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
   const QByteArray depois = colunas ? QByteArray("</td></tr>\r\n") : QByteArray("<tr></tr>\r\n");
   b += "</tr>\r\n</thead>\r\n<tbody>\r\n";
   GravaLinhas(Tabela, f, Progresso, [&](int l, QByteArray &Saida) {
+    const bool destaque = Tabela.LinhaDeTexto(l);
     for (int c = 0; c < colunas; ++c) {
       Saida.append(antes[size_t(c)]);
+      if (destaque) Saida.append("<b>");
       const qsizetype desde = Saida.size();
       Tabela.AcrescentaTexto(l, c, Saida);
       EscapaHTML(Saida, desde);
+      if (destaque) Saida.append("</b>");
     }
     Saida.append(depois);
   });

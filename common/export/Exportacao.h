@@ -40,6 +40,8 @@ class TTabelaExportacao {
   virtual QString FormatoPlanilha(int /*coluna*/) const { return {}; }
   virtual bool Nulo(int /*linha*/, int /*coluna*/) const { return false; }
   virtual double Valor(int /*linha*/, int /*coluna*/) const { return 0; }
+  // A row written as texts in every column, set apart in bold (a group row or a summary row).
+  virtual bool LinhaDeTexto(int /*linha*/) const { return false; }
 };
 
 // Called every few thousand rows with the rows written so far; false cancels the export.

@@ -189,6 +189,14 @@ void GravaXLSX(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
   for (int l = 0; l < linhas; ++l) {
     if (Progresso && l % kPassoProgresso == 0 && !Progresso(l)) throw EExportacaoCancelada();
     const lxw_row_t linha = lxw_row_t(l + 1);
+    if (Tabela.LinhaDeTexto(l)) {
+      for (int c = 0; c < colunas; ++c) {
+        texto.resize(0);
+        Tabela.AcrescentaTexto(l, c, texto);
+        escreveTexto(linha, lxw_col_t(c), negrito);
+      }
+      continue;
+    }
     for (int c = 0; c < colunas; ++c) {
       if (tipos[size_t(c)] == TTipoColuna::Texto) {
         texto.resize(0);

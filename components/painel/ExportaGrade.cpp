@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <tuple>
 
 #include "common/UVariaveis.h"
 #include "components/grade/cxDBGridZyn.h"
 #include "components/painel/TabelaGrade.h"
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "core/permissoes/Permissoes.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
@@ -36,6 +39,79 @@ QString ComoCSV(const QString &alvo) {
   nome.replace(QStringLiteral(".xls"), QStringLiteral(".csv"), Qt::CaseInsensitive);
   return alvo.left(barra + 1) + nome;
 }
+
+// The single-line sheet: each master record once per detail record of the grid's detail level,
+// the master's fields then the detail's (a detail field of the same name wins), or once alone when
+// it has no detail. Columns: the master view's as shown, then the detail's visible fields.
+class TabelaLinhaUnica : public Exportacao::TTabelaExportacao {
+ public:
+  explicit TabelaLinhaUnica(const cxDBGridZyn::TcxDBGridZyn &grade) : mestre_(*grade.DataSet()) {
+    const cxDBGridZyn::TVisaoGrade &visao = *grade.Visao();
+    detalhe_ = visao.DataSetDetalhe() && visao.DataSetDetalhe()->Active() ? visao.DataSetDetalhe() : nullptr;
+    const QHeaderView *h = grade.horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+      const int c = h->logicalIndex(v);
+      if (h->isSectionHidden(c)) continue;
+      if (const data::Field *f = grade.Modelo()->CampoDaColuna(c))
+        colunas_.push_back({f->FieldName(), grade.Modelo()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()});
+    }
+    if (detalhe_)
+      for (int f = 0; f < detalhe_->FieldCount(); ++f) {
+        const data::Field &campo = detalhe_->Fields(f);
+        if (campo.Visible)
+          colunas_.push_back({campo.FieldName(), campo.DisplayLabel.isEmpty() ? campo.FieldName() : campo.DisplayLabel});
+      }
+    for (Coluna &c : colunas_) {
+      const data::Field *m = const_cast<data::ClientDataSet &>(mestre_).FindField(c.campo);
+      c.mestre = m ? m->Index() : -1;
+      const data::Field *d = detalhe_ ? const_cast<data::ClientDataSet *>(detalhe_)->FindField(c.campo) : nullptr;
+      c.detalhe = d ? d->Index() : -1;
+      const data::Field *tipo = m ? m : d;
+      c.numero = tipo && data::IsNumericType(tipo->DataType());
+    }
+    for (int r = 0; r < mestre_.RecordCount(); ++r) {
+      const std::vector<int> itens = detalhe_ ? visao.RegistrosDetalhe(r) : std::vector<int>{};
+      if (itens.empty()) linhas_.push_back({r, -1});
+      for (int i : itens) linhas_.push_back({r, i});
+    }
+  }
+  int Colunas() const override { return int(colunas_.size()); }
+  int Linhas() const override { return int(linhas_.size()); }
+  QString Titulo(int coluna) const override { return colunas_[size_t(coluna)].titulo; }
+  QString Texto(int linha, int coluna) const override {
+    const auto [ds, r, f] = Celula(linha, coluna);
+    return ds && !ds->IsNullAt(r, f) ? ds->DisplayTextAt(r, f) : QString();
+  }
+  Exportacao::TTipoColuna Tipo(int coluna) const override {
+    return colunas_[size_t(coluna)].numero ? Exportacao::TTipoColuna::Numero : Exportacao::TTipoColuna::Texto;
+  }
+  bool Nulo(int linha, int coluna) const override {
+    const auto [ds, r, f] = Celula(linha, coluna);
+    return !ds || ds->IsNullAt(r, f);
+  }
+  double Valor(int linha, int coluna) const override {
+    const auto [ds, r, f] = Celula(linha, coluna);
+    return ds ? ds->FloatAt(r, f) : 0;
+  }
+
+ private:
+  struct Coluna {
+    QString campo, titulo;
+    int mestre = -1, detalhe = -1;
+    bool numero = false;
+  };
+  std::tuple<const data::ClientDataSet *, int, int> Celula(int linha, int coluna) const {
+    const auto [m, d] = linhas_[size_t(linha)];
+    const Coluna &c = colunas_[size_t(coluna)];
+    if (d >= 0 && c.detalhe >= 0) return {detalhe_, d, c.detalhe};
+    if (c.mestre >= 0) return {&mestre_, m, c.mestre};
+    return {nullptr, 0, 0};
+  }
+  const data::ClientDataSet &mestre_;
+  const data::ClientDataSet *detalhe_;
+  std::vector<Coluna> colunas_;
+  std::vector<std::pair<int, int>> linhas_;  // master record, detail record (-1: none)
+};
 
 }  // namespace
 
@@ -107,7 +183,7 @@ void TcxDBGridPanelZyn::GeraArquivoExcel(const QString &alvoPedido) {
   }
   const TabelaGrade tabela(*fcxDBGrid, FormatoNativo);
   QString alvo = alvoPedido;
-  const bool csv = tabela.Linhas() > kLimiteLinhasXLS;
+  const bool csv = fcxDBGrid->Visao()->rowCount() > kLimiteLinhasXLS;
   if (csv) {
     dialogs::Current().Warning(QStringLiteral(
         "Quantidade de registros excede o limite de 65.536 para exportação em XLS. O arquivo de exportação "
@@ -140,10 +216,9 @@ void TcxDBGridPanelZyn::ExportaLinhaUnica(const QString &alvo) {
     dialogs::Current().Error(SemPermissao(339));
     return;
   }
-  // The grid has a single table view, so its rows are already one line each: the flat sheet
-  // holds its columns as shown (hidden ones stay out), with no switch to CSV.
-  const TabelaGrade tabela(*fcxDBGrid, FormatoNativo);
-  Exportacao::GravaXLSX(tabela, alvo, NomeAbaExcel);
+  // No switch to CSV here, however many lines.
+  if (!fcxDBGrid->DataSet() || !fcxDBGrid->DataSet()->Active()) throw runtime::Exception(QStringLiteral("Dataset inativo."));
+  Exportacao::GravaXLSX(TabelaLinhaUnica(*fcxDBGrid), alvo, NomeAbaExcel);
   if (QFileInfo::exists(alvo)) Ambiente().AbreArquivo(alvo);
 }
 

@@ -33,7 +33,7 @@ struct Faixa {
 
 void TcxDBGridPanelZyn::ImprimeEm(QPrinter &impressora) {
   if (!fcxDBGrid) return;
-  const TabelaGrade tabela(*fcxDBGrid);
+  const TabelaGrade tabela(*fcxDBGrid, true, ImprimirGroupFooters, ImprimirFooters);
   QPainter g;
   if (!g.begin(&impressora)) return;
   const QRect pagina = impressora.pageLayout().paintRectPixels(impressora.resolution()).translated(
@@ -94,8 +94,11 @@ void TcxDBGridPanelZyn::ImprimeEm(QPrinter &impressora) {
   const int folga = mf.averageCharWidth() / 2 + 1;
   const int topoCorpo = alturaCabecalho;
   const int fundoCorpo = pagina.height() - alturaRodape;
-  const int linhasPorPagina = std::max(1, (fundoCorpo - topoCorpo) / alturaLinha - (ImprimirHeaders ? 1 : 0));
   const int linhas = tabela.Linhas();
+  // The caption (the grid's own title) over the first page of each band of columns, the filter
+  // bar under the last row.
+  const QString legenda = ImprimirCaption ? fcxDBGrid->accessibleName().trimmed() : QString();
+  const QString filtro = ImprimirFilterBar ? fcxDBGrid->TextoFiltro() : QString();
 
   int numeroPagina = 0;
   auto novaPagina = [&] {
@@ -127,13 +130,51 @@ void TcxDBGridPanelZyn::ImprimeEm(QPrinter &impressora) {
                (direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                mf.elidedText(texto, Qt::ElideRight, w - 2 * folga));
   };
+  auto larguraFaixa = [&](const Faixa &f) {
+    int w = 0;
+    for (int c = f.inicio; c < f.fim; ++c) w += larguras[size_t(c)];
+    return w;
+  };
+  auto linha = [&](int l, const Faixa &faixa, int y) {
+    const TabelaGrade::TTipo tipo = tabela.TipoLinha(l);
+    if (tipo == TabelaGrade::Grupo) {
+      const QRect faixaLinha(0, y, larguraFaixa(faixa), alturaLinha);
+      g.fillRect(faixaLinha, QColor(0xEE, 0xEE, 0xEE));
+      g.setPen(QPen(Qt::gray, 0));
+      g.drawRect(faixaLinha);
+      g.setFont(fonteTitulos);
+      g.setPen(Qt::black);
+      const int recuo = folga + tabela.Nivel(l) * mf.averageCharWidth() * 3;
+      g.drawText(faixaLinha.adjusted(recuo, 0, -folga, 0), Qt::AlignLeft | Qt::AlignVCenter, tabela.Texto(l, 0));
+      g.setFont(fonteCorpo);
+      g.setPen(QPen(Qt::gray, 0));
+      return;
+    }
+    g.setFont(tipo == TabelaGrade::Dados ? fonteCorpo : fonteTitulos);
+    int x = 0;
+    for (int c = faixa.inicio; c < faixa.fim; ++c) {
+      celula(x, y, larguras[size_t(c)], tabela.Texto(l, c), tabela.Direita(c));
+      x += larguras[size_t(c)];
+    }
+    g.setFont(fonteCorpo);
+  };
 
   int y = fundoCorpo;
   for (const Faixa &faixa : faixas) {
-    for (int inicio = 0; inicio < std::max(linhas, 1); inicio += linhasPorPagina) {
+    int l = 0;
+    bool primeira = true;
+    do {
       novaPagina();
       y = topoCorpo;
       g.setPen(QPen(Qt::gray, 0));
+      if (primeira && !legenda.isEmpty()) {
+        g.setFont(fonteTitulos);
+        g.setPen(Qt::black);
+        g.drawText(QRect(0, y, larguraFaixa(faixa), alturaLinha), Qt::AlignLeft | Qt::AlignVCenter, legenda);
+        g.setPen(QPen(Qt::gray, 0));
+        y += alturaLinha;
+      }
+      primeira = false;
       if (ImprimirHeaders && colunas > 0) {
         g.setFont(fonteTitulos);
         int x = 0;
@@ -146,16 +187,33 @@ void TcxDBGridPanelZyn::ImprimeEm(QPrinter &impressora) {
         y += alturaLinha;
       }
       g.setFont(fonteCorpo);
-      const int fim = std::min(linhas, inicio + linhasPorPagina);
-      for (int l = inicio; l < fim; ++l) {
-        int x = 0;
-        for (int c = faixa.inicio; c < faixa.fim; ++c) {
-          celula(x, y, larguras[size_t(c)], tabela.Texto(l, c), tabela.Direita(c));
-          x += larguras[size_t(c)];
-        }
+      int nestaPagina = 0;
+      while (l < linhas && y + alturaLinha <= fundoCorpo) {
+        // Each top-level group starts a page of its own when asked.
+        if (ImprimirUmGrupoPorPagina && nestaPagina > 0 && tabela.TipoLinha(l) == TabelaGrade::Grupo &&
+            tabela.Nivel(l) == 0)
+          break;
+        linha(l, faixa, y);
+        y += alturaLinha;
+        ++l;
+        ++nestaPagina;
+      }
+      if (nestaPagina == 0 && l < linhas) {  // a page too short for one row still takes one
+        linha(l++, faixa, y);
         y += alturaLinha;
       }
+    } while (l < linhas);
+  }
+  if (!filtro.isEmpty()) {
+    if (y + alturaLinha > fundoCorpo) {
+      novaPagina();
+      y = topoCorpo;
     }
+    g.setFont(fonteCorpo);
+    g.setPen(Qt::black);
+    g.drawText(QRect(0, y + alturaLinha / 4, pagina.width(), alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Filtro: ") + filtro);
+    y += alturaLinha + alturaLinha / 4;
   }
   if (!TextoFootNotes.isEmpty()) {
     g.setFont(fonteCorpo);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,20 @@ struct Tela {
     return n;
   }
 };
+
+// Sales of three regions for the grouped grid.
+void Vendas(data::ClientDataSet &ds) {
+  ds.FieldDefs().Add(QStringLiteral("REGIAO"), data::FieldType::String, 20);
+  ds.FieldDefs().Add(QStringLiteral("LOJA"), data::FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  ds.CreateDataSet();
+  ds.FieldByName(QStringLiteral("VALOR")).DisplayFormat = QStringLiteral("#,##0.00");
+  for (const QVariantList &l : {QVariantList{QStringLiteral("Sul"), 1, 100.0}, QVariantList{QStringLiteral("Norte"), 2, 10.0},
+                                QVariantList{QStringLiteral("Sul"), 2, 200.0}, QVariantList{QStringLiteral("Leste"), 1, 5.0},
+                                QVariantList{QStringLiteral("Sul"), 3, 300.0}, QVariantList{QStringLiteral("Norte"), 2, 30.0}})
+    ds.AppendRecord(l);
+  ds.First();
+}
 
 }  // namespace
 
@@ -394,6 +409,113 @@ TEST(PainelGrade, PrintShowsTheDealershipHeader) {
     EXPECT_TRUE(texto->contains(QStringLiteral("Cliente \"120\"; São Paulo")));
     EXPECT_TRUE(texto->contains(QStringLiteral("Fim do relatório")));
   }
+}
+
+TEST(PainelGrade, PrintGivesEachGroupItsPageWithFootersAndFilterBar) {
+  Tela t;
+  t.Concede({340});
+  data::ClientDataSet vendas;
+  Vendas(vendas);
+  t.grade->SetDataSet(&vendas);
+  t.Associa();
+  t.grade->SetAgrupamento({QStringLiteral("REGIAO")});
+  t.grade->Visao()->SetSumariosGrupo({{QStringLiteral("VALOR"), cxDBGridZyn::TTipoSumario::Soma}});
+  t.grade->Visao()->SetSumariosRodape({{QStringLiteral("VALOR"), cxDBGridZyn::TTipoSumario::Soma}});
+  t.grade->Visao()->SetFiltro({QStringLiteral("LOJA"), cxDBGridZyn::TFiltroColuna::Personalizado, {},
+                               QStringLiteral("menor que"), QStringLiteral("3")});
+  t.grade->Visao()->ExpandeTudo(true);
+  t.grade->setAccessibleName(QStringLiteral("Vendas por região"));
+  t.painel->ImprimirUmGrupoPorPagina = true;
+  t.painel->fBtnImprimir->click();
+  auto texto = testsupport::TextoPDF(t.pdf);
+  if (!texto) GTEST_SKIP() << "poppler-utils (pdftotext) não instalado";
+  QStringList paginas = texto->split(u'\f', Qt::SkipEmptyParts);
+  ASSERT_EQ(paginas.size(), 3) << texto->toStdString();
+  EXPECT_TRUE(paginas[0].contains(QStringLiteral("Vendas por região")));
+  EXPECT_TRUE(paginas[0].contains(QStringLiteral("REGIAO : Leste (1)")));
+  EXPECT_TRUE(paginas[1].contains(QStringLiteral("REGIAO : Norte (2)")));
+  EXPECT_TRUE(paginas[1].contains(QStringLiteral("40,00")));  // the group's footer
+  EXPECT_FALSE(paginas[1].contains(QStringLiteral("Sul")));
+  EXPECT_TRUE(paginas[2].contains(QStringLiteral("REGIAO : Sul (2)")));
+  EXPECT_TRUE(paginas[2].contains(QStringLiteral("345,00")));  // the view's footer, at the end
+  EXPECT_TRUE(paginas[2].contains(QStringLiteral("Filtro: LOJA menor que '3'")));
+  for (const QString &p : paginas) EXPECT_TRUE(p.contains(QStringLiteral("Empresa: ")));
+
+  // Without the option the groups run on; without group footers, footers and the filter bar those
+  // rows stay off the paper.
+  t.painel->ImprimirUmGrupoPorPagina = false;
+  t.painel->ImprimirGroupFooters = false;
+  t.painel->ImprimirFooters = false;
+  t.painel->ImprimirFilterBar = false;
+  t.painel->ImprimirCaption = false;
+  t.painel->Imprimir();
+  texto = testsupport::TextoPDF(t.pdf);
+  ASSERT_TRUE(texto);
+  paginas = texto->split(u'\f', Qt::SkipEmptyParts);
+  ASSERT_EQ(paginas.size(), 1);
+  EXPECT_TRUE(paginas[0].contains(QStringLiteral("REGIAO : Sul (2)")));
+  for (const char *fora : {"40,00", "345,00", "Filtro:", "Vendas por região"})
+    EXPECT_FALSE(paginas[0].contains(QString::fromUtf8(fora))) << fora;
+}
+
+TEST(PainelGrade, ExportsWriteGroupRowsAsShownAndTheFooter) {
+  Tela t;
+  t.Concede({339});
+  data::ClientDataSet vendas;
+  Vendas(vendas);
+  t.grade->SetDataSet(&vendas);
+  t.Associa();
+  t.grade->SetAgrupamento({QStringLiteral("REGIAO")});
+  t.grade->Visao()->SetSumariosRodape({{QStringLiteral("VALOR"), cxDBGridZyn::TTipoSumario::Soma}});
+  t.grade->Visao()->SetExpandido(1, true);  // Norte open, the others closed
+  t.painel->fBtnExcel->click();
+  ASSERT_EQ(t.abertos.size(), 1);
+  const auto p = testsupport::LePlanilhaXLSX(t.abertos.first());
+  if (!p) GTEST_SKIP() << "python3-openpyxl não instalado";
+  QStringList linhas;
+  for (const QVariantList &l : p->linhas) {
+    QStringList celulas;
+    for (const QVariant &v : l) celulas << v.toString();
+    linhas << celulas.join(u'|');
+  }
+  EXPECT_EQ(linhas, (QStringList{"REGIAO|LOJA|VALOR", "REGIAO : Leste (1)||", "REGIAO : Norte (2)||", "Norte|2|10",
+                                 "Norte|2|30", "REGIAO : Sul (3)||", "||645,00"}));
+  t.painel->fBtnHTML->click();
+  ASSERT_EQ(t.abertos.size(), 2);
+  QFile html(t.abertos.last());
+  ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+  const QString h = QString::fromUtf8(html.readAll());
+  EXPECT_TRUE(h.contains(QStringLiteral("<td><b>REGIAO : Sul (3)</b>")));
+  EXPECT_TRUE(h.contains(QStringLiteral("<b>645,00</b>")));
+}
+
+TEST(PainelGrade, SingleLineExportFlattensTheDetailLevel) {
+  Tela t(3);
+  t.Concede({339});
+  t.Associa();
+  data::ClientDataSet itens;
+  itens.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
+  itens.FieldDefs().Add(QStringLiteral("ITEM"), data::FieldType::String, 10);
+  itens.CreateDataSet();
+  itens.FieldByName(QStringLiteral("CODIGO")).Visible = false;
+  for (const QVariantList &l : {QVariantList{1, QStringLiteral("a")}, QVariantList{3, QStringLiteral("b")},
+                                QVariantList{1, QStringLiteral("c")}, QVariantList{1, QStringLiteral("d")}})
+    itens.AppendRecord(l);
+  t.grade->SetDetalhe(&itens, QStringLiteral("CODIGO"), QStringLiteral("CODIGO"));
+  t.grade->hideColumn(1);  // NOME stays out
+  t.grade->Visao()->SetFiltro({QStringLiteral("CODIGO"), cxDBGridZyn::TFiltroColuna::Lista, {QStringLiteral("3")}});
+  t.painel->ExportaLinhaUnica(t.pasta.filePath(QStringLiteral("linha.xlsx")));
+  ASSERT_EQ(t.abertos.size(), 1);
+  const auto p = testsupport::LePlanilhaXLSX(t.abertos.first());
+  if (!p) GTEST_SKIP() << "python3-openpyxl não instalado";
+  QStringList linhas;
+  for (const QVariantList &l : p->linhas) {
+    QStringList celulas;
+    for (const QVariant &v : l) celulas << v.toString();
+    linhas << celulas.join(u'|');
+  }
+  // Every master record of the dataset, three lines for three details, one alone for none.
+  EXPECT_EQ(linhas, (QStringList{"CODIGO|VALOR|ITEM", "1|10.5|a", "1|10.5|c", "1|10.5|d", "2|21|", "3|31.5|b"}));
 }
 
 TEST(PainelGrade, PrintMenuTakesTheButtonsPlace) {
