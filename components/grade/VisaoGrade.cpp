@@ -1,5 +1,6 @@
 #include "components/grade/VisaoGrade.h"
 
+#include <QColor>
 #include <QHash>
 #include <algorithm>
 #include <limits>
@@ -671,6 +672,7 @@ QVariant TVisaoGrade::data(const QModelIndex &index, int role) const {
     case RodapeGrupo:
       if (role == Qt::DisplayRole) return TextoRodapeGrupo(linha, index.column());
       if (role == Qt::TextAlignmentRole) return fonte_->data(fonte_->index(0, index.column()), role);
+      if (role == Qt::BackgroundRole) return QColor(0xF0, 0xF0, 0xF0);  // set apart from the records
       return {};
     case Detalhe: return {};
   }
