@@ -395,7 +395,7 @@ void TcxDBGridZyn::LimpaConfiguracao() {
 
 void TcxDBGridZyn::AdicionaGrafico(QWidget *grafico) {
   if (!grafico) return;
-  graficos_.emplace_back(grafico);
+  if (std::find(graficos_.begin(), graficos_.end(), grafico) == graficos_.end()) graficos_.emplace_back(grafico);
   AplicaEstilos();
 }
 

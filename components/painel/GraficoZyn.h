@@ -9,17 +9,24 @@
 #include <QStringList>
 #include <vector>
 
+#include "components/grade/cxDBGridZyn.h"
+
 namespace data {
 class ClientDataSet;
 }
 
 namespace GraficoZyn {
 
-class TcxGridDBChartView : public QChartView {
+class TcxGridDBChartView : public QChartView, public cxDBGridZyn::TVisaoGraficoGrade {
   Q_OBJECT
  public:
+  // The diagram the series are drawn as (columns stand, bars lie).
+  enum TDiagrama { dgColunas, dgBarras, dgPizza, dgLinhas, dgArea };
+
   explicit TcxGridDBChartView(QWidget *parent = nullptr);
 
+  TDiagrama Diagrama() const { return diagrama_; }
+  void SetDiagrama(TDiagrama d);
   void SetDataSet(data::ClientDataSet *ds) { ds_ = ds; }
   QString CampoCategoria;
   void AdicionaSerie(const QString &nome, const QString &campo);
@@ -31,8 +38,10 @@ class TcxGridDBChartView : public QChartView {
 
   // The system's standard look: no legend, the chart's own tool box shown.
   void SetarPadraoGraficoZyn();
-  // Where the values are written on the bars: 0 none, 1 centre, 2 base, 3 top, 4 outside.
-  void SetPosicaoValores(int posicao);
+  // Where the values are written: 0 none, 1 centre, 2 base, 3 top, 4 outside the area; each
+  // diagram places them its own way (a pie's base is outside, a line's base below the point).
+  // Any other value changes nothing.
+  void SetPosicaoValores(int posicao) override;
   int PosicaoValores() const { return posicaoValores_; }
   // Makes the chart visible and brings its page forward when it sits in a stack or tab.
   void TrazParaFrente();
@@ -45,6 +54,7 @@ class TcxGridDBChartView : public QChartView {
   data::ClientDataSet *ds_ = nullptr;
   std::vector<Serie> series_;
   int posicaoValores_ = 0;
+  TDiagrama diagrama_ = dgColunas;
 };
 
 }  // namespace GraficoZyn

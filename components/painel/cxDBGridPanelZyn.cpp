@@ -414,6 +414,8 @@ void TcxDBGridPanelZyn::BtnGraficoClick() {
     case gPercentuais: sufixo = QStringLiteral("_PER"); break;
     case gTodos: break;
   }
+  // The chart is one of the grid's views: its value captions follow the grid's legend style.
+  if (fcxDBGrid) fcxDBGrid->AdicionaGrafico(Grafico);
   if (SetarGraficoPadrao) Grafico->SetarPadraoGraficoZyn();
   Grafico->TrazParaFrente();
   for (const QString &nome : Grafico->NomesSeries())

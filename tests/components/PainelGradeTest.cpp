@@ -3,7 +3,12 @@
 // saved layouts through the menus and the maintenance form.
 #include "components/painel/cxDBGridPanelZyn.h"
 
+#include <QAbstractBarSeries>
 #include <QApplication>
+#include <QHorizontalBarSeries>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QDir>
@@ -732,6 +737,43 @@ TEST(PainelGrade, ChartShowsTheSeriesOfItsKind) {
   }
   EXPECT_EQ(pilha.currentWidget(), grafico);
   EXPECT_FALSE(grafico->chart()->legend()->isVisible());
+}
+
+// The value captions follow the grid's legend style, restored from the configuration text.
+TEST(PainelGrade, ChartCaptionsFollowTheGridsLegendPosition) {
+  Tela t(3);
+  auto *grafico = new GraficoZyn::TcxGridDBChartView(&t.janela);
+  grafico->SetDataSet(&t.ds);
+  grafico->CampoCategoria = QStringLiteral("NOME");
+  grafico->AdicionaSerie(QStringLiteral("TOTAL_VLR"), QStringLiteral("VALOR"));
+  t.grade->AdicionaGrafico(grafico);
+  auto legenda = [&](const char *valor) {
+    t.grade->AplicaConfiguracaoAuxiliar(QByteArray("<CONFIGURACAO>\r\n<LEG-BKG-VALOR>") + valor +
+                                        "</LEG-BKG-VALOR>\r\n</CONFIGURACAO>\r\n");
+  };
+  auto barras = [&] { return qobject_cast<QAbstractBarSeries *>(grafico->chart()->series().value(0)); };
+  auto fatia = [&] { return qobject_cast<QPieSeries *>(grafico->chart()->series().value(0))->slices().value(0); };
+  legenda("2");
+  ASSERT_TRUE(barras());
+  EXPECT_TRUE(barras()->isLabelsVisible());
+  EXPECT_EQ(barras()->labelsPosition(), QAbstractBarSeries::LabelsInsideBase);
+  grafico->SetDiagrama(GraficoZyn::TcxGridDBChartView::dgBarras);
+  EXPECT_TRUE(qobject_cast<QHorizontalBarSeries *>(barras()));
+  EXPECT_EQ(barras()->labelsPosition(), QAbstractBarSeries::LabelsInsideBase);
+  grafico->SetDiagrama(GraficoZyn::TcxGridDBChartView::dgPizza);
+  EXPECT_TRUE(fatia()->isLabelVisible());
+  EXPECT_EQ(fatia()->labelPosition(), QPieSlice::LabelOutside);
+  EXPECT_EQ(fatia()->labelArmLengthFactor(), 0.0);
+  legenda("4");
+  EXPECT_EQ(fatia()->labelPosition(), QPieSlice::LabelOutside);
+  EXPECT_GT(fatia()->labelArmLengthFactor(), 0.0);
+  legenda("9");  // no such position: the captions stay
+  EXPECT_EQ(grafico->PosicaoValores(), 4);
+  grafico->SetDiagrama(GraficoZyn::TcxGridDBChartView::dgLinhas);
+  legenda("0");
+  EXPECT_FALSE(qobject_cast<QLineSeries *>(grafico->chart()->series().value(0))->pointLabelsVisible());
+  legenda("3");
+  EXPECT_TRUE(qobject_cast<QLineSeries *>(grafico->chart()->series().value(0))->pointLabelsVisible());
 }
 
 TEST(PainelGrade, GridChooserListsTheContainersGrids) {
