@@ -142,6 +142,17 @@ struct Tela {
   }
 };
 
+// A sheet's rows as text, cells joined by "|".
+QStringList Linhas(const testsupport::Planilha &p) {
+  QStringList linhas;
+  for (const QVariantList &l : p.linhas) {
+    QStringList celulas;
+    for (const QVariant &v : l) celulas << v.toString();
+    linhas << celulas.join(u'|');
+  }
+  return linhas;
+}
+
 // Sales of three regions for the grouped grid.
 void Vendas(data::ClientDataSet &ds) {
   ds.FieldDefs().Add(QStringLiteral("REGIAO"), data::FieldType::String, 20);
@@ -477,12 +488,7 @@ TEST(PainelGrade, ExportsWriteGroupRowsAsShownAndTheFooter) {
   ASSERT_EQ(t.abertos.size(), 1);
   const auto p = testsupport::LePlanilhaXLSX(t.abertos.first());
   if (!p) GTEST_SKIP() << "python3-openpyxl não instalado";
-  QStringList linhas;
-  for (const QVariantList &l : p->linhas) {
-    QStringList celulas;
-    for (const QVariant &v : l) celulas << v.toString();
-    linhas << celulas.join(u'|');
-  }
+  const QStringList linhas = Linhas(*p);
   EXPECT_EQ(linhas, (QStringList{"REGIAO|LOJA|VALOR", "REGIAO : Leste (1)||", "REGIAO : Norte (2)||", "Norte|2|10",
                                  "Norte|2|30", "REGIAO : Sul (3)||", "||645,00"}));
   t.painel->fBtnHTML->click();
@@ -513,12 +519,7 @@ TEST(PainelGrade, SingleLineExportFlattensTheDetailLevel) {
   ASSERT_EQ(t.abertos.size(), 1);
   const auto p = testsupport::LePlanilhaXLSX(t.abertos.first());
   if (!p) GTEST_SKIP() << "python3-openpyxl não instalado";
-  QStringList linhas;
-  for (const QVariantList &l : p->linhas) {
-    QStringList celulas;
-    for (const QVariant &v : l) celulas << v.toString();
-    linhas << celulas.join(u'|');
-  }
+  const QStringList linhas = Linhas(*p);
   // Every master record of the dataset, three lines for three details, one alone for none.
   EXPECT_EQ(linhas, (QStringList{"CODIGO|VALOR|ITEM", "1|10.5|a", "1|10.5|c", "1|10.5|d", "2|21|", "3|31.5|b"}));
 }
