@@ -764,4 +764,34 @@ TEST_F(Lancamento, EncomendasEOrdensDoDistribuidorComLimiteInferior) {
   EXPECT_EQ(Le(QStringLiteral("select STATUS from CUM_NF_ORDEM_ITEM")).toString(), "C");
 }
 
+TEST_F(Lancamento, PedidoDoConcessionarioVolvoVinculaPendentesMaisAntigos) {
+  apl.SetMarca(QStringLiteral("VOLV"));
+  apl.SetTipoMarca(QStringLiteral("Q"));
+  // Contacts 41, 42 and 43 wait for 3 units each, oldest first; 44 waits without a purchase
+  // order row and 45 is already ordered.
+  struct {
+    int contato, dia;
+    const char *pedido;
+  } pendentes[] = {{43, 3, nullptr}, {41, 1, nullptr}, {42, 2, nullptr}, {44, 0, nullptr}, {45, 0, "'P0'"}};
+  for (const auto &p : pendentes) {
+    Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                           "STATUS_PROVIDENCIA, DTA_INCLUSAO, PEDIDO) values (1, 2, 10, %1, 1, 3, '3', '2026-12-0%2', %3)")
+                .arg(p.contato)
+                .arg(p.dia + 1)
+                .arg(p.pedido ? QString::fromLatin1(p.pedido) : QStringLiteral("null")));
+    if (p.contato != 44)
+      Executa(QStringLiteral("insert into PEC_PECA_ORDEM_COMPRA (EMPRESA, REVENDA, CONTATO, ITEM_ESTOQUE) values (1, 2, "
+                             "%1, 10)")
+                  .arg(p.contato));
+  }
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P9', CONFERENCIA = 'N'"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  // 5 units: 3 + 3 tie the two oldest, and the third is left.
+  EXPECT_EQ(Le(QStringLiteral("select list(CONTATO || ':' || coalesce(PEDIDO, '-') || ':' || coalesce(REVENDA_PEDIDO, 0), "
+                              "' ') from (select * from OFI_PECA_PENDENTE order by CONTATO)"))
+                .toString(),
+            "41:P9:2 42:P9:2 43:-:0 44:-:0 45:P0:0");
+  EXPECT_FALSE(peca().ErroVinculoPedido);
+}
+
 }  // namespace

@@ -79,7 +79,14 @@ class TdmPecaServer {
   void GravaPecaBalcaoNFEmitida(data::Connection &Conexao, int PEmpresa, int PRevenda, const QString &PAtendeBalcao,
                                 int PItemEstoque);
 
+  // Ties the application dealership's pending parts of PItemEstoque that have no order yet (on
+  // order or served in part, with a purchase-order row of their attendance), oldest first, to
+  // PPedido until PQuantidade is covered; the last one tied may take more than what remains. A
+  // failing update sets ErroVinculoPedido and the next part is tried.
+  void VinculaPedidoPecaPendente(int PItemEstoque, const QString &PPedido, double PQuantidade);
+
   QString MsgErroTransacao;  // the text of the last failure of a posting
+  bool ErroVinculoPedido = false;  // set by VinculaPedidoPecaPendente, never cleared by it
 
  protected:
   data::Connection &conexao_;  // the shared connection the module was given

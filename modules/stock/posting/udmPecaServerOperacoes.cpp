@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
+#include <vector>
 
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
@@ -176,4 +177,43 @@ void TdmPecaServer::GravaPecaBalcaoNFEmitida(data::Connection &Conexao, int PEmp
           {{QStringLiteral("EMPRESA"), PEmpresa},
            {QStringLiteral("REVENDA"), PRevenda},
            {QStringLiteral("LIMITE"), runtime::ToQDate(Aplicacao->DataProcessamento() - 1440)}});
+}
+
+void TdmPecaServer::VinculaPedidoPecaPendente(int PItemEstoque, const QString &PPedido, double PQuantidade) {
+  struct TPendente {
+    int Contato;
+    double Quantidade;
+  };
+  std::vector<TPendente> pendentes;
+  {
+    auto st = conexao_.Prepare(QStringLiteral(
+        "select OPP.CONTATO, OPP.QUANTIDADE from OFI_PECA_PENDENTE OPP where OPP.EMPRESA = :EMPRESA and OPP.REVENDA = "
+        ":REVENDA and OPP.ITEM_ESTOQUE = :ITEM and coalesce(OPP.PEDIDO, 'NULL') = 'NULL' and "
+        "OPP.STATUS_PROVIDENCIA in ('3', '6') and exists (select 1 from PEC_PECA_ORDEM_COMPRA POC where POC.EMPRESA = "
+        "OPP.EMPRESA and POC.REVENDA = OPP.REVENDA and POC.CONTATO = OPP.CONTATO and POC.ITEM_ESTOQUE = "
+        "OPP.ITEM_ESTOQUE) order by OPP.DTA_INCLUSAO"));
+    st->SetParam(QStringLiteral("EMPRESA"), Aplicacao->Empresa());
+    st->SetParam(QStringLiteral("REVENDA"), Aplicacao->Revenda());
+    st->SetParam(QStringLiteral("ITEM"), PItemEstoque);
+    st->Execute();
+    while (st->Fetch()) pendentes.push_back({st->GetInt32(0), st->IsNull(1) ? 0 : st->GetDouble(1)});
+  }
+  double restante = PQuantidade;
+  for (const TPendente &p : pendentes) {
+    if (restante <= 0) break;
+    try {
+      ExecutaComValores(conexao_,
+                        QStringLiteral("update OFI_PECA_PENDENTE set PEDIDO = :PEDIDO, REVENDA_PEDIDO = :REVENDA where "
+                                       "EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
+                                       "ITEM_ESTOQUE = :ITEM"),
+                        {{QStringLiteral("PEDIDO"), PPedido},
+                         {QStringLiteral("EMPRESA"), Aplicacao->Empresa()},
+                         {QStringLiteral("REVENDA"), Aplicacao->Revenda()},
+                         {QStringLiteral("CONTATO"), p.Contato},
+                         {QStringLiteral("ITEM"), PItemEstoque}});
+    } catch (const std::exception &) {
+      ErroVinculoPedido = true;
+    }
+    restante -= p.Quantidade;
+  }
 }

@@ -464,6 +464,8 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       // A conference entry commits nothing to pending parts, neither now nor for later lines.
       P.ComprometePendente = false;
     }
+    if (Aplicacao->Marca() == u"VOLV" && Aplicacao->TipoMarca() == u"Q" && !v("PEDIDO").isNull())
+      VinculaPedidoPecaPendente(itemLinha, v("PEDIDO").toString(), qtd);
     // Pending parts waiting for the line's order take the quantity as committed.
     bool existemPendentes = false;
     if (P.ComprometePendente && !v("PEDIDO").isNull()) {

@@ -1,0 +1,20 @@
+-- The purchase orders an attendance's pending parts were bought for, and when a pending part was
+-- recorded (the oldest is tied to an arriving order first).
+CREATE TABLE PEC_PECA_ORDEM_COMPRA (
+  EMPRESA                    INTEGER NOT NULL,
+  REVENDA                    INTEGER NOT NULL,
+  CONTATO                    INTEGER NOT NULL,
+  ITEM_ESTOQUE               INTEGER NOT NULL,
+  CONSTRAINT PK_PEC_PECA_ORDEM_COMPRA PRIMARY KEY (EMPRESA, REVENDA, CONTATO, ITEM_ESTOQUE)
+);
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
+                  WHERE RDB$RELATION_NAME = 'OFI_PECA_PENDENTE' AND RDB$FIELD_NAME = 'DTA_INCLUSAO')) THEN
+    EXECUTE STATEMENT 'ALTER TABLE OFI_PECA_PENDENTE ADD DTA_INCLUSAO TIMESTAMP';
+END^
+
+SET TERM ; ^
