@@ -205,6 +205,19 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
                                       bool bPfBotaoHabilitado, bool bPfManutencaoTitulo, bool bPfManutencaoOutra,
                                       int iPfUsuario, bool &bPfExistemFuncoesComplementares, QString &sPfMsge);
 
+  // --- dealership e-mail and logo ---
+  // An HTML mail with the current dealership's general mail settings: from EMAIL_AGENDA (named
+  // after the consultant, word by word capitalised, when one is given), reply-to pEmailResposta or
+  // EMAIL_AGENDA, blind copies pEmailCopia, the file pAnexo attached when given. Never raises for a
+  // failure (a false answer of the sender included): the dealership's return user, when set, gets
+  // the internal message "Erro ao enviar e-mail" with the reason.
+  void EnviaEmail(const QString &pAssunto, const QString &pMensagem, const QString &pDestinatario,
+                  const QString &pAnexo, const QString &pEmailResposta, const QString &pEmailCopia,
+                  const QString &pNomeConsultor);
+  // "<html><body>" + pConteudo + "<h1> </h1>" + the dealership's logo as an inline JPEG image +
+  // "</body></html>".
+  QString RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString &pConteudo);
+
   // --- the web API ---
   // One request to the web API (PUrl: the full address), authenticated as the logged user with
   // the password already in the context, or plain (PAjustaCodificacao: the body in UTF-8). The
@@ -457,6 +470,39 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   // GER_REVENDA.DIR_ARQUIVOS of the dealership as stored: empty when the row or the folder is
   // missing. A failed read raises.
   QString DirArquivosRevenda(int Empresa, int Revenda);
+
+  // --- grid text export, dealership e-mail and logo, small lookups ---
+  // Writes the visible columns of the grid (captions, then one line per row of its dataset, each
+  // value followed by ";") to PDiretorio + PArquivo + "." + pExtensao (".txt" without one), in
+  // Windows-1252 with CR LF. The dealership's files folder becomes its export folder; a folder
+  // without a final separator gets one. Without a folder the export-file chooser asks for the
+  // path. A missing path or a file that cannot be created is told as a warning and ends it.
+  void GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo, const QString &PDiretorio,
+                 const QString &pExtensao);
+  void GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo);  // the export folder
+  void GeraTexto(const QString &PExtensao, DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo);
+  // See the server module.
+  void EnviaEmail(const QString &pAssunto, const QString &pMensagem, const QString &pDestinatario,
+                  const QString &pAnexo, const QString &pEmailResposta, const QString &pEmailCopia,
+                  const QString &pNomeConsultor);
+  QString RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString &pConteudo);
+  // The JPEG file fitted into largura x altura on black, stored in the blob field NomeCampo of the
+  // current row of cds (put into edit when browsing). Nothing without a current row; a missing
+  // file is told ("Arquivo não encontrado.").
+  void ReduzImagemJPG(const QString &CaminhoArquivo, int altura, int largura, data::ClientDataSet &cds,
+                      const QString &NomeCampo);
+  // Keeps digits, the letters a to z in either case and "_.@-"; drops everything else.
+  static QString RemoveCaracterEspecialEmail(const QString &Email);
+  // Tells the web API that an invoice of a batch import was cancelled; true when it answers
+  // "true", false on any failure.
+  bool CancelaNotaEntradaLoteXml(const udmGeral::NotaFiscalModel &request);
+  // DIR_ARQUIVOS of the dealership; the executable's folder when the row has none; empty without
+  // the row.
+  QString BuscaDirArquivo(int pfEmpresa, int pfRevenda);
+  QString ObterDirFotoVei(int pEmpresa);  // GER_EMPRESA.DIR_FOTO_VEI; empty without the row
+  double BuscaCpfVendedor(int pfEmpresa, int pfRevenda, int pfVendedor);  // 0 without the row
+  // Oracle only: the server has LISTAGG and some dealership has a trade name.
+  bool UsaListag();
 
   // The personal-data (LGPD) log: documents collected by key and sent whole to the web API.
   void CriaLogLgpd(int Key) override;

@@ -1,6 +1,7 @@
 #include "core/email/EmailQuor.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorSMTPLocal.h"
 
 #include <gtest/gtest.h>
 
@@ -13,46 +14,6 @@ using namespace EmailQuor;
 using ZynUtils::Json;
 
 namespace {
-
-// A real SMTP server on loopback (tests/support/smtp_local.py), in one of its TLS modes; what it
-// receives is read back from its folder.
-class ServidorSMTPLocal {
- public:
-  ServidorSMTPLocal(const QString &modo, const QString &certificado, const QString &chave,
-                    const QString &usuario = {}, const QString &senha = {}) {
-    QStringList args{qEnvironmentVariable("QELVADI_SOURCE_DIR") + "/tests/support/smtp_local.py",
-                     "--dir", pasta_.path(), "--mode", modo, "--cert", certificado, "--key", chave};
-    if (!usuario.isEmpty()) args << "--user" << usuario << "--password" << senha;
-    processo_.start("/usr/bin/python3", args);
-    // Start-up is slow on a busy machine; give it time, but not forever.
-    QFile arquivo(QDir(pasta_.path()).filePath("porta"));
-    for (int i = 0; i < 600 && porta_ == 0 && processo_.state() != QProcess::NotRunning; ++i) {
-      if (arquivo.open(QIODevice::ReadOnly)) porta_ = arquivo.readAll().toInt();
-      else processo_.waitForFinished(100);
-    }
-    if (porta_ == 0)
-      ADD_FAILURE() << "servidor SMTP não iniciou: " << processo_.readAllStandardError().toStdString();
-  }
-  ~ServidorSMTPLocal() {
-    processo_.closeWriteChannel();
-    if (!processo_.waitForFinished(10000)) processo_.kill();
-    processo_.waitForFinished(2000);
-  }
-  int porta() const { return porta_; }
-  std::vector<Json> mensagens() const {
-    std::vector<Json> r;
-    for (int n = 1;; ++n) {
-      QFile f(QDir(pasta_.path()).filePath(QString::number(n) + ".json"));
-      if (!f.open(QIODevice::ReadOnly)) return r;
-      r.push_back(Json::parse(f.readAll().toStdString()));
-    }
-  }
-
- private:
-  QTemporaryDir pasta_;
-  QProcess processo_;
-  int porta_ = 0;
-};
 
 class EmailQuorTest : public ::testing::Test {
  protected:

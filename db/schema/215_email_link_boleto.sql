@@ -1,0 +1,21 @@
+-- The link-boleto settings of a bank (its name, address and instructions), shown to customers in
+-- the receivable-title reminder; the bank offers link-boleto when any of the three is filled.
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+  DECLARE VARIABLE COLUNA VARCHAR(63);
+  DECLARE VARIABLE TIPO VARCHAR(100);
+BEGIN
+  FOR SELECT C, D FROM (
+        SELECT 'LINKBOLETO_NOMEBANCO' C, 'VARCHAR(30)' D FROM RDB$DATABASE
+        UNION ALL SELECT 'LINKBOLETO_URLBANCO', 'VARCHAR(250)' FROM RDB$DATABASE
+        UNION ALL SELECT 'LINKBOLETO_INSTRUCAO', 'VARCHAR(595)' FROM RDB$DATABASE)
+      INTO :COLUNA, :TIPO
+  DO
+    IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
+                    WHERE RDB$RELATION_NAME = 'FIN_BANCO' AND RDB$FIELD_NAME = :COLUNA)) THEN
+      EXECUTE STATEMENT 'ALTER TABLE FIN_BANCO ADD ' || COLUNA || ' ' || TIPO;
+END^
+
+SET TERM ; ^

@@ -1,0 +1,212 @@
+// Small services of the general module pair: the grid text export, the dealership's HTML e-mail
+// and logo body, the reduced JPEG of a blob field, the e-mail address cleaner, the cancelled batch
+// invoice sent to the web API and four lookups.
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include "common/imagem/Imagem.h"
+#include "common/json/DataSetJSON.h"
+#include "components/gradeselecao/DBGridZyn.h"
+#include "core/email/MensagemEmail.h"
+#include "modules/general/EmailRevenda.h"
+#include "modules/general/ExportaDataset.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/encoding/AnsiText.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Strings.h"
+
+using udmGeral::Contexto;
+
+// --- server --------------------------------------------------------------------------------------
+
+void TdmGeralServer::EnviaEmail(const QString &pAssunto, const QString &pMensagem, const QString &pDestinatario,
+                                const QString &pAnexo, const QString &pEmailResposta, const QString &pEmailCopia,
+                                const QString &pNomeConsultor) {
+  EmailRevenda::TRevendaEmail revenda;
+  try {
+    const TAplicacao &apl = Contexto();
+    revenda = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
+
+    EmailQuor::TMensagemEmail msg;
+    msg.Body.clear();
+    msg.AdicionaTexto(pMensagem, QStringLiteral("text/html; charset=UTF-8"));
+    msg.From = {revenda.EmailAgenda, pNomeConsultor.isEmpty() ? revenda.EmailAgenda
+                                                                 : EmailRevenda::NomeProprio(pNomeConsultor)};
+    msg.ReplyTo = EmailRevenda::Enderecos(pEmailResposta.isEmpty() ? revenda.EmailAgenda : pEmailResposta);
+    if (!pEmailCopia.isEmpty()) msg.BccList = EmailRevenda::Enderecos(pEmailCopia);
+    msg.Subject = pAssunto;
+    msg.Recipients = EmailRevenda::Enderecos(pDestinatario);
+    if (!pAnexo.trimmed().isEmpty()) msg.AdicionaAnexo(pAnexo);
+    EmailRevenda::Envia(revenda.Geral, msg);
+  } catch (const std::exception &e) {
+    const QString motivo = dynamic_cast<const runtime::Exception *>(&e)
+                               ? static_cast<const runtime::Exception &>(e).Message()
+                               : QString::fromUtf8(e.what());
+    EmailRevenda::ReportaFalha(revenda.UsuarioRetorno, QStringLiteral("Erro ao enviar e-mail"), motivo, false);
+  }
+}
+
+QString TdmGeralServer::RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString &pConteudo) {
+  const QVariant logo =
+      udmGeral::PrimeiroValor(sdsAux, QStringLiteral("select LOGOMARCA  FROM GER_REVENDA  WHERE EMPRESA = :E   AND "
+                                                     "REVENDA = :R"),
+                              {{"E", pEmpresa}, {"R", pRevenda}});
+  const QString base64 = QString::fromLatin1(ZynUtils::BytesParaBase64(logo.toByteArray()));
+  return QStringLiteral("<html><body>") + pConteudo + QStringLiteral("<h1> </h1>") +
+         QStringLiteral("<img src=\"data:image/jpeg;base64, ") + base64 + QStringLiteral("\">") +
+         QStringLiteral("</body></html>");
+}
+
+// --- client --------------------------------------------------------------------------------------
+
+void TdmGeral::EnviaEmail(const QString &pAssunto, const QString &pMensagem, const QString &pDestinatario,
+                          const QString &pAnexo, const QString &pEmailResposta, const QString &pEmailCopia,
+                          const QString &pNomeConsultor) {
+  Servidor().EnviaEmail(pAssunto, pMensagem, pDestinatario, pAnexo, pEmailResposta, pEmailCopia, pNomeConsultor);
+}
+
+QString TdmGeral::RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString &pConteudo) {
+  return Servidor().RetornaLogoCorpoEmail(pEmpresa, pRevenda, pConteudo);
+}
+
+void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo) {
+  GeraTexto(grdAux, PArquivo, Contexto().DirArquivosExportacao(), QString());
+}
+
+void TdmGeral::GeraTexto(const QString &PExtensao, DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo) {
+  GeraTexto(grdAux, PArquivo, Contexto().DirArquivosExportacao(), PExtensao);
+}
+
+void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo, const QString &PDiretorio,
+                         const QString &pExtensao) {
+  const TAplicacao &apl = Contexto();
+  QString pasta = PDiretorio;
+  if (!pasta.isEmpty() && pasta == apl.DirArquivos()) pasta = apl.DirArquivosExportacao();
+
+  QString caminho;
+  if (!pasta.isEmpty()) {
+    // A folder without its final separator would put the file beside it, named after it.
+    if (!pasta.endsWith(u'/') && !pasta.endsWith(u'\\')) pasta += u'/';
+    caminho = pasta + PArquivo + (pExtensao.isEmpty() ? QStringLiteral(".txt") : u'.' + pExtensao);
+  } else {
+    caminho = ExportaDataset::PerguntaArquivoExportacao();
+    if (caminho.isEmpty()) {
+      QApplication::restoreOverrideCursor();
+      dialogs::Current().Warning(QStringLiteral("Campo requerido não informado. [%1]")
+                                     .arg(QStringLiteral("Diretorio/Nome do arquivo de exportação")));
+      return;
+    }
+  }
+
+  // Columns shown by the grid: hidden ones are left out of the header and of every row.
+  std::vector<int> colunas;
+  for (int i = 0; i < grdAux.ColumnCount(); ++i) {
+    const data::Field *f = grdAux.ColumnField(i);
+    if (!grdAux.isColumnHidden(i) && (!f || f->Visible)) colunas.push_back(i);
+  }
+  QString texto;
+  for (int i : colunas) texto += grdAux.Column(i).Caption + u';';
+  texto += QStringLiteral("\r\n");
+  data::ClientDataSet *ds = grdAux.DataSet();
+  if (ds && ds->Active()) {
+    ds->First();
+    while (!ds->Eof()) {
+      for (int i : colunas) {
+        const data::Field *f = grdAux.ColumnField(i);
+        texto += (f ? f->AsString() : QString()) + u';';
+      }
+      texto += QStringLiteral("\r\n");
+      QCoreApplication::processEvents();
+      ds->Next();
+    }
+  }
+
+  QSaveFile arquivo(caminho);
+  if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(encoding::ToWindows1252(texto)) < 0 || !arquivo.commit()) {
+    dialogs::Current().Warning(QStringLiteral(
+        "O diretório para geração do arquivo, definido em Configuração > Cadastro > Empresas e Revendas > Aba "
+        "Arquivos, não existe nesta máquina. Por favor, altere-o ou configure o diretório conforme parametrizado."));
+    return;
+  }
+  dialogs::Current().Information(QStringLiteral("Arquivo Texto [%1] gerado.").arg(caminho));
+}
+
+void TdmGeral::ReduzImagemJPG(const QString &CaminhoArquivo, int altura, int largura, data::ClientDataSet &cds,
+                              const QString &NomeCampo) {
+  if (!cds.Active() || cds.IsEmpty()) return;
+  QFile arquivo(CaminhoArquivo);
+  if (!QFileInfo::exists(CaminhoArquivo) || !arquivo.open(QIODevice::ReadOnly)) {
+    dialogs::Current().Show(dialogs::Kind::Custom, QStringLiteral("Arquivo não encontrado."));
+    return;
+  }
+  QByteArray jpeg;
+  QBuffer saida(&jpeg);
+  saida.open(QIODevice::WriteOnly);
+  Imagem::RedimensionaImagem(arquivo, saida, largura, altura, graphics::clBlack, Imagem::tiJPEG);
+  if (cds.State() == data::DataSetState::Browse) cds.Edit();
+  cds.FieldByName(NomeCampo).SetAsBytes(jpeg);
+}
+
+QString TdmGeral::RemoveCaracterEspecialEmail(const QString &Email) {
+  static const QString validos = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.@-");
+  QString r;
+  for (QChar c : Email) {
+    // Only a to z have a capital form here: accented letters are dropped, not folded.
+    const QChar maiuscula = (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
+    if (validos.contains(maiuscula)) r += c;
+  }
+  return r;
+}
+
+bool TdmGeral::CancelaNotaEntradaLoteXml(const udmGeral::NotaFiscalModel &request) {
+  try {
+    const QString resposta =
+        RequisicaoJSON(Contexto().APIQuorDMS() +
+                           QStringLiteral("/Pecas/Transacoes/Entradas/EntradaLoteXmlNfe/NotaCanceladaExcluidaSistema"),
+                       QStringLiteral("POST"), request.ToJsonTexto(), true, true, nullptr);
+    return resposta.contains(QLatin1String("true"));
+  } catch (...) {
+    return false;
+  }
+}
+
+QString TdmGeral::BuscaDirArquivo(int pfEmpresa, int pfRevenda) {
+  // A row without a folder differs from no row at all: read the row, not only its value.
+  cdsAux.Close();
+  const auto fecha = qScopeGuard([this] { cdsAux.Close(); });
+  cdsAux.SetCommandText(QStringLiteral("select DIR_ARQUIVOS from GER_REVENDA  where EMPRESA = ") +
+                        QString::number(pfEmpresa) + QStringLiteral("   and REVENDA = ") + QString::number(pfRevenda));
+  cdsAux.Open();
+  if (cdsAux.IsEmpty()) return {};
+  const QString pasta = cdsAux.Fields(0).AsString();
+  return pasta.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : pasta;
+}
+
+QString TdmGeral::ObterDirFotoVei(int pEmpresa) {
+  return udmConexao::Conexao().ExecutaSQLString(QStringLiteral("SELECT DIR_FOTO_VEI FROM GER_EMPRESA WHERE EMPRESA = ") +
+                                                 QString::number(pEmpresa));
+}
+
+double TdmGeral::BuscaCpfVendedor(int pfEmpresa, int pfRevenda, int pfVendedor) {
+  const QVariant cpf = LeAux(QStringLiteral("select CPF from FAT_VENDEDOR  where EMPRESA  = ") +
+                             QString::number(pfEmpresa) + QStringLiteral("   and REVENDA  = ") +
+                             QString::number(pfRevenda) + QStringLiteral("   and VENDEDOR = ") +
+                             QString::number(pfVendedor));
+  return cpf.isValid() && !cpf.isNull() ? cpf.toDouble() : 0.0;
+}
+
+bool TdmGeral::UsaListag() {
+  if (Contexto().BancoDados() != u"ORACLE") return false;
+  return !SelQueryStr(QStringLiteral(
+                          "select listagg(NOME_FANTASIA,',') within group (order by NOME_FANTASIA) from GER_REVENDA"))
+              .isEmpty();
+}

@@ -1,0 +1,233 @@
+// The general module's small services on a real database: the HTML e-mail through a real SMTP
+// server (headers, parts, the consultant's name, a failure told to the return user), the logo
+// body, the grid text export, the reduced JPEG in a blob field, the address cleaner, the batch
+// invoice cancellation on a loopback web API and the four lookups.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "common/json/DataSetJSON.h"
+#include "common/zynutils/QDUtils01.h"
+#include "components/gradeselecao/DBGridZyn.h"
+#include "modules/general/ExportaDataset.h"
+#include "modules/general/udmGeral.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/encoding/AnsiText.h"
+#include "tests/core/ConexaoFixture.h"
+#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorSMTPLocal.h"
+
+using ZynUtils::Json;
+
+namespace {
+
+std::string Base64(const QByteArray &b) { return b.toBase64().toStdString(); }
+
+class EmailGeral : public ConexaoComUsuario {
+ protected:
+  void SetUp() override {
+    ConexaoComUsuario::SetUp();
+    const auto tls = ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1");
+    certificado = dir.filePath("c.pem");
+    chave = dir.filePath("c.key");
+    Grava(certificado, QByteArray::fromStdString(tls.certificadoPem));
+    Grava(chave, QByteArray::fromStdString(tls.chavePem));
+    Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA, HOST_EMAIL, EMAIL_AGENDA) "
+                           "values (1, 2, 'Revenda Modelo', '127.0.0.1', 'agenda@revenda.com.br')"));
+    geral = std::make_unique<TdmGeral>();
+  }
+  void TearDown() override {
+    geral.reset();
+    ConexaoComUsuario::TearDown();
+  }
+  static void Grava(const QString &arquivo, const QByteArray &conteudo) {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+  }
+
+  QTemporaryDir dir;
+  QString certificado, chave;
+  dialogs::ScriptedDialogs roteiro;
+  dialogs::ScopedDialogs escopo{roteiro};
+  std::unique_ptr<TdmGeral> geral;
+};
+
+}  // namespace
+
+TEST_F(EmailGeral, EmailHTMLComConsultorRespostaCopiaEAnexo) {
+  ServidorSMTPLocal smtp("plain", certificado, chave);
+  ASSERT_GT(smtp.porta(), 0);
+  Executa(QStringLiteral("update GER_REVENDA set PORT_EMAIL = %1").arg(smtp.porta()));
+  const QString anexo = dir.filePath("proposta.pdf");
+  Grava(anexo, "%PDF-1.4 proposta");
+
+  geral->EnviaEmail(QStringLiteral("Sua proposta"), QStringLiteral("<b>Olá</b>"), QStringLiteral("a@x.com; b@y.com"),
+                    anexo, {}, QStringLiteral("gerente@revenda.com.br"), QStringLiteral("JOÃO DA SILVA"));
+  // Without a consultant the sender is named by its own address; the reply goes where asked.
+  geral->EnviaEmail(QStringLiteral("Outro"), QStringLiteral("x"), QStringLiteral("a@x.com"), QStringLiteral("  "),
+                    QStringLiteral("vendas@revenda.com.br"), {}, {});
+
+  const auto m = smtp.mensagens();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0]["de"], "agenda@revenda.com.br");
+  EXPECT_EQ(m[0]["para"], Json::parse(R"(["a@x.com","b@y.com","gerente@revenda.com.br"])"));
+  const Json &h = m[0]["cabecalhos"];
+  EXPECT_EQ(h["From"], "João Da Silva <agenda@revenda.com.br>");
+  EXPECT_EQ(h["Reply-To"], "agenda@revenda.com.br");  // no reply address: the dealership's
+  EXPECT_EQ(h["Subject"], "Sua proposta");
+  EXPECT_FALSE(h.contains("Bcc"));
+  const Json &p = m[0]["partes"];
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0]["tipo"], "text/html");
+  EXPECT_EQ(p[0]["conteudo"], Base64("<b>Olá</b>"));
+  EXPECT_EQ(p[1]["nome"], "proposta.pdf");
+
+  EXPECT_EQ(m[1]["cabecalhos"]["From"], "\"agenda@revenda.com.br\" <agenda@revenda.com.br>");
+  EXPECT_EQ(m[1]["cabecalhos"]["Reply-To"], "vendas@revenda.com.br");
+  EXPECT_EQ(m[1]["partes"].size(), 1u);  // a blank attachment is none
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);
+}
+
+TEST_F(EmailGeral, FalhaVaiAoUsuarioDeRetornoSemLevantar) {
+  Executa(QStringLiteral("update GER_REVENDA set PORT_EMAIL = 1"));  // nobody listens there
+  EXPECT_NO_THROW(geral->EnviaEmail(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("a@x.com"), {}, {}, {}, {}));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);  // no return user: silent
+
+  Executa(QStringLiteral("update GER_REVENDA set USUARIO_RETORNO = 5"));
+  EXPECT_NO_THROW(geral->EnviaEmail(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("a@x.com"), {}, {}, {}, {}));
+  EXPECT_EQ(Le(QStringLiteral("select USUARIO_ORIGEM || '/' || USUARIO_DESTINO || '/' || ASSUNTO from GER_MENSAGEM"))
+                .toString(),
+            QStringLiteral("0/5/Erro ao enviar e-mail"));
+  EXPECT_TRUE(Le(QStringLiteral("select MENSAGEM from GER_MENSAGEM")).toString().startsWith("Erro ao enviar e-mail: "));
+}
+
+TEST_F(EmailGeral, CorpoComLogoEmBase64) {
+  const QByteArray logo("\xFF\xD8\xFF\xE0logo", 8);
+  auto outra = db.OpenAnother();
+  auto st = outra->Prepare(QStringLiteral("update GER_REVENDA set LOGOMARCA = :L where EMPRESA = 1 and REVENDA = 2"));
+  st->SetParam(QStringLiteral("L"), logo);
+  st->Execute();
+  EXPECT_EQ(geral->RetornaLogoCorpoEmail(1, 2, QStringLiteral("<p>Oi</p>")),
+            QStringLiteral("<html><body><p>Oi</p><h1> </h1><img src=\"data:image/jpeg;base64, /9j/4GxvZ28=\">"
+                           "</body></html>"));
+  EXPECT_EQ(geral->RetornaLogoCorpoEmail(1, 9, QStringLiteral("x")),
+            QStringLiteral("<html><body>x<h1> </h1><img src=\"data:image/jpeg;base64, \"></body></html>"));
+}
+
+TEST_F(EmailGeral, LimpezaDeEnderecoEConsultas) {
+  EXPECT_EQ(TdmGeral::RemoveCaracterEspecialEmail(QStringLiteral("João.Silva+1 @Exemplo-2_x.com")),
+            QStringLiteral("Joo.Silva1@Exemplo-2_x.com"));
+  EXPECT_EQ(TdmGeral::RemoveCaracterEspecialEmail(QStringLiteral("ß<>;,ç")), QString());
+
+  Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, DIR_ARQUIVOS) values (1, 3, '/srv/arquivos/')"));
+  EXPECT_EQ(geral->BuscaDirArquivo(1, 3), QStringLiteral("/srv/arquivos/"));
+  EXPECT_EQ(geral->BuscaDirArquivo(1, 2), QCoreApplication::applicationDirPath() + u'/');  // row without folder
+  EXPECT_EQ(geral->BuscaDirArquivo(1, 99), QString());
+
+  Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, DIR_FOTO_VEI) values (1, '/fotos')"));
+  EXPECT_EQ(geral->ObterDirFotoVei(1), QStringLiteral("/fotos"));
+  EXPECT_EQ(geral->ObterDirFotoVei(2), QString());
+
+  Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, CPF) values (1, 2, 4, 12345678901)"));
+  EXPECT_EQ(geral->BuscaCpfVendedor(1, 2, 4), 12345678901.0);
+  EXPECT_EQ(geral->BuscaCpfVendedor(1, 2, 5), 0.0);
+  EXPECT_FALSE(geral->UsaListag());  // not Oracle: nothing is asked
+}
+
+TEST_F(EmailGeral, NotaCanceladaAvisaAAPIAutenticado) {
+  std::string resposta = "true";
+  int status = 200;
+  ServidorHTTPLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+    ServidorHTTPLocal::Resposta r;
+    if (p.caminho == "/api/token") {
+      r.corpo = R"({"access_token":"tk","expires_in":60,"token_type":"Bearer"})";
+      return r;
+    }
+    r.status = p.cabecalho("authorization") == "Bearer tk" ? status : 401;
+    r.corpo = resposta;
+    return r;
+  });
+  apl.SetAPIQuorDMS(QString::fromStdString(api.url()) + QStringLiteral("/api"));
+  udmGeral::NotaFiscalModel nota;
+  nota.Empresa = 1;
+  nota.NumeroNotaFiscal = 55;
+  EXPECT_TRUE(geral->CancelaNotaEntradaLoteXml(nota));
+  const auto pedidos = api.pedidos();
+  ASSERT_EQ(pedidos.size(), 2u);  // the token, then the call
+  EXPECT_EQ(pedidos[1].metodo, "POST");
+  EXPECT_EQ(pedidos[1].caminho, "/api/Pecas/Transacoes/Entradas/EntradaLoteXmlNfe/NotaCanceladaExcluidaSistema");
+  EXPECT_EQ(Json::parse(pedidos[1].corpo)["NumeroNotaFiscal"], 55);
+
+  resposta = "false";
+  EXPECT_FALSE(geral->CancelaNotaEntradaLoteXml(nota));
+  status = 500;
+  resposta = "true";
+  EXPECT_FALSE(geral->CancelaNotaEntradaLoteXml(nota));  // a failure is false, never raised
+}
+
+TEST_F(EmailGeral, TextoDaGradeSoComColunasVisiveis) {
+  data::ClientDataSet cds;
+  cds.AddField(QStringLiteral("CODIGO"), data::FieldType::Integer);
+  cds.AddField(QStringLiteral("OCULTO"), data::FieldType::String, 10);
+  cds.AddField(QStringLiteral("NOME"), data::FieldType::String, 30);
+  cds.CreateDataSet();
+  cds.AppendRecord({1, QStringLiteral("z"), QStringLiteral("Caminhão")});
+  cds.AppendRecord({2, QStringLiteral("z"), QStringLiteral("a;b")});
+  DBGridZyn::TDBGridZyn grade;
+  grade.GravarEstado = false;
+  grade.SetDataSet(&cds);
+  grade.SetCaption(0, QStringLiteral("Código"));
+  grade.setColumnHidden(1, true);
+
+  // A folder without its final separator still writes inside it; no extension: ".txt".
+  geral->GeraTexto(grade, QStringLiteral("vendas"), dir.path(), {});
+  QFile f(dir.filePath("vendas.txt"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), encoding::ToWindows1252(QStringLiteral("Código;NOME;\r\n1;Caminhão;\r\n2;a;b;\r\n")));
+  EXPECT_EQ(cds.RecNo(), 2);  // left on the last row
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Arquivo Texto [%1] gerado.").arg(dir.filePath("vendas.txt")));
+
+  geral->GeraTexto(grade, QStringLiteral("vendas"), dir.path() + u'/', QStringLiteral("csv"));
+  EXPECT_TRUE(QFile::exists(dir.filePath("vendas.csv")));
+
+  geral->GeraTexto(grade, QStringLiteral("x"), dir.filePath("nao/existe/"), {});
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Warning);
+  EXPECT_TRUE(roteiro.Last().text.startsWith("O diretório para geração do arquivo"));
+
+  // No folder: the chooser asks; closed without a path, the missing field is told.
+  AoAbrirDialogo([](QWidget *w) { static_cast<TfrmBuscaDiretorioExportacao *>(w)->btnCancelar->click(); });
+  geral->GeraTexto(grade, QStringLiteral("x"), {}, {});
+  EXPECT_EQ(roteiro.Last().text,
+            QStringLiteral("Campo requerido não informado. [Diretorio/Nome do arquivo de exportação]"));
+}
+
+TEST_F(EmailGeral, ImagemReduzidaNoCampoBlob) {
+  data::ClientDataSet cds;
+  cds.AddField(QStringLiteral("ID"), data::FieldType::Integer);
+  cds.AddField(QStringLiteral("FOTO"), data::FieldType::Blob);
+  cds.CreateDataSet();
+  geral->ReduzImagemJPG(dir.filePath("nada.jpg"), 20, 40, cds, QStringLiteral("FOTO"));  // no row: nothing
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
+  cds.AppendRecord({1, QVariant()});
+
+  geral->ReduzImagemJPG(dir.filePath("nada.jpg"), 20, 40, cds, QStringLiteral("FOTO"));
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Arquivo não encontrado."));
+
+  QImage img(10, 10, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  ASSERT_TRUE(img.save(dir.filePath("foto.jpg"), "JPEG"));
+  geral->ReduzImagemJPG(dir.filePath("foto.jpg"), 20, 40, cds, QStringLiteral("FOTO"));
+  EXPECT_EQ(cds.State(), data::DataSetState::Edit);
+  const QImage r = QImage::fromData(cds.FieldByName(QStringLiteral("FOTO")).AsBytes(), "JPEG");
+  EXPECT_EQ(r.size(), QSize(40, 20));  // largura x altura
+  EXPECT_LT(qGray(r.pixel(1, 1)), 40);  // black around the picture
+  EXPECT_GT(qGray(r.pixel(20, 10)), 200);
+}
