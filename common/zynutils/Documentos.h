@@ -24,4 +24,8 @@ bool ValidaCNPJ(const QString &CNPJ);
 // "00000000000" is valid unless RejeitaZeros.
 bool ValidaCPF(const QString &CPF, bool RejeitaZeros);
 
+// Who prints an NF-e's DANFE for the installation: the integration kinds the fiscal services
+// answer as 0 and 1.
+enum class TTipoIntegracaoNFe { tiVeltra, tiTarvido };
+
 }  // namespace ZynUtils

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "common/zynutils/Documentos.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "modules/functions/AnonimizacaoLGPD.h"
@@ -27,6 +28,19 @@
 #include "platform/runtime/DateTime.h"
 
 class QWidget;
+namespace Controles {
+class TCheckListBox;
+class TDataSource;
+}
+namespace cxDBGridZyn {
+class TcxDBGridZyn;
+}
+namespace GraficoZyn {
+class TcxGridDBChartView;
+}
+namespace RelatorioGrade {
+struct TRelatorioGrade;
+}
 
 // Which time of the day DateTimeToSQLDateTime adds to a date.
 enum class TDateOpc { doNone, doBeginDay, doEndDay };
@@ -288,6 +302,45 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   // pCodigoTabelaPeriodico (a number); each failed update is reported and the loop goes on.
   void AtualizaTipoRevisaoContatos(data::Connection &Conexao, const QString &pCodigoTabelaPeriodico,
                                    TDBXCallback *cbPfMensagem);
+
+  // --- database space, update service, lease movements, SAP credit (udmFuncoesGeraisVerificacoes.cpp)
+  // Warns through cbPfMensagem when a data file (Oracle, SQL Server) or the whole database nears
+  // the limits of GER_REVENDA 1/1, and when the update service has not fetched its scripts for
+  // more than a day (that warning also goes to GER_LOG_ERRO; its errors are swallowed). On
+  // Firebird the database is one row of MON$DATABASE that grows by itself: only the total limit
+  // can warn there. Database errors of the space check raise.
+  void VerificaTablespaces(TDBXCallback *cbPfMensagem);
+  // The data-file statement of a database kind (Firebird for any kind but Oracle and SQL Server).
+  static QString SQLArquivosDados(const QString &BancoDados);
+  // The warnings of the rows of that statement for threshold T (percent) and size limit L (MB).
+  static QStringList AvisosEspaco(data::ClientDataSet &Arquivos, double T, int L);
+  // Posts, for the methods A, E, L and N of LOC_PARAMETRO, the lease invoices whose total differs
+  // from their billed contract movements as an internal message to user 0; the one earlier
+  // unanswered report is replaced in the same transaction. A and L also warn.
+  void ConsisteMovimentosLocacoes(TDBXCallback *cbPfMensagem);
+  // The report text of those invoices (empty for none), cut at 1956 characters.
+  static QString RelatorioLocacoes(data::ClientDataSet &Notas);
+  // A customer's credit limit through the SAP command tables: one IWS_COMANDO row, then its status
+  // polled every 500 ms (events are processed meanwhile) for at most 2 x TEMPOESPERA_SAP + 1
+  // queries. False when the answer is late (limit -1), missing, unreadable or flagged "X".
+  bool VerificaClienteSAP(int pCliente, double &pVlrLimite, double &pVlrUtilizado, double &pVlrDisponivel,
+                          int &pCodClienteFaturamento);
+  // The pause between two status queries (tests shorten it).
+  int iPvIntervaloSAPms = 500;
+
+  // --- saved grid layouts and queries (udmFuncoesGeraisGrades.cpp) --------------------------
+  // The view's own stored layout in GER_GRID_USUARIO (user, unit and view name in capitals,
+  // counter); without a row, or with a layout the grid cannot read (another program's), the view
+  // keeps its look.
+  void RestauraPadraoGrid(int pUsuario, const QString &pUnit, cxDBGridZyn::TcxDBGridZyn &pView, int pContador);
+  // Replaces that row; a blank description stores "CONFIGURAÇÃO PADRÃO".
+  void GravaPadraoGrid(int pUsuario, const QString &pUnit, cxDBGridZyn::TcxDBGridZyn &pView, int iLcPContador,
+                       const QString &sLcPDesConfiguracao);
+  // Copies the current user's saved query PConsultaSalvar of pFormulario to every user whose
+  // login is marked in LstUsuarios, each as his next counter, in one transaction: false, and
+  // GER_DEFAULT as it was, on any failure.
+  bool PlublicaConsultaCxGrid(const Controles::TCheckListBox &LstUsuarios, const QString &pFormulario,
+                              int PConsultaSalvar);
 
   // --- part prices (modules/tax/PrecosPecas.cpp) ----------------------------------------------
   // Parts prices carry four decimals at the current dealership; set by PovoaUsa4CasasDecimais.
@@ -791,6 +844,111 @@ class TdmFuncoesGerais : public TModuloCliente {
   bool GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda);
   bool UsaPrecoMarkUp(int pEmpresa, int pRevenda);
   void PovoaUsa4CasasDecimais();
+
+  // --- checks of the facade (udmFuncoesGeraisVerificacoes.cpp) ------------------------------
+  void VerificaTablespaces();
+  void ConsisteMovimentosLocacoes();
+  // Shows the waiting window while the server asks SAP (see there).
+  bool VerificaClienteSAP(int pCliente, double &pVlrLimite, double &pVlrUtilizado, double &pVlrDisponivel,
+                          int &pCodClienteFaturamento);
+  // The Oracle client here reads NLS_LANG from the environment and no registry exists: nothing
+  // to check or correct.
+  void VerificaNLSLang() {}
+  // The free value of the first approved budget (GMA_...) of the origin, department, company and
+  // dealership whose free value is strictly greater than dValorSol, and that budget in iOrcamento
+  // (above 0 on entry: only that budget). Budgets of the supplier icliente when it has any. 0, and
+  // iOrcamento unchanged, when none has more.
+  double VerificarValorDisponivelEmpenho(int iOrigem, int iDepartamento, int icliente, int iEmpresa, int iRevenda,
+                                         double dValorSol, int &iOrcamento);
+
+  // --- file, image and link viewers (udmFuncoesGeraisVisualizadores.cpp) ---------------------
+  // Files and folders open through the launcher (the desktop's "open"); the file names are built
+  // from the image settings of the current dealership (GER_REVENDA) kept in dir_imagem_cliente,
+  // dir_imagem_nota_fiscal, separador and terminacao (extensions separated by commas, any number).
+  // An empty setting shows "Parâmetros de visualização de imagens incorretos." and answers false.
+  bool CarregaParametrosImagem();
+  // Cliente: the customer's CPF plus CNPJ as 14 digits; kept when the customer has no row.
+  void CarregaCliente(int PCliente);
+  // Opens every file folder + Cliente + separador + Pnota + separador + PSerie + "." + extension
+  // that exists; true when one did, or when the settings are incomplete.
+  bool VisualizaNota(int PCliente, const QString &Pnota, const QString &PSerie);
+  bool VisualizaImagemCliente(int PCliente, int PSequencia);
+  // Copies PArquivoOrigem over the invoice folder's Cliente_nota_serie_Danfe.ext (sPbNomeArquivo).
+  bool GravaArquivoDanfe(const QString &PArquivoOrigem, int PCliente, const QString &Pnota, const QString &PSerie);
+  bool VisualizaArquivoDanfe(const QString &PNomeArquivo);
+  // The vehicle's (proposal's) folder under VEI_PARAMETRO's folder, made after a question when
+  // missing, then opened.
+  void AbrePastaAnexos(int pfEmpresa, int pfRevenda, const QString &pfChassi);
+  void AbrePastaDocVinculados(int PEmpresa, int PRevenda, const QString &PProposta);
+  // Starts the browser PNavegador with PLink detached (the user interface never waits for it).
+  bool VisualizaLink(const QString &PNavegador, const QString &PLink);
+  // Through the installed fiscal services (ServicosFiscais.h): 0 tiVeltra, 1 tiTarvido, another
+  // kind leaves pTipoIntegracaoNFe as it is.
+  void CriaImprimeDanfe(int pEmpresa, int pRevenda, const QString &pChaveNFe,
+                        ZynUtils::TTipoIntegracaoNFe &pTipoIntegracaoNFe, QString &pLogotipo, QString &pMarcaDagua,
+                        bool PUtiliza4DecimaisPecas);
+
+  // --- report filters, page layout, inspection checklist (udmFuncoesGeraisRelatorios.cpp) --
+  // cdsParametrosRel anew with the label (help keyword) and value rows of the controls of PPai.
+  void ExportaFiltro(QWidget *PForm, QWidget *PPai);
+  void DescreveFiltrosControles(QWidget *PForm, QWidget *PPai);
+  void IncluiParametroRelatorio(const QString &Rotulo, const QString &Valor);  // an empty label: no row
+  // The page of a report: top margin 25, 28 (filter 4) or 31 mm (filter 5), the company,
+  // dealership and filters on the left, the title in the centre, page and date on the right, the
+  // user in the footer.
+  void PadraoRelatorio(RelatorioGrade::TRelatorioGrade &pLink, const QString &pTitulo, const QString &pUsuario,
+                       const QString &pEmpresa, const QString &pRevenda, const QString &pFiltro1,
+                       const QString &pFiltro2, const QString &pFiltro3, const QString &pFiltro4,
+                       const QString &pFiltro5);
+  // That layout, then the print preview; a shown chart (pLevelChart the active level) is adjusted
+  // to the page, and the link goes back to fitting afterwards.
+  void ImprimeGridGrafico(RelatorioGrade::TRelatorioGrade &pLink, QWidget *pLevelChart, const QString &pTitulo,
+                          const QString &pUsuario, const QString &pEmpresa, const QString &pRevenda,
+                          const QString &pFiltro1, const QString &pFiltro2, const QString &pFiltro3,
+                          const QString &pFiltro4, const QString &pFiltro5);
+  // cdsRelCheckListInspecao with the checklists of the kits of work order pNrOS whose parts or
+  // services are of the printed service types ('X' always); true when there is one.
+  bool GravaCheckListInspecao(int pNrOS, const QString &Impressao_Externa, const QString &Impressao_Interna,
+                              const QString &Impressao_Garantia, const QString &Impressao_Revisao);
+  // The service types of that list, as written into the statement.
+  static QString TiposServicoCheckList(const QString &Impressao_Externa, const QString &Impressao_Interna,
+                                       const QString &Impressao_Garantia, const QString &Impressao_Revisao,
+                                       const QString &Marca);
+
+  // --- grids, charts, spreadsheets and dialogs (udmFuncoesGeraisGrades.cpp) -----------------
+  void RestauraPadraoGrid(int pUsuario, const QString &pUnit, cxDBGridZyn::TcxDBGridZyn &pView, int pContador);
+  void GravaPadraoGrid(int pUsuario, const QString &pUnit, cxDBGridZyn::TcxDBGridZyn &pView, int iLcPContador,
+                       const QString &sLcPDesConfiguracao);
+  bool PlublicaConsultaCxGrid(const Controles::TCheckListBox &LstUsuarios, const QString &pFormulario,
+                              int PConsultaSalvar);
+  // The grid's rows to an .xlsx workbook (pArquivo with that extension), opened afterwards when
+  // asked and the user holds function 269. The name written.
+  QString ExportaGridExcel(const QString &pArquivo, cxDBGridZyn::TcxDBGridZyn &pView, bool pAbreAuto);
+  // Brings the chart forward with one family of series: 0 "_VLR", 1 "_QTD", 2 "_PER", 3 all.
+  void ConfiguraGrafico(GraficoZyn::TcxGridDBChartView &pLevel, int pItem);
+  void TipoGrafico(const QString &pTipo, int pContador, GraficoZyn::TcxGridDBChartView &pView);
+  // The field of the sorted column ("A"/"D" in AscDesc, IndiceDefault true); empty when none.
+  QString RetornarIndiceCxGridZyn(QString &AscDesc, bool &IndiceDefault, const cxDBGridZyn::TcxDBGridZyn &Grade);
+  void CriaDatasetPlanilhaExcel();
+  void GravaDatasetPlanilhaExcel(const QString &PWorkSheet, const QString &PCelula, const QString &PValor,
+                                 const QString &PAlinhamento, int PCor, bool PNegrito, const QString &PNomeFonte,
+                                 int PTamanhoFonte, int PCorFonte, bool PBorda, bool PMerge,
+                                 const QString &PVersaoPlanilha);
+  // The panel shown on a modal form of its own, then given back to its parent.
+  void AbreFormLegenda(const QString &pCaption, QWidget &pPanel);
+  // GER_FUNCAO of the comma list pfFuncoes (numbers only, else runtime::Exception) on a modal form.
+  void MostraGrigFuncoes(const QString &pfFuncoes, const QString &pfCaption);
+  bool InputComboBox(const QString &ACaption, const QString &APrompt, const QStringList &Lista, QString &Selecao);
+  void ApenasConfirmaMultiSelecaoRegistros(const QString &ATextoJanela);
+  // An account value with a negative sign, from the edit Sender, then the record of sLcConta in
+  // dtsValor's and cdsValor's datasets (each that is given sets it again); 0 on any failure.
+  double SnapOn_ObtemValorContaNegativa(QObject *Sender, Controles::TDataSource *dtsValor, const QString &sLcConta,
+                                        data::ClientDataSet *cdsValor);
+  // The modal forms below run through this hook (tests answer them); default: exec().
+  std::function<int(QWidget &Janela)> ExecutaModal;
+  // AjustaCampoIndeterminado: every data-aware check box of PForm left grayed writes its
+  // unchecked value into its field while the dataset is being edited or inserted.
+  void AjustaCampoIndeterminado(QWidget *PForm);
 
   // --- apportionment (udmFuncoesGeraisRateio.cpp) ------------------------------------------
   // Spreads the sale's freight, insurance, packaging and financial charges (FAT_DADO_ADICIONAL)
