@@ -39,13 +39,17 @@ EErroConexao::EErroConexao(const QString &Detalhe)
     : runtime::Exception(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados.")),
       detalhe_(Detalhe) {}
 
+QString TdmConexao::SenhaFirebirdPadraoInstalacao() {
+  return Configuracao::ValorInstalacao(QStringLiteral("SENHA_FIREBIRD_PADRAO"), QStringLiteral("pendrakos"));
+}
+
 TdmConexao::TdmConexao(QObject *Owner)
     : TModuloCliente(Owner),
       cdsAux(CriaClientDataSet(QStringLiteral("cdsAux"))),
       cdsConsulta(CriaClientDataSet(QStringLiteral("cdsConsulta"))),
       sdsTransacao(CriaSQLDataSetQuor(QStringLiteral("sdsTransacao"))),
       cdsTransacao(CriaClientDataSet(QStringLiteral("cdsTransacao"))),
-      SenhaFirebirdPadrao(Configuracao::ValorInstalacao(QStringLiteral("SENHA_FIREBIRD_PADRAO"), QStringLiteral("pendrakos"))),
+      SenhaFirebirdPadrao(SenhaFirebirdPadraoInstalacao()),
       SenhaFirebird(Configuracao::ValorInstalacao(QStringLiteral("SENHA_FIREBIRD"), QStringLiteral("kribun"))),
       UsuarioConsulta(Configuracao::ValorInstalacao(QStringLiteral("USUARIO_CONSULTA"), {})),
       SenhaConsulta(Configuracao::ValorInstalacao(QStringLiteral("SENHA_CONSULTA"), {})),

@@ -44,6 +44,7 @@ class TdmConexao : public TModuloCliente {
   // Built-in Firebird passwords, now installation values SENHA_FIREBIRD_PADRAO and SENHA_FIREBIRD
   // with the same defaults.
   QString SenhaFirebirdPadrao;  // the engine's default administrator password
+  static QString SenhaFirebirdPadraoInstalacao();  // what SenhaFirebirdPadrao starts as
   QString SenhaFirebird;        // the product's database password
   // Installation values USUARIO_CONSULTA and SENHA_CONSULTA: a database user that may only read.
   // Empty (the default): statements from outside run on the shared connection.

@@ -30,8 +30,9 @@ struct CreateDatabaseOptions {
   bool forcedWrites = true;  // false for scratch databases (tests)
 };
 
-// Creates a new database file at path (a local path: embedded) and builds it from db/.
-// Returns the connection, open on the new database. Fails when the file exists.
+// Creates a new database at path (a local path: embedded; "host/port:path": through that server)
+// and builds it from db/. Returns the connection, open on the new database. Fails when the file
+// exists.
 std::unique_ptr<Connection> CreateDatabaseFromScripts(const QString &path, const CreateDatabaseOptions &options = {});
 
 }  // namespace data

@@ -712,6 +712,16 @@ void FirebirdConnection::CreateDatabase(bool forcedWrites) {
   Open();  // attach again with the connection's own settings (character set, role)
 }
 
+void FirebirdConnection::DropDatabase() {
+  Close();  // whatever transactions were open go first
+  Open();
+  ISC_STATUS_ARRAY st;
+  isc_drop_database(st, &att_->db);
+  if (Failed(st)) ThrowStatus(st, QStringLiteral("DROP DATABASE '%1'").arg(params_.database));
+  att_->db = 0;
+  ++att_->generation;
+}
+
 void FirebirdConnection::Close() {
   if (!att_->db) return;
   ISC_STATUS_ARRAY st;
@@ -759,5 +769,16 @@ std::unique_ptr<Statement> FirebirdConnection::Prepare(const QString &sql, bool 
     throw DatabaseError(QStringLiteral("A conexão com o banco de dados está fechada"), sql);
   return std::make_unique<FirebirdStatement>(att_, sql, namedParams);
 }
+
+bool IsServerDatabase(const QString &database) {
+  const QString d = database.trimmed();
+  for (const char *protocolo : {"inet://", "inet4://", "inet6://", "wnet://", "xnet://"})
+    if (d.startsWith(QLatin1String(protocolo), Qt::CaseInsensitive)) return true;
+  const qsizetype dois = d.indexOf(u':');
+  // "C:\dados\x.fdb" is a drive letter, "/dados/a:b.fdb" a local path with a colon in it.
+  return dois > 1 && !d.startsWith(u'/');
+}
+
+bool IsFileError(const DatabaseError &e) { return e.EngineCode() == isc_io_error; }
 
 }  // namespace data

@@ -34,9 +34,19 @@ class FirebirdConnection : public Connection {
   // left open on it. Fails when the file exists. Without forced writes the engine leaves
   // flushing to the system: much faster, for files that a crash may lose.
   void CreateDatabase(bool forcedWrites = true);
+  // Removes the database (file and all) this connection names; the connection ends closed.
+  void DropDatabase();
 
  private:
   std::shared_ptr<FirebirdAttachment> att_;
 };
+
+// Whether a database name reaches a server ("host:path", "host/port:path", "inet://host/path")
+// rather than naming a file opened in process (an absolute path, or a drive letter's path).
+bool IsServerDatabase(const QString &database);
+
+// Whether opening failed because the database file could not be opened as a file at all (not
+// there, or not readable by whoever opens it), as opposed to a refused login or a lost server.
+bool IsFileError(const DatabaseError &e);
 
 }  // namespace data

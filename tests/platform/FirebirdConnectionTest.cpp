@@ -205,8 +205,24 @@ TEST(FirebirdConnection, OpeningAMissingDatabaseFails) {
   ConnectionParams p;
   p.database = QStringLiteral("/tmp/qelvadi-nao-existe-%1.fdb").arg(qint64(QDateTime::currentMSecsSinceEpoch()));
   auto c = CreateConnection(p);
-  EXPECT_THROW(c->Open(), DatabaseError);
+  try {
+    c->Open();
+    ADD_FAILURE() << "opened";
+  } catch (const DatabaseError &e) {
+    EXPECT_TRUE(IsFileError(e)) << e.ServerMessage().toStdString();
+  }
   EXPECT_FALSE(c->IsOpen());
+}
+
+TEST(FirebirdConnection, ServerDatabaseNames) {
+  const std::pair<const char *, bool> casos[] = {
+      {"127.0.0.1/3051:/srv/banco/loja.fdb", true}, {"servidor:/srv/banco/loja.fdb", true},
+      {"servidor:loja", true},                       {"inet://servidor:3051//srv/loja.fdb", true},
+      {"/srv/banco/loja.fdb", false},                {"/srv/banco/a:b.fdb", false},
+      {"C:\\Banco\\loja.fdb", false},                {"loja.fdb", false},
+      {"", false},
+  };
+  for (const auto &[nome, servidor] : casos) EXPECT_EQ(IsServerDatabase(QString::fromUtf8(nome)), servidor) << nome;
 }
 
 TEST(DatabaseScripts, SplitsStatementsAroundPsqlBodies) {
