@@ -3,7 +3,10 @@
 // internal message, the SAP credit exchange answered by another thread, and the budget choice.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -261,6 +264,22 @@ TEST_F(CreditoSAP, RespondidoComAtraso) {
   EXPECT_EQ(faturamento, 55);
   EXPECT_EQ(Le(QStringLiteral("select PROCESSO || '|' || COMPLEMENTO_SQL from IWS_COMANDO")).toString(),
             QStringLiteral("LIM CRED|10"));
+}
+
+TEST_F(CreditoSAP, JanelaDeEsperaViva) {
+  // The wait runs events: a timer fires while the window shows the message, centred.
+  QString visto;
+  QTimer::singleShot(30, [&visto] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->objectName() == u"frmAguardaSAP" && w->isVisible())
+        visto = w->findChild<QLabel *>()->text() + QStringLiteral(" %1x%2").arg(w->width()).arg(w->height());
+  });
+  double limite = 0, usado = 0, disponivel = 0;
+  int faturamento = 0;
+  EXPECT_FALSE(f->VerificaClienteSAP(10, limite, usado, disponivel, faturamento));  // nobody answers
+  EXPECT_EQ(limite, -1);
+  EXPECT_EQ(visto, QStringLiteral("Aguardando Verificação de crédito no SAP... 332x82"));
+  for (QWidget *w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), QStringLiteral("frmAguardaSAP"));
 }
 
 TEST_F(CreditoSAP, MarcadoXOuValorIlegivelRecusa) {
