@@ -41,6 +41,7 @@ QString NomeClasse(data::FieldType t) {
     case FieldType::Boolean: return QStringLiteral("TBooleanField");
     case FieldType::Memo: return QStringLiteral("TMemoField");
     case FieldType::Blob: return QStringLiteral("TBlobField");
+    case FieldType::DataSet: return QStringLiteral("TDataSetField");
     case FieldType::Unknown: break;
   }
   return QStringLiteral("TField");
@@ -132,9 +133,10 @@ data::Field &IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::Client
   return f;
 }
 
-data::Field &IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &) {
-  throw data::DataError(QStringLiteral("Campo [%1] de %2: campos de dataset aninhado não são suportados")
-                            .arg(Nome, MDataSet.Name));
+data::Field &IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
+  data::Field &f = MDataSet.AddField(Nome, data::FieldType::DataSet);
+  f.DisplayLabel = Rotulo;
+  return f;
 }
 
 void PreparaCamposSds(data::ClientDataSet &cdsPreparaCampos, const QString &sPfComando, data::ClientDataSet &MDataSet,

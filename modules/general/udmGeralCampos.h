@@ -32,7 +32,7 @@ data::Field &IncluiCampoLargeIntCalculado(data::ClientDataSet &MDataSet, const Q
 data::Field &IncluiCampoStringLookUp(data::ClientDataSet &MDataSet, data::ClientDataSet &LkMDataSet,
                                      const QString &Nome, const QString &Rotulo, const QString &CampoChave,
                                      const QString &LkCampoChave, const QString &LkCampoResultado, int Tamanho);
-// Nested-dataset fields: the data layer keeps no nested datasets, so this raises data::DataError.
+// A nested-dataset field (a data field holding each record's detail rows, see Field::NestedDataSet).
 data::Field &IncluiCampoDataSet(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo);
 
 // Persistent fields of MDataSet, one per field of the statement's result, opened on

@@ -1,5 +1,7 @@
 #include "platform/data/ClientDataSet.h"
 
+#include <map>
+
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
@@ -117,6 +119,40 @@ void ReconcileError::SetNewValue(const QString &fieldName, const QVariant &value
 
 Field::Field(ClientDataSet *ds, FieldDef def, FieldKind kind) : ds_(ds), def_(std::move(def)), kind_(kind) {
   Required = def_.required;
+}
+
+struct Field::NestedRows {
+  FieldDefList defs;
+  std::map<std::uint32_t, std::unique_ptr<ClientDataSet>> rows;  // by the record's stored row
+};
+
+FieldDefList &Field::NestedFieldDefs() {
+  if (def_.type != FieldType::DataSet) throw DataError(QStringLiteral("Campo '%1' não é um dataset").arg(FieldName()));
+  if (!nested_) nested_ = std::make_shared<NestedRows>();
+  return nested_->defs;
+}
+
+ClientDataSet &Field::NestedDataSet() {
+  FieldDefList &defs = NestedFieldDefs();
+  ds_->CheckActive();
+  // The record's stored row: while it is edited the fields read a buffer, not the record.
+  const std::uint32_t row = ds_->state_ == DataSetState::Insert ? ClientDataSet::kNoRow
+                            : ds_->state_ == DataSetState::Edit ? ds_->ViewRow(ds_->cursor_)
+                                                                 : ds_->CurrentRow();
+  if (row == ClientDataSet::kNoRow) throw DataError(QStringLiteral("Campo '%1': nenhum registro").arg(FieldName()));
+  std::unique_ptr<ClientDataSet> &n = nested_->rows[row];
+  if (!n) {
+    n = std::make_unique<ClientDataSet>(ds_->Name + FieldName());
+    for (int i = 0; i < defs.Count(); ++i) n->FieldDefs().Add(defs[i].name, defs[i].type, defs[i].size, defs[i].required);
+    n->CreateDataSet();
+  }
+  return *n;
+}
+
+int Field::NestedRecordCount() const {
+  if (!nested_ || !ds_->Active()) return 0;
+  const auto it = nested_->rows.find(ds_->CurrentRow());
+  return it == nested_->rows.end() ? 0 : it->second->RecordCount();
 }
 
 bool Field::IsNull() const { return ds_->CellNull(*this, ds_->CurrentRow()); }
@@ -413,7 +449,8 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
         }
         break;
       }
-    if (source[i] < 0)
+    // A nested dataset is filled by code, never by the statement.
+    if (source[i] < 0 && f.DataType() != FieldType::DataSet)
       throw DataError(QStringLiteral("%1: Campo '%2' não encontrado").arg(Name.isEmpty() ? QStringLiteral("DataSet") : Name, f.FieldName()));
   }
   CreateColumns();
@@ -531,6 +568,8 @@ void ClientDataSet::Close() {
   state_ = DataSetState::Inactive;
   columns_.clear();
   rows_->Clear();
+  for (auto &f : fields_)
+    if (f->nested_) f->nested_->rows.clear();
   cursor_ = -1;
   bof_ = eof_ = true;
   modified_ = false;
@@ -549,6 +588,8 @@ void ClientDataSet::EmptyDataSet() {
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
   for (auto &c : columns_) c->Clear();
   rows_->Clear();
+  for (auto &f : fields_)
+    if (f->nested_) f->nested_->rows.clear();
   AddRow();
   rows_->status[kEditRow] = kDead;
   lastCalcRow_ = kNoRow;

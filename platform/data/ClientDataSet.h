@@ -114,6 +114,14 @@ class Field {
   QString LookupKeyFields;
   QString LookupResultField;
 
+  // Nested-dataset fields (FieldType::DataSet): every record holds a dataset of detail rows of the
+  // structure NestedFieldDefs gives (set before the first use). NestedDataSet is the current
+  // record's, made and opened empty on first use; it lives until the record's dataset closes or
+  // is emptied. The rows travel with no provider: the code that fills them keeps them.
+  FieldDefList &NestedFieldDefs();
+  ClientDataSet &NestedDataSet();
+  int NestedRecordCount() const;  // the current record's detail rows, 0 when none were made
+
   std::function<void(Field &)> OnChange;
   std::function<void(Field &)> OnValidate;  // raise to refuse the value
   std::function<QString(const Field &, bool displayText)> OnGetText;
@@ -158,6 +166,8 @@ class Field {
   // DisplayFormat of a number as last read, so that many values format without reading it again.
   mutable std::shared_ptr<const runtime::FloatPattern> pattern_;
   mutable QString patternFormat_;
+  struct NestedRows;
+  std::shared_ptr<NestedRows> nested_;  // DataSet fields only
 };
 
 // The server's refusal of one changed record, as the reconcile handler sees it.

@@ -38,6 +38,7 @@ const char *FieldTypeName(FieldType t) {
     case FieldType::Boolean: return "Boolean";
     case FieldType::Memo: return "Memo";
     case FieldType::Blob: return "Blob";
+    case FieldType::DataSet: return "DataSet";
   }
   return "Unknown";
 }

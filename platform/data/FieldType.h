@@ -25,6 +25,7 @@ enum class FieldType : std::uint8_t {
   Boolean,
   Memo,  // text BLOB
   Blob,  // binary BLOB
+  DataSet,  // a nested dataset of detail rows per record (never stored in the record itself)
 };
 
 bool IsTextType(FieldType t);     // String, WideString, FixedChar, Memo

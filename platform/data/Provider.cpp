@@ -90,7 +90,8 @@ ApplyTable TargetTable(const Provider &provider, ClientDataSet &ds) {
   // Fields that belong to the table: expressions and columns of joined tables stay out.
   for (int i = 0; i < ds.FieldCount(); ++i) {
     Field &f = ds.Fields(i);
-    if (f.Kind() != FieldKind::Data) continue;
+    // A nested dataset is no column of the table.
+    if (f.Kind() != FieldKind::Data || f.DataType() == FieldType::DataSet) continue;
     if (!f.OriginTable.isEmpty() && f.OriginTable.compare(tableBase, Qt::CaseInsensitive) != 0) continue;
     if (f.OriginTable.isEmpty() && !f.OriginColumn.isEmpty()) continue;
     out.targets.push_back({&f, f.OriginColumn.isEmpty() ? f.FieldName() : f.OriginColumn, f.ProviderFlags});

@@ -47,7 +47,6 @@ TEST(IncluiCampo, CalculadosELookupComoUltimosCampos) {
   IncluiCampoStringLookUp(cds, marcas, QStringLiteral("NOME_MARCA"), QStringLiteral("Marca"), QStringLiteral("MARCA"),
                           QStringLiteral("MARCA"), QStringLiteral("DESCRICAO"), 20);
   EXPECT_THROW(IncluiCampoInteiroCalculado(cds, QStringLiteral("DOBRO"), {}), data::DataError);
-  EXPECT_THROW(IncluiCampoDataSet(cds, QStringLiteral("ITENS"), {}), data::DataError);
 
   cds.OnCalcFields = [](data::ClientDataSet &ds) {
     const double v = ds.FieldByName(QStringLiteral("VALOR")).AsFloat();
@@ -123,6 +122,52 @@ TEST_F(CamposBanco, PreparaCamposSdsCriaOsCamposDaEstruturaQueDepoisLeemOsValore
   EXPECT_EQ(cds.FieldByName(QStringLiteral("M")).AsString(), QStringLiteral("25/03/2026 10:11:12"));
   EXPECT_EQ(cds.FieldByName(QStringLiteral("X")).AsString(), QStringLiteral("memo"));
   EXPECT_EQ(cds.FieldByName(QStringLiteral("G")).AsLargeInt(), 3);
+}
+
+// A nested-dataset field keeps each record's detail rows with the record (through sorting), is
+// no column of the statement or of the table the changes go to, and goes when the dataset closes.
+TEST_F(CamposBanco, IncluiCampoDataSetGuardaOsItensDeCadaRegistro) {
+  Executa(QStringLiteral("insert into T_CAMPOS (I, V) values (2, 'outro')"));
+  data::ClientDataSet cds(QStringLiteral("cdsNotas"));
+  cds.AddField(QStringLiteral("I"), data::FieldType::Integer);
+  cds.AddField(QStringLiteral("V"), data::FieldType::String, 12);
+  data::Field &itens = IncluiCampoDataSet(cds, QStringLiteral("ITENS"), QStringLiteral("Itens"));
+  EXPECT_EQ(itens.DataType(), data::FieldType::DataSet);
+  EXPECT_EQ(itens.Kind(), data::FieldKind::Data);
+  EXPECT_EQ(itens.DisplayLabel, QStringLiteral("Itens"));
+  EXPECT_EQ(cds.FieldNames(), (QStringList{"I", "V", "ITENS"}));
+  itens.NestedFieldDefs().Add(QStringLiteral("PRODUTO"), data::FieldType::String, 20);
+  itens.NestedFieldDefs().Add(QStringLiteral("QTD"), data::FieldType::Integer);
+  cds.SetProvider(&provider);
+  cds.SetCommandText(QStringLiteral("select I, V from T_CAMPOS order by I"));
+  cds.Open();
+  ASSERT_EQ(cds.RecordCount(), 2);
+  itens.NestedDataSet().AppendRecord({QStringLiteral("Pneu"), 4});
+  itens.NestedDataSet().AppendRecord({QStringLiteral("Óleo"), 1});
+  cds.Next();
+  itens.NestedDataSet().AppendRecord({QStringLiteral("Filtro"), 2});
+  EXPECT_EQ(itens.NestedRecordCount(), 1);
+  cds.SetIndexFieldNames(QStringLiteral("V"));  // "outro" before "texto"
+  cds.First();
+  EXPECT_EQ(cds.FieldByName(QStringLiteral("I")).AsInteger(), 2);
+  EXPECT_EQ(itens.NestedDataSet().FieldByName(QStringLiteral("PRODUTO")).AsString(), QStringLiteral("Filtro"));
+  cds.Next();
+  EXPECT_EQ(itens.NestedRecordCount(), 2);
+  // While the record is edited its items stay its own; the update names the table's columns only.
+  cds.Edit();
+  EXPECT_EQ(itens.NestedDataSet().RecordCount(), 2);
+  cds.FieldByName(QStringLiteral("V")).SetAsString(QStringLiteral("mudado"));
+  cds.Post();
+  EXPECT_EQ(cds.ApplyUpdates(0), 0);
+  auto st = dm.SQLConnection.Prepare(QStringLiteral("select V from T_CAMPOS where I = 1"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetValue(0).toString(), QStringLiteral("mudado"));
+  st->CloseCursor();
+  cds.Close();
+  cds.Open();
+  EXPECT_EQ(itens.NestedRecordCount(), 0);
+  EXPECT_THROW(cds.FieldByName(QStringLiteral("I")).NestedFieldDefs(), data::DataError);
 }
 
 TEST_F(CamposBanco, PreparaCamposSdsParaNoTipoNaoPrevisto) {
