@@ -393,7 +393,8 @@ const TConjunto kConjuntos[] = {
      0},
     {"MovtoImpostos",
      "select * from FAT_MOVIMENTO_IMPOSTOS where EMPRESA = :Empresa and REVENDA = :Revenda and NUMERO_NOTA_FISCAL = "
-     ":NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador",
+     ":NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador "
+     "and ORDEM_ITEM = :OrdemItem",
      0},
     {"ValorPorNCM", "", kComando},
     {"ConsultaLoc", "", kSemProvedor},
