@@ -31,6 +31,12 @@
 class QIODevice;
 class QObject;
 class QWidget;
+namespace Controles {
+class TDataSource;
+}
+namespace ZynUtils {
+class TDlgFrontend;
+}
 namespace DatePicker {
 class TDatePicker;
 }
@@ -147,6 +153,21 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   bool CriadmServer(QString &pVersaoDll);
   void DSServerModuleDestroy();  // finalises both libraries; never raises
   void FinalizaGeral01() {}
+
+  // --- consolidation of an incoming invoice (modules/stock/consolidation) ---
+  // Data packets travel as client datasets: poNota names the invoice by its first record's key and,
+  // on success, becomes a copy of cdsNota; poNCMsDaDI holds the import declaration's NCM rows and is
+  // never changed. True when the run went to its end; false after a stop, reported through
+  // cbPfMensagem with pNotaEntradaErro raised (it is never lowered here). Whatever the way out, an
+  // open transaction of the shared connection is rolled back and the run's working state released.
+  bool ValidaItensNotaEntrada(data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI, bool GravarDados,
+                              bool ImprimeNota, bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao,
+                              int Tipo_Desconto, double Margem_Lucro, bool Nota_Devolvida, bool Conferencia,
+                              double TotMercadoria_devol, bool UsarEstesVlrsICMSRet, bool CalculaICMSRetARessarcir,
+                              bool UsarEstesVlrsICMSNormal, bool UsarEstesVlrsPisCofins, bool UsarEsteVlrFreteRateio,
+                              bool UsarEstesVlrsICMSOutros, bool UsarBasePisCofinsInformada,
+                              bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem,
+                              bool UsarCustoMedio, bool PAjustarDiferencas, double AliqICMSDiferRev);
 
   // Sends an error report (PForm, PMens, PSQL, PEmesage and the three numbers as decimal text) to
   // the client through cbPfMensagem; PDataHora does not travel.
@@ -442,6 +463,20 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   // message callbacks, the SQL Server language and version, the Oracle instance version. Retries
   // once with the fallback drivers; false (with "[Erro 2004] ...") when that fails too.
   bool ConexaoOK();
+
+  // The invoice-entry screens' consolidation: the header record of dtsNota's dataset goes to the
+  // server as a packet (dtsItens is not read; the server reads the items from the database) and
+  // comes back into that record, its six key fields untouched, without its after-post event. A
+  // consolidated or cancelled header is refused without calling the server. Messages of this side
+  // go to MsgFront; bPbNotaEntradaERRO starts false on each call.
+  bool ValidaItensNotaEntrada(Controles::TDataSource &dtsNota, Controles::TDataSource &dtsItens,
+                              Controles::TDataSource &dtsNCMsDaDI, bool GravarDados, bool ImprimeNota,
+                              bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto,
+                              double Margem_Lucro, bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol,
+                              bool UsarEstesVlrsICMSRet, bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal,
+                              bool UsarEstesVlrsPisCofins, bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros,
+                              bool UsarBasePisCofinsInformada, bool UsarEstesVlrsICMSRetRecol, bool bPbUsarCustoMedio,
+                              bool PAjustarDiferencas, double AliqICMSDiferRev, ZynUtils::TDlgFrontend &MsgFront);
 
   // Answers one message of server code (see udmGeral::TMessageCallback).
   ZynUtils::Json RespondeCallback(const ZynUtils::Json &Arg);

@@ -1,0 +1,580 @@
+#include "modules/stock/consolidation/Consolidacao.h"
+
+#include <QScopeGuard>
+
+#include "common/zynutils/Numeros.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "modules/stock/consolidation/Consulta.h"
+#include "modules/tax/CodigosFiscais.h"
+#include "platform/data/ClientDataSet.h"
+
+namespace consolidacao {
+
+namespace {
+
+const QString kQuebra = QStringLiteral("\r\n");
+
+// Field readers of the current record: null numbers read 0, null texts empty.
+double F(const data::ClientDataSet &d, const char *c) {
+  const data::Field &f = d.FieldByName(QLatin1String(c));
+  return f.IsNull() ? 0 : f.AsFloat();
+}
+int I(const data::ClientDataSet &d, const char *c) { return int(F(d, c)); }
+QString S(const data::ClientDataSet &d, const char *c) {
+  const data::Field &f = d.FieldByName(QLatin1String(c));
+  return f.IsNull() ? QString() : f.AsString().trimmed();
+}
+bool Sim(const data::ClientDataSet &d, const char *c) { return S(d, c) == u"S"; }
+
+// Opens one of the module's own datasets on the invoice's key (and more parameters when given).
+void AbreDaNota(data::ClientDataSet &ds, const data::ClientDataSet &Nota) {
+  ds.Close();
+  ds.ParamByName(QStringLiteral("Empresa")).SetAsInteger(udmGeral::Contexto().Empresa());
+  ds.ParamByName(QStringLiteral("Revenda")).SetAsInteger(udmGeral::Contexto().Revenda());
+  ds.ParamByName(QStringLiteral("NumeroNota")).SetAsInteger(I(Nota, "NUMERO_NOTA_FISCAL"));
+  ds.ParamByName(QStringLiteral("SerieNota")).SetAsString(S(Nota, "SERIE_NOTA_FISCAL"));
+  ds.ParamByName(QStringLiteral("TipoTransacao")).SetAsString(S(Nota, "TIPO_TRANSACAO"));
+  ds.ParamByName(QStringLiteral("Contador")).SetAsInteger(I(Nota, "CONTADOR"));
+}
+
+// The tax-code attributes of the first item pass.
+struct TCodigo {
+  bool Tributado = false;
+  QString OperacaoFiscal, Substituicao, ReduzIPI;
+  double PctBaseICMS = 0, PctBaseST = 0;
+};
+
+}  // namespace
+
+TConsolidacao::TConsolidacao(TdmGeralServer &Modulo, const TParametros &Parametros, bool &pNotaEntradaErro,
+                             TDBXCallback *cbPfMensagem)
+    : s_(Modulo), p_(Parametros), erro_(pNotaEntradaErro), cb_(cbPfMensagem) {}
+
+bool TConsolidacao::Para(const QString &Texto) {
+  udmGeral::MensagemErro(cb_, Texto);
+  erro_ = true;
+  return false;
+}
+
+bool TConsolidacao::Executa(const data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI) {
+  if (!CarregaCabecalho(poNota)) return false;
+  if (!p_.ImprimeNota && !VerificaCabecalho()) return false;
+  if (!PrimeiraPassagem(!poNCMsDaDI.IsEmpty())) return false;
+  return TotaisEAjuste();
+}
+
+bool TConsolidacao::CarregaCabecalho(const data::ClientDataSet &poNota) {
+  // Only the packet's key counts: every value comes from the database row.
+  data::ClientDataSet pacote;
+  pacote.CopyDataFrom(poNota);
+  pacote.First();
+  data::ClientDataSet &nota = s_.cdsNota;
+  nota.Close();
+  nota.ParamByName(QStringLiteral("Empresa")).SetAsInteger(I(pacote, "EMPRESA"));
+  nota.ParamByName(QStringLiteral("Revenda")).SetAsInteger(I(pacote, "REVENDA"));
+  nota.ParamByName(QStringLiteral("NumeroNota")).SetAsInteger(I(pacote, "NUMERO_NOTA_FISCAL"));
+  nota.ParamByName(QStringLiteral("SerieNota")).SetAsString(S(pacote, "SERIE_NOTA_FISCAL"));
+  nota.ParamByName(QStringLiteral("TipoTransacao")).SetAsString(S(pacote, "TIPO_TRANSACAO"));
+  nota.ParamByName(QStringLiteral("Contador")).SetAsInteger(I(pacote, "CONTADOR"));
+  nota.Open();
+  if (nota.IsEmpty()) return Para(QStringLiteral("Nota fiscal não encontrada. Consolidação não será executada!"));
+  cfg_ = CarregaConfiguracao(s_, p_.EstPecas_ST);
+  descontoCabecalho_ = cfg_.Cabecalho.Valor("VALDESCONTO");
+  return true;
+}
+
+bool TConsolidacao::VerificaCabecalho() {
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+  if (h.Valor("TOT_MERCADORIA") < 0.01)
+    return Para(QStringLiteral("Não informado o valor total das mercadorias.") + kQuebra +
+                QStringLiteral("Consolidação não será executada!"));
+  const bool pedeIPI = h.Marcado("CALCULAR_IPI");
+  if (h.Valor("TOT_IPI") < 0.01 && pedeIPI)
+    return Para(QStringLiteral("Solicitou cálculo do IPI mas não informou valor total do IPI."));
+  if (h.Valor("TOT_IPI") >= 0.01 && !pedeIPI)
+    return Para(QStringLiteral("Informou valor total do IPI mas não solicitou cálculo do IPI."));
+  return true;
+}
+
+void TConsolidacao::MontaValorPorNCM(const QString &NumeroNota) {
+  if (NumeroNota.isEmpty()) return;
+  data::ClientDataSet &t = s_.cdsValorPorNCM;
+  t.Close();
+  t.ClearFields();
+  t.FieldDefs().Clear();
+  using data::FieldType;
+  t.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), FieldType::Integer);
+  t.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), FieldType::String, 8);
+  for (const char *c : {"VAL_BASE_PIS_COFINS", "PCT_PIS_IMPORTA", "PCT_COFINS_IMPORTA", "PCT_BASE_PIS_COFINS",
+                        "BASE_PIS_COFINS_CALC", "VAL_PIS", "VAL_COFINS"})
+    t.FieldDefs().Add(QLatin1String(c), FieldType::Float);
+  t.FieldDefs().Add(QStringLiteral("ITEM_ESTOQUE_MAIOR_VLR"), FieldType::Integer);
+  t.FieldDefs().Add(QStringLiteral("MAIOR_VALOR"), FieldType::Float);
+  for (const QString &n : t.IndexNames()) t.DeleteIndex(n);
+  t.AddIndex(QStringLiteral("IDX_ADICAO_NCM"), QStringLiteral("NUMERO_ADICAO;POSICAO_FISCAL"),
+             data::IxPrimary | data::IxUnique);
+  t.CreateDataSet();
+  t.SetIndexName(QStringLiteral("IDX_ADICAO_NCM"));
+}
+
+void TConsolidacao::SomaValorPorNCM(int Adicao, int Item, double PctBase, double PctCofins, double PctPis,
+                                    double Valor, const QString &NCM) {
+  data::ClientDataSet &t = s_.cdsValorPorNCM;
+  if (t.Locate(QStringLiteral("NUMERO_ADICAO;POSICAO_FISCAL"), QVariantList{Adicao, NCM}))
+    t.Edit();
+  else
+    t.Append();
+  t.SetFieldValues(QStringLiteral("NUMERO_ADICAO"), Adicao);
+  t.SetFieldValues(QStringLiteral("POSICAO_FISCAL"), NCM);
+  const double parte = PctBase <= 0 ? 0 : PctBase >= 100 ? Valor : ZynUtils::Arredonda(-2, Valor * PctBase / 100);
+  t.SetFieldValues(QStringLiteral("VAL_BASE_PIS_COFINS"), F(t, "VAL_BASE_PIS_COFINS") + parte);
+  t.SetFieldValues(QStringLiteral("PCT_PIS_IMPORTA"), PctPis);
+  t.SetFieldValues(QStringLiteral("PCT_COFINS_IMPORTA"), PctCofins);
+  t.SetFieldValues(QStringLiteral("PCT_BASE_PIS_COFINS"), PctBase);
+  if (Valor > F(t, "MAIOR_VALOR") && PctPis > 0) {
+    t.SetFieldValues(QStringLiteral("MAIOR_VALOR"), Valor);
+    t.SetFieldValues(QStringLiteral("ITEM_ESTOQUE_MAIOR_VLR"), Item);
+  }
+  t.Post();
+}
+
+void TConsolidacao::CalculaRebateItem() {
+  data::ClientDataSet &it = s_.cdsItens;
+  const Consulta g(s_.sdsBAux,
+                   QStringLiteral(" SELECT PG.PER_REBATE  FROM PEC_ITEM_ESTOQUE PIE  INNER JOIN PEC_GRUPO PG ON "
+                                  "(PIE.EMPRESA = PG.EMPRESA AND PIE.GRUPO = PG.GRUPO AND PIE.MARCA = PG.MARCA)  WHERE "
+                                  "PIE.EMPRESA = :EMPRESA AND PIE.ITEM_ESTOQUE = :ITEM"),
+                   {{"EMPRESA", udmGeral::Contexto().Empresa()}, {"ITEM", I(it, "ITEM_ESTOQUE")}});
+  if (!g.Existe()) return;
+  const Rebate r = CalculaRebate(F(it, "VAL_TOTAL_NOTA_ITEM"), g.F("PER_REBATE"));
+  const bool editando = it.State() == data::DataSetState::Edit || it.State() == data::DataSetState::Insert;
+  if (!editando) it.Edit();
+  it.SetFieldValues(QStringLiteral("VAL_REBATE"), r.Valor);
+  it.SetFieldValues(QStringLiteral("VAL_BASE_REBATE"), r.Base);
+  it.SetFieldValues(QStringLiteral("VAL_PER_REBATE"), r.Pct);
+  if (!editando) it.Post();
+}
+
+void TConsolidacao::LeMovimentoImpostos(RItemLista &Item) {
+  data::ClientDataSet &m = s_.cdsMovtoImpostos;
+  AbreDaNota(m, s_.cdsNota);
+  m.ParamByName(QStringLiteral("OrdemItem")).SetAsInteger(Item.OrdemItem);
+  m.Open();
+  const auto fecha = qScopeGuard([&m] { m.Close(); });
+  if (m.IsEmpty()) return;
+  m.First();
+  for (int k = 0; k < 19; ++k) {
+    const char *coluna = ColunasReforma[k].Coluna;
+    // The item reference value is the row's own column; the header sums it as its invoice total.
+    if (qstrcmp(coluna, "VAL_VNFTOT_REF_TRIB") == 0) coluna = "VAL_VITEM_REF_TRIB";
+    Item.*CamposReforma[k] = F(m, coluna);
+  }
+}
+
+bool TConsolidacao::PrimeiraPassagem(bool TemNCMsDaDI) {
+  data::ClientDataSet &it = s_.cdsItens;
+  AbreDaNota(it, s_.cdsNota);
+  it.Open();
+  if (TemNCMsDaDI) MontaValorPorNCM(S(s_.cdsNota, "NUMERO_NOTA_FISCAL"));
+  for (it.First(); !it.Eof(); it.Next()) somas_.Quantidades += F(it, "QUANTIDADE");
+  for (it.First(); !it.Eof(); it.Next())
+    if (!LeItem(TemNCMsDaDI)) return false;
+  return true;
+}
+
+bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const int empresa = udmGeral::Contexto().Empresa();
+  const int revenda = udmGeral::Contexto().Revenda();
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+
+  if (S(it, "CALCULADO") == u"F")
+    return Para(QStringLiteral("Atenção! Nota já possui itens consolidados. A totalização não será efetuada."));
+  QString zerados;
+  if (F(it, "QUANTIDADE") == 0) zerados = QStringLiteral("Quantidade");
+  if (F(it, "VAL_TOTAL_NOTA_ITEM") == 0) zerados += zerados.isEmpty() ? QStringLiteral("Valor") : QStringLiteral(" e Valor");
+  if (!zerados.isEmpty()) return Para(QStringLiteral("[Erro 2435] Existem peças com %1 igual a zeros!").arg(zerados));
+
+  if (I(it, "INDTOT") == 1) {
+    somas_.Mercadoria += F(it, "VAL_TOTAL_NOTA_ITEM");
+    for (const char *c : {"VAL_DESCONTO_IRRF", "VAL_PIS_SUBTRIBUTARIA", "VAL_COFINS_SUBST_TRIBUTARIA", "VAL_CSLL"})
+      if (F(it, c) > 0.001) somas_.Mercadoria -= F(it, c);
+    somas_.IPI += F(it, "VAL_IPI");
+  }
+  if (I(it, "CODFISCAL_OPERACAO") < 1) return Para(QStringLiteral("Item da Nota sem Código Fiscal da Operação."));
+
+  // Fiscal-operation attributes.
+  RInfoItem info;
+  double aliqOrigemAntecipado = 0, aliqInternaAntecipado = 0;
+  {
+    const Consulta o(s_.sdsConsultaLoc,
+                     QStringLiteral("select ALIQUOTA_ICMS, ARREDONDA_ICMS, SOMA_ICMS_RETIDO, ICMS_RETIDO, "
+                                    "CALCULAICMS_NAOGRAVA_NANF, CALCULAR_ICMS_ST_BRUTO, ICMS_RETIDO_SUBST, "
+                                    "CALC_ICMS_DIFER_NT201305, ALIQ_DIFERIMENTO_ICMS, ANTECIPACAO, GRAVAR_ICMS_OPER_PROP, "
+                                    "PCT_FECOP, CALCULA_ICMS_ANTECIPADO, CALC_BC_ICMS_CARGATRIB, CALCULA_ST_CARGATRIB "
+                                    "from FAT_CODFISCAL_OPERACAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                                    "CODFISCAL_OPERACAO = :CFO"),
+                     {{"EMPRESA", empresa}, {"REVENDA", revenda}, {"CFO", I(it, "CODFISCAL_OPERACAO")}});
+    if (cfg_.ConsideraICMSInformado && F(it, "ALIQ_ICMS_AUX_OUTROS") > 0)
+      info.AliqICMS = F(it, "ALIQ_ICMS_AUX_OUTROS");
+    else
+      info.AliqICMS = cfg_.FonteAliquotaICMS == u"T" ? o.F("ALIQUOTA_ICMS") : F(it, "ALIQUOTA_ICMS");
+    if (cfg_.ConsideraICMSInformado)
+      info.AliqICMSDiferimento = F(it, "ALIQUOTA_DIFERENCA_ICMS");
+    else
+      info.AliqICMSDiferimento = o.S("CALC_ICMS_DIFER_NT201305") == u"S" ? o.F("ALIQ_DIFERIMENTO_ICMS") : 0;
+    info.AliqICMSRetido = o.F("ICMS_RETIDO");
+    info.PctFECOP = F(it, "ALIQ_ICMS_COMB_POBRE") > 0 ? F(it, "ALIQ_ICMS_COMB_POBRE") : o.F("PCT_FECOP");
+    info.CalcBCICMSCargaTrib = o.S("CALC_BC_ICMS_CARGATRIB") == u"S";
+    info.CalculaSTCargaTrib = o.S("CALCULA_ST_CARGATRIB") == u"S";
+    info.ICMSRet_por_Subst = o.S("ICMS_RETIDO_SUBST") == u"S" || o.S("ANTECIPACAO") == u"S";
+    info.SomaICMSRet = o.S("SOMA_ICMS_RETIDO") == u"S";
+    info.CalculaICMSNaogravaNaNF = o.S("CALCULAICMS_NAOGRAVA_NANF") == u"S";
+    info.CalcularICMSSTBruto = o.S("CALCULAR_ICMS_ST_BRUTO") == u"S";
+    info.GravarICMSOperProp = o.S("GRAVAR_ICMS_OPER_PROP") == u"S";
+    info.ArredICMS = o.S("ARREDONDA_ICMS") == u"S" ? QStringLiteral("S") : QStringLiteral("N");
+    if (info.GravarICMSOperProp) icmsOperProp_ = true;
+    const bool antecipado = it.FieldByName(QStringLiteral("CALCULA_ICMS_ANTECIPADO")).IsNull()
+                                ? o.S("CALCULA_ICMS_ANTECIPADO") == u"S"
+                                : Sim(it, "CALCULA_ICMS_ANTECIPADO");
+    info.Calcula_icms_antecipado = antecipado ? QStringLiteral("S") : QStringLiteral("N");
+    if (antecipado && o.F("ALIQUOTA_ICMS") > 0 && o.F("ICMS_RETIDO") > 0) {
+      aliqOrigemAntecipado = o.F("ALIQUOTA_ICMS");
+      aliqInternaAntecipado = o.F("ICMS_RETIDO");
+    }
+  }
+
+  // The stock item behind the item's public code, and the blocks that forbid its entry.
+  int itemEstoque = 0;
+  {
+    const Consulta r(s_.sdsConsultaLoc,
+                     QStringLiteral("select PIR.ITEM_ESTOQUE, PIR.ITEM_PUBLICO, PIE.ITEM_ESTOQUE_PUB, "
+                                    "PIE.BLOQUEAR_COMPRA from PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where "
+                                    "PIR.EMPRESA = :EMPRESA and PIR.ITEM_PUBLICO = :ITEM and PIE.EMPRESA = :EMPRESA "
+                                    "and PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE"),
+                     {{"EMPRESA", empresa}, {"ITEM", I(it, "ITEM_ESTOQUE")}});
+    itemEstoque = r.I("ITEM_ESTOQUE");
+    const QString publico = r.S("ITEM_ESTOQUE_PUB");
+    if (r.S("BLOQUEAR_COMPRA") == u"S")
+      return Para(QStringLiteral("O item [") + publico +
+                  QStringLiteral("] não pode ser movimentado, pois encontra-se em processo de Bloqueio para Entrada. ") +
+                  kQuebra + kQuebra +
+                  QStringLiteral("Conforme marcação do parâmetro em: [Peças - Cadastros - Itens - Aba Manutenção] o "
+                                 "campo [Bloqueado para Entrada]"));
+    if (cfg_.BloqueiaInventario) {
+      const Consulta inv(s_.sdsConsultaLoc1,
+                         QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_INVENTARIO where EMPRESA = :EMPRESA and "
+                                        "REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM and SITUACAO not in ('X', 'F') "
+                                        "union select ITEM_ESTOQUE from PEC_ITEM_INVENTARIO where EMPRESA = :EMPRESA "
+                                        "and REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM and SITUACAO = 'F' and "
+                                        "QTDE_AJUSTE <> 0"),
+                         {{"EMPRESA", empresa}, {"REVENDA", revenda}, {"ITEM", itemEstoque}});
+      if (inv.Existe())
+        return Para(QStringLiteral("O item [") + publico +
+                    QStringLiteral("] não pode ser movimentado, pois encontra-se em processo de inventário no "
+                                   "momento. ") +
+                    kQuebra + kQuebra +
+                    QStringLiteral("Conforme marcação do parâmetro em: [Peças - Parâmetros - Aba Peças] o campo "
+                                   "[Bloquear a utilização de itens que estão com processo de inventário em "
+                                   "andamento.]"));
+    }
+    if (itemEstoque != r.I("ITEM_PUBLICO")) {
+      // Stored at once: the replacement stays even when a later item stops the run.
+      it.Edit();
+      it.SetFieldValues(QStringLiteral("ITEM_ESTOQUE"), itemEstoque);
+      it.Post();
+    }
+  }
+
+  // The current item's data.
+  int itemAtual = 0, codigoE = 0;
+  double basePis = 0, baseCofins = 0, pisImporta = 0, cofinsImporta = 0;
+  QString ncm, publicoAtual;
+  {
+    const Consulta a(s_.sdsConsultaLoc,
+                     QStringLiteral("select IE.ITEM_ESTOQUE, IE.CODIGO_TRIBUTACAO_E, IE.BASE_PIS, IE.BASE_COFINS, "
+                                    "IE.PCT_PIS_IMPORTA, IE.PCT_COFINS_IMPORTA, IE.POSICAO_FISCAL, IE.ITEM_ESTOQUE_PUB "
+                                    "from PEC_ITEM_RELACAO TBR, PEC_ITEM_ESTOQUE IE where TBR.EMPRESA = :EMPRESA and "
+                                    "TBR.ITEM_PUBLICO = :ITEM and TBR.EMPRESA = IE.EMPRESA and TBR.ITEM_ESTOQUE = "
+                                    "IE.ITEM_ESTOQUE"),
+                     {{"EMPRESA", empresa}, {"ITEM", itemEstoque}});
+    itemAtual = a.I("ITEM_ESTOQUE");
+    codigoE = a.I("CODIGO_TRIBUTACAO_E");
+    if (cfg_.ModoPisCofins != u"N") {
+      basePis = a.F("BASE_PIS");
+      baseCofins = a.F("BASE_COFINS");
+    }
+    pisImporta = a.F("PCT_PIS_IMPORTA");
+    cofinsImporta = a.F("PCT_COFINS_IMPORTA");
+    ncm = a.S("POSICAO_FISCAL");
+    publicoAtual = a.S("ITEM_ESTOQUE_PUB");
+  }
+
+  int codigo = it.FieldByName(QStringLiteral("CODTRIBUTACAO_ITEM")).IsNull()
+                   ? TdmGeralFiscalServer().RetornaCodTributacao(empresa, revenda, S(s_.cdsNota, "TIPO_TRANSACAO"),
+                                                                 codigoE, 0, QString(), 0)
+                   : I(it, "CODTRIBUTACAO_ITEM");
+
+  if (TemNCMsDaDI)
+    SomaValorPorNCM(I(it, "NFE_NUMERO_ADICAO"), I(it, "ITEM_ESTOQUE"), basePis, cofinsImporta, pisImporta,
+                    F(it, "VAL_TOTAL_NOTA_ITEM"), ncm.trimmed().left(8));
+
+  TCodigo cod;
+  auto leCodigo = [&](const Consulta &t, bool comDivisao) {
+    cod.OperacaoFiscal = t.S("OPERACAO_FISCAL");
+    cod.Tributado = cod.OperacaoFiscal == u"1";
+    if (comDivisao && cod.Tributado) cfg_.DivisaoReduzida = t.S("BCRED_ISEN_OUT");
+    if (cfg_.FonteAliquotaICMS == u"T" || cod.Tributado) {
+      cod.PctBaseICMS = t.F("BASE_ICM");
+      cod.PctBaseST = t.F("PCT_BASE_ICMS_RETIDO");
+    } else {
+      cod.PctBaseICMS = 100 - F(it, "PCT_BASE_REDUZIDA_XML");
+      cod.PctBaseST = F(it, "PCT_BASE_REDUZIDA_ST_XML");
+    }
+    cod.Substituicao = t.S("SUBSTITUICAO");
+    cod.ReduzIPI = t.S("REDUZ_IPI_COM_BASEICMSTST");
+  };
+  {
+    const Consulta t(s_.sdsConsultaLoc,
+                     QStringLiteral("select OPERACAO_FISCAL, BCRED_ISEN_OUT, BASE_ICM,        SUBSTITUICAO, "
+                                    "PCT_BASE_ICMS_RETIDO, REDUZ_IPI_COM_BASEICMSTST  from GER_CODIGO_TRIBUTACAO where "
+                                    "EMPRESA = :EMPRESA and   CODIGO_TRIBUTACAO = :CODIGO order by CODIGO_TRIBUTACAO"),
+                     {{"EMPRESA", empresa}, {"CODIGO", codigo}});
+    if (!t.Existe()) return Para(QStringLiteral("Erro Código Tributação!"));
+    leCodigo(t, true);
+  }
+  if (cfg_.BaseReduzidaNota == u"S" && cod.Substituicao == u"N") {
+    codigo = cfg_.CodReduzido;
+    const Consulta t(s_.sdsConsultaLoc,
+                     QStringLiteral("select OPERACAO_FISCAL, BASE_ICM, REDUZ_IPI_COM_BASEICMSTST,        SUBSTITUICAO, "
+                                    "PCT_BASE_ICMS_RETIDO  from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and   "
+                                    "CODIGO_TRIBUTACAO = :CODIGO order by CODIGO_TRIBUTACAO"),
+                     {{"EMPRESA", empresa}, {"CODIGO", codigo}});
+    if (t.Existe()) leCodigo(t, false);
+  }
+  if (p_.Nota_Devolvida) somas_.DescontoDevolucao += F(it, "VAL_DESCONTO");
+
+  // The item record, in the order the later phases rely on.
+  RItemLista r;
+  r.OrdemItem = I(it, "ORDEM");
+  r.CodigoItem = itemEstoque;
+  r.CodigoItemAtual = itemAtual;
+  r.AliqICMS = info.AliqICMS;
+  r.AliqICMSDiferimento = info.AliqICMSDiferimento;
+  r.PctICMSRet = info.AliqICMSRetido;
+  r.CalcBCICMSCargaTrib = info.CalcBCICMSCargaTrib;
+  r.CalculaSTCargaTrib = info.CalculaSTCargaTrib;
+  r.ICMSRet_por_Subst = info.ICMSRet_por_Subst;
+  r.SomaICMSRet = info.SomaICMSRet;
+  r.CalculaICMSNaogravaNaNF = info.CalculaICMSNaogravaNaNF;
+  r.CalcularICMSSTBruto = info.CalcularICMSSTBruto;
+  r.GravarICMSOperProp = info.GravarICMSOperProp;
+  r.ArredICMS = info.ArredICMS;
+  r.Val_BCFCPST = F(it, "VAL_BCFCP_ST");
+  r.Aliq_FCPST = F(it, "ALIQ_FCP_ST");
+  r.Vlr_FCPST = F(it, "VAL_FCP_ST");
+  r.ValBCFCP = F(it, "VAL_BC_FCP");
+  r.AliqICMSCombPobre = info.PctFECOP;
+  r.ValICMSCombPobreza = F(it, "VAL_ICMS_COMB_POBREZA");
+  r.Val_BCFCPSTARECOLHER = F(it, "VAL_BCFCP_ST_ARECOLHER");
+  r.Vlr_FCPSTARECOLHER = F(it, "VAL_FCP_ST_ARECOLHER");
+  r.ALIQ_FCPSTARECOLHER = F(it, "ALIQ_FCP_ST_ARECOLHER");
+  r.Val_BCFCP_OUTROS = F(it, "VAL_BC_FCP_OUTROS");
+  r.Val_FCP_OUTROS = F(it, "VAL_FCP_OUTROS");
+  r.Calcula_icms_antecipado = info.Calcula_icms_antecipado;
+  r.Base_icms_antecipado = F(it, "BASE_ICMS_ANTECIPADO");
+  r.Aliq_icms_antecipado_nf_origem = aliqOrigemAntecipado;
+  r.Aliq_icms_antecipado_interna = aliqInternaAntecipado;
+  r.Val_icms_antecipado = F(it, "VAL_ICMS_ANTECIPADO");
+  r.Imposto_importacao = F(it, "IMPOSTO_IMPORTACAO");
+  r.Val_peso_liquido = F(it, "VAL_PESO_LIQUIDO");
+  r.Val_txsiscomex = F(it, "VAL_TXSISCOMEX");
+  r.Val_desp_aduaneira = F(it, "VAL_DESP_ADUANEIRA");
+  r.Val_afrmm = F(it, "VAL_AFRMM");
+  r.Val_majoracao_cofins = F(it, "VAL_MAJORACAO_COFINS");
+  r.Val_Credito_ICMS_Simples_Nac = F(it, "VAL_CREDITO_ICMS_SIMPLES_NAC");
+  r.BaseICMS = cod.PctBaseICMS;
+  r.BasePIS = basePis;
+  r.BaseCOFINS = baseCofins;
+  r.Tributado = cod.Tributado;
+  r.OperFiscal = cod.OperacaoFiscal.toInt();
+  r.CodTributacao = codigo;
+  r.Substituicao = cod.Substituicao == u"S";
+  r.PctDesc = F(it, "PER_DESCONTO");
+  r.Vlr_IPI = F(it, "VAL_IPI");
+  r.Qtde = F(it, "QUANTIDADE");
+  r.Vlr_Total = F(it, "VAL_TOTAL_NOTA_ITEM");
+  r.Vlr_Base_ICMS_RT = r.Vlr_Base_ICMS_RT_IMPORTADO_NFE = F(it, "VAL_BASE_ICM_RETIDO");
+  r.Vlr_ICMS_RT = r.Vlr_ICMS_RT_IMPORTADO_NFE = F(it, "VAL_ICMS_RETIDO");
+  r.Aliq_ICMS_RT = F(it, "ALIQ_ICMS_RETIDO");
+  r.Vlr_Base_ICMS = F(it, "BASE_ICMS");
+  r.Vlr_ICMS = F(it, "VAL_ICMS");
+  r.Vlr_ICMSDiferido = F(it, "VAL_ICMS_DIFERIDO");
+  r.Vlr_ICMS_Desonerado = F(it, "VAL_ICMS_COMO_DESCONTO");
+  MantemValoresInformados(r, cfg_.ConsideraICMSInformado, p_.PAjustarDiferencas, p_.Nota_Devolvida);
+  const bool semPisCofins = cfg_.ModoPisCofins == u"N" && cfg_.LucroPresumido;
+  r.Vlr_Base_PIS = semPisCofins ? 0 : F(it, "BASE_PIS");
+  r.Vlr_Base_COFINS = semPisCofins ? 0 : F(it, "BASE_COFINS");
+  if (cfg_.SomenteValoresXML || cfg_.Subtipo == u"D") {
+    r.Vlr_PIS = F(it, "VAL_PIS");
+    r.Vlr_COFINS = F(it, "VAL_COFINS");
+  }
+  r.ValICMSDiferidoFSEE = F(it, "VAL_ICMS_DIFERIDO_FSEE");
+  r.ValDiferICMSReduzFSEE = F(it, "DIFER_ICMS_REDUZ_FSEE");
+  r.PosicaoFiscal = ncm;
+  r.PctBaseICMSRetido = cod.PctBaseST;
+  r.ReduzIPICom_BaseICMSTST = cod.ReduzIPI;
+  r.PctMargemLucroItem = F(it, "PCT_MARGEM_LUCRO_ITEM") > 0 ? F(it, "PCT_MARGEM_LUCRO_ITEM") : p_.Margem_Lucro;
+  LeMovimentoImpostos(r);
+  if (!p_.UsarEsteVlrFreteRateio) {
+    r.Vlr_Frete = F(it, "VAL_FRETE");
+    r.Vlr_Seguro = F(it, "VAL_SEGURO");
+    r.Vlr_Encargos = F(it, "VAL_ENCARGOS_FINANCEIROS");
+    r.Vlr_Embalagem = F(it, "VAL_EMBALAGEM");
+  }
+  r.Vlr_Desc = F(it, "VAL_DESCONTO");
+  r.CodigoPublico = publicoAtual;
+  r.Base_ICMS_Aux_Outros = r.VlrBase_ICMS_Aux_Outros = F(it, "BASE_ICMS_AUX_OUTROS");
+  r.Valor_ICMS_Aux_Outros = F(it, "VALOR_ICMS_AUX_OUTROS");
+  r.Aliq_ICMS_Aux_Outros = F(it, "ALIQ_ICMS_AUX_OUTROS");
+
+  // PIS and COFINS rates: the item's, the import rate, or the dealership's with the NCM reference.
+  if (cfg_.ModoPisCofins != u"N") {
+    double refPis = 0, refCofins = 0, refBasePis = 0, refBaseCofins = 0;
+    TdmGeralFiscalServer().RetornaPctPisPctCofins(empresa, revenda, h.Texto("UF_CLIENTE"), h.Texto("TIPO_TRANSACAO"),
+                                                  int(h.Valor("CLIENTE")), codigoE, QStringLiteral("P"), QString(),
+                                                  ncm, refPis, refCofins, refBasePis, refBaseCofins);
+    EntradaAliquota e;
+    e.ModoPisCofins = cfg_.ModoPisCofins;
+    e.UsarBaseInformada = p_.UsarBasePisCofinsInformada;
+    e.ConsideraInformado = cfg_.ConsideraPisCofinsInformado;
+    e.PAjustarDiferencas = p_.PAjustarDiferencas;
+    e.NotaImportada = h.Marcado("NOTA_PRODUTO_IMPORTADO");
+    e.Subtipo = cfg_.Subtipo;
+    // PIS and COFINS take the same rules, each with its own rates.
+    auto aliquota = [&](double Item, double Importa, double Revenda, double Referencia, double BaseReferencia,
+                        double BaseParte) {
+      e.PctItem = Item;
+      e.PctImporta = Importa;
+      e.PctRevenda = Revenda;
+      e.PctReferencia = Referencia;
+      e.BaseReferencia = BaseReferencia;
+      return AliquotaPisCofins(e, BaseParte);
+    };
+    const Aliquota pis = aliquota(F(it, "PCT_PIS"), pisImporta, cfg_.PctPisRevenda, refPis, refBasePis, basePis);
+    const Aliquota cofins =
+        aliquota(F(it, "PCT_COFINS"), cofinsImporta, cfg_.PctCofinsRevenda, refCofins, refBaseCofins, baseCofins);
+    r.dLcPisImportado = pis.Importado;
+    r.PctPISItem = pis.PctItem;
+    r.BasePIS = pis.Base;
+    r.dLcCofinsImportado = cofins.Importado;
+    r.PctCOFINSItem = cofins.PctItem;
+    r.BaseCOFINS = cofins.Base;
+  }
+  r.TemICMSRetARecolher = Sim(it, "TEM_ICMSRET_ARECOLHER") || r.CalculaSTCargaTrib;
+  r.SomaICMSRetTotalNota = Sim(it, "SOMA_ICMSRET_TOTALNOTA") ? QStringLiteral("S") : QStringLiteral("N");
+
+  r.Pct_Item = ParticipacaoItem(r.Vlr_Total, r.Vlr_Desc, h.Valor("TOT_MERCADORIA"), h.Valor("VALDESCONTO"));
+  RateiaFretePF(r, h.Valor("VAL_FRETE_PF"), h.Valor("VAL_ICMS_FRETE_PF"));
+
+  EntradaFretePF fp;
+  fp.ValorItem = r.Vlr_Total;
+  fp.TotMercadoria = h.Valor("TOT_MERCADORIA");
+  fp.FretePF = h.Valor("VAL_FRETE_PF");
+  fp.CalculaPisCofins = cfg_.ModoPisCofins == u"S";
+  fp.CalculaFretePF = cfg_.ModoPisCofinsFretePF == u"S";
+  fp.ConsideraInformado = cfg_.ConsideraPisCofinsInformado;
+  fp.RateiaTudo = h.Marcado("RATEIO_PIS_COFINS_FPF_TUDO");
+  fp.ExcluiICMS = s_.bPvExcluirICMSBasePisCofins;
+  fp.ICMSFretePF = r.Vlr_ICMS_FretePF;
+  const FretePFImposto pisFrete = PisCofinsFretePF(fp, r.Vlr_Base_PIS, r.dLcPisImportado, basePis, r.PctPISItem);
+  const FretePFImposto cofinsFrete =
+      PisCofinsFretePF(fp, r.Vlr_Base_COFINS, r.dLcCofinsImportado, baseCofins, r.PctCOFINSItem);
+  r.Base_PIS_FPF = pisFrete.Base;
+  r.VAL_PIS_FPF = pisFrete.Valor;
+  r.Base_COFINS_FPF = cofinsFrete.Base;
+  r.VAL_COFINS_FPF = cofinsFrete.Valor;
+  if (cfg_.ModoPisCofins == u"N" && cfg_.LucroPresumido) r.Base_PIS_FPF = r.Base_COFINS_FPF = 0;
+
+  itens_.push_back(r);
+  OpcoesPrimeiraPassagem op;
+  op.UsarEstesVlrsICMSRet = p_.UsarEstesVlrsICMSRet;
+  op.UsarEstesVlrsICMSNormal = p_.UsarEstesVlrsICMSNormal;
+  op.UsarEstesVlrsICMSOutros = p_.UsarEstesVlrsICMSOutros;
+  op.UsarEstesVlrsICMSRetRecol = p_.UsarEstesVlrsICMSRetRecol;
+  op.CreditoSimplesNacional = h.Valor("VAL_CREDITO_ICMS_SIMPLES_NAC") > 0;
+  AcumulaItem(totaisItens_, op, r, F(it, "VAL_IPI"));
+
+  if (p_.GravarDados) CalculaRebateItem();
+  return true;
+}
+
+bool TConsolidacao::TotaisEAjuste() {
+  TValoresCabecalho &h = cfg_.Cabecalho;
+  RegrasDiferenca regras;
+  regras.ToleraEntrada = cfg_.ToleraEntrada;
+  regras.BloqueiaDiferenca = cfg_.BloqueiaDiferenca;
+  regras.TrataDiferenca = cfg_.TrataDiferenca;
+  VerificadorDiferencas v(regras, cb_, erro_);
+
+  CabecalhoTotais cab;
+  cab.TOT_MERCADORIA = h.Valor("TOT_MERCADORIA");
+  cab.TOT_IPI = h.Valor("TOT_IPI");
+  cab.TOT_QUANTIDADES = h.Valor("TOT_QUANTIDADES");
+  cab.CALCULAR_IPI = h.Texto("CALCULAR_IPI");
+  cab.VALDESCONTO = h.Valor("VALDESCONTO");
+  cab.VAL_ICMS_COMO_DESCONTO = h.Valor("VAL_ICMS_COMO_DESCONTO");
+  cab.VAL_FRETE = h.Valor("VAL_FRETE");
+  cab.VAL_SEGURO = h.Valor("VAL_SEGURO");
+  cab.VAL_EMBALAGEM = h.Valor("VAL_EMBALAGEM");
+  cab.VAL_ENCARGOS_FINANCEIROS = h.Valor("VAL_ENCARGOS_FINANCEIROS");
+  for (int k = 0; k < 19; ++k) cab.Reforma[k] = h.Valor(ColunasReforma[k].Coluna);
+
+  OpcoesTotais ot;
+  ot.ImprimeNota = p_.ImprimeNota;
+  ot.PAjustarDiferencas = p_.PAjustarDiferencas;
+  ot.Nota_Devolvida = p_.Nota_Devolvida;
+  ot.Tipo_Desconto = p_.Tipo_Desconto;
+  ot.UsarEsteVlrFreteRateio = p_.UsarEsteVlrFreteRateio;
+  ot.ConsideraICMSInformado = cfg_.ConsideraICMSInformado;
+  ot.PctBaseFrete = cfg_.PctBaseFrete;
+  ot.PctBaseSeguro = cfg_.PctBaseSeguro;
+  ot.PctBaseEmbalagem = cfg_.PctBaseEmbalagem;
+  ot.PctBaseEncargos = cfg_.PctBaseEncargos;
+  if (!VerificaTotais(v, ot, somas_, cab, descontoCabecalho_)) return false;
+  if (p_.ImprimeNota) {
+    // Printing takes the items' totals as the header's, stored at once.
+    data::ClientDataSet &nota = s_.cdsNota;
+    nota.Edit();
+    nota.SetFieldValues(QStringLiteral("TOT_IPI"), cab.TOT_IPI);
+    nota.SetFieldValues(QStringLiteral("TOT_MERCADORIA"), cab.TOT_MERCADORIA);
+    nota.Post();
+    h.AlteraValor("TOT_IPI", cab.TOT_IPI);
+    h.AlteraValor("TOT_MERCADORIA", cab.TOT_MERCADORIA);
+  }
+  totais_ = SegundaPassagemLista(ot, cab, descontoCabecalho_, itens_);
+  ComparaReforma(v, cab, totais_);
+
+  CabecalhoDiferencas cd;
+  cd.VAL_ICMS_COMO_DESCONTO = h.Valor("VAL_ICMS_COMO_DESCONTO");
+  cd.VALDESCONTO = h.Valor("VALDESCONTO");
+  cd.VAL_CREDITO_ICMS_SIMPLES_NAC = h.Valor("VAL_CREDITO_ICMS_SIMPLES_NAC");
+  cd.CONSIDERA_ICMS_ST_XML = h.Marcado("CONSIDERA_ICMS_ST_XML");
+  cd.VAL_FRETE = h.Valor("VAL_FRETE");
+  cd.VAL_SEGURO = h.Valor("VAL_SEGURO");
+  cd.VAL_EMBALAGEM = h.Valor("VAL_EMBALAGEM");
+  cd.VAL_ENCARGOS_FINANCEIROS = h.Valor("VAL_ENCARGOS_FINANCEIROS");
+  cd.VAL_FRETE_PF = h.Valor("VAL_FRETE_PF");
+  cd.VAL_ICMS_FRETE_PF = h.Valor("VAL_ICMS_FRETE_PF");
+  cd.RATEIO_PIS_COFINS_FPF_TUDO = h.Texto("RATEIO_PIS_COFINS_FPF_TUDO");
+  OpcoesAjuste oa;
+  oa.PAjustarDiferencas = p_.PAjustarDiferencas;
+  oa.SomenteValoresXML = cfg_.SomenteValoresXML;
+  oa.UsarEsteVlrFreteRateio = p_.UsarEsteVlrFreteRateio;
+  oa.Tipo_Desconto = p_.Tipo_Desconto;
+  return AjustaDiferencasCabecalho(v, oa, cd, totais_, itens_, descontoCabecalho_);
+}
+
+}  // namespace consolidacao

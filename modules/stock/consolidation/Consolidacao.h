@@ -1,0 +1,113 @@
+#pragma once
+// One run of the consolidation of an incoming invoice on the general server module: the settings
+// and header checks, the first item pass that fills the item list from the invoice's items, the
+// totals check, the pass that puts the prorated amounts in cents and the adjustment of the header
+// differences. The run owns the item list and every working value; it speaks through the caller's
+// message callback and raises the caller's error flag at each stop. The module, the connection
+// module and the application context must outlive it; one run at a time per module.
+
+#include <QString>
+
+#include "modules/stock/consolidation/AjusteDiferencas.h"
+#include "modules/stock/consolidation/Configuracao.h"
+#include "modules/stock/consolidation/ItemLista.h"
+#include "modules/stock/consolidation/RegrasItem.h"
+#include "modules/stock/consolidation/TotaisNota.h"
+#include "platform/remote/Callback.h"
+
+class TdmGeralServer;
+namespace data {
+class ClientDataSet;
+}
+
+namespace consolidacao {
+
+// The parameters of the server operation that govern the run (the two packets, the error flag and
+// the callback travel apart).
+struct TParametros {
+  bool GravarDados = false;
+  bool ImprimeNota = false;
+  bool EstPecas_ST = false;
+  bool Soma_FretePF_ICMRet = false;
+  bool PedeCodTributacao = false;  // part of the interface, not used
+  int Tipo_Desconto = 0;
+  double Margem_Lucro = 0;
+  bool Nota_Devolvida = false;
+  bool Conferencia = false;
+  double TotMercadoria_devol = 0;  // part of the interface, not used
+  bool UsarEstesVlrsICMSRet = false;
+  bool CalculaICMSRetARessarcir = false;
+  bool UsarEstesVlrsICMSNormal = false;
+  bool UsarEstesVlrsPisCofins = false;
+  bool UsarEsteVlrFreteRateio = false;
+  bool UsarEstesVlrsICMSOutros = false;
+  bool UsarBasePisCofinsInformada = false;
+  bool UsarEstesVlrsICMSRetRecol = false;
+  bool UsarCustoMedio = false;
+  bool PAjustarDiferencas = false;
+  double AliqICMSDiferRev = 0;
+};
+
+// The fiscal-operation (CFOP) attributes of the item being read.
+struct RInfoItem {
+  double AliqICMS = 0;
+  double AliqICMSDiferimento = 0;
+  double AliqICMSRetido = 0;
+  double PctFECOP = 0;
+  bool CalcBCICMSCargaTrib = false;
+  bool CalculaSTCargaTrib = false;
+  bool ICMSRet_por_Subst = false;
+  bool SomaICMSRet = false;
+  bool CalculaICMSNaogravaNaNF = false;
+  bool CalcularICMSSTBruto = false;
+  bool GravarICMSOperProp = false;
+  QString ArredICMS;
+  QString Calcula_icms_antecipado;
+};
+
+class TConsolidacao {
+ public:
+  TConsolidacao(TdmGeralServer &Modulo, const TParametros &Parametros, bool &pNotaEntradaErro,
+                TDBXCallback *cbPfMensagem);
+  TConsolidacao(const TConsolidacao &) = delete;
+  TConsolidacao &operator=(const TConsolidacao &) = delete;
+
+  // Loads the header named by poNota's key and runs the phases up to the adjustment of the header
+  // differences. False after a stop: the message went out and the error flag is up. A database
+  // error propagates.
+  bool Executa(const data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI);
+
+  const TConfiguracao &Configuracao() const { return cfg_; }
+  const ListaItens &Itens() const { return itens_; }
+  const TotaisPrimeiraPassagem &TotaisItens() const { return totaisItens_; }
+  const TotaisLista &Totais() const { return totais_; }
+  double DescontoCabecalho() const { return descontoCabecalho_; }  // the header discount at work
+  bool AlgumICMSOperacaoPropria() const { return icmsOperProp_; }
+
+ private:
+  bool Para(const QString &Texto);  // an "mtError" stop
+  bool CarregaCabecalho(const data::ClientDataSet &poNota);
+  bool VerificaCabecalho();
+  bool PrimeiraPassagem(bool TemNCMsDaDI);
+  bool LeItem(bool TemNCMsDaDI);
+  bool TotaisEAjuste();
+  void MontaValorPorNCM(const QString &NumeroNota);
+  void SomaValorPorNCM(int Adicao, int Item, double PctBase, double PctCofins, double PctPis, double Valor,
+                       const QString &NCM);
+  void CalculaRebateItem();
+  void LeMovimentoImpostos(RItemLista &Item);
+
+  TdmGeralServer &s_;
+  TParametros p_;
+  bool &erro_;
+  TDBXCallback *cb_;
+  TConfiguracao cfg_;
+  ListaItens itens_;  // the one owner of the item records
+  TotaisPrimeiraPassagem totaisItens_;
+  SomasPrimeiraPassagem somas_;
+  TotaisLista totais_;
+  double descontoCabecalho_ = 0;
+  bool icmsOperProp_ = false;
+};
+
+}  // namespace consolidacao

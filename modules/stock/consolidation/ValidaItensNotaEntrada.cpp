@@ -1,0 +1,172 @@
+// The two entries of the consolidation of an incoming invoice on the general module pair: the
+// server operation that runs it, and the client entry of the invoice-entry screens that sends the
+// header as a packet and takes the recomputed header back.
+
+#include <QApplication>
+#include <QScopeGuard>
+#include <exception>
+
+#include "common/callback/DlgFrontend.h"
+#include "components/controles/DataSource.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "modules/stock/consolidation/Consolidacao.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/Exceptions.h"
+
+bool TdmGeralServer::ValidaItensNotaEntrada(
+    data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota,
+    bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
+    bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol, bool UsarEstesVlrsICMSRet,
+    bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal, bool UsarEstesVlrsPisCofins,
+    bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros, bool UsarBasePisCofinsInformada,
+    bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem, bool UsarCustoMedio,
+    bool PAjustarDiferencas, double AliqICMSDiferRev) {
+  consolidacao::TParametros p;
+  p.GravarDados = GravarDados;
+  p.ImprimeNota = ImprimeNota;
+  p.EstPecas_ST = EstPecas_ST;
+  p.Soma_FretePF_ICMRet = Soma_FretePF_ICMRet;
+  p.PedeCodTributacao = PedeCodTributacao;
+  p.Tipo_Desconto = Tipo_Desconto;
+  p.Margem_Lucro = Margem_Lucro;
+  p.Nota_Devolvida = Nota_Devolvida;
+  p.Conferencia = Conferencia;
+  p.TotMercadoria_devol = TotMercadoria_devol;
+  p.UsarEstesVlrsICMSRet = UsarEstesVlrsICMSRet;
+  p.CalculaICMSRetARessarcir = CalculaICMSRetARessarcir;
+  p.UsarEstesVlrsICMSNormal = UsarEstesVlrsICMSNormal;
+  p.UsarEstesVlrsPisCofins = UsarEstesVlrsPisCofins;
+  p.UsarEsteVlrFreteRateio = UsarEsteVlrFreteRateio;
+  p.UsarEstesVlrsICMSOutros = UsarEstesVlrsICMSOutros;
+  p.UsarBasePisCofinsInformada = UsarBasePisCofinsInformada;
+  p.UsarEstesVlrsICMSRetRecol = UsarEstesVlrsICMSRetRecol;
+  p.UsarCustoMedio = UsarCustoMedio;
+  p.PAjustarDiferencas = PAjustarDiferencas;
+  p.AliqICMSDiferRev = AliqICMSDiferRev;
+
+  // The common exit: a stop or an exception leaves no transaction of the shared connection open;
+  // the run, with the item list, goes with this scope.
+  bool concluida = false;
+  const auto saida = qScopeGuard([&concluida] {
+    if (concluida) return;
+    TdmConexao &c = udmGeral::Conexao();
+    if (c.EmTransacao()) c.RollbackTransacao();
+  });
+  consolidacao::TConsolidacao run(*this, p, pNotaEntradaErro, cbPfMensagem);
+  if (!run.Executa(poNota, poNCMsDaDI)) return false;
+  if (GravarDados && !ImprimeNota) {
+    // Recording needs the item taxes, the final item values, the stock posting and the financial
+    // titles, which this installation does not compute yet: refuse rather than mark the invoice
+    // consolidated without them.
+    udmGeral::MensagemErro(cbPfMensagem,
+                           QStringLiteral("A consolidação com gravação não está disponível nesta instalação: os "
+                                          "impostos dos itens, os valores finais, o estoque e o financeiro da nota "
+                                          "ainda não são calculados."));
+    pNotaEntradaErro = true;
+    return false;
+  }
+  poNota.CopyDataFrom(cdsNota);
+  concluida = true;
+  return true;
+}
+
+bool TdmGeral::ValidaItensNotaEntrada(
+    Controles::TDataSource &dtsNota, Controles::TDataSource & /*dtsItens*/, Controles::TDataSource &dtsNCMsDaDI,
+    bool GravarDados, bool ImprimeNota, bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao,
+    int Tipo_Desconto, double Margem_Lucro, bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol,
+    bool UsarEstesVlrsICMSRet, bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal,
+    bool UsarEstesVlrsPisCofins, bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros,
+    bool UsarBasePisCofinsInformada, bool UsarEstesVlrsICMSRetRecol, bool bPbUsarCustoMedio, bool PAjustarDiferencas,
+    double AliqICMSDiferRev, ZynUtils::TDlgFrontend &MsgFront) {
+  // An error of an earlier run must not be taken for one of this run.
+  bPbNotaEntradaERRO = false;
+  const int usuario = udmGeral::Contexto().Usuario();
+  auto aviso = [&](const QString &Texto) { MsgFront.DialogoAviso(Texto, usuario, ZynUtils::itExit, 0); };
+  auto mensagem = [](const std::exception &e) { return QString::fromUtf8(e.what()); };
+
+  data::ClientDataSet *nota = dtsNota.DataSet;
+  try {
+    if (!nota) throw runtime::Exception(QStringLiteral("Fonte de dados sem conjunto de dados."));
+    const QString status = nota->FieldByName(QStringLiteral("STATUS")).AsString().trimmed();
+    if (status == u"F" || status == u"C") {
+      aviso(QStringLiteral("NF já consolidada, não permite alteração!"));
+      return false;
+    }
+  } catch (const std::exception &e) {
+    aviso(QStringLiteral("Erro ao acessar os dados da nota - ") + mensagem(e));
+    return false;
+  }
+
+  const bool comCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+  if (comCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto cursor = qScopeGuard([comCursor] {
+    if (comCursor) QApplication::restoreOverrideCursor();
+  });
+  // The screen's after-post event is away only while the returned header is copied in, and comes
+  // back whatever happens meanwhile.
+  const data::ClientDataSet::Event depoisDoPost = nota->AfterPost;
+  const auto devolveEvento = qScopeGuard([nota, &depoisDoPost] { nota->AfterPost = depoisDoPost; });
+
+  QString passo;
+  bool resultado = false;
+  try {
+    passo = QStringLiteral("01");
+    data::ClientDataSet poNota;
+    poNota.CopyDataFrom(*nota);
+    poNota.EmptyDataSet();
+    poNota.Append();
+    for (int i = 0; i < poNota.FieldCount(); ++i)
+      poNota.Fields(i).SetValue(nota->FieldValues(poNota.Fields(i).FieldName()));
+    poNota.Post();
+
+    passo = QStringLiteral("02");
+    data::ClientDataSet poNCMsDaDI;
+    if (data::ClientDataSet *ncms = dtsNCMsDaDI.DataSet) {
+      poNCMsDaDI.CopyDataFrom(*ncms);
+      poNCMsDaDI.EmptyDataSet();
+      passo = QStringLiteral("03");
+      for (ncms->First(); !ncms->Eof(); ncms->Next()) {
+        poNCMsDaDI.Append();
+        for (int i = 0; i < poNCMsDaDI.FieldCount(); ++i)
+          poNCMsDaDI.Fields(i).SetValue(ncms->FieldValues(poNCMsDaDI.Fields(i).FieldName()));
+        poNCMsDaDI.Post();
+      }
+      passo = QStringLiteral("03.1");
+    }
+
+    passo = QStringLiteral("04");
+    resultado = Servidor().ValidaItensNotaEntrada(
+        poNota, poNCMsDaDI, GravarDados, ImprimeNota, EstPecas_ST, Soma_FretePF_ICMRet, PedeCodTributacao,
+        Tipo_Desconto, Margem_Lucro, Nota_Devolvida, Conferencia, TotMercadoria_devol, UsarEstesVlrsICMSRet,
+        CalculaICMSRetARessarcir, UsarEstesVlrsICMSNormal, UsarEstesVlrsPisCofins, UsarEsteVlrFreteRateio,
+        UsarEstesVlrsICMSOutros, UsarBasePisCofinsInformada, UsarEstesVlrsICMSRetRecol, bPbNotaEntradaERRO,
+        udmGeral::CallbackMensagem, bPbUsarCustoMedio, PAjustarDiferencas, AliqICMSDiferRev);
+
+    passo = QStringLiteral("05");
+    data::ClientDataSet retorno;
+    retorno.AfterPost = depoisDoPost;
+    passo = QStringLiteral("06");
+    retorno.CopyDataFrom(poNota);
+    retorno.First();
+    nota->AfterPost = nullptr;
+
+    // The header's key is the screen's: a packet never moves the record to another invoice.
+    passo = QStringLiteral("07");
+    static const QStringList chaves{QStringLiteral("EMPRESA"),        QStringLiteral("REVENDA"),
+                                    QStringLiteral("NUMERO_NOTA_FISCAL"), QStringLiteral("SERIE_NOTA_FISCAL"),
+                                    QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("CONTADOR")};
+    nota->Edit();
+    for (int i = 0; i < retorno.FieldCount(); ++i) {
+      const QString nome = retorno.Fields(i).FieldName();
+      if (chaves.contains(nome, Qt::CaseInsensitive)) continue;
+      if (data::Field *f = nota->FindField(nome)) f->SetValue(retorno.Fields(i).Value());
+    }
+    nota->Post();
+    passo = QStringLiteral("08");
+  } catch (const std::exception &e) {
+    aviso(QStringLiteral("Erro ao executar a rotina ValidaItensNotaEntrada passo[") + passo + QStringLiteral("] - ") +
+          mensagem(e));
+  }
+  return resultado;
+}
