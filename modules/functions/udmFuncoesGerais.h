@@ -483,6 +483,50 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
     bool pCalculaComDifal = false;
   };
 
+  // --- automatic e-mails (udmFuncoesGeraisEmail.cpp) -----------------------------------------
+  // Each reads the current dealership's mail settings afresh and sends one mail; a false answer
+  // of the sender counts as a failure like an exception. Address lists: ";" between addresses.
+  // The paid-title notice to the supplier PDestinatario (a customer code, bound as a number) at
+  // its addresses flagged for payables; nothing without one. Failures are swallowed.
+  void EnviaEmailPagar(const QString &PDestinatario, const QString &pempresa, const QString &prevenda,
+                       const QString &PNrotitulo, const QString &pnroduplicata, double pvalor,
+                       const QString &pdatapagto);
+  // "E-mail Automático - " + the subject, the text and a file (when it exists). A failure goes to
+  // the return user.
+  void EnviaEmailGenerico(const QString &sPfDestinatario, const QString &sPfAssunto, const QString &sPfCorpo,
+                          const QString &sPfAnexo);
+  // The scheduled report of the automatic login's process (GER_AGENDAMENTO) to its recipients
+  // (TAplicacao::AgendDest), with the file Anexo. A failure goes to the return user.
+  void EnviaEmails(const QString &Anexo, const QString &Padrao);
+  // The storage-return reminder (HTML of pConteudo) from and back to pEmailUsuario; false when it
+  // failed.
+  bool EnviaEmailsarmazenagem(const QString &pAssunto, const QString &pConteudo, const QString &pEmailUsuario,
+                              const QString &pDestinatarios);
+  // The leasing receipt with the invoice settings and template; Retorno stays empty when it went
+  // out, else holds the failure.
+  void EnviaEmailsLocacao(const QString &Anexo, int Recibo, const QString &DataEmissao, QString &Retorno,
+                          const QString &NumeroNota, const QString &SerieNota, const QString &NomeCliente);
+  void EnviaEmailsNFSe(const QStringList &pMensagem);  // a failure goes to the return user
+  // The receivable-title reminder (HTML of pConteudo) with the bills of pArquivos (fields PDF_NOME
+  // and PDF_BOLETO) attached from a private folder that is always removed; pEnvUsuario copies
+  // pEmailUsuario. False when it failed (told to the return user when there is one).
+  bool EnviaEmailsTitulosReceber(const QString &pAssunto, const QString &pConteudo, const QString &pEmailUsuario,
+                                 const QString &pDestinatarios, data::ClientDataSet &pArquivos, bool pEnvUsuario);
+
+  // --- storage-return and receivable-title mailings (udmFuncoesGeraisEmail.cpp) --------------
+  // One mail per seller (CODVENDEDOR) to the addresses of the seller's user, the body made from
+  // sPbModeloEmailArmazenagem; every record of a seller in one mail, wherever it stands.
+  void PreparaEmailarmazenagem(data::ClientDataSet &pcdsPvAux);
+  // One mail per customer (CLIENTE) with a table of its titles, the bank's link-boleto block and
+  // the bills attached; the titles of a mail that went out are marked ENVIADO_EMAIL_AUTOMATICO.
+  // Database errors raise; customers mailed before stay marked.
+  void PreparaEmailTitulosReceber(data::ClientDataSet &pcdsPvAux, bool pEnvUsuario, bool pSenhaBoleto);
+  // Some record of the customer has a bank (BANCO not 0) that offers link-boleto.
+  bool ValidaDadosLinkBoleto(data::ClientDataSet &pcdsPvAux, int pCliente);
+  // The storage-return body: "<NOME_VENDEDOR>" and "<RELACAO_NOTAS>" are replaced (no template is
+  // stored for it; the caller may set its own).
+  QString sPbModeloEmailArmazenagem = QStringLiteral("<NOME_VENDEDOR><br><RELACAO_NOTAS>");
+
  private:
   // The builder of one selection row (appended and posted).
   void MontaItemSelecao(data::ClientDataSet &pcdsSelecao, int Ordem, int itemestoque, double quantidade, double valor,
@@ -1268,6 +1312,24 @@ class TdmFuncoesGerais : public TModuloCliente {
                     bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
                     double pPctCargaTribMedia, const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra,
                     int PIndicadorPresenca, bool pCalculaComDifal);
+
+  // --- automatic e-mails and the mailings (see the server module) ---------------------------
+  void EnviaEmailPagar(const QString &PDestinatario, const QString &pempresa, const QString &prevenda,
+                       const QString &PNrotitulo, const QString &pnroduplicata, double pvalor, TDateTime pdatapagto);
+  void EnviaEmailGenerico(const QString &sPfDestinatario, const QString &sPfAssunto, const QString &sPfCorpo,
+                          const QString &sPfAnexo);
+  void EnviaEmails(const QString &Anexo, const QString &Padrao);
+  void EnviaEmailsLocacao(const QString &Anexo, int Recibo, TDateTime DataEmissao, QString &Retorno,
+                          const QString &NumeroNota, const QString &SerieNota, const QString &NomeCliente);
+  void EnviaEmailsNFSe(const QStringList &pMensagem);
+  bool EnviaEmailsTitulosReceber(const QString &pAssunto, const QString &pConteudo, const QString &pEmailUsuario,
+                                 const QString &pDestinatarios, data::ClientDataSet &pArquivos, bool pEnvUsuario);
+  void PreparaEmailArmazenagem(data::ClientDataSet &pcdsPvAux);
+  void PreparaEmailTitulosReceber(data::ClientDataSet &pcdsPvAux, bool pEnvUsuario, bool pSenhaBoleto);
+  // The payment-link mail of a workshop order: the file pAnexo (when given) read as the attachment
+  // from a private copy that is always removed, then the outside-service integration sends it.
+  QString EnviaEmailZelmor(const QString &pEmail, const QString &pUrl, const QString &pAnexo, const QString &pNroOS,
+                           const QString &pTipo, const QString &pStatus);
 
   // --- text layouts and the payroll client (LayoutTXT.h, PavrenoAPI.h) ----------------
   LayoutTXT::ILayoutTXTPtr CriaLayoutTXT(const QString &Separador);

@@ -33,11 +33,16 @@ TRevendaEmail LeRevenda(TSQLDataSet &ds, int Empresa, int Revenda) {
   auto liga = [&](const char *c) { return texto(c) == u"S"; };
   auto inteiro = [&d](const char *c) { return d.FieldByName(QString::fromLatin1(c)).AsInteger(); };
   const int timeOut = TimeOut(d.FieldByName(QStringLiteral("READTIMEOUT")).Value());
+  // No password stored is no password: there is nothing to decipher.
+  auto senha = [&](const char *c) {
+    const QString guardada = texto(c);
+    return guardada.isEmpty() ? QString() : ZynUtils::DeCript(guardada);
+  };
   r.Existe = true;
-  r.Geral = {texto("HOST_EMAIL"), texto("USUARIO_EMAIL"), ZynUtils::DeCript(texto("SENHA_EMAIL")),
+  r.Geral = {texto("HOST_EMAIL"), texto("USUARIO_EMAIL"), senha("SENHA_EMAIL"),
              inteiro("PORT_EMAIL"), liga("UTILIZA_SSL_EMAIL"), liga("REQUER_TLS_EMAIL"),
              liga("UTILIZA_OFFICE_365"), timeOut};
-  r.NFe = {texto("NFE_SERVIDOR_EMAIL"), texto("NFE_USUARIO_EMAIL"), ZynUtils::DeCript(texto("NFE_SENHA_EMAIL")),
+  r.NFe = {texto("NFE_SERVIDOR_EMAIL"), texto("NFE_USUARIO_EMAIL"), senha("NFE_SENHA_EMAIL"),
            inteiro("NFE_PORTA_EMAIL"), liga("NFE_UTILIZA_SSL_EMAIL"), liga("NFE_REQUER_TLS_EMAIL"),
            liga("NFE_UTILIZA_OFFICE_365"), timeOut};
   r.EmailAgenda = texto("EMAIL_AGENDA");

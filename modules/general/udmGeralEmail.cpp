@@ -19,6 +19,7 @@
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/encoding/AnsiText.h"
 #include "platform/runtime/Exceptions.h"
@@ -48,10 +49,8 @@ void TdmGeralServer::EnviaEmail(const QString &pAssunto, const QString &pMensage
     if (!pAnexo.trimmed().isEmpty()) msg.AdicionaAnexo(pAnexo);
     EmailRevenda::Envia(revenda.Geral, msg);
   } catch (const std::exception &e) {
-    const QString motivo = dynamic_cast<const runtime::Exception *>(&e)
-                               ? static_cast<const runtime::Exception &>(e).Message()
-                               : QString::fromUtf8(e.what());
-    EmailRevenda::ReportaFalha(revenda.UsuarioRetorno, QStringLiteral("Erro ao enviar e-mail"), motivo, false);
+    EmailRevenda::ReportaFalha(revenda.UsuarioRetorno, QStringLiteral("Erro ao enviar e-mail"), data::ErrorText(e),
+                               false);
   }
 }
 
