@@ -18,7 +18,7 @@
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateTime.h"
-#include "tests/core/ConexaoFixture.h"
+#include "tests/modules/FuncoesGeraisFixture.h"
 #include "tests/support/ServidorHTTPLocal.h"
 #include "tests/support/ServidorSMTPLocal.h"
 
@@ -39,10 +39,10 @@ const char *const kCabecaHTML =
     "Styles ========== */p,ul,ol /* Paragraph Style */{ text-align: left; text-indent: 0px; padding: 0px 0px 0px 0px; "
     "margin: 0px 0px 0px 0px;}--></style></head><body>";
 
-class EmailFuncoes : public ConexaoBanco {
+class EmailFuncoes : public FuncoesBanco {
  protected:
   void SetUp() override {
-    ConexaoBanco::SetUp();
+    FuncoesBanco::SetUp();
     const auto tls = ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1");
     Grava(dir.filePath("c.pem"), QByteArray::fromStdString(tls.certificadoPem));
     Grava(dir.filePath("c.key"), QByteArray::fromStdString(tls.chavePem));
@@ -57,13 +57,12 @@ class EmailFuncoes : public ConexaoBanco {
                 .arg(smtp->porta()));
     apl.SetAgendDest(QStringLiteral("dest1@x.com;dest2@x.com"));
     geral = std::make_unique<TdmGeral>();
-    f = std::make_unique<TdmFuncoesGerais>();
   }
   void TearDown() override {
     f.reset();
     geral.reset();
     smtp.reset();
-    ConexaoBanco::TearDown();
+    FuncoesBanco::TearDown();
   }
   static void Grava(const QString &arquivo, const QByteArray &conteudo) {
     QFile a(arquivo);
@@ -73,20 +72,10 @@ class EmailFuncoes : public ConexaoBanco {
   TdmFuncoesGeraisServer &s() { return f->Servidor(); }
   void Falha() { Executa(QStringLiteral("update GER_REVENDA set PORT_EMAIL = 1, NFE_PORTA_EMAIL = 1")); }
   int Mensagens() { return Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(); }
-  QString Lista(const QString &sql) {  // one column, rows joined by " "
-    auto outra = db.OpenAnother();
-    auto st = outra->Prepare(sql);
-    st->Execute();
-    QStringList r;
-    while (st->Fetch()) r << st->GetValue(0).toString();
-    st->CloseCursor();
-    return r.join(u' ');
-  }
 
   QTemporaryDir dir;
   std::unique_ptr<ServidorSMTPLocal> smtp;
   std::unique_ptr<TdmGeral> geral;
-  std::unique_ptr<TdmFuncoesGerais> f;
 };
 
 // A receivable packet as the caller prepares it.
