@@ -294,6 +294,7 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
   Erro = false;
   sdsAuxiliarB.Close();
   NotaFiscalFatura = NotaFatura.isEmpty() ? QChar() : NotaFatura.at(0);
+  sPvFatura.clear();  // the receivables' number is the operation's own, never an earlier one's
   DataAtual = runtime::StrToDateTime(DataProcessamento);
   for (TSQLDataSet *ds : {&sdsIntegraFinanceiro, &sdsAuxiliar, &sdsAuxA}) ds->Close();
   // Everything, numbers and statistics included, runs in the caller's transaction: a second
@@ -371,7 +372,7 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
                                                                const QString &BancoDados,
                                                                const QString &TipoIntegracao,
                                                                TDBXCallback *cbPfMensagem, const QString &Tipo,
-                                                               const QString &, int AOperacaoAnterior) {
+                                                               const QString &TestaCaixaAberto, int AOperacaoAnterior) {
   Erro = false;
   Integrou = false;
   ParcelasProcessadas = 0;
@@ -541,7 +542,8 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
     if (tipo == u"A" || tipo == u"B") {
       adiantamento(tipo == u"B", integraContabil);
     } else if (tipo == u"C" || tipo == u"D") {
-      familia("GeraTituloCaixa", integraContabil);
+      GeraTituloCaixa(Empresa, Revenda, FatOperacao, BancoDados, TipoIntegracao.isEmpty() ? QChar() : TipoIntegracao.at(0), cbPfMensagem,
+                      integraContabil, TestaCaixaAberto);
     } else if (tipo == u"F") {
       ValorTotal = ValorTotalPCC = tot_csll = tot_pis = tot_cofins = 0;
       ParcelasProcessadasCR = 0;
@@ -594,18 +596,13 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
   }
 }
 
-void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &, int, int, int, const QString &, TDBXCallback *,
-                                                   bool) {}
-
-void TdmIntegracaoFinanceiraServer::GeraAdiantamentoCliente(int, int, int, const QString &, double &Titulo,
-                                                            QString &Duplicata, const QString &, TDBXCallback *,
-                                                            bool) {
-  Titulo = 0;
-  Duplicata.clear();
+void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &Nome, int Empresa, int Revenda, int FatOperacao,
+                                                   const QString &BancoDados, TDBXCallback *cbPfMensagem, bool) {
+  if (Nome == u"GeraTitulosReceber")
+    GeraTitulosReceber(Empresa, Revenda, FatOperacao, BancoDados, 0, cbPfMensagem);
+  else if (Nome == u"BaixaCreditoVeiculoUsado")
+    BaixaCreditoVeiculoUsado(Empresa, Revenda, BancoDados);
 }
-
-void TdmIntegracaoFinanceiraServer::BaixaAdiantamento(int, int, int, const QString &, TDBXCallback *, int, int,
-                                                      bool) {}
 
 void TdmIntegracaoFinanceiraServer::MontaTitulosDevolucao(const QString &, int, TDBXCallback *) {}
 

@@ -224,6 +224,86 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   virtual void BaixaAdiantamento(int Empresa, int Revenda, int Operacao, const QString &BancoDados,
                                  TDBXCallback *cbPfMensagem, int RevendaTitulo, int CondicaoPagamento,
                                  bool IntegraContabil);
+  // --- receivables and the lookups the title writers share ------------------------------------
+  // One receivable ("CR", "EM") for the current instalment of the current condition; Valor 0 takes
+  // the amount from the condition, any other value is the gross amount of a single title. Links
+  // the proposal payment and writes the gate pass. Failures set Erro.
+  virtual void GeraTitulosReceber(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                                  TDBXCallback *cbPfMensagem);
+  // "null", or Origem itself when FIN_ORIGEM has it: the text goes into statements as it stands,
+  // so only a number is ever given back.
+  void VerificaOrigem(int Empresa, int Revenda, QString &Resultado, const QString &Origem);
+  void BuscaTituloPrevisaoCliente(const QString &Cliente, QString &Resultado);
+  void BuscaGerarPrevisaoPagar(int Empresa, int Revenda, QString &Resultado, const QString &Origem);
+  // The bank's collection fee when both the department and the customer are charged; else 0.
+  double BuscaTaxaCobranca(int Empresa, int Revenda, int Departamento, int Cliente, int Banco);
+  // The customer of a financed sale without lien: the finance company when the current condition
+  // is the financing one and CDC is billed to it ("F"), else the contact's customer; 0 without one.
+  int BuscaClienteFinanciamento(int Empresa, int Revenda, int Contato);
+  // Each withholding times the title's share of the invoice, rounded half away from zero to cents.
+  static void RateiaRetencoes(double Csll, double PisSt, double CofinsSt, double ValorTitulo, double TotalNota,
+                              double &ParteCsll, double &PartePis, double &ParteCofins);
+  // Marks the receivables listed in TitulosSomados ("#titulo-duplicata;" entries) as having served
+  // the withholding base of Contato. Entries whose title is not a number or whose duplicate is not
+  // two digits are skipped; a failing update is ignored.
+  void MarcaTitulosBasePCC(int Empresa, int Revenda, int Contato, int Cliente, const QString &TitulosSomados);
+  // Next month's same day (January gives 1 February); a day the month lacks becomes its last.
+  static TDateTime SomaMesNaData(TDateTime pData);
+  static TDateTime RetornaDataSePrimeiraParcela(bool bPrimeiraParcela, TDateTime DtaEntradaSaida, int QtdDias);
+
+  // --- vehicle-proposal payments and used-vehicle credit -----------------------------------
+  // Links (Modo "N") or unlinks the proposal payment of the title, then settles the trade-in and
+  // the aggregated discounts of a sale. True when Erro is false at the end; an earlier Erro stays.
+  bool AtualizaPagamentoProposta(int Empresa, int Revenda, int Contato, int Operacao, double Titulo, int Cliente,
+                                 int Condicao, const QString &Duplicata, const QString &Tipo, const QString &BancoDados,
+                                 double Valor, TDateTime Vencimento, QChar Modo, TDBXCallback *cbPfMensagem);
+  void VinculaTituloPagarUsado(int Empresa, int Revenda);
+  void CompensaAvaliacaoUsado(int Empresa, int Revenda, int Operacao, const QString &BancoDados,
+                              TDBXCallback *cbPfMensagem);
+  void BaixaDescontoAgregado(int Empresa, int Revenda, int Operacao, const QString &BancoDados,
+                             TDBXCallback *cbPfMensagem);
+  void BaixaCreditoVeiculoUsado(int Empresa, int Revenda, const QString &BancoDados);
+
+  // --- cash titles and the register checks ----------------------------------------------------
+  // One paid cash title ("CX", "PT") for the current condition, or for a cancellation ("C") the
+  // reversal of the current row of cdsTitulosLancados. TestaCaixaAberto "N" skips the open-day test.
+  virtual void GeraTituloCaixa(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                               QChar TipoIntegracao, TDBXCallback *cbPfMensagem, bool IntegraContabil,
+                               const QString &TestaCaixaAberto);
+  bool CaixaInativo(int Empresa, int Revenda);
+  bool CaixaAberto(int Empresa, int Revenda, TDateTime &Data, bool &AjustaSaldos, QChar TipoIntegracao,
+                   const QString &BancoDados);
+  // A closed day counts as open (AjustaSaldos) only on a non-operational register for a user who
+  // holds function 270.
+  bool DiaCaixaAberto(int Empresa, int Revenda, bool &AjustaSaldos, TDateTime Data, const QString &BancoDados,
+                      int Caixa);
+  bool AtualizaSaldosCaixa(int Empresa, int Revenda, double Valor, TDateTime Data, int Caixa);
+  bool LancaCaixaBancos(data::Connection *Conexao, int Empresa, int Revenda, int RevendaTitulo, int Operacao,
+                        int OperacaoPagamento, int NrPagamento, const QString &BancoDados,
+                        const QString &TipoIntegracao, const QString &DataLancamento, TDBXCallback *cbPfMensagem,
+                        int pUsuario, double pTitulo, const QString &pDuplicata, const QString &pTipo);
+  // A new GER_OPERACAO "Operacao Financeira"; a failing insert sets Erro and the number still
+  // comes back.
+  int GeraOperacaoFinanceira(int Empresa, int Revenda, const QString &BancoDados, int Usuario, TDateTime Data,
+                             TDBXCallback *cbPfMensagem);
+  // FIN_PARAMETRO.TIPO_DEVOLUCAO_AUTOMATICA (1 when unset); 2: refunds become advances.
+  int TipoDevolucaoAutomatica(int Empresa, int Revenda);
+
+  // The next number of a numbering field, drawn for the company and dealership inside the
+  // integration's transaction by the general module. Raises when no general module lives.
+  qint64 ProximoNumeroTran(int Empresa, int Revenda, const QString &Tabela, const QString &Campo);
+  // Whether the user holds the function, asked of the general module; false without one.
+  static bool UsuarioPossuiFuncao(int Usuario, int Funcao);
+  // Runs a writing statement on sdsIntegraFinanceiro; a failure sets Erro and answers false.
+  bool ExecutaGravacao(const QString &Comando);
+  // The next NRO_PAGAMENTO of the title the condition names (1 for the first).
+  int ProximoPagamento(const QString &OndeTitulo);
+  // A settlement payment ("P") of Valor dated by the invoice, with the header's user; Extras and
+  // ValoresExtras (each starting with ", ") add columns.
+  QString ComandoPagamento(const QString &ColunasChave, const QString &ValoresChave, int NroPagamento,
+                           int Departamento, double Valor, int Revenda, int Operacao, const QString &BancoDados,
+                           const QString &Extras, const QString &ValoresExtras);
+
   // Adds to the return plan of the integration the titles of one kind ("ADT", "FC", "F", "N",
   // "P", "T") of the source operation FatOperacao. Not installed here: adds nothing.
   virtual void MontaTitulosDevolucao(const QString &Tipo, int FatOperacao, TDBXCallback *cbPfMensagem);

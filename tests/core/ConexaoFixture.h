@@ -44,6 +44,16 @@ class ConexaoBanco : public ::testing::Test {
     auto outra = db.OpenAnother();
     outra->ExecuteDirect(sql);
   }
+  // First column of every row, as text (committed data only).
+  QStringList PrimeiraColuna(const QString &sql) {
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(sql);
+    st->Execute();
+    QStringList r;
+    while (st->Fetch()) r << st->GetValue(0).toString();
+    st->CloseCursor();
+    return r;
+  }
 
   testsupport::TestDatabase db;
   TAplicacao apl;

@@ -28,15 +28,7 @@ class FuncoesBanco : public ConexaoBanco {
     for (const char *c : Comandos) outra->ExecuteDirect(QString::fromUtf8(c));
   }
   // Rows of a one-column statement joined by " ".
-  QString Lista(const QString &sql) {
-    auto outra = db.OpenAnother();
-    auto st = outra->Prepare(sql);
-    st->Execute();
-    QStringList r;
-    while (st->Fetch()) r << st->GetValue(0).toString();
-    st->CloseCursor();
-    return r.join(u' ');
-  }
+  QString Lista(const QString &sql) { return PrimeiraColuna(sql).join(u' '); }
 
   testsupport::MensagensCallback cb;
   std::unique_ptr<TdmFuncoesGerais> f;

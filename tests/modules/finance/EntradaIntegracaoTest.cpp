@@ -24,6 +24,10 @@ class IntegracaoGravada : public TdmIntegracaoFinanceiraServer {
     Chamadas << Nome + QStringLiteral(" parcela=%1").arg(ParcelasProcessadas) +
                     (IntegraContabil ? QStringLiteral(" contabil") : QString());
   }
+  void GeraTituloCaixa(int, int, int, const QString &, QChar, TDBXCallback *, bool IntegraContabil,
+                       const QString &) override {
+    FamiliaTitulos(QStringLiteral("GeraTituloCaixa"), 0, 0, 0, QString(), nullptr, IntegraContabil);
+  }
   // A new advance gets number 900 + the calls so far; a settlement records the advance and value.
   void GeraAdiantamentoCliente(int, int, int, const QString &, double &Titulo, QString &Duplicata,
                                const QString &PagarReceber, TDBXCallback *, bool IntegraContabil) override {

@@ -1,0 +1,788 @@
+// Receivable instalment titles and the lookups the title writers share, and the ties between
+// titles and the payments of a vehicle proposal: the link of a receivable (or of the trade-in's
+// payable) to its proposal payment, the compensation of a trade-in, the settlement of aggregated
+// discounts and of a used-vehicle credit.
+#include <QScopeGuard>
+#include <cmath>
+
+#include "common/zynutils/Numeros.h"
+#include "common/zynutils/SqlBuilders.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "modules/finance/udmIntegracaoFinanceira.h"
+#include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
+#include "platform/runtime/DateTime.h"
+
+using namespace UIntegracaoFinanceira::Consultas;
+
+namespace {
+
+// A day of Data's month; a day the month lacks becomes its last.
+TDateTime ComDia(TDateTime Data, int Dia) {
+  int a, m, d;
+  runtime::DecodeDate(Data, a, m, d);
+  return runtime::EncodeDate(a, m, std::min(Dia, runtime::DaysInAMonth(a, m)));
+}
+
+// "col = value", or "col is null" for a null value; texts through the literal builder.
+QString IgualA(const QString &Coluna, const QVariant &Valor, bool Texto) {
+  if (Valor.isNull()) return Coluna + QStringLiteral(" is null");
+  return Coluna + QStringLiteral(" = ") +
+         (Texto ? TdmIntegracaoFinanceiraServer::TextoSQL(Valor) : QString::number(Valor.toLongLong()));
+}
+
+}  // namespace
+
+TDateTime TdmIntegracaoFinanceiraServer::SomaMesNaData(TDateTime pData) {
+  int a, m, d;
+  runtime::DecodeDate(pData, a, m, d);
+  if (m == 12) return ComDia(runtime::EncodeDate(a + 1, 1, 1), d);
+  if (m == 1) return runtime::EncodeDate(a, 2, 1);
+  return ComDia(runtime::EncodeDate(a, m + 1, 1), d);
+}
+
+TDateTime TdmIntegracaoFinanceiraServer::RetornaDataSePrimeiraParcela(bool bPrimeiraParcela, TDateTime DtaEntradaSaida,
+                                                                      int QtdDias) {
+  return bPrimeiraParcela ? DtaEntradaSaida : DtaEntradaSaida + QtdDias;
+}
+
+void TdmIntegracaoFinanceiraServer::VerificaOrigem(int Empresa, int Revenda, QString &Resultado,
+                                                   const QString &Origem) {
+  Resultado = QStringLiteral("null");
+  const QString origem = Origem.trimmed();
+  bool numero = false;
+  origem.toLongLong(&numero);
+  if (!numero) return;  // the column is a number: no other text can name a row
+  if (!Linha(sdsAuxiliar, QStringLiteral("select ORIGEM from FIN_ORIGEM where EMPRESA = %1 and REVENDA = %2 and "
+                                         "ORIGEM = %3")
+                              .arg(Empresa)
+                              .arg(Revenda)
+                              .arg(origem))
+           .isEmpty())
+    Resultado = origem;
+}
+
+void TdmIntegracaoFinanceiraServer::BuscaTituloPrevisaoCliente(const QString &Cliente, QString &Resultado) {
+  Resultado = QStringLiteral("N");
+  bool numero = false;
+  const qint64 cliente = Cliente.trimmed().toLongLong(&numero);
+  if (!numero) return;
+  const QVariantMap r =
+      Linha(sdsAuxiliar, QStringLiteral("select TITULO_PREVISAO from FAT_CLIENTE where CLIENTE = %1").arg(cliente));
+  if (!r.isEmpty()) Resultado = r.value(QStringLiteral("TITULO_PREVISAO")).toString();
+}
+
+void TdmIntegracaoFinanceiraServer::BuscaGerarPrevisaoPagar(int Empresa, int Revenda, QString &Resultado,
+                                                            const QString &Origem) {
+  Resultado = QStringLiteral("N");
+  bool numero = false;
+  const qint64 origem = Origem.trimmed().toLongLong(&numero);
+  if (!numero) return;
+  const QVariantMap r = Linha(sdsAuxiliar, QStringLiteral("select GERAR_PREVISAO_PAGAR from FIN_ORIGEM where EMPRESA "
+                                                          "= %1 and REVENDA = %2 and ORIGEM = %3")
+                                               .arg(Empresa)
+                                               .arg(Revenda)
+                                               .arg(origem));
+  if (!r.isEmpty()) Resultado = r.value(QStringLiteral("GERAR_PREVISAO_PAGAR")).toString();
+}
+
+double TdmIntegracaoFinanceiraServer::BuscaTaxaCobranca(int Empresa, int Revenda, int Departamento, int Cliente,
+                                                        int Banco) {
+  if (Banco == 0) return 0;
+  const QVariantMap dep = Linha(sdsAuxiliarA, QStringLiteral("select COBRA_TAXA from GER_DEPARTAMENTO where EMPRESA "
+                                                             "= %1 and REVENDA = %2 and DEPARTAMENTO = %3")
+                                                  .arg(Empresa)
+                                                  .arg(Revenda)
+                                                  .arg(Departamento));
+  if (dep.value(QStringLiteral("COBRA_TAXA")).toString() != u"S") return 0;
+  const QVariantMap cli =
+      Linha(sdsAuxiliarA, QStringLiteral("select COBRA_TAXA from FAT_CLIENTE where CLIENTE = %1").arg(Cliente));
+  if (cli.value(QStringLiteral("COBRA_TAXA")).toString() != u"S") return 0;
+  const QVariantMap banco = Linha(sdsAuxiliarA, QStringLiteral("select TAXA_COBRANCA from FIN_BANCO where EMPRESA = "
+                                                               "%1 and REVENDA = %2 and BANCO = %3")
+                                                    .arg(Empresa)
+                                                    .arg(Revenda)
+                                                    .arg(Banco));
+  return banco.value(QStringLiteral("TAXA_COBRANCA")).toDouble();
+}
+
+int TdmIntegracaoFinanceiraServer::BuscaClienteFinanciamento(int Empresa, int Revenda, int Contato) {
+  const QVariantMap par = Linha(sdsAuxiliarA, QStringLiteral("select FATURAMENTO_CDC, CONDICAO_FINANCIAMENTO from "
+                                                             "VEI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
+                                                  .arg(Empresa)
+                                                  .arg(Revenda));
+  const QVariantMap r = Linha(
+      sdsAuxiliarA,
+      QStringLiteral("select first 1 CC.CLIENTE, NG.FINANCEIRA from VEI_PROPOSTA VP join VEI_NEGOCIACAO NG on "
+                     "NG.EMPRESA = VP.EMPRESA and NG.REVENDA = VP.REVENDA and NG.PROPOSTA = VP.PROPOSTA and "
+                     "NG.NEGOCIACAO = VP.NEGOCIACAO_FINAL join CAC_CONTATO CC on CC.EMPRESA = VP.EMPRESA and "
+                     "CC.REVENDA = VP.REVENDA and CC.CONTATO = VP.CONTATO where VP.EMPRESA = %1 and VP.REVENDA = %2 "
+                     "and VP.CONTATO = %3 and NG.ALIENACAO = 'N'")
+          .arg(Empresa)
+          .arg(Revenda)
+          .arg(Contato));
+  if (r.isEmpty()) return 0;
+  const QVariant condicaoFinanciamento = par.value(QStringLiteral("CONDICAO_FINANCIAMENTO"));
+  const QVariant condicao = Campo(cdsCondicoesNota, "CONDICAO");
+  if (!condicaoFinanciamento.isNull() && !condicao.isNull() && condicao.toInt() == condicaoFinanciamento.toInt() &&
+      par.value(QStringLiteral("FATURAMENTO_CDC")).toString() == u"F")
+    return r.value(QStringLiteral("FINANCEIRA")).toInt();
+  return r.value(QStringLiteral("CLIENTE")).toInt();
+}
+
+void TdmIntegracaoFinanceiraServer::RateiaRetencoes(double Csll, double PisSt, double CofinsSt, double ValorTitulo,
+                                                    double TotalNota, double &ParteCsll, double &PartePis,
+                                                    double &ParteCofins) {
+  const double parte = ValorTitulo * 100 / TotalNota / 100;
+  ParteCsll = ZynUtils::ArredondaSimples(-2, Csll * parte);
+  PartePis = ZynUtils::ArredondaSimples(-2, PisSt * parte);
+  ParteCofins = ZynUtils::ArredondaSimples(-2, CofinsSt * parte);
+}
+
+void TdmIntegracaoFinanceiraServer::MarcaTitulosBasePCC(int Empresa, int Revenda, int Contato, int Cliente,
+                                                        const QString &TitulosSomados) {
+  // The list is written outside this system: only a whole title number and a two-digit duplicate
+  // reach the statement.
+  const QStringList entradas = TitulosSomados.split(u'#', Qt::SkipEmptyParts);
+  for (const QString &entrada : entradas) {
+    const QString titulo = entrada.section(u'-', 0, 0).trimmed();
+    QString duplicata = entrada.section(u';', 0, 0);
+    if (duplicata.contains(u'-')) duplicata = duplicata.section(u'-', 1, 1);
+    duplicata = duplicata.trimmed();
+    bool numero = false;
+    const qint64 t = titulo.toLongLong(&numero);
+    if (!numero || duplicata.size() != 2 || !duplicata.at(0).isDigit() || !duplicata.at(1).isDigit()) continue;
+    try {
+      sdsIntegraFinanceiro.SetCommandText(
+          QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = %1 where EMPRESA = %2 and REVENDA = %3 and "
+                         "TITULO = %4 and DUPLICATA = %5 and CLIENTE = %6 and TIPO = 'CR'")
+              .arg(Contato)
+              .arg(Empresa)
+              .arg(Revenda)
+              .arg(t)
+              .arg(TextoSQL(duplicata))
+              .arg(Cliente));
+      sdsIntegraFinanceiro.ExecSQL(true);
+    } catch (const std::exception &) {
+      // A mark that cannot be written does not stop the title.
+    }
+  }
+}
+
+void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda, int FatOperacao,
+                                                       const QString &BancoDados, double Valor,
+                                                       TDBXCallback *cbPfMensagem) {
+  const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
+  const auto cond = [this](const char *c) { return Campo(cdsCondicoesNota, c); };
+  const auto dia = [this](const char *c) { return Campo(cdsCondicaoDias, c); };
+  const auto texto = [](const QVariant &v) { return v.isNull() ? QStringLiteral("null") : TextoSQL(v); };
+  const auto inteiro = [](const QVariant &v) { return v.isNull() ? QStringLiteral("null") : QString::number(v.toLongLong()); };
+  const int contato = nota("CONTATO").toInt();
+  const QString tipoPagto = cond("TIPO_PAGTO").toString().left(1);
+
+  // 1. Settings: withholdings on a cash basis, the gift payment of a market-place order.
+  const bool regimeCaixa = Linha(sdsAuxiliar, QStringLiteral("select PCC_REGIME_CAIXA from GER_REVENDA where EMPRESA "
+                                                             "= %1 and REVENDA = %2")
+                                                  .arg(Empresa)
+                                                  .arg(Revenda))
+                               .value(QStringLiteral("PCC_REGIME_CAIXA"))
+                               .toString() == u"S";
+  const QString canal = Linha(sdsAuxiliarA, QStringLiteral("select first 1 CANAL from PEC_PEDIDO_ECOMMERCE where "
+                                                           "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
+                                                .arg(Empresa)
+                                                .arg(Revenda)
+                                                .arg(contato))
+                            .value(QStringLiteral("CANAL"))
+                            .toString()
+                            .trimmed();
+  int clientePresente = 0, condicaoPresente = 0;
+  if (!canal.isEmpty()) {
+    clientePresente = Linha(sdsAuxiliarA, QStringLiteral("select CLIENTE_PGTO_QUORIO from PEC_PARAMETRO where EMPRESA "
+                                                         "= %1 and REVENDA = %2")
+                                              .arg(Empresa)
+                                              .arg(Revenda))
+                          .value(QStringLiteral("CLIENTE_PGTO_QUORIO"))
+                          .toInt();
+    condicaoPresente = Linha(sdsAuxiliarA, QStringLiteral("select CONDICAO from PEC_PAGTO_QUORIO where EMPRESA = %1 and "
+                                                          "REVENDA = %2 and CONDICAO_QUORIO = 'GIFT_PAYMENT'")
+                                               .arg(Empresa)
+                                               .arg(Revenda))
+                           .value(QStringLiteral("CONDICAO"))
+                           .toInt();
+  }
+
+  // 2. Duplicate: past every one in use for the invoice number and the billed customer.
+  const QVariant clienteFaturamento = nota("CLIENTE_FATURAMENTO");
+  const int clienteNota = clienteFaturamento.isNull() ? nota("CLIENTE").toInt() : clienteFaturamento.toInt();
+  const qint64 numeroNota = nota("NUMERO_NOTA_FISCAL").toLongLong();
+  for (;;) {
+    const QVariantMap r = Linha(sdsAuxiliarA, QStringLiteral("select count(*) as QTD from FIN_TITULO where EMPRESA = "
+                                                             "%1 and REVENDA = %2 and TITULO = %3 and DUPLICATA = %4 "
+                                                             "and CLIENTE = %5 and TIPO = 'CR'")
+                                                  .arg(Empresa)
+                                                  .arg(Revenda)
+                                                  .arg(numeroNota)
+                                                  .arg(TextoSQL(PreencheZerosEsquerda(ParcelasProcessadas, 2)))
+                                                  .arg(clienteNota));
+    if (r.value(QStringLiteral("QTD")).toInt() == 0) break;
+    ++ParcelasProcessadas;
+  }
+  const QString duplicata = PreencheZerosEsquerda(ParcelasProcessadas, 2);
+
+  // 3. Vehicle of the operation.
+  QString tipoItem = QStringLiteral("null"), categoria = QStringLiteral("null");
+  if (nota("NOTA_VEICULO").toString() == u"S") {
+    const QVariantMap v = Linha(
+        sdsAuxiliarA,
+        QStringLiteral("select first 1 VV.CATEGORIA_VEICULO from FAT_MOVIMENTO_CAPA MC join FAT_MOVIMENTO_VEICULO MV "
+                       "on MV.EMPRESA = MC.EMPRESA and MV.REVENDA = MC.REVENDA and MV.NUMERO_NOTA_FISCAL = "
+                       "MC.NUMERO_NOTA_FISCAL and MV.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL and MV.TIPO_TRANSACAO = "
+                       "MC.TIPO_TRANSACAO and MV.CONTADOR = MC.CONTADOR join VEI_VEICULO VV on VV.EMPRESA = MV.EMPRESA "
+                       "and VV.VEICULO = MV.VEICULO where MC.EMPRESA = %1 and MC.REVENDA = %2 and MC.FATOPERACAO = %3")
+            .arg(Empresa)
+            .arg(Revenda)
+            .arg(FatOperacao));
+    if (!v.isEmpty()) {
+      tipoItem = QStringLiteral("'V'");
+      const QVariant c = v.value(QStringLiteral("CATEGORIA_VEICULO"));
+      if (!c.isNull() && c.toInt() >= 1) categoria = TextoSQL(c.toString());
+    }
+  }
+
+  // 4. Customer: the lien's, the financing's, the billed one (or the gift payment's).
+  int cliente = contato != 0 ? BuscaClienteAlienacao(Empresa, Revenda, contato) : 0;
+  if (cliente == 0) cliente = BuscaClienteFinanciamento(Empresa, Revenda, contato);
+  if (cliente == 0) {
+    cliente = clienteNota;
+    if (canal == u"BEES" && !cond("CONDICAO").isNull() && cond("CONDICAO").toInt() == condicaoPresente)
+      cliente = clientePresente;
+  }
+
+  // 5. Title number: the invoice's, or one "FATURA" number for the whole operation.
+  QString titulo;
+  if (NotaFiscalFatura == u'S') {
+    titulo = QString::number(numeroNota);
+  } else {
+    // A first title whose duplicate was pushed past 1 still needs its number.
+    if (ParcelasProcessadas == 1 || sPvFatura.isEmpty()) {
+      try {
+        sPvFatura = QString::number(ProximoNumeroTran(Empresa, Revenda, QStringLiteral("FIN_TITULO"),
+                                                      QStringLiteral("FATURA")));
+      } catch (const std::exception &) {
+        Erro = true;
+        return;
+      }
+    }
+    titulo = sPvFatura;
+  }
+
+  // 6. Due date.
+  const TDateTime emissao = runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
+  const int qtdDias = dia("QUANTIDADE_DIAS").toInt();
+  const auto positivo = [](const QVariant &v) { return !v.isNull() && !v.toString().trimmed().isEmpty() && v.toInt() > 0; };
+  TDateTime vencimento;
+  if (bClienteEspecial && tipoPagto == u"F") {
+    vencimento = RetornaDataSePrimeiraParcela(dia("PARCELA").toInt() == 1, emissao, qtdDias);
+    if (positivo(cond("CARENCIA_ESPECIAL"))) vencimento += cond("CARENCIA_ESPECIAL").toInt();
+    if (positivo(cond("DIA_ESPECIFICO_ESPEC"))) {
+      const int diaEspecifico = cond("DIA_ESPECIFICO_ESPEC").toInt();
+      vencimento = diaEspecifico < runtime::DayOf(vencimento) ? ComDia(SomaMesNaData(vencimento), diaEspecifico)
+                                                              : ComDia(vencimento, diaEspecifico);
+    }
+    if (positivo(cond("DIA_SEMANA_ESPECIAL"))) {
+      const int alvo = cond("DIA_SEMANA_ESPECIAL").toInt(), atual = runtime::DayOfWeek(vencimento);
+      if (alvo != atual) vencimento += alvo > atual ? alvo - atual : alvo + 7 - atual;
+    }
+  } else if (tipoPagto == u"F") {
+    vencimento = emissao + qtdDias;
+    if (cond("DESCONSIDERA_VENCTO_FERFIMSEM").toString() == u"S")
+      for (int n = TipoDiaNaoUtil(BancoDados, vencimento); n != 0; n = TipoDiaNaoUtil(BancoDados, vencimento))
+        vencimento += n;
+  } else if (tipoPagto == u"O") {
+    vencimento = runtime::DateOf(CampoData(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"));
+  } else {
+    vencimento = emissao;
+  }
+
+  // 7. Value.
+  const bool semTaxa = cond("DESCONTAR_TAXA_ADMIN_PAGTO_TR").toString() == u"S";
+  const bool ultima = cdsCondicaoDias.RecordCount() == ParcelasProcessadasCR || tipoPagto == u"N";
+  double valor;
+  if (Valor != 0) {
+    const double taxa = semTaxa ? 0 : ZynUtils::Arredonda(-2, Valor * Taxa / 100);
+    valor = Valor - taxa;
+  } else {
+    const double total = cond("VAL_OPERACAO_CONDICAO").toDouble();
+    const double taxa = semTaxa ? 0 : ZynUtils::Arredonda(-2, total * Taxa / 100);
+    const double iss = cond("DESCONTA_ISS_1A_PARCELA").toString() == u"S" ? cond("VAL_ISS_RETIDO").toDouble() : 0;
+    const double liquido = ZynUtils::ArredondaSimples(-2, total - taxa);
+    const double bruto = liquido + iss;
+    valor = ultima ? liquido - ValorTotal
+                   : ZynUtils::ArredondaSimples(-2, dia("PERAMORTIZA").toDouble() * bruto / 100);
+    if (cdsCondicaoDias.RecNo() == 1 && cdsCondicaoDias.RecordCount() > 1) valor -= iss;
+  }
+  valor = ZynUtils::ArredondaSimples(-2, valor);
+
+  // 8. Collection fee.
+  double taxaCobranca = 0;
+  if ((tipoPagto == u"F" || tipoPagto == u"N") && cond("UTILIZA_TAXA_ACESSORIOS").toString() != u"S")
+    taxaCobranca = BuscaTaxaCobranca(Empresa, Revenda, nota("DEPARTAMENTO").toInt(), cliente, cond("BANCO").toInt());
+
+  // 9. Withholdings.
+  const double totalNota = nota("TOT_NOTA_FISCAL").toDouble();
+  const double hCsll = nota("VAL_CSLL").toDouble(), hPis = nota("VAL_PIS_SUBST_TRIBUTARIA").toDouble(),
+               hCofins = nota("VAL_COFINS_SUBST_TRIBUTA").toDouble();
+  const bool retencoes = hCsll > 0 || hPis > 0 || hCofins > 0;
+  Base_PCC_NF = Base_PCC_Titulo = 0;
+  if ((incide_pis_st == u"S" || incide_cofins_st == u"S" || incide_csll == u"S") && nota("VAL_BASE_PCC").toDouble() > 0)
+    Base_PCC_NF = nota("VAL_BASE_PCC").toDouble();
+  if ((retencoes || Base_PCC_NF > 0) && std::abs(totalNota) < 0.001) {
+    // Nothing to apportion the withholdings by: the title would carry made-up shares.
+    Erro = true;
+    if (cbPfMensagem)
+      cbPfMensagem->Execute(QStringLiteral("mtError#$#Nota fiscal %1 com retenções e valor total zero: as retenções "
+                                           "não podem ser rateadas entre os títulos.")
+                                .arg(numeroNota)
+                                .toStdString());
+    return;
+  }
+  QVariantMap ref;
+  bool refAplica = false;
+  if (regimeCaixa) {
+    ref = Linha(sdsAuxiliarA,
+                QStringLiteral("select first 1 VAL_BASE_PISCOFINS_ST, VAL_PIS_ST, VAL_COFINS_ST, VAL_BASE_CSLL, "
+                               "VAL_PECAS, VAL_SERVICOS, VAL_CSLL, TITULOS_SOMADOS from FIN_REF_REGIME_CAIXA where "
+                               "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and %4 and %5 and %6 and %7 and "
+                               "PARCELA = %8")
+                    .arg(Empresa)
+                    .arg(Revenda)
+                    .arg(contato)
+                    .arg(IgualA(QStringLiteral("CLIENTE"), nota("CLIENTE"), false),
+                         IgualA(QStringLiteral("NRO_OS"), nota("NRO_OS"), false),
+                         IgualA(QStringLiteral("TIPO"), nota("TIPO_OS"), true),
+                         IgualA(QStringLiteral("COND_PAGTO"), cond("CONDICAO"), false))
+                    .arg(ParcelasProcessadas));
+    if (!ref.isEmpty()) {
+      const auto acima = [&ref](const char *c) { return ref.value(QString::fromLatin1(c)).toDouble() > 0; };
+      refAplica = (nota("NOTA_PECAS").toString() == u"S" && acima("VAL_PECAS") && sPvTituloSeparado == u"S") ||
+                  (nota("NOTA_SERVICOS").toString() == u"S" && acima("VAL_SERVICOS") && sPvTituloSeparado == u"S") ||
+                  sPvTituloSeparado == u"N";
+    }
+  }
+  const auto daRef = [&](const char *c) { return refAplica ? ref.value(QString::fromLatin1(c)).toDouble() : 0.0; };
+  const double csllRegime = daRef("VAL_CSLL");
+  if (refAplica) {
+    const QString somados = ref.value(QStringLiteral("TITULOS_SOMADOS")).toString().trimmed();
+    if (!somados.isEmpty() && somados != u"null")
+      MarcaTitulosBasePCC(Empresa, Revenda, contato, nota("CLIENTE").toInt(), somados);
+  }
+  const auto retencao = [](double v) { return ZynUtils::FormataNumeroSQL(QStringLiteral("0.00"), v); };
+  QString sPis = QStringLiteral("null"), sCofins = QStringLiteral("null"), sCsll = QStringLiteral("null");
+  if (!retencoes) {
+    if (refAplica && csllRegime > 0) sCsll = retencao(csllRegime);
+  } else {
+    double pCsll, pPis, pCofins;
+    RateiaRetencoes(hCsll, hPis, hCofins, valor, totalNota, pCsll, pPis, pCofins);
+    if (ultima) {
+      pCsll = hCsll - tot_csll;
+      pPis = hPis - tot_pis;
+      pCofins = hCofins - tot_cofins;
+    }
+    tot_csll += pCsll;
+    tot_pis += pPis;
+    tot_cofins += pCofins;
+    if (regimeCaixa) pCsll = csllRegime;
+    sPis = retencao(pPis);
+    sCofins = retencao(pCofins);
+    sCsll = retencao(pCsll);
+  }
+
+  // 10. Withholding base of the title.
+  if (Base_PCC_NF > 0) Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, valor / totalNota * Base_PCC_NF);
+
+  QString origem;
+  VerificaOrigem(Empresa, Revenda, origem, cond("ORIGEM").toString());
+  const QVariantMap os = Linha(sdsAuxiliarA, QStringLiteral("select first 1 RG_GARANTIA from OFI_ORDEM_SERVICO where "
+                                                            "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
+                                                 .arg(Empresa)
+                                                 .arg(Revenda)
+                                                 .arg(contato));
+  const QString solicitacao = nota("SOLICITACAO_SERVICO").toString().trimmed();
+  QString reagendado = QStringLiteral("null");
+  if (cond("FINAME").toString() == u"S" && cond("NRO_DIAS_CONDICAO_FINAME").toInt() >= 1)
+    reagendado = DataSQL(BancoDados, vencimento + cond("NRO_DIAS_CONDICAO_FINAME").toInt());
+  const QVariant tipoCobranca = nota("TIPO_COBRANCA");
+
+  const QStringList colunas{
+      "EMPRESA", "REVENDA", "FATOPERACAO", "TIPO", "TIPO_COBRANCA", "AUTORIZACAO", "STATUS", "RG_GARANTIA",
+      "REVENDA_COMPROMISSO", "TITULO", "DUPLICATA", "CLIENTE", "OPERACAO", "DEPARTAMENTO", "USUARIO", "IMPRESSAO",
+      "DTA_EMISSAO", "DTA_CONTABIL", "DTA_VENCIMENTO", "PAGAR_RECEBER", "HISTORICO", "VAL_TITULO", "BANCO", "VAL_PIS",
+      "VAL_COFINS", "VAL_CSLL", "DTA_ULTIMA_ALTERACAO", "TAXA_COBRANCA", "ORIGEM", "BASE_PCC", "CONTRA_APRESENTACAO",
+      "IDENTIFICACAO", "NRO_PAC", "DES_PAGAMENTO", "CONDICAO", "TAXA_ADMINISTRADORA", "CONTADOR_OPERACAO_CONDICAO",
+      "VAL_BASE_PISCOFINS_ST", "VAL_PIS_ST", "VAL_COFINS_ST", "VAL_BASE_CSLL", "VAL_PECAS", "VAL_SERVICOS",
+      "CONTATO_SERVIU_BASE_PCC", "TIPO_ITEM", "SOLICITACAO_SERVICO", "CATEGORIA", "DTA_VENCIMENTO_REAGENDADO"};
+  const QStringList valores{
+      QString::number(Empresa), QString::number(Revenda), QString::number(FatOperacao), QStringLiteral("'CR'"),
+      tipoCobranca.isNull() ? QStringLiteral("'S'") : TextoSQL(tipoCobranca), QStringLiteral("'S'"),
+      QStringLiteral("'EM'"), texto(os.value(QStringLiteral("RG_GARANTIA"))), inteiro(nota("REVENDA_COMPROMISSO")),
+      titulo, TextoSQL(duplicata), QString::number(cliente), inteiro(nota("OPERACAO")), inteiro(nota("DEPARTAMENTO")),
+      inteiro(nota("USUARIO")), QStringLiteral("'N'"), DataSQL(BancoDados, emissao), DataSQL(BancoDados, emissao),
+      DataSQL(BancoDados, vencimento), QStringLiteral("'R'"),
+      TextoSQL(QStringLiteral("LANCAMENTO REF. PEDIDO: ") + nota("CONTATO").toString()), ValorSQL(valor),
+      inteiro(cond("BANCO")), sPis, sCofins, sCsll, DataSQL(BancoDados, DataAtual), ValorSQL(taxaCobranca), origem,
+      ValorSQL(Base_PCC_Titulo), texto(cond("CONTRA_APRESENTACAO")), texto(cond("IDENTIFICACAO")),
+      texto(cond("NRO_PAC")), texto(cond("DES_PAGAMENTO")), inteiro(cond("CONDICAO")), ZynUtils::FloatSQL(Taxa),
+      inteiro(cond("CONTADOR")), ValorSQL(daRef("VAL_BASE_PISCOFINS_ST")), ValorSQL(daRef("VAL_PIS_ST")),
+      ValorSQL(daRef("VAL_COFINS_ST")), ValorSQL(daRef("VAL_BASE_CSLL")), ValorSQL(daRef("VAL_PECAS")),
+      ValorSQL(daRef("VAL_SERVICOS")), refAplica ? QString::number(contato) : QStringLiteral("null"), tipoItem,
+      solicitacao.isEmpty() ? QStringLiteral("null") : TextoSQL(solicitacao), categoria, reagendado};
+  ValorTotal += valor;
+
+  // 11. The title; a failure ends the writer quietly.
+  if (!ExecutaGravacao(QStringLiteral("insert into FIN_TITULO (%1) values (%2)")
+                           .arg(colunas.join(QStringLiteral(", ")), valores.join(QStringLiteral(", ")))))
+    return;
+
+  // 12. Proposal link, then the gate pass.
+  AtualizaPagamentoProposta(Empresa, Revenda, contato, nota("OPERACAO").toInt(), titulo.toDouble(), cliente,
+                            cond("CONDICAO").toInt(), duplicata, QStringLiteral("CR"), BancoDados, valor, vencimento,
+                            u'N', cbPfMensagem);
+  if (!Erro)
+    GravaPortaria(Empresa, Revenda, titulo.toDouble(), FatOperacao, cliente, nota("DEPARTAMENTO").toInt(), duplicata,
+                  QStringLiteral("null"), QStringLiteral("CR"), QStringLiteral("N"), valor, 0);
+}
+
+// --- vehicle-proposal payments ------------------------------------------------------------------
+
+bool TdmIntegracaoFinanceiraServer::AtualizaPagamentoProposta(int Empresa, int Revenda, int Contato, int Operacao,
+                                                              double Titulo, int Cliente, int Condicao,
+                                                              const QString &Duplicata, const QString &Tipo,
+                                                              const QString &BancoDados, double Valor,
+                                                              TDateTime Vencimento, QChar Modo,
+                                                              TDBXCallback *cbPfMensagem) {
+  Q_UNUSED(Condicao);
+  // An error set before the call stays; the steps below look only at their own.
+  const bool erroAnterior = Erro;
+  Erro = false;
+  const auto fim = [this, erroAnterior] {
+    Erro = Erro || erroAnterior;
+    return !Erro;
+  };
+  VinculaTituloPagarUsado(Empresa, Revenda);
+  if (Erro) return fim();
+
+  QString sql = QStringLiteral(
+                    "select first 1 PG.PROPOSTA, PG.CONTADOR, PG.DESCONTO_AGREGADO from VEI_PAGAMENTO PG join "
+                    "VEI_PROPOSTA VP on VP.EMPRESA = PG.EMPRESA and VP.REVENDA = PG.REVENDA and VP.PROPOSTA = "
+                    "PG.PROPOSTA and VP.NEGOCIACAO_FINAL = PG.NEGOCIACAO where VP.EMPRESA = %1 and VP.REVENDA = %2 "
+                    "and VP.CONTATO = %3 and PG.VAL_PAGAMENTO = %4")
+                    .arg(Empresa)
+                    .arg(Revenda)
+                    .arg(Contato)
+                    .arg(ValorSQL(Valor));
+  const QVariant identificacao = Campo(cdsCondicoesNota, "IDENTIFICACAO");
+  if (!identificacao.isNull() && !identificacao.toString().trimmed().isEmpty())
+    sql += QStringLiteral(" and PG.IDENTIFICACAO = ") + TextoSQL(identificacao);
+  bool numerico = false;
+  const int numeroPagamento = Campo(cdsCondicoesNota, "NUMERO_PAGAMENTO").toString().trimmed().toInt(&numerico);
+  if (numerico && numeroPagamento >= 1)
+    sql += QStringLiteral(" and PG.NUMERO_PAGAMENTO = %1").arg(numeroPagamento);
+  else if (Campo(cdsCondicoesNota, "TIPO_PAGTO").toString().left(1) != u"F")
+    sql += QStringLiteral(" and PG.DTA_VENCIMENTO = ") + DataSQL(BancoDados, Vencimento);
+  const QVariantMap pagamento = Linha(sdsVeiPagamento, sql);
+  if (pagamento.isEmpty()) return fim();
+
+  const QString vinculo =
+      Modo == u'N' ? QStringLiteral("REVENDA_TITULO = %1, TITULO = %2, DUPLICATA = %3, CLIENTE = %4, TIPO = %5")
+                         .arg(Revenda)
+                         .arg(QString::number(Titulo, 'f', 0), TextoSQL(Duplicata))
+                         .arg(Cliente)
+                         .arg(TextoSQL(Tipo))
+                   : QStringLiteral("REVENDA_TITULO = null, TITULO = null, DUPLICATA = null, CLIENTE = null, TIPO = null");
+  if (!ExecutaGravacao(QStringLiteral("update VEI_PAGAMENTO set %1 where EMPRESA = %2 and REVENDA = %3 and PROPOSTA = "
+                                      "%4 and CONTADOR = %5")
+                           .arg(vinculo)
+                           .arg(Empresa)
+                           .arg(Revenda)
+                           .arg(pagamento.value(QStringLiteral("PROPOSTA")).toInt())
+                           .arg(pagamento.value(QStringLiteral("CONTADOR")).toInt())))
+    return fim();
+
+  if (Modo == u'N' && Campo(cdsInformacaoNota, "TIPO").toString() == u"S" &&
+      Campo(cdsInformacaoNota, "SUBTIPO_TRANSACAO").toString() == u"N") {
+    CompensaAvaliacaoUsado(Empresa, Revenda, Operacao, BancoDados, cbPfMensagem);
+    if (!Erro && pagamento.value(QStringLiteral("DESCONTO_AGREGADO")).toString() == u"S")
+      BaixaDescontoAgregado(Empresa, Revenda, Operacao, BancoDados, cbPfMensagem);
+  }
+  return fim();
+}
+
+void TdmIntegracaoFinanceiraServer::VinculaTituloPagarUsado(int Empresa, int Revenda) {
+  const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
+  if (nota("VEIPAGTO_NUMERO_PAGAMENTO").isNull()) return;
+  const QVariant faturamento = nota("CLIENTE_FATURAMENTO");
+  const int cliente = faturamento.isNull() ? nota("CLIENTE").toInt() : faturamento.toInt();
+  const QVariantMap cp = Linha(sdsAuxiliarA, QStringLiteral("select first 1 EMPRESA, REVENDA, TITULO, DUPLICATA, "
+                                                            "CLIENTE, TIPO from FIN_TITULO where EMPRESA = %1 and "
+                                                            "REVENDA = %2 and CLIENTE = %3 and TITULO = %4 and TIPO = "
+                                                            "'CP'")
+                                                 .arg(Empresa)
+                                                 .arg(Revenda)
+                                                 .arg(cliente)
+                                                 .arg(nota("NUMERO_NOTA_FISCAL").toLongLong()));
+  if (cp.isEmpty()) return;
+  const auto v = [&cp](const char *c) { return cp.value(QString::fromLatin1(c)); };
+  // Only a payment whose payable link is still empty takes this one.
+  ExecutaGravacao(
+      QStringLiteral("update VEI_PAGAMENTO set USADO_CP_EMPRESA = %1, USADO_CP_REVENDA = %2, USADO_CP_TITULO = %3, "
+                     "USADO_CP_DUPLICATA = %4, USADO_CP_CLIENTE = %5, USADO_CP_TIPO = %6 where EMPRESA = %7 and "
+                     "REVENDA = %8 and PROPOSTA = %9 and NEGOCIACAO = %10 and NUMERO_PAGAMENTO = %11 and "
+                     "USADO_CP_EMPRESA is null and USADO_CP_REVENDA is null and USADO_CP_TITULO is null and "
+                     "USADO_CP_DUPLICATA is null and USADO_CP_CLIENTE is null and USADO_CP_TIPO is null")
+          .arg(v("EMPRESA").toInt())
+          .arg(v("REVENDA").toInt())
+          .arg(v("TITULO").toLongLong())
+          .arg(TextoSQL(v("DUPLICATA")))
+          .arg(v("CLIENTE").toInt())
+          .arg(TextoSQL(v("TIPO")))
+          .arg(nota("VEIPAGTO_EMPRESA").toInt())
+          .arg(nota("VEIPAGTO_REVENDA").toInt())
+          .arg(nota("VEIPAGTO_PROPOSTA").toInt())
+          .arg(nota("VEIPAGTO_NEGOCIACAO").toInt())
+          .arg(nota("VEIPAGTO_NUMERO_PAGAMENTO").toInt()));
+}
+
+namespace {
+
+// The key of a title as the settlement statements need it.
+struct TChave {
+  int Empresa = 0, Revenda = 0, Cliente = 0;
+  qint64 Titulo = 0;
+  QString Duplicata, Tipo;
+  QVariant Origem;
+  int Operacao = 0;
+};
+
+TChave ChaveDe(const QVariantMap &r, const QString &Prefixo) {
+  const auto v = [&](const char *c) { return r.value(Prefixo + QString::fromLatin1(c)); };
+  return {v("EMPRESA").toInt(), v("REVENDA").toInt(), v("CLIENTE").toInt(), v("TITULO").toLongLong(),
+          v("DUPLICATA").toString(), v("TIPO").toString(), v("ORIGEM"), v("OPERACAO").toInt()};
+}
+
+QString OndeTitulo(const TChave &c) {
+  // One pass: a stored text never meets a marker.
+  return QStringLiteral("EMPRESA = %1 and REVENDA = %2 and TITULO = %3 and DUPLICATA = %4 and CLIENTE = %5 and "
+                        "TIPO = %6")
+      .arg(QString::number(c.Empresa), QString::number(c.Revenda), QString::number(c.Titulo),
+           TdmIntegracaoFinanceiraServer::TextoSQL(c.Duplicata), QString::number(c.Cliente),
+           TdmIntegracaoFinanceiraServer::TextoSQL(c.Tipo));
+}
+
+QString ColunasTitulo(const QString &Apelido, const QString &Prefixo) {
+  QStringList l;
+  for (const char *c : {"EMPRESA", "REVENDA", "TITULO", "DUPLICATA", "CLIENTE", "TIPO", "ORIGEM", "OPERACAO"})
+    l << QStringLiteral("%1.%2 as %3%2").arg(Apelido, QString::fromLatin1(c), Prefixo);
+  return l.join(QStringLiteral(", "));
+}
+
+// The final negotiation's payments of the proposal of the invoice operation's contact.
+QString PagamentosDaOperacao(int Empresa, int Revenda, int Operacao) {
+  return QStringLiteral(
+             "from VEI_PAGAMENTO PG join VEI_PROPOSTA VP on VP.EMPRESA = PG.EMPRESA and VP.REVENDA = PG.REVENDA and "
+             "VP.PROPOSTA = PG.PROPOSTA and VP.NEGOCIACAO_FINAL = PG.NEGOCIACAO join FIN_TITULO CR on CR.EMPRESA = "
+             "PG.EMPRESA and CR.REVENDA = coalesce(PG.REVENDA_TITULO, PG.REVENDA) and CR.TITULO = PG.TITULO and "
+             "CR.DUPLICATA = PG.DUPLICATA and CR.CLIENTE = PG.CLIENTE and CR.TIPO = PG.TIPO ")
+         + QStringLiteral("where VP.EMPRESA = %1 and VP.REVENDA = %2 and VP.CONTATO in (select MC.CONTATO from "
+                          "FAT_MOVIMENTO_CAPA MC where MC.EMPRESA = %1 and MC.REVENDA = %2 and MC.OPERACAO = %3) and "
+                          "CR.TIPO = 'CR' and CR.STATUS = 'EM'")
+               .arg(Empresa)
+               .arg(Revenda)
+               .arg(Operacao);
+}
+
+}  // namespace
+
+int TdmIntegracaoFinanceiraServer::ProximoPagamento(const QString &OndeTitulo) {
+  return Linha(sdsAuxiliarA,
+               QStringLiteral("select max(NRO_PAGAMENTO) as ULTIMO from FIN_TITULO_PAGAMENTO where ") + OndeTitulo)
+             .value(QStringLiteral("ULTIMO"))
+             .toInt() +
+         1;
+}
+
+QString TdmIntegracaoFinanceiraServer::ComandoPagamento(const QString &ColunasChave, const QString &ValoresChave,
+                                                        int NroPagamento, int Departamento, double Valor, int Revenda,
+                                                        int Operacao, const QString &BancoDados,
+                                                        const QString &Extras, const QString &ValoresExtras) {
+  const QString data = DataSQL(BancoDados, runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA")));
+  const QVariant usuario = Campo(cdsInformacaoNota, "USUARIO");
+  const QString zero = QStringLiteral("0.00");
+  const QStringList valores{ValoresChave, QString::number(NroPagamento), QStringLiteral("'P'"),
+                            QString::number(Departamento), data, data, ValorSQL(Valor), zero, zero, zero, zero, zero,
+                            zero, zero, QString::number(Revenda), QString::number(Operacao),
+                            usuario.isNull() ? QStringLiteral("null") : QString::number(usuario.toInt())};
+  return QStringLiteral("insert into FIN_TITULO_PAGAMENTO (") + ColunasChave +
+         QStringLiteral(", NRO_PAGAMENTO, TIPO_COBRANCA, DEPARTAMENTO, DTA_PAGAMENTO, DTA_CONTABIL, VAL_PAGAMENTO, "
+                        "VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
+                        "VAL_BONUS, REVENDA_PAGAMENTO, OPERACAO, USUARIO") +
+         Extras + QStringLiteral(") values (") + valores.join(QStringLiteral(", ")) + ValoresExtras + u')';
+}
+
+namespace {
+
+const QString kColunasChave = QStringLiteral("EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO");
+
+QString ValoresChave(const TChave &c) {
+  return QStringList{QString::number(c.Empresa), QString::number(c.Revenda), QString::number(c.Titulo),
+                     TdmIntegracaoFinanceiraServer::TextoSQL(c.Duplicata), QString::number(c.Cliente),
+                     TdmIntegracaoFinanceiraServer::TextoSQL(c.Tipo)}
+      .join(QStringLiteral(", "));
+}
+
+int OrigemOuMenosUm(const QVariant &v) { return v.isNull() ? -1 : v.toInt(); }
+
+}  // namespace
+
+void TdmIntegracaoFinanceiraServer::CompensaAvaliacaoUsado(int Empresa, int Revenda, int Operacao,
+                                                           const QString &BancoDados, TDBXCallback *cbPfMensagem) {
+  const QList<QVariantMap> pares = Linhas(
+      sdsAuxiliar,
+      QStringLiteral("select PG.VAL_PAGAMENTO, %1, %2 ")
+              .arg(ColunasTitulo(QStringLiteral("CR"), QStringLiteral("CR_")),
+                   ColunasTitulo(QStringLiteral("CP"), QStringLiteral("CP_"))) +
+          PagamentosDaOperacao(Empresa, Revenda, Operacao)
+              .replace(QStringLiteral("where VP.EMPRESA"),
+                       QStringLiteral("join FIN_TITULO CP on CP.EMPRESA = PG.USADO_CP_EMPRESA and CP.REVENDA = "
+                                      "PG.USADO_CP_REVENDA and CP.TITULO = PG.USADO_CP_TITULO and CP.DUPLICATA = "
+                                      "PG.USADO_CP_DUPLICATA and CP.CLIENTE = PG.USADO_CP_CLIENTE and CP.TIPO = "
+                                      "PG.USADO_CP_TIPO where VP.EMPRESA")) +
+          QStringLiteral(" and PG.AVALIACAO is not null and CP.TIPO = 'CP' and CP.STATUS = 'EM'"));
+  if (pares.isEmpty()) return;
+  const int usuario = Campo(cdsInformacaoNota, "USUARIO").toInt();
+  const int departamento = Campo(cdsInformacaoNota, "DEPARTAMENTO").toInt();
+  const int operacaoFinanceira = GeraOperacaoFinanceira(Empresa, Revenda, BancoDados, usuario, DataAtual, cbPfMensagem);
+  for (const QVariantMap &par : pares) {
+    const TChave cr = ChaveDe(par, QStringLiteral("CR_")), cp = ChaveDe(par, QStringLiteral("CP_"));
+    const double valor = par.value(QStringLiteral("VAL_PAGAMENTO")).toDouble();
+    const int nroCR = ProximoPagamento(OndeTitulo(cr)), nroCP = ProximoPagamento(OndeTitulo(cp));
+    int revendaRef = 0;
+    QString texto;
+    const int refCR = dmIntegracaoContabil.BuscaRefCruzada(cr.Empresa, cr.Revenda, -1, -1, OrigemOuMenosUm(cr.Origem),
+                                                           QStringLiteral("CR"), QStringLiteral("PG"),
+                                                           QStringLiteral("P"), revendaRef, texto, cbPfMensagem, true,
+                                                           QStringLiteral("R"));
+    const int refCP = dmIntegracaoContabil.BuscaRefCruzada(cp.Empresa, cp.Revenda, -1, -1, OrigemOuMenosUm(cp.Origem),
+                                                           QStringLiteral("CP"), QStringLiteral("PG"),
+                                                           QStringLiteral("P"), revendaRef, texto, cbPfMensagem, true,
+                                                           QStringLiteral("P"));
+    // A pair without its cross references is not written at all.
+    if (refCR == -1 || refCP == -1) {
+      Erro = true;
+      continue;
+    }
+    const QString extras = QStringLiteral(", REFCRUZADA, EMPRESA_PGTO, REVENDA_PGTO, TITULO_PGTO, DUPLICATA_PGTO, "
+                                          "CLIENTE_PGTO, TIPO_PGTO, NRO_PAGAMENTO_PGTO");
+    const auto outroLado = [](int ref, const TChave &c, int nro) {
+      return QStringLiteral(", ") + QString::number(ref) + QStringLiteral(", ") + ValoresChave(c) +
+             QStringLiteral(", ") + QString::number(nro);
+    };
+    if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cr), nroCR, departamento, valor, Revenda,
+                                          operacaoFinanceira, BancoDados, extras, outroLado(refCR, cp, nroCP))))
+      continue;
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
+                             .arg(DataSQL(BancoDados, DataAtual)) +
+                         OndeTitulo(cr)))
+      continue;
+    if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cp), nroCP, departamento, valor, Revenda,
+                                          operacaoFinanceira, BancoDados, extras, outroLado(refCP, cr, nroCR))))
+      continue;
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
+                             .arg(DataSQL(BancoDados, DataAtual)) +
+                         OndeTitulo(cp)))
+      continue;
+    if (!dmIntegracaoContabil.LancaContabilidade(QStringLiteral("P"), *sdsIntegraFinanceiro.SQLConnection, cp.Empresa,
+                                                 Revenda, cp.Operacao, operacaoFinanceira, usuario, cbPfMensagem,
+                                                 QStringLiteral("null"), QStringLiteral("0"), 0, QString(), 0,
+                                                 QString()))
+      Erro = true;
+  }
+}
+
+void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Revenda, int Operacao,
+                                                          const QString &BancoDados, TDBXCallback *cbPfMensagem) {
+  const QList<QVariantMap> pagamentos =
+      Linhas(sdsAuxiliar, QStringLiteral("select PG.VAL_PAGAMENTO, PG.DES_PAGAMENTO, %1 ")
+                                  .arg(ColunasTitulo(QStringLiteral("CR"), QStringLiteral("CR_"))) +
+                              PagamentosDaOperacao(Empresa, Revenda, Operacao) +
+                              QStringLiteral(" and PG.DESCONTO_AGREGADO = 'S'"));
+  if (pagamentos.isEmpty()) return;
+  const int usuario = Campo(cdsInformacaoNota, "USUARIO").toInt();
+  const int departamento = Campo(cdsInformacaoNota, "DEPARTAMENTO").toInt();
+  const int operacaoFinanceira = GeraOperacaoFinanceira(Empresa, Revenda, BancoDados, usuario, DataAtual, cbPfMensagem);
+  for (const QVariantMap &p : pagamentos) {
+    const TChave cr = ChaveDe(p, QStringLiteral("CR_"));
+    int revendaRef = 0;
+    QString texto;
+    const int ref = dmIntegracaoContabil.BuscaRefCruzada(cr.Empresa, cr.Revenda, -1, -1, OrigemOuMenosUm(cr.Origem),
+                                                         QStringLiteral("CR"), QStringLiteral("PG"), QStringLiteral("P"),
+                                                         revendaRef, texto, cbPfMensagem, true, QStringLiteral("R"));
+    if (ref == -1) {
+      Erro = true;
+      continue;
+    }
+    if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cr), ProximoPagamento(OndeTitulo(cr)),
+                                          departamento, p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble(), Revenda,
+                                          operacaoFinanceira, BancoDados, QStringLiteral(", REFCRUZADA"),
+                                          QStringLiteral(", %1").arg(ref))))
+      continue;
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1, HISTORICO = "
+                                        "%2 where ")
+                             .arg(DataSQL(BancoDados, DataAtual), TextoSQL(p.value(QStringLiteral("DES_PAGAMENTO")))) +
+                         OndeTitulo(cr)))
+      continue;
+    if (!dmIntegracaoContabil.LancaContabilidade(QStringLiteral("P"), *sdsIntegraFinanceiro.SQLConnection, cr.Empresa,
+                                                 Revenda, cr.Operacao, operacaoFinanceira, usuario, cbPfMensagem,
+                                                 QStringLiteral("null"), QStringLiteral("0"), 0, QString(), 0,
+                                                 QString()))
+      Erro = true;
+  }
+}
+
+void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Revenda, const QString &BancoDados) {
+  const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
+  const QString colunas = QStringLiteral("select first 1 EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, ORIGEM, "
+                                         "OPERACAO, DEPARTAMENTO from FIN_TITULO where ");
+  QVariantMap titulo;
+  if (nota("USADO_CR_TITULO").toLongLong() != 0) {
+    titulo = Linha(sdsAuxiliarA, colunas + QStringLiteral("EMPRESA = %1 and REVENDA = %2 and TITULO = %3 and "
+                                                          "DUPLICATA = %4 and CLIENTE = %5 and TIPO = %6 and STATUS = "
+                                                          "'EM'")
+                                               .arg(nota("USADO_CR_EMPRESA").toInt())
+                                               .arg(nota("USADO_CR_REVENDA").toInt())
+                                               .arg(nota("USADO_CR_TITULO").toLongLong())
+                                               .arg(TextoSQL(nota("USADO_CR_DUPLICATA")))
+                                               .arg(nota("USADO_CR_CLIENTE").toInt())
+                                               .arg(TextoSQL(nota("USADO_CR_TIPO"))));
+  } else {
+    const int contato = nota("CONTATO").toInt();
+    int cliente = contato != 0 ? BuscaClienteAlienacao(Empresa, Revenda, contato) : 0;
+    if (cliente == 0) cliente = nota("CLIENTE").toInt();
+    titulo = Linha(sdsAuxiliarA, colunas + QStringLiteral("EMPRESA = %1 and REVENDA = %2 and CLIENTE = %3 and TIPO = "
+                                                          "'CR' and STATUS = 'EM' and VAL_TITULO = %4 and %5")
+                                               .arg(Empresa)
+                                               .arg(Revenda)
+                                               .arg(cliente)
+                                               .arg(ValorSQL(Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble()),
+                                                    IgualA(QStringLiteral("ORIGEM"), Campo(cdsCondicoesNota, "ORIGEM"),
+                                                           false)));
+  }
+  if (titulo.isEmpty()) return;
+  const TChave t = ChaveDe(titulo, QString());
+  if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(t), ProximoPagamento(OndeTitulo(t)),
+                                        titulo.value(QStringLiteral("DEPARTAMENTO")).toInt(),
+                                        Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble(), Revenda,
+                                        nota("OPERACAO").toInt(), BancoDados, QString(), QString())))
+    return;
+  ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
+                      .arg(DataSQL(BancoDados, DataAtual)) +
+                  OndeTitulo(t));
+}

@@ -1,0 +1,669 @@
+// Receivable titles on the embedded database: instalment values, numbering, due dates,
+// withholdings, the proposal link with its trade-in compensation and discount settlement, and the
+// used-vehicle credit.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "modules/general/udmGeral.h"
+#include "platform/runtime/DateFormat.h"
+#include "tests/modules/finance/BancadaFinanceira.h"
+
+class TitulosFinanceiros : public BancadaFinanceira {
+ protected:
+  void SetUp() override {
+    BancadaFinanceira::SetUp();
+    geral = std::make_unique<TdmGeral>();  // numbering and permissions
+    bancada::Semente &s = *semente;
+    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "S1"}, {"TIPO", "S"}, {"SUBTIPO_TRANSACAO", "N"}},
+            false);
+    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "E1"}, {"TIPO", "E"}, {"SUBTIPO_TRANSACAO", "N"}},
+            false);
+    s.Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 3}, {"IDENTIFICACAO", "V"}});
+    s.Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 40}, {"NOME", "Cliente d'Ávila"}, {"FISJUR", "F"}}, false);
+    s.Parametro({{"TITULO_PECA_SERVICO_SEPARADO", "N"}});
+    s.Condicao(21, QStringLiteral("N"), {{0, 100}});
+  }
+  void TearDown() override {
+    geral.reset();
+    BancadaFinanceira::TearDown();
+  }
+
+  void Nota(int FatOperacao, int Numero, const char *TipoTransacao = "S1", int Contato = 900,
+            QDate Data = QDate(2026, 3, 9)) {
+    semente->Linha(QStringLiteral("FAT_MOVIMENTO_CAPA"),
+                   {{"NUMERO_NOTA_FISCAL", Numero}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", TipoTransacao},
+                    {"CONTADOR", 1}, {"CLIENTE", 40}, {"DEPARTAMENTO", 3}, {"OPERACAO", FatOperacao + 1000},
+                    {"FATOPERACAO", FatOperacao}, {"TOT_NOTA_FISCAL", 100.0}, {"CONTATO", Contato}, {"USUARIO", 7},
+                    {"DTA_ENTRADA_SAIDA", QDateTime(Data, QTime())}});
+  }
+  void Condicao(int FatOperacao, int Contador, int Condicao, double Valor, double Iss = 0) {
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", FatOperacao}, {"CONTADOR", Contador}, {"CONDICAO", Condicao},
+                    {"VAL_OPERACAO_CONDICAO", Valor}, {"VAL_ISS_RETIDO", Iss}});
+  }
+  // The caller: its own transaction, committed on true and rolled back on false.
+  bool Integra(int FatOperacao, const QString &NotaFatura = QStringLiteral("S"),
+               const QString &TestaCaixa = QString()) {
+    data::Connection &c = *fin->Conexao();
+    c.StartTransaction();
+    const bool ok = fin->IntegraFinanceiro(c, 1, 2, FatOperacao, QStringLiteral("INTERBASE"), NotaFatura,
+                                           QStringLiteral("N"), QStringLiteral("10/03/2026 08:00:00"), &callback, 7,
+                                           QString(), TestaCaixa, -1);
+    if (ok)
+      c.Commit();
+    else
+      c.Rollback();
+    return ok;
+  }
+  // Loads the invoice and its conditions as the entry does, for calling one writer directly.
+  void Carrega(int FatOperacao) {
+    fin->DataAtual = runtime::EncodeDateTime(2026, 3, 10, 8, 0, 0);
+    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, FatOperacao, QString()));
+    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, FatOperacao, QString()));
+  }
+  // An in-memory dataset of the module filled from a select.
+  void Preenche(data::ClientDataSet &Destino, const QString &Select) {
+    fin->sdsAux.Close();
+    fin->sdsAux.SetCommandText(Select);
+    TdmIntegracaoFinanceiraServer::CopiaPara(fin->sdsAux, Destino);
+  }
+  QStringList Coluna(const QString &sql) { return PrimeiraColuna(sql); }
+  QString Dump(const QStringList &Tabelas) { return bancada::DespejaTabelas(*fin->Conexao(), Tabelas); }
+
+  std::unique_ptr<TdmGeral> geral;
+};
+
+// A sale in three instalments of 33.33 % + 33.33 % + 33.34 %: the last takes what the first two
+// left, the invoice number is the title, the proposal payment of the last value is linked to it
+// and each title gets its gate pass.
+TEST_F(TitulosFinanceiros, VendaEmTresParcelasComPropostaEPortarias) {
+  semente->Condicao(10, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  Nota(100, 501);
+  Condicao(100, 1, 10, 100);
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 5}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  semente->Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 5}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
+                                                   {"NUMERO_PAGAMENTO", 1}, {"VAL_PAGAMENTO", 33.34}});
+  ASSERT_TRUE(Integra(100));
+  EXPECT_TRUE(callback.Mensagens.isEmpty());
+  bancada::ComparaGolden(QStringLiteral("receber_tres_parcelas"),
+                         Dump({QStringLiteral("FIN_TITULO"), QStringLiteral("GER_PORTARIA"),
+                               QStringLiteral("VEI_PAGAMENTO")}));
+}
+
+// Values by condition: the ISS of the first instalment, the administration fee kept or taken
+// off, and the duplicate pushed past one in use.
+TEST_F(TitulosFinanceiros, ValoresEDuplicatas) {
+  semente->Condicao(20, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  semente->Condicao(22, QStringLiteral("F"), {{0, 100}});
+  semente->Banco(341, {{"TAXA_ADMINISTRADORA_TR", 10.0}});
+  Executa(QStringLiteral("update FIN_PARAMETRO set DESCONTA_ISS_1A_PARCELA = 'S'"));
+
+  // Net 90.00 with 10.00 of ISS in two halves: 50.00 - 10.00, then 90.00 - 40.00.
+  Nota(110, 601);
+  Condicao(110, 1, 20, 90, 10);
+  ASSERT_TRUE(Integra(110));
+  EXPECT_EQ(Coluna(QStringLiteral("select DUPLICATA || '=' || VAL_TITULO from FIN_TITULO where TITULO = 601 order by "
+                                  "DUPLICATA")),
+            (QStringList{"01=40.00", "02=50.00"}));
+
+  // The bank's fee (10 %) comes off unless the condition says the fee is not discounted.
+  Executa(QStringLiteral("update FIN_PARAMETRO set DESCONTA_ISS_1A_PARCELA = 'N'"));
+  Nota(111, 602);
+  semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                 {{"OPERACAO", 111}, {"CONTADOR", 1}, {"CONDICAO", 22}, {"VAL_OPERACAO_CONDICAO", 200.0},
+                  {"BANCO", 341}});
+  ASSERT_TRUE(Integra(111));
+  Executa(QStringLiteral("update FIN_PARAMETRO set DESCONTAR_TAXA_ADMIN_PAGTO_TR = 'S'"));
+  Nota(112, 603);
+  semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                 {{"OPERACAO", 112}, {"CONTADOR", 1}, {"CONDICAO", 22}, {"VAL_OPERACAO_CONDICAO", 200.0},
+                  {"BANCO", 341}});
+  ASSERT_TRUE(Integra(112));
+  EXPECT_EQ(Coluna(QStringLiteral("select TITULO || '=' || VAL_TITULO || '/' || TAXA_ADMINISTRADORA from FIN_TITULO "
+                                  "where TITULO in (602, 603) order by TITULO")),
+            (QStringList{"602=180.00/10.0000", "603=200.00/10.0000"}));
+
+  // "01" already taken by an older title of the same invoice number and customer: "02".
+  Executa(QStringLiteral("update FIN_PARAMETRO set DESCONTAR_TAXA_ADMIN_PAGTO_TR = 'N'"));
+  semente->Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 604}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
+                                                {"TIPO", "CR"}, {"STATUS", "PT"}, {"VAL_TITULO", 1.0}});
+  Nota(113, 604);
+  Condicao(113, 1, 21, 75);
+  ASSERT_TRUE(Integra(113));
+  EXPECT_EQ(Coluna(QStringLiteral("select DUPLICATA || '=' || VAL_TITULO from FIN_TITULO where TITULO = 604 order by "
+                                  "DUPLICATA")),
+            (QStringList{"01=1.00", "02=75.00"}));
+}
+
+// Without the invoice number as title, every receivable of the operation shares the one "FATURA"
+// number drawn for its first title; the next operation draws its own.
+TEST_F(TitulosFinanceiros, FaturaUnicaPorOperacao) {
+  semente->Condicao(20, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  semente->Linha(QStringLiteral("GER_NUMERADOR"),
+                 {{"TABELA", "FIN_TITULO"}, {"NUMERADOR", "FATURA"}, {"PROXIMO_NUMERO", 7000}});
+  Nota(120, 701);
+  Condicao(120, 1, 20, 100);
+  Condicao(120, 2, 21, 30);
+  Nota(121, 702);
+  Condicao(121, 1, 21, 10);
+  ASSERT_TRUE(Integra(120, QStringLiteral("N")));
+  ASSERT_TRUE(Integra(121, QStringLiteral("N")));
+  EXPECT_EQ(Coluna(QStringLiteral("select FATOPERACAO || ':' || TITULO || '-' || DUPLICATA || '=' || VAL_TITULO from "
+                                  "FIN_TITULO order by FATOPERACAO, DUPLICATA")),
+            (QStringList{"120:7000-01=50.00", "120:7000-02=50.00", "120:7000-03=30.00", "121:7001-01=10.00"}));
+}
+
+// Due dates by the condition and the customer, one title each on its own invoice number.
+TEST_F(TitulosFinanceiros, Vencimentos) {
+  semente->Calendario(runtime::EncodeDate(2026, 3, 21), QStringLiteral("N"));  // Saturday
+  semente->Calendario(runtime::EncodeDate(2026, 3, 23), QStringLiteral("F"));  // Monday, a holiday
+  struct Caso {
+    const char *nome;
+    QDate emissao;
+    const char *tipo;
+    bool especial;
+    int dias;
+    const char *carencia, *diaEspecifico, *semana, *desconsidera;
+    QDate esperado;
+  } casos[] = {
+      {"30 dias", {2026, 3, 9}, "F", false, 30, "", "", "", "N", {2026, 4, 8}},
+      {"sabado, segunda feriado: terca", {2026, 3, 9}, "F", false, 12, "", "", "", "S", {2026, 3, 24}},
+      {"sabado sem calendario fica", {2026, 3, 9}, "F", false, 19, "", "", "", "S", {2026, 3, 28}},
+      {"sabado sem a opcao fica", {2026, 3, 9}, "F", false, 12, "", "", "", "N", {2026, 3, 21}},
+      {"especial: emissao mais carencia", {2026, 3, 9}, "F", true, 30, "5", "", "", "N", {2026, 3, 14}},
+      {"dia 10 num dia 15: mes seguinte", {2026, 3, 9}, "F", true, 0, "6", "10", "", "N", {2026, 4, 10}},
+      {"dia 10 num dia 5: mesmo mes", {2026, 3, 5}, "F", true, 0, "", "10", "", "N", {2026, 3, 10}},
+      {"dia 10 em janeiro: fevereiro", {2026, 1, 20}, "F", true, 0, "", "10", "", "N", {2026, 2, 10}},
+      {"dia 31 em abril: ultimo dia", {2026, 4, 15}, "F", true, 0, "", "31", "", "N", {2026, 4, 30}},
+      {"segunda numa quinta: 4 dias", {2026, 3, 12}, "F", true, 0, "", "", "2", "N", {2026, 3, 16}},
+      {"carencia em branco e zero", {2026, 3, 9}, "F", true, 0, "0", "", "", "N", {2026, 3, 9}},
+      {"cheque: data do cheque", {2026, 3, 9}, "O", false, 30, "", "", "", "N", {2026, 5, 25}},
+      {"uma parcela: emissao", {2026, 3, 9}, "N", false, 30, "", "", "", "N", {2026, 3, 9}},
+  };
+  fin->NotaFiscalFatura = u'S';
+  fin->DataAtual = runtime::EncodeDate(2026, 3, 10);
+  int numero = 800;
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++numero;
+    const auto opcional = [](const char *v) { return *v ? QString::fromLatin1(v) : QStringLiteral("null"); };
+    Preenche(fin->cdsInformacaoNota,
+             QStringLiteral("select 40 as CLIENTE, 900 as CONTATO, %1 as NUMERO_NOTA_FISCAL, 1100 as OPERACAO, 3 as "
+                            "DEPARTAMENTO, 7 as USUARIO, 'S' as TIPO, 'N' as SUBTIPO_TRANSACAO, cast('%2' as "
+                            "timestamp) as DTA_ENTRADA_SAIDA, cast(100 as numeric(15,2)) as TOT_NOTA_FISCAL from "
+                            "RDB$DATABASE")
+                 .arg(numero)
+                 .arg(k.emissao.toString(Qt::ISODate)));
+    Preenche(fin->cdsCondicoesNota,
+             QStringLiteral("select cast('%1' as varchar(2)) as TIPO_PAGTO, 10 as CONDICAO, cast(100 as numeric(15,2)) "
+                            "as VAL_OPERACAO_CONDICAO, cast(%2 as integer) as CARENCIA_ESPECIAL, cast(%3 as integer) as "
+                            "DIA_ESPECIFICO_ESPEC, cast(%4 as integer) as DIA_SEMANA_ESPECIAL, cast('%5' as char(1)) "
+                            "as DESCONSIDERA_VENCTO_FERFIMSEM, cast('2026-05-25' as timestamp) as "
+                            "DTA_VENCIMENTO_CHEQUE from RDB$DATABASE")
+                 .arg(QLatin1String(k.tipo), opcional(k.carencia), opcional(k.diaEspecifico), opcional(k.semana),
+                      QLatin1String(k.desconsidera)));
+    Preenche(fin->cdsCondicaoDias, QStringLiteral("select 1 as PARCELA, %1 as QUANTIDADE_DIAS, cast(100 as numeric(9,4)) "
+                                                  "as PERAMORTIZA from RDB$DATABASE")
+                                       .arg(k.dias));
+    fin->bClienteEspecial = k.especial;
+    fin->ParcelasProcessadas = fin->ParcelasProcessadasCR = 1;
+    fin->ValorTotal = 0;
+    fin->Erro = false;
+    fin->Conexao()->StartTransaction();
+    fin->GeraTitulosReceber(1, 2, 100, QStringLiteral("INTERBASE"), 0, &callback);
+    fin->Conexao()->Commit();
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(Le(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where "
+                                "TITULO = %1")
+                     .arg(numero))
+                  .toString(),
+              k.esperado.toString(Qt::ISODate));
+  }
+}
+
+TEST_F(TitulosFinanceiros, SomaMesNaData) {
+  const auto d = [](int a, int m, int dd) { return runtime::EncodeDate(a, m, dd); };
+  EXPECT_EQ(TdmIntegracaoFinanceiraServer::SomaMesNaData(d(2025, 12, 31)), d(2026, 1, 31));
+  EXPECT_EQ(TdmIntegracaoFinanceiraServer::SomaMesNaData(d(2026, 1, 30)), d(2026, 2, 1));
+  EXPECT_EQ(TdmIntegracaoFinanceiraServer::SomaMesNaData(d(2026, 3, 31)), d(2026, 4, 30));
+  EXPECT_EQ(TdmIntegracaoFinanceiraServer::SomaMesNaData(d(2026, 5, 15)), d(2026, 6, 15));
+}
+
+// Withholdings apportioned by the title's share, the last instalment taking the rest; an invoice
+// of total zero cannot be apportioned and writes nothing.
+TEST_F(TitulosFinanceiros, RetencoesRateadas) {
+  semente->Condicao(30, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  Nota(130, 901);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_CSLL = 1.00, VAL_PIS_SUBST_TRIBUTARIA = 0.65, "
+                         "VAL_COFINS_SUBST_TRIBUTA = 3.00 where FATOPERACAO = 130"));
+  Condicao(130, 1, 30, 100);
+  ASSERT_TRUE(Integra(130));
+  EXPECT_EQ(Coluna(QStringLiteral("select VAL_CSLL || '/' || VAL_PIS || '/' || VAL_COFINS from FIN_TITULO where "
+                                  "TITULO = 901 order by DUPLICATA")),
+            (QStringList{"0.33/0.22/1.00", "0.33/0.22/1.00", "0.34/0.21/1.00"}));
+
+  Nota(131, 902);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_NOTA_FISCAL = 0, VAL_CSLL = 1.00 where FATOPERACAO = 131"));
+  Condicao(131, 1, 30, 100);
+  callback.Mensagens.clear();
+  EXPECT_FALSE(Integra(131));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO where TITULO = 902")).toInt(), 0);
+  ASSERT_FALSE(callback.Mensagens.isEmpty());
+  EXPECT_TRUE(callback.Mensagens[0].startsWith(u"mtError#$#Nota fiscal 902 ")) << callback.Mensagens[0].toStdString();
+}
+
+// The titles listed by the cash-regime reference get the contact's mark; entries that are not a
+// number and a two-digit duplicate never reach the statement.
+TEST_F(TitulosFinanceiros, MarcaTitulosBasePCCSoComChavesValidas) {
+  for (const char *dup : {"01", "02"})
+    semente->Linha(QStringLiteral("FIN_TITULO"),
+                   {{"TITULO", 55}, {"DUPLICATA", dup}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"VAL_TITULO", 1.0}});
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  fin->MarcaTitulosBasePCC(1, 2, 900, 40,
+                           QStringLiteral("#55-01;#55-0' or 1=1 --;#x-02;#55-02 ;#1 or 1=1-02;"));
+  c.Commit();
+  EXPECT_EQ(Coluna(QStringLiteral("select DUPLICATA || '=' || coalesce(CONTATO_SERVIU_BASE_PCC, 0) from FIN_TITULO "
+                                  "order by DUPLICATA")),
+            (QStringList{"01=900", "02=900"}));
+}
+
+// The trade-in: the sale's receivable for the used vehicle and the purchase payable, both open,
+// settle each other under one new financial operation; each payment names the other.
+TEST_F(TitulosFinanceiros, CompensacaoDoUsadoNaVenda) {
+  UsaContabilidadeDupla();
+  Nota(140, 1001);
+  Condicao(140, 1, 21, 5000);
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
+                                            {"VAL_PAGAMENTO", 5000.0}, {"DTA_VENCIMENTO", QDateTime({2026, 3, 9}, {})}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+          {{"PROPOSTA", 6}, {"CONTADOR", 2}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 2000.0}, {"AVALIACAO", 33},
+           {"REVENDA_TITULO", 2}, {"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+           {"USADO_CP_EMPRESA", 1}, {"USADO_CP_REVENDA", 2}, {"USADO_CP_TITULO", 71}, {"USADO_CP_DUPLICATA", "01"},
+           {"USADO_CP_CLIENTE", 40}, {"USADO_CP_TIPO", "CP"}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8000}, {"ORIGEM", 4}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 71}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CP"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8001}});
+  s.Linha(QStringLiteral("GER_NUMERADOR"),
+          {{"TABELA", "GER_OPERACAO"}, {"NUMERADOR", "OPERACAO"}, {"PROXIMO_NUMERO", 9500}});
+  ASSERT_TRUE(Integra(140));
+  bancada::ComparaGolden(QStringLiteral("compensacao_usado"),
+                         Dump({QStringLiteral("FIN_TITULO"), QStringLiteral("FIN_TITULO_PAGAMENTO"),
+                               QStringLiteral("GER_OPERACAO"), QStringLiteral("VEI_PAGAMENTO")}));
+  QStringList rotinas;
+  for (const bancada::ChamadaContabil &k : contabil->Chamadas)
+    if (k.Rotina != u"AtualizaTAplicacao") rotinas << k.Rotina + u' ' + k.Argumentos.join(u',');
+  EXPECT_EQ(rotinas, (QStringList{"BuscaRefCruzada 1,2,-1,-1,4,CR,PG,P,true,R,0",
+                                  "BuscaRefCruzada 1,2,-1,-1,-1,CP,PG,P,true,P,0",
+                                  "LancaContabilidade P,1,2,8001,9500,7,null,30/12/1899,0,,0,,0"}));
+}
+
+// Without a cross reference the pair is not written at all and the run fails; a refused posting
+// fails it too.
+TEST_F(TitulosFinanceiros, CompensacaoSemReferenciaNaoGrava) {
+  UsaContabilidadeDupla();
+  bancada::Semente &s = *semente;
+  Nota(141, 1002);
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+          {{"PROPOSTA", 6}, {"CONTADOR", 2}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 2000.0}, {"AVALIACAO", 33},
+           {"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"DESCONTO_AGREGADO", "S"},
+           {"DES_PAGAMENTO", "Desconto d'Ouro"}, {"USADO_CP_EMPRESA", 1}, {"USADO_CP_REVENDA", 2},
+           {"USADO_CP_TITULO", 71}, {"USADO_CP_DUPLICATA", "01"}, {"USADO_CP_CLIENTE", 40}, {"USADO_CP_TIPO", "CP"}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8000}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 71}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CP"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8001}});
+  Condicao(141, 1, 21, 0);
+  Carrega(141);
+  data::Connection &c = *fin->Conexao();
+  for (const bool compensacao : {true, false}) {
+    SCOPED_TRACE(compensacao ? "compensacao" : "desconto");
+    contabil->RefCruzada = -1;
+    fin->Erro = false;
+    c.StartTransaction();
+    if (compensacao)
+      fin->CompensaAvaliacaoUsado(1, 2, 1141, QStringLiteral("INTERBASE"), &callback);
+    else
+      fin->BaixaDescontoAgregado(1, 2, 1141, QStringLiteral("INTERBASE"), &callback);
+    c.Commit();
+    EXPECT_TRUE(fin->Erro);
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
+    EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO order by TITULO")), (QStringList{"EM", "EM"}));
+  }
+  // With its reference the discount settles the receivable, but a refused posting is an error.
+  contabil->RefCruzada = 77;
+  contabil->Lanca = false;
+  fin->Erro = false;
+  c.StartTransaction();
+  fin->BaixaDescontoAgregado(1, 2, 1141, QStringLiteral("INTERBASE"), &callback);
+  c.Commit();
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(Coluna(QStringLiteral("select STATUS || ' ' || HISTORICO from FIN_TITULO where TIPO = 'CR'")),
+            QStringList{"PT Desconto d'Ouro"});
+  EXPECT_EQ(Coluna(QStringLiteral("select VAL_PAGAMENTO || ' ' || REFCRUZADA from FIN_TITULO_PAGAMENTO")),
+            QStringList{"2000.00 77"});
+}
+
+// A used-vehicle credit settles the receivable the invoice names only while it is open; without a
+// named one, the customer's open receivable of the same value and origin.
+TEST_F(TitulosFinanceiros, CreditoDeUsado) {
+  bancada::Semente &s = *semente;
+  Nota(150, 1101, "E1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_EMPRESA = 1, USADO_CR_REVENDA = 2, USADO_CR_TITULO "
+                         "= 80, USADO_CR_DUPLICATA = '01', USADO_CR_CLIENTE = 40, USADO_CR_TIPO = 'CR' where "
+                         "FATOPERACAO = 150"));
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 80}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "PT"}, {"VAL_TITULO", 900.0}, {"DEPARTAMENTO", 3}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 81}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 900.0}, {"DEPARTAMENTO", 3}});
+  Condicao(150, 1, 21, 900);
+  Carrega(150);
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
+
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_TITULO = 0 where FATOPERACAO = 150"));
+  Carrega(150);
+  c.StartTransaction();
+  fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
+  c.Commit();
+  EXPECT_EQ(Dump({QStringLiteral("FIN_TITULO_PAGAMENTO")}).toStdString(),
+            "FIN_TITULO_PAGAMENTO\n"
+            "  EMPRESA=1; REVENDA=2; TITULO=81; DUPLICATA=01; CLIENTE=40; TIPO=CR; NRO_PAGAMENTO=1; "
+            "DTA_PAGAMENTO=2026-03-09 00:00:00.0000; VAL_PAGAMENTO=900.00; TIPO_COBRANCA=P; DEPARTAMENTO=3; "
+            "DTA_CONTABIL=2026-03-09 00:00:00.0000; VAL_ACRESCIMO=0.00; VAL_DESCONTO=0.00; VAL_MULTA=0.00; "
+            "VAL_HOLD_BACK=0.00; VAL_CONTRIBUICAO=0.00; VAL_FLOOR_PLAN=0.00; VAL_BONUS=0.00; REVENDA_PAGAMENTO=2; "
+            "OPERACAO=1150; USUARIO=7\n");
+  EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO order by TITULO")), (QStringList{"PT", "PT"}));
+}
+
+// Unlinking clears the five link columns of the payment the title was linked to.
+TEST_F(TitulosFinanceiros, DesvinculoDoPagamentoDaProposta) {
+  Nota(160, 1201);
+  Condicao(160, 1, 21, 5000);
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 9}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  // Two payments of the same value: the due date picks the one of a single-title condition.
+  semente->Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 9}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
+                                                   {"VAL_PAGAMENTO", 5000.0},
+                                                   {"DTA_VENCIMENTO", QDateTime({2026, 4, 9}, {})}});
+  semente->Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 9}, {"CONTADOR", 2}, {"NEGOCIACAO", 1},
+                                                   {"VAL_PAGAMENTO", 5000.0},
+                                                   {"DTA_VENCIMENTO", QDateTime({2026, 3, 9}, {})}});
+  ASSERT_TRUE(Integra(160));
+  EXPECT_EQ(Coluna(QStringLiteral("select CONTADOR || ':' || coalesce(REVENDA_TITULO || '/' || TITULO || '/' || "
+                                  "DUPLICATA || '/' || CLIENTE || '/' || TIPO, '-') from VEI_PAGAMENTO order by "
+                                  "CONTADOR")),
+            (QStringList{"1:-", "2:2/1201/01/40/CR"}));
+  Carrega(160);
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  EXPECT_TRUE(fin->AtualizaPagamentoProposta(1, 2, 900, 1160, 1201, 40, 21, QStringLiteral("01"),
+                                             QStringLiteral("CR"), QStringLiteral("INTERBASE"), 5000,
+                                             runtime::EncodeDate(2026, 3, 9), u'C', &callback));
+  c.Commit();
+  EXPECT_EQ(Coluna(QStringLiteral("select CONTADOR || ':' || coalesce(REVENDA_TITULO || '/' || TITULO, '-') from "
+                                  "VEI_PAGAMENTO order by CONTADOR")),
+            (QStringList{"1:-", "2:-"}));
+  // An error set before the call stays set.
+  fin->Erro = true;
+  c.StartTransaction();
+  EXPECT_FALSE(fin->AtualizaPagamentoProposta(1, 2, 900, 1160, 1201, 40, 21, QStringLiteral("01"),
+                                              QStringLiteral("CR"), QStringLiteral("INTERBASE"), 5000,
+                                              runtime::EncodeDate(2026, 3, 9), u'N', &callback));
+  c.Commit();
+  EXPECT_TRUE(fin->Erro);
+}
+
+// --- cash titles ------------------------------------------------------------------------------
+
+class TitulosCaixa : public TitulosFinanceiros {
+ protected:
+  void SetUp() override {
+    TitulosFinanceiros::SetUp();
+    semente->Condicao(23, QStringLiteral("D"), {{0, 100}});
+    for (int caixa : {5, 6, 7})
+      semente->Linha(QStringLiteral("FIN_CAIXA"), {{"CAIXA", caixa}, {"OPERACIONAL", caixa == 7 ? "N" : "S"},
+                                                   {"CAIXA_INATIVO", caixa == 6 ? "S" : "N"}});
+    for (int dia : {8, 9, 10, 11})
+      for (int caixa : {5, 6, 7})
+        semente->Linha(QStringLiteral("FIN_SALDO_CAIXA"),
+                       {{"CAIXA", caixa}, {"DTA_SALDO", QDateTime({2026, 3, dia}, {})}, {"VAL_SALDO", 1000.0},
+                        {"DIA_ENCERRADO", dia == 9 && caixa != 6 ? "S" : "N"}});
+  }
+  // One cash condition of 150.00 on register Caixa (none when 0) for a new invoice.
+  void NotaCaixa(int FatOperacao, int Caixa, const char *TipoTransacao = "S1") {
+    Nota(FatOperacao, FatOperacao + 2000, TipoTransacao);
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", FatOperacao}, {"CONTADOR", 1}, {"CONDICAO", 23}, {"VAL_OPERACAO_CONDICAO", 150.0},
+                    {"CAIXA", Caixa ? QVariant(Caixa) : QVariant()}});
+  }
+  void Caixa(int FatOperacao, QChar Tipo = u'N', const QString &Testa = QString()) {
+    Carrega(FatOperacao);
+    fin->Erro = false;
+    callback.Mensagens.clear();
+    fin->Conexao()->StartTransaction();
+    fin->GeraTituloCaixa(1, 2, FatOperacao, QStringLiteral("INTERBASE"), Tipo, &callback, false, Testa);
+    fin->Conexao()->Commit();
+  }
+  QStringList Saldos(int Caixa) {
+    return Coluna(QStringLiteral("select extract(day from DTA_SALDO) || '=' || VAL_SALDO from FIN_SALDO_CAIXA where "
+                                 "CAIXA = %1 order by DTA_SALDO")
+                      .arg(Caixa));
+  }
+};
+
+// The register checks: messages verbatim, what is written and with which dates.
+TEST_F(TitulosCaixa, VerificacoesDoCaixa) {
+  struct Caso {
+    const char *nome;
+    int caixa;
+    const char *modalidade, *testa;
+    bool erro;
+    QStringList mensagens;
+    QStringList titulos;  // DTA_EMISSAO day / CAIXA of the titles written
+  } casos[] = {
+      {"sem caixa", 0, "", "", true, {"mtError#$#[Erro 2069] Operação que envolve Caixa. Caixa [] tem que estar aberto."},
+       {}},
+      {"dia fechado de caixa operacional", 5, "", "", true,
+       {"mtError#$#[Erro 2069] Operação que envolve Caixa. Caixa [5] tem que estar aberto."}, {}},
+      {"caixa desativado grava e falha", 6, "", "", true, {"mtError#$#[Erro 2638] Caixa [6] está desativado."}, {"9/6"}},
+      {"modalidade U dispensa o teste", 5, "U", "", false, {}, {"9/5"}},
+      {"teste desligado: data do processamento", 5, "", "N", false, {}, {"10/5"}},
+  };
+  int operacao = 200;
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++operacao;
+    NotaCaixa(operacao, k.caixa);
+    if (*k.modalidade)
+      Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set MODALIDADE = 'U' where FATOPERACAO = %1").arg(operacao));
+    Caixa(operacao, u'N', QString::fromLatin1(k.testa));
+    EXPECT_EQ(fin->Erro, k.erro);
+    EXPECT_EQ(callback.Mensagens, k.mensagens);
+    EXPECT_EQ(Coluna(QStringLiteral("select extract(day from DTA_EMISSAO) || '/' || CAIXA from FIN_TITULO where "
+                                    "OPERACAO = %1 and TIPO = 'CX'")
+                         .arg(operacao + 1000)),
+              k.titulos);
+  }
+  // The inactive register's title has no gate pass; the others' have.
+  EXPECT_EQ(Coluna(QStringLiteral("select OPERACAO || ':' || TIPO || '=' || VAL_PAGAMENTO from GER_PORTARIA order by "
+                                  "OPERACAO")),
+            (QStringList{"204:CX=150.00", "205:CX=150.00"}));
+}
+
+// A closed day of a non-operational register is booked by a user with function 270, moving every
+// later balance of the register: up for a receipt, down for a payment. Without the function it
+// is refused.
+TEST_F(TitulosCaixa, DiaFechadoComFuncao270AjustaSaldos) {
+  NotaCaixa(210, 7);
+  Caixa(210);
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(callback.Mensagens,
+            QStringList{"mtError#$#[Erro 2069] Operação que envolve Caixa. Caixa [7] tem que estar aberto."});
+
+  semente->Linha(QStringLiteral("GER_FUNCAO_USUARIO"), {{"USUARIO", 7}, {"FUNCAO", 270}}, false);
+  geral = std::make_unique<TdmGeral>();  // a fresh cache of the user's functions
+  Caixa(210);
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Saldos(7), (QStringList{"8=1000.00", "9=1000.00", "10=1150.00", "11=1150.00"}));
+
+  NotaCaixa(211, 7, "E1");
+  Caixa(211);
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Saldos(7), (QStringList{"8=1000.00", "9=1000.00", "10=1000.00", "11=1000.00"}));
+  EXPECT_EQ(Coluna(QStringLiteral("select PAGAR_RECEBER || '=' || VAL_TITULO from FIN_TITULO order by TITULO")),
+            (QStringList{"R=150.00", "P=150.00"}));
+}
+
+// Cancelling a cash receipt of 150.00 books it back as a payment dated by the processing day.
+TEST_F(TitulosCaixa, CancelamentoDeRecebimento) {
+  semente->Linha(QStringLiteral("GER_NUMERADOR"),
+                 {{"TABELA", "FIN_TITULO"}, {"NUMERADOR", "LANCA_CAIXA"}, {"PROXIMO_NUMERO", 300}});
+  NotaCaixa(220, 5);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 77 where FATOPERACAO = 220"));
+  Carrega(220);
+  Preenche(fin->cdsTitulosLancados, QStringLiteral("select cast('R' as char(1)) as PAGAR_RECEBER, cast(150 as "
+                                                   "numeric(15,2)) as VAL_TITULO from RDB$DATABASE"));
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->GeraTituloCaixa(1, 2, 220, QStringLiteral("INTERBASE"), u'C', &callback, false, QString());
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Dump({QStringLiteral("FIN_TITULO")}).toStdString(),
+            "FIN_TITULO\n"
+            "  EMPRESA=1; REVENDA=2; TITULO=300; DUPLICATA=00; CLIENTE=40; TIPO=CX; PAGAR_RECEBER=P; STATUS=PT; "
+            "DTA_EMISSAO=2026-03-10 00:00:00.0000; DTA_VENCIMENTO=2026-03-10 00:00:00.0000; VAL_TITULO=150.00; "
+            "OPERACAO=1220; TIPO_COBRANCA=C; AUTORIZACAO=S; DEPARTAMENTO=3; USUARIO=7; CAIXA=5; CONDICAO=23; "
+            "DTA_CONTABIL=2026-03-10 00:00:00.0000; DTA_ULTIMA_ALTERACAO=2026-03-10 00:00:00.0000; "
+            "HISTORICO=Ref. Cancelamento Nota(s) Fiscal(is): 77 Cliente: Cliente d'Ávila; BASE_PCC=0.00\n");
+}
+
+// Through the condition loop: the caller's TestaCaixaAberto reaches the writer, and a return
+// posting by title asks for the cross reference and posts as an advance under refund kind 2.
+TEST_F(TitulosCaixa, PeloLacoDeCondicoes) {
+  NotaCaixa(230, 5);
+  EXPECT_TRUE(Integra(230, QStringLiteral("S"), QStringLiteral("N")));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO where TIPO = 'CX'")).toInt(), 1);
+  EXPECT_FALSE(Integra(230, QStringLiteral("S"), QString()));  // the 9th is closed
+
+  UsaContabilidadeDupla();
+  Executa(QStringLiteral("update FIN_PARAMETRO set TIPO_DEVOLUCAO_AUTOMATICA = 2"));
+  Carrega(230);
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->GeraTituloCaixa(1, 2, 230, QStringLiteral("INTERBASE"), u'D', &callback, true, QStringLiteral("N"));
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  QStringList rotinas;
+  for (const bancada::ChamadaContabil &k : contabil->Chamadas)
+    if (k.Rotina != u"AtualizaTAplicacao") rotinas << k.Rotina + u' ' + k.Argumentos.mid(0, 10).join(u',');
+  EXPECT_EQ(rotinas, (QStringList{"BuscaRefCruzada 1,2,5,-1,-1,CX,LC,C,true,R",
+                                  "LancaContabilidade AD,1,2,1230,1230,7,null,30/12/1899,0,00"}));
+  EXPECT_EQ(Coluna(QStringLiteral("select REVENDA_REFCRUZADA || '/' || REFCRUZADA from FIN_TITULO where "
+                                  "REFCRUZADA is not null")),
+            QStringList{"2/500"});
+}
+
+// --- advances ---------------------------------------------------------------------------------
+
+// Change of -300.00 left to the customer becomes an advance of 300.00 to pay, numbered after the
+// customer's two advances and due on the proposal's payment date, which is later than the invoice.
+TEST_F(TitulosFinanceiros, AdiantamentoDoCliente) {
+  bancada::Semente &s = *semente;
+  for (int t : {1, 2})
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", t}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                           {"VAL_TITULO", 10.0}});
+  s.Linha(QStringLiteral("FIN_TITULO"),
+          {{"TITULO", 9}, {"DUPLICATA", "00"}, {"CLIENTE", 41}, {"TIPO", "AD"}, {"VAL_TITULO", 10.0}});
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 3}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 3}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
+                                            {"VAL_PAGAMENTO", -300.0}, {"DTA_VENCIMENTO", QDateTime({2026, 3, 20}, {})}});
+  Nota(240, 3001);
+  Condicao(240, 1, 21, -300);
+  Carrega(240);
+  double titulo = 0;
+  QString duplicata;
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->GeraAdiantamentoCliente(1, 2, 240, QStringLiteral("INTERBASE"), titulo, duplicata, QStringLiteral("P"),
+                               &callback, false);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(titulo, 3);
+  EXPECT_EQ(duplicata, "00");
+  EXPECT_EQ(Dump({QStringLiteral("FIN_TITULO")}).section(u'\n', 3, 3).toStdString(),
+            "  EMPRESA=1; REVENDA=2; TITULO=3; DUPLICATA=00; CLIENTE=40; TIPO=AD; PAGAR_RECEBER=P; STATUS=EM; "
+            "DTA_EMISSAO=2026-03-09 00:00:00.0000; DTA_VENCIMENTO=2026-03-20 00:00:00.0000; VAL_TITULO=300.00; "
+            "OPERACAO=1240; FATOPERACAO=240; TIPO_COBRANCA=P; AUTORIZACAO=S; DEPARTAMENTO=3; USUARIO=7; "
+            "CONDICAO_PAGAMENTO=21; DTA_CONTABIL=2026-03-09 00:00:00.0000; DTA_ULTIMA_ALTERACAO=2026-03-10 "
+            "00:00:00.0000; HISTORICO=LANCAMENTO REF. NOTA(S) FISCAL(IS) : 3001 OPERACAO: 240; PREVISAO=N");
+
+  // A proposal payment due before the invoice leaves the invoice date.
+  Executa(QStringLiteral("update VEI_PAGAMENTO set DTA_VENCIMENTO = '2026-03-01'"));
+  fin->Conexao()->StartTransaction();
+  fin->GeraAdiantamentoCliente(1, 2, 240, QStringLiteral("INTERBASE"), titulo, duplicata, QStringLiteral("P"),
+                               &callback, false);
+  fin->Conexao()->Commit();
+  EXPECT_EQ(titulo, 4);
+  EXPECT_EQ(Le(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where TIPO "
+                              "= 'AD' and TITULO = 4"))
+                .toString(),
+            "2026-03-09");
+}
+
+// An advance of 1000.00 with 600.00 paid: 400.00 settles it, 399.99 leaves it partly paid, and
+// 400.01 is more than its balance: an error with nothing written. An advance of another
+// dealership is settled there, the payment naming the invoice's dealership.
+TEST_F(TitulosFinanceiros, BaixaDeAdiantamento) {
+  struct Caso {
+    double valor;
+    int revendaTitulo;
+    bool erro;
+    const char *status;
+    int pagamentos;
+  } casos[] = {{400.00, 0, false, "PT", 2}, {399.99, 0, false, "PP", 2}, {400.01, 0, true, "EM", 1},
+               {400.00, 3, false, "PT", 2}};
+  Nota(250, 4001);
+  int titulo = 60;
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.valor);
+    ++titulo;
+    const int revenda = k.revendaTitulo ? k.revendaTitulo : 2;
+    bancada::Semente outra(db, 1, revenda);
+    outra.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                               {"STATUS", "EM"}, {"VAL_TITULO", 1000.0}, {"PAGAR_RECEBER", "R"}});
+    outra.Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40},
+                                                         {"TIPO", "AD"}, {"NRO_PAGAMENTO", 1}, {"VAL_PAGAMENTO", 600.0}});
+    Executa(QStringLiteral("delete from FAT_OPERACAO_CONDICAO"));
+    Condicao(250, 1, 21, k.valor);
+    Carrega(250);
+    Preenche(fin->cdsFormaPagamento,
+             QStringLiteral("select %1 as TITULO, cast('00' as varchar(3)) as DUPLICATA, 40 as CLIENTE from "
+                            "RDB$DATABASE")
+                 .arg(titulo));
+    fin->Erro = false;
+    fin->Conexao()->StartTransaction();
+    fin->BaixaAdiantamento(1, 2, 1250, QStringLiteral("INTERBASE"), &callback, k.revendaTitulo, 21, false);
+    fin->Conexao()->Commit();
+    EXPECT_EQ(fin->Erro, k.erro);
+    EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = %1").arg(titulo)).toString(), k.status);
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO where TITULO = %1").arg(titulo)).toInt(),
+              k.pagamentos);
+    if (k.pagamentos == 2)
+      EXPECT_EQ(Le(QStringLiteral("select REVENDA || '/' || NRO_PAGAMENTO || '/' || VAL_PAGAMENTO || '/' || "
+                                  "REVENDA_PAGAMENTO || '/' || OPERACAO || '/' || TIPO_COBRANCA from "
+                                  "FIN_TITULO_PAGAMENTO where TITULO = %1 and NRO_PAGAMENTO = 2")
+                       .arg(titulo))
+                    .toString(),
+                QStringLiteral("%1/2/%2/2/1250/P").arg(revenda).arg(k.valor, 0, 'f', 2));
+  }
+  EXPECT_TRUE(callback.Mensagens.isEmpty());
+}
