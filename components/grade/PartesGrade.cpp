@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
+#include <QToolButton>
 
 #include "components/grade/VisaoGrade.h"
 #include "components/grade/cxDBGridZyn.h"
@@ -16,9 +17,9 @@ TCaixaAgrupamento::TCaixaAgrupamento(TcxDBGridZyn *grade) : QWidget(grade), grad
   setAutoFillBackground(true);
 }
 
+// The component library's text, in Portuguese whatever the grid's language.
 QString TCaixaAgrupamento::Texto() const {
-  return grade_->Idioma == 2 ? QStringLiteral("Arrastre el título de una columna aquí para agrupar por esa columna")
-                             : QStringLiteral("Arraste o título de uma coluna aqui para agrupar por essa coluna");
+  return QStringLiteral("Arraste o título de uma coluna aqui para agrupar por essa coluna");
 }
 
 QSize TCaixaAgrupamento::sizeHint() const { return {200, fontMetrics().height() * 2 + 6}; }
@@ -65,6 +66,27 @@ void TCaixaAgrupamento::mouseDoubleClickEvent(QMouseEvent *) {
   if (grupos.isEmpty()) return;
   grupos.removeLast();
   grade_->SetAgrupamento(grupos);
+}
+
+TBarraFiltro::TBarraFiltro(TcxDBGridZyn *grade) : QWidget(grade), grade_(grade), limpar_(new QToolButton(this)) {
+  setAutoFillBackground(true);
+  limpar_->setText(QStringLiteral("Limpar"));
+  limpar_->setAutoRaise(true);
+  connect(limpar_, &QToolButton::clicked, this, [this] { grade_->Visao()->SetFiltros({}); });
+}
+
+void TBarraFiltro::resizeEvent(QResizeEvent *) {
+  const int w = limpar_->sizeHint().width();
+  limpar_->setGeometry(width() - w - 2, 1, w, height() - 2);
+}
+
+void TBarraFiltro::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Window).darker(103));
+  p.setPen(palette().color(QPalette::WindowText));
+  const QRect area = rect().adjusted(6, 0, -limpar_->width() - 8, 0);
+  p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+             fontMetrics().elidedText(grade_->TextoFiltro(), Qt::ElideRight, area.width()));
 }
 
 TRodapeGrade::TRodapeGrade(TcxDBGridZyn *grade) : QWidget(grade), grade_(grade) { setAutoFillBackground(true); }

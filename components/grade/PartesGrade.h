@@ -1,9 +1,11 @@
 #pragma once
 // The parts of the data grid around its rows: the group-by box above the column headers (a column
-// dragged onto it groups by that column) and the footer under the rows (the view's summaries, each
-// under its column). Both are children of the grid and live as long as it does.
+// dragged onto it groups by that column), the footer under the rows (the view's summaries, each
+// under its column) and the filter bar. All are children of the grid and live as long as it does.
 
 #include <QWidget>
+
+class QToolButton;
 
 namespace cxDBGridZyn {
 
@@ -28,6 +30,23 @@ class TCaixaAgrupamento : public QWidget {
 
  private:
   TcxDBGridZyn *grade_;
+};
+
+// The filter bar under the rows while a column filter is set: its conditions and a button that
+// clears them all.
+class TBarraFiltro : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TBarraFiltro(TcxDBGridZyn *grade);
+  QToolButton *BotaoLimpar() const { return limpar_; }
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+  void resizeEvent(QResizeEvent *) override;
+
+ private:
+  TcxDBGridZyn *grade_;
+  QToolButton *limpar_;
 };
 
 class TRodapeGrade : public QWidget {

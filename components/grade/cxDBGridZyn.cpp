@@ -49,10 +49,11 @@ QString Texto(const QByteArray &valor) { return encoding::DecodeAnsiOrUtf8(valor
 
 TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
     : QTableView(parent), modelo_(new TModeloDataSet(this)), visao_(new TVisaoGrade(modelo_, this)),
-      caixa_(new TCaixaAgrupamento(this)), rodape_(new TRodapeGrade(this)) {
+      caixa_(new TCaixaAgrupamento(this)), rodape_(new TRodapeGrade(this)), barraFiltro_(new TBarraFiltro(this)) {
   setModel(visao_);
   caixa_->hide();
   rodape_->hide();
+  barraFiltro_->hide();
   PerguntaFiltro = [](TcxDBGridZyn &g, TFiltroColuna &f) { return g.PerguntaFiltroPadrao(f); };
   // The view's own changes (grouping, expanding, filtering) keep the columns as the user left
   // them; new data from the dataset lays them out again below.
@@ -69,13 +70,14 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
     updateGeometries();
     rodape_->update();
     caixa_->update();
+    barraFiltro_->update();
   });
   connect(visao_, &TVisaoGrade::SumariosMudaram, this, [this] { updateGeometries(); });
   horizontalHeader()->viewport()->installEventFilter(this);
   horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
     const int c = horizontalHeader()->logicalIndexAt(p);
-    if (c >= 0) MenuFiltro(c)->popup(horizontalHeader()->mapToGlobal(p));
+    if (FiltroColunas && c >= 0) MenuFiltro(c)->popup(horizontalHeader()->mapToGlobal(p));
   });
   connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int linha) {
     if (visao_->DataSetDetalhe() && visao_->TipoLinha(linha) == TVisaoGrade::Registro)
@@ -421,12 +423,17 @@ void TcxDBGridZyn::updateGeometries() {
   const QScopedValueRollback<bool> ajustando(ajustandoGeometria_, true);
   QTableView::updateGeometries();
   const bool comRodape = !visao_->SumariosRodape().empty();
+  const bool comFiltro = !visao_->Filtros().empty();
   rodape_->setVisible(comRodape);
+  barraFiltro_->setVisible(comFiltro);
+  const int altura = verticalHeader()->defaultSectionSize() + 2;
   const int topo = caixaVisivel_ ? caixa_->sizeHint().height() : 0;
-  const int fundo = comRodape ? verticalHeader()->defaultSectionSize() + 2 : 0;
+  const int alturaRodape = comRodape ? altura : 0, alturaFiltro = comFiltro ? altura : 0;
+  const int fundo = alturaRodape + alturaFiltro;
   if (!topo && !fundo) return;
-  // Room for the group-by box above the headers and the footer under the rows: the viewport
-  // shrinks, the headers move with it, and the last rows can still be scrolled into view.
+  // Room for the group-by box above the headers, and the footer and the filter bar under the
+  // rows: the viewport shrinks, the headers move with it, and the last rows can still be
+  // scrolled into view.
   const QMargins m = viewportMargins();
   setViewportMargins(m.left(), m.top() + topo, m.right(), fundo);
   const QRect vg = viewport()->geometry();
@@ -434,7 +441,8 @@ void TcxDBGridZyn::updateGeometries() {
   horizontalHeader()->setGeometry(vg.left(), vg.top() - alturaCab, vg.width(), alturaCab);
   verticalHeader()->setGeometry(vg.left() - m.left(), vg.top(), m.left(), vg.height());
   caixa_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), topo);
-  rodape_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), fundo);
+  rodape_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), alturaRodape);
+  barraFiltro_->setGeometry(frameWidth(), vg.bottom() + 1 + alturaRodape, width() - 2 * frameWidth(), alturaFiltro);
   QScrollBar *v = verticalScrollBar();
   if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
     const int passo = std::max(1, verticalHeader()->defaultSectionSize());

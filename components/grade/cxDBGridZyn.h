@@ -32,6 +32,7 @@ class Connection;
 
 namespace cxDBGridZyn {
 
+class TBarraFiltro;
 class TCaixaAgrupamento;
 class TRodapeGrade;
 
@@ -89,6 +90,10 @@ class TcxDBGridZyn : public QTableView {
   void SetMostraCaixaAgrupamento(bool mostra);
   TCaixaAgrupamento *CaixaAgrupamento() const { return caixa_; }
   TRodapeGrade *Rodape() const { return rodape_; }
+  TBarraFiltro *BarraFiltro() const { return barraFiltro_; }
+  // The user's column filtering: a right click on a header opens its filter drop-down. Off at
+  // creation, as the system's grids start; the filters set by code or a saved layout apply anyway.
+  bool FiltroColunas = false;
   // The detail level: rows of Detalhe under each expanded master record (keys ";"-separated).
   void SetDetalhe(data::ClientDataSet *Detalhe, const QString &CamposMestre, const QString &CamposDetalhe);
   // The widget that shows a master record's detail rows while it is expanded; nullptr otherwise.
@@ -176,6 +181,7 @@ class TcxDBGridZyn : public QTableView {
   QString textoBusca_;
   TCaixaAgrupamento *caixa_;
   TRodapeGrade *rodape_;
+  TBarraFiltro *barraFiltro_;
   bool caixaVisivel_ = false;
   bool ajustandoGeometria_ = false;
   QByteArray estadoCabecalho_;  // the columns as they were before the view's rows were made again

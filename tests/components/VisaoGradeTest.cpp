@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -193,6 +194,15 @@ TEST(VisaoGrade, FilterDropDownWithTheFindText) {
   t.v().SetSumariosRodape({{QStringLiteral("VALOR"), TTipoSumario::Soma}});
   EXPECT_EQ(t.Linhas(), (QStringList{"Região : Norte (1)", "Região : Sul (2)"}));
   EXPECT_EQ(t.v().TextoRodape(valor), QStringLiteral("1.230,50"));
+
+  // On the screen the filter bar tells the condition; its button clears every filter.
+  t.janela.show();
+  EXPECT_TRUE(t.grade->BarraFiltro()->isVisible());
+  EXPECT_EQ(t.grade->TextoFiltro(), QStringLiteral("VALOR maior que '25,5'"));
+  t.grade->BarraFiltro()->BotaoLimpar()->click();
+  EXPECT_TRUE(t.v().Filtros().empty());
+  EXPECT_FALSE(t.grade->BarraFiltro()->isVisible());
+  EXPECT_EQ(t.v().TextoRodape(valor), QStringLiteral("1.245,75"));
 }
 
 TEST(VisaoGrade, DetailRowsUnderTheirExpandedMaster) {
