@@ -338,10 +338,12 @@ void TVisaoGrade::Agrupa() {
 }
 
 void TVisaoGrade::ExpandeTudo(bool expande) {
-  Reinicia([&] {
-    for (TGrupo &g : grupos_) g.Expandido = expande;
-    if (!expande) std::fill(mestreExpandido_.begin(), mestreExpandido_.end(), 0);
-  });
+  // The groups stay as they are: only the rows are made again.
+  beginResetModel();
+  for (TGrupo &g : grupos_) g.Expandido = expande;
+  if (!expande) std::fill(mestreExpandido_.begin(), mestreExpandido_.end(), 0);
+  Achata();
+  endResetModel();
 }
 
 bool TVisaoGrade::Expandido(int linha) const {
@@ -518,6 +520,8 @@ QString TVisaoGrade::Formata(const TSumario &s, double v) const {
 }
 
 QString TVisaoGrade::TextoRodape(int coluna) const {
+  // Painted on every scroll: each column's text is worked out once per set of rows.
+  if (const auto it = cacheRodape_.constFind(coluna); it != cacheRodape_.constEnd()) return *it;
   const QString campo = fonte_->NomeCampo(coluna);
   QStringList partes;
   for (const TSumario &s : rodape_) {
@@ -526,12 +530,15 @@ QString TVisaoGrade::TextoRodape(int coluna) const {
     const double v = Sumario(s, 0, int(ordem_.size()), &vazio);
     if (!vazio) partes << Formata(s, v);
   }
-  return partes.join(u' ');
+  return cacheRodape_[coluna] = partes.join(u' ');
 }
 
 QString TVisaoGrade::TextoRodapeGrupo(int linha, int coluna) const {
   if (TipoLinha(linha) != RodapeGrupo) return {};
-  const TGrupo &g = grupos_[size_t((-linhas_[size_t(linha)] - 1) / kTipos)];
+  const int indice = (-linhas_[size_t(linha)] - 1) / kTipos;
+  const qint64 chave = qint64(indice) * (fonte_->columnCount() + 1) + coluna;
+  if (const auto it = cacheGrupo_.constFind(chave); it != cacheGrupo_.constEnd()) return *it;
+  const TGrupo &g = grupos_[size_t(indice)];
   const QString campo = fonte_->NomeCampo(coluna);
   QStringList partes;
   for (const TSumario &s : sumGrupo_) {
@@ -540,12 +547,14 @@ QString TVisaoGrade::TextoRodapeGrupo(int linha, int coluna) const {
     const double v = Sumario(s, g.Inicio, g.Fim, &vazio);
     if (!vazio) partes << Formata(s, v);
   }
-  return partes.join(u' ');
+  return cacheGrupo_[chave] = partes.join(u' ');
 }
 
 // --- rows -----------------------------------------------------------------------------------------
 
 void TVisaoGrade::Reconstroi() {
+  cacheRodape_.clear();
+  cacheGrupo_.clear();
   Filtra();
   Agrupa();
   repassa_ = Direta();

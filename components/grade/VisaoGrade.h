@@ -7,6 +7,7 @@
 // Reads the source model's dataset on demand; the source is not owned and must outlive the view.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -167,6 +168,8 @@ class TVisaoGrade : public QAbstractTableModel {
   std::vector<int> linhas_;       // per row: a record (>= 0) or Codigo(group or record, type)
   std::vector<int> linhaDoRegistro_;
   bool repassa_ = true;  // the rows are the source's one to one
+  mutable QHash<int, QString> cacheRodape_;    // footer text per column
+  mutable QHash<qint64, QString> cacheGrupo_;  // group footer text per group and column
 };
 
 }  // namespace cxDBGridZyn

@@ -73,6 +73,10 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
     barraFiltro_->update();
   });
   connect(visao_, &TVisaoGrade::SumariosMudaram, this, [this] { updateGeometries(); });
+  // The footer's sums follow every change of the records.
+  for (auto sinal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(visao_, sinal, rodape_, qOverload<>(&QWidget::update));
+  connect(visao_, &QAbstractItemModel::dataChanged, rodape_, qOverload<>(&QWidget::update));
   horizontalHeader()->viewport()->installEventFilter(this);
   horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
