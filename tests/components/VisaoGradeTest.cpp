@@ -120,10 +120,19 @@ TEST(VisaoGrade, GroupRowsWithCountsAndSumsInGroupAndViewFooters) {
     t.v().SetSumariosRodape({{QStringLiteral("VALOR"), tipo}});
     EXPECT_EQ(t.v().TextoRodape(valor), QString::fromUtf8(esperado));
   }
-  // Ungrouped again, the rows are the dataset's one to one.
+  // Ungrouped again, the rows are the dataset's one to one, and the footer follows the records.
   t.grade->SetAgrupamento({});
   EXPECT_TRUE(t.v().Direta());
   EXPECT_EQ(t.v().rowCount(), 6);
+  t.v().SetSumariosRodape({{QStringLiteral("VALOR"), TTipoSumario::Soma}});
+  EXPECT_EQ(t.v().TextoRodape(valor), QStringLiteral("1.245,75"));
+  t.ds.First();
+  t.ds.Edit();
+  t.ds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(0.5);
+  t.ds.Post();
+  EXPECT_EQ(t.v().TextoRodape(valor), QStringLiteral("245,75"));
+  t.ds.AppendRecord({QStringLiteral("Oeste"), 9, 4.25});
+  EXPECT_EQ(t.v().TextoRodape(valor), QStringLiteral("250,00"));
 }
 
 TEST(VisaoGrade, ExpandedGroupsStayOpenWhenTheDataChanges) {
