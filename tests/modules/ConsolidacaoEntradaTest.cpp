@@ -11,7 +11,10 @@
 #include "modules/general/udmGeral.h"
 #include "modules/stock/consolidation/Consolidacao.h"
 #include "platform/data/ClientDataSet.h"
+#include "modules/general/RegrasImpostos.h"
+#include "modules/tax/RegrasFiscais.h"
 #include "platform/data/DatabaseScripts.h"
+#include "platform/siblings/VODidad01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/MensagensCallback.h"
 
@@ -242,6 +245,136 @@ TEST_F(ConsolidacaoEntrada, ParadaDepoisDeItensLidosMantemOQueFoiGravado) {
   EXPECT_EQ(Le(QStringLiteral("select ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = 1001 and "
                               "ORDEM = 3")).toInt(),
             103);
+}
+
+TEST_F(ConsolidacaoEntrada, BaseReduzidaDaNotaTrocaOsCodigos) {
+  Executa(QStringLiteral("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL, BASE_ICM, "
+                         "SUBSTITUICAO, BCRED_ISEN_OUT) values (1, 5, '1', 41.67, 'N', 'O')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set BASE_CALCULO_REDUZIDA = 'S' where NUMERO_NOTA_FISCAL = 1001"));
+  // Without the dealership's reduced-base code every code stays its own.
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  const consolidacao::TConfiguracao *c = &run->Configuracao();
+  EXPECT_EQ((std::vector<int>{c->CodFrete, c->CodSeguro, c->CodEncargos, c->CodEmbalagem}),
+            (std::vector<int>{10, 10, 30, 30}));
+  EXPECT_EQ(run->Itens()[0].CodTributacao, 10);
+
+  Executa(QStringLiteral("update GER_REVENDA set COD_TRIBUT_BCRED = 5"));
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  c = &run->Configuracao();
+  EXPECT_EQ((std::vector<int>{c->CodFrete, c->CodSeguro, c->CodEncargos, c->CodEmbalagem}),
+            (std::vector<int>{5, 5, 5, 5}));
+  EXPECT_DOUBLE_EQ(c->PctBaseEmbalagem, 41.67);
+  EXPECT_EQ(c->DivisaoReduzida, "I");  // the items' taxed code 10 gave its split
+  EXPECT_EQ(run->Itens()[0].CodTributacao, 5);
+  EXPECT_DOUBLE_EQ(run->Itens()[0].BaseICMS, 41.67);
+  EXPECT_EQ(Campo(&RItemLista::Vlr_FSE), (V{105 * 0.4167, 421 * 0.4167, 526 * 0.4167}));
+}
+
+TEST_F(ConsolidacaoEntrada, SomenteValoresDoXMLNaoAjustaNada) {
+  Executa(QStringLiteral("insert into FAT_PARAMETROS_IMPORTACAO_XML (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                         "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, IMPORTA_MVA, IMPORTA_CST) values (1, 2, 1005, "
+                         "'1', 'E01', 0, 'X', 'X')"));
+  Executa(QStringLiteral("update PEC_PARAMETRO set IMPORTAR_SOMENTE_VALOR_XML = 'S', DIFERENCA_INFORMADO_CALCULADO = "
+                         "null"));
+  ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(run->Configuracao().SomenteValoresXML);
+  EXPECT_TRUE(run->Configuracao().ConsideraICMSInformado);
+  EXPECT_EQ(Campo(&RItemLista::Val_Credito_ICMS_Simples_Nac), (V{6, 3.97}));  // no adjustment
+  EXPECT_EQ(Campo(&RItemLista::Vlr_ICMS_FretePF), (V{99, 299}));
+
+  // Without the parts parameters the mode never holds.
+  Executa(QStringLiteral("delete from PEC_PARAMETRO"));
+  ASSERT_TRUE(Roda(1005));
+  EXPECT_FALSE(run->Configuracao().SomenteValoresXML);
+}
+
+TEST_F(ConsolidacaoEntrada, DevolucaoParaAZonaFrancaDeConsumidorFinalSemPisCofins) {
+  for (const char *sql : {
+           "insert into FAT_CATEGORIA_CLIENTE (CATEGORIA, CONSUMIDOR_FINAL) values (1, 'N')",
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR, CATEGORIA, EH_ZONA_FRANCA_MANAUS) values (77, 'J', 1, 'S')",
+           "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 500, 77)",
+           "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, CONSUMIDOR_FINAL) values (1, 2, 500, 'P', "
+           "'N')",
+           // The returned sale, whose buyer was a final consumer.
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, FATOPERACAO, CONTATO) values (1, 2, 900, '1', 'S01', 0, 900, 600)",
+           "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, CONSUMIDOR_FINAL) values (1, 2, 600, 'P', "
+           "'S')",
+           "update FAT_MOVIMENTO_CAPA set CONTATO = 500, FATOPERACAO_ORIGINAL = 900 where NUMERO_NOTA_FISCAL = 1004",
+       })
+    Executa(QString::fromUtf8(sql));
+  p.Nota_Devolvida = true;
+  // A transaction type that does not exempt the Zona Franca keeps PIS/COFINS.
+  ASSERT_TRUE(Roda(1004, QStringLiteral("E02"))) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(run->Configuracao().ModoPisCofins, "S");
+  EXPECT_EQ(geral->Servidor().sPvConsumidorFinal, "S");
+
+  Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set ISENTO_CALCULA_PIS_COFINS_ZFM = 'S' where TIPO_TRANSACAO = "
+                         "'E02'"));
+  ASSERT_TRUE(Roda(1004, QStringLiteral("E02")));
+  EXPECT_EQ(run->Configuracao().ModoPisCofins, "N");
+  EXPECT_EQ(Campo(&RItemLista::PctPISItem), (V{0, 0}));
+
+  // The next invoice, without a contact, does not inherit this buyer.
+  ASSERT_TRUE(Roda(1001));
+  EXPECT_FALSE(geral->Servidor().bPvEhZonaFrancaManaus);
+  EXPECT_EQ(geral->Servidor().sPvConsumidorFinal, "");
+}
+
+TEST_F(ConsolidacaoEntrada, ReformaTributariaAvisaAlemDaTolerancia) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_CBS = 100 where NUMERO_NOTA_FISCAL = 1001"));
+  for (const auto &[ordem, cbs] : {std::pair{1, 40.0}, std::pair{2, 59.95}})
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                           "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, "
+                           "VAL_CBS) values (%1, 1, 2, 1001, '1', 'E01', 0, 'P', %1, %2)")
+                .arg(ordem)
+                .arg(cbs));
+  for (const auto &[tolerancia, avisos] : {std::pair{0.10, 0}, std::pair{0.01, 1}}) {
+    Executa(QStringLiteral("update FAT_TOLERANCIA set TOLERA_ENTRADA = %1").arg(tolerancia));
+    cb.textos.clear();
+    ASSERT_TRUE(Roda(1001));
+    EXPECT_FALSE(erro);
+    EXPECT_EQ(Campo(&RItemLista::ValCBS), (V{40, 59.95, 0}));  // item 3 has no row
+    ASSERT_EQ(cb.textos.size(), avisos) << tolerancia;
+  }
+  EXPECT_EQ(cb.textos[0], "mtWarning#$#Existe Diferença entre o valor informado [100,00] e o valor somado [99,95] do "
+                          "campo [Valor da Valor do CBS]. Será considerado o valor da soma dos itens!");
+}
+
+TEST_F(ConsolidacaoEntrada, CodigoDaPecaQuandoOItemNaoTemCodigo) {
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set CODIGO_TRIBUTACAO_E = 20 where ITEM_ESTOQUE = 102"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODTRIBUTACAO_ITEM = null where NUMERO_NOTA_FISCAL = 1001 "
+                         "and ORDEM = 2"));
+  RegrasFiscais::Instala();
+  const auto desfaz = qScopeGuard([] {
+    siblings::SetVODidad01(nullptr);
+    RegrasImpostos::Instala(nullptr);
+  });
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(run->Itens()[1].CodTributacao, 20);
+  EXPECT_TRUE(run->Itens()[1].Substituicao);
+}
+
+TEST_F(ConsolidacaoEntrada, SaidaComumDesfazATransacaoAbertaEmParadaOuExcecao) {
+  TdmConexao &c = dm;
+  auto roda = [&] {
+    data::ClientDataSet nota, vazio;
+    Pacote(nota, 1001, QStringLiteral("E01"));
+    return geral->Servidor().ValidaItensNotaEntrada(nota, vazio, false, false, false, false, false, 0, 0, false,
+                                                    false, 0, false, false, false, false, true, false, false, false,
+                                                    erro, &cb, false, true, 0);
+  };
+  Executa(kItem3.arg("CODTRIBUTACAO_ITEM = 99"));
+  ASSERT_TRUE(c.IniciaTransacao());
+  EXPECT_FALSE(roda());
+  EXPECT_FALSE(c.EmTransacao());
+
+  // The tax code of an item without one is the fiscal library's, which this test leaves out: the
+  // run raises, and the transaction goes all the same.
+  Executa(kItem3.arg("CODTRIBUTACAO_ITEM = null"));
+  ASSERT_TRUE(c.IniciaTransacao());
+  EXPECT_ANY_THROW(roda());
+  EXPECT_FALSE(c.EmTransacao());
 }
 
 TEST_F(ConsolidacaoEntrada, CabecalhoZeradoSoNaImpressao) {

@@ -105,6 +105,11 @@ TConfiguracao CarregaConfiguracao(TdmGeralServer &s, bool EstPecas_ST) {
     s.bPvIsentoCalculaPisCofinsZFM = t.S("ISENTO_CALCULA_PIS_COFINS_ZFM") == u"S";
   }
 
+  // The lookup leaves its answers alone for an invoice without a known contact: start from none,
+  // so that no earlier consolidation's buyer decides this one.
+  s.iPvIndicadorPresenca = 0;
+  s.sPvConsumidorFinal.clear();
+  s.bPvEhZonaFrancaManaus = false;
   const int contato = nota.FieldByName(QStringLiteral("CONTATO")).AsInteger();
   TdmGeralFiscalServer().RetornaIndPresEConsFinal(empresa, revenda, contato, s.iPvIndicadorPresenca,
                                                   s.sPvConsumidorFinal, udmGeral::Contexto().UFRevenda(),

@@ -345,7 +345,8 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
     if (!t.Existe()) return Para(QStringLiteral("Erro Código Tributação!"));
     leCodigo(t, true);
   }
-  if (cfg_.BaseReduzidaNota == u"S" && cod.Substituicao == u"N") {
+  // Without a reduced-base code of the dealership the item keeps its own code rather than none.
+  if (cfg_.BaseReduzidaNota == u"S" && cod.Substituicao == u"N" && cfg_.CodReduzido != 0) {
     codigo = cfg_.CodReduzido;
     const Consulta t(s_.sdsConsultaLoc,
                      QStringLiteral("select OPERACAO_FISCAL, BASE_ICM, REDUZ_IPI_COM_BASEICMSTST,        SUBSTITUICAO, "
