@@ -362,6 +362,22 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   bool BloqueiaCondicaoZerada(int pContato);
   int BuscaGerenteUsuario(int PUsuario);  // 0 when none
 
+  // --- loyalty cost of Ford parts (udmGeralFidelidade.cpp) ---
+  // The dealership's purchase cost of a part of the brand "FORD" (0 for other brands or a part
+  // not found), unrounded: the cash price less its discount group's discount (the single-phase
+  // one when both PIS and COFINS bases are 0), times the replacement-cost factor of FOR_PARAMETRO,
+  // less the loyalty and the batch percentages, without IPI. pGeral reads the part, the Ford
+  // parameters and the discount groups from a cache loaded once per company and dealership;
+  // changes made meanwhile are not seen there.
+  double CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Codigo_Interno, double Perc_Lote, bool pGeral);
+  // Each row of pCds (ITEM_ESTOQUE, DESCONTO_1..5) gets VAL_UNITARIO (batch 0, only while the
+  // context's brand is "FORD") and CUSTO_MEDIO_CALC, CUSTO_TOTAL, PUBLICO, CUSTO_REPOSICAO and
+  // LUCRO at the batch percentages DESCONTO_1 to DESCONTO_5, rounded to cents, for the context's
+  // company and dealership. The rows are changed in place without a change log.
+  void CalculaCustoFidelidadeDataset(data::ClientDataSet &pCds);
+  // The bulk cache of CalculaCustoFidelidade, for EmpresaA and RevendaA.
+  std::unique_ptr<data::ClientDataSet> cdsPvItemEstoque, cdsPvForParametro, cdsPvGrupoDesconto;
+
   // --- customer credit ---
   // The credit rule set of the integration module on the shared connection (codes 0 to 13).
   int VerificaCreditoClienteA(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente,
@@ -497,6 +513,9 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   TDateTime DataBD();
   void GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString &Assunto, const QString &Mensagem);
   void IntervaloMsgTimer(int pUsuario, bool &pAbreMensagem, bool &pAbreAutoriza, bool &pAbreSolicita);
+
+  double CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Codigo_Interno, double Perc_Lote, bool pGeral);
+  void CalculaCustoFidelidadeDataset(data::ClientDataSet &pCds);
 
   // MDataSet's persistent fields from the result of sPfComando, opened on cdsPreparaCampos.
   void PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto);

@@ -240,10 +240,10 @@ class Lancamento : public PecaServer {
             chave + QStringLiteral(", 1, 10, %1, %2, %3, 50, 6, '%4')").arg(Qtd).arg(Custo).arg(CustoSemST).arg(Conferencia ? 'S' : 'N'));
   }
   int Posta(int Numero, const char *Tipo, const char *Operacao, bool PertenceTerceiros = true, int Revenda = 2,
-            remote::Callback *Retorno = nullptr) {
+            remote::Callback *Retorno = nullptr, const char *Origem = "null") {
     return peca().TransacionaNota(dm.SQLConnection, 1, Revenda, Numero, QStringLiteral("U"), QString::fromLatin1(Tipo),
                                   1, QStringLiteral("INTERBASE"), QString::fromLatin1(Operacao),
-                                  QStringLiteral("14/12/2026 10:00:00"), Retorno, QStringLiteral("null"),
+                                  QStringLiteral("14/12/2026 10:00:00"), Retorno, QString::fromLatin1(Origem),
                                   PertenceTerceiros);
   }
   // The named columns of a stock row, as numbers separated by blanks.
@@ -791,7 +791,329 @@ TEST_F(Lancamento, PedidoDoConcessionarioVolvoVinculaPendentesMaisAntigos) {
                               "' ') from (select * from OFI_PECA_PENDENTE order by CONTATO)"))
                 .toString(),
             "41:P9:2 42:P9:2 43:-:0 44:-:0 45:P0:0");
-  EXPECT_FALSE(peca().ErroVinculoPedido);
+  // A tie that the database refuses stops the posting instead of passing unnoticed.
+  Executa(QStringLiteral("alter table FAT_MOVIMENTO_ITEM alter PEDIDO type varchar(30)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P123456789012345678901234'"));
+  EXPECT_EQ(Posta(100, "E01", "N"), 3);
+  EXPECT_FALSE(peca().MsgErroTransacao.isEmpty());
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_PENDENTE where PEDIDO starting with 'P1'")).toInt(), 0);
+}
+
+// Sale prices of a normal entry: 5 units of part 10 at 110 less 10 of discount (net unit 20),
+// average cost 150 (unit 30), IPI 15 (acquisition unit 23), dated 10/12/2026.
+class Precos : public Lancamento {
+ protected:
+  void SetUp() override {
+    Lancamento::SetUp();
+    Executa(QStringLiteral("insert into PEC_GRUPO (MARCA, GRUPO, PRECO_AUTOMATICO, CALCULO_PRECO_AUTOMATICO, PCT_LUCRO, "
+                           "PRECO_REVENDA) values ('VW', 1, 'S', 'C', 20, 'N')"));
+    Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set MARCA = 'VW', GRUPO = 1, PCT_LUCRO_ITEM = 0, PRECO_PUBLICO_ATUAL = "
+                           "50, PRECO_A_VISTA = 45, DTA_PRECO_ATUAL = '2026-01-01'"));
+    Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, CON_TEL_CON_VAL_ULT_AQUISICAO) values (1, 2, 'N')"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_TOTAL_NOTA_ITEM = 110, VAL_DESCONTO = 10, VAL_IPI = 15"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_DOCUMENTO = '2026-12-10', DTA_ENTRADA_SAIDA = '2026-12-11'"));
+  }
+  QString Peca(int Item = 10) {
+    return Le(QStringLiteral("select PRECO_A_VISTA || ' ' || PRECO_PUBLICO_ATUAL || ' ' || coalesce(PRECO_PUBLICO_ANTER, "
+                             "'-') || ' ' || coalesce(cast(DTA_PRECO_ATUAL as date), '-') || ' ' || "
+                             "coalesce(cast(DTA_PRECO_ANTER as date), '-') from PEC_ITEM_ESTOQUE where ITEM_ESTOQUE = %1")
+                  .arg(Item))
+        .toString();
+  }
+  QString UltimaCompra() {
+    return Le(QStringLiteral("select coalesce(cast(DTA_ULT_COMPRA as date), '-') || ' ' || coalesce(cast(QTD_ULT_COMPRA as "
+                             "integer), 0) || ' ' || coalesce(CUS_ULT_COMPRA, 0) from PEC_ITEM_REVENDA where REVENDA = 2 "
+                             "and ITEM_ESTOQUE = 10"))
+        .toString();
+  }
+};
+
+TEST_F(Precos, MargemEBaseDoGrupo) {
+  struct Caso {
+    const char *automatico, *calculo, *aquisicao;
+    double margemItem, margemGrupo, quantidade;
+    const char *peca;
+  } casos[] = {
+      // Average cost plus the group's margin: the part's 0 gives way.
+      {"S", "C", "N", 0, 20, 5, "36.00 36.00 50.00 2026-12-10 2026-01-01"},
+      // A negative part margin gives way too; a margin of 0 is the base itself.
+      {"S", "C", "N", -5, 0, 5, "30.00 30.00 50.00 2026-12-10 2026-01-01"},
+      // The part's own margin over the net unit price.
+      {"S", "L", "N", 10, 20, 5, "22.00 22.00 50.00 2026-12-10 2026-01-01"},
+      // Last acquisition only under its setting; without it the net unit price.
+      {"S", "U", "N", 10, 20, 5, "22.00 22.00 50.00 2026-12-10 2026-01-01"},
+      {"S", "U", "S", 0, 20, 5, "27.60 27.60 50.00 2026-12-10 2026-01-01"},
+      // Nothing is divided when no quantity came: the whole average cost.
+      {"S", "C", "N", 0, 20, 0, "180.00 180.00 50.00 2026-12-10 2026-01-01"},
+      // Without automatic prices the part keeps its own.
+      {"N", "C", "N", 0, 20, 5, "45.00 50.00 - 2026-01-01 -"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_GRUPO set PRECO_AUTOMATICO = '%1', CALCULO_PRECO_AUTOMATICO = '%2', PCT_LUCRO = %3")
+                .arg(QString::fromLatin1(c.automatico), QString::fromLatin1(c.calculo))
+                .arg(c.margemGrupo));
+    Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set PCT_LUCRO_ITEM = %1, PRECO_PUBLICO_ATUAL = 50, PRECO_A_VISTA = "
+                           "45, PRECO_PUBLICO_ANTER = null, DTA_PRECO_ATUAL = '2026-01-01', DTA_PRECO_ANTER = null")
+                .arg(c.margemItem));
+    Executa(QStringLiteral("update PEC_PARAMETRO set CON_TEL_CON_VAL_ULT_AQUISICAO = '%1'").arg(QString::fromLatin1(c.aquisicao)));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.quantidade));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set DTA_ULT_COMPRA = null, QTD_ULT_COMPRA = null, CUS_ULT_COMPRA = null"));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Peca(), QString::fromLatin1(c.peca)) << c.calculo << c.margemItem << c.quantidade;
+    // The last purchase is written whatever the pricing.
+    EXPECT_EQ(UltimaCompra(), c.quantidade ? "2026-12-10 5 20.0000" : "2026-12-10 0 100.0000") << c.automatico;
+  }
+}
+
+TEST_F(Precos, TabelasDaRevendaCriadasUmaVezEReusadas) {
+  TdmGeral geral;
+  Executa(QStringLiteral("update PEC_GRUPO set PRECO_REVENDA = 'S'"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, MARCA, GRUPO, PCT_LUCRO_ITEM) values (1, 11, "
+                         "'VW', 1, 50)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, QTD_COMPROMETIDA, "
+                         "ORDEM_TRANSACAO) values (1, 2, 11, 0, 0, 0, 0, 0, 0, 0, 0)"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CONFERENCIA) values "
+                         "(1, 2, 100, 'U', 'E01', 1, 2, 11, 2, 20, 'N')"));
+  // The company has tables 1 to 4: the dealership's are 5 and 6.
+  for (int t = 1; t <= 4; ++t)
+    Executa(QStringLiteral("insert into PEC_TABELA_PRECO (EMPRESA, TABELA, DESCRICAO) values (1, %1, 'T%1')").arg(t));
+  auto tabelas = [&] {
+    return Le(QStringLiteral("select list(TABELA || ':' || DESCRICAO, ' ') from (select * from PEC_TABELA_PRECO where "
+                             "TABELA > 4 order by TABELA)"))
+        .toString();
+  };
+  auto itens = [&] {
+    return Le(QStringLiteral("select list(TABELA || '/' || ITEM_ESTOQUE || '=' || PRECO || '@' || cast(DTA_PRECO_ATUAL as "
+                             "date), ' ') from (select * from PEC_TABELA_PRECO_ITEM order by TABELA, ITEM_ESTOQUE)"))
+        .toString();
+  };
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(tabelas(), "5:PRECO_PUBLICO_1.2 6:PRECO_A_VISTA_1.2");
+  EXPECT_EQ(Le(QStringLiteral("select PRECO_PUBLICO_ATUAL || '/' || PRECO_A_VISTA from PEC_PARAMETRO")).toString(), "5/6");
+  // Part 10 at 30 + 20 %, part 11 at 10 + 50 %; the parts keep their own prices.
+  EXPECT_EQ(itens(), "5/10=36.00@2026-12-10 5/11=15.00@2026-12-10 6/10=36.00@2026-12-10 6/11=15.00@2026-12-10");
+  EXPECT_EQ(Peca(), "45.00 50.00 - 2026-01-01 -");
+  // The next entry reuses the tables and updates its rows.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = 200 where ITEM_ESTOQUE = 10"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_DOCUMENTO = '2026-12-12'"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(tabelas(), "5:PRECO_PUBLICO_1.2 6:PRECO_A_VISTA_1.2");
+  EXPECT_EQ(itens(), "5/10=48.00@2026-12-12 5/11=15.00@2026-12-12 6/10=48.00@2026-12-12 6/11=15.00@2026-12-12");
+  // Another dealership of the company takes the numbers after them, from the same counter.
+  apl.SetRevenda(3);
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA) values (1, 3)"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(tabelas(), "5:PRECO_PUBLICO_1.2 6:PRECO_A_VISTA_1.2 7:PRECO_PUBLICO_1.3 8:PRECO_A_VISTA_1.3");
+  // At dealership 1 the parts' own prices change even when the group prices per dealership.
+  apl.SetRevenda(1);
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Peca(), "48.00 48.00 50.00 2026-12-12 2026-01-01");
+}
+
+TEST_F(Precos, DevolucaoTransferenciaSaidaECancelamentoNaoMexem) {
+  for (const char *t : {"('E02', 'E', 'D')", "('E03', 'E', 'T')"})
+    Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ") +
+            QString::fromLatin1(t));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50"));
+  Nota(200, "E02", 1, 10, 10, 0);
+  Nota(201, "E03", 1, 10, 10, 0);
+  Nota(202, "S01", 1, 10, 10, 0);
+  ASSERT_EQ(Posta(200, "E02", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(201, "E03", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(202, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Peca(), "45.00 50.00 - 2026-01-01 -");
+  EXPECT_EQ(UltimaCompra(), "- 0 0.0000");
+}
+
+// Secondary quantities of one part by the invoice's subtype: each case posts 5 units against the
+// stock row as written, then reads the accounting, third-party, litigation, owned-by-others and
+// negotiation quantities and the movement counter.
+TEST_F(Lancamento, QuantidadesSecundariasPorSubtipoComLimite) {
+  for (const char *t : {"('E05', 'E', 'L')", "('S05', 'S', 'S')", "('E06', 'E', 'P')", "('S06', 'S', 'P')",
+                        "('E07', 'E', 'D')", "('S08', 'S', 'S')"})
+    Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ") +
+            QString::fromLatin1(t));
+  // Contact 8 has committed the part on a counter sale.
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, COMPROMETIDO, "
+                         "CONTATO_BOUTIQUE) values (1, 2, 8, 10, 1, 'S', 'N')"));
+  // 700 sent 5 to third parties; 701 brings them back.
+  Nota(700, "S08", 5, 50, 50, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = 7700 where NUMERO_NOTA_FISCAL = 700"));
+  Nota(701, "E07", 5, 50, 50, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 7700 where NUMERO_NOTA_FISCAL = 701"));
+  const QString colunas =
+      QStringLiteral("QTD_CONTABIL, QTD_TERCEIROS, QTD_LITIGIO, QTD_PERTENCE_TERCEIROS, QTD_NEGOCIACAO, ORDEM_TRANSACAO");
+  struct Caso {
+    const char *tipo, *operacao;
+    bool pertence;
+    const char *origem, *antes, *depois;
+  } casos[] = {
+      // Litigation moves the accounting quantity too; undoing it never leaves litigation below 0,
+      // while the accounting quantity may go there.
+      {"E05", "N", true, "null", "4 0 0 0 0 7", "9 0 5 0 0 9"},
+      {"E05", "C", true, "null", "4 0 2 0 0 7", "-1 0 0 0 0 9"},
+      // Parts sent to third parties release the contact's negotiation (5 of 5 zeroes it, and
+      // nothing more is taken), and come back to 0, not below, when the sending is undone.
+      {"S05", "N", true, "null", "20 0 0 0 5 7", "20 5 0 0 0 8"},
+      {"S05", "N", true, "null", "20 0 0 0 7 7", "20 5 0 0 2 8"},
+      {"S05", "C", true, "null", "20 3 0 0 0 7", "20 0 0 0 0 8"},
+      // Parts owned by others: an entry adds them; without the setting only a quantity below a
+      // hundredth is cleared.
+      {"E06", "N", true, "null", "4 0 0 0 0 7", "4 0 0 5 0 8"},
+      {"E06", "N", false, "null", "4 0 0 -0.5 0 7", "4 0 0 0 0 7"},
+      // Their exit lowers them only from the counter attendance; elsewhere it counts the movement.
+      {"S06", "N", true, "ATENDIMENTOBALCAO", "4 0 0 10 0 7", "4 0 0 5 0 8"},
+      {"S06", "N", true, "null", "4 0 0 10 0 7", "4 0 0 10 0 8"},
+      // Goods sent to third parties come back out of that quantity; they never left the stock.
+      {"E07", "N", true, "null", "4 5 0 0 0 7", "4 0 0 0 0 8"},
+  };
+  int numero = 710;
+  for (const Caso &c : casos) {
+    const QStringList a = QString::fromLatin1(c.antes).split(QLatin1Char(' '));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, QTD_TERCEIROS = %2, QTD_LITIGIO = %3, "
+                           "QTD_PERTENCE_TERCEIROS = %4, QTD_NEGOCIACAO = %5, ORDEM_TRANSACAO = %6, QTD_CONFERENCIA = 0, "
+                           "QTD_COMPROMETIDA = 0")
+                .arg(a[0], a[1], a[2], a[3], a[4], a[5]));
+    const bool retorno = QString::fromLatin1(c.tipo) == u"E07";
+    const int n = retorno ? 701 : numero++;
+    if (!retorno) {
+      Nota(n, c.tipo, 5, 50, 50, 0);
+      Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 8 where NUMERO_NOTA_FISCAL = %1").arg(n));
+    }
+    ASSERT_EQ(Posta(n, c.tipo, c.operacao, c.pertence, 2, nullptr, c.origem), 0)
+        << c.tipo << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.depois)) << c.tipo << c.operacao << c.antes << c.origem;
+  }
+}
+
+TEST_F(Lancamento, ArmazemDoClienteSoCriaLinhaNoMovimentoDeArmazem) {
+  for (const char *t : {"('E09', 'E', 'Z')", "('E10', 'E', 'D')"})
+    Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ") +
+            QString::fromLatin1(t));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  auto armazem = [&] {
+    return Le(QStringLiteral("select list(CLIENTE_ARMAZEM || '@' || ANO || '/' || MES || '=' || cast(QUANTIDADE as "
+                             "numeric(9,1)), ' ') from (select * from PEC_ITEM_ARMAZEM order by CLIENTE_ARMAZEM, ANO, MES)"))
+        .toString();
+  };
+  struct Caso {
+    int nota;
+    const char *tipo;
+    double qtd;
+    int clienteArmazem;
+    const char *data, *depois;
+  } casos[] = {
+      // A warehouse movement of the invoice's customer (90) creates its row of the month, then adds.
+      {800, "E09", 3, 0, "2026-12-11", "90@2026/12=3.0"},
+      {801, "E09", 2, 0, "2026-12-20", "90@2026/12=5.0"},
+      // A return for the line's warehouse customer 91 without a row of that month writes nothing.
+      {802, "E10", 1, 91, "2026-12-11", "90@2026/12=5.0"},
+      // A sale from customer 90's warehouse lowers its row, never below 0.
+      {803, "S01", 4, 90, "2026-12-11", "90@2026/12=1.0"},
+      {804, "S01", 4, 90, "2026-12-11", "90@2026/12=0.0"},
+      // Another month is another row.
+      {805, "E09", 1, 0, "2027-01-02", "90@2026/12=0.0 90@2027/1=1.0"},
+  };
+  for (const Caso &c : casos) {
+    Nota(c.nota, c.tipo, c.qtd, 10, 10, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE = 90, DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL "
+                           "= %2")
+                .arg(QString::fromLatin1(c.data))
+                .arg(c.nota));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CLIENTE_ARMAZEM = %1 where NUMERO_NOTA_FISCAL = %2")
+                .arg(c.clienteArmazem)
+                .arg(c.nota));
+    ASSERT_EQ(Posta(c.nota, c.tipo, "N"), 0) << c.nota << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(armazem(), QString::fromLatin1(c.depois)) << c.nota;
+  }
+}
+
+TEST_F(Lancamento, DatasOrdemEDisponivelNaLinhaDaNota) {
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set DTA_PRIM_ENTRADA = '1900-01-01', QTD_PEDIDA = 2, QTD_NEGOCIACAO = 1, "
+                         "QTD_RES_OFICINA = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-11'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  auto datas = [&] {
+    return Le(QStringLiteral("select coalesce(cast(DTA_ULT_ENTRADA as date), '-') || ' ' || coalesce(QTD_ULT_ENTRADA, 0) || "
+                             "' ' || coalesce(CUS_ULT_ENTRADA, 0) || ' ' || coalesce(cast(DTA_PRIM_ENTRADA as date), '-') "
+                             "|| ' ' || coalesce(cast(DTA_SAIDA as date), '-') || ' ' || coalesce(DSM_ENVIO_CORRECAO, '-') "
+                             "|| ' ' || iif(DTA_ESTOQUE_ALTERADO is null, 'n', 's') from PEC_ITEM_REVENDA where "
+                             "ITEM_ESTOQUE = 10"))
+        .toString();
+  };
+  // The first entry replaces the placeholder date; the unit cost is 150 / 5.
+  EXPECT_EQ(datas(), "2026-12-11 5.000 30.0000 2026-12-11 - - s");
+  // Stock 9 and 2 on order, less 1 negotiated and 1 committed: 9 free, plus the line's 5.
+  EXPECT_EQ(Le(QStringLiteral("select ORDEM_TRANSACAO || ' ' || QTD_DISPONIVEL from FAT_MOVIMENTO_ITEM where "
+                              "NUMERO_NOTA_FISCAL = 100"))
+                .toString(),
+            "8 14.000");
+  // A later entry keeps the first entry date; a null first entry stays null.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-12'"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(datas(), "2026-12-12 5.000 30.0000 2026-12-11 - - s");
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set DTA_PRIM_ENTRADA = null"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(datas(), "2026-12-12 5.000 30.0000 - - - s");
+  // An exit dates the last exit; a Scania dealer's also asks for the correction to be sent.
+  apl.SetMarca(QStringLiteral("SCA"));
+  Nota(101, "S01", 1, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-13' where NUMERO_NOTA_FISCAL = 101"));
+  ASSERT_EQ(Posta(101, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(datas(), "2026-12-12 5.000 30.0000 - 2026-12-13 N s");
+}
+
+TEST_F(Lancamento, DemandaDoMesPorDepartamentoSoNoMesEAnoCorrentes) {
+  TdmGeral geral;
+  const QDate hoje = QDate::currentDate();
+  for (const char *t : {"('S02', 'S', 'T')"})
+    Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ") +
+            QString::fromLatin1(t));
+  Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set ATUALIZA_DEMANDA = 'S'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, DEMANDA_MES = 0, OCORRENCIA_VENDAS = 0, "
+                         "DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, DEMANDA_TELEMARK = 0"));
+  Executa(QStringLiteral("insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, IDENTIFICACAO) values (1, 2, 3, "
+                         "'O')"));
+  const QString colunas =
+      QStringLiteral("DEMANDA_MES, OCORRENCIA_VENDAS, DEMANDA_BALCAO, DEMANDA_OFICINA, DEMANDA_TELEMARK");
+  struct Caso {
+    int nota;
+    const char *tipo, *operacao;
+    int anos, departamento;
+    const char *transf, *depois;
+  } casos[] = {
+      // A workshop sale of this month counts for the month and the workshop; its cancellation
+      // takes it back.
+      {900, "S01", "N", 0, 3, "N", "2 1 0 2 0"},
+      {900, "S01", "C", 0, 3, "N", "0 0 0 0 0"},
+      // The same month of last year is not this month's demand.
+      {901, "S01", "N", 1, 3, "N", "0 0 0 0 0"},
+      // A transfer counts only when its type says so, at the counter without a department.
+      {902, "S02", "N", 0, 0, "N", "0 0 0 0 0"},
+      {903, "S02", "N", 0, 0, "S", "2 1 2 0 0"},
+  };
+  for (const Caso &c : casos) {
+    if (QString::fromLatin1(c.operacao) == u"N") {
+      Nota(c.nota, c.tipo, 2, 10, 10, 0);
+      Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1', DEPARTAMENTO = %2 where "
+                             "NUMERO_NOTA_FISCAL = %3")
+                  .arg(hoje.addYears(-c.anos).toString(Qt::ISODate))
+                  .arg(c.departamento ? QString::number(c.departamento) : QStringLiteral("null"))
+                  .arg(c.nota));
+    }
+    Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set ATUALIZA_DEMANDA_TRANSF = '%1'").arg(QString::fromLatin1(c.transf)));
+    // Another invoice of the month keeps the month's demand from being started over.
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F', DTA_ENTRADA_SAIDA = '2026-12-01' where "
+                           "NUMERO_NOTA_FISCAL = 100"));
+    ASSERT_EQ(Posta(c.nota, c.tipo, c.operacao), 0) << c.nota << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.depois)) << c.nota << c.operacao;
+  }
 }
 
 }  // namespace

@@ -82,11 +82,10 @@ class TdmPecaServer {
   // Ties the application dealership's pending parts of PItemEstoque that have no order yet (on
   // order or served in part, with a purchase-order row of their attendance), oldest first, to
   // PPedido until PQuantidade is covered; the last one tied may take more than what remains. A
-  // failing update sets ErroVinculoPedido and the next part is tried.
+  // failing update raises (a posting that calls it then answers 3).
   void VinculaPedidoPecaPendente(int PItemEstoque, const QString &PPedido, double PQuantidade);
 
   QString MsgErroTransacao;  // the text of the last failure of a posting
-  bool ErroVinculoPedido = false;  // set by VinculaPedidoPecaPendente, never cleared by it
 
  protected:
   data::Connection &conexao_;  // the shared connection the module was given
@@ -104,9 +103,37 @@ class TdmPecaServer {
   // joined by ", ".
   void BuscaOrdensServicoContato(data::Connection &Conexao, int Empresa, int Revenda, int Contato, QString &Contatos,
                                  QString &OrdensServico);
-  // The next number of the general module's numbering, inside the transaction Conexao holds.
+  // The next number of the general module's numbering, inside the transaction Conexao holds;
+  // the numbering moves on by Incremento.
   static qint64 NumeroTransacao(data::Connection &Conexao, int Empresa, int Revenda, const QString &Tabela,
-                                const QString &Campo);
+                                const QString &Campo, int Incremento = 1);
+
+  // The steps of an item after its stock statement, for every subtype: sale prices and last
+  // purchase, secondary quantities, dates and demand, the order's receipt, its distribution over
+  // pending parts and their notices.
+  void FinalizaItem(TPostagem &P, const TLinha &Linha, int Item);
+  // Sale prices and last purchase of a normal entry.
+  void PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int Item);
+  // The number of the dealership's price table named by Coluna of PEC_PARAMETRO ("PRECO_PUBLICO_ATUAL"
+  // or "PRECO_A_VISTA"), created on first need.
+  int TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const QString &Prefixo);
+  // The invoice contact's committed counter-sale negotiation of the part, released by Quantidade
+  // (statement text): what it covers drops to 0, the rest is lowered.
+  void LiberaNegociacaoBalcao(TPostagem &P, int Item, const QString &Quantidade);
+  // Third-party, warehouse and litigation quantities, dates, movement order and demand.
+  void QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, int Item);
+  // Value divergence against the order (Ford, GM) and the order line's receipt; answers what the
+  // line had received before this invoice.
+  double RecebePedido(TPostagem &P, const TLinha &Linha, int Item);
+  struct TAtendidos;
+  // The received quantity given out over the pending parts of the order.
+  void DistribuiPendentes(TPostagem &P, const TLinha &Linha, int Item, double RecebidoAntes, TAtendidos &A);
+  // Arrival notices of the pending parts the distribution served (or, without an order, of all
+  // waiting for the part).
+  void AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, const TAtendidos &A);
+  // One unread internal message at the posting's clock, moved back one second at least, until
+  // that second is free for the sender and the recipient. Texts are bound.
+  void GravaMensagem(TPostagem &P, int Origem, int Destino, const QString &Assunto, const QString &Texto);
   // The first row of a lookup (empty when none), remembering its text as the statement of Slot.
   TLinha Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql);
   long long Executa(data::Connection &Conexao, QString &Slot, const QString &Sql);  // rows changed

@@ -201,19 +201,15 @@ void TdmPecaServer::VinculaPedidoPecaPendente(int PItemEstoque, const QString &P
   double restante = PQuantidade;
   for (const TPendente &p : pendentes) {
     if (restante <= 0) break;
-    try {
-      ExecutaComValores(conexao_,
-                        QStringLiteral("update OFI_PECA_PENDENTE set PEDIDO = :PEDIDO, REVENDA_PEDIDO = :REVENDA where "
-                                       "EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
-                                       "ITEM_ESTOQUE = :ITEM"),
-                        {{QStringLiteral("PEDIDO"), PPedido},
-                         {QStringLiteral("EMPRESA"), Aplicacao->Empresa()},
-                         {QStringLiteral("REVENDA"), Aplicacao->Revenda()},
-                         {QStringLiteral("CONTATO"), p.Contato},
-                         {QStringLiteral("ITEM"), PItemEstoque}});
-    } catch (const std::exception &) {
-      ErroVinculoPedido = true;
-    }
+    ExecutaComValores(conexao_,
+                      QStringLiteral("update OFI_PECA_PENDENTE set PEDIDO = :PEDIDO, REVENDA_PEDIDO = :REVENDA where "
+                                     "EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
+                                     "ITEM_ESTOQUE = :ITEM"),
+                      {{QStringLiteral("PEDIDO"), PPedido},
+                       {QStringLiteral("EMPRESA"), Aplicacao->Empresa()},
+                       {QStringLiteral("REVENDA"), Aplicacao->Revenda()},
+                       {QStringLiteral("CONTATO"), p.Contato},
+                       {QStringLiteral("ITEM"), PItemEstoque}});
     restante -= p.Quantidade;
   }
 }

@@ -12,14 +12,15 @@
 #include "modules/general/udmGeral.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/stock/posting/udmPecaServer.h"
+#include "modules/stock/posting/udmPecaServerPostagem.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Strings.h"
 
 namespace {
 
-QString Num(double v) { return ZynUtils::FloatSQL(v); }
-QString Txt(const QString &s) { return runtime::QuotedStr(s); }
+using postagem::Num;
+using postagem::Txt;
 QChar Letra(const QVariant &v) {
   const QString s = v.toString();
   return s.isEmpty() ? QLatin1Char(' ') : s.at(0);
@@ -41,55 +42,6 @@ QString IntOuNulo(const QVariant &v) { return v.isNull() || v.toString().isEmpty
 
 }  // namespace
 
-struct TdmPecaServer::TPostagem {
-  TPostagem(data::Connection &C, int E, int R, double N, QString S, QString T, int Ct, QString B, QString O, bool PT)
-      : Con(C), Empresa(E), Revenda(R), Nota(N), Serie(std::move(S)), Tipo(std::move(T)), Contador(Ct),
-        Banco(std::move(B)), Operacao(std::move(O)), PertenceTerceiros(PT) {}
-  data::Connection &Con;
-  int Empresa, Revenda;
-  double Nota;
-  QString Serie, Tipo;
-  int Contador;
-  QString Banco, Operacao;
-  bool PertenceTerceiros;
-  TDateTime DataHora = 0, DataHoraApl = 0;
-  bool RecompraGM = false, RecompraMBB = false, ProcessoCummins = false, PedidoCUM = false;
-  QString TabelaCUM = QStringLiteral("CUM_PARTNET"), ColunaCUM = QStringLiteral("QTD_CONTROLE_SALDO_ITENS");
-  QString ColunaConferencia = QStringLiteral("QTD_CONFERENCIA");
-  bool ComprometePendente = false, AtualizaPendente = false, ContatoBoutique = false;
-  QString DuasTributacoes;  // "S", "N", or empty without parts parameters
-  bool ValorAquisicao = false, AquisicaoICMSRetido = false, AquisicaoFrete = false;
-  QString NovaGarantia = QStringLiteral("N");
-  QString OrigemContato, DocumentoBoutique;
-  int Contato = 0, FatOriginal = 0;
-  TLinha Capa;
-  QChar TipoLetra = QLatin1Char(' '), SubtipoLetra = QLatin1Char(' ');
-  QString Sinal, Oposto, TipoRef, SubtipoRef;
-  double CustoTotal = 0, CustoTotalSemST = 0;
-  // The unit texts of the last item: cost, net price and (under its setting) acquisition value.
-  QString CustoUnitario, PrecoLiquidoUnitario, AquisicaoUnitaria;
-  QStringList ItensExclusao, ItensVistos;
-
-  QString Chave(const QString &Alias = {}) const {
-    const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');
-    return QStringLiteral("%1EMPRESA = %2 and %1REVENDA = %3 and %1NUMERO_NOTA_FISCAL = %4 and %1SERIE_NOTA_FISCAL = %5 "
-                          "and %1TIPO_TRANSACAO = %6 and %1CONTADOR = %7")
-        .arg(a, QString::number(Empresa), QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo),
-             QString::number(Contador));
-  }
-  QString ChaveSaida() const {
-    return QStringLiteral("EMPRESA = %1 and REVENDA = %2 and NUMERO_NOTA_SAIDA = %3 and SERIE_NOTA_SAIDA = %4 and "
-                          "TIPO_TRANSACAO_SAIDA = %5 and CONTADOR_SAIDA = %6")
-        .arg(QString::number(Empresa), QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo),
-             QString::number(Contador));
-  }
-  QString Estoque(int Item) const {
-    return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
-        .arg(Empresa)
-        .arg(Revenda)
-        .arg(Item);
-  }
-};
 
 TdmPecaServer::TLinha TdmPecaServer::Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql) {
   Slot = Sql;
@@ -130,13 +82,14 @@ bool TdmPecaServer::ExisteQuantidadeNegativa(data::Connection &Conexao, int Empr
 int TdmPecaServer::TransacionaNota(data::Connection &PConexao, int PEmpresa, int PRevenda, double PNumeroNota,
                                    const QString &PSerie, const QString &PTipoTransacao, int PContador,
                                    const QString &PBancoDados, const QString &POperacao, const QString &PDataHora,
-                                   remote::Callback *, const QString &, bool PPertenceTerceiros) {
+                                   remote::Callback *, const QString &POrigem, bool PPertenceTerceiros) {
   MsgErroTransacao.clear();
   sqlTrNF01_.clear();
   sqlTrNF02_.clear();
   sqlTrNF03_.clear();
   TPostagem P(PConexao, PEmpresa, PRevenda, PNumeroNota, PSerie, PTipoTransacao, PContador, PBancoDados, POperacao,
               PPertenceTerceiros);
+  P.Origem = POrigem;
   try {
     P.DataHora = runtime::StrToDateTime(PDataHora);
     return Transaciona(P);
@@ -195,7 +148,8 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   // Invoice context.
   P.Capa = Consulta(
       C, sqlTrNF01_,
-      QStringLiteral("select FMC.USUARIO, FMC.FATOPERACAO_ORIGINAL, FMC.CONTATO, FMC.CLIENTE, "
+      QStringLiteral("select FMC.USUARIO, FMC.FATOPERACAO_ORIGINAL, FMC.CONTATO, FMC.CLIENTE, FMC.DEPARTAMENTO, "
+                     "FMC.DTA_DOCUMENTO, FMC.DTA_ENTRADA_SAIDA, FMC.TIPO_OS, "
                      "FMC.ENCOMENDA_ENTREGA_FUTURA, FMC.ENCOMENDA_VENDA_FUTURA, FTT.TIPO, FTT.SUBTIPO_TRANSACAO, "
                      "FTT.NOTA_ORDEM, FMC.EMPRESA_ORIGINAL_TRANS, FMC.REVENDA_ORIGINAL_TRANS, "
                      "FMC.OPERACAO_ORIGINAL_TRANS, (select max(GR.REVENDA) from GER_REVENDA GR where GR.EMPRESA = "
@@ -207,6 +161,24 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     auto it = P.Capa.find(QString::fromLatin1(c));
     return it == P.Capa.end() ? QVariant() : it->second;
   };
+  P.Usuario = capa("USUARIO").toInt();
+  auto data = [&](const char *c, TDateTime &Data, QString &Sql) {
+    const QVariant d = capa(c);
+    if (d.isNull()) return;
+    Data = d.toDouble();
+    Sql = ZynUtils::DataPSql(P.Banco, Data);
+  };
+  data("DTA_DOCUMENTO", P.DataDocumento, P.SqlDataDocumento);
+  data("DTA_ENTRADA_SAIDA", P.DataEntradaSaida, P.SqlDataEntradaSaida);
+  if (!capa("DEPARTAMENTO").isNull()) {
+    const TLinha dep = Consulta(C, sqlTrNF02_,
+                                QStringLiteral("select IDENTIFICACAO from GER_DEPARTAMENTO where EMPRESA = %1 and "
+                                               "REVENDA = %2 and DEPARTAMENTO = %3")
+                                    .arg(P.Empresa)
+                                    .arg(P.Revenda)
+                                    .arg(capa("DEPARTAMENTO").toInt()));
+    if (!dep.empty()) P.Identificacao = dep.begin()->second.toString();
+  }
   P.TipoLetra = Letra(capa("TIPO"));
   P.SubtipoLetra = Letra(capa("SUBTIPO_TRANSACAO"));
   P.Sinal = P.TipoLetra == u'S' ? QStringLiteral(" - ") : QStringLiteral(" + ");
@@ -528,7 +500,10 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                     .arg(contato));
     }
 
-    if (!QStringLiteral("ADINT").contains(P.SubtipoLetra)) continue;
+    if (!QStringLiteral("ADINT").contains(P.SubtipoLetra)) {
+      FinalizaItem(P, linha, item);
+      continue;
+    }
 
     // Ordered quantity: what arrives lowers what is on order, never below 0.
     if (P.Sinal == u" + " && !v("PEDIDO").toString().isEmpty()) {
@@ -769,21 +744,11 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
         Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = 0") + onde + QStringLiteral(" and QTD_ALOCADA <= ") + q);
         Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = QTD_ALOCADA - ") + q + onde + QStringLiteral(" and QTD_ALOCADA > ") + q);
       } else {
-        auto balcao = [&](const char *boutique) {
-          return QStringLiteral(" and ITEM_ESTOQUE in (select ITEM_ESTOQUE from PEC_PECA_BALCAO where EMPRESA = %1 and "
-                                "REVENDA = %2 and ATENDE_BALCAO = %3 and COMPROMETIDO = 'S' and CONTATO_BOUTIQUE = '%4')")
-              .arg(P.Empresa)
-              .arg(P.Revenda)
-              .arg(contato)
-              .arg(QString::fromLatin1(boutique));
-        };
-        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = 0") + onde + QStringLiteral(" and QTD_NEGOCIACAO <= ") + q + balcao("N"));
-        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO_BOUTIQUE = 0") + onde + QStringLiteral(" and QTD_NEGOCIACAO_BOUTIQUE <= ") + q + balcao("S"));
-        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + onde + QStringLiteral(" and QTD_NEGOCIACAO > ") + q + balcao("N"));
-        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO_BOUTIQUE = QTD_NEGOCIACAO_BOUTIQUE - ") + q + onde + QStringLiteral(" and QTD_NEGOCIACAO_BOUTIQUE > ") + q + balcao("S"));
+        LiberaNegociacaoBalcao(P, item, q);
       }
       Executa(C, sqlTrNF03_, QStringLiteral("UPDATE OFI_ORCAMENTO SET SITUACAO = 9") + doContato + QStringLiteral(" and SITUACAO <> 8"));
     }
+    FinalizaItem(P, linha, item);
   }
   return 0;
 }
@@ -803,9 +768,9 @@ bool TdmPecaServer::VerificaProcessoCummins(data::Connection &Conexao, const QSt
 }
 
 qint64 TdmPecaServer::NumeroTransacao(data::Connection &Conexao, int Empresa, int Revenda, const QString &Tabela,
-                                      const QString &Campo) {
+                                      const QString &Campo, int Incremento) {
   if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
-  return udmGeral::dmGeralServer->BuscaProximoNumeroTran(Conexao, Empresa, Revenda, Tabela, Campo, 1);
+  return udmGeral::dmGeralServer->BuscaProximoNumeroTran(Conexao, Empresa, Revenda, Tabela, Campo, Incremento);
 }
 
 void TdmPecaServer::BuscaOrdensServicoContato(data::Connection &Conexao, int Empresa, int Revenda, int Contato,

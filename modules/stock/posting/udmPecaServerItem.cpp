@@ -1,0 +1,268 @@
+// The stock posting's steps that follow an item's stock statement: sale prices and the last
+// purchase of a normal entry, the secondary quantities (third parties, a customer's warehouse,
+// litigation), entry and exit dates, the movement order on the invoice line and sales demand.
+#include "common/zynutils/QDUtils01.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "modules/general/udmGeral.h"
+#include "modules/stock/posting/udmPecaServerPostagem.h"
+#include "platform/data/Connection.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/FloatFormat.h"
+
+namespace {
+
+using postagem::Num;
+using postagem::Txt;
+
+QVariant Valor(const std::map<QString, QVariant> &Linha, const char *Coluna) {
+  auto it = Linha.find(QString::fromLatin1(Coluna));
+  return it == Linha.end() ? QVariant() : it->second;
+}
+
+// A margin as the price expression takes it: two decimals, a point, no thousands.
+QString TextoMargem(double Margem) {
+  runtime::FormatSettings fs;
+  fs.DecimalSeparator = u'.';
+  fs.ThousandSeparator = QChar();
+  return runtime::FormatFloat(QStringLiteral("###0.00"), Margem, fs);
+}
+
+}  // namespace
+
+void TdmPecaServer::FinalizaItem(TPostagem &P, const TLinha &Linha, int Item) {
+  if (P.TipoLetra == u'E' && P.SubtipoLetra == u'N' && P.Operacao == u"N") PrecosUltimaCompra(P, Linha, Item);
+  QuantidadesDatasDemanda(P, Linha, Item);
+  if (P.TipoLetra != u'E') return;
+  const double recebidoAntes = RecebePedido(P, Linha, Item);
+  // Lines come ordered by part and order: the second line of one part and order was distributed
+  // and notified with the first (the distribution sums the quantity of both).
+  const int itemLinha = Valor(Linha, "ITEM_ESTOQUE").toInt();
+  const QString pedido = Valor(Linha, "PEDIDO").toString();
+  const bool repete = P.HaAnterior && P.ItemAnterior == itemLinha && P.PedidoAnterior == pedido;
+  P.HaAnterior = true;
+  P.ItemAnterior = itemLinha;
+  P.PedidoAnterior = pedido;
+  if (repete || P.Operacao != u"N") return;
+  TAtendidos atendidos;
+  atendidos.Coluna = P.SubtipoLetra == u'T' ? QStringLiteral("REVENDA") : QStringLiteral("REVENDA_PEDIDO");
+  if (!pedido.trimmed().isEmpty()) {
+    atendidos.Pedidos = Txt(pedido);
+    DistribuiPendentes(P, Linha, Item, recebidoAntes, atendidos);
+  }
+  AvisaPendentes(P, Linha, Item, atendidos);
+}
+
+void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int Item) {
+  data::Connection &C = P.Con;
+  const TLinha g = Consulta(C, sqlTrNF03_,
+                            QStringLiteral("select PG.PRECO_AUTOMATICO, PG.CALCULO_PRECO_AUTOMATICO, PG.PCT_LUCRO, "
+                                           "PG.PRECO_REVENDA, PIE.PCT_LUCRO_ITEM from PEC_ITEM_ESTOQUE PIE join "
+                                           "PEC_GRUPO PG on PG.GRUPO = PIE.GRUPO and PG.MARCA = PIE.MARCA where "
+                                           "PIE.EMPRESA = %1 and PIE.ITEM_ESTOQUE = %2")
+                                .arg(P.Empresa)
+                                .arg(Item));
+  if (!g.empty() && Valor(g, "PRECO_AUTOMATICO").toString() == u"S") {
+    const double margem = Valor(g, "PCT_LUCRO_ITEM").toDouble() > 0 ? Valor(g, "PCT_LUCRO_ITEM").toDouble()
+                                                                     : Valor(g, "PCT_LUCRO").toDouble();
+    const QString calculo = Valor(g, "CALCULO_PRECO_AUTOMATICO").toString();
+    const QString base = calculo == u"C"                         ? P.CustoUnitario
+                         : calculo == u"U" && P.ValorAquisicao ? P.AquisicaoUnitaria
+                                                               : P.PrecoLiquidoUnitario;
+    // The database works the price out, as it always did.
+    const QString preco = base + QStringLiteral(" + (") + base + QStringLiteral(" * ") + TextoMargem(margem) +
+                          QStringLiteral("/100)");
+    if (Aplicacao->Revenda() == 1 || Valor(g, "PRECO_REVENDA").toString() != u"S") {
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("update PEC_ITEM_ESTOQUE set DTA_PRECO_ANTER = DTA_PRECO_ATUAL, PRECO_PUBLICO_ANTER = "
+                             "PRECO_PUBLICO_ATUAL, DTA_PRECO_ATUAL = %1, PRECO_A_VISTA = %2, PRECO_PUBLICO_ATUAL = %2 "
+                             "where EMPRESA = %3 and ITEM_ESTOQUE = %4")
+                  .arg(P.SqlDataDocumento, preco, QString::number(P.Empresa), QString::number(Item)));
+    } else {
+      const int tabelas[] = {TabelaPrecoRevenda(P, QStringLiteral("PRECO_PUBLICO_ATUAL"), QStringLiteral("PRECO_PUBLICO_")),
+                             TabelaPrecoRevenda(P, QStringLiteral("PRECO_A_VISTA"), QStringLiteral("PRECO_A_VISTA_"))};
+      for (int tabela : tabelas) {
+        const QString onde = QStringLiteral(" where EMPRESA = %1 and TABELA = %2 and ITEM_ESTOQUE = %3")
+                                 .arg(P.Empresa)
+                                 .arg(tabela)
+                                 .arg(Item);
+        if (Consulta(C, sqlTrNF03_, QStringLiteral("select PRECO from PEC_TABELA_PRECO_ITEM") + onde).empty())
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("insert into PEC_TABELA_PRECO_ITEM (EMPRESA, TABELA, ITEM_ESTOQUE, PRECO, "
+                                 "DTA_PRECO_ATUAL) values (%1, %2, %3, %4, %5)")
+                      .arg(QString::number(P.Empresa), QString::number(tabela), QString::number(Item), preco,
+                           P.SqlDataDocumento));
+        else
+          Executa(C, sqlTrNF03_,
+                  QStringLiteral("update PEC_TABELA_PRECO_ITEM set PRECO = %1, DTA_PRECO_ATUAL = %2")
+                          .arg(preco, P.SqlDataDocumento) +
+                      onde);
+      }
+    }
+  }
+  Executa(C, sqlTrNF03_,
+          QStringLiteral("update PEC_ITEM_REVENDA set DTA_ULT_COMPRA = %1, QTD_ULT_COMPRA = %2, CUS_ULT_COMPRA = %3")
+                  .arg(P.SqlDataDocumento, Num(Valor(Linha, "QUANTIDADE").toDouble()), P.PrecoLiquidoUnitario) +
+              P.Estoque(Item));
+}
+
+int TdmPecaServer::TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const QString &Prefixo) {
+  data::Connection &C = P.Con;
+  const int empresa = Aplicacao->Empresa(), revenda = Aplicacao->Revenda();
+  const QString daRevenda = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(empresa).arg(revenda);
+  const TLinha par = Consulta(C, sqlTrNF03_, QStringLiteral("select %1 from PEC_PARAMETRO").arg(Coluna) + daRevenda);
+  const QVariant atual = Valor(par, Coluna.toLatin1().constData());
+  if (!atual.isNull() && !atual.toString().isEmpty()) return atual.toInt();
+  // One counter per company hands out table numbers inside the posting's transaction, so two
+  // postings never take the same one; it starts above the tables the company already has.
+  qint64 tabela = NumeroTransacao(C, empresa, 0, QStringLiteral("PEC_TABELA_PRECO"), QStringLiteral("TABELA"));
+  const TLinha mx = Consulta(C, sqlTrNF03_,
+                             QStringLiteral("select coalesce(max(TABELA), 0) MAIOR from PEC_TABELA_PRECO where EMPRESA = %1")
+                                 .arg(empresa));
+  const qint64 maior = Valor(mx, "MAIOR").toLongLong();
+  if (tabela <= maior) {
+    NumeroTransacao(C, empresa, 0, QStringLiteral("PEC_TABELA_PRECO"), QStringLiteral("TABELA"), int(maior + 1 - tabela));
+    tabela = maior + 1;
+  }
+  Executa(C, sqlTrNF03_,
+          QStringLiteral("insert into PEC_TABELA_PRECO (EMPRESA, TABELA, DESCRICAO) values (%1, %2, %3)")
+              .arg(QString::number(empresa), QString::number(tabela),
+                   Txt(Prefixo + QStringLiteral("%1.%2").arg(empresa).arg(revenda))));
+  Executa(C, sqlTrNF03_, QStringLiteral("update PEC_PARAMETRO set %1 = %2").arg(Coluna).arg(tabela) + daRevenda);
+  return int(tabela);
+}
+
+void TdmPecaServer::LiberaNegociacaoBalcao(TPostagem &P, int Item, const QString &Quantidade) {
+  const QString onde = P.Estoque(Item);
+  for (const char *b : {"N", "S"}) {
+    const QString col = *b == 'N' ? QStringLiteral("QTD_NEGOCIACAO") : QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE");
+    Executa(P.Con, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(col) + onde +
+                QStringLiteral(" and %1 <= %2").arg(col, Quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)));
+  }
+  for (const char *b : {"N", "S"}) {
+    const QString col = *b == 'N' ? QStringLiteral("QTD_NEGOCIACAO") : QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE");
+    Executa(P.Con, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1 - %2").arg(col, Quantidade) + onde +
+                QStringLiteral(" and %1 > %2").arg(col, Quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)));
+  }
+}
+
+void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, int Item) {
+  data::Connection &C = P.Con;
+  const QString q = Num(Valor(Linha, "QUANTIDADE").toDouble());
+  const QString onde = P.Estoque(Item);
+  auto executa = [&](const QString &Sql) { Executa(C, sqlTrNF03_, Sql); };
+  auto move = [&](const char *Coluna, const QString &Sinal) {
+    executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1%2%3, ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1")
+                .arg(QString::fromLatin1(Coluna), Sinal, q) +
+            onde);
+  };
+  // What falls below a hundredth is nothing.
+  auto zeraResto = [&](const char *Tabela, const char *Coluna, const QString &Onde) {
+    executa(QStringLiteral("UPDATE %1 SET %2 = 0").arg(QString::fromLatin1(Tabela), QString::fromLatin1(Coluna)) + Onde +
+            QStringLiteral(" and %1 < 0.01").arg(QString::fromLatin1(Coluna)));
+  };
+  const QChar tipo = P.TipoLetra, sub = P.SubtipoLetra;
+
+  // Return of parts that were sent to third parties.
+  if (tipo == u'E' && sub == u'D' && P.TipoRef.startsWith(u'S') && P.SubtipoRef.startsWith(u'S'))
+    move("QTD_TERCEIROS", P.Oposto);
+  // Parts sent to third parties: the contact's committed counter-sale negotiation is released.
+  if (sub == u'S') {
+    LiberaNegociacaoBalcao(P, Item, q);
+    move("QTD_TERCEIROS", P.Oposto);
+    zeraResto("PEC_ITEM_REVENDA", "QTD_TERCEIROS", onde);
+  }
+  // Parts that belong to third parties.
+  if (sub == u'P' || sub == u'R') {
+    P.TerceirosPossui = true;
+    if (P.PertenceTerceiros) {
+      const bool move = tipo == u'E' || (tipo == u'S' && P.Origem == u"ATENDIMENTOBALCAO");
+      executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1, "
+                             "QTD_PERTENCE_TERCEIROS = coalesce(QTD_PERTENCE_TERCEIROS, 0)") +
+              (move ? P.Sinal + q : QString()) + onde);
+    }
+    zeraResto("PEC_ITEM_REVENDA", "QTD_PERTENCE_TERCEIROS", onde);
+  }
+  // A customer's warehouse: its returns and exits move an existing row of the month; a warehouse
+  // movement creates the row when the month has none.
+  const int clienteArmazem = Valor(Linha, "CLIENTE_ARMAZEM").toInt();
+  const bool armazem = clienteArmazem > 0 && ((tipo != u'S' && sub == u'D') || (tipo == u'S' && (sub == u'N' || sub == u'D')));
+  if (armazem || sub == u'Z') {
+    const int cliente = clienteArmazem > 0 ? clienteArmazem : Valor(P.Capa, "CLIENTE").toInt();
+    const QString linhaArmazem =
+        QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3 and CLIENTE_ARMAZEM = %4 and ANO = %5 "
+                       "and MES = %6")
+            .arg(P.Empresa)
+            .arg(P.Revenda)
+            .arg(Item)
+            .arg(cliente)
+            .arg(ZynUtils::Ano(P.DataEntradaSaida))
+            .arg(ZynUtils::Mes(P.DataEntradaSaida));
+    const QString positiva = sub == u'Z' ? QString() : QStringLiteral(" and QUANTIDADE > 0");
+    if (!Consulta(C, sqlTrNF03_, QStringLiteral("select QUANTIDADE from PEC_ITEM_ARMAZEM") + linhaArmazem + positiva)
+             .empty()) {
+      executa(QStringLiteral("UPDATE PEC_ITEM_ARMAZEM SET QUANTIDADE = coalesce(QUANTIDADE, 0)") + P.Sinal + q +
+              linhaArmazem + positiva);
+      zeraResto("PEC_ITEM_ARMAZEM", "QUANTIDADE", linhaArmazem);
+    } else if (sub == u'Z') {
+      executa(QStringLiteral("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, CLIENTE_ARMAZEM, "
+                             "QUANTIDADE) values (%1, %2, %3, %4, %5, %6, %7)")
+                  .arg(QString::number(P.Empresa), QString::number(P.Revenda), QString::number(Item),
+                       QString::number(ZynUtils::Ano(P.DataEntradaSaida)),
+                       QString::number(ZynUtils::Mes(P.DataEntradaSaida)), QString::number(cliente), q));
+    }
+  }
+  // Litigation.
+  if (sub == u'L') {
+    move("QTD_CONTABIL", P.Sinal);
+    move("QTD_LITIGIO", P.Sinal);
+    zeraResto("PEC_ITEM_REVENDA", "QTD_LITIGIO", onde);
+  }
+  // Entry and exit dates.
+  if (tipo == u'E' && P.Operacao == u"N")
+    executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DTA_ULT_ENTRADA = %1, QTD_ULT_ENTRADA = %2, "
+                           "DTA_ESTOQUE_ALTERADO = %3, CUS_ULT_ENTRADA = %4")
+                .arg(P.SqlDataEntradaSaida, q, ZynUtils::DataHoraPSql(P.Banco, runtime::Now()), P.CustoUnitario) +
+            onde);
+  if (tipo == u'E' && (sub == u'A' || sub == u'N' || sub == u'T'))
+    executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DTA_PRIM_ENTRADA = %1").arg(P.SqlDataEntradaSaida) + onde +
+            QStringLiteral(" and DTA_PRIM_ENTRADA = %1").arg(ZynUtils::DataPSql(P.Banco, runtime::EncodeDate(1900, 1, 1))));
+  if (tipo == u'S')
+    executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DTA_SAIDA = %1").arg(P.SqlDataEntradaSaida) +
+            (Aplicacao->Marca() == u"SCA" ? QStringLiteral(", DSM_ENVIO_CORRECAO = 'N'") : QString()) + onde);
+  // The part's movement order and what is free of it, on the invoice's lines of the part.
+  if (P.Operacao == u"N") {
+    const TLinha e = Consulta(
+        C, sqlTrNF03_,
+        QStringLiteral("select ORDEM_TRANSACAO, (QTD_CONTABIL + QTD_PEDIDA) - (QTD_NEGOCIACAO + QTD_BOUTIQUE + "
+                       "QTD_RES_OFICINA + QTD_ALOCADA + QTD_ORCADA + QTD_LITIGIO + QTD_TERCEIROS + QTD_CONFERENCIA + "
+                       "COALESCE(QTD_FULFILLMENT,0) + COALESCE(QTD_NEGOCIACAO_FULFILLMEN,0) + QTD_COMPROMETIDA) "
+                       "DISPONIVEL from PEC_ITEM_REVENDA") +
+            onde);
+    if (!e.empty())
+      executa(QStringLiteral("UPDATE FAT_MOVIMENTO_ITEM SET ORDEM_TRANSACAO = %1, QTD_DISPONIVEL = QUANTIDADE + %2 where ")
+                  .arg(Valor(e, "ORDEM_TRANSACAO").isNull() ? QStringLiteral("null")
+                                                            : QString::number(Valor(e, "ORDEM_TRANSACAO").toLongLong()),
+                       Valor(e, "DISPONIVEL").isNull() ? QStringLiteral("null") : Num(Valor(e, "DISPONIVEL").toDouble())) +
+              P.Chave() + QStringLiteral(" and ITEM_ESTOQUE = %1").arg(Valor(Linha, "ITEM_ESTOQUE").toInt()));
+  }
+  // Sales demand of the current month. An exit of the same month of another year is not this
+  // month's demand.
+  const bool demanda = Valor(Linha, "ATUALIZA_DEMANDA").toString() == u"S" && tipo == u'S' &&
+                       !(sub == u'T' && Valor(Linha, "ATUALIZA_DEMANDA_TRANSF").toString() != u"S");
+  if (demanda) {
+    if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
+    const TDateTime hoje = runtime::StrToDateTime(udmGeral::dmGeralServer->DataBD());
+    if (ZynUtils::Mes(P.DataEntradaSaida) == ZynUtils::Mes(hoje) && ZynUtils::Ano(P.DataEntradaSaida) == ZynUtils::Ano(hoje)) {
+      executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_MES = DEMANDA_MES%1%2, OCORRENCIA_VENDAS = "
+                             "OCORRENCIA_VENDAS%1 1")
+                  .arg(P.Oposto, q) +
+              onde);
+      const QString col = P.Identificacao == u"T"   ? QStringLiteral("DEMANDA_TELEMARK")
+                          : P.Identificacao == u"O" ? QStringLiteral("DEMANDA_OFICINA")
+                                                    : QStringLiteral("DEMANDA_BALCAO");
+      executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1%2%3").arg(col, P.Oposto, q) + onde);
+    }
+  }
+}

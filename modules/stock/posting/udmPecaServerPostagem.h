@@ -1,0 +1,95 @@
+#pragma once
+// What one posting of an invoice carries from step to step: its key, settings, header context,
+// signs and the values of the item being posted. Shared by the posting's source files only.
+
+#include <QString>
+#include <QStringList>
+#include <map>
+
+#include "common/zynutils/SqlBuilders.h"
+#include "modules/stock/posting/udmPecaServer.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Strings.h"
+
+namespace postagem {
+// Numbers and texts as they are pasted into the posting's statements.
+inline QString Num(double v) { return ZynUtils::FloatSQL(v); }
+inline QString Txt(const QString &s) { return runtime::QuotedStr(s); }
+}  // namespace postagem
+using postagem::Num;
+using postagem::Txt;
+
+struct TdmPecaServer::TPostagem {
+  using TLinha = TdmPecaServer::TLinha;
+  TPostagem(data::Connection &C, int E, int R, double N, QString S, QString T, int Ct, QString B, QString O, bool PT)
+      : Con(C), Empresa(E), Revenda(R), Nota(N), Serie(std::move(S)), Tipo(std::move(T)), Contador(Ct),
+        Banco(std::move(B)), Operacao(std::move(O)), PertenceTerceiros(PT) {}
+  data::Connection &Con;
+  int Empresa, Revenda;
+  double Nota;
+  QString Serie, Tipo;
+  int Contador;
+  QString Banco, Operacao;
+  bool PertenceTerceiros;
+  TDateTime DataHora = 0, DataHoraApl = 0;
+  bool RecompraGM = false, RecompraMBB = false, ProcessoCummins = false, PedidoCUM = false;
+  QString TabelaCUM = QStringLiteral("CUM_PARTNET"), ColunaCUM = QStringLiteral("QTD_CONTROLE_SALDO_ITENS");
+  QString ColunaConferencia = QStringLiteral("QTD_CONFERENCIA");
+  bool ComprometePendente = false, AtualizaPendente = false, ContatoBoutique = false;
+  QString DuasTributacoes;  // "S", "N", or empty without parts parameters
+  bool ValorAquisicao = false, AquisicaoICMSRetido = false, AquisicaoFrete = false;
+  QString NovaGarantia = QStringLiteral("N");
+  QString OrigemContato, DocumentoBoutique;
+  int Contato = 0, FatOriginal = 0;
+  TLinha Capa;
+  QChar TipoLetra = QLatin1Char(' '), SubtipoLetra = QLatin1Char(' ');
+  QString Sinal, Oposto, TipoRef, SubtipoRef;
+  double CustoTotal = 0, CustoTotalSemST = 0;
+  // The unit texts of the last item: cost, net price and (under its setting) acquisition value.
+  QString CustoUnitario, PrecoLiquidoUnitario, AquisicaoUnitaria;
+  QStringList ItensExclusao, ItensVistos;
+  QString Origem;                 // POrigem: the calling routine's tag
+  int Usuario = 0;                // the header's USUARIO: sender of the posting's messages
+  QString Identificacao;          // of the header's department: "T", "O" or the counter
+  TDateTime DataEntradaSaida = 0, DataDocumento = 0;
+  QString SqlDataEntradaSaida = QStringLiteral("null"), SqlDataDocumento = QStringLiteral("null");
+  bool TerceirosPossui = false;   // some item's stock belongs to third parties
+  int SegundosMensagem = 0;       // the message clock: seconds back from DataHora
+  // The item and order handled just before, to distribute and notify an order once per part.
+  bool HaAnterior = false;
+  int ItemAnterior = 0;
+  QString PedidoAnterior;
+
+  QString Chave(const QString &Alias = {}) const {
+    const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');
+    return QStringLiteral("%1EMPRESA = %2 and %1REVENDA = %3 and %1NUMERO_NOTA_FISCAL = %4 and %1SERIE_NOTA_FISCAL = %5 "
+                          "and %1TIPO_TRANSACAO = %6 and %1CONTADOR = %7")
+        .arg(a, QString::number(Empresa), QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo),
+             QString::number(Contador));
+  }
+  QString ChaveSaida() const {
+    return QStringLiteral("EMPRESA = %1 and REVENDA = %2 and NUMERO_NOTA_SAIDA = %3 and SERIE_NOTA_SAIDA = %4 and "
+                          "TIPO_TRANSACAO_SAIDA = %5 and CONTADOR_SAIDA = %6")
+        .arg(QString::number(Empresa), QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo),
+             QString::number(Contador));
+  }
+  // The parts of the invoice contact's committed counter-sale lines, boutique ("S") or not ("N").
+  QString BalcaoComprometido(const QString &Boutique) const {
+    return QStringLiteral(" and ITEM_ESTOQUE in (select ITEM_ESTOQUE from PEC_PECA_BALCAO where EMPRESA = %1 and "
+                          "REVENDA = %2 and ATENDE_BALCAO = %3 and COMPROMETIDO = 'S' and CONTATO_BOUTIQUE = %4)")
+        .arg(QString::number(Empresa), QString::number(Revenda), QString::number(Contato), Txt(Boutique));
+  }
+  QString Estoque(int Item) const {
+    return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
+        .arg(Empresa)
+        .arg(Revenda)
+        .arg(Item);
+  }
+};
+
+// The attendances an item's order served, in full and in part, for their notices.
+struct TdmPecaServer::TAtendidos {
+  QString Pedidos;  // the item's order, quoted; empty without an order
+  QString Coluna;   // dealership column of the pending parts: REVENDA for a transfer, else REVENDA_PEDIDO
+  QStringList ContatosTotal, PedidosTotal, ContatosParcial, PedidosParcial;
+};
