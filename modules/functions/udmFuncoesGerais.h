@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "common/zynutils/Documentos.h"
 #include "core/conexao/ModuloDados.h"
@@ -41,6 +42,8 @@ class TcxGridDBChartView;
 namespace RelatorioGrade {
 struct TRelatorioGrade;
 }
+class TNFRequest_Bitrib_Oficina;
+class TNFRequest_bitributacao;
 
 // Which time of the day DateTimeToSQLDateTime adds to a date.
 enum class TDateOpc { doNone, doBeginDay, doEndDay };
@@ -1279,6 +1282,73 @@ class TdmFuncoesGerais : public TModuloCliente {
                               const QString &PCFOP, const QString &PPessoaFisicaJurica,
                               const QString &PComSemValorPisCofins, const QString &PPosicaoFiscal,
                               QString &sPfNatOperacaoCred, const QString &PComSemBasePisCofins, QString &sPfNAT_REC);
+
+  // --- interstate ICMS sharing and IR/PCC withholding (modules/tax/), done here on the server
+  // module's scratch datasets; customer, CFOP and company texts must be whole numbers (else
+  // runtime::Exception) and are bound, as are every other value ------------------------------
+  // The delivery customer's state, final-consumer flag, state registration and presence
+  // indicator for the contact and origin; the outputs stay as they are when nothing is found.
+  void ConfereEnderecoEntrega(const QString &PCliente, const QString &POrigem, int PContato,
+                              QString &pUF_ClienteEntrega, QString &pConsumidorFinal_ClienteEntrega,
+                              QString &pContribuinte_ClienteEntrega, QString &pIndicadorPresencao_ClienteEntrega);
+  // Whether the item's ICMS is shared between the states (forms D, U, F, S, M, B, N, P of the
+  // state or dealership, "F" by default) and, when it is, the shares; reads sPvTipoOS and
+  // iPvAnoDevolucao, sets sPvFormaCalcImpostosNT201503 and dPvValICMSInterUFEnv. PBCFCP is the
+  // caller's FCP base, kept when positive; every other output starts at 0. A form whose base
+  // would divide by zero (a rate of 100) computes nothing.
+  void VeSeCalcICMSOperInter(const QString &PCliente, const QString &PCodCFOP, const QString &Porigem, int PContato,
+                             double PValorLiq, double PValIPI, QString &PUFCliente, bool &PCalcICMSOperInter,
+                             double &PPctParilhaICMSInter, double &PAliqICMSUFDest, double &PAliqICMSUFEnvol,
+                             double &PAliqICMSCombPobre, double &PValICMSPartilUFRem, double &PValICMSPartilUFDest,
+                             double &PValICMSCombPobreza, double &PVBCUFDest, double &PBCFCP,
+                             double &pPCT_FCP_DIFERIDO, double &pVAL_FCP_DIFERIDO, double &pVAL_FCP_EFETIVO,
+                             double &pVAL_ICMS_Normal);
+  // IR of one service item (mode "A" rounds to cents, any other cuts); kind "T" corrects the last
+  // item by the tax of the accumulated base. The accumulators are the caller's, 0 before item 1.
+  void CalculaIrServico(int PClienteEmissaoNFServ, int PContadorItem, int PQtdServico, const QString &PTipoCalculo,
+                        double PValTotal, double &PBaseTotalIR, double &PValorIrItem, double &PValorTotalItem,
+                        double &PSomatorioIRItem, double &PAliquotaIrServico, const QString &PArredondaTruncaIR);
+  void CalculaPCCServico(int iPfContadorItem, int iPfQtdServico, const QString &sPfTipoCalculo,
+                         const QString &sPfArredondaTruncaPCC, double dPfValServico, double dPfPAliquota,
+                         double &dPfValBaseAcumulada, double &dPfValItemAcumulado, double &dPfValItemCalculado,
+                         double &dPfDiferenca);
+  // IR of one part line by the part's category (fiscal class, else part category, "P" when the
+  // part is unknown); PAliquotaIRItem is a fraction. PTipoNota and PSomatorioIRItem are not read.
+  void CalcularIrPecas_PorItem(const QString &PEmpresa, const QString &PTipoNota, const QString &PSomaICMSRetido,
+                               const QString &POrgaoPublico, int PProduto, int PCliente, double PValTotal,
+                               double PValIcmsRetido, QString &Pcategoria, QString &PDescCategoria,
+                               double &PBaseIRItem, double &PBaseTotalIR, double &PValorIrItem,
+                               double &PSomatorioIRItem, double &PAliquotaIRItem);
+  // IR of all part lines of a workshop order ("O"), counter sale ("B") or request ("R"), summed by
+  // category; 0 for any other kind or when there is nothing to tax.
+  void CalcularIrPecas_PorTotal(const QString &PEmpresa, const QString &PTipoNota, const QString &PTipoServicoS,
+                                const QString &PSomaICMSRetido, const QString &POrgaoPublico, int PIdentificador,
+                                int PCliente, double &PValorIrItem);
+  // --- parts kept under two taxations (modules/tax/twotax/): each use of such a part is bound
+  // to the entry batch it came from, oldest first; every step goes to the process log --------
+  // Asks the web API to record the batches of an issued invoice; a failure (also the
+  // "Código Erro:" answer of a failed request) is shown as a warning.
+  void ChamaGravaNotaPecPecaDuasTributacoes(int pEmpresa, int pRevenda, double pNumeroNotaFiscal,
+                                            const QString &pSerieNotaFiscal, const QString &pTipoTransacao,
+                                            int pContador);
+  // Binds the first part line of the workshop request (order "O", else budget) to its batch.
+  void ChamaGravaOSPecPecaDuasTributacoes(TNFRequest_Bitrib_Oficina &sLcClasseBitTribut);
+  // Binds one workshop-order or budget line to a batch; answers the quantity taken from it (0
+  // without a batch; a budget line already bound answers the quantity asked for). Only an order
+  // line lowers the batch's balance.
+  double GravaOficinaMaisTrib(TNFRequest_Bitrib_Oficina &sLcClasseBitTribut, int pItemEstoque, double pQuantidade);
+  bool VerificaSeJaTemLancamentoNoOrcamento(int pOrcamento, int pNroLancamento, int pItemEstoque,
+                                            const TNFRequest_Bitrib_Oficina &sLcClasseBitTribut);
+  // The part's batches with a balance, oldest first.
+  std::unique_ptr<data::ClientDataSet> BuscaQtdDisponivel_PecPecaDuasTributacoes(int Empresa, int Revenda,
+                                                                                 int pItemEstoque);
+  // Binds an invoice line to a batch (pComandText, when given, is a statement of the calling
+  // program that lists the batches; it is then the quantity asked for that is taken). Answers the
+  // quantity taken, or 100000 when no batch exists (nothing written). Option "E" leaves the
+  // balance; otherwise it is lowered only after the binding was written.
+  double GravaFatMovimentoItemReferencia(const TNFRequest_bitributacao &sLcClasseBitTribut, int pItemEstoque,
+                                         int pOrdem, double pQuantidade, data::ClientDataSet *cdsConsultaInvent,
+                                         const QString &pComandText, const QString &pOpcao);
   void TotalizaNF(data::ClientDataSet &cdsCapa);
   void CalculaValorICMSRetido(const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI,
                               double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,

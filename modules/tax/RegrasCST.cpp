@@ -9,6 +9,7 @@
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/tax/CodigosFiscais.h"
+#include "modules/tax/ValoresTexto.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -16,19 +17,11 @@ using udmGeral::Abre;
 using udmGeral::Contexto;
 using udmGeral::PrimeiroValor;
 
+using ValoresTexto::Inteiro;
+using ValoresTexto::Numero;
+using ValoresTexto::Texto;
+
 namespace {
-
-// A key that comes as text and must be an integer.
-int Inteiro(const QString &Texto, const char *Nome) {
-  bool ok = false;
-  const int v = Texto.trimmed().toInt(&ok);
-  if (!ok)
-    throw runtime::Exception(QStringLiteral("Valor inválido para %1: \"%2\"").arg(QLatin1String(Nome), Texto));
-  return v;
-}
-
-QString Texto(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
-double Numero(const QVariant &v) { return v.isNull() ? 0 : v.toDouble(); }
 
 // The CST of the first reference row of `tabela` for the line, with the kind "O" falling back to
 // "F"; `colunas` are the CST and, for PIS/COFINS, the two natures. One digit gets a leading "0".

@@ -1,0 +1,313 @@
+// Interstate ICMS sharing for final consumers: whether an item's ICMS is shared between the
+// origin and the destination state and, when it is, the destination base, the shares and the
+// poverty fund with its deferred part. Reads only; customer and CFOP come as number texts and are
+// bound, never pasted into a statement.
+
+#include <QScopeGuard>
+#include <cmath>
+
+#include "common/zynutils/Numeros.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "core/conexao/udmConexao.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeralInterno.h"
+#include "modules/tax/ValoresTexto.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/Exceptions.h"
+
+using udmGeral::Abre;
+using udmGeral::Contexto;
+using udmGeral::PrimeiroValor;
+
+using ValoresTexto::Inteiro;
+using ValoresTexto::Numero;
+using ValoresTexto::Texto;
+
+namespace {
+double R(double x) { return ZynUtils::Arredonda(-2, x); }
+
+// The FAT_DADO_ADICIONAL column of the contact and origin in the context's company and dealership.
+QString DadoAdicional(const char *Coluna, const char *Sufixo) {
+  return QStringLiteral("(select FDA%2.%1 from FAT_DADO_ADICIONAL FDA%2 where FDA%2.EMPRESA = :E%2 and "
+                        "FDA%2.REVENDA = :R%2 and FDA%2.CONTATO = :C%2 and FDA%2.ORIGEM = :O%2)")
+      .arg(QLatin1String(Coluna), QLatin1String(Sufixo));
+}
+
+// The presence indicator of the contact's form of contact.
+QString PresencaDoContato(const char *Sufixo) {
+  return QStringLiteral("(select CFC%1.INDICADOR_PRESENCA from CAC_CONTATO CC%1 join CAC_FORMA_CONTATO CFC%1 on "
+                        "CFC%1.EMPRESA = CC%1.EMPRESA and CFC%1.FORMA_CONTATO = CC%1.FORMA_CONTATO where "
+                        "CC%1.EMPRESA = :E%1 and CC%1.REVENDA = :R%1 and CC%1.CONTATO = :C%1)")
+      .arg(QLatin1String(Sufixo));
+}
+
+// The outputs of one calculation form.
+struct Forma {
+  double base = 0;     // PVBCUFDest
+  double destino = 0;  // D
+  double origem = 0;   // O
+  double difal = 0;    // X
+  double baseFCP = 0;
+  bool calculou = false;  // a known letter whose bases could be made
+};
+
+// Base over (1 - aliquota/100); false when that divisor is not positive (a rate of 100 or more).
+bool PorDentro(double valor, double aliquota, double &base) {
+  const double divisor = 1 - aliquota / 100;
+  if (divisor <= 0) return false;
+  base = R(valor / divisor);
+  return true;
+}
+
+}  // namespace
+
+void TdmFuncoesGerais::ConfereEnderecoEntrega(const QString &PCliente, const QString &POrigem, int PContato,
+                                              QString &pUF_ClienteEntrega, QString &pConsumidorFinal_ClienteEntrega,
+                                              QString &pContribuinte_ClienteEntrega,
+                                              QString &pIndicadorPresencao_ClienteEntrega) {
+  const int cliente = Inteiro(PCliente, "cliente");
+  TAplicacao &apl = Contexto();
+  TSQLDataSet &ds = Servidor().sdsAux;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  const QString sql =
+      QStringLiteral(" Select FPJ.INSCRICAO_ESTADUAL as IE_CLIENTE_ENTREGA, coalesce(%1, FCC.CONSUMIDOR_FINAL) "
+                     "as CONSUMIDOR_FINAL_ENTREGA, %2 as UF_CLIENTE_ENTREGA, coalesce(%3, %4) as INDICADOR_PRESENCA "
+                     "from FAT_CLIENTE FC join GER_REVENDA GR on GR.EMPRESA = :EG and GR.REVENDA = :RG "
+                     "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = FC.CLIENTE "
+                     "left join FAT_CATEGORIA_CLIENTE FCC on FCC.CATEGORIA = FC.CATEGORIA where FC.CLIENTE = :CLI")
+          .arg(DadoAdicional("CONSUMIDOR_FINAL", "1"), DadoAdicional("UF_ENTREGA", "2"),
+               DadoAdicional("INDICADOR_PRESENCA", "3"), PresencaDoContato("4"));
+  const int e = apl.Empresa(), r = apl.Revenda();
+  data::ClientDataSet &c = Abre(ds, sql,
+                                {{"E1", e}, {"R1", r}, {"C1", PContato}, {"O1", POrigem}, {"E2", e}, {"R2", r},
+                                 {"C2", PContato}, {"O2", POrigem}, {"E3", e}, {"R3", r}, {"C3", PContato},
+                                 {"O3", POrigem}, {"E4", e}, {"R4", r}, {"C4", PContato}, {"EG", e}, {"RG", r},
+                                 {"CLI", cliente}});
+  if (c.IsEmpty()) return;
+  pUF_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("UF_CLIENTE_ENTREGA")).Value());
+  pConsumidorFinal_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("CONSUMIDOR_FINAL_ENTREGA")).Value());
+  pContribuinte_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("IE_CLIENTE_ENTREGA")).Value());
+  pIndicadorPresencao_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("INDICADOR_PRESENCA")).Value());
+}
+
+void TdmFuncoesGerais::VeSeCalcICMSOperInter(
+    const QString &PCliente, const QString &PCodCFOP, const QString &Porigem, int PContato, double PValorLiq,
+    double PValIPI, QString &PUFCliente, bool &PCalcICMSOperInter, double &PPctParilhaICMSInter,
+    double &PAliqICMSUFDest, double &PAliqICMSUFEnvol, double &PAliqICMSCombPobre, double &PValICMSPartilUFRem,
+    double &PValICMSPartilUFDest, double &PValICMSCombPobreza, double &PVBCUFDest, double &PBCFCP,
+    double &pPCT_FCP_DIFERIDO, double &pVAL_FCP_DIFERIDO, double &pVAL_FCP_EFETIVO, double &pVAL_ICMS_Normal) {
+  PUFCliente.clear();
+  PCalcICMSOperInter = false;
+  PPctParilhaICMSInter = PAliqICMSUFDest = PAliqICMSUFEnvol = PAliqICMSCombPobre = 0;
+  PValICMSPartilUFRem = PValICMSPartilUFDest = PValICMSCombPobreza = PVBCUFDest = 0;
+  pPCT_FCP_DIFERIDO = pVAL_FCP_DIFERIDO = pVAL_FCP_EFETIVO = pVAL_ICMS_Normal = 0;
+  sPvFormaCalcImpostosNT201503.clear();
+  dPvValICMSInterUFEnv = 0;
+
+  const int cliente = Inteiro(PCliente, "cliente");
+  const int cfop = Inteiro(PCodCFOP, "CFOP");
+  const QString origem = sPvTipoOS.isEmpty() ? Porigem : sPvTipoOS;
+  TAplicacao &apl = Contexto();
+  const int e = apl.Empresa(), r = apl.Revenda();
+  TSQLDataSet &ds = Servidor().sdsAux;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+
+  // The delivery customer of the contact: its state counts only for a final consumer without a
+  // state registration who is not served in person.
+  QString ufEntrega;
+  bool usaUfEntrega = false;
+  {
+    data::ClientDataSet &c =
+        Abre(ds, QStringLiteral("SELECT COD_LOCAL_ENTREGA,UF_ENTREGA  from FAT_DADO_ADICIONAL  WHERE CONTATO = :C"),
+             {{"C", PContato}});
+    const QString localEntrega = c.IsEmpty() ? QString() : Texto(c.Fields(0).Value());
+    ufEntrega = c.IsEmpty() ? QString() : Texto(c.Fields(1).Value());
+    ds.Close();
+    if (!localEntrega.isEmpty()) {
+      QString consumidor, inscricao, presenca;
+      ConfereEnderecoEntrega(localEntrega, origem, PContato, ufEntrega, consumidor, inscricao, presenca);
+      usaUfEntrega = consumidor == u"S" && (inscricao.trimmed().isEmpty() || inscricao.trimmed() == u"ISENTO") &&
+                     presenca != u"1";
+    }
+  }
+
+  const QString sql =
+      QStringLiteral("Select FC.UF_ENTREGA, FC.UF_COBRANCA,FC.INDICADOR_IE, FC.FISJUR, FC.ENDERECO_MALA, GR.UF, "
+                     "FPJ.INSCRICAO_ESTADUAL, GR.PCT_PARTILHA_ICMS_INTER, FCC.CONSUMIDOR_FINAL, coalesce(%1, "
+                     "FCC.CONSUMIDOR_FINAL) as CONSUMIDOR_FINAL_FDA, coalesce(%2, %3) as INDICADOR_PRESENCA, "
+                     "(select FCE.UF_ENTREGA from FAT_DADO_ADICIONAL FDAE join FAT_CLIENTE FCE on "
+                     "cast(FCE.CLIENTE as varchar(20)) = trim(FDAE.COD_LOCAL_ENTREGA) where FDAE.EMPRESA = :EE and "
+                     "FDAE.REVENDA = :RE and FDAE.CONTATO = :CE and FDAE.ORIGEM = :OE) as UF_ENTREGA_CONTATO "
+                     "from FAT_CLIENTE FC join GER_REVENDA GR on GR.EMPRESA = :EG and GR.REVENDA = :RG "
+                     "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = FC.CLIENTE "
+                     "left join FAT_CATEGORIA_CLIENTE FCC on FCC.CATEGORIA = FC.CATEGORIA where FC.CLIENTE = :CLI")
+          .arg(DadoAdicional("CONSUMIDOR_FINAL", "1"), DadoAdicional("INDICADOR_PRESENCA", "3"),
+               PresencaDoContato("4"));
+  data::ClientDataSet &c = Abre(ds, sql,
+                                {{"E1", e}, {"R1", r}, {"C1", PContato}, {"O1", origem}, {"E3", e}, {"R3", r},
+                                 {"C3", PContato}, {"O3", origem}, {"E4", e}, {"R4", r}, {"C4", PContato},
+                                 {"EE", e}, {"RE", r}, {"CE", PContato}, {"OE", origem}, {"EG", e}, {"RG", r},
+                                 {"CLI", cliente}});
+  if (c.IsEmpty()) return;
+  const auto campo = [&c](const char *Nome) { return c.FieldByName(QLatin1String(Nome)).Value(); };
+  const QString ufRevenda = Texto(campo("UF"));
+  const QString ufContato = Texto(campo("UF_ENTREGA_CONTATO"));
+  const QString presenca = Texto(campo("INDICADOR_PRESENCA"));
+  const QString inscricao = Texto(campo("INSCRICAO_ESTADUAL"));
+  const QString fisjur = Texto(campo("FISJUR"));
+  const QString indicadorIE = Texto(campo("INDICADOR_IE"));
+  const QString consumidorFinal = Texto(campo("CONSUMIDOR_FINAL_FDA"));
+  const QVariant mala = campo("ENDERECO_MALA");
+  const QString ufCliEntrega = Texto(campo("UF_ENTREGA")), ufCliCobranca = Texto(campo("UF_COBRANCA"));
+  double partilha = Numero(campo("PCT_PARTILHA_ICMS_INTER"));
+  ds.Close();
+
+  QString uf;
+  if (ufContato != ufRevenda && presenca == u"1" && !ufContato.isEmpty()) uf = ufContato;
+  else if (!mala.isNull() && mala.toInt() == 1) uf = ufCliEntrega;
+  else if (!mala.isNull() && mala.toInt() == 2) uf = ufCliCobranca;
+  else uf = ufRevenda;
+  if (uf.isEmpty()) uf = ufRevenda;
+
+  // A returned invoice shares by the rule of its own year.
+  if (iPvAnoDevolucao == 2016) partilha = 40;
+  else if (iPvAnoDevolucao == 2017) partilha = 60;
+  else if (iPvAnoDevolucao == 2018) partilha = 80;
+  else if (iPvAnoDevolucao > 2018) partilha = 100;
+
+  QString forma = Texto(PrimeiroValor(
+      ds, QStringLiteral("select FORMA_CALC_IMPOSTOS_NT2015_03   from GER_ESTADO                     where UF = :U"),
+      {{"U", uf}}));
+  if (forma.isEmpty())
+    forma = Texto(PrimeiroValor(ds,
+                                QStringLiteral("select FORMA_CALC_IMPOSTOS_NT2015_03 from GER_REVENDA where EMPRESA = "
+                                               ":E and REVENDA = :R"),
+                                {{"E", e}, {"R", r}}));
+  if (forma.isEmpty()) forma = QStringLiteral("F");
+
+  if (uf != apl.UFRevenda()) PBCFCP = 0;
+
+  const bool naoContribuinte =
+      inscricao == u"ISENTO" || inscricao.isEmpty() || (fisjur == u"J" && indicadorIE == u"9");
+  const bool final = consumidorFinal == u"S";
+  const bool presencial = presenca == u"1";
+  const bool SouP = forma == u"S" || forma == u"P";
+  const bool partilhada = ((naoContribuinte || final) && !SouP) || (uf == apl.UFRevenda() && uf == u"RJ") ||
+                          (naoContribuinte && final && !presencial && SouP);
+  if (!partilhada) {
+    PUFCliente = uf;
+    return;
+  }
+
+  PCalcICMSOperInter = true;
+  PPctParilhaICMSInter = partilha;
+  if (usaUfEntrega) uf = ufEntrega;
+
+  double pctBase = 0;
+  {
+    data::ClientDataSet &a =
+        Abre(ds,
+             QStringLiteral("select FCU.ALIQ_ICMS_UF_DESTINO, FCU.ALIQ_ICMS_UF_ENVOLVI, FCU.ALIQ_ICMS_COMB_POBRE, "
+                            "FCO.ALIQ_DIFERIMENTO_ICMS, FCU.PCT_BASE from FAT_CFOP_UF FCU join FAT_CODFISCAL_OPERACAO "
+                            "FCO on FCO.EMPRESA = FCU.EMPRESA and FCO.REVENDA = FCU.REVENDA and "
+                            "FCO.CODFISCAL_OPERACAO = FCU.CODFISCAL_OPERACAO where FCU.EMPRESA = :E and FCU.REVENDA = "
+                            ":R and FCU.CODFISCAL_OPERACAO = :C and FCU.UF = :U"),
+             {{"E", e}, {"R", r}, {"C", cfop}, {"U", uf}});
+    if (!a.IsEmpty()) {
+      PAliqICMSUFDest = Numero(a.Fields(0).Value());
+      PAliqICMSUFEnvol = Numero(a.Fields(1).Value());
+      PAliqICMSCombPobre = Numero(a.Fields(2).Value());
+      if (PAliqICMSCombPobre > 0) pPCT_FCP_DIFERIDO = Numero(a.Fields(3).Value());
+      pctBase = Numero(a.Fields(4).Value());
+    }
+    ds.Close();
+  }
+
+  const double aD = PAliqICMSUFDest, aO = PAliqICMSUFEnvol, aF = PAliqICMSCombPobre;
+  const double V = PValorLiq + PValIPI;
+  const double B0 = pctBase > 0 ? R(pctBase / 100 * V) : V;
+  const auto se = [](double rate, double valor) { return rate > 0 ? valor : 0.0; };
+
+  Forma f;
+  const QChar letra = forma.size() == 1 ? forma.at(0) : QChar();
+  if (letra == u'D') {
+    double Bd = 0, Bo = 0;
+    if (PorDentro(B0, aD, Bd) && PorDentro(B0, aO, Bo))
+      f = {Bd, se(aD, R(aD / 100 * Bd)), se(aO, R(aO / 100 * Bo)), 0, Bd, true};
+  } else if (letra == u'U') {
+    double Bu = 0;
+    if (PorDentro(B0, aD, Bu)) f = {Bu, se(aD, R(aD / 100 * Bu)), se(aO, R(aO / 100 * Bu)), 0, Bu, true};
+  } else if (letra == u'F') {
+    f = {B0, se(aD, R(aD / 100 * B0)), se(aO, R(aO / 100 * B0)), 0, B0, true};
+  } else if (letra == u'S') {
+    const double O = se(aO, R(aO / 100 * B0));
+    const double D = se(aD, R(aD / 100 * B0) - O);
+    f = {B0, D, O, D, B0, true};
+  } else if (letra == u'M') {
+    double Bm = 0;
+    if (aD <= 0 || PorDentro(B0, aD + aF, Bm))
+      f = {Bm, se(aD, R(Bm * (aD + aF) / 100)), se(aO, R(aO / 100 * Bm)), 0, Bm, true};
+  } else if (letra == u'B') {
+    double Bb = 0;
+    if (PorDentro(B0, aD, Bb)) {
+      const double D = se(aD, R((aD - aO) / 100 * Bb));
+      f = {Bb, D, 0, D, Bb, true};
+    }
+  } else if (letra == u'N') {
+    const double O = se(aO, R(aO / 100 * B0));
+    double Bn = R((1 - aO / 100) * B0);
+    if (aD <= 0 || PorDentro(Bn, aD, Bn)) f = {Bn, se(aD, R(aD / 100 * Bn)), O, 0, Bn, true};
+  } else if (letra == u'P') {
+    sPvFormaCalcImpostosNT201503 = QStringLiteral("P");
+    double Bp = 0, D = 0, O = 0;
+    bool ok = true;
+    if (!(aO > 0) || !(aD > 0)) {
+      PAliqICMSUFEnvol = 0;
+      PAliqICMSUFDest = 0;
+    } else if (PorDentro(B0, aD, Bp)) {
+      O = R(aO / 100 * Bp);
+      D = R(aD / 100 * Bp);
+      dPvValICMSInterUFEnv = O;
+    } else {
+      ok = false;
+    }
+    if (ok) {
+      pVAL_ICMS_Normal = R(PAliqICMSUFEnvol / 100 * Bp);
+      D = std::fabs(D - pVAL_ICMS_Normal);
+      PValICMSPartilUFDest = D;
+      f = {Bp, D, O, 0, Bp, true};
+    }
+  }
+
+  double D = 0, O = 0, X = 0;
+  if (f.calculou) {
+    PVBCUFDest = f.base;
+    D = f.destino;
+    O = f.origem;
+    X = f.difal;
+    if (!(PBCFCP > 0)) PBCFCP = f.baseFCP;
+    if (aF > 0) {
+      PValICMSCombPobreza = R(aF / 100 * PBCFCP);
+    } else {
+      PBCFCP = 0;
+      PValICMSCombPobreza = 0;
+    }
+  }
+
+  if (pPCT_FCP_DIFERIDO > 0 && PValICMSCombPobreza > 0)
+    pVAL_FCP_DIFERIDO = R(PValICMSCombPobreza * pPCT_FCP_DIFERIDO / 100);
+  pVAL_FCP_EFETIVO = PValICMSCombPobreza - pVAL_FCP_DIFERIDO;
+  if (D > 0 && O > 0 && !SouP) X = std::fabs(D - O);
+  if (letra == u'M' && PValICMSCombPobreza > 0 && X > 0) X -= PValICMSCombPobreza;
+  if (letra != u'P') {
+    if (!(D > 0) || !(X > 0) || !(PPctParilhaICMSInter > 0)) {
+      PVBCUFDest = PValICMSPartilUFRem = PValICMSPartilUFDest = PPctParilhaICMSInter = 0;
+    } else {
+      PValICMSPartilUFDest = R(X * PPctParilhaICMSInter / 100);
+      // Both are in cents: rounding the remainder only drops the noise of the subtraction.
+      PValICMSPartilUFRem = PValICMSPartilUFDest == X ? 0 : R(std::fabs(X - PValICMSPartilUFDest));
+    }
+  }
+  PUFCliente = uf;
+}
