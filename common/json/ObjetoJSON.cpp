@@ -51,6 +51,10 @@ TDateTime MilissegundosUTCParaDataHora(qint64 ms) {
   return runtime::FromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
 }
 
+QString TextoDataHoraISO(TDateTime valor) {
+  return runtime::ToQDateTime(valor).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
 QString TextoGUID(const QUuid &guid) { return guid.toString(QUuid::WithoutBraces).toUpper(); }
 
 bool LeDataHoraJSON(TDateTime &valor, const Json &j) {

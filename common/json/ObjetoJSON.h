@@ -41,7 +41,8 @@
 //   Json                  embedded unchanged
 // Enumerations are mapped once with ZYN_JSON_ENUM(Type, LastValue) beside their declaration
 // (ZYN_JSON_ENUM_MEMBRO inside a class). ZYN_CAMPO_DATAHORA marks a single TDateTime member; a
-// list of doubles stays a list of numbers.
+// list of doubles stays a list of numbers. ZYN_CAMPO_DATAHORA_ISO writes one as a local ISO 8601
+// text with milliseconds instead.
 #include "common/json/Json.h"
 #include "platform/runtime/DateTime.h"
 
@@ -118,6 +119,9 @@ qint64 DataHoraParaMilissegundosUTC(TDateTime valor);  // local date-time -> ms 
 TDateTime MilissegundosUTCParaDataHora(qint64 ms);     // and back to local time
 QString TextoGUID(const QUuid &guid);
 bool LeDataHoraJSON(TDateTime &valor, const Json &j);
+// The local date-time as "yyyy-mm-ddThh:nn:ss.zzz" (no zone): the JSON date form of the web API's
+// fiscal and two-taxation messages.
+QString TextoDataHoraISO(TDateTime valor);
 bool LeGUIDJSON(QUuid &valor, const Json &j);
 bool LeTextoJSON(QString &valor, const Json &j);
 bool LeVariantJSON(QVariant &valor, const Json &j);
@@ -404,6 +408,16 @@ CampoJSON CampoDataHoraJSON(const char *nomeJson, const char *nomeCampo, TDateTi
   return c;
 }
 
+// A TDateTime member written as TextoDataHoraISO; read as LeDataHoraJSON reads.
+template <class T>
+CampoJSON CampoDataHoraISOJSON(const char *nomeJson, const char *nomeCampo, TDateTime T::*m) {
+  CampoJSON c = CampoDataHoraJSON<T>(nomeJson, nomeCampo, m);
+  c.escreve = [m](const void *o, TSuperRttiContext &) -> std::optional<Json> {
+    return Json(TextoDataHoraISO(static_cast<const T *>(o)->*m).toStdString());
+  };
+  return c;
+}
+
 // The base's members, after the derived class's own.
 template <class T, class Base>
 TabelaCamposJSON JuntaCamposJSON(TabelaCamposJSON proprios) {
@@ -470,6 +484,7 @@ std::unique_ptr<T> CriaDeJSON(const QString &texto, QString *erro = nullptr) {
 #define ZYN_CAMPO_NOME(m, nomeJson) ::ZynUtils::CampoJSONDe<ZynSelf_>(nomeJson, #m, &ZynSelf_::m)
 #define ZYN_CAMPO_SEMPRE(m) ::ZynUtils::CampoJSONDe<ZynSelf_>(#m, #m, &ZynSelf_::m, true)
 #define ZYN_CAMPO_DATAHORA(m) ::ZynUtils::CampoDataHoraJSON<ZynSelf_>(#m, #m, &ZynSelf_::m)
+#define ZYN_CAMPO_DATAHORA_ISO(m) ::ZynUtils::CampoDataHoraISOJSON<ZynSelf_>(#m, #m, &ZynSelf_::m)
 
 // A plain struct that travels by value.
 #define ZYN_JSON_REGISTRO(T, ...)                                        \
