@@ -43,6 +43,16 @@ Launcher &CurrentLauncher();
 // Installs `l` (not owned; nullptr goes back to the ProcessLauncher) and returns what was current.
 Launcher *SetLauncher(Launcher *l);
 
+// Starts `program` with argumentPrefix + the file URL of a private page that sends the browser
+// on to `url`, so that a secret in the address (a login token) never shows on a command line. The
+// page is readable by this user only (0600) and is removed after keepSeconds (when an event loop
+// runs), by RemovePrivatePages, or when the program ends. False when it could not be written or
+// the program did not start (the page is then removed at once).
+bool StartWithPrivatePage(const QString &program, const QString &argumentPrefix, const QString &url,
+                          int keepSeconds = 60);
+// Removes every private page still kept.
+void RemovePrivatePages();
+
 class ScopedLauncher {
  public:
   explicit ScopedLauncher(Launcher &l) : previous_(SetLauncher(&l)) {}
