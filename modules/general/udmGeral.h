@@ -411,6 +411,30 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   // REN_LIMITE_CREDITO (a customer already there is queued again). Database errors raise.
   void GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao);
 
+  // --- balances of the parts kept under two taxations (modules/stock/parts/) ----------------
+  // With TAplicacao::Bitributacao off nothing runs and the order operations answer true. The
+  // balance statements carry the quantity with two decimals and are appended to the process log
+  // before they run; their database errors reach the caller.
+  void SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                            const QString &SerieNotaFiscal, const QString &TipoTransacao,
+                                            int Contador, int ItemEstoque, int OrdemItemNf,
+                                            double quantidadeDevolvida);
+  void SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                               const QString &SerieNotaFiscal, const QString &TipoTransacao,
+                                               int Contador, int ItemEstoque, int OrdemItemNf,
+                                               double quantidadeUtilizada);
+  // A budget line used ("S": its allocated quantity, as a whole number, leaves the batch) or
+  // released (any other text: it comes back). Always true.
+  bool Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
+                                            int NroSolicitacao, int NroLancamento, int ItemEstoque,
+                                            const QString &TipoOperacao);
+  // A part returned from a workshop order goes back to its batch; false when anything failed.
+  bool DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
+                     double Quantidade);
+  // Order lines removed (NroLancamento 0: every line of the request): what they still hold goes
+  // back to the batches and their bindings are deleted; false when anything failed.
+  bool ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento);
+
  private:
   void AtualizaTAplicacaoDLL(data::Connection &Conexao);
   bool inicializado_ = false;
@@ -608,6 +632,27 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
                         const QString &PDescricao);
   bool MonitorAtivo();
   void RegistraMonitor(const QString &sPfRegistro);
+
+  // The external-login token (Base64 of the JSON) for the page, in the factory form when asked;
+  // it carries the user's password, so it is a secret: never logged nor put on a command line.
+  QString TokenExternalLogin(const QString &pathFrontend, bool Fabrica,
+                             const ZynUtils::Json &data = ZynUtils::Json::object());
+
+  // --- balances of two-taxation parts: forwards of the server operations ---------------------
+  void SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                            const QString &SerieNotaFiscal, const QString &TipoTransacao,
+                                            int Contador, int ItemEstoque, int OrdemItemNf,
+                                            double quantidadeDevolvida);
+  void SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                               const QString &SerieNotaFiscal, const QString &TipoTransacao,
+                                               int Contador, int ItemEstoque, int OrdemItemNf,
+                                               double quantidadeUtilizada);
+  bool Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
+                                            int NroSolicitacao, int NroLancamento, int ItemEstoque,
+                                            const QString &TipoOperacao);
+  bool DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
+                     double Quantidade);
+  bool ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento);
 
   // --- web menus, the browser and the external-login token ---
   // The menu is among those the web API releases to the user here (the list is read once per
@@ -959,9 +1004,6 @@ class TdmGeral : public TModuloCliente, public ServicosGerais::TLogLgpd, public 
   int iPvEmpresaMenuWeb = -1, iPvRevendaMenuWeb = -1, iPvUsuarioMenuWeb = -1;
   void CarregaMenusLiberados(int iPfMenuPai);
   void CarregaSenhaUsuario();  // the context's password, read and deciphered when still empty
-  // The external-login token (Base64 of the JSON) for the page, in the factory form when asked.
-  QString TokenExternalLogin(const QString &pathFrontend, bool Fabrica,
-                             const ZynUtils::Json &data = ZynUtils::Json::object());
 };
 
 namespace udmGeral {

@@ -1,0 +1,223 @@
+// Balances of the entry batches of parts kept under two taxations, moved when a workshop order or
+// budget uses, returns or removes such a part. The balance statement is written out (quantity
+// with two decimals, texts through the literal quoting) because the process log keeps it as run.
+
+#include <QScopeGuard>
+
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "modules/tax/twotax/LogBitributacao.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Strings.h"
+
+using udmGeral::Abre;
+using udmGeral::Contexto;
+using udmGeral::Executa;
+
+namespace {
+
+// One entry batch's key.
+struct Lote {
+  int empresa = 0, revenda = 0, nota = 0;
+  QString serie, tipo;
+  int contador = 0, item = 0, ordem = 0;
+};
+
+Lote LoteDaLinha(const data::ClientDataSet &c, const QString &Item) {
+  const auto i = [&c](const char *n) { return c.FieldByName(QLatin1String(n)).Value().toInt(); };
+  const auto t = [&c](const char *n) { return c.FieldByName(QLatin1String(n)).Value().toString(); };
+  return {i("EMPRESA_NOTA_FISCAL_E"), i("REVENDA_NOTA_FISCAL_E"), i("NUMERO_NOTA_FISCAL_E"), t("SERIE_NOTA_FISCAL_E"),
+          t("TIPO_TRANSACAO_E"),      i("CONTADOR_E"),            c.FieldByName(Item).Value().toInt(),
+          i("ORDEM_ITEM_NF_E")};
+}
+
+void MoveSaldo(TSQLDataSet &ds, const char *Operacao, const char *Sinal, const Lote &l, double Quantidade) {
+  if (!Contexto().Bitributacao()) return;
+  const QString quantidade =
+      runtime::FormatFloat(QStringLiteral("#########0.00"), Quantidade).replace(u',', u'.');
+  const QString sql = QStringLiteral("update PEC_PECA_DUAS_TRIBUTACOES    set QTDE_SALDO = QTDE_SALDO %1 ")
+                          .arg(QLatin1String(Sinal)) +
+                      quantidade + QStringLiteral(" where EMPRESA = ") + QString::number(l.empresa) +
+                      QStringLiteral("   and REVENDA = ") + QString::number(l.revenda) +
+                      QStringLiteral("   and NUMERO_NOTA_FISCAL = ") + QString::number(l.nota) +
+                      QStringLiteral("   and SERIE_NOTA_FISCAL = ") + runtime::QuotedStr(l.serie) +
+                      QStringLiteral("   and TIPO_TRANSACAO = ") + runtime::QuotedStr(l.tipo) +
+                      QStringLiteral("   and CONTADOR = ") + QString::number(l.contador) +
+                      QStringLiteral("   and ITEM_ESTOQUE = ") + QString::number(l.item) +
+                      QStringLiteral("   and ORDEM_ITEM_NF = ") + QString::number(l.ordem);
+  Bitributacao::GravaLog(QStringLiteral("SQL TdmGeralServer.%1  ").arg(QLatin1String(Operacao)), sql);
+  Executa(ds, sql);
+}
+
+// The order lines of the contact (request and launch when above 0) with the batch each one used
+// and what it still holds.
+data::ClientDataSet &AbrePecasOSDuasTributacoes(TSQLDataSet &ds, int Empresa, int Revenda, int Contato,
+                                                int NroSolicitacao, int NroLancamento) {
+  QString sql = QStringLiteral(
+      "select OSTRIB.EMPRESA_NOTA_FISCAL_E,        OSTRIB.REVENDA_NOTA_FISCAL_E,        OSTRIB.NUMERO_NOTA_FISCAL_E,"
+      "        OSTRIB.SERIE_NOTA_FISCAL_E,        OSTRIB.TIPO_TRANSACAO_E,        OSTRIB.CONTADOR_E,"
+      "        OSTRIB.ORDEM_ITEM_NF_E,        OPO.ITEM_ESTOQUE,        (OPO.QUANTIDADE - coalesce(OPO.QTD_DEVOLVIDA, 0))"
+      " QUANTIDADE   from OFI_PECA_OS OPO   left join OFI_PECA_OS_MAISTRIB OSTRIB on OSTRIB.EMPRESA = OPO.EMPRESA"
+      " and OSTRIB.REVENDA = OPO.REVENDA and OSTRIB.NRO_OS = OPO.NRO_OS and OSTRIB.NRO_LANCAMENTO = OPO.NRO_LANCAMENTO"
+      " and OSTRIB.CONTATO = OPO.CONTATO and OSTRIB.NRO_SOLICITACAO = OPO.NRO_SOLICITACAO"
+      " inner join PEC_PECA_DUAS_TRIBUTACOES BITRI on BITRI.EMPRESA = OSTRIB.EMPRESA_NOTA_FISCAL_E and"
+      " BITRI.REVENDA = OSTRIB.REVENDA_NOTA_FISCAL_E and BITRI.NUMERO_NOTA_FISCAL = OSTRIB.NUMERO_NOTA_FISCAL_E and"
+      " BITRI.SERIE_NOTA_FISCAL = OSTRIB.SERIE_NOTA_FISCAL_E and BITRI.TIPO_TRANSACAO = OSTRIB.TIPO_TRANSACAO_E and"
+      " BITRI.CONTADOR = OSTRIB.CONTADOR_E and BITRI.ORDEM_ITEM_NF = OSTRIB.ORDEM_ITEM_NF_E"
+      " where OPO.EMPRESA = :E   and OPO.REVENDA = :R   and OPO.CONTATO = :C");
+  if (NroSolicitacao > 0) sql += QStringLiteral("   and OPO.NRO_SOLICITACAO = :S");
+  std::vector<udmGeral::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}};
+  if (NroSolicitacao > 0) p.push_back({"S", NroSolicitacao});
+  if (NroLancamento > 0) {
+    sql += QStringLiteral("   and OPO.NRO_LANCAMENTO = :L");
+    p.push_back({"L", NroLancamento});
+  }
+  return Abre(ds, sql, p.data(), p.data() + p.size());
+}
+
+}  // namespace
+
+void TdmGeralServer::SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                                          const QString &SerieNotaFiscal,
+                                                          const QString &TipoTransacao, int Contador, int ItemEstoque,
+                                                          int OrdemItemNf, double quantidadeDevolvida) {
+  MoveSaldo(sdsConsultaLoc1, "SomaQuantidadePecPecaDuasTributacoes", "+",
+            {Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao, Contador, ItemEstoque, OrdemItemNf},
+            quantidadeDevolvida);
+}
+
+void TdmGeralServer::SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                                             const QString &SerieNotaFiscal,
+                                                             const QString &TipoTransacao, int Contador,
+                                                             int ItemEstoque, int OrdemItemNf,
+                                                             double quantidadeUtilizada) {
+  MoveSaldo(sdsConsultaLoc1, "SubtraiQuantidadePecPecaDuasTributacoes", "-",
+            {Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao, Contador, ItemEstoque, OrdemItemNf},
+            quantidadeUtilizada);
+}
+
+bool TdmGeralServer::Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
+                                                          int NroSolicitacao, int NroLancamento, int ItemEstoque,
+                                                          const QString &TipoOperacao) {
+  Lote lote;
+  double quantidade = 0;
+  bool achou = false;
+  {
+    const auto fecha = qScopeGuard([this] { sdsConsultaLoc.Close(); });
+    data::ClientDataSet &c = Abre(
+        sdsConsultaLoc,
+        QStringLiteral(
+            " SELECT OPS.ITEM_ESTOQUE,  OPS.QTD_ALOCADA,  OOM.EMPRESA_NOTA_FISCAL_E,  OOM.REVENDA_NOTA_FISCAL_E,  "
+            "OOM.NUMERO_NOTA_FISCAL_E, OOM.SERIE_NOTA_FISCAL_E,  OOM.TIPO_TRANSACAO_E,  OOM.CONTADOR_E,  "
+            "OOM.ORDEM_ITEM_NF_E  FROM OFI_PECA_SOLICITADA OPS  LEFT JOIN  OFI_ORCAMENTO_MAISTRIB OOM ON (OPS.EMPRESA = "
+            "OOM.EMPRESA  AND OPS.REVENDA = OOM.REVENDA  AND OPS.CONTATO = OOM.CONTATO  AND OPS.NRO_SOLICITACAO = "
+            "OOM.NRO_SOLICITACAO  AND OPS.NRO_LANCAMENTO = OOM.NRO_LANCAMENTO)  WHERE OPS.EMPRESA = :E   AND "
+            "OPS.REVENDA = :R   AND OPS.CONTATO = :C   AND OOM.NRO_ORCAMENTO = :O   AND OOM.NRO_SOLICITACAO = :S   "
+            "AND OPS.NRO_LANCAMENTO = :L   AND OPS.ITEM_ESTOQUE = :I"),
+        {{"E", Empresa}, {"R", Revenda}, {"C", Contato}, {"O", NroOrcamento}, {"S", NroSolicitacao},
+         {"L", NroLancamento}, {"I", ItemEstoque}});
+    if (!c.IsEmpty()) {
+      achou = true;
+      lote = LoteDaLinha(c, QStringLiteral("ITEM_ESTOQUE"));
+      // The allocated quantity counts as a whole number of units.
+      quantidade = qRound(c.FieldByName(QStringLiteral("QTD_ALOCADA")).AsFloat());
+    }
+  }
+  if (achou) {
+    if (TipoOperacao == u"S")
+      SubtraiQuantidadePecPecaDuasTributacoes(lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
+                                              lote.contador, lote.item, lote.ordem, quantidade);
+    else
+      SomaQuantidadePecPecaDuasTributacoes(lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
+                                           lote.contador, lote.item, lote.ordem, quantidade);
+  }
+  return true;
+}
+
+bool TdmGeralServer::DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
+                                   double Quantidade) {
+  if (!Contexto().Bitributacao()) return true;
+  try {
+    Lote lote;
+    bool achou = false;
+    {
+      const auto fecha = qScopeGuard([this] { sdsConsultaLoc.Close(); });
+      data::ClientDataSet &c =
+          AbrePecasOSDuasTributacoes(sdsConsultaLoc, Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
+      if (!c.IsEmpty()) {
+        achou = true;
+        lote = LoteDaLinha(c, QStringLiteral("ITEM_ESTOQUE"));
+      }
+    }
+    if (achou)
+      SomaQuantidadePecPecaDuasTributacoes(lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
+                                           lote.contador, lote.item, lote.ordem, Quantidade);
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TdmGeralServer::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento) {
+  if (!Contexto().Bitributacao()) return true;
+  try {
+    std::vector<std::pair<Lote, double>> linhas;
+    {
+      const auto fecha = qScopeGuard([this] { sdsConsultaLoc.Close(); });
+      data::ClientDataSet &c =
+          AbrePecasOSDuasTributacoes(sdsConsultaLoc, Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
+      for (c.First(); !c.Eof(); c.Next())
+        linhas.emplace_back(LoteDaLinha(c, QStringLiteral("ITEM_ESTOQUE")),
+                            c.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat());
+    }
+    for (const auto &[l, q] : linhas)
+      SomaQuantidadePecPecaDuasTributacoes(l.empresa, l.revenda, l.nota, l.serie, l.tipo, l.contador, l.item, l.ordem,
+                                           q);
+    QString sql = QStringLiteral(
+        "delete   from OFI_PECA_OS_MAISTRIB  where EMPRESA = :E   and REVENDA = :R   and CONTATO = :C   and "
+        "NRO_SOLICITACAO = :S");
+    std::vector<udmGeral::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}, {"S", NroSolicitacao}};
+    if (NroLancamento > 0) {
+      sql += QStringLiteral("   and NRO_LANCAMENTO = :L");
+      p.push_back({"L", NroLancamento});
+    }
+    Executa(sdsConsultaLoc, sql, p.data(), p.data() + p.size());
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+// --- client forwards -------------------------------------------------------------------------
+
+void TdmGeral::SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                                    const QString &SerieNotaFiscal, const QString &TipoTransacao,
+                                                    int Contador, int ItemEstoque, int OrdemItemNf,
+                                                    double quantidadeDevolvida) {
+  Servidor().SomaQuantidadePecPecaDuasTributacoes(Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao,
+                                                  Contador, ItemEstoque, OrdemItemNf, quantidadeDevolvida);
+}
+void TdmGeral::SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                                       const QString &SerieNotaFiscal, const QString &TipoTransacao,
+                                                       int Contador, int ItemEstoque, int OrdemItemNf,
+                                                       double quantidadeUtilizada) {
+  Servidor().SubtraiQuantidadePecPecaDuasTributacoes(Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal,
+                                                     TipoTransacao, Contador, ItemEstoque, OrdemItemNf,
+                                                     quantidadeUtilizada);
+}
+bool TdmGeral::Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
+                                                    int NroSolicitacao, int NroLancamento, int ItemEstoque,
+                                                    const QString &TipoOperacao) {
+  return Servidor().Orcamento_OperacoesNaPecPecaDuasTrib(Empresa, Revenda, Contato, NroOrcamento, NroSolicitacao,
+                                                         NroLancamento, ItemEstoque, TipoOperacao);
+}
+bool TdmGeral::DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
+                             double Quantidade) {
+  return Servidor().DevolveItemOS(Empresa, Revenda, Contato, NroSolicitacao, NroLancamento, Quantidade);
+}
+bool TdmGeral::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento) {
+  return Servidor().ExclusaoItemOS(Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
+}

@@ -1,0 +1,24 @@
+#include "modules/tax/twotax/LogBitributacao.h"
+
+#include <QDir>
+
+#include "common/zynutils/LogArquivo.h"
+#include "core/configuracao/Instalacao.h"
+
+namespace Bitributacao {
+
+QString PastaLogs() {
+  return Configuracao::ValorInstalacao(QStringLiteral("PASTA_LOGS_BITRIBUTACAO"),
+                                       QDir(Configuracao::DiretorioExecutavel()).filePath(QStringLiteral("logs")));
+}
+
+QString ArquivoLogProcesso() { return QDir(PastaLogs()).filePath(QStringLiteral("LogProcessoBitributacao.txt")); }
+
+QString PastaErros() { return QDir(PastaLogs()).filePath(QStringLiteral("BitributacaoErrors")); }
+
+void GravaLog(const QString &Rotulo, const QString &Texto) {
+  QDir().mkpath(PastaLogs());  // a log in a folder that is not there would be lost
+  ZynUtils::GravaLogArquivo(ArquivoLogProcesso(), Rotulo, Texto);
+}
+
+}  // namespace Bitributacao

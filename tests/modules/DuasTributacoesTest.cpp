@@ -1,0 +1,362 @@
+// Parts kept under two taxations on a real database and a loopback web API: the batch balances
+// (two decimals, logged, nothing with the switch off, order returns and removals, budget lines),
+// the bindings of workshop, budget and invoice lines to the oldest batch, the six routes with
+// their success tests, error texts, error files and the one warning of a transport failure, and
+// the query screen opened through a private page that keeps the password off the command line.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "common/json/DataSetJSON.h"
+#include "modules/general/udmGeral.h"
+#include "modules/tax/twotax/Bitributacao.h"
+#include "modules/tax/twotax/LogBitributacao.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/os/Launcher.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/modules/FuncoesGeraisFixture.h"
+#include "tests/support/ServidorHTTPLocal.h"
+
+using Resposta = ServidorHTTPLocal::Resposta;
+using Pedido = ServidorHTTPLocal::Pedido;
+
+namespace {
+
+class DuasTributacoes : public FuncoesBanco {
+ protected:
+  void SetUp() override {
+    FuncoesBanco::SetUp();
+    ASSERT_TRUE(logs.isValid());
+    qputenv("QELVADI_PASTA_LOGS_BITRIBUTACAO", logs.path().toUtf8());
+    apl.SetBitributacao(true);
+    apl.SetURL_API_QUOR(QString::fromStdString(api.url()));
+    apl.SetAutenticaQuorDMS(false);
+    geral = std::make_unique<TdmGeral>();
+    ExecutaVarios({
+        "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 100, 'A-100')",
+        // two batches of part 100: the older with 3 units, the newer with 10
+        "insert into PEC_PECA_DUAS_TRIBUTACOES (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "TIPO_TRANSACAO, CONTADOR, ORDEM_ITEM_NF, ITEM_ESTOQUE, QTDE_SALDO, DATA_HORA_ENTRADA_SAIDA, "
+        "OPERACAO_ENTRADA_SAIDA, STATUS, NFE_CHAVE_ACESSO, CODTRIBUTACAO_ITEM, CODFISCAL_OPERACAO) values "
+        "(1, 2, 500, '1', 'E01', 1, 1, 100, 3, '2026-01-10 08:00:00', 'E', 'F', 'CH500', 60, 1102)",
+        "insert into PEC_PECA_DUAS_TRIBUTACOES (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "TIPO_TRANSACAO, CONTADOR, ORDEM_ITEM_NF, ITEM_ESTOQUE, QTDE_SALDO, DATA_HORA_ENTRADA_SAIDA, "
+        "OPERACAO_ENTRADA_SAIDA, STATUS) values (1, 2, 600, '1', 'E01', 1, 1, 100, 10, '2026-03-01 08:00:00', 'E', 'F')",
+    });
+  }
+  void TearDown() override {
+    os::RemovePrivatePages();
+    geral.reset();
+    qunsetenv("QELVADI_PASTA_LOGS_BITRIBUTACAO");
+    FuncoesBanco::TearDown();
+  }
+  QString Saldos() {
+    return Lista(QStringLiteral(
+        "select cast(cast(QTDE_SALDO as numeric(15,2)) as varchar(20)) from PEC_PECA_DUAS_TRIBUTACOES order by "
+        "NUMERO_NOTA_FISCAL"));
+  }
+  QString LogProcesso() {
+    QFile f(Bitributacao::ArquivoLogProcesso());
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+  }
+  QStringList ArquivosErro() {
+    return QDir(Bitributacao::PastaErros()).entryList({QStringLiteral("*.txt")}, QDir::Files);
+  }
+
+  QTemporaryDir logs;
+  std::map<std::string, Resposta> respostas;  // by path; missing: 404 with a text body
+  ServidorHTTPLocal api{[this](const Pedido &p) {
+    auto r = respostas.find(p.caminho);
+    if (r != respostas.end()) return r->second;
+    Resposta n;
+    n.status = 404;
+    n.motivo = "Not Found";
+    n.tipo = "text/plain";
+    n.corpo = "rota desconhecida";
+    return n;
+  }};
+  dialogs::ScriptedDialogs roteiro;
+  dialogs::ScopedDialogs escopo{roteiro};
+  os::RecordingLauncher navegador;
+  os::ScopedLauncher escopoNavegador{navegador};
+  std::unique_ptr<TdmGeral> geral;
+};
+
+Resposta Ok(const std::string &corpo) {
+  Resposta r;
+  r.corpo = corpo;
+  return r;
+}
+
+TEST_F(DuasTributacoes, SaldosEmDuasCasasComLog) {
+  TBitributacaoMetodos m;
+  m.SubtraiQuantidadePecPecaDuasTributacoes(1, 2, 600, "1", "E01", 1, 100, 1, 2.346);
+  m.SomaQuantidadePecPecaDuasTributacoes(1, 2, 500, "1", "E01", 1, 100, 1, 1.004);
+  EXPECT_EQ(Saldos(), QStringLiteral("4.00 7.65"));
+  const QString log = LogProcesso();
+  EXPECT_TRUE(log.contains(QStringLiteral("SQL TdmGeralServer.SubtraiQuantidadePecPecaDuasTributacoes  update "
+                                          "PEC_PECA_DUAS_TRIBUTACOES    set QTDE_SALDO = QTDE_SALDO - 2.35 where")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("QTDE_SALDO = QTDE_SALDO + 1.00 where EMPRESA = 1")));
+  m.SubtraiQuantidadePecPecaDuasTributacoes(1, 2, 600, "1' or '1'='1", "E01", 1, 100, 1, 1);  // quoted: no row
+  EXPECT_EQ(Saldos(), QStringLiteral("4.00 7.65"));
+
+  apl.SetBitributacao(false);
+  const qint64 tamanho = QFileInfo(Bitributacao::ArquivoLogProcesso()).size();
+  m.SubtraiQuantidadePecPecaDuasTributacoes(1, 2, 600, "1", "E01", 1, 100, 1, 5);
+  EXPECT_TRUE(m.DevolveItemOS(1, 2, 77, 1, 1, 5));
+  EXPECT_TRUE(m.ExclusaoItemOS(1, 2, 77, 1, 0));
+  EXPECT_EQ(Saldos(), QStringLiteral("4.00 7.65"));
+  EXPECT_EQ(QFileInfo(Bitributacao::ArquivoLogProcesso()).size(), tamanho);
+}
+
+TEST_F(DuasTributacoes, DevolucaoExclusaoEOrcamento) {
+  ExecutaVarios({
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE, QTD_DEVOLVIDA) values (1, 2, 300, 1, 1, 77, 1, 100, 3, 1)",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 300, 2, 2, 77, 1, 100, 2)",
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 300, 1, 77, 1, 1, 2, 500, '1', 'E01', 1, 1)",
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 300, 2, 77, 1, 1, 2, 600, '1', 'E01', 1, 1)",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, ITEM_ESTOQUE, "
+      "QTD_ALOCADA) values (1, 2, 78, 1, 5, 100, 2.4)",
+      "insert into OFI_ORCAMENTO_MAISTRIB (EMPRESA, REVENDA, NRO_ORCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 900, 5, 78, 1, 1, 2, 600, '1', 'E01', 1, 1)",
+  });
+  TBitributacaoMetodos m;
+  EXPECT_TRUE(m.DevolveItemOS(1, 2, 77, 1, 1, 1.5));
+  EXPECT_EQ(Saldos(), QStringLiteral("4.50 10.00"));
+  // Launch 0: every line of the request gives back what it still holds (2 and 2) and loses its binding.
+  EXPECT_TRUE(m.ExclusaoItemOS(1, 2, 77, 1, 0));
+  EXPECT_EQ(Saldos(), QStringLiteral("6.50 12.00"));
+  EXPECT_EQ(Lista(QStringLiteral("select count(*) from OFI_PECA_OS_MAISTRIB")), QStringLiteral("0"));
+
+  // The budget line's 2.4 allocated units move the balance by 2.
+  EXPECT_TRUE(m.Orcamento_OperacoesNaPecPecaDuasTrib(1, 2, 78, 900, 1, 5, 100, "S"));
+  EXPECT_EQ(Saldos(), QStringLiteral("6.50 10.00"));
+  EXPECT_TRUE(m.Orcamento_OperacoesNaPecPecaDuasTrib(1, 2, 78, 900, 1, 5, 100, "D"));
+  EXPECT_EQ(Saldos(), QStringLiteral("6.50 12.00"));
+}
+
+TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
+  TNFRequest_Bitrib_Oficina r;
+  r.Empresa = 1;
+  r.Revenda = 2;
+  r.Contato = 77;
+  r.NroDocumento = 300;
+  r.NroSolicitacao = 1;
+  r.NroLancamento = 4;
+  r.TipoAtendimento = QStringLiteral("O");
+  EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 5), 3);  // the older batch, 3 of 5
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 10.00"));
+  EXPECT_EQ(Lista(QStringLiteral("select NRO_LANCAMENTO || '/' || NUMERO_NOTA_FISCAL_E || '/' || NFE_CHAVE_ACESSO_E "
+                                 "|| '/' || CODFISCAL_OPERACAO_E from OFI_PECA_OS_MAISTRIB")),
+            QStringLiteral("4/500/CH500/1102"));
+  // Bound already: no second row, but the balance still moves (now the newer batch is the oldest with a balance).
+  EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 2), 2);
+  EXPECT_EQ(Lista(QStringLiteral("select count(*) from OFI_PECA_OS_MAISTRIB")), QStringLiteral("1"));
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 8.00"));
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("QUANTIDADE POR NF ENTRADA 2")));
+
+  // Budget: bound once, never lowering a balance; asked again it answers the quantity asked for.
+  r.TipoAtendimento = QStringLiteral("P");
+  r.NroDocumento = 900;
+  EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 5), 5);
+  EXPECT_EQ(Lista(QStringLiteral("select NUMERO_NOTA_FISCAL_E from OFI_ORCAMENTO_MAISTRIB")), QStringLiteral("600"));
+  EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 7), 7);
+  EXPECT_EQ(Lista(QStringLiteral("select count(*) from OFI_ORCAMENTO_MAISTRIB")), QStringLiteral("1"));
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 8.00"));
+
+  EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 999, 1), 0);  // a part without batches
+
+  // A request without part lines: only the log lines.
+  r.NroSolicitacao = 9;
+  f->ChamaGravaOSPecPecaDuasTributacoes(r);
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 8.00"));
+}
+
+TEST_F(DuasTributacoes, LinhaDeNotaPeloLote) {
+  TNFRequest_bitributacao r;
+  r.Empresa = 1;
+  r.Revenda = 2;
+  r.NumeroNotaFiscal = 7001;
+  r.SerieNotaFiscal = QStringLiteral("1");
+  r.TipoTransacao = QStringLiteral("V21");
+  r.Contador = 1;
+  EXPECT_DOUBLE_EQ(f->GravaFatMovimentoItemReferencia(r, 100, 1, 2, nullptr, {}, QStringLiteral("E")), 2);
+  EXPECT_EQ(Saldos(), QStringLiteral("3.00 10.00"));  // option E: the balance stays
+  EXPECT_DOUBLE_EQ(f->GravaFatMovimentoItemReferencia(r, 100, 2, 5, nullptr, {}, QStringLiteral("S")), 3);
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 10.00"));
+  EXPECT_EQ(Lista(QStringLiteral("select ORDEM || ':' || REF_NUMERO_NOTA_FISCAL || ':' || REF_ITEM_NF from "
+                                 "FAT_MOVIMENTO_ITEM_REFERENCIA order by ORDEM")),
+            QStringLiteral("1:500:100 2:500:100"));
+  // The same binding again is refused by the database: the balance does not move.
+  EXPECT_ANY_THROW(f->GravaFatMovimentoItemReferencia(
+      r, 100, 2, 1, nullptr,
+      QStringLiteral("select * from PEC_PECA_DUAS_TRIBUTACOES where NUMERO_NOTA_FISCAL = 500"), QStringLiteral("S")));
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 10.00"));
+  EXPECT_DOUBLE_EQ(f->GravaFatMovimentoItemReferencia(r, 999, 3, 1, nullptr, {}, QStringLiteral("S")), 100000);
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("Nao localizamos nota de entrada do item : 999")));
+}
+
+TEST_F(DuasTributacoes, RotasERetornos) {
+  const std::string prefixo = "/Pecas/PecPecaDuasTributacoes/";
+  respostas[prefixo + "GravaNotaPecPecaDuasTributacoes"] = Ok(R"({"Codigo":0,"Mensagem":"gravado"})");
+  respostas[prefixo + "ExcluiNotaEntrada"] = Ok(R"({"Mensagem":"sem codigo"})");
+  respostas[prefixo + "ReprocessaNotasPendentes"] = Ok("[]");
+  respostas[prefixo + "CancelaNotaPecPecaDuasTributacoes"] = Ok(R"({"Codigo":3,"Mensagem":"negado"})");
+  respostas[prefixo + "SelecionaNotaBiTributacoesPendetes"] =
+      Ok(R"({"Codigo":0,"Mensagem":"","NotasPendentes":[{"NumeroNotaFiscal":9,"DataEntradaSaida":"2026-06-01T10:00:00.000"}]})");
+
+  TBitributacaoMetodos m;
+  using Op = QString (TBitributacaoMetodos::*)(const QString &);
+  const struct {
+    Op op;
+    const char *rota;
+  } rotas[] = {
+      {&TBitributacaoMetodos::ExclusaoNotaEntrada, "ExcluiNotaEntrada"},
+      {&TBitributacaoMetodos::GravaNotaPecPecaDuasTributacoes, "GravaNotaPecPecaDuasTributacoes"},
+      {&TBitributacaoMetodos::PermiteCancelarExcluirNotaPecPecaDuasTributacoes,
+       "PermiteCancelarExcluirNotaPecPecaDuasTributacoes"},
+      {&TBitributacaoMetodos::CancelaNotaPecPecaDuasTributacoes, "CancelaNotaPecPecaDuasTributacoes"},
+      {&TBitributacaoMetodos::ReprocessaNotasPendentes, "ReprocessaNotasPendentes"},
+      {&TBitributacaoMetodos::SelecionaNotaBiTributacoesPendetes, "SelecionaNotaBiTributacoesPendetes"},
+  };
+  for (const auto &r : rotas) (m.*r.op)(QStringLiteral("{\"Envio\":1}"));
+  const auto pedidos = api.pedidos();
+  ASSERT_EQ(pedidos.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(pedidos[i].metodo, "POST");
+    EXPECT_EQ(pedidos[i].caminho, prefixo + rotas[i].rota);
+    EXPECT_EQ(pedidos[i].corpo, "{\"Envio\":1}");
+  }
+  EXPECT_EQ(m.FResponse, QStringLiteral(R"({"Codigo":0,"Mensagem":"","NotasPendentes":[{"NumeroNotaFiscal":9,"DataEntradaSaida":"2026-06-01T10:00:00.000"}]})"));
+  EXPECT_EQ(m.ChamaGravaOSOfiPecaDuasTributacoes(QStringLiteral("{}")), QString());
+
+  const QString log = LogProcesso();
+  EXPECT_TRUE(log.contains(QStringLiteral("Retorno OK gravado")));  // the message, not the whole answer
+  EXPECT_TRUE(log.contains(QStringLiteral("Retorno com Erro : {\"Mensagem\":\"sem codigo\"}")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Retorno com Erro : {\"Codigo\":3")));
+  EXPECT_TRUE(log.contains(QStringLiteral("ReprocessaNotasPendentes Retorno n\u00e3o OK []")));
+  // The permission route is not served: 404 with a text body, silent apart from the log and one file.
+  EXPECT_TRUE(log.contains(QStringLiteral("Erro do retorno do Envio JSON Exception 1:Código Erro:404rota desconhecida}")));
+  EXPECT_EQ(ArquivosErro().size(), 1);
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
+
+  respostas[prefixo + "ReprocessaNotasPendentes"] = Ok(R"([{"Codigo":0,"Mensagem":"ok"}])");
+  m.ReprocessaNotasPendentes({});
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("ReprocessaNotasPendentes Retorno OK [{")));
+  m.PermiteCancelarExcluirNotaPecPecaDuasTributacoes(QStringLiteral("{}"));
+  EXPECT_EQ(m.FResponse, QStringLiteral("Código Erro:404rota desconhecida}"));
+  EXPECT_EQ(m.Error->error.code, QStringLiteral("404"));
+  EXPECT_EQ(ArquivosErro().size(), 2);  // one file per failure
+  for (const QString &nome : ArquivosErro())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Bitributacao-[0-9A-F-]{36}-\\d{14}\\.txt$")).match(nome).hasMatch())
+        << nome.toStdString();
+  QStringList conteudos;
+  for (const QString &nome : ArquivosErro()) {
+    QFile erro(QDir(Bitributacao::PastaErros()).filePath(nome));
+    ASSERT_TRUE(erro.open(QIODevice::ReadOnly));
+    conteudos << QString::fromUtf8(erro.readAll());
+  }
+  conteudos.sort();
+  EXPECT_EQ(conteudos, QStringList({QStringLiteral("Envio: {\"Envio\":1}\r\nErro: rota desconhecida\r\n"),
+                                    QStringLiteral("Envio: {}\r\nErro: rota desconhecida\r\n")}));
+}
+
+TEST_F(DuasTributacoes, PortaFechadaAvisaUmaVez) {
+  int porta = 0;
+  {
+    ServidorHTTPLocal fechado{[](const Pedido &) { return Resposta(); }};
+    porta = fechado.porta();
+  }
+  apl.SetURL_API_QUOR(QStringLiteral("http://127.0.0.1:%1").arg(porta));
+  TBitributacaoMetodos m;
+  const QString r = m.CancelaNotaPecPecaDuasTributacoes(QStringLiteral("{\"x\":1}"));
+  EXPECT_TRUE(r.startsWith(QStringLiteral("Código Erro:"))) << r.toStdString();
+  EXPECT_TRUE(r.endsWith(u'}'));
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().text,
+            QStringLiteral("Informação da BITRIBUTAÇÃO não foi gravada\r\nPossível causa - acesso ao QUOR DMS WEB"));
+  EXPECT_EQ(ArquivosErro().size(), 1);
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("Erro do retorno do Envio JSON Exception 2:Código Erro:")));
+}
+
+TEST_F(DuasTributacoes, GravaNotaPelaAPI) {
+  ExecutaVarios({"insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, SUBTIPO_TRANSACAO, UTILIZA_OFICINA) "
+                 "values ('V30', 'N', 'S')"});
+  respostas["/Pecas/PecPecaDuasTributacoes/GravaNotaPecPecaDuasTributacoes"] = Ok(R"({"Codigo":0,"Mensagem":"ok"})");
+  f->ChamaGravaNotaPecPecaDuasTributacoes(1, 2, 7001, "1", "V30", 3);
+  ASSERT_EQ(api.pedidos().size(), 1u);
+  EXPECT_EQ(api.pedidos()[0].corpo,
+            R"({"Empresa":1,"Revenda":2,"NumeroNotaFiscal":7001.0,"SerieNotaFiscal":"1","TipoTransacao":"V30",)"
+            R"("Contador":3,"TipoAtendimento":"O","StatusBitributacao":"",)"
+            R"("DataEmissaoInicio":"1899-12-30T00:00:00.000","DataEmissaoFim":"1899-12-30T00:00:00.000"})");
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("Inicio Inserção BiTributação - Nota : 7001 Série: 1 Tipo "
+                                                    "Transação : V30 Contador: 3")));
+
+  // A failed request answers a text: read as an error record that carries it.
+  respostas.clear();
+  f->ChamaGravaNotaPecPecaDuasTributacoes(1, 2, 7002, "1", "XX", 3);
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Ocorreu algum erro na inclusão da tabela da BiTributação!")));
+  EXPECT_TRUE(roteiro.Last().text.endsWith(QStringLiteral(" - \r\nCódigo Erro:404rota desconhecida}")));
+  EXPECT_TRUE(api.pedidos()[1].corpo.find("\"TipoAtendimento\":\"P\"") != std::string::npos);
+}
+
+TEST_F(DuasTributacoes, TelaDeConsultaSemSenhaNaLinhaDeComando) {
+  apl.SetURLQuorDMS(QStringLiteral("http://web.local/QuorDMSPrincipal"));
+  apl.SetLoginUsuario(QStringLiteral("ANA"));
+  apl.SetsPbSenhaUsuario(QStringLiteral("s3nh@-secreta"));
+  TFiltrosConsultaMovimentoBiTributacao filtro(1, 2);
+  filtro.TipoTransacao = QStringLiteral("V21");
+  TBitributacaoMetodos().AbreTelaExternaConsultaMovimentoBiTributacao(filtro);
+
+  ASSERT_EQ(navegador.Started().size(), 1);
+  const auto &inicio = navegador.Started().first();
+  EXPECT_EQ(inicio.program, QStringLiteral("xdg-open"));
+  ASSERT_EQ(inicio.arguments.size(), 1);
+  const QString argumento = inicio.arguments.first();
+  EXPECT_FALSE(argumento.contains(QStringLiteral("token")));
+  const QString pagina = QUrl(argumento).toLocalFile();
+  ASSERT_TRUE(QFile::exists(pagina)) << argumento.toStdString();
+  EXPECT_EQ(QFile::permissions(pagina) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+  QFile f(pagina);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(f.readAll());
+  const QString marca = QStringLiteral("http://web.local/QuorDMSPrincipal/#/externallogin?token=");
+  const qsizetype i = html.indexOf(marca);
+  ASSERT_GE(i, 0) << html.toStdString();
+  const qsizetype fim = html.indexOf(u'"', i);
+  const QString token = html.mid(i + marca.size(), fim - i - marca.size());
+  const QString dados = QString::fromUtf8(ZynUtils::DecodificaBase64(token.toLatin1()));
+  EXPECT_TRUE(dados.contains(QStringLiteral("\"senha\":\"s3nh@-secreta\"")));  // the front end logs in with it
+  EXPECT_TRUE(dados.contains(QStringLiteral("\"pathFrontend\":\"consulta-bi-tributacao\"")));
+  EXPECT_TRUE(dados.contains(QStringLiteral("\"NumeroNotaFiscal\":-1,\"SerieNotaFiscal\":\"\",\"TipoTransacao\":\"V21\"")))
+      << dados.toStdString();
+  EXPECT_FALSE(LogProcesso().contains(QStringLiteral("s3nh@")));
+
+  os::RemovePrivatePages();
+  EXPECT_FALSE(QFile::exists(pagina));
+
+  qputenv("QELVADI_NAVEGADOR", "chromium");
+  TBitributacaoMetodos().AbreTelaExternaConsultaMovimentoBiTributacao(filtro);
+  qunsetenv("QELVADI_NAVEGADOR");
+  ASSERT_EQ(navegador.Started().size(), 2);
+  EXPECT_EQ(navegador.Started()[1].program, QStringLiteral("chromium"));
+  EXPECT_TRUE(navegador.Started()[1].arguments.first().startsWith(QStringLiteral("--app=file://")));
+}
+
+}  // namespace
