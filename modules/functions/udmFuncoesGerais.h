@@ -974,6 +974,9 @@ class TdmFuncoesGerais : public TModuloCliente {
   // Brings the chart forward with one family of series: 0 "_VLR", 1 "_QTD", 2 "_PER", 3 all.
   void ConfiguraGrafico(GraficoZyn::TcxGridDBChartView &pLevel, int pItem);
   void TipoGrafico(const QString &pTipo, int pContador, GraficoZyn::TcxGridDBChartView &pView);
+  // Opens every group of the view for the button "spdExpande", closes them for "spdAgrupa";
+  // any other button leaves the view as it is.
+  void AgrupaExpandeGrid(const QObject *pBotao, cxDBGridZyn::TcxDBGridZyn &pView);
   // The field of the sorted column ("A"/"D" in AscDesc, IndiceDefault true); empty when none.
   QString RetornarIndiceCxGridZyn(QString &AscDesc, bool &IndiceDefault, const cxDBGridZyn::TcxDBGridZyn &Grade);
   void CriaDatasetPlanilhaExcel();

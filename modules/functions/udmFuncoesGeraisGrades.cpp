@@ -177,6 +177,13 @@ void TdmFuncoesGerais::ConfiguraGrafico(GraficoZyn::TcxGridDBChartView &pLevel, 
   }
 }
 
+void TdmFuncoesGerais::AgrupaExpandeGrid(const QObject *pBotao, cxDBGridZyn::TcxDBGridZyn &pView) {
+  if (!pBotao) return;
+  const QString nome = pBotao->objectName();
+  if (nome == u"spdExpande") pView.Visao()->ExpandeTudo(true);
+  else if (nome == u"spdAgrupa") pView.Visao()->ExpandeTudo(false);
+}
+
 QString TdmFuncoesGerais::RetornarIndiceCxGridZyn(QString &AscDesc, bool &IndiceDefault,
                                                  const cxDBGridZyn::TcxDBGridZyn &Grade) {
   // The grid sorts by one column at a time: the one its header marks.

@@ -38,7 +38,7 @@ struct TLinha {
   bool ConsumidorFinal = false;
   double BasePis = 0, BaseCofins = 0;  // part and vehicle: base percentages of PIS and COFINS
   double PisMaisCofins = 0;            // free-description line: the caller's PIS plus COFINS
-  QString NCM;                         // part only
+  QString NCM = {};                   // part only
   int CFOP = -1;                       // free-description line only
 };
 

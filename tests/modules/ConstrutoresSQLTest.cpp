@@ -425,8 +425,9 @@ TEST_F(Construtores, TextosPorBanco) {
       const QString arquivo = QStringLiteral("%1.%2.sql").arg(QString::fromLatin1(nome), b);
       EXPECT_EQ(Quebrado(texto), Golden(arquivo, Quebrado(texto))) << arquivo.toStdString();
       // Firebird's statements, every filter and column included, prepare and run.
-      if (apl.BancoDados() == u"INTERBASE" && texto.startsWith(u's', Qt::CaseInsensitive))
+      if (apl.BancoDados() == u"INTERBASE" && texto.startsWith(u's', Qt::CaseInsensitive)) {
         EXPECT_FALSE(Linhas(texto, {}).startsWith(u'<')) << arquivo.toStdString();
+      }
     };
     confere("posicao_atual", f->MontaSQL(1, "2,3", 3, 0, true, true, false, D(2025, 2, 28), {}, "'EST'", "'C1'", "'GOL'",
                                          true, false, false, "'C9'", "N", "11,12", true, "CITR", false, true, "'G'",

@@ -457,6 +457,30 @@ TEST_F(Grades, PlanilhaDaGradeAbertaSoComAFuncao269) {
   EXPECT_EQ(Abertos(), QStringList{QStringLiteral("xdg-open ") + arquivo});
 }
 
+TEST_F(Grades, BotoesAbremEFechamTodosOsGrupos) {
+  cds.AppendRecord({3, QStringLiteral("Beta"), 5.0});
+  grade->SetAgrupamento({QStringLiteral("NOME")});
+  cxDBGridZyn::TVisaoGrade &v = *grade->Visao();
+  const auto abertos = [&] {
+    int n = 0;
+    for (int linha = 0; linha < v.rowCount(); ++linha) n += v.Expandido(linha) ? 1 : 0;
+    return n;
+  };
+  QPushButton expande, agrupa, outro;
+  expande.setObjectName(QStringLiteral("spdExpande"));
+  agrupa.setObjectName(QStringLiteral("spdAgrupa"));
+  outro.setObjectName(QStringLiteral("spdImprime"));
+  ASSERT_EQ(v.QuantidadeGrupos(), 2);
+  EXPECT_EQ(abertos(), 0);
+  f->AgrupaExpandeGrid(&expande, *grade);
+  EXPECT_EQ(abertos(), 2);
+  f->AgrupaExpandeGrid(&outro, *grade);
+  f->AgrupaExpandeGrid(nullptr, *grade);
+  EXPECT_EQ(abertos(), 2);
+  f->AgrupaExpandeGrid(&agrupa, *grade);
+  EXPECT_EQ(abertos(), 0);
+}
+
 TEST_F(Grades, SeriesDoGraficoEColunaOrdenada) {
   GraficoZyn::TcxGridDBChartView grafico;
   grafico.SetDataSet(&cds);

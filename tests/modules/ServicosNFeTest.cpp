@@ -116,7 +116,9 @@ TEST_F(ServicosNFe, OrgaoEFusoDoEventoNFe) {
     apl.SetNfeAmbiente(c.ambiente);
     ASSERT_TRUE(EventoNFe(c.revenda, c.tipo));
     EXPECT_EQ(duplo->orgao, QString::fromUtf8(c.orgao)) << c.revenda << " " << c.tipo;
-    if (c.revenda != 5) EXPECT_EQ(duplo->fuso, c.fuso) << c.revenda;
+    if (c.revenda != 5) {
+      EXPECT_EQ(duplo->fuso, c.fuso) << c.revenda;
+    }
   }
   // The event's own dealership decides the time zone; its zero falls back on the machine.
   FusoHorario zona("Asia/Tokyo");
