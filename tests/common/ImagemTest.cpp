@@ -85,17 +85,19 @@ TEST(Imagem, MenorQueACaixaFicaCentradaSobreOFundo) {
   const QImage r = Redimensiona(Codifica(Solida(100, 50, Qt::blue), "PNG"), 200, 200, graphics::clWhite);
   ASSERT_EQ(r.size(), QSize(200, 200));
   EXPECT_TRUE(Perto(r.pixel(100, 100), Qt::blue));
-  EXPECT_TRUE(Perto(r.pixel(54, 79), Qt::blue));
-  EXPECT_TRUE(Perto(r.pixel(145, 120), Qt::blue));
-  EXPECT_TRUE(Perto(r.pixel(45, 100), Qt::white));
-  EXPECT_TRUE(Perto(r.pixel(100, 70), Qt::white));
-  EXPECT_TRUE(Perto(r.pixel(100, 130), Qt::white));
-  EXPECT_TRUE(Perto(r.pixel(155, 100), Qt::white));
+  EXPECT_TRUE(Perto(r.pixel(52, 77), Qt::blue));
+  EXPECT_TRUE(Perto(r.pixel(147, 122), Qt::blue));
+  EXPECT_TRUE(Perto(r.pixel(47, 100), Qt::white));
+  EXPECT_TRUE(Perto(r.pixel(100, 72), Qt::white));
+  EXPECT_TRUE(Perto(r.pixel(100, 127), Qt::white));
+  EXPECT_TRUE(Perto(r.pixel(152, 100), Qt::white));
 
-  // Odd margins round down: 3 x 3 into 8 x 8 starts at (2, 2).
-  const QImage p = Redimensiona(Codifica(Solida(3, 3, Qt::white), "BMP"), 8, 8, graphics::clBlack);
-  EXPECT_GT(qGray(p.pixel(3, 3)), 128);
-  EXPECT_LT(qGray(p.pixel(0, 0)), 128);
+  // Odd margins round down: 11 x 11 into 20 x 20 covers columns and rows 4 to 14.
+  const QImage p = Redimensiona(Codifica(Solida(11, 11, Qt::white), "BMP"), 20, 20, graphics::clBlack);
+  EXPECT_GT(qGray(p.pixel(4, 10)), 128);
+  EXPECT_GT(qGray(p.pixel(10, 4)), 128);
+  EXPECT_LT(qGray(p.pixel(15, 10)), 128);
+  EXPECT_LT(qGray(p.pixel(10, 15)), 128);
 }
 
 TEST(Imagem, MaiorQueACaixaEsticaSemManterAProporcao) {
