@@ -692,6 +692,10 @@ QVariant TVisaoGrade::headerData(int section, Qt::Orientation orientation, int r
   if (orientation == Qt::Horizontal || repassa_) return fonte_->headerData(section, orientation, role);
   const int r = TipoLinha(section) == Registro ? RegistroDaLinha(section) : -1;
   if (r < 0) return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+  // A master record's indicator shows whether a click opens or closes its detail.
+  if (detalhe_ && role == Qt::DisplayRole)
+    return fonte_->headerData(r, orientation, role).toString() +
+           (MestreExpandido(r) ? QStringLiteral("\u2212") : QStringLiteral("+"));
   return fonte_->headerData(r, orientation, role);
 }
 

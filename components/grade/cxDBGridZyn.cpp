@@ -444,9 +444,11 @@ void TcxDBGridZyn::updateGeometries() {
   const int alturaCab = horizontalHeader()->isHidden() ? 0 : m.top();
   horizontalHeader()->setGeometry(vg.left(), vg.top() - alturaCab, vg.width(), alturaCab);
   verticalHeader()->setGeometry(vg.left() - m.left(), vg.top(), m.left(), vg.height());
-  caixa_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), topo);
+  // Both bars end where the rows do: the vertical scroll bar stands beside them.
+  const int largura = vg.right() + 1 - frameWidth();
+  caixa_->setGeometry(frameWidth(), frameWidth(), largura, topo);
   rodape_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), alturaRodape);
-  barraFiltro_->setGeometry(frameWidth(), vg.bottom() + 1 + alturaRodape, width() - 2 * frameWidth(), alturaFiltro);
+  barraFiltro_->setGeometry(frameWidth(), vg.bottom() + 1 + alturaRodape, largura, alturaFiltro);
   QScrollBar *v = verticalScrollBar();
   if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
     const int passo = std::max(1, verticalHeader()->defaultSectionSize());
