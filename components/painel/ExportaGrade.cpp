@@ -62,9 +62,9 @@ class TabelaLinhaUnica : public Exportacao::TTabelaExportacao {
           colunas_.push_back({campo.FieldName(), campo.DisplayLabel.isEmpty() ? campo.FieldName() : campo.DisplayLabel});
       }
     for (Coluna &c : colunas_) {
-      const data::Field *m = const_cast<data::ClientDataSet &>(mestre_).FindField(c.campo);
+      const data::Field *m = mestre_.FindField(c.campo);
       c.mestre = m ? m->Index() : -1;
-      const data::Field *d = detalhe_ ? const_cast<data::ClientDataSet *>(detalhe_)->FindField(c.campo) : nullptr;
+      const data::Field *d = detalhe_ ? detalhe_->FindField(c.campo) : nullptr;
       c.detalhe = d ? d->Index() : -1;
       const data::Field *tipo = m ? m : d;
       c.numero = tipo && data::IsNumericType(tipo->DataType());
@@ -107,8 +107,8 @@ class TabelaLinhaUnica : public Exportacao::TTabelaExportacao {
     if (c.mestre >= 0) return {&mestre_, m, c.mestre};
     return {nullptr, 0, 0};
   }
-  const data::ClientDataSet &mestre_;
-  const data::ClientDataSet *detalhe_;
+  data::ClientDataSet &mestre_;   // read only; FindField is not const
+  data::ClientDataSet *detalhe_;
   std::vector<Coluna> colunas_;
   std::vector<std::pair<int, int>> linhas_;  // master record, detail record (-1: none)
 };
