@@ -386,6 +386,9 @@ TEST_F(ConsolidacaoEntrada, CabecalhoZeradoSoNaImpressao) {
   EXPECT_DOUBLE_EQ(
       Le(QStringLiteral("select TOT_MERCADORIA from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 1001")).toDouble(),
       1000);
+  // The shares were taken against a goods total of 0: none, so the first item takes the freight.
+  EXPECT_EQ(Campo(&RItemLista::Pct_Item), (V{0, 0, 0}));
+  EXPECT_EQ(Campo(&RItemLista::Vlr_Frete), (V{1000, 0, 0}));
 }
 
 TEST_F(ConsolidacaoEntrada, ServidorDevolveACapaSoAoFimEGravacaoRecusada) {
@@ -447,6 +450,18 @@ TEST_F(ConsolidacaoEntrada, ClienteNuncaSobrescreveAChave) {
   tela.Edit();
   tela.Post();
   EXPECT_EQ(postados, 1);  // ...which is back afterwards
+
+  // A refused run still copies the packet back: the screen gets the values it sent.
+  tela.Edit();
+  tela.SetFieldValues(QStringLiteral("TOT_MERCADORIA"), 5);
+  tela.Post();
+  ZynUtils::TDlgFrontend recusa;
+  EXPECT_FALSE(geral->ValidaItensNotaEntrada(dtsNota, dtsItens, dtsNCMs, true, false, false, false, false, 0, 0,
+                                             false, false, 0, false, false, false, false, true, false, false, false,
+                                             false, true, 0, recusa));
+  EXPECT_TRUE(geral->bPbNotaEntradaERRO);
+  EXPECT_FALSE(recusa.TemMensagem());  // the server's message went through the module's callback
+  EXPECT_DOUBLE_EQ(tela.FieldValues(QStringLiteral("TOT_MERCADORIA")).toDouble(), 5);
 
   // A consolidated or cancelled header never reaches the server.
   for (const char *status : {"F", "C"}) {
