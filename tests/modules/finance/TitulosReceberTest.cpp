@@ -667,3 +667,142 @@ TEST_F(TitulosFinanceiros, BaixaDeAdiantamento) {
   }
   EXPECT_TRUE(callback.Mensagens.isEmpty());
 }
+
+// Whose receivable it is: the lien's finance company, the financing's, the contact's customer
+// when the condition is not the financing one, the invoice's billed customer, or the market
+// place's customer for a gift payment of a BEES order.
+TEST_F(TitulosFinanceiros, ClienteDoTitulo) {
+  bancada::Semente &s = *semente;
+  s.Condicao(24, QStringLiteral("N"), {{0, 100}});
+  s.Linha(QStringLiteral("VEI_PARAMETRO"),
+          {{"FATURAMENTO_LEASING", "F"}, {"FATURAMENTO_CDC", "F"}, {"CONDICAO_FINANCIAMENTO", 21}});
+  s.Linha(QStringLiteral("PEC_PARAMETRO"), {{"CLIENTE_PGTO_QUORIO", 43}});
+  s.Linha(QStringLiteral("PEC_PAGTO_QUORIO"), {{"CONDICAO_QUORIO", "GIFT_PAYMENT"}, {"CONDICAO", 21}});
+  struct Caso {
+    const char *nome;
+    const char *alienacao;  // proposal's final negotiation; "" none
+    int condicao;
+    QVariant clienteFaturamento;
+    const char *canal;
+    int cliente;
+  } casos[] = {
+      {"alienacao: financeira", "S", 21, {}, "", 55},
+      {"financiamento: financeira", "N", 21, {}, "", 55},
+      {"financiamento por outra condicao: cliente do contato", "N", 24, {}, "", 41},
+      {"sem proposta: cliente de faturamento", "", 21, 42, "", 42},
+      {"presente BEES", "", 21, {}, "BEES", 43},
+      {"presente de outro canal", "", 21, {}, "LOJA", 40},
+      {"BEES por outra condicao", "", 24, {}, "BEES", 40},
+  };
+  int n = 0;
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++n;
+    const int operacao = 300 + n, contato = 950 + n;
+    Nota(operacao, operacao, "S1", contato);
+    if (!k.clienteFaturamento.isNull())
+      Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE_FATURAMENTO = %1 where FATOPERACAO = %2")
+                  .arg(k.clienteFaturamento.toInt())
+                  .arg(operacao));
+    Condicao(operacao, 1, k.condicao, 10);
+    if (*k.alienacao) {
+      s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", n}, {"CONTATO", contato}, {"NEGOCIACAO_FINAL", 1}});
+      s.Linha(QStringLiteral("VEI_NEGOCIACAO"),
+              {{"PROPOSTA", n}, {"NEGOCIACAO", 1}, {"ALIENACAO", k.alienacao}, {"FINANCEIRA", 55}});
+      s.Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", contato}, {"CLIENTE", 41}});
+    }
+    if (*k.canal)
+      s.Linha(QStringLiteral("PEC_PEDIDO_ECOMMERCE"), {{"PEDIDO", n}, {"CONTATO", contato}, {"CANAL", k.canal}});
+    ASSERT_TRUE(Integra(operacao));
+    EXPECT_EQ(Le(QStringLiteral("select CLIENTE from FIN_TITULO where TITULO = %1").arg(operacao)).toInt(), k.cliente);
+  }
+}
+
+// The bank's collection fee goes on the title only when the department and the customer are
+// charged and the condition does not carry it in its accessories.
+TEST_F(TitulosFinanceiros, TaxaDeCobranca) {
+  semente->Banco(341, {{"TAXA_COBRANCA", 3.5}});
+  Executa(QStringLiteral("update FAT_CLIENTE set COBRA_TAXA = 'S'"));
+  struct Caso {
+    const char *departamento, *acessorios;
+    const char *taxa;
+  } casos[] = {{"S", "N", "3.50"}, {"N", "N", "0.00"}, {"S", "S", "0.00"}};
+  int operacao = 320;
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(operacao);
+    ++operacao;
+    Executa(QStringLiteral("update GER_DEPARTAMENTO set COBRA_TAXA = '%1'").arg(QLatin1String(k.departamento)));
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set UTILIZA_TAXA_ACESSORIOS = '%1' where CONDICAO = 21")
+                .arg(QLatin1String(k.acessorios)));
+    Nota(operacao, operacao);
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", operacao}, {"CONTADOR", 1}, {"CONDICAO", 21},
+                                                             {"VAL_OPERACAO_CONDICAO", 10.0}, {"BANCO", 341}});
+    ASSERT_TRUE(Integra(operacao));
+    EXPECT_EQ(Le(QStringLiteral("select cast(TAXA_COBRANCA as varchar(20)) from FIN_TITULO where TITULO = %1").arg(operacao)).toString(),
+              k.taxa);
+  }
+}
+
+// Under the cash regime the instalment's reference row gives the title its bases and its CSLL,
+// names the contact as the one the base served, and marks the receivables it summed.
+TEST_F(TitulosFinanceiros, RegimeDeCaixa) {
+  Executa(QStringLiteral("update or insert into GER_REVENDA (EMPRESA, REVENDA, PCC_REGIME_CAIXA) values (1, 2, 'S') "
+                         "matching (EMPRESA, REVENDA)"));
+  semente->Linha(QStringLiteral("FIN_TITULO"),
+                 {{"TITULO", 44}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"VAL_TITULO", 5.0}});
+  semente->Linha(QStringLiteral("FIN_REF_REGIME_CAIXA"),
+                 {{"CONTATO", 900}, {"CLIENTE", 40}, {"COND_PAGTO", 21}, {"PARCELA", 1}, {"VAL_PECAS", 80.0},
+                  {"VAL_BASE_PISCOFINS_ST", 70.0}, {"VAL_PIS_ST", 0.46}, {"VAL_COFINS_ST", 2.10},
+                  {"VAL_BASE_CSLL", 60.0}, {"VAL_CSLL", 0.6}, {"TITULOS_SOMADOS", "#44-01;"}});
+  Nota(330, 3301);
+  Condicao(330, 1, 21, 100);
+  ASSERT_TRUE(Integra(330));
+  EXPECT_EQ(Le(QStringLiteral("select VAL_BASE_PISCOFINS_ST || '/' || VAL_PIS_ST || '/' || VAL_COFINS_ST || '/' || "
+                              "VAL_BASE_CSLL || '/' || VAL_PECAS || '/' || VAL_CSLL || '/' || CONTATO_SERVIU_BASE_PCC "
+                              "|| '/' || coalesce(VAL_PIS, -1) from FIN_TITULO where TITULO = 3301"))
+                .toString(),
+            "70.00/0.46/2.10/60.00/80.00/0.60/900/-1.00");
+  EXPECT_EQ(Le(QStringLiteral("select CONTATO_SERVIU_BASE_PCC from FIN_TITULO where TITULO = 44")).toInt(), 900);
+}
+
+// A return posting by title: the advance asks for its cross reference and is posted with the
+// invoice's date-time; its settlement asks for the payment's and posts "P"; without a reference
+// nothing is written.
+TEST_F(TitulosFinanceiros, AdiantamentoContabilizado) {
+  UsaContabilidadeDupla();
+  Nota(260, 5001);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-03-09 14:30:00', ORIGEM = 4 where "
+                         "FATOPERACAO = 260"));
+  Condicao(260, 1, 21, 250);
+  Carrega(260);
+  double titulo = 0;
+  QString duplicata;
+  fin->Conexao()->StartTransaction();
+  fin->GeraAdiantamentoCliente(1, 2, 260, QStringLiteral("INTERBASE"), titulo, duplicata, QStringLiteral("R"),
+                               &callback, true);
+  Preenche(fin->cdsFormaPagamento, QStringLiteral("select 1 as TITULO, cast('00' as varchar(3)) as DUPLICATA, 40 as "
+                                                  "CLIENTE from RDB$DATABASE"));
+  contabil->RefCruzada = -1;
+  fin->BaixaAdiantamento(1, 2, 1260, QStringLiteral("INTERBASE"), &callback, 0, -1, true);
+  EXPECT_TRUE(fin->Erro);
+  fin->Erro = false;
+  contabil->RefCruzada = 501;
+  fin->BaixaAdiantamento(1, 2, 1260, QStringLiteral("INTERBASE"), &callback, 0, -1, true);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(titulo, 1);
+  QStringList rotinas;
+  for (const bancada::ChamadaContabil &k : contabil->Chamadas)
+    if (k.Rotina != u"AtualizaTAplicacao") rotinas << k.Rotina + u' ' + k.Argumentos.mid(0, 12).join(u',');
+  EXPECT_EQ(rotinas, (QStringList{"BuscaRefCruzada 1,2,-1,-1,4,AD,LC,C,true,R,0",
+                                  "LancaContabilidade L,1,2,1260,1260,7,null,09/03/2026 14:30:00,0,00,0,1",
+                                  "BuscaRefCruzada 1,2,-1,-1,-1,AD,PG,P,true,R,0",
+                                  "BuscaRefCruzada 1,2,-1,-1,-1,AD,PG,P,true,R,0",
+                                  "LancaContabilidade P,1,2,1260,1260,7,null,30/12/1899,0,,0,"}));
+  EXPECT_EQ(Le(QStringLiteral("select STATUS || ' ' || TIPO_COBRANCA || ' ' || REFCRUZADA || ' ' || ORIGEM from "
+                              "FIN_TITULO where TIPO = 'AD'"))
+                .toString(),
+            "PT C 500 4");
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_PAGAMENTO || ' ' || REFCRUZADA from FIN_TITULO_PAGAMENTO")),
+            QStringList{"1 501"});
+}
