@@ -179,6 +179,16 @@ TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
 
   EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 999, 1), 0);  // a part without batches
 
+  // From the request: its first part line takes its launch and is bound to the batch.
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 77, 3, 12, 100, 1)"));
+  r.NroSolicitacao = 3;
+  r.NroLancamento = 0;
+  f->ChamaGravaOSPecPecaDuasTributacoes(r);
+  EXPECT_EQ(r.NroLancamento, 12);
+  EXPECT_EQ(Lista(QStringLiteral("select NRO_LANCAMENTO from OFI_ORCAMENTO_MAISTRIB where NRO_SOLICITACAO = 3")),
+            QStringLiteral("12"));
+
   // A request without part lines: only the log lines.
   r.NroSolicitacao = 9;
   f->ChamaGravaOSPecPecaDuasTributacoes(r);
@@ -357,6 +367,22 @@ TEST_F(DuasTributacoes, TelaDeConsultaSemSenhaNaLinhaDeComando) {
   ASSERT_EQ(navegador.Started().size(), 2);
   EXPECT_EQ(navegador.Started()[1].program, QStringLiteral("chromium"));
   EXPECT_TRUE(navegador.Started()[1].arguments.first().startsWith(QStringLiteral("--app=file://")));
+}
+
+TEST(MensagensBitributacao, ErroEmPortuguesEDatasISO) {
+  TBitributacaoError e;
+  e.error._message = QStringLiteral("fallback");
+  EXPECT_EQ(e.RetornaMensagemErro(), QStringLiteral("fallback"));
+  e.error.languages = {{"en-US", "english"}, {"PT-BR", "primeira"}, {"es", "x"}, {"pt-br", "última"}};
+  EXPECT_EQ(e.RetornaMensagemErro(), QStringLiteral("última"));
+
+  TNFRequest_bitributacao r;
+  r.DataEmissaoInicio = runtime::EncodeDate(2026, 6, 1) + runtime::EncodeTime(10, 5, 7, 123);
+  const QString json = r.ToJsonTexto();
+  EXPECT_TRUE(json.contains(QStringLiteral("\"DataEmissaoInicio\":\"2026-06-01T10:05:07.123\""))) << json.toStdString();
+  TNFRequest_bitributacao lido;
+  ASSERT_TRUE(lido.FromJson(json));
+  EXPECT_NEAR(lido.DataEmissaoInicio, r.DataEmissaoInicio, 1e-9);
 }
 
 }  // namespace
