@@ -8,6 +8,7 @@
 
 #include "core/aplicacao/CacheParametros.h"
 #include "core/configuracao/Instalacao.h"
+#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/ModulosServidor.h"
 #include "modules/stock/posting/udmPecaServer.h"
@@ -1114,6 +1115,351 @@ TEST_F(Lancamento, DemandaDoMesPorDepartamentoSoNoMesEAnoCorrentes) {
     ASSERT_EQ(Posta(c.nota, c.tipo, c.operacao), 0) << c.nota << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.depois)) << c.nota << c.operacao;
   }
+}
+
+// An entry that receives order P1 of dealership 2: the posting's clock starts at 14/12/2026 10:00
+// and the invoice was keyed by user 7.
+class Pedidos : public Lancamento {
+ protected:
+  void SetUp() override {
+    Lancamento::SetUp();
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = 20"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+    Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set ITEM_EDICAO = '10-A', DES_ITEM_ESTOQUE = 'O''RING', "
+                           "ITEM_ESTOQUE_PUB = 'P-10'"));
+  }
+  // "time from>to subject" of every message, oldest last.
+  QStringList Mensagens() {
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(QStringLiteral("select substring(cast(cast(DTA_MENSAGEM as time) as varchar(13)) from 1 for "
+                                            "8), USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO from GER_MENSAGEM order by "
+                                            "DTA_MENSAGEM desc, USUARIO_DESTINO"));
+    st->Execute();
+    QStringList r;
+    while (st->Fetch())
+      r << QStringLiteral("%1 %2>%3 %4")
+               .arg(st->GetValue(0).toString())
+               .arg(st->GetValue(1).toInt())
+               .arg(st->GetValue(2).toInt())
+               .arg(st->GetValue(3).toString());
+    return r;
+  }
+  QString Linha() {
+    return Le(QStringLiteral("select cast(QTDE_BAIXADA as integer) || ' ' || SITUACAO || ' ' || coalesce(cast(DTA_BAIXA "
+                             "as date), '-') from PEC_ITEM_PEDIDO where PEDIDO = 'P1'"))
+        .toString();
+  }
+};
+
+TEST_F(Pedidos, DivergenciaFordEGMSoAcimaDaTolerancia) {
+  TdmGeral geral;
+  Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, MARCA) values (1, 2, 'FORD')"));
+  // A loyalty cost of 100 x 0.30004 = 30.004, taken as 30.00.
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set MARCA = 'FORD', PRECO_A_VISTA = 100, ALIQUOTA_IPI = 0, BASE_PIS = 1, "
+                         "BASE_COFINS = 1, PRECO_ALTERNATIVO = 0"));
+  Executa(QStringLiteral("insert into FOR_PARAMETRO (EMPRESA, REVENDA, PERC_FIDELIDADE, FAT_AJUSTE_SP, OPC_CALC_REPOS, "
+                         "TOLERANCIA_FP9, USU_EMAIL_FP9) values (1, 2, 0, 0.30004, 'S', 10, 55)"));
+  Executa(QStringLiteral("insert into GMC_PARAMETRO (EMPRESA, REVENDA, TOLERANCIA_NP, USU_EMAIL_NP) values (1, 2, 10, 66)"));
+  struct Caso {
+    const char *marca;
+    double qtd, valor, descontoLinha;  // a negative discount: no order line
+    bool mensagem;
+  } casos[] = {
+      {"FORD", 3, 100.00, -1, false},  // 90.00 expected: 10.00 is the tolerance itself
+      {"FORD", 3, 100.01, -1, true},
+      {"FORD", 3, 80.00, -1, false},   // a cheaper invoice never triggers
+      {"FORD", 2.5, 70.00, -1, false},  // 2.5 counts as 2 units
+      {"FORD", 2.5, 70.01, -1, true},
+      {"FORD", 3, 91.00, 10, false},   // the batch discount of the line: 27.00 a unit
+      {"FORD", 3, 91.01, 10, true},
+      {"VW", 3, 500, -1, false},
+      {"GM", 3, 10.00, -1, false},     // no reference price: expected at 0
+      {"GM", 3, 10.01, -1, true},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from GER_MENSAGEM"));
+    Executa(QStringLiteral("delete from PEC_ITEM_PEDIDO"));
+    if (c.descontoLinha >= 0)
+      Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE, QTDE_PEDIDA, "
+                             "QTDE_BAIXADA, SITUACAO, PERC_DESC_LOTE_ECONOMICO) values (1, 2, 'P1', 10, 100, 0, '0', %1)")
+                  .arg(c.descontoLinha));
+    Executa(QStringLiteral("update GER_REVENDA set MARCA = '%1'").arg(QString::fromLatin1(c.marca)));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1, VAL_TOTAL_NOTA_ITEM = %2").arg(c.qtd).arg(c.valor));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), c.mensagem ? 1 : 0)
+        << c.marca << " " << c.qtd << " " << c.valor;
+  }
+  // The last GM message, from the invoice's user to the GM recipient, with the apostrophe kept.
+  EXPECT_EQ(Mensagens(), QStringList{QStringLiteral("09:59:59 7>66 DIVERGÊNCIA DE VALORES ENTR. PEÇAS GM")});
+  EXPECT_EQ(Le(QStringLiteral("select MENSAGEM from GER_MENSAGEM")).toString(),
+            QStringLiteral("DIVERGÊNCIA DE VALORES NA NOTA FISCAL 100 - U\n\nITEM 10-A - O'RING\n\nVALOR DA NOTA FISCAL "
+                           "10,01\n\nVALOR CALCULADO PELO SISTEMA 0,00\n\nVALOR DA DIFERENÇA 10,01\n\nVALOR DE TOLERÂNCIA "
+                           "10,00"));
+}
+
+TEST_F(Pedidos, UmRelogioPorPostagemRecuaAteOSegundoLivre) {
+  TdmGeral geral;
+  Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, MARCA) values (1, 2, 'GM')"));
+  Executa(QStringLiteral("insert into GMC_PARAMETRO (EMPRESA, REVENDA, TOLERANCIA_NP, USU_EMAIL_NP) values (1, 2, 0, 66)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_TOTAL_NOTA_ITEM = 10"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, QTD_COMPROMETIDA, "
+                         "ORDEM_TRANSACAO) values (1, 2, 11, 0, 0, 0, 0, 0, 0, 0, 0)"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CONFERENCIA, PEDIDO, "
+                         "VAL_TOTAL_NOTA_ITEM) values (1, 2, 100, 'U', 'E01', 1, 2, 11, 1, 5, 'N', 'P1', 10)"));
+  // An older message holds 09:59:59 for the same sender and recipient; another recipient's does not count.
+  Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO) values "
+                         "('2026-12-14 09:59:59', 7, 66, 'antiga')"));
+  Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO) values "
+                         "('2026-12-14 09:59:58', 7, 67, 'outra')"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Mensagens(), (QStringList{QStringLiteral("09:59:59 7>66 antiga"), QStringLiteral("09:59:58 7>66 DIVERGÊNCIA DE VALORES ENTR. PEÇAS GM"),
+                                      QStringLiteral("09:59:58 7>67 outra"), QStringLiteral("09:59:57 7>66 DIVERGÊNCIA DE VALORES ENTR. PEÇAS GM")}));
+}
+
+TEST_F(Pedidos, LinhaDoPedidoBaixadaEReabertaPelaQuantidadeDaNota) {
+  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE, QTDE_PEDIDA, QTDE_BAIXADA, "
+                         "SITUACAO) values (1, 2, 'P1', 10, 10, 4, '2')"));
+  struct Caso {
+    double qtd;
+    const char *operacao;
+    int baixadaAntes;
+    const char *depois;
+  } casos[] = {
+      {6, "N", 4, "10 3 2026-12-11"},
+      {5, "N", 4, "9 2 2026-12-11"},
+      {8, "N", 4, "10 3 2026-12-11"},
+      // Undoing gives back the invoice's quantity, not what earlier invoices received ...
+      {5, "C", 9, "4 2 -"},
+      // ... and reopens the line when nothing is left received.
+      {10, "C", 10, "0 0 -"},
+      {10, "E", 6, "0 0 -"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = %1, SITUACAO = '2', DTA_BAIXA = null").arg(c.baixadaAntes));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = 20, QTD_CONFERENCIA = 0"));
+    ASSERT_EQ(Posta(100, "E01", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Linha(), QString::fromLatin1(c.depois)) << c.qtd << c.operacao << c.baixadaAntes;
+    // What arrives is no longer on order; what goes back is on order again.
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA")), QString::number(QString::fromLatin1(c.operacao) == u"N" ? 20 - c.qtd : 20 + c.qtd));
+  }
+  // An order of another dealership gets its quantity on order back there.
+  Executa(QStringLiteral("update PEC_ITEM_PEDIDO set REVENDA = 3, QTDE_BAIXADA = 10"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set REVENDA_PEDIDO = 3"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_PEDIDA) values (1, 3, 10, 0)"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA"), 10, 3), "10");
+  EXPECT_EQ(Linha(), "0 0 -");
+}
+
+// Pending parts of order P1: attendances 41, 42 and 43 (oldest first) wait for 4, 3 and 3.
+class Pendentes : public Pedidos {
+ protected:
+  void SetUp() override {
+    Pedidos::SetUp();
+    geral = std::make_unique<TdmGeral>();
+    funcoes = std::make_unique<TdmFuncoesGerais>();
+    Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE, QTDE_PEDIDA, QTDE_BAIXADA, "
+                           "SITUACAO) values (1, 2, 'P1', 10, 30, 0, '0')"));
+    Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME) values (500, 'D''AVILA')"));
+    struct {
+      int contato, dia, abriu;
+      double qtd;
+    } pendentes[] = {{43, 3, 20, 3}, {41, 1, 30, 4}, {42, 2, 31, 3}};
+    for (const auto &p : pendentes) {
+      Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                             "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO, USUARIO_SOLICITANTE) values (1, 2, 10, %1, 1, "
+                             "%2, '3', 'P1', 2, 40)")
+                  .arg(p.contato)
+                  .arg(p.qtd));
+      Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO, USUARIO_ABRIU, CLIENTE) "
+                             "values (1, 2, %1, '2026-11-0%2', %3, 500)")
+                  .arg(p.contato)
+                  .arg(p.dia)
+                  .arg(p.abriu));
+    }
+  }
+  void TearDown() override {
+    funcoes.reset();
+    geral.reset();
+    Pedidos::TearDown();
+  }
+  QString Status() {
+    return Le(QStringLiteral("select list(trim(CONTATO || ':' || trim(STATUS_PROVIDENCIA) || iif(DTA_ULT_ALT is null or "
+                             "DTA_ULT_ALT = '2026-12-14', '', '?')), ' ') from (select * from OFI_PECA_PENDENTE order by CONTATO, "
+                             "REVENDA)"))
+        .toString();
+  }
+  std::unique_ptr<TdmGeral> geral;
+  std::unique_ptr<TdmFuncoesGerais> funcoes;
+};
+
+TEST_F(Pendentes, DistribuicaoPeloAtendimentoMaisAntigo) {
+  struct Caso {
+    double qtd, baixadaAntes;
+    const char *status;
+  } casos[] = {
+      // 5 serve 41 in full and 42 in part; nothing is left for 43.
+      {5, 0, "41:5 42:6 43:3"},
+      // Everything waiting is served at once.
+      {10, 0, "41:5 42:5 43:5"},
+      // 4 received earlier that no pending part took make up what 6 lack.
+      {6, 4, "41:5 42:5 43:5"},
+      // Earlier receipts also complete an attendance the remainder reaches only in part.
+      {5, 2, "41:5 42:5 43:3"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', DTA_ULT_ALT = null"));
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = %1, SITUACAO = '2'").arg(c.baixadaAntes));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.qtd << " " << c.baixadaAntes;
+  }
+}
+
+TEST_F(Pendentes, DuasLinhasDoMesmoPedidoDistribuemUmaVez) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 2"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CONFERENCIA, PEDIDO, "
+                         "REVENDA_PEDIDO) values (1, 2, 100, 'U', 'E01', 1, 2, 10, 3, 5, 'N', 'P1', 2)"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "41:5 42:6 43:3");
+  // One notice per attendance, not one per line.
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 2);
+}
+
+TEST_F(Pendentes, OutraRevendaChegaPrimeiroAQuemPediu) {
+  // Attendance 44 of dealership 3 asked dealership 2 to order the part.
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO) values (1, 3, 10, 44, 1, 2, '3', 'P1', 2)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 2"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "44:1");
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "44:5");
+  // A transfer entry matches pending parts by their own dealership, not the ordering one.
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E03', 'E', 'T')"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', REVENDA = 2, REVENDA_PEDIDO = 3"));
+  Nota(103, "E03", 2, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 3 where NUMERO_NOTA_FISCAL = 103"));
+  ASSERT_EQ(Posta(103, "E03", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "44:1");
+}
+
+// Recipients in the order the clock gave them, each with "T" (arrived) or "P" (arrived in part).
+QString Destinos(testsupport::TestDatabase &Db) {
+  auto outra = Db.OpenAnother();
+  auto st = outra->Prepare(QStringLiteral("select USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO from GER_MENSAGEM order by "
+                                          "DTA_MENSAGEM desc"));
+  st->Execute();
+  QStringList r;
+  while (st->Fetch())
+    r << QStringLiteral("%1%2").arg(st->GetValue(1).toInt()).arg(st->GetValue(2).toString().contains(u"PARCIAL") ? QStringLiteral("P") : QStringLiteral("T"));
+  return r.join(QLatin1Char(' '));
+}
+
+TEST_F(Pendentes, AvisosAosQueAbriramEAosInformados) {
+  // 8 units serve 41 and 42 in full and 43 in part. Users 20, 21 and 40 want part notices, 22 not;
+  // 21 placed the order and 40 asked for the part.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 8"));
+  for (const char *u : {"20, 'S'", "21, 'S'", "22, 'N'", "40, 'S'"})
+    Executa(QStringLiteral("insert into GER_USUARIO_REVENDA (USUARIO, NOTIFICACAO_PECA, EMPRESA, REVENDA) values (%1, 1, 2)")
+                .arg(QString::fromLatin1(u)));
+  Executa(QStringLiteral("insert into PEC_PEDIDO (EMPRESA, REVENDA, PEDIDO, USUARIO) values (1, 2, 'P1', 21)"));
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA) values (1, 2)"));
+  struct Caso {
+    const char *aviso, *controle, *semPedido, *usuarioSemPedido, *destinos;
+  } casos[] = {
+      // Every informed user gets a copy of each notice; the opener of 43 (20) gets one, not two.
+      {"T", "N", "N", "", "30T 20T 21T 40T 31T 20T 21T 40T 20P 21P 40P"},
+      // Only the order's buyer and the part's requester.
+      {"U", "N", "N", "", "30T 21T 40T 31T 21T 40T 20P 21P 40P"},
+      // Receipts go through conference and this line did not: the openers alone.
+      {"1", "S", "N", "", "30T 31T 20P"},
+      {"X", "N", "N", "", "30T 31T 20P"},
+      // The user for notices without an order takes the openers' place.
+      {"T", "N", "S", "99", "99T 20T 21T 40T 99T 20T 21T 40T 99P 20P 21P 40P"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from GER_MENSAGEM"));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3'"));
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = 0"));
+    Executa(QStringLiteral("update PEC_PARAMETRO set TIPO_AVISO_RECEBIMENTO = '%1', CONTROLE_RECEBIMENTO_COMPRA = '%2', "
+                           "NOTIFICACAO_SEM_PEDIDO = '%3', USUARIO_NOTIFICACAO_SEM_PEDIDO = '%4'")
+                .arg(QString::fromLatin1(c.aviso), QString::fromLatin1(c.controle), QString::fromLatin1(c.semPedido),
+                     QString::fromLatin1(c.usuarioSemPedido)));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Status(), "41:5 42:5 43:6") << c.aviso;
+    EXPECT_EQ(Destinos(db), QString::fromLatin1(c.destinos)) << c.aviso << c.controle << c.semPedido;
+  }
+  // The texts: apostrophes leave the description, not the customer's name.
+  EXPECT_EQ(Le(QStringLiteral("select list(ASSUNTO || ' | ' || MENSAGEM, ' || ') from (select distinct ASSUNTO, MENSAGEM "
+                              "from GER_MENSAGEM order by 2)"))
+                .toString(),
+            QStringLiteral("CHEGADA DE ITEM PENDENTE EMP/REV: 1/2 | ITEM [P-10 - ORING] DO PEDIDO [P1] PENDENTE CONFORME "
+                           "CONTATO [41] EMP/REV [1/2] CLIENTE [D'AVILA] DEU ENTRADA NO ESTOQUE. || CHEGADA DE ITEM "
+                           "PENDENTE EMP/REV: 1/2 | ITEM [P-10 - ORING] DO PEDIDO [P1] PENDENTE CONFORME CONTATO [42] "
+                           "EMP/REV [1/2] CLIENTE [D'AVILA] DEU ENTRADA NO ESTOQUE. || CHEGADA PARCIAL DE ITEM PENDENTE "
+                           "EMP/REV: 1/2 | ITEM [P-10 - ORING] DO PEDIDO [P1] PENDENTE CONFORME CONTATO [43] EMP/REV "
+                           "[1/2] CLIENTE [D'AVILA] DEU ENTRADA PARCIAL NO ESTOQUE."));
+}
+
+TEST_F(Pendentes, EntradaSemPedidoAvisaTodosQueEsperamAPeca) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = null"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set PEDIDO = null"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '7' where CONTATO = 43"));
+  // Without the parameters row the notices go out.
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Destinos(db), "30T 31T");
+  EXPECT_EQ(Status(), "41:3 42:3 43:7");
+  EXPECT_EQ(Le(QStringLiteral("select first 1 MENSAGEM from GER_MENSAGEM")).toString(),
+            QStringLiteral("ITEM [P-10 - ORING] PENDENTE CONFORME CONTATO [41] EMP/REV [1/2] CLIENTE [D'AVILA] DEU "
+                           "ENTRADA NO ESTOQUE."));
+  Executa(QStringLiteral("delete from GER_MENSAGEM"));
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, NOTIFICACAO_SEM_PEDIDO) values (1, 2, 'N')"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Destinos(db), "");
+}
+
+TEST_F(Pendentes, ToyotaMarcaADemandaESMSAoCliente) {
+  apl.SetMarca(QStringLiteral("TOYO"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 5"));
+  for (int c : {41, 42})
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM) values (1, "
+                           "2, %1, 10, 1)")
+                .arg(c));
+  Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, ENVIAR_MENSAGEM_SMS, SMS_PECA_REQ, "
+                         "SMS_PECA_REQ_CARTA, PAIS_CELULAR_PADRAO) values (1, 2, 'S', 'S', 1, 55)"));
+  Executa(QStringLiteral("insert into CAC_TEXTO_CARTA (EMPRESA, TEXTO_CARTA, TEXTO) values (1, 1, 'Chegou <DES ITEM "
+                         "ESTOQUE>')"));
+  Executa(QStringLiteral("update FAT_CLIENTE set ACEITA_SMS = 'S', DDD_CELULAR = 51, CELULAR = 999887766"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "41:5 42:6 43:3");
+  // Only the attendance served in full has its demand created.
+  EXPECT_EQ(Le(QStringLiteral("select list(ATENDE_BALCAO || ':' || coalesce(DEMANDA_CRIADA, '-'), ' ') from (select * "
+                              "from PEC_PECA_BALCAO order by ATENDE_BALCAO)"))
+                .toString(),
+            "41:X 42:-");
+  // Each notice has its SMS to the customer's mobile.
+  EXPECT_EQ(Le(QStringLiteral("select list(DES_CONTATO, '|') from CAC_CONTATO where TIPO_SMS = 'P' and CELULAR_SMS = "
+                              "999887766 and CLIENTE = 500"))
+                .toString(),
+            "Chegou O'RING|Chegou O'RING");
+  // A Cummins distributor reads the pending part's observation where the order was.
+  apl.SetMarca(QStringLiteral("CUMI"));
+  Executa(QStringLiteral("delete from GER_MENSAGEM"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', OBSERVACAO = 'URGENTE D''AGUA'"));
+  Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 10"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select first 1 MENSAGEM from GER_MENSAGEM order by DTA_MENSAGEM desc")).toString(),
+            QStringLiteral("ITEM [P-10 - ORING] OBSERVACAO [URGENTE D'AGUA] PENDENTE CONFORME CONTATO [41] EMP/REV [1/2] "
+                           "CLIENTE [D'AVILA] DEU ENTRADA NO ESTOQUE."));
 }
 
 }  // namespace

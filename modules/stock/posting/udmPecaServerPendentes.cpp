@@ -323,7 +323,7 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
                      QString::number(Item));
     }
     if (!sql.isEmpty()) {
-      auto st = C.Prepare(sql, false);
+      auto st = C.Prepare(sql + QStringLiteral(" order by 1"), false);
       st->Execute();
       while (st->Fetch())
         if (!informados.contains(st->GetInt32(0))) informados << st->GetInt32(0);
