@@ -12,6 +12,7 @@
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "fiscal/serializer/NFeUtil.h"
+#include "integrations/icarros/ICarrosMetodos.h"
 #include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/stock/parts/MovimentoPecas.h"
@@ -95,6 +96,14 @@ void PreparaAplicacao(QApplication &App) {
   soap.DominioParceiro =
       Configuracao::ValorInstalacao(QLatin1String(ContratosSOAP::kDominioParceiro), soap.DominioParceiro);
   ContratosSOAP::Registra(soap);
+  ICarros::TOpcoesICarros icarros;
+  icarros.DocumentoCredlineFicticio = Configuracao::ValorInstalacao(QStringLiteral("DOCUMENTO_CREDLINE_FICTICIO"),
+                                                                    icarros.DocumentoCredlineFicticio);
+  icarros.SenhaAdminAdesao = Configuracao::ValorInstalacao(QStringLiteral("SENHA_ADESAO_ITAU"), {});
+  icarros.PastaDiagnostico = Configuracao::ValorInstalacao(QStringLiteral("PASTA_DIAGNOSTICO_ICARROS"), {});
+  ServicosGerais::CriaICarrosMetodos = [icarros](bool UtilizaiCarros) {
+    return std::make_unique<ICarros::TICarrosMetodosClass>(UtilizaiCarros, icarros);
+  };
   RegrasFiscais::Instala();
   MovimentoPecas::Instala();
 }

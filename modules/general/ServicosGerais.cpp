@@ -67,11 +67,12 @@ class TICarrosIndisponivel final : public TICarrosMetodosClass {
                           double, double, data::ClientDataSet &, QString &MensagemErro) override {
     MensagemErro = kICarrosIndisponivel;
   }
-  void ICarrosServico62(TSQLConnection &, int, int, const QString &, double &, double &, double &, double &, double &,
+  bool ICarrosServico62(TSQLConnection &, int, int, const QString &, double &, double &, double &, double &, double &,
                         int &, bool &pContratoEmitido, QString &, QString &, QString &,
                         QString &MensagemErro) override {
     pContratoEmitido = false;
     MensagemErro = kICarrosIndisponivel;
+    return false;
   }
   QString ICarrosServico76(TSQLConnection &, int, int, const QString &) override { return {}; }
 };

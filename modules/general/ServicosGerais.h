@@ -71,7 +71,8 @@ class TICarrosMetodosClass {
                                   int pAnoFabricacao, int pAnoModelo, int pPrazo, const QString &pCodModelo,
                                   const QString &pNovoUsado, double pValVeiculo, double pValAcessorios,
                                   double pValEntrada, data::ClientDataSet &pcdsPrazo, QString &MensagemErro) = 0;
-  virtual void ICarrosServico62(TSQLConnection &Conexao, int pEmpresa, int pRevenda, const QString &pTransacaoID,
+  // True when the transaction's credit analysis was read.
+  virtual bool ICarrosServico62(TSQLConnection &Conexao, int pEmpresa, int pRevenda, const QString &pTransacaoID,
                                 double &pValVeiculo, double &pValAcessorios, double &pValEntrada, double &pValParcela,
                                 double &pValRetFinanceiro, int &pPrazo, bool &pContratoEmitido, QString &pTabRetorno,
                                 QString &pPropostaItau, QString &pSituacao, QString &MensagemErro) = 0;

@@ -251,10 +251,9 @@ bool TdmGeral1Server::ICarrosServico62(int pEmpresa, int pRevenda, const QString
                                        double &pValRetFinanceiro, int &pPrazo, bool &pContratoEmitido,
                                        QString &pTabRetorno, QString &pPropostaItau, QString &pSituacao,
                                        QString &MensagemErro) {
-  ServicosGerais::NovoICarrosMetodos(true)->ICarrosServico62(
+  return ServicosGerais::NovoICarrosMetodos(true)->ICarrosServico62(
       ConexaoAtual(), pEmpresa, pRevenda, pTransacaoID, pValVeiculo, pValAcessorios, pValEntrada, pValParcela,
       pValRetFinanceiro, pPrazo, pContratoEmitido, pTabRetorno, pPropostaItau, pSituacao, MensagemErro);
-  return true;
 }
 
 QString TdmGeral1Server::ICarrosServico76(int pEmpresa, int pRevenda, const QString &pPlaca) {

@@ -230,12 +230,13 @@ struct ICarrosFalso : ServicosGerais::TICarrosMetodosClass {
                           double, double, data::ClientDataSet &, QString &msg) override {
     msg.clear();
   }
-  void ICarrosServico62(TSQLConnection &, int, int, const QString &, double &v, double &, double &, double &, double &,
+  bool ICarrosServico62(TSQLConnection &, int, int, const QString &, double &v, double &, double &, double &, double &,
                         int &prazo, bool &, QString &, QString &, QString &situacao, QString &msg) override {
     v = 50000;
     prazo = 48;
     situacao = QStringLiteral("APPROVED");
     msg.clear();
+    return true;
   }
   QString ICarrosServico76(TSQLConnection &, int, int, const QString &placa) override { return placa; }
 };

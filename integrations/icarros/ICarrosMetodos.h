@@ -1,0 +1,178 @@
+#pragma once
+// TICarrosMetodosClass: the client of the iCarros marketplace and of the bank's vehicle-credit
+// services for one call of the general module: made, bound to the caller's connection
+// (SetaConexao), one service, freed. Every exchange goes through the service library
+// (BibliotecaICarros.h). The connection is not owned and must outlive the object; the six datasets,
+// the library handle and the error holder are owned.
+#include "integrations/icarros/BibliotecaICarros.h"
+#include "modules/general/ServicosGerais.h"
+#include "platform/runtime/DateTime.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class TSQLConnection;
+class TSQLDataSet;
+namespace data {
+class Params;
+}
+
+namespace ICarros {
+
+class TErroProcessoClass;
+class TMensagemICarros;
+class TEnvioServico61Class;
+class TRetornoServico61Class;
+class TOperationRequestClassCredLine;
+
+// What an installation decides about the client (qelvadi.conf, README).
+struct TOpcoesICarros {
+  // The dealership whose authorised Credline document is this number sends the dummy CNPJ
+  // "12345678000110" in its requests (a test dealership of the bank).
+  QString DocumentoCredlineFicticio = QStringLiteral("99999999000191");
+  // The administrator password of the bank adhesion (service 30): 15 characters; unset, the
+  // adhesion fails.
+  QString SenhaAdminAdesao;
+  // Where the request and answer files of services 60 to 62 and 70 to 74 go. They carry personal
+  // data: written only when set, into a folder of the owner only (0700), files 0600.
+  QString PastaDiagnostico;
+  // The leads log; empty: logLeadsiCarros.txt in the program's folder.
+  QString ArquivoLogLeads;
+  std::function<TDateTime()> Agora;  // the clock; unset: the local clock
+};
+
+class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
+ public:
+  // With UtilizaiCarros the library is initialised at once (a missing one raises here).
+  explicit TICarrosMetodosClass(bool UtilizaiCarros, TOpcoesICarros Opcoes = {});
+  ~TICarrosMetodosClass() override;
+  TICarrosMetodosClass(const TICarrosMetodosClass &) = delete;
+  TICarrosMetodosClass &operator=(const TICarrosMetodosClass &) = delete;
+
+  void SetaConexao(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda) override;
+  bool UsaICarros();
+  bool UsaItau();
+  void GravaLogInterno(const QString &Conteudo);
+
+  // Credit transactions and analysis.
+  bool AnaliseCreditoCPF(double CPF, int Empresa, int Revenda, bool &AnaliseAprovada, QString &MensagemErro,
+                         const QString &pLocal) override;
+  bool AnaliseCreditoRealizada(double CPF, double Cliente, int Empresa, int Revenda, bool &AnaliseAprovada,
+                               const QString &pLocal) override;
+  QString ICarrosServico30(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pCNPJ,
+                           const QString &pSistema, const QString &pOperacao, bool pFuncionalidadesItau,
+                           bool pUsaCross_Sell) override;
+  void ICarrosServico50(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  void ICarrosServico51(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pCPF,
+                        const QString &pCliente);
+  void ICarrosServico52(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pTransacaoID);
+  void ICarrosServico53(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  void ICarrosServico54(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pBanco,
+                        const QString &pTransacaoID, const QString &pLocal);
+
+  // Credline proposal, simulation and data.
+  void ICarrosServico60(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pProposta, int pSequencia,
+                        const QString &pOrigem, double pValVeiculo, double pValAcessorios, double pValEntrada,
+                        int pPrazo) override;
+  void ICarrosServico61(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pProposta, int pSequencia,
+                        const QString &pOrigem, double pValVeiculo, double pValAcessorios, double pValEntrada,
+                        data::ClientDataSet &pcdsPrazo, QString &MensagemErro) override;
+  void ICarrosSimulacao61(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pCliente, int pAnoFabricacao,
+                          int pAnoModelo, int pPrazo, const QString &pCodModelo, const QString &pNovoUsado,
+                          double pValVeiculo, double pValAcessorios, double pValEntrada, data::ClientDataSet &pcdsPrazo,
+                          QString &MensagemErro) override;
+  bool ICarrosServico62(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pTransacaoID,
+                        double &pValVeiculo, double &pValAcessorios, double &pValEntrada, double &pValParcela,
+                        double &pValRetFinanceiro, int &pPrazo, bool &pContratoEmitido, QString &pTabRetorno,
+                        QString &pPropostaItau, QString &pSituacao, QString &MensagemErro) override;
+  QString ICarrosServico76(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pPlaca) override;
+  // The proposal-data query of origin "P" (proposal) or "F" (price formation); empty for others.
+  // The keys are parameters :EMPRESA, :REVENDA, :PROPOSTA ("P") and :SEQUENCIA ("F").
+  static QString MontaConsultaProposta(const QString &Origem);
+
+  // Vehicle-sale transmission. Without a connection the services keep the binding they have.
+  void BuscaNotasPendentesTransmissaoVendas();
+  void ICarrosServico80(TSQLConnection *pSQLConnection, int Empresa, int Revenda, int Proposta, int NumeroNota,
+                        const QString &SerieNota, const QString &Transacao, int Contador);
+  void ICarrosServico81(TSQLConnection *pSQLConnection, int Empresa, int Revenda, double IdOperacao, int NumeroNota,
+                        const QString &SerieNota, const QString &Transacao, int Contador);
+
+  const QString &Retorno() const { return sPvRetorno; }
+  void SetRetorno(const QString &v) { sPvRetorno = v; }
+  const QString &Envio() const { return sPvEnvio; }
+  void SetEnvio(const QString &v) { sPvEnvio = v; }
+
+  // What the services share.
+  QString BuscaDadosRevenda(int pEmpresa, int pRevenda);
+  bool ExecutaComando(const QString &Comando, const std::function<void(data::Params &)> &Valores = {});
+  void GravaArquivosServico(const QString &Envio, const QString &Retorno, int Servico);
+  void GravaLogLeads(const QString &Texto, QString Arquivo = {});
+  const QString &BancoDados() const { return BancoDados_; }
+  const QString &UF() const { return sPvUF; }
+  int DealerID() const { return iPvDealerID; }
+
+  // Text utilities and the code maps of the Credline services (an invalid QVariant: unassigned).
+  static QString TrataJSONAninhado(const QString &Texto);
+  static int ContaTrechos(const QString &Trecho, const QString &Texto);
+  static QVariant RetornaEstadoCivil(int Codigo);
+  static QString RetornaGrauInstrucao(int Codigo);
+  static QVariant RetornaOcupacao(const QString &Codigo);
+  static QString RetornaOrgaoExpedidor(const QString &Orgao);
+  static QVariant RetornaProfissao(const QString &Profissao);
+  int RetornaTempoEmpresa(TDateTime Data) const;
+  bool VeiculoFinanciavel(int AnoModelo, QString &Mensagem) const;
+
+ private:
+  class TDataSets;
+  enum class FormaErro { Padrao, SemTitulo, SemCausa, MantemRetorno };
+  // Runs a service body under the error wording of its title.
+  void Servico(const QString &Titulo, FormaErro Forma, const std::function<void()> &Corpo);
+  void Inicializa();
+  // The credit flow's two steps: a transaction for the CPF (its id; empty with the reason in
+  // Mensagem) and its analysis (obtained or not; PreAprovado).
+  QString CriaTransacao(qint64 CPF, int pEmpresa, int pRevenda, QString &Mensagem);
+  bool PedeAnalise(const QString &TransacaoID, int pEmpresa, int pRevenda, const QString &pLocal, bool &PreAprovado);
+  bool Chave(const QString &Coluna, bool (*Ativa)(const QVariant &));
+  // Serialises into Envio, calls the library, Retorno := the answer.
+  void Troca(int Servico, const TMensagemICarros &Requisicao);
+  QString Integra(int Servico, const QString &Requisicao);
+  TDateTime Agora() const;
+  TDateTime Hoje() const;
+  void Abre(TSQLDataSet &ds, const QString &Comando, const std::function<void(data::Params &)> &Valores = {});
+  void PreencheOperacao(TOperationRequestClassCredLine &Op, const QVariant &Documento, const QString &Modelo,
+                        int AnoModelo, int AnoFabricacao, const QString &NovoUsado, double pValVeiculo,
+                        double pValAcessorios, double pValEntrada, int Prazo) const;
+  // Service 61 and the simulation from the CPF test on: the request (Preenche fills the
+  // operation), the exchange and the terms packet.
+  void Simula(int pEmpresa, int pRevenda, double CPF, int AnoModelo,
+              const std::function<void(TEnvioServico61Class &)> &Preenche, double pValVeiculo,
+              double pValEntrada, data::ClientDataSet &pcdsPrazo, QString &MensagemErro);
+  void PreenchePrazos(const TRetornoServico61Class &Resp, int pEmpresa, int pRevenda, double pValVeiculo,
+                      double pValEntrada, data::ClientDataSet &pcdsPrazo, QString &MensagemErro);
+  void MarcaVenda(const QString &Atribuicao, const std::function<void(data::Params &)> &Valor, int Empresa,
+                  int Revenda, int NumeroNota, const QString &SerieNota, const QString &Transacao, int Contador);
+
+  TOpcoesICarros Opcoes_;
+  int ctd = 0;
+  bool inicializouIcarros = false;
+  TSQLConnection *SQLConnection = nullptr;
+  std::unique_ptr<TDataSets> ds_;
+  int Empresa = 0;
+  int Revenda = 0;
+  int iPvEmpresaAnt = -1;
+  int iPvRevendaAnt = -1;
+  int iPvDealerID = 0;
+  QString BancoDados_;
+  QString sPvRetorno;
+  QString sPvEnvio;
+  QString sPvUF;
+  QString sPvCNPJ;
+  std::unique_ptr<TErroProcessoClass> oPvErro;
+  bool bPvUtilizaiCarros = false;
+  std::unique_ptr<TBibliotecaICarros> biblioteca_;  // bound on first use
+};
+
+}  // namespace ICarros
