@@ -138,21 +138,26 @@ TData DataDe(const data::ClientDataSet &d, const char *Campo) {
 
 }  // namespace
 
+bool TICarrosMetodosClass::AbreProposta(const QString &pOrigem, int pEmpresa, int pRevenda, int pProposta,
+                                        int pSequencia) {
+  const QString consulta = MontaConsultaProposta(pOrigem);
+  if (consulta.isEmpty()) return false;
+  TSQLDataSet &ds = ds_->sdsAux1;
+  Abre(ds, consulta, ChavesConsulta(pOrigem, pEmpresa, pRevenda, pProposta, pSequencia));
+  if (!ds.Dados().IsEmpty()) return true;
+  ds.Close();
+  return false;
+}
+
 void TICarrosMetodosClass::ICarrosServico60(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pProposta,
                                             int pSequencia, const QString &pOrigem, double pValVeiculo,
                                             double pValAcessorios, double pValEntrada, int pPrazo) {
   Servico(QStringLiteral("Informações transação"), FormaErro::Padrao, [&] {
     SetaConexao(pSQLConnection, pEmpresa, pRevenda);
     if (!UsaItau()) return;
-    const QString consulta = MontaConsultaProposta(pOrigem);
-    if (consulta.isEmpty()) return;
+    if (!AbreProposta(pOrigem, pEmpresa, pRevenda, pProposta, pSequencia)) return;
     TSQLDataSet &ds = ds_->sdsAux1;
-    Abre(ds, consulta, ChavesConsulta(pOrigem, pEmpresa, pRevenda, pProposta, pSequencia));
     const data::ClientDataSet &d = ds.Dados();
-    if (d.IsEmpty()) {
-      ds.Close();
-      return;
-    }
     const data::Field &autorizado = d.FieldByName(QStringLiteral("CPFCNPJ_AUTORIZADO_CREDLINE"));
     if (autorizado.AsFloat() == 0) {
       const QString origem = pOrigem == u"P"   ? QStringLiteral("Proposta")
@@ -405,15 +410,9 @@ void TICarrosMetodosClass::ICarrosServico61(TSQLConnection &pSQLConnection, int 
   Servico(QStringLiteral("Simulação Transação Credline"), FormaErro::SemCausa, [&] {
     SetaConexao(pSQLConnection, pEmpresa, pRevenda);
     if (!UsaItau()) return;
-    const QString consulta = MontaConsultaProposta(pOrigem);
-    if (consulta.isEmpty()) return;
+    if (!AbreProposta(pOrigem, pEmpresa, pRevenda, pProposta, pSequencia)) return;
     TSQLDataSet &ds = ds_->sdsAux1;
-    Abre(ds, consulta, ChavesConsulta(pOrigem, pEmpresa, pRevenda, pProposta, pSequencia));
     const data::ClientDataSet &d = ds.Dados();
-    if (d.IsEmpty()) {
-      ds.Close();
-      return;
-    }
     MensagemErro.clear();
     const double cpf = d.FieldByName(QStringLiteral("CPF")).AsFloat();
     const QVariant documento = d.FieldByName(QStringLiteral("CPFCNPJ_AUTORIZADO_CREDLINE")).Value();
