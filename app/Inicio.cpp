@@ -12,7 +12,7 @@
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "fiscal/serializer/NFeUtil.h"
-#include "integrations/icarros/ICarrosMetodos.h"
+#include "modules/icarros/ICarrosMetodos.h"
 #include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/stock/parts/MovimentoPecas.h"

@@ -1,8 +1,8 @@
 // The bank's credit flow: a transaction for a customer's CPF (51), its credit analysis (54), the
 // stored analyses reused for five days; the plain transaction services and the bank adhesion (30).
 #include "core/icarros/MensagensCredito.h"
-#include "integrations/icarros/ICarrosInterno.h"
-#include "integrations/icarros/ICarrosMetodos.h"
+#include "modules/icarros/ICarrosInterno.h"
+#include "modules/icarros/ICarrosMetodos.h"
 
 #include "platform/runtime/FloatFormat.h"
 

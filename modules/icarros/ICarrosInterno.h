@@ -6,7 +6,7 @@
 #include "common/zynutils/Textos.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSet.h"
-#include "integrations/icarros/ICarrosMetodos.h"
+#include "modules/icarros/ICarrosMetodos.h"
 #include "platform/data/Params.h"
 #include "platform/runtime/Exceptions.h"
 

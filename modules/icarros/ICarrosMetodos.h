@@ -4,7 +4,7 @@
 // (SetaConexao), one service, freed. Every exchange goes through the service library
 // (BibliotecaICarros.h). The connection is not owned and must outlive the object; the six datasets,
 // the library handle and the error holder are owned.
-#include "integrations/icarros/BibliotecaICarros.h"
+#include "modules/icarros/BibliotecaICarros.h"
 #include "modules/general/ServicosGerais.h"
 #include "platform/runtime/DateTime.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // A stand-in for the iCarros service library: canned answers per service number (from fixture
-// files of tests/integrations/icarros/fixtures or given inline) and a record of every call.
+// files of tests/modules/icarros/fixtures or given inline) and a record of every call.
 // The state is shared, so a test keeps it while client objects come and go.
-#include "integrations/icarros/BibliotecaICarros.h"
+#include "modules/icarros/BibliotecaICarros.h"
 
 #include "platform/runtime/Exceptions.h"
 

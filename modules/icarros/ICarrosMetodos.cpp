@@ -1,9 +1,9 @@
-#include "integrations/icarros/ICarrosMetodos.h"
+#include "modules/icarros/ICarrosMetodos.h"
 
 #include "core/conexao/SQLConnection.h"
 #include "core/configuracao/Instalacao.h"
 #include "core/icarros/MensagensCredito.h"
-#include "integrations/icarros/ICarrosInterno.h"
+#include "modules/icarros/ICarrosInterno.h"
 #include "platform/encoding/AnsiText.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"

@@ -1,4 +1,4 @@
-#include "integrations/icarros/BibliotecaICarros.h"
+#include "modules/icarros/BibliotecaICarros.h"
 
 #include "platform/runtime/Exceptions.h"
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "core/icarros/MensagensCredito.h"
-#include "integrations/icarros/ICarrosInterno.h"
-#include "integrations/icarros/ICarrosMetodos.h"
+#include "modules/icarros/ICarrosInterno.h"
+#include "modules/icarros/ICarrosMetodos.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/integrations/icarros/BibliotecaDupla.h"
+#include "tests/modules/icarros/BibliotecaDupla.h"
 #include "tests/support/Golden.h"
 
 #include <QDir>
@@ -472,7 +472,7 @@ TEST_F(ClienteICarros, TransacaoCredlineDaProposta) {
   c->ICarrosServico60(dm.SQLConnection, 1, 2, 500, 0, QStringLiteral("P"), 60000, 1500, 10000, 0);
   ASSERT_EQ(estado->Requisicoes(60).size(), 1);
   EXPECT_EQ(testsupport::ConfereGolden(estado->Requisicoes(60).value(0),
-                                       QStringLiteral("tests/integrations/icarros/fixtures/envio60_proposta.json")),
+                                       QStringLiteral("tests/modules/icarros/fixtures/envio60_proposta.json")),
             QString());
   EXPECT_EQ(Le(QStringLiteral("select ID_CREDLINE from VEI_PROPOSTA where PROPOSTA = 500")).toString(),
             QStringLiteral("CL-123"));
@@ -663,7 +663,7 @@ TEST_F(ClienteICarros, VarreduraInformaVendasECancelamentos) {
   QStringList vendas = estado->Requisicoes(80);
   vendas.sort();
   EXPECT_EQ(testsupport::ConfereGolden(vendas.join(u'\n') + u'\n',
-                                       QStringLiteral("tests/integrations/icarros/fixtures/envio80_varredura.json")),
+                                       QStringLiteral("tests/modules/icarros/fixtures/envio80_varredura.json")),
             QString());
   EXPECT_EQ(Le(QStringLiteral("select list(NUMERO_NOTA_FISCAL || ':' || coalesce(ID_REQUISICAO_VENDA, 'null') || ':' "
                               "|| coalesce(PENDENTE_ICA, '-'), ' ') from (select * from FAT_MOVIMENTO_VEICULO "

@@ -1,8 +1,8 @@
 // The bank's vehicle financing: a transaction built from a proposal or a price formation (60),
 // the simulation of its terms (61, and from explicit vehicle data), the data of a transaction (62).
 #include "core/icarros/MensagensCredito.h"
-#include "integrations/icarros/ICarrosInterno.h"
-#include "integrations/icarros/ICarrosMetodos.h"
+#include "modules/icarros/ICarrosInterno.h"
+#include "modules/icarros/ICarrosMetodos.h"
 
 #include "platform/runtime/FloatFormat.h"
 

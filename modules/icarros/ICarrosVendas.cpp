@@ -2,8 +2,8 @@
 // whatever is still to be reported. FAT_MOVIMENTO_VEICULO keeps the state: ID_REQUISICAO_VENDA
 // null (to report), the operation id or -2; PENDENTE_ICA null (cancellation to report), 'N' or 'S'.
 #include "core/icarros/MensagensCredito.h"
-#include "integrations/icarros/ICarrosInterno.h"
-#include "integrations/icarros/ICarrosMetodos.h"
+#include "modules/icarros/ICarrosInterno.h"
+#include "modules/icarros/ICarrosMetodos.h"
 
 #include "platform/runtime/DateFormat.h"
 

@@ -1,7 +1,7 @@
 // The code maps of the Credline services: the bank's words for the system's codes. The issuer
 // and profession lists are the bank's, kept as they stand (order and spelling included).
-#include "integrations/icarros/ICarrosInterno.h"
-#include "integrations/icarros/ICarrosMetodos.h"
+#include "modules/icarros/ICarrosInterno.h"
+#include "modules/icarros/ICarrosMetodos.h"
 
 #include "platform/runtime/DateTime.h"
 
