@@ -214,6 +214,22 @@ TEST(VisaoGrade, FilterDropDownWithTheFindText) {
   EXPECT_EQ(t.v().TextoRodape(valor), QStringLiteral("1.245,75"));
 }
 
+// The user's column filtering is off as the system's grids start: a right click opens nothing.
+TEST(VisaoGrade, HeaderOpensTheDropDownOnlyWhereFilteringIsOn) {
+  Tela t;
+  t.janela.show();
+  const QPoint titulo(t.grade->horizontalHeader()->sectionViewportPosition(0) + 5, 5);
+  emit t.grade->horizontalHeader()->customContextMenuRequested(titulo);
+  EXPECT_EQ(t.grade->findChild<QMenu *>(), nullptr);
+  t.grade->FiltroColunas = true;
+  emit t.grade->horizontalHeader()->customContextMenuRequested(titulo);
+  QMenu *menu = t.grade->findChild<QMenu *>();
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("(Todos)"));
+  menu->close();
+}
+
 TEST(VisaoGrade, DetailRowsUnderTheirExpandedMaster) {
   Tela t;
   data::ClientDataSet itens;
