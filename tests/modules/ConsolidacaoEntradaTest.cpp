@@ -432,6 +432,9 @@ TEST_F(ConsolidacaoEntrada, ClienteNuncaSobrescreveAChave) {
   tela.First();
   tela.Edit();
   tela.SetFieldValues(QStringLiteral("TOT_MERCADORIA"), 5);
+  // The same invoice to the database (trailing blanks do not count there), another text here: the
+  // answer's series must not replace the screen's.
+  tela.SetFieldValues(QStringLiteral("SERIE_NOTA_FISCAL"), QStringLiteral("1  "));
   tela.Post();
   int postados = 0;
   tela.AfterPost = [&](data::ClientDataSet &) { ++postados; };
@@ -446,6 +449,7 @@ TEST_F(ConsolidacaoEntrada, ClienteNuncaSobrescreveAChave) {
   EXPECT_FALSE(geral->bPbNotaEntradaERRO);
   EXPECT_DOUBLE_EQ(tela.FieldValues(QStringLiteral("TOT_MERCADORIA")).toDouble(), 1000);
   EXPECT_EQ(tela.FieldValues(QStringLiteral("NUMERO_NOTA_FISCAL")).toInt(), 1001);
+  EXPECT_EQ(tela.FieldValues(QStringLiteral("SERIE_NOTA_FISCAL")).toString(), "1  ");
   EXPECT_EQ(postados, 0);  // the copy back runs without the screen's event...
   tela.Edit();
   tela.Post();
