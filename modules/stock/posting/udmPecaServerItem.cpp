@@ -12,12 +12,8 @@
 namespace {
 
 using postagem::Num;
+using postagem::Valor;
 using postagem::Txt;
-
-QVariant Valor(const std::map<QString, QVariant> &Linha, const char *Coluna) {
-  auto it = Linha.find(QString::fromLatin1(Coluna));
-  return it == Linha.end() ? QVariant() : it->second;
-}
 
 // A margin as the price expression takes it: two decimals, a point, no thousands.
 QString TextoMargem(double Margem) {

@@ -16,11 +16,7 @@
 namespace {
 
 using postagem::Num;
-
-QVariant Valor(const std::map<QString, QVariant> &Linha, const char *Coluna) {
-  auto it = Linha.find(QString::fromLatin1(Coluna));
-  return it == Linha.end() ? QVariant() : it->second;
-}
+using postagem::Valor;
 
 // Two quantities closer than this are the same.
 constexpr double kTolerancia = 0.001;

@@ -3,6 +3,7 @@
 // signs and the values of the item being posted. Shared by the posting's source files only.
 
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 #include <map>
 
@@ -15,6 +16,11 @@ namespace postagem {
 // Numbers and texts as they are pasted into the posting's statements.
 inline QString Num(double v) { return ZynUtils::FloatSQL(v); }
 inline QString Txt(const QString &s) { return runtime::QuotedStr(s); }
+// A column of a row read by the posting; null when the row lacks it.
+inline QVariant Valor(const std::map<QString, QVariant> &Linha, const char *Coluna) {
+  auto it = Linha.find(QString::fromLatin1(Coluna));
+  return it == Linha.end() ? QVariant() : it->second;
+}
 }  // namespace postagem
 using postagem::Num;
 using postagem::Txt;
