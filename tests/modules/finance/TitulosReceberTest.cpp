@@ -806,3 +806,38 @@ TEST_F(TitulosFinanceiros, AdiantamentoContabilizado) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_PAGAMENTO || ' ' || REFCRUZADA from FIN_TITULO_PAGAMENTO")),
             QStringList{"1 501"});
 }
+
+// The purchase of a used vehicle names the proposal payment it pays: the payable of the invoice
+// (billed customer first) fills that payment's empty payable link, and a filled link stays.
+TEST_F(TitulosFinanceiros, VinculoDoPagarDoUsado) {
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 41}, {"NOME", "Outro"}, {"FISJUR", "F"}}, false);
+  Nota(270, 6001, "E1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE_FATURAMENTO = 41, VEIPAGTO_EMPRESA = 1, "
+                         "VEIPAGTO_REVENDA = 2, VEIPAGTO_PROPOSTA = 6, VEIPAGTO_NEGOCIACAO = 1, "
+                         "VEIPAGTO_NUMERO_PAGAMENTO = 2 where FATOPERACAO = 270"));
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
+                                            {"NUMERO_PAGAMENTO", 2}, {"VAL_PAGAMENTO", 2000.0}});
+  for (int cliente : {40, 41})
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 6001}, {"DUPLICATA", cliente == 40 ? "01" : "02"},
+                                           {"CLIENTE", cliente}, {"TIPO", "CP"}, {"VAL_TITULO", 2000.0}});
+  Condicao(270, 1, 21, 2000);
+  Carrega(270);
+  const auto vinculo = [&] {
+    return Le(QStringLiteral("select USADO_CP_EMPRESA || '/' || USADO_CP_REVENDA || '/' || USADO_CP_TITULO || '/' || "
+                             "USADO_CP_DUPLICATA || '/' || USADO_CP_CLIENTE || '/' || USADO_CP_TIPO from "
+                             "VEI_PAGAMENTO"))
+        .toString();
+  };
+  fin->Conexao()->StartTransaction();
+  fin->VinculaTituloPagarUsado(1, 2);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(vinculo(), "1/2/6001/02/41/CP");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE_FATURAMENTO = null where FATOPERACAO = 270"));
+  Carrega(270);
+  fin->Conexao()->StartTransaction();
+  fin->VinculaTituloPagarUsado(1, 2);
+  fin->Conexao()->Commit();
+  EXPECT_EQ(vinculo(), "1/2/6001/02/41/CP");
+}
