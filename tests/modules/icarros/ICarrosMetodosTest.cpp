@@ -490,6 +490,57 @@ TEST_F(ClienteICarros, TransacaoCredlineDaProposta) {
   EXPECT_EQ(estado->Requisicoes(60).size(), 1);
 }
 
+// A price formation for a customer married without a spouse row, with no birth date, RG or
+// landline, billed at the billing address; and a proposal without a stock vehicle.
+TEST_F(ClienteICarros, TransacaoCredlineDaFormacaoEDaPropostaSemVeiculo) {
+  SementeProposta();
+  for (const char *sql : {
+           "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, TELEFONE, DDD_CELULAR, CELULAR, ENDERECO_MALA,"
+           " CEP_COBRANCA, LOGRADOURO_COBRANCA, NUMERO_COBRANCA, MUNICIPIO_COBRANCA, UF_COBRANCA, CEP_ENTREGA,"
+           " LOGRADOURO_ENTREGA) values (20, 'Pedro Lima', 'F', 0, 21, 988887777, 0, 20040002, 'Rua do Ouvidor',"
+           " '50', 'Rio de Janeiro', 'RJ', 1310100, 'Av. Paulista')",
+           "insert into FAT_PESSOA_FISICA (CLIENTE, CPF, ESTADO_CIVIL, IDENTIDADE, SEXO) values"
+           " (20, 11144477735, 3, '   ', 'X')",
+           "insert into VEI_FORMACAO (SEQUENCIA, EMPRESA, REVENDA, CLIENTE, MODELO, NOVO_USADO, ANO_MODELO, PRAZO)"
+           " values (70, 1, 2, 20, 'M1', 'U', 2024, 36)",
+           "insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, CONTATO) values (1, 2, 502, 77)",
+           "insert into VEI_PROPOSTA_VEICULO (EMPRESA, REVENDA, PROPOSTA, MODELO, ANO_FABRICA, ANO_MODELO)"
+           " values (1, 2, 502, 'M1', 2023, 2024)",
+       })
+    Executa(QString::fromUtf8(sql));
+  estado->RespondeArquivo(60, QStringLiteral("60_ok.json"));
+  auto c = Cliente();
+  c->ICarrosServico60(dm.SQLConnection, 1, 2, 0, 70, QStringLiteral("F"), 30000, 0, 5000, 24);
+  const ZynUtils::Json f = ZynUtils::Json::parse(estado->Requisicoes(60).value(0).toStdString());
+  const ZynUtils::Json &cli = f["Transacao"]["client"];
+  EXPECT_TRUE(cli["maritalPartner"].is_null());  // a missing record is written null
+  EXPECT_EQ(cli["maritalStatus"], "MARRIED");
+  EXPECT_EQ(cli["birthDate"], "");
+  EXPECT_EQ(cli["gender"], "UNDEFINED");
+  EXPECT_TRUE(cli["identityDocuments"].empty());
+  ASSERT_EQ(cli["personalPhones"].size(), 1u);
+  EXPECT_EQ(cli["personalPhones"][0]["phoneType"], "MOBILE");
+  EXPECT_EQ(cli["personalPhones"][0]["number"], 988887777);
+  EXPECT_EQ(cli["residentialAddress"]["zipCode"], "20040002");
+  EXPECT_EQ(cli["residentialAddress"]["address"], "Rua do Ouvidor");
+  EXPECT_EQ(cli["residentialAddress"]["number"], "0");
+  const ZynUtils::Json &op = f["Transacao"]["operationRequest"];
+  EXPECT_EQ(op["installments"], 24);
+  EXPECT_EQ(op["vehicleModelYear"], 2024);
+  EXPECT_EQ(op["vehicleManufactureYear"], 2024);
+  EXPECT_EQ(op["newVehicle"], false);
+  EXPECT_EQ(op["vehicleModel"], "ONIX PLUS LTZ TURBO AUTOMATICO");
+  EXPECT_EQ(Le(QStringLiteral("select ID_CREDLINE from VEI_FORMACAO where SEQUENCIA = 70")).toString(),
+            QStringLiteral("CL-123"));
+
+  c->ICarrosServico60(dm.SQLConnection, 1, 2, 502, 0, QStringLiteral("P"), 30000, 0, 5000, 12);
+  const ZynUtils::Json p = ZynUtils::Json::parse(estado->Requisicoes(60).value(1).toStdString());
+  EXPECT_EQ(p["Transacao"]["operationRequest"]["vehicleManufactureYear"], 2023);
+  EXPECT_EQ(p["Transacao"]["operationRequest"]["vehicleModelYear"], 2024);
+  EXPECT_EQ(p["Transacao"]["operationRequest"]["newVehicle"], true);
+  EXPECT_EQ(p["Transacao"]["operationRequest"]["vehicleModel"], "ONIX PLUS LTZ TURBO AUTOMATICO");
+}
+
 TEST_F(ClienteICarros, SimulacaoPreencheOsPrazosComAsRegrasDaFinanceira) {
   SementeProposta();
   estado->RespondeArquivo(61, QStringLiteral("61_prazos.json"));
