@@ -99,7 +99,12 @@ struct Pedido {
   bool segueRedirecionamento = true;
   QByteArray aceita = "application/json";
   int tempoTotalS = 0;  // 0: no limit beyond ConfiguracaoHTTP's
+  const std::atomic<bool> *interromper = nullptr;
 };
+
+int VerificaInterrupcao(void *ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool> *>(ud)->load() ? 1 : 0;
+}
 
 // Sends one request and returns the answer's status; raises EErroHTTP when no answer came or the
 // answer is an error status. A redirect's target goes to Redirecionamento instead (when given).
@@ -122,6 +127,11 @@ int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(ConfiguracaoHTTP.TempoSemDadosS));
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(destino.Limite()));
   if (p.tempoTotalS > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(p.tempoTotalS));
+  if (p.interromper) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &VerificaInterrupcao);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(p.interromper));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -172,6 +182,8 @@ int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
     if (destino.falhaEscrita)
       throw EErroHTTP(QStringLiteral("Não foi possível gravar a resposta de [%1].").arg(onde), 0);
     switch (r) {
+      case CURLE_ABORTED_BY_CALLBACK:
+        throw EErroHTTP(QStringLiteral("Requisição a [%1] interrompida.").arg(onde), 0);
       case CURLE_OPERATION_TIMEDOUT:
         throw EErroHTTP(QStringLiteral("Tempo esgotado aguardando a resposta de [%1]: %2").arg(onde, motivo), 0);
       case CURLE_PARTIAL_FILE:
@@ -319,6 +331,7 @@ QByteArray PostaBytes(const QString &URL, const QByteArray &Corpo, const QString
   p.cabecalhos = &Cabecalhos;
   p.aceita = Aceita;
   p.tempoTotalS = Limites.TempoTotalS;
+  p.interromper = Limites.Interromper;
   Destino destino;
   destino.limite = Limites.TamanhoMaximoResposta;
   UltimoStatusHTTP = Executa(p, destino);

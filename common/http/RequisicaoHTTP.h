@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,8 @@ QString RequisicaoHTTP(const QString &URL, const QString &Metodo, const QString 
 struct TLimitesRequisicao {
   qint64 TamanhoMaximoResposta = 0;  // bytes; 0: ConfiguracaoHTTP's
   int TempoTotalS = 0;               // the whole exchange; 0: no limit of its own
+  // Set by another thread to end the exchange at once (EErroHTTP, status 0); null: never.
+  const std::atomic<bool> *Interromper = nullptr;
 };
 // POST of Corpo as it stands (ContentType given) with the extra headers of this request alone and
 // Aceita as the Accept header; the answer's bytes. Raises EErroHTTP on failure, with the body of

@@ -15,22 +15,6 @@ std::unique_ptr<TIntegracoesExternas> &Instaladas() {
 
 }  // namespace
 
-bool TIntegracoesExternas::UtilizaDataLake(int) { return false; }
-void TIntegracoesExternas::EnviaSoldItemsDataLake(int, int, int, const QString &, const QString &, int, int) {
-  Recusa();
-}
-void TIntegracoesExternas::EnviaSoldItemsFullDataLake(int, int, TDateTime, TDateTime) { Recusa(); }
-void TIntegracoesExternas::EnviaProductInventoriesDataLake(int, int, TDateTime, TDateTime) { Recusa(); }
-void TIntegracoesExternas::EnviaStoresDataLake(int, int) { Recusa(); }
-void TIntegracoesExternas::EnviaVeiculoDataLake(int, int, const QString &) { Recusa(); }
-void TIntegracoesExternas::EnviaCustomersDataLake(int, int, int) { Recusa(); }
-void TIntegracoesExternas::EnviaItemEstoqueDataLake(int, int, int) { Recusa(); }
-void TIntegracoesExternas::EnviaMaoDeObraDataLake(int, int, int) { Recusa(); }
-QString TIntegracoesExternas::BuscaClienteDataLake(const QString &, const QString &, const QString &,
-                                                   const QString &) {
-  Recusa();
-}
-
 bool TIntegracoesExternas::UtilizaZelmor(int, int) { return false; }
 bool TIntegracoesExternas::UtilizaPagarme(int, int) { return false; }
 QString TIntegracoesExternas::AutenticacaoZelmor(int, int) { Recusa(); }

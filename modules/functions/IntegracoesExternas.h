@@ -1,6 +1,6 @@
 #pragma once
-// The outside services the general functions facade reaches (the data-lake registry and the
-// payment hub), as one replaceable object. The outside-service integrations install their own;
+// The outside service the general functions facade reaches through a replaceable object: the
+// payment hub (the data lake is the server module's own, udmFuncoesGeraisDataLake.cpp). The outside-service integrations install their own;
 // until then every switch answers false and every call is refused with runtime::Exception
 // (kNaoDisponivel), so nothing is reported as sent. The object is owned here.
 
@@ -18,21 +18,6 @@ inline const QString kNaoDisponivel = QStringLiteral("Integração não disponí
 class TIntegracoesExternas {
  public:
   virtual ~TIntegracoesExternas() = default;
-
-  // --- data lake
-  virtual bool UtilizaDataLake(int PEmpresa);
-  virtual void EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString &pSerieNota,
-                                      const QString &pTipoTransacao, int pContato, int pContador);
-  virtual void EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
-  virtual void EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
-                                               TDateTime pDtaFim);
-  virtual void EnviaStoresDataLake(int pEmpresa, int pRevenda);
-  virtual void EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString &pVeiculo);
-  virtual void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
-  virtual void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
-  virtual void EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico);
-  virtual QString BuscaClienteDataLake(const QString &pCpf, const QString &pUsuario, const QString &pCgcEmpresa,
-                                       const QString &pEnderecoWeb);
 
   // --- payment hub
   virtual bool UtilizaZelmor(int PEmpresa, int PRevenda);

@@ -87,6 +87,9 @@ TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(QObject *Owner)
 }
 
 TdmFuncoesGeraisServer::~TdmFuncoesGeraisServer() {
+  // The outbox workers go first: what they have not posted stays queued for the next run.
+  ParaFilaDataLake();
+  filaDataLake_.reset();
   DSServerModuleDestroy();
   if (udmFuncoesGerais::dmFuncoesGeraisServer == this) udmFuncoesGerais::dmFuncoesGeraisServer = nullptr;
 }

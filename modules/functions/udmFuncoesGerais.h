@@ -23,6 +23,7 @@
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSetQuor.h"
 #include "modules/functions/AnonimizacaoLGPD.h"
+#include "modules/functions/FilaDataLake.h"
 #include "modules/functions/LayoutTXT.h"
 #include "modules/functions/PavrenoAPI.h"
 #include "platform/remote/Callback.h"
@@ -44,6 +45,8 @@ struct TRelatorioGrade;
 }
 class TNFRequest_Bitrib_Oficina;
 class TNFRequest_bitributacao;
+
+using FilaDataLakeEnvio = FilaDataLake::TEnvioDataLake;
 
 // Which time of the day DateTimeToSQLDateTime adds to a date.
 enum class TDateOpc { doNone, doBeginDay, doEndDay };
@@ -233,6 +236,69 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   bool VerificaContatos(int PMes, int PAno, int PUsuario, const QString &PSistematica);
 
   int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
+
+  // --- data lake (udmFuncoesGeraisDataLake.cpp, udmFuncoesGeraisDataLakeRegistros.cpp) --------
+  // The data-lake and payment-hub settings, reloaded by every builder; a send copies what its
+  // form needs when it is built, so a later reload for another dealership never changes it.
+  QString FCNPJDataLake, FFantasiaDataLake, FMarcaDataLake, FAmbienteDataLake, FLinkDataLake, FSenhaDataLake,
+      FUsuarioDataLake, FDominioDataLake, FCodigoMunicipio;
+  QString FPasswordZelmor, FUsernameZelmor, FUrlCredencialZelmor, FUrlEnvioPagtoZelmor, FUrlBuscaPagtoZelmor,
+      sPvErroZelmor;
+
+  bool UtilizaDataLake(int PEmpresa);  // always true
+  // Each builds its record text on the caller's thread and stores it in the outbox together with
+  // the rows the builder marked as sent (in the caller's transaction when one is open); the
+  // workers post it later. An empty text stores nothing. Builder errors reach the caller and
+  // undo the marks.
+  void EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString &pSerieNota,
+                              const QString &pTipoTransacao, int pContato, int pContador);
+  void EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  void EnviaStoresDataLake(int pEmpresa, int pRevenda);
+  void EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente);
+  void EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque);
+  void EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim);
+  // Hand-offs to the sibling libraries (QuorDmsDlkNFePdt, DURarorirEruvez01); what they raise
+  // reaches the caller.
+  void EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString &pVeiculo);
+  void EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico);
+  QString BuscaClienteDataLake(const QString &pCpf, const QString &pUsuario, const QString &pCgcEmpresa,
+                               const QString &pEnderecoWeb);
+
+  // Loads the settings of the dealership ("H" test installation or "P" production, defaults for
+  // what is empty); a failing query raises after the rule and the defaults were applied.
+  void CarregaConfiguracaoDataLake(int pEmpresa, int pRevenda);
+  // One line of the data-lake log (only while QuorDmsDlkNfe.cfg exists beside the program).
+  static void GravaLogDataLake(const QString &pLogin, const QString &pTexto);
+  // The form post of one send to the registry (the outbox workers call it). Raises
+  // ZynUtils::EErroHTTP when the registry did not take it.
+  static void EnviaDataLake(const FilaDataLakeEnvio &pEnvio, const std::atomic<bool> &pInterromper);
+  // The registry's address (installation value URL_REGISTRO_DATALAKE + the fixed path); empty when
+  // the installation names no registry.
+  static QString EnderecoRegistroDataLake();
+
+  // Builders (the records of the data lake); each answers "" when there is nothing to send.
+  void MontaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString &pSerieNota,
+                              const QString &pTipoTransacao, int pContato, int pContador, QString &pDlkAuto,
+                              QString &pResultado);
+  void MontaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim,
+                                  QString &pResultado);
+  void MontaStoresDataLake(int pEmpresa, int pRevenda, QString &pResultado);
+  void MontaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente, QString &pResultado);
+  void MontaProductsDataLake(int pEmpresa, int pRevenda, int pItemEstoque, QString &pResultado);
+  void MontaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio, TDateTime pDtaFim,
+                                       QString &pResultado);
+  // The latest purchase of a part; all empty without one.
+  struct TUltimaEntrada {
+    QString Quantidade, ValorUnitario, Data, Fornecedor, MunicipioFornecedor;
+    bool Achou = false;
+  };
+  TUltimaEntrada BuscaUltimaEntradaItem(int pEmpresa, int pRevenda, int pItemEstoque);
+
+  // The outbox and its workers (created on the first send; stopped with the module).
+  FilaDataLake::TConfiguracaoFila ConfiguracaoFilaDataLake;
+  int iPvPrazoParadaDataLakeMs = 5000;  // the workers end within it at shutdown
+  FilaDataLake::TFilaDataLake &FilaDataLakeModulo();
+  bool ParaFilaDataLake();  // true when the workers ended within the deadline
 
   // --- company-list access filter (udmFuncoesGeraisEmpresas.cpp) ------------------------------
   // The items of the comma list sPfCampo to which the user has the menu right in GER_USUARIO_MENU,
@@ -550,7 +616,14 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
                         TDBXCallback *cbPfMensagem);
   int CalculaKmMedia(int KmAtual, TDateTime DtaVenda);  // reference: the processing date
 
+  // One send: its builder's text and marks stored in the outbox in one transaction.
+  void GuardaEnvioDataLake(const QString &pOperacao, TDateTime pReferencia,
+                           const std::function<QString(QString &)> &pMonta);
+  QString MontaSoldItemsNota(int pEmpresa, int pRevenda, int pNumeroNota, const QString &pSerieNota,
+                             const QString &pTipoTransacao, int pContato, int pContador, QString &pDlkAuto);
+
   bool inicializado_ = false;
+  std::unique_ptr<FilaDataLake::TFilaDataLake> filaDataLake_;
 };
 
 class TdmFuncoesGerais : public TModuloCliente {

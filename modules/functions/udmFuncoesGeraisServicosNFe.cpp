@@ -298,38 +298,37 @@ bool TdmFuncoesGerais::PodeRecomporArquivoEcfSC(int PContadorReducaoZ, int PCont
 
 // --- outside services --------------------------------------------------------------------------
 
-bool TdmFuncoesGerais::UtilizaDataLake(int PEmpresa) { return Integracoes().UtilizaDataLake(PEmpresa); }
+bool TdmFuncoesGerais::UtilizaDataLake(int PEmpresa) { return Servidor().UtilizaDataLake(PEmpresa); }
 void TdmFuncoesGerais::EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString &pSerieNota,
                                               const QString &pTipoTransacao, int pContato, int pContador) {
-  Integracoes().EnviaSoldItemsDataLake(pEmpresa, pRevenda, pNumeroNota, pSerieNota, pTipoTransacao, pContato,
-                                       pContador);
+  Servidor().EnviaSoldItemsDataLake(pEmpresa, pRevenda, pNumeroNota, pSerieNota, pTipoTransacao, pContato, pContador);
 }
 void TdmFuncoesGerais::EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
                                                   TDateTime pDtaFim) {
-  Integracoes().EnviaSoldItemsFullDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
+  Servidor().EnviaSoldItemsFullDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
 }
 void TdmFuncoesGerais::EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
                                                        TDateTime pDtaFim) {
-  Integracoes().EnviaProductInventoriesDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
+  Servidor().EnviaProductInventoriesDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
 }
 void TdmFuncoesGerais::EnviaStoresDataLake(int pEmpresa, int pRevenda) {
-  Integracoes().EnviaStoresDataLake(pEmpresa, pRevenda);
+  Servidor().EnviaStoresDataLake(pEmpresa, pRevenda);
 }
 void TdmFuncoesGerais::EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString &pVeiculo) {
-  Integracoes().EnviaVeiculoDataLake(pEmpresa, pRevenda, pVeiculo);
+  Servidor().EnviaVeiculoDataLake(pEmpresa, pRevenda, pVeiculo);
 }
 void TdmFuncoesGerais::EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente) {
-  Integracoes().EnviaCustomersDataLake(pEmpresa, pRevenda, pCliente);
+  Servidor().EnviaCustomersDataLake(pEmpresa, pRevenda, pCliente);
 }
 void TdmFuncoesGerais::EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque) {
-  Integracoes().EnviaItemEstoqueDataLake(pEmpresa, pRevenda, pItemEstoque);
+  Servidor().EnviaItemEstoqueDataLake(pEmpresa, pRevenda, pItemEstoque);
 }
 void TdmFuncoesGerais::EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico) {
-  Integracoes().EnviaMaoDeObraDataLake(pEmpresa, pRevenda, pServico);
+  Servidor().EnviaMaoDeObraDataLake(pEmpresa, pRevenda, pServico);
 }
 QString TdmFuncoesGerais::BuscaClienteDataLake(const QString &pCpf, const QString &pUsuario,
                                                const QString &pCgcEmpresa, const QString &pEnderecoWeb) {
-  return Integracoes().BuscaClienteDataLake(pCpf, pUsuario, pCgcEmpresa, pEnderecoWeb);
+  return Servidor().BuscaClienteDataLake(pCpf, pUsuario, pCgcEmpresa, pEnderecoWeb);
 }
 QString TdmFuncoesGerais::AutenticacaoZelmor(int pEmpresa, int pRevenda) {
   return Integracoes().AutenticacaoZelmor(pEmpresa, pRevenda);

@@ -27,6 +27,10 @@ void DURarorirEruvez01::AtualizaBrusqel(int, int, const QString &, int) {
   throw runtime::Exception(QStringLiteral("Integração Brusqel não disponível nesta instalação."));
 }
 void DURarorirEruvez01::VerificaVersao(const QString &, const QString &, int) {}
+QString DURarorirEruvez01::BuscaClienteDataLake(const QString &, const QString &, const QString &, const QString &,
+                                                int) {
+  throw runtime::Exception(QStringLiteral("Consulta de cliente no data lake não disponível nesta instalação."));
+}
 
 DURarorirEruvez01 &CurrentDURarorirEruvez01() { return *CurrentLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(); }
 void SetDURarorirEruvez01(std::unique_ptr<DURarorirEruvez01> library) { InstallLibrary<DURarorirEruvez01, DefaultDURarorirEruvez01>(std::move(library)); }

@@ -41,6 +41,10 @@ class DURarorirEruvez01 {
   virtual void AtualizaBrusqel(int avaliacao, int idBrusqel, const QString &json, int sessao);
   // Checks the program's version; a refusal raises. Without a checking library it accepts.
   virtual void VerificaVersao(const QString &programa, const QString &versao, int sessao);
+  // The data lake's record of a customer, as the library gives it; without the data-lake lookup
+  // it raises runtime::Exception.
+  virtual QString BuscaClienteDataLake(const QString &cpf, const QString &usuario, const QString &cgcEmpresa,
+                                       const QString &enderecoWeb, int sessao);
 };
 
 // Accepts every database version and keeps the context it is handed.

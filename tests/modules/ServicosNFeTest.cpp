@@ -194,8 +194,7 @@ TEST_F(ServicosNFe, PadraoRecusaComOMotivo) {
   EXPECT_FALSE(ServicosFiscais::Servicos().ImpressoraFiscalOK("1", &cb));
   EXPECT_EQ(cb.textos, QStringList{QStringLiteral("mtError#$#") + ServicosFiscais::kNaoDisponivel});
 
-  // The outside services: switches off, calls refused.
-  EXPECT_FALSE(f->UtilizaDataLake(1));
+  // The payment hub: switches off, calls refused.
   EXPECT_FALSE(f->UtilizaZelmor());
   EXPECT_FALSE(f->UtilizaPagarme());
   try {
@@ -204,7 +203,6 @@ TEST_F(ServicosNFe, PadraoRecusaComOMotivo) {
   } catch (const runtime::Exception &e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Integração não disponível nesta instalação."));
   }
-  EXPECT_THROW(f->EnviaStoresDataLake(1, 2), runtime::Exception);
 }
 
 // The parameterless switches ask for the context's company and dealership.

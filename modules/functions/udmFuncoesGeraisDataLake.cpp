@@ -1,0 +1,309 @@
+// The data-lake feed of the server module: the dealership's settings, the senders (built on the
+// caller's thread, stored in the outbox with the builder's sent marks, posted by the outbox
+// workers), the form post to the registry and its daily log, and the hand-offs to the data-lake
+// sibling libraries.
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <mutex>
+
+#include "common/http/RequisicaoHTTP.h"
+#include "common/zynutils/TextoXML.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "core/configuracao/Instalacao.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/siblings/Current.h"
+#include "platform/siblings/DURarorirEruvez01.h"
+#include "platform/siblings/QuorDmsDlkNFePdt.h"
+
+namespace {
+
+using udmGeral::Contexto;
+
+const QString kCaminhoRegistro = QStringLiteral("/datalake/restregistra.php");
+
+// Every line of the daily files goes through one lock: sends of several workers share a file.
+std::mutex &TravaLog() {
+  static std::mutex m;
+  return m;
+}
+
+void Log(const FilaDataLakeEnvio &e, const QString &Texto) { TdmFuncoesGeraisServer::GravaLogDataLake(e.Login, Texto); }
+
+// The text of a refused post: the answer's body for the statuses whose body says why, else the
+// body or the reason phrase of the status line.
+QString TextoErro(const ZynUtils::EErroHTTP &e) {
+  const QString corpo = QString::fromUtf8(e.Corpo());
+  const int s = e.Status();
+  if (s == 400 || s == 401 || s == 403 || s == 404 || s == 422 || !corpo.isEmpty()) return corpo;
+  // "HTTP/1.1 500 Internal Server Error" -> "Internal Server Error"
+  const QString linha = e.Message();
+  const int a = linha.indexOf(u' ');
+  const int b = a < 0 ? -1 : linha.indexOf(u' ', a + 1);
+  return b < 0 ? linha : linha.mid(b + 1);
+}
+
+}  // namespace
+
+bool TdmFuncoesGeraisServer::UtilizaDataLake(int) { return true; }
+
+void TdmFuncoesGeraisServer::CarregaConfiguracaoDataLake(int pEmpresa, int pRevenda) {
+  TAplicacao &apl = Contexto();
+  auto regras = [&] {
+    const QString fantasia = FFantasiaDataLake.toUpper();
+    FAmbienteDataLake = (apl.CNPJ().contains(u"30917465") || fantasia.contains(u"TESTE") ||
+                         fantasia.contains(u"QUOR") || fantasia.contains(u"TREINAMENTO"))
+                            ? QStringLiteral("H")
+                            : QStringLiteral("P");
+    // The service's address, user and password are read by no send of this system; the built-in
+    // user and password are installation values, empty unless the installation sets them.
+    if (FLinkDataLake.isEmpty())
+      FLinkDataLake = Configuracao::ValorInstalacao(QStringLiteral("URL_API_DATALAKE"),
+                                                    QStringLiteral("https://api.datalake.qelvadi.com.br")) +
+                      QStringLiteral("/v1/datalake-dry-run/ponds/");
+    if (FDominioDataLake.isEmpty()) FDominioDataLake = QStringLiteral("veltra");
+    if (FUsuarioDataLake.isEmpty()) FUsuarioDataLake = Configuracao::ValorInstalacao(QStringLiteral("USUARIO_DATALAKE"), {});
+    if (FSenhaDataLake.isEmpty()) FSenhaDataLake = Configuracao::ValorInstalacao(QStringLiteral("SENHA_DATALAKE"), {});
+    if (FCNPJDataLake.isEmpty()) FCNPJDataLake = apl.CNPJ();
+    if (FMarcaDataLake.isEmpty()) FMarcaDataLake = apl.Marca();
+    if (FFantasiaDataLake.isEmpty()) FFantasiaDataLake = apl.NomeFantasia();
+  };
+  TSQLDataSet ds;
+  ds.SQLConnection = sdsAuxiliar.SQLConnection;
+  try {
+    data::ClientDataSet &d = udmGeral::Abre(
+        ds,
+        QStringLiteral("select EMP.URL_API_DATALAKE, EMP.USR_DATALAKE, EMP.PWD_DATALAKE, EMP.DMN_DATALAKE, REV.CNPJ, "
+                       "REV.MARCA, REV.NOME_FANTASIA, FCP.COD_MUNICIPIO from GER_REVENDA REV "
+                       "inner join GER_EMPRESA EMP on REV.EMPRESA = EMP.EMPRESA "
+                       "inner join FAT_CLIENTE CLI on REV.CLIENTE = CLI.CLIENTE "
+                       "inner join FAT_CEP FCP on CLI.CEP_ENTREGA = FCP.CEP "
+                       "where REV.EMPRESA = :E and REV.REVENDA = :R"),
+        {{"E", pEmpresa}, {"R", pRevenda}});
+    if (!d.Eof()) {
+      auto campo = [&d](const char *n) { return d.FieldByName(QString::fromLatin1(n)).AsString(); };
+      FLinkDataLake = campo("URL_API_DATALAKE");
+      FUsuarioDataLake = campo("USR_DATALAKE");
+      FSenhaDataLake = campo("PWD_DATALAKE");
+      FDominioDataLake = campo("DMN_DATALAKE");
+      FCNPJDataLake = campo("CNPJ");
+      FMarcaDataLake = campo("MARCA");
+      FFantasiaDataLake = campo("NOME_FANTASIA");
+      FCodigoMunicipio = campo("COD_MUNICIPIO");
+    }
+    ds.Close();
+  } catch (...) {
+    ds.Close();
+    regras();
+    throw;
+  }
+  regras();
+}
+
+void TdmFuncoesGeraisServer::GravaLogDataLake(const QString &pLogin, const QString &pTexto) {
+  const QDir pasta(Configuracao::DiretorioExecutavel());
+  if (!QFile::exists(pasta.filePath(QStringLiteral("QuorDmsDlkNfe.cfg")))) return;
+  const TDateTime agora = runtime::Now();
+  const QString linha = pTexto.isEmpty() ? QString()
+                                         : QStringLiteral("[") + pLogin + u' ' +
+                                               runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), agora) +
+                                               QStringLiteral("]-> ") + pTexto;
+  std::lock_guard<std::mutex> l(TravaLog());
+  QFile f(pasta.filePath(QStringLiteral("QuorDmsDlkNfe_") + runtime::FormatDateTime(QStringLiteral("yyyymmdd"), agora) +
+                         QStringLiteral(".log")));
+  if (!f.open(QIODevice::Append | QIODevice::Text))
+    throw runtime::Exception(QStringLiteral("Não foi possível gravar o log do data lake [%1].").arg(f.fileName()));
+  f.write(linha.toUtf8() + '\n');
+}
+
+QString TdmFuncoesGeraisServer::EnderecoRegistroDataLake() {
+  QString base = Configuracao::ValorInstalacao(QStringLiteral("URL_REGISTRO_DATALAKE"), {}).trimmed();
+  while (base.endsWith(u'/')) base.chop(1);
+  return base.isEmpty() ? QString() : base + kCaminhoRegistro;
+}
+
+void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, const std::atomic<bool> &pInterromper) {
+  const QString endereco = EnderecoRegistroDataLake();
+  if (endereco.isEmpty())
+    throw ZynUtils::EErroHTTP(QStringLiteral("Endereço do registro do data lake não configurado."), 0);
+
+  const QStringList dlk = pEnvio.DlkAuto.split(u'|');
+  const std::pair<const char *, QString> campos[] = {
+      {"operacao", pEnvio.Operacao},
+      {"company", pEnvio.Empresa},
+      {"razao", pEnvio.Razao},
+      {"ibge", pEnvio.Ibge},
+      {"dlkauto", dlk.value(0)},
+      {"placa", dlk.value(1)},
+      {"chassi", dlk.value(2)},
+      {"origem", dlk.value(3)},
+      {"versao", QStringLiteral("5.19")},
+      {"CNPJ", pEnvio.CNPJ},
+      {"referenceDate", runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), pEnvio.DataReferencia)},
+      {"dateTime", runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), runtime::Now()) + u'T' +
+                       runtime::FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), runtime::Now())},
+      {"bodyJson", pEnvio.Corpo},
+  };
+  QByteArray corpo;
+  for (const auto &[nome, valor] : campos) {
+    if (valor.isEmpty()) continue;
+    if (!corpo.isEmpty()) corpo += '&';
+    corpo += QByteArray(nome) + '=' + QUrl::toPercentEncoding(valor);
+  }
+
+  Log(pEnvio, {});
+  Log(pEnvio, QStringLiteral("===== Inicio Envio Quor DLK ====="));
+  Log(pEnvio, QStringLiteral("Empresa: [") + pEnvio.Empresa + u']');
+  Log(pEnvio, QStringLiteral("Operacao: [") + pEnvio.Operacao + u']');
+  Log(pEnvio, QStringLiteral("Envio: ") + pEnvio.Corpo);
+  auto fim = [&] {
+    Log(pEnvio, QStringLiteral("===== Fim Envio Quor DLK ====="));
+    Log(pEnvio, {});
+  };
+  try {
+    ZynUtils::TLimitesRequisicao limites;
+    limites.TempoTotalS = 60;
+    limites.Interromper = &pInterromper;
+    const QByteArray resposta = ZynUtils::PostaBytes(
+        endereco, corpo, QStringLiteral("application/x-www-form-urlencoded"),
+        {{QStringLiteral("Accept-Charset"), QStringLiteral("UTF-8")},
+         {QStringLiteral("User-Agent"),
+          QStringLiteral("Mozilla/5.0 (Windows NT 6.1; Win64; x64; rv:25.0) Gecko/20100101 Firefox/25.0")},
+         {QStringLiteral("Content-Encoding"), QStringLiteral("raw")}},
+        "application/json, text/plain; q=0.9, text/html;q=0.8,", limites);
+    Log(pEnvio, QStringLiteral("Retorno: ") + QString::fromUtf8(resposta));
+  } catch (const ZynUtils::EErroHTTP &e) {
+    Log(pEnvio, QStringLiteral("Erro ao enviar Quor DLK: [") + (e.Status() > 0 ? TextoErro(e) : e.Message()) +
+                    u']');
+    fim();
+    throw;
+  }
+  fim();
+}
+
+FilaDataLake::TFilaDataLake &TdmFuncoesGeraisServer::FilaDataLakeModulo() {
+  if (!filaDataLake_) {
+    auto *c = dynamic_cast<TSQLConnection *>(sdsAuxiliar.SQLConnection);
+    const data::ConnectionParams p = c ? c->ParametrosMotor() : sdsAuxiliar.SQLConnection->Params();
+    filaDataLake_ = std::make_unique<FilaDataLake::TFilaDataLake>(p, &TdmFuncoesGeraisServer::EnviaDataLake,
+                                                                  ConfiguracaoFilaDataLake);
+  }
+  return *filaDataLake_;
+}
+
+bool TdmFuncoesGeraisServer::ParaFilaDataLake() {
+  return filaDataLake_ ? filaDataLake_->Para(iPvPrazoParadaDataLakeMs) : true;
+}
+
+void TdmFuncoesGeraisServer::GuardaEnvioDataLake(const QString &pOperacao, TDateTime pReferencia,
+                                                 const std::function<QString(QString &)> &pMonta) {
+  data::Connection &c = *sdsAuxiliar.SQLConnection;
+  const bool propria = !c.InTransaction();
+  if (propria) c.StartTransaction();
+  FilaDataLakeEnvio envio;
+  try {
+    envio.Corpo = pMonta(envio.DlkAuto);
+    if (!envio.Corpo.isEmpty()) {
+      TAplicacao &apl = Contexto();
+      envio.Operacao = pOperacao;
+      envio.Empresa = FAmbienteDataLake == u"H" ? QStringLiteral("Demonstracao")
+                                                : ZynUtils::TrataTextoXMLSimples(FFantasiaDataLake);
+      envio.CNPJ = FCNPJDataLake;
+      envio.Razao = apl.RazaoSocial();
+      envio.Ibge = FCodigoMunicipio;
+      envio.Login = apl.LoginUsuario();
+      envio.DataReferencia = pReferencia;
+      envio.Id = FilaDataLake::Grava(c, envio);
+    }
+    if (propria) c.Commit();
+  } catch (...) {
+    if (propria && c.InTransaction()) c.Rollback();
+    throw;
+  }
+  if (envio.Id == 0) return;
+  // A send stored in the caller's open transaction is seen by the workers once it commits.
+  if (EnderecoRegistroDataLake().isEmpty()) {
+    GravaLogDataLake(envio.Login, QStringLiteral("Registro do data lake não configurado (URL_REGISTRO_DATALAKE): "
+                                                 "envio [%1] de [%2] mantido na fila.")
+                                      .arg(envio.Id)
+                                      .arg(pOperacao));
+    return;
+  }
+  FilaDataLake::TFilaDataLake &fila = FilaDataLakeModulo();
+  fila.Inicia();
+  fila.Avisa();
+}
+
+void TdmFuncoesGeraisServer::EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota,
+                                                    const QString &pSerieNota, const QString &pTipoTransacao,
+                                                    int pContato, int pContador) {
+  GuardaEnvioDataLake(QStringLiteral("sold-items"), runtime::Now(), [&](QString &dlk) {
+    QString r;
+    MontaSoldItemsDataLake(pEmpresa, pRevenda, pNumeroNota, pSerieNota, pTipoTransacao, pContato, pContador, dlk, r);
+    return r;
+  });
+}
+
+void TdmFuncoesGeraisServer::EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
+                                                        TDateTime pDtaFim) {
+  GuardaEnvioDataLake(QStringLiteral("sold-items"), runtime::Now(), [&](QString &) {
+    QString r;
+    MontaSoldItemsFullDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim, r);
+    return r;
+  });
+}
+
+void TdmFuncoesGeraisServer::EnviaStoresDataLake(int pEmpresa, int pRevenda) {
+  GuardaEnvioDataLake(QStringLiteral("stores"), runtime::Now(), [&](QString &) {
+    QString r;
+    MontaStoresDataLake(pEmpresa, pRevenda, r);
+    return r;
+  });
+}
+
+void TdmFuncoesGeraisServer::EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente) {
+  GuardaEnvioDataLake(QStringLiteral("customers"), runtime::Now(), [&](QString &) {
+    QString r;
+    MontaCustomersDataLake(pEmpresa, pRevenda, pCliente, r);
+    return r;
+  });
+}
+
+void TdmFuncoesGeraisServer::EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque) {
+  GuardaEnvioDataLake(QStringLiteral("products"), runtime::Now(), [&](QString &) {
+    QString r;
+    MontaProductsDataLake(pEmpresa, pRevenda, pItemEstoque, r);
+    return r;
+  });
+}
+
+void TdmFuncoesGeraisServer::EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
+                                                             TDateTime pDtaFim) {
+  GuardaEnvioDataLake(QStringLiteral("product-inventories"), pDtaFim, [&](QString &) {
+    QString r;
+    MontaProductInventoriesDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim, r);
+    return r;
+  });
+}
+
+void TdmFuncoesGeraisServer::EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString &pVeiculo) {
+  siblings::CurrentQuorDmsDlkNFePdt().EnviaDLVeiculo(sdsAuxiliar.SQLConnection, QByteArrayLiteral("CLIENTSERVER"),
+                                                     pEmpresa, pRevenda, pVeiculo);
+}
+
+void TdmFuncoesGeraisServer::EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico) {
+  siblings::CurrentQuorDmsDlkNFePdt().EnviaDLMaoDeObra(sdsAuxiliar.SQLConnection, QByteArrayLiteral("CLIENTSERVER"),
+                                                       pEmpresa, pRevenda, pServico);
+}
+
+QString TdmFuncoesGeraisServer::BuscaClienteDataLake(const QString &pCpf, const QString &pUsuario,
+                                                     const QString &pCgcEmpresa, const QString &pEnderecoWeb) {
+  AtualizaTAplicacaoDLL();
+  return siblings::CurrentDURarorirEruvez01().BuscaClienteDataLake(pCpf, pUsuario, pCgcEmpresa, pEnderecoWeb,
+                                                                   siblings::ThreadSession());
+}

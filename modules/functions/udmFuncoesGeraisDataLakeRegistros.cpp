@@ -1,0 +1,756 @@
+// The records of the data lake: sold items of one invoice (with its DLK-auto sale list) or of a
+// date range, and the store, customer, product and product-inventory records, whose rows are
+// marked as sent as their records are built. Text values are written as JSON strings (escaped),
+// numbers as JSON numbers; the row limits are FIRST n on Firebird, TOP n on SQL Server and
+// ROWNUM on Oracle.
+
+#include <QScopeGuard>
+#include <cmath>
+
+#include "common/json/Json.h"
+#include "common/zynutils/Documentos.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/DateFormat.h"
+
+namespace {
+
+using ZynUtils::Json;
+using udmGeral::Contexto;
+using udmGeral::TParam;
+
+const QString kDivisao = QStringLiteral("concessionárias");
+
+std::string U(const QString &s) { return s.toStdString(); }
+
+// A JSON string literal of a text (quotes and escapes included).
+QString Texto(const QString &s) { return QString::fromStdString(Json(U(s)).dump()); }
+
+QString Campo(data::ClientDataSet &d, const char *Nome) {
+  return d.FieldByName(QString::fromLatin1(Nome)).AsString().trimmed();
+}
+double Num(data::ClientDataSet &d, const char *Nome) { return d.FieldByName(QString::fromLatin1(Nome)).AsFloat(); }
+TDateTime Data(data::ClientDataSet &d, const char *Nome) {
+  const data::Field &f = d.FieldByName(QString::fromLatin1(Nome));
+  return f.IsNull() ? 0 : f.AsDateTime();
+}
+
+QString DataHoraZ(TDateTime t) {
+  return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), t) + u'T' +
+         runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), t) + u'Z';
+}
+
+double Arredonda(double v, int casas) {
+  const double f = std::pow(10.0, casas);
+  return std::round(v * f) / f;
+}
+
+// The classification rule shared by the sold items and the products.
+QString NCM(const QString &Posicao) {
+  const QString p = Posicao.trimmed();
+  if (p.isEmpty() || p == u"99") return QStringLiteral("00000000");
+  return p.size() >= 8 ? p.left(8) : p.left(2);
+}
+
+QString Digitos(const QString &s) {
+  QString r;
+  for (QChar c : s)
+    if (c.isDigit()) r += c;
+  return r;
+}
+// A document number with leading zeros to its width (14 CNPJ, 11 CPF).
+QString Documento(const QString &Valor, int Largura) {
+  return ZynUtils::AplicaMascara(Digitos(Valor), QString(Largura, u'0'));
+}
+
+bool GtinValido(const QString &g) { return !g.isEmpty() && !g.contains(u"SEM GTIN"); }
+bool EmailValido(const QString &e) { return !e.trimmed().isEmpty() && e.contains(u'@'); }
+
+// The row limit of a bulk selection: what goes right after SELECT, and the added condition.
+struct TLimite {
+  QString Inicio, Condicao;
+};
+TLimite Limite(int n) {
+  const QString banco = Contexto().BancoDados().toUpper();
+  if (banco == u"ORACLE") return {{}, QStringLiteral(" and ROWNUM <= %1").arg(n)};
+  if (banco == u"SQLSERVER") return {QStringLiteral("top %1 ").arg(n), {}};
+  return {QStringLiteral("first %1 ").arg(n), {}};
+}
+
+// A dataset of the builders' own on the auxiliary dataset's connection.
+struct TConsulta {
+  explicit TConsulta(TSQLDataSet &Aux) { ds.SQLConnection = Aux.SQLConnection; }
+  ~TConsulta() { ds.Close(); }
+  data::ClientDataSet &Abre(const QString &sql, std::vector<TParam> p) {
+    ds.Close();
+    return udmGeral::Abre(ds, sql, p.data(), p.data() + p.size());
+  }
+  TSQLDataSet ds;
+};
+
+QString Junta(const std::vector<Json> &Registros) {
+  if (Registros.empty()) return {};
+  Json a = Json::array();
+  for (const Json &r : Registros) a.push_back(r);
+  return ZynUtils::TextoJSON(a);
+}
+
+// The invoice key, bound.
+struct TChaveNota {
+  int Empresa, Revenda, Numero;
+  QString Serie, Transacao;
+  int Contador;
+  std::vector<TParam> Parametros(bool ComContador = true) const {
+    std::vector<TParam> p{{"NE", Empresa}, {"NR", Revenda}, {"NN", Numero}, {"NS", Serie}, {"NT", Transacao}};
+    if (ComContador) p.push_back({"NC", Contador});
+    return p;
+  }
+};
+
+// Joins alias A (a line table) to its invoice header C on the six key columns.
+QString JuntaCapa(const QString &A, const QString &C = QStringLiteral("M")) {
+  return QStringLiteral(
+             " inner join FAT_MOVIMENTO_CAPA %2 on %2.EMPRESA = %1.EMPRESA and %2.REVENDA = %1.REVENDA and "
+             "%2.NUMERO_NOTA_FISCAL = %1.NUMERO_NOTA_FISCAL and %2.SERIE_NOTA_FISCAL = %1.SERIE_NOTA_FISCAL and "
+             "%2.TIPO_TRANSACAO = %1.TIPO_TRANSACAO and %2.CONTADOR = %1.CONTADOR ")
+      .arg(A, C);
+}
+QString CondicaoNota(const QString &A, bool ComContador) {
+  return QStringLiteral(" where %1.EMPRESA = :NE and %1.REVENDA = :NR and %1.NUMERO_NOTA_FISCAL = :NN and "
+                        "%1.SERIE_NOTA_FISCAL = :NS and %1.TIPO_TRANSACAO = :NT ")
+             .arg(A) +
+         (ComContador ? QStringLiteral(" and %1.CONTADOR = :NC ").arg(A) : QString());
+}
+
+// The municipality of a customer: its billing postal code's, else its delivery one's.
+const QString kMunicipioCliente =
+    QStringLiteral(" left join FAT_CEP %1C on %1C.CEP = %2.CEP_COBRANCA left join FAT_CEP %1E on %1E.CEP = %2.CEP_ENTREGA ");
+QString Municipio(data::ClientDataSet &d, const char *Cobranca, const char *Entrega) {
+  const QString c = Campo(d, Cobranca);
+  return c.isEmpty() ? Campo(d, Entrega) : c;
+}
+
+// Statements of one invoice's item lines (the columns every element reads; see TElemento).
+QString SQLItens(const QString &Colunas, const QString &Tabela, const QString &Juncoes) {
+  return QStringLiteral("select distinct ") + Colunas +
+         QStringLiteral(", FCO.CODIGO_LIVROFISCAL CAB_CFOP, "
+                        "coalesce(M.VALDESCONTO, 0) + coalesce(M.VALDESCONTO_MO, 0) TOTAL_DESCONTO_NOTA, L.ORDEM from ") +
+         Tabela + QStringLiteral(" L") + JuntaCapa(QStringLiteral("L")) + Juncoes +
+         QStringLiteral(" inner join FAT_CODFISCAL_OPERACAO FCO on FCO.EMPRESA = L.EMPRESA and FCO.REVENDA = L.REVENDA "
+                        "and FCO.CODFISCAL_OPERACAO = L.CODFISCAL_OPERACAO") +
+         CondicaoNota(QStringLiteral("L"), false) + QStringLiteral(" order by L.ORDEM");
+}
+
+QString SQLPecas(const QString &Marca, const QString &Recompra) {
+  const QString codigo = Marca == u"FORD" ? QStringLiteral("ITEM.ITEM_ESTOQUE_PUB") : QStringLiteral("ITEM.ITEM_EDICAO");
+  return SQLItens(
+      codigo + QStringLiteral(
+                   " PROD_CODIGO, case when coalesce(ITEM.DES_ITEM_ESTOQUE_ANP, '') <> '' then ITEM.DES_ITEM_ESTOQUE_ANP "
+                   "else ITEM.DES_ITEM_ESTOQUE end PROD_DESCRICAO, ITEM.POSICAO_FISCAL PROD_POSICAO_FISCAL, "
+                   "coalesce(L.VAL_DESCONTO, 0) PROD_VAL_DESCONTO, ITEM.COD_EAN_GTIN, "
+                   "coalesce(L.VAL_TOTAL_NOTA_ITEM, 0) PROD_VAL_TOTAL_BRUTO, cast('' as varchar(20)) PREF_COD_MUNICIPAL, "
+                   "case when L.QUANTIDADE = 0 then 1 else L.QUANTIDADE end PROD_QUANTIDADE, "
+                   "ITEM.UNIDADE_MEDIDA PROD_UNIDADE, case when coalesce(L.VAL_UNITARIO_ITEM_4CASAS, 0) > 0 then "
+                   "cast(L.VAL_UNITARIO_ITEM_4CASAS as double precision) when coalesce(L.VAL_TOTAL_NOTA_ITEM, 0) > 0 "
+                   "and coalesce(L.QUANTIDADE, 0) > 0 then cast(L.VAL_TOTAL_NOTA_ITEM as double precision) / "
+                   "L.QUANTIDADE else cast(coalesce(L.VAL_TOTAL_NOTA_ITEM, 0) as double precision) end "
+                   "PROD_VAL_UNITARIO"),
+      QStringLiteral("FAT_MOVIMENTO_ITEM"),
+      QStringLiteral(" inner join PEC_ITEM_ESTOQUE ITEM on ITEM.EMPRESA = L.EMPRESA and ITEM.ITEM_ESTOQUE = "
+                     "L.ITEM_ESTOQUE ") +
+          Recompra);
+}
+
+// The buy-back row of a line: same company, dealership, item (the substitute when there is one)
+// and exit invoice line.
+QString SQLRecompra(const QString &Tabela, const QString &Situacoes, bool ItemCummins) {
+  return QStringLiteral(" inner join %1 B on B.EMPRESA = L.EMPRESA and B.REVENDA = L.REVENDA and "
+                        "B.NUMERO_NOTA_SAIDA = L.NUMERO_NOTA_FISCAL and B.SERIE_NOTA_SAIDA = L.SERIE_NOTA_FISCAL and "
+                        "B.TIPO_TRANSACAO_SAIDA = L.TIPO_TRANSACAO and B.CONTADOR_SAIDA = L.CONTADOR and "
+                        "B.ORDEM_NOTA_SAIDA = L.ORDEM and B.SITUACAO_ITEM in (%2) ")
+             .arg(Tabela, Situacoes) +
+         (ItemCummins ? QStringLiteral(" and coalesce(B.ITEM_SUBSTITUTO_CUMMINS, B.ITEM_ESTOQUE_CUMMINS) = "
+                                       "L.ITEM_ESTOQUE ")
+                      : QString());
+}
+
+const QString kSQLDescLivre = SQLItens(
+    QStringLiteral("case when L.TIPO = 'I' then coalesce(nullif(ITEM.ITEM_EDICAO, ''), L.CODIGO_ITEM) else "
+                   "L.CODIGO_ITEM end PROD_CODIGO, L.DESCRICAO PROD_DESCRICAO, ITEM.POSICAO_FISCAL PROD_POSICAO_FISCAL, "
+                   "L.VAL_DESCONTO PROD_VAL_DESCONTO, ITEM.COD_EAN_GTIN, L.VAL_TOTAL_NOTA_ITEM PROD_VAL_TOTAL_BRUTO, "
+                   "L.PREF_COD_MUNICIPAL, L.QUANTIDADE PROD_QUANTIDADE, coalesce(L.UNIDADE_MEDIDA, 'UN') PROD_UNIDADE, "
+                   "case when coalesce(L.VAL_TOTAL_NOTA_ITEM, 0) > 0 and coalesce(L.QUANTIDADE, 0) > 0 then "
+                   "cast(L.VAL_TOTAL_NOTA_ITEM as double precision) / L.QUANTIDADE else "
+                   "cast(coalesce(L.VAL_TOTAL_NOTA_ITEM, 0) as double precision) end PROD_VAL_UNITARIO"),
+    QStringLiteral("FAT_MOVIMENTO_DESC_LIVRE"),
+    QStringLiteral(" left join PEC_ITEM_ESTOQUE ITEM on ITEM.EMPRESA = L.EMPRESA and ITEM.ITEM_ESTOQUE_PUB = "
+                   "L.CODIGO_ITEM "));
+
+const QString kSQLVeiculo = SQLItens(
+    QStringLiteral("cast(L.VEICULO as varchar(30)) PROD_CODIGO, MO.DES_MODELO PROD_DESCRICAO, "
+                   "V.POSICAO_FISCAL PROD_POSICAO_FISCAL, case when TR.SUBTIPO_TRANSACAO = 'D' then L.VAL_DESCONTO else "
+                   "coalesce(L.VAL_DESCONTO, 0) + coalesce(L.ICMS_DESONERADO, 0) end PROD_VAL_DESCONTO, "
+                   "V.COD_EAN_GTIN, coalesce(L.VAL_TOTAL, 0) PROD_VAL_TOTAL_BRUTO, cast('' as varchar(20)) "
+                   "PREF_COD_MUNICIPAL, 1 PROD_QUANTIDADE, 'UN' PROD_UNIDADE, L.VAL_TOTAL PROD_VAL_UNITARIO"),
+    QStringLiteral("FAT_MOVIMENTO_VEICULO"),
+    QStringLiteral(" inner join VEI_VEICULO V on V.EMPRESA = L.EMPRESA and V.VEICULO = L.VEICULO "
+                   "inner join VEI_MODELO MO on MO.EMPRESA = V.EMPRESA and MO.MODELO = V.MODELO "
+                   "inner join FAT_TIPO_TRANSACAO TR on TR.TIPO_TRANSACAO = L.TIPO_TRANSACAO "));
+
+const QString kSQLServicos = SQLItens(
+    QStringLiteral("MO.MAODEOBRA PROD_CODIGO, L.DESCRICAO PROD_DESCRICAO, '0' PROD_POSICAO_FISCAL, "
+                   "L.VAL_DESCONTO PROD_VAL_DESCONTO, cast('' as varchar(20)) COD_EAN_GTIN, "
+                   "L.VAL_NOTA_TOTAL PROD_VAL_TOTAL_BRUTO, cast('' as varchar(20)) PREF_COD_MUNICIPAL, "
+                   "L.QUANTIDADE PROD_QUANTIDADE, 'HR' PROD_UNIDADE, L.VAL_NOTA_UNITARIO PROD_VAL_UNITARIO"),
+    QStringLiteral("FAT_MOVIMENTO_SERVICO"),
+    QStringLiteral(" inner join OFI_SERVICO S on S.EMPRESA = L.EMPRESA and S.SERVICO = L.SERVICO "
+                   "inner join OFI_MAODEOBRA MO on MO.EMPRESA = S.EMPRESA and MO.MAODEOBRA = S.MAODEOBRA "));
+
+// The customer's document in the DLK-auto entries: its CNPJ, else its CPF, else nothing.
+QString ClienteDlk(data::ClientDataSet &Capa) {
+  const QString cgc = Campo(Capa, "CGC");
+  if (!cgc.isEmpty()) return Documento(cgc, 14);
+  const QString cpf = Campo(Capa, "CPF");
+  return cpf.isEmpty() ? QString() : Documento(cpf, 11);
+}
+
+QString Par(const char *Nome, const QString &ValorJSON) {
+  return u'"' + QString::fromLatin1(Nome) + QStringLiteral("\": ") + ValorJSON;
+}
+QString Decimal(double v, int casas) { return QString::number(v, 'f', casas); }
+
+}  // namespace
+
+// --- sold items -------------------------------------------------------------------------------
+
+TdmFuncoesGeraisServer::TUltimaEntrada TdmFuncoesGeraisServer::BuscaUltimaEntradaItem(int pEmpresa, int pRevenda,
+                                                                                      int pItemEstoque) {
+  const bool oracle = Contexto().BancoDados().toUpper() == u"ORACLE";
+  const TLimite lim = Limite(1);
+  QString sql = QStringLiteral(
+                    "select %1L.QUANTIDADE, L.VAL_TOTAL_NOTA_ITEM, L.VAL_DESCONTO, M.DTA_ENTRADA_SAIDA, C.FISJUR, "
+                    "FPJ.CGC, FPF.CPF, FCPC.COD_MUNICIPIO MUN_C, FCPE.COD_MUNICIPIO MUN_E from FAT_MOVIMENTO_ITEM L")
+                    .arg(oracle ? QString() : lim.Inicio) +
+                JuntaCapa(QStringLiteral("L")) +
+                QStringLiteral(" inner join FAT_TIPO_TRANSACAO TR on TR.TIPO_TRANSACAO = M.TIPO_TRANSACAO "
+                               "inner join FAT_CLIENTE C on C.CLIENTE = M.CLIENTE "
+                               "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = C.CLIENTE "
+                               "left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = C.CLIENTE") +
+                kMunicipioCliente.arg(QStringLiteral("FCP"), QStringLiteral("C")) +
+                QStringLiteral("where L.EMPRESA = :E and L.REVENDA = :R and L.ITEM_ESTOQUE = :I and L.QUANTIDADE > 0 "
+                               "and M.STATUS = 'F' and TR.TIPO = 'E' and TR.SUBTIPO_TRANSACAO = 'N' "
+                               "order by M.DTA_ENTRADA_SAIDA desc");
+  if (oracle) sql = QStringLiteral("select * from (") + sql + QStringLiteral(") where ROWNUM = 1");
+  TConsulta q(sdsAuxiliar);
+  data::ClientDataSet &d = q.Abre(sql, {{"E", pEmpresa}, {"R", pRevenda}, {"I", pItemEstoque}});
+  TUltimaEntrada r;
+  if (d.Eof()) return r;
+  r.Achou = true;
+  const double qtd = Num(d, "QUANTIDADE");
+  const double liquido = Num(d, "VAL_TOTAL_NOTA_ITEM") - Num(d, "VAL_DESCONTO");
+  r.Quantidade = Decimal(qtd, 1);
+  r.ValorUnitario = Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 1);
+  r.Data = runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ENTRADA_SAIDA"));
+  r.Fornecedor = Campo(d, "FISJUR") == u"J" ? Campo(d, "CGC") : Campo(d, "CPF");
+  r.MunicipioFornecedor = Municipio(d, "MUN_C", "MUN_E");
+  return r;
+}
+
+QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, int pNumeroNota,
+                                                   const QString &pSerieNota, const QString &pTipoTransacao,
+                                                   int pContato, int pContador, QString &pDlkAuto) {
+  Q_UNUSED(pContato);
+  TAplicacao &apl = Contexto();
+  const TChaveNota nota{pEmpresa, pRevenda, pNumeroNota, pSerieNota, pTipoTransacao, pContador};
+  QString origem = BuscaOrigem(pEmpresa, pRevenda, pNumeroNota, pContador, pSerieNota, pTipoTransacao);
+
+  // AbreNotaDataLake: the header and its customer.
+  sdsNotaDlk.Close();
+  std::vector<TParam> pn = nota.Parametros();
+  data::ClientDataSet &capa = udmGeral::Abre(
+      sdsNotaDlk,
+      QStringLiteral("select M.CLIENTE, M.DTA_PROCESSAMENTO, M.TIPO_NF, M.NFE_CHAVE_ACESSO, M.COD_MODELO_NF_USOFISCAL, "
+                     "C.E_MAIL_CASA, C.E_MAIL_TRABALHO, FPF.CPF, FPJ.CGC, FCPC.COD_MUNICIPIO, "
+                     "FCPE.COD_MUNICIPIO COD_MUNICIPIO_E from FAT_MOVIMENTO_CAPA M "
+                     "inner join FAT_CLIENTE C on C.CLIENTE = M.CLIENTE "
+                     "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = C.CLIENTE "
+                     "left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = C.CLIENTE") +
+          kMunicipioCliente.arg(QStringLiteral("FCP"), QStringLiteral("C")) + CondicaoNota(QStringLiteral("M"), true),
+      pn.data(), pn.data() + pn.size());
+  auto fechaCapa = qScopeGuard([this] { sdsNotaDlk.Close(); });
+
+  const QString clienteDlk = ClienteDlk(capa);
+  const QString municipioCliente = Municipio(capa, "COD_MUNICIPIO", "COD_MUNICIPIO_E");
+
+  if (pDlkAuto.isEmpty()) {
+    TConsulta q(sdsAuxiliar);
+    if (origem == u"P") {
+      // MontaVendasPecasDlkAuto
+      data::ClientDataSet &d = q.Abre(
+          QStringLiteral("select L.ITEM_ESTOQUE, ITEM.ITEM_ESTOQUE_PUB, ITEM.COD_EAN_GTIN, ITEM.DES_ITEM_ESTOQUE, "
+                         "L.QUANTIDADE, L.VAL_TOTAL_NOTA_ITEM, L.VAL_DESCONTO, IR.QTD_ULT_COMPRA, IR.CUS_ULT_COMPRA, "
+                         "IR.DTA_ULT_COMPRA, DA.CONSUMIDOR_FINAL, L.ORDEM from FAT_MOVIMENTO_ITEM L") +
+              JuntaCapa(QStringLiteral("L")) +
+              QStringLiteral(" inner join PEC_ITEM_ESTOQUE ITEM on ITEM.EMPRESA = L.EMPRESA and ITEM.ITEM_ESTOQUE = "
+                             "L.ITEM_ESTOQUE inner join PEC_ITEM_REVENDA IR on IR.EMPRESA = L.EMPRESA and "
+                             "IR.REVENDA = L.REVENDA and IR.ITEM_ESTOQUE = L.ITEM_ESTOQUE "
+                             "left join FAT_DADO_ADICIONAL DA on DA.EMPRESA = M.EMPRESA and DA.REVENDA = M.REVENDA and "
+                             "DA.CONTATO = M.CONTATO and DA.ORIGEM = coalesce(M.TIPO_OS, 'P')") +
+              CondicaoNota(QStringLiteral("L"), true) + QStringLiteral(" order by L.ORDEM"),
+          nota.Parametros());
+      QStringList entradas;
+      for (d.First(); !d.Eof(); d.Next()) {
+        const QString gtin = Campo(d, "COD_EAN_GTIN");
+        const TUltimaEntrada ult = BuscaUltimaEntradaItem(pEmpresa, pRevenda, d.FieldByName(QStringLiteral("ITEM_ESTOQUE")).AsInteger());
+        const double qtd = Num(d, "QUANTIDADE");
+        const double liquido = Num(d, "VAL_TOTAL_NOTA_ITEM") - Num(d, "VAL_DESCONTO");
+        QStringList e;
+        e << Par("Item", Texto(GtinValido(gtin) ? gtin : apl.Marca() + u'.' + Campo(d, "ITEM_ESTOQUE_PUB")))
+          << Par("Descricao", Texto(Campo(d, "DES_ITEM_ESTOQUE").replace(u';', u' ').trimmed()))
+          << Par("Fornecedor", Texto(ult.Fornecedor)) << Par("MunicipioFornecedor", Texto(ult.MunicipioFornecedor));
+        if (!clienteDlk.isEmpty()) e << Par("Cliente", Texto(clienteDlk));
+        e << Par("MunicipioCliente", Texto(municipioCliente))
+          << Par("TipoVenda", Texto(Campo(d, "CONSUMIDOR_FINAL") == u"S" ? QStringLiteral("B2C") : QStringLiteral("B2B")))
+          << Par("QtEntrada", ult.Achou ? ult.Quantidade : Decimal(Num(d, "QTD_ULT_COMPRA"), 2))
+          << Par("ValUntEnt", ult.Achou ? ult.ValorUnitario : Decimal(Num(d, "CUS_ULT_COMPRA"), 2))
+          << Par("QtSaida", Decimal(qtd, 2))
+          << Par("ValUntSai", Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 2))
+          << Par("DataCompra",
+                 Texto(ult.Achou ? ult.Data
+                                 : runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ULT_COMPRA"))));
+        entradas << u'{' + e.join(QStringLiteral(", ")) + u'}';
+      }
+      pDlkAuto = QStringLiteral("{\"vendas\": [") + entradas.join(QStringLiteral(", ")) + QStringLiteral("]}|||P");
+    } else if (origem == u"V") {
+      // MontaVendaVeiculoDlkAuto: the first vehicle line only.
+      data::ClientDataSet &d = q.Abre(
+          QStringLiteral("select V.NOVO_USADO, FS.PLACA, V.CHASSI, NE.DTA_ENTRADA_SAIDA DATA_ENTRADA, "
+                         "NE.TOT_NOTA_FISCAL VALOR_COMPRA, M.TOT_NOTA_FISCAL VALOR_VENDA, CE.FISJUR, FPF.CPF, FPJ.CGC, "
+                         "FCPC.COD_MUNICIPIO MUN_C, FCPE.COD_MUNICIPIO MUN_E, L.ORDEM from FAT_MOVIMENTO_VEICULO L") +
+              JuntaCapa(QStringLiteral("L")) +
+              QStringLiteral(" inner join VEI_VEICULO V on V.EMPRESA = L.EMPRESA and V.VEICULO = L.VEICULO "
+                             "left join OFI_FICHA_SEGUIMENTO FS on FS.CHASSI = V.CHASSI "
+                             "left join FAT_MOVIMENTO_CAPA NE on NE.EMPRESA = V.EMPRESA_NFENTRADA and "
+                             "NE.REVENDA = V.REVENDA_NFENTRADA and NE.NUMERO_NOTA_FISCAL = V.NUMERO_NOTA_NFENTRADA and "
+                             "NE.SERIE_NOTA_FISCAL = V.SERIE_NOTA_NFENTRADA and NE.TIPO_TRANSACAO = "
+                             "V.TIPO_TRANSACAO_NFENTRADA and NE.CONTADOR = V.CONTADOR_NFENTRADA "
+                             "left join FAT_CLIENTE CE on CE.CLIENTE = NE.CLIENTE "
+                             "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = CE.CLIENTE "
+                             "left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = CE.CLIENTE") +
+              kMunicipioCliente.arg(QStringLiteral("FCP"), QStringLiteral("CE")) +
+              CondicaoNota(QStringLiteral("L"), true) + QStringLiteral(" order by L.ORDEM"),
+          nota.Parametros());
+      QString entrada, placa, chassi;
+      if (!d.Eof()) {
+        placa = Campo(d, "PLACA");
+        chassi = Campo(d, "CHASSI");
+        const QString cpf = Digitos(Campo(d, "CPF"));
+        const QString doc = cpf.isEmpty() ? Digitos(Campo(d, "CGC")) : cpf;
+        QStringList e;
+        e << Par("NovoUsado", Texto(Campo(d, "NOVO_USADO")))
+          << Par("DataEntrada", Texto(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DATA_ENTRADA"))))
+          << Par("ValorCompra", Decimal(Num(d, "VALOR_COMPRA"), 2))
+          << Par("ValorVenda", Decimal(Num(d, "VALOR_VENDA"), 2))
+          << Par("Fornecedor", doc.isEmpty() ? QStringLiteral("0") : QString::number(doc.toLongLong()))
+          << Par("MunicipioFornecedor", Texto(Municipio(d, "MUN_C", "MUN_E")));
+        if (!clienteDlk.isEmpty()) e << Par("Cliente", Texto(clienteDlk));
+        e << Par("MunicipioCliente", Texto(municipioCliente));
+        entrada = u'{' + e.join(QStringLiteral(", ")) + u'}';
+      }
+      pDlkAuto = QStringLiteral("{\"vendas\": [") + entrada + QStringLiteral("]}|") + placa + u'|' + chassi +
+                 QStringLiteral("|V");
+    } else if (origem == u"S") {
+      // MontaVendasServicosDlkAuto
+      data::ClientDataSet &d = q.Abre(
+          QStringLiteral("select MO.MAODEOBRA, MO.DES_RESUMIDA, L.QUANTIDADE, L.VAL_NOTA_UNITARIO, FS.PLACA, FS.CHASSI, "
+                         "L.ORDEM from FAT_MOVIMENTO_SERVICO L") +
+              JuntaCapa(QStringLiteral("L")) +
+              QStringLiteral(" inner join OFI_SERVICO S on S.EMPRESA = L.EMPRESA and S.SERVICO = L.SERVICO "
+                             "inner join OFI_MAODEOBRA MO on MO.EMPRESA = S.EMPRESA and MO.MAODEOBRA = S.MAODEOBRA "
+                             "inner join CAC_CONTATO CC on CC.EMPRESA = M.EMPRESA and CC.REVENDA = M.REVENDA and "
+                             "CC.CONTATO = M.CONTATO "
+                             "inner join OFI_FICHA_SEGUIMENTO FS on FS.CHASSI = CC.CHASSI "
+                             "inner join OFI_ORDEM_SERVICO OS on OS.EMPRESA = CC.EMPRESA and OS.REVENDA = CC.REVENDA "
+                             "and OS.NRO_OS = CC.NRO_OS") +
+              CondicaoNota(QStringLiteral("L"), true) + QStringLiteral(" order by L.ORDEM"),
+          nota.Parametros());
+      QStringList entradas;
+      QString placa, chassi;
+      for (d.First(); !d.Eof(); d.Next()) {
+        if (entradas.isEmpty()) {
+          placa = Campo(d, "PLACA");
+          chassi = Campo(d, "CHASSI");
+        }
+        QStringList e;
+        e << Par("Servico", Texto(apl.Marca() + u'.' + Campo(d, "MAODEOBRA")))
+          << Par("Descricao", Texto(Campo(d, "DES_RESUMIDA").replace(u';', u' ').trimmed()))
+          << Par("Quantidade", Decimal(Num(d, "QUANTIDADE"), 2)) << Par("Valor", Decimal(Num(d, "VAL_NOTA_UNITARIO"), 2));
+        if (!clienteDlk.isEmpty()) e << Par("Cliente", Texto(clienteDlk));
+        e << Par("MunicipioCliente", Texto(municipioCliente));
+        entradas << u'{' + e.join(QStringLiteral(", ")) + u'}';
+      }
+      pDlkAuto = QStringLiteral("{\"vendas\": [") + entradas.join(QStringLiteral(", ")) + QStringLiteral("]}|") +
+                 placa + u'|' + chassi + QStringLiteral("|S");
+      origem = QStringLiteral("O");
+    }
+  }
+
+  // MontaSQLItensDataLake: the main statement by origin, the services one as the workshop's
+  // fallback. An origin without a statement of its own (as "E") sends nothing.
+  const QString marca = apl.Marca();
+  QString principal;
+  if (origem == u"L") {
+    principal = kSQLDescLivre;
+  } else if (origem == u"A") {
+    QString recompra;
+    if (marca == u"CUMI")
+      recompra = SQLRecompra(VerificaSeNotaCumpas(QString::number(pEmpresa), QString::number(pRevenda),
+                                                  QString::number(pNumeroNota))
+                                 ? QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS")
+                                 : QStringLiteral("CUM_PARTNET"),
+                             QStringLiteral("'N', 'E', 'F', 'T', 'P'"), true);
+    else
+      recompra = SQLRecompra(marca == u"MBB" ? QStringLiteral("MBB_RECOMPRA") : QStringLiteral("GMC_RECOMPRA"),
+                             QStringLiteral("'E'"), false);
+    principal = SQLPecas(marca, recompra);
+  } else if (origem == u"O" || origem == u"P" || origem == u"S") {
+    principal = SQLPecas(marca, {});
+  } else if (origem == u"V") {
+    principal = kSQLVeiculo;
+  } else if (origem == u"F") {
+    principal = kSQLServicos;
+  }
+  if (principal.isEmpty()) return {};
+  TConsulta q(sdsAuxiliar);
+  data::ClientDataSet *d = &q.Abre(principal, nota.Parametros(false));
+  if (d->Eof() && (origem == u"O" || origem == u"S")) d = &q.Abre(kSQLServicos, nota.Parametros(false));
+
+  // The header's part of every element.
+  const TDateTime processamento = Data(capa, "DTA_PROCESSAMENTO");
+  const QString chave = Campo(capa, "NFE_CHAVE_ACESSO");
+  const QString orderId =
+      Campo(capa, "TIPO_NF") == u"E" && !chave.isEmpty()
+          ? chave
+          : runtime::FormatDateTime(QStringLiteral("yyyy"), processamento) +
+                QString::number(pNumeroNota).rightJustified(11, u'0');
+  const QString cgc = Campo(capa, "CGC"), cpf = Campo(capa, "CPF");
+  const QString casa = Campo(capa, "E_MAIL_CASA"), trabalho = Campo(capa, "E_MAIL_TRABALHO");
+  const QString email = EmailValido(casa) ? casa : EmailValido(trabalho) ? trabalho : QString();
+
+  QStringList elementos;
+  for (d->First(); !d->Eof(); d->Next()) {
+    Json e;
+    const QString cfop = Campo(*d, "CAB_CFOP");
+    e["NCM"] = U(NCM(Campo(*d, "PROD_POSICAO_FISCAL")));
+    e["cfop"] = U(cfop);
+    e["channel"] = "offline";
+    e["currency"] = "BRL";
+    if (!cgc.isEmpty()) e["customerCnpj"] = U(Documento(cgc, 14));
+    if (!cpf.isEmpty()) e["customerCpf"] = U(Documento(cpf, 11));
+    e["customerDatabaseId"] = U(Campo(capa, "CLIENTE"));
+    if (!email.isEmpty()) e["customerEmail"] = U(email);
+    e["datetime"] = U(DataHoraZ(processamento));
+    e["device"] = "traditional";
+    e["discountValue"] = Num(*d, "PROD_VAL_DESCONTO");
+    e["division"] = U(kDivisao);
+    e["documentModel"] = U(Campo(capa, "COD_MODELO_NF_USOFISCAL"));
+    e["documentNumber"] = U(QString::number(pNumeroNota));
+    e["documentSerialNumber"] = U(pSerieNota);
+    e["domain"] = U(FDominioDataLake);
+    const QString gtin = Campo(*d, "COD_EAN_GTIN");
+    if (GtinValido(gtin)) e["gtin"] = U(gtin);
+    e["orderDiscountValue"] = Num(*d, "TOTAL_DESCONTO_NOTA");
+    e["orderId"] = U(orderId);
+    e["orderTotalValue"] = Num(*d, "PROD_VAL_TOTAL_BRUTO");
+    QString codigo = Campo(*d, "PROD_CODIGO");
+    if (codigo.isEmpty()) codigo = Campo(*d, "PREF_COD_MUNICIPAL");
+    if (codigo.isEmpty()) codigo = QStringLiteral("CFOP") + cfop;
+    e["productCode"] = U(codigo);
+    const QString nome = Campo(*d, "PROD_DESCRICAO");
+    if (!nome.isEmpty()) e["productName"] = U(nome);
+    e["quantity"] = Num(*d, "PROD_QUANTIDADE");
+    e["sequenceNumber"] = d->FieldByName(QStringLiteral("ORDEM")).AsInteger();
+    e["status"] = "CONFIRMED";
+    e["storeCnpj"] = U(apl.CNPJ());
+    e["terminalId"] = U(QString::number(apl.Usuario()));
+    e["unit"] = U(Campo(*d, "PROD_UNIDADE"));
+    e["unitPrice"] = Arredonda(Num(*d, "PROD_VAL_UNITARIO"), 4);
+    elementos << ZynUtils::TextoJSON(e);
+  }
+  return elementos.join(u',');
+}
+
+void TdmFuncoesGeraisServer::MontaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota,
+                                                    const QString &pSerieNota, const QString &pTipoTransacao,
+                                                    int pContato, int pContador, QString &pDlkAuto,
+                                                    QString &pResultado) {
+  CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
+  const QString r =
+      MontaSoldItemsNota(pEmpresa, pRevenda, pNumeroNota, pSerieNota, pTipoTransacao, pContato, pContador, pDlkAuto);
+  pResultado = r.isEmpty() ? QString() : u'[' + r + u']';
+}
+
+void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
+                                                        TDateTime pDtaFim, QString &pResultado) {
+  CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
+  TConsulta q(sdsAuxiliar);
+  data::ClientDataSet &d = q.Abre(
+      QStringLiteral("select NF.NUMERO_NOTA_FISCAL, NF.SERIE_NOTA_FISCAL, NF.CONTATO, NF.TIPO_TRANSACAO, NF.CONTADOR "
+                     "from FAT_MOVIMENTO_CAPA NF inner join FAT_TIPO_TRANSACAO TR on TR.TIPO_TRANSACAO = "
+                     "NF.TIPO_TRANSACAO and TR.TIPO = 'S' and TR.SUBTIPO_TRANSACAO = 'N' "
+                     "where NF.EMPRESA = :E and NF.REVENDA = :R and NF.DTA_ENTRADA_SAIDA between :I and :F and "
+                     "NF.STATUS = 'F' and NF.CANCELAR = 'C' and NF.ENVIADO_DATALAKE <> 'S'"),
+      {{"E", pEmpresa}, {"R", pRevenda}, udmGeral::ParamDataHora("I", pDtaInicio), udmGeral::ParamDataHora("F", pDtaFim)});
+  QStringList partes;
+  for (d.First(); !d.Eof(); d.Next()) {
+    QString marcador = QStringLiteral("-");  // a list already there: no DLK-auto list is built
+    const QString r = MontaSoldItemsNota(
+        pEmpresa, pRevenda, d.FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsInteger(),
+        Campo(d, "SERIE_NOTA_FISCAL"), Campo(d, "TIPO_TRANSACAO"), d.FieldByName(QStringLiteral("CONTATO")).AsInteger(),
+        d.FieldByName(QStringLiteral("CONTADOR")).AsInteger(), marcador);
+    if (!r.isEmpty()) partes << r;
+  }
+  pResultado = partes.isEmpty() ? QString() : u'[' + partes.join(u',') + u']';
+}
+
+// --- master records ---------------------------------------------------------------------------
+
+void TdmFuncoesGeraisServer::MontaStoresDataLake(int pEmpresa, int pRevenda, QString &pResultado) {
+  CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
+  const QString sql = QStringLiteral(
+      "select REV.REVENDA, REV.MARCA, REV.CLIENTE, REV.CNPJ, REV.NOME_FANTASIA, REV.RAZAO_SOCIAL, REV.INSC_MUNICIPAL, "
+      "REV.INSC_ESTADUAL, REV.TIPOVIA, REV.ENDERECO, REV.NRO_ENDERECO, REV.CEP, REV.COMPLEMENTO, REV.COD_CNAE_FISCAL, "
+      "REV.COD_REGIME_TRIBUTARIO, REV.BAIRRO, REV.CIDADE, REV.UF, REV.LUCRO_PRESUMIDO, CLI.DDD_TELEFONE, CLI.TELEFONE, "
+      "CLI.DDD_CELULAR, CLI.CELULAR, CLI.E_MAIL_TRABALHO, CLI.E_MAIL_CASA, cast(TV.DES_TIPOVIA as varchar(30)) "
+      "DES_TIPOVIA from GER_REVENDA REV left join FAT_CLIENTE CLI on CLI.CLIENTE = REV.CLIENTE "
+      "left join GER_TIPOVIA TV on TV.TIPOVIA = REV.TIPOVIA where REV.EMPRESA = :E and ");
+  sdsRevendaDlk.Close();
+  data::ClientDataSet &d =
+      pRevenda > 0 ? udmGeral::Abre(sdsRevendaDlk, sql + QStringLiteral("REV.REVENDA = :R"), {{"E", pEmpresa}, {"R", pRevenda}})
+                   : udmGeral::Abre(sdsRevendaDlk,
+                                    sql + QStringLiteral("REV.ENVIADO_DATALAKE <> 'S' order by REV.REVENDA"),
+                                    {{"E", pEmpresa}});
+  auto fecha = qScopeGuard([this] { sdsRevendaDlk.Close(); });
+  std::vector<Json> registros;
+  for (d.First(); !d.Eof(); d.Next()) {
+    Json r;
+    Json end;
+    end["addressType"] = "billing";
+    end["city"] = U(Campo(d, "CIDADE"));
+    end["complement"] = U(Campo(d, "COMPLEMENTO"));
+    end["country"] = "BR";
+    end["district"] = U(Campo(d, "BAIRRO"));
+    end["number"] = U(Campo(d, "NRO_ENDERECO"));
+    end["state"] = U(Campo(d, "UF"));
+    end["street"] = U(Campo(d, "DES_TIPOVIA") + u' ' + Campo(d, "ENDERECO"));
+    end["zipcode"] = U(QString::number(d.FieldByName(QStringLiteral("CEP")).AsLargeInt()).rightJustified(8, u'0'));
+    r["addresses"] = Json::array({end});
+    r["brand"] = U(Campo(d, "MARCA"));
+    r["channel"] = "offline";
+    if (!Campo(d, "COD_CNAE_FISCAL").isEmpty()) r["cnae"] = Json::array({U(Campo(d, "COD_CNAE_FISCAL"))});
+    r["cnpj"] = U(Campo(d, "CNPJ"));
+    r["division"] = U(kDivisao);
+    r["domain"] = U(FDominioDataLake);
+    Json emails = Json::array();
+    for (const char *c : {"E_MAIL_TRABALHO", "E_MAIL_CASA"})
+      if (!Campo(d, c).isEmpty()) emails.push_back(U(Campo(d, c)));
+    if (!emails.empty()) r["emails"] = emails;
+    r["municipalRegistration"] = U(Campo(d, "INSC_MUNICIPAL"));
+    r["name"] = U(Campo(d, "RAZAO_SOCIAL"));
+    Json fones = Json::array();
+    if (!Campo(d, "TELEFONE").isEmpty()) fones.push_back(U(QStringLiteral("+55") + Campo(d, "DDD_TELEFONE") + Campo(d, "TELEFONE")));
+    if (!Campo(d, "CELULAR").isEmpty()) fones.push_back(U(QStringLiteral("+55") + Campo(d, "DDD_CELULAR") + Campo(d, "CELULAR")));
+    if (!fones.empty()) r["phones"] = fones;
+    r["stateRegistration"] = U(Campo(d, "INSC_ESTADUAL"));
+    r["tradingName"] = U(Campo(d, "NOME_FANTASIA"));
+    registros.push_back(std::move(r));
+    // MarcaRevendaEnviadaDataLake
+    udmGeral::Executa(sdsAuxiliar,
+                      QStringLiteral("update GER_REVENDA set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :D "
+                                     "where EMPRESA = :E and REVENDA = :R"),
+                      {udmGeral::ParamDataHora("D", runtime::Now()), {"E", pEmpresa},
+                       {"R", d.FieldByName(QStringLiteral("REVENDA")).AsInteger()}});
+  }
+  pResultado = Junta(registros);
+}
+
+void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente, QString &pResultado) {
+  CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
+  const TLimite lim = Limite(300);
+  const QString sql =
+      QStringLiteral("select ") + (pCliente != 0 ? QString() : lim.Inicio) +
+      QStringLiteral(
+          "FC.CLIENTE, FC.FISJUR, FC.NOME, FC.CARTEIRA_HABILITACAO, coalesce(FC.FORMACAO_ACADEMICA, 0) "
+          "FORMACAO_ACADEMICA, coalesce(FC.ESTADO_CIVIL, -1) ESTADO_CIVIL, FC.SEXO, FC.CARGO, FC.IDENTIDADE, "
+          "FC.E_MAIL_TRABALHO, FC.E_MAIL_CASA, FC.DDD_TELEFONE, FC.TELEFONE, FC.DDD_CELULAR, FC.CELULAR, "
+          "FC.MUNICIPIO_ENTREGA, FC.COMPLEMENTO_ENTREGA, FC.BAIRRO_ENTREGA, FC.NUMERO_ENTREGA, FC.UF_ENTREGA, "
+          "cast(FC.LOGRADOURO_ENTREGA as varchar(70)) LOGRADOURO_ENTREGA, FC.CEP_ENTREGA, "
+          "cast(TV.DES_TIPOVIA as varchar(30)) DES_TIPOVIA, FPF.CPF, FPF.DTA_NASCIMENTO, FPJ.CGC, FPJ.DTA_FUNDACAO "
+          "from FAT_CLIENTE FC left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = FC.CLIENTE "
+          "left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = FC.CLIENTE "
+          "left join FAT_CEP CEP on CEP.CEP = FC.CEP_ENTREGA "
+          "left join GER_TIPOVIA TV on TV.TIPOVIA = FC.TIPOVIA_ENTREGA where ") +
+      (pCliente != 0 ? QStringLiteral("FC.CLIENTE = :C") : QStringLiteral("FC.ENVIADO_DATALAKE <> 'S'") + lim.Condicao);
+  TConsulta q(sdsAuxiliar);
+  data::ClientDataSet &d = pCliente != 0 ? q.Abre(sql, {{"C", pCliente}}) : q.Abre(sql, {});
+  std::vector<Json> registros;
+  for (d.First(); !d.Eof(); d.Next()) {
+    const bool fisica = Campo(d, "FISJUR") == u"F";
+    Json r, end;
+    end["addressType"] = "shipping";
+    end["city"] = U(Campo(d, "MUNICIPIO_ENTREGA"));
+    end["complement"] = U(Campo(d, "COMPLEMENTO_ENTREGA"));
+    end["country"] = "BR";
+    end["district"] = U(Campo(d, "BAIRRO_ENTREGA"));
+    end["number"] = U(Campo(d, "NUMERO_ENTREGA"));
+    end["state"] = U(Campo(d, "UF_ENTREGA"));
+    end["street"] = U(Campo(d, "DES_TIPOVIA") + u' ' + Campo(d, "LOGRADOURO_ENTREGA"));
+    end["zipcode"] = U(ZynUtils::AplicaMascara(Campo(d, "CEP_ENTREGA"), QStringLiteral("000000000")));
+    r["addresses"] = Json::array({end});
+    r["birthDate"] = U(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"),
+                                               Data(d, fisica ? "DTA_NASCIMENTO" : "DTA_FUNDACAO")) +
+                       QStringLiteral("T00:00:00Z"));
+    r["channel"] = "offline";
+    // By the kind of person: a company's CNPJ that begins with zeros stays a CNPJ.
+    if (Campo(d, "FISJUR") == u"J")
+      r["cnpj"] = U(Documento(Campo(d, "CGC"), 14));
+    else
+      r["cpf"] = U(Documento(Campo(d, "CPF"), 11));
+    r["databaseId"] = U(Campo(d, "CLIENTE"));
+    r["division"] = U(kDivisao);
+    r["domain"] = U(FDominioDataLake);
+    const qint64 cnh = Digitos(Campo(d, "CARTEIRA_HABILITACAO")).toLongLong();
+    if (cnh > 0 && Digitos(Campo(d, "CARTEIRA_HABILITACAO")) == Campo(d, "CARTEIRA_HABILITACAO"))
+      r["driverLicense"] = U(QString::number(cnh));
+    static const char *const kFormacao[] = {nullptr,    "elementary-school", "high-school", "undergraduate",
+                                            "bachelor", "master",            "master",      "doctor",
+                                            "doctor",   "undergraduate"};
+    const int formacao = d.FieldByName(QStringLiteral("FORMACAO_ACADEMICA")).AsInteger();
+    if (formacao >= 1 && formacao <= 9) r["educationLevel"] = kFormacao[formacao];
+    Json emails = Json::array();
+    for (const char *c : {"E_MAIL_TRABALHO", "E_MAIL_CASA"})
+      if (EmailValido(Campo(d, c))) emails.push_back(U(Campo(d, c)));
+    if (!emails.empty()) r["emails"] = emails;
+    const QString sexo = Campo(d, "SEXO");
+    if (sexo == u"F") r["gender"] = "female";
+    if (sexo == u"M") r["gender"] = "male";
+    if (!Campo(d, "CARGO").isEmpty()) r["jobPosition"] = U(Campo(d, "CARGO"));
+    static const char *const kEstadoCivil[] = {"single",   "married",  "married",   "married", "widowed",
+                                               "divorced", "divorced", "separated", "engaged"};
+    const int civil = d.FieldByName(QStringLiteral("ESTADO_CIVIL")).AsInteger();
+    if (civil >= 0 && civil <= 8) r["maritalStatus"] = kEstadoCivil[civil];
+    r["name"] = U(Campo(d, "NOME"));
+    Json fones = Json::array();
+    for (const auto &[ddd, numero] : {std::pair{"DDD_TELEFONE", "TELEFONE"}, std::pair{"DDD_CELULAR", "CELULAR"}}) {
+      const QString n = Campo(d, numero), a = Campo(d, ddd);
+      if (n.size() > 7 && !a.isEmpty())
+        fones.push_back(U(QStringLiteral("+55") + ZynUtils::AplicaMascara(a, QStringLiteral("00")) +
+                          ZynUtils::AplicaMascara(n, QStringLiteral("00000000"))));
+    }
+    if (!fones.empty()) r["phones"] = fones;
+    if (!Campo(d, "IDENTIDADE").isEmpty()) r["rg"] = U(Campo(d, "IDENTIDADE"));
+    r["storeBrand"] = U(FMarcaDataLake);
+    r["storeCnpj"] = U(FCNPJDataLake);
+    registros.push_back(std::move(r));
+    // MarcaClienteEnviadoDataLake
+    udmGeral::Executa(sdsAuxiliar,
+                      QStringLiteral("update FAT_CLIENTE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :D "
+                                     "where CLIENTE = :C"),
+                      {udmGeral::ParamDataHora("D", runtime::Now()),
+                       {"C", d.FieldByName(QStringLiteral("CLIENTE")).AsInteger()}});
+  }
+  pResultado = Junta(registros);
+}
+
+void TdmFuncoesGeraisServer::MontaProductsDataLake(int pEmpresa, int pRevenda, int pItemEstoque, QString &pResultado) {
+  CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
+  const TLimite lim = Limite(300);
+  const QString sql =
+      QStringLiteral("select ") + (pItemEstoque != 0 ? QString() : lim.Inicio) +
+      QStringLiteral("ITEM.ITEM_ESTOQUE_PUB, ITEM.UNIDADE_MEDIDA, ITEM.POSICAO_FISCAL, ITEM.COD_EAN_GTIN, "
+                     "ITEM.ITEM_ESTOQUE, ITEM.DES_ITEM_ESTOQUE, ITEM.MARCA, GRU.DES_GRUPO, CAT.DES_CATEGORIA "
+                     "from PEC_ITEM_ESTOQUE ITEM inner join PEC_CATEGORIA CAT on CAT.EMPRESA = ITEM.EMPRESA and "
+                     "CAT.CATEGORIA = ITEM.CATEGORIA inner join PEC_GRUPO GRU on GRU.EMPRESA = ITEM.EMPRESA and "
+                     "GRU.GRUPO = ITEM.GRUPO where ITEM.EMPRESA = :E and ") +
+      (pItemEstoque != 0 ? QStringLiteral("ITEM.ITEM_ESTOQUE = :I")
+                         : QStringLiteral("ITEM.ENVIADO_DATALAKE <> 'S'") + lim.Condicao);
+  TConsulta q(sdsAuxiliar);
+  data::ClientDataSet &d =
+      pItemEstoque != 0 ? q.Abre(sql, {{"E", pEmpresa}, {"I", pItemEstoque}}) : q.Abre(sql, {{"E", pEmpresa}});
+  std::vector<Json> registros;
+  for (d.First(); !d.Eof(); d.Next()) {
+    Json r;
+    r["NCM"] = U(NCM(Campo(d, "POSICAO_FISCAL")));
+    r["categories"] = Json::array({U(Campo(d, "DES_CATEGORIA"))});
+    r["channel"] = "offline";
+    r["description"] = U(Campo(d, "DES_ITEM_ESTOQUE"));
+    r["division"] = U(kDivisao);
+    r["domain"] = U(FDominioDataLake);
+    const QString gtin = Campo(d, "COD_EAN_GTIN");
+    if (GtinValido(gtin)) r["gtin"] = Json::array({U(gtin)});
+    r["name"] = U(Campo(d, "DES_ITEM_ESTOQUE"));
+    r["productBrand"] = U(Campo(d, "MARCA"));
+    r["productCode"] = U(Campo(d, "ITEM_ESTOQUE_PUB"));
+    r["storeBrand"] = U(FMarcaDataLake);
+    r["storeCnpj"] = U(FCNPJDataLake);
+    r["unit"] = U(Campo(d, "UNIDADE_MEDIDA"));
+    registros.push_back(std::move(r));
+    // MarcaItemEnviadoDataLake
+    udmGeral::Executa(sdsAuxiliar,
+                      QStringLiteral("update PEC_ITEM_ESTOQUE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :D "
+                                     "where EMPRESA = :E and ITEM_ESTOQUE = :I"),
+                      {udmGeral::ParamDataHora("D", runtime::Now()), {"E", pEmpresa},
+                       {"I", d.FieldByName(QStringLiteral("ITEM_ESTOQUE")).AsInteger()}});
+  }
+  pResultado = Junta(registros);
+}
+
+void TdmFuncoesGeraisServer::MontaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
+                                                             TDateTime pDtaFim, QString &pResultado) {
+  CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
+  TConsulta q(sdsAuxiliar);
+  data::ClientDataSet &d = q.Abre(
+      QStringLiteral(
+          "select distinct ITEM.ITEM_ESTOQUE_PUB, NF.DTA_ENTRADA_SAIDA, ITEM.DES_ITEM_ESTOQUE, ITEM.UNIDADE_MEDIDA, "
+          "ITEM.POSICAO_FISCAL, ITEM.COD_EAN_GTIN, ITEM.PRECO_PUBLICO_ATUAL, L.ITEM_ESTOQUE, "
+          "coalesce(IR.QTD_CONTABIL, 0) - (coalesce(IR.QTD_NEGOCIACAO, 0) + coalesce(IR.QTD_BOUTIQUE, 0) + "
+          "coalesce(IR.QTD_ALOCADA, 0) + coalesce(IR.QTD_ORCADA, 0) + coalesce(IR.QTD_LITIGIO, 0) + "
+          "coalesce(IR.QTD_TERCEIROS, 0) + coalesce(IR.QTD_CONFERENCIA, 0) + coalesce(IR.QTD_COMPROMETIDA, 0)) "
+          "QTD_DISPONIVEL from FAT_MOVIMENTO_ITEM L") +
+          JuntaCapa(QStringLiteral("L"), QStringLiteral("NF")) +
+          QStringLiteral(" inner join FAT_TIPO_TRANSACAO TR on TR.TIPO_TRANSACAO = NF.TIPO_TRANSACAO "
+                         "inner join PEC_ITEM_ESTOQUE ITEM on ITEM.EMPRESA = L.EMPRESA and ITEM.ITEM_ESTOQUE = "
+                         "L.ITEM_ESTOQUE inner join PEC_ITEM_REVENDA IR on IR.EMPRESA = L.EMPRESA and IR.REVENDA = "
+                         "L.REVENDA and IR.ITEM_ESTOQUE = L.ITEM_ESTOQUE "
+                         "where NF.STATUS = 'F' and NF.CANCELAR = 'C' and TR.SUBTIPO_TRANSACAO = 'N' and "
+                         "L.EMPRESA = :E and L.REVENDA = :R and NF.DTA_ENTRADA_SAIDA between :I and :F"),
+      {{"E", pEmpresa}, {"R", pRevenda}, udmGeral::ParamDataHora("I", pDtaInicio),
+       udmGeral::ParamDataHora("F", pDtaFim)});
+  std::vector<Json> registros;
+  for (d.First(); !d.Eof(); d.Next()) {
+    Json r;
+    r["channel"] = "offline";
+    r["currency"] = "BRL";
+    r["datetime"] = U(DataHoraZ(Data(d, "DTA_ENTRADA_SAIDA")));
+    r["division"] = U(kDivisao);
+    r["domain"] = U(FDominioDataLake);
+    const QString gtin = Campo(d, "COD_EAN_GTIN");
+    if (GtinValido(gtin)) r["gtin"] = U(gtin);
+    r["price"] = Num(d, "PRECO_PUBLICO_ATUAL");
+    r["productCode"] = U(Campo(d, "ITEM_ESTOQUE_PUB"));
+    r["stock"] = std::max(0.0, Num(d, "QTD_DISPONIVEL"));
+    r["storeCnpj"] = U(FCNPJDataLake);
+    r["unit"] = U(Campo(d, "UNIDADE_MEDIDA"));
+    registros.push_back(std::move(r));
+    // MarcaItemRevendaEnviadoDataLake: dated with the end of the range.
+    udmGeral::Executa(sdsAuxiliar,
+                      QStringLiteral("update PEC_ITEM_REVENDA set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :D "
+                                     "where EMPRESA = :E and REVENDA = :R and ITEM_ESTOQUE = :I"),
+                      {udmGeral::ParamDataHora("D", pDtaFim), {"E", pEmpresa}, {"R", pRevenda},
+                       {"I", d.FieldByName(QStringLiteral("ITEM_ESTOQUE")).AsInteger()}});
+  }
+  pResultado = Junta(registros);
+}

@@ -1,0 +1,376 @@
+// The data-lake feed on a real database and a loopback registry: the form a send posts (fields in
+// order, empty ones left out, the test installation's company), the outbox (retries after a 500,
+// a 404 and a refused connection, a refused record kept as failed, a shutdown against a hanging
+// registry within its deadline, marks and send committed or rolled back together), the daily log,
+// and the records of the sold items and the master rows against golden texts.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrlQuery>
+
+#include "common/http/RequisicaoHTTP.h"
+#include "common/json/Json.h"
+#include "core/configuracao/Instalacao.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/siblings/QuorDmsDlkNFePdt.h"
+#include "tests/modules/FuncoesGeraisFixture.h"
+#include "tests/support/Golden.h"
+#include "tests/support/ServidorHTTPLocal.h"
+
+namespace {
+
+using Resposta = ServidorHTTPLocal::Resposta;
+
+// The fields of a posted form, in order.
+std::vector<std::pair<QString, QString>> Campos(const ServidorHTTPLocal::Pedido &p) {
+  std::vector<std::pair<QString, QString>> r;
+  for (const QByteArray &par : QByteArray::fromStdString(p.corpo).split('&')) {
+    const qsizetype i = par.indexOf('=');
+    r.emplace_back(QString::fromUtf8(par.left(i)), QString::fromUtf8(QByteArray::fromPercentEncoding(par.mid(i + 1))));
+  }
+  return r;
+}
+QStringList Nomes(const std::vector<std::pair<QString, QString>> &c) {
+  QStringList r;
+  for (const auto &[n, v] : c) r << n;
+  return r;
+}
+QString Valor(const std::vector<std::pair<QString, QString>> &c, const QString &Nome) {
+  for (const auto &[n, v] : c)
+    if (n == Nome) return v;
+  return {};
+}
+
+// Waits (bounded) until Condicao holds.
+template <class F>
+bool Aguarda(F Condicao, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!Condicao()) {
+    if (t.elapsed() > ms) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+class DataLake : public FuncoesBanco {
+ protected:
+  void SetUp() override {
+    FuncoesBanco::SetUp();
+    Configuracao::DefineDiretorioExecutavel(pasta.path());
+    qunsetenv("QELVADI_URL_REGISTRO_DATALAKE");
+    apl.SetCNPJ(QStringLiteral("11222333000181"));
+    apl.SetMarca(QStringLiteral("VW"));
+    apl.SetUsuario(7);
+    apl.SetLoginUsuario(QStringLiteral("ANA"));
+    apl.SetRazaoSocial(QStringLiteral("Auto Sul Veículos Ltda"));
+    TdmFuncoesGeraisServer &s = f->Servidor();
+    s.ConfiguracaoFilaDataLake = {.Trabalhadores = 2,
+                                  .MaximoTentativas = 4,
+                                  .EsperaInicialMs = 50,
+                                  .EsperaMaximaMs = 200,
+                                  .ConsultaMs = 50,
+                                  .ReservaMs = 60000};
+    s.iPvPrazoParadaDataLakeMs = 5000;
+    ExecutaVarios({
+        "insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Grupo')",
+        "insert into FAT_CEP (CEP, COD_MUNICIPIO) values (90010000, '4314902')",
+        "insert into FAT_CEP (CEP, COD_MUNICIPIO) values (1310100, '3550308')",
+        "insert into GER_TIPOVIA (TIPOVIA, DES_TIPOVIA) values ('AV', 'Avenida')",
+        "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA, TELEFONE, DDD_TELEFONE, CELULAR, DDD_CELULAR, "
+        "E_MAIL_TRABALHO, E_MAIL_CASA) values (100, 'Auto Sul', 'J', 90010000, '32221100', '51', null, null, "
+        "'loja@autosul.com.br', '')",
+        "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CLIENTE, MARCA, UF, CIDADE, "
+        "TIPOVIA, ENDERECO, NRO_ENDERECO, CEP, COMPLEMENTO, BAIRRO, INSC_ESTADUAL, INSC_MUNICIPAL, COD_CNAE_FISCAL, "
+        "ENVIADO_DATALAKE) "
+        "values (1, 2, 'Auto Sul Veículos Ltda', 'Auto Sul \"Centro\"', '11222333000181', 100, 'VW', 'RS', "
+        "'Porto Alegre', 'AV', 'Ipiranga', '1000', 90010000, 'Loja 2', 'Centro', '0960001234', '12345', '4511101', 'N')",
+        "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CLIENTE, MARCA, "
+        "ENVIADO_DATALAKE) values (1, 3, 'Auto Norte Ltda', 'Auto Norte', '44555666000199', 100, 'VW', 'N')",
+        // Null mark: never selected by the unsent selection.
+        "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, CNPJ, CLIENTE) values (1, 4, 'Sem Marca', "
+        "'77888999000100', 100)",
+    });
+  }
+  void TearDown() override {
+    f.reset();  // stops the workers before the registry goes
+    servidor.reset();
+    qunsetenv("QELVADI_URL_REGISTRO_DATALAKE");
+    Configuracao::DefineDiretorioExecutavel({});
+    ZynUtils::ConfiguracaoHTTP = {};
+    FuncoesBanco::TearDown();
+  }
+  void Registro(ServidorHTTPLocal::Tratador t, const ServidorHTTPLocal::Tls *tls = nullptr) {
+    servidor = std::make_unique<ServidorHTTPLocal>(std::move(t), tls);
+    qputenv("QELVADI_URL_REGISTRO_DATALAKE", QByteArray::fromStdString(servidor->url()));
+  }
+  int Fila(const char *Condicao = "1 = 1") {
+    return Le(QStringLiteral("select count(*) from GER_FILA_DATALAKE where ") + QString::fromLatin1(Condicao)).toInt();
+  }
+  void CriaCfg() {
+    QFile c(pasta.filePath(QStringLiteral("QuorDmsDlkNfe.cfg")));
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+  }
+  QStringList LinhasLog() {
+    QDir d(pasta.path());
+    const QStringList logs = d.entryList({QStringLiteral("QuorDmsDlkNfe_*.log")});
+    if (logs.isEmpty()) return {};
+    QFile l(d.filePath(logs.first()));
+    l.open(QIODevice::ReadOnly | QIODevice::Text);
+    QStringList r = QString::fromUtf8(l.readAll()).split(u'\n');
+    if (!r.isEmpty() && r.last().isEmpty()) r.removeLast();
+    // "[ANA hh:nn:ss]-> " varies with the clock.
+    for (QString &s : r) s.replace(QRegularExpression(QStringLiteral("^\\[ANA \\d\\d:\\d\\d:\\d\\d\\]-> ")), QStringLiteral("> "));
+    return r;
+  }
+
+  QTemporaryDir pasta;
+  std::unique_ptr<ServidorHTTPLocal> servidor;
+};
+
+TEST_F(DataLake, FormularioDeUmaInstalacaoDeTreinamento) {
+  ExecutaVarios({"update GER_REVENDA set NOME_FANTASIA = 'Auto Sul TreiNAmento' where REVENDA = 2"});
+  apl.SetRazaoSocial({});  // an empty corporate name leaves "razao" out
+  Registro([](const auto &) { return Resposta{.corpo = "{\"ok\":true}"}; });
+  CriaCfg();
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0; }));
+  ASSERT_EQ(servidor->pedidos().size(), 1u);
+  const auto p = servidor->pedidos().front();
+  EXPECT_EQ(p.metodo, "POST");
+  EXPECT_EQ(p.caminho, "/datalake/restregistra.php");
+  EXPECT_EQ(p.cabecalho("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(p.cabecalho("content-encoding"), "raw");
+  EXPECT_EQ(p.cabecalho("accept-charset"), "UTF-8");
+  const auto c = Campos(p);
+  EXPECT_EQ(Nomes(c).join(u' '), QStringLiteral("operacao company ibge versao CNPJ referenceDate dateTime bodyJson"));
+  EXPECT_EQ(Valor(c, QStringLiteral("operacao")), QStringLiteral("stores"));
+  EXPECT_EQ(Valor(c, QStringLiteral("company")), QStringLiteral("Demonstracao"));
+  EXPECT_EQ(Valor(c, QStringLiteral("ibge")), QStringLiteral("4314902"));
+  EXPECT_EQ(Valor(c, QStringLiteral("versao")), QStringLiteral("5.19"));
+  EXPECT_EQ(Valor(c, QStringLiteral("CNPJ")), QStringLiteral("11222333000181"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d$")).match(Valor(c, QStringLiteral("referenceDate"))).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                  .match(Valor(c, QStringLiteral("dateTime")))
+                  .hasMatch());
+  ZynUtils::Json corpo;
+  ASSERT_TRUE(ZynUtils::ParseJSON(Valor(c, QStringLiteral("bodyJson")), corpo));
+  EXPECT_EQ(corpo[0]["tradingName"], "Auto Sul TreiNAmento");
+
+  EXPECT_EQ(LinhasLog(), (QStringList{
+                             QString(),
+                             QStringLiteral("> ===== Inicio Envio Quor DLK ====="),
+                             QStringLiteral("> Empresa: [Demonstracao]"),
+                             QStringLiteral("> Operacao: [stores]"),
+                             QStringLiteral("> Envio: ") + Valor(c, QStringLiteral("bodyJson")),
+                             QStringLiteral("> Retorno: {\"ok\":true}"),
+                             QStringLiteral("> ===== Fim Envio Quor DLK ====="),
+                             QString(),
+                         }));
+}
+
+// A 500, a 404 and a refused connection keep the send; it arrives on a later attempt.
+TEST_F(DataLake, FalhasPassageirasSaoRepetidas) {
+  // Nobody listens on this port: the first attempts are refused connections.
+  { ServidorHTTPLocal fechado([](const auto &) { return Resposta{}; });
+    qputenv("QELVADI_URL_REGISTRO_DATALAKE", QByteArray::fromStdString(fechado.url())); }
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila("TENTATIVAS >= 1 and SITUACAO = 'P'") == 1; }));
+  EXPECT_TRUE(Le(QStringLiteral("select ULTIMO_ERRO from GER_FILA_DATALAKE")).toString().contains(u"127.0.0.1"));
+
+  std::atomic<int> n{0};
+  Registro([&](const auto &) {
+    switch (n++) {
+      case 0: return Resposta{.status = 500, .motivo = "Internal Server Error", .corpo = ""};
+      case 1: return Resposta{.status = 404, .motivo = "Not Found", .corpo = "sem rota"};
+      default: return Resposta{.corpo = "ok"};
+    }
+  });
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0; }));
+  EXPECT_EQ(servidor->pedidos().size(), 3u);
+}
+
+TEST_F(DataLake, RegistroRecusadoFicaMarcadoComoFalhaSemNovaTentativa) {
+  CriaCfg();
+  Registro([](const auto &) { return Resposta{.status = 422, .motivo = "Unprocessable", .corpo = "CNPJ invalido"}; });
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila("SITUACAO = 'F'") == 1; }));
+  EXPECT_EQ(Le(QStringLiteral("select ULTIMO_ERRO from GER_FILA_DATALAKE")).toString(), QStringLiteral("HTTP/1.1 422 Unprocessable: CNPJ invalido"));
+  QThread::msleep(300);  // several back-off periods: nothing more is posted
+  EXPECT_EQ(servidor->pedidos().size(), 1u);
+  const QStringList log = LinhasLog();
+  ASSERT_EQ(log.size(), 8);
+  EXPECT_EQ(log[5], QStringLiteral("> Erro ao enviar Quor DLK: [CNPJ invalido]"));
+  EXPECT_EQ(log[6], QStringLiteral("> ===== Fim Envio Quor DLK ====="));
+}
+
+TEST_F(DataLake, ParadaComRegistroPenduradoTerminaNoPrazoEMantemOEnvio) {
+  Registro([](const auto &) { return Resposta{.modo = Resposta::Modo::Pendura}; });
+  f->Servidor().iPvPrazoParadaDataLakeMs = 4000;
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return servidor->pedidos().size() == 1; }));
+  EXPECT_TRUE(f->Servidor().ParaFilaDataLake());  // every worker ended within the deadline
+  EXPECT_EQ(Fila("SITUACAO = 'P' and TENTATIVAS = 0"), 1);
+}
+
+TEST_F(DataLake, CadaRevendaEnviaComSeuProprioCNPJ) {
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  f->EnviaStoresDataLake(1, 2);
+  f->EnviaStoresDataLake(1, 3);
+  ASSERT_TRUE(Aguarda([&] { return servidor->pedidos().size() == 2 && Fila() == 0; }));
+  QStringList pares;
+  for (const auto &p : servidor->pedidos()) {
+    const auto c = Campos(p);
+    ZynUtils::Json corpo;
+    ASSERT_TRUE(ZynUtils::ParseJSON(Valor(c, QStringLiteral("bodyJson")), corpo));
+    pares << Valor(c, QStringLiteral("CNPJ")) + u'=' + QString::fromStdString(corpo[0]["cnpj"].get<std::string>());
+  }
+  pares.sort();
+  EXPECT_EQ(pares, (QStringList{QStringLiteral("11222333000181=11222333000181"),
+                                QStringLiteral("44555666000199=44555666000199")}));
+}
+
+TEST_F(DataLake, RegistroHttpsVerificaOCertificado) {
+  const auto tls = ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1");
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; }, &tls);
+  QFile ca(pasta.filePath(QStringLiteral("ca.pem")));
+  ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+  ca.write(QByteArray::fromStdString(tls.certificadoPem));
+  ca.close();
+  // Untrusted certificate: the send waits in the outbox.
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila("TENTATIVAS >= 1") == 1; }));
+  EXPECT_TRUE(servidor->pedidos().empty());
+  ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA = ca.fileName();
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0; }));
+  EXPECT_EQ(servidor->pedidos().size(), 1u);
+}
+
+TEST_F(DataLake, SemRegistroConfiguradoOEnvioFicaNaFila) {
+  f->EnviaStoresDataLake(1, 2);  // no .cfg: no log file at all
+  EXPECT_TRUE(QDir(pasta.path()).entryList({QStringLiteral("*.log")}).isEmpty());
+  CriaCfg();
+  f->EnviaStoresDataLake(1, 2);
+  EXPECT_EQ(Fila("SITUACAO = 'P' and TENTATIVAS = 0"), 2);
+  const QStringList log = LinhasLog();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].contains(u"mantido na fila")) << log[0].toStdString();
+}
+
+// The marks and the send are one: a caller that rolls back keeps neither.
+TEST_F(DataLake, MarcasEEnvioNaTransacaoDoChamador) {
+  data::Connection &c = *f->Servidor().sdsAuxiliar.SQLConnection;
+  c.StartTransaction();
+  f->EnviaStoresDataLake(1, 0);
+  c.Rollback();
+  EXPECT_EQ(Fila(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_REVENDA where ENVIADO_DATALAKE = 'S'")).toInt(), 0);
+
+  c.StartTransaction();
+  f->EnviaStoresDataLake(1, 0);
+  c.Commit();
+  EXPECT_EQ(Fila(), 1);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_REVENDA where ENVIADO_DATALAKE = 'S'")).toInt(), 2);
+}
+
+TEST_F(DataLake, BibliotecasIrmasAusentesRecusam) {
+  EXPECT_TRUE(f->UtilizaDataLake(99));
+  for (auto chamada : std::initializer_list<std::function<void()>>{
+           [&] { f->EnviaVeiculoDataLake(1, 2, QStringLiteral("10")); },
+           [&] { f->EnviaMaoDeObraDataLake(1, 2, 5); },
+           [&] { f->BuscaClienteDataLake("1", "2", "3", "4"); }}) {
+    try {
+      chamada();
+      ADD_FAILURE() << "sem exceção";
+    } catch (const runtime::Exception &e) {
+      EXPECT_TRUE(e.Message().endsWith(u"não disponível nesta instalação.")) << e.Message().toStdString();
+    }
+  }
+}
+
+// --- records ------------------------------------------------------------------------------------
+
+class RegistrosDataLake : public DataLake {
+ protected:
+  // The text the builder stored in the outbox (the last send), re-indented for the golden file.
+  QString UltimoCorpo() {
+    const QString corpo =
+        Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
+    ZynUtils::Json j;
+    EXPECT_TRUE(ZynUtils::ParseJSON(corpo, j)) << corpo.toStdString();
+    return QString::fromStdString(j.dump(2, ' ', false)) + u'\n';
+  }
+  QString UltimoDlk() { return Le(QStringLiteral("select first 1 DLKAUTO from GER_FILA_DATALAKE order by ID desc")).toString(); }
+};
+
+TEST_F(RegistrosDataLake, Lojas) {
+  f->EnviaStoresDataLake(1, 0);
+  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/fixtures/datalake/lojas.json")), QString());
+  // Every store was marked by the first call: the second sends nothing.
+  f->EnviaStoresDataLake(1, 0);
+  EXPECT_EQ(Fila(), 1);
+}
+
+TEST_F(RegistrosDataLake, Clientes) {
+  ExecutaVarios({
+      // A company whose CNPJ begins with zeros stays a company; a nine-digit mobile keeps eight.
+      "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA, TIPOVIA_ENTREGA, LOGRADOURO_ENTREGA, "
+      "NUMERO_ENTREGA, BAIRRO_ENTREGA, MUNICIPIO_ENTREGA, UF_ENTREGA, ESTADO_CIVIL, FORMACAO_ACADEMICA, "
+      "E_MAIL_TRABALHO, E_MAIL_CASA, DDD_CELULAR, CELULAR, ENVIADO_DATALAKE) values (200, 'Transportes Zero', 'J', "
+      "1310100, 'AV', 'Paulista', '900', 'Bela Vista', 'São Paulo', 'SP', null, 4, ' sem-arroba ', "
+      "'frota@zero.com.br', '11', '987654321', 'N')",
+      "insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC, DTA_FUNDACAO) values (200, '00012345000195', '1999-03-04')",
+      "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, SEXO, ESTADO_CIVIL, CARGO, IDENTIDADE, CARTEIRA_HABILITACAO, "
+      "DDD_TELEFONE, TELEFONE, ENVIADO_DATALAKE) values (201, 'Maria \"Mary\" Souza', 'F', 'F', 0, 'Gerente', "
+      "'1234567', '04512345678', 51, 33334444, 'N')",
+      "insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (201, '01234567890')",
+      // Null mark: not selected by the unsent selection.
+      "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR) values (202, 'Nunca', 'F')",
+  });
+  ExecutaVarios({"update FAT_CLIENTE set ENVIADO_DATALAKE = 'S' where CLIENTE = 100"});
+  f->EnviaCustomersDataLake(1, 2, 0);
+  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/fixtures/datalake/clientes.json")), QString());
+  EXPECT_EQ(Lista(QStringLiteral("select CLIENTE from FAT_CLIENTE where ENVIADO_DATALAKE = 'S' order by 1")),
+            QStringLiteral("100 200 201"));
+}
+
+TEST_F(RegistrosDataLake, ProdutosEEstoques) {
+  ExecutaVarios({
+      "insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, DES_CATEGORIA) values (1, 'A', 'Filtros')",
+      "insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) values (1, 1, 10, 'Motor')",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, UNIDADE_MEDIDA, "
+      "POSICAO_FISCAL, COD_EAN_GTIN, MARCA, CATEGORIA, GRUPO, PRECO_PUBLICO_ATUAL, ENVIADO_DATALAKE) values "
+      "(1, 1, 'FO-100', 'Filtro de óleo', 'PC', '84212300', '7891234567895', 7, 'A', 10, 45.9, 'N')",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, UNIDADE_MEDIDA, "
+      "POSICAO_FISCAL, COD_EAN_GTIN, MARCA, CATEGORIA, GRUPO, PRECO_PUBLICO_ATUAL, ENVIADO_DATALAKE) values "
+      "(1, 2, 'JT-7', 'Junta', 'UN', '99', 'SEM GTIN', 8, 'A', 10, 12, 'N')",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, QTD_ALOCADA) values (1, 2, 1, 10, 3)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, QTD_COMPROMETIDA) values (1, 2, 2, 1, 4)",
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V01', 'S', 'N')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, STATUS, CANCELAR, DTA_ENTRADA_SAIDA) values (1, 2, 50, '1', 'V01', 1, 'F', 'C', '2026-06-10 14:30:00')",
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 50, '1', 'V01', 1, 1, 1, 1)",
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 50, '1', 'V01', 1, 2, 2, 1)",
+  });
+  f->EnviaItemEstoqueDataLake(1, 2, 0);
+  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/fixtures/datalake/produtos.json")), QString());
+  EXPECT_EQ(Lista(QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where ENVIADO_DATALAKE = 'S' order by 1")),
+            QStringLiteral("1 2"));
+
+  const TDateTime fim = runtime::EncodeDate(2026, 6, 30);
+  f->EnviaProductInventoriesDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), fim);
+  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/fixtures/datalake/estoques.json")), QString());
+  // Marked with the end of the range, and the send's reference date is that day too.
+  EXPECT_EQ(Lista(QStringLiteral("select cast(cast(DTA_ENVIADO_DATALAKE as date) as varchar(10)) from PEC_ITEM_REVENDA order by ITEM_ESTOQUE")),
+            QStringLiteral("2026-06-30 2026-06-30"));
+  EXPECT_EQ(Le(QStringLiteral("select first 1 cast(cast(DTA_REFERENCIA as date) as varchar(10)) from GER_FILA_DATALAKE order by ID desc")).toString(),
+            QStringLiteral("2026-06-30"));
+}
+
+}  // namespace
