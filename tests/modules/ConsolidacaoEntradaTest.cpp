@@ -72,6 +72,8 @@ class ConsolidacaoEntrada : public ConexaoBanco {
 };
 
 using V = std::vector<double>;
+const QString kCapa = QStringLiteral("update FAT_MOVIMENTO_CAPA set %1 where NUMERO_NOTA_FISCAL = 1001");
+const QString kItem3 = QStringLiteral("update FAT_MOVIMENTO_ITEM set %1 where NUMERO_NOTA_FISCAL = 1001 and ORDEM = 3");
 using consolidacao::RItemLista;
 
 TEST_F(ConsolidacaoEntrada, CompraComFreteEDescontoDoCabecalho) {
@@ -138,6 +140,22 @@ TEST_F(ConsolidacaoEntrada, ImportacaoComDuasAdicoes) {
   EXPECT_EQ(Campo(&RItemLista::BasePIS), (V{100, 100, 50}));
 }
 
+TEST_F(ConsolidacaoEntrada, ItemForaDoTotalENotaSemDeclaracao) {
+  // The import's table stays as it was when the next invoice has no declaration rows.
+  data::ClientDataSet ncms;
+  ncms.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+  ncms.CreateDataSet();
+  ncms.AppendRecord({1});
+  ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &ncms));
+  // An item outside the invoice total (INDTOT 0) is not summed, yet has its record.
+  Executa(kItem3.arg("INDTOT = 0"));
+  Executa(kCapa.arg("TOT_MERCADORIA = 500, VALDESCONTO = 0"));
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(run->Itens().size(), 3u);
+  EXPECT_TRUE(cb.textos.isEmpty());
+  EXPECT_EQ(geral->Servidor().cdsValorPorNCM.RecordCount(), 2);
+}
+
 TEST_F(ConsolidacaoEntrada, DevolucaoDeVenda) {
   p.Nota_Devolvida = true;
   ASSERT_TRUE(Roda(1004, QStringLiteral("E02"))) << cb.textos.join(u'\n').toStdString();
@@ -186,8 +204,6 @@ TEST_P(Paradas, MensagemExataErroEResultadoFalso) {
 }
 
 const QString kFim = QStringLiteral("\r\nConsolidação não será executada!");
-const QString kItem3 = QStringLiteral("update FAT_MOVIMENTO_ITEM set %1 where NUMERO_NOTA_FISCAL = 1001 and ORDEM = 3");
-const QString kCapa = QStringLiteral("update FAT_MOVIMENTO_CAPA set %1 where NUMERO_NOTA_FISCAL = 1001");
 
 INSTANTIATE_TEST_SUITE_P(
     Consolidacao, Paradas,
