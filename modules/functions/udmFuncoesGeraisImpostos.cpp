@@ -169,10 +169,7 @@ QString TdmFuncoesGerais::ChamaAPICalculoMovimentoImpostos(
   const QString resposta = Regras().BuscaMovimentoImpostos(r.JSON(), log);
   if (!resposta.isEmpty() && resposta != RegrasImpostos::FalhaMovimentoImpostos(log)) return resposta;
   dialogs::Current().Show(dialogs::Kind::Error,
-                          resposta +
-                              QStringLiteral("[Erro 3801] Problemas no recebimento da resposta do retorno do Cálculo  dos "
-                                             "impostos CBS / IBS/ IS! Para mais detalhes, veja no arquivo de log: ") +
-                              log,
+                          resposta + RegrasImpostos::kErro3801 + log,
                           dialogs::Button::Ok);
   return {};
 }

@@ -1,7 +1,6 @@
 #include "modules/general/RegrasImpostos.h"
 
 #include <QDir>
-#include <nlohmann/json.hpp>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/general/udmGeral.h"
@@ -39,36 +38,6 @@ QString TRegrasImpostos::BuscaMovimentoImpostos(const QString &PRequisicao, cons
 
 void TRegrasImpostos::BuscaMediaImpostos(int, int, int, TDateTime, TDateTime, const QString &) { Recusa(); }
 
-QString TRequest_RetornaMovimentoImpostos::JSON() const {
-  nlohmann::ordered_json j;
-  const auto texto = [](const QString &t) { return t.toStdString(); };
-  j["Empresa"] = Empresa;
-  j["Revenda"] = Revenda;
-  j["OrigemDaTabelaImpostos"] = texto(OrigemDaTabelaImpostos);
-  j["RealizaGravacao"] = texto(RealizaGravacao);
-  j["Contato"] = Contato;
-  j["DataMovimentacao"] = texto(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), DataMovimentacao));
-  j["CodigoCliente"] = CodigoCliente;
-  j["UFCliente"] = texto(UFCliente);
-  j["CodMunicipioCliente"] = texto(CodMunicipioCliente);
-  j["CategoriaCliente"] = CategoriaCliente;
-  j["VeiculoServico"] = texto(VeiculoServico);
-  j["NCM"] = texto(NCM);
-  j["ItemEstoque"] = ItemEstoque;
-  j["BaseCalculo"] = BaseCalculo;
-  j["TipoTransacao"] = texto(TipoTransacao);
-  j["PropostaVeiculo"] = PropostaVeiculo;
-  j["NegociacaoVeiculo"] = NegociacaoVeiculo;
-  j["OrdemItem"] = OrdemItem;
-  j["NroOs"] = NroOs;
-  j["NroLancamento"] = NroLancamento;
-  j["NroSolicitacao"] = NroSolicitacao;
-  j["NroLancamentoSol"] = NroLancamentoSol;
-  j["NBSServico"] = NBSServico;
-  j["Quantidade"] = Quantidade;
-  return QString::fromStdString(j.dump());
-}
-
 TRegrasImpostos &Regras() {
   static TRegrasImpostos padrao;
   return Instaladas() ? *Instaladas() : padrao;
@@ -77,7 +46,15 @@ TRegrasImpostos &Regras() {
 void Instala(std::unique_ptr<TRegrasImpostos> pRegras) { Instaladas() = std::move(pRegras); }
 
 QString RetornaFileLogImpostos(TDateTime Data) {
-  const QString pasta = Aplicacao ? Aplicacao->DirArquivos() : QString();
+  QString pasta;
+  if (udmGeral::dmGeral && Aplicacao) {
+    try {
+      pasta = udmGeral::dmGeral->DirArquivosRevenda(Aplicacao->Empresa(), Aplicacao->Revenda());
+    } catch (const std::exception &) {
+      // No dealership row to read: the context's folder below.
+    }
+  }
+  if (pasta.trimmed().isEmpty() && Aplicacao) pasta = Aplicacao->DirArquivos();
   return QDir(pasta).filePath(QStringLiteral("LogMovImposto-") + runtime::FormatDateTime(QStringLiteral("ddmmyyyy"), Data) +
                               QStringLiteral(".txt"));
 }
@@ -87,9 +64,8 @@ QString RetornaFileLogImpostos() { return RetornaFileLogImpostos(runtime::Date()
 QString FalhaMovimentoImpostos(const QString &PArquivoLog) {
   return QStringLiteral(
              "[Erro 3800] Não foi possível localizar os dados para calcular os Impostos CBS / IBS / IS - entre em "
-             "contato com o suporte.[Erro 3801] Problemas no recebimento da resposta do retorno do Cálculo  dos "
-             "impostos CBS / IBS/ IS! Para mais detalhes, veja no arquivo de log: ") +
-         PArquivoLog;
+             "contato com o suporte.") +
+         kErro3801 + PArquivoLog;
 }
 
 }  // namespace RegrasImpostos

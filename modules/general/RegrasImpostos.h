@@ -8,10 +8,15 @@
 #include <QString>
 #include <memory>
 
+#include "common/json/ObjetoJSON.h"
 #include "platform/runtime/DateTime.h"
 
 namespace RegrasImpostos {
 
+// The tail of every failed tax calculation shown to the user; the log file name follows it.
+inline const QString kErro3801 = QStringLiteral(
+    "[Erro 3801] Problemas no recebimento da resposta do retorno do Cálculo  dos impostos CBS / IBS/ IS! Para mais "
+    "detalhes, veja no arquivo de log: ");
 inline const QString kNaoDisponivel = QStringLiteral("Regras de impostos não disponíveis nesta instalação.");
 
 class TRegrasImpostos {
@@ -30,8 +35,10 @@ class TRegrasImpostos {
                                   TDateTime pDtaFim, const QString &pPastaLog);
 };
 
-// The request of the movement-tax calculation (CBS/IBS/IS) of one item.
-struct TRequest_RetornaMovimentoImpostos {
+// The request of the movement-tax calculation (CBS/IBS/IS) of one item: one member per field, in
+// this order, the date as a local ISO 8601 text with milliseconds.
+class TRequest_RetornaMovimentoImpostos : public ZynUtils::TObjetoJSON {
+ public:
   int Empresa = 0, Revenda = 0;
   QString OrigemDaTabelaImpostos, RealizaGravacao;
   int Contato = 0;
@@ -47,15 +54,23 @@ struct TRequest_RetornaMovimentoImpostos {
       NroLancamentoSol = 0;
   double NBSServico = 0, Quantidade = 0;
 
-  // One member per field, in this order; the date as "yyyy-mm-dd".
-  QString JSON() const;
+  QString JSON() const { return ToJsonTexto(); }  // without indentation
+
+  ZYN_JSON(TRequest_RetornaMovimentoImpostos, ZYN_CAMPO(Empresa), ZYN_CAMPO(Revenda), ZYN_CAMPO(OrigemDaTabelaImpostos),
+           ZYN_CAMPO(RealizaGravacao), ZYN_CAMPO(Contato), ZYN_CAMPO_DATAHORA_ISO(DataMovimentacao),
+           ZYN_CAMPO(CodigoCliente), ZYN_CAMPO(UFCliente), ZYN_CAMPO(CodMunicipioCliente), ZYN_CAMPO(CategoriaCliente),
+           ZYN_CAMPO(VeiculoServico), ZYN_CAMPO(NCM), ZYN_CAMPO(ItemEstoque), ZYN_CAMPO(BaseCalculo),
+           ZYN_CAMPO(TipoTransacao), ZYN_CAMPO(PropostaVeiculo), ZYN_CAMPO(NegociacaoVeiculo), ZYN_CAMPO(OrdemItem),
+           ZYN_CAMPO(NroOs), ZYN_CAMPO(NroLancamento), ZYN_CAMPO(NroSolicitacao), ZYN_CAMPO(NroLancamentoSol),
+           ZYN_CAMPO(NBSServico), ZYN_CAMPO(Quantidade))
 };
 
 // The installed rules, or the default.
 TRegrasImpostos &Regras();
 void Instala(std::unique_ptr<TRegrasImpostos> pRegras);  // null: back to the default
 
-// The tax-reform log of the day: the dealership's file folder, "LogMovImposto-", ddmmyyyy, ".txt".
+// The tax-reform log of the day: the file folder of the context's dealership (GER_REVENDA.DIR_ARQUIVOS,
+// else the context's file folder), "LogMovImposto-", ddmmyyyy, ".txt".
 QString RetornaFileLogImpostos(TDateTime Data);
 QString RetornaFileLogImpostos();  // today's
 // What BuscaMovimentoImpostos answers when the calculation gave nothing usable.

@@ -5,6 +5,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/general/RegrasImpostos.h"
 #include "modules/tax/CodigosFiscais.h"
+#include "modules/tax/reform/MovimentoImpostos.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -237,6 +238,10 @@ class TRegrasComCFO : public RegrasImpostos::TRegrasImpostos {
     TdmGeralFiscalServer fiscal;
     return fiscal.RetornaCFO(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao.trimmed().toInt(), TipoItem,
                              UFForaMunicipio, NCM, PIndicadorPresenca, EndClienteEmissaoNF);
+  }
+  QString BuscaMovimentoImpostos(const QString &PRequisicao, const QString &PArquivoLog) override {
+    TMovimentoImpostosMetodos cliente;
+    return cliente.BuscaMovimentoImpostos(PRequisicao, PArquivoLog);
   }
 };
 

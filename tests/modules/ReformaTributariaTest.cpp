@@ -140,7 +140,7 @@ TEST_F(ApiImpostos, RespostaDaApiOuErroComOArquivoDeLog) {
   EXPECT_EQ(j["NroLancamentoSol"], 13);
   EXPECT_DOUBLE_EQ(j["Quantidade"].get<double>(), 2);
   EXPECT_EQ(QString::fromStdString(j["DataMovimentacao"].get<std::string>()),
-            runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), runtime::Date()));
+            runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), runtime::Date()) + QStringLiteral("T00:00:00.000"));
 
   const QString log = RegrasImpostos::RetornaFileLogImpostos();
   const QString erro3801 = QStringLiteral(

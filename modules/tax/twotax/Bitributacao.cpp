@@ -26,13 +26,6 @@ TdmGeral &Geral() {
 
 }  // namespace
 
-QString TBitributacaoError::RetornaMensagemErro() const {
-  QString r = error._message;
-  for (const TBitributacaoLanguage &l : error.languages)
-    if (l.tag.toLower() == u"pt-br") r = l.description;
-  return r;
-}
-
 QString TBitributacaoMetodos::Posta(const QString &Operacao, const QString &PJSONEnvio) {
   ExecutaRequisicao(kRotas + Operacao, QStringLiteral("POST"), PJSONEnvio);
   return FResponse;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/json/ObjetoJSON.h"
+#include "modules/tax/ErroAPI.h"
 #include "platform/runtime/DateTime.h"
 
 class TNFRequest_bitributacao : public ZynUtils::TObjetoJSON {
@@ -140,24 +141,9 @@ class TFiltrosConsultaMovimentoBiTributacao : public ZynUtils::TObjetoJSON {
            ZYN_CAMPO_DATAHORA_ISO(DataFinal))
 };
 
-struct TBitributacaoLanguage {
-  QString tag;
-  QString description;
-};
-
-struct TBitributacaoErrorModel {
-  QString code;
-  QString _message;
-  int _type = 0;
-  std::vector<TBitributacaoLanguage> languages;
-};
-
-class TBitributacaoError {
- public:
-  TBitributacaoErrorModel error;
-  // The description of the last "pt-br" language entry, else the message.
-  QString RetornaMensagemErro() const;
-};
+using TBitributacaoLanguage = ErroAPI::TIdioma;
+using TBitributacaoErrorModel = ErroAPI::TModelo;
+using TBitributacaoError = ErroAPI::TErro;
 
 class TBitributacaoMetodos {
  public:
