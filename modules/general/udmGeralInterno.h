@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/FieldType.h"
 #include "platform/remote/Callback.h"
@@ -38,6 +39,12 @@ inline TParam ParamDataHora(const char *Nome, TDateTime Valor) {
   return {Nome, QVariant(Valor), data::FieldType::DateTime};
 }
 using TParametros = std::initializer_list<TParam>;
+
+// A scratch SQL dataset of one operation on the shared connection.
+struct TConsulta {
+  explicit TConsulta(const QString &Nome) : ds(Nome) { ds.SQLConnection = &Conexao().SQLConnection; }
+  TSQLDataSet ds;
+};
 
 // Opens Comando on ds with its parameters and answers the rows; the caller closes ds.
 data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim);

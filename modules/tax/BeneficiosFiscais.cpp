@@ -17,9 +17,8 @@ namespace {
 using udmGeral::Abre;
 using udmGeral::PrimeiroValor;
 
-struct Consulta {
-  Consulta() { ds.SQLConnection = &udmGeral::Conexao().SQLConnection; }
-  TSQLDataSet ds{QStringLiteral("sdsBeneficiosFiscais")};
+struct Consulta : udmGeral::TConsulta {
+  Consulta() : TConsulta(QStringLiteral("sdsBeneficiosFiscais")) {}
 };
 
 QString Texto(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }

@@ -19,9 +19,8 @@ using udmGeral::Abre;
 using udmGeral::PrimeiroValor;
 using udmGeral::TParam;
 
-struct Consulta {
-  Consulta() { ds.SQLConnection = &udmGeral::Conexao().SQLConnection; }
-  TSQLDataSet ds{QStringLiteral("sdsCodigosFiscais")};
+struct Consulta : udmGeral::TConsulta {
+  Consulta() : TConsulta(QStringLiteral("sdsCodigosFiscais")) {}
 };
 
 QString Texto(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QScopeGuard>
+#include <optional>
 
 #include "common/callback/MessageCallback.h"
 #include "common/zynutils/SqlBuilders.h"
@@ -19,9 +20,8 @@ using udmGeral::Abre;
 using udmGeral::PrimeiroValor;
 using udmGeral::TParam;
 
-struct Consulta {
-  Consulta() { ds.SQLConnection = &udmGeral::Conexao().SQLConnection; }
-  TSQLDataSet ds{QStringLiteral("sdsNumeracaoNotas")};
+struct Consulta : udmGeral::TConsulta {
+  Consulta() : TConsulta(QStringLiteral("sdsNumeracaoNotas")) {}
 };
 
 QString Texto(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }
@@ -208,37 +208,39 @@ bool TdmGeralNotasServer::ExisteNFMesmaNumeracaoSerieFornecedor(
   return true;
 }
 
-bool TdmGeralNotasServer::AchouDirNFe(QString &pPasta) {
-  pPasta.clear();
+namespace {
+
+// The folder of one column of the context's dealership when it issues NF-e; nullopt otherwise.
+std::optional<QString> PastaNFe(const char *Coluna) {
   TAplicacao &apl = udmGeral::Contexto();
   Consulta c;
   const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
   data::ClientDataSet &d = Abre(c.ds,
-                                QStringLiteral("select GRE.USA_NFE, GRE.PASTA_NFE_EMITIDA from GER_REVENDA GRE "
-                                               "where GRE.EMPRESA = :EMPRESA and GRE.REVENDA = :REVENDA"),
+                                QStringLiteral("select USA_NFE, %1 from GER_REVENDA where EMPRESA = :EMPRESA and "
+                                               "REVENDA = :REVENDA")
+                                    .arg(QLatin1String(Coluna)),
                                 {{"EMPRESA", apl.Empresa()}, {"REVENDA", apl.Revenda()}});
-  if (d.IsEmpty()) return true;
+  if (d.IsEmpty()) return std::nullopt;
   d.First();
-  if (Texto(d.FieldByName(QStringLiteral("USA_NFE"))) != u"S") return true;
-  const QString pasta = Texto(d.FieldByName(QStringLiteral("PASTA_NFE_EMITIDA")));
-  if (!pasta.isEmpty() && QDir(pasta).exists()) return true;
-  pPasta = pasta;
+  if (Texto(d.Fields(0)) != u"S") return std::nullopt;
+  return Texto(d.Fields(1));
+}
+
+bool PastaExiste(const QString &Pasta) { return !Pasta.isEmpty() && QDir(Pasta).exists(); }
+
+}  // namespace
+
+bool TdmGeralNotasServer::AchouDirNFe(QString &pPasta) {
+  pPasta.clear();
+  const std::optional<QString> pasta = PastaNFe("PASTA_NFE_EMITIDA");
+  if (!pasta || PastaExiste(*pasta)) return true;
+  pPasta = *pasta;
   return false;
 }
 
 bool TdmGeralNotasServer::AchouSchemaNfe() {
-  TAplicacao &apl = udmGeral::Contexto();
-  Consulta c;
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(c.ds,
-                                QStringLiteral("select USA_NFE, PATH_SCHEMA_NFE from GER_REVENDA where EMPRESA = "
-                                               ":EMPRESA and REVENDA = :REVENDA"),
-                                {{"EMPRESA", apl.Empresa()}, {"REVENDA", apl.Revenda()}});
-  if (d.IsEmpty()) return true;
-  d.First();
-  if (Texto(d.FieldByName(QStringLiteral("USA_NFE"))) != u"S") return true;
-  const QString pasta = Texto(d.FieldByName(QStringLiteral("PATH_SCHEMA_NFE")));
-  return !pasta.isEmpty() && QDir(pasta).exists();
+  const std::optional<QString> pasta = PastaNFe("PATH_SCHEMA_NFE");
+  return !pasta || PastaExiste(*pasta);
 }
 
 void TdmGeralNotasServer::AtualizaTotalOutros(
