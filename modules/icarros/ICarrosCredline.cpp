@@ -332,8 +332,8 @@ void TICarrosMetodosClass::PreenchePrazos(const TRetornoServico61Class &Resp, in
                                           double pValVeiculo, double pValEntrada, data::ClientDataSet &pcdsPrazo,
                                           QString &MensagemErro) {
   // The caller's packet keeps its fields and loses its rows.
-  if (pcdsPrazo.Active()) pcdsPrazo.Close();
-  pcdsPrazo.CreateDataSet();
+  if (pcdsPrazo.Active()) pcdsPrazo.EmptyDataSet();
+  else pcdsPrazo.CreateDataSet();
   const TFinanceOperationDetailsClass &r = *Resp.Retorno;
   const auto define = [&](const char *Campo, const QVariant &v) {
     if (data::Field *f = pcdsPrazo.FindField(QLatin1StringView(Campo))) f->SetValue(v);
