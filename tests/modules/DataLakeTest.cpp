@@ -373,4 +373,136 @@ TEST_F(RegistrosDataLake, ProdutosEEstoques) {
             QStringLiteral("2026-06-30"));
 }
 
+// Three invoices of dealership 1.2 (parts, vehicle, services) with what their records read.
+class NotasDataLake : public RegistrosDataLake {
+ protected:
+  void SetUp() override {
+    RegistrosDataLake::SetUp();
+    ExecutaVarios({
+        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V01', 'S', 'N')",
+        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E01', 'E', 'N')",
+        "insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, CODIGO_LIVROFISCAL) "
+        "values (1, 2, 1, 5405)",
+        "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_COBRANCA, CEP_ENTREGA, E_MAIL_CASA, E_MAIL_TRABALHO) "
+        "values (300, 'Joana', 'F', null, 1310100, 'sem arroba', 'joana@x.com')",
+        "insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (300, '1234567890')",
+        "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_COBRANCA) values (400, 'Distribuidora', 'J', 90010000)",
+        "insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (400, '00998877000166')",
+        "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, ITEM_EDICAO, DES_ITEM_ESTOQUE, "
+        "DES_ITEM_ESTOQUE_ANP, UNIDADE_MEDIDA, POSICAO_FISCAL, COD_EAN_GTIN) values (1, 1, 'FO-100', 'FO 100', "
+        "'Filtro; de óleo', null, 'PC', '84212300', '7891234567895')",
+        "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, ITEM_EDICAO, DES_ITEM_ESTOQUE, "
+        "DES_ITEM_ESTOQUE_ANP, UNIDADE_MEDIDA, POSICAO_FISCAL, COD_EAN_GTIN) values (1, 2, 'OL-5', '', 'Óleo', "
+        "'Óleo lubrificante ANP', 'LT', '271019', 'SEM GTIN')",
+        "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_ULT_COMPRA, CUS_ULT_COMPRA, DTA_ULT_COMPRA) "
+        "values (1, 2, 1, 0, 0, null)",
+        "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_ULT_COMPRA, CUS_ULT_COMPRA, DTA_ULT_COMPRA) "
+        "values (1, 2, 2, 12, 18.5, '2026-01-20')",
+        // The latest purchase of item 1 (an older one before it).
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, STATUS, CLIENTE, DTA_ENTRADA_SAIDA) values (1, 2, 900, '1', 'E01', 1, 'F', 400, '2026-05-02')",
+        "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO) values "
+        "(1, 2, 900, '1', 'E01', 1, 1, 1, 20, 500, 10)",
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, STATUS, CLIENTE, DTA_ENTRADA_SAIDA) values (1, 2, 800, '1', 'E01', 1, 'F', 400, '2025-05-02')",
+        "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO) values "
+        "(1, 2, 800, '1', 'E01', 1, 1, 1, 5, 100, 0)",
+        // 1: parts, an NF-e with its key, sold to a final consumer.
+        "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 1, 'P')",
+        "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, CONSUMIDOR_FINAL) values (1, 2, 1, 'P', 'S')",
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, CONTATO, CLIENTE, STATUS, CANCELAR, ENVIADO_DATALAKE, DTA_PROCESSAMENTO, DTA_ENTRADA_SAIDA, TIPO_NF, "
+        "NFE_CHAVE_ACESSO, COD_MODELO_NF_USOFISCAL, VALDESCONTO, VALDESCONTO_MO, TOT_NOTA_FISCAL) values (1, 2, 1, '1', "
+        "'V01', 1, 1, 300, 'F', 'C', 'N', '2026-06-12 09:15:30', '2026-06-12', 'E', "
+        "'43260611222333000181550010000000011000000010', '55', 5, null, 215)",
+        "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, ORDEM, ITEM_ESTOQUE, CODFISCAL_OPERACAO, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO, "
+        "VAL_UNITARIO_ITEM_4CASAS) values (1, 2, 1, '1', 'V01', 1, 1, 1, 1, 2, 100, 5, 50.12345)",
+        "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, ORDEM, ITEM_ESTOQUE, CODFISCAL_OPERACAO, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO, "
+        "VAL_UNITARIO_ITEM_4CASAS) values (1, 2, 1, '1', 'V01', 1, 2, 2, 1, 3, 120, null, 0)",
+        // 2: a vehicle, a paper invoice (orderId from the year and number).
+        "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 2, 'V')",
+        "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO) values (1, 'GOL', 'Gol 1.0')",
+        "insert into VEI_VEICULO (EMPRESA, VEICULO, MODELO, CHASSI, NOVO_USADO, POSICAO_FISCAL, COD_EAN_GTIN, "
+        "EMPRESA_NFENTRADA, REVENDA_NFENTRADA, NUMERO_NOTA_NFENTRADA, SERIE_NOTA_NFENTRADA, TIPO_TRANSACAO_NFENTRADA, "
+        "CONTADOR_NFENTRADA) values (1, 10, 'GOL', '9BWZZZ377VT004251', 'N', '87032100', null, 1, 2, 900, '1', 'E01', 1)",
+        "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, PLACA) values (1, '9BWZZZ377VT004251', 'ABC1D23')",
+        "update FAT_MOVIMENTO_CAPA set TOT_NOTA_FISCAL = 60000 where NUMERO_NOTA_FISCAL = 900",
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, CONTATO, CLIENTE, STATUS, CANCELAR, ENVIADO_DATALAKE, DTA_PROCESSAMENTO, DTA_ENTRADA_SAIDA, TIPO_NF, "
+        "COD_MODELO_NF_USOFISCAL, TOT_NOTA_FISCAL) values (1, 2, 2, '1', 'V01', 1, 2, 300, 'F', 'C', null, "
+        "'2026-06-13 10:00:00', '2026-06-13', 'P', '01', 72000)",
+        "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, ORDEM, VEICULO, CODFISCAL_OPERACAO, VAL_TOTAL, VAL_DESCONTO, ICMS_DESONERADO) values "
+        "(1, 2, 2, '1', 'V01', 1, 1, 10, 1, 72000, 1000, 250)",
+        // 3: a workshop invoice without part lines: its labour lines.
+        "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM, CHASSI, NRO_OS) values (1, 2, 3, 'O', "
+        "'9BWZZZ377VT004251', 77)",
+        "insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS) values (1, 2, 77)",
+        "insert into OFI_MAODEOBRA (EMPRESA, MAODEOBRA, DES_RESUMIDA) values (1, 'REV10', 'Revisão; 10 mil')",
+        "insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'REV10')",
+        "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, CONTATO, CLIENTE, STATUS, CANCELAR, ENVIADO_DATALAKE, DTA_PROCESSAMENTO, DTA_ENTRADA_SAIDA, TIPO_NF) "
+        "values (1, 2, 3, '1', 'V01', 1, 3, 400, 'F', 'C', 'S', '2026-06-14 11:00:00', '2026-06-14', 'E')",
+        "insert into FAT_MOVIMENTO_SERVICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, ORDEM, SERVICO, CODFISCAL_OPERACAO, DESCRICAO, QUANTIDADE, VAL_NOTA_UNITARIO, VAL_NOTA_TOTAL, "
+        "VAL_DESCONTO) values (1, 2, 3, '1', 'V01', 1, 1, 5, 1, 'Revisão dos 10 mil', 1.5, 180, 270, 0)",
+    });
+  }
+  // The invoice's record and DLK-auto list as one text for its golden file.
+  QString Nota(int N) {
+    f->EnviaSoldItemsDataLake(1, 2, N, QStringLiteral("1"), QStringLiteral("V01"), N, 1);
+    const QString dlk = UltimoDlk();
+    const qsizetype barra = dlk.indexOf(u'|');
+    ZynUtils::Json vendas;
+    EXPECT_TRUE(ZynUtils::ParseJSON(dlk.left(barra), vendas)) << dlk.toStdString();
+    return UltimoCorpo() + QString::fromStdString(vendas.dump(2, ' ', false)) + u'\n' + dlk.mid(barra) + u'\n';
+  }
+};
+
+TEST_F(NotasDataLake, PecasVeiculoEServicos) {
+  const char *const arquivos[] = {"pecas", "veiculo", "servicos"};
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ(testsupport::ConfereGolden(Nota(n), QStringLiteral("tests/modules/fixtures/datalake/nota_%1.txt")
+                                                      .arg(QLatin1String(arquivos[n - 1]))),
+              QString())
+        << arquivos[n - 1];
+}
+
+TEST_F(NotasDataLake, MarcaFordCodigoPeloItemPublicado) {
+  apl.SetMarca(QStringLiteral("FORD"));
+  f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
+  ZynUtils::Json j;
+  ASSERT_TRUE(ZynUtils::ParseJSON(Le(QStringLiteral("select CORPO from GER_FILA_DATALAKE")).toString(), j));
+  EXPECT_EQ(j[0]["productCode"], "FO-100");
+  EXPECT_EQ(j[1]["productCode"], "OL-5");
+}
+
+// The parts list leaves plate and chassis empty: the form carries dlkauto and origem only.
+TEST_F(NotasDataLake, FormularioDaNotaDePecas) {
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0; }));
+  const auto c = Campos(servidor->pedidos().front());
+  EXPECT_EQ(Nomes(c).join(u' '), QStringLiteral("operacao company razao ibge dlkauto origem versao CNPJ referenceDate "
+                                                "dateTime bodyJson"));
+  EXPECT_EQ(Valor(c, QStringLiteral("origem")), QStringLiteral("P"));
+  EXPECT_TRUE(Valor(c, QStringLiteral("dlkauto")).startsWith(u"{\"vendas\": [{\"Item\": \"7891234567895\""));
+  EXPECT_EQ(Valor(c, QStringLiteral("company")), QStringLiteral("Auto Sul \"Centro\""));
+}
+
+// The range takes issued, uncancelled sales not marked as sent: a null mark is not selected.
+TEST_F(NotasDataLake, IntervaloDeDatas) {
+  f->EnviaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), runtime::EncodeDate(2026, 6, 30));
+  ZynUtils::Json j;
+  ASSERT_TRUE(ZynUtils::ParseJSON(Le(QStringLiteral("select CORPO from GER_FILA_DATALAKE")).toString(), j));
+  QStringList notas;
+  for (const auto &e : j) notas << QString::fromStdString(e["documentNumber"].get<std::string>());
+  EXPECT_EQ(notas.join(u' '), QStringLiteral("1 1"));
+  EXPECT_EQ(Le(QStringLiteral("select DLKAUTO from GER_FILA_DATALAKE")).toString(), QString());
+}
+
 }  // namespace
