@@ -1,0 +1,413 @@
+// The item tax pass and the retained-ICMS refund of an incoming invoice, on hand-worked figures.
+// Vlr_ICMS, Vlr_PIS and the PIS outros value are in hundredths after the pass; the freight
+// group's shares are in hundredths throughout.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "modules/stock/consolidation/PassagemImpostos.h"
+#include "modules/stock/consolidation/RessarcimentoST.h"
+
+using namespace consolidacao;
+
+namespace {
+
+RItemLista Tributado(double Total, double Aliq) {
+  RItemLista i;
+  i.OperFiscal = 1;
+  i.Tributado = true;
+  i.Vlr_Total = Total;
+  i.AliqICMS = Aliq;
+  i.BaseICMS = 100;
+  i.ArredICMS = QStringLiteral("S");
+  return i;
+}
+
+void ICMSProprio(const ContextoImpostos &C, ListaItens &Itens) {
+  TotaisImpostos t = IniciaTotais(C);
+  for (std::size_t i = 0; i < Itens.size(); ++i) BlocoICMSProprio(C, {}, Itens, i, t);
+}
+
+}  // namespace
+
+TEST(PassagemImpostos, LastItemTakesTheInformedRemainderWithinFiveCents) {
+  struct Caso {
+    double valICMS;
+    bool ultimoTributado;
+    double esperado;  // hundredths
+  } casos[] = {{36.01, true, 1201}, {36.10, true, 1200}, {35.99, true, 1199}, {0, true, 1200}, {36.01, false, 0}};
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    C.VAL_ICMS = c.valICMS;
+    ListaItens itens{Tributado(100, 12), Tributado(100, 12), Tributado(100, 12)};
+    if (!c.ultimoTributado) itens[2].OperFiscal = 2;
+    ICMSProprio(C, itens);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 1200) << c.valICMS;
+    EXPECT_DOUBLE_EQ(itens[2].Vlr_ICMS, c.esperado) << c.valICMS;
+  }
+}
+
+TEST(PassagemImpostos, FullDeferralLeavesNoOwnICMS) {
+  ContextoImpostos C;
+  ListaItens itens{Tributado(100, 12)};
+  itens[0].AliqICMSDiferimento = 100;
+  ICMSProprio(C, itens);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMSDiferido, 12);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 0);
+}
+
+TEST(PassagemImpostos, ReducedBaseAndExemptOrOtherValues) {
+  // Base 60 % of 100.00 at 12 %: ICMS 7.20; 40.00 left out of the base.
+  for (bool outros : {false, true}) {
+    ContextoImpostos C;
+    C.DivisaoOutros = outros;
+    ListaItens itens{Tributado(100, 12)};
+    itens[0].BaseICMS = 60;
+    ICMSProprio(C, itens);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 720);
+    EXPECT_DOUBLE_EQ(outros ? itens[0].Vlr_Outros : itens[0].Vlr_Isento, 40);
+    EXPECT_DOUBLE_EQ(outros ? itens[0].Vlr_Isento : itens[0].Vlr_Outros, 0);
+  }
+  // A reduced-base invoice records what the full base would have carried in excess.
+  ContextoImpostos C;
+  C.BaseCalculoReduzida = true;
+  ListaItens itens{Tributado(100, 12), Tributado(50, 12)};
+  for (auto &i : itens) i.BaseICMS = 60;
+  TotaisImpostos t = IniciaTotais(C);
+  for (std::size_t i = 0; i < 2; ++i) BlocoICMSProprio(C, {}, itens, i, t);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_Isento + itens[0].Vlr_Outros, 0);
+  EXPECT_DOUBLE_EQ(itens[0].Diferenca_ICMS_Reduzido, 4.80);
+  EXPECT_DOUBLE_EQ(itens[1].Diferenca_ICMS_Reduzido, 2.40);
+  EXPECT_NEAR(t.DiferencaReduzido, 7.20, 1e-9);
+  EXPECT_EQ(t.MaiorReduzido, 0u);
+}
+
+TEST(PassagemImpostos, ExemptItemOnTheChargeShortcutKeepsBothValues) {
+  ContextoImpostos C;
+  C.EstPecas_ST = true;
+  RItemLista i = Tributado(100, 12);
+  i.OperFiscal = 2;
+  i.Vlr_Desc = 1000;  // 10.00
+  i.CalculaSTCargaTrib = i.TemICMSRetARecolher = true;
+  ListaItens itens{i};
+  ICMSProprio(C, itens);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_Outros, 90);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_Isento, 90);
+}
+
+TEST(PassagemImpostos, RoundedOrCutByTheItemsSwitch) {
+  EXPECT_DOUBLE_EQ(ArredondaUmValor("S", 17.0051), 17.01);
+  EXPECT_DOUBLE_EQ(ArredondaUmValor("N", 17.0051), 17.00);
+  EXPECT_DOUBLE_EQ(ArredondaUmValor("", 17.0051), 17.00);
+
+  // Anticipated ICMS of 100.03: 17 % inside (17.0051) less 7 % of origin (7.0021).
+  struct Caso {
+    const char *arred;
+    double antecipado, auxOutros;
+  } casos[] = {{"S", 10.01, 17.01}, {"N", 10.00, 17.00}, {"", 10.00, 17.01}};
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    RItemLista i = Tributado(100.03, 17);
+    i.ArredICMS = c.arred;
+    i.Calcula_icms_antecipado = "S";
+    i.Aliq_icms_antecipado_interna = 17;
+    i.Aliq_icms_antecipado_nf_origem = 7;
+    ListaItens itens{i};
+    ICMSProprio(C, itens);
+    EXPECT_NEAR(itens[0].Val_icms_antecipado, c.antecipado, 1e-9) << c.arred;
+
+    double base = 0, valor = 0;
+    CalculaBaseValorICMS(c.arred, -2, base, valor, 17, 100, 100.03);
+    EXPECT_DOUBLE_EQ(base, 100.03);
+    EXPECT_DOUBLE_EQ(valor, c.auxOutros) << c.arred;
+  }
+}
+
+TEST(PassagemImpostos, ICMSOfFreightAndTheLike) {
+  const RCodigoTributacao base60{60, "1", false, "I"};
+  struct Caso {
+    const char *reduz;
+    RCodigoTributacao codigo;
+    double icms, base, isento, outros, reduzido;
+  } casos[] = {
+      {"N", base60, 7.20, 60, 40, 0, 0},
+      {"S", base60, 7.20, 100, 0, 0, 4.80},
+      {"S", {60, "1", false, "O"}, 7.20, 100, 0, 0, 4.80},
+      {"N", {100, "3", true, ""}, 0, 0, 0, 100, 0},
+      {"N", {100, "2", false, ""}, 0, 0, 100, 0, 0},
+  };
+  for (const Caso &c : casos) {
+    const ResultadoICMSFSEE r = CalculaICMSFSEE("S", c.reduz, 100, 12, c.codigo);
+    EXPECT_DOUBLE_EQ(r.ICMS, c.icms) << c.reduz << c.codigo.OPERACAO_FISCAL.toStdString();
+    EXPECT_DOUBLE_EQ(r.Base, c.base);
+    EXPECT_DOUBLE_EQ(r.Isento, c.isento);
+    EXPECT_DOUBLE_EQ(r.Outros, c.outros);
+    EXPECT_NEAR(r.ICMSReduzido, c.reduzido, 1e-9);
+    EXPECT_EQ(r.Substituicao, c.codigo.SUBSTITUICAO);
+  }
+  const ResultadoICMSFSEE nada = CalculaICMSFSEE("S", "N", 100, 12, std::nullopt);
+  EXPECT_EQ(nada.ICMS + nada.Base + nada.Isento + nada.Outros, 0);
+}
+
+TEST(PassagemImpostos, ComponentICMSAndFreightTotalsFromTheHeader) {
+  // Freight 33.37 at 18 % on the header's freight code: 6.0066 -> 6.01 (601 hundredths);
+  // insurance 10.25 at 18 % on a substitution code stays off the item's freight ICMS.
+  ContextoImpostos C;
+  C.CFOP_ICMS_FRETE = 5353;
+  C.CodFSEE[1] = 60;
+  C.AliqFSEE[1] = 18;
+  C.BaseICMSFreteCabecalho = 50;
+  ConsultasImpostos Q;
+  Q.AliquotaICMS = [](int cfop) { return cfop == 5353 ? 18.0 : 0.0; };
+  Q.CodigoTributacao = [](int cod) -> std::optional<RCodigoTributacao> {
+    if (cod == 5353) return RCodigoTributacao{100, "1", false, ""};
+    if (cod == 60) return RCodigoTributacao{100, "1", true, ""};
+    return std::nullopt;
+  };
+  ListaItens itens{Tributado(100, 12)};
+  itens[0].Vlr_Frete = 3337;
+  itens[0].Vlr_Seguro = 1025;
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoICMSFSEE(C, Q, itens, 0, t);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMFreteSeg, 601);
+  EXPECT_DOUBLE_EQ(itens[0].Base_ICMS_FSE, 33.37);
+  EXPECT_DOUBLE_EQ(t.ICMSNaoST[0], 601);
+  EXPECT_DOUBLE_EQ(t.ICMSNaoST[1], 0);
+  EXPECT_DOUBLE_EQ(t.BaseFrete, 83.37);  // starts from the header's 50.00
+}
+
+TEST(PassagemImpostos, ICMSBaseOffInvoiceAndPisOutros) {
+  ContextoImpostos C;
+  C.ModoPisCofins = "S";
+  C.ExcluirICMSBasePisCofins = true;
+  RItemLista i = Tributado(100, 12);
+  i.Vlr_ICMS = 1200;
+  i.Vlr_Frete = 1000;
+  i.Vlr_Seguro = 500;
+  i.Vlr_ICMFreteSeg = 180;
+  i.BasePIS = i.BaseCOFINS = 100;
+  i.PctPISItem = 1.65;
+  i.PctCOFINSItem = 7.6;
+  i.CalculaICMSNaogravaNaNF = true;
+  ListaItens itens{i};
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoBaseICMS(C, itens, 0, t);
+  const RItemLista &r = itens[0];
+  EXPECT_DOUBLE_EQ(r.Base_PISOutros, 13.20);
+  EXPECT_DOUBLE_EQ(r.Vlr_PISOutros, 22);
+  EXPECT_DOUBLE_EQ(r.Vlr_COFINSOutros, 100);  // 13.20 x 7.6 % = 1.0032
+  EXPECT_DOUBLE_EQ(t.PISOutros, 0.22);
+  // ICMS kept off the invoice moves into the aux-outros values.
+  EXPECT_DOUBLE_EQ(r.VlrBase_ICMS_Aux_Outros, 100);
+  EXPECT_DOUBLE_EQ(r.Valor_ICMS_Aux_Outros, 12);
+  EXPECT_DOUBLE_EQ(r.Vlr_Outros, 100);
+  EXPECT_DOUBLE_EQ(r.Aliq_ICMS_Aux_Outros, 12);
+  EXPECT_EQ(r.Vlr_Base_ICMS + r.Vlr_ICMS + r.AliqICMS, 0);
+  EXPECT_TRUE(t.ICMSForaDaNota);
+  EXPECT_DOUBLE_EQ(t.AuxOutrosICMS, 12);
+
+  // Imported goods: nothing of ICMS base or PIS outros here.
+  C.NotaImportada = true;
+  itens = {Tributado(100, 12)};
+  itens[0].Vlr_ICMS = 1200;
+  itens[0].Vlr_Frete = 1000;
+  itens[0].BasePIS = 100;
+  itens[0].PctPISItem = 1.65;
+  t = IniciaTotais(C);
+  BlocoBaseICMS(C, itens, 0, t);
+  EXPECT_EQ(itens[0].Vlr_Base_ICMS + itens[0].Vlr_ICMS + itens[0].Vlr_PISOutros, 0);
+}
+
+TEST(PassagemImpostos, HeaderRetainedICMSSpreadWithTheRemainderOnTheLastItem) {
+  for (bool primeiroSemST : {false, true}) {
+    ContextoImpostos C;
+    C.PAjustarDiferencas = C.UsarEstesVlrsICMSRet = true;
+    C.VAL_ICMS_RETIDO = 100;
+    C.SomaItensST = 300;
+    ListaItens itens;
+    if (primeiroSemST) itens.push_back(Tributado(50, 12));
+    for (int k = 0; k < 3; ++k) {
+      itens.push_back(Tributado(100, 12));
+      itens.back().ICMSRet_por_Subst = true;
+    }
+    TotaisImpostos t = IniciaTotais(C);
+    for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
+    const std::size_t p = primeiroSemST ? 1 : 0;
+    EXPECT_DOUBLE_EQ(itens[p].Vlr_ICMS_RT, 33.33);
+    EXPECT_DOUBLE_EQ(itens[p + 1].Vlr_ICMS_RT, 33.33);
+    EXPECT_NEAR(itens[p + 2].Vlr_ICMS_RT, 33.34, 1e-9);
+    if (primeiroSemST) EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, 0);
+  }
+  // A printed invoice without substitution goods to prorate by: no share, no division by zero.
+  ContextoImpostos C;
+  C.PAjustarDiferencas = C.UsarEstesVlrsICMSRet = true;
+  C.VAL_BASE_ICM_RETIDO = 100;
+  ListaItens itens{Tributado(100, 12)};
+  itens[0].ICMSRet_por_Subst = true;
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoICMSRetido(C, {}, itens, 0, t);
+  EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_ICMS_RT, 0);
+}
+
+TEST(PassagemImpostos, ComputedSTAgainstTheSuppliersXML) {
+  EXPECT_DOUBLE_EQ(EscolheValorImportado(150.01, 150.00), 150.01);
+  EXPECT_DOUBLE_EQ(EscolheValorImportado(149.99, 150.00), 149.99);
+  EXPECT_DOUBLE_EQ(EscolheValorImportado(149.98, 150.00), 150.00);
+  EXPECT_DOUBLE_EQ(EscolheValorImportado(150.50, 150.00), 150.50);  // one-sided
+
+  // 100.00 with 50 % margin: ST base 150.00; 18 % of it less own ICMS 12.00 = 15.00.
+  for (double xml : {150.01, 149.98}) {
+    ContextoImpostos C;
+    C.PAjustarDiferencas = C.EstPecas_ST = true;
+    ListaItens itens{Tributado(100, 12)};
+    itens[0].PctICMSRet = 18;
+    itens[0].PctMargemLucroItem = 50;
+    itens[0].Valor_ICMS_Aux_Outros = 12;
+    itens[0].Vlr_Base_ICMS_RT_IMPORTADO_NFE = xml;
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoICMSRetido(C, {}, itens, 0, t);
+    const double base = xml > 150 ? 150.01 : 150.00;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_ICMS_RT, base) << xml;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, 15.00) << xml;
+    EXPECT_DOUBLE_EQ(t.BaseST, base);
+  }
+}
+
+TEST(PassagemImpostos, TaxBurdenSTToCollectAndPovertyFund) {
+  ContextoImpostos C;
+  C.PAjustarDiferencas = C.EstPecas_ST = true;
+  ConsultasImpostos Q;
+  Q.PctAcrescimoCargaTributaria = [](int cod) { return cod == 7 ? 5.0 : 0.0; };
+  ListaItens itens{Tributado(200, 12)};
+  itens[0].CodTributacao = 7;
+  itens[0].CalculaSTCargaTrib = true;
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoICMSRetido(C, Q, itens, 0, t);
+  EXPECT_DOUBLE_EQ(itens[0].vlr_base_ICMSRET_ARecol, 200);
+  EXPECT_DOUBLE_EQ(itens[0].vlr_ICMSRET_ARecol, 10);
+
+  // The poverty fund: 2 % of the ST base 100.00 comes off the retained ICMS, except on a return
+  // or a transfer, where the item's fund value stands and is not deducted.
+  struct Caso {
+    const char *subtipo;
+    double fundo, retido;
+  } casos[] = {{"N", 2, 16}, {"D", 0.5, 18}, {"T", 0.5, 18}};
+  for (const Caso &c : casos) {
+    ContextoImpostos D;
+    D.PAjustarDiferencas = D.EstPecas_ST = true;
+    D.Subtipo = c.subtipo;
+    ListaItens st{Tributado(100, 12)};
+    st[0].PctICMSRet = 18;
+    st[0].AliqICMSCombPobre = 2;
+    st[0].ValICMSCombPobreza = 0.5;
+    TotaisImpostos u = IniciaTotais(D);
+    BlocoICMSRetido(D, {}, st, 0, u);
+    EXPECT_DOUBLE_EQ(st[0].ValICMSCombPobreza, c.fundo) << c.subtipo;
+    EXPECT_DOUBLE_EQ(st[0].Vlr_ICMS_RT, c.retido) << c.subtipo;
+  }
+}
+
+TEST(PassagemImpostos, PisCofinsBaseNeverBelowZero) {
+  struct Caso {
+    const char *nome;
+    double icms;  // hundredths
+    double credito;
+    double pis;   // hundredths
+  } casos[] = {
+      {"ICMS out of the base", 1200, 0, 145},   // (100 - 12) x 1.65 % = 1.452
+      {"ICMS above the value", 15000, 0, 0},
+      {"Simples credit above the value", 0, 150, 0},
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    C.ModoPisCofins = "S";
+    C.PAjustarDiferencas = C.ExcluirICMSBasePisCofins = true;
+    ListaItens itens{Tributado(100, 12)};
+    itens[0].Vlr_ICMS = c.icms;
+    itens[0].Val_Credito_ICMS_Simples_Nac = c.credito;
+    itens[0].BasePIS = 100;
+    itens[0].PctPISItem = 1.65;
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoPisCofinsImportados(C, itens, 0, t);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_PIS, c.pis) << c.nome;
+    EXPECT_GE(itens[0].Vlr_Base_PIS, 0) << c.nome;
+  }
+  // No PIS/COFINS for the transaction; a return keeps what the first pass read, in currency units.
+  for (const char *modo : {"N", "D"}) {
+    ContextoImpostos C;
+    C.PAjustarDiferencas = true;
+    C.ModoPisCofins = modo == QStringLiteral("N") ? "N" : "S";
+    C.Subtipo = modo == QStringLiteral("D") ? "D" : "N";
+    ListaItens itens{Tributado(100, 12)};
+    itens[0].Vlr_PIS = 1.65;
+    itens[0].Vlr_Base_PIS = 100;
+    itens[0].BasePIS = 100;
+    itens[0].PctPISItem = 1.65;
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoPisCofinsImportados(C, itens, 0, t);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_PIS, *modo == 'N' ? 0 : 1.65) << modo;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_PIS, *modo == 'N' ? 0 : 100) << modo;
+  }
+}
+
+TEST(PassagemImpostos, ImportedGoodsICMSOnTheCustomsValue) {
+  EXPECT_DOUBLE_EQ(CalculaBasePorDentro(2, 18, 820), 1000);
+
+  // 700.00 goods + 120.00 customs expenses (the whole header's) = 820.00 customs value.
+  for (double totMercadoria : {700.0, 0.0}) {
+    ContextoImpostos C;
+    C.NotaImportada = true;
+    C.ModoPisCofins = "N";
+    C.TOT_MERCADORIA = totMercadoria;
+    C.VAL_DESP_ADUANEIRA = 120;
+    C.EstPecas_ST = true;
+    ListaItens itens{Tributado(700, 18)};
+    itens[0].PctICMSRet = 20;
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoPisCofinsImportados(C, itens, 0, t);
+    if (totMercadoria == 0) {  // printing without a goods total: no customs share, no NaN
+      EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_ICMS, CalculaBasePorDentro(2, 18, 700));
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_ICMS, 1000);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 18000);
+    EXPECT_DOUBLE_EQ(t.ICMS, 180);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_ICMS_RT, 820);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, -16);  // 164.00 - 180.00
+  }
+}
+
+TEST(RessarcimentoST, RefundBaseAndValuePerRow) {
+  ContextoRessarcimento C;
+  C.VAL_ICMS_RETIDO = 100;
+  C.VAL_BASE_ICM_RETIDO = 500;
+  C.RegimeEspecialST = true;
+  RItemLista i = Tributado(1000, 12);
+  i.Vlr_IPI = 50;
+  i.PctMargemLucroItem = 40;
+  i.PctICMSRet = 18;
+  i.Vlr_ICMS = 12000;
+  LinhaRessarcimento l{0, 0, 500, 90, 18, 0};
+  TotaisRessarcimento t;
+  RessarceItem(C, i, l, t);
+  EXPECT_DOUBLE_EQ(l.BASE_ICMSRET_ARESSARCIR, 1470);
+  EXPECT_DOUBLE_EQ(l.VALOR_ICMSRET_ARESSARCIR, 144.60);
+  EXPECT_DOUBLE_EQ(l.DESCONTO_ICMS_RETIDO, 144.60);
+  EXPECT_EQ(l.VAL_BASE_ICM_RETIDO + l.VAL_ICMS_RETIDO + l.ALIQ_ICMS_RETIDO, 0);
+  EXPECT_DOUBLE_EQ(t.Base, 1470);
+
+  // Not taxed: the retained values still go, no refund is written.
+  i.Tributado = false;
+  LinhaRessarcimento n{0, 0, 500, 90, 18, 0};
+  RessarceItem(C, i, n, t);
+  EXPECT_EQ(n.BASE_ICMSRET_ARESSARCIR + n.VALOR_ICMSRET_ARESSARCIR + n.VAL_ICMS_RETIDO + n.ALIQ_ICMS_RETIDO, 0);
+
+  // No header retained value: the refund value comes from the base the row already holds.
+  C.VAL_ICMS_RETIDO = 0;
+  i.Tributado = true;
+  LinhaRessarcimento b{1000, 0, 0, 0, 0, 0};
+  RessarceItem(C, i, b, t);
+  EXPECT_DOUBLE_EQ(b.BASE_ICMSRET_ARESSARCIR, 1000);
+  EXPECT_DOUBLE_EQ(b.VALOR_ICMSRET_ARESSARCIR, 60);
+}
