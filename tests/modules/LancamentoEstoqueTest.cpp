@@ -508,7 +508,12 @@ TEST_F(Lancamento, ExclusaoDevolveOsCompromissosDosPendentes) {
                          "1, '77', 0, 1, 3, '6', '2026-12-01')"));
   Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
                          "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
+  // A deletion takes the invoice away: each round deletes a fresh copy of it.
   auto posta = [&] {
+    if (Le(QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 100")).toInt() == 0) {
+      Nota(100, "E01", 5, 150, 140, 0);
+      Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2"));
+    }
     ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
   };
   posta();
@@ -580,7 +585,7 @@ TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
                          "5, 'ABC', 'S')"));
   for (int os : {900, 901})
     Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, %1, 5)").arg(os));
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_BOUTIQUE = 0"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_BOUTIQUE = 0, QTD_CONTABIL = 20"));
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
@@ -955,9 +960,9 @@ TEST_F(Lancamento, QuantidadesSecundariasPorSubtipoComLimite) {
     const char *origem, *antes, *depois;
   } casos[] = {
       // Litigation moves the accounting quantity too; undoing it never leaves litigation below 0,
-      // while the accounting quantity may go there.
+      // and the value floor stops the accounting quantity at 0.
       {"E05", "N", true, "null", "4 0 0 0 0 7", "9 0 5 0 0 9"},
-      {"E05", "C", true, "null", "4 0 2 0 0 7", "-1 0 0 0 0 9"},
+      {"E05", "C", true, "null", "4 0 2 0 0 7", "0 0 0 0 0 9"},
       // Parts sent to third parties release the contact's negotiation (5 of 5 zeroes it, and
       // nothing more is taken), and come back to 0, not below, when the sending is undone.
       {"S05", "N", true, "null", "20 0 0 0 5 7", "20 5 0 0 0 8"},
@@ -1247,9 +1252,11 @@ TEST_F(Pedidos, LinhaDoPedidoBaixadaEReabertaPelaQuantidadeDaNota) {
     // What arrives is no longer on order; what goes back is on order again.
     EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA")), QString::number(QString::fromLatin1(c.operacao) == u"N" ? 20 - c.qtd : 20 + c.qtd));
   }
-  // An order of another dealership gets its quantity on order back there.
+  // An order of another dealership gets its quantity on order back there (the invoice deleted
+  // above is entered again).
+  Nota(100, "E01", 10, 150, 140, 0);
   Executa(QStringLiteral("update PEC_ITEM_PEDIDO set REVENDA = 3, QTDE_BAIXADA = 10"));
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set REVENDA_PEDIDO = 3"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 3"));
   Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_PEDIDA) values (1, 3, 10, 0)"));
   ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA"), 10, 3), "10");
@@ -1460,6 +1467,175 @@ TEST_F(Pendentes, ToyotaMarcaADemandaESMSAoCliente) {
   EXPECT_EQ(Le(QStringLiteral("select first 1 MENSAGEM from GER_MENSAGEM order by DTA_MENSAGEM desc")).toString(),
             QStringLiteral("ITEM [P-10 - ORING] OBSERVACAO [URGENTE D'AGUA] PENDENTE CONFORME CONTATO [41] EMP/REV [1/2] "
                            "CLIENTE [D'AVILA] DEU ENTRADA NO ESTOQUE."));
+}
+
+
+// The value floor after each item: nothing left is worth nothing, a quantity without value is worth
+// a cent a unit.
+TEST_F(Lancamento, PisoDoValorDoEstoque) {
+  const QString colunas = QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE, VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, "
+                                         "VAL_ICMS_RETIDO, QTD_BOUTIQUE");
+  // QTD_CONTABIL, VAL_ESTOQUE and VAL_ESTOQUE_SEM_ICMSRET before the entry of 5 units at 150/140.
+  struct {
+    double qtd, valor, semST;
+    const char *depois;
+  } casos[] = {
+      {-4.996, 10, 10, "0 0 0 0 0 0"},           // 0.004 units: every value and the boutique go
+      {-2, -150, -140, "3 0.03 0.03 70 9 2"},    // 3 units worth 0: a cent each, the ICMS-ST untouched
+      {-2, -149.99, -140, "3 0.01 0 70 9 2"},    // a cent of value is value
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_BOUTIQUE = 2, BASE_ICMS_RETIDO = 20, VAL_ICMS_RETIDO = 3, "
+                           "QTD_CONTABIL = %1, VAL_ESTOQUE = %2, VAL_ESTOQUE_SEM_ICMSRET = %3")
+                .arg(c.qtd)
+                .arg(c.valor)
+                .arg(c.semST));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.depois)) << c.qtd;
+  }
+}
+
+
+// Posting and cancelling stamp the header; cancelling a transfer exit takes the receiving side's
+// entry with it while that entry is still open.
+TEST_F(Lancamento, CapaPostadaECanceladaComAEntradaDaTransferencia) {
+  apl.SetUsuario(31);
+  apl.SetClienteRevenda(777);
+  auto capa = [&](int Revenda = 2) {
+    return Le(QStringLiteral("select STATUS || ':' || coalesce(TOT_CUSTO_MEDIO, '-') || ':' || "
+                             "coalesce(TOT_CUSTO_MEDIO_SEM_ICMSRET, '-') || ':' || coalesce(cast(DTA_CANCELAMENTO_NOTA as "
+                             "date), '-') || ':' || coalesce(USUARIO_CANCELAMENTO, '-') from FAT_MOVIMENTO_CAPA where "
+                             "NUMERO_NOTA_FISCAL = 100 and REVENDA = %1")
+                  .arg(Revenda))
+        .toString();
+  };
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'A'"));
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E09', 'E', 'T')"));
+  // The entries of invoice 100 at dealerships 3 (still open) and 4 (already posted).
+  for (int r : {3, 4}) {
+    Nota(100, "E09", 5, 150, 140, 1, r);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE = 777, NF_ORIGINAL_TRANS = 100, STATUS = '%1' where "
+                           "REVENDA = %2")
+                .arg(r == 3 ? 'A' : 'F')
+                .arg(r));
+  }
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(capa(), "F:150.00:140.00:-:-");
+  EXPECT_EQ(Le(QStringLiteral("select list(distinct trim(CALCULADO)) from FAT_MOVIMENTO_ITEM where REVENDA = 2")).toString(), "F");
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA where REVENDA in (3, 4)")).toInt(), 2);
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(capa(), "C:150.00:140.00:2026-12-14:31");
+  EXPECT_EQ(Le(QStringLiteral("select list(REVENDA) from FAT_MOVIMENTO_CAPA where REVENDA in (3, 4)")).toString(), "4");
+  EXPECT_EQ(Le(QStringLiteral("select list(REVENDA) from FAT_MOVIMENTO_ITEM where REVENDA in (3, 4)")).toString(), "4");
+}
+
+// Deleting an invoice clears it from every table it lives in; an exit takes its work-order sheet
+// rows; a header that survives fails the posting.
+TEST_F(Lancamento, ExclusaoApagaANotaDeTodasAsTabelas) {
+  const char *tabelas[] = {"VWB_PEDIDO_RECEBIDO", "VWB_PEDIDO", "VWB_PEDIDO_TERCEIRO", "VWB_VENDA_NORMAL_NF",
+                           "FAT_NFE_EVENTO", "FAT_MOVIMENTO_IMPOSTOS", "FAT_MOVIMENTO_ITEM_DEVOLUCAO",
+                           "FAT_PARAMETROS_IMPORTACAO_XML", "FAT_MOVIMENTO_SERVICO", "FAT_NOTAS_VENDEDOR",
+                           "FAT_MOVIMENTO_NFE"};
+  auto semeia = [&](int Numero, const char *Tipo) {
+    for (const char *t : tabelas) {
+      const QString tabela = QString::fromLatin1(t);
+      QString coluna, valor;
+      if (tabela == u"FAT_NOTAS_VENDEDOR") coluna = QStringLiteral(", VENDEDOR"), valor = QStringLiteral(", 3");
+      if (tabela == u"FAT_MOVIMENTO_IMPOSTOS") coluna = QStringLiteral(", ID_MOV_IMP"), valor = QStringLiteral(", %1").arg(Numero);
+      Executa(QStringLiteral("insert into %1 (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+                             "CONTADOR%2) values (1, 2, %3, 'U', '%4', 1%5)")
+                  .arg(tabela, coluna)
+                  .arg(Numero)
+                  .arg(QString::fromLatin1(Tipo), valor));
+    }
+  };
+  auto restam = [&](int Numero) {
+    QStringList r;
+    for (const char *t : {"FAT_MOVIMENTO_CAPA", "FAT_MOVIMENTO_ITEM", "OFI_FICHA_MOVIMENTO"})
+      if (Le(QStringLiteral("select count(*) from %1 where NUMERO_NOTA_FISCAL = %2").arg(QString::fromLatin1(t)).arg(Numero)).toInt())
+        r << QString::fromLatin1(t);
+    for (const char *t : tabelas)
+      if (Le(QStringLiteral("select count(*) from %1 where NUMERO_NOTA_FISCAL = %2").arg(QString::fromLatin1(t)).arg(Numero)).toInt())
+        r << QString::fromLatin1(t);
+    return r.join(QLatin1Char(' '));
+  };
+  // An entry keeps its service and seller rows (only exits have them to lose).
+  semeia(100, "E01");
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(restam(100), "FAT_MOVIMENTO_SERVICO FAT_NOTAS_VENDEDOR");
+
+  // An exit of attendance 5 (vehicle ABC, work order 900); another invoice's sheet row stays.
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, VAL_ESTOQUE = 5000"));
+  Nota(200, "S01", 1, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = 200"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 5, 'ABC')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, 900, 5)"));
+  Executa(QStringLiteral("insert into OFI_FICHA_MOVIMENTO (CHASSI, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                         "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, NRO_OS) values ('ABC', 1, 2, 201, 'U', 'S01', 1, 900)"));
+  semeia(200, "S01");
+  ASSERT_EQ(Posta(200, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_FICHA_MOVIMENTO where NUMERO_NOTA_FISCAL = 200")).toInt(), 1);
+  ASSERT_EQ(Posta(200, "S01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(restam(200), "");
+  EXPECT_EQ(restam(201), "OFI_FICHA_MOVIMENTO");
+
+  // A header the database keeps (here a trigger puts it back) is an error, not a deletion.
+  Nota(300, "E01", 1, 10, 10, 0);
+  Executa(QStringLiteral("create trigger TG_VOLTA_CAPA for FAT_MOVIMENTO_CAPA after delete as begin insert into "
+                         "FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+                         "CONTADOR) values (old.EMPRESA, old.REVENDA, old.NUMERO_NOTA_FISCAL, old.SERIE_NOTA_FISCAL, "
+                         "old.TIPO_TRANSACAO, old.CONTADOR); end"));
+  EXPECT_EQ(Posta(300, "E01", "E"), 3);
+  EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("[Erro 2213] Erro na Exclusão da Capa da Nota Fiscal."));
+}
+
+// A posted invoice closes its counter-sale attendance as a sale, for the origins that stand for a
+// counter sale only.
+TEST_F(Lancamento, PostagemFechaOAtendimentoDeBalcao) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5"));
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, PECA_MAIS_DE_UMA_TRIBUTACAO, "
+                         "CANCEL_NF_RET_PECAS_E_CONTATO) values (1, 2, 'N', 'S')"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, ORIGEM, SITUACAO) values (1, 2, 5, 'P', 1)"));
+  Executa(QStringLiteral("insert into CAC_PROVIDENCIA (EMPRESA, REVENDA, CONTATO, PROVIDENCIA) values (1, 2, 5, 3)"));
+  auto prepara = [&](const char *DuasTributacoes, int Abriu) {
+    Executa(QStringLiteral("delete from CAC_CONTATO"));
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM, SITUACAO, USUARIO_ABRIU, "
+                           "FORMA_CONTATO) values (1, 2, 5, 'P', 'A', %1, 2)")
+                .arg(Abriu));
+    Executa(QStringLiteral("update OFI_ATENDIMENTO set SITUACAO = 1"));
+    Executa(QStringLiteral("update PEC_PARAMETRO set PECA_MAIS_DE_UMA_TRIBUTACAO = '%1'").arg(QString::fromLatin1(DuasTributacoes)));
+    Executa(QStringLiteral("delete from PEC_PECA_BALCAO"));
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE) "
+                           "values (1, 2, 5, 10, 1, 5)"));
+  };
+  auto estado = [&] {
+    return Le(QStringLiteral("select CC.SITUACAO || coalesce(CC.RESULTADO, '-') || ':' || coalesce(cast(CC.DTA_FECHAMENTO "
+                             "as date), '-') || ':' || OA.SITUACAO || ':' || (select count(*) from PEC_PECA_BALCAO) || ':' "
+                             "|| (select count(*) from PEC_PECA_BALCAO_NFEMITIDA) || ':' || coalesce((select list(PROVIDENCIA || "
+                             "USUARIO || FORMA_CONTATO || TIPO_PROVIDENCIA || SUB_TIPO_PROVIDENCIA || ATIVO_PASSIVO || "
+                             "USUARIO_ENCAMINHADO || ' ' || DES_PROVIDENCIA || ' ' || cast(DTA_PROVIDENCIA as date)) from "
+                             "CAC_PROVIDENCIA where PROVIDENCIA > 3), '') from CAC_CONTATO CC join OFI_ATENDIMENTO OA on "
+                             "OA.CONTATO = CC.CONTATO"))
+        .toString();
+  };
+  prepara("N", 7);
+  ASSERT_EQ(Posta(100, "E01", "N", true, 2, nullptr, "OUTRA"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(estado(), "A-:-:1:1:0:");
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(estado(), "FR:2026-12-14:9:0:1:472FNP7 VENDA EXECUTADA 2026-12-14");
+  // Parts under two taxations keep their counter lines; an attendance nobody opened gets no
+  // providence.
+  Executa(QStringLiteral("delete from CAC_PROVIDENCIA where PROVIDENCIA > 3"));
+  Executa(QStringLiteral("delete from PEC_PECA_BALCAO_NFEMITIDA"));
+  prepara("S", 0);
+  ASSERT_EQ(Posta(100, "E01", "N", true, 2, nullptr, "ATENDIMENTOBALCAO"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(estado(), "FR:2026-12-14:9:1:0:");
+  // A cancellation closes nothing.
+  prepara("N", 7);
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(estado(), "A-:-:1:1:0:");
 }
 
 }  // namespace

@@ -138,6 +138,14 @@ class TdmPecaServer {
   TLinha Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql);
   long long Executa(data::Connection &Conexao, QString &Slot, const QString &Sql);  // rows changed
 
+  // Keeps an item's stock value in step with its quantity: no quantity, no value; a quantity
+  // without value is worth one cent a unit.
+  void PisoValorEstoque(TPostagem &P, int Item);
+  // The invoice after its items: posted with its cost totals, cancelled (with the open transfer
+  // entry it produced), or deleted from every table; a posted counter sale closes its attendance.
+  void EncerraNota(TPostagem &P);
+  void FechaAtendimentoBalcao(TPostagem &P);
+
   // The statement texts of the three working datasets, for the log of a failed posting.
   QString sqlTrNF01_, sqlTrNF02_, sqlTrNF03_;
 };

@@ -220,6 +220,8 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   if (!ficha.empty()) {
     const QString chassi = ficha.at(QStringLiteral("CHASSI")).toString();
     const int os = ficha.at(QStringLiteral("NRO_OS")).toInt();
+    P.ChassiOS = chassi;
+    P.NroOS = os;
     if (!chassi.isEmpty() && os > 0) {
       const QString valores = QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8")
                                   .arg(Txt(chassi), QString::number(P.Empresa), QString::number(P.Revenda),
@@ -502,6 +504,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
 
     if (!QStringLiteral("ADINT").contains(P.SubtipoLetra)) {
       FinalizaItem(P, linha, item);
+      PisoValorEstoque(P, item);
       continue;
     }
 
@@ -749,7 +752,9 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       Executa(C, sqlTrNF03_, QStringLiteral("UPDATE OFI_ORCAMENTO SET SITUACAO = 9") + doContato + QStringLiteral(" and SITUACAO <> 8"));
     }
     FinalizaItem(P, linha, item);
+    PisoValorEstoque(P, item);
   }
+  EncerraNota(P);
   return 0;
 }
 
