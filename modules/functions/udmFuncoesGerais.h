@@ -1288,6 +1288,29 @@ class TdmFuncoesGerais : public TModuloCliente {
                                            int PNroOs, int PNroLancamento, int PNroSolicitacao, int PNroLancamentoSol,
                                            double PNBSServico, double dPQuantidade, const QString &sPfUf,
                                            const QString &sPfMunicipio, int iPfCategoriaCliente);
+  // --- customer place and CST lookups of the tax reform (modules/tax/reform/LocalClienteCST.cpp)
+  // The state, municipality code (FAT_CEP's) and category under which the invoice's customer is
+  // taxed, and the delivery customer (the invoice's customer when the contact names none). A
+  // delivery address number is one of the delivery customer's addresses. Nothing found: empty
+  // state and municipality, category 0.
+  void RetornaUfMunicipioCategoriaCliente(int iPfCodigoCliente, int iPfEmpresaDest, int iPfRevendaDest,
+                                          int iPfContato, QString &sPfUf, QString &sPfMunicipio,
+                                          int &iPfCategoriaCliente, int &iPfClienteEntrega);
+  // The GER_CST identifiers of the given classification codes (IMPOSTO "CI" for CBS/IBS and the
+  // regular taxation, "IS" for the selective tax) and the CST reference whose transaction type,
+  // category and state all match the supplier. Without a supplier code, or without any
+  // classification, only sPfIdReferenciaCst is touched (emptied).
+  void RetornaIdTabelaGerCst(int &iPfIdCstIs, int &iPfIdCstIbsCbs, int &iPfIdCstRegular, QString &sPfIdReferenciaCst,
+                             const QString &sPfTipoTransacao, const QString &sPfCodFornecedor,
+                             const QString &sPfCodClassifIs, const QString &sPfCodClassifCbsIbs,
+                             const QString &sPfClassTribReg);
+  // Empty when the bases and regular-taxation values agree with what each given CST requires,
+  // else the message of the first disagreement ("O CST [code] exige ..." / "não permite ...").
+  QString ConsisteBaseECodCSTReforma(double dPfBaseCbsIbs, double dPfBaseIs, double dPfValTribCbsReg,
+                                     double dPfValTribIbsMunReg, double dPfValTribIbsUfReg, const QString &sCstCbsIbs,
+                                     const QString &sCstIs, const QString &sCstReg);
+  int BuscaClienteTomador(int PContato);  // the contact's customer in the context's dealership, 0 when none
+
   using TResultArray = std::array<QString, 4>;
   // The user picks a tax classification of the reform for the tax sPfImposto. [0] "S" when one
   // other than sPfCOD_CLASSIF_CBSIBS_Atual was chosen, then [1] the classification and [2] its

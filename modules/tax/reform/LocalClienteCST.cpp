@@ -1,0 +1,237 @@
+// Where an invoice's customer is taxed under the tax reform, the GER_CST rows of a supplier's
+// classification codes and the checks of the bases a CST requires. Reads only, on the module's
+// auxiliary dataset; every value from a document or a user is bound.
+
+#include <QScopeGuard>
+
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/SQLDataSet.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeralInterno.h"
+#include "modules/tax/ValoresTexto.h"
+#include "platform/data/ClientDataSet.h"
+
+using udmGeral::Abre;
+using udmGeral::Contexto;
+using ValoresTexto::Texto;
+
+namespace {
+
+int InteiroOuZero(const QVariant &v) {
+  bool ok = false;
+  const int n = Texto(v).toInt(&ok);
+  return ok ? n : 0;
+}
+
+struct TLocal {
+  QString uf, municipio;
+  int categoria = 0;
+};
+
+// The first row's UF, COD_MUNICIPIO and CATEGORIA; empty and 0 without a row.
+TLocal LeLocal(TSQLDataSet &ds, const QString &sql, udmGeral::TParametros p) {
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &c = Abre(ds, sql, p);
+  TLocal l;
+  if (c.IsEmpty()) return l;
+  l.uf = Texto(c.FieldByName(QStringLiteral("UF")).Value());
+  l.municipio = Texto(c.FieldByName(QStringLiteral("COD_MUNICIPIO")).Value());
+  l.categoria = InteiroOuZero(c.FieldByName(QStringLiteral("CATEGORIA")).Value());
+  return l;
+}
+
+// Address number N of the customer; without a number, the address the cash front chose for the
+// contact's invoice.
+TLocal EnderecoNumerado(TSQLDataSet &ds, int Cliente, int N, int Empresa, int Revenda, int Contato) {
+  if (N > 0)
+    return LeLocal(ds,
+                   QStringLiteral(" SELECT FCL.CATEGORIA, FCE.CEP, FC.COD_MUNICIPIO, FC.UF    FROM FAT_CLIENTE_ENDERECO FCE"
+                                  "   INNER JOIN FAT_CLIENTE FCL ON FCL.CLIENTE = FCE.CLIENTE"
+                                  "   INNER JOIN FAT_CEP FC ON FC.CEP = FCE.CEP"
+                                  "   WHERE FCE.CLIENTE = :C    AND FCE.NRO_ENDERECO = :N"),
+                   {{"C", Cliente}, {"N", N}});
+  return LeLocal(ds,
+                 QStringLiteral(" SELECT FCL.CATEGORIA, FFC.END_CLIENTE_EMISSAO_NF_PEC, FFC.END_CLIENTE_EMISSAO_NF_SER,"
+                                " FCE.CEP, FC.COD_MUNICIPIO, FC.UF    FROM FAT_FRENTE_CAIXA FFC"
+                                "   INNER JOIN FAT_CLIENTE FCL ON FCL.CLIENTE = FFC.CLIENTE_EMISSAO_NF"
+                                "   INNER JOIN FAT_CLIENTE_ENDERECO FCE ON FCE.CLIENTE = FFC.CLIENTE_EMISSAO_NF"
+                                "    AND FCE.NRO_ENDERECO = COALESCE(FFC.END_CLIENTE_EMISSAO_NF_PEC, FFC.END_CLIENTE_EMISSAO_NF_SER)"
+                                "   INNER JOIN FAT_CEP FC ON FC.CEP = FCE.CEP"
+                                "  WHERE FFC.EMPRESA = :E   AND FFC.REVENDA = :R   AND FFC.CONTATO = :K"),
+                 {{"E", Empresa}, {"R", Revenda}, {"K", Contato}});
+}
+
+// The customer record's own address: the billing one when it is the mailing address (2), else the
+// delivery one; the municipality is the postal code's.
+TLocal EnderecoCadastro(TSQLDataSet &ds, int Cliente) {
+  const int mala = InteiroOuZero(udmGeral::PrimeiroValor(
+      ds, QStringLiteral("select ENDERECO_MALA         from FAT_CLIENTE  where CLIENTE = :C"), {{"C", Cliente}}));
+  const QString tipo = mala == 2 ? QStringLiteral("COBRANCA") : QStringLiteral("ENTREGA");
+  return LeLocal(ds,
+                 QStringLiteral("select FCP.COD_MUNICIPIO,        FCL.MUNICIPIO_%1    MUNICIPIO, "
+                                "       FCL.UF_%1    UF,        FCL.CATEGORIA     from FAT_CLIENTE FCL "
+                                " left join FAT_CEP FCP on FCP.CEP = FCL.CEP_%1 where FCL.CLIENTE = :C")
+                     .arg(tipo),
+                 {{"C", Cliente}});
+}
+
+}  // namespace
+
+void TdmFuncoesGerais::RetornaUfMunicipioCategoriaCliente(int iPfCodigoCliente, int iPfEmpresaDest,
+                                                          int iPfRevendaDest, int iPfContato, QString &sPfUf,
+                                                          QString &sPfMunicipio, int &iPfCategoriaCliente,
+                                                          int &iPfClienteEntrega) {
+  TSQLDataSet &ds = Servidor().sdsAux;
+  sPfUf.clear();
+  sPfMunicipio.clear();
+  iPfClienteEntrega = 0;
+  int numero = 0;
+  {
+    const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+    data::ClientDataSet &c =
+        Abre(ds,
+             QStringLiteral("SELECT COD_LOCAL_ENTREGA, NRO_ENDERECO_CLI_ENTREGA  from FAT_DADO_ADICIONAL  WHERE "
+                            "CONTATO = :C   and COD_LOCAL_ENTREGA is not null"),
+             {{"C", iPfContato}});
+    if (!c.IsEmpty()) {
+      iPfClienteEntrega = InteiroOuZero(c.FieldByName(QStringLiteral("COD_LOCAL_ENTREGA")).Value());
+      numero = InteiroOuZero(c.FieldByName(QStringLiteral("NRO_ENDERECO_CLI_ENTREGA")).Value());
+    }
+  }
+  TLocal l;
+  if (iPfClienteEntrega > 0) {
+    // The number belongs to the delivery customer, whose place is asked for.
+    l = numero > 0 ? EnderecoNumerado(ds, iPfClienteEntrega, numero, iPfEmpresaDest, iPfRevendaDest, iPfContato)
+                   : EnderecoCadastro(ds, iPfClienteEntrega);
+  } else {
+    iPfClienteEntrega = iPfCodigoCliente;
+    const QString permite = Texto(udmGeral::PrimeiroValor(
+        ds,
+        QStringLiteral("select PERMITE_ALTERAR_ENDERECO_NF   from GER_REVENDA GR  where GR.EMPRESA = :E   and "
+                       "GR.REVENDA = :R"),
+        {{"E", iPfEmpresaDest}, {"R", iPfRevendaDest}}));
+    if (permite == u"S") l = EnderecoNumerado(ds, iPfCodigoCliente, numero, iPfEmpresaDest, iPfRevendaDest, iPfContato);
+    if (l.uf.isEmpty()) l = EnderecoCadastro(ds, iPfCodigoCliente);
+  }
+  sPfUf = l.uf;
+  sPfMunicipio = l.municipio;
+  iPfCategoriaCliente = l.categoria;
+}
+
+void TdmFuncoesGerais::RetornaIdTabelaGerCst(int &iPfIdCstIs, int &iPfIdCstIbsCbs, int &iPfIdCstRegular,
+                                             QString &sPfIdReferenciaCst, const QString &sPfTipoTransacao,
+                                             const QString &sPfCodFornecedor, const QString &sPfCodClassifIs,
+                                             const QString &sPfCodClassifCbsIbs, const QString &sPfClassTribReg) {
+  sPfIdReferenciaCst.clear();
+  if (sPfCodFornecedor.isEmpty() ||
+      (sPfCodClassifIs.isEmpty() && sPfCodClassifCbsIbs.isEmpty() && sPfClassTribReg.isEmpty()))
+    return;
+  bool numerico = false;
+  const int fornecedor = sPfCodFornecedor.trimmed().toInt(&numerico);
+  // Only a whole number names a customer; any other code matches no reference.
+  QList<udmGeral::TParam> p{{"F", numerico ? fornecedor : -1}, {"T", sPfTipoTransacao}};
+  QString sql = QStringLiteral(
+      " SELECT MAX(X.ID_REFERENCIA_CST) AS ID_REFERENCIA_CST,        MAX(X.ID_CBSIBS) AS ID_CBSIBS,"
+      "        MAX(X.ID_IS) AS ID_IS,        MAX(X.ID_REGULAR) AS ID_REGULAR   FROM ("
+      " SELECT FRC.ID_REFERENCIA_CST, 0 AS ID_CBSIBS, 0 AS ID_IS, 0 AS ID_REGULAR"
+      "   FROM FAT_REF_CST FRC"
+      "  INNER JOIN FAT_CLIENTE FCL ON FCL.CLIENTE = :F"
+      "   LEFT JOIN FAT_REF_CST_TIPO_TRANSACAO FRCT ON FRCT.ID_REFERENCIA_CST = FRC.ID_REFERENCIA_CST"
+      "    AND FRCT.TIPO_TRANSACAO = :T"
+      "   LEFT JOIN FAT_REF_CST_CATEGORIA FRCC ON FRCC.ID_REFERENCIA_CST = FRC.ID_REFERENCIA_CST"
+      "    AND FRCC.CATEGORIA = FCL.CATEGORIA"
+      "   LEFT JOIN FAT_REF_CST_UF FRCU ON FRCU.ID_REFERENCIA_CST = FRC.ID_REFERENCIA_CST"
+      "    AND FRCU.UF = FCL.UF_ENTREGA"
+      " WHERE FRC.ID_REFERENCIA_CST = FRCT.ID_REFERENCIA_CST"
+      "   AND FRC.ID_REFERENCIA_CST = FRCC.ID_REFERENCIA_CST"
+      "   AND FRC.ID_REFERENCIA_CST = FRCU.ID_REFERENCIA_CST");
+  const auto ramo = [&](const QString &codigo, const char *coluna, const char *parametro, const char *imposto,
+                        bool regular) {
+    if (codigo.isEmpty()) return;
+    const QString c = QLatin1String(coluna);
+    sql += QStringLiteral(" UNION SELECT CAST(NULL AS INTEGER), %1, %2, %3 FROM GER_CST GC"
+                          "  WHERE GC.COD_CLASSIF_TRIB = :%4%5    AND GC.IMPOSTO = '%6'")
+               .arg(c == u"ID_CBSIBS" ? QStringLiteral("GC.ID_CST") : QStringLiteral("0"),
+                    c == u"ID_IS" ? QStringLiteral("GC.ID_CST") : QStringLiteral("0"),
+                    c == u"ID_REGULAR" ? QStringLiteral("GC.ID_CST") : QStringLiteral("0"),
+                    QLatin1String(parametro),
+                    regular ? QStringLiteral("    AND GC.IND_G_TRIB_REGULAR = 1") : QString(),
+                    QLatin1String(imposto));
+    p.append({parametro, codigo});
+  };
+  ramo(sPfCodClassifCbsIbs, "ID_CBSIBS", "CI", "CI", false);
+  ramo(sPfCodClassifIs, "ID_IS", "IS", "IS", false);
+  ramo(sPfClassTribReg, "ID_REGULAR", "RG", "CI", true);
+  sql += QStringLiteral(" ) X");
+
+  TSQLDataSet &ds = Servidor().sdsAux;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &c = udmGeral::Abre(ds, sql, p.constData(), p.constData() + p.size());
+  if (c.IsEmpty()) return;
+  sPfIdReferenciaCst = Texto(c.FieldByName(QStringLiteral("ID_REFERENCIA_CST")).Value());
+  iPfIdCstIbsCbs = InteiroOuZero(c.FieldByName(QStringLiteral("ID_CBSIBS")).Value());
+  iPfIdCstIs = InteiroOuZero(c.FieldByName(QStringLiteral("ID_IS")).Value());
+  iPfIdCstRegular = InteiroOuZero(c.FieldByName(QStringLiteral("ID_REGULAR")).Value());
+}
+
+QString TdmFuncoesGerais::ConsisteBaseECodCSTReforma(double dPfBaseCbsIbs, double dPfBaseIs, double dPfValTribCbsReg,
+                                                     double dPfValTribIbsMunReg, double dPfValTribIbsUfReg,
+                                                     const QString &sCstCbsIbs, const QString &sCstIs,
+                                                     const QString &sCstReg) {
+  Q_UNUSED(dPfValTribIbsMunReg);  // no CST asks for the municipal regular value on its own
+  TSQLDataSet &ds = Servidor().sdsAux;
+  // The flag column of the tax's CST; a null QVariant when the CST is not in the table.
+  const auto flag = [&ds](const char *coluna, const char *imposto, const QString &cst) -> QVariant {
+    const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+    data::ClientDataSet &c = Abre(ds,
+                                  QStringLiteral(" select GC.%1    from GER_CST GC   where GC.IMPOSTO = :I    and "
+                                                 "GC.COD_CST = :C")
+                                      .arg(QLatin1String(coluna)),
+                                  {{"I", QString::fromLatin1(imposto)}, {"C", cst}});
+    if (c.IsEmpty()) return {};
+    return Texto(c.FieldByName(QString::fromLatin1(coluna)).Value());
+  };
+  const auto msg = [](const QString &cst, const char *fim) {
+    return QStringLiteral("O CST [") + cst + QString::fromUtf8(fim);
+  };
+  if (!sCstCbsIbs.isEmpty()) {
+    const QVariant ind = flag("IND_GIBSCBS", "CI", sCstCbsIbs);
+    if (ind.isValid()) {
+      if (ind.toString() == u"1" && dPfBaseCbsIbs == 0) return msg(sCstCbsIbs, "] exige o valor da base de CBSIBS");
+      if (ind.toString() != u"1" && dPfBaseCbsIbs > 0)
+        return msg(sCstCbsIbs, "] não permite informar valor da base de CBSIBS");
+    }
+  }
+  if (!sCstReg.isEmpty()) {
+    const QVariant ind = flag("IND_GIBSCBS", "CI", sCstReg);
+    if (ind.isValid()) {
+      if (ind.toString() == u"1") {
+        if (dPfBaseCbsIbs == 0) return msg(sCstReg, "] exige o valor da base de CBSIBS regular");
+        if (dPfValTribCbsReg == 0) return msg(sCstReg, "] exige o valor de tributação regular");
+        if (dPfValTribIbsUfReg == 0) return msg(sCstReg, "] exige o valor de tributação estadual regular");
+      } else {
+        if (dPfBaseCbsIbs > 0) return msg(sCstReg, "] não permite informar valor da base de CBSIBS regular");
+        if (dPfValTribCbsReg > 0) return msg(sCstReg, "] não permite informar valor de tributação regular");
+        if (dPfValTribIbsUfReg > 0) return msg(sCstReg, "] não permite informar valor de tributação estadual regular");
+      }
+    }
+  }
+  if (!sCstIs.isEmpty()) {
+    const QVariant vbc = flag("VBC_IS", "IS", sCstIs);
+    if (vbc.isValid()) {
+      const bool exige = vbc.toString().toUpper() == u"SIM";
+      // A CST that requires the base accepts a positive one: only the others refuse it.
+      if (exige && dPfBaseIs == 0) return msg(sCstIs, "] exige o valor da base de IS");
+      if (!exige && dPfBaseIs > 0) return msg(sCstIs, "] não permite informar valor da base de IS");
+    }
+  }
+  return {};
+}
+
+int TdmFuncoesGerais::BuscaClienteTomador(int PContato) {
+  TAplicacao &apl = Contexto();
+  return InteiroOuZero(udmGeral::PrimeiroValor(
+      Servidor().sdsAux,
+      QStringLiteral(" SELECT CLIENTE  FROM CAC_CONTATO WHERE EMPRESA = :E   AND REVENDA = :R   AND CONTATO = :C"),
+      {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", PContato}}));
+}
