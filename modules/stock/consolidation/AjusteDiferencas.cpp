@@ -86,23 +86,6 @@ bool VerificadorDiferencas::VerificaValorNegativo(const QString &Campo, double V
 
 namespace {
 
-// The reaction every header comparison shares: a reported difference stops when differences
-// block; otherwise, when Aplica, Ajusta places it on the item and the negative check of the
-// item's new value may still stop. False when the consolidation must stop.
-template <typename Ajuste>
-bool ReacaoPadrao(VerificadorDiferencas &V, const QString &Campo, const QString &Mostra, double Calculado,
-                  double Informado, bool Aplica, Ajuste Ajusta) {
-  double diferenca = 0;
-  if (!V.VerificaDiferencaValor(Campo, Mostra, diferenca, Calculado, Informado)) return true;
-  if (V.Regras().Bloqueia()) {
-    V.MarcaErro();
-    return false;
-  }
-  if (!Aplica) return true;
-  const double ajustado = Ajusta(diferenca);
-  return !V.VerificaValorNegativo(Campo, ajustado, diferenca);
-}
-
 // A header amount prorated over the items in cents: whatever the items miss goes to Destino.
 void AcertaCentavos(ListaItens &Itens, RItemLista &Destino, double ValorCabecalho, Centavos RItemLista::*Campo) {
   const Centavos diferenca = ZynUtils::ArredondaSimples(0, EmCentavos(ValorCabecalho)) - Soma(Itens, Campo);

@@ -56,6 +56,23 @@ class VerificadorDiferencas {
   bool &erro_;
 };
 
+// The reaction every header comparison shares: a reported difference stops when differences
+// block; otherwise, when Aplica, Ajusta places it on the item and the negative check of the
+// item's new value may still stop. False when the consolidation must stop.
+template <typename Ajuste>
+bool ReacaoPadrao(VerificadorDiferencas &V, const QString &Campo, const QString &Mostra, double Calculado,
+                  double Informado, bool Aplica, Ajuste Ajusta) {
+  double diferenca = 0;
+  if (!V.VerificaDiferencaValor(Campo, Mostra, diferenca, Calculado, Informado)) return true;
+  if (V.Regras().Bloqueia()) {
+    V.MarcaErro();
+    return false;
+  }
+  if (!Aplica) return true;
+  const double ajustado = Ajusta(diferenca);
+  return !V.VerificaValorNegativo(Campo, ajustado, diferenca);
+}
+
 // The header values the adjustment compares, in currency units, as read from cdsNota.
 struct CabecalhoDiferencas {
   double VAL_ICMS_COMO_DESCONTO = 0;
