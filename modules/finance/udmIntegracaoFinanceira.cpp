@@ -93,8 +93,15 @@ QString TdmIntegracaoFinanceiraServer::PreencheZerosEsquerda(int Numero, int Tam
   return QString::number(Numero).rightJustified(Tamanho, u'0');
 }
 
-int TdmIntegracaoFinanceiraServer::TipoDiaCalendario(int Empresa, int Revenda, const QString &BancoDados,
-                                                     TDateTime Data) {
+namespace {
+
+// A year without one working day is a broken calendar, not a long wait.
+constexpr int kDiasSemDiaUtil = 366;
+
+}  // namespace
+
+QVariant TdmIntegracaoFinanceiraServer::TipoDaData(int Empresa, int Revenda, const QString &BancoDados,
+                                                   TDateTime Data) {
   // A dataset of its own: the day kinds are asked for while writers walk the module's datasets.
   TSQLDataSet ds(QStringLiteral("sdsTipoDia"));
   ds.SQLConnection = sdsAuxiliar.SQLConnection;
@@ -108,10 +115,50 @@ int TdmIntegracaoFinanceiraServer::TipoDiaCalendario(int Empresa, int Revenda, c
   const bool temLinha = !ds.Dados().IsEmpty();
   const QString tipo = temLinha ? ds.Dados().Fields(0).AsString() : QString();
   ds.Close();
-  if (!temLinha) return 0;
+  return temLinha ? QVariant(tipo) : QVariant();
+}
+
+int TdmIntegracaoFinanceiraServer::TipoDiaCalendario(int Empresa, int Revenda, const QString &BancoDados,
+                                                     TDateTime Data) {
+  const QVariant tipo = TipoDaData(Empresa, Revenda, BancoDados, Data);
+  if (tipo.isNull()) return 0;
   const QString dia = ZynUtils::DiaDaSemana(1, Data);
-  if (tipo == u"F") return dia == u"Domingo" ? 2 : 1;
+  if (tipo.toString() == u"F") return dia == u"Domingo" ? 2 : 1;
   return dia == u"Sábado" || dia == u"Domingo" ? 2 : 0;
+}
+
+bool TdmIntegracaoFinanceiraServer::DiaUtilCalendario(int Empresa, int Revenda, const QString &BancoDados,
+                                                      TDateTime Data) {
+  const QVariant tipo = TipoDaData(Empresa, Revenda, BancoDados, Data);
+  if (!tipo.isNull()) return tipo.toString() == u"N";
+  const int dia = runtime::DayOfWeek(Data);
+  return dia != 1 && dia != 7;
+}
+
+bool TdmIntegracaoFinanceiraServer::AvancaDiaUtil(int Empresa, int Revenda, const QString &BancoDados,
+                                                  TDateTime &Data, TDBXCallback *cbPfMensagem) {
+  const TDateTime inicio = Data;
+  for (int i = 0; i <= kDiasSemDiaUtil; ++i, Data += 1)
+    if (DiaUtilCalendario(Empresa, Revenda, BancoDados, Data)) return true;
+  Data = inicio;
+  Erro = true;
+  if (cbPfMensagem)
+    cbPfMensagem->Execute(
+        (QStringLiteral("mtError#$#Calendário da revenda %1 sem dia útil no ano seguinte a %2.")
+             .arg(Revenda)
+             .arg(runtime::FormatDateTime(QStringLiteral("dd/mm/yyyy"), inicio)))
+            .toStdString());
+  return false;
+}
+
+bool TdmIntegracaoFinanceiraServer::SomaDiasUteis(int Empresa, int Revenda, const QString &BancoDados,
+                                                  TDateTime &Data, int Dias, TDBXCallback *cbPfMensagem) {
+  for (int contados = 0; contados < Dias; ++contados) {
+    TDateTime proximo = Data + 1;
+    if (!AvancaDiaUtil(Empresa, Revenda, BancoDados, proximo, cbPfMensagem)) return false;
+    Data = proximo;
+  }
+  return true;
 }
 
 int TdmIntegracaoFinanceiraServer::TipoDiaNaoUtil(const QString &BancoDados, TDateTime Data) {
@@ -602,6 +649,10 @@ void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &Nome, int Empr
     GeraTitulosReceber(Empresa, Revenda, FatOperacao, BancoDados, 0, cbPfMensagem);
   else if (Nome == u"BaixaCreditoVeiculoUsado")
     BaixaCreditoVeiculoUsado(Empresa, Revenda, BancoDados);
+  else if (Nome == u"GeraTitulosChequePre")
+    GeraTitulosChequePre(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"GeraTitulosCartao")
+    GeraTitulosCartao(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
 }
 
 void TdmIntegracaoFinanceiraServer::MontaTitulosDevolucao(const QString &, int, TDBXCallback *) {}

@@ -157,9 +157,22 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   // GER_CALENDARIO's kind of the day: no row 0; "F" 1 (2 on a Sunday); any other value 2 on a
   // Saturday or Sunday, else 0.
   int TipoDiaCalendario(int Empresa, int Revenda, const QString &BancoDados, TDateTime Data);
+  // TIPO_DA_DATA of the calendar row of the day; null when the day has no row.
+  QVariant TipoDaData(int Empresa, int Revenda, const QString &BancoDados, TDateTime Data);
   // For the context's company and dealership: 1 a holiday or a Sunday, 2 a Saturday, else 0 (a
   // day without calendar row is never a non-working day).
   int TipoDiaNaoUtil(const QString &BancoDados, TDateTime Data);
+  // A working day: a calendar row marked "N", or no row and neither Saturday nor Sunday.
+  bool DiaUtilCalendario(int Empresa, int Revenda, const QString &BancoDados, TDateTime Data);
+  // Moves Data forward one day at a time until it is a working day (a working Data stays). A
+  // calendar without a working day within a year sets Erro with an mtError message and answers
+  // false instead of looping on.
+  bool AvancaDiaUtil(int Empresa, int Revenda, const QString &BancoDados, TDateTime &Data,
+                     TDBXCallback *cbPfMensagem);
+  // Data plus Dias working days counted from the day after it (0 keeps Data); fails as
+  // AvancaDiaUtil does.
+  bool SomaDiasUteis(int Empresa, int Revenda, const QString &BancoDados, TDateTime &Data, int Dias,
+                     TDBXCallback *cbPfMensagem);
   int ShowModalQuor();  // the web host's modal form of this module (core/ponte/PonteWeb.h)
 
   // "Copied into": opens Origem, rebuilds Destino's fields from its fields (name, type, size),
@@ -263,6 +276,24 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   void BaixaDescontoAgregado(int Empresa, int Revenda, int Operacao, const QString &BancoDados,
                              TDBXCallback *cbPfMensagem);
   void BaixaCreditoVeiculoUsado(int Empresa, int Revenda, const QString &BancoDados);
+
+  // --- check and card receivables -------------------------------------------------------------
+  // The post-dated check title ("CH") of the current condition, its duplicate the first free one
+  // from ParcelasProcessadasChequePre, then its gate pass. A condition without bank is refused
+  // with an mtError message. Failures set Erro.
+  void GeraTitulosChequePre(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                            TDBXCallback *cbPfMensagem);
+  // The card title ("CT") of instalment ParcelasProcessadasCartao of the current condition, after
+  // CalculaParcelasCartao; records Taxa on the condition and writes the gate pass. Failures set Erro.
+  void GeraTitulosCartao(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                         TDBXCallback *cbPfMensagem);
+  // The customer of an advance, check or card title: the lien's for the contact, else the invoice's.
+  int ClienteTituloTerceiro(int Empresa, int Revenda);
+  // "LANCAMENTO REF. NOTA(S) FISCAL(IS) : " with every invoice number, the operation and the
+  // vehicle of the operation when it has one.
+  QString HistoricoNotasFiscais(int Empresa, int Revenda, int FatOperacao);
+  // Base_PCC_NF and Base_PCC_Titulo for a title of Valor when the customer has withholdings.
+  void CalculaBasePCCTitulo(double Valor);
 
   // --- cash titles and the register checks ----------------------------------------------------
   // One paid cash title ("CX", "PT") for the current condition, or for a cancellation ("C") the

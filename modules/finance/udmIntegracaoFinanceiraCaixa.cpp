@@ -245,16 +245,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCaixa(int Empresa, int Revenda, in
   historico += QStringLiteral("Cliente: ") + nota("NOME").toString();
 
   // 4. Withholding base of the title.
-  Base_PCC_NF = Base_PCC_Titulo = 0;
-  if (incide_pis_st == u"S" || incide_cofins_st == u"S" || incide_csll == u"S") {
-    if (nota("VAL_BASE_PIS_SUBTRIBUTA").toDouble() > 0)
-      Base_PCC_NF = nota("VAL_BASE_PIS_SUBTRIBUTA").toDouble();
-    else if (nota("VAL_BASE_COFINS_SUBTRIBUTA").toDouble() > 0)
-      Base_PCC_NF = nota("VAL_BASE_COFINS_SUBTRIBUTA").toDouble();
-  }
-  const double totalNota = nota("TOT_NOTA_FISCAL").toDouble();
-  if (Base_PCC_NF > 0 && std::abs(totalNota) >= 0.001)
-    Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, valor / totalNota * Base_PCC_NF);
+  CalculaBasePCCTitulo(valor);
 
   QString origem;
   VerificaOrigem(Empresa, Revenda, origem, cond("ORIGEM").toString());
@@ -314,8 +305,7 @@ void TdmIntegracaoFinanceiraServer::GeraAdiantamentoCliente(int Empresa, int Rev
   Titulo = 0;
   Duplicata = QStringLiteral("00");
   const int contato = nota("CONTATO").toInt();
-  int cliente = contato != 0 ? BuscaClienteAlienacao(Empresa, Revenda, contato) : 0;
-  if (cliente == 0) cliente = nota("CLIENTE").toInt();
+  const int cliente = ClienteTituloTerceiro(Empresa, Revenda);
   const double valorCondicao = cond("VAL_OPERACAO_CONDICAO").toDouble();
   const TDateTime emissao = CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA");
   const TDateTime diaEmissao = runtime::DateOf(emissao);
@@ -348,13 +338,7 @@ void TdmIntegracaoFinanceiraServer::GeraAdiantamentoCliente(int Empresa, int Rev
                             .toLongLong() +
                         1;
 
-  QString historico = QStringLiteral("LANCAMENTO REF. NOTA(S) FISCAL(IS) : ");
-  const int linha = cdsInformacaoNota.RecNo();
-  for (cdsInformacaoNota.First(); !cdsInformacaoNota.Eof(); cdsInformacaoNota.Next())
-    historico += nota("NUMERO_NOTA_FISCAL").toString() + u' ';
-  cdsInformacaoNota.SetRecNo(std::max(linha, 1));
-  historico += QStringLiteral("OPERACAO: ") + QString::number(FatOperacao);
-  if (BuscaVeiculoNota(Empresa, Revenda, FatOperacao)) historico += sPvVeiculo;
+  const QString historico = HistoricoNotasFiscais(Empresa, Revenda, FatOperacao);
 
   QString origem;
   if (!nota("ORIGEM").isNull())

@@ -207,3 +207,22 @@ void BancadaFinanceira::UsaContabilidadeDupla() {
 }
 
 void BancadaFinanceira::ExecutaNaConexao(const QString &sql) { fin->Conexao()->ExecuteDirect(sql); }
+
+bool BancadaFinanceira::Integra(int FatOperacao, const QString &NotaFatura, const QString &TestaCaixa) {
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  const bool ok = fin->IntegraFinanceiro(c, 1, 2, FatOperacao, QStringLiteral("INTERBASE"), NotaFatura,
+                                         QStringLiteral("N"), QStringLiteral("10/03/2026 08:00:00"), &callback, 7,
+                                         QString(), TestaCaixa, -1);
+  if (ok)
+    c.Commit();
+  else
+    c.Rollback();
+  return ok;
+}
+
+void BancadaFinanceira::Carrega(int FatOperacao) {
+  fin->DataAtual = runtime::EncodeDateTime(2026, 3, 10, 8, 0, 0);
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, FatOperacao, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, FatOperacao, QString()));
+}

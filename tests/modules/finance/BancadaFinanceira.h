@@ -100,6 +100,11 @@ class BancadaFinanceira : public ConexaoBanco {
 
   // Runs sql on the module's (shared) connection, in its transaction when one is open.
   void ExecutaNaConexao(const QString &sql);
+  // An outgoing invoice integrated as its caller does: its own transaction, committed on true and
+  // rolled back on false.
+  bool Integra(int FatOperacao, const QString &NotaFatura = QStringLiteral("S"), const QString &TestaCaixa = QString());
+  // Loads the invoice and its conditions as the entry does, for calling one writer directly.
+  void Carrega(int FatOperacao);
 
   std::unique_ptr<TdmIntegracaoFinanceiraServer> fin;  // bound to the shared connection
   std::shared_ptr<bancada::ContabilidadeDupla::Estado> contabil;  // what the accounting double saw

@@ -42,26 +42,6 @@ class TitulosFinanceiros : public BancadaFinanceira {
                    {{"OPERACAO", FatOperacao}, {"CONTADOR", Contador}, {"CONDICAO", Condicao},
                     {"VAL_OPERACAO_CONDICAO", Valor}, {"VAL_ISS_RETIDO", Iss}});
   }
-  // The caller: its own transaction, committed on true and rolled back on false.
-  bool Integra(int FatOperacao, const QString &NotaFatura = QStringLiteral("S"),
-               const QString &TestaCaixa = QString()) {
-    data::Connection &c = *fin->Conexao();
-    c.StartTransaction();
-    const bool ok = fin->IntegraFinanceiro(c, 1, 2, FatOperacao, QStringLiteral("INTERBASE"), NotaFatura,
-                                           QStringLiteral("N"), QStringLiteral("10/03/2026 08:00:00"), &callback, 7,
-                                           QString(), TestaCaixa, -1);
-    if (ok)
-      c.Commit();
-    else
-      c.Rollback();
-    return ok;
-  }
-  // Loads the invoice and its conditions as the entry does, for calling one writer directly.
-  void Carrega(int FatOperacao) {
-    fin->DataAtual = runtime::EncodeDateTime(2026, 3, 10, 8, 0, 0);
-    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, FatOperacao, QString()));
-    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, FatOperacao, QString()));
-  }
   // An in-memory dataset of the module filled from a select.
   void Preenche(data::ClientDataSet &Destino, const QString &Select) {
     fin->sdsAux.Close();

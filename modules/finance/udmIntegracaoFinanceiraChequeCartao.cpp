@@ -1,0 +1,243 @@
+// Receivables of payments that arrive through a third party: the post-dated check title and the
+// card instalment titles, with the lookups the advance writer shares with them.
+#include <cmath>
+
+#include "common/zynutils/Numeros.h"
+#include "common/zynutils/SqlBuilders.h"
+#include "modules/finance/udmIntegracaoFinanceira.h"
+#include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
+#include "platform/runtime/DateTime.h"
+
+using namespace UIntegracaoFinanceira::Consultas;
+
+namespace {
+
+QString Inteiro(const QVariant &v) { return v.isNull() ? QStringLiteral("null") : QString::number(v.toLongLong()); }
+// A number where 0 means "not given".
+QString InteiroNaoZero(const QVariant &v) { return v.isNull() || v.toLongLong() == 0 ? QStringLiteral("null") : Inteiro(v); }
+QString Texto(const QVariant &v) {
+  return v.isNull() ? QStringLiteral("null") : TdmIntegracaoFinanceiraServer::TextoSQL(v);
+}
+QString TextoNaoVazio(const QVariant &v) {
+  return v.isNull() || v.toString().isEmpty() ? QStringLiteral("null") : TdmIntegracaoFinanceiraServer::TextoSQL(v);
+}
+
+}  // namespace
+
+int TdmIntegracaoFinanceiraServer::ClienteTituloTerceiro(int Empresa, int Revenda) {
+  const int contato = Campo(cdsInformacaoNota, "CONTATO").toInt();
+  const int cliente = contato != 0 ? BuscaClienteAlienacao(Empresa, Revenda, contato) : 0;
+  return cliente != 0 ? cliente : Campo(cdsInformacaoNota, "CLIENTE").toInt();
+}
+
+QString TdmIntegracaoFinanceiraServer::HistoricoNotasFiscais(int Empresa, int Revenda, int FatOperacao) {
+  QString historico = QStringLiteral("LANCAMENTO REF. NOTA(S) FISCAL(IS) : ");
+  const int linha = cdsInformacaoNota.RecNo();
+  for (cdsInformacaoNota.First(); !cdsInformacaoNota.Eof(); cdsInformacaoNota.Next())
+    historico += Campo(cdsInformacaoNota, "NUMERO_NOTA_FISCAL").toString() + u' ';
+  cdsInformacaoNota.SetRecNo(std::max(linha, 1));
+  historico += QStringLiteral("OPERACAO: ") + QString::number(FatOperacao);
+  if (BuscaVeiculoNota(Empresa, Revenda, FatOperacao)) historico += sPvVeiculo;
+  return historico;
+}
+
+void TdmIntegracaoFinanceiraServer::CalculaBasePCCTitulo(double Valor) {
+  const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c).toDouble(); };
+  Base_PCC_NF = Base_PCC_Titulo = 0;
+  if (incide_pis_st == u"S" || incide_cofins_st == u"S" || incide_csll == u"S") {
+    if (nota("VAL_BASE_PIS_SUBTRIBUTA") > 0)
+      Base_PCC_NF = nota("VAL_BASE_PIS_SUBTRIBUTA");
+    else if (nota("VAL_BASE_COFINS_SUBTRIBUTA") > 0)
+      Base_PCC_NF = nota("VAL_BASE_COFINS_SUBTRIBUTA");
+  }
+  // An invoice without total has no share to give.
+  const double totalNota = nota("TOT_NOTA_FISCAL");
+  if (Base_PCC_NF > 0 && std::abs(totalNota) >= 0.001)
+    Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, Valor / totalNota * Base_PCC_NF);
+}
+
+namespace {
+
+// Columns every check and card title shares, and their values for the current invoice and
+// condition.
+struct TColunasComuns {
+  QStringList Colunas, Valores;
+  void Adiciona(const char *Coluna, const QString &Valor) {
+    Colunas << QString::fromLatin1(Coluna);
+    Valores << Valor;
+  }
+};
+
+}  // namespace
+
+// The shared part of the check and card titles: everything but the kind's own columns.
+static TColunasComuns ColunasComuns(TdmIntegracaoFinanceiraServer &m, int Empresa, int Revenda, int FatOperacao,
+                                    const QString &BancoDados, int Cliente) {
+  const auto nota = [&m](const char *c) { return Campo(m.cdsInformacaoNota, c); };
+  const auto cond = [&m](const char *c) { return Campo(m.cdsCondicoesNota, c); };
+  const QString emissao = TdmIntegracaoFinanceiraServer::DataSQL(
+      BancoDados, runtime::DateOf(CampoData(m.cdsInformacaoNota, "DTA_ENTRADA_SAIDA")));
+  QString origem;
+  m.VerificaOrigem(Empresa, Revenda, origem, cond("ORIGEM").toString());
+  TColunasComuns c;
+  c.Adiciona("EMPRESA", QString::number(Empresa));
+  c.Adiciona("REVENDA", QString::number(Revenda));
+  c.Adiciona("FATOPERACAO", QString::number(FatOperacao));
+  c.Adiciona("REVENDA_COMPROMISSO", Inteiro(nota("REVENDA_COMPROMISSO")));
+  c.Adiciona("CLIENTE", QString::number(Cliente));
+  c.Adiciona("OPERACAO", Inteiro(nota("OPERACAO")));
+  c.Adiciona("DEPARTAMENTO", Inteiro(nota("DEPARTAMENTO")));
+  c.Adiciona("USUARIO", Inteiro(nota("USUARIO")));
+  c.Adiciona("DTA_EMISSAO", emissao);
+  c.Adiciona("DTA_CONTABIL", emissao);
+  c.Adiciona("PAGAR_RECEBER", QStringLiteral("'R'"));
+  c.Adiciona("STATUS", QStringLiteral("'EM'"));
+  c.Adiciona("AUTORIZACAO", QStringLiteral("'S'"));
+  c.Adiciona("HISTORICO", TdmIntegracaoFinanceiraServer::TextoSQL(m.HistoricoNotasFiscais(Empresa, Revenda, FatOperacao)));
+  c.Adiciona("ORIGEM", origem);
+  c.Adiciona("CONDICAO", Inteiro(cond("CONDICAO")));
+  c.Adiciona("CONTADOR_OPERACAO_CONDICAO", Inteiro(cond("CONTADOR")));
+  c.Adiciona("IDENTIFICACAO", Texto(cond("IDENTIFICACAO")));
+  c.Adiciona("DES_PAGAMENTO", Texto(cond("DES_PAGAMENTO")));
+  c.Adiciona("DTA_ULTIMA_ALTERACAO", TdmIntegracaoFinanceiraServer::DataSQL(BancoDados, m.DataAtual));
+  return c;
+}
+
+void TdmIntegracaoFinanceiraServer::GeraTitulosChequePre(int Empresa, int Revenda, int FatOperacao,
+                                                         const QString &BancoDados, TDBXCallback *cbPfMensagem) {
+  const auto cond = [this](const char *c) { return Campo(cdsCondicoesNota, c); };
+  const QVariant cheque = cond("NUMERO_CHEQUE");
+  // A check title without bank cannot be deposited nor sent to custody.
+  if (cond("BANCO").isNull()) {
+    Erro = true;
+    if (cbPfMensagem)
+      cbPfMensagem->Execute(
+          (QStringLiteral("mtError#$#Cheque pré-datado %1 sem banco informado na condição de pagamento.")
+               .arg(cheque.isNull() ? QString() : cheque.toString()))
+              .toStdString());
+    return;
+  }
+  const int cliente = ClienteTituloTerceiro(Empresa, Revenda);
+  const QString titulo = Inteiro(cheque);
+
+  // A check number already used for this customer takes the next free duplicate.
+  const auto ocupada = [&] {
+    return !Linha(sdsAuxiliarA, QStringLiteral("select first 1 TITULO from FIN_TITULO where EMPRESA = %1 and REVENDA = "
+                                               "%2 and TIPO = 'CH' and TITULO = %3 and DUPLICATA = %4 and CLIENTE = %5")
+                                    .arg(Empresa)
+                                    .arg(Revenda)
+                                    .arg(titulo, TextoSQL(PreencheZerosEsquerda(ParcelasProcessadasChequePre, 2)))
+                                    .arg(cliente))
+                .isEmpty();
+  };
+  while (ocupada()) ++ParcelasProcessadasChequePre;
+  const QString duplicata = PreencheZerosEsquerda(ParcelasProcessadasChequePre, 2);
+
+  const double valor = cond("VAL_OPERACAO_CONDICAO").toDouble();
+  CalculaBasePCCTitulo(valor);
+  TColunasComuns c = ColunasComuns(*this, Empresa, Revenda, FatOperacao, BancoDados, cliente);
+  c.Adiciona("BASE_PCC", ValorSQL(Base_PCC_Titulo));
+  c.Adiciona("TIPO", QStringLiteral("'CH'"));
+  c.Adiciona("TIPO_COBRANCA", QStringLiteral("'C'"));
+  c.Adiciona("ENVIADO_CUSTODIA", QStringLiteral("0"));
+  c.Adiciona("VAL_TITULO", ValorSQL(valor));
+  c.Adiciona("BANCO", Inteiro(cond("BANCO")));
+  c.Adiciona("TITULO", titulo);
+  c.Adiciona("DUPLICATA", TextoSQL(duplicata));
+  c.Adiciona("DTA_VENCIMENTO", DataSQL(BancoDados, runtime::DateOf(CampoData(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"))));
+  c.Adiciona("PROPRIETARIO_CHEQUE", InteiroNaoZero(cond("PROPRIETARIO_CHEQUE")));
+  c.Adiciona("BANCO_FAVORECIDO", InteiroNaoZero(cond("NRO_BANCO_CHEQUE")));
+  c.Adiciona("AGENCIA_FAVORECIDO", InteiroNaoZero(cond("AGENCIA_CHEQUE")));
+  c.Adiciona("CONTA_FAVORECIDO", TextoNaoVazio(cond("CONTA_CORRENTE_CHEQUE")));
+  c.Adiciona("CODIGO_CMC7_CHEQUE", TextoNaoVazio(cond("CODIGO_CMC7_CHEQUE")));
+  c.Adiciona("UF_COMPENSACAO", Texto(cond("UF_COMPENSACAO")));
+  c.Adiciona("PRACA_COMPENSACAO", Texto(cond("PRACA_COMPENSACAO")));
+  if (!ExecutaGravacao(QStringLiteral("insert into FIN_TITULO (%1) values (%2)")
+                           .arg(c.Colunas.join(QStringLiteral(", ")), c.Valores.join(QStringLiteral(", ")))))
+    return;
+  GravaPortaria(Empresa, Revenda, cheque.toDouble(), FatOperacao, cliente,
+                Campo(cdsInformacaoNota, "DEPARTAMENTO").toInt(), duplicata, QStringLiteral("null"),
+                QStringLiteral("CH"), QStringLiteral("N"), valor, 0);
+}
+
+void TdmIntegracaoFinanceiraServer::GeraTitulosCartao(int Empresa, int Revenda, int FatOperacao,
+                                                      const QString &BancoDados, TDBXCallback *cbPfMensagem) {
+  const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
+  const auto cond = [this](const char *c) { return Campo(cdsCondicoesNota, c); };
+  const int cliente = ClienteTituloTerceiro(Empresa, Revenda);
+
+  // 2. One title number for every instalment of the condition.
+  if (ParcelasProcessadasCartao == 1)
+    NumeroTituloCT = Linha(sdsAuxiliarA, QStringLiteral("select max(TITULO) as ULTIMO from FIN_TITULO where EMPRESA = "
+                                                        "%1 and REVENDA = %2 and CLIENTE = %3 and TIPO = 'CT'")
+                                             .arg(Empresa)
+                                             .arg(Revenda)
+                                             .arg(cliente))
+                         .value(QStringLiteral("ULTIMO"))
+                         .toDouble() +
+                     1;
+
+  // 3. A QR payment of this value names its own bank, condition and fee.
+  const QVariantMap qr = Linha(
+      sdsAuxiliarA, QStringLiteral("select first 1 BANCO, CONDICAO, TAXA_ADMINISTRADORA from FAT_PAGTO_QRQUOR_ITEM "
+                                   "where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and VALOR = %4 order by "
+                                   "SEQUENCIA")
+                        .arg(Empresa)
+                        .arg(Revenda)
+                        .arg(nota("CONTATO").toInt())
+                        .arg(ValorSQL(cond("VAL_OPERACAO_CONDICAO").toDouble())));
+  if (qr.value(QStringLiteral("TAXA_ADMINISTRADORA")).toDouble() > 0)
+    Taxa = qr.value(QStringLiteral("TAXA_ADMINISTRADORA")).toDouble();
+
+  // 4. Due date.
+  if (NumeroDiasCartao == 0) NumeroDiasCartao = 30;
+  const TDateTime emissao = runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
+  TDateTime vencimento;
+  if (sPvVencFixo == u"S") {
+    vencimento = runtime::IncMonth(emissao, ParcelasProcessadasCartao);
+    // A month shorter than the invoice's day puts the instalment on the next month's first day.
+    if (runtime::DayOf(emissao) > runtime::DayOf(vencimento)) vencimento += 1;
+    if (!AvancaDiaUtil(Empresa, Revenda, BancoDados, vencimento, cbPfMensagem)) return;
+  } else {
+    vencimento = emissao + double(NumeroDiasCartao) * ParcelasProcessadasCartao;
+  }
+
+  // 5. Amounts: one instalment takes the rounding remainders.
+  const bool resto = ParcelasProcessadasCartao == iPvParcelaResto;
+  const double valor = resto ? dPvValorParcela + dPvAjusteValorTitulo : dPvValorParcela;
+  const double taxa = resto ? dPvParcelaTaxaAdm + dPvAjusteTaxaAdm : dPvParcelaTaxaAdm;
+  ValorTotal += valor;
+  CalculaBasePCCTitulo(valor);
+
+  const QString duplicata = PreencheZerosEsquerda(ParcelasProcessadasCartao, 2);
+  const QVariant banco = qr.isEmpty() ? cond("BANCO") : qr.value(QStringLiteral("BANCO"));
+  TColunasComuns c = ColunasComuns(*this, Empresa, Revenda, FatOperacao, BancoDados, cliente);
+  c.Adiciona("BASE_PCC", ValorSQL(Base_PCC_Titulo));
+  c.Adiciona("TIPO", QStringLiteral("'CT'"));
+  c.Adiciona("TIPO_COBRANCA", QStringLiteral("'S'"));
+  c.Adiciona("TITULO", QString::number(qint64(NumeroTituloCT)));
+  c.Adiciona("DUPLICATA", TextoSQL(duplicata));
+  c.Adiciona("DTA_VENCIMENTO", DataSQL(BancoDados, vencimento));
+  c.Adiciona("VAL_TITULO", ValorSQL(valor));
+  c.Adiciona("BANCO", Inteiro(banco));
+  c.Adiciona("NUMERO_LOTE_CARTAO", Texto(cond("NUMERO_LOTE_CARTAO")));
+  c.Adiciona("NSU", Texto(cond("NUMERO_NSU")));
+  c.Adiciona("NUMERO_AUTORIZACAO_CARTAO", Texto(cond("NUMERO_AUTORIZACAO_CARTAO")));
+  c.Adiciona("TAXA_ADMINISTRADORA", ZynUtils::FloatSQL(Taxa));
+  c.Adiciona("VAL_TAXA_ADMINISTRATIVA", std::abs(taxa) < 0.005 ? QStringLiteral("null") : ValorSQL(taxa));
+  if (!qr.value(QStringLiteral("CONDICAO")).isNull())
+    c.Adiciona("CONDICAO_PAGAMENTO", Inteiro(qr.value(QStringLiteral("CONDICAO"))));
+  if (!ExecutaGravacao(QStringLiteral("insert into FIN_TITULO (%1) values (%2)")
+                           .arg(c.Colunas.join(QStringLiteral(", ")), c.Valores.join(QStringLiteral(", ")))))
+    return;
+
+  // 8. The condition keeps the fee its titles were written with.
+  if (!ExecutaGravacao(QStringLiteral("update FAT_OPERACAO_CONDICAO set TAXA_ADMINISTRADORA = %1 where EMPRESA = %2 "
+                                      "and REVENDA = %3 and OPERACAO = %4 and CONDICAO = %5 and CONTADOR = %6")
+                           .arg(ZynUtils::FloatSQL(Taxa), Inteiro(cond("EMPRESA")), Inteiro(cond("REVENDA")),
+                                Inteiro(cond("OPERACAO")), Inteiro(cond("CONDICAO")), Inteiro(cond("CONTADOR")))))
+    return;
+  if (!Erro)
+    GravaPortaria(Empresa, Revenda, NumeroTituloCT, FatOperacao, cliente, nota("DEPARTAMENTO").toInt(), duplicata,
+                  QStringLiteral("null"), QStringLiteral("CT"), QStringLiteral("N"), valor, 0);
+}

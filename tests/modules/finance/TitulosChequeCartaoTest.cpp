@@ -1,0 +1,206 @@
+// Working days of the dealership's calendar, and the post-dated check and card receivables on the
+// embedded database: duplicates, due dates, fees, the QR payment item and the gate passes.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "modules/general/udmGeral.h"
+#include "platform/runtime/DateFormat.h"
+#include "tests/modules/finance/BancadaFinanceira.h"
+
+namespace {
+
+TDateTime Dia(int a, int m, int d) { return runtime::EncodeDate(a, m, d); }
+QString Iso(TDateTime d) { return runtime::ToQDateTime(d).date().toString(Qt::ISODate); }
+
+}  // namespace
+
+class TitulosChequeCartao : public BancadaFinanceira {
+ protected:
+  void SetUp() override {
+    BancadaFinanceira::SetUp();
+    geral = std::make_unique<TdmGeral>();
+    bancada::Semente &s = *semente;
+    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "S1"}, {"TIPO", "S"}, {"SUBTIPO_TRANSACAO", "N"}},
+            false);
+    s.Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 3}, {"IDENTIFICACAO", "V"}});
+    s.Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 40}, {"NOME", "Cliente d'Ávila"}, {"FISJUR", "F"}}, false);
+    s.Parametro({{"TITULO_PECA_SERVICO_SEPARADO", "N"}});
+    s.Condicao(30, QStringLiteral("P"), {{0, 100}});
+    s.Condicao(31, QStringLiteral("Q"), {{0, 100}});
+  }
+  void TearDown() override {
+    geral.reset();
+    BancadaFinanceira::TearDown();
+  }
+
+  void Nota(int FatOperacao, int Numero, QDate Data, int Contato = 900) {
+    semente->Linha(QStringLiteral("FAT_MOVIMENTO_CAPA"),
+                   {{"NUMERO_NOTA_FISCAL", Numero}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", "S1"},
+                    {"CONTADOR", 1}, {"CLIENTE", 40}, {"DEPARTAMENTO", 3}, {"OPERACAO", FatOperacao + 1000},
+                    {"FATOPERACAO", FatOperacao}, {"TOT_NOTA_FISCAL", 300.0}, {"CONTATO", Contato}, {"USUARIO", 7},
+                    {"DTA_ENTRADA_SAIDA", QDateTime(Data, QTime())}});
+  }
+  void Cheque(int FatOperacao, int Contador, QVariant Banco, int Numero, double Valor) {
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", FatOperacao}, {"CONTADOR", Contador}, {"CONDICAO", 30},
+                    {"VAL_OPERACAO_CONDICAO", Valor}, {"BANCO", Banco}, {"NUMERO_CHEQUE", Numero},
+                    {"DTA_VENCIMENTO_CHEQUE", QDateTime(QDate(2026, 4, 15), QTime())}, {"NRO_BANCO_CHEQUE", 0},
+                    {"AGENCIA_CHEQUE", 1234}, {"CONTA_CORRENTE_CHEQUE", ""}, {"CODIGO_CMC7_CHEQUE", "<0010>"},
+                    {"UF_COMPENSACAO", "RS"}});
+  }
+  void Cartao(int FatOperacao, double Valor, int Parcelas) {
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", FatOperacao}, {"CONTADOR", 1}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", Valor},
+                    {"BANCO", 341}, {"NUMERO_PARCELAS_CARTAO", Parcelas}, {"NUMERO_LOTE_CARTAO", "L7"},
+                    {"NUMERO_NSU", "NSU9"}, {"NUMERO_AUTORIZACAO_CARTAO", "A1"}});
+  }
+  QString Dump(const QStringList &Tabelas) { return bancada::DespejaTabelas(*fin->Conexao(), Tabelas); }
+
+  std::unique_ptr<TdmGeral> geral;
+};
+
+TEST_F(TitulosChequeCartao, DiaUtilEContagemDeDiasUteis) {
+  semente->Calendario(Dia(2026, 3, 21), QStringLiteral("N"));  // Saturday worked
+  semente->Calendario(Dia(2026, 3, 25), QStringLiteral("2"));  // Wednesday
+  semente->Calendario(Dia(2026, 3, 26), QStringLiteral("1"));  // Thursday
+  semente->Calendario(Dia(2026, 3, 27), QStringLiteral("N"));  // Friday
+  const struct {
+    TDateTime dia;
+    bool util;
+  } dias[] = {{Dia(2026, 3, 14), false}, {Dia(2026, 3, 15), false}, {Dia(2026, 3, 21), true},
+              {Dia(2026, 3, 25), false}, {Dia(2026, 3, 26), false}, {Dia(2026, 3, 27), true},
+              {Dia(2026, 3, 24), true}};
+  for (const auto &k : dias) {
+    SCOPED_TRACE(Iso(k.dia).toStdString());
+    EXPECT_EQ(fin->DiaUtilCalendario(1, 2, QStringLiteral("INTERBASE"), k.dia), k.util);
+  }
+
+  const struct {
+    TDateTime inicio;
+    int dias;
+    const char *esperado;
+  } contagens[] = {
+      {Dia(2026, 3, 6), 10, "2026-03-20"},  // Friday, no rows on the way: the second Friday
+      {Dia(2026, 3, 6), 0, "2026-03-06"},
+      {Dia(2026, 3, 20), 4, "2026-03-27"},  // Sat worked, Mon, Tue, then Wed and Thu off, Fri
+  };
+  for (const auto &k : contagens) {
+    SCOPED_TRACE(k.esperado);
+    TDateTime d = k.inicio;
+    EXPECT_TRUE(fin->SomaDiasUteis(1, 2, QStringLiteral("INTERBASE"), d, k.dias, &callback));
+    EXPECT_EQ(Iso(d), QString::fromLatin1(k.esperado));
+  }
+  EXPECT_FALSE(fin->Erro);
+}
+
+// A calendar that marks every day of more than a year as a holiday ends the search with an error.
+TEST_F(TitulosChequeCartao, CalendarioSemDiaUtilNaoPrendeOLaco) {
+  Executa(QStringLiteral("execute block as declare variable i integer = 0; begin while (i < 400) do begin "
+                         "insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA) values (1, 2, "
+                         "dateadd(:i day to timestamp '2026-03-01'), '1'); i = i + 1; end end"));
+  TDateTime d = Dia(2026, 3, 2);
+  EXPECT_FALSE(fin->SomaDiasUteis(1, 2, QStringLiteral("INTERBASE"), d, 1, &callback));
+  EXPECT_TRUE(fin->Erro);
+  ASSERT_EQ(callback.Mensagens.size(), 1);
+  EXPECT_TRUE(callback.Mensagens[0].startsWith(QStringLiteral("mtError#$#"))) << callback.Mensagens[0].toStdString();
+}
+
+// Two check conditions with the same check number for the same customer: "00" then "01", zeros
+// and empty texts written as null, a gate pass for each. A condition without bank is refused.
+TEST_F(TitulosChequeCartao, ChequesPreDatados) {
+  Nota(200, 601, QDate(2026, 3, 9));
+  Cheque(200, 1, 341, 777, 100);
+  Cheque(200, 2, 341, 777, 200);
+  ASSERT_TRUE(Integra(200));
+  EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'|').toStdString();
+  bancada::ComparaGolden(QStringLiteral("cheques_pre"), Dump({QStringLiteral("FIN_TITULO"), QStringLiteral("GER_PORTARIA")}));
+
+  Nota(201, 602, QDate(2026, 3, 9));
+  Cheque(201, 1, QVariant(), 778, 50);
+  EXPECT_FALSE(Integra(201));
+  ASSERT_EQ(callback.Mensagens.size(), 1);
+  EXPECT_TRUE(callback.Mensagens[0].startsWith(QStringLiteral("mtError#$#")));
+  EXPECT_TRUE(callback.Mensagens[0].contains(QStringLiteral("778")));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO where TITULO = 778")).toInt(), 0);
+}
+
+// Card due dates: fixed days by month arithmetic (a shorter month moves to the next day, then to
+// a working day), or steps of the bank's days, 0 counting as 30, weekends kept.
+TEST_F(TitulosChequeCartao, VencimentosDoCartao) {
+  const struct {
+    const char *nome;
+    QDate emissao;
+    const char *fixo;
+    int diasCartao;
+    QStringList esperados;
+  } casos[] = {
+      {"31 de janeiro, dia fixo", {2026, 1, 31}, "S", 30,
+       {"2026-03-02", "2026-03-31", "2026-05-01"}},  // 1 March is a Sunday; 1 May has no row
+      {"10 de junho, 30 dias", {2026, 6, 10}, "N", 0, {"2026-07-10", "2026-08-09", "2026-09-08"}},
+      {"15 dias", {2026, 6, 10}, "N", 15, {"2026-06-25", "2026-07-10", "2026-07-25"}},
+  };
+  int operacao = 300;
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++operacao;
+    Nota(operacao, operacao + 100, k.emissao, operacao);
+    Cartao(operacao, 300, 3);
+    Carrega(operacao);
+    fin->sPvVencFixo = QString::fromLatin1(k.fixo);
+    fin->NumeroDiasCartao = k.diasCartao;
+    fin->dPvValorParcela = 100;
+    fin->Erro = false;
+    fin->Conexao()->StartTransaction();
+    for (int p = 1; p <= 3; ++p) {
+      fin->ParcelasProcessadasCartao = p;
+      fin->GeraTitulosCartao(1, 2, operacao, QStringLiteral("INTERBASE"), &callback);
+    }
+    fin->Conexao()->Commit();
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO "
+                                            "where FATOPERACAO = %1 order by DUPLICATA")
+                                 .arg(operacao)),
+              k.esperados);
+  }
+}
+
+// A card sale through the condition loop: the number follows the customer's highest card title,
+// the QR payment item's fee of 2.5 replaces the bank's on the titles and on the condition, the
+// remainder goes to the first instalment, a fee of 0 is written as null.
+TEST_F(TitulosChequeCartao, CartaoComPagamentoQR) {
+  semente->Banco(341, {{"TAXA_ADMINISTRADORA", 4.0}, {"NUMERO_DIAS_CARTAO", 30}, {"VENCIMENTO_FIXO", "N"},
+                       {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  semente->Linha(QStringLiteral("FIN_TITULO"),
+                 {{"TITULO", 41}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CT"}, {"STATUS", "PT"},
+                  {"VAL_TITULO", 1.0}});
+  Nota(400, 701, QDate(2026, 3, 9));
+  Cartao(400, 100, 3);
+  semente->Linha(QStringLiteral("FAT_PAGTO_QRQUOR_ITEM"), {{"CONTATO", 900}, {"SEQUENCIA", 1}, {"VALOR", 100.0},
+                                                           {"BANCO", 237}, {"CONDICAO", 31},
+                                                           {"TAXA_ADMINISTRADORA", 2.5}});
+  ASSERT_TRUE(Integra(400));
+  EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'|').toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select cast(TAXA_ADMINISTRADORA as varchar(20)) from FAT_OPERACAO_CONDICAO where "
+                              "OPERACAO = 400"))
+                .toString(),
+            QStringLiteral("2.5000"));
+  bancada::ComparaGolden(QStringLiteral("cartao_qr"),
+                         Dump({QStringLiteral("FIN_TITULO"), QStringLiteral("GER_PORTARIA")}));
+
+  // The fee of an instalment that rounds to nothing is no fee.
+  Nota(401, 702, QDate(2026, 3, 9), 901);
+  Cartao(401, 90, 1);
+  Carrega(401);
+  fin->NumeroDiasCartao = 30;
+  fin->ParcelasProcessadasCartao = 1;
+  fin->dPvValorParcela = 90;
+  fin->dPvParcelaTaxaAdm = 0;
+  fin->iPvParcelaResto = 0;
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->GeraTitulosCartao(1, 2, 401, QStringLiteral("INTERBASE"), &callback);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_TRUE(Le(QStringLiteral("select VAL_TAXA_ADMINISTRATIVA from FIN_TITULO where FATOPERACAO = 401")).isNull());
+}
