@@ -483,6 +483,11 @@ TEST_F(Lancamento, EstoqueDeTerceirosMoveSoOValorSemOParametro) {
   const QString colunas = QStringLiteral("QTD_CONTABIL, QTD_PERTENCE_TERCEIROS, VAL_ESTOQUE, ORDEM_TRANSACAO");
   ASSERT_EQ(Posta(300, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(Colunas(colunas), "4 -2 300 8");
+  // A posting of third parties' stock leaves its lines without cost: each repeat gets it back.
+  auto custo = [&](int Numero, int Valor) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = %1 where NUMERO_NOTA_FISCAL = %2").arg(Valor).arg(Numero));
+  };
+  custo(300, 100);
   ASSERT_EQ(Posta(300, "S01", "N", false), 0);
   EXPECT_EQ(Colunas(colunas), "4 -2 200 9");
   // An entry of a simple-shipment fiscal code is third parties' too; another is not.
@@ -492,6 +497,7 @@ TEST_F(Lancamento, EstoqueDeTerceirosMoveSoOValorSemOParametro) {
   ASSERT_EQ(Posta(100, "E01", "N"), 0);
   EXPECT_EQ(Colunas(colunas), "4 3 350 10");
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODFISCAL_OPERACAO = 1102 where NUMERO_NOTA_FISCAL = 100"));
+  custo(100, 150);
   ASSERT_EQ(Posta(100, "E01", "N"), 0);
   EXPECT_EQ(Colunas(colunas), "9 3 500 11");
 }
@@ -1636,6 +1642,52 @@ TEST_F(Lancamento, PostagemFechaOAtendimentoDeBalcao) {
   prepara("N", 7);
   ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(estado(), "A-:-:1:1:0:");
+}
+
+
+// An invoice of stock owned by others costs nothing, line and header.
+TEST_F(Lancamento, NotaDeEstoqueDeTerceirosSemCusto) {
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E06', 'E', 'P')"));
+  Nota(600, "E06", 5, 150, 140, 0);
+  auto custos = [&](int Numero) {
+    return Le(QStringLiteral("select FMI.VAL_CUSTO_MEDIO || ' ' || FMC.TOT_CUSTO_MEDIO from FAT_MOVIMENTO_ITEM FMI join "
+                             "FAT_MOVIMENTO_CAPA FMC on FMC.NUMERO_NOTA_FISCAL = FMI.NUMERO_NOTA_FISCAL and "
+                             "FMC.TIPO_TRANSACAO = FMI.TIPO_TRANSACAO where FMI.NUMERO_NOTA_FISCAL = %1")
+                  .arg(Numero))
+        .toString();
+  };
+  ASSERT_EQ(Posta(600, "E06", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(custos(600), "0.00 0.00");
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(custos(100), "150.00 150.00");
+}
+
+// A cancelled Toyota sale leaves its week's demand; a date outside the sales calendar, a posting
+// or another brand leave the demand alone.
+TEST_F(Lancamento, VendaToyotaCanceladaSaiDaDemandaDaSemana) {
+  TdmGeral geral;
+  Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set ATUALIZA_DEMANDA = 'S' where TIPO_TRANSACAO = 'S01'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, VAL_ESTOQUE = 5000"));
+  Nota(200, "S01", 2.5, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-11' where NUMERO_NOTA_FISCAL = 200"));
+  Executa(QStringLiteral("insert into TOY_DATA_SEMANA (DATA, SEMANA) values ('2026-12-11', 50)"));
+  Executa(QStringLiteral("insert into TOY_DEMANDA_SEMANA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO_SEMANA, DEMANDA, FREQUENCIA) "
+                         "values (1, 2, 10, 202650, 12, 3)"));
+  auto demanda = [&] {
+    return Le(QStringLiteral("select DEMANDA || ' ' || FREQUENCIA from TOY_DEMANDA_SEMANA")).toString();
+  };
+  apl.SetMarca(QStringLiteral("TOYO"));
+  ASSERT_EQ(Posta(200, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(demanda(), "12.000 3");
+  ASSERT_EQ(Posta(200, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(demanda(), "9.500 2");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-12' where NUMERO_NOTA_FISCAL = 200"));
+  ASSERT_EQ(Posta(200, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(demanda(), "9.500 2");
+  apl.SetMarca(QStringLiteral("FORD"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-11' where NUMERO_NOTA_FISCAL = 200"));
+  ASSERT_EQ(Posta(200, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(demanda(), "9.500 2");
 }
 
 }  // namespace

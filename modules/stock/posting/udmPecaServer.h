@@ -145,6 +145,9 @@ class TdmPecaServer {
   // entry it produced), or deleted from every table; a posted counter sale closes its attendance.
   void EncerraNota(TPostagem &P);
   void FechaAtendimentoBalcao(TPostagem &P);
+  // What follows the invoice's end: an invoice of stock owned by others costs nothing, and a
+  // cancelled Toyota sale leaves its week's demand.
+  void AposItens(TPostagem &P);
 
   // The statement texts of the three working datasets, for the log of a failed posting.
   QString sqlTrNF01_, sqlTrNF02_, sqlTrNF03_;

@@ -123,3 +123,39 @@ void TdmPecaServer::FechaAtendimentoBalcao(TPostagem &P) {
                    QString::number(Valor(mx, "PROXIMA").toLongLong()), QString::number(abriu), QString::number(forma),
                    data));
 }
+
+void TdmPecaServer::AposItens(TPostagem &P) {
+  data::Connection &C = P.Con;
+  const QString chave = QStringLiteral(" where ") + P.Chave();
+  if (P.TerceirosItem || P.TerceirosPossui) {
+    Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = 0.00") + chave);
+    if (!Consulta(C, sqlTrNF02_, QStringLiteral("select first 1 ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM") + chave).empty())
+      Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_CUSTO_MEDIO = 0.00") + chave);
+  }
+
+  if (Aplicacao->Marca() == u"TOYO" && P.Operacao == u"C" && P.TipoLetra == u'S') {
+    const TLinha tipo = Consulta(C, sqlTrNF02_, QStringLiteral("select ATUALIZA_DEMANDA from FAT_TIPO_TRANSACAO where "
+                                                               "TIPO_TRANSACAO = ") + Txt(P.Tipo));
+    if (Valor(tipo, "ATUALIZA_DEMANDA").toString() != u"S") return;
+    const TLinha semana = Consulta(C, sqlTrNF02_,
+                                   QStringLiteral("select SEMANA from TOY_DATA_SEMANA where DATA = ") +
+                                       ZynUtils::DataPSql(P.Banco, P.DataEntradaSaida));
+    // A date outside the sales calendar belongs to no week: the demand stays.
+    if (semana.empty() || Valor(semana, "SEMANA").isNull() || Valor(semana, "SEMANA").toInt() < 0) return;
+    const int anoSemana = ZynUtils::Ano(P.DataEntradaSaida) * 100 + Valor(semana, "SEMANA").toInt();
+    std::vector<std::pair<int, double>> itens;
+    {
+      auto st = C.Prepare(QStringLiteral("select ITEM_ESTOQUE, QUANTIDADE from FAT_MOVIMENTO_ITEM") + chave +
+                              QStringLiteral(" order by ITEM_ESTOQUE"),
+                          false);
+      st->Execute();
+      while (st->Fetch()) itens.emplace_back(int(st->GetInt64(0)), st->IsNull(1) ? 0.0 : st->GetValue(1).toDouble());
+    }
+    for (const auto &[item, quantidade] : itens)
+      Executa(C, sqlTrNF02_,
+              QStringLiteral("update TOY_DEMANDA_SEMANA set DEMANDA = DEMANDA - %1, FREQUENCIA = FREQUENCIA - 1 where "
+                             "EMPRESA = %2 and REVENDA = %3 and ITEM_ESTOQUE = %4 and ANO_SEMANA = %5")
+                  .arg(QString::number(quantidade, 'f', 2), QString::number(P.Empresa), QString::number(P.Revenda), QString::number(item),
+                       QString::number(anoSemana)));
+  }
+}

@@ -612,6 +612,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       }
 
       const bool pertenceTerceiros = PertenceTerceiros(P, item);
+      P.TerceirosItem = pertenceTerceiros;
 
       // The one statement that moves the item's stock row.
       QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET ");
@@ -755,6 +756,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     PisoValorEstoque(P, item);
   }
   EncerraNota(P);
+  AposItens(P);
   return 0;
 }
 
