@@ -203,8 +203,12 @@ void TFilaDataLake::Trabalha(std::shared_ptr<Estado> E) {
     // The post, then its outcome on the row.
     QString erro;
     int status = -1;  // -1 taken
+    bool adiado = false;
     try {
       E->posta(envio, E->parar);
+    } catch (const EEnvioAdiado &e) {
+      adiado = true;
+      erro = e.Message();
     } catch (const ZynUtils::EErroHTTP &e) {
       erro = e.Corpo().isEmpty() ? e.Message() : e.Message() + QStringLiteral(": ") + QString::fromUtf8(e.Corpo());
       status = e.Status();
@@ -214,7 +218,13 @@ void TFilaDataLake::Trabalha(std::shared_ptr<Estado> E) {
     }
     try {
       const TDateTime agora = runtime::Now();
-      if (status == -1) {
+      if (adiado) {
+        Executa(*c, QStringLiteral("update GER_FILA_DATALAKE set PROXIMA_TENTATIVA = :PROXIMA, ULTIMO_ERRO = :ERRO "
+                                   "where ID = :ID"),
+                {{"PROXIMA", Data(runtime::IncMilliSecond(agora, cfg.EsperaInicialMs))},
+                 {"ERRO", erro.left(1000)},
+                 {"ID", QVariant(envio.Id)}});
+      } else if (status == -1) {
         Executa(*c, QStringLiteral("delete from GER_FILA_DATALAKE where ID = :ID"), {{"ID", QVariant(envio.Id)}});
       } else if (E->parar && status == 0) {
         // Interrupted by the stop: not an attempt; the send is due again at once.

@@ -19,6 +19,7 @@
 
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace FilaDataLake {
 
@@ -49,8 +50,15 @@ struct TConfiguracaoFila {
 // Stores the send on Conexao: in its open transaction, else in one of its own. Answers the id.
 qint64 Grava(data::Connection &Conexao, const TEnvioDataLake &Envio);
 
+// Raised by a post that was not tried (the installation names no registry now): the send waits
+// without counting an attempt.
+class EEnvioAdiado : public runtime::Exception {
+ public:
+  using runtime::Exception::Exception;
+};
+
 // Posts one send; raises ZynUtils::EErroHTTP when the registry did not take it (status 0: no
-// answer). Interromper set: the post must end at once.
+// answer), or EEnvioAdiado. Interromper set: the post must end at once.
 using TPostagem = std::function<void(const TEnvioDataLake &Envio, const std::atomic<bool> &Interromper)>;
 
 class TFilaDataLake {

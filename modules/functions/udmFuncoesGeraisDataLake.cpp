@@ -130,7 +130,8 @@ QString TdmFuncoesGeraisServer::EnderecoRegistroDataLake() {
 void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, const std::atomic<bool> &pInterromper) {
   const QString endereco = EnderecoRegistroDataLake();
   if (endereco.isEmpty())
-    throw ZynUtils::EErroHTTP(QStringLiteral("Endereço do registro do data lake não configurado."), 0);
+    throw FilaDataLake::EEnvioAdiado(
+        QStringLiteral("Registro do data lake não configurado (URL_REGISTRO_DATALAKE): envio mantido na fila."));
 
   const QStringList dlk = pEnvio.DlkAuto.split(u'|');
   const std::pair<const char *, QString> campos[] = {

@@ -259,6 +259,19 @@ TEST_F(DataLake, SemRegistroConfiguradoOEnvioFicaNaFila) {
   const QStringList log = LinhasLog();
   ASSERT_EQ(log.size(), 1);
   EXPECT_TRUE(log[0].contains(u"mantido na fila")) << log[0].toStdString();
+  // Once a registry is named, the workers post what waited; withdrawn again while they run, a new
+  // send waits without an attempt counted.
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0; }));
+  EXPECT_EQ(servidor->pedidos().size(), 3u);
+  qunsetenv("QELVADI_URL_REGISTRO_DATALAKE");
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila("ULTIMO_ERRO is not null") == 1; }, 3000))
+      << Lista(QStringLiteral("select ID || ':' || SITUACAO || ':' || TENTATIVAS || ':' || PROXIMA_TENTATIVA || ':' || "
+                              "coalesce(ULTIMO_ERRO, '-') from GER_FILA_DATALAKE")).toStdString();
+  EXPECT_EQ(Fila("SITUACAO = 'P' and TENTATIVAS = 0"), 1);
+  EXPECT_EQ(servidor->pedidos().size(), 3u);
 }
 
 // The marks and the send are one: a caller that rolls back keeps neither.
