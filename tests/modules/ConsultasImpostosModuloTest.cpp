@@ -1,0 +1,68 @@
+// The lookups of the item tax pass on a real database, and the ICMS of freight under a stored
+// tax code through them.
+
+#include <gtest/gtest.h>
+
+#include "modules/general/udmGeral.h"
+#include "modules/stock/consolidation/ConsultasImpostosModulo.h"
+#include "tests/core/ConexaoFixture.h"
+
+using namespace consolidacao;
+
+namespace {
+
+class ConsultasImpostosModulo : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    geral = std::make_unique<TdmGeral>();
+    Executa("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, BASE_ICM, OPERACAO_FISCAL, "
+            "SUBSTITUICAO, BCRED_ISEN_OUT) values (1, '9060', 60, '1', 'N', 'O')");
+    Executa("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS, "
+            "CALC_ICMS_DIFER_NT201305, ALIQ_DIFERIMENTO_ICMS) values (1, 2, 9353, 12, 'S', 33.33)");
+    Executa("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS, "
+            "CALC_ICMS_DIFER_NT201305, ALIQ_DIFERIMENTO_ICMS) values (1, 2, 9354, 18, 'N', 50)");
+    Executa("insert into FAT_CLIENTE (CLIENTE, NOME, CATEGORIA) values (90010, 'A', 3)");
+    Executa("insert into FAT_CLIENTE (CLIENTE, NOME, CATEGORIA, UF_ENTREGA) values (90011, 'B', 3, 'MG')");
+    Executa("insert into FAT_REF_CODIGO_FISCAL (EMPRESA, REVENDA, TIPO_TRANSACAO, UF, CATEGORIA, "
+            "CODIGO_TRIBUTACAO, PCT_ACRES_CARGATRIB) values (1, 2, 'E01', 'SP', 3, 9060, 5)");
+  }
+  void TearDown() override {
+    geral.reset();
+    ConexaoBanco::TearDown();
+  }
+  std::unique_ptr<TdmGeral> geral;
+};
+
+}  // namespace
+
+TEST_F(ConsultasImpostosModulo, RatesCodesAndSurcharge) {
+  TdmGeralServer &s = geral->Servidor();
+  double aliquota = -1, diferimento = -1;
+  BuscaAliquotaICMSDiferimento(s, 9353, 1, 2, aliquota, diferimento);
+  EXPECT_DOUBLE_EQ(aliquota, 12);
+  EXPECT_DOUBLE_EQ(diferimento, 33.33);
+  BuscaAliquotaICMSDiferimento(s, 9354, 1, 2, aliquota, diferimento);
+  EXPECT_DOUBLE_EQ(aliquota, 18);
+  EXPECT_DOUBLE_EQ(diferimento, 0);  // no deferral by the technical note
+  BuscaAliquotaICMSDiferimento(s, 1, 1, 2, aliquota, diferimento);
+  EXPECT_EQ(aliquota + diferimento, 0);
+
+  // The state of the invoice stands in for a customer without a delivery state.
+  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 90010, 9060, "E01", "SP"), 5);
+  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 90011, 9060, "E01", "SP"), 0);
+  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 1, 9060, "E01", "SP"), 0);
+  // Outside input stays data: a quote in the transaction type finds nothing and breaks nothing.
+  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 90010, 9060, "E'--", "SP"), 0);
+
+  const ResultadoICMSFSEE r = CalculaICMSFSEE("S", "S", 100, 12, BuscaCodigoTributacao(s, 9060));
+  EXPECT_DOUBLE_EQ(r.ICMS, 7.20);
+  EXPECT_DOUBLE_EQ(r.Base, 100);
+  EXPECT_NEAR(r.ICMSReduzido, 4.80, 1e-9);
+  EXPECT_FALSE(BuscaCodigoTributacao(s, 1).has_value());
+
+  const ConsultasImpostos q = ConsultasDoModulo(s, true, 90010, "E01", "SP");
+  EXPECT_DOUBLE_EQ(q.AliquotaICMS(9353), 12);
+  EXPECT_DOUBLE_EQ(q.PctBaseICMS(9060), 60);
+  EXPECT_DOUBLE_EQ(q.PctAcrescimoCargaTributaria(9060), 5);
+}
