@@ -653,6 +653,9 @@ void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &Nome, int Empr
     GeraTitulosChequePre(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
   else if (Nome == u"GeraTitulosCartao")
     GeraTitulosCartao(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"AtualizaVencimentoGarantiaBancaria")
+    AtualizaVencimentoGarantiaBancaria(Empresa, Revenda, cdsInformacaoNota.FieldValues(QStringLiteral("CONTATO")).toInt(),
+                                       BancoDados, cbPfMensagem);
 }
 
 void TdmIntegracaoFinanceiraServer::MontaTitulosDevolucao(const QString &, int, TDBXCallback *) {}
@@ -853,23 +856,26 @@ bool TdmIntegracaoFinanceiraServer::VerificaSeClienteEspecial(int Empresa, int C
   return especial;
 }
 
+bool TdmIntegracaoFinanceiraServer::ExecutaRegistrandoFalha(const QString &Comando) {
+  try {
+    sdsIntegraFinanceiro.SetCommandText(Comando);
+    sdsIntegraFinanceiro.ExecSQL(true);
+    return true;
+  } catch (const std::exception &e) {
+    try {
+      ULogErro::GravaLogErro(Aplicacao ? Aplicacao->Usuario() : 0, QStringLiteral("udmIntegracaoFinanceira"),
+                             QString::fromUtf8(e.what()), Comando, QString(), Aplicacao ? Aplicacao->Empresa() : 0,
+                             Aplicacao ? Aplicacao->Revenda() : 0, QString());
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
 void TdmIntegracaoFinanceiraServer::AtualizaEstatisticaCliente(int Cliente, const QString &BancoDados,
                                                                TDateTime Data) {
   const QString data = DataSQL(BancoDados, Data);
-  const auto executa = [&](const QString &sql) {
-    try {
-      sdsIntegraFinanceiro.SetCommandText(sql);
-      sdsIntegraFinanceiro.ExecSQL(true);
-    } catch (const std::exception &e) {
-      // Statistics never stop an integration, but a failed one is not lost silently.
-      try {
-        ULogErro::GravaLogErro(Aplicacao ? Aplicacao->Usuario() : 0, QStringLiteral("udmIntegracaoFinanceira"),
-                               QString::fromUtf8(e.what()), sql, QString(), Aplicacao ? Aplicacao->Empresa() : 0,
-                               Aplicacao ? Aplicacao->Revenda() : 0, QString());
-      } catch (...) {
-      }
-    }
-  };
+  const auto executa = [&](const QString &sql) { ExecutaRegistrandoFalha(sql); };
   const bool saida = cdsInformacaoNota.FieldValues(QStringLiteral("TIPO")).toString() == u"S" &&
                      cdsInformacaoNota.FieldValues(QStringLiteral("SUBTIPO_TRANSACAO")).toString() == u"N";
   if (saida) {

@@ -277,6 +277,13 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
                              TDBXCallback *cbPfMensagem);
   void BaixaCreditoVeiculoUsado(int Empresa, int Revenda, const QString &BancoDados);
 
+  // --- vehicle payables ------------------------------------------------------------------------
+  // The open payable of the bank guarantee of the used vehicle of the contact's proposal falls due
+  // FIN_PARAMETRO.DIAS_VENCTO_VEICULO_GARANTIA working days after the invoice; nothing without
+  // that parameter. A failed update is logged and skipped.
+  void AtualizaVencimentoGarantiaBancaria(int Empresa, int Revenda, int Contato, const QString &BancoDados,
+                                          TDBXCallback *cbPfMensagem);
+
   // --- check and card receivables -------------------------------------------------------------
   // The post-dated check title ("CH") of the current condition, its duplicate the first free one
   // from ParcelasProcessadasChequePre, then its gate pass. A condition without bank is refused
@@ -327,6 +334,9 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   static bool UsuarioPossuiFuncao(int Usuario, int Funcao);
   // Runs a writing statement on sdsIntegraFinanceiro; a failure sets Erro and answers false.
   bool ExecutaGravacao(const QString &Comando);
+  // Runs a statement whose failure must not stop the integration: the failure goes to GER_LOG_ERRO
+  // and the answer is false; Erro is left alone.
+  bool ExecutaRegistrandoFalha(const QString &Comando);
   // The next NRO_PAGAMENTO of the title the condition names (1 for the first).
   int ProximoPagamento(const QString &OndeTitulo);
   // A settlement payment ("P") of Valor dated by the invoice, with the header's user; Extras and

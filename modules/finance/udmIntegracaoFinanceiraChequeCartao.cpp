@@ -241,3 +241,34 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosCartao(int Empresa, int Revenda, 
     GravaPortaria(Empresa, Revenda, NumeroTituloCT, FatOperacao, cliente, nota("DEPARTAMENTO").toInt(), duplicata,
                   QStringLiteral("null"), QStringLiteral("CT"), QStringLiteral("N"), valor, 0);
 }
+
+void TdmIntegracaoFinanceiraServer::AtualizaVencimentoGarantiaBancaria(int Empresa, int Revenda, int Contato,
+                                                                       const QString &BancoDados,
+                                                                       TDBXCallback *cbPfMensagem) {
+  const QVariant dias = Linha(sdsParametro, QStringLiteral("select DIAS_VENCTO_VEICULO_GARANTIA from FIN_PARAMETRO "
+                                                           "where EMPRESA = %1 and REVENDA = %2")
+                                                .arg(Empresa)
+                                                .arg(Revenda))
+                            .value(QStringLiteral("DIAS_VENCTO_VEICULO_GARANTIA"));
+  if (dias.isNull()) return;
+  const QVariantMap titulo = Linha(
+      sdsAuxiliarA,
+      QStringLiteral("select first 1 FT.CLIENTE, FT.TITULO, FT.DUPLICATA from VEI_PROPOSTA P join VEI_VEICULO V on "
+                     "V.EMPRESA = P.EMPRESA and V.VEICULO = P.VEICULO join VEI_GARANTIA_BANCARIA GB on GB.EMPRESA = "
+                     "P.EMPRESA and GB.REVENDA = P.REVENDA and GB.VEICULO = P.VEICULO join FIN_TITULO FT on "
+                     "FT.EMPRESA = GB.EMPRESA and FT.REVENDA = GB.REVENDA and FT.OPERACAO = GB.OPERACAO where "
+                     "P.EMPRESA = %1 and P.REVENDA = %2 and P.CONTATO = %3 and V.NOVO_USADO = 'U' and FT.TIPO = "
+                     "'CP' and FT.STATUS = 'EM' order by FT.TITULO, FT.DUPLICATA")
+          .arg(Empresa)
+          .arg(Revenda)
+          .arg(Contato));
+  if (titulo.isEmpty()) return;
+  TDateTime vencimento = runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
+  if (!SomaDiasUteis(Empresa, Revenda, BancoDados, vencimento, dias.toInt(), cbPfMensagem)) return;
+  ExecutaRegistrandoFalha(
+      QStringLiteral("update FIN_TITULO set DTA_VENCIMENTO = %1 where EMPRESA = %2 and REVENDA = %3 and CLIENTE = %4 "
+                     "and TITULO = %5 and DUPLICATA = %6 and TIPO = 'CP'")
+          .arg(DataSQL(BancoDados, vencimento), QString::number(Empresa), QString::number(Revenda),
+               Inteiro(titulo.value(QStringLiteral("CLIENTE"))), Inteiro(titulo.value(QStringLiteral("TITULO"))),
+               TextoSQL(titulo.value(QStringLiteral("DUPLICATA")))));
+}

@@ -1,5 +1,6 @@
 // Working days of the dealership's calendar, and the post-dated check and card receivables on the
-// embedded database: duplicates, due dates, fees, the QR payment item and the gate passes.
+// embedded database: duplicates, due dates, fees, the QR payment item and the gate passes; the
+// due date of a bank-guarantee payable.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -203,4 +204,27 @@ TEST_F(TitulosChequeCartao, CartaoComPagamentoQR) {
   fin->Conexao()->Commit();
   EXPECT_FALSE(fin->Erro);
   EXPECT_TRUE(Le(QStringLiteral("select VAL_TAXA_ADMINISTRATIVA from FIN_TITULO where FATOPERACAO = 401")).isNull());
+}
+
+// The guarantee payable of the used vehicle of the contact's proposal falls due the parameter's
+// working days after the invoice; a new vehicle's payable stays as it was.
+TEST_F(TitulosChequeCartao, VencimentoDaGarantiaBancaria) {
+  Executa(QStringLiteral("update FIN_PARAMETRO set DIAS_VENCTO_VEICULO_GARANTIA = 5"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 8}, {"CONTATO", 900}, {"VEICULO", 55}});
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 9}, {"CONTATO", 900}, {"VEICULO", 56}});
+  s.Linha(QStringLiteral("VEI_VEICULO"), {{"EMPRESA", 1}, {"VEICULO", 55}, {"NOVO_USADO", "U"}}, false);
+  s.Linha(QStringLiteral("VEI_VEICULO"), {{"EMPRESA", 1}, {"VEICULO", 56}, {"NOVO_USADO", "N"}}, false);
+  for (int veiculo : {55, 56}) {
+    s.Linha(QStringLiteral("VEI_GARANTIA_BANCARIA"), {{"VEICULO", veiculo}, {"OPERACAO", veiculo + 5000}});
+    s.Linha(QStringLiteral("FIN_TITULO"),
+            {{"TITULO", veiculo}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CP"}, {"STATUS", "EM"},
+             {"OPERACAO", veiculo + 5000}, {"DTA_VENCIMENTO", QDateTime(QDate(2026, 1, 1), QTime())}});
+  }
+  Nota(500, 801, QDate(2026, 3, 6));  // a Friday
+  Cheque(500, 1, 341, 5, 300);
+  ASSERT_TRUE(Integra(500));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO "
+                                          "where TIPO = 'CP' order by TITULO")),
+            (QStringList{QStringLiteral("2026-03-13"), QStringLiteral("2026-01-01")}));
 }
