@@ -6,6 +6,7 @@
 #include <memory>
 
 class TdmPecaServer;
+class TdmEscPecasServer;
 
 namespace data {
 class Connection;
@@ -21,5 +22,7 @@ void InstalaPeca(std::unique_ptr<TdmPecaServer> Modulo);
 
 // The live instance; raises runtime::Exception before Cria.
 TdmPecaServer &Peca();
+// The parts-counter module; raises runtime::Exception before Cria.
+TdmEscPecasServer &EscPecas();
 
 }  // namespace ModulosServidor
