@@ -1309,7 +1309,18 @@ class TdmFuncoesGerais : public TModuloCliente {
   QString ConsisteBaseECodCSTReforma(double dPfBaseCbsIbs, double dPfBaseIs, double dPfValTribCbsReg,
                                      double dPfValTribIbsMunReg, double dPfValTribIbsUfReg, const QString &sCstCbsIbs,
                                      const QString &sCstIs, const QString &sCstReg);
-  int BuscaClienteTomador(int PContato);  // the contact's customer in the context's dealership, 0 when none
+  int BuscaClienteTomador(int PContato);
+  // Writes the invoice header's reform totals (sums over its FAT_MOVIMENTO_IMPOSTOS rows) and the
+  // government data: entity type 1-4, operation type 1-2 and public servant 0-4, else null; the
+  // used-goods indicator "1", else null. A failure rolls the connection's transaction back and
+  // leaves "[Erro 2133] Erro ao gravar a capa da nota fiscal." in sPfMsgException; nothing raises.
+  void AtualizarImpostosNaCapaDaNF(int iPfNumeroNota, int iPfServidorPublico, int iPfTipoEnteGov, int iPfTipoOperGov,
+                                   int iPfContadorNota, const QString &sPfSerieNota, const QString &sPfTipoTransacao,
+                                   double dPfPercentualRedutorGov, bool bPfEhSuframa, bool bPfEhOrgaoPublico,
+                                   bool bPfEhZonaFranca, QString &sPfMsgException, int iPfEmpresa, int iPfRevenda,
+                                   const QString &sPfIndBemMovelUsado);
+  // A free ID_MOV_IMP from the numbering table, checked against the table itself.
+  QString BuscaIdMovImp();  // the contact's customer in the context's dealership, 0 when none
 
   using TResultArray = std::array<QString, 4>;
   // The user picks a tax classification of the reform for the tax sPfImposto. [0] "S" when one
