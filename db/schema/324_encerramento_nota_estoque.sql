@@ -1,6 +1,7 @@
 -- What closing, cancelling or deleting a posted invoice touches: the invoice's cost totals and
 -- cancellation stamp, the transfer entry it produced, the closed counter-sale attendance, the
--- tables an invoice deletion clears, and the weekly sales demand of a Toyota dealership.
+-- tables an invoice deletion clears, the columns the recount of reserved quantities reads, and
+-- the weekly sales demand of a Toyota dealership.
 -- Tables and columns are made only when absent.
 
 SET TERM ^ ;
@@ -48,6 +49,15 @@ BEGIN
         UNION ALL SELECT 'PEC_ITEM_REVENDA', 'BASE_ICMS_RETIDO', 'NUMERIC(15,2)' FROM RDB$DATABASE
         UNION ALL SELECT 'PEC_ITEM_REVENDA', 'VAL_ICMS_RETIDO', 'NUMERIC(15,2)' FROM RDB$DATABASE
         UNION ALL SELECT 'PEC_ITEM_REVENDA', 'QTD_BOUTIQUE', 'NUMERIC(15,3)' FROM RDB$DATABASE
+        UNION ALL SELECT 'PEC_ITEM_REVENDA', 'QTD_NEGOCIACAO_BOUTIQUE', 'NUMERIC(15,3)' FROM RDB$DATABASE
+        UNION ALL SELECT 'OFI_SOLICITACAO', 'GAR_RECALL_FCA', 'CHAR(1)' FROM RDB$DATABASE
+        UNION ALL SELECT 'OFI_SOLICITACAO', 'TIPO_SERVICO_OS', 'VARCHAR(5)' FROM RDB$DATABASE
+        UNION ALL SELECT 'OFI_PECA_OS', 'SITUACAO', 'VARCHAR(5)' FROM RDB$DATABASE
+        UNION ALL SELECT 'OFI_PECA_OS', 'TIPO_LANCAMENTO', 'INTEGER' FROM RDB$DATABASE
+        UNION ALL SELECT 'OFI_PECA_OS', 'QUANTIDADE', 'NUMERIC(15,3)' FROM RDB$DATABASE
+        UNION ALL SELECT 'PEC_PECA_BALCAO', 'CONTATO_BOUTIQUE', 'CHAR(1)' FROM RDB$DATABASE
+        UNION ALL SELECT 'PEC_PECA_BALCAO', 'COMPROMETIDO', 'CHAR(1)' FROM RDB$DATABASE
+        UNION ALL SELECT 'OFI_PECA_SOLICITADA', 'SEM_ESTOQUE', 'CHAR(1)' FROM RDB$DATABASE
       ) INTO :TABELA, :COLUNA, :TIPO
   DO
     IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS

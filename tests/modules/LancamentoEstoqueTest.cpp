@@ -969,10 +969,11 @@ TEST_F(Lancamento, QuantidadesSecundariasPorSubtipoComLimite) {
       // and the value floor stops the accounting quantity at 0.
       {"E05", "N", true, "null", "4 0 0 0 0 7", "9 0 5 0 0 9"},
       {"E05", "C", true, "null", "4 0 2 0 0 7", "0 0 0 0 0 9"},
-      // Parts sent to third parties release the contact's negotiation (5 of 5 zeroes it, and
-      // nothing more is taken), and come back to 0, not below, when the sending is undone.
+      // Parts sent to third parties release the contact's negotiation, and come back to 0, not
+      // below, when the sending is undone; the recount after the items then leaves the
+      // negotiation to what other counter sales commit (none here).
       {"S05", "N", true, "null", "20 0 0 0 5 7", "20 5 0 0 0 8"},
-      {"S05", "N", true, "null", "20 0 0 0 7 7", "20 5 0 0 2 8"},
+      {"S05", "N", true, "null", "20 0 0 0 7 7", "20 5 0 0 0 8"},
       {"S05", "C", true, "null", "20 3 0 0 0 7", "20 0 0 0 0 8"},
       // Parts owned by others: an entry adds them; without the setting only a quantity below a
       // hundredth is cleared.
@@ -1688,6 +1689,48 @@ TEST_F(Lancamento, VendaToyotaCanceladaSaiDaDemandaDaSemana) {
   Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-11' where NUMERO_NOTA_FISCAL = 200"));
   ASSERT_EQ(Posta(200, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(demanda(), "9.500 2");
+}
+
+
+// After the items the part's reserved quantities are counted again from the open requests, work
+// orders and counter sales; recall requests never count, nor does the invoice's own counter sale.
+TEST_F(Lancamento, RecontaDasReservasDaPeca) {
+  // Invoice 100 belongs to attendance 70, work order 900, external service.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 70, TIPO_OS = 'E'"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 70)"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, 900, 70)"));
+  // Requests: 70/1 (allocated 2), 71/1 (budgeted 1.5) and 72/1, a recall (6).
+  for (const char *l : {"(1, 2, 70, 1, NULL)", "(1, 2, 71, 1, 'N')", "(1, 2, 72, 1, 'S')"})
+    Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, GAR_RECALL_FCA) "
+                           "values ") + QString::fromLatin1(l));
+  Executa(QStringLiteral("update OFI_SOLICITACAO set TIPO_SERVICO_OS = 'E'"));
+  for (const char *l : {"(1, 2, 70, 1, 1, 1, 10, 2, 2)", "(1, 2, 71, 1, 1, 1, 10, 1.5, 4)", "(1, 2, 72, 1, 1, 1, 10, 6, 2)"})
+    Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, "
+                           "NRO_LANCAMENTO, ITEM_ESTOQUE, QTD_ALOCADA, SITUACAO) values ") + QString::fromLatin1(l));
+  // Work-order lines: 3 in attendance 71's order, 2 in the invoice's own, 7 of the recall, and 9
+  // not yet reserved.
+  for (const char *l : {"(1, 2, 901, 1, 71, 1, 10, 3, 'R', 1)", "(1, 2, 900, 1, 70, 1, 10, 2, 'R', 2)",
+                        "(1, 2, 902, 1, 72, 1, 10, 7, 'R', 1)", "(1, 2, 901, 2, 71, 1, 10, 9, 'A', 1)"})
+    Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+                           "ITEM_ESTOQUE, QUANTIDADE, SITUACAO, TIPO_LANCAMENTO) values ") + QString::fromLatin1(l));
+  // Counter sales: the invoice's own (4), another's (2.5), a boutique one (1), one not committed.
+  for (const char *l : {"(1, 2, 70, 10, 1, 4, 'S', 'N')", "(1, 2, 80, 10, 1, 2.5, 'S', 'N')",
+                        "(1, 2, 81, 10, 1, 1, 'S', 'S')", "(1, 2, 82, 10, 1, 9, 'N', 'N')"})
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, "
+                           "QTDE_COMPROMETIDA, COMPROMETIDO, CONTATO_BOUTIQUE) values ") + QString::fromLatin1(l));
+  const QString colunas = QStringLiteral("QTD_ORCADA, QTD_ALOCADA, QTD_NEGOCIACAO, QTD_NEGOCIACAO_BOUTIQUE");
+  // The own work order's line counts only under another service kind than the invoice's.
+  struct {
+    const char *servico, *depois;
+  } casos[] = {{"E", "3.5 3 2.5 1"}, {"I", "3.5 5 2.5 1"}};
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORCADA = 99, QTD_ALOCADA = 99, QTD_NEGOCIACAO = 99, "
+                           "QTD_NEGOCIACAO_BOUTIQUE = 99"));
+    Executa(QStringLiteral("update OFI_SOLICITACAO set TIPO_SERVICO_OS = '%1' where CONTATO = 70").arg(QString::fromLatin1(c.servico)));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.depois)) << c.servico;
+  }
+  EXPECT_EQ(Le(QStringLiteral("select cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO where ATENDE_BALCAO = 70")).toInt(), 0);
 }
 
 }  // namespace

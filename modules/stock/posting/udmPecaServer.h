@@ -148,6 +148,11 @@ class TdmPecaServer {
   // What follows the invoice's end: an invoice of stock owned by others costs nothing, and a
   // cancelled Toyota sale leaves its week's demand.
   void AposItens(TPostagem &P);
+  // The part's budgeted, allocated and negotiated quantities counted again from the open
+  // requests, work orders and counter sales (the invoice's own counter sale no longer commits).
+  void RecontaReservas(TPostagem &P, int Item);
+  // The stock part a public part number is posted on (the code itself when it is no public number).
+  int ItemRelacionado(TPostagem &P, int Item);
 
   // The statement texts of the three working datasets, for the log of a failed posting.
   QString sqlTrNF01_, sqlTrNF02_, sqlTrNF03_;

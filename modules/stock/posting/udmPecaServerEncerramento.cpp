@@ -127,6 +127,14 @@ void TdmPecaServer::FechaAtendimentoBalcao(TPostagem &P) {
 void TdmPecaServer::AposItens(TPostagem &P) {
   data::Connection &C = P.Con;
   const QString chave = QStringLiteral(" where ") + P.Chave();
+  {
+    std::vector<int> itens;
+    auto st = C.Prepare(QStringLiteral("select ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM") + chave, false);
+    st->Execute();
+    while (st->Fetch()) itens.push_back(int(st->GetInt64(0)));
+    st->CloseCursor();
+    for (int item : itens) RecontaReservas(P, ItemRelacionado(P, item));
+  }
   if (P.TerceirosItem || P.TerceirosPossui) {
     Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = 0.00") + chave);
     if (!Consulta(C, sqlTrNF02_, QStringLiteral("select first 1 ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM") + chave).empty())
@@ -158,4 +166,67 @@ void TdmPecaServer::AposItens(TPostagem &P) {
                   .arg(QString::number(quantidade, 'f', 2), QString::number(P.Empresa), QString::number(P.Revenda), QString::number(item),
                        QString::number(anoSemana)));
   }
+}
+
+void TdmPecaServer::RecontaReservas(TPostagem &P, int Item) {
+  data::Connection &C = P.Con;
+  const QString e = QString::number(P.Empresa), r = QString::number(P.Revenda), i = QString::number(Item);
+  auto soma = [&](const QString &Sql) {
+    const TLinha l = Consulta(C, sqlTrNF03_, Sql);
+    return l.empty() ? 0.0 : l.begin()->second.toDouble();
+  };
+  const QString semRecall = QStringLiteral(" join OFI_SOLICITACAO OSO on OSO.EMPRESA = X.EMPRESA and OSO.REVENDA = "
+                                           "X.REVENDA and OSO.CONTATO = X.CONTATO and OSO.NRO_SOLICITACAO = "
+                                           "X.NRO_SOLICITACAO where X.EMPRESA = %1 and X.REVENDA = %2 and X.ITEM_ESTOQUE = "
+                                           "%3 and coalesce(OSO.GAR_RECALL_FCA, 'N') = 'N'")
+                                .arg(e, r, i);
+  const double solicitada =
+      soma(QStringLiteral("select coalesce(sum(X.QTD_ALOCADA), 0) from OFI_PECA_SOLICITADA X") + semRecall +
+           QStringLiteral(" and X.SITUACAO in (2, 4)"));
+  QString tipoOS = Valor(P.Capa, "TIPO_OS").toString();
+  if (Aplicacao->Marca() == u"SCA") tipoOS = tipoOS.left(1);
+  const QString naOS = QStringLiteral("select coalesce(sum(X.QUANTIDADE), 0) from OFI_PECA_OS X") + semRecall +
+                       QStringLiteral(" and X.SITUACAO = 'R' and X.TIPO_LANCAMENTO in (1, 2)");
+  // The invoice's own work order counts only its requests of another service kind: the rest is
+  // what this invoice delivers.
+  double alocada =
+      soma(naOS + QStringLiteral(" and X.CONTATO <> %1 and X.NRO_OS <> %2").arg(P.Contato).arg(P.NroOS)) +
+      soma(naOS + QStringLiteral(" and X.CONTATO = %1 and X.NRO_OS = %2 and coalesce(OSO.TIPO_SERVICO_OS, '') <> %3")
+                      .arg(QString::number(P.Contato), QString::number(P.NroOS), Txt(tipoOS)));
+  if (alocada < 0) alocada = 0;
+  const QString balcao = QStringLiteral(" from PEC_PECA_BALCAO where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = "
+                                        "%3 and COMPROMETIDO = 'S'")
+                             .arg(e, r, i);
+  Executa(C, sqlTrNF03_,
+          QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0") + balcao.mid(QStringLiteral(" from PEC_PECA_BALCAO").size()) +
+              QStringLiteral(" and ATENDE_BALCAO = %1").arg(P.Contato));
+  const double negociada = soma(QStringLiteral("select coalesce(sum(QTDE_COMPROMETIDA), 0)") + balcao +
+                                QStringLiteral(" and CONTATO_BOUTIQUE = 'N'"));
+  const double boutique = soma(QStringLiteral("select coalesce(sum(QTDE_COMPROMETIDA), 0)") + balcao +
+                               QStringLiteral(" and CONTATO_BOUTIQUE = 'S'"));
+  bool orcada = true, alocadaMuda = true;
+  if (P.NovaGarantia == u"S") {
+    const TLinha ped = Consulta(C, sqlTrNF03_,
+                                QStringLiteral("select TIPO from PEC_PEDIDO where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3")
+                                    .arg(e, r, Txt(P.PedidoUltimo)));
+    if (Valor(ped, "TIPO").toString() == u"G") {
+      const TLinha sol = Consulta(
+          C, sqlTrNF03_,
+          QStringLiteral("select OPS.SEM_ESTOQUE from PEC_ITEM_PEDIDO PIP join OFI_PECA_SOLICITADA OPS on OPS.EMPRESA = "
+                         "PIP.EMPRESA and OPS.REVENDA = PIP.REVENDA and OPS.CONTATO = PIP.CONTATO and OPS.ITEM_ESTOQUE = "
+                         "PIP.ITEM_ESTOQUE where PIP.EMPRESA = %1 and PIP.REVENDA = %2 and PIP.PEDIDO = %3 and "
+                         "PIP.ITEM_ESTOQUE = %4")
+              .arg(e, r, Txt(P.PedidoUltimo), i));
+      // A warranty part ordered without stock was never budgeted; one with stock was never allocated.
+      if (Valor(sol, "SEM_ESTOQUE").toString() == u"S")
+        orcada = false;
+      else
+        alocadaMuda = false;
+    }
+  }
+  QString set = QStringLiteral("update PEC_ITEM_REVENDA set ");
+  if (orcada) set += QStringLiteral("QTD_ORCADA = %1, ").arg(Num(solicitada));
+  if (alocadaMuda) set += QStringLiteral("QTD_ALOCADA = %1, ").arg(Num(alocada));
+  set += QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE = %1, QTD_NEGOCIACAO = %2").arg(Num(boutique), Num(negociada));
+  Executa(C, sqlTrNF03_, set + P.Estoque(Item));
 }

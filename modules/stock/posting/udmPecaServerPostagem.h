@@ -60,6 +60,7 @@ struct TdmPecaServer::TPostagem {
   TDateTime DataEntradaSaida = 0, DataDocumento = 0;
   QString SqlDataEntradaSaida = QStringLiteral("null"), SqlDataDocumento = QStringLiteral("null");
   bool TerceirosPossui = false;   // some item's stock belongs to third parties
+  QString PedidoUltimo;           // the order of the last entry line (empty for exits)
   bool TerceirosItem = false;     // the last stock-moving item's stock belongs to third parties
   QString ChassiOS;               // the work-order sheet of the invoice's attendance, empty and 0 without
   int NroOS = 0;

@@ -62,6 +62,17 @@ long long TdmPecaServer::Executa(data::Connection &Conexao, QString &Slot, const
   return st->RowsAffected();
 }
 
+int TdmPecaServer::ItemRelacionado(TPostagem &P, int Item) {
+  const TLinha rel = Consulta(P.Con, sqlTrNF03_,
+                              QStringLiteral("Select PIR.ITEM_ESTOQUE, PIR.ITEM_PUBLICO, PIE.ITEM_ESTOQUE_PUB from "
+                                             "PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where PIR.EMPRESA = %1 and "
+                                             "PIR.ITEM_PUBLICO = %2 and PIE.EMPRESA = %1 and PIE.ITEM_ESTOQUE = "
+                                             "PIR.ITEM_ESTOQUE")
+                                  .arg(P.Empresa)
+                                  .arg(Item));
+  return rel.empty() ? Item : rel.at(QStringLiteral("ITEM_ESTOQUE")).toInt();
+}
+
 bool TdmPecaServer::ExisteQuantidadeNegativa(data::Connection &Conexao, int Empresa, int Revenda, int ItemEstoque) {
   QString aux;
   const TLinha l = Consulta(
@@ -302,6 +313,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     };
     const int itemLinha = v("ITEM_ESTOQUE").toInt();
     int item = itemLinha;
+    if (P.TipoLetra == u'E') P.PedidoUltimo = v("PEDIDO").toString();
     if (P.Operacao == u"E") P.ItensExclusao << QString::number(itemLinha);
     const bool primeiraVez = !P.ItensVistos.contains(QString::number(itemLinha));
     // The demand of this month is reset only by an invoice of this month of this year: an old
@@ -383,19 +395,9 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       }
     }
 
-    auto relacionado = [&](int Item) {
-      const TLinha rel = Consulta(C, sqlTrNF03_,
-                                  QStringLiteral("Select PIR.ITEM_ESTOQUE, PIR.ITEM_PUBLICO, PIE.ITEM_ESTOQUE_PUB from "
-                                                 "PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where PIR.EMPRESA = %1 and "
-                                                 "PIR.ITEM_PUBLICO = %2 and PIE.EMPRESA = %1 and PIE.ITEM_ESTOQUE = "
-                                                 "PIR.ITEM_ESTOQUE")
-                                      .arg(P.Empresa)
-                                      .arg(Item));
-      return rel.empty() ? Item : rel.at(QStringLiteral("ITEM_ESTOQUE")).toInt();
-    };
-    item = relacionado(item);
+    item = ItemRelacionado(P, item);
     int recebe = v("ITEM_ESTOQUE_RECEB_TRANSF").toInt();
-    if (recebe > 0) recebe = relacionado(recebe);
+    if (recebe > 0) recebe = ItemRelacionado(P, recebe);
 
     const double qtd = v("QUANTIDADE").toDouble();
     double valorTodoEstoque = 0;
