@@ -30,8 +30,7 @@ TICarrosMetodosClass::~TICarrosMetodosClass() {
 }
 
 void TICarrosMetodosClass::Inicializa() {
-  if (!biblioteca_) biblioteca_ = NovaBibliotecaICarros();
-  biblioteca_->Inicializa(0);
+  Biblioteca().Inicializa(0);
   inicializouIcarros = true;
 }
 
@@ -160,9 +159,13 @@ void TICarrosMetodosClass::Servico(const QString &Titulo, FormaErro Forma, const
   }
 }
 
-QString TICarrosMetodosClass::Integra(int Servico, const QString &Requisicao) {
+TBibliotecaICarros &TICarrosMetodosClass::Biblioteca() {
   if (!biblioteca_) biblioteca_ = NovaBibliotecaICarros();
-  return encoding::FromWindows1252(biblioteca_->Integra(Servico, encoding::ToWindows1252(Requisicao)));
+  return *biblioteca_;
+}
+
+QString TICarrosMetodosClass::Integra(int Servico, const QString &Requisicao) {
+  return encoding::FromWindows1252(Biblioteca().Integra(Servico, encoding::ToWindows1252(Requisicao)));
 }
 
 void TICarrosMetodosClass::Troca(int Servico, const TMensagemICarros &Requisicao) {
@@ -255,11 +258,6 @@ int TICarrosMetodosClass::ContaTrechos(const QString &Trecho, const QString &Tex
   int n = 0;
   for (qsizetype i = Texto.indexOf(Trecho); i >= 0; i = Texto.indexOf(Trecho, i + Trecho.size())) ++n;
   return n;
-}
-
-QString TICarrosMetodosClass::ICarrosServico76(TSQLConnection &, int, int, const QString &) {
-  // The marketplace services (plates, ads, leads) are not part of this client yet.
-  throw runtime::Exception(QStringLiteral("Erro ao processar serviço [Obtém Dados pela Placa]: ") + IndisponivelICarros);
 }
 
 }  // namespace ICarros

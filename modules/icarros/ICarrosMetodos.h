@@ -8,11 +8,14 @@
 #include "modules/general/ServicosGerais.h"
 #include "platform/runtime/DateTime.h"
 
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TSQLConnection;
 class TSQLDataSet;
@@ -56,6 +59,24 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   bool UsaICarros();
   bool UsaItau();
   void GravaLogInterno(const QString &Conteudo);
+
+  // The library's set-up and the local copy of the reference catalogue.
+  void ICarrosServico0(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pNovoEndereco);
+  QString ICarrosServico1(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pPassword,
+                          const QString &pUsername, const QString &pPasswordF, const QString &pUsernameF);
+  void ICarrosServico2(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  void ICarrosServico3(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pSegmento);
+  void ICarrosServico4(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  void ICarrosServico5(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pSegmento);
+  void ICarrosServico6(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pSegmento);
+  void ICarrosServico7(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  void ICarrosServico8(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  void ICarrosServico9(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  // The stored names: a model's first 30 characters, a version's first 50 with apostrophes as
+  // blanks, both trimmed; the segment a stored brand name was loaded for.
+  static QString NomeModeloICarros(const QString &Nome);
+  static QString NomeVersaoICarros(const QString &Nome);
+  static QString SegmentoDaMarca(const QString &NomeMarca);
 
   // Credit transactions and analysis.
   bool AnaliseCreditoCPF(double CPF, int Empresa, int Revenda, bool &AnaliseAprovada, QString &MensagemErro,
@@ -139,6 +160,7 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   // Serialises into Envio, calls the library, Retorno := the answer.
   void Troca(int Servico, const TMensagemICarros &Requisicao);
   QString Integra(int Servico, const QString &Requisicao);
+  TBibliotecaICarros &Biblioteca();  // bound on first use
   TDateTime Agora() const;
   TDateTime Hoje() const;
   void Abre(TSQLDataSet &ds, const QString &Comando, const std::function<void(data::Params &)> &Valores = {});
@@ -156,6 +178,17 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
                       double pValEntrada, data::ClientDataSet &pcdsPrazo, QString &MensagemErro);
   void MarcaVenda(const QString &Atribuicao, const std::function<void(data::Params &)> &Valor, int Empresa,
                   int Revenda, int NumeroNota, const QString &SerieNota, const QString &Transacao, int Contador);
+
+  // One catalogue row by its iCarros id: updated when Existentes (the ids the table held when the
+  // pass began) has it, else inserted; Colunas after ID in insert order. Raises on a database error.
+  void GravaCatalogo(const QString &Tabela, const QSet<qint64> &Existentes, qint64 Id,
+                     const std::vector<std::pair<QString, QVariant>> &Colunas, QString *Comando = nullptr);
+  QSet<qint64> IdsDoCatalogo(TSQLDataSet &ds, const QString &Comando);
+  // The pass of services 2 to 7: request (CNPJ, and the segment when the request has one), the
+  // ids of Select, Grava(answer, ids) for the rows.
+  template <class TEnvio, class TRetorno, class TGrava>
+  void CarregaCatalogo(const QString &Titulo, int Servico, TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda,
+                       const QString &pSegmento, const QString &Select, TGrava Grava);
 
   TOpcoesICarros Opcoes_;
   int ctd = 0;

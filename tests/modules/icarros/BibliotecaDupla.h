@@ -46,7 +46,11 @@ class BibliotecaDupla final : public ICarros::TBibliotecaICarros {
     const QString r = fila.size() > 1 ? fila.takeFirst() : fila.first();
     return r.toLatin1();
   }
-  bool Versoes(QByteArray &, const QByteArray &) override { return false; }
+  // The versions function answers from the queue of service 8; the answer "FALHA" reports failure.
+  bool Versoes(QByteArray &Resposta, const QByteArray &Requisicao) override {
+    Resposta = Integra(8, Requisicao);
+    return Resposta != "FALHA";
+  }
   void Finaliza() override { ++e_->finalizacoes; }
 
  private:

@@ -243,6 +243,8 @@ TEST_F(ClienteICarros, TextoDosErrosPorServico) {
        [&] {
          c->ICarrosServico62(dm.SQLConnection, 1, 2, QStringLiteral("T"), v, v, v, v, v, prazo, contrato, t, t, t, msg);
        }},
+      {"Erro ao processar serviço [Obtém Dados pela Placa]: sem rede",
+       [&] { c->ICarrosServico76(dm.SQLConnection, 1, 2, QStringLiteral("ABC1D23")); }},
       {"Erro ao processar serviço [Envio de dados da venda (80)]: sem rede",
        [&] { c->ICarrosServico80(nullptr, 1, 2, 500, 1, QStringLiteral("1"), QStringLiteral("V21"), 1); }, true},
       {"Erro ao processar serviço [Cancelamento de Venda (81)]: sem rede",
@@ -743,3 +745,184 @@ TEST_F(ClienteICarros, VarreduraInformaVendasECancelamentos) {
 }
 
 }  // namespace
+
+// ---- marketplace -----------------------------------------------------------------------------
+
+TEST_F(ClienteICarros, DadosPelaPlacaComOsCodigosLocais) {
+  for (const char *sql : {
+           "insert into VEI_COMBUSTIVEL (COMBUSTIVEL, DES_COMBUSTIVEL, ID_ICARROS) values ('F', 'FLEX', 3)",
+           "insert into VEI_COR (EMPRESA, COR, DES_COR, ID_ICARROS) values (1, 'PRM', 'PRATA METALICO', 5)",
+           "insert into VEI_COR (EMPRESA, COR, DES_COR, ID_ICARROS) values (2, 'AZL', 'AZUL', 8)",
+           "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, ID_ICARROS) values (1, 'ONIX10', 'ONIX 1.0 LT', 220)",
+       })
+    Executa(QString::fromUtf8(sql));
+  const QString veiculo = QStringLiteral(
+      "{\"Status\":{\"Codigo\":0,\"Descricao\":\"Ok\",\"Versao\":\"1.0\"},\"Retorno\":{\"id\":778899,"
+      "\"placa\":\"ABC1D23\",\"marca\":\"CHEVROLET\",\"modelo\":\"ONIX\",\"anoFabricacao\":2019,\"anoModelo\":2020,"
+      "\"combustivel\":\"FLEX\",\"cor\":\"PRATA\",\"codigoFipe\":\"004456-3\",\"opcionais\":[3,7],"
+      "\"cambioAutomatico\":0,\"portas\":4,\"marcaId\":10,\"modeloId\":%1,\"combustivelId\":%2,\"corId\":\"%3\"}}");
+  const auto local = [](const char *combustivel, const char *cor, const char *modelo) {
+    return QStringLiteral(",\"Local\":{\"combustivelLocal\":\"%1\",\"corLocal\":\"%2\",\"modeloLocal\":\"%3\"}}")
+        .arg(QLatin1StringView(combustivel), QLatin1StringView(cor), QLatin1StringView(modelo));
+  };
+  struct Caso {
+    const char *nome;
+    QString resposta, esperado;
+  };
+  const QString todos = veiculo.arg(220).arg(3).arg(QStringLiteral("5"));
+  const QString semCombustivel = veiculo.arg(220).arg(0).arg(QStringLiteral("5"));
+  // The colour 8 is another company's; a colour id that is not a number (here one that would
+  // widen the statement if pasted into it) finds nothing.
+  const QString corAlheia = veiculo.arg(0).arg(3).arg(QStringLiteral("8"));
+  const QString corInvalida = veiculo.arg(999).arg(7).arg(QStringLiteral("5 or 1=1"));
+  const QString semCor = veiculo.arg(220).arg(3).arg(QString());
+  const std::vector<Caso> casos = {
+      {"todos os códigos", todos, todos.chopped(1) + local("F", "PRM", "ONIX10")},
+      {"combustível 0", semCombustivel, semCombustivel.chopped(1) + local("", "PRM", "ONIX10")},
+      {"cor de outra empresa", corAlheia, corAlheia.chopped(1) + local("F", "", "")},
+      {"cor que não é número", corInvalida, corInvalida.chopped(1) + local("", "", "")},
+      {"sem cor", semCor, semCor.chopped(1) + local("F", "", "ONIX10")},
+      {"veículo sem id",
+       QStringLiteral("{\"Status\":{\"Codigo\":0,\"Descricao\":\"Ok\"},\"Retorno\":{\"placa\":\"ABC1D23\",\"modeloId\":220}}"),
+       {}},
+      {"id nulo", QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":{\"id\":null,\"modeloId\":220}}"), {}},
+      {"status de erro",
+       QStringLiteral("{\"Status\":{\"Codigo\":3,\"Descricao\":\"Placa não encontrada\"},\"Retorno\":{\"id\":1}}"), {}},
+      {"sem status", QStringLiteral("{\"Retorno\":{\"id\":1}}"), {}},
+      {"resposta vazia", QString(), {}},
+  };
+  auto c = Cliente();
+  for (const Caso &k : casos) {
+    estado->respostas[76] = QStringList{k.resposta};
+    EXPECT_EQ(c->ICarrosServico76(dm.SQLConnection, 1, 2, QStringLiteral("ABC1D23")), k.esperado) << k.nome;
+    EXPECT_EQ(c->Retorno(), k.resposta) << k.nome;
+  }
+  EXPECT_EQ(estado->Requisicoes(76).first(), QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Placa\":\"ABC1D23\"}"));
+
+  // A dealership without iCarros asks nothing.
+  estado->chamadas.clear();
+  EXPECT_TRUE(c->ICarrosServico76(dm.SQLConnection, 1, 3, QStringLiteral("ABC1D23")).isEmpty());
+  EXPECT_TRUE(estado->chamadas.empty());
+}
+
+// ---- reference catalogue -----------------------------------------------------------------------
+
+TEST_F(ClienteICarros, CatalogoAtualizaOuInserePorIdEGuardaApostrofos) {
+  Executa(QStringLiteral("insert into ICA_COR (ID, NOME) values (1, 'AZUL')"));
+  Executa(QStringLiteral("insert into ICA_MODELO (ID, NOME, ID_MARCA) values (7, 'VELHO', 1)"));
+  estado->Responde(2, QStringLiteral("{\"Cores\":[{\"id\":1,\"nome\":\"AZUL\"},{\"id\":2,\"nome\":\"D'OURO\"}]}"));
+  estado->Responde(3, QStringLiteral("{\"Acessorios\":[{\"id\":5,\"nome\":\"AR\",\"disponivelCatalogo\":true},"
+                                     "{\"id\":6,\"nome\":\"TETO\",\"disponivelCatalogo\":false}]}"));
+  estado->Responde(4, QStringLiteral("{\"Combustiveis\":[],\"Status\":{\"Codigo\":0}}"));
+  estado->Responde(5, QStringLiteral("{\"Marcas\":[{\"id\":3,\"nome\":\"HONDA\"}]}"));
+  estado->Responde(5, QStringLiteral("{\"Marcas\":[{\"id\":3,\"nome\":\"HONDA\"}]}"));
+  // 40 characters, the 30th a blank.
+  estado->Responde(6, QStringLiteral("{\"Modelos\":[{\"id\":7,\"nome\":\"CIVIC SEDAN EXL 2.0 FLEX AUTO ABCDEFGHIJ\","
+                                     "\"marcaId\":3}]}"));
+  estado->Responde(7, QStringLiteral("{\"Status\":{\"Codigo\":0}}"));
+  auto c = Cliente();
+  c->ICarrosServico2(dm.SQLConnection, 1, 2);
+  c->ICarrosServico3(dm.SQLConnection, 1, 2, QStringLiteral("CARRO"));
+  c->ICarrosServico4(dm.SQLConnection, 1, 2);
+  c->ICarrosServico5(dm.SQLConnection, 1, 2, QStringLiteral("CARRO"));
+  c->ICarrosServico5(dm.SQLConnection, 1, 2, QStringLiteral("MOTO"));
+  c->ICarrosServico6(dm.SQLConnection, 1, 2, QStringLiteral("CARRO"));
+  c->ICarrosServico7(dm.SQLConnection, 1, 2);
+
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ID || '=' || NOME from ICA_COR order by ID")),
+            (QStringList{QStringLiteral("1=AZUL"), QStringLiteral("2=D'OURO")}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NOME || DISPONIVEL_CATALOGO from ICA_ACESSORIO order by ID")),
+            (QStringList{QStringLiteral("ARS"), QStringLiteral("TETON")}));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_COMBUSTIVEL")).toInt(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_TRANSMISSAO")).toInt(), 0);
+  // One brand row, named for the segment loaded last.
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NOME from ICA_MARCA")), QStringList{QStringLiteral("HONDA - MOTO")});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NOME || '|' || ID_MARCA from ICA_MODELO")),
+            QStringList{QStringLiteral("CIVIC SEDAN EXL 2.0 FLEX AUTO|3")});
+  EXPECT_EQ(estado->Requisicoes(5).last(), QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Segmento\":\"MOTO\"}"));
+
+  // A dealership without iCarros asks nothing and writes nothing.
+  estado->chamadas.clear();
+  c->ICarrosServico2(dm.SQLConnection, 1, 3);
+  EXPECT_TRUE(c->ICarrosServico1(dm.SQLConnection, 1, 3, QStringLiteral("p"), QStringLiteral("u"), {}, {}).isEmpty());
+  EXPECT_TRUE(estado->chamadas.empty());
+}
+
+TEST_F(ClienteICarros, ProxyCredenciaisEProvedores) {
+  estado->Responde(1, QStringLiteral("{\"Status\":{\"Codigo\":0,\"Descricao\":\"Credenciais aceitas\"}}"));
+  estado->Responde(9, QStringLiteral("{\"Provedores\":[{\"Id\":1,\"Name\":\"iCarros\"}]}"));
+  auto c = Cliente();
+  c->ICarrosServico0(dm.SQLConnection, 1, 2, QStringLiteral("http://proxy:3128"));
+  EXPECT_EQ(c->ICarrosServico1(dm.SQLConnection, 1, 2, QStringLiteral("s1"), QStringLiteral("u1"), QStringLiteral("s2"),
+                               QStringLiteral("u2")),
+            QStringLiteral("Credenciais aceitas"));
+  c->ICarrosServico9(dm.SQLConnection, 1, 2);
+  EXPECT_EQ(c->Retorno(), QStringLiteral("{\"Provedores\":[{\"Id\":1,\"Name\":\"iCarros\"}]}"));
+  EXPECT_EQ(estado->Requisicoes(0), QStringList{QStringLiteral("{\"NovoEndereco\":\"http://proxy:3128\"}")});
+  EXPECT_EQ(estado->Requisicoes(1),
+            QStringList{QStringLiteral("{\"Credenciais\":{\"CNPJ\":\"11222333000181\",\"Password\":\"s1\","
+                                       "\"Username\":\"u1\",\"PasswordF\":\"s2\",\"UsernameF\":\"u2\"}}")});
+  EXPECT_EQ(estado->Requisicoes(9), QStringList{QStringLiteral("{\"CNPJ\":\"11222333000181\"}")});
+}
+
+TEST_F(ClienteICarros, VersoesMarcaAMarca) {
+  auto c = Cliente();
+  const QString semMarcas = QStringLiteral(
+      "Erro ao processar serviço [Obtém Versões]: É necessário realizar primeiro a carga das Marcas do iCarros. "
+      "Faça isso no cadastro de Famílias.");
+  try {
+    c->ICarrosServico8(dm.SQLConnection, 1, 2);
+    ADD_FAILURE();
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), semMarcas + QStringLiteral(" - select ID, NOME from ICA_MARCA"));
+  }
+  EXPECT_TRUE(estado->chamadas.empty());
+  ICarros::TErroProcessoClass erro;
+  erro.AssignFromJSON(c->Retorno());
+  EXPECT_EQ(erro.Erro, semMarcas);
+
+  // The segment comes back from the stored name, case-sensitive, MOTO first.
+  for (const char *sql : {"insert into ICA_MARCA (ID, NOME) values (10, 'HONDA - MOTO')",
+                          "insert into ICA_MARCA (ID, NOME) values (20, 'FIAT - CARRO')",
+                          "insert into ICA_MARCA (ID, NOME) values (30, 'MOTORS - CARRO')",
+                          "insert into ICA_MARCA (ID, NOME) values (40, 'VOLVO - caminhao')",
+                          "insert into ICA_VERSAO (ID, NOME) values (100, 'ANTIGA')"})
+    Executa(QString::fromUtf8(sql));
+  const QString nome60 = QStringLiteral("CG 160 FAN ESDI FLEX ONE 2026 EDICAO ESPECIAL DE LANCA MENTO XX");
+  estado->Responde(8, QStringLiteral("{\"Versoes\":[{\"Id\":100,\"MarcaId\":10,\"ModeloId\":1,\"Nome\":\"CG 160 "
+                                     "D'ANGELO\",\"AnoInicial\":2020,\"AnoFinal\":2026},{\"Id\":101,\"MarcaId\":10,"
+                                     "\"ModeloId\":1,\"Nome\":\"%1\",\"AnoInicial\":2021,\"AnoFinal\":2022}]}")
+                          .arg(nome60));
+  estado->Responde(8, QStringLiteral("{\"Versoes\":[{\"Id\":100,\"MarcaId\":20,\"ModeloId\":2,\"Nome\":\"UNO\","
+                                     "\"AnoInicial\":2010,\"AnoFinal\":2014}]}"));
+  estado->Responde(8, QStringLiteral("FALHA"));
+  try {
+    c->ICarrosServico8(dm.SQLConnection, 1, 2);
+    ADD_FAILURE();
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço [Obtém Versões]: Falha ao buscar versões de "
+                                          "veículos. - update ICA_VERSAO  set NOME = :NOME, ID_MARCA = :ID_MARCA, "
+                                          "ID_MODELO = :ID_MODELO, ANO_INICIAL = :ANO_INICIAL, ANO_FINAL = :ANO_FINAL "
+                                          "where ID = :ID"));
+  }
+  // The two brands before the failure stay written; the second rewrote version 100 it had seen.
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ID || '|' || ID_MARCA || '|' || NOME || '|' || ANO_INICIAL || '-' || "
+                                          "ANO_FINAL from ICA_VERSAO order by ID")),
+            (QStringList{QStringLiteral("100|20|UNO|2010-2014"),
+                         QStringLiteral("101|10|") + nome60.left(50).trimmed() + QStringLiteral("|2021-2022")}));
+  QStringList pedidos;
+  for (const QString &r : estado->Requisicoes(8)) pedidos << r;
+  EXPECT_EQ(pedidos, (QStringList{
+                         QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Segmento\":\"MOTO\",\"MarcaID\":10}"),
+                         QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Segmento\":\"CARRO\",\"MarcaID\":20}"),
+                         QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Segmento\":\"MOTO\",\"MarcaID\":30}"),
+                     }));
+
+  // The remaining brands: the case-sensitive search falls to CAMINHAO; an apostrophe is a blank.
+  estado->respostas[8] = QStringList{QStringLiteral(
+      "{\"Versoes\":[{\"Id\":102,\"MarcaId\":30,\"ModeloId\":3,\"Nome\":\" D'ANGELO \",\"AnoInicial\":1,\"AnoFinal\":2}]}")};
+  estado->chamadas.clear();
+  c->ICarrosServico8(dm.SQLConnection, 1, 2);
+  EXPECT_TRUE(estado->Requisicoes(8).last().contains(QStringLiteral("\"Segmento\":\"CAMINHAO\",\"MarcaID\":40")));
+  EXPECT_EQ(Le(QStringLiteral("select NOME from ICA_VERSAO where ID = 102")).toString(), QStringLiteral("D ANGELO"));
+}
