@@ -241,6 +241,7 @@ void TdmFuncoesGerais::SetaConexao() {
                               dialogs::Kind::Error, dialogs::Button::Ok);
     UModuloDados::PedeTermino();
   }
+  s.RetomaFilaDataLake();
   EmpresaA = -1;
   RevendaA = QStringLiteral("-1");
 }

@@ -299,6 +299,9 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   int iPvPrazoParadaDataLakeMs = 5000;  // the workers end within it at shutdown
   FilaDataLake::TFilaDataLake &FilaDataLakeModulo();
   bool ParaFilaDataLake();  // true when the workers ended within the deadline
+  // Starts the workers when a registry is named and sends of an earlier run wait in the outbox;
+  // a database that cannot tell leaves them to the next send. Never raises.
+  void RetomaFilaDataLake();
 
   // --- company-list access filter (udmFuncoesGeraisEmpresas.cpp) ------------------------------
   // The items of the comma list sPfCampo to which the user has the menu right in GER_USUARIO_MENU,

@@ -201,6 +201,21 @@ bool TdmFuncoesGeraisServer::ParaFilaDataLake() {
   return filaDataLake_ ? filaDataLake_->Para(iPvPrazoParadaDataLakeMs) : true;
 }
 
+void TdmFuncoesGeraisServer::RetomaFilaDataLake() {
+  if (EnderecoRegistroDataLake().isEmpty()) return;
+  try {
+    if (udmGeral::PrimeiroValor(sdsAuxiliar,
+                                QStringLiteral("select count(*) from GER_FILA_DATALAKE where SITUACAO = 'P'"))
+            .toInt() == 0)
+      return;
+  } catch (const std::exception &) {
+    return;  // not connected yet, or an older database: the next send starts the workers
+  }
+  FilaDataLake::TFilaDataLake &fila = FilaDataLakeModulo();
+  fila.Inicia();
+  fila.Avisa();
+}
+
 void TdmFuncoesGeraisServer::GuardaEnvioDataLake(const QString &pOperacao, TDateTime pReferencia,
                                                  const std::function<QString(QString &)> &pMonta) {
   data::Connection &c = *sdsAuxiliar.SQLConnection;

@@ -217,6 +217,18 @@ TEST_F(DataLake, ParadaComRegistroPenduradoTerminaNoPrazoEMantemOEnvio) {
   EXPECT_EQ(Fila("SITUACAO = 'P' and TENTATIVAS = 0"), 1);
 }
 
+// Sends left queued by an earlier run leave when the module starts with a registry named.
+TEST_F(DataLake, EnviosDeUmaExecucaoAnteriorPartemNaCriacao) {
+  ExecutaVarios({"insert into GER_FILA_DATALAKE (ID, OPERACAO, CORPO, CNPJ, DTA_REFERENCIA, PROXIMA_TENTATIVA) "
+                 "values (1, 'stores', '[{}]', '11222333000181', '2026-06-01', '2026-06-01')"});
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  f.reset();
+  f = std::make_unique<TdmFuncoesGerais>();
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0; }));
+  ASSERT_EQ(servidor->pedidos().size(), 1u);
+  EXPECT_EQ(Valor(Campos(servidor->pedidos().front()), QStringLiteral("referenceDate")), QStringLiteral("2026-06-01"));
+}
+
 TEST_F(DataLake, CadaRevendaEnviaComSeuProprioCNPJ) {
   Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
   f->EnviaStoresDataLake(1, 2);
