@@ -4,20 +4,10 @@
 #include "core/icarros/MensagensCatalogo.h"
 #include "modules/icarros/ICarrosInterno.h"
 #include "modules/icarros/ICarrosMetodos.h"
+#include "platform/data/Connection.h"
 #include "platform/encoding/AnsiText.h"
 
 namespace ICarros {
-
-namespace {
-
-void Valor(data::Param &p, const QVariant &v) {
-  if (v.typeId() == QMetaType::QString)
-    p.SetAsString(v.toString());
-  else
-    p.SetAsLargeInt(v.toLongLong());
-}
-
-}  // namespace
 
 QString TICarrosMetodosClass::NomeModeloICarros(const QString &Nome) { return Nome.left(30).trimmed(); }
 
@@ -33,6 +23,7 @@ QString TICarrosMetodosClass::SegmentoDaMarca(const QString &NomeMarca) {
 
 QSet<qint64> TICarrosMetodosClass::IdsDoCatalogo(TSQLDataSet &ds, const QString &Comando) {
   // A set of the ids as they stood when the pass began: one lookup per element, not a scan.
+  comandosCatalogo_.clear();
   QSet<qint64> ids;
   Abre(ds, Comando);
   for (data::ClientDataSet &d = ds.Dados(); !d.Eof(); d.Next())
@@ -58,12 +49,17 @@ void TICarrosMetodosClass::GravaCatalogo(const QString &Tabela, const QSet<qint6
               .arg(Tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
   }
   if (Comando) *Comando = sql;
-  TSQLDataSet &ds = ds_->sdsExecutaDML;
-  ds.Close();
-  ds.SetCommandText(sql);
-  ds.Params().ParamByName(QStringLiteral("ID")).SetAsLargeInt(Id);
-  for (const auto &[coluna, v] : Colunas) Valor(ds.Params().ParamByName(coluna), v);
-  ds.ExecSQL();
+  // A full load writes tens of thousands of rows with two statements: prepared once per pass.
+  std::unique_ptr<data::Statement> &st = comandosCatalogo_[sql];
+  if (!st) {
+    if (!ds_->sdsExecutaDML.SQLConnection) throw runtime::Exception(QStringLiteral("Conexão não atribuída."));
+    st = ds_->sdsExecutaDML.SQLConnection->Prepare(sql);
+  }
+  st->SetParam(QStringLiteral("ID"), Id, data::FieldType::LargeInt);
+  for (const auto &[coluna, v] : Colunas)
+    st->SetParam(coluna, v,
+                 v.typeId() == QMetaType::QString ? data::FieldType::String : data::FieldType::LargeInt);
+  st->Execute();
 }
 
 void TICarrosMetodosClass::ICarrosServico0(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda,

@@ -4,6 +4,7 @@
 #include "core/configuracao/Instalacao.h"
 #include "core/icarros/MensagensCredito.h"
 #include "modules/icarros/ICarrosInterno.h"
+#include "platform/data/Connection.h"
 #include "platform/encoding/AnsiText.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@ class TSQLConnection;
 class TSQLDataSet;
 namespace data {
 class Params;
+class Statement;
 }
 
 namespace ICarros {
@@ -184,6 +186,8 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   void GravaCatalogo(const QString &Tabela, const QSet<qint64> &Existentes, qint64 Id,
                      const std::vector<std::pair<QString, QVariant>> &Colunas, QString *Comando = nullptr);
   QSet<qint64> IdsDoCatalogo(TSQLDataSet &ds, const QString &Comando);
+  // The catalogue statements of the running pass, prepared once each.
+  std::map<QString, std::unique_ptr<data::Statement>> comandosCatalogo_;
   // The pass of services 2 to 7: request (CNPJ, and the segment when the request has one), the
   // ids of Select, Grava(answer, ids) for the rows.
   template <class TEnvio, class TRetorno, class TGrava>
