@@ -12,6 +12,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/FieldType.h"
 #include "platform/remote/Callback.h"
 #include "platform/runtime/DateTime.h"
@@ -45,6 +46,10 @@ struct TConsulta {
   explicit TConsulta(const QString &Nome) : ds(Nome) { ds.SQLConnection = &Conexao().SQLConnection; }
   TSQLDataSet ds;
 };
+
+// A column read as trimmed text (empty when null) or as a number (0 when null).
+inline QString TextoCampo(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }
+inline double NumeroCampo(const data::Field &f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
 
 // Opens Comando on ds with its parameters and answers the rows; the caller closes ds.
 data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim);

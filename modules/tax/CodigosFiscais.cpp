@@ -17,13 +17,13 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::PrimeiroValor;
+using udmGeral::TextoCampo;
 using udmGeral::TParam;
 
 struct Consulta : udmGeral::TConsulta {
   Consulta() : TConsulta(QStringLiteral("sdsCodigosFiscais")) {}
 };
 
-QString Texto(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }
 
 QString ColunaCodigoTributacao(const char *Coluna, int PEmpresa, int PCodTributacao) {
   Consulta c;
@@ -136,7 +136,7 @@ void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, cons
                                   {{"CLIENTE", Cliente}});
     if (d.IsEmpty()) return;
     d.First();
-    estado = Texto(d.FieldByName(QStringLiteral("UF_ENTREGA")));
+    estado = TextoCampo(d.FieldByName(QStringLiteral("UF_ENTREGA")));
     if (estado.isEmpty()) estado = UF;
     const data::Field &cat = d.FieldByName(QStringLiteral("CATEGORIA"));
     categoria = cat.IsNull() ? 0 : cat.AsInteger();
@@ -258,17 +258,17 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
         std::begin(chave), std::end(chave));
     if (!d.IsEmpty()) {
       d.First();
-      PEhZonaFrancaManaus = Texto(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
-      const QString consFinal = Texto(d.FieldByName(QStringLiteral("CONSUMIDOR_FINAL")));
-      const QString consFinalCat = Texto(d.FieldByName(QStringLiteral("CONSUMIDOR_FINAL_CAT")));
+      PEhZonaFrancaManaus = TextoCampo(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
+      const QString consFinal = TextoCampo(d.FieldByName(QStringLiteral("CONSUMIDOR_FINAL")));
+      const QString consFinalCat = TextoCampo(d.FieldByName(QStringLiteral("CONSUMIDOR_FINAL_CAT")));
       if (!consFinal.isEmpty())
         PConsFinal = consFinal;
       else if (!consFinalCat.isEmpty())
         PConsFinal = consFinalCat;
-      if (PConsFinal == u"N" && Texto(d.FieldByName(QStringLiteral("FISJUR"))) == u"F" && consFinalCat == u"S")
+      if (PConsFinal == u"N" && TextoCampo(d.FieldByName(QStringLiteral("FISJUR"))) == u"F" && consFinalCat == u"S")
         PConsFinal = QStringLiteral("S");
       PIndPres = RegraIndicador(d.FieldByName(QStringLiteral("INDICADOR_PRESENCA")),
-                                Texto(d.FieldByName(QStringLiteral("UF_ENTREGA"))), padrao, bPvUsarPctAcrescPartilha,
+                                TextoCampo(d.FieldByName(QStringLiteral("UF_ENTREGA"))), padrao, bPvUsarPctAcrescPartilha,
                                 PUFRevenda);
       return;
     }
@@ -286,11 +286,11 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
       std::begin(chave), std::end(chave));
   if (!d.IsEmpty()) {
     d.First();
-    PEhZonaFrancaManaus = Texto(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
-    const QString consFinal = Texto(d.FieldByName(QStringLiteral("CONSUMIDOR_FINAL")));
+    PEhZonaFrancaManaus = TextoCampo(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
+    const QString consFinal = TextoCampo(d.FieldByName(QStringLiteral("CONSUMIDOR_FINAL")));
     if (!consFinal.isEmpty()) PConsFinal = consFinal;
     PIndPres = RegraIndicador(d.FieldByName(QStringLiteral("INDICADOR_PRESENCA")),
-                              Texto(d.FieldByName(QStringLiteral("UF_ENTREGA"))), padrao, bPvUsarPctAcrescPartilha,
+                              TextoCampo(d.FieldByName(QStringLiteral("UF_ENTREGA"))), padrao, bPvUsarPctAcrescPartilha,
                               PUFRevenda);
   } else if (!padrao.isEmpty() && !bPvUsarPctAcrescPartilha) {
     PIndPres = padrao.toInt();

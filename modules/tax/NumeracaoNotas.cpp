@@ -18,13 +18,13 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::PrimeiroValor;
+using udmGeral::TextoCampo;
 using udmGeral::TParam;
 
 struct Consulta : udmGeral::TConsulta {
   Consulta() : TConsulta(QStringLiteral("sdsNumeracaoNotas")) {}
 };
 
-QString Texto(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }
 
 // A typed code that must be a whole number: digits only, else a clear refusal.
 qint64 Digitos(const QString &Valor, const char *Nome) {
@@ -85,9 +85,9 @@ int TdmGeralNotasServer::BuscaFormularioNotas(const QString &PSaidaEntrada, cons
                                 {{"EMPRESA", empresa}, {"FORMULARIO", form}});
   if (!d.IsEmpty()) {
     d.First();
-    bPbFormularioEhNFe = Texto(d.FieldByName(QStringLiteral("NF_E"))) == u"S";
-    sPbSerieNFe = Texto(d.FieldByName(QStringLiteral("SERIE")));
-    sPbSerieNFeContingencia = Texto(d.FieldByName(QStringLiteral("SERIE_CONTINGENCIA")));
+    bPbFormularioEhNFe = TextoCampo(d.FieldByName(QStringLiteral("NF_E"))) == u"S";
+    sPbSerieNFe = TextoCampo(d.FieldByName(QStringLiteral("SERIE")));
+    sPbSerieNFeContingencia = TextoCampo(d.FieldByName(QStringLiteral("SERIE_CONTINGENCIA")));
   }
   return form;
 }
@@ -201,7 +201,7 @@ bool TdmGeralNotasServer::ExisteNFMesmaNumeracaoSerieFornecedor(
   if (d.IsEmpty()) return false;
   d.First();
   pNroNotaExistente = d.FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsString();
-  pSerieExistente = Texto(d.FieldByName(QStringLiteral("SERIE_NOTA_FISCAL")));
+  pSerieExistente = TextoCampo(d.FieldByName(QStringLiteral("SERIE_NOTA_FISCAL")));
   pCodFornecNotaExistente = d.FieldByName(QStringLiteral("CLIENTE")).AsString();
   pEmpRevenda = d.FieldByName(QStringLiteral("EMPRESA")).AsString() + u'.' +
                 d.FieldByName(QStringLiteral("REVENDA")).AsString();
@@ -222,8 +222,8 @@ std::optional<QString> PastaNFe(const char *Coluna) {
                                 {{"EMPRESA", apl.Empresa()}, {"REVENDA", apl.Revenda()}});
   if (d.IsEmpty()) return std::nullopt;
   d.First();
-  if (Texto(d.Fields(0)) != u"S") return std::nullopt;
-  return Texto(d.Fields(1));
+  if (TextoCampo(d.Fields(0)) != u"S") return std::nullopt;
+  return TextoCampo(d.Fields(1));
 }
 
 bool PastaExiste(const QString &Pasta) { return !Pasta.isEmpty() && QDir(Pasta).exists(); }

@@ -16,13 +16,13 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::PrimeiroValor;
+using udmGeral::TextoCampo;
+using udmGeral::NumeroCampo;
 
 struct Consulta : udmGeral::TConsulta {
   Consulta() : TConsulta(QStringLiteral("sdsDescontoPecas")) {}
 };
 
-QString Texto(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }
-double Numero(const data::Field &f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
 
 // What the discount rules compare against, 0 when not found.
 struct Referencia {
@@ -33,11 +33,11 @@ struct Referencia {
 bool Le(data::ClientDataSet &d, Referencia &r, const char *ColunaMaximo) {
   if (d.IsEmpty()) return false;
   d.First();
-  r.publico = Numero(d.FieldByName(QStringLiteral("PRECO_PUBLICO_ATUAL")));
-  r.markup = Numero(d.FieldByName(QStringLiteral("PRECO_MARKUP")));
-  r.maximo = Numero(d.FieldByName(QLatin1String(ColunaMaximo)));
-  if (data::Field *f = d.FindField(QStringLiteral("VAL_ESTOQUE"))) r.estoque = Numero(*f);
-  if (data::Field *f = d.FindField(QStringLiteral("QTD_CONTABIL"))) r.quantidade = Numero(*f);
+  r.publico = NumeroCampo(d.FieldByName(QStringLiteral("PRECO_PUBLICO_ATUAL")));
+  r.markup = NumeroCampo(d.FieldByName(QStringLiteral("PRECO_MARKUP")));
+  r.maximo = NumeroCampo(d.FieldByName(QLatin1String(ColunaMaximo)));
+  if (data::Field *f = d.FindField(QStringLiteral("VAL_ESTOQUE"))) r.estoque = NumeroCampo(*f);
+  if (data::Field *f = d.FindField(QStringLiteral("QTD_CONTABIL"))) r.quantidade = NumeroCampo(*f);
   return true;
 }
 
@@ -59,7 +59,7 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
     if (!d.IsEmpty()) {
       d.First();
       const data::Field *f = d.FindField(QStringLiteral("CONSISTE_DESC_LOTE"));
-      porLote = f && Texto(*f) == u"S";
+      porLote = f && TextoCampo(*f) == u"S";
     }
   }
   DefinirUtilizaPrecoMarkup(apl.DepartamentoUsuario());
@@ -174,8 +174,8 @@ void TdmGeralDescontoServer::DefinirUtilizaPrecoMarkup(int Departamento) {
                                   {{"EMPRESA", empresa}, {"REVENDA", revenda}});
     if (!d.IsEmpty()) {
       d.First();
-      usa = Texto(d.FieldByName(QStringLiteral("USA_PRECO_MARKUP")));
-      lista = Texto(d.FieldByName(QStringLiteral("DEPTOS_USAM_PRECO_MARCKUP")));
+      usa = TextoCampo(d.FieldByName(QStringLiteral("USA_PRECO_MARKUP")));
+      lista = TextoCampo(d.FieldByName(QStringLiteral("DEPTOS_USAM_PRECO_MARCKUP")));
     }
   }
   bpvUsaPrecoMarkUp = usa == u"S";
@@ -217,10 +217,10 @@ int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int Codig
     for (d.First(); !d.Eof(); d.Next()) {
       QString resultado;
       if (!sPbDepartamentoPromocao.isEmpty() &&
-          ValidaDepartamentoPromocao(Texto(d.FieldByName(QStringLiteral("DEPARTAMENTOS_VALIDADE"))),
+          ValidaDepartamentoPromocao(TextoCampo(d.FieldByName(QStringLiteral("DEPARTAMENTOS_VALIDADE"))),
                                      sPbDepartamentoPromocao, resultado) != u"S")
         continue;
-      sPvPromocoes << Texto(d.FieldByName(QStringLiteral("PROMOCAO")));
+      sPvPromocoes << TextoCampo(d.FieldByName(QStringLiteral("PROMOCAO")));
     }
     bPvPromocoesCarregadas = true;
   }
@@ -236,7 +236,7 @@ int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int Codig
                                    {"ITEM", CodigoInterno}});
     if (d.IsEmpty()) continue;
     d.First();
-    PrecoPromocao = Numero(d.Fields(0));
+    PrecoPromocao = NumeroCampo(d.Fields(0));
     return promocao.toInt();
   }
   return 0;

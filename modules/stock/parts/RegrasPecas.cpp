@@ -19,13 +19,13 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::PrimeiroValor;
+using udmGeral::TextoCampo;
+using udmGeral::NumeroCampo;
 
 struct Consulta : udmGeral::TConsulta {
   Consulta() : TConsulta(QStringLiteral("sdsRegrasPecas")) {}
 };
 
-QString Texto(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }
-double Numero(const data::Field &f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
 
 }  // namespace
 
@@ -51,8 +51,8 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
           {{"CLIENTE", pCliente}});
       if (!d.IsEmpty()) {
         d.First();
-        bPvEhZonaFrancaManaus = Texto(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
-        fisjur = Texto(d.FieldByName(QStringLiteral("FISJUR")));
+        bPvEhZonaFrancaManaus = TextoCampo(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
+        fisjur = TextoCampo(d.FieldByName(QStringLiteral("FISJUR")));
       } else {
         bPvEhZonaFrancaManaus = false;
       }
@@ -66,16 +66,16 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
         {{"TIPO", TipoTransacao}});
     if (!d.IsEmpty()) {
       d.First();
-      if (Texto(d.FieldByName(QStringLiteral("VALORIZACAO"))) == u"M") {
-        pctCusto = Numero(d.FieldByName(QStringLiteral("PCT_ACRESC_CUSTO_MED")));
-        pctPisCofins = Numero(d.FieldByName(QStringLiteral("PCT_ACRE_CUSMED_PISCOF")));
-        tipo = Texto(d.FieldByName(QStringLiteral("TIPO")));
-        acrescimo = Texto(d.FieldByName(QStringLiteral("APLICA_PCT_ACRESC_CUSTOMED")));
+      if (TextoCampo(d.FieldByName(QStringLiteral("VALORIZACAO"))) == u"M") {
+        pctCusto = NumeroCampo(d.FieldByName(QStringLiteral("PCT_ACRESC_CUSTO_MED")));
+        pctPisCofins = NumeroCampo(d.FieldByName(QStringLiteral("PCT_ACRE_CUSMED_PISCOF")));
+        tipo = TextoCampo(d.FieldByName(QStringLiteral("TIPO")));
+        acrescimo = TextoCampo(d.FieldByName(QStringLiteral("APLICA_PCT_ACRESC_CUSTOMED")));
         if (acrescimo.isEmpty()) acrescimo = QStringLiteral("N");
-        bPvIsentoCalculaPisCofinsZFM = Texto(d.FieldByName(QStringLiteral("ISENTO_CALCULA_PIS_COFINS_ZFM"))) == u"S";
-        QString calcula = Texto(d.FieldByName(QStringLiteral("CALCULA_PIS_COFINS")));
+        bPvIsentoCalculaPisCofinsZFM = TextoCampo(d.FieldByName(QStringLiteral("ISENTO_CALCULA_PIS_COFINS_ZFM"))) == u"S";
+        QString calcula = TextoCampo(d.FieldByName(QStringLiteral("CALCULA_PIS_COFINS")));
         if (fisjur != u"J" && bPvEhZonaFrancaManaus && bPvIsentoCalculaPisCofinsZFM) calcula = QStringLiteral("N");
-        pisCofins = (Texto(d.FieldByName(QStringLiteral("APLICA_ACRESC_CUSTMED_PISCOF"))) == u"S" && calcula == u"S")
+        pisCofins = (TextoCampo(d.FieldByName(QStringLiteral("APLICA_ACRESC_CUSTMED_PISCOF"))) == u"S" && calcula == u"S")
                         ? QStringLiteral("S")
                         : QStringLiteral("N");
       }
@@ -100,8 +100,8 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
         const data::Field &f = d.FieldByName(tipo == u"E" ? QStringLiteral("CODIGO_TRIBUTACAO_E")
                                                           : QStringLiteral("CODIGO_TRIBUTACAO_S"));
         origem = f.IsNull() ? 0 : f.AsInteger();
-        basePisCofins = Numero(d.FieldByName(QStringLiteral("BASE_PIS"))) > 0 &&
-                        Numero(d.FieldByName(QStringLiteral("BASE_COFINS"))) > 0;
+        basePisCofins = NumeroCampo(d.FieldByName(QStringLiteral("BASE_PIS"))) > 0 &&
+                        NumeroCampo(d.FieldByName(QStringLiteral("BASE_COFINS"))) > 0;
       }
     }
     TdmGeralFiscalServer fiscal;
@@ -129,8 +129,8 @@ double TdmGeralRegrasPecasServer::CalculaPrecoAcrescimo(int, int, int, const QSt
                                 {{"TIPO", PTipoTransacao}});
   if (d.IsEmpty()) return PValor;
   d.First();
-  if (Texto(d.FieldByName(QStringLiteral("USA_PCT_ACRESC_DESC_TRAN"))) != u"S") return PValor;
-  return PValor * (Numero(d.FieldByName(QStringLiteral("PCT_ACRESC_CUSTO_MED"))) / 100 + 1);
+  if (TextoCampo(d.FieldByName(QStringLiteral("USA_PCT_ACRESC_DESC_TRAN"))) != u"S") return PValor;
+  return PValor * (NumeroCampo(d.FieldByName(QStringLiteral("PCT_ACRESC_CUSTO_MED"))) / 100 + 1);
 }
 
 int TdmGeralRegrasPecasServer::ItemSubstituido(int codempresa, int coditem) {
@@ -167,8 +167,8 @@ int TdmGeralRegrasPecasServer::ImpressoraRomaneio(int Item_Estoque) {
   data::ClientDataSet &item = abre(esc.sdsItemRevenda, true);
   if (item.IsEmpty()) return doUsuario;
   item.First();
-  const QString zona = Texto(item.FieldByName(QStringLiteral("LOCACAO_ZONA")));
-  const QString prateleira = Texto(item.FieldByName(QStringLiteral("LOCACAO_PRATELEIRA")));
+  const QString zona = TextoCampo(item.FieldByName(QStringLiteral("LOCACAO_ZONA")));
+  const QString prateleira = TextoCampo(item.FieldByName(QStringLiteral("LOCACAO_PRATELEIRA")));
   const auto inteiro = [](const data::Field &f) { return f.IsNull() ? 0 : f.AsInteger(); };
   const int rua = inteiro(item.FieldByName(QStringLiteral("LOCACAO_RUA")));
   const int numero = inteiro(item.FieldByName(QStringLiteral("LOCACAO_NUMERO")));
@@ -177,7 +177,7 @@ int TdmGeralRegrasPecasServer::ImpressoraRomaneio(int Item_Estoque) {
   int resultado = doUsuario;
   data::ClientDataSet &conf = abre(esc.sdsConfImpressora, false);
   for (conf.First(); !conf.Eof(); conf.Next()) {
-    const auto texto = [&conf](const char *n) { return Texto(conf.FieldByName(QLatin1String(n))); };
+    const auto texto = [&conf](const char *n) { return TextoCampo(conf.FieldByName(QLatin1String(n))); };
     const auto num = [&conf, &inteiro](const char *n) { return inteiro(conf.FieldByName(QLatin1String(n))); };
     const bool casa = texto("ZONA_INI") <= zona && zona <= texto("ZONA_FIM") && texto("PRATELEIRA_INI") <= prateleira &&
                       prateleira <= texto("PRATELEIRA_FIM") && num("RUA_INI") <= rua && rua <= num("RUA_FIM") &&
