@@ -175,6 +175,9 @@ TEST_F(DataLake, FormularioDeUmaInstalacaoDeTreinamento) {
 
 // A 500, a 404 and a refused connection keep the send; it arrives on a later attempt.
 TEST_F(DataLake, FalhasPassageirasSaoRepetidas) {
+  // However many refused attempts a loaded machine fits in before the registry comes up, the send
+  // must still be pending for the three answers below.
+  f->Servidor().ConfiguracaoFilaDataLake.MaximoTentativas = 1000;
   // Nobody listens on this port: the first attempts are refused connections.
   { ServidorHTTPLocal fechado([](const auto &) { return Resposta{}; });
     qputenv("QELVADI_URL_REGISTRO_DATALAKE", QByteArray::fromStdString(fechado.url())); }
