@@ -13,7 +13,7 @@
 namespace ZynUtils {
 
 TConfiguracaoHTTP ConfiguracaoHTTP;
-int UltimoStatusHTTP = 0;
+thread_local int UltimoStatusHTTP = 0;
 
 namespace {
 

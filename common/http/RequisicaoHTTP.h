@@ -28,8 +28,10 @@ struct TConfiguracaoHTTP {
 };
 extern TConfiguracaoHTTP ConfiguracaoHTTP;
 
-// Status of the last request of RequisicaoHTTP that got an answer; a failed request keeps it.
-extern int UltimoStatusHTTP;
+// Status of the last request of RequisicaoHTTP that got an answer on this thread; a failed
+// request keeps it. One per thread: the data-lake workers post while the screen's thread reads its
+// own answer.
+extern thread_local int UltimoStatusHTTP;
 
 // A request that failed: no answer (Status 0: connection, TLS, time-out, truncated or oversized
 // answer) or an answer with an error status (Status and Corpo of that answer).
