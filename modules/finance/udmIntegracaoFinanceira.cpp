@@ -209,6 +209,11 @@ QString TdmIntegracaoFinanceiraServer::PreencheMarcadoresIntegracao(const QStrin
   return c;
 }
 
+QString TdmIntegracaoFinanceiraServer::InsertTitulo(const QString &Colunas, const QStringList &Valores) {
+  return QStringLiteral("insert into FIN_TITULO (") + Colunas + CampoIntegracao + QStringLiteral(") values (") +
+         Valores.join(QStringLiteral(", ")) + ValorIntegracao + u')';
+}
+
 bool TdmIntegracaoFinanceiraServer::GravaTituloContabil(const QString &Comando, int Empresa, int Revenda,
                                                         const TPedidoRefCruzada *Pedido,
                                                         const TLancamentoContabil &Lancamento,
@@ -653,6 +658,20 @@ void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &Nome, int Empr
     GeraTitulosChequePre(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
   else if (Nome == u"GeraTitulosCartao")
     GeraTitulosCartao(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"GeraTitulosFormulaCusteio")
+    GeraTitulosFormulaCusteio(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"GeraTituloICMSST")
+    GeraTituloICMSST(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"GeraTituloDIFAL")
+    GeraTituloDIFAL(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"GeraTituloFCP")
+    GeraTituloFCP(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"GeraTituloICMSAntecipado")
+    GeraTituloICMSAntecipado(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"GeraTituloICMSRetidoRecolher")
+    GeraTituloICMSRetidoRecolher(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"GeraTituloFunrural")
+    GeraTituloFunrural(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
   else if (Nome == u"AtualizaVencimentoGarantiaBancaria")
     AtualizaVencimentoGarantiaBancaria(Empresa, Revenda, cdsInformacaoNota.FieldValues(QStringLiteral("CONTATO")).toInt(),
                                        BancoDados, cbPfMensagem);

@@ -9,6 +9,8 @@
 // that may be posted through GravaTituloContabil.
 
 #include <QChar>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -193,6 +195,8 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   static const QString ValorIntegracao;  // "@VALOR_INTEGRACAO@"
   static QString RemoveMarcadoresIntegracao(const QString &Comando);
   static QString PreencheMarcadoresIntegracao(const QString &Comando, int RevendaRefCruzada, int RefCruzada);
+  // The insert of a title that may be posted: the placeholders after its columns and its values.
+  static QString InsertTitulo(const QString &Colunas, const QStringList &Valores);
   // Writes the title of Comando on sdsIntegraFinanceiro. Without Pedido the placeholders go and
   // nothing is posted. With it the cross reference comes first (-1: Erro, nothing written), then
   // the insert, then the posting of Lancamento under that reference's row. A failed insert or
@@ -283,6 +287,58 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   // that parameter. A failed update is logged and skipped.
   void AtualizaVencimentoGarantiaBancaria(int Empresa, int Revenda, int Contato, const QString &BancoDados,
                                           TDBXCallback *cbPfMensagem);
+  // 'V' and the vehicle's category (quoted, or "null" unless above 0) when the operation has a
+  // vehicle line; "null" for both otherwise.
+  void TipoItemCategoriaVeiculo(int Empresa, int Revenda, int FatOperacao, QString &TipoItem, QString &Categoria);
+
+  // --- costing-formula titles ----------------------------------------------------------------
+  // One title per formula line of the issued invoice's vehicle that generates one (the reserve
+  // fund included; a bonus line one per group of its bonus data). Failures set Erro.
+  void GeraTitulosFormulaCusteio(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                                 TDBXCallback *cbPfMensagem);
+  // The same titles for the vehicle of a direct-sale proposal, on Conexao, under a new financial
+  // operation created only when there is a line. Erro is cleared first and the counters start
+  // anew; DataProcessamento is the processing date. Always true: failures show in Erro.
+  bool PegaInformacaoFormulaVD(int Empresa, int Revenda, int Proposta, int Usuario, const QString &DataProcessamento,
+                               const QString &BancoDados, data::Connection &Conexao, TDBXCallback *cbPfMensagem);
+  // The title of the current row of cdsInformacaoFormula for Valor ("V" invoice, "D" direct
+  // sale; Comunicados the factory communications of a bonus group). Always true.
+  bool GravaTituloFormulaPagar(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                               TDBXCallback *cbPfMensagem, const QString &Tipo, const QString &Comunicados);
+  bool GravaTituloFormulaReceber(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                                 TDBXCallback *cbPfMensagem, const QString &Tipo, const QString &Comunicados);
+  // "S" a day of the next month, "C" of Data's month (Dias, or Data's day when not above 0, kept
+  // inside the month); any other code Data + Dias.
+  static TDateTime CalculaVencimentoFormula(const QString &TipoVecto, int Dias, TDateTime Data);
+  // A bonus group: its amount and its factory communications joined by ", ".
+  struct TGrupoBonus {
+    double Valor = 0;
+    QString Comunicados;
+  };
+  // The groups of a bonus data text ("§" between records, ";" between fields; 2 the key, 3 the
+  // communication, 4 the amount in the default settings, 0 when not a number): a group closes when
+  // the key changes, whatever its total; the last only counts when not zero; a keyless record is a
+  // group of its own. Blank records are skipped.
+  static QList<TGrupoBonus> AgrupaBonus(const QString &Dados);
+
+  // --- tax payables --------------------------------------------------------------------------
+  // ICMS ST (GNRE), DIFAL, FCP, ICMS paid in advance, retained ICMS to collect and FUNRURAL of the
+  // issued invoice in cdsInformacaoNota, each owed to the tax-billing supplier of a state; the
+  // results carry no meaning, failures set Erro.
+  bool GeraTituloICMSST(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                        TDBXCallback *cbPfMensagem);
+  bool GeraTituloDIFAL(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                       TDBXCallback *cbPfMensagem);
+  bool GeraTituloFCP(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, TDBXCallback *cbPfMensagem);
+  bool GeraTituloICMSAntecipado(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                                TDBXCallback *cbPfMensagem);
+  bool GeraTituloICMSRetidoRecolher(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                                    TDBXCallback *cbPfMensagem);
+  bool GeraTituloFunrural(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                          TDBXCallback *cbPfMensagem);
+  // DIFAL titles of the operation not cancelled when its generator started: a share equal to it
+  // was written by an earlier integration.
+  double dPvDIFALAnterior = 0;
 
   // --- check and card receivables -------------------------------------------------------------
   // The post-dated check title ("CH") of the current condition, its duplicate the first free one

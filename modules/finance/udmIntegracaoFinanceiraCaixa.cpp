@@ -27,14 +27,6 @@ void Mensagem(TDBXCallback *cb, const QString &Texto) {
 // The title's dealership kept for the writers: the advance's own when given, else the call's.
 int RevendaDoTitulo(int RevendaTitulo, int Revenda) { return RevendaTitulo >= 1 ? RevendaTitulo : Revenda; }
 
-// The insert of a title that may be posted: the cross-reference placeholders after its columns
-// and its values.
-QString InsertTitulo(const QString &Colunas, const QStringList &Valores) {
-  return QStringLiteral("insert into FIN_TITULO (") + Colunas + TdmIntegracaoFinanceiraServer::CampoIntegracao +
-         QStringLiteral(") values (") + Valores.join(QStringLiteral(", ")) +
-         TdmIntegracaoFinanceiraServer::ValorIntegracao + u')';
-}
-
 // The cross reference of a title written ("LC", code "C"): the origin as a number, else -1.
 TPedidoRefCruzada PedidoTituloLancado(const QString &TipoTitulo, const QString &Origem, const QString &PagarReceber,
                                       int Caixa) {
@@ -260,7 +252,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCaixa(int Empresa, int Revenda, in
                             dataSQL, TextoSQL(pagarReceber), TextoSQL(historico), ValorSQL(valor), origem,
                             ValorSQL(Base_PCC_Titulo), DataSQL(BancoDados, DataAtual),
                             condicao.isNull() ? QStringLiteral("null") : QString::number(condicao.toInt())};
-  const QString comando = InsertTitulo(
+  const QString comando = TdmIntegracaoFinanceiraServer::InsertTitulo(
       QStringLiteral("EMPRESA, REVENDA, TITULO, DUPLICATA, TIPO, TIPO_COBRANCA, AUTORIZACAO, STATUS, CLIENTE, OPERACAO, "
                      "DEPARTAMENTO, USUARIO, CAIXA, DTA_EMISSAO, DTA_VENCIMENTO, DTA_CONTABIL, PAGAR_RECEBER, "
                      "HISTORICO, VAL_TITULO, ORIGEM, BASE_PCC, DTA_ULTIMA_ALTERACAO, CONDICAO"),
@@ -356,7 +348,7 @@ void TdmIntegracaoFinanceiraServer::GeraAdiantamentoCliente(int Empresa, int Rev
                             DataSQL(BancoDados, vencimento), TextoSQL(PagarReceber), TextoSQL(historico),
                             ValorSQL(std::abs(valorCondicao)), QStringLiteral("null"), QStringLiteral("'N'"), origem,
                             DataSQL(BancoDados, DataAtual), inteiro(condicao)};
-  const QString comando = InsertTitulo(
+  const QString comando = TdmIntegracaoFinanceiraServer::InsertTitulo(
       QStringLiteral("EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, AUTORIZACAO, STATUS, REVENDA_COMPROMISSO, "
                      "TITULO, DUPLICATA, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, DTA_EMISSAO, DTA_CONTABIL, "
                      "DTA_VENCIMENTO, PAGAR_RECEBER, HISTORICO, VAL_TITULO, BANCO, PREVISAO, ORIGEM, "

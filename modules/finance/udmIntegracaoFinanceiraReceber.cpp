@@ -230,23 +230,7 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda,
 
   // 3. Vehicle of the operation.
   QString tipoItem = QStringLiteral("null"), categoria = QStringLiteral("null");
-  if (nota("NOTA_VEICULO").toString() == u"S") {
-    const QVariantMap v = Linha(
-        sdsAuxiliarA,
-        QStringLiteral("select first 1 VV.CATEGORIA_VEICULO from FAT_MOVIMENTO_CAPA MC join FAT_MOVIMENTO_VEICULO MV "
-                       "on MV.EMPRESA = MC.EMPRESA and MV.REVENDA = MC.REVENDA and MV.NUMERO_NOTA_FISCAL = "
-                       "MC.NUMERO_NOTA_FISCAL and MV.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL and MV.TIPO_TRANSACAO = "
-                       "MC.TIPO_TRANSACAO and MV.CONTADOR = MC.CONTADOR join VEI_VEICULO VV on VV.EMPRESA = MV.EMPRESA "
-                       "and VV.VEICULO = MV.VEICULO where MC.EMPRESA = %1 and MC.REVENDA = %2 and MC.FATOPERACAO = %3")
-            .arg(Empresa)
-            .arg(Revenda)
-            .arg(FatOperacao));
-    if (!v.isEmpty()) {
-      tipoItem = QStringLiteral("'V'");
-      const QVariant c = v.value(QStringLiteral("CATEGORIA_VEICULO"));
-      if (!c.isNull() && c.toInt() >= 1) categoria = TextoSQL(c.toString());
-    }
-  }
+  if (nota("NOTA_VEICULO").toString() == u"S") TipoItemCategoriaVeiculo(Empresa, Revenda, FatOperacao, tipoItem, categoria);
 
   // 4. Customer: the lien's, the financing's, the billed one (or the gift payment's).
   int cliente = contato != 0 ? BuscaClienteAlienacao(Empresa, Revenda, contato) : 0;
@@ -449,6 +433,25 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda,
   if (!Erro)
     GravaPortaria(Empresa, Revenda, titulo.toDouble(), FatOperacao, cliente, nota("DEPARTAMENTO").toInt(), duplicata,
                   QStringLiteral("null"), QStringLiteral("CR"), QStringLiteral("N"), valor, 0);
+}
+
+void TdmIntegracaoFinanceiraServer::TipoItemCategoriaVeiculo(int Empresa, int Revenda, int FatOperacao,
+                                                             QString &TipoItem, QString &Categoria) {
+  TipoItem = Categoria = QStringLiteral("null");
+  const QVariantMap v = Linha(
+      sdsAuxiliarA,
+      QStringLiteral("select first 1 VV.CATEGORIA_VEICULO from FAT_MOVIMENTO_CAPA MC join FAT_MOVIMENTO_VEICULO MV "
+                     "on MV.EMPRESA = MC.EMPRESA and MV.REVENDA = MC.REVENDA and MV.NUMERO_NOTA_FISCAL = "
+                     "MC.NUMERO_NOTA_FISCAL and MV.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL and MV.TIPO_TRANSACAO = "
+                     "MC.TIPO_TRANSACAO and MV.CONTADOR = MC.CONTADOR join VEI_VEICULO VV on VV.EMPRESA = MV.EMPRESA "
+                     "and VV.VEICULO = MV.VEICULO where MC.EMPRESA = %1 and MC.REVENDA = %2 and MC.FATOPERACAO = %3")
+          .arg(Empresa)
+          .arg(Revenda)
+          .arg(FatOperacao));
+  if (v.isEmpty()) return;
+  TipoItem = QStringLiteral("'V'");
+  const QVariant c = v.value(QStringLiteral("CATEGORIA_VEICULO"));
+  if (!c.isNull() && c.toInt() >= 1) Categoria = TextoSQL(c.toString());
 }
 
 // --- vehicle-proposal payments ------------------------------------------------------------------
