@@ -243,7 +243,8 @@ void GravaTituloFormula(TdmIntegracaoFinanceiraServer &m, bool Pagar, int Empres
   // 5. Title number.
   QString titulo = numeroNota;
   if (!Pagar && m.NotaFiscalFatura != u'S' && Tipo != u"D") {
-    if (m.ParcelasProcessadas == 1) {
+    // As for the condition loop's receivables: a first title pushed past 1 still needs its number.
+    if (m.ParcelasProcessadas == 1 || m.sPvFatura.isEmpty()) {
       try {
         m.sPvFatura = QString::number(m.ProximoNumeroTran(Empresa, Revenda, QStringLiteral("FIN_TITULO"),
                                                           QStringLiteral("FATURA")));
@@ -252,7 +253,7 @@ void GravaTituloFormula(TdmIntegracaoFinanceiraServer &m, bool Pagar, int Empres
         return;
       }
     }
-    titulo = m.sPvFatura.isEmpty() ? QStringLiteral("null") : m.sPvFatura;
+    titulo = m.sPvFatura;
   }
 
   // 6. Due date.

@@ -253,6 +253,20 @@ TEST_F(FormulaNota, TitulosDaNotaEReintegracao) {
   bancada::ComparaGolden(QStringLiteral("formula_nota_duas_vezes"), Dump());
 }
 
+// Receivables numbered by the "FATURA" numbering: the formula's receivable takes the number the
+// invoice's receivable drew for the operation.
+TEST_F(FormulaNota, ReceberComNumeroDeFatura) {
+  Nota(100, 701, "S1", "RS", QString(), true);
+  ASSERT_TRUE(Integra(100, QStringLiteral("N")));
+  const QStringList titulos = PrimeiraColuna(
+      QStringLiteral("select TITULO || ' ' || DUPLICATA || ' ' || CLIENTE from FIN_TITULO where TIPO = 'CR' order by "
+                     "DUPLICATA"));
+  ASSERT_EQ(titulos.size(), 2);
+  const QString numero = titulos[0].section(u' ', 0, 0);
+  EXPECT_NE(numero, QStringLiteral("701"));
+  EXPECT_EQ(titulos, (QStringList{numero + QStringLiteral(" 01 40"), numero + QStringLiteral(" 03 72")}));
+}
+
 // A direct sale: the proposal's vehicle under a new operation, its direct-sale invoice number,
 // no invoice operation, the processing date it was given; a negative line is not selected. A
 // proposal without formula lines creates nothing.
@@ -338,11 +352,15 @@ TEST_F(TitulosFormulaImpostos, NotasDeEntrada) {
             QStringList{QStringLiteral(
                 "60 PV N 341 2026-01-13 LANCAMENTO REF. AO FCP ST/FECOP DA(S) NOTA(S) FISCAL(IS): 802 OPERACAO: 301")});
 
+  // A condition based on the processing date dates from the application's, not the invoice's.
   Executa(QStringLiteral("update FIN_PARAMETRO set DUPLICATA_PREVISAO = 'nn'"));
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DTA_BASE_PAGAMENTO = 'P' where CONDICAO = 51"));
   Nota(302, 803, "E1", "SP", QStringLiteral("VAL_FCP_ST = 5, PREVISAO = 'N'"));
   ASSERT_TRUE(Integra(302));
-  EXPECT_EQ(Le(QStringLiteral("select DUPLICATA from FIN_TITULO where FATOPERACAO = 302 and TIPO = 'CP'")).toString(),
-            QStringLiteral("01"));
+  EXPECT_EQ(Le(QStringLiteral("select DUPLICATA || ' ' || cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from "
+                              "FIN_TITULO where FATOPERACAO = 302 and TIPO = 'CP'"))
+                .toString(),
+            QStringLiteral("01 2026-03-15"));
 
   Nota(303, 804, "E1", "SP", QStringLiteral("VAL_ICMS_ANTECIPADO = 9"));
   EXPECT_FALSE(Integra(303));
@@ -353,18 +371,25 @@ TEST_F(TitulosFormulaImpostos, NotasDeEntrada) {
 }
 
 // A customer state without tax-billing supplier: any answer but false skips that share and the
-// anticipation is still written; false fails the integration.
+// anticipation and FUNRURAL (the sum of its parts) are still written; false fails the integration.
 TEST_F(TitulosFormulaImpostos, FornecedorAusente) {
   const QString pergunta = QStringLiteral(
       "mtConfirmation#$#O Fornecedor para Faturamento de ICMS ST (campo \"Fornecedor Faturamento ICMS ST\") não está "
       "definido no Cadastro de Estados para a UF \"MG\" e não será possível gerar o título a pagar.\r\n\r\nDeseja "
       "continuar?");
-  Nota(400, 901, "S1", "MG", QStringLiteral("VAL_ICMS_PARTIL_UF_DEST = 70, VAL_ICMS_ANTECIPADO = 9"));
+  Executa(QStringLiteral("update FIN_PARAMETRO set GERA_TITULO_PAGAR_FUNRURAL = 'S'"));
+  Nota(400, 901, "S1", "MG",
+       QStringLiteral("VAL_ICMS_PARTIL_UF_DEST = 70, VAL_ICMS_ANTECIPADO = 9, VAL_INSS_FUNRURAL = 1, "
+                      "VAL_SENAR_FUNRURAL = 2"));
   callback.Respostas = {true};
   ASSERT_TRUE(Integra(400));
   EXPECT_EQ(callback.Mensagens, QStringList{pergunta});
-  EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 400 and HISTORICO like '%DIFAL%'")), 0);
-  EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 400 and CLIENTE = 60 and HISTORICO like '%ANTECIPADO%'")), 1);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CLIENTE || ' ' || VAL_TITULO || ' ' || HISTORICO from FIN_TITULO "
+                                          "where FATOPERACAO = 400 and TIPO = 'CP' order by DUPLICATA, CLIENTE")),
+            (QStringList{QStringLiteral("60 9.00 LANCAMENTO REF. AO VALOR ICMS ANTECIPADO DA(S) NOTA(S) FISCAL(IS): 901 "
+                                        "OPERACAO: 400"),
+                         QStringLiteral("60 3.00 LANCAMENTO REF. AO VALOR DE FUNRURAL DA(S) NOTA(S) FISCAL(IS): 901 "
+                                        "OPERACAO: 400")}));
 
   callback.Mensagens.clear();
   Nota(401, 902, "S1", "MG", QStringLiteral("VAL_ICMS_PARTIL_UF_DEST = 70, VAL_ICMS_ANTECIPADO = 9"));
