@@ -3,7 +3,9 @@
 #include "common/zynutils/Calculos.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/udmConexao.h"
 #include "modules/general/RegrasImpostos.h"
+#include "modules/tax/MediaMovelPonderada.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "modules/tax/reform/MovimentoImpostos.h"
 #include "platform/data/Connection.h"
@@ -242,6 +244,11 @@ class TRegrasComCFO : public RegrasImpostos::TRegrasImpostos {
   QString BuscaMovimentoImpostos(const QString &PRequisicao, const QString &PArquivoLog) override {
     TMovimentoImpostosMetodos cliente;
     return cliente.BuscaMovimentoImpostos(PRequisicao, PArquivoLog);
+  }
+  void BuscaMediaImpostos(int pEmpresa, int pRevenda, int pItemestoque, TDateTime pDtaInicio, TDateTime pDtaFim,
+                          const QString &pPastaLog) override {
+    MediaMovelPonderada::BuscaMediaImpostos(udmConexao::Conexao().SQLConnection, pEmpresa, pRevenda, pItemestoque,
+                                            pDtaInicio, pDtaFim, pPastaLog);
   }
 };
 

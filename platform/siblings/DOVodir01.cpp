@@ -1,5 +1,7 @@
 #include "platform/siblings/DOVodir01.h"
 
+#include <algorithm>
+
 #include "platform/data/Connection.h"
 #include "platform/data/Transaction.h"
 #include "platform/runtime/Exceptions.h"
@@ -83,7 +85,22 @@ void WriteOpenings(data::Connection &connection, int company, int dealership, in
   // Walking back from the current month, each month's opening is the next one's less that
   // month's movement.
   int year = runtime::YearOf(runtime::Date()), month = runtime::MonthOf(runtime::Date());
-  const int firstYear = runtime::YearOf(from), firstMonth = runtime::MonthOf(from);
+  int firstYear = runtime::YearOf(from), firstMonth = runtime::MonthOf(from);
+  // A date with no movement or opening before it (an empty date reads 30/12/1899) would write a
+  // row for every month since; the walk starts no earlier than the part's first movement or
+  // opening, since every month before both opens with the same stock and had no row.
+  int earliest = year * 100 + month;
+  if (!moves.empty()) earliest = std::min(earliest, moves.front().year * 100 + moves.front().month);
+  auto oldest = connection.Prepare(QStringLiteral("select min(ANO * 100 + MES) from PEC_ESTOQUEINICIAL where "
+                                                  "EMPRESA = :EMPRESA and REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM"));
+  PartKey(*oldest, company, dealership, item);
+  oldest->Execute();
+  if (oldest->Fetch() && !oldest->IsNull(0)) earliest = std::min(earliest, int(oldest->GetInt64(0)));
+  oldest->CloseCursor();
+  if (firstYear * 100 + firstMonth < earliest) {
+    firstYear = earliest / 100;
+    firstMonth = earliest % 100;
+  }
   auto move = moves.rbegin();
   while (year > firstYear || (year == firstYear && month >= firstMonth)) {
     for (; move != moves.rend() && (move->year > year || (move->year == year && move->month >= month)); ++move) {

@@ -150,6 +150,29 @@ TEST_F(MovimentoPecas, AberturasMensaisDesdeAData) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from PEC_ESTOQUEINICIAL")).toInt(), 4);
 }
 
+TEST_F(MovimentoPecas, DataVaziaComecaNoPrimeiroMovimento) {
+  // An empty date (30/12/1899) walks from the part's first movement, not from 1899.
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E1', 'E', 'N')"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_ENTRADA_SAIDA) values (1, 2, 1, '1', 'E1', 1, 'F', %1)")
+              .arg(Mes(-2)));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO) values (1, 2, 1, "
+                         "'1', 'E1', 1, 1, 50, 4, 40)"));
+  ASSERT_TRUE(pecas.LancaEncerramentoItem(1, 2, 50, 0, false)) << dm.GetMensagemErro().toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) || ' ' || min(QTD_CONTABIL) || ' ' || max(QTD_CONTABIL) from "
+                              "PEC_ESTOQUEINICIAL")).toString(),
+            "3 96.000 100.000");
+  // An older opening row is kept in step too.
+  Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL) "
+                         "values (1, 2, 50, %1, %2, 1)")
+              .arg(runtime::YearOf(runtime::Date()) - 1)
+              .arg(runtime::MonthOf(runtime::Date())));
+  ASSERT_TRUE(pecas.LancaEncerramentoItem(1, 2, 50, 0, false));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) || ' ' || min(QTD_CONTABIL) from PEC_ESTOQUEINICIAL")).toString(),
+            "13 96.000");
+}
+
 TEST_F(MovimentoPecas, FalhaDoBancoRespondeFalsoComOTexto) {
   Executa(QStringLiteral("drop table PEC_ESTOQUEINICIAL"));
   dm.SetMensagemErro({});

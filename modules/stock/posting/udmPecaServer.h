@@ -85,6 +85,21 @@ class TdmPecaServer {
   // failing update raises (a posting that calls it then answers 3).
   void VinculaPedidoPecaPendente(int PItemEstoque, const QString &PPedido, double PQuantidade);
 
+  // Readjusts the part's stock from DataInicial (a date text in the process's settings; one it
+  // cannot read raises before anything is done) through the stock library RERedez02, then
+  // rebuilds the part's ICMS averages of that whole month. What either raises reaches the caller.
+  virtual void AcertaEstoqueItem(int Empresa, int Revenda, int ItemEstoque, const QString &DataInicial,
+                                 bool Encerramento);
+
+  // Carries the arrival of PQuantidade of PItemEstoque on order PPedido into the attendances
+  // whose pending parts wait for it (received or served in part): each row takes the smaller of
+  // its own quantity and PQuantidade. PComprometeItemPendente: pending parts hold a commitment
+  // (PEC_PARAMETRO.COMPROMETE_ITEM_PENDENTE). False when no row waits, when a Toyota scheduled
+  // appointment stops the run (rows handled before keep their changes; nothing is logged) or
+  // when the application log refused the text; a failing statement raises.
+  bool AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido, double PQuantidade,
+                            bool PComprometeItemPendente);
+
   QString MsgErroTransacao;  // the text of the last failure of a posting
 
  protected:
@@ -136,6 +151,7 @@ class TdmPecaServer {
   void GravaMensagem(TPostagem &P, int Origem, int Destino, const QString &Assunto, const QString &Texto);
   // The first row of a lookup (empty when none), remembering its text as the statement of Slot.
   TLinha Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql);
+  std::vector<TLinha> ConsultaTodas(data::Connection &Conexao, QString &Slot, const QString &Sql);  // every row
   long long Executa(data::Connection &Conexao, QString &Slot, const QString &Sql);  // rows changed
 
   // Keeps an item's stock value in step with its quantity: no quantity, no value; a quantity
@@ -147,7 +163,18 @@ class TdmPecaServer {
   void FechaAtendimentoBalcao(TPostagem &P);
   // What follows the invoice's end: an invoice of stock owned by others costs nothing, and a
   // cancelled Toyota sale leaves its week's demand.
-  void AposItens(TPostagem &P);
+  void AposItens(TPostagem &P, const std::vector<TLinha> &Itens);
+  // The part closed and readjusted from the invoice's date: the readjustment only where the
+  // stock is the dealership's own and the invoice closes no internal movement, and again for
+  // subtypes P and R.
+  void EncerraItem(TPostagem &P, int Item);
+  // The received order lines of an entry, once per dealership, part and order, to the arrival of
+  // their pending parts.
+  void ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &Itens);
+  // A Cummins attendance's maker order line takes the arrival off its back-order; the counter
+  // sale of the part goes to its history, and the attendance closes when nothing more waits.
+  void ChegadaPedidoCummins(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido, double PQuantidade,
+                            int Contato);
   // The part's budgeted, allocated and negotiated quantities counted again from the open
   // requests, work orders and counter sales (the invoice's own counter sale no longer commits).
   void RecontaReservas(TPostagem &P, int Item);

@@ -1,10 +1,21 @@
 // The end of a posting: the stock value floor of each item, then the invoice itself (posted,
-// cancelled or deleted) and the counter-sale attendance a posted invoice concludes.
+// cancelled or deleted) and the counter-sale attendance a posted invoice concludes, and after it
+// each part's reserved quantities recounted, its movement closed and its stock readjusted, and
+// the arrival of received order lines at their pending parts.
+#include <set>
+#include <tuple>
+
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/udmConexao.h"
+#include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/stock/posting/udmPecaServerPostagem.h"
+#include "modules/tax/MediaMovelPonderada.h"
 #include "platform/data/Connection.h"
+#include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/siblings/Current.h"
+#include "platform/siblings/RERedez02.h"
 
 using postagem::Valor;
 
@@ -124,7 +135,7 @@ void TdmPecaServer::FechaAtendimentoBalcao(TPostagem &P) {
                    data));
 }
 
-void TdmPecaServer::AposItens(TPostagem &P) {
+void TdmPecaServer::AposItens(TPostagem &P, const std::vector<TLinha> &Itens) {
   data::Connection &C = P.Con;
   const QString chave = QStringLiteral(" where ") + P.Chave();
   {
@@ -133,13 +144,21 @@ void TdmPecaServer::AposItens(TPostagem &P) {
     st->Execute();
     while (st->Fetch()) itens.push_back(int(st->GetInt64(0)));
     st->CloseCursor();
-    for (int item : itens) RecontaReservas(P, ItemRelacionado(P, item));
+    for (int item : itens) {
+      const int parte = ItemRelacionado(P, item);
+      RecontaReservas(P, parte);
+      EncerraItem(P, parte);
+    }
   }
   if (P.TerceirosItem || P.TerceirosPossui) {
     Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = 0.00") + chave);
     if (!Consulta(C, sqlTrNF02_, QStringLiteral("select first 1 ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM") + chave).empty())
       Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_CUSTO_MEDIO = 0.00") + chave);
   }
+  if (P.Operacao == u"E")
+    for (const QString &item : P.ItensExclusao)
+      AcertaEstoqueItem(P.Empresa, P.Revenda, item.toInt(), runtime::DateToStr(P.DataEntradaSaida), false);
+  if (P.TipoLetra == u'E' && P.Operacao == u"N" && P.AtualizaPendente) ChegadaPendentes(P, Itens);
 
   if (Aplicacao->Marca() == u"TOYO" && P.Operacao == u"C" && P.TipoLetra == u'S') {
     const TLinha tipo = Consulta(C, sqlTrNF02_, QStringLiteral("select ATUALIZA_DEMANDA from FAT_TIPO_TRANSACAO where "
@@ -229,4 +248,45 @@ void TdmPecaServer::RecontaReservas(TPostagem &P, int Item) {
   if (alocadaMuda) set += QStringLiteral("QTD_ALOCADA = %1, ").arg(Num(alocada));
   set += QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE = %1, QTD_NEGOCIACAO = %2").arg(Num(boutique), Num(negociada));
   Executa(C, sqlTrNF03_, set + P.Estoque(Item));
+}
+
+void TdmPecaServer::EncerraItem(TPostagem &P, int Item) {
+  TdmGeralPecas pecas;
+  if (!pecas.LancaEncerramentoItem(P.Empresa, P.Revenda, Item, P.DataEntradaSaida, false))
+    throw runtime::Exception(udmConexao::Conexao().GetMensagemErro());
+  const QString data = runtime::DateToStr(P.DataEntradaSaida);
+  if (!P.TerceirosItem && Valor(P.Capa, "NF_FECHA_MOV_INT").toString() != u"S")
+    AcertaEstoqueItem(P.Empresa, P.Revenda, Item, data, false);
+  if (P.SubtipoLetra == u'P' || P.SubtipoLetra == u'R') AcertaEstoqueItem(P.Empresa, P.Revenda, Item, data, false);
+}
+
+void TdmPecaServer::AcertaEstoqueItem(int Empresa, int Revenda, int ItemEstoque, const QString &DataInicial,
+                                      bool Encerramento) {
+  const TDateTime data = runtime::StrToDateTime(DataInicial);
+  siblings::RERedez02 &lib = siblings::CurrentRERedez02();
+  lib.AtualizaTAplicacaoPecas02(Aplicacao, &udmConexao::Conexao().SQLConnection, siblings::ThreadSession());
+  lib.AcertaEstoque(Empresa, Revenda, ItemEstoque, data, Encerramento, 0);
+  MediaMovelPonderada::BuscaMediaImpostos(conexao_, Empresa, Revenda, ItemEstoque, data, data, {});
+}
+
+void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &Itens) {
+  // One call per dealership, part and order: each call is given the total of all their lines,
+  // so a second call would hand the same arrival out again.
+  std::set<std::tuple<int, int, QString>> vistos;
+  for (const TLinha &l : Itens) {
+    const QVariant revendaPedido = Valor(l, "REVENDA_PEDIDO"), pedido = Valor(l, "PEDIDO");
+    if (revendaPedido.isNull() || pedido.isNull() || pedido.toString().isEmpty()) continue;
+    if (Valor(l, "CONFERENCIA").toString() != u"N") continue;
+    const int item = Valor(l, "ITEM_ESTOQUE").toInt();
+    if (!vistos.emplace(revendaPedido.toInt(), item, pedido.toString()).second) continue;
+    const TLinha soma = Consulta(
+        P.Con, sqlTrNF03_,
+        QStringLiteral("select coalesce(sum(QUANTIDADE), 0) QTD from FAT_MOVIMENTO_ITEM where EMPRESA = %1 and REVENDA = "
+                       "%2 and NUMERO_NOTA_FISCAL = %3 and SERIE_NOTA_FISCAL = %4 and TIPO_TRANSACAO = %5 and CONTADOR "
+                       "= %6 and ITEM_ESTOQUE = %7 and PEDIDO = %8")
+            .arg(QString::number(P.Empresa), QString::number(Valor(l, "REVENDA").toInt()), Num(P.Nota), Txt(P.Serie),
+                 Txt(P.Tipo), QString::number(P.Contador), QString::number(item), Txt(pedido.toString())));
+    AtualizaItemPendente(P.Empresa, revendaPedido.toInt(), item, pedido.toString(), Valor(soma, "QTD").toDouble(),
+                         P.ComprometePendente);
+  }
 }

@@ -43,16 +43,34 @@ QString IntOuNulo(const QVariant &v) { return v.isNull() || v.toString().isEmpty
 }  // namespace
 
 
+namespace {
+// The current row of a query as column name -> value.
+std::map<QString, QVariant> LinhaAtual(const data::Statement &St) {
+  std::map<QString, QVariant> linha;
+  for (int i = 0; i < int(St.Columns().size()); ++i)
+    linha[St.Columns()[i].name.toUpper()] = St.IsNull(i) ? QVariant() : St.GetValue(i);
+  return linha;
+}
+}  // namespace
+
 TdmPecaServer::TLinha TdmPecaServer::Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql) {
   Slot = Sql;
   auto st = Conexao.Prepare(Sql, false);
   st->Execute();
   TLinha linha;
-  if (st->Fetch())
-    for (int i = 0; i < int(st->Columns().size()); ++i)
-      linha[st->Columns()[i].name.toUpper()] = st->IsNull(i) ? QVariant() : st->GetValue(i);
+  if (st->Fetch()) linha = LinhaAtual(*st);
   st->CloseCursor();
   return linha;
+}
+
+std::vector<TdmPecaServer::TLinha> TdmPecaServer::ConsultaTodas(data::Connection &Conexao, QString &Slot,
+                                                                const QString &Sql) {
+  Slot = Sql;
+  auto st = Conexao.Prepare(Sql, false);
+  st->Execute();
+  std::vector<TLinha> linhas;
+  while (st->Fetch()) linhas.push_back(LinhaAtual(*st));
+  return linhas;
 }
 
 long long TdmPecaServer::Executa(data::Connection &Conexao, QString &Slot, const QString &Sql) {
@@ -271,9 +289,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   }
 
   // The working item set, copied so that the loop's statements run while it is walked.
-  std::vector<TLinha> itens;
-  {
-    sqlTrNF02_ = QStringLiteral(
+  const std::vector<TLinha> itens = ConsultaTodas(C, sqlTrNF02_, QStringLiteral(
                      "select FMI.ORDEM, FMI.ITEM_ESTOQUE, FMI.ITEM_ESTOQUE_RECEB_TRANSF, FMI.PEDIDO, "
                      "FMI.REVENDA_PEDIDO, FMI.QUANTIDADE, FMI.CONFERENCIA, FMI.BASE_ICMS_RETIDO_UNITARIO_AUX, "
                      "FMI.VAL_ICMS_RETIDO_UNITARIO_AUX, FMI.VAL_BASE_ICM_RETIDO, FMI.VAL_ICMS_RETIDO, "
@@ -282,16 +298,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                      "FMI.VAL_IPI, FMI.VALOR_ICMSRET_ARECOLHER, FMI.VAL_FRETE_PF, FMI.VAL_PIS, FMI.VAL_COFINS, "
                      "FF.ATUALIZA_DEMANDA, FF.ATUALIZA_DEMANDA_TRANSF from FAT_MOVIMENTO_ITEM "
                      "FMI left join FAT_TIPO_TRANSACAO FF on FF.TIPO_TRANSACAO = FMI.TIPO_TRANSACAO where ") +
-                 P.Chave(QStringLiteral("FMI")) + QStringLiteral(" order by FMI.ITEM_ESTOQUE, FMI.PEDIDO");
-    auto st = C.Prepare(sqlTrNF02_, false);
-    st->Execute();
-    while (st->Fetch()) {
-      TLinha l;
-      for (int i = 0; i < int(st->Columns().size()); ++i)
-        l[st->Columns()[i].name.toUpper()] = st->IsNull(i) ? QVariant() : st->GetValue(i);
-      itens.push_back(std::move(l));
-    }
-  }
+                 P.Chave(QStringLiteral("FMI")) + QStringLiteral(" order by FMI.ITEM_ESTOQUE, FMI.PEDIDO"));
   if (P.Operacao == u"E" && P.AtualizaPendente) DevolvePendentes(P, itens);
   if (P.ContatoBoutique) {
     P.DocumentoBoutique = QString::number(NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
@@ -758,7 +765,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     PisoValorEstoque(P, item);
   }
   EncerraNota(P);
-  AposItens(P);
+  AposItens(P, itens);
   return 0;
 }
 

@@ -1,0 +1,359 @@
+// The arrival of received pending parts at the attendances that wait for them: the workshop
+// request, work order and picking list or the counter sale line take the quantity, the part's
+// reserved quantities follow, and the pending part is concluded. Every step goes to a text that
+// is sent to the application log at the end.
+#include <QDebug>
+#include <cmath>
+
+#include "common/zynutils/Numeros.h"
+#include "common/zynutils/QDUtils01.h"
+#include "common/zynutils/Textos.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "modules/general/udmGeral.h"
+#include "modules/stock/parts/MovimentoPecas.h"
+#include "modules/stock/posting/udmPecaServerPostagem.h"
+#include "platform/data/Connection.h"
+#include "platform/runtime/FloatFormat.h"
+
+using postagem::Valor;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr double kTolerancia = 0.002;
+
+// The log text of one run.
+struct TLogPendente {
+  QString Texto;
+  void Linha(const QString &s) { Texto += s + kCrLf; }
+  void Titulo(const QString &s) { Texto += s + kCrLf + QString(56, u'=') + kCrLf; }
+  void Valor(const QString &Rotulo, const QString &v) { Linha(Rotulo + v + QLatin1Char(']')); }
+  void Sql(const QString &s) { Linha(QStringLiteral("SQL: ") + ZynUtils::RetiraEspacosDuplos(s, true)); }
+};
+
+QString Qtd(double v) { return runtime::FloatToStr(v); }
+
+}  // namespace
+
+bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido,
+                                         double PQuantidade, bool PComprometeItemPendente) {
+  data::Connection &C = conexao_;
+  QString slot;
+  const QString e = QString::number(PEmpresa), r = QString::number(PRevenda), i = QString::number(PItemEstoque);
+  const QString qtdNota = Num(PQuantidade);
+  const QString daPeca = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3").arg(e, r, i);
+  const QString hoje = ZynUtils::DataPSql(Aplicacao->BancoDados(), Aplicacao->DataProcessamento());
+  TLogPendente log;
+  log.Texto = QStringLiteral("INICIO AtualizaItemPendente DO ITEM: [") + i + QLatin1Char(']') + kCrLf +
+              QString(42, u'=') + QLatin1Char(' ');
+
+  const QString sqlPendentes =
+      QStringLiteral("select CONTATO, NRO_OS, CONTADOR, NRO_SOLICITACAO, NRO_LANCAMENTO, STATUS_PROVIDENCIA, "
+                     "QUANTIDADE from OFI_PECA_PENDENTE where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and "
+                     "ITEM_ESTOQUE = %4 and STATUS_PROVIDENCIA in ('5', '6') order by CONTATO, CONTADOR")
+          .arg(e, r, Txt(PPedido), i);
+  const std::vector<TLinha> pendentes = ConsultaTodas(C, slot, sqlPendentes);
+  if (pendentes.empty()) return false;
+  log.Linha(QStringLiteral("CONSULTA OFI_PECA_PENDENTE: "));
+  log.Sql(sqlPendentes);
+
+  for (const TLinha &p : pendentes) {
+    const int contato = Valor(p, "CONTATO").toInt(), nroOS = Valor(p, "NRO_OS").toInt();
+    const int nroSolicitacao = Valor(p, "NRO_SOLICITACAO").toInt(), nroLancamento = Valor(p, "NRO_LANCAMENTO").toInt();
+    const QString status = Valor(p, "STATUS_PROVIDENCIA").toString().trimmed();
+    const double pendente = Valor(p, "QUANTIDADE").toDouble();
+    // Every row is compared with the whole invoice quantity: it is not used up row by row.
+    const double usada = pendente > PQuantidade ? PQuantidade : pendente;
+    const QString u = Num(usada), c = QString::number(contato);
+    const QString doPendente = daPeca + QStringLiteral(" and CONTATO = %1 and CONTADOR = %2 and STATUS_PROVIDENCIA = '5'")
+                                            .arg(c, QString::number(Valor(p, "CONTADOR").toInt()));
+    log.Titulo(QStringLiteral("CONSULTA OFI_PECA_PENDENTE RESULTADOS: "));
+    log.Valor(QStringLiteral("CONTATO: ["), c);
+    log.Valor(QStringLiteral("NRO_OS: ["), QString::number(nroOS));
+    log.Valor(QStringLiteral("CONTADOR: ["), QString::number(Valor(p, "CONTADOR").toInt()));
+    log.Valor(QStringLiteral("NRO_SOLICITACAO: ["), QString::number(nroSolicitacao));
+    log.Valor(QStringLiteral("NRO_LANCAMENTO: ["), QString::number(nroLancamento));
+    log.Valor(QStringLiteral("STATUS_PROVIDENCIA: ["), status);
+    log.Valor(QStringLiteral("QUANTIDADE PEDIDA: ["), Qtd(pendente));
+    log.Valor(QStringLiteral("QUANTIDADE DA NOTA: ["), Qtd(PQuantidade));
+    log.Valor(QStringLiteral("QUANTIDADE PEDIDA É MAIOR QUE A QUANTIDADE DA NOTA ? ["),
+              ZynUtils::BoolParaStr(pendente > PQuantidade));
+    log.Linha(QStringLiteral("VERDADEIRO: A QUANTIDADE DA NOTA VAI SER USADA PARA ATUALIZAR AS TABELAS"));
+    log.Linha(QStringLiteral("FALSO: A QUANTIDADE PEDIDA VAI SER USADA PARA ATUALIZAR AS TABELAS "));
+
+    // Toyota: a part waited for by a scheduled appointment without a work order stops the run.
+    if (Aplicacao->Marca() == u"TOYO" && nroOS == 0) {
+      const TLinha agendado = Consulta(
+          C, slot,
+          QStringLiteral("select CONTATO from OFI_ATENDIMENTO where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
+                         "ORIGEM = 'O' and DTA_AGENDAMENTO is not null and DTA_AGENDAMENTO > %4")
+              .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()), c,
+                   ZynUtils::DataPSql(Aplicacao->BancoDados(), runtime::EncodeDate(1899, 12, 31))));
+      if (!agendado.empty() && Valor(agendado, "CONTATO").toInt() > 0) return false;
+    }
+
+    const QString doContato = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3").arg(e, r, c);
+    const TLinha cac = Consulta(C, slot, QStringLiteral("select SITUACAO, ORIGEM from CAC_CONTATO") + doContato);
+    const bool atendimentoFechado = Valor(cac, "SITUACAO").toString().trimmed() == u"F";
+    const QString origem = Valor(cac, "ORIGEM").toString().trimmed();
+    // A closed attendance takes nothing: the part goes back to stock, free of its commitment.
+    const auto devolveAoEstoque = [&] {
+      if (!PComprometeItemPendente) return;
+      const QString s =
+          QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = QTD_COMPROMETIDA - %1").arg(u) + daPeca;
+      log.Linha(QStringLiteral("DIMINUI A QUANTIDADE COMPROMETIDA, POIS O ITEM VOLTARÁ PARA O ESTOQUE"));
+      log.Sql(s);
+      Executa(C, slot, s);
+    };
+
+    if (origem == u"O") {
+      log.Linha(QStringLiteral("É PEDIDO DE OFICINA? [S]"));
+      const QString sqlSolicitada =
+          QStringLiteral("select OPS.SEM_ESTOQUE, OPS.VAL_DESCONTO, OPS.PER_DESCONTO, OPS.VAL_UNITARIO, "
+                         "OPS.TIPO_DESCONTO, OPS.QUANTIDADE, OPS.QTD_ALOCADA, coalesce(OPS.INDTOT, 1) INDTOT, "
+                         "OPS.SITUACAO, OSO.TIPO_SERVICO, OSO.TIPO_SERVICO_OS, OA.VENDEDOR from OFI_PECA_SOLICITADA OPS "
+                         "left join OFI_SOLICITACAO OSO on OSO.EMPRESA = OPS.EMPRESA and OSO.REVENDA = OPS.REVENDA and "
+                         "OSO.CONTATO = OPS.CONTATO and OSO.NRO_SOLICITACAO = OPS.NRO_SOLICITACAO left join "
+                         "OFI_ATENDIMENTO OA on OA.EMPRESA = OPS.EMPRESA and OA.REVENDA = OPS.REVENDA and OA.CONTATO = "
+                         "OPS.CONTATO where OPS.EMPRESA = %1 and OPS.REVENDA = %2 and OPS.CONTATO = %3 and "
+                         "OPS.NRO_SOLICITACAO = %4 and OPS.NRO_LANCAMENTO = %5")
+              .arg(e, r, c, QString::number(nroSolicitacao), QString::number(nroLancamento));
+      log.Linha(QStringLiteral("BUSCA QUANTIDADES NA O.S "));
+      log.Sql(sqlSolicitada);
+      const TLinha sol = Consulta(C, slot, sqlSolicitada);
+      const double solicitada = Valor(sol, "QUANTIDADE").toDouble(), alocada = Valor(sol, "QTD_ALOCADA").toDouble();
+      log.Titulo(QStringLiteral("CONSULTA QUANTIDADES NA O.S RESULTADOS: "));
+      log.Valor(QStringLiteral("QUANTIDADE SOLICITADA: ["), Qtd(solicitada));
+      log.Valor(QStringLiteral("QUANTIDADE ALOCADA: ["), Qtd(alocada));
+
+      const TLinha os = Consulta(C, slot,
+                                 QStringLiteral("select SITUACAO_OS, SERVICO_EXTERNO, SERVICO_INTERNO, SERVICO_REVISAO, "
+                                                "SERVICO_GARANTIA, SERVICO_PMS_SCANIA from OFI_ORDEM_SERVICO where "
+                                                "EMPRESA = %1 and REVENDA = %2 and NRO_OS = %3")
+                                     .arg(e, r, QString::number(nroOS)));
+      bool osFechada = Valor(os, "SITUACAO_OS").toInt() > 1;
+      if (!osFechada && !atendimentoFechado) {
+        const QString tipo = Valor(sol, "TIPO_SERVICO_OS").toString().trimmed();
+        const char *coluna = tipo == u"E"   ? "SERVICO_EXTERNO"
+                             : tipo == u"I" ? "SERVICO_INTERNO"
+                             : tipo == u"R" ? "SERVICO_REVISAO"
+                             : tipo == u"G" ? "SERVICO_GARANTIA"
+                             : tipo == u"C" && Aplicacao->Marca() == u"SCA" ? "SERVICO_PMS_SCANIA"
+                                                                            : nullptr;
+        osFechada = coluna && Valor(os, coluna).toInt() > 1;
+      }
+      if (osFechada || atendimentoFechado) {
+        log.Linha(QStringLiteral("O.S ESTÁ FECHADA? [S] "));
+        devolveAoEstoque();
+        Executa(C, slot,
+                QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8', DTA_ULT_ALT = %1, "
+                               "DTA_CONCLUSAO = %1")
+                        .arg(hoje) +
+                    doPendente);
+      } else {
+        log.Valor(QStringLiteral("O.S ESTÁ FECHADA? ["), ZynUtils::BoolParaStr(false));
+        const bool parcial = alocada > kTolerancia && alocada < solicitada - kTolerancia;
+        const QString daSolicitada = doContato + QStringLiteral(" and ITEM_ESTOQUE = ") + i;
+        if (parcial) {
+          log.Linha(QStringLiteral("O.S JÁ POSSUI QUANTIDADE ALOCADA E A QUANTIDADE ALOCADA É MENOR QUE A QUANTIDADE "
+                                   "SOLICITADA, ENTÃO É ENTRADA PARCIAL! "));
+          const QString s = QStringLiteral("update OFI_PECA_SOLICITADA set QTD_ALOCADA = QTD_ALOCADA + ") + u +
+                            daSolicitada + QStringLiteral(" and SITUACAO in (2, 9)");
+          log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_SOLICITADA DE FORMA PARCIAL "));
+          log.Sql(s);
+          Executa(C, slot, s);
+          if (nroOS > 0) {
+            const QString daLinhaOS = daSolicitada + QStringLiteral(" and NRO_SOLICITACAO = %1 and NRO_LANCAMENTO_SOL = %2")
+                                                         .arg(nroSolicitacao)
+                                                         .arg(nroLancamento);
+            log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_OS DE FORMA PARCIAL "));
+            Executa(C, slot, QStringLiteral("update OFI_PECA_OS set QUANTIDADE = QUANTIDADE + ") + u + daLinhaOS);
+            const TLinha linhaOS = Consulta(C, slot, QStringLiteral("select first 1 NRO_LANCAMENTO from OFI_PECA_OS") +
+                                                         daLinhaOS + QStringLiteral(" order by NRO_OS, NRO_LANCAMENTO"));
+            const int lancamento = Valor(linhaOS, "NRO_LANCAMENTO").toInt();
+            if (lancamento > 0) {
+              log.Linha(QStringLiteral("ATUALIZA O ITEM NA PEC_ROMANEIO DE FORMA PARCIAL "));
+              Executa(C, slot,
+                      QStringLiteral("update PEC_ROMANEIO set QUANTIDADE = QUANTIDADE + ") + u + daSolicitada +
+                          QStringLiteral(" and NRO_LANCAMENTO = %1").arg(lancamento));
+            }
+          }
+        } else {
+          log.Linha(QStringLiteral("O.S NÃO POSSUI QUANTIDADE ALOCADA, ENTÃO É ENTRADA NORMAL! "));
+          log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_SOLICITADA DE FORMA NORMAL "));
+          Executa(C, slot,
+                  QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + u +
+                      daSolicitada + QStringLiteral(" and SITUACAO = 4"));
+          if (nroOS > 0) {
+            log.Linha(QStringLiteral("INSERE O ITEM NA OFI_PECA_OS "));
+            const qint64 lancamento = NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+                                                      QStringLiteral("OFI_PECA_OS"), QString::number(nroOS));
+            const auto numOuNulo = [&](const char *Coluna) {
+              const QVariant v = Valor(sol, Coluna);
+              return v.isNull() ? QStringLiteral("null") : Num(v.toDouble());
+            };
+            const auto txtOuNulo = [&](const char *Coluna) {
+              const QVariant v = Valor(sol, Coluna);
+              return v.isNull() ? QStringLiteral("null") : Txt(v.toString());
+            };
+            Executa(C, slot,
+                    QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
+                                   "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, "
+                                   "QUANTIDADE, VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, "
+                                   "TIPO_DESCONTO, SITUACAO, INDTOT) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
+                            .arg(e, r, QString::number(nroOS), QString::number(lancamento), c,
+                                 QString::number(nroSolicitacao), QString::number(nroLancamento), i,
+                                 numOuNulo("VENDEDOR")) +
+                        QStringLiteral("%1, %2, %3, %4, %5, 1, %6, 'A', %7)")
+                            .arg(txtOuNulo("TIPO_SERVICO"), u, numOuNulo("VAL_DESCONTO"), numOuNulo("PER_DESCONTO"),
+                                 numOuNulo("VAL_UNITARIO"), txtOuNulo("TIPO_DESCONTO"), numOuNulo("INDTOT")));
+          }
+        }
+        QStringList set;
+        const double comSoma = ZynUtils::Arredonda(-2, alocada + PQuantidade);
+        if (PComprometeItemPendente && (std::abs(comSoma - solicitada) <= kTolerancia ||
+                                        (comSoma > solicitada + kTolerancia && status == u"5")))
+          set << QStringLiteral("QTD_COMPROMETIDA = QTD_COMPROMETIDA - ") + Num(pendente);
+        if (parcial) {
+          log.Linha(QStringLiteral("É ENTRADA PARCIAL? [S]: ATUALIZA A QTD_ALOCADA DA PEC_ITEM_REVENDA "));
+          set << QStringLiteral("QTD_ALOCADA = QTD_ALOCADA + ") + u;
+        } else {
+          log.Linha(QStringLiteral("É ENTRADA PARCIAL? [N]: ATUALIZA A QTD_ORCADA DA PEC_ITEM_REVENDA "));
+          set << QStringLiteral("QTD_ORCADA = QTD_ORCADA + ") + u;
+        }
+        const QString s = QStringLiteral("update PEC_ITEM_REVENDA set ") + set.join(QStringLiteral(", ")) + daPeca;
+        log.Linha(QStringLiteral("ATUALIZA O ITEM NA PEC_ITEM_REVENDA "));
+        log.Sql(s);
+        Executa(C, slot, s);
+        Executa(C, slot,
+                QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '7', DTA_ULT_ALT = %1, "
+                               "DTA_CONCLUSAO = %1")
+                        .arg(hoje) +
+                    doPendente);
+      }
+    } else if (origem == u"P") {
+      if (atendimentoFechado) {
+        log.Linha(QStringLiteral("ATENDIMENTO BALCÃO ESTÁ FECHADO? [S] "));
+        devolveAoEstoque();
+        Executa(C, slot,
+                QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8', QUANTIDADE = %2, "
+                               "DTA_ULT_ALT = %1, DTA_CONCLUSAO = %1")
+                        .arg(hoje, qtdNota) +
+                    doPendente);
+      } else {
+        log.Linha(QStringLiteral("ATENDIMENTO BALCÃO ESTÁ FECHADO? [N] "));
+        log.Linha(QStringLiteral("É PEDIDO DE BALCÃO? [S]"));
+        const QString daLinha = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ATENDE_BALCAO = %3 and "
+                                               "ITEM_ESTOQUE = %4 and ORDEM = %5")
+                                    .arg(e, r, c, i, QString::number(nroLancamento));
+        const QString sqlBalcao = QStringLiteral("select QUANTIDADE, QTDE_COMPROMETIDA from PEC_PECA_BALCAO") + daLinha;
+        log.Linha(QStringLiteral("BUSCA QUANTIDADES NO ATENDIMENTO "));
+        log.Sql(sqlBalcao);
+        const TLinha balcao = Consulta(C, slot, sqlBalcao);
+        const double quantidade = Valor(balcao, "QUANTIDADE").toDouble();
+        const double comSoma = ZynUtils::Arredonda(-2, Valor(balcao, "QTDE_COMPROMETIDA").toDouble() + PQuantidade);
+        if (PComprometeItemPendente && (std::abs(comSoma - quantidade) <= kTolerancia ||
+                                        (comSoma > quantidade + kTolerancia && status == u"5"))) {
+          log.Linha(QStringLiteral("ATUALIZA QTD_COMPROMETIDA NA PEC_ITEM_REVENDA"));
+          Executa(C, slot,
+                  QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = QTD_COMPROMETIDA - ") + Num(pendente) +
+                      daPeca);
+        }
+        log.Linha(QStringLiteral("ATUALIZA QTDE_COMPROMETIDA NA PEC_PECA_BALCAO"));
+        Executa(C, slot,
+                QStringLiteral("update PEC_PECA_BALCAO set COMPROMETIDO = 'S', QTDE_COMPROMETIDA = "
+                               "coalesce(QTDE_COMPROMETIDA, 0) + ") +
+                    u + daLinha);
+        log.Linha(QStringLiteral("ATUALIZA QTDE_DISPONIVEL NA PEC_PECA_BALCAO"));
+        TdmGeralPecas pecas;
+        const double disponivel =
+            pecas.MovimentaItem(C, PEmpresa, PRevenda, PItemEstoque, QStringLiteral("DISPONIVEL"),
+                                QStringLiteral("BALCAO"), 0, true);
+        Executa(C, slot,
+                QStringLiteral("update PEC_PECA_BALCAO set QTDE_DISPONIVEL = %1, VAL_TOTAL = VAL_UNITARIO * QUANTIDADE")
+                        .arg(Num(disponivel)) +
+                    daLinha);
+        Executa(C, slot,
+                QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '7', QUANTIDADE = %2, "
+                               "DTA_ULT_ALT = %1, DTA_CONCLUSAO = %1")
+                        .arg(hoje, Num(pendente)) +
+                    doPendente);
+        log.Linha(QStringLiteral("ATUALIZA QTD_NEGOCIACAO NA PEC_ITEM_REVENDA"));
+        Executa(C, slot, QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = QTD_NEGOCIACAO + ") + u + daPeca);
+      }
+    }
+
+    if (Aplicacao->Marca() == u"CUMI") ChegadaPedidoCummins(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, contato);
+  }
+
+  log.Texto += QStringLiteral("FIM AtualizaItemPendente DO ITEM: [") + i + QLatin1Char(']');
+  if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
+  // The stock has moved by now: a log the web API does not take must not undo it.
+  try {
+    udmGeral::dmGeralServer->GravaSisLogAsync(PEmpresa, PRevenda, Aplicacao->Usuario(), 7, 5, 6, log.Texto);
+  } catch (const std::exception &ex) {
+    qWarning().noquote() << "AtualizaItemPendente: log da aplicação não gravado:" << data::ErrorText(ex);
+    return false;
+  }
+  return true;
+}
+
+void TdmPecaServer::ChegadaPedidoCummins(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido,
+                                         double PQuantidade, int Contato) {
+  data::Connection &C = conexao_;
+  QString slot;
+  const QString e = QString::number(PEmpresa), r = QString::number(PRevenda), i = QString::number(PItemEstoque);
+  const QString c = QString::number(Contato), q = Num(PQuantidade);
+  const QString doAtendimento = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3").arg(e, r, c);
+  const TLinha oa = Consulta(C, slot, QStringLiteral("select PEDIDO_PARTNET, PEDIDO_CUMPAS from OFI_ATENDIMENTO") +
+                                          doAtendimento);
+  QString tabela, pedido;
+  if (!Valor(oa, "PEDIDO_PARTNET").toString().trimmed().isEmpty()) {
+    tabela = QStringLiteral("CUM_PARTNET");
+    pedido = Valor(oa, "PEDIDO_PARTNET").toString().trimmed();
+  }
+  if (!Valor(oa, "PEDIDO_CUMPAS").toString().trimmed().isEmpty()) {
+    tabela = QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS");
+    pedido = Valor(oa, "PEDIDO_CUMPAS").toString().trimmed();
+  }
+  if (tabela.isEmpty()) return;
+  const QString daLinha = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and "
+                                         "ITEM_ESTOQUE_CUMMINS = %4")
+                              .arg(e, r, Txt(pedido), i);
+  const TLinha linha = Consulta(C, slot, QStringLiteral("select QUANTIDADE_BO from ") + tabela + daLinha);
+  if (linha.empty()) return;
+  const double restante = Valor(linha, "QUANTIDADE_BO").toDouble() - PQuantidade;
+  const QString selecao =
+      restante <= 0
+          ? QStringLiteral("QTD_SELECAO = coalesce(QTD_SELECAO, 0) + coalesce(QUANTIDADE_BO, 0) - "
+                           "coalesce(QTD_ATENDIDA, 0), QUANTIDADE_BO = 0, SITUACAO_ITEM = 'S'")
+          : QStringLiteral("QTD_SELECAO = coalesce(QTD_SELECAO, 0) + %1 - coalesce(QTD_ATENDIDA, 0), QUANTIDADE_BO = "
+                           "%2, SITUACAO_ITEM = 'B'")
+                .arg(q, Num(restante));
+  Executa(C, slot,
+          QStringLiteral("update %1 set NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = null, TIPO_TRANSACAO_SAIDA = null, "
+                         "CONTADOR_SAIDA = null, ORDEM_NOTA_SAIDA = null, ROMANEIO_AUTO_GERADO = null, "
+                         "CONTATO_ROMANEIO = null, ROMANEIO = null, %2")
+                  .arg(tabela, selecao) +
+              daLinha);
+  Executa(C, slot, QStringLiteral("update %1 set QTD_SELECAO = 0").arg(tabela) + daLinha + QStringLiteral(" and QTD_SELECAO < 0"));
+  const QString daPeca = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3").arg(e, r, i);
+  Executa(C, slot, QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + daPeca +
+                       QStringLiteral(" and QTD_NEGOCIACAO > 0"));
+  Executa(C, slot, QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 0") + daPeca + QStringLiteral(" and QTD_NEGOCIACAO < 0"));
+  Executa(C, slot, QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = QTD_COMPROMETIDA + ") + q + daPeca);
+  Executa(C, slot, QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = 0") + daPeca + QStringLiteral(" and QTD_COMPROMETIDA < 0"));
+  GravaPecaBalcaoNFEmitida(C, PEmpresa, PRevenda, c, PItemEstoque);
+  Executa(C, slot, QStringLiteral("delete from PEC_PECA_BALCAO where EMPRESA = %1 and REVENDA = %2 and ATENDE_BALCAO = %3 "
+                                  "and ITEM_ESTOQUE = %4")
+                       .arg(e, r, c, i));
+  const TLinha aguardando = Consulta(
+      C, slot,
+      QStringLiteral("select count(*) QTD from PEC_ITEM_PEDIDO PIP join OFI_PECA_PENDENTE OPP on OPP.EMPRESA = PIP.EMPRESA "
+                     "and OPP.REVENDA = PIP.REVENDA and OPP.PEDIDO = PIP.PEDIDO and OPP.ITEM_ESTOQUE = PIP.ITEM_ESTOQUE "
+                     "where PIP.EMPRESA = %1 and PIP.REVENDA = %2 and PIP.PEDIDO = %3 and PIP.ITEM_ESTOQUE = %4 and "
+                     "OPP.STATUS_PROVIDENCIA in ('0', '2', '3', '5')")
+          .arg(e, r, Txt(PPedido), i));
+  if (Valor(aguardando, "QTD").toInt() == 0)
+    Executa(C, slot, QStringLiteral("update OFI_ATENDIMENTO set SITUACAO = 9") + doAtendimento);
+}

@@ -1,0 +1,397 @@
+#include "modules/tax/MediaMovelPonderada.h"
+
+#include <QFile>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "common/zynutils/Numeros.h"
+#include "common/zynutils/QDUtils01.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Transaction.h"
+#include "platform/encoding/AnsiText.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Strings.h"
+
+namespace MediaMovelPonderada {
+
+namespace {
+
+constexpr int kTamanhoHistorico = 400;  // EFD_MEDIA_MOVEL_PONDERADA.HISTORICO
+
+// One working row: a part's end-of-day balance, averages and movement trail.
+struct TLinha {
+  QString ItemPub;
+  double IcmsOp = 0, IcmsSt = 0, FcpSt = 0, BaseSt = 0;
+  double Quantidade = 0;  // the running stock balance
+  QString Historico;
+  void Acrescenta(const QString &Texto) { Historico = (Historico + Texto).left(kTamanhoHistorico); }
+};
+using TChave = std::pair<int, int>;  // item, day (whole days since 30/12/1899)
+
+// One group of item lines of the movement query, with its per-unit taxes.
+struct TMovimento {
+  int Item = 0;
+  TDateTime Data = 0;
+  QString Tipo, Subtipo, ItemPub, TipoTransacao;
+  double Nota = 0, QtdContabil = 0, Quantidade = 0;
+  double IcmsSt = 0, BaseSt = 0, FcpSt = 0, Icms = 0;
+};
+
+// The query's column list, grouped as the movement query groups invoice lines. The three
+// candidate ST values (and their bases) and the three own-ICMS values are summed here and chosen
+// in Le(): the first ST value above 0, the first own ICMS that is not 0.
+const QString kColunas = QStringLiteral(
+    "select FMI.ITEM_ESTOQUE, FMI.ORDEM_TRANSACAO, FMC.DTA_ENTRADA_SAIDA, FTT.TIPO, FTT.SUBTIPO_TRANSACAO, "
+    "FMC.NUMERO_NOTA_FISCAL, PIE.ITEM_ESTOQUE_PUB, PEI.QTD_CONTABIL, FMC.FATOPERACAO_ORIGINAL, "
+    "max(FMC.TIPO_TRANSACAO), sum(FMI.QUANTIDADE), "
+    "sum(FMI.VAL_ICMS_RETIDO), sum(FMI.VALOR_ICMSRET_ARECOLHER), sum(FMI.VAL_ICMS_RET_ULT_COMPRA), "
+    "sum(FMI.VAL_BASE_ICM_RETIDO), sum(FMI.BASE_ICMSRET_ARECOLHER), sum(FMI.BASE_ICMS_RET_ULT_COMPRA), "
+    "sum(FMI.VAL_FCP_ST), sum(FMI.VAL_ICMS), sum(FMI.VALOR_ICMS_AUX_OUTROS), sum(FMI.VAL_ICMS_ULT_COMPRA) "
+    "from FAT_MOVIMENTO_CAPA FMC "
+    "join FAT_MOVIMENTO_ITEM FMI on FMI.EMPRESA = FMC.EMPRESA and FMI.REVENDA = FMC.REVENDA and "
+    "FMI.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL and FMI.SERIE_NOTA_FISCAL = FMC.SERIE_NOTA_FISCAL and "
+    "FMI.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and FMI.CONTADOR = FMC.CONTADOR "
+    "join FAT_TIPO_TRANSACAO FTT on FTT.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO "
+    "left join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = FMI.EMPRESA and PIE.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE "
+    "left join PEC_ESTOQUEINICIAL PEI on PEI.EMPRESA = FMI.EMPRESA and PEI.REVENDA = FMI.REVENDA and "
+    "PEI.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and PEI.ANO = :ANO and PEI.MES = :MES "
+    "where FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA and FMC.STATUS = 'F' and FMI.QUANTIDADE > 0 ");
+// A purchase returned in full on its own date, and that return, leave no trace in the stock.
+const QString kSemDevolucaoNoDia = QStringLiteral(
+    "and not exists (select 1 from FAT_MOVIMENTO_CAPA DV join FAT_MOVIMENTO_ITEM DVI on DVI.EMPRESA = DV.EMPRESA and "
+    "DVI.REVENDA = DV.REVENDA and DVI.NUMERO_NOTA_FISCAL = DV.NUMERO_NOTA_FISCAL and DVI.SERIE_NOTA_FISCAL = "
+    "DV.SERIE_NOTA_FISCAL and DVI.TIPO_TRANSACAO = DV.TIPO_TRANSACAO and DVI.CONTADOR = DV.CONTADOR "
+    "where DV.EMPRESA = FMC.EMPRESA and DV.REVENDA = FMC.REVENDA and DV.STATUS = 'F' and "
+    "DV.FATOPERACAO_ORIGINAL = FMC.FATOPERACAO and DVI.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and "
+    "cast(DV.DTA_ENTRADA_SAIDA as date) = cast(FMC.DTA_ENTRADA_SAIDA as date) and DVI.QUANTIDADE = FMI.QUANTIDADE) "
+    "and not exists (select 1 from FAT_MOVIMENTO_CAPA CO join FAT_MOVIMENTO_ITEM COI on COI.EMPRESA = CO.EMPRESA and "
+    "COI.REVENDA = CO.REVENDA and COI.NUMERO_NOTA_FISCAL = CO.NUMERO_NOTA_FISCAL and COI.SERIE_NOTA_FISCAL = "
+    "CO.SERIE_NOTA_FISCAL and COI.TIPO_TRANSACAO = CO.TIPO_TRANSACAO and COI.CONTADOR = CO.CONTADOR "
+    "where CO.EMPRESA = FMC.EMPRESA and CO.REVENDA = FMC.REVENDA and CO.STATUS = 'F' and "
+    "CO.FATOPERACAO = FMC.FATOPERACAO_ORIGINAL and COI.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and "
+    "cast(CO.DTA_ENTRADA_SAIDA as date) = cast(FMC.DTA_ENTRADA_SAIDA as date) and COI.QUANTIDADE = FMI.QUANTIDADE) ");
+const QString kAgrupa = QStringLiteral(
+    "group by FMI.ITEM_ESTOQUE, FMI.ORDEM_TRANSACAO, FMC.DTA_ENTRADA_SAIDA, FTT.TIPO, FTT.SUBTIPO_TRANSACAO, "
+    "FMC.NUMERO_NOTA_FISCAL, PIE.ITEM_ESTOQUE_PUB, PEI.QTD_CONTABIL, FMC.FATOPERACAO_ORIGINAL ");
+
+// The movement query of the period (every kind that moves the average, in movement order) or of
+// the opening (the entries of one part before the range, newest first).
+QString SqlMovimento(bool Abertura, bool UmItem) {
+  QString s = kColunas;
+  if (Abertura)
+    s += QStringLiteral("and FTT.TIPO = 'E' and FTT.SUBTIPO_TRANSACAO in ('T', 'N', 'D') and "
+                        "FMC.DTA_ENTRADA_SAIDA < :INICIO ");
+  else
+    s += QStringLiteral("and ((FTT.TIPO = 'E' and FTT.SUBTIPO_TRANSACAO in ('T', 'A', 'N', 'D')) or FTT.TIPO = 'S') "
+                        "and FMC.DTA_ENTRADA_SAIDA >= :INICIO and FMC.DTA_ENTRADA_SAIDA < :FIM ");
+  if (UmItem) s += QStringLiteral("and FMI.ITEM_ESTOQUE = :ITEM ");
+  s += kSemDevolucaoNoDia + kAgrupa;
+  const QString d = Abertura ? QStringLiteral(" desc") : QString();
+  s += QStringLiteral("order by FMI.ITEM_ESTOQUE, FMI.ORDEM_TRANSACAO%1, FMC.DTA_ENTRADA_SAIDA%1, FTT.TIPO%1, "
+                      "FTT.SUBTIPO_TRANSACAO%1, FMC.NUMERO_NOTA_FISCAL%1, FMC.FATOPERACAO_ORIGINAL%1")
+           .arg(d);
+  return s;
+}
+
+double Soma(const data::Statement &St, int Coluna) { return St.IsNull(Coluna) ? 0 : St.GetDouble(Coluna); }
+
+TMovimento Le(const data::Statement &St) {
+  TMovimento m;
+  m.Item = int(St.GetInt64(0));
+  m.Data = St.IsNull(2) ? 0 : St.GetDateTime(2);
+  m.Tipo = QString::fromUtf8(St.GetText(3)).trimmed();
+  m.Subtipo = QString::fromUtf8(St.GetText(4)).trimmed();
+  m.Nota = Soma(St, 5);
+  m.ItemPub = St.IsNull(6) ? QString() : QString::fromUtf8(St.GetText(6)).trimmed();
+  m.QtdContabil = Soma(St, 7);
+  m.TipoTransacao = QString::fromUtf8(St.GetText(9)).trimmed();
+  m.Quantidade = Soma(St, 10);
+  const double q = m.Quantidade;
+  for (int i = 0; i < 3; ++i)
+    if (Soma(St, 11 + i) > 0) {
+      m.IcmsSt = Soma(St, 11 + i) / q;
+      m.BaseSt = Soma(St, 14 + i) / q;
+      break;
+    }
+  m.FcpSt = Soma(St, 17) / q;
+  for (int i = 0; i < 3; ++i)
+    if (Soma(St, 18 + i) != 0) {
+      m.Icms = Soma(St, 18 + i) / q;
+      break;
+    }
+  return m;
+}
+
+// The three ";" logs, written in Windows-1252 with CR LF line ends.
+class TLogs {
+ public:
+  TLogs(const QString &Pasta, int Empresa, int Revenda) {
+    const QString sufixo = QString::number(Empresa) + QString::number(Revenda) + QStringLiteral(".csv");
+    Abre(PorNota_, Pasta + QStringLiteral("Log_MediaMovelPonderada_PorNota") + sufixo,
+         QStringLiteral("Empresa;Revenda;Data NF;Item;Item Interno;Quantidade Nota;Entrada/Saída;Quantidade Saldo;"
+                        "Méd.ICMS;Méd.ICMS ST;Méd.Base ICMS ST;Méd.FCP;ICMS NF;ICMS ST NF;Base ICMS ST NF;FCP NF;NFs"));
+    Abre(Geral_, Pasta + QStringLiteral("Log_MediaMovelPonderada") + sufixo,
+         QStringLiteral("Empresa;Revenda;Data NF;Item;Item Interno;Quantidade Saldo;Vlr. Unit. ICMS OP;"
+                        "Vlr. Unit. ICMS ST;Vlr. Base Unit ICMS ST;Vlr. Unit FCP;NFs"));
+    Abre(SaldoInic_, Pasta + QStringLiteral("Log_MediaMovelPonderada_SaldoInic") + sufixo,
+         QStringLiteral("Empresa;Revenda;Data NF;Item;Item Interno;Quantidade Nota;Entrada/Saída;Quantidade Saldo;"
+                        "ICMS;ICMS ST;Base ICMS ST;FCP;NFs"));
+  }
+  void PorNota(const QStringList &Campos) { Escreve(PorNota_, Campos); }
+  void Geral(const QStringList &Campos) { Escreve(Geral_, Campos); }
+  void SaldoInic(const QStringList &Campos) { Escreve(SaldoInic_, Campos); }
+
+ private:
+  static void Abre(QFile &F, const QString &Nome, const QString &Cabecalho) {
+    F.setFileName(Nome);
+    if (F.exists()) F.remove();
+    if (!F.open(QIODevice::WriteOnly))
+      throw runtime::Exception(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(Nome, F.errorString()));
+    Escreve(F, {Cabecalho});
+  }
+  static void Escreve(QFile &F, const QStringList &Campos) {
+    QByteArray linha = encoding::ToWindows1252(Campos.join(QLatin1Char(';')));
+    linha += "\r\n";
+    if (F.write(linha) != linha.size())
+      throw runtime::Exception(QStringLiteral("Falha ao gravar o arquivo %1: %2").arg(F.fileName(), F.errorString()));
+  }
+  QFile PorNota_, Geral_, SaldoInic_;
+};
+
+QString Valor(double v) { return runtime::FormatFloat(QStringLiteral("#######0.00"), v); }
+QString Texto(double v) { return runtime::FloatToStr(v); }
+QString Aspas(const QString &s) { return runtime::AnsiQuotedStr(s, u'"'); }
+double Centavos(double v) { return ZynUtils::ArredondaSimples(-2, v); }
+
+// The marker of pPastaLog ("/*text*/folder"): the text between the brackets, trimmed, or empty.
+QString Marcador(const QString &PastaLog) {
+  const int abre = PastaLog.indexOf(QStringLiteral("/*")), fecha = PastaLog.indexOf(QStringLiteral("*/"));
+  if (abre < 0 || fecha < abre) return {};
+  QString m = PastaLog.mid(abre, fecha - abre);
+  m.remove(QStringLiteral("*/"), Qt::CaseInsensitive);
+  m.remove(QStringLiteral("/*"), Qt::CaseInsensitive);
+  return m.trimmed();
+}
+
+}  // namespace
+
+double Media(double A, double M, double Q, double U) {
+  if (A + Q == 0) return 0;
+  return ZynUtils::Arredonda(-2, (A * M + Q * U) / (A + Q));
+}
+
+void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, int PItemEstoque, TDateTime pDtaInicio,
+                        TDateTime pDtaFim, const QString &pPastaLog) {
+  QString pasta = pPastaLog;
+  const QString marcador = Marcador(pasta);
+  const bool reconstroi = !marcador.isEmpty() && pasta.contains(marcador);
+  if (reconstroi) pasta = pasta.mid(pasta.indexOf(QStringLiteral("*/")) + 2).trimmed();
+
+  {
+    auto uf = Conexao.Prepare(QStringLiteral("select USA_MEDIA_MOVEL_PONDERADA from GER_ESTADO where UF = :UF"));
+    uf->SetParam(QStringLiteral("UF"), Aplicacao->UFRevenda());
+    uf->Execute();
+    const bool usa = uf->Fetch() && !uf->IsNull(0) && QString::fromUtf8(uf->GetText(0)).trimmed() == u"S";
+    uf->CloseCursor();
+    if (!usa) return;
+  }
+
+  const TDateTime inicio = runtime::DateOf(ZynUtils::PrimeiroDiaTdt(pDtaInicio));
+  // The range ends with the last day of its month, whatever the time of its movements.
+  const TDateTime fimExclusivo = runtime::IncDay(runtime::DateOf(ZynUtils::UltimoDiaTdt(pDtaFim)), 1);
+  const bool umItem = PItemEstoque >= 1;
+  std::unique_ptr<TLogs> logs;
+  if (!pasta.isEmpty()) logs = std::make_unique<TLogs>(pasta, pEmpresa, pRevenda);
+  const QString empresa = QString::number(pEmpresa), revenda = QString::number(pRevenda);
+  const auto bindChave = [&](data::Statement &St) {
+    St.SetParam(QStringLiteral("EMPRESA"), pEmpresa);
+    St.SetParam(QStringLiteral("REVENDA"), pRevenda);
+    if (umItem) St.SetParam(QStringLiteral("ITEM"), PItemEstoque);
+  };
+
+  data::InTransaction(Conexao, [&] {
+    {
+      auto apaga = Conexao.Prepare(
+          QStringLiteral("delete from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                         "DTA_OPERACAO between :INICIO and :FIM") +
+          (umItem ? QStringLiteral(" and ITEM_ESTOQUE = :ITEM") : QString()));
+      bindChave(*apaga);
+      apaga->SetParam(QStringLiteral("INICIO"), reconstroi ? runtime::IncDay(inicio, -1) : inicio,
+                      data::FieldType::Date);
+      apaga->SetParam(QStringLiteral("FIM"), runtime::IncDay(fimExclusivo, -1), data::FieldType::Date);
+      apaga->Execute();
+    }
+
+    std::map<TChave, TLinha> linhas;  // in IDX_TIPO order: the company and dealership are fixed
+    std::unique_ptr<data::Statement> abertura, anterior;
+    double saldo = 0, icmsOp = 0, icmsSt = 0, baseSt = 0, fcpSt = 0;
+
+    // The part's opening averages: rebuilt from its last entries before the range, or the last
+    // stored ones.
+    const auto abre = [&](const TMovimento &m) {
+      if (reconstroi) {
+        if (!abertura) abertura = Conexao.Prepare(SqlMovimento(true, true));
+        abertura->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
+        abertura->SetParam(QStringLiteral("REVENDA"), pRevenda);
+        abertura->SetParam(QStringLiteral("ITEM"), m.Item);
+        abertura->SetParam(QStringLiteral("ANO"), runtime::YearOf(inicio));
+        abertura->SetParam(QStringLiteral("MES"), runtime::MonthOf(inicio));
+        abertura->SetParam(QStringLiteral("INICIO"), inicio, data::FieldType::DateTime);
+        abertura->Execute();
+        double falta = m.QtdContabil, tomadas = 0;
+        QString trilha;
+        while (falta > 0 && abertura->Fetch()) {
+          const TMovimento e = Le(*abertura);
+          const double agora = std::min(e.Quantidade, falta);
+          icmsSt = Media(tomadas, icmsSt, agora, e.IcmsSt);
+          baseSt = Media(tomadas, baseSt, agora, e.BaseSt);
+          icmsOp = Media(tomadas, icmsOp, agora, e.Icms);
+          fcpSt = Media(tomadas, fcpSt, agora, e.FcpSt);
+          tomadas += e.Quantidade;
+          falta -= agora;
+          trilha += QStringLiteral(" NF:") + Texto(e.Nota) + QLatin1Char('=') + Texto(agora);
+          if (logs)
+            logs->SaldoInic({empresa, revenda, runtime::DateToStr(e.Data), e.ItemPub, QString::number(e.Item),
+                             Valor(e.Quantidade), e.Tipo, Valor(agora), Valor(e.Icms), Valor(e.IcmsSt), Valor(e.BaseSt),
+                             Valor(e.FcpSt), Aspas(trilha)});
+        }
+        abertura->CloseCursor();
+        const int dia = int(runtime::IncDay(inicio, -1));
+        TLinha &l = linhas[{m.Item, dia}];
+        l.ItemPub = m.ItemPub;
+        l.IcmsOp = icmsOp;
+        l.IcmsSt = icmsSt;
+        l.BaseSt = baseSt;
+        l.FcpSt = fcpSt;
+        l.Quantidade = m.QtdContabil;
+        l.Historico = (marcador + QStringLiteral(" (") + Texto(m.QtdContabil) + trilha + QLatin1Char(')'))
+                          .left(kTamanhoHistorico);
+        if (logs)
+          logs->PorNota({empresa, revenda, runtime::DateToStr(dia), l.ItemPub, QString::number(m.Item),
+                         Valor(m.QtdContabil), QStringLiteral("I"), Valor(l.Quantidade), Valor(l.IcmsOp),
+                         Valor(l.IcmsSt), Valor(l.BaseSt), Valor(l.FcpSt), {}, {}, {}, {}, Aspas(l.Historico)});
+      } else {
+        if (!anterior)
+          anterior = Conexao.Prepare(QStringLiteral(
+              "select first 1 VL_UNIT_ICMS_OP_ESTOQUE, VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, "
+              "VL_UNIT_FCP_ICMS_ST_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = "
+              ":REVENDA and ITEM_ESTOQUE = :ITEM and DTA_OPERACAO < :INICIO order by DTA_OPERACAO desc"));
+        anterior->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
+        anterior->SetParam(QStringLiteral("REVENDA"), pRevenda);
+        anterior->SetParam(QStringLiteral("ITEM"), m.Item);
+        anterior->SetParam(QStringLiteral("INICIO"), inicio, data::FieldType::Date);
+        anterior->Execute();
+        if (anterior->Fetch()) {
+          icmsOp = Soma(*anterior, 0);
+          icmsSt = Soma(*anterior, 1);
+          baseSt = Soma(*anterior, 2);
+          fcpSt = Soma(*anterior, 3);
+        }
+        anterior->CloseCursor();
+      }
+    };
+
+    auto mov = Conexao.Prepare(SqlMovimento(false, umItem));
+    bindChave(*mov);
+    mov->SetParam(QStringLiteral("ANO"), runtime::YearOf(inicio));
+    mov->SetParam(QStringLiteral("MES"), runtime::MonthOf(inicio));
+    mov->SetParam(QStringLiteral("INICIO"), inicio, data::FieldType::DateTime);
+    mov->SetParam(QStringLiteral("FIM"), fimExclusivo, data::FieldType::DateTime);
+    mov->Execute();
+    bool primeiro = true;
+    int itemAnterior = 0;
+    while (mov->Fetch()) {
+      const TMovimento m = Le(*mov);
+      if (primeiro || m.Item != itemAnterior) {
+        primeiro = false;
+        itemAnterior = m.Item;
+        saldo = icmsOp = icmsSt = baseSt = fcpSt = 0;
+        if (m.QtdContabil > 0) {
+          saldo = m.QtdContabil;
+          abre(m);
+        }
+        if (logs)
+          logs->Geral({empresa, revenda, runtime::DateToStr(inicio), m.ItemPub,
+                       QString::number(m.Item) + QStringLiteral(" SALDO INICIAL = "), Valor(m.QtdContabil)});
+      }
+      TLinha &l = linhas[{m.Item, int(runtime::DateOf(m.Data))}];
+      if (l.ItemPub.isEmpty()) l.ItemPub = m.ItemPub;
+      QString sinal;
+      if (m.Tipo == u"S") {
+        l.IcmsOp = icmsOp;
+        l.IcmsSt = icmsSt;
+        l.BaseSt = baseSt;
+        l.FcpSt = fcpSt;
+        saldo -= m.Quantidade;
+        l.Quantidade = saldo;
+        sinal = QStringLiteral("-");
+      } else if (m.Quantidade > 0) {
+        sinal = QStringLiteral("+");
+        const double a = saldo, q = m.Quantidade;
+        saldo += q;
+        l.Quantidade = saldo;
+        if (saldo > 0) {
+          if (m.Subtipo == u"A" || m.Subtipo == u"D") {
+            l.IcmsOp = icmsOp;
+            l.IcmsSt = icmsSt;
+            l.BaseSt = baseSt;
+            l.FcpSt = fcpSt;
+          } else {
+            l.FcpSt = Media(a, fcpSt, q, m.FcpSt);
+            if (m.IcmsSt > 0 || icmsSt > 0) {
+              l.IcmsSt = Media(a, icmsSt, q, m.IcmsSt);
+              if (m.BaseSt > 0 || baseSt > 0) l.BaseSt = Media(a, baseSt, q, m.BaseSt);
+            }
+            if (m.Icms > 0 || icmsOp > 0) l.IcmsOp = Media(a, icmsOp, q, m.Icms);
+          }
+        }
+        icmsOp = l.IcmsOp;
+        icmsSt = l.IcmsSt;
+        baseSt = l.BaseSt;
+        fcpSt = l.FcpSt;
+      }
+      l.Acrescenta(QLatin1Char(' ') + Texto(m.Nota) + QLatin1Char('(') + m.TipoTransacao + QLatin1Char(' ') + sinal +
+                   Texto(m.Quantidade) + QStringLiteral(" Sld:") + Texto(l.Quantidade) + QLatin1Char(')'));
+      if (logs) {
+        const bool entrada = m.Tipo == u"E";
+        logs->PorNota({empresa, revenda, runtime::DateToStr(m.Data), l.ItemPub, QString::number(m.Item),
+                       Valor(m.Quantidade), m.Tipo, Valor(l.Quantidade), Valor(l.IcmsOp), Valor(l.IcmsSt),
+                       Valor(l.BaseSt), Valor(l.FcpSt), entrada ? Valor(m.Icms) : QString(),
+                       entrada ? Valor(m.IcmsSt) : QString(), entrada ? Valor(m.BaseSt) : QString(),
+                       entrada ? Valor(m.FcpSt) : QString(), Aspas(l.Historico)});
+      }
+    }
+    mov->CloseCursor();
+    abertura.reset();
+    anterior.reset();
+
+    auto insere = Conexao.Prepare(QStringLiteral(
+        "insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, VL_UNIT_ICMS_OP_ESTOQUE, "
+        "VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, VL_UNIT_FCP_ICMS_ST_ESTOQUE, HISTORICO) values (:EMPRESA, "
+        ":REVENDA, :ITEM, :DIA, :OP, :ST, :BASE, :FCP, :HISTORICO)"));
+    for (const auto &[chave, l] : linhas) {
+      if (l.Quantidade + l.IcmsOp + l.IcmsSt + l.BaseSt + l.FcpSt == 0) continue;
+      insere->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
+      insere->SetParam(QStringLiteral("REVENDA"), pRevenda);
+      insere->SetParam(QStringLiteral("ITEM"), chave.first);
+      insere->SetParam(QStringLiteral("DIA"), double(chave.second), data::FieldType::Date);
+      insere->SetParam(QStringLiteral("OP"), Centavos(l.IcmsOp), data::FieldType::Float);
+      insere->SetParam(QStringLiteral("ST"), Centavos(l.IcmsSt), data::FieldType::Float);
+      insere->SetParam(QStringLiteral("BASE"), Centavos(l.BaseSt), data::FieldType::Float);
+      insere->SetParam(QStringLiteral("FCP"), Centavos(l.FcpSt), data::FieldType::Float);
+      insere->SetParam(QStringLiteral("HISTORICO"), l.Historico);
+      insere->Execute();
+      if (logs)
+        logs->Geral({empresa, revenda, runtime::DateToStr(chave.second), l.ItemPub, QString::number(chave.first),
+                     Valor(l.Quantidade), Valor(l.IcmsOp), Valor(l.IcmsSt), Valor(l.BaseSt), Valor(l.FcpSt),
+                     Aspas(l.Historico)});
+    }
+  });
+}
+
+}  // namespace MediaMovelPonderada

@@ -1,0 +1,29 @@
+#pragma once
+// The moving weighted average of ICMS carried by a dealership's stock, per part and day, rebuilt
+// by replaying the finished invoices of whole months and stored in EFD_MEDIA_MOVEL_PONDERADA.
+// Works on the connection it is given, in the transaction it holds (or one of its own): the old
+// averages of the range go and the new ones come in one transaction, so a failure leaves the
+// stored averages as they were. The application context gives the dealership's state.
+
+#include <QString>
+
+#include "platform/runtime/DateTime.h"
+
+namespace data {
+class Connection;
+}
+
+namespace MediaMovelPonderada {
+
+// PItemEstoque below 1: every part of the company and dealership. The range grows to whole
+// months. pPastaLog: the folder prefix of the three ";" logs (empty: none), optionally led by a
+// marker "/*text*/" that rebuilds each part's opening averages from its last entries before the
+// range and names that opening row. Nothing happens unless the dealership's state uses the
+// average (GER_ESTADO.USA_MEDIA_MOVEL_PONDERADA "S"). A failed statement or log file raises.
+void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, int PItemEstoque,
+                        TDateTime pDtaInicio, TDateTime pDtaFim, const QString &pPastaLog);
+
+// avg(A, M, Q, U): (A x M + Q x U) / (A + Q) to cents (ZynUtils::Arredonda); 0 when A + Q is 0.
+double Media(double A, double M, double Q, double U);
+
+}  // namespace MediaMovelPonderada

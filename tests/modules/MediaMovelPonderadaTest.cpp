@@ -1,0 +1,187 @@
+// The moving weighted average of ICMS per part and day on the embedded database: the replay of a
+// month's invoices, the kept averages of adjustments and returns, whole months, rows not worth
+// storing, the state switch, one transaction for the old and new rows, the opening rebuilt from
+// earlier entries, and the three logs against golden files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "modules/tax/MediaMovelPonderada.h"
+#include "platform/encoding/AnsiText.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/core/ConexaoFixture.h"
+#include "tests/support/Golden.h"
+
+namespace {
+
+class MediaMovel : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    apl.SetUFRevenda(QStringLiteral("SP"));
+    Executa(QStringLiteral("insert into GER_ESTADO (UF, USA_MEDIA_MOVEL_PONDERADA) values ('SP', 'S')"));
+    for (const char *t : {"('E01', 'E', 'N')", "('E0A', 'E', 'A')", "('E0D', 'E', 'D')", "('S01', 'S', 'N')"})
+      Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ") +
+              QString::fromLatin1(t));
+    for (int item : {10, 11})
+      Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, %1, "
+                             "'P-%1')")
+                  .arg(item));
+  }
+  // One finished invoice line: totals of own ICMS, ICMS-ST and its base, FCP-ST.
+  void Nota(int Numero, const char *Tipo, const char *Data, int Item, double Qtd, double Icms = 0, double St = 0,
+            double Base = 0, double Fcp = 0, const char *Status = "F") {
+    const QString chave = QStringLiteral("1, 2, %1, 'U', '%2', 1").arg(Numero).arg(QString::fromLatin1(Tipo));
+    if (Le(QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1").arg(Numero)).toInt() == 0)
+      Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                             "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_ENTRADA_SAIDA) values (%1, '%2', '%3')")
+                  .arg(chave, QString::fromLatin1(Status), QString::fromLatin1(Data)));
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_ICMS, VAL_ICMS_RETIDO, "
+                           "VAL_BASE_ICM_RETIDO, VAL_FCP_ST, ORDEM_TRANSACAO) values (%1, %2, %3, %4, %5, %6, %7, %8, %9)")
+                .arg(chave)
+                .arg(Item * 100 + Numero)
+                .arg(Item)
+                .arg(Qtd)
+                .arg(Icms)
+                .arg(St)
+                .arg(Base)
+                .arg(Fcp)
+                .arg(Numero));
+  }
+  void Abertura(int Item, int Ano, int Mes, double Qtd) {
+    Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL) "
+                           "values (1, 2, %1, %2, %3, %4)")
+                .arg(Item)
+                .arg(Ano)
+                .arg(Mes)
+                .arg(Qtd));
+  }
+  void Guardada(int Item, const char *Dia, double Op, double St = 0, const char *Historico = "antiga") {
+    Executa(QStringLiteral("insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, "
+                           "VL_UNIT_ICMS_OP_ESTOQUE, VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, "
+                           "VL_UNIT_FCP_ICMS_ST_ESTOQUE, HISTORICO) values (1, 2, %1, '%2', %3, %4, 0, 0, '%5')")
+                .arg(Item)
+                .arg(QString::fromLatin1(Dia))
+                .arg(Op)
+                .arg(St)
+                .arg(QString::fromLatin1(Historico)));
+  }
+  void Calcula(int Item, TDateTime Inicio, TDateTime Fim, const QString &Pasta = {}) {
+    MediaMovelPonderada::BuscaMediaImpostos(dm.SQLConnection, 1, 2, Item, Inicio, Fim, Pasta);
+  }
+  // "item day: own st base fcp" of each stored row, by item and day.
+  QStringList Linhas() {
+    return PrimeiraColuna(QStringLiteral(
+        "select ITEM_ESTOQUE || ' ' || extract(day from DTA_OPERACAO) || '/' || extract(month from DTA_OPERACAO) || "
+        "': ' || VL_UNIT_ICMS_OP_ESTOQUE || ' ' || VL_UNIT_ICMS_ST_ESTOQUE || ' ' || VL_BASE_ICMS_ST_ESTOQUE || ' ' || "
+        "VL_UNIT_FCP_ICMS_ST_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA order by ITEM_ESTOQUE, DTA_OPERACAO"));
+  }
+  const TDateTime marco = runtime::EncodeDate(2026, 3, 15), abril = runtime::EncodeDate(2026, 4, 10);
+};
+
+TEST(MediaPonderada, ArredondadaEZeroSemQuantidade) {
+  EXPECT_DOUBLE_EQ(MediaMovelPonderada::Media(10, 1, 30, 2), 1.75);
+  EXPECT_DOUBLE_EQ(MediaMovelPonderada::Media(1, 0, 2, 0.01), 0.01);  // 0.00666... to cents
+  EXPECT_DOUBLE_EQ(MediaMovelPonderada::Media(5, 3, -5, 9), 0);
+}
+
+TEST_F(MediaMovel, ReplayDoMesComAjustesSaidasEDiasInteiros) {
+  // Balance 10 at 1.00 (the last stored average before March), then in March: 30 at 2.00 with
+  // ST; a sale; an adjustment and a return that keep the averages; two invoices on one day.
+  Abertura(10, 2026, 3, 10);
+  Guardada(10, "2026-02-27", 1);
+  Guardada(10, "2026-03-31", 9, 9, "a refazer");
+  Guardada(10, "2026-05-05", 7);
+  Nota(1, "E01", "2026-03-02 10:00", 10, 30, 60, 30, 300);
+  Nota(2, "S01", "2026-03-05 09:00", 10, 5);
+  Nota(3, "E0A", "2026-03-06", 10, 5, 500);
+  Nota(4, "E0D", "2026-03-07", 10, 5, 500);
+  Nota(5, "E01", "2026-04-30 18:00", 10, 5, 0, 0, 0, 1);
+  Nota(6, "S01", "2026-04-30 19:00", 10, 1);
+  Nota(7, "E01", "2026-05-01", 10, 1, 99);  // after the range
+  Nota(8, "E01", "2026-03-20", 10, 1, 99, 0, 0, 0, "C");  // not finished
+  // Part 11: what comes in goes out the same day and carries no tax: nothing worth storing.
+  Nota(9, "E01", "2026-03-03", 11, 2);
+  Nota(10, "S01", "2026-03-03", 11, 2);
+  Calcula(0, marco, abril);
+  EXPECT_EQ(Linhas(), QStringList({"10 27/2: 1.00 0.00 0.00 0.00", "10 2/3: 1.75 0.75 7.50 0.00",
+                                   "10 5/3: 1.75 0.75 7.50 0.00", "10 6/3: 1.75 0.75 7.50 0.00",
+                                   "10 7/3: 1.75 0.75 7.50 0.00", "10 30/4: 1.58 0.68 6.75 0.02",
+                                   "10 5/5: 7.00 0.00 0.00 0.00"}));
+  EXPECT_EQ(Le(QStringLiteral("select HISTORICO from EFD_MEDIA_MOVEL_PONDERADA where DTA_OPERACAO = '2026-04-30'"))
+                .toString(),
+            " 5(E01 +5 Sld:50) 6(S01 -1 Sld:49)");
+  // A second run over the same months gives the same rows.
+  const QStringList antes = Linhas();
+  Calcula(10, marco, abril);
+  EXPECT_EQ(Linhas(), antes);
+}
+
+TEST_F(MediaMovel, SaldoNuloOuNegativoNaoRecalcula) {
+  // No opening: the first sale leaves the balance below 0; the entry that does not lift it keeps
+  // its new row at 0, and the next entry starts the averages afresh.
+  Guardada(10, "2026-02-27", 5);  // not read: the month opens with no stock
+  Nota(1, "S01", "2026-03-02", 10, 4);
+  Nota(2, "E01", "2026-03-03", 10, 3, 30);
+  Nota(3, "E01", "2026-03-04", 10, 5, 20);
+  Calcula(10, marco, marco);
+  EXPECT_EQ(Linhas(), QStringList({"10 27/2: 5.00 0.00 0.00 0.00", "10 2/3: 0.00 0.00 0.00 0.00",
+                                   "10 3/3: 0.00 0.00 0.00 0.00", "10 4/3: 5.00 0.00 0.00 0.00"}));
+}
+
+TEST_F(MediaMovel, EstadoSemMediaNaoMexe) {
+  Guardada(10, "2026-03-10", 3);
+  Nota(1, "E01", "2026-03-02", 10, 30, 60);
+  for (const char *usa : {"N", "s"}) {
+    Executa(QStringLiteral("update GER_ESTADO set USA_MEDIA_MOVEL_PONDERADA = '%1'").arg(QString::fromLatin1(usa)));
+    Calcula(0, marco, marco);
+    EXPECT_EQ(Linhas(), QStringList({"10 10/3: 3.00 0.00 0.00 0.00"})) << usa;
+  }
+  apl.SetUFRevenda(QStringLiteral("RJ"));
+  Executa(QStringLiteral("update GER_ESTADO set USA_MEDIA_MOVEL_PONDERADA = 'S'"));
+  Calcula(0, marco, marco);
+  EXPECT_EQ(Linhas(), QStringList({"10 10/3: 3.00 0.00 0.00 0.00"}));
+}
+
+TEST_F(MediaMovel, InsercaoQueFalhaDesfazTudo) {
+  Guardada(10, "2026-03-10", 3);
+  Nota(1, "E01", "2026-03-02", 10, 30, 60);
+  Nota(2, "E01", "2026-03-02", 11, 30, 60);
+  Executa(QStringLiteral("alter table EFD_MEDIA_MOVEL_PONDERADA add constraint CK_TESTE_MEDIA check (ITEM_ESTOQUE <> 11)"));
+  EXPECT_ANY_THROW(Calcula(0, marco, marco));
+  EXPECT_EQ(Linhas(), QStringList({"10 10/3: 3.00 0.00 0.00 0.00"}));
+  EXPECT_FALSE(dm.SQLConnection.InTransaction());
+}
+
+TEST_F(MediaMovel, AberturaRefeitaEOsTresLogs) {
+  // The month opens with 10 units: the newest earlier entries cover them (5 of invoice 2 at
+  // 3.00, then 5 of invoice 1's 20 at 1.00); a return to the supplier does not count.
+  Abertura(10, 2026, 3, 10);
+  Nota(1, "E01", "2026-02-01", 10, 20, 20, 0, 0, 2);
+  Nota(2, "E01", "2026-02-20", 10, 5, 15, 5, 50);
+  Nota(3, "E0A", "2026-02-21", 10, 50, 500);
+  Nota(4, "E01", "2026-03-02", 10, 30, 60);
+  Nota(5, "S01", "2026-03-09", 10, 8);
+  QTemporaryDir pasta;
+  Calcula(10, marco, marco, QStringLiteral("/* RECALCULO */ ") + pasta.path() + QLatin1Char('/'));
+  EXPECT_EQ(Linhas(), QStringList({"10 28/2: 2.00 0.50 5.00 0.05", "10 2/3: 2.00 0.13 1.25 0.01",
+                                   "10 9/3: 2.00 0.13 1.25 0.01"}));
+  EXPECT_EQ(Le(QStringLiteral("select HISTORICO from EFD_MEDIA_MOVEL_PONDERADA where DTA_OPERACAO = '2026-02-28'"))
+                .toString(),
+            "RECALCULO (10 NF:2=5 NF:1=5)");
+  for (const char *nome : {"Log_MediaMovelPonderada_PorNota12.csv", "Log_MediaMovelPonderada12.csv",
+                           "Log_MediaMovelPonderada_SaldoInic12.csv"}) {
+    QFile f(QDir(pasta.path()).filePath(QString::fromLatin1(nome)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+    const QString texto = encoding::FromWindows1252(f.readAll());
+    EXPECT_EQ(testsupport::ConfereGolden(texto, QStringLiteral("tests/modules/fixtures/media_movel/") +
+                                                    QString::fromLatin1(nome)),
+              QString())
+        << nome;
+  }
+}
+
+}  // namespace
