@@ -336,6 +336,24 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
                                     TDBXCallback *cbPfMensagem);
   bool GeraTituloFunrural(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
                           TDBXCallback *cbPfMensagem);
+  // The members' writers: one payable of Valor for the current row of the member's in-memory
+  // dataset and the invoice in cdsInformacaoNota (Tipo "N"; Direcao "E" or "S"; the FCP writer's
+  // history follows the amount's Coluna). ICMS ST finds its supplier in the row.
+  void GravaTituloICMSST(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                         TDBXCallback *cbPfMensagem, const QString &Tipo, const QString &Direcao);
+  void GravaTituloDIFAL(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                        TDBXCallback *cbPfMensagem, const QString &Tipo, const QString &Direcao, qint64 Fornecedor);
+  void GravaTituloFCP(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                      TDBXCallback *cbPfMensagem, const QString &Tipo, const QString &Direcao, const QString &Coluna,
+                      qint64 Fornecedor);
+  void GravaTituloICMSAntecipado(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                                 TDBXCallback *cbPfMensagem, const QString &Tipo, const QString &Direcao,
+                                 qint64 Fornecedor);
+  void GravaTituloICMSRetidoRecolher(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                                     double Valor, TDBXCallback *cbPfMensagem, const QString &Tipo,
+                                     const QString &Direcao, qint64 Fornecedor);
+  void GravaTituloFunrural(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                           TDBXCallback *cbPfMensagem, const QString &Tipo, const QString &Direcao, qint64 Fornecedor);
   // DIFAL titles of the operation not cancelled when its generator started: a share equal to it
   // was written by an earlier integration.
   double dPvDIFALAnterior = 0;

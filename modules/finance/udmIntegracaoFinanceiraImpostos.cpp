@@ -325,27 +325,35 @@ qint64 FornecedorPorDirecao(const QString &Direcao, const QVariant &ClienteReven
   return Direcao == u"E" && ClienteRevenda.toLongLong() > 0 ? ClienteRevenda.toLongLong() : Cliente.toLongLong();
 }
 
+// A member's writer: (Empresa, Revenda, FatOperacao, BancoDados, Valor, callback, Tipo, direction,
+// supplier).
+using TGravaTitulo = void (Modulo::*)(int, int, int, const QString &, double, TDBXCallback *, const QString &,
+                                      const QString &, qint64);
+
 // Members with one amount owed to the dealership state's supplier (anticipation, retained ICMS,
 // FUNRURAL): one title per row whose amount is above 0, the loop ending once Erro is set.
-void GeraTitulosSimples(Modulo &m, TSQLDataSet &Sds, data::ClientDataSet &Cds, const TSelecao &S,
-                        const TEscritor &E, const QString &Coluna, const QString &Pergunta, const QString &HistoricoS,
-                        const QString &HistoricoE, const QString &Transferencia, int Empresa, int Revenda,
-                        int FatOperacao, const QString &BancoDados, TDBXCallback *cb) {
+void GeraTitulosSimples(Modulo &m, TSQLDataSet &Sds, data::ClientDataSet &Cds, const TSelecao &S, TGravaTitulo Grava,
+                        const QString &Coluna, const QString &Pergunta, const QString &Transferencia, int Empresa,
+                        int Revenda, int FatOperacao, const QString &BancoDados, TDBXCallback *cb) {
   const QString direcao = Direcao(m, Empresa, Revenda, Transferencia);
   if (direcao.isEmpty()) return;
   AbreSelecao(Sds, Cds, S, Empresa, Revenda, FatOperacao, direcao);
-  const QString historico = direcao == u"S" ? HistoricoS : HistoricoE;
   for (Cds.First(); !Cds.Eof(); Cds.Next()) {
     const QVariant valor = Campo(Cds, Coluna.toLatin1().constData());
     if (!Positivo(valor)) continue;
     const QVariant fornecedor = Campo(Cds, "CLIENTE_REVENDA");
     if (Definido(fornecedor))
-      GravaTituloImposto(m, E, Cds, Empresa, Revenda, FatOperacao, BancoDados, valor.toDouble(), cb, historico,
-                         fornecedor.toLongLong());
+      (m.*Grava)(Empresa, Revenda, FatOperacao, BancoDados, valor.toDouble(), cb, QStringLiteral("N"), direcao,
+                 fornecedor.toLongLong());
     else
       ContinuaSemFornecedor(m, cb, Pergunta, Campo(Cds, "UF_REVENDA"));
     if (m.Erro) break;
   }
+}
+
+// The history text of a direction: Saida for "S", Entrada for "E".
+QString PorDirecao(const QString &Direcao, const char *Saida, const char *Entrada) {
+  return QString::fromUtf8(Direcao == u"S" ? Saida : Entrada);
 }
 
 }  // namespace
@@ -382,19 +390,27 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloICMSST(int Empresa, int Revenda, i
           .arg(Revenda)
           .arg(FatOperacao));
   CopiaPara(sdsIcmsSTDif, cdsInformacaoSTDif);
-  const QString historico = entrada
-                                ? QStringLiteral("LANCAMENTO REF. A DIF. DE VALOR DE ICMS ST DA(S) NOTA(S) FISCAL(IS) : ")
-                                : QStringLiteral("LANCAMENTO REF. AO VALOR DE ICMS ST DA(S) NOTA(S) FISCAL(IS) : ");
   for (cdsInformacaoSTDif.First(); !cdsInformacaoSTDif.Eof(); cdsInformacaoSTDif.Next()) {
     const QVariant v = Campo(cdsInformacaoSTDif, "VAL_ICMSST");
-    if (!Positivo(v)) continue;
-    const qint64 cliente = Campo(cdsInformacaoSTDif, "CLIENTE").toLongLong();
-    const qint64 fornecedorTitulo =
-        cliente >= 1 && !entrada ? cliente : Campo(cdsInformacaoSTDif, "CLIENTE_REVENDA").toLongLong();
-    GravaTituloImposto(*this, kEscritorICMSST, cdsInformacaoSTDif, Empresa, Revenda, FatOperacao, BancoDados,
-                       v.toDouble(), cbPfMensagem, historico, fornecedorTitulo);
+    if (Positivo(v))
+      GravaTituloICMSST(Empresa, Revenda, FatOperacao, BancoDados, v.toDouble(), cbPfMensagem, QStringLiteral("N"),
+                        direcao);
   }
   return true;
+}
+
+void TdmIntegracaoFinanceiraServer::GravaTituloICMSST(int Empresa, int Revenda, int FatOperacao,
+                                                      const QString &BancoDados, double Valor,
+                                                      TDBXCallback *cbPfMensagem, const QString &,
+                                                      const QString &Direcao) {
+  const qint64 cliente = Campo(cdsInformacaoSTDif, "CLIENTE").toLongLong();
+  const qint64 fornecedor =
+      cliente >= 1 && Direcao == u"S" ? cliente : Campo(cdsInformacaoSTDif, "CLIENTE_REVENDA").toLongLong();
+  GravaTituloImposto(*this, kEscritorICMSST, cdsInformacaoSTDif, Empresa, Revenda, FatOperacao, BancoDados, Valor,
+                     cbPfMensagem,
+                     PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR DE ICMS ST DA(S) NOTA(S) FISCAL(IS) : ",
+                                "LANCAMENTO REF. A DIF. DE VALOR DE ICMS ST DA(S) NOTA(S) FISCAL(IS) : "),
+                     fornecedor);
 }
 
 bool TdmIntegracaoFinanceiraServer::GeraTituloDIFAL(int Empresa, int Revenda, int FatOperacao,
@@ -420,9 +436,6 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloDIFAL(int Empresa, int Revenda, in
                                  "0) > 0");
   s.Sufixo = QStringLiteral("DIFAL");
   AbreSelecao(sdsIcmsSTDif, cdsInformacaoSTDif, s, Empresa, Revenda, FatOperacao, direcao);
-  const QString historico = direcao == u"S"
-                                ? QStringLiteral("LANCAMENTO REF. AO VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): ")
-                                : QStringLiteral("LANCAMENTO REF. A DIF. DE VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): ");
   data::ClientDataSet &ds = cdsInformacaoSTDif;
   for (ds.First(); !ds.Eof(); ds.Next()) {
     const QVariant clienteRevenda = Campo(ds, "CLIENTE_REVENDA"), cliente = Campo(ds, "CLIENTE");
@@ -431,8 +444,8 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloDIFAL(int Empresa, int Revenda, in
       const QVariant valor = Campo(ds, Coluna);
       if (!Positivo(valor)) return;
       if (Definido(Exigido))
-        GravaTituloImposto(*this, kEscritorDIFAL, ds, Empresa, Revenda, FatOperacao, BancoDados, valor.toDouble(),
-                           cbPfMensagem, historico, fornecedor);
+        GravaTituloDIFAL(Empresa, Revenda, FatOperacao, BancoDados, valor.toDouble(), cbPfMensagem,
+                         QStringLiteral("N"), direcao, fornecedor);
       else
         ContinuaSemFornecedor(*this, cbPfMensagem, kPerguntaICMSST, Campo(ds, Uf));
     };
@@ -441,6 +454,17 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloDIFAL(int Empresa, int Revenda, in
     if (Erro) break;
   }
   return true;
+}
+
+void TdmIntegracaoFinanceiraServer::GravaTituloDIFAL(int Empresa, int Revenda, int FatOperacao,
+                                                     const QString &BancoDados, double Valor,
+                                                     TDBXCallback *cbPfMensagem, const QString &,
+                                                     const QString &Direcao, qint64 Fornecedor) {
+  GravaTituloImposto(*this, kEscritorDIFAL, cdsInformacaoSTDif, Empresa, Revenda, FatOperacao, BancoDados, Valor,
+                     cbPfMensagem,
+                     PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): ",
+                                "LANCAMENTO REF. A DIF. DE VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS): "),
+                     Fornecedor);
 }
 
 bool TdmIntegracaoFinanceiraServer::GeraTituloFCP(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
@@ -457,17 +481,6 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloFCP(int Empresa, int Revenda, int 
   s.Extras = QStringLiteral(", FIN.GERA_TIT_PAGAR_FCPST_ARECOLHER");
   AbreSelecao(sdsFCP, cdsInformacaoFCP, s, Empresa, Revenda, FatOperacao, direcao);
   const bool saida = direcao == u"S";
-  const struct {
-    const char *Coluna;
-    QString Saida, Entrada;
-  } valores[] = {
-      {"VAL_FCP_ST", QStringLiteral("LANCAMENTO REF. AO VALOR FCP ST/FECOP DA(S) NOTA(S) FISCAL(IS): "),
-       QStringLiteral("LANCAMENTO REF. AO FCP ST/FECOP DA(S) NOTA(S) FISCAL(IS): ")},
-      {"VAL_ICMS_COMB_POBREZA", QStringLiteral("LANCAMENTO REF. AO VALOR FCP/FECOP DA(S) NOTA(S) FISCAL(IS): "),
-       QStringLiteral("LANCAMENTO REF. AO FCP/FECOP DA(S) NOTA(S) FISCAL(IS): ")},
-      {"VAL_FCP_ST_ARECOLHER", QStringLiteral("LANCAMENTO REF. AO VALOR FCP ST A RECOLHER DA(S) NOTA(S) FISCAL(IS): "),
-       QStringLiteral("LANCAMENTO REF. AO FCP ST A RECOLHER DA(S) NOTA(S) FISCAL(IS): ")},
-  };
   data::ClientDataSet &ds = cdsInformacaoFCP;
   for (ds.First(); !ds.Eof(); ds.Next()) {
     const QVariant clienteRevenda = Campo(ds, "CLIENTE_REVENDA"), cliente = Campo(ds, "CLIENTE");
@@ -476,16 +489,33 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloFCP(int Empresa, int Revenda, int 
     } else {
       const qint64 fornecedor = FornecedorPorDirecao(direcao, clienteRevenda, cliente);
       const bool aRecolher = Campo(ds, "GERA_TIT_PAGAR_FCPST_ARECOLHER").toString() == u"S";
-      for (const auto &v : valores) {
-        const QVariant valor = Campo(ds, v.Coluna);
-        if (!Positivo(valor) || (QLatin1String(v.Coluna) == u"VAL_FCP_ST_ARECOLHER" && !aRecolher)) continue;
-        GravaTituloImposto(*this, kEscritorFCP, ds, Empresa, Revenda, FatOperacao, BancoDados, valor.toDouble(),
-                           cbPfMensagem, saida ? v.Saida : v.Entrada, fornecedor);
+      for (const char *coluna : {"VAL_FCP_ST", "VAL_ICMS_COMB_POBREZA", "VAL_FCP_ST_ARECOLHER"}) {
+        const QVariant valor = Campo(ds, coluna);
+        if (!Positivo(valor) || (QLatin1String(coluna) == u"VAL_FCP_ST_ARECOLHER" && !aRecolher)) continue;
+        GravaTituloFCP(Empresa, Revenda, FatOperacao, BancoDados, valor.toDouble(), cbPfMensagem, QStringLiteral("N"),
+                       direcao, QString::fromLatin1(coluna), fornecedor);
       }
     }
     if (Erro) break;
   }
   return true;
+}
+
+void TdmIntegracaoFinanceiraServer::GravaTituloFCP(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                                                   double Valor, TDBXCallback *cbPfMensagem, const QString &,
+                                                   const QString &Direcao, const QString &Coluna, qint64 Fornecedor) {
+  QString historico;
+  if (Coluna == u"VAL_FCP_ST_ARECOLHER")
+    historico = PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR FCP ST A RECOLHER DA(S) NOTA(S) FISCAL(IS): ",
+                           "LANCAMENTO REF. AO FCP ST A RECOLHER DA(S) NOTA(S) FISCAL(IS): ");
+  else if (Coluna == u"VAL_FCP_ST")
+    historico = PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR FCP ST/FECOP DA(S) NOTA(S) FISCAL(IS): ",
+                           "LANCAMENTO REF. AO FCP ST/FECOP DA(S) NOTA(S) FISCAL(IS): ");
+  else
+    historico = PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR FCP/FECOP DA(S) NOTA(S) FISCAL(IS): ",
+                           "LANCAMENTO REF. AO FCP/FECOP DA(S) NOTA(S) FISCAL(IS): ");
+  GravaTituloImposto(*this, kEscritorFCP, cdsInformacaoFCP, Empresa, Revenda, FatOperacao, BancoDados, Valor,
+                     cbPfMensagem, historico, Fornecedor);
 }
 
 bool TdmIntegracaoFinanceiraServer::GeraTituloICMSAntecipado(int Empresa, int Revenda, int FatOperacao,
@@ -495,12 +525,21 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloICMSAntecipado(int Empresa, int Re
   s.Chave = QStringLiteral("FIN.GERA_TITULO_PAGAR_ICMS_ANTEC = 'S'");
   s.FiltroValor = QStringLiteral("coalesce(CAPA.VAL_ICMS_ANTECIPADO, 0) > 0");
   s.Sufixo = QStringLiteral("ICMS_ANTEC");
-  GeraTitulosSimples(*this, sdsICMSANTEC, cdsInformacaoICMSANTEC, s, kEscritorAntecipado,
-                     QStringLiteral("VAL_ICMS_ANTECIPADO"), kPerguntaICMSST,
-                     QStringLiteral("LANCAMENTO REF. AO VALOR ICMS ANTECIPADO DA(S) NOTA(S) FISCAL(IS): "),
-                     QStringLiteral("LANCAMENTO REF. AO ICMS ANTECIPADO DA(S) NOTA(S) FISCAL(IS): "), QString(), Empresa,
-                     Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  GeraTitulosSimples(*this, sdsICMSANTEC, cdsInformacaoICMSANTEC, s, &Modulo::GravaTituloICMSAntecipado,
+                     QStringLiteral("VAL_ICMS_ANTECIPADO"), kPerguntaICMSST, QString(), Empresa, Revenda, FatOperacao,
+                     BancoDados, cbPfMensagem);
   return true;
+}
+
+void TdmIntegracaoFinanceiraServer::GravaTituloICMSAntecipado(int Empresa, int Revenda, int FatOperacao,
+                                                              const QString &BancoDados, double Valor,
+                                                              TDBXCallback *cbPfMensagem, const QString &,
+                                                              const QString &Direcao, qint64 Fornecedor) {
+  GravaTituloImposto(*this, kEscritorAntecipado, cdsInformacaoICMSANTEC, Empresa, Revenda, FatOperacao, BancoDados,
+                     Valor, cbPfMensagem,
+                     PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR ICMS ANTECIPADO DA(S) NOTA(S) FISCAL(IS): ",
+                                "LANCAMENTO REF. AO ICMS ANTECIPADO DA(S) NOTA(S) FISCAL(IS): "),
+                     Fornecedor);
 }
 
 bool TdmIntegracaoFinanceiraServer::GeraTituloICMSRetidoRecolher(int Empresa, int Revenda, int FatOperacao,
@@ -512,13 +551,22 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloICMSRetidoRecolher(int Empresa, in
   s.FiltroValor = QStringLiteral("coalesce(CAPA.VALOR_ICMSRET_ARECOLHER, 0) > 0");
   s.CondicaoEntrada = true;
   s.FiltroEstado = false;
-  GeraTitulosSimples(*this, sdsICMSRAR, cdsInformacaoICMSRAR, s, kEscritorRetido, QStringLiteral("VALOR_ICMSRET_ARECOLHER"),
-                     kPerguntaRetido,
-                     QStringLiteral("LANCAMENTO REF. AO VALOR ICMS RETIDO A RECOLHER DA(S) NOTA(S) FISCAL(IS): "),
-                     QStringLiteral("LANCAMENTO REF. AO ICMS RETIDO A RECOLHER DA(S) NOTA(S) FISCAL(IS): "),
+  GeraTitulosSimples(*this, sdsICMSRAR, cdsInformacaoICMSRAR, s, &Modulo::GravaTituloICMSRetidoRecolher,
+                     QStringLiteral("VALOR_ICMSRET_ARECOLHER"), kPerguntaRetido,
                      QStringLiteral("GERA_TITULO_TRANSF_ICMS_ST"), Empresa, Revenda, FatOperacao, BancoDados,
                      cbPfMensagem);
   return true;
+}
+
+void TdmIntegracaoFinanceiraServer::GravaTituloICMSRetidoRecolher(int Empresa, int Revenda, int FatOperacao,
+                                                                  const QString &BancoDados, double Valor,
+                                                                  TDBXCallback *cbPfMensagem, const QString &,
+                                                                  const QString &Direcao, qint64 Fornecedor) {
+  GravaTituloImposto(*this, kEscritorRetido, cdsInformacaoICMSRAR, Empresa, Revenda, FatOperacao, BancoDados, Valor,
+                     cbPfMensagem,
+                     PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR ICMS RETIDO A RECOLHER DA(S) NOTA(S) FISCAL(IS): ",
+                                "LANCAMENTO REF. AO ICMS RETIDO A RECOLHER DA(S) NOTA(S) FISCAL(IS): "),
+                     Fornecedor);
 }
 
 bool TdmIntegracaoFinanceiraServer::GeraTituloFunrural(int Empresa, int Revenda, int FatOperacao,
@@ -530,10 +578,19 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloFunrural(int Empresa, int Revenda,
   s.Chave = QStringLiteral("FIN.GERA_TITULO_PAGAR_FUNRURAL = 'S'");
   s.FiltroValor = soma + QStringLiteral(" > 0");
   s.Sufixo = QStringLiteral("FUNRURAL");
-  GeraTitulosSimples(*this, sdsFunrural, cdsInformacaoFunrural, s, kEscritorFunrural, QStringLiteral("FUNRURAL"),
-                     kPerguntaFunrural,
-                     QStringLiteral("LANCAMENTO REF. AO VALOR DE FUNRURAL DA(S) NOTA(S) FISCAL(IS): "),
-                     QStringLiteral("LANCAMENTO REF. A DIF. DE VALOR DE FUNRURAL DA(S) NOTA(S) FISCAL(IS): "), QString(),
-                     Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  GeraTitulosSimples(*this, sdsFunrural, cdsInformacaoFunrural, s, &Modulo::GravaTituloFunrural,
+                     QStringLiteral("FUNRURAL"), kPerguntaFunrural, QString(), Empresa, Revenda, FatOperacao,
+                     BancoDados, cbPfMensagem);
   return true;
+}
+
+void TdmIntegracaoFinanceiraServer::GravaTituloFunrural(int Empresa, int Revenda, int FatOperacao,
+                                                        const QString &BancoDados, double Valor,
+                                                        TDBXCallback *cbPfMensagem, const QString &,
+                                                        const QString &Direcao, qint64 Fornecedor) {
+  GravaTituloImposto(*this, kEscritorFunrural, cdsInformacaoFunrural, Empresa, Revenda, FatOperacao, BancoDados, Valor,
+                     cbPfMensagem,
+                     PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR DE FUNRURAL DA(S) NOTA(S) FISCAL(IS): ",
+                                "LANCAMENTO REF. A DIF. DE VALOR DE FUNRURAL DA(S) NOTA(S) FISCAL(IS): "),
+                     Fornecedor);
 }
