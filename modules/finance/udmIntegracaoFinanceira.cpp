@@ -14,6 +14,8 @@
 #include "core/logs/LogErro.h"
 #include "platform/runtime/DateFormat.h"
 #include "core/ponte/PonteWeb.h"
+#include "modules/finance/uNotaFiscalDevolucao.h"
+#include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
 #include "platform/siblings/QDFinanceiro01.h"
 
 using UIntegracaoFinanceira::TLancamentoContabil;
@@ -342,7 +344,7 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
                                                       const QString &DataProcessamento,
                                                       TDBXCallback *cbPfMensagem, int pUsuario, const QString &Tipo,
                                                       const QString &TestaCaixaAberto, int AOperacaoAnterior) {
-  Q_UNUSED(pUsuario);
+  UsuarioIntegracao = pUsuario;
   Erro = false;
   sdsAuxiliarB.Close();
   NotaFiscalFatura = NotaFatura.isEmpty() ? QChar() : NotaFatura.at(0);
@@ -380,7 +382,13 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
 
   if (tipoIntegracao == u"C") {
     if (!CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) return !Erro;
+    // The cancellation clears Erro when it starts: a failed re-opening of advances is kept apart
+    // and fails the integration afterwards.
+    bool adiantamentosReabertos = true;
+    if (nota("NOTA_VEICULO").toString() == u"S")
+      adiantamentosReabertos = VerificaADCR(Conexao, Empresa, Revenda, FatOperacao, nota("OPERACAO").toInt());
     FamiliaTitulos(QStringLiteral("CancelaIntegracaoNota"), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+    if (!adiantamentosReabertos) Erro = true;
   } else if (tipoIntegracao == u"N") {
     if (!CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) return !Erro;
     bClienteEspecial = VerificaSeClienteEspecial(Empresa, nota("CLIENTE").toInt(),
@@ -408,11 +416,12 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
     }
   } else if (tipoIntegracao == u"D") {
     if (!CarregaCondicoesNota(Empresa, Revenda, FatOperacao, Tipo)) return !Erro;
+    UNotaFiscalDevolucao::TNotaFiscalDevolucao plano(this, Aplicacao);
+    UNotaFiscalDevolucao::NotaFiscalDevolucao = &plano;
+    const auto solta = qScopeGuard([] { UNotaFiscalDevolucao::NotaFiscalDevolucao = nullptr; });
     ProcessaCondicoesPagamento(Empresa, Revenda, FatOperacao, BancoDados, QStringLiteral("D"), cbPfMensagem, Tipo,
                                TestaCaixaAberto, AOperacaoAnterior);
-    DataDevolucao = nota("DTA_ENTRADA_SAIDA").toDateTime().isValid()
-                        ? runtime::FromQDateTime(nota("DTA_ENTRADA_SAIDA").toDateTime())
-                        : TDateTime(0);
+    DataDevolucao = UIntegracaoFinanceira::Consultas::CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA");
     NotaDevolucao = nota("NUMERO_NOTA_FISCAL").toInt();
     CarregaInformacaoNota(Empresa, Revenda, FatOperacao, QString());
     FamiliaTitulos(QStringLiteral("LancaDevolucaoNota"), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
@@ -672,12 +681,21 @@ void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &Nome, int Empr
     GeraTituloICMSRetidoRecolher(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
   else if (Nome == u"GeraTituloFunrural")
     GeraTituloFunrural(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"CancelaIntegracaoNota")
+    CancelaIntegracaoNota(Empresa, Revenda, FatOperacao, BancoDados, u'C', DataAtual, cbPfMensagem, UsuarioIntegracao);
+  else if (Nome == u"LancaDevolucaoNota")
+    LancaDevolucaoNota(Empresa, Revenda, FatOperacao, cdsInformacaoNota.FieldValues(QStringLiteral("OPERACAO")).toInt(),
+                       BancoDados, QStringLiteral("D"), cbPfMensagem);
   else if (Nome == u"AtualizaVencimentoGarantiaBancaria")
     AtualizaVencimentoGarantiaBancaria(Empresa, Revenda, cdsInformacaoNota.FieldValues(QStringLiteral("CONTATO")).toInt(),
                                        BancoDados, cbPfMensagem);
 }
 
-void TdmIntegracaoFinanceiraServer::MontaTitulosDevolucao(const QString &, int, TDBXCallback *) {}
+void TdmIntegracaoFinanceiraServer::MontaTitulosDevolucao(const QString &Tipo, int FatOperacao,
+                                                         TDBXCallback *cbPfMensagem) {
+  if (UNotaFiscalDevolucao::NotaFiscalDevolucao)
+    UNotaFiscalDevolucao::NotaFiscalDevolucao->MontaTitulosDevolucao(Tipo, FatOperacao, cbPfMensagem);
+}
 
 bool TdmIntegracaoFinanceiraServer::CarregaInformacaoNota(int Empresa, int Revenda, int FatOperacao,
                                                           const QString &Tipo) {

@@ -420,8 +420,68 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
                            const QString &Extras, const QString &ValoresExtras);
 
   // Adds to the return plan of the integration the titles of one kind ("ADT", "FC", "F", "N",
-  // "P", "T") of the source operation FatOperacao. Not installed here: adds nothing.
+  // "P", "T") of the source operation FatOperacao; nothing outside a return.
   virtual void MontaTitulosDevolucao(const QString &Tipo, int FatOperacao, TDBXCallback *cbPfMensagem);
+
+  // --- return invoices ---------------------------------------------------------------------
+  // Writes the return plan of the integration: change-in-trade advances settled (the balance
+  // left becomes a title), payments and devolutions of the source titles, card and
+  // costing-formula devolutions, then the difference titles. Operacao: the return invoice's, the
+  // operation of the instalments' devolutions. Outcome in Erro; the caller owns the transaction.
+  void LancaDevolucaoNota(int Empresa, int Revenda, int FatOperacao, int Operacao, const QString &BancoDados,
+                          const QString &TipoIntegracao, TDBXCallback *cbPfMensagem);
+  // Payables of the current condition (Valor 0) or one payable of Valor. Not installed here: an
+  // error, so that a remainder never counts as refunded without its title.
+  virtual void GeraTitulosPagar(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                                TDBXCallback *cbPfMensagem, bool IntegraContabil);
+
+  // --- cancellation ------------------------------------------------------------------------
+  // Undoes the financial side of the cancelled invoice: each title of its operation counter-booked,
+  // moved, deleted, cancelled or partly refunded by its kind; a cancelled return reverses what it
+  // devolved on the source invoice, any other re-opens the advances its conditions settled. Clears
+  // Erro first; a title with payments sets it and ends the walk.
+  void CancelaIntegracaoNota(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                             QChar TipoIntegracao, TDateTime DataProcessamento, TDBXCallback *cbPfMensagem,
+                             int Usuario);
+  // The titles of the operation (Titulo -1: all; else that title, Duplicata and Tipo) into
+  // cdsTitulosLancados, a paid advance replaced by its receivable; for a return ("D") without
+  // titles the operation's payments stand in. True when the statement returned rows.
+  bool CarregaTitulosLancados(int Empresa, int Revenda, int Operacao, int Titulo, const QString &Duplicata,
+                              const QString &Tipo, const QString &TipoIntegracao);
+  // The current title cancelled ("CA"); Usuario -1 leaves USUARIO_OPERACAO alone.
+  void CancelaTitulo(int Empresa, int Revenda, const QString &BancoDados, int Usuario, int Operacao);
+  // The current title deleted with what hangs on it (its payments and returns only when cancelled).
+  void ExcluiTitulo(int Empresa, int Revenda, const QString &BancoDados);
+  // Any payment above 0.001 counts.
+  bool TituloPossuiPagamentos(int Empresa, int Revenda);
+  // The current title (a proposal's check or card) moved to a new operation and posted "L".
+  void TransfereTituloNovaOperacao(int Empresa, int Revenda, const QString &BancoDados, int Usuario,
+                                   TDateTime DataProcessamento, TDBXCallback *cbPfMensagem);
+  // Sums of absorbed titles and of the titles a return deletes; 0 when not positive.
+  double SomaTitulosOrigem(int Empresa, int Revenda, int FatOperacao, int Operacao);
+  double SomaTitulosExcluidosDevolucao(int Empresa, int Revenda, int FatOperacao);
+  // Reversals on the current title of a cancelled return's source invoice, up to Alvo; Total runs
+  // across the titles.
+  void EstornaDevolucoesTitulo(int Empresa, int Revenda, const QString &BancoDados, double Alvo, double &Total);
+  void EstornaPagamentosPorConta(int Empresa, int Revenda, const QString &BancoDados, double Alvo, double &Total);
+  // The titles the operation devolved, re-opened; its devolutions deleted.
+  void RestauraTitulosDevolvidos(int Empresa, int Revenda, const QString &BancoDados, int Operacao);
+  // The advance payments of the operation's advance conditions removed, the advances re-opened.
+  void EstornaBaixaAdiantamentos(int Empresa, int Revenda, const QString &BancoDados, int Operacao);
+  // FIN_PARAMETRO.DEVOLUCAO_AUTOMATICA: true unless it says otherwise than "S".
+  bool UsaDevolucaoAutomatica(int Empresa, int Revenda);
+  // Refunds ValorDevolucao: devolutions on the operation's open titles, the rest as a new title
+  // (receivable, advance or payable) announced to the users of USU_ALERTA_DEVOLUCAO.
+  void DevolveTitulosOperacao(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                              const QString &TipoIntegracao, TDBXCallback *cbPfMensagem);
+  void GravaDevolucaoTitulo(int Empresa, int Revenda, const QString &BancoDados);
+  void AvisaCreditoDevolucao(int Empresa, int Revenda, const QString &Mensagem, const QString &BancoDados);
+  // Re-opens the customer advances the invoice's "B" conditions consumed, under a new operation
+  // with their accounting entries; false when a statement failed.
+  bool VerificaADCR(data::Connection &cPfConexao, int iPfEmpresa, int iPfRevenda, int iPfFatOperacao,
+                    int iPfOperacao);
+  // The user the entry was called for (cancellations write it).
+  int UsuarioIntegracao = 0;
 
   // --- routines of the condition loop ------------------------------------------------------
   // Card amounts of the current condition: the fee (Taxa % of the value) and the instalment

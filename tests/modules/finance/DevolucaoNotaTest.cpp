@@ -1,0 +1,272 @@
+// Return invoices on the embedded database: the plan a return condition builds over the source
+// sale's titles (order of consumption, shares, the change-in-trade balance, cards, costing-formula
+// titles, difference titles) and the plan written by the integration entry.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "modules/finance/uNotaFiscalDevolucao.h"
+#include "modules/general/udmGeral.h"
+#include "tests/modules/finance/BancadaFinanceira.h"
+
+using namespace UNotaFiscalDevolucao;
+
+class DevolucaoNota : public BancadaFinanceira {
+ protected:
+  void SetUp() override {
+    BancadaFinanceira::SetUp();
+    geral = std::make_unique<TdmGeral>();
+    bancada::Semente &s = *semente;
+    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "S1"}, {"TIPO", "S"}, {"SUBTIPO_TRANSACAO", "N"}},
+            false);
+    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "D1"}, {"TIPO", "E"}, {"SUBTIPO_TRANSACAO", "D"}},
+            false);
+    s.Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 3}, {"IDENTIFICACAO", "P"}});
+    s.Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 40}, {"NOME", "Cliente d'Ávila"}, {"FISJUR", "F"}}, false);
+    s.Parametro({{"DEVOLUCAO_AUTOMATICA", "S"}, {"ORIGEM_CP", 61}});
+    s.Condicao(10, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+    s.Condicao(30, QStringLiteral("N"), {{15, 100}});
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 30"));
+  }
+  void TearDown() override {
+    NotaFiscalDevolucao = nullptr;
+    plano.reset();
+    geral.reset();
+    BancadaFinanceira::TearDown();
+  }
+
+  void Capa(int FatOperacao, int Numero, const char *Transacao, QVariant Original = {}) {
+    semente->Linha(QStringLiteral("FAT_MOVIMENTO_CAPA"),
+                   {{"NUMERO_NOTA_FISCAL", Numero}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", Transacao},
+                    {"CONTADOR", 1}, {"CLIENTE", 40}, {"DEPARTAMENTO", 3}, {"OPERACAO", FatOperacao + 1000},
+                    {"FATOPERACAO", FatOperacao}, {"TOT_NOTA_FISCAL", 1500.0}, {"CONTATO", 900}, {"USUARIO", 7},
+                    {"STATUS", "F"}, {"FATOPERACAO_ORIGINAL", Original},
+                    {"DTA_ENTRADA_SAIDA", QDateTime(QDate(2026, 3, 9), QTime())},
+                    {"DTA_DOCUMENTO", QDateTime(QDate(2026, 3, 9), QTime())}});
+  }
+  void CondicaoNota(int FatOperacao, int Contador, int Condicao, double Valor) {
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", FatOperacao}, {"CONTADOR", Contador},
+                                                             {"CONDICAO", Condicao}, {"VAL_OPERACAO_CONDICAO", Valor}});
+  }
+  void Titulo(int Numero, const char *Duplicata, const char *Tipo, double Valor, int Condicao, int Operacao = 1200,
+              const char *Status = "EM", QVariant Formula = {}) {
+    semente->Linha(QStringLiteral("FIN_TITULO"),
+                   {{"TITULO", Numero}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", Tipo}, {"STATUS", Status},
+                    {"VAL_TITULO", Valor}, {"OPERACAO", Operacao}, {"FATOPERACAO", 200}, {"CONDICAO", Condicao},
+                    {"PAGAR_RECEBER", QString::fromLatin1(Tipo) == u"CR" ? "R" : "P"}, {"DEPARTAMENTO", 3},
+                    {"EXCLUI_TITULO_NA_DEVOLUCAO", "S"}, {"ORIGEM_FORMULA_CUSTEIO", Formula},
+                    {"DTA_EMISSAO", QDateTime(QDate(2026, 2, 1), QTime())}});
+  }
+  void Pagamento(int Numero, const char *Duplicata, const char *Tipo, int Nro, double Valor) {
+    semente->Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"),
+                   {{"TITULO", Numero}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", Tipo},
+                    {"NRO_PAGAMENTO", Nro}, {"VAL_PAGAMENTO", Valor}, {"DEPARTAMENTO", 3}, {"TIPO_COBRANCA", "P"},
+                    {"DTA_PAGAMENTO", QDateTime(QDate(2026, 3, 1), QTime())}});
+  }
+  // The sale 200 (invoice 501) in three open instalments of 1,000.00.
+  void VendaTresParcelas() {
+    Capa(200, 501, "S1");
+    CondicaoNota(200, 1, 10, 3000);
+    for (const char *d : {"01", "02", "03"}) Titulo(501, d, "CR", 1000, 10);
+  }
+  // The return 300 (invoice 901) of the sale, its condition 30 of Valor.
+  void Devolucao(double Valor) {
+    Capa(300, 901, "D1", 200);
+    CondicaoNota(300, 1, 30, Valor);
+  }
+  // A plan of the return's first condition, as the condition loop builds it.
+  TNotaFiscalDevolucao &Planeja(std::initializer_list<const char *> Tipos) {
+    Carrega(300);
+    plano = std::make_unique<TNotaFiscalDevolucao>(fin.get(), &apl);
+    NotaFiscalDevolucao = plano.get();
+    fin->cdsCondicoesNota.First();
+    fin->MontaParcelasClienteEspecial(1);
+    for (const char *t : Tipos) fin->MontaTitulosDevolucao(QString::fromLatin1(t), 200, &callback);
+    return *plano;
+  }
+  static QStringList Origens(const TListaTitulosOrigem &Lista) {
+    QStringList r;
+    for (int i = 0; i < Lista.Count(); ++i) {
+      const TTituloOrigem &o = Lista.Get(i);
+      r << QStringLiteral("%1-%2 %3 dev=%4 pag=%5 %6")
+               .arg(o.Titulo)
+               .arg(o.Duplicata, o.Tipo)
+               .arg(o.ValorDevolucao, 0, 'f', 2)
+               .arg(o.ValorPagamento, 0, 'f', 2)
+               .arg(o.StatusDevolucao);
+    }
+    return r;
+  }
+  static QStringList Diferencas(const TListaTitulosDiferenca &Lista) {
+    QStringList r;
+    for (int i = 0; i < Lista.Count(); ++i) {
+      const TTituloDiferenca &t = Lista.Get(i);
+      r << QStringLiteral("%1 %2-%3 %4 %5 cobr=%6 ref=%7")
+               .arg(t.Tipo)
+               .arg(t.Titulo)
+               .arg(t.Duplicata, t.PagarReceber)
+               .arg(t.ValorTitulo, 0, 'f', 2)
+               .arg(t.TipoCobranca, t.RefCruzada);
+    }
+    return r;
+  }
+
+  std::unique_ptr<TdmGeral> geral;
+  std::unique_ptr<TNotaFiscalDevolucao> plano;
+};
+
+// Order "C" consumes the first instalments, "D" the last; the amount ends part-way through one,
+// which is left partly paid, and the rest take nothing. No difference title is planned.
+TEST_F(DevolucaoNota, OrdemDeConsumoDasParcelas) {
+  struct Caso {
+    const char *ordem;
+    QStringList esperado;
+  } casos[] = {
+      {"C", {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP", "501-03 CR dev=0.00 pag=0.00 "}},
+      {"D", {"501-03 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP", "501-01 CR dev=0.00 pag=0.00 "}},
+  };
+  VendaTresParcelas();
+  Devolucao(1500);
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.ordem);
+    Executa(QStringLiteral("update FAT_CLIENTE set COMO_ABATER_TITULOS_DEVOLUCAO = '%1'").arg(QLatin1String(k.ordem)));
+    TNotaFiscalDevolucao &p = Planeja({"N"});
+    EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR), k.esperado);
+    EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+    EXPECT_FALSE(fin->Erro);
+  }
+  // Any other order plans nothing for the condition.
+  Executa(QStringLiteral("update FAT_CLIENTE set COMO_ABATER_TITULOS_DEVOLUCAO = 'X'"));
+  TNotaFiscalDevolucao &p = Planeja({"N"});
+  EXPECT_EQ(p.TitulosFatDupFinanADCR.Count(), 0);
+  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+}
+
+// More than the instalments: the difference is a new title of the return, a payable by default
+// (number of the return invoice, first free duplicate, origin of the parameters) or an advance
+// under TIPO_DEVOLUCAO_AUTOMATICA 2 (the customer's next advance number, "00").
+TEST_F(DevolucaoNota, DiferencaAlemDasParcelas) {
+  VendaTresParcelas();
+  Devolucao(3500);
+  Titulo(901, "01", "CP", 5, 99, 7777);  // "01" of the return's number is taken
+  Titulo(12, "00", "AD", 5, 99, 7777);
+  TNotaFiscalDevolucao &p = Planeja({"N"});
+  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
+            (QStringList{"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=1000.00 pag=0.00 DE",
+                         "501-03 CR dev=1000.00 pag=0.00 DE"}));
+  EXPECT_EQ(Diferencas(p.TitulosDiferenca), QStringList{"CP 901-02 P 500.00 cobr=S ref=null"});
+  EXPECT_EQ(p.TitulosDiferenca.Get(0).Origem, u"61");
+  EXPECT_EQ(p.TitulosDiferenca.Get(0).Historico,
+            u"Título gerado no processo de devolução automática da Nota Fiscal 901 operação 300. ");
+
+  Executa(QStringLiteral("update FIN_PARAMETRO set TIPO_DEVOLUCAO_AUTOMATICA = 2"));
+  EXPECT_EQ(Diferencas(Planeja({"N"}).TitulosDiferenca), QStringList{"AD 13-00 P 500.00 cobr=C ref=null"});
+}
+
+// A later return condition only takes what the earlier one left of each title, and never more
+// than it returns itself.
+TEST_F(DevolucaoNota, SegundaCondicaoTomaORestante) {
+  VendaTresParcelas();
+  Devolucao(1500);
+  CondicaoNota(300, 2, 30, 1000);
+  TNotaFiscalDevolucao &p = Planeja({"N"});
+  fin->cdsCondicoesNota.Next();
+  fin->MontaTitulosDevolucao(QStringLiteral("N"), 200, &callback);
+  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
+            (QStringList{"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP",
+                         "501-03 CR dev=0.00 pag=0.00 ", "501-02 CR dev=500.00 pag=0.00 DE",
+                         "501-03 CR dev=500.00 pag=0.00 PP"}));
+  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+}
+
+// 9999.00 is an amount like any other: it is devolved, not taken as "used up".
+TEST_F(DevolucaoNota, CondicaoDe9999NaoSePerde) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 20000);
+  Titulo(501, "01", "CR", 10000, 10);
+  Titulo(501, "02", "CR", 10000, 10);
+  Devolucao(9999);
+  EXPECT_EQ(Origens(Planeja({"N"}).TitulosFatDupFinanADCR),
+            (QStringList{"501-01 CR dev=9999.00 pag=0.00 PP", "501-02 CR dev=0.00 pag=0.00 "}));
+}
+
+// A change-in-trade advance of 300.00 pays part of the instalment it meets; the rest is devolved.
+TEST_F(DevolucaoNota, SaldoDeTrocoPagaParteDaParcela) {
+  semente->Condicao(40, QStringLiteral("A"), {});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 40"));
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 1000);
+  CondicaoNota(200, 2, 40, -300);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(77, "00", "AD", 300, 40);
+  Devolucao(1000);
+  TNotaFiscalDevolucao &p = Planeja({"ADT", "N"});
+  EXPECT_EQ(Origens(p.AdiantamentosTrocoNaTroca), QStringList{"77-00 AD dev=0.00 pag=300.00 "});
+  EXPECT_TRUE(p.AdiantamentosTrocoNaTroca.Get(0).DevolucaoAutomatica);
+  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR), QStringList{"501-01 CR dev=700.00 pag=300.00 DE"});
+  EXPECT_DOUBLE_EQ(fin->ValorAdTroco, 0);
+}
+
+// Cards: no card title in the sale plans nothing, not even a difference. Costing-formula titles:
+// what is open is devolved and what was received comes back as a payable with the bonus history,
+// under its cross reference.
+TEST_F(DevolucaoNota, CartaoSemTituloEFormulaDeCusteio) {
+  UsaContabilidadeDupla();
+  VendaTresParcelas();
+  Devolucao(500);
+  TNotaFiscalDevolucao &p = Planeja({"T"});
+  EXPECT_EQ(p.TitulosCartao.Count(), 0);
+  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+
+  Titulo(88, "01", "CR", 800, 99, 1200, "PP", QStringLiteral("BONUS"));
+  Pagamento(88, "01", "CR", 1, 300);
+  TNotaFiscalDevolucao &f = Planeja({"FC"});
+  EXPECT_EQ(Origens(f.TitulosFormulaCusteio), QStringList{"88-01 CR dev=500.00 pag=0.00 PT"});
+  EXPECT_TRUE(f.TitulosFormulaCusteio.Get(0).Devolver);
+  EXPECT_EQ(Diferencas(f.TitulosDiferenca), QStringList{"CP 901-01 P 300.00 cobr=S ref=500"});
+  EXPECT_TRUE(f.TitulosDiferenca.Get(0).Historico.startsWith(u"Título gerado porque na nota fiscal de venda"));
+
+  // A refused cross reference plans no title and fails the integration.
+  contabil->RefCruzada = -1;
+  fin->Erro = false;
+  EXPECT_EQ(Planeja({"FC"}).TitulosDiferenca.Count(), 0);
+  EXPECT_TRUE(fin->Erro);
+}
+
+// The return integrated as its caller does: instalments devolved last first, the change-in-trade
+// advance settled and paying part of the first instalment it meets (the one already partly
+// received), the titles it absorbed released, and the difference written as a payable.
+TEST_F(DevolucaoNota, DevolucaoAplicadaPelaEntrada) {
+  semente->Condicao(40, QStringLiteral("A"), {});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 40"));
+  VendaTresParcelas();
+  CondicaoNota(200, 2, 40, -300);
+  Titulo(77, "00", "AD", 300, 40);
+  Pagamento(501, "03", "CR", 1, 400);
+  Executa(QStringLiteral("update FIN_TITULO set STATUS = 'PP' where TITULO = 501 and DUPLICATA = '03'"));
+  semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"FATOPERACAO", 300}, {"OPERACAO", 1200}, {"TITULO", 501},
+                                                       {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                                       {"VAL_TITULO", 10.0}});
+  Devolucao(2500);
+  Executa(QStringLiteral("update FAT_CLIENTE set COMO_ABATER_TITULOS_DEVOLUCAO = 'D'"));
+  ASSERT_TRUE(Integra(300));
+  EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_ORIGEM")).toInt(), 0);
+  // The devolution's history holds a line break: written out, so the file keeps one line per row.
+  bancada::ComparaGolden(QStringLiteral("devolucao_aplicada"),
+                         bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
+}
+
+// A posting refused mid-way: the entry answers false and its caller's rollback leaves the
+// database as it was.
+TEST_F(DevolucaoNota, LancamentoRecusadoDesfazTudo) {
+  UsaContabilidadeDupla();
+  VendaTresParcelas();
+  Devolucao(3500);
+  Executa(QStringLiteral("update FIN_PARAMETRO set INT_CONTABIL_DEV = 'T'"));
+  const QString antes = bancada::DespejaFinanceiro(*fin->Conexao());
+  contabil->Lanca = false;
+  EXPECT_FALSE(Integra(300));
+  EXPECT_EQ(bancada::DespejaFinanceiro(*fin->Conexao()), antes);
+  EXPECT_TRUE(contabil->Rotinas().contains(QStringLiteral("LancaContabilidade")));
+}
