@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "common/http/RequisicaoHTTP.h"
+#include "core/configuracao/Instalacao.h"
 
 namespace FilaDataLake {
 
@@ -31,6 +32,21 @@ qint64 Espera(const TConfiguracaoFila &c, int n) {
 }
 
 }  // namespace
+
+TConfiguracaoFila ConfiguracaoInstalacao() {
+  TConfiguracaoFila c;
+  auto le = [](const char *Chave, qint64 Padrao, qint64 Maximo) {
+    bool ok = false;
+    const qint64 v = Configuracao::ValorInstalacao(QString::fromLatin1(Chave), {}).trimmed().toLongLong(&ok);
+    return ok && v > 0 ? std::min(v, Maximo) : Padrao;
+  };
+  constexpr qint64 kMaximoS = 7 * 24 * 3600;  // a week: the pause stays within an int of milliseconds
+  c.MaximoTentativas = static_cast<int>(le("DATALAKE_MAXIMO_TENTATIVAS", c.MaximoTentativas, 1000000));
+  c.EsperaInicialMs = static_cast<int>(le("DATALAKE_ESPERA_INICIAL", c.EsperaInicialMs / 1000, kMaximoS) * 1000);
+  c.EsperaMaximaMs = static_cast<int>(le("DATALAKE_ESPERA_MAXIMA", c.EsperaMaximaMs / 1000, kMaximoS) * 1000);
+  c.EsperaMaximaMs = std::max(c.EsperaMaximaMs, c.EsperaInicialMs);
+  return c;
+}
 
 qint64 Grava(data::Connection &Conexao, const TEnvioDataLake &Envio) {
   const bool propria = !Conexao.InTransaction();

@@ -47,6 +47,11 @@ struct TConfiguracaoFila {
   int ReservaMs = 5 * 60 * 1000;        // a send taken by a worker that died is free again after it
 };
 
+// The installation's attempt count and pauses (DATALAKE_MAXIMO_TENTATIVAS, DATALAKE_ESPERA_INICIAL
+// and DATALAKE_ESPERA_MAXIMA, in seconds) over the defaults above; a value that is not a positive
+// whole number keeps its default.
+TConfiguracaoFila ConfiguracaoInstalacao();
+
 // Stores the send on Conexao: in its open transaction, else in one of its own. Answers the id.
 qint64 Grava(data::Connection &Conexao, const TEnvioDataLake &Envio);
 

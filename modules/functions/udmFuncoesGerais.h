@@ -199,6 +199,12 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   // else (an empty origin included) and no contact "P".
   QString BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador, const QString &PSerieNota,
                       const QString &PTipoTransacao);
+  // The rule of BuscaOrigem after the buy-back and free-line checks: by the CRM contact's ORIGEM
+  // (invalid: no contact), asking pTemLinhas whether the invoice has lines in a table.
+  static QString OrigemPeloContato(const QVariant &pOrigem, const std::function<bool(const QString &)> &pTemLinhas);
+  // The buy-back tables that make an invoice of the brand "A": for "CUMI" the Cummins order one
+  // (an invoice with PROCESSO_CUMMINS 'C') and the PartNet one; none for most brands.
+  static QStringList TabelasRecompraOrigem(const QString &pMarca);
   // Whether the invoice has a seller of kind "A" or "N" (null counts as "N"), Vendedor -1 any;
   // any other kind answers false.
   bool ExisteVendedorTipo(int Empresa, int Revenda, double NotaFiscal, const QString &Serie,
@@ -295,7 +301,7 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   TUltimaEntrada BuscaUltimaEntradaItem(int pEmpresa, int pRevenda, int pItemEstoque);
 
   // The outbox and its workers (created on the first send; stopped with the module).
-  FilaDataLake::TConfiguracaoFila ConfiguracaoFilaDataLake;
+  FilaDataLake::TConfiguracaoFila ConfiguracaoFilaDataLake = FilaDataLake::ConfiguracaoInstalacao();
   int iPvPrazoParadaDataLakeMs = 5000;  // the workers end within it at shutdown
   FilaDataLake::TFilaDataLake &FilaDataLakeModulo();
   bool ParaFilaDataLake();  // true when the workers ended within the deadline
@@ -624,6 +630,9 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
                            const std::function<QString(QString &)> &pMonta);
   QString MontaSoldItemsNota(int pEmpresa, int pRevenda, int pNumeroNota, const QString &pSerieNota,
                              const QString &pTipoTransacao, int pContato, int pContador, QString &pDlkAuto);
+  // The main item statement of an invoice of origin pOrigem (MontaSQLItensDataLake); empty when
+  // the origin has none.
+  QString SQLItensDataLake(const QString &pOrigem, int pEmpresa, int pRevenda, int pNumeroNota);
 
   bool inicializado_ = false;
   std::unique_ptr<FilaDataLake::TFilaDataLake> filaDataLake_;

@@ -133,18 +133,42 @@ QString Municipio(data::ClientDataSet &d, const char *Cobranca, const char *Entr
   return c.isEmpty() ? Campo(d, Entrega) : c;
 }
 
-// Statements of one invoice's item lines (the columns every element reads; see TElemento).
-QString SQLItens(const QString &Colunas, const QString &Tabela, const QString &Juncoes) {
-  return QStringLiteral("select distinct ") + Colunas +
+// The invoices of a date range that the sold items send: issued, uncancelled sales not marked as
+// sent (a null mark is not selected), of company :E and dealership :R between :I and :F.
+QString CondicaoIntervalo(const QString &NF, const QString &TR) {
+  return QStringLiteral(" inner join FAT_TIPO_TRANSACAO %2 on %2.TIPO_TRANSACAO = %1.TIPO_TRANSACAO and %2.TIPO = 'S' "
+                        "and %2.SUBTIPO_TRANSACAO = 'N' where %1.EMPRESA = :E and %1.REVENDA = :R and "
+                        "%1.DTA_ENTRADA_SAIDA between :I and :F and %1.STATUS = 'F' and %1.CANCELAR = 'C' and "
+                        "%1.ENVIADO_DATALAKE <> 'S' ")
+      .arg(NF, TR);
+}
+
+// Statements of the item lines (the columns every element reads; see TLinhaDlk): of one invoice
+// (keyed without its counter), or of every invoice of a date range at once, each row then carrying
+// its invoice's number, series and transaction type and the rows ordered by invoice and line.
+QString SQLItens(const QString &Colunas, const QString &Tabela, const QString &Juncoes, bool Intervalo) {
+  const QString chave = Intervalo ? QStringLiteral("L.NUMERO_NOTA_FISCAL CHAVE_NUMERO, L.SERIE_NOTA_FISCAL CHAVE_SERIE, "
+                                                   "L.TIPO_TRANSACAO CHAVE_TRANSACAO, ")
+                                  : QString();
+  const QString filtro =
+      Intervalo ? QStringLiteral(" inner join (select distinct NFK.NUMERO_NOTA_FISCAL, NFK.SERIE_NOTA_FISCAL, "
+                                 "NFK.TIPO_TRANSACAO from FAT_MOVIMENTO_CAPA NFK") +
+                      CondicaoIntervalo(QStringLiteral("NFK"), QStringLiteral("TRK")) +
+                      QStringLiteral(") K on K.NUMERO_NOTA_FISCAL = L.NUMERO_NOTA_FISCAL and K.SERIE_NOTA_FISCAL = "
+                                     "L.SERIE_NOTA_FISCAL and K.TIPO_TRANSACAO = L.TIPO_TRANSACAO where L.EMPRESA = :E "
+                                     "and L.REVENDA = :R order by L.NUMERO_NOTA_FISCAL, L.SERIE_NOTA_FISCAL, "
+                                     "L.TIPO_TRANSACAO, L.ORDEM")
+                : CondicaoNota(QStringLiteral("L"), false) + QStringLiteral(" order by L.ORDEM");
+  return QStringLiteral("select distinct ") + chave + Colunas +
          QStringLiteral(", FCO.CODIGO_LIVROFISCAL CAB_CFOP, "
                         "coalesce(M.VALDESCONTO, 0) + coalesce(M.VALDESCONTO_MO, 0) TOTAL_DESCONTO_NOTA, L.ORDEM from ") +
          Tabela + QStringLiteral(" L") + JuntaCapa(QStringLiteral("L")) + Juncoes +
          QStringLiteral(" inner join FAT_CODFISCAL_OPERACAO FCO on FCO.EMPRESA = L.EMPRESA and FCO.REVENDA = L.REVENDA "
                         "and FCO.CODFISCAL_OPERACAO = L.CODFISCAL_OPERACAO") +
-         CondicaoNota(QStringLiteral("L"), false) + QStringLiteral(" order by L.ORDEM");
+         filtro;
 }
 
-QString SQLPecas(const QString &Marca, const QString &Recompra) {
+QString SQLPecas(const QString &Marca, const QString &Recompra, bool Intervalo = false) {
   const QString codigo = Marca == u"FORD" ? QStringLiteral("ITEM.ITEM_ESTOQUE_PUB") : QStringLiteral("ITEM.ITEM_EDICAO");
   return SQLItens(
       codigo + QStringLiteral(
@@ -161,7 +185,8 @@ QString SQLPecas(const QString &Marca, const QString &Recompra) {
       QStringLiteral("FAT_MOVIMENTO_ITEM"),
       QStringLiteral(" inner join PEC_ITEM_ESTOQUE ITEM on ITEM.EMPRESA = L.EMPRESA and ITEM.ITEM_ESTOQUE = "
                      "L.ITEM_ESTOQUE ") +
-          Recompra);
+          Recompra,
+      Intervalo);
 }
 
 // The buy-back row of a line: same company, dealership, item (the substitute when there is one)
@@ -177,7 +202,8 @@ QString SQLRecompra(const QString &Tabela, const QString &Situacoes, bool ItemCu
                       : QString());
 }
 
-const QString kSQLDescLivre = SQLItens(
+QString SQLDescLivre(bool Intervalo = false) {
+  return SQLItens(
     QStringLiteral("case when L.TIPO = 'I' then coalesce(nullif(ITEM.ITEM_EDICAO, ''), L.CODIGO_ITEM) else "
                    "L.CODIGO_ITEM end PROD_CODIGO, L.DESCRICAO PROD_DESCRICAO, ITEM.POSICAO_FISCAL PROD_POSICAO_FISCAL, "
                    "L.VAL_DESCONTO PROD_VAL_DESCONTO, ITEM.COD_EAN_GTIN, L.VAL_TOTAL_NOTA_ITEM PROD_VAL_TOTAL_BRUTO, "
@@ -187,9 +213,12 @@ const QString kSQLDescLivre = SQLItens(
                    "cast(coalesce(L.VAL_TOTAL_NOTA_ITEM, 0) as double precision) end PROD_VAL_UNITARIO"),
     QStringLiteral("FAT_MOVIMENTO_DESC_LIVRE"),
     QStringLiteral(" left join PEC_ITEM_ESTOQUE ITEM on ITEM.EMPRESA = L.EMPRESA and ITEM.ITEM_ESTOQUE_PUB = "
-                   "L.CODIGO_ITEM "));
+                   "L.CODIGO_ITEM "),
+    Intervalo);
+}
 
-const QString kSQLVeiculo = SQLItens(
+QString SQLVeiculo(bool Intervalo = false) {
+  return SQLItens(
     QStringLiteral("cast(L.VEICULO as varchar(30)) PROD_CODIGO, MO.DES_MODELO PROD_DESCRICAO, "
                    "V.POSICAO_FISCAL PROD_POSICAO_FISCAL, case when TR.SUBTIPO_TRANSACAO = 'D' then L.VAL_DESCONTO else "
                    "coalesce(L.VAL_DESCONTO, 0) + coalesce(L.ICMS_DESONERADO, 0) end PROD_VAL_DESCONTO, "
@@ -198,24 +227,152 @@ const QString kSQLVeiculo = SQLItens(
     QStringLiteral("FAT_MOVIMENTO_VEICULO"),
     QStringLiteral(" inner join VEI_VEICULO V on V.EMPRESA = L.EMPRESA and V.VEICULO = L.VEICULO "
                    "inner join VEI_MODELO MO on MO.EMPRESA = V.EMPRESA and MO.MODELO = V.MODELO "
-                   "inner join FAT_TIPO_TRANSACAO TR on TR.TIPO_TRANSACAO = L.TIPO_TRANSACAO "));
+                   "inner join FAT_TIPO_TRANSACAO TR on TR.TIPO_TRANSACAO = L.TIPO_TRANSACAO "),
+    Intervalo);
+}
 
-const QString kSQLServicos = SQLItens(
+QString SQLServicos(bool Intervalo = false) {
+  return SQLItens(
     QStringLiteral("MO.MAODEOBRA PROD_CODIGO, L.DESCRICAO PROD_DESCRICAO, '0' PROD_POSICAO_FISCAL, "
                    "L.VAL_DESCONTO PROD_VAL_DESCONTO, cast('' as varchar(20)) COD_EAN_GTIN, "
                    "L.VAL_NOTA_TOTAL PROD_VAL_TOTAL_BRUTO, cast('' as varchar(20)) PREF_COD_MUNICIPAL, "
                    "L.QUANTIDADE PROD_QUANTIDADE, 'HR' PROD_UNIDADE, L.VAL_NOTA_UNITARIO PROD_VAL_UNITARIO"),
     QStringLiteral("FAT_MOVIMENTO_SERVICO"),
     QStringLiteral(" inner join OFI_SERVICO S on S.EMPRESA = L.EMPRESA and S.SERVICO = L.SERVICO "
-                   "inner join OFI_MAODEOBRA MO on MO.EMPRESA = S.EMPRESA and MO.MAODEOBRA = S.MAODEOBRA "));
+                   "inner join OFI_MAODEOBRA MO on MO.EMPRESA = S.EMPRESA and MO.MAODEOBRA = S.MAODEOBRA "),
+    Intervalo);
+}
+
+// The invoice header and its customer, as the sold items read them (all empty when the header
+// or its customer is missing).
+struct TCapaDlk {
+  QString Cliente, TipoNF, Chave, Modelo, EmailCasa, EmailTrabalho, CPF, CGC, MunicipioCobranca, MunicipioEntrega;
+  TDateTime Processamento = 0;
+};
+TCapaDlk LeCapa(data::ClientDataSet &d) {
+  TCapaDlk c;
+  if (d.Eof()) return c;
+  c.Cliente = Campo(d, "CLIENTE");
+  c.Processamento = Data(d, "DTA_PROCESSAMENTO");
+  c.TipoNF = Campo(d, "TIPO_NF");
+  c.Chave = Campo(d, "NFE_CHAVE_ACESSO");
+  c.Modelo = Campo(d, "COD_MODELO_NF_USOFISCAL");
+  c.EmailCasa = Campo(d, "E_MAIL_CASA");
+  c.EmailTrabalho = Campo(d, "E_MAIL_TRABALHO");
+  c.CPF = Campo(d, "CPF");
+  c.CGC = Campo(d, "CGC");
+  c.MunicipioCobranca = Campo(d, "COD_MUNICIPIO");
+  c.MunicipioEntrega = Campo(d, "COD_MUNICIPIO_E");
+  return c;
+}
+// The header columns LeCapa reads, on header M with customer C.
+const QString kColunasCapa = QStringLiteral(
+    "M.CLIENTE, M.DTA_PROCESSAMENTO, M.TIPO_NF, M.NFE_CHAVE_ACESSO, M.COD_MODELO_NF_USOFISCAL, C.E_MAIL_CASA, "
+    "C.E_MAIL_TRABALHO, FPF.CPF, FPJ.CGC, FCPC.COD_MUNICIPIO, FCPE.COD_MUNICIPIO COD_MUNICIPIO_E");
+QString JuntaClienteCapa(const QString &Juncao) {
+  return QStringLiteral(" %1 join FAT_CLIENTE C on C.CLIENTE = M.CLIENTE "
+                        "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = C.CLIENTE "
+                        "left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = C.CLIENTE")
+             .arg(Juncao) +
+         kMunicipioCliente.arg(QStringLiteral("FCP"), QStringLiteral("C"));
+}
 
 // The customer's document in the DLK-auto entries: its CNPJ, else its CPF, else nothing.
-QString ClienteDlk(data::ClientDataSet &Capa) {
-  const QString cgc = Campo(Capa, "CGC");
-  if (!cgc.isEmpty()) return Documento(cgc, 14);
-  const QString cpf = Campo(Capa, "CPF");
-  return cpf.isEmpty() ? QString() : Documento(cpf, 11);
+QString ClienteDlk(const TCapaDlk &Capa) {
+  if (!Capa.CGC.isEmpty()) return Documento(Capa.CGC, 14);
+  return Capa.CPF.isEmpty() ? QString() : Documento(Capa.CPF, 11);
 }
+
+// One row of an item statement.
+struct TLinhaDlk {
+  QString Cfop, Posicao, Gtin, Codigo, CodigoMunicipal, Descricao, Unidade;
+  double Desconto = 0, DescontoNota = 0, Bruto = 0, Quantidade = 0, Unitario = 0;
+  int Ordem = 0;
+};
+TLinhaDlk LeLinha(data::ClientDataSet &d) {
+  TLinhaDlk l;
+  l.Cfop = Campo(d, "CAB_CFOP");
+  l.Posicao = Campo(d, "PROD_POSICAO_FISCAL");
+  l.Gtin = Campo(d, "COD_EAN_GTIN");
+  l.Codigo = Campo(d, "PROD_CODIGO");
+  l.CodigoMunicipal = Campo(d, "PREF_COD_MUNICIPAL");
+  l.Descricao = Campo(d, "PROD_DESCRICAO");
+  l.Unidade = Campo(d, "PROD_UNIDADE");
+  l.Desconto = Num(d, "PROD_VAL_DESCONTO");
+  l.DescontoNota = Num(d, "TOTAL_DESCONTO_NOTA");
+  l.Bruto = Num(d, "PROD_VAL_TOTAL_BRUTO");
+  l.Quantidade = Num(d, "PROD_QUANTIDADE");
+  l.Unitario = Num(d, "PROD_VAL_UNITARIO");
+  l.Ordem = d.FieldByName(QStringLiteral("ORDEM")).AsInteger();
+  return l;
+}
+
+// The sold-item elements of one invoice's lines, joined by ",".
+QString ElementosSoldItems(const TCapaDlk &Capa, const std::vector<TLinhaDlk> &Linhas, int Numero,
+                           const QString &Serie, const QString &Dominio) {
+  TAplicacao &apl = Contexto();
+  const QString orderId = Capa.TipoNF == u"E" && !Capa.Chave.isEmpty()
+                              ? Capa.Chave
+                              : runtime::FormatDateTime(QStringLiteral("yyyy"), Capa.Processamento) +
+                                    QString::number(Numero).rightJustified(11, u'0');
+  const QString email = EmailValido(Capa.EmailCasa)       ? Capa.EmailCasa
+                        : EmailValido(Capa.EmailTrabalho) ? Capa.EmailTrabalho
+                                                          : QString();
+  const std::string datahora = U(DataHoraZ(Capa.Processamento)), loja = U(apl.CNPJ()),
+                    terminal = U(QString::number(apl.Usuario()));
+  QStringList elementos;
+  for (const TLinhaDlk &l : Linhas) {
+    Json e;
+    e["NCM"] = U(NCM(l.Posicao));
+    e["cfop"] = U(l.Cfop);
+    e["channel"] = "offline";
+    e["currency"] = "BRL";
+    if (!Capa.CGC.isEmpty()) e["customerCnpj"] = U(Documento(Capa.CGC, 14));
+    if (!Capa.CPF.isEmpty()) e["customerCpf"] = U(Documento(Capa.CPF, 11));
+    e["customerDatabaseId"] = U(Capa.Cliente);
+    if (!email.isEmpty()) e["customerEmail"] = U(email);
+    e["datetime"] = datahora;
+    e["device"] = "traditional";
+    e["discountValue"] = l.Desconto;
+    e["division"] = U(kDivisao);
+    e["documentModel"] = U(Capa.Modelo);
+    e["documentNumber"] = U(QString::number(Numero));
+    e["documentSerialNumber"] = U(Serie);
+    e["domain"] = U(Dominio);
+    if (GtinValido(l.Gtin)) e["gtin"] = U(l.Gtin);
+    e["orderDiscountValue"] = l.DescontoNota;
+    e["orderId"] = U(orderId);
+    e["orderTotalValue"] = l.Bruto;
+    QString codigo = l.Codigo;
+    if (codigo.isEmpty()) codigo = l.CodigoMunicipal;
+    if (codigo.isEmpty()) codigo = QStringLiteral("CFOP") + l.Cfop;
+    e["productCode"] = U(codigo);
+    if (!l.Descricao.isEmpty()) e["productName"] = U(l.Descricao);
+    e["quantity"] = l.Quantidade;
+    e["sequenceNumber"] = l.Ordem;
+    e["status"] = "CONFIRMED";
+    e["storeCnpj"] = loja;
+    e["terminalId"] = terminal;
+    e["unit"] = U(l.Unidade);
+    e["unitPrice"] = Arredonda(l.Unitario, 4);
+    elementos << ZynUtils::TextoJSON(e);
+  }
+  return elementos.join(u',');
+}
+
+// The item statement that an origin code reads (MontaSQLItensDataLake); the services statement is
+// also the workshop's fallback ("O", "S") when the main one has no row. An origin without a
+// statement of its own (as "E") sends nothing; the buy-back ("A") depends on the brand.
+enum class TItensDlk { Nenhum, Pecas, Recompra, DescLivre, Veiculo, Servicos };
+TItensDlk ItensDaOrigem(const QString &Origem) {
+  if (Origem == u"L") return TItensDlk::DescLivre;
+  if (Origem == u"A") return TItensDlk::Recompra;
+  if (Origem == u"O" || Origem == u"P" || Origem == u"S") return TItensDlk::Pecas;
+  if (Origem == u"V") return TItensDlk::Veiculo;
+  if (Origem == u"F") return TItensDlk::Servicos;
+  return TItensDlk::Nenhum;
+}
+bool ServicosNaFalta(const QString &Origem) { return Origem == u"O" || Origem == u"S"; }
 
 QString Par(const char *Nome, const QString &ValorJSON) {
   return u'"' + QString::fromLatin1(Nome) + QStringLiteral("\": ") + ValorJSON;
@@ -254,7 +411,10 @@ TdmFuncoesGeraisServer::TUltimaEntrada TdmFuncoesGeraisServer::BuscaUltimaEntrad
   r.Quantidade = Decimal(qtd, 1);
   r.ValorUnitario = Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 1);
   r.Data = runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ENTRADA_SAIDA"));
-  r.Fornecedor = Campo(d, "FISJUR") == u"J" ? Campo(d, "CGC") : Campo(d, "CPF");
+  // The document stays text with its leading zeros: CGC and CPF are numeric columns.
+  const bool juridica = Campo(d, "FISJUR") == u"J";
+  const QString documento = Campo(d, juridica ? "CGC" : "CPF");
+  r.Fornecedor = documento.isEmpty() ? QString() : Documento(documento, juridica ? 14 : 11);
   r.MunicipioFornecedor = Municipio(d, "MUN_C", "MUN_E");
   return r;
 }
@@ -270,20 +430,16 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
   // AbreNotaDataLake: the header and its customer.
   sdsNotaDlk.Close();
   std::vector<TParam> pn = nota.Parametros();
-  data::ClientDataSet &capa = udmGeral::Abre(
-      sdsNotaDlk,
-      QStringLiteral("select M.CLIENTE, M.DTA_PROCESSAMENTO, M.TIPO_NF, M.NFE_CHAVE_ACESSO, M.COD_MODELO_NF_USOFISCAL, "
-                     "C.E_MAIL_CASA, C.E_MAIL_TRABALHO, FPF.CPF, FPJ.CGC, FCPC.COD_MUNICIPIO, "
-                     "FCPE.COD_MUNICIPIO COD_MUNICIPIO_E from FAT_MOVIMENTO_CAPA M "
-                     "inner join FAT_CLIENTE C on C.CLIENTE = M.CLIENTE "
-                     "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = C.CLIENTE "
-                     "left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = C.CLIENTE") +
-          kMunicipioCliente.arg(QStringLiteral("FCP"), QStringLiteral("C")) + CondicaoNota(QStringLiteral("M"), true),
-      pn.data(), pn.data() + pn.size());
-  auto fechaCapa = qScopeGuard([this] { sdsNotaDlk.Close(); });
+  const TCapaDlk capa = LeCapa(udmGeral::Abre(sdsNotaDlk,
+                                              QStringLiteral("select ") + kColunasCapa +
+                                                  QStringLiteral(" from FAT_MOVIMENTO_CAPA M") +
+                                                  JuntaClienteCapa(QStringLiteral("inner")) +
+                                                  CondicaoNota(QStringLiteral("M"), true),
+                                              pn.data(), pn.data() + pn.size()));
+  sdsNotaDlk.Close();
 
   const QString clienteDlk = ClienteDlk(capa);
-  const QString municipioCliente = Municipio(capa, "COD_MUNICIPIO", "COD_MUNICIPIO_E");
+  const QString municipioCliente = capa.MunicipioCobranca.isEmpty() ? capa.MunicipioEntrega : capa.MunicipioCobranca;
 
   if (pDlkAuto.isEmpty()) {
     TConsulta q(sdsAuxiliar);
@@ -399,88 +555,43 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
   }
 
   // MontaSQLItensDataLake: the main statement by origin, the services one as the workshop's
-  // fallback. An origin without a statement of its own (as "E") sends nothing.
-  const QString marca = apl.Marca();
-  QString principal;
-  if (origem == u"L") {
-    principal = kSQLDescLivre;
-  } else if (origem == u"A") {
-    QString recompra;
-    if (marca == u"CUMI")
-      recompra = SQLRecompra(VerificaSeNotaCumpas(QString::number(pEmpresa), QString::number(pRevenda),
-                                                  QString::number(pNumeroNota))
-                                 ? QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS")
-                                 : QStringLiteral("CUM_PARTNET"),
-                             QStringLiteral("'N', 'E', 'F', 'T', 'P'"), true);
-    else
-      recompra = SQLRecompra(marca == u"MBB" ? QStringLiteral("MBB_RECOMPRA") : QStringLiteral("GMC_RECOMPRA"),
-                             QStringLiteral("'E'"), false);
-    principal = SQLPecas(marca, recompra);
-  } else if (origem == u"O" || origem == u"P" || origem == u"S") {
-    principal = SQLPecas(marca, {});
-  } else if (origem == u"V") {
-    principal = kSQLVeiculo;
-  } else if (origem == u"F") {
-    principal = kSQLServicos;
-  }
+  // fallback.
+  const QString principal = SQLItensDataLake(origem, pEmpresa, pRevenda, pNumeroNota);
   if (principal.isEmpty()) return {};
   TConsulta q(sdsAuxiliar);
   data::ClientDataSet *d = &q.Abre(principal, nota.Parametros(false));
-  if (d->Eof() && (origem == u"O" || origem == u"S")) d = &q.Abre(kSQLServicos, nota.Parametros(false));
+  if (d->Eof() && ServicosNaFalta(origem)) d = &q.Abre(SQLServicos(), nota.Parametros(false));
+  std::vector<TLinhaDlk> linhas;
+  for (d->First(); !d->Eof(); d->Next()) linhas.push_back(LeLinha(*d));
+  return ElementosSoldItems(capa, linhas, pNumeroNota, pSerieNota, FDominioDataLake);
+}
 
-  // The header's part of every element.
-  const TDateTime processamento = Data(capa, "DTA_PROCESSAMENTO");
-  const QString chave = Campo(capa, "NFE_CHAVE_ACESSO");
-  const QString orderId =
-      Campo(capa, "TIPO_NF") == u"E" && !chave.isEmpty()
-          ? chave
-          : runtime::FormatDateTime(QStringLiteral("yyyy"), processamento) +
-                QString::number(pNumeroNota).rightJustified(11, u'0');
-  const QString cgc = Campo(capa, "CGC"), cpf = Campo(capa, "CPF");
-  const QString casa = Campo(capa, "E_MAIL_CASA"), trabalho = Campo(capa, "E_MAIL_TRABALHO");
-  const QString email = EmailValido(casa) ? casa : EmailValido(trabalho) ? trabalho : QString();
-
-  QStringList elementos;
-  for (d->First(); !d->Eof(); d->Next()) {
-    Json e;
-    const QString cfop = Campo(*d, "CAB_CFOP");
-    e["NCM"] = U(NCM(Campo(*d, "PROD_POSICAO_FISCAL")));
-    e["cfop"] = U(cfop);
-    e["channel"] = "offline";
-    e["currency"] = "BRL";
-    if (!cgc.isEmpty()) e["customerCnpj"] = U(Documento(cgc, 14));
-    if (!cpf.isEmpty()) e["customerCpf"] = U(Documento(cpf, 11));
-    e["customerDatabaseId"] = U(Campo(capa, "CLIENTE"));
-    if (!email.isEmpty()) e["customerEmail"] = U(email);
-    e["datetime"] = U(DataHoraZ(processamento));
-    e["device"] = "traditional";
-    e["discountValue"] = Num(*d, "PROD_VAL_DESCONTO");
-    e["division"] = U(kDivisao);
-    e["documentModel"] = U(Campo(capa, "COD_MODELO_NF_USOFISCAL"));
-    e["documentNumber"] = U(QString::number(pNumeroNota));
-    e["documentSerialNumber"] = U(pSerieNota);
-    e["domain"] = U(FDominioDataLake);
-    const QString gtin = Campo(*d, "COD_EAN_GTIN");
-    if (GtinValido(gtin)) e["gtin"] = U(gtin);
-    e["orderDiscountValue"] = Num(*d, "TOTAL_DESCONTO_NOTA");
-    e["orderId"] = U(orderId);
-    e["orderTotalValue"] = Num(*d, "PROD_VAL_TOTAL_BRUTO");
-    QString codigo = Campo(*d, "PROD_CODIGO");
-    if (codigo.isEmpty()) codigo = Campo(*d, "PREF_COD_MUNICIPAL");
-    if (codigo.isEmpty()) codigo = QStringLiteral("CFOP") + cfop;
-    e["productCode"] = U(codigo);
-    const QString nome = Campo(*d, "PROD_DESCRICAO");
-    if (!nome.isEmpty()) e["productName"] = U(nome);
-    e["quantity"] = Num(*d, "PROD_QUANTIDADE");
-    e["sequenceNumber"] = d->FieldByName(QStringLiteral("ORDEM")).AsInteger();
-    e["status"] = "CONFIRMED";
-    e["storeCnpj"] = U(apl.CNPJ());
-    e["terminalId"] = U(QString::number(apl.Usuario()));
-    e["unit"] = U(Campo(*d, "PROD_UNIDADE"));
-    e["unitPrice"] = Arredonda(Num(*d, "PROD_VAL_UNITARIO"), 4);
-    elementos << ZynUtils::TextoJSON(e);
+QString TdmFuncoesGeraisServer::SQLItensDataLake(const QString &pOrigem, int pEmpresa, int pRevenda,
+                                                 int pNumeroNota) {
+  const QString marca = Contexto().Marca();
+  switch (ItensDaOrigem(pOrigem)) {
+    case TItensDlk::DescLivre:
+      return SQLDescLivre();
+    case TItensDlk::Recompra:
+      if (marca == u"CUMI")
+        return SQLPecas(marca, SQLRecompra(VerificaSeNotaCumpas(QString::number(pEmpresa), QString::number(pRevenda),
+                                                                QString::number(pNumeroNota))
+                                               ? QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS")
+                                               : QStringLiteral("CUM_PARTNET"),
+                                           QStringLiteral("'N', 'E', 'F', 'T', 'P'"), true));
+      else
+        return SQLPecas(marca, SQLRecompra(marca == u"MBB" ? QStringLiteral("MBB_RECOMPRA") : QStringLiteral("GMC_RECOMPRA"),
+                                         QStringLiteral("'E'"), false));
+    case TItensDlk::Pecas:
+      return SQLPecas(marca, {});
+    case TItensDlk::Veiculo:
+      return SQLVeiculo();
+    case TItensDlk::Servicos:
+      return SQLServicos();
+    case TItensDlk::Nenhum:
+      break;
   }
-  return elementos.join(u',');
+  return {};
 }
 
 void TdmFuncoesGeraisServer::MontaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota,
@@ -493,24 +604,121 @@ void TdmFuncoesGeraisServer::MontaSoldItemsDataLake(int pEmpresa, int pRevenda, 
   pResultado = r.isEmpty() ? QString() : u'[' + r + u']';
 }
 
+// The invoices of the range, their headers and what their origin depends on are read by one
+// statement, and the lines of every invoice by one statement per kind of line, instead of the
+// half-dozen statements per invoice of the single invoice's path. An invoice whose lines may be
+// in the brand's buy-back tables takes that path all the same (its statement depends on it).
 void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
                                                         TDateTime pDtaFim, QString &pResultado) {
   CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
-  TConsulta q(sdsAuxiliar);
-  data::ClientDataSet &d = q.Abre(
-      QStringLiteral("select NF.NUMERO_NOTA_FISCAL, NF.SERIE_NOTA_FISCAL, NF.CONTATO, NF.TIPO_TRANSACAO, NF.CONTADOR "
-                     "from FAT_MOVIMENTO_CAPA NF inner join FAT_TIPO_TRANSACAO TR on TR.TIPO_TRANSACAO = "
-                     "NF.TIPO_TRANSACAO and TR.TIPO = 'S' and TR.SUBTIPO_TRANSACAO = 'N' "
-                     "where NF.EMPRESA = :E and NF.REVENDA = :R and NF.DTA_ENTRADA_SAIDA between :I and :F and "
-                     "NF.STATUS = 'F' and NF.CANCELAR = 'C' and NF.ENVIADO_DATALAKE <> 'S'"),
-      {{"E", pEmpresa}, {"R", pRevenda}, udmGeral::ParamDataHora("I", pDtaInicio), udmGeral::ParamDataHora("F", pDtaFim)});
+  const std::vector<TParam> intervalo{{"E", pEmpresa}, {"R", pRevenda}, udmGeral::ParamDataHora("I", pDtaInicio),
+                                      udmGeral::ParamDataHora("F", pDtaFim)};
+  auto existe = [](const QString &Tabela) {
+    return QStringLiteral("case when exists (select 1 from %1 X where X.EMPRESA = M.EMPRESA and X.REVENDA = M.REVENDA "
+                          "and X.NUMERO_NOTA_FISCAL = M.NUMERO_NOTA_FISCAL and X.SERIE_NOTA_FISCAL = "
+                          "M.SERIE_NOTA_FISCAL and X.TIPO_TRANSACAO = M.TIPO_TRANSACAO and X.CONTADOR = M.CONTADOR) "
+                          "then 1 else 0 end")
+        .arg(Tabela);
+  };
+  QStringList recompra;
+  for (const QString &t : TabelasRecompraOrigem(Contexto().Marca()))
+    recompra << QStringLiteral("exists (select 1 from %1 B where B.EMPRESA = M.EMPRESA and B.REVENDA = M.REVENDA and "
+                               "B.NUMERO_NOTA_SAIDA = M.NUMERO_NOTA_FISCAL and B.SERIE_NOTA_SAIDA = M.SERIE_NOTA_FISCAL "
+                               "and B.TIPO_TRANSACAO_SAIDA = M.TIPO_TRANSACAO and B.CONTADOR_SAIDA = M.CONTADOR)")
+                    .arg(t);
+
+  struct TNotaDlk {
+    int Numero, Contato, Contador;
+    QString Serie, Transacao, Origem;  // Origem empty: the single invoice's path
+    TCapaDlk Capa;
+  };
+  std::vector<TNotaDlk> notas;
+  {
+    TConsulta q(sdsAuxiliar);
+    data::ClientDataSet &d = q.Abre(
+        QStringLiteral("select M.NUMERO_NOTA_FISCAL, M.SERIE_NOTA_FISCAL, M.CONTATO, M.TIPO_TRANSACAO, M.CONTADOR, "
+                       "C.CLIENTE CLIENTE_ACHADO, CC.ORIGEM ORIGEM_CONTATO, ") +
+            (recompra.isEmpty() ? QStringLiteral("0") : QStringLiteral("case when ") + recompra.join(u" or ") +
+                                                             QStringLiteral(" then 1 else 0 end")) +
+            QStringLiteral(" TEM_RECOMPRA, ") + existe(QStringLiteral("FAT_MOVIMENTO_DESC_LIVRE")) +
+            QStringLiteral(" TEM_LIVRE, ") + existe(QStringLiteral("FAT_MOVIMENTO_ITEM")) +
+            QStringLiteral(" TEM_ITEM, ") + existe(QStringLiteral("FAT_MOVIMENTO_VEICULO")) +
+            QStringLiteral(" TEM_VEICULO, ") + existe(QStringLiteral("FAT_MOVIMENTO_SERVICO")) +
+            QStringLiteral(" TEM_SERVICO, ") + kColunasCapa + QStringLiteral(" from FAT_MOVIMENTO_CAPA M") +
+            JuntaClienteCapa(QStringLiteral("left")) +
+            QStringLiteral(" left join CAC_CONTATO CC on CC.EMPRESA = M.EMPRESA and CC.REVENDA = M.REVENDA and "
+                           "CC.CONTATO = M.CONTATO") +
+            CondicaoIntervalo(QStringLiteral("M"), QStringLiteral("TR")) +
+            QStringLiteral(" order by M.NUMERO_NOTA_FISCAL, M.SERIE_NOTA_FISCAL, M.TIPO_TRANSACAO, M.CONTADOR"),
+        intervalo);
+    for (d.First(); !d.Eof(); d.Next()) {
+      TNotaDlk n{d.FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsInteger(),
+                 d.FieldByName(QStringLiteral("CONTATO")).AsInteger(),
+                 d.FieldByName(QStringLiteral("CONTADOR")).AsInteger(),
+                 Campo(d, "SERIE_NOTA_FISCAL"),
+                 Campo(d, "TIPO_TRANSACAO"),
+                 {},
+                 {}};
+      // A header whose customer is missing reads as no header, as in the single invoice's path.
+      if (!d.FieldByName(QStringLiteral("CLIENTE_ACHADO")).IsNull()) n.Capa = LeCapa(d);
+      auto tem = [&d](const char *Coluna) { return d.FieldByName(QString::fromLatin1(Coluna)).AsInteger() != 0; };
+      if (!tem("TEM_RECOMPRA"))
+        n.Origem = tem("TEM_LIVRE") ? QStringLiteral("L")
+                                    : OrigemPeloContato(d.FieldByName(QStringLiteral("ORIGEM_CONTATO")).AsVariant(),
+                                                        [&](const QString &Tabela) {
+                                                          if (Tabela == u"FAT_MOVIMENTO_ITEM") return tem("TEM_ITEM");
+                                                          if (Tabela == u"FAT_MOVIMENTO_VEICULO") return tem("TEM_VEICULO");
+                                                          return tem("TEM_SERVICO");
+                                                        });
+      notas.push_back(std::move(n));
+    }
+  }
+
+  // The lines of every invoice of the range, by kind and by invoice (number, series, transaction:
+  // the counter is no condition of the lines).
+  using TLinhasNota = QHash<QString, std::vector<TLinhaDlk>>;
+  auto chave = [](int Numero, const QString &Serie, const QString &Transacao) {
+    return QString::number(Numero) + u'|' + Serie + u'|' + Transacao;
+  };
+  std::map<TItensDlk, TLinhasNota> linhas;
+  auto linhasDe = [&](TItensDlk Tipo) -> TLinhasNota & {
+    auto it = linhas.find(Tipo);
+    if (it != linhas.end()) return it->second;
+    TLinhasNota &porNota = linhas[Tipo];
+    const QString marca = Contexto().Marca();
+    const QString sql = Tipo == TItensDlk::Pecas       ? SQLPecas(marca, {}, true)
+                        : Tipo == TItensDlk::DescLivre ? SQLDescLivre(true)
+                        : Tipo == TItensDlk::Veiculo   ? SQLVeiculo(true)
+                                                       : SQLServicos(true);
+    TConsulta q(sdsAuxiliar);
+    data::ClientDataSet &d = q.Abre(sql, intervalo);
+    for (d.First(); !d.Eof(); d.Next())
+      porNota[chave(d.FieldByName(QStringLiteral("CHAVE_NUMERO")).AsInteger(), Campo(d, "CHAVE_SERIE"),
+                    Campo(d, "CHAVE_TRANSACAO"))]
+          .push_back(LeLinha(d));
+    return porNota;
+  };
+  static const std::vector<TLinhaDlk> kNenhuma;
+  auto da = [&](TItensDlk Tipo, const QString &Chave) -> const std::vector<TLinhaDlk> & {
+    const TLinhasNota &l = linhasDe(Tipo);
+    const auto it = l.constFind(Chave);
+    return it == l.constEnd() ? kNenhuma : *it;
+  };
+
   QStringList partes;
-  for (d.First(); !d.Eof(); d.Next()) {
-    QString marcador = QStringLiteral("-");  // a list already there: no DLK-auto list is built
-    const QString r = MontaSoldItemsNota(
-        pEmpresa, pRevenda, d.FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsInteger(),
-        Campo(d, "SERIE_NOTA_FISCAL"), Campo(d, "TIPO_TRANSACAO"), d.FieldByName(QStringLiteral("CONTATO")).AsInteger(),
-        d.FieldByName(QStringLiteral("CONTADOR")).AsInteger(), marcador);
+  for (const TNotaDlk &n : notas) {
+    QString r;
+    if (n.Origem.isEmpty()) {
+      QString marcador = QStringLiteral("-");  // a list already there: no DLK-auto list is built
+      r = MontaSoldItemsNota(pEmpresa, pRevenda, n.Numero, n.Serie, n.Transacao, n.Contato, n.Contador, marcador);
+    } else {
+      const TItensDlk tipo = ItensDaOrigem(n.Origem);
+      if (tipo == TItensDlk::Nenhum) continue;
+      const QString k = chave(n.Numero, n.Serie, n.Transacao);
+      const std::vector<TLinhaDlk> *l = &da(tipo, k);
+      if (l->empty() && ServicosNaFalta(n.Origem)) l = &da(TItensDlk::Servicos, k);
+      r = ElementosSoldItems(n.Capa, *l, n.Numero, n.Serie, FDominioDataLake);
+    }
     if (!r.isEmpty()) partes << r;
   }
   pResultado = partes.isEmpty() ? QString() : u'[' + partes.join(u',') + u']';

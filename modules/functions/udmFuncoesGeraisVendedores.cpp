@@ -65,16 +65,11 @@ QString TdmFuncoesGeraisServer::BuscaOrigem(int PEmpresa, int PRevenda, int PNum
   const TNota nota{PEmpresa, PRevenda, PNumeroNota, PSerieNota, PTipoTransacao, PContador};
   TSQLDataSet &ds = sdsAuxiliar;
 
-  const QString marca = Contexto().Marca();
-  QString recompra;
-  if (marca == u"CUMI")
-    recompra = VerificaSeNotaCumpas(QString::number(PEmpresa), QString::number(PRevenda), QString::number(PNumeroNota))
-                   ? QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS")
-                   : QStringLiteral("CUM_PARTNET");
-  else if (marca == u"MBB")
-    recompra = QStringLiteral("MBB_RECOMPRA");
-  else if (marca == u"GM")
-    recompra = QStringLiteral("GMC_RECOMPRA");
+  const QStringList tabelas = TabelasRecompraOrigem(Contexto().Marca());
+  QString recompra = tabelas.value(0);
+  if (tabelas.size() > 1 &&
+      !VerificaSeNotaCumpas(QString::number(PEmpresa), QString::number(PRevenda), QString::number(PNumeroNota)))
+    recompra = tabelas[1];
   if (!recompra.isEmpty() &&
       Valor(ds,
             QStringLiteral("select count(*) from FAT_MOVIMENTO_ITEM NOTA where") + nota.Condicao(QStringLiteral("NOTA")) +
@@ -95,17 +90,29 @@ QString TdmFuncoesGeraisServer::BuscaOrigem(int PEmpresa, int PRevenda, int PNum
                            "and CC.REVENDA = FMC.REVENDA and CC.CONTATO = FMC.CONTATO where") +
                 nota.Condicao(QStringLiteral("FMC")),
             nota);
-  if (!origem.isValid()) return QStringLiteral("P");
-  const QString o = origem.toString();
+  return OrigemPeloContato(origem, [&](const QString &Tabela) { return TemLinhas(ds, Tabela, nota); });
+}
+
+QString TdmFuncoesGeraisServer::OrigemPeloContato(const QVariant &pOrigem,
+                                                  const std::function<bool(const QString &)> &pTemLinhas) {
+  if (!pOrigem.isValid()) return QStringLiteral("P");
+  const QString o = pOrigem.toString();
   if (o == u"E") {
-    if (TemLinhas(ds, QStringLiteral("FAT_MOVIMENTO_ITEM"), nota)) return QStringLiteral("P");
-    if (TemLinhas(ds, QStringLiteral("FAT_MOVIMENTO_VEICULO"), nota)) return QStringLiteral("V");
+    if (pTemLinhas(QStringLiteral("FAT_MOVIMENTO_ITEM"))) return QStringLiteral("P");
+    if (pTemLinhas(QStringLiteral("FAT_MOVIMENTO_VEICULO"))) return QStringLiteral("V");
     return QStringLiteral("E");
   }
-  if (o == u"O") return TemLinhas(ds, QStringLiteral("FAT_MOVIMENTO_SERVICO"), nota) ? QStringLiteral("S") : o;
+  if (o == u"O") return pTemLinhas(QStringLiteral("FAT_MOVIMENTO_SERVICO")) ? QStringLiteral("S") : o;
   // An empty origin has no first letter: it counts as any other value.
   if (!o.isEmpty() && (o[0] == u'O' || o[0] == u'P' || o[0] == u'V')) return o;
   return QStringLiteral("P");
+}
+
+QStringList TdmFuncoesGeraisServer::TabelasRecompraOrigem(const QString &pMarca) {
+  if (pMarca == u"CUMI") return {QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS"), QStringLiteral("CUM_PARTNET")};
+  if (pMarca == u"MBB") return {QStringLiteral("MBB_RECOMPRA")};
+  if (pMarca == u"GM") return {QStringLiteral("GMC_RECOMPRA")};
+  return {};
 }
 
 bool TdmFuncoesGeraisServer::ExisteVendedorTipo(int Empresa, int Revenda, double NotaFiscal, const QString &Serie,

@@ -232,6 +232,38 @@ TEST_F(DataLake, EnviosDeUmaExecucaoAnteriorPartemNaCriacao) {
   EXPECT_EQ(Valor(Campos(servidor->pedidos().front()), QStringLiteral("referenceDate")), QStringLiteral("2026-06-01"));
 }
 
+// The attempt count and the pauses are installation values; what is not a positive whole number
+// keeps the default.
+TEST(FilaDataLakeInstalacao, TentativasEPausas) {
+  struct Caso {
+    const char *tentativas, *inicial, *maxima;
+    int esperadoTentativas, esperadoInicialMs, esperadoMaximaMs;
+  } casos[] = {
+      {nullptr, nullptr, nullptr, 8, 30000, 3600000},
+      {"3", "5", "60", 3, 5000, 60000},
+      {"zero", "-1", "", 8, 30000, 3600000},
+      {"2", "120", "10", 2, 120000, 120000},  // the largest pause is never below the first
+  };
+  for (const Caso &c : casos) {
+    auto define = [](const char *Nome, const char *Valor) {
+      if (Valor)
+        qputenv(Nome, Valor);
+      else
+        qunsetenv(Nome);
+    };
+    define("QELVADI_DATALAKE_MAXIMO_TENTATIVAS", c.tentativas);
+    define("QELVADI_DATALAKE_ESPERA_INICIAL", c.inicial);
+    define("QELVADI_DATALAKE_ESPERA_MAXIMA", c.maxima);
+    const FilaDataLake::TConfiguracaoFila r = FilaDataLake::ConfiguracaoInstalacao();
+    EXPECT_EQ(r.MaximoTentativas, c.esperadoTentativas) << (c.tentativas ? c.tentativas : "-");
+    EXPECT_EQ(r.EsperaInicialMs, c.esperadoInicialMs) << (c.inicial ? c.inicial : "-");
+    EXPECT_EQ(r.EsperaMaximaMs, c.esperadoMaximaMs) << (c.maxima ? c.maxima : "-");
+  }
+  for (const char *n : {"QELVADI_DATALAKE_MAXIMO_TENTATIVAS", "QELVADI_DATALAKE_ESPERA_INICIAL",
+                        "QELVADI_DATALAKE_ESPERA_MAXIMA"})
+    qunsetenv(n);
+}
+
 TEST_F(DataLake, CadaRevendaEnviaComSeuProprioCNPJ) {
   Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
   f->EnviaStoresDataLake(1, 2);
@@ -531,6 +563,48 @@ TEST_F(NotasDataLake, IntervaloDeDatas) {
   for (const auto &e : j) notas << QString::fromStdString(e["documentNumber"].get<std::string>());
   EXPECT_EQ(notas.join(u' '), QStringLiteral("1 1"));
   EXPECT_EQ(Le(QStringLiteral("select DLKAUTO from GER_FILA_DATALAKE")).toString(), QString());
+}
+
+// The range reads every invoice's lines at once; its records are those of the invoices one by one:
+// parts, vehicle, workshop, free lines, a header whose customer is missing, and an origin without
+// lines of its own ("E").
+TEST_F(NotasDataLake, IntervaloIgualAsNotasUmaAUma) {
+  ExecutaVarios({
+      "update FAT_MOVIMENTO_CAPA set ENVIADO_DATALAKE = 'N' where NUMERO_NOTA_FISCAL in (2, 3)",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 4, 'P')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, CONTATO, CLIENTE, STATUS, CANCELAR, ENVIADO_DATALAKE, DTA_PROCESSAMENTO, DTA_ENTRADA_SAIDA, TIPO_NF) "
+      "values (1, 2, 4, '1', 'V01', 1, 4, 400, 'F', 'C', 'N', '2026-06-15 08:00:00', '2026-06-15', 'E')",
+      "insert into FAT_MOVIMENTO_DESC_LIVRE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, TIPO, CODIGO_ITEM, DESCRICAO, CODFISCAL_OPERACAO, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, "
+      "PREF_COD_MUNICIPAL) values (1, 2, 4, '1', 'V01', 1, 1, 'S', '', 'Lavagem', 1, 2, 90, '1401')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, CONTATO, CLIENTE, STATUS, CANCELAR, ENVIADO_DATALAKE, DTA_PROCESSAMENTO, DTA_ENTRADA_SAIDA) "
+      "values (1, 2, 5, '2', 'V01', 1, 99, 999, 'F', 'C', 'N', '2026-06-16 08:00:00', '2026-06-16')",
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, ITEM_ESTOQUE, CODFISCAL_OPERACAO, QUANTIDADE, VAL_TOTAL_NOTA_ITEM) values "
+      "(1, 2, 5, '2', 'V01', 1, 1, 2, 1, 1, 30)",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 6, 'E')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, CONTATO, CLIENTE, STATUS, CANCELAR, ENVIADO_DATALAKE, DTA_PROCESSAMENTO, DTA_ENTRADA_SAIDA) "
+      "values (1, 2, 6, '1', 'V01', 1, 6, 300, 'F', 'C', 'N', '2026-06-17 08:00:00', '2026-06-17')",
+  });
+  struct Nota {
+    int numero;
+    const char *serie;
+  };
+  QStringList umaAUma;
+  for (const Nota n : {Nota{1, "1"}, Nota{2, "1"}, Nota{3, "1"}, Nota{4, "1"}, Nota{5, "2"}, Nota{6, "1"}}) {
+    QString dlk, r;
+    f->Servidor().MontaSoldItemsDataLake(1, 2, n.numero, QString::fromLatin1(n.serie), QStringLiteral("V01"), n.numero,
+                                         1, dlk, r);
+    if (!r.isEmpty()) umaAUma << r.mid(1, r.size() - 2);
+  }
+  ASSERT_EQ(umaAUma.size(), 5);  // the "E" invoice sends nothing
+  QString intervalo;
+  f->Servidor().MontaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), runtime::EncodeDate(2026, 6, 30),
+                                           intervalo);
+  EXPECT_EQ(intervalo, u'[' + umaAUma.join(u',') + u']');
 }
 
 }  // namespace
