@@ -1,10 +1,12 @@
 // The library's set-up (proxy address, credentials) and the local copy of the iCarros reference
 // catalogue: every listed id is updated or inserted, nothing is ever deleted. Names come from
 // iCarros and go bound, so an apostrophe in a name is stored, not a broken statement.
+#include "core/conexao/SQLConnection.h"
 #include "core/icarros/MensagensCatalogo.h"
 #include "modules/icarros/ICarrosInterno.h"
 #include "modules/icarros/ICarrosMetodos.h"
 #include "platform/data/Connection.h"
+#include "platform/data/Transaction.h"
 #include "platform/encoding/AnsiText.h"
 
 namespace ICarros {
@@ -32,8 +34,7 @@ QSet<qint64> TICarrosMetodosClass::IdsDoCatalogo(TSQLDataSet &ds, const QString 
 }
 
 void TICarrosMetodosClass::GravaCatalogo(const QString &Tabela, const QSet<qint64> &Existentes, qint64 Id,
-                                         const std::vector<std::pair<QString, QVariant>> &Colunas,
-                                         QString *Comando) {
+                                         const std::vector<std::pair<QString, QVariant>> &Colunas, QString *Comando) {
   QString sql;
   if (Existentes.contains(Id)) {
     QStringList atribuicoes;
@@ -57,8 +58,7 @@ void TICarrosMetodosClass::GravaCatalogo(const QString &Tabela, const QSet<qint6
   }
   st->SetParam(QStringLiteral("ID"), Id, data::FieldType::LargeInt);
   for (const auto &[coluna, v] : Colunas)
-    st->SetParam(coluna, v,
-                 v.typeId() == QMetaType::QString ? data::FieldType::String : data::FieldType::LargeInt);
+    st->SetParam(coluna, v, v.typeId() == QMetaType::QString ? data::FieldType::String : data::FieldType::LargeInt);
   st->Execute();
 }
 
@@ -98,8 +98,8 @@ QString TICarrosMetodosClass::ICarrosServico1(TSQLConnection &pSQLConnection, in
 
 template <class TEnvio, class TRetorno, class TGrava>
 void TICarrosMetodosClass::CarregaCatalogo(const QString &Titulo, int Servico, TSQLConnection &pSQLConnection,
-                                           int pEmpresa, int pRevenda, const QString &pSegmento,
-                                           const QString &Select, TGrava Grava) {
+                                           int pEmpresa, int pRevenda, const QString &pSegmento, const QString &Select,
+                                           TGrava Grava) {
   this->Servico(Titulo, FormaErro::Padrao, [&] {
     SetaConexao(pSQLConnection, pEmpresa, pRevenda);
     if (!UsaICarros()) return;
@@ -109,8 +109,10 @@ void TICarrosMetodosClass::CarregaCatalogo(const QString &Titulo, int Servico, T
     Troca(Servico, req);
     TRetorno resp;
     resp.AssignFromJSON(sPvRetorno);
-    Grava(resp, IdsDoCatalogo(ds_->sdsAux1, Select));
-    ds_->sdsAux1.Close();
+    data::InTransactionKeepingDone(pSQLConnection, [&] {
+      Grava(resp, IdsDoCatalogo(ds_->sdsAux1, Select));
+      ds_->sdsAux1.Close();
+    });
   });
 }
 
@@ -152,7 +154,8 @@ void TICarrosMetodosClass::ICarrosServico5(TSQLConnection &pSQLConnection, int p
                                            const QString &pSegmento) {
   CarregaCatalogo<TEnvioServico5Class, TRetornoServico5Class>(
       QStringLiteral("Obtém Marcas"), 5, pSQLConnection, pEmpresa, pRevenda, pSegmento,
-      QStringLiteral("select ID, NOME from ICA_MARCA"), [&](const TRetornoServico5Class &resp, const QSet<qint64> &ids) {
+      QStringLiteral("select ID, NOME from ICA_MARCA"),
+      [&](const TRetornoServico5Class &resp, const QSet<qint64> &ids) {
         for (const auto &e : resp.Marcas)
           if (e)
             GravaCatalogo(QStringLiteral("ICA_MARCA"), ids, e->id,
@@ -192,40 +195,44 @@ void TICarrosMetodosClass::ICarrosServico8(TSQLConnection &pSQLConnection, int p
       SetaConexao(pSQLConnection, pEmpresa, pRevenda);
       if (!UsaICarros()) return;
       const QString cnpj = BuscaDadosRevenda(pEmpresa, pRevenda);
-      TSQLDataSet &marcas = ds_->sdsAux1;
-      ultimoComando = QStringLiteral("select ID, NOME from ICA_MARCA");
-      Abre(marcas, ultimoComando);
-      if (marcas.Dados().IsEmpty())
-        throw runtime::Exception(QStringLiteral(
-            "É necessário realizar primeiro a carga das Marcas do iCarros. Faça isso no cadastro de Famílias."));
-      TRetornoServico8Class resp;
-      for (data::ClientDataSet &m = marcas.Dados(); !m.Eof(); m.Next()) {
-        TEnvioServico8Class req;
-        req.CNPJ = cnpj;
-        req.Segmento = SegmentoDaMarca(m.FieldByName(QStringLiteral("NOME")).AsString());
-        req.MarcaID = m.FieldByName(QStringLiteral("ID")).AsInteger();
-        sPvEnvio = req.AsJSON();
-        QByteArray resposta;
-        if (!Biblioteca().Versoes(resposta, encoding::ToWindows1252(sPvEnvio)))
-          throw runtime::Exception(QStringLiteral("Falha ao buscar versões de veículos."));
-        sPvRetorno = encoding::FromWindows1252(resposta);
-        resp.Versoes.clear();
-        resp.AssignFromJSON(sPvRetorno);
-        const QSet<qint64> ids = IdsDoCatalogo(
-            ds_->sdsAux2,
-            QStringLiteral("select ID, ID_MARCA, ID_MODELO, NOME,       ANO_INICIAL, ANO_FINAL from ICA_VERSAO"));
-        for (const auto &v : resp.Versoes)
-          if (v)
-            GravaCatalogo(QStringLiteral("ICA_VERSAO"), ids, v->Id,
-                          {{QStringLiteral("NOME"), NomeVersaoICarros(v->Nome)},
-                           {QStringLiteral("ID_MARCA"), qint64(v->MarcaId)},
-                           {QStringLiteral("ID_MODELO"), qint64(v->ModeloId)},
-                           {QStringLiteral("ANO_INICIAL"), qint64(v->AnoInicial)},
-                           {QStringLiteral("ANO_FINAL"), qint64(v->AnoFinal)}},
-                          &ultimoComando);
-        ds_->sdsAux2.Close();
-      }
-      marcas.Close();
+      // One transaction for the pass instead of one per row; what ran before a failure stays.
+      data::InTransactionKeepingDone(pSQLConnection, [&] {
+        TSQLDataSet &marcas = ds_->sdsAux1;
+        ultimoComando = QStringLiteral("select ID, NOME from ICA_MARCA");
+        Abre(marcas, ultimoComando);
+        if (marcas.Dados().IsEmpty())
+          throw runtime::Exception(
+              QStringLiteral("É necessário realizar primeiro a carga das Marcas do iCarros. Faça "
+                             "isso no cadastro de Famílias."));
+        TRetornoServico8Class resp;
+        for (data::ClientDataSet &m = marcas.Dados(); !m.Eof(); m.Next()) {
+          TEnvioServico8Class req;
+          req.CNPJ = cnpj;
+          req.Segmento = SegmentoDaMarca(m.FieldByName(QStringLiteral("NOME")).AsString());
+          req.MarcaID = m.FieldByName(QStringLiteral("ID")).AsInteger();
+          sPvEnvio = req.AsJSON();
+          QByteArray resposta;
+          if (!Biblioteca().Versoes(resposta, encoding::ToWindows1252(sPvEnvio)))
+            throw runtime::Exception(QStringLiteral("Falha ao buscar versões de veículos."));
+          sPvRetorno = encoding::FromWindows1252(resposta);
+          resp.Versoes.clear();
+          resp.AssignFromJSON(sPvRetorno);
+          const QSet<qint64> ids =
+              IdsDoCatalogo(ds_->sdsAux2, QStringLiteral("select ID, ID_MARCA, ID_MODELO, NOME,       "
+                                                         "ANO_INICIAL, ANO_FINAL from ICA_VERSAO"));
+          for (const auto &v : resp.Versoes)
+            if (v)
+              GravaCatalogo(QStringLiteral("ICA_VERSAO"), ids, v->Id,
+                            {{QStringLiteral("NOME"), NomeVersaoICarros(v->Nome)},
+                             {QStringLiteral("ID_MARCA"), qint64(v->MarcaId)},
+                             {QStringLiteral("ID_MODELO"), qint64(v->ModeloId)},
+                             {QStringLiteral("ANO_INICIAL"), qint64(v->AnoInicial)},
+                             {QStringLiteral("ANO_FINAL"), qint64(v->AnoFinal)}},
+                            &ultimoComando);
+          ds_->sdsAux2.Close();
+        }
+        marcas.Close();
+      });
     });
   } catch (const runtime::Exception &e) {
     throw runtime::Exception(e.Message() + QStringLiteral(" - ") + ultimoComando);

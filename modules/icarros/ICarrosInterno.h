@@ -56,5 +56,20 @@ class TICarrosMetodosClass::TDataSets final : public TModuloServidor {
   int RevendaConversao() const override { return dono_.Revenda; }
 };
 
+template <class TEnvio, class TPreenche, class TLe>
+void TICarrosMetodosClass::TrocaICarros(const QString &Titulo, int Numero, TSQLConnection &pSQLConnection,
+                                        int pEmpresa, int pRevenda, TPreenche Preenche, TLe Le) {
+  Servico(Titulo, FormaErro::Padrao, [&] {
+    SetaConexao(pSQLConnection, pEmpresa, pRevenda);
+    if (!UsaICarros()) return;
+    TEnvio req;
+    req.CNPJ = BuscaDadosRevenda(pEmpresa, pRevenda);
+    if constexpr (requires { req.DealerID; }) req.DealerID = iPvDealerID;
+    Preenche(req);
+    Troca(Numero, req);
+    if (Numero >= 70 && Numero <= 74) GravaArquivosServico(sPvEnvio, sPvRetorno, Numero);
+    Le();
+  });
+}
 
 }  // namespace ICarros

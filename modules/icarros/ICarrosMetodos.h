@@ -4,8 +4,8 @@
 // (SetaConexao), one service, freed. Every exchange goes through the service library
 // (BibliotecaICarros.h). The connection is not owned and must outlive the object; the six datasets,
 // the library handle and the error holder are owned.
-#include "modules/icarros/BibliotecaICarros.h"
 #include "modules/general/ServicosGerais.h"
+#include "modules/icarros/BibliotecaICarros.h"
 #include "platform/runtime/DateTime.h"
 
 #include <QSet>
@@ -23,7 +23,7 @@ class TSQLDataSet;
 namespace data {
 class Params;
 class Statement;
-}
+}  // namespace data
 
 namespace ICarros {
 
@@ -32,6 +32,7 @@ class TMensagemICarros;
 class TEnvioServico61Class;
 class TRetornoServico61Class;
 class TOperationRequestClassCredLine;
+class TDealerPublishPlansClass;
 
 // What an installation decides about the client (qelvadi.conf, README).
 struct TOpcoesICarros {
@@ -47,6 +48,23 @@ struct TOpcoesICarros {
   // The leads log; empty: logLeadsiCarros.txt in the program's folder.
   QString ArquivoLogLeads;
   std::function<TDateTime()> Agora;  // the clock; unset: the local clock
+};
+
+// The usage counters of one plan row that one ad moves by one: the priority moves first, then
+// extra resource 1, joined as one assignment list (" set A = coalesce(A, 0) + 1 , B = ...").
+class TContadoresPlano {
+ public:
+  void Prioridade(int n, int Sentido);  // n outside 1 to 5 moves nothing; Sentido +1 or -1
+  void Recurso1(int Sentido);
+  bool Vazio() const { return atribuicoes_.isEmpty(); }
+  const QString &Atribuicoes() const { return atribuicoes_; }
+  // The whole statement on the plan :ID_PLANO of dealer :ID_DEALER, or on every plan of the dealer
+  // for the condition (new or used) of vehicle :VEICULO of company :EMPRESA.
+  QString PorPlano() const;
+  QString PorCondicaoDoVeiculo() const;
+
+ private:
+  QString atribuicoes_;
 };
 
 class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
@@ -79,6 +97,54 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   static QString NomeModeloICarros(const QString &Nome);
   static QString NomeVersaoICarros(const QString &Nome);
   static QString SegmentoDaMarca(const QString &NomeMarca);
+
+  // Prices, the dealers' plans and how much of them is in use.
+  void ICarrosServico10(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pAno, int pKm, double pVersaoID,
+                        double &pPrecoFipe, double &pPrecoFipeBrasil, double &pPrecoMaximoBrasil,
+                        double &pPrecoMinimoBrasil, double &pPrecoMedioBrasil, double &pPrecoFipeUF,
+                        double &pPrecoMaximoUF, double &pPrecoMinimoUF, double &pPrecoMedioUF);
+  void ICarrosServico11(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  void ICarrosServico12(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+
+  // Ads and their pictures.
+  QString ICarrosServico13(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pVeiculo,
+                           int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo, int pAnoProd, int pVersao,
+                           int pPlanID, int pPrioridade, double pPreco, double pPrecoRevenda, const QString &pPlaca,
+                           const QString &pTexto, const QString &pOpcionais, bool pRecurso1);
+  QString ICarrosServico14(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pAnuncioID);
+  void ICarrosServico15(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pAnuncioID);
+  QString ICarrosServico16(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pVeiculo,
+                           int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo, int pAnoProd, int pVersao,
+                           int pAnuncio, int pPlanID, int pPrioridade, double pPreco, double pPrecoRevenda,
+                           const QString &pPlaca, const QString &pTexto, const QString &pOpcionais, bool pRecurso1);
+  int ICarrosServico17(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pAnuncioID, const QString &pFoto,
+                       const QString &pTipoFoto);
+  QString ICarrosServico18(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, int pAnuncioID, int pImagemID);
+  QString ICarrosServico19(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pOrdem,
+                           int pAnuncioID);
+  // The equipment ids of a comma-separated list; a piece that is not an integer raises.
+  static std::vector<qint32> ListaOpcionais(const QString &pOpcionais);
+
+  // Leads: of company 1, dealership 1 (20); the polling job over every dealership with a plan
+  // quota, then the pending sale transmission (21).
+  void ICarrosServico20(TSQLConnection &pSQLConnection);
+  void ICarrosServico21(TSQLConnection &pSQLConnection);
+  // The start moment of a poll as DataInicio: "yyyymmddhhnnss".
+  static QString DataInicioLeads(TDateTime Momento);
+
+  // Marketplace ads (text ids).
+  QString ICarrosServico70(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pAnuncio,
+                           const QString &pVeiculo, int pCor, int pPorta, int pCombustivel, int pKm, int PAnoModelo,
+                           int pAnoProd, int pVersao, int pPlanID, int pPrioridade, int pMakeId, int pModelId,
+                           double pDealerPhone, double pPreco, double pPrecoRevenda, const QString &pPlaca,
+                           const QString &pTexto, const QString &pOpcionais, const QString &pState,
+                           const QString &pTipoAnuncio, bool pRecurso1);
+  QString ICarrosServico71(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pAnuncioID);
+  void ICarrosServico72(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda);
+  QString ICarrosServico73(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pAnuncioID,
+                           const QString &pFoto, const QString &pTipoFoto, int pOrdem);
+  QString ICarrosServico74(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda, const QString &pAnuncioID,
+                           const QString &pImagemID);
 
   // Credit transactions and analysis.
   bool AnaliseCreditoCPF(double CPF, int Empresa, int Revenda, bool &AnaliseAprovada, QString &MensagemErro,
@@ -174,15 +240,16 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   // Service 61 and the simulation from the CPF test on: the request (Preenche fills the
   // operation), the exchange and the terms packet.
   void Simula(int pEmpresa, int pRevenda, double CPF, int AnoModelo,
-              const std::function<void(TEnvioServico61Class &)> &Preenche, double pValVeiculo,
-              double pValEntrada, data::ClientDataSet &pcdsPrazo, QString &MensagemErro);
+              const std::function<void(TEnvioServico61Class &)> &Preenche, double pValVeiculo, double pValEntrada,
+              data::ClientDataSet &pcdsPrazo, QString &MensagemErro);
   void PreenchePrazos(const TRetornoServico61Class &Resp, int pEmpresa, int pRevenda, double pValVeiculo,
                       double pValEntrada, data::ClientDataSet &pcdsPrazo, QString &MensagemErro);
-  void MarcaVenda(const QString &Atribuicao, const std::function<void(data::Params &)> &Valor, int Empresa,
-                  int Revenda, int NumeroNota, const QString &SerieNota, const QString &Transacao, int Contador);
+  void MarcaVenda(const QString &Atribuicao, const std::function<void(data::Params &)> &Valor, int Empresa, int Revenda,
+                  int NumeroNota, const QString &SerieNota, const QString &Transacao, int Contador);
 
   // One catalogue row by its iCarros id: updated when Existentes (the ids the table held when the
-  // pass began) has it, else inserted; Colunas after ID in insert order. Raises on a database error.
+  // pass began) has it, else inserted; Colunas after ID in insert order. Raises on a database
+  // error.
   void GravaCatalogo(const QString &Tabela, const QSet<qint64> &Existentes, qint64 Id,
                      const std::vector<std::pair<QString, QVariant>> &Colunas, QString *Comando = nullptr);
   QSet<qint64> IdsDoCatalogo(TSQLDataSet &ds, const QString &Comando);
@@ -193,6 +260,37 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   template <class TEnvio, class TRetorno, class TGrava>
   void CarregaCatalogo(const QString &Titulo, int Servico, TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda,
                        const QString &pSegmento, const QString &Select, TGrava Grava);
+
+  // An ad row of ICA_ANUNCIO as the ad services write it.
+  struct TAnuncioLocal {
+    QString Id;
+    int Versao = 0, AnoProd = 0, AnoModelo = 0, Portas = 0, Cor = 0, Km = 0, Combustivel = 0, Prioridade = 0;
+    double Preco = 0, PrecoRevenda = 0;
+    QString Placa, Texto, Veiculo, Tipo;
+    bool Recurso1 = false;
+  };
+  // The frame of services 10 to 20 and 70 to 74: the switch (off: nothing), a request with the
+  // dealership's CNPJ and, when it has one, its DealerID, completed by Preenche(request); the
+  // call (70 to 74 also write their dumps), then Le() reads the answer from Retorno.
+  template <class TEnvio, class TPreenche, class TLe>
+  void TrocaICarros(const QString &Titulo, int Numero, TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda,
+                    TPreenche Preenche, TLe Le);
+  // Runs one statement on sdsExecutaDML; a failure raises.
+  void Executa(const QString &Comando, const std::function<void(data::Params &)> &Valores = {});
+  void GravaAnuncio(const QString &Comando, const TAnuncioLocal &Anuncio);
+  void GravaPlano(const TDealerPublishPlansClass &Plano, bool Existe);  // updated when it exists, else inserted
+  void InsereAnuncio(const TAnuncioLocal &Anuncio);
+  void PublicaAnuncio(const TAnuncioLocal &Anuncio, int PlanID);  // inserted, its priority and resource counted
+  void AtualizaAnuncio(const TAnuncioLocal &Anuncio);
+  void ExcluiAnuncio(const QString &Id);  // its pictures' rows, then the row
+  void ExcluiFoto(const QString &Anuncio, const QString &Foto);
+  // A removed ad: its priority and resource released on the plans of its vehicle's condition
+  // (nothing when the row is missing), then its rows deleted.
+  void RetiraAnuncio(const QString &Id);
+  void MoveContadores(const TContadoresPlano &Contadores, int PlanID);
+  // Service 12 and 72: every plan of the dealer rewritten with the counts of Conta, which is
+  // given a function that adds one use of (plan, priority, resource 1).
+  void RecontaPlanos(const std::function<void(const std::function<void(qint64, int, bool)> &)> &Conta);
 
   TOpcoesICarros Opcoes_;
   int ctd = 0;
