@@ -1,0 +1,240 @@
+// Cancellation of an invoice's financial side on the embedded database: each title undone by its
+// kind, the refund of what a title absorbed, the reversals on a cancelled return's source invoice,
+// the re-opening of advances and the alert of a refund.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "modules/general/udmGeral.h"
+#include "tests/modules/finance/BancadaFinanceira.h"
+
+class CancelamentoNota : public BancadaFinanceira {
+ protected:
+  void SetUp() override {
+    BancadaFinanceira::SetUp();
+    geral = std::make_unique<TdmGeral>();
+    UsaContabilidadeDupla();
+    bancada::Semente &s = *semente;
+    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "S1"}, {"TIPO", "S"}, {"SUBTIPO_TRANSACAO", "N"}},
+            false);
+    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "D1"}, {"TIPO", "E"}, {"SUBTIPO_TRANSACAO", "D"}},
+            false);
+    s.Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 3}, {"IDENTIFICACAO", "P"}});
+    s.Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 40}, {"NOME", "Cliente d'Ávila"}, {"FISJUR", "F"}}, false);
+    s.Parametro({{"DEVOLUCAO_AUTOMATICA", "S"}});
+    s.Condicao(10, QStringLiteral("F"), {{30, 50}, {60, 50}});
+    s.Condicao(50, QStringLiteral("P"), {});
+    s.Condicao(51, QStringLiteral("H"), {});
+    s.Condicao(52, QStringLiteral("T"), {});
+    s.Condicao(53, QStringLiteral("D"), {});
+    s.Condicao(54, QStringLiteral("A"), {});
+  }
+  void TearDown() override {
+    geral.reset();
+    BancadaFinanceira::TearDown();
+  }
+
+  void Capa(int FatOperacao, int Numero, const char *Transacao, QVariant Original = {}, double Total = 100) {
+    semente->Linha(QStringLiteral("FAT_MOVIMENTO_CAPA"),
+                   {{"NUMERO_NOTA_FISCAL", Numero}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", Transacao},
+                    {"CONTADOR", 1}, {"CLIENTE", 40}, {"DEPARTAMENTO", 3}, {"OPERACAO", FatOperacao + 1000},
+                    {"FATOPERACAO", FatOperacao}, {"TOT_NOTA_FISCAL", Total}, {"CONTATO", 900}, {"USUARIO", 7},
+                    {"STATUS", "F"}, {"MODALIDADE", "U"}, {"FATOPERACAO_ORIGINAL", Original},
+                    {"DTA_ENTRADA_SAIDA", QDateTime(QDate(2026, 3, 9), QTime())}});
+  }
+  void CondicaoNota(int FatOperacao, int Contador, int Condicao, double Valor, QVariant Cheque = {}) {
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", FatOperacao}, {"CONTADOR", Contador}, {"CONDICAO", Condicao},
+                    {"VAL_OPERACAO_CONDICAO", Valor}, {"NUMERO_CHEQUE", Cheque}});
+  }
+  void Titulo(int Numero, const char *Duplicata, const char *Tipo, double Valor, int Condicao, int Operacao = 1200,
+              const char *Status = "EM", const char *PagarReceber = "R") {
+    semente->Linha(QStringLiteral("FIN_TITULO"),
+                   {{"TITULO", Numero}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", Tipo}, {"STATUS", Status},
+                    {"VAL_TITULO", Valor}, {"OPERACAO", Operacao}, {"FATOPERACAO", Operacao - 1000},
+                    {"CONDICAO", Condicao}, {"PAGAR_RECEBER", PagarReceber}, {"DEPARTAMENTO", 3},
+                    {"EXCLUI_TITULO_NA_DEVOLUCAO", "S"}, {"DTA_EMISSAO", QDateTime(QDate(2026, 3, 9), QTime())},
+                    {"DTA_VENCIMENTO", QDateTime(QDate(2026, 4, 8), QTime())}});
+  }
+  void Pagamento(int Numero, const char *Duplicata, const char *Tipo, int Nro, double Valor, int Operacao = 0,
+                 const char *Cobranca = "P") {
+    semente->Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"),
+                   {{"TITULO", Numero}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", Tipo},
+                    {"NRO_PAGAMENTO", Nro}, {"VAL_PAGAMENTO", Valor}, {"TIPO_COBRANCA", Cobranca},
+                    {"OPERACAO", Operacao == 0 ? QVariant() : QVariant(Operacao)}, {"REVENDA_PAGAMENTO", 2},
+                    {"DTA_PAGAMENTO", QDateTime(QDate(2026, 3, 9), QTime())}});
+  }
+  void Devolucao(int Numero, const char *Duplicata, int Nro, double Valor, int Operacao) {
+    semente->Linha(QStringLiteral("FIN_DEVOLUCAO"),
+                   {{"TITULO", Numero}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                    {"NRO_DEVOLUCAO", Nro}, {"VAL_DEVOLUCAO", Valor}, {"OPERACAO", Operacao}});
+  }
+  // The cancellation as its caller runs it: its own transaction, committed on true.
+  bool Cancela(int FatOperacao) {
+    data::Connection &c = *fin->Conexao();
+    c.StartTransaction();
+    const bool ok = fin->IntegraFinanceiro(c, 1, 2, FatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"),
+                                           QStringLiteral("C"), QStringLiteral("10/03/2026 08:00:00"), &callback, 7,
+                                           QString(), QString(), -1);
+    if (ok)
+      c.Commit();
+    else
+      c.Rollback();
+    return ok;
+  }
+  QString Dump() {
+    return bancada::DespejaTabelas(*fin->Conexao(), {QStringLiteral("FIN_TITULO"), QStringLiteral("FIN_TITULO_PAGAMENTO"),
+                                                     QStringLiteral("FIN_DEVOLUCAO"), QStringLiteral("FIN_HISTORICO_TITULO"),
+                                                     QStringLiteral("GER_OPERACAO"), QStringLiteral("GER_PORTARIA"),
+                                                     QStringLiteral("VEI_PAGAMENTO")});
+  }
+
+  std::unique_ptr<TdmGeral> geral;
+};
+
+// A sale of instalments, a check, a proposal check, a card, cash and a settled advance, cancelled:
+// the instalments and the card cancelled, the check deleted with its history and gate pass, the
+// proposal check moved to a new operation and posted, the cash booked back, the advance re-opened
+// and the proposal payment unlinked.
+TEST_F(CancelamentoNota, VendaCanceladaTituloATitulo) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 2000);
+  CondicaoNota(200, 2, 50, 100, 3001);
+  CondicaoNota(200, 3, 51, 200);
+  CondicaoNota(200, 4, 52, 300);
+  CondicaoNota(200, 5, 53, 50);
+  CondicaoNota(200, 6, 54, 150);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(501, "02", "CR", 1000, 10);
+  Titulo(3001, "01", "CH", 100, 50);
+  Titulo(4001, "01", "CH", 200, 51);
+  Titulo(7, "01", "CT", 300, 52);
+  Titulo(9, "00", "CX", 50, 53, 1200, "PT");
+  Titulo(12, "00", "AD", 150, 54, 800, "PT", "P");
+  Pagamento(12, "00", "AD", 1, 150, 1200);
+  semente->Linha(QStringLiteral("FIN_HISTORICO_TITULO"),
+                 {{"EMPRESA_HISTORICO", 1}, {"REVENDA_HISTORICO", 2}, {"TITULO_HISTORICO", 3001},
+                  {"DUPLICATA_HISTORICO", "01"}, {"CLIENTE_HISTORICO", 40}, {"TIPO_HISTORICO", "CH"},
+                  {"SEQUENCIA", 1}, {"HISTORICO", "cheque recebido"}},
+                 false);
+  semente->Linha(QStringLiteral("GER_PORTARIA"), {{"OPERACAO", 200}, {"CONTADOR", 1}, {"TITULO", 3001},
+                                                  {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CH"}});
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 5}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  semente->Linha(QStringLiteral("VEI_PAGAMENTO"),
+                 {{"PROPOSTA", 5}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", 1}, {"VAL_PAGAMENTO", 1000.0},
+                  {"TITULO", 501}, {"DUPLICATA", "02"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"REVENDA_TITULO", 2},
+                  {"DTA_VENCIMENTO", QDateTime(QDate(2026, 4, 8), QTime())}});
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  bancada::ComparaGolden(QStringLiteral("venda_cancelada"), Dump());
+  EXPECT_EQ(contabil->Rotinas().filter(QStringLiteral("LancaContabilidade")).size(), 1);
+}
+
+// A title with any payment, even a fraction of a unit, stops the cancellation; the caller's
+// rollback keeps every title as it was.
+TEST_F(CancelamentoNota, TituloComPagamentoImpedeCancelamento) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 2000);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(501, "02", "CR", 1000, 10);
+  Pagamento(501, "02", "CR", 1, 0.30);
+  const QString antes = Dump();
+  EXPECT_FALSE(Cancela(200));
+  EXPECT_EQ(Dump(), antes);
+}
+
+// A receivable that absorbed earlier titles for part of its value stays, and what it absorbed is
+// refunded as devolutions on the operation's open titles; one that absorbed its whole value is
+// cancelled.
+TEST_F(CancelamentoNota, TitulosAbsorvidosDevolvidos) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 2000);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(501, "02", "CR", 300, 10);
+  Pagamento(501, "02", "CR", 1, 100);
+  Executa(QStringLiteral("update FIN_TITULO set STATUS = 'PP' where DUPLICATA = '02'"));
+  semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"FATOPERACAO", 200}, {"OPERACAO", 1200}, {"TITULO", 400},
+                                                       {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                                       {"VAL_TITULO", 400.0}});
+  Carrega(200);
+  fin->Conexao()->StartTransaction();
+  ASSERT_TRUE(fin->CarregaTitulosLancados(1, 2, 1200, 501, QStringLiteral("01"), QStringLiteral("CR"), QStringLiteral("C")));
+  fin->ValorDevolucao = 400;
+  fin->DataDevolucao = runtime::EncodeDate(2026, 3, 9);
+  fin->NotaDevolucao = 501;
+  fin->DevolveTitulosOperacao(1, 2, 200, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  // 01 is open for its whole 1,000.00 and takes all 400.00; 02 (200.00 open) takes nothing.
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || '=' || VAL_DEVOLUCAO || ' ' || HISTORICO from "
+                                          "FIN_DEVOLUCAO order by DUPLICATA")),
+            QStringList{"01=400.00 VALOR REFERENTE DEVOLUCAO CONF NF: 501"});
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_ORIGEM")).toInt(), 0);
+}
+
+// Cancelled return of the sale: the devolutions it made on the source title are taken back up to
+// its total, the first whole and the next lowered, later ones untouched, and the title re-opened.
+TEST_F(CancelamentoNota, DevolucaoCanceladaDesfazDevolucoesDaOrigem) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 1000);
+  Titulo(501, "01", "CR", 1000, 10, 1200, "PP");
+  Devolucao(501, "01", 1, 100, 1300);
+  Devolucao(501, "01", 2, 50, 1300);
+  Devolucao(501, "01", 3, 70, 1300);
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+  Capa(300, 901, "D1", 200, 120);
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  CondicaoNota(300, 1, 30, 120);
+  ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from FIN_DEVOLUCAO order by "
+                                          "NRO_DEVOLUCAO")),
+            (QStringList{"2=30.00", "3=70.00"}));
+  EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 501")).toString(), u"EM");
+}
+
+// The advances a vehicle invoice's "B" conditions consumed re-open under a new operation, their
+// history and accounting entry cut before the invoice reference; a "B" condition without its
+// payment is left alone and takes no operation number.
+TEST_F(CancelamentoNota, AdiantamentosConsumidosReabertos) {
+  semente->Condicao(60, QStringLiteral("B"), {});
+  CondicaoNota(200, 1, 60, 250);
+  CondicaoNota(200, 2, 60, 999);
+  Titulo(12, "00", "AD", 250, 60, 800, "PT", "P");
+  Executa(QStringLiteral("update FIN_TITULO set HISTORICO = 'Adto 12 nf: 501 Nova Operacao: 1200' where TITULO = 12"));
+  Pagamento(12, "00", "AD", 1, 250, 1200);
+  semente->Linha(QStringLiteral("FIN_RECIBO"), {{"TITULO", 12}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                                {"RECIBO", 1}, {"NRO_PAGAMENTO", 1}});
+  semente->Linha(QStringLiteral("CTB_LANCAMENTO"), {{"LANCAMENTO", 1}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 1200},
+                                                    {"DOCUMENTO", 12}, {"ORIGEM", "T"}, {"VAL_LANCAMENTO", 250.0},
+                                                    {"HIS_COMPLEMENTAR", "Adto cliente nf: 501"}});
+  fin->Conexao()->StartTransaction();
+  EXPECT_TRUE(fin->VerificaADCR(*fin->Conexao(), 1, 2, 200, 1200));
+  fin->Conexao()->Commit();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select STATUS || '/' || OPERACAO || '/' || HISTORICO from FIN_TITULO")),
+            QStringList{"EM/1/Adto 12"});
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt() +
+                Le(QStringLiteral("select count(*) from FIN_RECIBO")).toInt(),
+            0);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select OPERACAO || '/' || HIS_COMPLEMENTAR from CTB_LANCAMENTO")),
+            QStringList{"1/Adto cliente"});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select OPERACAO from GER_OPERACAO")), QStringList{"1"});
+}
+
+// The refund alert goes to the listed users that exist; the list is read as user codes only and
+// the customer's name goes in as it stands.
+TEST_F(CancelamentoNota, AvisoDeCredito) {
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN) values (7, 'ANA')"));
+  Executa(QStringLiteral("update FIN_PARAMETRO set USU_ALERTA_DEVOLUCAO = '7, 99) or (1=1, x'"));
+  fin->DataAtual = runtime::EncodeDate(2026, 3, 10);
+  fin->Conexao()->StartTransaction();
+  fin->AvisaCreditoDevolucao(1, 2, QStringLiteral("FOI LANÇADO UM ADIANTAMENTO PARA O CLIENTE: Cliente d'Ávila"),
+                             QStringLiteral("INTERBASE"));
+  fin->Conexao()->Commit();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select USUARIO_DESTINO || '|' || ASSUNTO || '|' || MENSAGEM from "
+                                          "GER_MENSAGEM")),
+            QStringList{"7|AVISO CRÉDITO REF. DEVOLUÇÃO|FOI LANÇADO UM ADIANTAMENTO PARA O CLIENTE: Cliente d'Ávila"});
+  Executa(QStringLiteral("update FIN_PARAMETRO set USU_ALERTA_DEVOLUCAO = null"));
+  fin->Conexao()->StartTransaction();
+  fin->AvisaCreditoDevolucao(1, 2, QStringLiteral("X"), QStringLiteral("INTERBASE"));
+  fin->Conexao()->Commit();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 1);
+}
