@@ -238,3 +238,79 @@ TEST_F(CancelamentoNota, AvisoDeCredito) {
   fin->Conexao()->Commit();
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 1);
 }
+
+// A payable is deleted with its history and links; its devolutions and approvals go with it only
+// when it was already cancelled.
+TEST_F(CancelamentoNota, ExclusaoDoTituloPorStatus) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 100);
+  struct Caso {
+    int titulo;
+    const char *status;
+    int restantes;  // devolutions and approvals left
+  } casos[] = {{61, "EM", 2}, {62, "CA", 0}};
+  Carrega(200);
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.status);
+    Titulo(k.titulo, "01", "CP", 80, 10, 1200, k.status, "P");
+    semente->Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", k.titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
+                                                     {"TIPO", "CP"}, {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", 5.0}});
+    semente->Linha(QStringLiteral("FIN_TITULO_APROVACAO"), {{"TITULO", k.titulo}, {"DUPLICATA", "01"},
+                                                            {"CLIENTE", 40}, {"TIPO", "CP"}, {"NRO_APROVACAO", 1}});
+    semente->Linha(QStringLiteral("FIN_RECIBO"), {{"TITULO", k.titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
+                                                  {"TIPO", "CP"}, {"RECIBO", 1}});
+    fin->Conexao()->StartTransaction();
+    ASSERT_TRUE(fin->CarregaTitulosLancados(1, 2, 1200, k.titulo, QStringLiteral("01"), QStringLiteral("CP"),
+                                            QStringLiteral("C")));
+    fin->ExcluiTitulo(1, 2, QStringLiteral("INTERBASE"));
+    fin->Conexao()->Commit();
+    EXPECT_FALSE(fin->Erro);
+    const QString onde = QStringLiteral(" where TITULO = %1").arg(k.titulo);
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO") + onde).toInt() +
+                  Le(QStringLiteral("select count(*) from FIN_RECIBO") + onde).toInt(),
+              0);
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_DEVOLUCAO") + onde).toInt() +
+                  Le(QStringLiteral("select count(*) from FIN_TITULO_APROVACAO") + onde).toInt(),
+              k.restantes);
+  }
+}
+
+// What the open titles cannot take becomes a new title: a receivable on a sale; on an entry
+// invoice under TIPO_DEVOLUCAO_AUTOMATICA 2 an advance of the rest, announced to the listed users.
+TEST_F(CancelamentoNota, RestoDaDevolucaoViraTitulo) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 300);
+  Titulo(501, "01", "CR", 300, 10, 1200, "PP");
+  Pagamento(501, "01", "CR", 1, 100);
+  Carrega(200);
+  fin->ValorDevolucao = 400;
+  fin->DataDevolucao = runtime::EncodeDate(2026, 3, 9);
+  fin->NotaDevolucao = 501;
+  fin->NotaFiscalFatura = u'S';
+  fin->Conexao()->StartTransaction();
+  fin->DevolveTitulosOperacao(1, 2, 200, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '-' || DUPLICATA || ' ' || STATUS || ' ' || VAL_TITULO || "
+                                          "' ' || coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where "
+                                          "D.TITULO = T.TITULO and D.DUPLICATA = T.DUPLICATA), 0) from FIN_TITULO T "
+                                          "order by DUPLICATA")),
+            (QStringList{"501-01 DE 300.00 200.00", "501-02 EM 200.00 0.00"}));
+
+  semente->Linha(QStringLiteral("FAT_TIPO_TRANSACAO"),
+                 {{"TIPO_TRANSACAO", "E1"}, {"TIPO", "E"}, {"SUBTIPO_TRANSACAO", "N"}}, false);
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN) values (7, 'ANA')"));
+  Executa(QStringLiteral("update FIN_PARAMETRO set TIPO_DEVOLUCAO_AUTOMATICA = 2, USU_ALERTA_DEVOLUCAO = '7'"));
+  Capa(210, 601, "E1");
+  CondicaoNota(210, 1, 10, 900);
+  Carrega(210);
+  fin->ValorDevolucao = 150;
+  fin->Conexao()->StartTransaction();
+  fin->DevolveTitulosOperacao(1, 2, 210, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select PAGAR_RECEBER || ' ' || VAL_TITULO from FIN_TITULO where TIPO = 'AD'")),
+            QStringList{"P 150.00"});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select MENSAGEM from GER_MENSAGEM")),
+            QStringList{"FOI LANÇADO UM ADIANTAMENTO PARA O CLIENTE: Cliente d'Ávila"});
+}
