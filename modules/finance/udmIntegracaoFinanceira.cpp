@@ -658,7 +658,8 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
 }
 
 void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &Nome, int Empresa, int Revenda, int FatOperacao,
-                                                   const QString &BancoDados, TDBXCallback *cbPfMensagem, bool) {
+                                                   const QString &BancoDados, TDBXCallback *cbPfMensagem,
+                                                   bool IntegraContabil) {
   if (Nome == u"GeraTitulosReceber")
     GeraTitulosReceber(Empresa, Revenda, FatOperacao, BancoDados, 0, cbPfMensagem);
   else if (Nome == u"BaixaCreditoVeiculoUsado")
@@ -686,6 +687,12 @@ void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &Nome, int Empr
   else if (Nome == u"LancaDevolucaoNota")
     LancaDevolucaoNota(Empresa, Revenda, FatOperacao, cdsInformacaoNota.FieldValues(QStringLiteral("OPERACAO")).toInt(),
                        BancoDados, QStringLiteral("D"), cbPfMensagem);
+  else if (Nome == u"GeraTitulosPagar")
+    GeraTitulosPagar(Empresa, Revenda, FatOperacao, BancoDados, 0, cbPfMensagem, IntegraContabil);
+  else if (Nome == u"AtualizaVencimentoTituloVeiculo")
+    AtualizaVencimentoTituloVeiculo(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  else if (Nome == u"AtualizaIndiceTitulosVeiculo")
+    AtualizaIndiceTitulosVeiculo(Empresa, Revenda, FatOperacao, BancoDados);
   else if (Nome == u"AtualizaVencimentoGarantiaBancaria")
     AtualizaVencimentoGarantiaBancaria(Empresa, Revenda, cdsInformacaoNota.FieldValues(QStringLiteral("CONTATO")).toInt(),
                                        BancoDados, cbPfMensagem);

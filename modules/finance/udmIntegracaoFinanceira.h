@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "core/conexao/ModuloDados.h"
 #include "modules/finance/udmIntegracaoContabil.h"
@@ -193,10 +194,10 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   // list, ValorIntegracao at the end of the value list.
   static const QString CampoIntegracao;  // "@CAMPO_INTEGRACAO@"
   static const QString ValorIntegracao;  // "@VALOR_INTEGRACAO@"
-  static QString RemoveMarcadoresIntegracao(const QString &Comando);
-  static QString PreencheMarcadoresIntegracao(const QString &Comando, int RevendaRefCruzada, int RefCruzada);
   // The insert of a title that may be posted: the placeholders after its columns and its values.
   static QString InsertTitulo(const QString &Colunas, const QStringList &Valores);
+  static QString RemoveMarcadoresIntegracao(const QString &Comando);
+  static QString PreencheMarcadoresIntegracao(const QString &Comando, int RevendaRefCruzada, int RefCruzada);
   // Writes the title of Comando on sdsIntegraFinanceiro. Without Pedido the placeholders go and
   // nothing is posted. With it the cross reference comes first (-1: Erro, nothing written), then
   // the insert, then the posting of Lancamento under that reference's row. A failed insert or
@@ -281,7 +282,44 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
                              TDBXCallback *cbPfMensagem);
   void BaixaCreditoVeiculoUsado(int Empresa, int Revenda, const QString &BancoDados);
 
+  // --- payables -------------------------------------------------------------------------------
+  // One payable ("CP", "EM") to the supplier for the current instalment of the current condition
+  // of an entry invoice; Valor 0 takes the amount from the condition, any other value is the
+  // amount of a single title. With IntegraContabil it is cross-referenced and posted. Then the
+  // trade-in's payable link. Failures set Erro.
+  virtual void GeraTitulosPagar(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
+                                TDBXCallback *cbPfMensagem, bool IntegraContabil);
+  // The PREVISAO of the payable: "N", or the first letter of the header's PREVISAO when the
+  // origin, the supplier and the origin's GERAR_PREVISAO_PAGAR allow a forecast.
+  QString LetraPrevisaoPagar(int Empresa, int Revenda);
+
   // --- vehicle payables ------------------------------------------------------------------------
+  // On the sale of new vehicles: the open payables of their entry invoice fall due by the
+  // dealership's or the vehicle kind's days (calendar or business days, a guarantee bank's days,
+  // never before the entry document date plus the grace days), or a commercial policy replaces the
+  // payable by instalments. A failed update is logged and skipped.
+  void AtualizaVencimentoTituloVeiculo(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados,
+                                       TDBXCallback *cbPfMensagem);
+  // The policy's payment condition for Dias days in stock into iPvCondicaoPolitica; false: none.
+  bool BuscaCondicaoPolitica(int Empresa, int Revenda, int Politica, int Dias);
+  // The instalment days of iPvCondicaoPolitica into cdsCondicaoDiasPolitica.
+  void CarregaDiasCondicaoPolitica(int Empresa);
+  // Replaces the one open payable of the policy's origins in Operacao by the instalments of
+  // iPvCondicaoPolitica, keeping its copy in FIN_TITULO_ORIGEM; two or none replace nothing. The
+  // users of function 286 are told of the operation's payables that are no longer open. Any
+  // failure sets Erro.
+  void AplicaPoliticaComercializacao(int Empresa, int Revenda, int Operacao, int Politica,
+                                     const QString &BancoDados);
+  // A message to every user holding Funcao, dated the processing day at the clock's time, one
+  // second apart (Pausa). Failures raise.
+  void AvisaUsuariosFuncao(int Funcao, const QString &Assunto, const QString &Mensagem, const QString &BancoDados);
+  // The open payable of a new vehicle's entry invoice takes the index of the vehicle's kind of
+  // commercialisation, else the dealership's. A failed update is logged and skipped.
+  void AtualizaIndiceTitulosVeiculo(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados);
+  // TAplicacao's processing day (the integration's when no context lives).
+  TDateTime DataProcessamentoAtual() const;
+  std::function<TDateTime()> Relogio;  // the time of day of messages; unset: the local clock
+  std::function<void(int)> Pausa;      // waits that many milliseconds; unset: sleeps the thread
   // The open payable of the bank guarantee of the used vehicle of the contact's proposal falls due
   // FIN_PARAMETRO.DIAS_VENCTO_VEICULO_GARANTIA working days after the invoice; nothing without
   // that parameter. A failed update is logged and skipped.
@@ -430,10 +468,6 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   // operation of the instalments' devolutions. Outcome in Erro; the caller owns the transaction.
   void LancaDevolucaoNota(int Empresa, int Revenda, int FatOperacao, int Operacao, const QString &BancoDados,
                           const QString &TipoIntegracao, TDBXCallback *cbPfMensagem);
-  // Payables of the current condition (Valor 0) or one payable of Valor. Not installed here: an
-  // error, so that a remainder never counts as refunded without its title.
-  virtual void GeraTitulosPagar(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados, double Valor,
-                                TDBXCallback *cbPfMensagem, bool IntegraContabil);
 
   // --- cancellation ------------------------------------------------------------------------
   // Undoes the financial side of the cancelled invoice: each title of its operation counter-booked,

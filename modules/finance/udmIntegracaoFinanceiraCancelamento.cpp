@@ -694,8 +694,3 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
   }
   return resultado;
 }
-
-void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int, int, int, const QString &, double, TDBXCallback *, bool) {
-  // Payables are written by their own family; without it a refund must not pass for done.
-  Erro = true;
-}

@@ -104,6 +104,25 @@ void Semente::Condicao(int Condicao, const QString &TipoPagto,
 
 void Semente::Parametro(Colunas Valores) { Linha(QStringLiteral("FIN_PARAMETRO"), Valores); }
 
+void Semente::Basica() {
+  Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "S1"}, {"TIPO", "S"}, {"SUBTIPO_TRANSACAO", "N"}}, false);
+  Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "E1"}, {"TIPO", "E"}, {"SUBTIPO_TRANSACAO", "N"}}, false);
+  Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 3}, {"IDENTIFICACAO", "V"}});
+  Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 40}, {"NOME", "Cliente d'Ávila"}, {"FISJUR", "F"}}, false);
+  Parametro({{"TITULO_PECA_SERVICO_SEPARADO", "N"}});
+}
+
+void Semente::Atualiza(const QString &Tabela, const char *Chave, const QVariant &Valor, Colunas Valores) {
+  auto outra = banco_.OpenAnother();
+  for (const auto &[coluna, valor] : Valores) {
+    auto st = outra->Prepare(
+        QStringLiteral("update %1 set %2 = :V where %3 = :C").arg(Tabela, QLatin1String(coluna), QLatin1String(Chave)));
+    st->SetParam(QStringLiteral("V"), valor);
+    st->SetParam(QStringLiteral("C"), Valor);
+    st->Execute();
+  }
+}
+
 void Semente::Banco(int Banco, Colunas Valores) {
   auto outra = banco_.OpenAnother();
   auto st = outra->Prepare(QStringLiteral("insert into FIN_BANCO (EMPRESA, REVENDA, BANCO) values (:E, :R, :B)"));

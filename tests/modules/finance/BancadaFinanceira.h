@@ -75,6 +75,11 @@ class Semente {
   // A payment condition with its instalments (days, percentage).
   void Condicao(int Condicao, const QString &TipoPagto, std::initializer_list<std::pair<int, double>> Parcelas);
   void Parametro(Colunas Valores);  // FIN_PARAMETRO of the dealership
+  // The ground of a title scenario: transaction kinds "S1" (sale) and "E1" (entry), department 3
+  // identified "V", customer 40 and the dealership's parameters (parts and services together).
+  void Basica();
+  // Sets Valores on the rows of Tabela whose Chave is Valor.
+  void Atualiza(const QString &Tabela, const char *Chave, const QVariant &Valor, Colunas Valores);
   void Banco(int Banco, Colunas Valores);
   void Origem(int Origem, const QString &GerarPrevisaoPagar);
 

@@ -22,11 +22,7 @@ class TitulosChequeCartao : public BancadaFinanceira {
     BancadaFinanceira::SetUp();
     geral = std::make_unique<TdmGeral>();
     bancada::Semente &s = *semente;
-    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "S1"}, {"TIPO", "S"}, {"SUBTIPO_TRANSACAO", "N"}},
-            false);
-    s.Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 3}, {"IDENTIFICACAO", "V"}});
-    s.Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 40}, {"NOME", "Cliente d'Ávila"}, {"FISJUR", "F"}}, false);
-    s.Parametro({{"TITULO_PECA_SERVICO_SEPARADO", "N"}});
+    s.Basica();
     s.Condicao(30, QStringLiteral("P"), {{0, 100}});
     s.Condicao(31, QStringLiteral("Q"), {{0, 100}});
   }

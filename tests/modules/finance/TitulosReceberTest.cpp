@@ -15,13 +15,7 @@ class TitulosFinanceiros : public BancadaFinanceira {
     BancadaFinanceira::SetUp();
     geral = std::make_unique<TdmGeral>();  // numbering and permissions
     bancada::Semente &s = *semente;
-    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "S1"}, {"TIPO", "S"}, {"SUBTIPO_TRANSACAO", "N"}},
-            false);
-    s.Linha(QStringLiteral("FAT_TIPO_TRANSACAO"), {{"TIPO_TRANSACAO", "E1"}, {"TIPO", "E"}, {"SUBTIPO_TRANSACAO", "N"}},
-            false);
-    s.Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 3}, {"IDENTIFICACAO", "V"}});
-    s.Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 40}, {"NOME", "Cliente d'Ávila"}, {"FISJUR", "F"}}, false);
-    s.Parametro({{"TITULO_PECA_SERVICO_SEPARADO", "N"}});
+    s.Basica();
     s.Condicao(21, QStringLiteral("N"), {{0, 100}});
   }
   void TearDown() override {

@@ -1,0 +1,173 @@
+// Payable instalment titles of an entry invoice: one "CP" title to the supplier per instalment of
+// the current condition, possibly a forecast with a duplicate of its own, posted when asked.
+#include <cmath>
+
+#include "common/zynutils/Numeros.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "modules/finance/udmIntegracaoFinanceira.h"
+#include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/DateTime.h"
+
+using namespace UIntegracaoFinanceira::Consultas;
+using UIntegracaoFinanceira::TLancamentoContabil;
+using UIntegracaoFinanceira::TPedidoRefCruzada;
+
+namespace {
+
+QString Inteiro(const QVariant &v) { return v.isNull() ? QStringLiteral("null") : QString::number(v.toLongLong()); }
+
+// A number of the statement's text, -1 for none (the cross reference's way of saying "any").
+int NumeroOuMenosUm(const QVariant &v) { return v.isNull() ? -1 : v.toInt(); }
+
+}  // namespace
+
+QString TdmIntegracaoFinanceiraServer::LetraPrevisaoPagar(int Empresa, int Revenda) {
+  const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
+  const QString previsao = nota("PREVISAO").toString();
+  if (nota("PREVISAO").isNull() || previsao.isEmpty() || previsao == u"N") return QStringLiteral("N");
+  const QString letra = previsao.left(1);
+  QVariant origem = Campo(cdsCondicoesNota, "ORIGEM");
+  if (origem.isNull()) origem = nota("ORIGEM");
+  if (origem.isNull()) return letra;
+  if (nota("NOTA_VEICULO").toString() != u"S" && nota("NOTA_PECAS").toString() != u"S") return letra;
+  const QVariant faturamento = nota("CLIENTE_FATURAMENTO");
+  QString tituloPrevisao;
+  BuscaTituloPrevisaoCliente((faturamento.isNull() ? nota("CLIENTE") : faturamento).toString(), tituloPrevisao);
+  if (tituloPrevisao != u"S" && !previsao.startsWith(u'S')) return QStringLiteral("N");
+  QString gerar;
+  BuscaGerarPrevisaoPagar(Empresa, Revenda, gerar, origem.toString());
+  return gerar == u"S" ? letra : QStringLiteral("N");
+}
+
+void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, int FatOperacao,
+                                                     const QString &BancoDados, double Valor,
+                                                     TDBXCallback *cbPfMensagem, bool IntegraContabil) {
+  const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
+  const auto cond = [this](const char *c) { return Campo(cdsCondicoesNota, c); };
+  const auto existeCP = [this, Empresa, Revenda](const QString &Titulo, const QString &Duplicata, const QString &Cliente) {
+    QString sql = QStringLiteral("select first 1 TITULO from FIN_TITULO where EMPRESA = %1 and REVENDA = %2 and TIPO = "
+                                 "'CP' and TITULO = %3 and DUPLICATA = %4")
+                      .arg(Empresa)
+                      .arg(Revenda)
+                      .arg(Titulo, TextoSQL(Duplicata));
+    if (!Cliente.isEmpty()) sql += QStringLiteral(" and CLIENTE = ") + Cliente;
+    return !Linha(sdsAuxiliarA, sql).isEmpty();
+  };
+  const QVariantMap par = Linha(sdsParametro, QStringLiteral("select NAOGERAR_TITPAGAR_MENOR_DTPROC, "
+                                                             "TITPAGAR_CONSIDERA_CALENDARIO, LEVAR_DES_NF_DESPESA_TITULO, "
+                                                             "DUPLICATA_PREVISAO from FIN_PARAMETRO where EMPRESA = %1 "
+                                                             "and REVENDA = %2")
+                                                  .arg(Empresa)
+                                                  .arg(Revenda));
+  const auto parametroS = [&par](const char *c) { return par.value(QString::fromLatin1(c)).toString() == u"S"; };
+
+  // 1. Forecast letter.
+  const QString previsao = LetraPrevisaoPagar(Empresa, Revenda);
+
+  // 2. Duplicate: past every one in use for the invoice number and its customer; the first
+  // forecast title of the operation may take the parameter's own duplicate.
+  const QString titulo = Inteiro(nota("NUMERO_NOTA_FISCAL"));
+  const QString clienteNota = Inteiro(nota("CLIENTE"));
+  while (existeCP(titulo, PreencheZerosEsquerda(ParcelasProcessadas, 2), clienteNota)) ++ParcelasProcessadas;
+  QString duplicata = PreencheZerosEsquerda(ParcelasProcessadas, 2);
+  if (previsao != u"N" && ParcelasProcessadas <= 1) {
+    const QString propria = par.value(QStringLiteral("DUPLICATA_PREVISAO")).toString().trimmed();
+    // A parameter left blank has no duplicate to give.
+    if (!propria.isEmpty() && propria.toUpper() != u"NN" && !existeCP(titulo, propria, QString())) duplicata = propria;
+  }
+
+  // 3. Due date.
+  const TDateTime processamento = runtime::DateOf(Aplicacao ? Aplicacao->DataProcessamento() : DataAtual);
+  const TDateTime emissao = runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
+  const QString tipoPagto = cond("TIPO_PAGTO").toString().left(1);
+  TDateTime vencimento;
+  if (tipoPagto != u"F") {
+    vencimento = runtime::DateOf(CampoData(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"));
+  } else {
+    const QString base = cond("DTA_BASE_PAGAMENTO").toString();
+    const TDateTime inicio = base == u"P"   ? processamento
+                             : base == u"E" ? emissao
+                                            : runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_DOCUMENTO"));
+    vencimento = inicio + Campo(cdsCondicaoDias, "QUANTIDADE_DIAS").toInt();
+    if (parametroS("NAOGERAR_TITPAGAR_MENOR_DTPROC") && processamento > vencimento) vencimento = processamento;
+  }
+  if (parametroS("TITPAGAR_CONSIDERA_CALENDARIO") &&
+      !AvancaDiaUtil(Empresa, Revenda, BancoDados, vencimento, cbPfMensagem))
+    return;
+
+  // 4. Amount and the share of the invoice's withholdings; the last instalment takes the rest.
+  const double retencoes = nota("VAL_PIS_SUBST_TRIBUTARIA").toDouble() + nota("VAL_COFINS_SUBST_TRIBUTA").toDouble() +
+                           nota("VAL_CSLL").toDouble();
+  double valor, parte;
+  if (Valor != 0) {
+    valor = Valor;
+    parte = 0;
+  } else {
+    const double bruto = ZynUtils::ArredondaSimples(-2, cond("VAL_OPERACAO_CONDICAO").toDouble());
+    if (cdsCondicaoDias.RecordCount() == ParcelasProcessadasCR || tipoPagto == u"N") {
+      valor = bruto - ValorTotal;
+      parte = ValorTotalPCC > 0 ? retencoes - ValorTotalPCC : retencoes;
+    } else {
+      const double percentual = Campo(cdsCondicaoDias, "PERAMORTIZA").toDouble();
+      valor = ZynUtils::ArredondaSimples(-2, percentual * bruto / 100);
+      parte = ZynUtils::ArredondaSimples(-2, percentual * retencoes / 100);
+    }
+  }
+  ValorTotal += valor;
+  ValorTotalPCC += parte;
+
+  // 5. Withholding base of the title.
+  CalculaBasePCCTitulo(valor - parte);
+
+  // 6. History.
+  QString historico = HistoricoNotasFiscais(Empresa, Revenda, FatOperacao) + u' ';
+  const QString despesa = nota("DESCRICAO_DESPESA").toString();
+  if (parametroS("LEVAR_DES_NF_DESPESA_TITULO") && nota("MODALIDADE").toString() == u"D" &&
+      nota("TOT_SERVICOS").toDouble() > 0 && despesa != u"NOTA FISCAL DE DESPESAS")
+    historico += despesa + u' ';
+  const QString fatura = nota("HISTORICO_FATURA").toString();
+  if (!fatura.trimmed().isEmpty()) historico += fatura;
+
+  QVariant cliente = cond("CLIENTE_TITULO");
+  if (cliente.isNull()) cliente = nota("CLIENTE_FATURAMENTO");
+  if (cliente.isNull()) cliente = nota("CLIENTE");
+  QVariant origem = cond("ORIGEM");
+  if (origem.isNull()) origem = nota("ORIGEM");
+  const QVariant sigla = cond("SIGLA_IDENTIFICADORA");
+
+  const QStringList valores{QString::number(Empresa), QString::number(Revenda), QString::number(FatOperacao),
+                            QStringLiteral("'CP'"), QStringLiteral("'S'"), QStringLiteral("'S'"),
+                            QStringLiteral("'EM'"), Inteiro(nota("REVENDA_COMPROMISSO")), titulo,
+                            TextoSQL(duplicata), Inteiro(cliente),
+                            sigla.isNull() ? QStringLiteral("null") : TextoSQL(sigla), Inteiro(nota("OPERACAO")),
+                            Inteiro(nota("DEPARTAMENTO")), Inteiro(nota("USUARIO")), DataSQL(BancoDados, emissao),
+                            DataSQL(BancoDados, emissao), DataSQL(BancoDados, vencimento), QStringLiteral("'P'"),
+                            TextoSQL(historico), ValorSQL(valor), Inteiro(cond("BANCO")), TextoSQL(previsao),
+                            Inteiro(origem), ValorSQL(Base_PCC_Titulo), DataSQL(BancoDados, DataAtual),
+                            Inteiro(cond("CONDICAO"))};
+  const QString comando = InsertTitulo(
+      QStringLiteral("EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, AUTORIZACAO, STATUS, REVENDA_COMPROMISSO, "
+                     "TITULO, DUPLICATA, CLIENTE, SIGLA_IDENTIFICADORA, OPERACAO, DEPARTAMENTO, USUARIO, DTA_EMISSAO, "
+                     "DTA_CONTABIL, DTA_VENCIMENTO, PAGAR_RECEBER, HISTORICO, VAL_TITULO, BANCO, PREVISAO, ORIGEM, "
+                     "BASE_PCC, DTA_ULTIMA_ALTERACAO, CONDICAO"),
+      valores);
+
+  // 7 to 9. Cross reference, the title and its posting; then the trade-in's payable link.
+  TPedidoRefCruzada pedido;
+  pedido.Banco = NumeroOuMenosUm(cond("BANCO"));
+  pedido.Origem = NumeroOuMenosUm(origem);
+  pedido.TipoTitulo = QStringLiteral("CP");
+  pedido.Movimento = QStringLiteral("LC");
+  pedido.Codigo = QStringLiteral("S");
+  pedido.PagarReceber = QStringLiteral("P");
+  TLancamentoContabil lancamento;
+  lancamento.Operacao = lancamento.OperacaoMovimento = nota("OPERACAO").toInt();
+  lancamento.Usuario = nota("USUARIO").toInt();
+  lancamento.DataMovimento = runtime::DateTimeToStr(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
+  lancamento.Duplicata = duplicata;
+  lancamento.Titulo = titulo;
+  if (!GravaTituloContabil(comando, Empresa, Revenda, IntegraContabil ? &pedido : nullptr, lancamento, cbPfMensagem))
+    return;
+  VinculaTituloPagarUsado(Empresa, Revenda);
+}

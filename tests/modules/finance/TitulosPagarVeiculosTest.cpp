@@ -1,0 +1,376 @@
+// Payables on the embedded database: instalments of an entry invoice (amounts, forecast
+// duplicates, due dates, the supplier, the posting), and the payables of new vehicles once sold
+// (due dates by days, business days, grace, origins and guarantee bank; the commercial policy that
+// replaces a payable by instalments and tells the users of function 286) and on entry (index).
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "modules/general/udmGeral.h"
+#include "platform/runtime/DateFormat.h"
+#include "tests/modules/finance/BancadaFinanceira.h"
+
+namespace {
+
+QDateTime Em(int a, int m, int d) { return QDateTime(QDate(a, m, d), QTime()); }
+
+}  // namespace
+
+class TitulosPagarVeiculos : public BancadaFinanceira {
+ protected:
+  using Colunas = bancada::Semente::Colunas;
+  void SetUp() override {
+    BancadaFinanceira::SetUp();
+    geral = std::make_unique<TdmGeral>();
+    bancada::Semente &s = *semente;
+    s.Basica();
+    s.Condicao(41, QStringLiteral("N"), {{0, 100}});
+    // The messages' clock moves only when the module pauses.
+    relogio = runtime::EncodeDateTime(2026, 3, 10, 9, 15, 0);
+    fin->Relogio = [this] { return relogio; };
+    fin->Pausa = [this](int ms) { relogio = runtime::IncMilliSecond(relogio, ms); };
+  }
+  void TearDown() override {
+    geral.reset();
+    BancadaFinanceira::TearDown();
+  }
+
+  // An invoice of the supplier 40 (entry "E1") or of a customer (sale "S1").
+  void Nota(int FatOperacao, int Numero, const char *Tipo, QDate Data, Colunas Extras = {}) {
+    semente->Linha(QStringLiteral("FAT_MOVIMENTO_CAPA"),
+                   {{"NUMERO_NOTA_FISCAL", Numero}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", Tipo},
+                    {"CONTADOR", 1}, {"CLIENTE", 40}, {"DEPARTAMENTO", 3}, {"OPERACAO", FatOperacao + 1000},
+                    {"FATOPERACAO", FatOperacao}, {"TOT_NOTA_FISCAL", 1000.0}, {"USUARIO", 7},
+                    {"DTA_ENTRADA_SAIDA", QDateTime(Data, QTime())}, {"DTA_DOCUMENTO", QDateTime(Data, QTime())}});
+    semente->Atualiza(QStringLiteral("FAT_MOVIMENTO_CAPA"), "FATOPERACAO", FatOperacao, Extras);
+  }
+  void Condicao(int FatOperacao, int Condicao, double Valor, Colunas Extras = {}) {
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", FatOperacao}, {"CONTADOR", 1}, {"CONDICAO", Condicao}, {"VAL_OPERACAO_CONDICAO", Valor},
+                    {"DTA_VENCIMENTO_CHEQUE", Em(2026, 5, 20)}});
+    semente->Atualiza(QStringLiteral("FAT_OPERACAO_CONDICAO"), "OPERACAO", FatOperacao, Extras);
+  }
+  // A new vehicle bought on the entry invoice 7000 + Veiculo (operation 5000 + Veiculo, document
+  // date Documento) and sold on Venda by the invoice of operation FatOperacao.
+  void VeiculoVendido(int Veiculo, QVariant TipoComercializacao, QDate Documento, int FatOperacao, QDate Venda) {
+    semente->Linha(QStringLiteral("FAT_MOVIMENTO_CAPA"),
+                   {{"NUMERO_NOTA_FISCAL", 7000 + Veiculo}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", "E1"},
+                    {"CONTADOR", 1}, {"CLIENTE", 40}, {"OPERACAO", 5000 + Veiculo}, {"FATOPERACAO", 4000 + Veiculo},
+                    {"DTA_DOCUMENTO", QDateTime(Documento, QTime())}, {"DTA_ENTRADA_SAIDA", QDateTime(Documento, QTime())}});
+    semente->Linha(QStringLiteral("VEI_VEICULO"),
+                   {{"EMPRESA", 1}, {"VEICULO", Veiculo}, {"NOVO_USADO", "N"}, {"TIPO_COMERCIALIZACAO", TipoComercializacao},
+                    {"EMPRESA_NFENTRADA", 1}, {"REVENDA_NFENTRADA", 2}, {"NUMERO_NOTA_NFENTRADA", 7000 + Veiculo},
+                    {"SERIE_NOTA_NFENTRADA", "1"}, {"TIPO_TRANSACAO_NFENTRADA", "E1"}, {"CONTADOR_NFENTRADA", 1}},
+                   false);
+    Nota(FatOperacao, 8000 + Veiculo, "S1", Venda);
+    semente->Linha(QStringLiteral("FAT_MOVIMENTO_VEICULO"),
+                   {{"NUMERO_NOTA_FISCAL", 8000 + Veiculo}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", "S1"},
+                    {"CONTADOR", 1}, {"VEICULO", Veiculo}});
+  }
+  // A payable of the vehicle's entry operation, due on 1 January.
+  void Pagar(int Veiculo, const char *Duplicata, double Valor, QVariant Origem, const char *Status = "EM",
+             const QString &Historico = QStringLiteral("NF FABRICA")) {
+    semente->Linha(QStringLiteral("FIN_TITULO"),
+                   {{"TITULO", 7000 + Veiculo}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", "CP"},
+                    {"STATUS", Status}, {"OPERACAO", 5000 + Veiculo}, {"FATOPERACAO", 4000 + Veiculo},
+                    {"VAL_TITULO", Valor}, {"ORIGEM", Origem}, {"PAGAR_RECEBER", "P"}, {"TIPO_COBRANCA", "S"},
+                    {"DEPARTAMENTO", 3}, {"USUARIO", 7}, {"BANCO", 341}, {"HISTORICO", Historico},
+                    {"DTA_EMISSAO", Em(2026, 1, 20)}, {"DTA_CONTABIL", Em(2026, 1, 21)},
+                    {"DTA_VENCIMENTO", Em(2026, 1, 1)}, {"BASE_PCC", 12.5}, {"RENAVAM", "00012345678"}});
+  }
+  void TipoComercializacao(int Tipo, Colunas Valores) {
+    semente->Linha(QStringLiteral("VEI_TIPO_COMERCIALIZACAO"), {{"EMPRESA", 1}, {"TIPO_COMERCIALIZACAO", Tipo}}, false);
+    semente->Atualiza(QStringLiteral("VEI_TIPO_COMERCIALIZACAO"), "TIPO_COMERCIALIZACAO", Tipo, Valores);
+  }
+  // Runs a routine in the module's transaction, committed afterwards.
+  template <typename F>
+  void NaTransacao(F &&Rotina) {
+    fin->Erro = false;
+    fin->Conexao()->StartTransaction();
+    Rotina();
+    fin->Conexao()->Commit();
+  }
+  void AtualizaVencimentos(int FatOperacao) {
+    NaTransacao([&] { fin->AtualizaVencimentoTituloVeiculo(1, 2, FatOperacao, QStringLiteral("INTERBASE"), &callback); });
+  }
+  // "TITULO/DUPLICATA VALOR VENCIMENTO" of the payables of a title, by duplicate.
+  QStringList Pagaveis(int Titulo) {
+    return PrimeiraColuna(QStringLiteral("select TITULO || '/' || DUPLICATA || ' ' || VAL_TITULO || ' ' || "
+                                         "cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where "
+                                         "TITULO = %1 and TIPO = 'CP' order by DUPLICATA")
+                              .arg(Titulo));
+  }
+  QString Dump(const QStringList &Tabelas) { return bancada::DespejaTabelas(*fin->Conexao(), Tabelas); }
+
+  std::unique_ptr<TdmGeral> geral;
+  TDateTime relogio = 0;
+};
+
+// A purchase of 1000.00 in 30 %, 30 % and 40 % from the processing date, as a forecast: the first
+// title takes the parameter's duplicate, the others their own number; 300.00, 300.00 and the rest;
+// a due date on a Saturday moves to the Monday.
+TEST_F(TitulosPagarVeiculos, CompraEmTresParcelasComoPrevisao) {
+  Executa(QStringLiteral("update FIN_PARAMETRO set DUPLICATA_PREVISAO = '99', TITPAGAR_CONSIDERA_CALENDARIO = 'S'"));
+  semente->Condicao(40, QStringLiteral("F"), {{30, 30}, {60, 30}, {90, 40}});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DTA_BASE_PAGAMENTO = 'P' where CONDICAO = 40"));
+  Nota(600, 9001, "E1", QDate(2026, 3, 9), {{"PREVISAO", "S"}});
+  Condicao(600, 40, 1000, {{"SIGLA_IDENTIFICADORA", "NF'E"}, {"BANCO", 341}});
+  ASSERT_TRUE(Integra(600));
+  EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'|').toStdString();
+  bancada::ComparaGolden(QStringLiteral("pagar_tres_parcelas"), Dump({QStringLiteral("FIN_TITULO")}));
+}
+
+// Due dates of a single payable of 30 days by the condition's base date, the processing-date floor
+// and the calendar; a condition that is not by instalments is due on its own date.
+TEST_F(TitulosPagarVeiculos, VencimentoDoTituloAPagar) {
+  semente->Condicao(42, QStringLiteral("F"), {{30, 100}});
+  const struct {
+    const char *nome;
+    const char *base;
+    const char *naoGerarMenor, *calendario;
+    QDate processamento, documento;
+    int condicao;
+    const char *esperado;
+  } casos[] = {
+      {"processamento + 30", "P", "N", "N", {2026, 3, 10}, {2026, 3, 9}, 42, "2026-04-09"},
+      {"domingo sem linha no calendário", "P", "N", "S", {2023, 3, 10}, {2023, 3, 9}, 42, "2023-04-10"},
+      {"documento + 30 antes do processamento", "D", "S", "N", {2026, 3, 10}, {2026, 1, 5}, 42, "2026-03-10"},
+      {"documento + 30 sem piso", "D", "N", "N", {2026, 3, 10}, {2026, 1, 5}, 42, "2026-02-04"},
+      {"entrada + 30", "E", "N", "N", {2026, 3, 10}, {2026, 3, 1}, 42, "2026-03-31"},
+      {"título único: data da condição", "P", "S", "N", {2026, 3, 10}, {2026, 3, 9}, 41, "2026-05-20"},
+  };
+  int operacao = 610;
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++operacao;
+    Executa(QStringLiteral("update FIN_PARAMETRO set NAOGERAR_TITPAGAR_MENOR_DTPROC = '%1', "
+                           "TITPAGAR_CONSIDERA_CALENDARIO = '%2'")
+                .arg(QLatin1String(k.naoGerarMenor), QLatin1String(k.calendario)));
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DTA_BASE_PAGAMENTO = '%1' where CONDICAO = 42")
+                .arg(QLatin1String(k.base)));
+    apl.SetDataProcessamento(runtime::FromQDateTime(QDateTime(k.processamento, QTime())));
+    Nota(operacao, operacao, "E1", k.documento);
+    Condicao(operacao, k.condicao, 100);
+    ASSERT_TRUE(Integra(operacao));
+    EXPECT_EQ(Pagaveis(operacao), QStringList{QStringLiteral("%1/01 100.00 %2").arg(operacao).arg(QLatin1String(k.esperado))});
+  }
+}
+
+// The duplicate and the supplier of a payable: a forecast duplicate of "nn" or already taken gives
+// the two-digit number, a number in use for the invoice's supplier is passed, and the condition's
+// supplier is paid instead of the invoice's.
+TEST_F(TitulosPagarVeiculos, DuplicataEFornecedor) {
+  semente->Linha(QStringLiteral("FAT_CLIENTE"), {{"CLIENTE", 77}, {"NOME", "Outro"}, {"FISJUR", "J"}}, false);
+  const struct {
+    const char *nome;
+    const char *duplicataPrevisao;
+    const char *previsao;
+    const char *ocupada;  // a payable already there: "duplicata/cliente"
+    QVariant clienteTitulo;
+    const char *esperado;  // "DUPLICATA CLIENTE PREVISAO"
+  } casos[] = {
+      {"previsão com a duplicata do parâmetro", "99", "S", nullptr, QVariant(), "99 40 S"},
+      {"NN em minúsculas", "nn", "S", nullptr, QVariant(), "01 40 S"},
+      {"duplicata do parâmetro já usada", "99", "S", "99/41", QVariant(), "01 40 S"},
+      {"número em uso para o fornecedor", "99", "N", "01/40", QVariant(), "02 40 N"},
+      {"fornecedor da condição", "99", "N", nullptr, 77, "01 77 N"},
+  };
+  int operacao = 620;
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++operacao;
+    Executa(QStringLiteral("update FIN_PARAMETRO set DUPLICATA_PREVISAO = '%1'").arg(QLatin1String(k.duplicataPrevisao)));
+    if (k.ocupada) {
+      const QStringList o = QString::fromLatin1(k.ocupada).split(u'/');
+      semente->Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", operacao}, {"DUPLICATA", o[0]}, {"CLIENTE", o[1].toInt()},
+                                                    {"TIPO", "CP"}, {"STATUS", "PT"}, {"VAL_TITULO", 1.0}});
+    }
+    Nota(operacao, operacao, "E1", QDate(2026, 3, 9), {{"PREVISAO", k.previsao}});
+    Condicao(operacao, 41, 100, {{"CLIENTE_TITULO", k.clienteTitulo}});
+    ASSERT_TRUE(Integra(operacao));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || CLIENTE || ' ' || PREVISAO from FIN_TITULO "
+                                            "where TITULO = %1 and STATUS = 'EM'")
+                                 .arg(operacao)),
+              QStringList{QString::fromLatin1(k.esperado)});
+  }
+}
+
+// A payable that posts: the cross reference asked with the bank and origin as numbers, the title
+// written under it, then posted as "L" with the invoice's date; no reference writes nothing.
+TEST_F(TitulosPagarVeiculos, TituloAPagarContabilizado) {
+  UsaContabilidadeDupla();
+  semente->Origem(5, QStringLiteral("N"));
+  Nota(630, 9630, "E1", QDate(2026, 3, 9));
+  Condicao(630, 41, 250, {{"BANCO", 341}});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set ORIGEM = 5 where CONDICAO = 41"));
+  Carrega(630);
+  const auto gera = [&] {
+    NaTransacao([&] {
+      fin->MontaParcelasClienteEspecial(1);
+      fin->ParcelasProcessadas = fin->ParcelasProcessadasCR = 1;
+      fin->ValorTotal = fin->ValorTotalPCC = 0;
+      fin->GeraTitulosPagar(1, 2, 630, QStringLiteral("INTERBASE"), 0, &callback, true);
+    });
+  };
+  gera();
+  EXPECT_FALSE(fin->Erro);
+  ASSERT_EQ(contabil->Rotinas(), (QStringList{"AtualizaTAplicacao", "BuscaRefCruzada", "AtualizaTAplicacao",
+                                              "LancaContabilidade"}));
+  EXPECT_EQ(contabil->Chamadas[1].Argumentos.mid(0, 10),
+            (QStringList{"1", "2", "-1", "341", "5", "CP", "LC", "S", "true", "P"}));
+  EXPECT_EQ(contabil->Chamadas[3].Argumentos.mid(0, 6), (QStringList{"L", "1", "2", "1630", "1630", "7"}));
+  EXPECT_EQ(contabil->Chamadas[3].Argumentos.mid(7, 1), QStringList{"09/03/2026"});
+  EXPECT_EQ(contabil->Chamadas[3].Argumentos.mid(9, 3), (QStringList{"01", "0", "9630"}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select REVENDA_REFCRUZADA || '/' || REFCRUZADA || ' ' || ORIGEM from "
+                                          "FIN_TITULO where TITULO = 9630")),
+            QStringList{QStringLiteral("2/500 5")});
+
+  contabil->RefCruzada = -1;
+  Executa(QStringLiteral("delete from FIN_TITULO"));
+  gera();
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO")).toInt(), 0);
+}
+
+// Due dates of a sold vehicle's payables: the dealership's calendar days, the kind's business
+// days, grace after the entry document, the kind's origins (every title of the list, and only
+// those), and the guarantee bank's days. Without origins only the largest title moves.
+TEST_F(TitulosPagarVeiculos, VencimentoDosTitulosDoVeiculo) {
+  Executa(QStringLiteral("update FIN_PARAMETRO set DIAS_VENCIMENTO_VEICULO = 30, TIPO_DIAS_VENCIMENTO = 'C', "
+                         "DIAS_CARENCIA = 0"));
+  TipoComercializacao(1, {{"DIAS_VENCIMENTO_VEICULO", 10}, {"TIPO_DIAS_VENCIMENTO", "U"}});
+  TipoComercializacao(2, {{"DIAS_VENCIMENTO_VEICULO", 5}, {"TIPO_DIAS_VENCIMENTO", "C"}, {"DIAS_CARENCIA", 60}});
+  TipoComercializacao(3, {{"DIAS_VENCIMENTO_VEICULO", 30}, {"ORIGEM", " 3,x, 4 "}});
+  semente->Banco(341, {{"DIAS_VENCTO_APOS_VENDA", 15}});
+  const struct {
+    const char *nome;
+    QVariant tipo;
+    bool garantia;
+    QStringList esperados;
+  } casos[] = {
+      {"dias corridos do parâmetro", QVariant(), false,
+       {"/01 1000.00 2026-04-05", "/02 500.00 2026-01-01", "/03 2000.00 2026-01-01"}},
+      {"dias úteis a partir de uma sexta", 1, false,
+       {"/01 1000.00 2026-03-20", "/02 500.00 2026-01-01", "/03 2000.00 2026-01-01"}},
+      {"carência após o documento", 2, false,
+       {"/01 1000.00 2026-04-02", "/02 500.00 2026-01-01", "/03 2000.00 2026-01-01"}},
+      {"origens do tipo", 3, false,
+       {"/01 1000.00 2026-04-05", "/02 500.00 2026-04-05", "/03 2000.00 2026-01-01"}},
+      {"banco da garantia", QVariant(), true,
+       {"/01 1000.00 2026-03-21", "/02 500.00 2026-01-01", "/03 2000.00 2026-01-01"}},
+  };
+  int veiculo = 10;
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++veiculo;
+    VeiculoVendido(veiculo, k.tipo, QDate(2026, 2, 1), 700 + veiculo, QDate(2026, 3, 6));  // sold on a Friday
+    Pagar(veiculo, "01", 1000, 3);
+    Pagar(veiculo, "02", 500, 4);
+    // The largest, but of another origin and held by a status that is not open.
+    Pagar(veiculo, "03", 2000, 9, "PT");
+    if (k.garantia)
+      semente->Linha(QStringLiteral("VEI_GARANTIA_BANCARIA"),
+                     {{"VEICULO", veiculo}, {"OPERACAO", 5000 + veiculo}, {"BANCO", 341}});
+    AtualizaVencimentos(700 + veiculo);
+    EXPECT_FALSE(fin->Erro);
+    QStringList esperados;
+    for (const QString &e : k.esperados) esperados << QString::number(7000 + veiculo) + e;
+    EXPECT_EQ(Pagaveis(7000 + veiculo), esperados);
+  }
+  EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'|').toStdString();
+}
+
+// A commercial policy for a vehicle sold 45 days after its entry: the one open payable of the
+// policy's origin becomes three instalments of 333.30, 333.30 and 333.40 numbered after the
+// operation's last duplicate and due from the processing date; its copy (history cut to 200
+// characters) replaces the earlier one, its return and factory rows go with it, and every user of
+// function 286 is told, one message per payable no longer open, each at its own second.
+TEST_F(TitulosPagarVeiculos, PoliticaDeComercializacao) {
+  TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 61}, {"DIAS_FIM", 120}, {"CONDICAO_PAGAMENTO", 51}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
+  semente->Condicao(50, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  for (int usuario : {7, 8})
+    semente->Linha(QStringLiteral("GER_FUNCAO_USUARIO"), {{"USUARIO", usuario}, {"FUNCAO", 286}}, false);
+
+  VeiculoVendido(20, 5, QDate(2026, 1, 20), 720, QDate(2026, 3, 6));
+  Pagar(20, "01", 200, 9, "PT");
+  Pagar(20, "02", 1000, 3, "EM", QStringLiteral("NF FABRICA ") + QString(250, u'x'));
+  Pagar(20, "03", 300, 9, "PP");
+  semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"TITULO", 7020}, {"DUPLICATA", "02"}, {"CLIENTE", 40},
+                                                       {"TIPO", "CP"}, {"VAL_TITULO", 1.0}, {"HISTORICO", "ANTIGA"}});
+  semente->Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", 7020}, {"DUPLICATA", "02"}, {"CLIENTE", 40}, {"TIPO", "CP"},
+                                                   {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", 10.0}});
+  semente->Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", 7020}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CP"},
+                                                   {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", 20.0}});
+  semente->Linha(QStringLiteral("VWB_NOTAS_FA3"), {{"TITULO", 7020}, {"DUPLICATA", "02"}, {"CLIENTE", 40}, {"TIPO", "CP"},
+                                                   {"SEQUENCIA", 1}, {"NUMERO_NOTA_FISCAL", 7020}});
+  AtualizaVencimentos(720);
+  EXPECT_FALSE(fin->Erro);
+  bancada::ComparaGolden(QStringLiteral("politica_comercializacao"),
+                         Dump({QStringLiteral("FIN_TITULO"), QStringLiteral("FIN_TITULO_ORIGEM"),
+                               QStringLiteral("FIN_DEVOLUCAO"), QStringLiteral("VWB_NOTAS_FA3"),
+                               QStringLiteral("GER_MENSAGEM")}));
+}
+
+// A policy replaces nothing, and re-dates nothing, when two payables match its origins or when no
+// condition covers the vehicle's days in stock (found for 45 days, not for 200).
+TEST_F(TitulosPagarVeiculos, PoliticaQueNaoSubstitui) {
+  TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_VENCIMENTO_VEICULO", 30}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
+  semente->Condicao(50, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  const struct {
+    const char *nome;
+    QDate entrada;
+    const char *origemSegunda;
+  } casos[] = {
+      {"duas a pagar da origem", {2026, 1, 20}, "3"},
+      {"200 dias em estoque", {2025, 8, 18}, "4"},
+  };
+  int veiculo = 30;
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++veiculo;
+    VeiculoVendido(veiculo, 5, k.entrada, 700 + veiculo, QDate(2026, 3, 6));
+    Pagar(veiculo, "01", 1000, 3);
+    Pagar(veiculo, "02", 500, QString::fromLatin1(k.origemSegunda).toInt());
+    AtualizaVencimentos(700 + veiculo);
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(Pagaveis(7000 + veiculo), (QStringList{QStringLiteral("%1/01 1000.00 2026-01-01").arg(7000 + veiculo),
+                                                     QStringLiteral("%1/02 500.00 2026-01-01").arg(7000 + veiculo)}));
+  }
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_ORIGEM")).toInt(), 0);
+}
+
+// The entry of a new vehicle: its payable takes the kind's index and the dealership's index kind;
+// an update that fails is logged and the integration goes on.
+TEST_F(TitulosPagarVeiculos, IndiceDoTituloDeEntrada) {
+  Executa(QStringLiteral("update FIN_PARAMETRO set INDICE = 3, TIPO_INDICE = 'IGPM'"));
+  TipoComercializacao(6, {{"INDICE", 5}});
+  const auto entrada = [&](int Veiculo) {
+    semente->Linha(QStringLiteral("VEI_VEICULO"), {{"EMPRESA", 1}, {"VEICULO", Veiculo}, {"NOVO_USADO", "N"},
+                                                   {"TIPO_COMERCIALIZACAO", 6}},
+                   false);
+    Nota(640 + Veiculo, 9640 + Veiculo, "E1", QDate(2026, 3, 9));
+    semente->Linha(QStringLiteral("FAT_MOVIMENTO_VEICULO"),
+                   {{"NUMERO_NOTA_FISCAL", 9640 + Veiculo}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", "E1"},
+                    {"CONTADOR", 1}, {"VEICULO", Veiculo}});
+    Condicao(640 + Veiculo, 41, 1000);
+    return Integra(640 + Veiculo);
+  };
+  ASSERT_TRUE(entrada(1));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select INDICE || ' ' || TIPO_INDICE from FIN_TITULO where TITULO = 9641")),
+            QStringList{QStringLiteral("5 IGPM")});
+
+  Executa(QStringLiteral("create exception E_TITULO_FECHADO 'titulo fechado'"));
+  Executa(QStringLiteral("create trigger T_FIN_TITULO_INDICE for FIN_TITULO before update as begin if (new.INDICE is "
+                         "distinct from old.INDICE) then exception E_TITULO_FECHADO; end"));
+  ASSERT_TRUE(entrada(2));
+  EXPECT_TRUE(Le(QStringLiteral("select INDICE from FIN_TITULO where TITULO = 9642")).isNull());
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO")).toInt(), 1);
+}
