@@ -101,6 +101,9 @@ TEST(FormulaCusteio, VencimentoDaFormula) {
   }
 }
 
+// The tax payables of an invoice, apart from the payable its entry condition writes to the supplier.
+const QString Tributo = QStringLiteral(" and HISTORICO like 'LANCAMENTO REF. AO %'");
+
 class TitulosFormulaImpostos : public BancadaFinanceira {
  protected:
   void SetUp() override {
@@ -342,13 +345,14 @@ TEST_F(TitulosFormulaImpostos, ReintegracaoDoDIFAL) {
 TEST_F(TitulosFormulaImpostos, NotasDeEntrada) {
   Nota(300, 801, "E1", "SP", QStringLiteral("VAL_FCP_ST = 5, PREVISAO = 'N'"), true);
   ASSERT_TRUE(Integra(300));
-  EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 300 and TIPO = 'CP'")), 0);
+  EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 300 and TIPO = 'CP'") + Tributo), 0);
 
   Nota(301, 802, "E1", "SP", QStringLiteral("VAL_FCP_ST = 5, PREVISAO = 'N'"));
   ASSERT_TRUE(Integra(301));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CLIENTE || ' ' || DUPLICATA || ' ' || PREVISAO || ' ' || BANCO || ' "
                                           "' || cast(cast(DTA_VENCIMENTO as date) as varchar(10)) || ' ' || HISTORICO "
-                                          "from FIN_TITULO where FATOPERACAO = 301 and TIPO = 'CP'")),
+                                          "from FIN_TITULO where FATOPERACAO = 301 and TIPO = 'CP'") +
+                             Tributo),
             QStringList{QStringLiteral(
                 "60 PV N 341 2026-01-13 LANCAMENTO REF. AO FCP ST/FECOP DA(S) NOTA(S) FISCAL(IS): 802 OPERACAO: 301")});
 
@@ -358,7 +362,8 @@ TEST_F(TitulosFormulaImpostos, NotasDeEntrada) {
   Nota(302, 803, "E1", "SP", QStringLiteral("VAL_FCP_ST = 5, PREVISAO = 'N'"));
   ASSERT_TRUE(Integra(302));
   EXPECT_EQ(Le(QStringLiteral("select DUPLICATA || ' ' || cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from "
-                              "FIN_TITULO where FATOPERACAO = 302 and TIPO = 'CP'"))
+                              "FIN_TITULO where FATOPERACAO = 302 and TIPO = 'CP'") +
+               Tributo)
                 .toString(),
             QStringLiteral("01 2026-03-15"));
 
@@ -416,7 +421,8 @@ TEST_F(TitulosFormulaImpostos, RetidoARecolher) {
   Nota(501, 904, "E1", "RS", QStringLiteral("VALOR_ICMSRET_ARECOLHER = 8, PREVISAO = 'N'"));
   ASSERT_TRUE(Integra(501));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select FATOPERACAO || ' ' || CLIENTE || ' ' || BANCO || ' ' || HISTORICO "
-                                          "from FIN_TITULO where TIPO = 'CP' order by FATOPERACAO")),
+                                          "from FIN_TITULO where TIPO = 'CP'") +
+                             Tributo + QStringLiteral(" order by FATOPERACAO")),
             (QStringList{QStringLiteral("500 60 104 LANCAMENTO REF. AO VALOR ICMS RETIDO A RECOLHER DA(S) NOTA(S) "
                                         "FISCAL(IS): 903 OPERACAO: 500"),
                          QStringLiteral("501 60 104 LANCAMENTO REF. AO ICMS RETIDO A RECOLHER DA(S) NOTA(S) "
