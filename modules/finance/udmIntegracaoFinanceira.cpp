@@ -216,6 +216,29 @@ QString TdmIntegracaoFinanceiraServer::InsertTitulo(const QString &Colunas, cons
          Valores.join(QStringLiteral(", ")) + ValorIntegracao + u')';
 }
 
+TPedidoRefCruzada TdmIntegracaoFinanceiraServer::PedidoTituloPagar(int Banco, int Origem) {
+  TPedidoRefCruzada pedido;
+  pedido.Banco = Banco;
+  pedido.Origem = Origem;
+  pedido.TipoTitulo = QStringLiteral("CP");
+  pedido.Movimento = QStringLiteral("LC");
+  pedido.Codigo = QStringLiteral("S");
+  pedido.PagarReceber = QStringLiteral("P");
+  return pedido;
+}
+
+TLancamentoContabil TdmIntegracaoFinanceiraServer::LancamentoDaNota(const QString &Titulo, const QString &Duplicata) {
+  TLancamentoContabil lancamento;
+  lancamento.Operacao = lancamento.OperacaoMovimento = cdsInformacaoNota.FieldValues(QStringLiteral("OPERACAO")).toInt();
+  lancamento.Usuario = cdsInformacaoNota.FieldValues(QStringLiteral("USUARIO")).toInt();
+  const QVariant data = cdsInformacaoNota.FieldValues(QStringLiteral("DTA_ENTRADA_SAIDA"));
+  lancamento.DataMovimento =
+      runtime::DateTimeToStr(data.isNull() ? TDateTime(0) : cdsInformacaoNota.FieldByName(QStringLiteral("DTA_ENTRADA_SAIDA")).AsDateTime());
+  lancamento.Duplicata = Duplicata;
+  lancamento.Titulo = Titulo;
+  return lancamento;
+}
+
 bool TdmIntegracaoFinanceiraServer::GravaTituloContabil(const QString &Comando, int Empresa, int Revenda,
                                                         const TPedidoRefCruzada *Pedido,
                                                         const TLancamentoContabil &Lancamento,

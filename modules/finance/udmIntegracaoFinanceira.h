@@ -198,6 +198,11 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   static QString InsertTitulo(const QString &Colunas, const QStringList &Valores);
   static QString RemoveMarcadoresIntegracao(const QString &Comando);
   static QString PreencheMarcadoresIntegracao(const QString &Comando, int RevendaRefCruzada, int RefCruzada);
+  // The cross reference of a payable written for an invoice ("CP", "LC", code "S", "P"); -1 for
+  // no bank or no origin.
+  static UIntegracaoFinanceira::TPedidoRefCruzada PedidoTituloPagar(int Banco, int Origem);
+  // The "L" posting of a title of the invoice in cdsInformacaoNota: its operation, user and date.
+  UIntegracaoFinanceira::TLancamentoContabil LancamentoDaNota(const QString &Titulo, const QString &Duplicata);
   // Writes the title of Comando on sdsIntegraFinanceiro. Without Pedido the placeholders go and
   // nothing is posted. With it the cross reference comes first (-1: Erro, nothing written), then
   // the insert, then the posting of Lancamento under that reference's row. A failed insert or

@@ -211,21 +211,10 @@ void GravaTituloImposto(Modulo &m, const TEscritor &E, data::ClientDataSet &Dado
   }
 
   // 7, 10, 11. Cross reference, the title and its posting.
-  TPedidoRefCruzada pedido;
-  pedido.Banco = semBanco ? -1 : banco;
   bool numero = false;
   const int origemInt = origem.toInt(&numero);
-  pedido.Origem = numero ? origemInt : -1;
-  pedido.TipoTitulo = QStringLiteral("CP");
-  pedido.Movimento = QStringLiteral("LC");
-  pedido.Codigo = QStringLiteral("S");
-  pedido.PagarReceber = QStringLiteral("P");
-  TLancamentoContabil lancamento;
-  lancamento.Operacao = lancamento.OperacaoMovimento = nota("OPERACAO").toInt();
-  lancamento.Usuario = nota("USUARIO").toInt();
-  lancamento.DataMovimento = runtime::DateTimeToStr(CampoData(m.cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
-  lancamento.Duplicata = duplicata;
-  lancamento.Titulo = numeroNota.toString();
+  const TPedidoRefCruzada pedido = Modulo::PedidoTituloPagar(semBanco ? -1 : banco, numero ? origemInt : -1);
+  const TLancamentoContabil lancamento = m.LancamentoDaNota(numeroNota.toString(), duplicata);
   try {
     m.GravaTituloContabil(Modulo::InsertTitulo(colunas.join(QStringLiteral(", ")), valores), Empresa, Revenda,
                           &pedido, lancamento, cb);

@@ -154,19 +154,8 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
       valores);
 
   // 7 to 9. Cross reference, the title and its posting; then the trade-in's payable link.
-  TPedidoRefCruzada pedido;
-  pedido.Banco = NumeroOuMenosUm(cond("BANCO"));
-  pedido.Origem = NumeroOuMenosUm(origem);
-  pedido.TipoTitulo = QStringLiteral("CP");
-  pedido.Movimento = QStringLiteral("LC");
-  pedido.Codigo = QStringLiteral("S");
-  pedido.PagarReceber = QStringLiteral("P");
-  TLancamentoContabil lancamento;
-  lancamento.Operacao = lancamento.OperacaoMovimento = nota("OPERACAO").toInt();
-  lancamento.Usuario = nota("USUARIO").toInt();
-  lancamento.DataMovimento = runtime::DateTimeToStr(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
-  lancamento.Duplicata = duplicata;
-  lancamento.Titulo = titulo;
+  const TPedidoRefCruzada pedido = PedidoTituloPagar(NumeroOuMenosUm(cond("BANCO")), NumeroOuMenosUm(origem));
+  const TLancamentoContabil lancamento = LancamentoDaNota(titulo, duplicata);
   if (!GravaTituloContabil(comando, Empresa, Revenda, IntegraContabil ? &pedido : nullptr, lancamento, cbPfMensagem))
     return;
   VinculaTituloPagarUsado(Empresa, Revenda);
