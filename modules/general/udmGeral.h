@@ -135,8 +135,6 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
   bool bpvUsaPrecoMarkUp = false;
   QString sPvDepartamentoPromocaoAnt;
   bool bPvUsarPctAcrescPartilha = false, bPvExcluirFCPBasePisCofins = false, bPvExcluirICMSBasePisCofins = false;
-  bool bPvDebugando = false;
-  QString sPvArquivoLog;
   bool bPvEclICMSDiferBasePisCofins = false, bPvIsentoCalculaPisCofinsZFM = false, bPvEhZonaFrancaManaus = false;
   int iPvIndicadorPresenca = 0;
   QString sPvConsumidorFinal;

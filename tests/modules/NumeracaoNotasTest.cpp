@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "core/conexao/udmConexao.h"
 #include "modules/tax/BeneficiosFiscais.h"
@@ -81,6 +83,32 @@ TEST_F(NumeracaoNotas, NumeroUmDepoisDoisComContingenciaAParte) {
   EXPECT_EQ(s.BuscaNumeroNF(10, QStringLiteral("N")), 4);
   ASSERT_TRUE(dm.RollbackTransacao());
   EXPECT_EQ(s.BuscaNumeroNF(10, QStringLiteral("N")), 4);
+}
+
+// Two first callers: the other user's insert of the counter is still open when ours reads no row
+// and inserts too; the key refuses ours once theirs commits, and ours takes the next number.
+TEST_F(NumeracaoNotas, SegundoPrimeiroChamadorTomaOProximoNumero) {
+  auto outro = db.OpenAnother();
+  outro->StartTransaction();
+  outro->ExecuteDirect(QStringLiteral(
+      "insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) "
+      "values (1, 2, 'NUMERO_NOTA_10', 'FAT_MOVIMENTO_CAPA', 2)"));
+  // Our insert waits on their row: they commit meanwhile.
+  std::thread confirma([&outro] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    outro->Commit();
+  });
+  int numero = 0;
+  try {
+    numero = s.BuscaNumeroNF(10, QStringLiteral("N"));
+  } catch (...) {
+    confirma.join();
+    throw;
+  }
+  confirma.join();
+  EXPECT_EQ(numero, 2);
+  EXPECT_EQ(Le(QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where NUMERADOR = 'NUMERO_NOTA_10'")).toInt(),
+            3);
 }
 
 // Supplier 100 and 101 share one CPF; 102 has a CNPJ; 103 is of neither kind.
