@@ -45,6 +45,7 @@ struct TRelatorioGrade;
 }
 class TNFRequest_Bitrib_Oficina;
 class TNFRequest_bitributacao;
+class TResponse_GeraMovimentoImpostos;
 
 using FilaDataLakeEnvio = FilaDataLake::TEnvioDataLake;
 
@@ -1332,7 +1333,24 @@ class TdmFuncoesGerais : public TModuloCliente {
                                    bool bPfEhZonaFranca, QString &sPfMsgException, int iPfEmpresa, int iPfRevenda,
                                    const QString &sPfIndBemMovelUsado);
   // A free ID_MOV_IMP from the numbering table, checked against the table itself.
-  QString BuscaIdMovImp();  // the contact's customer in the context's dealership, 0 when none
+  QString BuscaIdMovImp();
+  // The CBS, IBS and IS of every item of kind sPfTipoItem ("P", "L", "S", "V") of the invoice of
+  // the "Dest" company and dealership (0: the context's): asked of the tax web API, or copied in
+  // proportion to the quantity from the referenced invoice, searched in the "Orig" pair; one
+  // FAT_MOVIMENTO_IMPOSTOS row per item (or, for back-office values of modality "F", the
+  // government values updated), then the header totals. Runs inside the caller's transaction and
+  // rolls it back only when an item's write fails (sPfMsgException then holds the reason).
+  // False with sPfMensagem for a customer without postal code, a CST 400 outside service invoices
+  // or a referenced invoice without the item's taxes; false after the request layer's dialog for
+  // an unusable answer. Reform not in force: true, bPfEmitiuNFeDePecas raised, nothing written.
+  // Numbers go into the text with a point whatever the screen's settings; texts are bound, so
+  // sPfSQLInsert (the last statement written) shows them as parameters.
+  bool InsereMovimentoImpostos(int iPfNumeroNota, const QString &sPfSerieNota, const QString &sPfTipoTransacao,
+                               const QString &sPfTipoItem, const QString &sPfOrigemDaTabelaImpostos, int iPfContato,
+                               int iPfContadorNota, int iPfNumeroOs, bool bPfEhNFEletronicaServicos,
+                               bool bPfFormularioEhNFe, QString &sPfMensagem, bool &bPfEmitiuNFeDePecas,
+                               QString &sPfSQLInsert, QString &sPfMsgException, int iPfEmpresaDest, int iPfRevendaDest,
+                               int iPfEmpresaOrig, int iPfRevendaOrig);
 
   using TResultArray = std::array<QString, 4>;
   // The user picks a tax classification of the reform for the tax sPfImposto. [0] "S" when one
@@ -1535,6 +1553,28 @@ class TdmFuncoesGerais : public TModuloCliente {
   // The EVENTO organ of the dealership's NF-e state (the CCORRECAO one while the context holds a
   // correction-letter address), "91" for a virtual authoriser, else the state's own organ.
   QString BuscaOrgaoEvento(int pEmpresa, int pRevenda);
+  // Steps of InsereMovimentoImpostos (modules/tax/reform/InsereMovimentoImpostos.cpp).
+  // The item's calculation base: value plus extra less taxes, less the ICMS kept off the invoice
+  // when its operation says so; a negative base falls back to the taxes ("L") or the value.
+  static double CalculaBaseImpostosReforma(const QString &sPfTipoItem, const QString &sPfCalculaIcmsNaoGrava,
+                                           double dPfValorItem, double dPfImpostos, double dPfAuxOutros,
+                                           double dPfExtra, double dPfExtraImpostos);
+  // The taxes of the item of the invoice whose access key is sPfChave (searched in the given
+  // company and dealership), the amounts scaled to dPfQuantidade; false when no row is found.
+  bool CopiaImpostosNotaReferenciada(const QString &sPfChave, const QString &sPfCodigoItem, double dPfQuantidade,
+                                     const QString &sPfOrigem, int iPfEmpresaOrig, int iPfRevendaOrig,
+                                     TResponse_GeraMovimentoImpostos &Impostos);
+  // "1" for an entry of used movable goods from a person without state registration or a MEI, else
+  // "null" (the text written into the header).
+  static QString RetornaIndBemMovelUsado(const data::ClientDataSet &Item);
+  static bool ValidaCst400(int iPfCst, const QString &sPfOrigem, bool bPfEhNFEletronicaServicos,
+                           bool bPfFormularioEhNFe);
+  void GravaMovimentoImpostos(const data::ClientDataSet &Item, const TResponse_GeraMovimentoImpostos &Impostos,
+                              const QString &sPfOrigem, double dPfValorReferencia, QString &sPfSQLInsert);
+  void AtualizaValoresGovernoRetaguarda(const data::ClientDataSet &Item,
+                                        const TResponse_GeraMovimentoImpostos &Impostos, const QString &sPfOrigem,
+                                        double dPfValorReferencia, QString &sPfSQLInsert);
+
   // The organ column PRO_<Sufixo> or HOM_<Sufixo> of the environment, then the state's own organ.
   QString OrgaoDoAmbiente(int pEmpresa, int pRevenda, const QString &Sufixo);
   QString OrgaoDoEstado();  // GER_ESTADO.ORGAO_RECEPCAO_EVENTO_NFE of the context's state

@@ -21,34 +21,22 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/siblings/QDUtils01.h"
 #include "platform/siblings/VODidad01.h"
-#include "tests/modules/FuncoesGeraisFixture.h"
+#include "tests/modules/APIImpostosFixture.h"
 #include "tests/support/ServidorHTTPLocal.h"
 
 namespace {
 
-class ClienteImpostos : public FuncoesBanco {
+class ClienteImpostos : public APIImpostos {
  protected:
   void SetUp() override {
-    FuncoesBanco::SetUp();
-    ASSERT_TRUE(pasta.isValid());
-    siblings::SetQDUtils01CipherSecret("segredo-de-teste");
-    apl.SetAPIQuorDMS(QString::fromStdString(api.url()));
-    apl.SetLoginUsuario(QStringLiteral("ANA"));
-    apl.SetDirArquivos(pasta.filePath(QStringLiteral("arquivos")));
-    Configuracao::DefineDiretorioExecutavel(pasta.path());
-    Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, SENHA) values (7, 'ANA', '%1')")
-                .arg(ZynUtils::Cript(QStringLiteral("senha"))));
-    QDir().mkpath(apl.DirArquivos());
-    geral = std::make_unique<TdmGeral>();
-    RegrasFiscais::Instala();
-  }
-  void TearDown() override {
-    RegrasImpostos::Instala(nullptr);
-    siblings::SetVODidad01(nullptr);
-    geral.reset();
-    Configuracao::DefineDiretorioExecutavel({});
-    siblings::SetQDUtils01CipherSecret({});
-    FuncoesBanco::TearDown();
+    APIImpostos::SetUp();
+    Tributacao = [this](const ServidorHTTPLocal::Pedido &) {
+      ServidorHTTPLocal::Resposta r;
+      r.status = status;
+      r.tipo = tipo;
+      r.corpo = corpo;
+      return r;
+    };
   }
   QString Chama() {
     return f->ChamaAPICalculoMovimentoImpostos(1, 2, "V21", "P", "N", 10, 500, "V", 3001, 2, "87032310", 1500.5, 0, 0,
@@ -64,23 +52,6 @@ class ClienteImpostos : public FuncoesBanco {
   int status = 200;
   std::string tipo = "application/json";
   std::string corpo = R"({"CstCbsIbs":0,"ValorCbs":1.5})";
-  ServidorHTTPLocal api{[this](const ServidorHTTPLocal::Pedido &p) {
-    ServidorHTTPLocal::Resposta r;
-    if (p.caminho == "/token") {
-      r.corpo = R"({"access_token":"tk","expires_in":60,"token_type":"Bearer"})";
-    } else if (p.metodo == "POST" && p.caminho == "/api/fiscal/tributacao") {
-      r.status = status;
-      r.tipo = tipo;
-      r.corpo = corpo;
-    } else {
-      r.status = 404;
-    }
-    return r;
-  }};
-  QTemporaryDir pasta;
-  std::unique_ptr<TdmGeral> geral;
-  dialogs::ScriptedDialogs roteiro;
-  dialogs::ScopedDialogs usa{roteiro};
 };
 
 TEST_F(ClienteImpostos, PedidoComoEnviadoERespostaSemLog) {

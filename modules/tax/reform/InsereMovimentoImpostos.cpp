@@ -1,0 +1,505 @@
+// The movement taxes (CBS, IBS, IS) of every item of an invoice: asked of the tax web API or
+// copied from the referenced invoice, one FAT_MOVIMENTO_IMPOSTOS row per item, then the header.
+// Numbers are written through FormataNumeroSQL (a point whatever the screen's settings), so the
+// program's number format is never switched; every text from the database or the caller is bound.
+
+#include <QScopeGuard>
+#include <QStringList>
+#include <memory>
+
+#include "common/zynutils/SqlBuilders.h"
+#include "core/conexao/SQLDataSet.h"
+#include "core/conexao/udmConexao.h"
+#include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeralInterno.h"
+#include "modules/tax/reform/MovimentoImpostos.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace {
+
+using udmGeral::NumeroCampo;
+using udmGeral::TextoCampo;
+
+const QString kQuebra = QStringLiteral("\r\n");
+
+QString Texto(const data::ClientDataSet &d, const char *Campo) {
+  return TextoCampo(d.FieldByName(QLatin1String(Campo)));
+}
+double Numero(const data::ClientDataSet &d, const char *Campo) {
+  return NumeroCampo(d.FieldByName(QLatin1String(Campo)));
+}
+int Inteiro(const data::ClientDataSet &d, const char *Campo) {
+  const data::Field &f = d.FieldByName(QLatin1String(Campo));
+  return f.IsNull() ? 0 : f.AsInteger();
+}
+
+// "0.00" (or Formato) with a point, or null when the value is not above zero ("n" columns).
+QString Valor(double v, const char *Formato = "0.00") {
+  return ZynUtils::FormataNumeroSQL(QLatin1String(Formato), v);
+}
+QString ValorOuNulo(double v, const char *Formato = "0.00") {
+  return v > 0 ? Valor(v, Formato) : QStringLiteral("null");
+}
+QString InteiroOuNulo(int v) { return v > 0 ? QString::number(v) : QStringLiteral("null"); }
+
+// The column of the item order that the origin fills; the other three stay null.
+const char *ColunaOrdem(const QString &Origem) {
+  if (Origem == u"B" || Origem == u"P") return "ORDEM_ITEM";
+  if (Origem == u"S") return "ORDEM_SERVICO";
+  if (Origem == u"D") return "ORDEM_DESC_LIVRE";
+  if (Origem == u"V") return "ORDEM_VEICULO";
+  return nullptr;
+}
+
+// The item's reference value of the tax (VAL_VITEM_REF_TRIB).
+double ValorReferencia(const data::ClientDataSet &d, const TResponse_GeraMovimentoImpostos &r) {
+  if (!(Numero(d, "TOT_SERVICOS") > 0)) return r.VItemRefTrib;
+  double v = Numero(d, "VALOR_ITEM") + Numero(d, "VAL_IPI") + Numero(d, "VAL_ICMS_RETIDO") + Numero(d, "VAL_FCP_ST");
+  if (Texto(d, "SOMA_PIS_COFINS") == u"S") v += Numero(d, "VAL_PIS_ST") + Numero(d, "VAL_COFINS_ST");
+  if (Texto(d, "ICMSDESONERADO_DESCONTADONOTA") == u"S") v -= Numero(d, "VAL_ICMS_COMO_DESCONTO");
+  return v;
+}
+
+QString IndDoacao(const data::ClientDataSet &d, const TResponse_GeraMovimentoImpostos &r) {
+  const QString livro = Texto(d, "CODIGO_LIVROFISCAL");
+  const data::Field &indTot = d.FieldByName(QStringLiteral("INDTOT"));
+  const bool doacao = r.CodClassifIbsCbs == 410003 || r.CodClassifIbsCbs == 410026 || livro == u"5910" ||
+                      livro == u"6910" || (!indTot.IsNull() && indTot.AsInteger() == 0);
+  return doacao ? QStringLiteral("'1'") : QStringLiteral("'0'");
+}
+
+// The key of the item's invoice, bound.
+void ParametrosChave(TSQLDataSet &ds, const data::ClientDataSet &d) {
+  ds.Params().ParamByName(QStringLiteral("SERIE")).SetAsString(Texto(d, "SERIE_NOTA_FISCAL"));
+  ds.Params().ParamByName(QStringLiteral("TIPO_TRANSACAO")).SetAsString(Texto(d, "TIPO_TRANSACAO"));
+}
+
+QString ChaveNota(const data::ClientDataSet &d) {
+  return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and NUMERO_NOTA_FISCAL = %3 and SERIE_NOTA_FISCAL = "
+                        ":SERIE and TIPO_TRANSACAO = :TIPO_TRANSACAO and CONTADOR = %4")
+      .arg(Inteiro(d, "EMPRESA"))
+      .arg(Inteiro(d, "REVENDA"))
+      .arg(Inteiro(d, "NUMERO_NOTA_FISCAL"))
+      .arg(Inteiro(d, "CONTADOR"));
+}
+
+// Runs a write on the connection module; a refusal raises with the module's text.
+void ExecutaEscrita(TSQLDataSet &ds) {
+  TdmConexao &con = udmConexao::Conexao();
+  if (!con.ExecutaDMLParam(&ds)) throw runtime::Exception(con.GetMensagemErro());
+}
+
+// The header values the last item leaves behind.
+struct TValoresCapa {
+  bool Suframa = false, OrgaoPublico = false, ZonaFranca = false;
+  int ServidorPublico = 0, TipoEnteGov = 0, TipoOperGov = 0;
+  double PercentualRedutorGov = 0;
+};
+
+}  // namespace
+
+double TdmFuncoesGerais::CalculaBaseImpostosReforma(const QString &sPfTipoItem, const QString &sPfCalculaIcmsNaoGrava,
+                                                    double dPfValorItem, double dPfImpostos, double dPfAuxOutros,
+                                                    double dPfExtra, double dPfExtraImpostos) {
+  double b = (dPfValorItem + dPfExtra) - (dPfImpostos + dPfExtraImpostos);
+  if (sPfCalculaIcmsNaoGrava == u"S" && dPfAuxOutros > 0) b -= dPfAuxOutros;
+  if (b < 0) b = sPfTipoItem == u"L" ? dPfImpostos + dPfExtraImpostos : dPfValorItem + dPfExtra;
+  return b;
+}
+
+QString TdmFuncoesGerais::RetornaIndBemMovelUsado(const data::ClientDataSet &d) {
+  const QString fisjur = Texto(d, "FISJUR");
+  const bool pessoa = (fisjur == u"F" && Texto(d, "INDICADOR_IE") == u"9") || (fisjur == u"J" && Texto(d, "EH_MEI") == u"S");
+  if (Texto(d, "TIPO") == u"E" && Texto(d, "UTILIZA_VEICULOS") != u"N" && Texto(d, "UTILIZA_VEICULOS_USADOS") != u"N" &&
+      Texto(d, "PRODUTOR_RURAL") != u"S" && Texto(d, "PRODUTOR_RURAL_OPT_FOLHAPAG") != u"S" &&
+      Texto(d, "PRODUTOR_RURAL_SEM_CONTRA_NOTA") != u"S" && pessoa)
+    return QStringLiteral("1");
+  return QStringLiteral("null");
+}
+
+bool TdmFuncoesGerais::ValidaCst400(int iPfCst, const QString &sPfOrigem, bool bPfEhNFEletronicaServicos,
+                                    bool bPfFormularioEhNFe) {
+  if (iPfCst != 400) return true;
+  return sPfOrigem == u"S" || (sPfOrigem == u"D" && bPfEhNFEletronicaServicos && bPfFormularioEhNFe);
+}
+
+bool TdmFuncoesGerais::CopiaImpostosNotaReferenciada(const QString &sPfChave, const QString &sPfCodigoItem,
+                                                     double dPfQuantidade, const QString &sPfOrigem,
+                                                     int iPfEmpresaOrig, int iPfRevendaOrig,
+                                                     TResponse_GeraMovimentoImpostos &r) {
+  if (sPfChave.isEmpty()) return false;
+  bool numerico = false;
+  const qint64 codigo = sPfCodigoItem.trimmed().toLongLong(&numerico);
+  const auto juncao = [](const char *Tabela, const char *Apelido) {
+    return QStringLiteral(" left join %1 %2 on %2.EMPRESA = FMC.EMPRESA and %2.REVENDA = FMC.REVENDA and "
+                          "%2.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL and %2.SERIE_NOTA_FISCAL = "
+                          "FMC.SERIE_NOTA_FISCAL and %2.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and %2.CONTADOR = "
+                          "FMC.CONTADOR")
+        .arg(QLatin1String(Tabela), QLatin1String(Apelido));
+  };
+  QString sql = QStringLiteral(
+                    "SELECT   COALESCE(FMI.QUANTIDADE,FMS.QUANTIDADE,FMDL.QUANTIDADE,1) QTD_NA_REFERENCIADA, "
+                    "FMC.TIPO_ENTIDADE_GOVERNO, FMC.EH_SUFRAMA, FMC.EH_ORGAO_PUBLICO, FMC.EH_ZONA_FRANCA, "
+                    "FMC.TIPO_OPERACAO_GOVERNO, FMC.PCT_REDUCAO_GOVERNO, FMC.SERVIDOR_PUBLICO, IMP.* "
+                    "from FAT_MOVIMENTO_CAPA FMC") +
+                juncao("FAT_MOVIMENTO_ITEM", "FMI") + QStringLiteral(" and FMI.ITEM_ESTOQUE = :CODIGO_NUMERO") +
+                juncao("FAT_MOVIMENTO_SERVICO", "FMS") + QStringLiteral(" and FMS.SERVICO = :CODIGO_NUMERO") +
+                juncao("FAT_MOVIMENTO_DESC_LIVRE", "FMDL");
+  const bool temCodigo = !sPfCodigoItem.isEmpty();
+  const bool porDescricao = temCodigo && sPfOrigem != u"V";
+  if (porDescricao) sql += QStringLiteral(" and FMDL.CODIGO_ITEM = :CODIGO");
+  sql += juncao("FAT_MOVIMENTO_VEICULO", "FMV");
+  // A vehicle is numbered: a code that is no number matches no vehicle.
+  if (temCodigo && sPfOrigem == u"V") sql += QStringLiteral(" and FMV.VEICULO = :CODIGO_NUMERO");
+  sql += QStringLiteral(
+      " inner join FAT_MOVIMENTO_IMPOSTOS IMP on IMP.EMPRESA = FMC.EMPRESA and IMP.REVENDA = FMC.REVENDA and "
+      "IMP.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL and IMP.SERIE_NOTA_FISCAL = FMC.SERIE_NOTA_FISCAL and "
+      "IMP.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and IMP.CONTADOR = FMC.CONTADOR and "
+      "COALESCE(IMP.ORDEM_VEICULO,IMP.ORDEM_ITEM,IMP.ORDEM_SERVICO,IMP.ORDEM_DESC_LIVRE) = "
+      "COALESCE(FMV.ORDEM,FMI.ORDEM,FMS.ORDEM,FMDL.ORDEM) and ((IMP.CST_CBSIBS IS NOT NULL) OR (IMP.CST_IS IS NOT "
+      "NULL)) WHERE FMC.NFE_CHAVE_ACESSO = :CHAVE and FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA");
+
+  TSQLDataSet &ds = Servidor().sdsAux2;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  QList<udmGeral::TParam> p{{"CHAVE", sPfChave}, {"EMPRESA", iPfEmpresaOrig}, {"REVENDA", iPfRevendaOrig},
+                            {"CODIGO_NUMERO", QVariant(numerico ? codigo : 0), data::FieldType::LargeInt}};
+  if (porDescricao) p.append({"CODIGO", sPfCodigoItem});
+  data::ClientDataSet &d = udmGeral::Abre(ds, sql, p.constData(), p.constData() + p.size());
+  if (d.IsEmpty()) return false;
+  d.First();
+  const auto nulo = [&d](const char *c) { return d.FieldByName(QLatin1String(c)).IsNull(); };
+  const auto num = [&d](const char *c) { return Numero(d, c); };
+  const auto inteiro = [&d](const char *c) { return Texto(d, c).toInt(); };
+
+  const double qtdRef = num("QTD_NA_REFERENCIADA");
+  const double fator = qtdRef != 0 ? dPfQuantidade / qtdRef : 1.0;
+  r.VItemRefTrib = num("VAL_VITEM_REF_TRIB");
+  if (!nulo("CST_CBSIBS")) {
+    r.CstCbsIbs = inteiro("CST_CBSIBS");
+    r.CodClassifIbsCbs = inteiro("COD_CLASSIF_CBSIBS");
+    r.AliquotaIbsMunicipal = num("ALIQ_IBS_MUNICIPAL");
+    r.AliquotaIbsEstadual = num("ALIQ_IBS_ESTADUAL");
+    r.AliquotaCbs = num("ALIQ_CBS");
+    r.ReducaoAliquotaCbs = num("REDALIQ_CBS");
+    r.ReducaoAliquotaIbsMun = num("REDALIQ_IBS_MUN");
+    r.ReducaoAliquotaIbsEst = num("REDALIQ_IBS_EST");
+    r.DiferimentoCbs = num("PDIFCBS");
+    r.DiferimentoIbsEstadual = num("PDIFIBSUF");
+    r.DiferimentoIbsMunicipal = num("PDIFIBSMUN");
+    r.AliquotaEfetivaCbs = num("PALIQEFET_CBS");
+    r.AliquotaEfetivaIbsEstadual = num("PALIQEFET_IBS_UF");
+    r.AliquotaEfetivaIbsMunicipal = num("PALIQEFET_IBS_MUN");
+    r.IdCstIbsCbs = Inteiro(d, "ID_CST_IBSCBS");
+    r.BaseCbsIbs = num("BASE_CBSIBS") * fator;
+    r.ValorIbsMunicipal = num("VAL_IBS_MUNICIPAL") * fator;
+    r.ValorIbsEstadual = num("VAL_IBS_ESTADUAL") * fator;
+    r.ValorCbs = num("VAL_CBS") * fator;
+    r.ValorIbsIsento = num("VAL_IBS_ISENTO") * fator;
+    r.ValorCbsIsento = num("VAL_CBS_ISENTO") * fator;
+    r.ValorDiferimentoCbs = num("VDIFCBS") * fator;
+    r.ValorDiferimentoIbsEstadual = num("VDIFIBSUF") * fator;
+    r.ValorDiferimentoIbsMunicipal = num("VDIFIBSMUN") * fator;
+  }
+  r.EhNullGrupoIs = nulo("CST_IS");
+  if (!r.EhNullGrupoIs) {
+    r.CstIs = inteiro("CST_IS");
+    r.CodClassTribIs = inteiro("COD_CLASSIF_IS");
+    r.BaseIs = num("BASE_IS");
+    r.AliquotaIs = num("ALIQ_IS");
+    r.ValorIs = num("VAL_IS");
+    r.IdCstIs = Inteiro(d, "ID_CST_IS");
+  }
+  r.EhNullGrupoRegular = nulo("CST_REG");
+  if (!r.EhNullGrupoRegular) {
+    r.CstReg = inteiro("CST_REG");
+    r.ClassifTribReg = inteiro("CLASSTRIB_REG");
+    r.AliquotaIbsUfReg = num("ALIQIBSUF_REG");
+    r.TribIbsUfReg = num("VAL_TRIBIBSUF_REG");
+    r.AliquotaIbsMunReg = num("ALIQIBSMUN_REG");
+    r.TribIbsMunReg = num("VAL_TRIBIBSMUN_REG");
+    r.AliquotaCbsReg = num("ALIQCBS_REG");
+    r.TribCbsReg = num("VAL_TRIBCBS_REG");
+    r.IdCstIbsCbsReg = Inteiro(d, "ID_CST_REGULAR");
+  }
+  if (!nulo("ALIQIBSUF_GOV") || !nulo("ALIQIBSMUN_GOV") || !nulo("ALIQCBS_GOV")) {
+    r.AliquotaIbsUfGov = num("ALIQIBSUF_GOV");
+    r.TribIbsUfGov = num("VAL_TRIBIBSUF_GOV");
+    r.AliquotaIbsMunGov = num("ALIQIBSMUN_GOV");
+    r.TribIbsMunGov = num("VAL_TRIBIBSMUN_GOV");
+    r.AliquotaCbsGov = num("ALIQCBS_GOV");
+    r.TribCbsGov = num("VAL_TRIBCBS_GOV");
+    r.EhSuframa = Texto(d, "EH_SUFRAMA") == u"S";
+    r.EhOrgaoPublico = Texto(d, "EH_ORGAO_PUBLICO") == u"S";
+    r.EhZonaFranca = Texto(d, "EH_ZONA_FRANCA") == u"S";
+    r.ServidorPublico = Inteiro(d, "SERVIDOR_PUBLICO");
+    r.TipoEnteGov = Inteiro(d, "TIPO_ENTIDADE_GOVERNO");
+    r.TipoOperGov = Inteiro(d, "TIPO_OPERACAO_GOVERNO");
+    r.PercentualRedutorGov = num("PCT_REDUCAO_GOVERNO");
+  }
+  if (!nulo("ID_REFERENCIA_CST")) r.IdReferenciaCst = Texto(d, "ID_REFERENCIA_CST");
+  r.PercentualCredPresIbs = num("PERC_CRED_PRES_IBS");
+  r.PercentualCredPresCbs = num("PERC_CRED_PRES_CBS");
+  r.BaseCalculoCredPresumido = num("BASE_CRED_PRESUMIDO");
+  r.ValorCredPresIbs = num("VALOR_CRED_PRES_IBS");
+  r.ValorCredPresCbs = num("VALOR_CRED_PRES_CBS");
+  if (!nulo("COD_CLASSIF_PRESUMIDO")) r.CodClassifPresumido = Inteiro(d, "COD_CLASSIF_PRESUMIDO");
+  return true;
+}
+
+void TdmFuncoesGerais::GravaMovimentoImpostos(const data::ClientDataSet &d, const TResponse_GeraMovimentoImpostos &r,
+                                              const QString &sPfOrigem, double dPfValorReferencia,
+                                              QString &sPfSQLInsert) {
+  const char *ordem = ColunaOrdem(sPfOrigem);
+  const QString ordemItem = QString::number(Inteiro(d, "ORDEM"));
+  const auto ordemSe = [&](const char *Coluna) {
+    return ordem && qstrcmp(ordem, Coluna) == 0 ? ordemItem : QStringLiteral("null");
+  };
+  const bool semIs = r.EhNullGrupoIs, semRegular = r.EhNullGrupoRegular;
+  const QString nulo = QStringLiteral("null");
+  const QStringList valores{
+      BuscaIdMovImp(),
+      QString::number(Inteiro(d, "EMPRESA")),
+      QString::number(Inteiro(d, "REVENDA")),
+      QString::number(Inteiro(d, "NUMERO_NOTA_FISCAL")),
+      QStringLiteral(":SERIE"),
+      QStringLiteral(":TIPO_TRANSACAO"),
+      QString::number(Inteiro(d, "CONTADOR")),
+      QStringLiteral(":ORIGEM"),
+      ordemSe("ORDEM_ITEM"),
+      ordemSe("ORDEM_SERVICO"),
+      ordemSe("ORDEM_DESC_LIVRE"),
+      ordemSe("ORDEM_VEICULO"),
+      QStringLiteral(":ENTRADA_SAIDA"),
+      QStringLiteral(":SUBTIPO_TRANSACAO"),
+      QString::number(r.CstCbsIbs),
+      semIs ? nulo : QString::number(r.CstIs),
+      QString::number(r.CodClassifIbsCbs),
+      semIs ? nulo : QString::number(r.CodClassTribIs),
+      Valor(r.BaseCbsIbs),
+      Valor(r.AliquotaIbsMunicipal, "0.000"),
+      Valor(r.ValorIbsMunicipal),
+      Valor(r.AliquotaIbsEstadual),
+      Valor(r.ValorIbsEstadual),
+      Valor(r.AliquotaCbs),
+      Valor(r.ValorCbs),
+      Valor(r.ValorIbsIsento),
+      Valor(r.ValorCbsIsento),
+      ValorOuNulo(r.BaseIs),
+      ValorOuNulo(r.AliquotaIs),
+      ValorOuNulo(r.ValorIs),
+      ValorOuNulo(r.ReducaoAliquotaCbs),
+      ValorOuNulo(r.ReducaoAliquotaIbsMun),
+      ValorOuNulo(r.ReducaoAliquotaIbsEst),
+      ValorOuNulo(r.DiferimentoCbs),
+      ValorOuNulo(r.ValorDiferimentoCbs),
+      ValorOuNulo(r.DiferimentoIbsEstadual),
+      ValorOuNulo(r.ValorDiferimentoIbsEstadual),
+      ValorOuNulo(r.DiferimentoIbsMunicipal),
+      ValorOuNulo(r.ValorDiferimentoIbsMunicipal),
+      ValorOuNulo(r.AliquotaEfetivaCbs, "0.0000"),
+      ValorOuNulo(r.AliquotaEfetivaIbsEstadual, "0.0000"),
+      ValorOuNulo(r.AliquotaEfetivaIbsMunicipal, "0.0000"),
+      semRegular ? nulo : QString::number(r.CstReg),
+      semRegular ? nulo : QString::number(r.ClassifTribReg),
+      ValorOuNulo(r.AliquotaIbsUfReg),
+      ValorOuNulo(r.TribIbsUfReg),
+      ValorOuNulo(r.AliquotaIbsMunReg),
+      ValorOuNulo(r.TribIbsMunReg),
+      ValorOuNulo(r.AliquotaCbsReg),
+      ValorOuNulo(r.TribCbsReg),
+      ValorOuNulo(r.AliquotaIbsUfGov),
+      ValorOuNulo(r.TribIbsUfGov),
+      ValorOuNulo(r.AliquotaIbsMunGov),
+      ValorOuNulo(r.TribIbsMunGov),
+      ValorOuNulo(r.AliquotaCbsGov),
+      ValorOuNulo(r.TribCbsGov),
+      InteiroOuNulo(r.IdCstIs),
+      InteiroOuNulo(r.IdCstIbsCbs),
+      InteiroOuNulo(r.IdCstIbsCbsReg),
+      r.IdReferenciaCst.isEmpty() ? nulo : QStringLiteral(":ID_REFERENCIA_CST"),
+      Valor(r.ValorIbsEstadual + r.ValorIbsMunicipal),
+      Valor(dPfValorReferencia),
+      r.CodClassifPresumido < 1 ? nulo : QString::number(r.CodClassifPresumido),
+      Valor(r.BaseCalculoCredPresumido),
+      Valor(r.PercentualCredPresIbs),
+      Valor(r.ValorCredPresIbs),
+      Valor(r.PercentualCredPresCbs),
+      Valor(r.ValorCredPresCbs),
+      Valor(r.ValorEstCredCbs),
+      Valor(r.ValorEstCredIbs),
+      r.LogNFChave.isEmpty() ? nulo : QStringLiteral(":NF_ENTRADA_ESTORNO"),
+      IndDoacao(d, r),
+  };
+  static const QString kColunas = QStringLiteral(
+      "INSERT INTO FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, ORDEM_SERVICO, ORDEM_DESC_LIVRE, ORDEM_VEICULO, "
+      "ENTRADA_SAIDA, SUBTIPO_TRANSACAO, CST_CBSIBS, CST_IS, COD_CLASSIF_CBSIBS, COD_CLASSIF_IS, BASE_CBSIBS, "
+      "ALIQ_IBS_MUNICIPAL, VAL_IBS_MUNICIPAL, ALIQ_IBS_ESTADUAL, VAL_IBS_ESTADUAL, ALIQ_CBS, VAL_CBS, VAL_IBS_ISENTO, "
+      "VAL_CBS_ISENTO, BASE_IS, ALIQ_IS, VAL_IS, REDALIQ_CBS, REDALIQ_IBS_MUN, REDALIQ_IBS_EST, PDIFCBS, VDIFCBS, "
+      "PDIFIBSUF, VDIFIBSUF, PDIFIBSMUN, VDIFIBSMUN, PALIQEFET_CBS, PALIQEFET_IBS_UF, PALIQEFET_IBS_MUN, CST_REG, "
+      "CLASSTRIB_REG, ALIQIBSUF_REG, VAL_TRIBIBSUF_REG, ALIQIBSMUN_REG, VAL_TRIBIBSMUN_REG, ALIQCBS_REG, "
+      "VAL_TRIBCBS_REG, ALIQIBSUF_GOV, VAL_TRIBIBSUF_GOV, ALIQIBSMUN_GOV, VAL_TRIBIBSMUN_GOV, ALIQCBS_GOV, "
+      "VAL_TRIBCBS_GOV, ID_CST_IS, ID_CST_IBSCBS, ID_CST_REGULAR, ID_REFERENCIA_CST, VAL_IBS, VAL_VITEM_REF_TRIB, "
+      "COD_CLASSIF_PRESUMIDO, BASE_CRED_PRESUMIDO, PERC_CRED_PRES_IBS, VALOR_CRED_PRES_IBS, PERC_CRED_PRES_CBS, "
+      "VALOR_CRED_PRES_CBS, VAL_CBSESTCRED, VAL_IBSESTCRED, NF_ENTRADA_ESTORNO, IND_DOACAO) VALUES (");
+  sPfSQLInsert = kColunas + valores.join(QStringLiteral(", ")) + u')';
+
+  TSQLDataSet ds(QStringLiteral("sdsGravaMovimentoImpostos"));
+  ds.SetCommandText(sPfSQLInsert);
+  ParametrosChave(ds, d);
+  ds.Params().ParamByName(QStringLiteral("ORIGEM")).SetAsString(sPfOrigem);
+  ds.Params().ParamByName(QStringLiteral("ENTRADA_SAIDA")).SetAsString(Texto(d, "TIPO"));
+  ds.Params().ParamByName(QStringLiteral("SUBTIPO_TRANSACAO")).SetAsString(Texto(d, "SUBTIPO_TRANSACAO"));
+  if (!r.IdReferenciaCst.isEmpty())
+    ds.Params().ParamByName(QStringLiteral("ID_REFERENCIA_CST")).SetAsString(r.IdReferenciaCst);
+  if (!r.LogNFChave.isEmpty())
+    ds.Params().ParamByName(QStringLiteral("NF_ENTRADA_ESTORNO")).SetAsString(r.LogNFChave);
+  ExecutaEscrita(ds);
+}
+
+void TdmFuncoesGerais::AtualizaValoresGovernoRetaguarda(const data::ClientDataSet &d,
+                                                        const TResponse_GeraMovimentoImpostos &r,
+                                                        const QString &sPfOrigem, double dPfValorReferencia,
+                                                        QString &sPfSQLInsert) {
+  // Zeros stay 0.00 here: the back office entered these values and a zero is one of them.
+  sPfSQLInsert = QStringLiteral("UPDATE FAT_MOVIMENTO_IMPOSTOS SET     ALIQIBSUF_GOV      = ") +
+                 Valor(r.AliquotaIbsUfGov) + QStringLiteral(", VAL_TRIBIBSUF_GOV = ") + Valor(r.TribIbsUfGov) +
+                 QStringLiteral(", ALIQIBSMUN_GOV = ") + Valor(r.AliquotaIbsMunGov) +
+                 QStringLiteral(", VAL_TRIBIBSMUN_GOV = ") + Valor(r.TribIbsMunGov) +
+                 QStringLiteral(", ALIQCBS_GOV = ") + Valor(r.AliquotaCbsGov) + QStringLiteral(", VAL_TRIBCBS_GOV = ") +
+                 Valor(r.TribCbsGov) + QStringLiteral(", VAL_VITEM_REF_TRIB = ") + Valor(dPfValorReferencia) +
+                 ChaveNota(d) + QStringLiteral(" and ORIGEM_DA_TABELA_IMPOSTOS = :ORIGEM");
+  if (const char *ordem = ColunaOrdem(sPfOrigem))
+    sPfSQLInsert += QStringLiteral(" and %1 = %2").arg(QLatin1String(ordem)).arg(Inteiro(d, "ORDEM"));
+  TSQLDataSet ds(QStringLiteral("sdsAtualizaValoresGoverno"));
+  ds.SetCommandText(sPfSQLInsert);
+  ParametrosChave(ds, d);
+  ds.Params().ParamByName(QStringLiteral("ORIGEM")).SetAsString(sPfOrigem);
+  ExecutaEscrita(ds);
+}
+
+bool TdmFuncoesGerais::InsereMovimentoImpostos(
+    int iPfNumeroNota, const QString &sPfSerieNota, const QString &sPfTipoTransacao, const QString &sPfTipoItem,
+    const QString &sPfOrigemDaTabelaImpostos, int iPfContato, int iPfContadorNota, int iPfNumeroOs,
+    bool bPfEhNFEletronicaServicos, bool bPfFormularioEhNFe, QString &sPfMensagem, bool &bPfEmitiuNFeDePecas,
+    QString &sPfSQLInsert, QString &sPfMsgException, int iPfEmpresaDest, int iPfRevendaDest, int iPfEmpresaOrig,
+    int iPfRevendaOrig) {
+  TAplicacao &apl = udmGeral::Contexto();
+  const int empresaDest = iPfEmpresaDest == 0 ? apl.Empresa() : iPfEmpresaDest;
+  const int revendaDest = iPfRevendaDest == 0 ? apl.Revenda() : iPfRevendaDest;
+  const int empresaOrig = iPfEmpresaOrig == 0 ? apl.Empresa() : iPfEmpresaOrig;
+  const int revendaOrig = iPfRevendaOrig == 0 ? apl.Revenda() : iPfRevendaOrig;
+  if (!ConsiderarReformaTributaria2025()) {
+    bPfEmitiuNFeDePecas = true;
+    return true;
+  }
+
+  TdmConexao &con = udmConexao::Conexao();
+  std::unique_ptr<data::ClientDataSet> itens;
+  const QString sql = RetornaSQLItensDaNF(iPfNumeroNota, sPfSerieNota, sPfTipoTransacao, sPfTipoItem, iPfContadorNota,
+                                          empresaDest, revendaDest);
+  if (sql.isEmpty()) throw runtime::Exception(QStringLiteral("Tipo de item inválido: ") + sPfTipoItem);
+  if (!con.RetornaDataset(itens, sql)) throw runtime::Exception(con.GetMensagemErro());
+  sPfMensagem.clear();
+  TValoresCapa capa;
+  QString bemMovelUsado = QStringLiteral("null");
+  if (itens->IsEmpty()) return true;
+
+  const QString &origem = sPfOrigemDaTabelaImpostos;
+  for (data::ClientDataSet &d = *itens; !d.Eof(); d.Next()) {
+    const QString tipo = Texto(d, "TIPO"), subtipo = Texto(d, "SUBTIPO_TRANSACAO");
+    const bool transferenciaEntrada = tipo == u"E" && subtipo == u"T";
+    const QString chave = transferenciaEntrada ? Texto(d, "NFE_CHAVE_ACESSO") : Texto(d, "NFE_REFERENCIAL_CHAVE_ACESSO");
+    const bool referenciada =
+        !chave.isEmpty() && (subtipo == u"D" || transferenciaEntrada || Texto(d, "NF_AJUSTE_ESTORNO") == u"S");
+
+    QString resposta;
+    double primeiraBase = 0, primeiroIs = 0;
+    bool estrangeiro = false;
+    if (!referenciada) {
+      QString uf, municipio;
+      int categoria = 0, clienteEntrega = 0;
+      RetornaUfMunicipioCategoriaCliente(Inteiro(d, "CLIENTE"), empresaDest, revendaDest, iPfContato, uf, municipio,
+                                         categoria, clienteEntrega);
+      estrangeiro = uf == u"EX";
+      if (!estrangeiro && (municipio.isEmpty() || municipio == u"0")) {
+        sPfMensagem = QStringLiteral("Cliente não possui CEP") + kQuebra +
+                      QStringLiteral("Atualize o cadastro do cliente e emita a nota novamente!");
+        return false;
+      }
+      const QString calculaIcms = Texto(d, "CALCULAICMS_NAOGRAVA_NANF");
+      const auto pede = [&](double Base) {
+        const QString r = ChamaAPICalculoMovimentoImpostos(
+            Inteiro(d, "EMPRESA"), Inteiro(d, "REVENDA"), Texto(d, "TIPO_TRANSACAO"), origem, QStringLiteral("N"),
+            iPfContato, clienteEntrega, Texto(d, "CODIGO_ITEM"), Inteiro(d, "ITEM_ESTOQUE"), Inteiro(d, "ORDEM"),
+            Texto(d, "POSICAO_FISCAL"), Base, 0, 0, iPfNumeroOs, 0, 0, 0, Numero(d, "NBS_SERVICO"),
+            Numero(d, "QUANTIDADE"), uf, municipio, categoria);
+        const bool usavel = !r.isEmpty() && !r.contains(QStringLiteral("Erro:")) &&
+                            !r.contains(QStringLiteral("Nenhuma referência encontrada"));
+        return usavel ? r : QString();
+      };
+      primeiraBase = CalculaBaseImpostosReforma(sPfTipoItem, calculaIcms, Numero(d, "VALOR_ITEM"),
+                                                Numero(d, "VAL_IMPOSTOS"), Numero(d, "VALOR_ICMS_AUX_OUTROS"), 0, 0);
+      resposta = pede(primeiraBase);
+      if (resposta.isEmpty()) return false;
+      if (estrangeiro) {
+        // The imported goods' own values and the first answer's IS enter the second base.
+        TResponse_GeraMovimentoImpostos primeira;
+        if (!primeira.FromJson(resposta)) return false;
+        primeiroIs = primeira.ValorIs;
+        const double segundaBase = CalculaBaseImpostosReforma(
+            sPfTipoItem, calculaIcms, Numero(d, "VALOR_ITEM"), Numero(d, "VAL_IMPOSTOS"),
+            Numero(d, "VALOR_ICMS_AUX_OUTROS"), Numero(d, "VAL_ITEM_IMPORTADOS") + primeiroIs,
+            Numero(d, "VAL_IMPOSTOS_IMPORTADOS"));
+        resposta = pede(segundaBase);
+        if (resposta.isEmpty()) return false;
+      }
+    }
+
+    try {
+      TResponse_GeraMovimentoImpostos r;
+      if (!referenciada) {
+        QString erro;
+        if (!r.FromJson(resposta, &erro))
+          throw runtime::Exception(QStringLiteral("Resposta do cálculo dos impostos inválida: ") + erro);
+        if (estrangeiro) {
+          r.ValorIs = primeiroIs;
+          r.BaseIs = primeiraBase;
+        }
+      } else if (!CopiaImpostosNotaReferenciada(chave, Texto(d, "CODIGO_ITEM"), Numero(d, "QUANTIDADE"), origem,
+                                                empresaOrig, revendaOrig, r)) {
+        // A returned or transferred item must carry the taxes of the invoice it came with.
+        sPfMensagem =
+            QStringLiteral("Nota fiscal referenciada sem impostos para o item [%1].").arg(Texto(d, "CODIGO_ITEM"));
+        return false;
+      }
+      bemMovelUsado = RetornaIndBemMovelUsado(d);
+      if (!ValidaCst400(r.CstCbsIbs, origem, bPfEhNFEletronicaServicos, bPfFormularioEhNFe)) {
+        sPfMensagem = QStringLiteral("O CST CBS/IBS = 400, só poderá ser utilizado em notas fiscais de Serviço!") +
+                      kQuebra + QStringLiteral("Reconfigure-o pelo Configurador da Reforma Tributária e emita a nota novamente!");
+        return false;
+      }
+      int operacao = r.TipoOperGov;
+      const double referencia = ValorReferencia(d, r);
+      const QString modalidade = Texto(d, "MODALIDADE");
+      if (!EntraComValoresRTCNaRetaguarda(modalidade, Texto(d, "TIPO_NF_CREDDEB"))) {
+        GravaMovimentoImpostos(d, r, origem, referencia, sPfSQLInsert);
+      } else if (modalidade == u"F") {
+        operacao = 2;
+        AtualizaValoresGovernoRetaguarda(d, r, origem, referencia, sPfSQLInsert);
+      }
+      capa = {r.EhSuframa, r.EhOrgaoPublico, r.EhZonaFranca, r.ServidorPublico, r.TipoEnteGov, operacao,
+              r.PercentualRedutorGov};
+    } catch (const std::exception &e) {
+      con.RollbackTransacao();
+      sPfMsgException = data::ErrorText(e);
+      return false;
+    }
+  }
+  AtualizarImpostosNaCapaDaNF(iPfNumeroNota, capa.ServidorPublico, capa.TipoEnteGov, capa.TipoOperGov,
+                              iPfContadorNota, sPfSerieNota, sPfTipoTransacao, capa.PercentualRedutorGov,
+                              capa.Suframa, capa.OrgaoPublico, capa.ZonaFranca, sPfMsgException, empresaDest,
+                              revendaDest, bemMovelUsado);
+  return true;
+}
