@@ -6,7 +6,7 @@
 
 namespace {
 
-// Records what the helper asks of the connection; Rollback can be made to fail.
+// Records what the helper asks of the connection; Commit and Rollback can be made to fail.
 class ConexaoRegistro final : public data::Connection {
  public:
   explicit ConexaoRegistro(bool emTransacao) : Connection({}), aberta_(emTransacao) {}
@@ -19,6 +19,7 @@ class ConexaoRegistro final : public data::Connection {
   }
   void Commit() override {
     log += "C";
+    if (falhaCommit) throw data::DatabaseError(QStringLiteral("commit falhou"));
     aberta_ = false;
   }
   void Rollback() override {
@@ -31,6 +32,7 @@ class ConexaoRegistro final : public data::Connection {
 
   std::string log;
   bool falhaRollback = false;
+  bool falhaCommit = false;
 
  private:
   bool aberta_;
@@ -72,6 +74,39 @@ TEST(InTransaction, CallersTransactionIsLeftOpenOnFailure) {
   EXPECT_THROW(data::InTransaction(con, [] { throw std::runtime_error("x"); }), std::runtime_error);
   EXPECT_EQ(con.log, "");
   EXPECT_TRUE(con.InTransaction());
+}
+
+// A pass whose finished writes must stay: committed after a failure too, and the work's error is
+// the one that leaves; a commit that fails rolls back; the caller's transaction is the caller's.
+TEST(InTransactionKeepingDone, CommitsWhatRanEvenWhenTheWorkFails) {
+  struct Caso {
+    const char *nome;
+    bool emTransacao, falhaTrabalho, falhaCommit;
+    std::string esperado;
+    const char *erro;  // what leaves, or nullptr
+  } casos[] = {
+      {"sem falha", false, false, false, "SC", nullptr},
+      {"trabalho falha", false, true, false, "SC", "erro do trabalho"},
+      {"trabalho e commit falham", false, true, true, "SCR", "erro do trabalho"},
+      {"commit falha", false, false, true, "SCR", "commit falhou"},
+      {"transação do chamador", true, true, false, "", "erro do trabalho"},
+  };
+  for (const Caso &c : casos) {
+    ConexaoRegistro con(c.emTransacao);
+    con.falhaCommit = c.falhaCommit;
+    try {
+      data::InTransactionKeepingDone(con, [&] {
+        if (c.falhaTrabalho) throw std::runtime_error("erro do trabalho");
+      });
+      EXPECT_EQ(c.erro, nullptr) << c.nome;
+    } catch (const data::DatabaseError &e) {
+      EXPECT_EQ(e.ServerMessage(), QString::fromUtf8(c.erro)) << c.nome;
+    } catch (const std::runtime_error &e) {
+      EXPECT_STREQ(e.what(), c.erro) << c.nome;
+    }
+    EXPECT_EQ(con.log, c.esperado) << c.nome;
+    EXPECT_EQ(con.InTransaction(), c.emTransacao) << c.nome;
+  }
 }
 
 }  // namespace
