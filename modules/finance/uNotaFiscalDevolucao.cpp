@@ -637,21 +637,23 @@ double TNotaFiscalDevolucao::EstornaPagamentosTitulo(int Empresa, int Revenda, c
               .arg(Srv::DataSQL(bancoDados, data))
               .arg(usuario));
   const QString dia = Srv::DataSQL(bancoDados, data);
+  const QVariant departamento = pagos.value(QStringLiteral("DEPARTAMENTO"));
+  const QStringList valores{QString::number(Empresa), QString::number(Revenda), QString::number(Titulo),
+                            Srv::TextoSQL(Duplicata), QString::number(Cliente), Srv::TextoSQL(Tipo),
+                            QString::number(pagos.value(QStringLiteral("ULTIMO")).toInt() + 1),
+                            departamento.isNull() ? QStringLiteral("null") : QString::number(departamento.toInt()),
+                            QString::number(usuario), QStringLiteral("'P'"), dia, dia, Srv::ValorSQL(-soma),
+                            QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00"),
+                            QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00"),
+                            QStringLiteral("0.00"), QString::number(Revenda), QStringLiteral("'EN'"),
+                            QString::number(operacao), QString::number(revendaRef), QString::number(ref),
+                            QStringLiteral("1")};
   executa(QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
                          "NRO_PAGAMENTO, DEPARTAMENTO, USUARIO, TIPO_COBRANCA, DTA_PAGAMENTO, DTA_CONTABIL, "
                          "VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, "
                          "VAL_HOLD_BACK, VAL_BONUS, REVENDA_PAGAMENTO, TIPO_TRANSACAO, OPERACAO, REVENDA_REFCRUZADA, "
-                         "REFCRUZADA, LCTO_ESTORNO) values (%1, %2, %3, %4, %5, %6, %7, %8, 'P', %9, %9, %10, 0.00, "
-                         "0.00, 0.00, 0.00, 0.00, 0.00, 0.00, %11, 'EN', %12, %13, %14, 1)")
-              .arg(QString::number(Empresa), QString::number(Revenda), QString::number(Titulo),
-                   Srv::TextoSQL(Duplicata), QString::number(Cliente), Srv::TextoSQL(Tipo),
-                   QString::number(pagos.value(QStringLiteral("ULTIMO")).toInt() + 1),
-                   pagos.value(QStringLiteral("DEPARTAMENTO")).isNull()
-                       ? QStringLiteral("null")
-                       : QString::number(pagos.value(QStringLiteral("DEPARTAMENTO")).toInt()),
-                   QString::number(usuario))
-              .arg(dia, Srv::ValorSQL(-soma), QString::number(Revenda), QString::number(operacao),
-                   QString::number(revendaRef), QString::number(ref)));
+                         "REFCRUZADA, LCTO_ESTORNO) values (") +
+          valores.join(QStringLiteral(", ")) + u')');
   executa(QStringLiteral("update FIN_TITULO set STATUS = 'EM' where ") + onde);
   if (!m.dmIntegracaoContabil.LancaContabilidade(QStringLiteral("EP"), *m.sdsIntegraFinanceiro.SQLConnection, Empresa,
                                                  Revenda, operacao, titulo.value(QStringLiteral("OPERACAO")).toInt(),

@@ -608,7 +608,6 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
     gravacao.SetCommandText(Comando);
     gravacao.ExecSQL(true);
   };
-  const int empresaAplicacao = Aplicacao ? Aplicacao->Empresa() : iPfEmpresa;
   const QString bancoDados =
       Aplicacao && !Aplicacao->BancoDados().isEmpty() ? Aplicacao->BancoDados() : QStringLiteral("INTERBASE");
   const int usuario = Aplicacao ? Aplicacao->Usuario() : 0;
@@ -620,9 +619,10 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
                              .arg(iPfEmpresa)
                              .arg(iPfRevenda)
                              .arg(iPfFatOperacao))) {
+    // The condition's kind of the invoice's company, which need not be the session's.
     const QString tipoPagto = Linha(leitura, QStringLiteral("select TIPO_PAGTO from FAT_CONDICAO_PAGAMENTO where EMPRESA "
                                                             "= %1 and CONDICAO = %2")
-                                                 .arg(empresaAplicacao)
+                                                 .arg(iPfEmpresa)
                                                  .arg(cond.value(QStringLiteral("CONDICAO")).toInt()))
                                   .value(QStringLiteral("TIPO_PAGTO"))
                                   .toString()

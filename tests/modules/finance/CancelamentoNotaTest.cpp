@@ -314,3 +314,43 @@ TEST_F(CancelamentoNota, RestoDaDevolucaoViraTitulo) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select MENSAGEM from GER_MENSAGEM")),
             QStringList{"FOI LANÇADO UM ADIANTAMENTO PARA O CLIENTE: Cliente d'Ávila"});
 }
+
+// A cancelled return that refunded in cash: the cash is booked back and the devolutions it made on
+// the source invoice stay.
+TEST_F(CancelamentoNota, DevolucaoEmDinheiroSoEstornaOCaixa) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 1000);
+  Titulo(501, "01", "CR", 1000, 10, 1200, "PP");
+  Devolucao(501, "01", 1, 120, 1300);
+  Capa(300, 901, "D1", 200, 120);
+  CondicaoNota(300, 1, 53, 120);
+  Titulo(9, "00", "CX", 120, 53, 1300, "PT", "P");
+  ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select VAL_DEVOLUCAO from FIN_DEVOLUCAO")), QStringList{"120"});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || PAGAR_RECEBER || ' ' || VAL_TITULO from FIN_TITULO "
+                                          "where TIPO = 'CX' order by TITULO")),
+            (QStringList{"1 R 120.00", "9 P 120.00"}));
+}
+
+// Under withholding on a cash basis, the titles whose base counted the cancelled operation lose
+// the mark; otherwise only the cancelled title's own mark goes.
+TEST_F(CancelamentoNota, MarcaDaBasePCC) {
+  for (const char *regime : {"N", "S"}) {
+    SCOPED_TRACE(regime);
+    Executa(QStringLiteral("delete from FIN_TITULO"));
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA"));
+    Executa(QStringLiteral("delete from FAT_OPERACAO_CONDICAO"));
+    Executa(QStringLiteral("update or insert into GER_REVENDA (EMPRESA, REVENDA, PCC_REGIME_CAIXA) values (1, 2, '%1') "
+                           "matching (EMPRESA, REVENDA)")
+                .arg(QLatin1String(regime)));
+    Capa(200, 501, "S1");
+    CondicaoNota(200, 1, 10, 1000);
+    Titulo(501, "01", "CR", 1000, 10);
+    Titulo(480, "01", "CR", 50, 10, 1100);
+    Executa(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = 1200"));
+    ASSERT_TRUE(Cancela(200));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || coalesce(CONTATO_SERVIU_BASE_PCC, 0) from "
+                                            "FIN_TITULO order by TITULO")),
+              (QStringList{QStringLiteral("480 %1").arg(*regime == 'S' ? 0 : 1200), "501 0"}));
+  }
+}

@@ -270,3 +270,114 @@ TEST_F(DevolucaoNota, LancamentoRecusadoDesfazTudo) {
   EXPECT_EQ(bancada::DespejaFinanceiro(*fin->Conexao()), antes);
   EXPECT_TRUE(contabil->Rotinas().contains(QStringLiteral("LancaContabilidade")));
 }
+
+// An aggregated-discount instalment is reversed at once (a negative payment under a new operation,
+// posted "EP") and devolved whole; the return condition goes on with the amount reversed taken off.
+TEST_F(DevolucaoNota, DescontoAgregadoEstornadoNaHora) {
+  UsaContabilidadeDupla();
+  semente->Condicao(70, QStringLiteral("F"), {{0, 100}});
+  semente->Linha(QStringLiteral("VEI_PARAMETRO"), {{"DESC_AGREGADO_CON_PAG_NOVOS", 70}});
+  VendaTresParcelas();
+  CondicaoNota(200, 2, 70, 200);
+  Titulo(501, "04", "CR", 200, 70, 1200, "PT");
+  Pagamento(501, "04", "CR", 1, 200);
+  Devolucao(1500);
+  fin->Conexao()->StartTransaction();
+  TNotaFiscalDevolucao &p = Planeja({"N"});
+  fin->Conexao()->Commit();
+  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
+            (QStringList{"501-04 CR dev=200.00 pag=0.00 DE", "501-01 CR dev=1000.00 pag=0.00 DE",
+                         "501-02 CR dev=300.00 pag=0.00 PP", "501-03 CR dev=0.00 pag=0.00 "}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_PAGAMENTO || ' ' || VAL_PAGAMENTO || ' ' || TIPO_TRANSACAO || ' ' "
+                                          "|| LCTO_ESTORNO || ' ' || OPERACAO || ' ' || REFCRUZADA from "
+                                          "FIN_TITULO_PAGAMENTO where NRO_PAGAMENTO = 2")),
+            QStringList{"2 -200.00 EN 1 1 500"});
+  EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where DUPLICATA = '04'")).toString(), u"EM");
+  EXPECT_EQ(contabil->Rotinas().filter(QStringLiteral("LancaContabilidade")).size(), 1);
+  EXPECT_EQ(contabil->Chamadas.back().Argumentos.first(), u"EP");
+}
+
+// The writers by list: only the automatic change-in-trade advance is settled and, not being the
+// last, leaves no balance title; a card devolution without per-title accounting has no operation;
+// a costing-formula devolution always takes a new operation and is posted "D"; two difference
+// titles of one number are written "01" and "02", the posted one under the number written.
+TEST_F(DevolucaoNota, PlanoEscritoPorLista) {
+  UsaContabilidadeDupla();
+  VendaTresParcelas();
+  Titulo(77, "00", "AD", 300, 40);
+  Titulo(78, "00", "AD", 300, 40);
+  Titulo(7, "01", "CT", 200, 52);
+  Titulo(88, "01", "CR", 800, 99, 1200, "PP", QStringLiteral("BONUS"));
+  Devolucao(500);
+  Carrega(300);
+  plano = std::make_unique<TNotaFiscalDevolucao>(fin.get(), &apl);
+  NotaFiscalDevolucao = plano.get();
+  fin->DataDevolucao = runtime::EncodeDate(2026, 3, 9);
+  fin->NotaDevolucao = 901;
+  fin->ValorAdTroco = 100;
+  const auto origem = [](int Titulo, const char *Duplicata, const char *Tipo, int Operacao) {
+    TTituloOrigem o;
+    o.Empresa = 1;
+    o.Revenda = 2;
+    o.Titulo = Titulo;
+    o.Duplicata = QString::fromLatin1(Duplicata);
+    o.Cliente = 40;
+    o.Tipo = QString::fromLatin1(Tipo);
+    o.Operacao = Operacao;
+    o.Departamento = 3;
+    o.TipoCobranca = QStringLiteral("S");
+    o.DevolucaoAutomatica = true;
+    return o;
+  };
+  TTituloOrigem ad = origem(77, "00", "AD", 1200);
+  ad.ValorPagamento = 300;
+  plano->AdiantamentosTrocoNaTroca.Add(ad);
+  ad.Titulo = 78;
+  ad.DevolucaoAutomatica = false;
+  plano->AdiantamentosTrocoNaTroca.Add(ad);
+  TTituloOrigem cartao = origem(7, "01", "CT", 1200);
+  cartao.Devolver = true;
+  cartao.ValorDevolucao = 200;
+  cartao.StatusDevolucao = QStringLiteral("DE");
+  plano->TitulosCartao.Add(cartao);
+  TTituloOrigem formula = origem(88, "01", "CR", 1200);
+  formula.Devolver = true;
+  formula.ValorDevolucao = 500;
+  formula.StatusDevolucao = QStringLiteral("PT");
+  plano->TitulosFormulaCusteio.Add(formula);
+  TTituloDiferenca d;
+  d.Empresa = 1;
+  d.Revenda = 2;
+  d.FatOperacao = 300;
+  d.Tipo = QStringLiteral("CP");
+  d.Previsao = QStringLiteral("N");
+  d.PagarReceber = QStringLiteral("P");
+  d.Titulo = 901;
+  d.Duplicata = QStringLiteral("01");
+  d.ValorTitulo = 50;
+  d.TipoCobranca = d.Autorizacao = QStringLiteral("S");
+  d.Status = QStringLiteral("EM");
+  d.Cliente = 40;
+  d.Operacao = 1300;
+  d.Departamento = 3;
+  d.Usuario = 7;
+  d.DataEmissao = d.DataContabil = d.DataVencimento = d.DataUltimaAtualizacao = runtime::EncodeDate(2026, 3, 9);
+  d.Historico = QStringLiteral("diferença");
+  d.Origem = d.Condicao = d.RefCruzada = QStringLiteral("null");
+  plano->TitulosDiferenca.Add(d);
+  d.ValorTitulo = 60;
+  d.RefCruzada = QStringLiteral("500");
+  d.RevendaRefCruzada = 2;
+  plano->TitulosDiferenca.Add(d);
+
+  fin->Conexao()->StartTransaction();
+  fin->LancaDevolucaoNota(1, 2, 300, 1300, QStringLiteral("INTERBASE"), QStringLiteral("D"), &callback);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  QStringList lancamentos;
+  for (const bancada::ChamadaContabil &c : contabil->Chamadas)
+    if (c.Rotina == u"LancaContabilidade") lancamentos << c.Argumentos.mid(0, 5).join(u' ') + u' ' + c.Argumentos[9];
+  EXPECT_EQ(lancamentos, (QStringList{"D 1 2 2 1200 01", "L 1 2 1300 1300 02"}));
+  bancada::ComparaGolden(QStringLiteral("plano_escrito"),
+                         bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
+}
