@@ -166,6 +166,31 @@ class TdmGeralServer : public TModuloServidor, public udmGeral::TCamposDoModulo 
                               bool UsarEstesVlrsICMSOutros, bool UsarBasePisCofinsInformada,
                               bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem,
                               bool UsarCustoMedio, bool PAjustarDiferencas, double AliqICMSDiferRev);
+  // ICMS of an amount of freight, insurance, charges or packaging under a tax code of the current
+  // company (the code's row read on sdsAux): the result, and the exempt, other, base and
+  // reduced-base difference with the substitution flag through the out-parameters; all 0 (false)
+  // without the code's row. PArredonda "N" cuts to cents instead of rounding.
+  double CalculaICMSFSEE(const QString &PArredonda, const QString &PBCReduz, double PValor, double PAliq_ICMS,
+                         int PCodtributacao, double &PValIsento, double &PValOutros, double &PValBase,
+                         double &PICMS_Reduzido, bool &PSubstituicao);
+  // To cents with the small upward bias when PTipoArredondamento is "S", otherwise cut.
+  double ArredondaUmValor(const QString &PTipoArredondamento, double PValor);
+  // ALIQ_FCP_ST of a CFOP of the company and dealership for the supplier's state; 0 without a row.
+  double BuscaAliquotaFCPSTARecolher(int pEmpresa, int pRevenda, int PCFOP, const QString &PUFFornecedor);
+  // The header's PIS and COFINS under substitution prorated by the goods over the items of cdsNota's
+  // invoice that have a PIS (COFINS) base; the first such item takes what the rounding left. The
+  // key parameters are not read: the header dataset names the invoice.
+  void RateioPisCofinsST(double PNumeroNF, const QString &PSerieNF, const QString &PTipoTransacaoNF, int PContadorNF,
+                         double PTotalMercadoria, double PBasePisST, double PValorPisST, double PBaseCofinsST,
+                         double PValorCofinsST);
+  // A state's ICMS rate as text ("###,###,##0.00" in the process's settings; "0,00" without the
+  // state): the imported goods' rate for POrigem other than 0, else the state's own rate for the
+  // dealership's state and the national goods' rate for another.
+  QString RetornaAliqICMSEstadual(const QString &PUF, int POrigem);
+  // The ICMS rate difference of an item between the interstate and the dealership's rate, by the
+  // dealership's state (or MG/SP's plain difference when PDiferMGSP is "S").
+  double CalculaDiferICMSReduzido(double PValorItem, double PAliqICMSInterItem, double PAliqICMSDiferRev,
+                                  double PVlrFSEE, double PValICMSRetido, const QString &PDiferMGSP);
 
   // Sends an error report (PForm, PMens, PSQL, PEmesage and the three numbers as decimal text) to
   // the client through cbPfMensagem; PDataHora does not travel.

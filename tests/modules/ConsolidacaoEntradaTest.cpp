@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <cmath>
+#include <functional>
 
 #include "common/callback/DlgFrontend.h"
+#include "common/zynutils/QDUtils01.h"
 #include "components/controles/DataSource.h"
 #include "modules/general/udmGeral.h"
 #include "modules/stock/consolidation/Consolidacao.h"
@@ -28,6 +30,7 @@ class ConsolidacaoEntrada : public ConexaoBanco {
   void SetUp() override {
     ConexaoBanco::SetUp();
     apl.SetUFRevenda(QStringLiteral("SP"));
+    apl.SetDataProcessamento(ZynUtils::AmPData(QStringLiteral("202601")));
     auto outra = db.OpenAnother();
     data::RunScriptFile(*outra, qEnvironmentVariable("QELVADI_SOURCE_DIR") +
                                     QStringLiteral("/tests/modules/fixtures/notas_entrada/notas.sql"));
@@ -57,6 +60,23 @@ class ConsolidacaoEntrada : public ConexaoBanco {
     Pacote(nota, Numero, Tipo);
     run = std::make_unique<TConsolidacao>(geral->Servidor(), p, erro, &cb);
     return run->Executa(nota, NCMs ? *NCMs : vazio);
+  }
+  double Capa(int Numero, const char *Coluna) {
+    return Le(QStringLiteral("select %1 from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %2")
+                  .arg(QLatin1String(Coluna))
+                  .arg(Numero))
+        .toDouble();
+  }
+  std::vector<double> Itens(int Numero, const char *Coluna) {
+    std::vector<double> r;
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(QStringLiteral("select %1 from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = %2 order "
+                                            "by ORDEM")
+                                 .arg(QLatin1String(Coluna))
+                                 .arg(Numero));
+    st->Execute();
+    while (st->Fetch()) r.push_back(st->IsNull(0) ? 0 : st->GetDouble(0));
+    return r;
   }
   std::vector<double> Campo(double consolidacao::RItemLista::*c) const {
     std::vector<double> r;
@@ -110,7 +130,8 @@ TEST_F(ConsolidacaoEntrada, CompraComSTInformadaNoCabecalho) {
   EXPECT_EQ(Campo(&RItemLista::Vlr_Desc), (V{0, 0, 1000}));  // 10 % of 99.99 is 9.999, 10.00 to the cent
   EXPECT_DOUBLE_EQ(run->TotaisItens().ItensST, 600);
   EXPECT_TRUE(i[0].ICMSRet_por_Subst && i[0].Substituicao);
-  EXPECT_EQ(i[0].Vlr_ICMS_RT, 0);  // computed later in adjust mode
+  // The item's informed ST gave way to the header's 54.00 spread over the ST items by value.
+  EXPECT_EQ(Campo(&RItemLista::Vlr_ICMS_RT), (V{36, 18, 0}));
   EXPECT_DOUBLE_EQ(i[0].Vlr_ICMS_RT_IMPORTADO_NFE, 36);
   EXPECT_DOUBLE_EQ(i[0].Vlr_Base_ICMS_RT_IMPORTADO_NFE, 200);
   EXPECT_DOUBLE_EQ(i[0].PctBaseICMSRetido, 100);
@@ -149,7 +170,7 @@ TEST_F(ConsolidacaoEntrada, ItemForaDoTotalENotaSemDeclaracao) {
   ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &ncms));
   // An item outside the invoice total (INDTOT 0) is not summed, yet has its record.
   Executa(kItem3.arg("INDTOT = 0"));
-  Executa(kCapa.arg("TOT_MERCADORIA = 500, VALDESCONTO = 0"));
+  Executa(kCapa.arg("TOT_MERCADORIA = 500, VALDESCONTO = 0, VAL_BASE_ICMS = 1000, VAL_ICMS = 180"));
   ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
   EXPECT_EQ(run->Itens().size(), 3u);
   EXPECT_TRUE(cb.textos.isEmpty());
@@ -180,7 +201,9 @@ TEST_F(ConsolidacaoEntrada, SimplesNacionalComCreditoEFretePagoPeloComprador) {
   EXPECT_TRUE(cb.textos.isEmpty());
   EXPECT_FALSE(erro);
 
-  // Keeping the computed value leaves the credit as the items had it.
+  // Keeping the computed value leaves the credit as the items had it (the run stored 6.03).
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CREDITO_ICMS_SIMPLES_NAC = 6 where NUMERO_NOTA_FISCAL = "
+                         "1005 and ORDEM = 1"));
   Executa(QStringLiteral("update PEC_PARAMETRO set DIFERENCA_INFORMADO_CALCULADO = 'C'"));
   ASSERT_TRUE(Roda(1005));
   EXPECT_EQ(Campo(&RItemLista::Val_Credito_ICMS_Simples_Nac), (V{6, 3.97}));
@@ -274,8 +297,12 @@ TEST_F(ConsolidacaoEntrada, BaseReduzidaDaNotaTrocaOsCodigos) {
             (std::vector<int>{10, 10, 30, 30}));
   EXPECT_EQ(run->Itens()[0].CodTributacao, 10);
 
+  // Under the 41.67 % base the invoice informs the ICMS of the reduced base and the difference to
+  // the full one: 7.13 + 28.50 + 35.63 = 71.26 against 171.00.
   Executa(QStringLiteral("update GER_REVENDA set COD_TRIBUT_BCRED = 5"));
+  Executa(kCapa.arg("VAL_ICMS = 71.26, DIFERENCA_ICMS_REDUZIDO = 99.74"));
   ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
   c = &run->Configuracao();
   EXPECT_EQ((std::vector<int>{c->CodFrete, c->CodSeguro, c->CodEncargos, c->CodEmbalagem}),
             (std::vector<int>{5, 5, 5, 5}));
@@ -283,7 +310,8 @@ TEST_F(ConsolidacaoEntrada, BaseReduzidaDaNotaTrocaOsCodigos) {
   EXPECT_EQ(c->DivisaoReduzida, "I");  // the items' taxed code 10 gave its split
   EXPECT_EQ(run->Itens()[0].CodTributacao, 5);
   EXPECT_DOUBLE_EQ(run->Itens()[0].BaseICMS, 41.67);
-  EXPECT_EQ(Campo(&RItemLista::Vlr_FSE), (V{105 * 0.4167, 421 * 0.4167, 526 * 0.4167}));
+  // The first run stored the items' discounts, so the shares are now of the net items.
+  EXPECT_EQ(Campo(&RItemLista::Vlr_FSE), (V{100 * 0.4167, 400 * 0.4167, 500 * 0.4167}));
 }
 
 TEST_F(ConsolidacaoEntrada, SomenteValoresDoXMLNaoAjustaNada) {
@@ -338,7 +366,6 @@ TEST_F(ConsolidacaoEntrada, DevolucaoParaAZonaFrancaDeConsumidorFinalSemPisCofin
 }
 
 TEST_F(ConsolidacaoEntrada, ReformaTributariaAvisaAlemDaTolerancia) {
-  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_CBS = 100 where NUMERO_NOTA_FISCAL = 1001"));
   for (const auto &[ordem, cbs] : {std::pair{1, 40.0}, std::pair{2, 59.95}})
     Executa(QStringLiteral("insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
                            "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, "
@@ -346,12 +373,15 @@ TEST_F(ConsolidacaoEntrada, ReformaTributariaAvisaAlemDaTolerancia) {
                 .arg(ordem)
                 .arg(cbs));
   for (const auto &[tolerancia, avisos] : {std::pair{0.10, 0}, std::pair{0.01, 1}}) {
+    // The run writes the items' sum into the header: each round informs 100.00 again.
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_CBS = 100 where NUMERO_NOTA_FISCAL = 1001"));
     Executa(QStringLiteral("update FAT_TOLERANCIA set TOLERA_ENTRADA = %1").arg(tolerancia));
     cb.textos.clear();
     ASSERT_TRUE(Roda(1001));
     EXPECT_FALSE(erro);
     EXPECT_EQ(Campo(&RItemLista::ValCBS), (V{40, 59.95, 0}));  // item 3 has no row
     ASSERT_EQ(cb.textos.size(), avisos) << tolerancia;
+    EXPECT_DOUBLE_EQ(Capa(1001, "VAL_CBS"), 99.95);
   }
   EXPECT_EQ(cb.textos[0], "mtWarning#$#Existe Diferença entre o valor informado [100,00] e o valor somado [99,95] do "
                           "campo [Valor da Valor do CBS]. Será considerado o valor da soma dos itens!");
@@ -407,7 +437,7 @@ TEST_F(ConsolidacaoEntrada, CabecalhoZeradoSoNaImpressao) {
   EXPECT_EQ(Campo(&RItemLista::Vlr_Frete), (V{1000, 0, 0}));
 }
 
-TEST_F(ConsolidacaoEntrada, ServidorDevolveACapaSoAoFimEGravacaoRecusada) {
+TEST_F(ConsolidacaoEntrada, ServidorDevolveACapaSoAoFim) {
   TdmGeralServer &s = geral->Servidor();
   auto roda = [&](bool Gravar, data::ClientDataSet &nota) {
     data::ClientDataSet vazio;
@@ -421,18 +451,23 @@ TEST_F(ConsolidacaoEntrada, ServidorDevolveACapaSoAoFimEGravacaoRecusada) {
   nota.First();
   EXPECT_DOUBLE_EQ(nota.FieldValues(QStringLiteral("TOT_MERCADORIA")).toDouble(), 1000);
   EXPECT_DOUBLE_EQ(nota.FieldValues(QStringLiteral("VAL_FRETE")).toDouble(), 10);
+  EXPECT_DOUBLE_EQ(nota.FieldValues(QStringLiteral("TOT_NOTA_FISCAL")).toDouble(), 960);
 
-  // Recording needs phases this installation lacks: refused, nothing marked consolidated.
+  // Recording runs to the end; the invoice is not marked consolidated before its postings exist.
   data::ClientDataSet outra;
   Pacote(outra, 1001, QStringLiteral("E01"));
-  EXPECT_FALSE(roda(true, outra));
-  EXPECT_TRUE(erro);
-  ASSERT_EQ(cb.textos.size(), 1);
-  EXPECT_TRUE(cb.textos[0].startsWith(u"mtError#$#A consolidação com gravação não está disponível"));
-  outra.First();
-  EXPECT_DOUBLE_EQ(outra.FieldValues(QStringLiteral("TOT_MERCADORIA")).toDouble(), 123456.78);  // left as it came
+  EXPECT_TRUE(roda(true, outra)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_FALSE(erro);
   EXPECT_EQ(Le(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 1001")).toString(),
             "A");
+  EXPECT_EQ(Itens(1001, "VAL_REBATE"), (V{1.5, 6, 7.5}));
+  // A stop still leaves the packet as it came.
+  Executa(kItem3.arg("CODTRIBUTACAO_ITEM = 99"));
+  data::ClientDataSet terceira;
+  Pacote(terceira, 1001, QStringLiteral("E01"));
+  EXPECT_FALSE(roda(false, terceira));
+  terceira.First();
+  EXPECT_DOUBLE_EQ(terceira.FieldValues(QStringLiteral("TOT_MERCADORIA")).toDouble(), 123456.78);
 }
 
 TEST_F(ConsolidacaoEntrada, ClienteNuncaSobrescreveAChave) {
@@ -472,11 +507,12 @@ TEST_F(ConsolidacaoEntrada, ClienteNuncaSobrescreveAChave) {
   EXPECT_EQ(postados, 1);  // ...which is back afterwards
 
   // A refused run still copies the packet back: the screen gets the values it sent.
+  Executa(kItem3.arg("CODTRIBUTACAO_ITEM = 99"));
   tela.Edit();
   tela.SetFieldValues(QStringLiteral("TOT_MERCADORIA"), 5);
   tela.Post();
   ZynUtils::TDlgFrontend recusa;
-  EXPECT_FALSE(geral->ValidaItensNotaEntrada(dtsNota, dtsItens, dtsNCMs, true, false, false, false, false, 0, 0,
+  EXPECT_FALSE(geral->ValidaItensNotaEntrada(dtsNota, dtsItens, dtsNCMs, false, false, false, false, false, 0, 0,
                                              false, false, 0, false, false, false, false, true, false, false, false,
                                              false, true, 0, recusa));
   EXPECT_TRUE(geral->bPbNotaEntradaERRO);
@@ -495,6 +531,286 @@ TEST_F(ConsolidacaoEntrada, ClienteNuncaSobrescreveAChave) {
     ASSERT_EQ(f.TotalMsgs(), 1);
     EXPECT_EQ(f.BuscarMensagem(0), "NF já consolidada, não permite alteração!");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The five invoices after the item tax pass: the header holds the items' totals (calculo.md). In
+// adjust mode every invoice informs the ICMS its items carry, so no check speaks.
+TEST_F(ConsolidacaoEntrada, CabecalhoDosCincoModelosDepoisDosImpostos) {
+  data::ClientDataSet ncms;
+  ncms.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+  ncms.CreateDataSet();
+  ncms.AppendRecord({1});
+  struct Modelo {
+    int nota;
+    const char *tipo;
+    std::function<void(TParametros &)> preparo;
+    const data::ClientDataSet *ncms;
+    double base, icms, desconto, basePisOutros, pisOutros, cofinsOutros;
+    V icmsItens;  // hundredths
+  };
+  const Modelo modelos[] = {
+      {1001, "E01", [](TParametros &) {}, nullptr, 950, 171, 50, 10, 0.17, 0.76, {1710, 6840, 8550}},
+      {1002, "E01", [](TParametros &q) { q.UsarEstesVlrsICMSRet = true, q.Tipo_Desconto = 1; }, nullptr, 689.99,
+       124.20, 10, 0, 0, 0, {7200, 3600, 1620}},
+      {1003, "E03", [](TParametros &) {}, &ncms, 1151.82, 46.07, 0, 0, 0, 0, {1397, 2328, 882}},
+      {1004, "E02", [](TParametros &q) { q.Nota_Devolvida = true; }, nullptr, 152, 27.36, 8, 0, 0, 0, {1710, 1026}},
+      // The Simples Nacional supplier's items keep no ICMS.
+      {1005, "E01", [](TParametros &) {}, nullptr, 0, 0, 0, 0, 0, 0, {0, 0}},
+  };
+  for (const Modelo &m : modelos) {
+    SCOPED_TRACE(m.nota);
+    p = TParametros();
+    p.PAjustarDiferencas = p.UsarEsteVlrFreteRateio = true;
+    m.preparo(p);
+    cb.textos.clear();
+    ASSERT_TRUE(Roda(m.nota, QString::fromLatin1(m.tipo), m.ncms)) << cb.textos.join(u'\n').toStdString();
+    EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+    EXPECT_EQ(Campo(&RItemLista::Vlr_ICMS), m.icmsItens);
+    EXPECT_DOUBLE_EQ(Capa(m.nota, "VAL_BASE_ICMS"), m.base);
+    EXPECT_DOUBLE_EQ(Capa(m.nota, "VAL_ICMS"), m.icms);
+    EXPECT_DOUBLE_EQ(Capa(m.nota, "VALDESCONTO"), m.desconto);
+    EXPECT_DOUBLE_EQ(Capa(m.nota, "BASE_PIS_OUTROS"), m.basePisOutros);
+    EXPECT_DOUBLE_EQ(Capa(m.nota, "BASE_COFINS_OUTROS"), m.basePisOutros);
+    EXPECT_DOUBLE_EQ(Capa(m.nota, "PIS_OUTROS"), m.pisOutros);
+    EXPECT_DOUBLE_EQ(Capa(m.nota, "COFINS_OUTROS"), m.cofinsOutros);
+    for (const char *zero : {"VAL_ISENTO", "VAL_OUTROS_ICMS", "VAL_ICMS_DIFERIDO", "VAL_ICM_FRETE_SEGURO",
+                             "VAL_ICMS_OUTROS_FRETE", "VAL_ICMS_DIFERIDO_FSEE"})
+      EXPECT_EQ(Capa(m.nota, zero), 0) << zero;
+    EXPECT_EQ(Le(QStringLiteral("select CALCULAR_ICMS_ST_BRUTO from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1")
+                     .arg(m.nota))
+                  .toString(),
+              "N");
+  }
+}
+
+TEST_F(ConsolidacaoEntrada, ICMSDoCabecalhoNoModoNormal) {
+  // The header informs 170.00 against 171.00. Kept as informed, the largest-ICMS item (3) gives
+  // up the 1.00 and the header keeps 170.00.
+  Executa(kCapa.arg("VAL_ICMS = 170"));
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  ASSERT_EQ(cb.textos.size(), 1);
+  EXPECT_EQ(cb.textos[0],
+            "mtWarning#$#A Diferença entre o valor informado [170,00] e o valor calculado [171,00] do campo [Valor do "
+            "ICMS] é maior que o permitido.\r\nSerá considerado o valor [Informado], conforme parâmetro [Tratar "
+            "diferenças de valores na entrada de peças pelo valor:] em Peças - Parâmetros, aba [Compras].");
+  EXPECT_EQ(Campo(&RItemLista::Vlr_ICMS), (V{1710, 6840, 8450}));
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_ICMS"), 170);
+
+  // A difference that leaves the item negative stops, the header unwritten.
+  Executa(kCapa.arg("VAL_ICMS = 10"));
+  EXPECT_FALSE(Roda(1001));
+  EXPECT_TRUE(erro);
+  EXPECT_TRUE(cb.textos.last().startsWith(u"mtWarning#$#O Valor da diferença [-161,00] ajustado no campo [Valor do "
+                                          u"ICMS], deixou o mesmo negativo [-75,50]."));
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_ICMS"), 10);
+
+  // Keeping the computed value: nothing moves and the header takes 171.00.
+  Executa(kCapa.arg("VAL_ICMS = 170"));
+  Executa(QStringLiteral("update PEC_PARAMETRO set DIFERENCA_INFORMADO_CALCULADO = 'C'"));
+  ASSERT_TRUE(Roda(1001));
+  EXPECT_EQ(Campo(&RItemLista::Vlr_ICMS), (V{1710, 6840, 8550}));
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_ICMS"), 171);
+}
+
+TEST_F(ConsolidacaoEntrada, ModoDiretoSoEscreveOsTotais) {
+  // Printing: no check, the header simply takes the items' totals; stale freight-group values go.
+  Executa(kCapa.arg("VAL_ICMS = 0, VAL_BASE_ICMS = 0, BASE_ICMS_FSEE = 10, VAL_ICM_FRETE_SEGURO = 1.8, "
+                    "DIFERENCA_ICMS_REDUZIDO = 3"));
+  p.ImprimeNota = true;
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_BASE_ICMS"), 950);
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_ICMS"), 171);
+  for (const char *zero : {"BASE_ICMS_FSEE", "VAL_ICM_FRETE_SEGURO", "DIFERENCA_ICMS_REDUZIDO", "BASE_ICMS_AUX_OUTROS"})
+    EXPECT_EQ(Capa(1001, zero), 0) << zero;
+}
+
+TEST_F(ConsolidacaoEntrada, FreteComOCodigoDoItem) {
+  // Freight taxed by each item's code (10, 18 %): 1.05, 4.21 and 4.74 give 0.19, 0.76 and 0.85. The
+  // header informs 1.80 of freight ICMS on a base of 10.00, beside the items' own ICMS.
+  Executa(kCapa.arg("FRETE_USA_CODTRBUT_ITEM = 'S', VAL_ICM_FRETE_SEGURO = 1.8, BASE_ICMS_FSEE = 10, "
+                    "VAL_ICMS_FRETE = 5, ALIQ_ICMS_FRETE = 12"));
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Campo(&RItemLista::ValICMSFSEE), (V{0.19, 0.76, 0.85}));
+  EXPECT_EQ(Campo(&RItemLista::Vlr_ICMFreteSeg), (V{19, 76, 85}));
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_ICM_FRETE_SEGURO"), 1.80);
+  EXPECT_DOUBLE_EQ(Capa(1001, "BASE_ICMS_FSEE"), 10);
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_ICMS"), 171);
+  // The component fields leave the header.
+  EXPECT_EQ(Capa(1001, "VAL_ICMS_FRETE"), 0);
+  EXPECT_EQ(Capa(1001, "ALIQ_ICMS_FRETE"), 0);
+}
+
+TEST_F(ConsolidacaoEntrada, RetidoARessarcirPorLinhaDeItem) {
+  // 1002 with margin 40: item 1 400.00 -> 560.00, 18 % = 100.80 - 72.00 = 28.80; item 2 280.00,
+  // 50.40 - 36.00 = 14.40; item 3 (taxed, no ST rate) 89.99 -> 125.99, 0 - 16.20.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set REGIME_ESPECIAL_ST = 'S' where NUMERO_NOTA_FISCAL = 1002"));
+  p.UsarEstesVlrsICMSRet = true;
+  p.Tipo_Desconto = 1;
+  p.Margem_Lucro = 40;
+  // Without the refund asked for, nothing is to refund.
+  ASSERT_TRUE(Roda(1002)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1002, "VALOR_ICMSRET_ARESSARCIR"), (V{0, 0, 0}));
+  EXPECT_EQ(run->Ressarcimento().Base + run->Ressarcimento().Valor, 0);
+
+  p.CalculaICMSRetARessarcir = true;
+  ASSERT_TRUE(Roda(1002)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1002, "BASE_ICMSRET_ARESSARCIR"), (V{560, 280, 125.99}));
+  EXPECT_EQ(Itens(1002, "VALOR_ICMSRET_ARESSARCIR"), (V{28.80, 14.40, -16.20}));
+  EXPECT_NEAR(run->Ressarcimento().Base, 965.99, 1e-9);
+  EXPECT_NEAR(run->Ressarcimento().Valor, 27.00, 1e-9);
+  EXPECT_NEAR(Capa(1002, "BASE_ICMSRET_ARESSARCIR"), 965.99, 1e-9);
+  EXPECT_NEAR(Capa(1002, "VALOR_ICMSRET_ARESSARCIR"), 27.00, 1e-9);
+  // The second item pass writes the items' retained values again from the item list, and the
+  // special regime's discount with them.
+  EXPECT_EQ(Itens(1002, "VAL_ICMS_RETIDO"), (V{36, 18, 0}));
+  EXPECT_EQ(Itens(1002, "DESCONTO_ICMS_RETIDO"), (V{36, 18, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The second item pass writes the settled values into the stored items, and the header is summed
+// from them (calculo.md, 1001 after the second pass).
+TEST_F(ConsolidacaoEntrada, SegundaPassagemGravaItensECabecalho) {
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+  const struct {
+    const char *coluna;
+    V valores;
+  } itens[] = {
+      {"VAL_ICMS", {17.10, 68.40, 85.50}},      {"BASE_ICMS", {95, 380, 475}},
+      {"ALIQUOTA_ICMS", {18, 18, 18}},          {"VAL_DESCONTO", {5, 20, 25}},
+      {"VAL_FRETE", {1.05, 4.21, 4.74}},        {"BASE_PIS", {95, 380, 475}},
+      {"VAL_PIS", {1.57, 6.27, 7.84}},          {"VAL_COFINS", {7.22, 28.88, 36.10}},
+      {"PCT_COFINS", {7.6, 7.6, 7.6}},          {"VAL_PIS_OUTROS", {0.02, 0.07, 0.08}},
+      {"BASE_PIS_OUTROS", {1.05, 4.21, 4.74}},  {"VAL_COFINS_OUTROS", {0.08, 0.32, 0.36}},
+      {"VAL_CUSTO_MEDIO", {87.16, 348.67, 435.36}}, {"VAL_CUSTO_MEDIO_SEM_ICMSRET", {87.16, 348.67, 435.36}},
+      {"VAL_BASE_IPI", {0, 0, 0}},
+  };
+  for (const auto &c : itens) {
+    const V lidos = Itens(1001, c.coluna);
+    ASSERT_EQ(lidos.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(lidos[k], c.valores[k], 1e-9) << c.coluna << " " << k;
+  }
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CALCULADO || CONFERENCIA from FAT_MOVIMENTO_ITEM where "
+                                          "NUMERO_NOTA_FISCAL = 1001 order by ORDEM")),
+            (QStringList{"SN", "SN", "SN"}));
+  const struct {
+    const char *coluna;
+    double valor;
+  } capa[] = {{"VAL_BASE_PIS", 950},    {"VAL_PIS", 15.68},        {"VAL_BASE_COFINS", 950},
+              {"VAL_COFINS", 72.20},    {"TOT_CUSTO_MEDIO", 871.19}, {"TOT_NOTA_FISCAL", 960},
+              {"VAL_BASE_ICMS", 950},   {"VAL_ICMS", 171},         {"VAL_BASE_IPI", 0}};
+  for (const auto &c : capa) EXPECT_NEAR(Capa(1001, c.coluna), c.valor, 1e-9) << c.coluna;
+  EXPECT_NEAR(run->UltimoCusto().C, 43536, 1e-6);  // the last item's, for the cost test
+}
+
+TEST_F(ConsolidacaoEntrada, SobrasDoCabecalhoNoPrimeiroItem) {
+  // Three items of 300.00 with IPI 10.00 each; the header's customs 100.00, IPI base 899.99 and
+  // PIS under substitution 10.00 do not divide into cents.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_TOTAL_NOTA_ITEM = 300, VAL_IPI = 10 where "
+                         "NUMERO_NOTA_FISCAL = 1001"));
+  Executa(kCapa.arg("TOT_MERCADORIA = 900, VALDESCONTO = 0, VAL_FRETE = 0, TOT_IPI = 30, CALCULAR_IPI = 'S', "
+                    "VAL_BASE_ICMS = 900, VAL_ICMS = 162, VAL_DESP_ADUANEIRA = 100, VAL_BASE_IPI = 899.99, "
+                    "SOMA_PIS_COFINS = 'S', VAL_PIS_SUBST_TRIBUTARIA = 10, VAL_BASE_PIS_SUBTRIBUTA = 900"));
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1001, "VAL_DESP_ADUANEIRA"), (V{33.34, 33.33, 33.33}));
+  const V custo = Itens(1001, "VAL_CUSTO_MEDIO");
+  EXPECT_NEAR(custo[0] - custo[1], 0.01, 1e-9);  // the cent of customs enters the first item's cost
+  EXPECT_NEAR(Itens(1001, "VAL_BASE_IPI")[0], 299.99, 1e-9);  // the -0.01 of the IPI base
+  EXPECT_EQ(Itens(1001, "VAL_BASE_IPI")[1], 300);
+  EXPECT_EQ(Itens(1001, "VAL_PIS_SUBTRIBUTARIA"), (V{3.34, 3.33, 3.33}));
+  EXPECT_EQ(Itens(1001, "VAL_BASE_PIS_ST"), (V{300, 300, 300}));
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_BASE_IPI"), 899.99);  // the header's own stays
+  EXPECT_NEAR(Capa(1001, "TOT_NOTA_FISCAL"), 900 + 30 + 10, 1e-9);
+}
+
+TEST_F(ConsolidacaoEntrada, DiferencialDeICMSDosItens) {
+  // Dealership in SP, supplier in PR at 12 %, dealership rate 18: 6 % of 250.00 and 750.00.
+  Executa(QStringLiteral("insert into GER_ESTADO (UF, PCT_ICMS_ESTADUAL, PCT_ICMS_ITEM_NACIONAL) values ('PR', "
+                         "19, 12)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DIFERENCIAL_ICMS = 'S', UF_CLIENTE = 'PR' where "
+                         "NUMERO_NOTA_FISCAL = 1005"));
+  p.AliqICMSDiferRev = 18;
+  ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1005, "ALIQUOTA_DIFERENCA_ICMS"), (V{12, 12}));
+  EXPECT_EQ(Itens(1005, "DIFERENCA_ICMS_REDUZIDO"), (V{15, 45}));
+  EXPECT_DOUBLE_EQ(Capa(1005, "DIFERENCA_ICMS_REDUZIDO"), 60);
+
+  TdmGeralServer &s = geral->Servidor();
+  EXPECT_EQ(s.RetornaAliqICMSEstadual(QStringLiteral("PR"), 0), "12,00");
+  EXPECT_EQ(s.RetornaAliqICMSEstadual(QStringLiteral("PR"), 1), "19,00");  // no imported rate: the state's
+  EXPECT_EQ(s.RetornaAliqICMSEstadual(QStringLiteral("XX"), 0), "0,00");
+  const struct {
+    const char *uf, *mgsp;
+    double retido, esperado;
+  } casos[] = {{"MG", "N", 0, 73.17}, {"SP", "N", 0, 60}, {"MG", "S", 0, 60}, {"SP", "N", 10, 49.40},
+               {"SP", "N", 100, 54}};
+  for (const auto &c : casos) {
+    apl.SetUFRevenda(QString::fromLatin1(c.uf));
+    EXPECT_NEAR(s.CalculaDiferICMSReduzido(1000, 12, 18, 0, c.retido, QString::fromLatin1(c.mgsp)), c.esperado, 1e-9)
+        << c.uf << c.mgsp << c.retido;
+  }
+  EXPECT_EQ(s.CalculaDiferICMSReduzido(1000, 18, 12, 0, 0, QStringLiteral("N")), 0);  // no difference to pay
+}
+
+TEST_F(ConsolidacaoEntrada, ICMSRetidoDoFretePagoPeloCompradorNaImportacao) {
+  // Without PIS/COFINS the import's customs values are the items: ICMS 4 % grossed up, 41.66 on
+  // 1041.66, and the running total N is the goods' 1000.00: base 1300.00, value 156.00.
+  Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set CALCULA_PIS_COFINS = 'N' where TIPO_TRANSACAO = 'E03'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_ICMS = 41.66, VAL_BASE_ICMS = 1041.66, "
+                         "PCT_MVA_ICMSRET_PF = 30, PCT_ALIQICMS_ICMSRET_PF = 12 where NUMERO_NOTA_FISCAL = 1003"));
+  ASSERT_TRUE(Roda(1003, QStringLiteral("E03"))) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+  EXPECT_DOUBLE_EQ(Capa(1003, "BASE_ICMS_RETIDO_PF"), 1300);
+  EXPECT_DOUBLE_EQ(Capa(1003, "VAL_ICMS_RETIDO_PF"), 156);
+  EXPECT_EQ(Itens(1003, "BASE_ICMS_RETIDO_PF"), (V{390, 650, 260}));
+  EXPECT_EQ(Itens(1003, "VAL_ICMS_RETIDO_PF"), (V{46.80, 78, 31.20}));
+  EXPECT_EQ(Itens(1003, "VAL_ICMS"), (V{12.50, 20.83, 8.33}));
+  EXPECT_DOUBLE_EQ(Capa(1003, "TOT_NOTA_FISCAL"), 1000);
+}
+
+TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
+  // Addition 1 (87083090) informs a base of 1600.00 against the items' 800.00: 300.00 -> 600.00,
+  // 500.00 -> 1000.00. Its PIS is 0.02 above the calculated 33.60 (within tolerance, applied to the
+  // item of the largest value); addition 2's COFINS is 0.10 above 9.65 and asks.
+  data::ClientDataSet di;
+  di.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+  di.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
+  for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
+    di.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
+  di.CreateDataSet();
+  di.AppendRecord({1, QStringLiteral("87083090"), 1600, 33.62, 154.40});
+  di.AppendRecord({2, QStringLiteral("40169990"), 100, 2.10, 9.75});
+  const QString pergunta =
+      "mtConfirmation#$#Valores de Base e/ou Valor do PIS/COFINS informados desta Adição [2] e deste NCM [40169990] "
+      "\r\nBase PIS/COFINS [100,00]: \r\nValor PIS [2,10]: \r\nValor COFINS [9,75]: \r\nDiferem dos valores de Base "
+      "e/ou Valor do PIS/COFINS calculados: \r\nBase PIS/COFINS [100,00]: \r\nValor PIS [2,10]: \r\nValor COFINS "
+      "[9,65]: \r\n Aceitar o valor informado? ";
+
+  cb.Confirmacoes = {false};
+  EXPECT_FALSE(Roda(1003, QStringLiteral("E03"), &di));
+  EXPECT_TRUE(erro);
+  EXPECT_EQ(cb.textos, QStringList{pergunta});
+  EXPECT_EQ(Itens(1003, "BASE_PIS"), (V{600, 1000, 100}));
+  EXPECT_EQ(Itens(1003, "VAL_PIS"), (V{12.60, 21.02, 2.10}));  // the first addition went through
+  EXPECT_EQ(Itens(1003, "VAL_COFINS"), (V{57.90, 96.50, 9.65}));  // the refused one did not
+
+  erro = false;
+  cb.textos.clear();
+  cb.Confirmacoes = {true};
+  ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &di));
+  EXPECT_EQ(cb.textos, QStringList{pergunta});
+  EXPECT_EQ(Itens(1003, "VAL_COFINS"), (V{57.90, 96.50, 9.75}));
+  EXPECT_NEAR(Capa(1003, "VAL_PIS"), 35.72, 1e-9);
 }
 
 }  // namespace

@@ -55,11 +55,22 @@ TEST_F(ConsultasImpostosModulo, RatesCodesAndSurcharge) {
   // Outside input stays data: a quote in the transaction type finds nothing and breaks nothing.
   EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 90010, 9060, "E'--", "SP"), 0);
 
-  const ResultadoICMSFSEE r = CalculaICMSFSEE("S", "S", 100, 12, BuscaCodigoTributacao(s, 9060));
-  EXPECT_DOUBLE_EQ(r.ICMS, 7.20);
-  EXPECT_DOUBLE_EQ(r.Base, 100);
-  EXPECT_NEAR(r.ICMSReduzido, 4.80, 1e-9);
+  // The module's own operation, by the stored code: without and with the reduced base.
+  double isento = -1, outros = -1, base = -1, reduzido = -1;
+  bool substituicao = true;
+  EXPECT_DOUBLE_EQ(s.CalculaICMSFSEE("S", "N", 100, 12, 9060, isento, outros, base, reduzido, substituicao), 7.20);
+  EXPECT_EQ((std::vector<double>{isento, outros, base, reduzido}), (std::vector<double>{40, 0, 60, 0}));
+  EXPECT_FALSE(substituicao);
+  EXPECT_DOUBLE_EQ(s.CalculaICMSFSEE("S", "S", 100, 12, 9060, isento, outros, base, reduzido, substituicao), 7.20);
+  EXPECT_EQ(base, 100);
+  EXPECT_EQ(isento + outros, 0);
+  EXPECT_NEAR(reduzido, 4.80, 1e-9);
+  // No code row: everything 0.
+  EXPECT_EQ(s.CalculaICMSFSEE("S", "N", 100, 12, 1, isento, outros, base, reduzido, substituicao), 0);
+  EXPECT_EQ(isento + outros + base + reduzido, 0);
   EXPECT_FALSE(BuscaCodigoTributacao(s, 1).has_value());
+  EXPECT_DOUBLE_EQ(s.ArredondaUmValor("S", 10.005), 10.01);
+  EXPECT_DOUBLE_EQ(s.ArredondaUmValor("N", 10.009), 10.00);
 
   const ConsultasImpostos q = ConsultasDoModulo(s, true, 90010, "E01", "SP");
   EXPECT_DOUBLE_EQ(q.AliquotaICMS(9353), 12);

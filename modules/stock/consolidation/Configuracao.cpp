@@ -1,6 +1,8 @@
 #include "modules/stock/consolidation/Configuracao.h"
 
 #include <QScopeGuard>
+#include <stdexcept>
+#include <string>
 
 #include "core/conexao/SQLDataSet.h"
 #include "modules/general/udmGeral.h"
@@ -29,16 +31,33 @@ const char *const kNumerosCabecalho[] = {
     "VAL_CREDITO_ICMS_SIMPLES_NAC", "CLIENTE", "CONTATO", "FATOPERACAO_ORIGINAL",
     "VAL_TRIBIBSUF_REG", "VAL_TRIBIBSMUN_REG", "VAL_TRIBCBS_REG", "VAL_TRIBIBSUF_GOV", "VAL_TRIBIBSMUN_GOV",
     "VAL_TRIBCBS_GOV", "VAL_IBS", "VAL_VNFTOT_REF_TRIB", "VDIFCBS", "VDIFIBSUF", "VDIFIBSMUN", "BASE_CBSIBS",
-    "VAL_IBS_MUNICIPAL", "VAL_IBS_ESTADUAL", "VAL_CBS", "VAL_IBS_ISENTO", "VAL_CBS_ISENTO", "BASE_IS", "VAL_IS"};
+    "VAL_IBS_MUNICIPAL", "VAL_IBS_ESTADUAL", "VAL_CBS", "VAL_IBS_ISENTO", "VAL_CBS_ISENTO", "BASE_IS", "VAL_IS",
+    "VAL_DESP_ADUANEIRA", "VAL_PESO_LIQUIDO", "IMPOSTO_IMPORTACAO", "CFOP_ICMS_FRETE", "DIFERENCA_ICMS_REDUZIDO",
+    "VALOR_ICMS_AUX_OUTROS", "VAL_OUTROS_FSEE", "VAL_ISENTO_FSEE", "DIFER_ICMS_REDUZ_FSEE", "VAL_ICMS_DIFERIDO_FSEE",
+    "TOT_SUFRAMA", "VAL_SERVICO_COMANDER", "VAL_AFRMM", "VAL_MAJORACAO_COFINS", "VAL_BASE_PIS", "VAL_PIS",
+    "VAL_BASE_COFINS", "VAL_COFINS"};
 const char *const kTextosCabecalho[] = {
     "SOMA_ICMS_RETIDO", "SOMA_ICMRET_CUSTO", "CALCULAR_IPI", "SOMA_IPI_BASE_ICMS", "CALC_BASE_ICMS_LEI_MG",
     "BASE_ICMS_RETIDO_BRUTO", "REGIME_ESPECIAL_ST", "CONSIDERA_ICMS_ST_XML", "CONSIDERAR_PISCOFINS_XML",
     "DEDUZ_ICMS_FPF_CUSTO_PECA", "SOMA_ICMS_NORMAL_CUSTO", "FRETE_USA_CODTRBUT_ITEM", "ICMSDESONERADO_DESCONTADONOTA",
     "SOMA_ICMS_ANTECIPADO_CUSTO", "BASE_CALCULO_REDUZIDA", "ENTRADA_INDUSTRIALIZACAO", "SOMAR_ICMSST_BASE_PISCOFINS",
     "RATEIO_PIS_COFINS_FPF_TUDO", "NOTA_PRODUTO_IMPORTADO", "UF_CLIENTE", "TIPO_TRANSACAO", "SERIE_NOTA_FISCAL",
-    "STATUS"};
+    "STATUS", "SOMA_ICMS_NORMAL", "VAL_IPI_CUSTO", "SUBST_PISCOFINS_PECA", "SOMA_PIS_COFINS", "SOMAR_II_TOTAL_NF",
+    "DIFERENCIAL_ICMS", "TIPO_DIFER_ICMS_MG_SP"};
 
 }  // namespace
+
+double TValoresCabecalho::Valor(const char *Coluna) const {
+  const auto v = numeros_.constFind(QLatin1String(Coluna));
+  if (v == numeros_.cend()) throw std::logic_error(std::string("coluna de cabeçalho não lida: ") + Coluna);
+  return *v;
+}
+
+QString TValoresCabecalho::Texto(const char *Coluna) const {
+  const auto v = textos_.constFind(QLatin1String(Coluna));
+  if (v == textos_.cend()) throw std::logic_error(std::string("coluna de cabeçalho não lida: ") + Coluna);
+  return *v;
+}
 
 void TValoresCabecalho::Le(const data::ClientDataSet &n) {
   numeros_.clear();

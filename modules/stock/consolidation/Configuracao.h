@@ -18,8 +18,9 @@ namespace consolidacao {
 class TValoresCabecalho {
  public:
   void Le(const data::ClientDataSet &cdsNota);
-  double Valor(const char *Coluna) const { return numeros_.value(QLatin1String(Coluna)); }
-  QString Texto(const char *Coluna) const { return textos_.value(QLatin1String(Coluna)); }
+  // A column the header was not read for is a fault of the caller: it raises.
+  double Valor(const char *Coluna) const;
+  QString Texto(const char *Coluna) const;
   bool Marcado(const char *Coluna) const { return Texto(Coluna) == u"S"; }
   void AlteraValor(const char *Coluna, double Valor) { numeros_[QLatin1String(Coluna)] = Valor; }
 

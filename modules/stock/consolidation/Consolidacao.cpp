@@ -6,7 +6,9 @@
 #include "core/conexao/SQLDataSet.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
+#include "modules/stock/consolidation/CamposNota.h"
 #include "modules/stock/consolidation/Consulta.h"
+#include "modules/stock/consolidation/ConsultasImpostosModulo.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -16,19 +18,15 @@ namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
 
-// Field readers of the current record: null numbers read 0, null texts empty.
-double F(const data::ClientDataSet &d, const char *c) {
-  const data::Field &f = d.FieldByName(QLatin1String(c));
-  return f.IsNull() ? 0 : f.AsFloat();
-}
-int I(const data::ClientDataSet &d, const char *c) { return int(F(d, c)); }
-QString S(const data::ClientDataSet &d, const char *c) {
-  const data::Field &f = d.FieldByName(QLatin1String(c));
-  return f.IsNull() ? QString() : f.AsString().trimmed();
-}
-bool Sim(const data::ClientDataSet &d, const char *c) { return S(d, c) == u"S"; }
+// The tax-code attributes of the first item pass.
+struct TCodigo {
+  bool Tributado = false;
+  QString OperacaoFiscal, Substituicao, ReduzIPI;
+  double PctBaseICMS = 0, PctBaseST = 0;
+};
 
-// Opens one of the module's own datasets on the invoice's key (and more parameters when given).
+}  // namespace
+
 void AbreDaNota(data::ClientDataSet &ds, const data::ClientDataSet &Nota) {
   ds.Close();
   ds.ParamByName(QStringLiteral("Empresa")).SetAsInteger(udmGeral::Contexto().Empresa());
@@ -38,15 +36,6 @@ void AbreDaNota(data::ClientDataSet &ds, const data::ClientDataSet &Nota) {
   ds.ParamByName(QStringLiteral("TipoTransacao")).SetAsString(S(Nota, "TIPO_TRANSACAO"));
   ds.ParamByName(QStringLiteral("Contador")).SetAsInteger(I(Nota, "CONTADOR"));
 }
-
-// The tax-code attributes of the first item pass.
-struct TCodigo {
-  bool Tributado = false;
-  QString OperacaoFiscal, Substituicao, ReduzIPI;
-  double PctBaseICMS = 0, PctBaseST = 0;
-};
-
-}  // namespace
 
 TConsolidacao::TConsolidacao(TdmGeralServer &Modulo, const TParametros &Parametros, bool &pNotaEntradaErro,
                              TDBXCallback *cbPfMensagem)
@@ -62,7 +51,19 @@ bool TConsolidacao::Executa(const data::ClientDataSet &poNota, const data::Clien
   if (!CarregaCabecalho(poNota)) return false;
   if (!p_.ImprimeNota && !VerificaCabecalho()) return false;
   if (!PrimeiraPassagem(!poNCMsDaDI.IsEmpty())) return false;
-  return TotaisEAjuste();
+  if (!TotaisEAjuste()) return false;
+  if (!ImpostosDosItens()) return false;
+  RessarceRetido();
+  data::ClientDataSet di;
+  if (poNCMsDaDI.Active()) di.CopyDataFrom(poNCMsDaDI);
+  SegundaPassagem(di);
+  if (!TotaisFinais(di)) return false;
+  data::ClientDataSet &it = s_.cdsItens;
+  AbreDaNota(it, s_.cdsNota);
+  it.SetFilter(QString());
+  it.SetFiltered(false);
+  it.Close();
+  return true;
 }
 
 bool TConsolidacao::CarregaCabecalho(const data::ClientDataSet &poNota) {
@@ -512,13 +513,17 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
   return true;
 }
 
-bool TConsolidacao::TotaisEAjuste() {
-  TValoresCabecalho &h = cfg_.Cabecalho;
+RegrasDiferenca TConsolidacao::Regras() const {
   RegrasDiferenca regras;
   regras.ToleraEntrada = cfg_.ToleraEntrada;
   regras.BloqueiaDiferenca = cfg_.BloqueiaDiferenca;
   regras.TrataDiferenca = cfg_.TrataDiferenca;
-  VerificadorDiferencas v(regras, cb_, erro_);
+  return regras;
+}
+
+bool TConsolidacao::TotaisEAjuste() {
+  TValoresCabecalho &h = cfg_.Cabecalho;
+  VerificadorDiferencas v(Regras(), cb_, erro_);
 
   CabecalhoTotais cab;
   cab.TOT_MERCADORIA = h.Valor("TOT_MERCADORIA");
@@ -576,6 +581,194 @@ bool TConsolidacao::TotaisEAjuste() {
   oa.UsarEsteVlrFreteRateio = p_.UsarEsteVlrFreteRateio;
   oa.Tipo_Desconto = p_.Tipo_Desconto;
   return AjustaDiferencasCabecalho(v, oa, cd, totais_, itens_, descontoCabecalho_);
+}
+
+ContextoImpostos TConsolidacao::ContextoDaPassagem() const {
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+  ContextoImpostos c;
+  c.ConsideraICMSSTXML = cfg_.ConsideraICMSInformado;
+  c.SomaIPIBaseICMS = h.Marcado("SOMA_IPI_BASE_ICMS");
+  c.CalcularIPI = h.Marcado("CALCULAR_IPI");
+  c.BaseICMSRetidoBruto = h.Marcado("BASE_ICMS_RETIDO_BRUTO");
+  c.BaseCalculoReduzida = cfg_.BaseReduzidaNota == u"S";
+  c.NotaImportada = h.Marcado("NOTA_PRODUTO_IMPORTADO");
+  c.ICMSDesoneradoDescontado = h.Marcado("ICMSDESONERADO_DESCONTADONOTA");
+  c.CalcBaseICMSLeiMG = h.Marcado("CALC_BASE_ICMS_LEI_MG");
+  c.FreteUsaCodTributItem = h.Marcado("FRETE_USA_CODTRBUT_ITEM");
+  c.SomarICMSSTBasePisCofins = cfg_.SomarICMSSTBasePisCofins == u"S";
+  c.ConsiderarPisCofinsXML = cfg_.ConsideraPisCofinsInformado;
+  c.VAL_ICMS = h.Valor("VAL_ICMS");
+  c.VAL_ICMS_RETIDO = h.Valor("VAL_ICMS_RETIDO");
+  c.VAL_BASE_ICM_RETIDO = h.Valor("VAL_BASE_ICM_RETIDO");
+  c.BASE_ICMSRET_ARECOLHER = h.Valor("BASE_ICMSRET_ARECOLHER");
+  c.VALOR_ICMSRET_ARECOLHER = h.Valor("VALOR_ICMSRET_ARECOLHER");
+  c.IMPOSTO_IMPORTACAO = h.Valor("IMPOSTO_IMPORTACAO");
+  c.TOT_MERCADORIA = h.Valor("TOT_MERCADORIA");
+  c.VAL_DESP_ADUANEIRA = h.Valor("VAL_DESP_ADUANEIRA");
+  c.VAL_PESO_LIQUIDO = h.Valor("VAL_PESO_LIQUIDO");
+  c.VAL_MAJORACAO_COFINS = h.Valor("VAL_MAJORACAO_COFINS");
+  c.CFOP_ICMS_FRETE = int(h.Valor("CFOP_ICMS_FRETE"));
+  c.Subtipo = cfg_.Subtipo;
+  c.ModoPisCofins = cfg_.ModoPisCofins;
+  c.DivisaoOutros = cfg_.DivisaoReduzida == u"O";
+  c.SomenteValoresXML = cfg_.SomenteValoresXML;
+  c.ImportaST = cfg_.RecalculaMVA;
+  c.MarcaRENA = udmGeral::Contexto().Marca() == u"RENA";
+  c.TributaIPIPecas = udmGeral::Contexto().Tributa_IPI_Pecas();
+  c.NaoTiraICMSFretePF = cfg_.ICMSRetFretePFNaoTira;
+  c.IPIBasePis = cfg_.IPIBasePis;
+  c.ExcluirICMSBasePisCofins = s_.bPvExcluirICMSBasePisCofins;
+  c.ExcluirICMSDiferBasePisCofins = s_.bPvEclICMSDiferBasePisCofins;
+  c.ExcluirFCPBasePisCofins = s_.bPvExcluirFCPBasePisCofins;
+  const int codigos[4] = {cfg_.CodFrete, cfg_.CodSeguro, cfg_.CodEncargos, cfg_.CodEmbalagem};
+  const double pcts[4] = {cfg_.PctBaseFrete, cfg_.PctBaseSeguro, cfg_.PctBaseEncargos, cfg_.PctBaseEmbalagem};
+  const double aliquotas[4] = {h.Valor("ALIQ_ICMS_FRETE"), h.Valor("ALIQ_ICMS_SEGURO"),
+                               h.Valor("ALIQ_ICMS_ENC_FINANCEIRO"), h.Valor("ALIQ_ICMS_EMBALAGEM")};
+  for (int k = 0; k < 4; ++k) {
+    c.CodFSEE[k] = codigos[k];
+    c.PctBaseFSEE[k] = pcts[k];
+    c.AliqFSEE[k] = aliquotas[k];
+  }
+  c.BaseICMSFreteCabecalho = h.Valor("BASE_ICMS_FRETE");
+  c.OutrosFreteCabecalho = h.Valor("VAL_ICMS_OUTROS_FRETE");
+  c.SomaItensST = totaisItens_.ItensST;
+  c.SomaItensSTARecolher = totaisItens_.ItensSTARecolher;
+  c.UsarEstesVlrsICMSOutros = p_.UsarEstesVlrsICMSOutros;
+  c.EstPecas_ST = p_.EstPecas_ST;
+  c.Nota_Devolvida = p_.Nota_Devolvida;
+  c.PAjustarDiferencas = p_.PAjustarDiferencas;
+  c.UsarEstesVlrsICMSRet = p_.UsarEstesVlrsICMSRet;
+  c.UsarEstesVlrsICMSRetRecol = p_.UsarEstesVlrsICMSRetRecol;
+  c.Soma_FretePF_ICMRet = p_.Soma_FretePF_ICMRet;
+  c.UsarBasePisCofinsInformada = p_.UsarBasePisCofinsInformada;
+  return c;
+}
+
+ConsultasImpostos TConsolidacao::ConsultasDaPassagem() {
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+  ConsultasImpostos q =
+      ConsultasDoModulo(s_, p_.EstPecas_ST, int(h.Valor("CLIENTE")), h.Texto("TIPO_TRANSACAO"), h.Texto("UF_CLIENTE"));
+  q.ItemTributaIPI = [](int Item) {
+    return TdmGeralFiscalServer().ItemTributaIPI(udmGeral::Contexto().Empresa(), Item);
+  };
+  return q;
+}
+
+bool TConsolidacao::ImpostosDosItens() {
+  if (itens_.empty()) return true;
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+  const ContextoImpostos ci = ContextoDaPassagem();
+  const ConsultasImpostos q = ConsultasDaPassagem();
+  impostos_ = PassagemImpostos(ci, q, itens_);
+
+  VerificadorDiferencas v(Regras(), cb_, erro_);
+  ContextoConferenciaST cs;
+  cs.PAjustarDiferencas = p_.PAjustarDiferencas;
+  cs.SomenteValoresXML = cfg_.SomenteValoresXML;
+  cs.ConsideraICMSSTXML = ci.ConsideraICMSSTXML;
+  cs.UsarEstesVlrsICMSRet = p_.UsarEstesVlrsICMSRet;
+  cs.UsarEstesVlrsICMSRetRecol = p_.UsarEstesVlrsICMSRetRecol;
+  cs.ImportaST = ci.ImportaST;
+  cs.VAL_BASE_ICM_RETIDO = h.Valor("VAL_BASE_ICM_RETIDO");
+  cs.VAL_ICMS_RETIDO = h.Valor("VAL_ICMS_RETIDO");
+  cs.FreteUsaCodTributItem = ci.FreteUsaCodTributItem;
+  cs.BaseCalculoReduzida = ci.BaseCalculoReduzida;
+  cs.VAL_FRETE = h.Valor("VAL_FRETE");
+  cs.VAL_SEGURO = h.Valor("VAL_SEGURO");
+  cs.VAL_EMBALAGEM = h.Valor("VAL_EMBALAGEM");
+  for (int k = 0; k < 4; ++k) {
+    cs.CodFSEE[k] = ci.CodFSEE[k];
+    cs.AliqFSEE[k] = ci.AliqFSEE[k];
+  }
+  if (!ci.FreteUsaCodTributItem) {
+    // The header's freight CFOP is the freight's code, as in the item tax pass.
+    cs.CodFSEE[0] = ci.CFOP_ICMS_FRETE;
+    cs.AliqFSEE[0] = q.AliquotaICMS(ci.CFOP_ICMS_FRETE);
+  }
+  cs.ArredICMS = itens_.back().ArredICMS;
+  cs.MaiorItem = IndiceMaiorItem(itens_, &RItemLista::Pct_Item);
+  double somaComponentes = h.Valor("VAL_ICMS_FRETE") + h.Valor("VAL_ICMS_SEGURO") +
+                           h.Valor("VAL_ICMS_ENC_FINANCEIRO") + h.Valor("VAL_ICMS_EMBALAGEM");
+  if (!ConfereRetidoEFrete(v, cs, q, itens_, impostos_, somaComponentes)) return false;
+
+  const RItemLista &ultimo = itens_.back();
+  ContextoTotaisCabecalho ct;
+  ct.SomenteValoresXML = cfg_.SomenteValoresXML;
+  ct.ImprimeNota = p_.ImprimeNota;
+  ct.PAjustarDiferencas = p_.PAjustarDiferencas;
+  ct.UsarEstesVlrsICMSNormal = p_.UsarEstesVlrsICMSNormal;
+  ct.UsarEstesVlrsICMSOutros = p_.UsarEstesVlrsICMSOutros;
+  ct.NotaImportada = ci.NotaImportada;
+  ct.SomaIPIBaseICMS = ci.SomaIPIBaseICMS;
+  ct.FreteUsaCodTributItem = ci.FreteUsaCodTributItem;
+  ct.ICMSOperacaoPropria = icmsOperProp_;
+  ct.ICMSSTBruto = totaisItens_.ICMSSTBruto;
+  ct.TOT_IPI = h.Valor("TOT_IPI");
+  ct.ICMSInformado = cfg_.ICMSInformado;
+  ct.BaseICMSInformada = cfg_.BaseICMSInformada;
+  ct.SomaICMSComponentes = somaComponentes;
+  ct.VAL_FRETE = h.Valor("VAL_FRETE");
+  ct.VAL_SEGURO = h.Valor("VAL_SEGURO");
+  ct.VAL_EMBALAGEM = h.Valor("VAL_EMBALAGEM");
+  ct.VAL_ENCARGOS_FINANCEIROS = h.Valor("VAL_ENCARGOS_FINANCEIROS");
+  ct.DescontoCabecalho = descontoCabecalho_;
+  ct.DIFERENCA_ICMS_REDUZIDO = h.Valor("DIFERENCA_ICMS_REDUZIDO");
+  ct.BASE_ICMS_AUX_OUTROS = h.Valor("BASE_ICMS_AUX_OUTROS");
+  ct.VALOR_ICMS_AUX_OUTROS = h.Valor("VALOR_ICMS_AUX_OUTROS");
+  ct.VAL_ICM_FRETE_SEGURO = h.Valor("VAL_ICM_FRETE_SEGURO");
+  ct.BASE_ICMS_FSEE = h.Valor("BASE_ICMS_FSEE");
+  ct.VAL_OUTROS_FSEE = h.Valor("VAL_OUTROS_FSEE");
+  ct.VAL_ISENTO_FSEE = h.Valor("VAL_ISENTO_FSEE");
+  ct.DIFER_ICMS_REDUZ_FSEE = h.Valor("DIFER_ICMS_REDUZ_FSEE");
+  ct.VAL_ICMS_DIFERIDO_FSEE = h.Valor("VAL_ICMS_DIFERIDO_FSEE");
+  ct.UltimoTemICMSRetARecolher = ultimo.TemICMSRetARecolher;
+  ct.UltimoTemSTXML = ultimo.Vlr_Base_ICMS_RT_IMPORTADO_NFE > 0;
+  ct.UltimoAntecipado = ultimo.Calcula_icms_antecipado == u"S";
+  ct.ImportaST = ci.ImportaST;
+  QVariantHash campos;
+  if (!TotaisCabecalho(v, ct, itens_, impostos_, campos)) return false;
+  GravaCabecalho(campos);
+  return true;
+}
+
+void TConsolidacao::GravaCabecalho(const QVariantHash &Campos) {
+  data::ClientDataSet &nota = s_.cdsNota;
+  nota.Edit();
+  for (auto c = Campos.cbegin(); c != Campos.cend(); ++c) nota.SetFieldValues(c.key(), c.value());
+  nota.Post();
+}
+
+void TConsolidacao::RessarceRetido() {
+  ressarcimento_ = {};
+  if (!p_.UsarEstesVlrsICMSRet || !p_.CalculaICMSRetARessarcir) return;
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+  ContextoRessarcimento c;
+  c.VAL_ICMS_RETIDO = h.Valor("VAL_ICMS_RETIDO");
+  c.VAL_BASE_ICM_RETIDO = h.Valor("VAL_BASE_ICM_RETIDO");
+  c.BaseICMSRetidoBruto = h.Marcado("BASE_ICMS_RETIDO_BRUTO");
+  c.RegimeEspecialST = h.Marcado("REGIME_ESPECIAL_ST");
+  c.NaoTiraICMSFretePF = cfg_.ICMSRetFretePFNaoTira;
+  c.Soma_FretePF_ICMRet = p_.Soma_FretePF_ICMRet;
+  data::ClientDataSet &it = s_.cdsItens;
+  AbreDaNota(it, s_.cdsNota);
+  it.Open();
+  for (it.First(); !it.Eof(); it.Next()) {
+    const RItemLista *item = BuscaItem(itens_, I(it, "ORDEM"), I(it, "ITEM_ESTOQUE"));
+    if (!item) continue;
+    LinhaRessarcimento l;
+    l.BASE_ICMSRET_ARESSARCIR = F(it, "BASE_ICMSRET_ARESSARCIR");
+    l.VALOR_ICMSRET_ARESSARCIR = F(it, "VALOR_ICMSRET_ARESSARCIR");
+    l.DESCONTO_ICMS_RETIDO = F(it, "DESCONTO_ICMS_RETIDO");
+    RessarceItem(c, *item, l, ressarcimento_);
+    it.Edit();
+    it.SetFieldValues(QStringLiteral("BASE_ICMSRET_ARESSARCIR"), l.BASE_ICMSRET_ARESSARCIR);
+    it.SetFieldValues(QStringLiteral("VALOR_ICMSRET_ARESSARCIR"), l.VALOR_ICMSRET_ARESSARCIR);
+    it.SetFieldValues(QStringLiteral("VAL_BASE_ICM_RETIDO"), l.VAL_BASE_ICM_RETIDO);
+    it.SetFieldValues(QStringLiteral("VAL_ICMS_RETIDO"), l.VAL_ICMS_RETIDO);
+    it.SetFieldValues(QStringLiteral("ALIQ_ICMS_RETIDO"), l.ALIQ_ICMS_RETIDO);
+    it.SetFieldValues(QStringLiteral("DESCONTO_ICMS_RETIDO"), l.DESCONTO_ICMS_RETIDO);
+    it.Post();
+  }
 }
 
 }  // namespace consolidacao

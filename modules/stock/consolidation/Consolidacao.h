@@ -10,8 +10,12 @@
 
 #include "modules/stock/consolidation/AjusteDiferencas.h"
 #include "modules/stock/consolidation/Configuracao.h"
+#include "modules/stock/consolidation/ConferenciaImpostos.h"
 #include "modules/stock/consolidation/ItemLista.h"
+#include "modules/stock/consolidation/PassagemImpostos.h"
 #include "modules/stock/consolidation/RegrasItem.h"
+#include "modules/stock/consolidation/RessarcimentoST.h"
+#include "modules/stock/consolidation/SegundaPassagem.h"
 #include "modules/stock/consolidation/TotaisNota.h"
 #include "platform/remote/Callback.h"
 
@@ -48,6 +52,16 @@ struct TParametros {
   double AliqICMSDiferRev = 0;
 };
 
+// Running sums of the second item pass, compared with the header after it.
+struct SomasSegundaPassagem {
+  double DespAduaneira = 0, Servico = 0, AFRMM = 0, ImpostoImportacao = 0, Suframa = 0;
+  double BaseIPIRateada = 0, BaseIPITodos = 0;
+  double BaseAuxOutros = 0, ValorAuxOutros = 0, BaseICMS = 0, ValorICMS = 0;
+  double CreditoSimplesNacional = 0;
+  double BasePis = 0, ValorPis = 0, BaseCofins = 0, ValorCofins = 0;
+  double RetencaoPis = 0, RetencaoCofins = 0;
+};
+
 // The fiscal-operation (CFOP) attributes of the item being read.
 struct RInfoItem {
   double AliqICMS = 0;
@@ -72,9 +86,11 @@ class TConsolidacao {
   TConsolidacao(const TConsolidacao &) = delete;
   TConsolidacao &operator=(const TConsolidacao &) = delete;
 
-  // Loads the header named by poNota's key and runs the phases up to the adjustment of the header
-  // differences. False after a stop: the message went out and the error flag is up. A database
-  // error propagates.
+  // Loads the header named by poNota's key and runs the phases: the first item pass, the totals
+  // check and the adjustment of the header differences, the item tax pass with its checks against
+  // the header, the header totals and the retained ICMS to refund, the second item pass that
+  // writes the items with their cost, and the header totals and remainders after it. False after
+  // a stop: the message went out and the error flag is up. A database error propagates.
   bool Executa(const data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI);
 
   const TConfiguracao &Configuracao() const { return cfg_; }
@@ -83,6 +99,11 @@ class TConsolidacao {
   const TotaisLista &Totais() const { return totais_; }
   double DescontoCabecalho() const { return descontoCabecalho_; }  // the header discount at work
   bool AlgumICMSOperacaoPropria() const { return icmsOperProp_; }
+  const TotaisImpostos &TotaisDosImpostos() const { return impostos_; }
+  const TotaisRessarcimento &Ressarcimento() const { return ressarcimento_; }
+  const SomasSegundaPassagem &SomasFinais() const { return somas2_; }
+  // The cost of the last item the second pass computed (the cost test reads only that one).
+  const CustoItem &UltimoCusto() const { return ultimoCusto_; }
 
  private:
   bool Para(const QString &Texto);  // an "mtError" stop
@@ -96,6 +117,25 @@ class TConsolidacao {
                        const QString &NCM);
   void CalculaRebateItem();
   void LeMovimentoImpostos(RItemLista &Item);
+  RegrasDiferenca Regras() const;
+  ContextoImpostos ContextoDaPassagem() const;
+  ConsultasImpostos ConsultasDaPassagem();
+  bool ImpostosDosItens();
+  void GravaCabecalho(const QVariantHash &Campos);
+  void RessarceRetido();
+  void SegundaPassagem(data::ClientDataSet &DI);
+  void EscreveItem(RItemLista &r, data::ClientDataSet &DI);
+  void PisCofinsDoItem(RItemLista &r);
+  void Conferencia();
+  bool PisCofinsDaDeclaracao(RItemLista &r, data::ClientDataSet &DI);
+  void PisCofinsInformados(RItemLista &r);
+  void CustoDoItem(const RItemLista &r);
+  void ValoresFinaisDoItem(const RItemLista &r);
+  bool TotaisFinais(data::ClientDataSet &DI);
+  bool ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI);
+  void DistribuiSobras(double (&Sobras)[14]);
+  void EscreveCabecalhoFinal();
+  void DiferencialICMS();
 
   TdmGeralServer &s_;
   TParametros p_;
@@ -108,6 +148,13 @@ class TConsolidacao {
   TotaisLista totais_;
   double descontoCabecalho_ = 0;
   bool icmsOperProp_ = false;
+  TotaisImpostos impostos_;
+  TotaisRessarcimento ressarcimento_;
+  SomasSegundaPassagem somas2_;
+  CustoItem ultimoCusto_;
+  bool simplesRemessa_ = false;  // the last CFOP read was a simple shipment
+  bool creditoNosItens_ = false;  // some item carries its own Simples Nacional credit
+  double retencaoPis_ = 0, retencaoCofins_ = 0;  // of the item being written
 };
 
 }  // namespace consolidacao

@@ -75,3 +75,20 @@ ConsultasImpostos ConsultasDoModulo(TdmGeralServer &s, bool EstPecas_ST, int Cli
 }
 
 }  // namespace consolidacao
+
+double TdmGeralServer::CalculaICMSFSEE(const QString &PArredonda, const QString &PBCReduz, double PValor,
+                                       double PAliq_ICMS, int PCodtributacao, double &PValIsento, double &PValOutros,
+                                       double &PValBase, double &PICMS_Reduzido, bool &PSubstituicao) {
+  const consolidacao::ResultadoICMSFSEE r = consolidacao::CalculaICMSFSEE(
+      PArredonda, PBCReduz, PValor, PAliq_ICMS, consolidacao::BuscaCodigoTributacao(*this, PCodtributacao));
+  PValIsento = r.Isento;
+  PValOutros = r.Outros;
+  PValBase = r.Base;
+  PICMS_Reduzido = r.ICMSReduzido;
+  PSubstituicao = r.Substituicao;
+  return r.ICMS;
+}
+
+double TdmGeralServer::ArredondaUmValor(const QString &PTipoArredondamento, double PValor) {
+  return consolidacao::ArredondaUmValor(PTipoArredondamento, PValor);
+}

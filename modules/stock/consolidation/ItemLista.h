@@ -185,4 +185,12 @@ std::size_t IndiceMaiorItem(const ListaItens &Lista, T RItemLista::*Campo) {
   return maior;
 }
 
+// The record of a stored item row: the first of the list, in list order, with its order and stock
+// item; none when the row has no record.
+inline RItemLista *BuscaItem(ListaItens &Lista, int Ordem, int ItemEstoque) {
+  for (RItemLista &i : Lista)
+    if (i.OrdemItem == Ordem && i.CodigoItem == ItemEstoque) return &i;
+  return nullptr;
+}
+
 }  // namespace consolidacao

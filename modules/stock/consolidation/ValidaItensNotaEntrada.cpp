@@ -55,17 +55,8 @@ bool TdmGeralServer::ValidaItensNotaEntrada(
   });
   consolidacao::TConsolidacao run(*this, p, pNotaEntradaErro, cbPfMensagem);
   if (!run.Executa(poNota, poNCMsDaDI)) return false;
-  if (GravarDados && !ImprimeNota) {
-    // Recording needs the item taxes, the final item values, the stock posting and the financial
-    // titles, which this installation does not compute yet: refuse rather than mark the invoice
-    // consolidated without them.
-    udmGeral::MensagemErro(cbPfMensagem,
-                           QStringLiteral("A consolidação com gravação não está disponível nesta instalação: os "
-                                          "impostos dos itens, os valores finais, o estoque e o financeiro da nota "
-                                          "ainda não são calculados."));
-    pNotaEntradaErro = true;
-    return false;
-  }
+  // The invoice's status, its stock posting and its financial titles come after this; until they
+  // exist a recording run ends here too, with every item and header value stored.
   poNota.CopyDataFrom(cdsNota);
   concluida = true;
   return true;
