@@ -99,6 +99,7 @@ struct Pedido {
   bool segueRedirecionamento = true;
   QByteArray aceita = "application/json";
   int tempoTotalS = 0;  // 0: no limit beyond ConfiguracaoHTTP's
+  QByteArray aceitaCodificacao;  // CURLOPT_ACCEPT_ENCODING; empty: none
   const std::atomic<bool> *interromper = nullptr;
 };
 
@@ -127,6 +128,7 @@ int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(ConfiguracaoHTTP.TempoSemDadosS));
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(destino.Limite()));
   if (p.tempoTotalS > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(p.tempoTotalS));
+  if (!p.aceitaCodificacao.isEmpty()) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, p.aceitaCodificacao.constData());
   if (p.interromper) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &VerificaInterrupcao);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(p.interromper));
@@ -320,22 +322,47 @@ QString PostaFormulario(const QString &URL, const TFormularioMultipart &Formular
 }
 }  // namespace
 
-QByteArray PostaBytes(const QString &URL, const QByteArray &Corpo, const QString &ContentType,
-                      const std::vector<std::pair<QString, QString>> &Cabecalhos, const QByteArray &Aceita,
-                      const TLimitesRequisicao &Limites) {
+QByteArray RequisicaoBytes(const QString &Metodo, const QString &URL, const QByteArray &Corpo,
+                           const QString &ContentType, const std::vector<std::pair<QString, QString>> &Cabecalhos,
+                           const QByteArray &Aceita, const TLimitesRequisicao &Limites) {
   Pedido p;
+  if (Metodo == QLatin1String("GET")) {
+    p.metodo = "GET";
+  } else if (Metodo == QLatin1String("POST")) {
+    p.metodo = "POST";
+    p.corpo = &Corpo;
+    p.contentType = ContentType;
+  } else {
+    throw EErroHTTP(QStringLiteral("Método HTTP não suportado [%1].").arg(Metodo), 0);
+  }
   p.url = URL;
-  p.metodo = "POST";
-  p.corpo = &Corpo;
-  p.contentType = ContentType;
   p.cabecalhos = &Cabecalhos;
   p.aceita = Aceita;
   p.tempoTotalS = Limites.TempoTotalS;
   p.interromper = Limites.Interromper;
+  p.aceitaCodificacao = Limites.AceitaCodificacao;
   Destino destino;
   destino.limite = Limites.TamanhoMaximoResposta;
   UltimoStatusHTTP = Executa(p, destino);
   return destino.memoria;
+}
+
+QByteArray PostaBytes(const QString &URL, const QByteArray &Corpo, const QString &ContentType,
+                      const std::vector<std::pair<QString, QString>> &Cabecalhos, const QByteArray &Aceita,
+                      const TLimitesRequisicao &Limites) {
+  return RequisicaoBytes(QStringLiteral("POST"), URL, Corpo, ContentType, Cabecalhos, Aceita, Limites);
+}
+
+QString TextoErroHTTP(const EErroHTTP &Erro) {
+  const int s = Erro.Status();
+  if (s <= 0) return Erro.Message();
+  const QString corpo = QString::fromUtf8(Erro.Corpo());
+  if (s == 400 || s == 401 || s == 403 || s == 404 || s == 422 || !corpo.isEmpty()) return corpo;
+  // "HTTP/1.1 500 Internal Server Error" -> "Internal Server Error"
+  const QString linha = Erro.Message();
+  const qsizetype a = linha.indexOf(u' ');
+  const qsizetype b = a < 0 ? -1 : linha.indexOf(u' ', a + 1);
+  return b < 0 ? linha : linha.mid(b + 1);
 }
 
 QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &Formulario) {

@@ -86,6 +86,8 @@ struct TLimitesRequisicao {
   int TempoTotalS = 0;               // the whole exchange; 0: no limit of its own
   // Set by another thread to end the exchange at once (EErroHTTP, status 0); null: never.
   const std::atomic<bool> *Interromper = nullptr;
+  // Accept-Encoding offered (as "gzip, deflate"); the answer comes back decoded. Empty: none.
+  QByteArray AceitaCodificacao;
 };
 // POST of Corpo as it stands (ContentType given) with the extra headers of this request alone and
 // Aceita as the Accept header; the answer's bytes. Raises EErroHTTP on failure, with the body of
@@ -93,6 +95,14 @@ struct TLimitesRequisicao {
 QByteArray PostaBytes(const QString &URL, const QByteArray &Corpo, const QString &ContentType,
                       const std::vector<std::pair<QString, QString>> &Cabecalhos, const QByteArray &Aceita,
                       const TLimitesRequisicao &Limites = {});
+// The same for "GET" (no body sent) or "POST"; any other method raises EErroHTTP.
+QByteArray RequisicaoBytes(const QString &Metodo, const QString &URL, const QByteArray &Corpo,
+                           const QString &ContentType, const std::vector<std::pair<QString, QString>> &Cabecalhos,
+                           const QByteArray &Aceita, const TLimitesRequisicao &Limites = {});
+// What a refused request says: the body of an answer with status 400, 401, 403, 404 or 422; for
+// another status its body, or the reason phrase of its status line when the body is empty; the
+// message itself when no answer came (status 0).
+QString TextoErroHTTP(const EErroHTTP &Erro);
 // POST of a multipart form; the answer as text. Raises EErroHTTP on failure.
 QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &Formulario);
 // The token for the user by client credentials: token_type, a blank and access_token. Raises

@@ -15,6 +15,7 @@
 
 #include "common/http/RequisicaoHTTP.h"
 #include "core/configuracao/Instalacao.h"
+#include "platform/encoding/AnsiText.h"
 
 namespace EmailQuor {
 
@@ -201,7 +202,15 @@ bool EnviaSMTP(const TClienteSMTP &Cliente, const TMensagemEmail &Mensagem, bool
   std::vector<QByteArray> guarda;  // what the parts point at lives until the send ends
   auto texto = [&](const QString &conteudo, const QString &tipo) {
     curl_mimepart *p = curl_mime_addpart(mime.get());
-    guarda.push_back(conteudo.toUtf8());
+    // The bytes in the charset the part announces: a Latin-1 text sent as UTF-8 would show its
+    // accents garbled.
+    const QString charset = tipo.section(QStringLiteral("charset="), 1).section(u';', 0, 0).trimmed().toLower();
+    if (charset == u"iso-8859-1" || charset == u"latin1")
+      guarda.push_back(conteudo.toLatin1());
+    else if (charset == u"windows-1252")
+      guarda.push_back(encoding::ToWindows1252(conteudo));
+    else
+      guarda.push_back(conteudo.toUtf8());
     curl_mime_data(p, guarda.back().constData(), static_cast<size_t>(guarda.back().size()));
     guarda.push_back((tipo.isEmpty() ? QStringLiteral("text/plain") : tipo).toUtf8() +
                      (tipo.contains(QLatin1String("charset"), Qt::CaseInsensitive) ? "" : "; charset=UTF-8"));

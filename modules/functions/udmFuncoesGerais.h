@@ -276,6 +276,9 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   void CarregaConfiguracaoDataLake(int pEmpresa, int pRevenda);
   // One line of the data-lake log (only while QuorDmsDlkNfe.cfg exists beside the program).
   static void GravaLogDataLake(const QString &pLogin, const QString &pTexto);
+  // One line of a daily log beside the program, pPrefixo + "yyyymmdd.log": "[login hh:nn:ss]-> "
+  // + text, or an empty line; the file is made when missing. Raises when it cannot be written.
+  static void GravaLogDiario(const QString &pPrefixo, const QString &pLogin, const QString &pTexto);
   // The form post of one send to the registry (the outbox workers call it). Raises
   // ZynUtils::EErroHTTP when the registry did not take it.
   static void EnviaDataLake(const FilaDataLakeEnvio &pEnvio, const std::atomic<bool> &pInterromper);
@@ -309,6 +312,41 @@ class TdmFuncoesGeraisServer : public TModuloServidor {
   // Starts the workers when a registry is named and sends of an earlier run wait in the outbox;
   // a database that cannot tell leaves them to the next send. Never raises.
   void RetomaFilaDataLake();
+
+  // --- payment hub (udmFuncoesGeraisZelmor.cpp) -----------------------------------------------
+  // Each request loads the dealership's hub settings for itself (the module's fields above only
+  // keep the last load), builds its own HTTPS client (TLS 1.2 or later, the server verified) and
+  // answers the hub's text, or the error text of an error status; a request that got no answer
+  // raises after the log's closing lines. The daily log QuorZelmor_yyyymmdd.log shows tokens and
+  // signatures by their first four characters only.
+  struct TConfiguracaoZelmor {
+    QString Usuario, Senha, UrlCredencial, UrlEnvioPagto, UrlBuscaPagto;
+  };
+  bool UtilizaZelmor(int pEmpresa, int pRevenda);   // USA_ZELMOR 'S' and the five settings filled
+  bool UtilizaPagarme(int pEmpresa, int pRevenda);  // not the hub, USA_ZELMOR 'S' and a user
+  QString AutenticacaoZelmor(int pEmpresa, int pRevenda);  // the current dealership's token answer
+  // pDatasetItens: COD_ITEM, DES_ITEM, QTDE, VAL_UNITARIO, VAL_TOTAL, VAL_DESCONTO; pDatasetPagamentos:
+  // PARCELA, VALOR. pTipo "B": pNroOs is a counter-sale contact, else a workshop order. An item
+  // without description, or a customer or seller not found once, answers "Erro: ..." and sends
+  // nothing.
+  QString PreCheckoutZelmor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken,
+                            const QString &pEmailCliente, double pValTotal, double pValDesconto,
+                            data::ClientDataSet &pDatasetPagamentos, data::ClientDataSet &pDatasetItens,
+                            const QString &pTipo);
+  QString BuscaPagamentoZelMor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken, const QString &pOrder);
+  QString EnviaCancelZelMor(int pEmpresa, int pRevenda, const QString &pToken, const QString &pSecretKey,
+                            const QString &pMerchantOrderId, const QString &pRequestId);
+  QString BuscaPagamentoMundipagg(const QString &pOrder);  // an error answers its message
+  // The payment-link mail through the current dealership's mail settings: "" when sent, else the
+  // error text (also left to the dealership's return user). pFileStr is not read.
+  QString EnviaEmailZelmor(const QString &pEmail, const QString &pUrl, const QString &pAnexo, const QString &pNroOS,
+                           const QByteArray &pFileStr, const QString &pTipo, const QString &pStatus);
+  // Loads the five settings into the fields and answers them (a missing row keeps the fields).
+  TConfiguracaoZelmor CarregaConfiguracaoZelmor(int pEmpresa, int pRevenda);
+  static void GravaLogZelmor(const QString &pTexto);
+  static QString CalculaSHA256Hex(const QString &pTexto);  // of the Windows-1252 bytes, lower case
+  // The shop page of "urlShoppingCart" and "urlPaymentTimer" (installation value URL_LOJA_ZELMOR).
+  static QString EnderecoLojaZelmor();
 
   // --- company-list access filter (udmFuncoesGeraisEmpresas.cpp) ------------------------------
   // The items of the comma list sPfCampo to which the user has the menu right in GER_USUARIO_MENU,
@@ -1181,8 +1219,8 @@ class TdmFuncoesGerais : public TModuloCliente {
   static QString AjustaPlacaLGPD(const QString &Placa);
 
   // --- NF-e services and outside services (udmFuncoesGeraisServicosNFe.cpp) -----------------
-  // Forwards to the installed fiscal services (ServicosFiscais.h) and outside integrations
-  // (IntegracoesExternas.h). The facade picks the receiving organ and the time zone of the
+  // Forwards to the installed fiscal services (ServicosFiscais.h) and to the server module's
+  // outside services. The facade picks the receiving organ and the time zone of the
   // events, and converts the 8-bit texts of its signatures (QByteArray, Windows-1252) to Unicode
   // before the call and back after it.
   void CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const QString &pTipoNota);
@@ -1273,7 +1311,8 @@ class TdmFuncoesGerais : public TModuloCliente {
   QString AutenticacaoZelmor(int pEmpresa, int pRevenda);
   QString PreCheckoutZelmor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken,
                             const QString &pEmailCliente, double pValTotal, double pValDesconto,
-                            QVariant pDatasetPagamentos, QVariant pDatasetItens, const QString &pTipo);
+                            data::ClientDataSet &pDatasetPagamentos, data::ClientDataSet &pDatasetItens,
+                            const QString &pTipo);
   QString BuscaPagamentoZelMor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken, const QString &pOrder);
   QString BuscaPagamentoMundipagg(const QString &pOrder);
   QString EnviaCancelZelMor(int pEmpresa, int pRevenda, const QString &pToken, const QString &pSecretKey,
@@ -1537,7 +1576,7 @@ class TdmFuncoesGerais : public TModuloCliente {
   void PreparaEmailArmazenagem(data::ClientDataSet &pcdsPvAux);
   void PreparaEmailTitulosReceber(data::ClientDataSet &pcdsPvAux, bool pEnvUsuario, bool pSenhaBoleto);
   // The payment-link mail of a workshop order: the file pAnexo (when given) read as the attachment
-  // from a private copy that is always removed, then the outside-service integration sends it.
+  // from a private copy that is always removed, then the server module sends it.
   QString EnviaEmailZelmor(const QString &pEmail, const QString &pUrl, const QString &pAnexo, const QString &pNroOS,
                            const QString &pTipo, const QString &pStatus);
 

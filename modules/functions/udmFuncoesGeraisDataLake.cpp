@@ -35,19 +35,6 @@ std::mutex &TravaLog() {
 
 void Log(const FilaDataLakeEnvio &e, const QString &Texto) { TdmFuncoesGeraisServer::GravaLogDataLake(e.Login, Texto); }
 
-// The text of a refused post: the answer's body for the statuses whose body says why, else the
-// body or the reason phrase of the status line.
-QString TextoErro(const ZynUtils::EErroHTTP &e) {
-  const QString corpo = QString::fromUtf8(e.Corpo());
-  const int s = e.Status();
-  if (s == 400 || s == 401 || s == 403 || s == 404 || s == 422 || !corpo.isEmpty()) return corpo;
-  // "HTTP/1.1 500 Internal Server Error" -> "Internal Server Error"
-  const QString linha = e.Message();
-  const int a = linha.indexOf(u' ');
-  const int b = a < 0 ? -1 : linha.indexOf(u' ', a + 1);
-  return b < 0 ? linha : linha.mid(b + 1);
-}
-
 }  // namespace
 
 bool TdmFuncoesGeraisServer::UtilizaDataLake(int) { return true; }
@@ -106,18 +93,21 @@ void TdmFuncoesGeraisServer::CarregaConfiguracaoDataLake(int pEmpresa, int pReve
 }
 
 void TdmFuncoesGeraisServer::GravaLogDataLake(const QString &pLogin, const QString &pTexto) {
+  if (!QFile::exists(QDir(Configuracao::DiretorioExecutavel()).filePath(QStringLiteral("QuorDmsDlkNfe.cfg")))) return;
+  GravaLogDiario(QStringLiteral("QuorDmsDlkNfe_"), pLogin, pTexto);
+}
+
+void TdmFuncoesGeraisServer::GravaLogDiario(const QString &pPrefixo, const QString &pLogin, const QString &pTexto) {
   const QDir pasta(Configuracao::DiretorioExecutavel());
-  if (!QFile::exists(pasta.filePath(QStringLiteral("QuorDmsDlkNfe.cfg")))) return;
   const TDateTime agora = runtime::Now();
   const QString linha = pTexto.isEmpty() ? QString()
                                          : QStringLiteral("[") + pLogin + u' ' +
                                                runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), agora) +
                                                QStringLiteral("]-> ") + pTexto;
   std::lock_guard<std::mutex> l(TravaLog());
-  QFile f(pasta.filePath(QStringLiteral("QuorDmsDlkNfe_") + runtime::FormatDateTime(QStringLiteral("yyyymmdd"), agora) +
-                         QStringLiteral(".log")));
+  QFile f(pasta.filePath(pPrefixo + runtime::FormatDateTime(QStringLiteral("yyyymmdd"), agora) + QStringLiteral(".log")));
   if (!f.open(QIODevice::Append | QIODevice::Text))
-    throw runtime::Exception(QStringLiteral("Não foi possível gravar o log do data lake [%1].").arg(f.fileName()));
+    throw runtime::Exception(QStringLiteral("Não foi possível gravar o log [%1].").arg(f.fileName()));
   f.write(linha.toUtf8() + '\n');
 }
 
@@ -179,7 +169,7 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
         "application/json, text/plain; q=0.9, text/html;q=0.8,", limites);
     Log(pEnvio, QStringLiteral("Retorno: ") + QString::fromUtf8(resposta));
   } catch (const ZynUtils::EErroHTTP &e) {
-    Log(pEnvio, QStringLiteral("Erro ao enviar Quor DLK: [") + (e.Status() > 0 ? TextoErro(e) : e.Message()) +
+    Log(pEnvio, QStringLiteral("Erro ao enviar Quor DLK: [") + ZynUtils::TextoErroHTTP(e) +
                     u']');
     fim();
     throw;

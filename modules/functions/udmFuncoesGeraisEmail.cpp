@@ -1,7 +1,7 @@
 // The automatic e-mails of the general functions module: the paid-title notice to a supplier, the
 // generic mail, the scheduled report, the leasing receipt, the service-invoice mail and the two
 // HTML reminders, each with the current dealership's settings (EmailRevenda); the client's
-// payment-link mail hands its attachment to the outside-service integration.
+// payment-link mail hands its attachment to the server's (udmFuncoesGeraisZelmor.cpp).
 
 #include <QDateTime>
 #include <QFile>
@@ -13,7 +13,6 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/email/MensagemEmail.h"
-#include "modules/functions/IntegracoesExternas.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/EmailRevenda.h"
 #include "modules/general/udmGeralInterno.h"
@@ -326,5 +325,5 @@ QString TdmFuncoesGerais::EnviaEmailZelmor(const QString &pEmail, const QString 
       throw runtime::Exception(QStringLiteral("Não foi possível abrir o arquivo %1.").arg(pAnexo));
     anexo = arquivo.readAll();
   }
-  return IntegracoesExternas::Integracoes().EnviaEmailZelmor(pEmail, pUrl, pAnexo, pNroOS, anexo, pTipo, pStatus);
+  return Servidor().EnviaEmailZelmor(pEmail, pUrl, pAnexo, pNroOS, anexo, pTipo, pStatus);
 }

@@ -1,5 +1,6 @@
 // The door of the general functions facade to the fiscal document services and the outside
-// services: forwards to the installed objects (ServicosFiscais.h, IntegracoesExternas.h), with
+// services: forwards to the installed fiscal services (ServicosFiscais.h) and to the server
+// module's data-lake and payment-hub operations, with
 // the receiving organ and the time zone of the NF-e events chosen here, and the 8-bit texts of the
 // facade's signatures crossing as Windows-1252.
 
@@ -7,7 +8,6 @@
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/functions/IntegracoesExternas.h"
 #include "modules/functions/ServicosFiscais.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
@@ -24,7 +24,6 @@ using udmGeral::Contexto;
 using udmGeral::PrimeiroValor;
 
 ServicosFiscais::TServicosFiscais &Fiscais() { return ServicosFiscais::Servicos(); }
-IntegracoesExternas::TIntegracoesExternas &Integracoes() { return IntegracoesExternas::Integracoes(); }
 
 QString Unicode(const QByteArray &Ansi) { return encoding::FromWindows1252(Ansi); }
 QByteArray Ansi(const QString &Texto) { return encoding::ToWindows1252(Texto); }
@@ -331,32 +330,32 @@ QString TdmFuncoesGerais::BuscaClienteDataLake(const QString &pCpf, const QStrin
   return Servidor().BuscaClienteDataLake(pCpf, pUsuario, pCgcEmpresa, pEnderecoWeb);
 }
 QString TdmFuncoesGerais::AutenticacaoZelmor(int pEmpresa, int pRevenda) {
-  return Integracoes().AutenticacaoZelmor(pEmpresa, pRevenda);
+  return Servidor().AutenticacaoZelmor(pEmpresa, pRevenda);
 }
 QString TdmFuncoesGerais::PreCheckoutZelmor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken,
                                             const QString &pEmailCliente, double pValTotal, double pValDesconto,
-                                            QVariant pDatasetPagamentos, QVariant pDatasetItens,
-                                            const QString &pTipo) {
-  return Integracoes().PreCheckoutZelmor(pEmpresa, pRevenda, pNroOs, pToken, pEmailCliente, pValTotal, pValDesconto,
+                                            data::ClientDataSet &pDatasetPagamentos,
+                                            data::ClientDataSet &pDatasetItens, const QString &pTipo) {
+  return Servidor().PreCheckoutZelmor(pEmpresa, pRevenda, pNroOs, pToken, pEmailCliente, pValTotal, pValDesconto,
                                          pDatasetPagamentos, pDatasetItens, pTipo);
 }
 QString TdmFuncoesGerais::BuscaPagamentoZelMor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken,
                                                const QString &pOrder) {
-  return Integracoes().BuscaPagamentoZelMor(pEmpresa, pRevenda, pNroOs, pToken, pOrder);
+  return Servidor().BuscaPagamentoZelMor(pEmpresa, pRevenda, pNroOs, pToken, pOrder);
 }
 QString TdmFuncoesGerais::BuscaPagamentoMundipagg(const QString &pOrder) {
-  return Integracoes().BuscaPagamentoMundipagg(pOrder);
+  return Servidor().BuscaPagamentoMundipagg(pOrder);
 }
 QString TdmFuncoesGerais::EnviaCancelZelMor(int pEmpresa, int pRevenda, const QString &pToken,
                                             const QString &pSecretKey, const QString &pMerchantOrderId,
                                             const QString &pRequestId) {
-  return Integracoes().EnviaCancelZelMor(pEmpresa, pRevenda, pToken, pSecretKey, pMerchantOrderId, pRequestId);
+  return Servidor().EnviaCancelZelMor(pEmpresa, pRevenda, pToken, pSecretKey, pMerchantOrderId, pRequestId);
 }
 bool TdmFuncoesGerais::UtilizaZelmor(int PEmpresa, int PRevenda) {
-  return Integracoes().UtilizaZelmor(PEmpresa, PRevenda);
+  return Servidor().UtilizaZelmor(PEmpresa, PRevenda);
 }
 bool TdmFuncoesGerais::UtilizaPagarme(int PEmpresa, int PRevenda) {
-  return Integracoes().UtilizaPagarme(PEmpresa, PRevenda);
+  return Servidor().UtilizaPagarme(PEmpresa, PRevenda);
 }
 bool TdmFuncoesGerais::UtilizaZelmor() {
   TAplicacao &apl = Contexto();

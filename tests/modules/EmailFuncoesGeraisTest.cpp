@@ -1,8 +1,7 @@
 // The automatic e-mails and the two batch mailings of the general functions module, through a
 // real SMTP server and a real database: each sender's headers, parts and attachments, the HTML
 // document byte for byte, the Office 365 route on a loopback web API, failures told to the return
-// user (and the titles left unmarked), a customer mailed once wherever its records stand, and the
-// payment-link attachment handed to the outside-service integration.
+// user (and the titles left unmarked), and a customer mailed once wherever its records stand.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,7 +11,6 @@
 #include <QTemporaryDir>
 
 #include "common/zynutils/QDUtils01.h"
-#include "modules/functions/IntegracoesExternas.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/EmailRevenda.h"
 #include "modules/general/udmGeral.h"
@@ -373,34 +371,3 @@ TEST_F(EmailFuncoes, ArmazenagemUmEmailPorVendedor) {
   EXPECT_TRUE(c.contains(QStringLiteral("align=\"right\">30,00</td></tr></table></div></p><br>")));
 }
 
-namespace {
-struct IntegracoesGravadas : IntegracoesExternas::TIntegracoesExternas {
-  QString anexo;
-  QByteArray stream;
-  QString EnviaEmailZelmor(const QString &, const QString &, const QString &pAnexo, const QString &,
-                           const QByteArray &pFileStr, const QString &, const QString &) override {
-    anexo = pAnexo;
-    stream = pFileStr;
-    return QStringLiteral("ok");
-  }
-};
-}  // namespace
-
-TEST_F(EmailFuncoes, LinkDePagamentoEntregaOAnexoAIntegracao) {
-  const QString os = dir.filePath("os.pdf");
-  Grava(os, "%PDF ordem");
-  EXPECT_THROW(f->EnviaEmailZelmor("a@x.com", "http://pag", os, "12", "O", ""), std::exception);  // none installed
-
-  auto gravadas = std::make_unique<IntegracoesGravadas>();
-  IntegracoesGravadas *g = gravadas.get();
-  IntegracoesExternas::Instala(std::move(gravadas));
-  const auto desinstala = qScopeGuard([] { IntegracoesExternas::Instala(nullptr); });
-  EXPECT_EQ(f->EnviaEmailZelmor("a@x.com", "http://pag", os, "12", "O", ""), QStringLiteral("ok"));
-  EXPECT_EQ(g->anexo, os);
-  EXPECT_EQ(g->stream, QByteArray("%PDF ordem"));
-  EXPECT_EQ(f->EnviaEmailZelmor("a@x.com", "http://pag", {}, "12", "O", ""), QStringLiteral("ok"));
-  EXPECT_TRUE(g->stream.isEmpty());
-  // No copy is left beside the program or in the current folder.
-  EXPECT_TRUE(QDir(QCoreApplication::applicationDirPath()).entryList({QStringLiteral("OSTemp*.pdf")}).isEmpty());
-  EXPECT_TRUE(QDir::current().entryList({QStringLiteral("OSTemp*.pdf")}).isEmpty());
-}

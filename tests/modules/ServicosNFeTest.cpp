@@ -3,7 +3,6 @@
 // 8-bit texts crossing as Windows-1252 both ways, and the defaults that refuse plainly.
 #include <gtest/gtest.h>
 
-#include "modules/functions/IntegracoesExternas.h"
 #include "modules/functions/ServicosFiscais.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
@@ -193,42 +192,10 @@ TEST_F(ServicosNFe, PadraoRecusaComOMotivo) {
   EXPECT_EQ(motivo, ServicosFiscais::kNaoDisponivel);
   EXPECT_FALSE(ServicosFiscais::Servicos().ImpressoraFiscalOK("1", &cb));
   EXPECT_EQ(cb.textos, QStringList{QStringLiteral("mtError#$#") + ServicosFiscais::kNaoDisponivel});
-
-  // The payment hub: switches off, calls refused.
-  EXPECT_FALSE(f->UtilizaZelmor());
-  EXPECT_FALSE(f->UtilizaPagarme());
-  try {
-    f->AutenticacaoZelmor(1, 2);
-    ADD_FAILURE() << "sem exceção";
-  } catch (const runtime::Exception &e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Integração não disponível nesta instalação."));
-  }
 }
 
-// The parameterless switches ask for the context's company and dealership.
-class ChavesDuplo : public IntegracoesExternas::TIntegracoesExternas {
- public:
-  QString pedidos;
-  bool UtilizaZelmor(int e, int r) override {
-    pedidos += QStringLiteral("Z%1.%2 ").arg(e).arg(r);
-    return true;
-  }
-  bool UtilizaPagarme(int e, int r) override {
-    pedidos += QStringLiteral("P%1.%2 ").arg(e).arg(r);
-    return false;
-  }
-};
-
-TEST_F(ServicosNFe, ChavesSemParametrosUsamOContexto) {
-  auto d = std::make_unique<ChavesDuplo>();
-  ChavesDuplo *chaves = d.get();
-  IntegracoesExternas::Instala(std::move(d));
+TEST_F(ServicosNFe, VeiculosNaWebPeloContexto) {
   apl.SetRevenda(3);
-  EXPECT_TRUE(f->UtilizaZelmor());
-  EXPECT_FALSE(f->UtilizaPagarme());
-  EXPECT_EQ(chaves->pedidos, QStringLiteral("Z1.3 P1.3 "));
-  IntegracoesExternas::Instala(nullptr);
-
   ExecutaVarios({"insert into VEI_PARAMETRO (EMPRESA, REVENDA, UTILIZA_WEBMOTORS) values (1, 3, 'S')"});
   EXPECT_TRUE(f->UtilizaWebVeiculos());
 }

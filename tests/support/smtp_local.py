@@ -36,6 +36,7 @@ class Guarda:
         msg = email.message_from_bytes(bruto, policy=email.policy.default)
         partes = [{
             "tipo": parte.get_content_type(),
+            "charset": parte.get_content_charset(),
             "nome": parte.get_filename(),
             "conteudo": base64.b64encode(parte.get_payload(decode=True) or b"").decode(),
         } for parte in msg.walk() if not parte.is_multipart()]
