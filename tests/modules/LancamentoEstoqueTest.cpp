@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "core/aplicacao/CacheParametros.h"
@@ -13,8 +14,11 @@
 #include "modules/ModulosServidor.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/Connection.h"
+#include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/siblings/DOVodir01.h"
+#include "platform/siblings/RERedez02.h"
 #include "tests/core/ConexaoFixture.h"
 
 namespace {
@@ -1731,6 +1735,104 @@ TEST_F(Lancamento, RecontaDasReservasDaPeca) {
     EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.depois)) << c.servico;
   }
   EXPECT_EQ(Le(QStringLiteral("select cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO where ATENDE_BALCAO = 70")).toInt(), 0);
+}
+
+// The stock-readjustment library as the posting calls it: every readjustment after its context.
+class ReajusteGravado : public siblings::RERedez02 {
+ public:
+  explicit ReajusteGravado(QStringList *Chamadas) : chamadas_(Chamadas) {}
+  void AtualizaTAplicacaoPecas02(QObject *contexto, data::Connection *conexao, int sessao) override {
+    *chamadas_ << QStringLiteral("contexto %1 %2 %3").arg(contexto != nullptr).arg(conexao != nullptr).arg(sessao);
+  }
+  void AcertaEstoque(int e, int r, int item, TDateTime data, bool encerramento, int fixo) override {
+    *chamadas_ << QStringLiteral("acerta %1 %2 %3 %4 %5 %6")
+                      .arg(e)
+                      .arg(r)
+                      .arg(item)
+                      .arg(runtime::DateTimeToStr(data))
+                      .arg(encerramento)
+                      .arg(fixo);
+  }
+
+ private:
+  QStringList *chamadas_;
+};
+
+// Each part is closed and readjusted from the invoice's date: not where the invoice closes an
+// internal movement or the stock is owned by others (but always for subtypes P and R); a deletion
+// readjusts the parts it held.
+TEST_F(Lancamento, EncerramentoEReajusteDeCadaPeca) {
+  QStringList chamadas;
+  siblings::SetRERedez02(std::make_unique<ReajusteGravado>(&chamadas));
+  const auto desinstala = qScopeGuard([] { siblings::SetRERedez02(nullptr); });
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-10'"));
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E06', 'E', 'P')"));
+  Nota(600, "E06", 5, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-12' where NUMERO_NOTA_FISCAL = 600"));
+  const QString acerta10 = QStringLiteral("acerta 1 2 10 10/12/2026 0 0"), acerta12 = QStringLiteral("acerta 1 2 10 12/12/2026 0 0");
+  struct Caso {
+    int nota;
+    const char *tipo, *operacao, *fechaMovInt;
+    QStringList esperadas;
+  } casos[] = {
+      {100, "E01", "N", "N", {"contexto 1 1 0", acerta10}},
+      {100, "E01", "C", "S", {}},                                  // closes an internal movement
+      {600, "E06", "N", "N", {"contexto 1 1 0", acerta12}},        // owned by others, but subtype P
+      {600, "E06", "E", "N", {"contexto 1 1 0", acerta12}},        // the deleted invoice's part
+  };
+  for (const Caso &c : casos) {
+    chamadas.clear();
+    Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set NF_FECHA_MOV_INT = '%1'").arg(QString::fromLatin1(c.fechaMovInt)));
+    ASSERT_EQ(Posta(c.nota, c.tipo, c.operacao), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(chamadas, c.esperadas) << c.nota << c.operacao;
+  }
+  // The closing posted the openings of December from the invoice's date.
+  EXPECT_GT(Le(QStringLiteral("select count(*) from PEC_ESTOQUEINICIAL where ITEM_ESTOQUE = 10 and ANO = 2026 and "
+                              "MES = 12")).toInt(), 0);
+}
+
+TEST_F(Lancamento, EncerramentoRecusadoFalhaComOTextoDaBiblioteca) {
+  struct Recusa : siblings::DOVodir01 {
+    bool InicializaPecas01(const QString &, int) override { return true; }
+    QString VersaoPecas01() override { return {}; }
+    void FinalizaPecas01(int) override {}
+    void AtualizaTAplicacaoPecas01(QObject *, data::Connection *, int) override {}
+    bool LancaEncerramentoItem(int, int, int, TDateTime, int, bool) override {
+      mensagemErro_ = QStringLiteral("Mês de estoque encerrado.");
+      return false;
+    }
+  };
+  siblings::SetDOVodir01(std::make_unique<Recusa>());
+  const auto desinstala = qScopeGuard([] { siblings::SetDOVodir01(nullptr); });
+  EXPECT_EQ(Posta(100, "E01", "N"), 3);
+  EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("Mês de estoque encerrado."));
+}
+
+// The readjustment hands the library its context first, reads the date with its time, and
+// rebuilds the month's averages (twice over, with the same rows).
+TEST_F(Lancamento, AcertoDoEstoqueDoItemEAMediaDoMes) {
+  QStringList chamadas;
+  siblings::SetRERedez02(std::make_unique<ReajusteGravado>(&chamadas));
+  const auto desinstala = qScopeGuard([] { siblings::SetRERedez02(nullptr); });
+  apl.SetUFRevenda(QStringLiteral("SP"));
+  Executa(QStringLiteral("insert into GER_ESTADO (UF, USA_MEDIA_MOVEL_PONDERADA) values ('SP', 'S')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F', DTA_ENTRADA_SAIDA = '2026-11-03'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_ICMS = 10"));
+  Executa(QStringLiteral("insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, "
+                         "VL_UNIT_ICMS_OP_ESTOQUE) values (1, 2, 10, '2026-11-30', 9)"));
+  const auto medias = [&] {
+    return PrimeiraColuna(QStringLiteral("select DTA_OPERACAO || ' ' || VL_UNIT_ICMS_OP_ESTOQUE from "
+                                         "EFD_MEDIA_MOVEL_PONDERADA order by DTA_OPERACAO"));
+  };
+  for (int vez = 0; vez < 2; ++vez) {
+    chamadas.clear();
+    peca().AcertaEstoqueItem(1, 2, 10, QStringLiteral("20/11/2026 10:30:00"), false);
+    EXPECT_EQ(chamadas, QStringList({"contexto 1 1 0", "acerta 1 2 10 20/11/2026 10:30:00 0 0"}));
+    EXPECT_EQ(medias(), QStringList({"2026-11-03 2.00"})) << vez;
+  }
+  chamadas.clear();
+  EXPECT_ANY_THROW(peca().AcertaEstoqueItem(1, 2, 10, QStringLiteral("31/11/2026"), false));
+  EXPECT_TRUE(chamadas.isEmpty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/siblings/Current.h"
 #include "platform/siblings/DOVodir01.h"
+#include "platform/siblings/RERedez02.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/core/ConexaoFixture.h"
 
@@ -171,6 +172,52 @@ TEST_F(MovimentoPecas, DataVaziaComecaNoPrimeiroMovimento) {
   ASSERT_TRUE(pecas.LancaEncerramentoItem(1, 2, 50, 0, false));
   EXPECT_EQ(Le(QStringLiteral("select count(*) || ' ' || min(QTD_CONTABIL) from PEC_ESTOQUEINICIAL")).toString(),
             "13 96.000");
+}
+
+// The built-in readjustment: the month's opening plus the movements since its first day, at the
+// current unit cost; without an opening (or a connection) it changes nothing.
+TEST_F(MovimentoPecas, ReajusteDaAberturaMaisOsMovimentos) {
+  siblings::RERedez02 &lib = siblings::CurrentRERedez02();
+  const TDateTime mesPassado = runtime::IncDay(runtime::IncMonth(runtime::StartOfTheMonth(runtime::Date()), -1), 9);
+  lib.AtualizaTAplicacaoPecas02(nullptr, nullptr, 0);
+  EXPECT_ANY_THROW(lib.AcertaEstoque(1, 2, 50, mesPassado, false, 0));
+  lib.AtualizaTAplicacaoPecas02(nullptr, &dm.SQLConnection, 0);
+  const auto estoque = [&] {
+    return Le(QStringLiteral("select QTD_CONTABIL || ' ' || VAL_ESTOQUE from PEC_ITEM_REVENDA where ITEM_ESTOQUE = "
+                             "50")).toString();
+  };
+  lib.AcertaEstoque(1, 2, 50, mesPassado, false, 0);
+  EXPECT_EQ(estoque(), "100.00 1000.00");
+
+  for (const char *s : {"insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E1', 'E', 'N')",
+                        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S1', 'S', 'N')"})
+    Executa(QString::fromUtf8(s));
+  // Last month opened with 90; an entry of 4 that month and an exit of 3 this month.
+  Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL) "
+                         "values (1, 2, 50, %1, %2, 90)")
+              .arg(runtime::YearOf(mesPassado))
+              .arg(runtime::MonthOf(mesPassado)));
+  struct {
+    int numero;
+    const char *tipo;
+    int mes;
+    double quantidade;
+  } notas[] = {{1, "E1", -1, 4}, {2, "S1", 0, 3}};
+  for (const auto &n : notas) {
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_ENTRADA_SAIDA) values (1, 2, %1, '1', '%2', 1, 'F', %3)")
+                .arg(n.numero)
+                .arg(QString::fromUtf8(n.tipo), Mes(n.mes)));
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE) values (1, 2, %1, '1', '%2', 1, "
+                           "1, 50, %3)")
+                .arg(n.numero)
+                .arg(QString::fromUtf8(n.tipo))
+                .arg(n.quantidade));
+  }
+  lib.AcertaEstoque(1, 2, 50, mesPassado, true, 0);
+  EXPECT_EQ(estoque(), "91.00 910.00");
+  siblings::SetRERedez02(nullptr);
 }
 
 TEST_F(MovimentoPecas, FalhaDoBancoRespondeFalsoComOTexto) {

@@ -150,7 +150,7 @@ void TdmPecaServer::AposItens(TPostagem &P, const std::vector<TLinha> &Itens) {
       EncerraItem(P, parte);
     }
   }
-  if (P.TerceirosItem || P.TerceirosPossui) {
+  if (P.Terceiros()) {
     Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = 0.00") + chave);
     if (!Consulta(C, sqlTrNF02_, QStringLiteral("select first 1 ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM") + chave).empty())
       Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_CUSTO_MEDIO = 0.00") + chave);
@@ -255,7 +255,7 @@ void TdmPecaServer::EncerraItem(TPostagem &P, int Item) {
   if (!pecas.LancaEncerramentoItem(P.Empresa, P.Revenda, Item, P.DataEntradaSaida, false))
     throw runtime::Exception(udmConexao::Conexao().GetMensagemErro());
   const QString data = runtime::DateToStr(P.DataEntradaSaida);
-  if (!P.TerceirosItem && Valor(P.Capa, "NF_FECHA_MOV_INT").toString() != u"S")
+  if (!P.Terceiros() && Valor(P.Capa, "NF_FECHA_MOV_INT").toString() != u"S")
     AcertaEstoqueItem(P.Empresa, P.Revenda, Item, data, false);
   if (P.SubtipoLetra == u'P' || P.SubtipoLetra == u'R') AcertaEstoqueItem(P.Empresa, P.Revenda, Item, data, false);
 }

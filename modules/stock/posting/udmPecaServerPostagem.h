@@ -62,6 +62,9 @@ struct TdmPecaServer::TPostagem {
   bool TerceirosPossui = false;   // some item's stock belongs to third parties
   QString PedidoUltimo;           // the order of the last entry line (empty for exits)
   bool TerceirosItem = false;     // the last stock-moving item's stock belongs to third parties
+  // The owned-by-others flag the steps after the items read: the last item's stock, or a part
+  // held for third parties (subtypes P and R).
+  bool Terceiros() const { return TerceirosItem || TerceirosPossui; }
   QString ChassiOS;               // the work-order sheet of the invoice's attendance, empty and 0 without
   int NroOS = 0;
   int SegundosMensagem = 0;       // the message clock: seconds back from DataHora
