@@ -1350,6 +1350,27 @@ TEST_F(Pendentes, DuasLinhasDoMesmoPedidoDistribuemUmaVez) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 2);
 }
 
+// Two lines of the same part and order reach their pending parts once, with both lines'
+// quantity: the row served in part (42) is not allocated twice.
+TEST_F(Pendentes, ChegadaUmaVezPorRevendaPecaEPedido) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  for (int contato : {41, 42})
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                           "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, %1, 10, 0, 9, 0, 'N')")
+                .arg(contato));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 2"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CONFERENCIA, PEDIDO, "
+                         "REVENDA_PEDIDO) values (1, 2, 100, 'U', 'E01', 1, 2, 10, 3, 5, 'N', 'P1', 2)"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "41:7 42:6 43:3");
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || cast(QTDE_COMPROMETIDA as integer) from "
+                                          "PEC_PECA_BALCAO order by ATENDE_BALCAO")),
+            QStringList({"41 4", "42 3"}));
+}
+
 TEST_F(Pendentes, OutraRevendaChegaPrimeiroAQuemPediu) {
   // Attendance 44 of dealership 3 asked dealership 2 to order the part.
   Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
