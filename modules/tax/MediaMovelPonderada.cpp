@@ -61,20 +61,28 @@ const QString kColunas = QStringLiteral(
     "left join PEC_ESTOQUEINICIAL PEI on PEI.EMPRESA = FMI.EMPRESA and PEI.REVENDA = FMI.REVENDA and "
     "PEI.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and PEI.ANO = :ANO and PEI.MES = :MES "
     "where FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA and FMC.STATUS = 'F' and FMI.QUANTIDADE > 0 ");
-// A purchase returned in full on its own date, and that return, leave no trace in the stock.
-const QString kSemDevolucaoNoDia = QStringLiteral(
-    "and not exists (select 1 from FAT_MOVIMENTO_CAPA DV join FAT_MOVIMENTO_ITEM DVI on DVI.EMPRESA = DV.EMPRESA and "
-    "DVI.REVENDA = DV.REVENDA and DVI.NUMERO_NOTA_FISCAL = DV.NUMERO_NOTA_FISCAL and DVI.SERIE_NOTA_FISCAL = "
-    "DV.SERIE_NOTA_FISCAL and DVI.TIPO_TRANSACAO = DV.TIPO_TRANSACAO and DVI.CONTADOR = DV.CONTADOR "
-    "where DV.EMPRESA = FMC.EMPRESA and DV.REVENDA = FMC.REVENDA and DV.STATUS = 'F' and "
-    "DV.FATOPERACAO_ORIGINAL = FMC.FATOPERACAO and DVI.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and "
-    "cast(DV.DTA_ENTRADA_SAIDA as date) = cast(FMC.DTA_ENTRADA_SAIDA as date) and DVI.QUANTIDADE = FMI.QUANTIDADE) "
-    "and not exists (select 1 from FAT_MOVIMENTO_CAPA CO join FAT_MOVIMENTO_ITEM COI on COI.EMPRESA = CO.EMPRESA and "
-    "COI.REVENDA = CO.REVENDA and COI.NUMERO_NOTA_FISCAL = CO.NUMERO_NOTA_FISCAL and COI.SERIE_NOTA_FISCAL = "
-    "CO.SERIE_NOTA_FISCAL and COI.TIPO_TRANSACAO = CO.TIPO_TRANSACAO and COI.CONTADOR = CO.CONTADOR "
-    "where CO.EMPRESA = FMC.EMPRESA and CO.REVENDA = FMC.REVENDA and CO.STATUS = 'F' and "
-    "CO.FATOPERACAO = FMC.FATOPERACAO_ORIGINAL and COI.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and "
-    "cast(CO.DTA_ENTRADA_SAIDA as date) = cast(FMC.DTA_ENTRADA_SAIDA as date) and COI.QUANTIDADE = FMI.QUANTIDADE) ");
+// The invoice found by Chave has, on the line's date, a finished line of the same part and
+// quantity. Header first, then its lines: joined in one step the optimiser walks every invoice of
+// the dealership for each line.
+QString DevolucaoNoDia(const QString &Alias, const QString &Chave) {
+  return QStringLiteral(
+             "not exists (select 1 from FAT_MOVIMENTO_CAPA %1 where %1.EMPRESA = FMC.EMPRESA and %1.REVENDA = "
+             "FMC.REVENDA and %2 and %1.STATUS = 'F' and cast(%1.DTA_ENTRADA_SAIDA as date) = "
+             "cast(FMC.DTA_ENTRADA_SAIDA as date) and exists (select 1 from FAT_MOVIMENTO_ITEM %1I where %1I.EMPRESA = "
+             "%1.EMPRESA and %1I.REVENDA = %1.REVENDA and %1I.NUMERO_NOTA_FISCAL = %1.NUMERO_NOTA_FISCAL and "
+             "%1I.SERIE_NOTA_FISCAL = %1.SERIE_NOTA_FISCAL and %1I.TIPO_TRANSACAO = %1.TIPO_TRANSACAO and "
+             "%1I.CONTADOR = %1.CONTADOR and %1I.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and %1I.QUANTIDADE = "
+             "FMI.QUANTIDADE))")
+      .arg(Alias, Chave);
+}
+// A purchase returned in full on its own date, and that return, leave no trace in the stock. An
+// invoice without the number is looked for no further: an index cannot find a null.
+const QString kSemDevolucaoNoDia =
+    QStringLiteral("and (FMC.FATOPERACAO is null or ") +
+    DevolucaoNoDia(QStringLiteral("DV"), QStringLiteral("DV.FATOPERACAO_ORIGINAL = FMC.FATOPERACAO")) +
+    QStringLiteral(") and (FMC.FATOPERACAO_ORIGINAL is null or ") +
+    DevolucaoNoDia(QStringLiteral("CO"), QStringLiteral("CO.FATOPERACAO = FMC.FATOPERACAO_ORIGINAL")) +
+    QStringLiteral(") ");
 const QString kAgrupa = QStringLiteral(
     "group by FMI.ITEM_ESTOQUE, FMI.ORDEM_TRANSACAO, FMC.DTA_ENTRADA_SAIDA, FTT.TIPO, FTT.SUBTIPO_TRANSACAO, "
     "FMC.NUMERO_NOTA_FISCAL, PIE.ITEM_ESTOQUE_PUB, PEI.QTD_CONTABIL, FMC.FATOPERACAO_ORIGINAL ");
@@ -179,6 +187,8 @@ QString Marcador(const QString &PastaLog) {
 }
 
 }  // namespace
+
+QString ConsultaMovimento(bool UmItem) { return SqlMovimento(false, UmItem); }
 
 double Media(double A, double M, double Q, double U) {
   if (A + Q == 0) return 0;

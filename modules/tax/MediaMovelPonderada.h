@@ -23,6 +23,10 @@ namespace MediaMovelPonderada {
 void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, int PItemEstoque,
                         TDateTime pDtaInicio, TDateTime pDtaFim, const QString &pPastaLog);
 
+// The movement query the replay walks (:EMPRESA, :REVENDA, :ANO, :MES of the opening stock,
+// :INICIO, :FIM exclusive, and :ITEM with UmItem), for measures against its raw fetch.
+QString ConsultaMovimento(bool UmItem);
+
 // avg(A, M, Q, U): (A x M + Q x U) / (A + Q) to cents (ZynUtils::Arredonda); 0 when A + Q is 0.
 double Media(double A, double M, double Q, double U);
 

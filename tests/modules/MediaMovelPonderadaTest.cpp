@@ -132,6 +132,22 @@ TEST_F(MediaMovel, SaldoNuloOuNegativoNaoRecalcula) {
                                    "10 3/3: 0.00 0.00 0.00 0.00", "10 4/3: 5.00 0.00 0.00 0.00"}));
 }
 
+// A purchase returned in full on its own date leaves no trace, nor does its return; one returned
+// on another day counts both ways.
+TEST_F(MediaMovel, DevolucaoNoMesmoDiaNaoConta) {
+  Nota(20, "E01", "2026-03-05 09:00", 10, 4, 400);
+  Nota(21, "S01", "2026-03-05 17:00", 10, 4);
+  Nota(22, "E01", "2026-03-05 10:00", 10, 2, 4);
+  Nota(23, "S01", "2026-03-06", 10, 2);
+  for (const char *s : {"update FAT_MOVIMENTO_CAPA set FATOPERACAO = 500 where NUMERO_NOTA_FISCAL = 20",
+                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 500 where NUMERO_NOTA_FISCAL = 21",
+                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO = 501 where NUMERO_NOTA_FISCAL = 22",
+                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 501 where NUMERO_NOTA_FISCAL = 23"})
+    Executa(QString::fromLatin1(s));
+  Calcula(10, marco, marco);
+  EXPECT_EQ(Linhas(), QStringList({"10 5/3: 2.00 0.00 0.00 0.00", "10 6/3: 2.00 0.00 0.00 0.00"}));
+}
+
 TEST_F(MediaMovel, EstadoSemMediaNaoMexe) {
   Guardada(10, "2026-03-10", 3);
   Nota(1, "E01", "2026-03-02", 10, 30, 60);
