@@ -7,6 +7,8 @@
 
 class TdmPecaServer;
 class TdmEscPecasServer;
+class TdmOficinaServer;
+class IIntegracaoFinanceira;
 
 namespace data {
 class Connection;
@@ -14,15 +16,19 @@ class Connection;
 
 namespace ModulosServidor {
 
-// Creates one instance of each module on Conexao, replacing any earlier ones.
+// Creates one instance of each module on Conexao, replacing any earlier ones (doubles included).
 void Cria(data::Connection &Conexao);
 void Libera();
-// Puts Modulo (a double, say) in the parts module's place until Libera or the next Cria.
+// Puts Modulo (a double, say) in the module's place until Libera or the next Cria.
 void InstalaPeca(std::unique_ptr<TdmPecaServer> Modulo);
+void InstalaOficina(std::unique_ptr<TdmOficinaServer> Modulo);
+void InstalaIntegracaoFinanceira(std::unique_ptr<IIntegracaoFinanceira> Modulo);
 
-// The live instance; raises runtime::Exception before Cria.
+// The live instances; each raises runtime::Exception before Cria.
 TdmPecaServer &Peca();
-// The parts-counter module; raises runtime::Exception before Cria.
-TdmEscPecasServer &EscPecas();
+TdmEscPecasServer &EscPecas();  // the parts-counter module
+TdmOficinaServer &Oficina();    // the workshop module
+// The financial integration module; the real one is built on its first call.
+IIntegracaoFinanceira &IntegracaoFinanceira();
 
 }  // namespace ModulosServidor
