@@ -234,13 +234,17 @@ TEST_F(TitulosPagarVeiculos, TituloAPagarContabilizado) {
 
 // Due dates of a sold vehicle's payables: the dealership's calendar days, the kind's business
 // days, grace after the entry document, the kind's origins (every title of the list, and only
-// those), and the guarantee bank's days. Without origins only the largest title moves.
+// those, however long the list), and the guarantee bank's days. Without origins only the largest title moves.
 TEST_F(TitulosPagarVeiculos, VencimentoDosTitulosDoVeiculo) {
   Executa(QStringLiteral("update FIN_PARAMETRO set DIAS_VENCIMENTO_VEICULO = 30, TIPO_DIAS_VENCIMENTO = 'C', "
                          "DIAS_CARENCIA = 0"));
   TipoComercializacao(1, {{"DIAS_VENCIMENTO_VEICULO", 10}, {"TIPO_DIAS_VENCIMENTO", "U"}});
   TipoComercializacao(2, {{"DIAS_VENCIMENTO_VEICULO", 5}, {"TIPO_DIAS_VENCIMENTO", "C"}, {"DIAS_CARENCIA", 60}});
   TipoComercializacao(3, {{"DIAS_VENCIMENTO_VEICULO", 30}, {"ORIGEM", " 3,x, 4 "}});
+  // Origins past the 900th go in another list; the one that matters is the last.
+  QStringList muitas;
+  for (int o = 10; o < 950; ++o) muitas << QString::number(o);
+  TipoComercializacao(4, {{"DIAS_VENCIMENTO_VEICULO", 30}, {"ORIGEM", (muitas << QStringLiteral("4")).join(u',')}});
   semente->Banco(341, {{"DIAS_VENCTO_APOS_VENDA", 15}});
   const struct {
     const char *nome;
@@ -256,6 +260,8 @@ TEST_F(TitulosPagarVeiculos, VencimentoDosTitulosDoVeiculo) {
        {"/01 1000.00 2026-04-02", "/02 500.00 2026-01-01", "/03 2000.00 2026-01-01"}},
       {"origens do tipo", 3, false,
        {"/01 1000.00 2026-04-05", "/02 500.00 2026-04-05", "/03 2000.00 2026-01-01"}},
+      {"origens em duas listas", 4, false,
+       {"/01 1000.00 2026-01-01", "/02 500.00 2026-04-05", "/03 2000.00 2026-01-01"}},
       {"banco da garantia", QVariant(), true,
        {"/01 1000.00 2026-03-21", "/02 500.00 2026-01-01", "/03 2000.00 2026-01-01"}},
   };
