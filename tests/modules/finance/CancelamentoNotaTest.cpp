@@ -180,6 +180,7 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaDesfazDevolucoesDaOrigem) {
   Devolucao(501, "01", 1, 100, 1300);
   Devolucao(501, "01", 2, 50, 1300);
   Devolucao(501, "01", 3, 70, 1300);
+  Pagamento(501, "01", "CR", 1, 15);  // a payment on account, inside the target: taken back too
   Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
   Capa(300, 901, "D1", 200, 120);
   semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
@@ -189,6 +190,7 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaDesfazDevolucoesDaOrigem) {
                                           "NRO_DEVOLUCAO")),
             (QStringList{"2=30.00", "3=70.00"}));
   EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 501")).toString(), u"EM");
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
 }
 
 // The advances a vehicle invoice's "B" conditions consumed re-open under a new operation, their
@@ -353,4 +355,30 @@ TEST_F(CancelamentoNota, MarcaDaBasePCC) {
                                             "FIN_TITULO order by TITULO")),
               (QStringList{QStringLiteral("480 %1").arg(*regime == 'S' ? 0 : 1200), "501 0"}));
   }
+}
+
+// The cancellation clears the failure flag when it starts: a vehicle invoice whose consumed
+// advance could not be re-opened still fails, and its caller rolls everything back.
+TEST_F(CancelamentoNota, FalhaAoReabrirAdiantamentoFalhaAIntegracao) {
+  semente->Condicao(60, QStringLiteral("B"), {});
+  Capa(200, 501, "S1");
+  semente->Linha(QStringLiteral("VEI_VEICULO"), {{"EMPRESA", 1}, {"VEICULO", 5}, {"CHASSI", "9BWZZZ"}}, false);
+  semente->Linha(QStringLiteral("FAT_MOVIMENTO_VEICULO"), {{"NUMERO_NOTA_FISCAL", 501}, {"SERIE_NOTA_FISCAL", "1"},
+                                                          {"TIPO_TRANSACAO", "S1"}, {"CONTADOR", 1}, {"VEICULO", 5}});
+  CondicaoNota(200, 1, 60, 250);
+  Titulo(12, "00", "AD", 250, 60, 800, "PT", "P");
+  Pagamento(12, "00", "AD", 1, 250, 1200);
+  semente->Linha(QStringLiteral("CTB_LANCAMENTO"), {{"LANCAMENTO", 1}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 1200},
+                                                    {"DOCUMENTO", 12}, {"ORIGEM", "T"}, {"VAL_LANCAMENTO", 250.0}});
+  Executa(QStringLiteral("create exception E_CONTABIL_FECHADA 'periodo fechado'"));
+  Executa(QStringLiteral("create trigger T_CONTABIL_FECHADA for CTB_LANCAMENTO before update as begin exception "
+                         "E_CONTABIL_FECHADA; end"));
+  const QString antes = Dump();
+  EXPECT_FALSE(Cancela(200));
+  EXPECT_EQ(Dump(), antes);
+
+  // Re-opened when the accounting takes the move.
+  Executa(QStringLiteral("drop trigger T_CONTABIL_FECHADA"));
+  ASSERT_TRUE(Cancela(200));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 12")), QStringList{"EM"});
 }

@@ -381,3 +381,27 @@ TEST_F(DevolucaoNota, PlanoEscritoPorLista) {
   bancada::ComparaGolden(QStringLiteral("plano_escrito"),
                          bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
 }
+
+// A change-in-trade advance of 300.00 of which the return used 100.00: the advance is settled
+// whole and the 200.00 left comes back as a payable naming it, after the return's own difference.
+TEST_F(DevolucaoNota, SobraDoAdiantamentoDeTrocoViraTitulo) {
+  semente->Condicao(40, QStringLiteral("A"), {});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 40"));
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 1000);
+  CondicaoNota(200, 2, 40, -300);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(77, "00", "AD", 300, 40);
+  Devolucao(100);
+  ASSERT_TRUE(Integra(300));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '-' || DUPLICATA || ' ' || STATUS || ' ' || coalesce((select "
+                                          "sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P where P.TITULO = T.TITULO "
+                                          "and P.DUPLICATA = T.DUPLICATA), 0) from FIN_TITULO T where TIPO in ('AD', "
+                                          "'CR') order by TITULO")),
+            (QStringList{"77-00 PT 300.00", "501-01 PP 100.00"}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || VAL_TITULO || ' ' || HISTORICO from FIN_TITULO "
+                                          "where TIPO = 'CP' order by DUPLICATA")),
+            (QStringList{"01 100.00 Título gerado no processo de devolução automática da Nota Fiscal 901 operação 300. ",
+                         "02 200.00 Título gerado no processo de devolução automática referente ao adiantamento de "
+                         "troco na troca 77 - 00"}));
+}
