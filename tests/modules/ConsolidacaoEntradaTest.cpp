@@ -814,3 +814,68 @@ TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the second item pass writes beside the taxes: FCP-ST to collect, the PIS/COFINS retention by
+// fiscal classification, the conference mark, the part's stored retained ICMS per unit and the
+// header's SUFRAMA, on 1001.
+TEST_F(ConsolidacaoEntrada, ValoresFinaisDosItens) {
+  for (const char *sql : {
+           // ST to collect informed on the header (1000.00 / 100.00) over items that collect it; the
+           // supplier's state charges 2 % of FCP-ST on CFOP 1102.
+           "update FAT_MOVIMENTO_ITEM set TEM_ICMSRET_ARECOLHER = 'S' where NUMERO_NOTA_FISCAL = 1001",
+           "update FAT_MOVIMENTO_CAPA set UF_CLIENTE = 'SP', BASE_ICMSRET_ARECOLHER = 1000, VALOR_ICMSRET_ARECOLHER = "
+           "100, TOT_SUFRAMA = 10 where NUMERO_NOTA_FISCAL = 1001",
+           "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_FCP_ST) values (1, 2, 1102, 'SP', 2)",
+           // Retention 0.65 % / 3 % for NCM 87083090 (items 1 and 2); item 3's NCM is not digits only.
+           "update FAT_TIPO_TRANSACAO set CALCULA_RETENCAO_PIS_COFINS = 'S', MARCAR_ITENS_CONFERE = 'S' where "
+           "TIPO_TRANSACAO = 'E01'",
+           "insert into PEC_CLASS_FISCAL (POSICAO_FISCAL, COD_SEGMENTO_NCM, CLASSIFICACAO, PCT_RETENCAO_PIS, "
+           "PCT_RETENCAO_COFINS) values ('87083090', 1, '87083090', 0.65, 3)",
+           "update PEC_ITEM_ESTOQUE set POSICAO_FISCAL = '8708'' or' where ITEM_ESTOQUE = 103",
+           // A simple shipment is never conferred, unless it comes from a purchase order under receipt
+           // control.
+           "update FAT_CODFISCAL_OPERACAO set SIMPLES_REMESSA_FCA = 'S' where CODFISCAL_OPERACAO = 1102",
+           "update FAT_MOVIMENTO_ITEM set PEDIDO = '77' where NUMERO_NOTA_FISCAL = 1001 and ORDEM = 2",
+           "update PEC_PARAMETRO set CONTROLE_RECEBIMENTO_COMPRA = 'S'",
+           // Part 101 holds 10.00 of retained ICMS on a base of 60.00 over 4 units.
+           "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ICMS_RETIDO, "
+           "BASE_ICMS_RETIDO) values (1, 2, 101, 4, 10, 60)",
+       })
+    Executa(QString::fromUtf8(sql));
+  p.UsarEstesVlrsICMSRetRecol = true;
+  p.Conferencia = true;
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1001, "BASE_ICMSRET_ARECOLHER"), (V{100, 400, 500}));
+  EXPECT_EQ(Itens(1001, "ALIQ_FCP_ST_ARECOLHER"), (V{2, 2, 2}));
+  EXPECT_EQ(Itens(1001, "VAL_BCFCP_ST_ARECOLHER"), (V{100, 400, 500}));
+  EXPECT_EQ(Itens(1001, "VAL_FCP_ST_ARECOLHER"), (V{2, 8, 10}));
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_FCP_ST_ARECOLHER"), 20);
+  EXPECT_EQ(Itens(1001, "VAL_RETENCAO_PIS"), (V{0.62, 2.47, 0}));
+  EXPECT_EQ(Itens(1001, "VAL_RETENCAO_COFINS"), (V{2.85, 11.40, 0}));
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_RETENCAO_PIS"), 3.09);
+  EXPECT_DOUBLE_EQ(Capa(1001, "VAL_RETENCAO_COFINS"), 14.25);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CONFERENCIA from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = "
+                                          "1001 order by ORDEM")),
+            (QStringList{"N", "S", "N"}));
+  EXPECT_EQ(Itens(1001, "VAL_ICMS_RETIDO_UNITARIO_AUX"), (V{2.50, 0, 0}));
+  EXPECT_EQ(Itens(1001, "BASE_ICMS_RETIDO_UNITARIO_AUX"), (V{15, 0, 0}));
+  EXPECT_EQ(Itens(1001, "VAL_SUFRAMA"), (V{1, 4, 5}));
+}
+
+TEST_F(ConsolidacaoEntrada, PisCofinsInformadosNoCabecalho) {
+  // The header's 10.01 of PIS over the goods: 1.00, 4.00, 5.00, and the cent left goes to the first
+  // item with PIS, out of its cost.
+  Executa(kCapa.arg("VAL_BASE_PIS = 1000, VAL_PIS = 10.01"));
+  p.UsarEstesVlrsPisCofins = true;
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1001, "BASE_PIS"), (V{100, 400, 500}));
+  EXPECT_EQ(Itens(1001, "VAL_PIS"), (V{1.01, 4, 5}));
+  EXPECT_NEAR(Capa(1001, "VAL_PIS"), 10.01, 1e-9);
+  EXPECT_NEAR(Itens(1001, "VAL_COFINS")[0], 7.22, 1e-9);  // no informed COFINS: the item's own
+  // The item's cost lost its PIS of 1.00 and the cent: 95.00 + 1.05 - 1.00 - 0.02 - 7.22 - 0.08 - 0.01.
+  EXPECT_NEAR(Itens(1001, "VAL_CUSTO_MEDIO")[0], 87.72, 1e-9);
+}
+
+}  // namespace
