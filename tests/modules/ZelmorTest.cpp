@@ -312,6 +312,27 @@ TEST_F(Zelmor, CertificadoForaDoPacoteRecusado) {
   EXPECT_TRUE(Log().endsWith(u"]-> ===== Fim Autenticação Zelmor =====\n\n"));
 }
 
+// The Mundipagg order comes through the web API as the current user; any failure answers its
+// message.
+TEST_F(Zelmor, PedidoMundipaggPelaAPI) {
+  apl.SetUsuario(7);
+  apl.SetsPbSenhaUsuario(QStringLiteral("senha-ana"));
+  Hub([](const Pedido &p) {
+    if (p.caminho == "/token")
+      return p.corpo.find("senha-ana") == std::string::npos
+                 ? Resposta{.status = 401, .motivo = "Unauthorized", .corpo = "senha"}
+                 : Resposta{.corpo = "{\"access_token\":\"t1\",\"token_type\":\"bearer\"}"};
+    if (p.caminho == "//MundiPagg/ObterPedidoMundipagg//1/2/or_1%2F2" && p.cabecalho("authorization") == "bearer t1" &&
+        p.cabecalho("coduser") == "7")
+      return Resposta{.corpo = "{\"status\":\"paid\"}"};
+    return Resposta{.status = 404, .motivo = "Not Found", .corpo = p.caminho};
+  });
+  apl.SetAPIQuorDMS(QString::fromStdString(hub->url("localhost")));
+  EXPECT_EQ(f->BuscaPagamentoMundipagg(QStringLiteral("or_1/2")), QStringLiteral("{\"status\":\"paid\"}"));
+  apl.SetsPbSenhaUsuario(QStringLiteral("errada"));
+  EXPECT_FALSE(f->BuscaPagamentoMundipagg(QStringLiteral("or_1/2")).isEmpty());
+}
+
 // --- payment-link e-mail --------------------------------------------------------------------------
 
 namespace {
