@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <random>
 
 #include "core/aplicacao/CacheParametros.h"
 #include "core/configuracao/Instalacao.h"
@@ -1854,6 +1855,94 @@ TEST_F(Lancamento, AcertoDoEstoqueDoItemEAMediaDoMes) {
   chamadas.clear();
   EXPECT_ANY_THROW(peca().AcertaEstoqueItem(1, 2, 10, QStringLiteral("31/11/2026"), false));
   EXPECT_TRUE(chamadas.isEmpty());
+}
+
+// Property over random invoices of the posting dealership (entries in conference or not, with or
+// without its order; sales; transfers to dealership 3; import-content codes on any), far from any
+// clamp or floor and without the commit-pending setting: "N" then "C" gives back what the item
+// statement moves by sign, the transit at the receiving dealership, the import-content rows and
+// the order line; "N" then "E" leaves no row of the invoice in the tables a deletion clears.
+TEST_F(Lancamento, PostarECancelarOuExcluirDevolveTudo) {
+  Executa(QStringLiteral("delete from FAT_MOVIMENTO_ITEM"));
+  Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1000, VAL_ESTOQUE = 100000, VAL_ESTOQUE_SEM_ICMSRET = "
+                         "90000, BASE_ICMS_RETIDO = 5000, VAL_ICMS_RETIDO = 900, QTD_CONFERENCIA = 300, QTD_PEDIDA = 5000"));
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'T')"));
+  Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, CLIENTE) values (1, 3, 77)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, COD_ITEM_TRANSFERENCIA, "
+                         "QTD_TRANSITO) values (1, 3, 10, 'P-11', 0)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_TRANSITO) values (1, 3, 11, 40)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE, QTDE_PEDIDA, QTDE_BAIXADA, "
+                         "SITUACAO) values (1, 2, 'P1', 10, 5000, 100, '2')"));
+  Fci("N", "E", "N", "A", "40,5", "200", dia1);
+  const auto estado = [&] {
+    return QStringList{Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE, VAL_ESTOQUE_SEM_ICMSRET, QTD_CONFERENCIA, "
+                                              "BASE_ICMS_RETIDO, VAL_ICMS_RETIDO")),
+                       Colunas(QStringLiteral("QTD_TRANSITO"), 11, 3), Linhas(),
+                       Le(QStringLiteral("select QTDE_BAIXADA || ' ' || SITUACAO from PEC_ITEM_PEDIDO")).toString()};
+  };
+  const QStringList sempre = {"VWB_PEDIDO_RECEBIDO", "VWB_PEDIDO", "VWB_PEDIDO_TERCEIRO", "VWB_VENDA_NORMAL_NF",
+                              "FAT_NFE_EVENTO", "FAT_MOVIMENTO_IMPOSTOS", "FAT_MOVIMENTO_ITEM_DEVOLUCAO",
+                              "FAT_PARAMETROS_IMPORTACAO_XML", "FAT_MOVIMENTO_NFE"};
+  std::mt19937 sorte(20261214);
+  const auto entre = [&](int De, int Ate) { return std::uniform_int_distribution<int>(De, Ate)(sorte); };
+  const char *tipos[] = {"E01", "S01", "S02"};
+  for (int n = 1000; n < 1024; ++n) {
+    const QString tipo = QString::fromLatin1(tipos[entre(0, 2)]);
+    const bool entrada = tipo.startsWith(u'E');
+    const double qtd = entre(1, 30) / 2.0;
+    const bool conferencia = entrada && entre(0, 1), pedido = entrada && entre(0, 1), fci = entre(0, 1);
+    const QString chave = QStringLiteral("1, 2, %1, 'U', '%2', 1").arg(n).arg(tipo);
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, CLIENTE, DTA_ENTRADA_SAIDA) values (%1, %2, '2026-12-11')")
+                .arg(chave)
+                .arg(tipo == u"S02" ? 77 : 500));
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                           "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA, PEDIDO, "
+                           "REVENDA_PEDIDO, CODIGO_FCI, PRC_IMPORTACAO_CI, QTDE_CADA_FCI) values (%1, 1, 10, %2, %3, %4, "
+                           "%5, %6, '%7', %8, %9)")
+                .arg(chave)
+                .arg(qtd)
+                .arg(entre(100, 9000) / 10.0)
+                .arg(entre(50, 4000) / 10.0)
+                .arg(entre(0, 500) / 10.0)
+                .arg(entre(0, 90) / 10.0)
+                .arg(QLatin1Char(conferencia ? 'S' : 'N'))
+                .arg(pedido ? QStringLiteral("'P1', 2") : QStringLiteral("null, null"))
+                .arg(fci ? QStringLiteral("'%1', '12,5', '%2'")
+                                   .arg(QLatin1Char(entrada ? 'B' : 'A'))
+                                   .arg(QString::number(qtd).replace(u'.', u','))
+                         : QStringLiteral("null, null, null")));
+    for (const QString &t : sempre)
+      Executa(QStringLiteral("insert into %1 (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+                             "CONTADOR%2) values (%3%4)")
+                  .arg(t, t == u"FAT_MOVIMENTO_IMPOSTOS" ? QStringLiteral(", ID_MOV_IMP") : QString(), chave,
+                       t == u"FAT_MOVIMENTO_IMPOSTOS" ? QStringLiteral(", %1").arg(n) : QString()));
+    SCOPED_TRACE(QStringLiteral("%1 %2 %3 conferência %4 pedido %5 FCI %6")
+                     .arg(n)
+                     .arg(tipo)
+                     .arg(qtd)
+                     .arg(conferencia)
+                     .arg(pedido)
+                     .arg(fci)
+                     .toStdString());
+    const QStringList antes = estado();
+    ASSERT_EQ(Posta(n, tipo.toLatin1().constData(), "N"), 0) << peca().MsgErroTransacao.toStdString();
+    ASSERT_NE(estado(), antes);
+    // Every other invoice is cancelled; the rest are deleted.
+    if (n % 2 == 0) {
+      ASSERT_EQ(Posta(n, tipo.toLatin1().constData(), "C"), 0) << peca().MsgErroTransacao.toStdString();
+      EXPECT_EQ(estado(), antes);
+    } else {
+      ASSERT_EQ(Posta(n, tipo.toLatin1().constData(), "E"), 0) << peca().MsgErroTransacao.toStdString();
+      QStringList restam;
+      for (const QString &t : sempre + QStringList{"FAT_MOVIMENTO_CAPA", "FAT_MOVIMENTO_ITEM"})
+        if (Le(QStringLiteral("select count(*) from %1 where NUMERO_NOTA_FISCAL = %2").arg(t).arg(n)).toInt()) restam << t;
+      EXPECT_EQ(restam, QStringList());
+    }
+  }
 }
 
 }  // namespace
