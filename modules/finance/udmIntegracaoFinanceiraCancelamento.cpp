@@ -76,10 +76,10 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
     // The refund loads titles of its own into cdsTitulosLancados: the walk keeps its list apart.
     data::ClientDataSet lancados(QStringLiteral("cdsLancadosCancelamento"));
     ZynUtils::CopiaRegistros(lancados, cdsTitulosLancados);
+    bool recarrega = false;
     for (int i = 1; i <= lancados.RecordCount() && !Erro; ++i) {
-      if (cdsTitulosLancados.RecNo() != i || cdsTitulosLancados.RecordCount() != lancados.RecordCount()) {
-        ZynUtils::CopiaRegistros(cdsTitulosLancados, lancados);
-      }
+      if (recarrega) ZynUtils::CopiaRegistros(cdsTitulosLancados, lancados);
+      recarrega = false;
       cdsTitulosLancados.SetRecNo(i);
       const QString tipo = titulo("TIPO").toString().trimmed();
       if (tipo == u"CH") {
@@ -118,6 +118,7 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
           DataDevolucao = CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA");
           NotaDevolucao = nota("NUMERO_NOTA_FISCAL").toInt();
           DevolveTitulosOperacao(Empresa, Revenda, FatOperacao, BancoDados, tipoIntegracao, cbPfMensagem);
+          recarrega = true;
         }
         if (tipo == u"CR")
           AtualizaPagamentoProposta(Empresa, Revenda, contato, operacao, tit.toDouble(), cliente.toInt(),

@@ -382,3 +382,43 @@ TEST_F(CancelamentoNota, FalhaAoReabrirAdiantamentoFalhaAIntegracao) {
   ASSERT_TRUE(Cancela(200));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 12")), QStringList{"EM"});
 }
+
+// In the walk: the receivable that absorbed 400.00 of an earlier operation is refunded instead of
+// cancelled, and the walk goes on over its own titles after the refund loaded others.
+TEST_F(CancelamentoNota, ReembolsoNoMeioDaCaminhada) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 2000);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(501, "02", "CR", 1000, 10);
+  semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"FATOPERACAO", 200}, {"OPERACAO", 1200}, {"TITULO", 400},
+                                                       {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                                       {"VAL_TITULO", 400.0}});
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS || ' ' || coalesce((select "
+                                          "sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.TITULO = T.TITULO and "
+                                          "D.DUPLICATA = T.DUPLICATA), 0) from FIN_TITULO T order by DUPLICATA")),
+            (QStringList{"01 EM 400.00", "02 CA 0.00"}));
+}
+
+// The working set of an operation: a paid advance stands for its proposal's receivable; a return
+// without titles of its own is read through its payments.
+TEST_F(CancelamentoNota, TitulosLancadosDaOperacao) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 54, 150);
+  Titulo(12, "00", "AD", 150, 54, 1200, "PT", "P");
+  Titulo(12, "00", "CR", 150, 54, 1100);
+  Executa(QStringLiteral("update FIN_TITULO set PROPOSTA = 5, TIPO_COBRANCA = 'C'"));
+  Carrega(200);
+  ASSERT_TRUE(fin->CarregaTitulosLancados(1, 2, 1200, -1, QString(), QString(), QStringLiteral("C")));
+  EXPECT_EQ(fin->cdsTitulosLancados.FieldValues(QStringLiteral("TIPO")).toString(), u"CR");
+  EXPECT_EQ(fin->cdsTitulosLancados.FieldValues(QStringLiteral("OPERACAO")).toInt(), 1100);
+
+  Pagamento(12, "00", "CR", 1, 40, 1500);
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 54"));
+  Carrega(200);
+  EXPECT_FALSE(fin->CarregaTitulosLancados(1, 2, 1500, -1, QString(), QString(), QStringLiteral("C")));
+  ASSERT_TRUE(fin->CarregaTitulosLancados(1, 2, 1500, -1, QString(), QString(), QStringLiteral("D")));
+  EXPECT_EQ(fin->cdsTitulosLancados.RecordCount(), 1);
+  EXPECT_EQ(fin->cdsTitulosLancados.FieldValues(QStringLiteral("VAL_TITULO")).toDouble(), 40);
+  EXPECT_EQ(fin->cdsTitulosLancados.FieldValues(QStringLiteral("EXCLUI_TITULO_NA_DEVOLUCAO")).toString(), u"N");
+}
