@@ -879,3 +879,92 @@ TEST_F(ConsolidacaoEntrada, PisCofinsInformadosNoCabecalho) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other four invoices after the whole run: the item rows and header columns the second pass
+// and the header totals write (calculo.md).
+TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
+  data::ClientDataSet ncms;
+  ncms.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+  ncms.CreateDataSet();
+  ncms.AppendRecord({1});
+  struct Coluna {
+    const char *nome;
+    V valores;
+  };
+  struct Modelo {
+    int nota;
+    const char *tipo;
+    std::function<void(TParametros &)> preparo;
+    const data::ClientDataSet *ncms;
+    std::vector<Coluna> itens;
+    std::vector<std::pair<const char *, double>> capa;
+  };
+  const Modelo modelos[] = {
+      {1002,
+       "E01",
+       [](TParametros &q) { q.UsarEstesVlrsICMSRet = true, q.Tipo_Desconto = 1; },
+       nullptr,
+       {{"VAL_ICMS", {72, 36, 16.20}},
+        {"VAL_ICMS_RETIDO", {36, 18, 0}},
+        {"VAL_BASE_ICM_RETIDO", {200, 100, 0}},
+        {"VAL_DESCONTO", {0, 0, 10}},
+        {"BASE_PIS", {400, 200, 89.99}},
+        {"VAL_PIS", {6.60, 3.30, 1.48}},
+        {"VAL_COFINS", {30.40, 15.20, 6.84}},
+        {"VAL_CUSTO_MEDIO", {363, 181.50, 81.67}}},
+       {{"VAL_ICMS_RETIDO", 54}, {"VAL_BASE_ICM_RETIDO", 300}, {"VAL_PIS", 11.38}, {"VAL_COFINS", 52.44},
+        {"TOT_CUSTO_MEDIO", 626.17}, {"TOT_NOTA_FISCAL", 689.99}}},
+      // The import's PIS/COFINS: the base percentage in the base and once more in the value (item 3).
+      {1003,
+       "E03",
+       [](TParametros &) {},
+       &ncms,
+       {{"VAL_ICMS", {13.97, 23.28, 8.82}},
+        {"BASE_ICMS", {349.22, 582.03, 220.57}},
+        {"ALIQUOTA_ICMS", {4, 4, 4}},
+        {"BASE_PIS", {300, 500, 100}},
+        {"VAL_PIS", {6.30, 10.50, 1.05}},
+        {"VAL_COFINS", {28.95, 48.25, 4.83}},
+        {"VAL_CUSTO_MEDIO", {300, 500, 200}}},
+       {{"VAL_PIS", 17.85}, {"VAL_COFINS", 82.03}, {"TOT_CUSTO_MEDIO", 1000}, {"TOT_NOTA_FISCAL", 1099.88}}},
+      // A return keeps the PIS it was entered with; with no base the rate goes.
+      {1004,
+       "E02",
+       [](TParametros &q) { q.Nota_Devolvida = true; },
+       nullptr,
+       {{"VAL_ICMS", {17.10, 10.26}}, {"VAL_PIS", {1.57, 0.94}}, {"PCT_PIS", {0, 0}}, {"VAL_DESCONTO", {5, 3}}},
+       {{"VAL_PIS", 2.51}, {"TOT_NOTA_FISCAL", 152}}},
+      // The Simples Nacional credit leaves the cost; the buyer-paid freight enters it.
+      {1005,
+       "E01",
+       [](TParametros &) {},
+       nullptr,
+       {{"VAL_ICMS", {0, 0}},
+        {"VAL_CREDITO_ICMS_SIMPLES_NAC", {6.03, 3.97}},
+        {"VAL_FRETE_PF", {8.33, 25}},
+        {"VAL_ICMS_FRETE_PF", {0.99, 3}},
+        {"VAL_PIS", {4.13, 12.38}},
+        {"VAL_COFINS", {19, 57}},
+        {"VAL_CUSTO_MEDIO", {229.17, 701.65}}},
+       {{"VAL_ICMS", 0}, {"VAL_BASE_ICMS", 0}, {"TOT_CUSTO_MEDIO", 930.82}, {"TOT_NOTA_FISCAL", 1000}}},
+  };
+  for (const Modelo &m : modelos) {
+    SCOPED_TRACE(m.nota);
+    p = TParametros();
+    p.PAjustarDiferencas = p.UsarEsteVlrFreteRateio = true;
+    m.preparo(p);
+    cb.textos.clear();
+    ASSERT_TRUE(Roda(m.nota, QString::fromLatin1(m.tipo), m.ncms)) << cb.textos.join(u'\n').toStdString();
+    EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+    for (const Coluna &c : m.itens) {
+      const V lidos = Itens(m.nota, c.nome);
+      ASSERT_EQ(lidos.size(), c.valores.size()) << c.nome;
+      for (std::size_t k = 0; k < lidos.size(); ++k) EXPECT_NEAR(lidos[k], c.valores[k], 1e-9) << c.nome << " " << k;
+    }
+    for (const auto &[coluna, valor] : m.capa) EXPECT_NEAR(Capa(m.nota, coluna), valor, 1e-9) << coluna;
+  }
+}
+
+}  // namespace
