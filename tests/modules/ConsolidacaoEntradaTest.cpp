@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <cmath>
 #include <functional>
 
 #include "common/callback/DlgFrontend.h"
 #include "common/zynutils/QDUtils01.h"
 #include "components/controles/DataSource.h"
+#include "modules/ModulosServidor.h"
 #include "modules/general/udmGeral.h"
 #include "modules/stock/consolidation/Consolidacao.h"
 #include "platform/data/ClientDataSet.h"
@@ -453,13 +455,15 @@ TEST_F(ConsolidacaoEntrada, ServidorDevolveACapaSoAoFim) {
   EXPECT_DOUBLE_EQ(nota.FieldValues(QStringLiteral("VAL_FRETE")).toDouble(), 10);
   EXPECT_DOUBLE_EQ(nota.FieldValues(QStringLiteral("TOT_NOTA_FISCAL")).toDouble(), 960);
 
-  // Recording runs to the end; the invoice is not marked consolidated before its postings exist.
+  // Recording runs to the end: posted through the composition root, the invoice is consolidated.
+  ModulosServidor::Cria(dm.SQLConnection);
+  const auto libera = qScopeGuard([] { ModulosServidor::Libera(); });
   data::ClientDataSet outra;
   Pacote(outra, 1001, QStringLiteral("E01"));
   EXPECT_TRUE(roda(true, outra)) << cb.textos.join(u'\n').toStdString();
   EXPECT_FALSE(erro);
   EXPECT_EQ(Le(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 1001")).toString(),
-            "A");
+            "F");
   EXPECT_EQ(Itens(1001, "VAL_REBATE"), (V{1.5, 6, 7.5}));
   // A stop still leaves the packet as it came.
   Executa(kItem3.arg("CODTRIBUTACAO_ITEM = 99"));

@@ -9,6 +9,7 @@
 #include "modules/stock/consolidation/CamposNota.h"
 #include "modules/stock/consolidation/Consulta.h"
 #include "modules/stock/consolidation/ConsultasImpostosModulo.h"
+#include "modules/stock/consolidation/Finalizacao.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -57,6 +58,7 @@ bool TConsolidacao::Executa(const data::ClientDataSet &poNota, const data::Clien
   data::ClientDataSet di;
   if (poNCMsDaDI.Active()) di.CopyDataFrom(poNCMsDaDI);
   SegundaPassagem(di);
+  if (!TesteCustoMedio(s_, int(F(s_.cdsNota, "CONTATO")), custos_, erro_, cb_)) return false;
   if (!TotaisFinais(di)) return false;
   data::ClientDataSet &it = s_.cdsItens;
   AbreDaNota(it, s_.cdsNota);

@@ -7,6 +7,7 @@
 // module and the application context must outlive it; one run at a time per module.
 
 #include <QString>
+#include <vector>
 
 #include "modules/stock/consolidation/AjusteDiferencas.h"
 #include "modules/stock/consolidation/Configuracao.h"
@@ -102,7 +103,7 @@ class TConsolidacao {
   const TotaisImpostos &TotaisDosImpostos() const { return impostos_; }
   const TotaisRessarcimento &Ressarcimento() const { return ressarcimento_; }
   const SomasSegundaPassagem &SomasFinais() const { return somas2_; }
-  // The cost of the last item the second pass computed (the cost test reads only that one).
+  // The cost of the last item the second pass computed.
   const CustoItem &UltimoCusto() const { return ultimoCusto_; }
 
  private:
@@ -152,6 +153,7 @@ class TConsolidacao {
   TotaisRessarcimento ressarcimento_;
   SomasSegundaPassagem somas2_;
   CustoItem ultimoCusto_;
+  std::vector<double> custos_;  // every item's cost amount (cents) in pass order, for the cost test
   bool simplesRemessa_ = false;  // the last CFOP read was a simple shipment
   bool creditoNosItens_ = false;  // some item carries its own Simples Nacional credit
   double retencaoPis_ = 0, retencaoCofins_ = 0;  // of the item being written

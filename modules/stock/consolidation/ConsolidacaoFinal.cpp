@@ -63,6 +63,7 @@ void RateiaICMSRetidoPF(data::ClientDataSet &Nota, data::ClientDataSet &Itens, d
 void TConsolidacao::SegundaPassagem(data::ClientDataSet &DI) {
   somas2_ = {};
   ultimoCusto_ = {};
+  custos_.clear();
   data::ClientDataSet &it = s_.cdsItens;
   AbreDaNota(it, s_.cdsNota);
   it.Open();
@@ -481,6 +482,7 @@ void TConsolidacao::CustoDoItem(const RItemLista &r) {
   L.ParteTributaIPI = R.TributaIPIPecas && !R.NotaImportada &&
                       TdmGeralFiscalServer().ItemTributaIPI(udmGeral::Contexto().Empresa(), r.CodigoItemAtual);
   ultimoCusto_ = CalculaCustoMedio(R, r, L);
+  custos_.push_back(ultimoCusto_.C);
   if (ultimoCusto_.Grava) {
     Grava(it, "VAL_CUSTO_MEDIO", ultimoCusto_.CustoMedio);
     Grava(it, "VAL_CUSTO_MEDIO_SEM_ICMSRET", ultimoCusto_.CustoSemRetido);

@@ -11,6 +11,7 @@
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/Consolidacao.h"
+#include "modules/stock/consolidation/Finalizacao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -55,8 +56,7 @@ bool TdmGeralServer::ValidaItensNotaEntrada(
   });
   consolidacao::TConsolidacao run(*this, p, pNotaEntradaErro, cbPfMensagem);
   if (!run.Executa(poNota, poNCMsDaDI)) return false;
-  // The invoice's status, its stock posting and its financial titles come after this; until they
-  // exist a recording run ends here too, with every item and header value stored.
+  if (GravarDados && !ImprimeNota) consolidacao::Finaliza(*this, pNotaEntradaErro, cbPfMensagem);
   poNota.CopyDataFrom(cdsNota);
   concluida = true;
   return true;
