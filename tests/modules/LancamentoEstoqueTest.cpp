@@ -1813,6 +1813,16 @@ TEST_F(Lancamento, EncerramentoEReajusteDeCadaPeca) {
                               "MES = 12")).toInt(), 0);
 }
 
+TEST_F(Lancamento, NumeroPublicoEncerradoNaPecaDeEstoque) {
+  QStringList chamadas;
+  siblings::SetRERedez02(std::make_unique<ReajusteGravado>(&chamadas));
+  const auto desinstala = qScopeGuard([] { siblings::SetRERedez02(nullptr); });
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 12, 'P-12')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_RELACAO (EMPRESA, ITEM_ESTOQUE, ITEM_PUBLICO) values (1, 12, 10)"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(chamadas, QStringList({"contexto 1 1 0", "acerta 1 2 12 30/12/1899 0 0"}));
+}
+
 TEST_F(Lancamento, EncerramentoRecusadoFalhaComOTextoDaBiblioteca) {
   struct Recusa : siblings::DOVodir01 {
     bool InicializaPecas01(const QString &, int) override { return true; }

@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "modules/general/RegrasImpostos.h"
 #include "modules/tax/MediaMovelPonderada.h"
+#include "modules/tax/RegrasFiscais.h"
+#include "platform/siblings/VODidad01.h"
 #include "platform/encoding/AnsiText.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
@@ -160,6 +164,19 @@ TEST_F(MediaMovel, EstadoSemMediaNaoMexe) {
   Executa(QStringLiteral("update GER_ESTADO set USA_MEDIA_MOVEL_PONDERADA = 'S'"));
   Calcula(0, marco, marco);
   EXPECT_EQ(Linhas(), QStringList({"10 10/3: 3.00 0.00 0.00 0.00"}));
+}
+
+// The general modules reach it through the tax rules the start-up installs, on the connection
+// module's connection.
+TEST_F(MediaMovel, PelasRegrasDeImpostos) {
+  RegrasFiscais::Instala();
+  const auto desinstala = qScopeGuard([] {
+    RegrasImpostos::Instala(nullptr);
+    siblings::SetVODidad01(nullptr);
+  });
+  Nota(1, "E01", "2026-03-02", 10, 30, 60);
+  RegrasImpostos::Regras().BuscaMediaImpostos(1, 2, 10, marco, marco, {});
+  EXPECT_EQ(Linhas(), QStringList({"10 2/3: 2.00 0.00 0.00 0.00"}));
 }
 
 TEST_F(MediaMovel, InsercaoQueFalhaDesfazTudo) {
