@@ -528,10 +528,9 @@ void TdmIntegracaoFinanceiraServer::DevolveTitulosOperacao(int Empresa, int Reve
     TotalDevolvido = ValorDevolucao;
   };
 
-  if (CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), QStringLiteral("D")))
-    passagem(QStringLiteral("P"));
-  else
-    passagem(QStringLiteral("P"));  // no titles: the whole amount becomes the new title
+  // Without titles the walk finds nothing and the whole amount becomes the new title.
+  CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), QStringLiteral("D"));
+  passagem(QStringLiteral("P"));
   if (CarregaTitulosAdiantamentoProposta(Empresa, Revenda, Campo(cdsInformacaoNota, "CONTATO").toInt()))
     passagem(QStringLiteral("R"));
 }
