@@ -657,18 +657,19 @@ void TConsolidacao::DistribuiSobras(double (&Sobras)[14]) {
 
 bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
   data::ClientDataSet &t = s_.cdsValorPorNCM;
-  double difBase = 0, difPis = 0, difCofins = 0;
+  double difBase = 0, difBaseCofins = 0, difPis = 0, difCofins = 0;
   const double tolerancia = cfg_.ToleraEntrada;
   for (DI.First(); !DI.Eof(); DI.Next()) {
     const int adicao = I(DI, "NUMERO_ADICAO");
     const QString ncm = S(DI, "POSICAO_FISCAL");
     const double base = FD(DI, "VAL_BASE_PIS_COFINS"), pis = FD(DI, "VAL_PIS"), cofins = FD(DI, "VAL_COFINS");
     if (t.Locate(QStringLiteral("NUMERO_ADICAO;POSICAO_FISCAL"), QVariantList{adicao, ncm})) {
-      difBase = base > 0 ? Arred(base - F(t, "BASE_PIS_COFINS_CALC")) : 0;
+      difBase = difBaseCofins = base > 0 ? Arred(base - F(t, "BASE_PIS_COFINS_CALC")) : 0;
       difPis = pis > 0 ? Arred(pis - F(t, "VAL_PIS")) : 0;
       difCofins = cofins > 0 ? Arred(cofins - F(t, "VAL_COFINS")) : 0;
     }
-    if (std::fabs(difBase) > tolerancia || std::fabs(difPis) > tolerancia || std::fabs(difCofins) > tolerancia) {
+    if (std::fabs(difBase) > tolerancia || std::fabs(difBaseCofins) > tolerancia || std::fabs(difPis) > tolerancia ||
+        std::fabs(difCofins) > tolerancia) {
       const QString texto =
           QStringLiteral("Valores de Base e/ou Valor do PIS/COFINS informados desta Adição [%1] e deste NCM [%2] "
                          "\r\nBase PIS/COFINS [%3]: \r\nValor PIS [%4]: \r\nValor COFINS [%5]: \r\nDiferem dos valores "
@@ -682,7 +683,7 @@ bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
       const nlohmann::ordered_json resposta = cb_->Execute((QStringLiteral("mtConfirmation#$#") + texto).toStdString());
       if (!(resposta.is_boolean() && resposta.get<bool>())) return false;
     }
-    if (difBase != 0 || difPis != 0 || difCofins != 0) {
+    if (difBase != 0 || difBaseCofins != 0 || difPis != 0 || difCofins != 0) {
       // The difference goes to the addition's item of the largest value, on the values it holds.
       data::ClientDataSet &it = s_.cdsItens;
       AbreDaNota(it, s_.cdsNota);
@@ -701,7 +702,6 @@ bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
           it.Post();
           Dif = 0;
         };
-        double difBaseCofins = difBase;
         aplica("BASE_PIS", difBase, false);
         aplica("VAL_PIS", difPis, true);
         aplica("BASE_COFINS", difBaseCofins, false);
