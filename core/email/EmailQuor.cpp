@@ -161,8 +161,8 @@ bool EnviaSMTP(const TClienteSMTP &Cliente, const TMensagemEmail &Mensagem, bool
                         (Cliente.Autentica && !PermiteAutenticacaoSemTLS);
   if (!implicito) curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(exigeTLS ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   curl_easy_setopt(c, CURLOPT_SSLVERSION,
-                   static_cast<long>(Cliente.SomenteTLS12 ? (CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2)
-                                                          : CURL_SSLVERSION_TLSv1_2));
+                   Cliente.SomenteTLS12 ? (static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2))
+                                        : static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   const QByteArray ca = ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA.toLocal8Bit();

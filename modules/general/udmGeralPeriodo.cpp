@@ -74,9 +74,6 @@ struct TPeriodo {
 const QString kCondicao = QStringLiteral(
     "GP.EMPRESA = :E and GP.REVENDA = :R and GP.MENU = :M and GP.DATA_INICIO = :DI and GP.DATA_FIM = :DF");
 
-data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, const TLista &p) {
-  return udmGeral::Abre(ds, Comando, p.data(), p.data() + p.size());
-}
 QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, const TLista &p) {
   return udmGeral::PrimeiroValor(ds, Comando, p.data(), p.data() + p.size());
 }

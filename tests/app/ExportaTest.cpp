@@ -347,7 +347,7 @@ TEST_F(Exporta, SelecaoDeRevendasCabeNaJanela) {
     int total = 0;
     for (int c = 0; c < g->Modelo()->columnCount(); ++c) {
       visto << g->Modelo()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-      if (c > 0) EXPECT_LT(g->columnWidth(0), g->columnWidth(c)) << c;
+      if (c > 0) { EXPECT_LT(g->columnWidth(0), g->columnWidth(c)) << c; }
       total += g->columnWidth(c);
     }
     EXPECT_LE(total, g->viewport()->width());

@@ -69,7 +69,7 @@ TEST(ValoresControles, EntradaSoComeçaNoInicioOuDepoisDeUmFimDeEntrada) {
   for (const Caso &c : casos) {
     const auto v = vc::ProcuraValor(QString::fromUtf8(c.chave), QString::fromUtf8(c.texto));
     ASSERT_EQ(v.has_value(), c.esperado.has_value()) << c.chave << " in " << c.texto;
-    if (v) EXPECT_EQ(*v, QString::fromUtf8(*c.esperado)) << c.chave << " in " << c.texto;
+    if (v) { EXPECT_EQ(*v, QString::fromUtf8(*c.esperado)) << c.chave << " in " << c.texto; }
   }
   EXPECT_EQ(vc::Entrada(QStringLiteral("edt"), QStringLiteral("x")), "edt||x;;");
   EXPECT_EQ(vc::ChaveItem(QStringLiteral("lst"), QStringLiteral("2")), "lst[2]");

@@ -236,7 +236,7 @@ void Executa(const std::vector<Caso> &casos, bool ItemReal) {
     const Xp x(e.xml);
     for (const auto &[caminho, valor] : c.esperado)
       EXPECT_EQ(x(caminho), valor) << caminho.toStdString();
-    if (c.valido) EXPECT_EQ(AssinaEValida(e.xml), QString()) << e.xml.toStdString();
+    if (c.valido) { EXPECT_EQ(AssinaEValida(e.xml), QString()) << e.xml.toStdString(); }
     if (c.confere) c.confere(*n);
   }
 }

@@ -143,7 +143,7 @@ TEST(LeitorItensNFe400, GrupoICMS00ECodigos) {
        }) {
     const auto item = Icms(QString::fromLatin1(c.grupos));
     EXPECT_EQ(item->produto().Imposto.ICMS.CST(), QLatin1String(c.cst)) << c.grupos;
-    if (*c.cst == 0) EXPECT_EQ(item->produto().Imposto.ICMS.vBC, 0) << c.grupos;
+    if (*c.cst == 0) { EXPECT_EQ(item->produto().Imposto.ICMS.vBC, 0) << c.grupos; }
   }
 
   // Two groups against the layout: the later one's values win, the absent ones included.

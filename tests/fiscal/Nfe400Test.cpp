@@ -26,10 +26,10 @@ QString Pasta(QString *erro) {
   const QString pasta = esquemas::PastaDoEsquema("nfe_v4.00.xsd", erro);
   if (pasta.isEmpty())
     return pasta;
-  for (const QString &arquivo : {"nfe_v4.00.xsd", "procNFe_v4.00.xsd", "leiauteNFe_v4.00.xsd",
+  for (const char *arquivo : {"nfe_v4.00.xsd", "procNFe_v4.00.xsd", "leiauteNFe_v4.00.xsd",
                                  "DFeTiposBasicos_v1.00.xsd", "xmldsig-core-schema_v1.01.xsd"})
     if (!QFileInfo::exists(pasta + '/' + arquivo)) {
-      *erro = QStringLiteral("Falta %1 em %2.").arg(arquivo, pasta);
+      *erro = QStringLiteral("Falta %1 em %2.").arg(QLatin1String(arquivo), pasta);
       return QString();
     }
   QFile leiaute(pasta + "/leiauteNFe_v4.00.xsd"), tipos(pasta + "/DFeTiposBasicos_v1.00.xsd");

@@ -107,7 +107,7 @@ TEST_F(MediaMovel, ReplayDoMesComAjustesSaidasEDiasInteiros) {
   Nota(6, "S01", "2026-04-30 19:00", 10, 1);
   Nota(7, "E01", "2026-05-01", 10, 1, 99);  // after the range
   Nota(8, "E01", "2026-03-20", 10, 1, 99, 0, 0, 0, "C");  // not finished
-  // Part 11: what comes in goes out the same day and carries no tax: nothing worth storing.
+  // Item 11: what comes in goes out the same day and carries no tax: nothing worth storing.
   Nota(9, "E01", "2026-03-03", 11, 2);
   Nota(10, "S01", "2026-03-03", 11, 2);
   Calcula(0, marco, abril);

@@ -128,7 +128,7 @@ TEST_F(ClienteImpostos, RespostasDeErroComTextoDialogoELog) {
     EXPECT_TRUE(linhas[0].contains(QRegularExpression(QStringLiteral(R"(^\d{14} Envio: \{"Empresa":1\}$)"))))
         << linhas[0].toStdString();
     EXPECT_TRUE(linhas[1].contains(QRegularExpression(QStringLiteral(R"(^\d{14} Erro\.: )")))) << linhas[1].toStdString();
-    if (!c.corpo.empty()) EXPECT_TRUE(linhas[1].endsWith(QString::fromStdString(c.corpo)));
+    if (!c.corpo.empty()) { EXPECT_TRUE(linhas[1].endsWith(QString::fromStdString(c.corpo))); }
   }
 }
 

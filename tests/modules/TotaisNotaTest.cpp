@@ -148,10 +148,11 @@ TEST(TotaisNota, TaxReformWarningsByTolerance) {
     VerificadorDiferencas v({tolerancia, "S", "I"}, &cb, erro);
     ComparaReforma(v, cab, t);
     ASSERT_EQ(cb.textos.size(), avisos) << tolerancia;
-    if (avisos)
+    if (avisos) {
       EXPECT_EQ(cb.textos[0], QStringLiteral("mtWarning#$#Existe Diferença entre o valor informado [100,00] e o valor "
                                              "somado [99,95] do campo [Valor da Valor do CBS]. Será considerado o "
                                              "valor da soma dos itens!"));
+    }
     EXPECT_FALSE(erro);  // a warning never stops, whatever blocks
   }
   EXPECT_STREQ(ColunasReforma[7].Legenda, "Valor VNFTOT ");

@@ -290,9 +290,10 @@ TEST_F(Web, AreasLigadasAWebPorEmpresaERevenda) {
     const qsizetype antes = navegador.Started().size();
     EXPECT_EQ(geral.AbrirWebControleMenus(), c.esperado);
     EXPECT_EQ(navegador.Started().size(), antes + (c.esperado ? 1 : 0));
-    if (c.esperado)
+    if (c.esperado) {
       EXPECT_TRUE(navegador.Started().back().arguments[0].startsWith(
           QStringLiteral("--app=http://web.local/") + QString::fromLatin1(c.aplicacao) + QStringLiteral("/#/")));
+    }
   }
 }
 

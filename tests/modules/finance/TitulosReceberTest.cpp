@@ -631,13 +631,14 @@ TEST_F(TitulosFinanceiros, BaixaDeAdiantamento) {
     EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = %1").arg(titulo)).toString(), k.status);
     EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO where TITULO = %1").arg(titulo)).toInt(),
               k.pagamentos);
-    if (k.pagamentos == 2)
+    if (k.pagamentos == 2) {
       EXPECT_EQ(Le(QStringLiteral("select REVENDA || '/' || NRO_PAGAMENTO || '/' || VAL_PAGAMENTO || '/' || "
                                   "REVENDA_PAGAMENTO || '/' || OPERACAO || '/' || TIPO_COBRANCA from "
                                   "FIN_TITULO_PAGAMENTO where TITULO = %1 and NRO_PAGAMENTO = 2")
                        .arg(titulo))
                     .toString(),
                 QStringLiteral("%1/2/%2/2/1250/P").arg(revenda).arg(k.valor, 0, 'f', 2));
+    }
   }
   EXPECT_TRUE(callback.Mensagens.isEmpty());
 }

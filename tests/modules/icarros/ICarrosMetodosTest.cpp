@@ -306,7 +306,7 @@ TEST(ICarrosFrame, LogDeLeadsMudaDeArquivoAcimaDe500000Bytes) {
     EXPECT_EQ(QFile::exists(arquivo), !muda) << tamanho;
     const QString movido = dir.path() + QStringLiteral("/logLeadsiCarros.20260315103000000.txt");
     EXPECT_EQ(QFile::exists(movido), muda) << tamanho;
-    if (!muda) EXPECT_EQ(QFileInfo(arquivo).size(), tamanho);
+    if (!muda) { EXPECT_EQ(QFileInfo(arquivo).size(), tamanho); }
   }
   c.GravaLogLeads(QStringLiteral("lead"), dir.path() + QStringLiteral("/sem/pasta/log.txt"));  // swallowed
 }
