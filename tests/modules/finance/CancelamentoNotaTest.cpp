@@ -315,6 +315,22 @@ TEST_F(CancelamentoNota, RestoDaDevolucaoViraTitulo) {
             QStringList{"P 150.00"});
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select MENSAGEM from GER_MENSAGEM")),
             QStringList{"FOI LANÇADO UM ADIANTAMENTO PARA O CLIENTE: Cliente d'Ávila"});
+
+  // Refunds as payables: one payable of the rest.
+  Executa(QStringLiteral("delete from GER_MENSAGEM"));
+  Executa(QStringLiteral("update FIN_PARAMETRO set TIPO_DEVOLUCAO_AUTOMATICA = 1"));
+  Capa(220, 602, "E1");
+  CondicaoNota(220, 1, 10, 900);
+  Carrega(220);
+  fin->ValorDevolucao = 70;
+  fin->Conexao()->StartTransaction();
+  fin->DevolveTitulosOperacao(1, 2, 220, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select VAL_TITULO from FIN_TITULO where TIPO = 'CP' and FATOPERACAO = 220")),
+            QStringList{"70"});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select MENSAGEM from GER_MENSAGEM")),
+            QStringList{"FOI LANÇADO UM TÍTULO A PAGAR PARA O CLIENTE: Cliente d'Ávila"});
 }
 
 // A cancelled return that refunded in cash: the cash is booked back and the devolutions it made on
