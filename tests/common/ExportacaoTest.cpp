@@ -297,8 +297,10 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   const auto csvUm = grava(false, "um.csv", csv);
   grande.leitores.clear();
   const auto csvVarios = grava(true, "varios.csv", csv);
+  // Which of the workers gets the blocks is the scheduler's call (on a busy machine one may take
+  // them all), so only that the cells were read off the calling thread is checked.
   if (std::thread::hardware_concurrency() > 1) {
-    EXPECT_GT(grande.leitores.size(), 1u);
+    EXPECT_FALSE(grande.leitores.empty());
     EXPECT_EQ(grande.leitores.count(std::this_thread::get_id()), 0u);
   }
   EXPECT_EQ(csvUm.first.size(), csvVarios.first.size());
