@@ -20,6 +20,7 @@
 #include "platform/data/DatabaseScripts.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/core/ConexaoFixture.h"
+#include "tests/modules/NotasEntradaFixture.h"
 #include "tests/support/MensagensCallback.h"
 
 namespace {
@@ -27,34 +28,12 @@ namespace {
 using consolidacao::TConsolidacao;
 using consolidacao::TParametros;
 
-class ConsolidacaoEntrada : public ConexaoBanco {
+class ConsolidacaoEntrada : public NotasEntrada {
  protected:
   void SetUp() override {
-    ConexaoBanco::SetUp();
-    apl.SetUFRevenda(QStringLiteral("SP"));
-    apl.SetDataProcessamento(ZynUtils::AmPData(QStringLiteral("202601")));
-    auto outra = db.OpenAnother();
-    data::RunScriptFile(*outra, qEnvironmentVariable("QELVADI_SOURCE_DIR") +
-                                    QStringLiteral("/tests/modules/fixtures/notas_entrada/notas.sql"));
-    geral = std::make_unique<TdmGeral>();
+    NotasEntrada::SetUp();
     p.PAjustarDiferencas = true;
     p.UsarEsteVlrFreteRateio = true;
-  }
-  void TearDown() override {
-    geral.reset();
-    ConexaoBanco::TearDown();
-  }
-  // The header packet of an invoice: only its key.
-  static void Pacote(data::ClientDataSet &c, int Numero, const QString &Tipo) {
-    c.FieldDefs().Add(QStringLiteral("EMPRESA"), data::FieldType::Integer);
-    c.FieldDefs().Add(QStringLiteral("REVENDA"), data::FieldType::Integer);
-    c.FieldDefs().Add(QStringLiteral("NUMERO_NOTA_FISCAL"), data::FieldType::Integer);
-    c.FieldDefs().Add(QStringLiteral("SERIE_NOTA_FISCAL"), data::FieldType::String, 5);
-    c.FieldDefs().Add(QStringLiteral("TIPO_TRANSACAO"), data::FieldType::String, 5);
-    c.FieldDefs().Add(QStringLiteral("CONTADOR"), data::FieldType::Integer);
-    c.FieldDefs().Add(QStringLiteral("TOT_MERCADORIA"), data::FieldType::Float);
-    c.CreateDataSet();
-    c.AppendRecord({1, 2, Numero, QStringLiteral("1"), Tipo, 0, 123456.78});
   }
   // Runs the phases on one invoice; the run stays for the test to read.
   bool Roda(int Numero, const QString &Tipo = QStringLiteral("E01"), const data::ClientDataSet *NCMs = nullptr) {
@@ -86,7 +65,6 @@ class ConsolidacaoEntrada : public ConexaoBanco {
     return r;
   }
 
-  std::unique_ptr<TdmGeral> geral;
   std::unique_ptr<TConsolidacao> run;
   TParametros p;
   bool erro = false;

@@ -11,8 +11,7 @@
 #include "modules/stock/parts/udmOficinaServer.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/data/DatabaseScripts.h"
-#include "tests/core/ConexaoFixture.h"
+#include "tests/modules/NotasEntradaFixture.h"
 #include "tests/support/MensagensCallback.h"
 
 namespace {
@@ -48,38 +47,24 @@ struct OficinaDuble : TdmOficinaServer {
   QStringList Chamadas;
 };
 
-class FinalizacaoConsolidacao : public ConexaoBanco {
+class FinalizacaoConsolidacao : public NotasEntrada {
  protected:
   void SetUp() override {
-    ConexaoBanco::SetUp();
-    apl.SetUFRevenda(QStringLiteral("SP"));
-    apl.SetDataProcessamento(ZynUtils::AmPData(QStringLiteral("202601")));
-    auto outra = db.OpenAnother();
-    data::RunScriptFile(*outra, qEnvironmentVariable("QELVADI_SOURCE_DIR") +
-                                    QStringLiteral("/tests/modules/fixtures/notas_entrada/notas.sql"));
+    NotasEntrada::SetUp();
     for (int item = 101; item <= 106; ++item)
-      outra->ExecuteDirect(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, "
-                                          "VAL_ESTOQUE, VAL_ESTOQUE_SEM_ICMSRET) values (1, 2, %1, 10, 500, 500)")
-                               .arg(item));
-    geral = std::make_unique<TdmGeral>();
+      Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                             "VAL_ESTOQUE_SEM_ICMSRET) values (1, 2, %1, 10, 500, 500)")
+                  .arg(item));
     ModulosServidor::Cria(dm.SQLConnection);
   }
   void TearDown() override {
     ModulosServidor::Libera();
-    geral.reset();
-    ConexaoBanco::TearDown();
+    NotasEntrada::TearDown();
   }
   // The server operation on one invoice, as the entry screen calls it for the golden invoices.
   bool Consolida(int Numero, bool Gravar = true, bool Imprime = false, const char *Tipo = "E01") {
     data::ClientDataSet nota, vazio;
-    nota.FieldDefs().Add(QStringLiteral("EMPRESA"), data::FieldType::Integer);
-    nota.FieldDefs().Add(QStringLiteral("REVENDA"), data::FieldType::Integer);
-    nota.FieldDefs().Add(QStringLiteral("NUMERO_NOTA_FISCAL"), data::FieldType::Integer);
-    nota.FieldDefs().Add(QStringLiteral("SERIE_NOTA_FISCAL"), data::FieldType::String, 5);
-    nota.FieldDefs().Add(QStringLiteral("TIPO_TRANSACAO"), data::FieldType::String, 5);
-    nota.FieldDefs().Add(QStringLiteral("CONTADOR"), data::FieldType::Integer);
-    nota.CreateDataSet();
-    nota.AppendRecord({1, 2, Numero, QStringLiteral("1"), QString::fromLatin1(Tipo), 0});
+    Pacote(nota, Numero, QString::fromLatin1(Tipo));
     return geral->Servidor().ValidaItensNotaEntrada(nota, vazio, Gravar, Imprime, false, false, false, 0, 0, false,
                                                     false, 0, false, false, false, false, true, false, false, false,
                                                     erro, &cb, false, true, 0);
@@ -115,7 +100,6 @@ class FinalizacaoConsolidacao : public ConexaoBanco {
   }
   QString Mensagens() const { return cb.textos.join(u'\n'); }
 
-  std::unique_ptr<TdmGeral> geral;
   bool erro = false;
   testsupport::MensagensCallback cb;
 };
@@ -146,6 +130,31 @@ TEST_F(FinalizacaoConsolidacao, NotasDeOuroGravadasEDepoisCanceladas) {
     EXPECT_EQ(Status(numero), "C");
   }
   EXPECT_EQ(Estoque(), antes);
+}
+
+// The real financial integration writes the supplier's payable of a golden invoice in the same
+// transaction: one instalment on the invoice's total, due 30 days after its document date.
+TEST_F(FinalizacaoConsolidacao, NotaDeOuroGravaSeuTituloAPagar) {
+  for (const char *sql : {
+           "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR) values (40, 'Fornecedor', 'J')",
+           "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, IDENTIFICACAO) values (1, 2, 3, 'O')",
+           "insert into FIN_PARAMETRO (EMPRESA, REVENDA, TITULO_PECA_SERVICO_SEPARADO) values (1, 2, 'N')",
+           "insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO, TIPO_PAGTO) values "
+           "(1, 42, '30 DIAS', 'F')",
+           "insert into FAT_CONDICAO_DIAS (EMPRESA, CONDICAO, QUANTIDADE_DIAS, PERAMORTIZA) values (1, 42, 30, 100)",
+           "insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONTADOR, CONDICAO, VAL_OPERACAO_CONDICAO) "
+           "values (1, 2, 4001, 1, 42, 960)",
+           "update FAT_MOVIMENTO_CAPA set CLIENTE = 40, DEPARTAMENTO = 3, OPERACAO = 5001, FATOPERACAO = 4001, "
+           "USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-01-05', DTA_DOCUMENTO = '2026-01-05' where NUMERO_NOTA_FISCAL = 1001",
+       })
+    Executa(QString::fromUtf8(sql));
+  ASSERT_TRUE(Consolida(1001)) << Mensagens().toStdString();
+  EXPECT_FALSE(erro) << Mensagens().toStdString();
+  EXPECT_EQ(Status(1001), "F");
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '/' || DUPLICATA || ' ' || TIPO || ' ' || CLIENTE || ' ' "
+                                          "|| VAL_TITULO || ' ' || cast(cast(DTA_VENCIMENTO as date) as varchar(10)) "
+                                          "from FIN_TITULO order by TITULO, DUPLICATA")),
+            QStringList({"1001/01 CP 40 960.00 2026-02-04"}));
 }
 
 TEST_F(FinalizacaoConsolidacao, PostagemRecusadaDesfazTudoEAvisa) {
