@@ -950,3 +950,26 @@ TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsolidacaoEntrada, RetornoDeFornecedorDoSimplesSemRetidoUnitario) {
+  // Part 104 holds 4.00 of retained ICMS on 20.00 over 2 units: the returned unit carries 2.00 on
+  // 10.00, unless the return (CST 900) comes from a Simples Nacional customer.
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, "
+                         "VAL_ICMS_RETIDO, BASE_ICMS_RETIDO) values (1, 2, 104, 2, 4, 20)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CST_NF_ENTRADA = '900' where NUMERO_NOTA_FISCAL = 1004"));
+  Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, ENQUADRADO_NO_SIMPLES) values (77, 'S', 'N')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE = 77 where NUMERO_NOTA_FISCAL = 1004"));
+  p.Nota_Devolvida = true;
+  ASSERT_TRUE(Roda(1004, QStringLiteral("E02"))) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1004, "VAL_ICMS_RETIDO_UNITARIO_AUX"), (V{2, 0}));
+  EXPECT_EQ(Itens(1004, "BASE_ICMS_RETIDO_UNITARIO_AUX"), (V{10, 0}));
+
+  Executa(QStringLiteral("update FAT_CLIENTE set ENQUADRADO_NO_SIMPLES = 'S' where CLIENTE = 77"));
+  ASSERT_TRUE(Roda(1004, QStringLiteral("E02")));
+  EXPECT_EQ(Itens(1004, "VAL_ICMS_RETIDO_UNITARIO_AUX"), (V{0, 0}));
+  EXPECT_EQ(Itens(1004, "BASE_ICMS_RETIDO_UNITARIO_AUX"), (V{0, 0}));
+}
+
+}  // namespace
