@@ -77,8 +77,10 @@ bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica &Nota, QString &Xml, QStrin
     case tv400:
       ok = NotaToXMLV400();
       break;
-    case tv200:
-    case tv310: {
+    case tv310:
+      ok = NotaToXMLV310();
+      break;
+    case tv200: {
       const TLayoutRegistrado *layout = Layout(Nota.Versao);
       if (layout && layout->Grava) {
         ok = layout->Grava(Nota, FXML, FErroXML) && FErroXML.isEmpty();

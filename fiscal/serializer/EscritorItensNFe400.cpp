@@ -191,60 +191,12 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetindTot(Int(p.indTot));
   if (p.indBemMovelUsado == u"1") prod.SetindBemMovelUsado(p.indBemMovelUsado);
 
-  const TDI &di = p.DI;
-  if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
-    IXMLDI d = prod.DI().Add();
-    d.SetnDI(di.nDI);
-    d.SetdDI(Data(di.dDI));
-    d.SetxLocDesemb(TTX(di.xLocDesemb));
-    d.SetUFDesemb(di.UFDesemb);
-    d.SetdDesemb(Data(di.dDesemb));
-    d.SettpViaTransp(di.tpViaTransp);
-    if (d.tpViaTransp() == u"1") d.SetvAFRMM(V2(di.vAFRMM));
-    // Imports are written as made to order for the issuer itself.
-    d.SettpIntermedio(QStringLiteral("3"));
-    d.SetCNPJ(inf.emit().CNPJ());
-    d.SetUFTerceiro(inf.emit().enderEmit().UF());
-    d.SetcExportador(di.cExportador);
-    IXMLAdi adi = d.adi().Add();
-    adi.SetnAdicao(Int(di.nAdicao));
-    adi.SetnSeqAdic(Int(di.nSeqAdic));
-    adi.SetcFabricante(di.cFabricante);
-    if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
-  }
+  DeclaracaoImportacao(prod, p.DI, inf.emit().CNPJ(), inf.emit().enderEmit().UF());
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
   if (!p.nItemPed.trimmed().isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
 
-  const TVeiculos &v = p.veicProd;
-  if (!v.chassi.isEmpty()) {
-    IXMLVeicProd g = prod.veicProd();
-    static const char *const tpOp[] = {"1", "2", "3", "0"};
-    g.SettpOp(QString::fromLatin1(tpOp[v.tpOp]));
-    g.Setchassi(v.chassi);
-    g.SetcCor(v.cCor);
-    g.SetxCor(v.xCor());
-    g.Setpot(v.pot);
-    g.Setcilin(v.CM3);
-    g.SetpesoL(v.pesoL);
-    g.SetpesoB(v.pesoB);
-    g.SetnSerie(v.nSerie);
-    g.SettpComb(v.tpComb);
-    g.SetnMotor(v.nMotor);
-    g.SetCMT(v.CMKG);
-    g.Setdist(v.dist);
-    g.SetanoMod(Num("0000", v.anoMod));
-    g.SetanoFab(Num("0000", v.anoFab));
-    g.SettpPint(v.tpPint);
-    g.SettpVeic(Int(v.tpVeic));
-    g.SetespVeic(Int(v.espVeic));
-    g.SetVIN(v.VIN);
-    g.SetcondVeic(Int(v.condVeic));
-    g.SetcMod(v.cMod);
-    g.SetcCorDENATRAN(v.cCorDENATRAN);
-    g.Setlota(Int(v.lota));
-    g.SettpRest(Int(v.tpRest));
-  }
+  if (!p.veicProd.chassi.isEmpty()) Veiculo(prod.veicProd(), p.veicProd);
   if (!p.cProdANP.isEmpty()) {
     IXMLComb comb = prod.comb();
     comb.SetcProdANP(p.cProdANP);

@@ -29,13 +29,31 @@ QString Data(TDateTime Valor) {
 }
 QString TTX(const QString &Texto, const QString &Extras) { return ZynUtils::TrataTextoXML(Texto, Extras); }
 
+const QString kJustificativaContingencia =
+    QStringLiteral("Contingencia em funcao de problemas tecnico de internet");
+
+QString CorrigeTexto(QString texto, const QString &tpEmis, const QString &dhCont) {
+  const auto troca = [&texto](const QString &de, const QString &para) {
+    texto.replace(de, para, Qt::CaseInsensitive);
+  };
+  troca(QStringLiteral("<IE>-</IE>"), QStringLiteral("<IE></IE>"));
+  troca(QStringLiteral("<cEAN>-</cEAN>"), QStringLiteral("<cEAN></cEAN>"));
+  troca(QStringLiteral("<cEANTrib>-</cEANTrib>"), QStringLiteral("<cEANTrib></cEANTrib>"));
+  troca(QStringLiteral("<pMVAST>0.00</pMVAST>"), QString());
+  troca(QStringLiteral("<CNPJ>-</CNPJ>"), QStringLiteral("<CNPJ></CNPJ>"));
+  if (!texto.contains(QStringLiteral("<dhCont>")) &&
+      (tpEmis == u"2" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7")) {
+    const QString xJust = QStringLiteral("<xJust>") + kJustificativaContingencia + QStringLiteral("</xJust>");
+    troca(xJust, QStringLiteral("<dhCont>") + dhCont + QStringLiteral("</dhCont>") + xJust);
+  }
+  return texto;
+}
+
 namespace {
 
 // Issuers under this CNPJ root are the system's own test companies: their documents always go to
 // the homologation environment.
 const QString kRaizCNPJHomologacao = QStringLiteral("30917465");
-const QString kJustificativaContingencia =
-    QStringLiteral("Contingencia em funcao de problemas tecnico de internet");
 const QString kNomeHomologacao =
     QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 const QString kCNPJHomologacao = QStringLiteral("99999999000191");
@@ -54,23 +72,6 @@ QString CodigoFrete(TModalidadeFrete Modalidade) {
     case pcSemFrete: return QStringLiteral("9");
   }
   return QStringLiteral("9");
-}
-
-// enderEmit and enderDest share their rows.
-template <class E>
-void Endereco(const E &e, const TEndereco &end) {
-  e.SetxLgr(TTX(end.xLgr()));
-  e.Setnro(end.nro());
-  if (!TTX(end.xCpl()).isEmpty()) e.SetxCpl(TTX(end.xCpl()));
-  e.SetxBairro(TTX(end.xBairro()));
-  e.SetcMun(Int(end.cMun));
-  e.SetxMun(TTX(end.xMun()));
-  e.SetUF(end.UF());
-  e.SetCEP(Num("00000000", end.CEP));
-  // Country and phone are optional in the schema, and a zero code or an empty text is refused.
-  if (end.cPais != 0) e.SetcPais(Int(end.cPais));
-  if (!end.xPais().isEmpty()) e.SetxPais(end.xPais());
-  if (!end.fone.isEmpty()) e.Setfone(end.fone);
 }
 
 }  // namespace
@@ -101,22 +102,7 @@ QString Escritor::Executa() {
   GeraCompra();
   GeraRespTec();
 
-  QString texto = proc.NFe().XML();
-  const auto troca = [&texto](const QString &de, const QString &para) {
-    texto.replace(de, para, Qt::CaseInsensitive);
-  };
-  troca(QStringLiteral("<IE>-</IE>"), QStringLiteral("<IE></IE>"));
-  troca(QStringLiteral("<cEAN>-</cEAN>"), QStringLiteral("<cEAN></cEAN>"));
-  troca(QStringLiteral("<cEANTrib>-</cEANTrib>"), QStringLiteral("<cEANTrib></cEANTrib>"));
-  troca(QStringLiteral("<pMVAST>0.00</pMVAST>"), QString());
-  troca(QStringLiteral("<CNPJ>-</CNPJ>"), QStringLiteral("<CNPJ></CNPJ>"));
-  const QString tpEmis = inf.ide().tpEmis();
-  if (!texto.contains(QStringLiteral("<dhCont>")) &&
-      (tpEmis == u"2" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7")) {
-    const QString xJust = QStringLiteral("<xJust>") + kJustificativaContingencia + QStringLiteral("</xJust>");
-    troca(xJust, QStringLiteral("<dhCont>") + dhCont + QStringLiteral("</dhCont>") + xJust);
-  }
-  return texto;
+  return CorrigeTexto(proc.NFe().XML(), inf.ide().tpEmis(), dhCont);
 }
 
 QString Escritor::PrimeiroDigitoCFOP() const {
@@ -407,19 +393,7 @@ void Escritor::GeraTotais() {
     if (NaoZero(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
   }
 
-  const TTotalRetencaoTributos &r = n.TotalRetencaoTributos;
-  const std::pair<double, void (IXMLRetTrib::*)(const QString &) const> retencoes[] = {
-      {r.vRetPIS, &IXMLRetTrib::SetvRetPIS},   {r.vRetCOFINS, &IXMLRetTrib::SetvRetCOFINS},
-      {r.vRetCSLL, &IXMLRetTrib::SetvRetCSLL}, {r.vBCIRRF, &IXMLRetTrib::SetvBCIRRF},
-      {r.vIRRF, &IXMLRetTrib::SetvIRRF},       {r.vBCRetPrev, &IXMLRetTrib::SetvBCRetPrev},
-      {r.vRetPrev, &IXMLRetTrib::SetvRetPrev}};
-  bool algumaRetencao = false;
-  for (const auto &[valor, set] : retencoes) algumaRetencao = algumaRetencao || NaoZero(valor);
-  if (algumaRetencao) {
-    IXMLRetTrib ret = inf.total().retTrib();
-    for (const auto &[valor, set] : retencoes)
-      if (NaoZero(valor)) (ret.*set)(V2(valor));
-  }
+  RetencoesTributos([this] { return inf.total().retTrib(); }, n.TotalRetencaoTributos);
 }
 
 void Escritor::GeraTotaisReforma() {
@@ -465,46 +439,7 @@ void Escritor::GeraTransporte() {
     return;
   }
   transp.SetmodFrete(CodigoFrete(f.modFrete));
-  if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
-      !f.UF.isEmpty() || !f.IE().isEmpty()) {
-    IXMLTransporta t = transp.transporta();
-    if (!f.CNPFCPF().isEmpty()) {
-      if (f.TipoPessoa == tpPessoaJuridica)
-        t.SetCNPJ(f.CNPFCPF());
-      else if (f.TipoPessoa == tpPessoaFisica)
-        t.SetCPF(f.CNPFCPF());
-    }
-    if (!f.xNome().isEmpty()) t.SetxNome(TTX(f.xNome()));
-    if (!f.IE().isEmpty()) t.SetIE(f.IE());
-    if (!f.xEnder().isEmpty()) t.SetxEnder(TTX(f.xEnder()));
-    if (!f.xMun().isEmpty()) t.SetxMun(TTX(f.xMun()));
-    if (!f.UF.isEmpty()) t.SetUF(f.UF);
-  }
-  if (NaoZero(f.vServ)) {
-    IXMLRetTransp r = transp.retTransp();
-    r.SetvServ(V2(f.vServ));
-    r.SetvBCRet(V2(f.vBCRet));
-    r.SetpICMSRet(V2(f.pICMSRet));
-    r.SetvICMSRet(V2(f.vICMSRet));
-    r.SetCFOP(f.CFOP);
-    r.SetcMunFG(Num("0000000", f.cMunFG));
-  }
-  if (!f.placa.trimmed().isEmpty()) {
-    IXMLTVeiculo v = transp.veicTransp();
-    v.Setplaca(f.placa);
-    v.SetUF(f.UFPlaca);
-    if (!f.RNTC.isEmpty()) v.SetRNTC(f.RNTC);
-  }
-  if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
-      f.pesoB > 0) {
-    IXMLVol vol = transp.vol().Add();
-    if (f.qVol > 0) vol.SetqVol(Num("##############0", f.qVol));
-    if (!f.esp.isEmpty()) vol.Setesp(TTX(f.esp));
-    if (!f.marca.isEmpty()) vol.Setmarca(TTX(f.marca));
-    if (!f.nVol.isEmpty()) vol.SetnVol(f.nVol);
-    if (f.pesoL > 0) vol.SetpesoL(Num("0.000", f.pesoL));
-    if (f.pesoB > 0) vol.SetpesoB(Num("0.000", f.pesoB));
-  }
+  Transportador(transp, f);
 }
 
 void Escritor::GeraCobrancaPagamento() {

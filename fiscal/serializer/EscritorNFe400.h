@@ -29,6 +29,151 @@ inline bool Positivo(double Valor) { return Valor > 0.001; }
 inline bool Difere(double Valor) { return std::fabs(static_cast<long double>(Valor)) >= 0.001L; }
 inline bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == u"59"; }
 
+// The contingency justification that ide/xJust carries.
+extern const QString kJustificativaContingencia;
+// The written NFe text corrected: the "-" placeholders emptied, a zero pMVAST dropped, and for
+// the contingencies that carry it the dhCont kept from the writer (tpEmis as written) put back
+// before xJust when the text lacks one.
+QString CorrigeTexto(QString Texto, const QString &tpEmis, const QString &dhCont);
+
+// The groups both writers build the same way over their own layout's binding types.
+// enderEmit and enderDest share their rows.
+template <class E>
+void Endereco(const E &e, const TEndereco &end) {
+  e.SetxLgr(TTX(end.xLgr()));
+  e.Setnro(end.nro());
+  if (!TTX(end.xCpl()).isEmpty()) e.SetxCpl(TTX(end.xCpl()));
+  e.SetxBairro(TTX(end.xBairro()));
+  e.SetcMun(Int(end.cMun));
+  e.SetxMun(TTX(end.xMun()));
+  e.SetUF(end.UF());
+  e.SetCEP(Num("00000000", end.CEP));
+  // Country and phone are optional in the schema, and a zero code or an empty text is refused.
+  if (end.cPais != 0) e.SetcPais(Int(end.cPais));
+  if (!end.xPais().isEmpty()) e.SetxPais(end.xPais());
+  if (!end.fone.isEmpty()) e.Setfone(end.fone);
+}
+
+
+// retTrib (reached through Grupo only when some retention is not zero), each retention when not
+// zero.
+template <class G>
+void RetencoesTributos(const G &Grupo, const TTotalRetencaoTributos &r) {
+  const double valores[] = {r.vRetPIS, r.vRetCOFINS, r.vRetCSLL, r.vBCIRRF, r.vIRRF, r.vBCRetPrev, r.vRetPrev};
+  bool alguma = false;
+  for (double v : valores) alguma = alguma || NaoZero(v);
+  if (!alguma) return;
+  const auto ret = Grupo();
+  if (NaoZero(r.vRetPIS)) ret.SetvRetPIS(V2(r.vRetPIS));
+  if (NaoZero(r.vRetCOFINS)) ret.SetvRetCOFINS(V2(r.vRetCOFINS));
+  if (NaoZero(r.vRetCSLL)) ret.SetvRetCSLL(V2(r.vRetCSLL));
+  if (NaoZero(r.vBCIRRF)) ret.SetvBCIRRF(V2(r.vBCIRRF));
+  if (NaoZero(r.vIRRF)) ret.SetvIRRF(V2(r.vIRRF));
+  if (NaoZero(r.vBCRetPrev)) ret.SetvBCRetPrev(V2(r.vBCRetPrev));
+  if (NaoZero(r.vRetPrev)) ret.SetvRetPrev(V2(r.vRetPrev));
+}
+
+// What follows modFrete in transp: the carrier, its retained ICMS, its vehicle and one volume.
+template <class T>
+void Transportador(const T &transp, const TFrete &f) {
+  if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
+      !f.UF.isEmpty() || !f.IE().isEmpty()) {
+    auto t = transp.transporta();
+    if (!f.CNPFCPF().isEmpty()) {
+      if (f.TipoPessoa == tpPessoaJuridica)
+        t.SetCNPJ(f.CNPFCPF());
+      else if (f.TipoPessoa == tpPessoaFisica)
+        t.SetCPF(f.CNPFCPF());
+    }
+    if (!f.xNome().isEmpty()) t.SetxNome(TTX(f.xNome()));
+    if (!f.IE().isEmpty()) t.SetIE(f.IE());
+    if (!f.xEnder().isEmpty()) t.SetxEnder(TTX(f.xEnder()));
+    if (!f.xMun().isEmpty()) t.SetxMun(TTX(f.xMun()));
+    if (!f.UF.isEmpty()) t.SetUF(f.UF);
+  }
+  if (NaoZero(f.vServ)) {
+    auto r = transp.retTransp();
+    r.SetvServ(V2(f.vServ));
+    r.SetvBCRet(V2(f.vBCRet));
+    r.SetpICMSRet(V2(f.pICMSRet));
+    r.SetvICMSRet(V2(f.vICMSRet));
+    r.SetCFOP(f.CFOP);
+    r.SetcMunFG(Num("0000000", f.cMunFG));
+  }
+  if (!f.placa.trimmed().isEmpty()) {
+    auto v = transp.veicTransp();
+    v.Setplaca(f.placa);
+    v.SetUF(f.UFPlaca);
+    if (!f.RNTC.isEmpty()) v.SetRNTC(f.RNTC);
+  }
+  if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
+      f.pesoB > 0) {
+    auto vol = transp.vol().Add();
+    if (f.qVol > 0) vol.SetqVol(Num("##############0", f.qVol));
+    if (!f.esp.isEmpty()) vol.Setesp(TTX(f.esp));
+    if (!f.marca.isEmpty()) vol.Setmarca(TTX(f.marca));
+    if (!f.nVol.isEmpty()) vol.SetnVol(f.nVol);
+    if (f.pesoL > 0) vol.SetpesoL(Num("0.000", f.pesoL));
+    if (f.pesoB > 0) vol.SetpesoB(Num("0.000", f.pesoB));
+  }
+}
+
+// One import declaration with its one addition, when its number, place and UF are known; the
+// import is declared as made to order for the issuer itself (CNPJ and UF as written in emit).
+template <class P>
+void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, const QString &UF) {
+  if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
+    auto d = prod.DI().Add();
+    d.SetnDI(di.nDI);
+    d.SetdDI(Data(di.dDI));
+    d.SetxLocDesemb(TTX(di.xLocDesemb));
+    d.SetUFDesemb(di.UFDesemb);
+    d.SetdDesemb(Data(di.dDesemb));
+    d.SettpViaTransp(di.tpViaTransp);
+    if (d.tpViaTransp() == u"1") d.SetvAFRMM(V2(di.vAFRMM));
+    // Imports are written as made to order for the issuer itself.
+    d.SettpIntermedio(QStringLiteral("3"));
+    d.SetCNPJ(CNPJ);
+    d.SetUFTerceiro(UF);
+    d.SetcExportador(di.cExportador);
+    auto adi = d.adi().Add();
+    adi.SetnAdicao(Int(di.nAdicao));
+    adi.SetnSeqAdic(Int(di.nSeqAdic));
+    adi.SetcFabricante(di.cFabricante);
+    if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
+  }
+}
+
+// veicProd, every element after tpOp written even when empty.
+template <class G>
+void Veiculo(const G &g, const TVeiculos &v) {
+  static const char *const tpOp[] = {"1", "2", "3", "0"};
+  g.SettpOp(QString::fromLatin1(tpOp[v.tpOp]));
+  g.Setchassi(v.chassi);
+  g.SetcCor(v.cCor);
+  g.SetxCor(v.xCor());
+  g.Setpot(v.pot);
+  g.Setcilin(v.CM3);
+  g.SetpesoL(v.pesoL);
+  g.SetpesoB(v.pesoB);
+  g.SetnSerie(v.nSerie);
+  g.SettpComb(v.tpComb);
+  g.SetnMotor(v.nMotor);
+  g.SetCMT(v.CMKG);
+  g.Setdist(v.dist);
+  g.SetanoMod(Num("0000", v.anoMod));
+  g.SetanoFab(Num("0000", v.anoFab));
+  g.SettpPint(v.tpPint);
+  g.SettpVeic(Int(v.tpVeic));
+  g.SetespVeic(Int(v.espVeic));
+  g.SetVIN(v.VIN);
+  g.SetcondVeic(Int(v.condVeic));
+  g.SetcMod(v.cMod);
+  g.SetcCorDENATRAN(v.cCorDENATRAN);
+  g.Setlota(Int(v.lota));
+  g.SettpRest(Int(v.tpRest));
+}
+
 struct TServicosEscritor {
   std::function<TDateTime()> Relogio;
   std::function<void(const fiscal::xml::Node &Det, int Indice)> Item;  // replaces GeraItem when set

@@ -69,6 +69,8 @@ class TNFeSerializer {
   // The layout 4.00 writer: FNota into FXML, errors appended to FErroXML; True when FErroXML is
   // empty at its end.
   bool NotaToXMLV400();
+  // The layout 3.10 writer: FNota into FXML (the NFe element, unsigned), the same way.
+  bool NotaToXMLV310();
   // The taxable unit of an export item: the table's unit for NCM when CFOP is an export CFOP.
   QString UnidadeExportacao(const QString &CFOP, const QString &NCM, const QString &Default) const;
 

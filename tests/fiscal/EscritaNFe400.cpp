@@ -210,18 +210,17 @@ void Xp::Avalia(const QString &caminho, const std::function<void(xmlNodeSetPtr)>
   xmlXPathFreeContext(ctx);
 }
 
-// Signs the text and validates it against nfe_v4.00.xsd; "" when both succeed.
-QString AssinaEValida(const QString &xml, QString *assinadoSaida) {
+QString AssinaEValida(const QString &xml, QString *assinadoSaida, const QString &Esquema) {
   if (!Cert().Erro.isEmpty()) return Cert().Erro;
   QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
+  const QString pasta = esquemas::PastaDoEsquema(Esquema, &erro);
   if (pasta.isEmpty()) return erro;
   NFeUtil::TNFeUtil util;
   QString assinado, msg;
   if (!util.AssinaXml(NFeUtil::svnfeRecepcaoLote, xml, {}, assinado, msg, Cert().PFXModerno, Cert().Senha))
     return msg;
   if (assinadoSaida) *assinadoSaida = assinado;
-  if (!util.ValidaXML(pasta + QStringLiteral("/nfe_v4.00.xsd"), assinado, msg)) return msg;
+  if (!util.ValidaXML(pasta + u'/' + Esquema, assinado, msg)) return msg;
   return QString();
 }
 

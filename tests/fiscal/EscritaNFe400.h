@@ -65,8 +65,10 @@ class Xp {
   fiscal::xml::DocumentPtr doc_;
 };
 
-// Signs the text and validates it against nfe_v4.00.xsd; "" when both succeed.
-QString AssinaEValida(const QString &xml, QString *assinadoSaida = nullptr);
+// Signs the text and validates it against Esquema (nfe_v4.00.xsd unless given); "" when both
+// succeed.
+QString AssinaEValida(const QString &xml, QString *assinadoSaida = nullptr,
+                      const QString &Esquema = QStringLiteral("nfe_v4.00.xsd"));
 
 // One case of a rule table: a change to the base model, the values expected at paths ("∅":
 // absent) and whether the document must be valid.

@@ -591,7 +591,6 @@ TEST(EscritorNFe400, LayoutsSemEscritor) {
     QString erro;
   } casos[] = {{tv110, QStringLiteral("Layout 1.10 não suportado para gravação.")},
                {tv300, QStringLiteral("Layout 3.00 não suportado para gravação.")},
-               {tv310, QStringLiteral("Layout 3.10 não disponível nesta instalação.")},
                {tv200, QStringLiteral("Layout 2.00 não disponível nesta instalação.")}};
   for (const auto &c : casos) {
     n->Versao = c.versao;
@@ -601,15 +600,15 @@ TEST(EscritorNFe400, LayoutsSemEscritor) {
     EXPECT_EQ(erro, c.erro);
   }
   // A registered layout is the one that writes.
-  TNFeSerializer::RegistraLayout(tv310, {nullptr, [](TNotaFiscalEletronica &, QString &x, QString &) {
-                                           x = QStringLiteral("<NFe versao=\"3.10\"/>");
+  TNFeSerializer::RegistraLayout(tv200, {nullptr, [](TNotaFiscalEletronica &, QString &x, QString &) {
+                                           x = QStringLiteral("<NFe versao=\"2.00\"/>");
                                            return true;
                                          }});
-  n->Versao = tv310;
+  n->Versao = tv200;
   EXPECT_TRUE(s.NotaToXML(*n, xml, erro));
-  EXPECT_EQ(xml, QStringLiteral("<NFe versao=\"3.10\"/>"));
+  EXPECT_EQ(xml, QStringLiteral("<NFe versao=\"2.00\"/>"));
   EXPECT_EQ(erro, QString());
-  TNFeSerializer::RegistraLayout(tv310, {});
+  TNFeSerializer::RegistraLayout(tv200, {});
 }
 
 namespace {

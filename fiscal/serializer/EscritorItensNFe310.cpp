@@ -1,0 +1,360 @@
+// The item writer of the layout 3.10 writer: one det per item with its product group and its
+// taxes (ISSQN or ICMS, IPI, II, PIS, COFINS, their substitution groups and ICMSUFDest).
+//
+// Groups and elements are set in the order of the published schema, since the binding appends
+// each one where it is first set; a tax group is reached only once it is known to be written.
+#include "fiscal/serializer/EscritorNFe310.h"
+
+namespace uNFeSerializer::escritor310 {
+
+namespace {
+
+// PIS and COFINS CSTs of the groups for other operations; a CST counts when it occurs in the text.
+const QString kCSTOutras =
+    QStringLiteral("49,50,51,52,53,54,55,56,60,61,62,63,64,65,66,67,70,71,72,73,74,75,98,99");
+
+bool Em(const QString &Valor, std::initializer_list<const char16_t *> Lista) {
+  for (const char16_t *c : Lista)
+    if (Valor == c) return true;
+  return false;
+}
+
+QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
+
+template <class G>
+void Cabecalho(const G &g, const TIcms &c) {
+  g.Setorig(c.orig);
+  g.SetCST(c.CST());
+}
+template <bool ComReducao, class G>
+void Operacao(const G &g, const TIcms &c) {
+  g.SetmodBC(CodigoModBC(c.modBC));
+  if constexpr (ComReducao) g.SetpRedBC(V2(c.pRedBC));
+  g.SetvBC(V2(c.vBC));
+  g.SetpICMS(V2(c.pICMS));
+  g.SetvICMS(V2(c.vICMS));
+}
+// The substitution run; a base taken from the operation's value has no code of its own, so
+// ComoZero writes it as "0" and otherwise the element is left out.
+template <class G>
+void SubstituicaoTributaria(const G &g, const TIcms &c, bool ComoZero = false) {
+  if (c.modBCST != msValorOperacao)
+    g.SetmodBCST(Int(static_cast<int>(c.modBCST)));
+  else if (ComoZero)
+    g.SetmodBCST(QStringLiteral("0"));
+  if (c.pMVAST > 0) g.SetpMVAST(V2(c.pMVAST));
+  if (c.pRedBCST > 0) g.SetpRedBCST(V2(c.pRedBCST));
+  g.SetvBCST(V2(c.vBCST));
+  g.SetpICMSST(V2(c.pICMSST));
+  g.SetvICMSST(V2(c.vICMSST));
+}
+template <class G>
+void Desoneracao(const G &g, const TIcms &c) {
+  if (c.motDesICMS.isEmpty() || !(c.vICMSDeson > 0)) return;
+  g.SetvICMSDeson(V2(c.vICMSDeson));
+  g.SetmotDesICMS(c.motDesICMS);
+}
+// Simples Nacional's substitution: no margin, no reduction.
+template <class G>
+void SubstituicaoSimples(const G &g, const TIcms &c, const QString &modBCST) {
+  if (!modBCST.isEmpty()) g.SetmodBCST(modBCST);
+  g.SetvBCST(V2(c.vBCST));
+  g.SetpICMSST(V2(c.pICMSST));
+  g.SetvICMSST(V2(c.vICMSST));
+}
+template <class G>
+void CreditoZero(const G &g) {
+  g.SetpCredSN(QStringLiteral("0.00"));
+  g.SetvCredICMSSN(QStringLiteral("0.00"));
+}
+
+enum class GrupoPIS { Nenhum, Aliq, NT, Outr };
+// The PIS or COFINS group of a CST, and the CST it carries (an unknown one goes as "04").
+GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito) {
+  Escrito = CST;
+  if (CST.trimmed().isEmpty()) return GrupoPIS::Nenhum;
+  const bool aliquota = CST == u"01" || CST == u"02";
+  if (aliquota && vBC > 0) return GrupoPIS::Aliq;
+  if (Em(CST, {u"04", u"06", u"07", u"08", u"09", u"05"})) return GrupoPIS::NT;
+  if (kCSTOutras.contains(CST)) return GrupoPIS::Outr;
+  if (aliquota) return GrupoPIS::Aliq;
+  Escrito = QStringLiteral("04");
+  return GrupoPIS::NT;
+}
+
+}  // namespace
+
+void Escritor::GeraItens() {
+  for (size_t i = 0; i < n.Produtos.size(); ++i) {
+    const TProduto &p = *n.Produtos[i];
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(Int(static_cast<int>(i) + 1));
+    GeraProduto(det.prod(), p);
+    GeraImpostos(det, p);
+    if (!p.infAdProd().trimmed().isEmpty()) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
+  }
+}
+
+void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
+  prod.SetcProd(p.cProd());
+  prod.SetcEAN(p.cEAN.isEmpty() ? QStringLiteral("-") : p.cEAN);
+  prod.SetxProd(p.xProd());
+  prod.SetNCM(p.NCM());
+  if (!p.CEST.isEmpty()) prod.SetCEST(p.CEST);
+  if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(p.EXTIPI);
+  prod.SetCFOP(p.CFOP);
+  prod.SetuCom(p.uCom);
+  prod.SetqCom(V4(p.qCom));
+  prod.SetvUnCom(Num("0.0000000000", p.vUnCom));
+  prod.SetvProd(V2(p.vProd));
+  prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
+  prod.SetuTrib(servicos.UnidadeExportacao(p.CFOP, p.NCM(), p.uTrib));
+  prod.SetqTrib(V4(p.qTrib));
+  prod.SetvUnTrib(Num("0.0000000000", p.vUnTrib));
+  if (p.vFrete > 0) prod.SetvFrete(V2(p.vFrete));
+  if (p.vSeg > 0) prod.SetvSeg(V2(p.vSeg));
+  if (p.vDesc > 0) prod.SetvDesc(V2(p.vDesc));
+  if (p.vOutro > 0) prod.SetvOutro(V2(p.vOutro));
+  prod.SetindTot(Int(p.indTot));
+  escritor400::DeclaracaoImportacao(prod, p.DI, inf.emit().CNPJ(), inf.emit().enderEmit().UF());
+  if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
+  if (!p.nItemPed.isEmpty()) prod.SetnItemPed(p.nItemPed);
+  if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
+  if (!p.veicProd.chassi.isEmpty()) escritor400::Veiculo(prod.veicProd(), p.veicProd);
+  if (!p.cProdANP.isEmpty()) {
+    IXMLComb comb = prod.comb();
+    comb.SetcProdANP(p.cProdANP);
+    // Inside the state the fuel is consumed where the issuer is.
+    comb.SetUFCons(p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
+  }
+}
+
+void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p) {
+  const TImposto &t = p.Imposto;
+  const TISSQN &s = t.ISSQN;
+  const bool importacao = p.CFOP.startsWith(u'3');
+  const bool servico = NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty();
+  if (!servico) {
+    if (n.Emitente.CRT == u"3")
+      GeraICMSNormal(det, t.ICMS);
+    else
+      GeraICMSSimples(det, t.ICMS);
+  }
+
+  const TIPI &ipi = t.IPI;
+  const QString cstIPI = ipi.CST();
+  if ((!cstIPI.trimmed().isEmpty() && ipi.vIPI != 0) || importacao ||
+      Em(cstIPI, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55", u"50"})) {
+    IXMLTIpi g = det.imposto().IPI();
+    if (!ipi.clEnq.isEmpty()) g.SetclEnq(ipi.clEnq);
+    if (!ipi.CNPJProd.isEmpty()) g.SetCNPJProd(ipi.CNPJProd);
+    if (!ipi.cSelo.isEmpty()) g.SetcSelo(ipi.cSelo);
+    if (ipi.qSelo > 0) g.SetqSelo(Num("0", ipi.qSelo));
+    g.SetcEnq(ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
+    if (Em(cstIPI, {u"00", u"49", u"50", u"99"})) {
+      IXMLIPITrib trib = g.IPITrib();
+      trib.SetCST(cstIPI);
+      trib.SetvBC(V2(ipi.vBC));
+      trib.SetpIPI(V2(ipi.pIPI));
+      trib.SetvIPI(cstIPI == u"99" ? QStringLiteral("0.00") : V2(ipi.vIPI));
+    } else if (Em(cstIPI, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55"})) {
+      g.IPINT().SetCST(cstIPI);
+    }
+  }
+
+  if (t.II.vII != 0 || importacao) {
+    IXMLII ii = det.imposto().II();
+    ii.SetvBC(V2(t.II.vBC));
+    ii.SetvDespAdu(V2(t.II.vDespAdu));
+    ii.SetvII(V2(t.II.vII));
+    ii.SetvIOF(V2(t.II.vIOF));
+  }
+
+  if (servico) {
+    IXMLISSQN iss = det.imposto().ISSQN();
+    iss.SetvBC(V2(s.vBC));
+    iss.SetvAliq(V2(s.vAliq));
+    iss.SetvISSQN(V2(s.vISSQN));
+    iss.SetcMunFG(Num("0000000", s.cMunFG));
+    iss.SetcListServ(s.cListServ);
+    if (s.vDeducao > 0 && (NaoZero(s.vBC) || NaoZero(s.vISSQN))) iss.SetvDeducao(V2(s.vDeducao));
+    if (s.indISS == 0) {
+      iss.SetindISS(n.Emitente.CRT == u"1" ? QStringLiteral("3") : QStringLiteral("1"));
+      iss.SetindIncentivo(QStringLiteral("2"));
+    } else {
+      iss.SetindISS(Int(s.indISS));
+    }
+  }
+
+  QString cst;
+  switch (EscolhePIS(t.Pis.CST, t.Pis.vBC, cst)) {
+    case GrupoPIS::Nenhum: break;
+    case GrupoPIS::NT: det.imposto().PIS().PISNT().SetCST(cst); break;
+    case GrupoPIS::Aliq: {
+      IXMLPISAliq g = det.imposto().PIS().PISAliq();
+      g.SetCST(cst);
+      g.SetvBC(V2(t.Pis.vBC));
+      g.SetpPIS(V2(t.Pis.pPIS));
+      g.SetvPIS(V2(t.Pis.vPIS));
+      break;
+    }
+    case GrupoPIS::Outr: {
+      IXMLPISOutr g = det.imposto().PIS().PISOutr();
+      g.SetCST(cst);
+      g.SetvBC(V2(t.Pis.vBC));
+      g.SetpPIS(V2(t.Pis.pPIS));
+      g.SetvPIS(V2(t.Pis.vPIS));
+      break;
+    }
+  }
+  if (NaoZero(t.PisST.vBC) || NaoZero(t.PisST.pPIS) || NaoZero(t.PisST.vPIS)) {
+    IXMLPISST g = det.imposto().PISST();
+    g.SetvBC(V2(t.PisST.vBC));
+    g.SetpPIS(V2(t.PisST.pPIS));
+    g.SetvPIS(V2(t.PisST.vPIS));
+  }
+  switch (EscolhePIS(t.Cofins.CST, t.Cofins.vBC, cst)) {
+    case GrupoPIS::Nenhum: break;
+    case GrupoPIS::NT: det.imposto().COFINS().COFINSNT().SetCST(cst); break;
+    case GrupoPIS::Aliq: {
+      IXMLCOFINSAliq g = det.imposto().COFINS().COFINSAliq();
+      g.SetCST(cst);
+      g.SetvBC(V2(t.Cofins.vBC));
+      g.SetpCOFINS(V2(t.Cofins.pCOFINS));
+      g.SetvCOFINS(V2(t.Cofins.vCOFINS));
+      break;
+    }
+    case GrupoPIS::Outr: {
+      IXMLCOFINSOutr g = det.imposto().COFINS().COFINSOutr();
+      g.SetCST(cst);
+      g.SetvBC(V2(t.Cofins.vBC));
+      g.SetpCOFINS(V2(t.Cofins.pCOFINS));
+      g.SetvCOFINS(V2(t.Cofins.vCOFINS));
+      break;
+    }
+  }
+  if (NaoZero(t.CofinsST.vBC) || NaoZero(t.CofinsST.pCOFINS) || NaoZero(t.CofinsST.vCOFINS)) {
+    IXMLCOFINSST g = det.imposto().COFINSST();
+    g.SetvBC(V2(t.CofinsST.vBC));
+    g.SetpCOFINS(V2(t.CofinsST.pCOFINS));
+    g.SetvCOFINS(V2(t.CofinsST.vCOFINS));
+  }
+
+  const TICMSUFDest &u = t.ICMSUFDest;
+  if (NaoZero(u.pICMSUFDest) || NaoZero(u.vFCPUFDest)) {
+    IXMLICMSUFDest g = det.imposto().ICMSUFDest();
+    g.SetvBCUFDest(V2(u.vBCUFDest));
+    g.SetpFCPUFDest(V2(u.pFCPUFDest));
+    g.SetpICMSUFDest(V2(u.pICMSUFDest));
+    g.SetpICMSInter(V2(u.pICMSInter));
+    g.SetpICMSInterPart(V2(u.pICMSInterPart));
+    g.SetvFCPUFDest(V2(u.vFCPUFDest));
+    g.SetvICMSUFDest(V2(u.vICMSUFDest));
+    g.SetvICMSUFRemet(V2(u.vICMSUFRemet));
+  }
+}
+
+void Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
+  // ICMS is reached only once a group is chosen: a CST without one leaves no empty ICMS.
+  const auto icms = [&det] { return det.imposto().ICMS(); };
+  const QString cst = c.CST();
+  if (cst == u"00") {
+    IXMLICMS00 g = icms().ICMS00();
+    Cabecalho(g, c);
+    Operacao<false>(g, c);
+  } else if (cst == u"10") {
+    IXMLICMS10 g = icms().ICMS10();
+    Cabecalho(g, c);
+    Operacao<false>(g, c);
+    SubstituicaoTributaria(g, c, true);
+  } else if (cst == u"20") {
+    IXMLICMS20 g = icms().ICMS20();
+    Cabecalho(g, c);
+    Operacao<true>(g, c);
+    Desoneracao(g, c);
+  } else if (cst == u"30") {
+    IXMLICMS30 g = icms().ICMS30();
+    Cabecalho(g, c);
+    SubstituicaoTributaria(g, c);
+    Desoneracao(g, c);
+  } else if (cst == u"40" || cst == u"41" || cst == u"50") {
+    IXMLICMS40 g = icms().ICMS40();
+    Cabecalho(g, c);
+    Desoneracao(g, c);
+  } else if (cst == u"51") {
+    IXMLICMS51 g = icms().ICMS51();
+    Cabecalho(g, c);
+    g.SetmodBC(CodigoModBC(c.modBC));
+    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
+    if (c.vBC > 0) g.SetvBC(V2(c.vBC));
+    if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
+    if (c.vICMS > 0) g.SetvICMS(V2(c.vICMS));
+  } else if (cst == u"60") {
+    IXMLICMS60 g = icms().ICMS60();
+    Cabecalho(g, c);
+    g.SetvBCSTRet(V2(c.vBCSTRet));
+    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+  } else if (cst == u"70") {
+    IXMLICMS70 g = icms().ICMS70();
+    Cabecalho(g, c);
+    Operacao<true>(g, c);
+    SubstituicaoTributaria(g, c);
+    Desoneracao(g, c);
+  } else if (cst == u"90") {
+    IXMLICMS90 g = icms().ICMS90();
+    Cabecalho(g, c);
+    g.SetmodBC(CodigoModBC(c.modBC));
+    g.SetvBC(V2(c.vBC));
+    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
+    g.SetpICMS(V2(c.pICMS));
+    g.SetvICMS(V2(c.vICMS));
+    SubstituicaoTributaria(g, c);
+  }
+}
+
+void Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
+  const auto icms = [&det] { return det.imposto().ICMS(); };
+  const QString csosn = c.CST();
+  const auto cabecalho = [&c](const auto &g) {
+    g.Setorig(c.orig);
+    g.SetCSOSN(c.CST());
+  };
+  if (csosn == u"101") {
+    IXMLICMSSN101 g = icms().ICMSSN101();
+    cabecalho(g);
+    g.SetpCredSN(V2(c.pICMS));
+    g.SetvCredICMSSN(V2(c.vICMS));
+  } else if (Em(csosn, {u"102", u"103", u"300", u"400"})) {
+    cabecalho(icms().ICMSSN102());
+  } else if (csosn == u"201") {
+    IXMLICMSSN201 g = icms().ICMSSN201();
+    cabecalho(g);
+    // The base of the substitution is given by the operation's own code here.
+    SubstituicaoSimples(g, c, CodigoModBC(c.modBC));
+    CreditoZero(g);
+  } else if (csosn == u"202") {
+    IXMLICMSSN202 g = icms().ICMSSN202();
+    cabecalho(g);
+    SubstituicaoSimples(g, c, CodigoModBC(c.modBC));
+  } else if (csosn == u"500") {
+    IXMLICMSSN500 g = icms().ICMSSN500();
+    cabecalho(g);
+    g.SetvBCSTRet(V2(c.vBCSTRet));
+    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+  } else if (csosn == u"900") {
+    IXMLICMSSN900 g = icms().ICMSSN900();
+    cabecalho(g);
+    if (c.vBC > 0) {
+      g.SetmodBC(CodigoModBC(c.modBC));
+      g.SetvBC(V2(c.vBC));
+      if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
+      if (c.vICMS > 0) g.SetvICMS(V2(c.vICMS));
+    }
+    if (c.vBC <= 0 || c.vBCST > 0) {
+      SubstituicaoSimples(g, c, c.modBCST == msValorOperacao ? QString() : Int(static_cast<int>(c.modBCST)));
+      CreditoZero(g);
+    }
+  }
+}
+
+}  // namespace uNFeSerializer::escritor310

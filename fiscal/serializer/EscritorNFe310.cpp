@@ -1,0 +1,405 @@
+// The layout 3.10 writer of TNFeSerializer: the document, its header and parties, totals,
+// transport, billing or payment and the closing groups. The items are written by
+// EscritorItensNFe310.cpp.
+//
+// The binding keeps elements in the order they are first set, so every group below is reached in
+// the order of the published 3.10 schema. Reading an absent element would leave an empty one in
+// the document, so values "as written" are taken from what this writer set, never read back from
+// elements that may not exist.
+#include "common/zynutils/TextoXML.h"
+#include "common/zynutils/Textos.h"
+#include "fiscal/serializer/EscritorNFe310.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace uNFeSerializer {
+namespace escritor310 {
+
+namespace {
+
+const QString kNomeHomologacao =
+    QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+const QString kCNPJHomologacao = QStringLiteral("99999999000191");
+
+QString CodigoPagamento(TFormaPagamento Forma) {
+  switch (Forma) {
+    case fpAVista: return QStringLiteral("0");
+    case fpAPrazo: return QStringLiteral("1");
+    case fpOutros: return QStringLiteral("2");
+  }
+  return QStringLiteral("2");
+}
+
+// Only the two paying modes have a code of their own in this layout; every other is "9".
+QString CodigoFrete(TModalidadeFrete Modalidade) {
+  if (Modalidade == pcEmitente) return QStringLiteral("0");
+  if (Modalidade == pcDestinatario) return QStringLiteral("1");
+  return QStringLiteral("9");
+}
+
+QString IdEstrangeiro(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 20, true, u'0'); }
+
+// The CPF or the CNPJ of a party, chosen by the length of the number.
+template <class G>
+void Documento(const G &g, const QString &CNPJCPF) {
+  if (CNPJCPF.size() < 12)
+    g.SetCPF(CNPJCPF);
+  else
+    g.SetCNPJ(CNPJCPF);
+}
+
+}  // namespace
+
+QString Escritor::Executa() {
+  if (n.Identificacao.modNF.isEmpty()) n.Identificacao.modNF = QStringLiteral("55");
+  proc = NewnfeProc();
+  proc.Setversao(QStringLiteral("3.10"));
+  inf = proc.NFe().infNFe();
+  inf.Setversao(QStringLiteral("3.10"));
+  // Reading the key builds it (and cDV) when the model has none, before cDV is written.
+  inf.SetId(QStringLiteral("NFe") + n.ChaveDeAcesso());
+
+  GeraIde();
+  GeraEmitente();
+  GeraDestinatario();
+  GeraRetiradaEntrega();
+  if (!n.AutXML.empty()) GeraAutXML();
+  GeraItens();
+  GeraTotais();
+  GeraTransp();
+  GeraPagamentos();
+  GeraInfAdic();
+  GeraCompra();
+  const TFormaEmissao forma = n.Identificacao.tpEmis;
+  return escritor400::CorrigeTexto(proc.NFe().XML(),
+                                   forma == feContingenciaNFCE ? QString() : CodigoEmissao(forma), dhCont);
+}
+
+QString Escritor::RetornaIdDest() const {
+  return n.Produtos.empty() ? QString() : n.Produtos.back()->CFOP.left(1);
+}
+
+void Escritor::GeraIde() {
+  const TIde &d = n.Identificacao;
+  IXMLIde ide = inf.ide();
+  ide.SetcUF(Num("00", d.cUF));
+  ide.SetcNF(Num("00000000", d.cNF));
+  ide.SetnatOp(d.natOp());
+  ide.SetindPag(CodigoPagamento(d.indPag));
+  ide.Setmod(d.modNF);
+  ide.Setserie(Num("0", d.serie));
+  ide.SetnNF(Num("0", d.nNF));
+  ide.SetdhEmi(servicos.DataHoraUTC(d.dhEmi));
+  if (d.dhSaiEnt != 0 && !EhNFCe(d.modNF)) ide.SetdhSaiEnt(servicos.DataHoraUTC(d.dhSaiEnt));
+  ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
+
+  if (d.idDest > 0) {
+    ide.SetidDest(Int(d.idDest));
+  } else {
+    const QString destUF = UFDest();
+    QString idDest = n.Emitente.enderEmit.UF() == destUF ? QStringLiteral("1") : QStringLiteral("2");
+    if (destUF == u"EX") {
+      const QString cfop = RetornaIdDest();
+      idDest = cfop == u"5" || cfop == u"1" ? QStringLiteral("1") : QStringLiteral("3");
+    }
+    ide.SetidDest(idDest);
+  }
+
+  ide.SetcMunFG(Num("0", d.cMunFG));
+  ide.SettpImp(EhNFCe(d.modNF) ? QStringLiteral("4") : QStringLiteral("1"));
+  // The offline NFC-e contingency has no code in this layout.
+  const QString tpEmis = d.tpEmis == feContingenciaNFCE ? QString() : CodigoEmissao(d.tpEmis);
+  if (!tpEmis.isEmpty()) ide.SettpEmis(tpEmis);
+  ide.SetcDV(Int(d.cDV));
+  ide.SettpAmb(Homologacao() ? QStringLiteral("2") : QStringLiteral("1"));
+  if (d.finNFe != fnCredito && d.finNFe != fnDebito) ide.SetfinNFe(Int(static_cast<int>(d.finNFe) + 1));
+  ide.SetindFinal(d.indFinal);
+  ide.SetindPres(d.indPres);
+  ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));
+  ide.SetverProc(d.verProc);
+
+  if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7") {
+    ide.SetdhCont(servicos.DataHoraUTC(servicos.Relogio ? servicos.Relogio() : runtime::Now()));
+    dhCont = ide.dhCont();
+    ide.SetxJust(escritor400::kJustificativaContingencia);
+  }
+  if (!d.NFref.empty()) GeraNFref();
+}
+
+void Escritor::GeraNFref() {
+  IXMLIde ide = inf.ide();
+  for (const auto &r : n.Identificacao.NFref) {
+    IXMLNFref ref = ide.NFref().Add();
+    if (!r->refNFe.isEmpty()) ref.SetrefNFe(r->refNFe);
+    if (r->RefNF.cUF != 0) {
+      IXMLRefNF nf = ref.refNF();
+      nf.SetcUF(Int(r->RefNF.cUF));
+      nf.SetAAMM(r->RefNF.AAMM);
+      nf.SetCNPJ(r->RefNF.CNPJ);
+      nf.Setmod(r->RefNF.modelo);
+      nf.Setserie(Int(r->RefNF.serie));
+      nf.SetnNF(Int(r->RefNF.nNF));
+    }
+    if (r->RefNFP.cUF != 0) {
+      IXMLRefNFP p = ref.refNFP();
+      p.SetcUF(Int(r->RefNFP.cUF));
+      p.SetAAMM(r->RefNFP.AAMM);
+      Documento(p, r->RefNFP.CNPJCPF);
+      p.SetIE(r->RefNFP.IE);
+      p.Setmod(r->RefNFP.modelo);
+      p.Setserie(Int(r->RefNFP.serie));
+      p.SetnNF(Int(r->RefNFP.nNF));
+    }
+    if (!r->RefECF.modelo.isEmpty()) {
+      IXMLRefECF ecf = ref.refECF();
+      ecf.Setmod(r->RefECF.modelo);
+      ecf.SetnECF(r->RefECF.nECF);
+      ecf.SetnCOO(r->RefECF.nCOO);
+    }
+  }
+}
+
+void Escritor::GeraEmitente() {
+  const TEmitente &e = n.Emitente;
+  IXMLEmit emit = inf.emit();
+  emit.SetCNPJ(e.CNPJ());
+  emit.SetxNome(TTX(e.xNome()));
+  // The schema takes xFant out or with text: an empty one would be refused.
+  if (!TTX(e.xFant()).isEmpty()) emit.SetxFant(TTX(e.xFant()));
+  escritor400::Endereco(emit.enderEmit(), e.enderEmit);
+  if (!e.IE.trimmed().isEmpty()) emit.SetIE(e.IE);
+  if (!e.IEST.trimmed().isEmpty()) emit.SetIEST(e.IEST);
+  if (!e.IM.isEmpty()) emit.SetIM(e.IM);
+  if (!e.CNAE.isEmpty()) emit.SetCNAE(e.CNAE);
+  if (!e.CRT.isEmpty()) emit.SetCRT(e.CRT);
+}
+
+void Escritor::GeraDestinatario() {
+  TDestinatario &d = n.Destinatario;
+  const QString &modelo = n.Identificacao.modNF;
+  const bool ex = UFDest() == u"EX";
+  IXMLDest dest = inf.dest();
+  if (!ex) {
+    // A CPF is written as CNPJ in homologation: the rule below puts the test CNPJ there.
+    if (d.CNPJCPF().size() >= 12 || Homologacao())
+      dest.SetCNPJ(d.CNPJCPF());
+    else
+      dest.SetCPF(d.CNPJCPF());
+  } else {
+    dest.SetidEstrangeiro(IdEstrangeiro(d.idEstrangeiro));
+  }
+  dest.SetxNome(Homologacao() ? kNomeHomologacao : d.xNome());
+  if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
+    escritor400::Endereco(dest.enderDest(), d.enderDest);
+
+  QString indIEDest;
+  if (EhNFCe(modelo) || ex) {
+    indIEDest = QStringLiteral("9");
+  } else if (!d.indIEDest.isEmpty()) {
+    indIEDest = d.indIEDest;
+  } else {
+    indIEDest = d.IE() == u"ISENTO" ? QStringLiteral("2")
+                : d.IE().isEmpty()  ? QStringLiteral("9")
+                                    : QStringLiteral("1");
+    if (n.Identificacao.indFinal == u"1") indIEDest = QStringLiteral("9");
+  }
+  dest.SetindIEDest(indIEDest);
+
+  if (!EhNFCe(modelo)) {
+    const QString ie = ZynUtils::RetiraPontuacao(d.IE());
+    if (!ie.isEmpty() && d.IE() != u"ISENTO" && (!Homologacao() || (!ex && d.CNPJCPF().size() > 11)))
+      dest.SetIE(ie);
+  }
+  if (!d.ISUF.isEmpty()) dest.SetISUF(d.ISUF);
+  if (!d.IM.isEmpty()) dest.SetIM(d.IM);
+  if (!d.Email().isEmpty()) dest.Setemail(d.Email());
+
+  if (Homologacao()) {
+    if (!ex && d.CNPJCPF().size() < 12) {
+      dest.SetCNPJ(kCNPJHomologacao);
+      dest.SetindIEDest(QStringLiteral("9"));
+      d.SetIE(QString());
+    } else if (ex) {
+      dest.SetidEstrangeiro(IdEstrangeiro(d.idEstrangeiro));
+      d.SetIE(QString());
+    }
+  }
+}
+
+void Escritor::GeraRetiradaEntrega() {
+  const TIde &d = n.Identificacao;
+  const QString idDest = inf.ide().idDest();
+  // The recipient's UF as written: no enderDest (an NFC-e without a street) means none.
+  const bool temEnderDest = d.modNF == u"55" || (EhNFCe(d.modNF) && !TTX(n.Destinatario.enderDest.xLgr()).isEmpty());
+  const QString ufDest = temEnderDest ? UFDest() : QString();
+  const QString ufEmit = n.Emitente.enderEmit.UF();
+  const bool presencial = d.indPres == u"1";
+
+  IXMLTLocal local;
+  if (d.tpNF == tnEntrada && presencial && idDest == u"1" && ufDest != u"EX") {
+    local = inf.retirada();
+  } else if (!EhNFCe(d.modNF) && presencial &&
+             (idDest == u"2" || (idDest == u"1" && ufEmit != ufDest && ufDest != u"EX"))) {
+    local = inf.entrega();
+  } else {
+    return;
+  }
+  // The recipient's number and the issuer's address, as written in enderEmit.
+  Documento(local, n.Destinatario.CNPJCPF());
+  const TEndereco &e = n.Emitente.enderEmit;
+  IXMLTEnderEmi ender = inf.emit().enderEmit();
+  local.SetxLgr(ender.xLgr());
+  local.Setnro(ender.nro());
+  if (!TTX(e.xCpl()).isEmpty()) local.SetxCpl(TTX(e.xCpl()));
+  local.SetxBairro(ender.xBairro());
+  local.SetcMun(ender.cMun());
+  local.SetxMun(ender.xMun());
+  local.SetUF(ender.UF());
+}
+
+void Escritor::GeraAutXML() {
+  for (const auto &a : n.AutXML) Documento(inf.autXML().Add(), a->CNPJCPF());
+}
+
+void Escritor::GeraTotais() {
+  const TTotalICMS &t = n.TotalICMS;
+  IXMLICMSTot tot = inf.total().ICMSTot();
+  tot.SetvBC(V2(t.vBC));
+  tot.SetvICMS(V2(t.vICMS));
+  tot.SetvICMSDeson(V2(t.vICMSDeson));
+  if (NaoZero(t.vFCPUFDest)) tot.SetvFCPUFDest(V2(t.vFCPUFDest));
+  if (NaoZero(t.vICMSUFDest)) tot.SetvICMSUFDest(V2(t.vICMSUFDest));
+  if (NaoZero(t.vICMSUFRemet)) tot.SetvICMSUFRemet(V2(t.vICMSUFRemet));
+  tot.SetvBCST(V2(t.vBCST));
+  tot.SetvST(V2(t.vST));
+  tot.SetvProd(V2(t.vProd));
+  tot.SetvFrete(V2(t.vFrete));
+  tot.SetvSeg(V2(t.vSeg));
+  tot.SetvDesc(V2(t.vDesc));
+  tot.SetvII(V2(t.vII));
+  bool cst99 = false;
+  for (const auto &p : n.Produtos) cst99 = cst99 || p->Imposto.IPI.CST() == u"99";
+  tot.SetvIPI(cst99 ? QStringLiteral("0.00") : V2(t.vIPI));
+  tot.SetvPIS(V2(t.vPIS));
+  tot.SetvCOFINS(V2(t.vCOFINS));
+  tot.SetvOutro(V2(t.vOutro));
+  tot.SetvNF(V2(t.vNF));
+
+  const TTotalISSQN &s = n.TotalISSQN;
+  if (NaoZero(s.vServ)) {
+    IXMLISSQNtot iss = inf.total().ISSQNtot();
+    iss.SetvServ(V2(s.vServ));
+    if (NaoZero(s.vBC)) iss.SetvBC(V2(s.vBC));
+    if (NaoZero(s.vISS)) iss.SetvISS(V2(s.vISS));
+    if (NaoZero(s.vPIS)) iss.SetvPIS(V2(s.vPIS));
+    if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
+    iss.SetdCompet(Data(n.Identificacao.dhEmi));
+    if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
+  }
+  escritor400::RetencoesTributos([this] { return inf.total().retTrib(); }, n.TotalRetencaoTributos);
+}
+
+void Escritor::GeraTransp() {
+  IXMLTransp transp = inf.transp();
+  if (EhNFCe(n.Identificacao.modNF)) {
+    transp.SetmodFrete(QStringLiteral("9"));
+    return;
+  }
+  transp.SetmodFrete(CodigoFrete(n.Frete.modFrete));
+  escritor400::Transportador(transp, n.Frete);
+}
+
+void Escritor::GeraPagamentos() {
+  const bool nfce = EhNFCe(n.Identificacao.modNF);
+  if (!n.Titulos.empty() && !nfce) {
+    for (const auto &t : n.Titulos) {
+      if (t->vDup == 0) continue;
+      IXMLDup dup = inf.cobr().dup().Add();
+      dup.SetnDup(t->nDup);
+      dup.SetdVenc(Data(t->dVenc));
+      dup.SetvDup(V2(t->vDup));
+    }
+  }
+  if (!n.Pag.empty() && nfce) {
+    for (const auto &p : n.Pag) {
+      IXMLPag pag = inf.pag().Add();
+      pag.SettPag(Num("00", p->tPag));
+      pag.SetvPag(V2(p->vPag));
+      if (!p->card.CNPJ.isEmpty()) {
+        IXMLCard card = pag.card();
+        card.SetCNPJ(ZynUtils::PreencheTexto(p->card.CNPJ, 14, true, u'0'));
+        card.SettBand(Num("00", p->card.tBand));
+        card.SetcAut(p->card.cAut);
+      }
+    }
+  }
+}
+
+void Escritor::GeraInfAdic() {
+  try {
+    if (n.infAdFisco().isEmpty() && n.infCpl().isEmpty() && n.ObsCont.empty()) return;
+    IXMLInfAdic adic = inf.infAdic();
+    if (!n.infAdFisco().isEmpty()) adic.SetinfAdFisco(TTX(n.infAdFisco()));
+    if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
+    if (!n.ObsCont.empty()) {
+      // The print options travel as one OBSZYN entry that the 3.10 reader takes apart again.
+      QString texto;
+      for (const auto &o : n.ObsCont)
+        if (o->xCampo != u"PAG") texto += o->xCampo + u'=' + TTX(o->xTexto) + u';';
+      texto.chop(1);
+      IXMLObsCont opcoes = adic.obsCont().Add();
+      opcoes.SetxCampo(QStringLiteral("OBSZYN"));
+      opcoes.SetxTexto(texto);
+      // Each payment line carries the running text of the ones before it, as the reader expects.
+      for (size_t i = 0; i < n.ObsCont.size(); ++i) {
+        const TObsCont &o = *n.ObsCont[i];
+        if (o.xCampo != u"PAG") continue;
+        texto += QStringLiteral("PAG=") + TTX(o.xTexto) + u';';
+        texto.chop(1);
+        IXMLObsCont pag = adic.obsCont().Add();
+        pag.SetxCampo(QStringLiteral("PAG") + Int(static_cast<int>(i)));
+        pag.SetxTexto(texto + TTX(o.xTexto));
+      }
+    }
+    if (!n.RegDpec.isEmpty()) {
+      IXMLObsCont obs = adic.obsCont().Add();
+      obs.SetxCampo(QStringLiteral("REGDPEC"));
+      obs.SetxTexto(n.RegDpec);
+    }
+    // infAdic comes before exporta in the schema.
+    if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
+      IXMLExporta exp = inf.exporta();
+      if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
+      if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
+    }
+  } catch (const runtime::Exception &e) {
+    erro += QStringLiteral("\n\r") + e.Message();
+  }
+}
+
+void Escritor::GeraCompra() {
+  if (!n.xNEmp.isEmpty()) inf.compra().SetxNEmp(n.xNEmp);
+}
+
+}  // namespace escritor310
+
+bool TNFeSerializer::NotaToXMLV310() {
+  FXML.clear();
+  escritor400::TServicosEscritor servicos;
+  servicos.Relogio = Relogio;
+  servicos.DataHoraUTC = [this](TDateTime v) { return FormataDataHoraUTC(v); };
+  servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM, const QString &Default) {
+    return UnidadeExportacao(CFOP, NCM, Default);
+  };
+  try {
+    escritor310::Escritor escritor(*FNota, FErroXML, servicos);
+    FXML = escritor.Executa();
+  } catch (const runtime::Exception &e) {
+    FErroXML += QStringLiteral("\n\r") + e.Message();
+    FXML.clear();
+  }
+  return FErroXML.isEmpty();
+}
+
+}  // namespace uNFeSerializer
