@@ -1,0 +1,235 @@
+#include "fiscal/services/Evento.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include "common/zynutils/TextoXML.h"
+#include "fiscal/binding/XmlDocument.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace uNfeDMSServer {
+
+QString TEvento::PastaCopias;
+
+namespace {
+
+const QString kVersao = QStringLiteral("@Versao@");
+const QString kVerAplic = QStringLiteral("2.11");
+
+// Texts of the document are escaped: a "<" in a justification must not become markup.
+QString E(const QString &nome, const QString &valor) {
+  return QStringLiteral("<%1>%2</%1>").arg(nome, valor.toHtmlEscaped());
+}
+QString Valor(double v, int casas) { return QString::number(v, 'f', casas); }
+QString Data(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), d); }
+QString DataHora(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), d); }
+
+QString Descricao(const QString &tipo) {
+  static const std::pair<const char *, const char *> descricoes[] = {
+      {"110110", "Carta de Correcao"},          {"210200", "Confirmacao da Operacao"},
+      {"210210", "Ciencia da Operacao"},        {"210220", "Desconhecimento da Operacao"},
+      {"210240", "Operacao nao Realizada"},     {"110111", "Cancelamento"},
+      {"110140", "EPEC"},                       {"110751", "Cancelamento Conciliação Financeira"}};
+  for (const auto &[codigo, texto] : descricoes)
+    if (tipo == QLatin1String(codigo)) return QString::fromUtf8(texto);
+  return {};
+}
+
+// 11 characters (CPF) for a value shorter than 12, else 14 (CNPJ), padded on the left with "0".
+QString CompletaCpfCnpj(const QString &v) {
+  const int n = v.size() < 12 ? 11 : 14;
+  return v.left(n).rightJustified(n, u'0');
+}
+QString CpfOuCnpj(const QString &v) { return E(v.size() > 11 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), v); }
+
+const QString kCondUsoCartaCorrecao = QStringLiteral(
+    "<xCondUso>A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de "
+    "dezembro de 1970 e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, "
+    "desde que o erro nao esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: "
+    "base de calculo, aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a "
+    "correcao de dados cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao "
+    "ou de saida.</xCondUso>");
+const QString kCondUsoAtor = QStringLiteral(
+    "<xCondUso>O emitente ou destinatário da NF-e, declara que permite o transportador declarado no campo "
+    "CNPJ/CPF deste evento a autorizar os transportadores subcontratados ou redespachados a terem acesso ao "
+    "download da NF-e</xCondUso>");
+
+}  // namespace
+
+void TEvento::SetCpfCnpj(const QString &Valor) { FCpfCnpj = CompletaCpfCnpj(Valor); }
+void TEvento::SetCpfCnpjAutorizado(const QString &Valor) { FCpfCnpjAutorizado = CompletaCpfCnpj(Valor); }
+
+int TEvento::LeFusoRegistro() {
+  const int atraso = -QDateTime::currentDateTime().offsetFromUtc() / 60;
+  return atraso > 0 ? atraso : 0;
+}
+
+QString TEvento::Offset() const {
+  const int l = FusoLocal >= 1 ? FusoLocal : LeFusoRegistro();
+  if (l >= 60) return QStringLiteral("-0") + QString::number(l / 60.0, 'g', 15) + QStringLiteral(":00");
+  if (l >= 1 && l <= 5) return QStringLiteral("-0%1:00").arg(l);
+  return {};
+}
+
+QString TEvento::MontaXmlEvento() const {
+  const QString offset = Offset();
+  const QString uf = QString::number(CodigoUF);
+
+  QString orgao = OrgaoRecepcaoEve;
+  if (orgao.isEmpty() || orgao == QLatin1String("0")) {
+    orgao = ChaveNfe.left(2);
+    if (TipoEvento == QLatin1String("110111")) {
+      if (CodigoUF > 0) orgao = uf;
+    } else if (UrlEvento.contains(kDominioEventoNacional + u'/') || CodigoUF == 42) {
+      orgao = QStringLiteral("91");
+    } else if (CodigoUF > 0) {
+      orgao = uf;
+    }
+  }
+
+  auto cabecalho = [&](int n, const QString &cOrgao) {
+    const QString seq = QString::number(n).rightJustified(2, u'0');
+    return QStringLiteral("<infEvento Id=\"ID%1\">").arg((TipoEvento + ChaveNfe + seq).toHtmlEscaped()) +
+           E("cOrgao", cOrgao) + E("tpAmb", QString::number(Ambiente)) + E("CNPJ", Cnpj()) + E("chNFe", ChaveNfe) +
+           E("dhEvento", DataHora(DtHrRequisicao) + offset) + E("tpEvento", TipoEvento) +
+           E("nSeqEvento", QString::number(n)) + E("verEvento", kVersao) +
+           QStringLiteral("<detEvento versao=\"@Versao@\">");
+  };
+  auto comAutor = [&](const QString &autor) {
+    return cabecalho(Sequencia, orgao) + E("descEvento", MotivoOUCorrecao) + E("cOrgaoAutor", uf) +
+           E("tpAutor", autor) + E("verAplic", kVerAplic);
+  };
+  const QString fixo = cabecalho(1, QStringLiteral("91"));
+  auto controleEstoque = [&](const QString &q, const QString &u) {
+    return QStringLiteral("<gControleEstoque>") + E(q, Valor(vQUANTIDADE, 4)) + E(u, Unidade) +
+           QStringLiteral("</gControleEstoque>");
+  };
+  auto item = [&](const QString &grupo) { return QStringLiteral("<%1 nItem=\"%2\">").arg(grupo, Ordem.toHtmlEscaped()); };
+  const QString ibs = E("vIBS", Valor(vIBS, 2)), cbs = E("vCBS", Valor(vCBS, 2));
+  const QString &t = TipoEvento;
+
+  QString inf;
+  if (t == QLatin1String("110110")) {
+    QString correcao = MotivoOUCorrecao;
+    correcao.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    inf = cabecalho(Sequencia, orgao) + E("descEvento", Descricao(t)) +
+          E("xCorrecao", ZynUtils::TrataTextoXML(correcao, QStringLiteral(",.:"), false)) + kCondUsoCartaCorrecao;
+  } else if (t == QLatin1String("110111")) {
+    inf = cabecalho(1, orgao) + E("descEvento", QStringLiteral("Cancelamento")) + E("nProt", Protocolo) +
+          E("xJust", ZynUtils::TrataTextoXMLSimples(MotivoOUCorrecao));
+  } else if (t == QLatin1String("110001")) {
+    inf = cabecalho(Sequencia, orgao) + E("descEvento", QStringLiteral("Cancelamento de Evento")) +
+          E("cOrgaoAutor", uf) + E("verAplic", kVerAplic) + E("tpEventoAut", MotivoOUCorrecao) +
+          E("nProtEvento", Protocolo);
+  } else if (t == QLatin1String("110140")) {
+    inf = fixo + E("descEvento", QStringLiteral("EPEC")) + E("cOrgaoAutor", ChaveNfe.left(2)) + E("tpAutor", "1") +
+          E("verAplic", kVerAplic) + E("dhEmi", DataHora(DhEmissao) + offset) + E("tpNF", QString::number(TipoNota)) +
+          E("IE", IEEmitente) + QStringLiteral("<dest>") + E("UF", UF) + CpfOuCnpj(FCpfCnpj) +
+          (IECliente.isEmpty() ? QString() : E("IE", IECliente)) + E("vNF", Valor(vNF, 2)) +
+          E("vICMS", Valor(vICMS, 2)) + E("vST", Valor(vST, 2)) + QStringLiteral("</dest>");
+  } else if (t == QLatin1String("110150")) {
+    inf = fixo + E("descEvento", QStringLiteral("Ator interessado na NF-e")) + E("cOrgaoAutor", ChaveNfe.left(2)) +
+          E("tpAutor", TipoNota == 0 ? QStringLiteral("1") : QStringLiteral("2")) + E("verAplic", kVerAplic) +
+          QStringLiteral("<autXML>") + CpfOuCnpj(FCpfCnpjAutorizado) + QStringLiteral("</autXML>") +
+          E("tpAutorizacao", TpAutorizacao) + (runtime::StrToInt(TpAutorizacao) != 0 ? kCondUsoAtor : QString());
+  } else if (t == QLatin1String("110750")) {
+    QString pag = E("indPag", IndPag) + E("tPag", TPag) +
+                  (TPag == QLatin1String("99") ? QStringLiteral("<xPag>OUTROS</xPag>") : QString()) +
+                  E("vPag", Valor(VPag, 2)) + E("dPag", Data(DPag));
+    const std::pair<const char *, const QString *> opcionais[] = {
+        {"CNPJPag", &CNPJPag}, {"UFPag", &UFPag}, {"CNPJIF", &CNPJIF},       {"tBand", &tBand},
+        {"cAut", &cAut},       {"CNPJReceb", &CNPJReceb}, {"UFReceb", &UFReceb}};
+    for (const auto &[nome, valor] : opcionais)
+      if (!valor->isEmpty()) pag += E(QLatin1String(nome), *valor);
+    inf = cabecalho(Sequencia, orgao) + E("descEvento", QStringLiteral("ECONF")) + E("verAplic", kVerAplic) +
+          QStringLiteral("<detPag>") + pag + QStringLiteral("</detPag>");
+  } else if (t == QLatin1String("110751")) {
+    inf = cabecalho(Sequencia, orgao) + E("descEvento", Descricao(t)) + E("verAplic", kVerAplic) +
+          E("nProtEvento", Protocolo);
+  } else if (t == QLatin1String("111500")) {
+    inf = cabecalho(Sequencia, orgao) + E("descEvento", ZynUtils::TrataTextoXMLSimples(MotivoOUCorrecao)) +
+          E("nProt", ProtAutNFe) +
+          QStringLiteral("<itemPedido>1</itemPedido><numItem>1</numItem><qtdeItem>1</qtdeItem>");
+  } else if (t == QLatin1String("112110")) {
+    inf = comAutor("1") + QStringLiteral("<indQuitacao>1</indQuitacao>");
+  } else if (t == QLatin1String("112130")) {
+    inf = comAutor("1") + item("gPerecimento") + ibs + cbs + QStringLiteral("<gControleEstoque>") +
+          E("qPerecimento", Valor(vQUANTIDADE, 4)) + E("uPerecimento", Unidade) + E("vIBS", Valor(vCRED_IBS, 2)) +
+          E("vCBS", Valor(vCRED_CBS, 2)) + QStringLiteral("</gControleEstoque></gPerecimento>");
+  } else if (t == QLatin1String("112140")) {
+    inf = comAutor("1") + item("gItemNaoFornecido") + ibs + cbs + controleEstoque("qNaoFornecida", "uNaoFornecida") +
+          QStringLiteral("</gItemNaoFornecido>");
+  } else if (t == QLatin1String("112150")) {
+    inf = comAutor("1") + E("dPrevEntrega", Data(DPag));
+  } else if (t == QLatin1String("211110")) {
+    const QString cred = QString::number(cCredPres).rightJustified(2, u'0');
+    inf = comAutor("2") + item("gCredPres") + E("vBC", Valor(vBC, 2)) + QStringLiteral("<gIBS>") +
+          E("cCredPres", cred) + E("pCredPres", Valor(pCRED_IBS, 4)) + E("vCredPres", Valor(vCRED_IBS, 2)) +
+          QStringLiteral("</gIBS><gCBS>") + E("cCredPres", cred) + E("pCredPres", Valor(pCRED_CBS, 4)) +
+          E("vCredPres", Valor(vCRED_CBS, 2)) + QStringLiteral("</gCBS></gCredPres>");
+  } else if (t == QLatin1String("211120")) {
+    inf = comAutor("2") + item("gConsumo") + QStringLiteral("<vIBS>%1</vIBS ><vCBS>%2</vCBS >").arg(Valor(vIBS, 2), Valor(vCBS, 2)) +
+          controleEstoque("qConsumo", "uConsumo") +
+          QStringLiteral("<DFeReferenciado><chaveAcesso></chaveAcesso><nItem></nItem></DFeReferenciado></gConsumo>");
+  } else if (t == QLatin1String("211124")) {
+    inf = comAutor("2") + item("gPerecimento") + ibs + cbs + controleEstoque("qPerecimento", "uPerecimento") +
+          QStringLiteral("</gPerecimento>");
+  } else if (t == QLatin1String("211128")) {
+    inf = comAutor("2") + E("indAceitacao", Unidade);
+  } else if (t == QLatin1String("212110") || t == QLatin1String("212120")) {
+    inf = comAutor("8") + E("indAceitacao", Unidade);
+  } else if (t == QLatin1String("211130")) {
+    inf = comAutor("2") + item("gImobilizacao") + ibs + cbs + controleEstoque("qImobilizado", "uImobilizado") +
+          QStringLiteral("</gImobilizacao>");
+  } else if (t == QLatin1String("211150")) {
+    inf = comAutor("2") + item("gCredito") + E("vCredIBS", Valor(vCRED_IBS, 2)) + E("vCredCBS", Valor(vCRED_CBS, 2)) +
+          QStringLiteral("</gCredito>");
+  } else {
+    inf = cabecalho(Sequencia, orgao) + E("descEvento", Descricao(t));
+    const QString just = ZynUtils::TrataTextoXMLSimples(MotivoOUCorrecao);
+    if (t == QLatin1String("210240") || (t == QLatin1String("210220") && !just.isEmpty())) inf += E("xJust", just);
+  }
+  inf += QStringLiteral("</detEvento></infEvento>");
+
+  const QString lote = QString::number(static_cast<qint64>(Lote)).rightJustified(15, u'0');
+  return QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"@Versao@\">") +
+         E("idLote", lote) + QStringLiteral("<evento versao=\"@Versao@\">") + inf +
+         QStringLiteral("</evento></envEvento>");
+}
+
+void TEvento::GravaCopia() const {
+  try {
+    const auto doc = fiscal::xml::LoadXMLText(FXmlEnvio);
+    const QString pasta =
+        PastaCopias.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/work") : PastaCopias;
+    if (!QDir().mkpath(pasta)) return;
+    const QString nome = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
+                         QString::number(QRandomGenerator::global()->bounded(700)).rightJustified(3, u'0') +
+                         QStringLiteral("-eve.xml");
+    QSaveFile f(pasta + u'/' + nome);
+    if (f.open(QIODevice::WriteOnly) && f.write(doc->Serialize()) >= 0) f.commit();
+  } catch (const std::exception &) {
+  }
+}
+
+bool TEvento::Executa() {
+  Chama([&] {
+    FXmlEnvioEvento = MontaXmlEvento();
+    return ConectorNFe::Conector().EventoNfe(Comum(), UrlEvento, Certificado(), FXmlEnvioEvento);
+  });
+  FProtocoloEvento = Elemento(QStringLiteral("NfeProtocolo"));
+  FDtHrRecebimento = DataHoraProcessamento();
+  Danfe = RetiraCDATA(Elemento(QStringLiteral("NfceDanfe")));
+  XmlCompactado = RetiraCDATA(Elemento(QStringLiteral("NfceXmlComp")));
+  LeProtocolo(FProtocoloEvento, XmlCompactado);
+  LeRetorno();
+  GravaCopia();
+  return Sucesso();
+}
+
+}  // namespace uNfeDMSServer

@@ -1,0 +1,213 @@
+// The event and invalidation documents built for the connector, and what their requests keep of
+// the answer.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "ConectorNFeDuplo.h"
+#include "tests/support/FusoHorario.h"
+#include "fiscal/services/Evento.h"
+#include "fiscal/services/InutilizaNfe.h"
+
+using namespace uNfeDMSServer;
+
+namespace {
+
+const QString kChave = QStringLiteral("35250112345678000195550010000000011000000010");
+
+struct EventoBase : TEvento {
+  EventoBase(const char *tipo) {
+    TipoEvento = QString::fromLatin1(tipo);
+    ChaveNfe = kChave;
+    Ambiente = 2;
+    CodigoUF = 35;
+    Sequencia = 2;
+    FusoLocal = 3;
+    Lote = 7;
+    SetCnpj(QStringLiteral("12345678000195"));
+    DtHrRequisicao = runtime::EncodeDateTime(2025, 1, 2, 10, 20, 30);
+  }
+};
+
+QString Entre(const QString &xml, const QString &tag) {
+  const qsizetype a = xml.indexOf(u'<' + tag + u'>');
+  if (a < 0) return QStringLiteral("<ausente>");
+  const qsizetype b = xml.indexOf(QStringLiteral("</") + tag + u'>', a);
+  return xml.mid(a + tag.size() + 2, b - a - tag.size() - 2);
+}
+
+}  // namespace
+
+TEST(EventosNFe, DeslocamentoDoHorario) {
+  struct Caso {
+    int fuso;
+    const char *tz;
+    QString esperado;
+  };
+  const Caso casos[] = {{3, "UTC", "2025-01-02T10:20:30-03:00"},
+                        {0, "America/Sao_Paulo", "2025-01-02T10:20:30-03:00"},
+                        {0, "UTC", "2025-01-02T10:20:30"},
+                        {7, "UTC", "2025-01-02T10:20:30"},
+                        {120, "UTC", "2025-01-02T10:20:30-02:00"}};
+  for (const auto &c : casos) {
+    FusoHorario tz(c.tz);
+    EventoBase e("110110");
+    e.FusoLocal = c.fuso;
+    EXPECT_EQ(Entre(e.MontaXmlEvento(), "dhEvento"), c.esperado) << c.fuso << ' ' << c.tz;
+  }
+}
+
+TEST(EventosNFe, OrgaoDeRecepcao) {
+  struct Caso {
+    const char *tipo, *orgao, *url;
+    int uf;
+    QString esperado;
+  };
+  const Caso casos[] = {
+      {"210210", "", "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/x.asmx", 35, "91"},
+      {"210210", "0", "https://nfe.fazenda.sp.gov.br/ws/recepcaoevento4.asmx", 35, "35"},
+      {"210210", "", "https://nfe.svrs.rs.gov.br/ws", 42, "91"},
+      {"110111", "", "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/x.asmx", 35, "35"},
+      {"110110", "", "https://x", 0, "35"},  // from the key
+      {"110110", "43", "https://www.nfe.fazenda.gov.br/", 35, "43"},
+  };
+  for (const auto &c : casos) {
+    EventoBase e(c.tipo);
+    e.OrgaoRecepcaoEve = QString::fromLatin1(c.orgao);
+    e.UrlEvento = QString::fromLatin1(c.url);
+    e.CodigoUF = c.uf;
+    EXPECT_EQ(Entre(e.MontaXmlEvento(), "cOrgao"), c.esperado) << c.tipo << ' ' << c.url;
+  }
+}
+
+TEST(EventosNFe, CancelamentoSempreSequenciaUm) {
+  EventoBase e("110111");
+  e.Sequencia = 5;
+  e.Protocolo = QStringLiteral("135250000000001");
+  e.MotivoOUCorrecao = QStringLiteral("Erro de digitação & <valor>");
+  const QString xml = e.MontaXmlEvento();
+  EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"ID110111") + kChave + QStringLiteral("01\"")));
+  EXPECT_EQ(Entre(xml, "nSeqEvento"), "1");
+  EXPECT_EQ(Entre(xml, "xJust"), "Erro de digitacao e &lt;valor&gt;");
+  EXPECT_TRUE(xml.startsWith(QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                                            "versao=\"@Versao@\"><idLote>000000000000007</idLote>"
+                                            "<evento versao=\"@Versao@\"><infEvento")));
+  EXPECT_TRUE(xml.endsWith(QStringLiteral("</detEvento></infEvento></evento></envEvento>")));
+}
+
+TEST(EventosNFe, JustificativaDaManifestacao) {
+  struct Caso {
+    const char *tipo, *motivo;
+    QString just, desc;
+  };
+  const Caso casos[] = {{"210220", "  ", "<ausente>", "Desconhecimento da Operacao"},
+                        {"210220", "nao reconheco", "nao reconheco", "Desconhecimento da Operacao"},
+                        {"210240", "", "", "Operacao nao Realizada"},
+                        {"210210", "ignorado", "<ausente>", "Ciencia da Operacao"},
+                        {"999999", "x", "<ausente>", ""}};
+  for (const auto &c : casos) {
+    EventoBase e(c.tipo);
+    e.MotivoOUCorrecao = QString::fromLatin1(c.motivo);
+    const QString xml = e.MontaXmlEvento();
+    EXPECT_EQ(Entre(xml, "xJust"), c.just) << c.tipo;
+    EXPECT_EQ(Entre(xml, "descEvento"), c.desc) << c.tipo;
+  }
+}
+
+TEST(EventosNFe, ConciliacaoFinanceira) {
+  EventoBase e("110750");
+  e.TPag = QStringLiteral("99");
+  e.IndPag = QStringLiteral("0");
+  e.VPag = 1500;
+  e.DPag = runtime::EncodeDate(2025, 1, 3);
+  e.CNPJIF = QStringLiteral("11222333000181");
+  const QString xml = e.MontaXmlEvento();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<detPag><indPag>0</indPag><tPag>99</tPag><xPag>OUTROS</xPag>"
+                                          "<vPag>1500.00</vPag><dPag>2025-01-03</dPag>"
+                                          "<CNPJIF>11222333000181</CNPJIF></detPag>")))
+      << xml.toStdString();
+}
+
+TEST(EventosNFe, EpecCpfOuCnpj) {
+  EventoBase e("110140");
+  e.SetCpfCnpj(QStringLiteral("12345678901"));
+  e.UF = QStringLiteral("SP");
+  e.vNF = 10.5;
+  EXPECT_TRUE(e.MontaXmlEvento().contains(QStringLiteral("<dest><UF>SP</UF><CPF>12345678901</CPF><vNF>10.50</vNF>")));
+  e.SetCpfCnpj(QStringLiteral("123456789012"));
+  e.IECliente = QStringLiteral("ISENTO");
+  EXPECT_TRUE(e.MontaXmlEvento().contains(QStringLiteral("<CNPJ>00123456789012</CNPJ><IE>ISENTO</IE>")));
+  EXPECT_EQ(Entre(e.MontaXmlEvento(), "cOrgao"), "91");
+}
+
+TEST(EventosNFe, AtorInteressadoComAutorizacaoInvalidaFalhaSemEnviar) {
+  ConectorInstalado conector;
+  EventoBase e("110150");
+  e.SetCpfCnpjAutorizado(QStringLiteral("11222333000181"));
+  e.TpAutorizacao = QStringLiteral("x");
+  EXPECT_FALSE(e.Executa());
+  EXPECT_EQ(e.Status(), "9000");
+  EXPECT_TRUE(conector->chamada.isEmpty());
+  e.TpAutorizacao = QStringLiteral("1");
+  EXPECT_TRUE(e.MontaXmlEvento().contains(QStringLiteral("<autXML><CNPJ>11222333000181</CNPJ></autXML>"
+                                                         "<tpAutorizacao>1</tpAutorizacao><xCondUso>")));
+}
+
+TEST(EventosNFe, ExecutaLeProtocoloEGuardaCopia) {
+  ConectorInstalado conector;
+  QTemporaryDir pasta;
+  TEvento::PastaCopias = pasta.path();
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "135"}, {"NfeXMotivo", "Evento registrado"},
+                                {"NfeProtocolo", "135250000000009"}, {"NfeEnv", "<![CDATA[<envEvento/>]]>"},
+                                {"NfeDtHrProcessamento", "2025-01-02 10:21:00"}});
+  EventoBase e("110110");
+  e.MotivoOUCorrecao = QStringLiteral("Linha 1\r\nLinha: 2, ok.");
+  EXPECT_TRUE(e.Executa());
+  TEvento::PastaCopias.clear();
+  EXPECT_EQ(conector->documento, e.XmlEnvioEvento());
+  EXPECT_EQ(Entre(e.XmlEnvioEvento(), "xCorrecao"), "Linha 1 Linha: 2, ok.");
+  EXPECT_EQ(e.ProtocoloEvento(), "135250000000009");
+  EXPECT_EQ(e.Status(), "135");
+  EXPECT_EQ(e.DtHrRecebimento(), runtime::EncodeDateTime(2025, 1, 2, 10, 21, 0));
+  EXPECT_EQ(QDir(pasta.path()).entryList({"*-eve.xml"}).size(), 1);
+}
+
+TEST(InutilizacaoNFe, DocumentoEChave) {
+  TInutilizaNfe i;
+  i.CodigoUF = 35;
+  i.SetAno(2025);
+  i.SetCnpj(QStringLiteral("12345678000195"));
+  i.modNF = 55;
+  i.serie = 1;
+  i.nNFIni = 10;
+  i.nNFFin = 20;
+  i.Ambiente = 2;
+  i.xJust = QStringLiteral("Numeracao pulada & perdida");
+  EXPECT_EQ(i.ChaveDeAcesso(), "35251234567800019555001000000010000000020");
+  EXPECT_EQ(i.ChaveDeAcesso().size(), 41);
+  EXPECT_EQ(i.MontaXmlInutilizacao(),
+            "<infInut Id=\"ID35251234567800019555001000000010000000020\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
+            "<cUF>35</cUF><ano>25</ano><CNPJ>12345678000195</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni>"
+            "<nNFFin>20</nNFFin><xJust>Numeracao pulada e perdida</xJust></infInut>");
+}
+
+TEST(InutilizacaoNFe, RetornoMontaProcessado) {
+  ConectorInstalado conector;
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "102"}, {"NfeProtocolo", "135"},
+                                {"NfeEnv", "<![CDATA[<inutNFe versao=\"4.00\"><infInut/></inutNFe>]]>"},
+                                {"NfeXml", "<![CDATA[<retInutNFe versao=\"4.00\"><infInut/></retInutNFe>]]>"}});
+  TInutilizaNfe i;
+  EXPECT_TRUE(i.Executa());
+  EXPECT_EQ(i.Protocolo(), "135");
+  EXPECT_EQ(i.XmlInutilizacao,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"4.00\" "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+            "versao=\"4.00\"><infInut/></inutNFe><retInutNFe versao=\"4.00\" "
+            "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut/></retInutNFe></ProcInutNFe>");
+  conector->falha = QStringLiteral("sem biblioteca");
+  EXPECT_FALSE(i.Executa());
+  EXPECT_TRUE(i.Protocolo().isEmpty());
+  EXPECT_TRUE(i.XmlInutilizacao.contains(QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                                                        "versao=\"4.00\"></inutNFe>")));
+}
