@@ -4,6 +4,7 @@
 
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace uNFeSerializer {
 
@@ -53,6 +54,8 @@ bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, 
                                                                            : tv200;
   if (versao == tv400) {
     XMLToNotaV400(Xml);
+  } else if (versao == tv310) {
+    XMLToNotaV310(Xml);
   } else {
     const TLayoutRegistrado *layout = Layout(versao);
     if (!layout || !layout->Le) {
@@ -64,7 +67,12 @@ bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, 
     layout->Le(Nota, Xml, FErroXML);
     if (nfe.contains(QStringLiteral("versao=\"1.10\""))) FNota->Versao = tv110;
   }
-  FNota->GeraChave();
+  try {
+    FNota->GeraChave();
+  } catch (const runtime::Exception &) {
+    // A reading that failed already says so; the key of what it left is no second failure.
+    if (FErroXML.isEmpty()) throw;
+  }
   Erro = FErroXML;
   return !FErroXML.isEmpty();
 }

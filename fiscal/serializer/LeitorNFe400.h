@@ -7,13 +7,8 @@
 
 #include "fiscal/binding/nfe400/nfe400.h"
 #include "fiscal/model/NotaFiscalEletronica.h"
-#include "platform/runtime/Strings.h"
 
 namespace uNFeSerializer {
-
-// Not empty once blanks and control characters around it are gone: the test of the codes and
-// keys that decide whether a group, an item or an instalment is read.
-inline bool Preenchido(const QString &Texto) { return !runtime::Trim(Texto).isEmpty(); }
 
 class TLeitorNFe400 {
  public:

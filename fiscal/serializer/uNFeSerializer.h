@@ -59,6 +59,8 @@ class TNFeSerializer {
   // FNota, which must be set; its Versao becomes tv400. A document that cannot be read leaves
   // "Erro ao montar Nota" in FErroXML and in FNota what was read before the failure.
   void XMLToNotaV400(const QString &Xml);
+  // The layout 3.10 reader, on the same terms; its Versao becomes tv310.
+  void XMLToNotaV310(const QString &Xml);
 
   fiscal::xml::DocumentPtr FXMLDoc;  // the readers' working document
   TNotaFiscalEletronica *FNota = nullptr;  // the model under conversion; not owned

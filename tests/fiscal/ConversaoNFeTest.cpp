@@ -1,6 +1,6 @@
 // The conversion entry points: XMLToNota picks the reader by the version markers of the first NFe
 // element and builds the key the reader left empty; the older layouts are reached through the
-// registry, and an empty registry says the layout is not available.
+// registry, and an empty registry says the layout is not available; 3.10 has its own reader.
 #include <gtest/gtest.h>
 
 #include "fiscal/serializer/uNFeSerializer.h"
@@ -52,13 +52,25 @@ TEST(ConversaoNFe, LeitorPelaVersaoDoTexto) {
     EXPECT_EQ(nota.ChaveDeAcesso(), kChave);
     EXPECT_FALSE(nota.Protocolo.nProt.isEmpty());
   }
-  // The older layouts: not available until their units register, then their reader runs.
+  // Layout 3.10: its own reader, whatever is registered.
+  {
+    LeitorRegistrado outro(tv310);
+    TNotaFiscalEletronica nota;
+    QString erro = QStringLiteral("velho");
+    TNFeSerializer s;
+    EXPECT_FALSE(s.XMLToNota(NFeVersao("3.10"), nota, erro));
+    EXPECT_EQ(erro, QString());
+    EXPECT_EQ(outro.chamadas, 0);
+    EXPECT_EQ(nota.Versao, tv310);
+    EXPECT_EQ(nota.Identificacao.cUF, 35);
+    EXPECT_EQ(nota.ChaveDeAcesso(), kChave);
+  }
+  // Layout 2.00: not available until its unit registers, then its reader runs.
   const struct {
     const char *versao;
     TVersao leitor, final;
     QString erro;
-  } casos[] = {{"3.10", tv310, tv310, QStringLiteral("Layout 3.10 não disponível nesta instalação.")},
-               {"2.00", tv200, tv200, QStringLiteral("Layout 2.00 não disponível nesta instalação.")},
+  } casos[] = {{"2.00", tv200, tv200, QStringLiteral("Layout 2.00 não disponível nesta instalação.")},
                {"1.10", tv200, tv110, QStringLiteral("Layout 2.00 não disponível nesta instalação.")}};
   for (const auto &c : casos) {
     SCOPED_TRACE(c.versao);

@@ -1,0 +1,103 @@
+// The code tables and options that the layout readers share.
+#include "fiscal/serializer/LeituraNFe.h"
+
+#include <QHash>
+
+#include "platform/runtime/DateFormat.h"
+
+namespace uNFeSerializer::leitura {
+
+TTipoNota TipoNota(const QString &c) { return c == u"1" ? tnSaida : tnEntrada; }
+TTipoImpressao TipoImpressao(const QString &c) { return c == u"1" ? tiRetrato : tiPaisagem; }
+TTipoAmbiente TipoAmbiente(const QString &c) { return c == u"1" ? taProducao : taHomologacao; }
+
+TFormaPagamento FormaPagamento(const QString &c) {
+  if (c == u"0") return fpAVista;
+  if (c == u"1") return fpAPrazo;
+  return fpOutros;
+}
+
+TProcessoEmissao ProcessoEmissao(const QString &c) {
+  if (c == u"0") return peAplicativoContribuinte;
+  if (c == u"1") return peAvusaFisco;
+  if (c == u"2") return peAvulsaSiteFisco;
+  return peAvulsaAplicativoFisco;
+}
+
+TFinalidade Finalidade(const QString &c, bool Reforma) {
+  if (c == u"1") return fnNormal;
+  if (c == u"2") return fnComplementar;
+  if (c == u"4") return fnDevolucaoRetorno;
+  if (Reforma && c == u"5") return fnCredito;
+  if (Reforma && c == u"6") return fnDebito;
+  return fnAjuste;
+}
+
+TFormaEmissao FormaEmissao(const QString &c, TFormaEmissao Atual, bool NFCe) {
+  static const QHash<QString, TFormaEmissao> tabela = {
+      {QStringLiteral("1"), feNormal},   {QStringLiteral("2"), feContingenciaOFF},
+      {QStringLiteral("3"), feContingenciaSCAN}, {QStringLiteral("4"), feDPEC},
+      {QStringLiteral("6"), feSVCAN},    {QStringLiteral("7"), feSVCRS}};
+  if (NFCe && c == u"9") return feContingenciaNFCE;
+  return tabela.value(c, Atual);
+}
+
+TModDetBaseCalculoICMS ModBC(const QString &c) {
+  if (c == u"0") return miMargemValorAgregado;
+  if (c == u"1") return miPauta;
+  if (c == u"2") return miPrecoTabelado;
+  return miValorOperacao;
+}
+
+TModDetBaseCalculoICMSST ModBCSTAte4(const QString &c, TModDetBaseCalculoICMSST Outro) {
+  if (c == u"0") return msPrecoTabelado;
+  if (c == u"1") return msListaNegativa;
+  if (c == u"2") return msListaPositiva;
+  if (c == u"3") return msListaNeutra;
+  if (c == u"4") return msMargemValorAgregado;
+  return Outro;
+}
+
+bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QString &Valor) {
+  const bool sim = Valor == u"S";
+  if (Chave == u"PDESC")
+    Nota.ImpPerDesc = sim;
+  else if (Chave == u"VDESC")
+    Nota.ImpValDesc = sim;
+  else if (Chave == u"TDESC")
+    Nota.ImpTotDesc = sim;
+  else if (Chave == u"VTRANSP")
+    Nota.TranspBranco = Valor;
+  else if (Chave == u"SEMIPI")
+    Nota.NaoImpIPIItem = sim;
+  else if (Chave == u"IDHSAIDA")
+    Nota.ImpDtHrSaida = sim;
+  else if (Chave == u"IMPCRT")
+    Nota.ImpCRT = Valor;
+  else
+    return false;
+  auto entrada = std::make_unique<TObsCont>();
+  entrada->xCampo = Chave;
+  entrada->xTexto = Valor;
+  Nota.ObsCont.push_back(std::move(entrada));
+  return true;
+}
+
+QString PreparaTexto(const QString &Xml) {
+  QString texto = Xml;
+  texto.remove(QStringLiteral("\r\n "));
+  texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
+  return texto;
+}
+
+TDateTime DataHoraRecebimento(const QString &dh, TDateTime Padrao) {
+  runtime::FormatSettings formato = FormatoXML();
+  formato.ShortDateFormat = QStringLiteral("dd-mm-yyyy");
+  formato.DateSeparator = u'-';
+  formato.TimeSeparator = u':';
+  const QString texto = runtime::Copy(dh, 9, 2) + u'-' + runtime::Copy(dh, 6, 2) + u'-' +
+                        runtime::Copy(dh, 1, 4) + u' ' + runtime::Copy(dh, 12, 8);
+  return runtime::StrToDateTimeDef(texto, Padrao, formato);
+}
+
+}  // namespace uNFeSerializer::leitura

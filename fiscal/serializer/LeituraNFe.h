@@ -1,0 +1,503 @@
+#pragma once
+// Group readers that every layout reader shares: the bindings of the layouts name these groups'
+// elements alike, so one template reads any of them. Texts become numbers and dates under
+// FormatoXML(); absent elements arrive as empty texts and take the conversion's default.
+
+#include <memory>
+
+#include "common/zynutils/TextoXML.h"
+#include "fiscal/model/NotaFiscalEletronica.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Strings.h"
+
+namespace uNFeSerializer {
+
+// Not empty once blanks and control characters around it are gone: the test of the codes and
+// keys that decide whether a group, an item or an instalment is read.
+inline bool Preenchido(const QString &Texto) { return !runtime::Trim(Texto).isEmpty(); }
+
+namespace leitura {
+
+using namespace uNotaFiscalEletronicaObj;
+
+TTipoNota TipoNota(const QString &c);
+TTipoImpressao TipoImpressao(const QString &c);
+TTipoAmbiente TipoAmbiente(const QString &c);
+TFormaPagamento FormaPagamento(const QString &c);
+TProcessoEmissao ProcessoEmissao(const QString &c);
+// "4" is a return, as the writers write fnDevolucaoRetorno; credit and debit notes exist only
+// with the reform groups.
+TFinalidade Finalidade(const QString &c, bool Reforma);
+// The codes of every layout; "9" (an NFC-e offline) only where the layout has it. Codes outside
+// the table leave the model's value.
+TFormaEmissao FormaEmissao(const QString &c, TFormaEmissao Atual, bool NFCe);
+// "0" and "1" to "2": base modality of the ICMS; any other code is the operation value.
+TModDetBaseCalculoICMS ModBC(const QString &c);
+// "0" to "4" of the ST base modality; any other code gives Outro.
+TModDetBaseCalculoICMSST ModBCSTAte4(const QString &c, TModDetBaseCalculoICMSST Outro);
+// One program option (key and value of the options entry) applied to Nota and kept in its
+// ObsCont; false, and nothing done, for a key the program does not know.
+bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QString &Valor);
+// The text as the readers parse it: every CR LF + blank gone (wherever it stands), and
+// "nfeProcB2B" in any case renamed, so that a B2B envelope no longer answers to nfeProc.
+QString PreparaTexto(const QString &Xml);
+// dhRecbto (year-month-dayThh:mm:ss and an offset) as its local date and time; the offset is
+// dropped. Padrao when the text is no such date-time.
+TDateTime DataHoraRecebimento(const QString &dhRecbto, TDateTime Padrao);
+
+// The decimal element of the group g with the name of the model's property m.c.
+#define QLV_DEC(c) m.c = LeDecimal(g.c())
+
+// An address of emit or dest: both types carry the same elements.
+template <class E>
+void LeEndereco(const E &Xml, TEndereco &End) {
+  End.SetxLgr(Xml.xLgr());
+  End.Setnro(Xml.nro());
+  End.SetxCpl(Xml.xCpl());
+  End.SetxBairro(Xml.xBairro());
+  End.cMun = LeInteiro(Xml.cMun());
+  End.SetxMun(Xml.xMun());
+  End.SetUF(Xml.UF());
+  End.CEP = LeInteiro(Xml.CEP());
+  End.cPais = LeInteiro(Xml.cPais());
+  End.SetxPais(Xml.xPais());
+  End.fone = Xml.fone();
+}
+
+template <class G>
+void LeEmitente(const G &emit, TEmitente &e) {
+  e.SetCNPJ(emit.CNPJ());
+  e.SetCPF(emit.CPF());
+  e.SetxNome(emit.xNome());
+  e.SetxFant(emit.xFant());
+  LeEndereco(emit.enderEmit(), e.enderEmit);
+  e.IE = emit.IE();
+  e.IEST = emit.IEST();
+  e.IM = emit.IM();
+  e.CNAE = emit.CNAE();
+  e.CRT = emit.CRT();
+}
+
+// The recipient; its address, IE, ISUF and e-mail only for an NF-e, or for a consumer invoice
+// (model of the document already read) that names a street.
+template <class G>
+void LeDestinatario(const G &dest, TDestinatario &d, const QString &Modelo) {
+  // The person type first: the setter pads CNPJCPF by it.
+  if (const QString cnpj = dest.CNPJ(); !cnpj.isEmpty()) {
+    d.TipoPessoa = tpPessoaJuridica;
+    d.SetCNPJCPF(cnpj);
+  } else {
+    d.TipoPessoa = tpPessoaFisica;
+    d.SetCNPJCPF(dest.CPF());
+  }
+  d.SetxNome(dest.xNome());
+  if (Modelo == u"65" || Modelo == u"59") {
+    if (ZynUtils::TrataTextoXML(dest.enderDest().xLgr()).isEmpty()) return;
+  } else if (Modelo != u"55") {
+    return;
+  }
+  LeEndereco(dest.enderDest(), d.enderDest);
+  d.SetIE(dest.IE());
+  d.ISUF = dest.ISUF();
+  d.SetEmail(dest.email());
+}
+
+// The elements of ide that every layout has and reads alike; the codes whose tables differ, the
+// contingency and the references are the layout's.
+template <class G>
+void LeIdentificacao(const G &ide, TIde &i) {
+  i.cUF = LeInteiro(ide.cUF());
+  i.cNF = LeDecimal(ide.cNF());
+  i.SetnatOp(ide.natOp());
+  i.modNF = ide.mod();
+  i.serie = LeInteiro(ide.serie());
+  i.nNF = LeDecimal(ide.nNF());
+  i.tpNF = TipoNota(ide.tpNF());
+  i.cMunFG = LeInteiro(ide.cMunFG());
+  i.tpImp = TipoImpressao(ide.tpImp());
+  i.cDV = LeInteiro(ide.cDV());
+  i.tpAmb = TipoAmbiente(ide.tpAmb());
+  i.procEmi = ProcessoEmissao(ide.procEmi());
+  i.verProc = ide.verProc();
+  i.SetxJust(ide.xJust());
+}
+
+// Every referenced document, all its alternatives read (the absent ones give "" and 0).
+template <class L>
+void LeReferencias(const L &refs, TIde &i) {
+  for (int n = 0, total = refs.Count(); n < total; ++n) {
+    const auto ref = refs.Items(n);
+    auto r = std::make_unique<TNFref>();
+    r->refNFe = ref.refNFe();
+    r->refCTe = ref.refCTe();
+    const auto nf = ref.refNF();
+    r->RefNF.cUF = LeInteiro(nf.cUF());
+    r->RefNF.AAMM = nf.AAMM();
+    r->RefNF.CNPJ = nf.CNPJ();
+    r->RefNF.modelo = nf.mod();
+    r->RefNF.serie = LeInteiro(nf.serie());
+    r->RefNF.nNF = LeInteiro(nf.nNF());
+    const auto nfp = ref.refNFP();
+    r->RefNFP.cUF = LeInteiro(nfp.cUF());
+    r->RefNFP.AAMM = nfp.AAMM();
+    r->RefNFP.CNPJCPF = nfp.CNPJ().isEmpty() ? nfp.CPF() : nfp.CNPJ();
+    if (const QString ie = nfp.IE(); !ie.isEmpty()) r->RefNFP.IE = ie;
+    r->RefNFP.modelo = nfp.mod();
+    r->RefNFP.serie = LeInteiro(nfp.serie());
+    r->RefNFP.nNF = LeInteiro(nfp.nNF());
+    const auto ecf = ref.refECF();
+    r->RefECF.modelo = ecf.mod();
+    r->RefECF.nECF = ecf.nECF();
+    r->RefECF.nCOO = ecf.nCOO();
+    if constexpr (requires { ref.refNFeSig(); })
+      if (const QString sig = ref.refNFeSig(); !sig.isEmpty()) r->RefNFeSig = sig;
+    i.NFref.push_back(std::move(r));
+  }
+}
+
+// ICMSTot: the elements the layout has (the poverty fund and returned IPI since 4.00).
+template <class G>
+void LeTotalICMS(const G &icms, TTotalICMS &t) {
+  t.vBC = LeDecimal(icms.vBC());
+  t.vICMS = LeDecimal(icms.vICMS());
+  t.vICMSDeson = LeDecimal(icms.vICMSDeson());
+  t.vBCST = LeDecimal(icms.vBCST());
+  t.vST = LeDecimal(icms.vST());
+  if constexpr (requires { icms.vFCPST(); }) t.vFCPST = LeDecimal(icms.vFCPST());
+  t.vProd = LeDecimal(icms.vProd());
+  if constexpr (requires { icms.vFCP(); }) t.vFCP = LeDecimal(icms.vFCP());
+  t.vFrete = LeDecimal(icms.vFrete());
+  t.vSeg = LeDecimal(icms.vSeg());
+  t.vDesc = LeDecimal(icms.vDesc());
+  t.vII = LeDecimal(icms.vII());
+  t.vIPI = LeDecimal(icms.vIPI());
+  if constexpr (requires { icms.vIPIDevol(); }) t.vIPIDevol = LeDecimal(icms.vIPIDevol());
+  t.vPIS = LeDecimal(icms.vPIS());
+  t.vCOFINS = LeDecimal(icms.vCOFINS());
+  t.vOutro = LeDecimal(icms.vOutro());
+  t.vNF = LeDecimal(icms.vNF());
+}
+
+template <class G>
+void LeRetencoes(const G &ret, TTotalRetencaoTributos &r) {
+  r.vRetPIS = LeDecimal(ret.vRetPIS());
+  r.vRetCOFINS = LeDecimal(ret.vRetCOFINS());
+  r.vRetCSLL = LeDecimal(ret.vRetCSLL());
+  r.vBCIRRF = LeDecimal(ret.vBCIRRF());
+  r.vIRRF = LeDecimal(ret.vIRRF());
+  r.vBCRetPrev = LeDecimal(ret.vBCRetPrev());
+  r.vRetPrev = LeDecimal(ret.vRetPrev());
+}
+
+// transp but its modFrete, whose codes differ between layouts.
+template <class G>
+void LeTransporte(const G &transp, TFrete &f) {
+  const auto t = transp.transporta();
+  f.SetxNome(t.xNome());
+  f.SetxEnder(t.xEnder());
+  f.SetxMun(t.xMun());
+  f.UF = t.UF();
+  f.SetIE(t.IE());
+  // The person type follows the document the carrier has, so a CPF is padded as a CPF and
+  // written back as one.
+  const QString cnpj = t.CNPJ();
+  const bool juridica = Preenchido(cnpj);
+  const QString documento = juridica ? cnpj : t.CPF();
+  if (Preenchido(documento)) f.TipoPessoa = juridica ? tpPessoaJuridica : tpPessoaFisica;
+  f.SetCNPFCPF(documento);
+
+  const auto ret = transp.retTransp();
+  f.vServ = LeDecimal(ret.vServ());
+  f.vBCRet = LeDecimal(ret.vBCRet());
+  f.pICMSRet = LeDecimal(ret.pICMSRet());
+  f.vICMSRet = LeDecimal(ret.vICMSRet());
+  f.CFOP = ret.CFOP();
+  f.cMunFG = LeInteiro(ret.cMunFG());
+
+  const auto veic = transp.veicTransp();
+  f.placa = veic.placa();
+  f.UFPlaca = veic.UF();
+  f.RNTC = veic.RNTC();
+
+  const auto vols = transp.vol();
+  if (vols.Count() > 0) {
+    const auto vol = vols.Items(0);
+    f.qVol = LeInteiro(vol.qVol());
+    f.esp = vol.esp();
+    f.marca = vol.marca();
+    f.nVol = vol.nVol();
+    f.pesoL = LeDecimal(vol.pesoL());
+    f.pesoB = LeDecimal(vol.pesoB());
+  }
+}
+
+// One title per dup whose nDup is not blank, in document order; fat is not read.
+template <class L>
+void LeCobranca(const L &dups, TNotaFiscalEletronica &Nota) {
+  for (int n = 0, total = dups.Count(); n < total; ++n) {
+    const auto dup = dups.Items(n);
+    const QString nDup = dup.nDup();
+    if (!Preenchido(nDup)) continue;
+    auto t = std::make_unique<TTitulo>();
+    t->nDup = nDup;
+    t->dVenc = LeData(dup.dVenc());
+    t->vDup = LeDecimal(dup.vDup());
+    Nota.Titulos.push_back(std::move(t));
+  }
+}
+
+// infAdFisco and infCpl through their cleaning setters, and the program options back to their
+// defaults before the options entry is read (NaoImpIPIItem and TranspBranco are not reset).
+template <class G>
+void IniciaInfAdic(const G &adic, TNotaFiscalEletronica &Nota) {
+  Nota.SetinfAdFisco(adic.infAdFisco());
+  Nota.SetinfCpl(adic.infCpl());
+  Nota.ImpPerDesc = false;
+  Nota.ImpValDesc = false;
+  Nota.ImpTotDesc = false;
+  Nota.ImpDtHrSaida = false;
+  Nota.ImpCRT = QStringLiteral("N");
+}
+
+// ---- items
+
+template <class G>
+void LeProduto(const G &g, TProduto &m) {
+  m.SetcProd(g.cProd());
+  m.cEAN = g.cEAN();
+  m.SetxProd(g.xProd());
+  m.SetNCM(g.NCM());
+  m.CEST = g.CEST();
+  m.EXTIPI = g.EXTIPI();
+  m.CFOP = g.CFOP();
+  m.uCom = g.uCom();
+  QLV_DEC(qCom);
+  QLV_DEC(vUnCom);
+  QLV_DEC(vProd);
+  m.cEANTrib = g.cEANTrib();
+  m.uTrib = g.uTrib();
+  QLV_DEC(qTrib);
+  QLV_DEC(vUnTrib);
+  QLV_DEC(vFrete);
+  QLV_DEC(vSeg);
+  QLV_DEC(vDesc);
+  QLV_DEC(vOutro);
+  m.indTot = LeInteiro(g.indTot(), 1);
+  if constexpr (requires { g.indBemMovelUsado(); }) m.indBemMovelUsado = g.indBemMovelUsado();
+  m.SetxPed(g.xPed());
+  m.nItemPed = g.nItemPed();
+}
+
+// Only the first DI and its first adi; a DI without adi fails the reading.
+template <class G>
+void LeImportacao(const G &g, TDI &m) {
+  m.nDI = g.nDI();
+  m.dDI = LeData(g.dDI());
+  m.xLocDesemb = g.xLocDesemb();
+  m.UFDesemb = g.UFDesemb();
+  m.dDesemb = LeData(g.dDesemb());
+  m.cExportador = g.cExportador();
+  const auto adi = g.adi().Items(0);
+  m.nAdicao = LeInteiro(adi.nAdicao());
+  m.nSeqAdic = LeInteiro(adi.nSeqAdic());
+  m.cFabricante = adi.cFabricante();
+  m.vDescDI = LeDecimal(adi.vDescDI());
+}
+
+template <class G>
+void LeVeiculo(const G &g, TVeiculos &m) {
+  switch (LeInteiro(g.tpOp())) {
+    case 0: m.tpOp = toOutros; break;
+    case 1: m.tpOp = toVendaConcessionaria; break;
+    case 2: m.tpOp = toFaturamentoDireto; break;
+    case 3: m.tpOp = toVendaDireta; break;
+    default: break;
+  }
+  m.chassi = g.chassi();
+  m.cCor = g.cCor();
+  m.SetxCor(g.xCor());
+  m.pot = g.pot();
+  m.CM3 = g.cilin();
+  m.pesoL = g.pesoL();
+  m.pesoB = g.pesoB();
+  m.nSerie = g.nSerie();
+  m.tpComb = g.tpComb();
+  m.nMotor = g.nMotor();
+  m.CMKG = g.CMT();
+  m.dist = g.dist();
+  m.anoMod = LeInteiro(g.anoMod());
+  m.anoFab = LeInteiro(g.anoFab());
+  m.tpPint = g.tpPint();
+  m.tpVeic = LeInteiro(g.tpVeic());
+  m.espVeic = LeInteiro(g.espVeic());
+  m.VIN = g.VIN();
+  m.condVeic = LeInteiro(g.condVeic());
+  m.cMod = g.cMod();
+  m.cCorDENATRAN = g.cCorDENATRAN();
+  m.lota = LeInteiro(g.lota());
+  m.tpRest = LeInteiro(g.tpRest());
+}
+
+// The goods of an item: prod, the first import declaration, the vehicle (read whether or not
+// the item has one: absent, tpOp becomes toOutros) and the fuel code when there is one.
+template <class G>
+void LeMercadoria(const G &prod, TProduto &Produto) {
+  LeProduto(prod, Produto);
+  if (prod.DI().Count() > 0) LeImportacao(prod.DI().Items(0), Produto.DI);
+  Produto.nFCI = prod.nFCI();
+  LeVeiculo(prod.veicProd(), Produto.veicProd);
+  if (const QString anp = prod.comb().cProdANP(); !anp.isEmpty()) Produto.cProdANP = anp;
+}
+
+// An infAdProd that holds elements costs only itself, not the item.
+template <class D>
+void LeInfAdProd(const D &det, TProduto &Produto) {
+  try {
+    Produto.SetinfAdProd(det.infAdProd());
+  } catch (const runtime::Exception &) {
+    Produto.SetinfAdProd(QString());
+  }
+}
+
+// The code element of an ICMS group first, the untrimmed text to the setter, then orig; false,
+// and nothing written, when the code is blank.
+template <class G>
+bool CodigoICMS(const G &g, TIcms &m) {
+  if constexpr (requires { g.CSOSN(); }) {
+    if (!Preenchido(g.CSOSN())) return false;
+    m.SetCST(g.CSOSN());
+  } else {
+    if (!Preenchido(g.CST())) return false;
+    m.SetCST(g.CST());
+  }
+  m.orig = g.orig();
+  return true;
+}
+
+// The normal base: modBC, vBC, pICMS and vICMS (pRedBC where the group has it).
+template <class G>
+void Proprio(const G &g, TIcms &m) {
+  m.modBC = ModBC(g.modBC());
+  if constexpr (requires { g.pRedBC(); }) QLV_DEC(pRedBC);
+  QLV_DEC(vBC);
+  QLV_DEC(pICMS);
+  QLV_DEC(vICMS);
+}
+
+// The ST base after its modality: pMVAST to vICMSST, and the poverty fund's where the layout
+// has it.
+template <class G>
+void SubstituicaoTributaria(const G &g, TIcms &m) {
+  QLV_DEC(pMVAST);
+  QLV_DEC(pRedBCST);
+  QLV_DEC(vBCST);
+  QLV_DEC(pICMSST);
+  QLV_DEC(vICMSST);
+  if constexpr (requires { g.vBCFCPST(); }) {
+    QLV_DEC(vBCFCPST);
+    QLV_DEC(pFCPST);
+    QLV_DEC(vFCPST);
+  }
+}
+
+// A relief is taken only when there is one.
+template <class G>
+void Desoneracao(const G &g, TIcms &m) {
+  const double valor = LeDecimal(g.vICMSDeson());
+  if (valor > 0) {
+    m.vICMSDeson = valor;
+    m.motDesICMS = g.motDesICMS();
+  }
+}
+
+// ICMS40 (exempt, not taxed, suspended): its relief, or none at all.
+template <class G>
+void DesoneracaoIsento(const G &g, TIcms &m) {
+  const double valor = LeDecimal(g.vICMSDeson());
+  m.vICMSDeson = valor > 0 ? valor : 0;
+  if (valor > 0) m.motDesICMS = g.motDesICMS();
+}
+
+// The Simples Nacional ST groups: vBCST, pICMSST, vICMSST.
+template <class G>
+void SimplesST(const G &g, TIcms &m) {
+  QLV_DEC(vBCST);
+  QLV_DEC(pICMSST);
+  QLV_DEC(vICMSST);
+}
+
+// The aliquot groups of PIS and COFINS: CST kept as read, then base, rate and value.
+template <class G, class M>
+void PisCofins(const G &g, M &m, double M::*Aliquota, QString (G::*Percentual)() const,
+               double M::*Valor, QString (G::*ValorXml)() const) {
+  m.CST = g.CST();
+  QLV_DEC(vBC);
+  m.*Aliquota = LeDecimal((g.*Percentual)());
+  m.*Valor = LeDecimal((g.*ValorXml)());
+}
+
+// IPI, PIS, COFINS and their ST groups, and ISSQN. The groups of a choice are read when their
+// CST is not blank, every one of them in turn; the others always (absent, they give zeros).
+template <class I>
+void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
+  const auto ipi = imposto.IPI();
+  if (const auto g = ipi.IPITrib(); Preenchido(g.CST())) {
+    TIPI &m = i.IPI;
+    m.SetCST(g.CST());
+    QLV_DEC(vBC);
+    QLV_DEC(pIPI);
+    QLV_DEC(vIPI);
+  }
+  if (const auto g = ipi.IPINT(); Preenchido(g.CST())) i.IPI.SetCST(g.CST());
+
+  using Pis = decltype(imposto.PIS());
+  using PisAliq = decltype(std::declval<Pis>().PISAliq());
+  using PisOutr = decltype(std::declval<Pis>().PISOutr());
+  const Pis pis = imposto.PIS();
+  if (const PisAliq g = pis.PISAliq(); Preenchido(g.CST()))
+    PisCofins(g, i.Pis, &TPIS::pPIS, &PisAliq::pPIS, &TPIS::vPIS, &PisAliq::vPIS);
+  if (const auto g = pis.PISNT(); Preenchido(g.CST())) i.Pis.CST = g.CST();
+  if (const PisOutr g = pis.PISOutr(); Preenchido(g.CST()))
+    PisCofins(g, i.Pis, &TPIS::pPIS, &PisOutr::pPIS, &TPIS::vPIS, &PisOutr::vPIS);
+  {
+    const auto g = imposto.PISST();
+    TPISST &m = i.PisST;
+    QLV_DEC(vBC);
+    QLV_DEC(pPIS);
+    QLV_DEC(vPIS);
+  }
+  using Cofins = decltype(imposto.COFINS());
+  using CofinsAliq = decltype(std::declval<Cofins>().COFINSAliq());
+  using CofinsOutr = decltype(std::declval<Cofins>().COFINSOutr());
+  const Cofins cofins = imposto.COFINS();
+  if (const CofinsAliq g = cofins.COFINSAliq(); Preenchido(g.CST()))
+    PisCofins(g, i.Cofins, &TCOFINS::pCOFINS, &CofinsAliq::pCOFINS, &TCOFINS::vCOFINS,
+              &CofinsAliq::vCOFINS);
+  if (const auto g = cofins.COFINSNT(); Preenchido(g.CST())) i.Cofins.CST = g.CST();
+  if (const CofinsOutr g = cofins.COFINSOutr(); Preenchido(g.CST()))
+    PisCofins(g, i.Cofins, &TCOFINS::pCOFINS, &CofinsOutr::pCOFINS, &TCOFINS::vCOFINS,
+              &CofinsOutr::vCOFINS);
+  {
+    const auto g = imposto.COFINSST();
+    TCOFINSST &m = i.CofinsST;
+    QLV_DEC(vBC);
+    QLV_DEC(pCOFINS);
+    QLV_DEC(vCOFINS);
+  }
+  {
+    const auto g = imposto.ISSQN();
+    TISSQN &m = i.ISSQN;
+    QLV_DEC(vBC);
+    QLV_DEC(vAliq);
+    QLV_DEC(vISSQN);
+    m.cMunFG = LeInteiro(g.cMunFG());
+    m.cListServ = g.cListServ();
+    if constexpr (requires { g.vISSRet(); }) QLV_DEC(vISSRet);
+  }
+}
+
+#undef QLV_DEC
+
+}  // namespace leitura
+}  // namespace uNFeSerializer

@@ -1,0 +1,484 @@
+// The layout 3.10 reader, reached through XMLToNota: a schema-valid processed invoice read whole
+// (golden dump), its envelopes, the code tables and conditions of each group, the ICMS groups
+// tested in order, the program options in obsCont, and the failures that end a reading.
+#include <gtest/gtest.h>
+
+#include "fiscal/binding/XmlDocument.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/fiscal/DespejaNota.h"
+#include "tests/fiscal/EsquemasNFe.h"
+
+using namespace uNotaFiscalEletronicaObj;
+using runtime::EncodeDateTime;
+using uNFeSerializer::XMLToNotaFiscal;
+
+namespace {
+
+const QString kErro = QStringLiteral("Erro ao montar Nota");
+const QString kChave = QStringLiteral("35160312345678000195550010000010011123456780");
+
+QString Fixture() {
+  const QString texto = despejo::LeFixture(QStringLiteral("fixtures/nfe310/venda-veiculo-proc.xml"));
+  EXPECT_FALSE(texto.isEmpty());
+  return texto;
+}
+
+// A bare 3.10 NFe whose infNFe holds Conteudo.
+QString Nfe(const QString &Conteudo) {
+  return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"3.10\" "
+                        "Id=\"NFe%1\">")
+             .arg(kChave) +
+         Conteudo + QStringLiteral("</infNFe></NFe>");
+}
+
+// The error text of reading Xml into Nota.
+QString Le(const QString &Xml, TNotaFiscalEletronica &Nota) {
+  QString erro;
+  XMLToNotaFiscal(Xml, Nota, erro);
+  return erro;
+}
+
+// One item with the given imposto content (and cProd "P1").
+QString Item(const QString &Imposto, const QString &Prod = QString()) {
+  return QStringLiteral("<det nItem=\"1\"><prod><cProd>P1</cProd>") + Prod +
+         QStringLiteral("</prod><imposto>") + Imposto + QStringLiteral("</imposto></det>");
+}
+
+}  // namespace
+
+TEST(LeitorNFe310, DocumentoValidoLidoPorInteiro) {
+  // A processed vehicle sale: two references, an imported vehicle with two DI of two additions,
+  // a relieved ICMS20, a service item with ISSQN, a carrier by CPF, two volumes, two
+  // instalments, the options entry and the DPEC registration.
+  QString erro;
+  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("procNFe_v3.10.xsd"), &erro);
+  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  const QStringList falhas = esquemas::Valida(fiscal::xml::LoadXMLText(Fixture()),
+                                              pasta + QStringLiteral("/procNFe_v3.10.xsd"));
+  ASSERT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
+
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Fixture(), nota), QString());
+  const QString diferencas = despejo::ConfereGolden(despejo::DespejaNota(nota),
+                                                    QStringLiteral("fixtures/nfe310/venda-veiculo-proc.txt"));
+  EXPECT_TRUE(diferencas.isEmpty()) << diferencas.toStdString();
+}
+
+TEST(LeitorNFe310, EnvelopesDoMesmoDocumento) {
+  TNotaFiscalEletronica proc;
+  ASSERT_EQ(Le(Fixture(), proc), QString());
+  EXPECT_EQ(proc.Versao, tv310);
+  EXPECT_EQ(proc.ChaveDeAcesso(), kChave);
+  EXPECT_EQ(proc.Protocolo.nProt, u"135160000012345");
+  // Local time of the authority; the offset is not applied.
+  EXPECT_EQ(proc.Protocolo.DtHrAutorizacao, EncodeDateTime(2016, 1, 15, 10, 20, 30));
+
+  // Inside a B2B envelope, and indented with CR LF and blanks: the same model.
+  QString b2bTexto = Fixture();
+  b2bTexto.replace(QStringLiteral("<nfeProc "), QStringLiteral("<nfeProcB2B xmlns=\"http://www.portalfiscal.inf.br/nfe\">\r\n  <nfeProc "));
+  b2bTexto.replace(QStringLiteral("</nfeProc>"), QStringLiteral("</nfeProc>\r\n <NFeB2BFin>x</NFeB2BFin></nfeProcB2B>"));
+  b2bTexto.replace(QStringLiteral("<ide>"), QStringLiteral("\r\n   <ide>\r\n     "));
+  TNotaFiscalEletronica b2b;
+  ASSERT_EQ(Le(b2bTexto, b2b), QString());
+  EXPECT_EQ(despejo::DespejaNota(b2b), despejo::DespejaNota(proc));
+
+  // The bare NFe: no protocol number, and the moment of reading as the authorisation time.
+  const QString texto = Fixture();
+  const qsizetype inicio = texto.indexOf(QStringLiteral("<NFe "));
+  const QString nua = texto.mid(inicio, texto.indexOf(QStringLiteral("</NFe>")) + 6 - inicio);
+  TNotaFiscalEletronica semProt;
+  const TDateTime antes = runtime::Now();
+  ASSERT_EQ(Le(nua, semProt), QString());
+  EXPECT_EQ(semProt.Protocolo.nProt, u"");
+  EXPECT_GE(semProt.Protocolo.DtHrAutorizacao, antes);
+  EXPECT_LE(semProt.Protocolo.DtHrAutorizacao, runtime::Now());
+  semProt.Protocolo = proc.Protocolo;
+  EXPECT_EQ(despejo::DespejaNota(semProt), despejo::DespejaNota(proc));
+}
+
+TEST(LeitorNFe310, CodigosDaIdentificacao) {
+  struct Caso {
+    const char *ide;
+    std::function<void(const TIde &)> confere;
+  };
+  const Caso casos[] = {
+      // Every code absent: the branches for any other text; tpEmis keeps the model's value.
+      {"", [](const TIde &i) {
+         EXPECT_EQ(i.indPag, fpOutros);
+         EXPECT_EQ(i.tpNF, tnEntrada);
+         EXPECT_EQ(i.tpImp, tiPaisagem);
+         EXPECT_EQ(i.tpEmis, feNormal);
+         EXPECT_EQ(i.tpAmb, taHomologacao);
+         EXPECT_EQ(i.finNFe, fnAjuste);
+         EXPECT_EQ(i.procEmi, peAvulsaAplicativoFisco);
+         EXPECT_EQ(i.dhEmi, 0);
+       }},
+      {"<indPag>0</indPag><tpEmis>6</tpEmis><finNFe>2</finNFe><procEmi>3</procEmi>",
+       [](const TIde &i) {
+         EXPECT_EQ(i.indPag, fpAVista);
+         EXPECT_EQ(i.tpEmis, feSVCAN);
+         EXPECT_EQ(i.finNFe, fnComplementar);
+         EXPECT_EQ(i.procEmi, peAvulsaAplicativoFisco);
+       }},
+      // A return is read back as the return the writer wrote; 9 is no 3.10 emission form here.
+      {"<tpEmis>9</tpEmis><finNFe>4</finNFe>", [](const TIde &i) {
+         EXPECT_EQ(i.tpEmis, feNormal);
+         EXPECT_EQ(i.finNFe, fnDevolucaoRetorno);
+       }},
+      {"<finNFe>3</finNFe>", [](const TIde &i) { EXPECT_EQ(i.finNFe, fnAjuste); }},
+      // Date and time whatever the offset; the contingency time is kept, not dropped.
+      {"<dhEmi>2015-03-10T10:20:30-03:00</dhEmi><dhSaiEnt>2015-03-10T23:59:59+05:00</dhSaiEnt>"
+       "<idDest>2</idDest><dhCont>2015-03-10T10:20:30-03:00</dhCont><xJust>Falha  na rede</xJust>",
+       [](const TIde &i) {
+         EXPECT_EQ(i.dhEmi, EncodeDateTime(2015, 3, 10, 10, 20, 30));
+         EXPECT_EQ(i.dhSaiEnt, EncodeDateTime(2015, 3, 10, 23, 59, 59));
+         EXPECT_EQ(i.dhCont, EncodeDateTime(2015, 3, 10, 10, 20, 30));
+         EXPECT_EQ(i.idDest, TIde().idDest);
+         EXPECT_FALSE(i.xJust().isEmpty());
+       }},
+      {"<dhEmi>10/03/2015 10:20:30</dhEmi><cNF>abc</cNF><serie> 7</serie>", [](const TIde &i) {
+         EXPECT_EQ(i.dhEmi, 0);
+         EXPECT_EQ(i.cNF, 0);
+         EXPECT_EQ(i.serie, 7);
+       }},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.ide);
+    TNotaFiscalEletronica nota;
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<ide>%1</ide>").arg(QLatin1String(c.ide))), nota), QString());
+    c.confere(nota.Identificacao);
+  }
+}
+
+TEST(LeitorNFe310, DestinatarioPorModelo) {
+  const QString endereco = QStringLiteral(
+      "<enderDest><xLgr>Rua A</xLgr><cMun>3550308</cMun><CEP>01001-000</CEP></enderDest>"
+      "<IE>12 34</IE><ISUF>99</ISUF><email>a@b.com</email>");
+  const struct {
+    const char *mod;
+    bool comEndereco, lido;
+  } casos[] = {{"55", true, true},  {"65", false, false}, {"65", true, true},
+               {"59", true, true},  {"", true, false},    {"57", true, false}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.mod) + (c.comEndereco ? " com endereço" : " sem endereço"));
+    TNotaFiscalEletronica nota;
+    const QString dest = QStringLiteral("<dest><CPF>123</CPF><xNome>Ana</xNome>") +
+                         (c.comEndereco ? endereco : QStringLiteral("<email>a@b.com</email>")) +
+                         QStringLiteral("</dest>");
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<ide><mod>%1</mod></ide>").arg(QLatin1String(c.mod)) + dest), nota),
+              QString());
+    const TDestinatario &d = nota.Destinatario;
+    EXPECT_EQ(d.TipoPessoa, tpPessoaFisica);
+    EXPECT_EQ(d.CNPJCPF(), u"00000000123");
+    EXPECT_EQ(d.xNome(), u"Ana");
+    EXPECT_EQ(d.enderDest.xLgr(), c.lido ? u"Rua A" : u"");
+    EXPECT_EQ(d.enderDest.cMun, c.lido ? 3550308 : 0);
+    EXPECT_EQ(d.enderDest.CEP, 0);  // not a plain number
+    EXPECT_EQ(d.IE(), c.lido ? u"1234" : u"");
+    EXPECT_EQ(d.ISUF, c.lido ? u"99" : u"");
+    EXPECT_EQ(d.Email(), c.lido ? u"a@b.com" : u"");
+  }
+}
+
+TEST(LeitorNFe310, GruposDeICMS) {
+  struct Caso {
+    const char *icms;
+    std::function<void(const TIcms &)> confere;
+  };
+  const Caso casos[] = {
+      {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>100.00</vBC><pICMS>18.00</pICMS>"
+       "<vICMS>18.00</vICMS></ICMS00>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"00");
+         EXPECT_EQ(m.orig, u"0");
+         EXPECT_EQ(m.modBC, miValorOperacao);
+         EXPECT_EQ(m.modBCST, msPrecoTabelado);
+         EXPECT_EQ(m.vBC, 100);
+         EXPECT_EQ(m.pICMS, 18);
+         EXPECT_EQ(m.vICMS, 18);
+         EXPECT_EQ(m.vBCST, 0);
+       }},
+      // The modality table, compared exactly; a decimal comma is no number.
+      {"<ICMS00><CST>0</CST><modBC>1</modBC><pICMS>18,00</pICMS></ICMS00>", [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"00");
+         EXPECT_EQ(m.modBC, miPauta);
+         EXPECT_EQ(m.pICMS, 0);
+       }},
+      {"<ICMS00><CST>00</CST><modBC> 0</modBC></ICMS00>",
+       [](const TIcms &m) { EXPECT_EQ(m.modBC, miValorOperacao); }},
+      {"<ICMS10><CST>10</CST><modBC>2</modBC><modBCST>4</modBCST><pMVAST>40.00</pMVAST>"
+       "<vBCST>140.00</vBCST><vICMSST>7.20</vICMSST></ICMS10>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.modBC, miPrecoTabelado);
+         EXPECT_EQ(m.modBCST, msMargemValorAgregado);
+         EXPECT_EQ(m.pMVAST, 40);
+         EXPECT_EQ(m.vBCST, 140);
+         EXPECT_EQ(m.vICMSST, 7.2);
+       }},
+      {"<ICMS70><CST>70</CST><modBCST>6</modBCST></ICMS70>",
+       [](const TIcms &m) { EXPECT_EQ(m.modBCST, msPauta); }},
+      {"<ICMS90><CST>90</CST><modBCST>5</modBCST><vICMSDeson>9.00</vICMSDeson></ICMS90>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.modBCST, msPauta);
+         EXPECT_EQ(m.vICMSDeson, 0);  // no relief in ICMS90
+       }},
+      // Relief only when positive.
+      {"<ICMS20><CST>20</CST><vICMSDeson>150.00</vICMSDeson><motDesICMS>9</motDesICMS></ICMS20>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.vICMSDeson, 150);
+         EXPECT_EQ(m.motDesICMS, u"9");
+       }},
+      {"<ICMS30><CST>30</CST><vICMSDeson>-5.00</vICMSDeson><motDesICMS>9</motDesICMS></ICMS30>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.vICMSDeson, 0);
+         EXPECT_EQ(m.motDesICMS, u"");
+       }},
+      {"<ICMS40><orig>2</orig><CST>41</CST></ICMS40>", [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"41");
+         EXPECT_EQ(m.orig, u"2");
+         EXPECT_EQ(m.vICMSDeson, 0);
+         EXPECT_EQ(m.motDesICMS, u"");
+       }},
+      // A blank code makes the group absent.
+      {"<ICMS51><orig>1</orig><CST>  </CST><vBC>5.00</vBC></ICMS51>", [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"");  // as made
+         EXPECT_EQ(m.orig, u"");
+         EXPECT_EQ(m.vBC, 0);
+       }},
+      {"<ICMS60><CST>60</CST><vBCSTRet>10.00</vBCSTRet><vICMSSTRet>1.80</vICMSSTRet></ICMS60>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.vBCSTRet, 10);
+         EXPECT_EQ(m.vICMSSTRet, 1.8);
+       }},
+      // Both groups: ICMS40 is tested after ICMS00, so its code and origin win.
+      {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>100.00</vBC></ICMS00>"
+       "<ICMS40><orig>1</orig><CST>40</CST></ICMS40>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"40");
+         EXPECT_EQ(m.orig, u"1");
+         EXPECT_EQ(m.modBC, miValorOperacao);
+         EXPECT_EQ(m.vBC, 100);
+       }},
+      {"<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.56</pCredSN><vCredICMSSN>2.56"
+       "</vCredICMSSN></ICMSSN101>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"101");
+         EXPECT_EQ(m.pCredSN, 2.56);
+       }},
+      // The ST modality of the Simples groups goes to modBC; modBCST stays as made.
+      {"<ICMSSN201><CSOSN>201</CSOSN><modBCST>4</modBCST><vBCST>50.00</vBCST></ICMSSN201>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.modBC, miValorOperacao);
+         EXPECT_EQ(m.modBCST, msPrecoTabelado);
+         EXPECT_EQ(m.vBCST, 50);
+       }},
+      {"<ICMSSN202><CSOSN>202</CSOSN><modBCST>1</modBCST></ICMSSN202>",
+       [](const TIcms &m) { EXPECT_EQ(m.modBC, miPauta); }},
+      {"<ICMSSN900><CSOSN>900</CSOSN><modBC>0</modBC><vBC>10.00</vBC><vICMS>1.00</vICMS>"
+       "<modBCST>2</modBCST></ICMSSN900>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.modBC, miPrecoTabelado);
+         EXPECT_EQ(m.vBC, 10);
+         EXPECT_EQ(m.vICMS, 0);
+       }},
+      // Not tested by this layout's reader.
+      {"<ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>1.00</vBCSTRet></ICMSST>", [](const TIcms &m) {
+         EXPECT_EQ(m.orig, u"");
+         EXPECT_EQ(m.vBCSTRet, 0);
+       }},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.icms);
+    TNotaFiscalEletronica nota;
+    ASSERT_EQ(Le(Nfe(Item(QStringLiteral("<ICMS>%1</ICMS>").arg(QLatin1String(c.icms)))), nota),
+              QString());
+    ASSERT_EQ(nota.Produtos.size(), 1u);
+    c.confere(nota.Produtos[0]->Imposto.ICMS);
+  }
+}
+
+TEST(LeitorNFe310, OutrosTributosDoItem) {
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Nfe(Item("<IPI><cEnq>999</cEnq><IPINT><CST>53</CST></IPINT></IPI>"
+                        "<PIS><PISQtde><CST>03</CST><vPIS>1.00</vPIS></PISQtde></PIS>"
+                        "<COFINS><COFINSOutr><CST>99</CST><vBC>10.00</vBC><pCOFINS>3.00</pCOFINS>"
+                        "<vCOFINS>0.30</vCOFINS></COFINSOutr></COFINS>"
+                        "<ISSQN><cMunFG>SP</cMunFG><vISSRet>1.50</vISSRet></ISSQN>") +
+                   Item("<IPI><IPITrib><CST>0</CST><vIPI>7.00</vIPI></IPITrib></IPI>")),
+               nota),
+            QString());
+  ASSERT_EQ(nota.Produtos.size(), 2u);
+  const TImposto &a = nota.Produtos[0]->Imposto;
+  EXPECT_EQ(a.IPI.CST(), u"53");
+  EXPECT_EQ(a.IPI.vIPI, 0);
+  EXPECT_EQ(a.Pis.CST, u"");  // PISQtde is not read
+  EXPECT_EQ(a.Pis.vPIS, 0);
+  EXPECT_EQ(a.PisST.vBC, 0);
+  EXPECT_EQ(a.Cofins.CST, u"99");
+  EXPECT_EQ(a.Cofins.vCOFINS, 0.3);
+  EXPECT_EQ(a.ISSQN.cMunFG, 0);
+  EXPECT_EQ(a.ISSQN.vISSRet, 1.5);
+  const TImposto &b = nota.Produtos[1]->Imposto;
+  EXPECT_EQ(b.IPI.CST(), u"00");
+  EXPECT_EQ(b.IPI.vIPI, 7);
+}
+
+TEST(LeitorNFe310, ItensEProdutos) {
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Nfe(QStringLiteral(
+                   "<det nItem=\"1\"><prod><cProd>A</cProd><NCM>870323109</NCM><qCom>1,5</qCom>"
+                   "<dDI>2016-02-01</dDI><veicProd><tpOp>7</tpOp></veicProd><comb><cProdANP> "
+                   "</cProdANP></comb></prod></det>"
+                   "<det nItem=\"2\"><prod><cProd> \t</cProd></prod></det>"
+                   "<det nItem=\"3\"><prod><cProd>C</cProd><indTot>0</indTot><DI><nDI>1</nDI>"
+                   "<dDI>01/02/2016</dDI><adi><nAdicao>x</nAdicao></adi></DI></prod>"
+                   "<infAdProd>linha<b>negrito</b></infAdProd></det>")),
+               nota),
+            QString());
+  ASSERT_EQ(nota.Produtos.size(), 2u);  // the blank cProd leaves no gap
+  const TProduto &a = *nota.Produtos[0];
+  EXPECT_EQ(a.cProd(), u"A");
+  EXPECT_EQ(a.NCM(), u"87032310");
+  EXPECT_EQ(a.qCom, 0);
+  EXPECT_EQ(a.indTot, 1);
+  EXPECT_EQ(a.veicProd.tpOp, toVendaConcessionaria);  // 7: unchanged
+  EXPECT_EQ(a.cProdANP, u" ");
+  EXPECT_EQ(a.DI.nDI, u"");
+  const TProduto &c = *nota.Produtos[1];
+  EXPECT_EQ(c.cProd(), u"C");
+  EXPECT_EQ(c.indTot, 0);
+  EXPECT_EQ(c.veicProd.tpOp, toOutros);  // no veicProd
+  EXPECT_EQ(c.DI.nDI, u"1");
+  EXPECT_EQ(c.DI.dDI, 0);
+  EXPECT_EQ(c.DI.nAdicao, 0);
+  EXPECT_EQ(c.infAdProd(), u"");  // an element inside costs only itself
+}
+
+TEST(LeitorNFe310, TransporteECobranca) {
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Nfe(QStringLiteral(
+                   "<transp><modFrete>2</modFrete><transporta><CNPJ> </CNPJ><CPF>12345678909</CPF>"
+                   "</transporta><retTransp><vServ>10.00</vServ><CFOP>5353</CFOP><cMunFG>3550308"
+                   "</cMunFG></retTransp></transp><cobr><dup><nDup>1</nDup><dVenc>2016-06-30"
+                   "</dVenc><vDup>5.00</vDup></dup><dup><nDup></nDup></dup><dup><nDup>3</nDup>"
+                   "<dVenc>2016-06-30T10:00:00</dVenc></dup></cobr>")),
+               nota),
+            QString());
+  const TFrete &f = nota.Frete;
+  EXPECT_EQ(f.modFrete, pcSemFrete);
+  // A carrier by CPF is a natural person, so its CPF is not padded as a CNPJ.
+  EXPECT_EQ(f.TipoPessoa, tpPessoaFisica);
+  EXPECT_EQ(f.CNPFCPF(), u"12345678909");
+  EXPECT_EQ(f.vServ, 10);
+  EXPECT_EQ(f.cMunFG, 3550308);
+  ASSERT_EQ(nota.Titulos.size(), 2u);
+  EXPECT_EQ(nota.Titulos[0]->nDup, u"1");
+  EXPECT_EQ(nota.Titulos[0]->dVenc, runtime::EncodeDate(2016, 6, 30));
+  EXPECT_EQ(nota.Titulos[1]->nDup, u"3");
+  EXPECT_EQ(nota.Titulos[1]->dVenc, 0);  // a date with a time is no date
+
+  TNotaFiscalEletronica pj;
+  ASSERT_EQ(Le(Nfe("<transp><modFrete>1</modFrete><transporta><CNPJ>1234567800019</CNPJ>"
+                   "</transporta></transp>"),
+               pj),
+            QString());
+  EXPECT_EQ(pj.Frete.modFrete, pcDestinatario);
+  EXPECT_EQ(pj.Frete.TipoPessoa, tpPessoaJuridica);
+  EXPECT_EQ(pj.Frete.CNPFCPF(), u"01234567800019");
+}
+
+TEST(LeitorNFe310, OpcoesDoPrograma) {
+  struct Caso {
+    const char *infAdic;
+    std::function<void(TNotaFiscalEletronica &)> confere;
+  };
+  auto obs = [](TNotaFiscalEletronica &n) {
+    QStringList r;
+    for (const auto &o : n.ObsCont) r << o->xCampo + u'=' + o->xTexto;
+    return r.join(u';');
+  };
+  const Caso casos[] = {
+      // No obsCont: no marker needed, nothing parsed.
+      {"", [&](TNotaFiscalEletronica &n) {
+         EXPECT_FALSE(n.ImpTotDesc);
+         EXPECT_EQ(n.ImpCRT, u"N");
+         EXPECT_EQ(obs(n), u"");
+         EXPECT_EQ(n.RegDpec, u"");
+       }},
+      {"<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S;IMPCRT=1;OUTRA=S</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_TRUE(n.ImpPerDesc);
+         EXPECT_FALSE(n.ImpTotDesc);
+         EXPECT_EQ(n.ImpCRT, u"1");
+         EXPECT_EQ(obs(n), u"PDESC=S;IMPCRT=1");
+         EXPECT_EQ(n.RegDpec, u"");
+       }},
+      // No marker: the first entry is still the options; a key alone, a small s and a repeated
+      // key (the later one wins).
+      {"<obsCont xCampo=\"Outro\"><xTexto>VDESC;PDESC=s;SEMIPI=S=x;IDHSAIDA=N;IDHSAIDA=S"
+       "</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_TRUE(n.ImpTotDesc);
+         EXPECT_FALSE(n.ImpValDesc);
+         EXPECT_FALSE(n.ImpPerDesc);
+         EXPECT_TRUE(n.NaoImpIPIItem);
+         EXPECT_TRUE(n.ImpDtHrSaida);
+         EXPECT_EQ(obs(n), u"VDESC=;PDESC=s;SEMIPI=S;IDHSAIDA=N;IDHSAIDA=S");
+       }},
+      // Two entries: the second is the registration, and a marker there counts.
+      {"<obsCont xCampo=\"X\"><xTexto>VTRANSP=T</xTexto></obsCont><obsCont xCampo=\"OBSZYN\">"
+       "<xTexto>12345</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_FALSE(n.ImpTotDesc);
+         EXPECT_EQ(n.TranspBranco, u"T");
+         EXPECT_EQ(n.RegDpec, u"12345");
+       }},
+      // The writer's payment entries stand between the options and the registration.
+      {"<obsCont xCampo=\"OBSZYN\"><xTexto></xTexto></obsCont><obsCont xCampo=\"PAG0\">"
+       "<xTexto>PAG=a;a</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) { EXPECT_EQ(n.RegDpec, u""); }},
+      {"<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=N</xTexto></obsCont><obsCont xCampo=\"PAG0\">"
+       "<xTexto>PAG=a;a</xTexto></obsCont><obsCont xCampo=\"REGDPEC\"><xTexto>777</xTexto>"
+       "</obsCont>",
+       [&](TNotaFiscalEletronica &n) { EXPECT_EQ(n.RegDpec, u"777"); }},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.infAdic);
+    TNotaFiscalEletronica nota;
+    nota.ImpTotDesc = true;
+    nota.RegDpec.clear();
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<infAdic><infCpl>a\nb</infCpl>%1</infAdic>")
+                         .arg(QLatin1String(c.infAdic))),
+                 nota),
+              QString());
+    EXPECT_EQ(nota.infCpl(), u"a b");
+    c.confere(nota);
+  }
+}
+
+TEST(LeitorNFe310, FalhasTerminamALeitura) {
+  // A DI without adi ends the reading: the items before it stay, nothing after it is read.
+  TNotaFiscalEletronica nota;
+  EXPECT_EQ(Le(Nfe(QStringLiteral("<ide><nNF>5</nNF></ide><det nItem=\"1\"><prod><cProd>A</cProd>"
+                                  "</prod></det><det nItem=\"2\"><prod><cProd>B</cProd><DI>"
+                                  "<nDI>1</nDI></DI></prod></det><total><ICMSTot><vNF>9.00</vNF>"
+                                  "</ICMSTot></total>")),
+               nota),
+            kErro);
+  EXPECT_EQ(nota.Versao, tv310);
+  EXPECT_EQ(nota.Identificacao.nNF, 5);
+  ASSERT_EQ(nota.Produtos.size(), 1u);
+  EXPECT_EQ(nota.Produtos[0]->cProd(), u"A");
+  EXPECT_EQ(nota.TotalICMS.vNF, 0);
+
+  // Not well-formed inside the NFe element.
+  for (const QString &texto : {Nfe("<ide><nNF>5</nNF></ide><infAdic>"),
+                               QStringLiteral("<NFe versao=\"3.10\"><infNFe></NFe>")}) {
+    SCOPED_TRACE(texto.toStdString());
+    TNotaFiscalEletronica vazia;
+    EXPECT_EQ(Le(texto, vazia), kErro);
+    EXPECT_EQ(vazia.Versao, tv310);
+    EXPECT_EQ(vazia.Identificacao.nNF, 0);
+  }
+}
