@@ -1,5 +1,6 @@
 #include "modules/functions/ServicosFiscais.h"
 
+#include "modules/functions/DownloadDFe.h"
 #include "modules/general/udmGeralInterno.h"
 
 namespace ServicosFiscais {
@@ -41,8 +42,9 @@ bool TServicosFiscais::DistribuicaoCTe(int, int, int, TDBXCallback *, QString &,
   return Recusa(pMotivo);
 }
 
-bool TServicosFiscais::DistribuicaoDFe(int, int, int, TDBXCallback *, QString &, QString &pMotivo, const QString &) {
-  return Recusa(pMotivo);
+bool TServicosFiscais::DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem,
+                                       QString &pStatus, QString &pMotivo, const QString &pCNPJ) {
+  return DownloadDFe::DistribuicaoDFe(pEmpresa, pRevenda, pNSU, cbPfMensagem, pStatus, pMotivo, pCNPJ);
 }
 
 bool TServicosFiscais::ConciliarCFeMFE(int, int, int, const QString &, TDBXCallback *cbPfMensagem) {

@@ -84,6 +84,17 @@ class Esquema {
     return it == tipos_.end() ? nullptr : it->second;
   }
 
+  // The anonymous complex type of a global element (a root declared without a named type).
+  xmlNode *TipoDoElemento(const QString &ns, const QString &nome) const {
+    auto it = elementos_.find({ns, nome});
+    if (it == elementos_.end())
+      return nullptr;
+    for (xmlNode *c = it->second->children; c; c = c->next)
+      if (IsXs(c, "complexType"))
+        return c;
+    return nullptr;
+  }
+
   Forma Achata(xmlNode *tipo) {
     Forma f;
     Percorre(tipo, false, f);
@@ -283,6 +294,8 @@ QStringList Confere(const fiscal::xml::LayoutInfo &Layout, const QStringList &Ar
       if (QLatin1String(Layout.roots[i].element) == QLatin1String(r.Elemento))
         tipo = QString::fromUtf8(Layout.roots[i].type);
     xmlNode *esquema = xsd.TipoComplexo(QString::fromUtf8(Layout.ns), r.TipoDoEsquema);
+    if (!esquema)
+      esquema = xsd.TipoDoElemento(QString::fromUtf8(Layout.ns), r.TipoDoEsquema);
     if (tipo.isEmpty() || !esquema) {
       c.Diferencas << QStringLiteral("raiz %1 sem tipo declarado ou sem %2 no esquema")
                           .arg(r.Elemento, r.TipoDoEsquema);

@@ -28,7 +28,8 @@ struct Desvio {
 
 struct Raiz {
   const char *Elemento;       // a root of the layout
-  const char *TipoDoEsquema;  // its named type in the schema
+  const char *TipoDoEsquema;  // its named type in the schema, or the global element whose
+                              // anonymous type it has
 };
 
 // Every difference not covered by Desvios, one line each (empty when the two agree).

@@ -1,0 +1,165 @@
+#include "fiscal/services/DistribuicaoDFe.h"
+
+#include <libxml/tree.h>
+
+#include "fiscal/binding/XmlDocument.h"
+#include "fiscal/binding/distdfe/resNFe_v100.h"
+#include "fiscal/binding/distdfe/retDistDFeInt_v100.h"
+#include "fiscal/binding/nfe310/nfe310.h"
+#include "fiscal/model/NotaFiscalEletronica.h"
+#include "fiscal/serializer/NFeUtil.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+
+namespace DistribuicaoDFe {
+
+namespace {
+
+int Inteiro(const QString &Texto) {
+  bool ok = false;
+  const int n = Texto.trimmed().toInt(&ok);
+  return ok ? n : 0;
+}
+
+// The unpacked document loaded, with the text of its root element as it arrived: reading through
+// the bindings adds empty elements to the tree, and those must reach neither the reader nor the
+// stored text.
+struct TDocumentoLido {
+  fiscal::xml::DocumentPtr Doc;
+  QString Texto;
+};
+
+TDocumentoLido Carrega(const QString &DocZip) {
+  TDocumentoLido d;
+  d.Doc = fiscal::xml::LoadXMLText(DescompactaDocZip(DocZip));
+  if (xmlNode *raiz = xmlDocGetRootElement(d.Doc->Raw()))
+    d.Texto = fiscal::xml::Node(d.Doc, raiz).XML();
+  return d;
+}
+
+bool MesmaRaiz(const QString &A, const QString &B) { return A.left(8) == B.left(8); }
+
+// characters From to To (counted from 1) of the key as a number; 0 when they are none.
+double ParteDaChave(const QString &Chave, int De, int Ate) { return Inteiro(Chave.mid(De - 1, Ate - De + 1)); }
+
+void NFeCompleta(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
+  const TDocumentoLido lido = Carrega(DocZip);
+  if (lido.Texto.isEmpty())
+    return;
+  const auto proc = procNFe_v310::GetnfeProc(lido.Doc);
+  const auto inf = proc.NFe().infNFe();
+  if (!CnpjPermitidoDownload(Filtro, inf.dest().CNPJ()))
+    return;
+  if (!Filtro.RaizCnpj && MesmaRaiz(Filtro.Cnpj, inf.emit().CNPJ()))
+    return;
+
+  uNotaFiscalEletronicaObj::TNotaFiscalEletronica nota;
+  QString erro;
+  try {
+    uNFeSerializer::XMLToNotaFiscal(lido.Texto, nota, erro);
+  } catch (...) {
+    // The reader reports through erro; whatever it raised besides, the row keeps what was read.
+  }
+
+  TDocumentoRecebido r;
+  r.Tipo = TDocumentoRecebido::NFe;
+  r.NSU = NSU;
+  r.Chave = proc.protNFe().infProt().chNFe();
+  r.NroDocumento = ParteDaChave(r.Chave, 26, 34);
+  r.SerieDocumento = ParteDaChave(r.Chave, 23, 25);
+  r.Valor = nota.TotalICMS.vNF;
+  r.Emissao = nota.Identificacao.dhEmi;
+  r.Status = QStringLiteral("1");
+  r.CnpjEmitente = nota.Emitente.CNPJ();
+  r.IeEmitente = nota.Emitente.IE;
+  r.RazaoSocial = nota.Emitente.xNome();
+  r.GravaXml = erro.isEmpty();
+  r.NumeroNota = nota.Identificacao.nNF;
+  r.SerieNota = nota.Identificacao.serie;
+  r.DtaEmissao = nota.Identificacao.dhEmi;
+  r.CnpjDestinatario = Filtro.CnpjRevenda;
+  r.Xml = lido.Texto;
+  Destino.Grava(r);
+}
+
+void Resumo(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
+  const TDocumentoLido lido = Carrega(DocZip);
+  if (lido.Texto.isEmpty())
+    return;
+  const auto res = resNFe_v100::GetresNFe(lido.Doc);
+  const QString emitente = res.CNPJ() + res.CPF();
+  if (!Filtro.RaizCnpj && MesmaRaiz(emitente, Filtro.Cnpj))
+    return;
+
+  TDocumentoRecebido r;
+  r.Tipo = TDocumentoRecebido::ResumoNFe;
+  r.NSU = NSU;
+  r.Chave = res.chNFe();
+  r.NroDocumento = ParteDaChave(r.Chave, 26, 34);
+  r.SerieDocumento = ParteDaChave(r.Chave, 23, 25);
+  bool ok = false;
+  r.Valor = res.vNF().trimmed().toDouble(&ok);
+  if (!ok)
+    r.Valor = 0;
+  r.Emissao = DataHoraDistribuicao(res.dhEmi());
+  r.Status = res.cSitNFe();
+  r.CnpjEmitente = emitente;
+  r.IeEmitente = res.IE();
+  r.RazaoSocial = res.xNome();
+  Destino.Grava(r);
+}
+
+}  // namespace
+
+bool CnpjPermitidoDownload(const TFiltroDFe &Filtro, const QString &Cnpj) {
+  return !Filtro.SomenteCnpjRevenda || Cnpj == Filtro.CnpjRevenda;
+}
+
+QString DescompactaDocZip(const QString &Texto) { return NFeUtil::DescompactaXML(Texto); }
+
+double ConverteValorXml(const QString &Texto) {
+  QString t = Texto;
+  t.remove(QLatin1Char(','));
+  bool ok = false;
+  const double v = t.trimmed().toDouble(&ok);
+  return ok ? v : 0;
+}
+
+TDateTime DataHoraDistribuicao(const QString &Texto) {
+  // dd/mm/yyyy hh:nn:ss out of yyyy-mm-ddThh:nn:ss; the offset after it is left out.
+  const QString t = Texto.trimmed();
+  bool okA, okM, okD;
+  const int ano = t.mid(0, 4).toInt(&okA), mes = t.mid(5, 2).toInt(&okM), dia = t.mid(8, 2).toInt(&okD);
+  TDateTime data = 0;
+  if (!okA || !okM || !okD || t.mid(4, 1) != u"-" || t.mid(7, 1) != u"-" ||
+      !runtime::TryEncodeDate(ano, mes, dia, data))
+    return runtime::Now();
+  const QString hora = t.mid(11, 8);
+  if (hora.isEmpty())
+    return data;
+  bool okH, okN, okS;
+  const int h = hora.mid(0, 2).toInt(&okH), n = hora.mid(3, 2).toInt(&okN), s = hora.mid(6, 2).toInt(&okS);
+  TDateTime tempo = 0;
+  if (hora.size() != 8 || !okH || !okN || !okS || hora[2] != u':' || hora[5] != u':' ||
+      !runtime::TryEncodeTime(h, n, s, 0, tempo))
+    return runtime::Now();
+  return data + tempo;
+}
+
+int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
+  const auto resposta = retDistDFeInt_v100::GetretDistDFeInt(fiscal::xml::LoadXMLText(Xml));
+  int NSU = Inteiro(resposta.ultNSU());
+  const auto lote = resposta.loteDistDFeInt();
+  for (int i = 0, n = lote.Count(); i < n; ++i) {
+    const auto docZip = lote.Items(i);
+    NSU = Inteiro(docZip.NSU());
+    const QString schema = docZip.schema();
+    if (schema.contains(u"procNFe_"))
+      NFeCompleta(docZip.Text(), NSU, Filtro, Destino);
+    else if (schema.contains(u"resNFe_"))
+      Resumo(docZip.Text(), NSU, Filtro, Destino);
+  }
+  return NSU;
+}
+
+}  // namespace DistribuicaoDFe

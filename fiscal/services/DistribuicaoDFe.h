@@ -1,0 +1,75 @@
+#pragma once
+// Reading one answer of the NF-e distribution service: each docZip of the lot, in document
+// order, is unpacked, read, filtered and handed to a store as one row; what the store does with
+// it (the download tables) is its own business. Rows are handed over one by one, so a failure
+// midway leaves those before it stored.
+
+#include <QString>
+#include <QVariant>
+
+#include "platform/runtime/DateTime.h"
+
+namespace DistribuicaoDFe {
+
+// One received document, as the download tables hold it.
+struct TDocumentoRecebido {
+  enum TTipo { NFe, ResumoNFe, CTe };
+  TTipo Tipo = NFe;
+  int NSU = 0;
+  QString Chave;
+  // The row of FAT_NFE_DOWNLOAD.
+  double NroDocumento = 0;
+  double SerieDocumento = 0;
+  double Valor = 0;
+  TDateTime Emissao = 0;
+  QString Status;       // STATUS_DOCTO
+  QString ModeloCTe;    // COD_MODELO_NF_USOFISCAL; CT-e only
+  QString CnpjEmitente;
+  QString IeEmitente;
+  QString RazaoSocial;
+  // The row of FAT_XMLNFE_RECEBIDO, when GravaXml: never for a summary, nor for an NF-e whose
+  // reading failed.
+  bool GravaXml = false;
+  QVariant NumeroNota;  // NF-e: a number; CT-e: text
+  QVariant SerieNota;   // NF-e: an integer; CT-e: text
+  TDateTime DtaEmissao = 0;
+  QString CnpjDestinatario;
+  QString Xml;
+};
+
+class TDestinoDFe {
+ public:
+  virtual ~TDestinoDFe() = default;
+  virtual void Grava(const TDocumentoRecebido &Documento) = 0;
+};
+
+// What decides which documents are stored.
+struct TFiltroDFe {
+  QString Cnpj;                 // whose root the root rule compares with
+  bool RaizCnpj = false;        // GER_REVENDA.DOWNLOAD_RAIZ_CNPJ = "S"
+  bool SomenteCnpjRevenda = false;  // TAplicacao.DownloadDocCnpjRevenda
+  QString CnpjRevenda;          // TAplicacao.CNPJ
+};
+
+// The dealership's own-CNPJ filter: any CNPJ when SomenteCnpjRevenda is off, otherwise only the
+// dealership's, character for character.
+bool CnpjPermitidoDownload(const TFiltroDFe &Filtro, const QString &Cnpj);
+
+// Stores the documents of one answer (retDistDFeInt of the NF-e namespace) and answers the NSU
+// of its last docZip (its ultNSU when it has none). Complete NF-e (schema "procNFe_") and
+// summaries ("resNFe_") are stored; other kinds only count for the NSU. Raises
+// runtime::Exception for an answer or a document that is not well-formed, a docZip that is not
+// Base64 or gzip, or a root element other than the one expected.
+int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino);
+
+// A docZip's Base64 text of a gzip-compressed document, back to its text.
+QString DescompactaDocZip(const QString &Texto);
+
+// A CT-e value: every "," removed, then read with "." as decimal point; 0 when it is no number.
+double ConverteValorXml(const QString &Texto);
+
+// A date-time of the distribution ("yyyy-mm-ddThh:nn:ss" and an offset, which is ignored); the
+// current moment when it is not one.
+TDateTime DataHoraDistribuicao(const QString &Texto);
+
+}  // namespace DistribuicaoDFe

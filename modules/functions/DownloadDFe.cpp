@@ -1,0 +1,175 @@
+#include "modules/functions/DownloadDFe.h"
+
+#include <QScopeGuard>
+#include <vector>
+
+#include "fiscal/services/DistribuicaoDFe.h"
+#include "fiscal/services/PedidoDistribuicao.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace DownloadDFe {
+
+namespace {
+
+using DistribuicaoDFe::TDocumentoRecebido;
+using udmGeral::Contexto;
+using udmGeral::TConsulta;
+using udmGeral::TParam;
+
+const QString kTabelaNFe = QStringLiteral("FAT_NFE_DOWNLOAD");
+
+udmGeral::TParam Decimal(const char *Nome, double Valor) { return {Nome, QVariant(Valor), data::FieldType::BCD}; }
+udmGeral::TParam Flutuante(const char *Nome, double Valor) { return {Nome, QVariant(Valor), data::FieldType::Float}; }
+
+// The dealership's last NSU of the kind; the row is made with 0 when missing.
+qint64 UltimoNSU(TSQLDataSet &ds, int Empresa, int Revenda, const QString &Tabela, bool Cria) {
+  const QVariant v = udmGeral::PrimeiroValor(
+      ds, QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = :E and REVENDA = :R "
+                         "and TABELA = :T and NUMERADOR = 'ULTIMO_NSU'"),
+      {{"E", Empresa}, {"R", Revenda}, {"T", Tabela}});
+  if (v.isNull() && Cria)
+    udmGeral::Executa(ds,
+                      QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, TABELA, NUMERADOR, PROXIMO_NUMERO) "
+                                     "values (:E, :R, :T, 'ULTIMO_NSU', 0)"),
+                      {{"E", Empresa}, {"R", Revenda}, {"T", Tabela}});
+  return v.isNull() ? 0 : v.toLongLong();
+}
+
+// Writes each document as it comes: the download row of the current company and dealership, and
+// the document's text once per key.
+class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
+ public:
+  explicit TDestinoBanco(TDBXCallback *cb) : cb_(cb), ds_(QStringLiteral("sdsAuxiliar")) {}
+
+  void Grava(const TDocumentoRecebido &d) override {
+    const TAplicacao &apl = Contexto();
+    const int empresa = apl.Empresa(), revenda = apl.Revenda();
+    const bool existe =
+        udmGeral::PrimeiroValor(ds_.ds,
+                                QStringLiteral("select count(*) from FAT_NFE_DOWNLOAD where EMPRESA = :E and "
+                                               "REVENDA = :R and CHAVE_NFE = :C"),
+                                {{"E", empresa}, {"R", revenda}, {"C", d.Chave}})
+            .toInt() > 0;
+    const bool completo = d.Tipo != TDocumentoRecebido::ResumoNFe;
+    if (existe) {
+      udmGeral::Executa(ds_.ds,
+                        QStringLiteral("update FAT_NFE_DOWNLOAD set NSU = :N") +
+                            (completo ? QStringLiteral(", NFE_DOWNLOAD = 'S'") : QString()) +
+                            QStringLiteral(" where EMPRESA = :E and REVENDA = :R and CHAVE_NFE = :C"),
+                        {{"N", d.NSU}, Decimal("E", empresa), Decimal("R", revenda), {"C", d.Chave}});
+    } else {
+      const bool cte = d.Tipo == TDocumentoRecebido::CTe;
+      std::vector<TParam> p = {Decimal("E", empresa),
+                               Decimal("R", revenda),
+                               {"C", d.Chave},
+                               Decimal("NRO", d.NroDocumento),
+                               Decimal("SERIE", d.SerieDocumento),
+                               Flutuante("VAL", d.Valor),
+                               udmGeral::ParamDataHora("DT", d.Emissao),
+                               {"ST", d.Status},
+                               {"CNPJ", d.CnpjEmitente},
+                               {"IE", d.IeEmitente},
+                               {"RAZAO", d.RazaoSocial},
+                               {"NSU", d.NSU}};
+      if (cte)
+        p.push_back({"MODELO", d.ModeloCTe});
+      const QString sql =
+          QStringLiteral("insert into FAT_NFE_DOWNLOAD (EMPRESA, REVENDA, CHAVE_NFE, NRO_DOCUMENTO, SERIE_DOCUMENTO, "
+                         "VAL_DOCUMENTO, DT_EMISSAO, STATUS_DOCTO, CNPJ_EMITENTE, IE_EMITENTE, RAZAO_SOCIAL, NSU") +
+          (cte ? QStringLiteral(", COD_MODELO_NF_USOFISCAL") : QString()) +
+          (completo ? QStringLiteral(", NFE_DOWNLOAD") : QString()) +
+          QStringLiteral(") values (:E, :R, :C, :NRO, :SERIE, :VAL, :DT, :ST, :CNPJ, :IE, :RAZAO, :NSU") +
+          (cte ? QStringLiteral(", :MODELO") : QString()) + (completo ? QStringLiteral(", 'S'") : QString()) +
+          QStringLiteral(")");
+      udmGeral::Executa(ds_.ds, sql, p.data(), p.data() + p.size());
+    }
+    if (!d.GravaXml)
+      return;
+    const bool recebido =
+        udmGeral::PrimeiroValor(ds_.ds, QStringLiteral("select count(*) from FAT_XMLNFE_RECEBIDO where CHAVE_NFE = :C"),
+                                {{"C", d.Chave}})
+            .toInt() > 0;
+    if (recebido)
+      return;
+    if (!udmGeral::dmGeralServer)
+      throw runtime::Exception(QStringLiteral("Módulo servidor geral não criado"));
+    const int sequencia = int(udmGeral::dmGeralServer->BuscaProximoNumero(
+        1, 1, QStringLiteral("FAT_XMLNFE_RECEBIDO"), QStringLiteral("SEQUENCIA"), cb_, 1));
+    const bool nfe = d.Tipo == TDocumentoRecebido::NFe;
+    udmGeral::Executa(
+        ds_.ds,
+        QStringLiteral("insert into FAT_XMLNFE_RECEBIDO (SEQUENCIA, CHAVE_NFE, CNPJ_EMISSOR, NUMERO_NOTA_FISCAL, "
+                       "SERIE_NOTA_FISCAL, DTA_EMISSAO, CNPJ_DESTINATARIO, VAL_NOTA, XML_NOTA) values "
+                       "(:SEQ, :C, :CNPJ, :NUM, :SERIE, :DT, :DEST, :VAL, :XML)"),
+        {{"SEQ", sequencia},
+         {"C", d.Chave},
+         {"CNPJ", d.CnpjEmitente},
+         nfe ? Flutuante("NUM", d.NumeroNota.toDouble()) : TParam("NUM", d.NumeroNota.toString()),
+         nfe ? TParam("SERIE", d.SerieNota.toInt()) : TParam("SERIE", d.SerieNota.toString()),
+         udmGeral::ParamDataHora("DT", d.DtaEmissao),
+         {"DEST", d.CnpjDestinatario},
+         Flutuante("VAL", d.Valor),
+         {"XML", QVariant(d.Xml), data::FieldType::Memo}});
+  }
+
+ private:
+  TDBXCallback *cb_;
+  TConsulta ds_;
+};
+
+}  // namespace
+
+bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem, QString &pStatus,
+                     QString &pMotivo, const QString &pCNPJ) {
+  const TAplicacao &apl = Contexto();
+  DistribuicaoDFe::TFiltroDFe filtro;
+  filtro.Cnpj = pCNPJ.isEmpty() ? apl.CNPJ() : pCNPJ;
+  filtro.SomenteCnpjRevenda = apl.DownloadDocCnpjRevenda();
+  filtro.CnpjRevenda = apl.CNPJ();
+
+  auto pedido = DistribuicaoDFe::NovoPedido(DistribuicaoDFe::TTipoDistribuicao::NFe);
+  // The request's status and reason reach the caller also when the batch fails midway.
+  const auto informa = qScopeGuard([&] {
+    pStatus = pedido->Status;
+    pMotivo = pedido->Motivo;
+  });
+
+  TConsulta aux(QStringLiteral("sdsAux"));
+  filtro.RaizCnpj = udmGeral::PrimeiroValor(aux.ds,
+                                            QStringLiteral("select DOWNLOAD_RAIZ_CNPJ from GER_REVENDA where "
+                                                           "EMPRESA = :E and REVENDA = :R"),
+                                            {{"E", pEmpresa}, {"R", pRevenda}})
+                        .toString()
+                        .trimmed() == u"S";
+  qint64 nsu = UltimoNSU(aux.ds, pEmpresa, pRevenda, kTabelaNFe, true);
+  if (pNSU != 0)
+    nsu = pNSU;
+
+  pedido->ultNSU = int(nsu);
+  pedido->Versao = QStringLiteral("1.00");
+  pedido->Cnpj = apl.CNPJ();
+  pedido->urlDistribuicao = apl.WsNfeDistribuicaoDFe();
+  pedido->Ambiente = apl.NfeAmbiente();
+  pedido->CodigoUF = apl.NfeCodigoUf();
+  pedido->UrlWebService = apl.WsIntegracaoNfe();
+  pedido->SerialCertificado = apl.NfeCertificado();
+  pedido->PathCertificado = apl.PathCertificado();
+  pedido->PasswordCertificado = apl.PasswordCertificado();
+  pedido->TipoServico = apl.NfeTipoUtilizacao();
+
+  if (!pedido->Executa() || pedido->Status != u"138")
+    return true;
+  TDestinoBanco destino(cbPfMensagem);
+  const int ultimo = DistribuicaoDFe::ProcessaRetornoDFe(pedido->XmlRetorno, filtro, destino);
+  // The stored NSU never moves backwards.
+  if (ultimo > UltimoNSU(aux.ds, pEmpresa, pRevenda, kTabelaNFe, false))
+    udmGeral::Executa(aux.ds,
+                      QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = :N where EMPRESA = :E and "
+                                     "REVENDA = :R and TABELA = :T and NUMERADOR = 'ULTIMO_NSU'"),
+                      {{"N", ultimo}, {"E", pEmpresa}, {"R", pRevenda}, {"T", kTabelaNFe}});
+  return true;
+}
+
+}  // namespace DownloadDFe

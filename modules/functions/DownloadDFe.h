@@ -1,0 +1,19 @@
+#pragma once
+// The download of the NF-e documents other parties issued to the dealership (DF-e
+// distribution): one batch per call, stored in FAT_NFE_DOWNLOAD and FAT_XMLNFE_RECEBIDO, the last
+// NSU kept per dealership in GER_NUMERADOR. The caller repeats the call while the status it gets
+// back is "138". Expects the dealership's NF-e settings loaded into the application context.
+
+#include <QString>
+
+#include "platform/remote/Callback.h"
+
+namespace DownloadDFe {
+
+// pNSU 0 asks from the stored NSU; pCNPJ empty means the dealership's. pStatus and pMotivo are
+// the request's. True unless it raises (a bad answer or a database error, which leave the
+// stored NSU as it was).
+bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem, QString &pStatus,
+                     QString &pMotivo, const QString &pCNPJ);
+
+}  // namespace DownloadDFe

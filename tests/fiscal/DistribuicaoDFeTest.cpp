@@ -1,0 +1,169 @@
+// Reading an answer of the NF-e distribution: the documents of the lot unpacked, filtered and
+// handed to the store in order, the NSU the answer ends with, and the conversions of the
+// summaries and CT-e values.
+#include "fiscal/services/DistribuicaoDFe.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/DespejaNota.h"
+#include "tests/support/Gzip64.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace DistribuicaoDFe;
+using testsupport::Gzip64;
+
+namespace {
+
+const QString kCnpjDestino = QStringLiteral("98765432000198");  // the fixture's recipient
+const QString kChave = QStringLiteral("35250312345678000195550010000010011123456780");
+
+QString Resumo(const QString &Emitente, const QString &Chave = "35190712345678000195550010000012341123456789") {
+  return "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>" + Chave +
+         "</chNFe>" + Emitente +
+         "<xNome>FORNECEDOR</xNome><IE>123456789</IE><dhEmi>2019-07-15T10:20:30-03:00</dhEmi>"
+         "<tpNF>1</tpNF><vNF>1500.25</vNF><dhRecbto>2019-07-15T10:21:00-03:00</dhRecbto>"
+         "<nProt>135190000000001</nProt><cSitNFe>3</cSitNFe></resNFe>";
+}
+
+const QString kEvento = QStringLiteral(
+    "<resEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cOrgao>35</cOrgao>"
+    "<CNPJ>11111111000191</CNPJ><chNFe>35190711111111000191550010000000011000000010</chNFe>"
+    "<dhEvento>2019-07-15T10:20:30-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+    "<xEvento>Cancelamento</xEvento><dhRecbto>2019-07-15T10:21:00-03:00</dhRecbto>"
+    "<nProt>135190000000002</nProt></resEvento>");
+
+struct DocZip {
+  QString NSU, schema, texto;
+};
+
+QString Resposta(const std::vector<DocZip> &Lote, const QString &ultNSU = "000000000000900") {
+  QString r = "<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><tpAmb>1</tpAmb>"
+              "<verAplic>1</verAplic><cStat>138</cStat><xMotivo>ok</xMotivo><dhResp>2019-07-15T10:20:30-03:00</dhResp>"
+              "<ultNSU>" + ultNSU + "</ultNSU><maxNSU>000000000000999</maxNSU>";
+  if (!Lote.empty()) {
+    r += "<loteDistDFeInt>";
+    for (const DocZip &d : Lote)
+      r += "<docZip NSU=\"" + d.NSU + "\" schema=\"" + d.schema + "\">" + Gzip64(d.texto) + "</docZip>";
+    r += "</loteDistDFeInt>";
+  }
+  return r + "</retDistDFeInt>";
+}
+
+QString Venda() { return despejo::LeFixture(QStringLiteral("fixtures/venda-veiculo-proc.xml")); }
+
+struct Gravados : TDestinoDFe {
+  std::vector<TDocumentoRecebido> Linhas;
+  void Grava(const TDocumentoRecebido &d) override { Linhas.push_back(d); }
+};
+
+TFiltroDFe Filtro(const QString &Cnpj, bool Raiz = false, bool SoRevenda = false) {
+  return TFiltroDFe{Cnpj, Raiz, SoRevenda, Cnpj};
+}
+
+}  // namespace
+
+TEST(DistribuicaoDFe, StoresNFeAndSummaryInOrderAndEndsWithTheLastDocZipsNSU) {
+  Gravados g;
+  const int nsu = ProcessaRetornoDFe(Resposta({{"000000000000901", "resNFe_v1.01.xsd", Resumo("<CPF>12345678909</CPF>")},
+                                               {"000000000000902", "procNFe_v4.00.xsd", Venda()},
+                                               {"000000000000903", "resEvento_v1.01.xsd", kEvento}}),
+                                     Filtro(kCnpjDestino), g);
+  EXPECT_EQ(nsu, 903);  // the event is not stored, its NSU counts
+  ASSERT_EQ(g.Linhas.size(), 2u);
+
+  const TDocumentoRecebido &r = g.Linhas[0];
+  EXPECT_EQ(r.Tipo, TDocumentoRecebido::ResumoNFe);
+  EXPECT_EQ(r.NSU, 901);
+  EXPECT_EQ(r.NroDocumento, 1234);
+  EXPECT_EQ(r.SerieDocumento, 1);
+  EXPECT_DOUBLE_EQ(r.Valor, 1500.25);
+  EXPECT_DOUBLE_EQ(r.Emissao, runtime::EncodeDateTime(2019, 7, 15, 10, 20, 30));
+  EXPECT_EQ(r.Status, "3");
+  EXPECT_EQ(r.CnpjEmitente, "12345678909");  // CNPJ followed by CPF, one of them empty
+  EXPECT_FALSE(r.GravaXml);
+
+  const TDocumentoRecebido &n = g.Linhas[1];
+  EXPECT_EQ(n.Tipo, TDocumentoRecebido::NFe);
+  EXPECT_EQ(n.NSU, 902);
+  EXPECT_EQ(n.Chave, kChave);
+  EXPECT_EQ(n.NroDocumento, 1001);
+  EXPECT_EQ(n.SerieDocumento, 1);
+  EXPECT_DOUBLE_EQ(n.Valor, 99480.75);
+  EXPECT_DOUBLE_EQ(n.Emissao, runtime::EncodeDateTime(2025, 3, 10, 10, 0, 0));
+  EXPECT_EQ(n.CnpjEmitente, "12345678000195");
+  EXPECT_EQ(n.RazaoSocial, "Revenda de Veiculos e Cia Ltda");  // as the model cleans it
+  EXPECT_TRUE(n.GravaXml);
+  EXPECT_EQ(n.NumeroNota.toDouble(), 1001);
+  EXPECT_EQ(n.CnpjDestinatario, kCnpjDestino);
+  // The stored text is the document as it arrived (accents intact, nothing the reading added).
+  EXPECT_TRUE(n.Xml.startsWith("<nfeProc")) << n.Xml.left(80).toStdString();
+  EXPECT_TRUE(n.Xml.contains(QStringLiteral("Veículos")));
+}
+
+TEST(DistribuicaoDFe, StoredTextIsTakenBeforeTheBindingAddsWhatItLooksUp) {
+  QString semDestinatario = Venda();
+  semDestinatario.remove(QRegularExpression("<dest>.*</dest>", QRegularExpression::DotMatchesEverythingOption));
+  Gravados g;
+  ProcessaRetornoDFe(Resposta({{"5", "procNFe_v4.00.xsd", semDestinatario}}), Filtro("11111111000191"), g);
+  ASSERT_EQ(g.Linhas.size(), 1u);
+  EXPECT_FALSE(g.Linhas[0].Xml.contains("<dest")) << "the recipient filter's lookup reached the text";
+}
+
+TEST(DistribuicaoDFe, FiltersOfTheCompanyGroupAndOfTheDealershipsOwnCnpj) {
+  const QString grupo = QStringLiteral("12345678000276");  // same root as the fixture's issuer
+  const struct {
+    const char *caso;
+    TFiltroDFe filtro;
+    size_t linhas;
+  } casos[] = {
+      {"own group, root switch off", TFiltroDFe{grupo, false, false, grupo}, 0},
+      {"own group, root switch on", TFiltroDFe{grupo, true, false, grupo}, 2},
+      {"other company", Filtro(kCnpjDestino), 2},
+      {"only the dealership's CNPJ, addressed to it", Filtro(kCnpjDestino, false, true), 2},
+      // The summary has no recipient: that filter leaves it alone.
+      {"only the dealership's CNPJ, addressed to another", TFiltroDFe{"55555555000100", false, true, "55555555000100"}, 1},
+  };
+  for (const auto &c : casos) {
+    Gravados g;
+    ProcessaRetornoDFe(Resposta({{"1", "procNFe_v4.00.xsd", Venda()},
+                                 {"2", "resNFe_v1.01.xsd", Resumo("<CNPJ>12345678000195</CNPJ>")}}),
+                       c.filtro, g);
+    EXPECT_EQ(g.Linhas.size(), c.linhas) << c.caso;
+  }
+}
+
+TEST(DistribuicaoDFe, ReaderFailureStillWritesTheDownloadRowButNotTheText) {
+  QString antiga = Venda();
+  antiga.replace("versao=\"4.00\"", "versao=\"2.00\"");  // a layout this installation cannot read
+  Gravados g;
+  ProcessaRetornoDFe(Resposta({{"7", "procNFe_v2.00.xsd", antiga}}), Filtro(kCnpjDestino), g);
+  ASSERT_EQ(g.Linhas.size(), 1u);
+  EXPECT_FALSE(g.Linhas[0].GravaXml);
+  EXPECT_EQ(g.Linhas[0].Chave, kChave);  // read through the binding, not the model
+}
+
+TEST(DistribuicaoDFe, EmptyLotEndsWithUltNSUAndBadContentRaises) {
+  Gravados g;
+  EXPECT_EQ(ProcessaRetornoDFe(Resposta({}, "000000000000950"), Filtro(kCnpjDestino), g), 950);
+  EXPECT_EQ(ProcessaRetornoDFe(Resposta({}, "x"), Filtro(kCnpjDestino), g), 0);
+
+  QString ruim = Resposta({{"1", "procNFe_v4.00.xsd", Venda()}});
+  ruim.replace(QRegularExpression(">[A-Za-z0-9+/=]+</docZip>"), ">@@nao base64@@</docZip>");
+  EXPECT_THROW(ProcessaRetornoDFe(ruim, Filtro(kCnpjDestino), g), runtime::Exception);
+  EXPECT_THROW(ProcessaRetornoDFe("<retDistDFeInt", Filtro(kCnpjDestino), g), runtime::Exception);
+  // A summary docZip that holds something else is not bound.
+  EXPECT_THROW(ProcessaRetornoDFe(Resposta({{"1", "resNFe_v1.01.xsd", kEvento}}), Filtro(kCnpjDestino), g),
+               runtime::Exception);
+  EXPECT_TRUE(g.Linhas.empty());
+}
+
+TEST(DistribuicaoDFe, ValueAndDateConversions) {
+  EXPECT_DOUBLE_EQ(ConverteValorXml("1234.56"), 1234.56);
+  EXPECT_DOUBLE_EQ(ConverteValorXml("1,234.56"), 1234.56);
+  EXPECT_DOUBLE_EQ(ConverteValorXml("abc"), 0);
+  EXPECT_DOUBLE_EQ(DataHoraDistribuicao("2019-07-15T10:20:30-03:00"),
+                   runtime::EncodeDateTime(2019, 7, 15, 10, 20, 30));
+  EXPECT_DOUBLE_EQ(DataHoraDistribuicao("2019-07-15"), runtime::EncodeDate(2019, 7, 15));
+  const TDateTime antes = runtime::Now();
+  EXPECT_GE(DataHoraDistribuicao("2019-13-15T10:20:30"), antes);  // not a date: the current moment
+}
