@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fiscal/services/DistribuicaoDFe.h"
-#include "fiscal/services/PedidoDistribuicao.h"
+#include "fiscal/services/uNfeDMSServer.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/Exceptions.h"
@@ -129,11 +129,11 @@ bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
   filtro.SomenteCnpjRevenda = apl.DownloadDocCnpjRevenda();
   filtro.CnpjRevenda = apl.CNPJ();
 
-  auto pedido = DistribuicaoDFe::NovoPedido(DistribuicaoDFe::TTipoDistribuicao::NFe);
+  uNfeDMSServer::TDistribuicaoDFe pedido;
   // The request's status and reason reach the caller also when the batch fails midway.
   const auto informa = qScopeGuard([&] {
-    pStatus = pedido->Status;
-    pMotivo = pedido->Motivo;
+    pStatus = pedido.Status();
+    pMotivo = pedido.Motivo();
   });
 
   TConsulta aux(QStringLiteral("sdsAux"));
@@ -147,22 +147,22 @@ bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
   if (pNSU != 0)
     nsu = pNSU;
 
-  pedido->ultNSU = int(nsu);
-  pedido->Versao = QStringLiteral("1.00");
-  pedido->Cnpj = apl.CNPJ();
-  pedido->urlDistribuicao = apl.WsNfeDistribuicaoDFe();
-  pedido->Ambiente = apl.NfeAmbiente();
-  pedido->CodigoUF = apl.NfeCodigoUf();
-  pedido->UrlWebService = apl.WsIntegracaoNfe();
-  pedido->SerialCertificado = apl.NfeCertificado();
-  pedido->PathCertificado = apl.PathCertificado();
-  pedido->PasswordCertificado = apl.PasswordCertificado();
-  pedido->TipoServico = apl.NfeTipoUtilizacao();
+  pedido.ultNSU = int(nsu);
+  pedido.Versao = QStringLiteral("1.00");
+  pedido.SetCnpj(apl.CNPJ());
+  pedido.urlDistribuicaoDFe = apl.WsNfeDistribuicaoDFe();
+  pedido.Ambiente = apl.NfeAmbiente();
+  pedido.CodigoUF = apl.NfeCodigoUf();
+  pedido.UrlWebService = apl.WsIntegracaoNfe();
+  pedido.SerialCertificado = apl.NfeCertificado();
+  pedido.PathCertificado = apl.PathCertificado();
+  pedido.PasswordCertificado = apl.PasswordCertificado();
+  pedido.TipoServico = apl.NfeTipoUtilizacao();
 
-  if (!pedido->Executa() || pedido->Status != u"138")
+  if (!pedido.Executa() || pedido.Status() != u"138")
     return true;
   TDestinoBanco destino(cbPfMensagem);
-  const int ultimo = DistribuicaoDFe::ProcessaRetornoDFe(pedido->XmlRetorno, filtro, destino);
+  const int ultimo = DistribuicaoDFe::ProcessaRetornoDFe(pedido.XmlRetorno(), filtro, destino);
   // The stored NSU never moves backwards.
   if (ultimo > UltimoNSU(aux.ds, pEmpresa, pRevenda, kTabelaNFe, false))
     udmGeral::Executa(aux.ds,
