@@ -9,7 +9,7 @@ Declaration lines ('#' at the start of a word begins a comment):
   namespace URI              the layout's namespace (roots are bound in it)
   list-items prefixed|bare   whether new list items take the parent's prefix
   alias KEY URI              a namespace a child can be marked with (ns:KEY)
-  root ELEMENT TYPE GETTER NEWER
+  root ELEMENT TYPE GETTER [NEWER]   NEWER, when given, names a function making a new document
   type TYPE ELEMENT...       then one child per line, in interface order:
     name                     text element
     @name                    attribute
@@ -17,10 +17,10 @@ Declaration lines ('#' at the start of a word begins a comment):
     name list*:TYPE[/LIST]   repeated child element (list LIST, default TYPE + "List")
     name textlist*:LIST      repeated text element
     name items*[:TYPE]       the type is itself a list of these items (text without TYPE)
-  any child may end in ns:KEY to live in that namespace instead of its parent's.
+  any child may end in ns:KEY to live in that namespace instead of its parent's, and in
+  as:NAME to be reached through the accessor NAME (an element named like a C++ keyword).
 All behaviour is in fiscal/binding/XmlNode.h; every accessor emitted is one call into it.
 """
-import keyword
 import os
 import re
 import sys
@@ -32,12 +32,18 @@ RESERVED = {
     'Delete', 'Remove', 'Add', 'Insert', 'Items', 'Child', 'ChildText', 'SetChildText',
     'Attribute', 'SetAttribute', 'ChildAs', 'Checked', 'TextOf', 'SetTextOf', 'ItemAt',
     'NewItem', 'IsItem',
-    # C++ keywords that Python's list lacks
-    'int', 'char', 'default', 'delete', 'new', 'class', 'struct', 'union', 'template', 'this',
-    'operator', 'register', 'signed', 'unsigned', 'auto', 'const', 'volatile', 'switch', 'case',
-    'do', 'goto', 'long', 'short', 'double', 'float', 'bool', 'void', 'public', 'private',
-    'protected', 'virtual', 'friend', 'typename', 'namespace', 'using', 'enum', 'explicit',
 }
+# C++20's keywords and alternative tokens (an element may well be named like a Python keyword:
+# the CT-e's "pass").
+CPP_KEYWORDS = set("""
+    alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
+    char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
+    co_return co_yield decltype default delete do double dynamic_cast else enum explicit export
+    extern false float for friend goto if inline int long mutable namespace new noexcept not
+    not_eq nullptr operator or or_eq private protected public register reinterpret_cast requires
+    return short signed sizeof static static_assert static_cast struct switch template this
+    thread_local throw true try typedef typeid typename union unsigned using virtual void
+    volatile wchar_t while xor xor_eq""".split())
 COMMENT = re.compile(r'(^|\s)#.*')  # a '#' inside a word (a namespace URI) stays
 IDENT = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
 
@@ -67,9 +73,10 @@ def parse(path):
                     layout['prefixed'] = words[1] == 'prefixed'
                 elif head == 'alias' and len(words) == 3:
                     layout['alias'][words[1]] = words[2]
-                elif head == 'root' and len(words) == 5:
+                elif head == 'root' and len(words) in (4, 5):
                     layout['roots'].append(dict(element=words[1], type=words[2], get=words[3],
-                                                new=words[4], where=where))
+                                                new=words[4] if len(words) == 5 else None,
+                                                where=where))
                 elif head == 'type' and len(words) >= 3:
                     current = dict(name=words[1], elements=words[2:], children=[], where=where)
                     layout['types'].append(current)
@@ -85,9 +92,13 @@ def parse(path):
 
 
 def child(words, layout, where):
-    ns = None
-    if words[-1].startswith('ns:'):
-        key = words.pop()[3:]
+    ns = accessor = None
+    while len(words) > 1 and words[-1].startswith(('ns:', 'as:')):
+        mark = words.pop()
+        if mark.startswith('as:'):
+            accessor = mark[3:]
+            continue
+        key = mark[3:]
         if key not in layout['alias']:
             raise Fail(f'{where}: unknown namespace alias {key}')
         ns = layout['alias'][key]
@@ -110,10 +121,11 @@ def child(words, layout, where):
         c.update(kind='I', type=marks[0][7:])
     else:
         raise Fail(f'{where}: unknown child: {" ".join(words)}')
-    if not IDENT.match(c['name']):
-        raise Fail(f'{where}: {c["name"]} is no C++ name')
-    if c['name'] in RESERVED or keyword.iskeyword(c['name']):
-        raise Fail(f'{where}: {c["name"]} clashes with a frame member or a keyword')
+    c['acc'] = accessor or c['name']
+    if not IDENT.match(c['acc']):
+        raise Fail(f'{where}: {c["acc"]} is no C++ name')
+    if c['acc'] in RESERVED or c['acc'] in CPP_KEYWORDS:
+        raise Fail(f'{where}: {c["acc"]} clashes with a frame member or a keyword')
     return c
 
 
@@ -128,7 +140,7 @@ def check(layout):
             raise Fail(f'{t["where"]}: {t["name"]} has more than one kind of own item')
         seen = set()
         for c in t['children']:
-            accessor = c['name']
+            accessor = c['acc']
             if c['kind'] in 'IX':
                 continue
             for m in (accessor, 'Set' + accessor):
@@ -200,7 +212,7 @@ def emit(layout, types, lists, stem, include):
             h.append(f'  {t["name"]}(fiscal::xml::DocumentPtr doc, xmlNode *element)')
             h.append(f'      : {base}(std::move(doc), element) {{}}')
         for c in t['children']:
-            n = c['name']
+            n = c['acc']
             if c['kind'] in 't@':
                 h.append(f'  QString {n}() const;')
             elif c['kind'] == 'n':
@@ -209,7 +221,7 @@ def emit(layout, types, lists, stem, include):
                 h.append(f'  {c["list"]} {n}() const;')
         for c in t['children']:
             if c['kind'] in 't@':
-                h.append(f'  void Set{c["name"]}(const QString &value) const;')
+                h.append(f'  void Set{c["acc"]}(const QString &value) const;')
         h.append('};')
         h.append('')
     for name, item in lists.items():
@@ -222,8 +234,9 @@ def emit(layout, types, lists, stem, include):
     for r in layout['roots']:
         h.append(f'// The root {r["element"]} of doc, created when the document has none.')
         h.append(f'{r["type"]} {r["get"]}(const fiscal::xml::DocumentPtr &doc);')
-        h.append(f'// A new document whose root is {r["element"]}.')
-        h.append(f'{r["type"]} {r["new"]}();')
+        if r['new']:
+            h.append(f'// A new document whose root is {r["element"]}.')
+            h.append(f'{r["type"]} {r["new"]}();')
     h += ['', '// The declaration as data.', 'const fiscal::xml::LayoutInfo &Layout();', '',
           f'}}  // namespace {unit}', '', '#pragma pop_macro("emit")', '']
 
@@ -232,32 +245,33 @@ def emit(layout, types, lists, stem, include):
     for t in layout['types']:
         T = t['name']
         for ch in t['children']:
-            n, ns = ch['name'], ch['ns']
+            n, a, ns = ch['name'], ch['acc'], ch['ns']
             nsarg = '' if ns is None else f', {cstr(ns)}'
             if ch['kind'] == 't':
                 if ns is not None:
                     raise Fail(f'{ch["where"]}: a namespace mark on a text element is not supported')
-                c.append(f'QString {T}::{n}() const {{ return ChildText("{n}"); }}')
+                c.append(f'QString {T}::{a}() const {{ return ChildText("{n}"); }}')
             elif ch['kind'] == '@':
-                c.append(f'QString {T}::{n}() const {{ return Attribute("{n}"); }}')
+                c.append(f'QString {T}::{a}() const {{ return Attribute("{n}"); }}')
             elif ch['kind'] == 'n':
-                c.append(f'{ch["type"]} {T}::{n}() const {{ return ChildAs<{ch["type"]}>("{n}"{nsarg}); }}')
+                c.append(f'{ch["type"]} {T}::{a}() const {{ return ChildAs<{ch["type"]}>("{n}"{nsarg}); }}')
             elif ch['kind'] in 'lx':
-                c.append(f'{ch["list"]} {T}::{n}() const {{')
+                c.append(f'{ch["list"]} {T}::{a}() const {{')
                 c.append(f'  return {ch["list"]}(doc_, Holder(), "{n}", {cstr(ns)}, {prefixed});')
                 c.append('}')
         for ch in t['children']:
-            n = ch['name']
+            n, a = ch['name'], ch['acc']
             if ch['kind'] == 't':
-                c.append(f'void {T}::Set{n}(const QString &value) const {{ SetChildText("{n}", value); }}')
+                c.append(f'void {T}::Set{a}(const QString &value) const {{ SetChildText("{n}", value); }}')
             elif ch['kind'] == '@':
-                c.append(f'void {T}::Set{n}(const QString &value) const {{ SetAttribute("{n}", value); }}')
+                c.append(f'void {T}::Set{a}(const QString &value) const {{ SetAttribute("{n}", value); }}')
         c.append('')
     for r in layout['roots']:
         c.append(f'{r["type"]} {r["get"]}(const fiscal::xml::DocumentPtr &doc) {{')
         c.append(f'  return {r["type"]}(doc, fiscal::xml::BindRoot(doc, "{r["element"]}", kNamespace));')
         c.append('}')
-        c.append(f'{r["type"]} {r["new"]}() {{ return {r["get"]}(fiscal::xml::Document::New()); }}')
+        if r['new']:
+            c.append(f'{r["type"]} {r["new"]}() {{ return {r["get"]}(fiscal::xml::Document::New()); }}')
         c.append('')
     c.append('namespace {')
     c.append('')
