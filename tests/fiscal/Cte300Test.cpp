@@ -5,6 +5,7 @@
 #include "fiscal/binding/XmlDocument.h"
 #include "fiscal/binding/cte300/cte300.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/ErroDe.h"
 #include "tests/fiscal/DespejaNota.h"
 
 #include <QStringList>
@@ -21,15 +22,6 @@ const char *const kCte = "http://www.portalfiscal.inf.br/cte";
 const char *const kDs = "http://www.w3.org/2000/09/xmldsig#";
 
 QString Normal() { return despejo::LeFixture(QStringLiteral("fixtures/cte/cteProc-normal.xml")); }
-
-QString ErrorOf(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const runtime::Exception &e) {
-    return e.Message();
-  }
-  return QString();
-}
 
 // infCte's children in a document of its own, for the cases a full CT-e does not show.
 fiscal::xml::DocumentPtr InfCte(const QString &children) {

@@ -1,6 +1,7 @@
 // The loader of outside XML: what it refuses, how it decodes, and the indentation it drops.
 #include "fiscal/binding/XmlDocument.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/ErroDe.h"
 
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
@@ -14,15 +15,6 @@ QString Content(xmlNodePtr node) {
   QString s = QString::fromUtf8(reinterpret_cast<const char *>(c));
   xmlFree(c);
   return s;
-}
-
-QString ErrorOf(const std::function<void()> &load) {
-  try {
-    load();
-  } catch (const runtime::Exception &e) {
-    return e.Message();
-  }
-  return QString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // attribute rules, lists, namespaces, roots and subtree text.
 #include "fiscal/binding/XmlDocument.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/ErroDe.h"
 #include "tests/fiscal/teste310.h"
 #include "tests/fiscal/teste400.h"
 
@@ -18,16 +19,6 @@ QString Xml(const fiscal::xml::Node &anyNode) {
   return fiscal::xml::Node(anyNode.OwnerDocument(),
                            xmlDocGetRootElement(anyNode.OwnerDocument()->Raw()))
       .XML();
-}
-
-template <class F>
-QString ErrorOf(F &&f) {
-  try {
-    f();
-  } catch (const runtime::Exception &e) {
-    return e.Message();
-  }
-  return QStringLiteral("(no error)");
 }
 
 }  // namespace
