@@ -2,6 +2,7 @@
 
 #include "platform/encoding/AnsiText.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QUrl>
 
@@ -101,6 +102,7 @@ struct Pedido {
   int tempoTotalS = 0;  // 0: no limit beyond ConfiguracaoHTTP's
   QByteArray aceitaCodificacao;  // CURLOPT_ACCEPT_ENCODING; empty: none
   const std::atomic<bool> *interromper = nullptr;
+  QByteArray certificadoCliente, senhaCertificadoCliente;  // PKCS#12 file; empty: none
 };
 
 int VerificaInterrupcao(void *ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -139,6 +141,11 @@ int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   const QByteArray ca = ConfiguracaoHTTP.ArquivoCertificadosCA.toLocal8Bit();
   if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+  if (!p.certificadoCliente.isEmpty()) {
+    curl_easy_setopt(c, CURLOPT_SSLCERT, p.certificadoCliente.constData());
+    curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "P12");
+    curl_easy_setopt(c, CURLOPT_KEYPASSWD, p.senhaCertificadoCliente.constData());
+  }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &RecebeCorpo);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &destino);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &RecebeCabecalho);
@@ -341,6 +348,8 @@ QByteArray RequisicaoBytes(const QString &Metodo, const QString &URL, const QByt
   p.tempoTotalS = Limites.TempoTotalS;
   p.interromper = Limites.Interromper;
   p.aceitaCodificacao = Limites.AceitaCodificacao;
+  p.certificadoCliente = QFile::encodeName(Limites.CertificadoCliente);
+  p.senhaCertificadoCliente = Limites.SenhaCertificadoCliente.toUtf8();
   Destino destino;
   destino.limite = Limites.TamanhoMaximoResposta;
   UltimoStatusHTTP = Executa(p, destino);

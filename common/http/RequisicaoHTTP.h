@@ -88,6 +88,9 @@ struct TLimitesRequisicao {
   const std::atomic<bool> *Interromper = nullptr;
   // Accept-Encoding offered (as "gzip, deflate"); the answer comes back decoded. Empty: none.
   QByteArray AceitaCodificacao;
+  // Client certificate for TLS: a PKCS#12 (PFX) file and its password. Empty: none.
+  QString CertificadoCliente;
+  QString SenhaCertificadoCliente;
 };
 // POST of Corpo as it stands (ContentType given) with the extra headers of this request alone and
 // Aceita as the Accept header; the answer's bytes. Raises EErroHTTP on failure, with the body of

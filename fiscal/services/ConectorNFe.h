@@ -64,7 +64,8 @@ class TConectorNFe {
   virtual QString ConciliarCFeMFE(const QString &UrlGetConciliacao, const QString &Chave, QString &Retorno) = 0;
 };
 
-// The installed connector (the authority's web services over HTTPS unless a test installed one).
+// The installed connector: TConectorWeb (the authority's web services over HTTPS) unless another was
+// installed.
 TConectorNFe &Conector();
 void Instala(std::unique_ptr<TConectorNFe> Conector);  // null: back to the default
 
