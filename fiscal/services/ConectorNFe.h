@@ -64,6 +64,12 @@ class TConectorNFe {
   virtual QString ConciliarCFeMFE(const QString &UrlGetConciliacao, const QString &Chave, QString &Retorno) = 0;
 };
 
+// "<Nome>Valor</Nome>" with the value's markup characters escaped: the documents of the connector
+// are built as text, and a "<" in a justification must not become markup.
+inline QString ElementoXML(const QString &Nome, const QString &Valor) {
+  return QStringLiteral("<%1>%2</%1>").arg(Nome, Valor.toHtmlEscaped());
+}
+
 // The installed connector: TConectorWeb (the authority's web services over HTTPS) unless another was
 // installed.
 TConectorNFe &Conector();

@@ -11,6 +11,8 @@ namespace ConectorNFe {
 
 namespace {
 
+const auto &E = ElementoXML;
+
 const QString kNamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 const QString kNamespaceCTe = QStringLiteral("http://www.portalfiscal.inf.br/cte");
 // The event layouts this connector speaks; the invoice layout is the caller's Versao.
@@ -51,9 +53,6 @@ void ConfereRota(const TComum &c) {
 }
 
 QString Versao(const TComum &c) { return c.Versao.isEmpty() ? QStringLiteral("4.00") : c.Versao; }
-QString E(const QString &nome, const QString &valor) {
-  return QStringLiteral("<%1>%2</%1>").arg(nome, valor.toHtmlEscaped());
-}
 QString Tag(const QString &xml, const QString &nome) { return ZynUtils::RetornaTagXML(xml, nome, false); }
 QString Cdata(const QString &texto) {
   QString t = texto;

@@ -18,13 +18,11 @@ QString TEvento::PastaCopias;
 
 namespace {
 
+const auto &E = ConectorNFe::ElementoXML;
+
 const QString kVersao = QStringLiteral("@Versao@");
 const QString kVerAplic = QStringLiteral("2.11");
 
-// Texts of the document are escaped: a "<" in a justification must not become markup.
-QString E(const QString &nome, const QString &valor) {
-  return QStringLiteral("<%1>%2</%1>").arg(nome, valor.toHtmlEscaped());
-}
 QString Valor(double v, int casas) { return QString::number(v, 'f', casas); }
 QString Data(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), d); }
 QString DataHora(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), d); }

@@ -6,12 +6,11 @@ namespace uNfeDMSServer {
 
 namespace {
 
+const auto &E = ConectorNFe::ElementoXML;
+
 const QString kNamespace = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
 QString Digitos(qint64 v, int n) { return QString::number(v).rightJustified(n, u'0'); }
-QString E(const QString &nome, const QString &valor) {
-  return QStringLiteral("<%1>%2</%1>").arg(nome, valor.toHtmlEscaped());
-}
 
 }  // namespace
 
