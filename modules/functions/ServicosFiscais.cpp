@@ -1,6 +1,7 @@
 #include "modules/functions/ServicosFiscais.h"
 
 #include "modules/functions/DownloadDFe.h"
+#include "modules/functions/ImpressoraFiscal.h"
 #include "modules/general/udmGeralInterno.h"
 
 namespace ServicosFiscais {
@@ -120,18 +121,27 @@ bool TServicosFiscais::InutilizaNFEServer(int, int, int, const QString &, double
   return Recusa(pMotivo);
 }
 
-bool TServicosFiscais::ImpressoraFiscalOK(const QString &, TDBXCallback *cbPfMensagem) {
-  return Recusa(cbPfMensagem);
+bool TServicosFiscais::ImpressoraFiscalOK(const QString &PCaixa, TDBXCallback *cbPfMensagem) {
+  return ImpressoraFiscal::ImpressoraFiscalOK(PCaixa, cbPfMensagem);
 }
 
-void TServicosFiscais::AtualizaVendaBrutaEcf(const QString &, const QString &, double) {}
+void TServicosFiscais::AtualizaVendaBrutaEcf(const QString &PPastaArqCriptECF, const QString &PSerieECF,
+                                             double PGrandeTotal) {
+  ImpressoraFiscal::AtualizaVendaBrutaEcf(PPastaArqCriptECF, PSerieECF, PGrandeTotal);
+}
 
-void TServicosFiscais::RetornaDadosUltimaRedZVeltra(const QString &, QString &, QString &, QString &, QString &,
-                                                    QString &) {}
+void TServicosFiscais::RetornaDadosUltimaRedZVeltra(const QString &Pimpressora, QString &PDataReducao,
+                                                    QString &PUltimaContadorReducaoZ, QString &PUltimaContadorCOO,
+                                                    QString &PUltimaContadorCRO, QString &PUltimaVendaBruta) {
+  ImpressoraFiscal::RetornaDadosUltimaRedZVeltra(Pimpressora, PDataReducao, PUltimaContadorReducaoZ,
+                                                 PUltimaContadorCOO, PUltimaContadorCRO, PUltimaVendaBruta);
+}
 
-bool TServicosFiscais::PodeRecomporArquivoEcfSC(int, int, double, const QString &, const QString &,
-                                                const QString &) {
-  return false;
+bool TServicosFiscais::PodeRecomporArquivoEcfSC(int PContadorReducaoZ, int PContadorCRO, double PVendaBruta,
+                                                const QString &PConteudo, const QString &PSerieOuValor,
+                                                const QString &PImpressora) {
+  return ImpressoraFiscal::PodeRecomporArquivoEcfSC(PContadorReducaoZ, PContadorCRO, PVendaBruta, PConteudo,
+                                                    PSerieOuValor, PImpressora);
 }
 
 TServicosFiscais &Servicos() {

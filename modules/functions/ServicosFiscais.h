@@ -3,7 +3,8 @@
 // events, cancellation, invalidation, DF-e and CT-e download, SAT/MFE, fiscal printers), as one
 // replaceable object. The fiscal services subsystem installs its own; until then every call
 // answers false (or nothing) and fills its status text with kNaoDisponivel, except the DF-e
-// download, which runs here through the NF-e connector. The object is owned
+// download, which runs here through the NF-e connector, and the fiscal printer checks, which
+// need no service (ImpressoraFiscal.h). The object is owned
 // here. Texts are Unicode; the facade converts the 8-bit texts of its own signatures. Time-zone
 // offsets are minutes (UTC minus local time); organs are the two-digit codes of the receiving
 // tax authority, both chosen by the facade.

@@ -190,8 +190,9 @@ TEST_F(ServicosNFe, PadraoRecusaComOMotivo) {
   EXPECT_FALSE(f->VerificaServidoNFeZyn(1, 2, motivo, st, true, "NFe"));
   EXPECT_EQ(st, QString());
   EXPECT_EQ(motivo, ServicosFiscais::kNaoDisponivel);
+  // The fiscal printer check needs no service: a register without a printer is refused silently.
   EXPECT_FALSE(ServicosFiscais::Servicos().ImpressoraFiscalOK("1", &cb));
-  EXPECT_EQ(cb.textos, QStringList{QStringLiteral("mtError#$#") + ServicosFiscais::kNaoDisponivel});
+  EXPECT_TRUE(cb.textos.isEmpty());
 }
 
 TEST_F(ServicosNFe, VeiculosNaWebPeloContexto) {
