@@ -7,6 +7,11 @@
 
 namespace uNFeSerializer::escritor310 {
 
+using escritor400::Cabecalho;
+using escritor400::CodigoModBC;
+using escritor400::Operacao;
+using escritor400::RunDesoneracao;
+
 namespace {
 
 // PIS and COFINS CSTs of the groups for other operations; a CST counts when it occurs in the text.
@@ -19,21 +24,6 @@ bool Em(const QString &Valor, std::initializer_list<const char16_t *> Lista) {
   return false;
 }
 
-QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
-
-template <class G>
-void Cabecalho(const G &g, const TIcms &c) {
-  g.Setorig(c.orig);
-  g.SetCST(c.CST());
-}
-template <bool ComReducao, class G>
-void Operacao(const G &g, const TIcms &c) {
-  g.SetmodBC(CodigoModBC(c.modBC));
-  if constexpr (ComReducao) g.SetpRedBC(V2(c.pRedBC));
-  g.SetvBC(V2(c.vBC));
-  g.SetpICMS(V2(c.pICMS));
-  g.SetvICMS(V2(c.vICMS));
-}
 // The substitution run; a base taken from the operation's value has no code of its own, so
 // ComoZero writes it as "0" and otherwise the element is left out.
 template <class G>
@@ -47,12 +37,6 @@ void SubstituicaoTributaria(const G &g, const TIcms &c, bool ComoZero = false) {
   g.SetvBCST(V2(c.vBCST));
   g.SetpICMSST(V2(c.pICMSST));
   g.SetvICMSST(V2(c.vICMSST));
-}
-template <class G>
-void Desoneracao(const G &g, const TIcms &c) {
-  if (c.motDesICMS.isEmpty() || !(c.vICMSDeson > 0)) return;
-  g.SetvICMSDeson(V2(c.vICMSDeson));
-  g.SetmotDesICMS(c.motDesICMS);
 }
 // Simples Nacional's substitution: no margin, no reduction.
 template <class G>
@@ -91,7 +75,8 @@ void Escritor::GeraItens() {
     det.SetnItem(Int(static_cast<int>(i) + 1));
     GeraProduto(det.prod(), p);
     GeraImpostos(det, p);
-    if (!p.infAdProd().trimmed().isEmpty()) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
+    if (!p.infAdProd().trimmed().isEmpty())
+      det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
   }
 }
 
@@ -133,7 +118,8 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p) {
   const TImposto &t = p.Imposto;
   const TISSQN &s = t.ISSQN;
   const bool importacao = p.CFOP.startsWith(u'3');
-  const bool servico = NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty();
+  const bool servico =
+      NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty();
   if (!servico) {
     if (n.Emitente.CRT == u"3")
       GeraICMSNormal(det, t.ICMS);
@@ -188,8 +174,11 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p) {
 
   QString cst;
   switch (EscolhePIS(t.Pis.CST, t.Pis.vBC, cst)) {
-    case GrupoPIS::Nenhum: break;
-    case GrupoPIS::NT: det.imposto().PIS().PISNT().SetCST(cst); break;
+    case GrupoPIS::Nenhum:
+      break;
+    case GrupoPIS::NT:
+      det.imposto().PIS().PISNT().SetCST(cst);
+      break;
     case GrupoPIS::Aliq: {
       IXMLPISAliq g = det.imposto().PIS().PISAliq();
       g.SetCST(cst);
@@ -214,8 +203,11 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p) {
     g.SetvPIS(V2(t.PisST.vPIS));
   }
   switch (EscolhePIS(t.Cofins.CST, t.Cofins.vBC, cst)) {
-    case GrupoPIS::Nenhum: break;
-    case GrupoPIS::NT: det.imposto().COFINS().COFINSNT().SetCST(cst); break;
+    case GrupoPIS::Nenhum:
+      break;
+    case GrupoPIS::NT:
+      det.imposto().COFINS().COFINSNT().SetCST(cst);
+      break;
     case GrupoPIS::Aliq: {
       IXMLCOFINSAliq g = det.imposto().COFINS().COFINSAliq();
       g.SetCST(cst);
@@ -271,16 +263,16 @@ void Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     IXMLICMS20 g = icms().ICMS20();
     Cabecalho(g, c);
     Operacao<true>(g, c);
-    Desoneracao(g, c);
+    RunDesoneracao(g, c);
   } else if (cst == u"30") {
     IXMLICMS30 g = icms().ICMS30();
     Cabecalho(g, c);
     SubstituicaoTributaria(g, c);
-    Desoneracao(g, c);
+    RunDesoneracao(g, c);
   } else if (cst == u"40" || cst == u"41" || cst == u"50") {
     IXMLICMS40 g = icms().ICMS40();
     Cabecalho(g, c);
-    Desoneracao(g, c);
+    RunDesoneracao(g, c);
   } else if (cst == u"51") {
     IXMLICMS51 g = icms().ICMS51();
     Cabecalho(g, c);
@@ -299,7 +291,7 @@ void Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     Cabecalho(g, c);
     Operacao<true>(g, c);
     SubstituicaoTributaria(g, c);
-    Desoneracao(g, c);
+    RunDesoneracao(g, c);
   } else if (cst == u"90") {
     IXMLICMS90 g = icms().ICMS90();
     Cabecalho(g, c);
@@ -351,7 +343,8 @@ void Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
       if (c.vICMS > 0) g.SetvICMS(V2(c.vICMS));
     }
     if (c.vBC <= 0 || c.vBCST > 0) {
-      SubstituicaoSimples(g, c, c.modBCST == msValorOperacao ? QString() : Int(static_cast<int>(c.modBCST)));
+      SubstituicaoSimples(
+          g, c, c.modBCST == msValorOperacao ? QString() : Int(static_cast<int>(c.modBCST)));
       CreditoZero(g);
     }
   }

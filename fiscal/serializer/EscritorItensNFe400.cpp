@@ -29,7 +29,6 @@ const QString kCombustiveis = QStringLiteral(
 const QString kCSTOutras =
     QStringLiteral("49,50,51,52,53,54,55,56,60,61,62,63,64,65,66,67,70,71,72,73,74,75,98,99");
 
-QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
 QString CodigoModBCST(TModDetBaseCalculoICMSST m) { return Int(static_cast<int>(m)); }
 
 // A code held as text, written through a number ("0" gives "000"; not a number gives 0).
@@ -69,28 +68,8 @@ void RunFCPST(const G &g, const TIcms &c) {
   }
 }
 template <class G>
-bool RunDesoneracao(const G &g, const TIcms &c) {
-  if (c.motDesICMS.isEmpty() || !(c.vICMSDeson > 0)) return false;
-  g.SetvICMSDeson(V2(c.vICMSDeson));
-  g.SetmotDesICMS(c.motDesICMS);
-  return true;
-}
-template <class G>
 void RunDesoneracaoComDeducao(const G &g, const TIcms &c) {
   if (RunDesoneracao(g, c) && !c.indDeduzDeson.isEmpty()) g.SetindDeduzDeson(c.indDeduzDeson);
-}
-template <class G>
-void Cabecalho(const G &g, const TIcms &c) {
-  g.Setorig(c.orig);
-  g.SetCST(c.CST());
-}
-template <bool ComReducao, class G>
-void Operacao(const G &g, const TIcms &c) {
-  g.SetmodBC(CodigoModBC(c.modBC));
-  if constexpr (ComReducao) g.SetpRedBC(V2(c.pRedBC));
-  g.SetvBC(V2(c.vBC));
-  g.SetpICMS(V2(c.pICMS));
-  g.SetvICMS(V2(c.vICMS));
 }
 template <class G>
 void Efetivo(const G &g, const TIcms &c) {

@@ -6,9 +6,9 @@
 // the order of the published 3.10 schema. Reading an absent element would leave an empty one in
 // the document, so values "as written" are taken from what this writer set, never read back from
 // elements that may not exist.
+#include "fiscal/serializer/EscritorNFe310.h"
 #include "common/zynutils/TextoXML.h"
 #include "common/zynutils/Textos.h"
-#include "fiscal/serializer/EscritorNFe310.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
@@ -24,9 +24,12 @@ const QString kCNPJHomologacao = QStringLiteral("99999999000191");
 
 QString CodigoPagamento(TFormaPagamento Forma) {
   switch (Forma) {
-    case fpAVista: return QStringLiteral("0");
-    case fpAPrazo: return QStringLiteral("1");
-    case fpOutros: return QStringLiteral("2");
+    case fpAVista:
+      return QStringLiteral("0");
+    case fpAPrazo:
+      return QStringLiteral("1");
+    case fpOutros:
+      return QStringLiteral("2");
   }
   return QStringLiteral("2");
 }
@@ -38,15 +41,8 @@ QString CodigoFrete(TModalidadeFrete Modalidade) {
   return QStringLiteral("9");
 }
 
-QString IdEstrangeiro(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 20, true, u'0'); }
-
-// The CPF or the CNPJ of a party, chosen by the length of the number.
-template <class G>
-void Documento(const G &g, const QString &CNPJCPF) {
-  if (CNPJCPF.size() < 12)
-    g.SetCPF(CNPJCPF);
-  else
-    g.SetCNPJ(CNPJCPF);
+QString IdEstrangeiro(const QString &Texto) {
+  return ZynUtils::PreencheTexto(Texto, 20, true, u'0');
 }
 
 }  // namespace
@@ -72,8 +68,8 @@ QString Escritor::Executa() {
   GeraInfAdic();
   GeraCompra();
   const TFormaEmissao forma = n.Identificacao.tpEmis;
-  return escritor400::CorrigeTexto(proc.NFe().XML(),
-                                   forma == feContingenciaNFCE ? QString() : CodigoEmissao(forma), dhCont);
+  return escritor400::CorrigeTexto(
+      proc.NFe().XML(), forma == feContingenciaNFCE ? QString() : CodigoEmissao(forma), dhCont);
 }
 
 QString Escritor::RetornaIdDest() const {
@@ -98,7 +94,8 @@ void Escritor::GeraIde() {
     ide.SetidDest(Int(d.idDest));
   } else {
     const QString destUF = UFDest();
-    QString idDest = n.Emitente.enderEmit.UF() == destUF ? QStringLiteral("1") : QStringLiteral("2");
+    QString idDest =
+        n.Emitente.enderEmit.UF() == destUF ? QStringLiteral("1") : QStringLiteral("2");
     if (destUF == u"EX") {
       const QString cfop = RetornaIdDest();
       idDest = cfop == u"5" || cfop == u"1" ? QStringLiteral("1") : QStringLiteral("3");
@@ -113,7 +110,8 @@ void Escritor::GeraIde() {
   if (!tpEmis.isEmpty()) ide.SettpEmis(tpEmis);
   ide.SetcDV(Int(d.cDV));
   ide.SettpAmb(Homologacao() ? QStringLiteral("2") : QStringLiteral("1"));
-  if (d.finNFe != fnCredito && d.finNFe != fnDebito) ide.SetfinNFe(Int(static_cast<int>(d.finNFe) + 1));
+  if (d.finNFe != fnCredito && d.finNFe != fnDebito)
+    ide.SetfinNFe(Int(static_cast<int>(d.finNFe) + 1));
   ide.SetindFinal(d.indFinal);
   ide.SetindPres(d.indPres);
   ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));
@@ -129,35 +127,7 @@ void Escritor::GeraIde() {
 
 void Escritor::GeraNFref() {
   IXMLIde ide = inf.ide();
-  for (const auto &r : n.Identificacao.NFref) {
-    IXMLNFref ref = ide.NFref().Add();
-    if (!r->refNFe.isEmpty()) ref.SetrefNFe(r->refNFe);
-    if (r->RefNF.cUF != 0) {
-      IXMLRefNF nf = ref.refNF();
-      nf.SetcUF(Int(r->RefNF.cUF));
-      nf.SetAAMM(r->RefNF.AAMM);
-      nf.SetCNPJ(r->RefNF.CNPJ);
-      nf.Setmod(r->RefNF.modelo);
-      nf.Setserie(Int(r->RefNF.serie));
-      nf.SetnNF(Int(r->RefNF.nNF));
-    }
-    if (r->RefNFP.cUF != 0) {
-      IXMLRefNFP p = ref.refNFP();
-      p.SetcUF(Int(r->RefNFP.cUF));
-      p.SetAAMM(r->RefNFP.AAMM);
-      Documento(p, r->RefNFP.CNPJCPF);
-      p.SetIE(r->RefNFP.IE);
-      p.Setmod(r->RefNFP.modelo);
-      p.Setserie(Int(r->RefNFP.serie));
-      p.SetnNF(Int(r->RefNFP.nNF));
-    }
-    if (!r->RefECF.modelo.isEmpty()) {
-      IXMLRefECF ecf = ref.refECF();
-      ecf.Setmod(r->RefECF.modelo);
-      ecf.SetnECF(r->RefECF.nECF);
-      ecf.SetnCOO(r->RefECF.nCOO);
-    }
-  }
+  for (const auto &r : n.Identificacao.NFref) escritor400::Referencia(ide.NFref().Add(), *r);
 }
 
 void Escritor::GeraEmitente() {
@@ -208,7 +178,8 @@ void Escritor::GeraDestinatario() {
 
   if (!EhNFCe(modelo)) {
     const QString ie = ZynUtils::RetiraPontuacao(d.IE());
-    if (!ie.isEmpty() && d.IE() != u"ISENTO" && (!Homologacao() || (!ex && d.CNPJCPF().size() > 11)))
+    if (!ie.isEmpty() && d.IE() != u"ISENTO" &&
+        (!Homologacao() || (!ex && d.CNPJCPF().size() > 11)))
       dest.SetIE(ie);
   }
   if (!d.ISUF.isEmpty()) dest.SetISUF(d.ISUF);
@@ -231,7 +202,8 @@ void Escritor::GeraRetiradaEntrega() {
   const TIde &d = n.Identificacao;
   const QString idDest = inf.ide().idDest();
   // The recipient's UF as written: no enderDest (an NFC-e without a street) means none.
-  const bool temEnderDest = d.modNF == u"55" || (EhNFCe(d.modNF) && !TTX(n.Destinatario.enderDest.xLgr()).isEmpty());
+  const bool temEnderDest =
+      d.modNF == u"55" || (EhNFCe(d.modNF) && !TTX(n.Destinatario.enderDest.xLgr()).isEmpty());
   const QString ufDest = temEnderDest ? UFDest() : QString();
   const QString ufEmit = n.Emitente.enderEmit.UF();
   const bool presencial = d.indPres == u"1";
@@ -246,7 +218,7 @@ void Escritor::GeraRetiradaEntrega() {
     return;
   }
   // The recipient's number and the issuer's address, as written in enderEmit.
-  Documento(local, n.Destinatario.CNPJCPF());
+  escritor400::Documento(local, n.Destinatario.CNPJCPF());
   const TEndereco &e = n.Emitente.enderEmit;
   IXMLTEnderEmi ender = inf.emit().enderEmit();
   local.SetxLgr(ender.xLgr());
@@ -259,7 +231,7 @@ void Escritor::GeraRetiradaEntrega() {
 }
 
 void Escritor::GeraAutXML() {
-  for (const auto &a : n.AutXML) Documento(inf.autXML().Add(), a->CNPJCPF());
+  for (const auto &a : n.AutXML) escritor400::Documento(inf.autXML().Add(), a->CNPJCPF());
 }
 
 void Escritor::GeraTotais() {
@@ -389,7 +361,8 @@ bool TNFeSerializer::NotaToXMLV310() {
   escritor400::TServicosEscritor servicos;
   servicos.Relogio = Relogio;
   servicos.DataHoraUTC = [this](TDateTime v) { return FormataDataHoraUTC(v); };
-  servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM, const QString &Default) {
+  servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM,
+                                      const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);
   };
   try {

@@ -180,39 +180,7 @@ void Escritor::GeraIde() {
 
 void Escritor::GeraNFref() {
   IXMLIde ide = inf.ide();
-  for (const auto &r : n.Identificacao.NFref) {
-    IXMLNFref ref = ide.NFref().Add();
-    if (!r->refNFe.isEmpty()) ref.SetrefNFe(r->refNFe);
-    if (r->RefNF.cUF != 0) {
-      IXMLRefNF nf = ref.refNF();
-      nf.SetcUF(Int(r->RefNF.cUF));
-      nf.SetAAMM(r->RefNF.AAMM);
-      nf.SetCNPJ(r->RefNF.CNPJ);
-      nf.Setmod(r->RefNF.modelo);
-      nf.Setserie(Int(r->RefNF.serie));
-      nf.SetnNF(Int(r->RefNF.nNF));
-    }
-    if (r->RefNFP.cUF != 0) {
-      IXMLRefNFP p = ref.refNFP();
-      p.SetcUF(Int(r->RefNFP.cUF));
-      p.SetAAMM(r->RefNFP.AAMM);
-      if (r->RefNFP.CNPJCPF.size() < 12)
-        p.SetCPF(r->RefNFP.CNPJCPF);
-      else
-        p.SetCNPJ(r->RefNFP.CNPJCPF);
-      p.SetIE(r->RefNFP.IE);
-      p.Setmod(r->RefNFP.modelo);
-      p.Setserie(Int(r->RefNFP.serie));
-      p.SetnNF(Int(r->RefNFP.nNF));
-    }
-    if (!r->RefECF.modelo.isEmpty()) {
-      IXMLRefECF ecf = ref.refECF();
-      ecf.Setmod(r->RefECF.modelo);
-      ecf.SetnECF(r->RefECF.nECF);
-      ecf.SetnCOO(r->RefECF.nCOO);
-    }
-    if (!r->RefNFeSig.isEmpty()) ref.SetrefNFeSig(r->RefNFeSig);
-  }
+  for (const auto &r : n.Identificacao.NFref) Referencia(ide.NFref().Add(), *r);
 }
 
 void Escritor::GeraPagAntecipado() {
@@ -302,10 +270,7 @@ void Escritor::GeraDestinatario() {
 
 void Escritor::GeraLocais() {
   const auto local = [](const IXMLTLocal &l, const TLocal &m) {
-    if (m.CpfCnpj.size() < 12)
-      l.SetCPF(m.CpfCnpj);
-    else
-      l.SetCNPJ(m.CpfCnpj);
+    Documento(l, m.CpfCnpj);
     if (!m.Nome().isEmpty()) l.SetxNome(m.Nome());
     l.SetxLgr(m.Logradouro());
     l.Setnro(m.Numero);
@@ -331,13 +296,7 @@ void Escritor::GeraLocais() {
 }
 
 void Escritor::GeraAutXML() {
-  for (const auto &a : n.AutXML) {
-    IXMLAutXML aut = inf.autXML().Add();
-    if (a->CNPJCPF().size() < 12)
-      aut.SetCPF(a->CNPJCPF());
-    else
-      aut.SetCNPJ(a->CNPJCPF());
-  }
+  for (const auto &a : n.AutXML) Documento(inf.autXML().Add(), a->CNPJCPF());
 }
 
 void Escritor::GeraTotais() {

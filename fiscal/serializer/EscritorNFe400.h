@@ -174,6 +174,73 @@ void Veiculo(const G &g, const TVeiculos &v) {
   g.SettpRest(Int(v.tpRest));
 }
 
+// The CPF or the CNPJ of a party, chosen by the length of the number.
+template <class G>
+void Documento(const G &g, const QString &CNPJCPF) {
+  if (CNPJCPF.size() < 12)
+    g.SetCPF(CNPJCPF);
+  else
+    g.SetCNPJ(CNPJCPF);
+}
+
+// One NFref: the referenced key, and each kind of referenced document that is filled in.
+template <class R>
+void Referencia(const R &ref, const TNFref &r) {
+  if (!r.refNFe.isEmpty()) ref.SetrefNFe(r.refNFe);
+  if (r.RefNF.cUF != 0) {
+    auto nf = ref.refNF();
+    nf.SetcUF(Int(r.RefNF.cUF));
+    nf.SetAAMM(r.RefNF.AAMM);
+    nf.SetCNPJ(r.RefNF.CNPJ);
+    nf.Setmod(r.RefNF.modelo);
+    nf.Setserie(Int(r.RefNF.serie));
+    nf.SetnNF(Int(r.RefNF.nNF));
+  }
+  if (r.RefNFP.cUF != 0) {
+    auto p = ref.refNFP();
+    p.SetcUF(Int(r.RefNFP.cUF));
+    p.SetAAMM(r.RefNFP.AAMM);
+    Documento(p, r.RefNFP.CNPJCPF);
+    p.SetIE(r.RefNFP.IE);
+    p.Setmod(r.RefNFP.modelo);
+    p.Setserie(Int(r.RefNFP.serie));
+    p.SetnNF(Int(r.RefNFP.nNF));
+  }
+  if (!r.RefECF.modelo.isEmpty()) {
+    auto ecf = ref.refECF();
+    ecf.Setmod(r.RefECF.modelo);
+    ecf.SetnECF(r.RefECF.nECF);
+    ecf.SetnCOO(r.RefECF.nCOO);
+  }
+  // Only layouts that have it carry the signed reference.
+  if constexpr (requires { ref.SetrefNFeSig(QString()); })
+    if (!r.RefNFeSig.isEmpty()) ref.SetrefNFeSig(r.RefNFeSig);
+}
+
+// The ICMS element runs both writers' groups share (a group type has the members a run writes).
+inline QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
+template <class G>
+void Cabecalho(const G &g, const TIcms &c) {
+  g.Setorig(c.orig);
+  g.SetCST(c.CST());
+}
+template <bool ComReducao, class G>
+void Operacao(const G &g, const TIcms &c) {
+  g.SetmodBC(CodigoModBC(c.modBC));
+  if constexpr (ComReducao) g.SetpRedBC(V2(c.pRedBC));
+  g.SetvBC(V2(c.vBC));
+  g.SetpICMS(V2(c.pICMS));
+  g.SetvICMS(V2(c.vICMS));
+}
+// The relief pair, written when there is a reason and a relieved amount.
+template <class G>
+bool RunDesoneracao(const G &g, const TIcms &c) {
+  if (c.motDesICMS.isEmpty() || !(c.vICMSDeson > 0)) return false;
+  g.SetvICMSDeson(V2(c.vICMSDeson));
+  g.SetmotDesICMS(c.motDesICMS);
+  return true;
+}
+
 struct TServicosEscritor {
   std::function<TDateTime()> Relogio;
   std::function<void(const fiscal::xml::Node &Det, int Indice)> Item;  // replaces GeraItem when set

@@ -224,10 +224,11 @@ QString AssinaEValida(const QString &xml, QString *assinadoSaida, const QString 
   return QString();
 }
 
-void Executa(const std::vector<Caso> &casos, bool ItemReal) {
+void Executa(const std::vector<Caso> &casos, bool ItemReal,
+             const std::function<std::unique_ptr<TNotaFiscalEletronica>()> &Base, const QString &Esquema) {
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);
-    auto n = NotaBase();
+    auto n = Base();
     c.ajusta(*n);
     const Escrito e = Escreve(*n, ItemReal);
     ASSERT_TRUE(e.ok) << e.erro.toStdString();
@@ -235,8 +236,9 @@ void Executa(const std::vector<Caso> &casos, bool ItemReal) {
     const Xp x(e.xml);
     for (const auto &[caminho, valor] : c.esperado)
       EXPECT_EQ(x(caminho), valor) << caminho.toStdString();
-    if (c.valido) { EXPECT_EQ(AssinaEValida(e.xml), QString()) << e.xml.toStdString(); }
+    if (c.valido) { EXPECT_EQ(AssinaEValida(e.xml, nullptr, Esquema), QString()) << e.xml.toStdString(); }
     if (c.confere) c.confere(*n);
+    if (c.confereTexto) c.confereTexto(*n, e.xml);
   }
 }
 

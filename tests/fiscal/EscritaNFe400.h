@@ -78,7 +78,11 @@ struct Caso {
   std::vector<std::pair<QString, QString>> esperado;
   bool valido = true;
   std::function<void(const TNotaFiscalEletronica &)> confere = nullptr;  // the model afterwards
+  std::function<void(const TNotaFiscalEletronica &, const QString &xml)> confereTexto = nullptr;
 };
-void Executa(const std::vector<Caso> &casos, bool ItemReal = false);
+// Each case on a model made by Base, its document checked against Esquema.
+void Executa(const std::vector<Caso> &casos, bool ItemReal = false,
+             const std::function<std::unique_ptr<TNotaFiscalEletronica>()> &Base = NotaBase,
+             const QString &Esquema = QStringLiteral("nfe_v4.00.xsd"));
 
 }  // namespace escrita400

@@ -29,29 +29,6 @@ TProduto &Item310(TNotaFiscalEletronica &n) {
 
 TProduto &Item(TNotaFiscalEletronica &n, size_t i = 0) { return *n.Produtos[i]; }
 
-struct Caso310 {
-  const char *nome;
-  std::function<void(TNotaFiscalEletronica &)> ajusta;
-  std::vector<std::pair<QString, QString>> esperado;
-  bool valido = true;
-  std::function<void(const TNotaFiscalEletronica &, const QString &xml)> confere = nullptr;
-};
-
-void Executa310(const std::vector<Caso310> &casos) {
-  for (const Caso310 &c : casos) {
-    SCOPED_TRACE(c.nome);
-    auto n = Nota310();
-    c.ajusta(*n);
-    const Escrito e = Escreve(*n, true);
-    ASSERT_TRUE(e.ok) << e.erro.toStdString();
-    EXPECT_TRUE(e.erro.isEmpty());
-    const Xp x(e.xml);
-    for (const auto &[caminho, valor] : c.esperado) EXPECT_EQ(x(caminho), valor) << caminho.toStdString();
-    if (c.valido) { EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString()) << e.xml.toStdString(); }
-    if (c.confere) c.confere(*n, e.xml);
-  }
-}
-
 // A full interstate sale: two items (a car with its vehicle group, an imported part with its
 // declaration), references, authorised readers, a carrier, instalments and print options.
 void Completa(TNotaFiscalEletronica &n) {
@@ -131,169 +108,249 @@ void Completa(TNotaFiscalEletronica &n) {
 }
 
 TEST(EscritorNFe310, DocumentoCompletoValidaNoEsquema) {
-  Executa310({
-      {"base", [](TNotaFiscalEletronica &) {},
-       {{"infNFe/@versao", "3.10"}, {"ide/indPag", "0"}, {"ide/mod", "55"}, {"ide/tpAmb", "1"},
-        {"ICMS40/CST", "40"}, {"PISNT/CST", "07"}, {"transp/modFrete", "9"}, {"cEAN", ""}, {"pag", "∅"},
-        {"infRespTec", "∅"}, {"infAdic", "∅"}},
-       true,
-       [](const TNotaFiscalEletronica &n, const QString &xml) {
-         EXPECT_FALSE(xml.contains(QStringLiteral("Signature")));  // written unsigned
-         // The key is built before cDV is written: both carry the same check digit.
-         const QString id = Xp(xml)("infNFe/@Id");
-         EXPECT_EQ(id.size(), 47);
-         EXPECT_EQ(id.right(1), Xp(xml)("ide/cDV"));
-         EXPECT_EQ(Xp(xml)("ide/cDV"), QString::number(n.Identificacao.cDV));
-       }},
-      {"completa", Completa,
-       {{"ide/idDest", "2"}, {"NFref/refNFe", "35250312345678000195550010000009991123456780"},
-        {"autXML/CPF", "12345678909"}, {"entrega/CNPJ", "98765432000198"}, {"entrega/xLgr", "Avenida Brasil"},
-        {"det[1]/prod/veicProd/tpOp", "1"}, {"det[1]/imposto/ICMS/ICMS00/modBC", "3"},
-        {"det[1]/imposto/IPI/cEnq", "999"}, {"det[1]/imposto/IPI/IPITrib/vIPI", "5.00"},
-        {"det[1]/imposto/PIS/PISAliq/pPIS", "1.65"}, {"det[1]/imposto/ICMSUFDest/vICMSUFDest", "6.00"},
-        {"det[1]/infAdProd", "Chassi e motor conferidos"}, {"det[2]/prod/DI/vAFRMM", "25.00"},
-        {"det[2]/prod/DI/tpIntermedio", "3"}, {"det[2]/prod/DI/CNPJ", "12345678000195"},
-        {"det[2]/prod/DI/UFTerceiro", "SP"}, {"det[2]/prod/xPed", "PED-77"},
-        {"det[2]/imposto/ICMS/ICMS10/modBCST", "4"}, {"det[2]/imposto/ICMS/ICMS10/pMVAST", "40.00"},
-        {"det[2]/imposto/COFINS/COFINSOutr/CST", "49"}, {"transp/modFrete", "1"},
-        {"transporta/xNome", "Transportes Rapidos e Cia"}, {"vol/qVol", "2"}, {"vol/pesoB", "1350.500"},
-        {"dup/nDup", "1001/1"}, {"dup/vDup", "112.00"}, {"fat", "∅"},
-        {"obsCont[@xCampo='OBSZYN']/xTexto", "PDESC=S"}, {"compra/xNEmp", "EMP-9"}, {"ICMSTot/vIPI", "5.00"}},
-       true,
-       [](const TNotaFiscalEletronica &, const QString &xml) {
-         const Xp x(xml);
-         EXPECT_EQ(x.Conta(QStringLiteral("dup")), 1);  // a title of value 0 is left out
-         EXPECT_EQ(x.Filhos(QStringLiteral("det[1]/imposto")),
-                   QStringList({"ICMS", "IPI", "PIS", "COFINS", "ICMSUFDest"}));
-         EXPECT_EQ(x.Filhos(QStringLiteral("det[2]/prod")).mid(13),
-                   QStringList({"vFrete", "indTot", "DI", "xPed", "nItemPed"}));
-       }},
-  });
+  Executa(
+      {
+          {"base",
+           [](TNotaFiscalEletronica &) {},
+           {{"infNFe/@versao", "3.10"},
+            {"ide/indPag", "0"},
+            {"ide/mod", "55"},
+            {"ide/tpAmb", "1"},
+            {"ICMS40/CST", "40"},
+            {"PISNT/CST", "07"},
+            {"transp/modFrete", "9"},
+            {"cEAN", ""},
+            {"pag", "∅"},
+            {"infRespTec", "∅"},
+            {"infAdic", "∅"}},
+           true,
+           nullptr,
+           [](const TNotaFiscalEletronica &n, const QString &xml) {
+             EXPECT_FALSE(xml.contains(QStringLiteral("Signature")));  // written unsigned
+             // The key is built before cDV is written: both carry the same check digit.
+             const QString id = Xp(xml)("infNFe/@Id");
+             EXPECT_EQ(id.size(), 47);
+             EXPECT_EQ(id.right(1), Xp(xml)("ide/cDV"));
+             EXPECT_EQ(Xp(xml)("ide/cDV"), QString::number(n.Identificacao.cDV));
+           }},
+          {"completa",
+           Completa,
+           {{"ide/idDest", "2"},
+            {"NFref/refNFe", "35250312345678000195550010000009991123456780"},
+            {"autXML/CPF", "12345678909"},
+            {"entrega/CNPJ", "98765432000198"},
+            {"entrega/xLgr", "Avenida Brasil"},
+            {"det[1]/prod/veicProd/tpOp", "1"},
+            {"det[1]/imposto/ICMS/ICMS00/modBC", "3"},
+            {"det[1]/imposto/IPI/cEnq", "999"},
+            {"det[1]/imposto/IPI/IPITrib/vIPI", "5.00"},
+            {"det[1]/imposto/PIS/PISAliq/pPIS", "1.65"},
+            {"det[1]/imposto/ICMSUFDest/vICMSUFDest", "6.00"},
+            {"det[1]/infAdProd", "Chassi e motor conferidos"},
+            {"det[2]/prod/DI/vAFRMM", "25.00"},
+            {"det[2]/prod/DI/tpIntermedio", "3"},
+            {"det[2]/prod/DI/CNPJ", "12345678000195"},
+            {"det[2]/prod/DI/UFTerceiro", "SP"},
+            {"det[2]/prod/xPed", "PED-77"},
+            {"det[2]/imposto/ICMS/ICMS10/modBCST", "4"},
+            {"det[2]/imposto/ICMS/ICMS10/pMVAST", "40.00"},
+            {"det[2]/imposto/COFINS/COFINSOutr/CST", "49"},
+            {"transp/modFrete", "1"},
+            {"transporta/xNome", "Transportes Rapidos e Cia"},
+            {"vol/qVol", "2"},
+            {"vol/pesoB", "1350.500"},
+            {"dup/nDup", "1001/1"},
+            {"dup/vDup", "112.00"},
+            {"fat", "∅"},
+            {"obsCont[@xCampo='OBSZYN']/xTexto", "PDESC=S"},
+            {"compra/xNEmp", "EMP-9"},
+            {"ICMSTot/vIPI", "5.00"}},
+           true,
+           nullptr,
+           [](const TNotaFiscalEletronica &, const QString &xml) {
+             const Xp x(xml);
+             EXPECT_EQ(x.Conta(QStringLiteral("dup")), 1);  // a title of value 0 is left out
+             EXPECT_EQ(x.Filhos(QStringLiteral("det[1]/imposto")),
+                       QStringList({"ICMS", "IPI", "PIS", "COFINS", "ICMSUFDest"}));
+             EXPECT_EQ(x.Filhos(QStringLiteral("det[2]/prod")).mid(13),
+                       QStringList({"vFrete", "indTot", "DI", "xPed", "nItemPed"}));
+           }},
+      },
+      true, Nota310, kEsquema);
 }
 
 TEST(EscritorNFe310, CabecalhoEPartes) {
-  Executa310({
-      {"modelo vazio vira 55 no modelo", [](auto &n) { n.Identificacao.modNF.clear(); },
-       {{"ide/mod", "55"}}, true,
-       [](const TNotaFiscalEletronica &n, const QString &) { EXPECT_EQ(n.Identificacao.modNF, "55"); }},
-      {"NFC-e",
-       [](auto &n) {
-         n.Identificacao.modNF = QStringLiteral("65");
-         n.Destinatario.enderDest.SetxLgr(QString());
-         n.Frete.SetxNome(QStringLiteral("Transportadora"));
-         n.Pag.front()->card.CNPJ = QStringLiteral("1222333000181");
-         n.Pag.front()->card.tBand = 2;
-         n.Pag.front()->card.cAut = QStringLiteral("AUT1");
-         Novo(n.Titulos).vDup = 100;
-       },
-       {{"ide/dhSaiEnt", "∅"}, {"ide/tpImp", "4"}, {"dest/indIEDest", "9"}, {"dest/IE", "∅"},
-        {"enderDest", "∅"}, {"transporta", "∅"}, {"transp/modFrete", "9"}, {"cobr", "∅"},
-        {"pag/tPag", "01"}, {"pag/vPag", "100.00"}, {"card/CNPJ", "01222333000181"}, {"card/tBand", "02"},
-        {"entrega", "∅"}, {"retirada", "∅"}},
-       false},
-      {"estrangeiro: idDest pelo CFOP do último item",
-       [](auto &n) {
-         n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
-         n.Destinatario.idEstrangeiro = QStringLiteral("AB12");
-         Item(n).CFOP = QStringLiteral("7101");
-         Item310(n).CFOP = QStringLiteral("5102");
-       },
-       {{"ide/idDest", "1"}, {"dest/idEstrangeiro", "0000000000000000AB12"}, {"dest/indIEDest", "9"},
-        {"dest/CNPJ", "∅"}},
-       false},
-      {"estrangeiro sem itens", [](auto &n) {
-         n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
-         n.Destinatario.idEstrangeiro = QStringLiteral("1234567890123456789012345");
-         n.Produtos.clear();
-       },
-       {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "12345678901234567890"}, {"det", "∅"}}, false},
-      {"contingência SVC-AN",
-       [](auto &n) { n.Identificacao.tpEmis = feSVCAN; },
-       {{"ide/tpEmis", "6"}, {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
-        {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
-      {"contingência offline da NFC-e", [](auto &n) { n.Identificacao.tpEmis = feContingenciaNFCE; },
-       {{"ide/tpEmis", "∅"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}, false,
-       [](const TNotaFiscalEletronica &, const QString &xml) {
-         EXPECT_EQ(Xp(xml).Filhos(QStringLiteral("ide")).mid(12, 2), QStringList({"tpImp", "cDV"}));
-       }},
-      {"homologação com CPF",
-       [](auto &n) {
-         n.Identificacao.tpAmb = taHomologacao;
-         n.Destinatario.TipoPessoa = tpPessoaFisica;
-         n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
-       },
-       {{"ide/tpAmb", "2"}, {"dest/CNPJ", "99999999000191"}, {"dest/CPF", "∅"},
-        {"dest/xNome", "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
-        {"dest/indIEDest", "9"}, {"dest/IE", "∅"}},
-       true, [](const TNotaFiscalEletronica &n, const QString &) { EXPECT_EQ(n.Destinatario.IE(), ""); }},
-      {"homologação com CNPJ mantém CNPJ e IE", [](auto &n) { n.Identificacao.tpAmb = taHomologacao; },
-       {{"dest/CNPJ", "98765432000198"}, {"dest/IE", "123456789012"}, {"dest/indIEDest", "1"}}},
-      {"produção com CPF", [](auto &n) {
-         n.Destinatario.TipoPessoa = tpPessoaFisica;
-         n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
-         n.Identificacao.indFinal = QStringLiteral("1");
-       },
-       {{"dest/CPF", "12345678909"}, {"dest/indIEDest", "9"}, {"dest/IE", "123456789012"}}, false},
-      {"IE isento", [](auto &n) { n.Destinatario.SetIE(QStringLiteral("ISENTO")); },
-       {{"dest/indIEDest", "2"}, {"dest/IE", "∅"}}},
-      {"retirada numa entrada presencial", [](auto &n) { n.Identificacao.tpNF = tnEntrada; },
-       {{"ide/tpNF", "0"}, {"retirada/CNPJ", "98765432000198"}, {"retirada/xLgr", "Avenida Brasil"},
-        {"retirada/UF", "SP"}, {"entrega", "∅"}}},
-      {"finalidade de crédito sem finNFe", [](auto &n) { n.Identificacao.finNFe = fnCredito; },
-       {{"ide/finNFe", "∅"}}, false},
-  });
+  Executa(
+      {
+          {"modelo vazio vira 55 no modelo",
+           [](auto &n) { n.Identificacao.modNF.clear(); },
+           {{"ide/mod", "55"}},
+           true,
+           [](const TNotaFiscalEletronica &n) { EXPECT_EQ(n.Identificacao.modNF, "55"); }},
+          {"NFC-e",
+           [](auto &n) {
+             n.Identificacao.modNF = QStringLiteral("65");
+             n.Destinatario.enderDest.SetxLgr(QString());
+             n.Frete.SetxNome(QStringLiteral("Transportadora"));
+             n.Pag.front()->card.CNPJ = QStringLiteral("1222333000181");
+             n.Pag.front()->card.tBand = 2;
+             n.Pag.front()->card.cAut = QStringLiteral("AUT1");
+             Novo(n.Titulos).vDup = 100;
+           },
+           {{"ide/dhSaiEnt", "∅"},
+            {"ide/tpImp", "4"},
+            {"dest/indIEDest", "9"},
+            {"dest/IE", "∅"},
+            {"enderDest", "∅"},
+            {"transporta", "∅"},
+            {"transp/modFrete", "9"},
+            {"cobr", "∅"},
+            {"pag/tPag", "01"},
+            {"pag/vPag", "100.00"},
+            {"card/CNPJ", "01222333000181"},
+            {"card/tBand", "02"},
+            {"entrega", "∅"},
+            {"retirada", "∅"}},
+           false},
+          {"estrangeiro: idDest pelo CFOP do último item",
+           [](auto &n) {
+             n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
+             n.Destinatario.idEstrangeiro = QStringLiteral("AB12");
+             Item(n).CFOP = QStringLiteral("7101");
+             Item310(n).CFOP = QStringLiteral("5102");
+           },
+           {{"ide/idDest", "1"},
+            {"dest/idEstrangeiro", "0000000000000000AB12"},
+            {"dest/indIEDest", "9"},
+            {"dest/CNPJ", "∅"}},
+           false},
+          {"estrangeiro sem itens",
+           [](auto &n) {
+             n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
+             n.Destinatario.idEstrangeiro = QStringLiteral("1234567890123456789012345");
+             n.Produtos.clear();
+           },
+           {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "12345678901234567890"}, {"det", "∅"}},
+           false},
+          {"contingência SVC-AN",
+           [](auto &n) { n.Identificacao.tpEmis = feSVCAN; },
+           {{"ide/tpEmis", "6"},
+            {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
+            {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
+          {"contingência offline da NFC-e",
+           [](auto &n) { n.Identificacao.tpEmis = feContingenciaNFCE; },
+           {{"ide/tpEmis", "∅"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}},
+           false,
+           nullptr,
+           [](const TNotaFiscalEletronica &, const QString &xml) {
+             EXPECT_EQ(Xp(xml).Filhos(QStringLiteral("ide")).mid(12, 2),
+                       QStringList({"tpImp", "cDV"}));
+           }},
+          {"homologação com CPF",
+           [](auto &n) {
+             n.Identificacao.tpAmb = taHomologacao;
+             n.Destinatario.TipoPessoa = tpPessoaFisica;
+             n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
+           },
+           {{"ide/tpAmb", "2"},
+            {"dest/CNPJ", "99999999000191"},
+            {"dest/CPF", "∅"},
+            {"dest/xNome", "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
+            {"dest/indIEDest", "9"},
+            {"dest/IE", "∅"}},
+           true,
+           [](const TNotaFiscalEletronica &n) { EXPECT_EQ(n.Destinatario.IE(), ""); }},
+          {"homologação com CNPJ mantém CNPJ e IE",
+           [](auto &n) { n.Identificacao.tpAmb = taHomologacao; },
+           {{"dest/CNPJ", "98765432000198"}, {"dest/IE", "123456789012"}, {"dest/indIEDest", "1"}}},
+          {"produção com CPF",
+           [](auto &n) {
+             n.Destinatario.TipoPessoa = tpPessoaFisica;
+             n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
+             n.Identificacao.indFinal = QStringLiteral("1");
+           },
+           {{"dest/CPF", "12345678909"}, {"dest/indIEDest", "9"}, {"dest/IE", "123456789012"}},
+           false},
+          {"IE isento",
+           [](auto &n) { n.Destinatario.SetIE(QStringLiteral("ISENTO")); },
+           {{"dest/indIEDest", "2"}, {"dest/IE", "∅"}}},
+          {"retirada numa entrada presencial",
+           [](auto &n) { n.Identificacao.tpNF = tnEntrada; },
+           {{"ide/tpNF", "0"},
+            {"retirada/CNPJ", "98765432000198"},
+            {"retirada/xLgr", "Avenida Brasil"},
+            {"retirada/UF", "SP"},
+            {"entrega", "∅"}}},
+          {"finalidade de crédito sem finNFe",
+           [](auto &n) { n.Identificacao.finNFe = fnCredito; },
+           {{"ide/finNFe", "∅"}},
+           false},
+      },
+      true, Nota310, kEsquema);
 }
 
 TEST(EscritorNFe310, Itens) {
-  Executa310({
-      {"números, códigos vazios e valores opcionais",
-       [](auto &n) {
-         TProduto &p = Item(n);
-         p.qCom = 2;
-         p.vUnCom = 1.5;
-         p.vProd = 1234.5;
-         p.vFrete = 0.004;
-         p.vDesc = -1;
-         p.SetxProd(QString());
-         p.SetinfAdProd(QStringLiteral("   "));
-         Item310(n);
-         Item310(n);
-       },
-       {{"det[3]/@nItem", "3"}, {"det[1]/prod/qCom", "2.0000"}, {"det[1]/prod/vUnCom", "1.5000000000"},
-        {"det[1]/prod/vProd", "1234.50"}, {"det[1]/prod/vFrete", "0.00"}, {"det[1]/prod/vDesc", "∅"},
-        {"det[1]/prod/xProd", ""}, {"det[1]/prod/cEANTrib", ""}, {"det[1]/infAdProd", "∅"}},
-       false},
-      {"DI sem UF e via não marítima",
-       [](auto &n) {
-         TProduto &p = Item(n);
-         p.DI.nDI = QStringLiteral("1");
-         p.DI.xLocDesemb = QStringLiteral("Santos");
-         TProduto &q = Item310(n);
-         q.DI = p.DI;
-         q.DI.UFDesemb = QStringLiteral("SP");
-         q.DI.tpViaTransp = QStringLiteral("4");
-         q.DI.vAFRMM = 9;
-       },
-       {{"det[1]/prod/DI", "∅"}, {"det[2]/prod/DI/tpViaTransp", "4"}, {"det[2]/prod/DI/vAFRMM", "∅"}},
-       false},
-      {"veículo e combustível",
-       [](auto &n) {
-         TProduto &p = Item(n);
-         Veiculo(p);
-         p.veicProd.tpOp = toOutros;
-         p.veicProd.anoMod = 2020;
-         p.veicProd.anoFab = 0;
-         p.cProdANP = QStringLiteral("210203001");
-         p.CFOP = QStringLiteral("5656");
-         n.Destinatario.enderDest.SetUF(QStringLiteral("RJ"));
-         Item310(n).cProdANP = QStringLiteral("210203001");
-         Item(n, 1).CFOP = QStringLiteral("6656");
-       },
-       {{"det[1]/prod/veicProd/tpOp", "0"}, {"det[1]/prod/veicProd/anoMod", "2020"},
-        {"det[1]/prod/veicProd/anoFab", "0000"}, {"det[1]/prod/comb/UFCons", "SP"},
-        {"det[2]/prod/comb/UFCons", "RJ"}},
-       false},
-  });
+  Executa(
+      {
+          {"números, códigos vazios e valores opcionais",
+           [](auto &n) {
+             TProduto &p = Item(n);
+             p.qCom = 2;
+             p.vUnCom = 1.5;
+             p.vProd = 1234.5;
+             p.vFrete = 0.004;
+             p.vDesc = -1;
+             p.SetxProd(QString());
+             p.SetinfAdProd(QStringLiteral("   "));
+             Item310(n);
+             Item310(n);
+           },
+           {{"det[3]/@nItem", "3"},
+            {"det[1]/prod/qCom", "2.0000"},
+            {"det[1]/prod/vUnCom", "1.5000000000"},
+            {"det[1]/prod/vProd", "1234.50"},
+            {"det[1]/prod/vFrete", "0.00"},
+            {"det[1]/prod/vDesc", "∅"},
+            {"det[1]/prod/xProd", ""},
+            {"det[1]/prod/cEANTrib", ""},
+            {"det[1]/infAdProd", "∅"}},
+           false},
+          {"DI sem UF e via não marítima",
+           [](auto &n) {
+             TProduto &p = Item(n);
+             p.DI.nDI = QStringLiteral("1");
+             p.DI.xLocDesemb = QStringLiteral("Santos");
+             TProduto &q = Item310(n);
+             q.DI = p.DI;
+             q.DI.UFDesemb = QStringLiteral("SP");
+             q.DI.tpViaTransp = QStringLiteral("4");
+             q.DI.vAFRMM = 9;
+           },
+           {{"det[1]/prod/DI", "∅"},
+            {"det[2]/prod/DI/tpViaTransp", "4"},
+            {"det[2]/prod/DI/vAFRMM", "∅"}},
+           false},
+          {"veículo e combustível",
+           [](auto &n) {
+             TProduto &p = Item(n);
+             Veiculo(p);
+             p.veicProd.tpOp = toOutros;
+             p.veicProd.anoMod = 2020;
+             p.veicProd.anoFab = 0;
+             p.cProdANP = QStringLiteral("210203001");
+             p.CFOP = QStringLiteral("5656");
+             n.Destinatario.enderDest.SetUF(QStringLiteral("RJ"));
+             Item310(n).cProdANP = QStringLiteral("210203001");
+             Item(n, 1).CFOP = QStringLiteral("6656");
+           },
+           {{"det[1]/prod/veicProd/tpOp", "0"},
+            {"det[1]/prod/veicProd/anoMod", "2020"},
+            {"det[1]/prod/veicProd/anoFab", "0000"},
+            {"det[1]/prod/comb/UFCons", "SP"},
+            {"det[2]/prod/comb/UFCons", "RJ"}},
+           false},
+      },
+      true, Nota310, kEsquema);
 }
 
 TEST(EscritorNFe310, ImpostosDoItem) {
@@ -304,168 +361,226 @@ TEST(EscritorNFe310, ImpostosDoItem) {
       if (f) f(Item(n).Imposto.ICMS);
     };
   };
-  Executa310({
-      {"CST 00 com zeros", icms("3", "00"),
-       {{"ICMS00/modBC", "0"}, {"ICMS00/vBC", "0.00"}, {"ICMS00/pICMS", "0.00"}, {"ICMS00/vICMS", "0.00"}}},
-      {"CST 41 com desoneração",
-       icms("3", "41", [](TIcms &c) {
-         c.motDesICMS = QStringLiteral("9");
-         c.vICMSDeson = 10;
-       }),
-       {{"ICMS40/vICMSDeson", "10.00"}, {"ICMS40/motDesICMS", "9"}}},
-      {"CST 41 sem valor desonerado", icms("3", "41", [](TIcms &c) { c.motDesICMS = QStringLiteral("9"); }),
-       {{"ICMS40/motDesICMS", "∅"}}},
-      {"CST 10 com base do valor da operação", icms("3", "10", [](TIcms &c) { c.modBCST = msValorOperacao; }),
-       {{"ICMS10/modBCST", "0"}, {"ICMS10/pMVAST", "∅"}}},
-      {"CST 30 com base do valor da operação", icms("3", "30", [](TIcms &c) { c.modBCST = msValorOperacao; }),
-       {{"ICMS30/modBCST", "∅"}}, false},
-      {"CST 30 com margem mínima removida", icms("3", "30", [](TIcms &c) { c.pMVAST = 0.001; }),
-       {{"ICMS30/pMVAST", "∅"}, {"ICMS30/modBCST", "0"}}},
-      {"CST 51 parcial", icms("3", "51", [](TIcms &c) { c.vBC = 50; }),
-       {{"ICMS51/vBC", "50.00"}, {"ICMS51/pRedBC", "∅"}, {"ICMS51/pICMS", "∅"}}},
-      {"CST 90", icms("3", "90", [](TIcms &c) { c.modBCST = msPauta; }),
-       {{"ICMS90/modBCST", "5"}, {"ICMS90/pRedBC", "∅"}}},
-      {"CST sem grupo", icms("3", "99"), {{"ICMS", "∅"}}, false},
-      {"CSOSN 103", icms("1", "103"), {{"ICMSSN102/CSOSN", "103"}}},
-      {"CSOSN 101 com alíquota do ICMS",
-       icms("1", "101", [](TIcms &c) {
-         c.pICMS = 1.25;
-         c.vICMS = 3.1;
-         c.pCredSN = 9;
-       }),
-       {{"ICMSSN101/pCredSN", "1.25"}, {"ICMSSN101/vCredICMSSN", "3.10"}}},
-      {"CSOSN 201 com código da base própria",
-       icms("1", "201", [](TIcms &c) {
-         c.modBC = miPauta;
-         c.modBCST = msMargemValorAgregado;
-       }),
-       {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pCredSN", "0.00"}}},
-      {"CSOSN 900 sem bases", icms("1", "900"),
-       {{"ICMSSN900/modBC", "∅"}, {"ICMSSN900/modBCST", "0"}, {"ICMSSN900/vBCST", "0.00"},
-        {"ICMSSN900/vCredICMSSN", "0.00"}}},
-      {"CSOSN 900 só com base própria",
-       icms("1", "900", [](TIcms &c) {
-         c.vBC = 100;
-         c.pICMS = 1;
-         c.vICMS = 1;
-       }),
-       {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/pCredSN", "∅"}}},
-      {"serviço com IPI",
-       [](auto &n) {
-         TISSQN &s = Item(n).Imposto.ISSQN;
-         s.cListServ = QStringLiteral("14.01");
-         s.cMunFG = 3550308;
-         s.vDeducao = 5;
-         n.Emitente.CRT = QStringLiteral("1");
-         Item(n).Imposto.IPI.SetCST(QStringLiteral("53"));
-         Item310(n).Imposto.ISSQN.vBC = 0.0005;
-         TISSQN &outro = Item310(n).Imposto.ISSQN;
-         outro.cListServ = QStringLiteral("14.01");
-         outro.indISS = 2;
-         outro.vBC = 10;
-         outro.vDeducao = 5;
-       },
-       {{"det[1]/imposto/ICMS", "∅"}, {"det[1]/imposto/ISSQN/vBC", "0.00"}, {"det[1]/imposto/ISSQN/cMunFG", "3550308"},
-        {"det[1]/imposto/ISSQN/vDeducao", "∅"}, {"det[1]/imposto/ISSQN/indISS", "3"},
-        {"det[1]/imposto/ISSQN/indIncentivo", "2"}, {"det[2]/imposto/ISSQN", "∅"}, {"det[2]/imposto/PIS/PISNT/CST", "07"},
-        {"det[3]/imposto/ISSQN/indISS", "2"}, {"det[3]/imposto/ISSQN/vDeducao", "5.00"},
-        {"det[3]/imposto/ISSQN/indIncentivo", "∅"}},
-       false,
-       [](const TNotaFiscalEletronica &, const QString &xml) {
-         EXPECT_EQ(Xp(xml).Filhos(QStringLiteral("det[1]/imposto")), QStringList({"IPI", "ISSQN", "PIS", "COFINS"}));
-       }},
-      {"IPI 99 e importação",
-       [](auto &n) {
-         Item(n).Imposto.IPI.SetCST(QStringLiteral("99"));
-         Item(n).Imposto.IPI.vIPI = 5;
-         TProduto &i = Item310(n);
-         i.CFOP = QStringLiteral("3102");
-         i.Imposto.IPI.SetCST(QStringLiteral("50"));
-         i.Imposto.IPI.vIPI = 5;
-         TProduto &j = Item310(n);
-         j.CFOP = QStringLiteral("3102");
-         n.TotalICMS.vIPI = 10;
-       },
-       {{"det[1]/imposto/IPI/IPITrib/vIPI", "0.00"}, {"det[2]/imposto/IPI/IPITrib/vIPI", "5.00"},
-        {"det[2]/imposto/II/vII", "0.00"}, {"det[3]/imposto/IPI/cEnq", "999"},
-        {"det[3]/imposto/IPI/IPITrib", "∅"}, {"det[3]/imposto/IPI/IPINT", "∅"}, {"det[3]/imposto/II/vIOF", "0.00"},
-        {"ICMSTot/vIPI", "0.00"}},
-       false},
-      {"PIS e COFINS",
-       [](auto &n) {
-         TImposto &t = Item(n).Imposto;
-         t.Pis.CST = QStringLiteral("03");
-         t.Cofins.CST = QStringLiteral("01");
-         t.PisST.vBC = 0.0009;
-         t.CofinsST.vCOFINS = 1;
-         Item310(n).Imposto.Pis.CST = QStringLiteral("  ");
-         Item(n, 1).Imposto.Cofins.CST = QStringLiteral("49");
-         Item(n, 1).Imposto.ICMSUFDest.vICMSUFDest = 10;
-       },
-       {{"det[1]/imposto/PIS/PISNT/CST", "04"}, {"det[1]/imposto/COFINS/COFINSAliq/vBC", "0.00"},
-        {"det[1]/imposto/PISST", "∅"}, {"det[1]/imposto/COFINSST/vCOFINS", "1.00"},
-        {"det[2]/imposto/PIS", "∅"}, {"det[2]/imposto/COFINS/COFINSOutr/CST", "49"},
-        {"det[2]/imposto/ICMSUFDest", "∅"}},
-       false},
-  });
+  Executa(
+      {
+          {"CST 00 com zeros",
+           icms("3", "00"),
+           {{"ICMS00/modBC", "0"},
+            {"ICMS00/vBC", "0.00"},
+            {"ICMS00/pICMS", "0.00"},
+            {"ICMS00/vICMS", "0.00"}}},
+          {"CST 41 com desoneração",
+           icms("3", "41",
+                [](TIcms &c) {
+                  c.motDesICMS = QStringLiteral("9");
+                  c.vICMSDeson = 10;
+                }),
+           {{"ICMS40/vICMSDeson", "10.00"}, {"ICMS40/motDesICMS", "9"}}},
+          {"CST 41 sem valor desonerado",
+           icms("3", "41", [](TIcms &c) { c.motDesICMS = QStringLiteral("9"); }),
+           {{"ICMS40/motDesICMS", "∅"}}},
+          {"CST 10 com base do valor da operação",
+           icms("3", "10", [](TIcms &c) { c.modBCST = msValorOperacao; }),
+           {{"ICMS10/modBCST", "0"}, {"ICMS10/pMVAST", "∅"}}},
+          {"CST 30 com base do valor da operação",
+           icms("3", "30", [](TIcms &c) { c.modBCST = msValorOperacao; }),
+           {{"ICMS30/modBCST", "∅"}},
+           false},
+          {"CST 30 com margem mínima removida",
+           icms("3", "30", [](TIcms &c) { c.pMVAST = 0.001; }),
+           {{"ICMS30/pMVAST", "∅"}, {"ICMS30/modBCST", "0"}}},
+          {"CST 51 parcial",
+           icms("3", "51", [](TIcms &c) { c.vBC = 50; }),
+           {{"ICMS51/vBC", "50.00"}, {"ICMS51/pRedBC", "∅"}, {"ICMS51/pICMS", "∅"}}},
+          {"CST 90",
+           icms("3", "90", [](TIcms &c) { c.modBCST = msPauta; }),
+           {{"ICMS90/modBCST", "5"}, {"ICMS90/pRedBC", "∅"}}},
+          {"CST sem grupo", icms("3", "99"), {{"ICMS", "∅"}}, false},
+          {"CSOSN 103", icms("1", "103"), {{"ICMSSN102/CSOSN", "103"}}},
+          {"CSOSN 101 com alíquota do ICMS",
+           icms("1", "101",
+                [](TIcms &c) {
+                  c.pICMS = 1.25;
+                  c.vICMS = 3.1;
+                  c.pCredSN = 9;
+                }),
+           {{"ICMSSN101/pCredSN", "1.25"}, {"ICMSSN101/vCredICMSSN", "3.10"}}},
+          {"CSOSN 201 com código da base própria",
+           icms("1", "201",
+                [](TIcms &c) {
+                  c.modBC = miPauta;
+                  c.modBCST = msMargemValorAgregado;
+                }),
+           {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pCredSN", "0.00"}}},
+          {"CSOSN 900 sem bases",
+           icms("1", "900"),
+           {{"ICMSSN900/modBC", "∅"},
+            {"ICMSSN900/modBCST", "0"},
+            {"ICMSSN900/vBCST", "0.00"},
+            {"ICMSSN900/vCredICMSSN", "0.00"}}},
+          {"CSOSN 900 só com base própria",
+           icms("1", "900",
+                [](TIcms &c) {
+                  c.vBC = 100;
+                  c.pICMS = 1;
+                  c.vICMS = 1;
+                }),
+           {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/pCredSN", "∅"}}},
+          {"serviço com IPI",
+           [](auto &n) {
+             TISSQN &s = Item(n).Imposto.ISSQN;
+             s.cListServ = QStringLiteral("14.01");
+             s.cMunFG = 3550308;
+             s.vDeducao = 5;
+             n.Emitente.CRT = QStringLiteral("1");
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("53"));
+             Item310(n).Imposto.ISSQN.vBC = 0.0005;
+             TISSQN &outro = Item310(n).Imposto.ISSQN;
+             outro.cListServ = QStringLiteral("14.01");
+             outro.indISS = 2;
+             outro.vBC = 10;
+             outro.vDeducao = 5;
+           },
+           {{"det[1]/imposto/ICMS", "∅"},
+            {"det[1]/imposto/ISSQN/vBC", "0.00"},
+            {"det[1]/imposto/ISSQN/cMunFG", "3550308"},
+            {"det[1]/imposto/ISSQN/vDeducao", "∅"},
+            {"det[1]/imposto/ISSQN/indISS", "3"},
+            {"det[1]/imposto/ISSQN/indIncentivo", "2"},
+            {"det[2]/imposto/ISSQN", "∅"},
+            {"det[2]/imposto/PIS/PISNT/CST", "07"},
+            {"det[3]/imposto/ISSQN/indISS", "2"},
+            {"det[3]/imposto/ISSQN/vDeducao", "5.00"},
+            {"det[3]/imposto/ISSQN/indIncentivo", "∅"}},
+           false,
+           nullptr,
+           [](const TNotaFiscalEletronica &, const QString &xml) {
+             EXPECT_EQ(Xp(xml).Filhos(QStringLiteral("det[1]/imposto")),
+                       QStringList({"IPI", "ISSQN", "PIS", "COFINS"}));
+           }},
+          {"IPI 99 e importação",
+           [](auto &n) {
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("99"));
+             Item(n).Imposto.IPI.vIPI = 5;
+             TProduto &i = Item310(n);
+             i.CFOP = QStringLiteral("3102");
+             i.Imposto.IPI.SetCST(QStringLiteral("50"));
+             i.Imposto.IPI.vIPI = 5;
+             TProduto &j = Item310(n);
+             j.CFOP = QStringLiteral("3102");
+             n.TotalICMS.vIPI = 10;
+           },
+           {{"det[1]/imposto/IPI/IPITrib/vIPI", "0.00"},
+            {"det[2]/imposto/IPI/IPITrib/vIPI", "5.00"},
+            {"det[2]/imposto/II/vII", "0.00"},
+            {"det[3]/imposto/IPI/cEnq", "999"},
+            {"det[3]/imposto/IPI/IPITrib", "∅"},
+            {"det[3]/imposto/IPI/IPINT", "∅"},
+            {"det[3]/imposto/II/vIOF", "0.00"},
+            {"ICMSTot/vIPI", "0.00"}},
+           false},
+          {"PIS e COFINS",
+           [](auto &n) {
+             TImposto &t = Item(n).Imposto;
+             t.Pis.CST = QStringLiteral("03");
+             t.Cofins.CST = QStringLiteral("01");
+             t.PisST.vBC = 0.0009;
+             t.CofinsST.vCOFINS = 1;
+             Item310(n).Imposto.Pis.CST = QStringLiteral("  ");
+             Item(n, 1).Imposto.Cofins.CST = QStringLiteral("49");
+             Item(n, 1).Imposto.ICMSUFDest.vICMSUFDest = 10;
+           },
+           {{"det[1]/imposto/PIS/PISNT/CST", "04"},
+            {"det[1]/imposto/COFINS/COFINSAliq/vBC", "0.00"},
+            {"det[1]/imposto/PISST", "∅"},
+            {"det[1]/imposto/COFINSST/vCOFINS", "1.00"},
+            {"det[2]/imposto/PIS", "∅"},
+            {"det[2]/imposto/COFINS/COFINSOutr/CST", "49"},
+            {"det[2]/imposto/ICMSUFDest", "∅"}},
+           false},
+      },
+      true, Nota310, kEsquema);
 }
 
 TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
-  Executa310({
-      {"totais com tolerância e retenções",
-       [](auto &n) {
-         n.TotalICMS.vICMSUFDest = 0.0005;
-         n.TotalICMS.vFCPUFDest = 0.002;
-         n.TotalISSQN.vISS = 3;
-         n.TotalRetencaoTributos.vIRRF = 1.5;
-       },
-       {{"ICMSTot/vICMSUFDest", "∅"}, {"ICMSTot/vFCPUFDest", "0.00"}, {"ISSQNtot", "∅"},
-        {"retTrib/vIRRF", "1.50"}, {"retTrib/vRetPIS", "∅"}, {"ICMSTot/vTotTrib", "∅"}}},
-      {"ISSQN com serviço", [](auto &n) {
-         n.TotalISSQN.vServ = 50;
-         n.TotalISSQN.vDeducao = 0.001;
-       },
-       {{"ISSQNtot/vServ", "50.00"}, {"ISSQNtot/dCompet", "2025-03-10"}, {"ISSQNtot/vDeducao", "∅"},
-        {"ISSQNtot/vBC", "∅"}}},
-      {"frete por conta de terceiros e transportador sem tipo",
-       [](auto &n) {
-         n.Frete.modFrete = pcTerceito;
-         n.Frete.TipoPessoa = tpOutros;
-         n.Frete.SetCNPFCPF(QStringLiteral("123"));
-         n.Frete.SetxMun(QStringLiteral("Campinas"));
-         n.Frete.vServ = 10;
-         n.Frete.cMunFG = 3509502;
-         n.Frete.CFOP = QStringLiteral("5353");
-       },
-       {{"transp/modFrete", "9"}, {"transporta/CNPJ", "∅"}, {"transporta/CPF", "∅"},
-        {"transporta/xMun", "Campinas"}, {"retTransp/cMunFG", "3509502"}, {"retTransp/pICMSRet", "0.00"}}},
-      {"opções de impressão, pagamento em observação e DPEC",
-       [](auto &n) {
-         for (const auto &[campo, texto] : {std::pair{"PDESC", "S"}, {"PAG", "A vista"}, {"VDESC", "N"}, {"PAG", "Cartao"}}) {
-           TObsCont &o = Novo(n.ObsCont);
-           o.xCampo = QString::fromLatin1(campo);
-           o.xTexto = QString::fromLatin1(texto);
-         }
-         n.RegDpec = QStringLiteral("REG-1");
-         n.Exporta.UFEmbarq = QStringLiteral("SP");
-       },
-       {{"obsCont[1]/@xCampo", "OBSZYN"}, {"obsCont[1]/xTexto", "PDESC=S;VDESC=N"},
-        {"obsCont[2]/@xCampo", "PAG1"}, {"obsCont[2]/xTexto", "PDESC=S;VDESC=NPAG=A vistaA vista"},
-        {"obsCont[3]/@xCampo", "PAG3"}, {"obsCont[3]/xTexto", "PDESC=S;VDESC=NPAG=A vistaPAG=CartaoCartao"},
-        {"obsCont[4]/@xCampo", "REGDPEC"}, {"exporta/UFSaidaPais", "SP"}},
-       false},
-      {"só um pagamento em observação",
-       [](auto &n) {
-         TObsCont &o = Novo(n.ObsCont);
-         o.xCampo = QStringLiteral("PAG");
-         o.xTexto = QStringLiteral("Boleto & cia");
-       },
-       {{"obsCont[1]/@xCampo", "OBSZYN"}, {"obsCont[1]/xTexto", ""}, {"obsCont[2]/@xCampo", "PAG0"},
-        {"obsCont[2]/xTexto", "PAG=Boleto e ciaBoleto e cia"}},
-       false},
-      {"exportação sem informações adicionais", [](auto &n) { n.Exporta.UFEmbarq = QStringLiteral("SP"); },
-       {{"exporta", "∅"}, {"infAdic", "∅"}}},
-  });
+  Executa(
+      {
+          {"totais com tolerância e retenções",
+           [](auto &n) {
+             n.TotalICMS.vICMSUFDest = 0.0005;
+             n.TotalICMS.vFCPUFDest = 0.002;
+             n.TotalISSQN.vISS = 3;
+             n.TotalRetencaoTributos.vIRRF = 1.5;
+           },
+           {{"ICMSTot/vICMSUFDest", "∅"},
+            {"ICMSTot/vFCPUFDest", "0.00"},
+            {"ISSQNtot", "∅"},
+            {"retTrib/vIRRF", "1.50"},
+            {"retTrib/vRetPIS", "∅"},
+            {"ICMSTot/vTotTrib", "∅"}}},
+          {"ISSQN com serviço",
+           [](auto &n) {
+             n.TotalISSQN.vServ = 50;
+             n.TotalISSQN.vDeducao = 0.001;
+           },
+           {{"ISSQNtot/vServ", "50.00"},
+            {"ISSQNtot/dCompet", "2025-03-10"},
+            {"ISSQNtot/vDeducao", "∅"},
+            {"ISSQNtot/vBC", "∅"}}},
+          {"frete por conta de terceiros e transportador sem tipo",
+           [](auto &n) {
+             n.Frete.modFrete = pcTerceito;
+             n.Frete.TipoPessoa = tpOutros;
+             n.Frete.SetCNPFCPF(QStringLiteral("123"));
+             n.Frete.SetxMun(QStringLiteral("Campinas"));
+             n.Frete.vServ = 10;
+             n.Frete.cMunFG = 3509502;
+             n.Frete.CFOP = QStringLiteral("5353");
+           },
+           {{"transp/modFrete", "9"},
+            {"transporta/CNPJ", "∅"},
+            {"transporta/CPF", "∅"},
+            {"transporta/xMun", "Campinas"},
+            {"retTransp/cMunFG", "3509502"},
+            {"retTransp/pICMSRet", "0.00"}}},
+          {"opções de impressão, pagamento em observação e DPEC",
+           [](auto &n) {
+             for (const auto &[campo, texto] : {std::pair{"PDESC", "S"},
+                                                {"PAG", "A vista"},
+                                                {"VDESC", "N"},
+                                                {"PAG", "Cartao"}}) {
+               TObsCont &o = Novo(n.ObsCont);
+               o.xCampo = QString::fromLatin1(campo);
+               o.xTexto = QString::fromLatin1(texto);
+             }
+             n.RegDpec = QStringLiteral("REG-1");
+             n.Exporta.UFEmbarq = QStringLiteral("SP");
+           },
+           {{"obsCont[1]/@xCampo", "OBSZYN"},
+            {"obsCont[1]/xTexto", "PDESC=S;VDESC=N"},
+            {"obsCont[2]/@xCampo", "PAG1"},
+            {"obsCont[2]/xTexto", "PDESC=S;VDESC=NPAG=A vistaA vista"},
+            {"obsCont[3]/@xCampo", "PAG3"},
+            {"obsCont[3]/xTexto", "PDESC=S;VDESC=NPAG=A vistaPAG=CartaoCartao"},
+            {"obsCont[4]/@xCampo", "REGDPEC"},
+            {"exporta/UFSaidaPais", "SP"}},
+           false},
+          {"só um pagamento em observação",
+           [](auto &n) {
+             TObsCont &o = Novo(n.ObsCont);
+             o.xCampo = QStringLiteral("PAG");
+             o.xTexto = QStringLiteral("Boleto & cia");
+           },
+           {{"obsCont[1]/@xCampo", "OBSZYN"},
+            {"obsCont[1]/xTexto", ""},
+            {"obsCont[2]/@xCampo", "PAG0"},
+            {"obsCont[2]/xTexto", "PAG=Boleto e ciaBoleto e cia"}},
+           false},
+          {"exportação sem informações adicionais",
+           [](auto &n) { n.Exporta.UFEmbarq = QStringLiteral("SP"); },
+           {{"exporta", "∅"}, {"infAdic", "∅"}}},
+      },
+      true, Nota310, kEsquema);
 }
 
 TEST(EscritorNFe310, FalhaDaBibliotecaDeixaTextoVazio) {
