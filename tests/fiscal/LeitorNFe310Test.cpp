@@ -482,3 +482,30 @@ TEST(LeitorNFe310, FalhasTerminamALeitura) {
     EXPECT_EQ(vazia.Identificacao.nNF, 0);
   }
 }
+
+TEST(LeitorNFe310, IdaEVoltaPeloEscritor) {
+  // What the 3.10 writer writes, this reader reads back as it was: the fixture read, written
+  // and read again gives the same model but for the protocol and the time zone (not in the
+  // NFe) and the retained ISS of an item (not written). In production, so that the recipient's
+  // name is not replaced by the homologation text.
+  TNotaFiscalEletronica lida;
+  ASSERT_EQ(Le(Fixture(), lida), QString());
+  lida.TimeZone = -3;
+  lida.Identificacao.tpAmb = taProducao;
+  uNFeSerializer::TNFeSerializer s;
+  s.Relogio = [] { return EncodeDateTime(2016, 3, 10, 11, 0, 0); };
+  QString xml, erro;
+  ASSERT_TRUE(s.NotaToXML(lida, xml, erro)) << erro.toStdString();
+  TNotaFiscalEletronica relida;
+  ASSERT_EQ(Le(xml, relida), QString());
+  ASSERT_EQ(relida.Produtos.size(), 2u);
+  relida.Protocolo = lida.Protocolo;
+  relida.TimeZone = lida.TimeZone;
+  relida.Produtos[1]->Imposto.ISSQN.vISSRet = lida.Produtos[1]->Imposto.ISSQN.vISSRet;
+  const QStringList a = despejo::DespejaNota(lida).split(u'\n');
+  const QStringList b = despejo::DespejaNota(relida).split(u'\n');
+  QStringList diferentes;
+  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+    if (a.value(i) != b.value(i)) diferentes << a.value(i) + QStringLiteral(" | ") + b.value(i);
+  EXPECT_TRUE(diferentes.isEmpty()) << diferentes.join(u'\n').toStdString();
+}
