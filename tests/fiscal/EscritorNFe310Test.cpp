@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
+#include "tests/fiscal/IdaEVolta.h"
 
 namespace {
 
@@ -592,6 +594,40 @@ TEST(EscritorNFe310, FalhaDaBibliotecaDeixaTextoVazio) {
   EXPECT_FALSE(s.NotaToXML(*n, xml, erro));
   EXPECT_EQ(xml, QString());
   EXPECT_EQ(erro, QStringLiteral("\n\rrelógio parado"));
+}
+
+// The reader's schema-valid vehicle sale read, written, signed and validated, read again: every
+// field both directions carry comes back, and writing what was read back gives the same text.
+TEST(EscritorNFe310, IdaEVoltaComOLeitor) {
+  const QString entrada =
+      despejo::LeFixture(QStringLiteral("fixtures/nfe310/venda-veiculo-proc.xml"));
+  const auto le = [](const QString &xml, TNotaFiscalEletronica &n) {
+    QString erro;
+    ASSERT_FALSE(TNFeSerializer().XMLToNota(xml, n, erro)) << erro.toStdString();
+    // What the reader leaves out and the writer needs, as the document has it: the zone of dhEmi,
+    // the buyer's kind and the maritime import's transport and its fee.
+    n.TimeZone = -3;
+    n.Identificacao.indFinal = QStringLiteral("0");
+    n.Identificacao.indPres = QStringLiteral("1");
+    for (auto &p : n.Produtos)
+      if (!p->DI.nDI.isEmpty()) {
+        p->DI.tpViaTransp = QStringLiteral("1");
+        p->DI.vAFRMM = 10;
+      }
+  };
+  TNotaFiscalEletronica lida, relida;
+  le(entrada, lida);
+  const Escrito e = Escreve(lida, true);
+  ASSERT_TRUE(e.ok) << e.erro.toStdString();
+  EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString());
+  le(e.xml, relida);
+  QStringList intencionais;
+  // The item's retained ISS has no element in this layout's writer.
+  const QStringList fora =
+      idaevolta::Diferencas(despejo::DespejaNota(lida), despejo::DespejaNota(relida), intencionais,
+                            {QStringLiteral("^Produtos\\[\\d+\\]\\.Imposto\\.ISSQN\\.vISSRet ")});
+  EXPECT_EQ(fora, QStringList()) << fora.join(u'\n').toStdString();
+  EXPECT_EQ(Escreve(relida, true).xml, e.xml);
 }
 
 }  // namespace
