@@ -8,6 +8,9 @@ Declaration lines ('#' at the start of a word begins a comment):
   unit NAME                  the C++ namespace of the layout
   namespace URI              the layout's namespace (roots are bound in it)
   list-items prefixed|bare   whether new list items take the parent's prefix
+  blank-writes skip|set      whether writing a value that is blank (empty once the characters
+                             up to the blank are cut off both ends) leaves the member untouched
+                             (skip) or is written as any other value (set, the default)
   alias KEY URI              a namespace a child can be marked with (ns:KEY)
   root ELEMENT TYPE GETTER [NEWER]   NEWER, when given, names a function making a new document
   type TYPE ELEMENT...       then one child per line, in interface order:
@@ -19,6 +22,8 @@ Declaration lines ('#' at the start of a word begins a comment):
     name items*[:TYPE]       the type is itself a list of these items (text without TYPE)
   any child may end in ns:KEY to live in that namespace instead of its parent's, and in
   as:NAME to be reached through the accessor NAME (an element named like a C++ keyword).
+  A text element or attribute may end in 'always' (before those marks) to be written even when
+  blank, whatever blank-writes says.
 All behaviour is in fiscal/binding/XmlNode.h; every accessor emitted is one call into it.
 """
 import os
@@ -30,7 +35,7 @@ RESERVED = {
     'IsNull', 'Element', 'OwnerDocument', 'NodeName', 'LocalName', 'Prefix', 'NamespaceURI',
     'Text', 'SetText', 'XML', 'ChildNode', 'AttributeText', 'Count', 'NodeAt', 'Clear',
     'Delete', 'Remove', 'Add', 'Insert', 'Items', 'Child', 'ChildText', 'SetChildText',
-    'Attribute', 'SetAttribute', 'ChildAs', 'Checked', 'TextOf', 'SetTextOf', 'ItemAt',
+    'Attribute', 'SetAttribute', 'SetChildTextUnlessBlank', 'SetAttributeUnlessBlank', 'IsBlank', 'ChildAs', 'Checked', 'TextOf', 'SetTextOf', 'ItemAt',
     'NewItem', 'IsItem',
 }
 # C++20's keywords and alternative tokens (an element may well be named like a Python keyword:
@@ -53,7 +58,7 @@ class Fail(Exception):
 
 
 def parse(path):
-    layout = {'unit': None, 'ns': '', 'prefixed': True, 'alias': {}, 'roots': [], 'types': []}
+    layout = {'unit': None, 'ns': '', 'prefixed': True, 'skip_blank': False, 'alias': {}, 'roots': [], 'types': []}
     current = None
     with open(path, encoding='utf-8') as f:
         for number, raw in enumerate(f, 1):
@@ -71,6 +76,8 @@ def parse(path):
                     layout['ns'] = words[1]
                 elif head == 'list-items' and len(words) == 2 and words[1] in ('prefixed', 'bare'):
                     layout['prefixed'] = words[1] == 'prefixed'
+                elif head == 'blank-writes' and len(words) == 2 and words[1] in ('skip', 'set'):
+                    layout['skip_blank'] = words[1] == 'skip'
                 elif head == 'alias' and len(words) == 3:
                     layout['alias'][words[1]] = words[2]
                 elif head == 'root' and len(words) in (4, 5):
@@ -102,8 +109,11 @@ def child(words, layout, where):
         if key not in layout['alias']:
             raise Fail(f'{where}: unknown namespace alias {key}')
         ns = layout['alias'][key]
+    always = len(words) > 1 and words[-1] == 'always'
+    if always:
+        words.pop()
     name, marks = words[0], words[1:]
-    c = dict(name=name, ns=ns, type='', list='', where=where)
+    c = dict(name=name, ns=ns, type='', list='', where=where, always=always)
     if name.startswith('@'):
         c.update(kind='@', name=name[1:])
     elif not marks:
@@ -121,6 +131,8 @@ def child(words, layout, where):
         c.update(kind='I', type=marks[0][7:])
     else:
         raise Fail(f'{where}: unknown child: {" ".join(words)}')
+    if always and c['kind'] not in 't@':
+        raise Fail(f'{where}: only a text element or an attribute is written always')
     c['acc'] = accessor or c['name']
     if not IDENT.match(c['acc']):
         raise Fail(f'{where}: {c["acc"]} is no C++ name')
@@ -261,10 +273,12 @@ def emit(layout, types, lists, stem, include):
                 c.append('}')
         for ch in t['children']:
             n, a = ch['name'], ch['acc']
-            if ch['kind'] == 't':
-                c.append(f'void {T}::Set{a}(const QString &value) const {{ SetChildText("{n}", value); }}')
-            elif ch['kind'] == '@':
-                c.append(f'void {T}::Set{a}(const QString &value) const {{ SetAttribute("{n}", value); }}')
+            if ch['kind'] not in 't@':
+                continue
+            call = 'SetChildText' if ch['kind'] == 't' else 'SetAttribute'
+            if layout['skip_blank'] and not ch['always']:
+                call += 'UnlessBlank'
+            c.append(f'void {T}::Set{a}(const QString &value) const {{ {call}("{n}", value); }}')
         c.append('')
     for r in layout['roots']:
         c.append(f'{r["type"]} {r["get"]}(const fiscal::xml::DocumentPtr &doc) {{')

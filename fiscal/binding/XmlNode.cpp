@@ -212,6 +212,23 @@ void Node::SetAttribute(const char *name, const QString &value) const {
     xmlSetProp(el_, BAD_CAST name, BAD_CAST utf8.constData());
 }
 
+bool Node::IsBlank(const QString &value) {
+  for (QChar c : value)
+    if (c.unicode() > 32)
+      return false;
+  return true;
+}
+
+void Node::SetChildTextUnlessBlank(const char *name, const QString &value) const {
+  if (!IsBlank(value))
+    SetChildText(name, value);
+}
+
+void Node::SetAttributeUnlessBlank(const char *name, const QString &value) const {
+  if (!IsBlank(value))
+    SetAttribute(name, value);
+}
+
 QString Node::AttributeText(const QString &name) const {
   return Attribute(name.toUtf8().constData());
 }

@@ -48,6 +48,12 @@ class Node {
   // Attributes are looked up in any namespace; a missing one is created with "".
   QString Attribute(const char *name) const;
   void SetAttribute(const char *name, const QString &value) const;
+  // The writes of a layout that leaves a member alone when given a blank value (nothing at
+  // all, or only characters up to the blank): no element or attribute is created and a present
+  // one keeps its value. Any other value is written as given, blanks included.
+  static bool IsBlank(const QString &value);
+  void SetChildTextUnlessBlank(const char *name, const QString &value) const;
+  void SetAttributeUnlessBlank(const char *name, const QString &value) const;
   template <class T>
   T ChildAs(const char *name, const char *ns = nullptr) const {
     return T(doc_, Child(name, ns));
