@@ -88,16 +88,9 @@ bool TNFeSerializer::NotaToXML(TNotaFiscalEletronica &Nota, QString &Xml, QStrin
     case tv310:
       ok = NotaToXMLV310();
       break;
-    case tv200: {
-      const TLayoutRegistrado *layout = Layout(Nota.Versao);
-      if (layout && layout->Grava) {
-        ok = layout->Grava(Nota, FXML, FErroXML) && FErroXML.isEmpty();
-      } else {
-        FXML.clear();
-        FErroXML = NaoDisponivel(Nota.Versao);
-      }
+    case tv200:
+      ok = NotaToXMLV200();
       break;
-    }
     case tv110:
     case tv300:
       // No writer: a stale text from an earlier run would pass for this document's.

@@ -49,6 +49,18 @@ QString CorrigeTexto(QString texto, const QString &tpEmis, const QString &dhCont
   return texto;
 }
 
+QString CodigoFrete(TModalidadeFrete Modalidade) {
+  switch (Modalidade) {
+    case pcEmitente: return QStringLiteral("0");
+    case pcDestinatario: return QStringLiteral("1");
+    case pcTerceito: return QStringLiteral("2");
+    case pcProprioRemetente: return QStringLiteral("3");
+    case pcProprioDestinataio: return QStringLiteral("4");
+    case pcSemFrete: return QStringLiteral("9");
+  }
+  return QStringLiteral("9");
+}
+
 namespace {
 
 // Issuers under this CNPJ root are the system's own test companies: their documents always go to
@@ -61,18 +73,6 @@ const QString kCNPJHomologacao = QStringLiteral("99999999000191");
 QString CNPJ14(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 14, true, u'0'); }
 
 QString CodigoFinalidade(TFinalidade Fin) { return Int(static_cast<int>(Fin) + 1); }
-
-QString CodigoFrete(TModalidadeFrete Modalidade) {
-  switch (Modalidade) {
-    case pcEmitente: return QStringLiteral("0");
-    case pcDestinatario: return QStringLiteral("1");
-    case pcTerceito: return QStringLiteral("2");
-    case pcProprioRemetente: return QStringLiteral("3");
-    case pcProprioDestinataio: return QStringLiteral("4");
-    case pcSemFrete: return QStringLiteral("9");
-  }
-  return QStringLiteral("9");
-}
 
 }  // namespace
 

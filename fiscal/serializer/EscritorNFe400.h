@@ -27,6 +27,8 @@ inline bool NaoZero(double Valor) { return std::fabs(Valor) > 0.001; }
 inline bool Positivo(double Valor) { return Valor > 0.001; }
 // ...those of the item taxes from a thousandth on (0.001 is not zero).
 inline bool Difere(double Valor) { return std::fabs(static_cast<long double>(Valor)) >= 0.001L; }
+// modFrete of every freight mode.
+QString CodigoFrete(TModalidadeFrete Modalidade);
 inline bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == u"59"; }
 
 // The contingency justification that ide/xJust carries.

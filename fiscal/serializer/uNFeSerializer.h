@@ -73,6 +73,8 @@ class TNFeSerializer {
   bool NotaToXMLV400();
   // The layout 3.10 writer: FNota into FXML (the NFe element, unsigned), the same way.
   bool NotaToXMLV310();
+  // The layout 2.00 writer, likewise; FNota's modNF becomes "55".
+  bool NotaToXMLV200();
   // The taxable unit of an export item: the table's unit for NCM when CFOP is an export CFOP.
   QString UnidadeExportacao(const QString &CFOP, const QString &NCM, const QString &Default) const;
 

@@ -590,8 +590,7 @@ TEST(EscritorNFe400, LayoutsSemEscritor) {
     TVersao versao;
     QString erro;
   } casos[] = {{tv110, QStringLiteral("Layout 1.10 não suportado para gravação.")},
-               {tv300, QStringLiteral("Layout 3.00 não suportado para gravação.")},
-               {tv200, QStringLiteral("Layout 2.00 não disponível nesta instalação.")}};
+               {tv300, QStringLiteral("Layout 3.00 não suportado para gravação.")}};
   for (const auto &c : casos) {
     n->Versao = c.versao;
     QString texto = QStringLiteral("velho");
@@ -599,16 +598,6 @@ TEST(EscritorNFe400, LayoutsSemEscritor) {
     EXPECT_EQ(texto, QString());  // never the text of an earlier run
     EXPECT_EQ(erro, c.erro);
   }
-  // A registered layout is the one that writes.
-  TNFeSerializer::RegistraLayout(tv200, {nullptr, [](TNotaFiscalEletronica &, QString &x, QString &) {
-                                           x = QStringLiteral("<NFe versao=\"2.00\"/>");
-                                           return true;
-                                         }});
-  n->Versao = tv200;
-  EXPECT_TRUE(s.NotaToXML(*n, xml, erro));
-  EXPECT_EQ(xml, QStringLiteral("<NFe versao=\"2.00\"/>"));
-  EXPECT_EQ(erro, QString());
-  TNFeSerializer::RegistraLayout(tv200, {});
 }
 
 namespace {

@@ -1,0 +1,680 @@
+// The layout 2.00 writer of TNFeSerializer: one NFe element of layout 2.00 from the invoice model.
+//
+// The 2.00 binding leaves out every element given a blank value, so a step simply sets what the
+// model holds and an empty source gives no element; where the layout wants an element present
+// but empty the step writes "-" and the text replacements at the end empty it. Elements stand in
+// the order they are first set, so every group is written in the order of the published schema.
+#include <cmath>
+
+#include "common/zynutils/TextoXML.h"
+#include "common/zynutils/Textos.h"
+#include "fiscal/binding/nfe200/nfe200.h"
+#include "fiscal/serializer/EscritorNFe400.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace uNFeSerializer {
+namespace escritor200 {
+
+using namespace procNFe_v200;
+using namespace uNotaFiscalEletronicaObj;
+using escritor400::CodigoFrete;
+using escritor400::CorrigeTexto;
+using escritor400::Data;
+using escritor400::Endereco;
+using escritor400::kJustificativaContingencia;
+using escritor400::Int;
+using escritor400::NaoZero;
+using escritor400::Num;
+using escritor400::TTX;
+using escritor400::V2;
+using escritor400::V4;
+
+namespace {
+
+const QString kNomeHomologacao =
+    QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+const QString kCNPJHomologacao = QStringLiteral("99999999000191");
+// PIS and COFINS situations written as the "other operations" group.
+const QString kOutrasSituacoes =
+    QStringLiteral("49,50,51,52,53,54,55,56,60,61,62,63,64,65,66,67,70,71,72,73,74,75,98,99");
+
+inline QString V5(double Valor) { return Num("0.00000", Valor); }
+// The contingency time carries no offset in this layout.
+QString DataHora(TDateTime Valor) {
+  return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), Valor, FormatoXML());
+}
+inline bool Branco(const QString &Texto) { return Texto.trimmed().isEmpty(); }
+inline bool Um(const QString &Valor, std::initializer_list<QStringView> Codigos) {
+  for (QStringView c : Codigos)
+    if (Valor == c) return true;
+  return false;
+}
+
+QString CodigoModBC(TModDetBaseCalculoICMS Mod) { return Int(static_cast<int>(Mod)); }
+// msValorOperacao has no code: nothing is written for it.
+QString CodigoModBCST(TModDetBaseCalculoICMSST Mod) {
+  return Mod == msValorOperacao ? QString() : Int(static_cast<int>(Mod));
+}
+// PIS and COFINS share their rules: the group getters make their element only when called, and
+// Preenche fills a group with its code and three values.
+template <class Aliq, class NT, class Outr, class Setter>
+void PisCofins(const QString &CST, double vBC, double Aliquota, double Valor, const Aliq &aliq,
+               const NT &nt, const Outr &outr, Setter Preenche) {
+  if (Branco(CST)) return;
+  const bool tributado = CST == u"01" || CST == u"02";
+  if (tributado && vBC > 0) {
+    Preenche(aliq(), CST, vBC, Aliquota, Valor);
+  } else if (Um(CST, {u"04", u"05", u"06", u"07", u"08", u"09"})) {
+    nt().SetCST(CST);
+  } else if (kOutrasSituacoes.contains(CST)) {
+    Preenche(outr(), CST, vBC, Aliquota, Valor);
+  } else if (tributado) {
+    Preenche(aliq(), CST, vBC, Aliquota, Valor);
+  } else {
+    nt().SetCST(QStringLiteral("04"));
+  }
+}
+
+class Escritor {
+ public:
+  Escritor(TNotaFiscalEletronica &Nota, QString &ErroXML, std::function<TDateTime()> Relogio)
+      : n(Nota), erro(ErroXML), relogio(std::move(Relogio)) {}
+
+  QString Executa();
+
+ private:
+  void GeraIde();
+  void GeraNFref(const IXMLIde &ide);
+  void GeraEmitente();
+  void GeraDestinatario();
+  void GeraItens();
+  void GeraProduto(const IXMLProd &prod, const TProduto &p);
+  void GeraICMS(const IXMLImposto &imp, const TProduto &p);
+  void GeraICMSSimples(const IXMLImposto &imp, const TIcms &i);
+  void GeraICMSNormal(const IXMLImposto &imp, const TIcms &i);
+  void GeraIPI(const IXMLImposto &imp, const TProduto &p);
+  void GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p);
+  void GeraTotais();
+  void GeraTransp();
+  void GeraCobranca();
+  void GeraInfAdic();
+  bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }
+  QString UFDest() const { return n.Destinatario.enderDest.UF(); }
+
+  TNotaFiscalEletronica &n;
+  QString &erro;
+  std::function<TDateTime()> relogio;
+  IXMLTNfeProc proc;
+  IXMLInfNFe inf;
+  QString dhCont;  // the contingency time the text replacements put in
+};
+
+QString Escritor::Executa() {
+  proc = NewnfeProc();
+  proc.Setversao(QStringLiteral("2.00"));
+  n.Identificacao.modNF = QStringLiteral("55");  // the only model of this layout
+  inf = proc.NFe().infNFe();
+  inf.Setversao(QStringLiteral("2.00"));
+  inf.SetId(QStringLiteral("NFe") + n.ChaveDeAcesso());
+
+  GeraIde();
+  GeraEmitente();
+  GeraDestinatario();
+  GeraItens();
+  GeraTotais();
+  GeraTransp();
+  GeraCobranca();
+  GeraInfAdic();
+
+  // Read back only when written: reading an absent tpEmis would add one.
+  const QString tpEmis = n.Identificacao.tpEmis == feContingenciaNFCE ? QString() : inf.ide().tpEmis();
+  return CorrigeTexto(proc.NFe().XML(), tpEmis, dhCont);
+}
+
+void Escritor::GeraIde() {
+  const TIde &d = n.Identificacao;
+  IXMLIde ide = inf.ide();
+  ide.SetcUF(Num("00", d.cUF));
+  ide.SetcNF(Num("00000000", d.cNF));
+  ide.SetnatOp(d.natOp());
+  ide.SetindPag(Int(static_cast<int>(d.indPag)));
+  ide.Setmod(d.modNF);
+  ide.Setserie(Num("0", d.serie));
+  ide.SetnNF(Num("0", d.nNF));
+  ide.SetdEmi(Data(d.dhEmi));
+  if (d.dhSaiEnt != 0) ide.SetdSaiEnt(Data(d.dhSaiEnt));
+  ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
+  ide.SetcMunFG(Num("0", d.cMunFG));
+  if (!d.NFref.empty()) GeraNFref(ide);
+  ide.SettpImp(QStringLiteral("1"));
+  // The code is taken from the model, not read back: reading an absent tpEmis would add one.
+  if (d.tpEmis != feContingenciaNFCE) ide.SettpEmis(CodigoEmissao(d.tpEmis));
+  ide.SetcDV(Int(d.cDV));
+  ide.SettpAmb(Homologacao() ? QStringLiteral("2") : QStringLiteral("1"));
+  if (d.finNFe == fnNormal || d.finNFe == fnComplementar || d.finNFe == fnAjuste)
+    ide.SetfinNFe(Int(static_cast<int>(d.finNFe) + 1));
+  ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));
+  ide.SetverProc(d.verProc);
+
+  // Contingency: the model's own data for the forms that carry it, then the fixed reason for
+  // those that need one; the time of that reason goes in with the text replacements.
+  if (d.tpEmis == feContingenciaOFF || d.tpEmis == feContingenciaSCAN || d.tpEmis == feDPEC) {
+    if (d.dhCont != 0) ide.SetdhCont(DataHora(d.dhCont));
+    if (!d.xJust().isEmpty()) ide.SetxJust(d.xJust());
+  }
+  if ((d.tpEmis == feContingenciaOFF || d.tpEmis == feDPEC || d.tpEmis == feSVCAN ||
+       d.tpEmis == feSVCRS) &&
+      Branco(ide.xJust())) {
+    dhCont = DataHora(relogio ? relogio() : runtime::Now());
+    ide.SetxJust(kJustificativaContingencia);
+  }
+}
+
+void Escritor::GeraNFref(const IXMLIde &ide) {
+  for (const auto &r : n.Identificacao.NFref) {
+    IXMLNFref ref = ide.NFref().Add();
+    ref.SetrefNFe(r->refNFe);
+    if (r->RefNF.cUF != 0) {
+      IXMLRefNF nf = ref.refNF();
+      nf.SetcUF(Int(r->RefNF.cUF));
+      nf.SetAAMM(r->RefNF.AAMM);
+      nf.SetCNPJ(r->RefNF.CNPJ);
+      nf.Setmod(r->RefNF.modelo);
+      nf.Setserie(Int(r->RefNF.serie));
+      nf.SetnNF(Int(r->RefNF.nNF));
+    }
+    if (r->RefNFP.cUF != 0) {
+      IXMLRefNFP p = ref.refNFP();
+      p.SetcUF(Int(r->RefNFP.cUF));
+      p.SetAAMM(r->RefNFP.AAMM);
+      if (r->RefNFP.CNPJCPF.size() < 12)
+        p.SetCPF(r->RefNFP.CNPJCPF);
+      else
+        p.SetCNPJ(r->RefNFP.CNPJCPF);
+      p.SetIE(r->RefNFP.IE);
+      p.Setmod(r->RefNFP.modelo);
+      p.Setserie(Int(r->RefNFP.serie));
+      p.SetnNF(Int(r->RefNFP.nNF));
+    }
+    if (!r->RefECF.modelo.isEmpty()) {
+      IXMLRefECF ecf = ref.refECF();
+      ecf.Setmod(r->RefECF.modelo);
+      ecf.SetnECF(r->RefECF.nECF);
+      ecf.SetnCOO(r->RefECF.nCOO);
+    }
+  }
+}
+
+void Escritor::GeraEmitente() {
+  const TEmitente &e = n.Emitente;
+  IXMLEmit emit = inf.emit();
+  emit.SetCNPJ(e.CNPJ());
+  emit.SetxNome(TTX(e.xNome()));
+  emit.SetxFant(TTX(e.xFant()));
+  Endereco(emit.enderEmit(), e.enderEmit);
+  emit.SetIE(e.IE);
+  emit.SetIEST(e.IEST);
+  emit.SetIM(e.IM);
+  emit.SetCNAE(e.CNAE);
+  emit.SetCRT(e.CRT);
+}
+
+void Escritor::GeraDestinatario() {
+  const TDestinatario &d = n.Destinatario;
+  const bool ex = UFDest() == u"EX";
+  IXMLDest dest = inf.dest();
+  // "-" stands for an element present but empty (emptied by the text replacements).
+  if (!Homologacao()) {
+    if (ex)
+      dest.SetCNPJ(QStringLiteral("-"));
+    else if (d.CNPJCPF().size() <= 11)
+      dest.SetCPF(d.CNPJCPF());
+    else
+      dest.SetCNPJ(d.CNPJCPF());
+  } else {
+    dest.SetCNPJ(!ex && d.CNPJCPF().size() > 11 ? kCNPJHomologacao : QStringLiteral("-"));
+  }
+  dest.SetxNome(Homologacao() ? kNomeHomologacao : d.xNome());
+  Endereco(dest.enderDest(), d.enderDest);
+  const QString ie = ZynUtils::RetiraPontuacao(d.IE());
+  dest.SetIE(Homologacao() || ie.isEmpty() ? QStringLiteral("-") : ie);
+  dest.SetISUF(d.ISUF);
+}
+
+// ---- items
+
+void Escritor::GeraItens() {
+  for (size_t i = 0; i < n.Produtos.size(); ++i) {
+    const TProduto &p = *n.Produtos[i];
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(Int(static_cast<int>(i) + 1));
+    GeraProduto(det.prod(), p);
+
+    IXMLImposto imp = det.imposto();
+    GeraICMS(imp, p);
+    GeraIPI(imp, p);
+    const TII &ii = p.Imposto.II;
+    if (ii.vII != 0 || p.CFOP.startsWith(u'3')) {
+      IXMLII g = imp.II();
+      g.SetvBC(V2(ii.vBC));
+      g.SetvDespAdu(V2(ii.vDespAdu));
+      g.SetvII(V2(ii.vII));
+      g.SetvIOF(V2(ii.vIOF));
+    }
+    GeraPISCOFINS(imp, p);
+    // A service's second pass: the situation follows the tax amount.
+    const TISSQN &s = p.Imposto.ISSQN;
+    if (NaoZero(s.vBC) || NaoZero(s.vISSQN)) {
+      IXMLISSQN iss = imp.ISSQN();
+      iss.SetvBC(V2(s.vBC));
+      iss.SetvAliq(V2(s.vAliq));
+      iss.SetvISSQN(V2(s.vISSQN));
+      iss.SetcMunFG(Num("0000000", s.cMunFG));
+      iss.SetcListServ(s.cListServ);
+      iss.SetcSitTrib(s.vISSQN != 0 ? QStringLiteral("N") : QStringLiteral("I"));
+    }
+    if (!Branco(p.infAdProd())) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(".,%")));
+  }
+}
+
+void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
+  prod.SetcProd(p.cProd());
+  prod.SetcEAN(p.cEAN.isEmpty() ? QStringLiteral("-") : p.cEAN);
+  prod.SetxProd(p.xProd());
+  prod.SetNCM(p.NCM());
+  prod.SetEXTIPI(p.EXTIPI);
+  prod.SetCFOP(p.CFOP);
+  prod.SetuCom(p.uCom);
+  prod.SetqCom(V4(p.qCom));
+  prod.SetvUnCom(V5(p.vUnCom));
+  prod.SetvProd(V2(p.vProd));
+  prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
+  prod.SetuTrib(p.uTrib);
+  prod.SetqTrib(V4(p.qTrib));
+  prod.SetvUnTrib(V5(p.vUnTrib));
+  if (p.vFrete > 0) prod.SetvFrete(V2(p.vFrete));
+  if (p.vSeg > 0) prod.SetvSeg(V2(p.vSeg));
+  if (p.vDesc > 0) prod.SetvDesc(V2(p.vDesc));
+  if (p.vOutro > 0) prod.SetvOutro(V2(p.vOutro));
+  prod.SetindTot(Int(p.indTot));
+
+  const TDI &di = p.DI;
+  if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
+    IXMLDI g = prod.DI().Add();
+    g.SetnDI(di.nDI);
+    g.SetdDI(Data(di.dDI));
+    g.SetxLocDesemb(TTX(di.xLocDesemb));
+    g.SetUFDesemb(di.UFDesemb);
+    g.SetdDesemb(Data(di.dDesemb));
+    g.SetcExportador(di.cExportador);
+    IXMLAdi adi = g.adi().Add();
+    adi.SetnAdicao(Int(di.nAdicao));
+    adi.SetnSeqAdic(Int(di.nSeqAdic));
+    adi.SetcFabricante(di.cFabricante);
+    if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
+  }
+  prod.SetnFCI(p.nFCI);
+  prod.SetxPed(p.xPed());
+  prod.SetnItemPed(p.nItemPed);
+
+  const TVeiculos &v = p.veicProd;
+  if (!v.chassi.isEmpty()) {
+    escritor400::Veiculo(prod.veicProd(), v);
+  }
+  if (!p.cProdANP.isEmpty()) {
+    IXMLComb comb = prod.comb();
+    comb.SetcProdANP(p.cProdANP);
+    comb.SetUFCons(UFDest());
+  }
+}
+
+void Escritor::GeraICMS(const IXMLImposto &imp, const TProduto &p) {
+  const TISSQN &s = p.Imposto.ISSQN;
+  if (NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty()) {
+    IXMLISSQN iss = imp.ISSQN();
+    iss.SetvBC(V2(s.vBC));
+    iss.SetvAliq(V2(s.vAliq));
+    iss.SetvISSQN(V2(s.vISSQN));
+    iss.SetcMunFG(Num("0000000", s.cMunFG));
+    iss.SetcListServ(s.cListServ);
+    iss.SetcSitTrib(s.cSitTrib);
+  } else if (n.Emitente.CRT != u"3") {
+    GeraICMSSimples(imp, p.Imposto.ICMS);
+  } else {
+    GeraICMSNormal(imp, p.Imposto.ICMS);
+  }
+}
+
+// ICMS is fetched only for a code of the table: an unknown code writes no ICMS element at all.
+void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
+  const QString &c = i.CST();
+  const auto st = [&i](const auto &g, const QString &modBCST) {
+    g.SetmodBCST(modBCST);
+    g.SetvBCST(V2(i.vBCST));
+    g.SetpICMSST(V2(i.pICMSST));
+    g.SetvICMSST(V2(i.vICMSST));
+  };
+  if (c == u"101") {
+    IXMLICMSSN101 g = imp.ICMS().ICMSSN101();
+    g.Setorig(i.orig);
+    g.SetCSOSN(c);
+    g.SetpCredSN(V2(i.pICMS));
+    g.SetvCredICMSSN(V2(i.vICMS));
+  } else if (Um(c, {u"102", u"103", u"300", u"400"})) {
+    IXMLICMSSN102 g = imp.ICMS().ICMSSN102();
+    g.Setorig(i.orig);
+    g.SetCSOSN(c);
+  } else if (c == u"201") {
+    IXMLICMSSN201 g = imp.ICMS().ICMSSN201();
+    g.Setorig(i.orig);
+    g.SetCSOSN(c);
+    st(g, CodigoModBC(i.modBC));
+    g.SetpCredSN(QStringLiteral("0.00"));
+    g.SetvCredICMSSN(QStringLiteral("0.00"));
+  } else if (c == u"202") {
+    IXMLICMSSN202 g = imp.ICMS().ICMSSN202();
+    g.Setorig(i.orig);
+    g.SetCSOSN(c);
+    st(g, CodigoModBC(i.modBC));
+  } else if (c == u"500") {
+    IXMLICMSSN500 g = imp.ICMS().ICMSSN500();
+    g.Setorig(i.orig);
+    g.SetCSOSN(c);
+    g.SetvBCSTRet(V2(i.vBCSTRet));
+    g.SetvICMSSTRet(V2(i.vICMSSTRet));
+  } else if (c == u"900") {
+    IXMLICMSSN900 g = imp.ICMS().ICMSSN900();
+    g.Setorig(i.orig);
+    g.SetCSOSN(c);
+    if (i.vBC > 0) {
+      g.SetmodBC(CodigoModBC(i.modBC));
+      g.SetvBC(V2(i.vBC));
+      if (i.pICMS > 0) g.SetpICMS(V2(i.pICMS));
+      if (i.vICMS > 0) g.SetvICMS(V2(i.vICMS));
+    }
+    if (i.vBC <= 0 || i.vBCST > 0) {
+      st(g, CodigoModBCST(i.modBCST));
+      g.SetpCredSN(QStringLiteral("0.00"));
+      g.SetvCredICMSSN(QStringLiteral("0.00"));
+    }
+  }
+}
+
+void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
+  const QString &c = i.CST();
+  const auto inicio = [&i, &c](const auto &g) {
+    g.Setorig(i.orig);
+    g.SetCST(c);
+  };
+  const auto proprio = [&i](const auto &g) {
+    g.SetmodBC(CodigoModBC(i.modBC));
+    g.SetvBC(V2(i.vBC));
+    g.SetpICMS(V2(i.pICMS));
+    g.SetvICMS(V2(i.vICMS));
+  };
+  // modBCST (placed by the caller) then the margin, the reduction and the amounts.
+  const auto st = [&i](const auto &g) {
+    if (i.pMVAST > 0) g.SetpMVAST(V2(i.pMVAST));
+    if (i.pRedBCST > 0) g.SetpRedBCST(V2(i.pRedBCST));
+    g.SetvBCST(V2(i.vBCST));
+    g.SetpICMSST(V2(i.pICMSST));
+    g.SetvICMSST(V2(i.vICMSST));
+  };
+  const QString modBCST = CodigoModBCST(i.modBCST);
+  if (c == u"00") {
+    IXMLICMS00 g = imp.ICMS().ICMS00();
+    inicio(g);
+    proprio(g);
+  } else if (c == u"10") {
+    IXMLICMS10 g = imp.ICMS().ICMS10();
+    inicio(g);
+    proprio(g);
+    g.SetmodBCST(QStringLiteral("0"));  // stays for msValorOperacao, which has no code
+    g.SetmodBCST(modBCST);
+    st(g);
+  } else if (c == u"20") {
+    IXMLICMS20 g = imp.ICMS().ICMS20();
+    inicio(g);
+    g.SetmodBC(CodigoModBC(i.modBC));
+    g.SetpRedBC(V2(i.pRedBC));
+    g.SetvBC(V2(i.vBC));
+    g.SetpICMS(V2(i.pICMS));
+    g.SetvICMS(V2(i.vICMS));
+  } else if (c == u"30") {
+    IXMLICMS30 g = imp.ICMS().ICMS30();
+    inicio(g);
+    g.SetmodBCST(modBCST);
+    st(g);
+  } else if (Um(c, {u"40", u"41", u"50"})) {
+    IXMLICMS40 g = imp.ICMS().ICMS40();
+    inicio(g);
+    if (!i.motDesICMS.isEmpty() && i.vICMSDeson > 0) {
+      g.SetvICMS(V2(i.vICMSDeson));
+      g.SetmotDesICMS(i.motDesICMS);
+    }
+  } else if (c == u"51") {
+    IXMLICMS51 g = imp.ICMS().ICMS51();
+    inicio(g);
+    g.SetmodBC(CodigoModBC(i.modBC));
+    if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
+    if (i.vBC > 0) g.SetvBC(V2(i.vBC));
+    if (i.pICMS > 0) g.SetpICMS(V2(i.pICMS));
+    if (i.vICMS > 0) g.SetvICMS(V2(i.vICMS));
+  } else if (c == u"60") {
+    IXMLICMS60 g = imp.ICMS().ICMS60();
+    inicio(g);
+    g.SetvBCSTRet(V2(i.vBCSTRet));
+    g.SetvICMSSTRet(V2(i.vICMSSTRet));
+  } else if (c == u"70") {
+    IXMLICMS70 g = imp.ICMS().ICMS70();
+    inicio(g);
+    g.SetmodBC(CodigoModBC(i.modBC));
+    g.SetpRedBC(V2(i.pRedBC));
+    g.SetvBC(V2(i.vBC));
+    g.SetpICMS(V2(i.pICMS));
+    g.SetvICMS(V2(i.vICMS));
+    g.SetmodBCST(modBCST);
+    st(g);
+  } else if (c == u"90") {
+    IXMLICMS90 g = imp.ICMS().ICMS90();
+    inicio(g);
+    g.SetmodBC(CodigoModBC(i.modBC));
+    g.SetvBC(V2(i.vBC));
+    if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
+    g.SetpICMS(V2(i.pICMS));
+    g.SetvICMS(V2(i.vICMS));
+    g.SetmodBCST(modBCST);
+    st(g);
+  }
+}
+
+void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
+  const TIPI &i = p.Imposto.IPI;
+  const QString &c = i.CST();
+  const bool nt = Um(c, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55"});
+  if (!((!Branco(c) && i.vIPI != 0) || p.CFOP.startsWith(u'3') || nt || c == u"50")) return;
+  IXMLIPI ipi = imp.IPI();
+  ipi.SetclEnq(i.clEnq);
+  ipi.SetCNPJProd(i.CNPJProd);
+  ipi.SetcSelo(i.cSelo);
+  if (i.qSelo > 0) ipi.SetqSelo(Num("0", i.qSelo));
+  ipi.SetcEnq(i.cEnq.isEmpty() ? QStringLiteral("999") : i.cEnq);
+  if (Um(c, {u"00", u"49", u"50", u"99"})) {
+    IXMLIPITrib t = ipi.IPITrib();
+    t.SetCST(c);
+    t.SetvBC(V2(i.vBC));
+    t.SetpIPI(V2(i.pIPI));
+    t.SetvIPI(c == u"99" ? QStringLiteral("0.00") : V2(i.vIPI));
+  } else if (nt) {
+    ipi.IPINT().SetCST(c);
+  }
+}
+
+void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
+  const TPIS &pis = p.Imposto.Pis;
+  const auto pisGrupo = [](const auto &g, const QString &CST, double vBC, double aliq, double valor) {
+    g.SetCST(CST);
+    g.SetvBC(V2(vBC));
+    g.SetpPIS(V2(aliq));
+    g.SetvPIS(V2(valor));
+  };
+  PisCofins(pis.CST, pis.vBC, pis.pPIS, pis.vPIS, [&] { return imp.PIS().PISAliq(); },
+            [&] { return imp.PIS().PISNT(); }, [&] { return imp.PIS().PISOutr(); }, pisGrupo);
+  const TPISST &pisst = p.Imposto.PisST;
+  if (NaoZero(pisst.vBC) || NaoZero(pisst.pPIS) || NaoZero(pisst.vPIS)) {
+    IXMLPISST g = imp.PISST();
+    g.SetvBC(V2(pisst.vBC));
+    g.SetpPIS(V2(pisst.pPIS));
+    g.SetvPIS(V2(pisst.vPIS));
+  }
+
+  const TCOFINS &cof = p.Imposto.Cofins;
+  const auto cofinsGrupo = [](const auto &g, const QString &CST, double vBC, double aliq, double valor) {
+    g.SetCST(CST);
+    g.SetvBC(V2(vBC));
+    g.SetpCOFINS(V2(aliq));
+    g.SetvCOFINS(V2(valor));
+  };
+  PisCofins(cof.CST, cof.vBC, cof.pCOFINS, cof.vCOFINS, [&] { return imp.COFINS().COFINSAliq(); },
+            [&] { return imp.COFINS().COFINSNT(); }, [&] { return imp.COFINS().COFINSOutr(); },
+            cofinsGrupo);
+  const TCOFINSST &cofst = p.Imposto.CofinsST;
+  if (NaoZero(cofst.vBC) || NaoZero(cofst.pCOFINS) || NaoZero(cofst.vCOFINS)) {
+    IXMLCOFINSST g = imp.COFINSST();
+    g.SetvBC(V2(cofst.vBC));
+    g.SetpCOFINS(V2(cofst.pCOFINS));
+    g.SetvCOFINS(V2(cofst.vCOFINS));
+  }
+}
+
+// ---- closing groups
+
+void Escritor::GeraTotais() {
+  const TTotalICMS &t = n.TotalICMS;
+  IXMLICMSTot tot = inf.total().ICMSTot();
+  tot.SetvBC(V2(t.vBC));
+  tot.SetvICMS(V2(t.vICMS));
+  tot.SetvBCST(V2(t.vBCST));
+  tot.SetvST(V2(t.vST));
+  tot.SetvProd(V2(t.vProd));
+  tot.SetvFrete(V2(t.vFrete));
+  tot.SetvSeg(V2(t.vSeg));
+  tot.SetvDesc(V2(t.vDesc));
+  tot.SetvII(V2(t.vII));
+  bool cst99 = false;
+  for (const auto &p : n.Produtos) cst99 = cst99 || p->Imposto.IPI.CST() == u"99";
+  tot.SetvIPI(cst99 ? QStringLiteral("0.00") : V2(t.vIPI));
+  tot.SetvPIS(V2(t.vPIS));
+  tot.SetvCOFINS(V2(t.vCOFINS));
+  tot.SetvOutro(V2(t.vOutro));
+  tot.SetvNF(V2(t.vNF));
+
+  const TTotalISSQN &s = n.TotalISSQN;
+  if (NaoZero(s.vServ)) {
+    IXMLISSQNtot iss = inf.total().ISSQNtot();
+    iss.SetvServ(V2(s.vServ));
+    if (NaoZero(s.vBC)) iss.SetvBC(V2(s.vBC));
+    if (NaoZero(s.vISS)) iss.SetvISS(V2(s.vISS));
+    if (NaoZero(s.vPIS)) iss.SetvPIS(V2(s.vPIS));
+    if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
+  }
+
+  escritor400::RetencoesTributos([this] { return inf.total().retTrib(); }, n.TotalRetencaoTributos);
+}
+
+void Escritor::GeraTransp() {
+  const TFrete &f = n.Frete;
+  IXMLTransp transp = inf.transp();
+  transp.SetmodFrete(CodigoFrete(f.modFrete));
+  if (f.modFrete == pcSemFrete) return;
+  if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
+      !f.UF.isEmpty() || !f.IE().isEmpty()) {
+    IXMLTransporta t = transp.transporta();
+    if (f.TipoPessoa == tpPessoaJuridica)
+      t.SetCNPJ(f.CNPFCPF());
+    else if (f.TipoPessoa == tpPessoaFisica)
+      t.SetCPF(f.CNPFCPF());
+    t.SetxNome(TTX(f.xNome()));
+    // IE is written whatever its text in this layout: an empty carrier IE is left out here.
+    if (!f.IE().isEmpty()) t.SetIE(f.IE());
+    t.SetxEnder(TTX(f.xEnder()));
+    t.SetxMun(TTX(f.xMun()));
+    t.SetUF(f.UF);
+  }
+  if (!Branco(f.placa)) {
+    IXMLTVeiculo v = transp.veicTransp();
+    v.Setplaca(f.placa);
+    v.SetUF(f.UFPlaca);
+    v.SetRNTC(f.RNTC);
+  }
+  if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
+      f.pesoB > 0) {
+    IXMLVol vol = transp.vol().Add();
+    if (f.qVol > 0) vol.SetqVol(Num("##############0", f.qVol));
+    vol.Setesp(TTX(f.esp));
+    vol.Setmarca(TTX(f.marca));
+    vol.SetnVol(f.nVol);
+    if (f.pesoL > 0) vol.SetpesoL(Num("0.000", f.pesoL));
+    if (f.pesoB > 0) vol.SetpesoB(Num("0.000", f.pesoB));
+  }
+}
+
+void Escritor::GeraCobranca() {
+  for (const auto &t : n.Titulos) {
+    if (t->vDup == 0) continue;
+    IXMLDup dup = inf.cobr().dup().Add();
+    dup.SetnDup(t->nDup);
+    dup.SetdVenc(Data(t->dVenc));
+    dup.SetvDup(V2(t->vDup));
+  }
+}
+
+void Escritor::GeraInfAdic() {
+  try {
+    if (n.infAdFisco().isEmpty() && n.infCpl().isEmpty() && n.ObsCont.empty()) return;
+    IXMLInfAdic adic = inf.infAdic();
+    adic.SetinfAdFisco(TTX(n.infAdFisco()));
+    adic.SetinfCpl(TTX(n.infCpl()));
+    // 2.00 has room for one obsCont: every entry, payments included, goes into the options.
+    if (!n.ObsCont.empty()) {
+      QString opcoes;
+      for (const auto &o : n.ObsCont) opcoes += o->xCampo + u'=' + TTX(o->xTexto) + u';';
+      opcoes.chop(1);
+      IXMLObsCont obs = adic.obsCont();
+      obs.SetxCampo(QStringLiteral("OBSZYN"));
+      obs.SetxTexto(opcoes);
+    }
+    if (!n.RegDpec.isEmpty()) {
+      IXMLObsFisco obs = adic.obsFisco();
+      obs.SetxCampo(QStringLiteral("REGDPEC"));
+      obs.SetxTexto(n.RegDpec);
+    }
+    if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
+      IXMLExporta exp = inf.exporta();
+      exp.SetUFEmbarq(n.Exporta.UFEmbarq);
+      exp.SetxLocEmbarq(n.Exporta.xLocEmbarq);
+    }
+  } catch (const runtime::Exception &e) {
+    erro += QStringLiteral("\n\r") + e.Message();
+  }
+}
+
+}  // namespace
+
+}  // namespace escritor200
+
+bool TNFeSerializer::NotaToXMLV200() {
+  FXML.clear();
+  try {
+    escritor200::Escritor escritor(*FNota, FErroXML, Relogio);
+    FXML = escritor.Executa();
+  } catch (const runtime::Exception &e) {
+    FErroXML += QStringLiteral("\n\r") + e.Message();
+    FXML.clear();
+  }
+  return FErroXML.isEmpty();
+}
+
+}  // namespace uNFeSerializer

@@ -1,0 +1,442 @@
+// The layout 2.00 writer: the NFe element of the base invoice written as 2.00, its header,
+// parties, closing groups and items, checked against the layout's own rules (there is no 2.00
+// schema to validate against), and read back through the 2.00 binding.
+#include <gtest/gtest.h>
+
+#include "fiscal/binding/nfe200/nfe200.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/EscritaNFe400.h"
+
+using namespace escrita400;
+using runtime::EncodeDate;
+using runtime::EncodeDateTime;
+
+namespace {
+
+std::unique_ptr<TNotaFiscalEletronica> Nota200() {
+  auto n = NotaBase();
+  n->Versao = tv200;
+  return n;
+}
+
+struct Caso200 {
+  const char *nome;
+  std::function<void(TNotaFiscalEletronica &)> ajusta;
+  std::vector<std::pair<QString, QString>> esperado;  // path, text ("∅": absent)
+  std::function<void(const Xp &)> confere = nullptr;
+};
+
+void Executa200(const std::vector<Caso200> &casos) {
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto n = Nota200();
+    c.ajusta(*n);
+    const Escrito e = Escreve(*n);
+    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    const Xp x(e.xml);
+    for (const auto &[caminho, valor] : c.esperado)
+      EXPECT_EQ(x(caminho), valor) << caminho.toStdString() << "\n" << e.xml.toStdString();
+    if (c.confere) c.confere(x);
+  }
+}
+
+const QString kJust = QStringLiteral("Contingencia em funcao de problemas tecnico de internet");
+
+}  // namespace
+
+TEST(EscritorNFe200, DocumentoEOrdemDosGrupos) {
+  auto n = Nota200();
+  n->Identificacao.modNF = QStringLiteral("65");
+  const Escrito e = Escreve(*n);
+  ASSERT_TRUE(e.ok) << e.erro.toStdString();
+  EXPECT_TRUE(e.xml.startsWith(QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                                              "<infNFe versao=\"2.00\" Id=\"NFe")))
+      << e.xml.left(120).toStdString();
+  EXPECT_EQ(n->Identificacao.modNF, QStringLiteral("55"));
+  const Xp x(e.xml);
+  EXPECT_EQ(x.Filhos("infNFe"), QStringList({"ide", "emit", "dest", "det", "total", "transp"}));
+  EXPECT_EQ(x.Filhos("ide"),
+            QStringList({"cUF", "cNF", "natOp", "indPag", "mod", "serie", "nNF", "dEmi", "dSaiEnt",
+                         "tpNF", "cMunFG", "tpImp", "tpEmis", "cDV", "tpAmb", "finNFe", "procEmi",
+                         "verProc"}));
+  EXPECT_EQ(x("ide/mod"), "55");
+  EXPECT_EQ(x("ide/dEmi"), "2025-03-10");
+  EXPECT_EQ(x("ide/dSaiEnt"), "2025-03-10");
+  EXPECT_EQ(x("ide/tpImp"), "1");
+  EXPECT_EQ(x("infNFe/@Id"), "NFe" + n->ChaveDeAcesso());
+  EXPECT_EQ(x("ide/cDV"), n->ChaveDeAcesso().right(1));
+  EXPECT_EQ(x.Filhos("emit"), QStringList({"CNPJ", "xNome", "xFant", "enderEmit", "IE", "CRT"}));
+  EXPECT_EQ(x.Filhos("dest"), QStringList({"CNPJ", "xNome", "enderDest", "IE"}));
+  EXPECT_EQ(x("dest/IE"), "123456789012");
+  EXPECT_EQ(x.Filhos("transp"), QStringList({"modFrete"}));
+  EXPECT_EQ(x.Filhos("ICMSTot"),
+            QStringList({"vBC", "vICMS", "vBCST", "vST", "vProd", "vFrete", "vSeg", "vDesc", "vII",
+                         "vIPI", "vPIS", "vCOFINS", "vOutro", "vNF"}));
+
+  // What was written reads back through the 2.00 binding.
+  auto lido = procNFe_v200::GetNFe(fiscal::xml::LoadXMLText(e.xml));
+  EXPECT_EQ(lido.infNFe().det()[0].prod().cProd(), "PECA-1");
+  EXPECT_EQ(lido.infNFe().ide().verProc(), "Qelvadi 1.0");
+}
+
+TEST(EscritorNFe200, IdentificacaoEContingencia) {
+  const QString agora = QStringLiteral("2025-03-10T09:30:00");
+  const TDateTime dhCont = EncodeDateTime(2025, 3, 9, 8, 15, 0, 0);
+  Executa200({
+      {"contingência com os dados do modelo",
+       [&](auto &n) {
+         n.Identificacao.tpEmis = feContingenciaOFF;
+         n.Identificacao.dhCont = dhCont;
+         n.Identificacao.SetxJust(QStringLiteral("Sem internet desde cedo"));
+       },
+       {{"ide/tpEmis", "2"}, {"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", "Sem internet desde cedo"}}},
+      {"contingência sem dados: a justificativa fixa e a hora do relógio",
+       [](auto &n) { n.Identificacao.tpEmis = feContingenciaOFF; },
+       {{"ide/dhCont", agora}, {"ide/xJust", kJust}},
+       [](const Xp &x) { EXPECT_EQ(x.Filhos("ide").mid(17), QStringList({"verProc", "dhCont", "xJust"})); }},
+      {"SVC-AN: sempre a justificativa fixa",
+       [&](auto &n) {
+         n.Identificacao.tpEmis = feSVCAN;
+         n.Identificacao.dhCont = dhCont;
+         n.Identificacao.SetxJust(QStringLiteral("Outra"));
+       },
+       {{"ide/tpEmis", "6"}, {"ide/dhCont", agora}, {"ide/xJust", kJust}}},
+      {"SCAN sem dados: nada", [](auto &n) { n.Identificacao.tpEmis = feContingenciaSCAN; },
+       {{"ide/tpEmis", "3"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}},
+      {"NFC-e: sem tpEmis", [](auto &n) { n.Identificacao.tpEmis = feContingenciaNFCE; },
+       {{"ide/tpEmis", "∅"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}},
+      {"devolução: sem finNFe", [](auto &n) { n.Identificacao.finNFe = fnDevolucaoRetorno; },
+       {{"ide/finNFe", "∅"}, {"ide/tpAmb", "1"}}},
+      {"ajuste a prazo, sem saída",
+       [](auto &n) {
+         n.Identificacao.finNFe = fnAjuste;
+         n.Identificacao.indPag = fpAPrazo;
+         n.Identificacao.dhSaiEnt = 0;
+       },
+       {{"ide/finNFe", "3"}, {"ide/indPag", "1"}, {"ide/dSaiEnt", "∅"}}},
+      {"referências antes de tpImp; as vazias ficam de fora",
+       [](auto &n) {
+         TNFref &a = Novo(n.Identificacao.NFref);
+         a.refNFe = QStringLiteral("35250312345678000195550010000009991123456789");
+         TNFref &b = Novo(n.Identificacao.NFref);
+         b.RefNFP.cUF = 35;
+         b.RefNFP.AAMM = QStringLiteral("2502");
+         b.RefNFP.CNPJCPF = QStringLiteral("12345678909");
+         b.RefNFP.modelo = QStringLiteral("04");
+       },
+       {{"ide/NFref[1]/refNFe", "35250312345678000195550010000009991123456789"},
+        {"ide/NFref[2]/refNFe", "∅"},
+        {"ide/NFref[2]/refNFP/CPF", "12345678909"},
+        {"ide/NFref[2]/refNFP/IE", "∅"}},
+       [](const Xp &x) {
+         const QStringList ide = x.Filhos("ide");
+         EXPECT_EQ(ide.mid(10, 4), QStringList({"cMunFG", "NFref", "NFref", "tpImp"}));
+       }},
+  });
+}
+
+TEST(EscritorNFe200, Partes) {
+  Executa200({
+      {"homologação, destinatário com CNPJ",
+       [](auto &n) { n.Identificacao.tpAmb = taHomologacao; },
+       {{"dest/CNPJ", "99999999000191"},
+        {"dest/xNome", "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
+        {"dest/IE", ""},
+        {"ide/tpAmb", "2"}}},
+      {"homologação, destinatário com CPF",
+       [](auto &n) {
+         n.Identificacao.tpAmb = taHomologacao;
+         n.Destinatario.TipoPessoa = tpPessoaFisica;
+         n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
+       },
+       {{"dest/CNPJ", ""}, {"dest/CPF", "∅"}, {"dest/IE", ""}}},
+      {"produção, CPF", [](auto &n) {
+         n.Destinatario.TipoPessoa = tpPessoaFisica;
+         n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
+         n.Destinatario.SetIE(QString());
+       },
+       {{"dest/CPF", "12345678909"}, {"dest/CNPJ", "∅"}, {"dest/IE", ""}}},
+      {"estrangeiro em produção",
+       [](auto &n) {
+         n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
+         n.Destinatario.idEstrangeiro = QStringLiteral("AB12");
+       },
+       {{"dest/CNPJ", ""}, {"dest/idEstrangeiro", "∅"}, {"dest/enderDest/UF", "EX"}}},
+      {"isento; sem fantasia, complemento nem telefone",
+       [](auto &n) {
+         n.Destinatario.SetIE(QStringLiteral("ISENTO"));
+         n.Emitente.SetxFant(QString());
+         n.Emitente.enderEmit.SetxCpl(QString());
+         n.Destinatario.enderDest.fone.clear();
+         n.Destinatario.ISUF = QStringLiteral("123456789");
+       },
+       {{"dest/IE", "ISENTO"},
+        {"dest/ISUF", "123456789"},
+        {"emit/xFant", "∅"},
+        {"emit/enderEmit/xCpl", "∅"},
+        {"dest/enderDest/fone", "∅"}}},
+  });
+}
+
+TEST(EscritorNFe200, FechamentoTransporteCobrancaEInformacoes) {
+  const auto transportador = [](TNotaFiscalEletronica &n) {
+    n.Frete.SetCNPFCPF(QStringLiteral("11222333000181"));
+    n.Frete.SetxNome(QStringLiteral("Transportes Rapidos"));
+    n.Frete.placa = QStringLiteral("ABC1234");
+    n.Frete.UFPlaca = QStringLiteral("SP");
+    n.Frete.qVol = 2;
+    n.Frete.pesoB = 10.5;
+  };
+  Executa200({
+      {"sem frete: só a modalidade",
+       [&](auto &n) {
+         transportador(n);
+         n.Frete.modFrete = pcSemFrete;
+       },
+       {{"transp/modFrete", "9"}, {"transp/transporta", "∅"}, {"transp/veicTransp", "∅"}, {"transp/vol", "∅"}}},
+      {"por terceiros: transportador, veículo e volume",
+       [&](auto &n) {
+         transportador(n);
+         n.Frete.modFrete = pcTerceito;
+       },
+       {{"transp/modFrete", "2"},
+        {"transporta/CNPJ", "11222333000181"},
+        {"transporta/IE", "∅"},
+        {"veicTransp/placa", "ABC1234"},
+        {"veicTransp/RNTC", "∅"},
+        {"vol/qVol", "2"},
+        {"vol/pesoB", "10.500"},
+        {"transp/retTransp", "∅"}}},
+      {"totais: IPI de CST 99, ISSQN e retenções",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));
+         n.TotalICMS.vIPI = 12.34;
+         n.TotalISSQN.vServ = 50;
+         n.TotalISSQN.vISS = 2.5;
+         n.TotalRetencaoTributos.vIRRF = 0.0005;
+         n.TotalRetencaoTributos.vRetPIS = 1;
+       },
+       {{"ICMSTot/vIPI", "0.00"}, {"ISSQNtot/vServ", "50.00"}, {"ISSQNtot/vISS", "2.50"},
+        {"ISSQNtot/vBC", "∅"}, {"retTrib/vRetPIS", "1.00"}, {"retTrib/vIRRF", "∅"}}},
+      {"duplicatas de valor não nulo, sem fat",
+       [](auto &n) {
+         TTitulo &a = Novo(n.Titulos);
+         a.nDup = QStringLiteral("1001/1");
+         a.dVenc = EncodeDate(2025, 4, 10);
+         a.vDup = 60;
+         Novo(n.Titulos).nDup = QStringLiteral("zero");
+       },
+       {{"cobr/fat", "∅"}, {"dup/nDup", "1001/1"}, {"dup/dVenc", "2025-04-10"}, {"dup/vDup", "60.00"}},
+       [](const Xp &x) { EXPECT_EQ(x.Conta("dup"), 1); }},
+      {"opções com pagamento, DPEC e exportação",
+       [](auto &n) {
+         for (auto [campo, texto] : {std::pair{"PDESC", "S"}, {"PAG", "Pix"}, {"VDESC", "N"}}) {
+           TObsCont &o = Novo(n.ObsCont);
+           o.xCampo = QString::fromUtf8(campo);
+           o.xTexto = QString::fromUtf8(texto);
+         }
+         n.RegDpec = QStringLiteral("123456");
+         n.Exporta.UFEmbarq = QStringLiteral("SP");
+         n.Exporta.xLocEmbarq = QStringLiteral("Santos");
+       },
+       {{"obsCont/@xCampo", "OBSZYN"},
+        {"obsCont/xTexto", "PDESC=S;PAG=Pix;VDESC=N"},
+        {"obsFisco/@xCampo", "REGDPEC"},
+        {"obsFisco/xTexto", "123456"},
+        {"exporta/UFEmbarq", "SP"},
+        {"exporta/xLocEmbarq", "Santos"},
+        {"infAdic/infCpl", "∅"}},
+       [](const Xp &x) { EXPECT_EQ(x.Conta("obsCont"), 1); }},
+      {"exportação sem informações adicionais: nada",
+       [](auto &n) { n.Exporta.UFEmbarq = QStringLiteral("SP"); },
+       {{"infAdic", "∅"}, {"exporta", "∅"}}},
+  });
+}
+
+TEST(EscritorNFe200, ItensProdutoEGruposEspecificos) {
+  Executa200({
+      {"sem itens: nenhum det", [](auto &n) { n.Produtos.clear(); }, {{"det", "∅"}}},
+      {"numeração pela posição, valores e vazios",
+       [](auto &n) {
+         TProduto &p = *n.Produtos[0];
+         p.cEAN.clear();
+         p.cEANTrib.clear();
+         p.vUnCom = 12.345678;
+         p.vFrete = 0.004;
+         p.vSeg = -1;
+         p.EXTIPI = QStringLiteral(" ");
+         NovoItem(n).SetcProd(QStringLiteral("B"));
+       },
+       {{"det[1]/@nItem", "1"}, {"det[2]/@nItem", "2"}, {"det[1]/prod/cEAN", ""}, {"det[1]/prod/cEANTrib", ""},
+        {"det[1]/prod/vUnCom", "12.34568"}, {"det[1]/prod/vFrete", "0.00"}, {"det[1]/prod/vSeg", "∅"},
+        {"det[1]/prod/EXTIPI", "∅"}, {"det[1]/prod/qCom", "1.0000"}, {"det[1]/prod/indTot", "1"}}},
+      {"importação, FCI e pedido nessa ordem",
+       [](auto &n) {
+         TProduto &p = *n.Produtos[0];
+         p.DI.nDI = QStringLiteral("2501234567");
+         p.DI.xLocDesemb = QStringLiteral("Porto de Santos");
+         p.DI.UFDesemb = QStringLiteral("SP");
+         p.DI.dDI = EncodeDate(2025, 2, 1);
+         p.DI.nAdicao = 1;
+         p.DI.nSeqAdic = 2;
+         p.DI.cFabricante = QStringLiteral("FAB");
+         p.nFCI = QStringLiteral("B01F70AF-10BF-4B1F-848C-65FF57F616FE");
+         p.SetxPed(QStringLiteral("PED-9"));
+         p.nItemPed = QStringLiteral("3");
+       },
+       {{"DI/dDI", "2025-02-01"}, {"DI/dDesemb", "1899-12-30"}, {"adi/nSeqAdic", "2"}, {"adi/vDescDI", "∅"}},
+       [](const Xp &x) {
+         EXPECT_EQ(x.Filhos("prod").mid(13), QStringList({"indTot", "DI", "nFCI", "xPed", "nItemPed"}));
+       }},
+      {"importação sem UF de desembaraço: nenhuma DI",
+       [](auto &n) {
+         n.Produtos[0]->DI.nDI = QStringLiteral("1");
+         n.Produtos[0]->DI.xLocDesemb = QStringLiteral("Santos");
+       },
+       {{"prod/DI", "∅"}}},
+      {"veículo e combustível",
+       [](auto &n) {
+         Veiculo(*n.Produtos[0]);
+         n.Produtos[0]->veicProd.tpOp = toOutros;
+         n.Produtos[0]->cProdANP = QStringLiteral("320102001");
+         n.Destinatario.enderDest.SetUF(QStringLiteral("RJ"));
+       },
+       {{"veicProd/tpOp", "0"}, {"veicProd/cilin", "1998"}, {"veicProd/CMT", "1.8000"}, {"veicProd/anoMod", "2025"},
+        {"veicProd/tpRest", "0"}, {"comb/cProdANP", "320102001"}, {"comb/UFCons", "RJ"}, {"comb/CODIF", "∅"}}},
+      {"veículo sem chassi: sem grupo",
+       [](auto &n) {
+         Veiculo(*n.Produtos[0]);
+         n.Produtos[0]->veicProd.chassi.clear();
+       },
+       {{"veicProd", "∅"}}},
+      {"informação adicional limpa; em branco, nenhuma",
+       [](auto &n) {
+         n.Produtos[0]->SetinfAdProd(QStringLiteral("Garantia: 12 meses, 100%"));
+         NovoItem(n).SetinfAdProd(QStringLiteral("   "));
+       },
+       {{"det[1]/infAdProd", "Garantia: 12 meses, 100%"}, {"det[2]/infAdProd", "∅"}}},
+  });
+}
+
+TEST(EscritorNFe200, ItensICMS) {
+  const auto icms = [](const char *crt, const char *cst, std::function<void(TIcms &)> ajuste = nullptr) {
+    return [=](TNotaFiscalEletronica &n) {
+      n.Emitente.CRT = QString::fromUtf8(crt);
+      TIcms &i = n.Produtos[0]->Imposto.ICMS;
+      i.SetCST(QString::fromUtf8(cst));
+      i.vBC = 100;
+      i.pICMS = 18;
+      i.vICMS = 18;
+      i.vBCST = 120;
+      i.pICMSST = 18;
+      i.vICMSST = 3.6;
+      if (ajuste) ajuste(i);
+    };
+  };
+  Executa200({
+      {"CST 00 com CRT 3", icms("3", "00"),
+       {{"ICMS00/CST", "00"}, {"ICMS00/modBC", "0"}, {"ICMS00/vBC", "100.00"}, {"ICMS00/pICMS", "18.00"}}},
+      {"CST 00 com CRT 1: nenhum ICMS", icms("1", "00"), {{"imposto/ICMS", "∅"}}},
+      {"CST 00 sem CRT: nenhum ICMS", icms("", "00"), {{"imposto/ICMS", "∅"}}},
+      {"CSOSN 101 com CRT 3: nenhum ICMS", icms("3", "101"), {{"imposto/ICMS", "∅"}}},
+      {"CST 10: margem mínima e modBCST sem código",
+       icms("3", "10", [](TIcms &i) {
+         i.pMVAST = 0.004;
+         i.modBCST = msValorOperacao;
+       }),
+       {{"ICMS10/modBCST", "0"}, {"ICMS10/pMVAST", "∅"}, {"ICMS10/pRedBCST", "∅"}, {"ICMS10/vICMSST", "3.60"}}},
+      {"CST 30 sem código de modBCST",
+       icms("3", "30", [](TIcms &i) { i.modBCST = msValorOperacao; }),
+       {{"ICMS30/modBCST", "∅"}, {"ICMS30/vBCST", "120.00"}}},
+      {"CST 40 com desoneração", icms("3", "40", [](TIcms &i) {
+         i.motDesICMS = QStringLiteral("9");
+         i.vICMSDeson = 12.5;
+       }),
+       {{"ICMS40/vICMS", "12.50"}, {"ICMS40/motDesICMS", "9"}}},
+      {"CST 41 sem desoneração", icms("3", "41"), {{"ICMS40/CST", "41"}, {"ICMS40/vICMS", "∅"}}},
+      {"CST 51 só com o que é positivo", icms("3", "51", [](TIcms &i) { i.pICMS = i.vICMS = 0; }),
+       {{"ICMS51/vBC", "100.00"}, {"ICMS51/pICMS", "∅"}, {"ICMS51/pRedBC", "∅"}}},
+      {"CST 90", icms("3", "90", [](TIcms &i) { i.modBCST = msPauta; }),
+       {{"ICMS90/pRedBC", "∅"}, {"ICMS90/modBCST", "5"}, {"ICMS90/vICMSST", "3.60"}}},
+      {"CSOSN 101", icms("1", "101"), {{"ICMSSN101/pCredSN", "18.00"}, {"ICMSSN101/vCredICMSSN", "18.00"}}},
+      {"CSOSN 400 no grupo 102", icms("1", "400"), {{"ICMSSN102/CSOSN", "400"}}},
+      {"CSOSN 201: modBCST do modBC", icms("1", "201", [](TIcms &i) {
+         i.modBC = miPauta;
+         i.modBCST = msListaNegativa;
+       }),
+       {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pCredSN", "0.00"}, {"ICMSSN201/vCredICMSSN", "0.00"}}},
+      {"CSOSN 900 com base e sem ST", icms("2", "900", [](TIcms &i) { i.vBCST = 0; }),
+       {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/pCredSN", "∅"}}},
+      {"CSOSN 900 sem base", icms("1", "900", [](TIcms &i) {
+         i.vBC = 0;
+         i.modBCST = msValorOperacao;
+       }),
+       {{"ICMSSN900/vBC", "∅"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/vBCST", "120.00"}, {"ICMSSN900/pCredSN", "0.00"}}},
+  });
+  // The pMVAST of 0.004 was written as "0.00" and taken out of the text.
+  auto n = Nota200();
+  icms("3", "10", [](TIcms &i) { i.pMVAST = 0.004; })(*n);
+  const Escrito e = Escreve(*n);
+  ASSERT_TRUE(e.ok);
+  EXPECT_FALSE(e.xml.contains(QStringLiteral("pMVAST")));
+}
+
+TEST(EscritorNFe200, ItensServicoIPIIIPisCofins) {
+  Executa200({
+      {"serviço só pelo código da lista",
+       [](auto &n) { n.Produtos[0]->Imposto.ISSQN.cListServ = QStringLiteral("14.01"); },
+       {{"ISSQN/vBC", "0.00"}, {"ISSQN/cMunFG", "0000000"}, {"ISSQN/cListServ", "14.01"}, {"ISSQN/cSitTrib", "∅"},
+        {"imposto/ICMS", "∅"}}},
+      {"serviço isento",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.ISSQN.vBC = 100;
+         n.Produtos[0]->Imposto.ISSQN.cSitTrib = QStringLiteral("T");
+       },
+       {{"ISSQN/cSitTrib", "I"}}},
+      {"serviço tributado",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.ISSQN.vBC = 100;
+         n.Produtos[0]->Imposto.ISSQN.vISSQN = 5;
+       },
+       {{"ISSQN/cSitTrib", "N"}, {"ISSQN/vISSQN", "5.00"}}},
+      {"base ínfima não faz serviço", [](auto &n) { n.Produtos[0]->Imposto.ISSQN.vBC = 0.0005; },
+       {{"imposto/ISSQN", "∅"}, {"ICMS40/CST", "40"}}},
+      {"IPI 50 sem valor", [](auto &n) { n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("50")); },
+       {{"IPI/cEnq", "999"}, {"IPITrib/CST", "50"}, {"IPITrib/vIPI", "0.00"}, {"IPI/IPINT", "∅"}}},
+      {"IPI 05 em importação: sem grupo de CST; II zerado",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("05"));
+         n.Produtos[0]->CFOP = QStringLiteral("3102");
+       },
+       {{"IPI/cEnq", "999"}, {"IPI/IPITrib", "∅"}, {"IPI/IPINT", "∅"}, {"II/vBC", "0.00"}, {"II/vIOF", "0.00"}}},
+      {"IPI 99: valor zero",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));
+         n.Produtos[0]->Imposto.IPI.vIPI = 7;
+         n.Produtos[0]->Imposto.IPI.cEnq = QStringLiteral("123");
+       },
+       {{"IPI/cEnq", "123"}, {"IPITrib/vIPI", "0.00"}}},
+      {"IPI 05 em venda interna: nenhum", [](auto &n) { n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("05")); },
+       {{"imposto/IPI", "∅"}, {"imposto/II", "∅"}}},
+      {"IPI 52: não tributado", [](auto &n) { n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("52")); },
+       {{"IPINT/CST", "52"}}},
+      {"PIS e COFINS 01 sem base",
+       [](auto &n) { n.Produtos[0]->Imposto.Pis.CST = n.Produtos[0]->Imposto.Cofins.CST = QStringLiteral("01"); },
+       {{"PISAliq/vBC", "0.00"}, {"COFINSAliq/vBC", "0.00"}}},
+      {"PIS 49 e COFINS 03",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.Pis.CST = QStringLiteral("49");
+         n.Produtos[0]->Imposto.Pis.vBC = 100;
+         n.Produtos[0]->Imposto.Cofins.CST = QStringLiteral("03");
+       },
+       {{"PISOutr/CST", "49"}, {"PISOutr/vBC", "100.00"}, {"COFINSNT/CST", "04"}}},
+      {"PIS em branco; ST dentro da tolerância",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.Pis.CST = QStringLiteral(" ");
+         n.Produtos[0]->Imposto.PisST.vBC = 0.001;
+         n.Produtos[0]->Imposto.CofinsST.vCOFINS = 1;
+       },
+       {{"imposto/PIS", "∅"}, {"imposto/PISST", "∅"}, {"COFINSST/vCOFINS", "1.00"}, {"COFINSST/vBC", "0.00"}}},
+  });
+}
