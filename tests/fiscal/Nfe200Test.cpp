@@ -49,7 +49,7 @@ TEST(Nfe200, RootsBindOnlyTheirElementInTheInvoiceNamespace) {
 }
 
 TEST(Nfe200, BlankWritesLeaveAMemberAloneAndOthersAreWrittenAsGiven) {
-  for (const QString branco : {QString(), QString(" "), QString("\t\r\n"), QString(1, QChar(0))}) {
+  for (const QString &branco : {QString(), QString(" "), QString("\t\r\n"), QString(1, QChar(0))}) {
     IXMLIde ide = NewNFe().infNFe().ide();
     ide.SetcUF(branco);
     ide.SetnNF("35");
