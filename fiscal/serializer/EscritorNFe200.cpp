@@ -4,9 +4,6 @@
 // model holds and an empty source gives no element; where the layout wants an element present
 // but empty the step writes "-" and the text replacements at the end empty it. Elements stand in
 // the order they are first set, so every group is written in the order of the published schema.
-#include <cmath>
-
-#include "common/zynutils/TextoXML.h"
 #include "common/zynutils/Textos.h"
 #include "fiscal/binding/nfe200/nfe200.h"
 #include "fiscal/serializer/EscritorNFe400.h"
@@ -19,7 +16,10 @@ namespace escritor200 {
 
 using namespace procNFe_v200;
 using namespace uNotaFiscalEletronicaObj;
+using escritor400::Cabecalho;
 using escritor400::CodigoFrete;
+using escritor400::CodigoModBC;
+using escritor400::Operacao;
 using escritor400::CorrigeTexto;
 using escritor400::Data;
 using escritor400::Endereco;
@@ -52,7 +52,6 @@ inline bool Um(const QString &Valor, std::initializer_list<QStringView> Codigos)
   return false;
 }
 
-QString CodigoModBC(TModDetBaseCalculoICMS Mod) { return Int(static_cast<int>(Mod)); }
 // msValorOperacao has no code: nothing is written for it.
 QString CodigoModBCST(TModDetBaseCalculoICMSST Mod) {
   return Mod == msValorOperacao ? QString() : Int(static_cast<int>(Mod));
@@ -173,38 +172,7 @@ void Escritor::GeraIde() {
 }
 
 void Escritor::GeraNFref(const IXMLIde &ide) {
-  for (const auto &r : n.Identificacao.NFref) {
-    IXMLNFref ref = ide.NFref().Add();
-    ref.SetrefNFe(r->refNFe);
-    if (r->RefNF.cUF != 0) {
-      IXMLRefNF nf = ref.refNF();
-      nf.SetcUF(Int(r->RefNF.cUF));
-      nf.SetAAMM(r->RefNF.AAMM);
-      nf.SetCNPJ(r->RefNF.CNPJ);
-      nf.Setmod(r->RefNF.modelo);
-      nf.Setserie(Int(r->RefNF.serie));
-      nf.SetnNF(Int(r->RefNF.nNF));
-    }
-    if (r->RefNFP.cUF != 0) {
-      IXMLRefNFP p = ref.refNFP();
-      p.SetcUF(Int(r->RefNFP.cUF));
-      p.SetAAMM(r->RefNFP.AAMM);
-      if (r->RefNFP.CNPJCPF.size() < 12)
-        p.SetCPF(r->RefNFP.CNPJCPF);
-      else
-        p.SetCNPJ(r->RefNFP.CNPJCPF);
-      p.SetIE(r->RefNFP.IE);
-      p.Setmod(r->RefNFP.modelo);
-      p.Setserie(Int(r->RefNFP.serie));
-      p.SetnNF(Int(r->RefNFP.nNF));
-    }
-    if (!r->RefECF.modelo.isEmpty()) {
-      IXMLRefECF ecf = ref.refECF();
-      ecf.Setmod(r->RefECF.modelo);
-      ecf.SetnECF(r->RefECF.nECF);
-      ecf.SetnCOO(r->RefECF.nCOO);
-    }
-  }
+  for (const auto &r : n.Identificacao.NFref) escritor400::Referencia(ide.NFref().Add(), *r);
 }
 
 void Escritor::GeraEmitente() {
@@ -404,16 +372,6 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
 
 void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
   const QString &c = i.CST();
-  const auto inicio = [&i, &c](const auto &g) {
-    g.Setorig(i.orig);
-    g.SetCST(c);
-  };
-  const auto proprio = [&i](const auto &g) {
-    g.SetmodBC(CodigoModBC(i.modBC));
-    g.SetvBC(V2(i.vBC));
-    g.SetpICMS(V2(i.pICMS));
-    g.SetvICMS(V2(i.vICMS));
-  };
   // modBCST (placed by the caller) then the margin, the reduction and the amounts.
   const auto st = [&i](const auto &g) {
     if (i.pMVAST > 0) g.SetpMVAST(V2(i.pMVAST));
@@ -425,38 +383,34 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
   const QString modBCST = CodigoModBCST(i.modBCST);
   if (c == u"00") {
     IXMLICMS00 g = imp.ICMS().ICMS00();
-    inicio(g);
-    proprio(g);
+    Cabecalho(g, i);
+    Operacao<false>(g, i);
   } else if (c == u"10") {
     IXMLICMS10 g = imp.ICMS().ICMS10();
-    inicio(g);
-    proprio(g);
+    Cabecalho(g, i);
+    Operacao<false>(g, i);
     g.SetmodBCST(QStringLiteral("0"));  // stays for msValorOperacao, which has no code
     g.SetmodBCST(modBCST);
     st(g);
   } else if (c == u"20") {
     IXMLICMS20 g = imp.ICMS().ICMS20();
-    inicio(g);
-    g.SetmodBC(CodigoModBC(i.modBC));
-    g.SetpRedBC(V2(i.pRedBC));
-    g.SetvBC(V2(i.vBC));
-    g.SetpICMS(V2(i.pICMS));
-    g.SetvICMS(V2(i.vICMS));
+    Cabecalho(g, i);
+    Operacao<true>(g, i);
   } else if (c == u"30") {
     IXMLICMS30 g = imp.ICMS().ICMS30();
-    inicio(g);
+    Cabecalho(g, i);
     g.SetmodBCST(modBCST);
     st(g);
   } else if (Um(c, {u"40", u"41", u"50"})) {
     IXMLICMS40 g = imp.ICMS().ICMS40();
-    inicio(g);
+    Cabecalho(g, i);
     if (!i.motDesICMS.isEmpty() && i.vICMSDeson > 0) {
       g.SetvICMS(V2(i.vICMSDeson));
       g.SetmotDesICMS(i.motDesICMS);
     }
   } else if (c == u"51") {
     IXMLICMS51 g = imp.ICMS().ICMS51();
-    inicio(g);
+    Cabecalho(g, i);
     g.SetmodBC(CodigoModBC(i.modBC));
     if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
     if (i.vBC > 0) g.SetvBC(V2(i.vBC));
@@ -464,22 +418,18 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     if (i.vICMS > 0) g.SetvICMS(V2(i.vICMS));
   } else if (c == u"60") {
     IXMLICMS60 g = imp.ICMS().ICMS60();
-    inicio(g);
+    Cabecalho(g, i);
     g.SetvBCSTRet(V2(i.vBCSTRet));
     g.SetvICMSSTRet(V2(i.vICMSSTRet));
   } else if (c == u"70") {
     IXMLICMS70 g = imp.ICMS().ICMS70();
-    inicio(g);
-    g.SetmodBC(CodigoModBC(i.modBC));
-    g.SetpRedBC(V2(i.pRedBC));
-    g.SetvBC(V2(i.vBC));
-    g.SetpICMS(V2(i.pICMS));
-    g.SetvICMS(V2(i.vICMS));
+    Cabecalho(g, i);
+    Operacao<true>(g, i);
     g.SetmodBCST(modBCST);
     st(g);
   } else if (c == u"90") {
     IXMLICMS90 g = imp.ICMS().ICMS90();
-    inicio(g);
+    Cabecalho(g, i);
     g.SetmodBC(CodigoModBC(i.modBC));
     g.SetvBC(V2(i.vBC));
     if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
@@ -589,36 +539,8 @@ void Escritor::GeraTransp() {
   IXMLTransp transp = inf.transp();
   transp.SetmodFrete(CodigoFrete(f.modFrete));
   if (f.modFrete == pcSemFrete) return;
-  if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
-      !f.UF.isEmpty() || !f.IE().isEmpty()) {
-    IXMLTransporta t = transp.transporta();
-    if (f.TipoPessoa == tpPessoaJuridica)
-      t.SetCNPJ(f.CNPFCPF());
-    else if (f.TipoPessoa == tpPessoaFisica)
-      t.SetCPF(f.CNPFCPF());
-    t.SetxNome(TTX(f.xNome()));
-    // IE is written whatever its text in this layout: an empty carrier IE is left out here.
-    if (!f.IE().isEmpty()) t.SetIE(f.IE());
-    t.SetxEnder(TTX(f.xEnder()));
-    t.SetxMun(TTX(f.xMun()));
-    t.SetUF(f.UF);
-  }
-  if (!Branco(f.placa)) {
-    IXMLTVeiculo v = transp.veicTransp();
-    v.Setplaca(f.placa);
-    v.SetUF(f.UFPlaca);
-    v.SetRNTC(f.RNTC);
-  }
-  if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
-      f.pesoB > 0) {
-    IXMLVol vol = transp.vol().Add();
-    if (f.qVol > 0) vol.SetqVol(Num("##############0", f.qVol));
-    vol.Setesp(TTX(f.esp));
-    vol.Setmarca(TTX(f.marca));
-    vol.SetnVol(f.nVol);
-    if (f.pesoL > 0) vol.SetpesoL(Num("0.000", f.pesoL));
-    if (f.pesoB > 0) vol.SetpesoB(Num("0.000", f.pesoB));
-  }
+  // 2.00 writes no retained ICMS of the carrier.
+  escritor400::Transportador(transp, f, false);
 }
 
 void Escritor::GeraCobranca() {

@@ -56,7 +56,6 @@ void Endereco(const E &e, const TEndereco &end) {
   if (!end.fone.isEmpty()) e.Setfone(end.fone);
 }
 
-
 // retTrib (reached through Grupo only when some retention is not zero), each retention when not
 // zero.
 template <class G>
@@ -75,9 +74,10 @@ void RetencoesTributos(const G &Grupo, const TTotalRetencaoTributos &r) {
   if (NaoZero(r.vRetPrev)) ret.SetvRetPrev(V2(r.vRetPrev));
 }
 
-// What follows modFrete in transp: the carrier, its retained ICMS, its vehicle and one volume.
+// What follows modFrete in transp: the carrier, its retained ICMS (unless ComRetencao is false),
+// its vehicle and one volume.
 template <class T>
-void Transportador(const T &transp, const TFrete &f) {
+void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
   if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
       !f.UF.isEmpty() || !f.IE().isEmpty()) {
     auto t = transp.transporta();
@@ -93,7 +93,7 @@ void Transportador(const T &transp, const TFrete &f) {
     if (!f.xMun().isEmpty()) t.SetxMun(TTX(f.xMun()));
     if (!f.UF.isEmpty()) t.SetUF(f.UF);
   }
-  if (NaoZero(f.vServ)) {
+  if (ComRetencao && NaoZero(f.vServ)) {
     auto r = transp.retTransp();
     r.SetvServ(V2(f.vServ));
     r.SetvBCRet(V2(f.vBCRet));
