@@ -1,15 +1,19 @@
 #include "fiscal/services/DistribuicaoDFe.h"
 
+#include <QFile>
 #include <libxml/tree.h>
 
 #include "fiscal/binding/XmlDocument.h"
+#include "fiscal/binding/cte300/cte300.h"
 #include "fiscal/binding/distdfe/resNFe_v100.h"
+#include "fiscal/binding/distdfe/retDistCTeInt_v100.h"
 #include "fiscal/binding/distdfe/retDistDFeInt_v100.h"
 #include "fiscal/binding/nfe310/nfe310.h"
 #include "fiscal/model/NotaFiscalEletronica.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace DistribuicaoDFe {
 
@@ -29,13 +33,15 @@ struct TDocumentoLido {
   QString Texto;
 };
 
-TDocumentoLido Carrega(const QString &DocZip) {
+TDocumentoLido Lido(fiscal::xml::DocumentPtr Doc) {
   TDocumentoLido d;
-  d.Doc = fiscal::xml::LoadXMLText(DescompactaDocZip(DocZip));
+  d.Doc = std::move(Doc);
   if (xmlNode *raiz = xmlDocGetRootElement(d.Doc->Raw()))
     d.Texto = fiscal::xml::Node(d.Doc, raiz).XML();
   return d;
 }
+
+TDocumentoLido Carrega(const QString &DocZip) { return Lido(fiscal::xml::LoadXMLText(DescompactaDocZip(DocZip))); }
 
 bool MesmaRaiz(const QString &A, const QString &B) { return A.left(8) == B.left(8); }
 
@@ -109,6 +115,64 @@ void Resumo(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDF
   Destino.Grava(r);
 }
 
+// The CT-e's taker: toma4 when it names a CNPJ, otherwise the party toma3 points at.
+QString CnpjTomador(const procCTe_v300::IXMLInfCte &Inf) {
+  const QString toma4 = Inf.ide().toma4().CNPJ();
+  if (!toma4.isEmpty())
+    return toma4;
+  const QString toma = Inf.ide().toma3().toma();
+  if (toma == u"0") return Inf.rem().CNPJ();
+  if (toma == u"1") return Inf.exped().CNPJ();
+  if (toma == u"2") return Inf.receb().CNPJ();
+  if (toma == u"3") return Inf.dest().CNPJ();
+  return QString();
+}
+
+void CTe(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
+         const QString &DocumentoTeste) {
+  TDocumentoLido lido;
+  if (DocumentoTeste.isEmpty()) {
+    lido = Carrega(DocZip);
+  } else {
+    QFile f(DocumentoTeste);
+    if (!f.open(QIODevice::ReadOnly))
+      throw runtime::Exception(QStringLiteral("Não foi possível ler o arquivo [%1].").arg(DocumentoTeste));
+    lido = Lido(fiscal::xml::LoadXMLBytes(f.readAll()));
+  }
+  if (lido.Texto.isEmpty())
+    return;
+  const auto inf = procCTe_v300::GetcteProc(lido.Doc).CTe().infCte();
+  const QString tomador = CnpjTomador(inf);
+  if (!CnpjPermitidoDownload(Filtro, tomador))
+    return;
+  const QString chave = QString(inf.Id()).remove(QStringLiteral("CTe"));
+  if (tomador != Filtro.Cnpj && !(Filtro.RaizCnpj && MesmaRaiz(tomador, Filtro.Cnpj)))
+    return;
+
+  const auto ide = inf.ide();
+  const auto emit = inf.emit();
+  TDocumentoRecebido r;
+  r.Tipo = TDocumentoRecebido::CTe;
+  r.NSU = NSU;
+  r.Chave = chave;
+  r.NroDocumento = Inteiro(ide.nCT());
+  r.SerieDocumento = Inteiro(ide.serie());
+  r.Valor = ConverteValorXml(inf.vPrest().vTPrest());
+  r.Emissao = DataHoraDistribuicao(ide.dhEmi());
+  r.Status = QStringLiteral("1");
+  r.ModeloCTe = ide.mod();
+  r.CnpjEmitente = emit.CNPJ();
+  r.IeEmitente = emit.IE();
+  r.RazaoSocial = emit.xNome();
+  r.GravaXml = true;
+  r.NumeroNota = ide.nCT();
+  r.SerieNota = ide.serie();
+  r.DtaEmissao = DataHoraDistribuicao(ide.dhEmi().left(10));
+  r.CnpjDestinatario = tomador;
+  r.Xml = lido.Texto;
+  Destino.Grava(r);
+}
+
 }  // namespace
 
 bool CnpjPermitidoDownload(const TFiltroDFe &Filtro, const QString &Cnpj) {
@@ -158,6 +222,20 @@ int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe
       NFeCompleta(docZip.Text(), NSU, Filtro, Destino);
     else if (schema.contains(u"resNFe_"))
       Resumo(docZip.Text(), NSU, Filtro, Destino);
+  }
+  return NSU;
+}
+
+int ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
+                       const QString &DocumentoTeste) {
+  const auto resposta = retDistCTeInt_v100::GetretDistDFeInt(fiscal::xml::LoadXMLText(Xml));
+  int NSU = Inteiro(resposta.ultNSU());
+  const auto lote = resposta.loteDistDFeInt();
+  for (int i = 0, n = lote.Count(); i < n; ++i) {
+    const auto docZip = lote.Items(i);
+    NSU = Inteiro(docZip.NSU());
+    if (docZip.schema().contains(u"procCTe_"))
+      CTe(docZip.Text(), NSU, Filtro, Destino, DocumentoTeste);
   }
   return NSU;
 }

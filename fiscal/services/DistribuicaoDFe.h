@@ -62,6 +62,13 @@ bool CnpjPermitidoDownload(const TFiltroDFe &Filtro, const QString &Cnpj);
 // Base64 or gzip, or a root element other than the one expected.
 int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino);
 
+// The same for an answer of the CT-e distribution (retDistDFeInt of the CT-e namespace): complete
+// CT-e (schema "procCTe_") whose taker is the dealership (or, with RaizCnpj, of its company group)
+// are stored. DocumentoTeste, when not empty, is the file read in place of every CT-e docZip (a
+// test hook that the installation turns on; off by default).
+int ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
+                       const QString &DocumentoTeste = {});
+
 // A docZip's Base64 text of a gzip-compressed document, back to its text.
 QString DescompactaDocZip(const QString &Texto);
 

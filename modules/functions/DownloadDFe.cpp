@@ -1,6 +1,8 @@
 #include "modules/functions/DownloadDFe.h"
 
+#include <QFile>
 #include <QScopeGuard>
+#include <type_traits>
 #include <vector>
 
 #include "fiscal/services/DistribuicaoDFe.h"
@@ -121,19 +123,30 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
 
 }  // namespace
 
-bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem, QString &pStatus,
-                     QString &pMotivo, const QString &pCNPJ) {
+namespace {
+
+TArquivosTesteCTe &Testes() {
+  static TArquivosTesteCTe t;
+  return t;
+}
+
+// Both kinds: the stored NSU, one request, the answer's documents stored, the NSU advanced.
+template <class TPedido>
+bool Baixa(bool CTe, int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem, QString &pStatus,
+           QString &pMotivo, const QString &pCNPJ) {
   const TAplicacao &apl = Contexto();
+  const QString tabela = CTe ? QStringLiteral("FAT_CTE_DOWNLOAD") : kTabelaNFe;
   DistribuicaoDFe::TFiltroDFe filtro;
   filtro.Cnpj = pCNPJ.isEmpty() ? apl.CNPJ() : pCNPJ;
   filtro.SomenteCnpjRevenda = apl.DownloadDocCnpjRevenda();
   filtro.CnpjRevenda = apl.CNPJ();
 
-  uNfeDMSServer::TDistribuicaoDFe pedido;
+  TPedido pedido;
+  QString statusTeste, motivoTeste;
   // The request's status and reason reach the caller also when the batch fails midway.
   const auto informa = qScopeGuard([&] {
-    pStatus = pedido.Status();
-    pMotivo = pedido.Motivo();
+    pStatus = statusTeste.isEmpty() ? pedido.Status() : statusTeste;
+    pMotivo = statusTeste.isEmpty() ? pedido.Motivo() : motivoTeste;
   });
 
   TConsulta aux(QStringLiteral("sdsAux"));
@@ -143,14 +156,13 @@ bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
                                             {{"E", pEmpresa}, {"R", pRevenda}})
                         .toString()
                         .trimmed() == u"S";
-  qint64 nsu = UltimoNSU(aux.ds, pEmpresa, pRevenda, kTabelaNFe, true);
+  qint64 nsu = UltimoNSU(aux.ds, pEmpresa, pRevenda, tabela, true);
   if (pNSU != 0)
     nsu = pNSU;
 
   pedido.ultNSU = int(nsu);
   pedido.Versao = QStringLiteral("1.00");
   pedido.SetCnpj(apl.CNPJ());
-  pedido.urlDistribuicaoDFe = apl.WsNfeDistribuicaoDFe();
   pedido.Ambiente = apl.NfeAmbiente();
   pedido.CodigoUF = apl.NfeCodigoUf();
   pedido.UrlWebService = apl.WsIntegracaoNfe();
@@ -158,18 +170,52 @@ bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
   pedido.PathCertificado = apl.PathCertificado();
   pedido.PasswordCertificado = apl.PasswordCertificado();
   pedido.TipoServico = apl.NfeTipoUtilizacao();
+  if constexpr (std::is_same_v<TPedido, uNfeDMSServer::TDistribuicaoCTe>)
+    pedido.urlDistribuicaoCTe = apl.WsNfeDistribuicaoCTe();
+  else
+    pedido.urlDistribuicaoDFe = apl.WsNfeDistribuicaoDFe();
 
-  if (!pedido.Executa() || pedido.Status() != u"138")
-    return true;
+  QString resposta;
+  const QString &arquivoTeste = Testes().Retorno;
+  if (CTe && !arquivoTeste.isEmpty() && QFile::exists(arquivoTeste)) {
+    // The answer read from the test file, lines joined without separators, as if found.
+    QFile f(arquivoTeste);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+      throw runtime::Exception(QStringLiteral("Não foi possível ler o arquivo [%1].").arg(arquivoTeste));
+    resposta = QString::fromUtf8(f.readAll()).remove(u'\n');
+    statusTeste = QStringLiteral("TESTE");
+    motivoTeste = QStringLiteral("Leitura de arquivo para testes realizada a partir do [") + arquivoTeste + u']';
+  } else {
+    if (!pedido.Executa() || pedido.Status() != u"138")
+      return true;
+    resposta = pedido.XmlRetorno();
+  }
   TDestinoBanco destino(cbPfMensagem);
-  const int ultimo = DistribuicaoDFe::ProcessaRetornoDFe(pedido.XmlRetorno(), filtro, destino);
+  const int ultimo = CTe ? DistribuicaoDFe::ProcessaRetornoCTe(resposta, filtro, destino, Testes().Documento)
+                         : DistribuicaoDFe::ProcessaRetornoDFe(resposta, filtro, destino);
   // The stored NSU never moves backwards.
-  if (ultimo > UltimoNSU(aux.ds, pEmpresa, pRevenda, kTabelaNFe, false))
+  if (ultimo > UltimoNSU(aux.ds, pEmpresa, pRevenda, tabela, false))
     udmGeral::Executa(aux.ds,
                       QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = :N where EMPRESA = :E and "
                                      "REVENDA = :R and TABELA = :T and NUMERADOR = 'ULTIMO_NSU'"),
-                      {{"N", ultimo}, {"E", pEmpresa}, {"R", pRevenda}, {"T", kTabelaNFe}});
+                      {{"N", ultimo}, {"E", pEmpresa}, {"R", pRevenda}, {"T", tabela}});
   return true;
 }
+
+}  // namespace
+
+bool DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem, QString &pStatus,
+                     QString &pMotivo, const QString &pCNPJ) {
+  return Baixa<uNfeDMSServer::TDistribuicaoDFe>(false, pEmpresa, pRevenda, pNSU, cbPfMensagem, pStatus, pMotivo,
+                                                pCNPJ);
+}
+
+bool DistribuicaoCTe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem, QString &pStatus,
+                     QString &pMotivo, const QString &pCNPJ) {
+  return Baixa<uNfeDMSServer::TDistribuicaoCTe>(true, pEmpresa, pRevenda, pNSU, cbPfMensagem, pStatus, pMotivo,
+                                                pCNPJ);
+}
+
+void DefineArquivosTesteCTe(const TArquivosTesteCTe &Arquivos) { Testes() = Arquivos; }
 
 }  // namespace DownloadDFe

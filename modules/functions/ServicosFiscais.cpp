@@ -39,8 +39,9 @@ void TServicosFiscais::ConsultaNfe(const QString &, QString &, QString &pMotivo,
 
 void TServicosFiscais::VerificaCertificados() {}
 
-bool TServicosFiscais::DistribuicaoCTe(int, int, int, TDBXCallback *, QString &, QString &pMotivo, const QString &) {
-  return Recusa(pMotivo);
+bool TServicosFiscais::DistribuicaoCTe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem,
+                                       QString &pStatus, QString &pMotivo, const QString &pCNPJ) {
+  return DownloadDFe::DistribuicaoCTe(pEmpresa, pRevenda, pNSU, cbPfMensagem, pStatus, pMotivo, pCNPJ);
 }
 
 bool TServicosFiscais::DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem,

@@ -2,8 +2,8 @@
 // The fiscal document services the general functions facade reaches (NF-e status, consultation,
 // events, cancellation, invalidation, DF-e and CT-e download, SAT/MFE, fiscal printers), as one
 // replaceable object. The fiscal services subsystem installs its own; until then every call
-// answers false (or nothing) and fills its status text with kNaoDisponivel, except the DF-e
-// download, which runs here through the NF-e connector, and the fiscal printer checks, which
+// answers false (or nothing) and fills its status text with kNaoDisponivel, except the DF-e and
+// CT-e downloads, which run here through the NF-e connector, and the fiscal printer checks, which
 // need no service (ImpressoraFiscal.h). The object is owned
 // here. Texts are Unicode; the facade converts the 8-bit texts of its own signatures. Time-zone
 // offsets are minutes (UTC minus local time); organs are the two-digit codes of the receiving

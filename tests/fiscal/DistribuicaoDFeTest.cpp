@@ -167,3 +167,72 @@ TEST(DistribuicaoDFe, ValueAndDateConversions) {
   const TDateTime antes = runtime::Now();
   EXPECT_GE(DataHoraDistribuicao("2019-13-15T10:20:30"), antes);  // not a date: the current moment
 }
+
+namespace {
+
+QString Cte() { return despejo::LeFixture(QStringLiteral("fixtures/cte/cteProc-normal.xml")); }
+const QString kTomador = QStringLiteral("44555666000163");  // dest, toma3 = 3
+
+QString RespostaCTe(const std::vector<DocZip> &Lote) {
+  return QString(Resposta(Lote)).replace("portalfiscal.inf.br/nfe", "portalfiscal.inf.br/cte");
+}
+
+}  // namespace
+
+TEST(DistribuicaoCTe, StoresTheCTeOfTheTakerWithItsValues) {
+  Gravados g;
+  const int nsu = ProcessaRetornoCTe(RespostaCTe({{"31", "procCTe_v3.00.xsd", Cte()},
+                                                  {"32", "procEventoCTe_v3.00.xsd", Cte()}}),
+                                     Filtro(kTomador), g);
+  EXPECT_EQ(nsu, 32);
+  ASSERT_EQ(g.Linhas.size(), 1u);
+  const TDocumentoRecebido &c = g.Linhas[0];
+  EXPECT_EQ(c.Tipo, TDocumentoRecebido::CTe);
+  EXPECT_EQ(c.Chave, "35201112345678000195570010000001231000001236");
+  EXPECT_EQ(c.NroDocumento, 123);
+  EXPECT_EQ(c.SerieDocumento, 1);
+  EXPECT_DOUBLE_EQ(c.Valor, 1500);
+  EXPECT_EQ(c.ModeloCTe, "57");
+  EXPECT_DOUBLE_EQ(c.Emissao, runtime::EncodeDateTime(2020, 11, 10, 14, 5, 9));
+  EXPECT_DOUBLE_EQ(c.DtaEmissao, runtime::EncodeDate(2020, 11, 10));
+  EXPECT_EQ(c.NumeroNota.toString(), "000000123");  // as text, unlike an NF-e's
+  EXPECT_EQ(c.CnpjEmitente, "12345678000195");
+  EXPECT_EQ(c.CnpjDestinatario, kTomador);
+  EXPECT_TRUE(c.GravaXml);
+  EXPECT_TRUE(c.Xml.startsWith("<cteProc"));
+}
+
+TEST(DistribuicaoCTe, TakerRules) {
+  const QString grupo = QStringLiteral("44555666000244");
+  const struct {
+    const char *caso;
+    QString de, para;  // a change to the fixture
+    TFiltroDFe filtro;
+    bool grava;
+  } casos[] = {
+      {"taker's group, root switch off", "", "", TFiltroDFe{grupo, false, false, grupo}, false},
+      {"taker's group, root switch on", "", "", TFiltroDFe{grupo, true, false, grupo}, true},
+      {"exact taker, root switch off", "", "", Filtro(kTomador), true},
+      {"only the dealership's CNPJ, taker another of the group", "", "", TFiltroDFe{grupo, true, true, grupo}, false},
+      {"toma3 4: no taker", "<toma>3</toma>", "<toma>4</toma>", Filtro(kTomador), false},
+      {"toma3 0: the sender", "<toma>3</toma>", "<toma>0</toma>", Filtro("22333444000181"), true},
+      {"toma4 names the taker", "<toma3><toma>3</toma></toma3>",
+       "<toma4><toma>4</toma><CNPJ>55666777000154</CNPJ></toma4>", Filtro("55666777000154"), true},
+  };
+  for (const auto &c : casos) {
+    QString cte = Cte();
+    if (!c.de.isEmpty()) cte.replace(c.de, c.para);
+    Gravados g;
+    ProcessaRetornoCTe(RespostaCTe({{"1", "procCTe_v3.00.xsd", cte}}), c.filtro, g);
+    EXPECT_EQ(g.Linhas.size(), c.grava ? 1u : 0u) << c.caso;
+  }
+}
+
+TEST(DistribuicaoCTe, TestDocumentReplacesEveryDocZipAndAnNFeAnswerDoesNotBind) {
+  Gravados g;
+  QString resposta = RespostaCTe({{"1", "procCTe_v3.00.xsd", "<nada/>"}});
+  ProcessaRetornoCTe(resposta, Filtro(kTomador), g,
+                     qEnvironmentVariable("QELVADI_SOURCE_DIR") + "/tests/fiscal/fixtures/cte/cteProc-normal.xml");
+  EXPECT_EQ(g.Linhas.size(), 1u);
+  EXPECT_THROW(ProcessaRetornoCTe(Resposta({}), Filtro(kTomador), g), runtime::Exception);
+}

@@ -2,6 +2,8 @@
 // numbering row and the NSU asked from, what a batch stores in the download tables, a summary
 // later completed by its document, and the failures that store nothing and keep the NSU.
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "modules/functions/DownloadDFe.h"
@@ -136,4 +138,43 @@ TEST_F(DownloadDFeBanco, FailuresStoreNothingAndKeepTheNSU) {
   EXPECT_TRUE(motivo.endsWith("biblioteca ausente")) << motivo.toStdString();
   EXPECT_EQ(NSUGuardado(), "900");
   EXPECT_EQ(Le("select count(*) from FAT_NFE_DOWNLOAD").toInt(), 0);
+}
+
+TEST_F(DownloadDFeBanco, CTeOfTheTakerAndTheTestAnswerFile) {
+  QFile f(qEnvironmentVariable("QELVADI_SOURCE_DIR") + "/tests/fiscal/fixtures/cte/cteProc-normal.xml");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString cte = QString::fromUtf8(f.readAll());
+  apl.SetCNPJ(QStringLiteral("44555666000163"));  // the fixture's taker
+  const auto resposta = [&](const char *nsu) {
+    return Resposta({{QString::fromLatin1(nsu) + " procCTe_v3.00.xsd", cte}})
+        .replace("portalfiscal.inf.br/nfe", "portalfiscal.inf.br/cte");
+  };
+
+  Responde("138", resposta("40"));
+  EXPECT_TRUE(DownloadDFe::DistribuicaoCTe(1, 2, 0, &cb, status, motivo, {}));
+  EXPECT_EQ(conector->chamada, "DistribuicaoCTe");
+  EXPECT_EQ(Lista("select CHAVE_NFE || ':' || COD_MODELO_NF_USOFISCAL || ':' || NSU || ':' || NFE_DOWNLOAD "
+                  "from FAT_NFE_DOWNLOAD"),
+            "35201112345678000195570010000001231000001236:57:40:S");
+  EXPECT_EQ(Lista("select NUMERO_NOTA_FISCAL || ':' || CNPJ_DESTINATARIO || ':' || VAL_NOTA from FAT_XMLNFE_RECEBIDO"),
+            "123:44555666000163:1500.00");
+  EXPECT_EQ(Le("select PROXIMO_NUMERO from GER_NUMERADOR where TABELA = 'FAT_CTE_DOWNLOAD'").toString(), "40");
+  EXPECT_EQ(NSUGuardado(), "");  // the NF-e numbering is apart
+
+  // With the test answer file in place no request is made and its documents count.
+  QTemporaryDir dir;
+  const QString arquivo = dir.path() + "/retorno.xml";
+  QFile t(arquivo);
+  ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+  t.write(resposta("41").replace("><", ">\n<").toUtf8());  // its lines are joined back
+  t.close();
+  DownloadDFe::DefineArquivosTesteCTe({arquivo, {}});
+  const auto desliga = qScopeGuard([] { DownloadDFe::DefineArquivosTesteCTe({}); });
+  conector->chamada.clear();
+  EXPECT_TRUE(DownloadDFe::DistribuicaoCTe(1, 2, 0, &cb, status, motivo, {}));
+  EXPECT_EQ(conector->chamada, "");
+  EXPECT_EQ(status, "TESTE");
+  EXPECT_EQ(motivo, "Leitura de arquivo para testes realizada a partir do [" + arquivo + "]");
+  EXPECT_EQ(Le("select PROXIMO_NUMERO from GER_NUMERADOR where TABELA = 'FAT_CTE_DOWNLOAD'").toString(), "41");
+  EXPECT_EQ(Le("select count(*) from FAT_XMLNFE_RECEBIDO").toInt(), 1);
 }
