@@ -32,10 +32,6 @@ bool TServicosFiscais::VerificaServidoNFeZyn(int, int, QString &PDescrStatusNFE,
   return Recusa(PDescrStatusNFE);
 }
 
-void TServicosFiscais::ConsultaNfe(const QString &, QString &, QString &pMotivo, QString &, QString &,
-                                   TDBXCallback *, int) {
-  Recusa(pMotivo);
-}
 
 void TServicosFiscais::VerificaCertificados() {}
 
@@ -62,65 +58,14 @@ void TServicosFiscais::CriaImprimeDanfe(int, int, const QString &, int &pTipoInt
   pTipoIntegracao = 0;
 }
 
-bool TServicosFiscais::EventoNFe(int, int, int, const QString &, const QString &, const QString &, const QString &,
-                                 double, QString &pDescrStatus, QString &, int &, QString &, QString &,
-                                 const QString &, int, const QString &) {
-  return Recusa(pDescrStatus);
-}
 
-bool TServicosFiscais::EventoAtorInteressado(int, int, int, const QString &, const QString &, const QString &,
-                                             const QString &, double, QString &pDescrStatus, QString &, int &,
-                                             QString &, QString &, int, const QString &, const QString &,
-                                             const QString &, const QString &) {
-  return Recusa(pDescrStatus);
-}
 
-bool TServicosFiscais::EventoCBSIBS(int, int, int, const QString &, const QString &, const QString &,
-                                    const QString &, const QString &, const QString &, double, QString &pDescrStatus,
-                                    QString &, int &, QString &, QString &, const QString &, const QString &, double,
-                                    double, double, double, double, const QString &, double, double, double, int, int,
-                                    const QString &) {
-  return Recusa(pDescrStatus);
-}
 
-bool TServicosFiscais::EventoECONF(int, int, int, const QString &, const QString &, const QString &, const QString &,
-                                   double, QString &pDescrStatus, QString &, int &, QString &, QString &,
-                                   const QString &, const QString &, const QString &, const QString &,
-                                   const QString &, const QString &, const QString &, const QString &,
-                                   const QString &, const QString &, double, const QString &, int, const QString &) {
-  return Recusa(pDescrStatus);
-}
 
-bool TServicosFiscais::EventoProrrogSuspICMS(int, int, int, const QString &, const QString &, const QString &,
-                                             const QString &, const QString &, double, QString &pDescrStatus,
-                                             QString &, int &, QString &, QString &, const QString &, int,
-                                             const QString &) {
-  return Recusa(pDescrStatus);
-}
 
-bool TServicosFiscais::CartaCorrecaoNFe(int, int, int, const QString &, const QString &, double,
-                                        QString &pDescrStatus, QString &, int &, QString &, QString &, int,
-                                        const QString &) {
-  return Recusa(pDescrStatus);
-}
 
-bool TServicosFiscais::CancelaNFe(int, int, const QString &, const QString &, const QString &, const QString &,
-                                  const QString &, double, QString &pDescrStatusNFE, QString &, int &, QString &, int,
-                                  QString &, const QString &, int) {
-  return Recusa(pDescrStatusNFE);
-}
 
-bool TServicosFiscais::InutilizaNFE(int, int, int, const QString &, double, double, QString &, QString &pMotivo,
-                                    QString &, QString &) {
-  return Recusa(pMotivo);
-}
 
-bool TServicosFiscais::InutilizaNFEServer(int, int, int, const QString &, double, double, int, int, const QString &,
-                                          const QString &, const QString &, const QString &, const QString &,
-                                          const QString &, const QString &, QString &, QString &pMotivo, QString &,
-                                          QString &) {
-  return Recusa(pMotivo);
-}
 
 bool TServicosFiscais::ImpressoraFiscalOK(const QString &PCaixa, TDBXCallback *cbPfMensagem) {
   return ImpressoraFiscal::ImpressoraFiscalOK(PCaixa, cbPfMensagem);

@@ -182,14 +182,15 @@ TEST_F(ServicosNFe, PadraoRecusaComOMotivo) {
   ServicosFiscais::Instala(nullptr);
   QString descr, protocolo;
   int status = 0;
+  // Events go to the connector: with no certificate nothing is signed and the call fails as such.
   EXPECT_FALSE(f->EventoNFe(1, 2, 1, "110111", "chave", "ws", "motivo", 1, descr, protocolo, status, xml, envio, "cnpj"));
-  EXPECT_EQ(descr, ServicosFiscais::kNaoDisponivel);
-  EXPECT_EQ(descr, QStringLiteral("Serviços de documentos fiscais não disponíveis nesta instalação."));
+  EXPECT_EQ(status, 9000);
 
   QString st = QStringLiteral("x"), motivo;
   EXPECT_FALSE(f->VerificaServidoNFeZyn(1, 2, motivo, st, true, "NFe"));
   EXPECT_EQ(st, QString());
   EXPECT_EQ(motivo, ServicosFiscais::kNaoDisponivel);
+  EXPECT_EQ(motivo, QStringLiteral("Serviços de documentos fiscais não disponíveis nesta instalação."));
   // The fiscal printer check needs no service: a register without a printer is refused silently.
   EXPECT_FALSE(ServicosFiscais::Servicos().ImpressoraFiscalOK("1", &cb));
   EXPECT_TRUE(cb.textos.isEmpty());

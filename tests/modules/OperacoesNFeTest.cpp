@@ -1,0 +1,144 @@
+// The server operations on NF-e over the connector's requests, on a real database: addresses and
+// organs chosen, the application context put back, outputs and the answer files of accepted events.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "common/zynutils/TextoXML.h"
+#include "modules/functions/ServicosFiscais.h"
+#include "tests/fiscal/ConectorNFeDuplo.h"
+#include "tests/modules/FuncoesGeraisFixture.h"
+
+namespace {
+
+const QString kChave = QStringLiteral("35250112345678000195550010000000011000000010");
+// Issue type 6 (contingency) at position 35.
+const QString kChaveSVC = QStringLiteral("35250112345678000195550010000000016000000010");
+const QString kChaveNFCe = QStringLiteral("35250112345678000195650010000000011000000010");
+
+
+}  // namespace
+
+class OperacoesNFe : public FuncoesBanco {
+ protected:
+  void SetUp() override {
+    FuncoesBanco::SetUp();
+    ExecutaVarios({
+        "insert into GER_REVENDA (EMPRESA, REVENDA, NFE_UF_NORMAL, NFE_UF_CONTINGENCIA) values (1, 2, 'SP', 'RS')",
+        "insert into GER_REVENDA (EMPRESA, REVENDA, NFE_UF_NORMAL) values (1, 3, 'AM')",
+        "insert into GER_NFE_WEBSERVICE (WS_UF, PRO_ORGAO_CANCEL, HOM_ORGAO_CANCEL, PRO_ORGAO_EVENTO) "
+        "values ('SP', '41', '42', '43')",
+        "insert into GER_NFE_WEBSERVICE (WS_UF, TIPO_AUTORIZADO) values ('AM', 'SV')",
+        "insert into GER_NFE_WEBSERVICE (WS_UF, PRO_NFECANCELAMENTO, PRO_NFEEVENTO) "
+        "values ('RS', 'https://svc/cancela', 'https://svc/evento')",
+    });
+    apl.SetFonteDataHora([](bool, bool) { return runtime::EncodeDateTime(2025, 1, 2, 10, 20, 30); });
+    apl.SetNfeAmbiente(1);
+    apl.SetNfeCodigoUf(35);
+    apl.SetCNPJ(QStringLiteral("12345678000195"));
+    apl.SetWsNfeEvento(QStringLiteral("https://sp/evento"));
+    apl.SetWsNfeCancelamento(QStringLiteral("https://sp/cancela"));
+    apl.SetPathNfeEmitida(pasta.path());
+  }
+  void TearDown() override {
+    apl.SetFonteDataHora(nullptr);
+    FuncoesBanco::TearDown();
+  }
+  static QString Aceito(const char *status) {
+    return Retorno({{"NfeStatus", "0000"}, {"NfeCStat", status}, {"NfeXMotivo", "ok"},
+                    {"NfeProtocolo", "135250000000099"}, {"NfeXml", "<![CDATA[<retEnvEvento/>]]>"}});
+  }
+  ServicosFiscais::TServicosFiscais &s = ServicosFiscais::Servicos();
+  ConectorInstalado conector;
+  QTemporaryDir pasta;
+};
+
+TEST_F(OperacoesNFe, CancelamentoEmContingenciaRestauraEnderecos) {
+  conector->resposta = Aceito("135");
+  QString descr, protocolo = QStringLiteral("null"), xml, danfe;
+  int status = 0;
+  EXPECT_TRUE(s.CancelaNFe(1, 2, kChaveSVC, QStringLiteral("135000000000001"), QStringLiteral("Desistencia do cliente"),
+                           {}, {}, 3, descr, protocolo, status, xml, 3, danfe, {}, 0));
+  EXPECT_EQ(conector->url, "https://svc/cancela");
+  EXPECT_EQ(conector->comum.CodigoUF, 41);  // PRO_ORGAO_CANCEL of the normal state
+  EXPECT_EQ(ZynUtils::RetornaTagXML(conector->documento, "nProt", false), "135000000000001");
+  EXPECT_EQ(ZynUtils::RetornaTagXML(conector->documento, "cOrgao", false), "41");
+  EXPECT_EQ(protocolo, "135250000000099");
+  EXPECT_EQ(status, 135);
+  EXPECT_EQ(xml, "<retEnvEvento/>");
+  EXPECT_EQ(apl.WsNfeCancelamento(), "https://sp/cancela");
+  EXPECT_EQ(apl.WsNfeEvento(), "https://sp/evento");
+  EXPECT_TRUE(QFile::exists(QDir(pasta.path()).filePath(kChaveSVC + QStringLiteral("-can.xml"))));
+}
+
+TEST_F(OperacoesNFe, CancelamentoComAutorizadorVirtual) {
+  conector->resposta = Aceito("999");
+  QString descr, protocolo, xml, danfe;
+  int status = 0;
+  EXPECT_FALSE(s.CancelaNFe(1, 3, kChave, QStringLiteral("1"), QStringLiteral("Justificativa valida"), {}, {}, 1,
+                            descr, protocolo, status, xml, 3, danfe, {}, 0));
+  EXPECT_EQ(conector->comum.CodigoUF, 90);
+  EXPECT_EQ(status, 999);
+  EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+}
+
+TEST_F(OperacoesNFe, CancelamentoDeNFCePeloMiddleware) {
+  apl.SetUsaNFCe(true);
+  apl.SetUrlVekClient(QStringLiteral("http://vek/"));
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "135"}, {"NfceXmlComp", "<retEvento/>"},
+                                {"NfceDanfe", "danfe"}});
+  QString descr, protocolo, xml, danfe;
+  int status = 0;
+  EXPECT_TRUE(s.CancelaNFe(1, 2, kChaveNFCe, QStringLiteral("1"), QStringLiteral("Justificativa valida"), {}, {}, 1,
+                           descr, protocolo, status, xml, 3, danfe, {}, 0));
+  EXPECT_EQ(conector->comum.TipoServico, "MD");
+  EXPECT_EQ(conector->comum.UrlWebService, "http://vek/");
+  EXPECT_EQ(xml, "<retEvento/>");
+  EXPECT_EQ(danfe, "danfe");
+  EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+}
+
+TEST_F(OperacoesNFe, CartaCorrecaoAceitaGravaRetorno) {
+  conector->resposta = Aceito("135");
+  apl.SetWsNfeCartaCorrecao(QStringLiteral("https://sp/cce"));
+  QString descr, protocolo, xml, envio;
+  int status = 0;
+  EXPECT_TRUE(s.CartaCorrecaoNFe(1, 2, 2, kChave, QStringLiteral("  Corrige o peso  "), 1, descr, protocolo, status,
+                                 xml, envio, 3, {}));
+  EXPECT_EQ(conector->url, "https://sp/cce");
+  EXPECT_EQ(ZynUtils::RetornaTagXML(envio, "xCorrecao", false), "Corrige o peso");
+  EXPECT_EQ(protocolo, "135250000000099");
+  EXPECT_TRUE(QFile::exists(QDir(pasta.path()).filePath(kChave + QStringLiteral("02-cce.xml"))));
+}
+
+TEST_F(OperacoesNFe, ManifestacaoSemEnderecoProprioEStatusNaoNumerico) {
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeMotivo", "feito"}});
+  QString descr, protocolo, xml, envio;
+  int status = -1;
+  EXPECT_TRUE(s.EventoNFe(1, 2, 1, QStringLiteral("210210"), kChave, {}, {}, 1, descr, protocolo, status, xml, envio,
+                          {}, 3, {}));
+  EXPECT_EQ(conector->url, "https://sp/evento");
+  EXPECT_EQ(status, 0);  // "0000"
+  conector->falha = QStringLiteral("x");
+  xml = QStringLiteral("antes");
+  EXPECT_FALSE(s.EventoNFe(1, 2, 1, QStringLiteral("210210"), kChave, {}, {}, 1, descr, protocolo, status, xml, envio,
+                           {}, 3, {}));
+  EXPECT_EQ(status, 9000);
+  EXPECT_EQ(xml, "antes");
+  conector->falha.clear();
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "A1"}});
+  s.EventoNFe(1, 2, 1, QStringLiteral("210210"), kChave, {}, {}, 1, descr, protocolo, status, xml, envio, {}, 3, {});
+  EXPECT_EQ(status, 99);
+}
+
+TEST_F(OperacoesNFe, InutilizacaoComAnoDeDoisDigitos) {
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "102"}, {"NfeProtocolo", "1"}});
+  apl.SetWsNfeInutilizacao(QStringLiteral("https://sp/inut"));
+  QString st, motivo, protocolo, xml;
+  EXPECT_TRUE(s.InutilizaNFE(2025, 55, 1, QStringLiteral("Falha"), 10, 20, st, motivo, protocolo, xml));
+  EXPECT_EQ(ZynUtils::RetornaTagXML(conector->documento, "ano", false), "25");
+  EXPECT_EQ(conector->url, "https://sp/inut");
+  EXPECT_EQ(st, "102");
+  EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml")));
+}
