@@ -213,7 +213,7 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
             {"card/tBand", "02"},
             {"entrega", "∅"},
             {"retirada", "∅"}},
-           false},
+           true},
           {"estrangeiro: idDest pelo CFOP do último item",
            [](auto &n) {
              n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
