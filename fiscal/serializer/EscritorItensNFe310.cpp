@@ -127,34 +127,7 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p) {
       GeraICMSSimples(det, t.ICMS);
   }
 
-  const TIPI &ipi = t.IPI;
-  const QString cstIPI = ipi.CST();
-  if ((!cstIPI.trimmed().isEmpty() && ipi.vIPI != 0) || importacao ||
-      Em(cstIPI, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55", u"50"})) {
-    IXMLTIpi g = det.imposto().IPI();
-    if (!ipi.clEnq.isEmpty()) g.SetclEnq(ipi.clEnq);
-    if (!ipi.CNPJProd.isEmpty()) g.SetCNPJProd(ipi.CNPJProd);
-    if (!ipi.cSelo.isEmpty()) g.SetcSelo(ipi.cSelo);
-    if (ipi.qSelo > 0) g.SetqSelo(Num("0", ipi.qSelo));
-    g.SetcEnq(ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
-    if (Em(cstIPI, {u"00", u"49", u"50", u"99"})) {
-      IXMLIPITrib trib = g.IPITrib();
-      trib.SetCST(cstIPI);
-      trib.SetvBC(V2(ipi.vBC));
-      trib.SetpIPI(V2(ipi.pIPI));
-      trib.SetvIPI(cstIPI == u"99" ? QStringLiteral("0.00") : V2(ipi.vIPI));
-    } else if (Em(cstIPI, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55"})) {
-      g.IPINT().SetCST(cstIPI);
-    }
-  }
-
-  if (t.II.vII != 0 || importacao) {
-    IXMLII ii = det.imposto().II();
-    ii.SetvBC(V2(t.II.vBC));
-    ii.SetvDespAdu(V2(t.II.vDespAdu));
-    ii.SetvII(V2(t.II.vII));
-    ii.SetvIOF(V2(t.II.vIOF));
-  }
+  escritor400::IPIeII([&det] { return det.imposto(); }, t, importacao);
 
   if (servico) {
     IXMLISSQN iss = det.imposto().ISSQN();

@@ -93,7 +93,6 @@ class Escritor {
   void GeraICMS(const IXMLImposto &imp, const TProduto &p);
   void GeraICMSSimples(const IXMLImposto &imp, const TIcms &i);
   void GeraICMSNormal(const IXMLImposto &imp, const TIcms &i);
-  void GeraIPI(const IXMLImposto &imp, const TProduto &p);
   void GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p);
   void GeraTotais();
   void GeraTransp();
@@ -222,15 +221,7 @@ void Escritor::GeraItens() {
 
     IXMLImposto imp = det.imposto();
     GeraICMS(imp, p);
-    GeraIPI(imp, p);
-    const TII &ii = p.Imposto.II;
-    if (ii.vII != 0 || p.CFOP.startsWith(u'3')) {
-      IXMLII g = imp.II();
-      g.SetvBC(V2(ii.vBC));
-      g.SetvDespAdu(V2(ii.vDespAdu));
-      g.SetvII(V2(ii.vII));
-      g.SetvIOF(V2(ii.vIOF));
-    }
+    escritor400::IPIeII([&imp] { return imp; }, p.Imposto, p.CFOP.startsWith(u'3'));
     GeraPISCOFINS(imp, p);
     // A service's second pass: the situation follows the tax amount.
     const TISSQN &s = p.Imposto.ISSQN;
@@ -437,28 +428,6 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     g.SetvICMS(V2(i.vICMS));
     g.SetmodBCST(modBCST);
     st(g);
-  }
-}
-
-void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
-  const TIPI &i = p.Imposto.IPI;
-  const QString &c = i.CST();
-  const bool nt = Um(c, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55"});
-  if (!((!Branco(c) && i.vIPI != 0) || p.CFOP.startsWith(u'3') || nt || c == u"50")) return;
-  IXMLIPI ipi = imp.IPI();
-  ipi.SetclEnq(i.clEnq);
-  ipi.SetCNPJProd(i.CNPJProd);
-  ipi.SetcSelo(i.cSelo);
-  if (i.qSelo > 0) ipi.SetqSelo(Num("0", i.qSelo));
-  ipi.SetcEnq(i.cEnq.isEmpty() ? QStringLiteral("999") : i.cEnq);
-  if (Um(c, {u"00", u"49", u"50", u"99"})) {
-    IXMLIPITrib t = ipi.IPITrib();
-    t.SetCST(c);
-    t.SetvBC(V2(i.vBC));
-    t.SetpIPI(V2(i.pIPI));
-    t.SetvIPI(c == u"99" ? QStringLiteral("0.00") : V2(i.vIPI));
-  } else if (nt) {
-    ipi.IPINT().SetCST(c);
   }
 }
 

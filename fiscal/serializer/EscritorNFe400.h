@@ -243,6 +243,47 @@ bool RunDesoneracao(const G &g, const TIcms &c) {
   return true;
 }
 
+// An item's IPI, then its II: IPI when its CST has an amount, the item is an import, or the CST
+// is one the layouts always declare (taxed "00", "49", "50", "99" with their values, exempt "01" to
+// "04" and "51" to "55" with the code alone, any other CST without either group); II when it has
+// an amount or the item is an import. Imposto gives the item's imposto, asked for only when a
+// group is written.
+template <class F>
+void IPIeII(const F &Imposto, const TImposto &t, bool Importacao) {
+  const auto em = [](const QString &v, std::initializer_list<QStringView> lista) {
+    for (QStringView c : lista)
+      if (v == c) return true;
+    return false;
+  };
+  const TIPI &ipi = t.IPI;
+  const QString cst = ipi.CST();
+  const bool naoTributado = em(cst, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55"});
+  if ((!cst.trimmed().isEmpty() && ipi.vIPI != 0) || Importacao || naoTributado || cst == u"50") {
+    const auto g = Imposto().IPI();
+    if (!ipi.clEnq.isEmpty()) g.SetclEnq(ipi.clEnq);
+    if (!ipi.CNPJProd.isEmpty()) g.SetCNPJProd(ipi.CNPJProd);
+    if (!ipi.cSelo.isEmpty()) g.SetcSelo(ipi.cSelo);
+    if (ipi.qSelo > 0) g.SetqSelo(Num("0", ipi.qSelo));
+    g.SetcEnq(ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
+    if (em(cst, {u"00", u"49", u"50", u"99"})) {
+      const auto trib = g.IPITrib();
+      trib.SetCST(cst);
+      trib.SetvBC(V2(ipi.vBC));
+      trib.SetpIPI(V2(ipi.pIPI));
+      trib.SetvIPI(cst == u"99" ? QStringLiteral("0.00") : V2(ipi.vIPI));
+    } else if (naoTributado) {
+      g.IPINT().SetCST(cst);
+    }
+  }
+  if (t.II.vII != 0 || Importacao) {
+    const auto ii = Imposto().II();
+    ii.SetvBC(V2(t.II.vBC));
+    ii.SetvDespAdu(V2(t.II.vDespAdu));
+    ii.SetvII(V2(t.II.vII));
+    ii.SetvIOF(V2(t.II.vIOF));
+  }
+}
+
 struct TServicosEscritor {
   std::function<TDateTime()> Relogio;
   std::function<void(const fiscal::xml::Node &Det, int Indice)> Item;  // replaces GeraItem when set
