@@ -1,6 +1,5 @@
-// The conversion entry points of TNFeSerializer: the reader or writer of a document's layout, the
-// registry the older layouts fill, and the export unit the item writers use.
-#include <QHash>
+// The conversion entry points of TNFeSerializer: the reader or writer of a document's layout, and
+// the export unit the item writers use.
 
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/serializer/uNFeSerializer.h"
@@ -23,25 +22,7 @@ QString TextoVersao(TVersao Versao) {
   return QString();
 }
 
-QHash<int, TNFeSerializer::TLayoutRegistrado> &Layouts() {
-  static QHash<int, TNFeSerializer::TLayoutRegistrado> layouts;
-  return layouts;
-}
-
-const TNFeSerializer::TLayoutRegistrado *Layout(TVersao Versao) {
-  const auto it = Layouts().constFind(static_cast<int>(Versao));
-  return it == Layouts().constEnd() ? nullptr : &*it;
-}
-
-QString NaoDisponivel(TVersao Versao) {
-  return QStringLiteral("Layout %1 não disponível nesta instalação.").arg(TextoVersao(Versao));
-}
-
 }  // namespace
-
-void TNFeSerializer::RegistraLayout(TVersao Versao, TLayoutRegistrado Layout) {
-  Layouts().insert(static_cast<int>(Versao), std::move(Layout));
-}
 
 bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, QString &Erro) {
   FErroXML.clear();
@@ -57,14 +38,7 @@ bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, 
   } else if (versao == tv310) {
     XMLToNotaV310(Xml);
   } else {
-    const TLayoutRegistrado *layout = Layout(versao);
-    if (!layout || !layout->Le) {
-      // Nothing was read: no key is built from an empty model.
-      FErroXML = NaoDisponivel(versao);
-      Erro = FErroXML;
-      return true;
-    }
-    layout->Le(Nota, Xml, FErroXML);
+    XMLToNotaV200(Xml);
     if (nfe.contains(QStringLiteral("versao=\"1.10\""))) FNota->Versao = tv110;
   }
   try {

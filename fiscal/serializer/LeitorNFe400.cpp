@@ -80,13 +80,6 @@ fiscal::xml::DocumentPtr DocumentoNfeProc(const QString &Xml) {
                                            fiscal::xml::Node(doc, nfe).XML()));
 }
 
-TModalidadeFrete ModalidadeFrete(const QString &c) {
-  static const QHash<QString, TModalidadeFrete> tabela = {
-      {QStringLiteral("0"), pcEmitente},         {QStringLiteral("1"), pcDestinatario},
-      {QStringLiteral("2"), pcTerceito},         {QStringLiteral("3"), pcProprioRemetente},
-      {QStringLiteral("4"), pcProprioDestinataio}};
-  return tabela.value(c, pcSemFrete);
-}
 
 // vDif and vDevTrib of a totals group: gIBSUF, gIBSMun and gCBS carry both.
 template <class G>
@@ -175,13 +168,8 @@ void TLeitorNFe400::LeTotais() {
   leitura::LeTotalICMS(total.ICMSTot(), Nota.TotalICMS);
 
   const IXMLISSQNtot iss = total.ISSQNtot();
-  TTotalISSQN &s = Nota.TotalISSQN;
-  s.vServ = LeDecimal(iss.vServ());
-  s.vBC = LeDecimal(iss.vBC());
-  s.vISS = LeDecimal(iss.vISS());
-  s.vPIS = LeDecimal(iss.vPIS());
-  s.vCOFINS = LeDecimal(iss.vCOFINS());
-  s.vISSRet = LeDecimal(iss.vISSRet());
+  leitura::LeTotalISSQN(iss, Nota.TotalISSQN);
+  Nota.TotalISSQN.vISSRet = LeDecimal(iss.vISSRet());
 
   leitura::LeRetencoes(total.retTrib(), Nota.TotalRetencaoTributos);
 

@@ -83,6 +83,19 @@ bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QStrin
   return true;
 }
 
+void AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes) {
+  for (const QString &campo : Opcoes.split(u';'))
+    AplicaOpcao(Nota, campo.section(u'=', 0, 0), campo.section(u'=', 1, 1));
+}
+
+TModalidadeFrete ModalidadeFrete(const QString &c) {
+  static const QHash<QString, TModalidadeFrete> tabela = {
+      {QStringLiteral("0"), pcEmitente},         {QStringLiteral("1"), pcDestinatario},
+      {QStringLiteral("2"), pcTerceito},         {QStringLiteral("3"), pcProprioRemetente},
+      {QStringLiteral("4"), pcProprioDestinataio}};
+  return tabela.value(c, pcSemFrete);
+}
+
 QString PreparaTexto(const QString &Xml) {
   QString texto = Xml;
   texto.remove(QStringLiteral("\r\n "));

@@ -8,6 +8,7 @@
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/model/NotaFiscalEletronica.h"
 #include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
 
@@ -39,6 +40,11 @@ TModDetBaseCalculoICMSST ModBCSTAte4(const QString &c, TModDetBaseCalculoICMSST 
 // One program option (key and value of the options entry) applied to Nota and kept in its
 // ObsCont; false, and nothing done, for a key the program does not know.
 bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QString &Valor);
+// Every ";" piece of an options text in turn: its key before the first "=", its value up to the
+// next one; a piece without "=" is a key with an empty value. A key that repeats wins last.
+void AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes);
+// modFrete of 2.00 and 4.00: "0" to "4", anything else no freight.
+TModalidadeFrete ModalidadeFrete(const QString &c);
 // The text as the readers parse it: every CR LF + blank gone (wherever it stands), and
 // "nfeProcB2B" in any case renamed, so that a B2B envelope no longer answers to nfeProc.
 QString PreparaTexto(const QString &Xml);
@@ -156,12 +162,13 @@ void LeReferencias(const L &refs, TIde &i) {
   }
 }
 
-// ICMSTot: the elements the layout has (the poverty fund and returned IPI since 4.00).
+// ICMSTot: the elements the layout has (the relief since 3.10, the poverty fund and returned IPI
+// since 4.00).
 template <class G>
 void LeTotalICMS(const G &icms, TTotalICMS &t) {
   t.vBC = LeDecimal(icms.vBC());
   t.vICMS = LeDecimal(icms.vICMS());
-  t.vICMSDeson = LeDecimal(icms.vICMSDeson());
+  if constexpr (requires { icms.vICMSDeson(); }) t.vICMSDeson = LeDecimal(icms.vICMSDeson());
   t.vBCST = LeDecimal(icms.vBCST());
   t.vST = LeDecimal(icms.vST());
   if constexpr (requires { icms.vFCPST(); }) t.vFCPST = LeDecimal(icms.vFCPST());
@@ -177,6 +184,16 @@ void LeTotalICMS(const G &icms, TTotalICMS &t) {
   t.vCOFINS = LeDecimal(icms.vCOFINS());
   t.vOutro = LeDecimal(icms.vOutro());
   t.vNF = LeDecimal(icms.vNF());
+}
+
+// The five values of ISSQNtot that every layout has.
+template <class G>
+void LeTotalISSQN(const G &iss, TTotalISSQN &s) {
+  s.vServ = LeDecimal(iss.vServ());
+  s.vBC = LeDecimal(iss.vBC());
+  s.vISS = LeDecimal(iss.vISS());
+  s.vPIS = LeDecimal(iss.vPIS());
+  s.vCOFINS = LeDecimal(iss.vCOFINS());
 }
 
 template <class G>
@@ -268,7 +285,7 @@ void LeProduto(const G &g, TProduto &m) {
   m.cEAN = g.cEAN();
   m.SetxProd(g.xProd());
   m.SetNCM(g.NCM());
-  m.CEST = g.CEST();
+  if constexpr (requires { g.CEST(); }) m.CEST = g.CEST();
   m.EXTIPI = g.EXTIPI();
   m.CFOP = g.CFOP();
   m.uCom = g.uCom();
@@ -495,6 +512,128 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
     m.cListServ = g.cListServ();
     if constexpr (requires { g.vISSRet(); }) QLV_DEC(vISSRet);
   }
+}
+
+// ---- layouts 2.00 and 3.10
+
+// Any ST modality code past "4" is the price list.
+inline TModDetBaseCalculoICMSST ModBCSTAnterior(const QString &c) { return ModBCSTAte4(c, msPauta); }
+
+// The ICMS of 2.00 and 3.10: every group tested in a fixed order by its code and applied when
+// the code is not blank, so in a document that holds (against the layout) two groups the later
+// one's values win. 2.00 tests ICMS40 first and knows no relief; 3.10 tests it after ICMS30 and
+// takes the relief of ICMS20, 30, 40 and 70. ICMSPart and ICMSST are not read. The Simples
+// Nacional groups with an ST base keep its modality in the model's modBC, where the 3.10 and
+// 2.00 writers take it from; modBCST is left alone.
+template <class I>
+void LeICMSAnterior(const I &Icms, TIcms &m) {
+  constexpr bool desonera = requires { Icms.ICMS40().vICMSDeson(); };
+  if constexpr (!desonera) CodigoICMS(Icms.ICMS40(), m);
+  if (const auto g = Icms.ICMS00(); CodigoICMS(g, m)) Proprio(g, m);
+  if (const auto g = Icms.ICMS10(); CodigoICMS(g, m)) {
+    Proprio(g, m);
+    m.modBCST = ModBCSTAnterior(g.modBCST());
+    SubstituicaoTributaria(g, m);
+  }
+  if (const auto g = Icms.ICMS20(); CodigoICMS(g, m)) {
+    Proprio(g, m);
+    if constexpr (desonera) Desoneracao(g, m);
+  }
+  if (const auto g = Icms.ICMS30(); CodigoICMS(g, m)) {
+    m.modBCST = ModBCSTAnterior(g.modBCST());
+    SubstituicaoTributaria(g, m);
+    if constexpr (desonera) Desoneracao(g, m);
+  }
+  if constexpr (desonera)
+    if (const auto g = Icms.ICMS40(); CodigoICMS(g, m)) DesoneracaoIsento(g, m);
+  if (const auto g = Icms.ICMS51(); CodigoICMS(g, m)) Proprio(g, m);
+  if (const auto g = Icms.ICMS60(); CodigoICMS(g, m)) {
+    QLV_DEC(vBCSTRet);
+    QLV_DEC(vICMSSTRet);
+  }
+  if (const auto g = Icms.ICMS70(); CodigoICMS(g, m)) {
+    Proprio(g, m);
+    m.modBCST = ModBCSTAnterior(g.modBCST());
+    SubstituicaoTributaria(g, m);
+    if constexpr (desonera) Desoneracao(g, m);
+  }
+  if (const auto g = Icms.ICMS90(); CodigoICMS(g, m)) {
+    Proprio(g, m);
+    m.modBCST = ModBCSTAnterior(g.modBCST());
+    SubstituicaoTributaria(g, m);
+  }
+  if (const auto g = Icms.ICMSSN101(); CodigoICMS(g, m)) {
+    QLV_DEC(pCredSN);
+    QLV_DEC(vCredICMSSN);
+  }
+  CodigoICMS(Icms.ICMSSN102(), m);  // code and origin only
+  if (const auto g = Icms.ICMSSN201(); CodigoICMS(g, m)) {
+    SimplesST(g, m);
+    QLV_DEC(pCredSN);
+    QLV_DEC(vCredICMSSN);
+    m.modBC = ModBC(g.modBCST());
+  }
+  if (const auto g = Icms.ICMSSN202(); CodigoICMS(g, m)) {
+    SimplesST(g, m);
+    m.modBC = ModBC(g.modBCST());
+  }
+  if (const auto g = Icms.ICMSSN500(); CodigoICMS(g, m)) {
+    QLV_DEC(vBCSTRet);
+    QLV_DEC(vICMSSTRet);
+  }
+  if (const auto g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
+    QLV_DEC(vBC);
+    QLV_DEC(pICMS);
+    SimplesST(g, m);
+    QLV_DEC(pCredSN);
+    QLV_DEC(vCredICMSSN);
+    m.modBC = ModBC(g.modBCST());
+  }
+}
+
+// ide of 2.00 and 3.10 but the dates of emission and exit and the purpose, whose elements and
+// codes differ.
+template <class G>
+void LeIdentificacaoAnterior(const G &ide, TIde &i) {
+  LeIdentificacao(ide, i);
+  i.indPag = FormaPagamento(ide.indPag());
+  i.tpEmis = FormaEmissao(ide.tpEmis(), i.tpEmis, false);
+  // The layouts' dhCont always carries a time: read as a date alone it would always be lost.
+  i.dhCont = LeDataHora(ide.dhCont());
+  LeReferencias(ide.NFref(), i);
+}
+
+// nProt and the authorisation time of infProt; a date that does not convert (no protocol)
+// gives the moment of reading.
+template <class P>
+void LeProtocoloAnterior(const P &prot, TProtocolo &p) {
+  p.nProt = prot.nProt();
+  p.DtHrAutorizacao = DataHoraRecebimento(prot.dhRecbto(), runtime::Now());
+}
+
+// One product per det whose cProd is not blank, in document order; a failure inside an item
+// drops that item and ends the reading.
+template <class L>
+void LeItens(const L &dets, TNotaFiscalEletronica &Nota) {
+  for (int n = 0, total = dets.Count(); n < total; ++n) {
+    const auto det = dets.Items(n);
+    const auto prod = det.prod();
+    if (!Preenchido(prod.cProd())) continue;
+    auto produto = std::make_unique<TProduto>();
+    LeMercadoria(prod, *produto);
+    LeICMSAnterior(det.imposto().ICMS(), produto->Imposto.ICMS);
+    LeIPIPisCofinsISSQN(det.imposto(), produto->Imposto);
+    LeInfAdProd(det, *produto);
+    Nota.Produtos.push_back(std::move(produto));
+  }
+}
+
+// ICMSTot, ISSQNtot (its five values of 2.00) and retTrib.
+template <class T>
+void LeTotaisAnteriores(const T &total, TNotaFiscalEletronica &Nota) {
+  LeTotalICMS(total.ICMSTot(), Nota.TotalICMS);
+  LeTotalISSQN(total.ISSQNtot(), Nota.TotalISSQN);
+  LeRetencoes(total.retTrib(), Nota.TotalRetencaoTributos);
 }
 
 #undef QLV_DEC

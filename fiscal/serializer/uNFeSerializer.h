@@ -44,14 +44,6 @@ class TNFeSerializer {
   using TEscritorItem = std::function<void(const fiscal::xml::Node &Det, int Indice)>;
   TEscritorItem EscritorItemV400;
 
-  // Readers and writers of the older layouts live in their own units and register here; a
-  // layout nobody registered is reported as not available.
-  struct TLayoutRegistrado {
-    std::function<void(TNotaFiscalEletronica &Nota, const QString &Xml, QString &Erro)> Le;
-    std::function<bool(TNotaFiscalEletronica &Nota, QString &Xml, QString &Erro)> Grava;
-  };
-  static void RegistraLayout(uNotaFiscalEletronicaObj::TVersao Versao, TLayoutRegistrado Layout);
-
  protected:
   // The date-time of FNota's date-time elements, with the model's UTC offset; FNota must be set.
   QString FormataDataHoraUTC(TDateTime Valor) const;
@@ -61,6 +53,8 @@ class TNFeSerializer {
   void XMLToNotaV400(const QString &Xml);
   // The layout 3.10 reader, on the same terms; its Versao becomes tv310.
   void XMLToNotaV310(const QString &Xml);
+  // The layout 2.00 reader (1.10 documents as well), on the same terms; its Versao becomes tv200.
+  void XMLToNotaV200(const QString &Xml);
 
   fiscal::xml::DocumentPtr FXMLDoc;  // the readers' working document
   TNotaFiscalEletronica *FNota = nullptr;  // the model under conversion; not owned

@@ -1,6 +1,5 @@
 // The conversion entry points: XMLToNota picks the reader by the version markers of the first NFe
-// element and builds the key the reader left empty; the older layouts are reached through the
-// registry, and an empty registry says the layout is not available; 3.10 has its own reader.
+// element and builds the key the reader left empty.
 #include <gtest/gtest.h>
 
 #include "fiscal/serializer/uNFeSerializer.h"
@@ -21,23 +20,6 @@ QString NFeVersao(const char *versao) {
       .arg(QString::fromLatin1(versao), kChave);
 }
 
-// A reader of an older layout that only says it ran, as those units will.
-struct LeitorRegistrado {
-  explicit LeitorRegistrado(TVersao versao) : versao_(versao) {
-    TNFeSerializer::RegistraLayout(versao, {[this, versao](TNotaFiscalEletronica &n, const QString &, QString &) {
-                                              ++chamadas;
-                                              n.Versao = versao == tv310 ? tv310 : tv200;
-                                              n.SetChaveDeAcesso(kChave);
-                                            },
-                                            nullptr});
-  }
-  ~LeitorRegistrado() { TNFeSerializer::RegistraLayout(versao_, {}); }
-  int chamadas = 0;
-
- private:
-  TVersao versao_;
-};
-
 }  // namespace
 
 TEST(ConversaoNFe, LeitorPelaVersaoDoTexto) {
@@ -52,46 +34,28 @@ TEST(ConversaoNFe, LeitorPelaVersaoDoTexto) {
     EXPECT_EQ(nota.ChaveDeAcesso(), kChave);
     EXPECT_FALSE(nota.Protocolo.nProt.isEmpty());
   }
-  // Layout 3.10: its own reader, whatever is registered.
-  {
-    LeitorRegistrado outro(tv310);
-    TNotaFiscalEletronica nota;
-    QString erro = QStringLiteral("velho");
-    TNFeSerializer s;
-    EXPECT_FALSE(s.XMLToNota(NFeVersao("3.10"), nota, erro));
-    EXPECT_EQ(erro, QString());
-    EXPECT_EQ(outro.chamadas, 0);
-    EXPECT_EQ(nota.Versao, tv310);
-    EXPECT_EQ(nota.Identificacao.cUF, 35);
-    EXPECT_EQ(nota.ChaveDeAcesso(), kChave);
-  }
-  // Layout 2.00: not available until its unit registers, then its reader runs.
+  // The older layouts by their markers; 1.10 is read by the 2.00 reader and ends as tv110.
   const struct {
     const char *versao;
-    TVersao leitor, final;
-    QString erro;
-  } casos[] = {{"2.00", tv200, tv200, QStringLiteral("Layout 2.00 não disponível nesta instalação.")},
-               {"1.10", tv200, tv110, QStringLiteral("Layout 2.00 não disponível nesta instalação.")}};
+    TVersao final;
+  } casos[] = {{"3.10", tv310}, {"2.00", tv200}, {"1.10", tv110}};
   for (const auto &c : casos) {
     SCOPED_TRACE(c.versao);
     TNotaFiscalEletronica nota;
-    QString erro;
+    QString erro = QStringLiteral("velho");
     TNFeSerializer s;
-    EXPECT_TRUE(s.XMLToNota(NFeVersao(c.versao), nota, erro));
-    EXPECT_EQ(erro, c.erro);
-    LeitorRegistrado leitor(c.leitor);
-    TNotaFiscalEletronica lida;
-    EXPECT_FALSE(s.XMLToNota(NFeVersao(c.versao), lida, erro));
+    EXPECT_FALSE(s.XMLToNota(NFeVersao(c.versao), nota, erro));
     EXPECT_EQ(erro, QString());
-    EXPECT_EQ(leitor.chamadas, 1);
-    EXPECT_EQ(lida.Versao, c.final);
+    EXPECT_EQ(nota.Versao, c.final);
+    EXPECT_EQ(nota.Identificacao.cUF, 35);
+    EXPECT_EQ(nota.ChaveDeAcesso(), kChave);
   }
-  // No NFe element at all goes to the 2.00 reader.
-  LeitorRegistrado leitor(tv200);
+  // No NFe element at all goes to the 2.00 reader, which finds nothing to read.
   TNotaFiscalEletronica nota;
   QString erro;
-  EXPECT_FALSE(XMLToNotaFiscal(QStringLiteral("<outro/>"), nota, erro));
-  EXPECT_EQ(leitor.chamadas, 1);
+  EXPECT_TRUE(XMLToNotaFiscal(QStringLiteral("<outro/>"), nota, erro));
+  EXPECT_EQ(erro, QStringLiteral("Erro ao montar Nota"));
+  EXPECT_EQ(nota.Versao, tv200);
 }
 
 TEST(ConversaoNFe, FalhaDeLeituraEChaveConstruida) {

@@ -1,6 +1,7 @@
 #pragma once
-// What the reader tests share: the layout 4.00 reader reached from outside the serializer, and
-// the smallest document it reads (a bare NFe holding only what a case needs).
+// What the reader tests share: the layout 4.00 reader reached from outside the serializer, any
+// reader through the public entry, and the smallest document the 4.00 reader reads (a bare NFe
+// holding only what a case needs).
 
 #include <QString>
 
@@ -19,6 +20,13 @@ class LeitorAberto : public uNFeSerializer::TNFeSerializer {
     return FErroXML;
   }
 };
+
+// The error text of reading Xml into Nota through the serializer's public entry ("" when it read).
+inline QString LeTexto(const QString &Xml, uNotaFiscalEletronicaObj::TNotaFiscalEletronica &Nota) {
+  QString erro;
+  uNFeSerializer::XMLToNotaFiscal(Xml, Nota, erro);
+  return erro;
+}
 
 // A bare NFe whose infNFe holds Conteudo.
 inline QString Nfe(const QString &Conteudo) {

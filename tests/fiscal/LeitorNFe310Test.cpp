@@ -7,13 +7,15 @@
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/DespejaNota.h"
+#include "tests/fiscal/LeitorAberto.h"
 #include "tests/fiscal/EsquemasNFe.h"
 
 using namespace uNotaFiscalEletronicaObj;
 using runtime::EncodeDateTime;
-using uNFeSerializer::XMLToNotaFiscal;
 
 namespace {
+
+constexpr auto Le = leitor::LeTexto;
 
 const QString kErro = QStringLiteral("Erro ao montar Nota");
 const QString kChave = QStringLiteral("35160312345678000195550010000010011123456780");
@@ -32,12 +34,6 @@ QString Nfe(const QString &Conteudo) {
          Conteudo + QStringLiteral("</infNFe></NFe>");
 }
 
-// The error text of reading Xml into Nota.
-QString Le(const QString &Xml, TNotaFiscalEletronica &Nota) {
-  QString erro;
-  XMLToNotaFiscal(Xml, Nota, erro);
-  return erro;
-}
 
 // One item with the given imposto content (and cProd "P1").
 QString Item(const QString &Imposto, const QString &Prod = QString()) {

@@ -1,0 +1,141 @@
+// The layout 2.00 reader of TNFeSerializer, which reads 1.10 documents as well: an nfeProc, a
+// bare NFe or a B2B envelope around an nfeProc into the invoice model, group by group. The
+// groups the layouts share are read by LeituraNFe.h; what is 2.00's own (character-data
+// sections, its code tables, the single observation groups) is here.
+#include <QScopeGuard>
+#include <memory>
+
+#include "common/zynutils/TextoXML.h"
+#include "fiscal/binding/nfe200/nfe200.h"
+#include "fiscal/serializer/LeituraNFe.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Strings.h"
+
+namespace uNFeSerializer {
+
+using namespace procNFe_v200;
+using namespace uNotaFiscalEletronicaObj;
+using namespace leitura;
+
+namespace {
+
+// Each character-data section becomes plain escaped text: its marks (in any case) go and its
+// "<" and ">" are escaped; an "&" inside stays as it is, so a lone one fails the parsing. Every
+// copy of the section in the text (compared in any case) is replaced at once. A section without
+// an end mark after it is left for the parser to refuse.
+QString AchataCDATA(QString Texto) {
+  const QString inicio = QStringLiteral("<![CDATA["), fim = QStringLiteral("]]>");
+  for (qsizetype ini; (ini = Texto.indexOf(inicio)) >= 0;) {
+    const qsizetype final = Texto.indexOf(fim, ini);
+    if (final < 0) break;
+    const QString secao = Texto.mid(ini, final + fim.size() - ini);
+    QString troca = secao;
+    troca.remove(inicio, Qt::CaseInsensitive);
+    troca.remove(fim, Qt::CaseInsensitive);
+    troca.replace(u'<', QStringLiteral("&lt;"));
+    troca.replace(u'>', QStringLiteral("&gt;"));
+    Texto.replace(secao, troca, Qt::CaseInsensitive);
+  }
+  return Texto;
+}
+
+// 2.00 knows normal, complementary and adjustment invoices only.
+TFinalidade Finalidade200(const QString &c) {
+  if (c == u"1") return fnNormal;
+  if (c == u"2") return fnComplementar;
+  return fnAjuste;
+}
+
+class TLeitorNFe200 {
+ public:
+  TLeitorNFe200(const IXMLTNFe &NFe, TNotaFiscalEletronica &Nota) : NFe(NFe), Nota(Nota) {}
+
+  QString Chave() const { return InfNFe().Id(); }
+
+  // Only for an nfeProc; a date that does not convert (no protocol in it) gives the moment of
+  // reading.
+  void LeProtocolo(const IXMLTNfeProc &Proc) {
+    LeProtocoloAnterior(Proc.protNFe().infProt(), Nota.Protocolo);
+  }
+
+  void LeIde() {
+    const IXMLIde ide = InfNFe().ide();
+    TIde &i = Nota.Identificacao;
+    LeIdentificacaoAnterior(ide, i);
+    i.dhEmi = LeDataHora(ide.dEmi());
+    i.dhSaiEnt = LeDataHora(ide.dSaiEnt());
+    i.finNFe = Finalidade200(ide.finNFe());
+  }
+
+  void LeEmit() { LeEmitente(InfNFe().emit(), Nota.Emitente); }
+  // 2.00 has no consumer invoice: the address is always read.
+  void LeDest() { LeDestinatario(InfNFe().dest(), Nota.Destinatario, QStringLiteral("55")); }
+  void LeDet() { LeItens(InfNFe().det(), Nota); }
+  void LeTotais() { LeTotaisAnteriores(InfNFe().total(), Nota); }
+
+  void LeTransp() {
+    const IXMLTransp transp = InfNFe().transp();
+    TFrete &f = Nota.Frete;
+    f.modFrete = ModalidadeFrete(transp.modFrete());
+    const IXMLTransporta t = transp.transporta();
+    if (!Preenchido(t.CNPJ()) && !Preenchido(t.CPF())) f.TipoPessoa = tpPessoaFisica;
+    LeTransporte(transp, f);
+  }
+
+  void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
+
+  // 2.00 holds one obsCont and one obsFisco: the options and the DPEC registration.
+  void LeInfAdic() {
+    const IXMLInfAdic adic = InfNFe().infAdic();
+    IniciaInfAdic(adic, Nota);
+    const IXMLObsCont obs = adic.obsCont();
+    if (obs.xCampo() != u"OBSZYN") Nota.ImpTotDesc = true;
+    const QString opcoes = obs.xTexto();
+    Nota.RegDpec = adic.obsFisco().xTexto();
+    AplicaOpcoes(Nota, opcoes);
+  }
+
+ private:
+  IXMLInfNFe InfNFe() const { return NFe.infNFe(); }
+
+  IXMLTNFe NFe;
+  TNotaFiscalEletronica &Nota;
+};
+
+}  // namespace
+
+void TNFeSerializer::XMLToNotaV200(const QString &Xml) {
+  FNota->Versao = tv200;
+  // The working document goes whatever happens; the model keeps what was read.
+  const auto descarta = qScopeGuard([this] { FXMLDoc = fiscal::xml::Document::New(); });
+  try {
+    const QString texto = PreparaTexto(AchataCDATA(Xml));
+    const bool proc = texto.contains(QStringLiteral("<nfeProc"));
+    // Only read: the groups an invoice leaves out are not created in it to be asked for.
+    FXMLDoc = fiscal::xml::LoadXMLTextToRead(
+        ZynUtils::RetornaTagXML(texto, proc ? QStringLiteral("nfeProc") : QStringLiteral("NFe"), true));
+    std::unique_ptr<TLeitorNFe200> leitor;
+    if (proc) {
+      const IXMLTNfeProc nfeProc = GetnfeProc(FXMLDoc);
+      leitor = std::make_unique<TLeitorNFe200>(nfeProc.NFe(), *FNota);
+      leitor->LeProtocolo(nfeProc);
+    } else {
+      leitor = std::make_unique<TLeitorNFe200>(GetNFe(FXMLDoc), *FNota);
+    }
+    FNota->SetChaveDeAcesso(runtime::Copy(leitor->Chave(), 4, 44));
+    leitor->LeIde();
+    leitor->LeEmit();
+    leitor->LeDest();
+    leitor->LeDet();
+    leitor->LeTotais();
+    leitor->LeTransp();
+    leitor->LeCobr();
+    leitor->LeInfAdic();
+  } catch (const runtime::Exception &) {
+    FErroXML = QStringLiteral("Erro ao montar Nota");
+  }
+}
+
+}  // namespace uNFeSerializer

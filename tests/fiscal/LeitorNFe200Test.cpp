@@ -1,0 +1,148 @@
+// The layout 2.00 reader (1.10 as well), reached through XMLToNota: a processed vehicle sale read
+// whole (golden dump), character-data sections, the bare NFe, and where 2.00 differs from 3.10:
+// its code tables, the recipient's address, the order of the ICMS groups, the single observation
+// groups and the carrier without a document.
+#include <gtest/gtest.h>
+
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/fiscal/DespejaNota.h"
+#include "tests/fiscal/LeitorAberto.h"
+
+using namespace uNotaFiscalEletronicaObj;
+using runtime::EncodeDate;
+using runtime::EncodeDateTime;
+
+namespace {
+
+constexpr auto Le = leitor::LeTexto;
+
+const QString kErro = QStringLiteral("Erro ao montar Nota");
+const QString kChave = QStringLiteral("35120512345678000195550010000010011123456780");
+
+QString Fixture() {
+  const QString texto = despejo::LeFixture(QStringLiteral("fixtures/nfe200/venda-veiculo-proc.xml"));
+  EXPECT_FALSE(texto.isEmpty());
+  return texto;
+}
+
+QString Nfe(const QString &Conteudo, const char *Versao = "2.00") {
+  return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"%1\" "
+                        "Id=\"NFe%2\">")
+             .arg(QLatin1String(Versao), kChave) +
+         Conteudo + QStringLiteral("</infNFe></NFe>");
+}
+
+
+}  // namespace
+
+TEST(LeitorNFe200, DocumentoLidoPorInteiro) {
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Fixture(), nota), QString());
+  const QString diferencas = despejo::ConfereGolden(despejo::DespejaNota(nota),
+                                                    QStringLiteral("fixtures/nfe200/venda-veiculo-proc.txt"));
+  EXPECT_TRUE(diferencas.isEmpty()) << diferencas.toStdString();
+  EXPECT_EQ(nota.Versao, tv200);
+  EXPECT_EQ(nota.ChaveDeAcesso(), kChave);
+  EXPECT_EQ(nota.Protocolo.DtHrAutorizacao, EncodeDateTime(2012, 6, 1, 9, 10, 11));
+  // The section's "<" and ">" are text, its marks gone.
+  EXPECT_TRUE(nota.Produtos[0]->infAdProd().startsWith(u"Chassi <9BWZZZ377VT004251> cor prata"));
+  EXPECT_EQ(nota.RegDpec, u"135120000000001");
+
+  // In a B2B envelope and indented: the same model.
+  QString b2b = Fixture();
+  b2b.replace(QStringLiteral("<nfeProc "), QStringLiteral("<NFEPROCB2B>\r\n  <nfeProc "));
+  b2b.replace(QStringLiteral("</nfeProc>"), QStringLiteral("</nfeProc></NFEPROCB2B>"));
+  b2b.replace(QStringLiteral("<emit>"), QStringLiteral("\r\n   <emit>"));
+  TNotaFiscalEletronica envelope;
+  ASSERT_EQ(Le(b2b, envelope), QString());
+  EXPECT_EQ(despejo::DespejaNota(envelope), despejo::DespejaNota(nota));
+
+  // The bare NFe: no protocol read at all.
+  const QString texto = Fixture();
+  const qsizetype inicio = texto.indexOf(QStringLiteral("<NFe "));
+  TNotaFiscalEletronica nua;
+  ASSERT_EQ(Le(texto.mid(inicio, texto.indexOf(QStringLiteral("</NFe>")) + 6 - inicio), nua), QString());
+  EXPECT_EQ(nua.Protocolo.nProt, u"");
+  EXPECT_EQ(nua.Protocolo.DtHrAutorizacao, 0);
+  EXPECT_EQ(nua.ChaveDeAcesso(), kChave);
+}
+
+TEST(LeitorNFe200, SecoesDeTextoEFalhas) {
+  // Two equal sections go in one pass; a small-letter start mark is no section.
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Nfe("<emit><xNome><![CDATA[A<B]]></xNome><xFant><![CDATA[A<B]]></xFant></emit>"
+                   ),
+               nota),
+            QString());
+  EXPECT_EQ(nota.Emitente.xNome(), u"A<B");
+  EXPECT_EQ(nota.Emitente.xFant(), u"A<B");
+
+  // A lone "&" inside a section, text that is no XML, a small-letter section holding "<".
+  for (const QString &texto : {Nfe("<emit><xNome><![CDATA[A & B]]></xNome></emit>"), QStringLiteral("nada"),
+                               Nfe("<emit><xNome><![cdata[A<B]]></xNome></emit>")}) {
+    SCOPED_TRACE(texto.toStdString());
+    TNotaFiscalEletronica ruim;
+    EXPECT_EQ(Le(texto, ruim), kErro);
+    EXPECT_EQ(ruim.Versao, tv200);
+    EXPECT_EQ(ruim.Emitente.xNome(), u"");
+  }
+}
+
+TEST(LeitorNFe200, DiferencasDoLayout) {
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Nfe("<ide><mod>65</mod><finNFe>4</finNFe><tpEmis>9</tpEmis><dEmi>2012-05-31</dEmi>"
+                   "<dhCont>2012-05-31T10:00:00</dhCont></ide>"
+                   "<dest><CNPJ></CNPJ><enderDest><cMun>3550308</cMun></enderDest><email>a@b</email></dest>"
+                   "<det nItem=\"1\"><prod><cProd>P</cProd><CEST>0101500</CEST></prod><imposto><ICMS>"
+                   "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>100.00</vBC></ICMS00>"
+                   "<ICMS40><orig>1</orig><CST>40</CST></ICMS40></ICMS><ISSQN><vISSRet>1.50</vISSRet>"
+                   "</ISSQN></imposto></det>"
+                   "<det nItem=\"2\"><prod><cProd>Q</cProd></prod><imposto><ICMS><ICMS20><CST>20</CST>"
+                   "<vICMSDeson>150.00</vICMSDeson><motDesICMS>9</motDesICMS></ICMS20></ICMS></imposto></det>"
+                   "<transp><modFrete>4</modFrete><transporta><xNome>T</xNome></transporta></transp>"
+                   "<infAdic><obsCont xCampo=\"OBSZYN\"><xTexto>PDESC;TDESC=N</xTexto></obsCont>"
+                   "<obsCont xCampo=\"X\"><xTexto>IMPCRT=S</xTexto></obsCont></infAdic>"),
+               nota),
+            QString());
+  const TIde &i = nota.Identificacao;
+  EXPECT_EQ(i.finNFe, fnAjuste);
+  EXPECT_EQ(i.tpEmis, feNormal);
+  EXPECT_EQ(i.dhEmi, EncodeDate(2012, 5, 31));
+  EXPECT_EQ(i.dhCont, EncodeDateTime(2012, 5, 31, 10, 0, 0));
+  // No consumer-invoice rule: the address whatever the model; an empty CNPJ is a person.
+  EXPECT_EQ(nota.Destinatario.TipoPessoa, tpPessoaFisica);
+  EXPECT_EQ(nota.Destinatario.CNPJCPF(), u"00000000000");
+  EXPECT_EQ(nota.Destinatario.enderDest.cMun, 3550308);
+  EXPECT_EQ(nota.Destinatario.Email(), u"a@b");
+  ASSERT_EQ(nota.Produtos.size(), 2u);
+  const TProduto &p = *nota.Produtos[0];
+  EXPECT_EQ(p.CEST, u"");
+  EXPECT_EQ(p.Imposto.ISSQN.vISSRet, 0);
+  // ICMS40 is tested first: ICMS00's code and origin win, its values stay.
+  EXPECT_EQ(p.Imposto.ICMS.CST(), u"00");
+  EXPECT_EQ(p.Imposto.ICMS.orig, u"0");
+  EXPECT_EQ(p.Imposto.ICMS.vBC, 100);
+  EXPECT_EQ(nota.Produtos[1]->Imposto.ICMS.vICMSDeson, 0);  // no relief in 2.00
+  EXPECT_EQ(nota.Produtos[1]->Imposto.ICMS.motDesICMS, u"");
+  // A carrier with neither document is a person, its document untouched.
+  EXPECT_EQ(nota.Frete.modFrete, pcProprioDestinataio);
+  EXPECT_EQ(nota.Frete.TipoPessoa, tpPessoaFisica);
+  EXPECT_EQ(nota.Frete.CNPFCPF(), u"");
+  // One obsCont only: the second is never seen; a key alone is false.
+  EXPECT_FALSE(nota.ImpPerDesc);
+  EXPECT_FALSE(nota.ImpTotDesc);
+  EXPECT_EQ(nota.ImpCRT, u"N");
+  ASSERT_EQ(nota.ObsCont.size(), 2u);
+  EXPECT_EQ(nota.ObsCont[0]->xCampo, u"PDESC");
+  EXPECT_EQ(nota.ObsCont[0]->xTexto, u"");
+
+  // No infAdic: every option reset, totals discount printed.
+  TNotaFiscalEletronica semAdic;
+  semAdic.RegDpec = QStringLiteral("velho");
+  ASSERT_EQ(Le(Nfe("<ide><cUF>35</cUF></ide>", "1.10"), semAdic), QString());
+  EXPECT_EQ(semAdic.Versao, tv110);
+  EXPECT_TRUE(semAdic.ImpTotDesc);
+  EXPECT_EQ(semAdic.RegDpec, u"");
+  EXPECT_TRUE(semAdic.ObsCont.empty());
+}
