@@ -133,10 +133,10 @@ TEST(DistribuicaoDFe, FiltersOfTheCompanyGroupAndOfTheDealershipsOwnCnpj) {
 }
 
 TEST(DistribuicaoDFe, ReaderFailureStillWritesTheDownloadRowButNotTheText) {
-  QString antiga = Venda();
-  antiga.replace("versao=\"4.00\"", "versao=\"2.00\"");  // a layout this installation cannot read
+  QString ilegivel = Venda();
+  ilegivel.replace("<natOp>", "<natOp><b>x</b>");  // an element where the reader wants text
   Gravados g;
-  ProcessaRetornoDFe(Resposta({{"7", "procNFe_v2.00.xsd", antiga}}), Filtro(kCnpjDestino), g);
+  ProcessaRetornoDFe(Resposta({{"7", "procNFe_v4.00.xsd", ilegivel}}), Filtro(kCnpjDestino), g);
   ASSERT_EQ(g.Linhas.size(), 1u);
   EXPECT_FALSE(g.Linhas[0].GravaXml);
   EXPECT_EQ(g.Linhas[0].Chave, kChave);  // read through the binding, not the model
