@@ -178,3 +178,18 @@ TEST_F(DownloadDFeBanco, CTeOfTheTakerAndTheTestAnswerFile) {
   EXPECT_EQ(Le("select PROXIMO_NUMERO from GER_NUMERADOR where TABELA = 'FAT_CTE_DOWNLOAD'").toString(), "41");
   EXPECT_EQ(Le("select count(*) from FAT_XMLNFE_RECEBIDO").toInt(), 1);
 }
+
+TEST_F(DownloadDFeBanco, CompanyGroupRootFollowsTheDealershipsSwitch) {
+  // An invoice of another establishment of the dealership's own group, addressed to it.
+  apl.SetCNPJ(QStringLiteral("12345678000276"));
+  QString venda = Venda();
+  venda.replace("<CNPJ>98765432000198</CNPJ>", "<CNPJ>12345678000276</CNPJ>");
+  Responde("138", Resposta({{"1 procNFe_v4.00.xsd", venda}}));
+  Baixa();
+  EXPECT_EQ(Le("select count(*) from FAT_NFE_DOWNLOAD").toInt(), 0);
+  EXPECT_EQ(NSUGuardado(), "1");  // skipped, yet its NSU counts
+
+  Executa("update GER_REVENDA set DOWNLOAD_RAIZ_CNPJ = 'S' where EMPRESA = 1 and REVENDA = 2");
+  Baixa();  // the same batch answered again
+  EXPECT_EQ(Le("select count(*) from FAT_NFE_DOWNLOAD").toInt(), 1);
+}
