@@ -19,19 +19,7 @@ bool Recusa(TDBXCallback *cb) {
   return false;
 }
 
-bool Recusa(QString &Descricao) {
-  Descricao = kNaoDisponivel;
-  return false;
-}
-
 }  // namespace
-
-void TServicosFiscais::CarregaParamNfeRevenda(int, int, const QString &) {}
-
-bool TServicosFiscais::VerificaServidoNFeZyn(int, int, QString &PDescrStatusNFE, QString &, bool, const QString &) {
-  return Recusa(PDescrStatusNFE);
-}
-
 
 void TServicosFiscais::VerificaCertificados() {}
 

@@ -186,11 +186,11 @@ TEST_F(ServicosNFe, PadraoRecusaComOMotivo) {
   EXPECT_FALSE(f->EventoNFe(1, 2, 1, "110111", "chave", "ws", "motivo", 1, descr, protocolo, status, xml, envio, "cnpj"));
   EXPECT_EQ(status, 9000);
 
+  // A dealership with no integration address cannot be reached.
   QString st = QStringLiteral("x"), motivo;
   EXPECT_FALSE(f->VerificaServidoNFeZyn(1, 2, motivo, st, true, "NFe"));
-  EXPECT_EQ(st, QString());
-  EXPECT_EQ(motivo, ServicosFiscais::kNaoDisponivel);
-  EXPECT_EQ(motivo, QStringLiteral("Serviços de documentos fiscais não disponíveis nesta instalação."));
+  EXPECT_EQ(st, QStringLiteral("9909"));
+  EXPECT_EQ(motivo, QStringLiteral("Sem acesso a internet."));
   // The fiscal printer check needs no service: a register without a printer is refused silently.
   EXPECT_FALSE(ServicosFiscais::Servicos().ImpressoraFiscalOK("1", &cb));
   EXPECT_TRUE(cb.textos.isEmpty());

@@ -285,12 +285,12 @@ TEST_F(ValidadoresFachada, ChaveDeAcessoComServicoForaDoAr) {
   EXPECT_EQ(roteiro.Last().text, Aviso(QStringLiteral("108"), QStringLiteral("Serviço Paralisado Momentaneamente")));
   EXPECT_EQ(servicos->consultas, 0);
 
-  // Without fiscal services installed the refusal names the reason.
+  // The installation's own services, for a dealership with no integration address: no internet.
   ServicosFiscais::Instala(nullptr);
   roteiro.Clear();
   EXPECT_FALSE(f->ValidaChaveAcesso(1, 2, chave));
   ASSERT_EQ(roteiro.Shown().size(), 1);
-  EXPECT_EQ(roteiro.Last().text, Aviso({}, ServicosFiscais::kNaoDisponivel));
+  EXPECT_EQ(roteiro.Last().text, Aviso(QStringLiteral("9909"), QStringLiteral("Sem acesso a internet.")));
 }
 
 TEST_F(ValidadoresFachada, CodigoMD5DialogosEMascarasDoContexto) {
