@@ -14,10 +14,6 @@ using escritor400::RunDesoneracao;
 
 namespace {
 
-// PIS and COFINS CSTs of the groups for other operations; a CST counts when it occurs in the text.
-const QString kCSTOutras =
-    QStringLiteral("49,50,51,52,53,54,55,56,60,61,62,63,64,65,66,67,70,71,72,73,74,75,98,99");
-
 bool Em(const QString &Valor, std::initializer_list<const char16_t *> Lista) {
   for (const char16_t *c : Lista)
     if (Valor == c) return true;
@@ -52,19 +48,6 @@ void CreditoZero(const G &g) {
   g.SetvCredICMSSN(QStringLiteral("0.00"));
 }
 
-enum class GrupoPIS { Nenhum, Aliq, NT, Outr };
-// The PIS or COFINS group of a CST, and the CST it carries (an unknown one goes as "04").
-GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito) {
-  Escrito = CST;
-  if (CST.trimmed().isEmpty()) return GrupoPIS::Nenhum;
-  const bool aliquota = CST == u"01" || CST == u"02";
-  if (aliquota && vBC > 0) return GrupoPIS::Aliq;
-  if (Em(CST, {u"04", u"06", u"07", u"08", u"09", u"05"})) return GrupoPIS::NT;
-  if (kCSTOutras.contains(CST)) return GrupoPIS::Outr;
-  if (aliquota) return GrupoPIS::Aliq;
-  Escrito = QStringLiteral("04");
-  return GrupoPIS::NT;
-}
 
 }  // namespace
 
@@ -145,65 +128,7 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p) {
     }
   }
 
-  QString cst;
-  switch (EscolhePIS(t.Pis.CST, t.Pis.vBC, cst)) {
-    case GrupoPIS::Nenhum:
-      break;
-    case GrupoPIS::NT:
-      det.imposto().PIS().PISNT().SetCST(cst);
-      break;
-    case GrupoPIS::Aliq: {
-      IXMLPISAliq g = det.imposto().PIS().PISAliq();
-      g.SetCST(cst);
-      g.SetvBC(V2(t.Pis.vBC));
-      g.SetpPIS(V2(t.Pis.pPIS));
-      g.SetvPIS(V2(t.Pis.vPIS));
-      break;
-    }
-    case GrupoPIS::Outr: {
-      IXMLPISOutr g = det.imposto().PIS().PISOutr();
-      g.SetCST(cst);
-      g.SetvBC(V2(t.Pis.vBC));
-      g.SetpPIS(V2(t.Pis.pPIS));
-      g.SetvPIS(V2(t.Pis.vPIS));
-      break;
-    }
-  }
-  if (NaoZero(t.PisST.vBC) || NaoZero(t.PisST.pPIS) || NaoZero(t.PisST.vPIS)) {
-    IXMLPISST g = det.imposto().PISST();
-    g.SetvBC(V2(t.PisST.vBC));
-    g.SetpPIS(V2(t.PisST.pPIS));
-    g.SetvPIS(V2(t.PisST.vPIS));
-  }
-  switch (EscolhePIS(t.Cofins.CST, t.Cofins.vBC, cst)) {
-    case GrupoPIS::Nenhum:
-      break;
-    case GrupoPIS::NT:
-      det.imposto().COFINS().COFINSNT().SetCST(cst);
-      break;
-    case GrupoPIS::Aliq: {
-      IXMLCOFINSAliq g = det.imposto().COFINS().COFINSAliq();
-      g.SetCST(cst);
-      g.SetvBC(V2(t.Cofins.vBC));
-      g.SetpCOFINS(V2(t.Cofins.pCOFINS));
-      g.SetvCOFINS(V2(t.Cofins.vCOFINS));
-      break;
-    }
-    case GrupoPIS::Outr: {
-      IXMLCOFINSOutr g = det.imposto().COFINS().COFINSOutr();
-      g.SetCST(cst);
-      g.SetvBC(V2(t.Cofins.vBC));
-      g.SetpCOFINS(V2(t.Cofins.pCOFINS));
-      g.SetvCOFINS(V2(t.Cofins.vCOFINS));
-      break;
-    }
-  }
-  if (NaoZero(t.CofinsST.vBC) || NaoZero(t.CofinsST.pCOFINS) || NaoZero(t.CofinsST.vCOFINS)) {
-    IXMLCOFINSST g = det.imposto().COFINSST();
-    g.SetvBC(V2(t.CofinsST.vBC));
-    g.SetpCOFINS(V2(t.CofinsST.pCOFINS));
-    g.SetvCOFINS(V2(t.CofinsST.vCOFINS));
-  }
+  escritor400::PisCofins([&det] { return det.imposto(); }, t);
 
   const TICMSUFDest &u = t.ICMSUFDest;
   if (NaoZero(u.pICMSUFDest) || NaoZero(u.vFCPUFDest)) {

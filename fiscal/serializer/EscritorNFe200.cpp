@@ -36,10 +36,6 @@ namespace {
 const QString kNomeHomologacao =
     QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 const QString kCNPJHomologacao = QStringLiteral("99999999000191");
-// PIS and COFINS situations written as the "other operations" group.
-const QString kOutrasSituacoes =
-    QStringLiteral("49,50,51,52,53,54,55,56,60,61,62,63,64,65,66,67,70,71,72,73,74,75,98,99");
-
 inline QString V5(double Valor) { return Num("0.00000", Valor); }
 // The contingency time carries no offset in this layout.
 QString DataHora(TDateTime Valor) {
@@ -56,26 +52,6 @@ inline bool Um(const QString &Valor, std::initializer_list<QStringView> Codigos)
 QString CodigoModBCST(TModDetBaseCalculoICMSST Mod) {
   return Mod == msValorOperacao ? QString() : Int(static_cast<int>(Mod));
 }
-// PIS and COFINS share their rules: the group getters make their element only when called, and
-// Preenche fills a group with its code and three values.
-template <class Aliq, class NT, class Outr, class Setter>
-void PisCofins(const QString &CST, double vBC, double Aliquota, double Valor, const Aliq &aliq,
-               const NT &nt, const Outr &outr, Setter Preenche) {
-  if (Branco(CST)) return;
-  const bool tributado = CST == u"01" || CST == u"02";
-  if (tributado && vBC > 0) {
-    Preenche(aliq(), CST, vBC, Aliquota, Valor);
-  } else if (Um(CST, {u"04", u"05", u"06", u"07", u"08", u"09"})) {
-    nt().SetCST(CST);
-  } else if (kOutrasSituacoes.contains(CST)) {
-    Preenche(outr(), CST, vBC, Aliquota, Valor);
-  } else if (tributado) {
-    Preenche(aliq(), CST, vBC, Aliquota, Valor);
-  } else {
-    nt().SetCST(QStringLiteral("04"));
-  }
-}
-
 class Escritor {
  public:
   Escritor(TNotaFiscalEletronica &Nota, QString &ErroXML, std::function<TDateTime()> Relogio)
@@ -93,7 +69,6 @@ class Escritor {
   void GeraICMS(const IXMLImposto &imp, const TProduto &p);
   void GeraICMSSimples(const IXMLImposto &imp, const TIcms &i);
   void GeraICMSNormal(const IXMLImposto &imp, const TIcms &i);
-  void GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p);
   void GeraTotais();
   void GeraTransp();
   void GeraCobranca();
@@ -222,7 +197,7 @@ void Escritor::GeraItens() {
     IXMLImposto imp = det.imposto();
     GeraICMS(imp, p);
     escritor400::IPIeII([&imp] { return imp; }, p.Imposto, p.CFOP.startsWith(u'3'));
-    GeraPISCOFINS(imp, p);
+    escritor400::PisCofins([&imp] { return imp; }, p.Imposto);
     // A service's second pass: the situation follows the tax amount.
     const TISSQN &s = p.Imposto.ISSQN;
     if (NaoZero(s.vBC) || NaoZero(s.vISSQN)) {
@@ -428,43 +403,6 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     g.SetvICMS(V2(i.vICMS));
     g.SetmodBCST(modBCST);
     st(g);
-  }
-}
-
-void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
-  const TPIS &pis = p.Imposto.Pis;
-  const auto pisGrupo = [](const auto &g, const QString &CST, double vBC, double aliq, double valor) {
-    g.SetCST(CST);
-    g.SetvBC(V2(vBC));
-    g.SetpPIS(V2(aliq));
-    g.SetvPIS(V2(valor));
-  };
-  PisCofins(pis.CST, pis.vBC, pis.pPIS, pis.vPIS, [&] { return imp.PIS().PISAliq(); },
-            [&] { return imp.PIS().PISNT(); }, [&] { return imp.PIS().PISOutr(); }, pisGrupo);
-  const TPISST &pisst = p.Imposto.PisST;
-  if (NaoZero(pisst.vBC) || NaoZero(pisst.pPIS) || NaoZero(pisst.vPIS)) {
-    IXMLPISST g = imp.PISST();
-    g.SetvBC(V2(pisst.vBC));
-    g.SetpPIS(V2(pisst.pPIS));
-    g.SetvPIS(V2(pisst.vPIS));
-  }
-
-  const TCOFINS &cof = p.Imposto.Cofins;
-  const auto cofinsGrupo = [](const auto &g, const QString &CST, double vBC, double aliq, double valor) {
-    g.SetCST(CST);
-    g.SetvBC(V2(vBC));
-    g.SetpCOFINS(V2(aliq));
-    g.SetvCOFINS(V2(valor));
-  };
-  PisCofins(cof.CST, cof.vBC, cof.pCOFINS, cof.vCOFINS, [&] { return imp.COFINS().COFINSAliq(); },
-            [&] { return imp.COFINS().COFINSNT(); }, [&] { return imp.COFINS().COFINSOutr(); },
-            cofinsGrupo);
-  const TCOFINSST &cofst = p.Imposto.CofinsST;
-  if (NaoZero(cofst.vBC) || NaoZero(cofst.pCOFINS) || NaoZero(cofst.vCOFINS)) {
-    IXMLCOFINSST g = imp.COFINSST();
-    g.SetvBC(V2(cofst.vBC));
-    g.SetpCOFINS(V2(cofst.pCOFINS));
-    g.SetvCOFINS(V2(cofst.vCOFINS));
   }
 }
 

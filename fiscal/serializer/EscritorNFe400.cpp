@@ -49,6 +49,22 @@ QString CorrigeTexto(QString texto, const QString &tpEmis, const QString &dhCont
   return texto;
 }
 
+GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito) {
+  // A CST counts as one of the other operations when it occurs in this text.
+  static const QString outras =
+      QStringLiteral("49,50,51,52,53,54,55,56,60,61,62,63,64,65,66,67,70,71,72,73,74,75,98,99");
+  Escrito = CST;
+  if (CST.trimmed().isEmpty()) return GrupoPIS::Nenhum;
+  const bool aliquota = CST == u"01" || CST == u"02";
+  if (aliquota && vBC > 0) return GrupoPIS::Aliq;
+  for (const char16_t *c : {u"04", u"05", u"06", u"07", u"08", u"09"})
+    if (CST == c) return GrupoPIS::NT;
+  if (outras.contains(CST)) return GrupoPIS::Outr;
+  if (aliquota) return GrupoPIS::Aliq;
+  Escrito = QStringLiteral("04");
+  return GrupoPIS::NT;
+}
+
 QString CodigoFrete(TModalidadeFrete Modalidade) {
   switch (Modalidade) {
     case pcEmitente: return QStringLiteral("0");

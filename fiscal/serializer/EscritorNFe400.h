@@ -284,6 +284,60 @@ void IPIeII(const F &Imposto, const TImposto &t, bool Importacao) {
   }
 }
 
+// The PIS or COFINS group of a CST, and the CST it carries: none for a blank CST, the rate group
+// for "01" and "02" with a base, not taxed for "04" to "09", the other operations' group for a
+// CST found in their list, the rate group for "01" and "02" without a base, and not taxed with
+// "04" for any other CST.
+enum class GrupoPIS { Nenhum, Aliq, NT, Outr };
+GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito);
+
+// An item's PIS, PISST, COFINS and COFINSST (the substitution groups when a value is not zero);
+// Imposto gives the item's imposto, asked for only when a group is written.
+template <class F>
+void PisCofins(const F &Imposto, const TImposto &t) {
+  // A rate or other-operations group: its CST, base, rate and amount.
+  const auto grupo = [](const auto &g, const QString &cst, double vBC, double aliquota, double valor) {
+    g.SetCST(cst);
+    g.SetvBC(V2(vBC));
+    if constexpr (requires { g.SetpPIS(QString()); }) {
+      g.SetpPIS(V2(aliquota));
+      g.SetvPIS(V2(valor));
+    } else {
+      g.SetpCOFINS(V2(aliquota));
+      g.SetvCOFINS(V2(valor));
+    }
+  };
+  QString cst;
+  switch (EscolhePIS(t.Pis.CST, t.Pis.vBC, cst)) {
+    case GrupoPIS::Nenhum: break;
+    case GrupoPIS::NT: Imposto().PIS().PISNT().SetCST(cst); break;
+    case GrupoPIS::Aliq: grupo(Imposto().PIS().PISAliq(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS); break;
+    case GrupoPIS::Outr: grupo(Imposto().PIS().PISOutr(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS); break;
+  }
+  if (NaoZero(t.PisST.vBC) || NaoZero(t.PisST.pPIS) || NaoZero(t.PisST.vPIS)) {
+    const auto g = Imposto().PISST();
+    g.SetvBC(V2(t.PisST.vBC));
+    g.SetpPIS(V2(t.PisST.pPIS));
+    g.SetvPIS(V2(t.PisST.vPIS));
+  }
+  switch (EscolhePIS(t.Cofins.CST, t.Cofins.vBC, cst)) {
+    case GrupoPIS::Nenhum: break;
+    case GrupoPIS::NT: Imposto().COFINS().COFINSNT().SetCST(cst); break;
+    case GrupoPIS::Aliq:
+      grupo(Imposto().COFINS().COFINSAliq(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);
+      break;
+    case GrupoPIS::Outr:
+      grupo(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);
+      break;
+  }
+  if (NaoZero(t.CofinsST.vBC) || NaoZero(t.CofinsST.pCOFINS) || NaoZero(t.CofinsST.vCOFINS)) {
+    const auto g = Imposto().COFINSST();
+    g.SetvBC(V2(t.CofinsST.vBC));
+    g.SetpCOFINS(V2(t.CofinsST.pCOFINS));
+    g.SetvCOFINS(V2(t.CofinsST.vCOFINS));
+  }
+}
+
 struct TServicosEscritor {
   std::function<TDateTime()> Relogio;
   std::function<void(const fiscal::xml::Node &Det, int Indice)> Item;  // replaces GeraItem when set
