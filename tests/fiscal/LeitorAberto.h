@@ -4,6 +4,8 @@
 // holding only what a case needs).
 
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 
 #include "fiscal/serializer/uNFeSerializer.h"
 
@@ -26,6 +28,15 @@ inline QString LeTexto(const QString &Xml, uNotaFiscalEletronicaObj::TNotaFiscal
   QString erro;
   uNFeSerializer::XMLToNotaFiscal(Xml, Nota, erro);
   return erro;
+}
+
+// The lines that differ between two dumps of a model, each "a | b", in order.
+inline QStringList LinhasDiferentes(const QString &A, const QString &B) {
+  const QStringList a = A.split(u'\n'), b = B.split(u'\n');
+  QStringList diferentes;
+  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+    if (a.value(i) != b.value(i)) diferentes << a.value(i) + QStringLiteral(" | ") + b.value(i);
+  return diferentes;
 }
 
 // A bare NFe whose infNFe holds Conteudo.

@@ -146,3 +146,23 @@ TEST(LeitorNFe200, DiferencasDoLayout) {
   EXPECT_EQ(semAdic.RegDpec, u"");
   EXPECT_TRUE(semAdic.ObsCont.empty());
 }
+
+TEST(LeitorNFe200, IdaEVoltaPeloEscritor) {
+  // What the 2.00 writer writes, this reader reads back as it was, but for the protocol (not
+  // in the NFe) and the recipient's e-mail (the writer leaves it out). In production, so that the recipient's name is not replaced by the
+  // homologation text.
+  TNotaFiscalEletronica lida;
+  ASSERT_EQ(Le(Fixture(), lida), QString());
+  lida.Identificacao.tpAmb = taProducao;
+  uNFeSerializer::TNFeSerializer s;
+  s.Relogio = [] { return EncodeDateTime(2012, 5, 31, 11, 0, 0); };
+  QString xml, erro;
+  ASSERT_TRUE(s.NotaToXML(lida, xml, erro)) << erro.toStdString();
+  TNotaFiscalEletronica relida;
+  ASSERT_EQ(Le(xml, relida), QString());
+  relida.Protocolo = lida.Protocolo;
+  relida.Destinatario.SetEmail(lida.Destinatario.Email());
+  const QStringList diferentes =
+      leitor::LinhasDiferentes(despejo::DespejaNota(lida), despejo::DespejaNota(relida));
+  EXPECT_TRUE(diferentes.isEmpty()) << diferentes.join(u'\n').toStdString();
+}

@@ -498,10 +498,7 @@ TEST(LeitorNFe310, IdaEVoltaPeloEscritor) {
   relida.Protocolo = lida.Protocolo;
   relida.TimeZone = lida.TimeZone;
   relida.Produtos[1]->Imposto.ISSQN.vISSRet = lida.Produtos[1]->Imposto.ISSQN.vISSRet;
-  const QStringList a = despejo::DespejaNota(lida).split(u'\n');
-  const QStringList b = despejo::DespejaNota(relida).split(u'\n');
-  QStringList diferentes;
-  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
-    if (a.value(i) != b.value(i)) diferentes << a.value(i) + QStringLiteral(" | ") + b.value(i);
+  const QStringList diferentes =
+      leitor::LinhasDiferentes(despejo::DespejaNota(lida), despejo::DespejaNota(relida));
   EXPECT_TRUE(diferentes.isEmpty()) << diferentes.join(u'\n').toStdString();
 }
