@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTime>
 #include <cmath>
+#include <list>
+#include <mutex>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -14,6 +16,21 @@
 #include "platform/data/ValueText.h"
 
 namespace data {
+
+// A statement the engine has prepared, with what its description gave, kept for the next
+// statement of the same text: preparing costs far more than running a short statement, and the
+// same few texts come back once per row of a document.
+struct PreparedHandle {
+  QByteArray text;  // as sent to the server
+  isc_stmt_handle stmt = 0;
+  XSQLDA *out = nullptr;
+  XSQLDA *in = nullptr;
+  std::vector<char> outBuf;  // out's values point into it
+  std::vector<XSQLVAR> inDescribed;
+  std::vector<ColumnInfo> columns;
+  int stmtType = 0;
+  bool hasCursor = false;
+};
 
 // The attachment as the connection and its statements see it. Statements running in a
 // transaction of their own register its handle here so that closing the connection can end it
@@ -24,6 +41,11 @@ struct FirebirdAttachment {
   unsigned long long generation = 0;  // bumped on every close: statements of older ones are dead
   int lockTimeout = -1;               // ConnectionParams::lockTimeout
   std::vector<isc_tr_handle *> ownTransactions;
+  // Prepared statements put aside by statements that ended, newest first. A prepared statement
+  // holds the tables it reads in use, so the pool is emptied whenever a transaction of the
+  // connection ends, before a schema change and on close; and it keeps only so many.
+  std::list<PreparedHandle> pool;
+  std::mutex poolMutex;
 };
 
 namespace {
@@ -109,6 +131,52 @@ XSQLDA *AllocDa(int n) {
   da->version = SQLDA_VERSION1;
   da->sqln = short(n < 1 ? 1 : n);
   return da;
+}
+
+constexpr size_t kPoolSize = 128;
+
+void FreeHandle(FirebirdAttachment &att, PreparedHandle &h) {
+  if (h.stmt && att.db) {
+    ISC_STATUS_ARRAY st;
+    isc_dsql_free_statement(st, &h.stmt, DSQL_drop);
+  }
+  h.stmt = 0;
+  free(h.out);
+  free(h.in);
+  h.out = h.in = nullptr;
+}
+
+void EmptyPool(FirebirdAttachment &att) {
+  std::list<PreparedHandle> pool;
+  {
+    std::lock_guard lock(att.poolMutex);
+    pool.swap(att.pool);
+  }
+  for (PreparedHandle &h : pool) FreeHandle(att, h);
+}
+
+std::optional<PreparedHandle> TakeFromPool(FirebirdAttachment &att, const QByteArray &text) {
+  std::lock_guard lock(att.poolMutex);
+  for (auto it = att.pool.begin(); it != att.pool.end(); ++it)
+    if (it->text == text) {
+      PreparedHandle h = std::move(*it);
+      att.pool.erase(it);
+      return h;
+    }
+  return std::nullopt;
+}
+
+void GiveToPool(FirebirdAttachment &att, PreparedHandle &&h) {
+  std::optional<PreparedHandle> oldest;
+  {
+    std::lock_guard lock(att.poolMutex);
+    att.pool.push_front(std::move(h));
+    if (att.pool.size() > kPoolSize) {
+      oldest = std::move(att.pool.back());
+      att.pool.pop_back();
+    }
+  }
+  if (oldest) FreeHandle(att, *oldest);
 }
 
 class FirebirdStatement final : public Statement {
@@ -204,11 +272,35 @@ class FirebirdStatement final : public Statement {
   void Release() {
     if (Alive()) {
       ISC_STATUS_ARRAY st;
-      if (stmt_) isc_dsql_free_statement(st, &stmt_, DSQL_drop);
+      bool ended = true;
+      if (stmt_ && cursorOpen_) {
+        isc_dsql_free_statement(st, &stmt_, DSQL_close);
+        ended = !Failed(st);
+      }
+      cursorOpen_ = false;
       try {
         EndOwnTransaction(false);
       } catch (...) {
+        ended = false;
       }
+      // Only a statement that prepared, described and last ran cleanly is worth keeping.
+      if (stmt_ && poolable_ && ended) {
+        PreparedHandle h;
+        h.text = text_;
+        h.stmt = stmt_;
+        h.out = out_;
+        h.in = in_;
+        h.outBuf = std::move(outBuf_);
+        h.inDescribed = std::move(inDescribed_);
+        h.columns = std::move(columns_);
+        h.stmtType = stmtType_;
+        h.hasCursor = hasCursor_;
+        stmt_ = 0;
+        out_ = in_ = nullptr;
+        GiveToPool(*att_, std::move(h));
+        return;
+      }
+      if (stmt_) isc_dsql_free_statement(st, &stmt_, DSQL_drop);
     }
     stmt_ = 0;
     free(out_);
@@ -221,6 +313,7 @@ class FirebirdStatement final : public Statement {
   }
   isc_tr_handle *Tr() { return att_->tr ? &att_->tr : &ownTr_; }
   void Prepare();
+  void CheckParamCount();
   void BindInput(std::vector<std::string> &storage);
   void StartOwnTransaction() {
     StartTr(*att_, &ownTr_, TransactionMode::ReadWrite);
@@ -247,6 +340,9 @@ class FirebirdStatement final : public Statement {
 
   std::shared_ptr<FirebirdAttachment> att_;
   unsigned long long gen_;
+  QByteArray text_;  // positional text as the server gets it
+  bool poolable_ = false;
+  std::vector<XSQLVAR> inDescribed_;  // the parameters as described: binding rewrites in_
   isc_stmt_handle stmt_ = 0;
   isc_tr_handle ownTr_ = 0;
   XSQLDA *out_ = nullptr;
@@ -264,6 +360,20 @@ class FirebirdStatement final : public Statement {
 
 void FirebirdStatement::Prepare() {
   CheckAlive();
+  text_ = positionalSql_.toUtf8();
+  if (auto h = TakeFromPool(*att_, text_)) {
+    stmt_ = h->stmt;
+    out_ = h->out;
+    in_ = h->in;
+    outBuf_ = std::move(h->outBuf);
+    inDescribed_ = std::move(h->inDescribed);
+    columns_ = std::move(h->columns);
+    stmtType_ = h->stmtType;
+    hasCursor_ = h->hasCursor;
+    poolable_ = true;
+    CheckParamCount();
+    return;
+  }
   ISC_STATUS_ARRAY st;
   isc_dsql_allocate_statement(st, &att_->db, &stmt_);
   Check(st, sql_);
@@ -274,9 +384,8 @@ void FirebirdStatement::Prepare() {
     StartTr(*att_, &prepTr, TransactionMode::ReadOnly);
     own = true;
   }
-  const QByteArray text = positionalSql_.toUtf8();
   out_ = AllocDa(1);
-  isc_dsql_prepare(st, &prepTr, &stmt_, 0, text.constData(), kDialect, out_);
+  isc_dsql_prepare(st, &prepTr, &stmt_, 0, text_.constData(), kDialect, out_);
   if (!Failed(st)) {
     char item = isc_info_sql_stmt_type;
     char res[16];
@@ -364,6 +473,14 @@ void FirebirdStatement::Prepare() {
     isc_dsql_describe_bind(st, &stmt_, kDialect, in_);
     Check(st, sql_);
   }
+  inDescribed_.assign(in_->sqlvar, in_->sqlvar + in_->sqld);
+  // A schema change must not find the tables it alters in use by statements put aside.
+  if (stmtType_ == isc_info_sql_stmt_ddl) EmptyPool(*att_);
+  poolable_ = stmtType_ != isc_info_sql_stmt_ddl;
+  CheckParamCount();
+}
+
+void FirebirdStatement::CheckParamCount() {
   if (size_t(in_->sqld) != paramOrder_.size())
     throw DatabaseError(QStringLiteral("O comando tem %1 parâmetro(s) e o servidor espera %2")
                             .arg(paramOrder_.size())
@@ -376,6 +493,12 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
   static short nullInd = -1, notNull = 0;
   for (int i = 0; i < in_->sqld; ++i) {
     XSQLVAR &v = in_->sqlvar[i];
+    // Every run binds against the description, whatever the last one's values made of it.
+    const XSQLVAR &d = inDescribed_[size_t(i)];
+    v.sqltype = d.sqltype;
+    v.sqlsubtype = d.sqlsubtype;
+    v.sqllen = d.sqllen;
+    v.sqlscale = d.sqlscale;
     const int nameIdx = paramOrder_[size_t(i)];
     const BoundParam &p = paramValues_[size_t(nameIdx)];
     if (!p.set)
@@ -534,6 +657,7 @@ void FirebirdStatement::Execute() {
     isc_dsql_execute(st, Tr(), &stmt_, kDialect, in);
     Check(st, sql_);
   } catch (...) {
+    poolable_ = false;  // whatever failed, the next user of the text prepares afresh
     EndOwnTransaction(false);
     throw;
   }
@@ -724,6 +848,7 @@ void FirebirdConnection::DropDatabase() {
 
 void FirebirdConnection::Close() {
   if (!att_->db) return;
+  EmptyPool(*att_);
   ISC_STATUS_ARRAY st;
   for (isc_tr_handle *h : att_->ownTransactions) {
     if (*h) isc_rollback_transaction(st, h);
@@ -749,6 +874,7 @@ void FirebirdConnection::StartTransaction(TransactionMode mode) {
 
 void FirebirdConnection::Commit() {
   if (!att_->tr) throw DataError(QStringLiteral("Nenhuma transação ativa"));
+  EmptyPool(*att_);
   ISC_STATUS_ARRAY st;
   isc_commit_transaction(st, &att_->tr);
   if (Failed(st)) ThrowStatus(st);  // the transaction stays open: the caller rolls it back
@@ -756,6 +882,7 @@ void FirebirdConnection::Commit() {
 
 void FirebirdConnection::Rollback() {
   if (!att_->tr) throw DataError(QStringLiteral("Nenhuma transação ativa"));
+  EmptyPool(*att_);
   ISC_STATUS_ARRAY st;
   isc_rollback_transaction(st, &att_->tr);
   att_->tr = 0;  // a failed rollback still leaves nothing usable behind
