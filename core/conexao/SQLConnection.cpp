@@ -86,6 +86,14 @@ std::unique_ptr<data::Statement> TSQLConnection::Prepare(const QString &sql, boo
   return Motor().Prepare(sql, namedParams);
 }
 
+// An engine opened inside a scope keeps nothing for it: the scope ends on it harmlessly.
+void TSQLConnection::BeginStatementReuse() {
+  if (motor_) motor_->BeginStatementReuse();
+}
+void TSQLConnection::EndStatementReuse() {
+  if (motor_) motor_->EndStatementReuse();
+}
+
 std::unique_ptr<TSQLConnection> TSQLConnection::Clona() const {
   auto clone = std::make_unique<TSQLConnection>();
   clone->DriverName = DriverName;

@@ -54,6 +54,8 @@ class TSQLConnection : public data::Connection {
   bool InTransaction() const override;
 
   std::unique_ptr<data::Statement> Prepare(const QString &sql, bool namedParams = true) override;
+  void BeginStatementReuse() override;
+  void EndStatementReuse() override;
   void CancelOperation() override;
   bool CanCancel() const override;
 

@@ -151,6 +151,10 @@ class Connection {
   // Runs a statement as written, without parameters or result; returns the rows it touched.
   long long ExecuteDirect(const QString &sql);
 
+  // See StatementReuse. Nothing happens where the driver keeps no preparations.
+  virtual void BeginStatementReuse() {}
+  virtual void EndStatementReuse() {}
+
   // Asks the server to stop the statement this connection is running: callable from any thread
   // while another one waits in Execute or Fetch, which then raises DatabaseError. The caller sees
   // to it that a statement is running (a request made between two calls may stop the next one).
@@ -163,6 +167,21 @@ class Connection {
  protected:
   explicit Connection(ConnectionParams params) : params_(std::move(params)) {}
   ConnectionParams params_;
+};
+
+// While one lives, a statement of the connection that ends leaves its preparation to the next
+// statement of the same text: for work that runs the same few statements once per row of a
+// document. Outside every such scope each statement is prepared afresh, and so sees a schema
+// change made meanwhile by another session (a kept preparation would not). Scopes nest.
+class StatementReuse {
+ public:
+  explicit StatementReuse(Connection &c) : c_(c) { c_.BeginStatementReuse(); }
+  ~StatementReuse() { c_.EndStatementReuse(); }
+  StatementReuse(const StatementReuse &) = delete;
+  StatementReuse &operator=(const StatementReuse &) = delete;
+
+ private:
+  Connection &c_;
 };
 
 // Builds the connection for params.kind (not opened). An unknown kind raises DataError.

@@ -41,9 +41,11 @@ struct FirebirdAttachment {
   unsigned long long generation = 0;  // bumped on every close: statements of older ones are dead
   int lockTimeout = -1;               // ConnectionParams::lockTimeout
   std::vector<isc_tr_handle *> ownTransactions;
-  // Prepared statements put aside by statements that ended, newest first. A prepared statement
-  // holds the tables it reads in use, so the pool is emptied whenever a transaction of the
+  // Prepared statements put aside by statements that ended, newest first, kept only while a
+  // StatementReuse scope lives (reuseDepth > 0). A preparation keeps the metadata it was made
+  // with and holds its tables in use, so the pool is also emptied whenever a transaction of the
   // connection ends, before a schema change and on close; and it keeps only so many.
+  int reuseDepth = 0;
   std::list<PreparedHandle> pool;
   std::mutex poolMutex;
 };
@@ -284,7 +286,7 @@ class FirebirdStatement final : public Statement {
         ended = false;
       }
       // Only a statement that prepared, described and last ran cleanly is worth keeping.
-      if (stmt_ && poolable_ && ended) {
+      if (stmt_ && poolable_ && ended && att_->reuseDepth > 0) {
         PreparedHandle h;
         h.text = text_;
         h.stmt = stmt_;
@@ -895,6 +897,12 @@ std::unique_ptr<Statement> FirebirdConnection::Prepare(const QString &sql, bool 
   if (!IsOpen())
     throw DatabaseError(QStringLiteral("A conexão com o banco de dados está fechada"), sql);
   return std::make_unique<FirebirdStatement>(att_, sql, namedParams);
+}
+
+void FirebirdConnection::BeginStatementReuse() { ++att_->reuseDepth; }
+
+void FirebirdConnection::EndStatementReuse() {
+  if (att_->reuseDepth > 0 && --att_->reuseDepth == 0) EmptyPool(*att_);
 }
 
 bool IsServerDatabase(const QString &database) {

@@ -27,6 +27,8 @@ class FirebirdConnection : public Connection {
   bool InTransaction() const override;
 
   std::unique_ptr<Statement> Prepare(const QString &sql, bool namedParams = true) override;
+  void BeginStatementReuse() override;
+  void EndStatementReuse() override;
   void CancelOperation() override;  // fb_cancel_operation
   bool CanCancel() const override { return true; }
 

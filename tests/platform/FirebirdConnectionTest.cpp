@@ -188,52 +188,54 @@ TEST(FirebirdConnection, ClosedConnectionAndDroppedTableFailCleanly) {
   EXPECT_THROW(c.ExecuteDirect(QStringLiteral("select A from T")), DatabaseError);
 }
 
-// A statement of a text already prepared reuses the engine's preparation: it must behave as a
-// fresh one (its own parameter kinds, a closed cursor) and must not keep tables in use past a
-// schema change of its own connection or the end of a transaction.
+// Within a reuse scope a statement of a text already prepared takes over the engine's
+// preparation: it must behave as a fresh one (its own parameter kinds, a closed cursor) and must
+// not keep tables in use past a schema change of its own connection. Outside a scope, another
+// session's schema change is seen at once.
 TEST(FirebirdConnection, StatementsOfTheSameTextBehaveAsFreshOnes) {
   testsupport::TestDatabase db;
   Connection &c = db.Connection();
   c.ExecuteDirect(QStringLiteral("create table T (ID integer, MOMENTO timestamp)"));
   const QString insere = QStringLiteral("insert into T (ID, MOMENTO) values (:ID, :MOMENTO)");
-  {
-    auto st = c.Prepare(insere);
-    st->SetParam(QStringLiteral("ID"), 1);
-    st->SetParam(QStringLiteral("MOMENTO"), QStringLiteral("2026-01-10 10:00:00"));  // read by the server
-    st->Execute();
-  }
-  {
-    auto st = c.Prepare(insere);
-    st->SetParam(QStringLiteral("ID"), QStringLiteral("2"));
-    st->SetParam(QStringLiteral("MOMENTO"), QDateTime(QDate(2026, 1, 11), QTime(8, 30)));
-    st->Execute();
-  }
   const QString le = QStringLiteral("select ID, MOMENTO from T order by ID");
   {
+    StatementReuse reuso(c);
+    {
+      auto st = c.Prepare(insere);
+      st->SetParam(QStringLiteral("ID"), 1);
+      st->SetParam(QStringLiteral("MOMENTO"), QStringLiteral("2026-01-10 10:00:00"));  // read by the server
+      st->Execute();
+    }
+    {
+      auto st = c.Prepare(insere);
+      st->SetParam(QStringLiteral("ID"), QStringLiteral("2"));
+      st->SetParam(QStringLiteral("MOMENTO"), QDateTime(QDate(2026, 1, 11), QTime(8, 30)));
+      st->Execute();
+    }
+    {
+      auto st = c.Prepare(le);
+      st->Execute();
+      ASSERT_TRUE(st->Fetch());  // left with its cursor open
+    }
     auto st = c.Prepare(le);
     st->Execute();
-    ASSERT_TRUE(st->Fetch());  // left with its cursor open
+    ASSERT_TRUE(st->Fetch());
+    EXPECT_EQ(st->GetInt32(0), 1);
+    ASSERT_TRUE(st->Fetch());
+    EXPECT_EQ(st->GetInt32(0), 2);
+    EXPECT_NEAR(st->GetDateTime(1), QDate(1899, 12, 30).daysTo(QDate(2026, 1, 11)) + 8.5 / 24, 1e-6);
+    EXPECT_FALSE(st->Fetch());
+    st.reset();
+
+    c.ExecuteDirect(QStringLiteral("drop table T"));
+    EXPECT_THROW(c.Prepare(le), DatabaseError);
+    c.ExecuteDirect(QStringLiteral("create table U (A integer, B integer)"));
+    c.ExecuteDirect(QStringLiteral("insert into U values (1, 2)"));
   }
-  auto st = c.Prepare(le);
-  st->Execute();
-  ASSERT_TRUE(st->Fetch());
-  EXPECT_EQ(st->GetInt32(0), 1);
-  ASSERT_TRUE(st->Fetch());
-  EXPECT_EQ(st->GetInt32(0), 2);
-  EXPECT_EQ(st->GetValue(1).toDateTime(), QDateTime(QDate(2026, 1, 11), QTime(8, 30)));
-  EXPECT_FALSE(st->Fetch());
-  st.reset();
 
-  c.ExecuteDirect(QStringLiteral("drop table T"));
-  EXPECT_THROW(c.Prepare(le), DatabaseError);
-
-  // Another user's schema change after this connection's transaction ended.
-  c.ExecuteDirect(QStringLiteral("create table U (A integer)"));
-  c.StartTransaction();
-  c.ExecuteDirect(QStringLiteral("insert into U values (1)"));
-  c.Commit();
   auto outro = db.OpenAnother();
-  EXPECT_NO_THROW(outro->ExecuteDirect(QStringLiteral("drop table U")));
+  EXPECT_NO_THROW(outro->ExecuteDirect(QStringLiteral("alter table U drop B")));
+  EXPECT_THROW(c.ExecuteDirect(QStringLiteral("insert into U values (1, 2)")), DatabaseError);
 }
 
 TEST(FirebirdConnection, ReadOnlyTransactionRefusesWrites) {

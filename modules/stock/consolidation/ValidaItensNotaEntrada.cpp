@@ -13,6 +13,7 @@
 #include "modules/stock/consolidation/Consolidacao.h"
 #include "modules/stock/consolidation/Finalizacao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
 #include "platform/runtime/Exceptions.h"
 
 bool TdmGeralServer::ValidaItensNotaEntrada(
@@ -54,6 +55,8 @@ bool TdmGeralServer::ValidaItensNotaEntrada(
     TdmConexao &c = udmGeral::Conexao();
     if (c.EmTransacao()) c.RollbackTransacao();
   });
+  // The same few statements run once per item.
+  data::StatementReuse reuso(udmGeral::Conexao().SQLConnection);
   consolidacao::TConsolidacao run(*this, p, pNotaEntradaErro, cbPfMensagem);
   if (!run.Executa(poNota, poNCMsDaDI)) return false;
   if (GravarDados && !ImprimeNota) consolidacao::Finaliza(*this, pNotaEntradaErro, cbPfMensagem);

@@ -119,6 +119,7 @@ int TdmPecaServer::TransacionaNota(data::Connection &PConexao, int PEmpresa, int
   TPostagem P(PConexao, PEmpresa, PRevenda, PNumeroNota, PSerie, PTipoTransacao, PContador, PBancoDados, POperacao,
               PPertenceTerceiros);
   P.Origem = POrigem;
+  data::StatementReuse reuso(PConexao);  // the same statements run once per item
   try {
     P.DataHora = runtime::StrToDateTime(PDataHora);
     return Transaciona(P);
