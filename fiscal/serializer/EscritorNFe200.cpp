@@ -409,36 +409,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
 // ---- closing groups
 
 void Escritor::GeraTotais() {
-  const TTotalICMS &t = n.TotalICMS;
-  IXMLICMSTot tot = inf.total().ICMSTot();
-  tot.SetvBC(V2(t.vBC));
-  tot.SetvICMS(V2(t.vICMS));
-  tot.SetvBCST(V2(t.vBCST));
-  tot.SetvST(V2(t.vST));
-  tot.SetvProd(V2(t.vProd));
-  tot.SetvFrete(V2(t.vFrete));
-  tot.SetvSeg(V2(t.vSeg));
-  tot.SetvDesc(V2(t.vDesc));
-  tot.SetvII(V2(t.vII));
-  bool cst99 = false;
-  for (const auto &p : n.Produtos) cst99 = cst99 || p->Imposto.IPI.CST() == u"99";
-  tot.SetvIPI(cst99 ? QStringLiteral("0.00") : V2(t.vIPI));
-  tot.SetvPIS(V2(t.vPIS));
-  tot.SetvCOFINS(V2(t.vCOFINS));
-  tot.SetvOutro(V2(t.vOutro));
-  tot.SetvNF(V2(t.vNF));
-
-  const TTotalISSQN &s = n.TotalISSQN;
-  if (NaoZero(s.vServ)) {
-    IXMLISSQNtot iss = inf.total().ISSQNtot();
-    iss.SetvServ(V2(s.vServ));
-    if (NaoZero(s.vBC)) iss.SetvBC(V2(s.vBC));
-    if (NaoZero(s.vISS)) iss.SetvISS(V2(s.vISS));
-    if (NaoZero(s.vPIS)) iss.SetvPIS(V2(s.vPIS));
-    if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
-  }
-
-  escritor400::RetencoesTributos([this] { return inf.total().retTrib(); }, n.TotalRetencaoTributos);
+  escritor400::TotaisNFe([this] { return inf.total(); }, n);
 }
 
 void Escritor::GeraTransp() {

@@ -338,6 +338,52 @@ void PisCofins(const F &Imposto, const TImposto &t) {
   }
 }
 
+// total of the 2.00 and 3.10 writers: ICMSTot (vIPI "0.00" when an item's IPI CST is "99"; the
+// relief and the destination shares where the layout has them), ISSQNtot when there is a service
+// (the competence date and the deduction where the layout has them) and retTrib.
+template <class F>
+void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
+  const TTotalICMS &t = n.TotalICMS;
+  const auto tot = Total().ICMSTot();
+  tot.SetvBC(V2(t.vBC));
+  tot.SetvICMS(V2(t.vICMS));
+  if constexpr (requires { tot.SetvICMSDeson(QString()); }) {
+    tot.SetvICMSDeson(V2(t.vICMSDeson));
+    if (NaoZero(t.vFCPUFDest)) tot.SetvFCPUFDest(V2(t.vFCPUFDest));
+    if (NaoZero(t.vICMSUFDest)) tot.SetvICMSUFDest(V2(t.vICMSUFDest));
+    if (NaoZero(t.vICMSUFRemet)) tot.SetvICMSUFRemet(V2(t.vICMSUFRemet));
+  }
+  tot.SetvBCST(V2(t.vBCST));
+  tot.SetvST(V2(t.vST));
+  tot.SetvProd(V2(t.vProd));
+  tot.SetvFrete(V2(t.vFrete));
+  tot.SetvSeg(V2(t.vSeg));
+  tot.SetvDesc(V2(t.vDesc));
+  tot.SetvII(V2(t.vII));
+  bool cst99 = false;
+  for (const auto &p : n.Produtos) cst99 = cst99 || p->Imposto.IPI.CST() == u"99";
+  tot.SetvIPI(cst99 ? QStringLiteral("0.00") : V2(t.vIPI));
+  tot.SetvPIS(V2(t.vPIS));
+  tot.SetvCOFINS(V2(t.vCOFINS));
+  tot.SetvOutro(V2(t.vOutro));
+  tot.SetvNF(V2(t.vNF));
+
+  const TTotalISSQN &s = n.TotalISSQN;
+  if (NaoZero(s.vServ)) {
+    const auto iss = Total().ISSQNtot();
+    iss.SetvServ(V2(s.vServ));
+    if (NaoZero(s.vBC)) iss.SetvBC(V2(s.vBC));
+    if (NaoZero(s.vISS)) iss.SetvISS(V2(s.vISS));
+    if (NaoZero(s.vPIS)) iss.SetvPIS(V2(s.vPIS));
+    if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
+    if constexpr (requires { iss.SetdCompet(QString()); }) {
+      iss.SetdCompet(Data(n.Identificacao.dhEmi));
+      if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
+    }
+  }
+  RetencoesTributos([&Total] { return Total().retTrib(); }, n.TotalRetencaoTributos);
+}
+
 struct TServicosEscritor {
   std::function<TDateTime()> Relogio;
   std::function<void(const fiscal::xml::Node &Det, int Indice)> Item;  // replaces GeraItem when set
