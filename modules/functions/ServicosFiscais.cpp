@@ -13,12 +13,6 @@ std::unique_ptr<TServicosFiscais> &Instalados() {
   return s;
 }
 
-// Calls that only carry a callback say it there, so the user learns why nothing happened.
-bool Recusa(TDBXCallback *cb) {
-  udmGeral::MensagemErro(cb, kNaoDisponivel);
-  return false;
-}
-
 }  // namespace
 
 void TServicosFiscais::VerificaCertificados() {}
@@ -33,18 +27,8 @@ bool TServicosFiscais::DistribuicaoDFe(int pEmpresa, int pRevenda, int pNSU, TDB
   return DownloadDFe::DistribuicaoDFe(pEmpresa, pRevenda, pNSU, cbPfMensagem, pStatus, pMotivo, pCNPJ);
 }
 
-bool TServicosFiscais::ConciliarCFeMFE(int, int, int, const QString &, TDBXCallback *cbPfMensagem) {
-  return Recusa(cbPfMensagem);
-}
 
-bool TServicosFiscais::IniciaVendaSatVek(int, int, const QString &, const QString &, const QString &, double, double,
-                                         QString &, QString &, const QString &) {
-  return false;
-}
 
-void TServicosFiscais::CriaImprimeDanfe(int, int, const QString &, int &pTipoIntegracao, QString &, QString &, bool) {
-  pTipoIntegracao = 0;
-}
 
 
 

@@ -1,6 +1,7 @@
 -- The NF-e services of a dealership: the addresses of each state's web services (production and
 -- homologation), its layout version and receiving organs, and the dealership's NF-e settings
--- (usage type, certificate, folders, NFC-e and SAT, contingency state). Columns are made only when
+-- (usage type, certificate, folders, NFC-e and SAT, contingency state), and the payment
+-- integrator's identifiers of a sale's payment conditions. Columns are made only when
 -- absent, so scripts of other subjects may make them first.
 
 SET TERM ^ ;
@@ -54,7 +55,11 @@ BEGIN
         UNION ALL SELECT 'GER_REVENDA', 'WS_RECEPCAO_DPEC_PRO', 'VARCHAR(150)' FROM RDB$DATABASE
         UNION ALL SELECT 'GER_REVENDA', 'WS_RECEPCAO_DPEC_HOM', 'VARCHAR(150)' FROM RDB$DATABASE
         UNION ALL SELECT 'GER_REVENDA', 'DOWNLOAD_DOC_CNPJ_REVENDA', 'CHAR(1)' FROM RDB$DATABASE
-        UNION ALL SELECT 'GER_EMPRESA', 'TIPOINT_NFE', 'CHAR(1)' FROM RDB$DATABASE)
+        UNION ALL SELECT 'GER_EMPRESA', 'TIPOINT_NFE', 'CHAR(1)' FROM RDB$DATABASE
+        UNION ALL SELECT 'FAT_OPERACAO_CONDICAO', 'ID_PAGAMENTO_SEFAZ_SAT', 'INTEGER' FROM RDB$DATABASE
+        UNION ALL SELECT 'FAT_OPERACAO_CONDICAO', 'ID_FILA_SEFAZ_SAT', 'INTEGER' FROM RDB$DATABASE
+        UNION ALL SELECT 'FAT_OPERACAO_CONDICAO', 'ID_RETORNO_SEFAZ_SAT', 'INTEGER' FROM RDB$DATABASE
+        UNION ALL SELECT 'FAT_OPERACAO_CONDICAO', 'ID_REFERENCIA_CLIENT_SAT', 'INTEGER' FROM RDB$DATABASE)
       INTO :TABELA, :COLUNA, :TIPO
   DO
     IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS

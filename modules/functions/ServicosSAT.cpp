@@ -1,0 +1,111 @@
+// The SAT/MFE operations of the fiscal services (the payment integrator's card sale and the
+// reconciliation of its identifiers into a sale's payment conditions) and the dealership data of
+// a DANFE.
+#include "fiscal/serializer/NFeUtil.h"
+#include "fiscal/services/uNfeDMSServer.h"
+#include "modules/functions/ServicosFiscais.h"
+#include "modules/general/udmGeralInterno.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace ServicosFiscais {
+
+namespace {
+
+using udmGeral::Contexto;
+using udmGeral::TConsulta;
+
+// The request key sent when the point of sale has none of its own.
+const QString kChaveRequisicaoPadrao = QStringLiteral("71402837-4210-7043-2017-304812740293");
+
+}  // namespace
+
+bool TServicosFiscais::IniciaVendaSatVek(int, int, const QString &pEstabelecimento, const QString &pSerialPos,
+                                         const QString &, double pIcmsBaseSAT, double pValorTotalVenda,
+                                         QString &pReferenciaClient, QString &pIdPagamento, const QString &pGuidPOS) {
+  try {
+    const TAplicacao &apl = Contexto();
+    uNfeDMSServer::TIniciaVendaVekSat v;
+    v.ChaveRequisicao = pGuidPOS.isEmpty() ? kChaveRequisicaoPadrao : pGuidPOS;
+    v.Estabelecimento = pEstabelecimento;
+    v.SerialPos = pSerialPos;
+    v.Cnpj = apl.CNPJ();
+    v.IcmsBase = pIcmsBaseSAT;
+    v.ValorTotalVenda = pValorTotalVenda;
+    v.HabilitarMultiplosPagamentos = QStringLiteral("false");
+    v.HabilitarControleAntiFraude = QStringLiteral("false");
+    v.CodigoMoeda = QStringLiteral("BRL");
+    v.EmitirCupomNFCE = QStringLiteral("false");
+    v.OrigemPagamento = QStringLiteral("false");
+    v.UrlServico = apl.UrlVekClient();
+    v.Executa();
+    pReferenciaClient = v.IdReferenciaClient();
+    pIdPagamento = v.IdPagamento();
+    return true;
+  } catch (const runtime::Exception &) {
+    return false;
+  }
+}
+
+bool TServicosFiscais::ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao, const QString &pChave,
+                                       TDBXCallback *cbPfMensagem) {
+  try {
+    uNfeDMSServer::TConciliarCFeMFE c;
+    c.UrlGetConciliacao = Contexto().UrlVekClient() +
+                          QStringLiteral("Integrador/GetRetornoConciliacaoByChaveNota?chaveAcesso=");
+    c.Chave = pChave;
+    c.Executa();
+    NFeUtil::TValorRetorno valor;
+    QString erro;
+    if (!valor.FromJson(c.Retorno(), &erro)) throw runtime::Exception(erro);
+    TConsulta aux2(QStringLiteral("sdsAux2")), aux(QStringLiteral("sdsAux"));
+    for (const auto &r : valor.RetornoIntegradorList) {
+      const int retorno = runtime::StrToInt(r->Retorno);
+      data::ClientDataSet &q = udmGeral::Abre(
+          aux2.ds,
+          QStringLiteral("select OPERACAO, ID_PAGAMENTO_SEFAZ_SAT, ID_FILA_SEFAZ_SAT, ID_RETORNO_SEFAZ_SAT, "
+                         "ID_REFERENCIA_CLIENT_SAT from FAT_OPERACAO_CONDICAO where EMPRESA = :E and REVENDA = :R "
+                         "and OPERACAO = :O and ID_REFERENCIA_CLIENT_SAT = :C"),
+          {{"E", pEmpresa}, {"R", pRevenda}, {"O", pOperacao}, {"C", r->IdReferenciaClient}});
+      // Each identifier that differs in a row is written, one statement per identifier.
+      const std::pair<const char *, int> identificadores[] = {
+          {"ID_PAGAMENTO_SEFAZ_SAT", r->IdPagamento}, {"ID_FILA_SEFAZ_SAT", r->IdFila}, {"ID_RETORNO_SEFAZ_SAT", retorno}};
+      std::vector<std::pair<QString, int>> ajustes;
+      for (q.First(); !q.Eof(); q.Next())
+        for (const auto &[coluna, valor] : identificadores)
+          if (q.FieldByName(QString::fromLatin1(coluna)).AsInteger() != valor)
+            ajustes.emplace_back(QString::fromLatin1(coluna), valor);
+      aux2.ds.Close();
+      for (const auto &[coluna, valor] : ajustes)
+        udmGeral::Executa(aux.ds,
+                          QStringLiteral("update FAT_OPERACAO_CONDICAO set %1 = :V where EMPRESA = :E and "
+                                         "REVENDA = :R and OPERACAO = :O and ID_REFERENCIA_CLIENT_SAT = :C")
+                              .arg(coluna),
+                          {{"V", valor}, {"E", pEmpresa}, {"R", pRevenda}, {"O", pOperacao}, {"C", r->IdReferenciaClient}});
+    }
+    return true;
+  } catch (const std::exception &e) {
+    const QString texto = dynamic_cast<const runtime::Exception *>(&e)
+                              ? static_cast<const runtime::Exception &>(e).Message()
+                              : QString::fromUtf8(e.what());
+    udmGeral::MensagemErro(cbPfMensagem, QStringLiteral("Erro ao conciliar o MFE\n") + texto);
+    return false;
+  }
+}
+
+void TServicosFiscais::CriaImprimeDanfe(int pEmpresa, int pRevenda, const QString &, int &pTipoIntegracao,
+                                        QString &pLogotipo, QString &pMarcaDagua, bool) {
+  TConsulta aux(QStringLiteral("sdsAux"));
+  data::ClientDataSet &q = udmGeral::Abre(
+      aux.ds,
+      QStringLiteral("select LOGOMARCA, USAR_4DECIMAIS_PECAS from GER_REVENDA where EMPRESA = :E and REVENDA = :R"),
+      {{"E", pEmpresa}, {"R", pRevenda}});
+  pLogotipo = !q.IsEmpty() && !q.FieldByName(QStringLiteral("LOGOMARCA")).IsNull()
+                  ? q.FieldByName(QStringLiteral("LOGOMARCA")).AsString()
+                  : QString();
+  aux.ds.Close();
+  pTipoIntegracao = 0;  // tiVeltra
+  pMarcaDagua.clear();
+}
+
+}  // namespace ServicosFiscais
