@@ -151,6 +151,10 @@ class TdmPecaServer {
   void GravaMensagem(TPostagem &P, int Origem, int Destino, const QString &Assunto, const QString &Texto);
   // The first row of a lookup (empty when none), remembering its text as the statement of Slot.
   TLinha Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql);
+  // The same with ":NAME" parameters bound (the statements run once per item keep one text); the
+  // slot remembers the text followed by the values.
+  using TParametros = std::vector<std::pair<QString, QVariant>>;
+  TLinha Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql, const TParametros &Parametros);
   std::vector<TLinha> ConsultaTodas(data::Connection &Conexao, QString &Slot, const QString &Sql);  // every row
   long long Executa(data::Connection &Conexao, QString &Slot, const QString &Sql);  // rows changed
 

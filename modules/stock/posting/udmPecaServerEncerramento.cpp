@@ -190,15 +190,17 @@ void TdmPecaServer::AposItens(TPostagem &P, const std::vector<TLinha> &Itens) {
 void TdmPecaServer::RecontaReservas(TPostagem &P, int Item) {
   data::Connection &C = P.Con;
   const QString e = QString::number(P.Empresa), r = QString::number(P.Revenda), i = QString::number(Item);
-  auto soma = [&](const QString &Sql) {
-    const TLinha l = Consulta(C, sqlTrNF03_, Sql);
+  const TParametros doItem{{QStringLiteral("EMPRESA"), P.Empresa}, {QStringLiteral("REVENDA"), P.Revenda},
+                           {QStringLiteral("ITEM"), Item}};
+  auto soma = [&](const QString &Sql, TParametros Parametros = {}) {
+    Parametros.insert(Parametros.begin(), doItem.begin(), doItem.end());
+    const TLinha l = Consulta(C, sqlTrNF03_, Sql, Parametros);
     return l.empty() ? 0.0 : l.begin()->second.toDouble();
   };
   const QString semRecall = QStringLiteral(" join OFI_SOLICITACAO OSO on OSO.EMPRESA = X.EMPRESA and OSO.REVENDA = "
                                            "X.REVENDA and OSO.CONTATO = X.CONTATO and OSO.NRO_SOLICITACAO = "
-                                           "X.NRO_SOLICITACAO where X.EMPRESA = %1 and X.REVENDA = %2 and X.ITEM_ESTOQUE = "
-                                           "%3 and coalesce(OSO.GAR_RECALL_FCA, 'N') = 'N'")
-                                .arg(e, r, i);
+                                           "X.NRO_SOLICITACAO where X.EMPRESA = :EMPRESA and X.REVENDA = :REVENDA and "
+                                           "X.ITEM_ESTOQUE = :ITEM and coalesce(OSO.GAR_RECALL_FCA, 'N') = 'N'");
   const double solicitada =
       soma(QStringLiteral("select coalesce(sum(X.QTD_ALOCADA), 0) from OFI_PECA_SOLICITADA X") + semRecall +
            QStringLiteral(" and X.SITUACAO in (2, 4)"));
@@ -206,19 +208,21 @@ void TdmPecaServer::RecontaReservas(TPostagem &P, int Item) {
   if (Aplicacao->Marca() == u"SCA") tipoOS = tipoOS.left(1);
   const QString naOS = QStringLiteral("select coalesce(sum(X.QUANTIDADE), 0) from OFI_PECA_OS X") + semRecall +
                        QStringLiteral(" and X.SITUACAO = 'R' and X.TIPO_LANCAMENTO in (1, 2)");
+  const TParametros daOS{{QStringLiteral("CONTATO"), P.Contato}, {QStringLiteral("NRO_OS"), P.NroOS}};
   // The invoice's own work order counts only its requests of another service kind: the rest is
   // what this invoice delivers.
   double alocada =
-      soma(naOS + QStringLiteral(" and X.CONTATO <> %1 and X.NRO_OS <> %2").arg(P.Contato).arg(P.NroOS)) +
-      soma(naOS + QStringLiteral(" and X.CONTATO = %1 and X.NRO_OS = %2 and coalesce(OSO.TIPO_SERVICO_OS, '') <> %3")
-                      .arg(QString::number(P.Contato), QString::number(P.NroOS), Txt(tipoOS)));
+      soma(naOS + QStringLiteral(" and X.CONTATO <> :CONTATO and X.NRO_OS <> :NRO_OS"), daOS) +
+      soma(naOS + QStringLiteral(" and X.CONTATO = :CONTATO and X.NRO_OS = :NRO_OS and coalesce(OSO.TIPO_SERVICO_OS, "
+                                 "'') <> :TIPO_OS"),
+           {daOS[0], daOS[1], {QStringLiteral("TIPO_OS"), tipoOS}});
   if (alocada < 0) alocada = 0;
-  const QString balcao = QStringLiteral(" from PEC_PECA_BALCAO where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = "
-                                        "%3 and COMPROMETIDO = 'S'")
-                             .arg(e, r, i);
   Executa(C, sqlTrNF03_,
-          QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0") + balcao.mid(QStringLiteral(" from PEC_PECA_BALCAO").size()) +
-              QStringLiteral(" and ATENDE_BALCAO = %1").arg(P.Contato));
+          QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0 where EMPRESA = %1 and REVENDA = %2 and "
+                         "ITEM_ESTOQUE = %3 and COMPROMETIDO = 'S' and ATENDE_BALCAO = %4")
+              .arg(e, r, i, QString::number(P.Contato)));
+  const QString balcao = QStringLiteral(" from PEC_PECA_BALCAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                                        "ITEM_ESTOQUE = :ITEM and COMPROMETIDO = 'S'");
   const double negociada = soma(QStringLiteral("select coalesce(sum(QTDE_COMPROMETIDA), 0)") + balcao +
                                 QStringLiteral(" and CONTATO_BOUTIQUE = 'N'"));
   const double boutique = soma(QStringLiteral("select coalesce(sum(QTDE_COMPROMETIDA), 0)") + balcao +

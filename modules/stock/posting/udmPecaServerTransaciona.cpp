@@ -63,6 +63,20 @@ TdmPecaServer::TLinha TdmPecaServer::Consulta(data::Connection &Conexao, QString
   return linha;
 }
 
+TdmPecaServer::TLinha TdmPecaServer::Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql,
+                                              const TParametros &Parametros) {
+  QStringList valores;
+  for (const auto &[nome, valor] : Parametros) valores << nome + u'=' + valor.toString();
+  Slot = Sql + QStringLiteral(" [") + valores.join(QStringLiteral(", ")) + u']';
+  auto st = Conexao.Prepare(Sql);
+  for (const auto &[nome, valor] : Parametros) st->SetParam(nome, valor);
+  st->Execute();
+  TLinha linha;
+  if (st->Fetch()) linha = LinhaAtual(*st);
+  st->CloseCursor();
+  return linha;
+}
+
 std::vector<TdmPecaServer::TLinha> TdmPecaServer::ConsultaTodas(data::Connection &Conexao, QString &Slot,
                                                                 const QString &Sql) {
   Slot = Sql;
@@ -83,11 +97,10 @@ long long TdmPecaServer::Executa(data::Connection &Conexao, QString &Slot, const
 int TdmPecaServer::ItemRelacionado(TPostagem &P, int Item) {
   const TLinha rel = Consulta(P.Con, sqlTrNF03_,
                               QStringLiteral("Select PIR.ITEM_ESTOQUE, PIR.ITEM_PUBLICO, PIE.ITEM_ESTOQUE_PUB from "
-                                             "PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where PIR.EMPRESA = %1 and "
-                                             "PIR.ITEM_PUBLICO = %2 and PIE.EMPRESA = %1 and PIE.ITEM_ESTOQUE = "
-                                             "PIR.ITEM_ESTOQUE")
-                                  .arg(P.Empresa)
-                                  .arg(Item));
+                                             "PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where PIR.EMPRESA = :EMPRESA "
+                                             "and PIR.ITEM_PUBLICO = :ITEM and PIE.EMPRESA = :EMPRESA and "
+                                             "PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE"),
+                              {{QStringLiteral("EMPRESA"), P.Empresa}, {QStringLiteral("ITEM"), Item}});
   return rel.empty() ? Item : rel.at(QStringLiteral("ITEM_ESTOQUE")).toInt();
 }
 
