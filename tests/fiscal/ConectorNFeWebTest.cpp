@@ -126,10 +126,12 @@ class ConectorNFeHttps : public ::testing::Test {
     caAnterior = ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA;
     ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA = f.fileName();
     ConectorNFe::Instala(std::make_unique<TConectorWeb>());
+    TEvento::PastaCopias = pasta.filePath(QStringLiteral("copias"));
   }
   void TearDown() override {
     ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA = caAnterior;
     ConectorNFe::Instala(nullptr);
+    TEvento::PastaCopias.clear();
   }
   QTemporaryDir pasta;
   ServidorHTTPLocal::Tls tls;
