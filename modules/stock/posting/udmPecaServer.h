@@ -157,6 +157,7 @@ class TdmPecaServer {
   TLinha Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql, const TParametros &Parametros);
   std::vector<TLinha> ConsultaTodas(data::Connection &Conexao, QString &Slot, const QString &Sql);  // every row
   long long Executa(data::Connection &Conexao, QString &Slot, const QString &Sql);  // rows changed
+  long long Executa(data::Connection &Conexao, QString &Slot, const QString &Sql, const TParametros &Parametros);
 
   // Keeps an item's stock value in step with its quantity: no quantity, no value; a quantity
   // without value is worth one cent a unit.

@@ -54,9 +54,9 @@ void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int It
                             QStringLiteral("select PG.PRECO_AUTOMATICO, PG.CALCULO_PRECO_AUTOMATICO, PG.PCT_LUCRO, "
                                            "PG.PRECO_REVENDA, PIE.PCT_LUCRO_ITEM from PEC_ITEM_ESTOQUE PIE join "
                                            "PEC_GRUPO PG on PG.GRUPO = PIE.GRUPO and PG.MARCA = PIE.MARCA where "
-                                           "PIE.EMPRESA = %1 and PIE.ITEM_ESTOQUE = %2")
-                                .arg(P.Empresa)
-                                .arg(Item));
+                                           "PIE.EMPRESA = %1 and PIE.ITEM_ESTOQUE = :ITEM")
+                                .arg(P.Empresa),
+                            {{QStringLiteral("ITEM"), Item}});
   if (!g.empty() && Valor(g, "PRECO_AUTOMATICO").toString() == u"S") {
     const double margem = Valor(g, "PCT_LUCRO_ITEM").toDouble() > 0 ? Valor(g, "PCT_LUCRO_ITEM").toDouble()
                                                                      : Valor(g, "PCT_LUCRO").toDouble();
@@ -98,7 +98,8 @@ void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int It
   Executa(C, sqlTrNF03_,
           QStringLiteral("update PEC_ITEM_REVENDA set DTA_ULT_COMPRA = %1, QTD_ULT_COMPRA = %2, CUS_ULT_COMPRA = %3")
                   .arg(P.SqlDataDocumento, Num(Valor(Linha, "QUANTIDADE").toDouble()), P.PrecoLiquidoUnitario) +
-              P.Estoque(Item));
+              P.EstoqueItem(),
+          {{QStringLiteral("ITEM"), Item}});
 }
 
 int TdmPecaServer::TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const QString &Prefixo) {
@@ -128,26 +129,31 @@ int TdmPecaServer::TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const
 }
 
 void TdmPecaServer::LiberaNegociacaoBalcao(TPostagem &P, int Item, const QString &Quantidade) {
-  const QString onde = P.Estoque(Item);
+  const QString onde = P.EstoqueItem();
+  const TParametros doItem{{QStringLiteral("ITEM"), Item}};
   for (const char *b : {"N", "S"}) {
     const QString col = *b == 'N' ? QStringLiteral("QTD_NEGOCIACAO") : QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE");
     Executa(P.Con, sqlTrNF03_,
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(col) + onde +
-                QStringLiteral(" and %1 <= %2").arg(col, Quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)));
+                QStringLiteral(" and %1 <= %2").arg(col, Quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)),
+            doItem);
   }
   for (const char *b : {"N", "S"}) {
     const QString col = *b == 'N' ? QStringLiteral("QTD_NEGOCIACAO") : QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE");
     Executa(P.Con, sqlTrNF03_,
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1 - %2").arg(col, Quantidade) + onde +
-                QStringLiteral(" and %1 > %2").arg(col, Quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)));
+                QStringLiteral(" and %1 > %2").arg(col, Quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)),
+            doItem);
   }
 }
 
 void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, int Item) {
   data::Connection &C = P.Con;
   const QString q = Num(Valor(Linha, "QUANTIDADE").toDouble());
-  const QString onde = P.Estoque(Item);
-  auto executa = [&](const QString &Sql) { Executa(C, sqlTrNF03_, Sql); };
+  // Every statement here names the part as ":ITEM".
+  const QString onde = P.EstoqueItem();
+  const TParametros doItem{{QStringLiteral("ITEM"), Item}};
+  auto executa = [&](const QString &Sql) { Executa(C, sqlTrNF03_, Sql, doItem); };
   auto move = [&](const char *Coluna, const QString &Sinal) {
     executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1%2%3, ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1")
                 .arg(QString::fromLatin1(Coluna), Sinal, q) +
@@ -187,25 +193,24 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
   if (armazem || sub == u'Z') {
     const int cliente = clienteArmazem > 0 ? clienteArmazem : Valor(P.Capa, "CLIENTE").toInt();
     const QString linhaArmazem =
-        QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3 and CLIENTE_ARMAZEM = %4 and ANO = %5 "
-                       "and MES = %6")
+        QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = :ITEM and CLIENTE_ARMAZEM = %3 and ANO = "
+                       "%4 and MES = %5")
             .arg(P.Empresa)
             .arg(P.Revenda)
-            .arg(Item)
             .arg(cliente)
             .arg(ZynUtils::Ano(P.DataEntradaSaida))
             .arg(ZynUtils::Mes(P.DataEntradaSaida));
     const QString positiva = sub == u'Z' ? QString() : QStringLiteral(" and QUANTIDADE > 0");
-    if (!Consulta(C, sqlTrNF03_, QStringLiteral("select QUANTIDADE from PEC_ITEM_ARMAZEM") + linhaArmazem + positiva)
+    if (!Consulta(C, sqlTrNF03_, QStringLiteral("select QUANTIDADE from PEC_ITEM_ARMAZEM") + linhaArmazem + positiva,
+                  doItem)
              .empty()) {
       executa(QStringLiteral("UPDATE PEC_ITEM_ARMAZEM SET QUANTIDADE = coalesce(QUANTIDADE, 0)") + P.Sinal + q +
               linhaArmazem + positiva);
       zeraResto("PEC_ITEM_ARMAZEM", "QUANTIDADE", linhaArmazem);
     } else if (sub == u'Z') {
       executa(QStringLiteral("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, CLIENTE_ARMAZEM, "
-                             "QUANTIDADE) values (%1, %2, %3, %4, %5, %6, %7)")
-                  .arg(QString::number(P.Empresa), QString::number(P.Revenda), QString::number(Item),
-                       QString::number(ZynUtils::Ano(P.DataEntradaSaida)),
+                             "QUANTIDADE) values (%1, %2, :ITEM, %3, %4, %5, %6)")
+                  .arg(QString::number(P.Empresa), QString::number(P.Revenda), QString::number(ZynUtils::Ano(P.DataEntradaSaida)),
                        QString::number(ZynUtils::Mes(P.DataEntradaSaida)), QString::number(cliente), q));
     }
   }
@@ -235,13 +240,21 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
                        "QTD_RES_OFICINA + QTD_ALOCADA + QTD_ORCADA + QTD_LITIGIO + QTD_TERCEIROS + QTD_CONFERENCIA + "
                        "COALESCE(QTD_FULFILLMENT,0) + COALESCE(QTD_NEGOCIACAO_FULFILLMEN,0) + QTD_COMPROMETIDA) "
                        "DISPONIVEL from PEC_ITEM_REVENDA") +
-            onde);
+            onde,
+        doItem);
+    // The line's own part, which may differ from the related one moved here.
     if (!e.empty())
-      executa(QStringLiteral("UPDATE FAT_MOVIMENTO_ITEM SET ORDEM_TRANSACAO = %1, QTD_DISPONIVEL = QUANTIDADE + %2 where ")
-                  .arg(Valor(e, "ORDEM_TRANSACAO").isNull() ? QStringLiteral("null")
-                                                            : QString::number(Valor(e, "ORDEM_TRANSACAO").toLongLong()),
-                       Valor(e, "DISPONIVEL").isNull() ? QStringLiteral("null") : Num(Valor(e, "DISPONIVEL").toDouble())) +
-              P.Chave() + QStringLiteral(" and ITEM_ESTOQUE = %1").arg(Valor(Linha, "ITEM_ESTOQUE").toInt()));
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE FAT_MOVIMENTO_ITEM SET ORDEM_TRANSACAO = :ORDEM, QTD_DISPONIVEL = QUANTIDADE + "
+                             ":DISPONIVEL where ") +
+                  P.Chave() + QStringLiteral(" and ITEM_ESTOQUE = :ITEM"),
+              {{QStringLiteral("ORDEM"), Valor(e, "ORDEM_TRANSACAO").isNull()
+                                             ? QVariant()
+                                             : QVariant(Valor(e, "ORDEM_TRANSACAO").toLongLong())},
+               {QStringLiteral("DISPONIVEL"), Valor(e, "DISPONIVEL").isNull()
+                                                  ? QVariant()
+                                                  : QVariant(Valor(e, "DISPONIVEL").toDouble())},
+               {QStringLiteral("ITEM"), Valor(Linha, "ITEM_ESTOQUE").toInt()}});
   }
   // Sales demand of the current month. An exit of the same month of another year is not this
   // month's demand.

@@ -92,6 +92,11 @@ struct TdmPecaServer::TPostagem {
                           "REVENDA = %2 and ATENDE_BALCAO = %3 and COMPROMETIDO = 'S' and CONTATO_BOUTIQUE = %4)")
         .arg(QString::number(Empresa), QString::number(Revenda), QString::number(Contato), Txt(Boutique));
   }
+  // The same with the part as the ":ITEM" parameter, so the statements run once per item keep
+  // one text across the items.
+  QString EstoqueItem() const {
+    return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = :ITEM").arg(Empresa).arg(Revenda);
+  }
   QString Estoque(int Item) const {
     return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
         .arg(Empresa)

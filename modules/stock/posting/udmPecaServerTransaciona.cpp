@@ -63,14 +63,24 @@ TdmPecaServer::TLinha TdmPecaServer::Consulta(data::Connection &Conexao, QString
   return linha;
 }
 
-TdmPecaServer::TLinha TdmPecaServer::Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql,
-                                              const TParametros &Parametros) {
+namespace {
+// A statement with its ":NAME" values bound and run; the slot remembers the text followed by the
+// values.
+std::unique_ptr<data::Statement> ExecutaComParametros(data::Connection &Conexao, QString &Slot, const QString &Sql,
+                                                     const std::vector<std::pair<QString, QVariant>> &Parametros) {
   QStringList valores;
   for (const auto &[nome, valor] : Parametros) valores << nome + u'=' + valor.toString();
   Slot = Sql + QStringLiteral(" [") + valores.join(QStringLiteral(", ")) + u']';
   auto st = Conexao.Prepare(Sql);
   for (const auto &[nome, valor] : Parametros) st->SetParam(nome, valor);
   st->Execute();
+  return st;
+}
+}  // namespace
+
+TdmPecaServer::TLinha TdmPecaServer::Consulta(data::Connection &Conexao, QString &Slot, const QString &Sql,
+                                              const TParametros &Parametros) {
+  auto st = ExecutaComParametros(Conexao, Slot, Sql, Parametros);
   TLinha linha;
   if (st->Fetch()) linha = LinhaAtual(*st);
   st->CloseCursor();
@@ -92,6 +102,11 @@ long long TdmPecaServer::Executa(data::Connection &Conexao, QString &Slot, const
   auto st = Conexao.Prepare(Sql, false);
   st->Execute();
   return st->RowsAffected();
+}
+
+long long TdmPecaServer::Executa(data::Connection &Conexao, QString &Slot, const QString &Sql,
+                                const TParametros &Parametros) {
+  return ExecutaComParametros(Conexao, Slot, Sql, Parametros)->RowsAffected();
 }
 
 int TdmPecaServer::ItemRelacionado(TPostagem &P, int Item) {
