@@ -55,6 +55,8 @@ namespace {
 constexpr int kDialect = SQL_DIALECT_V6;
 constexpr int kIscDateOffset = 15018;         // ISC_DATE of 30/12/1899 (day 0 of TDateTime)
 constexpr double kIscTimeUnitsPerDay = 864000000.0;  // ISC_TIME counts 1/10000 s
+constexpr double kPrimeiroDiaIsc = -693593.0;  // 01/01/0001 as a TDateTime
+constexpr double kUltimoDiaIsc = 2958465.0;    // 31/12/9999 as a TDateTime
 
 [[noreturn]] void ThrowStatus(const ISC_STATUS *status, const QString &sql = {}) {
   QString msg;
@@ -574,6 +576,11 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
           break;
         }
         const TDateTime t = ToTDateTime(val);
+        // The server keeps days from 01/01/0001 to 31/12/9999; anything else (or no number at
+        // all) would wrap in the conversion to its day count.
+        if (!std::isfinite(t) || t < kPrimeiroDiaIsc || t >= kUltimoDiaIsc + 1)
+          throw DatabaseError(QStringLiteral("Data '%1' fora da faixa do parâmetro '%2'")
+                                  .arg(val.toString(), paramNames_[size_t(nameIdx)]), sql_);
         const double days = std::floor(t);
         long long ticks = std::llround((t - days) * kIscTimeUnitsPerDay);
         ISC_TIMESTAMP ts;

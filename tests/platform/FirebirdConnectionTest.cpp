@@ -131,6 +131,20 @@ TEST_F(FirebirdConnectionTest, ValuesTheColumnCannotTakeAreRefusedNotWrapped) {
       EXPECT_TRUE(e.ServerMessage().contains(QStringLiteral("fora da faixa do parâmetro 'VALOR'"))) << e.what();
     }
   }
+  // A date outside the server's years 1 to 9999, or no number at all, is refused, not wrapped.
+  auto data = c.Prepare(QStringLiteral("select count(*) from TIPOS where MOMENTO = :M"));
+  for (const double d : {1e12, -1e12, 2958466.0, -693594.0, std::nan("")}) {
+    SCOPED_TRACE(d);
+    data->SetParam(QStringLiteral("M"), QVariant::fromValue(TDateTime(d)));
+    try {
+      data->Execute();
+      FAIL() << "accepted";
+    } catch (const DatabaseError &e) {
+      EXPECT_TRUE(e.ServerMessage().contains(QStringLiteral("fora da faixa do parâmetro 'M'"))) << e.what();
+    }
+  }
+  data->SetParam(QStringLiteral("M"), QVariant::fromValue(TDateTime(2958465.5)));
+  EXPECT_NO_THROW(data->Execute());
   // A text longer than a parameter can carry is refused, not cut to its length modulo 65536;
   // the same text into a blob goes whole.
   const QString longo(65546, u'a');
