@@ -21,8 +21,10 @@ using postagem::Valor;
 
 void TdmPecaServer::PisoValorEstoque(TPostagem &P, int Item) {
   data::Connection &C = P.Con;
-  const QString onde = P.Estoque(Item);
-  const TLinha l = Consulta(C, sqlTrNF03_, QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ITEM_REVENDA") + onde);
+  const QString onde = P.EstoqueItem();
+  const TParametros doItem{{QStringLiteral("ITEM"), Item}};
+  const TLinha l =
+      Consulta(C, sqlTrNF03_, QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ITEM_REVENDA") + onde, doItem);
   if (l.empty()) return;
   const double qtd = Valor(l, "QTD_CONTABIL").toDouble();
   const double valor = Valor(l, "VAL_ESTOQUE").toDouble();
@@ -30,12 +32,14 @@ void TdmPecaServer::PisoValorEstoque(TPostagem &P, int Item) {
     Executa(C, sqlTrNF03_,
             QStringLiteral("update PEC_ITEM_REVENDA set VAL_ESTOQUE = 0, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, "
                            "VAL_ESTOQUE_SEM_ICMSRET = 0, QTD_BOUTIQUE = 0, QTD_CONTABIL = 0") +
-                onde);
+                onde,
+            doItem);
   } else if (valor < 0.01) {
     Executa(C, sqlTrNF03_,
             QStringLiteral("update PEC_ITEM_REVENDA set VAL_ESTOQUE = QTD_CONTABIL * 0.01, VAL_ESTOQUE_SEM_ICMSRET = "
                            "QTD_CONTABIL * 0.01") +
-                onde);
+                onde,
+            doItem);
   }
 }
 
@@ -218,9 +222,9 @@ void TdmPecaServer::RecontaReservas(TPostagem &P, int Item) {
            {daOS[0], daOS[1], {QStringLiteral("TIPO_OS"), tipoOS}});
   if (alocada < 0) alocada = 0;
   Executa(C, sqlTrNF03_,
-          QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0 where EMPRESA = %1 and REVENDA = %2 and "
-                         "ITEM_ESTOQUE = %3 and COMPROMETIDO = 'S' and ATENDE_BALCAO = %4")
-              .arg(e, r, i, QString::number(P.Contato)));
+          QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0 where EMPRESA = :EMPRESA and REVENDA = "
+                         ":REVENDA and ITEM_ESTOQUE = :ITEM and COMPROMETIDO = 'S' and ATENDE_BALCAO = :CONTATO"),
+          {doItem[0], doItem[1], doItem[2], {QStringLiteral("CONTATO"), P.Contato}});
   const QString balcao = QStringLiteral(" from PEC_PECA_BALCAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
                                         "ITEM_ESTOQUE = :ITEM and COMPROMETIDO = 'S'");
   const double negociada = soma(QStringLiteral("select coalesce(sum(QTDE_COMPROMETIDA), 0)") + balcao +
@@ -247,11 +251,21 @@ void TdmPecaServer::RecontaReservas(TPostagem &P, int Item) {
         alocadaMuda = false;
     }
   }
+  // The sums come from columns of the same kind, so binding them stores what the text did.
   QString set = QStringLiteral("update PEC_ITEM_REVENDA set ");
-  if (orcada) set += QStringLiteral("QTD_ORCADA = %1, ").arg(Num(solicitada));
-  if (alocadaMuda) set += QStringLiteral("QTD_ALOCADA = %1, ").arg(Num(alocada));
-  set += QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE = %1, QTD_NEGOCIACAO = %2").arg(Num(boutique), Num(negociada));
-  Executa(C, sqlTrNF03_, set + P.Estoque(Item));
+  TParametros valores{{QStringLiteral("ITEM"), Item}};
+  if (orcada) {
+    set += QStringLiteral("QTD_ORCADA = :ORCADA, ");
+    valores.push_back({QStringLiteral("ORCADA"), solicitada});
+  }
+  if (alocadaMuda) {
+    set += QStringLiteral("QTD_ALOCADA = :ALOCADA, ");
+    valores.push_back({QStringLiteral("ALOCADA"), alocada});
+  }
+  set += QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE = :BOUTIQUE, QTD_NEGOCIACAO = :NEGOCIADA");
+  valores.push_back({QStringLiteral("BOUTIQUE"), boutique});
+  valores.push_back({QStringLiteral("NEGOCIADA"), negociada});
+  Executa(C, sqlTrNF03_, set + P.EstoqueItem(), valores);
 }
 
 void TdmPecaServer::EncerraItem(TPostagem &P, int Item) {

@@ -333,15 +333,15 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
   const QString usuarioSemPedido = Valor(semPedido, "USUARIO_NOTIFICACAO_SEM_PEDIDO").toString().trimmed();
   const TLinha parte = Consulta(C, sqlTrNF03_,
                                 QStringLiteral("select ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where "
-                                               "EMPRESA = %1 and ITEM_ESTOQUE = %2")
-                                    .arg(P.Empresa)
-                                    .arg(Item));
+                                               "EMPRESA = %1 and ITEM_ESTOQUE = :ITEM")
+                                    .arg(P.Empresa),
+                                {{QStringLiteral("ITEM"), Item}});
   const QString descricao = Valor(parte, "DES_ITEM_ESTOQUE").toString();
 
   // The attendances to notify.
-  const QString pendentes = QStringLiteral(" from OFI_PECA_PENDENTE where EMPRESA = %1 and %2 = %3 and ITEM_ESTOQUE = %4")
-                                .arg(QString::number(P.Empresa), A.Coluna, QString::number(P.Revenda),
-                                     QString::number(Item));
+  // The part is bound (":ITEM"), so the notice keeps one statement text across the items.
+  const QString pendentes = QStringLiteral(" from OFI_PECA_PENDENTE where EMPRESA = %1 and %2 = %3 and ITEM_ESTOQUE = :ITEM")
+                                .arg(QString::number(P.Empresa), A.Coluna, QString::number(P.Revenda));
   auto de = [&](const char *Tipo, const QStringList &Contatos, const QStringList &Pedidos) {
     return QStringLiteral("select distinct CONTATO, '%1' TOTAL_PARCIAL, PEDIDO, OBSERVACAO")
                .arg(QString::fromLatin1(Tipo)) +
@@ -367,7 +367,8 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
   };
   std::vector<TAviso> avisos;
   {
-    auto st = C.Prepare(sql + QStringLiteral(" order by 2 desc, 1"), false);
+    auto st = C.Prepare(sql + QStringLiteral(" order by 2 desc, 1"));
+    st->SetParam(QStringLiteral("ITEM"), Item);
     st->Execute();
     while (st->Fetch())
       avisos.push_back({st->GetInt32(0), st->GetValue(1).toString().trimmed() == u"TOTAL",

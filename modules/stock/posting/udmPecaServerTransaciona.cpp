@@ -127,10 +127,8 @@ bool TdmPecaServer::ExisteQuantidadeNegativa(data::Connection &Conexao, int Empr
                      "QTD_PERTENCE_TERCEIROS, coalesce(QTD_ENTREGA_FUTURA, 0) QTD_ENTREGA_FUTURA, "
                      "coalesce(QTD_VENDA_FUTURA, 0) QTD_VENDA_FUTURA, coalesce(QTD_ORDEM, 0) QTD_ORDEM, QTD_BOUTIQUE, "
                      "QTD_NEGOCIACAO_BOUTIQUE, QTD_CONFERENCIA, QTD_COMPROMETIDA from PEC_ITEM_REVENDA where "
-                     "EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
-          .arg(Empresa)
-          .arg(Revenda)
-          .arg(ItemEstoque));
+                     "EMPRESA = :EMPRESA and REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM"),
+      {{QStringLiteral("EMPRESA"), Empresa}, {QStringLiteral("REVENDA"), Revenda}, {QStringLiteral("ITEM"), ItemEstoque}});
   for (const auto &[coluna, valor] : l)
     if (valor.toDouble() < 0) return true;
   return false;
@@ -573,8 +571,9 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                          "coalesce(PIR.QTD_COMPROMETIDA, 0)) + %1 QTDE_DISPONIVEL, PIE.ITEM_ESTOQUE_PUB, "
                          "PIR.BASE_ICMS_RETIDO from PEC_ITEM_ESTOQUE PIE join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = "
                          "PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE where PIR.EMPRESA = %2 and PIR.REVENDA = "
-                         "%3 and PIR.ITEM_ESTOQUE = %4")
-              .arg(Num(pendente), QString::number(P.Empresa), QString::number(P.Revenda), QString::number(item)));
+                         "%3 and PIR.ITEM_ESTOQUE = :ITEM")
+              .arg(Num(pendente), QString::number(P.Empresa), QString::number(P.Revenda)),
+          {{QStringLiteral("ITEM"), item}});
       double disponivel = d.empty() ? 0 : d.at(QStringLiteral("QTDE_DISPONIVEL")).toDouble();
       const QString publico = d.empty() ? QString() : d.at(QStringLiteral("ITEM_ESTOQUE_PUB")).toString();
       // The line's own quantity counts as free unless a workshop request holds it and the
@@ -607,7 +606,8 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     if (!retornoTerceiros) {
       const TLinha e = Consulta(C, sqlTrNF03_,
                                 QStringLiteral("select QTD_COMPROMETIDA, QTD_FABRICACAO from PEC_ITEM_REVENDA") +
-                                    P.Estoque(item));
+                                    P.EstoqueItem(),
+                                {{QStringLiteral("ITEM"), item}});
       const double comprometida = e.empty() ? 0 : e.at(QStringLiteral("QTD_COMPROMETIDA")).toDouble();
       const double fabricacao = e.empty() ? 0 : e.at(QStringLiteral("QTD_FABRICACAO")).toDouble();
       const bool semEstoque = req.SemEstoque == u"S";
