@@ -691,8 +691,8 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       }
       soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, Num(baseST));
       soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, Num(valST), true);
-      s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.Estoque(item);
-      Executa(C, sqlTrNF03_, s);
+      s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.EstoqueItem();
+      Executa(C, sqlTrNF03_, s, {{QStringLiteral("ITEM"), item}});
     }
     // Transit between the two dealerships of a transfer.
     const QString sinalTransito = P.Sinal == u" + " ? QStringLiteral(" - ") : QStringLiteral(" + ");
