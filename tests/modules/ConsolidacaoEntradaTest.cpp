@@ -160,7 +160,6 @@ TEST_F(ConsolidacaoEntrada, ItemForaDoTotalENotaSemDeclaracao) {
 TEST_F(ConsolidacaoEntrada, DevolucaoDeVenda) {
   p.Nota_Devolvida = true;
   ASSERT_TRUE(Roda(1004, QStringLiteral("E02"))) << cb.textos.join(u'\n').toStdString();
-  const auto &i = run->Itens();
   EXPECT_EQ(Campo(&RItemLista::Pct_Item), (V{0.625, 0.375}));
   EXPECT_EQ(Campo(&RItemLista::Vlr_Desc), (V{500, 300}));
   // A return keeps the item's own rate over the part's import rate, for COFINS too (0 there).

@@ -237,7 +237,9 @@ TEST(PassagemImpostos, HeaderRetainedICMSSpreadWithTheRemainderOnTheLastItem) {
     EXPECT_DOUBLE_EQ(itens[p].Vlr_ICMS_RT, 33.33);
     EXPECT_DOUBLE_EQ(itens[p + 1].Vlr_ICMS_RT, 33.33);
     EXPECT_NEAR(itens[p + 2].Vlr_ICMS_RT, 33.34, 1e-9);
-    if (primeiroSemST) EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, 0);
+    if (primeiroSemST) {
+      EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, 0);
+    }
   }
   // A printed invoice without substitution goods to prorate by: no share, no division by zero.
   ContextoImpostos C;
