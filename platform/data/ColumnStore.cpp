@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
 #include <new>
 
 namespace data::detail {
@@ -31,21 +32,42 @@ void FreePages(void *p, size_t bytes) noexcept {
   if (p) munmap(p, bytes < kHuge ? bytes : (bytes + kHuge - 1) & ~(kHuge - 1));
 }
 
+namespace {
+void FreeBlock(char *p, size_t block) noexcept {
+  if (block == 0)
+    std::free(p);
+  else
+    FreePages(p, Blocks::SizeOf(block));
+}
+}  // namespace
+
 char *Blocks::Add() {
-  const size_t bytes = blocks_.empty() ? kFirstBytes : kLargeBytes;
-  char *p = static_cast<char *>(AllocatePages(bytes));
+  const size_t block = blocks_.size();
+  char *p = nullptr;
+  if (block == 0) {
+    p = static_cast<char *>(std::calloc(1, kSmallBytes));
+    if (!p) throw std::bad_alloc();
+  } else {
+    p = static_cast<char *>(AllocatePages(SizeOf(block)));
+  }
   try {
     blocks_.push_back(p);
   } catch (...) {
-    FreePages(p, bytes);
+    FreeBlock(p, block);
     throw;
   }
   return p;
 }
 
 void Blocks::Clear() noexcept {
-  for (size_t i = 0; i < blocks_.size(); ++i) FreePages(blocks_[i], i == 0 ? kFirstBytes : kLargeBytes);
+  for (size_t i = 0; i < blocks_.size(); ++i) FreeBlock(blocks_[i], i);
   blocks_.clear();
+}
+
+size_t Blocks::Bytes() const {
+  size_t b = 0;
+  for (size_t i = 0; i < blocks_.size(); ++i) b += SizeOf(i);
+  return b;
 }
 
 TextArena::Ref TextArena::AddLarge(const char *p, size_t n) {
@@ -59,10 +81,12 @@ TextArena::Ref TextArena::AddLarge(const char *p, size_t n) {
 TextArena::Ref TextArena::Add(const char *p, size_t n) {
   if (n == 0) return {};  // the empty text needs no storage (and there may be no chunk yet)
   if (n > kLargeText) return AddLarge(p, n);
-  if (used_ + n > capacity_) {
+  // A text longer than the next chunk skips it: the small and middle chunks are shorter than the
+  // longest text the chunks take.
+  while (used_ + n > capacity_) {
     if (chunks_.Count() == kMaxChunks) return AddLarge(p, n);
     chunks_.Add();
-    capacity_ = chunks_.Count() == 1 ? Blocks::kFirstBytes : Blocks::kLargeBytes;
+    capacity_ = Blocks::SizeOf(chunks_.Count() - 1);
     used_ = 0;
   }
   const size_t chunk = chunks_.Count() - 1;

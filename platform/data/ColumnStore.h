@@ -17,15 +17,21 @@
 
 namespace data::detail {
 
-// Memory for column values: a small first block (most datasets hold a few rows and touch a page
-// or two of it), then 2 MiB blocks aligned so that the kernel can back each with one huge page. A
-// large load then takes one page fault per 2 MiB instead of one per 4 KiB, and on virtual machines
-// those faults were most of the cost of loading a big result. Blocks come zeroed and never move.
+// Memory for column values in three sizes: a small first block from the heap (a lookup of one row
+// opens and drops a dataset of many columns, and a mapping per column cost more than the lookup),
+// a 64 KiB second block, then 2 MiB blocks aligned so that the kernel can back each with one huge
+// page. A large load then takes one page fault per 2 MiB instead of one per 4 KiB, and on virtual
+// machines those faults were most of the cost of loading a big result. Blocks come zeroed and
+// never move.
 class Blocks {
  public:
-  static constexpr size_t kFirstBytes = size_t(64) * 1024;
+  static constexpr size_t kSmallBytes = 1024;
+  static constexpr size_t kMiddleBytes = size_t(64) * 1024;
   static constexpr unsigned kLargeShift = 21;
   static constexpr size_t kLargeBytes = size_t(1) << kLargeShift;
+  static constexpr size_t SizeOf(size_t block) {
+    return block == 0 ? kSmallBytes : block == 1 ? kMiddleBytes : kLargeBytes;
+  }
 
   Blocks() = default;
   Blocks(const Blocks &) = delete;
@@ -34,9 +40,9 @@ class Blocks {
 
   size_t Count() const { return blocks_.size(); }
   char *operator[](size_t i) const { return blocks_[i]; }
-  char *Add();  // the first block is small, the others large; throws std::bad_alloc
+  char *Add();  // blocks grow small, middle, then large; throws std::bad_alloc
   void Clear() noexcept;
-  size_t Bytes() const { return blocks_.empty() ? 0 : kFirstBytes + (blocks_.size() - 1) * kLargeBytes; }
+  size_t Bytes() const;
 
  private:
   std::vector<char *> blocks_;
@@ -76,7 +82,8 @@ class BlockVector {
                 "blocks hold plain values that start as zero bytes");
 
  public:
-  static constexpr size_t kFirst = Blocks::kFirstBytes / sizeof(T);
+  static constexpr size_t kSmall = Blocks::kSmallBytes / sizeof(T);
+  static constexpr size_t kFirst = kSmall + Blocks::kMiddleBytes / sizeof(T);  // cells before the large blocks
   static constexpr unsigned kShift = Blocks::kLargeShift - unsigned(std::countr_zero(sizeof(T)));
   static constexpr size_t kBlock = size_t(1) << kShift;
 
@@ -86,7 +93,7 @@ class BlockVector {
   void PushBack(const T &v) {
     if (size_ == capacity_) {
       blocks_.Add();
-      capacity_ += blocks_.Count() == 1 ? kFirst : kBlock;
+      capacity_ += Blocks::SizeOf(blocks_.Count() - 1) / sizeof(T);
     }
     *Slot(size_++) = v;
   }
@@ -98,9 +105,10 @@ class BlockVector {
 
  private:
   T *Slot(size_t i) const {
-    if (i < kFirst) return reinterpret_cast<T *>(blocks_[0]) + i;
+    if (i < kSmall) return reinterpret_cast<T *>(blocks_[0]) + i;
+    if (i < kFirst) return reinterpret_cast<T *>(blocks_[1]) + (i - kSmall);
     i -= kFirst;
-    return reinterpret_cast<T *>(blocks_[1 + (i >> kShift)]) + (i & (kBlock - 1));
+    return reinterpret_cast<T *>(blocks_[2 + (i >> kShift)]) + (i & (kBlock - 1));
   }
   Blocks blocks_;
   size_t size_ = 0;

@@ -1,5 +1,5 @@
-// The block storage under client datasets: values read back across the small first block and
-// the large blocks after it, texts across arena chunks and the separate store of long texts.
+// The block storage under client datasets: values read back across the small and middle blocks and
+// the large blocks after them, texts across arena chunks and the separate store of long texts.
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,17 @@ TEST(ColumnStore, ValoresAtravessamOsBlocos) {
   for (size_t i = 0; i < bytesN; ++i) bytes.PushBack(std::uint8_t(i * 7));
   for (size_t i = 0; i < wideN; ++i) wide.PushBack(std::int64_t(i) * -3);
   ASSERT_EQ(bytes.Size(), bytesN);
-  for (size_t i : {size_t(0), BlockVector<std::uint8_t>::kFirst - 1, BlockVector<std::uint8_t>::kFirst,
+  for (size_t i : {size_t(0), BlockVector<std::uint8_t>::kSmall - 1, BlockVector<std::uint8_t>::kSmall,
+                   BlockVector<std::uint8_t>::kFirst - 1, BlockVector<std::uint8_t>::kFirst,
                    BlockVector<std::uint8_t>::kFirst + BlockVector<std::uint8_t>::kBlock, bytesN - 1})
     EXPECT_EQ(bytes[i], std::uint8_t(i * 7)) << i;
   for (size_t i = 0; i < wideN; i += 997) ASSERT_EQ(wide[i], std::int64_t(i) * -3) << i;
   EXPECT_EQ(wide[wideN - 1], std::int64_t(wideN - 1) * -3);
-  wide[BlockVector<std::int64_t>::kFirst] = 42;  // cells are overwritten in place
-  EXPECT_EQ(wide[BlockVector<std::int64_t>::kFirst], 42);
+  for (size_t i : {BlockVector<std::int64_t>::kSmall, BlockVector<std::int64_t>::kFirst}) {
+    wide[i] = 42;  // cells are overwritten in place
+    EXPECT_EQ(wide[i], 42);
+    EXPECT_EQ(wide[i - 1], std::int64_t(i - 1) * -3);
+  }
   bytes.Clear();
   EXPECT_EQ(bytes.Size(), 0u);
   bytes.PushBack(9);  // usable again after clear
@@ -34,16 +38,21 @@ TEST(ColumnStore, TextosAtravessamOsPedacosDaArena) {
   TextArena arena;
   std::vector<TextArena::Ref> refs;
   std::vector<std::string> texts;
-  // Enough 1,000-byte texts to fill the first chunk and two large ones; a chunk never splits a text.
+  // Enough 1,000-byte texts to fill the small and middle chunks and two large ones; a chunk never
+  // splits a text.
   for (int i = 0; i < 4500; ++i) {
     texts.push_back(std::string(1000, char('a' + i % 26)) + std::to_string(i));
     refs.push_back(arena.Add(texts.back().data(), texts.back().size()));
   }
+  TextArena primeiro;  // a first text longer than the small and middle chunks goes to a large one
+  const std::string medio(200 * 1024, 'm');
+  const auto refMedio = primeiro.Add(medio.data(), medio.size());
+  EXPECT_EQ(primeiro.Get(refMedio), medio);
   const std::string longo(300 * 1024, 'z');  // longer than a text the chunks take
   const auto refLongo = arena.Add(longo.data(), longo.size());
   const auto vazio = arena.Add("", 0);
   for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(arena.Get(refs[i]), texts[i]) << i;
   EXPECT_EQ(arena.Get(refLongo), longo);
   EXPECT_TRUE(arena.Get(vazio).empty());
-  EXPECT_GE(arena.Bytes(), Blocks::kFirstBytes + 2 * Blocks::kLargeBytes);
+  EXPECT_GE(arena.Bytes(), Blocks::kSmallBytes + Blocks::kMiddleBytes + 2 * Blocks::kLargeBytes);
 }
