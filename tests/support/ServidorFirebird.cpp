@@ -220,9 +220,8 @@ void ServidorFirebird::Mata() {
 QString ServidorFirebird::CriaBanco(const QString &Nome, bool Semente) {
   const QString caminho = pasta_->filePath(QStringLiteral("db/") + Nome + QStringLiteral(".fdb"));
   QFile::remove(caminho);
-  if (!QFile::copy(ModeloBanco(Semente), caminho))
+  if (!CopiaModelo(Semente, caminho))
     Falha(QStringLiteral("Não foi possível copiar o banco de teste para '%1'").arg(caminho));
-  QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner);
   return caminho;
 }
 

@@ -1,9 +1,13 @@
 #include "tests/support/TestDatabase.h"
 
+#include <utime.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
-#include <QCryptographicHash>
 #include <cstdio>
 
 #include "platform/data/DatabaseScripts.h"
@@ -17,13 +21,22 @@ QString TempName() {
       QStringLiteral("qelvadi-test-%1.fdb").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
+// Templates of schemas no test has used for a day go when a new one is made: each change of db/
+// leaves one behind. A process that still wanted one that went builds it again (see TestDatabase).
+void PodaModelos(const QDir &cache, const QString &novo) {
+  const QDateTime limite = QDateTime::currentDateTime().addDays(-1);
+  for (const QFileInfo &f : cache.entryInfoList({QStringLiteral("*.fdb")}, QDir::Files))
+    if (f.absoluteFilePath() != novo && f.lastModified() < limite) QFile::remove(f.absoluteFilePath());
+}
+
+QString paths[2];
+
 }  // namespace
 
 // Building a database from db/ takes the engine a second or more, and every test runs in a
 // process of its own; so tests copy a template kept in the temporary folder, named by a hash of
 // the scripts it was built from (a changed script makes a new template).
 QString ModeloBanco(bool seed) {
-  static QString paths[2];
   QString &path = paths[seed ? 1 : 0];
   if (!path.isEmpty()) return path;
   const QString dbDir = data::DatabaseDirectory();
@@ -58,16 +71,26 @@ QString ModeloBanco(bool seed) {
     // Another test process may have made it meanwhile; either copy is the same.
     if (std::rename(QFile::encodeName(p).constData(), QFile::encodeName(target).constData()) != 0)
       QFile::remove(p);
+    PodaModelos(cache, target);
+  } else {
+    utime(QFile::encodeName(target).constData(), nullptr);  // in use: kept by the pruning
   }
   path = target;
   return path;
 }
 
+bool CopiaModelo(bool seed, const QString &Destino) {
+  if (!QFile::copy(ModeloBanco(seed), Destino)) {
+    paths[seed ? 1 : 0].clear();  // pruned meanwhile by another process: made again
+    if (!QFile::copy(ModeloBanco(seed), Destino)) return false;
+  }
+  return QFile::setPermissions(Destino, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TestDatabase::TestDatabase(bool seed) {
   path_ = TempName();
-  if (!QFile::copy(ModeloBanco(seed), path_))
+  if (!CopiaModelo(seed, path_))
     throw data::DataError(QStringLiteral("Não foi possível copiar o banco de teste para '%1'").arg(path_));
-  QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
   data::ConnectionParams params;
   params.database = path_;
   try {

@@ -11,8 +11,10 @@
 namespace testsupport {
 
 // The template database built from db/ (with the demo seed when asked), kept in the temporary
-// folder; callers copy it and never open it.
+// folder; callers copy it (CopiaModelo) and never open it.
 QString ModeloBanco(bool seed);
+// Copies the template to Destino, readable and writable by its owner only; false when it can't.
+bool CopiaModelo(bool seed, const QString &Destino);
 
 class TestDatabase {
  public:
