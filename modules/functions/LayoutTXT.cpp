@@ -29,7 +29,10 @@ bool VarianteFlutuante(const QVariant &v) {
 // An amount as the platform's currency type holds it (four decimals), then "0.00" in the user's
 // settings: the decimal comma in Brazil.
 QString FormataMoeda(double Valor) {
-  return runtime::FormatFloat(QStringLiteral("0.00"), std::nearbyint(Valor * 10000.0) / 10000.0);
+  static const runtime::FloatPattern padrao(QStringLiteral("0.00"));  // read once: one per value cost a third
+  QByteArray b;
+  padrao.Append(b, std::nearbyint(Valor * 10000.0) / 10000.0);
+  return QString::fromUtf8(b);
 }
 
 // "0.00" without its comma: an amount with two implied decimals (12.5 is 1250).
@@ -90,11 +93,14 @@ QString TLayoutTxt::TextoLayout() const {
 }
 
 QString TLayoutTxt::CompletaTamanho(const QString &Texto, int Tamanho, const QString &strPad) {
-  if (strPad.isEmpty()) return Texto;  // nothing to fill with
-  QString r = Texto;
-  while (r.size() < Tamanho) r.prepend(strPad);
+  if (strPad.isEmpty() || Texto.size() >= Tamanho) return Texto;  // nothing to fill with, or no room
+  const qsizetype vezes = (Tamanho - Texto.size() + strPad.size() - 1) / strPad.size();
+  QString r;
+  r.reserve(vezes * strPad.size() + Texto.size());
+  for (qsizetype k = 0; k < vezes; ++k) r += strPad;
+  r += Texto;
   // A pad of several characters may overshoot: the last Tamanho characters stay.
-  if (r.size() > Tamanho && Texto.size() < Tamanho) r = r.right(Tamanho);
+  if (r.size() > Tamanho) r = r.right(Tamanho);
   return r;
 }
 
