@@ -51,6 +51,8 @@ struct TConsulta {
 inline QString TextoCampo(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }
 inline double NumeroCampo(const data::Field &f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
 
+// Closes ds and sets Comando with its parameters, ready to open.
+void Prepara(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim);
 // Opens Comando on ds with its parameters and answers the rows; the caller closes ds.
 data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim);
 inline data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, TParametros Parametros = {}) {

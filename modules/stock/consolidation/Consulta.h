@@ -1,42 +1,47 @@
 #pragma once
-// The first row of a lookup of the consolidation on one of the general server module's scratch
-// datasets, read field by field: a missing row or a null reads as empty text and 0. The values
-// are bound, never pasted; the dataset is closed when the lookup goes.
+// The first row of a lookup of the consolidation, read field by field: a missing row or a null
+// reads as empty text and 0. The lookup runs on the connection of one of the general server
+// module's scratch datasets, with the text as that dataset's opening would adapt it to the
+// database kind, but straight from a prepared statement: a lookup runs once or twice per item, and
+// a client dataset built and torn down for one row costs far more than the row. The values are
+// bound, never pasted, so that inside a statement-reuse scope the same text is prepared once. The
+// values read as they would from the dataset's fields.
 
 #include <QString>
+#include <QVariant>
+#include <vector>
 
 #include "core/conexao/SQLDataSet.h"
 #include "modules/general/udmGeralInterno.h"
-#include "platform/data/ClientDataSet.h"
+#include "platform/data/FieldType.h"
 
 namespace consolidacao {
 
 class Consulta {
  public:
-  Consulta(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros)
-      : ds_(ds), d_(udmGeral::Abre(ds, Comando, Parametros)) {
-    d_.First();
-  }
-  ~Consulta() { ds_.Close(); }
+  Consulta(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros);
   Consulta(const Consulta &) = delete;
   Consulta &operator=(const Consulta &) = delete;
 
-  bool Existe() const { return !d_.IsEmpty(); }
-  QString S(const char *c) const {
-    if (!Existe()) return {};
-    const data::Field &f = d_.FieldByName(QLatin1String(c));
-    return f.IsNull() ? QString() : f.AsString().trimmed();
-  }
-  double F(const char *c) const {
-    if (!Existe()) return 0;
-    const data::Field &f = d_.FieldByName(QLatin1String(c));
-    return f.IsNull() ? 0 : f.AsFloat();
-  }
+  bool Existe() const { return existe_; }
+  QString S(const char *c) const;
+  double F(const char *c) const;
   int I(const char *c) const { return int(F(c)); }
 
  private:
-  TSQLDataSet &ds_;
-  data::ClientDataSet &d_;
+  struct Coluna {
+    QString nome;
+    data::FieldType tipo = data::FieldType::String;
+    int escala = 0;
+    bool nula = true;
+    QVariant valor;          // as the dataset's field would answer it
+    long long escalado = 0;  // BCD: the scaled integer
+  };
+  // The named column of the row; raises as the dataset would when it has none.
+  const Coluna &Campo(const char *c) const;
+  QString nome_;  // of the dataset, for the error text
+  std::vector<Coluna> colunas_;
+  bool existe_ = false;
 };
 
 }  // namespace consolidacao
