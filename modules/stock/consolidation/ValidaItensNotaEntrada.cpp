@@ -14,6 +14,7 @@
 #include "modules/stock/consolidation/Finalizacao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
+#include "platform/data/Transaction.h"
 #include "platform/runtime/Exceptions.h"
 
 bool TdmGeralServer::ValidaItensNotaEntrada(
@@ -56,9 +57,15 @@ bool TdmGeralServer::ValidaItensNotaEntrada(
     if (c.EmTransacao()) c.RollbackTransacao();
   });
   // The same few statements run once per item.
-  data::StatementReuse reuso(udmGeral::Conexao().SQLConnection);
+  data::Connection &conexao = udmGeral::Conexao().SQLConnection;
+  data::StatementReuse reuso(conexao);
   consolidacao::TConsolidacao run(*this, p, pNotaEntradaErro, cbPfMensagem);
-  if (!run.Executa(poNota, poNCMsDaDI)) return false;
+  // Outside a caller's transaction the run reads and writes in one of its own, committed however
+  // the run ends, so that what it wrote stays as if each write had been committed on its own; a
+  // commit per statement would also end the reuse of every preparation at each item's write.
+  bool executada = false;
+  data::InTransactionKeepingDone(conexao, [&] { executada = run.Executa(poNota, poNCMsDaDI); });
+  if (!executada) return false;
   if (GravarDados && !ImprimeNota) consolidacao::Finaliza(*this, pNotaEntradaErro, cbPfMensagem);
   poNota.CopyDataFrom(cdsNota);
   concluida = true;
