@@ -303,8 +303,11 @@ void ClientDataSet::ClearFields() {
 }
 
 Field *ClientDataSet::FindField(const QString &name) {
+  // Case folding maps one code unit to one, so names of other lengths never match: the length
+  // test spares the folding compare for nearly every field of a wide dataset read by name.
   for (auto &f : fields_)
-    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+      return f.get();
   return nullptr;
 }
 

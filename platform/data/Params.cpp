@@ -5,8 +5,9 @@
 namespace data {
 
 Param *Params::FindParam(const QString &name) {
+  // Names of other lengths never match (case folding maps one code unit to one).
   for (auto &p : items_)
-    if (p.Name().compare(name, Qt::CaseInsensitive) == 0) return &p;
+    if (p.Name().size() == name.size() && p.Name().compare(name, Qt::CaseInsensitive) == 0) return &p;
   return nullptr;
 }
 
