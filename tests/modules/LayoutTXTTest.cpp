@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include "modules/functions/LayoutTXT.h"
+#include "platform/encoding/AnsiText.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
@@ -23,7 +26,7 @@ namespace {
 struct Registro {
   data::ClientDataSet ds;
   Registro(data::FieldType tipo, const QVariant &valor) {
-    ds.FieldDefs().Add(QStringLiteral("V"), tipo, data::IsTextType(tipo) ? 20 : 0);
+    ds.FieldDefs().Add(QStringLiteral("V"), tipo, data::IsTextType(tipo) ? 500 : 0);
     ds.CreateDataSet();
     ds.Append();
     if (valor.isValid()) ds.Fields(0).SetValue(valor);
@@ -80,6 +83,139 @@ TEST(LayoutTXT, TextoDaColunaPorTipoPadEDefault) {
   const TColuna semCampo(QStringLiteral("T"), QStringLiteral("X"), 3, QString(), QStringLiteral("0"));
   EXPECT_EQ(TLayoutTxt::FormataValorColuna(semCampo, nullptr), "000");
   EXPECT_EQ(TLayoutTxt::CompletaTamanho(QStringLiteral("ABCDE"), 3, QStringLiteral("0")), "ABCDE");
+}
+
+// Values at the edges, each through the file writer (one column, one record) and through the
+// column text: both must give these Windows-1252 bytes.
+TEST(LayoutTXT, ValoresNasBordasIguaisNoArquivoENaColuna) {
+  using data::FieldType;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const QString digitos400(400, u'7');
+  struct Caso {
+    const char *nome;
+    FieldType tipo;
+    QVariant valor;
+    int tamanho;
+    QString pad;
+    QVariant padrao;
+    QByteArray esperado;
+    const char *formato = nullptr;  // DisplayFormat
+    const char *textoProprio = nullptr;  // OnGetText
+  };
+  const QString zero = QStringLiteral("0");
+  const Caso casos[] = {
+      // Integers: the sign, zero and null against the pad.
+      {"inteiro negativo sem pad", FieldType::Integer, -5, 4, {}, QString(), "-5"},
+      {"inteiro zero sem pad", FieldType::Integer, 0, 4, {}, QString(), "0"},
+      {"inteiro nulo sem pad", FieldType::Integer, QVariant(), 4, {}, QStringLiteral("ND"), "ND"},
+      {"inteiro zero com pad: default float", FieldType::Integer, 0, 6, zero, -1.5, "00-150"},
+      {"inteiro negativo com pad: default texto", FieldType::Integer, -1, 5, zero, QStringLiteral("AB"), "000AB"},
+      {"inteiro nulo com pad, sem default", FieldType::Integer, QVariant(), 3, zero, QVariant(), "000"},
+      {"largo inteiro", FieldType::LargeInt, qlonglong(123456789012345LL), 18, zero, QString(), "000123456789012345"},
+      {"smallint cortado", FieldType::SmallInt, 321, 2, zero, QString(), "32"},
+      {"inteiro com máscara: o texto ignora", FieldType::Integer, 7, 5, {}, QString(), "7", "000"},
+      {"largura zero", FieldType::Integer, 7, 0, zero, QString(), ""},
+      {"largura negativa", FieldType::String, QStringLiteral("AB"), -3, {}, QString(), ""},
+      // Floats: fractions that round, negatives, specials.
+      {"float meio centavo arredonda", FieldType::Float, 0.005, 10, {}, QString(), "0,01"},
+      {"float abaixo do centavo", FieldType::Float, 1e-7, 10, {}, QString(), "0,00"},
+      {"float 0.1+0.2", FieldType::Float, 0.1 + 0.2, 10, {}, QString(), "0,30"},
+      {"float 2.675 guardado abaixo", FieldType::Float, 2.675, 10, {}, QString(), "2,67"},
+      {"float negativo pequeno sem pad", FieldType::Float, -0.001, 10, {}, QString(), "-0,001"},
+      {"float zero sem pad", FieldType::Float, 0.0, 10, {}, QString(), "0"},
+      {"float grande sem pad", FieldType::Float, 1e20, 10, {}, QString(), "1E20"},
+      {"float muito grande cortado", FieldType::Float, 123456789012.5, 8, {}, QString(), "12345678"},
+      {"float NaN sem pad", FieldType::Float, nan, 10, {}, QString(), "NAN"},
+      {"float infinito sem pad", FieldType::Float, inf, 10, {}, QString(), "INF"},
+      {"float nulo sem pad", FieldType::Float, QVariant(), 10, {}, 2.5, "2,5"},
+      {"float com pad abaixo do centavo", FieldType::Float, 0.004, 5, zero, QString(), "00000"},
+      {"float com pad arredonda", FieldType::Float, 0.125, 5, zero, QString(), "00013"},
+      {"float com pad grande: notação científica", FieldType::Float, 1e20, 25, zero, QString(), "0000000000000000000001E20"},
+      {"float com pad negativo", FieldType::Float, -0.5, 4, zero, QString(), "0000"},
+      {"float com pad NaN", FieldType::Float, nan, 4, zero, 1, "0001"},
+      {"float com pad infinito", FieldType::Float, inf, 4, zero, QString(), "0000"},
+      {"float com máscara: o texto ignora", FieldType::Float, 2.0, 10, {}, QString(), "2", "0.000"},
+      {"moeda inteira: sem formato de dinheiro", FieldType::Currency, 3.0, 10, {}, QString(), "3", "#,##0.00"},
+      {"moeda com pad", FieldType::Currency, 1234.5678, 8, zero, QString(), "00123457"},
+      // Texts: numeric or not, longer than the column, outside ASCII.
+      {"texto numérico mais longo", FieldType::String, QStringLiteral("1234567"), 4, zero, QString(), "1234"},
+      {"texto com brancos", FieldType::String, QStringLiteral(" 42"), 5, zero, QString(), "00 42"},
+      {"texto com vírgula", FieldType::String, QStringLiteral("1,5"), 5, zero, QString(), "001,5"},
+      {"texto com zeros à esquerda", FieldType::String, QStringLiteral("0001"), 6, zero, QString(), "000001"},
+      {"texto zero", FieldType::String, QStringLiteral("000"), 4, QStringLiteral("9"), QString(), "9999"},
+      {"texto negativo", FieldType::String, QStringLiteral("-3"), 4, zero, QString(), "0000"},
+      {"texto com sinal", FieldType::String, QStringLiteral("+3"), 4, zero, QString(), "00+3"},
+      {"texto com expoente", FieldType::String, QStringLiteral("1e2"), 5, zero, QString(), "001e2"},
+      {"texto de vinte dígitos", FieldType::String, QStringLiteral("12345678901234567890"), 22, zero, QString(),
+       "0012345678901234567890"},
+      {"texto de dígitos além do double", FieldType::String, digitos400, 3, zero, QString(), "000"},
+      {"texto vazio com pad", FieldType::String, QString(), 3, QStringLiteral("M"), QString(), "MMM"},
+      {"texto acentuado cortado", FieldType::String, QStringLiteral("Ação"), 3, {}, QString(), "A\xE7\xE3"},
+      {"texto fora do Windows-1252", FieldType::String, QStringLiteral("a\u0100b"), 5, {}, QString(), "a?b"},
+      {"pad de três caracteres", FieldType::String, QStringLiteral("12"), 6, QStringLiteral("abc"), QString(), "cabc12"},
+      {"pad de três, justo", FieldType::String, QStringLiteral("12"), 5, QStringLiteral("abc"), QString(), "abc12"},
+      {"pad acentuado", FieldType::Integer, 7, 3, QStringLiteral("Ç"), QString(), "\xC7\xC7" "7"},
+      {"default mais longo que a coluna", FieldType::String, QVariant(), 3, {}, QStringLiteral("ABCDEFG"), "ABC"},
+      {"default acentuado", FieldType::String, QVariant(), 5, {}, QStringLiteral("Não"), "N\xE3o"},
+      {"default booleano", FieldType::String, QVariant(), 5, {}, true, "True"},
+      {"default data", FieldType::String, QVariant(), 10, {}, QDate(2025, 3, 12), "12/03/2025"},
+      {"default float sem pad", FieldType::Integer, QVariant(), 8, {}, 0.125, "0,125"},
+      // Dates and booleans: never numeric.
+      {"data com pad", FieldType::Date, runtime::EncodeDate(2025, 3, 12), 4, zero, 9, "0009"},
+      {"data e hora sem pad", FieldType::DateTime, runtime::EncodeDate(2025, 3, 12) + 0.5, 20, {}, QString(),
+       "12/03/2025 12:00:00"},
+      {"booleano sem pad", FieldType::Boolean, true, 5, {}, QString(), "True"},
+      {"booleano com pad", FieldType::Boolean, true, 2, zero, QString(), "00"},
+      // A field that draws its own text: that text, but the value decides whether it is positive.
+      {"texto próprio", FieldType::Integer, 3, 4, zero, QString(), "0005", nullptr, "5"},
+      {"texto próprio de valor zero", FieldType::Integer, 0, 4, zero, QString(), "0000", nullptr, "5"},
+      {"texto próprio acentuado", FieldType::Integer, 3, 4, {}, QString(), "\xE9", nullptr, "é"},
+  };
+  for (const Caso &c : casos) {
+    Registro r(c.tipo, c.valor);
+    data::Field &campo = r.ds.Fields(0);
+    if (c.formato) campo.DisplayFormat = QString::fromUtf8(c.formato);
+    if (c.textoProprio) {
+      const QString texto = QString::fromUtf8(c.textoProprio);
+      campo.OnGetText = [texto](const data::Field &, bool) { return texto; };
+    }
+    const TColuna col(QStringLiteral("T"), QStringLiteral("V"), c.tamanho, c.padrao, c.pad);
+    EXPECT_EQ(encoding::ToWindows1252(TLayoutTxt::FormataValorColuna(col, &campo)), c.esperado) << c.nome;
+    TLayoutTxt l{QString()};
+    l.AddColuna(QStringLiteral("T"), QStringLiteral("V"), c.tamanho, c.pad, c.padrao);
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(l.GeraArquivo(&r.ds, b)) << c.nome;
+    EXPECT_EQ(b.data(), c.esperado + "\r\n") << c.nome;
+  }
+}
+
+// Several records through one writer: a column that is null on one line and full on the next, text
+// outside ASCII beside plain text, a separator of several characters and a missing field.
+TEST(LayoutTXT, ArquivoDeVariosRegistrosMisturaCaminhos) {
+  using data::FieldType;
+  data::ClientDataSet ds;
+  ds.FieldDefs().Add(QStringLiteral("N"), FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("T"), FieldType::String, 20);
+  ds.FieldDefs().Add(QStringLiteral("F"), FieldType::Float);
+  ds.CreateDataSet();
+  ds.AppendRecord({12, QStringLiteral("Peça"), 1.5});
+  ds.AppendRecord({QVariant(), QStringLiteral("42"), QVariant()});
+  ds.AppendRecord({-3, QVariant(), -2.0});
+  TLayoutTxt l{QStringLiteral(" § ")};
+  l.AddColuna(QStringLiteral("N"), QStringLiteral("N"), 4, QStringLiteral("0"), 9)
+      .AddColuna(QStringLiteral("T"), QStringLiteral("T"), 3, QString(), QStringLiteral("vazio"))
+      .AddColuna(QStringLiteral("T2"), QStringLiteral("t"), 4, QStringLiteral("0"))
+      .AddColuna(QStringLiteral("F"), QStringLiteral("F"), 6, QStringLiteral("0"), 0.5)
+      .AddColuna(QStringLiteral("F2"), QStringLiteral("F"), 6, QString())
+      .AddColuna(QStringLiteral("X"), QStringLiteral("NAO_EXISTE"), 2, QStringLiteral("x"));
+  QBuffer b;
+  b.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(l.GeraArquivo(&ds, b));
+  EXPECT_EQ(b.data(), QByteArray("0012 \xA7 Pe\xE7 \xA7 0000 \xA7 000150 \xA7 1,50 \xA7 xx\r\n"
+                                 "0009 \xA7 42 \xA7 0042 \xA7 000050 \xA7  \xA7 xx\r\n"
+                                 "0009 \xA7 vaz \xA7 0000 \xA7 000050 \xA7 -2 \xA7 xx\r\n"));
 }
 
 TEST(LayoutTXT, ColunasEncadeadasBuscasEDescricao) {
