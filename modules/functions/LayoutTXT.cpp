@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/zynutils/QDUtils01.h"
 #include "platform/data/ClientDataSet.h"
@@ -26,12 +28,20 @@ bool VarianteFlutuante(const QVariant &v) {
   return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
+const runtime::FloatPattern &PadraoMoeda() {
+  static const runtime::FloatPattern padrao(QStringLiteral("0.00"));  // read once, not per value
+  return padrao;
+}
+
 // An amount as the platform's currency type holds it (four decimals), then "0.00" in the user's
 // settings: the decimal comma in Brazil.
+void AcrescentaMoeda(QByteArray &Saida, double Valor) {
+  PadraoMoeda().Append(Saida, std::nearbyint(Valor * 10000.0) / 10000.0);
+}
+
 QString FormataMoeda(double Valor) {
-  static const runtime::FloatPattern padrao(QStringLiteral("0.00"));  // read once: one per value cost a third
   QByteArray b;
-  padrao.Append(b, std::nearbyint(Valor * 10000.0) / 10000.0);
+  AcrescentaMoeda(b, Valor);
   return QString::fromUtf8(b);
 }
 
@@ -48,7 +58,166 @@ bool Positivo(const data::Field &Campo, const QString &Texto) {
 void Escreve(QIODevice &Arquivo, QByteArray &Bytes) {
   if (Arquivo.write(Bytes) != Bytes.size())
     throw runtime::Exception(QStringLiteral("Erro de entrada/saída ao gravar o arquivo: %1").arg(Arquivo.errorString()));
-  Bytes.clear();
+  Bytes.resize(0);  // keeps the allocation
+}
+
+// The file writer formats straight into the line's Windows-1252 bytes. Where a value is plain ASCII
+// those are its UTF-8 bytes, and a pad or a cut counts bytes as the text counts characters; any
+// other value, and any column this writer cannot read that way, goes through FormataValorColuna.
+enum class TFonte {
+  Constante,  // no field: always the default
+  Texto,      // the field's text is its display text, read as bytes
+  Flutuante,  // Float/Currency: the value itself, formatted here
+  Geral,      // FormataValorColuna, value by value
+};
+
+// One column as the writer reads it, decided once per file.
+struct TPlanoColuna {
+  const TColuna *Coluna = nullptr;
+  const data::Field *Campo = nullptr;
+  TFonte Fonte = TFonte::Geral;
+  bool Numerica = false;      // padded, and only a positive number is taken
+  bool CampoNumerico = false; // positive is then the field's value, not its text
+  int Tamanho = 0;            // never below 0
+  QByteArray Pad;             // Windows-1252: one byte per character, as the text counts them
+  QByteArray PadRepetido;     // the pad enough times over to fill the column
+  QByteArray Default;         // the column's whole text when the field gives nothing
+};
+
+TFonte FonteDoCampo(const data::Field &Campo) {
+  // A field that draws its own text, or is worked out per record, is read as the column text reads it.
+  if (Campo.OnGetText || Campo.Kind() != data::FieldKind::Data) return TFonte::Geral;
+  const data::FieldType t = Campo.DataType();
+  if (TipoFlutuante(t)) return TFonte::Flutuante;
+  // AsString ignores the display format, the display text follows it: the same only without one.
+  // Text fields take no format.
+  if (data::IsTextType(t)) return TFonte::Texto;
+  const bool semFormato = Campo.DisplayFormat.isEmpty();
+  if (data::IsIntegerType(t) || t == data::FieldType::Date || t == data::FieldType::Time ||
+      t == data::FieldType::DateTime || t == data::FieldType::Boolean)
+    return semFormato ? TFonte::Texto : TFonte::Geral;
+  return TFonte::Geral;
+}
+
+TPlanoColuna Planeja(const TColuna &Coluna, const data::Field *Campo) {
+  TPlanoColuna p;
+  p.Coluna = &Coluna;
+  p.Campo = Campo;
+  p.Numerica = !Coluna.strPad.isEmpty();
+  p.Tamanho = std::max(0, Coluna.Tamanho);
+  p.Default = encoding::ToWindows1252(TLayoutTxt::FormataValorColuna(Coluna, nullptr));
+  p.Fonte = Campo ? FonteDoCampo(*Campo) : TFonte::Constante;
+  p.CampoNumerico = Campo && data::IsNumericType(Campo->DataType());
+  if (p.Numerica) {
+    p.Pad = encoding::ToWindows1252(Coluna.strPad);
+    const qsizetype vezes = (p.Tamanho + p.Pad.size() - 1) / p.Pad.size();
+    p.PadRepetido = p.Pad.repeated(vezes);
+  }
+  return p;
+}
+
+bool SoAscii(const char *p, qsizetype n) {
+  unsigned char acc = 0;
+  for (qsizetype i = 0; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
+  return acc < 0x80;
+}
+
+// Up to 18 digits and nothing else: a number to the platform's float test however its settings
+// read separators, exact in a double, and positive when some digit is not zero.
+bool DigitosSimples(const char *p, qsizetype n) {
+  if (n < 1 || n > 18) return false;
+  for (qsizetype i = 0; i < n; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
+}
+
+bool AlgumNaoZero(const char *p, qsizetype n) {
+  for (qsizetype i = 0; i < n; ++i)
+    if (p[i] != '0') return true;
+  return false;
+}
+
+// The value at Saida[Inicio..] (ASCII) padded in place up to the column's width as CompletaTamanho
+// does (the pad repeated in front, its last characters kept), or cut to the width.
+void CompletaNoLugar(QByteArray &Saida, qsizetype Inicio, const TPlanoColuna &p) {
+  const qsizetype n = Saida.size() - Inicio;
+  if (!p.Pad.isEmpty() && n < p.Tamanho) {
+    const qsizetype falta = p.Tamanho - n;
+    const qsizetype vezes = (falta + p.Pad.size() - 1) / p.Pad.size();
+    const qsizetype pula = vezes * p.Pad.size() - falta;
+    Saida.resize(Inicio + p.Tamanho);
+    char *d = Saida.data() + Inicio;
+    std::memmove(d + falta, d, size_t(n));
+    std::memcpy(d, p.PadRepetido.constData() + pula, size_t(falta));
+  } else if (n > p.Tamanho) {
+    Saida.truncate(Inicio + p.Tamanho);
+  }
+}
+
+// Appends the column's text for the dataset's current record (view position Registro), or returns
+// false with Saida as it was when the value needs FormataValorColuna.
+bool AcrescentaDireto(QByteArray &Saida, const TPlanoColuna &p, const data::ClientDataSet &ds, int Registro) {
+  const qsizetype inicio = Saida.size();
+  const auto padrao = [&] {
+    Saida.truncate(inicio);
+    Saida += p.Default;
+    return true;
+  };
+  const auto volta = [&] {
+    Saida.truncate(inicio);
+    return false;
+  };
+  switch (p.Fonte) {
+    case TFonte::Constante: return padrao();
+    case TFonte::Geral: return false;
+    case TFonte::Texto: {
+      ds.AppendDisplayTextAt(Saida, Registro, p.Campo->Index());
+      const char *t = Saida.constData() + inicio;
+      const qsizetype n = Saida.size() - inicio;
+      if (n == 0) return padrao();
+      if (!SoAscii(t, n)) return volta();
+      if (p.Numerica) {
+        bool numero, positivo;
+        if (DigitosSimples(t, n)) {
+          numero = true;
+          positivo = p.CampoNumerico ? p.Campo->AsFloat() > 0 : AlgumNaoZero(t, n);
+        } else {
+          const QString texto = QString::fromLatin1(t, n);
+          double v = 0;
+          numero = ZynUtils::IsNumber(texto);
+          positivo = numero && (p.CampoNumerico ? p.Campo->AsFloat() > 0 : runtime::TryStrToFloat(texto, v) && v > 0);
+        }
+        if (!numero || !positivo) return padrao();
+      }
+      CompletaNoLugar(Saida, inicio, p);
+      return true;
+    }
+    case TFonte::Flutuante: {
+      const QVariant valor = p.Campo->Value();
+      if (!valor.isValid()) return padrao();
+      const double v = valor.toDouble();
+      if (!p.Numerica) {
+        if (v - std::trunc(v) > 0)
+          AcrescentaMoeda(Saida, v);
+        else
+          runtime::AppendFloatToStr(Saida, v);
+      } else {
+        if (!(v > 0)) return padrao();
+        // Only a text the number test takes is padded: FloatToStr's, checked as the column text does.
+        runtime::AppendFloatToStr(Saida, v);
+        const char *t = Saida.constData() + inicio;
+        const qsizetype n = Saida.size() - inicio;
+        if (!DigitosSimples(t, n) && !ZynUtils::IsNumber(QString::fromUtf8(t, n))) return padrao();
+        Saida.truncate(inicio);
+        AcrescentaMoeda(Saida, v);
+        Saida.truncate(std::remove(Saida.begin() + inicio, Saida.end(), ',') - Saida.begin());
+      }
+      if (!SoAscii(Saida.constData() + inicio, Saida.size() - inicio)) return volta();
+      CompletaNoLugar(Saida, inicio, p);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -135,22 +304,26 @@ QString TLayoutTxt::FormataValorColuna(const TColuna &Coluna, const data::Field 
 
 bool TLayoutTxt::GeraArquivo(data::ClientDataSet *dataset, QIODevice &Arquivo) {
   if (!dataset || !dataset->Active() || dataset->IsEmpty()) return false;
-  // The fields are found once: every line reads the same ones.
-  std::vector<const data::Field *> campos;
-  campos.reserve(colunas.size());
-  for (const auto &c : colunas) campos.push_back(dataset->FindField(c->FieldName));
+  // The fields are found, and how to read each, once: every line reads the same ones.
+  std::vector<TPlanoColuna> plano;
+  plano.reserve(colunas.size());
+  for (const auto &c : colunas) plano.push_back(Planeja(*c, dataset->FindField(c->FieldName)));
+  const QByteArray separador = encoding::ToWindows1252(Separador);
 
   QByteArray bytes;
-  QString linha;
+  bytes.reserve(kBloco + kBloco / 4);
   dataset->DisableControls();
   const auto reativa = qScopeGuard([dataset] { dataset->EnableControls(); });
   for (dataset->First(); !dataset->Eof(); dataset->Next()) {
-    linha.clear();
-    for (size_t i = 0; i < colunas.size(); ++i) {
-      if (i) linha += Separador;
-      linha += FormataValorColuna(*colunas[i], campos[i]);
+    // The display text is read by view position, which is the current record only while browsing.
+    const bool direto = dataset->State() == data::DataSetState::Browse;
+    const int registro = dataset->RecNo() - 1;
+    for (size_t i = 0; i < plano.size(); ++i) {
+      if (i) bytes += separador;
+      const TPlanoColuna &p = plano[i];
+      if (!direto || !AcrescentaDireto(bytes, p, *dataset, registro))
+        bytes += encoding::ToWindows1252(FormataValorColuna(*p.Coluna, p.Campo));
     }
-    bytes += encoding::ToWindows1252(linha);
     bytes += "\r\n";
     if (bytes.size() >= kBloco) Escreve(Arquivo, bytes);
   }

@@ -192,7 +192,7 @@ TEST(LayoutTXT, ValoresNasBordasIguaisNoArquivoENaColuna) {
 }
 
 // Several records through one writer: a column that is null on one line and full on the next, text
-// outside ASCII beside plain text, a separator of several characters and a missing field.
+// outside ASCII beside plain text, a separator of several characters, a missing field and a filter.
 TEST(LayoutTXT, ArquivoDeVariosRegistrosMisturaCaminhos) {
   using data::FieldType;
   data::ClientDataSet ds;
@@ -203,6 +203,10 @@ TEST(LayoutTXT, ArquivoDeVariosRegistrosMisturaCaminhos) {
   ds.AppendRecord({12, QStringLiteral("Peça"), 1.5});
   ds.AppendRecord({QVariant(), QStringLiteral("42"), QVariant()});
   ds.AppendRecord({-3, QVariant(), -2.0});
+  ds.AppendRecord({5, QStringLiteral("oculto"), 0.0});
+  // A record hidden by the filter: the lines follow the view, not the stored rows.
+  ds.OnFilterRecord = [](data::ClientDataSet &d) { return d.FieldByName(QStringLiteral("T")).AsString() != u"oculto"; };
+  ds.SetFiltered(true);
   TLayoutTxt l{QStringLiteral(" § ")};
   l.AddColuna(QStringLiteral("N"), QStringLiteral("N"), 4, QStringLiteral("0"), 9)
       .AddColuna(QStringLiteral("T"), QStringLiteral("T"), 3, QString(), QStringLiteral("vazio"))
