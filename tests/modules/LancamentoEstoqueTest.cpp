@@ -14,6 +14,7 @@
 #include "modules/general/udmGeral.h"
 #include "modules/ModulosServidor.h"
 #include "modules/stock/posting/udmPecaServer.h"
+#include "modules/stock/posting/udmPecaServerPostagem.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
@@ -73,6 +74,29 @@ TEST_F(PecaServer, RaizCriaUmModuloETrocaPorDuble) {
   EXPECT_EQ(&peca(), d);
   ModulosServidor::Libera();
   EXPECT_THROW(peca(), runtime::Exception);
+}
+
+// A number bound in place of its literal is the literal's very number to the server (leading
+// zeros, many decimals, a sign); one the server would not keep exact stays in the text.
+TEST_F(PecaServer, NumeroLigadoEOProprioLiteral) {
+  auto c = db.OpenAnother();
+  for (const char *l : {"0", "5", "-0.5", "0.005", "21.428571428571427", "0.000000000000000001", "123456789012345678",
+                        "-99999999999999.9999"}) {
+    const QString literal = QString::fromLatin1(l);
+    std::vector<std::pair<QString, QVariant>> p;
+    const QString ligado = postagem::Liga(p, QStringLiteral("V"), literal);
+    ASSERT_EQ(p.size(), 1u) << l;
+    auto st = c->Prepare(QStringLiteral("select count(*) from RDB$DATABASE where %1 = %2").arg(ligado, literal));
+    st->SetParam(QStringLiteral("V"), p[0].second);
+    st->Execute();
+    ASSERT_TRUE(st->Fetch());
+    EXPECT_EQ(st->GetValue(0).toInt(), 1) << l;
+  }
+  for (const char *l : {"1234567890123456789", "0.0000000000000000001", "null", "", "-", "1.", ".5", "1.2.3", "1e5"}) {
+    std::vector<std::pair<QString, QVariant>> p;
+    EXPECT_EQ(postagem::Liga(p, QStringLiteral("V"), QString::fromLatin1(l)), QString::fromLatin1(l));
+    EXPECT_TRUE(p.empty()) << l;
+  }
 }
 
 TEST_F(PecaServer, FCIEntradaSaidaECancelamentos) {
@@ -354,6 +378,22 @@ TEST_F(Lancamento, TransferenciaLevaOTransitoAoCodigoDaRevendaQueRecebe) {
   Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_TRANSITO = 2 where REVENDA = 3 and ITEM_ESTOQUE = 11"));
   ASSERT_EQ(Posta(200, "S02", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(Le(QStringLiteral("select QTD_TRANSITO from PEC_ITEM_REVENDA where REVENDA = 3 and ITEM_ESTOQUE = 11")).toDouble(), 0);
+}
+
+// An entry for a workshop contact releases the part's allocation by its quantity (the recount
+// after the items then sets it from the work orders) and closes the contact's open budgets.
+TEST_F(Lancamento, EntradaDoContatoDaOficinaFechaOrcamentos) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = 100"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 5, 'O')"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ALOCADA = 8"));
+  for (const char *o : {"1, 1", "2, 8"})
+    Executa(QStringLiteral("insert into OFI_ORCAMENTO (EMPRESA, REVENDA, CONTATO, NRO_ORCAMENTO, SITUACAO) values "
+                           "(1, 2, 5, %1)")
+                .arg(QString::fromLatin1(o)));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select SITUACAO from OFI_ORCAMENTO order by NRO_ORCAMENTO")),
+            QStringList({"9", "8"}));
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_ALOCADA")), "0");
 }
 
 TEST_F(Lancamento, CancelamentoLiberaALinhaDoPedidoCummins) {

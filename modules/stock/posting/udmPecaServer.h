@@ -132,9 +132,10 @@ class TdmPecaServer {
   // The number of the dealership's price table named by Coluna of PEC_PARAMETRO ("PRECO_PUBLICO_ATUAL"
   // or "PRECO_A_VISTA"), created on first need.
   int TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const QString &Prefixo);
-  // The invoice contact's committed counter-sale negotiation of the part, released by Quantidade
-  // (statement text): what it covers drops to 0, the rest is lowered.
-  void LiberaNegociacaoBalcao(TPostagem &P, int Item, const QString &Quantidade);
+  // The invoice contact's committed counter-sale negotiation of the part, released by the
+  // quantity whose literal is Literal (bound, see postagem::Liga): what it covers drops to 0, the
+  // rest is lowered.
+  void LiberaNegociacaoBalcao(TPostagem &P, int Item, const QString &Literal);
   // Third-party, warehouse and litigation quantities, dates, movement order and demand.
   void QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, int Item);
   // Value divergence against the order (Ford, GM) and the order line's receipt; answers what the

@@ -11,6 +11,7 @@
 
 namespace {
 
+using postagem::Liga;
 using postagem::Num;
 using postagem::Valor;
 using postagem::Txt;
@@ -95,11 +96,14 @@ void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int It
       }
     }
   }
+  TParametros valores{{QStringLiteral("ITEM"), Item}};
+  const QString qtd = Liga(valores, QStringLiteral("QTD"), Num(Valor(Linha, "QUANTIDADE").toDouble()));
+  const QString custo = Liga(valores, QStringLiteral("CUSTO"), P.PrecoLiquidoUnitario);
   Executa(C, sqlTrNF03_,
           QStringLiteral("update PEC_ITEM_REVENDA set DTA_ULT_COMPRA = %1, QTD_ULT_COMPRA = %2, CUS_ULT_COMPRA = %3")
-                  .arg(P.SqlDataDocumento, Num(Valor(Linha, "QUANTIDADE").toDouble()), P.PrecoLiquidoUnitario) +
+                  .arg(P.SqlDataDocumento, qtd, custo) +
               P.EstoqueItem(),
-          {{QStringLiteral("ITEM"), Item}});
+          valores);
 }
 
 int TdmPecaServer::TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const QString &Prefixo) {
@@ -128,34 +132,38 @@ int TdmPecaServer::TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const
   return int(tabela);
 }
 
-void TdmPecaServer::LiberaNegociacaoBalcao(TPostagem &P, int Item, const QString &Quantidade) {
+void TdmPecaServer::LiberaNegociacaoBalcao(TPostagem &P, int Item, const QString &Literal) {
   const QString onde = P.EstoqueItem();
-  const TParametros doItem{{QStringLiteral("ITEM"), Item}};
+  TParametros doItem{{QStringLiteral("ITEM"), Item}};
+  const QString quantidade = Liga(doItem, QStringLiteral("QTD"), Literal);
   for (const char *b : {"N", "S"}) {
     const QString col = *b == 'N' ? QStringLiteral("QTD_NEGOCIACAO") : QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE");
     Executa(P.Con, sqlTrNF03_,
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(col) + onde +
-                QStringLiteral(" and %1 <= %2").arg(col, Quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)),
+                QStringLiteral(" and %1 <= %2").arg(col, quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)),
             doItem);
   }
   for (const char *b : {"N", "S"}) {
     const QString col = *b == 'N' ? QStringLiteral("QTD_NEGOCIACAO") : QStringLiteral("QTD_NEGOCIACAO_BOUTIQUE");
     Executa(P.Con, sqlTrNF03_,
-            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1 - %2").arg(col, Quantidade) + onde +
-                QStringLiteral(" and %1 > %2").arg(col, Quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)),
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1 - %2").arg(col, quantidade) + onde +
+                QStringLiteral(" and %1 > %2").arg(col, quantidade) + P.BalcaoComprometido(QString::fromLatin1(b)),
             doItem);
   }
 }
 
 void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, int Item) {
   data::Connection &C = P.Con;
-  const QString q = Num(Valor(Linha, "QUANTIDADE").toDouble());
-  // Every statement here names the part as ":ITEM".
+  const QString literal = Num(Valor(Linha, "QUANTIDADE").toDouble());
+  // Every statement here names the part as ":ITEM" and the quantity as ":QTD" (see Liga).
   const QString onde = P.EstoqueItem();
   const TParametros doItem{{QStringLiteral("ITEM"), Item}};
+  TParametros comQtd = doItem;
+  const QString q = Liga(comQtd, QStringLiteral("QTD"), literal);
   auto executa = [&](const QString &Sql) { Executa(C, sqlTrNF03_, Sql, doItem); };
+  auto executaQtd = [&](const QString &Sql) { Executa(C, sqlTrNF03_, Sql, comQtd); };
   auto move = [&](const char *Coluna, const QString &Sinal) {
-    executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1%2%3, ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1")
+    executaQtd(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1%2%3, ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1")
                 .arg(QString::fromLatin1(Coluna), Sinal, q) +
             onde);
   };
@@ -171,7 +179,7 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
     move("QTD_TERCEIROS", P.Oposto);
   // Parts sent to third parties: the contact's committed counter-sale negotiation is released.
   if (sub == u'S') {
-    LiberaNegociacaoBalcao(P, Item, q);
+    LiberaNegociacaoBalcao(P, Item, literal);
     move("QTD_TERCEIROS", P.Oposto);
     zeraResto("PEC_ITEM_REVENDA", "QTD_TERCEIROS", onde);
   }
@@ -180,9 +188,11 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
     P.TerceirosPossui = true;
     if (P.PertenceTerceiros) {
       const bool move = tipo == u'E' || (tipo == u'S' && P.Origem == u"ATENDIMENTOBALCAO");
-      executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1, "
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1, "
                              "QTD_PERTENCE_TERCEIROS = coalesce(QTD_PERTENCE_TERCEIROS, 0)") +
-              (move ? P.Sinal + q : QString()) + onde);
+                  (move ? P.Sinal + q : QString()) + onde,
+              move ? comQtd : doItem);
     }
     zeraResto("PEC_ITEM_REVENDA", "QTD_PERTENCE_TERCEIROS", onde);
   }
@@ -204,11 +214,11 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
     if (!Consulta(C, sqlTrNF03_, QStringLiteral("select QUANTIDADE from PEC_ITEM_ARMAZEM") + linhaArmazem + positiva,
                   doItem)
              .empty()) {
-      executa(QStringLiteral("UPDATE PEC_ITEM_ARMAZEM SET QUANTIDADE = coalesce(QUANTIDADE, 0)") + P.Sinal + q +
+      executaQtd(QStringLiteral("UPDATE PEC_ITEM_ARMAZEM SET QUANTIDADE = coalesce(QUANTIDADE, 0)") + P.Sinal + q +
               linhaArmazem + positiva);
       zeraResto("PEC_ITEM_ARMAZEM", "QUANTIDADE", linhaArmazem);
     } else if (sub == u'Z') {
-      executa(QStringLiteral("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, CLIENTE_ARMAZEM, "
+      executaQtd(QStringLiteral("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, CLIENTE_ARMAZEM, "
                              "QUANTIDADE) values (%1, %2, :ITEM, %3, %4, %5, %6)")
                   .arg(QString::number(P.Empresa), QString::number(P.Revenda), QString::number(ZynUtils::Ano(P.DataEntradaSaida)),
                        QString::number(ZynUtils::Mes(P.DataEntradaSaida)), QString::number(cliente), q));
@@ -221,11 +231,16 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
     zeraResto("PEC_ITEM_REVENDA", "QTD_LITIGIO", onde);
   }
   // Entry and exit dates.
-  if (tipo == u'E' && P.Operacao == u"N")
-    executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DTA_ULT_ENTRADA = %1, QTD_ULT_ENTRADA = %2, "
+  if (tipo == u'E' && P.Operacao == u"N") {
+    TParametros comCusto = comQtd;
+    const QString custo = Liga(comCusto, QStringLiteral("CUSTO"), P.CustoUnitario);
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DTA_ULT_ENTRADA = %1, QTD_ULT_ENTRADA = %2, "
                            "DTA_ESTOQUE_ALTERADO = %3, CUS_ULT_ENTRADA = %4")
-                .arg(P.SqlDataEntradaSaida, q, ZynUtils::DataHoraPSql(P.Banco, runtime::Now()), P.CustoUnitario) +
-            onde);
+                    .arg(P.SqlDataEntradaSaida, q, ZynUtils::DataHoraPSql(P.Banco, runtime::Now()), custo) +
+                onde,
+            comCusto);
+  }
   if (tipo == u'E' && (sub == u'A' || sub == u'N' || sub == u'T'))
     executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DTA_PRIM_ENTRADA = %1").arg(P.SqlDataEntradaSaida) + onde +
             QStringLiteral(" and DTA_PRIM_ENTRADA = %1").arg(ZynUtils::DataPSql(P.Banco, runtime::EncodeDate(1900, 1, 1))));
@@ -264,14 +279,14 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
     if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
     const TDateTime hoje = runtime::StrToDateTime(udmGeral::dmGeralServer->DataBD());
     if (ZynUtils::Mes(P.DataEntradaSaida) == ZynUtils::Mes(hoje) && ZynUtils::Ano(P.DataEntradaSaida) == ZynUtils::Ano(hoje)) {
-      executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_MES = DEMANDA_MES%1%2, OCORRENCIA_VENDAS = "
+      executaQtd(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_MES = DEMANDA_MES%1%2, OCORRENCIA_VENDAS = "
                              "OCORRENCIA_VENDAS%1 1")
                   .arg(P.Oposto, q) +
               onde);
       const QString col = P.Identificacao == u"T"   ? QStringLiteral("DEMANDA_TELEMARK")
                           : P.Identificacao == u"O" ? QStringLiteral("DEMANDA_OFICINA")
                                                     : QStringLiteral("DEMANDA_BALCAO");
-      executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1%2%3").arg(col, P.Oposto, q) + onde);
+      executaQtd(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1%2%3").arg(col, P.Oposto, q) + onde);
     }
   }
 }

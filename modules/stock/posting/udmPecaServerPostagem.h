@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QStringList>
 #include <map>
+#include <vector>
 
 #include "common/zynutils/SqlBuilders.h"
 #include "modules/stock/posting/udmPecaServer.h"
@@ -16,6 +17,34 @@ namespace postagem {
 // Numbers and texts as they are pasted into the posting's statements.
 inline QString Num(double v) { return ZynUtils::FloatSQL(v); }
 inline QString Txt(const QString &s) { return runtime::QuotedStr(s); }
+// A number of a statement that runs once per item, given as the literal Num made of it: bound as
+// ":Nome", so that the statement keeps one text across the items. The cast keeps exactly the
+// literal's decimals and the value travels as the literal's own text, so the server computes with
+// the very number the literal gave: bound plain, it would first be rounded to the column's
+// decimals, and a sum or a compare could come out a cent apart. A literal of more than 18 digits
+// is no exact number to the server, so it stays in the text.
+inline QString Liga(std::vector<std::pair<QString, QVariant>> &Parametros, const QString &Nome,
+                    const QString &Literal) {
+  // Digits, at most one point between digits, an optional leading minus.
+  qsizetype i = Literal.startsWith(u'-') ? 1 : 0, ponto = -1, zeros = 0;
+  bool significativo = false;
+  for (qsizetype j = i; j < Literal.size(); ++j) {
+    const QChar c = Literal.at(j);
+    if (c == u'.' && ponto < 0 && j > i && j + 1 < Literal.size()) {
+      ponto = j;
+    } else if (c.isDigit() && c.unicode() < 128) {
+      significativo = significativo || c != u'0';
+      if (!significativo) ++zeros;  // leading: they take no room in the number the server keeps
+    } else {
+      return Literal;
+    }
+  }
+  const qsizetype digitos = Literal.size() - i - (ponto < 0 ? 0 : 1);
+  const qsizetype decimais = ponto < 0 ? 0 : Literal.size() - ponto - 1;
+  if (digitos == 0 || digitos - zeros > 18 || decimais > 18) return Literal;
+  Parametros.emplace_back(Nome, Literal);
+  return QStringLiteral("cast(:%1 as numeric(18, %2))").arg(Nome).arg(decimais);
+}
 // A column of a row read by the posting; null when the row lacks it.
 inline QVariant Valor(const std::map<QString, QVariant> &Linha, const char *Coluna) {
   auto it = Linha.find(QString::fromLatin1(Coluna));

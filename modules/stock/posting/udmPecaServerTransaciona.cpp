@@ -1,6 +1,8 @@
 // The stock posting of an invoice: its frame, settings, context and the item's stock statement.
 // Statements are built as text with literal values (numbers through FloatSQL, texts through
-// QuotedStr) so that the three working statements can be logged when a step fails.
+// QuotedStr); those run once per item bind their part and numbers instead (postagem::Liga), so
+// they keep one text across the items. The three working statements, with their bound values,
+// are logged when a step fails.
 #include <QDate>
 #include <QStringList>
 #include <cmath>
@@ -363,19 +365,20 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                          "on fmc.empresa = fmi.empresa and fmc.revenda = fmi.revenda and fmc.numero_nota_fiscal = "
                          "fmi.numero_nota_fiscal and fmc.serie_nota_fiscal = fmi.serie_nota_fiscal and "
                          "fmc.tipo_transacao = fmi.tipo_transacao and fmc.contador = fmi.contador where fmc.status = "
-                         "'F' and fmc.empresa = %1 and fmc.revenda = %2 and fmi.item_estoque = %3 and "
-                         "fmc.dta_entrada_saida between %4 and %5 and fmc.numero_nota_fiscal <> %6")
-              .arg(QString::number(P.Empresa), QString::number(P.Revenda), QString::number(itemLinha),
+                         "'F' and fmc.empresa = %1 and fmc.revenda = %2 and fmi.item_estoque = :ITEM and "
+                         "fmc.dta_entrada_saida between %3 and %4 and fmc.numero_nota_fiscal <> %5")
+              .arg(QString::number(P.Empresa), QString::number(P.Revenda),
                    ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini)),
-                   ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini.addMonths(1).addDays(-1))), Num(P.Nota)));
+                   ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini.addMonths(1).addDays(-1))), Num(P.Nota)),
+          {{QStringLiteral("ITEM"), itemLinha}});
       if (!n.empty() && n.begin()->second.toInt() == 0)
         Executa(C, sqlTrNF03_,
                 QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, DEMANDA_TELEMARK "
                                "= 0, OCORRENCIA_VENDAS = 0, DEMANDA_MES = 0 where EMPRESA = %1 and REVENDA = %2 and "
-                               "ITEM_ESTOQUE = %3")
+                               "ITEM_ESTOQUE = :ITEM")
                     .arg(Aplicacao->Empresa())
-                    .arg(Aplicacao->Revenda())
-                    .arg(itemLinha));
+                    .arg(Aplicacao->Revenda()),
+                {{QStringLiteral("ITEM"), itemLinha}});
     }
     // The workshop request a Renault warranty order serves.
     TRequisicao req;
@@ -514,14 +517,19 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       P.AquisicaoUnitaria = Num(qtd > 0 ? aquisicao / qtd : aquisicao);
     }
 
+    // The statements run once per item bind the part and the quantity (see postagem::Liga).
+    TParametros doItem{{QStringLiteral("ITEM"), item}}, comQtd = doItem;
+    const QString qtdLigada = postagem::Liga(comQtd, QStringLiteral("QTD"), q);
     auto futuro = [&](const char *coluna, const QString &sinal) {
       const QString col = QString::fromLatin1(coluna);
-      QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = coalesce(%1, 0)%2%3").arg(col, sinal, q) + P.Estoque(item);
-      if (sinal == u" - ") s += QStringLiteral(" and coalesce(%1, 0) >= %2").arg(col, q);
-      Executa(C, sqlTrNF03_, s);
+      QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = coalesce(%1, 0)%2%3").arg(col, sinal, qtdLigada) +
+                  P.EstoqueItem();
+      if (sinal == u" - ") s += QStringLiteral(" and coalesce(%1, 0) >= %2").arg(col, qtdLigada);
+      Executa(C, sqlTrNF03_, s, comQtd);
       Executa(C, sqlTrNF03_,
-              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(col) + P.Estoque(item) +
-                  QStringLiteral(" and coalesce(%1, 0) < 0.01").arg(col));
+              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(col) + P.EstoqueItem() +
+                  QStringLiteral(" and coalesce(%1, 0) < 0.01").arg(col),
+              doItem);
     };
     if (capa("ENCOMENDA_ENTREGA_FUTURA").toString() == u"S" && P.TipoLetra == u'E') futuro("QTD_ENTREGA_FUTURA", P.Oposto);
     if (capa("ENCOMENDA_VENDA_FUTURA").toString() == u"S" && P.TipoLetra == u'S') futuro("QTD_VENDA_FUTURA", P.Sinal);
@@ -549,19 +557,23 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       const int revPedido = P.TipoLetra == u'E' && !v("REVENDA_PEDIDO").toString().isEmpty()
                                 ? v("REVENDA_PEDIDO").toInt()
                                 : v("REVENDA").toInt();
-      const QString onde = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
+      const QString onde = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = :ITEM")
                                .arg(P.Empresa)
-                               .arg(revPedido)
-                               .arg(item);
-      Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = 0") + onde + QStringLiteral(" and QTD_PEDIDA < ") + q);
+                               .arg(revPedido);
       Executa(C, sqlTrNF03_,
-              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = QTD_PEDIDA") + P.Oposto + q + onde +
-                  QStringLiteral(" and QTD_PEDIDA >= ") + q);
+              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = 0") + onde + QStringLiteral(" and QTD_PEDIDA < ") +
+                  qtdLigada,
+              comQtd);
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = QTD_PEDIDA") + P.Oposto + qtdLigada + onde +
+                  QStringLiteral(" and QTD_PEDIDA >= ") + qtdLigada,
+              comQtd);
     }
     // Stock checks.
     const bool ligado = P.RecompraGM || P.RecompraMBB || P.PedidoCUM || P.ProcessoCummins;
     if (P.Sinal == u" - " &&
         (P.Operacao != u"N" || (P.SubtipoLetra == u'D' && conferencia == 0 && !ligado))) {
+      TParametros comPendente = doItem;
       const TLinha d = Consulta(
           C, sqlTrNF03_,
           QStringLiteral("select PIR.QTD_CONTABIL - (coalesce(PIR.QTD_NEGOCIACAO, 0) + coalesce(PIR.QTD_BOUTIQUE, 0) + "
@@ -572,8 +584,9 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                          "PIR.BASE_ICMS_RETIDO from PEC_ITEM_ESTOQUE PIE join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = "
                          "PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE where PIR.EMPRESA = %2 and PIR.REVENDA = "
                          "%3 and PIR.ITEM_ESTOQUE = :ITEM")
-              .arg(Num(pendente), QString::number(P.Empresa), QString::number(P.Revenda)),
-          {{QStringLiteral("ITEM"), item}});
+              .arg(postagem::Liga(comPendente, QStringLiteral("PENDENTE"), Num(pendente)), QString::number(P.Empresa),
+                   QString::number(P.Revenda)),
+          comPendente);
       double disponivel = d.empty() ? 0 : d.at(QStringLiteral("QTDE_DISPONIVEL")).toDouble();
       const QString publico = d.empty() ? QString() : d.at(QStringLiteral("ITEM_ESTOQUE_PUB")).toString();
       // The line's own quantity counts as free unless a workshop request holds it and the
@@ -652,11 +665,16 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       const bool pertenceTerceiros = PertenceTerceiros(P, item);
       P.TerceirosItem = pertenceTerceiros;
 
-      // The one statement that moves the item's stock row.
+      // The one statement that moves the item's stock row; its numbers are bound, so it keeps a
+      // few texts across the items whatever their quantities and costs.
       QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET ");
+      TParametros valores{{QStringLiteral("ITEM"), item}};
+      auto liga = [&](const QString &Literal) {
+        return postagem::Liga(valores, QStringLiteral("V%1").arg(valores.size()), Literal);
+      };
       auto soma = [&](const QString &Coluna, const QString &Sinal, const QString &Valor, bool Nulo = false) {
         s += Coluna + QStringLiteral(" = ") + (Nulo ? QStringLiteral("coalesce(%1, 0)").arg(Coluna) : Coluna) + Sinal +
-             Valor + QStringLiteral(", ");
+             liga(Valor) + QStringLiteral(", ");
       };
       if (semEstoque) {
         soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
@@ -682,17 +700,18 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
         if (P.ComprometePendente && existemPendentes) {
           // What waits for the order is committed, never more than the pending quantity.
           if (pendente < qtd + comprometida)
-            s += QStringLiteral("QTD_COMPROMETIDA = ") + Num(pendente) + QStringLiteral(", ");
+            s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(pendente)) + QStringLiteral(", ");
           else
-            s += QStringLiteral("QTD_COMPROMETIDA = ") + Num(comprometida) + P.Sinal + q + QStringLiteral(", ");
+            s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + P.Sinal + liga(q) +
+                 QStringLiteral(", ");
         } else {
-          s += QStringLiteral("QTD_COMPROMETIDA = ") + Num(comprometida) + QStringLiteral(", ");
+          s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + QStringLiteral(", ");
         }
       }
       soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, Num(baseST));
       soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, Num(valST), true);
       s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.EstoqueItem();
-      Executa(C, sqlTrNF03_, s, {{QStringLiteral("ITEM"), item}});
+      Executa(C, sqlTrNF03_, s, valores);
     }
     // Transit between the two dealerships of a transfer.
     const QString sinalTransito = P.Sinal == u" + " ? QStringLiteral(" - ") : QStringLiteral(" + ");
@@ -781,10 +800,16 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     }
     // Negotiation release and budgets of a normal posting.
     if (QStringLiteral("DINT").contains(P.SubtipoLetra) && P.Operacao == u"N") {
-      const QString onde = P.Estoque(item);
+      const QString onde = P.EstoqueItem();
       if (P.OrigemContato == u"O") {
-        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = 0") + onde + QStringLiteral(" and QTD_ALOCADA <= ") + q);
-        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = QTD_ALOCADA - ") + q + onde + QStringLiteral(" and QTD_ALOCADA > ") + q);
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = 0") + onde + QStringLiteral(" and QTD_ALOCADA <= ") +
+                    qtdLigada,
+                comQtd);
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = QTD_ALOCADA - ") + qtdLigada + onde +
+                    QStringLiteral(" and QTD_ALOCADA > ") + qtdLigada,
+                comQtd);
       } else {
         LiberaNegociacaoBalcao(P, item, q);
       }
