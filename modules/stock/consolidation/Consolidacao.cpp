@@ -160,19 +160,29 @@ void TConsolidacao::CalculaRebateItem() {
   if (!editando) it.Post();
 }
 
+Consulta LinhaMovimentoImpostos(TdmGeralServer &s, int OrdemItem) {
+  const data::ClientDataSet &nota = s.cdsNota;
+  return Consulta(s.sdsConsultaLoc1,
+                  QStringLiteral("select * from FAT_MOVIMENTO_IMPOSTOS where EMPRESA = :Empresa and REVENDA = :Revenda "
+                                 "and NUMERO_NOTA_FISCAL = :NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and "
+                                 "TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador and ORDEM_ITEM = :OrdemItem"),
+                  {{"Empresa", udmGeral::Contexto().Empresa()},
+                   {"Revenda", udmGeral::Contexto().Revenda()},
+                   {"NumeroNota", I(nota, "NUMERO_NOTA_FISCAL")},
+                   {"SerieNota", S(nota, "SERIE_NOTA_FISCAL")},
+                   {"TipoTransacao", S(nota, "TIPO_TRANSACAO")},
+                   {"Contador", I(nota, "CONTADOR")},
+                   {"OrdemItem", OrdemItem}});
+}
+
 void TConsolidacao::LeMovimentoImpostos(RItemLista &Item) {
-  data::ClientDataSet &m = s_.cdsMovtoImpostos;
-  AbreDaNota(m, s_.cdsNota);
-  m.ParamByName(QStringLiteral("OrdemItem")).SetAsInteger(Item.OrdemItem);
-  m.Open();
-  const auto fecha = qScopeGuard([&m] { m.Close(); });
-  if (m.IsEmpty()) return;
-  m.First();
+  const Consulta m = LinhaMovimentoImpostos(s_, Item.OrdemItem);
+  if (!m.Existe()) return;
   for (int k = 0; k < 19; ++k) {
     const char *coluna = ColunasReforma[k].Coluna;
     // The item reference value is the row's own column; the header sums it as its invoice total.
     if (qstrcmp(coluna, "VAL_VNFTOT_REF_TRIB") == 0) coluna = "VAL_VITEM_REF_TRIB";
-    Item.*CamposReforma[k] = F(m, coluna);
+    Item.*CamposReforma[k] = m.F(coluna);
   }
 }
 

@@ -80,6 +80,10 @@ struct RInfoItem {
   QString Calcula_icms_antecipado;
 };
 
+class Consulta;
+// The invoice's (cdsNota's) movement-tax row of an item, if any.
+Consulta LinhaMovimentoImpostos(TdmGeralServer &s, int OrdemItem);
+
 class TConsolidacao {
  public:
   TConsolidacao(TdmGeralServer &Modulo, const TParametros &Parametros, bool &pNotaEntradaErro,

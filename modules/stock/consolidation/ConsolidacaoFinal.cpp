@@ -179,8 +179,9 @@ void TConsolidacao::EscreveItem(RItemLista &r, data::ClientDataSet &DI) {
   Grava(it, "ALIQ_FCP_ST", r.Aliq_FCPST);
   Grava(it, "VAL_FCP_ST", r.Vlr_FCPST);
 
-  // The item's movement-tax row, when it has one: copied, never created here.
-  {
+  // The item's movement-tax row, when it has one: copied, never created here. Most items have
+  // none, and asking costs far less than opening the dataset.
+  if (LinhaMovimentoImpostos(s_, r.OrdemItem).Existe()) {
     data::ClientDataSet &m = s_.cdsMovtoImpostos;
     AbreDaNota(m, s_.cdsNota);
     m.ParamByName(QStringLiteral("OrdemItem")).SetAsInteger(r.OrdemItem);
