@@ -59,6 +59,8 @@ class Params {
   Param &ParamByName(const QString &name);  // raises DataError when missing
   const Param &ParamByName(const QString &name) const;
   Param &Add(const QString &name);
+  // Adds a parameter of a name the caller knows is not in the list yet (no search).
+  Param &AddNew(const QString &name) { return items_.emplace_back(name); }
   void Clear() { items_.clear(); }
   // Rebuilds the list from the ":NAME" markers of sql, keeping the values of names that stay.
   void ParseSql(const QString &sql);

@@ -112,8 +112,13 @@ ApplyTable RowTargetTable(ClientDataSet &ds, const RowTarget &target) {
 }
 
 void Bind(Statement &st, const Params &params) {
-  for (const QString &name : st.ParamNames()) {
-    const Param &p = params.ParamByName(name);
+  // The statement's names come in the order the statement's parameters were added: found at the
+  // same position, a name needs no search.
+  const std::vector<QString> &names = st.ParamNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const QString &name = names[i];
+    const bool same = int(i) < params.Count() && params[int(i)].Name().compare(name, Qt::CaseInsensitive) == 0;
+    const Param &p = same ? params[int(i)] : params.ParamByName(name);
     st.SetParam(name, p.Value(), p.DataType());
   }
 }

@@ -9,9 +9,21 @@ namespace {
 
 // Column names come from the database catalogue or from the caller's fields; anything that is
 // not a plain name is quoted so that it can only ever name a column.
+// A plain name: a letter or "_", then letters, digits, "_" or "$" (ASCII only). Tested by hand:
+// every changed column of every applied record passes here.
+bool PlainIdent(const QString &name) {
+  if (name.isEmpty()) return false;
+  const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+  if (!letter(name.front().unicode())) return false;
+  for (QChar ch : name) {
+    const char16_t c = ch.unicode();
+    if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'$') return false;
+  }
+  return true;
+}
+
 QString QuoteIdent(const QString &name) {
-  static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_$]*$)"));
-  if (plain.match(name).hasMatch()) return name;
+  if (PlainIdent(name)) return name;
   return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
@@ -32,7 +44,7 @@ void AppendWhere(UpdateStatement &s, const std::vector<UpdateColumn> &cols, Upda
     }
     const QString name = QStringLiteral("OLD_%1").arg(++n);
     parts << QuoteIdent(c.column) + QStringLiteral(" = :") + name;
-    Param &p = s.params.Add(name);
+    Param &p = s.params.AddNew(name);
     p.SetValue(c.oldValue);
     p.SetDataType(c.type);
   }
@@ -42,7 +54,7 @@ void AppendWhere(UpdateStatement &s, const std::vector<UpdateColumn> &cols, Upda
 
 QString AddNew(UpdateStatement &s, const UpdateColumn &c, int &n) {
   const QString name = QStringLiteral("NEW_%1").arg(++n);
-  Param &p = s.params.Add(name);
+  Param &p = s.params.AddNew(name);
   p.SetValue(c.newValue);
   p.SetDataType(c.type);
   return name;

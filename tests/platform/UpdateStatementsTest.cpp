@@ -101,6 +101,19 @@ TEST(UpdateStatements, NamesThatAreNotPlainCanOnlyNameAColumnOrATable) {
             QStringLiteral("update VENDAS.PEDIDO set \"NOME\"\" = 1 or \"\"X\" = :NEW_1 where ID = :OLD_1"));
   EXPECT_EQ(UpdateTableSql(QStringLiteral("A\"B")), QStringLiteral("\"A\"\"B\""));
   EXPECT_THROW(UpdateTableSql(QStringLiteral("CLIENTE; drop table X")), DataError);
+
+  // Only ASCII letters, digits, "_" and "$" after a letter or "_" stay unquoted.
+  const std::pair<const char *, const char *> nomes[] = {
+      {"_A$1", "_A$1"}, {"a_b", "a_b"}, {"1A", "\"1A\""}, {"$A", "\"$A\""}, {"A B", "\"A B\""},
+      {"AÇÃO", "\"AÇÃO\""}, {"A-B", "\"A-B\""},
+  };
+  for (const auto &[nome, escrito] : nomes) {
+    const std::vector<UpdateColumn> um{{QStringLiteral("ID"), InUpdate | InWhere | InKey, FieldType::Integer, 1, 1, false},
+                                       {QString::fromUtf8(nome), InUpdate, FieldType::Integer, 1, 2, true}};
+    EXPECT_EQ(ModifyStatement(QStringLiteral("T"), um, UpdateMode::WhereKeyOnly).sql,
+              QStringLiteral("update T set %1 = :NEW_1 where ID = :OLD_1").arg(QString::fromUtf8(escrito)))
+        << nome;
+  }
 }
 
 TEST(UpdateStatements, ARowThatCannotBeFoundIsRefused) {
