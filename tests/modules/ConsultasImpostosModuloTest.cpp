@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/ConsultasImpostosModulo.h"
+#include "modules/stock/consolidation/Consulta.h"
 #include "tests/core/ConexaoFixture.h"
 
 using namespace consolidacao;
@@ -76,4 +78,37 @@ TEST_F(ConsultasImpostosModulo, RatesCodesAndSurcharge) {
   EXPECT_DOUBLE_EQ(q.AliquotaICMS(9353), 12);
   EXPECT_DOUBLE_EQ(q.PctBaseICMS(9060), 60);
   EXPECT_DOUBLE_EQ(q.PctAcrescimoCargaTributaria(9060), 5);
+}
+
+// A lookup reads its row straight from the statement: every column must read as the scratch
+// dataset's field would (numbers of each kind, text, dates, nulls), a missing column must raise
+// while a row exists, and no row reads as empty.
+TEST_F(ConsultasImpostosModulo, ConsultaLeComoOConjunto) {
+  TdmGeralServer &s = geral->Servidor();
+  const QString sql = QStringLiteral(
+      "select ALIQUOTA_ICMS, ALIQ_DIFERIMENTO_ICMS, CALC_ICMS_DIFER_NT201305, PCT_FECOP, CODFISCAL_OPERACAO, "
+      "cast(1.5 as double precision) DUPLO, cast(123456789012 as bigint) GRANDE, cast(-7.125 as numeric(18,3)) "
+      "ESCALADO, cast('2026-01-10' as date) DIA, cast('2026-01-10 08:30:00' as timestamp) MOMENTO, "
+      "cast(' 12 ' as varchar(10)) TEXTO from FAT_CODFISCAL_OPERACAO where EMPRESA = :EMPRESA and REVENDA = "
+      ":REVENDA and CODFISCAL_OPERACAO = :CFOP");
+  const Consulta c(s.sdsConsultaLoc1, sql, {{"EMPRESA", 1}, {"REVENDA", 2}, {"CFOP", 9353}});
+  ASSERT_TRUE(c.Existe());
+  data::ClientDataSet &d = udmGeral::Abre(s.sdsAux, sql, {{"EMPRESA", 1}, {"REVENDA", 2}, {"CFOP", 9353}});
+  d.First();
+  for (int i = 0; i < d.FieldCount(); ++i) {
+    const data::Field &f = d.Fields(i);
+    const QByteArray nome = f.FieldName().toLatin1();
+    EXPECT_EQ(c.S(nome.constData()), udmGeral::TextoCampo(f)) << nome.constData();
+    if (nome != "CALC_ICMS_DIFER_NT201305") EXPECT_EQ(c.F(nome.constData()), udmGeral::NumeroCampo(f)) << nome.constData();
+  }
+  s.sdsAux.Close();
+  EXPECT_EQ(c.S("PCT_FECOP"), QString());  // null
+  EXPECT_EQ(c.F("TEXTO"), 12);
+  EXPECT_THROW(c.F("CALC_ICMS_DIFER_NT201305"), data::DataError);  // "S" is no number
+  EXPECT_THROW(c.S("NAO_HA"), data::DataError);
+
+  const Consulta vazia(s.sdsConsultaLoc1, sql, {{"EMPRESA", 1}, {"REVENDA", 2}, {"CFOP", 1}});
+  EXPECT_FALSE(vazia.Existe());
+  EXPECT_EQ(vazia.S("NAO_HA"), QString());
+  EXPECT_EQ(vazia.F("ALIQUOTA_ICMS"), 0);
 }
