@@ -49,6 +49,9 @@ bool TConsolidacao::Para(const QString &Texto) {
 }
 
 bool TConsolidacao::Executa(const data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI) {
+  // What an earlier run kept may have changed since.
+  guardadas_ = ConsultasGuardadas();
+  fcpARecolher_.clear();
   if (!CarregaCabecalho(poNota)) return false;
   if (!p_.ImprimeNota && !VerificaCabecalho()) return false;
   if (!PrimeiraPassagem(!poNCMsDaDI.IsEmpty())) return false;
@@ -222,7 +225,7 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
   RInfoItem info;
   double aliqOrigemAntecipado = 0, aliqInternaAntecipado = 0;
   {
-    const Consulta o(s_.sdsConsultaLoc,
+    const Consulta o(guardadas_, s_.sdsConsultaLoc,
                      QStringLiteral("select ALIQUOTA_ICMS, ARREDONDA_ICMS, SOMA_ICMS_RETIDO, ICMS_RETIDO, "
                                     "CALCULAICMS_NAOGRAVA_NANF, CALCULAR_ICMS_ST_BRUTO, ICMS_RETIDO_SUBST, "
                                     "CALC_ICMS_DIFER_NT201305, ALIQ_DIFERIMENTO_ICMS, ANTECIPACAO, GRAVAR_ICMS_OPER_PROP, "
@@ -350,7 +353,7 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
     cod.ReduzIPI = t.S("REDUZ_IPI_COM_BASEICMSTST");
   };
   {
-    const Consulta t(s_.sdsConsultaLoc,
+    const Consulta t(guardadas_, s_.sdsConsultaLoc,
                      QStringLiteral("select OPERACAO_FISCAL, BCRED_ISEN_OUT, BASE_ICM,        SUBSTITUICAO, "
                                     "PCT_BASE_ICMS_RETIDO, REDUZ_IPI_COM_BASEICMSTST  from GER_CODIGO_TRIBUTACAO where "
                                     "EMPRESA = :EMPRESA and   CODIGO_TRIBUTACAO = :CODIGO order by CODIGO_TRIBUTACAO"),
@@ -361,7 +364,7 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
   // Without a reduced-base code of the dealership the item keeps its own code rather than none.
   if (cfg_.BaseReduzidaNota == u"S" && cod.Substituicao == u"N" && cfg_.CodReduzido != 0) {
     codigo = cfg_.CodReduzido;
-    const Consulta t(s_.sdsConsultaLoc,
+    const Consulta t(guardadas_, s_.sdsConsultaLoc,
                      QStringLiteral("select OPERACAO_FISCAL, BASE_ICM, REDUZ_IPI_COM_BASEICMSTST,        SUBSTITUICAO, "
                                     "PCT_BASE_ICMS_RETIDO  from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and   "
                                     "CODIGO_TRIBUTACAO = :CODIGO order by CODIGO_TRIBUTACAO"),

@@ -7,11 +7,14 @@
 // module and the application context must outlive it; one run at a time per module.
 
 #include <QString>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "modules/stock/consolidation/AjusteDiferencas.h"
 #include "modules/stock/consolidation/Configuracao.h"
 #include "modules/stock/consolidation/ConferenciaImpostos.h"
+#include "modules/stock/consolidation/Consulta.h"
 #include "modules/stock/consolidation/ItemLista.h"
 #include "modules/stock/consolidation/PassagemImpostos.h"
 #include "modules/stock/consolidation/RegrasItem.h"
@@ -80,7 +83,6 @@ struct RInfoItem {
   QString Calcula_icms_antecipado;
 };
 
-class Consulta;
 // The invoice's (cdsNota's) movement-tax row of an item, if any.
 Consulta LinhaMovimentoImpostos(TdmGeralServer &s, int OrdemItem);
 
@@ -161,6 +163,10 @@ class TConsolidacao {
   bool simplesRemessa_ = false;  // the last CFOP read was a simple shipment
   bool creditoNosItens_ = false;  // some item carries its own Simples Nacional credit
   double retencaoPis_ = 0, retencaoCofins_ = 0;  // of the item being written
+  // What the items ask again and again and the run never writes: fiscal operations, tax codes,
+  // parameters, and the FCP-ST rate to collect by CFOP and supplier state.
+  ConsultasGuardadas guardadas_;
+  std::map<std::pair<int, QString>, double> fcpARecolher_;
 };
 
 }  // namespace consolidacao

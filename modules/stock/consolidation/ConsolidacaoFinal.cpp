@@ -162,8 +162,15 @@ void TConsolidacao::EscreveItem(RItemLista &r, data::ClientDataSet &DI) {
   Grava(it, "VALOR_ICMSRET_ARECOLHER", r.vlr_ICMSRET_ARecol);
 
   // FCP-ST to collect, by the CFOP and the supplier's state.
-  const double fcp = s_.BuscaAliquotaFCPSTARecolher(udmGeral::Contexto().Empresa(), udmGeral::Contexto().Revenda(),
-                                                    I(it, "CODFISCAL_OPERACAO"), h.Texto("UF_CLIENTE"));
+  const std::pair<int, QString> cfopUF{I(it, "CODFISCAL_OPERACAO"), h.Texto("UF_CLIENTE")};
+  auto guardada = fcpARecolher_.find(cfopUF);
+  if (guardada == fcpARecolher_.end())
+    guardada = fcpARecolher_
+                   .emplace(cfopUF, s_.BuscaAliquotaFCPSTARecolher(udmGeral::Contexto().Empresa(),
+                                                                   udmGeral::Contexto().Revenda(), cfopUF.first,
+                                                                   cfopUF.second))
+                   .first;
+  const double fcp = guardada->second;
   Grava(it, "ALIQ_FCP_ST_ARECOLHER", fcp);
   const double baseARecolher = F(it, "BASE_ICMSRET_ARECOLHER");
   if (fcp > 0 && baseARecolher > 0 && Sim(it, "TEM_ICMSRET_ARECOLHER")) {
@@ -339,7 +346,7 @@ void TConsolidacao::Conferencia() {
   const int empresa = udmGeral::Contexto().Empresa(), revenda = udmGeral::Contexto().Revenda();
   QString marca = p_.Conferencia ? QStringLiteral("S") : QStringLiteral("N");
   if (cfg_.MarcarItensConfere == u"S") {
-    const Consulta o(s_.sdsConsultaLoc1,
+    const Consulta o(guardadas_, s_.sdsConsultaLoc1,
                      QStringLiteral("Select SIMPLES_REMESSA_FCA from FAT_CODFISCAL_OPERACAO FCO where FCO.EMPRESA = "
                                     ":EMPRESA and FCO.REVENDA = :REVENDA and FCO.CODFISCAL_OPERACAO = :CFOP"),
                      {{"EMPRESA", empresa}, {"REVENDA", revenda}, {"CFOP", I(it, "CODFISCAL_OPERACAO")}});
@@ -348,7 +355,7 @@ void TConsolidacao::Conferencia() {
     if (simplesRemessa_ || (cfg_.Tipo == u"E" && cfg_.Subtipo == u"P")) marca = QStringLiteral("N");
   }
   if (!S(it, "PEDIDO").isEmpty()) {
-    const Consulta pp(s_.sdsConsultaLoc1,
+    const Consulta pp(guardadas_, s_.sdsConsultaLoc1,
                       QStringLiteral("SELECT CONTROLE_RECEBIMENTO_COMPRA FROM PEC_PARAMETRO WHERE EMPRESA = :EMPRESA "
                                      "AND REVENDA = :REVENDA AND CONTROLE_RECEBIMENTO_COMPRA = 'S'"),
                       {{"EMPRESA", empresa}, {"REVENDA", revenda}});

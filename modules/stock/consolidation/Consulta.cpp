@@ -8,6 +8,28 @@
 namespace consolidacao {
 
 Consulta::Consulta(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros) : nome_(ds.Name) {
+  Le(ds, Comando, Parametros);
+}
+
+Consulta::Consulta(ConsultasGuardadas &Guardadas, TSQLDataSet &ds, const QString &Comando,
+                   udmGeral::TParametros Parametros)
+    : nome_(ds.Name) {
+  QString chave = Comando;
+  for (const udmGeral::TParam &p : Parametros)
+    chave += QStringLiteral("\x1f%1\x1e%2\x1e%3")
+                 .arg(QLatin1String(p.Nome))
+                 .arg(int(p.Tipo))
+                 .arg(p.Valor.isNull() ? QStringLiteral("\x1d") : p.Valor.toString());
+  const auto achada = Guardadas.linhas_.find(chave);
+  if (achada != Guardadas.linhas_.end()) {
+    linha_ = achada->second;
+    return;
+  }
+  Le(ds, Comando, Parametros);
+  Guardadas.linhas_.emplace(std::move(chave), linha_);
+}
+
+void Consulta::Le(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros) {
   udmGeral::Prepara(ds, Comando, Parametros.begin(), Parametros.end());
   if (!ds.SQLConnection) throw data::DataError(QStringLiteral("%1: conexão não atribuída").arg(ds.Name));
   if (ds.BeforeOpen) ds.BeforeOpen(ds);
@@ -18,13 +40,13 @@ Consulta::Consulta(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametro
   if (!st->IsQuery())
     throw data::DatabaseError(QStringLiteral("O comando não retorna um conjunto de registros"), ds.CommandText());
   st->Execute();
-  existe_ = st->Fetch();
-  if (existe_) {
+  linha_.existe = st->Fetch();
+  if (linha_.existe) {
     using data::FieldType;
     const std::vector<data::ColumnInfo> &cols = st->Columns();
-    colunas_.resize(cols.size());
+    linha_.colunas.resize(cols.size());
     for (size_t i = 0; i < cols.size(); ++i) {
-      Coluna &c = colunas_[i];
+      Coluna &c = linha_.colunas[i];
       const int k = int(i);
       c.nome = cols[i].name;
       c.tipo = cols[i].type == FieldType::Unknown ? FieldType::String : cols[i].type;
@@ -54,14 +76,14 @@ Consulta::Consulta(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametro
 
 const Consulta::Coluna &Consulta::Campo(const char *c) const {
   const QLatin1String nome(c);
-  for (const Coluna &col : colunas_)
+  for (const Coluna &col : linha_.colunas)
     if (col.nome.compare(nome, Qt::CaseInsensitive) == 0) return col;
   throw data::DataError(QStringLiteral("%1: Campo '%2' não encontrado")
                             .arg(nome_.isEmpty() ? QStringLiteral("DataSet") : nome_, nome));
 }
 
 QString Consulta::S(const char *c) const {
-  if (!existe_) return {};
+  if (!linha_.existe) return {};
   const Coluna &col = Campo(c);
   if (col.nula) return {};
   using data::FieldType;
@@ -82,7 +104,7 @@ QString Consulta::S(const char *c) const {
 }
 
 double Consulta::F(const char *c) const {
-  if (!existe_) return 0;
+  if (!linha_.existe) return 0;
   const Coluna &col = Campo(c);
   if (col.nula) return 0;
   if (data::IsTextType(col.tipo)) {

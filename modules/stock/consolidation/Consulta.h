@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <unordered_map>
 #include <vector>
 
 #include "core/conexao/SQLDataSet.h"
@@ -17,18 +18,25 @@
 
 namespace consolidacao {
 
+class ConsultasGuardadas;
+
 class Consulta {
  public:
   Consulta(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros);
+  // The same lookup answered from Guardadas when it already ran there with the same values; for
+  // rows the run never writes.
+  Consulta(ConsultasGuardadas &Guardadas, TSQLDataSet &ds, const QString &Comando,
+           udmGeral::TParametros Parametros);
   Consulta(const Consulta &) = delete;
   Consulta &operator=(const Consulta &) = delete;
 
-  bool Existe() const { return existe_; }
+  bool Existe() const { return linha_.existe; }
   QString S(const char *c) const;
   double F(const char *c) const;
   int I(const char *c) const { return int(F(c)); }
 
  private:
+  friend class ConsultasGuardadas;
   struct Coluna {
     QString nome;
     data::FieldType tipo = data::FieldType::String;
@@ -37,11 +45,23 @@ class Consulta {
     QVariant valor;          // as the dataset's field would answer it
     long long escalado = 0;  // BCD: the scaled integer
   };
+  struct Linha {
+    bool existe = false;
+    std::vector<Coluna> colunas;
+  };
+  void Le(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros);
   // The named column of the row; raises as the dataset would when it has none.
   const Coluna &Campo(const char *c) const;
   QString nome_;  // of the dataset, for the error text
-  std::vector<Coluna> colunas_;
-  bool existe_ = false;
+  Linha linha_;
+};
+
+// The rows of the lookups that one run repeats item after item about what it never writes (a
+// fiscal operation, a tax code): each asked of the database once, by its text and values.
+class ConsultasGuardadas {
+ private:
+  friend class Consulta;
+  std::unordered_map<QString, Consulta::Linha> linhas_;
 };
 
 }  // namespace consolidacao
