@@ -1,5 +1,7 @@
 #include "platform/data/Connection.h"
 
+#include <unordered_map>
+
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/QtSqlConnection.h"
 #include "platform/data/SqlText.h"
@@ -67,7 +69,7 @@ QString ErrorText(const std::exception &e) {
 static bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
 static bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
-ParsedSql ParseNamedParams(const QString &sql) {
+static ParsedSql Parse(const QString &sql) {
   ParsedSql out;
   out.positional.reserve(sql.size());
   for (const SqlPiece &piece : SplitSql(sql)) {
@@ -99,6 +101,19 @@ ParsedSql ParseNamedParams(const QString &sql) {
       }
     }
   }
+  return out;
+}
+
+ParsedSql ParseNamedParams(const QString &sql) {
+  // Work that runs the same statements once per row of a document prepares the same few texts
+  // again and again (an applied record's update names every changed column): the results of the
+  // latest texts are kept, per thread, and forgotten all at once when there are too many.
+  constexpr size_t kKept = 256;
+  thread_local std::unordered_map<QString, ParsedSql> kept;
+  if (const auto it = kept.find(sql); it != kept.end()) return it->second;
+  ParsedSql out = Parse(sql);
+  if (kept.size() >= kKept) kept.clear();
+  kept.emplace(sql, out);
   return out;
 }
 
