@@ -1,0 +1,65 @@
+#pragma once
+// What the two targets of the document distribution share: the fuzz input made into an answer,
+// and a store that checks each row it is handed.
+//
+// The first byte picks the form. Even: the rest is the whole answer text, as the service sent
+// it. Odd: the rest is one document, which is packed (UTF-8, gzip, Base64) as the only docZip of
+// a well-formed answer under the schema that the byte's higher bits pick, so that the readers
+// behind the unpacking see documents that a mutation of the Base64 would never reach.
+#include "fiscal/services/DistribuicaoDFe.h"
+#include "tests/support/Gzip64.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace fuzzdistribuicao {
+
+// The NSU the packed docZip carries, which the answer must end with.
+inline constexpr int kNSU = 4321;
+
+struct TEntrada {
+  QString Resposta;
+  bool Embalada = false;  // one docZip packed by the target
+};
+
+inline TEntrada Entrada(const std::uint8_t *dados, std::size_t tamanho, const char *Namespace,
+                        std::initializer_list<const char *> Esquemas) {
+  TEntrada e;
+  if (tamanho == 0) return e;
+  const QString resto = QString::fromUtf8(reinterpret_cast<const char *>(dados) + 1, static_cast<qsizetype>(tamanho - 1));
+  if (!(dados[0] & 1)) {
+    e.Resposta = resto;
+    return e;
+  }
+  e.Embalada = true;
+  const char *esquema = Esquemas.begin()[(dados[0] >> 1) % Esquemas.size()];
+  e.Resposta = QStringLiteral("<retDistDFeInt xmlns=\"%1\" versao=\"1.01\"><tpAmb>1</tpAmb><verAplic>1</verAplic>"
+                              "<cStat>138</cStat><xMotivo>ok</xMotivo><dhResp>2020-11-10T14:05:09-03:00</dhResp>"
+                              "<ultNSU>000000000000001</ultNSU><maxNSU>000000000009999</maxNSU><loteDistDFeInt>"
+                              "<docZip NSU=\"%2\" schema=\"%3\">%4</docZip></loteDistDFeInt></retDistDFeInt>")
+                   .arg(QLatin1String(Namespace))
+                   .arg(kNSU, 15, 10, QLatin1Char('0'))
+                   .arg(QLatin1String(esquema), testsupport::Gzip64(resto));
+  return e;
+}
+
+// What holds for every row, whatever the document: a summary never stores its text, a stored
+// text is never empty, and the row carries the NSU of its docZip when the target packed it.
+class TDestino : public DistribuicaoDFe::TDestinoDFe {
+ public:
+  explicit TDestino(bool Embalada) : Embalada(Embalada) {}
+  void Grava(const DistribuicaoDFe::TDocumentoRecebido &d) override {
+    using DistribuicaoDFe::TDocumentoRecebido;
+    if (d.Tipo == TDocumentoRecebido::ResumoNFe && d.GravaXml) std::abort();
+    if (d.GravaXml && d.Xml.isEmpty()) std::abort();
+    if (Embalada && d.NSU != kNSU) std::abort();
+  }
+
+ private:
+  bool Embalada;
+};
+
+}  // namespace fuzzdistribuicao

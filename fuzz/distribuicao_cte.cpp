@@ -1,0 +1,24 @@
+// fuzz-deps: qelvadi_fiscal
+// Fuzz target: an answer of the CT-e distribution as the download takes it apart (each docZip
+// unpacked and a complete CT-e read through the CT-e 3.00 binding: its taker, key, values and
+// dates). Any input must end in an NSU or a runtime::Exception: no crash, no hang, no leak, no
+// other exception; an answer the target packed around one document ends with that docZip's NSU.
+// The forms of the input are told in RespostaDistribuicao.h.
+#include "fuzz/RespostaDistribuicao.h"
+#include "platform/runtime/Exceptions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tamanho) {
+  const auto entrada = fuzzdistribuicao::Entrada(dados, tamanho, "http://www.portalfiscal.inf.br/cte",
+                                                 {"procCTe_v3.00.xsd", "procEventoCTe_v3.00.xsd"});
+  // The seeds' taker, and its company group, so that a CT-e whose taker moves within the group
+  // is still read to the end.
+  const DistribuicaoDFe::TFiltroDFe filtro{QStringLiteral("44555666000163"), true, false,
+                                           QStringLiteral("44555666000163")};
+  fuzzdistribuicao::TDestino destino(entrada.Embalada);
+  try {
+    const int nsu = DistribuicaoDFe::ProcessaRetornoCTe(entrada.Resposta, filtro, destino);
+    if (entrada.Embalada && nsu != fuzzdistribuicao::kNSU) std::abort();
+  } catch (const runtime::Exception &) {
+  }
+  return 0;
+}

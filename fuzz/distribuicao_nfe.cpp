@@ -1,0 +1,23 @@
+// fuzz-deps: qelvadi_fiscal
+// Fuzz target: an answer of the NF-e distribution as the download takes it apart (each docZip
+// unpacked, a complete NF-e read by its binding and by the invoice reader, a summary by its own).
+// Any input must end in an NSU or a runtime::Exception: no crash, no hang, no leak, no other
+// exception; an answer the target packed around one document ends with that docZip's NSU.
+// The forms of the input are told in RespostaDistribuicao.h.
+#include "fuzz/RespostaDistribuicao.h"
+#include "platform/runtime/Exceptions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tamanho) {
+  const auto entrada = fuzzdistribuicao::Entrada(dados, tamanho, "http://www.portalfiscal.inf.br/nfe",
+                                                 {"procNFe_v4.00.xsd", "resNFe_v1.01.xsd", "resEvento_v1.01.xsd"});
+  // The recipient of the seeds, of another root than their issuer, so every check is passed.
+  const DistribuicaoDFe::TFiltroDFe filtro{QStringLiteral("98765432000198"), false, false,
+                                           QStringLiteral("98765432000198")};
+  fuzzdistribuicao::TDestino destino(entrada.Embalada);
+  try {
+    const int nsu = DistribuicaoDFe::ProcessaRetornoDFe(entrada.Resposta, filtro, destino);
+    if (entrada.Embalada && nsu != fuzzdistribuicao::kNSU) std::abort();
+  } catch (const runtime::Exception &) {
+  }
+  return 0;
+}
