@@ -3,7 +3,8 @@
 // unpacked and a complete CT-e read through the CT-e 3.00 binding: its taker, key, values and
 // dates). Any input must end in an NSU or a runtime::Exception: no crash, no hang, no leak, no
 // other exception; an answer the target packed around one document ends with that docZip's NSU.
-// The forms of the input are told in RespostaDistribuicao.h.
+// The forms of the input (the answer, one packed document, the connector's result document
+// around the answer) are told in RespostaDistribuicao.h.
 #include "fuzz/RespostaDistribuicao.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -14,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
   // is still read to the end.
   const DistribuicaoDFe::TFiltroDFe filtro{QStringLiteral("44555666000163"), true, false,
                                            QStringLiteral("44555666000163")};
+  const auto resposta = fuzzdistribuicao::Resposta(entrada);
+  if (!resposta) return 0;
   fuzzdistribuicao::TDestino destino(entrada.Embalada);
   try {
-    const int nsu = DistribuicaoDFe::ProcessaRetornoCTe(entrada.Resposta, filtro, destino);
+    const int nsu = DistribuicaoDFe::ProcessaRetornoCTe(*resposta, filtro, destino);
     if (entrada.Embalada && nsu != fuzzdistribuicao::kNSU) std::abort();
   } catch (const runtime::Exception &) {
   }

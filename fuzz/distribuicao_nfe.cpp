@@ -3,7 +3,8 @@
 // unpacked, a complete NF-e read by its binding and by the invoice reader, a summary by its own).
 // Any input must end in an NSU or a runtime::Exception: no crash, no hang, no leak, no other
 // exception; an answer the target packed around one document ends with that docZip's NSU.
-// The forms of the input are told in RespostaDistribuicao.h.
+// The forms of the input (the answer, one packed document, the connector's result document
+// around the answer) are told in RespostaDistribuicao.h.
 #include "fuzz/RespostaDistribuicao.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -13,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
   // The recipient of the seeds, of another root than their issuer, so every check is passed.
   const DistribuicaoDFe::TFiltroDFe filtro{QStringLiteral("98765432000198"), false, false,
                                            QStringLiteral("98765432000198")};
+  const auto resposta = fuzzdistribuicao::Resposta(entrada);
+  if (!resposta) return 0;
   fuzzdistribuicao::TDestino destino(entrada.Embalada);
   try {
-    const int nsu = DistribuicaoDFe::ProcessaRetornoDFe(entrada.Resposta, filtro, destino);
+    const int nsu = DistribuicaoDFe::ProcessaRetornoDFe(*resposta, filtro, destino);
     if (entrada.Embalada && nsu != fuzzdistribuicao::kNSU) std::abort();
   } catch (const runtime::Exception &) {
   }
