@@ -10,6 +10,7 @@
 // download reads it (its status and its NfeXml), and its answer only when the status is "138".
 #include "fiscal/services/DistribuicaoDFe.h"
 #include "fiscal/services/uNfeDMSServer.h"
+#include "platform/runtime/Exceptions.h"
 #include "tests/support/Gzip64.h"
 
 #include <QString>
@@ -85,5 +86,23 @@ class TDestino : public DistribuicaoDFe::TDestinoDFe {
  private:
   bool Embalada;
 };
+
+// The input in the form its first byte picks, read by Processa (ProcessaRetornoDFe or
+// ProcessaRetornoCTe, called with the answer, Filtro and a checking store): it must end in an NSU
+// (that of the packed docZip, for a packed document) or in a runtime::Exception.
+template <class F>
+int Le(const std::uint8_t *dados, std::size_t tamanho, const char *Namespace,
+       std::initializer_list<const char *> Esquemas, const DistribuicaoDFe::TFiltroDFe &Filtro, F Processa) {
+  const TEntrada entrada = Entrada(dados, tamanho, Namespace, Esquemas);
+  const auto resposta = Resposta(entrada);
+  if (!resposta) return 0;
+  TDestino destino(entrada.Embalada);
+  try {
+    const int nsu = Processa(*resposta, Filtro, destino);
+    if (entrada.Embalada && nsu != kNSU) std::abort();
+  } catch (const runtime::Exception &) {
+  }
+  return 0;
+}
 
 }  // namespace fuzzdistribuicao

@@ -6,22 +6,15 @@
 // The forms of the input (the answer, one packed document, the connector's result document
 // around the answer) are told in RespostaDistribuicao.h.
 #include "fuzz/RespostaDistribuicao.h"
-#include "platform/runtime/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tamanho) {
-  const auto entrada = fuzzdistribuicao::Entrada(dados, tamanho, "http://www.portalfiscal.inf.br/cte",
-                                                 {"procCTe_v3.00.xsd", "procEventoCTe_v3.00.xsd"});
   // The seeds' taker, and its company group, so that a CT-e whose taker moves within the group
   // is still read to the end.
   const DistribuicaoDFe::TFiltroDFe filtro{QStringLiteral("44555666000163"), true, false,
                                            QStringLiteral("44555666000163")};
-  const auto resposta = fuzzdistribuicao::Resposta(entrada);
-  if (!resposta) return 0;
-  fuzzdistribuicao::TDestino destino(entrada.Embalada);
-  try {
-    const int nsu = DistribuicaoDFe::ProcessaRetornoCTe(*resposta, filtro, destino);
-    if (entrada.Embalada && nsu != fuzzdistribuicao::kNSU) std::abort();
-  } catch (const runtime::Exception &) {
-  }
-  return 0;
+  return fuzzdistribuicao::Le(dados, tamanho, "http://www.portalfiscal.inf.br/cte",
+                              {"procCTe_v3.00.xsd", "procEventoCTe_v3.00.xsd"}, filtro,
+                              [](const QString &Resposta, const auto &Filtro, auto &Destino) {
+                                return DistribuicaoDFe::ProcessaRetornoCTe(Resposta, Filtro, Destino);
+                              });
 }

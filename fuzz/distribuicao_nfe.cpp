@@ -6,21 +6,14 @@
 // The forms of the input (the answer, one packed document, the connector's result document
 // around the answer) are told in RespostaDistribuicao.h.
 #include "fuzz/RespostaDistribuicao.h"
-#include "platform/runtime/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tamanho) {
-  const auto entrada = fuzzdistribuicao::Entrada(dados, tamanho, "http://www.portalfiscal.inf.br/nfe",
-                                                 {"procNFe_v4.00.xsd", "resNFe_v1.01.xsd", "resEvento_v1.01.xsd"});
   // The recipient of the seeds, of another root than their issuer, so every check is passed.
   const DistribuicaoDFe::TFiltroDFe filtro{QStringLiteral("98765432000198"), false, false,
                                            QStringLiteral("98765432000198")};
-  const auto resposta = fuzzdistribuicao::Resposta(entrada);
-  if (!resposta) return 0;
-  fuzzdistribuicao::TDestino destino(entrada.Embalada);
-  try {
-    const int nsu = DistribuicaoDFe::ProcessaRetornoDFe(*resposta, filtro, destino);
-    if (entrada.Embalada && nsu != fuzzdistribuicao::kNSU) std::abort();
-  } catch (const runtime::Exception &) {
-  }
-  return 0;
+  return fuzzdistribuicao::Le(dados, tamanho, "http://www.portalfiscal.inf.br/nfe",
+                              {"procNFe_v4.00.xsd", "resNFe_v1.01.xsd", "resEvento_v1.01.xsd"}, filtro,
+                              [](const QString &Resposta, const auto &Filtro, auto &Destino) {
+                                return DistribuicaoDFe::ProcessaRetornoDFe(Resposta, Filtro, Destino);
+                              });
 }
