@@ -2,6 +2,7 @@
 // bare NFe or a B2B envelope around an nfeProc into the invoice model, group by group. The
 // groups the layouts share are read by LeituraNFe.h; what is 2.00's own (character-data
 // sections, its code tables, the single observation groups) is here.
+#include <QHash>
 #include <QScopeGuard>
 #include <memory>
 
@@ -22,23 +23,40 @@ using namespace leitura;
 namespace {
 
 // Each character-data section becomes plain escaped text: its marks (in any case) go and its
-// "<" and ">" are escaped; an "&" inside stays as it is, so a lone one fails the parsing. Every
-// copy of the section in the text (compared in any case) is replaced at once. A section without
-// an end mark after it is left for the parser to refuse.
-QString AchataCDATA(QString Texto) {
+// "<" and ">" are escaped; an "&" inside stays as it is, so a lone one fails the parsing. A
+// section runs from a start mark (exact capitals) to the first end mark after it; a section
+// equal to an earlier one (compared in any case) gets the earlier one's replacement. A section
+// without an end mark after it is left for the parser to refuse.
+//
+// One pass from left to right, each section replaced where it stands: replacing every copy of
+// each section across the whole text in turn took time in the square of the sections, and a
+// document of a few hundred kilobytes of distinct sections held the reading for seconds.
+QString AchataCDATA(const QString &Texto) {
   const QString inicio = QStringLiteral("<![CDATA["), fim = QStringLiteral("]]>");
-  for (qsizetype ini; (ini = Texto.indexOf(inicio)) >= 0;) {
+  QString saida;
+  QHash<QString, QString> trocas;  // by the section folded to one case
+  qsizetype pos = 0;
+  for (qsizetype ini; (ini = Texto.indexOf(inicio, pos)) >= 0;) {
     const qsizetype final = Texto.indexOf(fim, ini);
     if (final < 0) break;
     const QString secao = Texto.mid(ini, final + fim.size() - ini);
-    QString troca = secao;
-    troca.remove(inicio, Qt::CaseInsensitive);
-    troca.remove(fim, Qt::CaseInsensitive);
-    troca.replace(u'<', QStringLiteral("&lt;"));
-    troca.replace(u'>', QStringLiteral("&gt;"));
-    Texto.replace(secao, troca, Qt::CaseInsensitive);
+    auto troca = trocas.constFind(secao.toCaseFolded());
+    if (troca == trocas.cend()) {
+      QString t = secao;
+      t.remove(inicio, Qt::CaseInsensitive);
+      t.remove(fim, Qt::CaseInsensitive);
+      t.replace(u'<', QStringLiteral("&lt;"));
+      t.replace(u'>', QStringLiteral("&gt;"));
+      troca = trocas.insert(secao.toCaseFolded(), t);
+    }
+    if (saida.isEmpty()) saida.reserve(Texto.size());
+    saida += QStringView(Texto).mid(pos, ini - pos);
+    saida += *troca;
+    pos = ini + secao.size();
   }
-  return Texto;
+  if (pos == 0) return Texto;
+  saida += QStringView(Texto).mid(pos);
+  return saida;
 }
 
 // 2.00 knows normal, complementary and adjustment invoices only.

@@ -78,6 +78,18 @@ TEST(LeitorNFe200, SecoesDeTextoEFalhas) {
   EXPECT_EQ(nota.Emitente.xNome(), u"A<B");
   EXPECT_EQ(nota.Emitente.xFant(), u"A<B");
 
+  // Distinct sections each in place, marks in any case inside one dropped, and a section equal
+  // to an earlier one but for its letters' case takes the earlier one's text.
+  TNotaFiscalEletronica varias;
+  ASSERT_EQ(Le(Nfe("<emit><xNome><![CDATA[Loja <1>]]></xNome><xFant><![CDATA[x<![cdata[y]]></xFant>"
+                   "<IE><![CDATA[Isento]]></IE><IM><![CDATA[ISENTO]]></IM></emit>"),
+               varias),
+            QString());
+  EXPECT_EQ(varias.Emitente.xNome(), u"Loja <1>");
+  EXPECT_EQ(varias.Emitente.xFant(), u"xy");
+  EXPECT_EQ(varias.Emitente.IE, u"Isento");
+  EXPECT_EQ(varias.Emitente.IM, u"Isento");
+
   // A lone "&" inside a section, text that is no XML, a small-letter section holding "<".
   for (const QString &texto : {Nfe("<emit><xNome><![CDATA[A & B]]></xNome></emit>"), QStringLiteral("nada"),
                                Nfe("<emit><xNome><![cdata[A<B]]></xNome></emit>")}) {
