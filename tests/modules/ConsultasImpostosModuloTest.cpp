@@ -99,7 +99,9 @@ TEST_F(ConsultasImpostosModulo, ConsultaLeComoOConjunto) {
     const data::Field &f = d.Fields(i);
     const QByteArray nome = f.FieldName().toLatin1();
     EXPECT_EQ(c.S(nome.constData()), udmGeral::TextoCampo(f)) << nome.constData();
-    if (nome != "CALC_ICMS_DIFER_NT201305") EXPECT_EQ(c.F(nome.constData()), udmGeral::NumeroCampo(f)) << nome.constData();
+    if (nome != "CALC_ICMS_DIFER_NT201305") {
+      EXPECT_EQ(c.F(nome.constData()), udmGeral::NumeroCampo(f)) << nome.constData();
+    }
   }
   s.sdsAux.Close();
   EXPECT_EQ(c.S("PCT_FECOP"), QString());  // null
