@@ -438,3 +438,82 @@ TEST_F(CancelamentoNota, TitulosLancadosDaOperacao) {
   EXPECT_EQ(fin->cdsTitulosLancados.FieldValues(QStringLiteral("VAL_TITULO")).toDouble(), 40);
   EXPECT_EQ(fin->cdsTitulosLancados.FieldValues(QStringLiteral("EXCLUI_TITULO_NA_DEVOLUCAO")).toString(), u"N");
 }
+
+// The contact's vehicle proposal: its first payment an advance 12-00 (settled, so it stands for
+// the proposal's open receivable 12-00 of 500.00), both of an earlier operation.
+class ReembolsoComProposta : public CancelamentoNota {
+ protected:
+  void SetUp() override {
+    CancelamentoNota::SetUp();
+    semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 5}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+    semente->Linha(QStringLiteral("VEI_PAGAMENTO"),
+                   {{"PROPOSTA", 5}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", 1},
+                    {"VAL_PAGAMENTO", 500.0}, {"TITULO", 12}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                    {"REVENDA_TITULO", 2}, {"DTA_VENCIMENTO", QDateTime(QDate(2026, 4, 8), QTime())}});
+    Titulo(12, "00", "AD", 500, 54, 800, "PT", "P");
+    Titulo(12, "00", "CR", 500, 10, 1100);
+    Executa(QStringLiteral("update FIN_TITULO set PROPOSTA = 5 where TITULO = 12"));
+  }
+  // Each title with its status and what was devolved of it.
+  QStringList Titulos() {
+    return PrimeiraColuna(QStringLiteral(
+        "select TITULO || '-' || DUPLICATA || ' ' || TIPO || ' ' || STATUS || ' ' || VAL_TITULO || ' ' || "
+        "coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.TITULO = T.TITULO and D.DUPLICATA = "
+        "T.DUPLICATA and D.TIPO = T.TIPO), 0) from FIN_TITULO T order by TITULO, DUPLICATA, TIPO"));
+  }
+};
+
+// The refund walks the proposal's titles again after the operation's own, but the first walk
+// always leaves nothing to refund (it took the whole amount, or wrote the rest as a new title):
+// the proposal's open receivable keeps its value and no second rest title is written. The walk
+// left the proposal's titles loaded.
+TEST_F(ReembolsoComProposta, SegundaPassagemNadaDevolve) {
+  struct Caso {
+    double valor;
+    QStringList esperado;
+  } casos[] = {
+      // 400.00 against 200.00 open: 200.00 devolved (DE) and a receivable of the other 200.00.
+      {400, {"12-00 AD PT 500.00 0.00", "12-00 CR EM 500.00 0.00", "501-01 CR DE 300.00 200.00", "501-02 CR EM 200.00 0.00"}},
+      // 150.00 fits in the open 200.00: the title stays partly paid, nothing else is written.
+      {150, {"12-00 AD PT 500.00 0.00", "12-00 CR EM 500.00 0.00", "501-01 CR PP 300.00 150.00"}},
+  };
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 300);
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.valor);
+    Executa(QStringLiteral("delete from FIN_DEVOLUCAO"));
+    Executa(QStringLiteral("delete from FIN_TITULO_PAGAMENTO"));
+    Executa(QStringLiteral("delete from FIN_TITULO where TITULO = 501"));
+    Titulo(501, "01", "CR", 300, 10, 1200, "PP");
+    Pagamento(501, "01", "CR", 1, 100);
+    Carrega(200);
+    fin->ValorDevolucao = k.valor;
+    fin->DataDevolucao = runtime::EncodeDate(2026, 3, 9);
+    fin->NotaDevolucao = 501;
+    fin->NotaFiscalFatura = u'S';
+    fin->Conexao()->StartTransaction();
+    fin->DevolveTitulosOperacao(1, 2, 200, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
+    fin->Conexao()->Commit();
+    EXPECT_FALSE(fin->Erro) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Titulos(), k.esperado);
+    EXPECT_DOUBLE_EQ(fin->TotalDevolvido, k.valor);
+    ASSERT_EQ(fin->cdsTitulosLancados.RecordCount(), 1);
+    EXPECT_EQ(fin->cdsTitulosLancados.FieldValues(QStringLiteral("TITULO")).toInt(), 12);
+    EXPECT_EQ(fin->cdsTitulosLancados.FieldValues(QStringLiteral("TIPO")).toString(), u"CR");
+  }
+}
+
+// In the cancellation: after the refund left the proposal's titles loaded, the walk goes on over
+// the invoice's own titles (02 is cancelled) and never over the proposal's receivable.
+TEST_F(ReembolsoComProposta, CaminhadaSegueNosTitulosDaNota) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 2000);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(501, "02", "CR", 1000, 10);
+  semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"FATOPERACAO", 200}, {"OPERACAO", 1200}, {"TITULO", 400},
+                                                       {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                                       {"VAL_TITULO", 400.0}});
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(Titulos(), (QStringList{"12-00 AD PT 500.00 0.00", "12-00 CR EM 500.00 0.00", "501-01 CR EM 1000.00 400.00",
+                                    "501-02 CR CA 1000.00 0.00"}));
+}
