@@ -69,6 +69,16 @@ class CancelamentoNota : public BancadaFinanceira {
                    {{"TITULO", Numero}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", "CR"},
                     {"NRO_DEVOLUCAO", Nro}, {"VAL_DEVOLUCAO", Valor}, {"OPERACAO", Operacao}});
   }
+  // The sale 200 in two open receivables of 1,000.00; its operation absorbed 400.00 of an earlier one.
+  void VendaQueAbsorveu() {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 2000);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(501, "02", "CR", 1000, 10);
+  semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"FATOPERACAO", 200}, {"OPERACAO", 1200}, {"TITULO", 400},
+                                                       {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                                       {"VAL_TITULO", 400.0}});
+  }
   // The cancellation as its caller runs it: its own transaction, committed on true.
   bool Cancela(int FatOperacao) {
     data::Connection &c = *fin->Conexao();
@@ -81,6 +91,16 @@ class CancelamentoNota : public BancadaFinanceira {
     else
       c.Rollback();
     return ok;
+  }
+  // The refund of Valor over the loaded invoice FatOperacao, in its own transaction.
+  void Reembolsa(int FatOperacao, double Valor) {
+    fin->ValorDevolucao = Valor;
+    fin->DataDevolucao = runtime::EncodeDate(2026, 3, 9);
+    fin->NotaDevolucao = 501;
+    fin->NotaFiscalFatura = u'S';
+    fin->Conexao()->StartTransaction();
+    fin->DevolveTitulosOperacao(1, 2, FatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
+    fin->Conexao()->Commit();
   }
   QString Dump() {
     return bancada::DespejaTabelas(*fin->Conexao(), {QStringLiteral("FIN_TITULO"), QStringLiteral("FIN_TITULO_PAGAMENTO"),
@@ -285,13 +305,7 @@ TEST_F(CancelamentoNota, RestoDaDevolucaoViraTitulo) {
   Titulo(501, "01", "CR", 300, 10, 1200, "PP");
   Pagamento(501, "01", "CR", 1, 100);
   Carrega(200);
-  fin->ValorDevolucao = 400;
-  fin->DataDevolucao = runtime::EncodeDate(2026, 3, 9);
-  fin->NotaDevolucao = 501;
-  fin->NotaFiscalFatura = u'S';
-  fin->Conexao()->StartTransaction();
-  fin->DevolveTitulosOperacao(1, 2, 200, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
-  fin->Conexao()->Commit();
+  Reembolsa(200, 400);
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '-' || DUPLICATA || ' ' || STATUS || ' ' || VAL_TITULO || "
                                           "' ' || coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where "
@@ -402,13 +416,7 @@ TEST_F(CancelamentoNota, FalhaAoReabrirAdiantamentoFalhaAIntegracao) {
 // In the walk: the receivable that absorbed 400.00 of an earlier operation is refunded instead of
 // cancelled, and the walk goes on over its own titles after the refund loaded others.
 TEST_F(CancelamentoNota, ReembolsoNoMeioDaCaminhada) {
-  Capa(200, 501, "S1");
-  CondicaoNota(200, 1, 10, 2000);
-  Titulo(501, "01", "CR", 1000, 10);
-  Titulo(501, "02", "CR", 1000, 10);
-  semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"FATOPERACAO", 200}, {"OPERACAO", 1200}, {"TITULO", 400},
-                                                       {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-                                                       {"VAL_TITULO", 400.0}});
+  VendaQueAbsorveu();
   ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS || ' ' || coalesce((select "
                                           "sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.TITULO = T.TITULO and "
@@ -487,13 +495,7 @@ TEST_F(ReembolsoComProposta, SegundaPassagemNadaDevolve) {
     Titulo(501, "01", "CR", 300, 10, 1200, "PP");
     Pagamento(501, "01", "CR", 1, 100);
     Carrega(200);
-    fin->ValorDevolucao = k.valor;
-    fin->DataDevolucao = runtime::EncodeDate(2026, 3, 9);
-    fin->NotaDevolucao = 501;
-    fin->NotaFiscalFatura = u'S';
-    fin->Conexao()->StartTransaction();
-    fin->DevolveTitulosOperacao(1, 2, 200, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
-    fin->Conexao()->Commit();
+    Reembolsa(200, k.valor);
     EXPECT_FALSE(fin->Erro) << callback.Mensagens.join(u'\n').toStdString();
     EXPECT_EQ(Titulos(), k.esperado);
     EXPECT_DOUBLE_EQ(fin->TotalDevolvido, k.valor);
@@ -506,13 +508,7 @@ TEST_F(ReembolsoComProposta, SegundaPassagemNadaDevolve) {
 // In the cancellation: after the refund left the proposal's titles loaded, the walk goes on over
 // the invoice's own titles (02 is cancelled) and never over the proposal's receivable.
 TEST_F(ReembolsoComProposta, CaminhadaSegueNosTitulosDaNota) {
-  Capa(200, 501, "S1");
-  CondicaoNota(200, 1, 10, 2000);
-  Titulo(501, "01", "CR", 1000, 10);
-  Titulo(501, "02", "CR", 1000, 10);
-  semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"FATOPERACAO", 200}, {"OPERACAO", 1200}, {"TITULO", 400},
-                                                       {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-                                                       {"VAL_TITULO", 400.0}});
+  VendaQueAbsorveu();
   ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
   EXPECT_EQ(Titulos(), (QStringList{"12-00 AD PT 500.00 0.00", "12-00 CR EM 500.00 0.00", "501-01 CR EM 1000.00 400.00",
                                     "501-02 CR CA 1000.00 0.00"}));
