@@ -972,3 +972,117 @@ TEST_F(ConsolidacaoEntrada, RetornoDeFornecedorDoSimplesSemRetidoUnitario) {
 }
 
 }  // namespace
+
+namespace {
+
+// 1005 with the credit on the header alone (10.00; the items carry none), differences kept as
+// computed, so the first pass leaves the items' credit at 0 and both items get their ICMS:
+//   tax pass: 18 % of 250.00 and 750.00 = 45.00 and 135.00, base 1000.00.
+//   second pass: credit 10.00 prorated by the own-ICMS items (1000.00): 2.50 and 7.50; each item's
+//   ICMS base goes to VAL_OUTROS (250.00, 750.00), base and ICMS to 0.
+//   cost (cents): 25000 + buyer-paid freight 833 - PIS 413 - COFINS 1900 - credit 250 = 232.70;
+//   75000 + 2500 - 1238 - 5700 - 750 = 698.12.
+//   header: ICMS base 1000.00 - 250.00 - 750.00 = 0, ICMS 180.00 - 45.00 - 135.00 = 0, other ICMS
+//   0 + 1000.00; the credit's remainder 10.00 - (2.50 + 7.50) = 0.
+TEST_F(ConsolidacaoEntrada, CreditoDoSimplesSoNoCabecalhoRateadoPelosItens) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CREDITO_ICMS_SIMPLES_NAC = 0 where NUMERO_NOTA_FISCAL "
+                         "= 1005"));
+  Executa(QStringLiteral("update PEC_PARAMETRO set DIFERENCA_INFORMADO_CALCULADO = 'C'"));
+  ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_FALSE(erro);
+  EXPECT_EQ(cb.textos.join(u'\n').count(QStringLiteral("Simples Nacional")), 1) << cb.textos.join(u'\n').toStdString();
+  const struct {
+    const char *coluna;
+    V valores;
+  } itens[] = {
+      {"VAL_CREDITO_ICMS_SIMPLES_NAC", {2.50, 7.50}},
+      {"BASE_ICMS", {0, 0}},
+      {"VAL_ICMS", {0, 0}},
+      {"VAL_OUTROS", {250, 750}},
+      {"VAL_PIS", {4.13, 12.38}},
+      {"VAL_CUSTO_MEDIO", {232.70, 698.12}},
+  };
+  for (const auto &c : itens) EXPECT_EQ(Itens(1005, c.coluna), c.valores) << c.coluna;
+  const struct {
+    const char *coluna;
+    double valor;
+  } capa[] = {{"VAL_CREDITO_ICMS_SIMPLES_NAC", 10}, {"VAL_BASE_ICMS", 0}, {"VAL_ICMS", 0}, {"VAL_OUTROS_ICMS", 1000},
+              {"TOT_CUSTO_MEDIO", 930.82}};
+  for (const auto &c : capa) EXPECT_NEAR(Capa(1005, c.coluna), c.valor, 1e-9) << c.coluna;
+}
+
+}  // namespace
+
+namespace {
+
+// The ICMS an import's header informs, spread over the taxed items (300.00, 500.00, 200.00; own-ICMS
+// items total 1000.00) at 0.3, 0.5 and 0.2, to the even cent; what is left goes to the first item
+// afterwards.
+// - Normal: base 1151.82 -> 345.546, 575.91, 230.364 -> 345.55, 575.91, 230.36 (1151.82); ICMS
+//   46.07 -> 13.821, 23.035, 9.214 -> 13.82, 23.04, 9.21 (46.07). With the ICMS in the cost ("S")
+//   the import's cost is the goods plus that ICMS: 313.82, 523.04, 209.21.
+// - Other: aux-outros base 1000.00 -> 300, 500, 200; value 40.01 -> 12.003, 20.005, 8.002 -> 12.00,
+//   20.00, 8.00 (40.00), the 0.01 left to item 1: 12.01; the rate is the item's 4 %; the own ICMS,
+//   its base and the exempt value are cleared; the cost stays the goods. The header check still
+//   finds the items' computed aux-outros ICMS (none) apart from the header and says so, twice.
+TEST_F(ConsolidacaoEntrada, ICMSInformadoDaImportacaoRateadoPelosItens) {
+  data::ClientDataSet ncms;
+  ncms.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+  ncms.CreateDataSet();
+  ncms.AppendRecord({1});
+  struct Coluna {
+    const char *nome;
+    V valores;
+  };
+  const struct {
+    const char *nome;
+    bool normal;
+    const char *capa;
+    int avisos;
+    std::vector<Coluna> itens;
+    std::vector<std::pair<const char *, double>> totais;
+  } casos[] = {
+      {"normal",
+       true,
+       "SOMA_ICMS_NORMAL_CUSTO = 'S'",
+       0,
+       {{"BASE_ICMS", {345.55, 575.91, 230.36}},
+        {"VAL_ICMS", {13.82, 23.04, 9.21}},
+        {"VAL_OUTROS", {0, 0, 0}},
+        {"VALOR_ICMS_AUX_OUTROS", {0, 0, 0}},
+        {"VAL_CUSTO_MEDIO", {313.82, 523.04, 209.21}}},
+       {{"VAL_BASE_ICMS", 1151.82}, {"VAL_ICMS", 46.07}, {"TOT_CUSTO_MEDIO", 1046.07}}},
+      {"other",
+       false,
+       "SOMA_ICMS_NORMAL_CUSTO = null, BASE_ICMS_AUX_OUTROS = 1000, VALOR_ICMS_AUX_OUTROS = 40.01",
+       2,
+       {{"BASE_ICMS_AUX_OUTROS", {300, 500, 200}},
+        {"VALOR_ICMS_AUX_OUTROS", {12.01, 20, 8}},
+        {"ALIQ_ICMS_AUX_OUTROS", {4, 4, 4}},
+        {"BASE_ICMS", {0, 0, 0}},
+        {"VAL_ICMS", {0, 0, 0}},
+        {"VAL_ISENTO", {0, 0, 0}},
+        {"VAL_CUSTO_MEDIO", {300, 500, 200}}},
+       {{"BASE_ICMS_AUX_OUTROS", 1000}, {"VALOR_ICMS_AUX_OUTROS", 40.01}}},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set %1 where NUMERO_NOTA_FISCAL = 1003")
+                .arg(QLatin1String(c.capa)));
+    p = TParametros();
+    p.PAjustarDiferencas = p.UsarEsteVlrFreteRateio = true;
+    (c.normal ? p.UsarEstesVlrsICMSNormal : p.UsarEstesVlrsICMSOutros) = true;
+    cb.textos.clear();
+    ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &ncms)) << cb.textos.join(u'\n').toStdString();
+    EXPECT_EQ(cb.textos.size(), c.avisos) << cb.textos.join(u'\n').toStdString();
+    EXPECT_FALSE(erro);
+    for (const Coluna &col : c.itens) {
+      const V lidos = Itens(1003, col.nome);
+      ASSERT_EQ(lidos.size(), 3u) << col.nome;
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(lidos[k], col.valores[k], 1e-9) << col.nome << " " << k;
+    }
+    for (const auto &[coluna, valor] : c.totais) EXPECT_NEAR(Capa(1003, coluna), valor, 1e-9) << coluna;
+  }
+}
+
+}  // namespace
