@@ -1086,3 +1086,53 @@ TEST_F(ConsolidacaoEntrada, ICMSInformadoDaImportacaoRateadoPelosItens) {
 }
 
 }  // namespace
+
+namespace {
+
+// 1001 in record mode with movement-tax rows for items 1 and 2 (item 3 has none) and a row of
+// invoice 1002 under the same item order. The run reads the nineteen reform values of each item's
+// own row (the reference value from the row's VAL_VITEM_REF_TRIB), the header (informing none, so
+// nothing is compared) receives their sums, and the second pass writes the values back into the
+// same rows: an empty reform column comes back as 0, the other columns stay as they were.
+//   sums: BASE_CBSIBS 95.00 + 380.00 = 475.00; VAL_CBS 0.86 + 3.42 = 4.28; VAL_IBS 0.10 + 0.38 = 0.48;
+//   reference 95.00 + 380.00 = 475.00 (into the header's VAL_VNFTOT_REF_TRIB); VAL_TRIBCBS_REG 1.50
+//   + none = 1.50; VDIFCBS 0.20; VAL_IS none = 0.
+TEST_F(ConsolidacaoEntrada, MovimentoImpostosLidoSomadoNaCapaEGravadoDeVolta) {
+  const QString insere = QStringLiteral(
+      "insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, ALIQCBS_REG, BASE_CBSIBS, VAL_CBS, VAL_IBS, "
+      "VAL_VITEM_REF_TRIB, VAL_TRIBCBS_REG, VDIFCBS, VAL_IS) values (%1, 1, 2, %2, '1', '%3', 0, 'P', %4, 0.9, %5)");
+  Executa(insere.arg(1).arg(1001).arg("E01").arg(1).arg("95, 0.86, 0.10, 95, 1.50, 0.20, null"));
+  Executa(insere.arg(2).arg(1001).arg("E01").arg(2).arg("380, 3.42, 0.38, 380, null, null, null"));
+  Executa(insere.arg(3).arg(1002).arg("E01").arg(1).arg("99, 99, 99, 99, 99, 99, null"));
+  p.GravarDados = true;
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+
+  EXPECT_EQ(Campo(&RItemLista::BaseCBSIBS), (V{95, 380, 0}));
+  EXPECT_EQ(Campo(&RItemLista::ValCBS), (V{0.86, 3.42, 0}));
+  EXPECT_EQ(Campo(&RItemLista::ValIBS), (V{0.10, 0.38, 0}));
+  EXPECT_EQ(Campo(&RItemLista::ValVItemRefTrib), (V{95, 380, 0}));
+  EXPECT_EQ(Campo(&RItemLista::ValTribCbsReg), (V{1.50, 0, 0}));
+  EXPECT_EQ(Campo(&RItemLista::ValDifCBS), (V{0.20, 0, 0}));
+
+  const std::pair<const char *, double> capa[] = {{"BASE_CBSIBS", 475}, {"VAL_CBS", 4.28},
+                                                  {"VAL_IBS", 0.48},    {"VAL_VNFTOT_REF_TRIB", 475},
+                                                  {"VAL_TRIBCBS_REG", 1.50}, {"VDIFCBS", 0.20},
+                                                  {"VAL_IS", 0}};
+  for (const auto &[coluna, valor] : capa) EXPECT_NEAR(Capa(1001, coluna), valor, 1e-9) << coluna;
+
+  const auto linha = [&](int Id) {
+    return Le(QStringLiteral("select coalesce(cast(VAL_IS as varchar(20)), 'null') || ' ' || VAL_CBS || ' ' || "
+                             "coalesce(cast(VAL_TRIBCBS_REG as varchar(20)), 'null') || ' ' || VAL_VITEM_REF_TRIB || "
+                             "' ' || ALIQCBS_REG || ' ' || ORIGEM_DA_TABELA_IMPOSTOS from FAT_MOVIMENTO_IMPOSTOS "
+                             "where ID_MOV_IMP = %1")
+                  .arg(Id))
+        .toString();
+  };
+  EXPECT_EQ(linha(1), "0.00 0.86 1.50 95.00 0.9000 P");
+  EXPECT_EQ(linha(2), "0.00 3.42 0.00 380.00 0.9000 P");
+  EXPECT_EQ(linha(3), "null 99.00 99.00 99.00 0.9000 P");  // another invoice's row is neither read nor written
+}
+
+}  // namespace
