@@ -59,6 +59,24 @@ class ConsolidacaoEntrada : public NotasEntrada {
     while (st->Fetch()) r.push_back(st->IsNull(0) ? 0 : st->GetDouble(0));
     return r;
   }
+  // A declaration with one addition and no NCM rows of its own.
+  static void DeclaracaoDeUmaAdicao(data::ClientDataSet &d) {
+    d.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+    d.CreateDataSet();
+    d.AppendRecord({1});
+  }
+  // The stored items' values of each column, in item order.
+  struct ColunaItens {
+    const char *nome;
+    std::vector<double> valores;
+  };
+  void ConfereItens(int Numero, const std::vector<ColunaItens> &Colunas) {
+    for (const ColunaItens &c : Colunas) {
+      const std::vector<double> lidos = Itens(Numero, c.nome);
+      ASSERT_EQ(lidos.size(), c.valores.size()) << c.nome;
+      for (std::size_t k = 0; k < lidos.size(); ++k) EXPECT_NEAR(lidos[k], c.valores[k], 1e-9) << c.nome << " " << k;
+    }
+  }
   std::vector<double> Campo(double consolidacao::RItemLista::*c) const {
     std::vector<double> r;
     for (const auto &i : run->Itens()) r.push_back(i.*c);
@@ -144,9 +162,7 @@ TEST_F(ConsolidacaoEntrada, ImportacaoComDuasAdicoes) {
 TEST_F(ConsolidacaoEntrada, ItemForaDoTotalENotaSemDeclaracao) {
   // The import's table stays as it was when the next invoice has no declaration rows.
   data::ClientDataSet ncms;
-  ncms.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
-  ncms.CreateDataSet();
-  ncms.AppendRecord({1});
+  DeclaracaoDeUmaAdicao(ncms);
   ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &ncms));
   // An item outside the invoice total (INDTOT 0) is not summed, yet has its record.
   Executa(kItem3.arg("INDTOT = 0"));
@@ -522,9 +538,7 @@ namespace {
 // adjust mode every invoice informs the ICMS its items carry, so no check speaks.
 TEST_F(ConsolidacaoEntrada, CabecalhoDosCincoModelosDepoisDosImpostos) {
   data::ClientDataSet ncms;
-  ncms.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
-  ncms.CreateDataSet();
-  ncms.AppendRecord({1});
+  DeclaracaoDeUmaAdicao(ncms);
   struct Modelo {
     int nota;
     const char *tipo;
@@ -867,19 +881,13 @@ namespace {
 // and the header totals write (calculo.md).
 TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
   data::ClientDataSet ncms;
-  ncms.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
-  ncms.CreateDataSet();
-  ncms.AppendRecord({1});
-  struct Coluna {
-    const char *nome;
-    V valores;
-  };
+  DeclaracaoDeUmaAdicao(ncms);
   struct Modelo {
     int nota;
     const char *tipo;
     std::function<void(TParametros &)> preparo;
     const data::ClientDataSet *ncms;
-    std::vector<Coluna> itens;
+    std::vector<ColunaItens> itens;
     std::vector<std::pair<const char *, double>> capa;
   };
   const Modelo modelos[] = {
@@ -939,11 +947,7 @@ TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
     cb.textos.clear();
     ASSERT_TRUE(Roda(m.nota, QString::fromLatin1(m.tipo), m.ncms)) << cb.textos.join(u'\n').toStdString();
     EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
-    for (const Coluna &c : m.itens) {
-      const V lidos = Itens(m.nota, c.nome);
-      ASSERT_EQ(lidos.size(), c.valores.size()) << c.nome;
-      for (std::size_t k = 0; k < lidos.size(); ++k) EXPECT_NEAR(lidos[k], c.valores[k], 1e-9) << c.nome << " " << k;
-    }
+    ConfereItens(m.nota, m.itens);
     for (const auto &[coluna, valor] : m.capa) EXPECT_NEAR(Capa(m.nota, coluna), valor, 1e-9) << coluna;
   }
 }
@@ -991,18 +995,12 @@ TEST_F(ConsolidacaoEntrada, CreditoDoSimplesSoNoCabecalhoRateadoPelosItens) {
   ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
   EXPECT_FALSE(erro);
   EXPECT_EQ(cb.textos.join(u'\n').count(QStringLiteral("Simples Nacional")), 1) << cb.textos.join(u'\n').toStdString();
-  const struct {
-    const char *coluna;
-    V valores;
-  } itens[] = {
-      {"VAL_CREDITO_ICMS_SIMPLES_NAC", {2.50, 7.50}},
-      {"BASE_ICMS", {0, 0}},
-      {"VAL_ICMS", {0, 0}},
-      {"VAL_OUTROS", {250, 750}},
-      {"VAL_PIS", {4.13, 12.38}},
-      {"VAL_CUSTO_MEDIO", {232.70, 698.12}},
-  };
-  for (const auto &c : itens) EXPECT_EQ(Itens(1005, c.coluna), c.valores) << c.coluna;
+  ConfereItens(1005, {{"VAL_CREDITO_ICMS_SIMPLES_NAC", {2.50, 7.50}},
+                      {"BASE_ICMS", {0, 0}},
+                      {"VAL_ICMS", {0, 0}},
+                      {"VAL_OUTROS", {250, 750}},
+                      {"VAL_PIS", {4.13, 12.38}},
+                      {"VAL_CUSTO_MEDIO", {232.70, 698.12}}});
   const struct {
     const char *coluna;
     double valor;
@@ -1027,19 +1025,13 @@ namespace {
 //   finds the items' computed aux-outros ICMS (none) apart from the header and says so, twice.
 TEST_F(ConsolidacaoEntrada, ICMSInformadoDaImportacaoRateadoPelosItens) {
   data::ClientDataSet ncms;
-  ncms.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
-  ncms.CreateDataSet();
-  ncms.AppendRecord({1});
-  struct Coluna {
-    const char *nome;
-    V valores;
-  };
+  DeclaracaoDeUmaAdicao(ncms);
   const struct {
     const char *nome;
     bool normal;
     const char *capa;
     int avisos;
-    std::vector<Coluna> itens;
+    std::vector<ColunaItens> itens;
     std::vector<std::pair<const char *, double>> totais;
   } casos[] = {
       {"normal",
@@ -1076,11 +1068,7 @@ TEST_F(ConsolidacaoEntrada, ICMSInformadoDaImportacaoRateadoPelosItens) {
     ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &ncms)) << cb.textos.join(u'\n').toStdString();
     EXPECT_EQ(cb.textos.size(), c.avisos) << cb.textos.join(u'\n').toStdString();
     EXPECT_FALSE(erro);
-    for (const Coluna &col : c.itens) {
-      const V lidos = Itens(1003, col.nome);
-      ASSERT_EQ(lidos.size(), 3u) << col.nome;
-      for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(lidos[k], col.valores[k], 1e-9) << col.nome << " " << k;
-    }
+    ConfereItens(1003, c.itens);
     for (const auto &[coluna, valor] : c.totais) EXPECT_NEAR(Capa(1003, coluna), valor, 1e-9) << coluna;
   }
 }
