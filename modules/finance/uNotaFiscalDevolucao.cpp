@@ -318,6 +318,26 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
           o.StatusDevolucao = QStringLiteral("PP");
       }
       o.HistoricoDevolucao = kHistoricoDevolucao;
+      R -= o.ValorDevolucao;
+      if (Igual(R, 0)) esgotado = true;
+    }
+    // A return condition of nothing at all devolves every open title whole: what earlier
+    // conditions left of it (never its open value again), the first also taking the
+    // change-in-trade balance. Taken whole, the title is devolved ('DE').
+    if (cond("VAL_OPERACAO_CONDICAO").toDouble() == 0 && tipoDevolucao == 1) {
+      if (cond("DEVOLUCAO_AUTOMATICA").toString() == u"S") {
+        const bool aberto = o.Status == u"EM" || o.Status == u"PP";
+        o.ValorDevolucao = aberto ? (jaTomado ? resto : valorDevolver) + m.ValorAdTroco : 0;
+        if (Positivo(o.ValorDevolucao)) {
+          o.StatusDevolucao = QStringLiteral("DE");
+          o.HistoricoDevolucao = kHistoricoDevolucao;
+        }
+      }
+      o.ValorPagamento = 0;
+      m.ValorAdTroco = 0;
+    }
+    // What the title gave under this condition, so that a later one only takes what is left.
+    if (!semParte || Positivo(o.ValorDevolucao)) {
       TTituloPagoOuDevolvido e;
       e.Empresa = o.Empresa;
       e.Revenda = o.Revenda;
@@ -328,15 +348,6 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
       e.ValorDevolvido = o.ValorDevolucao;
       e.ValorPago = o.ValorPagamento;
       TitulosPagoOuDevolvido.Add(e);
-      R -= o.ValorDevolucao;
-      if (Igual(R, 0)) esgotado = true;
-    }
-    // A return condition of nothing at all devolves every open title whole.
-    if (cond("VAL_OPERACAO_CONDICAO").toDouble() == 0 && tipoDevolucao == 1) {
-      if (cond("DEVOLUCAO_AUTOMATICA").toString() == u"S")
-        o.ValorDevolucao = o.Status == u"EM" || o.Status == u"PP" ? valorDevolver + m.ValorAdTroco : 0;
-      o.ValorPagamento = 0;
-      m.ValorAdTroco = 0;
     }
     TitulosFatDupFinanADCR.Add(o);
   }

@@ -69,6 +69,13 @@ class DevolucaoNota : public BancadaFinanceira {
     CondicaoNota(200, 1, 10, 3000);
     for (const char *d : {"01", "02", "03"}) Titulo(501, d, "CR", 1000, 10);
   }
+  // The sale's change-in-trade advance 77-00 of 300.00 (its condition 40 refunds automatically).
+  void AdiantamentoDeTroco() {
+    semente->Condicao(40, QStringLiteral("A"), {});
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 40"));
+    CondicaoNota(200, 2, 40, -300);
+    Titulo(77, "00", "AD", 300, 40);
+  }
   // The return 300 (invoice 901) of the sale, its condition 30 of Valor.
   void Devolucao(double Valor) {
     Capa(300, 901, "D1", 200);
@@ -83,6 +90,16 @@ class DevolucaoNota : public BancadaFinanceira {
     fin->MontaParcelasClienteEspecial(1);
     for (const char *t : Tipos) fin->MontaTitulosDevolucao(QString::fromLatin1(t), 200, &callback);
     return *plano;
+  }
+  // The sale's three instalments against a return of two "N" conditions, planned in turn.
+  TNotaFiscalDevolucao &PlanejaDuasCondicoes(double Primeira, double Segunda) {
+    VendaTresParcelas();
+    Devolucao(Primeira);
+    CondicaoNota(300, 2, 30, Segunda);
+    TNotaFiscalDevolucao &p = Planeja({"N"});
+    fin->cdsCondicoesNota.Next();
+    fin->MontaTitulosDevolucao(QStringLiteral("N"), 200, &callback);
+    return p;
   }
   static QStringList Origens(const TListaTitulosOrigem &Lista) {
     QStringList r;
@@ -166,12 +183,7 @@ TEST_F(DevolucaoNota, DiferencaAlemDasParcelas) {
 // A later return condition only takes what the earlier one left of each title, and never more
 // than it returns itself.
 TEST_F(DevolucaoNota, SegundaCondicaoTomaORestante) {
-  VendaTresParcelas();
-  Devolucao(1500);
-  CondicaoNota(300, 2, 30, 1000);
-  TNotaFiscalDevolucao &p = Planeja({"N"});
-  fin->cdsCondicoesNota.Next();
-  fin->MontaTitulosDevolucao(QStringLiteral("N"), 200, &callback);
+  TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(1500, 1000);
   EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
             (QStringList{"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP",
                          "501-03 CR dev=0.00 pag=0.00 ", "501-02 CR dev=500.00 pag=0.00 DE",
@@ -237,11 +249,8 @@ TEST_F(DevolucaoNota, CartaoSemTituloEFormulaDeCusteio) {
 // advance settled and paying part of the first instalment it meets (the one already partly
 // received), the titles it absorbed released, and the difference written as a payable.
 TEST_F(DevolucaoNota, DevolucaoAplicadaPelaEntrada) {
-  semente->Condicao(40, QStringLiteral("A"), {});
-  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 40"));
   VendaTresParcelas();
-  CondicaoNota(200, 2, 40, -300);
-  Titulo(77, "00", "AD", 300, 40);
+  AdiantamentoDeTroco();
   Pagamento(501, "03", "CR", 1, 400);
   Executa(QStringLiteral("update FIN_TITULO set STATUS = 'PP' where TITULO = 501 and DUPLICATA = '03'"));
   semente->Linha(QStringLiteral("FIN_TITULO_ORIGEM"), {{"FATOPERACAO", 300}, {"OPERACAO", 1200}, {"TITULO", 501},
@@ -404,4 +413,64 @@ TEST_F(DevolucaoNota, SobraDoAdiantamentoDeTrocoViraTitulo) {
             (QStringList{"01 100.00 Título gerado no processo de devolução automática da Nota Fiscal 901 operação 300. ",
                          "02 200.00 Título gerado no processo de devolução automática referente ao adiantamento de "
                          "troco na troca 77 - 00"}));
+}
+
+// A return condition of exactly 0.00 devolves every open instalment whole (the first also takes
+// what is left of the change-in-trade balance), each marked 'DE'; nothing is left for a
+// difference title.
+TEST_F(DevolucaoNota, CondicaoZeroDevolveTodasAsParcelas) {
+  VendaTresParcelas();
+  Pagamento(501, "02", "CR", 1, 400);
+  Executa(QStringLiteral("update FIN_TITULO set STATUS = 'PP' where DUPLICATA = '02'"));
+  Devolucao(0);
+  struct Caso {
+    const char *nome;
+    bool troco;  // the sale also left a change-in-trade advance of 300.00
+    std::initializer_list<const char *> tipos;
+    QStringList esperado;
+  } casos[] = {
+      {"sem troco",
+       false,
+       {"N"},
+       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"}},
+      {"com troco",
+       true,
+       {"ADT", "N"},
+       {"501-01 CR dev=1300.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"}},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    if (k.troco) AdiantamentoDeTroco();
+    fin->ValorAdTroco = 0;
+    TNotaFiscalDevolucao &p = Planeja(k.tipos);
+    EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR), k.esperado);
+    EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+    EXPECT_DOUBLE_EQ(fin->ValorAdTroco, 0);
+  }
+}
+
+// A zero condition after one that took part of an instalment gives only what is left of it: no
+// title is devolved past its open value over the whole return.
+TEST_F(DevolucaoNota, CondicaoZeroDepoisDeOutraTomaSoORestante) {
+  TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(500, 0);
+  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
+            (QStringList{"501-01 CR dev=500.00 pag=0.00 PP", "501-02 CR dev=0.00 pag=0.00 ",
+                         "501-03 CR dev=0.00 pag=0.00 ", "501-01 CR dev=500.00 pag=0.00 DE",
+                         "501-02 CR dev=1000.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"}));
+  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+}
+
+// Integrated: a return of 500.00 and of 0.00 against three instalments and a change-in-trade
+// advance of 300.00. The first condition devolves 500.00 of 01 and pays 300.00 of it with the
+// advance (settled, 'PT'); the zero condition devolves the 200.00 left of 01 and 02 and 03 whole:
+// every instalment ends 'DE' with nothing open, and no difference title is written.
+TEST_F(DevolucaoNota, CondicaoZeroAplicadaPelaEntrada) {
+  VendaTresParcelas();
+  AdiantamentoDeTroco();
+  Devolucao(500);
+  CondicaoNota(300, 2, 30, 0);
+  ASSERT_TRUE(Integra(300));
+  EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'\n').toStdString();
+  bancada::ComparaGolden(QStringLiteral("devolucao_condicao_zero"),
+                         bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
 }
