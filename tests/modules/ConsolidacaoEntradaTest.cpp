@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "common/callback/DlgFrontend.h"
 #include "common/zynutils/QDUtils01.h"
@@ -1121,6 +1122,56 @@ TEST_F(ConsolidacaoEntrada, MovimentoImpostosLidoSomadoNaCapaEGravadoDeVolta) {
   EXPECT_EQ(linha(1), "0.00 0.86 1.50 95.00 0.9000 P");
   EXPECT_EQ(linha(2), "0.00 3.42 0.00 380.00 0.9000 P");
   EXPECT_EQ(linha(3), "null 99.00 99.00 99.00 0.9000 P");  // another invoice's row is neither read nor written
+}
+
+}  // namespace
+
+namespace {
+
+// Stores a fourth item into 1001 when the run sends its first message: the ICMS check of the header,
+// after the first pass has listed the three items and before the second pass reads them again.
+class InsereItemNaPrimeiraMensagem : public testsupport::MensagensCallback {
+ public:
+  explicit InsereItemNaPrimeiraMensagem(std::function<void()> Insere) : insere_(std::move(Insere)) {}
+  nlohmann::ordered_json Execute(const nlohmann::ordered_json &Arg) override {
+    if (insere_) std::exchange(insere_, nullptr)();
+    return MensagensCallback::Execute(Arg);
+  }
+
+ private:
+  std::function<void()> insere_;
+};
+
+// The second pass meets a row that has no record in the item list: it leaves the row as stored and
+// writes the three listed items as always (calculo.md: costs 87.16, 348.67, 435.36). The header's
+// ICMS of 172.00 against the computed 171.00 only warns, differences being kept as computed.
+TEST_F(ConsolidacaoEntrada, ItemSemRegistroNaListaFicaComoEstava) {
+  Executa(kCapa.arg("VAL_ICMS = 172"));
+  Executa(QStringLiteral("update PEC_PARAMETRO set DIFERENCA_INFORMADO_CALCULADO = 'C'"));
+  InsereItemNaPrimeiraMensagem avisos([this] {
+    Executa(QStringLiteral(
+        "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+        "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL_NOTA_ITEM, INDTOT, CODFISCAL_OPERACAO, "
+        "CODTRIBUTACAO_ITEM, ALIQUOTA_ICMS, BASE_ICMS, VAL_ICMS, VAL_PIS, VAL_DESCONTO, VAL_CUSTO_MEDIO) values (1, 2, "
+        "1001, '1', 'E01', 0, 4, 101, 1, 50, 1, 1102, 10, 18, 55.50, 9.99, 0.50, 1.11, 1.23)"));
+  });
+  data::ClientDataSet nota, vazio;
+  Pacote(nota, 1001, QStringLiteral("E01"));
+  run = std::make_unique<TConsolidacao>(geral->Servidor(), p, erro, &avisos);
+  ASSERT_TRUE(run->Executa(nota, vazio)) << avisos.textos.join(u'\n').toStdString();
+  EXPECT_FALSE(erro);
+  ASSERT_EQ(avisos.textos.size(), 1) << avisos.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(avisos.textos[0].contains(QStringLiteral("[Valor do ICMS]"))) << avisos.textos[0].toStdString();
+  EXPECT_EQ(run->Itens().size(), 3u);
+  ConfereItens(1001, {{"VAL_ICMS", {17.10, 68.40, 85.50, 9.99}},
+                      {"BASE_ICMS", {95, 380, 475, 55.50}},
+                      {"VAL_PIS", {1.57, 6.27, 7.84, 0.50}},
+                      {"VAL_DESCONTO", {5, 20, 25, 1.11}},
+                      {"VAL_FRETE", {1.05, 4.21, 4.74, 0}},
+                      {"VAL_CUSTO_MEDIO", {87.16, 348.67, 435.36, 1.23}}});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select coalesce(CALCULADO, '-') from FAT_MOVIMENTO_ITEM where "
+                                          "NUMERO_NOTA_FISCAL = 1001 order by ORDEM")),
+            (QStringList{"S", "S", "S", "-"}));
 }
 
 }  // namespace
