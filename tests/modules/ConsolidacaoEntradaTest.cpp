@@ -995,7 +995,10 @@ TEST_F(ConsolidacaoEntrada, CreditoDoSimplesSoNoCabecalhoRateadoPelosItens) {
   Executa(QStringLiteral("update PEC_PARAMETRO set DIFERENCA_INFORMADO_CALCULADO = 'C'"));
   ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
   EXPECT_FALSE(erro);
-  EXPECT_EQ(cb.textos.join(u'\n').count(QStringLiteral("Simples Nacional")), 1) << cb.textos.join(u'\n').toStdString();
+  // The header informs neither the items' credit nor their ICMS: three warnings, nothing applied.
+  ASSERT_EQ(cb.textos.size(), 3) << cb.textos.join(u'\n').toStdString();
+  const char *campos[] = {"[Diferença Simples Nacional]", "[Valor do ICMS]", "[Base do ICMS]"};
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(cb.textos[k].contains(QString::fromUtf8(campos[k]))) << k;
   ConfereItens(1005, {{"VAL_CREDITO_ICMS_SIMPLES_NAC", {2.50, 7.50}},
                       {"BASE_ICMS", {0, 0}},
                       {"VAL_ICMS", {0, 0}},
