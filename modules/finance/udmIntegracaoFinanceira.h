@@ -315,9 +315,13 @@ class TdmIntegracaoFinanceiraServer : public TModuloServidor {
   // failure sets Erro.
   void AplicaPoliticaComercializacao(int Empresa, int Revenda, int Operacao, int Politica,
                                      const QString &BancoDados);
-  // A message to every user holding Funcao, dated the processing day at the clock's time, one
-  // second apart (Pausa). Failures raise.
+  // A message to every user holding Funcao, dated the processing day (GravaMensagem). Failures
+  // raise.
   void AvisaUsuariosFuncao(int Funcao, const QString &Assunto, const QString &Mensagem, const QString &BancoDados);
+  // One message from the system to Usuario, dated Dia at the clock's time of day (Relogio); then
+  // a second's pause (Pausa), as the message's key holds the time to the second. Failures raise.
+  void GravaMensagem(TDateTime Dia, int Usuario, const QString &Assunto, const QString &Mensagem,
+                     const QString &BancoDados);
   // The open payable of a new vehicle's entry invoice takes the index of the vehicle's kind of
   // commercialisation, else the dealership's. A failed update is logged and skipped.
   void AtualizaIndiceTitulosVeiculo(int Empresa, int Revenda, int FatOperacao, const QString &BancoDados);

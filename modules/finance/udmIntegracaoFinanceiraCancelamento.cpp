@@ -585,16 +585,10 @@ void TdmIntegracaoFinanceiraServer::AvisaCreditoDevolucao(int Empresa, int Reven
     if (ok) usuarios << QString::number(u);
   }
   if (usuarios.isEmpty()) return;
-  const TDateTime quando = runtime::DateOf(DataAtual) + (runtime::Now() - runtime::DateOf(runtime::Now()));
   for (const QVariantMap &u : Linhas(sdsAuxiliar, QStringLiteral("select USUARIO from GER_USUARIO where USUARIO in (%1)")
-                                                      .arg(usuarios.join(QStringLiteral(", "))))) {
-    sdsIntegraFinanceiro.SetCommandText(
-        QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
-                       "SITUACAO) values (%1, 0, %2, 'AVISO CRÉDITO REF. DEVOLUÇÃO', %3, 'N')")
-            .arg(DataHoraSQL(BancoDados, quando), QString::number(u.value(QStringLiteral("USUARIO")).toInt()),
-                 TextoSQL(Mensagem)));
-    sdsIntegraFinanceiro.ExecSQL(true);
-  }
+                                                      .arg(usuarios.join(QStringLiteral(", ")))))
+    GravaMensagem(runtime::DateOf(DataAtual), u.value(QStringLiteral("USUARIO")).toInt(),
+                  QStringLiteral("AVISO CRÉDITO REF. DEVOLUÇÃO"), Mensagem, BancoDados);
 }
 
 // --- advances consumed by a vehicle invoice ------------------------------------------------------

@@ -104,21 +104,24 @@ void TdmIntegracaoFinanceiraServer::AvisaUsuariosFuncao(int Funcao, const QStrin
                                                         const QString &BancoDados) {
   const QList<QVariantMap> usuarios = Linhas(
       sdsAuxiliar, QStringLiteral("select USUARIO from GER_FUNCAO_USUARIO where FUNCAO = %1 order by USUARIO").arg(Funcao));
-  for (const QVariantMap &u : usuarios) {
-    const TDateTime agora = Relogio ? Relogio() : runtime::Now();
-    const TDateTime quando = DataProcessamentoAtual() + (agora - std::floor(agora));
-    sdsIntegraFinanceiro.SetCommandText(
-        QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
-                       "SITUACAO) values (%1, 0, %2, %3, %4, 'N')")
-            .arg(DataHoraSQL(BancoDados, quando), Inteiro(u.value(QStringLiteral("USUARIO"))), TextoSQL(Assunto),
-                 TextoSQL(Mensagem)));
-    sdsIntegraFinanceiro.ExecSQL(true);
-    // The message's key holds the time to the second: the next one must not share it.
-    if (Pausa)
-      Pausa(1000);
-    else
-      QThread::msleep(1000);
-  }
+  for (const QVariantMap &u : usuarios)
+    GravaMensagem(DataProcessamentoAtual(), u.value(QStringLiteral("USUARIO")).toInt(), Assunto, Mensagem, BancoDados);
+}
+
+void TdmIntegracaoFinanceiraServer::GravaMensagem(TDateTime Dia, int Usuario, const QString &Assunto,
+                                                  const QString &Mensagem, const QString &BancoDados) {
+  const TDateTime agora = Relogio ? Relogio() : runtime::Now();
+  const TDateTime quando = Dia + (agora - std::floor(agora));
+  sdsIntegraFinanceiro.SetCommandText(
+      QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
+                     "SITUACAO) values (%1, 0, %2, %3, %4, 'N')")
+          .arg(DataHoraSQL(BancoDados, quando), QString::number(Usuario), TextoSQL(Assunto), TextoSQL(Mensagem)));
+  sdsIntegraFinanceiro.ExecSQL(true);
+  // The message's key holds the time to the second: the next one must not share it.
+  if (Pausa)
+    Pausa(1000);
+  else
+    QThread::msleep(1000);
 }
 
 void TdmIntegracaoFinanceiraServer::AplicaPoliticaComercializacao(int Empresa, int Revenda, int Operacao,

@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include "modules/general/udmGeral.h"
+#include "platform/runtime/DateTime.h"
 #include "tests/modules/finance/BancadaFinanceira.h"
 
 class CancelamentoNota : public BancadaFinanceira {
@@ -28,6 +29,10 @@ class CancelamentoNota : public BancadaFinanceira {
     s.Condicao(52, QStringLiteral("T"), {});
     s.Condicao(53, QStringLiteral("D"), {});
     s.Condicao(54, QStringLiteral("A"), {});
+    // The messages' clock moves only when the module pauses.
+    relogio = runtime::EncodeDateTime(2026, 3, 12, 9, 15, 0);
+    fin->Relogio = [this] { return relogio; };
+    fin->Pausa = [this](int ms) { relogio = runtime::IncMilliSecond(relogio, ms); };
   }
   void TearDown() override {
     geral.reset();
@@ -110,6 +115,7 @@ class CancelamentoNota : public BancadaFinanceira {
   }
 
   std::unique_ptr<TdmGeral> geral;
+  TDateTime relogio = 0;
 };
 
 // A sale of instalments, a check, a proposal check, a card, cash and a settled advance, cancelled:
@@ -259,6 +265,23 @@ TEST_F(CancelamentoNota, AvisoDeCredito) {
   fin->AvisaCreditoDevolucao(1, 2, QStringLiteral("X"), QStringLiteral("INTERBASE"));
   fin->Conexao()->Commit();
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 1);
+}
+
+// Two refunds announced to the same users within one second: each notice is a second after the
+// one before (the message's key holds the time to the second), on the processing day at the
+// clock's time, so the second refund's notices do not clash with the first's.
+TEST_F(CancelamentoNota, AvisosDeCreditoUmSegundoAparte) {
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN) values (7, 'ANA')"));
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN) values (8, 'BIA')"));
+  Executa(QStringLiteral("update FIN_PARAMETRO set USU_ALERTA_DEVOLUCAO = '8,7'"));
+  fin->DataAtual = runtime::EncodeDateTime(2026, 3, 10, 8, 0, 0);
+  fin->Conexao()->StartTransaction();
+  for (const char *m : {"A", "B"}) fin->AvisaCreditoDevolucao(1, 2, QString::fromLatin1(m), QStringLiteral("INTERBASE"));
+  fin->Conexao()->Commit();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select MENSAGEM || ' ' || USUARIO_DESTINO || ' ' || DTA_MENSAGEM from "
+                                          "GER_MENSAGEM order by DTA_MENSAGEM")),
+            (QStringList{"A 7 2026-03-10 09:15:00.0000", "A 8 2026-03-10 09:15:01.0000",
+                         "B 7 2026-03-10 09:15:02.0000", "B 8 2026-03-10 09:15:03.0000"}));
 }
 
 // A payable is deleted with its history and links; its devolutions and approvals go with it only
