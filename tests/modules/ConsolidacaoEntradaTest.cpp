@@ -33,8 +33,15 @@ class ConsolidacaoEntrada : public NotasEntrada {
  protected:
   void SetUp() override {
     NotasEntrada::SetUp();
+    ParametrosIniciais();
+  }
+  // What every run of a golden invoice starts from: differences adjusted, the freight proration
+  // kept, no message of an earlier run.
+  void ParametrosIniciais() {
+    p = TParametros();
     p.PAjustarDiferencas = true;
     p.UsarEsteVlrFreteRateio = true;
+    cb.textos.clear();
   }
   // Runs the phases on one invoice; the run stays for the test to read.
   bool Roda(int Numero, const QString &Tipo = QStringLiteral("E01"), const data::ClientDataSet *NCMs = nullptr) {
@@ -559,10 +566,8 @@ TEST_F(ConsolidacaoEntrada, CabecalhoDosCincoModelosDepoisDosImpostos) {
   };
   for (const Modelo &m : modelos) {
     SCOPED_TRACE(m.nota);
-    p = TParametros();
-    p.PAjustarDiferencas = p.UsarEsteVlrFreteRateio = true;
+    ParametrosIniciais();
     m.preparo(p);
-    cb.textos.clear();
     ASSERT_TRUE(Roda(m.nota, QString::fromLatin1(m.tipo), m.ncms)) << cb.textos.join(u'\n').toStdString();
     EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
     EXPECT_EQ(Campo(&RItemLista::Vlr_ICMS), m.icmsItens);
@@ -942,10 +947,8 @@ TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
   };
   for (const Modelo &m : modelos) {
     SCOPED_TRACE(m.nota);
-    p = TParametros();
-    p.PAjustarDiferencas = p.UsarEsteVlrFreteRateio = true;
+    ParametrosIniciais();
     m.preparo(p);
-    cb.textos.clear();
     ASSERT_TRUE(Roda(m.nota, QString::fromLatin1(m.tipo), m.ncms)) << cb.textos.join(u'\n').toStdString();
     EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
     ConfereItens(m.nota, m.itens);
@@ -1065,10 +1068,8 @@ TEST_F(ConsolidacaoEntrada, ICMSInformadoDaImportacaoRateadoPelosItens) {
     SCOPED_TRACE(c.nome);
     Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set %1 where NUMERO_NOTA_FISCAL = 1003")
                 .arg(QLatin1String(c.capa)));
-    p = TParametros();
-    p.PAjustarDiferencas = p.UsarEsteVlrFreteRateio = true;
+    ParametrosIniciais();
     (c.normal ? p.UsarEstesVlrsICMSNormal : p.UsarEstesVlrsICMSOutros) = true;
-    cb.textos.clear();
     ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &ncms)) << cb.textos.join(u'\n').toStdString();
     EXPECT_EQ(cb.textos.size(), c.avisos) << cb.textos.join(u'\n').toStdString();
     EXPECT_FALSE(erro);
