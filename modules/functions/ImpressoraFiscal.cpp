@@ -1,6 +1,7 @@
 #include "modules/functions/ImpressoraFiscal.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 
 #include "common/zynutils/QDUtils01.h"
@@ -134,9 +135,11 @@ void AtualizaVendaBrutaEcf(const QString &PPastaArqCriptECF, const QString &PSer
     else
       linhas << valores[i];
   }
-  QFile f(caminho);
-  f.remove();
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write((linhas.join("\r\n") + "\r\n").toUtf8()) < 0)
+  // The old file stays in place until the new one is whole on disk: a crash or a full disk on the
+  // way must not leave the register without its control file (the printer would be refused).
+  QSaveFile f(caminho);
+  const QByteArray texto = (linhas.join("\r\n") + "\r\n").toUtf8();
+  if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
     throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(caminho, f.errorString()));
 }
 

@@ -2,13 +2,18 @@
 // refusal with its message, the rebuilding of a damaged control file when the printer's counters
 // allow it, and the last Z reduction's data.
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "common/zynutils/QDUtils01.h"
 #include "modules/functions/ImpressoraFiscal.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/siblings/QDUtils01.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
 
@@ -146,4 +151,29 @@ TEST_F(ImpressoraFiscalBanco, ZReductionOfTheProcessingDate) {
   EXPECT_FALSE(Confere());
   EXPECT_EQ(Mensagem(), QStringLiteral("mtWarning#$#Redução Z já foi emitida para o dia de hoje! Não será mais "
                                        "possível gerar novos DAV´s ou Pré-vendas!"));
+}
+
+// A rebuild that cannot be written whole (here the file-size limit of the process stands for a
+// full disk) fails loudly and leaves the old control file as it was, with no scrap beside it.
+TEST_F(ImpressoraFiscalBanco, ControlFileSurvivesAFailedRebuild) {
+  const QStringList antigo = {Correto()[0], ZynUtils::Cript(TextoGT(999)), kMD5};
+  Grava(antigo);
+  {
+    struct rlimit anterior {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &anterior), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit pequeno = anterior;
+    pequeno.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &pequeno), 0);
+    const auto restaura = qScopeGuard([&] {
+      setrlimit(RLIMIT_FSIZE, &anterior);
+      std::signal(SIGXFSZ, sinal);
+    });
+    EXPECT_THROW(AtualizaVendaBrutaEcf(pasta, kSerie, 1234.5), runtime::Exception);
+  }
+  EXPECT_EQ(Lidas(), antigo);
+  EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList({"Imp_A1B2.txt"}));
+
+  AtualizaVendaBrutaEcf(pasta, kSerie, 1234.5);
+  EXPECT_EQ(Lidas(), Correto());
 }
