@@ -72,7 +72,8 @@ inline std::optional<QString> Resposta(const TEntrada &e) {
 }
 
 // What holds for every row, whatever the document: a summary never stores its text, a stored
-// text is never empty, and the row carries the NSU of its docZip when the target packed it.
+// text is never empty, and the row (or the refusal of an unreadable document) carries the NSU of
+// its docZip when the target packed it.
 class TDestino : public DistribuicaoDFe::TDestinoDFe {
  public:
   explicit TDestino(bool Embalada) : Embalada(Embalada) {}
@@ -81,6 +82,10 @@ class TDestino : public DistribuicaoDFe::TDestinoDFe {
     if (d.Tipo == TDocumentoRecebido::ResumoNFe && d.GravaXml) std::abort();
     if (d.GravaXml && d.Xml.isEmpty()) std::abort();
     if (Embalada && d.NSU != kNSU) std::abort();
+  }
+  // A document left out keeps the NSU of its docZip too.
+  void Recusa(int NSU, const QString &, const QString &) override {
+    if (Embalada && NSU != kNSU) std::abort();
   }
 
  private:

@@ -26,6 +26,10 @@ void RecusaDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
 }  // namespace
 
 xmlDoc *Le(const QByteArray &bytes, const char *encoding, int opcoesExtras) {
+  if (bytes.count('<') + bytes.count('=') > kMaximoMarcacoes)
+    throw runtime::Exception(
+        QStringLiteral("Documento XML com marcações demais (mais de %1): não é um documento aceito.")
+            .arg(kMaximoMarcacoes));
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt)
     throw runtime::Exception(QStringLiteral("Sem memória para ler o XML."));

@@ -8,8 +8,16 @@ typedef struct _xmlDoc xmlDoc;
 
 namespace XmlExterno {
 
+// The most markup a document may carry, counted before anything is built: every "<" and "=" of
+// the text (an upper bound of its elements, texts and attributes). libxml2 spends a hundred bytes
+// and more on each node, so a text of tiny elements grows some forty times in the tree; the bound
+// keeps a tree below a few hundred MB whatever came in. The largest NF-e (990 items) carries
+// about a tenth of it.
+inline constexpr qsizetype kMaximoMarcacoes = 1'500'000;
+
 // The parsed document, owned by the caller (xmlFreeDoc); raises runtime::Exception with the
-// parser's first error (line and text) when the bytes are not well-formed XML or carry a DOCTYPE.
+// parser's first error (line and text) when the bytes are not well-formed XML or carry a DOCTYPE,
+// and before parsing when they carry more markup than kMaximoMarcacoes.
 // encoding: nullptr to follow the text's declaration (UTF-8 when none); opcoesExtras are further
 // libxml2 parser options (XML_PARSE_IGNORE_ENC, XML_PARSE_COMPACT, ...).
 xmlDoc *Le(const QByteArray &bytes, const char *encoding = nullptr, int opcoesExtras = 0);

@@ -41,7 +41,9 @@ TDocumentoLido Lido(fiscal::xml::DocumentPtr Doc) {
   return d;
 }
 
-TDocumentoLido Carrega(const QString &DocZip) { return Lido(fiscal::xml::LoadXMLText(DescompactaDocZip(DocZip))); }
+TDocumentoLido Carrega(const QString &DocZip, qint64 Limite) {
+  return Lido(fiscal::xml::LoadXMLText(NFeUtil::DescompactaXML(DocZip, Limite)));
+}
 
 bool MesmaRaiz(const QString &A, const QString &B) { return A.left(8) == B.left(8); }
 
@@ -49,7 +51,7 @@ bool MesmaRaiz(const QString &A, const QString &B) { return A.left(8) == B.left(
 double ParteDaChave(const QString &Chave, int De, int Ate) { return Inteiro(Chave.mid(De - 1, Ate - De + 1)); }
 
 void NFeCompleta(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
-  const TDocumentoLido lido = Carrega(DocZip);
+  const TDocumentoLido lido = Carrega(DocZip, kLimiteDocumentoFiscal);
   if (lido.Texto.isEmpty())
     return;
   const auto proc = procNFe_v310::GetnfeProc(lido.Doc);
@@ -89,7 +91,7 @@ void NFeCompleta(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDest
 }
 
 void Resumo(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
-  const TDocumentoLido lido = Carrega(DocZip);
+  const TDocumentoLido lido = Carrega(DocZip, kLimiteResumo);
   if (lido.Texto.isEmpty())
     return;
   const auto res = resNFe_v100::GetresNFe(lido.Doc);
@@ -132,7 +134,7 @@ void CTe(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &
          const QString &DocumentoTeste) {
   TDocumentoLido lido;
   if (DocumentoTeste.isEmpty()) {
-    lido = Carrega(DocZip);
+    lido = Carrega(DocZip, kLimiteDocumentoFiscal);
   } else {
     QFile f(DocumentoTeste);
     if (!f.open(QIODevice::ReadOnly))
@@ -173,7 +175,41 @@ void CTe(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &
   Destino.Grava(r);
 }
 
+// Hands the rows on and tells whether a failure came from the store (which stops the batch) or
+// from reading the document (which skips it).
+class TDestinoVigiado : public TDestinoDFe {
+ public:
+  explicit TDestinoVigiado(TDestinoDFe &Destino) : destino_(Destino) {}
+  void Grava(const TDocumentoRecebido &Documento) override {
+    gravando_ = true;
+    destino_.Grava(Documento);
+    gravando_ = false;
+  }
+  bool Gravando() const { return gravando_; }
+
+ private:
+  TDestinoDFe &destino_;
+  bool gravando_ = false;
+};
+
+// Reads one docZip through Le; a document that cannot be read is reported and left out.
+template <class F>
+void LeDocZip(int NSU, const QString &Schema, TDestinoDFe &Destino, F Le) {
+  TDestinoVigiado vigiado(Destino);
+  try {
+    Le(vigiado);
+  } catch (const runtime::Exception &e) {
+    if (vigiado.Gravando()) throw;
+    Destino.Recusa(NSU, Schema, e.Message());
+  }
+}
+
 }  // namespace
+
+void TDestinoDFe::Recusa(int NSU, const QString &Schema, const QString &Motivo) {
+  qWarning("Distribuição DF-e: documento do NSU %d (%s) não lido: %s", NSU, qUtf8Printable(Schema),
+           qUtf8Printable(Motivo));
+}
 
 bool CnpjPermitidoDownload(const TFiltroDFe &Filtro, const QString &Cnpj) {
   return !Filtro.SomenteCnpjRevenda || Cnpj == Filtro.CnpjRevenda;
@@ -219,9 +255,9 @@ int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe
     NSU = Inteiro(docZip.NSU());
     const QString schema = docZip.schema();
     if (schema.contains(u"procNFe_"))
-      NFeCompleta(docZip.Text(), NSU, Filtro, Destino);
+      LeDocZip(NSU, schema, Destino, [&](TDestinoDFe &d) { NFeCompleta(docZip.Text(), NSU, Filtro, d); });
     else if (schema.contains(u"resNFe_"))
-      Resumo(docZip.Text(), NSU, Filtro, Destino);
+      LeDocZip(NSU, schema, Destino, [&](TDestinoDFe &d) { Resumo(docZip.Text(), NSU, Filtro, d); });
   }
   return NSU;
 }
@@ -234,8 +270,10 @@ int ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe
   for (int i = 0, n = lote.Count(); i < n; ++i) {
     const auto docZip = lote.Items(i);
     NSU = Inteiro(docZip.NSU());
-    if (docZip.schema().contains(u"procCTe_"))
-      CTe(docZip.Text(), NSU, Filtro, Destino, DocumentoTeste);
+    const QString schema = docZip.schema();
+    if (schema.contains(u"procCTe_"))
+      LeDocZip(NSU, schema, Destino,
+               [&](TDestinoDFe &d) { CTe(docZip.Text(), NSU, Filtro, d, DocumentoTeste); });
   }
   return NSU;
 }

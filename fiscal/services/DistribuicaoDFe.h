@@ -41,6 +41,10 @@ class TDestinoDFe {
  public:
   virtual ~TDestinoDFe() = default;
   virtual void Grava(const TDocumentoRecebido &Documento) = 0;
+  // A docZip that could not be read (not Base64 or gzip, past its size, not well-formed, not the
+  // document its schema names): it is left out and the batch goes on. The NSU is what a later
+  // request names to fetch it again. Writes a warning to the program's log unless overridden.
+  virtual void Recusa(int NSU, const QString &Schema, const QString &Motivo);
 };
 
 // What decides which documents are stored.
@@ -55,11 +59,20 @@ struct TFiltroDFe {
 // dealership's, character for character.
 bool CnpjPermitidoDownload(const TFiltroDFe &Filtro, const QString &Cnpj);
 
+// The most an unpacked document of each kind may hold. The authority refuses an NF-e or CT-e
+// message past a few hundred KB, so a complete document above 4 MiB, or a summary above 64 KiB,
+// is no document of the service; the caps stop a small docZip from unpacking into a tree of
+// gigabytes.
+inline constexpr qint64 kLimiteDocumentoFiscal = 4 * 1024 * 1024;
+inline constexpr qint64 kLimiteResumo = 64 * 1024;
+
 // Stores the documents of one answer (retDistDFeInt of the NF-e namespace) and answers the NSU
 // of its last docZip (its ultNSU when it has none). Complete NF-e (schema "procNFe_") and
-// summaries ("resNFe_") are stored; other kinds only count for the NSU. Raises
-// runtime::Exception for an answer or a document that is not well-formed, a docZip that is not
-// Base64 or gzip, or a root element other than the one expected.
+// summaries ("resNFe_") are stored; other kinds only count for the NSU. A docZip that cannot be
+// read (not Base64 or gzip, past the cap of its kind, not well-formed, a root element other than
+// the one expected) goes to Destino.Recusa and the next one is read: one bad document must not
+// hold back those after it. Raises runtime::Exception when the answer itself cannot be read;
+// what the store raises stops the batch.
 int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino);
 
 // The same for an answer of the CT-e distribution (retDistDFeInt of the CT-e namespace): complete

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fiscal/services/DistribuicaoDFe.h"
+#include "core/logs/LogErro.h"
 #include "fiscal/services/uNfeDMSServer.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
@@ -114,6 +115,19 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
          {"DEST", d.CnpjDestinatario},
          Flutuante("VAL", d.Valor),
          {"XML", QVariant(d.Xml), data::FieldType::Memo}});
+  }
+
+  // The skipped document goes to the error log with its NSU, so that it can be asked for again
+  // (a request from the NSU before it) once the service hands it out readable.
+  void Recusa(int NSU, const QString &Schema, const QString &Motivo) override {
+    DistribuicaoDFe::TDestinoDFe::Recusa(NSU, Schema, Motivo);
+    const TAplicacao &apl = Contexto();
+    ULogErro::GravaLogErro(apl.Usuario(), QStringLiteral("DistribuicaoDFe"), Motivo, {},
+                           QStringLiteral("Documento do NSU %1 (%2) não lido na distribuição DF-e; os demais foram "
+                                          "gravados.")
+                               .arg(NSU)
+                               .arg(Schema),
+                           apl.Empresa(), apl.Revenda(), QStringLiteral("N"));
   }
 
  private:

@@ -8,6 +8,9 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace DistribuicaoDFe;
 using testsupport::Gzip64;
@@ -53,7 +56,11 @@ QString Venda() { return despejo::LeFixture(QStringLiteral("fixtures/venda-veicu
 
 struct Gravados : TDestinoDFe {
   std::vector<TDocumentoRecebido> Linhas;
+  QStringList Recusados;  // "NSU schema: reason"
   void Grava(const TDocumentoRecebido &d) override { Linhas.push_back(d); }
+  void Recusa(int NSU, const QString &Schema, const QString &Motivo) override {
+    Recusados << QStringLiteral("%1 %2: %3").arg(NSU).arg(Schema, Motivo);
+  }
 };
 
 TFiltroDFe Filtro(const QString &Cnpj, bool Raiz = false, bool SoRevenda = false) {
@@ -142,19 +149,94 @@ TEST(DistribuicaoDFe, ReaderFailureStillWritesTheDownloadRowButNotTheText) {
   EXPECT_EQ(g.Linhas[0].Chave, kChave);  // read through the binding, not the model
 }
 
-TEST(DistribuicaoDFe, EmptyLotEndsWithUltNSUAndBadContentRaises) {
+TEST(DistribuicaoDFe, EmptyLotEndsWithUltNSUAndABadAnswerRaises) {
   Gravados g;
   EXPECT_EQ(ProcessaRetornoDFe(Resposta({}, "000000000000950"), Filtro(kCnpjDestino), g), 950);
   EXPECT_EQ(ProcessaRetornoDFe(Resposta({}, "x"), Filtro(kCnpjDestino), g), 0);
-
-  QString ruim = Resposta({{"1", "procNFe_v4.00.xsd", Venda()}});
-  ruim.replace(QRegularExpression(">[A-Za-z0-9+/=]+</docZip>"), ">@@nao base64@@</docZip>");
-  EXPECT_THROW(ProcessaRetornoDFe(ruim, Filtro(kCnpjDestino), g), runtime::Exception);
   EXPECT_THROW(ProcessaRetornoDFe("<retDistDFeInt", Filtro(kCnpjDestino), g), runtime::Exception);
-  // A summary docZip that holds something else is not bound.
-  EXPECT_THROW(ProcessaRetornoDFe(Resposta({{"1", "resNFe_v1.01.xsd", kEvento}}), Filtro(kCnpjDestino), g),
-               runtime::Exception);
   EXPECT_TRUE(g.Linhas.empty());
+  EXPECT_TRUE(g.Recusados.isEmpty());
+}
+
+// A docZip that cannot be read is handed to the store's refusal with its NSU and reason, and the
+// documents after it are read and stored: the batch ends with the last docZip's NSU.
+TEST(DistribuicaoDFe, UnreadableDocZipsAreSkippedAndTheRestStored) {
+  const QString maiorQueUmResumo = "<resNFe>" + QString(kLimiteResumo, u'x') + "</resNFe>";
+  QString resposta = Resposta({{"1", "procNFe_v4.00.xsd", Venda()},                  // Base64 spoilt below
+                               {"2", "resNFe_v1.01.xsd", kEvento},                   // another document
+                               {"3", "resNFe_v1.01.xsd", "<resNFe><a></resNFe>"},    // not well-formed
+                               {"4", "resNFe_v1.01.xsd", maiorQueUmResumo},          // past a summary's size
+                               {"5", "resNFe_v1.01.xsd", Resumo("<CNPJ>11111111000191</CNPJ>")},
+                               {"6", "procNFe_v4.00.xsd", Venda()}});
+  resposta.replace(QRegularExpression("(NSU=\"1\" schema=\"[^\"]+\">)[^<]+"), "\\1@@nao base64@@");
+  Gravados g;
+  EXPECT_EQ(ProcessaRetornoDFe(resposta, Filtro(kCnpjDestino), g), 6);
+  ASSERT_EQ(g.Linhas.size(), 2u);
+  EXPECT_EQ(g.Linhas[0].NSU, 5);
+  EXPECT_EQ(g.Linhas[1].NSU, 6);
+  ASSERT_EQ(g.Recusados.size(), 4) << g.Recusados.join('\n').toStdString();
+  EXPECT_TRUE(g.Recusados[0].startsWith("1 procNFe_v4.00.xsd: o XML compactado não está em Base64"));
+  EXPECT_TRUE(g.Recusados[1].startsWith("2 resNFe_v1.01.xsd: ")) << g.Recusados[1].toStdString();
+  EXPECT_TRUE(g.Recusados[2].startsWith("3 resNFe_v1.01.xsd: XML inválido")) << g.Recusados[2].toStdString();
+  EXPECT_TRUE(g.Recusados[3].startsWith("4 resNFe_v1.01.xsd: o XML descompactado passa do limite de 65536 bytes"))
+      << g.Recusados[3].toStdString();
+
+  // What the store raises is no reading failure: it stops the batch.
+  struct Falha : Gravados {
+    void Grava(const TDocumentoRecebido &) override { throw runtime::Exception("banco fora"); }
+  } falha;
+  EXPECT_THROW(ProcessaRetornoDFe(Resposta({{"7", "procNFe_v4.00.xsd", Venda()}}), Filtro(kCnpjDestino), falha),
+               runtime::Exception);
+  EXPECT_TRUE(falha.Recusados.isEmpty());
+}
+
+namespace {
+
+// An answer of about 80 KB whose one docZip unpacks into 60 MiB of tiny elements (under the 64 MiB that any unpacked text may reach): the tree
+// of such a text takes some forty times its size.
+QString RespostaCompressivel() {
+  QByteArray elementos;
+  elementos.reserve(60 * 1024 * 1024);
+  elementos += "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\">";
+  while (elementos.size() < 60 * 1024 * 1024) elementos += "<a/>";
+  elementos += "</nfeProc>";
+  return Resposta({{"000000000000777", "procNFe_v4.00.xsd", QString::fromLatin1(elementos)}});
+}
+
+// The peak resident memory (MiB) of a child process that runs Le, or -1 when it could not run.
+template <class F>
+long PicoMemoriaMiB(F Le) {
+  const pid_t filho = fork();
+  if (filho == 0) {
+    Le();
+    _exit(0);
+  }
+  if (filho < 0) return -1;
+  int estado = 0;
+  struct rusage uso {};
+  if (wait4(filho, &estado, 0, &uso) != filho || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return -1;
+  return uso.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+TEST(DistribuicaoDFe, HighlyCompressibleDocZipIsRefusedWithinBoundedMemory) {
+  const QString resposta = RespostaCompressivel();
+  EXPECT_LT(resposta.size(), 100 * 1024);
+  Gravados g;
+  EXPECT_EQ(ProcessaRetornoDFe(resposta, Filtro(kCnpjDestino), g), 777);
+  EXPECT_TRUE(g.Linhas.empty());
+  ASSERT_EQ(g.Recusados.size(), 1);
+  EXPECT_TRUE(g.Recusados[0].contains("passa do limite")) << g.Recusados[0].toStdString();
+
+  // Measured in a child of its own, so what this process already holds does not count: without
+  // the caps the child would pass a gigabyte.
+  const long pico = PicoMemoriaMiB([&] {
+    Gravados h;
+    ProcessaRetornoDFe(resposta, Filtro(kCnpjDestino), h);
+  });
+  ASSERT_GT(pico, 0);
+  EXPECT_LT(pico, 1024) << pico << " MiB";
 }
 
 TEST(DistribuicaoDFe, ValueAndDateConversions) {

@@ -1,5 +1,6 @@
 // The node frame through a small generated layout: lookup and creation order, text and
 // attribute rules, lists, namespaces, roots and subtree text.
+#include "common/xml/XmlExterno.h"
 #include "fiscal/binding/XmlDocument.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/ErroDe.h"
@@ -254,4 +255,26 @@ TEST(XmlNode, AHeldNodeKeepsItsDocumentAlive) {
   EXPECT_EQ(ide.cUF(), "41");
   EXPECT_EQ(ide.XML(), "<ide xmlns=\"urn:teste\"><cUF>41</cUF></ide>");
   EXPECT_TRUE(ErrorOf([] { IXMLIde().cUF(); }).contains("vazio"));
+}
+
+// The tree of a text of tiny elements grows some forty times its size: the loader counts the
+// markup first and refuses a text past the bound before anything is built, whichever loader
+// the text comes through.
+TEST(XmlNode, MarkupPastTheBoundIsRefusedBeforeTheTreeIsBuilt) {
+  const qsizetype elementos = XmlExterno::kMaximoMarcacoes;  // with the root: one past the bound
+  QString texto;
+  texto.reserve(4 * elementos + 16);
+  texto += QStringLiteral("<r>");
+  for (qsizetype i = 0; i < elementos; ++i) texto += QStringLiteral("<a/>");
+  texto += QStringLiteral("</r>");
+  for (const auto &carrega : {&fiscal::xml::LoadXMLText, &fiscal::xml::LoadXMLTextToRead}) {
+    try {
+      carrega(texto);
+      ADD_FAILURE() << "a text past the bound was loaded";
+    } catch (const runtime::Exception &e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Documento XML com marcações demais"))) << e.what();
+    }
+  }
+  texto.remove(3, 4);  // at the bound: loaded
+  EXPECT_NO_THROW(fiscal::xml::LoadXMLBytes(texto.toUtf8()));
 }

@@ -124,9 +124,8 @@ TEST_F(DownloadDFeBanco, FailuresStoreNothingAndKeepTheNSU) {
   EXPECT_EQ(status, "137");
   EXPECT_EQ(pedidos, std::vector<int>{900});
 
-  // A docZip that is not gzip raises after the status reached the caller.
-  Responde("138", Resposta({{"901 resNFe_v1.01.xsd", ResumoDaVenda()}}, "950")
-               .replace(QRegularExpression(">[A-Za-z0-9+/=]+</docZip>"), ">AAAA</docZip>"));
+  // An answer that is not well-formed raises after the status reached the caller.
+  Responde("138", "<retDistDFeInt");
   status.clear();
   EXPECT_THROW(Baixa(), runtime::Exception);
   EXPECT_EQ(status, "138");
@@ -192,4 +191,27 @@ TEST_F(DownloadDFeBanco, CompanyGroupRootFollowsTheDealershipsSwitch) {
   Executa("update GER_REVENDA set DOWNLOAD_RAIZ_CNPJ = 'S' where EMPRESA = 1 and REVENDA = 2");
   Baixa();  // the same batch answered again
   EXPECT_EQ(Le("select count(*) from FAT_NFE_DOWNLOAD").toInt(), 1);
+}
+
+// One docZip that cannot be read (here not gzip; a document past its size cap goes the same way)
+// must not hold back the batch: it is left out, the error log names its NSU and the reason, the
+// others are stored and the NSU moves past it, so the next request asks for what follows.
+TEST_F(DownloadDFeBanco, OneBadDocZipIsSkippedLoggedAndTheRestStored) {
+  QString resposta = Resposta({{"901 resNFe_v1.01.xsd", ResumoDaVenda()},
+                               {"902 procNFe_v4.00.xsd", Venda()},
+                               {"903 resNFe_v1.01.xsd", QString(ResumoDaVenda()).replace(kChave, kChave.left(43) + "9")}});
+  resposta.replace(QRegularExpression("(NSU=\"902\" schema=\"[^\"]+\">)[^<]+"), "\\1AAAA");
+  Responde("138", resposta);
+  EXPECT_TRUE(Baixa());
+  EXPECT_EQ(status, "138");
+  EXPECT_EQ(NSUGuardado(), "903");
+  EXPECT_EQ(Lista("select NSU from FAT_NFE_DOWNLOAD where EMPRESA = 1 and REVENDA = 2 order by NSU"), "901 903");
+  EXPECT_EQ(Le("select count(*) from FAT_XMLNFE_RECEBIDO").toInt(), 0);
+  EXPECT_EQ(Lista("select FORMULARIO || ': ' || MENSAGEM from GER_LOG_ERRO"),
+            "DistribuicaoDFe: Documento do NSU 902 (procNFe_v4.00.xsd) não lido na distribuição DF-e; os demais "
+            "foram gravados.");
+  EXPECT_TRUE(Le("select EMESSAGE from GER_LOG_ERRO").toString().contains("gzip")) << Le("select EMESSAGE from GER_LOG_ERRO").toString().toStdString();
+
+  Baixa();
+  EXPECT_EQ(pedidos.back(), 903);
 }
