@@ -41,6 +41,10 @@ const TServicoWeb kDistribuicaoCTe{kNamespaceCTe + QStringLiteral("/wsdl/CTeDist
                                    QStringLiteral("cteDistDFeInteresse"), QStringLiteral("cteDistDFeInteresse"),
                                    QStringLiteral("cteDadosMsg")};
 
+// The largest answer taken from the authority: a distribution batch of 50 documents holds a few
+// MB; anything far past it is no answer of the service.
+constexpr qint64 kLimiteRespostaSEFAZ = 32LL * 1024 * 1024;
+
 [[noreturn]] void Recusa(const QString &Oque) {
   throw runtime::Exception(Oque + QStringLiteral(" não disponível nesta instalação."));
 }
@@ -103,6 +107,10 @@ QByteArray TTransporteCurl::Envia(const QString &Url, const QString &Acao, const
   ZynUtils::TLimitesRequisicao limites;
   limites.CertificadoCliente = Certificado.Path;
   limites.SenhaCertificadoCliente = Certificado.Password;
+  limites.TamanhoMaximoResposta = kLimiteRespostaSEFAZ;
+  // Signed documents and the client certificate go only over TLS: an http address would send the
+  // one in clear and silently leave the other out.
+  limites.SomenteHTTPS = true;
   try {
     return ZynUtils::PostaBytes(Url, Envelope,
                                 QStringLiteral("application/soap+xml; charset=utf-8; action=\"%1\"").arg(Acao), {},
@@ -114,7 +122,9 @@ QByteArray TTransporteCurl::Envia(const QString &Url, const QString &Acao, const
 
 bool TTransporteCurl::Alcanca(const QString &Url) {
   try {
-    ZynUtils::RequisicaoBytes(QStringLiteral("GET"), Url, {}, {}, {}, "*/*");
+    ZynUtils::TLimitesRequisicao limites;
+    limites.SomenteHTTPS = true;
+    ZynUtils::RequisicaoBytes(QStringLiteral("GET"), Url, {}, {}, {}, "*/*", limites);
     return true;
   } catch (const ZynUtils::EErroHTTP &e) {
     return e.Status() > 0;  // an answer, even a refusal, means the service is there

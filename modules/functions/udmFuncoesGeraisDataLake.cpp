@@ -122,6 +122,11 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
   if (endereco.isEmpty())
     throw FilaDataLake::EEnvioAdiado(
         QStringLiteral("Registro do data lake não configurado (URL_REGISTRO_DATALAKE): envio mantido na fila."));
+  // Customers' personal data and the company's registrations go only over TLS; the send waits
+  // until the address is corrected.
+  if (!ZynUtils::EnderecoHTTPS(endereco))
+    throw FilaDataLake::EEnvioAdiado(
+        QStringLiteral("Registro do data lake sem HTTPS (URL_REGISTRO_DATALAKE): envio mantido na fila."));
 
   const QStringList dlk = pEnvio.DlkAuto.split(u'|');
   const std::pair<const char *, QString> campos[] = {
@@ -160,6 +165,7 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
     ZynUtils::TLimitesRequisicao limites;
     limites.TempoTotalS = 60;
     limites.Interromper = &pInterromper;
+    limites.SomenteHTTPS = true;
     const QByteArray resposta = ZynUtils::PostaBytes(
         endereco, corpo, QStringLiteral("application/x-www-form-urlencoded"),
         {{QStringLiteral("Accept-Charset"), QStringLiteral("UTF-8")},

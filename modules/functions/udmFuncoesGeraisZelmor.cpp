@@ -5,7 +5,10 @@
 
 #include <QCryptographicHash>
 #include <QScopeGuard>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <optional>
 
@@ -42,18 +45,31 @@ constexpr int kTempoTotalS = 60;
 // What the log shows of a token or a signature.
 QString Encurta(const QString &Segredo) { return Segredo.isEmpty() ? Segredo : Segredo.left(4) + QChar(0x2026); }
 
-// The token answer as the log shows it: its tokens cut short. An answer that is no JSON object
-// carries no token member and stays as it came.
-QString RespostaTokenParaLog(const QString &Resposta) {
-  Json j;
-  if (!ZynUtils::ParseJSON(Resposta, j) || !j.is_object()) return Resposta;
-  bool cortou = false;
-  for (const char *m : {"access_token", "refresh_token", "id_token"})
-    if (j.contains(m) && j[m].is_string()) {
-      j[m] = Encurta(QString::fromStdString(j[m].get<std::string>())).toStdString();
-      cortou = true;
+// Every token of a text cut short, wherever it stands: a JSON member named token,
+// access_token, refresh_token or id_token (any letter case, also as accessToken and the like) at
+// any depth, also inside an error text that is no JSON at all; the same names as form or query
+// parameters; and a Bearer credential.
+QString CortaTokensZelmor(const QString &Texto) {
+  static const QString kNome = QStringLiteral("(?:(?:access|refresh|id)_?)?token");
+  static const QRegularExpression json(QStringLiteral("(\"%1\"\\s*:\\s*\")((?:[^\"\\\\]|\\\\.)*)\"").arg(kNome),
+                                       QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression formulario(QStringLiteral("(\\b%1=)([^&\\s\"']+)").arg(kNome),
+                                             QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)([A-Za-z0-9._~+/=-]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  QString r = Texto;
+  for (const auto *re : {&json, &formulario, &bearer}) {
+    QString saida;
+    qsizetype desde = 0;
+    for (auto it = re->globalMatch(r); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      saida += QStringView(r).mid(desde, m.capturedStart(2) - desde);
+      saida += Encurta(m.captured(2));
+      desde = m.capturedEnd(2);
     }
-  return cortou ? ZynUtils::TextoJSON(j) : Resposta;
+    if (desde > 0) r = saida + QStringView(r).mid(desde);
+  }
+  return r;
 }
 
 QString TextoJSON(const QString &Valor) { return QString::fromStdString(Json(Valor.toStdString()).dump()); }
@@ -98,6 +114,7 @@ QString Pede(const QString &Metodo, const QString &Url, const QByteArray &Corpo,
   ZynUtils::TLimitesRequisicao limites;
   limites.TempoTotalS = kTempoTotalS;
   limites.AceitaCodificacao = Codificacao;
+  limites.SomenteHTTPS = true;  // client credentials, tokens and customers' data: never in clear
   Erro = false;
   try {
     return QString::fromUtf8(ZynUtils::RequisicaoBytes(Metodo, Url, Corpo, {}, Cab, Aceita, limites));
@@ -210,7 +227,18 @@ TdmFuncoesGeraisServer::TConfiguracaoZelmor TdmFuncoesGeraisServer::CarregaConfi
 }
 
 void TdmFuncoesGeraisServer::GravaLogZelmor(const QString &pTexto) {
-  GravaLogDiario(QStringLiteral("QuorZelmor_"), Contexto().LoginUsuario(), pTexto);
+  // Whatever a line holds (an answer, an error text), no token reaches the file whole; the file
+  // is readable by its owner only.
+  {
+    // Made (or narrowed, when an older run made it wider) readable by its owner only before the
+    // line goes in.
+    QFile f(QDir(Configuracao::DiretorioExecutavel())
+                .filePath(QStringLiteral("QuorZelmor_") +
+                          runtime::FormatDateTime(QStringLiteral("yyyymmdd"), runtime::Now()) + QStringLiteral(".log")));
+    if (f.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+      f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  GravaLogDiario(QStringLiteral("QuorZelmor_"), Contexto().LoginUsuario(), CortaTokensZelmor(pTexto));
 }
 
 QString TdmFuncoesGeraisServer::CalculaSHA256Hex(const QString &pTexto) {
@@ -247,7 +275,7 @@ QString TdmFuncoesGeraisServer::AutenticacaoZelmor(int, int) {
         GravaLogZelmor({});
         GravaLogZelmor(QStringLiteral("===== Autenticação Zelmor ====="));
         GravaLogZelmor(QStringLiteral("Envio: ") + QString::fromLatin1(formulario));
-        GravaLogZelmor(QStringLiteral("Retorno: ") + RespostaTokenParaLog(resposta));
+        GravaLogZelmor(QStringLiteral("Retorno: ") + resposta);
       },
       QStringLiteral("===== Fim Autenticação Zelmor ====="));
   return resposta;

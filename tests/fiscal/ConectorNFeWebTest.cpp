@@ -191,3 +191,15 @@ TEST_F(ConectorNFeHttps, PeerNaoConfiavelOuRotaDoMiddlewareFalham) {
   EXPECT_FALSE(s.Executa());
   EXPECT_TRUE(s.Motivo().contains(QStringLiteral("não disponível nesta instalação"))) << s.Motivo().toStdString();
 }
+
+// Signed documents and the client certificate go to the authority over TLS only: an http address
+// is refused before a connection opens (status 9000, the reason says why), whatever listens there.
+TEST_F(ConectorNFeHttps, EnderecoSemHttpsRecusado) {
+  ServidorHTTPLocal claro([](const ServidorHTTPLocal::Pedido &) { return ServidorHTTPLocal::Resposta{}; });
+  TConsultaServico s;
+  s.UrlConsultaServico = QString::fromStdString(claro.url());
+  EXPECT_FALSE(s.Executa());
+  EXPECT_EQ(s.Status(), "9000");
+  EXPECT_TRUE(s.Motivo().contains(QStringLiteral("só é acessado por HTTPS"))) << s.Motivo().toStdString();
+  EXPECT_TRUE(claro.pedidos().empty());
+}

@@ -104,9 +104,25 @@ class DataLake : public FuncoesBanco {
     ZynUtils::ConfiguracaoHTTP = {};
     FuncoesBanco::TearDown();
   }
+  // The registry on loopback HTTPS (the registry takes nothing in clear), its certificate trusted
+  // unless another is given.
   void Registro(ServidorHTTPLocal::Tratador t, const ServidorHTTPLocal::Tls *tls = nullptr) {
+    if (!tls) {
+      tls = &TlsRegistro();
+      ConfiaNoRegistro();
+    }
     servidor = std::make_unique<ServidorHTTPLocal>(std::move(t), tls);
     qputenv("QELVADI_URL_REGISTRO_DATALAKE", QByteArray::fromStdString(servidor->url()));
+  }
+  static const ServidorHTTPLocal::Tls &TlsRegistro() {
+    static const ServidorHTTPLocal::Tls tls = ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1");
+    return tls;
+  }
+  void ConfiaNoRegistro() {
+    QFile ca(pasta.filePath(QStringLiteral("registro-ca.pem")));
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.write(QByteArray::fromStdString(TlsRegistro().certificadoPem));
+    ZynUtils::ConfiguracaoHTTP.ArquivoCertificadosCA = ca.fileName();
   }
   int Fila(const char *Condicao = "1 = 1") {
     return Le(QStringLiteral("select count(*) from GER_FILA_DATALAKE where ") + QString::fromLatin1(Condicao)).toInt();
@@ -179,7 +195,7 @@ TEST_F(DataLake, FalhasPassageirasSaoRepetidas) {
   // must still be pending for the three answers below.
   f->Servidor().ConfiguracaoFilaDataLake.MaximoTentativas = 1000;
   // Nobody listens on this port: the first attempts are refused connections.
-  { ServidorHTTPLocal fechado([](const auto &) { return Resposta{}; });
+  { ServidorHTTPLocal fechado([](const auto &) { return Resposta{}; }, &TlsRegistro());
     qputenv("QELVADI_URL_REGISTRO_DATALAKE", QByteArray::fromStdString(fechado.url())); }
   f->EnviaStoresDataLake(1, 2);
   ASSERT_TRUE(Aguarda([&] { return Fila("TENTATIVAS >= 1 and SITUACAO = 'P'") == 1; }));
@@ -319,6 +335,24 @@ TEST_F(DataLake, SemRegistroConfiguradoOEnvioFicaNaFila) {
                               "coalesce(ULTIMO_ERRO, '-') from GER_FILA_DATALAKE")).toStdString();
   EXPECT_EQ(Fila("SITUACAO = 'P' and TENTATIVAS = 0"), 1);
   EXPECT_EQ(servidor->pedidos().size(), 3u);
+}
+
+// Customers' data go to the registry only over TLS: an http address keeps the send waiting in
+// the outbox, no attempt counted and nothing posted, until the address is corrected.
+TEST_F(DataLake, RegistroSemHttpsNaoRecebeNada) {
+  CriaCfg();
+  ServidorHTTPLocal claro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  qputenv("QELVADI_URL_REGISTRO_DATALAKE", QByteArray::fromStdString(claro.url()));
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila("ULTIMO_ERRO is not null") == 1; }, 3000));
+  EXPECT_EQ(Fila("SITUACAO = 'P' and TENTATIVAS = 0"), 1);
+  EXPECT_TRUE(Le(QStringLiteral("select ULTIMO_ERRO from GER_FILA_DATALAKE")).toString().contains(u"sem HTTPS"));
+  QThread::msleep(200);
+  EXPECT_TRUE(claro.pedidos().empty());
+
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0; }));
+  EXPECT_EQ(servidor->pedidos().size(), 1u);
 }
 
 // The marks and the send are one: a caller that rolls back keeps neither.

@@ -449,3 +449,44 @@ TEST_F(EmailZelmor, EnvioRecusadoAvisaOUsuarioDeRetorno) {
                    .isEmpty());
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 1);
 }
+
+// Every token is cut from the log wherever the hub put it (an error answer, a nested member, a
+// camel-cased name, a form parameter), and the log is readable by its owner only. An http
+// address of the hub is refused before anything is sent.
+TEST_F(Zelmor, TokensCortadosEmQualquerLugarLogSoDoDonoEHubSoPorHTTPS) {
+  const std::string segredo = "zz-segredo-0123456789";
+  Hub([&](const Pedido &p) {
+    if (p.caminho == "/oauth/token")
+      return Resposta{.status = 400, .motivo = "Bad Request",
+                      .corpo = "{\"error\":{\"detail\":\"expirado\",\"refresh_token\":\"" + segredo +
+                               "\",\"sessao\":{\"accessToken\":\"" + segredo + "\"}},\"id_token\" : \"" + segredo +
+                               "\"}"};
+    if (p.metodo == "GET")
+      return Resposta{.status = 500, .motivo = "Erro", .corpo = "falhou access_token=" + segredo + "&x=1 Bearer " + segredo};
+    return Resposta{.corpo = "{\"data\":[{\"token\":\"" + segredo + "\",\"token_type\":\"bearer\"}]}"};
+  });
+  f->AutenticacaoZelmor(1, 2);
+  f->BuscaPagamentoZelMor(1, 2, 0, QString::fromLatin1(kToken), QStringLiteral("1"));
+  f->EnviaCancelZelMor(1, 2, QString::fromLatin1(kToken), QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("r"));
+  const QString log = Log();
+  EXPECT_FALSE(log.contains(QString::fromStdString(segredo))) << log.toStdString();
+  EXPECT_TRUE(log.contains(u"\"refresh_token\":\"zz-s…\"")) << log.toStdString();
+  EXPECT_TRUE(log.contains(u"\"accessToken\":\"zz-s…\""));
+  EXPECT_TRUE(log.contains(u"\"id_token\" : \"zz-s…\""));
+  EXPECT_TRUE(log.contains(u"access_token=zz-s…&x=1 Bearer zz-s…"));
+  EXPECT_TRUE(log.contains(u"\"token\":\"zz-s…\",\"token_type\":\"bearer\""));
+  const QStringList logs = QDir(pasta.path()).entryList({QStringLiteral("QuorZelmor_*.log")});
+  ASSERT_EQ(logs.size(), 1);
+  EXPECT_EQ(QFile::permissions(QDir(pasta.path()).filePath(logs.first())),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+  const size_t pedidos = hub->pedidos().size();
+  Executa(QStringLiteral("update GER_REVENDA set URL_CREDENCIAL_ZELMOR = 'http://127.0.0.1:9/oauth/token'"));
+  try {
+    f->AutenticacaoZelmor(1, 2);
+    ADD_FAILURE() << "an http address was asked";
+  } catch (const ZynUtils::EErroHTTP &e) {
+    EXPECT_TRUE(e.Message().contains(u"só é acessado por HTTPS")) << e.Message().toStdString();
+  }
+  EXPECT_EQ(hub->pedidos().size(), pedidos);
+}
