@@ -1470,8 +1470,8 @@ void TdmGeral::AbreMenuWeb(const QString &sPfMenu, const QStringList &sPfParamet
   QString endereco = apl.URLQuorDMS();
   if (!sPvAplicacaoWeb.isEmpty() && sPvAplicacaoWeb != kAplicacaoPrincipal)
     endereco.replace(kAplicacaoPrincipal, sPvAplicacaoWeb);
-  QString linha = QStringLiteral("--app=") + endereco + QStringLiteral("/#/externallogin?token=") +
-                  TokenExternalLogin(sPfMenu, sPvAplicacaoWeb == u"QuorDMSFabrica");
+  QString pagina = endereco + QStringLiteral("/#/externallogin?token=") +
+                   TokenExternalLogin(sPfMenu, sPvAplicacaoWeb == u"QuorDMSFabrica");
   if (!sPfParametros.isEmpty()) {
     QString lista;
     if (sPfParametros.size() == 1) {
@@ -1482,9 +1482,12 @@ void TdmGeral::AbreMenuWeb(const QString &sPfMenu, const QStringList &sPfParamet
         if (!p.isEmpty()) itens << u'"' + p + u'"';
       lista = itens.join(u',');
     }
-    linha += QStringLiteral("&urlParams=") + ZynUtils::CodificaBase64(u'[' + lista + u']');
+    pagina += QStringLiteral("&urlParams=") + ZynUtils::CodificaBase64(u'[' + lista + u']');
   }
-  os::CurrentLauncher().Start(navegador, {linha});  // whether it started is not the caller's concern
+  // The token carries the user's password: it reaches the browser through a private page, never
+  // on a command line that any local account can read. Whether it started is not the caller's
+  // concern.
+  os::StartWithPrivatePage(navegador, QStringLiteral("--app="), pagina);
 }
 
 void TdmGeral::AbrirNavegador(const QString &pURL, const QString &pParametros) {
@@ -1541,9 +1544,9 @@ bool TdmGeral::QuorDMSWebDesatualizado() {
 }
 
 void TdmGeral::ConfiguracaoMicrosoftOAuth2() {
-  os::CurrentLauncher().Start(Navegador(), {QStringLiteral("--app=") + Contexto().URLQuorDMS() +
-                                     QStringLiteral("/#/externallogin?token=") +
-                                     TokenExternalLogin(QStringLiteral("mnt-email-microsoft-oauth2"), false)});
+  os::StartWithPrivatePage(Navegador(), QStringLiteral("--app="),
+                           Contexto().URLQuorDMS() + QStringLiteral("/#/externallogin?token=") +
+                               TokenExternalLogin(QStringLiteral("mnt-email-microsoft-oauth2"), false));
 }
 
 void TdmGeral::FinalizaGeral01() { Servidor().FinalizaGeral01(); }

@@ -70,10 +70,11 @@ bool TdmGeral::PagamentOnline(int empresa, int revenda, int contato, int cliente
                                            .arg(contato)) > 0;
   };
 
-  const QString linha = QStringLiteral("--app=") + apl.URLQuorDMS() + QStringLiteral("/#/externallogin?token=") +
-                        TokenExternalLogin(QStringLiteral("meios-de-pagamento"), false, pagamento.ToJson());
-  // A browser that does not start has nothing to wait for.
-  if (os::CurrentLauncher().Start(udmGeral::Navegador(), {linha})) {
+  const QString pagina = apl.URLQuorDMS() + QStringLiteral("/#/externallogin?token=") +
+                         TokenExternalLogin(QStringLiteral("meios-de-pagamento"), false, pagamento.ToJson());
+  // The token carries the user's password and the customer's payment: through a private page,
+  // never on the command line. A browser that does not start has nothing to wait for.
+  if (os::StartWithPrivatePage(udmGeral::Navegador(), QStringLiteral("--app="), pagina)) {
     Aguarde::TEsperaCancelavel espera(QStringLiteral("Aguardando a conclusão do pagamento no navegador..."), completo,
                                       kIntervaloVerificacao, LimiteEspera());
     espera.setWindowTitle(QStringLiteral("Pagamento online"));

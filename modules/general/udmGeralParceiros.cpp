@@ -19,6 +19,21 @@ namespace {
 
 QString Cpf(double Valor) { return runtime::FormatFloat(QStringLiteral("00000000000"), Valor); }
 
+const QString kEnderecoNaoWeb = QStringLiteral("Endereço do parceiro não aberto: só são aceitos endereços http ou https.");
+
+// A partner's page carries personal data (CPF, phone, e-mail) in its address: it is opened through
+// a private page, never on a command line. The address comes from the database, so only a web
+// page (http or https) is opened; anything else opens nothing (false).
+bool AbrePaginaParceiro(const QString &Programa, const QString &Endereco) {
+  const QString esquema = QUrl(Endereco).scheme().toLower();
+  if (esquema != u"http" && esquema != u"https") {
+    qWarning("%s", qUtf8Printable(kEnderecoNaoWeb));
+    return false;
+  }
+  os::StartWithPrivatePage(Programa, {}, Endereco);  // whether it started is not the caller's concern
+  return true;
+}
+
 }  // namespace
 
 QString TdmGeral::BuscaURLAvonale(int pfEmpresa, int pfRevenda) {
@@ -70,7 +85,10 @@ bool TdmGeral::IntegracaoFIAvonale(const QString &pfTipo, const QString &pfCnpjL
       endereco = prefixo + QLatin1String(t.parametro) + loja;
     }
   }
-  if (!endereco.isEmpty()) os::CurrentLauncher().Start(udmGeral::Navegador(), {endereco});
+  if (!endereco.isEmpty() && !AbrePaginaParceiro(udmGeral::Navegador(), endereco)) {
+    pfMensagem = kEnderecoNaoWeb;
+    return false;
+  }
   return true;
 }
 
@@ -96,7 +114,10 @@ bool TdmGeral::IntegracaoItauPainelDeControle(int pfEmpresa, int pfRevenda, int 
   endereco = endereco.toLower().replace(QStringLiteral("captura-lead.html"), QStringLiteral("dashboard-cross.html")) +
              QStringLiteral("?&CNPJPDV=") + cnpj + QStringLiteral("&CNPJCORBAN=") + cnpj + QStringLiteral("&Usuario=") +
              (pfUsuario != 0 ? QStringLiteral("GERENTE") : QStringLiteral("MASTER"));
-  ExecutaShell(endereco);
+  if (!AbrePaginaParceiro(QStringLiteral("xdg-open"), endereco)) {
+    pfMensagem = kEnderecoNaoWeb;
+    return false;
+  }
   return true;
 }
 
@@ -142,7 +163,7 @@ void TdmGeral::IndiqueItau(int pfEmpresa, int pfRevenda, const QString &pfDMS, c
     endereco += separador + QLatin1String(nome) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(valor));
     separador = u'&';
   }
-  ExecutaShell(endereco);
+  AbrePaginaParceiro(QStringLiteral("xdg-open"), endereco);
 }
 
 void TdmGeral::ExecutaShell(const QString &pfComando) {

@@ -15,6 +15,7 @@
 #include "platform/os/Launcher.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/JanelaModal.h"
+#include "tests/support/PaginaPrivada.h"
 
 namespace {
 
@@ -26,15 +27,21 @@ class Pagamento : public ConexaoComUsuario {
     Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DEPARTAMENTO) values (1, 2, 12, 4)"));
   }
   void TearDown() override {
+    os::RemovePrivatePages();
     qunsetenv("QELVADI_LIMITE_PAGAMENTO_ONLINE");
     ConexaoComUsuario::TearDown();
   }
-  // The token the browser was started with, read back.
+  // The token the browser was sent to, read back from the private page its command line names:
+  // the command line itself holds neither the token nor the payment.
   ZynUtils::Json Token(int i) {
     const QString linha = navegador.Started().at(i).arguments.at(0);
-    const QString prefixo = QStringLiteral("--app=http://web.local/QuorDMSPrincipal/#/externallogin?token=");
-    EXPECT_TRUE(linha.startsWith(prefixo)) << linha.toStdString();
-    return ZynUtils::Json::parse(ZynUtils::DecodificaBase64(linha.mid(prefixo.size()).toLatin1()).toStdString());
+    EXPECT_TRUE(linha.startsWith(QStringLiteral("--app=file://"))) << linha.toStdString();
+    EXPECT_FALSE(linha.contains(QStringLiteral("token")));
+    const testsupport::TPaginaPrivada pagina = testsupport::PaginaPrivada(linha, QStringLiteral("--app="));
+    EXPECT_TRUE(pagina.SoDono);
+    const QString prefixo = QStringLiteral("http://web.local/QuorDMSPrincipal/#/externallogin?token=");
+    EXPECT_TRUE(pagina.Destino.startsWith(prefixo)) << pagina.Destino.toStdString();
+    return ZynUtils::Json::parse(ZynUtils::DecodificaBase64(pagina.Destino.mid(prefixo.size()).toLatin1()).toStdString());
   }
   bool Paga(TdmGeral &geral, int contato, double valor = 80) {
     return geral.PagamentOnline(1, 2, contato, 55, QStringLiteral("Balcão"), QStringLiteral("I"), 100, valor,

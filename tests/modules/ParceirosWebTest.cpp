@@ -7,6 +7,7 @@
 #include "platform/os/Launcher.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
+#include "tests/support/PaginaPrivada.h"
 
 namespace {
 
@@ -22,10 +23,22 @@ class Parceiros : public ConexaoBanco {
                            "'https://Itau.example/Leads/captura-lead.html') matching (EMPRESA, REVENDA)"));
     apl.SetCNPJ(QStringLiteral("12345678000190"));
   }
+  // Each start as program and the address its private page leads to; the command line itself
+  // names only that page (owner-only), so no CPF, phone or e-mail shows on it.
   QStringList Abertos() {
     QStringList r;
-    for (const auto &s : navegador.Started()) r << s.program + u' ' + s.arguments.join(u' ');
+    for (const auto &s : navegador.Started()) {
+      EXPECT_EQ(s.arguments.size(), 1);
+      const testsupport::TPaginaPrivada pagina = testsupport::PaginaPrivada(s.arguments.value(0));
+      EXPECT_TRUE(s.arguments.value(0).startsWith(QStringLiteral("file://"))) << s.arguments.value(0).toStdString();
+      EXPECT_TRUE(pagina.SoDono);
+      r << s.program + u' ' + pagina.Destino;
+    }
     return r;
+  }
+  void TearDown() override {
+    os::RemovePrivatePages();
+    ConexaoBanco::TearDown();
   }
 
   dialogs::ScriptedDialogs roteiro;
@@ -110,4 +123,27 @@ TEST_F(Parceiros, ItauPainelEIndicacao) {
   geral.IndiqueItau(1, 2, QStringLiteral("QDMS"), {}, {}, {}, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, {}, 0, {}, {}, {},
                     {});
   EXPECT_EQ(navegador.Started().size(), 4);  // no page: nothing opens
+}
+
+// Addresses come from the database: only http and https pages are opened; any other scheme opens
+// nothing and says why where the caller takes a message.
+TEST_F(Parceiros, SoEnderecosHttpOuHttps) {
+  TdmGeral geral;
+  QString mensagem;
+  const QString recusa = QStringLiteral("Endereço do parceiro não aberto: só são aceitos endereços http ou https.");
+  for (const char *endereco : {"file:///etc/passwd", "javascript:alert(1)", "smb://servidor/x", "captura-lead.html"}) {
+    SCOPED_TRACE(endereco);
+    Executa(QStringLiteral("update GER_REVENDA set WS_CAPTURA_LEADS_ITAU = '%1'").arg(QLatin1String(endereco)));
+    Executa(QStringLiteral("update VEI_PARAMETRO set URL_AVONALE = '%1'").arg(QLatin1String(endereco)));
+    EXPECT_FALSE(geral.IntegracaoItauPainelDeControle(1, 2, 5, mensagem));
+    EXPECT_EQ(mensagem, recusa);
+    geral.IndiqueItau(1, 2, QStringLiteral("QDMS"), {}, {}, {}, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, {}, 0, {}, {},
+                      {}, {});
+    EXPECT_FALSE(geral.IntegracaoFIAvonale(QStringLiteral("S"), QStringLiteral("111"), 41, 1, 2, 0, false, mensagem));
+    EXPECT_EQ(mensagem, recusa);
+  }
+  EXPECT_TRUE(navegador.Started().isEmpty());
+  Executa(QStringLiteral("update GER_REVENDA set WS_CAPTURA_LEADS_ITAU = 'HTTP://itau.example/captura-lead.html'"));
+  EXPECT_TRUE(geral.IntegracaoItauPainelDeControle(1, 2, 5, mensagem));
+  EXPECT_EQ(navegador.Started().size(), 1);
 }

@@ -1,7 +1,8 @@
 // The general module and the web: requests to the web API (token, then the call; the SQL monitor
 // lines; the stored password read once), the application log, the released web menus (one request
-// per company, dealership and user), the web-only menus, the browser's command line with the
-// external-login token and urlParams, the areas switched to the web and the front end's build age.
+// per company, dealership and user), the web-only menus, the browser's start (a private page that
+// carries the external-login token and urlParams, never the command line), the areas switched to
+// the web and the front end's build age.
 // The web API is a loopback server; the browser is a recording launcher.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/os/Launcher.h"
 #include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
+#include "tests/support/PaginaPrivada.h"
 #include "tests/support/ServidorHTTPLocal.h"
 
 using Resposta = ServidorHTTPLocal::Resposta;
@@ -42,6 +44,7 @@ class Web : public ConexaoBanco {
                 .arg(ZynUtils::Cript(QStringLiteral("sênha"))));
   }
   void TearDown() override {
+    os::RemovePrivatePages();
     siblings::SetQDUtils01CipherSecret({});
     ConexaoBanco::TearDown();
   }
@@ -219,19 +222,29 @@ TEST_F(Web, MenusSoDaWebEPrivilegioLiberado) {
   EXPECT_EQ(navegador.Started().size(), 1);
 }
 
-TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
+// The token carries the user's password: the browser's command line names only an owner-only
+// page, which sends the browser on to the front end with the same token and urlParams.
+TEST_F(Web, NavegadorSemSenhaNaLinhaDeComandoETokenNaPaginaPrivada) {
   TdmGeral geral;
   apl.SetsPbSenhaUsuario(QStringLiteral("sênha"));
-  const QString prefixo = QStringLiteral("--app=http://web.local/QuorDMSOficina/#/externallogin?token=");
-  // Token and urlParams of one start of the browser.
-  auto partes = [&](const os::RecordingLauncher::StartedProgram &s, QString &token, QString &params) {
+  const QString prefixo = QStringLiteral("http://web.local/QuorDMSOficina/#/externallogin?token=");
+  // What one start of the browser hands over: the command line, then token and urlParams of the
+  // address the private page leads to.
+  auto partes = [&](const os::RecordingLauncher::StartedProgram &s, QString &token, QString &params,
+                    const QString &inicio) {
     ASSERT_EQ(s.arguments.size(), 1);
     const QString &linha = s.arguments[0];
-    ASSERT_TRUE(linha.startsWith(prefixo)) << qPrintable(linha);
-    const QString resto = linha.mid(prefixo.size());
+    ASSERT_TRUE(linha.startsWith(QStringLiteral("--app=file://"))) << qPrintable(linha);
+    EXPECT_FALSE(linha.contains(QStringLiteral("token"))) << qPrintable(linha);
+    const testsupport::TPaginaPrivada pagina = testsupport::PaginaPrivada(linha, QStringLiteral("--app="));
+    EXPECT_TRUE(pagina.SoDono);
+    ASSERT_TRUE(pagina.Destino.startsWith(inicio)) << qPrintable(pagina.Destino);
+    const QString resto = pagina.Destino.mid(inicio.size());
     const qsizetype p = resto.indexOf(QStringLiteral("&urlParams="));
     token = resto.left(p);
     params = p < 0 ? QString() : resto.mid(p + 11);
+    EXPECT_FALSE(linha.contains(token.left(20)));
+    EXPECT_FALSE(Decodifica(linha.mid(6)).contains(QStringLiteral("sênha")));
   };
 
   geral.sPvAplicacaoWeb = QStringLiteral("QuorDMSOficina");
@@ -241,7 +254,8 @@ TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
   ASSERT_EQ(navegador.Started().size(), 3);
   EXPECT_EQ(navegador.Started()[0].program, QStringLiteral("chromium"));
   QString token, params;
-  partes(navegador.Started()[0], token, params);
+  partes(navegador.Started()[0], token, params, prefixo);
+  // The front end still gets the token it logs in with.
   EXPECT_EQ(Decodifica(token), QStringLiteral(R"({"empresa":1,"revenda":2,"user":{"login":"ANA","senha":"sênha"},)"
                                               R"("pathFrontend":"4100","data":{}})"));
   // The platform's Base64: CR LF after every 76 characters.
@@ -249,9 +263,9 @@ TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
   ASSERT_GT(linhas.size(), 1);
   EXPECT_EQ(linhas[0].size(), 76);
   EXPECT_EQ(Decodifica(params), QStringLiteral("[abc]"));
-  partes(navegador.Started()[1], token, params);
+  partes(navegador.Started()[1], token, params, prefixo);
   EXPECT_EQ(Decodifica(params), QStringLiteral(R"(["a","c"])"));
-  partes(navegador.Started()[2], token, params);
+  partes(navegador.Started()[2], token, params, prefixo);
   EXPECT_TRUE(params.isEmpty());
 
   // The configured browser, for menus only; the factory application's token has the same shape.
@@ -259,17 +273,17 @@ TEST_F(Web, NavegadorComTokenEParametrosDecodificaveis) {
   geral.sPvAplicacaoWeb = QStringLiteral("QuorDMSFabrica");
   geral.AbreMenuWeb(QStringLiteral("menu-fabrica"), {});
   EXPECT_EQ(navegador.Started()[3].program, QStringLiteral("/opt/navegador/firefox"));
-  EXPECT_TRUE(navegador.Started()[3].arguments[0].startsWith(
-      QStringLiteral("--app=http://web.local/QuorDMSFabrica/#/externallogin?token=")));
+  partes(navegador.Started()[3], token, params, QStringLiteral("http://web.local/QuorDMSFabrica/#/externallogin?token="));
+  EXPECT_TRUE(Decodifica(token).contains(QStringLiteral(R"("pathFrontend":"menu-fabrica")")));
+  // A plain address, without a token, goes on the command line as given.
   geral.AbrirNavegador(QStringLiteral("http://pagamento.local/qr"), QStringLiteral("?id=9"));
   EXPECT_EQ(navegador.Started()[4].program, QStringLiteral("chromium"));
   EXPECT_EQ(navegador.Started()[4].arguments, QStringList{QStringLiteral("--app=http://pagamento.local/qr?id=9")});
   geral.ConfiguracaoMicrosoftOAuth2();
   EXPECT_EQ(navegador.Started()[5].program, QStringLiteral("chromium"));
-  const QString oauth = navegador.Started()[5].arguments.value(0);
-  const QString inicio = QStringLiteral("--app=http://web.local/QuorDMSPrincipal/#/externallogin?token=");
-  ASSERT_TRUE(oauth.startsWith(inicio)) << qPrintable(oauth);
-  EXPECT_TRUE(Decodifica(oauth.mid(inicio.size())).contains(QStringLiteral(R"("pathFrontend":"mnt-email-microsoft-oauth2")")));
+  partes(navegador.Started()[5], token, params, QStringLiteral("http://web.local/QuorDMSPrincipal/#/externallogin?token="));
+  EXPECT_TRUE(Decodifica(token).contains(QStringLiteral(R"("pathFrontend":"mnt-email-microsoft-oauth2")")));
+  EXPECT_TRUE(Decodifica(token).contains(QStringLiteral(R"("senha":"sênha")")));
 }
 
 TEST_F(Web, AreasLigadasAWebPorEmpresaERevenda) {
@@ -291,8 +305,9 @@ TEST_F(Web, AreasLigadasAWebPorEmpresaERevenda) {
     EXPECT_EQ(geral.AbrirWebControleMenus(), c.esperado);
     EXPECT_EQ(navegador.Started().size(), antes + (c.esperado ? 1 : 0));
     if (c.esperado) {
-      EXPECT_TRUE(navegador.Started().back().arguments[0].startsWith(
-          QStringLiteral("--app=http://web.local/") + QString::fromLatin1(c.aplicacao) + QStringLiteral("/#/")));
+      EXPECT_TRUE(testsupport::PaginaPrivada(navegador.Started().back().arguments[0], QStringLiteral("--app="))
+                      .Destino.startsWith(QStringLiteral("http://web.local/") + QString::fromLatin1(c.aplicacao) +
+                                          QStringLiteral("/#/")));
     }
   }
 }
