@@ -357,6 +357,24 @@ TSQLConnection &TdmConexao::ConexaoConsulta() {
   return *conexaoConsulta_;
 }
 
+namespace {
+
+// The tables that hold stored secrets, and their views without the secret columns
+// (db/schema/990_visoes_consulta.sql). The query user has no right on these tables: a query file
+// written for them reads the views in their place, so it keeps working for the ordinary columns
+// and a secret column is simply not there.
+const std::vector<std::pair<QString, QString>> &VisoesSemSegredos() {
+  static const std::vector<std::pair<QString, QString>> visoes = {
+      {QStringLiteral("GER_USUARIO"), QStringLiteral("GER_USUARIO_CONSULTA")},
+      {QStringLiteral("GER_USUARIO_HISTORICO"), QStringLiteral("GER_USUARIO_HISTORICO_CONSULTA")},
+      {QStringLiteral("GER_REVENDA"), QStringLiteral("GER_REVENDA_CONSULTA")},
+      {QStringLiteral("GER_EMPRESA"), QStringLiteral("GER_EMPRESA_CONSULTA")},
+  };
+  return visoes;
+}
+
+}  // namespace
+
 void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
   // However the run ends, a request to stop it ends with it.
   const auto encerra = qScopeGuard([this] {
@@ -373,7 +391,10 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
   // run there.
   if (SQLConnection.InTransaction() || con.InTransaction())
     throw data::DataError(QStringLiteral("A consulta não é executada dentro de outra transação"));
-  DataSet.SetCommandText(*consulta);
+  // Firebird grants SELECT per table: the query user reads the secret-holding tables through
+  // their views (on SQL Server and Oracle column grants keep the secret columns away).
+  const bool visoes = !UsuarioConsulta.isEmpty() && Aplicacao && Aplicacao->BancoDados() == u"INTERBASE";
+  DataSet.SetCommandText(visoes ? data::ReplaceNames(*consulta, VisoesSemSegredos()) : *consulta);
   if (DataSet.BeforeOpen) DataSet.BeforeOpen(DataSet);  // binds the provider that will run it
   data::Provider *provedor = DataSet.GetProvider();
   data::Connection *anterior = provedor ? provedor->GetConnection() : nullptr;

@@ -1,5 +1,7 @@
 #include "platform/data/SqlText.h"
 
+#include <algorithm>
+
 namespace data {
 
 std::vector<SqlPiece> SplitSql(QStringView sql) {
@@ -97,6 +99,44 @@ std::optional<QString> SingleQuery(QStringView sql) {
   if (first) return std::nullopt;  // nothing but blanks and comments
   QString out = sql.toString();
   if (semicolon >= 0) out.remove(semicolon, 1);
+  return out;
+}
+
+QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QString>> &names) {
+  auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+  auto replacement = [&](QStringView name) -> const QString * {
+    for (const auto &[from, to] : names)
+      if (name.compare(from, Qt::CaseInsensitive) == 0) return &to;
+    return nullptr;
+  };
+  QString out;
+  out.reserve(sql.size());
+  for (const SqlPiece &p : SplitSql(sql)) {
+    const QStringView text = sql.sliced(p.start, p.end - p.start);
+    if (p.kind == SqlPieceKind::QuotedName && p.closed) {
+      const QStringView inner = text.sliced(1, text.size() - 2);
+      const auto it = std::find_if(names.begin(), names.end(), [&](const auto &n) { return inner == n.first; });
+      out += it == names.end() ? text.toString() : u'"' + it->second + u'"';
+      continue;
+    }
+    if (p.kind != SqlPieceKind::Code) {
+      out += text;
+      continue;
+    }
+    for (qsizetype i = 0; i < text.size();) {
+      if (!isNameChar(text[i])) {
+        out += text[i++];
+        continue;
+      }
+      qsizetype j = i;
+      while (j < text.size() && isNameChar(text[j])) ++j;
+      const QStringView word = text.sliced(i, j - i);
+      // Names start with a letter: a run that starts with a digit is a number (1E5).
+      const QString *to = word[0].isLetter() ? replacement(word) : nullptr;
+      out += to ? QStringView(*to) : word;
+      i = j;
+    }
+  }
   return out;
 }
 

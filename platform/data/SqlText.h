@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace data {
@@ -27,5 +28,10 @@ std::vector<SqlPiece> SplitSql(QStringView sql);
 // comment, and hold no ";" outside literals and comments except a single one at its end, followed
 // only by blanks and comments. That one is dropped from the text returned.
 std::optional<QString> SingleQuery(QStringView sql);
+
+// The statement with each name of `names` (keys in upper case) replaced by its value wherever it
+// stands as a name: a word of the code in any letter case (not inside a longer name), or a quoted
+// name written exactly so. Literals and comments are left as they are.
+QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QString>> &names);
 
 }  // namespace data

@@ -20,6 +20,7 @@
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"
+#include "platform/data/FirebirdConnection.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
@@ -530,6 +531,76 @@ TEST_F(Exporta, UsuarioDeConsultaSoLe) {
   EXPECT_EQ(cds().FieldByName("U").AsString().trimmed(), "QELVADI_CONSULTA");
   EXPECT_EQ(cds().FieldByName("N").AsInteger(), 3);
   EXPECT_EQ(Le("select gen_id(SEQ_TESTE, 0) from RDB$DATABASE").toInt(), 0);
+}
+
+// The query user reaches no stored secret: a query file that reads a secret column is refused,
+// whether it names the table in any letter case or quoted, while the ordinary columns of the same
+// tables read as before (through the views the query user is given in their place). The database
+// itself refuses the tables to that user, whatever the text of the query.
+TEST_F(Exporta, UsuarioDeConsultaNaoLeSegredos) {
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, NOME, SENHA) values (7, 'ANA', 'Ana', "
+                                    "'cifrada-ana')"));
+    c->ExecuteDirect(QStringLiteral("insert into GER_USUARIO_HISTORICO (USUARIO, DTA_SENHA, SENHA) values (7, "
+                                    "'2026-01-01 10:00:00', 'cifrada-antiga')"));
+    c->ExecuteDirect(QStringLiteral(
+        "update GER_REVENDA set PATH_CERTIFICADO = '/cert/empresa.pfx', PASSWORD_CERTIFICADO = 'cifrada-pfx', "
+        "SENHA_EMAIL = 'cifrada-smtp', NFE_SENHA_EMAIL = 'cifrada-nfe', NFS_SENHA_EMAIL = 'cifrada-nfs', "
+        "SENHA_SMS = 'cifrada-sms', PWD_ZELMOR = 'segredo-hub' where EMPRESA = 1 and REVENDA = 1"));
+    c->ExecuteDirect(QStringLiteral("update GER_EMPRESA set PWD_DATALAKE = 'segredo-dlk' where EMPRESA = 1"));
+    c.reset();
+    c = db.OpenAnother();
+    data::RunScriptFile(*c, data::DatabaseDirectory() + "/seed/090_usuario_consulta.sql");
+  }
+  udmConexao::dmConexao->UsuarioConsulta = QStringLiteral("QELVADI_CONSULTA");
+  form->edtEmpresaRevenda->setText("1.1");
+  const struct {
+    const char *tabela, *coluna;
+  } segredos[] = {{"GER_USUARIO", "SENHA"},          {"GER_USUARIO_HISTORICO", "SENHA"},
+                  {"GER_REVENDA", "PATH_CERTIFICADO"}, {"GER_REVENDA", "PASSWORD_CERTIFICADO"},
+                  {"GER_REVENDA", "SENHA_EMAIL"},      {"GER_REVENDA", "NFE_SENHA_EMAIL"},
+                  {"GER_REVENDA", "NFS_SENHA_EMAIL"},  {"GER_REVENDA", "SENHA_SMS"},
+                  {"GER_REVENDA", "PWD_ZELMOR"},       {"GER_EMPRESA", "PWD_DATALAKE"}};
+  for (const auto &s : segredos) {
+    for (const QString &consulta :
+         {QStringLiteral("select %2 from %1\r\n"), QStringLiteral("select x.%2 from \"%1\" x\r\n"),
+          QStringLiteral("select %2 from %1\r\n").toLower()}) {
+      const QByteArray texto = consulta.arg(QLatin1String(s.tabela), QLatin1String(s.coluna)).toUtf8();
+      SCOPED_TRACE(texto.toStdString());
+      dlg.Clear();
+      Escolhe(texto);
+      Executa();
+      ASSERT_EQ(dlg.Shown().size(), 1);
+      EXPECT_EQ(dlg.Last().text, "Erro ao executar o comando sql!");
+    }
+  }
+  dlg.Clear();
+  Escolhe("select U.LOGIN, R.NOME_FANTASIA, E.TENANT_ID from GER_USUARIO U, ger_revenda R, \"GER_EMPRESA\" E "
+          "where R.EMPRESA = 1 and R.REVENDA = 1 and E.EMPRESA = 1\r\n");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_EQ(cds().FieldByName("LOGIN").AsString(), "ANA");
+  EXPECT_EQ(cds().FieldByName("NOME_FANTASIA").AsString(), "Matriz");
+  EXPECT_EQ(cds().FieldByName("TENANT_ID").AsString(), "inquilino");
+  Escolhe("select * from GER_REVENDA where EMPRESA = 1 and REVENDA = 1\r\n");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_EQ(cds().FindField("PASSWORD_CERTIFICADO"), nullptr);
+  EXPECT_NE(cds().FindField("NOME_FANTASIA"), nullptr);
+
+  // What the database grants: the views, not the tables.
+  data::ConnectionParams p;
+  p.database = db.Path();
+  p.user = QStringLiteral("QELVADI_CONSULTA");
+  data::FirebirdConnection consulta(p);
+  consulta.Open();
+  for (const char *tabela : {"GER_USUARIO", "GER_USUARIO_HISTORICO", "GER_REVENDA", "GER_EMPRESA"}) {
+    SCOPED_TRACE(tabela);
+    EXPECT_THROW(consulta.ExecuteDirect(QStringLiteral("select count(*) from %1").arg(QLatin1String(tabela))),
+                 data::DatabaseError);
+    consulta.ExecuteDirect(QStringLiteral("select count(*) from %1_CONSULTA").arg(QLatin1String(tabela)));
+  }
 }
 
 // A query that would run for hours stops with Esc while the hourglass shows, whether the key comes

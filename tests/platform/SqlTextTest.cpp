@@ -72,3 +72,24 @@ TEST(SqlText, OracleReadOnlyTransactionsAreDeclaredFirstThing) {
   EXPECT_TRUE(QtSqlConnection::TransactionStartStatements(oracle, TransactionMode::ReadWrite).isEmpty());
   EXPECT_TRUE(QtSqlConnection::TransactionStartStatements(sqlServer, TransactionMode::ReadOnly).isEmpty());
 }
+
+TEST(SqlText, ReplaceNamesOnlyWhereTheyStandAsNames) {
+  const std::vector<std::pair<QString, QString>> nomes = {{QStringLiteral("GER_USUARIO"), QStringLiteral("GER_USUARIO_V")},
+                                                          {QStringLiteral("GER_REVENDA"), QStringLiteral("GER_REVENDA_V")}};
+  const struct {
+    const char *sql, *esperado;
+  } casos[] = {
+      {"select LOGIN from GER_USUARIO", "select LOGIN from GER_USUARIO_V"},
+      {"select u.LOGIN from ger_usuario u join Ger_Revenda r on 1=1", "select u.LOGIN from GER_USUARIO_V u join GER_REVENDA_V r on 1=1"},
+      {"select GER_USUARIO.LOGIN from GER_USUARIO", "select GER_USUARIO_V.LOGIN from GER_USUARIO_V"},
+      {"select * from \"GER_USUARIO\"", "select * from \"GER_USUARIO_V\""},
+      {"select * from \"ger_usuario\"", "select * from \"ger_usuario\""},  // another name, quoted
+      {"select * from GER_USUARIO_MENU, XGER_USUARIO, GER_USUARIO$", "select * from GER_USUARIO_MENU, XGER_USUARIO, GER_USUARIO$"},
+      {"select 'GER_USUARIO' from DUAL -- GER_USUARIO\n/* GER_REVENDA */",
+       "select 'GER_USUARIO' from DUAL -- GER_USUARIO\n/* GER_REVENDA */"},
+      {"select 1 from(GER_REVENDA)where 1=1", "select 1 from(GER_REVENDA_V)where 1=1"},
+      {"select 1E5 from GER_REVENDA", "select 1E5 from GER_REVENDA_V"},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(data::ReplaceNames(QString::fromUtf8(c.sql), nomes), QString::fromUtf8(c.esperado)) << c.sql;
+}
