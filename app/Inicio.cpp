@@ -82,11 +82,13 @@ void PreparaAplicacao(QApplication &App) {
   const QString padrao = QStringLiteral("Qelvadi/QDUtils01 cifra de senhas");
   const QString chave = Configuracao::ValorInstalacao(QLatin1String(kChaveCifra), padrao);
   // The built-in secret is in the source: anyone who reads the stored passwords can decipher them.
+  // What is stored under it still reads, but no new secret is stored under it.
   if (chave == padrao)
-    qWarning("%s não definida: as senhas gravadas usam a chave padrão do programa. Defina uma chave própria "
-             "(a mesma em todas as estações do banco) em qelvadi.conf, seção [Instalacao], antes de gravar senhas.",
+    qWarning("%s não definida: as senhas gravadas usam a chave padrão do programa e nenhuma senha nova será "
+             "gravada. Defina uma chave própria (a mesma em todas as estações do banco) em qelvadi.conf, seção "
+             "[Instalacao].",
              kChaveCifra);
-  siblings::SetQDUtils01CipherSecret(chave.toUtf8());
+  siblings::SetQDUtils01CipherSecret(chave.toUtf8(), chave == padrao);
   NFeUtil::TOpcoesNFeUtil fiscal;
   fiscal.PastaCertificados = Configuracao::ValorInstalacao(
       QLatin1String(kPastaCertificados), Configuracao::DiretorioExecutavel() + QStringLiteral("/certificados"));

@@ -1,5 +1,7 @@
+#include "common/zynutils/ChaveCifra.h"
 #include "common/zynutils/QDUtils01.h"
 
+#include "platform/runtime/Exceptions.h"
 #include "platform/siblings/QDUtils01.h"
 
 namespace ZynUtils {
@@ -35,5 +37,20 @@ QString RetiraStrings(const QString &Trecho, const QString &Texto) {
 }
 QString Cript(const QString &Texto) { return CurrentQDUtils01().Cript(Texto); }
 QString DeCript(const QString &Texto) { return CurrentQDUtils01().DeCript(Texto); }
+
+const QString kMensagemChaveCifraPadrao = QStringLiteral(
+    "Senha não gravada: esta instalação usa a chave de criptografia padrão do programa, que qualquer um pode "
+    "obter. Defina CHAVE_CRIPTOGRAFIA (uma chave própria, a mesma em todas as estações que usam este banco) no "
+    "arquivo qelvadi.conf ao lado do veltra.ini, seção [Instalacao], ou na variável de ambiente "
+    "QELVADI_CHAVE_CRIPTOGRAFIA, e abra o programa de novo.");
+
+void ExigeChaveCifraPropria() {
+  if (siblings::QDUtils01UsesBuiltInSecret()) throw runtime::Exception(kMensagemChaveCifraPadrao);
+}
+
+QString CriptSegredo(const QString &Texto) {
+  ExigeChaveCifraPropria();
+  return Cript(Texto);
+}
 
 }  // namespace ZynUtils

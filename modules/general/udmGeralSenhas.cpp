@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/zynutils/ChaveCifra.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
@@ -258,6 +259,7 @@ bool TdmGeral::VerificaUltimasSenhas(int pfUsuario, int pfNroSenhas, const QStri
 }
 
 void TdmGeral::GravaHistoricoSenha(int pfUsuario, const QString &pfSenha) {
+  ZynUtils::ExigeChaveCifraPropria();  // a new password is a new secret: not under the built-in key
   try {
     ZynUtils::DeCript(pfSenha);
   } catch (const std::exception &) {

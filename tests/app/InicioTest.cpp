@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 
 #include "app/Inicio.h"
+#include "common/zynutils/ChaveCifra.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/soap/Registros.h"
 #include "core/configuracao/Instalacao.h"
 #include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral1.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/CertificadoTeste.h"
@@ -54,6 +56,15 @@ TEST(Inicio, IconeESegredoDaCifraPadraoOuDaInstalacao) {
   EXPECT_FALSE(QApplication::windowIcon().isNull());
   const QString padrao = ZynUtils::Cript(QStringLiteral("senha"));  // raises without a secret
   EXPECT_EQ(ZynUtils::DeCript(padrao), "senha");
+  // Under the built-in secret what is stored reads, but no new secret is stored: the message
+  // names the setting and where it goes.
+  try {
+    ZynUtils::CriptSegredo(QStringLiteral("senha"));
+    ADD_FAILURE() << "a secret was enciphered for storing under the built-in key";
+  } catch (const runtime::Exception &e) {
+    for (const char *parte : {"CHAVE_CRIPTOGRAFIA", "qelvadi.conf", "[Instalacao]", "QELVADI_CHAVE_CRIPTOGRAFIA"})
+      EXPECT_TRUE(e.Message().contains(QLatin1String(parte))) << parte;
+  }
 
   QFile conf(inst.dir.path() + "/qelvadi.conf");
   ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
@@ -65,6 +76,7 @@ TEST(Inicio, IconeESegredoDaCifraPadraoOuDaInstalacao) {
   const QString proprio = ZynUtils::Cript(QStringLiteral("senha"));
   EXPECT_NE(proprio, padrao);
   EXPECT_EQ(ZynUtils::DeCript(proprio), "senha");
+  EXPECT_EQ(ZynUtils::CriptSegredo(QStringLiteral("senha")), proprio);
 }
 
 // The SOAP contracts are registered at start-up, in the namespaces the installation names.

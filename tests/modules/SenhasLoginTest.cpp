@@ -4,10 +4,15 @@
 // of the production database.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include "common/zynutils/ChaveCifra.h"
 #include "common/zynutils/QDUtils01.h"
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/MensagensCallback.h"
 
@@ -110,6 +115,22 @@ TEST_F(Senhas, HistoricoComparaAsUltimasSenhasCifradas) {
     EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("Clara9")));
   }
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_USUARIO_HISTORICO where SENHA = 'Clara9'")).toInt(), 0);
+
+  // Under the program's built-in key no new password is stored (it would be as good as in
+  // clear); what is stored still reads and checks.
+  siblings::SetQDUtils01CipherSecret("chave embutida", true);
+  const auto restaura = qScopeGuard([] { siblings::SetQDUtils01CipherSecret("segredo-de-teste"); });
+  const QString cifrada = ZynUtils::Cript(QStringLiteral("E6"));
+  try {
+    geral.GravaHistoricoSenha(7, cifrada);
+    ADD_FAILURE() << "a password was stored under the built-in key";
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), ZynUtils::kMensagemChaveCifraPadrao);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("CHAVE_CRIPTOGRAFIA")));
+  }
+  EXPECT_THROW(ZynUtils::CriptSegredo(QStringLiteral("E6")), runtime::Exception);
+  EXPECT_EQ(ZynUtils::DeCript(cifrada), QStringLiteral("E6"));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_USUARIO_HISTORICO where USUARIO = 7")).toInt(), 5);
 }
 
 TEST_F(Senhas, LoginCarregaOsValoresDoUsuario) {
