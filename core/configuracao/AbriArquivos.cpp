@@ -1,4 +1,5 @@
 // TAplicacao's start-up reading of the configuration files.
+#include <QDir>
 #include <QFile>
 
 #include <exception>
@@ -26,8 +27,11 @@ void TAplicacao::InformaFalhaCarga(const QString &Texto) {
     return;
   }
   // A start-up log that cannot be written must not stop the start-up it reports on.
+  // In the program's log folder, never wherever the process happens to be started from.
   try {
-    ZynUtils::GravaLog(QStringLiteral("logeis.txt"), Texto);
+    const QDir pasta(QDir(Configuracao::DiretorioExecutavel()).filePath(QStringLiteral("logs")));
+    QDir().mkpath(pasta.path());
+    ZynUtils::GravaLog(pasta.filePath(QStringLiteral("logeis.txt")), Texto);
   } catch (const std::exception &e) {
     qWarning("%s", e.what());
   }

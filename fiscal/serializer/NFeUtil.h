@@ -96,7 +96,12 @@ class TNFeUtil {
 QStringList ErrosDeEsquema(const QString &PathSchema, const QString &XML);
 
 // True when XML has at least one XML signature and each verifies with the certificate its own
-// KeyInfo carries (whose trust is not judged here); otherwise False with the reason in Msg.
+// KeyInfo carries; otherwise False with the reason in Msg.
+// This proves integrity only: that the signed content was not changed since someone signed it
+// with the key of the certificate the document itself carries. It is no authenticity check: that
+// certificate is trusted as it comes (no chain, issuer, validity or CNPJ is checked), and the
+// reference is not tied to infNFe (a signature over some other element of the document passes).
+// Anyone can sign a forged document with a certificate of their own and pass it.
 bool VerificaAssinaturas(const QString &XML, QString &Msg);
 
 // A Base64 text of a gzip-compressed document, back to its text (read as UTF-8). Raises

@@ -76,7 +76,18 @@ void Check(const ISC_STATUS *status, const QString &sql = {}) {
   if (Failed(status)) ThrowStatus(status, sql);
 }
 
+// One item of the connect block: its length is a single byte, so a longer value would wrap it and
+// turn the rest of the value into items of its own. Such a value is refused instead.
 void AddDpb(std::string &dpb, char tag, const QByteArray &value) {
+  if (value.size() > 255) {
+    const char *what = tag == isc_dpb_user_name  ? "usuário"
+                       : tag == isc_dpb_password ? "senha"
+                       : tag == isc_dpb_sql_role_name ? "papel (role)"
+                                                      : "parâmetro";
+    throw DataError(QStringLiteral("O valor de %1 da conexão tem %2 bytes: o Firebird aceita no máximo 255.")
+                        .arg(QString::fromUtf8(what))
+                        .arg(value.size()));
+  }
   dpb += tag;
   dpb += char(value.size());
   dpb.append(value.constData(), size_t(value.size()));

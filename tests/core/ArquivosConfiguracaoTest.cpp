@@ -35,7 +35,7 @@ class Configuracao_ : public ::testing::Test {
     QDir().mkpath(bin);
     Configuracao::DefineDiretorioExecutavel(bin);
     dirAnterior = QDir::currentPath();
-    QDir::setCurrent(tmp.path());  // logeis.txt goes to the current folder
+    QDir::setCurrent(tmp.path());  // where logeis.txt must not go
   }
   void TearDown() override {
     Configuracao::DefineDiretorioExecutavel({});
@@ -274,7 +274,9 @@ TEST_F(Configuracao_, ExecucaoOcultaGravaLogeis) {
   a.SetLocalServidor(tmp.filePath("nada"));
   EXPECT_FALSE(a.AbriArqDat());
   EXPECT_TRUE(dlg.Shown().isEmpty());
-  QFile log(tmp.filePath("logeis.txt"));
+  // In the log folder beside the program, not in the current folder.
+  EXPECT_FALSE(QFile::exists(tmp.filePath("logeis.txt")));
+  QFile log(bin + "/logs/logeis.txt");
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString linha = QString::fromLatin1(log.readAll());  // written in Windows-1252
   EXPECT_TRUE(linha.startsWith("[")) << qPrintable(linha);

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/DadosRevenda.h"
+#include "core/configuracao/Instalacao.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
@@ -161,15 +163,14 @@ TEST_F(DadosRevenda, RoteamentoDasMensagens) {
   ASSERT_EQ(d.Shown().size(), 1);
   EXPECT_EQ(d.Last().kind, dialogs::Kind::Error);
 
-  // Hidden runs append to logeis.txt in the current folder.
+  // Hidden runs append to logeis.txt in the log folder beside the program.
   QTemporaryDir tmp;
-  const QString antes = QDir::currentPath();
-  QDir::setCurrent(tmp.path());
+  Configuracao::DefineDiretorioExecutavel(tmp.path());
+  const auto restaura = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
   apl.SetOcultoEIS(true);
   EXPECT_FALSE(apl.BuscaDadosRevenda(true));
-  QDir::setCurrent(antes);
   EXPECT_EQ(d.Shown().size(), 1);
-  QFile log(tmp.filePath(QStringLiteral("logeis.txt")));
+  QFile log(tmp.filePath(QStringLiteral("logs/logeis.txt")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("[Erro 2005]")));
 }

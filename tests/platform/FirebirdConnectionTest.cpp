@@ -350,3 +350,37 @@ TEST(DatabaseScripts, DemoDatabaseHasTheGeneralTablesAndItsRows) {
 }
 
 }  // namespace
+
+// A login value longer than the connect block's one-byte length is refused with a message that
+// names it, before anything reaches the database (a wrapped length would turn the rest of the
+// value into items of its own); 255 bytes still fit.
+TEST(FirebirdConnection, LoginValuesPastTheConnectBlockAreRefused) {
+  testsupport::TestDatabase db;
+  const struct {
+    const char *caso;
+    QString ConnectionParams::*campo;
+    const char *nome;
+  } casos[] = {{"user", &ConnectionParams::user, "usuário"},
+               {"password", &ConnectionParams::password, "senha"},
+               {"role", &ConnectionParams::role, "papel (role)"}};
+  for (const auto &c : casos) {
+    ConnectionParams p;
+    p.database = db.Path();
+    p.*(c.campo) = QString(200, u'x') + QString(30, u'ç');  // 260 bytes in UTF-8
+    FirebirdConnection conn(p);
+    try {
+      conn.Open();
+      ADD_FAILURE() << c.caso;
+    } catch (const DataError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("O valor de %1 da conexão tem 260 bytes: o Firebird aceita no máximo 255.")
+                                 .arg(QString::fromUtf8(c.nome)))
+          << c.caso;
+    }
+    EXPECT_FALSE(conn.IsOpen()) << c.caso;
+  }
+  ConnectionParams p;
+  p.database = db.Path();
+  p.password = QString(255, u'S');
+  FirebirdConnection conn(p);
+  EXPECT_NO_THROW(conn.Open());  // embedded: the password is not checked
+}
