@@ -9,6 +9,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "common/zynutils/ChaveCifra.h"
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "fiscal/serializer/NFeUtil.h"
@@ -88,7 +89,8 @@ void PreparaAplicacao(QApplication &App) {
              "gravada. Defina uma chave própria (a mesma em todas as estações do banco) em qelvadi.conf, seção "
              "[Instalacao].",
              kChaveCifra);
-  siblings::SetQDUtils01CipherSecret(chave.toUtf8(), chave == padrao);
+  siblings::SetQDUtils01CipherSecret(chave.toUtf8());
+  ZynUtils::DefineChaveCifraPadrao(chave == padrao);
   NFeUtil::TOpcoesNFeUtil fiscal;
   fiscal.PastaCertificados = Configuracao::ValorInstalacao(
       QLatin1String(kPastaCertificados), Configuracao::DiretorioExecutavel() + QStringLiteral("/certificados"));

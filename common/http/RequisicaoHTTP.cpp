@@ -1,5 +1,7 @@
 #include "common/http/RequisicaoHTTP.h"
 
+#include "common/http/EnderecoHTTPS.h"
+
 #include "platform/encoding/AnsiText.h"
 
 #include <QFile>
@@ -333,11 +335,14 @@ bool EnderecoHTTPS(const QString &URL) {
   return QUrl(URL.trimmed()).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+void ExigeHTTPS(const QString &URL) {
+  if (!EnderecoHTTPS(URL))
+    throw EErroHTTP(QStringLiteral("Endereço [%1] recusado: este serviço só é acessado por HTTPS.").arg(URL), 0);
+}
+
 QByteArray RequisicaoBytes(const QString &Metodo, const QString &URL, const QByteArray &Corpo,
                            const QString &ContentType, const std::vector<std::pair<QString, QString>> &Cabecalhos,
                            const QByteArray &Aceita, const TLimitesRequisicao &Limites) {
-  if (Limites.SomenteHTTPS && !EnderecoHTTPS(URL))
-    throw EErroHTTP(QStringLiteral("Endereço [%1] recusado: este serviço só é acessado por HTTPS.").arg(URL), 0);
   Pedido p;
   if (Metodo == QLatin1String("GET")) {
     p.metodo = "GET";

@@ -91,13 +91,7 @@ struct TLimitesRequisicao {
   // Client certificate for TLS: a PKCS#12 (PFX) file and its password. Empty: none.
   QString CertificadoCliente;
   QString SenhaCertificadoCliente;
-  // Only an https address is asked (anything else raises EErroHTTP, status 0, before a connection
-  // is opened): for services that take signed documents, credentials or a client certificate,
-  // which must never travel in clear.
-  bool SomenteHTTPS = false;
 };
-// Whether URL names the https scheme (in any letter case).
-bool EnderecoHTTPS(const QString &URL);
 // POST of Corpo as it stands (ContentType given) with the extra headers of this request alone and
 // Aceita as the Accept header; the answer's bytes. Raises EErroHTTP on failure, with the body of
 // an answer that carries an error status.

@@ -7,6 +7,11 @@
 
 namespace ZynUtils {
 
+// Whether the installation enciphers under the program's built-in key (the start-up says so when
+// it hands the key to QDUtils01). False until told.
+void DefineChaveCifraPadrao(bool Padrao);
+bool ChaveCifraPadrao();
+
 // What refuses a new secret while the installation enciphers under the program's built-in key.
 extern const QString kMensagemChaveCifraPadrao;
 // Raises runtime::Exception(kMensagemChaveCifraPadrao) while the built-in key is in use: a secret

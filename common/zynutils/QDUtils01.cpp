@@ -4,6 +4,8 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/siblings/QDUtils01.h"
 
+#include <atomic>
+
 namespace ZynUtils {
 
 using siblings::CurrentQDUtils01;
@@ -44,8 +46,15 @@ const QString kMensagemChaveCifraPadrao = QStringLiteral(
     "arquivo qelvadi.conf ao lado do veltra.ini, seção [Instalacao], ou na variável de ambiente "
     "QELVADI_CHAVE_CRIPTOGRAFIA, e abra o programa de novo.");
 
+namespace {
+std::atomic<bool> chaveCifraPadrao{false};
+}  // namespace
+
+void DefineChaveCifraPadrao(bool Padrao) { chaveCifraPadrao = Padrao; }
+bool ChaveCifraPadrao() { return chaveCifraPadrao; }
+
 void ExigeChaveCifraPropria() {
-  if (siblings::QDUtils01UsesBuiltInSecret()) throw runtime::Exception(kMensagemChaveCifraPadrao);
+  if (chaveCifraPadrao) throw runtime::Exception(kMensagemChaveCifraPadrao);
 }
 
 QString CriptSegredo(const QString &Texto) {

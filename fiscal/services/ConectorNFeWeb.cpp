@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/XmlDocument.h"
@@ -108,10 +109,10 @@ QByteArray TTransporteCurl::Envia(const QString &Url, const QString &Acao, const
   limites.CertificadoCliente = Certificado.Path;
   limites.SenhaCertificadoCliente = Certificado.Password;
   limites.TamanhoMaximoResposta = kLimiteRespostaSEFAZ;
-  // Signed documents and the client certificate go only over TLS: an http address would send the
-  // one in clear and silently leave the other out.
-  limites.SomenteHTTPS = true;
   try {
+    // Signed documents and the client certificate go only over TLS: an http address would send
+    // the one in clear and silently leave the other out.
+    ZynUtils::ExigeHTTPS(Url);
     return ZynUtils::PostaBytes(Url, Envelope,
                                 QStringLiteral("application/soap+xml; charset=utf-8; action=\"%1\"").arg(Acao), {},
                                 "application/soap+xml", limites);
@@ -122,9 +123,8 @@ QByteArray TTransporteCurl::Envia(const QString &Url, const QString &Acao, const
 
 bool TTransporteCurl::Alcanca(const QString &Url) {
   try {
-    ZynUtils::TLimitesRequisicao limites;
-    limites.SomenteHTTPS = true;
-    ZynUtils::RequisicaoBytes(QStringLiteral("GET"), Url, {}, {}, {}, "*/*", limites);
+    ZynUtils::ExigeHTTPS(Url);
+    ZynUtils::RequisicaoBytes(QStringLiteral("GET"), Url, {}, {}, {}, "*/*");
     return true;
   } catch (const ZynUtils::EErroHTTP &e) {
     return e.Status() > 0;  // an answer, even a refusal, means the service is there

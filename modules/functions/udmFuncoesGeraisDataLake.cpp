@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <mutex>
 
+#include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "common/zynutils/TextoXML.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -165,7 +166,6 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
     ZynUtils::TLimitesRequisicao limites;
     limites.TempoTotalS = 60;
     limites.Interromper = &pInterromper;
-    limites.SomenteHTTPS = true;
     const QByteArray resposta = ZynUtils::PostaBytes(
         endereco, corpo, QStringLiteral("application/x-www-form-urlencoded"),
         {{QStringLiteral("Accept-Charset"), QStringLiteral("UTF-8")},

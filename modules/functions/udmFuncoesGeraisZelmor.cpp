@@ -4,14 +4,15 @@
 // short; the Mundipagg order through the web API; and the payment-link e-mail.
 
 #include <QCryptographicHash>
-#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QUrl>
 #include <optional>
 
+#include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/Json.h"
 #include "common/zynutils/Documentos.h"
@@ -63,11 +64,11 @@ QString CortaTokensZelmor(const QString &Texto) {
     qsizetype desde = 0;
     for (auto it = re->globalMatch(r); it.hasNext();) {
       const QRegularExpressionMatch m = it.next();
-      saida += QStringView(r).mid(desde, m.capturedStart(2) - desde);
+      saida += r.mid(desde, m.capturedStart(2) - desde);
       saida += Encurta(m.captured(2));
       desde = m.capturedEnd(2);
     }
-    if (desde > 0) r = saida + QStringView(r).mid(desde);
+    if (desde > 0) r = saida + r.mid(desde);
   }
   return r;
 }
@@ -114,9 +115,9 @@ QString Pede(const QString &Metodo, const QString &Url, const QByteArray &Corpo,
   ZynUtils::TLimitesRequisicao limites;
   limites.TempoTotalS = kTempoTotalS;
   limites.AceitaCodificacao = Codificacao;
-  limites.SomenteHTTPS = true;  // client credentials, tokens and customers' data: never in clear
   Erro = false;
   try {
+    ZynUtils::ExigeHTTPS(Url);  // client credentials, tokens and customers' data: never in clear
     return QString::fromUtf8(ZynUtils::RequisicaoBytes(Metodo, Url, Corpo, {}, Cab, Aceita, limites));
   } catch (const ZynUtils::EErroHTTP &e) {
     if (e.Status() <= 0) throw;

@@ -58,10 +58,9 @@ struct CipherCtx {
 DefaultQDUtils01::DefaultQDUtils01(const runtime::FormatSettings &fs) : fs_(fs) {}
 DefaultQDUtils01::~DefaultQDUtils01() { key_.fill('\0'); }
 
-void DefaultQDUtils01::SetCipherSecret(const QByteArray &secret, bool builtIn) {
+void DefaultQDUtils01::SetCipherSecret(const QByteArray &secret) {
   key_.fill('\0');
   key_.clear();
-  builtIn_ = builtIn;
   if (secret.isEmpty()) return;
   // HKDF-SHA256 turns a secret of any form into the two AES-256 keys that SIV takes.
   QByteArray key(64, '\0');
@@ -264,13 +263,8 @@ void SetQDUtils01(std::unique_ptr<QDUtils01> library) {
   Current() = library ? std::move(library) : std::make_unique<DefaultQDUtils01>();
 }
 
-void SetQDUtils01CipherSecret(const QByteArray &secret, bool builtIn) {
-  if (auto *d = dynamic_cast<DefaultQDUtils01 *>(Current().get())) d->SetCipherSecret(secret, builtIn);
-}
-
-bool QDUtils01UsesBuiltInSecret() {
-  const auto *d = dynamic_cast<const DefaultQDUtils01 *>(Current().get());
-  return d && d->UsesBuiltInSecret();
+void SetQDUtils01CipherSecret(const QByteArray &secret) {
+  if (auto *d = dynamic_cast<DefaultQDUtils01 *>(Current().get())) d->SetCipherSecret(secret);
 }
 
 }  // namespace siblings

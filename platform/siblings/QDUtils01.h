@@ -51,11 +51,9 @@ class DefaultQDUtils01 : public QDUtils01 {
   explicit DefaultQDUtils01(const runtime::FormatSettings &fs = runtime::DefaultFormatSettings());
   ~DefaultQDUtils01() override;
 
-  // The installation's cipher secret (any bytes; an empty one clears it). builtIn: it is the
-  // program's own default, which anyone with the source knows.
-  void SetCipherSecret(const QByteArray &secret, bool builtIn = false);
+  // The installation's cipher secret (any bytes; an empty one clears it).
+  void SetCipherSecret(const QByteArray &secret);
   bool HasCipherSecret() const;
-  bool UsesBuiltInSecret() const { return builtIn_ && !key_.isEmpty(); }
 
   QString DataPSql(const QString &bancoDados, TDateTime data) override;
   QString DataHoraPSql(const QString &bancoDados, TDateTime data) override;
@@ -82,17 +80,13 @@ class DefaultQDUtils01 : public QDUtils01 {
  private:
   runtime::FormatSettings fs_;
   QByteArray key_;  // 64 bytes of AES-256-SIV key material, empty when not configured
-  bool builtIn_ = false;  // key_ comes from the program's built-in secret
 };
 
 // The process's current library (a DefaultQDUtils01 until replaced).
 QDUtils01 &CurrentQDUtils01();
 // Installs another implementation (tests, start-up); null restores a fresh default.
 void SetQDUtils01(std::unique_ptr<QDUtils01> library);
-// Hands the installation's secret to the current library when it is the default one (builtIn:
-// the program's own default secret).
-void SetQDUtils01CipherSecret(const QByteArray &secret, bool builtIn = false);
-// Whether the current library enciphers under the program's built-in secret.
-bool QDUtils01UsesBuiltInSecret();
+// Hands the installation's secret to the current library when it is the default one.
+void SetQDUtils01CipherSecret(const QByteArray &secret);
 
 }  // namespace siblings

@@ -30,6 +30,7 @@ struct Instalacao {
   ~Instalacao() {
     Configuracao::DefineDiretorioExecutavel({});
     siblings::SetQDUtils01CipherSecret({});
+    ZynUtils::DefineChaveCifraPadrao(false);
   }
 };
 

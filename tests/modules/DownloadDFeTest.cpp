@@ -207,10 +207,12 @@ TEST_F(DownloadDFeBanco, OneBadDocZipIsSkippedLoggedAndTheRestStored) {
   EXPECT_EQ(NSUGuardado(), "903");
   EXPECT_EQ(Lista("select NSU from FAT_NFE_DOWNLOAD where EMPRESA = 1 and REVENDA = 2 order by NSU"), "901 903");
   EXPECT_EQ(Le("select count(*) from FAT_XMLNFE_RECEBIDO").toInt(), 0);
-  EXPECT_EQ(Lista("select FORMULARIO || ': ' || MENSAGEM from GER_LOG_ERRO"),
-            "DistribuicaoDFe: Documento do NSU 902 (procNFe_v4.00.xsd) não lido na distribuição DF-e; os demais "
-            "foram gravados.");
-  EXPECT_TRUE(Le("select EMESSAGE from GER_LOG_ERRO").toString().contains("gzip")) << Le("select EMESSAGE from GER_LOG_ERRO").toString().toStdString();
+  EXPECT_EQ(Le("select count(*) from GER_LOG_ERRO").toInt(), 1);
+  EXPECT_EQ(Le("select FORMULARIO from GER_LOG_ERRO").toString(), "DistribuicaoDFe");
+  EXPECT_EQ(Le("select MENSAGEM from GER_LOG_ERRO").toString(),
+            "Documento do NSU 902 (procNFe_v4.00.xsd) não lido na distribuição DF-e; os demais foram gravados.");
+  const QString razao = Le("select EMESSAGE from GER_LOG_ERRO").toString();
+  EXPECT_TRUE(razao.contains("XML compactado")) << razao.toStdString();
 
   Baixa();
   EXPECT_EQ(pedidos.back(), 903);

@@ -12,7 +12,6 @@
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
-#include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/MensagensCallback.h"
 
@@ -118,8 +117,8 @@ TEST_F(Senhas, HistoricoComparaAsUltimasSenhasCifradas) {
 
   // Under the program's built-in key no new password is stored (it would be as good as in
   // clear); what is stored still reads and checks.
-  siblings::SetQDUtils01CipherSecret("chave embutida", true);
-  const auto restaura = qScopeGuard([] { siblings::SetQDUtils01CipherSecret("segredo-de-teste"); });
+  ZynUtils::DefineChaveCifraPadrao(true);
+  const auto restaura = qScopeGuard([] { ZynUtils::DefineChaveCifraPadrao(false); });
   const QString cifrada = ZynUtils::Cript(QStringLiteral("E6"));
   try {
     geral.GravaHistoricoSenha(7, cifrada);
