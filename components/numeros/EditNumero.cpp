@@ -119,6 +119,10 @@ void TEditNumero::Change() {
   QString permitidos = QStringLiteral("-0123456789");
   if (StMascara.contains(u'.')) permitidos += u',';
   if (t.contains(u'-') && !t.startsWith(u'-')) {
+    // A minus typed after the digits goes with the last character and the rest is formatted. Typed
+    // between digits, cutting the last character would leave no number, and the write would wipe
+    // the whole value: that key is undone like any other that does not fit.
+    if (!t.endsWith(u'-') || t.chopped(1).lastIndexOf(u'-') > 0) return DesfazTecla();
     SetText(t.chopped(1));
     return;
   }
