@@ -294,3 +294,26 @@ TEST(cxMoedaEdit, OperadorAbreACalculadora) {
   QTest::keyClicks(j.edit, "/");
   EXPECT_EQ(j.edit->text(), "0,00");
 }
+
+// Another window coming to the front while a number is typed (the user switching programs) is not
+// leaving the field: nothing is formatted or selected, and the typing goes on where it was; leaving
+// for another control formats as before.
+TEST(EditNumero, OutraJanelaNaFrenteNaoEhSairDoCampo) {
+  Janela<TEditNumero> j;
+  j.edit->SetMascaraEdicao("##0.00");
+  j.Entra();
+  Digita(j.edit, "12,");
+  QWidget outra;
+  outra.show();
+  outra.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+  EXPECT_EQ(j.edit->text(), "12,");
+  outra.hide();
+  j.janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.janela));
+  QTest::keyClicks(j.edit, "5");
+  EXPECT_EQ(j.edit->text(), "12,5");
+  j.Sai();
+  EXPECT_EQ(j.edit->text(), "12,50");
+  EXPECT_DOUBLE_EQ(j.edit->Value(), 12.5);
+}
