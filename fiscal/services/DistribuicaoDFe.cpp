@@ -63,9 +63,16 @@ void NFeCompleta(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDest
   QString erro;
   try {
     uNFeSerializer::XMLToNotaFiscal(lido.Texto, nota, erro);
+  } catch (const std::exception &e) {
+    // The row keeps what was read; the document's text is kept only when it was read whole.
+    const auto *r = dynamic_cast<const runtime::Exception *>(&e);
+    erro = r ? r->Message() : QString::fromUtf8(e.what());
+    if (erro.isEmpty()) erro = QStringLiteral("Erro ao montar Nota");
   } catch (...) {
-    // The reader reports through erro; whatever it raised besides, the row keeps what was read.
+    erro = QStringLiteral("Erro ao montar Nota");
   }
+  if (!erro.isEmpty())
+    qWarning("DF-e: documento do NSU %d não gravado em FAT_XMLNFE_RECEBIDO: %s", NSU, qUtf8Printable(erro));
 
   TDocumentoRecebido r;
   r.Tipo = TDocumentoRecebido::NFe;

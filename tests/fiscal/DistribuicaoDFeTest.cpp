@@ -142,6 +142,18 @@ TEST(DistribuicaoDFe, ReaderFailureStillWritesTheDownloadRowButNotTheText) {
   EXPECT_EQ(g.Linhas[0].Chave, kChave);  // read through the binding, not the model
 }
 
+// A reading that raises (here the key built from a model of three digits, the text having no Id)
+// is no reading: the row is written, the text is not stored as if it had been read.
+TEST(DistribuicaoDFe, ReaderExceptionIsNoReading) {
+  QString semChave = Venda();
+  semChave.remove(" Id=\"NFe" + kChave + '"').replace("<mod>55</mod>", "<mod>555</mod>");
+  Gravados g;
+  ProcessaRetornoDFe(Resposta({{"8", "procNFe_v4.00.xsd", semChave}}), Filtro(kCnpjDestino), g);
+  ASSERT_EQ(g.Linhas.size(), 1u);
+  EXPECT_FALSE(g.Linhas[0].GravaXml);
+  EXPECT_EQ(g.Linhas[0].Chave, kChave);  // from the protocol
+}
+
 TEST(DistribuicaoDFe, EmptyLotEndsWithUltNSUAndBadContentRaises) {
   Gravados g;
   EXPECT_EQ(ProcessaRetornoDFe(Resposta({}, "000000000000950"), Filtro(kCnpjDestino), g), 950);

@@ -231,8 +231,13 @@ void Executa(const std::vector<Caso> &casos, bool ItemReal,
     auto n = Base();
     c.ajusta(*n);
     const Escrito e = Escreve(*n, ItemReal);
-    ASSERT_TRUE(e.ok) << e.erro.toStdString();
-    EXPECT_TRUE(e.erro.isEmpty());
+    if (c.erro) {
+      EXPECT_FALSE(e.ok);
+      EXPECT_EQ(e.erro, QString::fromUtf8(c.erro));
+    } else {
+      ASSERT_TRUE(e.ok) << e.erro.toStdString();
+      EXPECT_TRUE(e.erro.isEmpty());
+    }
     const Xp x(e.xml);
     for (const auto &[caminho, valor] : c.esperado)
       EXPECT_EQ(x(caminho), valor) << caminho.toStdString();
