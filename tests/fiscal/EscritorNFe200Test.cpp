@@ -1,6 +1,6 @@
 // The layout 2.00 writer: the NFe element of the base invoice written as 2.00, its header,
-// parties, closing groups and items, checked against the layout's own rules (there is no 2.00
-// schema to validate against), and read back through the 2.00 binding.
+// parties, closing groups and items, checked against the layout's own rules and, signed, against
+// the published 2.00 schema (PL_006v), and read back through the 2.00 binding.
 #include <gtest/gtest.h>
 
 #include "fiscal/binding/nfe200/nfe200.h"
@@ -25,7 +25,10 @@ struct Caso200 {
   std::function<void(TNotaFiscalEletronica &)> ajusta;
   std::vector<std::pair<QString, QString>> esperado;  // path, text ("∅": absent)
   std::function<void(const Xp &)> confere = nullptr;
+  bool valido = true;  // the signed text validates against nfe_v2.00.xsd
 };
+
+const QString kEsquema = QStringLiteral("nfe_v2.00.xsd");
 
 void Executa200(const std::vector<Caso200> &casos) {
   for (const auto &c : casos) {
@@ -38,6 +41,9 @@ void Executa200(const std::vector<Caso200> &casos) {
     for (const auto &[caminho, valor] : c.esperado)
       EXPECT_EQ(x(caminho), valor) << caminho.toStdString() << "\n" << e.xml.toStdString();
     if (c.confere) c.confere(x);
+    if (c.valido) {
+      EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString()) << e.xml.toStdString();
+    }
   }
 }
 
@@ -73,6 +79,8 @@ TEST(EscritorNFe200, DocumentoEOrdemDosGrupos) {
   EXPECT_EQ(x.Filhos("ICMSTot"),
             QStringList({"vBC", "vICMS", "vBCST", "vST", "vProd", "vFrete", "vSeg", "vDesc", "vII",
                          "vIPI", "vPIS", "vCOFINS", "vOutro", "vNF"}));
+
+  EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString());
 
   // What was written reads back through the 2.00 binding.
   auto lido = procNFe_v200::GetNFe(fiscal::xml::LoadXMLText(e.xml));
