@@ -22,11 +22,14 @@ resumo_pulados() {
   [ "${total:-0}" -gt 0 ] || return 0
   echo
   echo "Testes pulados: $total"
+  # One line per schema a test looked for: the tests counted once, the folders once each.
+  local por_esquema=0
   if [ -s "$pulados_esquema" ]; then
-    echo "  $(wc -l <"$pulados_esquema") por falta de um pacote de esquemas (fora da CI; com CI=true falham):"
-    sed 's/^[^:]*: //' "$pulados_esquema" | sort | uniq -c | sed 's/^ */    /'
+    por_esquema=$(cut -d: -f1 "$pulados_esquema" | sort -u | wc -l)
+    echo "  $por_esquema por falta de um pacote de esquemas (fora da CI; com CI=true falham):"
+    sed -e 's/^[^:]*: //' -e 's/^Esquema "[^"]*" não encontrado: //' "$pulados_esquema" | sort -u | sed 's/^/    /'
   fi
-  local outros=$((total - $(cat "$pulados_esquema" 2>/dev/null | wc -l)))
+  local outros=$((total - por_esquema))
   if [ "$outros" -gt 0 ]; then
     echo "  $outros por outro motivo, dito na saída de cada um:"
     grep '(Skipped)' "$saida_ctest" | sed 's/^ */    /' | head -n 20

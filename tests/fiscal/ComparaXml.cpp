@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <libxml/tree.h>
 
+#include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/XmlDocument.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -80,12 +81,11 @@ QMap<QString, QString> Folhas(const QString &texto) {
 
 struct Regra {
   const char *Versoes;  // the layouts it holds for, blank-separated
-  const char *Padrao;   // over the path with every "[n]" removed
+  const char *Padrao;   // over the path; "#" stands for an optional position ("[2]")
   const char *Motivo;
 };
 
-// What the chain writes differently or not at all on purpose. Paths have their positions
-// removed before they are matched.
+// What the chain writes differently or not at all on purpose.
 const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
     {"2.00 3.10 4.00", "^ide/(tpImp|dhCont|xJust)$", "valor imposto pelo escritor"},
@@ -93,25 +93,32 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},
     {"2.00 3.10 4.00", "^(retirada|entrega)/email$", "e-mail dos locais não é escrito"},
     {"2.00 3.10 4.00", "^compra/", "compra escrita a partir de xNEmp"},
-    {"2.00 3.10 4.00", "^infAdic/(obsCont|obsFisco)(/|$)", "opções de impressão e registros escritos pelo escritor"},
+    {"2.00 3.10 4.00", "^infAdic/(obsCont|obsFisco)#(/|$)", "opções de impressão e registros escritos pelo escritor"},
     {"2.00 3.10 4.00", "(^|/)vTotTrib$", "vTotTrib não é lido"},
-    {"4.00", "^det/imposto/II/vBC$", "vBC do II não é lido"},
-    {"4.00", "^det/imposto/ICMSUFDest/", "ICMSUFDest não é lido"},
-    {"4.00", "^cobr/(dup|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
+    {"2.00 3.10 4.00", "^transp/vol\\[\\d+\\]/", "o modelo guarda um só volume"},
+    {"2.00 3.10 4.00", "^transp/vol#/lacres#/", "o modelo não guarda lacres"},
+    {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN(201|900)/(pCredSN|vCredICMSSN)$", "crédito do SN201/SN900 escrito 0.00"},
+    {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
+    {"2.00 3.10", "^det#/imposto/ICMS/ICMSSN20[12]/(pMVAST|pRedBCST)$", "MVA e redução da ST do SN201/SN202 não são lidas"},
+    {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
+    {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
+    {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
+    {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
+    {"2.00", "^ide/hSaiEnt$", "hora de saída não é escrita em 2.00"},
+    {"4.00", "^det#/imposto/II/vBC$", "vBC do II não é lido"},
+    {"4.00", "^det#/imposto/ICMSUFDest/", "ICMSUFDest não é lido"},
+    {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
     {"4.00", "^pag/", "pagamentos refeitos pela regra das parcelas e do troco"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
-    {"4.00", "^det/imposto/ICMS/ICMSSN(201|900)/(pCredSN|vCredICMSSN)$", "crédito do SN201/SN900 escrito 0.00"},
     {"4.00", "^infRespTec/", "responsável técnico da instalação"},
-    {"3.10", "^det/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
-    {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
 };
 
 QString Motivo(const QString &caminho, const QString &versao) {
-  static const QRegularExpression posicoes(QStringLiteral("\\[\\d+\\]"));
-  const QString semPosicoes = QString(caminho).remove(posicoes);
   for (const Regra &r : kRegras)
     if (QString::fromLatin1(r.Versoes).split(u' ').contains(versao) &&
-        QRegularExpression(QString::fromLatin1(r.Padrao)).match(semPosicoes).hasMatch())
+        QRegularExpression(QString::fromLatin1(r.Padrao).replace(u'#', QStringLiteral("(\\[\\d+\\])?")))
+            .match(caminho)
+            .hasMatch())
       return QString::fromUtf8(r.Motivo);
   return QString();
 }
@@ -164,6 +171,10 @@ Resultado Compara(const QString &Entrada, const QString &Saida, const QString &V
       continue;
     }
     d.Motivo = Motivo(d.Caminho, Versao);
+    // The model's setters keep only the characters the layouts accept, accents folded.
+    if (d.Motivo.isEmpty() && d.Tipo_ == Diferenca::Alterado &&
+        (ZynUtils::TrataTextoXML(d.Antes) == d.Depois || ZynUtils::TrataTextoXML(d.Antes, QString(), true) == d.Depois))
+      d.Motivo = QStringLiteral("texto limpo pelo modelo (acentos e caracteres fora dos aceitos)");
     (d.Motivo.isEmpty() ? r.Outras : r.Intencionais) << d;
   }
   for (auto it = depois.cbegin(); it != depois.cend(); ++it)

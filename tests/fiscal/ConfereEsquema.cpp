@@ -216,6 +216,10 @@ struct Conferencia {
       switch (d.Regra) {
         case Desvio::Ausente:
           for (const QString &n : nomes) {
+            if (n.startsWith(u'@')) {
+              if (!f.Atributos.remove(n.mid(1))) semEfeito << n;
+              continue;
+            }
             auto it = acha(n);
             if (it == f.Elementos.end())
               semEfeito << n;

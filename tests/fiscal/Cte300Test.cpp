@@ -162,9 +162,17 @@ TEST(Cte300, EveryGroupOfADistributedCteIsReachedUnderItsOwnName) {
 
 namespace {
 
-// The two groups the layout reads beyond the published 3.00 package: the issuer's software house
-// and the partition's interstate share.
+// The two groups the layout reads beyond the published 3.00 package (the issuer's software house
+// and the partition's interstate share), and what the package's last revision added that the
+// download never reads.
 const std::vector<esquemas::Desvio> kDesvios = {
+    {"IXMLCteProc", esquemas::Desvio::Ausente, "@dhConexao @nPortaCon",
+     "the connection's time and port the authority added later"},
+    {"IXMLEmit", esquemas::Desvio::Ausente, "CPF", "an issuer by CPF, added later"},
+    {"IXMLInfCte", esquemas::Desvio::Ausente, "infRespTec infSolicNFF",
+     "the technician and the request for a fiscal invoice, added later"},
+    {"IXMLTCTe", esquemas::Desvio::Ausente, "infCTeSupl", "the QR code group, added later"},
+    {"IXMLTProtCTe", esquemas::Desvio::Ausente, "infFisco", "the authority's message, added later"},
     {"IXMLInfCte", esquemas::Desvio::Extra, "infEmpresaSoft",
      "the software house's contact, read after the authorised readers"},
     {"IXMLICMSUFFim", esquemas::Desvio::Extra, "pICMSInterPart vFCPUFFim",

@@ -176,7 +176,8 @@ const QString kTomador = QStringLiteral("44555666000163");  // dest, toma3 = 3
 
 // An answer of the CT-e distribution (its own layout 1.00, the answer's time without offset),
 // checked against the CT-e package's schema.
-QString RespostaCTe(const std::vector<DocZip> &Lote) {
+QString RespostaCTe(std::vector<DocZip> Lote) {
+  for (DocZip &d : Lote) d.NSU = d.NSU.rightJustified(15, u'0');  // the schema's fifteen digits
   const QString r = QString(Resposta(Lote))
                         .replace("portalfiscal.inf.br/nfe", "portalfiscal.inf.br/cte")
                         .replace("versao=\"1.01\"", "versao=\"1.00\"")

@@ -54,6 +54,15 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   const IXMLInfNFe inf = nfe.infNFe();
   const QString dhEmi = inf.ide().dhEmi();
   n.TimeZone = dhEmi.right(6).left(3).toInt();
+  // Every layout's writer writes ICMSSN101's credit from the item's own rate and value, where the
+  // reader does not put it.
+  const IXMLDetList todos = inf.det();
+  for (int i = 0; i < todos.Count() && i < int(n.Produtos.size()); ++i)
+    if (todos[i].XML().contains(QStringLiteral("<ICMSSN101>")) || todos[i].XML().contains(QStringLiteral(":ICMSSN101>"))) {
+      TIcms &icms = n.Produtos[i]->Imposto.ICMS;
+      icms.pICMS = icms.pCredSN;
+      icms.vICMS = icms.vCredICMSSN;
+    }
   if (n.Versao != tv400) return;
   const IXMLDetPagList pags = inf.pag().detPag();
   for (int i = 0; i < pags.Count(); ++i) {
@@ -91,12 +100,6 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   for (int i = 0; i < dets.Count() && i < int(n.Produtos.size()); ++i) {
     TImposto &t = n.Produtos[i]->Imposto;
     const QString det = dets[i].XML();
-    // ICMSSN101 writes its credit from the item's own rate and value, where the reader does not
-    // put it.
-    if (det.contains(QStringLiteral("<ICMSSN101>"))) {
-      t.ICMS.pICMS = t.ICMS.pCredSN;
-      t.ICMS.vICMS = t.ICMS.vCredICMSSN;
-    }
     // What the reader leaves out of the items: ICMSST's substitute value and the import's way.
     if (det.contains(QStringLiteral("<ICMSST>")))
       t.ICMS.vICMSSubstituto = dets[i].imposto().ICMS().ICMSST().vICMSSubstituto().toDouble();
@@ -233,8 +236,7 @@ Volta Executa(const QString &Entrada, const QString &Pfx, const QString &Senha, 
     return v;
   }
   Completa(relida, v.Escrito);
-  const QStringList doDocumento =
-      (lida.Versao == tv400 ? DiferencasDoDocumento(Entrada) : QStringList()) + DiferencasDoLeiaute(lida.Versao);
+  const QStringList doDocumento = DiferencasDoDocumento(Entrada) + DiferencasDoLeiaute(lida.Versao);
   v.Fora = Diferencas(despejo::DespejaNota(lida), despejo::DespejaNota(relida), v.Intencionais, doDocumento);
   v.Xml = comparaxml::Compara(Entrada, v.Escrito, v.Esquema.Versao);
   return v;
