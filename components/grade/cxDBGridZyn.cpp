@@ -681,6 +681,11 @@ void TcxDBGridZyn::paintEvent(QPaintEvent *event) {
     try {
       RestauraConfiguracaoPadrao();
     } catch (...) {
+      // A restore that failed here (a stored row it cannot read, the database gone) would fail
+      // again at every repaint, each time with one more box over the window, without end: the
+      // view counts as handled once its failure is reported. Its design snapshot is kept, and the
+      // panel's restore button tries again.
+      sPvListaAbasCriadas += MarcadorView();
       // Never show a box from inside a paint: report once the event loop is free again.
       auto erro = std::current_exception();
       QTimer::singleShot(0, [erro] { dialogs::HandleException(erro); });
