@@ -134,6 +134,13 @@ void TcxDBGridZyn::HabilitaBusca(bool habilita) {
 void TcxDBGridZyn::AplicaBusca(const QString &texto) {
   textoBusca_ = texto;
   visao_->SetBusca(busca_, texto);
+  // As the grid's find panel does: a current record that the search hides gives way to the first
+  // record shown, so that OK takes a row the user sees (it took the hidden one before).
+  data::ClientDataSet *ds = DataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty()) return;
+  const std::vector<int> visiveis = RegistrosFiltrados();
+  if (LinhaDoRegistro(ds->RecNo() - 1) < 0 && !visiveis.empty()) ds->SetRecNo(visiveis.front() + 1);
+  SincronizaCursor();
 }
 
 std::vector<int> TcxDBGridZyn::RegistrosFiltrados() const { return visao_->RegistrosVisiveis(); }

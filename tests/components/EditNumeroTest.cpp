@@ -317,3 +317,29 @@ TEST(EditNumero, OutraJanelaNaFrenteNaoEhSairDoCampo) {
   EXPECT_EQ(j.edit->text(), "12,50");
   EXPECT_DOUBLE_EQ(j.edit->Value(), 12.5);
 }
+
+// The same for the data-aware twin: the half-typed number reaches the field only on leaving.
+TEST(DBEditNumero, OutraJanelaNaFrenteNaoEhSairDoCampo) {
+  data::ClientDataSet cds;
+  cds.FieldDefs().Add("VALOR", data::FieldType::Float);
+  cds.CreateDataSet();
+  cds.AppendRecord({7.0});
+  Janela<TDBEditNumero> j;
+  j.edit->SetMascaraEdicao("##0.00");
+  j.edit->SetDataSource(&cds, "VALOR");
+  j.Entra();
+  j.edit->selectAll();
+  Digita(j.edit, "12,");
+  QWidget outra;
+  outra.show();
+  outra.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+  EXPECT_EQ(j.edit->text(), "12,");
+  outra.hide();
+  j.janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.janela));
+  QTest::keyClicks(j.edit, "5");
+  EXPECT_EQ(j.edit->text(), "12,5");
+  j.Sai();
+  EXPECT_DOUBLE_EQ(cds.FieldByName("VALOR").AsFloat(), 12.5);
+}
