@@ -148,39 +148,42 @@ void CTe(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &
   }
   if (lido.Texto.isEmpty())
     return;
-  const auto inf = procCTe_v300::GetcteProc(lido.Doc).CTe().infCte();
-  const QString tomador = CnpjTomador(inf);
+  TDocumentoRecebido r = ValoresCTe(lido.Doc);
+  const QString &tomador = r.CnpjDestinatario;
   if (!CnpjPermitidoDownload(Filtro, tomador))
     return;
-  const QString chave = QString(inf.Id()).remove(QStringLiteral("CTe"));
   if (tomador != Filtro.Cnpj && !(Filtro.RaizCnpj && MesmaRaiz(tomador, Filtro.Cnpj)))
     return;
-
-  const auto ide = inf.ide();
-  const auto emit = inf.emit();
-  TDocumentoRecebido r;
-  r.Tipo = TDocumentoRecebido::CTe;
   r.NSU = NSU;
-  r.Chave = chave;
-  r.NroDocumento = Inteiro(ide.nCT());
-  r.SerieDocumento = Inteiro(ide.serie());
-  r.Valor = ConverteValorXml(inf.vPrest().vTPrest());
-  r.Emissao = DataHoraDistribuicao(ide.dhEmi());
   r.Status = QStringLiteral("1");
-  r.ModeloCTe = ide.mod();
-  r.CnpjEmitente = emit.CNPJ();
-  r.IeEmitente = emit.IE();
-  r.RazaoSocial = emit.xNome();
   r.GravaXml = true;
-  r.NumeroNota = ide.nCT();
-  r.SerieNota = ide.serie();
-  r.DtaEmissao = DataHoraDistribuicao(ide.dhEmi().left(10));
-  r.CnpjDestinatario = tomador;
   r.Xml = lido.Texto;
   Destino.Grava(r);
 }
 
 }  // namespace
+
+TDocumentoRecebido ValoresCTe(const fiscal::xml::DocumentPtr &Doc) {
+  const auto inf = procCTe_v300::GetcteProc(Doc).CTe().infCte();
+  const auto ide = inf.ide();
+  const auto emit = inf.emit();
+  TDocumentoRecebido r;
+  r.Tipo = TDocumentoRecebido::CTe;
+  r.Chave = QString(inf.Id()).remove(QStringLiteral("CTe"));
+  r.NroDocumento = Inteiro(ide.nCT());
+  r.SerieDocumento = Inteiro(ide.serie());
+  r.Valor = ConverteValorXml(inf.vPrest().vTPrest());
+  r.Emissao = DataHoraDistribuicao(ide.dhEmi());
+  r.ModeloCTe = ide.mod();
+  r.CnpjEmitente = emit.CNPJ();
+  r.IeEmitente = emit.IE();
+  r.RazaoSocial = emit.xNome();
+  r.NumeroNota = ide.nCT();
+  r.SerieNota = ide.serie();
+  r.DtaEmissao = DataHoraDistribuicao(ide.dhEmi().left(10));
+  r.CnpjDestinatario = CnpjTomador(inf);
+  return r;
+}
 
 bool CnpjPermitidoDownload(const TFiltroDFe &Filtro, const QString &Cnpj) {
   return !Filtro.SomenteCnpjRevenda || Cnpj == Filtro.CnpjRevenda;

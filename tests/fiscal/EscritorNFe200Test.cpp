@@ -1,7 +1,9 @@
 // The layout 2.00 writer: the NFe element of the base invoice written as 2.00, its header,
-// parties, closing groups and items, checked against the layout's own rules (there is no 2.00
-// schema to validate against), and read back through the 2.00 binding.
+// parties, closing groups and items, checked against the layout's own rules and, signed, against
+// the published 2.00 schema (PL_006v), and read back through the 2.00 binding.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "fiscal/binding/nfe200/nfe200.h"
 #include "fiscal/serializer/uNFeSerializer.h"
@@ -14,9 +16,11 @@ using runtime::EncodeDateTime;
 
 namespace {
 
+// The shared base invoice in layout 2.00: codes without GTIN are empty there.
 std::unique_ptr<TNotaFiscalEletronica> Nota200() {
   auto n = NotaBase();
   n->Versao = tv200;
+  for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
   return n;
 }
 
@@ -26,6 +30,32 @@ struct Caso200 {
   std::vector<std::pair<QString, QString>> esperado;  // path, text ("∅": absent)
   std::function<void(const Xp &)> confere = nullptr;
   const char *erro = nullptr;  // the writer's error, when the document cannot be valid
+};
+
+const QString kEsquema = QStringLiteral("nfe_v2.00.xsd");
+
+// The cases whose document PL_006v refuses, and why: the rule drives the writer where the layout's
+// own rules leave a required element out, or the case's model lacks what the schema requires.
+// Those marked "being mended" are writes that answer success for a document that cannot validate,
+// whose mend (an error naming the item) lands apart.
+const std::map<QString, const char *> kRecusados = {
+    {"NFC-e: sem tpEmis", "tpEmis is not written for an NFC-e"},
+    {"devolução: sem finNFe", "finNFe is not written for a return"},
+    {"referências antes de tpImp; as vazias ficam de fora", "the producer's reference has no IE"},
+    {"sem itens: nenhum det", "no item"},
+    {"numeração pela posição, valores e vazios", "a freight of 0.004 is written 0.00"},
+    {"importação, FCI e pedido nessa ordem", "nFCI before xPed, and no clearance date"},
+    {"veículo e combustível", "both branches of the product's choice"},
+    {"CST 00 com CRT 1: nenhum ICMS", "no ICMS group (being mended)"},
+    {"CST 00 sem CRT: nenhum ICMS", "no ICMS group, no CRT (being mended)"},
+    {"CSOSN 101 com CRT 3: nenhum ICMS", "no ICMS group (being mended)"},
+    {"CST 30 sem código de modBCST", "no ST modality"},
+    {"CSOSN 900 sem base", "no ICMS modality"},
+    {"serviço só pelo código da lista", "the list code as the model holds it, no municipality"},
+    {"serviço isento", "no list code"},
+    {"serviço tributado", "no list code"},
+    {"IPI 05 em importação: sem grupo de CST; II zerado", "IPI with its header alone (being mended)"},
+    {"PIS em branco; ST dentro da tolerância", "no PIS"},
 };
 
 void Executa200(const std::vector<Caso200> &casos) {
@@ -44,6 +74,10 @@ void Executa200(const std::vector<Caso200> &casos) {
     for (const auto &[caminho, valor] : c.esperado)
       EXPECT_EQ(x(caminho), valor) << caminho.toStdString() << "\n" << e.xml.toStdString();
     if (c.confere) c.confere(x);
+    // Signed, the document validates against PL_006v, but for the cases listed as refused.
+    if (!kRecusados.count(QString::fromUtf8(c.nome))) {
+      EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString()) << e.xml.toStdString();
+    }
   }
 }
 
@@ -79,6 +113,8 @@ TEST(EscritorNFe200, DocumentoEOrdemDosGrupos) {
   EXPECT_EQ(x.Filhos("ICMSTot"),
             QStringList({"vBC", "vICMS", "vBCST", "vST", "vProd", "vFrete", "vSeg", "vDesc", "vII",
                          "vIPI", "vPIS", "vCOFINS", "vOutro", "vNF"}));
+
+  EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString());
 
   // What was written reads back through the 2.00 binding.
   auto lido = procNFe_v200::GetNFe(fiscal::xml::LoadXMLText(e.xml));
@@ -326,7 +362,9 @@ TEST(EscritorNFe200, ItensProdutoEGruposEspecificos) {
       {"informação adicional limpa; em branco, nenhuma",
        [](auto &n) {
          n.Produtos[0]->SetinfAdProd(QStringLiteral("Garantia: 12 meses, 100%"));
-         NovoItem(n).SetinfAdProd(QStringLiteral("   "));
+         TProduto &p = NovoItem(n);
+         p.cEAN = p.cEANTrib = QString();
+         p.SetinfAdProd(QStringLiteral("   "));
        },
        {{"det[1]/infAdProd", "Garantia: 12 meses, 100%"}, {"det[2]/infAdProd", "∅"}}},
   });

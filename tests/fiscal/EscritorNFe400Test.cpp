@@ -14,7 +14,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/EscritaNFe400.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 using namespace uNFeSerializer;
 using namespace uNotaFiscalEletronicaObj;
@@ -548,9 +548,7 @@ TEST(EscritorNFe400, GruposNaOrdemDoEsquema) {
   QString assinado;
   EXPECT_EQ(AssinaEValida(e.xml, &assinado), QString());
   // The outside validator agrees.
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
-  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
   QTemporaryDir dir;
   QFile f(dir.filePath(QStringLiteral("nfe.xml")));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,6 +1,7 @@
 // The layout 3.10 reader, reached through XMLToNota: a schema-valid processed invoice read whole
 // (golden dump), its envelopes, the code tables and conditions of each group, the ICMS groups
 // tested in order, the program options in obsCont, and the failures that end a reading.
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "fiscal/binding/XmlDocument.h"
@@ -8,7 +9,8 @@
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/LeitorAberto.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/EscritaNFe400.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 using namespace uNotaFiscalEletronicaObj;
 using runtime::EncodeDateTime;
@@ -47,9 +49,7 @@ TEST(LeitorNFe310, DocumentoValidoLidoPorInteiro) {
   // A processed vehicle sale: two references, an imported vehicle with two DI of two additions,
   // a relieved ICMS20, a service item with ISSQN, a carrier by CPF, two volumes, two
   // instalments, the options entry and the DPEC registration.
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("procNFe_v3.10.xsd"), &erro);
-  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("procNFe_v3.10.xsd"));
   const QStringList falhas = esquemas::Valida(fiscal::xml::LoadXMLText(Fixture()),
                                               pasta + QStringLiteral("/procNFe_v3.10.xsd"));
   ASSERT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
@@ -501,6 +501,12 @@ TEST(LeitorNFe310, IdaEVoltaPeloEscritor) {
   s.Relogio = [] { return EncodeDateTime(2016, 3, 10, 11, 0, 0); };
   QString xml, erro;
   ASSERT_TRUE(s.NotaToXML(lida, xml, erro)) << erro.toStdString();
+  // Signed, it validates, but for indFinal and indPres, which this reader does not read yet (being
+  // mended apart): the schema may name those two and nothing else.
+  const QString validacao = escrita400::AssinaEValida(xml, nullptr, QStringLiteral("nfe_v3.10.xsd"));
+  EXPECT_EQ(QString(validacao).remove(QRegularExpression(QStringLiteral("[^\n]*'(indFinal|indPres)'[^\n]*"))).trimmed(),
+            validacao.isEmpty() ? QString() : QStringLiteral("Erro de validação do XML:"))
+      << validacao.toStdString();
   TNotaFiscalEletronica relida;
   ASSERT_EQ(Le(xml, relida), QString());
   ASSERT_EQ(relida.Produtos.size(), 2u);

@@ -12,7 +12,7 @@
 #include "fiscal/binding/XmlDocument.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/DespejaNota.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 #include "tests/fiscal/LeitorAberto.h"
 
 using namespace uNotaFiscalEletronicaObj;
@@ -53,9 +53,7 @@ const Documento kDocumentos[] = {
 }  // namespace
 
 TEST(LeitorNFe400, DocumentosDeTesteValidamNoEsquema) {
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("procNFe_v4.00.xsd"), &erro);
-  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("procNFe_v4.00.xsd"));
   for (const Documento &d : kDocumentos) {
     SCOPED_TRACE(d.arquivo);
     QString texto = Fixture(QString::fromLatin1(d.arquivo));
