@@ -36,8 +36,7 @@ const QString kEsquema = QStringLiteral("nfe_v2.00.xsd");
 
 // The cases whose document PL_006v refuses, and why: the rule drives the writer where the layout's
 // own rules leave a required element out, or the case's model lacks what the schema requires.
-// Those marked "being mended" are writes that answer success for a document that cannot validate,
-// whose mend (an error naming the item) lands apart.
+// A case whose writer answers an error (a document that cannot validate) is not validated either.
 const std::map<QString, const char *> kRecusados = {
     {"NFC-e: sem tpEmis", "tpEmis is not written for an NFC-e"},
     {"devolução: sem finNFe", "finNFe is not written for a return"},
@@ -46,15 +45,11 @@ const std::map<QString, const char *> kRecusados = {
     {"numeração pela posição, valores e vazios", "a freight of 0.004 is written 0.00"},
     {"importação, FCI e pedido nessa ordem", "nFCI before xPed, and no clearance date"},
     {"veículo e combustível", "both branches of the product's choice"},
-    {"CST 00 com CRT 1: nenhum ICMS", "no ICMS group (being mended)"},
-    {"CST 00 sem CRT: nenhum ICMS", "no ICMS group, no CRT (being mended)"},
-    {"CSOSN 101 com CRT 3: nenhum ICMS", "no ICMS group (being mended)"},
     {"CST 30 sem código de modBCST", "no ST modality"},
     {"CSOSN 900 sem base", "no ICMS modality"},
     {"serviço só pelo código da lista", "the list code as the model holds it, no municipality"},
     {"serviço isento", "no list code"},
     {"serviço tributado", "no list code"},
-    {"IPI 05 em importação: sem grupo de CST; II zerado", "IPI with its header alone (being mended)"},
     {"PIS em branco; ST dentro da tolerância", "no PIS"},
 };
 
@@ -75,7 +70,7 @@ void Executa200(const std::vector<Caso200> &casos) {
       EXPECT_EQ(x(caminho), valor) << caminho.toStdString() << "\n" << e.xml.toStdString();
     if (c.confere) c.confere(x);
     // Signed, the document validates against PL_006v, but for the cases listed as refused.
-    if (!kRecusados.count(QString::fromUtf8(c.nome))) {
+    if (!c.erro && !kRecusados.count(QString::fromUtf8(c.nome))) {
       EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString()) << e.xml.toStdString();
     }
   }
