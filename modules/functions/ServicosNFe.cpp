@@ -90,7 +90,21 @@ void PreparaEvento(TEvento &e, int Sequencia, const QString &TipoEvento, const Q
   e.OrgaoRecepcaoEve = Orgao;
 }
 
+// The key names the answer file beside the issued invoices: anything but its 44 digits (a "../"
+// among them) could write elsewhere, and is no key the authority knows. Refused before the
+// connector is called, as a local failure (status 9000 and the reason).
+bool ChaveValida(const QString &Chave, QString &DescrStatus, int &Status) {
+  bool valida = Chave.size() == 44;
+  for (QChar c : Chave) valida = valida && c >= u'0' && c <= u'9';
+  if (!valida) {
+    DescrStatus = QStringLiteral("Chave de acesso inválida: deve ter 44 dígitos.");
+    Status = 9000;
+  }
+  return valida;
+}
+
 bool ExecutaEvento(TEvento &e, Rota rota, const QString &StatusGravado, const QString &Sufixo, TSaidasEvento s) {
+  if (!ChaveValida(e.ChaveNfe, s.DescrStatus, s.Status)) return false;
   AplicaRota(e, Modelo(e.ChaveNfe), rota);
   const bool ok = e.Executa();
   if (ok) {
@@ -310,6 +324,7 @@ bool TServicosFiscais::CancelaNFe(int pEmpresa, int pRevenda, const QString &pCh
                                   const QString &, double PNrRequisicao, QString &pDescrStatusNFE,
                                   QString &pProtocoloCancel, int &pStatus, QString &pXmlCancel, int pFusoLocal,
                                   QString &pDanfe, const QString &sPfTipoEvento, int iPfSequencia) {
+  if (!ChaveValida(pChaveAcesso, pDescrStatusNFE, pStatus)) return false;
   TAplicacao &apl = Contexto();
   const auto restaura = qScopeGuard([&apl, evento = apl.WsNfeEvento(), cancelamento = apl.WsNfeCancelamento()] {
     apl.SetWsNfeEvento(evento);

@@ -38,10 +38,15 @@ bool TServicosFiscais::IniciaVendaSatVek(int, int, const QString &pEstabelecimen
     v.EmitirCupomNFCE = QStringLiteral("false");
     v.OrigemPagamento = QStringLiteral("false");
     v.UrlServico = apl.UrlVekClient();
-    v.Executa();
+    const bool iniciada = v.Executa();
     pReferenciaClient = v.IdReferenciaClient();
     pIdPagamento = v.IdPagamento();
-    return true;
+    // A sale the integrator did not start is no success: the point of sale would wait for a
+    // payment nobody asked for.
+    if (!iniciada)
+      qWarning("IniciaVendaSatVek: venda não iniciada pelo integrador: %s",
+               qUtf8Printable(v.Motivo().isEmpty() ? v.XmlRetorno() : v.Motivo()));
+    return iniciada;
   } catch (const runtime::Exception &) {
     return false;
   }

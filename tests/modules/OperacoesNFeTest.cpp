@@ -132,6 +132,38 @@ TEST_F(OperacoesNFe, ManifestacaoSemEnderecoProprioEStatusNaoNumerico) {
   EXPECT_EQ(status, 99);
 }
 
+// The key names the answer file: one that is not 44 digits is refused before the connector is
+// called, with the reason in the outputs, and nothing is written.
+TEST_F(OperacoesNFe, ChaveQueNaoEh44DigitosEhRecusada) {
+  conector->resposta = Aceito("135");
+  const QString chaves[] = {QStringLiteral("../../../tmp/x") + kChave.left(30), kChave.left(43),
+                            kChave + QStringLiteral("0"), kChave.left(43) + QStringLiteral("/"), QString()};
+  for (const QString &chave : chaves) {
+    SCOPED_TRACE(chave.toStdString());
+    conector->chamada.clear();
+    QString descr, protocolo, xml = QStringLiteral("antes"), envio, danfe;
+    int status = 0;
+    EXPECT_FALSE(s.EventoNFe(1, 2, 1, QStringLiteral("110111"), chave, {}, {}, 1, descr, protocolo, status, xml,
+                             envio, {}, 3, {}));
+    EXPECT_EQ(status, 9000);
+    EXPECT_EQ(descr, QStringLiteral("Chave de acesso inválida: deve ter 44 dígitos."));
+    EXPECT_EQ(xml, QStringLiteral("antes"));
+    status = 0;
+    descr.clear();
+    EXPECT_FALSE(s.CartaCorrecaoNFe(1, 2, 1, chave, QStringLiteral("Corrige"), 1, descr, protocolo, status, xml,
+                                    envio, 3, {}));
+    EXPECT_EQ(status, 9000);
+    status = 0;
+    descr.clear();
+    EXPECT_FALSE(s.CancelaNFe(1, 2, chave, QStringLiteral("1"), QStringLiteral("Justificativa valida"), {}, {}, 1,
+                              descr, protocolo, status, xml, 3, danfe, {}, 0));
+    EXPECT_EQ(status, 9000);
+    EXPECT_EQ(descr, QStringLiteral("Chave de acesso inválida: deve ter 44 dígitos."));
+    EXPECT_EQ(conector->chamada, QString());  // the connector was never called
+  }
+  EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+}
+
 TEST_F(OperacoesNFe, InutilizacaoComAnoDeDoisDigitos) {
   conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "102"}, {"NfeProtocolo", "1"}});
   apl.SetWsNfeInutilizacao(QStringLiteral("https://sp/inut"));

@@ -42,11 +42,14 @@ TEST_F(ServicosSAT, InicioDaVenda) {
   EXPECT_TRUE(s.IniciaVendaSatVek(1, 2, "loja", "pos-1", "", 10, 100, referencia, pagamento, "guid-do-pos"));
   EXPECT_EQ(conector->venda.ChaveRequisicao, "guid-do-pos");
 
-  // The integrator out of reach: empty identifiers, and still true.
+  // The integrator out of reach, or answering without a reference: no sale started, false.
   conector->falha = QStringLiteral("sem integrador");
-  EXPECT_TRUE(s.IniciaVendaSatVek(1, 2, "loja", "pos-1", "", 10, 100, referencia, pagamento, {}));
+  EXPECT_FALSE(s.IniciaVendaSatVek(1, 2, "loja", "pos-1", "", 10, 100, referencia, pagamento, {}));
   EXPECT_TRUE(referencia.isEmpty());
   EXPECT_TRUE(pagamento.isEmpty());
+  conector->falha.clear();
+  conector->idReferencia.clear();
+  EXPECT_FALSE(s.IniciaVendaSatVek(1, 2, "loja", "pos-1", "", 10, 100, referencia, pagamento, {}));
 }
 
 TEST_F(ServicosSAT, ConciliacaoGravaSoOQueMudou) {
