@@ -261,7 +261,8 @@ TEST(XmlNode, AHeldNodeKeepsItsDocumentAlive) {
 // markup first and refuses a text past the bound before anything is built, whichever loader
 // the text comes through.
 TEST(XmlNode, MarkupPastTheBoundIsRefusedBeforeTheTreeIsBuilt) {
-  const qsizetype elementos = XmlExterno::kMaximoMarcacoes;  // with the root: one past the bound
+  // With the root's two tags: one mark past the bound.
+  const qsizetype elementos = XmlExterno::kMaximoMarcacoes - 1;
   QString texto;
   texto.reserve(4 * elementos + 16);
   texto += QStringLiteral("<r>");
