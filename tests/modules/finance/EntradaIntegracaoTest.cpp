@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <cmath>
+#include <string>
 
 #include "tests/modules/finance/BancadaFinanceira.h"
 
@@ -311,6 +313,97 @@ TEST_F(EntradaIntegracao, ValoresDoCartao) {
     EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
     EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
     EXPECT_EQ(fin->iPvParcelaResto, c.resto);
+  }
+}
+
+// Every rounding mode, on amounts that do not divide evenly: the instalments and their remainder
+// add up to the titles' value and to the fee, to the cent. Cutting a floating-point remainder
+// (1000.00 - 3 x 333.33 = 0.00999...) used to lose that cent, and a fee smaller than one cent per
+// instalment (0.02 in 3) must go whole to the remainder.
+TEST_F(EntradaIntegracao, ParcelasDoCartaoSomamOValorEmTodoModo) {
+  Nota(96, 51, "S1");
+  semente->Banco(11, {{"TIPO_ARREDONDAMENTO", "A"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  semente->Banco(12, {{"TIPO_ARREDONDAMENTO", "P"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  semente->Banco(13, {{"TIPO_ARREDONDAMENTO", "C"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  struct Caso {
+    double valor, taxa;
+    int parcelas;
+    const char *desconta;
+  } casos[] = {
+      {1000.00, 0, 3, "N"}, {10.00, 0, 3, "N"},    {100.00, 0, 6, "N"},   {1.00, 2.0, 3, "S"},
+      {1.00, 2.0, 3, "N"},  {1000.00, 1.0, 3, "N"}, {100.00, 2.5, 3, "N"}, {33.33, 2.97, 4, "N"},
+      {0.01, 0, 2, "N"},    {2000.00, 3.33, 7, "S"}, {999.99, 0.29, 12, "N"},
+  };
+  const auto centavos = [](double v) { return std::llround(v * 100.0); };
+  int contador = 1;
+  for (int banco : {11, 12, 13})
+    for (const Caso &c : casos) {
+      SCOPED_TRACE(testing::Message() << "banco " << banco << " valor " << c.valor << " taxa " << c.taxa << " em "
+                                      << c.parcelas << " desconta " << c.desconta);
+      semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                     {{"OPERACAO", 96}, {"CONTADOR", contador}, {"CONDICAO", 10}, {"VAL_OPERACAO_CONDICAO", c.valor},
+                      {"BANCO", banco}});
+      ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 96, QString()));
+      data::ClientDataSet &cds = fin->cdsCondicoesNota;
+      for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
+      }
+      cds.Edit();
+      cds.SetFieldValues(QStringLiteral("DESCONTAR_TAXA_ADMIN_PAGTO"), QString::fromLatin1(c.desconta));
+      cds.Post();
+      ++contador;
+      fin->Taxa = c.taxa;
+      fin->ParcelasCartao = c.parcelas;
+      fin->CalculaParcelasCartao();
+      const qint64 taxa = centavos(fin->dPvTotalTaxaAdm);
+      const qint64 liquido = centavos(c.valor) - (std::string(c.desconta) == "S" ? 0 : taxa);
+      EXPECT_EQ(centavos(fin->dPvParcelaTaxaAdm) * c.parcelas + centavos(fin->dPvAjusteTaxaAdm), taxa);
+      EXPECT_EQ(centavos(fin->dPvValorParcela) * c.parcelas + centavos(fin->dPvAjusteValorTitulo), liquido);
+      if (banco == 13) {  // cutting: no instalment above its share, the remainder never negative
+        EXPECT_GE(fin->dPvAjusteTaxaAdm, 0);
+        EXPECT_GE(fin->dPvAjusteValorTitulo, 0);
+        EXPECT_LE(centavos(fin->dPvTotalTaxaAdm), std::llround(c.valor * c.taxa));
+      }
+    }
+}
+
+// The cut amounts of the cases above, one by one.
+TEST_F(EntradaIntegracao, CartaoCortadoGuardaOCentavoNoResto) {
+  Nota(95, 52, "S1");
+  semente->Banco(13, {{"TIPO_ARREDONDAMENTO", "C"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "N"}});
+  struct Caso {
+    double valor, taxa;
+    int parcelas;
+    double totalTaxa, parcelaTaxa, ajusteTaxa, parcela, ajuste;
+  } casos[] = {
+      {1000.00, 0, 3, 0, 0, 0, 333.33, 0.01},
+      {10.00, 0, 3, 0, 0, 0, 3.33, 0.01},
+      {100.00, 0, 6, 0, 0, 0, 16.66, 0.04},
+      {1.00, 2.0, 3, 0.02, 0, 0.02, 0.32, 0.02},
+      {1000.00, 1.0, 3, 10.00, 3.33, 0.01, 330.00, 0},
+      {100.00, 0.29, 1, 0.29, 0.29, 0, 99.71, 0},
+  };
+  int contador = 1;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.valor << " taxa " << c.taxa << " em " << c.parcelas);
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", 95},
+                                                            {"CONTADOR", contador},
+                                                            {"CONDICAO", 10},
+                                                            {"VAL_OPERACAO_CONDICAO", c.valor},
+                                                            {"BANCO", 13}});
+    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 95, QString()));
+    data::ClientDataSet &cds = fin->cdsCondicoesNota;
+    for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
+    }
+    ++contador;
+    fin->Taxa = c.taxa;
+    fin->ParcelasCartao = c.parcelas;
+    fin->CalculaParcelasCartao();
+    EXPECT_NEAR(fin->dPvTotalTaxaAdm, c.totalTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvParcelaTaxaAdm, c.parcelaTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteTaxaAdm, c.ajusteTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
+    EXPECT_EQ(fin->iPvParcelaResto, c.parcelas);
   }
 }
 
