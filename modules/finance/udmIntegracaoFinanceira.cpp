@@ -528,7 +528,10 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
         const double saldo = retornaSaldoAd(Empresa, Revenda, formaPagamento("REVENDA_TITULO").toInt());
         if (valor() - saldo > 0.001) {
           if (VerificaProxAdiantamento(Empresa, Revenda, formaPagamento("REVENDA_TITULO").toInt())) {
-            sobraAdiantamento = ZynUtils::CortaDecimais(2, valor() - saldo);
+            // Cut in cents: 10.00 - 9.99 is 0.00999... in floating point and cutting that
+            // would lose the cent the next advance condition must take.
+            const double diferenca = (valor() - saldo) * 100.0;
+            sobraAdiantamento = std::trunc(diferenca + std::copysign(1e-6, diferenca)) / 100.0;
             trocaValor(valor() - sobraAdiantamento);
           } else {
             Erro = true;

@@ -745,6 +745,41 @@ TEST_F(EntradaIntegracao, AdiantamentosNoLacoComSobraEPortarias) {
   EXPECT_EQ(fin->BuscaClienteAlienacao(1, 2, 600), 0);
 }
 
+// A cent that one advance cannot cover: 10.00 against a balance of 9.99 leaves 0.01 for the next
+// advance condition. The difference is 0.00999... in floating point and cutting it lost the cent:
+// the first advance was settled for 10.00 and the next condition kept its 9.99.
+TEST_F(EntradaIntegracao, SobraDeUmCentavoVaiAoProximoAdiantamento) {
+  semente->Condicao(31, QStringLiteral("A"), {{0, 100}});
+  Nota(131, 97, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 601, TOT_SERVICOS = 300 where FATOPERACAO = 131"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 601}, {"CLIENTE", 40}});
+  for (const auto &[dias, titulo, valor] : {std::tuple{1, 24, 9.99}, std::tuple{2, 25, 10.0}}) {
+    s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"),
+            {{"CONTATO", 601}, {"CONTADOR", 1}, {"ORIGEM", "P"}, {"CONDICAO", 31}, {"NRO_DIAS", dias}, {"ORDEM", 1},
+             {"TITULO", titulo}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 2}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", valor}});
+  }
+  int contador = 1;
+  for (const auto &[valor, identificacao] : {std::pair{10.0, "1"}, std::pair{9.99, "2"}})
+    s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+            {{"OPERACAO", 131}, {"CONTADOR", contador++}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", valor},
+             {"IDENTIFICACAO", identificacao}});
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 131, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 131, QString()));
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 131, QStringLiteral("INTERBASE"),
+                                                                     QStringLiteral("N"), &callback,
+                                                                     QStringLiteral("O"), QString(), -1);
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(gravada->Chamadas,
+            (QStringList{"BaixaAdiantamento titulo=24 revenda=2 cliente=40 valor=9.99 operacao=1131 condicao=31",
+                         "BaixaAdiantamento titulo=25 revenda=2 cliente=40 valor=10 operacao=1131 condicao=31"}));
+}
+
 // The proposal's checks move with the first "H" condition only, its cards with every "R"
 // condition: their titles and accounting entries join the invoice's operation with the invoice in
 // their history, and each gets its gate pass. A "B" condition whose proposal advance is paid
