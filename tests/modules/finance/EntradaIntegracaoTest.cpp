@@ -343,6 +343,7 @@ TEST_F(EntradaIntegracao, ParcelasDoCartaoSomamOValorEmTodoModo) {
       semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
                      {{"OPERACAO", 96}, {"CONTADOR", contador}, {"CONDICAO", 10}, {"VAL_OPERACAO_CONDICAO", c.valor},
                       {"BANCO", banco}});
+      ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 96, QString()));
       ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 96, QString()));
       data::ClientDataSet &cds = fin->cdsCondicoesNota;
       for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
@@ -390,6 +391,7 @@ TEST_F(EntradaIntegracao, CartaoCortadoGuardaOCentavoNoResto) {
                                                             {"CONDICAO", 10},
                                                             {"VAL_OPERACAO_CONDICAO", c.valor},
                                                             {"BANCO", 13}});
+    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 95, QString()));
     ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 95, QString()));
     data::ClientDataSet &cds = fin->cdsCondicoesNota;
     for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
