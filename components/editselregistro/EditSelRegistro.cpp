@@ -1,6 +1,7 @@
 #include "components/editselregistro/EditSelRegistro.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -76,8 +77,16 @@ TEditSelRegistro::~TEditSelRegistro() = default;
 
 bool TEditSelRegistro::eventFilter(QObject *watched, QEvent *event) {
   if (watched == fEditCampo) {
-    if (event->type() == QEvent::FocusIn) dialogs::Guarded([this] { EditEnter(); });
-    else if (event->type() == QEvent::FocusOut) dialogs::Guarded([this] { EditExit(); });
+    if (event->type() == QEvent::FocusIn) {
+      dialogs::Guarded([this] { EditEnter(); });
+    } else if (event->type() == QEvent::FocusOut) {
+      // Leaving is going to another control. Another window coming to the front (the user
+      // switching programs, a message box, the search window) is not leaving: checking the key
+      // then showed "Registro não encontrado!" and emptied what was being typed.
+      const Qt::FocusReason motivo = static_cast<QFocusEvent *>(event)->reason();
+      if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
+        dialogs::Guarded([this] { EditExit(); });
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -134,6 +134,13 @@ void TcxDBGridZyn::HabilitaBusca(bool habilita) {
 void TcxDBGridZyn::AplicaBusca(const QString &texto) {
   textoBusca_ = texto;
   visao_->SetBusca(busca_, texto);
+  // As the grid's find panel does: a current record that the search hides gives way to the first
+  // record shown, so that OK takes a row the user sees (it took the hidden one before).
+  data::ClientDataSet *ds = DataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty()) return;
+  const std::vector<int> visiveis = RegistrosFiltrados();
+  if (LinhaDoRegistro(ds->RecNo() - 1) < 0 && !visiveis.empty()) ds->SetRecNo(visiveis.front() + 1);
+  SincronizaCursor();
 }
 
 std::vector<int> TcxDBGridZyn::RegistrosFiltrados() const { return visao_->RegistrosVisiveis(); }
@@ -681,6 +688,11 @@ void TcxDBGridZyn::paintEvent(QPaintEvent *event) {
     try {
       RestauraConfiguracaoPadrao();
     } catch (...) {
+      // A restore that failed here (a stored row it cannot read, the database gone) would fail
+      // again at every repaint, each time with one more box over the window, without end: the
+      // view counts as handled once its failure is reported. Its design snapshot is kept, and the
+      // panel's restore button tries again.
+      sPvListaAbasCriadas += MarcadorView();
       // Never show a box from inside a paint: report once the event loop is free again.
       auto erro = std::current_exception();
       QTimer::singleShot(0, [erro] { dialogs::HandleException(erro); });

@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <utility>
 
 #include "components/numeros/EditNumero.h"
 #include "platform/data/ClientDataSet.h"
@@ -158,11 +159,19 @@ void TDBEditNumero::DoExit() {
 
 void TDBEditNumero::focusInEvent(QFocusEvent *e) {
   QLineEdit::focusInEvent(e);
+  // Back from another window: the field was never left, and the typing goes on as it was.
+  if (std::exchange(emOutraJanela_, false)) return;
   DoEnter();
 }
 
 void TDBEditNumero::focusOutEvent(QFocusEvent *e) {
   QLineEdit::focusOutEvent(e);
+  // Another window coming to the front is not leaving the field (see TEditNumero): the half-typed
+  // number is neither written to the field nor formatted.
+  if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+    emOutraJanela_ = true;
+    return;
+  }
   try {
     DoExit();
   } catch (const std::exception &erro) {

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include <utility>
+
 #include "components/numeros/Calculadora.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/runtime/Convert.h"
@@ -119,6 +121,10 @@ void TEditNumero::Change() {
   QString permitidos = QStringLiteral("-0123456789");
   if (StMascara.contains(u'.')) permitidos += u',';
   if (t.contains(u'-') && !t.startsWith(u'-')) {
+    // A minus typed after the digits goes with the last character and the rest is formatted. Typed
+    // between digits, cutting the last character would leave no number, and the write would wipe
+    // the whole value: that key is undone like any other that does not fit.
+    if (!t.endsWith(u'-') || t.chopped(1).lastIndexOf(u'-') > 0) return DesfazTecla();
     SetText(t.chopped(1));
     return;
   }
@@ -160,11 +166,20 @@ void TEditNumero::DoExit() {
 
 void TEditNumero::focusInEvent(QFocusEvent *e) {
   QLineEdit::focusInEvent(e);
+  // Back from another window: the field was never left, and the typing goes on as it was.
+  if (std::exchange(emOutraJanela_, false)) return;
   DoEnter();
 }
 
 void TEditNumero::focusOutEvent(QFocusEvent *e) {
   QLineEdit::focusOutEvent(e);
+  // Another window coming to the front (the user switching programs, the calculator, a message)
+  // is not leaving the field: formatting then, and selecting all on the way back, made the next
+  // key replace the number being typed.
+  if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+    emOutraJanela_ = true;
+    return;
+  }
   DoExit();
 }
 

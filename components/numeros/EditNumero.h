@@ -84,6 +84,7 @@ class TEditNumero : public QLineEdit {
   int iPvQtdVezesTeclaCtrl = 0;
   QString textoAceito_;  // text and caret before the keystroke being checked
   int cursorAceito_ = 0;
+  bool emOutraJanela_ = false;  // the focus went to another window, not to another control
 };
 
 }  // namespace EditNumero

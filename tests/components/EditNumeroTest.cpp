@@ -30,12 +30,14 @@ struct Janela : testsupport::JanelaFoco<E> {
   Janela() { this->Sai(); }
 };
 
-// Types the keys one by one; the text after each key, joined by "|".
+// Types the keys one by one ("<" Backspace, "{" the Left arrow); the text after each key, joined by
+// "|".
 template <class E>
 QString Digita(E *edit, const QString &teclas) {
   QStringList depois;
   for (QChar c : teclas) {
     if (c == u'<') QTest::keyClick(edit, Qt::Key_Backspace);
+    else if (c == u'{') QTest::keyClick(edit, Qt::Key_Left);
     else QTest::keyClicks(edit, QString(c));
     depois << edit->text();
   }
@@ -78,6 +80,8 @@ TEST(EditNumero, TeclasConformeAMascara) {
       {"##0.00", "12,345", "1|12|12,|12,3|12,34|12,34"},  // so is a third decimal
       {"##0.00", "1a2", "1|1|12"},                    // letters never stay
       {"##0.00", "12-", "1|12|12,00"},                // a minus after digits drops and formats
+      {"##0.00", "12{-", "1|12|12|12"},               // a minus between digits is undone, not the number lost
+      {"##0.00", "12,5{{-", "1|12|12,|12,5|12,5|12,5|12,5"},
       {"##0.00", "-5", "-|-5"},
       {",0.##", "12,", "1|12|12"},                    // thirteen digits, no comma
       {"##0", "12<3", "1|12|1|13"},
@@ -289,4 +293,53 @@ TEST(cxMoedaEdit, OperadorAbreACalculadora) {
   NaJanelaModal<Calculadora::TCalculadora>([](Calculadora::TCalculadora *c) { Calcula(c, "0"); });  // 10 / 0
   QTest::keyClicks(j.edit, "/");
   EXPECT_EQ(j.edit->text(), "0,00");
+}
+
+// Another window coming to the front while a number is typed (the user switching programs) is not
+// leaving the field: nothing is formatted or selected, and the typing goes on where it was; leaving
+// for another control formats as before.
+TEST(EditNumero, OutraJanelaNaFrenteNaoEhSairDoCampo) {
+  Janela<TEditNumero> j;
+  j.edit->SetMascaraEdicao("##0.00");
+  j.Entra();
+  Digita(j.edit, "12,");
+  QWidget outra;
+  outra.show();
+  outra.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+  EXPECT_EQ(j.edit->text(), "12,");
+  outra.hide();
+  j.janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.janela));
+  QTest::keyClicks(j.edit, "5");
+  EXPECT_EQ(j.edit->text(), "12,5");
+  j.Sai();
+  EXPECT_EQ(j.edit->text(), "12,50");
+  EXPECT_DOUBLE_EQ(j.edit->Value(), 12.5);
+}
+
+// The same for the data-aware twin: the half-typed number reaches the field only on leaving.
+TEST(DBEditNumero, OutraJanelaNaFrenteNaoEhSairDoCampo) {
+  data::ClientDataSet cds;
+  cds.FieldDefs().Add("VALOR", data::FieldType::Float);
+  cds.CreateDataSet();
+  cds.AppendRecord({7.0});
+  Janela<TDBEditNumero> j;
+  j.edit->SetMascaraEdicao("##0.00");
+  j.edit->SetDataSource(&cds, "VALOR");
+  j.Entra();
+  j.edit->selectAll();
+  Digita(j.edit, "12,");
+  QWidget outra;
+  outra.show();
+  outra.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+  EXPECT_EQ(j.edit->text(), "12,");
+  outra.hide();
+  j.janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.janela));
+  QTest::keyClicks(j.edit, "5");
+  EXPECT_EQ(j.edit->text(), "12,5");
+  j.Sai();
+  EXPECT_DOUBLE_EQ(cds.FieldByName("VALOR").AsFloat(), 12.5);
 }

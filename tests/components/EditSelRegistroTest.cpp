@@ -211,3 +211,24 @@ TEST_F(EditSel, ComandoQueFalhaAvisaENaoTentaDeNovo) {
   EXPECT_EQ(tentativas, 2);
   EXPECT_EQ(dlg.Shown().size(), 1);  // the same statement is not tried again
 }
+
+// Another window coming to the front (the user switching programs) is not leaving the field: what is
+// being typed stays, unchecked; going on to another control of the form checks it.
+TEST_F(EditSel, OutraJanelaNaFrenteNaoEhSairDoCampo) {
+  Entra();
+  QTest::keyClicks(edit->fEditCampo, "999");
+  QWidget outra;
+  outra.show();
+  outra.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+  QTest::qWait(20);
+  EXPECT_TRUE(dlg.Shown().isEmpty());
+  EXPECT_EQ(edit->fEditCampo->text(), "999");
+  outra.hide();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  Sai();
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().text, "Registro não encontrado!");
+  EXPECT_EQ(edit->fEditCampo->text(), "");
+}

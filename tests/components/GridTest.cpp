@@ -8,6 +8,7 @@
 
 #include "components/quadro/Frame.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/support/TestDatabase.h"
 
@@ -286,4 +287,34 @@ TEST(Grid, HostileStoredLayoutNeitherCrashesNorThrows) {
                              R"({"campo":"EMPRESA","largura":99999999999}],"ordem":{"campo":"NOME","decrescente":"sim"}})"
                              R"(</LAYOUT-GRADE>)"));
   EXPECT_EQ(f.Ordem(&g), (QStringList{"NOME", "EMPRESA"}));
+}
+
+// A default layout that cannot be restored (here a legend position that is no number; a database
+// gone away does the same) is reported once: painting again does not try again, each time with
+// one more error box over the window, without end.
+TEST(Grid, FailedAutomaticRestoreIsReportedOnce) {
+  Form f;
+  auto st = f.db.Connection().Prepare(QStringLiteral(
+      "insert into GER_GRID_USUARIO (USUARIO, NOME_UNIT, NOME_GRID, CONTADOR, CONFIGURACAO, DES_CONFIGURACAO) "
+      "values (12, 'FRMEXPORTA', 'CXGRDBTBLVWRESULTADO', 0, :C, 'X')"));
+  st->SetParam(QStringLiteral("C"),
+               QByteArray("<CONFIGURACAO>\r\n<LEG-BKG-VALOR>x</LEG-BKG-VALOR>\r\n</CONFIGURACAO>\r\n"),
+               data::FieldType::Blob);
+  st->Execute();
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs usa{dlg};
+  f.janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.janela));
+  for (int i = 0; i < 5; ++i) {
+    f.grid->viewport()->repaint();
+    QTest::qWait(20);
+  }
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(dlg.Last().text.startsWith(QStringLiteral("Erro ao restaurar a configuração padrão da grade!\n")));
+  // The columns stay as designed, and going back to the design still works.
+  EXPECT_EQ(f.Ordem(f.grid), (QStringList{"EMPRESA", "REVENDA", "NOME"}));
+  f.grid->hideColumn(0);
+  f.grid->LimpaConfiguracao();
+  EXPECT_EQ(f.Ordem(f.grid), (QStringList{"EMPRESA", "REVENDA", "NOME"}));
 }

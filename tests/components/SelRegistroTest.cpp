@@ -335,3 +335,28 @@ TEST(SelRegistro, PropertyBagForTheWebHost) {
             QStringLiteral("[{\"empresa\":1,\"revenda\":1},{\"empresa\":1,\"revenda\":5}]"));
   EXPECT_FALSE(j.contains("FListaColunas"));
 }
+
+// Single choice after a search: the row the search leaves on screen is the one chosen by OK (the
+// current record, hidden by the search, was taken before).
+TEST(SelRegistro, SingleChoiceTakesTheRowTheSearchShows) {
+  Banco b;
+  TSelRegistro s;
+  s.Connection = &b.db.Connection();
+  s.MultiplaEscolha = false;
+  s.CommandText = QStringLiteral("select REVENDA, NOME_FANTASIA from GER_REVENDA where EMPRESA = 2");
+  s.Columns.Add(QStringLiteral("Código"), 6);
+  s.Columns.Add(QStringLiteral("Descrição"), 30);
+  s.SetCampoChave(QStringLiteral("Código"));
+  s.SetCampoDescricao(QStringLiteral("Descrição"));
+  NaJanela j([&](TfrmFindRegistro &w) {
+    auto *busca = w.findChild<QLineEdit *>(QStringLiteral("edtBusca"));
+    QTest::keyClicks(busca, QStringLiteral("Revenda 2.3"));
+    QTest::qWait(700);  // the search applies after half a second
+    EXPECT_EQ(w.cxdbgrdzynConsulta->model()->rowCount(), 1);
+    QTest::mouseClick(w.btnOk, Qt::LeftButton);
+  });
+  ASSERT_TRUE(s.Execute(true));
+  EXPECT_TRUE(j.abriu);
+  EXPECT_EQ(s.Selecionados, QStringLiteral("3"));
+  EXPECT_EQ(s.DescSelecionados, QStringLiteral("Revenda 2.3"));
+}
