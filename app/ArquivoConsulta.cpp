@@ -25,9 +25,24 @@ const ChaveCabecalho kChaves[] = {
 
 }  // namespace
 
-bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas) {
+bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas, QString *Motivo) {
   const os::SmallFile f = os::ReadSmallFile(NomeArquivo, kTamanhoMaximo);
-  if (f.status != os::SmallFileStatus::Read) return false;
+  QString motivo;
+  switch (f.status) {
+    case os::SmallFileStatus::Read:
+      if (f.bytes.contains('\0')) motivo = QStringLiteral("O arquivo não é um texto.");
+      break;
+    case os::SmallFileStatus::Missing: motivo = QStringLiteral("O arquivo não existe."); break;
+    case os::SmallFileStatus::NotRegular:
+      motivo = QStringLiteral("Não é um arquivo comum (é uma pasta, um dispositivo ou um canal).");
+      break;
+    case os::SmallFileStatus::TooLarge: motivo = QStringLiteral("O arquivo é maior que 1 MiB."); break;
+    case os::SmallFileStatus::Unreadable: motivo = QStringLiteral("Sem permissão para ler o arquivo."); break;
+  }
+  if (!motivo.isEmpty()) {
+    if (Motivo) *Motivo = motivo;
+    return false;
+  }
   Linhas = SeparaLinhas(f.bytes);
   return true;
 }

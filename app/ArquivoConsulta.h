@@ -20,14 +20,20 @@ struct TCabecalho {
 inline constexpr qint64 kTamanhoMaximo = 1024 * 1024;
 
 // Lines of the file, read as UTF-8 (a leading byte-order mark dropped; CR LF, LF or CR end a line).
-// False when the name is not a regular file of at most kTamanhoMaximo bytes that can be read: a
-// FIFO or a device would hang the form, a huge file the database.
-bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas);
+// False when the name is not a regular file of at most kTamanhoMaximo bytes that can be read, or
+// holds a NUL (no text file does: a picture or a spreadsheet chosen by mistake): a FIFO or a
+// device would hang the form, a huge file the database. Motivo, when given, then says which.
+bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas, QString *Motivo = nullptr);
 QStringList SeparaLinhas(const QByteArray &Conteudo);
 
 // True when any line, header included, holds UPDATE, DELETE or INSERT once in upper case. A plain
 // substring test: DT_UPDATE or "deleted" in a comment refuse the file as well.
 bool ComandoRecusado(const QStringList &Linhas);
+
+// The refusal of a file whose SQL is not one query (a misspelt SELECT, a second statement): it
+// writes nothing, so it is not told it would.
+inline const QString kMensagemNaoConsulta =
+    QStringLiteral("Comando inválido! (O arquivo deve possuir uma única consulta, iniciada por SELECT ou WITH)");
 
 // The words alone let other statements through: true when the SQL (from the first line that is
 // no header line; LinhaComando when all are) is one query and nothing else (see

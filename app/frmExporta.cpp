@@ -3,6 +3,7 @@
 #include "app/ArquivoConsulta.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -308,16 +309,22 @@ void TfrmExporta::btnExploraClick() {
     Para();
   }
   if (!Arquivo) Arquivo = std::make_unique<QStringList>();
-  if (!ArquivoConsulta::LeArquivo(sPvNomeArq, *Arquivo)) {
-    dialogs::Current().Error(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq));
-    Para();
-  }
-  if (ArquivoConsulta::ComandoRecusado(*Arquivo) || !ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando)) {
-    dialogs::Current().Error(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+  // A file that is refused leaves no name and no statement behind: nothing runs until a file is
+  // read (the header values keep what they held).
+  const auto recusa = [this](const QString &mensagem) {
+    dialogs::Current().Error(mensagem);
     QApplication::restoreOverrideCursor();
     edtArquivo->clear();
+    Arquivo->clear();
     Para();
-  }
+  };
+  QString motivo;
+  if (!ArquivoConsulta::LeArquivo(sPvNomeArq, *Arquivo, &motivo))
+    recusa(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq) +
+           QStringLiteral("\r\n") + motivo);
+  if (ArquivoConsulta::ComandoRecusado(*Arquivo))
+    recusa(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+  if (!ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando)) recusa(ArquivoConsulta::kMensagemNaoConsulta);
   ArquivoConsulta::TCabecalho cab{sPvAliasEmpRev, sPvUsaData, sPvAliasData, iPvLinhaComando};
   ArquivoConsulta::LeCabecalho(*Arquivo, cab);
   sPvAliasEmpRev = cab.AliasEmpRev;
@@ -354,6 +361,10 @@ void TfrmExporta::btnSelEmpresaRevendaClick() {
 
 void TfrmExporta::btnExecutarClick() {
   if (SemModulos()) return;
+  // A date typed and not yet left (the button pressed by its shortcut) is the date shown: it is
+  // checked now, as leaving the picker would, so it is also the date used.
+  dtpDataIni->Valida();
+  dtpDataFim->Valida();
   const QString sql = Arquivo ? ArquivoConsulta::ComandoSQL(*Arquivo, iPvLinhaComando) : QString();
   QString faltam;
   // A file without SQL is no file to run: the dataset would run its previous statement.
@@ -384,17 +395,52 @@ void TfrmExporta::btnExecutarClick() {
     cds.SetCommandText(
         ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(), banco));
     AbreConsulta(cds);
-  } catch (const std::exception &) {
-    if (cancelouComEsc_)
+  } catch (const std::exception &e) {
+    if (fecharAoTerminar_) {
+      // The window was closed while the query ran: it was stopped, and the window goes now.
+    } else if (cancelouComEsc_) {
       dialogs::Current().Information(QStringLiteral("Execução do comando sql cancelada."));
-    else if (!udmConexao::dmConexao->ConsultaCancelada())
+    } else if (!udmConexao::dmConexao->ConsultaCancelada()) {
+      // The user reads only that it failed; the database's own words go to the error log, where
+      // whoever supports the user finds the cause.
+      RegistraFalha(QString::fromUtf8(e.what()), cds.CommandText());
       dialogs::Current().Error(QStringLiteral("Erro ao executar o comando sql!"));
+    }
     // else the termination handler stopped it: the program is ending, nobody reads a message.
+    if (fecharAoTerminar_) FechaAposConsulta();
+    return;
+  }
+  if (fecharAoTerminar_) {
+    FechaAposConsulta();
     return;
   }
   MontaColunasResultado();
   pgcGeral->setTabVisible(pgcGeral->indexOf(tstResultado), true);
   pgcGeral->setCurrentWidget(tstResultado);
+}
+
+void TfrmExporta::RegistraFalha(const QString &Mensagem, const QString &SQL) {
+  TAplicacao *apl = UAplicacao::Aplicacao;
+  const bool gravou = udmFuncoesGerais::dmFuncoesGerais->GravaLogErro(
+      apl ? apl->Usuario() : 0, objectName(), Mensagem, SQL, QStringLiteral("Erro ao executar o comando sql!"),
+      apl ? apl->Empresa() : 0, apl ? apl->Revenda() : 0, QStringLiteral("N"));
+  if (!gravou) qWarning("Erro ao executar o comando sql: %s", qPrintable(Mensagem));
+}
+
+void TfrmExporta::FechaAposConsulta() {
+  fecharAoTerminar_ = false;
+  close();
+}
+
+void TfrmExporta::closeEvent(QCloseEvent *e) {
+  if (emExecucao_) {
+    // The query is stopped; the window closes as soon as the server has let it go.
+    fecharAoTerminar_ = true;
+    udmConexao::Conexao().CancelaConsulta();
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {

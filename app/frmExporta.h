@@ -83,14 +83,19 @@ class TfrmExporta : public QWidget {
 
  protected:
   void showEvent(QShowEvent *e) override;
+  // Closing while a query runs stops the query and closes once it has stopped.
+  void closeEvent(QCloseEvent *e) override;
 
  private:
   void FormCreate(QObject *Dono);
   void MontaColunasResultado();
   bool SemModulos();  // true (with a message) when start-up left no general module
   void AbreConsulta(data::ClientDataSet &cds);
+  // A failed query's own message and statement, in the error log.
+  void RegistraFalha(const QString &Mensagem, const QString &SQL);
+  void FechaAposConsulta();  // the close asked for while the query ran
   bool conectado_ = false, terminar_ = false;
-  bool emExecucao_ = false, cancelouComEsc_ = false;
+  bool emExecucao_ = false, cancelouComEsc_ = false, fecharAoTerminar_ = false;
   std::vector<QPointer<QObject>> modulos_;  // in creation order; freed in reverse
 };
 

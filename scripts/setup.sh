@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libqt6sql6-ibase libqt6sql6-odbc tdsodbc unixodbc-dev
   firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
-  nlohmann-json3-dev libxml2-dev libxmlsec1-dev libxmlsec1-openssl xmlsec1 openssl libssl-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libxml2-dev libxml2-utils libxmlsec1-dev libxmlsec1-openssl xmlsec1 openssl libssl-dev libcurl4-openssl-dev
   zlib1g-dev libpcre2-dev libjpeg-dev libxlsxwriter-dev python3 python3-openpyxl poppler-utils
   xvfb xauth python3-aiosmtpd python3-spyne
   clang libclang-rt-14-dev

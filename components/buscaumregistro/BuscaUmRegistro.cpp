@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "components/pesquisaregistro/FindRegistro.h"
 #include "components/grade/cxDBGridZyn.h"
@@ -263,15 +264,13 @@ void TfrmBuscaUmRegistro::FormShow() {
     pnlButtons->move((PanelBotoes->width() - pnlButtons->width()) / 2, 0);
   }
   if (SelecaoMultipla && cdsConsRegistro.Active()) {
-    data::Field &sel = cdsConsRegistro.FieldByName(QStringLiteral("Sel"));
+    const data::Field &sel = cdsConsRegistro.FieldByName(QStringLiteral("Sel"));
+    std::vector<data::Bookmark> semMarca;
     cdsConsRegistro.DisableControls();
     for (cdsConsRegistro.First(); !cdsConsRegistro.Eof(); cdsConsRegistro.Next())
-      if (sel.IsNull()) {
-        cdsConsRegistro.Edit();
-        sel.SetAsBoolean(false);
-        cdsConsRegistro.Post();
-      }
+      if (sel.IsNull()) semMarca.push_back(cdsConsRegistro.GetBookmark());
     cdsConsRegistro.EnableControls();
+    FindRegistro::MarcaRegistros(cdsConsRegistro, semMarca, false);
   }
   if (cdsConsRegistro.Active()) cdsConsRegistro.First();
 }
@@ -388,32 +387,24 @@ void TfrmBuscaUmRegistro::FiltraDetalhes() {
 void TfrmBuscaUmRegistro::Marca(bool valor) {
   data::ClientDataSet &ds = cdsConsRegistro;
   if (!ds.Active()) return;
-  data::Field &sel = ds.FieldByName(QStringLiteral("Sel"));
-  auto marca = [&] {
-    ds.Edit();
-    sel.SetAsBoolean(valor);
-    ds.Post();
-  };
   if (cxdbgrdzynConsulta->TextoBusca() != edtBusca->text()) {
     atrasoBusca_->stop();
     cxdbgrdzynConsulta->AplicaBusca(edtBusca->text());
   }
-  ds.DisableControls();
-  const auto retoma = qScopeGuard([&ds] { ds.EnableControls(); });
+  std::vector<data::Bookmark> registros;
   if (!edtBusca->text().isEmpty()) {
+    ds.DisableControls();
     for (int n : cxdbgrdzynConsulta->RegistrosFiltrados()) {
       ds.SetRecNo(n + 1);
-      marca();
+      registros.push_back(ds.GetBookmark());
     }
-    ds.First();
+    ds.EnableControls();
   } else {
     // Both walk from the last record to the first and stay there.
-    for (ds.Last(); !ds.IsEmpty();) {
-      marca();
-      if (ds.RecNo() <= 1) break;
-      ds.Prior();
-    }
+    registros = FindRegistro::RegistrosVisiveis(ds);
+    std::reverse(registros.begin(), registros.end());
   }
+  FindRegistro::MarcaRegistros(ds, registros, valor);
 }
 
 void TfrmBuscaUmRegistro::SelecionaRegistros(const QString &RegSelecionados) {

@@ -218,6 +218,9 @@ bool TDatePicker::eventFilter(QObject *watched, QEvent *event) {
       if (OnMouseDown) OnMouseDown(*this, *static_cast<QMouseEvent *>(event));
       break;
     case QEvent::MouseButtonRelease:
+      // A click into an empty field leaves the caret where it fell, past the blanks of the mask,
+      // where digits cannot go: they start at the first position.
+      if (watched == FEdit && FEdit->displayText() == kVazio && !FEdit->hasSelectedText()) FEdit->setCursorPosition(0);
       if (OnMouseUp) OnMouseUp(*this, *static_cast<QMouseEvent *>(event));
       if (watched == FEdit && OnClick) OnClick(*this);
       break;

@@ -91,6 +91,11 @@ QVariant TModeloDataSet::headerData(int section, Qt::Orientation orientation, in
 void TModeloDataSet::sort(int column, Qt::SortOrder order) {
   data::ClientDataSet *ds = DataSet();
   if (!ds || !ds->Active()) return;
+  if (!ordenou_) {
+    ordenou_ = true;
+    indiceAntes_ = ds->IndexName();
+    camposAntes_ = ds->IndexFieldNames();
+  }
   const data::Field *f = CampoDaColuna(column);
   if (!f) {
     ds->SetIndexFieldNames(QString());
@@ -103,6 +108,22 @@ void TModeloDataSet::sort(int column, Qt::SortOrder order) {
   if (ds->IndexNames().contains(kIndiceDesc)) ds->DeleteIndex(kIndiceDesc);
   ds->AddIndex(kIndiceDesc, f->FieldName(), data::IxDescending);
   ds->SetIndexName(kIndiceDesc);
+}
+
+void TModeloDataSet::DesfazOrdem() {
+  data::ClientDataSet *ds = DataSet();
+  if (!ordenou_ || !ds) {
+    ordenou_ = false;
+    return;
+  }
+  ordenou_ = false;
+  if (!indiceAntes_.isEmpty() && ds->IndexNames().contains(indiceAntes_, Qt::CaseInsensitive) && indiceAntes_ != kIndiceDesc) {
+    ds->SetIndexName(indiceAntes_);
+  } else {
+    ds->SetIndexName(QString());
+    ds->SetIndexFieldNames(camposAntes_);
+  }
+  if (ds->IndexNames().contains(kIndiceDesc)) ds->DeleteIndex(kIndiceDesc);
 }
 
 void TModeloDataSet::MoveIndicador(int registro) {

@@ -37,12 +37,17 @@ class TModeloDataSet : public data::DataSetModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   // Orders the dataset on the column's field (column -1: natural order).
   void sort(int column, Qt::SortOrder order) override;
+  // Gives the dataset back the order it had before the first sort by a column. The grid does so
+  // when it lets the dataset go: the order was the user's look at those rows, not the next ones'.
+  void DesfazOrdem();
 
  private:
   void MoveIndicador(int registro);
 
   std::vector<Coluna> colunas_;  // as the caller bound them
   int cursor_ = -1;              // record shown with the indicator
+  bool ordenou_ = false;         // a column sort changed the dataset's order
+  QString indiceAntes_, camposAntes_;  // its index name and index fields before that
 };
 
 }  // namespace cxDBGridZyn

@@ -118,6 +118,13 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
 TcxDBGridZyn::~TcxDBGridZyn() { modelo_->SetDataSet(nullptr); }
 
 void TcxDBGridZyn::SetDataSet(data::ClientDataSet *ds) {
+  if (ds != modelo_->DataSet()) {
+    // A sort by a column was the user's look at the rows shown: the dataset gets its own order
+    // back, and the header no longer shows one.
+    modelo_->DesfazOrdem();
+    const QScopedValueRollback<bool> semOrdenar(visao_->IgnoraOrdenacao, true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  }
   modelo_->SetDataSet(ds);
   SincronizaCursor();
 }

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "components/pesquisaregistro/FiltroInativo.h"
 #include "components/grade/cxDBGridZyn.h"
@@ -195,41 +197,51 @@ void TfrmFindRegistro::keyPressEvent(QKeyEvent *event) {
   QDialog::keyPressEvent(event);
 }
 
+std::vector<data::Bookmark> RegistrosVisiveis(data::ClientDataSet &Lista) {
+  std::vector<data::Bookmark> r;
+  r.reserve(size_t(Lista.RecordCount()));
+  Lista.DisableControls();
+  for (Lista.First(); !Lista.Eof(); Lista.Next()) r.push_back(Lista.GetBookmark());
+  Lista.EnableControls();
+  return r;
+}
+
+void MarcaRegistros(data::ClientDataSet &ds, const std::vector<data::Bookmark> &Registros, bool Valor) {
+  data::Field &sel = ds.FieldByName(QStringLiteral("Sel"));
+  ds.DisableControls();
+  const auto retoma = qScopeGuard([&ds] { ds.EnableControls(); });
+  for (const data::Bookmark &b : Registros) {
+    ds.GotoBookmark(b);
+    ds.Edit();
+    sel.SetAsBoolean(Valor);
+    ds.Post();
+  }
+  ds.First();
+}
+
 void TfrmFindRegistro::Marca(bool valor) {
   data::ClientDataSet &ds = cdsConsRegistro;
   if (!ds.Active()) return;
-  data::Field &sel = ds.FieldByName(QStringLiteral("Sel"));
-  auto marca = [&] {
-    ds.Edit();
-    sel.SetAsBoolean(valor);
-    ds.Post();
-  };
   // What is typed in the find box counts even before its delay ran out.
   if (cxdbgrdzynConsulta->TextoBusca() != edtBusca->text()) {
     atrasoBusca_->stop();
     cxdbgrdzynConsulta->AplicaBusca(edtBusca->text());
   }
-  ds.DisableControls();
-  try {
-    if (!edtBusca->text().isEmpty()) {
-      for (int n : cxdbgrdzynConsulta->RegistrosFiltrados()) {
-        ds.SetRecNo(n + 1);
-        marca();
-      }
-    } else if (valor) {
-      for (ds.Last(); !ds.Bof(); ds.Prior()) {
-        marca();
-        if (ds.RecNo() == 1) break;
-      }
-    } else {
-      for (ds.First(); !ds.Eof(); ds.Next()) marca();
+  std::vector<data::Bookmark> registros;
+  if (!edtBusca->text().isEmpty()) {
+    // The records that pass the find box, in the grid's order.
+    ds.DisableControls();
+    for (int n : cxdbgrdzynConsulta->RegistrosFiltrados()) {
+      ds.SetRecNo(n + 1);
+      registros.push_back(ds.GetBookmark());
     }
-    ds.First();
-  } catch (...) {
     ds.EnableControls();
-    throw;
+  } else {
+    // "&Todos" goes from the last record to the first, "&Nenhum" from the first to the last.
+    registros = RegistrosVisiveis(ds);
+    if (valor) std::reverse(registros.begin(), registros.end());
   }
-  ds.EnableControls();
+  MarcaRegistros(ds, registros, valor);
 }
 
 void MarcaSelecionados(data::ClientDataSet &ds, const QStringList &ListaCamposChave, QString &SelecaoString,
@@ -241,10 +253,13 @@ void MarcaSelecionados(data::ClientDataSet &ds, const QStringList &ListaCamposCh
   QStringList entradas;
   for (QString e : texto.split(u',')) entradas << e.remove(u'"').trimmed();
 
-  data::Field &sel = ds.FieldByName(QStringLiteral("Sel"));
+  ds.FieldByName(QStringLiteral("Sel"));  // a list without it is refused before anything is read
   std::vector<data::Field *> chaves;
   for (const QString &nome : ListaCamposChave) chaves.push_back(&ds.FieldByName(nome));
+  // The matching records are found first and marked afterwards (see MarcaRegistros).
+  std::vector<data::Bookmark> registros;
   ds.DisableControls();
+  const auto retoma = qScopeGuard([&ds] { ds.EnableControls(); });
   for (ds.First(); !ds.Eof(); ds.Next()) {
     for (const QString &entrada : entradas) {
       QStringList partes;
@@ -254,15 +269,10 @@ void MarcaSelecionados(data::ClientDataSet &ds, const QStringList &ListaCamposCh
         QString valor = chaves[j]->AsString().remove(u'.');
         igual = int(j) < partes.size() && valor == QString(partes[int(j)]).remove(u'\'');
       }
-      if (igual) {
-        ds.Edit();
-        sel.SetAsBoolean(true);
-        ds.Post();
-      }
+      if (igual) registros.push_back(ds.GetBookmark());
     }
   }
-  ds.First();
-  ds.EnableControls();
+  MarcaRegistros(ds, registros, true);
 }
 
 void TfrmFindRegistro::SelecionaRegistros(const QString &RegSelecionados) {

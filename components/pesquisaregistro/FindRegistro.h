@@ -39,6 +39,14 @@ QString NomeDriver(const QString &kind);
 void MarcaSelecionados(data::ClientDataSet &Lista, const QStringList &ListaCamposChave, QString &SelecaoString,
                        const QString &RegSelecionados);
 
+// Sets "Sel" to Valor in each record named, in the order given, posting each, then goes to the
+// first record. The records are named before anything changes: in a list ordered on a column a
+// post may move the record it edits, and a walk by position would meet some twice (for ever, going
+// backwards) and others never.
+void MarcaRegistros(data::ClientDataSet &Lista, const std::vector<data::Bookmark> &Registros, bool Valor);
+// The visible records of Lista, first to last (read by walking it).
+std::vector<data::Bookmark> RegistrosVisiveis(data::ClientDataSet &Lista);
+
 // The bottom of the search windows: "&Todos", "&Nenhum", "OK" and "Cancelar" at the right of a
 // 40-pixel panel, then the message bar, added to Raiz; the widgets are Dono's children and land in
 // the form's members named here.

@@ -1,7 +1,11 @@
 // The conversion entry points of TNFeSerializer: the reader or writer of a document's layout, and
 // the export unit the item writers use.
 
+#include <libxml/tree.h>
+
 #include "common/zynutils/TextoXML.h"
+#include "fiscal/binding/XmlDocument.h"
+#include "fiscal/binding/nfe400/nfe400.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -22,24 +26,78 @@ QString TextoVersao(TVersao Versao) {
   return QString();
 }
 
+// The first NFe element of the NF-e namespace (or of none), in document order.
+xmlNode *PrimeiraNFe(xmlNode *No) {
+  for (; No; No = No->next) {
+    if (No->type != XML_ELEMENT_NODE) continue;
+    if (xmlStrEqual(No->name, BAD_CAST "NFe") &&
+        (!No->ns || xmlStrEqual(No->ns->href, BAD_CAST procNFe_v400::kNamespace)))
+      return No;
+    if (xmlNode *achada = PrimeiraNFe(No->children)) return achada;
+  }
+  return nullptr;
+}
+
+// What the text says of its layout. Parsed, the versao of the first NFe's infNFe, whatever
+// prefix its elements carry; a text that does not parse is left to the markers of its NFe text.
+struct TLayoutDoTexto {
+  bool Analisado = false;  // the text is a document
+  bool TemNFe = false;     // it holds an NFe of the NF-e namespace
+  QString Versao;          // versao of that NFe's infNFe
+};
+
+TLayoutDoTexto LayoutDoTexto(const QString &Xml) {
+  TLayoutDoTexto l;
+  fiscal::xml::DocumentPtr doc;
+  try {
+    doc = fiscal::xml::LoadXMLTextToRead(Xml);
+  } catch (const runtime::Exception &) {
+    return l;
+  }
+  l.Analisado = true;
+  xmlNode *nfe = PrimeiraNFe(xmlDocGetRootElement(doc->Raw()));
+  if (!nfe) return l;
+  l.TemNFe = true;
+  for (xmlNode *c = nfe->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE || !xmlStrEqual(c->name, BAD_CAST "infNFe")) continue;
+    if (xmlChar *v = xmlGetProp(c, BAD_CAST "versao")) {
+      l.Versao = QString::fromUtf8(reinterpret_cast<const char *>(v));
+      xmlFree(v);
+    }
+    break;
+  }
+  return l;
+}
+
 }  // namespace
 
 bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, QString &Erro) {
   FErroXML.clear();
   FNota = &Nota;
-  // The layout by plain substrings of the first NFe element: 3.10, else 4.00, else 2.00 (which
-  // reads 1.10 as well), also for a text without an NFe element.
-  const QString nfe = ZynUtils::RetornaTagXML(Xml, QStringLiteral("NFe"), true);
-  const TVersao versao = nfe.contains(QStringLiteral("versao=\"3.10\""))   ? tv310
-                         : nfe.contains(QStringLiteral("versao=\"4.00\"")) ? tv400
-                                                                           : tv200;
-  if (versao == tv400) {
-    XMLToNotaV400(Xml);
-  } else if (versao == tv310) {
+  // The layout from the document: the versao of the first NFe's infNFe, 3.10, else 4.00, else
+  // 2.00 (which reads 1.10 as well). Text search would miss an NFe whose elements carry a prefix
+  // (nfe:NFe has no "</NFe"). A text that does not parse goes by the markers of its NFe text, and
+  // the reader of that layout says it could not read it. A document without an NFe of the NF-e
+  // namespace is no invoice: the reading fails here, with no key built from nothing.
+  const TLayoutDoTexto layout = LayoutDoTexto(Xml);
+  if (layout.Analisado && !layout.TemNFe) {
+    FNota->Versao = tv200;
+    FErroXML = QStringLiteral("Erro ao montar Nota");
+    Erro = FErroXML;
+    return true;
+  }
+  const auto marca = [&layout, nfe = layout.Analisado ? QString() : ZynUtils::RetornaTagXML(Xml, QStringLiteral("NFe"), true)](
+                         const char *Versao) {
+    return layout.Analisado ? layout.Versao == QLatin1String(Versao)
+                            : nfe.contains(QStringLiteral("versao=\"%1\"").arg(QLatin1String(Versao)));
+  };
+  if (marca("3.10")) {
     XMLToNotaV310(Xml);
+  } else if (marca("4.00")) {
+    XMLToNotaV400(Xml);
   } else {
     XMLToNotaV200(Xml);
-    if (nfe.contains(QStringLiteral("versao=\"1.10\""))) FNota->Versao = tv110;
+    if (marca("1.10")) FNota->Versao = tv110;
   }
   try {
     FNota->GeraChave();

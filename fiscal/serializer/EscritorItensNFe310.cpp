@@ -57,7 +57,7 @@ void Escritor::GeraItens() {
     IXMLDet det = inf.det().Add();
     det.SetnItem(Int(static_cast<int>(i) + 1));
     GeraProduto(det.prod(), p);
-    GeraImpostos(det, p);
+    GeraImpostos(det, p, static_cast<int>(i));
     if (!p.infAdProd().trimmed().isEmpty())
       det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
   }
@@ -97,20 +97,19 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   }
 }
 
-void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p) {
+void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
   const TImposto &t = p.Imposto;
   const TISSQN &s = t.ISSQN;
   const bool importacao = p.CFOP.startsWith(u'3');
   const bool servico =
       NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty();
   if (!servico) {
-    if (n.Emitente.CRT == u"3")
-      GeraICMSNormal(det, t.ICMS);
-    else
-      GeraICMSSimples(det, t.ICMS);
+    const bool escrito = n.Emitente.CRT == u"3" ? GeraICMSNormal(det, t.ICMS) : GeraICMSSimples(det, t.ICMS);
+    if (!escrito) erro += escritor400::ErroSemGrupoICMS(Indice, t.ICMS.CST());
   }
 
-  escritor400::IPIeII([&det] { return det.imposto(); }, t, importacao);
+  // A service may carry an IPI in this layout, not an II.
+  escritor400::IPIeII([&det] { return det.imposto(); }, t, importacao, {Indice, servico, true}, erro);
 
   if (servico) {
     IXMLISSQN iss = det.imposto().ISSQN();
@@ -144,7 +143,7 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p) {
   }
 }
 
-void Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
+bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
   // ICMS is reached only once a group is chosen: a CST without one leaves no empty ICMS.
   const auto icms = [&det] { return det.imposto().ICMS(); };
   const QString cst = c.CST();
@@ -199,10 +198,13 @@ void Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     g.SetpICMS(V2(c.pICMS));
     g.SetvICMS(V2(c.vICMS));
     SubstituicaoTributaria(g, c);
+  } else {
+    return false;
   }
+  return true;
 }
 
-void Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
+bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
   const auto icms = [&det] { return det.imposto().ICMS(); };
   const QString csosn = c.CST();
   const auto cabecalho = [&c](const auto &g) {
@@ -245,7 +247,10 @@ void Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
           g, c, c.modBCST == msValorOperacao ? QString() : Int(static_cast<int>(c.modBCST)));
       CreditoZero(g);
     }
+  } else {
+    return false;
   }
+  return true;
 }
 
 }  // namespace uNFeSerializer::escritor310

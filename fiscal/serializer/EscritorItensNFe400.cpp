@@ -189,10 +189,7 @@ bool Escritor::DeveGerarFCP() const {
   return !(inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && inf.dest().indIEDest() == u"9");
 }
 
-void Escritor::SemGrupoICMS(int i, const QString &CST) {
-  // An item without ICMS is refused by the authority: the caller must not take it for success.
-  erro += QStringLiteral("\n\rItem %1: CST/CSOSN %2 sem grupo de ICMS").arg(i + 1).arg(CST);
-}
+void Escritor::SemGrupoICMS(int i, const QString &CST) { erro += ErroSemGrupoICMS(i, CST); }
 
 void Escritor::GeraISSQN(const IXMLImposto &imp, const TProduto &p) {
   const TISSQN &s = p.Imposto.ISSQN;
@@ -408,6 +405,9 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
       }
     } else {
       st();
+      // Without a base of its own the poverty fund of the substitution is still written: left
+      // out, an amount the item carries would be lost.
+      RunFCPST(g, c);
       g.SetpCredSN(QStringLiteral("0.00"));
       g.SetvCredICMSSN(QStringLiteral("0.00"));
     }

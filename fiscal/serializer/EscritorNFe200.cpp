@@ -66,9 +66,10 @@ class Escritor {
   void GeraDestinatario();
   void GeraItens();
   void GeraProduto(const IXMLProd &prod, const TProduto &p);
-  void GeraICMS(const IXMLImposto &imp, const TProduto &p);
-  void GeraICMSSimples(const IXMLImposto &imp, const TIcms &i);
-  void GeraICMSNormal(const IXMLImposto &imp, const TIcms &i);
+  // ISSQN for a service (the answer is then true), otherwise the ICMS group of the code.
+  bool GeraICMS(const IXMLImposto &imp, const TProduto &p, int Indice);
+  bool GeraICMSSimples(const IXMLImposto &imp, const TIcms &i);
+  bool GeraICMSNormal(const IXMLImposto &imp, const TIcms &i);
   void GeraTotais();
   void GeraTransp();
   void GeraCobranca();
@@ -195,8 +196,10 @@ void Escritor::GeraItens() {
     GeraProduto(det.prod(), p);
 
     IXMLImposto imp = det.imposto();
-    GeraICMS(imp, p);
-    escritor400::IPIeII([&imp] { return imp; }, p.Imposto, p.CFOP.startsWith(u'3'));
+    const bool servico = GeraICMS(imp, p, static_cast<int>(i));
+    // The layout's service branch has room for neither IPI nor II.
+    escritor400::IPIeII([&imp] { return imp; }, p.Imposto, p.CFOP.startsWith(u'3'),
+                        {static_cast<int>(i), servico, false}, erro);
     escritor400::PisCofins([&imp] { return imp; }, p.Imposto);
     // A service's second pass: the situation follows the tax amount.
     const TISSQN &s = p.Imposto.ISSQN;
@@ -264,9 +267,10 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   }
 }
 
-void Escritor::GeraICMS(const IXMLImposto &imp, const TProduto &p) {
+bool Escritor::GeraICMS(const IXMLImposto &imp, const TProduto &p, int Indice) {
   const TISSQN &s = p.Imposto.ISSQN;
-  if (NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty()) {
+  const bool servico = NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty();
+  if (servico) {
     IXMLISSQN iss = imp.ISSQN();
     iss.SetvBC(V2(s.vBC));
     iss.SetvAliq(V2(s.vAliq));
@@ -274,15 +278,17 @@ void Escritor::GeraICMS(const IXMLImposto &imp, const TProduto &p) {
     iss.SetcMunFG(Num("0000000", s.cMunFG));
     iss.SetcListServ(s.cListServ);
     iss.SetcSitTrib(s.cSitTrib);
-  } else if (n.Emitente.CRT != u"3") {
-    GeraICMSSimples(imp, p.Imposto.ICMS);
   } else {
-    GeraICMSNormal(imp, p.Imposto.ICMS);
+    const bool escrito = n.Emitente.CRT != u"3" ? GeraICMSSimples(imp, p.Imposto.ICMS)
+                                                : GeraICMSNormal(imp, p.Imposto.ICMS);
+    if (!escrito) erro += escritor400::ErroSemGrupoICMS(Indice, p.Imposto.ICMS.CST());
   }
+  return servico;
 }
 
-// ICMS is fetched only for a code of the table: an unknown code writes no ICMS element at all.
-void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
+// ICMS is fetched only for a code of the table: an unknown code writes no ICMS element at all,
+// and the answer is false.
+bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
   const QString &c = i.CST();
   const auto st = [&i](const auto &g, const QString &modBCST) {
     g.SetmodBCST(modBCST);
@@ -333,10 +339,13 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
       g.SetpCredSN(QStringLiteral("0.00"));
       g.SetvCredICMSSN(QStringLiteral("0.00"));
     }
+  } else {
+    return false;
   }
+  return true;
 }
 
-void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
+bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
   const QString &c = i.CST();
   // modBCST (placed by the caller) then the margin, the reduction and the amounts.
   const auto st = [&i](const auto &g) {
@@ -403,7 +412,10 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     g.SetvICMS(V2(i.vICMS));
     g.SetmodBCST(modBCST);
     st(g);
+  } else {
+    return false;
   }
+  return true;
 }
 
 // ---- closing groups
@@ -433,23 +445,25 @@ void Escritor::GeraCobranca() {
 
 void Escritor::GeraInfAdic() {
   try {
-    if (n.infAdFisco().isEmpty() && n.infCpl().isEmpty() && n.ObsCont.empty()) return;
-    IXMLInfAdic adic = inf.infAdic();
-    adic.SetinfAdFisco(TTX(n.infAdFisco()));
-    adic.SetinfCpl(TTX(n.infCpl()));
-    // 2.00 has room for one obsCont: every entry, payments included, goes into the options.
-    if (!n.ObsCont.empty()) {
-      QString opcoes;
-      for (const auto &o : n.ObsCont) opcoes += o->xCampo + u'=' + TTX(o->xTexto) + u';';
-      opcoes.chop(1);
-      IXMLObsCont obs = adic.obsCont();
-      obs.SetxCampo(QStringLiteral("OBSZYN"));
-      obs.SetxTexto(opcoes);
-    }
-    if (!n.RegDpec.isEmpty()) {
-      IXMLObsFisco obs = adic.obsFisco();
-      obs.SetxCampo(QStringLiteral("REGDPEC"));
-      obs.SetxTexto(n.RegDpec);
+    // An export keeps its group, and a DPEC registration its infAdic, without any text.
+    if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty()) {
+      IXMLInfAdic adic = inf.infAdic();
+      adic.SetinfAdFisco(TTX(n.infAdFisco()));
+      adic.SetinfCpl(TTX(n.infCpl()));
+      // 2.00 has room for one obsCont: every entry, payments included, goes into the options.
+      if (!n.ObsCont.empty()) {
+        QString opcoes;
+        for (const auto &o : n.ObsCont) opcoes += o->xCampo + u'=' + TTX(o->xTexto) + u';';
+        opcoes.chop(1);
+        IXMLObsCont obs = adic.obsCont();
+        obs.SetxCampo(QStringLiteral("OBSZYN"));
+        obs.SetxTexto(opcoes);
+      }
+      if (!n.RegDpec.isEmpty()) {
+        IXMLObsFisco obs = adic.obsFisco();
+        obs.SetxCampo(QStringLiteral("REGDPEC"));
+        obs.SetxTexto(n.RegDpec);
+      }
     }
     if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
       IXMLExporta exp = inf.exporta();

@@ -276,35 +276,9 @@ void Escritor::GeraPagamentos() {
 
 void Escritor::GeraInfAdic() {
   try {
-    if (n.infAdFisco().isEmpty() && n.infCpl().isEmpty() && n.ObsCont.empty()) return;
-    IXMLInfAdic adic = inf.infAdic();
-    if (!n.infAdFisco().isEmpty()) adic.SetinfAdFisco(TTX(n.infAdFisco()));
-    if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
-    if (!n.ObsCont.empty()) {
-      // The print options travel as one OBSZYN entry that the 3.10 reader takes apart again.
-      QString texto;
-      for (const auto &o : n.ObsCont)
-        if (o->xCampo != u"PAG") texto += o->xCampo + u'=' + TTX(o->xTexto) + u';';
-      texto.chop(1);
-      IXMLObsCont opcoes = adic.obsCont().Add();
-      opcoes.SetxCampo(QStringLiteral("OBSZYN"));
-      opcoes.SetxTexto(texto);
-      // Each payment line carries the running text of the ones before it, as the reader expects.
-      for (size_t i = 0; i < n.ObsCont.size(); ++i) {
-        const TObsCont &o = *n.ObsCont[i];
-        if (o.xCampo != u"PAG") continue;
-        texto += QStringLiteral("PAG=") + TTX(o.xTexto) + u';';
-        texto.chop(1);
-        IXMLObsCont pag = adic.obsCont().Add();
-        pag.SetxCampo(QStringLiteral("PAG") + Int(static_cast<int>(i)));
-        pag.SetxTexto(texto + TTX(o.xTexto));
-      }
-    }
-    if (!n.RegDpec.isEmpty()) {
-      IXMLObsCont obs = adic.obsCont().Add();
-      obs.SetxCampo(QStringLiteral("REGDPEC"));
-      obs.SetxTexto(n.RegDpec);
-    }
+    // An export keeps its group, and a DPEC registration its infAdic, without any text.
+    if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty())
+      GeraObservacoes();
     // infAdic comes before exporta in the schema.
     if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
       IXMLExporta exp = inf.exporta();
@@ -313,6 +287,37 @@ void Escritor::GeraInfAdic() {
     }
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
+  }
+}
+
+void Escritor::GeraObservacoes() {
+  IXMLInfAdic adic = inf.infAdic();
+  if (!n.infAdFisco().isEmpty()) adic.SetinfAdFisco(TTX(n.infAdFisco()));
+  if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
+  if (!n.ObsCont.empty()) {
+    // The print options travel as one OBSZYN entry that the 3.10 reader takes apart again.
+    QString texto;
+    for (const auto &o : n.ObsCont)
+      if (o->xCampo != u"PAG") texto += o->xCampo + u'=' + TTX(o->xTexto) + u';';
+    texto.chop(1);
+    IXMLObsCont opcoes = adic.obsCont().Add();
+    opcoes.SetxCampo(QStringLiteral("OBSZYN"));
+    opcoes.SetxTexto(texto);
+    // Each payment line carries the running text of the ones before it, as the reader expects.
+    for (size_t i = 0; i < n.ObsCont.size(); ++i) {
+      const TObsCont &o = *n.ObsCont[i];
+      if (o.xCampo != u"PAG") continue;
+      texto += QStringLiteral("PAG=") + TTX(o.xTexto) + u';';
+      texto.chop(1);
+      IXMLObsCont pag = adic.obsCont().Add();
+      pag.SetxCampo(QStringLiteral("PAG") + Int(static_cast<int>(i)));
+      pag.SetxTexto(texto + TTX(o.xTexto));
+    }
+  }
+  if (!n.RegDpec.isEmpty()) {
+    IXMLObsCont obs = adic.obsCont().Add();
+    obs.SetxCampo(QStringLiteral("REGDPEC"));
+    obs.SetxTexto(n.RegDpec);
   }
 }
 

@@ -43,6 +43,7 @@ class Escritor {
   void GeraTransp();
   void GeraPagamentos();
   void GeraInfAdic();
+  void GeraObservacoes();  // infAdic: texts, options, payments, DPEC registration
   void GeraCompra();
   QString RetornaIdDest() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }
@@ -51,9 +52,10 @@ class Escritor {
   // Items and their taxes (EscritorItensNFe310.cpp).
   void GeraItens();
   void GeraProduto(const IXMLProd &prod, const TProduto &p);
-  void GeraImpostos(const IXMLDet &det, const TProduto &p);
-  void GeraICMSNormal(const IXMLDet &det, const TIcms &c);
-  void GeraICMSSimples(const IXMLDet &det, const TIcms &c);
+  void GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice);
+  // False, and no ICMS written, for a code that has no group.
+  bool GeraICMSNormal(const IXMLDet &det, const TIcms &c);
+  bool GeraICMSSimples(const IXMLDet &det, const TIcms &c);
 
   TNotaFiscalEletronica &n;
   QString &erro;

@@ -243,13 +243,48 @@ bool RunDesoneracao(const G &g, const TIcms &c) {
   return true;
 }
 
+// The IPI group of the older layouts with its subgroup: IPITrib for a taxed CST, IPINT otherwise.
+template <class G>
+void GrupoIPI(const G &g, const TIPI &ipi, const QString &cst, bool Tributado) {
+  if (!ipi.clEnq.isEmpty()) g.SetclEnq(ipi.clEnq);
+  if (!ipi.CNPJProd.isEmpty()) g.SetCNPJProd(ipi.CNPJProd);
+  if (!ipi.cSelo.isEmpty()) g.SetcSelo(ipi.cSelo);
+  if (ipi.qSelo > 0) g.SetqSelo(Num("0", ipi.qSelo));
+  g.SetcEnq(ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
+  if (Tributado) {
+    const auto trib = g.IPITrib();
+    trib.SetCST(cst);
+    trib.SetvBC(V2(ipi.vBC));
+    trib.SetpIPI(V2(ipi.pIPI));
+    trib.SetvIPI(cst == u"99" ? QStringLiteral("0.00") : V2(ipi.vIPI));
+  } else {
+    g.IPINT().SetCST(cst);
+  }
+}
+
+// The error of an item whose ICMS has no group: the authority refuses an item without one, so
+// the caller must not take the document for a success. Item counts from 0.
+inline QString ErroSemGrupoICMS(int Item, const QString &CST) {
+  return CST.trimmed().isEmpty() ? QStringLiteral("\n\rItem %1: sem CST/CSOSN de ICMS").arg(Item + 1)
+                                 : QStringLiteral("\n\rItem %1: CST/CSOSN %2 sem grupo de ICMS").arg(Item + 1).arg(CST);
+}
+
+// What an item of the older layouts is, for its IPI and II: its position (from 0), whether it is
+// a service (ISSQN) and whether the layout lets a service carry an IPI (3.10 does, 2.00 does not).
+struct TItemIPI {
+  int Indice = 0;
+  bool Servico = false;
+  bool IPINoServico = true;
+};
+
 // An item's IPI, then its II: IPI when its CST has an amount, the item is an import, or the CST
-// is one the layouts always declare (taxed "00", "49", "50", "99" with their values, exempt "01" to
-// "04" and "51" to "55" with the code alone, any other CST without either group); II when it has
-// an amount or the item is an import. Imposto gives the item's imposto, asked for only when a
-// group is written.
+// is one the layouts always declare (taxed "00", "49", "50", "99" with their values, not taxed "01"
+// to "05" and "51" to "55" with the code alone); II when it has an amount or the item is an import.
+// Imposto gives the item's imposto, asked for only when a group is written. A group the schema
+// would refuse is not written and its reason goes to Erro instead: an IPI whose CST has no
+// subgroup (the header alone), an II on a service, an IPI on a service where the layout has none.
 template <class F>
-void IPIeII(const F &Imposto, const TImposto &t, bool Importacao) {
+void IPIeII(const F &Imposto, const TImposto &t, bool Importacao, const TItemIPI &Item, QString &Erro) {
   const auto em = [](const QString &v, std::initializer_list<QStringView> lista) {
     for (QStringView c : lista)
       if (v == c) return true;
@@ -257,25 +292,24 @@ void IPIeII(const F &Imposto, const TImposto &t, bool Importacao) {
   };
   const TIPI &ipi = t.IPI;
   const QString cst = ipi.CST();
+  const int numero = Item.Indice + 1;
   const bool naoTributado = em(cst, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55"});
+  const bool tributado = em(cst, {u"00", u"49", u"50", u"99"});
   if ((!cst.trimmed().isEmpty() && ipi.vIPI != 0) || Importacao || naoTributado || cst == u"50") {
-    const auto g = Imposto().IPI();
-    if (!ipi.clEnq.isEmpty()) g.SetclEnq(ipi.clEnq);
-    if (!ipi.CNPJProd.isEmpty()) g.SetCNPJProd(ipi.CNPJProd);
-    if (!ipi.cSelo.isEmpty()) g.SetcSelo(ipi.cSelo);
-    if (ipi.qSelo > 0) g.SetqSelo(Num("0", ipi.qSelo));
-    g.SetcEnq(ipi.cEnq.isEmpty() ? QStringLiteral("999") : ipi.cEnq);
-    if (em(cst, {u"00", u"49", u"50", u"99"})) {
-      const auto trib = g.IPITrib();
-      trib.SetCST(cst);
-      trib.SetvBC(V2(ipi.vBC));
-      trib.SetpIPI(V2(ipi.pIPI));
-      trib.SetvIPI(cst == u"99" ? QStringLiteral("0.00") : V2(ipi.vIPI));
-    } else if (naoTributado) {
-      g.IPINT().SetCST(cst);
+    if (Item.Servico && !Item.IPINoServico) {
+      Erro += QStringLiteral("\n\rItem %1: IPI em item de serviço (ISSQN)").arg(numero);
+    } else if (!tributado && !naoTributado && cst != u"05") {
+      Erro += cst.trimmed().isEmpty() ? QStringLiteral("\n\rItem %1: IPI sem CST").arg(numero)
+                                      : QStringLiteral("\n\rItem %1: CST %2 sem grupo de IPI").arg(numero).arg(cst);
+    } else {
+      GrupoIPI(Imposto().IPI(), ipi, cst, tributado);
     }
   }
   if (t.II.vII != 0 || Importacao) {
+    if (Item.Servico) {
+      Erro += QStringLiteral("\n\rItem %1: II em item de serviço (ISSQN)").arg(numero);
+      return;
+    }
     const auto ii = Imposto().II();
     ii.SetvBC(V2(t.II.vBC));
     ii.SetvDespAdu(V2(t.II.vDespAdu));

@@ -132,8 +132,18 @@ void LeICMS(const IXMLICMS &Icms, TIcms &m) {
     FCPSimples(g, m);
   }
   if (const IXMLICMSSN500 g = Icms.ICMSSN500(); CodigoICMS(g, m)) {
+    // All that the writer writes back: the retained values, their FCP and the effective ones.
     DEC(vBCSTRet);
+    DEC(pST);
+    DEC(vICMSSubstituto);
     DEC(vICMSSTRet);
+    DEC(vBCFCPSTRet);
+    DEC(pFCPSTRet);
+    DEC(vFCPSTRet);
+    DEC(pRedBCEfet);
+    DEC(vBCEfet);
+    DEC(pICMSEfet);
+    DEC(vICMSEfet);
   }
   if (const IXMLICMSSN900 g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
     DEC(vBC);
@@ -147,6 +157,12 @@ void LeICMS(const IXMLICMS &Icms, TIcms &m) {
     m.modBCST = ModBCST(g.modBCST());
     FCPSimples(g, m);
   }
+  // The single-phase fuel groups have no place in the model: only their code and origin, so
+  // that a writer refusing the item names the code.
+  CodigoICMS(Icms.ICMS02(), m);
+  CodigoICMS(Icms.ICMS15(), m);
+  CodigoICMS(Icms.ICMS53(), m);
+  CodigoICMS(Icms.ICMS61(), m);
   if (const IXMLICMSST g = Icms.ICMSST(); CodigoICMS(g, m)) {
     DEC(vBCSTRet);
     DEC(pST);

@@ -38,20 +38,33 @@ class TLeitorNFe310 {
   // No protocol, or a date that does not convert, gives the moment of reading.
   void LeProtocolo() { LeProtocoloAnterior(Proc.protNFe().infProt(), Nota.Protocolo); }
 
-  // idDest, indFinal and indPres are not read.
+  // idDest, indFinal and indPres are read so that the document is written back as it was: the
+  // writer writes the last two as they stand, and the first from the model when it has one.
   void LeIde() {
     const IXMLIde ide = InfNFe().ide();
     TIde &i = Nota.Identificacao;
     LeIdentificacaoAnterior(ide, i);
     i.dhEmi = LeDataHora(ide.dhEmi());
     i.dhSaiEnt = LeDataHora(ide.dhSaiEnt());
+    i.idDest = LeInteiro(ide.idDest());
     i.finNFe = Finalidade(ide.finNFe(), false);
+    i.indFinal = ide.indFinal();
+    i.indPres = ide.indPres();
   }
 
   void LeEmit() { LeEmitente(InfNFe().emit(), Nota.Emitente); }
   void LeDest() { LeDestinatario(InfNFe().dest(), Nota.Destinatario, Nota.Identificacao.modNF); }
 
-  void LeDet() { LeItens(InfNFe().det(), Nota); }
+  // The import's way of transport and its AFRMM, which the shared items do not carry.
+  void LeDet() {
+    LeItens(InfNFe().det(), Nota, [](const IXMLDet &det, TProduto &Produto) {
+      const IXMLProd prod = det.prod();
+      if (prod.DI().Count() == 0) return;
+      const IXMLDI di = prod.DI().Items(0);
+      Produto.DI.tpViaTransp = di.tpViaTransp();
+      Produto.DI.vAFRMM = LeDecimal(di.vAFRMM());
+    });
+  }
 
   void LeTotais() { LeTotaisAnteriores(InfNFe().total(), Nota); }
 

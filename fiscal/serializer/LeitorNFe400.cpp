@@ -160,7 +160,10 @@ void TLeitorNFe400::LeIde() {
 void TLeitorNFe400::LeEmit() { leitura::LeEmitente(InfNFe().emit(), Nota.Emitente); }
 
 void TLeitorNFe400::LeDest() {
-  leitura::LeDestinatario(InfNFe().dest(), Nota.Destinatario, Nota.Identificacao.modNF);
+  const IXMLDest dest = InfNFe().dest();
+  leitura::LeDestinatario(dest, Nota.Destinatario, Nota.Identificacao.modNF);
+  // Read so that a foreign buyer is written back with its own identification.
+  Nota.Destinatario.idEstrangeiro = dest.idEstrangeiro();
 }
 
 void TLeitorNFe400::LeTotais() {

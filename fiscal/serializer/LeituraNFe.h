@@ -519,12 +519,20 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
 // Any ST modality code past "4" is the price list.
 inline TModDetBaseCalculoICMSST ModBCSTAnterior(const QString &c) { return ModBCSTAte4(c, msPauta); }
 
+// ICMSSN201 and ICMSSN202: the ST modality in modBC, as the writers take it, and in modBCST.
+template <class G>
+void ModalidadeSimplesAnterior(const G &g, TIcms &m) {
+  m.modBC = ModBC(g.modBCST());
+  m.modBCST = ModBCSTAnterior(g.modBCST());
+}
+
 // The ICMS of 2.00 and 3.10: every group tested in a fixed order by its code and applied when
 // the code is not blank, so in a document that holds (against the layout) two groups the later
 // one's values win. 2.00 tests ICMS40 first and knows no relief; 3.10 tests it after ICMS30 and
-// takes the relief of ICMS20, 30, 40 and 70. ICMSPart and ICMSST are not read. The Simples
-// Nacional groups with an ST base keep its modality in the model's modBC, where the 3.10 and
-// 2.00 writers take it from; modBCST is left alone.
+// takes the relief of ICMS20, 30, 40 and 70. ICMSPart and ICMSST are not read. ICMSSN201 and
+// ICMSSN202 keep their ST modality in the model's modBC as well, where the 3.10 and 2.00 writers
+// take it from, and whole in modBCST; ICMSSN900 has a modBC of its own and writes its ST
+// modality from modBCST, so both are read where they belong, with its vICMS.
 template <class I>
 void LeICMSAnterior(const I &Icms, TIcms &m) {
   constexpr bool desonera = requires { Icms.ICMS40().vICMSDeson(); };
@@ -571,11 +579,11 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     SimplesST(g, m);
     QLV_DEC(pCredSN);
     QLV_DEC(vCredICMSSN);
-    m.modBC = ModBC(g.modBCST());
+    ModalidadeSimplesAnterior(g, m);
   }
   if (const auto g = Icms.ICMSSN202(); CodigoICMS(g, m)) {
     SimplesST(g, m);
-    m.modBC = ModBC(g.modBCST());
+    ModalidadeSimplesAnterior(g, m);
   }
   if (const auto g = Icms.ICMSSN500(); CodigoICMS(g, m)) {
     QLV_DEC(vBCSTRet);
@@ -584,10 +592,12 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   if (const auto g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
     QLV_DEC(vBC);
     QLV_DEC(pICMS);
+    QLV_DEC(vICMS);
     SimplesST(g, m);
     QLV_DEC(pCredSN);
     QLV_DEC(vCredICMSSN);
-    m.modBC = ModBC(g.modBCST());
+    m.modBC = ModBC(g.modBC());
+    m.modBCST = ModBCSTAnterior(g.modBCST());
   }
 }
 
@@ -612,9 +622,10 @@ void LeProtocoloAnterior(const P &prot, TProtocolo &p) {
 }
 
 // One product per det whose cProd is not blank, in document order; a failure inside an item
-// drops that item and ends the reading.
-template <class L>
-void LeItens(const L &dets, TNotaFiscalEletronica &Nota) {
+// drops that item and ends the reading. Proprio(det, produto) reads what the layout alone has.
+template <class L, class F = void (*)(const decltype(std::declval<L>().Items(0)) &, TProduto &)>
+void LeItens(const L &dets, TNotaFiscalEletronica &Nota,
+             F Proprio = [](const decltype(std::declval<L>().Items(0)) &, TProduto &) {}) {
   for (int n = 0, total = dets.Count(); n < total; ++n) {
     const auto det = dets.Items(n);
     const auto prod = det.prod();
@@ -624,6 +635,7 @@ void LeItens(const L &dets, TNotaFiscalEletronica &Nota) {
     LeICMSAnterior(det.imposto().ICMS(), produto->Imposto.ICMS);
     LeIPIPisCofinsISSQN(det.imposto(), produto->Imposto);
     LeInfAdProd(det, *produto);
+    Proprio(det, *produto);
     Nota.Produtos.push_back(std::move(produto));
   }
 }

@@ -63,9 +63,16 @@ void NFeCompleta(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDest
   QString erro;
   try {
     uNFeSerializer::XMLToNotaFiscal(lido.Texto, nota, erro);
+  } catch (const std::exception &e) {
+    // The row keeps what was read; the document's text is kept only when it was read whole.
+    const auto *r = dynamic_cast<const runtime::Exception *>(&e);
+    erro = r ? r->Message() : QString::fromUtf8(e.what());
+    if (erro.isEmpty()) erro = QStringLiteral("Erro ao montar Nota");
   } catch (...) {
-    // The reader reports through erro; whatever it raised besides, the row keeps what was read.
+    erro = QStringLiteral("Erro ao montar Nota");
   }
+  if (!erro.isEmpty())
+    qWarning("DF-e: documento do NSU %d não gravado em FAT_XMLNFE_RECEBIDO: %s", NSU, qUtf8Printable(erro));
 
   TDocumentoRecebido r;
   r.Tipo = TDocumentoRecebido::NFe;
@@ -141,39 +148,42 @@ void CTe(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &
   }
   if (lido.Texto.isEmpty())
     return;
-  const auto inf = procCTe_v300::GetcteProc(lido.Doc).CTe().infCte();
-  const QString tomador = CnpjTomador(inf);
+  TDocumentoRecebido r = ValoresCTe(lido.Doc);
+  const QString &tomador = r.CnpjDestinatario;
   if (!CnpjPermitidoDownload(Filtro, tomador))
     return;
-  const QString chave = QString(inf.Id()).remove(QStringLiteral("CTe"));
   if (tomador != Filtro.Cnpj && !(Filtro.RaizCnpj && MesmaRaiz(tomador, Filtro.Cnpj)))
     return;
-
-  const auto ide = inf.ide();
-  const auto emit = inf.emit();
-  TDocumentoRecebido r;
-  r.Tipo = TDocumentoRecebido::CTe;
   r.NSU = NSU;
-  r.Chave = chave;
-  r.NroDocumento = Inteiro(ide.nCT());
-  r.SerieDocumento = Inteiro(ide.serie());
-  r.Valor = ConverteValorXml(inf.vPrest().vTPrest());
-  r.Emissao = DataHoraDistribuicao(ide.dhEmi());
   r.Status = QStringLiteral("1");
-  r.ModeloCTe = ide.mod();
-  r.CnpjEmitente = emit.CNPJ();
-  r.IeEmitente = emit.IE();
-  r.RazaoSocial = emit.xNome();
   r.GravaXml = true;
-  r.NumeroNota = ide.nCT();
-  r.SerieNota = ide.serie();
-  r.DtaEmissao = DataHoraDistribuicao(ide.dhEmi().left(10));
-  r.CnpjDestinatario = tomador;
   r.Xml = lido.Texto;
   Destino.Grava(r);
 }
 
 }  // namespace
+
+TDocumentoRecebido ValoresCTe(const fiscal::xml::DocumentPtr &Doc) {
+  const auto inf = procCTe_v300::GetcteProc(Doc).CTe().infCte();
+  const auto ide = inf.ide();
+  const auto emit = inf.emit();
+  TDocumentoRecebido r;
+  r.Tipo = TDocumentoRecebido::CTe;
+  r.Chave = QString(inf.Id()).remove(QStringLiteral("CTe"));
+  r.NroDocumento = Inteiro(ide.nCT());
+  r.SerieDocumento = Inteiro(ide.serie());
+  r.Valor = ConverteValorXml(inf.vPrest().vTPrest());
+  r.Emissao = DataHoraDistribuicao(ide.dhEmi());
+  r.ModeloCTe = ide.mod();
+  r.CnpjEmitente = emit.CNPJ();
+  r.IeEmitente = emit.IE();
+  r.RazaoSocial = emit.xNome();
+  r.NumeroNota = ide.nCT();
+  r.SerieNota = ide.serie();
+  r.DtaEmissao = DataHoraDistribuicao(ide.dhEmi().left(10));
+  r.CnpjDestinatario = CnpjTomador(inf);
+  return r;
+}
 
 bool CnpjPermitidoDownload(const TFiltroDFe &Filtro, const QString &Cnpj) {
   return !Filtro.SomenteCnpjRevenda || Cnpj == Filtro.CnpjRevenda;

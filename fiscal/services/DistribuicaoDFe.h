@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "fiscal/binding/XmlDocument.h"
 #include "platform/runtime/DateTime.h"
 
 namespace DistribuicaoDFe {
@@ -68,6 +69,12 @@ int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe
 // test hook that the installation turns on; off by default).
 int ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
                        const QString &DocumentoTeste = {});
+
+// What the download stores of a cteProc, whatever the filter: key, number, series, value, dates,
+// issuer, and the taker's CNPJ in CnpjDestinatario (NSU, Status, GravaXml and Xml are left as a
+// new row has them). Doc is bound with the CT-e binding, which adds the elements it looks up;
+// raises runtime::Exception when its root is no cteProc of the CT-e namespace.
+TDocumentoRecebido ValoresCTe(const fiscal::xml::DocumentPtr &Doc);
 
 // A docZip's Base64 text of a gzip-compressed document, back to its text.
 QString DescompactaDocZip(const QString &Texto);

@@ -204,8 +204,9 @@ bool TIniciaVendaVekSat::Executa() {
                                         OrigemPagamento};
   try {
     FXmlRetorno = ConectorNFe::Conector().IniciaVendaVekSat(venda, FIdPagamento, FIdReferenciaClient);
-  } catch (const runtime::Exception &) {
+  } catch (const runtime::Exception &e) {
     FXmlRetorno = kMotivoFalha;
+    FMotivo = e.Message();  // why the integrator was not reached, for the caller's log
   }
   return !FIdReferenciaClient.isEmpty();
 }

@@ -130,7 +130,8 @@ class TIniciaVendaVekSat : public TNfeObjeto {
   QString UrlServico;
   const QString &IdPagamento() const { return FIdPagamento; }
   const QString &IdReferenciaClient() const { return FIdReferenciaClient; }
-  // True when the integrator handed back a client reference.
+  // True when the integrator handed back a client reference; when the connector failed, Motivo
+  // says why.
   bool Executa();
 
  private:

@@ -30,11 +30,12 @@ QString JuncaoMenus(const QString &Menus, int PMenu, int PUsuario) {
          QStringLiteral(" and ") + Menus + QStringLiteral(".MENU = ") + N(PMenu);
 }
 
-// A list item written into a statement: digits only (blanks around them allowed).
+// A list item written into a statement: digits only (blanks around them allowed). The item goes
+// back as it was typed, trimmed: "01.02" stays "01.02" in a kept list.
 QString Numero(const QString &Item) {
   static const QRegularExpression kNumero(QStringLiteral("^\\s*-?\\d{1,9}\\s*$"));
   if (!kNumero.match(Item).hasMatch()) throw ZynUtils::ESQLValorInvalido(Item);
-  return N(Item.trimmed().toInt());
+  return Item.trimmed();
 }
 
 }  // namespace

@@ -83,14 +83,15 @@ QStringList TdmFuncoesGeraisServer::AvisosEspaco(data::ClientDataSet &Arquivos, 
     const double p = Arquivos.FieldByName(QStringLiteral("PERCENTUAL_LIVRE")).AsFloat();
     const double maximo = Arquivos.FieldByName(QStringLiteral("TAMANHO_MAXIMO")).AsFloat();
     const double ocupado = Arquivos.FieldByName(QStringLiteral("ESPACO_OCUPADO")).AsFloat();
-    const bool abaixo = static_cast<qint64>(p) <= T;
-    if (abaixo && Arquivos.FieldByName(QStringLiteral("AUTOEXTENSIBLE")).AsString() == u"NO") {
+    // The fixed files are judged by the whole percentage, the files at their maximum by the
+    // percentage itself: 10.5 % free is not at a 10 % threshold.
+    if (static_cast<qint64>(p) <= T && Arquivos.FieldByName(QStringLiteral("AUTOEXTENSIBLE")).AsString() == u"NO") {
       avisos << runtime::Format(
           QStringLiteral("O tamanho da tablespace <%s> precisará ser aumentado em breve e a mesma não está definida "
                          "como autoexpansível. Percentual de espaço livre [%f]. Em caso de dúvidas contate seu "
                          "administrador do banco de dados."),
           {nome, p});
-    } else if (abaixo && maximo > 0) {
+    } else if (p <= T && maximo > 0) {
       const double livre = 100 - ocupado / maximo * 100;
       if (livre <= T)
         avisos << runtime::Format(

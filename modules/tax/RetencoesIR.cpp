@@ -27,10 +27,14 @@ double M(const QString &Modo, double x) { return Modo == u"A" ? R(x) : ZynUtils:
 // The category of a part: its fiscal class's when set, else its part category's identification.
 const QString kCategoria = QStringLiteral(
     "coalesce(nullif(trim(PCF.TIPO_CATEGORIA), ''), PEC.IDENTIFICACAO)");
-const QString kJuntaCategoria = QStringLiteral(
-    " left join PEC_CATEGORIA PEC on PEC.EMPRESA = PIE.EMPRESA and PEC.CATEGORIA = PIE.CATEGORIA"
-    " left join PEC_CLASS_FISCAL PCF on PCF.POSICAO_FISCAL = PIE.POSICAO_FISCAL and"
+// The fiscal class is found by its classification (the part's NCM), not by the class's own
+// POSICAO_FISCAL key, which need not be written the same way.
+const QString kJuntaClasseFiscal = QStringLiteral(
+    " left join PEC_CLASS_FISCAL PCF on PCF.CLASSIFICACAO = PIE.POSICAO_FISCAL and"
     " PCF.COD_SEGMENTO_NCM = PIE.COD_SEGMENTO_NCM");
+const QString kJuntaCategoria =
+    QStringLiteral(" left join PEC_CATEGORIA PEC on PEC.EMPRESA = PIE.EMPRESA and PEC.CATEGORIA = PIE.CATEGORIA") +
+    kJuntaClasseFiscal;
 
 }  // namespace
 
@@ -87,9 +91,9 @@ void TdmFuncoesGerais::CalcularIrPecas_PorItem(const QString &PEmpresa, const QS
     data::ClientDataSet &c = Abre(ds,
                                   QStringLiteral("select PEC.IDENTIFICACAO, PCF.TIPO_CATEGORIA    from PEC_ITEM_ESTOQUE "
                                                  "PIE join PEC_CATEGORIA PEC on PEC.EMPRESA = PIE.EMPRESA and "
-                                                 "PEC.CATEGORIA = PIE.CATEGORIA left join PEC_CLASS_FISCAL PCF on "
-                                                 "PCF.POSICAO_FISCAL = PIE.POSICAO_FISCAL and PCF.COD_SEGMENTO_NCM = "
-                                                 "PIE.COD_SEGMENTO_NCM where PIE.EMPRESA = :E   and PIE.ITEM_ESTOQUE = :I"),
+                                                 "PEC.CATEGORIA = PIE.CATEGORIA") +
+                                      kJuntaClasseFiscal +
+                                      QStringLiteral(" where PIE.EMPRESA = :E   and PIE.ITEM_ESTOQUE = :I"),
                                   {{"E", empresa}, {"I", PProduto}});
     if (c.IsEmpty()) {
       Pcategoria = QStringLiteral("P");

@@ -80,11 +80,12 @@ double TdmFuncoesGeraisServer::BuscaPercMargemLucro(int pEmpresa, int pRevenda, 
     return margem;
   }
   sdsDisponivel.Close();
-  // The national table keys the NCM as text: the digits as the reference compares them.
+  // The national table keys the NCM as text, so it is matched on the text as given: a number would
+  // lose a leading zero ("04090000") and the dots of a code stored with them.
   Substitui(margem, PrimeiroValor(sdsDisponivel,
                                   QStringLiteral("select PCT_MARGEM_LUCRO_NCM from FAT_IMPOSTO_NCM_NBS where UF = :UF "
                                                  "and TABELA_NCM_NBS = 0 and CODIGO_NCM_NBS = :NCM"),
-                                  {{"UF", uf}, {"NCM", QString::number(ncm)}}));
+                                  {{"UF", uf}, {"NCM", PNCM}}));
   return margem;
 }
 

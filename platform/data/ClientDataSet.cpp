@@ -32,6 +32,12 @@ struct ClientDataSet::Rows {
   std::unordered_map<std::uint32_t, std::uint32_t> originals;  // modified row -> saved original
   std::vector<std::uint32_t> log;                               // changed rows, first change order
   std::uint32_t count = 0;
+  // Where each row stands in base, to break the ties of an index as the view was built (rows of
+  // equal keys in their natural order). Made when a post first needs it; removals keep its order,
+  // appending extends it, and only a row put between others (Insert) makes it stale.
+  std::vector<std::uint32_t> rank;
+  std::uint32_t rankTop = 0;
+  bool rankValid = false;
 
   void Clear() {
     status.Clear();
@@ -40,6 +46,8 @@ struct ClientDataSet::Rows {
     originals.clear();
     log.clear();
     count = 0;
+    std::vector<std::uint32_t>().swap(rank);
+    rankValid = false;
   }
 };
 
@@ -541,6 +549,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
     rows_->status.PushBack(kLive);
     ++rows_->count;
     base.push_back(row);
+    rows_->rankValid = false;
     if (anyGeneric) {
       for (size_t i = 0; i < plans.size(); ++i) {
         if (plans[i].how != Load::Generic || st.IsNull(plans[i].src)) continue;
@@ -642,7 +651,9 @@ std::uint32_t ClientDataSet::ViewRow(int record) const {
 
 int ClientDataSet::ViewIndexOf(std::uint32_t row) const {
   const auto &v = rows_->view;
-  if (cursor_ >= 0 && size_t(cursor_) < v.size() && v[size_t(cursor_)] == row) return cursor_;
+  // The current record and its neighbours first: walks through bookmarks go one record on.
+  for (const int at : {cursor_, cursor_ + 1, cursor_ - 1})
+    if (at >= 0 && size_t(at) < v.size() && v[size_t(at)] == row) return at;
   auto it = std::find(v.begin(), v.end(), row);
   return it == v.end() ? -1 : int(it - v.begin());
 }
@@ -752,16 +763,36 @@ void ClientDataSet::PlaceInView(std::uint32_t row, int hint, bool inserted) {
     SetCursor(v.empty() ? -1 : std::min(std::max(hint, 0), int(v.size()) - 1));
     return;
   }
-  if (old >= 0) v.erase(v.begin() + old);
   int pos;
   if (const Index *ix = ActiveIndex()) {
-    pos = int(std::upper_bound(v.begin(), v.end(), row, [&](std::uint32_t a, std::uint32_t b) {
-                return CompareRows(a, b, *ix) < 0;
-              }) - v.begin());
+    // Equal keys keep their natural order, as RebuildView's stable sort left them: a record whose
+    // key did not change stays where it is, so a walk that edits records meets each one once.
+    Rows &r = *rows_;
+    const auto rank = [&r](std::uint32_t which) {
+      if (!r.rankValid) {
+        r.rank.assign(r.count, 0);
+        std::uint32_t n = 0;
+        for (std::uint32_t b : r.base) r.rank[b] = ++n;
+        r.rankTop = n;
+        r.rankValid = true;
+      }
+      return which < r.rank.size() ? r.rank[which] : 0u;
+    };
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+      const int c = CompareRows(a, b, *ix);
+      return c != 0 ? c < 0 : rank(a) < rank(b);
+    };
+    const int n = int(v.size());
+    if (old >= 0 && (old == 0 || before(v[size_t(old - 1)], row)) && (old + 1 == n || before(row, v[size_t(old + 1)]))) {
+      pos = old;
+    } else {
+      if (old >= 0) v.erase(v.begin() + old);
+      pos = int(std::lower_bound(v.begin(), v.end(), row, before) - v.begin());
+      if (old >= 0) v.insert(v.begin() + old, row);  // back in place until views are told
+    }
   } else {
-    pos = std::clamp(old >= 0 ? old : hint, 0, int(v.size()));
+    pos = std::clamp(old >= 0 ? old : hint, 0, int(v.size()) - (old >= 0 ? 1 : 0));
   }
-  if (old >= 0) v.insert(v.begin() + old, row);  // back in place until views are told
   if (old == pos) {
     Notify([&](DataSetObserver &o) { o.RecordChanged(*this, pos); });
   } else {
@@ -960,6 +991,12 @@ void ClientDataSet::Post() {
     const std::uint32_t before = ViewRow(insertAt_);
     auto &base = rows_->base;
     auto it = before == kNoRow ? base.end() : std::find(base.begin(), base.end(), before);
+    if (it != base.end()) {
+      rows_->rankValid = false;
+    } else if (rows_->rankValid) {
+      if (rows_->rank.size() <= row) rows_->rank.resize(size_t(row) + 1);
+      rows_->rank[row] = ++rows_->rankTop;
+    }
     base.insert(it, row);
     if (logChanges_) {
       rows_->status[row] = kInserted;
@@ -1507,6 +1544,7 @@ void ClientDataSet::CopyDataFrom(const ClientDataSet &src) {
     }
     rows_->base.push_back(row);
   }
+  rows_->rankValid = false;
   PrepareFilter();
   RebuildView();
   SetCursor(ViewSize() ? 0 : -1);

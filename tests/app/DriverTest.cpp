@@ -34,6 +34,13 @@ Execucao Roda(const QString &Programa, const QStringList &Argumentos) {
   return r;
 }
 
+// The export's message, its two lines printed as two lines (the dialog breaks them at each CR).
+bool ConcluiuExportacao(const Execucao &r) {
+  return r.mensagens.size() == 2 && r.mensagens[0] == QString::fromUtf8("mtInformation: Exportação concluída!") &&
+         r.mensagens[1].startsWith("Arquivo [") && r.mensagens[1].endsWith("/saida.csv] gerado.") &&
+         !r.mensagens.join(QString()).contains(QLatin1Char('\r'));
+}
+
 class Driver : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -68,9 +75,7 @@ TEST_F(Driver, ExemplosNoBancoDeDemonstracao) {
   // Without dates: one line per chosen dealership, only those.
   Execucao r = Exporta(Exemplo("totais_por_revenda.sql"), "1.1, 1.2, 2.1");
   EXPECT_EQ(r.codigo, 0);
-  EXPECT_TRUE(r.mensagens.size() == 1 &&
-              r.mensagens[0].startsWith(QString::fromUtf8("mtInformation: Exportação concluída!\r\rArquivo [")))
-      << r.mensagens.join('\n').toStdString();
+  EXPECT_TRUE(ConcluiuExportacao(r)) << r.mensagens.join('\n').toStdString();
   QStringList linhas = LinhasCSV();
   ASSERT_EQ(linhas.size(), 4) << linhas.join('\n').toStdString();
   EXPECT_EQ(linhas[0], "\"EMPRESA\";\"REVENDA\";\"NOME_FANTASIA\";\"QTDE\";\"TOTAL\"");
@@ -80,9 +85,7 @@ TEST_F(Driver, ExemplosNoBancoDeDemonstracao) {
   // With dates: every row inside the range and of the chosen pairs.
   r = Exporta(Exemplo("vendas_por_periodo.sql"), "1.1, 1.2", {"--from", "01/03/2025", "--to", "31/03/2025"});
   EXPECT_EQ(r.codigo, 0);
-  EXPECT_TRUE(r.mensagens.size() == 1 &&
-              r.mensagens[0].startsWith(QString::fromUtf8("mtInformation: Exportação concluída!\r\rArquivo [")))
-      << r.mensagens.join('\n').toStdString();
+  EXPECT_TRUE(ConcluiuExportacao(r)) << r.mensagens.join('\n').toStdString();
   linhas = LinhasCSV();
   ASSERT_GT(linhas.size(), 2);
   for (int i = 1; i < linhas.size(); ++i) {

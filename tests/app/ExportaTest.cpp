@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include "app/ArquivoConsulta.h"
 #include "app/frmExporta.h"
 #include "components/campodata/DatePicker.h"
 #include "components/pesquisaregistro/FindRegistro.h"
@@ -27,6 +28,9 @@
 #include "tests/support/LeitorPlanilha.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QSet>
+#include <QWindow>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -215,7 +219,8 @@ TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
     return true;
   };
   dialogs::Guarded([&] { form->btnExploraClick(); });
-  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
+  EXPECT_EQ(dlg.Last().text,
+            QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\nO arquivo não existe.").arg(nome));
 }
 
 // The open dialog starts in the form's dealership's files folder; a folder that cannot be read is
@@ -429,7 +434,7 @@ TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
   EXPECT_EQ(dlg.Shown().size(), 1);
   dlg.Clear();
   Escolhe("drop table MOV_TESTE\r\n");
-  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+  EXPECT_EQ(dlg.Last().text, ArquivoConsulta::kMensagemNaoConsulta);
   EXPECT_EQ(Le("select count(*) from MOV_TESTE").toInt(), 3);
 
   dlg.Clear();
@@ -461,7 +466,11 @@ TEST_F(Exporta, UmaSoConsultaForaDeOutraTransacao) {
     form->edtArquivo->setText("x");
     Escolhe(conteudo);
     ASSERT_EQ(dlg.Shown().size(), 1) << conteudo.constData();
-    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+    // A NUL is no text: the file is not even read as a query.
+    EXPECT_EQ(dlg.Last().text, conteudo.contains('\0')
+                                   ? QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\n"
+                                                       "O arquivo não é um texto.").arg(dir.path() + "/consulta.sql")
+                                   : ArquivoConsulta::kMensagemNaoConsulta);
     EXPECT_TRUE(form->edtArquivo->text().isEmpty());
   }
 
@@ -495,7 +504,12 @@ TEST_F(Exporta, ArquivoQueNaoEhRegularOuGrandeDemais) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   const QString grande = dir.path() + "/grande.sql";
   Grava(grande, "select 1 from RDB$DATABASE\r\n" + QByteArray(2 * 1024 * 1024, ' '));
-  for (const QString &nome : {fifo, QStringLiteral("/dev/zero"), grande, dir.path()}) {
+  const QString naoComum = QString::fromUtf8("Não é um arquivo comum (é uma pasta, um dispositivo ou um canal).");
+  const std::pair<QString, QString> casos[] = {{fifo, naoComum},
+                                               {QStringLiteral("/dev/zero"), naoComum},
+                                               {grande, QString::fromUtf8("O arquivo é maior que 1 MiB.")},
+                                               {dir.path(), naoComum}};
+  for (const auto &[nome, motivo] : casos) {
     dlg.Clear();
     form->AbreArquivo = [nome](const QString &, QString &a) {
       a = nome;
@@ -503,7 +517,7 @@ TEST_F(Exporta, ArquivoQueNaoEhRegularOuGrandeDemais) {
     };
     dialogs::Guarded([&] { form->btnExploraClick(); });
     ASSERT_EQ(dlg.Shown().size(), 1) << nome.toStdString();
-    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(nome));
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\n").arg(nome) + motivo);
   }
 }
 
@@ -635,6 +649,273 @@ TEST_F(Exporta, PainelDaGradeImprimeEExportaParaExcel) {
   EXPECT_TRUE(texto->contains("Empresa: Empresa Teste") && texto->contains("Revenda: Matriz Comercio Ltda") &&
               texto->contains("Maria") && texto->contains("Pneu \"aro\" 15"))
       << texto->toStdString();
+}
+
+// The dealership picker, sorted by a header click on each column (or not, or backwards) and marked
+// with "&Todos" or "&Nenhum", with or without a search text: the marking ends and ticks exactly the
+// rows it should (the two pairs ticked beforehand stay ticked unless the action unticks them).
+// Equal companies, dealerships and names give the sort ties to keep.
+TEST_F(Exporta, SeletorOrdenadoMarcaCadaLinhaUmaVez) {
+  {
+    auto c = db.OpenAnother();
+    for (const char *r : {"1, 3, 'Filial Norte'", "2, 2, 'Filial Sul'", "3, 1, 'Matriz'", "3, 2, 'Outra'"})
+      c->ExecuteDirect(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, NOME_FANTASIA) values (%1)").arg(r));
+  }
+  const QSet<QString> todas{"1.1", "1.2", "1.3", "2.1", "2.2", "3.1", "3.2"}, antes{"1.2", "3.1"},
+      filiais{"1.2", "1.3", "2.2"};
+  struct Acao {
+    const char *nome;
+    bool todos;
+    QString busca;
+    QSet<QString> esperado;
+  };
+  const Acao acoes[] = {{"Todos", true, {}, todas},
+                        {"Nenhum", false, {}, {}},
+                        {"Todos com busca", true, "filial", antes + filiais},
+                        {"Nenhum com busca", false, "filial", antes - filiais}};
+  for (int coluna = -1; coluna <= 3; ++coluna) {
+    for (const int cliques : {1, 2}) {
+      if (coluna < 0 && cliques == 2) continue;
+      for (const Acao &a : acoes) {
+        SCOPED_TRACE(QStringLiteral("coluna %1, %2 clique(s), %3").arg(coluna).arg(cliques).arg(QString::fromLatin1(a.nome)).toStdString());
+        form->edtEmpresaRevenda->setText("1.2, 3.1");
+        bool ordenada = false;
+        NaJanelaModal<FindRegistro::TfrmFindRegistro>([&](FindRegistro::TfrmFindRegistro *w) {
+          QHeaderView *h = w->cxdbgrdzynConsulta->horizontalHeader();
+          for (int i = 0; coluna >= 0 && i < cliques; ++i)
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              QPoint(h->sectionViewportPosition(coluna) + h->sectionSize(coluna) / 2, h->height() / 2));
+          const int s = h->sortIndicatorSection();
+          ordenada = coluna < 0 ? s < 0 || s >= h->count() : s == coluna;
+          w->edtBusca->setText(a.busca);
+          (a.todos ? w->btnMarcaTodos : w->btnNenhum)->click();
+          w->btnOk->click();
+        });
+        form->btnSelEmpresaRevenda->click();
+        EXPECT_TRUE(ordenada);
+        QSet<QString> marcadas;
+        for (const QString &p : form->edtEmpresaRevenda->text().split(',', Qt::SkipEmptyParts)) marcadas.insert(p.trimmed());
+        EXPECT_EQ(marcadas, a.esperado) << form->edtEmpresaRevenda->text().toStdString();
+      }
+    }
+  }
+}
+
+// A sort by a header click belongs to the rows it was made on: the next run, of another file with
+// the same column, shows and exports its rows in the order of its own query.
+TEST_F(Exporta, OrdemDaGradeNaoPassaParaAProximaExecucao) {
+  form->edtEmpresaRevenda->setText("1.1");
+  auto ordem = [this] {
+    QStringList r;
+    for (cds().First(); !cds().Eof(); cds().Next()) r << cds().FieldByName("DESCRICAO").AsString();
+    return r;
+  };
+  Escolhe("select EMPRESA, REVENDA, DESCRICAO from MOV_TESTE order by EMPRESA, REVENDA\r\n");
+  Executa();
+  auto *grade = form->cxdbgrdResultado;
+  grade->sortByColumn(2, Qt::DescendingOrder);
+  EXPECT_EQ(ordem(), QStringList({QString::fromUtf8("Óleo; 5W30"), "Pneu \"aro\" 15", "Outra empresa"}));
+  Escolhe("select DESCRICAO, EMPRESA from MOV_TESTE order by EMPRESA desc, REVENDA desc\r\n");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  const QStringList daConsulta{"Outra empresa", QString::fromUtf8("Óleo; 5W30"), "Pneu \"aro\" 15"};
+  EXPECT_EQ(ordem(), daConsulta);
+  EXPECT_FALSE(grade->horizontalHeader()->sortIndicatorSection() >= 0 &&
+               grade->horizontalHeader()->sortIndicatorSection() < grade->Modelo()->columnCount())
+      << "the header shows no sort";
+  dialogs::Guarded([&] { form->btnExportarClick(); });
+  QStringList linhas = LeCSV().split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(linhas.size(), 4);
+  linhas.removeFirst();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(linhas[i].startsWith('"' + daConsulta[i].left(4))) << linhas[i].toStdString();
+}
+
+// Dates typed into the pickers and "&Executar" pressed by its shortcut with the caret still in the
+// last one: the dates shown are the dates used, whether the pickers were empty or held other dates.
+// A click into an empty picker puts the caret at its first position, so the digits typed go in.
+TEST_F(Exporta, DatasDigitadasEExecutarPeloAtalho) {
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect("create table MOV_DATAS (DTA date)");
+    c.reset();
+    c = db.OpenAnother();
+    for (const char *d : {"2025-03-01", "2025-03-31", "2025-10-25", "2026-01-13"})
+      c->ExecuteDirect(QStringLiteral("insert into MOV_DATAS values ('%1')").arg(d));
+  }
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  Escolhe("[USA_DATA]=S\r\nselect DTA from MOV_DATAS where DTA between '#DATA_INI' and '#DATA_FIM' order by DTA\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  ASSERT_TRUE(form->gbxData->isVisible());
+  auto digita = [](DatePicker::TDatePicker *p, const char *digitos) {
+    QLineEdit *e = p->Edit();
+    // At the right end of the field, past the mask's blanks.
+    QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 2, e->height() / 2));
+    QTest::keyClicks(e, digitos);
+  };
+  struct Caso {
+    const char *antesIni, *antesFim;  // held before typing ("": empty)
+    const char *ini, *fim;
+    QStringList dias;
+  };
+  const Caso casos[] = {{"", "", "01032025", "31032025", {"01/03/2025", "31/03/2025"}},
+                        {"01/01/2025", "25/10/2025", "01032025", "31032025", {"01/03/2025", "31/03/2025"}},
+                        {"01/01/2025", "", "13012026", "13012026", {"13/01/2026"}}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.antesIni) + " " + c.antesFim);
+    dlg.Clear();
+    form->dtpDataIni->SetText(c.antesIni);
+    form->dtpDataFim->SetText(c.antesFim);
+    if (*c.antesIni) {
+      form->dtpDataIni->Edit()->clear();  // what the user erased
+      form->dtpDataFim->Edit()->clear();
+    }
+    cds().Close();
+    digita(form->dtpDataIni, c.ini);
+    digita(form->dtpDataFim, c.fim);
+    ASSERT_TRUE(form->dtpDataFim->Edit()->hasFocus());
+    QTest::keyClick(form->dtpDataFim->Edit(), Qt::Key_E, Qt::AltModifier);
+    // The shortcut clicks the button after its short animation.
+    for (int i = 0; i < 500 && !cds().Active() && dlg.Shown().isEmpty(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    QStringList dias;
+    for (cds().First(); !cds().Eof(); cds().Next()) dias << cds().FieldByName("DTA").AsString();
+    EXPECT_EQ(dias, c.dias);
+    form->pgcGeral->setCurrentWidget(form->tstArquivo);
+  }
+}
+
+// A file refused on reading says why, after the message the user knows, and leaves nothing to
+// run: "Executar" then asks for a file, whatever file ran before.
+TEST_F(Exporta, ArquivoRecusadoNaoExecutaOAnterior) {
+  const QString fifo = dir.path() + "/fifo.sql";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString grande = dir.path() + "/grande.sql", binario = dir.path() + "/planilha.sql";
+  Grava(grande, "select 1 from RDB$DATABASE\r\n" + QByteArray(5 * 1024 * 1024, ' '));
+  Grava(binario, QByteArray("PK\x03\x04\0\0select", 13));
+  const QString naoComum = QString::fromUtf8("Não é um arquivo comum (é uma pasta, um dispositivo ou um canal).");
+  const std::pair<QString, QString> casos[] = {
+      {grande, QString::fromUtf8("O arquivo é maior que 1 MiB.")},
+      {fifo, naoComum},
+      {dir.path(), naoComum},
+      {QStringLiteral("/dev/zero"), naoComum},
+      {binario, QString::fromUtf8("O arquivo não é um texto.")},
+      {dir.path() + "/nao_existe.sql", QString::fromUtf8("O arquivo não existe.")},
+  };
+  form->edtEmpresaRevenda->setText("1.1");
+  for (const auto &[nome, motivo] : casos) {
+    SCOPED_TRACE(nome.toStdString());
+    Escolhe("[USA_DATA]=N\r\nselect count(*) as N from MOV_TESTE\r\n");
+    Executa();
+    ASSERT_TRUE(cds().Active());
+    dlg.Clear();
+    form->AbreArquivo = [nome = nome](const QString &, QString &a) {
+      a = nome;
+      return true;
+    };
+    dialogs::Guarded([&] { form->btnExploraClick(); });
+    ASSERT_EQ(dlg.Shown().size(), 1);
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\n").arg(nome) + motivo);
+    EXPECT_TRUE(form->edtArquivo->text().isEmpty());
+    EXPECT_EQ(form->sPvUsaData, "N") << "the header values stay";
+    dlg.Clear();
+    Executa();
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
+    EXPECT_FALSE(cds().Active()) << "the previous file's statement did not run";
+  }
+}
+
+// A statement that is no query is refused for what it is; one that writes keeps the message of
+// the words it holds.
+TEST_F(Exporta, ErroDeSintaxeNaoEhChamadoDeEscrita) {
+  const std::pair<const char *, QString> casos[] = {
+      {"selec EMPRESA fro MOV_TESTE\r\n", ArquivoConsulta::kMensagemNaoConsulta},
+      {"[ALIAS_EMP_REV]=M\r\nslect * from MOV_TESTE M where (#EMPRESA/REVENDA)\r\n", ArquivoConsulta::kMensagemNaoConsulta},
+      {"update MOV_TESTE set EMPRESA = 9\r\n",
+       QString::fromUtf8("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)")},
+  };
+  for (const auto &[conteudo, mensagem] : casos) {
+    dlg.Clear();
+    Escolhe(conteudo);
+    ASSERT_EQ(dlg.Shown().size(), 1) << conteudo;
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.Last().text, mensagem);
+    EXPECT_TRUE(form->edtArquivo->text().isEmpty());
+  }
+}
+
+// A failing query tells the user only that it failed, and writes the database's own message with
+// the statement into the error log.
+TEST_F(Exporta, FalhaDaConsultaNoLogDeErros) {
+  Aplicacao->SetUsuario(7);
+  Escolhe("[ALIAS_EMP_REV]=M\r\nselect M.COLUNA_QUE_NAO_EXISTE from MOV_TESTE M where (#EMPRESA/REVENDA)\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().text, "Erro ao executar o comando sql!");
+  const char *daForma = " from GER_LOG_ERRO where FORMULARIO = 'frmExporta'";
+  auto le = [&](const char *coluna) { return Le((QByteArray("select ") + coluna + daForma).constData()); };
+  EXPECT_EQ(le("count(*)").toInt(), 1);
+  EXPECT_EQ(le("USUARIO").toInt(), 7);
+  EXPECT_EQ(le("MENSAGEM").toString(), "Erro ao executar o comando sql!");
+  const QString erro = le("EMESSAGE").toString();
+  EXPECT_TRUE(erro.contains("COLUNA_QUE_NAO_EXISTE")) << erro.toStdString();
+  const QString sql = le("SQL").toString();
+  EXPECT_TRUE(sql.contains("select M.COLUNA_QUE_NAO_EXISTE from MOV_TESTE M where ((M.EMPRESA = 1 and M.REVENDA = 1))"))
+      << sql.toStdString();
+}
+
+// Closing the window while a query runs stops the query and closes, with no message.
+TEST_F(Exporta, FecharDuranteAConsultaParaEFecha) {
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->edtEmpresaRevenda->setText("1.1");
+  Escolhe("select count(*) as N from RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D\r\n");
+  bool fechou = false;
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (fechou || !form->EmExecucao()) return;
+    fechou = true;
+    form->windowHandle()->close();  // as the window manager's close button does
+  });
+  vigia.start(20);
+  Executa();
+  EXPECT_TRUE(fechou);
+  EXPECT_FALSE(form->EmExecucao());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_FALSE(cds().Active());
+  EXPECT_FALSE(udmConexao::dmConexao->EmTransacao());
+}
+
+// The examples wrap the company and dealership condition in parentheses, and the one without
+// dates says so, so that it does not ask for the dates of a file read before it.
+TEST_F(Exporta, ExemplosComParentesesEUsaData) {
+  const QDir exemplos(qEnvironmentVariable("QELVADI_SOURCE_DIR") + "/examples");
+  const QStringList arquivos = exemplos.entryList({"*.sql"}, QDir::Files);
+  ASSERT_FALSE(arquivos.isEmpty());
+  for (const QString &a : arquivos) {
+    QFile f(exemplos.filePath(a));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(texto.contains("(#EMPRESA/REVENDA)")) << a.toStdString();
+    EXPECT_TRUE(texto.contains("[USA_DATA]=")) << a.toStdString();
+  }
+  auto escolhe = [&](const char *nome) {
+    form->AbreArquivo = [&, nome](const QString &, QString &arquivo) {
+      arquivo = exemplos.filePath(nome);
+      return true;
+    };
+    dialogs::Guarded([&] { form->btnExploraClick(); });
+  };
+  escolhe("vendas_por_periodo.sql");
+  EXPECT_EQ(form->sPvUsaData, "S");
+  escolhe("totais_por_revenda.sql");
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_EQ(form->sPvUsaData, "N");
+  EXPECT_TRUE(form->gbxData->isHidden());
 }
 
 }  // namespace

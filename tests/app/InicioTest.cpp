@@ -16,6 +16,7 @@
 #include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral1.h"
+#include "modules/general/udmGeralBD.h"
 #include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/CertificadoTeste.h"
@@ -132,6 +133,50 @@ TEST_F(AssinaturaInstalada, ExecutaAssinaturaAssinaComOPFXOuPelaSerieNaPasta) {
   qputenv("QELVADI_PASTA_CERTIFICADOS", inst.dir.filePath(QStringLiteral("vazia")).toUtf8());
   Inicio::PreparaAplicacao(*qApp);
   EXPECT_TRUE(m.ExecutaAssinatura(xml, QStringLiteral("infNFe")).isEmpty());
+}
+
+// The part selection as the program prepares it: the cost price and the free stock of each row
+// come from the stock rules installed at start-up, not from a hook a test sets.
+class SelecaoDePecasDaPartida : public ConexaoBanco {
+ protected:
+  void TearDown() override {
+    udmGeralBD::Disponivel = nullptr;
+    udmGeralBD::CalculaPrecoCusto = nullptr;
+    ConexaoBanco::TearDown();
+  }
+  Instalacao inst;
+};
+
+TEST_F(SelecaoDePecasDaPartida, PrecoDeCustoEDisponivelDaLinha) {
+  Inicio::PreparaAplicacao(*qApp);
+  for (const char *sql : {
+           "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, PRECO_PUBLICO_ATUAL) "
+           "values (1, 10, 'A-10', 100)",
+           "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, PRECO_PUBLICO_ATUAL) "
+           "values (1, 11, 'A-11', 40)",
+           // 50 / 3 = 16.666...: the average cost to the cent; 1 unit reserved for the workshop.
+           "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, QTD_ORCADA) "
+           "values (1, 2, 10, 3, 50, 1)",
+           // Nothing in stock: no cost.
+           "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) "
+           "values (1, 2, 11, 0, 30)",
+       })
+    Executa(QString::fromUtf8(sql));
+  TdmGeralBD bd;
+  bd.sPbValorizacao = QStringLiteral("B");
+  bd.PreparaCampos();
+  bd.cdsSelPeca.SetCommandText(
+      udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.EMPRESA = 1 and PIRJ.REVENDA = 2 order by PIE.ITEM_ESTOQUE")));
+  bd.cdsSelPeca.Open();
+  ASSERT_FALSE(bd.cdsSelPeca.IsEmpty());
+  auto valor = [&bd](const char *campo) { return bd.cdsSelPeca.FieldValues(QString::fromLatin1(campo)).toDouble(); };
+  bd.cdsSelPeca.First();
+  EXPECT_DOUBLE_EQ(valor("PRC_CUSTO"), 16.67);
+  EXPECT_DOUBLE_EQ(valor("DISPONIVEL"), 2);
+  bd.cdsSelPeca.Next();
+  ASSERT_FALSE(bd.cdsSelPeca.Eof());
+  EXPECT_DOUBLE_EQ(valor("PRC_CUSTO"), 0);
+  EXPECT_DOUBLE_EQ(valor("DISPONIVEL"), 0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "EscritaNFe400.h"
-#include "EsquemasNFe.h"
+#include "PacoteEsquemas.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "fiscal/services/ConectorNFeWeb.h"
 #include "fiscal/services/Evento.h"
@@ -21,9 +21,8 @@ namespace {
 const QString kChave = QStringLiteral("35250112345678000195550010000000011000000010");
 
 QString Valida(const QString &xml, const QString &esquema) {
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(esquema, &erro);
-  if (pasta.isEmpty()) return erro;
+  const QString pasta = esquemas::PastaOuPula(esquema);
+  if (pasta.isEmpty()) return QString();  // skipped, or failed under CI
   NFeUtil::TNFeUtil util;
   QString msg;
   return util.ValidaXML(pasta + u'/' + esquema, xml, msg) ? QString() : msg;

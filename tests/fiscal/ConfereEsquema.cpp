@@ -6,6 +6,7 @@
 #include <QSet>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -150,6 +151,8 @@ class Esquema {
       } else if (IsXs(n, "simpleContent") || IsXs(n, "complexContent") ||
                  IsXs(n, "extension")) {
         Percorre(n, repetido, f);
+      } else if (IsXs(n, "any")) {
+        // Open content (the CT-e's modal group): the layout leaves it to the caller as a node.
       } else if (n->type == XML_ELEMENT_NODE && !IsXs(n, "annotation") &&
                  !IsXs(n, "unique") && !IsXs(n, "key") && !IsXs(n, "keyref")) {
         Erros << "construção do esquema não tratada: " + S(n->name);
@@ -198,6 +201,75 @@ struct Conferencia {
     }
   }
 
+  // The schema's form of tipo as the layout states it differs: members left out, repeated groups
+  // bound single, a member moved. A stated difference that finds nothing to change is reported,
+  // so the list stays exactly what the layout does.
+  void AplicaDesvios(const QString &tipo, Forma &f, const Forma &declarada) {
+    auto acha = [&f](const QString &nome) {
+      return std::find_if(f.Elementos.begin(), f.Elementos.end(),
+                          [&nome](const Filho &e) { return e.Nome == nome; });
+    };
+    for (const Desvio &d : Desvios) {
+      if (tipo != QLatin1String(d.TipoDeclarado)) continue;
+      const QStringList nomes = QString::fromUtf8(d.Nomes).split(' ', Qt::SkipEmptyParts);
+      QStringList semEfeito;
+      switch (d.Regra) {
+        case Desvio::Ausente:
+          for (const QString &n : nomes) {
+            if (n.startsWith(u'@')) {
+              if (!f.Atributos.remove(n.mid(1))) semEfeito << n;
+              continue;
+            }
+            auto it = acha(n);
+            if (it == f.Elementos.end())
+              semEfeito << n;
+            else
+              f.Elementos.erase(it);
+          }
+          break;
+        case Desvio::Unico:
+          for (const QString &n : nomes) {
+            auto it = acha(n);
+            if (it == f.Elementos.end() || !it->Repetido)
+              semEfeito << n;
+            else
+              it->Repetido = false;
+          }
+          break;
+        case Desvio::ForaDeOrdem: {
+          const auto fim = f.Elementos.end();
+          auto a = nomes.size() == 2 ? acha(nomes[0]) : fim, b = nomes.size() == 2 ? acha(nomes[1]) : fim;
+          if (a == fim || b == fim || std::next(a) == b) {
+            semEfeito << QString::fromUtf8(d.Nomes);
+            break;
+          }
+          const Filho movido = *a;
+          f.Elementos.erase(a);
+          f.Elementos.insert(acha(nomes[1]), movido);
+          break;
+        }
+        case Desvio::Extra: {
+          const auto fim = f.Elementos.end();
+          auto decl = std::find_if(declarada.Elementos.begin(), declarada.Elementos.end(),
+                                   [&](const Filho &e) { return !nomes.isEmpty() && e.Nome == nomes[0]; });
+          auto antes = nomes.size() == 2 ? acha(nomes[1]) : fim;
+          if (nomes.isEmpty() || nomes.size() > 2 || decl == declarada.Elementos.end() ||
+              acha(nomes[0]) != fim || (nomes.size() == 2 && antes == fim)) {
+            semEfeito << QString::fromUtf8(d.Nomes);
+            break;
+          }
+          f.Elementos.insert(antes, *decl);
+          break;
+        }
+        default:
+          break;
+      }
+      if (!semEfeito.isEmpty())
+        Diferencas << QStringLiteral("%1: desvio sem efeito no esquema: %2")
+                          .arg(tipo, semEfeito.join(' '));
+    }
+  }
+
   // The declared type as a form: its children in order, and its attributes.
   Forma Declarada(const fiscal::xml::TypeInfo *t) const {
     Forma f;
@@ -236,6 +308,7 @@ struct Conferencia {
         for (Filho &e : f.Elementos)
           if (e.Nome == QLatin1String(d->Nomes))
             e.Ns.clear();
+      AplicaDesvios(tipo, f, declarada);
       if (!textos.contains(f.Texto())) {
         textos << f.Texto();
         formas.push_back(f);
@@ -303,7 +376,18 @@ QStringList Confere(const fiscal::xml::LayoutInfo &Layout, const QStringList &Ar
     }
     c.Visita(tipo, esquema);
   }
+  // A group the layout adds (Extra) has no schema type to be compared with.
+  QSet<QString> acrescentados;
+  for (const Desvio &d : Desvios) {
+    auto it = c.Tipos.find(QString::fromUtf8(d.TipoDeclarado));
+    if (d.Regra != Desvio::Extra || it == c.Tipos.end()) continue;
+    const QString nome = QString::fromUtf8(d.Nomes).section(' ', 0, 0);
+    for (int i = 0; i < it->second->count; ++i)
+      if (nome == QLatin1String(it->second->children[i].name) && *it->second->children[i].type)
+        acrescentados.insert(QString::fromUtf8(it->second->children[i].type));
+  }
   for (auto &[tipo, info] : c.Tipos) {
+    if (acrescentados.contains(tipo) && !c.Formas.count(tipo)) continue;
     if (!c.Formas.count(tipo))
       c.Diferencas << tipo + " não é alcançado a partir das raízes";
     else

@@ -18,11 +18,16 @@ struct Desvio {
     UmaVez,  // an element in several branches of a choice is bound once
     Uniao,   // one type binds several schema types: the union of their children, plus Nomes
     NoNamespaceDoPai,  // the element is bound in the namespace of the type holding it
+    Ausente,     // the schema's elements Nomes (blank-separated; "@name" an attribute) are not declared
+    Unico,       // the elements Nomes, repeated in the schema, are declared single
+    ForaDeOrdem,  // Nomes "A B": element A is declared just before B, not where the schema has it
+    Extra,  // Nomes "A B": element A, which the schema lacks, is declared just before B ("A" alone:
+            // last)
   };
   const char *TipoDeclarado;
   Tipo Regra;
   const char *Nomes;  // UmaVez, NoNamespaceDoPai: the element; Uniao: the extra children,
-                      // blank-separated
+                      // blank-separated; the others as above
   const char *Motivo;
 };
 

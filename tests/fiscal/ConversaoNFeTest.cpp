@@ -2,6 +2,8 @@
 // element and builds the key the reader left empty.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "tests/fiscal/DespejaNota.h"
 
@@ -56,6 +58,37 @@ TEST(ConversaoNFe, LeitorPelaVersaoDoTexto) {
   EXPECT_TRUE(XMLToNotaFiscal(QStringLiteral("<outro/>"), nota, erro));
   EXPECT_EQ(erro, QStringLiteral("Erro ao montar Nota"));
   EXPECT_EQ(nota.Versao, tv200);
+}
+
+// The layout comes from the document, not from its text: a 4.00 invoice whose elements carry a
+// prefix holds no "<NFe" nor "versao=" at the NFe, and must still read as 4.00; an NFe of another
+// namespace is no invoice, and fails as a reading, with no key built from nothing.
+TEST(ConversaoNFe, LayoutPeloDocumento) {
+  QString prefixado = Fixture(QStringLiteral("venda-veiculo-proc.xml"));
+  // Every element in the nfe: prefix, declared where the fixture declares the namespace (the
+  // signature, of its own namespace, is left out).
+  prefixado.remove(QRegularExpression(QStringLiteral("(?s)<Signature .*</Signature>")));
+  prefixado.replace(QRegularExpression(QStringLiteral("<(/?)(?![?!])([A-Za-z])")), QStringLiteral("<\\1nfe:\\2"));
+  prefixado.replace(QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
+                    QStringLiteral(" xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\""));
+  ASSERT_TRUE(prefixado.contains(QStringLiteral("<nfe:NFe"))) << prefixado.left(300).toStdString();
+  TNotaFiscalEletronica lida, esperada;
+  QString erro;
+  EXPECT_FALSE(XMLToNotaFiscal(prefixado, lida, erro)) << erro.toStdString();
+  EXPECT_EQ(lida.Versao, tv400);
+  ASSERT_FALSE(XMLToNotaFiscal(Fixture(QStringLiteral("venda-veiculo-proc.xml")), esperada, erro));
+  EXPECT_EQ(despejo::DespejaNota(lida), despejo::DespejaNota(esperada));
+
+  for (const QString &texto :
+       {QStringLiteral("<NFe xmlns=\"urn:outro\"><infNFe versao=\"4.00\"><ide><cUF>35</cUF></ide></infNFe></NFe>"),
+        QStringLiteral("<outro xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"3.10\"/></outro>")}) {
+    SCOPED_TRACE(texto.toStdString());
+    TNotaFiscalEletronica nota;
+    QString e;
+    EXPECT_TRUE(XMLToNotaFiscal(texto, nota, e));  // no exception of the key
+    EXPECT_EQ(e, QStringLiteral("Erro ao montar Nota"));
+    EXPECT_EQ(nota.Identificacao.cUF, 0);
+  }
 }
 
 TEST(ConversaoNFe, FalhaDeLeituraEChaveConstruida) {

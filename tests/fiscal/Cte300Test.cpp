@@ -7,7 +7,10 @@
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/ErroDe.h"
 #include "tests/fiscal/DespejaNota.h"
+#include "tests/fiscal/ConfereEsquema.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -43,11 +46,11 @@ TEST(Cte300, EveryGroupOfADistributedCteIsReachedUnderItsOwnName) {
   IXMLInfCte inf = proc.CTe().infCte();
   EXPECT_EQ(inf.Id(), "CTe35201112345678000195570010000001231000001236");
 
-  // What the download reads, values as written (leading zeros, the UTC offset, the decimals).
+  // What the download reads, values as written (the UTC offset, the decimals).
   IXMLIde ide = inf.ide();
   EXPECT_EQ(ide.mod(), "57");
-  EXPECT_EQ(ide.serie(), "001");
-  EXPECT_EQ(ide.nCT(), "000000123");
+  EXPECT_EQ(ide.serie(), "1");
+  EXPECT_EQ(ide.nCT(), "123");
   EXPECT_EQ(ide.dhEmi(), "2020-11-10T14:05:09-03:00");
   EXPECT_EQ(ide.toma3().toma(), "3");
   EXPECT_EQ(ide.xJust(), "FALHA NA COMUNICACAO COM A SEFAZ");
@@ -155,6 +158,56 @@ TEST(Cte300, EveryGroupOfADistributedCteIsReachedUnderItsOwnName) {
 
   // No read above found its element missing: every one made nothing new.
   EXPECT_EQ(doc->XML(), antes);
+}
+
+namespace {
+
+// The two groups the layout reads beyond the published 3.00 package (the issuer's software house
+// and the partition's interstate share), and what the package's last revision added that the
+// download never reads.
+const std::vector<esquemas::Desvio> kDesvios = {
+    {"IXMLCteProc", esquemas::Desvio::Ausente, "@dhConexao @nPortaCon",
+     "the connection's time and port the authority added later"},
+    {"IXMLEmit", esquemas::Desvio::Ausente, "CPF", "an issuer by CPF, added later"},
+    {"IXMLInfCte", esquemas::Desvio::Ausente, "infRespTec infSolicNFF",
+     "the technician and the request for a fiscal invoice, added later"},
+    {"IXMLTCTe", esquemas::Desvio::Ausente, "infCTeSupl", "the QR code group, added later"},
+    {"IXMLTProtCTe", esquemas::Desvio::Ausente, "infFisco", "the authority's message, added later"},
+    {"IXMLInfCte", esquemas::Desvio::Extra, "infEmpresaSoft",
+     "the software house's contact, read after the authorised readers"},
+    {"IXMLICMSUFFim", esquemas::Desvio::Extra, "pICMSInterPart vFCPUFFim",
+     "the interstate partition's share, after the interstate rate"},
+};
+
+// The document without what the stated differences add, for the schema's check.
+QString SemOsAcrescimos(QString texto) {
+  texto.remove(QRegularExpression(QStringLiteral("<pICMSInterPart>[^<]*</pICMSInterPart>")));
+  texto.remove(QRegularExpression(QStringLiteral("<infEmpresaSoft>.*</infEmpresaSoft>"),
+                                  QRegularExpression::DotMatchesEverythingOption));
+  return texto;
+}
+
+}  // namespace
+
+TEST(Cte300, DeclarationAgreesWithThePublishedSchema) {
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("procCTe_v3.00.xsd"));
+  const QStringList diferencas = esquemas::Confere(
+      Layout(),
+      {pasta + "/procCTe_v3.00.xsd", pasta + "/cteTiposBasico_v3.00.xsd", pasta + "/tiposGeralCTe_v3.00.xsd",
+       pasta + "/xmldsig-core-schema_v1.01.xsd"},
+      {{"cteProc", "cteProc"}}, kDesvios);
+  EXPECT_TRUE(diferencas.isEmpty()) << diferencas.join("\n").toStdString();
+}
+
+TEST(Cte300, FixtureValidatesButForTheStatedDifferences) {
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("procCTe_v3.00.xsd"));
+  const QString xsd = pasta + "/procCTe_v3.00.xsd";
+  EXPECT_EQ(esquemas::Valida(LoadXMLText(SemOsAcrescimos(Normal())), xsd), QStringList());
+  // With them, the schema names those two and nothing else.
+  const QStringList erros = esquemas::Valida(LoadXMLText(Normal()), xsd);
+  ASSERT_EQ(erros.size(), 2) << erros.join('\n').toStdString();
+  EXPECT_TRUE(erros[0].contains("pICMSInterPart")) << erros[0].toStdString();
+  EXPECT_TRUE(erros[1].contains("infEmpresaSoft")) << erros[1].toStdString();
 }
 
 // The declaration read as data against the full document: every element and attribute there is
@@ -329,7 +382,7 @@ TEST(Cte300, SignatureIsReachedInTheSignatureNamespaceAndKeptAsStored) {
   EXPECT_EQ(ref.Transforms()[0].Algorithm(), "http://www.w3.org/2000/09/xmldsig#enveloped-signature");
   EXPECT_EQ(ref.DigestValue(), "q2ZpWm9mRGlnZXN0VmFsb3I9");
   EXPECT_EQ(sig.SignatureValue().Text(), "U2lnbmF0dXJlK1ZhbG9yLz0=");
-  EXPECT_EQ(sig.KeyInfo().X509Data().X509Certificate(), "MIIBcertificado+de/teste==");
+  EXPECT_EQ(sig.KeyInfo().X509Data().X509Certificate(), "Y2VydGlmaWNhZG8rZGUvdGVzdGU=");
   EXPECT_EQ(ref.Transforms()[1].Count(), 0);  // no XPath items
   EXPECT_EQ(doc->XML(), antes);
 

@@ -8,7 +8,7 @@
 #include "fiscal/binding/distdfe/retDistDFeInt_v100.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/ConfereEsquema.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +25,17 @@ const QString kResposta = QStringLiteral(
     "<docZip NSU=\"000000000000902\" schema=\"procNFe_v4.00.xsd\">SGVsbG8=</docZip>"
     "</loteDistDFeInt></retDistDFeInt>");
 
-QString Pasta() {
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema("retDistDFeInt_v1.01.xsd", &erro);
-  EXPECT_FALSE(pasta.isEmpty()) << erro.toStdString();
-  return pasta;
-}
+// The same answer in the CT-e namespace, as the CT-e distribution's schema has it (layout 1.00,
+// answer time without offset).
+const QString kRespostaCTe = QString(kResposta)
+                                 .replace("portalfiscal.inf.br/nfe", "portalfiscal.inf.br/cte")
+                                 .replace("versao=\"1.01\"", "versao=\"1.00\"")
+                                 .replace("10:20:30-03:00", "10:20:30");
 
 }  // namespace
 
 TEST(DistribuicaoDFeBinding, DeclarationsAgreeWithThePublishedSchemas) {
-  const QString pasta = Pasta();
-  ASSERT_FALSE(pasta.isEmpty());
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("retDistDFeInt_v1.01.xsd"));
   const QStringList tipos = {pasta + "/tiposDistDFe_v1.01.xsd"};
   QStringList d = esquemas::Confere(retDistDFeInt_v100::Layout(),
                                     QStringList{pasta + "/retDistDFeInt_v1.01.xsd"} + tipos,
@@ -45,11 +44,18 @@ TEST(DistribuicaoDFeBinding, DeclarationsAgreeWithThePublishedSchemas) {
   d = esquemas::Confere(resNFe_v100::Layout(), QStringList{pasta + "/resNFe_v1.01.xsd"} + tipos,
                         {{"resNFe", "resNFe"}}, {});
   EXPECT_TRUE(d.isEmpty()) << d.join("\n").toStdString();
+
+  QELVADI_PASTA_ESQUEMAS(cte, esquemas::Pacote::CTe, QStringLiteral("retDistDFeInt_v1.00.xsd"));
+  d = esquemas::Confere(retDistCTeInt_v100::Layout(),
+                        {cte + "/retDistDFeInt_v1.00.xsd", cte + "/tiposDistDFe_v1.00.xsd"},
+                        {{"retDistDFeInt", "retDistDFeInt"}}, {});
+  EXPECT_TRUE(d.isEmpty()) << d.join("\n").toStdString();
 }
 
 TEST(DistribuicaoDFeBinding, AnswerReadsItsLotInDocumentOrderAndValidates) {
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("retDistDFeInt_v1.01.xsd"));
   auto doc = LoadXMLText(kResposta);
-  EXPECT_TRUE(esquemas::Valida(doc, Pasta() + "/retDistDFeInt_v1.01.xsd").isEmpty());
+  EXPECT_EQ(esquemas::Valida(doc, pasta + "/retDistDFeInt_v1.01.xsd"), QStringList());
   const auto resposta = retDistDFeInt_v100::GetretDistDFeInt(doc);
   EXPECT_EQ(resposta.ultNSU(), "000000000000902");  // digits as they stand, not converted
   EXPECT_EQ(resposta.cStat(), "138");
@@ -72,13 +78,15 @@ TEST(DistribuicaoDFeBinding, AbsentLotReadsEmptyAndLeavesAnEmptyElement) {
 }
 
 TEST(DistribuicaoDFeBinding, EachUnitBindsOnlyItsOwnNamespace) {
-  QString cte = kResposta;
-  cte.replace("portalfiscal.inf.br/nfe", "portalfiscal.inf.br/cte");
+  const QString cte = kRespostaCTe;
   EXPECT_THROW(retDistDFeInt_v100::GetretDistDFeInt(LoadXMLText(cte)), runtime::Exception);
   EXPECT_THROW(retDistCTeInt_v100::GetretDistDFeInt(LoadXMLText(kResposta)), runtime::Exception);
   const auto resposta = retDistCTeInt_v100::GetretDistDFeInt(LoadXMLText(cte));
   EXPECT_EQ(resposta.loteDistDFeInt().Items(1).NSU(), "000000000000902");
   EXPECT_THROW(resNFe_v100::GetresNFe(LoadXMLText(kResposta)), runtime::Exception);
+  // The CT-e answer is one its own schema takes.
+  QELVADI_PASTA_ESQUEMAS(pasta, esquemas::Pacote::CTe, QStringLiteral("retDistDFeInt_v1.00.xsd"));
+  EXPECT_EQ(esquemas::Valida(LoadXMLText(cte), pasta + "/retDistDFeInt_v1.00.xsd"), QStringList());
 }
 
 TEST(DistribuicaoDFeBinding, SummaryWithCpfReadsAnEmptyCnpj) {
@@ -88,10 +96,12 @@ TEST(DistribuicaoDFeBinding, SummaryWithCpfReadsAnEmptyCnpj) {
       "<xNome>PRODUTOR</xNome><IE>123456789</IE><dhEmi>2019-07-15T10:20:30-03:00</dhEmi>"
       "<tpNF>1</tpNF><vNF>1500.25</vNF><dhRecbto>2019-07-15T10:21:00-03:00</dhRecbto>"
       "<nProt>135190000000001</nProt><cSitNFe>1</cSitNFe></resNFe>");
-  EXPECT_TRUE(esquemas::Valida(doc, Pasta() + "/resNFe_v1.01.xsd").isEmpty());
+  const QString antes = doc->XML();
   const auto resumo = resNFe_v100::GetresNFe(doc);
   EXPECT_EQ(resumo.CNPJ(), "");
   EXPECT_EQ(resumo.CPF(), "12345678909");
   EXPECT_EQ(resumo.vNF(), "1500.25");
   EXPECT_EQ(resumo.cSitNFe(), "1");
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("resNFe_v1.01.xsd"));
+  EXPECT_EQ(esquemas::Valida(LoadXMLText(antes), pasta + "/resNFe_v1.01.xsd"), QStringList());
 }

@@ -4,6 +4,7 @@
 #include "fiscal/services/DistribuicaoDFe.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/DespejaNota.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 #include "tests/support/Gzip64.h"
 
 #include <QRegularExpression>
@@ -142,6 +143,18 @@ TEST(DistribuicaoDFe, ReaderFailureStillWritesTheDownloadRowButNotTheText) {
   EXPECT_EQ(g.Linhas[0].Chave, kChave);  // read through the binding, not the model
 }
 
+// A reading that raises (here the key built from a model of three digits, the text having no Id)
+// is no reading: the row is written, the text is not stored as if it had been read.
+TEST(DistribuicaoDFe, ReaderExceptionIsNoReading) {
+  QString semChave = Venda();
+  semChave.remove(" Id=\"NFe" + kChave + '"').replace("<mod>55</mod>", "<mod>555</mod>");
+  Gravados g;
+  ProcessaRetornoDFe(Resposta({{"8", "procNFe_v4.00.xsd", semChave}}), Filtro(kCnpjDestino), g);
+  ASSERT_EQ(g.Linhas.size(), 1u);
+  EXPECT_FALSE(g.Linhas[0].GravaXml);
+  EXPECT_EQ(g.Linhas[0].Chave, kChave);  // from the protocol
+}
+
 TEST(DistribuicaoDFe, EmptyLotEndsWithUltNSUAndBadContentRaises) {
   Gravados g;
   EXPECT_EQ(ProcessaRetornoDFe(Resposta({}, "000000000000950"), Filtro(kCnpjDestino), g), 950);
@@ -173,8 +186,19 @@ namespace {
 QString Cte() { return despejo::LeFixture(QStringLiteral("fixtures/cte/cteProc-normal.xml")); }
 const QString kTomador = QStringLiteral("44555666000163");  // dest, toma3 = 3
 
-QString RespostaCTe(const std::vector<DocZip> &Lote) {
-  return QString(Resposta(Lote)).replace("portalfiscal.inf.br/nfe", "portalfiscal.inf.br/cte");
+// An answer of the CT-e distribution (its own layout 1.00, the answer's time without offset),
+// checked against the CT-e package's schema.
+QString RespostaCTe(std::vector<DocZip> Lote) {
+  for (DocZip &d : Lote) d.NSU = d.NSU.rightJustified(15, u'0');  // the schema's fifteen digits
+  const QString r = QString(Resposta(Lote))
+                        .replace("portalfiscal.inf.br/nfe", "portalfiscal.inf.br/cte")
+                        .replace("versao=\"1.01\"", "versao=\"1.00\"")
+                        .replace("10:20:30-03:00</dhResp>", "10:20:30</dhResp>");
+  const QString pasta = esquemas::PastaOuPula(esquemas::Pacote::CTe, QStringLiteral("retDistDFeInt_v1.00.xsd"));
+  if (!pasta.isEmpty()) {
+    EXPECT_EQ(esquemas::Valida(fiscal::xml::LoadXMLText(r), pasta + "/retDistDFeInt_v1.00.xsd"), QStringList());
+  }
+  return r;
 }
 
 }  // namespace
@@ -195,7 +219,7 @@ TEST(DistribuicaoCTe, StoresTheCTeOfTheTakerWithItsValues) {
   EXPECT_EQ(c.ModeloCTe, "57");
   EXPECT_DOUBLE_EQ(c.Emissao, runtime::EncodeDateTime(2020, 11, 10, 14, 5, 9));
   EXPECT_DOUBLE_EQ(c.DtaEmissao, runtime::EncodeDate(2020, 11, 10));
-  EXPECT_EQ(c.NumeroNota.toString(), "000000123");  // as text, unlike an NF-e's
+  EXPECT_EQ(c.NumeroNota.toString(), "123");  // as text, unlike an NF-e's
   EXPECT_EQ(c.CnpjEmitente, "12345678000195");
   EXPECT_EQ(c.CnpjDestinatario, kTomador);
   EXPECT_TRUE(c.GravaXml);

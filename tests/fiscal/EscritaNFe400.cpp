@@ -7,7 +7,7 @@
 
 #include "fiscal/binding/nfe400/nfe400.h"
 #include "fiscal/serializer/NFeUtil.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 namespace escrita400 {
 
@@ -212,9 +212,9 @@ void Xp::Avalia(const QString &caminho, const std::function<void(xmlNodeSetPtr)>
 
 QString AssinaEValida(const QString &xml, QString *assinadoSaida, const QString &Esquema) {
   if (!Cert().Erro.isEmpty()) return Cert().Erro;
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(Esquema, &erro);
-  if (pasta.isEmpty()) return erro;
+  // Without the package the test is skipped (or failed, under CI) and the text taken as valid.
+  const QString pasta = esquemas::PastaOuPula(Esquema);
+  if (pasta.isEmpty()) return QString();
   NFeUtil::TNFeUtil util;
   QString assinado, msg;
   if (!util.AssinaXml(NFeUtil::svnfeRecepcaoLote, xml, {}, assinado, msg, Cert().PFXModerno, Cert().Senha))
@@ -231,8 +231,13 @@ void Executa(const std::vector<Caso> &casos, bool ItemReal,
     auto n = Base();
     c.ajusta(*n);
     const Escrito e = Escreve(*n, ItemReal);
-    ASSERT_TRUE(e.ok) << e.erro.toStdString();
-    EXPECT_TRUE(e.erro.isEmpty());
+    if (c.erro) {
+      EXPECT_FALSE(e.ok);
+      EXPECT_EQ(e.erro, QString::fromUtf8(c.erro));
+    } else {
+      ASSERT_TRUE(e.ok) << e.erro.toStdString();
+      EXPECT_TRUE(e.erro.isEmpty());
+    }
     const Xp x(e.xml);
     for (const auto &[caminho, valor] : c.esperado)
       EXPECT_EQ(x(caminho), valor) << caminho.toStdString();

@@ -71,7 +71,8 @@ QString AssinaEValida(const QString &xml, QString *assinadoSaida = nullptr,
                       const QString &Esquema = QStringLiteral("nfe_v4.00.xsd"));
 
 // One case of a rule table: a change to the base model, the values expected at paths ("∅":
-// absent) and whether the document must be valid.
+// absent) and whether the document must be valid; a document that cannot be valid is the
+// writer's error, given in erro (the text is still written and checked).
 struct Caso {
   const char *nome;
   std::function<void(TNotaFiscalEletronica &)> ajusta;
@@ -79,6 +80,7 @@ struct Caso {
   bool valido = true;
   std::function<void(const TNotaFiscalEletronica &)> confere = nullptr;  // the model afterwards
   std::function<void(const TNotaFiscalEletronica &, const QString &xml)> confereTexto = nullptr;
+  const char *erro = nullptr;
 };
 // Each case on a model made by Base, its document checked against Esquema.
 void Executa(const std::vector<Caso> &casos, bool ItemReal = false,

@@ -294,13 +294,20 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              Icms(n).vFCPST = 2;
            },
            {{"ICMSSN900/modBCST", "6"}, {"ICMSSN900/vFCPST", "2.00"}, {"ICMSSN900/vCredICMSSN", "0.00"}}},
+          // Without a base of its own the FCP of the substitution is still written, not lost.
           {"900 sem base própria",
            [](auto &n) {
              Simples(n, "900");
              Icms(n).vBCST = 50;
+             Icms(n).vBCFCPST = 50;
+             Icms(n).pFCPST = 4;
              Icms(n).vFCPST = 2;
            },
-           {{"ICMSSN900/vBCST", "50.00"}, {"ICMSSN900/vFCPST", kNada}}},
+           {{"ICMSSN900/vBCST", "50.00"},
+            {"ICMSSN900/vBCFCPST", "50.00"},
+            {"ICMSSN900/pFCPST", "4.00"},
+            {"ICMSSN900/vFCPST", "2.00"},
+            {"ICMSSN900/vCredICMSSN", "0.00"}}},
       },
       true);
 }
@@ -319,6 +326,12 @@ TEST(EscritorItensNFe400, CSTSemGrupoEhErro) {
     EXPECT_EQ(e.erro, QStringLiteral("\n\rItem 1: CST/CSOSN %1 sem grupo de ICMS").arg(c.cst));
     EXPECT_EQ(Xp(e.xml)("imposto/ICMS"), kNada);  // the text is still written
   }
+  // A model without a code (a group its reader does not know) is named as such.
+  auto n = NotaBase();
+  n->Produtos[0]->Imposto.ICMS = TIcms();
+  const Escrito e = Escreve(*n, true);
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.erro, QStringLiteral("\n\rItem 1: sem CST/CSOSN de ICMS"));
 }
 
 TEST(EscritorItensNFe400, ServicoOuMercadoria) {

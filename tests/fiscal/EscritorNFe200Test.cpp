@@ -1,7 +1,9 @@
 // The layout 2.00 writer: the NFe element of the base invoice written as 2.00, its header,
-// parties, closing groups and items, checked against the layout's own rules (there is no 2.00
-// schema to validate against), and read back through the 2.00 binding.
+// parties, closing groups and items, checked against the layout's own rules and, signed, against
+// the published 2.00 schema (PL_006v), and read back through the 2.00 binding.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "fiscal/binding/nfe200/nfe200.h"
 #include "fiscal/serializer/uNFeSerializer.h"
@@ -14,9 +16,11 @@ using runtime::EncodeDateTime;
 
 namespace {
 
+// The shared base invoice in layout 2.00: codes without GTIN are empty there.
 std::unique_ptr<TNotaFiscalEletronica> Nota200() {
   auto n = NotaBase();
   n->Versao = tv200;
+  for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
   return n;
 }
 
@@ -25,6 +29,28 @@ struct Caso200 {
   std::function<void(TNotaFiscalEletronica &)> ajusta;
   std::vector<std::pair<QString, QString>> esperado;  // path, text ("∅": absent)
   std::function<void(const Xp &)> confere = nullptr;
+  const char *erro = nullptr;  // the writer's error, when the document cannot be valid
+};
+
+const QString kEsquema = QStringLiteral("nfe_v2.00.xsd");
+
+// The cases whose document PL_006v refuses, and why: the rule drives the writer where the layout's
+// own rules leave a required element out, or the case's model lacks what the schema requires.
+// A case whose writer answers an error (a document that cannot validate) is not validated either.
+const std::map<QString, const char *> kRecusados = {
+    {"NFC-e: sem tpEmis", "tpEmis is not written for an NFC-e"},
+    {"devolução: sem finNFe", "finNFe is not written for a return"},
+    {"referências antes de tpImp; as vazias ficam de fora", "the producer's reference has no IE"},
+    {"sem itens: nenhum det", "no item"},
+    {"numeração pela posição, valores e vazios", "a freight of 0.004 is written 0.00"},
+    {"importação, FCI e pedido nessa ordem", "nFCI before xPed, and no clearance date"},
+    {"veículo e combustível", "both branches of the product's choice"},
+    {"CST 30 sem código de modBCST", "no ST modality"},
+    {"CSOSN 900 sem base", "no ICMS modality"},
+    {"serviço só pelo código da lista", "the list code as the model holds it, no municipality"},
+    {"serviço isento", "no list code"},
+    {"serviço tributado", "no list code"},
+    {"PIS em branco; ST dentro da tolerância", "no PIS"},
 };
 
 void Executa200(const std::vector<Caso200> &casos) {
@@ -33,11 +59,20 @@ void Executa200(const std::vector<Caso200> &casos) {
     auto n = Nota200();
     c.ajusta(*n);
     const Escrito e = Escreve(*n);
-    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    if (c.erro) {
+      EXPECT_FALSE(e.ok);
+      EXPECT_EQ(e.erro, QString::fromUtf8(c.erro));
+    } else {
+      ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    }
     const Xp x(e.xml);
     for (const auto &[caminho, valor] : c.esperado)
       EXPECT_EQ(x(caminho), valor) << caminho.toStdString() << "\n" << e.xml.toStdString();
     if (c.confere) c.confere(x);
+    // Signed, the document validates against PL_006v, but for the cases listed as refused.
+    if (!c.erro && !kRecusados.count(QString::fromUtf8(c.nome))) {
+      EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString()) << e.xml.toStdString();
+    }
   }
 }
 
@@ -73,6 +108,8 @@ TEST(EscritorNFe200, DocumentoEOrdemDosGrupos) {
   EXPECT_EQ(x.Filhos("ICMSTot"),
             QStringList({"vBC", "vICMS", "vBCST", "vST", "vProd", "vFrete", "vSeg", "vDesc", "vII",
                          "vIPI", "vPIS", "vCOFINS", "vOutro", "vNF"}));
+
+  EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString());
 
   // What was written reads back through the 2.00 binding.
   auto lido = procNFe_v200::GetNFe(fiscal::xml::LoadXMLText(e.xml));
@@ -248,9 +285,16 @@ TEST(EscritorNFe200, FechamentoTransporteCobrancaEInformacoes) {
         {"exporta/xLocEmbarq", "Santos"},
         {"infAdic/infCpl", "∅"}},
        [](const Xp &x) { EXPECT_EQ(x.Conta("obsCont"), 1); }},
-      {"exportação sem informações adicionais: nada",
-       [](auto &n) { n.Exporta.UFEmbarq = QStringLiteral("SP"); },
-       {{"infAdic", "∅"}, {"exporta", "∅"}}},
+      // Without any text the export keeps its group, and the DPEC registration its infAdic.
+      {"exportação sem informações adicionais",
+       [](auto &n) {
+         n.Exporta.UFEmbarq = QStringLiteral("SP");
+         n.Exporta.xLocEmbarq = QStringLiteral("Santos");
+       },
+       {{"infAdic", "∅"}, {"exporta/UFEmbarq", "SP"}, {"exporta/xLocEmbarq", "Santos"}}},
+      {"só o registro do DPEC",
+       [](auto &n) { n.RegDpec = QStringLiteral("123456"); },
+       {{"obsCont", "∅"}, {"obsFisco/@xCampo", "REGDPEC"}, {"obsFisco/xTexto", "123456"}}},
   });
 }
 
@@ -313,7 +357,9 @@ TEST(EscritorNFe200, ItensProdutoEGruposEspecificos) {
       {"informação adicional limpa; em branco, nenhuma",
        [](auto &n) {
          n.Produtos[0]->SetinfAdProd(QStringLiteral("Garantia: 12 meses, 100%"));
-         NovoItem(n).SetinfAdProd(QStringLiteral("   "));
+         TProduto &p = NovoItem(n);
+         p.cEAN = p.cEANTrib = QString();
+         p.SetinfAdProd(QStringLiteral("   "));
        },
        {{"det[1]/infAdProd", "Garantia: 12 meses, 100%"}, {"det[2]/infAdProd", "∅"}}},
   });
@@ -337,9 +383,15 @@ TEST(EscritorNFe200, ItensICMS) {
   Executa200({
       {"CST 00 com CRT 3", icms("3", "00"),
        {{"ICMS00/CST", "00"}, {"ICMS00/modBC", "0"}, {"ICMS00/vBC", "100.00"}, {"ICMS00/pICMS", "18.00"}}},
-      {"CST 00 com CRT 1: nenhum ICMS", icms("1", "00"), {{"imposto/ICMS", "∅"}}},
-      {"CST 00 sem CRT: nenhum ICMS", icms("", "00"), {{"imposto/ICMS", "∅"}}},
-      {"CSOSN 101 com CRT 3: nenhum ICMS", icms("3", "101"), {{"imposto/ICMS", "∅"}}},
+      // A code without a group of the regime writes no ICMS, and the item is an error.
+      {"CST 00 com CRT 1: nenhum ICMS", icms("1", "00"), {{"imposto/ICMS", "∅"}}, nullptr,
+       "\n\rItem 1: CST/CSOSN 00 sem grupo de ICMS"},
+      {"CST 00 sem CRT: nenhum ICMS", icms("", "00"), {{"imposto/ICMS", "∅"}}, nullptr,
+       "\n\rItem 1: CST/CSOSN 00 sem grupo de ICMS"},
+      {"CSOSN 101 com CRT 3: nenhum ICMS", icms("3", "101"), {{"imposto/ICMS", "∅"}}, nullptr,
+       "\n\rItem 1: CST/CSOSN 101 sem grupo de ICMS"},
+      {"sem CST: nenhum ICMS", [](auto &n) { n.Produtos[0]->Imposto.ICMS = TIcms(); }, {{"imposto/ICMS", "∅"}}, nullptr,
+       "\n\rItem 1: sem CST/CSOSN de ICMS"},
       {"CST 10: margem mínima e modBCST sem código",
        icms("3", "10", [](TIcms &i) {
          i.pMVAST = 0.004;
@@ -404,12 +456,33 @@ TEST(EscritorNFe200, ItensServicoIPIIIPisCofins) {
        {{"imposto/ISSQN", "∅"}, {"ICMS40/CST", "40"}}},
       {"IPI 50 sem valor", [](auto &n) { n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("50")); },
        {{"IPI/cEnq", "999"}, {"IPITrib/CST", "50"}, {"IPITrib/vIPI", "0.00"}, {"IPI/IPINT", "∅"}}},
-      {"IPI 05 em importação: sem grupo de CST; II zerado",
+      // 05 is a not-taxed code of the layout's IPINT.
+      {"IPI 05 em importação: não tributado; II zerado",
        [](auto &n) {
          n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("05"));
          n.Produtos[0]->CFOP = QStringLiteral("3102");
        },
-       {{"IPI/cEnq", "999"}, {"IPI/IPITrib", "∅"}, {"IPI/IPINT", "∅"}, {"II/vBC", "0.00"}, {"II/vIOF", "0.00"}}},
+       {{"IPI/cEnq", "999"}, {"IPI/IPITrib", "∅"}, {"IPINT/CST", "05"}, {"II/vBC", "0.00"}, {"II/vIOF", "0.00"}}},
+      // An IPI with its header alone, or on a service, would be refused: none, and an error.
+      {"importação sem CST do IPI",
+       [](auto &n) { n.Produtos[0]->CFOP = QStringLiteral("3102"); },
+       {{"imposto/IPI", "∅"}, {"II/vII", "0.00"}}, nullptr, "\n\rItem 1: IPI sem CST"},
+      {"IPI de CST desconhecido com valor",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("07"));
+         n.Produtos[0]->Imposto.IPI.vIPI = 3;
+       },
+       {{"imposto/IPI", "∅"}}, nullptr, "\n\rItem 1: CST 07 sem grupo de IPI"},
+      {"serviço com IPI e II",
+       [](auto &n) {
+         TProduto &p = *n.Produtos[0];
+         p.Imposto.ISSQN.vBC = 100;
+         p.Imposto.ISSQN.vISSQN = 5;
+         p.Imposto.IPI.SetCST(QStringLiteral("53"));
+         p.Imposto.II.vII = 4;
+       },
+       {{"ISSQN/vISSQN", "5.00"}, {"imposto/IPI", "∅"}, {"imposto/II", "∅"}}, nullptr,
+       "\n\rItem 1: IPI em item de serviço (ISSQN)\n\rItem 1: II em item de serviço (ISSQN)"},
       {"IPI 99: valor zero",
        [](auto &n) {
          n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));

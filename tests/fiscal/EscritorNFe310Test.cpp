@@ -397,7 +397,13 @@ TEST(EscritorNFe310, ImpostosDoItem) {
           {"CST 90",
            icms("3", "90", [](TIcms &c) { c.modBCST = msPauta; }),
            {{"ICMS90/modBCST", "5"}, {"ICMS90/pRedBC", "∅"}}},
-          {"CST sem grupo", icms("3", "99"), {{"ICMS", "∅"}}, false},
+          // A code without a group of the regime writes no ICMS, and the item is an error.
+          {"CST sem grupo", icms("3", "99"), {{"ICMS", "∅"}}, false, nullptr, nullptr,
+           "\n\rItem 1: CST/CSOSN 99 sem grupo de ICMS"},
+          {"CSOSN sem grupo", icms("1", "203"), {{"ICMS", "∅"}}, false, nullptr, nullptr,
+           "\n\rItem 1: CST/CSOSN 203 sem grupo de ICMS"},
+          {"sem CST", [](auto &n) { Item(n).Imposto.ICMS = TIcms(); }, {{"ICMS", "∅"}}, false, nullptr, nullptr,
+           "\n\rItem 1: sem CST/CSOSN de ICMS"},
           {"CSOSN 103", icms("1", "103"), {{"ICMSSN102/CSOSN", "103"}}},
           {"CSOSN 101 com alíquota do ICMS",
            icms("1", "101",
@@ -459,7 +465,9 @@ TEST(EscritorNFe310, ImpostosDoItem) {
            [](const TNotaFiscalEletronica &, const QString &xml) {
              EXPECT_EQ(Xp(xml).Filhos(QStringLiteral("det[1]/imposto")),
                        QStringList({"IPI", "ISSQN", "PIS", "COFINS"}));
-           }},
+           },
+           // The second item's CST 40 has no group in the simple regime.
+           "\n\rItem 2: CST/CSOSN 40 sem grupo de ICMS"},
           {"IPI 99 e importação",
            [](auto &n) {
              Item(n).Imposto.IPI.SetCST(QStringLiteral("99"));
@@ -475,12 +483,32 @@ TEST(EscritorNFe310, ImpostosDoItem) {
            {{"det[1]/imposto/IPI/IPITrib/vIPI", "0.00"},
             {"det[2]/imposto/IPI/IPITrib/vIPI", "5.00"},
             {"det[2]/imposto/II/vII", "0.00"},
-            {"det[3]/imposto/IPI/cEnq", "999"},
-            {"det[3]/imposto/IPI/IPITrib", "∅"},
-            {"det[3]/imposto/IPI/IPINT", "∅"},
+            {"det[3]/imposto/IPI", "∅"},
             {"det[3]/imposto/II/vIOF", "0.00"},
             {"ICMSTot/vIPI", "0.00"}},
-           false},
+           false,
+           nullptr,
+           nullptr,
+           // An IPI with its header alone would be refused.
+           "\n\rItem 3: IPI sem CST"},
+          {"IPI 05 em importação: não tributado",
+           [](auto &n) {
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("05"));
+             Item(n).CFOP = QStringLiteral("3102");
+           },
+           {{"IPI/IPINT/CST", "05"}, {"IPI/IPITrib", "∅"}, {"II/vII", "0.00"}}},
+          {"II em serviço",
+           [](auto &n) {
+             TImposto &t = Item(n).Imposto;
+             t.ISSQN.cListServ = QStringLiteral("14.01");
+             t.ISSQN.cMunFG = 3550308;
+             t.II.vII = 4;
+           },
+           {{"imposto/ISSQN/cListServ", "14.01"}, {"imposto/II", "∅"}},
+           true,
+           nullptr,
+           nullptr,
+           "\n\rItem 1: II em item de serviço (ISSQN)"},
           {"PIS e COFINS",
            [](auto &n) {
              TImposto &t = Item(n).Imposto;
@@ -578,9 +606,16 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
             {"obsCont[2]/@xCampo", "PAG0"},
             {"obsCont[2]/xTexto", "PAG=Boleto e ciaBoleto e cia"}},
            false},
+          // Without any text the export keeps its group, and the DPEC registration its infAdic.
           {"exportação sem informações adicionais",
-           [](auto &n) { n.Exporta.UFEmbarq = QStringLiteral("SP"); },
-           {{"exporta", "∅"}, {"infAdic", "∅"}}},
+           [](auto &n) {
+             n.Exporta.UFEmbarq = QStringLiteral("SP");
+             n.Exporta.xLocEmbarq = QStringLiteral("Santos");
+           },
+           {{"exporta/UFSaidaPais", "SP"}, {"exporta/xLocExporta", "Santos"}, {"infAdic", "∅"}}},
+          {"só o registro do DPEC",
+           [](auto &n) { n.RegDpec = QStringLiteral("REG-1"); },
+           {{"obsCont[1]/@xCampo", "REGDPEC"}, {"obsCont[1]/xTexto", "REG-1"}, {"exporta", "∅"}}},
       },
       true, Nota310, kEsquema);
 }
@@ -604,16 +639,8 @@ TEST(EscritorNFe310, IdaEVoltaComOLeitor) {
   const auto le = [](const QString &xml, TNotaFiscalEletronica &n) {
     QString erro;
     ASSERT_FALSE(TNFeSerializer().XMLToNota(xml, n, erro)) << erro.toStdString();
-    // What the reader leaves out and the writer needs, as the document has it: the zone of dhEmi,
-    // the buyer's kind and the maritime import's transport and its fee.
+    // The zone of dhEmi is not in the model the reader fills; the writer needs it.
     n.TimeZone = -3;
-    n.Identificacao.indFinal = QStringLiteral("0");
-    n.Identificacao.indPres = QStringLiteral("1");
-    for (auto &p : n.Produtos)
-      if (!p->DI.nDI.isEmpty()) {
-        p->DI.tpViaTransp = QStringLiteral("1");
-        p->DI.vAFRMM = 10;
-      }
   };
   TNotaFiscalEletronica lida, relida;
   le(entrada, lida);

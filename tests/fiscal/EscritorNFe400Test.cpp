@@ -14,7 +14,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/EscritaNFe400.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 using namespace uNFeSerializer;
 using namespace uNotaFiscalEletronicaObj;
@@ -71,9 +71,17 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
        {{"ide/idDest", "2"}}},
       {"idDest do modelo", [](auto &n) { n.Identificacao.idDest = 3; }, {{"ide/idDest", "3"}}},
       {"exterior com CFOP 7", [](auto &n) { Exterior(n, QStringLiteral("7102")); },
-       {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "000000000000000AB123"}, {"dest/indIEDest", "9"},
+       {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "AB123"}, {"dest/indIEDest", "9"},
         {"dest/CNPJ", "∅"}, {"dest/IE", "123456789012"}}},
       {"exterior com CFOP 5", [](auto &n) { Exterior(n, QStringLiteral("5102")); }, {{"ide/idDest", "1"}}},
+      // The identification as given from 5 characters on; a shorter one, which the schema
+      // refuses, filled with zeros.
+      {"exterior com identificação curta",
+       [](auto &n) {
+         Exterior(n, QStringLiteral("7102"));
+         n.Destinatario.idEstrangeiro = QStringLiteral("AB12");
+       },
+       {{"dest/idEstrangeiro", "0000000000000000AB12"}}},
       {"exterior sem item",
        [](auto &n) {
          Exterior(n, QStringLiteral("5102"));
@@ -540,9 +548,7 @@ TEST(EscritorNFe400, GruposNaOrdemDoEsquema) {
   QString assinado;
   EXPECT_EQ(AssinaEValida(e.xml, &assinado), QString());
   // The outside validator agrees.
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
-  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
   QTemporaryDir dir;
   QFile f(dir.filePath(QStringLiteral("nfe.xml")));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -7,7 +7,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 using namespace escrita400;
 
@@ -58,9 +58,7 @@ TEST(FerramentasNFe, ModeloEmJson) {
 }
 
 TEST(FerramentasNFe, TodosOsErrosDoEsquema) {
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
-  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
   const QString xsd = pasta + QStringLiteral("/nfe_v4.00.xsd");
   auto n = NotaBase();
   const QString valido = Assinado(*n);

@@ -5,6 +5,10 @@
 #include <libxml/tree.h>
 
 #include "fiscal/binding/nfe400/nfe400.h"
+#include "fiscal/serializer/NFeUtil.h"
+#include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/DespejaNota.h"
 
 using namespace uNotaFiscalEletronicaObj;
 using namespace procNFe_v400;
@@ -50,6 +54,16 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   const IXMLInfNFe inf = nfe.infNFe();
   const QString dhEmi = inf.ide().dhEmi();
   n.TimeZone = dhEmi.right(6).left(3).toInt();
+  // Every layout's writer writes ICMSSN101's credit from the item's own rate and value, where the
+  // reader does not put it.
+  const IXMLDetList todos = inf.det();
+  for (int i = 0; i < todos.Count() && i < int(n.Produtos.size()); ++i)
+    if (todos[i].XML().contains(QStringLiteral("<ICMSSN101>")) || todos[i].XML().contains(QStringLiteral(":ICMSSN101>"))) {
+      TIcms &icms = n.Produtos[i]->Imposto.ICMS;
+      icms.pICMS = icms.pCredSN;
+      icms.vICMS = icms.vCredICMSSN;
+    }
+  if (n.Versao != tv400) return;
   const IXMLDetPagList pags = inf.pag().detPag();
   for (int i = 0; i < pags.Count(); ++i) {
     n.Pag.push_back(std::make_unique<TTPag>());
@@ -86,12 +100,6 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   for (int i = 0; i < dets.Count() && i < int(n.Produtos.size()); ++i) {
     TImposto &t = n.Produtos[i]->Imposto;
     const QString det = dets[i].XML();
-    // ICMSSN101 writes its credit from the item's own rate and value, where the reader does not
-    // put it.
-    if (det.contains(QStringLiteral("<ICMSSN101>"))) {
-      t.ICMS.pICMS = t.ICMS.pCredSN;
-      t.ICMS.vICMS = t.ICMS.vCredICMSSN;
-    }
     // What the reader leaves out of the items: ICMSST's substitute value and the import's way.
     if (det.contains(QStringLiteral("<ICMSST>")))
       t.ICMS.vICMSSubstituto = dets[i].imposto().ICMS().ICMSST().vICMSSubstituto().toDouble();
@@ -141,6 +149,12 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   return padroes;
 }
 
+QStringList DiferencasDoLeiaute(TVersao Versao) {
+  if (Versao == tv310) return {QStringLiteral("^Produtos\\[\\d+\\]\\.Imposto\\.ISSQN\\.vISSRet ")};
+  if (Versao == tv200) return {QStringLiteral("^Destinatario\\.Email ")};
+  return {};
+}
+
 QStringList Diferencas(const QString &a, const QString &b, QStringList &intencionais,
                        const QStringList &doDocumento) {
   const QStringList la = a.split(u'\n'), lb = b.split(u'\n');
@@ -159,5 +173,73 @@ QStringList Diferencas(const QString &a, const QString &b, QStringList &intencio
   return fora;
 }
 
+bool LeNFe(const QString &Xml, TNotaFiscalEletronica &Nota, QString &Erro) {
+  esquemas::EsquemaDoDocumento e;
+  // A layout without a schema here (1.10) is still read; a text without an NF-e is not.
+  if (!esquemas::Escolhe(Xml, e, Erro) && e.Id.isEmpty()) return false;
+  Erro.clear();
+  if (e.CTe) {
+    Erro = QStringLiteral("o documento é um CT-e, não uma NF-e");
+    return false;
+  }
+  // The key is what follows "NFe": an Id without it would give a key shifted by its own text.
+  static const QRegularExpression id(QStringLiteral("^NFe\\d{44}$"));
+  if (!id.match(e.Id).hasMatch()) {
+    Erro = QStringLiteral("o Id de infNFe (\"%1\") não é \"NFe\" seguido dos 44 dígitos da chave").arg(e.Id);
+    return false;
+  }
+  QString erro;
+  if (uNFeSerializer::TNFeSerializer().XMLToNota(Xml, Nota, erro)) {
+    Erro = erro.trimmed();
+    return false;
+  }
+  if (Nota.ChaveDeAcesso() != e.Id.mid(3)) {
+    Erro = QStringLiteral("a chave lida (%1) não é a do Id (%2)").arg(Nota.ChaveDeAcesso(), e.Id.mid(3));
+    return false;
+  }
+  return true;
+}
+
+Volta Executa(const QString &Entrada, const QString &Pfx, const QString &Senha, const QString &Pasta) {
+  Volta v;
+  TNotaFiscalEletronica lida;
+  if (!LeNFe(Entrada, lida, v.Erro)) return v;
+  Completa(lida, Entrada);
+  QString escrito;
+  v.Escreveu = uNFeSerializer::TNFeSerializer().NotaToXML(lida, escrito, v.ErroEscrita);
+  v.ErroEscrita = v.ErroEscrita.trimmed();
+  if (escrito.isEmpty()) {
+    v.Erro = QStringLiteral("NotaToXML não escreveu o documento: %1").arg(v.ErroEscrita);
+    return v;
+  }
+  NFeUtil::TNFeUtil util;
+  QString msg;
+  if (!util.AssinaXml(NFeUtil::svnfeRecepcaoLote, escrito, {}, v.Escrito, msg, Pfx, Senha)) {
+    v.Erro = QStringLiteral("assinatura: %1").arg(msg);
+    return v;
+  }
+  QString erro;
+  if (!esquemas::Escolhe(v.Escrito, v.Esquema, erro)) {
+    v.Erro = QStringLiteral("saída: %1").arg(erro);
+    return v;
+  }
+  const QString xsd = esquemas::CaminhoDoEsquema(v.Esquema, Pasta, erro);
+  if (xsd.isEmpty()) {
+    v.Erro = erro;
+    return v;
+  }
+  v.ErrosDeEsquema = NFeUtil::ErrosDeEsquema(xsd, v.Escrito);
+
+  TNotaFiscalEletronica relida;
+  if (!LeNFe(v.Escrito, relida, erro)) {
+    v.Erro = QStringLiteral("saída relida: %1").arg(erro);
+    return v;
+  }
+  Completa(relida, v.Escrito);
+  const QStringList doDocumento = DiferencasDoDocumento(Entrada) + DiferencasDoLeiaute(lida.Versao);
+  v.Fora = Diferencas(despejo::DespejaNota(lida), despejo::DespejaNota(relida), v.Intencionais, doDocumento);
+  v.Xml = comparaxml::Compara(Entrada, v.Escrito, v.Esquema.Versao);
+  return v;
+}
 
 }  // namespace idaevolta

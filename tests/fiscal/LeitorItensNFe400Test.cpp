@@ -135,16 +135,38 @@ TEST(LeitorItensNFe400, GrupoICMS00ECodigos) {
            Caso{"<ICMS40><CST>400</CST></ICMS40>", "400"},
            Caso{"<ICMSSN102><CSOSN>102</CSOSN></ICMSSN102>", "102"},
            Caso{"<ICMS00><CST> \t</CST><vBC>5</vBC></ICMS00>", ""},
-           // Groups the reader never visits.
-           Caso{"<ICMS02><CST>02</CST></ICMS02>", ""},
-           Caso{"<ICMS15><CST>15</CST></ICMS15>", ""},
-           Caso{"<ICMS53><CST>53</CST></ICMS53>", ""},
-           Caso{"<ICMS61><CST>61</CST></ICMS61>", ""},
+           // The single-phase fuel groups: their code and nothing else, so that a writer that
+           // refuses the item names it.
+           Caso{"<ICMS02><CST>02</CST><qBCMono>5</qBCMono></ICMS02>", "02"},
+           Caso{"<ICMS15><CST>15</CST></ICMS15>", "15"},
+           Caso{"<ICMS53><CST>53</CST></ICMS53>", "53"},
+           Caso{"<ICMS61><CST>61</CST></ICMS61>", "61"},
        }) {
     const auto item = Icms(QString::fromLatin1(c.grupos));
     EXPECT_EQ(item->produto().Imposto.ICMS.CST(), QLatin1String(c.cst)) << c.grupos;
     if (*c.cst == 0) { EXPECT_EQ(item->produto().Imposto.ICMS.vBC, 0) << c.grupos; }
   }
+
+  // ICMSSN500: the retained values with their FCP and the effective ones, all that the writer
+  // writes back.
+  const auto sn500 = Icms("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN><vBCSTRet>10.00</vBCSTRet><pST>18.00</pST>"
+                          "<vICMSSubstituto>1.10</vICMSSubstituto><vICMSSTRet>1.80</vICMSSTRet>"
+                          "<vBCFCPSTRet>10.00</vBCFCPSTRet><pFCPSTRet>2.00</pFCPSTRet><vFCPSTRet>0.20</vFCPSTRet>"
+                          "<pRedBCEfet>5.00</pRedBCEfet><vBCEfet>9.50</vBCEfet><pICMSEfet>18.00</pICMSEfet>"
+                          "<vICMSEfet>1.71</vICMSEfet></ICMSSN500>");
+  const TIcms &r = sn500->produto().Imposto.ICMS;
+  EXPECT_EQ(r.CST(), u"500");
+  EXPECT_EQ(r.vBCSTRet, 10);
+  EXPECT_EQ(r.pST, 18);
+  EXPECT_EQ(r.vICMSSubstituto, 1.1);
+  EXPECT_EQ(r.vICMSSTRet, 1.8);
+  EXPECT_EQ(r.vBCFCPSTRet, 10);
+  EXPECT_EQ(r.pFCPSTRet, 2);
+  EXPECT_EQ(r.vFCPSTRet, 0.2);
+  EXPECT_EQ(r.pRedBCEfet, 5);
+  EXPECT_EQ(r.vBCEfet, 9.5);
+  EXPECT_EQ(r.pICMSEfet, 18);
+  EXPECT_EQ(r.vICMSEfet, 1.71);
 
   // Two groups against the layout: the later one's values win, the absent ones included.
   const auto dois = Icms("<ICMS00><CST>00</CST><vBC>100</vBC><pFCP>2</pFCP></ICMS00>"

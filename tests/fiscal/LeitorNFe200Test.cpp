@@ -7,7 +7,9 @@
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/DespejaNota.h"
+#include "tests/fiscal/EscritaNFe400.h"
 #include "tests/fiscal/LeitorAberto.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 using namespace uNotaFiscalEletronicaObj;
 using runtime::EncodeDate;
@@ -35,6 +37,12 @@ QString Nfe(const QString &Conteudo, const char *Versao = "2.00") {
 
 
 }  // namespace
+
+TEST(LeitorNFe200, DocumentoDeTesteValidaNoEsquema) {
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("procNFe_v2.00.xsd"));
+  EXPECT_EQ(esquemas::Valida(fiscal::xml::LoadXMLText(Fixture()), pasta + QStringLiteral("/procNFe_v2.00.xsd")),
+            QStringList());
+}
 
 TEST(LeitorNFe200, DocumentoLidoPorInteiro) {
   TNotaFiscalEletronica nota;
@@ -170,6 +178,8 @@ TEST(LeitorNFe200, IdaEVoltaPeloEscritor) {
   s.Relogio = [] { return EncodeDateTime(2012, 5, 31, 11, 0, 0); };
   QString xml, erro;
   ASSERT_TRUE(s.NotaToXML(lida, xml, erro)) << erro.toStdString();
+  // Signed, it is a valid 2.00 NFe.
+  EXPECT_EQ(escrita400::AssinaEValida(xml, nullptr, QStringLiteral("nfe_v2.00.xsd")), QString());
   TNotaFiscalEletronica relida;
   ASSERT_EQ(Le(xml, relida), QString());
   relida.Protocolo = lida.Protocolo;

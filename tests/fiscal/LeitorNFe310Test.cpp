@@ -1,6 +1,7 @@
 // The layout 3.10 reader, reached through XMLToNota: a schema-valid processed invoice read whole
 // (golden dump), its envelopes, the code tables and conditions of each group, the ICMS groups
 // tested in order, the program options in obsCont, and the failures that end a reading.
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "fiscal/binding/XmlDocument.h"
@@ -8,7 +9,8 @@
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/LeitorAberto.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/EscritaNFe400.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 using namespace uNotaFiscalEletronicaObj;
 using runtime::EncodeDateTime;
@@ -47,9 +49,7 @@ TEST(LeitorNFe310, DocumentoValidoLidoPorInteiro) {
   // A processed vehicle sale: two references, an imported vehicle with two DI of two additions,
   // a relieved ICMS20, a service item with ISSQN, a carrier by CPF, two volumes, two
   // instalments, the options entry and the DPEC registration.
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("procNFe_v3.10.xsd"), &erro);
-  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("procNFe_v3.10.xsd"));
   const QStringList falhas = esquemas::Valida(fiscal::xml::LoadXMLText(Fixture()),
                                               pasta + QStringLiteral("/procNFe_v3.10.xsd"));
   ASSERT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
@@ -125,12 +125,16 @@ TEST(LeitorNFe310, CodigosDaIdentificacao) {
       {"<finNFe>3</finNFe>", [](const TIde &i) { EXPECT_EQ(i.finNFe, fnAjuste); }},
       // Date and time whatever the offset; the contingency time is kept, not dropped.
       {"<dhEmi>2015-03-10T10:20:30-03:00</dhEmi><dhSaiEnt>2015-03-10T23:59:59+05:00</dhSaiEnt>"
-       "<idDest>2</idDest><dhCont>2015-03-10T10:20:30-03:00</dhCont><xJust>Falha  na rede</xJust>",
+       "<idDest>2</idDest><indFinal>1</indFinal><indPres>9</indPres><dhCont>2015-03-10T10:20:30-03:00</dhCont>"
+       "<xJust>Falha  na rede</xJust>",
        [](const TIde &i) {
          EXPECT_EQ(i.dhEmi, EncodeDateTime(2015, 3, 10, 10, 20, 30));
          EXPECT_EQ(i.dhSaiEnt, EncodeDateTime(2015, 3, 10, 23, 59, 59));
          EXPECT_EQ(i.dhCont, EncodeDateTime(2015, 3, 10, 10, 20, 30));
-         EXPECT_EQ(i.idDest, TIde().idDest);
+         // Read, so that the document is written back as it was.
+         EXPECT_EQ(i.idDest, 2);
+         EXPECT_EQ(i.indFinal, u"1");
+         EXPECT_EQ(i.indPres, u"9");
          EXPECT_FALSE(i.xJust().isEmpty());
        }},
       {"<dhEmi>10/03/2015 10:20:30</dhEmi><cNF>abc</cNF><serie> 7</serie>", [](const TIde &i) {
@@ -262,21 +266,26 @@ TEST(LeitorNFe310, GruposDeICMS) {
          EXPECT_EQ(m.CST(), u"101");
          EXPECT_EQ(m.pCredSN, 2.56);
        }},
-      // The ST modality of the Simples groups goes to modBC; modBCST stays as made.
+      // The ST modality of ICMSSN201 and ICMSSN202 goes to modBC, where the writers take it,
+      // and whole to modBCST.
       {"<ICMSSN201><CSOSN>201</CSOSN><modBCST>4</modBCST><vBCST>50.00</vBCST></ICMSSN201>",
        [](const TIcms &m) {
          EXPECT_EQ(m.modBC, miValorOperacao);
-         EXPECT_EQ(m.modBCST, msPrecoTabelado);
+         EXPECT_EQ(m.modBCST, msMargemValorAgregado);
          EXPECT_EQ(m.vBCST, 50);
        }},
-      {"<ICMSSN202><CSOSN>202</CSOSN><modBCST>1</modBCST></ICMSSN202>",
-       [](const TIcms &m) { EXPECT_EQ(m.modBC, miPauta); }},
+      {"<ICMSSN202><CSOSN>202</CSOSN><modBCST>1</modBCST></ICMSSN202>", [](const TIcms &m) {
+         EXPECT_EQ(m.modBC, miPauta);
+         EXPECT_EQ(m.modBCST, msListaNegativa);
+       }},
+      // ICMSSN900: its own base modality and ICMS, and the ST modality where it belongs.
       {"<ICMSSN900><CSOSN>900</CSOSN><modBC>0</modBC><vBC>10.00</vBC><vICMS>1.00</vICMS>"
-       "<modBCST>2</modBCST></ICMSSN900>",
+       "<modBCST>4</modBCST></ICMSSN900>",
        [](const TIcms &m) {
-         EXPECT_EQ(m.modBC, miPrecoTabelado);
+         EXPECT_EQ(m.modBC, miMargemValorAgregado);
+         EXPECT_EQ(m.modBCST, msMargemValorAgregado);
          EXPECT_EQ(m.vBC, 10);
-         EXPECT_EQ(m.vICMS, 0);
+         EXPECT_EQ(m.vICMS, 1);
        }},
       // Not tested by this layout's reader.
       {"<ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>1.00</vBCSTRet></ICMSST>", [](const TIcms &m) {
@@ -492,6 +501,12 @@ TEST(LeitorNFe310, IdaEVoltaPeloEscritor) {
   s.Relogio = [] { return EncodeDateTime(2016, 3, 10, 11, 0, 0); };
   QString xml, erro;
   ASSERT_TRUE(s.NotaToXML(lida, xml, erro)) << erro.toStdString();
+  // Signed, it validates, but for indFinal and indPres, which this reader does not read yet (being
+  // mended apart): the schema may name those two and nothing else.
+  const QString validacao = escrita400::AssinaEValida(xml, nullptr, QStringLiteral("nfe_v3.10.xsd"));
+  EXPECT_EQ(QString(validacao).remove(QRegularExpression(QStringLiteral("[^\n]*'(indFinal|indPres)'[^\n]*"))).trimmed(),
+            validacao.isEmpty() ? QString() : QStringLiteral("Erro de validação do XML:"))
+      << validacao.toStdString();
   TNotaFiscalEletronica relida;
   ASSERT_EQ(Le(xml, relida), QString());
   ASSERT_EQ(relida.Produtos.size(), 2u);

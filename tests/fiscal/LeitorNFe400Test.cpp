@@ -12,7 +12,7 @@
 #include "fiscal/binding/XmlDocument.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/DespejaNota.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 #include "tests/fiscal/LeitorAberto.h"
 
 using namespace uNotaFiscalEletronicaObj;
@@ -53,9 +53,7 @@ const Documento kDocumentos[] = {
 }  // namespace
 
 TEST(LeitorNFe400, DocumentosDeTesteValidamNoEsquema) {
-  QString erro;
-  const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("procNFe_v4.00.xsd"), &erro);
-  ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("procNFe_v4.00.xsd"));
   for (const Documento &d : kDocumentos) {
     SCOPED_TRACE(d.arquivo);
     QString texto = Fixture(QString::fromLatin1(d.arquivo));
@@ -209,6 +207,7 @@ TEST(LeitorNFe400, DestinatarioPorModelo) {
     TTipoPessoa tipo;
     const char *cnpjcpf;
     bool leEndereco;
+    const char *estrangeiro = "";
   };
   const Caso casos[] = {
       {"55", "<CNPJ>12345678000195</CNPJ>", true, tpPessoaJuridica, "12345678000195", true},
@@ -219,6 +218,8 @@ TEST(LeitorNFe400, DestinatarioPorModelo) {
       {"65", "<CPF>12345678909</CPF>", false, tpPessoaFisica, "12345678909", false},
       {"57", "<CNPJ>12345678000195</CNPJ>", true, tpPessoaJuridica, "12345678000195", false},
       {"", "<CNPJ>191</CNPJ>", true, tpPessoaJuridica, "00000000000191", false},
+      // A foreign buyer keeps its identification, whatever it is.
+      {"55", "<idEstrangeiro>EXTERIOR</idEstrangeiro>", true, tpPessoaFisica, "00000000000", true, "EXTERIOR"},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(std::string(c.modelo) + " " + c.documento + (c.comRua ? " com rua" : ""));
@@ -239,6 +240,7 @@ TEST(LeitorNFe400, DestinatarioPorModelo) {
     EXPECT_EQ(d.IE(), c.leEndereco ? u"12345" : u"");
     EXPECT_EQ(d.ISUF, c.leEndereco ? u"123456789" : u"");
     EXPECT_EQ(d.Email(), c.leEndereco ? u"a@b.com" : u"");
+    EXPECT_EQ(d.idEstrangeiro, QLatin1String(c.estrangeiro));
   }
 }
 

@@ -12,7 +12,7 @@
 
 #include "fiscal/serializer/NFeUtil.h"
 #include "platform/runtime/Exceptions.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 #include "tests/support/CertificadoTeste.h"
 
 using namespace NFeUtil;
@@ -327,9 +327,7 @@ TEST_F(Assinatura, LogDiarioSemSenhaENenhumaCopiaDaChave) {
 class Validacao : public ::testing::Test {
  protected:
   void SetUp() override {
-    QString erro;
-    schemas = esquemas::PastaDoEsquema(QStringLiteral("resNFe_v1.01.xsd"), &erro);
-    if (schemas.isEmpty()) GTEST_SKIP() << erro.toStdString();
+    schemas = esquemas::PastaOuPula(QStringLiteral("resNFe_v1.01.xsd"));
   }
   QString Schema(const char *nome) const { return schemas + u'/' + QString::fromLatin1(nome); }
   QString schemas;

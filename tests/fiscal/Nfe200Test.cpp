@@ -4,6 +4,8 @@
 #include "fiscal/binding/XmlDocument.h"
 #include "fiscal/binding/nfe200/nfe200.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/ConfereEsquema.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
@@ -204,4 +206,28 @@ TEST(Nfe200, SignatureIsBoundInTheInvoiceNamespace) {
             "<XPath>/a</XPath></Transform></Transforms>");
   EXPECT_THROW(transforms.Items(2), runtime::Exception);
   EXPECT_THROW(segunda.Items(2), runtime::Exception);
+}
+
+TEST(Nfe200, DeclarationAgreesWithThePublishedSchema) {
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("leiauteNFe_v2.00.xsd"));
+  // The differences the layout makes on purpose, and only those.
+  const std::vector<esquemas::Desvio> desvios = {
+      {"IXMLProd", esquemas::Desvio::ForaDeOrdem, "nFCI xPed",
+       "nFCI stands where the interface declared it, after the import declarations"},
+      {"IXMLImposto", esquemas::Desvio::Ausente, "vTotTrib", "the item's total of taxes is not bound"},
+      {"IXMLICMSTot", esquemas::Desvio::Ausente, "vTotTrib", "nor the document's"},
+      {"IXMLInfAdic", esquemas::Desvio::Unico, "obsCont obsFisco",
+       "only the first observation of each kind is reached"},
+      {"IXMLCana", esquemas::Desvio::Unico, "deduc", "only the first deduction is reached"},
+      {"IXMLTNFe", esquemas::Desvio::NoNamespaceDoPai, "Signature",
+       "the signature is bound in the invoice namespace, not in XML-DSig's"},
+      {"IXMLTProtNFe", esquemas::Desvio::NoNamespaceDoPai, "Signature",
+       "the same for the protocol's signature"},
+  };
+  const QStringList diferencas = esquemas::Confere(
+      Layout(),
+      {pasta + "/leiauteNFe_v2.00.xsd", pasta + "/tiposBasico_v1.03.xsd",
+       pasta + "/xmldsig-core-schema_v1.01.xsd"},
+      {{"nfeProc", "TNfeProc"}, {"NFe", "TNFe"}}, desvios);
+  EXPECT_TRUE(diferencas.isEmpty()) << diferencas.join("\n").toStdString();
 }

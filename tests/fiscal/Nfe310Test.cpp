@@ -5,7 +5,7 @@
 #include "fiscal/binding/nfe310/nfe310.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/ConfereEsquema.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 #include "tests/fiscal/VendaDeVeiculo.h"
 
 #include <QFileInfo>
@@ -105,6 +105,7 @@ void MontaVenda(IXMLTNFe nfe) {
 }  // namespace
 
 TEST(Nfe310, VehicleSaleBuiltThroughTheBindingValidates) {
+  QELVADI_PASTA_ESQUEMAS(pacote, QStringLiteral("nfe_v3.10.xsd"));
   QString erro;
   const QString pasta = Pasta(&erro);
   ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
@@ -130,6 +131,7 @@ TEST(Nfe310, VehicleSaleBuiltThroughTheBindingValidates) {
 }
 
 TEST(Nfe310, DeclarationAgreesWithThePublishedSchema) {
+  QELVADI_PASTA_ESQUEMAS(pacote, QStringLiteral("nfe_v3.10.xsd"));
   QString erro;
   const QString pasta = Pasta(&erro);
   ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();

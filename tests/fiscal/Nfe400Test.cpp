@@ -4,7 +4,7 @@
 #include "fiscal/binding/nfe400/nfe400.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/ConfereEsquema.h"
-#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/PacoteEsquemas.h"
 #include "tests/fiscal/VendaDeVeiculo.h"
 
 #include <QFile>
@@ -154,6 +154,7 @@ void MontaVenda(IXMLTNFe nfe) {
 }  // namespace
 
 TEST(Nfe400, VehicleSaleBuiltThroughTheBindingValidates) {
+  QELVADI_PASTA_ESQUEMAS(pacote, QStringLiteral("nfe_v4.00.xsd"));
   QString erro;
   const QString pasta = Pasta(&erro);
   ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();
@@ -176,6 +177,7 @@ TEST(Nfe400, VehicleSaleBuiltThroughTheBindingValidates) {
   EXPECT_EQ(texto.count("xmlns="), 2);
 }
 TEST(Nfe400, DeclarationAgreesWithThePublishedSchema) {
+  QELVADI_PASTA_ESQUEMAS(pacote, QStringLiteral("nfe_v4.00.xsd"));
   QString erro;
   const QString pasta = Pasta(&erro);
   ASSERT_FALSE(pasta.isEmpty()) << erro.toStdString();

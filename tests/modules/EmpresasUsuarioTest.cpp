@@ -117,6 +117,8 @@ TEST_F(EmpresasUsuario, FiltroDaListaPorDireitoDeMenu) {
       {"1, 2, 3", "E", 7, "1, 2"},
       {"1, 2, 3", "R", 7, "2"},                   // dealerships of the context's company 1
       {"1, 2", "X", 7, ""},
+      {"01.02, 001.1", "ER", 7, "01.02"},         // kept as typed: leading zeros stay
+      {"01, 02", "E", 7, "01, 02"},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.lista + std::string(" ") + c.modo);

@@ -227,7 +227,12 @@ class Retencoes : public FuncoesBanco {
         "insert into FAT_CLIENTE (CLIENTE, RETER_IR, PCT_IR_SERVICO) values (11, 'S', 1)",
         "insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, IDENTIFICACAO) values (1, '3', 'PC')",
         "insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, IDENTIFICACAO) values (1, '4', 'L')",
-        "insert into PEC_CLASS_FISCAL (POSICAO_FISCAL, COD_SEGMENTO_NCM, TIPO_CATEGORIA) values ('27101932', 1, 'L')",
+        // The fiscal class is found by its classification; its own key is written another way, and a
+        // class whose key (not classification) equals a part's NCM is not that part's.
+        "insert into PEC_CLASS_FISCAL (POSICAO_FISCAL, COD_SEGMENTO_NCM, CLASSIFICACAO, TIPO_CATEGORIA) "
+        "values ('2710.19.32', 1, '27101932', 'L')",
+        "insert into PEC_CLASS_FISCAL (POSICAO_FISCAL, COD_SEGMENTO_NCM, CLASSIFICACAO, TIPO_CATEGORIA) "
+        "values ('87089990', 1, '87089999', 'A')",
         "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CATEGORIA, POSICAO_FISCAL, COD_SEGMENTO_NCM) "
         "values (1, 100, '3', '87089990', 1)",
         "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CATEGORIA, POSICAO_FISCAL, COD_SEGMENTO_NCM) "

@@ -13,6 +13,17 @@ TEST(RegrasItem, ShareAndBuyerPaidFreightInCents) {
   RateiaFretePF(i, 33.33, 3.99);
   EXPECT_DOUBLE_EQ(i.Vlr_FretePF, 833);      // 833.25 rounded
   EXPECT_DOUBLE_EQ(i.Vlr_ICMS_FretePF, 99);  // 99.75 cut
+  // Whole cents stay whole: the fraction is cut, not the noise of the product (1.15 x 100 is
+  // 114.99999999999999 in binary).
+  struct Caso {
+    double icms, parte, centavos;
+  } casos[] = {{1.15, 1, 115}, {0.29, 1, 29}, {2.30, 0.5, 115}, {4.35, 1, 435}, {1.13, 1, 113}, {3.99, 0.25, 99}};
+  for (const Caso &c : casos) {
+    RItemLista j;
+    j.Pct_Item = c.parte;
+    RateiaFretePF(j, 0, c.icms);
+    EXPECT_DOUBLE_EQ(j.Vlr_ICMS_FretePF, c.centavos) << c.icms << " x " << c.parte;
+  }
   EXPECT_DOUBLE_EQ(ParticipacaoItem(250, 10, 1000, 40), 0.25);
   EXPECT_DOUBLE_EQ(ParticipacaoItem(250, 0, 50, 50), 0);  // no net goods: no share
 }

@@ -29,6 +29,11 @@ class SubstituicaoTributaria : public FuncoesBanco {
         "values ('MG', 0, '40111000', 35)",
         "insert into FAT_IMPOSTO_NCM_NBS (UF, TABELA_NCM_NBS, CODIGO_NCM_NBS, PCT_MARGEM_LUCRO_NCM) "
         "values ('MG', 1, '40112000', 99)",
+        // The national table's key is text: a leading zero and a code kept with its dots.
+        "insert into FAT_IMPOSTO_NCM_NBS (UF, TABELA_NCM_NBS, CODIGO_NCM_NBS, PCT_MARGEM_LUCRO_NCM) "
+        "values ('MG', 0, '04090000', 42)",
+        "insert into FAT_IMPOSTO_NCM_NBS (UF, TABELA_NCM_NBS, CODIGO_NCM_NBS, PCT_MARGEM_LUCRO_NCM) "
+        "values ('MG', 0, '8714.10.00', 48)",
     });
   }
   double Margem(int cliente, const char *ncm, const char *original = "S", const char *uf = "SP") {
@@ -54,6 +59,9 @@ TEST_F(SubstituicaoTributaria, MargemPorPrecedencia) {
   EXPECT_DOUBLE_EQ(Margem(10, "87082999", "N"), 30);
   EXPECT_DOUBLE_EQ(Margem(10, "40111000"), 35);  // no NCM reference: the national table
   EXPECT_DOUBLE_EQ(Margem(10, "40112000"), 30);  // only table 0 counts
+  EXPECT_DOUBLE_EQ(Margem(10, "04090000"), 42);    // leading zero kept
+  EXPECT_DOUBLE_EQ(Margem(10, "8714.10.00"), 48);  // matched with its dots
+  EXPECT_DOUBLE_EQ(Margem(10, "87141000"), 30);    // the text as given, not the digits
   EXPECT_DOUBLE_EQ(Margem(11, "", "S", "GO"), 25);  // empty delivery state: the state given, category 0
   EXPECT_DOUBLE_EQ(Margem(99, "40111000", "S", "MG"), 0);  // unknown customer: no state at all
   EXPECT_THROW(Margem(10, "4011' or '1'='1"), runtime::Exception);

@@ -76,6 +76,16 @@ TEST(EspacoBanco, AvisosPorArquivoEPeloTotal) {
 
   EXPECT_TRUE(TdmFuncoesGeraisServer::AvisosEspaco(cds, 10, 0).size() == 2);  // no total limit
   EXPECT_TRUE(TdmFuncoesGeraisServer::AvisosEspaco(cds, 10, 10000).size() == 2);
+
+  // The whole percentage decides only for fixed files: a growing file with 10.5 % free is above a
+  // 10 % threshold, so its maximum is not looked at; with 10 % it is, and 95 of 100 MB warns.
+  data::ClientDataSet limiar(QStringLiteral("cdsLimiar"));
+  Arquivos(limiar, {{"ACIMA", "YES", 100, 100, 95, 10.5}, {"FIXO", "NO", 0, 100, 89.5, 10.5},
+                    {"NO_LIMIAR", "YES", 100, 100, 95, 10}});
+  const QStringList noLimiar = TdmFuncoesGeraisServer::AvisosEspaco(limiar, 10, 0);
+  ASSERT_EQ(noLimiar.size(), 2) << noLimiar.join(u'\n').toStdString();
+  EXPECT_TRUE(noLimiar[0].contains(QStringLiteral("<FIXO>")) && noLimiar[0].contains(QStringLiteral("[10,50]")));
+  EXPECT_TRUE(noLimiar[1].contains(QStringLiteral("<NO_LIMIAR>")) && noLimiar[1].contains(QStringLiteral("[5,00]")));
 }
 
 TEST_F(Verificacoes, EspacoDoFirebirdSoPeloTotalEServicoAtualizador) {

@@ -324,6 +324,71 @@ TEST(ClientDataSet, IndexesOrderTheViewAndKeepItOrderedOnPost) {
   EXPECT_THROW(ds.SetIndexFieldNames(QStringLiteral("NAO_EXISTE")), DataError);
 }
 
+// Records of equal keys stand in their natural order, and a post keeps it so: a record whose key
+// did not change stays where it was (a walk that edits records meets each once, either way), and
+// one whose key changed lands among its equals where a fresh sort of the view puts it, also after
+// an Insert between others and a delete.
+TEST(ClientDataSet, EqualKeysKeepTheirNaturalOrderOnPost) {
+  struct Caso {
+    const char *campos;
+    unsigned opcoes;
+  };
+  for (const Caso &c : {Caso{"UF", 0}, Caso{"UF", IxDescending}, Caso{"ATIVO", 0}, Caso{"ATIVO;UF", IxDescending}}) {
+    SCOPED_TRACE(std::string(c.campos) + (c.opcoes ? " desc" : ""));
+    ClientDataSet ds;
+    Fill(ds);
+    ds.AddIndex(QStringLiteral("IDX"), QString::fromLatin1(c.campos), c.opcoes);
+    ds.SetIndexName(QStringLiteral("IDX"));
+    const auto resorted = [&ds] {
+      QList<int> antes = Codes(ds);  // as the posts left the view; then ordered afresh
+      ds.SetIndexName(QString());
+      ds.SetIndexName(QStringLiteral("IDX"));
+      return std::make_pair(antes, Codes(ds));
+    };
+    const QList<int> ordem = Codes(ds);
+    for (const bool paraTras : {false, true}) {
+      int visitas = 0;
+      for (paraTras ? ds.Last() : ds.First(); !(paraTras ? ds.Bof() : ds.Eof()); paraTras ? ds.Prior() : ds.Next()) {
+        const int recNo = ds.RecNo();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Visitado %1").arg(++visitas));
+        ds.Post();
+        ASSERT_EQ(ds.RecNo(), recNo);
+        ASSERT_LE(visitas, 5);
+      }
+      EXPECT_EQ(visitas, 5);
+      EXPECT_EQ(Codes(ds), ordem);
+    }
+    // Keys that change, a record put between others, one deleted.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 3));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("UF")).SetAsString(QStringLiteral("MG"));
+    ds.FieldByName(QStringLiteral("ATIVO")).SetAsBoolean(false);
+    ds.Post();
+    auto [agora, afresco] = resorted();
+    EXPECT_EQ(agora, afresco);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 2));
+    ds.Insert();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(6);
+    ds.FieldByName(QStringLiteral("UF")).SetAsString(QStringLiteral("SP"));
+    ds.FieldByName(QStringLiteral("ATIVO")).SetAsBoolean(true);
+    ds.Post();
+    std::tie(agora, afresco) = resorted();
+    EXPECT_EQ(agora, afresco);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 1));
+    ds.Delete();
+    for (const int codigo : {4, 5, 6}) {
+      ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), codigo));
+      ds.Edit();
+      ds.FieldByName(QStringLiteral("UF")).SetAsString(QStringLiteral("RJ"));
+      ds.FieldByName(QStringLiteral("ATIVO")).SetAsBoolean(codigo != 5);
+      ds.Post();
+      std::tie(agora, afresco) = resorted();
+      EXPECT_EQ(agora, afresco) << codigo;
+    }
+  }
+}
+
 // A unique key is checked against every live record whether its index orders the view, another
 // index does, or a filter hides records; the record being edited may keep its own key.
 TEST(ClientDataSet, UniqueIndexRefusesADuplicateKeyInEveryView) {

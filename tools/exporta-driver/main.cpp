@@ -1,7 +1,8 @@
 // exporta-driver: runs the main form offscreen as a user would.
 //   exporta-driver --app-dir DIR --file QUERY.sql --pairs "1.1, 1.2" [--from dd/mm/yyyy --to dd/mm/yyyy] --csv OUT.csv
 // DIR holds veltra.ini as the executable's folder would. Every message box met is printed as
-// "<type>: <text>" and answered with OK; the exit code is 0 only when the CSV was written.
+// "<type>: <text>" (each line break of the text a line of its own) and answered with OK; the exit
+// code is 0 only when the CSV was written.
 // SIGTERM and SIGINT are taken as the program takes them; "executando" goes to the standard error
 // once the query is running, and a termination request then ends the run without exporting.
 #include <QApplication>
@@ -30,7 +31,10 @@ class DialogosImpressos : public dialogs::Dialogs {
  public:
   int ShowMessage(const dialogs::Message &m) override {
     static const char *tipos[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
-    std::printf("%s: %s\n", tipos[int(m.kind)], qPrintable(m.text));
+    // A dialog breaks its lines at each CR (CR LF being one break); so does the terminal here.
+    QString texto = m.text;
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    std::printf("%s: %s\n", tipos[int(m.kind)], qPrintable(texto));
     std::fflush(stdout);
     return dialogs::ResultOf(m.buttons.Has(dialogs::Button::Ok) ? dialogs::Button::Ok : dialogs::DefaultButton(m.buttons));
   }

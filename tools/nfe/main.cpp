@@ -1,12 +1,21 @@
-// nfe: runs real NF-e documents through the fiscal library from the command line.
+// nfe: runs real fiscal documents through the fiscal library from the command line.
 //
-//   nfe read FILE                       the model read from an NF-e or nfeProc 4.00, as JSON
+//   nfe read FILE                       an NF-e of layout 2.00, 3.10 or 4.00 (nfeProc, NFe or a
+//                                       B2B envelope) as the model XMLToNota reads, or a CT-e 3.00
+//                                       (cteProc or CTe) as the download reads it, in JSON
 //   nfe roundtrip IN.xml CERT.pfx OUT.xml [--schemas DIR]
-//                                       reads, completes what the writer needs from the same
-//                                       input, writes, signs (password from standard input),
-//                                       validates and reads OUT again, listing the fields that
-//                                       came back different; exit 0 when OUT validates, 3 when not
-//   nfe validate FILE [--schemas DIR]   every schema error, exit 0 when valid, 3 when not
+//                                       an NF-e of layout 2.00, 3.10 or 4.00 read, completed with
+//                                       what the writer needs from the same input, written in its
+//                                       own layout, signed (password from standard input),
+//                                       validated against that layout's schema and read again;
+//                                       lists the model fields that came back different and the
+//                                       input's elements that OUT lost or changed, those the
+//                                       chain drops on purpose apart; exit 0 when OUT validates,
+//                                       3 when not
+//   nfe validate FILE [--schemas DIR]   every schema error, the schema chosen by the root and the
+//                                       layout (4.00 and 3.10 in nfe-schemas, 2.00 in
+//                                       nfe200-schemas, CT-e in cte-schemas); exit 0 when valid,
+//                                       3 when not
 //   nfe sign IN.xml CERT.pfx OUT.xml    signs every infNFe; the password is read from standard input
 //   nfe verify FILE                     exit 0 only when every signature verifies
 //
@@ -14,16 +23,17 @@
 // DTD or entities), so a damaged or hostile file ends in a message.
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 #include <cstdio>
-#include <functional>
 #include <libxml/tree.h>
 
 #include "common/json/Json.h"
 #include "fiscal/binding/XmlDocument.h"
+#include "fiscal/binding/cte300/cte300.h"
 #include "fiscal/serializer/NFeUtil.h"
-#include "fiscal/serializer/uNFeSerializer.h"
+#include "fiscal/services/DistribuicaoDFe.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EsquemasNFe.h"
@@ -70,37 +80,29 @@ bool Grava(const QString &caminho, const QString &texto) {
   return true;
 }
 
-// Every schema error of xml (named rotulo in the messages) against the schemas in pasta (the
-// package beside the checkout when empty).
-int ValidaTexto(const QString &rotulo, const QString &xml, QString pasta) {
-  if (pasta.isEmpty()) {
-    QString erro;
-    pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
-    if (pasta.isEmpty()) {
-      Erro(erro);
-      return kFalha;
-    }
-  }
-  // A processed invoice answers to the protocol's schema, a bare one to the invoice's.
-  QString esquema = QStringLiteral("nfe_v4.00.xsd");
-  try {
-    const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
-    if (xmlNode *raiz = xmlDocGetRootElement(doc->Raw()))
-      if (QString::fromUtf8(reinterpret_cast<const char *>(raiz->name)) == u"nfeProc")
-        esquema = QStringLiteral("procNFe_v4.00.xsd");
-  } catch (const runtime::Exception &e) {
-    Erro(e.Message());
+// Every schema error of xml (named rotulo in the messages) against its layout's schema, found
+// below pasta when given, else in the layout's package.
+int ValidaTexto(const QString &rotulo, const QString &xml, const QString &pasta) {
+  esquemas::EsquemaDoDocumento e;
+  QString erro;
+  if (!esquemas::Escolhe(xml, e, erro)) {
+    Erro(QStringLiteral("%1: %2").arg(rotulo, erro));
     return kInvalido;
   }
-  try {
-    const QStringList erros = NFeUtil::ErrosDeEsquema(pasta + u'/' + esquema, xml);
-    for (const QString &e : erros) Erro(e);
-    if (!erros.isEmpty()) return kInvalido;
-  } catch (const runtime::Exception &e) {
-    Erro(QStringLiteral("esquema \"%1\": %2").arg(pasta + u'/' + esquema, e.Message()));
+  const QString xsd = esquemas::CaminhoDoEsquema(e, pasta, erro);
+  if (xsd.isEmpty()) {
+    Erro(erro);
     return kFalha;
   }
-  std::printf("%s: válido (%s)\n", qPrintable(rotulo), qPrintable(esquema));
+  try {
+    const QStringList erros = NFeUtil::ErrosDeEsquema(xsd, e.Texto);
+    for (const QString &l : erros) Erro(l);
+    if (!erros.isEmpty()) return kInvalido;
+  } catch (const runtime::Exception &ex) {
+    Erro(QStringLiteral("esquema \"%1\": %2").arg(xsd, ex.Message()));
+    return kFalha;
+  }
+  std::printf("%s: válido (%s)\n", qPrintable(rotulo), qPrintable(e.Arquivo));
   return 0;
 }
 
@@ -122,36 +124,86 @@ int Assina(const QString &entrada, const QString &pfx, const QString &saida) {
   return Grava(saida, assinado) ? 0 : kFalha;
 }
 
-// The model read from xml (named rotulo in the messages), or false with the reason told.
-bool LeModelo(const QString &rotulo, const QString &xml, uNotaFiscalEletronicaObj::TNotaFiscalEletronica &nota) {
-  // Text that does not even parse, or holds no invoice, says so before a layout is looked for.
-  const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
-  const std::function<bool(xmlNode *)> temNFe = [&temNFe](xmlNode *n) {
-    for (; n; n = n->next)
-      if (n->type == XML_ELEMENT_NODE && (xmlStrEqual(n->name, BAD_CAST "NFe") || temNFe(n->children))) return true;
-    return false;
-  };
-  if (!temNFe(xmlDocGetRootElement(doc->Raw()))) {
-    Erro(QStringLiteral("%1: o texto não contém o elemento NFe").arg(rotulo));
-    return false;
+ZynUtils::Json Parte(const QString &cnpj, const QString &cpf, const QString &ie, const QString &nome) {
+  ZynUtils::Json j = ZynUtils::Json::object();
+  if (!cnpj.isEmpty()) j["CNPJ"] = cnpj.toStdString();
+  if (!cpf.isEmpty()) j["CPF"] = cpf.toStdString();
+  if (!ie.isEmpty()) j["IE"] = ie.toStdString();
+  if (!nome.isEmpty()) j["xNome"] = nome.toStdString();
+  return j;
+}
+
+// A CT-e as the download reads it: the row it stores, and the parties and values it reads them
+// from. A bare CTe is read inside a cteProc of its own.
+int LeCTe(const QString &rotulo, const QString &xml, const QString &id) {
+  static const QRegularExpression formaDoId(QStringLiteral("^CTe\\d{44}$"));
+  if (!formaDoId.match(id).hasMatch()) {
+    Erro(QStringLiteral("%1: o Id de infCte (\"%2\") não é \"CTe\" seguido dos 44 dígitos da chave").arg(rotulo, id));
+    return kFalha;
   }
-  QString erro;
-  if (uNFeSerializer::TNFeSerializer().XMLToNota(xml, nota, erro)) {
-    Erro(QStringLiteral("%1: %2").arg(rotulo, erro.trimmed()));
-    return false;
+  fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
+  xmlNode *raiz = xmlDocGetRootElement(doc->Raw());
+  if (xmlStrEqual(raiz->name, BAD_CAST "CTe")) {
+    fiscal::xml::DocumentPtr proc = fiscal::xml::LoadXMLText(
+        QStringLiteral("<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\"/>"));
+    xmlNode *copia = xmlDocCopyNode(raiz, proc->Raw(), 1);
+    xmlAddChild(xmlDocGetRootElement(proc->Raw()), copia);
+    doc = proc;
   }
-  if (nota.Versao != uNotaFiscalEletronicaObj::tv400) {
-    Erro(QStringLiteral("%1: o documento não é do leiaute 4.00").arg(rotulo));
-    return false;
-  }
-  return true;
+  using namespace DistribuicaoDFe;
+  const TDocumentoRecebido r = ValoresCTe(doc);
+  const auto inf = procCTe_v300::GetcteProc(doc).CTe().infCte();
+  ZynUtils::Json j;
+  j["chave"] = r.Chave.toStdString();
+  j["modelo"] = r.ModeloCTe.toStdString();
+  j["serie"] = r.SerieNota.toString().toStdString();
+  j["numero"] = r.NumeroNota.toString().toStdString();
+  j["emissao"] = despejo::DataHoraTexto(r.Emissao).toStdString();
+  j["valor"] = despejo::DecimalExato(r.Valor).toStdString();
+  j["tomador"] = r.CnpjDestinatario.toStdString();
+  const auto ide = inf.ide();
+  j["toma"] = (ide.toma4().toma().isEmpty() ? ide.toma3().toma() : ide.toma4().toma()).toStdString();
+  const auto emit = inf.emit();
+  j["emit"] = Parte(emit.CNPJ(), {}, emit.IE(), emit.xNome());
+  const auto rem = inf.rem();
+  const auto exped = inf.exped();
+  const auto receb = inf.receb();
+  const auto dest = inf.dest();
+  const auto toma4 = ide.toma4();
+  for (const auto &[nome, parte] :
+       {std::pair{"rem", Parte(rem.CNPJ(), rem.CPF(), rem.IE(), rem.xNome())},
+        std::pair{"exped", Parte(exped.CNPJ(), exped.CPF(), exped.IE(), exped.xNome())},
+        std::pair{"receb", Parte(receb.CNPJ(), receb.CPF(), receb.IE(), receb.xNome())},
+        std::pair{"dest", Parte(dest.CNPJ(), dest.CPF(), dest.IE(), dest.xNome())},
+        std::pair{"toma4", Parte(toma4.CNPJ(), toma4.CPF(), toma4.IE(), toma4.xNome())}})
+    if (!parte.empty()) j[nome] = parte;
+  const auto prest = inf.vPrest();
+  j["vTPrest"] = prest.vTPrest().toStdString();
+  j["vRec"] = prest.vRec().toStdString();
+  ZynUtils::Json comps = ZynUtils::Json::array();
+  for (int i = 0; i < prest.Comp().Count(); ++i)
+    comps.push_back({{"xNome", prest.Comp()[i].xNome().toStdString()}, {"vComp", prest.Comp()[i].vComp().toStdString()}});
+  j["Comp"] = comps;
+  std::printf("%s\n", j.dump(2, ' ', false, ZynUtils::Json::error_handler_t::replace).c_str());
+  return 0;
 }
 
 int LeJson(const QString &arquivo) {
   QString xml;
   if (!Le(arquivo, xml)) return kFalha;
+  esquemas::EsquemaDoDocumento e;
+  QString erro;
+  // A text that does not parse, or holds neither document, says so before a reader is tried.
+  if (!esquemas::Escolhe(xml, e, erro) && e.Id.isEmpty()) {
+    Erro(QStringLiteral("%1: %2").arg(arquivo, erro));
+    return kFalha;
+  }
+  if (e.CTe) return LeCTe(arquivo, xml, e.Id);
   uNotaFiscalEletronicaObj::TNotaFiscalEletronica nota;
-  if (!LeModelo(arquivo, xml, nota)) return kFalha;
+  if (!idaevolta::LeNFe(xml, nota, erro)) {
+    Erro(QStringLiteral("%1: %2").arg(arquivo, erro));
+    return kFalha;
+  }
   const std::string texto =
       despejo::NotaEmJson(nota).dump(2, ' ', false, ZynUtils::Json::error_handler_t::replace);
   std::printf("%s\n", texto.c_str());
@@ -159,39 +211,30 @@ int LeJson(const QString &arquivo) {
 }
 
 int IdaEVolta(const QString &entrada, const QString &pfx, const QString &saida, const QString &pasta) {
-  using uNotaFiscalEletronicaObj::TNotaFiscalEletronica;
   QString xml;
   if (!Le(entrada, xml)) return kFalha;
-  TNotaFiscalEletronica lida;
-  if (!LeModelo(entrada, xml, lida)) return kFalha;
-  idaevolta::Completa(lida, xml);
-
-  QString escrito, erro;
-  const bool escreveu = uNFeSerializer::TNFeSerializer().NotaToXML(lida, escrito, erro);
-  if (!escreveu) Erro(QStringLiteral("NotaToXML: %1").arg(erro.trimmed()));
-  if (escrito.isEmpty()) return kFalha;
-  NFeUtil::TNFeUtil util;
-  QString assinado, msg;
-  if (!util.AssinaXml(NFeUtil::svnfeRecepcaoLote, escrito, {}, assinado, msg, pfx, Senha())) {
-    Erro(msg);
+  const idaevolta::Volta v = idaevolta::Executa(xml, pfx, Senha(), pasta);
+  if (!v.Escrito.isEmpty() && !Grava(saida, v.Escrito)) return kFalha;
+  if (!v.Erro.isEmpty()) {
+    Erro(QStringLiteral("%1: %2").arg(entrada, v.Erro));
     return kFalha;
   }
-  if (!Grava(saida, assinado)) return kFalha;
-  const int validado = ValidaTexto(saida, assinado, pasta);
-  if (validado == kFalha) return kFalha;
-
-  // What came back: the fields that differ beyond what the chain changes by design.
-  TNotaFiscalEletronica relida;
-  if (!LeModelo(saida, assinado, relida)) return kFalha;
-  idaevolta::Completa(relida, assinado);
-  QStringList intencionais;
-  const QStringList fora =
-      idaevolta::Diferencas(despejo::DespejaNota(lida), despejo::DespejaNota(relida), intencionais,
-                            idaevolta::DiferencasDoDocumento(xml));
-  for (const QString &l : fora) Erro(QStringLiteral("difere: ") + l);
-  std::printf("%s: %lld campos diferentes, %lld por construção\n", qPrintable(saida), (long long)fora.size(),
-              (long long)intencionais.size());
-  return escreveu ? validado : kInvalido;
+  if (!v.Escreveu) Erro(QStringLiteral("NotaToXML: %1").arg(v.ErroEscrita));
+  for (const QString &l : v.ErrosDeEsquema) Erro(l);
+  if (v.ErrosDeEsquema.isEmpty())
+    std::printf("%s: válido (%s)\n", qPrintable(saida), qPrintable(v.Esquema.Arquivo));
+  // What came back: the model's fields, then the input's elements, beyond what the chain changes
+  // by design (listed apart).
+  for (const QString &l : v.Fora) Erro(QStringLiteral("difere: ") + l);
+  for (const comparaxml::Diferenca &d : v.Xml.Outras) Erro(QStringLiteral("xml ") + d.Texto());
+  for (const comparaxml::Diferenca &d : v.Xml.Intencionais)
+    std::printf("xml por construção: %s\n", qPrintable(d.Texto()));
+  std::printf("%s: %lld campos diferentes, %lld por construção; %lld elementos da entrada perdidos ou "
+              "alterados, %lld por construção; %lld acrescentados\n",
+              qPrintable(saida), (long long)v.Fora.size(), (long long)v.Intencionais.size(),
+              (long long)v.Xml.Outras.size(), (long long)v.Xml.Intencionais.size(),
+              (long long)v.Xml.Acrescentados.size());
+  return v.Escreveu && v.ErrosDeEsquema.isEmpty() ? 0 : kInvalido;
 }
 
 int Verifica(const QString &arquivo) {

@@ -29,7 +29,9 @@ double ParticipacaoItem(double Vlr_Total, double Vlr_Desc, double TOT_MERCADORIA
 
 void RateiaFretePF(RItemLista &I, double VAL_FRETE_PF, double VAL_ICMS_FRETE_PF) {
   I.Vlr_FretePF = ZynUtils::ArredondaSimples(0, VAL_FRETE_PF * I.Pct_Item * 100);
-  I.Vlr_ICMS_FretePF = std::trunc(VAL_ICMS_FRETE_PF * I.Pct_Item * 100);
+  // The fraction of a cent is cut, not the binary noise of the product: 1.15 x 100 comes out as
+  // 114.99999999999999, and cutting that would lose a whole cent.
+  I.Vlr_ICMS_FretePF = std::trunc(ZynUtils::ArredondaSimples(-6, VAL_ICMS_FRETE_PF * I.Pct_Item * 100));
 }
 
 Aliquota AliquotaPisCofins(const EntradaAliquota &E, double BaseParte) {

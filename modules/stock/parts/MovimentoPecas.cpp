@@ -3,6 +3,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/general/udmGeralBD.h"
+#include "modules/stock/parts/RegrasPecas.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/siblings/Current.h"
 #include "platform/siblings/DOVodir01.h"
@@ -80,6 +81,11 @@ void Instala() {
   udmGeralBD::Disponivel = [](int PEmpresa, int PRevenda, int Codigo_Interno, const QString &Opcao) {
     TdmGeralPecas pecas;
     return pecas.MovimentaItem(PEmpresa, PRevenda, Codigo_Interno, QStringLiteral("DISPONIVEL"), Opcao, 0);
+  };
+  udmGeralBD::CalculaPrecoCusto = [](int Empresa, int Revenda, int ItemEstoque, const QString &TipoTransacao,
+                                     int pCliente) {
+    TdmGeralRegrasPecasServer regras;
+    return regras.CalculaPrecoCusto(Empresa, Revenda, ItemEstoque, TipoTransacao, pCliente);
   };
 }
 

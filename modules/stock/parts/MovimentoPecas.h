@@ -52,6 +52,7 @@ class TdmGeralPecas {
 
 namespace MovimentoPecas {
 // Gives the general modules the parts' free stock (udmGeralBD::Disponivel) through
-// TdmGeralPecas::MovimentaItem. Called once at start-up.
+// TdmGeralPecas::MovimentaItem and their cost price (udmGeralBD::CalculaPrecoCusto) through
+// TdmGeralRegrasPecasServer::CalculaPrecoCusto. Called once at start-up.
 void Instala();
 }  // namespace MovimentoPecas

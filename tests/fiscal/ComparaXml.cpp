@@ -1,0 +1,186 @@
+#include "tests/fiscal/ComparaXml.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <libxml/tree.h>
+
+#include "common/zynutils/TextoXML.h"
+#include "fiscal/binding/XmlDocument.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace comparaxml {
+
+namespace {
+
+const char *const kNFe = "http://www.portalfiscal.inf.br/nfe";
+const char *const kDs = "http://www.w3.org/2000/09/xmldsig#";
+
+bool Elemento(const xmlNode *n) { return n && n->type == XML_ELEMENT_NODE; }
+
+bool NoNamespace(const xmlNode *n, const char *ns) {
+  return n->ns && xmlStrEqual(n->ns->href, BAD_CAST ns);
+}
+
+// The first infNFe of the NF-e namespace anywhere in the tree.
+xmlNode *AchaInfNFe(xmlNode *n) {
+  for (; n; n = n->next) {
+    if (!Elemento(n)) continue;
+    if (xmlStrEqual(n->name, BAD_CAST "infNFe") && NoNamespace(n, kNFe)) return n;
+    if (xmlNode *achado = AchaInfNFe(n->children)) return achado;
+  }
+  return nullptr;
+}
+
+QString Nome(const xmlChar *t) { return QString::fromUtf8(reinterpret_cast<const char *>(t)); }
+
+QString TextoDe(xmlNode *n) {
+  xmlChar *c = xmlNodeGetContent(n);
+  const QString t = c ? Nome(c).trimmed() : QString();
+  xmlFree(c);
+  return t;
+}
+
+// Every leaf element and attribute under n, by path; each step carries its position among the
+// siblings of the same name ("det[2]"), the first shown without it.
+void Achata(xmlNode *n, const QString &prefixo, QMap<QString, QString> &folhas) {
+  for (xmlAttr *a = n->properties; a; a = a->next)
+    if (!a->ns)  // xsi: and the like are no data
+      folhas[prefixo + u'@' + Nome(a->name)] = TextoDe(reinterpret_cast<xmlNode *>(a));
+  QMap<QString, int> vistos;
+  bool temFilho = false;
+  for (xmlNode *c = n->children; c; c = c->next) {
+    if (!Elemento(c)) continue;
+    temFilho = true;
+    if (NoNamespace(c, kDs)) continue;  // the signature is made anew
+    const QString nome = Nome(c->name);
+    const int i = ++vistos[nome];
+    const QString passo = i == 1 ? nome : QStringLiteral("%1[%2]").arg(nome).arg(i);
+    const QString caminho = prefixo + passo;
+    bool folha = true;
+    for (xmlNode *g = c->children; g; g = g->next)
+      if (Elemento(g)) folha = false;
+    if (folha) {
+      folhas[caminho] = TextoDe(c);
+      for (xmlAttr *a = c->properties; a; a = a->next)
+        if (!a->ns) folhas[caminho + QStringLiteral("/@") + Nome(a->name)] = TextoDe(reinterpret_cast<xmlNode *>(a));
+    } else {
+      Achata(c, caminho + u'/', folhas);
+    }
+  }
+  (void)temFilho;
+}
+
+QMap<QString, QString> Folhas(const QString &texto) {
+  const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(texto);
+  xmlNode *inf = AchaInfNFe(xmlDocGetRootElement(doc->Raw()));
+  if (!inf) throw runtime::Exception(QStringLiteral("o texto não contém infNFe da NF-e"));
+  QMap<QString, QString> folhas;
+  Achata(inf, QString(), folhas);
+  return folhas;
+}
+
+struct Regra {
+  const char *Versoes;  // the layouts it holds for, blank-separated
+  const char *Padrao;   // over the path; "#" stands for an optional position ("[2]")
+  const char *Motivo;
+};
+
+// What the chain writes differently or not at all on purpose.
+const Regra kRegras[] = {
+    {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
+    {"2.00 3.10 4.00", "^ide/(tpImp|dhCont|xJust)$", "valor imposto pelo escritor"},
+    {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
+    {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},
+    {"2.00 3.10 4.00", "^(retirada|entrega)/email$", "e-mail dos locais não é escrito"},
+    {"2.00 3.10 4.00", "^compra/", "compra escrita a partir de xNEmp"},
+    {"2.00 3.10 4.00", "^infAdic/(obsCont|obsFisco)#(/|$)", "opções de impressão e registros escritos pelo escritor"},
+    {"2.00 3.10 4.00", "(^|/)vTotTrib$", "vTotTrib não é lido"},
+    {"2.00 3.10 4.00", "^transp/vol\\[\\d+\\]/", "o modelo guarda um só volume"},
+    {"2.00 3.10 4.00", "^transp/vol#/lacres#/", "o modelo não guarda lacres"},
+    {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN(201|900)/(pCredSN|vCredICMSSN)$", "crédito do SN201/SN900 escrito 0.00"},
+    {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
+    {"2.00 3.10", "^det#/imposto/ICMS/ICMSSN20[12]/(pMVAST|pRedBCST)$", "MVA e redução da ST do SN201/SN202 não são lidas"},
+    {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
+    {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
+    {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
+    {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
+    {"2.00", "^ide/hSaiEnt$", "hora de saída não é escrita em 2.00"},
+    {"4.00", "^det#/imposto/II/vBC$", "vBC do II não é lido"},
+    {"4.00", "^det#/imposto/ICMSUFDest/", "ICMSUFDest não é lido"},
+    {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
+    {"4.00", "^pag/", "pagamentos refeitos pela regra das parcelas e do troco"},
+    {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
+    {"4.00", "^infRespTec/", "responsável técnico da instalação"},
+};
+
+QString Motivo(const QString &caminho, const QString &versao) {
+  for (const Regra &r : kRegras)
+    if (QString::fromLatin1(r.Versoes).split(u' ').contains(versao) &&
+        QRegularExpression(QString::fromLatin1(r.Padrao).replace(u'#', QStringLiteral("(\\[\\d+\\])?")))
+            .match(caminho)
+            .hasMatch())
+      return QString::fromUtf8(r.Motivo);
+  return QString();
+}
+
+}  // namespace
+
+QString Diferenca::Texto() const {
+  switch (Tipo_) {
+    case Perdido:
+      return QStringLiteral("perdido: %1 = \"%2\"").arg(Caminho, Antes) + (Motivo.isEmpty() ? QString() : " (" + Motivo + ")");
+    case Alterado:
+      return QStringLiteral("alterado: %1: \"%2\" -> \"%3\"").arg(Caminho, Antes, Depois) +
+             (Motivo.isEmpty() ? QString() : " (" + Motivo + ")");
+    case Acrescentado:
+      break;
+  }
+  return QStringLiteral("acrescentado: %1 = \"%2\"").arg(Caminho, Depois);
+}
+
+bool MesmoValor(const QString &A, const QString &B) {
+  if (A == B) return true;
+  static const QRegularExpression numero(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+  const auto codigo = [](const QString &t) { return !t.contains(u'.') && t.size() > 1 && t.startsWith(u'0'); };
+  if (!numero.match(A).hasMatch() || !numero.match(B).hasMatch() || codigo(A) || codigo(B)) return false;
+  // Decimal texts compared digit by digit, so no binary rounding makes two values equal.
+  const auto normal = [](QString t) {
+    const bool negativo = t.startsWith(u'-');
+    if (negativo) t.remove(0, 1);
+    QString inteira = t.section(u'.', 0, 0), fracao = t.section(u'.', 1);
+    while (inteira.size() > 1 && inteira.startsWith(u'0')) inteira.remove(0, 1);
+    while (fracao.endsWith(u'0')) fracao.chop(1);
+    const QString r = fracao.isEmpty() ? inteira : inteira + u'.' + fracao;
+    return (negativo && r != u"0") ? u'-' + r : r;
+  };
+  return normal(A) == normal(B);
+}
+
+Resultado Compara(const QString &Entrada, const QString &Saida, const QString &Versao) {
+  const QMap<QString, QString> antes = Folhas(Entrada), depois = Folhas(Saida);
+  Resultado r;
+  for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+    const auto outro = depois.constFind(it.key());
+    Diferenca d;
+    if (outro == depois.cend()) {
+      if (it.value().isEmpty()) continue;  // an empty element is no datum
+      d = {Diferenca::Perdido, it.key(), it.value(), QString(), QString()};
+    } else if (!MesmoValor(it.value(), outro.value())) {
+      d = {Diferenca::Alterado, it.key(), it.value(), outro.value(), QString()};
+    } else {
+      continue;
+    }
+    d.Motivo = Motivo(d.Caminho, Versao);
+    // The model's setters keep only the characters the layouts accept, accents folded.
+    if (d.Motivo.isEmpty() && d.Tipo_ == Diferenca::Alterado &&
+        (ZynUtils::TrataTextoXML(d.Antes) == d.Depois || ZynUtils::TrataTextoXML(d.Antes, QString(), true) == d.Depois))
+      d.Motivo = QStringLiteral("texto limpo pelo modelo (acentos e caracteres fora dos aceitos)");
+    (d.Motivo.isEmpty() ? r.Outras : r.Intencionais) << d;
+  }
+  for (auto it = depois.cbegin(); it != depois.cend(); ++it)
+    if (!antes.contains(it.key()) && !it.value().isEmpty())
+      r.Acrescentados << Diferenca{Diferenca::Acrescentado, it.key(), QString(), it.value(), QString()};
+  return r;
+}
+
+}  // namespace comparaxml
