@@ -528,7 +528,10 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
         const double saldo = retornaSaldoAd(Empresa, Revenda, formaPagamento("REVENDA_TITULO").toInt());
         if (valor() - saldo > 0.001) {
           if (VerificaProxAdiantamento(Empresa, Revenda, formaPagamento("REVENDA_TITULO").toInt())) {
-            sobraAdiantamento = ZynUtils::CortaDecimais(2, valor() - saldo);
+            // Cut in cents: 10.00 - 9.99 is 0.00999... in floating point and cutting that
+            // would lose the cent the next advance condition must take.
+            const double diferenca = (valor() - saldo) * 100.0;
+            sobraAdiantamento = std::trunc(diferenca + std::copysign(1e-6, diferenca)) / 100.0;
             trocaValor(valor() - sobraAdiantamento);
           } else {
             Erro = true;
@@ -1004,8 +1007,27 @@ void TdmIntegracaoFinanceiraServer::CalculaParcelasCartao() {
   const int parcelas = ParcelasCartao;
   iPvParcelaResto = primeira ? 1 : parcelas;
   const double valor = cond("VAL_OPERACAO_CONDICAO").toDouble();
+  const bool descontaNoPagamento = cond("DESCONTAR_TAXA_ADMIN_PAGTO").toString() == u"S";
+  if (modo != u"A" && modo != u"P") {
+    // Cutting works in whole cents: a remainder such as 1000.00 - 3 x 333.33 is 0.0099999... in
+    // floating point and cutting it would lose the cent the titles must still add up to. The fee
+    // is nudged by a millionth of a cent before the cut for the same reason.
+    const qint64 valorCentavos = std::llround(valor * 100.0);
+    const double taxaCentavos = static_cast<double>(valorCentavos) * Taxa / 100.0;
+    const qint64 totalTaxa =
+        static_cast<qint64>(std::trunc(taxaCentavos + std::copysign(1e-6, taxaCentavos)));
+    const qint64 liquido = valorCentavos - (descontaNoPagamento ? 0 : totalTaxa);
+    const qint64 parcelaTaxa = totalTaxa / parcelas;
+    const qint64 parcela = liquido / parcelas;
+    dPvTotalTaxaAdm = totalTaxa / 100.0;
+    dPvParcelaTaxaAdm = parcelaTaxa / 100.0;
+    dPvAjusteTaxaAdm = (totalTaxa - parcelaTaxa * parcelas) / 100.0;
+    dPvValorParcela = parcela / 100.0;
+    dPvAjusteValorTitulo = (liquido - parcela * parcelas) / 100.0;
+    return;
+  }
   dPvTotalTaxaAdm = arredonda(valor * Taxa / 100.0);
-  const double taxaDescontada = cond("DESCONTAR_TAXA_ADMIN_PAGTO").toString() == u"S" ? 0 : dPvTotalTaxaAdm;
+  const double taxaDescontada = descontaNoPagamento ? 0 : dPvTotalTaxaAdm;
   dPvParcelaTaxaAdm = arredonda(dPvTotalTaxaAdm / parcelas);
   dPvAjusteTaxaAdm = arredonda(dPvTotalTaxaAdm - dPvParcelaTaxaAdm * parcelas);
   dPvValorParcela = arredonda((valor - taxaDescontada) / parcelas);

@@ -145,8 +145,12 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
     for (cdsTitulosLancados.First(); !cdsTitulosLancados.Eof() && !Erro; cdsTitulosLancados.Next()) {
       if (titulo("TIPO").toString().trimmed() == u"CX" || titulo("EXCLUI_TITULO_NA_DEVOLUCAO").toString() != u"S")
         continue;
-      if (alvo > totalDevolucoes) EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, alvo, totalDevolucoes);
-      if (alvo > totalPagamentos) EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, alvo, totalPagamentos);
+      // Sums of cents in floating point: a target met to the cent is met, or a title beyond it
+      // would have its status rewritten.
+      if (alvo - totalDevolucoes > kTolerancia)
+        EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, alvo, totalDevolucoes);
+      if (alvo - totalPagamentos > kTolerancia)
+        EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, alvo, totalPagamentos);
     }
     return;
   }
@@ -343,11 +347,12 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QStr
   sdsDevolucoes.SetCommandText(QStringLiteral("select VAL_DEVOLUCAO, NRO_DEVOLUCAO from FIN_DEVOLUCAO where ") + onde);
   CopiaPara(sdsDevolucoes, cdsDevolucoes);
   const bool teve = !cdsDevolucoes.IsEmpty();
-  for (cdsDevolucoes.First(); !cdsDevolucoes.Eof() && !Erro && Total < Alvo; cdsDevolucoes.Next()) {
+  for (cdsDevolucoes.First(); !cdsDevolucoes.Eof() && !Erro && Alvo - Total > kTolerancia; cdsDevolucoes.Next()) {
     const double valor = cdsDevolucoes.FieldValues(QStringLiteral("VAL_DEVOLUCAO")).toDouble();
     const int nro = cdsDevolucoes.FieldValues(QStringLiteral("NRO_DEVOLUCAO")).toInt();
     const double resta = Alvo - Total;
-    if (valor > resta)
+    // A devolution equal to what remains goes whole, not lowered to 0.00.
+    if (valor - resta > kTolerancia)
       ExecutaGravacao(QStringLiteral("update FIN_DEVOLUCAO set VAL_DEVOLUCAO = VAL_DEVOLUCAO - %1 where ")
                           .arg(ValorSQL(resta)) +
                       onde + QStringLiteral(" and NRO_DEVOLUCAO = %1").arg(nro));

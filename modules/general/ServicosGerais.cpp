@@ -5,6 +5,7 @@
 #include "core/logs/LogAlteracao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
+#include "platform/runtime/Exceptions.h"
 
 #include <map>
 #include <optional>
@@ -40,43 +41,6 @@ std::unique_ptr<TAssinadorXml> &Assinador() {
   return a;
 }
 
-const QString kICarrosIndisponivel = QStringLiteral("Integração com o iCarros não disponível nesta instalação.");
-
-class TICarrosIndisponivel final : public TICarrosMetodosClass {
- public:
-  void SetaConexao(TSQLConnection &, int, int) override {}
-  bool AnaliseCreditoCPF(double, int, int, bool &AnaliseAprovada, QString &MensagemErro, const QString &) override {
-    AnaliseAprovada = false;
-    MensagemErro = kICarrosIndisponivel;
-    return false;
-  }
-  bool AnaliseCreditoRealizada(double, double, int, int, bool &AnaliseAprovada, const QString &) override {
-    AnaliseAprovada = false;
-    return false;
-  }
-  QString ICarrosServico30(TSQLConnection &, int, int, const QString &, const QString &, const QString &, bool,
-                           bool) override {
-    return {};
-  }
-  void ICarrosServico60(TSQLConnection &, int, int, int, int, const QString &, double, double, double, int) override {}
-  void ICarrosServico61(TSQLConnection &, int, int, int, int, const QString &, double, double, double,
-                        data::ClientDataSet &, QString &MensagemErro) override {
-    MensagemErro = kICarrosIndisponivel;
-  }
-  void ICarrosSimulacao61(TSQLConnection &, int, int, int, int, int, int, const QString &, const QString &, double,
-                          double, double, data::ClientDataSet &, QString &MensagemErro) override {
-    MensagemErro = kICarrosIndisponivel;
-  }
-  bool ICarrosServico62(TSQLConnection &, int, int, const QString &, double &, double &, double &, double &, double &,
-                        int &, bool &pContratoEmitido, QString &, QString &, QString &,
-                        QString &MensagemErro) override {
-    pContratoEmitido = false;
-    MensagemErro = kICarrosIndisponivel;
-    return false;
-  }
-  QString ICarrosServico76(TSQLConnection &, int, int, const QString &) override { return {}; }
-};
-
 }  // namespace
 
 std::unique_ptr<TGeradorGatilho> NovoGeradorGatilho() {
@@ -94,7 +58,9 @@ void InstalaAssinadorXml(std::unique_ptr<TAssinadorXml> Novo) {
 std::unique_ptr<TICarrosMetodosClass> NovoICarrosMetodos(bool UtilizaiCarros) {
   if (CriaICarrosMetodos)
     if (auto m = CriaICarrosMetodos(UtilizaiCarros)) return m;
-  return std::make_unique<TICarrosIndisponivel>();
+  // The program always installs the marketplace client, whose missing library refuses each call;
+  // without it, refuse the same way rather than answer with empty results.
+  throw runtime::Exception(QStringLiteral("Integração com o iCarros não disponível nesta instalação."));
 }
 
 void RegistraAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, const QString &sPfChave,

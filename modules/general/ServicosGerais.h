@@ -78,8 +78,8 @@ class TICarrosMetodosClass {
                                 QString &pPropostaItau, QString &pSituacao, QString &MensagemErro) = 0;
   virtual QString ICarrosServico76(TSQLConnection &Conexao, int pEmpresa, int pRevenda, const QString &pPlaca) = 0;
 };
-// Makes the methods object for one call; none installed: an object that answers every call
-// with "Integração com o iCarros não disponível nesta instalação." (false, empty texts).
+// Makes the methods object for one call; none installed: raises runtime::Exception with
+// "Integração com o iCarros não disponível nesta instalação.", as the missing service library does.
 inline std::function<std::unique_ptr<TICarrosMetodosClass>(bool UtilizaiCarros)> CriaICarrosMetodos;
 std::unique_ptr<TICarrosMetodosClass> NovoICarrosMetodos(bool UtilizaiCarros);  // the installed or the default
 

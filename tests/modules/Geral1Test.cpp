@@ -3,6 +3,8 @@
 // marketplace, personal-data log) with their defaults, and the users' change log.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/zynutils/QDUtils01.h"
 #include "core/conexao/SQLConnection.h"
 #include "modules/general/ServicosGerais.h"
@@ -10,6 +12,7 @@
 #include "modules/general/udmGeral1.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/siblings/QDUtils01.h"
+#include "platform/runtime/Exceptions.h"
 #include "tests/core/ConexaoFixture.h"
 
 namespace {
@@ -247,15 +250,26 @@ TEST_F(ModuloUsuarios, ServicosDoICarros) {
   TdmGeral1 m;
   bool aprovada = true;
   QString msg;
-  // No marketplace here: the analyses fail and say why; the services still answer true.
-  EXPECT_FALSE(m.AnaliseCreditoCPF(12345678909., 1, 2, aprovada, msg, QStringLiteral("VENDA")));
-  EXPECT_FALSE(aprovada);
-  EXPECT_EQ(msg, QStringLiteral("Integração com o iCarros não disponível nesta instalação."));
+  // No marketplace client installed: every service refuses, as the missing library does, in place
+  // of answering with empty results that look like an answer.
+  const auto recusa = [](const std::function<void()> &chamada) {
+    try {
+      chamada();
+    } catch (const runtime::Exception &e) {
+      return e.Message();
+    }
+    return QStringLiteral("(respondeu)");
+  };
+  const QString indisponivel = QStringLiteral("Integração com o iCarros não disponível nesta instalação.");
   data::ClientDataSet prazos;
-  msg.clear();
-  EXPECT_TRUE(m.ICarrosServico61(1, 2, 10, 1, QStringLiteral("V"), 1, 2, 3, prazos, msg));
-  EXPECT_FALSE(msg.isEmpty());
-  EXPECT_TRUE(m.ICarrosServico76(1, 2, QStringLiteral("ABC1D23")).isEmpty());
+  EXPECT_EQ(recusa([&] { m.AnaliseCreditoCPF(12345678909., 1, 2, aprovada, msg, QStringLiteral("VENDA")); }),
+            indisponivel);
+  EXPECT_EQ(recusa([&] { m.ICarrosServico61(1, 2, 10, 1, QStringLiteral("V"), 1, 2, 3, prazos, msg); }),
+            indisponivel);
+  EXPECT_EQ(recusa([&] { m.ICarrosServico76(1, 2, QStringLiteral("ABC1D23")); }), indisponivel);
+  EXPECT_EQ(recusa([&] { m.ICarrosServico30(1, 2, QStringLiteral("1"), QStringLiteral("S"), QStringLiteral("O"),
+                                            true, false); }),
+            indisponivel);
 
   TSQLConnection *usada = nullptr;
   ServicosGerais::CriaICarrosMetodos = [&](bool usa) {

@@ -219,6 +219,38 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaDesfazDevolucoesDaOrigem) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
 }
 
+// The target of a cancelled return met to the cent by devolutions whose floating-point sum falls a
+// hair short of it (0.70 + 0.10) or past it (0.01 + 16.26): the devolutions that fit go whole,
+// none is left behind at 0.00, and the source invoice's other titles are not touched (a title
+// settled by devolution keeps its status 'DE' and its devolution).
+TEST_F(CancelamentoNota, DevolucoesNoCentavoDoAlvo) {
+  struct Caso {
+    double alvo, primeira, segunda;
+  } casos[] = {{0.80, 0.70, 0.10}, {16.27, 0.01, 16.26}, {0.30, 0.10, 0.20}};
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(testing::Message() << k.alvo);
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1");
+    CondicaoNota(200, 1, 10, 1000);
+    Titulo(501, "01", "CR", 1000, 10, 1200, "PP");
+    Titulo(501, "02", "CR", 50, 10, 1200, "DE");
+    Devolucao(501, "01", 1, k.primeira, 1300);
+    Devolucao(501, "01", 2, k.segunda, 1300);
+    Devolucao(501, "02", 1, 50, 1250);
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+    Capa(300, 901, "D1", 200, k.alvo);
+    CondicaoNota(300, 1, 30, k.alvo);
+    ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from "
+                                            "FIN_DEVOLUCAO order by DUPLICATA, NRO_DEVOLUCAO")),
+              QStringList{"02:1=50.00"});
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO order by DUPLICATA")),
+              (QStringList{"01 EM", "02 DE"}));
+  }
+}
+
 // The advances a vehicle invoice's "B" conditions consumed re-open under a new operation, their
 // history and accounting entry cut before the invoice reference; a "B" condition without its
 // payment is left alone and takes no operation number.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <cmath>
+#include <string>
 
 #include "tests/modules/finance/BancadaFinanceira.h"
 
@@ -311,6 +313,99 @@ TEST_F(EntradaIntegracao, ValoresDoCartao) {
     EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
     EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
     EXPECT_EQ(fin->iPvParcelaResto, c.resto);
+  }
+}
+
+// Every rounding mode, on amounts that do not divide evenly: the instalments and their remainder
+// add up to the titles' value and to the fee, to the cent. Cutting a floating-point remainder
+// (1000.00 - 3 x 333.33 = 0.00999...) used to lose that cent, and a fee smaller than one cent per
+// instalment (0.02 in 3) must go whole to the remainder.
+TEST_F(EntradaIntegracao, ParcelasDoCartaoSomamOValorEmTodoModo) {
+  Nota(96, 51, "S1");
+  semente->Banco(11, {{"TIPO_ARREDONDAMENTO", "A"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  semente->Banco(12, {{"TIPO_ARREDONDAMENTO", "P"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  semente->Banco(13, {{"TIPO_ARREDONDAMENTO", "C"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  struct Caso {
+    double valor, taxa;
+    int parcelas;
+    const char *desconta;
+  } casos[] = {
+      {1000.00, 0, 3, "N"}, {10.00, 0, 3, "N"},    {100.00, 0, 6, "N"},   {1.00, 2.0, 3, "S"},
+      {1.00, 2.0, 3, "N"},  {1000.00, 1.0, 3, "N"}, {100.00, 2.5, 3, "N"}, {33.33, 2.97, 4, "N"},
+      {0.01, 0, 2, "N"},    {2000.00, 3.33, 7, "S"}, {999.99, 0.29, 12, "N"},
+  };
+  const auto centavos = [](double v) { return std::llround(v * 100.0); };
+  int contador = 1;
+  for (int banco : {11, 12, 13})
+    for (const Caso &c : casos) {
+      SCOPED_TRACE(testing::Message() << "banco " << banco << " valor " << c.valor << " taxa " << c.taxa << " em "
+                                      << c.parcelas << " desconta " << c.desconta);
+      semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                     {{"OPERACAO", 96}, {"CONTADOR", contador}, {"CONDICAO", 10}, {"VAL_OPERACAO_CONDICAO", c.valor},
+                      {"BANCO", banco}});
+      ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 96, QString()));
+      ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 96, QString()));
+      data::ClientDataSet &cds = fin->cdsCondicoesNota;
+      for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
+      }
+      cds.Edit();
+      cds.SetFieldValues(QStringLiteral("DESCONTAR_TAXA_ADMIN_PAGTO"), QString::fromLatin1(c.desconta));
+      cds.Post();
+      ++contador;
+      fin->Taxa = c.taxa;
+      fin->ParcelasCartao = c.parcelas;
+      fin->CalculaParcelasCartao();
+      const qint64 taxa = centavos(fin->dPvTotalTaxaAdm);
+      const qint64 liquido = centavos(c.valor) - (std::string(c.desconta) == "S" ? 0 : taxa);
+      EXPECT_EQ(centavos(fin->dPvParcelaTaxaAdm) * c.parcelas + centavos(fin->dPvAjusteTaxaAdm), taxa);
+      EXPECT_EQ(centavos(fin->dPvValorParcela) * c.parcelas + centavos(fin->dPvAjusteValorTitulo), liquido);
+      if (banco == 13) {  // cutting: no instalment above its share, the remainder never negative
+        EXPECT_GE(fin->dPvAjusteTaxaAdm, 0);
+        EXPECT_GE(fin->dPvAjusteValorTitulo, 0);
+        EXPECT_LE(centavos(fin->dPvTotalTaxaAdm), std::llround(c.valor * c.taxa));
+      }
+    }
+}
+
+// The cut amounts of the cases above, one by one.
+TEST_F(EntradaIntegracao, CartaoCortadoGuardaOCentavoNoResto) {
+  Nota(95, 52, "S1");
+  semente->Banco(13, {{"TIPO_ARREDONDAMENTO", "C"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "N"}});
+  struct Caso {
+    double valor, taxa;
+    int parcelas;
+    double totalTaxa, parcelaTaxa, ajusteTaxa, parcela, ajuste;
+  } casos[] = {
+      {1000.00, 0, 3, 0, 0, 0, 333.33, 0.01},
+      {10.00, 0, 3, 0, 0, 0, 3.33, 0.01},
+      {100.00, 0, 6, 0, 0, 0, 16.66, 0.04},
+      {1.00, 2.0, 3, 0.02, 0, 0.02, 0.32, 0.02},
+      {1000.00, 1.0, 3, 10.00, 3.33, 0.01, 330.00, 0},
+      {100.00, 0.29, 1, 0.29, 0.29, 0, 99.71, 0},
+  };
+  int contador = 1;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.valor << " taxa " << c.taxa << " em " << c.parcelas);
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", 95},
+                                                            {"CONTADOR", contador},
+                                                            {"CONDICAO", 10},
+                                                            {"VAL_OPERACAO_CONDICAO", c.valor},
+                                                            {"BANCO", 13}});
+    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 95, QString()));
+    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 95, QString()));
+    data::ClientDataSet &cds = fin->cdsCondicoesNota;
+    for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
+    }
+    ++contador;
+    fin->Taxa = c.taxa;
+    fin->ParcelasCartao = c.parcelas;
+    fin->CalculaParcelasCartao();
+    EXPECT_NEAR(fin->dPvTotalTaxaAdm, c.totalTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvParcelaTaxaAdm, c.parcelaTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteTaxaAdm, c.ajusteTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
+    EXPECT_EQ(fin->iPvParcelaResto, c.parcelas);
   }
 }
 
@@ -650,6 +745,41 @@ TEST_F(EntradaIntegracao, AdiantamentosNoLacoComSobraEPortarias) {
   }
   Executa(QStringLiteral("delete from VEI_PARAMETRO"));
   EXPECT_EQ(fin->BuscaClienteAlienacao(1, 2, 600), 0);
+}
+
+// A cent that one advance cannot cover: 10.00 against a balance of 9.99 leaves 0.01 for the next
+// advance condition. The difference is 0.00999... in floating point and cutting it lost the cent:
+// the first advance was settled for 10.00 and the next condition kept its 9.99.
+TEST_F(EntradaIntegracao, SobraDeUmCentavoVaiAoProximoAdiantamento) {
+  semente->Condicao(31, QStringLiteral("A"), {{0, 100}});
+  Nota(131, 97, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 601, TOT_SERVICOS = 300 where FATOPERACAO = 131"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 601}, {"CLIENTE", 40}});
+  for (const auto &[dias, titulo, valor] : {std::tuple{1, 24, 9.99}, std::tuple{2, 25, 10.0}}) {
+    s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"),
+            {{"CONTATO", 601}, {"CONTADOR", 1}, {"ORIGEM", "P"}, {"CONDICAO", 31}, {"NRO_DIAS", dias}, {"ORDEM", 1},
+             {"TITULO", titulo}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 2}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", valor}});
+  }
+  int contador = 1;
+  for (const auto &[valor, identificacao] : {std::pair{10.0, "1"}, std::pair{9.99, "2"}})
+    s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+            {{"OPERACAO", 131}, {"CONTADOR", contador++}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", valor},
+             {"IDENTIFICACAO", identificacao}});
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 131, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 131, QString()));
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 131, QStringLiteral("INTERBASE"),
+                                                                     QStringLiteral("N"), &callback,
+                                                                     QStringLiteral("O"), QString(), -1);
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(gravada->Chamadas,
+            (QStringList{"BaixaAdiantamento titulo=24 revenda=2 cliente=40 valor=9.99 operacao=1131 condicao=31",
+                         "BaixaAdiantamento titulo=25 revenda=2 cliente=40 valor=10 operacao=1131 condicao=31"}));
 }
 
 // The proposal's checks move with the first "H" condition only, its cards with every "R"
