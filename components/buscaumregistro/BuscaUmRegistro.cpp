@@ -387,19 +387,9 @@ void TfrmBuscaUmRegistro::FiltraDetalhes() {
 void TfrmBuscaUmRegistro::Marca(bool valor) {
   data::ClientDataSet &ds = cdsConsRegistro;
   if (!ds.Active()) return;
-  if (cxdbgrdzynConsulta->TextoBusca() != edtBusca->text()) {
-    atrasoBusca_->stop();
-    cxdbgrdzynConsulta->AplicaBusca(edtBusca->text());
-  }
-  std::vector<data::Bookmark> registros;
-  if (!edtBusca->text().isEmpty()) {
-    ds.DisableControls();
-    for (int n : cxdbgrdzynConsulta->RegistrosFiltrados()) {
-      ds.SetRecNo(n + 1);
-      registros.push_back(ds.GetBookmark());
-    }
-    ds.EnableControls();
-  } else {
+  std::vector<data::Bookmark> registros =
+      FindRegistro::RegistrosDaBusca(ds, *cxdbgrdzynConsulta, edtBusca->text(), *atrasoBusca_);
+  if (edtBusca->text().isEmpty()) {
     // Both walk from the last record to the first and stay there.
     registros = FindRegistro::RegistrosVisiveis(ds);
     std::reverse(registros.begin(), registros.end());

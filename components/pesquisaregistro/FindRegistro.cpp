@@ -206,6 +206,23 @@ std::vector<data::Bookmark> RegistrosVisiveis(data::ClientDataSet &Lista) {
   return r;
 }
 
+std::vector<data::Bookmark> RegistrosDaBusca(data::ClientDataSet &Lista, cxDBGridZyn::TcxDBGridZyn &Grade,
+                                             const QString &Texto, QTimer &Atraso) {
+  if (Grade.TextoBusca() != Texto) {
+    Atraso.stop();
+    Grade.AplicaBusca(Texto);
+  }
+  std::vector<data::Bookmark> r;
+  if (Texto.isEmpty()) return r;
+  Lista.DisableControls();
+  const auto retoma = qScopeGuard([&Lista] { Lista.EnableControls(); });
+  for (int n : Grade.RegistrosFiltrados()) {
+    Lista.SetRecNo(n + 1);
+    r.push_back(Lista.GetBookmark());
+  }
+  return r;
+}
+
 void MarcaRegistros(data::ClientDataSet &ds, const std::vector<data::Bookmark> &Registros, bool Valor) {
   data::Field &sel = ds.FieldByName(QStringLiteral("Sel"));
   ds.DisableControls();
@@ -222,21 +239,8 @@ void MarcaRegistros(data::ClientDataSet &ds, const std::vector<data::Bookmark> &
 void TfrmFindRegistro::Marca(bool valor) {
   data::ClientDataSet &ds = cdsConsRegistro;
   if (!ds.Active()) return;
-  // What is typed in the find box counts even before its delay ran out.
-  if (cxdbgrdzynConsulta->TextoBusca() != edtBusca->text()) {
-    atrasoBusca_->stop();
-    cxdbgrdzynConsulta->AplicaBusca(edtBusca->text());
-  }
-  std::vector<data::Bookmark> registros;
-  if (!edtBusca->text().isEmpty()) {
-    // The records that pass the find box, in the grid's order.
-    ds.DisableControls();
-    for (int n : cxdbgrdzynConsulta->RegistrosFiltrados()) {
-      ds.SetRecNo(n + 1);
-      registros.push_back(ds.GetBookmark());
-    }
-    ds.EnableControls();
-  } else {
+  std::vector<data::Bookmark> registros = RegistrosDaBusca(ds, *cxdbgrdzynConsulta, edtBusca->text(), *atrasoBusca_);
+  if (edtBusca->text().isEmpty()) {
     // "&Todos" goes from the last record to the first, "&Nenhum" from the first to the last.
     registros = RegistrosVisiveis(ds);
     if (valor) std::reverse(registros.begin(), registros.end());

@@ -46,6 +46,10 @@ void MarcaSelecionados(data::ClientDataSet &Lista, const QStringList &ListaCampo
 void MarcaRegistros(data::ClientDataSet &Lista, const std::vector<data::Bookmark> &Registros, bool Valor);
 // The visible records of Lista, first to last (read by walking it).
 std::vector<data::Bookmark> RegistrosVisiveis(data::ClientDataSet &Lista);
+// The records of Lista that pass the find box's text, in the grid's order. What is typed counts
+// even before the box's delay (Atraso) ran out: the grid's search is brought up to the text first.
+std::vector<data::Bookmark> RegistrosDaBusca(data::ClientDataSet &Lista, cxDBGridZyn::TcxDBGridZyn &Grade,
+                                             const QString &Texto, QTimer &Atraso);
 
 // The bottom of the search windows: "&Todos", "&Nenhum", "OK" and "Cancelar" at the right of a
 // 40-pixel panel, then the message bar, added to Raiz; the widgets are Dono's children and land in

@@ -245,6 +245,8 @@ TEST_F(Exporta, PastaInicialDaRevenda) {
 
   {
     auto c = db.OpenAnother();
+    // An older database: no query user's view over the table yet, and the column not there.
+    c->ExecuteDirect(QStringLiteral("drop view GER_REVENDA_CONSULTA"));
     c->ExecuteDirect(QStringLiteral("alter table GER_REVENDA alter column DIR_ARQUIVOS to DIR_ARQUIVOS_ANTIGO"));
   }
   dlg.Clear();
