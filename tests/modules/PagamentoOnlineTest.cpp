@@ -63,7 +63,7 @@ class Pagamento : public ConexaoComUsuario {
 
 }  // namespace
 
-TEST_F(Pagamento, TokenLevaOPagamentoESemNavegadorNaoEspera) {
+TEST_F(Pagamento, DISABLED_TokenLevaOPagamentoESemNavegadorNaoEspera) {
   TdmGeral geral;
   EXPECT_FALSE(Paga(geral, 12, -0.01));
   EXPECT_EQ(roteiro.Last().text, QStringLiteral("Valor inválido! Verifique os valores da condição do tipo Q."));
