@@ -295,6 +295,19 @@ TEST(cxMoedaEdit, OperadorAbreACalculadora) {
   EXPECT_EQ(j.edit->text(), "0,00");
 }
 
+// Brings another window to the front, checks what must hold meanwhile, and comes back to Volta.
+template <class F>
+void OutraJanelaNaFrente(QWidget &Volta, F Confere) {
+  QWidget outra;
+  outra.show();
+  outra.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+  Confere();
+  outra.hide();
+  Volta.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Volta));
+}
+
 // Another window coming to the front while a number is typed (the user switching programs) is not
 // leaving the field: nothing is formatted or selected, and the typing goes on where it was; leaving
 // for another control formats as before.
@@ -303,14 +316,7 @@ TEST(EditNumero, OutraJanelaNaFrenteNaoEhSairDoCampo) {
   j.edit->SetMascaraEdicao("##0.00");
   j.Entra();
   Digita(j.edit, "12,");
-  QWidget outra;
-  outra.show();
-  outra.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
-  EXPECT_EQ(j.edit->text(), "12,");
-  outra.hide();
-  j.janela.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.janela));
+  ASSERT_NO_FATAL_FAILURE(OutraJanelaNaFrente(j.janela, [&] { EXPECT_EQ(j.edit->text(), "12,"); }));
   QTest::keyClicks(j.edit, "5");
   EXPECT_EQ(j.edit->text(), "12,5");
   j.Sai();
@@ -330,14 +336,7 @@ TEST(DBEditNumero, OutraJanelaNaFrenteNaoEhSairDoCampo) {
   j.Entra();
   j.edit->selectAll();
   Digita(j.edit, "12,");
-  QWidget outra;
-  outra.show();
-  outra.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
-  EXPECT_EQ(j.edit->text(), "12,");
-  outra.hide();
-  j.janela.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&j.janela));
+  ASSERT_NO_FATAL_FAILURE(OutraJanelaNaFrente(j.janela, [&] { EXPECT_EQ(j.edit->text(), "12,"); }));
   QTest::keyClicks(j.edit, "5");
   EXPECT_EQ(j.edit->text(), "12,5");
   j.Sai();

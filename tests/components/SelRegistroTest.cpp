@@ -180,9 +180,8 @@ TEST(SelRegistro, FindPanelMarksOnlyWhatPassesAndFunction284TakesAll) {
   EXPECT_EQ(s.Selecionados, QStringLiteral("1.1, 1.5, 2.1, 2.3, 3.2"));
 }
 
-TEST(SelRegistro, SingleChoiceAndLookupOnly) {
-  Banco b;
-  TSelRegistro s;
+// A single-choice selection over the dealerships of company 2: code and trade name.
+void EscolhaUnicaDaEmpresa2(TSelRegistro &s, Banco &b) {
   s.Connection = &b.db.Connection();
   s.MultiplaEscolha = false;
   s.CommandText = QStringLiteral("select REVENDA, NOME_FANTASIA from GER_REVENDA where EMPRESA = 2");
@@ -190,6 +189,12 @@ TEST(SelRegistro, SingleChoiceAndLookupOnly) {
   s.Columns.Add(QStringLiteral("Descrição"), 30);
   s.SetCampoChave(QStringLiteral("Código"));
   s.SetCampoDescricao(QStringLiteral("Descrição"));
+}
+
+TEST(SelRegistro, SingleChoiceAndLookupOnly) {
+  Banco b;
+  TSelRegistro s;
+  EscolhaUnicaDaEmpresa2(s, b);
   NaJanela j([&](TfrmFindRegistro &w) {
     EXPECT_FALSE(w.btnMarcaTodos->isVisible());
     EXPECT_TRUE(w.cxdbgrdzynConsulta->isColumnHidden(0));
@@ -341,13 +346,7 @@ TEST(SelRegistro, PropertyBagForTheWebHost) {
 TEST(SelRegistro, SingleChoiceTakesTheRowTheSearchShows) {
   Banco b;
   TSelRegistro s;
-  s.Connection = &b.db.Connection();
-  s.MultiplaEscolha = false;
-  s.CommandText = QStringLiteral("select REVENDA, NOME_FANTASIA from GER_REVENDA where EMPRESA = 2");
-  s.Columns.Add(QStringLiteral("Código"), 6);
-  s.Columns.Add(QStringLiteral("Descrição"), 30);
-  s.SetCampoChave(QStringLiteral("Código"));
-  s.SetCampoDescricao(QStringLiteral("Descrição"));
+  EscolhaUnicaDaEmpresa2(s, b);
   NaJanela j([&](TfrmFindRegistro &w) {
     auto *busca = w.findChild<QLineEdit *>(QStringLiteral("edtBusca"));
     QTest::keyClicks(busca, QStringLiteral("Revenda 2.3"));
