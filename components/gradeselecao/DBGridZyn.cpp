@@ -19,6 +19,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/RecordWalk.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Strings.h"
@@ -379,13 +380,12 @@ void TDBGridZyn::MarcaTodos(bool valor) {
   const int registro = ds->RecNo();
   ds->DisableControls();
   try {
-    ds->First();
-    while (!ds->Eof()) {
+    // SEL may lead the sort (CamposOrdenacaoFixa) or the filter, so a post can move the row.
+    data::ForEachRecord(*ds, [&] {
       ds->Edit();
       ds->FieldByName(QStringLiteral("SEL")).SetAsBoolean(valor);
       ds->Post();
-      ds->Next();
-    }
+    });
     ds->SetRecNo(registro);
   } catch (...) {
     ds->EnableControls();

@@ -13,6 +13,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/GravaBanco.h"
+#include "platform/data/RecordWalk.h"
 #include "platform/data/SqlText.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Strings.h"
@@ -311,7 +312,8 @@ bool TdmConexao::PovoaColunaDataset(data::ClientDataSet &pCds, const QString &pC
   try {
     data::ClientDataSet temp(QStringLiteral("cdsPovoaColuna"));
     temp.SetCommandText(pSQL);
-    for (pCds.First(); !pCds.Eof(); pCds.Next()) {
+    // The caller's view may be sorted or filtered on the column being filled.
+    data::ForEachRecord(pCds, [&] {
       temp.SetProvider(Servidor().FindProvider(QStringLiteral("dspExecutaDMLParamDS")));
       for (data::Param &prm : temp.Params())
         if (const data::Field *f = pCds.FindField(prm.Name())) {
@@ -325,7 +327,7 @@ bool TdmConexao::PovoaColunaDataset(data::ClientDataSet &pCds, const QString &pC
       pCds.FieldByName(pColuna).SetAsString(valores.join(pSeparador));
       pCds.Post();
       temp.Close();
-    }
+    });
     return true;
   } catch (const std::exception &e) {
     SetMensagemErro(data::ErrorText(e));

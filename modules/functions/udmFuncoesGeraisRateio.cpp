@@ -8,6 +8,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "platform/data/Connection.h"
+#include "platform/data/RecordWalk.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -64,7 +65,9 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
     const bool porTotal = POrigem.contains(QLatin1Char('L'));
     const char *quantidade = QuantidadeQTde.startsWith(QLatin1Char('Q')) ? "QUANTIDADE" : "QTDE";
     double somas[4] = {0, 0, 0, 0};
-    for (itens.First(); !itens.Eof(); itens.Next()) {
+    // The screen's grid may sort or filter the lines on an apportioned column, which moves a line
+    // at its post.
+    data::ForEachRecord(itens, [&] {
       itens.Edit();
       const double base =
           porTotal ? Centavos(campo("VAL_TOTAL_NOTA_ITEM").AsFloat() - campo("VAL_DESCONTO").AsFloat())
@@ -75,7 +78,7 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
         somas[k] += campo(kCampos[k]).AsFloat();
       }
       itens.Post();
-    }
+    });
 
     double restos[4] = {0, 0, 0, 0};
     bool algum = false;
@@ -86,7 +89,7 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
       }
     if (!algum) return;
     bool colocado[4] = {false, false, false, false};
-    for (itens.First(); !itens.Eof(); itens.Next())
+    data::ForEachRecord(itens, [&] {
       for (int k = 0; k < 4; ++k) {
         if (colocado[k] || restos[k] == 0 || campo(kCampos[k]).AsFloat() == 0) continue;
         itens.Edit();
@@ -94,6 +97,7 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
         itens.Post();
         colocado[k] = true;
       }
+    });
   } catch (const std::exception &e) {
     // The row being edited when it failed goes back; the rows posted before keep their shares.
     if (dtsTabelaRateio && dtsTabelaRateio->State() != data::DataSetState::Browse &&

@@ -5,6 +5,7 @@
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
+#include "platform/data/RecordWalk.h"
 
 namespace {
 
@@ -155,14 +156,16 @@ void TdmGeralServer::CalculaCustoFidelidadeDataset(data::ClientDataSet &pCds) {
                                    true));
   };
   static const char *const saidas[] = {"CUSTO_MEDIO_CALC", "CUSTO_TOTAL", "PUBLICO", "CUSTO_REPOSICAO", "LUCRO"};
-  for (pCds.First(); !pCds.Eof(); pCds.Next()) {
+  // The screen may sort or filter the simulation on a column computed here, which moves a line at
+  // its post.
+  data::ForEachRecord(pCds, [&] {
     pCds.Edit();
     if (ford) pCds.FieldByName(QStringLiteral("VAL_UNITARIO")).SetAsFloat(custo(0));
     for (int i = 0; i < 5; ++i)
       pCds.FieldByName(QString::fromLatin1(saidas[i]))
           .SetAsFloat(custo(pCds.FieldByName(QStringLiteral("DESCONTO_%1").arg(i + 1)).AsFloat()));
     pCds.Post();
-  }
+  });
 }
 
 double TdmGeral::CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Codigo_Interno, double Perc_Lote,

@@ -154,6 +154,36 @@ TEST(DBGridZyn, CheckColumnMarksRowsAndKeepsThePlace) {
   EXPECT_EQ(j.ds.IndexFieldNames(), QString());
 }
 
+// With the check column as the fixed leading sort, every mark moves its row among the marked
+// ones; marking all and clearing all still reach every row.
+TEST(DBGridZyn, MarkAllReachesEveryRowWhenTheCheckColumnLeadsTheSort) {
+  Janela j({{"SEL", FieldType::Boolean}, {"NOME", FieldType::String}});
+  j.grade->GridSelecao = true;
+  j.grade->ImageListSelecao = {Quadrado(Qt::white), Quadrado(Qt::black)};
+  j.grade->CamposOrdenacaoFixa = QStringLiteral("SEL");
+  const struct {
+    const char *nome;
+    bool sel;
+  } linhas[] = {{"d", false}, {"b", true}, {"a", false}, {"e", true}, {"c", false}};
+  for (const auto &l : linhas) j.ds.AppendRecord({l.sel, QString::fromUtf8(l.nome)});
+  j.janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&j.janela));
+  j.ClicaTitulo(1);
+  ASSERT_EQ(j.ds.IndexFieldNames(), QStringLiteral("SEL;NOME"));
+
+  const auto marcados = [&j] {
+    QStringList r;
+    for (j.ds.First(); !j.ds.Eof(); j.ds.Next())
+      if (j.ds.FieldByName(QStringLiteral("SEL")).AsBoolean()) r << j.ds.FieldByName(QStringLiteral("NOME")).AsString();
+    r.sort();
+    return r;
+  };
+  j.grade->MarcarTodos();
+  EXPECT_EQ(marcados(), QStringList({"a", "b", "c", "d", "e"}));
+  j.grade->DesMarcarTodos();
+  EXPECT_EQ(marcados(), QStringList());
+}
+
 TEST(DBGridZyn, RightClickOnTitleAsksForTheCaption) {
   Janela j({{"NOME", FieldType::String}, {"CIDADE", FieldType::String}});
   j.janela.show();

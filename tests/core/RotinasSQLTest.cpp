@@ -154,16 +154,21 @@ TEST_F(Rotinas, RetornaDatasetGravaNaTabelaPelaChave) {
 TEST_F(Rotinas, PovoaColunaDeCadaLinha) {
   Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Matriz')"));
   Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (2, 'Filial')"));
-  std::unique_ptr<data::ClientDataSet> cds;
-  ASSERT_TRUE(dm.RetornaDataset(
-      cds, QStringLiteral("select EMPRESA, cast(null as varchar(100)) LISTA from GER_EMPRESA order by EMPRESA")));
-  ASSERT_TRUE(dm.PovoaColunaDataset(*cds, QStringLiteral("LISTA"),
-                                    QStringLiteral("select NOME from GER_EMPRESA where EMPRESA >= :EMPRESA order by EMPRESA"),
-                                    QStringLiteral(", ")));
-  cds->First();
-  EXPECT_EQ(cds->FieldByName(QStringLiteral("LISTA")).AsString(), "Matriz, Filial");
-  cds->Next();
-  EXPECT_EQ(cds->FieldByName(QStringLiteral("LISTA")).AsString(), "Filial");
+  // Sorted by the column being filled, every post moves its row to the end of the view; each row
+  // is still filled.
+  for (const char *indice : {"", "LISTA"}) {
+    std::unique_ptr<data::ClientDataSet> cds;
+    ASSERT_TRUE(dm.RetornaDataset(
+        cds, QStringLiteral("select EMPRESA, cast(null as varchar(100)) LISTA from GER_EMPRESA order by EMPRESA")));
+    cds->SetIndexFieldNames(QString::fromUtf8(indice));
+    ASSERT_TRUE(dm.PovoaColunaDataset(*cds, QStringLiteral("LISTA"),
+                                      QStringLiteral("select NOME from GER_EMPRESA where EMPRESA >= :EMPRESA order by EMPRESA"),
+                                      QStringLiteral(", ")));
+    ASSERT_TRUE(cds->Locate(QStringLiteral("EMPRESA"), 1));
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("LISTA")).AsString(), "Matriz, Filial") << indice;
+    ASSERT_TRUE(cds->Locate(QStringLiteral("EMPRESA"), 2));
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("LISTA")).AsString(), "Filial") << indice;
+  }
 }
 
 TEST_F(Rotinas, GravaBancoInsereAlteraEExcluiPelaChave) {

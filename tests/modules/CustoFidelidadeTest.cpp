@@ -91,4 +91,24 @@ TEST_F(CustoFidelidade, SimulacaoArredondaECalculaUnitarioSoNaFord) {
   EXPECT_EQ(cds.ChangeCount(), 0);
 }
 
+// The screen may sort the simulation by a column it computes, so every post moves its line; each
+// line is still computed.
+TEST_F(CustoFidelidade, SimulacaoOrdenadaPorUmaColunaCalculadaChegaATodasAsLinhas) {
+  data::ClientDataSet cds;
+  cds.FieldDefs().Add(QStringLiteral("ITEM_ESTOQUE"), data::FieldType::Integer);
+  for (const char *c : {"DESCONTO_1", "DESCONTO_2", "DESCONTO_3", "DESCONTO_4", "DESCONTO_5", "VAL_UNITARIO",
+                        "CUSTO_MEDIO_CALC", "CUSTO_TOTAL", "PUBLICO", "CUSTO_REPOSICAO", "LUCRO"})
+    cds.FieldDefs().Add(QString::fromLatin1(c), data::FieldType::Float);
+  cds.CreateDataSet();
+  cds.AppendRecord({10, 0, 0, 0, 0, 0, 0, 7});  // 7: the value of an earlier simulation
+  cds.AppendRecord({13, 0, 0, 0, 0, 0, 0, 7});
+  cds.SetIndexFieldNames(QStringLiteral("CUSTO_MEDIO_CALC"));
+  geral->CalculaCustoFidelidadeDataset(cds);
+  QStringList custos;
+  for (cds.First(); !cds.Eof(); cds.Next())
+    custos << QStringLiteral("%1=%2").arg(cds.FieldByName(QStringLiteral("ITEM_ESTOQUE")).AsInteger())
+                  .arg(cds.FieldByName(QStringLiteral("CUSTO_MEDIO_CALC")).AsFloat());
+  EXPECT_EQ(custos, QStringList({"13=0", "10=59.25"}));
+}
+
 }  // namespace

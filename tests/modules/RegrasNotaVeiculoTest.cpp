@@ -561,6 +561,21 @@ TEST_F(Rateio, ParteDosItensETotaisDaLinhaEQtde) {
   EXPECT_TRUE(roteiro.Shown().empty());
 }
 
+// The screen's grid may be sorted by an apportioned column, so every post moves its line: each
+// line still gets its share once, and the remainder stays where it belongs.
+TEST_F(Rateio, LinhasOrdenadasPorUmaColunaDoRateio) {
+  Executa(QStringLiteral("insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, VAL_FRETE, VAL_SEGURO) "
+                         "values (1, 2, 30, 'P', 30, 10)"));
+  Linha(1, 100);
+  Linha(1, 100);
+  Linha(1, 100);
+  itens.SetIndexFieldNames(QStringLiteral("VAL_FRETE"));
+  f->RateioDadosAdicionais(&itens, 30, "P", "1", "2", 300, "Q");
+  EXPECT_TRUE(roteiro.Shown().empty());
+  EXPECT_EQ(Coluna("VAL_FRETE"), "10.00 10.00 10.00");
+  EXPECT_EQ(Coluna("VAL_SEGURO"), "3.34 3.33 3.33");
+}
+
 TEST_F(Rateio, FalhaMostraOErroENaoEscreveNada) {
   Executa(QStringLiteral("insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, VAL_FRETE) values (1, 2, "
                          "30, 'P', 10)"));
