@@ -465,6 +465,15 @@ void TVisaoGrade::SetSumariosGrupo(std::vector<TSumario> s) {
   Reinicia([&] { sumGrupo_ = std::move(s); });
 }
 
+void TVisaoGrade::SetRodapesGrupo(TRodapesGrupo r) {
+  if (r == rodapesGrupo_) return;
+  // The groups keep their open and closed state: only the rows are laid out again.
+  beginResetModel();
+  rodapesGrupo_ = r;
+  Achata();
+  endResetModel();
+}
+
 double TVisaoGrade::Sumario(const TSumario &s, int inicio, int fim, bool *vazio) const {
   data::ClientDataSet *ds = DataSet();
   const int fi = CampoDoNome(s.Campo);
@@ -565,17 +574,19 @@ void TVisaoGrade::Reconstroi() {
 void TVisaoGrade::Empilha(int i) {
   const TGrupo &g = grupos_[size_t(i)];
   linhas_.push_back(Codigo(i, Grupo));
-  if (!g.Expandido) return;
-  if (!g.Filhos.empty()) {
-    for (int f : g.Filhos) Empilha(f);
-  } else {
-    for (int p = g.Inicio; p < g.Fim; ++p) {
-      const int r = ordem_[size_t(p)];
-      linhas_.push_back(r);
-      if (MestreExpandido(r)) linhas_.push_back(Codigo(r, Detalhe));
+  if (g.Expandido) {
+    if (!g.Filhos.empty()) {
+      for (int f : g.Filhos) Empilha(f);
+    } else {
+      for (int p = g.Inicio; p < g.Fim; ++p) {
+        const int r = ordem_[size_t(p)];
+        linhas_.push_back(r);
+        if (MestreExpandido(r)) linhas_.push_back(Codigo(r, Detalhe));
+      }
     }
   }
-  if (!sumGrupo_.empty()) linhas_.push_back(Codigo(i, RodapeGrupo));
+  const bool rodape = rodapesGrupo_ == rgSempre || (rodapesGrupo_ == rgQuandoExpandido && g.Expandido);
+  if (!sumGrupo_.empty() && rodape) linhas_.push_back(Codigo(i, RodapeGrupo));
 }
 
 void TVisaoGrade::Achata() {

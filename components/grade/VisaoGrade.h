@@ -87,6 +87,10 @@ class TVisaoGrade : public QAbstractTableModel {
   void SetSumariosGrupo(std::vector<TSumario> s);
   const std::vector<TSumario> &SumariosRodape() const { return rodape_; }
   const std::vector<TSumario> &SumariosGrupo() const { return sumGrupo_; }
+  // When a group's footer row (its summaries) shows: never, always, or while the group is open.
+  enum TRodapesGrupo { rgInvisivel, rgSempre, rgQuandoExpandido };
+  void SetRodapesGrupo(TRodapesGrupo r);
+  TRodapesGrupo RodapesGrupo() const { return rodapesGrupo_; }
   // The footer's text of a column (the summaries on its field joined by blanks); empty when none.
   QString TextoRodape(int coluna) const;
 
@@ -158,6 +162,7 @@ class TVisaoGrade : public QAbstractTableModel {
   std::vector<TFiltroColuna> filtros_;
   QStringList agrupamento_;
   std::vector<TSumario> rodape_, sumGrupo_;
+  TRodapesGrupo rodapesGrupo_ = rgQuandoExpandido;
   data::ClientDataSet *detalhe_ = nullptr;
   QString camposMestre_, camposDetalhe_;
   std::vector<char> mestreExpandido_;  // per record

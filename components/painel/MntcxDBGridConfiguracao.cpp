@@ -383,7 +383,7 @@ void TfrmMntcxDBGridConfiguracao::btnOutrasConfiguracoesClick() {
     // The grid shows a table view: the chart group stays out, the group summary in.
     pnlGrafico->hide();
     pnlSumarizacaoGrupo->show();
-    cbxExibirSumarizaGrupo->setCurrentIndex(0);
+    cbxExibirSumarizaGrupo->setCurrentIndex(int(cxGridConfiguracao->Visao()->RodapesGrupo()));
   }
   if (cdsConfiguracao.Active() && !cdsConfiguracao.IsEmpty() &&
       cdsConfiguracao.FieldByName(QStringLiteral("CONFIGURACAO")).IsNull())
@@ -430,6 +430,10 @@ void TfrmMntcxDBGridConfiguracao::btnAplicarClick() {
   g.cxEstiloGrupo.Color = CorDoPainel(pnlCorGrupo);
   g.cxEstiloLinha.Color = CorDoPainel(pnlCorLinhaDetalhe);
   g.cxEstiloTotalTitulo.Color = CorDoPainel(pnlCorTotais);
+  // The combo lists the footer settings in the order of TRodapesGrupo.
+  const int rodapes = cbxExibirSumarizaGrupo->currentIndex();
+  if (rodapes >= 0 && rodapes <= cxDBGridZyn::TVisaoGrade::rgQuandoExpandido)
+    g.Visao()->SetRodapesGrupo(cxDBGridZyn::TVisaoGrade::TRodapesGrupo(rodapes));
   g.AjustaPropriedadesDefault(false);
   btnImpGridClick();
   if (mform) mform->done(QDialog::Accepted);

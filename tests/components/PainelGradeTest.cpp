@@ -710,6 +710,46 @@ TEST(PainelGrade, MaintenanceFormKeepsTheSavedLayouts) {
   EXPECT_EQ(t.painel->fPopUpAbrirConf->actions().size(), 2);
 }
 
+// The group summaries of the other settings: the combo opens on the grid's setting, and Aplicar
+// gives the grid the one chosen.
+TEST(PainelGrade, OtherSettingsShowAndApplyTheGroupFooters) {
+  Tela t;
+  t.Associa();
+  cxDBGridZyn::TVisaoGrade &v = *t.grade->Visao();
+  v.SetSumariosGrupo({{QStringLiteral("VALOR"), cxDBGridZyn::TTipoSumario::Soma}});
+  t.grade->SetAgrupamento({QStringLiteral("NOME")});  // five groups, closed
+  const auto rodapes = [&v] {
+    int n = 0;
+    for (int l = 0; l < v.rowCount(); ++l) n += v.TipoLinha(l) == cxDBGridZyn::TVisaoGrade::RodapeGrupo;
+    return n;
+  };
+  ASSERT_EQ(rodapes(), 0);
+  // The combo opens on the grid's setting: at first footers under open groups only (2).
+  const struct {
+    int mostrado, escolha, rodapes;
+  } casos[] = {{2, 1, 5}, {1, 0, 0}, {0, 2, 0}};
+  for (const auto &c : casos) {
+    int mostrado = -1;
+    t.aoExecutarModal = [&](QDialog &d) {
+      auto &f = dynamic_cast<TfrmMntcxDBGridConfiguracao &>(d);
+      t.aoExecutarModal = [&](QDialog &outra) {
+        mostrado = f.cbxExibirSumarizaGrupo->currentIndex();
+        f.cbxExibirSumarizaGrupo->setCurrentIndex(c.escolha);
+        f.btnAplicar->click();
+        return outra.result();
+      };
+      f.btnOutrasConfiguracoes->click();
+      f.navGeral[TfrmMntcxDBGridConfiguracao::nbCancel]->click();
+      return int(QDialog::Accepted);
+    };
+    t.painel->fBtnDefault->click();
+    EXPECT_EQ(mostrado, c.mostrado) << c.escolha;
+    EXPECT_EQ(rodapes(), c.rodapes) << c.escolha;
+  }
+  v.ExpandeTudo(true);
+  EXPECT_EQ(rodapes(), 5);  // "Exibir Quanto Expandido"
+}
+
 TEST(PainelGrade, ChartShowsTheSeriesOfItsKind) {
   Tela t;
   t.Associa();
