@@ -112,6 +112,11 @@ TEST(ConectorNFeWeb, DemaisDocumentosValidamNoEsquema) {
   EXPECT_EQ(Valida(TConectorWeb::DocumentoDistribuicao(comum, 123, QStringLiteral("12345678000195"), false),
                    "distDFeInt_v1.01.xsd"),
             QString());
+  // The last NSU travels with all its fifteen digits.
+  const QString maior =
+      TConectorWeb::DocumentoDistribuicao(comum, 999999999999999LL, QStringLiteral("12345678000195"), false);
+  EXPECT_TRUE(maior.contains(QStringLiteral("<ultNSU>999999999999999</ultNSU>"))) << maior.toStdString();
+  EXPECT_EQ(Valida(maior, "distDFeInt_v1.01.xsd"), QString());
 }
 
 class ConectorNFeHttps : public ::testing::Test {
