@@ -31,6 +31,11 @@ inline bool Difere(double Valor) { return std::fabs(static_cast<long double>(Val
 QString CodigoFrete(TModalidadeFrete Modalidade);
 inline bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == u"59"; }
 
+// A foreign buyer's identification of 5 to 20 characters is written as it is ("EXTERIOR" or a
+// passport number stays itself); a shorter one, which the schemas of 3.10 and 4.00 refuse, and an
+// empty one are filled with zeros on the left to 20. A longer one keeps its first 20.
+QString IdEstrangeiro(const QString &Texto);
+
 // The contingency justification that ide/xJust carries.
 extern const QString kJustificativaContingencia;
 // The written NFe text corrected: the "-" placeholders emptied, a zero pMVAST dropped, and for

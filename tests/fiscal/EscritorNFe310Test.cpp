@@ -226,6 +226,16 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
             {"dest/indIEDest", "9"},
             {"dest/CNPJ", "∅"}},
            false},
+          // Five to twenty characters go as they are: padded, "EXTERIOR" or a passport number came
+          // back from the reader as another identification.
+          {"estrangeiro com identificação de 5 a 20 caracteres",
+           [](auto &n) {
+             n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
+             n.Destinatario.idEstrangeiro = QStringLiteral("EXTERIOR");
+             Item(n).CFOP = QStringLiteral("7101");
+           },
+           {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "EXTERIOR"}, {"dest/CNPJ", "∅"}},
+           false},
           {"estrangeiro sem itens",
            [](auto &n) {
              n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
