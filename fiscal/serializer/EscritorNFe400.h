@@ -274,6 +274,19 @@ inline QString ErroSemGrupoICMS(int Item, const QString &CST) {
                                  : QStringLiteral("\n\rItem %1: CST/CSOSN %2 sem grupo de ICMS").arg(Item + 1).arg(CST);
 }
 
+// Whether an older layout's ICMS group carries a substitution block without its modBCST: a base
+// taken from the operation's value (msValorOperacao) has no code in 2.00 and 3.10, and the block
+// of ICMS30, ICMS70, ICMS90 and ICMSSN900 is refused without one (ICMS10 writes "0" for it).
+inline bool SubstituicaoSemCodigo(bool RegimeNormal, const TIcms &c) {
+  if (c.modBCST != msValorOperacao) return false;
+  const QString cst = c.CST();
+  if (RegimeNormal) return cst == u"30" || cst == u"70" || cst == u"90";
+  return cst == u"900" && (c.vBC <= 0 || c.vBCST > 0);
+}
+inline QString ErroSubstituicaoSemCodigo(int Item) {
+  return QStringLiteral("\n\rItem %1: modBCST pelo valor da operação sem código neste leiaute").arg(Item + 1);
+}
+
 // What an item of the older layouts is, for its IPI and II: its position (from 0), whether it is
 // a service (ISSQN) and whether the layout lets a service carry an IPI (3.10 does, 2.00 does not).
 struct TItemIPI {
