@@ -92,6 +92,8 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
     p.card.tpIntegra = pags[i].card().tpIntegra().toInt();
   }
   n.PreencherXPag = true;
+  // The change, which the writer works out again from the payments (and keeps in the model).
+  n.vTroco = inf.pag().vTroco().toDouble();
   // The reader names the payment texts PAG1 to PAG9; the writer numbers entries named PAG.
   for (auto &o : n.ObsCont)
     if (QRegularExpression(QStringLiteral("^PAG[1-9]$")).match(o->xCampo).hasMatch()) o->xCampo = QStringLiteral("PAG");
