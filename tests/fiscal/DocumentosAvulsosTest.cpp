@@ -2,7 +2,7 @@
 // own fixtures (several items, ICMS of the normal and of the simple national regime, transport
 // with volumes and seals, instalments, references of both kinds, a bare NFe, repeated groups that
 // real invoices carry: authorised readers, processes, NVE codes, additions, card payments, a
-// consumer invoice's change and its QR code in CDATA), and
+// consumer invoice's change and its QR code in CDATA, an export through a sales platform), and
 // the vehicle sale that the 4.00 reader tests read: each validates against its package, is read
 // with its key, number and total, and round-trips through the same path as `nfe roundtrip` to a
 // document that validates, with nothing lost or changed beyond what the chain does on purpose.
@@ -36,6 +36,8 @@ const Avulso kAvulsos[] = {
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, true},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
      "12345678000195", "12345678909", 0, 0},
     {"fixtures/venda-veiculo-proc.xml", tv400, "35250312345678000195550010000010011123456780", 1001, 99480.75,

@@ -97,6 +97,17 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   // The reader names the payment texts PAG1 to PAG9; the writer numbers entries named PAG.
   for (auto &o : n.ObsCont)
     if (QRegularExpression(QStringLiteral("^PAG[1-9]$")).match(o->xCampo).hasMatch()) o->xCampo = QStringLiteral("PAG");
+  // The export place and the intermediary of a sale through a platform, which the reader does
+  // not read either.
+  if (Tem(xml, "exporta")) {
+    n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
+    n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
+  }
+  if (Tem(xml, "infIntermed")) {
+    n.InfIntermed.push_back(std::make_unique<TInfIntermed>());
+    n.InfIntermed.back()->CNPJ = inf.infIntermed().CNPJ();
+    n.InfIntermed.back()->idCadIntTran = inf.infIntermed().idCadIntTran();
+  }
   // The technician of the input, or the tests' one when the input has none.
   const bool temResp = Tem(xml, "infRespTec");
   const IXMLTInfRespTec resp = inf.infRespTec();
