@@ -133,6 +133,10 @@ TEST(FerramentasNFe, DiferencasPorConstrucao) {
        QStringLiteral("<dest><enderDest><cPais>639</cPais></enderDest></dest>"), true},
       {"país 0639 escrito 640", QStringLiteral("<dest><enderDest><cPais>0639</cPais></enderDest></dest>"),
        QStringLiteral("<dest><enderDest><cPais>640</cPais></enderDest></dest>"), false},
+      {"ICMS ST do destino não lido", QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><vICMSSTDest>9.00</vICMSSTDest></ICMSST></ICMS></imposto></det>"),
+       QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><vICMSSTDest>0.00</vICMSSTDest></ICMSST></ICMS></imposto></det>"), true},
+      {"ICMS ST retido alterado", QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><vICMSSTRet>9.00</vICMSSTRet></ICMSST></ICMS></imposto></det>"),
+       QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><vICMSSTRet>0.00</vICMSSTRet></ICMSST></ICMS></imposto></det>"), false},
       {"segundo processo", proc.arg("<procRef><nProc>B</nProc><indProc>9</indProc></procRef>"), proc.arg(""), true},
   };
   for (const auto &c : casos) {
