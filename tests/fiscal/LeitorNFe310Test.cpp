@@ -181,6 +181,38 @@ TEST(LeitorNFe310, DestinatarioPorModelo) {
   }
 }
 
+TEST(LeitorNFe310, IdentificacaoDoDestinatario) {
+  // Read whatever the model and the address rule, so that the writer, which writes them from the
+  // model, writes the document back as it was.
+  const struct {
+    const char *mod, *dest, *idEstrangeiro, *indIEDest, *IM;
+  } casos[] = {
+      {"55", "<idEstrangeiro>AR30712345</idEstrangeiro><xNome>Del Sur</xNome><enderDest><UF>EX</UF>"
+             "</enderDest><indIEDest>9</indIEDest>",
+       "AR30712345", "9", ""},
+      // An exempt contributor without an IE, with a municipal registration.
+      {"55", "<CNPJ>17155730000164</CNPJ><indIEDest>2</indIEDest><IM>0202009876543</IM>", "", "2",
+       "0202009876543"},
+      // A contributor buying for its own use: the indicator is not the one its IE would suggest.
+      {"55", "<CNPJ>17155730000164</CNPJ><indIEDest>1</indIEDest><IE>0623079040081</IE>", "", "1", ""},
+      // A consumer invoice without an address still has its indicator.
+      {"65", "<CPF>12345678909</CPF><indIEDest>9</indIEDest>", "", "9", ""},
+      {"55", "<CPF>12345678909</CPF>", "", "", ""},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.dest);
+    TNotaFiscalEletronica nota;
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<ide><mod>%1</mod></ide><dest>%2</dest>")
+                         .arg(QLatin1String(c.mod), QLatin1String(c.dest))),
+                 nota),
+              QString());
+    const TDestinatario &d = nota.Destinatario;
+    EXPECT_EQ(d.idEstrangeiro, QLatin1String(c.idEstrangeiro));
+    EXPECT_EQ(d.indIEDest, QLatin1String(c.indIEDest));
+    EXPECT_EQ(d.IM, QLatin1String(c.IM));
+  }
+}
+
 TEST(LeitorNFe310, GruposDeICMS) {
   struct Caso {
     const char *icms;
