@@ -101,6 +101,8 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSSN20[12]/(pMVAST|pRedBCST)$", "MVA e redução da ST do SN201/SN202 não são lidas"},
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
+    {"2.00 3.10", "^det#/imposto/ICMS/ICMSPart/", "partilha escrita em ICMS10 ou ICMS90 (sem ICMSPart em 2.00 e 3.10)"},
+    {"2.00 3.10", "^det#/imposto/ICMS/ICMSST/", "repasse do ICMS ST escrito em ICMS40, sem os valores retidos"},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
     {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
     {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
