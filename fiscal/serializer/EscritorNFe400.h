@@ -459,6 +459,10 @@ class Escritor {
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }
   QString UFDest() const { return n.Destinatario.enderDest.UF(); }
+  // An NFC-e whose consumer has neither document nor name gets no dest.
+  bool SemDestinatario() const;
+  // dest/indIEDest as written; empty without dest (reading it would make one).
+  QString IndIEDestEscrito() const;
 
   // Items (EscritorItensNFe400.cpp).
   void GeraItens();
@@ -483,6 +487,7 @@ class Escritor {
   QString dhCont;  // the contingency date-time as written
   // False for a credit or debit note of the tax reform: those carry no classic item taxes.
   bool geraImpostosItem = true;
+  bool temDest = true;  // the document has a dest
 };
 
 }  // namespace uNFeSerializer::escritor400
