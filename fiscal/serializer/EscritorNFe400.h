@@ -105,7 +105,8 @@ void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
   if (!f.placa.trimmed().isEmpty()) {
     auto v = transp.veicTransp();
     v.Setplaca(f.placa);
-    v.SetUF(f.UFPlaca);
+    // The plate's state is optional, and refused empty.
+    if (!f.UFPlaca.isEmpty()) v.SetUF(f.UFPlaca);
     if (!f.RNTC.isEmpty()) v.SetRNTC(f.RNTC);
   }
   if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
@@ -208,6 +209,9 @@ void Referencia(const R &ref, const TNFref &r) {
     p.Setserie(Int(r.RefNFP.serie));
     p.SetnNF(Int(r.RefNFP.nNF));
   }
+  // A referenced CT-e (every layout has it): left out, its NFref would stand empty, which the
+  // schema refuses, and the reference would be lost.
+  if (!r.refCTe.isEmpty()) ref.SetrefCTe(r.refCTe);
   if (!r.RefECF.modelo.isEmpty()) {
     auto ecf = ref.refECF();
     ecf.Setmod(r.RefECF.modelo);

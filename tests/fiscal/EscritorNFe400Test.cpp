@@ -314,6 +314,12 @@ TEST(EscritorNFe400, TotaisETransporte) {
          n.Frete.UFPlaca = QStringLiteral("SP");
        },
        {{"transp/modFrete", "0"}, {"transporta", "∅"}, {"veicTransp/placa", "ABC1D23"}, {"veicTransp/RNTC", "∅"}}},
+      {"placa sem UF",
+       [](auto &n) {
+         n.Frete.modFrete = pcEmitente;
+         n.Frete.placa = QStringLiteral("ABC1D23");
+       },
+       {{"veicTransp/placa", "ABC1D23"}, {"veicTransp/UF", "∅"}}},
       {"transportador estrangeiro e volumes",
        [](auto &n) {
          n.Frete.modFrete = pcTerceito;
@@ -502,6 +508,9 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
         {"gPagAntecipado/refNFe", "35250212345678000195550010000009971123456787"},
         {"autXML[1]/CPF", "12345678909"}, {"autXML[2]/CNPJ", "98765432000198"}},
        false},  // a reference of each kind in one NFref is the caller's to avoid
+      {"CT-e referenciado",
+       [](auto &n) { Novo(n.Identificacao.NFref).refCTe = QStringLiteral("35250212345678000195570010000000011000000011"); },
+       {{"NFref/refCTe", "35250212345678000195570010000000011000000011"}}},
       {"opções do programa",
        [&](auto &n) {
          obs(n, {{"PAG", "a"}, {"PDESC", "S"}, {"PAG", "b"}, {"VDESC", "Peças & serviços"}});
