@@ -1,9 +1,10 @@
-// Documents of layouts 3.10 and 2.00 written by hand from the published layouts, unlike the
-// system's own fixtures (several items, ICMS of the normal and of the simple national regime,
-// transport with volumes and seals, instalments, references of both kinds, a bare NFe): each
-// validates against its package, is read with its key, number and total, and round-trips through
-// the same path as `nfe roundtrip` to a document that validates, with nothing lost or changed
-// beyond what the chain does on purpose.
+// Documents written by hand from the published layouts 4.00, 3.10 and 2.00, unlike the system's
+// own fixtures (several items, ICMS of the normal and of the simple national regime, transport
+// with volumes and seals, instalments, references of both kinds, a bare NFe, repeated groups that
+// real invoices carry: authorised readers, processes, NVE codes, additions, card payments), and
+// the vehicle sale that the 4.00 reader tests read: each validates against its package, is read
+// with its key, number and total, and round-trips through the same path as `nfe roundtrip` to a
+// document that validates, with nothing lost or changed beyond what the chain does on purpose.
 #include <gtest/gtest.h>
 
 #include "tests/fiscal/DespejaNota.h"
@@ -21,11 +22,17 @@ struct Avulso {
   const char *chave;
   double nNF, vNF;
   size_t itens;
+  const char *emitente = "11222333000181", *destinatario = "17155730000164";
+  size_t referencias = 2, titulos = 2;
 };
 
 const Avulso kAvulsos[] = {
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
+    {"fixtures/venda-veiculo-proc.xml", tv400, "35250312345678000195550010000010011123456780", 1001, 99480.75,
+     1, "12345678000195", "98765432000198", 4, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
-     4521, 2389.79, 4},
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4},
 };
@@ -70,10 +77,10 @@ TEST(DocumentosAvulsos, LidosComoONfeLe) {
     EXPECT_EQ(nota.Identificacao.nNF, a.nNF);
     EXPECT_DOUBLE_EQ(nota.TotalICMS.vNF, a.vNF);
     EXPECT_EQ(nota.Produtos.size(), a.itens);
-    EXPECT_EQ(nota.Emitente.CNPJ(), u"11222333000181");
-    EXPECT_EQ(nota.Destinatario.CNPJCPF(), u"17155730000164");
-    EXPECT_EQ(nota.Identificacao.NFref.size(), 2u);
-    EXPECT_EQ(nota.Titulos.size(), a.versao == tv310 ? 3u : 2u);
+    EXPECT_EQ(nota.Emitente.CNPJ(), QString::fromLatin1(a.emitente));
+    EXPECT_EQ(nota.Destinatario.CNPJCPF(), QString::fromLatin1(a.destinatario));
+    EXPECT_EQ(nota.Identificacao.NFref.size(), a.referencias);
+    EXPECT_EQ(nota.Titulos.size(), a.titulos);
   }
 }
 

@@ -33,6 +33,8 @@ const QStringList kDiferencasIntencionais = {
     QStringLiteral("^Identificacao\\.dtPrevEntrega "),
     QStringLiteral("^Local(Retirada|Entrega)\\.Email "),
     QStringLiteral("^Compra\\."),
+    // the card's integration type, which the writer writes "1" beside the acquirer's CNPJ;
+    QStringLiteral("^Pag\\[\\d+\\]\\.card\\.tpIntegra "),
     // the print options the reader turns into switches, which the writer carries only as ObsCont
     // entries given by the caller (a document without OBSZYN reads as ImpTotDesc).
     QStringLiteral("^(ImpTotDesc|ImpValDesc|ImpPerDesc|ImpDtHrSaida|ImpCRT|NaoImpIPIItem|TranspBranco) "),
@@ -63,6 +65,13 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
       icms.pICMS = icms.pCredSN;
       icms.vICMS = icms.vCredICMSSN;
     }
+  // The persons authorised to obtain the XML, which the readers do not read
+  // (layouts 3.10 and 4.00; 2.00 has none).
+  const IXMLAutXMLList aut = inf.autXML();
+  for (int i = 0; i < aut.Count(); ++i) {
+    n.AutXML.push_back(std::make_unique<TautXML>());
+    n.AutXML.back()->SetCNPJCPF(aut[i].CNPJ().isEmpty() ? aut[i].CPF() : aut[i].CNPJ());
+  }
   if (n.Versao != tv400) return;
   const IXMLDetPagList pags = inf.pag().detPag();
   for (int i = 0; i < pags.Count(); ++i) {
@@ -104,8 +113,13 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
     if (det.contains(QStringLiteral("<ICMSST>")))
       t.ICMS.vICMSSubstituto = dets[i].imposto().ICMS().ICMSST().vICMSSubstituto().toDouble();
     if (det.contains(QStringLiteral("<comb>"))) n.Produtos[i]->descANP = dets[i].prod().comb().descANP();
-    if (det.contains(QStringLiteral("<DI>")))
-      n.Produtos[i]->DI.tpViaTransp = dets[i].prod().DI()[0].tpViaTransp();
+    if (det.contains(QStringLiteral("<DI>"))) {
+      // The way and the AFRMM of a sea import: left out by the reader, written by the writer
+      // (the AFRMM as 0.00 when the model has none).
+      const IXMLDI di = dets[i].prod().DI()[0];
+      n.Produtos[i]->DI.tpViaTransp = di.tpViaTransp();
+      n.Produtos[i]->DI.vAFRMM = di.vAFRMM().toDouble();
+    }
     t.IND_GIBSCBS = det.contains(QStringLiteral("<gIBSCBS>"));
     t.IND_GDIF = det.contains(QStringLiteral("<gDif>"));
     t.IND_GRED = det.contains(QStringLiteral("<gRed>"));
