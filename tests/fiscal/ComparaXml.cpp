@@ -98,6 +98,8 @@ bool PresencialOuSemIndicador(const Folhas_ &e) {
   return pres.isEmpty() || !QStringLiteral("2349").contains(pres[0]);
 }
 
+bool EmissaoFSDA(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpEmis")) == u"5"; }
+
 // A consumer invoice's recipient keeps its registrations and e-mail only beside a street.
 bool ConsumidorSemRua(const Folhas_ &e) {
   const QString mod = e.value(QStringLiteral("ide/mod"));
@@ -132,6 +134,10 @@ const Regra kRegras[] = {
     {"4.00", "^infRespTec/", "responsável técnico da instalação"},
     {"2.00 3.10 4.00", "^det#/prod/veicProd/tpVeic$", "tipo de veículo é número no modelo (sem zero à esquerda)",
      nullptr, true},
+    {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
+     "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
+    {"4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
+    {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
     {"4.00", "^infAdic/procRef#/", "o modelo guarda um só processo referenciado, com os valores do último"},
     // What the layout 4.00 reader does not read, group by group.
     {"4.00", "^ide/(cMunFGIBS|tpNFDebito|tpNFCredito)$|^ide/gPagAntecipado/", "não lido pelo leitor 4.00"},
@@ -151,7 +157,8 @@ const Regra kRegras[] = {
     {"4.00", "^det#/imposto/ICMS/ICMS20/vBCFCP$|^det#/imposto/ICMS/ICMS(70|90)/(vBCFCP|pFCP|vFCP)$",
      "FCP do ICMS20, ICMS70 e ICMS90 não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMS51/(vICMSOp|vBCFCP|pFCP|vFCP|pFCPDif|vFCPDif|vFCPEfet)$", "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/ICMS/ICMS60/(vBCFCPSTRet|pFCPSTRet|vFCPSTRet)$", "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMS60/(vBCFCPSTRet|pFCPSTRet|vFCPSTRet)$|^det#/imposto/ICMS/ICMSST/(vBCSTDest|vICMSSTDest)$",
+     "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMSSN(201|202|900)/(pMVAST|pRedBCST)$|^det#/imposto/ICMS/ICMSSN900/pRedBC$",
      "não lido pelo leitor 4.00"},
     {"4.00", "^det#/prod/comb/(pGLP|pGNn|pGNi|vPart|CODIF|qTemp|UFCons|pBio)$|^det#/prod/comb/(CIDE|encerrante|origComb#)/",

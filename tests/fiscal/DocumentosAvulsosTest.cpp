@@ -1,11 +1,14 @@
 // Documents written by hand from the published layouts 4.00, 3.10 and 2.00, unlike the system's
 // own fixtures (several items, ICMS of the normal and of the simple national regime, transport
 // with volumes and seals, instalments, references of both kinds, a bare NFe, repeated groups that
-// real invoices carry: authorised readers, processes, NVE codes, additions, card payments), and
+// real invoices carry: authorised readers, processes, NVE codes, additions, card payments, a
+// consumer invoice's change and its QR code in CDATA, an export through a sales platform), and
 // the vehicle sale that the 4.00 reader tests read: each validates against its package, is read
 // with its key, number and total, and round-trips through the same path as `nfe roundtrip` to a
 // document that validates, with nothing lost or changed beyond what the chain does on purpose.
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
@@ -24,11 +27,19 @@ struct Avulso {
   size_t itens;
   const char *emitente = "11222333000181", *destinatario = "17155730000164";
   size_t referencias = 2, titulos = 2;
+  // Read with every element of the NF-e namespace under a prefix, as some issuers write them.
+  bool prefixado = false;
 };
 
 const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, true},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3},
+    {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
+     "12345678000195", "12345678909", 0, 0},
     {"fixtures/venda-veiculo-proc.xml", tv400, "35250312345678000195550010000010011123456780", 1001, 99480.75,
      1, "12345678000195", "98765432000198", 4, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
@@ -36,6 +47,19 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4},
 };
+
+// The text of a; prefixed, the signature keeps its own default namespace.
+QString Texto(const Avulso &a) {
+  const QString xml = despejo::LeFixture(QString::fromLatin1(a.arquivo));
+  if (!a.prefixado) return xml;
+  static const QRegularExpression tag(QStringLiteral("<(/?)(?=[A-Za-z])"));
+  const auto prefixa = [](QString t) { return t.replace(tag, QStringLiteral("<\\1nfe:")); };
+  const qsizetype ini = xml.indexOf(QStringLiteral("<Signature")),
+                  fim = xml.indexOf(QStringLiteral("</Signature>")) + 12;
+  QString prefixado = prefixa(xml.left(ini)) + xml.mid(ini, fim - ini) + prefixa(xml.mid(fim));
+  return prefixado.replace(QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
+               QStringLiteral("xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\""));
+}
 
 // Known faults of the 3.10 reader that are being mended apart (it skips indFinal and indPres, so
 // the writer writes them empty and the output does not validate): until that lands, lines naming
@@ -56,8 +80,8 @@ QStringList SemPendentes(const QStringList &linhas) {
 
 TEST(DocumentosAvulsos, ValidamNoPacoteDoLeiaute) {
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(a.arquivo);
-    const QString xml = despejo::LeFixture(QString::fromLatin1(a.arquivo));
+    SCOPED_TRACE(std::string(a.arquivo) + (a.prefixado ? " (prefixado)" : ""));
+    const QString xml = Texto(a);
     esquemas::EsquemaDoDocumento e;
     QString erro;
     ASSERT_TRUE(esquemas::Escolhe(xml, e, erro)) << erro.toStdString();
@@ -68,10 +92,10 @@ TEST(DocumentosAvulsos, ValidamNoPacoteDoLeiaute) {
 
 TEST(DocumentosAvulsos, LidosComoONfeLe) {
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(a.arquivo);
+    SCOPED_TRACE(std::string(a.arquivo) + (a.prefixado ? " (prefixado)" : ""));
     TNotaFiscalEletronica nota;
     QString erro;
-    ASSERT_TRUE(idaevolta::LeNFe(despejo::LeFixture(QString::fromLatin1(a.arquivo)), nota, erro)) << erro.toStdString();
+    ASSERT_TRUE(idaevolta::LeNFe(Texto(a), nota, erro)) << erro.toStdString();
     EXPECT_EQ(nota.Versao, a.versao);
     EXPECT_EQ(nota.ChaveDeAcesso(), QString::fromLatin1(a.chave));
     EXPECT_EQ(nota.Identificacao.nNF, a.nNF);
@@ -88,8 +112,8 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
   const auto &cert = escrita400::Cert();
   ASSERT_EQ(cert.Erro, QString());
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(a.arquivo);
-    const QString xml = despejo::LeFixture(QString::fromLatin1(a.arquivo));
+    SCOPED_TRACE(std::string(a.arquivo) + (a.prefixado ? " (prefixado)" : ""));
+    const QString xml = Texto(a);
     esquemas::EsquemaDoDocumento e;
     QString erro;
     ASSERT_TRUE(esquemas::Escolhe(xml, e, erro)) << erro.toStdString();

@@ -104,7 +104,7 @@ TEST(FerramentasNFe, VerificaAsAssinaturas) {
 
 // The round trip tells what the chain changes by design from the rest by the path and, for some
 // rules, by the input or the values: a code the model keeps as a number, the intermediary of a
-// sale in person, a consumer's recipient without street.
+// sale in person, a consumer's recipient without street, an issue type the model has no place for.
 TEST(FerramentasNFe, DiferencasPorConstrucao) {
   const auto doc = [](const QString &corpo) {
     return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\">%1</infNFe></NFe>")
@@ -127,6 +127,16 @@ TEST(FerramentasNFe, DiferencasPorConstrucao) {
       {"IE do consumidor com rua", ide.arg("65", "1") + dest.arg("<enderDest><xLgr>Rua A</xLgr></enderDest>"),
        ide.arg("65", "1") + dest.arg("<enderDest><xLgr>Rua A</xLgr></enderDest>").remove(QStringLiteral("<IE>123456</IE>")), false},
       {"IE de NF-e sem rua", ide.arg("55", "1") + dest.arg(""), ide.arg("55", "1") + dest.arg("").remove(QStringLiteral("<IE>123456</IE>")), false},
+      {"FS-DA escrita como normal", QStringLiteral("<ide><tpEmis>5</tpEmis></ide>"), QStringLiteral("<ide><tpEmis>1</tpEmis></ide>"), true},
+      {"SVC-AN escrita como normal", QStringLiteral("<ide><tpEmis>6</tpEmis></ide>"), QStringLiteral("<ide><tpEmis>1</tpEmis></ide>"), false},
+      {"país 0639 escrito 639", QStringLiteral("<dest><enderDest><cPais>0639</cPais></enderDest></dest>"),
+       QStringLiteral("<dest><enderDest><cPais>639</cPais></enderDest></dest>"), true},
+      {"país 0639 escrito 640", QStringLiteral("<dest><enderDest><cPais>0639</cPais></enderDest></dest>"),
+       QStringLiteral("<dest><enderDest><cPais>640</cPais></enderDest></dest>"), false},
+      {"ICMS ST do destino não lido", QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><vICMSSTDest>9.00</vICMSSTDest></ICMSST></ICMS></imposto></det>"),
+       QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><vICMSSTDest>0.00</vICMSSTDest></ICMSST></ICMS></imposto></det>"), true},
+      {"ICMS ST retido alterado", QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><vICMSSTRet>9.00</vICMSSTRet></ICMSST></ICMS></imposto></det>"),
+       QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><vICMSSTRet>0.00</vICMSSTRet></ICMSST></ICMS></imposto></det>"), false},
       {"segundo processo", proc.arg("<procRef><nProc>B</nProc><indProc>9</indProc></procRef>"), proc.arg(""), true},
   };
   for (const auto &c : casos) {
