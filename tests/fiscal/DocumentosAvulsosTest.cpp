@@ -2,7 +2,7 @@
 // own fixtures (several items, ICMS of the normal and of the simple national regime, transport
 // with volumes and seals, instalments, references of both kinds, a bare NFe, repeated groups that
 // real invoices carry: authorised readers, processes, NVE codes, additions, card payments, a
-// consumer invoice's change and its QR code in CDATA, an export through a sales platform, the
+// consumer invoice's change and its QR code in CDATA, one without recipient, an export through a sales platform, the
 // optional groups the chain does not carry, a prefixed namespace), and
 // the vehicle sale that the 4.00 reader tests read: each validates against its package, is read
 // with its key, number and total, and round-trips through the same path as `nfe roundtrip` to a
@@ -69,6 +69,13 @@ QString ComGruposOpcionais(const QString &xml) {
   return t;
 }
 
+// A consumer invoice without recipient, as most are.
+QString SemDestinatario(const QString &xml) {
+  static const QRegularExpression dest(QStringLiteral("<dest>.*</dest>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+  return QString(xml).remove(dest);
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -93,6 +100,8 @@ const Avulso kAvulsos[] = {
      "11222333000181", "00000000000", 2, 3},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
      "12345678000195", "12345678909", 0, 0},
+    {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
+     "12345678000195", "00000000000", 0, 0, SemDestinatario, "sem destinatário"},
     {"fixtures/venda-veiculo-proc.xml", tv400, "35250312345678000195550010000010011123456780", 1001, 99480.75,
      1, "12345678000195", "98765432000198", 4, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
