@@ -2,6 +2,8 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <iterator>
+#include <vector>
 #include <libxml/tree.h>
 
 #include "common/zynutils/TextoXML.h"
@@ -195,14 +197,19 @@ bool MesmoNumero(const QString &A, const QString &B) {
 }
 
 QString Motivo(const Diferenca &d, const QString &versao, const Folhas_ &entrada) {
-  const QString &caminho = d.Caminho;
-  for (const Regra &r : kRegras)
+  // Each rule's pattern compiled once: an invoice of hundreds of items has thousands of lines.
+  static const std::vector<QRegularExpression> padroes = [] {
+    std::vector<QRegularExpression> v;
+    for (const Regra &r : kRegras)
+      v.emplace_back(QString::fromLatin1(r.Padrao).replace(u'#', QStringLiteral("(\\[\\d+\\])?")));
+    return v;
+  }();
+  for (size_t i = 0; i < std::size(kRegras); ++i) {
+    const Regra &r = kRegras[i];
     if (QString::fromLatin1(r.Versoes).split(u' ').contains(versao) && (!r.Quando || r.Quando(entrada)) &&
-        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) &&
-        QRegularExpression(QString::fromLatin1(r.Padrao).replace(u'#', QStringLiteral("(\\[\\d+\\])?")))
-            .match(caminho)
-            .hasMatch())
+        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) && padroes[i].match(d.Caminho).hasMatch())
       return QString::fromUtf8(r.Motivo);
+  }
   return QString();
 }
 
