@@ -138,6 +138,8 @@ const Regra kRegras[] = {
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
     {"4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
     {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
+    {"2.00 3.10 4.00", "^transp/(reboque#|vagao|balsa)(/|$)", "reboque, vagão e balsa não são lidos nem escritos"},
+    {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
     {"4.00", "^infAdic/procRef#/", "o modelo guarda um só processo referenciado, com os valores do último"},
     // What the layout 4.00 reader does not read, group by group.
     {"4.00", "^ide/(cMunFGIBS|tpNFDebito|tpNFCredito)$|^ide/gPagAntecipado/", "não lido pelo leitor 4.00"},
