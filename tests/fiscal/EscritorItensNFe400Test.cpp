@@ -292,9 +292,9 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              Simples(n, "900");
              Icms(n).vBC = 100;
            },
-           {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/pICMS", kNada},
-            {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", kNada}},
-           false},  // without a rate, as the model says
+           // The schema wants the rate and the value beside a base, zero as they may be.
+           {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/pICMS", "0.00"},
+            {"ICMSSN900/vICMS", "0.00"}, {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", kNada}}},
           {"900 com ST",
            [](auto &n) {
              Simples(n, "900");
