@@ -186,7 +186,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
 
 bool Escritor::DeveGerarFCP() const {
   // An interstate sale to a final consumer outside ICMS pays the fund to the destination state.
-  return !(inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && inf.dest().indIEDest() == u"9");
+  return !(inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && IndIEDestEscrito() == u"9");
 }
 
 void Escritor::SemGrupoICMS(int i, const QString &CST) { erro += ErroSemGrupoICMS(i, CST); }
@@ -546,7 +546,7 @@ void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
 void Escritor::GeraICMSUFDest(const IXMLImposto &imp, const TProduto &p) {
   const TICMSUFDest &u = p.Imposto.ICMSUFDest;
   const bool devolucaoDeFora = inf.ide().tpNF() == u"0" && inf.ide().finNFe() == u"4" &&
-                               inf.dest().enderDest().UF() != inf.emit().enderEmit().UF() &&
+                               temDest && inf.dest().enderDest().UF() != inf.emit().enderEmit().UF() &&
                                Difere(u.vICMSUFRemet);
   if (!Difere(u.pICMSUFDest) && !Difere(u.vFCPUFDest) && !devolucaoDeFora) return;
   IXMLICMSUFDest g = imp.ICMSUFDest();

@@ -4,13 +4,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/XmlDocument.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/os/WholeFile.h"
 
 namespace uNfeDMSServer {
 
@@ -209,8 +209,7 @@ void TEvento::GravaCopia() const {
     const QString nome = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
                          QString::number(QRandomGenerator::global()->bounded(700)).rightJustified(3, u'0') +
                          QStringLiteral("-eve.xml");
-    QSaveFile f(pasta + u'/' + nome);
-    if (f.open(QIODevice::WriteOnly) && f.write(doc->Serialize()) >= 0) f.commit();
+    os::WriteWholeFile(pasta + u'/' + nome, doc->Serialize());
   } catch (const std::exception &) {
   }
 }
