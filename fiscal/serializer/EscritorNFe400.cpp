@@ -133,6 +133,11 @@ bool Escritor::SemDestinatario() const {
          d.idEstrangeiro.trimmed().isEmpty() && TTX(d.xNome()).isEmpty();
 }
 
+bool Escritor::EmitentePorCPF() const {
+  static const QRegularExpression soZeros(QStringLiteral("^0*$"));
+  return soZeros.match(n.Emitente.CNPJ()).hasMatch() && !soZeros.match(n.Emitente.CPF()).hasMatch();
+}
+
 QString Escritor::IndIEDestEscrito() const { return temDest ? inf.dest().indIEDest() : QString(); }
 
 QString Escritor::PrimeiroDigitoCFOP() const {
@@ -222,7 +227,12 @@ void Escritor::GeraPagAntecipado() {
 
 void Escritor::GeraEmitente() {
   IXMLEmit emit = inf.emit();
-  emit.SetCNPJ(n.Emitente.CNPJ());
+  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ: written, the
+  // document named an issuer of zeros.
+  if (EmitentePorCPF())
+    emit.SetCPF(n.Emitente.CPF());
+  else
+    emit.SetCNPJ(n.Emitente.CNPJ());
   emit.SetxNome(TTX(n.Emitente.xNome()));
   // The schema takes xFant out or with text: an empty one would be refused.
   if (!TTX(n.Emitente.xFant()).isEmpty()) emit.SetxFant(TTX(n.Emitente.xFant()));

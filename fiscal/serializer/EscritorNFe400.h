@@ -468,6 +468,8 @@ class Escritor {
   bool SemDestinatario() const;
   // dest/indIEDest as written; empty without dest (reading it would make one).
   QString IndIEDestEscrito() const;
+  // The issuer has a CPF and no CNPJ (all zeros): emit gets CPF.
+  bool EmitentePorCPF() const;
 
   // Items (EscritorItensNFe400.cpp).
   void GeraItens();

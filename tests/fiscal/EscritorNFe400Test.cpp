@@ -72,6 +72,13 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
        [](auto &n) { n.Emitente.SetCNPJ(QStringLiteral("30917465000155")); },
        {{"ide/tpAmb", "2"}, {"dest/xNome", nomeDest}, {"dest/IE", "123456789012"}}},
       {"sem nome fantasia", [](auto &n) { n.Emitente.SetxFant(QString()); }, {{"emit/xFant", "∅"}}},
+      // A rural producer issues under its CPF: the reader leaves the CNPJ as fourteen zeros.
+      {"emitente com CPF",
+       [](auto &n) {
+         n.Emitente.SetCNPJ(QString());
+         n.Emitente.SetCPF(QStringLiteral("12345678909"));
+       },
+       {{"emit/CPF", "12345678909"}, {"emit/CNPJ", "∅"}, {"emit/xNome", "Revenda de Veiculos Ltda"}}},
       {"endereço sem país nem telefone",
        [](auto &n) {
          n.Destinatario.enderDest.cPais = 0;
