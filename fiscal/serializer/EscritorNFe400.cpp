@@ -6,6 +6,7 @@
 // reached in the order of the published schema; values read back are read from elements that
 // already exist.
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
@@ -101,11 +102,12 @@ QString Escritor::Executa() {
   inf.Setversao(QStringLiteral("4.00"));
   inf.SetId(QStringLiteral("NFe") + n.ChaveDeAcesso());
 
+  temDest = !SemDestinatario();
   GeraIde();
   GeraEmitente();
-  GeraIdentificacaoDestinatario();
+  if (temDest) GeraIdentificacaoDestinatario();
   GeraRestoEmitente();
-  GeraDestinatario();
+  if (temDest) GeraDestinatario();
   GeraLocais();
   if (!n.AutXML.empty()) GeraAutXML();
   GeraItens();
@@ -120,6 +122,18 @@ QString Escritor::Executa() {
 
   return CorrigeTexto(proc.NFe().XML(), inf.ide().tpEmis(), dhCont);
 }
+
+bool Escritor::SemDestinatario() const {
+  // An NFC-e may leave its consumer unidentified; the reader makes such a recipient a CPF of
+  // zeros with no name. Written, it would be an invented CPF with an empty name, which the
+  // schema refuses.
+  const TDestinatario &d = n.Destinatario;
+  static const QRegularExpression soZeros(QStringLiteral("^0*$"));
+  return EhNFCe(n.Identificacao.modNF) && soZeros.match(d.CNPJCPF().trimmed()).hasMatch() &&
+         d.idEstrangeiro.trimmed().isEmpty() && TTX(d.xNome()).isEmpty();
+}
+
+QString Escritor::IndIEDestEscrito() const { return temDest ? inf.dest().indIEDest() : QString(); }
 
 QString Escritor::PrimeiroDigitoCFOP() const {
   return n.Produtos.empty() ? QString() : n.Produtos.back()->CFOP.left(1);
@@ -151,7 +165,9 @@ void Escritor::GeraIde() {
     ide.SetidDest(Int(d.idDest));
   } else {
     const QString emitUF = n.Emitente.enderEmit.UF(), destUF = UFDest();
-    QString idDest = emitUF == destUF ? QStringLiteral("1") : QStringLiteral("2");
+    // Without a destination state (a consumer known by the CPF alone, or not at all) nothing
+    // leaves the state.
+    QString idDest = emitUF == destUF || destUF.isEmpty() ? QStringLiteral("1") : QStringLiteral("2");
     if (destUF == u"EX") {
       const QString cfop = PrimeiroDigitoCFOP();
       idDest = cfop == u"5" || cfop == u"1" ? QStringLiteral("1") : QStringLiteral("3");
@@ -253,7 +269,11 @@ void Escritor::GeraDestinatario() {
   const QString &modelo = n.Identificacao.modNF;
   const bool ex = UFDest() == u"EX";
   IXMLDest dest = inf.dest();
-  dest.SetxNome(Homologacao() ? kNomeHomologacao : d.xNome());
+  // The name is optional, and refused empty.
+  if (Homologacao())
+    dest.SetxNome(kNomeHomologacao);
+  else if (!d.xNome().isEmpty())
+    dest.SetxNome(d.xNome());
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
     Endereco(dest.enderDest(), d.enderDest);
 
@@ -338,7 +358,7 @@ void Escritor::GeraTotais() {
   if (NaoZero(t.vICMSUFRemet)) tot.SetvICMSUFRemet(V2(t.vICMSUFRemet));
   // vFCPUFDest is the destination state's share of an interstate sale to a final
   // non-contributor; in any other sale the fund goes in vFCP.
-  if (inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && inf.dest().indIEDest() == u"9") {
+  if (inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && IndIEDestEscrito() == u"9") {
     tot.SetvFCP(QStringLiteral("0.00"));
   } else {
     tot.SetvFCP(V2(t.vFCP));
@@ -499,7 +519,8 @@ void Escritor::GeraCobrancaPagamento() {
         if (t->vDup == 0) continue;
         IXMLDup dup = inf.cobr().dup().Add();
         dup.SetnDup(Num("000", ++nDup));
-        dup.SetdVenc(Data(t->dVenc));
+        // Optional: a date of 0 would be written 1899-12-30, which the schema refuses.
+        if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
         dup.SetvDup(V2(t->vDup));
       }
     }

@@ -105,7 +105,8 @@ void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
   if (!f.placa.trimmed().isEmpty()) {
     auto v = transp.veicTransp();
     v.Setplaca(f.placa);
-    v.SetUF(f.UFPlaca);
+    // The plate's state is optional, and refused empty.
+    if (!f.UFPlaca.isEmpty()) v.SetUF(f.UFPlaca);
     if (!f.RNTC.isEmpty()) v.SetRNTC(f.RNTC);
   }
   if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
@@ -139,7 +140,8 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     d.SetUFTerceiro(UF);
     d.SetcExportador(di.cExportador);
     auto adi = d.adi().Add();
-    adi.SetnAdicao(Int(di.nAdicao));
+    // Optional, and refused as 0: an import declared by DUIMP numbers no additions.
+    if (di.nAdicao > 0) adi.SetnAdicao(Int(di.nAdicao));
     adi.SetnSeqAdic(Int(di.nSeqAdic));
     adi.SetcFabricante(di.cFabricante);
     if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
@@ -208,6 +210,9 @@ void Referencia(const R &ref, const TNFref &r) {
     p.Setserie(Int(r.RefNFP.serie));
     p.SetnNF(Int(r.RefNFP.nNF));
   }
+  // A referenced CT-e (every layout has it): left out, its NFref would stand empty, which the
+  // schema refuses, and the reference would be lost.
+  if (!r.refCTe.isEmpty()) ref.SetrefCTe(r.refCTe);
   if (!r.RefECF.modelo.isEmpty()) {
     auto ecf = ref.refECF();
     ecf.Setmod(r.RefECF.modelo);
@@ -459,6 +464,10 @@ class Escritor {
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }
   QString UFDest() const { return n.Destinatario.enderDest.UF(); }
+  // An NFC-e whose consumer has neither document nor name gets no dest.
+  bool SemDestinatario() const;
+  // dest/indIEDest as written; empty without dest (reading it would make one).
+  QString IndIEDestEscrito() const;
 
   // Items (EscritorItensNFe400.cpp).
   void GeraItens();
@@ -483,6 +492,7 @@ class Escritor {
   QString dhCont;  // the contingency date-time as written
   // False for a credit or debit note of the tax reform: those carry no classic item taxes.
   bool geraImpostosItem = true;
+  bool temDest = true;  // the document has a dest
 };
 
 }  // namespace uNFeSerializer::escritor400

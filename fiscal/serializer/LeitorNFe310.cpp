@@ -53,7 +53,17 @@ class TLeitorNFe310 {
   }
 
   void LeEmit() { LeEmitente(InfNFe().emit(), Nota.Emitente); }
-  void LeDest() { LeDestinatario(InfNFe().dest(), Nota.Destinatario, Nota.Identificacao.modNF); }
+  // The identification of a foreign buyer, the state-registration indicator and the municipal
+  // registration are read as well, whatever the model: the writer writes them from the model, so
+  // left out they came back as twenty zeros, as an indicator guessed from the IE, and not at all.
+  void LeDest() {
+    const IXMLDest dest = InfNFe().dest();
+    TDestinatario &d = Nota.Destinatario;
+    LeDestinatario(dest, d, Nota.Identificacao.modNF);
+    d.idEstrangeiro = dest.idEstrangeiro();
+    d.indIEDest = dest.indIEDest();
+    d.IM = dest.IM();
+  }
 
   // The import's way of transport and its AFRMM, which the shared items do not carry.
   void LeDet() {

@@ -2,6 +2,8 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <iterator>
+#include <vector>
 #include <libxml/tree.h>
 
 #include "common/zynutils/TextoXML.h"
@@ -122,6 +124,8 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSSN20[12]/(pMVAST|pRedBCST)$", "MVA e redução da ST do SN201/SN202 não são lidas"},
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
+    {"2.00 3.10", "^det#/imposto/ICMS/ICMSPart/", "partilha escrita em ICMS10 ou ICMS90 (sem ICMSPart em 2.00 e 3.10)"},
+    {"2.00 3.10", "^det#/imposto/ICMS/ICMSST/", "repasse do ICMS ST escrito em ICMS40, sem os valores retidos"},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
     {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
     {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
@@ -138,10 +142,13 @@ const Regra kRegras[] = {
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
     {"4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
     {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
+    {"2.00 3.10 4.00", "^transp/(reboque#|vagao|balsa)(/|$)", "reboque, vagão e balsa não são lidos nem escritos"},
+    {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
     {"4.00", "^infAdic/procRef#/", "o modelo guarda um só processo referenciado, com os valores do último"},
     // What the layout 4.00 reader does not read, group by group.
     {"4.00", "^ide/(cMunFGIBS|tpNFDebito|tpNFCredito)$|^ide/gPagAntecipado/", "não lido pelo leitor 4.00"},
-    {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial", PresencialOuSemIndicador},
+    {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
+     PresencialOuSemIndicador},
     {"4.00", "^dest/(indIEDest|IM)$", "não lido pelo leitor 4.00"},
     {"4.00", "^dest/(IE|ISUF|email)$", "destinatário de NFC-e sem logradouro: só documento e nome", ConsumidorSemRua},
     {"4.00", "^det#/prod/(cBarra|cBarraTrib|indEscala|CNPJFab|cBenef|tpCredPresIBSZFM|NVE#|nRECOPI)$",
@@ -149,30 +156,40 @@ const Regra kRegras[] = {
     {"4.00", "^det#/prod/(detExport|rastro|infProdNFF|infProdEmb|med|arma)#/", "não lido pelo leitor 4.00"},
     {"2.00 3.10 4.00", "^det#/prod/DI\\[\\d+\\]/|^det#/prod/DI/adi\\[\\d+\\]/|^det#/prod/DI/(CPF|adi/nDraw)$",
      "o leitor lê só a primeira DI e a sua primeira adição"},
-    {"3.10 4.00", "^det#/prod/DI/(tpIntermedio|CNPJ|UFTerceiro)$", "importação escrita como por encomenda, com o CNPJ e a UF do emitente"},
+    {"3.10 4.00", "^det#/prod/DI/(tpIntermedio|CNPJ|UFTerceiro)$",
+     "importação escrita como por encomenda, com o CNPJ e a UF do emitente"},
     {"2.00 3.10 4.00", "^det#/prod/NCM$", "o modelo guarda os 8 primeiros caracteres do NCM"},
     {"4.00", "^det#/prod/gCred\\[\\d+\\]/", "o leitor 4.00 lê só o primeiro crédito presumido"},
     {"4.00", "^det#/(obsItem|DFeReferenciado)/", "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMS\\w+/(indDeduzDeson|vICMSSTDeson|motDesICMSST)$", "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMS20/vBCFCP$|^det#/imposto/ICMS/ICMS(70|90)/(vBCFCP|pFCP|vFCP)$",
      "FCP do ICMS20, ICMS70 e ICMS90 não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/ICMS/ICMS51/(vICMSOp|vBCFCP|pFCP|vFCP|pFCPDif|vFCPDif|vFCPEfet)$", "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMS51/(vICMSOp|vBCFCP|pFCP|vFCP|pFCPDif|vFCPDif|vFCPEfet)$",
+     "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMS60/(vBCFCPSTRet|pFCPSTRet|vFCPSTRet)$", "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMSST/(vBCSTDest|vICMSSTDest)$", "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMSSN(201|202|900)/(pMVAST|pRedBCST)$|^det#/imposto/ICMS/ICMSSN900/pRedBC$",
      "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/prod/comb/(pGLP|pGNn|pGNi|vPart|CODIF|qTemp|UFCons|pBio)$|^det#/prod/comb/(CIDE|encerrante|origComb#)/",
+    {"4.00", "^det#/prod/comb/(pGLP|pGNn|pGNi|vPart|CODIF|qTemp|UFCons|pBio)$",
      "do combustível o leitor 4.00 lê só cProdANP"},
+    {"4.00", "^det#/prod/comb/(CIDE|encerrante|origComb#)/", "do combustível o leitor 4.00 lê só cProdANP"},
     {"4.00", "^det#/imposto/II/vIOF$", "vIOF do II não é lido"},
     {"4.00", "^det#/imposto/IPI/(cEnq|CNPJProd|cSelo|qSelo)$|^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$",
      "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/(PIS/PISQtde|COFINS/COFINSQtde)/|/(qBCProd|vAliqProd|indSomaPISST|indSomaCOFINSST)$",
      "PIS e COFINS por quantidade não lidos pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/ISSQN/(vDeducao|vOutro|vDescIncond|vDescCond|indISS|cServico|cMun|cPais|nProcesso|indIncentivo)$",
+    {"4.00",
+     "^det#/imposto/ISSQN/"
+     "(vDeducao|vOutro|vDescIncond|vDescCond|indISS|cServico|cMun|cPais|nProcesso|indIncentivo)$",
      "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/IS/pISEspec$|^det#/imposto/IBSCBS/(gIBSCBSMono|gTransfCred|gAjusteCompet|gEstornoCred|gCredPresOper|gCredPresIBSZFM)/",
+    {"4.00", "^det#/imposto/IS/pISEspec$", "não lido pelo leitor 4.00"},
+    {"4.00",
+     "^det#/imposto/IBSCBS/"
+     "(gIBSCBSMono|gTransfCred|gAjusteCompet|gEstornoCred|gCredPresOper|gCredPresIBSZFM)/",
      "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/IBSCBS/gIBSCBS/(gIBSUF|gIBSMun|gCBS)/(vDevTrib|gDevTrib/vDevTrib)$|^det#/imposto/IBSCBS/gIBSCBS/gCBS/(vCredPres|vCredPresCondSus)$",
+    {"4.00", "^det#/imposto/IBSCBS/gIBSCBS/(gIBSUF|gIBSMun|gCBS)/(vDevTrib|gDevTrib/vDevTrib)$",
      "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/IBSCBS/gIBSCBS/gCBS/(vCredPres|vCredPresCondSus)$", "não lido pelo leitor 4.00"},
 };
 
 bool MesmoNumero(const QString &A, const QString &B) {
@@ -182,14 +199,19 @@ bool MesmoNumero(const QString &A, const QString &B) {
 }
 
 QString Motivo(const Diferenca &d, const QString &versao, const Folhas_ &entrada) {
-  const QString &caminho = d.Caminho;
-  for (const Regra &r : kRegras)
+  // Each rule's pattern compiled once: an invoice of hundreds of items has thousands of lines.
+  static const std::vector<QRegularExpression> padroes = [] {
+    std::vector<QRegularExpression> v;
+    for (const Regra &r : kRegras)
+      v.emplace_back(QString::fromLatin1(r.Padrao).replace(u'#', QStringLiteral("(\\[\\d+\\])?")));
+    return v;
+  }();
+  for (size_t i = 0; i < std::size(kRegras); ++i) {
+    const Regra &r = kRegras[i];
     if (QString::fromLatin1(r.Versoes).split(u' ').contains(versao) && (!r.Quando || r.Quando(entrada)) &&
-        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) &&
-        QRegularExpression(QString::fromLatin1(r.Padrao).replace(u'#', QStringLiteral("(\\[\\d+\\])?")))
-            .match(caminho)
-            .hasMatch())
+        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) && padroes[i].match(d.Caminho).hasMatch())
       return QString::fromUtf8(r.Motivo);
+  }
   return QString();
 }
 

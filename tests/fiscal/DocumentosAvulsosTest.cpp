@@ -2,13 +2,15 @@
 // own fixtures (several items, ICMS of the normal and of the simple national regime, transport
 // with volumes and seals, instalments, references of both kinds, a bare NFe, repeated groups that
 // real invoices carry: authorised readers, processes, NVE codes, additions, card payments, a
-// consumer invoice's change and its QR code in CDATA, an export through a sales platform), and
+// consumer invoice's change and its QR code in CDATA, one without recipient, an export through a sales platform, the
+// optional groups the chain does not carry, a prefixed namespace), and
 // the vehicle sale that the 4.00 reader tests read: each validates against its package, is read
 // with its key, number and total, and round-trips through the same path as `nfe roundtrip` to a
 // document that validates, with nothing lost or changed beyond what the chain does on purpose.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <cstring>
 
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
@@ -19,6 +21,61 @@ using namespace uNotaFiscalEletronicaObj;
 
 namespace {
 
+// Every element of the NF-e namespace under a prefix, as some issuers write them; the signature
+// keeps its own default namespace.
+QString Prefixado(const QString &xml) {
+  static const QRegularExpression tag(QStringLiteral("<(/?)(?=[A-Za-z])"));
+  const auto prefixa = [](QString t) { return t.replace(tag, QStringLiteral("<\\1nfe:")); };
+  const qsizetype ini = xml.indexOf(QStringLiteral("<Signature")),
+                  fim = xml.indexOf(QStringLiteral("</Signature>")) + 12;
+  QString prefixado = prefixa(xml.left(ini)) + xml.mid(ini, fim - ini) + prefixa(xml.mid(fim));
+  return prefixado.replace(QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
+                           QStringLiteral("xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\""));
+}
+
+// The optional groups that no reader or writer of the chain carries, each where the schema puts
+// it: the tax office's issue, pickup and delivery places, a second volume, trailers, a payment's
+// date and payer, fiscal observations, sugar cane, the NFF request and farm inputs.
+QString ComGruposOpcionais(const QString &xml) {
+  const std::pair<const char *, const char *> insercoes[] = {
+      {"</emit>", "<avulsa><CNPJ>46377222000129</CNPJ><xOrgao>SECRETARIA DA FAZENDA</xOrgao><matr>123456</matr>"
+                  "<xAgente>JOSE AGENTE</xAgente><fone>1133334444</fone><UF>SP</UF><nDAR>DAR-1</nDAR>"
+                  "<dEmi>2025-03-12</dEmi><vDAR>10.00</vDAR><repEmi>PF CAMPINAS</repEmi><dPag>2025-03-12</dPag></avulsa>"},
+      {"</dest>", "<retirada><CNPJ>11222333000262</CNPJ><xNome>DEPOSITO CAMPINEIRA</xNome><xLgr>RUA DO DEPOSITO</xLgr>"
+                  "<nro>10</nro><xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF>"
+                  "<CEP>13069000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais><fone>1932410000</fone>"
+                  "<IE>244123456120</IE></retirada><entrega><CNPJ>17155730000245</CNPJ><xNome>OFICINA SUL FILIAL</xNome>"
+                  "<xLgr>RUA DA FILIAL</xLgr><nro>22</nro><xCpl>FUNDOS</xCpl><xBairro>SAVASSI</xBairro><cMun>3106200</cMun>"
+                  "<xMun>BELO HORIZONTE</xMun><UF>MG</UF><CEP>30140000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais>"
+                  "<fone>3132220000</fone><IE>0623079040162</IE></entrega>"},
+      {"</transporta>", "<veicTransp><placa>ABC1D23</placa><UF>SP</UF><RNTC>12345678</RNTC></veicTransp>"
+                        "<reboque><placa>XYZ9K87</placa><UF>SP</UF></reboque><reboque><placa>QWE4R56</placa><UF>SP</UF></reboque>"},
+      {"</vol>", "<vol><qVol>1</qVol><esp>PALETE</esp><pesoL>100.000</pesoL><pesoB>110.000</pesoB></vol>"},
+      {"<vPag>523.65</vPag>", "<dPag>2025-04-11</dPag><CNPJPag>11222333000181</CNPJPag><UFPag>SP</UFPag>"},
+      {"</obsCont>", "<obsFisco xCampo=\"REGIME\"><xTexto>LUCRO REAL</xTexto></obsFisco>"},
+      {"</infAdic>", "<cana><safra>2024/2025</safra><ref>03/2025</ref><forDia dia=\"1\"><qtde>10.0000000000</qtde></forDia>"
+                     "<forDia dia=\"2\"><qtde>12.5000000000</qtde></forDia><qTotMes>22.5000000000</qTotMes>"
+                     "<qTotAnt>0.0000000000</qTotAnt><qTotGer>22.5000000000</qTotGer><deduc><xDed>FUNRURAL</xDed>"
+                     "<vDed>1.00</vDed></deduc><vFor>100.00</vFor><vTotDed>1.00</vTotDed><vLiqFor>99.00</vLiqFor></cana>"},
+      {"</infRespTec>", "<infSolicNFF><xSolic>SOLICITACAO DE TESTE</xSolic></infSolicNFF><agropecuario><defensivo>"
+                        "<nReceituario>REC-1</nReceituario><CPFRespTec>12345678909</CPFRespTec></defensivo><defensivo>"
+                        "<nReceituario>REC-2</nReceituario><CPFRespTec>12345678909</CPFRespTec></defensivo></agropecuario>"},
+  };
+  QString t = xml;
+  for (const auto &[depois, grupo] : insercoes) {
+    const qsizetype i = t.indexOf(QLatin1String(depois));
+    if (i >= 0) t.insert(i + qsizetype(std::strlen(depois)), QString::fromUtf8(grupo));
+  }
+  return t;
+}
+
+// A consumer invoice without recipient, as most are.
+QString SemDestinatario(const QString &xml) {
+  static const QRegularExpression dest(QStringLiteral("<dest>.*</dest>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+  return QString(xml).remove(dest);
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -27,19 +84,24 @@ struct Avulso {
   size_t itens;
   const char *emitente = "11222333000181", *destinatario = "17155730000164";
   size_t referencias = 2, titulos = 2;
-  // Read with every element of the NF-e namespace under a prefix, as some issuers write them.
-  bool prefixado = false;
+  // Applied to the file's text before anything else, named in the trace.
+  QString (*ajuste)(const QString &) = nullptr;
+  const char *nomeAjuste = "";
 };
 
 const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
-     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, true},
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, Prefixado, "prefixado"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ComGruposOpcionais, "com grupos opcionais"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
      "12345678000195", "12345678909", 0, 0},
+    {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
+     "12345678000195", "00000000000", 0, 0, SemDestinatario, "sem destinatário"},
     {"fixtures/venda-veiculo-proc.xml", tv400, "35250312345678000195550010000010011123456780", 1001, 99480.75,
      1, "12345678000195", "98765432000198", 4, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
@@ -48,17 +110,9 @@ const Avulso kAvulsos[] = {
      1684.46, 4},
 };
 
-// The text of a; prefixed, the signature keeps its own default namespace.
 QString Texto(const Avulso &a) {
   const QString xml = despejo::LeFixture(QString::fromLatin1(a.arquivo));
-  if (!a.prefixado) return xml;
-  static const QRegularExpression tag(QStringLiteral("<(/?)(?=[A-Za-z])"));
-  const auto prefixa = [](QString t) { return t.replace(tag, QStringLiteral("<\\1nfe:")); };
-  const qsizetype ini = xml.indexOf(QStringLiteral("<Signature")),
-                  fim = xml.indexOf(QStringLiteral("</Signature>")) + 12;
-  QString prefixado = prefixa(xml.left(ini)) + xml.mid(ini, fim - ini) + prefixa(xml.mid(fim));
-  return prefixado.replace(QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
-               QStringLiteral("xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\""));
+  return a.ajuste ? a.ajuste(xml) : xml;
 }
 
 // Known faults of the 3.10 reader that are being mended apart (it skips indFinal and indPres, so
@@ -80,7 +134,7 @@ QStringList SemPendentes(const QStringList &linhas) {
 
 TEST(DocumentosAvulsos, ValidamNoPacoteDoLeiaute) {
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(std::string(a.arquivo) + (a.prefixado ? " (prefixado)" : ""));
+    SCOPED_TRACE(std::string(a.arquivo) + " " + a.nomeAjuste);
     const QString xml = Texto(a);
     esquemas::EsquemaDoDocumento e;
     QString erro;
@@ -92,7 +146,7 @@ TEST(DocumentosAvulsos, ValidamNoPacoteDoLeiaute) {
 
 TEST(DocumentosAvulsos, LidosComoONfeLe) {
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(std::string(a.arquivo) + (a.prefixado ? " (prefixado)" : ""));
+    SCOPED_TRACE(std::string(a.arquivo) + " " + a.nomeAjuste);
     TNotaFiscalEletronica nota;
     QString erro;
     ASSERT_TRUE(idaevolta::LeNFe(Texto(a), nota, erro)) << erro.toStdString();
@@ -112,7 +166,7 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
   const auto &cert = escrita400::Cert();
   ASSERT_EQ(cert.Erro, QString());
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(std::string(a.arquivo) + (a.prefixado ? " (prefixado)" : ""));
+    SCOPED_TRACE(std::string(a.arquivo) + " " + a.nomeAjuste);
     const QString xml = Texto(a);
     esquemas::EsquemaDoDocumento e;
     QString erro;

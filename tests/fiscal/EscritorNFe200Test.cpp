@@ -170,6 +170,9 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
          const QStringList ide = x.Filhos("ide");
          EXPECT_EQ(ide.mid(10, 4), QStringList({"cMunFG", "NFref", "NFref", "tpImp"}));
        }},
+      {"CT-e referenciado",
+       [](auto &n) { Novo(n.Identificacao.NFref).refCTe = QStringLiteral("35250212345678000195570010000000011000000011"); },
+       {{"ide/NFref/refCTe", "35250212345678000195570010000000011000000011"}}},
   });
 }
 

@@ -107,13 +107,24 @@ TEST(FerramentasNFe, VerificaAsAssinaturas) {
 // sale in person, a consumer's recipient without street, an issue type the model has no place for.
 TEST(FerramentasNFe, DiferencasPorConstrucao) {
   const auto doc = [](const QString &corpo) {
-    return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\">%1</infNFe></NFe>")
+    return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                          "<infNFe versao=\"4.00\">%1</infNFe></NFe>")
         .arg(corpo);
   };
-  const QString veic = QStringLiteral("<det nItem=\"1\"><prod><veicProd><tpVeic>%1</tpVeic></veicProd></prod></det>");
-  const QString ide = QStringLiteral("<ide><mod>%1</mod><indPres>%2</indPres><indIntermed>0</indIntermed></ide>");
+  const auto sem = [](QString texto, const char *trecho) { return texto.remove(QLatin1String(trecho)); };
+  const QString veic =
+      QStringLiteral("<det nItem=\"1\"><prod><veicProd><tpVeic>%1</tpVeic></veicProd></prod></det>");
+  const QString ide =
+      QStringLiteral("<ide><mod>%1</mod><indPres>%2</indPres><indIntermed>0</indIntermed></ide>");
+  const char *intermed = "<indIntermed>0</indIntermed>", *ie = "<IE>123456</IE>";
   const QString dest = QStringLiteral("<dest><CPF>12345678909</CPF>%1<IE>123456</IE></dest>");
-  const QString proc = QStringLiteral("<infAdic><procRef><nProc>A</nProc><indProc>0</indProc></procRef>%1</infAdic>");
+  const QString rua = QStringLiteral("<enderDest><xLgr>Rua A</xLgr></enderDest>");
+  const QString emis = QStringLiteral("<ide><tpEmis>%1</tpEmis></ide>");
+  const QString pais = QStringLiteral("<dest><enderDest><cPais>%1</cPais></enderDest></dest>");
+  const QString st =
+      QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><%1>%2</%1></ICMSST></ICMS></imposto></det>");
+  const QString proc =
+      QStringLiteral("<infAdic><procRef><nProc>A</nProc><indProc>0</indProc></procRef>%1</infAdic>");
   const struct {
     const char *caso;
     QString entrada, saida;
@@ -121,23 +132,26 @@ TEST(FerramentasNFe, DiferencasPorConstrucao) {
   } casos[] = {
       {"tpVeic 06 escrito 6", veic.arg("06"), veic.arg("6"), true},
       {"tpVeic 06 escrito 7", veic.arg("06"), veic.arg("7"), false},
-      {"intermediador de venda presencial", ide.arg("55", "1"), ide.arg("55", "1").remove(QStringLiteral("<indIntermed>0</indIntermed>")), true},
-      {"intermediador de venda pela internet", ide.arg("55", "2"), ide.arg("55", "2").remove(QStringLiteral("<indIntermed>0</indIntermed>")), false},
-      {"IE do consumidor sem rua", ide.arg("65", "1") + dest.arg(""), ide.arg("65", "1") + dest.arg("").remove(QStringLiteral("<IE>123456</IE>")), true},
-      {"IE do consumidor com rua", ide.arg("65", "1") + dest.arg("<enderDest><xLgr>Rua A</xLgr></enderDest>"),
-       ide.arg("65", "1") + dest.arg("<enderDest><xLgr>Rua A</xLgr></enderDest>").remove(QStringLiteral("<IE>123456</IE>")), false},
-      {"IE de NF-e sem rua", ide.arg("55", "1") + dest.arg(""), ide.arg("55", "1") + dest.arg("").remove(QStringLiteral("<IE>123456</IE>")), false},
-      {"FS-DA escrita como normal", QStringLiteral("<ide><tpEmis>5</tpEmis></ide>"), QStringLiteral("<ide><tpEmis>1</tpEmis></ide>"), true},
-      {"SVC-AN escrita como normal", QStringLiteral("<ide><tpEmis>6</tpEmis></ide>"), QStringLiteral("<ide><tpEmis>1</tpEmis></ide>"), false},
-      {"país 0639 escrito 639", QStringLiteral("<dest><enderDest><cPais>0639</cPais></enderDest></dest>"),
-       QStringLiteral("<dest><enderDest><cPais>639</cPais></enderDest></dest>"), true},
-      {"país 0639 escrito 640", QStringLiteral("<dest><enderDest><cPais>0639</cPais></enderDest></dest>"),
-       QStringLiteral("<dest><enderDest><cPais>640</cPais></enderDest></dest>"), false},
-      {"segundo processo", proc.arg("<procRef><nProc>B</nProc><indProc>9</indProc></procRef>"), proc.arg(""), true},
+      {"intermediador de venda presencial", ide.arg("55", "1"), sem(ide.arg("55", "1"), intermed), true},
+      {"intermediador de venda pela internet", ide.arg("55", "2"), sem(ide.arg("55", "2"), intermed), false},
+      {"IE do consumidor sem rua", ide.arg("65", "1") + dest.arg(""),
+       ide.arg("65", "1") + sem(dest.arg(""), ie), true},
+      {"IE do consumidor com rua", ide.arg("65", "1") + dest.arg(rua),
+       ide.arg("65", "1") + sem(dest.arg(rua), ie), false},
+      {"IE de NF-e sem rua", ide.arg("55", "1") + dest.arg(""), ide.arg("55", "1") + sem(dest.arg(""), ie), false},
+      {"FS-DA escrita como normal", emis.arg("5"), emis.arg("1"), true},
+      {"SVC-AN escrita como normal", emis.arg("6"), emis.arg("1"), false},
+      {"país 0639 escrito 639", pais.arg("0639"), pais.arg("639"), true},
+      {"país 0639 escrito 640", pais.arg("0639"), pais.arg("640"), false},
+      {"ICMS ST do destino não lido", st.arg("vICMSSTDest", "9.00"), st.arg("vICMSSTDest", "0.00"), true},
+      {"ICMS ST retido alterado", st.arg("vICMSSTRet", "9.00"), st.arg("vICMSSTRet", "0.00"), false},
+      {"segundo processo", proc.arg("<procRef><nProc>B</nProc><indProc>9</indProc></procRef>"), proc.arg(""),
+       true},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.caso);
-    const comparaxml::Resultado r = comparaxml::Compara(doc(c.entrada), doc(c.saida), QStringLiteral("4.00"));
+    const comparaxml::Resultado r =
+        comparaxml::Compara(doc(c.entrada), doc(c.saida), QStringLiteral("4.00"));
     EXPECT_EQ(r.Intencionais.isEmpty(), !c.intencional);
     EXPECT_EQ(r.Outras.isEmpty(), c.intencional);
   }

@@ -157,7 +157,10 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
 
 QStringList DiferencasDoDocumento(const QString &xml) {
   const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
-  const IXMLDetList dets = IXMLTNFe(doc, AchaNFe(xmlDocGetRootElement(doc->Raw()))).infNFe().det();
+  const IXMLInfNFe inf = IXMLTNFe(doc, AchaNFe(xmlDocGetRootElement(doc->Raw()))).infNFe();
+  const IXMLDetList dets = inf.det();
+  // The writers of 2.00 and 3.10 have no ICMSPart: the shared ICMS goes to its CST's group.
+  const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
   for (int i = 0; i < dets.Count(); ++i) {
     const QString det = dets[i].XML();
@@ -166,7 +169,9 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     // The writer keeps ICMSST for CST 60; another CST goes to its own group without the
     // retained values.
     if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60")
-      campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet");
+      campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest");
+    // ICMS10 has no reduction of its own base; neither group has the share of the operation.
+    if (anterior && Tem(det, "ICMSPart")) campos << QStringLiteral("pRedBC|pBCOp|UFST");
     // ICMSSN201 and ICMSSN900 get a credit of "0.00" whatever the model holds.
     if (Tem(det, "ICMSSN201") || Tem(det, "ICMSSN900"))
       campos << QStringLiteral("pCredSN|vCredICMSSN");

@@ -20,7 +20,8 @@ namespace idaevolta {
 void Completa(uNotaFiscalEletronicaObj::TNotaFiscalEletronica &n, const QString &xml);
 
 // What this input loses by design on the way through the writer, as dump path patterns: the
-// retained values of an ICMSST whose CST is not 60 (written in that CST's group), the credit of
+// retained values of an ICMSST whose CST is not 60 (written in that CST's group), the reduction
+// and the share of an ICMSPart written by a 2.00 or 3.10 writer (as ICMS10 or ICMS90), the credit of
 // ICMSSN201 and ICMSSN900 (always "0.00") and an ST modality of ICMSSN201 or ICMSSN202 beyond
 // the four codes of modBC, from which the writer takes it.
 QStringList DiferencasDoDocumento(const QString &xml);
