@@ -159,6 +159,15 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
          n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
        },
        {{"dest/CPF", "12345678909"}, {"dest/xNome", "∅"}, {"dest/indIEDest", "9"}, {"ide/idDest", "1"}}},
+      // A foreign tourist: name and passport, no CPF and no address.
+      {"NFC-e a estrangeiro sem endereço",
+       [](auto &n) {
+         ConsumidorSemCadastro(n);
+         n.Destinatario.SetxNome(QStringLiteral("John Smith"));
+         n.Destinatario.idEstrangeiro = QStringLiteral("P1234567");
+       },
+       {{"dest/idEstrangeiro", "P1234567"}, {"dest/CPF", "∅"}, {"dest/xNome", "John Smith"},
+        {"dest/indIEDest", "9"}, {"ide/idDest", "1"}}},
       {"NFC-e sem destinatário", ConsumidorSemCadastro,
        {{"dest", "∅"}, {"ide/idDest", "1"}}},
       // The totals read dest/indIEDest back for an interstate sale to a consumer: with no dest
