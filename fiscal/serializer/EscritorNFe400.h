@@ -145,7 +145,8 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     d.SetUFTerceiro(UF);
     d.SetcExportador(di.cExportador);
     auto adi = d.adi().Add();
-    adi.SetnAdicao(Int(di.nAdicao));
+    // Optional, and refused as 0: an import declared by DUIMP numbers no additions.
+    if (di.nAdicao > 0) adi.SetnAdicao(Int(di.nAdicao));
     adi.SetnSeqAdic(Int(di.nSeqAdic));
     adi.SetcFabricante(di.cFabricante);
     if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
@@ -485,6 +486,11 @@ class Escritor {
   bool SemDestinatario() const;
   // dest/indIEDest as written; empty without dest (reading it would make one).
   QString IndIEDestEscrito() const;
+  // The recipient is identified by idEstrangeiro: its UF is "EX", or it has no document but a
+  // foreign id.
+  bool Estrangeiro() const;
+  // The issuer has a CPF and no CNPJ (all zeros): emit gets CPF.
+  bool EmitentePorCPF() const;
 
   // Items (EscritorItensNFe400.cpp).
   void GeraItens();
