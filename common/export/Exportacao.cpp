@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/runtime/Utf8.h"
+#include "platform/os/WholeFile.h"
 
 namespace Exportacao {
 
@@ -89,7 +90,9 @@ class TArquivoTexto {
   }
   void Conclui() {
     Descarrega(true);
-    if (!f_.commit()) Falha();
+    QString erro;
+    if (!os::CommitWhole(f_, &erro))
+      throw EExportacao(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(f_.fileName(), erro));
   }
 
  private:

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Strings.h"
 #include "platform/encoding/AnsiText.h"
+#include "platform/os/WholeFile.h"
 
 namespace DBGridZyn {
 
@@ -578,8 +578,7 @@ void TDBGridZyn::ExportToTxt() {
       ds->Next();
     }
     // Written beside the target and renamed over it at the end: a failure leaves no half file.
-    QSaveFile f(arquivo);
-    ok = f.open(QIODevice::WriteOnly) && f.write(encoding::ToWindows1252(saida)) >= 0 && f.commit();
+    ok = os::WriteWholeFile(arquivo, encoding::ToWindows1252(saida));
   } catch (const runtime::Exception &) {
     ok = false;
   }

@@ -18,6 +18,7 @@
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Strings.h"
 #include "platform/siblings/VODidad01.h"
+#include "platform/os/WholeFile.h"
 
 using runtime::Copy;
 using runtime::Pos;
@@ -203,7 +204,7 @@ void TdmConexao::SQLMonitor1LogTrace(const QString &Linha) {
   if (!arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return;
   arquivo.write(traceList_.join(u'\n').toUtf8());
   arquivo.write("\n");
-  arquivo.commit();
+  os::CommitWhole(arquivo);
 }
 
 // --- memory -------------------------------------------------------------------------------

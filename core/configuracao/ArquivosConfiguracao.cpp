@@ -1,7 +1,6 @@
 #include "core/configuracao/ArquivosConfiguracao.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <iterator>
@@ -12,6 +11,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Strings.h"
 #include "platform/encoding/AnsiText.h"
+#include "platform/os/WholeFile.h"
 
 namespace Configuracao {
 namespace {
@@ -115,13 +115,7 @@ bool GravaLinhaUnica(const QString &Caminho, const QString &Linha) {
   QByteArray bytes = encoding::ToWindows1252(Linha, &cabe);
   if (!cabe) bytes = Linha.toUtf8();
   bytes += "\r\n";
-  QSaveFile f(Caminho);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return os::WriteWholeFile(Caminho, bytes);
 }
 
 void LeConexaoDat(UAplicacao::TAplicacao &A, const QByteArray &Conteudo) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/configuracao/Instalacao.h"
+#include "platform/os/WholeFile.h"
 
 namespace uGerLogLgpdClasses {
 
@@ -64,7 +65,7 @@ bool GravaFila(const QString &Arquivo, const QStringList &Docs) {
   // The queue holds what was sent about customers: readable by its owner only.
   if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
   for (const QString &d : Docs) f.write(d.toUtf8() + '\n');
-  return f.commit();
+  return os::CommitWhole(f);
 }
 
 bool Aceito(const TPostaDocumento &Posta, const QString &Url, const QString &Documento) {

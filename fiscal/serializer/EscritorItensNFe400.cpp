@@ -170,7 +170,9 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetindTot(Int(p.indTot));
   if (p.indBemMovelUsado == u"1") prod.SetindBemMovelUsado(p.indBemMovelUsado);
 
-  DeclaracaoImportacao(prod, p.DI, inf.emit().CNPJ(), inf.emit().enderEmit().UF());
+  // emit's CNPJ as written; an issuer under a CPF has none to read (reading would make one).
+  DeclaracaoImportacao(prod, p.DI, EmitentePorCPF() ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
+                       inf.emit().enderEmit().UF());
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
   if (!p.nItemPed.trimmed().isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
@@ -186,7 +188,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
 
 bool Escritor::DeveGerarFCP() const {
   // An interstate sale to a final consumer outside ICMS pays the fund to the destination state.
-  return !(inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && inf.dest().indIEDest() == u"9");
+  return !(inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && IndIEDestEscrito() == u"9");
 }
 
 void Escritor::SemGrupoICMS(int i, const QString &CST) { erro += ErroSemGrupoICMS(i, CST); }
@@ -246,7 +248,9 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     Cabecalho(g, c);
     Operacao<true>(g, c);
     RunFCP(g, c, fcp);
-    RunDesoneracao(g, c);
+    // The group has the deduction flag as the others do; left out, a relief deducted from vNF
+    // would read as not deducted.
+    RunDesoneracaoComDeducao(g, c);
   } else if (cst == u"30") {
     IXMLICMS30 g = icms().ICMS30();
     Cabecalho(g, c);
@@ -332,6 +336,8 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     RunFCP(g, c, fcp);
     RunST(g, c);
     RunFCPST(g, c);
+    // The relief of a CST 90 item has its place in the group; left out, it was lost.
+    RunDesoneracaoComDeducao(g, c);
   } else {
     SemGrupoICMS(i, cst);
   }
@@ -395,8 +401,10 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     if (c.vBC > 0) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
-      if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
-      if (c.vICMS > 0) g.SetvICMS(V2(c.vICMS));
+      // The schema wants the rate and the value beside a base, zero as they may be: left out,
+      // the group was refused.
+      g.SetpICMS(V2(c.pICMS));
+      g.SetvICMS(V2(c.vICMS));
       if (c.vBCST > 0) {
         st();
         RunFCPST(g, c);
@@ -546,7 +554,7 @@ void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
 void Escritor::GeraICMSUFDest(const IXMLImposto &imp, const TProduto &p) {
   const TICMSUFDest &u = p.Imposto.ICMSUFDest;
   const bool devolucaoDeFora = inf.ide().tpNF() == u"0" && inf.ide().finNFe() == u"4" &&
-                               inf.dest().enderDest().UF() != inf.emit().enderEmit().UF() &&
+                               temDest && inf.dest().enderDest().UF() != inf.emit().enderEmit().UF() &&
                                Difere(u.vICMSUFRemet);
   if (!Difere(u.pICMSUFDest) && !Difere(u.vFCPUFDest) && !devolucaoDeFora) return;
   IXMLICMSUFDest g = imp.ICMSUFDest();

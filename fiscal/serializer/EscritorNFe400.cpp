@@ -6,6 +6,7 @@
 // reached in the order of the published schema; values read back are read from elements that
 // already exist.
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
@@ -101,11 +102,12 @@ QString Escritor::Executa() {
   inf.Setversao(QStringLiteral("4.00"));
   inf.SetId(QStringLiteral("NFe") + n.ChaveDeAcesso());
 
+  temDest = !SemDestinatario();
   GeraIde();
   GeraEmitente();
-  GeraIdentificacaoDestinatario();
+  if (temDest) GeraIdentificacaoDestinatario();
   GeraRestoEmitente();
-  GeraDestinatario();
+  if (temDest) GeraDestinatario();
   GeraLocais();
   if (!n.AutXML.empty()) GeraAutXML();
   GeraItens();
@@ -120,6 +122,32 @@ QString Escritor::Executa() {
 
   return CorrigeTexto(proc.NFe().XML(), inf.ide().tpEmis(), dhCont);
 }
+
+bool Escritor::SemDestinatario() const {
+  // An NFC-e may leave its consumer unidentified; the reader makes such a recipient a CPF of
+  // zeros with no name. Written, it would be an invented CPF with an empty name, which the
+  // schema refuses.
+  const TDestinatario &d = n.Destinatario;
+  static const QRegularExpression soZeros(QStringLiteral("^0*$"));
+  return EhNFCe(n.Identificacao.modNF) && soZeros.match(d.CNPJCPF().trimmed()).hasMatch() &&
+         d.idEstrangeiro.trimmed().isEmpty() && TTX(d.xNome()).isEmpty();
+}
+
+bool Escritor::EmitentePorCPF() const {
+  static const QRegularExpression soZeros(QStringLiteral("^0*$"));
+  return soZeros.match(n.Emitente.CNPJ()).hasMatch() && !soZeros.match(n.Emitente.CPF()).hasMatch();
+}
+
+bool Escritor::Estrangeiro() const {
+  // A foreigner with no address (a tourist on an NFC-e) is known by the foreign id alone; the
+  // document of zeros the reader leaves would be written in its place.
+  static const QRegularExpression soZeros(QStringLiteral("^0*$"));
+  const TDestinatario &d = n.Destinatario;
+  return UFDest() == u"EX" ||
+         (soZeros.match(d.CNPJCPF().trimmed()).hasMatch() && !d.idEstrangeiro.trimmed().isEmpty());
+}
+
+QString Escritor::IndIEDestEscrito() const { return temDest ? inf.dest().indIEDest() : QString(); }
 
 QString Escritor::PrimeiroDigitoCFOP() const {
   return n.Produtos.empty() ? QString() : n.Produtos.back()->CFOP.left(1);
@@ -151,7 +179,9 @@ void Escritor::GeraIde() {
     ide.SetidDest(Int(d.idDest));
   } else {
     const QString emitUF = n.Emitente.enderEmit.UF(), destUF = UFDest();
-    QString idDest = emitUF == destUF ? QStringLiteral("1") : QStringLiteral("2");
+    // Without a destination state (a consumer known by the CPF alone, or not at all) nothing
+    // leaves the state.
+    QString idDest = emitUF == destUF || destUF.isEmpty() ? QStringLiteral("1") : QStringLiteral("2");
     if (destUF == u"EX") {
       const QString cfop = PrimeiroDigitoCFOP();
       idDest = cfop == u"5" || cfop == u"1" ? QStringLiteral("1") : QStringLiteral("3");
@@ -206,29 +236,27 @@ void Escritor::GeraPagAntecipado() {
 
 void Escritor::GeraEmitente() {
   IXMLEmit emit = inf.emit();
-  emit.SetCNPJ(n.Emitente.CNPJ());
+  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ: written, the
+  // document named an issuer of zeros.
+  if (EmitentePorCPF())
+    emit.SetCPF(n.Emitente.CPF());
+  else
+    emit.SetCNPJ(n.Emitente.CNPJ());
   emit.SetxNome(TTX(n.Emitente.xNome()));
   // The schema takes xFant out or with text: an empty one would be refused.
   if (!TTX(n.Emitente.xFant()).isEmpty()) emit.SetxFant(TTX(n.Emitente.xFant()));
   Endereco(emit.enderEmit(), n.Emitente.enderEmit);
 }
 
-namespace {
-
-// A foreign buyer's identification of 5 to 20 characters is written as it is ("EXTERIOR" or a
-// passport number stays itself); a shorter one, which the schema refuses, and an empty one are
-// filled with zeros on the left to 20.
 QString IdEstrangeiro(const QString &Texto) {
   const QString id = Texto.left(20);
   return id.size() >= 5 ? id : ZynUtils::PreencheTexto(id, 20, true, u'0');
 }
 
-}  // namespace
-
 void Escritor::GeraIdentificacaoDestinatario() {
   const TDestinatario &d = n.Destinatario;
   IXMLDest dest = inf.dest();
-  if (UFDest() != u"EX") {
+  if (!Estrangeiro()) {
     if (d.CNPJCPF().size() >= 12 || Homologacao())
       dest.SetCNPJ(d.CNPJCPF());
     else
@@ -251,9 +279,13 @@ void Escritor::GeraRestoEmitente() {
 void Escritor::GeraDestinatario() {
   TDestinatario &d = n.Destinatario;
   const QString &modelo = n.Identificacao.modNF;
-  const bool ex = UFDest() == u"EX";
+  const bool ex = Estrangeiro();
   IXMLDest dest = inf.dest();
-  dest.SetxNome(Homologacao() ? kNomeHomologacao : d.xNome());
+  // The name is optional, and refused empty.
+  if (Homologacao())
+    dest.SetxNome(kNomeHomologacao);
+  else if (!d.xNome().isEmpty())
+    dest.SetxNome(d.xNome());
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
     Endereco(dest.enderDest(), d.enderDest);
 
@@ -338,7 +370,7 @@ void Escritor::GeraTotais() {
   if (NaoZero(t.vICMSUFRemet)) tot.SetvICMSUFRemet(V2(t.vICMSUFRemet));
   // vFCPUFDest is the destination state's share of an interstate sale to a final
   // non-contributor; in any other sale the fund goes in vFCP.
-  if (inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && inf.dest().indIEDest() == u"9") {
+  if (inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && IndIEDestEscrito() == u"9") {
     tot.SetvFCP(QStringLiteral("0.00"));
   } else {
     tot.SetvFCP(V2(t.vFCP));
@@ -499,7 +531,8 @@ void Escritor::GeraCobrancaPagamento() {
         if (t->vDup == 0) continue;
         IXMLDup dup = inf.cobr().dup().Add();
         dup.SetnDup(Num("000", ++nDup));
-        dup.SetdVenc(Data(t->dVenc));
+        // Optional: a date of 0 would be written 1899-12-30, which the schema refuses.
+        if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
         dup.SetvDup(V2(t->vDup));
       }
     }

@@ -31,6 +31,11 @@ inline bool Difere(double Valor) { return std::fabs(static_cast<long double>(Val
 QString CodigoFrete(TModalidadeFrete Modalidade);
 inline bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == u"59"; }
 
+// A foreign buyer's identification of 5 to 20 characters is written as it is ("EXTERIOR" or a
+// passport number stays itself); a shorter one, which the schemas of 3.10 and 4.00 refuse, and an
+// empty one are filled with zeros on the left to 20. A longer one keeps its first 20.
+QString IdEstrangeiro(const QString &Texto);
+
 // The contingency justification that ide/xJust carries.
 extern const QString kJustificativaContingencia;
 // The written NFe text corrected: the "-" placeholders emptied, a zero pMVAST dropped, and for
@@ -105,7 +110,8 @@ void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
   if (!f.placa.trimmed().isEmpty()) {
     auto v = transp.veicTransp();
     v.Setplaca(f.placa);
-    v.SetUF(f.UFPlaca);
+    // The plate's state is optional, and refused empty.
+    if (!f.UFPlaca.isEmpty()) v.SetUF(f.UFPlaca);
     if (!f.RNTC.isEmpty()) v.SetRNTC(f.RNTC);
   }
   if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
@@ -139,7 +145,8 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     d.SetUFTerceiro(UF);
     d.SetcExportador(di.cExportador);
     auto adi = d.adi().Add();
-    adi.SetnAdicao(Int(di.nAdicao));
+    // Optional, and refused as 0: an import declared by DUIMP numbers no additions.
+    if (di.nAdicao > 0) adi.SetnAdicao(Int(di.nAdicao));
     adi.SetnSeqAdic(Int(di.nSeqAdic));
     adi.SetcFabricante(di.cFabricante);
     if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
@@ -208,6 +215,9 @@ void Referencia(const R &ref, const TNFref &r) {
     p.Setserie(Int(r.RefNFP.serie));
     p.SetnNF(Int(r.RefNFP.nNF));
   }
+  // A referenced CT-e (every layout has it): left out, its NFref would stand empty, which the
+  // schema refuses, and the reference would be lost.
+  if (!r.refCTe.isEmpty()) ref.SetrefCTe(r.refCTe);
   if (!r.RefECF.modelo.isEmpty()) {
     auto ecf = ref.refECF();
     ecf.Setmod(r.RefECF.modelo);
@@ -267,6 +277,19 @@ void GrupoIPI(const G &g, const TIPI &ipi, const QString &cst, bool Tributado) {
 inline QString ErroSemGrupoICMS(int Item, const QString &CST) {
   return CST.trimmed().isEmpty() ? QStringLiteral("\n\rItem %1: sem CST/CSOSN de ICMS").arg(Item + 1)
                                  : QStringLiteral("\n\rItem %1: CST/CSOSN %2 sem grupo de ICMS").arg(Item + 1).arg(CST);
+}
+
+// Whether an older layout's ICMS group carries a substitution block without its modBCST: a base
+// taken from the operation's value (msValorOperacao) has no code in 2.00 and 3.10, and the block
+// of ICMS30, ICMS70, ICMS90 and ICMSSN900 is refused without one (ICMS10 writes "0" for it).
+inline bool SubstituicaoSemCodigo(bool RegimeNormal, const TIcms &c) {
+  if (c.modBCST != msValorOperacao) return false;
+  const QString cst = c.CST();
+  if (RegimeNormal) return cst == u"30" || cst == u"70" || cst == u"90";
+  return cst == u"900" && (c.vBC <= 0 || c.vBCST > 0);
+}
+inline QString ErroSubstituicaoSemCodigo(int Item) {
+  return QStringLiteral("\n\rItem %1: modBCST pelo valor da operação sem código neste leiaute").arg(Item + 1);
 }
 
 // What an item of the older layouts is, for its IPI and II: its position (from 0), whether it is
@@ -459,6 +482,15 @@ class Escritor {
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }
   QString UFDest() const { return n.Destinatario.enderDest.UF(); }
+  // An NFC-e whose consumer has neither document nor name gets no dest.
+  bool SemDestinatario() const;
+  // dest/indIEDest as written; empty without dest (reading it would make one).
+  QString IndIEDestEscrito() const;
+  // The recipient is identified by idEstrangeiro: its UF is "EX", or it has no document but a
+  // foreign id.
+  bool Estrangeiro() const;
+  // The issuer has a CPF and no CNPJ (all zeros): emit gets CPF.
+  bool EmitentePorCPF() const;
 
   // Items (EscritorItensNFe400.cpp).
   void GeraItens();
@@ -483,6 +515,7 @@ class Escritor {
   QString dhCont;  // the contingency date-time as written
   // False for a credit or debit note of the tax reform: those carry no classic item taxes.
   bool geraImpostosItem = true;
+  bool temDest = true;  // the document has a dest
 };
 
 }  // namespace uNFeSerializer::escritor400

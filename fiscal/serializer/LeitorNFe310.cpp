@@ -53,7 +53,17 @@ class TLeitorNFe310 {
   }
 
   void LeEmit() { LeEmitente(InfNFe().emit(), Nota.Emitente); }
-  void LeDest() { LeDestinatario(InfNFe().dest(), Nota.Destinatario, Nota.Identificacao.modNF); }
+  // The identification of a foreign buyer, the state-registration indicator and the municipal
+  // registration are read as well, whatever the model: the writer writes them from the model, so
+  // left out they came back as twenty zeros, as an indicator guessed from the IE, and not at all.
+  void LeDest() {
+    const IXMLDest dest = InfNFe().dest();
+    TDestinatario &d = Nota.Destinatario;
+    LeDestinatario(dest, d, Nota.Identificacao.modNF);
+    d.idEstrangeiro = dest.idEstrangeiro();
+    d.indIEDest = dest.indIEDest();
+    d.IM = dest.IM();
+  }
 
   // The import's way of transport and its AFRMM, which the shared items do not carry.
   void LeDet() {
@@ -81,7 +91,8 @@ class TLeitorNFe310 {
     IniciaInfAdic(adic, Nota);
 
     // The writer puts the options first (named OBSZYN), then its payment entries (PAG0, PAG1,
-    // ...), then REGDPEC. Documents written elsewhere have their options first as well.
+    // ...), then REGDPEC; without options or payments REGDPEC is the only entry, so it is looked
+    // for from the first one on. Documents written elsewhere have their options first as well.
     QString opcoes;
     const IXMLObsContList obs = adic.obsCont();
     const int quantas = obs.Count();
@@ -90,7 +101,7 @@ class TLeitorNFe310 {
       opcoes = primeira.xTexto();
       bool marcada = primeira.xCampo() == u"OBSZYN";
       bool temRegdpec = false;
-      for (int n = 1; n < quantas && !temRegdpec; ++n) {
+      for (int n = 0; n < quantas && !temRegdpec; ++n) {
         const IXMLObsCont o = obs.Items(n);
         if (o.xCampo() == u"REGDPEC") {
           temRegdpec = true;

@@ -168,7 +168,14 @@ void TLeitorNFe400::LeDest() {
 
 void TLeitorNFe400::LeTotais() {
   const IXMLTotal total = InfNFe().total();
-  leitura::LeTotalICMS(total.ICMSTot(), Nota.TotalICMS);
+  const IXMLICMSTot icms = total.ICMSTot();
+  leitura::LeTotalICMS(icms, Nota.TotalICMS);
+  // The writer writes these from the model: unread, a document read and written again lost the
+  // destination state's shares of an interstate sale to a consumer and the retained ST fund.
+  Nota.TotalICMS.vFCPUFDest = LeDecimal(icms.vFCPUFDest());
+  Nota.TotalICMS.vICMSUFDest = LeDecimal(icms.vICMSUFDest());
+  Nota.TotalICMS.vICMSUFRemet = LeDecimal(icms.vICMSUFRemet());
+  Nota.TotalICMS.vFCPSTRet = LeDecimal(icms.vFCPSTRet());
 
   const IXMLISSQNtot iss = total.ISSQNtot();
   leitura::LeTotalISSQN(iss, Nota.TotalISSQN);

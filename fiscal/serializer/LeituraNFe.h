@@ -528,15 +528,26 @@ void ModalidadeSimplesAnterior(const G &g, TIcms &m) {
 
 // The ICMS of 2.00 and 3.10: every group tested in a fixed order by its code and applied when
 // the code is not blank, so in a document that holds (against the layout) two groups the later
-// one's values win. 2.00 tests ICMS40 first and knows no relief; 3.10 tests it after ICMS30 and
-// takes the relief of ICMS20, 30, 40 and 70. ICMSPart and ICMSST are not read. ICMSSN201 and
+// one's values win. 2.00 tests ICMS40 first and takes its relieved amount, which that layout
+// keeps in vICMS, as the relief; 3.10 tests it after ICMS30 and takes the relief of ICMS20, 30,
+// 40 and 70. ICMSPart (the shared ICMS of CST 10 and 90) and ICMSST (the passed-on ST of CST 41)
+// are tested after ICMS90: left unread, an item that carries one had no ICMS code at all, and
+// the writers refused the document. ICMSSN201 and
 // ICMSSN202 keep their ST modality in the model's modBC as well, where the 3.10 and 2.00 writers
 // take it from, and whole in modBCST; ICMSSN900 has a modBC of its own and writes its ST
 // modality from modBCST, so both are read where they belong, with its vICMS.
 template <class I>
 void LeICMSAnterior(const I &Icms, TIcms &m) {
   constexpr bool desonera = requires { Icms.ICMS40().vICMSDeson(); };
-  if constexpr (!desonera) CodigoICMS(Icms.ICMS40(), m);
+  if constexpr (!desonera) {
+    // The 2.00 writer writes the relief there, from the model's vICMSDeson and motDesICMS.
+    if (const auto g = Icms.ICMS40(); CodigoICMS(g, m)) {
+      if (const double valor = LeDecimal(g.vICMS()); valor > 0) {
+        m.vICMSDeson = valor;
+        m.motDesICMS = g.motDesICMS();
+      }
+    }
+  }
   if (const auto g = Icms.ICMS00(); CodigoICMS(g, m)) Proprio(g, m);
   if (const auto g = Icms.ICMS10(); CodigoICMS(g, m)) {
     Proprio(g, m);
@@ -569,6 +580,19 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     Proprio(g, m);
     m.modBCST = ModBCSTAnterior(g.modBCST());
     SubstituicaoTributaria(g, m);
+  }
+  if (const auto g = Icms.ICMSPart(); CodigoICMS(g, m)) {
+    Proprio(g, m);
+    m.modBCST = ModBCSTAnterior(g.modBCST());
+    SubstituicaoTributaria(g, m);
+    QLV_DEC(pBCOp);
+    m.UFST = g.UFST();
+  }
+  if (const auto g = Icms.ICMSST(); CodigoICMS(g, m)) {
+    QLV_DEC(vBCSTRet);
+    QLV_DEC(vICMSSTRet);
+    QLV_DEC(vBCSTDest);
+    QLV_DEC(vICMSSTDest);
   }
   if (const auto g = Icms.ICMSSN101(); CodigoICMS(g, m)) {
     QLV_DEC(pCredSN);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <functional>
@@ -35,6 +34,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/os/WholeFile.h"
 
 namespace NFeUtil {
 
@@ -579,9 +579,8 @@ void TNFeUtil::CopiaDocumentoValidado(const QString &XML, QString &Etapa) {
   const QString caminho = QDir(opcoes_.PastaCopias).filePath(nome);
   Etapa = QStringLiteral("- Ao salvar o arquivo temporário: [") + caminho + QStringLiteral("].");
   QDir().mkpath(opcoes_.PastaCopias);
-  QSaveFile arquivo(caminho);
-  if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(XML.toUtf8()) < 0 || !arquivo.commit())
-    throw runtime::Exception(arquivo.errorString());
+  QString erro;
+  if (!os::WriteWholeFile(caminho, XML.toUtf8(), &erro)) throw runtime::Exception(erro);
 }
 
 void TNFeUtil::GravaLog(const QString &Texto) {

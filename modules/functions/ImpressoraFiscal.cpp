@@ -1,7 +1,6 @@
 #include "modules/functions/ImpressoraFiscal.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include "common/zynutils/QDUtils01.h"
@@ -11,6 +10,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/os/WholeFile.h"
 
 namespace ImpressoraFiscal {
 
@@ -137,10 +137,9 @@ void AtualizaVendaBrutaEcf(const QString &PPastaArqCriptECF, const QString &PSer
   }
   // The old file stays in place until the new one is whole on disk: a crash or a full disk on the
   // way must not leave the register without its control file (the printer would be refused).
-  QSaveFile f(caminho);
-  const QByteArray texto = (linhas.join("\r\n") + "\r\n").toUtf8();
-  if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
-    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(caminho, f.errorString()));
+  QString erro;
+  if (!os::WriteWholeFile(caminho, (linhas.join("\r\n") + "\r\n").toUtf8(), &erro))
+    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(caminho, erro));
 }
 
 bool ImpressoraFiscalOK(const QString &PCaixa, TDBXCallback *cbPfMensagem) {

@@ -15,6 +15,7 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
 #include "platform/encoding/AnsiText.h"
+#include "platform/os/WholeFile.h"
 
 namespace LayoutTXT {
 
@@ -345,8 +346,9 @@ bool TLayoutTxt::GeraArquivo(data::ClientDataSet *dataset, const QString &Arquiv
   if (!f.open(QIODevice::WriteOnly))
     throw runtime::Exception(QStringLiteral("Não foi possível criar o arquivo [%1]: %2").arg(Arquivo, f.errorString()));
   const bool r = GeraArquivo(dataset, f);  // a failure drops the temporary with f
-  if (!f.commit())
-    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(Arquivo, f.errorString()));
+  QString erro;
+  if (!os::CommitWhole(f, &erro))
+    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(Arquivo, erro));
   return r;
 }
 

@@ -2,7 +2,6 @@
 // letter and invalidation through the connector's requests, filled from the dealership's NF-e
 // settings in the application context (loaded before by CarregaParamNfeRevenda).
 #include <QDir>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include "fiscal/services/Evento.h"
@@ -13,6 +12,7 @@
 #include "platform/encoding/AnsiText.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/os/WholeFile.h"
 
 namespace ServicosFiscais {
 
@@ -67,8 +67,7 @@ int StatusNumerico(const QString &Status) {
 // written never fails the operation.
 void GravaXmlRetorno(const QString &Pasta, const QString &Nome, const QString &Sufixo, const QString &Xml) {
   if (Pasta.isEmpty() || !QDir().mkpath(Pasta)) return;
-  QSaveFile f(QDir(Pasta).filePath(Nome + u'-' + Sufixo + QStringLiteral(".xml")));
-  if (f.open(QIODevice::WriteOnly) && f.write(encoding::ToWindows1252(Xml)) >= 0) f.commit();
+  os::WriteWholeFile(QDir(Pasta).filePath(Nome + u'-' + Sufixo + QStringLiteral(".xml")), encoding::ToWindows1252(Xml));
 }
 
 struct TSaidasEvento {

@@ -17,6 +17,7 @@
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/encoding/AnsiText.h"
+#include "platform/os/WholeFile.h"
 
 namespace {
 
@@ -69,13 +70,15 @@ class TArquivoTexto {
     bytes_ += "\r\n";
   }
   void Conclui() {
-    if (f_.write(bytes_) != bytes_.size() || !f_.commit()) Falha();
+    if (f_.write(bytes_) != bytes_.size()) Falha();
+    QString erro;
+    if (!os::CommitWhole(f_, &erro)) Falha(erro);
   }
 
  private:
-  [[noreturn]] void Falha() {
-    throw runtime::Exception(
-        QStringLiteral("Erro de entrada/saída no arquivo [%1]: %2").arg(f_.fileName(), f_.errorString()));
+  [[noreturn]] void Falha(const QString &Erro = {}) {
+    throw runtime::Exception(QStringLiteral("Erro de entrada/saída no arquivo [%1]: %2")
+                                 .arg(f_.fileName(), Erro.isEmpty() ? f_.errorString() : Erro));
   }
   QSaveFile f_;
   QByteArray bytes_;

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include "common/imagem/Imagem.h"
@@ -24,6 +23,7 @@
 #include "platform/encoding/AnsiText.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
+#include "platform/os/WholeFile.h"
 
 using udmGeral::Contexto;
 
@@ -129,8 +129,7 @@ void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo,
     }
   }
 
-  QSaveFile arquivo(caminho);
-  if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(encoding::ToWindows1252(texto)) < 0 || !arquivo.commit()) {
+  if (!os::WriteWholeFile(caminho, encoding::ToWindows1252(texto))) {
     dialogs::Current().Warning(QStringLiteral(
         "O diretório para geração do arquivo, definido em Configuração > Cadastro > Empresas e Revendas > Aba "
         "Arquivos, não existe nesta máquina. Por favor, altere-o ou configure o diretório conforme parametrizado."));

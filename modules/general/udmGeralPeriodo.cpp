@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QWidget>
 #include <cmath>
@@ -28,6 +27,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/os/WholeFile.h"
 
 namespace vc = ValoresControles;
 using udmGeral::Conexao;
@@ -174,10 +174,9 @@ QString Marcacao(const QString &Valor) {
 
 // Writes Bytes to Caminho, replacing a file there only once the whole content is written.
 void GravaArquivo(const QString &Caminho, const QByteArray &Bytes) {
-  QSaveFile f(Caminho);
-  if (!f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size() || !f.commit())
-    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo ") + Caminho + QStringLiteral(": ") +
-                             f.errorString());
+  QString erro;
+  if (!os::WriteWholeFile(Caminho, Bytes, &erro))
+    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo ") + Caminho + QStringLiteral(": ") + erro);
 }
 
 // The stored file of a movement into the folder; the path written, or empty.

@@ -2,6 +2,8 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <iterator>
+#include <vector>
 #include <libxml/tree.h>
 
 #include "common/zynutils/TextoXML.h"
@@ -79,11 +81,32 @@ QMap<QString, QString> Folhas(const QString &texto) {
   return folhas;
 }
 
+using Folhas_ = QMap<QString, QString>;
+
 struct Regra {
   const char *Versoes;  // the layouts it holds for, blank-separated
   const char *Padrao;   // over the path; "#" stands for an optional position ("[2]")
   const char *Motivo;
+  // When given, the rule holds only for an input (its leaves) that it accepts.
+  bool (*Quando)(const Folhas_ &Entrada) = nullptr;
+  // The rule holds only where both texts are the same whole number (a code the model keeps as a
+  // number comes back without its leading zeros).
+  bool SoMesmoNumero = false;
 };
+
+// The intermediary indicator is read for sales not made in person only.
+bool PresencialOuSemIndicador(const Folhas_ &e) {
+  const QString pres = e.value(QStringLiteral("ide/indPres"));
+  return pres.isEmpty() || !QStringLiteral("2349").contains(pres[0]);
+}
+
+bool EmissaoFSDA(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpEmis")) == u"5"; }
+
+// A consumer invoice's recipient keeps its registrations and e-mail only beside a street.
+bool ConsumidorSemRua(const Folhas_ &e) {
+  const QString mod = e.value(QStringLiteral("ide/mod"));
+  return (mod == u"65" || mod == u"59") && e.value(QStringLiteral("dest/enderDest/xLgr")).isEmpty();
+}
 
 // What the chain writes differently or not at all on purpose.
 const Regra kRegras[] = {
@@ -101,6 +124,8 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSSN20[12]/(pMVAST|pRedBCST)$", "MVA e redução da ST do SN201/SN202 não são lidas"},
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
+    {"2.00 3.10", "^det#/imposto/ICMS/ICMSPart/", "partilha escrita em ICMS10 ou ICMS90 (sem ICMSPart em 2.00 e 3.10)"},
+    {"2.00 3.10", "^det#/imposto/ICMS/ICMSST/", "repasse do ICMS ST escrito em ICMS40, sem os valores retidos"},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
     {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
     {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
@@ -111,15 +136,82 @@ const Regra kRegras[] = {
     {"4.00", "^pag/", "pagamentos refeitos pela regra das parcelas e do troco"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
     {"4.00", "^infRespTec/", "responsável técnico da instalação"},
+    {"2.00 3.10 4.00", "^det#/prod/veicProd/tpVeic$", "tipo de veículo é número no modelo (sem zero à esquerda)",
+     nullptr, true},
+    {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
+     "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
+    {"4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
+    {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
+    {"2.00 3.10 4.00", "^transp/(reboque#|vagao|balsa)(/|$)", "reboque, vagão e balsa não são lidos nem escritos"},
+    {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
+    {"4.00", "^infAdic/procRef#/", "o modelo guarda um só processo referenciado, com os valores do último"},
+    // What the layout 4.00 reader does not read, group by group.
+    {"4.00", "^ide/(cMunFGIBS|tpNFDebito|tpNFCredito)$|^ide/gPagAntecipado/", "não lido pelo leitor 4.00"},
+    {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
+     PresencialOuSemIndicador},
+    {"4.00", "^dest/(indIEDest|IM)$", "não lido pelo leitor 4.00"},
+    {"4.00", "^dest/(IE|ISUF|email)$", "destinatário de NFC-e sem logradouro: só documento e nome", ConsumidorSemRua},
+    {"4.00", "^det#/prod/(cBarra|cBarraTrib|indEscala|CNPJFab|cBenef|tpCredPresIBSZFM|NVE#|nRECOPI)$",
+     "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/prod/(detExport|rastro|infProdNFF|infProdEmb|med|arma)#/", "não lido pelo leitor 4.00"},
+    {"2.00 3.10 4.00", "^det#/prod/DI\\[\\d+\\]/|^det#/prod/DI/adi\\[\\d+\\]/|^det#/prod/DI/(CPF|adi/nDraw)$",
+     "o leitor lê só a primeira DI e a sua primeira adição"},
+    {"3.10 4.00", "^det#/prod/DI/(tpIntermedio|CNPJ|UFTerceiro)$",
+     "importação escrita como por encomenda, com o CNPJ e a UF do emitente"},
+    {"2.00 3.10 4.00", "^det#/prod/NCM$", "o modelo guarda os 8 primeiros caracteres do NCM"},
+    {"4.00", "^det#/prod/gCred\\[\\d+\\]/", "o leitor 4.00 lê só o primeiro crédito presumido"},
+    {"4.00", "^det#/(obsItem|DFeReferenciado)/", "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMS\\w+/(indDeduzDeson|vICMSSTDeson|motDesICMSST)$", "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMS20/vBCFCP$|^det#/imposto/ICMS/ICMS(70|90)/(vBCFCP|pFCP|vFCP)$",
+     "FCP do ICMS20, ICMS70 e ICMS90 não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMS51/(vICMSOp|vBCFCP|pFCP|vFCP|pFCPDif|vFCPDif|vFCPEfet)$",
+     "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMS60/(vBCFCPSTRet|pFCPSTRet|vFCPSTRet)$", "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMSST/(vBCSTDest|vICMSSTDest)$", "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMSSN(201|202|900)/(pMVAST|pRedBCST)$|^det#/imposto/ICMS/ICMSSN900/pRedBC$",
+     "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/prod/comb/(pGLP|pGNn|pGNi|vPart|CODIF|qTemp|UFCons|pBio)$",
+     "do combustível o leitor 4.00 lê só cProdANP"},
+    {"4.00", "^det#/prod/comb/(CIDE|encerrante|origComb#)/", "do combustível o leitor 4.00 lê só cProdANP"},
+    {"4.00", "^det#/imposto/II/vIOF$", "vIOF do II não é lido"},
+    {"4.00", "^det#/imposto/IPI/(cEnq|CNPJProd|cSelo|qSelo)$|^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$",
+     "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/(PIS/PISQtde|COFINS/COFINSQtde)/|/(qBCProd|vAliqProd|indSomaPISST|indSomaCOFINSST)$",
+     "PIS e COFINS por quantidade não lidos pelo leitor 4.00"},
+    {"4.00",
+     "^det#/imposto/ISSQN/"
+     "(vDeducao|vOutro|vDescIncond|vDescCond|indISS|cServico|cMun|cPais|nProcesso|indIncentivo)$",
+     "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/IS/pISEspec$", "não lido pelo leitor 4.00"},
+    {"4.00",
+     "^det#/imposto/IBSCBS/"
+     "(gIBSCBSMono|gTransfCred|gAjusteCompet|gEstornoCred|gCredPresOper|gCredPresIBSZFM)/",
+     "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/IBSCBS/gIBSCBS/(gIBSUF|gIBSMun|gCBS)/(vDevTrib|gDevTrib/vDevTrib)$",
+     "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/IBSCBS/gIBSCBS/gCBS/(vCredPres|vCredPresCondSus)$", "não lido pelo leitor 4.00"},
 };
 
-QString Motivo(const QString &caminho, const QString &versao) {
-  for (const Regra &r : kRegras)
-    if (QString::fromLatin1(r.Versoes).split(u' ').contains(versao) &&
-        QRegularExpression(QString::fromLatin1(r.Padrao).replace(u'#', QStringLiteral("(\\[\\d+\\])?")))
-            .match(caminho)
-            .hasMatch())
+bool MesmoNumero(const QString &A, const QString &B) {
+  bool okA = false, okB = false;
+  const qlonglong a = A.toLongLong(&okA), b = B.toLongLong(&okB);
+  return okA && okB && a == b;
+}
+
+QString Motivo(const Diferenca &d, const QString &versao, const Folhas_ &entrada) {
+  // Each rule's pattern compiled once: an invoice of hundreds of items has thousands of lines.
+  static const std::vector<QRegularExpression> padroes = [] {
+    std::vector<QRegularExpression> v;
+    for (const Regra &r : kRegras)
+      v.emplace_back(QString::fromLatin1(r.Padrao).replace(u'#', QStringLiteral("(\\[\\d+\\])?")));
+    return v;
+  }();
+  for (size_t i = 0; i < std::size(kRegras); ++i) {
+    const Regra &r = kRegras[i];
+    if (QString::fromLatin1(r.Versoes).split(u' ').contains(versao) && (!r.Quando || r.Quando(entrada)) &&
+        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) && padroes[i].match(d.Caminho).hasMatch())
       return QString::fromUtf8(r.Motivo);
+  }
   return QString();
 }
 
@@ -170,7 +262,7 @@ Resultado Compara(const QString &Entrada, const QString &Saida, const QString &V
     } else {
       continue;
     }
-    d.Motivo = Motivo(d.Caminho, Versao);
+    d.Motivo = Motivo(d, Versao, antes);
     // The model's setters keep only the characters the layouts accept, accents folded.
     if (d.Motivo.isEmpty() && d.Tipo_ == Diferenca::Alterado &&
         (ZynUtils::TrataTextoXML(d.Antes) == d.Depois || ZynUtils::TrataTextoXML(d.Antes, QString(), true) == d.Depois))

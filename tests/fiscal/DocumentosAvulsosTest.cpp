@@ -1,10 +1,16 @@
-// Documents of layouts 3.10 and 2.00 written by hand from the published layouts, unlike the
-// system's own fixtures (several items, ICMS of the normal and of the simple national regime,
-// transport with volumes and seals, instalments, references of both kinds, a bare NFe): each
-// validates against its package, is read with its key, number and total, and round-trips through
-// the same path as `nfe roundtrip` to a document that validates, with nothing lost or changed
-// beyond what the chain does on purpose.
+// Documents written by hand from the published layouts 4.00, 3.10 and 2.00, unlike the system's
+// own fixtures (several items, ICMS of the normal and of the simple national regime, transport
+// with volumes and seals, instalments, references of both kinds, a bare NFe, repeated groups that
+// real invoices carry: authorised readers, processes, NVE codes, additions, card payments, a
+// consumer invoice's change and its QR code in CDATA, one without recipient, an export through a sales platform, the
+// optional groups the chain does not carry, a prefixed namespace), and
+// the vehicle sale that the 4.00 reader tests read: each validates against its package, is read
+// with its key, number and total, and round-trips through the same path as `nfe roundtrip` to a
+// document that validates, with nothing lost or changed beyond what the chain does on purpose.
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <cstring>
 
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
@@ -15,20 +21,99 @@ using namespace uNotaFiscalEletronicaObj;
 
 namespace {
 
+// Every element of the NF-e namespace under a prefix, as some issuers write them; the signature
+// keeps its own default namespace.
+QString Prefixado(const QString &xml) {
+  static const QRegularExpression tag(QStringLiteral("<(/?)(?=[A-Za-z])"));
+  const auto prefixa = [](QString t) { return t.replace(tag, QStringLiteral("<\\1nfe:")); };
+  const qsizetype ini = xml.indexOf(QStringLiteral("<Signature")),
+                  fim = xml.indexOf(QStringLiteral("</Signature>")) + 12;
+  QString prefixado = prefixa(xml.left(ini)) + xml.mid(ini, fim - ini) + prefixa(xml.mid(fim));
+  return prefixado.replace(QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
+                           QStringLiteral("xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\""));
+}
+
+// The optional groups that no reader or writer of the chain carries, each where the schema puts
+// it: the tax office's issue, pickup and delivery places, a second volume, trailers, a payment's
+// date and payer, fiscal observations, sugar cane, the NFF request and farm inputs.
+QString ComGruposOpcionais(const QString &xml) {
+  const std::pair<const char *, const char *> insercoes[] = {
+      {"</emit>", "<avulsa><CNPJ>46377222000129</CNPJ><xOrgao>SECRETARIA DA FAZENDA</xOrgao><matr>123456</matr>"
+                  "<xAgente>JOSE AGENTE</xAgente><fone>1133334444</fone><UF>SP</UF><nDAR>DAR-1</nDAR>"
+                  "<dEmi>2025-03-12</dEmi><vDAR>10.00</vDAR><repEmi>PF CAMPINAS</repEmi><dPag>2025-03-12</dPag></avulsa>"},
+      {"</dest>", "<retirada><CNPJ>11222333000262</CNPJ><xNome>DEPOSITO CAMPINEIRA</xNome><xLgr>RUA DO DEPOSITO</xLgr>"
+                  "<nro>10</nro><xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF>"
+                  "<CEP>13069000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais><fone>1932410000</fone>"
+                  "<IE>244123456120</IE></retirada><entrega><CNPJ>17155730000245</CNPJ><xNome>OFICINA SUL FILIAL</xNome>"
+                  "<xLgr>RUA DA FILIAL</xLgr><nro>22</nro><xCpl>FUNDOS</xCpl><xBairro>SAVASSI</xBairro><cMun>3106200</cMun>"
+                  "<xMun>BELO HORIZONTE</xMun><UF>MG</UF><CEP>30140000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais>"
+                  "<fone>3132220000</fone><IE>0623079040162</IE></entrega>"},
+      {"</transporta>", "<veicTransp><placa>ABC1D23</placa><UF>SP</UF><RNTC>12345678</RNTC></veicTransp>"
+                        "<reboque><placa>XYZ9K87</placa><UF>SP</UF></reboque><reboque><placa>QWE4R56</placa><UF>SP</UF></reboque>"},
+      {"</vol>", "<vol><qVol>1</qVol><esp>PALETE</esp><pesoL>100.000</pesoL><pesoB>110.000</pesoB></vol>"},
+      {"<vPag>523.65</vPag>", "<dPag>2025-04-11</dPag><CNPJPag>11222333000181</CNPJPag><UFPag>SP</UFPag>"},
+      {"</obsCont>", "<obsFisco xCampo=\"REGIME\"><xTexto>LUCRO REAL</xTexto></obsFisco>"},
+      {"</infAdic>", "<cana><safra>2024/2025</safra><ref>03/2025</ref><forDia dia=\"1\"><qtde>10.0000000000</qtde></forDia>"
+                     "<forDia dia=\"2\"><qtde>12.5000000000</qtde></forDia><qTotMes>22.5000000000</qTotMes>"
+                     "<qTotAnt>0.0000000000</qTotAnt><qTotGer>22.5000000000</qTotGer><deduc><xDed>FUNRURAL</xDed>"
+                     "<vDed>1.00</vDed></deduc><vFor>100.00</vFor><vTotDed>1.00</vTotDed><vLiqFor>99.00</vLiqFor></cana>"},
+      {"</infRespTec>", "<infSolicNFF><xSolic>SOLICITACAO DE TESTE</xSolic></infSolicNFF><agropecuario><defensivo>"
+                        "<nReceituario>REC-1</nReceituario><CPFRespTec>12345678909</CPFRespTec></defensivo><defensivo>"
+                        "<nReceituario>REC-2</nReceituario><CPFRespTec>12345678909</CPFRespTec></defensivo></agropecuario>"},
+  };
+  QString t = xml;
+  for (const auto &[depois, grupo] : insercoes) {
+    const qsizetype i = t.indexOf(QLatin1String(depois));
+    if (i >= 0) t.insert(i + qsizetype(std::strlen(depois)), QString::fromUtf8(grupo));
+  }
+  return t;
+}
+
+// A consumer invoice without recipient, as most are.
+QString SemDestinatario(const QString &xml) {
+  static const QRegularExpression dest(QStringLiteral("<dest>.*</dest>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+  return QString(xml).remove(dest);
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
   const char *chave;
   double nNF, vNF;
   size_t itens;
+  const char *emitente = "11222333000181", *destinatario = "17155730000164";
+  size_t referencias = 2, titulos = 2;
+  // Applied to the file's text before anything else, named in the trace.
+  QString (*ajuste)(const QString &) = nullptr;
+  const char *nomeAjuste = "";
 };
 
 const Avulso kAvulsos[] = {
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, Prefixado, "prefixado"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ComGruposOpcionais, "com grupos opcionais"},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3},
+    {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
+     "12345678000195", "12345678909", 0, 0},
+    {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
+     "12345678000195", "00000000000", 0, 0, SemDestinatario, "sem destinatário"},
+    {"fixtures/venda-veiculo-proc.xml", tv400, "35250312345678000195550010000010011123456780", 1001, 99480.75,
+     1, "12345678000195", "98765432000198", 4, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
-     4521, 2389.79, 4},
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4},
 };
+
+QString Texto(const Avulso &a) {
+  const QString xml = despejo::LeFixture(QString::fromLatin1(a.arquivo));
+  return a.ajuste ? a.ajuste(xml) : xml;
+}
 
 // Known faults of the 3.10 reader that are being mended apart (it skips indFinal and indPres, so
 // the writer writes them empty and the output does not validate): until that lands, lines naming
@@ -49,8 +134,8 @@ QStringList SemPendentes(const QStringList &linhas) {
 
 TEST(DocumentosAvulsos, ValidamNoPacoteDoLeiaute) {
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(a.arquivo);
-    const QString xml = despejo::LeFixture(QString::fromLatin1(a.arquivo));
+    SCOPED_TRACE(std::string(a.arquivo) + " " + a.nomeAjuste);
+    const QString xml = Texto(a);
     esquemas::EsquemaDoDocumento e;
     QString erro;
     ASSERT_TRUE(esquemas::Escolhe(xml, e, erro)) << erro.toStdString();
@@ -61,19 +146,19 @@ TEST(DocumentosAvulsos, ValidamNoPacoteDoLeiaute) {
 
 TEST(DocumentosAvulsos, LidosComoONfeLe) {
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(a.arquivo);
+    SCOPED_TRACE(std::string(a.arquivo) + " " + a.nomeAjuste);
     TNotaFiscalEletronica nota;
     QString erro;
-    ASSERT_TRUE(idaevolta::LeNFe(despejo::LeFixture(QString::fromLatin1(a.arquivo)), nota, erro)) << erro.toStdString();
+    ASSERT_TRUE(idaevolta::LeNFe(Texto(a), nota, erro)) << erro.toStdString();
     EXPECT_EQ(nota.Versao, a.versao);
     EXPECT_EQ(nota.ChaveDeAcesso(), QString::fromLatin1(a.chave));
     EXPECT_EQ(nota.Identificacao.nNF, a.nNF);
     EXPECT_DOUBLE_EQ(nota.TotalICMS.vNF, a.vNF);
     EXPECT_EQ(nota.Produtos.size(), a.itens);
-    EXPECT_EQ(nota.Emitente.CNPJ(), u"11222333000181");
-    EXPECT_EQ(nota.Destinatario.CNPJCPF(), u"17155730000164");
-    EXPECT_EQ(nota.Identificacao.NFref.size(), 2u);
-    EXPECT_EQ(nota.Titulos.size(), a.versao == tv310 ? 3u : 2u);
+    EXPECT_EQ(nota.Emitente.CNPJ(), QString::fromLatin1(a.emitente));
+    EXPECT_EQ(nota.Destinatario.CNPJCPF(), QString::fromLatin1(a.destinatario));
+    EXPECT_EQ(nota.Identificacao.NFref.size(), a.referencias);
+    EXPECT_EQ(nota.Titulos.size(), a.titulos);
   }
 }
 
@@ -81,8 +166,8 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
   const auto &cert = escrita400::Cert();
   ASSERT_EQ(cert.Erro, QString());
   for (const Avulso &a : kAvulsos) {
-    SCOPED_TRACE(a.arquivo);
-    const QString xml = despejo::LeFixture(QString::fromLatin1(a.arquivo));
+    SCOPED_TRACE(std::string(a.arquivo) + " " + a.nomeAjuste);
+    const QString xml = Texto(a);
     esquemas::EsquemaDoDocumento e;
     QString erro;
     ASSERT_TRUE(esquemas::Escolhe(xml, e, erro)) << erro.toStdString();

@@ -39,6 +39,19 @@ void Exterior(TNotaFiscalEletronica &n, const QString &cfop) {
   n.Produtos.back()->CFOP = cfop;
 }
 
+// An NFC-e to a consumer who is not identified, as the reader leaves it from a document without
+// dest.
+void ConsumidorSemCadastro(TNotaFiscalEletronica &n) {
+  n.Identificacao.modNF = QStringLiteral("65");
+  n.Identificacao.indFinal = QStringLiteral("1");
+  TDestinatario &d = n.Destinatario;
+  d.TipoPessoa = tpPessoaFisica;
+  d.SetCNPJCPF(QString());
+  d.SetxNome(QString());
+  d.SetIE(QString());
+  d.enderDest = TEndereco();
+}
+
 }  // namespace
 
 TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
@@ -59,6 +72,13 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
        [](auto &n) { n.Emitente.SetCNPJ(QStringLiteral("30917465000155")); },
        {{"ide/tpAmb", "2"}, {"dest/xNome", nomeDest}, {"dest/IE", "123456789012"}}},
       {"sem nome fantasia", [](auto &n) { n.Emitente.SetxFant(QString()); }, {{"emit/xFant", "∅"}}},
+      // A rural producer issues under its CPF: the reader leaves the CNPJ as fourteen zeros.
+      {"emitente com CPF",
+       [](auto &n) {
+         n.Emitente.SetCNPJ(QString());
+         n.Emitente.SetCPF(QStringLiteral("12345678909"));
+       },
+       {{"emit/CPF", "12345678909"}, {"emit/CNPJ", "∅"}, {"emit/xNome", "Revenda de Veiculos Ltda"}}},
       {"endereço sem país nem telefone",
        [](auto &n) {
          n.Destinatario.enderDest.cPais = 0;
@@ -131,6 +151,35 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
         {"dest/indIEDest", "9"}, {"dest/IE", "∅"}, {"entrega", "∅"}, {"transp/modFrete", "9"}}},
       {"NFC-e com rua", [](auto &n) { n.Identificacao.modNF = QStringLiteral("65"); },
        {{"dest/enderDest/xLgr", "Rua das Flores"}, {"dest/enderDest/fone", "1133334444"}}},
+      // A consumer who gave only the CPF, and one who gave nothing (what the reader makes of an
+      // NFC-e without dest: a CPF of zeros, no name, no address).
+      {"NFC-e só com o CPF",
+       [](auto &n) {
+         ConsumidorSemCadastro(n);
+         n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
+       },
+       {{"dest/CPF", "12345678909"}, {"dest/xNome", "∅"}, {"dest/indIEDest", "9"}, {"ide/idDest", "1"}}},
+      // A foreign tourist: name and passport, no CPF and no address.
+      {"NFC-e a estrangeiro sem endereço",
+       [](auto &n) {
+         ConsumidorSemCadastro(n);
+         n.Destinatario.SetxNome(QStringLiteral("John Smith"));
+         n.Destinatario.idEstrangeiro = QStringLiteral("P1234567");
+       },
+       {{"dest/idEstrangeiro", "P1234567"}, {"dest/CPF", "∅"}, {"dest/xNome", "John Smith"},
+        {"dest/indIEDest", "9"}, {"ide/idDest", "1"}}},
+      {"NFC-e sem destinatário", ConsumidorSemCadastro,
+       {{"dest", "∅"}, {"ide/idDest", "1"}}},
+      // The totals read dest/indIEDest back for an interstate sale to a consumer: with no dest
+      // there is nothing to read, and nothing may be made by reading.
+      {"NFC-e sem destinatário em homologação, idDest do modelo",
+       [](auto &n) {
+         ConsumidorSemCadastro(n);
+         n.Identificacao.tpAmb = taHomologacao;
+         n.Identificacao.idDest = 2;
+         n.TotalICMS.vFCP = 2;
+       },
+       {{"dest", "∅"}, {"ide/idDest", "2"}, {"ICMSTot/vFCP", "2.00"}}},
       {"previsão de entrega",
        [](auto &n) {
          n.Identificacao.dtPrevEntrega = EncodeDateTime(2025, 3, 12, 0, 0, 0, 0);
@@ -281,6 +330,12 @@ TEST(EscritorNFe400, TotaisETransporte) {
          n.Frete.UFPlaca = QStringLiteral("SP");
        },
        {{"transp/modFrete", "0"}, {"transporta", "∅"}, {"veicTransp/placa", "ABC1D23"}, {"veicTransp/RNTC", "∅"}}},
+      {"placa sem UF",
+       [](auto &n) {
+         n.Frete.modFrete = pcEmitente;
+         n.Frete.placa = QStringLiteral("ABC1D23");
+       },
+       {{"veicTransp/placa", "ABC1D23"}, {"veicTransp/UF", "∅"}}},
       {"transportador estrangeiro e volumes",
        [](auto &n) {
          n.Frete.modFrete = pcTerceito;
@@ -346,6 +401,13 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
       {"parcela zero fora da numeração",
        [&](auto &n) { prazo(n, {50, 0, 50}); },
        {{"dup[2]/nDup", "002"}, {"dup[2]/dVenc", "2025-06-10"}, {"dup[3]", "∅"}}},
+      // dVenc is optional; a date of 0 written out would be 1899-12-30, which the schema refuses.
+      {"parcela sem vencimento",
+       [&](auto &n) {
+         prazo(n, {100});
+         n.Titulos[0]->dVenc = 0;
+       },
+       {{"dup/nDup", "001"}, {"dup/dVenc", "∅"}, {"dup/vDup", "100.00"}}},
       {"devolução",
        [&](auto &n) {
          n.Identificacao.finNFe = fnDevolucaoRetorno;
@@ -469,6 +531,9 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
         {"gPagAntecipado/refNFe", "35250212345678000195550010000009971123456787"},
         {"autXML[1]/CPF", "12345678909"}, {"autXML[2]/CNPJ", "98765432000198"}},
        false},  // a reference of each kind in one NFref is the caller's to avoid
+      {"CT-e referenciado",
+       [](auto &n) { Novo(n.Identificacao.NFref).refCTe = QStringLiteral("35250212345678000195570010000000011000000011"); },
+       {{"NFref/refCTe", "35250212345678000195570010000000011000000011"}}},
       {"opções do programa",
        [&](auto &n) {
          obs(n, {{"PAG", "a"}, {"PDESC", "S"}, {"PAG", "b"}, {"VDESC", "Peças & serviços"}});

@@ -5,6 +5,7 @@
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/Exceptions.h"
+#include "tests/fiscal/ComparaXml.h"
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
 #include "tests/fiscal/PacoteEsquemas.h"
@@ -98,5 +99,60 @@ TEST(FerramentasNFe, VerificaAsAssinaturas) {
     SCOPED_TRACE(c.nome);
     EXPECT_FALSE(NFeUtil::VerificaAssinaturas(c.xml, msg));
     EXPECT_FALSE(msg.isEmpty());
+  }
+}
+
+// The round trip tells what the chain changes by design from the rest by the path and, for some
+// rules, by the input or the values: a code the model keeps as a number, the intermediary of a
+// sale in person, a consumer's recipient without street, an issue type the model has no place for.
+TEST(FerramentasNFe, DiferencasPorConstrucao) {
+  const auto doc = [](const QString &corpo) {
+    return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                          "<infNFe versao=\"4.00\">%1</infNFe></NFe>")
+        .arg(corpo);
+  };
+  const auto sem = [](QString texto, const char *trecho) { return texto.remove(QLatin1String(trecho)); };
+  const QString veic =
+      QStringLiteral("<det nItem=\"1\"><prod><veicProd><tpVeic>%1</tpVeic></veicProd></prod></det>");
+  const QString ide =
+      QStringLiteral("<ide><mod>%1</mod><indPres>%2</indPres><indIntermed>0</indIntermed></ide>");
+  const char *intermed = "<indIntermed>0</indIntermed>", *ie = "<IE>123456</IE>";
+  const QString dest = QStringLiteral("<dest><CPF>12345678909</CPF>%1<IE>123456</IE></dest>");
+  const QString rua = QStringLiteral("<enderDest><xLgr>Rua A</xLgr></enderDest>");
+  const QString emis = QStringLiteral("<ide><tpEmis>%1</tpEmis></ide>");
+  const QString pais = QStringLiteral("<dest><enderDest><cPais>%1</cPais></enderDest></dest>");
+  const QString st =
+      QStringLiteral("<det nItem=\"1\"><imposto><ICMS><ICMSST><%1>%2</%1></ICMSST></ICMS></imposto></det>");
+  const QString proc =
+      QStringLiteral("<infAdic><procRef><nProc>A</nProc><indProc>0</indProc></procRef>%1</infAdic>");
+  const struct {
+    const char *caso;
+    QString entrada, saida;
+    bool intencional;
+  } casos[] = {
+      {"tpVeic 06 escrito 6", veic.arg("06"), veic.arg("6"), true},
+      {"tpVeic 06 escrito 7", veic.arg("06"), veic.arg("7"), false},
+      {"intermediador de venda presencial", ide.arg("55", "1"), sem(ide.arg("55", "1"), intermed), true},
+      {"intermediador de venda pela internet", ide.arg("55", "2"), sem(ide.arg("55", "2"), intermed), false},
+      {"IE do consumidor sem rua", ide.arg("65", "1") + dest.arg(""),
+       ide.arg("65", "1") + sem(dest.arg(""), ie), true},
+      {"IE do consumidor com rua", ide.arg("65", "1") + dest.arg(rua),
+       ide.arg("65", "1") + sem(dest.arg(rua), ie), false},
+      {"IE de NF-e sem rua", ide.arg("55", "1") + dest.arg(""), ide.arg("55", "1") + sem(dest.arg(""), ie), false},
+      {"FS-DA escrita como normal", emis.arg("5"), emis.arg("1"), true},
+      {"SVC-AN escrita como normal", emis.arg("6"), emis.arg("1"), false},
+      {"país 0639 escrito 639", pais.arg("0639"), pais.arg("639"), true},
+      {"país 0639 escrito 640", pais.arg("0639"), pais.arg("640"), false},
+      {"ICMS ST do destino não lido", st.arg("vICMSSTDest", "9.00"), st.arg("vICMSSTDest", "0.00"), true},
+      {"ICMS ST retido alterado", st.arg("vICMSSTRet", "9.00"), st.arg("vICMSSTRet", "0.00"), false},
+      {"segundo processo", proc.arg("<procRef><nProc>B</nProc><indProc>9</indProc></procRef>"), proc.arg(""),
+       true},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.caso);
+    const comparaxml::Resultado r =
+        comparaxml::Compara(doc(c.entrada), doc(c.saida), QStringLiteral("4.00"));
+    EXPECT_EQ(r.Intencionais.isEmpty(), !c.intencional);
+    EXPECT_EQ(r.Outras.isEmpty(), c.intencional);
   }
 }

@@ -33,10 +33,18 @@ const QStringList kDiferencasIntencionais = {
     QStringLiteral("^Identificacao\\.dtPrevEntrega "),
     QStringLiteral("^Local(Retirada|Entrega)\\.Email "),
     QStringLiteral("^Compra\\."),
+    // the card's integration type, which the writer writes "1" beside the acquirer's CNPJ;
+    QStringLiteral("^Pag\\[\\d+\\]\\.card\\.tpIntegra "),
     // the print options the reader turns into switches, which the writer carries only as ObsCont
     // entries given by the caller (a document without OBSZYN reads as ImpTotDesc).
     QStringLiteral("^(ImpTotDesc|ImpValDesc|ImpPerDesc|ImpDtHrSaida|ImpCRT|NaoImpIPIItem|TranspBranco) "),
 };
+
+// Whether Texto holds an element Nome, with or without a prefix (a document may name the NF-e
+// namespace by one) and whatever its attributes.
+bool Tem(const QString &Texto, const char *Nome) {
+  return QRegularExpression(QStringLiteral("<(?:[\\w.-]+:)?%1[\\s/>]").arg(QLatin1String(Nome))).match(Texto).hasMatch();
+}
 
 xmlNode *AchaNFe(xmlNode *n) {
   for (; n; n = n->next) {
@@ -58,11 +66,18 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   // reader does not put it.
   const IXMLDetList todos = inf.det();
   for (int i = 0; i < todos.Count() && i < int(n.Produtos.size()); ++i)
-    if (todos[i].XML().contains(QStringLiteral("<ICMSSN101>")) || todos[i].XML().contains(QStringLiteral(":ICMSSN101>"))) {
+    if (Tem(todos[i].XML(), "ICMSSN101")) {
       TIcms &icms = n.Produtos[i]->Imposto.ICMS;
       icms.pICMS = icms.pCredSN;
       icms.vICMS = icms.vCredICMSSN;
     }
+  // The persons authorised to obtain the XML, which the readers do not read
+  // (layouts 3.10 and 4.00; 2.00 has none).
+  const IXMLAutXMLList aut = inf.autXML();
+  for (int i = 0; i < aut.Count(); ++i) {
+    n.AutXML.push_back(std::make_unique<TautXML>());
+    n.AutXML.back()->SetCNPJCPF(aut[i].CNPJ().isEmpty() ? aut[i].CPF() : aut[i].CNPJ());
+  }
   if (n.Versao != tv400) return;
   const IXMLDetPagList pags = inf.pag().detPag();
   for (int i = 0; i < pags.Count(); ++i) {
@@ -77,42 +92,60 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
     p.card.tpIntegra = pags[i].card().tpIntegra().toInt();
   }
   n.PreencherXPag = true;
+  // The change, which the writer works out again from the payments (and keeps in the model).
+  n.vTroco = inf.pag().vTroco().toDouble();
   // The reader names the payment texts PAG1 to PAG9; the writer numbers entries named PAG.
   for (auto &o : n.ObsCont)
     if (QRegularExpression(QStringLiteral("^PAG[1-9]$")).match(o->xCampo).hasMatch()) o->xCampo = QStringLiteral("PAG");
+  // The export place and the intermediary of a sale through a platform, which the reader does
+  // not read either.
+  if (Tem(xml, "exporta")) {
+    n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
+    n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
+  }
+  if (Tem(xml, "infIntermed")) {
+    n.InfIntermed.push_back(std::make_unique<TInfIntermed>());
+    n.InfIntermed.back()->CNPJ = inf.infIntermed().CNPJ();
+    n.InfIntermed.back()->idCadIntTran = inf.infIntermed().idCadIntTran();
+  }
   // The technician of the input, or the tests' one when the input has none.
-  const bool temResp = xml.contains(QStringLiteral("<infRespTec>"));
+  const bool temResp = Tem(xml, "infRespTec");
   const IXMLTInfRespTec resp = inf.infRespTec();
   n.RespTecnico.CNPJ = temResp ? resp.CNPJ() : QStringLiteral("11222333000181");
   n.RespTecnico.XContato = temResp ? resp.xContato() : QStringLiteral("Suporte Tecnico");
   n.RespTecnico.Email = temResp ? resp.email() : QStringLiteral("suporte@example.com");
   n.RespTecnico.Fone = temResp ? resp.fone() : QStringLiteral("1144445555");
   // A switch of the installation: ICMSPart in place of ICMS10 and ICMS90.
-  n.GeraICMSPART = xml.contains(QStringLiteral("<ICMSPart>"));
-  n.EhOrgaoPublico = xml.contains(QStringLiteral("<gCompraGov>")) || xml.contains(QStringLiteral("<gTribCompraGov>"));
+  n.GeraICMSPART = Tem(xml, "ICMSPart");
+  n.EhOrgaoPublico = Tem(xml, "gCompraGov") || Tem(xml, "gTribCompraGov");
   const IXMLTotal total = inf.total();
-  n.GeraTagsReforma = xml.contains(QStringLiteral("<IBSCBS>")) || xml.contains(QStringLiteral("<IS>"));
-  n.DeveGerarTotaisIS = xml.contains(QStringLiteral("<ISTot>"));
-  n.DeveGerarTotaisCBSIBS = xml.contains(QStringLiteral("<IBSCBSTot>"));
-  n.DeveGerarIBSeCBSNosTotais = xml.contains(QStringLiteral("<gIBS>"));
-  n.DeveGerarTotaisEstCred = xml.contains(QStringLiteral("<IBSCBSTot>")) && xml.contains(QStringLiteral("<gEstornoCred>"));
+  n.GeraTagsReforma = Tem(xml, "IBSCBS") || Tem(xml, "IS");
+  n.DeveGerarTotaisIS = Tem(xml, "ISTot");
+  n.DeveGerarTotaisCBSIBS = Tem(xml, "IBSCBSTot");
+  n.DeveGerarIBSeCBSNosTotais = Tem(xml, "gIBS");
+  n.DeveGerarTotaisEstCred = Tem(xml, "IBSCBSTot") && Tem(xml, "gEstornoCred");
   const IXMLDetList dets = inf.det();
   for (int i = 0; i < dets.Count() && i < int(n.Produtos.size()); ++i) {
     TImposto &t = n.Produtos[i]->Imposto;
     const QString det = dets[i].XML();
     // What the reader leaves out of the items: ICMSST's substitute value and the import's way.
-    if (det.contains(QStringLiteral("<ICMSST>")))
+    if (Tem(det, "ICMSST"))
       t.ICMS.vICMSSubstituto = dets[i].imposto().ICMS().ICMSST().vICMSSubstituto().toDouble();
-    if (det.contains(QStringLiteral("<comb>"))) n.Produtos[i]->descANP = dets[i].prod().comb().descANP();
-    if (det.contains(QStringLiteral("<DI>")))
-      n.Produtos[i]->DI.tpViaTransp = dets[i].prod().DI()[0].tpViaTransp();
-    t.IND_GIBSCBS = det.contains(QStringLiteral("<gIBSCBS>"));
-    t.IND_GDIF = det.contains(QStringLiteral("<gDif>"));
-    t.IND_GRED = det.contains(QStringLiteral("<gRed>"));
-    t.IND_G_TRIB_REGULAR = det.contains(QStringLiteral("<gTribRegular>"));
-    t.IND_GTRANSFCRED = det.contains(QStringLiteral("<gTransfCred>"));
-    t.IND_GAJUSTECOMPET = det.contains(QStringLiteral("<gAjusteCompet>"));
-    t.IND_GESTORNOCRED = det.contains(QStringLiteral("<gEstornoCred>"));
+    if (Tem(det, "comb")) n.Produtos[i]->descANP = dets[i].prod().comb().descANP();
+    if (Tem(det, "DI")) {
+      // The way and the AFRMM of a sea import: left out by the reader, written by the writer
+      // (the AFRMM as 0.00 when the model has none).
+      const IXMLDI di = dets[i].prod().DI()[0];
+      n.Produtos[i]->DI.tpViaTransp = di.tpViaTransp();
+      n.Produtos[i]->DI.vAFRMM = di.vAFRMM().toDouble();
+    }
+    t.IND_GIBSCBS = Tem(det, "gIBSCBS");
+    t.IND_GDIF = Tem(det, "gDif");
+    t.IND_GRED = Tem(det, "gRed");
+    t.IND_G_TRIB_REGULAR = Tem(det, "gTribRegular");
+    t.IND_GTRANSFCRED = Tem(det, "gTransfCred");
+    t.IND_GAJUSTECOMPET = Tem(det, "gAjusteCompet");
+    t.IND_GESTORNOCRED = Tem(det, "gEstornoCred");
     // The reader keeps the IBS/CBS values under TribNFe; the writer takes them from IBSCBS.
     const TIBSCBS &lido = t.TribNFe.GIBSCBS;
     t.IBSCBS.IBSUF = lido.IBSUF;
@@ -124,7 +157,10 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
 
 QStringList DiferencasDoDocumento(const QString &xml) {
   const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
-  const IXMLDetList dets = IXMLTNFe(doc, AchaNFe(xmlDocGetRootElement(doc->Raw()))).infNFe().det();
+  const IXMLInfNFe inf = IXMLTNFe(doc, AchaNFe(xmlDocGetRootElement(doc->Raw()))).infNFe();
+  const IXMLDetList dets = inf.det();
+  // The writers of 2.00 and 3.10 have no ICMSPart: the shared ICMS goes to its CST's group.
+  const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
   for (int i = 0; i < dets.Count(); ++i) {
     const QString det = dets[i].XML();
@@ -132,14 +168,16 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     QStringList campos;
     // The writer keeps ICMSST for CST 60; another CST goes to its own group without the
     // retained values.
-    if (det.contains(QStringLiteral("<ICMSST>")) && icms.ICMSST().CST() != u"60")
-      campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet");
+    if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60")
+      campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest");
+    // ICMS10 has no reduction of its own base; neither group has the share of the operation.
+    if (anterior && Tem(det, "ICMSPart")) campos << QStringLiteral("pRedBC|pBCOp|UFST");
     // ICMSSN201 and ICMSSN900 get a credit of "0.00" whatever the model holds.
-    if (det.contains(QStringLiteral("<ICMSSN201>")) || det.contains(QStringLiteral("<ICMSSN900>")))
+    if (Tem(det, "ICMSSN201") || Tem(det, "ICMSSN900"))
       campos << QStringLiteral("pCredSN|vCredICMSSN");
     // ICMSSN201 and ICMSSN202 write their ST modality from the four codes of modBC.
-    const QString modBCST = det.contains(QStringLiteral("<ICMSSN201>"))   ? icms.ICMSSN201().modBCST()
-                            : det.contains(QStringLiteral("<ICMSSN202>")) ? icms.ICMSSN202().modBCST()
+    const QString modBCST = Tem(det, "ICMSSN201")   ? icms.ICMSSN201().modBCST()
+                            : Tem(det, "ICMSSN202") ? icms.ICMSSN202().modBCST()
                                                                           : QString();
     if (!modBCST.isEmpty() && !QStringList({"0", "1", "2", "3"}).contains(modBCST))
       campos << QStringLiteral("modBCST");

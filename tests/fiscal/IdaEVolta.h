@@ -13,13 +13,15 @@
 namespace idaevolta {
 
 // Completes n, just read from xml, with the time zone of dhEmi and, for layout 4.00, the payments,
-// the technician (a fixed one when the input has none), the reform switches by the groups present
-// and what the reader leaves out of the items. xml is outside text; a failure raises
+// the persons authorised to obtain the XML, the export place, the intermediary, the technician (a
+// fixed one when the input has none),
+// the reform switches by the groups present and what the reader leaves out of the items. xml is outside text; a failure raises
 // runtime::Exception.
 void Completa(uNotaFiscalEletronicaObj::TNotaFiscalEletronica &n, const QString &xml);
 
 // What this input loses by design on the way through the writer, as dump path patterns: the
-// retained values of an ICMSST whose CST is not 60 (written in that CST's group), the credit of
+// retained values of an ICMSST whose CST is not 60 (written in that CST's group), the reduction
+// and the share of an ICMSPart written by a 2.00 or 3.10 writer (as ICMS10 or ICMS90), the credit of
 // ICMSSN201 and ICMSSN900 (always "0.00") and an ST modality of ICMSSN201 or ICMSSN202 beyond
 // the four codes of modBC, from which the writer takes it.
 QStringList DiferencasDoDocumento(const QString &xml);

@@ -2,6 +2,7 @@
 // whole (golden dump), character-data sections, the bare NFe, and where 2.00 differs from 3.10:
 // its code tables, the recipient's address, the order of the ICMS groups, the single observation
 // groups and the carrier without a document.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "fiscal/serializer/uNFeSerializer.h"
@@ -165,6 +166,59 @@ TEST(LeitorNFe200, DiferencasDoLayout) {
   EXPECT_TRUE(semAdic.ImpTotDesc);
   EXPECT_EQ(semAdic.RegDpec, u"");
   EXPECT_TRUE(semAdic.ObsCont.empty());
+}
+
+TEST(LeitorNFe200, GruposDeICMSDoLeiaute) {
+  struct Caso {
+    const char *icms;
+    std::function<void(const TIcms &)> confere;
+  };
+  const Caso casos[] = {
+      // 2.00 keeps the relieved amount of ICMS40 in its vICMS, where the writer puts the relief.
+      {"<ICMS40><orig>0</orig><CST>40</CST><vICMS>612.00</vICMS><motDesICMS>9</motDesICMS></ICMS40>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"40");
+         EXPECT_EQ(m.vICMSDeson, 612);
+         EXPECT_EQ(m.motDesICMS, u"9");
+         EXPECT_EQ(m.vICMS, 0);
+       }},
+      {"<ICMS40><orig>0</orig><CST>41</CST><vICMS>0.00</vICMS><motDesICMS>9</motDesICMS></ICMS40>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.vICMSDeson, 0);
+         EXPECT_EQ(m.motDesICMS, u"");
+       }},
+      // The passed-on ST of CST 41 and the shared ICMS have their codes and values.
+      {"<ICMSST><orig>2</orig><CST>41</CST><vBCSTRet>2300.00</vBCSTRet><vICMSSTRet>276.00</vICMSSTRet>"
+       "<vBCSTDest>0.00</vBCSTDest><vICMSSTDest>0.00</vICMSSTDest></ICMSST>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"41");
+         EXPECT_EQ(m.orig, u"2");
+         EXPECT_EQ(m.vBCSTRet, 2300);
+         EXPECT_EQ(m.vICMSSTRet, 276);
+       }},
+      {"<ICMSPart><orig>0</orig><CST>90</CST><modBC>0</modBC><vBC>100.00</vBC><pICMS>12.00</pICMS>"
+       "<vICMS>12.00</vICMS><modBCST>5</modBCST><vBCST>0.00</vBCST><pICMSST>0.00</pICMSST>"
+       "<vICMSST>0.00</vICMSST><pBCOp>100.00</pBCOp><UFST>SP</UFST></ICMSPart>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"90");
+         EXPECT_EQ(m.modBC, miMargemValorAgregado);
+         EXPECT_EQ(m.modBCST, msPauta);
+         EXPECT_EQ(m.vICMS, 12);
+         EXPECT_EQ(m.pBCOp, 100);
+         EXPECT_EQ(m.UFST, u"SP");
+       }},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.icms);
+    TNotaFiscalEletronica nota;
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<det nItem=\"1\"><prod><cProd>P</cProd></prod><imposto><ICMS>%1"
+                                    "</ICMS></imposto></det>")
+                         .arg(QLatin1String(c.icms))),
+                 nota),
+              QString());
+    ASSERT_EQ(nota.Produtos.size(), 1u);
+    c.confere(nota.Produtos[0]->Imposto.ICMS);
+  }
 }
 
 TEST(LeitorNFe200, IdaEVoltaPeloEscritor) {

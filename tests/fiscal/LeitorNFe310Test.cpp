@@ -181,6 +181,38 @@ TEST(LeitorNFe310, DestinatarioPorModelo) {
   }
 }
 
+TEST(LeitorNFe310, IdentificacaoDoDestinatario) {
+  // Read whatever the model and the address rule, so that the writer, which writes them from the
+  // model, writes the document back as it was.
+  const struct {
+    const char *mod, *dest, *idEstrangeiro, *indIEDest, *IM;
+  } casos[] = {
+      {"55", "<idEstrangeiro>AR30712345</idEstrangeiro><xNome>Del Sur</xNome><enderDest><UF>EX</UF>"
+             "</enderDest><indIEDest>9</indIEDest>",
+       "AR30712345", "9", ""},
+      // An exempt contributor without an IE, with a municipal registration.
+      {"55", "<CNPJ>17155730000164</CNPJ><indIEDest>2</indIEDest><IM>0202009876543</IM>", "", "2",
+       "0202009876543"},
+      // A contributor buying for its own use: the indicator is not the one its IE would suggest.
+      {"55", "<CNPJ>17155730000164</CNPJ><indIEDest>1</indIEDest><IE>0623079040081</IE>", "", "1", ""},
+      // A consumer invoice without an address still has its indicator.
+      {"65", "<CPF>12345678909</CPF><indIEDest>9</indIEDest>", "", "9", ""},
+      {"55", "<CPF>12345678909</CPF>", "", "", ""},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.dest);
+    TNotaFiscalEletronica nota;
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<ide><mod>%1</mod></ide><dest>%2</dest>")
+                         .arg(QLatin1String(c.mod), QLatin1String(c.dest))),
+                 nota),
+              QString());
+    const TDestinatario &d = nota.Destinatario;
+    EXPECT_EQ(d.idEstrangeiro, QLatin1String(c.idEstrangeiro));
+    EXPECT_EQ(d.indIEDest, QLatin1String(c.indIEDest));
+    EXPECT_EQ(d.IM, QLatin1String(c.IM));
+  }
+}
+
 TEST(LeitorNFe310, GruposDeICMS) {
   struct Caso {
     const char *icms;
@@ -287,10 +319,32 @@ TEST(LeitorNFe310, GruposDeICMS) {
          EXPECT_EQ(m.vBC, 10);
          EXPECT_EQ(m.vICMS, 1);
        }},
-      // Not tested by this layout's reader.
-      {"<ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>1.00</vBCSTRet></ICMSST>", [](const TIcms &m) {
-         EXPECT_EQ(m.orig, u"");
-         EXPECT_EQ(m.vBCSTRet, 0);
+      // The passed-on ST and the shared ICMS: read, so that the item has its code.
+      {"<ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>1.00</vBCSTRet><vICMSSTRet>0.18</vICMSSTRet>"
+       "<vBCSTDest>2.00</vBCSTDest><vICMSSTDest>0.24</vICMSSTDest></ICMSST>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"41");
+         EXPECT_EQ(m.orig, u"0");
+         EXPECT_EQ(m.vBCSTRet, 1);
+         EXPECT_EQ(m.vICMSSTRet, 0.18);
+         EXPECT_EQ(m.vBCSTDest, 2);
+         EXPECT_EQ(m.vICMSSTDest, 0.24);
+       }},
+      {"<ICMSPart><orig>0</orig><CST>10</CST><modBC>3</modBC><vBC>50000.00</vBC><pRedBC>10.00</pRedBC>"
+       "<pICMS>12.00</pICMS><vICMS>5400.00</vICMS><modBCST>4</modBCST><pMVAST>30.00</pMVAST>"
+       "<vBCST>65000.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>6300.00</vICMSST><pBCOp>45.08</pBCOp>"
+       "<UFST>MG</UFST></ICMSPart>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.CST(), u"10");
+         EXPECT_EQ(m.modBC, miValorOperacao);
+         EXPECT_EQ(m.vBC, 50000);
+         EXPECT_EQ(m.pRedBC, 10);
+         EXPECT_EQ(m.vICMS, 5400);
+         EXPECT_EQ(m.modBCST, msMargemValorAgregado);
+         EXPECT_EQ(m.pMVAST, 30);
+         EXPECT_EQ(m.vICMSST, 6300);
+         EXPECT_EQ(m.pBCOp, 45.08);
+         EXPECT_EQ(m.UFST, u"MG");
        }},
   };
   for (const Caso &c : casos) {
@@ -447,6 +501,12 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
        "<xTexto>PAG=a;a</xTexto></obsCont><obsCont xCampo=\"REGDPEC\"><xTexto>777</xTexto>"
        "</obsCont>",
        [&](TNotaFiscalEletronica &n) { EXPECT_EQ(n.RegDpec, u"777"); }},
+      // A DPEC registration alone is the only entry the writer puts there.
+      {"<obsCont xCampo=\"REGDPEC\"><xTexto>888</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_EQ(n.RegDpec, u"888");
+         EXPECT_EQ(obs(n), u"");
+       }},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.infAdic);

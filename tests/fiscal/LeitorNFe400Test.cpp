@@ -292,6 +292,25 @@ TEST(LeitorNFe400, TransporteECobranca) {
   EXPECT_EQ(semDocumento.Frete.CNPFCPF(), u"");
 }
 
+TEST(LeitorNFe400, TotaisDaPartilhaEDoFundoRetido) {
+  // Written by the writer from the model, so read back: the destination state's shares of an
+  // interstate sale to a consumer and the fund retained earlier.
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson>"
+                          "<vFCPUFDest>1.10</vFCPUFDest><vICMSUFDest>5.20</vICMSUFDest>"
+                          "<vICMSUFRemet>0.30</vICMSUFRemet><vFCP>0.00</vFCP><vBCST>0.00</vBCST>"
+                          "<vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.40</vFCPSTRet>"
+                          "<vNF>10.00</vNF></ICMSTot></total>"),
+                      nota),
+            QString());
+  EXPECT_EQ(nota.TotalICMS.vFCPUFDest, 1.1);
+  EXPECT_EQ(nota.TotalICMS.vICMSUFDest, 5.2);
+  EXPECT_EQ(nota.TotalICMS.vICMSUFRemet, 0.3);
+  EXPECT_EQ(nota.TotalICMS.vFCPSTRet, 0.4);
+  EXPECT_EQ(nota.TotalICMS.vNF, 10);
+}
+
 TEST(LeitorNFe400, OpcoesDoPrograma) {
   const auto obs = [](const char *campo, const char *texto) {
     return QStringLiteral("<obsCont xCampo=\"%1\"><xTexto>%2</xTexto></obsCont>")

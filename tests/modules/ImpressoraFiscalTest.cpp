@@ -155,7 +155,7 @@ TEST_F(ImpressoraFiscalBanco, ZReductionOfTheProcessingDate) {
 
 // A rebuild that cannot be written whole (here the file-size limit of the process stands for a
 // full disk) fails loudly and leaves the old control file as it was, with no scrap beside it.
-TEST_F(ImpressoraFiscalBanco, DISABLED_ControlFileSurvivesAFailedRebuild) {
+TEST_F(ImpressoraFiscalBanco, ControlFileSurvivesAFailedRebuild) {
   const QStringList antigo = {Correto()[0], ZynUtils::Cript(TextoGT(999)), kMD5};
   Grava(antigo);
   {

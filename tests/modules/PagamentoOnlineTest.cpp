@@ -63,17 +63,26 @@ class Pagamento : public ConexaoComUsuario {
 
 }  // namespace
 
-TEST_F(Pagamento, DISABLED_TokenLevaOPagamentoESemNavegadorNaoEspera) {
+TEST_F(Pagamento, TokenLevaOPagamentoESemNavegadorNaoEspera) {
   TdmGeral geral;
   EXPECT_FALSE(Paga(geral, 12, -0.01));
   EXPECT_EQ(roteiro.Last().text, QStringLiteral("Valor inválido! Verifique os valores da condição do tipo Q."));
   EXPECT_TRUE(navegador.Started().isEmpty());
 
-  navegador.result = false;  // the browser does not start: straight to the check
+  // The browser does not start: straight to the check, no wait, and the page that carried the
+  // token is gone from the disk.
+  navegador.result = false;
   EXPECT_FALSE(Paga(geral, 0));
   ASSERT_EQ(navegador.Started().size(), 1);
   EXPECT_EQ(navegador.Started()[0].program, QStringLiteral("chromium"));
-  const ZynUtils::Json token = Token(0);
+  const QString linha = navegador.Started()[0].arguments.at(0);
+  EXPECT_FALSE(linha.contains(QStringLiteral("token")));
+  EXPECT_TRUE(testsupport::PaginaPrivada(linha, QStringLiteral("--app=")).Arquivo.isEmpty()) << linha.toStdString();
+
+  navegador.result = true;
+  NaJanelaModal<Aguarde::TEsperaCancelavel>([](Aguarde::TEsperaCancelavel *w) { w->BotaoCancelar()->click(); });
+  EXPECT_FALSE(Paga(geral, 0));
+  const ZynUtils::Json token = Token(1);
   EXPECT_EQ(token["pathFrontend"], "meios-de-pagamento");
   EXPECT_EQ(token["user"]["login"], "ANA");
   ZynUtils::Json dados = token["data"];
@@ -87,11 +96,10 @@ TEST_F(Pagamento, DISABLED_TokenLevaOPagamentoESemNavegadorNaoEspera) {
   EXPECT_EQ(dados["Cliente"], 55);
   EXPECT_EQ(dados["SolicitacoesOs"], "troca de óleo");
 
-  Executa(QStringLiteral("insert into FAT_PAGTO_QRQUOR_ITEM (EMPRESA, REVENDA, CONTATO, SEQUENCIA, STATUS) values (1, "
-                         "2, 12, 1, 5)"));
+  ItemAoAguardar(5);
   EXPECT_TRUE(Paga(geral, 12));
-  EXPECT_EQ(Token(1)["data"]["Departamento"], 4);
-  EXPECT_EQ(Token(1)["data"]["Contato"], 12);
+  EXPECT_EQ(Token(2)["data"]["Departamento"], 4);
+  EXPECT_EQ(Token(2)["data"]["Contato"], 12);
 }
 
 TEST_F(Pagamento, EsperaTerminaComOPagamentoConcluido) {

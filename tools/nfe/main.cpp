@@ -24,7 +24,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <cstdio>
 #include <libxml/tree.h>
@@ -38,6 +37,7 @@
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EsquemasNFe.h"
 #include "tests/fiscal/IdaEVolta.h"
+#include "platform/os/WholeFile.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ QString Senha() {
 }
 
 bool Grava(const QString &caminho, const QString &texto) {
-  QSaveFile f(caminho);
-  if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit()) {
-    Erro(QStringLiteral("não foi possível gravar \"%1\": %2").arg(caminho, f.errorString()));
+  QString erro;
+  if (!os::WriteWholeFile(caminho, texto.toUtf8(), &erro)) {
+    Erro(QStringLiteral("não foi possível gravar \"%1\": %2").arg(caminho, erro));
     return false;
   }
   return true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <vector>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include "common/zynutils/SqlBuilders.h"
@@ -12,6 +11,7 @@
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/Connection.h"
 #include "platform/encoding/AnsiText.h"
+#include "platform/os/WholeFile.h"
 
 namespace {
 
@@ -151,9 +151,9 @@ void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString 
 
 void TdmPecaServer::GravaLogIntegraPecas(const QString &PTexto) {
   const QString caminho = Configuracao::DiretorioExecutavel() + QStringLiteral("/integrapecas.txt");
-  QSaveFile arquivo(caminho);
   QString texto = PTexto;
   if (!texto.endsWith(QLatin1Char('\n'))) texto += QStringLiteral("\r\n");
-  if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(encoding::ToWindows1252(texto)) < 0 || !arquivo.commit())
-    qWarning("integrapecas.txt não gravado (%s): %s", qPrintable(caminho), qPrintable(arquivo.errorString()));
+  QString erro;
+  if (!os::WriteWholeFile(caminho, encoding::ToWindows1252(texto), &erro))
+    qWarning("integrapecas.txt não gravado (%s): %s", qPrintable(caminho), qPrintable(erro));
 }
