@@ -104,6 +104,14 @@ class TLeitorNFe200 {
 
   void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
 
+  // The place of shipment of an export, which the 2.00 writer writes back from the model: left
+  // unread, an export invoice read and written again lost it.
+  void LeExporta() {
+    const IXMLExporta exporta = InfNFe().exporta();
+    Nota.Exporta.UFEmbarq = exporta.UFEmbarq();
+    Nota.Exporta.xLocEmbarq = exporta.xLocEmbarq();
+  }
+
   // 2.00 holds one obsCont and one obsFisco: the options and the DPEC registration.
   void LeInfAdic() {
     const IXMLInfAdic adic = InfNFe().infAdic();
@@ -151,6 +159,7 @@ void TNFeSerializer::XMLToNotaV200(const QString &Xml) {
     leitor->LeTransp();
     leitor->LeCobr();
     leitor->LeInfAdic();
+    leitor->LeExporta();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");
   }

@@ -645,6 +645,36 @@ void LeProtocoloAnterior(const P &prot, TProtocolo &p) {
   p.DtHrAutorizacao = DataHoraRecebimento(prot.dhRecbto(), runtime::Now());
 }
 
+// What of an item's IPI, II and ISSQN the 2.00 and 3.10 writers write back from the model
+// besides what LeIPIPisCofinsISSQN takes: the IPI's framing class, producer, seal and framing
+// code (a missing code is written 999), the import tax, and of the service tax the deduction
+// (3.10) or the situation (2.00, whose service group is refused without one). Left out, an
+// import lost its II, every IPI came back framed 999 and a tax-exempt service had no situation.
+template <class I>
+void LeTributosAnteriores(const I &imposto, TImposto &i) {
+  {
+    const auto g = imposto.IPI();
+    TIPI &m = i.IPI;
+    m.clEnq = g.clEnq();
+    m.CNPJProd = g.CNPJProd();
+    m.cSelo = g.cSelo();
+    QLV_DEC(qSelo);
+    m.cEnq = g.cEnq();
+  }
+  {
+    const auto g = imposto.II();
+    TII &m = i.II;
+    QLV_DEC(vBC);
+    QLV_DEC(vDespAdu);
+    QLV_DEC(vII);
+    QLV_DEC(vIOF);
+  }
+  const auto g = imposto.ISSQN();
+  TISSQN &m = i.ISSQN;
+  if constexpr (requires { g.vDeducao(); }) QLV_DEC(vDeducao);
+  if constexpr (requires { g.cSitTrib(); }) m.cSitTrib = g.cSitTrib();
+}
+
 // One product per det whose cProd is not blank, in document order; a failure inside an item
 // drops that item and ends the reading. Proprio(det, produto) reads what the layout alone has.
 template <class L, class F = void (*)(const decltype(std::declval<L>().Items(0)) &, TProduto &)>
@@ -658,6 +688,7 @@ void LeItens(const L &dets, TNotaFiscalEletronica &Nota,
     LeMercadoria(prod, *produto);
     LeICMSAnterior(det.imposto().ICMS(), produto->Imposto.ICMS);
     LeIPIPisCofinsISSQN(det.imposto(), produto->Imposto);
+    LeTributosAnteriores(det.imposto(), produto->Imposto);
     LeInfAdProd(det, *produto);
     Proprio(det, *produto);
     Nota.Produtos.push_back(std::move(produto));
