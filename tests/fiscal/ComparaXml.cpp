@@ -102,6 +102,12 @@ bool PresencialOuSemIndicador(const Folhas_ &e) {
 
 bool EmissaoFSDA(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpEmis")) == u"5"; }
 
+// The freight by the sender's or the recipient's own means, codes that layout 3.10 does not have.
+bool FreteProprio(const Folhas_ &e) {
+  const QString m = e.value(QStringLiteral("transp/modFrete"));
+  return m == u"3" || m == u"4";
+}
+
 // A consumer invoice's recipient keeps its registrations and e-mail only beside a street.
 bool ConsumidorSemRua(const Folhas_ &e) {
   const QString mod = e.value(QStringLiteral("ide/mod"));
@@ -128,6 +134,7 @@ const Regra kRegras[] = {
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSST/", "repasse do ICMS ST escrito em ICMS40, sem os valores retidos"},
     // What the 2.00 and 3.10 chain has no place or no writing for, group by group.
     {"2.00 3.10", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
+    {"3.10", "^transp/modFrete$", "modalidades 3 e 4 (fora do leiaute 3.10) lidas como sem frete", FreteProprio},
     {"2.00 3.10", "^det#/prod/(med|arma)#/", "o modelo não guarda medicamentos nem armas"},
     {"2.00 3.10", "^det#/prod/comb/(CODIF|qTemp|UFCons|pMixGN)$|^det#/prod/comb/(CIDE|encerrante)/",
      "do combustível o modelo guarda só cProdANP"},
