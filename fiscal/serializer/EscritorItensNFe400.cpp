@@ -246,7 +246,9 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     Cabecalho(g, c);
     Operacao<true>(g, c);
     RunFCP(g, c, fcp);
-    RunDesoneracao(g, c);
+    // The group has the deduction flag as the others do; left out, a relief deducted from vNF
+    // would read as not deducted.
+    RunDesoneracaoComDeducao(g, c);
   } else if (cst == u"30") {
     IXMLICMS30 g = icms().ICMS30();
     Cabecalho(g, c);
@@ -332,6 +334,8 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     RunFCP(g, c, fcp);
     RunST(g, c);
     RunFCPST(g, c);
+    // The relief of a CST 90 item has its place in the group; left out, it was lost.
+    RunDesoneracaoComDeducao(g, c);
   } else {
     SemGrupoICMS(i, cst);
   }
@@ -395,8 +399,10 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     if (c.vBC > 0) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
-      if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
-      if (c.vICMS > 0) g.SetvICMS(V2(c.vICMS));
+      // The schema wants the rate and the value beside a base, zero as they may be: left out,
+      // the group was refused.
+      g.SetpICMS(V2(c.pICMS));
+      g.SetvICMS(V2(c.vICMS));
       if (c.vBCST > 0) {
         st();
         RunFCPST(g, c);

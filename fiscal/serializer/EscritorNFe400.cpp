@@ -519,7 +519,8 @@ void Escritor::GeraCobrancaPagamento() {
         if (t->vDup == 0) continue;
         IXMLDup dup = inf.cobr().dup().Add();
         dup.SetnDup(Num("000", ++nDup));
-        dup.SetdVenc(Data(t->dVenc));
+        // Optional: a date of 0 would be written 1899-12-30, which the schema refuses.
+        if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
         dup.SetvDup(V2(t->vDup));
       }
     }

@@ -140,7 +140,8 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     d.SetUFTerceiro(UF);
     d.SetcExportador(di.cExportador);
     auto adi = d.adi().Add();
-    adi.SetnAdicao(Int(di.nAdicao));
+    // Optional, and refused as 0: an import declared by DUIMP numbers no additions.
+    if (di.nAdicao > 0) adi.SetnAdicao(Int(di.nAdicao));
     adi.SetnSeqAdic(Int(di.nSeqAdic));
     adi.SetcFabricante(di.cFabricante);
     if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));

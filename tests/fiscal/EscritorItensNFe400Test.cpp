@@ -144,7 +144,7 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).motDesICMS = QStringLiteral("9");
              Icms(n).indDeduzDeson = QStringLiteral("1");
            },
-           {{"ICMS20/pRedBC", "10.00"}, {"ICMS20/motDesICMS", "9"}, {"ICMS20/indDeduzDeson", kNada}}},
+           {{"ICMS20/pRedBC", "10.00"}, {"ICMS20/motDesICMS", "9"}, {"ICMS20/indDeduzDeson", "1"}}},
           {"CST 30 sem motivo de desoneração",
            [](auto &n) {
              Cst(n, "30");
@@ -221,7 +221,16 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Cst(n, "90");
              Valores(Icms(n));
            },
-           {{"ICMS90/vBC", "100.00"}, {"ICMS90/pRedBC", kNada}, {"ICMS90/modBCST", "4"}}},
+           {{"ICMS90/vBC", "100.00"}, {"ICMS90/pRedBC", kNada}, {"ICMS90/modBCST", "4"}, {"ICMS90/vICMSDeson", kNada}}},
+          {"CST 90 com desoneração",
+           [](auto &n) {
+             Cst(n, "90");
+             Valores(Icms(n));
+             Icms(n).vICMSDeson = 3;
+             Icms(n).motDesICMS = QStringLiteral("9");
+             Icms(n).indDeduzDeson = QStringLiteral("1");
+           },
+           {{"ICMS90/vICMSDeson", "3.00"}, {"ICMS90/motDesICMS", "9"}, {"ICMS90/indDeduzDeson", "1"}}},
           {"nota de crédito da reforma",
            [](auto &n) {
              Cst(n, "00");
@@ -283,9 +292,9 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              Simples(n, "900");
              Icms(n).vBC = 100;
            },
-           {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/pICMS", kNada},
-            {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", kNada}},
-           false},  // without a rate, as the model says
+           // The schema wants the rate and the value beside a base, zero as they may be.
+           {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/pICMS", "0.00"},
+            {"ICMSSN900/vICMS", "0.00"}, {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", kNada}}},
           {"900 com ST",
            [](auto &n) {
              Simples(n, "900");
@@ -486,6 +495,13 @@ TEST(EscritorItensNFe400, Produto) {
            {{"DI/xLocDesemb", "Porto de Santos e Cia"}, {"DI/vAFRMM", "12.50"}, {"DI/tpIntermedio", "3"},
             {"DI/CNPJ", "12345678000195"}, {"DI/UFTerceiro", "SP"}, {"adi/nAdicao", "1"}, {"adi/vDescDI", kNada},
             {"II/vII", "10.00"}, {"II/vIOF", "0.00"}}},
+          // An import declared by DUIMP numbers no additions: nAdicao is optional, and refused as 0.
+          {"importação sem número de adição",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.nAdicao = 0;
+           },
+           {{"adi/nAdicao", kNada}, {"adi/nSeqAdic", "1"}}},
           {"importação por outra via",
            [&](auto &n) {
              importacao(n);

@@ -385,6 +385,13 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
       {"parcela zero fora da numeração",
        [&](auto &n) { prazo(n, {50, 0, 50}); },
        {{"dup[2]/nDup", "002"}, {"dup[2]/dVenc", "2025-06-10"}, {"dup[3]", "∅"}}},
+      // dVenc is optional; a date of 0 written out would be 1899-12-30, which the schema refuses.
+      {"parcela sem vencimento",
+       [&](auto &n) {
+         prazo(n, {100});
+         n.Titulos[0]->dVenc = 0;
+       },
+       {{"dup/nDup", "001"}, {"dup/dVenc", "∅"}, {"dup/vDup", "100.00"}}},
       {"devolução",
        [&](auto &n) {
          n.Identificacao.finNFe = fnDevolucaoRetorno;

@@ -101,9 +101,9 @@ TEST_F(RegrasOficina, TempoDeGarantiaERecon) {
   });
   dialogs::ScriptedDialogs roteiro;
   dialogs::ScopedDialogs escopo{roteiro};
-  // 6 h recorded of 10: 60 % against 80 %.
+  // 6 h recorded of 10: 60 % against 80 %, both written as the program writes numbers to the user.
   const QString esperado = QStringLiteral("Percentual mínimo de conclusão do serviço em garantia não foi atingido. "
-                                          "Parametrizado [80.00] - Concluído [60.00].\r\nApontamento não pode ser "
+                                          "Parametrizado [80,00] - Concluído [60,00].\r\nApontamento não pode ser "
                                           "encerrado.");
   EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, 1, 10, 0, QStringLiteral("1"), true, QStringLiteral("FH"),
                                            QStringLiteral("MO1")),
@@ -112,6 +112,8 @@ TEST_F(RegrasOficina, TempoDeGarantiaERecon) {
   EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Warning);
   EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Modelo [FH] Mão-de-obra [MO1]\r\n\r\nPercentual")));
   EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, 1, 10, 2, QStringLiteral("1"), true, {}, {}), QString());  // 80 %
+  EXPECT_TRUE(o.VerificaTempoServicoGarantia(1, 2, 5, 1, 10, 1.255, QStringLiteral("1"), false, {}, {})
+                  .contains(QStringLiteral("Concluído [72,55].")));
   EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, 1, 10, 0, QStringLiteral("2"), true, {}, {}), QString());
   apl.SetMarca(QStringLiteral("SCA"));
   EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, 1, 10, 0, QStringLiteral("2"), false, {}, {}), esperado);

@@ -9,6 +9,7 @@
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/runtime/FloatFormat.h"
 #include "platform/siblings/Current.h"
 #include "platform/siblings/VODidad01.h"
 
@@ -205,7 +206,8 @@ QString TdmGeralOficina::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRev
   if (minimo - concluido <= 0.001) return {};
   const QString msg = QStringLiteral("Percentual mínimo de conclusão do serviço em garantia não foi atingido.\r\n"
                                      "Parametrizado [%1] - Concluído [%2].\r\nApontamento não pode ser encerrado.")
-                          .arg(QString::number(minimo, 'f', 2), QString::number(concluido, 'f', 2));
+                          .arg(runtime::FormatFloat(QStringLiteral("0.00"), minimo),
+                               runtime::FormatFloat(QStringLiteral("0.00"), concluido));
   if (pPfMsg)
     ZynUtils::MensagemDialogo(
         (sPfModelo.isEmpty() ? QString()
