@@ -137,11 +137,10 @@ void TNFeSerializer::XMLToNotaV200(const QString &Xml) {
   // The working document goes whatever happens; the model keeps what was read.
   const auto descarta = qScopeGuard([this] { FXMLDoc = fiscal::xml::Document::New(); });
   try {
-    const QString texto = PreparaTexto(AchataCDATA(Xml));
-    const bool proc = texto.contains(QStringLiteral("<nfeProc"));
+    bool proc = false;
+    const QString documento = RecortaDocumento(PreparaTexto(AchataCDATA(Xml)), proc);
     // Only read: the groups an invoice leaves out are not created in it to be asked for.
-    FXMLDoc = fiscal::xml::LoadXMLTextToRead(
-        ZynUtils::RetornaTagXML(texto, proc ? QStringLiteral("nfeProc") : QStringLiteral("NFe"), true));
+    FXMLDoc = fiscal::xml::LoadXMLTextToRead(documento);
     std::unique_ptr<TLeitorNFe200> leitor;
     if (proc) {
       const IXMLTNfeProc nfeProc = GetnfeProc(FXMLDoc);

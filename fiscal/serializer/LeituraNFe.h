@@ -48,6 +48,13 @@ TModalidadeFrete ModalidadeFrete(const QString &c);
 // The text as the readers parse it: every CR LF + blank gone (wherever it stands), and
 // "nfeProcB2B" in any case renamed, so that a B2B envelope no longer answers to nfeProc.
 QString PreparaTexto(const QString &Xml);
+// The element the 2.00 and 3.10 readers read, as text, from a text already through
+// PreparaTexto: the nfeProc element when the text holds "<nfeProc" (Proc true), else the NFe
+// element, cut out of the text with what stands around it dropped. A text whose NF-e elements all
+// carry a prefix (nfe:NFe) holds neither mark: it is parsed and the first nfeProc of the NF-e
+// namespace, else its first NFe, is taken from the tree with the namespaces it uses. Raises
+// runtime::Exception for such a text that does not parse.
+QString RecortaDocumento(const QString &Texto, bool &Proc);
 // dhRecbto (year-month-dayThh:mm:ss and an offset) as its local date and time; the offset is
 // dropped. Padrao when the text is no such date-time.
 TDateTime DataHoraRecebimento(const QString &dhRecbto, TDateTime Padrao);
