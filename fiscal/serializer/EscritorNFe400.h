@@ -468,6 +468,11 @@ class Escritor {
   bool SemDestinatario() const;
   // dest/indIEDest as written; empty without dest (reading it would make one).
   QString IndIEDestEscrito() const;
+  // The recipient is identified by idEstrangeiro: its UF is "EX", or it has no document but a
+  // foreign id.
+  bool Estrangeiro() const;
+  // The issuer has a CPF and no CNPJ (all zeros): emit gets CPF.
+  bool EmitentePorCPF() const;
 
   // Items (EscritorItensNFe400.cpp).
   void GeraItens();

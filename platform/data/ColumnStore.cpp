@@ -120,8 +120,13 @@ Storage StorageOf(FieldType t) {
   }
 }
 
+void Column::MaterializeNulls() {
+  hasNulls_ = true;
+  for (size_t w = nulls_.Size() + 1, n = (rows_ + 63) >> 6; w < n; ++w) nulls_.PushBack(0);
+}
+
 void Column::PushNull() {
-  if ((rows_ & 63) == 0) nulls_.PushBack(0);
+  GrowNulls();
   switch (storage_) {
     case Storage::I8: i8_.PushBack(0); break;
     case Storage::I32: i32_.PushBack(0); break;
@@ -129,11 +134,12 @@ void Column::PushNull() {
     case Storage::F64: f64_.PushBack(0); break;
     case Storage::Text: text_.PushBack({}); break;
   }
-  SetNull(rows_++, true);
+  ++rows_;
+  SetNull(rows_ - 1, true);
 }
 
 void Column::PushInt(std::int64_t v) {
-  if ((rows_ & 63) == 0) nulls_.PushBack(0);
+  GrowNulls();
   switch (storage_) {
     case Storage::I8: i8_.PushBack(std::int8_t(v)); break;
     case Storage::I32: i32_.PushBack(std::int32_t(v)); break;
@@ -150,14 +156,14 @@ void Column::PushInt(std::int64_t v) {
 
 void Column::PushFloat(double v) {
   if (storage_ != Storage::F64) return PushInt(std::int64_t(v));
-  if ((rows_ & 63) == 0) nulls_.PushBack(0);
+  GrowNulls();
   f64_.PushBack(v);
   ++rows_;
 }
 
 void Column::PushText(std::string_view v) {
   if (storage_ != Storage::Text) return PushNull();
-  if ((rows_ & 63) == 0) nulls_.PushBack(0);
+  GrowNulls();
   text_.PushBack(arena_.Add(v.data(), v.size()));
   ++rows_;
 }
@@ -206,6 +212,8 @@ size_t Column::Bytes() const {
 
 void Column::Clear() {
   rows_ = 0;
+  head_ = 0;
+  hasNulls_ = false;
   nulls_.Clear();
   i8_.Clear();
   i32_.Clear();

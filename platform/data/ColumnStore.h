@@ -154,11 +154,21 @@ class Column {
   explicit Column(Storage s) : storage_(s) {}
   Storage StorageKind() const { return storage_; }
 
-  bool IsNull(size_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1u; }
+  bool IsNull(size_t row) const {
+    if (row < 64) return (head_ >> row) & 1u;
+    return hasNulls_ && ((nulls_[(row >> 6) - 1] >> (row & 63)) & 1u);
+  }
   void SetNull(size_t row, bool null) {
-    std::uint64_t &w = nulls_[row >> 6];
     const std::uint64_t bit = std::uint64_t(1) << (row & 63);
-    w = null ? (w | bit) : (w & ~bit);
+    std::uint64_t *w = &head_;
+    if (row >= 64) {
+      if (!hasNulls_) {
+        if (!null) return;
+        MaterializeNulls();
+      }
+      w = &nulls_[(row >> 6) - 1];
+    }
+    *w = null ? (*w | bit) : (*w & ~bit);
   }
 
   // Appending: every column of a store gets exactly one cell per row.
@@ -188,8 +198,19 @@ class Column {
   void Clear();
 
  private:
+  // Nulls of the first 64 rows (the dataset's edit buffer among them) live in head_; the bitmap
+  // of the others comes with the first null among them: most columns of a large result have none,
+  // and a bitmap per column would cost memory for nothing (a whole huge page once it passes its
+  // first blocks). Once there, nulls_ holds a word per 64 rows from row 64 on.
+  void GrowNulls() {
+    if (hasNulls_ && rows_ >= 64 && (rows_ & 63) == 0) nulls_.PushBack(0);
+  }
+  void MaterializeNulls();
+
   Storage storage_;
   size_t rows_ = 0;
+  std::uint64_t head_ = 0;
+  bool hasNulls_ = false;
   BlockVector<std::uint64_t> nulls_;
   BlockVector<std::int8_t> i8_;
   BlockVector<std::int32_t> i32_;

@@ -56,3 +56,40 @@ TEST(ColumnStore, TextosAtravessamOsPedacosDaArena) {
   EXPECT_TRUE(arena.Get(vazio).empty());
   EXPECT_GE(arena.Bytes(), Blocks::kSmallBytes + Blocks::kMiddleBytes + 2 * Blocks::kLargeBytes);
 }
+
+// Nulls kept apart from the values: the first 64 rows in the column itself, the rest in a bitmap
+// that only a null past them brings (a column with none takes no memory for it), set and cleared
+// in place across the word and block edges, and gone with Clear.
+TEST(ColumnStore, NulosSoOcupamMemoriaQuandoHa) {
+  const size_t n = 600000;  // past the bitmap's small and middle blocks
+  Column semNulos(Storage::I32), comNulos(Storage::I32);
+  semNulos.PushNull();  // the dataset's edit buffer: row 0, null
+  comNulos.PushNull();
+  for (size_t i = 1; i < n; ++i) {
+    semNulos.PushInt(std::int64_t(i));
+    if (i % 1000 == 999)
+      comNulos.PushNull();
+    else
+      comNulos.PushInt(std::int64_t(i));
+  }
+  EXPECT_TRUE(semNulos.IsNull(0));
+  for (size_t i = 1; i < n; i += 37) ASSERT_FALSE(semNulos.IsNull(i)) << i;
+  semNulos.SetNull(63, false);  // nothing to clear brings no bitmap
+  semNulos.SetNull(64, false);
+  EXPECT_EQ(comNulos.Bytes() - semNulos.Bytes(), Blocks::kSmallBytes + Blocks::kMiddleBytes + Blocks::kLargeBytes);
+  for (size_t i = 0; i < n; ++i) ASSERT_EQ(comNulos.IsNull(i), i == 0 || i % 1000 == 999) << i;
+
+  for (size_t i : {size_t(5), size_t(63), size_t(64), size_t(127), size_t(128), size_t(n - 1)}) {
+    semNulos.SetNull(i, true);
+    ASSERT_TRUE(semNulos.IsNull(i)) << i;
+    EXPECT_FALSE(semNulos.IsNull(i + 1 < n ? i + 1 : i - 1)) << i;
+    semNulos.SetNull(i, false);
+    ASSERT_FALSE(semNulos.IsNull(i)) << i;
+  }
+  semNulos.PushNull();  // a new row after the bitmap came
+  EXPECT_TRUE(semNulos.IsNull(n));
+  EXPECT_FALSE(semNulos.IsNull(n - 1));
+  comNulos.Clear();
+  comNulos.PushInt(1);
+  EXPECT_FALSE(comNulos.IsNull(0));
+}
