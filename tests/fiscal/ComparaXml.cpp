@@ -148,6 +148,7 @@ const Regra kRegras[] = {
     {"3.10", "^det#/imposto/ISSQN/(vOutro|vDescIncond|vDescCond|cServico|cMun|cPais|nProcesso)$",
      "não escrito pelo escritor 3.10"},
     {"2.00", "^(retirada|entrega)/", "o escritor 2.00 não escreve retirada nem entrega"},
+    {"2.00 3.10", "^(avulsa|cana)/", "grupo não lido nem escrito pelos leiautes 2.00 e 3.10"},
     {"2.00", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 2.00"},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
     {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},

@@ -179,6 +179,10 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"partilha escrita em ICMS10", "3.10", icms.arg(part), icms.arg("<ICMS10><CST>10</CST></ICMS10>"), true},
       {"medicamento perdido", "2.00", med.arg("<med><nLote>L1</nLote></med>"), med.arg(""), true},
       {"xPed perdido", "2.00", med.arg("<xPed>P1</xPed>"), med.arg(""), false},
+      {"fornecimento de cana perdido", "2.00",
+       QStringLiteral("<cana><safra>2011/2012</safra><forDia dia=\"1\"><qtde>10.0000000000</qtde></forDia></cana>"),
+       QString(), true},
+      {"nota avulsa perdida", "3.10", QStringLiteral("<avulsa><CNPJ>11222333000181</CNPJ></avulsa>"), QString(), true},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.caso);
