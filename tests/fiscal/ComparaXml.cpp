@@ -102,6 +102,8 @@ bool PresencialOuSemIndicador(const Folhas_ &e) {
 
 bool EmissaoFSDA(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpEmis")) == u"5"; }
 
+bool Homologacao(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpAmb")) == u"2"; }
+
 // The freight by the sender's or the recipient's own means, codes that layout 3.10 does not have.
 bool FreteProprio(const Folhas_ &e) {
   const QString m = e.value(QStringLiteral("transp/modFrete"));
@@ -149,6 +151,7 @@ const Regra kRegras[] = {
      "não escrito pelo escritor 3.10"},
     {"2.00", "^(retirada|entrega)/", "o escritor 2.00 não escreve retirada nem entrega"},
     {"2.00 3.10", "^(avulsa|cana)/", "grupo não lido nem escrito pelos leiautes 2.00 e 3.10"},
+    {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 2.00"},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
     {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},

@@ -183,6 +183,11 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
        QStringLiteral("<cana><safra>2011/2012</safra><forDia dia=\"1\"><qtde>10.0000000000</qtde></forDia></cana>"),
        QString(), true},
       {"nota avulsa perdida", "3.10", QStringLiteral("<avulsa><CNPJ>11222333000181</CNPJ></avulsa>"), QString(), true},
+      {"IE do destinatário em homologação", "2.00",
+       QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE>77889900</IE></dest>"),
+       QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE></IE></dest>"), true},
+      {"IE do destinatário em produção", "2.00", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE>77889900</IE></dest>"),
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE></IE></dest>"), false},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.caso);
