@@ -138,9 +138,7 @@ QString Texto(const Avulso &a) {
 // Known faults of the 3.10 reader that are being mended apart (it skips indFinal and indPres, so
 // the writer writes them empty and the output does not validate): until that lands, lines naming
 // them, and only those, may show. Each other line is a fault of its own.
-// The 3.10 writer pads a foreign buyer's idEstrangeiro to twenty characters (being mended apart).
-const QStringList kPendentes = {QStringLiteral("indFinal"), QStringLiteral("indPres"),
-                                QStringLiteral("idEstrangeiro")};
+const QStringList kPendentes = {QStringLiteral("indFinal"), QStringLiteral("indPres")};
 
 QStringList SemPendentes(const QStringList &linhas) {
   QStringList fora;
