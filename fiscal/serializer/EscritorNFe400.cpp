@@ -248,17 +248,10 @@ void Escritor::GeraEmitente() {
   Endereco(emit.enderEmit(), n.Emitente.enderEmit);
 }
 
-namespace {
-
-// A foreign buyer's identification of 5 to 20 characters is written as it is ("EXTERIOR" or a
-// passport number stays itself); a shorter one, which the schema refuses, and an empty one are
-// filled with zeros on the left to 20.
 QString IdEstrangeiro(const QString &Texto) {
   const QString id = Texto.left(20);
   return id.size() >= 5 ? id : ZynUtils::PreencheTexto(id, 20, true, u'0');
 }
-
-}  // namespace
 
 void Escritor::GeraIdentificacaoDestinatario() {
   const TDestinatario &d = n.Destinatario;

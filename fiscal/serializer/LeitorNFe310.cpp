@@ -91,7 +91,8 @@ class TLeitorNFe310 {
     IniciaInfAdic(adic, Nota);
 
     // The writer puts the options first (named OBSZYN), then its payment entries (PAG0, PAG1,
-    // ...), then REGDPEC. Documents written elsewhere have their options first as well.
+    // ...), then REGDPEC; without options or payments REGDPEC is the only entry, so it is looked
+    // for from the first one on. Documents written elsewhere have their options first as well.
     QString opcoes;
     const IXMLObsContList obs = adic.obsCont();
     const int quantas = obs.Count();
@@ -100,7 +101,7 @@ class TLeitorNFe310 {
       opcoes = primeira.xTexto();
       bool marcada = primeira.xCampo() == u"OBSZYN";
       bool temRegdpec = false;
-      for (int n = 1; n < quantas && !temRegdpec; ++n) {
+      for (int n = 0; n < quantas && !temRegdpec; ++n) {
         const IXMLObsCont o = obs.Items(n);
         if (o.xCampo() == u"REGDPEC") {
           temRegdpec = true;

@@ -501,6 +501,12 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
        "<xTexto>PAG=a;a</xTexto></obsCont><obsCont xCampo=\"REGDPEC\"><xTexto>777</xTexto>"
        "</obsCont>",
        [&](TNotaFiscalEletronica &n) { EXPECT_EQ(n.RegDpec, u"777"); }},
+      // A DPEC registration alone is the only entry the writer puts there.
+      {"<obsCont xCampo=\"REGDPEC\"><xTexto>888</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_EQ(n.RegDpec, u"888");
+         EXPECT_EQ(obs(n), u"");
+       }},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.infAdic);
