@@ -539,10 +539,10 @@ void ModalidadeSimplesAnterior(const G &g, TIcms &m) {
 // keeps in vICMS, as the relief; 3.10 tests it after ICMS30 and takes the relief of ICMS20, 30,
 // 40 and 70. ICMSPart (the shared ICMS of CST 10 and 90) and ICMSST (the passed-on ST of CST 41)
 // are tested after ICMS90: left unread, an item that carries one had no ICMS code at all, and
-// the writers refused the document. ICMSSN201 and
-// ICMSSN202 keep their ST modality in the model's modBC as well, where the 3.10 and 2.00 writers
-// take it from, and whole in modBCST; ICMSSN900 has a modBC of its own and writes its ST
-// modality from modBCST, so both are read where they belong, with its vICMS.
+// the writers refused the document. ICMSSN201 and ICMSSN202 keep their ST modality in the
+// model's modBC as well, where the 3.10 and 2.00 writers take it from, and whole in modBCST;
+// ICMSSN900 has a modBC of its own and writes its ST modality from modBCST, so both are read
+// where they belong, with its vICMS.
 template <class I>
 void LeICMSAnterior(const I &Icms, TIcms &m) {
   constexpr bool desonera = requires { Icms.ICMS40().vICMSDeson(); };
