@@ -135,13 +135,11 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
   // The working document goes whatever happens; the model keeps what was read.
   const auto descarta = qScopeGuard([this] { FXMLDoc = fiscal::xml::Document::New(); });
   try {
-    const QString texto = leitura::PreparaTexto(Xml);
-    const QString documento =
-        texto.contains(QStringLiteral("<nfeProc"))
-            ? ZynUtils::RetornaTagXML(texto, QStringLiteral("nfeProc"), true)
-            : QStringLiteral("<nfeProc versao=\"3.10\" xmlns=\"%1\">%2</nfeProc>")
-                  .arg(QString::fromLatin1(kNamespace),
-                       ZynUtils::RetornaTagXML(texto, QStringLiteral("NFe"), true));
+    bool proc = false;
+    const QString recorte = leitura::RecortaDocumento(leitura::PreparaTexto(Xml), proc);
+    const QString documento = proc ? recorte
+                                   : QStringLiteral("<nfeProc versao=\"3.10\" xmlns=\"%1\">%2</nfeProc>")
+                                         .arg(QString::fromLatin1(kNamespace), recorte);
     // Only read: the groups an invoice leaves out are not created in it to be asked for.
     FXMLDoc = fiscal::xml::LoadXMLTextToRead(documento);
     TLeitorNFe310 leitor(GetnfeProc(FXMLDoc), *FNota);
