@@ -84,7 +84,7 @@ class TDestino : public DistribuicaoDFe::TDestinoDFe {
     if (Embalada && d.NSU != kNSU) std::abort();
   }
   // A document left out keeps the NSU of its docZip too.
-  void Recusa(int NSU, const QString &, const QString &) override {
+  void Recusa(qint64 NSU, const QString &, const QString &) override {
     if (Embalada && NSU != kNSU) std::abort();
   }
 
@@ -103,7 +103,7 @@ int Le(const std::uint8_t *dados, std::size_t tamanho, const char *Namespace,
   if (!resposta) return 0;
   TDestino destino(entrada.Embalada);
   try {
-    const int nsu = Processa(*resposta, Filtro, destino);
+    const qint64 nsu = Processa(*resposta, Filtro, destino);
     if (entrada.Embalada && nsu != kNSU) std::abort();
   } catch (const runtime::Exception &) {
   }

@@ -104,8 +104,12 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
   const bool servico =
       NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty();
   if (!servico) {
-    const bool escrito = n.Emitente.CRT == u"3" ? GeraICMSNormal(det, t.ICMS) : GeraICMSSimples(det, t.ICMS);
-    if (!escrito) erro += escritor400::ErroSemGrupoICMS(Indice, t.ICMS.CST());
+    const bool normal = n.Emitente.CRT == u"3";
+    const bool escrito = normal ? GeraICMSNormal(det, t.ICMS) : GeraICMSSimples(det, t.ICMS);
+    if (!escrito)
+      erro += escritor400::ErroSemGrupoICMS(Indice, t.ICMS.CST());
+    else if (escritor400::SubstituicaoSemCodigo(normal, t.ICMS))
+      erro += escritor400::ErroSubstituicaoSemCodigo(Indice);
   }
 
   // A service may carry an IPI in this layout, not an II.

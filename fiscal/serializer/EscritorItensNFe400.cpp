@@ -170,7 +170,9 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetindTot(Int(p.indTot));
   if (p.indBemMovelUsado == u"1") prod.SetindBemMovelUsado(p.indBemMovelUsado);
 
-  DeclaracaoImportacao(prod, p.DI, inf.emit().CNPJ(), inf.emit().enderEmit().UF());
+  // emit's CNPJ as written; an issuer under a CPF has none to read (reading would make one).
+  DeclaracaoImportacao(prod, p.DI, EmitentePorCPF() ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
+                       inf.emit().enderEmit().UF());
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
   if (!p.nItemPed.trimmed().isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);

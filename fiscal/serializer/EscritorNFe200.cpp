@@ -279,9 +279,12 @@ bool Escritor::GeraICMS(const IXMLImposto &imp, const TProduto &p, int Indice) {
     iss.SetcListServ(s.cListServ);
     iss.SetcSitTrib(s.cSitTrib);
   } else {
-    const bool escrito = n.Emitente.CRT != u"3" ? GeraICMSSimples(imp, p.Imposto.ICMS)
-                                                : GeraICMSNormal(imp, p.Imposto.ICMS);
-    if (!escrito) erro += escritor400::ErroSemGrupoICMS(Indice, p.Imposto.ICMS.CST());
+    const bool normal = n.Emitente.CRT == u"3";
+    const bool escrito = normal ? GeraICMSNormal(imp, p.Imposto.ICMS) : GeraICMSSimples(imp, p.Imposto.ICMS);
+    if (!escrito)
+      erro += escritor400::ErroSemGrupoICMS(Indice, p.Imposto.ICMS.CST());
+    else if (escritor400::SubstituicaoSemCodigo(normal, p.Imposto.ICMS))
+      erro += escritor400::ErroSubstituicaoSemCodigo(Indice);
   }
   return servico;
 }

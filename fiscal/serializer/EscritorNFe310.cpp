@@ -41,10 +41,6 @@ QString CodigoFrete(TModalidadeFrete Modalidade) {
   return QStringLiteral("9");
 }
 
-QString IdEstrangeiro(const QString &Texto) {
-  return ZynUtils::PreencheTexto(Texto, 20, true, u'0');
-}
-
 }  // namespace
 
 QString Escritor::Executa() {
@@ -157,7 +153,7 @@ void Escritor::GeraDestinatario() {
     else
       dest.SetCPF(d.CNPJCPF());
   } else {
-    dest.SetidEstrangeiro(IdEstrangeiro(d.idEstrangeiro));
+    dest.SetidEstrangeiro(escritor400::IdEstrangeiro(d.idEstrangeiro));
   }
   dest.SetxNome(Homologacao() ? kNomeHomologacao : d.xNome());
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
@@ -192,7 +188,7 @@ void Escritor::GeraDestinatario() {
       dest.SetindIEDest(QStringLiteral("9"));
       d.SetIE(QString());
     } else if (ex) {
-      dest.SetidEstrangeiro(IdEstrangeiro(d.idEstrangeiro));
+      dest.SetidEstrangeiro(escritor400::IdEstrangeiro(d.idEstrangeiro));
       d.SetIE(QString());
     }
   }

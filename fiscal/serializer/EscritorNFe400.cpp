@@ -133,6 +133,20 @@ bool Escritor::SemDestinatario() const {
          d.idEstrangeiro.trimmed().isEmpty() && TTX(d.xNome()).isEmpty();
 }
 
+bool Escritor::EmitentePorCPF() const {
+  static const QRegularExpression soZeros(QStringLiteral("^0*$"));
+  return soZeros.match(n.Emitente.CNPJ()).hasMatch() && !soZeros.match(n.Emitente.CPF()).hasMatch();
+}
+
+bool Escritor::Estrangeiro() const {
+  // A foreigner with no address (a tourist on an NFC-e) is known by the foreign id alone; the
+  // document of zeros the reader leaves would be written in its place.
+  static const QRegularExpression soZeros(QStringLiteral("^0*$"));
+  const TDestinatario &d = n.Destinatario;
+  return UFDest() == u"EX" ||
+         (soZeros.match(d.CNPJCPF().trimmed()).hasMatch() && !d.idEstrangeiro.trimmed().isEmpty());
+}
+
 QString Escritor::IndIEDestEscrito() const { return temDest ? inf.dest().indIEDest() : QString(); }
 
 QString Escritor::PrimeiroDigitoCFOP() const {
@@ -222,29 +236,27 @@ void Escritor::GeraPagAntecipado() {
 
 void Escritor::GeraEmitente() {
   IXMLEmit emit = inf.emit();
-  emit.SetCNPJ(n.Emitente.CNPJ());
+  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ: written, the
+  // document named an issuer of zeros.
+  if (EmitentePorCPF())
+    emit.SetCPF(n.Emitente.CPF());
+  else
+    emit.SetCNPJ(n.Emitente.CNPJ());
   emit.SetxNome(TTX(n.Emitente.xNome()));
   // The schema takes xFant out or with text: an empty one would be refused.
   if (!TTX(n.Emitente.xFant()).isEmpty()) emit.SetxFant(TTX(n.Emitente.xFant()));
   Endereco(emit.enderEmit(), n.Emitente.enderEmit);
 }
 
-namespace {
-
-// A foreign buyer's identification of 5 to 20 characters is written as it is ("EXTERIOR" or a
-// passport number stays itself); a shorter one, which the schema refuses, and an empty one are
-// filled with zeros on the left to 20.
 QString IdEstrangeiro(const QString &Texto) {
   const QString id = Texto.left(20);
   return id.size() >= 5 ? id : ZynUtils::PreencheTexto(id, 20, true, u'0');
 }
 
-}  // namespace
-
 void Escritor::GeraIdentificacaoDestinatario() {
   const TDestinatario &d = n.Destinatario;
   IXMLDest dest = inf.dest();
-  if (UFDest() != u"EX") {
+  if (!Estrangeiro()) {
     if (d.CNPJCPF().size() >= 12 || Homologacao())
       dest.SetCNPJ(d.CNPJCPF());
     else
@@ -267,7 +279,7 @@ void Escritor::GeraRestoEmitente() {
 void Escritor::GeraDestinatario() {
   TDestinatario &d = n.Destinatario;
   const QString &modelo = n.Identificacao.modNF;
-  const bool ex = UFDest() == u"EX";
+  const bool ex = Estrangeiro();
   IXMLDest dest = inf.dest();
   // The name is optional, and refused empty.
   if (Homologacao())

@@ -31,6 +31,11 @@ inline bool Difere(double Valor) { return std::fabs(static_cast<long double>(Val
 QString CodigoFrete(TModalidadeFrete Modalidade);
 inline bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == u"59"; }
 
+// A foreign buyer's identification of 5 to 20 characters is written as it is ("EXTERIOR" or a
+// passport number stays itself); a shorter one, which the schemas of 3.10 and 4.00 refuse, and an
+// empty one are filled with zeros on the left to 20. A longer one keeps its first 20.
+QString IdEstrangeiro(const QString &Texto);
+
 // The contingency justification that ide/xJust carries.
 extern const QString kJustificativaContingencia;
 // The written NFe text corrected: the "-" placeholders emptied, a zero pMVAST dropped, and for
@@ -274,6 +279,19 @@ inline QString ErroSemGrupoICMS(int Item, const QString &CST) {
                                  : QStringLiteral("\n\rItem %1: CST/CSOSN %2 sem grupo de ICMS").arg(Item + 1).arg(CST);
 }
 
+// Whether an older layout's ICMS group carries a substitution block without its modBCST: a base
+// taken from the operation's value (msValorOperacao) has no code in 2.00 and 3.10, and the block
+// of ICMS30, ICMS70, ICMS90 and ICMSSN900 is refused without one (ICMS10 writes "0" for it).
+inline bool SubstituicaoSemCodigo(bool RegimeNormal, const TIcms &c) {
+  if (c.modBCST != msValorOperacao) return false;
+  const QString cst = c.CST();
+  if (RegimeNormal) return cst == u"30" || cst == u"70" || cst == u"90";
+  return cst == u"900" && (c.vBC <= 0 || c.vBCST > 0);
+}
+inline QString ErroSubstituicaoSemCodigo(int Item) {
+  return QStringLiteral("\n\rItem %1: modBCST pelo valor da operação sem código neste leiaute").arg(Item + 1);
+}
+
 // What an item of the older layouts is, for its IPI and II: its position (from 0), whether it is
 // a service (ISSQN) and whether the layout lets a service carry an IPI (3.10 does, 2.00 does not).
 struct TItemIPI {
@@ -468,6 +486,11 @@ class Escritor {
   bool SemDestinatario() const;
   // dest/indIEDest as written; empty without dest (reading it would make one).
   QString IndIEDestEscrito() const;
+  // The recipient is identified by idEstrangeiro: its UF is "EX", or it has no document but a
+  // foreign id.
+  bool Estrangeiro() const;
+  // The issuer has a CPF and no CNPJ (all zeros): emit gets CPF.
+  bool EmitentePorCPF() const;
 
   // Items (EscritorItensNFe400.cpp).
   void GeraItens();

@@ -104,6 +104,14 @@ class TLeitorNFe200 {
 
   void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
 
+  // The place of shipment of an export, which the 2.00 writer writes back from the model: left
+  // unread, an export invoice read and written again lost it.
+  void LeExporta() {
+    const IXMLExporta exporta = InfNFe().exporta();
+    Nota.Exporta.UFEmbarq = exporta.UFEmbarq();
+    Nota.Exporta.xLocEmbarq = exporta.xLocEmbarq();
+  }
+
   // 2.00 holds one obsCont and one obsFisco: the options and the DPEC registration.
   void LeInfAdic() {
     const IXMLInfAdic adic = InfNFe().infAdic();
@@ -129,11 +137,10 @@ void TNFeSerializer::XMLToNotaV200(const QString &Xml) {
   // The working document goes whatever happens; the model keeps what was read.
   const auto descarta = qScopeGuard([this] { FXMLDoc = fiscal::xml::Document::New(); });
   try {
-    const QString texto = PreparaTexto(AchataCDATA(Xml));
-    const bool proc = texto.contains(QStringLiteral("<nfeProc"));
+    bool proc = false;
+    const QString documento = RecortaDocumento(PreparaTexto(AchataCDATA(Xml)), proc);
     // Only read: the groups an invoice leaves out are not created in it to be asked for.
-    FXMLDoc = fiscal::xml::LoadXMLTextToRead(
-        ZynUtils::RetornaTagXML(texto, proc ? QStringLiteral("nfeProc") : QStringLiteral("NFe"), true));
+    FXMLDoc = fiscal::xml::LoadXMLTextToRead(documento);
     std::unique_ptr<TLeitorNFe200> leitor;
     if (proc) {
       const IXMLTNfeProc nfeProc = GetnfeProc(FXMLDoc);
@@ -151,6 +158,7 @@ void TNFeSerializer::XMLToNotaV200(const QString &Xml) {
     leitor->LeTransp();
     leitor->LeCobr();
     leitor->LeInfAdic();
+    leitor->LeExporta();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");
   }

@@ -91,7 +91,8 @@ class TLeitorNFe310 {
     IniciaInfAdic(adic, Nota);
 
     // The writer puts the options first (named OBSZYN), then its payment entries (PAG0, PAG1,
-    // ...), then REGDPEC. Documents written elsewhere have their options first as well.
+    // ...), then REGDPEC; without options or payments REGDPEC is the only entry, so it is looked
+    // for from the first one on. Documents written elsewhere have their options first as well.
     QString opcoes;
     const IXMLObsContList obs = adic.obsCont();
     const int quantas = obs.Count();
@@ -100,7 +101,7 @@ class TLeitorNFe310 {
       opcoes = primeira.xTexto();
       bool marcada = primeira.xCampo() == u"OBSZYN";
       bool temRegdpec = false;
-      for (int n = 1; n < quantas && !temRegdpec; ++n) {
+      for (int n = 0; n < quantas && !temRegdpec; ++n) {
         const IXMLObsCont o = obs.Items(n);
         if (o.xCampo() == u"REGDPEC") {
           temRegdpec = true;
@@ -134,13 +135,11 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
   // The working document goes whatever happens; the model keeps what was read.
   const auto descarta = qScopeGuard([this] { FXMLDoc = fiscal::xml::Document::New(); });
   try {
-    const QString texto = leitura::PreparaTexto(Xml);
-    const QString documento =
-        texto.contains(QStringLiteral("<nfeProc"))
-            ? ZynUtils::RetornaTagXML(texto, QStringLiteral("nfeProc"), true)
-            : QStringLiteral("<nfeProc versao=\"3.10\" xmlns=\"%1\">%2</nfeProc>")
-                  .arg(QString::fromLatin1(kNamespace),
-                       ZynUtils::RetornaTagXML(texto, QStringLiteral("NFe"), true));
+    bool proc = false;
+    const QString recorte = leitura::RecortaDocumento(leitura::PreparaTexto(Xml), proc);
+    const QString documento = proc ? recorte
+                                   : QStringLiteral("<nfeProc versao=\"3.10\" xmlns=\"%1\">%2</nfeProc>")
+                                         .arg(QString::fromLatin1(kNamespace), recorte);
     // Only read: the groups an invoice leaves out are not created in it to be asked for.
     FXMLDoc = fiscal::xml::LoadXMLTextToRead(documento);
     TLeitorNFe310 leitor(GetnfeProc(FXMLDoc), *FNota);

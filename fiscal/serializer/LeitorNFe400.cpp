@@ -112,6 +112,7 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml) {
     leitor.LeInfAdic();
     leitor.LeCompra();
     leitor.LeLocais();
+    leitor.LeIntermediador();
   } catch (const runtime::Exception &) {
     FErroXML = kErroMontarNota;
   }
@@ -298,6 +299,17 @@ void LeLocal(const IXMLTLocal &Xml, TLocal &Local) {
 }
 
 }  // namespace
+
+void TLeitorNFe400::LeIntermediador() {
+  // The writer writes infIntermed from the model for a sale through an intermediary; unread, a
+  // document read and written again lost the marketplace that made the sale.
+  const IXMLInfIntermed g = InfNFe().infIntermed();
+  if (g.CNPJ().isEmpty() && g.idCadIntTran().isEmpty()) return;
+  auto i = std::make_unique<TInfIntermed>();
+  i->CNPJ = g.CNPJ();
+  i->idCadIntTran = g.idCadIntTran();
+  Nota.InfIntermed.push_back(std::move(i));
+}
 
 void TLeitorNFe400::LeLocais() {
   LeLocal(InfNFe().retirada(), Nota.LocalRetirada);

@@ -32,6 +32,7 @@ class TLeitorNFe400 {
   void LeInfAdic();
   void LeCompra();
   void LeLocais();
+  void LeIntermediador();
 
  private:
   procNFe_v400::IXMLInfNFe InfNFe() const { return NFe.infNFe(); }

@@ -2,7 +2,10 @@
 #include "fiscal/serializer/LeituraNFe.h"
 
 #include <QHash>
+#include <libxml/tree.h>
 
+#include "fiscal/binding/XmlDocument.h"
+#include "fiscal/binding/XmlNode.h"
 #include "platform/runtime/DateFormat.h"
 
 namespace uNFeSerializer::leitura {
@@ -101,6 +104,36 @@ QString PreparaTexto(const QString &Xml) {
   texto.remove(QStringLiteral("\r\n "));
   texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
   return texto;
+}
+
+namespace {
+
+const char *const kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
+
+// The first element below (or at) No, in document order, named Nome in the NF-e namespace.
+xmlNode *ElementoNFe(xmlNode *No, const char *Nome) {
+  for (; No; No = No->next) {
+    if (No->type != XML_ELEMENT_NODE) continue;
+    if (xmlStrEqual(No->name, BAD_CAST Nome) && No->ns && xmlStrEqual(No->ns->href, BAD_CAST kNamespaceNFe))
+      return No;
+    if (xmlNode *achado = ElementoNFe(No->children, Nome)) return achado;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QString RecortaDocumento(const QString &Texto, bool &Proc) {
+  Proc = Texto.contains(QStringLiteral("<nfeProc"));
+  if (Proc || Texto.contains(QStringLiteral("<NFe")))
+    return ZynUtils::RetornaTagXML(Texto, Proc ? QStringLiteral("nfeProc") : QStringLiteral("NFe"), true);
+  // Cut by its text, a prefixed invoice gave a piece of markup that read as nothing at all.
+  const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLTextToRead(Texto);
+  xmlNode *raiz = xmlDocGetRootElement(doc->Raw());
+  xmlNode *elemento = ElementoNFe(raiz, "nfeProc");
+  Proc = elemento != nullptr;
+  if (!elemento) elemento = ElementoNFe(raiz, "NFe");
+  return elemento ? fiscal::xml::Node(doc, elemento).XML() : QString();
 }
 
 TDateTime DataHoraRecebimento(const QString &dh, TDateTime Padrao) {

@@ -48,6 +48,13 @@ TModalidadeFrete ModalidadeFrete(const QString &c);
 // The text as the readers parse it: every CR LF + blank gone (wherever it stands), and
 // "nfeProcB2B" in any case renamed, so that a B2B envelope no longer answers to nfeProc.
 QString PreparaTexto(const QString &Xml);
+// The element the 2.00 and 3.10 readers read, as text, from a text already through
+// PreparaTexto: the nfeProc element when the text holds "<nfeProc" (Proc true), else the NFe
+// element, cut out of the text with what stands around it dropped. A text whose NF-e elements all
+// carry a prefix (nfe:NFe) holds neither mark: it is parsed and the first nfeProc of the NF-e
+// namespace, else its first NFe, is taken from the tree with the namespaces it uses. Raises
+// runtime::Exception for such a text that does not parse.
+QString RecortaDocumento(const QString &Texto, bool &Proc);
 // dhRecbto (year-month-dayThh:mm:ss and an offset) as its local date and time; the offset is
 // dropped. Padrao when the text is no such date-time.
 TDateTime DataHoraRecebimento(const QString &dhRecbto, TDateTime Padrao);
@@ -532,10 +539,10 @@ void ModalidadeSimplesAnterior(const G &g, TIcms &m) {
 // keeps in vICMS, as the relief; 3.10 tests it after ICMS30 and takes the relief of ICMS20, 30,
 // 40 and 70. ICMSPart (the shared ICMS of CST 10 and 90) and ICMSST (the passed-on ST of CST 41)
 // are tested after ICMS90: left unread, an item that carries one had no ICMS code at all, and
-// the writers refused the document. ICMSSN201 and
-// ICMSSN202 keep their ST modality in the model's modBC as well, where the 3.10 and 2.00 writers
-// take it from, and whole in modBCST; ICMSSN900 has a modBC of its own and writes its ST
-// modality from modBCST, so both are read where they belong, with its vICMS.
+// the writers refused the document. ICMSSN201 and ICMSSN202 keep their ST modality in the
+// model's modBC as well, where the 3.10 and 2.00 writers take it from, and whole in modBCST;
+// ICMSSN900 has a modBC of its own and writes its ST modality from modBCST, so both are read
+// where they belong, with its vICMS.
 template <class I>
 void LeICMSAnterior(const I &Icms, TIcms &m) {
   constexpr bool desonera = requires { Icms.ICMS40().vICMSDeson(); };
@@ -645,6 +652,36 @@ void LeProtocoloAnterior(const P &prot, TProtocolo &p) {
   p.DtHrAutorizacao = DataHoraRecebimento(prot.dhRecbto(), runtime::Now());
 }
 
+// What of an item's IPI, II and ISSQN the 2.00 and 3.10 writers write back from the model
+// besides what LeIPIPisCofinsISSQN takes: the IPI's framing class, producer, seal and framing
+// code (a missing code is written 999), the import tax, and of the service tax the deduction
+// (3.10) or the situation (2.00, whose service group is refused without one). Left out, an
+// import lost its II, every IPI came back framed 999 and a tax-exempt service had no situation.
+template <class I>
+void LeTributosAnteriores(const I &imposto, TImposto &i) {
+  {
+    const auto g = imposto.IPI();
+    TIPI &m = i.IPI;
+    m.clEnq = g.clEnq();
+    m.CNPJProd = g.CNPJProd();
+    m.cSelo = g.cSelo();
+    QLV_DEC(qSelo);
+    m.cEnq = g.cEnq();
+  }
+  {
+    const auto g = imposto.II();
+    TII &m = i.II;
+    QLV_DEC(vBC);
+    QLV_DEC(vDespAdu);
+    QLV_DEC(vII);
+    QLV_DEC(vIOF);
+  }
+  const auto g = imposto.ISSQN();
+  TISSQN &m = i.ISSQN;
+  if constexpr (requires { g.vDeducao(); }) QLV_DEC(vDeducao);
+  if constexpr (requires { g.cSitTrib(); }) m.cSitTrib = g.cSitTrib();
+}
+
 // One product per det whose cProd is not blank, in document order; a failure inside an item
 // drops that item and ends the reading. Proprio(det, produto) reads what the layout alone has.
 template <class L, class F = void (*)(const decltype(std::declval<L>().Items(0)) &, TProduto &)>
@@ -658,6 +695,7 @@ void LeItens(const L &dets, TNotaFiscalEletronica &Nota,
     LeMercadoria(prod, *produto);
     LeICMSAnterior(det.imposto().ICMS(), produto->Imposto.ICMS);
     LeIPIPisCofinsISSQN(det.imposto(), produto->Imposto);
+    LeTributosAnteriores(det.imposto(), produto->Imposto);
     LeInfAdProd(det, *produto);
     Proprio(det, *produto);
     Nota.Produtos.push_back(std::move(produto));

@@ -50,9 +50,10 @@ class TConectorNFe {
   // InfInut: the infInut element without signature.
   virtual QString InutilizaNfe(const TComum &Comum, const QString &UrlInutilizacao, const TCertificado &Certificado,
                                const QString &InfInut) = 0;
-  virtual QString DistribuicaoNFe(const TComum &Comum, int UltNSU, const QString &Cnpj,
+  // UltNSU: the last NSU received, up to 15 digits.
+  virtual QString DistribuicaoNFe(const TComum &Comum, qint64 UltNSU, const QString &Cnpj,
                                   const QString &UrlDistribuicaoDFe, const TCertificado &Certificado) = 0;
-  virtual QString DistribuicaoCTe(const TComum &Comum, int UltNSU, const QString &Cnpj,
+  virtual QString DistribuicaoCTe(const TComum &Comum, qint64 UltNSU, const QString &Cnpj,
                                   const QString &UrlDistribuicaoCTe, const TCertificado &Certificado) = 0;
   // The result document, or "null" when there is nothing.
   virtual QString DistribuicaoPrax(int PraxEmpresa, int PraxRevenda, const QString &UrlWebService,

@@ -156,7 +156,7 @@ QString TConectorWeb::DocumentoConsulta(const TComum &c, const QString &ChaveNfe
          E(QStringLiteral("chNFe"), ChaveNfe) + QStringLiteral("</consSitNFe>");
 }
 
-QString TConectorWeb::DocumentoDistribuicao(const TComum &c, int UltNSU, const QString &Cnpj, bool CTe) {
+QString TConectorWeb::DocumentoDistribuicao(const TComum &c, qint64 UltNSU, const QString &Cnpj, bool CTe) {
   return QStringLiteral("<distDFeInt xmlns=\"%1\" versao=\"%2\">")
              .arg(CTe ? kNamespaceCTe : kNamespaceNFe, CTe ? QStringLiteral("1.00") : QStringLiteral("1.01")) +
          E(QStringLiteral("tpAmb"), QString::number(c.Ambiente)) +
@@ -245,12 +245,12 @@ QString TConectorWeb::InutilizaNfe(const TComum &Comum, const QString &Url, cons
   return Envia(Comum, Url, QStringLiteral("inutilizacao"), doc, Certificado);
 }
 
-QString TConectorWeb::DistribuicaoNFe(const TComum &Comum, int UltNSU, const QString &Cnpj, const QString &Url,
+QString TConectorWeb::DistribuicaoNFe(const TComum &Comum, qint64 UltNSU, const QString &Cnpj, const QString &Url,
                                       const TCertificado &Certificado) {
   return Envia(Comum, Url, QStringLiteral("dfe"), DocumentoDistribuicao(Comum, UltNSU, Cnpj, false), Certificado);
 }
 
-QString TConectorWeb::DistribuicaoCTe(const TComum &Comum, int UltNSU, const QString &Cnpj, const QString &Url,
+QString TConectorWeb::DistribuicaoCTe(const TComum &Comum, qint64 UltNSU, const QString &Cnpj, const QString &Url,
                                       const TCertificado &Certificado) {
   return Envia(Comum, Url, QStringLiteral("cte"), DocumentoDistribuicao(Comum, UltNSU, Cnpj, true), Certificado);
 }

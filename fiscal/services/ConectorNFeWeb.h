@@ -47,9 +47,9 @@ class TConectorWeb : public TConectorNFe {
                     const QString &Evento) override;
   QString InutilizaNfe(const TComum &Comum, const QString &UrlInutilizacao, const TCertificado &Certificado,
                        const QString &InfInut) override;
-  QString DistribuicaoNFe(const TComum &Comum, int UltNSU, const QString &Cnpj, const QString &UrlDistribuicaoDFe,
+  QString DistribuicaoNFe(const TComum &Comum, qint64 UltNSU, const QString &Cnpj, const QString &UrlDistribuicaoDFe,
                           const TCertificado &Certificado) override;
-  QString DistribuicaoCTe(const TComum &Comum, int UltNSU, const QString &Cnpj, const QString &UrlDistribuicaoCTe,
+  QString DistribuicaoCTe(const TComum &Comum, qint64 UltNSU, const QString &Cnpj, const QString &UrlDistribuicaoCTe,
                           const TCertificado &Certificado) override;
   QString DistribuicaoPrax(int PraxEmpresa, int PraxRevenda, const QString &UrlWebService, const QString &TipoServico,
                            const QString &Cnpj, const QString &PraxCorpoJson) override;
@@ -61,7 +61,7 @@ class TConectorWeb : public TConectorNFe {
   static QString DocumentoInutilizacao(const QString &InfInut);
   static QString DocumentoStatus(const TComum &Comum);
   static QString DocumentoConsulta(const TComum &Comum, const QString &ChaveNfe);
-  static QString DocumentoDistribuicao(const TComum &Comum, int UltNSU, const QString &Cnpj, bool CTe);
+  static QString DocumentoDistribuicao(const TComum &Comum, qint64 UltNSU, const QString &Cnpj, bool CTe);
   // The signed document as it is sent.
   QString Assina(NFeUtil::TServico Servico, const QString &Documento, const TCertificado &Certificado);
 

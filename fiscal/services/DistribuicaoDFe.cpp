@@ -25,6 +25,13 @@ int Inteiro(const QString &Texto) {
   return ok ? n : 0;
 }
 
+// An NSU of the answer (leading zeros and all 15 digits); 0 when it is no number.
+qint64 NumeroNSU(const QString &Texto) {
+  bool ok = false;
+  const qint64 n = Texto.trimmed().toLongLong(&ok);
+  return ok ? n : 0;
+}
+
 // The unpacked document loaded, with the text of its root element as it arrived: reading through
 // the bindings adds empty elements to the tree, and those must reach neither the reader nor the
 // stored text.
@@ -50,7 +57,7 @@ bool MesmaRaiz(const QString &A, const QString &B) { return A.left(8) == B.left(
 // characters From to To (counted from 1) of the key as a number; 0 when they are none.
 double ParteDaChave(const QString &Chave, int De, int Ate) { return Inteiro(Chave.mid(De - 1, Ate - De + 1)); }
 
-void NFeCompleta(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
+void NFeCompleta(const QString &DocZip, qint64 NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
   const TDocumentoLido lido = Carrega(DocZip, kLimiteDocumentoFiscal);
   if (lido.Texto.isEmpty())
     return;
@@ -74,7 +81,8 @@ void NFeCompleta(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDest
     erro = QStringLiteral("Erro ao montar Nota");
   }
   if (!erro.isEmpty())
-    qWarning("DF-e: documento do NSU %d não gravado em FAT_XMLNFE_RECEBIDO: %s", NSU, qUtf8Printable(erro));
+    qWarning("DF-e: documento do NSU %lld não gravado em FAT_XMLNFE_RECEBIDO: %s",
+             static_cast<long long>(NSU), qUtf8Printable(erro));
 
   TDocumentoRecebido r;
   r.Tipo = TDocumentoRecebido::NFe;
@@ -97,7 +105,7 @@ void NFeCompleta(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDest
   Destino.Grava(r);
 }
 
-void Resumo(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
+void Resumo(const QString &DocZip, qint64 NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
   const TDocumentoLido lido = Carrega(DocZip, kLimiteResumo);
   if (lido.Texto.isEmpty())
     return;
@@ -137,7 +145,7 @@ QString CnpjTomador(const procCTe_v300::IXMLInfCte &Inf) {
   return QString();
 }
 
-void CTe(const QString &DocZip, int NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
+void CTe(const QString &DocZip, qint64 NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
          const QString &DocumentoTeste) {
   TDocumentoLido lido;
   if (DocumentoTeste.isEmpty()) {
@@ -182,7 +190,7 @@ class TDestinoVigiado : public TDestinoDFe {
 
 // Reads one docZip through Le; a document that cannot be read is reported and left out.
 template <class F>
-void LeDocZip(int NSU, const QString &Schema, TDestinoDFe &Destino, F Le) {
+void LeDocZip(qint64 NSU, const QString &Schema, TDestinoDFe &Destino, F Le) {
   TDestinoVigiado vigiado(Destino);
   try {
     Le(vigiado);
@@ -194,9 +202,9 @@ void LeDocZip(int NSU, const QString &Schema, TDestinoDFe &Destino, F Le) {
 
 }  // namespace
 
-void TDestinoDFe::Recusa(int NSU, const QString &Schema, const QString &Motivo) {
-  qWarning("Distribuição DF-e: documento do NSU %d (%s) não lido: %s", NSU, qUtf8Printable(Schema),
-           qUtf8Printable(Motivo));
+void TDestinoDFe::Recusa(qint64 NSU, const QString &Schema, const QString &Motivo) {
+  qWarning("Distribuição DF-e: documento do NSU %lld (%s) não lido: %s", static_cast<long long>(NSU),
+           qUtf8Printable(Schema), qUtf8Printable(Motivo));
 }
 
 TDocumentoRecebido ValoresCTe(const fiscal::xml::DocumentPtr &Doc) {
@@ -256,13 +264,13 @@ TDateTime DataHoraDistribuicao(const QString &Texto) {
   return data + tempo;
 }
 
-int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
+qint64 ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino) {
   const auto resposta = retDistDFeInt_v100::GetretDistDFeInt(fiscal::xml::LoadXMLText(Xml));
-  int NSU = Inteiro(resposta.ultNSU());
+  qint64 NSU = NumeroNSU(resposta.ultNSU());
   const auto lote = resposta.loteDistDFeInt();
   for (int i = 0, n = lote.Count(); i < n; ++i) {
     const auto docZip = lote.Items(i);
-    NSU = Inteiro(docZip.NSU());
+    NSU = NumeroNSU(docZip.NSU());
     const QString schema = docZip.schema();
     if (schema.contains(u"procNFe_"))
       LeDocZip(NSU, schema, Destino, [&](TDestinoDFe &d) { NFeCompleta(docZip.Text(), NSU, Filtro, d); });
@@ -272,14 +280,14 @@ int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe
   return NSU;
 }
 
-int ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
-                       const QString &DocumentoTeste) {
+qint64 ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
+                          const QString &DocumentoTeste) {
   const auto resposta = retDistCTeInt_v100::GetretDistDFeInt(fiscal::xml::LoadXMLText(Xml));
-  int NSU = Inteiro(resposta.ultNSU());
+  qint64 NSU = NumeroNSU(resposta.ultNSU());
   const auto lote = resposta.loteDistDFeInt();
   for (int i = 0, n = lote.Count(); i < n; ++i) {
     const auto docZip = lote.Items(i);
-    NSU = Inteiro(docZip.NSU());
+    NSU = NumeroNSU(docZip.NSU());
     const QString schema = docZip.schema();
     if (schema.contains(u"procCTe_"))
       LeDocZip(NSU, schema, Destino,

@@ -16,7 +16,7 @@ namespace DistribuicaoDFe {
 struct TDocumentoRecebido {
   enum TTipo { NFe, ResumoNFe, CTe };
   TTipo Tipo = NFe;
-  int NSU = 0;
+  qint64 NSU = 0;  // up to 15 digits, as the service numbers them
   QString Chave;
   // The row of FAT_NFE_DOWNLOAD.
   double NroDocumento = 0;
@@ -45,7 +45,7 @@ class TDestinoDFe {
   // A docZip that could not be read (not Base64 or gzip, past its size, not well-formed, not the
   // document its schema names): it is left out and the batch goes on. The NSU is what a later
   // request names to fetch it again. Writes a warning to the program's log unless overridden.
-  virtual void Recusa(int NSU, const QString &Schema, const QString &Motivo);
+  virtual void Recusa(qint64 NSU, const QString &Schema, const QString &Motivo);
 };
 
 // What decides which documents are stored.
@@ -68,19 +68,19 @@ inline constexpr qint64 kLimiteDocumentoFiscal = 4 * 1024 * 1024;
 inline constexpr qint64 kLimiteResumo = 64 * 1024;
 
 // Stores the documents of one answer (retDistDFeInt of the NF-e namespace) and answers the NSU
-// of its last docZip (its ultNSU when it has none). Complete NF-e (schema "procNFe_") and
-// summaries ("resNFe_") are stored; other kinds only count for the NSU. A docZip that cannot be
+// of its last docZip (its ultNSU when it has none), read whole: NSUs have up to 15 digits.
+// Complete NF-e (schema "procNFe_") and summaries ("resNFe_") are stored; other kinds only count for the NSU. A docZip that cannot be
 // read (not Base64 or gzip, past the cap of its kind, not well-formed, a root element other than
 // the one expected) goes to Destino.Recusa and the next one is read: one bad document must not
 // hold back those after it. Raises runtime::Exception when the answer itself cannot be read;
 // what the store raises stops the batch.
-int ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino);
+qint64 ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino);
 
 // The same for an answer of the CT-e distribution (retDistDFeInt of the CT-e namespace): complete
 // CT-e (schema "procCTe_") whose taker is the dealership (or, with RaizCnpj, of its company group)
 // are stored. DocumentoTeste, when not empty, is the file read in place of every CT-e docZip (a
 // test hook that the installation turns on; off by default).
-int ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
+qint64 ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
                        const QString &DocumentoTeste = {});
 
 // What the download stores of a cteProc, whatever the filter: key, number, series, value, dates,

@@ -150,9 +150,10 @@ QString TEvento::MontaXmlEvento() const {
     inf = cabecalho(Sequencia, orgao) + E("descEvento", Descricao(t)) + E("verAplic", kVerAplic) +
           E("nProtEvento", Protocolo);
   } else if (t == QLatin1String("111500")) {
+    // One item asked for: the item's number is an attribute of itemPedido and its quantity a child,
+    // as the event's schema has them; three sibling elements would be refused by the authority.
     inf = cabecalho(Sequencia, orgao) + E("descEvento", ZynUtils::TrataTextoXMLSimples(MotivoOUCorrecao)) +
-          E("nProt", ProtAutNFe) +
-          QStringLiteral("<itemPedido>1</itemPedido><numItem>1</numItem><qtdeItem>1</qtdeItem>");
+          E("nProt", ProtAutNFe) + QStringLiteral("<itemPedido numItem=\"1\"><qtdeItem>1</qtdeItem></itemPedido>");
   } else if (t == QLatin1String("112110")) {
     inf = comAutor("1") + QStringLiteral("<indQuitacao>1</indQuitacao>");
   } else if (t == QLatin1String("112130")) {

@@ -102,7 +102,7 @@ void ConsultaStatusServico(const QString &Versao, const QString &UrlConsultaServ
 
 class TDistribuicaoDFe : public TNfeObjeto {
  public:
-  int ultNSU = 0;
+  qint64 ultNSU = 0;  // up to 15 digits
   QString urlDistribuicaoDFe;
   int PraxEmpresa = 0;
   int PraxRevenda = 0;
@@ -115,7 +115,7 @@ class TDistribuicaoDFe : public TNfeObjeto {
 
 class TDistribuicaoCTe : public TNfeObjeto {
  public:
-  int ultNSU = 0;
+  qint64 ultNSU = 0;  // up to 15 digits
   QString urlDistribuicaoCTe;
   bool Executa();
 };

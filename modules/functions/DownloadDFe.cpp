@@ -25,6 +25,8 @@ const QString kTabelaNFe = QStringLiteral("FAT_NFE_DOWNLOAD");
 
 udmGeral::TParam Decimal(const char *Nome, double Valor) { return {Nome, QVariant(Valor), data::FieldType::BCD}; }
 udmGeral::TParam Flutuante(const char *Nome, double Valor) { return {Nome, QVariant(Valor), data::FieldType::Float}; }
+// An NSU: up to 15 digits, bound as the 64-bit integer its columns hold.
+udmGeral::TParam NSU(const char *Nome, qint64 Valor) { return {Nome, QVariant(Valor), data::FieldType::LargeInt}; }
 
 // The dealership's last NSU of the kind; the row is made with 0 when missing.
 qint64 UltimoNSU(TSQLDataSet &ds, int Empresa, int Revenda, const QString &Tabela, bool Cria) {
@@ -61,7 +63,7 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
                         QStringLiteral("update FAT_NFE_DOWNLOAD set NSU = :N") +
                             (completo ? QStringLiteral(", NFE_DOWNLOAD = 'S'") : QString()) +
                             QStringLiteral(" where EMPRESA = :E and REVENDA = :R and CHAVE_NFE = :C"),
-                        {{"N", d.NSU}, Decimal("E", empresa), Decimal("R", revenda), {"C", d.Chave}});
+                        {NSU("N", d.NSU), Decimal("E", empresa), Decimal("R", revenda), {"C", d.Chave}});
     } else {
       const bool cte = d.Tipo == TDocumentoRecebido::CTe;
       std::vector<TParam> p = {Decimal("E", empresa),
@@ -75,7 +77,7 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
                                {"CNPJ", d.CnpjEmitente},
                                {"IE", d.IeEmitente},
                                {"RAZAO", d.RazaoSocial},
-                               {"NSU", d.NSU}};
+                               NSU("NSU", d.NSU)};
       if (cte)
         p.push_back({"MODELO", d.ModeloCTe});
       const QString sql =
@@ -119,7 +121,7 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
 
   // The skipped document goes to the error log with its NSU, so that it can be asked for again
   // (a request from the NSU before it) once the service hands it out readable.
-  void Recusa(int NSU, const QString &Schema, const QString &Motivo) override {
+  void Recusa(qint64 NSU, const QString &Schema, const QString &Motivo) override {
     DistribuicaoDFe::TDestinoDFe::Recusa(NSU, Schema, Motivo);
     const TAplicacao &apl = Contexto();
     ULogErro::GravaLogErro(apl.Usuario(), QStringLiteral("DistribuicaoDFe"), Motivo, {},
@@ -174,7 +176,7 @@ bool Baixa(bool CTe, int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
   if (pNSU != 0)
     nsu = pNSU;
 
-  pedido.ultNSU = int(nsu);
+  pedido.ultNSU = nsu;
   pedido.Versao = QStringLiteral("1.00");
   pedido.SetCnpj(apl.CNPJ());
   pedido.Ambiente = apl.NfeAmbiente();
@@ -205,14 +207,15 @@ bool Baixa(bool CTe, int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
     resposta = pedido.XmlRetorno();
   }
   TDestinoBanco destino(cbPfMensagem);
-  const int ultimo = CTe ? DistribuicaoDFe::ProcessaRetornoCTe(resposta, filtro, destino, Testes().Documento)
-                         : DistribuicaoDFe::ProcessaRetornoDFe(resposta, filtro, destino);
-  // The stored NSU never moves backwards.
+  const qint64 ultimo = CTe ? DistribuicaoDFe::ProcessaRetornoCTe(resposta, filtro, destino, Testes().Documento)
+                            : DistribuicaoDFe::ProcessaRetornoDFe(resposta, filtro, destino);
+  // The stored NSU never moves backwards. It is kept whole (15 digits): cut to 32 bits it would
+  // name an NSU already passed, and every later call would fetch the same batch again.
   if (ultimo > UltimoNSU(aux.ds, pEmpresa, pRevenda, tabela, false))
     udmGeral::Executa(aux.ds,
                       QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = :N where EMPRESA = :E and "
                                      "REVENDA = :R and TABELA = :T and NUMERADOR = 'ULTIMO_NSU'"),
-                      {{"N", ultimo}, {"E", pEmpresa}, {"R", pRevenda}, {"T", tabela}});
+                      {NSU("N", ultimo), {"E", pEmpresa}, {"R", pRevenda}, {"T", tabela}});
   return true;
 }
 

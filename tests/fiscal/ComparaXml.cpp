@@ -102,6 +102,14 @@ bool PresencialOuSemIndicador(const Folhas_ &e) {
 
 bool EmissaoFSDA(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpEmis")) == u"5"; }
 
+bool Homologacao(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpAmb")) == u"2"; }
+
+// The freight by the sender's or the recipient's own means, codes that layout 3.10 does not have.
+bool FreteProprio(const Folhas_ &e) {
+  const QString m = e.value(QStringLiteral("transp/modFrete"));
+  return m == u"3" || m == u"4";
+}
+
 // A consumer invoice's recipient keeps its registrations and e-mail only beside a street.
 bool ConsumidorSemRua(const Folhas_ &e) {
   const QString mod = e.value(QStringLiteral("ide/mod"));
@@ -126,6 +134,25 @@ const Regra kRegras[] = {
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSPart/", "partilha escrita em ICMS10 ou ICMS90 (sem ICMSPart em 2.00 e 3.10)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSST/", "repasse do ICMS ST escrito em ICMS40, sem os valores retidos"},
+    // What the 2.00 and 3.10 chain has no place or no writing for, group by group.
+    {"2.00 3.10", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
+    {"3.10", "^transp/modFrete$", "modalidades 3 e 4 (fora do leiaute 3.10) lidas como sem frete", FreteProprio},
+    {"2.00 3.10", "^det#/prod/(med|arma)#/", "o modelo não guarda medicamentos nem armas"},
+    {"2.00 3.10", "^det#/prod/comb/(CODIF|qTemp|UFCons|pMixGN)$|^det#/prod/comb/(CIDE|encerrante)/",
+     "do combustível o modelo guarda só cProdANP"},
+    {"3.10", "^det#/prod/(NVE#|nRECOPI)$|^det#/prod/detExport#/", "não escrito pelo escritor 3.10"},
+    {"2.00 3.10", "^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$", "IPI por unidade: o modelo não guarda"},
+    {"2.00 3.10",
+     "^det#/imposto/(PIS/PISQtde|COFINS/COFINSQtde)/|^det#/imposto/(PIS/PISOutr|PISST|COFINS/COFINSOutr|COFINSST)/(qBCProd|vAliqProd)$",
+     "PIS e COFINS por quantidade: o modelo não guarda"},
+    {"3.10", "^det#/imposto/ICMS/ICMS51/(vICMSOp|pDif|vICMSDif)$", "diferimento do ICMS51 não é escrito em 3.10"},
+    {"3.10", "^det#/imposto/ICMS/ICMS90/(vICMSDeson|motDesICMS)$", "desoneração do ICMS90 não é escrita em 3.10"},
+    {"3.10", "^det#/imposto/ISSQN/(vOutro|vDescIncond|vDescCond|cServico|cMun|cPais|nProcesso)$",
+     "não escrito pelo escritor 3.10"},
+    {"2.00", "^(retirada|entrega)/", "o escritor 2.00 não escreve retirada nem entrega"},
+    {"2.00 3.10", "^(avulsa|cana)/", "grupo não lido nem escrito pelos leiautes 2.00 e 3.10"},
+    {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
+    {"2.00", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 2.00"},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
     {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
     {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
@@ -140,7 +167,7 @@ const Regra kRegras[] = {
      nullptr, true},
     {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
-    {"4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
+    {"3.10 4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
     {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
     {"2.00 3.10 4.00", "^transp/(reboque#|vagao|balsa)(/|$)", "reboque, vagão e balsa não são lidos nem escritos"},
     {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},

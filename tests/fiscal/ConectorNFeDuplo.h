@@ -16,7 +16,7 @@ struct ConectorNFeDuplo : ConectorNFe::TConectorNFe {
     ConectorNFe::TComum comum;
     ConectorNFe::TCertificado certificado;
     QString url, documento, cnpj;
-    int nsu = 0;
+    qint64 nsu = 0;
     ConectorNFe::TVendaVekSat venda;
     QString idPagamento, idReferencia, retornoConciliacao;
   };
@@ -54,13 +54,13 @@ struct ConectorNFeDuplo : ConectorNFe::TConectorNFe {
                        const QString &doc) override {
     return Autoridade("InutilizaNfe", c, u, k, doc);
   }
-  QString DistribuicaoNFe(const ConectorNFe::TComum &c, int nsu, const QString &cnpj, const QString &u,
+  QString DistribuicaoNFe(const ConectorNFe::TComum &c, qint64 nsu, const QString &cnpj, const QString &u,
                           const ConectorNFe::TCertificado &k) override {
     e->nsu = nsu;
     e->cnpj = cnpj;
     return Autoridade("DistribuicaoNFe", c, u, k);
   }
-  QString DistribuicaoCTe(const ConectorNFe::TComum &c, int nsu, const QString &cnpj, const QString &u,
+  QString DistribuicaoCTe(const ConectorNFe::TComum &c, qint64 nsu, const QString &cnpj, const QString &u,
                           const ConectorNFe::TCertificado &k) override {
     e->nsu = nsu;
     e->cnpj = cnpj;

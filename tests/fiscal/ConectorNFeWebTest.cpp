@@ -89,6 +89,68 @@ TEST(ConectorNFeWeb, EventosAssinadosValidamNoEsquema) {
   }
 }
 
+// The detail of each event against the schema of its type (the envelope's schema takes any
+// detail): a detail the authority's schema refuses makes the event fail whatever it says.
+TEST(ConectorNFeWeb, DetalheDeCadaEventoValidaNoEsquemaDoTipo) {
+  struct Caso {
+    const char *tipo;
+    std::function<void(TEvento &)> ajusta;
+  };
+  const Caso casos[] = {
+      {"110110", [](TEvento &e) { e.MotivoOUCorrecao = QStringLiteral("Corrige a placa: ABC1D23."); }},
+      {"110111",
+       [](TEvento &e) {
+         e.Protocolo = QStringLiteral("135250000000001");
+         e.MotivoOUCorrecao = QStringLiteral("Pedido cancelado pelo cliente");
+       }},
+      {"110140",
+       [](TEvento &e) {
+         e.DhEmissao = runtime::EncodeDateTime(2025, 1, 2, 10, 0, 0);
+         e.TipoNota = 1;
+         e.IEEmitente = QStringLiteral("111222333444");
+         e.UF = QStringLiteral("SP");
+         e.SetCpfCnpj(QStringLiteral("98765432000198"));
+         e.vNF = 100;
+         e.vICMS = 12;
+       }},
+      {"110150",
+       [](TEvento &e) {
+         e.SetCpfCnpjAutorizado(QStringLiteral("11222333000181"));
+         e.TpAutorizacao = QStringLiteral("1");
+       }},
+      {"110750",
+       [](TEvento &e) {
+         e.IndPag = QStringLiteral("0");
+         e.TPag = QStringLiteral("99");
+         e.VPag = 100;
+         e.DPag = runtime::EncodeDate(2025, 1, 2);
+       }},
+      {"110751", [](TEvento &e) { e.Protocolo = QStringLiteral("135250000000002"); }},
+      {"111500",
+       [](TEvento &e) {
+         e.MotivoOUCorrecao = QStringLiteral("Pedido de Prorrogacao");
+         e.ProtAutNFe = QStringLiteral("135250000000003");
+       }},
+      {"210200", [](TEvento &) {}},
+      {"210210", [](TEvento &) {}},
+      {"210220", [](TEvento &e) { e.MotivoOUCorrecao = QStringLiteral("Nao reconheco esta operacao"); }},
+      {"210240", [](TEvento &e) { e.MotivoOUCorrecao = QStringLiteral("Operacao desfeita pelo cliente"); }},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.tipo);
+    TEvento e;
+    c.ajusta(*Evento(e, c.tipo));
+    const QString xml = TConectorWeb::DocumentoEvento(e.MontaXmlEvento());
+    const qsizetype inicio = xml.indexOf(QStringLiteral("<detEvento"));
+    const qsizetype fim = xml.indexOf(QStringLiteral("</detEvento>")) + 12;
+    ASSERT_GE(inicio, 0);
+    QString detalhe = xml.mid(inicio, fim - inicio);
+    detalhe.insert(10, QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
+    EXPECT_EQ(Valida(detalhe, QStringLiteral("e%1_v1.00.xsd").arg(QLatin1String(c.tipo))), QString())
+        << detalhe.toStdString();
+  }
+}
+
 TEST(ConectorNFeWeb, DemaisDocumentosValidamNoEsquema) {
   ASSERT_TRUE(escrita400::Cert().Erro.isEmpty());
   TInutilizaNfe i;
@@ -112,6 +174,11 @@ TEST(ConectorNFeWeb, DemaisDocumentosValidamNoEsquema) {
   EXPECT_EQ(Valida(TConectorWeb::DocumentoDistribuicao(comum, 123, QStringLiteral("12345678000195"), false),
                    "distDFeInt_v1.01.xsd"),
             QString());
+  // The last NSU travels with all its fifteen digits.
+  const QString maior =
+      TConectorWeb::DocumentoDistribuicao(comum, 999999999999999LL, QStringLiteral("12345678000195"), false);
+  EXPECT_TRUE(maior.contains(QStringLiteral("<ultNSU>999999999999999</ultNSU>"))) << maior.toStdString();
+  EXPECT_EQ(Valida(maior, "distDFeInt_v1.01.xsd"), QString());
 }
 
 class ConectorNFeHttps : public ::testing::Test {
@@ -175,6 +242,44 @@ TEST_F(ConectorNFeHttps, EventoEnviadoERespondido) {
   EXPECT_EQ(pedidos[0].caminho, "/ws/recepcaoevento4.asmx");
   EXPECT_NE(pedidos[0].cabecalho("content-type").find("NFeRecepcaoEvento4/nfeRecepcaoEvento"), std::string::npos);
   EXPECT_NE(pedidos[0].corpo.find("<evento versao=\"1.00\">"), std::string::npos);
+}
+
+// The processed invalidation the caller keeps: the signed request as it was sent and the
+// authority's answer, together under ProcInutNFe, valid against the published schema.
+TEST_F(ConectorNFeHttps, InutilizacaoProcessadaValidaNoEsquema) {
+  ASSERT_TRUE(escrita400::Cert().Erro.isEmpty());
+  ServidorHTTPLocal servidor(
+      [](const ServidorHTTPLocal::Pedido &) {
+        ServidorHTTPLocal::Resposta r;
+        r.tipo = "application/soap+xml";
+        r.corpo =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/"
+            "soap-envelope\"><soap:Body><nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/"
+            "NFeInutilizacao4\"><retInutNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut>"
+            "<tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><cStat>102</cStat><xMotivo>Inutilizacao de numero "
+            "homologado</xMotivo><cUF>35</cUF><ano>25</ano><CNPJ>12345678000195</CNPJ><mod>55</mod><serie>1</serie>"
+            "<nNFIni>10</nNFIni><nNFFin>20</nNFFin><dhRecbto>2025-01-02T10:21:00-03:00</dhRecbto>"
+            "<nProt>135250000000078</nProt></infInut></retInutNFe></nfeResultMsg></soap:Body></soap:Envelope>";
+        return r;
+      },
+      &tls);
+  TInutilizaNfe i;
+  i.CodigoUF = 35;
+  i.SetAno(2025);
+  i.SetCnpj(QStringLiteral("12345678000195"));
+  i.modNF = 55;
+  i.serie = 1;
+  i.nNFIni = 10;
+  i.nNFFin = 20;
+  i.Ambiente = 2;
+  i.xJust = QStringLiteral("Numeracao pulada por falha do sistema");
+  i.urlInutilizacao = QString::fromStdString(servidor.url("localhost")) + QStringLiteral("/ws/nfeinutilizacao4.asmx");
+  i.PathCertificado = escrita400::Cert().PFXModerno;
+  i.PasswordCertificado = escrita400::Cert().Senha;
+  EXPECT_TRUE(i.Executa()) << i.Motivo().toStdString();
+  EXPECT_EQ(i.Status(), "102");
+  EXPECT_EQ(i.Protocolo(), "135250000000078");
+  EXPECT_EQ(Valida(i.XmlInutilizacao, "procInutNFe_v4.00.xsd"), QString()) << i.XmlInutilizacao.toStdString();
 }
 
 TEST_F(ConectorNFeHttps, PeerNaoConfiavelOuRotaDoMiddlewareFalham) {

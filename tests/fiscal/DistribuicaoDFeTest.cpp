@@ -59,7 +59,7 @@ struct Gravados : TDestinoDFe {
   std::vector<TDocumentoRecebido> Linhas;
   QStringList Recusados;  // "NSU schema: reason"
   void Grava(const TDocumentoRecebido &d) override { Linhas.push_back(d); }
-  void Recusa(int NSU, const QString &Schema, const QString &Motivo) override {
+  void Recusa(qint64 NSU, const QString &Schema, const QString &Motivo) override {
     Recusados << QStringLiteral("%1 %2: %3").arg(NSU).arg(Schema, Motivo);
   }
 };

@@ -108,6 +108,26 @@ const Avulso kAvulsos[] = {
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4},
+    // Contingency, references of every kind, a foreign buyer, authorised readers, medicines,
+    // weapons, relieved ICMS, export and purchase, a trailer and two volumes.
+    {"fixtures/nfe310/exportacao-contingencia.xml", tv310, "35160511222333000181550030000015022203040502",
+     1502, 21100.00, 3, "11222333000181", "00000000000", 5, 2},
+    // Fuel with CIDE and PIS by quantity, deferred ICMS, IPI by unit with its producer, a service
+    // with ISSQN, an exempt recipient with its municipal registration, withholdings.
+    {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
+     2575.00, 3, "11222333000181", "17155730000164", 0, 2},
+    {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
+     2575.00, 3, "11222333000181", "17155730000164", 0, 2, Prefixado, "prefixado"},
+    {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
+     6100.00, 2, "11222333000181", "00000000000", 6, 2},
+    // DPEC contingency, passed-on ST of a fuel, an import with two DI and its II, ISSQN, delivery
+    // place, withholdings and two observations of another program.
+    {"fixtures/nfe200/combustivel-importacao.xml", tv200, "35130211222333000181550010000033014112233446", 3301,
+     2510.50, 3, "11222333000181", "12345678909", 0, 2},
+    {"fixtures/nfe200/combustivel-importacao.xml", tv200, "35130211222333000181550010000033014112233446", 3301,
+     2510.50, 3, "11222333000181", "12345678909", 0, 2, Prefixado, "prefixado"},
+    {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
+     1684.46, 4, "11222333000181", "17155730000164", 2, 2, Prefixado, "prefixado"},
 };
 
 QString Texto(const Avulso &a) {

@@ -45,8 +45,6 @@ const std::map<QString, const char *> kRecusados = {
     {"numeração pela posição, valores e vazios", "a freight of 0.004 is written 0.00"},
     {"importação, FCI e pedido nessa ordem", "nFCI before xPed, and no clearance date"},
     {"veículo e combustível", "both branches of the product's choice"},
-    {"CST 30 sem código de modBCST", "no ST modality"},
-    {"CSOSN 900 sem base", "no ICMS modality"},
     {"serviço só pelo código da lista", "the list code as the model holds it, no municipality"},
     {"serviço isento", "no list code"},
     {"serviço tributado", "no list code"},
@@ -403,7 +401,8 @@ TEST(EscritorNFe200, ItensICMS) {
        {{"ICMS10/modBCST", "0"}, {"ICMS10/pMVAST", "∅"}, {"ICMS10/pRedBCST", "∅"}, {"ICMS10/vICMSST", "3.60"}}},
       {"CST 30 sem código de modBCST",
        icms("3", "30", [](TIcms &i) { i.modBCST = msValorOperacao; }),
-       {{"ICMS30/modBCST", "∅"}, {"ICMS30/vBCST", "120.00"}}},
+       {{"ICMS30/modBCST", "∅"}, {"ICMS30/vBCST", "120.00"}}, nullptr,
+       "\n\rItem 1: modBCST pelo valor da operação sem código neste leiaute"},
       {"CST 40 com desoneração", icms("3", "40", [](TIcms &i) {
          i.motDesICMS = QStringLiteral("9");
          i.vICMSDeson = 12.5;
@@ -427,7 +426,8 @@ TEST(EscritorNFe200, ItensICMS) {
          i.vBC = 0;
          i.modBCST = msValorOperacao;
        }),
-       {{"ICMSSN900/vBC", "∅"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/vBCST", "120.00"}, {"ICMSSN900/pCredSN", "0.00"}}},
+       {{"ICMSSN900/vBC", "∅"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/vBCST", "120.00"}, {"ICMSSN900/pCredSN", "0.00"}},
+       nullptr, "\n\rItem 1: modBCST pelo valor da operação sem código neste leiaute"},
   });
   // The pMVAST of 0.004 was written as "0.00" and taken out of the text.
   auto n = Nota200();

@@ -226,6 +226,16 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
             {"dest/indIEDest", "9"},
             {"dest/CNPJ", "∅"}},
            false},
+          // Five to twenty characters go as they are: padded, "EXTERIOR" or a passport number came
+          // back from the reader as another identification.
+          {"estrangeiro com identificação de 5 a 20 caracteres",
+           [](auto &n) {
+             n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
+             n.Destinatario.idEstrangeiro = QStringLiteral("EXTERIOR");
+             Item(n).CFOP = QStringLiteral("7101");
+           },
+           {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "EXTERIOR"}, {"dest/CNPJ", "∅"}},
+           false},
           {"estrangeiro sem itens",
            [](auto &n) {
              n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));
@@ -384,10 +394,24 @@ TEST(EscritorNFe310, ImpostosDoItem) {
           {"CST 10 com base do valor da operação",
            icms("3", "10", [](TIcms &c) { c.modBCST = msValorOperacao; }),
            {{"ICMS10/modBCST", "0"}, {"ICMS10/pMVAST", "∅"}}},
+          // That base has no code in this layout, and the substitution block is refused without
+          // one: the item is an error, the text still written.
           {"CST 30 com base do valor da operação",
            icms("3", "30", [](TIcms &c) { c.modBCST = msValorOperacao; }),
            {{"ICMS30/modBCST", "∅"}},
-           false},
+           false, nullptr, nullptr, "\n\rItem 1: modBCST pelo valor da operação sem código neste leiaute"},
+          {"CSOSN 900 sem base com a do valor da operação",
+           icms("1", "900", [](TIcms &c) { c.modBCST = msValorOperacao; }),
+           {{"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/vBCST", "0.00"}},
+           false, nullptr, nullptr, "\n\rItem 1: modBCST pelo valor da operação sem código neste leiaute"},
+          {"CSOSN 900 só com base própria e a do valor da operação",
+           icms("1", "900",
+                [](TIcms &c) {
+                  c.vBC = 100;
+                  c.pICMS = c.vICMS = 1;
+                  c.modBCST = msValorOperacao;
+                }),
+           {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}}},
           {"CST 30 com margem mínima removida",
            icms("3", "30", [](TIcms &c) { c.pMVAST = 0.001; }),
            {{"ICMS30/pMVAST", "∅"}, {"ICMS30/modBCST", "0"}}},

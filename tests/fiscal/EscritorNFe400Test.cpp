@@ -72,6 +72,13 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
        [](auto &n) { n.Emitente.SetCNPJ(QStringLiteral("30917465000155")); },
        {{"ide/tpAmb", "2"}, {"dest/xNome", nomeDest}, {"dest/IE", "123456789012"}}},
       {"sem nome fantasia", [](auto &n) { n.Emitente.SetxFant(QString()); }, {{"emit/xFant", "∅"}}},
+      // A rural producer issues under its CPF: the reader leaves the CNPJ as fourteen zeros.
+      {"emitente com CPF",
+       [](auto &n) {
+         n.Emitente.SetCNPJ(QString());
+         n.Emitente.SetCPF(QStringLiteral("12345678909"));
+       },
+       {{"emit/CPF", "12345678909"}, {"emit/CNPJ", "∅"}, {"emit/xNome", "Revenda de Veiculos Ltda"}}},
       {"endereço sem país nem telefone",
        [](auto &n) {
          n.Destinatario.enderDest.cPais = 0;
@@ -152,6 +159,15 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
          n.Destinatario.SetCNPJCPF(QStringLiteral("12345678909"));
        },
        {{"dest/CPF", "12345678909"}, {"dest/xNome", "∅"}, {"dest/indIEDest", "9"}, {"ide/idDest", "1"}}},
+      // A foreign tourist: name and passport, no CPF and no address.
+      {"NFC-e a estrangeiro sem endereço",
+       [](auto &n) {
+         ConsumidorSemCadastro(n);
+         n.Destinatario.SetxNome(QStringLiteral("John Smith"));
+         n.Destinatario.idEstrangeiro = QStringLiteral("P1234567");
+       },
+       {{"dest/idEstrangeiro", "P1234567"}, {"dest/CPF", "∅"}, {"dest/xNome", "John Smith"},
+        {"dest/indIEDest", "9"}, {"ide/idDest", "1"}}},
       {"NFC-e sem destinatário", ConsumidorSemCadastro,
        {{"dest", "∅"}, {"ide/idDest", "1"}}},
       // The totals read dest/indIEDest back for an interstate sale to a consumer: with no dest

@@ -156,3 +156,47 @@ TEST(FerramentasNFe, DiferencasPorConstrucao) {
     EXPECT_EQ(r.Outras.isEmpty(), c.intencional);
   }
 }
+
+// The same for layouts 2.00 and 3.10: a freight code that 3.10 does not have, an FS-DA issue,
+// the groups their writers write elsewhere or not at all.
+TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
+  const QString frete = QStringLiteral("<transp><modFrete>%1</modFrete></transp>");
+  const QString emis = QStringLiteral("<ide><tpEmis>%1</tpEmis></ide>");
+  const QString icms = QStringLiteral("<det nItem=\"1\"><imposto><ICMS>%1</ICMS></imposto></det>");
+  const QString part = QStringLiteral("<ICMSPart><CST>10</CST><pBCOp>45.00</pBCOp><UFST>MG</UFST></ICMSPart>");
+  const QString med = QStringLiteral("<det nItem=\"1\"><prod><cProd>M</cProd>%1</prod></det>");
+  const struct {
+    const char *caso, *versao;
+    QString entrada, saida;
+    bool intencional;
+  } casos[] = {
+      {"modalidade 3 escrita sem frete", "3.10", frete.arg("3"), frete.arg("9"), true},
+      {"modalidade 4 escrita sem frete", "3.10", frete.arg("4"), frete.arg("9"), true},
+      {"modalidade 2 escrita sem frete", "3.10", frete.arg("2"), frete.arg("9"), false},
+      {"FS-DA escrita como normal em 3.10", "3.10", emis.arg("5"), emis.arg("1"), true},
+      {"FS-DA escrita como normal em 2.00", "2.00", emis.arg("5"), emis.arg("1"), true},
+      {"contingência FS escrita como normal", "2.00", emis.arg("2"), emis.arg("1"), false},
+      {"partilha escrita em ICMS10", "3.10", icms.arg(part), icms.arg("<ICMS10><CST>10</CST></ICMS10>"), true},
+      {"medicamento perdido", "2.00", med.arg("<med><nLote>L1</nLote></med>"), med.arg(""), true},
+      {"xPed perdido", "2.00", med.arg("<xPed>P1</xPed>"), med.arg(""), false},
+      {"fornecimento de cana perdido", "2.00",
+       QStringLiteral("<cana><safra>2011/2012</safra><forDia dia=\"1\"><qtde>10.0000000000</qtde></forDia></cana>"),
+       QString(), true},
+      {"nota avulsa perdida", "3.10", QStringLiteral("<avulsa><CNPJ>11222333000181</CNPJ></avulsa>"), QString(), true},
+      {"IE do destinatário em homologação", "2.00",
+       QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE>77889900</IE></dest>"),
+       QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE></IE></dest>"), true},
+      {"IE do destinatário em produção", "2.00", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE>77889900</IE></dest>"),
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE></IE></dest>"), false},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.caso);
+    const auto doc = [&c](const QString &corpo) {
+      return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"%1\">%2</infNFe></NFe>")
+          .arg(QLatin1String(c.versao), corpo);
+    };
+    const comparaxml::Resultado r = comparaxml::Compara(doc(c.entrada), doc(c.saida), QLatin1String(c.versao));
+    EXPECT_EQ(r.Intencionais.isEmpty(), !c.intencional);
+    EXPECT_EQ(r.Outras.isEmpty(), c.intencional);
+  }
+}

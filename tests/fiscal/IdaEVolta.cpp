@@ -78,6 +78,12 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
     n.AutXML.push_back(std::make_unique<TautXML>());
     n.AutXML.back()->SetCNPJCPF(aut[i].CNPJ().isEmpty() ? aut[i].CPF() : aut[i].CNPJ());
   }
+  // The 3.10 export place, which its reader does not read either (its elements are named as in
+  // 4.00; 2.00's own reader reads UFEmbarq and xLocEmbarq).
+  if (n.Versao == tv310 && Tem(xml, "exporta")) {
+    n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
+    n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
+  }
   if (n.Versao != tv400) return;
   const IXMLDetPagList pags = inf.pag().detPag();
   for (int i = 0; i < pags.Count(); ++i) {

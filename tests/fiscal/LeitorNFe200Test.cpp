@@ -221,6 +221,44 @@ TEST(LeitorNFe200, GruposDeICMSDoLeiaute) {
   }
 }
 
+TEST(LeitorNFe200, OQueOEscritorDevolve) {
+  // Read because the 2.00 writer writes it back from the model: the II and the IPI's header of an
+  // import, the situation of a service (its group is refused without one) and the export place.
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Nfe("<det nItem=\"1\"><prod><cProd>P</cProd></prod><imposto><ICMS><ICMS00><CST>00</CST>"
+                   "</ICMS00></ICMS><IPI><clEnq>00001</clEnq><cEnq>999</cEnq><IPINT><CST>53</CST></IPINT></IPI>"
+                   "<II><vBC>300.00</vBC><vDespAdu>10.00</vDespAdu><vII>60.00</vII><vIOF>1.00</vIOF></II>"
+                   "</imposto></det>"
+                   "<det nItem=\"2\"><prod><cProd>S</cProd></prod><imposto><ISSQN><vBC>0.00</vBC><vAliq>0.00"
+                   "</vAliq><vISSQN>0.00</vISSQN><cMunFG>3509502</cMunFG><cListServ>1401</cListServ><cSitTrib>I"
+                   "</cSitTrib></ISSQN></imposto></det>"
+                   "<exporta><UFEmbarq>RS</UFEmbarq><xLocEmbarq>URUGUAIANA</xLocEmbarq></exporta>"),
+               nota),
+            QString());
+  ASSERT_EQ(nota.Produtos.size(), 2u);
+  const TImposto &a = nota.Produtos[0]->Imposto;
+  EXPECT_EQ(a.IPI.CST(), u"53");
+  EXPECT_EQ(a.IPI.clEnq, u"00001");
+  EXPECT_EQ(a.IPI.cEnq, u"999");
+  EXPECT_EQ(a.II.vBC, 300);
+  EXPECT_EQ(a.II.vDespAdu, 10);
+  EXPECT_EQ(a.II.vII, 60);
+  EXPECT_EQ(a.II.vIOF, 1);
+  EXPECT_EQ(nota.Produtos[1]->Imposto.ISSQN.cSitTrib, u"I");
+  EXPECT_EQ(nota.Exporta.UFEmbarq, u"RS");
+  EXPECT_EQ(nota.Exporta.xLocEmbarq, u"URUGUAIANA");
+
+  // Written again, the exempt service keeps its situation and the document validates.
+  nota.Identificacao.tpAmb = taProducao;
+  nota.Emitente.CRT = QStringLiteral("3");
+  uNFeSerializer::TNFeSerializer s;
+  QString xml, erro;
+  s.NotaToXML(nota, xml, erro);
+  EXPECT_TRUE(xml.contains(QStringLiteral("<cSitTrib>I</cSitTrib>"))) << xml.toStdString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<UFEmbarq>RS</UFEmbarq>")));
+  EXPECT_TRUE(xml.contains(QStringLiteral("<vII>60.00</vII>")));
+}
+
 TEST(LeitorNFe200, IdaEVoltaPeloEscritor) {
   // What the 2.00 writer writes, this reader reads back as it was, but for the protocol (not
   // in the NFe) and the recipient's e-mail (the writer leaves it out). In production, so that the recipient's name is not replaced by the

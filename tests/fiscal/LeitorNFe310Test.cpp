@@ -363,11 +363,15 @@ TEST(LeitorNFe310, OutrosTributosDoItem) {
                         "<PIS><PISQtde><CST>03</CST><vPIS>1.00</vPIS></PISQtde></PIS>"
                         "<COFINS><COFINSOutr><CST>99</CST><vBC>10.00</vBC><pCOFINS>3.00</pCOFINS>"
                         "<vCOFINS>0.30</vCOFINS></COFINSOutr></COFINS>"
-                        "<ISSQN><cMunFG>SP</cMunFG><vISSRet>1.50</vISSRet></ISSQN>") +
-                   Item("<IPI><IPITrib><CST>0</CST><vIPI>7.00</vIPI></IPITrib></IPI>")),
+                        "<ISSQN><cMunFG>SP</cMunFG><vDeducao>2.00</vDeducao><vISSRet>1.50</vISSRet></ISSQN>") +
+                   Item("<IPI><IPITrib><CST>0</CST><vIPI>7.00</vIPI></IPITrib></IPI>") +
+                   // What the writer writes back from the model: the IPI's header and the II.
+                   Item("<IPI><clEnq>00001</clEnq><CNPJProd>60746948000112</CNPJProd><cSelo>SELO-1</cSelo>"
+                        "<qSelo>3</qSelo><cEnq>301</cEnq><IPITrib><CST>50</CST></IPITrib></IPI><II><vBC>300.00"
+                        "</vBC><vDespAdu>10.00</vDespAdu><vII>60.00</vII><vIOF>1.00</vIOF></II>")),
                nota),
             QString());
-  ASSERT_EQ(nota.Produtos.size(), 2u);
+  ASSERT_EQ(nota.Produtos.size(), 3u);
   const TImposto &a = nota.Produtos[0]->Imposto;
   EXPECT_EQ(a.IPI.CST(), u"53");
   EXPECT_EQ(a.IPI.vIPI, 0);
@@ -378,9 +382,24 @@ TEST(LeitorNFe310, OutrosTributosDoItem) {
   EXPECT_EQ(a.Cofins.vCOFINS, 0.3);
   EXPECT_EQ(a.ISSQN.cMunFG, 0);
   EXPECT_EQ(a.ISSQN.vISSRet, 1.5);
+  EXPECT_EQ(a.ISSQN.vDeducao, 2);
+  EXPECT_EQ(a.IPI.cEnq, u"999");
   const TImposto &b = nota.Produtos[1]->Imposto;
   EXPECT_EQ(b.IPI.CST(), u"00");
   EXPECT_EQ(b.IPI.vIPI, 7);
+  EXPECT_EQ(b.IPI.cEnq, u"");
+  EXPECT_EQ(b.II.vII, 0);
+  const TImposto &c = nota.Produtos[2]->Imposto;
+  EXPECT_EQ(c.IPI.CST(), u"50");
+  EXPECT_EQ(c.IPI.clEnq, u"00001");
+  EXPECT_EQ(c.IPI.CNPJProd, u"60746948000112");
+  EXPECT_EQ(c.IPI.cSelo, u"SELO-1");
+  EXPECT_EQ(c.IPI.qSelo, 3);
+  EXPECT_EQ(c.IPI.cEnq, u"301");
+  EXPECT_EQ(c.II.vBC, 300);
+  EXPECT_EQ(c.II.vDespAdu, 10);
+  EXPECT_EQ(c.II.vII, 60);
+  EXPECT_EQ(c.II.vIOF, 1);
 }
 
 TEST(LeitorNFe310, ItensEProdutos) {
@@ -501,6 +520,12 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
        "<xTexto>PAG=a;a</xTexto></obsCont><obsCont xCampo=\"REGDPEC\"><xTexto>777</xTexto>"
        "</obsCont>",
        [&](TNotaFiscalEletronica &n) { EXPECT_EQ(n.RegDpec, u"777"); }},
+      // A DPEC registration alone is the only entry the writer puts there.
+      {"<obsCont xCampo=\"REGDPEC\"><xTexto>888</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_EQ(n.RegDpec, u"888");
+         EXPECT_EQ(obs(n), u"");
+       }},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.infAdic);

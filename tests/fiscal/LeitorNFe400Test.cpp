@@ -311,6 +311,26 @@ TEST(LeitorNFe400, TotaisDaPartilhaEDoFundoRetido) {
   EXPECT_EQ(nota.TotalICMS.vNF, 10);
 }
 
+TEST(LeitorNFe400, Intermediador) {
+  // A sale through a marketplace: the writer writes infIntermed from the model when indIntermed
+  // is 1, so the group is read back.
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<ide><indPres>2</indPres><indIntermed>1</indIntermed></ide>"
+                          "<infIntermed><CNPJ>11222333000181</CNPJ><idCadIntTran>LOJA-7</idCadIntTran>"
+                          "</infIntermed>"),
+                      nota),
+            QString());
+  EXPECT_EQ(nota.Identificacao.indIntermed, 1);
+  ASSERT_EQ(nota.InfIntermed.size(), 1u);
+  EXPECT_EQ(nota.InfIntermed[0]->CNPJ, u"11222333000181");
+  EXPECT_EQ(nota.InfIntermed[0]->idCadIntTran, u"LOJA-7");
+
+  TNotaFiscalEletronica semGrupo;
+  ASSERT_EQ(leitor.Le(Nfe("<ide><indPres>1</indPres></ide>"), semGrupo), QString());
+  EXPECT_TRUE(semGrupo.InfIntermed.empty());
+}
+
 TEST(LeitorNFe400, OpcoesDoPrograma) {
   const auto obs = [](const char *campo, const char *texto) {
     return QStringLiteral("<obsCont xCampo=\"%1\"><xTexto>%2</xTexto></obsCont>")

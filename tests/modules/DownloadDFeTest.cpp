@@ -71,7 +71,7 @@ class DownloadDFeBanco : public FuncoesBanco {
 
   TdmGeral geral;  // the numbering of the received texts
   std::shared_ptr<ConectorNFeDuplo::Estado> conector;
-  std::vector<int> pedidos;  // the NSU each request asked from
+  std::vector<qint64> pedidos;  // the NSU each request asked from
   QString status, motivo;
 };
 
@@ -82,7 +82,7 @@ TEST_F(DownloadDFeBanco, FirstCallCreatesTheNumberingRowAndStoresTheBatch) {
                             {"902 procNFe_v4.00.xsd", Venda()},
                             {"903 resEvento_v1.01.xsd", "<resEvento/>"}}));
   EXPECT_TRUE(Baixa());
-  EXPECT_EQ(pedidos, std::vector<int>{0});
+  EXPECT_EQ(pedidos, std::vector<qint64>{0});
   EXPECT_EQ(conector->cnpj, "98765432000198");
   EXPECT_EQ(status, "138");
   EXPECT_EQ(motivo, "motivo 138");
@@ -111,9 +111,29 @@ TEST_F(DownloadDFeBanco, SummaryCompletedLaterAndTheNSUNeverMovesBack) {
   // text already received is not inserted again.
   Responde("138", Resposta({{"15 procNFe_v4.00.xsd", Venda()}}));
   Baixa(5);
-  EXPECT_EQ(pedidos, (std::vector<int>{0, 10, 5}));
+  EXPECT_EQ(pedidos, (std::vector<qint64>{0, 10, 5}));
   EXPECT_EQ(NSUGuardado(), "20");
   EXPECT_EQ(Le("select count(*) from FAT_XMLNFE_RECEBIDO").toInt(), 1);
+}
+
+// The service numbers documents with fifteen digits. An NSU past 32 bits is stored whole and the
+// next request asks from it: cut, it read as 0, the stored NSU never moved, and every call fetched
+// the same batch again.
+TEST_F(DownloadDFeBanco, FifteenDigitNSUsAreStoredAndAskedFromWhole) {
+  Responde("138", Resposta({{"000003000000001 resNFe_v1.01.xsd", ResumoDaVenda()},
+                            {"000003000000002 resEvento_v1.01.xsd", "<resEvento/>"}},
+                           "000003000000002"));
+  Baixa();
+  EXPECT_EQ(NSUGuardado(), "3000000002");
+  EXPECT_EQ(Lista("select NSU from FAT_NFE_DOWNLOAD"), "3000000001");
+
+  Responde("138", Resposta({{"999999999999999 resEvento_v1.01.xsd", "<resEvento/>"}}, "999999999999999"));
+  Baixa();
+  EXPECT_EQ(pedidos, (std::vector<qint64>{0, 3000000002LL}));
+  EXPECT_EQ(NSUGuardado(), "999999999999999");
+  Responde("137", {});
+  Baixa();
+  EXPECT_EQ(pedidos.back(), 999999999999999LL);
 }
 
 TEST_F(DownloadDFeBanco, FailuresStoreNothingAndKeepTheNSU) {
@@ -122,7 +142,7 @@ TEST_F(DownloadDFeBanco, FailuresStoreNothingAndKeepTheNSU) {
   Responde("137", Resposta({{"950 procNFe_v4.00.xsd", Venda()}}, "950"));  // any status but 138
   EXPECT_TRUE(Baixa());
   EXPECT_EQ(status, "137");
-  EXPECT_EQ(pedidos, std::vector<int>{900});
+  EXPECT_EQ(pedidos, std::vector<qint64>{900});
 
   // An answer that is not well-formed raises after the status reached the caller.
   Responde("138", "<retDistDFeInt");
