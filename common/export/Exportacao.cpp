@@ -22,7 +22,7 @@ constexpr int kPassoProgresso = 4096;    // rows between two progress calls
 constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
 constexpr int kLinhasBloco = kPassoProgresso;       // rows a formatting thread takes at a time
 constexpr int kMinimoParalelo = 4 * kLinhasBloco;   // fewer rows: threads would cost more than they save
-constexpr unsigned kMaximoTrabalhadores = 4;        // past this the disk, not the formatting, sets the pace
+constexpr int kLinhasSerie = 256;  // rows formatted at a time on the calling thread (divides kPassoProgresso)
 
 // Doubles every '"' of Saida from Desde on (a CSV value inside quotes).
 void DobraAspas(QByteArray &Saida, qsizetype Desde) {
@@ -109,22 +109,29 @@ void Avisa(const TProgresso &Progresso, int linha) {
   if (Progresso && linha % kPassoProgresso == 0 && !Progresso(linha)) throw EExportacaoCancelada();
 }
 
+// What a formatting thread keeps from one block to the next, so that its buffers are taken once.
+struct TRascunho {
+  QByteArray Valores;               // the cells of a block, one column after the other
+  std::vector<qsizetype> Limites;   // where each cell starts in Valores, and where the last ends
+  std::vector<char> ComAspas;       // per cell: holds a '"'
+};
+
 // Blocks of rows formatted by Trabalhadores threads, at most two blocks per thread ahead of the
 // writer (so memory stays bounded however slow the disk), and written in row order by the calling
 // thread, which also calls Progresso at the same rows as the one-thread loop. A failure while
 // formatting reaches the caller when its block's turn comes; cancelling or failing stops the
 // threads before the file is dropped.
-template <class FormataLinha>
+template <class FormataBloco>
 void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Arquivo, const TProgresso &Progresso,
-                           const FormataLinha &Linha) {
-  struct TBloco {
+                           const FormataBloco &Bloco) {
+  struct TSlot {
     QByteArray Bytes;
     std::exception_ptr Erro;
     bool Pronto = false;
   };
   const int blocos = (Linhas + kLinhasBloco - 1) / kLinhasBloco;
   const int janela = int(2 * Trabalhadores);
-  std::vector<TBloco> anel(static_cast<size_t>(janela));
+  std::vector<TSlot> anel(static_cast<size_t>(janela));
   std::mutex m;
   std::condition_variable cv;
   int proximo = 0, gravados = 0;
@@ -132,6 +139,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
 
   auto trabalha = [&] {
     QByteArray b;
+    TRascunho r;
     for (;;) {
       int n;
       {
@@ -143,14 +151,13 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       std::exception_ptr erro;
       try {
         b.resize(0);
-        const int fim = std::min(Linhas, (n + 1) * kLinhasBloco);
-        for (int l = n * kLinhasBloco; l < fim; ++l) Linha(l, b);
+        Bloco(n * kLinhasBloco, std::min(Linhas, (n + 1) * kLinhasBloco), b, r);
       } catch (...) {
         erro = std::current_exception();
       }
       {
         std::lock_guard lk(m);
-        TBloco &s = anel[size_t(n % janela)];
+        TSlot &s = anel[size_t(n % janela)];
         s.Bytes.swap(b);  // b takes the slot's written buffer back, allocation and all
         s.Erro = erro;
         s.Pronto = true;
@@ -171,7 +178,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   for (unsigned i = 0; i < Trabalhadores; ++i) threads.emplace_back(trabalha);
   for (int n = 0; n < blocos; ++n) {
     Avisa(Progresso, n * kLinhasBloco);
-    TBloco &s = anel[size_t(n % janela)];
+    TSlot &s = anel[size_t(n % janela)];
     {
       std::unique_lock lk(m);
       cv.wait(lk, [&] { return s.Pronto; });
@@ -189,19 +196,24 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   }
 }
 
-// Every row of Tabela through Linha(linha, bytes) into Arquivo: in parallel blocks when the table
-// can be read from several threads and is large enough to gain from it, else one by one.
-template <class FormataLinha>
+// Every row of Tabela through Bloco(inicio, fim, bytes, rascunho) into Arquivo: in parallel blocks
+// when the table can be read from several threads and is large enough to gain from it, else a few
+// rows at a time on this thread.
+template <class FormataBloco>
 void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const TProgresso &Progresso,
-                 const FormataLinha &Linha) {
+                 const FormataBloco &Bloco) {
   const int linhas = Tabela.Linhas();
-  const unsigned trabalhadores = std::min(std::thread::hardware_concurrency(), kMaximoTrabalhadores);
+  // Formatting, not the disk, sets the pace (a block of text is written many times faster than it
+  // is formatted): one thread per core, the writing thread mostly waits on them.
+  const int blocos = (linhas + kLinhasBloco - 1) / kLinhasBloco;
+  const unsigned trabalhadores = std::min(std::max(std::thread::hardware_concurrency(), 1u), unsigned(blocos));
   if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
-    return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Linha);
+    return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Bloco);
   QByteArray &b = Arquivo.Buffer();
-  for (int l = 0; l < linhas; ++l) {
+  TRascunho r;
+  for (int l = 0; l < linhas; l += kLinhasSerie) {
     Avisa(Progresso, l);
-    Linha(l, b);
+    Bloco(l, std::min(linhas, l + kLinhasSerie), b, r);
     Arquivo.Descarrega();
   }
 }
@@ -242,8 +254,68 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     Saida.append(fecha);
   };
   if (Opcoes.Titulos) linha(b, [&](int c, QByteArray &Saida) { runtime::AppendUtf8(Saida, Tabela.Titulo(c)); });
-  GravaLinhas(Tabela, f, Progresso, [&](int l, QByteArray &Saida) {
-    linha(Saida, [&](int c, QByteArray &Valor) { Tabela.AcrescentaTexto(l, c, Valor); });
+  // A block is formatted column by column (one column's cells in a run, the way the table holds
+  // them) into the scratch, scanned once for quotes, and laid out in rows straight into its
+  // final place in Saida, sized once: no append per separator, no scan per value.
+  GravaLinhas(Tabela, f, Progresso, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
+    const qsizetype n = Fim - Inicio;
+    if (colunas == 0) {
+      for (qsizetype l = 0; l < n; ++l) Saida.append(fim);
+      return;
+    }
+    const size_t celulas = size_t(colunas) * size_t(n);
+    r.Valores.resize(0);
+    r.Limites.resize(celulas + 1);
+    for (int c = 0; c < colunas; ++c) {
+      qsizetype *limite = r.Limites.data() + size_t(c) * size_t(n);
+      for (qsizetype l = 0; l < n; ++l) {
+        limite[l] = r.Valores.size();
+        Tabela.AcrescentaTexto(Inicio + int(l), c, r.Valores);
+      }
+    }
+    r.Limites[celulas] = r.Valores.size();
+    const char *v = r.Valores.constData();
+    const qsizetype *limites = r.Limites.data();
+    const qsizetype total = r.Valores.size();
+    // The cells that hold quotes (each one doubled inside the value's own).
+    qsizetype extra = 0;
+    if (aspas) {
+      r.ComAspas.assign(celulas, 0);
+      size_t k = 0;
+      for (const char *p = static_cast<const char *>(std::memchr(v, '"', size_t(total))); p;
+           p = static_cast<const char *>(std::memchr(p + 1, '"', size_t(v + total - p - 1)))) {
+        const qsizetype em = p - v;
+        while (limites[k + 1] <= em) ++k;
+        r.ComAspas[k] = 1;
+        ++extra;
+      }
+    }
+    const qsizetype porLinha = abre.size() + (colunas - 1) * entre.size() + fecha.size();
+    const qsizetype desde = Saida.size();
+    Saida.resize(desde + total + extra + n * porLinha);
+    char *d = Saida.data() + desde;
+    const auto poe = [&d](const QByteArray &t) {
+      std::memcpy(d, t.constData(), size_t(t.size()));
+      d += t.size();
+    };
+    for (qsizetype l = 0; l < n; ++l) {
+      poe(abre);
+      for (int c = 0; c < colunas; ++c) {
+        if (c) poe(entre);
+        const size_t k = size_t(c) * size_t(n) + size_t(l);
+        const char *de = v + limites[k], *ate = v + limites[k + 1];
+        if (extra && r.ComAspas[k]) {
+          for (; de < ate; ++de) {
+            if (*de == '"') *d++ = '"';
+            *d++ = *de;
+          }
+        } else {
+          std::memcpy(d, de, size_t(ate - de));
+          d += ate - de;
+        }
+      }
+      poe(fecha);
+    }
   });
   f.Conclui();
 }
@@ -274,17 +346,19 @@ void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
   }
   const QByteArray depois = colunas ? QByteArray("</td></tr>\r\n") : QByteArray("<tr></tr>\r\n");
   b += "</tr>\r\n</thead>\r\n<tbody>\r\n";
-  GravaLinhas(Tabela, f, Progresso, [&](int l, QByteArray &Saida) {
-    const bool destaque = Tabela.LinhaDeTexto(l);
-    for (int c = 0; c < colunas; ++c) {
-      Saida.append(antes[size_t(c)]);
-      if (destaque) Saida.append("<b>");
-      const qsizetype desde = Saida.size();
-      Tabela.AcrescentaTexto(l, c, Saida);
-      EscapaHTML(Saida, desde);
-      if (destaque) Saida.append("</b>");
+  GravaLinhas(Tabela, f, Progresso, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &) {
+    for (int l = Inicio; l < Fim; ++l) {
+      const bool destaque = Tabela.LinhaDeTexto(l);
+      for (int c = 0; c < colunas; ++c) {
+        Saida.append(antes[size_t(c)]);
+        if (destaque) Saida.append("<b>");
+        const qsizetype desde = Saida.size();
+        Tabela.AcrescentaTexto(l, c, Saida);
+        EscapaHTML(Saida, desde);
+        if (destaque) Saida.append("</b>");
+      }
+      Saida.append(depois);
     }
-    Saida.append(depois);
   });
   b += "</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n";
   f.Conclui();

@@ -102,7 +102,15 @@ bool ChaveValida(const QString &Chave, QString &DescrStatus, int &Status) {
   return valida;
 }
 
-bool ExecutaEvento(TEvento &e, Rota rota, const QString &StatusGravado, const QString &Sufixo, TSaidasEvento s) {
+// The statuses whose answer the operations that keep the lot's status (128) write: the event's own
+// registration too (135, and 136 when not linked to the NF-e), since this system's connector
+// reports an event's own status, not that of its lot, and the accepted event was never kept.
+const QStringList kLoteOuEventoRegistrado = {QStringLiteral("128"), QStringLiteral("135"),
+                                             QStringLiteral("136")};
+const QStringList kEventoVinculado = {QStringLiteral("135")};
+
+bool ExecutaEvento(TEvento &e, Rota rota, const QStringList &StatusGravados, const QString &Sufixo,
+                   TSaidasEvento s) {
   if (!ChaveValida(e.ChaveNfe, s.DescrStatus, s.Status)) return false;
   AplicaRota(e, Modelo(e.ChaveNfe), rota);
   const bool ok = e.Executa();
@@ -110,7 +118,7 @@ bool ExecutaEvento(TEvento &e, Rota rota, const QString &StatusGravado, const QS
     s.XmlEvento = e.XmlRetorno();
     s.XmlEnvioEvento = e.XmlEnvioEvento();
     s.ProtocoloEvento = e.ProtocoloEvento();
-    if (e.Status() == StatusGravado)
+    if (StatusGravados.contains(e.Status()))
       GravaXmlRetorno(Contexto().PathNfeEmitida(), e.ChaveNfe + QString::number(e.Sequencia).rightJustified(2, u'0'),
                       Sufixo, e.XmlRetorno());
   }
@@ -212,7 +220,7 @@ bool TServicosFiscais::EventoNFe(int, int, int pSequencia, const QString &pTipoE
   const TAplicacao &apl = Contexto();
   const bool manifestacao = QStringList{"210210", "210200", "210220", "210240"}.contains(pTipoEvento);
   e.UrlEvento = manifestacao && !apl.WsNfeManifestoDest().isEmpty() ? apl.WsNfeManifestoDest() : apl.WsNfeEvento();
-  return ExecutaEvento(e, Rota::A, QStringLiteral("135"), QStringLiteral("eve"),
+  return ExecutaEvento(e, Rota::A, kEventoVinculado, QStringLiteral("eve"),
                        {pDescrStatus, pProtocoloEvento, pStatus, pXmlEvento, pXmlEnvioEvento});
 }
 
@@ -228,7 +236,7 @@ bool TServicosFiscais::EventoAtorInteressado(int, int, int pSequencia, const QSt
   e.UrlEvento = Contexto().WsNfeManifestoDest();
   e.SetCpfCnpjAutorizado(pCNPJAutorizado);
   e.TpAutorizacao = pTpAutorizacao;
-  return ExecutaEvento(e, Rota::C, QStringLiteral("128"), QStringLiteral("eve"),
+  return ExecutaEvento(e, Rota::C, kLoteOuEventoRegistrado, QStringLiteral("eve"),
                        {pDescrStatus, pProtocoloEvento, pStatus, pXmlEvento, pXmlEnvioEvento});
 }
 
@@ -258,7 +266,7 @@ bool TServicosFiscais::EventoCBSIBS(int, int, int pSequencia, const QString &pTi
   e.pCRED_IBS = pPCRED_IBS;
   e.pCRED_CBS = pPCRED_CBS;
   e.cCredPres = pCCredPres;
-  return ExecutaEvento(e, Rota::Nenhuma, QStringLiteral("128"), QStringLiteral("eve"),
+  return ExecutaEvento(e, Rota::Nenhuma, kLoteOuEventoRegistrado, QStringLiteral("eve"),
                        {pDescrStatus, pProtEnvioEvento, pStatus, pXmlEvento, pXmlEnvioEvento});
 }
 
@@ -286,7 +294,7 @@ bool TServicosFiscais::EventoECONF(int, int, int pSequencia, const QString &pTip
   e.cAut = sPfcAut;
   e.CNPJReceb = sPfCNPJReceb;
   e.UFReceb = sPfUFReceb;
-  return ExecutaEvento(e, Rota::B, QStringLiteral("128"), QStringLiteral("eve"),
+  return ExecutaEvento(e, Rota::B, kLoteOuEventoRegistrado, QStringLiteral("eve"),
                        {pDescrStatus, pProtocoloEvento, pStatus, pXmlEvento, pXmlEnvioEvento});
 }
 
@@ -301,7 +309,7 @@ bool TServicosFiscais::EventoProrrogSuspICMS(int, int, int pSequencia, const QSt
                 POrgao, pCNPJ);
   e.UrlEvento = Contexto().WsNfeEvento();
   e.ProtAutNFe = sPfProtAutNFe;
-  return ExecutaEvento(e, Rota::Nenhuma, QStringLiteral("128"), QStringLiteral("eve"),
+  return ExecutaEvento(e, Rota::Nenhuma, kLoteOuEventoRegistrado, QStringLiteral("eve"),
                        {pDescrStatus, pProtEnvioEvento, pStatus, pXmlEvento, pXmlEnvioEvento});
 }
 
@@ -314,7 +322,7 @@ bool TServicosFiscais::CartaCorrecaoNFe(int, int, int pSequencia, const QString 
                 POrgao, {});
   const TAplicacao &apl = Contexto();
   e.UrlEvento = apl.WsNfeCartaCorrecao().isEmpty() ? apl.WsNfeEvento() : apl.WsNfeCartaCorrecao();
-  return ExecutaEvento(e, Rota::B, QStringLiteral("135"), QStringLiteral("cce"),
+  return ExecutaEvento(e, Rota::B, kEventoVinculado, QStringLiteral("cce"),
                        {pDescrStatus, pProtocoloEvento, pStatus, pXmlEvento, pXmlEnvioEvento});
 }
 

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "common/export/Exportacao.h"
+#include "common/export/TabelaDataSet.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/DateTime.h"
 
 using namespace Exportacao;
 
@@ -133,6 +136,82 @@ TEST(Exportacao, CSVIgualAoGoldenELidoDeVoltaComoEscrito) {
   ASSERT_EQ(linhas.size(), t.textos.size() + 1);
   EXPECT_EQ(linhas[0], t.titulos);
   for (size_t l = 0; l < t.textos.size(); ++l) EXPECT_EQ(linhas[l + 1], t.textos[l]) << "row " << l;
+}
+
+// The CSV of a dataset is, byte for byte, the plain rule applied to the texts the dataset shows:
+// each value as UTF-8, in quotes with inner quotes doubled when asked, the separator between
+// values, the line end after each line, the captions first when asked, the mark first when asked.
+// Every kind of value (numbers with and without a mask, dates, moments, texts with quotes, nulls,
+// empty texts) for every option, on a table written by one thread and on one written in blocks.
+TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
+  using data::FieldType;
+  const auto dados = [](int linhas) {
+    auto ds = std::make_unique<data::ClientDataSet>();
+    ds->AddField(QStringLiteral("CODIGO"), FieldType::Integer);
+    ds->AddField(QStringLiteral("GRANDE"), FieldType::LargeInt);
+    ds->AddField(QStringLiteral("VALOR"), FieldType::Float).DisplayFormat = QStringLiteral("###,###,##0.00");
+    ds->AddField(QStringLiteral("TAXA"), FieldType::Float);
+    ds->AddField(QStringLiteral("NOME"), FieldType::String, 40).DisplayLabel = QStringLiteral("Razão \"social\"");
+    ds->AddField(QStringLiteral("DATA"), FieldType::Date);
+    ds->AddField(QStringLiteral("MOMENTO"), FieldType::DateTime);
+    ds->AddField(QStringLiteral("SIGLA"), FieldType::FixedChar, 2);
+    ds->CreateDataSet();
+    const QString nomes[] = {QStringLiteral("Concessionária \"São João\" "), QStringLiteral("\""),
+                             QStringLiteral("\"\"início e fim\""), QString(), QStringLiteral("linha 1\r\nlinha 2; €😀")};
+    for (int i = 0; i < linhas; ++i) {
+      ds->Append();
+      ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(i - 3);
+      if (i % 7) ds->FieldByName(QStringLiteral("GRANDE")).SetAsLargeInt(qint64(i) * 1000000007LL);
+      if (i % 5) ds->FieldByName(QStringLiteral("VALOR")).SetAsFloat((i * 37 - 1000) / 100.0 + 0.005);
+      if (i % 3) ds->FieldByName(QStringLiteral("TAXA")).SetAsFloat(i / 7.0);
+      if (i % 11) ds->FieldByName(QStringLiteral("NOME")).SetAsString(nomes[i % 5] + QString::number(i));
+      if (i % 4) ds->FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2015, 1, 1) + i % 3650);
+      if (i % 6)
+        ds->FieldByName(QStringLiteral("MOMENTO")).SetAsDateTime(runtime::EncodeDateTime(2024, 3, 1, 0, 0, 0) + i / 86400.0);
+      if (i % 2) ds->FieldByName(QStringLiteral("SIGLA")).SetAsString(i % 3 ? QStringLiteral("É") : QStringLiteral("\""));
+      ds->Post();
+    }
+    ds->First();
+    return ds;
+  };
+  const auto regra = [](const TTabelaExportacao &t, const TOpcoesCSV &o) {
+    QByteArray r = o.MarcaOrdemBytes ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    const auto linha = [&](auto &&texto) {
+      for (int c = 0; c < t.Colunas(); ++c) {
+        if (c) r += QString(o.Separador).toUtf8();
+        QByteArray v = texto(c).toUtf8();
+        r += o.Aspas ? '"' + v.replace("\"", "\"\"") + '"' : v;
+      }
+      r += o.FimLinha.toUtf8();
+    };
+    if (o.Titulos) linha([&](int c) { return t.Titulo(c); });
+    for (int l = 0; l < t.Linhas(); ++l) linha([&](int c) { return t.Texto(l, c); });
+    return r;
+  };
+  TOpcoesCSV semAspas;
+  semAspas.Aspas = false;
+  semAspas.Separador = u',';
+  semAspas.FimLinha = QStringLiteral("\n");
+  TOpcoesCSV marcaSemTitulos;
+  marcaSemTitulos.MarcaOrdemBytes = true;
+  marcaSemTitulos.Titulos = false;
+  TOpcoesCSV outros;
+  outros.Separador = u'§';
+  outros.FimLinha = QStringLiteral("\r");
+  const std::pair<const char *, TOpcoesCSV> opcoes[] = {
+      {"default", {}}, {"no quotes", semAspas}, {"mark, no captions", marcaSemTitulos}, {"other separator", outros}};
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("saida.csv"));
+  for (const int linhas : {0, 300, 5 * 4096 + 77}) {
+    const auto ds = dados(linhas);
+    const TTabelaDataSet tabela(*ds);
+    for (const auto &[nome, o] : opcoes) {
+      GravaCSV(tabela, arquivo, o);
+      const QByteArray esperado = regra(tabela, o), escrito = Le(arquivo);
+      EXPECT_EQ(escrito.size(), esperado.size()) << nome << ", " << linhas << " rows";
+      EXPECT_TRUE(escrito == esperado) << nome << ", " << linhas << " rows";
+    }
+  }
 }
 
 TEST(Exportacao, HTMLIgualAoGoldenComTextosEscapados) {

@@ -174,3 +174,28 @@ TEST_F(OperacoesNFe, InutilizacaoComAnoDeDoisDigitos) {
   EXPECT_EQ(st, "102");
   EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml")));
 }
+
+// The operations that keep the answer of a processed lot (128) keep that of a registered event
+// too: this system's connector reports the event's own status (135, or 136 when not linked to
+// the NF-e), so an accepted request for the ICMS suspension's extension was never kept. A refused
+// event (573, a duplicate) is not kept.
+TEST_F(OperacoesNFe, EventoRegistradoGuardaORetornoTambemPeloStatusDoEvento) {
+  const struct {
+    const char *status;
+    bool gravado;
+  } casos[] = {{"128", true}, {"135", true}, {"136", true}, {"573", false}};
+  int sequencia = 0;
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.status);
+    conector->resposta = Aceito(c.status);
+    QString descr, protocolo, xml, envio;
+    int status = 0;
+    ++sequencia;
+    EXPECT_TRUE(s.EventoProrrogSuspICMS(1, 2, sequencia, QStringLiteral("111500"), kChave, {},
+                                        QStringLiteral("Pedido de Prorrogacao"), QStringLiteral("135250000000001"), 1,
+                                        descr, protocolo, status, xml, envio, {}, 3, {}));
+    EXPECT_EQ(status, QString::fromLatin1(c.status).toInt());
+    const QString arquivo = kChave + QString::number(sequencia).rightJustified(2, u'0') + QStringLiteral("-eve.xml");
+    EXPECT_EQ(QFile::exists(QDir(pasta.path()).filePath(arquivo)), c.gravado) << arquivo.toStdString();
+  }
+}
