@@ -113,6 +113,7 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml) {
     leitor.LeCompra();
     leitor.LeLocais();
     leitor.LeIntermediador();
+    leitor.LeExportaERespTec();
   } catch (const runtime::Exception &) {
     FErroXML = kErroMontarNota;
   }
@@ -229,6 +230,15 @@ void TLeitorNFe400::LeInfAdic() {
   // writer puts REGDPEC after OBSZYN, so it must not take the options' place. Documents written
   // before those names existed keep the positional rules: the last entry that is not a payment
   // text holds the options, the second entry the registration.
+  // Written by the writer from ObsFisco: unread, they were lost on the way back.
+  const IXMLObsFiscoList fisco = adic.obsFisco();
+  for (int n = 0, total = fisco.Count(); n < total; ++n) {
+    auto o = std::make_unique<TObsFisco>();
+    o->xCampo = fisco.Items(n).xCampo();
+    o->xTexto = fisco.Items(n).xTexto();
+    Nota.ObsFisco.push_back(std::move(o));
+  }
+
   QString opcoes;
   const IXMLObsContList obs = adic.obsCont();
   const int quantas = obs.Count();
@@ -309,6 +319,23 @@ void TLeitorNFe400::LeIntermediador() {
   i->CNPJ = g.CNPJ();
   i->idCadIntTran = g.idCadIntTran();
   Nota.InfIntermed.push_back(std::move(i));
+}
+
+void TLeitorNFe400::LeExportaERespTec() {
+  // Both written by the writer from the model: unread, an export invoice read and written again
+  // lost its place of departure, and any document its technician (written with empty elements,
+  // which the schema refuses).
+  const IXMLExporta exp = InfNFe().exporta();
+  Nota.Exporta.UFEmbarq = exp.UFSaidaPais();
+  Nota.Exporta.xLocEmbarq = exp.xLocExporta();
+  const IXMLTInfRespTec resp = InfNFe().infRespTec();
+  TRespTec &r = Nota.RespTecnico;
+  r.CNPJ = resp.CNPJ();
+  r.XContato = resp.xContato();
+  r.Email = resp.email();
+  r.Fone = resp.fone();
+  r.IdCSRT = resp.idCSRT();
+  r.CSRT = resp.hashCSRT();  // the writer writes hashCSRT from CSRT
 }
 
 void TLeitorNFe400::LeLocais() {

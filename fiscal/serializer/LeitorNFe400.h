@@ -33,6 +33,7 @@ class TLeitorNFe400 {
   void LeCompra();
   void LeLocais();
   void LeIntermediador();
+  void LeExportaERespTec();
 
  private:
   procNFe_v400::IXMLInfNFe InfNFe() const { return NFe.infNFe(); }

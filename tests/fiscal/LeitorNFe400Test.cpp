@@ -331,6 +331,39 @@ TEST(LeitorNFe400, Intermediador) {
   EXPECT_TRUE(semGrupo.InfIntermed.empty());
 }
 
+TEST(LeitorNFe400, ExportacaoEResponsavelTecnico) {
+  // Both are written by the writer from the model, so they are read back: an export invoice kept
+  // its place of departure and a document its technician.
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<exporta><UFSaidaPais>SP</UFSaidaPais><xLocExporta>Porto de Santos</xLocExporta>"
+                          "</exporta><infRespTec><CNPJ>11222333000181</CNPJ><xContato>Suporte</xContato>"
+                          "<email>s@example.com</email><fone>1144445555</fone><idCSRT>01</idCSRT>"
+                          "<hashCSRT>aGFzaA==</hashCSRT></infRespTec>"),
+                      nota),
+            QString());
+  EXPECT_EQ(nota.Exporta.UFEmbarq, u"SP");
+  EXPECT_EQ(nota.Exporta.xLocEmbarq, u"Porto de Santos");
+  EXPECT_EQ(nota.RespTecnico.CNPJ, u"11222333000181");
+  EXPECT_EQ(nota.RespTecnico.XContato, u"Suporte");
+  EXPECT_EQ(nota.RespTecnico.Email, u"s@example.com");
+  EXPECT_EQ(nota.RespTecnico.Fone, u"1144445555");
+  EXPECT_EQ(nota.RespTecnico.IdCSRT, u"01");
+  EXPECT_EQ(nota.RespTecnico.CSRT, u"aGFzaA==");
+
+  // The fiscal observations likewise, in order.
+  TNotaFiscalEletronica obs;
+  ASSERT_EQ(leitor.Le(Nfe("<infAdic><obsFisco xCampo=\"Beneficio\"><xTexto>SP810001</xTexto></obsFisco>"
+                          "<obsFisco xCampo=\"Regime\"><xTexto>Especial 12</xTexto></obsFisco></infAdic>"),
+                      obs),
+            QString());
+  ASSERT_EQ(obs.ObsFisco.size(), 2u);
+  EXPECT_EQ(obs.ObsFisco[0]->xCampo, u"Beneficio");
+  EXPECT_EQ(obs.ObsFisco[0]->xTexto, u"SP810001");
+  EXPECT_EQ(obs.ObsFisco[1]->xCampo, u"Regime");
+  EXPECT_EQ(obs.RegDpec, u"");  // two obsFisco and no obsCont: no DPEC registration
+}
+
 TEST(LeitorNFe400, OpcoesDoPrograma) {
   const auto obs = [](const char *campo, const char *texto) {
     return QStringLiteral("<obsCont xCampo=\"%1\"><xTexto>%2</xTexto></obsCont>")
