@@ -334,8 +334,10 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     if (i.vBC > 0) {
       g.SetmodBC(CodigoModBC(i.modBC));
       g.SetvBC(V2(i.vBC));
-      if (i.pICMS > 0) g.SetpICMS(V2(i.pICMS));
-      if (i.vICMS > 0) g.SetvICMS(V2(i.vICMS));
+      // The schema wants the rate and the value beside a base, zero as they may be: left out,
+      // the group was refused.
+      g.SetpICMS(V2(i.pICMS));
+      g.SetvICMS(V2(i.vICMS));
     }
     if (i.vBC <= 0 || i.vBCST > 0) {
       st(g, CodigoModBCST(i.modBCST));

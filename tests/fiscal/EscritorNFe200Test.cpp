@@ -422,6 +422,11 @@ TEST(EscritorNFe200, ItensICMS) {
        {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pCredSN", "0.00"}, {"ICMSSN201/vCredICMSSN", "0.00"}}},
       {"CSOSN 900 com base e sem ST", icms("2", "900", [](TIcms &i) { i.vBCST = 0; }),
        {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/pCredSN", "∅"}}},
+      // Beside a base the schema wants the rate and the value, zero as they may be.
+      {"CSOSN 900 com base e alíquota zero", icms("1", "900", [](TIcms &i) { i.vBCST = 0; i.pICMS = i.vICMS = 0; }),
+       {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/pICMS", "0.00"}, {"ICMSSN900/vICMS", "0.00"}}},
+      {"CSOSN 900 com base e valor zero", icms("1", "900", [](TIcms &i) { i.vBCST = 0; i.vICMS = 0; }),
+       {{"ICMSSN900/pICMS", "18.00"}, {"ICMSSN900/vICMS", "0.00"}}},
       {"CSOSN 900 sem base", icms("1", "900", [](TIcms &i) {
          i.vBC = 0;
          i.modBCST = msValorOperacao;
