@@ -243,8 +243,10 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
     if (c.vBC > 0) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
-      if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
-      if (c.vICMS > 0) g.SetvICMS(V2(c.vICMS));
+      // The schema wants the rate and the value beside a base, zero as they may be: left out,
+      // the group was refused.
+      g.SetpICMS(V2(c.pICMS));
+      g.SetvICMS(V2(c.vICMS));
     }
     if (c.vBC <= 0 || c.vBCST > 0) {
       SubstituicaoSimples(

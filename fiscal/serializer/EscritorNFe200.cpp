@@ -334,8 +334,10 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     if (i.vBC > 0) {
       g.SetmodBC(CodigoModBC(i.modBC));
       g.SetvBC(V2(i.vBC));
-      if (i.pICMS > 0) g.SetpICMS(V2(i.pICMS));
-      if (i.vICMS > 0) g.SetvICMS(V2(i.vICMS));
+      // The schema wants the rate and the value beside a base, zero as they may be: left out,
+      // the group was refused.
+      g.SetpICMS(V2(i.pICMS));
+      g.SetvICMS(V2(i.vICMS));
     }
     if (i.vBC <= 0 || i.vBCST > 0) {
       st(g, CodigoModBCST(i.modBCST));
@@ -430,7 +432,12 @@ void Escritor::GeraTotais() {
 void Escritor::GeraTransp() {
   const TFrete &f = n.Frete;
   IXMLTransp transp = inf.transp();
-  transp.SetmodFrete(CodigoFrete(f.modFrete));
+  const QString modFrete = CodigoFrete(f.modFrete);
+  transp.SetmodFrete(modFrete);
+  // Own transport (3, 4) came with later layouts: this one refuses it, so the document is an
+  // error rather than a success nobody can send.
+  if (f.modFrete == pcProprioRemetente || f.modFrete == pcProprioDestinataio)
+    erro += QStringLiteral("\n\rmodFrete %1 sem código neste leiaute").arg(modFrete);
   if (f.modFrete == pcSemFrete) return;
   // 2.00 writes no retained ICMS of the carrier.
   escritor400::Transportador(transp, f, false);

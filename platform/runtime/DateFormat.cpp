@@ -1,6 +1,8 @@
 #include "platform/runtime/DateFormat.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,29 +48,40 @@ class DatePattern {
   void Write(QByteArray &out, TDateTime value) const {
     int year, month, day, hour, min, sec, msec;
     DecodeDateTime(value, year, month, day, hour, min, sec, msec);
+    // The pieces gather here and go out in one append: a date is a handful of short pieces, and
+    // writers of many values would otherwise pay a call into the buffer for each.
+    Pieces p(out);
     const size_t n = steps_.size();
     for (size_t i = 0; i < n; ++i) {
       const DateStep &s = steps_[i];
       switch (s.kind) {
-        case DateStep::Literal: out += s.text; break;
-        case DateStep::Year2: Number(out, year % 100, 2); break;
-        case DateStep::Year4: Number(out, year, 4); break;
-        case DateStep::Month: Number(out, month, s.digits); break;
-        case DateStep::Day: Number(out, day, s.digits); break;
-        case DateStep::Hour: Number(out, hour, s.digits); break;
-        case DateStep::Hour12: Number(out, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour, s.digits); break;
-        case DateStep::Minute: Number(out, min, s.digits); break;
-        case DateStep::Second: Number(out, sec, s.digits); break;
-        case DateStep::Msec: Number(out, msec, s.digits); break;
+        case DateStep::Literal: p.Put(s.text.constData(), s.text.size()); break;
+        case DateStep::Year2: p.Number(year % 100, 2); break;
+        case DateStep::Year4: p.Number(year, 4); break;
+        case DateStep::Month: p.Number(month, s.digits); break;
+        case DateStep::Day: p.Number(day, s.digits); break;
+        case DateStep::Hour: p.Number(hour, s.digits); break;
+        case DateStep::Hour12: p.Number(hour == 0 ? 12 : hour > 12 ? hour - 12 : hour, s.digits); break;
+        case DateStep::Minute: p.Number(min, s.digits); break;
+        case DateStep::Second: p.Number(sec, s.digits); break;
+        case DateStep::Msec: p.Number(msec, s.digits); break;
         case DateStep::MonthName:
-          if (month >= 1) AppendUtf8(out, s.names ? fs_.LongMonthNames[month - 1] : fs_.ShortMonthNames[month - 1]);
+          if (month >= 1) {
+            p.Flush();
+            AppendUtf8(out, s.names ? fs_.LongMonthNames[month - 1] : fs_.ShortMonthNames[month - 1]);
+          }
           break;
         case DateStep::DayName: {
           const int d = DayOfWeek(value) - 1;
+          p.Flush();
           AppendUtf8(out, s.names ? fs_.LongDayNames[d] : fs_.ShortDayNames[d]);
           break;
         }
-        case DateStep::AmPm: out += hour >= 12 ? s.text2 : s.text; break;
+        case DateStep::AmPm: {
+          const QByteArray &t = hour >= 12 ? s.text2 : s.text;
+          p.Put(t.constData(), t.size());
+          break;
+        }
         case DateStep::IfTime:
           if (hour == 0 && min == 0 && sec == 0 && msec == 0) i += size_t(s.skip);
           break;
@@ -240,17 +253,45 @@ class DatePattern {
     return false;
   }
 
-  static void Number(QByteArray &out, int value, int digits) {
-    if (value >= 0 && value < 100 && digits <= 2) {  // the common case, without conversions
-      const char b[2] = {char('0' + value / 10), char('0' + value % 10)};
-      if (value >= 10 || digits == 2)
-        out.append(b, 2);
-      else
-        out.append(b[1]);
-      return;
+  // Bytes held back until Flush (or the end of the value) appends them at once.
+  class Pieces {
+   public:
+    explicit Pieces(QByteArray &out) : out_(out) {}
+    ~Pieces() { Flush(); }
+    void Flush() {
+      if (used_) out_.append(buf_, used_);
+      used_ = 0;
     }
-    AppendIntPadded(out, value, digits);
-  }
+    void Put(const char *p, qsizetype n) {
+      if (used_ + n > qsizetype(sizeof buf_)) {
+        Flush();
+        if (n > qsizetype(sizeof buf_)) return void(out_.append(p, n));
+      }
+      std::memcpy(buf_ + used_, p, size_t(n));
+      used_ += n;
+    }
+    // value with `digits` digits at least (zeros first).
+    void Number(int value, int digits) {
+      if (value >= 0 && value < 100 && digits <= 2) {  // the common case, without conversions
+        const char b[2] = {char('0' + value / 10), char('0' + value % 10)};
+        if (value >= 10 || digits == 2)
+          Put(b, 2);
+        else
+          Put(b + 1, 1);
+        return;
+      }
+      char b[24];
+      const auto r = std::to_chars(b, b + sizeof b, value);
+      const qsizetype n = qsizetype(r.ptr - b);
+      for (qsizetype k = n; k < digits; ++k) Put("0", 1);
+      Put(b, n);
+    }
+
+   private:
+    QByteArray &out_;
+    char buf_[96];
+    qsizetype used_ = 0;
+  };
 
   const FormatSettings &fs_;
   std::vector<DateStep> steps_;

@@ -246,6 +246,16 @@ TEST(EscritorNFe200, FechamentoTransporteCobrancaEInformacoes) {
         {"vol/qVol", "2"},
         {"vol/pesoB", "10.500"},
         {"transp/retTransp", "∅"}}},
+      // The layout knows 0, 1, 2 and 9 only: own transport is written as the model says and the
+      // document is an error, not a success the schema refuses.
+      {"transporte próprio do remetente", [&](auto &n) {
+         transportador(n);
+         n.Frete.modFrete = pcProprioRemetente;
+       },
+       {{"transp/modFrete", "3"}, {"transporta/CNPJ", "11222333000181"}}, nullptr,
+       "\n\rmodFrete 3 sem código neste leiaute"},
+      {"transporte próprio do destinatário", [](auto &n) { n.Frete.modFrete = pcProprioDestinataio; },
+       {{"transp/modFrete", "4"}}, nullptr, "\n\rmodFrete 4 sem código neste leiaute"},
       {"totais: IPI de CST 99, ISSQN e retenções",
        [](auto &n) {
          n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));
@@ -422,6 +432,11 @@ TEST(EscritorNFe200, ItensICMS) {
        {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pCredSN", "0.00"}, {"ICMSSN201/vCredICMSSN", "0.00"}}},
       {"CSOSN 900 com base e sem ST", icms("2", "900", [](TIcms &i) { i.vBCST = 0; }),
        {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/pCredSN", "∅"}}},
+      // Beside a base the schema wants the rate and the value, zero as they may be.
+      {"CSOSN 900 com base e alíquota zero", icms("1", "900", [](TIcms &i) { i.vBCST = 0; i.pICMS = i.vICMS = 0; }),
+       {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/pICMS", "0.00"}, {"ICMSSN900/vICMS", "0.00"}}},
+      {"CSOSN 900 com base e valor zero", icms("1", "900", [](TIcms &i) { i.vBCST = 0; i.vICMS = 0; }),
+       {{"ICMSSN900/pICMS", "18.00"}, {"ICMSSN900/vICMS", "0.00"}}},
       {"CSOSN 900 sem base", icms("1", "900", [](TIcms &i) {
          i.vBC = 0;
          i.modBCST = msValorOperacao;

@@ -458,6 +458,17 @@ TEST(EscritorNFe310, ImpostosDoItem) {
                   c.vICMS = 1;
                 }),
            {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/pCredSN", "∅"}}},
+          // Beside a base the schema wants the rate and the value, zero as they may be.
+          {"CSOSN 900 com base própria e alíquota zero",
+           icms("1", "900", [](TIcms &c) { c.vBC = 100; }),
+           {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/pICMS", "0.00"}, {"ICMSSN900/vICMS", "0.00"}}},
+          {"CSOSN 900 com base própria, alíquota e valor zero",
+           icms("1", "900",
+                [](TIcms &c) {
+                  c.vBC = 100;
+                  c.pICMS = 2;
+                }),
+           {{"ICMSSN900/pICMS", "2.00"}, {"ICMSSN900/vICMS", "0.00"}}},
           {"serviço com IPI",
            [](auto &n) {
              TISSQN &s = Item(n).Imposto.ISSQN;
