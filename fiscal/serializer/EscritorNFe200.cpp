@@ -432,7 +432,12 @@ void Escritor::GeraTotais() {
 void Escritor::GeraTransp() {
   const TFrete &f = n.Frete;
   IXMLTransp transp = inf.transp();
-  transp.SetmodFrete(CodigoFrete(f.modFrete));
+  const QString modFrete = CodigoFrete(f.modFrete);
+  transp.SetmodFrete(modFrete);
+  // Own transport (3, 4) came with later layouts: this one refuses it, so the document is an
+  // error rather than a success nobody can send.
+  if (f.modFrete == pcProprioRemetente || f.modFrete == pcProprioDestinataio)
+    erro += QStringLiteral("\n\rmodFrete %1 sem código neste leiaute").arg(modFrete);
   if (f.modFrete == pcSemFrete) return;
   // 2.00 writes no retained ICMS of the carrier.
   escritor400::Transportador(transp, f, false);

@@ -364,6 +364,33 @@ void PreencheAssinatura(xmlDocPtr doc, xmlNodePtr sig, xmlNodePtr alvo, EVP_PKEY
   xmlNodeSetContent(valor, BAD_CAST bytes.toBase64().constData());
 }
 
+xmlNodePtr ProximoElemento(xmlNodePtr n) {
+  while (n && n->type != XML_ELEMENT_NODE) n = n->next;
+  return n;
+}
+
+xmlNodePtr UltimoElemento(xmlNodePtr n) {
+  xmlNodePtr ultimo = nullptr;
+  for (; n; n = n->next)
+    if (n->type == XML_ELEMENT_NODE) ultimo = n;
+  return ultimo;
+}
+
+// A document signed again already holds the element's signature where the new one goes; the
+// schemas take one signature there, so the old one (same reference) gives way to the new.
+void SubstituiAssinaturaAntiga(xmlNodePtr candidato, const QByteArray &uri) {
+  if (!candidato || !xmlStrEqual(candidato->name, BAD_CAST "Signature") || !candidato->ns ||
+      !xmlStrEqual(candidato->ns->href, xmlSecDSigNs))
+    return;
+  xmlNodePtr referencia = FilhoDSig(FilhoDSig(candidato, "SignedInfo"), "Reference");
+  xmlChar *valor = referencia ? xmlGetProp(referencia, BAD_CAST "URI") : nullptr;
+  const bool mesma = valor ? uri == reinterpret_cast<const char *>(valor) : uri.isEmpty() && referencia;
+  xmlFree(valor);
+  if (!mesma) return;
+  xmlUnlinkNode(candidato);
+  xmlFreeNode(candidato);
+}
+
 // Proof that what goes back verifies: the text is read again, as a receiver reads it, and every
 // signature made here is checked with the certificate's public key.
 void ConfereAssinaturas(const QString &texto, const QString &elemento, const char *atributo, bool referenciaId,
@@ -494,8 +521,17 @@ bool TNFeUtil::AssinaXml(TServico pServico, const QString &XML, const QString &p
       if (pServico != svnPAFNFCe && (!alvo->parent || alvo->parent->type != XML_ELEMENT_NODE))
         throw runtime::Exception(QStringLiteral("o elemento %1 é a raiz do documento").arg(Texto(alvo->name)));
       xmlNodePtr sig = NovoModelo(doc, uri);
-      if (pServico == svnPAFNFCe) xmlAddChild(alvo, sig);
-      else xmlAddNextSibling(alvo, sig);
+      if (pServico == svnPAFNFCe) {
+        SubstituiAssinaturaAntiga(UltimoElemento(alvo->children), uri);
+        xmlAddChild(alvo, sig);
+      } else {
+        // The NFC-e's supplement stands between infNFe and its signature in the schema.
+        xmlNodePtr depois = alvo;
+        xmlNodePtr seguinte = ProximoElemento(alvo->next);
+        if (seguinte && xmlStrEqual(seguinte->name, BAD_CAST "infNFeSupl")) depois = seguinte;
+        SubstituiAssinaturaAntiga(ProximoElemento(depois->next), uri);
+        xmlAddNextSibling(depois, sig);
+      }
       novas.push_back(sig);
     }
 

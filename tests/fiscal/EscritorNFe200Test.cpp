@@ -246,6 +246,16 @@ TEST(EscritorNFe200, FechamentoTransporteCobrancaEInformacoes) {
         {"vol/qVol", "2"},
         {"vol/pesoB", "10.500"},
         {"transp/retTransp", "∅"}}},
+      // The layout knows 0, 1, 2 and 9 only: own transport is written as the model says and the
+      // document is an error, not a success the schema refuses.
+      {"transporte próprio do remetente", [&](auto &n) {
+         transportador(n);
+         n.Frete.modFrete = pcProprioRemetente;
+       },
+       {{"transp/modFrete", "3"}, {"transporta/CNPJ", "11222333000181"}}, nullptr,
+       "\n\rmodFrete 3 sem código neste leiaute"},
+      {"transporte próprio do destinatário", [](auto &n) { n.Frete.modFrete = pcProprioDestinataio; },
+       {{"transp/modFrete", "4"}}, nullptr, "\n\rmodFrete 4 sem código neste leiaute"},
       {"totais: IPI de CST 99, ISSQN e retenções",
        [](auto &n) {
          n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));

@@ -112,6 +112,59 @@ TEST_F(Assinatura, CadaDocumentoVerificaComPFXAtualELegado) {
   }
 }
 
+// The schema wants NFe as infNFe, infNFeSupl?, Signature, and one Signature only: the signature
+// goes after the NFC-e's supplement, and signing again replaces the element's own signature.
+TEST_F(Assinatura, LugarDaAssinaturaNoDocumento) {
+  const QString supl = QStringLiteral("<infNFeSupl><qrCode>https://qr?p=1</qrCode><urlChave>u</urlChave></infNFeSupl>");
+  const QString nfce = QStringLiteral("<NFe xmlns=\"%1\"><infNFe versao=\"4.00\" Id=\"%2\"><ide><mod>65</mod></ide>"
+                                      "</infNFe>%3</NFe>")
+                           .arg(kNsNFe, kIdNFe1, supl);
+  TNFeUtil util;
+  QString jaAssinada, jaAssinadaNFCe, msg;
+  ASSERT_TRUE(util.AssinaXml(svnfeRecepcaoLote, NFe(kIdNFe1), {}, jaAssinada, msg, Cert().PFXModerno, Cert().Senha))
+      << msg.toStdString();
+  ASSERT_TRUE(util.AssinaXml(svnfeRecepcaoLote, nfce, {}, jaAssinadaNFCe, msg, Cert().PFXModerno, Cert().Senha))
+      << msg.toStdString();
+  // Another element's signature is not this one's: a batch with one note already signed.
+  const QString lote = QStringLiteral("<enviNFe xmlns=\"%1\" versao=\"4.00\"><idLote>1</idLote>").arg(kNsNFe) +
+                       jaAssinada.mid(jaAssinada.indexOf(QStringLiteral("<NFe"))) +
+                       NFe(kIdNFe2, QStringLiteral("Outra Revenda")) + QStringLiteral("</enviNFe>");
+  struct Caso {
+    const char *nome;
+    QString xml;
+    int assinaturas;
+    QStringList emOrdem;  // pieces the signed text holds in this order
+  };
+  const QString sig = QStringLiteral("<Signature ");
+  const std::vector<Caso> casos = {
+      {"NFC-e com infNFeSupl", nfce, 1, {QStringLiteral("</infNFe>") + supl + sig, QStringLiteral("</Signature></NFe>")}},
+      {"NF-e já assinada", jaAssinada, 1, {QStringLiteral("</infNFe>") + sig, QStringLiteral("</Signature></NFe>")}},
+      {"NFC-e já assinada", jaAssinadaNFCe, 1, {QStringLiteral("</infNFe>") + supl + sig, QStringLiteral("</Signature></NFe>")}},
+      {"lote com uma nota já assinada", lote, 2,
+       {QStringLiteral("</infNFe>") + sig, QStringLiteral("</Signature></NFe><NFe"), QStringLiteral("</infNFe>") + sig,
+        QStringLiteral("</Signature></NFe></enviNFe>")}},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    QString assinado;
+    ASSERT_TRUE(util.AssinaXml(svnfeRecepcaoLote, c.xml, {}, assinado, msg, Cert().PFXLegado, Cert().Senha))
+        << msg.toStdString();
+    EXPECT_EQ(Assinaturas(assinado), c.assinaturas) << assinado.toStdString();
+    qsizetype desde = 0;
+    for (const QString &pedaco : c.emOrdem) {
+      const qsizetype i = assinado.indexOf(pedaco, desde);
+      EXPECT_GE(i, 0) << "missing in order: " << pedaco.toStdString() << "\n" << assinado.toStdString();
+      if (i >= 0) desde = i + pedaco.size();
+    }
+    // The xmlsec1 command checks the first signature of a file: each NFe goes on its own.
+    const QRegularExpression umaNFe(QStringLiteral("<NFe .*?</NFe>"));
+    for (const auto &m : umaNFe.globalMatch(assinado))
+      EXPECT_EQ(testsupport::VerificaComXmlsec1(m.captured(0), Cert().CertPEM,
+                                                {QStringLiteral("Id"), kNsNFe + QStringLiteral(":infNFe")}),
+                QString());
+  }
+}
+
 TEST_F(Assinatura, DocumentoAlteradoDepoisNaoVerifica) {
   TNFeUtil util;
   QString assinado, msg;
@@ -479,3 +532,4 @@ TEST(ValorRetorno, LidoDoJSONPeloNomeDosMembros) {
 }
 
 }  // namespace
+
