@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/data/SqlText.h"
+
 namespace ZynUtils {
 
 using namespace textosql;
@@ -136,6 +138,30 @@ void ResolveMarcas(QString &s, const QString &nome, const QString &nomeXXX, cons
   s += resto();
 }
 
+// CR LF and LF CR become one blank, so that the rules see the words around a price name on one
+// line. The line break that ends a "--" comment stays as it was: made a blank, it would let the
+// comment take in the rest of the statement (a WHERE clause commented out runs on every row).
+void JuntaLinhas(QString &s) {
+  QString r;
+  r.reserve(s.size());
+  qsizetype de = 0;
+  auto junta = [&](qsizetype ate) {
+    QString trecho = s.sliced(de, ate - de);
+    ReplaceAllExato(trecho, u"\n\r", u" ");
+    ReplaceAllExato(trecho, u"\r\n", u" ");
+    r += trecho;
+  };
+  for (const data::SqlPiece &p : data::SplitSql(s)) {
+    if (p.kind != data::SqlPieceKind::Comment || s[p.start] != u'-' || p.end >= s.size() || p.end < de) continue;
+    const qsizetype quebra = p.end > p.start && s[p.end - 1] == u'\r' ? p.end - 1 : p.end;
+    junta(quebra);
+    r += QStringView(s).sliced(quebra, p.end + 1 - quebra);
+    de = p.end + 1;
+  }
+  junta(s.size());
+  s = std::move(r);
+}
+
 }  // namespace
 
 QString MontaSubSelectPrecoItem(const QString &Coluna, const QString &Qualificador, int Revenda) {
@@ -173,8 +199,7 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
       Contem(s, u" PEC_TABELA_PRECO_ITEM PTP ") || Contem(s, u" PEC_TABELA_PRECO_ITEM ZZY "))
     return SQL;
 
-  ReplaceAllExato(s, u"\n\r", u" ");
-  ReplaceAllExato(s, u"\r\n", u" ");
+  JuntaLinhas(s);
 
   JuntaBrancosAntesDosPrecos(s);
 

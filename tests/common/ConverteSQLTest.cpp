@@ -242,6 +242,23 @@ TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
   EXPECT_EQ(subst("SELECT I.PRECO_A_VISTA\r\nFROM PEC_ITEM_ESTOQUE I\nWHERE 1 = 1 GROUP BY I.PRECO_A_VISTA"),
             QStringLiteral("SELECT ") + v +
                 QStringLiteral(" FROM PEC_ITEM_ESTOQUE I\nWHERE 1 = 1 GROUP BY I.PRECO_A_VISTA"));
+
+  // The line break that ends a "--" comment stays, whichever way round: made a blank, it let the
+  // comment take in the rest of the statement (here its WHERE clause).
+  const Caso comentarios[] = {
+      {"SELECT * FROM PEC_ITEM_ESTOQUE I -- itens da empresa\r\nWHERE I.EMPRESA = 1\r\n",
+       "SELECT * FROM PEC_ITEM_ESTOQUE I -- itens da empresa\r\nWHERE I.EMPRESA = 1 "},
+      {"SELECT I.ITEM_ESTOQUE -- codigo\n\rFROM PEC_ITEM_ESTOQUE I -- todos\r\n-- so a empresa 1\r\nWHERE I.EMPRESA = 1",
+       "SELECT I.ITEM_ESTOQUE -- codigo\n\rFROM PEC_ITEM_ESTOQUE I -- todos\r\n-- so a empresa 1\r\nWHERE I.EMPRESA = 1"},
+      {"SELECT * FROM PEC_ITEM_ESTOQUE I /* a\r\nb */\r\nWHERE I.EMPRESA = 1 -- fim",
+       "SELECT * FROM PEC_ITEM_ESTOQUE I /* a b */ WHERE I.EMPRESA = 1 -- fim"},
+  };
+  for (const Caso &c : comentarios) EXPECT_EQ(subst(c.entrada), QString::fromLatin1(c.saida)) << c.entrada;
+  EXPECT_EQ(subst("SELECT I.ITEM_ESTOQUE, I.PRECO_A_VISTA, -- a vista\r\nI.EMPRESA FROM PEC_ITEM_ESTOQUE I"),
+            QStringLiteral("SELECT I.ITEM_ESTOQUE, ") + v + QStringLiteral(", -- a vista\r\nI.EMPRESA FROM PEC_ITEM_ESTOQUE I"));
+  // On SQL Server the comment keeps its line to the end, and the WHERE clause stays code.
+  EXPECT_EQ(ConverteSQLBancoDados(QString::fromLatin1(comentarios[0].entrada), QStringLiteral("SQLSERVER"), 3, false),
+            QStringLiteral("SELECT * FROM PEC_ITEM_ESTOQUE I -- itens da empresa\r\nWHERE I.EMPRESA = 1"));
 }
 
 TEST(SubstituiPrecoItemEstoque, QuandoNaoTrabalha) {
