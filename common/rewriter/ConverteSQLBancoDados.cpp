@@ -424,7 +424,11 @@ void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
   const bool on = i + 1 < r.Tamanho() && Maiuscula(r.Em(i)) == u'O' && Maiuscula(r.Em(i + 1)) == u'N';
   if (!on) {
     if (const qsizetype a = r.Procura(wBranco, v); a >= 0) r.Substitui(a + wBranco.size(), 0, d);
-    if (const qsizetype a = r.Procura(QString(u' ' + w + u'\r'), v); a >= 0) r.Substitui(a + w.size() + 2, 0, d);
+    // The alias at the end of a line: a statement written here ends its lines with a line feed
+    // alone, which must place the join as a carriage return does.
+    qsizetype fimLinha = r.Procura(QString(u' ' + w + u'\r'), v);
+    if (fimLinha < 0) fimLinha = r.Procura(QString(u' ' + w + u'\n'), v);
+    if (fimLinha >= 0) r.Substitui(fimLinha + w.size() + 2, 0, d);
     if (const qsizetype a = r.Procura(QString(u' ' + w + u','), v); a >= 0) r.Substitui(a + w.size() + 1, 0, d);
   } else {
     qsizetype abre = 0, fecha = 0, fim = qMin(inicio, r.Tamanho());

@@ -44,6 +44,16 @@ TEST(ConverteSQLBancoDados, ExemplosSqlServer) {
       {"SELECT A.X FROM TA A INNER JOIN TB B ON B.K = A.K", "SELECT A.X FROM TA A INNER JOIN TB B ON B.K = A.K"},
   };
   for (const Caso &c : casos) EXPECT_EQ(SqlServer(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida));
+
+  // The first example with its lines ended by a line feed alone or by CR LF: the outer alias at
+  // the end of a line still gets its join.
+  EXPECT_EQ(SqlServer(QStringLiteral("SELECT A.K, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K AND B.T = 1)) M\nFROM "
+                                     "TA A\nWHERE A.Z = 2\n")),
+            QString::fromUtf8(casos[0].saida));
+  EXPECT_EQ(SqlServer(QStringLiteral("SELECT A.K, MAX((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K AND B.T = 1)) M\r\nFROM "
+                                     "TA A\r\nWHERE A.Z = 2\r\n")),
+            QStringLiteral("SELECT A.K, MAX((T1.VALOR)) M\r FROM TA A\r left outer join (select B.K, SUM(B.V) VALOR  FROM TB "
+                           "B WHERE   B.T = 1 Group by B.K) T1 on ( T1.K = A.K ) WHERE A.Z = 2"));
 }
 
 TEST(ConverteSQLBancoDados, OutrosBancosSoTrocamPrecos) {
