@@ -16,10 +16,13 @@
 #include "app/Inicio.h"
 #include "bench/support/Medidas.h"
 #include "app/frmExporta.h"
+#include "components/grade/cxDBGridZyn.h"
 #include "core/configuracao/Instalacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
 #include "platform/data/DatabaseScripts.h"
+#include "platform/data/Provider.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 
 int main(int argc, char *argv[]) {
@@ -37,6 +40,7 @@ int main(int argc, char *argv[]) {
       "from BENCH_NUM a cross join BENCH_NUM b where (#EMPRESA/REVENDA)")
                           .arg(linhas);
   double cruaParede = 0, cruaCpu = 0;
+  data::ConnectionParams parametros;
   {
     data::CreateDatabaseOptions opcoes;
     opcoes.forcedWrites = false;
@@ -62,6 +66,7 @@ int main(int argc, char *argv[]) {
     cruaParede = t.elapsed() / 1000.0;
     cruaCpu = bench::CpuSegundos() - cpu0;
     std::printf("busca crua pela API do cliente: %ld linhas em %.2f s, %.2f s CPU\n", n, cruaParede, cruaCpu);
+    parametros = conn->Params();
   }
   QFile f(dir.path() + "/veltra.ini");
   f.open(QIODevice::WriteOnly);
@@ -82,6 +87,7 @@ int main(int argc, char *argv[]) {
   QElapsedTimer t;
   t.start();
   const double cpu0 = bench::CpuSegundos();
+  double foraParede = 0, foraCpu = 0;  // measured inside, not part of the whole
   {
     TfrmExporta form;
     form.show();
@@ -105,14 +111,47 @@ int main(int argc, char *argv[]) {
     std::printf("etapas: partida e arquivo %.2f s, executar e colunas %.2f s, grade pintada %.2f s, CSV %.2f s\n",
                 inicio, executado - inicio, grade - executado, exportado - grade);
     std::printf("linhas no resultado: %d\n", udmGeral::dmGeral->cdsAux.RecordCount());
+    // The column sizing of "executar e colunas" once more, on its own (left out of the whole).
+    QElapsedTimer colunas;
+    colunas.start();
+    const double cpuColunas = bench::CpuSegundos();
+    form.cxdbgrdResultado->AjustaTamanhoConteudo();
+    foraParede = colunas.nsecsElapsed() / 1e9;
+    foraCpu = bench::CpuSegundos() - cpuColunas;
+    std::printf("colunas ao conteudo, de novo e sozinhas: %.3f s\n", foraParede);
   }
-  const double total = t.elapsed() / 1000.0;
-  const double totalCpu = bench::CpuSegundos() - cpu0;
+  const double total = t.elapsed() / 1000.0 - foraParede;
+  const double totalCpu = bench::CpuSegundos() - cpu0 - foraCpu;
   std::printf("de ponta a ponta (abrir, executar, grade, CSV): %.2f s, %.2f s CPU\n", total, totalCpu);
   std::printf("razao sobre a busca crua: %.2fx no relogio, %.2fx em CPU (alvo <= 1.4x)\n", total / cruaParede,
               totalCpu / cruaCpu);
   std::printf("pico de memoria: %.0f MB (alvo < 300 MB)\n", bench::PicoMemoriaMb());
   std::printf("CSV: %lld bytes\n", QFile(dir.path() + "/saida.csv").size());
   for (const auto &m : dlg.Shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
+  {
+    // After the whole: the part of "executar e colunas" that is the fetch, apart from the form's
+    // own work: the raw fetch again and the same rows into a client dataset, both on one new
+    // connection to the database the form has just read (so both find it warm).
+    auto conn = data::CreateConnection(parametros);
+    conn->Open();
+    QString cru = sql;
+    cru.replace("#EMPRESA/REVENDA", "a.EMPRESA = 1 and a.REVENDA = 1");
+    QElapsedTimer tempo;
+    tempo.start();
+    auto st = conn->Prepare(cru);
+    st->Execute();
+    while (st->Fetch())
+      for (int c = 0; c < 11; ++c) (void)st->GetValue(c);
+    st->CloseCursor();
+    const double crua = tempo.elapsed() / 1000.0;
+    data::ClientDataSet cds;
+    tempo.restart();
+    const double cpu1 = bench::CpuSegundos();
+    data::Provider(conn.get()).Fill(cds, cru, data::Params{});
+    const double conjunto = tempo.elapsed() / 1000.0;
+    std::printf("depois, busca crua de novo %.2f s; a mesma num conjunto de dados do cliente %.2f s, %.2f s CPU "
+                "(%.2fx a crua)\n",
+                crua, conjunto, bench::CpuSegundos() - cpu1, conjunto / crua);
+  }
   return 0;
 }

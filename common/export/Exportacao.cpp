@@ -4,7 +4,9 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -23,6 +25,32 @@ constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
 constexpr int kLinhasBloco = kPassoProgresso;       // rows a formatting thread takes at a time
 constexpr int kMinimoParalelo = 4 * kLinhasBloco;   // fewer rows: threads would cost more than they save
 constexpr int kLinhasSerie = 256;  // rows formatted at a time on the calling thread (divides kPassoProgresso)
+
+// n bytes from s to d, and the end of what was written. Values and separators are short: a few
+// fixed-size moves, which the compiler makes plain loads and stores, cost less than a call to
+// memcpy per cell. Nothing is read or written outside the n bytes.
+inline char *Copia(char *d, const char *s, size_t n) {
+  if (n > 16) {
+    std::memcpy(d, s, n);
+  } else if (n >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+  return d + n;
+}
 
 // Doubles every '"' of Saida from Desde on (a CSV value inside quotes).
 void DobraAspas(QByteArray &Saida, qsizetype Desde) {
@@ -43,6 +71,17 @@ void DobraAspas(QByteArray &Saida, qsizetype Desde) {
     if (d[i] == '"') d[j--] = '"';
   }
 }
+
+// The bytes the HTML entity of each byte adds to it (&amp; &lt; &gt; &quot; &#39;).
+constexpr auto kAcrescimoHTML = [] {
+  std::array<unsigned char, 256> t{};
+  t['&'] = 4;
+  t['<'] = 3;
+  t['>'] = 3;
+  t['"'] = 5;
+  t['\''] = 4;
+  return t;
+}();
 
 // &, <, >, " and ' of Saida from Desde on as HTML entities.
 void EscapaHTML(QByteArray &Saida, qsizetype Desde) {
@@ -113,7 +152,8 @@ void Avisa(const TProgresso &Progresso, int linha) {
 struct TRascunho {
   QByteArray Valores;               // the cells of a block, one column after the other
   std::vector<qsizetype> Limites;   // where each cell starts in Valores, and where the last ends
-  std::vector<char> ComAspas;       // per cell: holds a '"'
+  std::vector<char> ComAspas;       // per cell: holds a '"' (CSV)
+  std::vector<char> Negrito;        // per row: set apart in bold (HTML)
 };
 
 // Blocks of rows formatted by Trabalhadores threads, at most two blocks per thread ahead of the
@@ -226,6 +266,14 @@ void TTabelaExportacao::AcrescentaTexto(int linha, int coluna, QByteArray &Saida
   runtime::AppendUtf8(Saida, Texto(linha, coluna));
 }
 
+void TTabelaExportacao::AcrescentaColuna(int coluna, int Inicio, int Fim, QByteArray &Saida,
+                                         qsizetype *Inicios) const {
+  for (int l = Inicio; l < Fim; ++l) {
+    Inicios[l - Inicio] = Saida.size();
+    AcrescentaTexto(l, coluna, Saida);
+  }
+}
+
 void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOpcoesCSV &Opcoes,
               const TProgresso &Progresso) {
   TArquivoTexto f(Arquivo);
@@ -266,13 +314,8 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     const size_t celulas = size_t(colunas) * size_t(n);
     r.Valores.resize(0);
     r.Limites.resize(celulas + 1);
-    for (int c = 0; c < colunas; ++c) {
-      qsizetype *limite = r.Limites.data() + size_t(c) * size_t(n);
-      for (qsizetype l = 0; l < n; ++l) {
-        limite[l] = r.Valores.size();
-        Tabela.AcrescentaTexto(Inicio + int(l), c, r.Valores);
-      }
-    }
+    for (int c = 0; c < colunas; ++c)
+      Tabela.AcrescentaColuna(c, Inicio, Fim, r.Valores, r.Limites.data() + size_t(c) * size_t(n));
     r.Limites[celulas] = r.Valores.size();
     const char *v = r.Valores.constData();
     const qsizetype *limites = r.Limites.data();
@@ -294,10 +337,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     const qsizetype desde = Saida.size();
     Saida.resize(desde + total + extra + n * porLinha);
     char *d = Saida.data() + desde;
-    const auto poe = [&d](const QByteArray &t) {
-      std::memcpy(d, t.constData(), size_t(t.size()));
-      d += t.size();
-    };
+    const auto poe = [&d](const QByteArray &t) { d = Copia(d, t.constData(), size_t(t.size())); };
     for (qsizetype l = 0; l < n; ++l) {
       poe(abre);
       for (int c = 0; c < colunas; ++c) {
@@ -310,8 +350,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
             *d++ = *de;
           }
         } else {
-          std::memcpy(d, de, size_t(ate - de));
-          d += ate - de;
+          d = Copia(d, de, size_t(ate - de));
         }
       }
       poe(fecha);
@@ -346,18 +385,62 @@ void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
   }
   const QByteArray depois = colunas ? QByteArray("</td></tr>\r\n") : QByteArray("<tr></tr>\r\n");
   b += "</tr>\r\n</thead>\r\n<tbody>\r\n";
-  GravaLinhas(Tabela, f, Progresso, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &) {
-    for (int l = Inicio; l < Fim; ++l) {
-      const bool destaque = Tabela.LinhaDeTexto(l);
+  // As the CSV: the block's cells column by column into the scratch, then laid out in rows, escaped,
+  // straight into their place in Saida, sized once.
+  GravaLinhas(Tabela, f, Progresso, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
+    const qsizetype n = Fim - Inicio;
+    if (colunas == 0) {
+      for (qsizetype l = 0; l < n; ++l) Saida.append(depois);
+      return;
+    }
+    const size_t celulas = size_t(colunas) * size_t(n);
+    r.Valores.resize(0);
+    r.Limites.resize(celulas + 1);
+    for (int c = 0; c < colunas; ++c)
+      Tabela.AcrescentaColuna(c, Inicio, Fim, r.Valores, r.Limites.data() + size_t(c) * size_t(n));
+    r.Limites[celulas] = r.Valores.size();
+    const char *v = r.Valores.constData();
+    const qsizetype *limites = r.Limites.data();
+    const qsizetype total = r.Valores.size();
+    // What the entities add, and the rows set apart in bold.
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < total; ++i) extra += kAcrescimoHTML[static_cast<unsigned char>(v[i])];
+    const bool escapa = extra > 0;
+    r.Negrito.resize(size_t(n));
+    qsizetype fixos = n * depois.size();
+    for (int c = 0; c < colunas; ++c) fixos += n * antes[size_t(c)].size();
+    for (qsizetype l = 0; l < n; ++l) {
+      r.Negrito[size_t(l)] = Tabela.LinhaDeTexto(Inicio + int(l)) ? 1 : 0;
+      if (r.Negrito[size_t(l)]) fixos += colunas * qsizetype(sizeof "<b></b>" - 1);
+    }
+    const qsizetype desde = Saida.size();
+    Saida.resize(desde + total + extra + fixos);
+    char *d = Saida.data() + desde;
+    const auto poe = [&d](const char *t, qsizetype k) { d = Copia(d, t, size_t(k)); };
+    for (qsizetype l = 0; l < n; ++l) {
+      const bool destaque = r.Negrito[size_t(l)];
       for (int c = 0; c < colunas; ++c) {
-        Saida.append(antes[size_t(c)]);
-        if (destaque) Saida.append("<b>");
-        const qsizetype desde = Saida.size();
-        Tabela.AcrescentaTexto(l, c, Saida);
-        EscapaHTML(Saida, desde);
-        if (destaque) Saida.append("</b>");
+        poe(antes[size_t(c)].constData(), antes[size_t(c)].size());
+        if (destaque) poe("<b>", 3);
+        const size_t k = size_t(c) * size_t(n) + size_t(l);
+        const char *de = v + limites[k], *ate = v + limites[k + 1];
+        if (!escapa) {
+          poe(de, ate - de);
+        } else {
+          for (; de < ate; ++de) {
+            switch (*de) {
+              case '&': poe("&amp;", 5); break;
+              case '<': poe("&lt;", 4); break;
+              case '>': poe("&gt;", 4); break;
+              case '"': poe("&quot;", 6); break;
+              case '\'': poe("&#39;", 5); break;
+              default: *d++ = *de;
+            }
+          }
+        }
+        if (destaque) poe("</b>", 4);
       }
-      Saida.append(depois);
+      poe(depois.constData(), depois.size());
     }
   });
   b += "</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n";

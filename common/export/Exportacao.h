@@ -28,6 +28,11 @@ class TTabelaExportacao {
   // Texto appended as UTF-8 to Saida. The writers call this one: a table that holds its texts as
   // bytes (or formats its values) writes them straight, without a QString per cell.
   virtual void AcrescentaTexto(int linha, int coluna, QByteArray &Saida) const;
+  // AcrescentaTexto of one column for the rows Inicio .. Fim - 1, one after the other: Inicios[i]
+  // receives where row Inicio + i begins in Saida (it ends where the next begins, the last at the
+  // end of Saida). The writers that format column by column call this one; a table that can
+  // decide how a column is written once for many rows does so here.
+  virtual void AcrescentaColuna(int coluna, int Inicio, int Fim, QByteArray &Saida, qsizetype *Inicios) const;
   // Called once before the rows are read: true when AcrescentaTexto may then run on several
   // threads at once for different rows. The text writers then format blocks of rows in parallel
   // and write them in order.

@@ -28,6 +28,10 @@ void TTabelaDataSet::AcrescentaTexto(int linha, int coluna, QByteArray &Saida) c
   ds_.AppendDisplayTextAt(Saida, linha, colunas_[size_t(coluna)].Campo);
 }
 
+void TTabelaDataSet::AcrescentaColuna(int coluna, int Inicio, int Fim, QByteArray &Saida, qsizetype *Inicios) const {
+  ds_.AppendDisplayTexts(Saida, colunas_[size_t(coluna)].Campo, Inicio, Fim - Inicio, Inicios);
+}
+
 bool TTabelaDataSet::PreparaLeituraConcorrente() const {
   std::vector<int> campos;
   campos.reserve(colunas_.size());

@@ -28,6 +28,7 @@ class TTabelaDataSet : public TTabelaExportacao {
   QString Titulo(int coluna) const override { return colunas_[size_t(coluna)].Titulo; }
   QString Texto(int linha, int coluna) const override;
   void AcrescentaTexto(int linha, int coluna, QByteArray &Saida) const override;
+  void AcrescentaColuna(int coluna, int Inicio, int Fim, QByteArray &Saida, qsizetype *Inicios) const override;
   bool PreparaLeituraConcorrente() const override;
   TTipoColuna Tipo(int coluna) const override;
   QString FormatoPlanilha(int coluna) const override;

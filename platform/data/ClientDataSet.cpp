@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <compare>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/data/ColumnStore.h"
@@ -21,14 +23,105 @@ namespace data {
 using detail::Column;
 using detail::Storage;
 
+namespace detail {
+
+// An order of rows that holds nothing while it is a run first, first + 1, ..., as a load leaves
+// both orders of a dataset (a million rows took two 4 MB copies of the same count). Reading is
+// the same either way; a change other than appending the next row of the run writes the rows out
+// first, and from then on they are kept as written.
+class RowOrder {
+ public:
+  using Vector = std::vector<std::uint32_t, PageAllocator<std::uint32_t>>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::uint32_t;
+    const_iterator() = default;
+    const_iterator(const RowOrder *o, size_t i) : o_(o), i_(i) {}
+    std::uint32_t operator*() const { return (*o_)[i_]; }
+    std::uint32_t operator[](difference_type n) const { return (*o_)[size_t(difference_type(i_) + n)]; }
+    const_iterator &operator++() { ++i_; return *this; }
+    const_iterator operator++(int) { const_iterator t = *this; ++i_; return t; }
+    const_iterator &operator--() { --i_; return *this; }
+    const_iterator operator--(int) { const_iterator t = *this; --i_; return t; }
+    const_iterator &operator+=(difference_type n) { i_ = size_t(difference_type(i_) + n); return *this; }
+    const_iterator &operator-=(difference_type n) { i_ = size_t(difference_type(i_) - n); return *this; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const const_iterator &a, const const_iterator &b) {
+      return difference_type(a.i_) - difference_type(b.i_);
+    }
+    friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a.i_ <=> b.i_; }
+
+   private:
+    const RowOrder *o_ = nullptr;
+    size_t i_ = 0;
+  };
+
+  size_t size() const { return run_ ? runSize_ : rows_.size(); }
+  bool empty() const { return size() == 0; }
+  std::uint32_t operator[](size_t i) const { return run_ ? first_ + std::uint32_t(i) : rows_[i]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  // Where row stands, -1 when absent.
+  std::ptrdiff_t IndexOf(std::uint32_t row) const {
+    if (run_) return row >= first_ && row - first_ < runSize_ ? std::ptrdiff_t(row - first_) : -1;
+    const auto it = std::find(rows_.begin(), rows_.end(), row);
+    return it == rows_.end() ? -1 : it - rows_.begin();
+  }
+  void push_back(std::uint32_t row) {
+    if (run_ && (runSize_ == 0 || row == first_ + runSize_)) {
+      if (runSize_++ == 0) first_ = row;
+      return;
+    }
+    Written().push_back(row);
+  }
+  void reserve(size_t n) {
+    if (run_)
+      hint_ = n;  // for when the rows are written out
+    else
+      rows_.reserve(n);
+  }
+  void clear() {
+    rows_.clear();
+    run_ = true;
+    runSize_ = hint_ = 0;
+  }
+  // The rows as a vector to change in any way.
+  Vector &Written() {
+    if (run_) {
+      rows_.clear();
+      rows_.reserve(std::max(runSize_, hint_));
+      for (size_t i = 0; i < runSize_; ++i) rows_.push_back(first_ + std::uint32_t(i));
+      run_ = false;
+    }
+    return rows_;
+  }
+
+ private:
+  bool run_ = true;
+  std::uint32_t first_ = 0;
+  size_t runSize_ = 0;
+  size_t hint_ = 0;
+  Vector rows_;
+};
+
+}  // namespace detail
+
 // Rows of the dataset. Physical row 0 is the edit buffer; every other row is a record, a saved
 // original of a modified record, or dead. `base` is the natural order of records (deleted ones
 // included, so that undoing a delete puts the record back where it was); `view` is what the
 // cursor walks: the records of `base` that are not deleted and pass the filter, in index order.
 struct ClientDataSet::Rows {
   detail::BlockVector<std::uint8_t> status;
-  std::vector<std::uint32_t, detail::PageAllocator<std::uint32_t>> base;
-  std::vector<std::uint32_t, detail::PageAllocator<std::uint32_t>> view;
+  detail::RowOrder base;
+  detail::RowOrder view;
   std::unordered_map<std::uint32_t, std::uint32_t> originals;  // modified row -> saved original
   std::vector<std::uint32_t> log;                               // changed rows, first change order
   std::uint32_t count = 0;
@@ -517,6 +610,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
   const bool anyGeneric = std::any_of(plans.begin(), plans.end(), [](const Plan &p) { return p.how == Load::Generic; });
 
   auto &base = rows_->base;
+  std::optional<detail::LoadScope> loading(std::in_place);
   while (st.Fetch()) {
     const std::uint32_t row = rows_->count;
     for (const Plan &p : plans) {
@@ -567,6 +661,10 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
       }
     }
   }
+  loading.reset();  // the blocks made ready and not taken go back now
+  // Each column's last block is partly empty; under huge pages all of it would count.
+  for (auto &c : columns_) c->ReleaseUnused();
+  rows_->status.ReleaseUnused();
   PrepareFilter();
   RebuildView();
   SetCursor(rows_->view.empty() ? -1 : 0);
@@ -654,8 +752,7 @@ int ClientDataSet::ViewIndexOf(std::uint32_t row) const {
   // The current record and its neighbours first: walks through bookmarks go one record on.
   for (const int at : {cursor_, cursor_ + 1, cursor_ - 1})
     if (at >= 0 && size_t(at) < v.size() && v[size_t(at)] == row) return at;
-  auto it = std::find(v.begin(), v.end(), row);
-  return it == v.end() ? -1 : int(it - v.begin());
+  return int(v.IndexOf(row));
 }
 
 std::uint32_t ClientDataSet::CurrentRow() const {
@@ -745,13 +842,15 @@ void ClientDataSet::RebuildView() {
     if (filtering && !RowPasses(row)) continue;
     v.push_back(row);
   }
-  if (const Index *ix = ActiveIndex())
-    std::stable_sort(v.begin(), v.end(), [&](std::uint32_t a, std::uint32_t b) { return CompareRows(a, b, *ix) < 0; });
+  if (const Index *ix = ActiveIndex()) {
+    auto &w = v.Written();
+    std::stable_sort(w.begin(), w.end(), [&](std::uint32_t a, std::uint32_t b) { return CompareRows(a, b, *ix) < 0; });
+  }
 }
 
 void ClientDataSet::PlaceInView(std::uint32_t row, int hint, bool inserted) {
   // Views hear of a move as a removal and an insertion, each before and after it happens.
-  auto &v = rows_->view;
+  auto &v = rows_->view.Written();
   const int old = inserted ? -1 : ViewIndexOf(row);
   auto remove = [&](int at) {
     Notify([&](DataSetObserver &o) { o.RecordRemoving(*this, at); });
@@ -990,14 +1089,18 @@ void ClientDataSet::Post() {
     // Natural order: before the record that was current, or at the end for Append.
     const std::uint32_t before = ViewRow(insertAt_);
     auto &base = rows_->base;
-    auto it = before == kNoRow ? base.end() : std::find(base.begin(), base.end(), before);
-    if (it != base.end()) {
+    const std::ptrdiff_t at = before == kNoRow ? -1 : base.IndexOf(before);
+    if (at >= 0) {
       rows_->rankValid = false;
-    } else if (rows_->rankValid) {
-      if (rows_->rank.size() <= row) rows_->rank.resize(size_t(row) + 1);
-      rows_->rank[row] = ++rows_->rankTop;
+      auto &w = base.Written();
+      w.insert(w.begin() + at, row);
+    } else {
+      if (rows_->rankValid) {
+        if (rows_->rank.size() <= row) rows_->rank.resize(size_t(row) + 1);
+        rows_->rank[row] = ++rows_->rankTop;
+      }
+      base.push_back(row);
     }
-    base.insert(it, row);
     if (logChanges_) {
       rows_->status[row] = kInserted;
       rows_->log.push_back(row);
@@ -1038,14 +1141,15 @@ void ClientDataSet::Delete() {
     if (st == kInserted) log.erase(std::remove(log.begin(), log.end(), row), log.end());
     st = kDead;
     rows_->originals.erase(row);
-    auto &base = rows_->base;
+    auto &base = rows_->base.Written();
     base.erase(std::remove(base.begin(), base.end(), row), base.end());
   } else {
     if (st == kLive) log.push_back(row);
     st = kDeleted;
   }
   Notify([&](DataSetObserver &o) { o.RecordRemoving(*this, at); });
-  rows_->view.erase(rows_->view.begin() + at);
+  auto &view = rows_->view.Written();
+  view.erase(view.begin() + at);
   Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, at); });
   SetCursor(std::min(at, ViewSize() - 1));
   Fire(AfterDelete);
@@ -1107,7 +1211,7 @@ void ClientDataSet::AcceptChange(std::uint32_t row) {
   if (it != rows_->originals.end()) rows_->originals.erase(it);
   if (st == kDeleted) {
     st = kDead;
-    auto &base = rows_->base;
+    auto &base = rows_->base.Written();
     base.erase(std::remove(base.begin(), base.end(), row), base.end());
   } else {
     st = kLive;
@@ -1120,7 +1224,7 @@ void ClientDataSet::RevertRow(std::uint32_t row) {
   std::uint8_t &st = rows_->status[row];
   if (st == kInserted) {
     st = kDead;
-    auto &base = rows_->base;
+    auto &base = rows_->base.Written();
     base.erase(std::remove(base.begin(), base.end(), row), base.end());
   } else {
     auto it = rows_->originals.find(row);
@@ -1160,7 +1264,7 @@ void ClientDataSet::MergeChangeLog() {
   }
   rows_->log.clear();
   rows_->originals.clear();
-  auto &base = rows_->base;
+  auto &base = rows_->base.Written();
   base.erase(std::remove_if(base.begin(), base.end(), [&](std::uint32_t r) { return rows_->status[r] == kDead; }),
              base.end());
 }
@@ -1301,11 +1405,9 @@ void ClientDataSet::AppendCellDisplay(QByteArray &out, const Field &f, std::uint
   AppendCellFormatted(out, f, row, f.DisplayFormat, true);
 }
 
-// The text of a cell as the platform writes it: numbers and dates through the format when one is
-// given, else their default texts (Currency shown as money); text as stored.
-void ClientDataSet::AppendCellFormatted(QByteArray &out, const Field &f, std::uint32_t row, const QString &format,
-                                        bool display) const {
-  if (CellNull(f, row)) return;
+template <class Walk>
+void ClientDataSet::FormatCells(runtime::ByteWriter &out, const Field &f, const QString &format, bool display,
+                                Walk &&walk) const {
   const Column &c = *columns_[size_t(f.column_)];
   const FieldType type = f.DataType();
   if (!format.isEmpty()) {
@@ -1314,31 +1416,59 @@ void ClientDataSet::AppendCellFormatted(QByteArray &out, const Field &f, std::ui
         f.pattern_ = std::make_shared<const runtime::FloatPattern>(format);
         f.patternFormat_ = format;
       }
-      f.pattern_->Append(out, type == FieldType::BCD ? double(c.Int(row)) / double(valuetext::Pow10(f.Scale()))
-                                                      : c.Float(row));
-      return;
+      const runtime::FloatPattern &p = *f.pattern_;
+      if (type == FieldType::BCD) {
+        const double scale = double(valuetext::Pow10(f.Scale()));
+        return walk([&](std::uint32_t row) { p.Append(out, double(c.Int(row)) / scale); });
+      }
+      return walk([&](std::uint32_t row) { p.Append(out, c.Float(row)); });
     }
-    if (IsDateType(type))
-      return runtime::AppendFormatDateTime(out, format, type == FieldType::Date ? double(c.Int(row)) : c.Float(row));
+    if (IsDateType(type)) {
+      const runtime::DateTimePattern p(format);
+      if (type == FieldType::Date) return walk([&](std::uint32_t row) { p.Append(out, double(c.Int(row))); });
+      return walk([&](std::uint32_t row) { p.Append(out, c.Float(row)); });
+    }
   }
   const auto &fs = runtime::DefaultFormatSettings();
   switch (type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
-    case FieldType::LargeInt: return runtime::AppendInt(out, c.Int(row));
-    case FieldType::BCD: return valuetext::AppendScaled(out, c.Int(row), f.Scale());
+    case FieldType::LargeInt: return walk([&](std::uint32_t row) { runtime::AppendInt(out, c.Int(row)); });
+    case FieldType::BCD: {
+      const int scale = f.Scale();
+      return walk([&](std::uint32_t row) { valuetext::AppendScaled(out, c.Int(row), scale); });
+    }
     case FieldType::Currency:
-      if (display)
-        return runtime::AppendFloatToStrF(out, c.Float(row), runtime::TFloatFormat::ffCurrency, 15,
-                                          fs.CurrencyDecimals, fs);
+      if (display) {
+        const int decimals = fs.CurrencyDecimals;
+        return walk([&](std::uint32_t row) {
+          runtime::AppendFloatToStrF(out, c.Float(row), runtime::TFloatFormat::ffCurrency, 15, decimals, fs);
+        });
+      }
       [[fallthrough]];
-    case FieldType::Float: return runtime::AppendFloatToStr(out, c.Float(row), fs);
-    case FieldType::Date: return runtime::AppendFormatDateTime(out, fs.ShortDateFormat, double(c.Int(row)), fs);
-    case FieldType::Time: return runtime::AppendFormatDateTime(out, fs.LongTimeFormat, c.Float(row), fs);
-    case FieldType::DateTime: return runtime::AppendFormatDateTime(out, QStringLiteral("c"), c.Float(row), fs);
-    case FieldType::Boolean: out.append(c.Int(row) ? "True" : "False"); return;
-    default: return runtime::AppendUtf8Checked(out, c.Text(row));
+    case FieldType::Float: return walk([&](std::uint32_t row) { runtime::AppendFloatToStr(out, c.Float(row), fs); });
+    case FieldType::Date: {
+      const runtime::DateTimePattern p(fs.ShortDateFormat, fs);
+      return walk([&](std::uint32_t row) { p.Append(out, double(c.Int(row))); });
+    }
+    case FieldType::Time:
+    case FieldType::DateTime: {
+      const runtime::DateTimePattern p(type == FieldType::Time ? fs.LongTimeFormat : QStringLiteral("c"), fs);
+      return walk([&](std::uint32_t row) { p.Append(out, c.Float(row)); });
+    }
+    case FieldType::Boolean:
+      return walk([&](std::uint32_t row) { c.Int(row) ? out.Put("True", 4) : out.Put("False", 5); });
+    default: return walk([&](std::uint32_t row) { runtime::AppendUtf8Checked(out, c.Text(row)); });
   }
+}
+
+// The text of a cell as the platform writes it: numbers and dates through the format when one is
+// given, else their default texts (Currency shown as money); text as stored.
+void ClientDataSet::AppendCellFormatted(QByteArray &out, const Field &f, std::uint32_t row, const QString &format,
+                                        bool display) const {
+  if (CellNull(f, row)) return;
+  runtime::ByteWriter w(out);
+  FormatCells(w, f, format, display, [row](auto &&cell) { cell(row); });
 }
 
 std::uint32_t ClientDataSet::WritableRow(const Field &f) const {
@@ -1467,6 +1597,36 @@ QString ClientDataSet::DisplayTextAt(int record, int field) const {
 void ClientDataSet::AppendDisplayTextAt(QByteArray &out, int record, int field) const {
   const std::uint32_t row = (record == cursor_ && (state_ == DataSetState::Edit)) ? kEditRow : ViewRow(record);
   AppendCellDisplay(out, *fields_.at(size_t(field)), row);
+}
+
+void ClientDataSet::AppendDisplayTexts(QByteArray &out, int field, int firstRecord, int count,
+                                       qsizetype *starts) const {
+  const Field &f = *fields_.at(size_t(field));
+  // Texts drawn by the field's own code, or calculated for each row in turn, go one by one.
+  if (!Active() || f.OnGetText || f.IsCalculated()) {
+    for (int i = 0; i < count; ++i) {
+      starts[i] = out.size();
+      AppendDisplayTextAt(out, firstRecord + i, field);
+    }
+    return;
+  }
+  if (count <= 0) return;
+  const Column &c = *columns_[size_t(f.column_)];
+  const detail::RowOrder &view = rows_->view;
+  const int size = ViewSize();
+  const bool editing = state_ == DataSetState::Edit;  // the current record shows the edit buffer
+  runtime::ByteWriter w(out);
+  w.Room(qsizetype(count) * 12);  // room for most runs at once; longer texts grow it by half
+  FormatCells(w, f, f.DisplayFormat, true, [&](auto &&cell) {
+    for (int i = 0; i < count; ++i) {
+      const int record = firstRecord + i;
+      starts[i] = w.Size();
+      const std::uint32_t row = editing && record == cursor_ ? kEditRow
+                                : record >= 0 && record < size ? view[size_t(record)]
+                                                               : kNoRow;
+      if (row != kNoRow && !c.IsNull(row)) cell(row);
+    }
+  });
 }
 
 bool ClientDataSet::PrepareConcurrentDisplay(const std::vector<int> &fields) const {

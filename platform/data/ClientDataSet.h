@@ -20,6 +20,7 @@
 #include "platform/runtime/DateTime.h"
 
 namespace runtime {
+class ByteWriter;
 class FloatPattern;
 }
 
@@ -353,6 +354,11 @@ class ClientDataSet {
   QString DisplayTextAt(int record, int field) const;
   // DisplayTextAt appended as UTF-8, formatted straight into the buffer (writers of many values).
   void AppendDisplayTextAt(QByteArray &out, int record, int field) const;
+  // AppendDisplayTextAt of one field for `count` records from firstRecord on, one after the other:
+  // starts[i] receives where record firstRecord + i begins in out (it ends where the next begins,
+  // the last at out.size()). The field's format and type are looked at once for the run, which is
+  // how writers that go column by column (exports) spend their time on the values alone.
+  void AppendDisplayTexts(QByteArray &out, int field, int firstRecord, int count, qsizetype *starts) const;
   // Whether AppendDisplayTextAt of these fields may run on several threads at once while nothing
   // changes the dataset: only stored fields drawn without OnGetText, outside an edit. When it
   // may, the fields' number masks are read here, so that the readers only look them up.
@@ -426,6 +432,10 @@ class ClientDataSet {
   void AppendCellDisplay(QByteArray &out, const Field &f, std::uint32_t row) const;
   void AppendCellFormatted(QByteArray &out, const Field &f, std::uint32_t row, const QString &format,
                            bool display) const;
+  // The formatting of f's cells with `format` decided once: walk(cell) calls cell(row) for each
+  // non-null row to write, in the order the texts go to out.
+  template <class Walk>
+  void FormatCells(runtime::ByteWriter &out, const Field &f, const QString &format, bool display, Walk &&walk) const;
   QString CellFormatted(const Field &f, std::uint32_t row, const QString &format, bool display) const;
   void SetCell(Field &f, const QVariant &v);  // converts to the field's type
   std::uint32_t WritableRow(const Field &f) const;

@@ -1,9 +1,13 @@
 #include "platform/data/ColumnStore.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace data::detail {
 
@@ -33,13 +37,116 @@ void FreePages(void *p, size_t bytes) noexcept {
 }
 
 namespace {
+size_t PageSize() {
+  static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
 void FreeBlock(char *p, size_t block) noexcept {
   if (block == 0)
     std::free(p);
   else
     FreePages(p, Blocks::SizeOf(block));
 }
+
+// The large blocks made ready for the loads that run (see LoadScope).
+class Reserve {
+ public:
+  static Reserve &Instance() {
+    static Reserve *r = new Reserve;  // never destroyed: a load may end after static destruction began
+    return *r;
+  }
+
+  void Enter() {
+    std::lock_guard lock(m_);
+    ++scopes_;
+  }
+
+  void Leave() {
+    std::unique_lock lock(m_);
+    if (--scopes_ > 0) return;
+    taken_ = 0;
+    if (!worker_.joinable()) {
+      failed_ = false;
+      return;
+    }
+    stop_ = true;
+    cv_.notify_all();
+    std::thread worker = std::move(worker_);
+    lock.unlock();
+    worker.join();
+    lock.lock();
+    // A scope entered while the thread ended starts it again when it needs a block.
+    std::vector<char *> left;
+    left.swap(ready_);
+    stop_ = failed_ = false;
+    lock.unlock();
+    for (char *p : left) FreePages(p, Blocks::kLargeBytes);
+  }
+
+  // A zeroed large block already in memory, or nullptr (then the caller maps one itself).
+  char *Take() {
+    std::lock_guard lock(m_);
+    if (scopes_ == 0 || failed_) return nullptr;
+    if (!worker_.joinable() && !stop_) {
+      try {
+        worker_ = std::thread([this] { Run(); });
+      } catch (...) {
+        failed_ = true;  // no thread to be had: every block is mapped by its user, as without a load
+        return nullptr;
+      }
+    }
+    ++taken_;
+    cv_.notify_all();
+    if (ready_.empty()) return nullptr;
+    char *p = ready_.back();
+    ready_.pop_back();
+    return p;
+  }
+
+ private:
+  // Blocks in hand: as many as the loads have taken so far, up to eight (the columns of a row
+  // cross into new blocks together, seven of one width at the same row is common), so that a
+  // result of a few large blocks does not have many made for nothing.
+  static constexpr size_t kAhead = 8;
+  size_t Wanted() const { return taken_ < kAhead ? taken_ : kAhead; }
+
+  void Run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || ready_.size() < Wanted(); });
+      if (stop_) return;
+      lock.unlock();
+      char *p = nullptr;
+      try {
+        p = static_cast<char *>(AllocatePages(Blocks::kLargeBytes));
+        // One write per page brings it in (a whole huge page at the first write where the kernel
+        // gives them); the bytes stay zero.
+        for (size_t i = 0; i < Blocks::kLargeBytes; i += PageSize()) static_cast<volatile char *>(p)[i] = 0;
+      } catch (...) {
+      }
+      lock.lock();
+      if (!p) {
+        failed_ = true;  // out of memory: the loads map their own blocks and fail there if they must
+        return;
+      }
+      ready_.push_back(p);
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<char *> ready_;
+  std::thread worker_;
+  int scopes_ = 0;
+  size_t taken_ = 0;  // blocks asked for since the scopes began
+  bool stop_ = false;
+  bool failed_ = false;
+};
 }  // namespace
+
+LoadScope::LoadScope() { Reserve::Instance().Enter(); }
+LoadScope::~LoadScope() { Reserve::Instance().Leave(); }
 
 char *Blocks::Add() {
   const size_t block = blocks_.size();
@@ -47,7 +154,7 @@ char *Blocks::Add() {
   if (block == 0) {
     p = static_cast<char *>(std::calloc(1, kSmallBytes));
     if (!p) throw std::bad_alloc();
-  } else {
+  } else if (SizeOf(block) != kLargeBytes || !(p = Reserve::Instance().Take())) {
     p = static_cast<char *>(AllocatePages(SizeOf(block)));
   }
   try {
@@ -62,6 +169,13 @@ char *Blocks::Add() {
 void Blocks::Clear() noexcept {
   for (size_t i = 0; i < blocks_.size(); ++i) FreeBlock(blocks_[i], i);
   blocks_.clear();
+}
+
+void Blocks::ReleaseAfter(size_t used) noexcept {
+  if (blocks_.size() <= 2) return;
+  const size_t page = PageSize();
+  const size_t from = (used + page - 1) / page * page;
+  if (from < kLargeBytes) madvise(blocks_.back() + from, kLargeBytes - from, MADV_DONTNEED);
 }
 
 size_t Blocks::Bytes() const {
@@ -208,6 +322,16 @@ void Column::CopyCell(size_t from, size_t to) {
 size_t Column::Bytes() const {
   return nulls_.Bytes() + i8_.Bytes() + i32_.Bytes() + i64_.Bytes() + f64_.Bytes() + text_.Bytes() +
          arena_.Bytes();
+}
+
+void Column::ReleaseUnused() noexcept {
+  nulls_.ReleaseUnused();
+  i8_.ReleaseUnused();
+  i32_.ReleaseUnused();
+  i64_.ReleaseUnused();
+  f64_.ReleaseUnused();
+  text_.ReleaseUnused();
+  arena_.ReleaseUnused();
 }
 
 void Column::Clear() {

@@ -43,6 +43,9 @@ class Blocks {
   char *Add();  // blocks grow small, middle, then large; throws std::bad_alloc
   void Clear() noexcept;
   size_t Bytes() const;
+  // Gives the pages of the last block from byte `used` on back to the kernel (only a large block
+  // has any worth giving): they read as zero again, and a later write takes them afresh.
+  void ReleaseAfter(size_t used) noexcept;
 
  private:
   std::vector<char *> blocks_;
@@ -51,6 +54,19 @@ class Blocks {
 // Pages straight from the kernel, zeroed; from 2 MiB up aligned and offered for huge pages.
 void *AllocatePages(size_t bytes);  // throws std::bad_alloc
 void FreePages(void *p, size_t bytes) noexcept;
+
+// While a load of many rows lives, large blocks are made ready ahead of it on a thread of their
+// own: the kernel zeroes fresh memory when it is first written, and for a big result that took a
+// good part of the loading thread's time (far more on virtual machines, where a fresh page costs
+// an exit to the host). The thread starts only when a load reaches its first large block, keeps a
+// few blocks in hand, and ends with the last scope, which gives back the blocks nobody took.
+class LoadScope {
+ public:
+  LoadScope();
+  ~LoadScope();
+  LoadScope(const LoadScope &) = delete;
+  LoadScope &operator=(const LoadScope &) = delete;
+};
 
 // For the large index vectors of a dataset (one entry per row): big arrays come from
 // AllocatePages, small ones from the heap.
@@ -102,6 +118,13 @@ class BlockVector {
     size_ = capacity_ = 0;
   }
   size_t Bytes() const { return blocks_.Bytes(); }
+  // The last block's room past the last cell goes back to the kernel (once a load has ended and
+  // the size is known); growing again takes it afresh.
+  void ReleaseUnused() noexcept {
+    if (blocks_.Count() <= 2) return;
+    const size_t inLast = size_ - kFirst - (blocks_.Count() - 3) * kBlock;
+    blocks_.ReleaseAfter(inLast * sizeof(T));
+  }
 
  private:
   T *Slot(size_t i) const {
@@ -134,6 +157,7 @@ class TextArena {
     used_ = capacity_ = 0;
   }
   size_t Bytes() const;
+  void ReleaseUnused() noexcept { chunks_.ReleaseAfter(used_); }
 
  private:
   static constexpr size_t kLargeText = size_t(256) * 1024;  // longer texts get a string of their own
@@ -196,6 +220,8 @@ class Column {
 
   size_t Bytes() const;
   void Clear();
+  // The room past the last row goes back to the kernel; appending again takes it afresh.
+  void ReleaseUnused() noexcept;
 
  private:
   // Nulls of the first 64 rows (the dataset's edit buffer among them) live in head_; the bitmap

@@ -28,21 +28,17 @@ QString CurrencyToStr(double v) {
   return runtime::FloatToStrF(v, runtime::TFloatFormat::ffCurrency, 15, fs.CurrencyDecimals, fs);
 }
 
-void AppendScaled(QByteArray &out, long long scaled, int scale) {
+void AppendScaled(runtime::ByteWriter &out, long long scaled, int scale) {
   // The sign goes out whenever the value is below zero: some digit of it is then not zero.
   const unsigned long long a = scaled < 0 ? 0ull - (unsigned long long)scaled : (unsigned long long)scaled;
   char b[24];
   const int n = int(std::to_chars(b, b + sizeof b, a).ptr - b);
-  if (scaled < 0) out.append('-');
-  if (scale <= 0) {
-    out.append(b, n);
-    return;
-  }
-  if (n <= scale) {
-    out.append('0');
-  } else {
-    out.append(b, n - scale);
-  }
+  if (scaled < 0) out.Put('-');
+  if (scale <= 0) return out.Put(b, n);
+  if (n <= scale)
+    out.Put('0');
+  else
+    out.Put(b, n - scale);
   // The fraction: the zeros the digits lack, then the digits, without trailing zeros.
   const int from = std::max(0, n - scale);
   int last = n;
@@ -50,8 +46,13 @@ void AppendScaled(QByteArray &out, long long scaled, int scale) {
   if (last == from) return;
   const QChar sep = runtime::DefaultFormatSettings().DecimalSeparator;
   runtime::AppendUtf8(out, QStringView(&sep, 1));
-  out.append(qsizetype(std::max(0, scale - n)), '0');
-  out.append(b + from, last - from);
+  out.Fill(scale - n, '0');
+  out.Put(b + from, last - from);
+}
+
+void AppendScaled(QByteArray &out, long long scaled, int scale) {
+  runtime::ByteWriter w(out);
+  AppendScaled(w, scaled, scale);
 }
 
 QString ScaledToStr(long long scaled, int scale) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Utf8.h"
 
 namespace data::valuetext {
 
@@ -17,6 +18,7 @@ QString TimeToStr(TDateTime v);                   // hh:nn:ss
 QString DateTimeToStr(TDateTime v);               // date, and the time unless it is 00:00:00
 QString CurrencyToStr(double v);                  // R$ 1.234,56
 void AppendScaled(QByteArray &out, long long scaled, int scale);  // ScaledToStr as UTF-8
+void AppendScaled(runtime::ByteWriter &out, long long scaled, int scale);
 
 std::optional<double> StrToFloat(const QString &s);  // the settings' decimal separator
 // Rounds half away from zero. Nothing for text that is not a number; OutOfRange (when given) tells

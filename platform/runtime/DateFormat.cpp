@@ -11,7 +11,7 @@
 #include "platform/runtime/Utf8.h"
 
 namespace runtime {
-namespace {
+namespace detail {
 
 // A date pattern read once into steps; writing a value then runs the steps. Reading a pattern
 // takes longer than writing a date with it, and exports write millions of dates with one pattern.
@@ -45,43 +45,32 @@ class DatePattern {
     Read(format.isEmpty() ? QStringLiteral("c") : format, 0);
   }
 
-  void Write(QByteArray &out, TDateTime value) const {
+  void Write(ByteWriter &out, TDateTime value) const {
     int year, month, day, hour, min, sec, msec;
     DecodeDateTime(value, year, month, day, hour, min, sec, msec);
-    // The pieces gather here and go out in one append: a date is a handful of short pieces, and
-    // writers of many values would otherwise pay a call into the buffer for each.
-    Pieces p(out);
     const size_t n = steps_.size();
     for (size_t i = 0; i < n; ++i) {
       const DateStep &s = steps_[i];
       switch (s.kind) {
-        case DateStep::Literal: p.Put(s.text.constData(), s.text.size()); break;
-        case DateStep::Year2: p.Number(year % 100, 2); break;
-        case DateStep::Year4: p.Number(year, 4); break;
-        case DateStep::Month: p.Number(month, s.digits); break;
-        case DateStep::Day: p.Number(day, s.digits); break;
-        case DateStep::Hour: p.Number(hour, s.digits); break;
-        case DateStep::Hour12: p.Number(hour == 0 ? 12 : hour > 12 ? hour - 12 : hour, s.digits); break;
-        case DateStep::Minute: p.Number(min, s.digits); break;
-        case DateStep::Second: p.Number(sec, s.digits); break;
-        case DateStep::Msec: p.Number(msec, s.digits); break;
+        case DateStep::Literal: out.Put(s.text); break;
+        case DateStep::Year2: Number(out, year % 100, 2); break;
+        case DateStep::Year4: Number(out, year, 4); break;
+        case DateStep::Month: Number(out, month, s.digits); break;
+        case DateStep::Day: Number(out, day, s.digits); break;
+        case DateStep::Hour: Number(out, hour, s.digits); break;
+        case DateStep::Hour12: Number(out, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour, s.digits); break;
+        case DateStep::Minute: Number(out, min, s.digits); break;
+        case DateStep::Second: Number(out, sec, s.digits); break;
+        case DateStep::Msec: Number(out, msec, s.digits); break;
         case DateStep::MonthName:
-          if (month >= 1) {
-            p.Flush();
-            AppendUtf8(out, s.names ? fs_.LongMonthNames[month - 1] : fs_.ShortMonthNames[month - 1]);
-          }
+          if (month >= 1) AppendUtf8(out, s.names ? fs_.LongMonthNames[month - 1] : fs_.ShortMonthNames[month - 1]);
           break;
         case DateStep::DayName: {
           const int d = DayOfWeek(value) - 1;
-          p.Flush();
           AppendUtf8(out, s.names ? fs_.LongDayNames[d] : fs_.ShortDayNames[d]);
           break;
         }
-        case DateStep::AmPm: {
-          const QByteArray &t = hour >= 12 ? s.text2 : s.text;
-          p.Put(t.constData(), t.size());
-          break;
-        }
+        case DateStep::AmPm: out.Put(hour >= 12 ? s.text2 : s.text); break;
         case DateStep::IfTime:
           if (hour == 0 && min == 0 && sec == 0 && msec == 0) i += size_t(s.skip);
           break;
@@ -253,64 +242,57 @@ class DatePattern {
     return false;
   }
 
-  // Bytes held back until Flush (or the end of the value) appends them at once.
-  class Pieces {
-   public:
-    explicit Pieces(QByteArray &out) : out_(out) {}
-    ~Pieces() { Flush(); }
-    void Flush() {
-      if (used_) out_.append(buf_, used_);
-      used_ = 0;
+  // value with `digits` digits at least (zeros first).
+  static void Number(ByteWriter &out, int value, int digits) {
+    if (value >= 0 && value < 100 && digits <= 2) {  // the common case, without conversions
+      char *d = out.Room(2);
+      if (value >= 10 || digits == 2) *d++ = char('0' + value / 10);
+      *d++ = char('0' + value % 10);
+      return out.Advance(d);
     }
-    void Put(const char *p, qsizetype n) {
-      if (used_ + n > qsizetype(sizeof buf_)) {
-        Flush();
-        if (n > qsizetype(sizeof buf_)) return void(out_.append(p, n));
-      }
-      std::memcpy(buf_ + used_, p, size_t(n));
-      used_ += n;
+    if (value >= 1000 && value < 10000 && digits <= 4) {  // a year
+      char *d = out.Room(4);
+      d[0] = char('0' + value / 1000);
+      d[1] = char('0' + value / 100 % 10);
+      d[2] = char('0' + value / 10 % 10);
+      d[3] = char('0' + value % 10);
+      return out.Advance(d + 4);
     }
-    // value with `digits` digits at least (zeros first).
-    void Number(int value, int digits) {
-      if (value >= 0 && value < 100 && digits <= 2) {  // the common case, without conversions
-        const char b[2] = {char('0' + value / 10), char('0' + value % 10)};
-        if (value >= 10 || digits == 2)
-          Put(b, 2);
-        else
-          Put(b + 1, 1);
-        return;
-      }
-      char b[24];
-      const auto r = std::to_chars(b, b + sizeof b, value);
-      const qsizetype n = qsizetype(r.ptr - b);
-      for (qsizetype k = n; k < digits; ++k) Put("0", 1);
-      Put(b, n);
-    }
-
-   private:
-    QByteArray &out_;
-    char buf_[96];
-    qsizetype used_ = 0;
-  };
+    OtherNumber(out, value, digits);
+  }
+  [[gnu::noinline]] static void OtherNumber(ByteWriter &out, int value, int digits) {
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, value);
+    const qsizetype n = qsizetype(r.ptr - b);
+    out.Fill(digits - n, '0');
+    out.Put(b, n);
+  }
 
   const FormatSettings &fs_;
   std::vector<DateStep> steps_;
 };
 
+}  // namespace detail
+
+namespace {
+
+using detail::DatePattern;
+
 // The patterns of the process's own settings read so far (a handful: the short and long forms and
 // the masks of the fields); other settings are read on every call, since they may be edited.
-const DatePattern &PatternOf(const QString &format, const FormatSettings &fs, std::optional<DatePattern> &own) {
-  if (&fs != &DefaultFormatSettings()) return own.emplace(format, fs);
+// The reference is good until the next pattern is read on this thread.
+const std::shared_ptr<const DatePattern> &CachedPattern(const QString &format) {
+  const FormatSettings &fs = DefaultFormatSettings();
   struct Entry {
     QString format;
-    std::unique_ptr<DatePattern> pattern;
+    std::shared_ptr<const DatePattern> pattern;
   };
   thread_local std::vector<Entry> cache;
   for (const Entry &e : cache)
-    if (e.format == format) return *e.pattern;
+    if (e.format == format) return e.pattern;
   if (cache.size() >= 16) cache.erase(cache.begin());
-  cache.push_back({format, std::make_unique<DatePattern>(format, fs)});
-  return *cache.back().pattern;
+  cache.push_back({format, std::make_shared<const DatePattern>(format, fs)});
+  return cache.back().pattern;
 }
 
 // Reading dates and times: a cursor over the text that skips blanks before each piece.
@@ -437,9 +419,20 @@ QString Quoted(const QString &text) { return u'\'' + text + u'\''; }
 }  // namespace
 
 void AppendFormatDateTime(QByteArray &out, const QString &format, TDateTime value, const FormatSettings &fs) {
-  std::optional<DatePattern> own;
-  PatternOf(format, fs, own).Write(out, value);
+  ByteWriter w(out);
+  AppendFormatDateTime(w, format, value, fs);
 }
+
+void AppendFormatDateTime(ByteWriter &out, const QString &format, TDateTime value, const FormatSettings &fs) {
+  if (&fs != &DefaultFormatSettings()) return DatePattern(format, fs).Write(out, value);
+  CachedPattern(format)->Write(out, value);
+}
+
+DateTimePattern::DateTimePattern(const QString &format, const FormatSettings &fs)
+    : pattern_(&fs == &DefaultFormatSettings() ? CachedPattern(format)
+                                               : std::make_shared<const DatePattern>(format, fs)) {}
+
+void DateTimePattern::Append(ByteWriter &out, TDateTime value) const { pattern_->Write(out, value); }
 
 QString FormatDateTime(const QString &format, TDateTime value, const FormatSettings &fs) {
   QByteArray b;

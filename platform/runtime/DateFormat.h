@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/Utf8.h"
 
 namespace runtime {
 
@@ -18,6 +20,23 @@ QString FormatDateTime(const QString &format, TDateTime value,
 // FormatDateTime appended as UTF-8 to a caller's buffer, for writers of many values.
 void AppendFormatDateTime(QByteArray &out, const QString &format, TDateTime value,
                           const FormatSettings &fs = DefaultFormatSettings());
+void AppendFormatDateTime(ByteWriter &out, const QString &format, TDateTime value,
+                          const FormatSettings &fs = DefaultFormatSettings());
+
+namespace detail {
+class DatePattern;
+}
+// A pattern read once and applied to many values (AppendFormatDateTime looks it up on every call).
+// The settings must outlive the pattern.
+class DateTimePattern {
+ public:
+  explicit DateTimePattern(const QString &format, const FormatSettings &fs = DefaultFormatSettings());
+  void Append(ByteWriter &out, TDateTime value) const;  // AppendFormatDateTime(format, value)
+
+ private:
+  std::shared_ptr<const detail::DatePattern> pattern_;
+};
+
 QString DateToStr(TDateTime value, const FormatSettings &fs = DefaultFormatSettings());
 QString TimeToStr(TDateTime value, const FormatSettings &fs = DefaultFormatSettings());
 QString DateTimeToStr(TDateTime value, const FormatSettings &fs = DefaultFormatSettings());

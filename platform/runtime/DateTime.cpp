@@ -168,8 +168,19 @@ void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec) {
 
 void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min,
                     int &sec, int &msec) {
-  DecodeDate(value, year, month, day);
-  DecodeTime(value, hour, min, sec, msec);
+  // DecodeDate then DecodeTime, the value read once.
+  const Stamp s = ToStamp(value);
+  if (s.valid)
+    DecodeDay(s.day, year, month, day);
+  else
+    year = month = day = 0;
+  qint64 t = s.valid ? s.msec : 0;
+  msec = static_cast<int>(t % 1000);
+  t /= 1000;
+  sec = static_cast<int>(t % 60);
+  t /= 60;
+  min = static_cast<int>(t % 60);
+  hour = static_cast<int>(t / 60);
 }
 
 bool IsValidDateTime(TDateTime value) {

@@ -145,65 +145,74 @@ Digits ToDigits(double value, int precision, int decimals) {
   return r;
 }
 
-inline void Put(QByteArray &o, QChar c) {
-  if (c.unicode() < 0x80)
-    o.append(char(c.unicode()));
-  else
-    AppendUtf8(o, QStringView(&c, 1));
+// A separator (one UTF-16 unit) as UTF-8.
+inline void Put(ByteWriter &o, QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) return o.Put(char(u));
+  if (u >= 0xD800 && u <= 0xDFFF) return AppendUtf8(o, QStringView(&c, 1));
+  char *d = o.Room(3);
+  if (u < 0x800) {
+    d[0] = char(0xC0 | (u >> 6));
+    d[1] = char(0x80 | (u & 0x3F));
+    return o.Advance(d + 2);
+  }
+  d[0] = char(0xE0 | (u >> 12));
+  d[1] = char(0x80 | ((u >> 6) & 0x3F));
+  d[2] = char(0x80 | (u & 0x3F));
+  o.Advance(d + 3);
 }
 
-void Special(QByteArray &o, const Digits &d) {
+void Special(ByteWriter &o, const Digits &d) {
   if (d.nan)
-    o.append("NAN");
+    o.Put("NAN", 3);
+  else if (d.negative)
+    o.Put("-INF", 4);
   else
-    o.append(d.negative ? "-INF" : "INF");
+    o.Put("INF", 3);
 }
 
-void ExponentText(QByteArray &o, int e, bool alwaysSign, int minDigits) {
+void ExponentText(ByteWriter &o, int e, bool alwaysSign, int minDigits) {
   if (e < 0)
-    o.append('-');
+    o.Put('-');
   else if (alwaysSign)
-    o.append('+');
+    o.Put('+');
   AppendIntPadded(o, std::abs(e), minDigits);
 }
 
-void General(QByteArray &o, const Digits &d, int precision, int expDigits, const FormatSettings &fs) {
+void General(ByteWriter &o, const Digits &d, int precision, int expDigits, const FormatSettings &fs) {
   if (d.special()) return Special(o, d);
-  if (d.n == 0) {
-    o.append('0');
-    return;
-  }
-  if (d.negative) o.append('-');
+  if (d.n == 0) return o.Put('0');
+  if (d.negative) o.Put('-');
   if (d.exponent > precision || d.exponent < -3) {
-    o.append(d.d[0]);
+    o.Put(d.d[0]);
     if (d.n > 1) {
       Put(o, fs.DecimalSeparator);
-      o.append(d.d + 1, d.n - 1);
+      o.Put(d.d + 1, d.n - 1);
     }
-    o.append('E');
+    o.Put('E');
     ExponentText(o, d.exponent - 1, false, expDigits);
   } else if (d.exponent <= 0) {
-    o.append('0');
+    o.Put('0');
     Put(o, fs.DecimalSeparator);
-    o.append(qsizetype(-d.exponent), '0');
-    o.append(d.d, d.n);
+    o.Fill(-d.exponent, '0');
+    o.Put(d.d, d.n);
   } else if (d.n <= d.exponent) {
-    o.append(d.d, d.n);
-    o.append(qsizetype(d.exponent - d.n), '0');
+    o.Put(d.d, d.n);
+    o.Fill(d.exponent - d.n, '0');
   } else {
-    o.append(d.d, d.exponent);
+    o.Put(d.d, d.exponent);
     Put(o, fs.DecimalSeparator);
-    o.append(d.d + d.exponent, d.n - d.exponent);
+    o.Put(d.d + d.exponent, d.n - d.exponent);
   }
 }
 
 // Integer digits and `decimals` fraction digits of a rounded decimal, without sign.
-void PlainNumber(QByteArray &o, const Digits &d, int decimals, QChar thousands, const FormatSettings &fs) {
+void PlainNumber(ByteWriter &o, const Digits &d, int decimals, QChar thousands, const FormatSettings &fs) {
   if (d.exponent <= 0 || d.n == 0) {
-    o.append('0');
+    o.Put('0');
   } else {
     for (int i = 0; i < d.exponent; ++i) {
-      o.append(d.at(i));
+      o.Put(d.at(i));
       const int left = d.exponent - 1 - i;
       if (!thousands.isNull() && left > 0 && left % 3 == 0) Put(o, thousands);
     }
@@ -212,42 +221,30 @@ void PlainNumber(QByteArray &o, const Digits &d, int decimals, QChar thousands, 
   Put(o, fs.DecimalSeparator);
   for (int k = 0; k < decimals; ++k) {
     if (d.n == 0)
-      o.append('0');
+      o.Put('0');
     else if (d.exponent <= 0)
-      o.append(k < -d.exponent ? '0' : d.at(k + d.exponent));
+      o.Put(k < -d.exponent ? '0' : d.at(k + d.exponent));
     else
-      o.append(d.at(d.exponent + k));
+      o.Put(d.at(d.exponent + k));
   }
 }
 
-void Currency(QByteArray &o, const QByteArray &n, bool negative, const FormatSettings &fs) {
-  QByteArray c;
-  AppendUtf8(c, fs.CurrencyString);
-  if (!negative) {
-    switch (fs.CurrencyFormat) {
-      case 0: o += c + n; return;
-      case 1: o += n + c; return;
-      case 3: o += n + ' ' + c; return;
-      default: o += c + ' ' + n; return;
-    }
-  }
-  switch (fs.NegCurrFormat) {
-    case 0: o += '(' + c + n + ')'; return;
-    case 1: o += '-' + c + n; return;
-    case 2: o += c + '-' + n; return;
-    case 3: o += c + n + '-'; return;
-    case 4: o += '(' + n + c + ')'; return;
-    case 5: o += '-' + n + c; return;
-    case 6: o += n + '-' + c; return;
-    case 7: o += n + c + '-'; return;
-    case 8: o += '-' + n + ' ' + c; return;
-    case 10: o += n + ' ' + c + '-'; return;
-    case 11: o += c + ' ' + n + '-'; return;
-    case 12: o += c + ' ' + '-' + n; return;
-    case 13: o += n + '-' + ' ' + c; return;
-    case 14: o += '(' + c + ' ' + n + ')'; return;
-    case 15: o += '(' + n + ' ' + c + ')'; return;
-    default: o += '-' + c + ' ' + n; return;
+// The amount with the currency symbol where the settings put it: c the symbol, n the number,
+// anything else as it stands.
+void Currency(ByteWriter &o, const Digits &d, int decimals, QChar thousands, const FormatSettings &fs) {
+  static const char *const positivo[] = {"cn", "nc", "c n", "n c"};
+  static const char *const negativo[] = {"(cn)", "-cn", "c-n", "cn-", "(nc)", "-nc", "n-c", "nc-",
+                                         "-n c", "-c n", "n c-", "c n-", "c -n", "n- c", "(c n)", "(n c)"};
+  const int f = d.negative ? fs.NegCurrFormat : fs.CurrencyFormat;
+  const char *forma = d.negative ? (f >= 0 && f < 16 ? negativo[f] : negativo[9])
+                                 : (f >= 0 && f < 4 ? positivo[f] : positivo[2]);
+  for (; *forma; ++forma) {
+    if (*forma == 'c')
+      AppendUtf8(o, fs.CurrencyString);
+    else if (*forma == 'n')
+      PlainNumber(o, d, decimals, thousands, fs);
+    else
+      o.Put(*forma);
   }
 }
 
@@ -268,7 +265,7 @@ FloatDecimal FloatToDecimal(double value, int precision, int decimals) {
   return r;
 }
 
-void AppendFloatToStrF(QByteArray &o, double value, TFloatFormat format, int precision, int digits,
+void AppendFloatToStrF(ByteWriter &o, double value, TFloatFormat format, int precision, int digits,
                        const FormatSettings &fs) {
   precision = std::clamp(precision, 1, 18);
   switch (format) {
@@ -277,13 +274,13 @@ void AppendFloatToStrF(QByteArray &o, double value, TFloatFormat format, int pre
     case TFloatFormat::ffExponent: {
       const Digits d = ToDigits(value, precision, 9999);
       if (d.special()) return Special(o, d);
-      if (d.negative) o.append('-');
-      o.append(d.at(0));
+      if (d.negative) o.Put('-');
+      o.Put(d.at(0));
       if (precision > 1) {
         Put(o, fs.DecimalSeparator);
-        for (int i = 1; i < precision; ++i) o.append(d.at(i));
+        for (int i = 1; i < precision; ++i) o.Put(d.at(i));
       }
-      o.append('E');
+      o.Put('E');
       ExponentText(o, d.n == 0 ? 0 : d.exponent - 1, true, std::clamp(digits, 0, 4));
       return;
     }
@@ -295,19 +292,26 @@ void AppendFloatToStrF(QByteArray &o, double value, TFloatFormat format, int pre
       if (d.special()) return Special(o, d);
       if (d.exponent > precision) return General(o, d, precision, 0, fs);
       const QChar sep = format == TFloatFormat::ffFixed ? QChar() : fs.ThousandSeparator;
-      if (format == TFloatFormat::ffCurrency) {
-        QByteArray number;
-        PlainNumber(number, d, digits, sep, fs);
-        return Currency(o, number, d.negative, fs);
-      }
-      if (d.negative) o.append('-');
+      if (format == TFloatFormat::ffCurrency) return Currency(o, d, digits, sep, fs);
+      if (d.negative) o.Put('-');
       return PlainNumber(o, d, digits, sep, fs);
     }
   }
 }
 
-void AppendFloatToStr(QByteArray &out, double value, const FormatSettings &fs) {
+void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int precision, int digits,
+                       const FormatSettings &fs) {
+  ByteWriter w(out);
+  AppendFloatToStrF(w, value, format, precision, digits, fs);
+}
+
+void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {
   AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
+}
+
+void AppendFloatToStr(QByteArray &out, double value, const FormatSettings &fs) {
+  ByteWriter w(out);
+  AppendFloatToStrF(w, value, TFloatFormat::ffGeneral, 15, 0, fs);
 }
 
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const FormatSettings &fs) {
@@ -377,7 +381,7 @@ Section Scan(const QString &text) {
   return s;
 }
 
-void ApplySection(QByteArray &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {
+void ApplySection(ByteWriter &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {
   std::string intDigits, fracDigits;
   int shownExponent = 0;
   const std::string_view g(d.d, size_t(d.n));
@@ -400,13 +404,13 @@ void ApplySection(QByteArray &out, const Section &s, const Digits &d, bool minus
   const int mandatoryDec = s.lastZero >= s.decimalIndex ? s.lastZero + 1 - s.decimalIndex : 0;
   const bool thousands = s.thousands && !fs.ThousandSeparator.isNull() && !s.scientific;
 
-  if (minus) out.append('-');
+  if (minus) out.Put('-');
   bool intDone = false;
   auto putInt = [&](int place) {  // place 1 = units
     if (place <= nInt)
-      out.append(intDigits[size_t(nInt - place)]);
+      out.Put(intDigits[size_t(nInt - place)]);
     else if (place <= mandatoryInt)
-      out.append('0');
+      out.Put('0');
     else
       return;
     if (thousands && place > 1 && (place - 1) % 3 == 0) Put(out, fs.ThousandSeparator);
@@ -435,9 +439,9 @@ void ApplySection(QByteArray &out, const Section &s, const Digits &d, bool minus
       } else {
         int pos = k - s.decimalIndex + 1;
         if (pos <= nFrac)
-          out.append(fracDigits[size_t(pos - 1)]);
+          out.Put(fracDigits[size_t(pos - 1)]);
         else if (pos <= mandatoryDec)
-          out.append('0');
+          out.Put('0');
       }
       ++k;
     } else if (c == u'.') {
@@ -458,7 +462,7 @@ void ApplySection(QByteArray &out, const Section &s, const Digits &d, bool minus
         ++i;
         ++zeros;
       }
-      out.append(char(c.unicode()));
+      out.Put(char(c.unicode()));
       ExponentText(out, shownExponent, alwaysSign, std::min(zeros, 4));
     } else if (c.isHighSurrogate() && i + 1 < n && t[i + 1].isLowSurrogate()) {
       AppendUtf8(out, QStringView(t).mid(i, 2));
@@ -477,7 +481,7 @@ FloatPattern::FloatPattern(const QString &format, const FormatSettings &fs) : fs
   for (const QString &s : SplitSections(format)) sections_.push_back(Scan(s));
 }
 
-void FloatPattern::Append(QByteArray &out, double value) const {
+void FloatPattern::Append(ByteWriter &out, double value) const {
   if (empty_ || !std::isfinite(value)) return AppendFloatToStr(out, value, *fs_);
   auto pick = [&](int wanted) {
     return wanted < static_cast<int>(sections_.size()) && !sections_[size_t(wanted)].text.isEmpty() ? wanted : 0;
@@ -495,6 +499,11 @@ void FloatPattern::Append(QByteArray &out, double value) const {
   if (!sec->scientific && d.exponent > 18) return AppendFloatToStr(out, value, *fs_);
   const bool minus = d.negative && index == 0 && d.n > 0;
   ApplySection(out, *sec, d, minus, *fs_);
+}
+
+void FloatPattern::Append(QByteArray &out, double value) const {
+  ByteWriter w(out);
+  Append(w, value);
 }
 
 QString FormatFloat(const QString &format, double value, const FormatSettings &fs) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/Utf8.h"
 
 namespace runtime {
 
@@ -25,6 +26,9 @@ QString CurrToStr(double value, const FormatSettings &fs = DefaultFormatSettings
 void AppendFloatToStr(QByteArray &out, double value, const FormatSettings &fs = DefaultFormatSettings());
 void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int precision, int digits,
                        const FormatSettings &fs = DefaultFormatSettings());
+void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs = DefaultFormatSettings());
+void AppendFloatToStrF(ByteWriter &out, double value, TFloatFormat format, int precision, int digits,
+                       const FormatSettings &fs = DefaultFormatSettings());
 
 // A FormatFloat pattern read once and applied to many values (FormatFloat reads it on every call).
 // The settings must outlive the pattern.
@@ -32,6 +36,7 @@ class FloatPattern {
  public:
   explicit FloatPattern(const QString &format, const FormatSettings &fs = DefaultFormatSettings());
   void Append(QByteArray &out, double value) const;  // FormatFloat(format, value) as UTF-8
+  void Append(ByteWriter &out, double value) const;
 
   struct Section {
     QString text;

@@ -1,47 +1,73 @@
 #include "platform/runtime/Utf8.h"
 
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
 namespace runtime {
 
-void AppendUtf8(QByteArray &out, QStringView text) {
+void ByteWriter::Grow(qsizetype n) {
+  const qsizetype used = Size();
+  const qsizetype want = used + std::max(n, (used - start_) / 2);
+  out_.resize(want);
+  base_ = out_.data();
+  p_ = base_ + used;
+  end_ = base_ + want;
+}
+
+void ByteWriter::Finish() {
+  if (!base_) return;
+  out_.resize(p_ - base_);
+  base_ = p_ = end_ = nullptr;
+}
+
+void AppendUtf8(ByteWriter &out, QStringView text) {
   const qsizetype n = text.size();
   const char16_t *p = text.utf16();
-  qsizetype i = 0;
+  // Three bytes at most per UTF-16 unit (a surrogate pair, two units, makes four); room is taken
+  // a stretch at a time, so that a long text does not ask for three times its size at once.
+  constexpr qsizetype kTrecho = 4096;
+  char *d = out.Room(3 * std::min(n, kTrecho) + 1);
+  qsizetype i = 0, ate = std::min(n, kTrecho);
   while (i < n) {
-    // Runs of ASCII go out in one append.
-    qsizetype j = i;
-    while (j < n && p[j] < 0x80) ++j;
-    if (j > i) {
-      const qsizetype at = out.size();
-      out.resize(at + (j - i));
-      char *d = out.data() + at;
-      for (qsizetype k = i; k < j; ++k) *d++ = char(p[k]);
-      i = j;
-      if (i == n) break;
+    if (i >= ate) {
+      out.Advance(d);
+      ate = std::min(n, i + kTrecho);
+      d = out.Room(3 * (ate - i) + 1);
     }
     char32_t c = p[i++];
+    if (c < 0x80) {
+      *d++ = char(c);
+      continue;
+    }
     if (c < 0x800) {
-      const char b[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-      out.append(b, 2);
+      *d++ = char(0xC0 | (c >> 6));
+      *d++ = char(0x80 | (c & 0x3F));
       continue;
     }
     if (c >= 0xD800 && c <= 0xDFFF) {
       if (c <= 0xDBFF && i < n && p[i] >= 0xDC00 && p[i] <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (p[i++] - 0xDC00);
-        const char b[4] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
-                           char(0x80 | (c & 0x3F))};
-        out.append(b, 4);
+        *d++ = char(0xF0 | (c >> 18));
+        *d++ = char(0x80 | ((c >> 12) & 0x3F));
+        *d++ = char(0x80 | ((c >> 6) & 0x3F));
+        *d++ = char(0x80 | (c & 0x3F));
         continue;
       }
       c = 0xFFFD;
     }
-    const char b[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-    out.append(b, 3);
+    *d++ = char(0xE0 | (c >> 12));
+    *d++ = char(0x80 | ((c >> 6) & 0x3F));
+    *d++ = char(0x80 | (c & 0x3F));
   }
+  out.Advance(d);
+}
+
+void AppendUtf8(QByteArray &out, QStringView text) {
+  ByteWriter w(out);
+  AppendUtf8(w, text);
 }
 
 namespace {
@@ -86,6 +112,13 @@ bool ValidUtf8(const unsigned char *p, size_t n) {
 
 }  // namespace
 
+void AppendUtf8Checked(ByteWriter &out, std::string_view bytes) {
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+  const bool bom = bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+  if (!bom && ValidUtf8(p, bytes.size())) return out.Put(bytes.data(), qsizetype(bytes.size()));
+  AppendUtf8(out, QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+}
+
 void AppendUtf8Checked(QByteArray &out, std::string_view bytes) {
   const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
   const bool bom = bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
@@ -100,6 +133,14 @@ void AppendInt(QByteArray &out, long long value) {
   char b[24];
   const auto r = std::to_chars(b, b + sizeof b, value);
   out.append(b, qsizetype(r.ptr - b));
+}
+
+void AppendIntPadded(ByteWriter &out, long long value, int width) {
+  char b[24];
+  const auto r = std::to_chars(b, b + sizeof b, value);
+  const qsizetype n = qsizetype(r.ptr - b);
+  out.Fill(width - n, '0');
+  out.Put(b, n);
 }
 
 void AppendIntPadded(QByteArray &out, long long value, int width) {

@@ -6,6 +6,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtNumeric>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
@@ -142,6 +145,158 @@ TEST(ClientDataSet, DisplayTextAsBytesIsTheGridsText) {
   EXPECT_FALSE(ds.PrepareConcurrentDisplay({ds.FieldByName(QStringLiteral("PROPRIO")).Index()}));
   ds.Edit();
   EXPECT_FALSE(ds.PrepareConcurrentDisplay({0}));
+  ds.Cancel();
+}
+
+// A run of one field's texts (how exports read a column) is the texts of its records one by one,
+// each where the run says it begins: every type and mask, nulls in the first 64 rows and past them,
+// fields drawn or calculated per record, records outside the view, a filter, an index and the
+// record being edited.
+TEST(ClientDataSet, DisplayTextsOfARunAreEachRecordsText) {
+  struct Coluna {
+    FieldType tipo;
+    int tamanho;
+    QString formato;
+    std::function<QVariant(int)> valor;  // of record i; a QByteArray goes in raw
+  };
+  const Coluna colunas[] = {
+      {FieldType::Integer, 0, {}, [](int i) { return i * 37 - 500; }},
+      {FieldType::SmallInt, 0, {}, [](int i) { return i % 300 - 150; }},
+      {FieldType::LargeInt, 0, {}, [](int i) { return qlonglong(i) * Q_INT64_C(-30000000007); }},
+      {FieldType::BCD, 2, {}, [](int i) { return (i * 37 - 5000) / 100.0; }},
+      {FieldType::BCD, 2, QStringLiteral("###,###,##0.00"), [](int i) { return i * 12345.67; }},
+      {FieldType::Float, 0, {}, [](int i) { return (i - 150) / 7.0; }},
+      {FieldType::Float, 0, QStringLiteral("0.00;(0.00);'zero'"), [](int i) { return (i % 5 - 2) * 1.005; }},
+      {FieldType::Float, 0, QStringLiteral("#,##0.00 'R$ ção'"), [](int i) { return i * 1e5 + 0.125; }},
+      {FieldType::Currency, 0, {}, [](int i) { return (150 - i) * 10.5; }},
+      {FieldType::Date, 0, {}, [](int i) { return 46106.0 + i * 3; }},
+      {FieldType::Date, 0, QStringLiteral("dddd, d 'de' mmmm"), [](int i) { return 46106.0 - i; }},
+      {FieldType::Time, 0, {}, [](int i) { return i / 300.0; }},
+      {FieldType::DateTime, 0, {}, [](int i) { return 46106.0 + i / 4.0; }},
+      {FieldType::DateTime, 0, QStringLiteral("hh:nn am/pm"), [](int i) { return 46106.0 + i / 24.0; }},
+      {FieldType::Boolean, 0, {}, [](int i) { return i % 3 == 0; }},
+      {FieldType::String, 40, {}, [](int i) { return QStringLiteral("Ribeirão \"%1\"").arg(i); }},
+      {FieldType::FixedChar, 3, {}, [](int i) { return QString::number(i % 1000); }},
+      {FieldType::Memo, 0, {}, [](int i) { return QStringLiteral("😀\r\n").repeated(i % 4) + QString::number(i); }},
+      {FieldType::Blob, 0, {},
+       [](int i) { return i % 2 ? QByteArray("a\xC3(b") + QByteArray::number(i) : QByteArray("\xEF\xBB\xBF") + QByteArray::number(i); }},
+  };
+  const int tipos = int(std::size(colunas));
+  constexpr int kRegistros = 300;
+
+  ClientDataSet grupos;
+  grupos.FieldDefs().Add(QStringLiteral("G"), FieldType::Integer);
+  grupos.FieldDefs().Add(QStringLiteral("NOME_G"), FieldType::String, 20);
+  grupos.CreateDataSet();
+  for (int g = 0; g < 10; ++g) grupos.AppendRecord({g, QStringLiteral("grupo %1").arg(g)});
+
+  ClientDataSet ds;
+  for (int k = 0; k < tipos; ++k)
+    ds.FieldDefs().Add(QStringLiteral("F%1").arg(k), colunas[k].tipo, colunas[k].tamanho);
+  ds.FieldDefs().Add(QStringLiteral("GRUPO"), FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("PROPRIO"), FieldType::Integer);
+  ds.AddCalculatedField(QStringLiteral("DOBRO"), FieldType::Integer);
+  ds.AddLookupField(QStringLiteral("NOME_GRUPO"), FieldType::String, 20, QStringLiteral("GRUPO"), &grupos,
+                    QStringLiteral("G"), QStringLiteral("NOME_G"));
+  ds.OnCalcFields = [](ClientDataSet &d) {
+    const Field &c = d.FieldByName(QStringLiteral("F0"));
+    if (!c.IsNull()) d.FieldByName(QStringLiteral("DOBRO")).SetAsInteger(c.AsInteger() * 2);
+  };
+  ds.CreateDataSet();
+  ds.FieldByName(QStringLiteral("PROPRIO")).OnGetText = [](const Field &f, bool) {
+    return QStringLiteral("nº %1").arg(f.AsInteger());
+  };
+  for (int k = 0; k < tipos; ++k) ds.FieldByName(QStringLiteral("F%1").arg(k)).DisplayFormat = colunas[k].formato;
+  for (int i = 0; i < kRegistros; ++i) {
+    ds.Append();
+    for (int k = 0; k < tipos; ++k) {
+      if ((i + k) % 7 == 0) continue;  // a null in every column, its place moving from column to column
+      Field &f = ds.FieldByName(QStringLiteral("F%1").arg(k));
+      const QVariant v = colunas[k].valor(i);
+      if (v.typeId() == QMetaType::QByteArray)
+        f.SetAsBytes(v.toByteArray());
+      else
+        f.SetValue(v);
+    }
+    if (i % 11) ds.FieldByName(QStringLiteral("GRUPO")).SetAsInteger(i % 12);  // 10 and 11: no group
+    ds.FieldByName(QStringLiteral("PROPRIO")).SetAsInteger(i);
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+
+  // Each field's run from `primeiro`, `quantos` records, against the texts of the records alone.
+  const auto confere = [&](int primeiro, int quantos) {
+    for (int campo = 0; campo < ds.FieldCount(); ++campo) {
+      SCOPED_TRACE(QStringLiteral("%1 from %2, %3 records").arg(ds.Fields(campo).FieldName()).arg(primeiro).arg(quantos).toStdString());
+      QByteArray bloco("antes;");  // appended after what the buffer holds
+      std::vector<qsizetype> inicios(size_t(quantos) + 1, -1);
+      ds.AppendDisplayTexts(bloco, campo, primeiro, quantos, inicios.data());
+      inicios[size_t(quantos)] = bloco.size();
+      ASSERT_TRUE(bloco.startsWith("antes;"));
+      qsizetype esperado = 6;
+      for (int i = 0; i < quantos; ++i) {
+        QByteArray sozinho;
+        ds.AppendDisplayTextAt(sozinho, primeiro + i, campo);
+        EXPECT_EQ(sozinho, ds.DisplayTextAt(primeiro + i, campo).toUtf8());
+        ASSERT_EQ(inicios[size_t(i)], esperado) << "record " << primeiro + i;
+        EXPECT_EQ(bloco.mid(inicios[size_t(i)], inicios[size_t(i) + 1] - inicios[size_t(i)]), sozinho)
+            << "record " << primeiro + i;
+        esperado += sozinho.size();
+      }
+      EXPECT_EQ(bloco.size(), esperado);
+    }
+  };
+  // Runs over the whole view, at its ends, across the 64th row, and partly outside it.
+  const auto confereTrechos = [&] {
+    const int n = ds.RecordCount();
+    for (const auto &[primeiro, quantos] : std::vector<std::pair<int, int>>{
+             {0, n}, {0, 1}, {1, 62}, {63, 2}, {64, 100}, {n - 1, 1}, {n - 3, 10}, {-2, 5}, {7, 0}})
+      confere(primeiro, quantos);
+  };
+  {
+    SCOPED_TRACE("natural order");
+    confereTrechos();
+  }
+  // The texts differ from record to record, so a run shifted by one record shows.
+  EXPECT_NE(ds.DisplayTextAt(1, 0), ds.DisplayTextAt(2, 0));
+
+  ds.SetFilter(QStringLiteral("GRUPO > 3"));
+  ds.SetFiltered(true);
+  {
+    SCOPED_TRACE("filtered");
+    EXPECT_LT(ds.RecordCount(), kRegistros - 100);
+    confereTrechos();
+  }
+  ds.SetIndexFieldNames(QStringLiteral("F16;F0"));  // the fixed text sorts 10 before 2
+  {
+    SCOPED_TRACE("filtered and indexed");
+    confereTrechos();
+  }
+  ds.SetFiltered(false);
+  {
+    SCOPED_TRACE("indexed");
+    confereTrechos();
+  }
+  // The record being edited shows its edit buffer, the others what is stored.
+  ds.SetRecNo(70);
+  const QString guardado = ds.DisplayTextAt(69, 17);
+  ds.Edit();
+  for (int k = 0; k < tipos; ++k) {
+    Field &f = ds.FieldByName(QStringLiteral("F%1").arg(k));
+    const QVariant v = colunas[k].valor(1000 + k);
+    if (k % 3 == 0)
+      f.Clear();
+    else if (v.typeId() == QMetaType::QByteArray)
+      f.SetAsBytes(v.toByteArray());
+    else
+      f.SetValue(v);
+  }
+  ds.FieldByName(QStringLiteral("GRUPO")).SetAsInteger(9);
+  {
+    SCOPED_TRACE("editing record 69");
+    EXPECT_NE(ds.DisplayTextAt(69, 17), guardado);
+    confereTrechos();
+  }
   ds.Cancel();
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/data/ColumnStore.h"
 
@@ -92,4 +95,93 @@ TEST(ColumnStore, NulosSoOcupamMemoriaQuandoHa) {
   comNulos.Clear();
   comNulos.PushInt(1);
   EXPECT_FALSE(comNulos.IsNull(0));
+}
+
+// After a load the room past the last cell goes back to the kernel: what is stored stays, the
+// cells after it read as zero again, and appending carries on into that room and past it.
+TEST(ColumnStore, SobraDoUltimoBlocoDevolvidaSemPerderNada) {
+  using V = BlockVector<std::int32_t>;
+  const size_t n = V::kFirst + V::kBlock + V::kBlock / 3 + 5;  // partway into the second large block
+  V v;
+  for (size_t i = 0; i < n; ++i) v.PushBack(std::int32_t(i) ^ 0x5a5a);
+  v.ReleaseUnused();
+  for (size_t i = 0; i < n; i += 101) ASSERT_EQ(v[i], std::int32_t(i) ^ 0x5a5a) << i;
+  EXPECT_EQ(v[n - 1], std::int32_t(n - 1) ^ 0x5a5a);
+  for (size_t i = n; i < V::kFirst + 3 * V::kBlock + 7; ++i) v.PushBack(-std::int32_t(i));
+  for (size_t i = n - 3; i < v.Size(); i += 997) ASSERT_EQ(v[i], i < n ? std::int32_t(i) ^ 0x5a5a : -std::int32_t(i)) << i;
+  EXPECT_EQ(v[v.Size() - 1], -std::int32_t(v.Size() - 1));
+
+  BlockVector<std::uint8_t> pequeno;  // still in its first blocks: nothing to give
+  pequeno.PushBack(7);
+  pequeno.ReleaseUnused();
+  EXPECT_EQ(pequeno[0], 7);
+
+  TextArena arena;
+  std::vector<TextArena::Ref> refs;
+  std::vector<std::string> texts;
+  auto add = [&](int i) {
+    texts.push_back(std::to_string(i) + std::string(size_t(40 + i % 50), char('a' + i % 26)));
+    refs.push_back(arena.Add(texts.back().data(), texts.back().size()));
+  };
+  int i = 0;
+  for (; i < 40000; ++i) add(i);  // into the first large chunk
+  arena.ReleaseUnused();
+  for (; i < 80000; ++i) add(i);  // the rest of that chunk and the next
+  for (size_t k = 0; k < texts.size(); ++k) ASSERT_EQ(arena.Get(refs[k]), texts[k]) << k;
+
+  Column c(Storage::I64);
+  c.PushNull();
+  for (size_t r = 1; r < 300000; ++r) r % 777 ? c.PushInt(std::int64_t(r)) : c.PushNull();
+  c.ReleaseUnused();
+  for (size_t r = 300000; r < 600000; ++r) r % 777 ? c.PushInt(std::int64_t(r)) : c.PushNull();
+  for (size_t r = 1; r < 600000; r += 7) {
+    ASSERT_EQ(c.IsNull(r), r % 777 == 0) << r;
+    if (r % 777) {
+      ASSERT_EQ(c.Int(r), std::int64_t(r)) << r;
+    }
+  }
+}
+
+// Large blocks handed out during a load come from a thread that makes them ready ahead: each one
+// arrives zeroed and whole, columns growing side by side (and loads on two threads at once) get
+// blocks of their own, and a later load starts the thread again.
+TEST(ColumnStore, BlocosFeitosAdiantePelaCargaChegamZerados) {
+  auto carga = [](unsigned semente) {
+    LoadScope escopo;
+    Blocks blocos;
+    for (int b = 0; b < 14; ++b) {
+      char *p = blocos.Add();
+      const size_t tamanho = Blocks::SizeOf(size_t(b));
+      for (size_t k = 0; k < tamanho; ++k)
+        if (p[k] != 0) return false;
+      std::memset(p, int(semente + unsigned(b)), tamanho);
+    }
+    for (size_t b = 0; b < blocos.Count(); ++b)
+      for (size_t k = 0; k < Blocks::SizeOf(b); k += 4093)
+        if (blocos[b][k] != char(semente + unsigned(b))) return false;
+    // Columns that cross into new blocks at the same row, as a result's columns of one width do.
+    std::vector<BlockVector<std::uint64_t>> colunas(7);
+    const size_t linhas = BlockVector<std::uint64_t>::kFirst + 3 * BlockVector<std::uint64_t>::kBlock;
+    for (size_t r = 0; r < linhas; ++r)
+      for (size_t c = 0; c < colunas.size(); ++c) colunas[c].PushBack(r * 8 + c + semente);
+    for (size_t c = 0; c < colunas.size(); ++c)
+      for (size_t r = 0; r < linhas; r += 331)
+        if (colunas[c][r] != r * 8 + c + semente) return false;
+    return true;
+  };
+  EXPECT_TRUE(carga(1));
+  bool outra = false;
+  std::thread t([&] { outra = carga(50); });
+  const bool esta = carga(100);
+  t.join();
+  EXPECT_TRUE(esta);
+  EXPECT_TRUE(outra);
+  EXPECT_TRUE(carga(3));
+  {
+    Blocks fora;  // outside any load the blocks are mapped by their user, zeroed all the same
+    for (int b = 0; b < 4; ++b) {
+      char *p = fora.Add();
+      EXPECT_EQ(p[Blocks::SizeOf(size_t(b)) - 1], 0);
+    }
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/Utf8.h"
 
 using namespace runtime;
 
@@ -57,4 +58,43 @@ TEST(RuntimeStrings, ReplaceTrimCaseQuote) {
   EXPECT_EQ(StringOfChar(u'0', 3), "000");
   EXPECT_EQ(StringOfChar(u'0', -3), "");
   EXPECT_EQ(IntToHex(255, 4), "00FF");
+}
+
+// Texts appended as UTF-8 through the writer the formatters of many values use: the bytes land
+// after what the array held, however long the text (taken a stretch at a time, a surrogate pair
+// may straddle two stretches), and the array ends where the writing ended, also when the writer
+// is left by an exception.
+TEST(RuntimeUtf8, AppendsAfterWhatTheArrayHoldsAndEndsWhereTheWritingEnds) {
+  const QString par = QStringLiteral("😀");
+  for (const int antes : {0, 1, 4095, 4096, 8191}) {
+    SCOPED_TRACE(antes);
+    const QString t = QString(antes, u'a') + par + QStringLiteral("ção") + QString(5000, u'b') + par;
+    QByteArray b("x");
+    runtime::AppendUtf8(b, t);
+    EXPECT_TRUE(b == "x" + t.toUtf8());
+  }
+  QByteArray soltos;
+  runtime::AppendUtf8(soltos, QString(QChar(0xD800)) + u'a' + QChar(0xDC00));  // unpaired halves
+  EXPECT_EQ(soltos, QByteArray("\xEF\xBF\xBD" "a" "\xEF\xBF\xBD"));
+
+  QByteArray numeros("ab"), esperado("ab");
+  {
+    runtime::ByteWriter w(numeros);
+    for (int i = -5000; i < 5000; ++i) {
+      runtime::AppendInt(w, i);
+      w.Put(';');
+      esperado += QByteArray::number(i) + ';';
+    }
+    EXPECT_EQ(w.Size(), esperado.size());
+  }
+  EXPECT_TRUE(numeros == esperado);
+  QByteArray largado("ab");
+  try {
+    runtime::ByteWriter w(largado);
+    w.Put("cd", 2);
+    w.Room(1000);
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(largado, QByteArray("abcd"));
 }
