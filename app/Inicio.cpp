@@ -18,6 +18,7 @@
 #include "modules/general/ServicosGerais.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/tax/RegrasFiscais.h"
+#include "platform/os/HeapPolicy.h"
 #include "platform/siblings/QDUtils01.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -74,6 +75,7 @@ class TAssinadorNFe final : public ServicosGerais::TAssinadorXml {
 namespace Inicio {
 
 void PreparaAplicacao(QApplication &App) {
+  os::KeepFreedMemory();
   RegistraRecursos();
   App.setApplicationName(QStringLiteral("Qelvadi"));
   App.setWindowIcon(QIcon(QStringLiteral(":/Icon_1")));
