@@ -1,6 +1,7 @@
 // The data grid over large datasets: time from binding a dataset to the first painted frame
 // (offscreen), and the cost of sizing the columns to their content, for 1,000 and 1,000,000
-// rows in the same run. Target: the large grid within 3x of the small one.
+// rows in the same run. Targets: the large grid's first frame within 2x of the small one's, its
+// sizing to content within 3x.
 //
 //   build/bench/bench_grid [rows-small] [rows-large]
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/Medidas.h"
 #include "components/grade/cxDBGridZyn.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"
@@ -65,25 +67,31 @@ double Mediana(std::vector<double> v) {
 struct Medida {
   double primeiroQuadro = 0;  // ms: bind + first paint
   double tamanhoConteudo = 0;  // ms: size to content + repaint
+  double cpuQuadro = 0;        // ms of CPU of the first frame (the neighbours' load left out)
+  double faltasQuadro = 0;     // page faults of the first frame (fresh memory taken per row)
 };
 
 Medida Mede(data::ClientDataSet &ds, int repeticoes) {
-  std::vector<double> quadro, tamanho;
+  std::vector<double> quadro, tamanho, cpu, faltas;
   for (int r = 0; r < repeticoes; ++r) {
     cxDBGridZyn::TcxDBGridZyn grade;
     grade.resize(1024, 640);
     QElapsedTimer t;
+    const long faltas0 = bench::FaltasDePagina();
+    const double cpu0 = bench::CpuSegundos();
     t.start();
     grade.SetDataSet(&ds);
     grade.grab();
     quadro.push_back(t.nsecsElapsed() / 1e6);
+    cpu.push_back((bench::CpuSegundos() - cpu0) * 1e3);
+    faltas.push_back(double(bench::FaltasDePagina() - faltas0));
     t.restart();
     grade.AjustaTamanhoConteudo();
     grade.grab();
     tamanho.push_back(t.nsecsElapsed() / 1e6);
     grade.SetDataSet(nullptr);
   }
-  return {Mediana(quadro), Mediana(tamanho)};
+  return {Mediana(quadro), Mediana(tamanho), Mediana(cpu), Mediana(faltas)};
 }
 
 }  // namespace
@@ -106,12 +114,18 @@ int main(int argc, char **argv) {
   const Medida g = Mede(dsGrande, 7);
 
   std::printf("loading the %d-row dataset from a query (not part of the target): %.1f ms\n", grande, msCarga);
-  std::printf("%-28s %12s %14s\n", "rows", "first frame", "size to content");
-  std::printf("%-28d %9.2f ms %11.2f ms\n", pequeno, p.primeiroQuadro, p.tamanhoConteudo);
-  std::printf("%-28d %9.2f ms %11.2f ms\n", grande, g.primeiroQuadro, g.tamanhoConteudo);
+  std::printf("%-12s %14s %14s %18s %16s\n", "rows", "first frame", "size to content", "first frame CPU",
+              "its page faults");
+  for (const auto &[n, m] : {std::pair{pequeno, p}, std::pair{grande, g}})
+    std::printf("%-12d %11.2f ms %12.2f ms %15.2f ms %16.0f\n", n, m.primeiroQuadro, m.tamanhoConteudo, m.cpuQuadro,
+                m.faltasQuadro);
   const double razaoQuadro = g.primeiroQuadro / p.primeiroQuadro;
   const double razaoTamanho = g.tamanhoConteudo / p.tamanhoConteudo;
-  std::printf("ratio large/small: first frame %.2fx, size to content %.2fx (target: within 3x)\n",
-              razaoQuadro, razaoTamanho);
-  return razaoQuadro <= 3.0 && razaoTamanho <= 3.0 ? 0 : 1;
+  std::printf("ratio large/small: first frame %.2fx (target: within 2x, %s), size to content %.2fx (target: "
+              "within 3x, %s)\n",
+              razaoQuadro, razaoQuadro <= 2.0 ? "met" : "NOT met", razaoTamanho,
+              razaoTamanho <= 3.0 ? "met" : "NOT met");
+  std::printf("first frame CPU ratio large/small: %.2fx (no target: the wall clock's counterpart on a busy machine)\n",
+              g.cpuQuadro / p.cpuQuadro);
+  return razaoQuadro <= 2.0 && razaoTamanho <= 3.0 ? 0 : 1;
 }

@@ -217,17 +217,27 @@ bool TVisaoGrade::Passa(int r) const {
 }
 
 void TVisaoGrade::Filtra() {
-  ordem_.clear();
+  // Memory of an earlier filter goes back too: it may have held a million entries.
+  std::vector<int>().swap(ordem_);
+  identidade_ = false;
+  tamanhoIdentidade_ = 0;
   data::ClientDataSet *ds = DataSet();
   if (!ds) return;
   const int n = ds->RecordCount();
   if ((!busca_ || textoBusca_.isEmpty()) && filtros_.empty()) {
-    ordem_.resize(size_t(n));
-    std::iota(ordem_.begin(), ordem_.end(), 0);
+    identidade_ = true;
+    tamanhoIdentidade_ = n;
     return;
   }
   for (int r = 0; r < n; ++r)
     if (Passa(r)) ordem_.push_back(r);
+}
+
+std::vector<int> TVisaoGrade::RegistrosVisiveis() const {
+  if (!identidade_) return ordem_;
+  std::vector<int> r(static_cast<size_t>(tamanhoIdentidade_));
+  std::iota(r.begin(), r.end(), 0);
+  return r;
 }
 
 // --- grouping -------------------------------------------------------------------------------
@@ -254,7 +264,7 @@ void TVisaoGrade::Agrupa() {
   for (const QString &c : agrupamento_)
     if (const int fi = CampoDoNome(c); fi >= 0) campos.push_back(fi);
   if (!ds || campos.empty()) return;
-  const size_t n = ordem_.size();
+  const size_t n = size_t(TamanhoOrdem());
   // Each level's values become ranks in their own order; a stable counting sort on the ranks,
   // innermost level first, keeps the dataset's order inside each group.
   std::vector<std::vector<int>> ranks(campos.size(), std::vector<int>(n));
@@ -265,7 +275,7 @@ void TVisaoGrade::Agrupa() {
     if (data::IsNumericType(t) || data::IsDateType(t) || t == data::FieldType::Boolean) {
       std::vector<std::pair<double, int>> v(n);
       for (size_t i = 0; i < n; ++i) {
-        const int r = ordem_[i];
+        const int r = Ordem(int(i));
         v[i] = {ds->IsNullAt(r, fi) ? -std::numeric_limits<double>::infinity() : ds->FloatAt(r, fi), int(i)};
       }
       std::sort(v.begin(), v.end());
@@ -278,7 +288,7 @@ void TVisaoGrade::Agrupa() {
       QHash<QString, int> ids;
       std::vector<QString> textos;
       for (size_t i = 0; i < n; ++i) {
-        const int r = ordem_[i];
+        const int r = Ordem(int(i));
         const QString t = ds->IsNullAt(r, fi) ? QString() : ds->DisplayTextAt(r, fi);
         auto it = ids.find(t);
         if (it == ids.end()) {
@@ -308,7 +318,7 @@ void TVisaoGrade::Agrupa() {
     perm.swap(aux);
   }
   std::vector<int> ordenado(n);
-  for (size_t i = 0; i < n; ++i) ordenado[i] = ordem_[size_t(perm[i])];
+  for (size_t i = 0; i < n; ++i) ordenado[i] = Ordem(perm[i]);
   // Groups as runs of equal ranks, level by level, depth first.
   std::function<void(int, int, int, int, const QString &)> monta = [&](int nivel, int inicio, int fim, int pai,
                                                                        const QString &caminhoPai) {
@@ -335,6 +345,7 @@ void TVisaoGrade::Agrupa() {
   };
   monta(0, 0, int(n), -1, QString());
   ordem_.swap(ordenado);
+  identidade_ = false;
 }
 
 void TVisaoGrade::ExpandeTudo(bool expande) {
@@ -394,7 +405,7 @@ void TVisaoGrade::SetExpandidoItem(int item, bool expande, bool recursivo) {
     if (!recursivo) return;
     for (int f : grupo.Filhos) muda(f);
     if (detalhe_ && grupo.Filhos.empty())
-      for (int p = grupo.Inicio; p < grupo.Fim; ++p) mestreExpandido_[size_t(ordem_[size_t(p)])] = expande;
+      for (int p = grupo.Inicio; p < grupo.Fim; ++p) mestreExpandido_[size_t(Ordem(p))] = expande;
   };
   muda(g);
   Achata();
@@ -483,7 +494,7 @@ double TVisaoGrade::Sumario(const TSumario &s, int inicio, int fim, bool *vazio)
   int n = 0;
   const bool numerico = data::IsNumericType(ds->Fields(fi).DataType()) || data::IsDateType(ds->Fields(fi).DataType());
   for (int i = inicio; i < fim; ++i) {
-    const int r = ordem_[size_t(i)];
+    const int r = Ordem(i);
     if (ds->IsNullAt(r, fi)) continue;
     ++n;
     if (!numerico) continue;
@@ -536,7 +547,7 @@ QString TVisaoGrade::TextoRodape(int coluna) const {
   for (const TSumario &s : rodape_) {
     if (s.Campo.compare(campo, Qt::CaseInsensitive) != 0) continue;
     bool vazio = false;
-    const double v = Sumario(s, 0, int(ordem_.size()), &vazio);
+    const double v = Sumario(s, 0, TamanhoOrdem(), &vazio);
     if (!vazio) partes << Formata(s, v);
   }
   return cacheRodape_[coluna] = partes.join(u' ');
@@ -579,7 +590,7 @@ void TVisaoGrade::Empilha(int i) {
       for (int f : g.Filhos) Empilha(f);
     } else {
       for (int p = g.Inicio; p < g.Fim; ++p) {
-        const int r = ordem_[size_t(p)];
+        const int r = Ordem(p);
         linhas_.push_back(r);
         if (MestreExpandido(r)) linhas_.push_back(Codigo(r, Detalhe));
       }
@@ -596,8 +607,10 @@ void TVisaoGrade::Achata() {
   data::ClientDataSet *ds = DataSet();
   if (!ds) return;
   if (raizes_.empty()) {
-    linhas_.reserve(ordem_.size());
-    for (int r : ordem_) {
+    const int n = TamanhoOrdem();
+    linhas_.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const int r = Ordem(i);
       linhas_.push_back(r);
       if (MestreExpandido(r)) linhas_.push_back(Codigo(r, Detalhe));
     }

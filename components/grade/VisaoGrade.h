@@ -110,7 +110,7 @@ class TVisaoGrade : public QAbstractTableModel {
   TTipoLinha TipoLinha(int linha) const;
   int RegistroDaLinha(int linha) const;  // the record of a data or detail row, else -1
   int LinhaDoRegistro(int registro) const;  // -1 when not shown (filtered out or collapsed)
-  std::vector<int> RegistrosVisiveis() const { return ordem_; }  // passing records, in the shown order
+  std::vector<int> RegistrosVisiveis() const;  // passing records, in the shown order
   int NivelDaLinha(int linha) const;  // a group row's or group footer's level, else -1
   QString TextoGrupo(int linha) const;  // "CAMPO : valor (n)" of a group row
   // Summary text of a group footer row's column.
@@ -155,6 +155,10 @@ class TVisaoGrade : public QAbstractTableModel {
   int Codigo(int indice, TTipoLinha tipo) const { return -(indice * kTipos + int(tipo)) - 1; }
   data::ClientDataSet *DataSet() const;
   int CampoDoNome(const QString &campo) const;
+  // The passing records in order: with nothing filtered or grouped every record in the dataset's
+  // order, kept implicit (no entry per record for a large result that only passes through).
+  int TamanhoOrdem() const { return identidade_ ? tamanhoIdentidade_ : int(ordem_.size()); }
+  int Ordem(int i) const { return identidade_ ? i : ordem_[size_t(i)]; }
 
   TModeloDataSet *fonte_;
   bool busca_ = false;
@@ -167,7 +171,9 @@ class TVisaoGrade : public QAbstractTableModel {
   QString camposMestre_, camposDetalhe_;
   std::vector<char> mestreExpandido_;  // per record
 
-  std::vector<int> ordem_;        // passing records, grouped
+  std::vector<int> ordem_;        // passing records, grouped; empty while identidade_
+  bool identidade_ = false;       // every record passes in the dataset's order
+  int tamanhoIdentidade_ = 0;     // the records then
   std::vector<TGrupo> grupos_;    // in depth-first order
   std::vector<int> raizes_;       // top-level groups
   std::vector<int> linhas_;       // per row: a record (>= 0) or Codigo(group or record, type)

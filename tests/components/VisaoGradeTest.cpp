@@ -10,12 +10,15 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "components/grade/LayoutGrade.h"
 #include "components/grade/PartesGrade.h"
 #include "components/grade/cxDBGridZyn.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/runtime/FloatFormat.h"
 #include "tests/support/TestDatabase.h"
 
 using cxDBGridZyn::TcxDBGridZyn;
@@ -299,4 +302,106 @@ TEST(VisaoGrade, LayoutKeepsGroupingFilterAndSummariesPerUser) {
   ASSERT_EQ(lido->Filtros.size(), 1u);
   EXPECT_EQ(lido->Filtros[0].Modo, TFiltroColuna::Vazios);
   EXPECT_TRUE(lido->SumariosRodape.empty());
+}
+
+// With nothing filtered or grouped the view keeps no row order of its own. Through every move in
+// and out of a filter, the find text, a sort of the dataset, a grouping and a detail level, the
+// rows must still be the dataset's records that pass, in the dataset's order at that moment, and
+// the footer must sum exactly those.
+TEST(VisaoGrade, RowsFollowTheDatasetThroughFilterSortGroupAndDetail) {
+  Tela t;
+  data::ClientDataSet itens;
+  itens.FieldDefs().Add(QStringLiteral("LOJA"), data::FieldType::Integer);
+  itens.FieldDefs().Add(QStringLiteral("PRODUTO"), data::FieldType::String, 20);
+  itens.CreateDataSet();
+  itens.AppendRecord({2, QStringLiteral("Pneu")});
+  const int valor = t.grade->Modelo()->ColunaDoCampo(QStringLiteral("VALOR"));
+  t.v().SetSumariosRodape({{QStringLiteral("VALOR"), TTipoSumario::Soma}});
+  const TFiltroColuna loja2{QStringLiteral("LOJA"), TFiltroColuna::Lista, {QStringLiteral("2")}};
+  const auto texto = [&](int r, int c) { return t.ds.DisplayTextAt(r, c); };
+  const std::function<bool(int)> todas = [](int) { return true; };
+  const std::function<bool(int)> daLoja2 = [&](int r) { return texto(r, 1) == u"2"; };
+  const std::function<bool(int)> com0 = [&](int r) { return texto(r, 2).contains(u'0'); };
+  const std::function<bool(int)> com0DaLoja2 = [&](int r) { return com0(r) && daLoja2(r); };
+  struct Passo {
+    const char *nome;
+    std::function<void()> faz;
+    std::function<bool(int)> passa;
+    bool agrupado;
+  };
+  const Passo passos[] = {
+      {"as bound", [] {}, todas, false},
+      {"filtered", [&] { t.v().SetFiltro(loja2); }, daLoja2, false},
+      {"sorted while filtered", [&] { t.grade->sortByColumn(valor, Qt::DescendingOrder); }, daLoja2, false},
+      {"filter removed while sorted", [&] { t.v().RemoveFiltro(QStringLiteral("LOJA")); }, todas, false},
+      {"grouped while sorted",
+       [&] {
+         t.grade->SetAgrupamento({QStringLiteral("REGIAO")});
+         t.v().ExpandeTudo(true);
+       },
+       todas, true},
+      {"filtered while grouped", [&] { t.v().SetFiltro(loja2); }, daLoja2, true},
+      {"ungrouped while filtered", [&] { t.grade->SetAgrupamento({}); }, daLoja2, false},
+      {"filter removed, sorted back", [&] {
+         t.v().SetFiltros({});
+         t.grade->sortByColumn(valor, Qt::AscendingOrder);
+       }, todas, false},
+      {"record appended", [&] { t.ds.AppendRecord({QStringLiteral("Oeste"), 2, 4.25}); }, todas, false},
+      {"find text", [&] {
+         t.grade->HabilitaBusca(true);
+         t.grade->AplicaBusca(QStringLiteral("0"));
+       }, com0, false},
+      {"find text and a filter", [&] { t.v().SetFiltro(loja2); }, com0DaLoja2, false},
+      {"find text off", [&] {
+         t.grade->HabilitaBusca(false);
+         t.v().SetFiltros({});
+       }, todas, false},
+      {"detail level, one master open", [&] {
+         t.grade->SetDetalhe(&itens, QStringLiteral("LOJA"), QStringLiteral("LOJA"));
+         t.v().SetMestreExpandido(t.v().RegistroDaLinha(1), true);
+       }, todas, false},
+      {"detail level filtered", [&] { t.v().SetFiltro(loja2); }, daLoja2, false},
+      {"detail level unfiltered", [&] { t.v().SetFiltros({}); }, todas, false},
+      {"detail level gone", [&] { t.grade->SetDetalhe(nullptr, {}, {}); }, todas, false},
+  };
+  for (const Passo &p : passos) {
+    SCOPED_TRACE(p.nome);
+    p.faz();
+    // What the view must show, worked out from the dataset alone.
+    std::vector<int> registros;
+    double soma = 0;
+    for (int r = 0; r < t.ds.RecordCount(); ++r)
+      if (p.passa(r)) {
+        registros.push_back(r);
+        if (!t.ds.IsNullAt(r, 2)) soma += t.ds.FloatAt(r, 2);
+      }
+    QStringList esperado;
+    const auto linha = [&](int r) {
+      esperado << texto(r, 1) + u'/' + texto(r, 2);
+      if (t.v().MestreExpandido(r)) esperado << QStringLiteral("detalhe");
+    };
+    if (p.agrupado) {
+      QStringList regioes;
+      for (int r : registros)
+        if (!regioes.contains(texto(r, 0))) regioes << texto(r, 0);
+      regioes.sort();
+      for (const QString &g : regioes) {
+        const auto n = std::count_if(registros.begin(), registros.end(), [&](int r) { return texto(r, 0) == g; });
+        esperado << QStringLiteral("Região : %1 (%2)").arg(g).arg(n);
+        for (int r : registros)
+          if (texto(r, 0) == g) linha(r);
+      }
+    } else {
+      for (int r : registros) linha(r);
+      for (size_t i = 0; i < registros.size(); ++i) {
+        const int l = t.v().LinhaDoRegistro(registros[i]);
+        EXPECT_EQ(t.v().RegistroDaLinha(l), registros[i]);
+      }
+    }
+    EXPECT_EQ(t.Linhas(), esperado);
+    std::vector<int> visiveis = t.grade->RegistrosFiltrados();
+    if (p.agrupado) std::sort(visiveis.begin(), visiveis.end());
+    EXPECT_EQ(visiveis, registros);
+    EXPECT_EQ(t.v().TextoRodape(valor), runtime::FormatFloat(QStringLiteral("#,##0.00"), soma));
+  }
 }
