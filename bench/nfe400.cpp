@@ -2,7 +2,9 @@
 // PIS/COFINS and IBS/CBS), and on one of 99: XMLToNota, NotaToXML, AssinaXml with a throw-away
 // certificate and ValidaXML against nfe_v4.00.xsd, each against a plain libxml2 parse and
 // serialize of the same text. Targets: read <= 15x, write <= 15x, sign <= 5x, validate <= 10x the
-// plain parse; 990 / 99 items <= 15 for each step.
+// plain parse; 990 / 99 items <= 15 for each step. Then the growth of reading and writing on
+// longer runs: 5,000 items against 500, at most 11x (the layout stops at 990 items per invoice,
+// so these two are neither signed nor validated; the reader and the writer take any number).
 //
 // The schemas are found as the tests find them (QELVADI_NFE_SCHEMAS, or ../shared/nfe-schemas
 // beside the checkout); the invoice is the writer tests' base invoice with more items.
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "bench/support/Medicao.h"
+#include "platform/os/HeapPolicy.h"
 #include "bench/support/Medidas.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/serializer/uNFeSerializer.h"
@@ -135,6 +138,7 @@ bool Mede(int itens, int voltas, const testsupport::CertificadoTeste &cert, cons
 }  // namespace
 
 int main() {
+  os::KeepFreedMemory();  // the heap as the program keeps it (see HeapPolicy.h)
   if (qEnvironmentVariableIsEmpty("QELVADI_SOURCE_DIR")) qputenv("QELVADI_SOURCE_DIR", QELVADI_FONTE);
   QString erro;
   const QString pasta = esquemas::PastaDoEsquema(QStringLiteral("nfe_v4.00.xsd"), &erro);
@@ -167,5 +171,28 @@ int main() {
     std::printf("  %-10s %8.2f | %8.2f ms   razão / libxml2: %5.2f | %5.2f (meta <= %g)   990 / 99: %6.2f | %6.2f (meta <= 15)\n",
                 l.nome, l.g.parede, l.g.cpu, l.g.parede / grande.simples.parede, l.g.cpu / grande.simples.cpu, l.meta,
                 l.g.parede / l.p.parede, l.g.cpu / l.p.cpu);
+
+  Melhor ler[2], gravar[2];
+  const int itens[2] = {5000, 500};
+  for (int k = 0; k < 5; ++k)
+    for (int i = 0; i < 2; ++i) {
+      auto nota = Nota(itens[i]);
+      TNFeSerializer s;
+      QString xml, e;
+      for (int j = 0; j < (i == 0 ? 1 : 3); ++j) {
+        gravar[i].Mede([&] { s.NotaToXML(*nota, xml, e); });
+        ler[i].Mede([&] {
+          TNotaFiscalEletronica lida;
+          QString e2;
+          s.XMLToNota(xml, lida, e2);
+        });
+      }
+    }
+  std::printf("crescimento, 5000 / 500 itens; parede | CPU\n");
+  std::printf("  XMLToNota  %8.2f | %8.2f ms  / %7.2f | %7.2f ms   razão %6.2f | %6.2f (meta <= 11)\n", ler[0].parede,
+              ler[0].cpu, ler[1].parede, ler[1].cpu, ler[0].parede / ler[1].parede, ler[0].cpu / ler[1].cpu);
+  std::printf("  NotaToXML  %8.2f | %8.2f ms  / %7.2f | %7.2f ms   razão %6.2f | %6.2f (meta <= 11)\n", gravar[0].parede,
+              gravar[0].cpu, gravar[1].parede, gravar[1].cpu, gravar[0].parede / gravar[1].parede,
+              gravar[0].cpu / gravar[1].cpu);
   return 0;
 }

@@ -1,11 +1,13 @@
-// Binds a generated invoice of 990 items (and one of 99) through the NF-e 4.00 binding and reads
-// every text of every item's prod and ICMS group; the same run times a plain libxml2 parse and
-// serialize of the same text. Targets: binding / plain parse+serialize <= 10 at 990 items, and
-// binding(990) / binding(99) <= 15 (close to linear).
+// Binds a generated invoice of 990 items through the NF-e 4.00 binding and reads every text of
+// every item's prod and ICMS group; the same run times a plain libxml2 parse and serialize of the
+// same text. Then the growth: the same reading of 5,000 items against 500 (both long enough to
+// leave the timer's noise behind). Targets: binding / plain parse+serialize <= 10 at 990 items,
+// and binding(5,000) / binding(500) <= 11 (close to linear).
 
 #include "fiscal/binding/XmlDocument.h"
 #include "fiscal/binding/nfe400/nfe400.h"
 #include "bench/support/Medicao.h"
+#include "platform/os/HeapPolicy.h"
 
 
 #include <algorithm>
@@ -80,22 +82,25 @@ qsizetype LeTudo(const QString &texto) {
 }  // namespace
 
 int main() {
-  const QByteArray grande = Nota(990), pequena = Nota(99);
-  const QString textoGrande = QString::fromUtf8(grande), textoPequeno = QString::fromUtf8(pequena);
-  // The three are measured in turns and the best of each kept, so the load of the other work on
-  // the machine falls on all of them alike.
-  double binding990 = 1e300, binding99 = 1e300, libxml990 = 1e300;
+  os::KeepFreedMemory();  // the heap as the program keeps it (see HeapPolicy.h)
+  const QByteArray grande = Nota(990), mil = Nota(5000), quinhentos = Nota(500);
+  const QString textoGrande = QString::fromUtf8(grande), textoMil = QString::fromUtf8(mil),
+                textoQuinhentos = QString::fromUtf8(quinhentos);
+  // Measured in turns and the best of each kept, so the load of the other work on the machine
+  // falls on all of them alike.
+  double binding990 = 1e300, binding5000 = 1e300, binding500 = 1e300, libxml990 = 1e300;
   for (int k = 0; k < 15; ++k) {
     binding990 = std::min(binding990, Tempo([&] { LeTudo(textoGrande); }));
-    for (int j = 0; j < 3; ++j)
-      binding99 = std::min(binding99, Tempo([&] { LeTudo(textoPequeno); }));
     libxml990 = std::min(libxml990, Tempo([&] { ParseESerializa(grande); }));
+    if (k % 3 == 0) binding5000 = std::min(binding5000, Tempo([&] { LeTudo(textoMil); }));
+    binding500 = std::min(binding500, Tempo([&] { LeTudo(textoQuinhentos); }));
   }
   std::printf("NF-e 4.00: leitura de todos os textos de prod e ICMS pela ligação\n");
-  std::printf("  990 itens (%lld bytes): %9.2f ms\n", (long long)grande.size(), binding990);
-  std::printf("   99 itens (%lld bytes): %9.2f ms\n", (long long)pequena.size(), binding99);
+  std::printf("  5000 itens (%lld bytes): %9.2f ms\n", (long long)mil.size(), binding5000);
+  std::printf("   990 itens (%lld bytes): %9.2f ms\n", (long long)grande.size(), binding990);
+  std::printf("   500 itens (%lld bytes): %9.2f ms\n", (long long)quinhentos.size(), binding500);
   std::printf("  libxml2 parse + serialize, 990 itens: %9.2f ms\n", libxml990);
   std::printf("razão ligação / libxml2 (990 itens): %.2f (meta <= 10)\n", binding990 / libxml990);
-  std::printf("razão 990 / 99 itens: %.2f (meta <= 15)\n", binding990 / binding99);
+  std::printf("razão 5000 / 500 itens: %.2f (meta <= 11)\n", binding5000 / binding500);
   return 0;
 }

@@ -123,6 +123,9 @@ QString Node::XML() const {
   // A copy in a scratch document: libxml2 declares on the copy's root every namespace it
   // uses from outside, and the others in scope are added so the text stands on its own.
   xmlDoc *scratch = xmlNewDoc(BAD_CAST "1.0");
+  // Names interned in a dictionary of the copy's own: an invoice repeats a few dozen names over
+  // hundreds of thousands of elements, and a string of its own for each was half the copy's cost.
+  scratch->dict = xmlDictCreate();
   xmlNode *copy = xmlDocCopyNode(el_, scratch, 1);
   xmlDocSetRootElement(scratch, copy);
   if (xmlNs **inScope = xmlGetNsList(el_->doc, el_)) {
