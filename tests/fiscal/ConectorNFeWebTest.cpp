@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "EscritaNFe400.h"
+#include "InutilizacaoExemplo.h"
 #include "PacoteEsquemas.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "fiscal/services/ConectorNFeWeb.h"
@@ -154,15 +155,7 @@ TEST(ConectorNFeWeb, DetalheDeCadaEventoValidaNoEsquemaDoTipo) {
 TEST(ConectorNFeWeb, DemaisDocumentosValidamNoEsquema) {
   ASSERT_TRUE(escrita400::Cert().Erro.isEmpty());
   TInutilizaNfe i;
-  i.CodigoUF = 35;
-  i.SetAno(2025);
-  i.SetCnpj(QStringLiteral("12345678000195"));
-  i.modNF = 55;
-  i.serie = 1;
-  i.nNFIni = 10;
-  i.nNFFin = 20;
-  i.Ambiente = 2;
-  i.xJust = QStringLiteral("Numeracao pulada por falha do sistema");
+  PreencheInutilizacaoExemplo(i, QStringLiteral("Numeracao pulada por falha do sistema"));
   TConectorWeb conector;
   const QString inut = conector.Assina(NFeUtil::svnfeInutilizacaoNF,
                                        TConectorWeb::DocumentoInutilizacao(i.MontaXmlInutilizacao()), Certificado());
@@ -264,15 +257,7 @@ TEST_F(ConectorNFeHttps, InutilizacaoProcessadaValidaNoEsquema) {
       },
       &tls);
   TInutilizaNfe i;
-  i.CodigoUF = 35;
-  i.SetAno(2025);
-  i.SetCnpj(QStringLiteral("12345678000195"));
-  i.modNF = 55;
-  i.serie = 1;
-  i.nNFIni = 10;
-  i.nNFFin = 20;
-  i.Ambiente = 2;
-  i.xJust = QStringLiteral("Numeracao pulada por falha do sistema");
+  PreencheInutilizacaoExemplo(i, QStringLiteral("Numeracao pulada por falha do sistema"));
   i.urlInutilizacao = QString::fromStdString(servidor.url("localhost")) + QStringLiteral("/ws/nfeinutilizacao4.asmx");
   i.PathCertificado = escrita400::Cert().PFXModerno;
   i.PasswordCertificado = escrita400::Cert().Senha;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "ConectorNFeDuplo.h"
+#include "InutilizacaoExemplo.h"
 #include "tests/support/FusoHorario.h"
 #include "fiscal/services/Evento.h"
 #include "fiscal/services/InutilizaNfe.h"
@@ -175,15 +176,7 @@ TEST(EventosNFe, ExecutaLeProtocoloEGuardaCopia) {
 
 TEST(InutilizacaoNFe, DocumentoEChave) {
   TInutilizaNfe i;
-  i.CodigoUF = 35;
-  i.SetAno(2025);
-  i.SetCnpj(QStringLiteral("12345678000195"));
-  i.modNF = 55;
-  i.serie = 1;
-  i.nNFIni = 10;
-  i.nNFFin = 20;
-  i.Ambiente = 2;
-  i.xJust = QStringLiteral("Numeracao pulada & perdida");
+  PreencheInutilizacaoExemplo(i, QStringLiteral("Numeracao pulada & perdida"));
   EXPECT_EQ(i.ChaveDeAcesso(), "35251234567800019555001000000010000000020");
   EXPECT_EQ(i.ChaveDeAcesso().size(), 41);
   EXPECT_EQ(i.MontaXmlInutilizacao(),
