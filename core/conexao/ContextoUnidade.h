@@ -1,0 +1,67 @@
+#pragma once
+// TContextoUnidade: what a unit of a subject (tax, stock consolidation, ...) works with, handed in
+// by the module that calls it instead of being reached through globals: the connection its
+// statements run on, the application context (company, dealership, user, switches), the caller's
+// callback of this call, and the way the calling module adapts a statement to the database kind
+// before it opens. A value: cheap to copy, owns nothing; the connection, the context and the
+// callback must outlive every call that gets it.
+//
+// A unit runs its statements on scratch datasets of its own, bound through Liga, so they read and
+// adapt exactly as the calling module's own datasets do. Tests build one with the test's connection
+// and context (and no adaptation: the statement runs as written).
+
+#include <QString>
+#include <functional>
+#include <utility>
+
+#include "core/conexao/SQLDataSet.h"
+
+namespace UAplicacao {
+class TAplicacao;
+}
+class TdmConexao;
+class TModuloServidor;
+class TSQLConnection;
+namespace remote {
+class Callback;
+}
+
+struct TContextoUnidade {
+  TSQLConnection *Conexao = nullptr;
+  // The connection module that owns it: transactions and its forwarded statement routines.
+  TdmConexao *ModuloConexao = nullptr;
+  UAplicacao::TAplicacao *Aplicacao = nullptr;
+  remote::Callback *Callback = nullptr;  // none: the unit sends no message
+  // Adapts a statement before it opens (the calling module's before-open hook); empty: as written.
+  std::function<void(TSQLDataSet &)> Adapta;
+
+  // The application context; raises data::DataError "Contexto da aplicação não criado" when there
+  // is none (as the global accessor does).
+  UAplicacao::TAplicacao &Contexto() const;
+  // The connection; raises data::DataError when there is none.
+  TSQLConnection &Banco() const;
+  // The connection module; raises data::DataError when there is none.
+  TdmConexao &Modulo() const;
+  // Binds a scratch dataset of the unit to the connection, with the adaptation.
+  void Liga(TSQLDataSet &DataSet) const;
+  // The same context with another caller's callback.
+  TContextoUnidade ComCallback(remote::Callback *Outro) const {
+    TContextoUnidade c = *this;
+    c.Callback = Outro;
+    return c;
+  }
+};
+
+// The context of a call made by a server module: its connection, the live connection module and
+// application context (null when none was created; Modulo() and Contexto() then raise) and its
+// before-open hook.
+TContextoUnidade ContextoDoModulo(TModuloServidor &Modulo, remote::Callback *Callback = nullptr);
+
+// A scratch dataset of a unit, bound by its context at construction; closed when it goes.
+class TConsultaUnidade : public TSQLDataSet {
+ public:
+  TConsultaUnidade(const TContextoUnidade &Contexto, QString Nome) : TSQLDataSet(std::move(Nome)) {
+    Contexto.Liga(*this);
+  }
+  ~TConsultaUnidade() { Close(); }
+};
