@@ -59,6 +59,27 @@ function(qelvadi_binding target declaration)
   target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/generated)
 endfunction()
 
+# qelvadi_module_pair(<target> <declaration.par>): generates the module pair declared in the file
+# (cmake/gera_modulo.py: its header, constructors, dataset wiring and client forwards) into the
+# build tree, under the same relative path as the file, and compiles it into target; the header is
+# included as "<relative path>/<stem>.h", as it was when it was written by hand.
+function(qelvadi_module_pair target declaration)
+  get_filename_component(source ${declaration} ABSOLUTE)
+  get_filename_component(stem ${source} NAME_WE)
+  get_filename_component(dir ${source} DIRECTORY)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  set(out_dir ${PROJECT_BINARY_DIR}/generated/${rel})
+  add_custom_command(
+    OUTPUT ${out_dir}/${stem}.h ${out_dir}/${stem}_par.cpp
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/gera_modulo.py ${source} ${out_dir}
+            ${rel}/${stem}.h
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gera_modulo.py
+    COMMENT "Module pair ${rel}/${stem}.par"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out_dir}/${stem}.h ${out_dir}/${stem}_par.cpp)
+  target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/generated)
+endfunction()
+
 # qelvadi_link_layer(<target> <sources...>): links the highest layer the sources include (which
 # brings the layers below it), and the fiscal library when they include it, so a benchmark or a
 # tool of the data layer does not link the forms.

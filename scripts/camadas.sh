@@ -3,6 +3,7 @@
 #   platform -> common -> core -> components -> modules -> app;   fiscal/ and integrations/ sit
 #   on common.
 # tests/, bench/, tools/, fuzz/ and examples/ may include anything; nothing includes them.
+# A module pair's declaration (.par) is its header: its includes are checked as the header's.
 # Prints every include that breaks the order (file:line and the include) and fails if any does.
 # Usage: scripts/camadas.sh
 set -euo pipefail
@@ -13,7 +14,7 @@ dirs=()
 for d in "${layers[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
 ((${#dirs[@]})) || exit 0
 
-grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
+grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.par' \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][A-Za-z_]+/' "${dirs[@]}" |
   awk '
     BEGIN {

@@ -29,6 +29,7 @@
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/udmGeralCampos.h"
 #include "modules/general/udmGeralInterno.h"
+#include "modules/ParModulo.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Launcher.h"
 #include "platform/runtime/Convert.h"
@@ -196,360 +197,15 @@ QString TrataRetorno(const QString &PRetorno) {
   return r.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
 }
 
-// --- datasets of the pair ------------------------------------------------------------------
-
-enum : unsigned {
-  kComando = 1,  // the provider takes the client's own statement
-  kChave = 2,    // updates find the row by the key fields only
-  kSemProvedor = 4,
-};
-
-struct TConjunto {
-  const char *sufixo;
-  const char *comando;
-  unsigned opcoes;
-};
-
-// Names the provider quotes (command text with quoted names) need nothing here: the provider
-// quotes every name that is not a plain identifier, and plain ones mean the same either way.
-const TConjunto kConjuntos[] = {
-    {"Empresa", "select * from GER_EMPRESA where EMPRESA < 1000 order by EMPRESA", kChave},
-    {"Revenda", "select * from GER_REVENDA where EMPRESA = :EMPRESA order by REVENDA", kChave},
-    {"DBVersao", "select * from GER_DBVERSAO where VERSAO is not null", 0},
-    {"Departamento",
-     "select * from GER_DEPARTAMENTO where EMPRESA = :EMPRESA and REVENDA = :REVENDA order by DEPARTAMENTO", 0},
-    {"Marca", "select * from GER_MARCA order by MARCA", 0},
-    {"Estado", "select * from GER_ESTADO order by UF", 0},
-    {"TipoVia", "select * from GER_TIPOVIA order by TIPOVIA", 0},
-    {"UsuarioCon", "select * from GER_USUARIO where USUARIO >= 0 order by NOME", 0},
-    {"Grupo", "select * from GER_GRUPO order by GRUPO", 0},
-    {"GrupoCon", "select * from GER_GRUPO order by DES_GRUPO", 0},
-    {"RevendaCon", "select * from GER_REVENDA where EMPRESA < 1000 order by EMPRESA, REVENDA", 0},
-    {"Calendario",
-     "select * from GER_CALENDARIO where EMPRESA = :Empresa and REVENDA = :Revenda and DTA_CALENDARIO between "
-     ":DataIni and :DataFim order by DTA_CALENDARIO",
-     kComando},
-    {"Gerente", "select * from GER_USUARIO where STATUS = 'G' and ATIVO = 'S'", 0},
-    {"Funcao", "select * from GER_FUNCAO where FUNCAO > 0", 0},
-    {"CodigoTributacao", "select * from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA order by CODIGO_TRIBUTACAO", 0},
-    {"ObservacaoPadrao",
-     "select * from GER_OBSERVACAO_PADRAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA order by OBSERVACAO_PADRAO",
-     0},
-    {"Impressora", "select * from GER_IMPRESSORA where EMPRESA = :Empresa and REVENDA = :Revenda order by IMPRESSORA",
-     0},
-    {"Motivo",
-     "select * from GER_MOTIVO where EMPRESA = :Empresa and REVENDA = :Revenda and (INATIVO_CONSULTAS = 'N' or "
-     "INATIVO_CONSULTAS is null) order by MOTIVO",
-     0},
-    {"Menu", "select * from GER_MENU where MENU > 0 order by MENU", kComando},
-    {"CategoriaCli",
-     "select CATEGORIA, DES_CATEGORIA_CLIENTE from FAT_CATEGORIA_CLIENTE where CATEGORIA >= 0 order by CATEGORIA", 0},
-    {"LogSistema", "select DTA_LOG, USUARIO, GERENTE, FUNCAO from GER_LOG_SISTEMA where DTA_LOG is not null",
-     kComando},
-    {"PermissaoMenu", "select MENU from GER_USUARIO_MENU where MENU = :Menu and USUARIO = :Usuario", 0},
-    {"RomaneioUsuario",
-     "select * from GER_USUARIO_ROMANEIO where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO = :Usuario", 0},
-    {"Formularios", "select * from GER_FORMULARIO_CAPA where EMPRESA = :Empresa", 0},
-    // Inner joins: an item without discount group gives no row.
-    {"ItemGPDesconto",
-     "select PIR.VAL_ESTOQUE, PIR.QTD_CONTABIL, PIE.PRECO_PUBLICO_ATUAL, PIE.PRECO_MARKUP, PGD.PCT_DESCONTO_VENDA "
-     "from PEC_ITEM_REVENDA PIR "
-     "inner join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = PIR.EMPRESA and PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE "
-     "inner join PEC_GRUPO_DESCONTO PGD on PGD.EMPRESA = PIE.EMPRESA and PGD.GRUPO_DESCONTO = PIE.GRUPO_DESCONTO "
-     "where PIR.EMPRESA = :Empresa and PIR.REVENDA = :Revenda and PIR.ITEM_ESTOQUE = :Item_Estoque",
-     0},
-    {"Aprovacao",
-     "select * from GER_APROVACAO where EMPRESA = :Empresa and REVENDA = :Revenda and APROVACAO = :Aprovacao", kChave},
-    {"ConRevenda", "select * from GER_REVENDA where EMPRESA = :Empresa", 0},
-    {"Aprovacoes",
-     "select * from GER_APROVACAO where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO_APROV = "
-     ":UsuarioAprovador and APROVADO = :Status",
-     kComando},
-    {"ConAprovacao",
-     "select GA.*, CC.NRO_OS, CC.CLIENTE, GU.NOME NOMEUSUARIO, FC.NOME NOMECLIENTE from GER_APROVACAO GA "
-     "inner join CAC_CONTATO CC on CC.EMPRESA = GA.EMPRESA and CC.REVENDA = GA.REVENDA and CC.CONTATO = GA.CONTATO "
-     "inner join GER_USUARIO GU on GU.USUARIO = GA.USUARIO_SOLIC "
-     "inner join FAT_CLIENTE FC on FC.CLIENTE = CC.CLIENTE "
-     "where GA.EMPRESA = :Empresa and GA.REVENDA = :Revenda and GA.USUARIO_APROV = :UsuarioAprovador and "
-     "GA.APROVADO is null",
-     kComando},
-    {"FuncaoUsuario",
-     "select GFU.FUNCAO, GFU.USUARIO, GFF.DES_FUNCAO, GFF.MODULOS from GER_FUNCAO_USUARIO GFU, GER_FUNCAO GFF where "
-     "GFU.FUNCAO = GFF.FUNCAO and GFU.USUARIO = :Usuario",
-     0},
-    {"ConsUsuario", "select * from GER_USUARIO where USUARIO = :Usuario", 0},
-    {"RevendaAtual", "select * from GER_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda", 0},
-    // PEC_ITEM_RELACAO's company and item are the stock item's own (the join): taken once.
-    {"ItemEstoque",
-     "select PIR.ITEM_PUBLICO, PIE.* from PEC_ITEM_RELACAO PIR "
-     "inner join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = PIR.EMPRESA and PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE "
-     "where PIR.EMPRESA = :Empresa and PIR.ITEM_PUBLICO = :ItemEstoque",
-     0},
-    {"CFOP",
-     "select * from FAT_CODFISCAL_OPERACAO where EMPRESA = :Empresa and REVENDA = :Revenda and CODFISCAL_OPERACAO = "
-     ":CodFiscalOperacao",
-     0},
-    {"ItemRevenda",
-     "select * from PEC_ITEM_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque",
-     0},
-    {"PecasPedido",
-     "select * from PEC_ITEM_PEDIDO where EMPRESA = :Empresa and REVENDA = :Revenda and PEDIDO = :Pedido and "
-     "ITEM_ESTOQUE = :ItemEstoque",
-     0},
-    {"ContatosPen",
-     "select * from OFI_PECA_PENDENTE where EMPRESA = :Empresa and REVENDA = :Revenda and ITEM_ESTOQUE = :ItemEstoque",
-     0},
-    {"Mensagem",
-     "select * from GER_MENSAGEM where DTA_MENSAGEM is null AND USUARIO_ORIGEM = -1 AND USUARIO_DESTINO = -1", 0},
-    {"Tolerancia", "select * from FAT_TOLERANCIA where EMPRESA = :Empresa and REVENDA = :Revenda", 0},
-    {"ConCaixa", "select * from FIN_CAIXA where EMPRESA = :Empresa AND REVENDA = :Revenda order by DES_CAIXA", 0},
-    {"MntNumerador",
-     "select * from GER_NUMERADOR where EMPRESA = :Empresa and REVENDA = :Revenda order by TABELA,NUMERADOR", 0},
-    {"UsuarioConFunc",
-     "select GU.USUARIO, GU.NOME, GU.IP, (select count(*) from GER_SESSAO_USUARIO GSU where GSU.USUARIO = "
-     "GU.USUARIO and (upper(GSU.NOME_APLICATIVO) like 'VELTRA%' or upper(GSU.NOME_APLICATIVO) like 'DORVEX%' or "
-     "upper(GSU.NOME_APLICATIVO) like 'RIVEVUVURAVOR%' or upper(GSU.NOME_APLICATIVO) like 'RODOVERIDE%' or "
-     "upper(GSU.NOME_APLICATIVO) like 'QUORVANTOREK%')) SESSOES_ATIVAS "
-     "from GER_USUARIO GU where GU.ATIVO = 'S' and (GU.USUARIO in (select GFU.USUARIO from GER_FUNCAO_USUARIO GFU "
-     "where GFU.FUNCAO = :FUNCAO) or GU.USUARIO = :Usuario) order by GU.NOME",
-     0},
-    {"LogErro", "select * from GER_LOG_ERRO where USUARIO is not null", kComando},
-    {"UsuarioRevendaCon", "select * from GER_USUARIO_REVENDA WHERE USUARIO = :Usuario", 0},
-    {"UsuarioMenuCon", "select * from GER_USUARIO_MENU where USUARIO = :Usuario order by EMPRESA, REVENDA, MENU", 0},
-    {"LogCadastro", "select * from GER_LOG_CADASTROS where USUARIO is not null", kComando},
-    {"LogItem", "select * from GER_LOG_CADASTROS_ITENS where LOG_CADASTROS = :NumLog", 0},
-    {"Default",
-     "select * from GER_DEFAULT where EMPRESA = :Empresa and REVENDA = :Revenda and FORMULARIO = :Formulario and "
-     "USUARIO = :Usuario and (CONTADOR = :Contador or CONTADOR < :Contador1)",
-     kChave},
-    {"ConPortaria",
-     "select * from GER_PORTARIA where EMPRESA = :EMPRESA and REVENDA = :REVENDA AND OPERACAO = :OPERACAO", 0},
-    {"CadDepartamento",
-     "select * from GER_DEPARTAMENTO where EMPRESA = :EMPRESA and REVENDA = :REVENDA order by DEPARTAMENTO", 0},
-    {"ConDepartamento",
-     "select * from GER_DEPARTAMENTO where EMPRESA = :EMPRESA and REVENDA = :REVENDA order by DEPARTAMENTO", 0},
-    {"PermissaoMenuRev",
-     "select MENU from GER_USUARIO_MENU where MENU = :Menu and USUARIO = :Usuario and EMPRESA = :Empresa and REVENDA "
-     "= :Revenda",
-     0},
-    {"Documento", "select * from GER_DOCUMENTO where EMPRESA = :Empresa order by DESCRICAO", kComando},
-    {"ConCampanha",
-     "select CC.*, CC.RETORNO_CAMPANHA RETORNO_CAMPANHA2, CP.DES_CAMPANHA, CP.DTA_VALIDADE_INI, CP.DTA_VALIDADE_FIM, "
-     "CP.TIPO from CAC_CONTATO CC "
-     "inner join CAC_CAMPANHA CP on CP.EMPRESA = CC.EMPRESA and CP.CAMPANHA = CC.CAMPANHA "
-     "where CC.EMPRESA = :Empresa and CC.REVENDA = :Revenda and CC.CLIENTE = :Cliente and CC.RETORNO_CAMPANHA is null "
-     "and CP.DESTINO in ('M', 'T') and CP.DTA_VALIDADE_INI <= :DataValidade and CP.DTA_VALIDADE_FIM >= :DataValidade",
-     kComando},
-    {"UsuarioMenu",
-     "select * from GER_USUARIO_MENU where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO = :Usuario and POP_UP "
-     "= :Popup order by EMPRESA, REVENDA, MENU",
-     0},
-    {"Usuario", "select * from GER_USUARIO where LOGIN = :Login", 0},
-    {"MntMenu", "select * from GER_MENU where MENU > 0 order by MENU", kComando},
-    {"Agenda", "select * from GER_AGENDAMENTO WHERE MENU = :Menu AND CONTADOR = :Contador order by FREQUENCIA", kChave},
-    {"ConEstado", "select * from GER_ESTADO order by UF", 0},
-    {"UsuarioConUsuLog", "select USUARIO, LOGIN from GER_USUARIO where USUARIO >= 0 order by NOME", 0},
-    {"UsuarioConAlt", "select USUARIO, LOGIN from GER_USUARIO where USUARIO >= 0 order by NOME", kComando},
-    {"ServidorNFe", "select * from GER_NFE_SERVIDOR where COD_SERVIDOR is not null  order by COD_SERVIDOR", 0},
-    {"UsuarioCon1", "select * from GER_USUARIO where USUARIO >= 0 order by NOME", 0},
-    {"Motivo1",
-     "select * from GER_MOTIVO where EMPRESA = :Empresa and REVENDA = :Revenda and (INATIVO_CONSULTAS = 'N' or "
-     "INATIVO_CONSULTAS is null) order by MOTIVO",
-     0},
-    {"ICMSSimplesNac",
-     "select * from FAT_ICMS_SIMPLES_NACIONAL where EMPRESA = :empresa and REVENDA = :revenda order by EMPRESA, "
-     "REVENDA, ANO, MES",
-     0},
-    {"MntAprovacao",
-     "select * from GER_APROVACAO where EMPRESA = :Empresa and REVENDA = :Revenda and APROVACAO = :Aprovacao", kChave},
-    {"ConPortariaVD",
-     "select * from GER_PORTARIA where EMPRESA = :EMPRESA and REVENDA = :REVENDA AND PROPOSTA = :PROPOSTA", 0},
-    {"ConsFornecedor", "select CLIENTE, NOME from FAT_CLIENTE where CLIENTE =  -1", kComando},
-    {"locacoes",
-     "select * from LOC_NOTAS_DESPESAS where empresa = :EMPRESA and revenda = :REVENDA and numero_nota_fiscal = :NOTA "
-     "and serie_nota_fiscal = :SERIE and tipo_transacao = :TRANSACAO and contador_nota = :CONTADOR",
-     0},
-    {"LogReserva", "select * from VEI_HISTORICO_RESERVA where ID_HIST_RESERVA is not null", kComando | kChave},
-    {"ConsultaOperacoes", "select * from GER_LOG_CADASTROS where TIPO_OPERACAO is not null", kComando},
-    {"CodigoTributacaoSai",
-     "select * from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA order by CODIGO_TRIBUTACAO", 0},
-    {"CodigoTributacaoBonif",
-     "select * from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA order by CODIGO_TRIBUTACAO", 0},
-    {"CSTCBSIBS", "select * from ger_cst where imposto = 'CI'", 0},
-    {"CSTIS", "select * from ger_cst where imposto = 'IS'", 0},
-    // The brands of the Cummins screens, registered as the brands are.
-    {"MarcaCumpas", "select * from GER_MARCA order by MARCA", 0},
-    {"GrupoMenu", "select * from GER_GRUPO_MENU where GRUPO = :Grupo order by EMPRESA, REVENDA, MENU", kComando},
-    // The server module's own client datasets.
-    {"PermissaoMenuA", "select DISTINCT MENU, EMPRESA, REVENDA from GER_USUARIO_MENU where USUARIO = :USUARIO", 0},
-    {"PermissaoFuncao", "select USUARIO, FUNCAO from GER_FUNCAO_USUARIO where USUARIO = :USUARIO", 0},
-    {"Nota",
-     "select * from FAT_MOVIMENTO_CAPA where EMPRESA = :Empresa and REVENDA = :Revenda and NUMERO_NOTA_FISCAL = "
-     ":NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador",
-     0},
-    {"Itens",
-     "select * from FAT_MOVIMENTO_ITEM where EMPRESA = :Empresa and REVENDA = :Revenda and NUMERO_NOTA_FISCAL = "
-     ":NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador",
-     0},
-    {"MovtoImpostos",
-     "select * from FAT_MOVIMENTO_IMPOSTOS where EMPRESA = :Empresa and REVENDA = :Revenda and NUMERO_NOTA_FISCAL = "
-     ":NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador "
-     "and ORDEM_ITEM = :OrdemItem",
-     0},
-    {"ValorPorNCM", "", kComando},
-    {"ConsultaLoc", "", kSemProvedor},
-    {"ConsultaLoc1", "", kSemProvedor},
-};
-
-const TConjunto *Conjunto(const char *Sufixo) {
-  for (const TConjunto &c : kConjuntos)
-    if (qstrcmp(c.sufixo, Sufixo) == 0) return &c;
-  return nullptr;
-}
-
-// Statements always sent by the client (no entry above).
-QString Comando(const char *Sufixo) {
-  const TConjunto *c = Conjunto(Sufixo);
-  return c ? QString::fromUtf8(c->comando) : QString();
-}
-
-unsigned OpcoesDe(const char *Sufixo) {
-  const TConjunto *c = Conjunto(Sufixo);
-  return c ? c->opcoes : unsigned(kComando);
-}
-
-// --- update flags after open ----------------------------------------------------------------
-
-constexpr unsigned kFlagsChave = data::InUpdate | data::InWhere | data::InKey;
-
-using TNomes = std::vector<const char *>;
-
-// Every field written (the shared after-open routine), then Chaves as the key (only those present
-// when SeHouver; else a missing one raises) and NaoGravados as never written (when present).
-void MarcaCampos(data::ClientDataSet &Campos, const TNomes &Chaves, bool SeHouver, const TNomes &NaoGravados = {}) {
-  TModuloServidor::sdsPadraoAfterOpen(Campos);
-  for (const char *c : Chaves) {
-    const QString nome = QString::fromLatin1(c);
-    if (data::Field *f = SeHouver ? Campos.FindField(nome) : &Campos.FieldByName(nome)) f->ProviderFlags = kFlagsChave;
-  }
-  for (const char *c : NaoGravados)
-    if (data::Field *f = Campos.FindField(QString::fromLatin1(c))) f->ProviderFlags = 0;
-}
-
-#define CHAVES_NOTA "EMPRESA", "REVENDA", "NUMERO_NOTA_FISCAL", "SERIE_NOTA_FISCAL", "TIPO_TRANSACAO", "CONTADOR"
-
-void InstalaMarcacoes(TdmGeralServer &s) {
-  auto marca = [](TNomes chaves, bool seHouver, TNomes naoGravados = {}) {
-    return [k = std::move(chaves), n = std::move(naoGravados), seHouver](data::ClientDataSet &c) {
-      MarcaCampos(c, k, seHouver, n);
-    };
-  };
-  s.sdsEmpresa.AfterOpen = marca({"EMPRESA"}, false);
-  s.sdsRevenda.AfterOpen = marca({"EMPRESA", "REVENDA"}, false);
-  for (TSQLDataSet *u : {&s.sdsUsuarioCon, &s.sdsUsuario, &s.sdsUsuarioV, &s.sdsUsuarioConUsuLog, &s.sdsUsuarioConAlt,
-                         &s.sdsUsuarioCon1, &s.sdsUsuarioConfirmacaoEntrega})
-    u->AfterOpen = marca({"USUARIO"}, true);
-  s.sdsGrupo.AfterOpen = marca({"GRUPO"}, false);
-  s.sdsImpressora.AfterOpen = marca({"EMPRESA", "REVENDA", "IMPRESSORA"}, false);
-  s.sdsItens.AfterOpen = marca({CHAVES_NOTA, "ORDEM"}, true);
-  s.sdsMovtoImpostos.AfterOpen = marca({CHAVES_NOTA, "ORDEM", "ORDEM_ITEM"}, true);
-  s.sdsNota.AfterOpen = marca({CHAVES_NOTA}, true);
-  s.sdsLogReserva.AfterOpen = marca({"ID_HIST_RESERVA"}, true);
-  s.sdsMenu.AfterOpen = TdmGeralServer::sdsMenuAfterOpen;
-  s.sdsAprovacao.AfterOpen = marca({"EMPRESA", "REVENDA", "APROVACAO"}, true);
-  s.sdsMntAprovacao.AfterOpen = marca({"EMPRESA", "REVENDA", "APROVACAO"}, true);
-  s.sdsDocumento.AfterOpen = marca({"EMPRESA", "DOCUMENTO"}, true);
-  // The campaign's description and validity come from the joined table: never written back.
-  s.sdsConCampanha.AfterOpen = marca({"EMPRESA", "REVENDA", "CONTATO"}, true,
-                                     {"RETORNO_CAMPANHA2", "DES_CAMPANHA", "DTA_VALIDADE_INI", "DTA_VALIDADE_FIM", "TIPO"});
-  s.sdsAgenda.AfterOpen = marca({"MENU", "CONTADOR"}, true);
-  s.sdsDefault.AfterOpen = marca({"EMPRESA", "REVENDA", "FORMULARIO", "USUARIO", "CONTADOR"}, true);
-  s.sdsAcessoRapido.AfterOpen = marca({"EMPRESA", "REVENDA", "FORMULARIO", "USUARIO", "CONTADOR", "ORDEM"}, false);
-  s.sdsRealizaChamada.AfterOpen = marca({"CLIENTE"}, true, {"DDD_PESSOA", "FONE_PESSOA"});
-}
-
-// The parameters a client dataset sends are those of its server statement.
-void CopiaParametros(data::ClientDataSet &Cliente, const TSQLDataSet &Servidor) {
-  for (const data::Param &p : Servidor.Params())
-    if (!Cliente.Params().FindParam(p.Name())) Cliente.Params().Add(p.Name());
-}
-
 void ParametroBCD(data::ClientDataSet &cds) {
   if (data::Param *p = cds.Params().FindParam(QStringLiteral("CONTADOR1"))) p->SetDataType(data::FieldType::BCD);
 }
 
 }  // namespace
 
-// The datasets both modules have: the server's "sds<X>" read by its "dsp<X>", and the client's
-// "cds<X>" bound to that provider. The header declares each member by name; these lists make and
-// bind them, and the compiler holds the two together (a reference member must be initialised).
-#define UDMGERAL_PARES(X)                                                                                   \
-  X(Empresa) X(Revenda) X(DBVersao) X(Departamento) X(Marca) X(Estado) X(TipoVia) X(UsuarioCon) X(Grupo)    \
-  X(GrupoCon) X(RevendaCon) X(Calendario) X(Gerente) X(Funcao) X(CodigoTributacao) X(ObservacaoPadrao)     \
-  X(Impressora) X(Motivo) X(Menu) X(CategoriaCli) X(LogSistema) X(PermissaoMenu) X(RomaneioUsuario)        \
-  X(Formularios) X(ItemGPDesconto) X(Aprovacao) X(ConRevenda) X(Aprovacoes) X(ConAprovacao)               \
-  X(FuncaoUsuario) X(ConsUsuario) X(RevendaAtual) X(ItemEstoque) X(CFOP) X(ItemRevenda) X(PecasPedido)    \
-  X(ContatosPen) X(Mensagem) X(Tolerancia) X(ConCaixa) X(MntNumerador) X(UsuarioConFunc) X(LogErro)       \
-  X(UsuarioRevendaCon) X(UsuarioMenuCon) X(LogCadastro) X(LogItem) X(Default) X(ConPortaria)              \
-  X(CadDepartamento) X(ConDepartamento) X(PermissaoMenuRev) X(Documento) X(ConCampanha) X(UsuarioMenu)    \
-  X(Usuario) X(MntMenu) X(Agenda) X(ConEstado) X(UsuarioConUsuLog) X(UsuarioConAlt) X(ServidorNFe)        \
-  X(UsuarioCon1) X(Motivo1) X(ICMSSimplesNac) X(MntAprovacao) X(ConPortariaVD) X(ConsFornecedor)          \
-  X(locacoes) X(LogReserva) X(ConsultaOperacoes) X(CodigoTributacaoSai) X(CodigoTributacaoBonif)          \
-  X(CSTCBSIBS) X(CSTIS) X(MarcaCumpas)                                                                      \
-  /* statements always sent by the client */                                                              \
-  X(UsuarioV) X(Aux) X(Consulta) X(AuxMenu) X(ConsultaLigacao) X(ConsFuncaoUsuario) X(RevendaEIS)          \
-  X(Auxiliar) X(DigitroStatus) X(BuscaCliente) X(DigitroAux) X(RealizaChamada) X(ContatosAbertos)         \
-  X(AcessoRapido) X(AprovAuto) X(PreparaCampos) X(AuxLogErro) X(UsuarioConfirmacaoEntrega)
-
-// Server SQL datasets "sds<X>". Every one but ConsultaLoc and ConsultaLoc1 is read by the provider
-// "dsp<X>".
-#define UDMGERAL_SDS(X)                                                                                     \
-  UDMGERAL_PARES(X)                                                                                         \
-  X(AgendaPesquisa) X(VerAprovacoes) X(DataHora) X(PosVenda) X(ConPrecoCusto) X(MensagemRec)             \
-  X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)            \
-  X(GravaPecaPendente) X(AAux) X(BAux) X(Disponivel)                                                      \
-  /* read by the server module's own client datasets */                                                   \
-  X(PermissaoMenuA) X(PermissaoFuncao) X(Nota) X(Itens) X(ValorPorNCM) X(MovtoImpostos)                   \
-  /* the rights of a group to menus (cdsGrupoMenu follows the group list) */                                  \
-  X(GrupoMenu)                                                                                              \
-  /* free statements of the server operations */                                                          \
-  X(ConsultaLoc) X(ConsultaLoc1)
-
-// Client datasets "cds<X>", bound by name to the server's "dsp<X>" (those without a provider there
-// stay in-memory datasets of their callers).
-#define UDMGERAL_CDS(X)                                                                                     \
-  UDMGERAL_PARES(X)                                                                                         \
-  X(PermissaoMenuA) X(PermissaoFuncao) X(GrupoMenu)                                                       \
-  X(PermissaoMenuB) X(GrupoCumpas)
-
-// Client TSQLDataSetQuor "sds<X>", bound to "dsp<X>" like the client datasets.
-#define UDMGERAL_QUOR(X)                                                                                    \
-  X(Aux) X(AgendaPesquisa) X(VerAprovacoes) X(DataHora) X(PosVenda) X(ConPrecoCusto) X(MensagemRec)        \
-  X(PecaSolicitada) X(AuxNum) X(EnviaMensagem) X(FunAux) X(PosVenda2) X(AuxLigacao) X(LogMenu)             \
-  X(GravaPecaPendente) X(AAux) X(BAux) X(Auxiliar) X(DigitroAux) X(Consulta) X(Disponivel)
-
 // --- server ---------------------------------------------------------------------------------
 
-#define UDMGERAL_INIT_SDS(s) , sds##s(CriaSQLDataSet(QStringLiteral("sds" #s), Comando(#s)))
-
-TdmGeralServer::TdmGeralServer(QObject *Owner)
-    // SQL Server writes parameter values in only for statements with a sub-select; the statement
-    // as written comes back after close. Design statements with parameters pass the rewriter once.
-    : TModuloServidor(Owner, TOpcoesModuloServidor{.SegundoSelect = true, .CacheComandos = true,
-                                                   .ReescreveNaCriacao = true})
-      UDMGERAL_SDS(UDMGERAL_INIT_SDS) {
-  for (const auto &ds : SQLDataSets()) {
-    const QByteArray sufixo = ds->Name.mid(3).toLatin1();
-    const unsigned o = OpcoesDe(sufixo.constData());
-    if (o & kSemProvedor) continue;
-    data::Provider &p = CriaProvider(QStringLiteral("dsp") + ds->Name.mid(3), *ds, o & kComando);
-    if (o & kChave) p.Mode = data::UpdateMode::WhereKeyOnly;
-  }
-  InstalaMarcacoes(*this);
-  udmGeral::dmGeralServer = this;
-}
-
-#undef UDMGERAL_INIT_SDS
+void TdmGeralServer::AoCriar() { udmGeral::dmGeralServer = this; }
 
 TdmGeralServer::~TdmGeralServer() {
   DSServerModuleDestroy();
@@ -559,16 +215,7 @@ TdmGeralServer::~TdmGeralServer() {
 void TdmGeralServer::SetaConexao(TSQLConnection &Conexao) {
   iPvUsuarioFuncao = -1;
   TModuloServidor::SetaConexao(Conexao);
-  for (data::ClientDataSet *cds : {&cdsDefault, &cdsPermissaoMenuA, &cdsPermissaoFuncao, &cdsNota, &cdsItens,
-                                   &cdsValorPorNCM, &cdsMovtoImpostos}) {
-    const QString sufixo = cds->Name.mid(3);
-    cds->SetProvider(FindProvider(QStringLiteral("dsp") + sufixo));
-    CopiaParametros(*cds, SQLDataSet(QStringLiteral("sds") + sufixo));
-    if (cds == &cdsValorPorNCM)
-      cds->OnReconcileError = UModuloDados::cdsPadraoReconcileError;
-    else
-      UModuloDados::InstalaEventosPadrao(*cds);
-  }
+  LigaConjuntosProprios();
   sPbDepartamentoPromocao.clear();
   AtendeLigacao = false;
   ParametroBCD(cdsDefault);
@@ -636,6 +283,8 @@ QString TdmGeralServer::ListaDLL() {
   return r;
 }
 
+void TdmGeralServer::FinalizaGeral01() {}
+
 void TdmGeralServer::FechaSds(const QString &pNomeSds) { SQLDataSet(pNomeSds).Close(); }
 
 void TdmGeralServer::SetsdsMenuAfterOpen(bool pbNulo) {
@@ -643,7 +292,7 @@ void TdmGeralServer::SetsdsMenuAfterOpen(bool pbNulo) {
 }
 
 void TdmGeralServer::sdsMenuAfterOpen(data::ClientDataSet &Campos) {
-  MarcaCampos(Campos, {"MENU"}, true, {"ICONE"});
+  ParModulo::MarcaCampos(Campos, {"MENU"}, true, {"ICONE"});
 }
 
 int TdmGeralServer::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
@@ -926,11 +575,7 @@ int TdmGeralServer::SelQueryInt(const QString &pCmd) { return udmGeral::SelQuery
 
 // --- client ---------------------------------------------------------------------------------
 
-#define UDMGERAL_INIT_CDS(s) , cds##s(CriaClientDataSet(QStringLiteral("cds" #s)))
-#define UDMGERAL_INIT_QUOR(s) , sds##s(CriaSQLDataSetQuor(QStringLiteral("sds" #s)))
-
-TdmGeral::TdmGeral(QObject *Owner)
-    : TModuloCliente(Owner, /*IgnoraCaixa=*/true) UDMGERAL_CDS(UDMGERAL_INIT_CDS) UDMGERAL_QUOR(UDMGERAL_INIT_QUOR) {
+void TdmGeral::AoCriar() {
   udmGeral::dmGeral = this;
   tmrMensagemErro.setInterval(1000);
   QObject::connect(&tmrMensagemErro, &QTimer::timeout, this, [this] { tmrMensagemErroTimer(); });
@@ -955,9 +600,6 @@ TdmGeral::TdmGeral(QObject *Owner)
   cdsMntAprovacao.BeforePost = [this](data::ClientDataSet &ds) { cdsMntAprovacaoBeforePost(ds); };
 }
 
-#undef UDMGERAL_INIT_CDS
-#undef UDMGERAL_INIT_QUOR
-
 TdmGeral::~TdmGeral() {
   if (ServicosGerais::LogLgpd == this) ServicosGerais::LogLgpd = nullptr;
   if (udmGeral::dmGeral == this) ULogAlteracao::Servicos() = {};
@@ -968,17 +610,7 @@ TdmGeral::~TdmGeral() {
 
 void TdmGeral::SetaConexao() {
   TdmGeralServer &s = InstalaServidor(std::make_unique<TdmGeralServer>(), Conexao().SQLConnection);
-#define UDMGERAL_LIGA(x)                                                     \
-  if (cds##x.GetProvider()) {                                                \
-    if (TSQLDataSet *sds = s.FindSQLDataSet(QStringLiteral("sds" #x)))       \
-      CopiaParametros(cds##x, *sds);                                         \
-    UModuloDados::InstalaEventosPadrao(cds##x);                              \
-  }
-  UDMGERAL_CDS(UDMGERAL_LIGA)
-#undef UDMGERAL_LIGA
-#define UDMGERAL_LIGA_QUOR(x) UModuloDados::InstalaEventosPadrao(sds##x);
-  UDMGERAL_QUOR(UDMGERAL_LIGA_QUOR)
-#undef UDMGERAL_LIGA_QUOR
+  LigaConjuntos(s);
   cdsUsuarioV.AfterOpen = [](data::ClientDataSet &ds) {
     for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).ReadOnly = true;
   };
@@ -1113,37 +745,9 @@ void TdmGeral::MensagemErro(const QString &PForm, const QString &PMens, const QS
 
 int TdmGeral::ShowModalQuor() { return UAplicacao::ShowModalWeb(*this); }
 
-qint64 TdmGeral::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
-                                    int PIncremento) {
-  return Servidor().BuscaProximoNumero(PEmpresa, PRevenda, PTabela, PCampo, udmGeral::CallbackMensagem, PIncremento);
-}
-
-qint64 TdmGeral::BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda,
-                                        const QString &PTabela, const QString &PCampo, int PIncremento) {
-  return Servidor().BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
-}
-
-TDateTime TdmGeral::DataHoraBD(bool DataBanco, bool FusoHorario) {
-  return runtime::StrToDateTime(Servidor().DataHoraBD(DataBanco, FusoHorario));
-}
-
-TDateTime TdmGeral::DataBD() { return runtime::StrToDateTime(Servidor().DataBD()); }
-
-void TdmGeral::GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const QString &Assunto, const QString &Mensagem) {
-  Servidor().GravaMensagem(UsuarioOrigem, UsuarioDestino, Assunto, Mensagem);
-}
-
-void TdmGeral::IntervaloMsgTimer(int pUsuario, bool &pAbreMensagem, bool &pAbreAutoriza, bool &pAbreSolicita) {
-  Servidor().IntervaloMsgTimer(pUsuario, pAbreMensagem, pAbreAutoriza, pAbreSolicita);
-}
-
 void TdmGeral::PreparaCamposSds(const QString &sPfComando, data::ClientDataSet &MDataSet, bool pJaAberto) {
   udmGeral::PreparaCamposSds(cdsPreparaCampos, sPfComando, MDataSet, pJaAberto);
 }
-
-QString TdmGeral::SelQueryStr(const QString &pCmd) { return Servidor().SelQueryStr(pCmd); }
-
-int TdmGeral::SelQueryInt(const QString &pCmd) { return Servidor().SelQueryInt(pCmd); }
 
 QString TdmGeral::DirArquivosRevenda(int Empresa, int Revenda) {
   return SelQueryStr(QStringLiteral("select DIR_ARQUIVOS from GER_REVENDA  where EMPRESA = ") + QString::number(Empresa) +
@@ -1234,10 +838,6 @@ bool TdmGeral::PermissaoFuncao(int PUsuario, int PFuncao) {
   return cdsPermissaoFuncao.FindKey({PFuncao});
 }
 
-bool TdmGeral::ValidaFuncao(int piEmpresa, int piRevenda, int piUsuario, int piFuncao) {
-  return Servidor().ValidaFuncao(piEmpresa, piRevenda, piUsuario, piFuncao);
-}
-
 bool TdmGeral::MenuAtivo() {
   cdsAux.Close();
   const auto fecha = qScopeGuard([this] { cdsAux.Close(); });
@@ -1262,15 +862,6 @@ void TdmGeral::GravaLogAcessoMenu(int Menu) {
   } catch (...) {
     // The record of a menu opened is never a reason to keep the user out of it.
   }
-}
-
-bool TdmGeral::PermiteAlterarPorTipoDocumento(const QString &psTipoDocumento, const QString &psPagarReceber,
-                                              bool pbBotaoHabilitado, bool pbManutencaoTitulo,
-                                              bool pbManutencaoOutra, int piUsuario,
-                                              bool &pbExistemFuncoesComplementares, QString &psMsge) {
-  return Servidor().PermiteAlterarPorTipoDocumento(psTipoDocumento, psPagarReceber, pbBotaoHabilitado,
-                                                   pbManutencaoTitulo, pbManutencaoOutra, piUsuario,
-                                                   pbExistemFuncoesComplementares, psMsge);
 }
 
 bool TdmGeral::ListaTransacoesPermitidas(int piUsuario, QString &Lista) {
@@ -1352,15 +943,6 @@ void TdmGeral::CarregaSenhaUsuario() {
 }
 
 QString TdmGeral::TrataRetornoQuorDMS(const QString &PRetorno) { return TrataRetorno(PRetorno); }
-
-void TdmGeral::GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, int PProcesso, int POperacao,
-                                int PSeveridade, const QString &PDescricao) {
-  Servidor().GravaSisLogAsync(PEmpresa, PRevenda, PUsuario, PProcesso, POperacao, PSeveridade, PDescricao);
-}
-
-bool TdmGeral::MonitorAtivo() { return Servidor().MonitorAtivo(); }
-
-void TdmGeral::RegistraMonitor(const QString &sPfRegistro) { Servidor().RegistraMonitor(sPfRegistro); }
 
 // --- client: web menus, the browser and the external-login token --------------------------
 
@@ -1548,12 +1130,6 @@ void TdmGeral::ConfiguracaoMicrosoftOAuth2() {
                            Contexto().URLQuorDMS() + QStringLiteral("/#/externallogin?token=") +
                                TokenExternalLogin(QStringLiteral("mnt-email-microsoft-oauth2"), false));
 }
-
-void TdmGeral::FinalizaGeral01() { Servidor().FinalizaGeral01(); }
-
-QString TdmGeral::ListaDLL() { return Servidor().ListaDLL(); }
-
-void TdmGeral::SetsdsMenuAfterOpen(bool pbNulo) { Servidor().SetsdsMenuAfterOpen(pbNulo); }
 
 QString TdmGeral::SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                                     const QString &PCampoRevenda, int Opcao) {

@@ -133,21 +133,3 @@ int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) 
   }
   return minutos;
 }
-
-// --- client forwards ------------------------------------------------------------------------
-
-double TdmGeral::DiasUteis(int Mes, int Ano) { return Servidor().DiasUteisA(Mes, Ano, udmGeral::CallbackMensagem); }
-
-double TdmGeral::DiasUteis(TDateTime DataIni, TDateTime DataFim) {
-  return Servidor().DiasUteisB(runtime::DateTimeToStr(DataIni), runtime::DateTimeToStr(DataFim));
-}
-
-double TdmGeral::DiasUteis(TDateTime DataRef) { return Servidor().DiasUteisC(runtime::DateTimeToStr(DataRef)); }
-
-double TdmGeral::DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int Ano) {
-  return Servidor().DiasUteisEmpRev(Empresa, Revenda, Mes, Ano, udmGeral::CallbackMensagem);
-}
-
-int TdmGeral::NroFeriados(TDateTime DataIni, TDateTime DataFim) {
-  return Servidor().NroFeriados(runtime::DateTimeToStr(DataIni), runtime::DateTimeToStr(DataFim));
-}

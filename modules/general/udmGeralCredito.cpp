@@ -518,23 +518,6 @@ double TdmGeralServer::BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pc
 
 // --- client ---------------------------------------------------------------------------------
 
-int TdmGeral::VerificaCreditoCliente(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente,
-                                     int Status, const QString &Tipo_Servico_OS, TDateTime DataProcessamento,
-                                     const QString &BancoDados_, const QString &pParcelas) {
-  return Servidor().VerificaCreditoClienteA(Empresa, Revenda, Contato, Contador, Nro_OS, Cliente, Status,
-                                            Tipo_Servico_OS, runtime::DateTimeToStr(DataProcessamento), BancoDados_,
-                                            pParcelas);
-}
-
-int TdmGeral::VerificaCreditoCliente(int Empresa, int Revenda, int Contato, int Contador, int Nro_OS, int Cliente,
-                                     int Status, const QString &Tipo_Servico_OS, TDateTime DataProcessamento,
-                                     const QString &BancoDados_, double &dPfTotPrazo, double &dPfTotVencido,
-                                     const QString &pParcelas, bool pConsideraContatoAtual) {
-  return Servidor().VerificaCreditoClienteB(Empresa, Revenda, Contato, Contador, Nro_OS, Cliente, Status,
-                                            Tipo_Servico_OS, runtime::DateTimeToStr(DataProcessamento), BancoDados_,
-                                            dPfTotPrazo, dPfTotVencido, pParcelas, pConsideraContatoAtual);
-}
-
 bool TdmGeral::ValorTitulosAbertoMensal(data::ClientDataSet *&pDatset, int pCliente, int pGrupo) {
   data::ClientDataSet pacote;
   const bool resultado = Servidor().ValorTitulosAbertoMensal(pacote, pCliente, pGrupo);
@@ -545,6 +528,3 @@ bool TdmGeral::ValorTitulosAbertoMensal(data::ClientDataSet *&pDatset, int pClie
   return resultado;
 }
 
-double TdmGeral::BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual) {
-  return Servidor().BuscaValoresNaoFaturados(pCliente, pGrupo, pcontato, pConsideraContatoAtual);
-}

@@ -67,16 +67,6 @@ QString TdmGeralServer::RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const 
 
 // --- client --------------------------------------------------------------------------------------
 
-void TdmGeral::EnviaEmail(const QString &pAssunto, const QString &pMensagem, const QString &pDestinatario,
-                          const QString &pAnexo, const QString &pEmailResposta, const QString &pEmailCopia,
-                          const QString &pNomeConsultor) {
-  Servidor().EnviaEmail(pAssunto, pMensagem, pDestinatario, pAnexo, pEmailResposta, pEmailCopia, pNomeConsultor);
-}
-
-QString TdmGeral::RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString &pConteudo) {
-  return Servidor().RetornaLogoCorpoEmail(pEmpresa, pRevenda, pConteudo);
-}
-
 void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo) {
   GeraTexto(grdAux, PArquivo, Contexto().DirArquivosExportacao(), QString());
 }

@@ -168,9 +168,3 @@ void TdmGeralServer::CalculaCustoFidelidadeDataset(data::ClientDataSet &pCds) {
   });
 }
 
-double TdmGeral::CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Codigo_Interno, double Perc_Lote,
-                                        bool pGeral) {
-  return Servidor().CalculaCustoFidelidade(PEmpresa, PRevenda, Codigo_Interno, Perc_Lote, pGeral);
-}
-
-void TdmGeral::CalculaCustoFidelidadeDataset(data::ClientDataSet &pCds) { Servidor().CalculaCustoFidelidadeDataset(pCds); }

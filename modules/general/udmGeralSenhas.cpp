@@ -187,10 +187,6 @@ QString TdmGeralServer::CalculaDataValidade(int Empresa, int Revenda, int NroDia
 
 // --- client -----------------------------------------------------------------------------------
 
-bool TdmGeral::ValidaSenhaUsuario(int PUsuario, const QString &PSenha) {
-  return Servidor().ValidaSenhaUsuario(PUsuario, PSenha);
-}
-
 bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString &pfUsaControleSenhas) {
   if (pfUsaControleSenhas != u"S" || pfLimiteSenhas < 1) {
     dialogs::Current().Warning(kSenhaInvalida);
@@ -295,11 +291,6 @@ void TdmGeral::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDiasLemb
   pDataPreAgendado = runtime::StrToDateTime(preAgendado);
   pDataToleranciaPre = runtime::StrToDateTime(toleranciaPre);
   pDataToleranciaLem = runtime::StrToDateTime(toleranciaLem);
-}
-
-TDateTime TdmGeral::CalculaDataValidade(int Empresa, int Revenda, int NroDias, TDateTime DataBase) {
-  return runtime::StrToDateTime(
-      Servidor().CalculaDataValidade(Empresa, Revenda, NroDias, runtime::DateTimeToStr(DataBase)));
 }
 
 bool TdmGeral::EhBaseDeProducao() {

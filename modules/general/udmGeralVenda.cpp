@@ -148,20 +148,6 @@ int TdmGeralServer::BuscaGerenteUsuario(int PUsuario) {
       .toInt();
 }
 
-int TdmGeral::BuscaSituacaoAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int &Aprovacao, int Condicao,
-                                     double Valor_aprovacao) {
-  return Servidor().BuscaSituacaoAprovacao(Empresa, Revenda, Contato, Funcao, Aprovacao, Condicao, Valor_aprovacao);
-}
-
-int TdmGeral::ValidaClienteFaturamento(int Empresa, int Revenda, int Contato, int Nro_os, int ClienteFat,
-                                       const QString &Tipo_Servico_os) {
-  return Servidor().ValidaClienteFaturamento(Empresa, Revenda, Contato, Nro_os, ClienteFat, Tipo_Servico_os);
-}
-
-bool TdmGeral::BloqueiaCondicaoZerada(int pContato) { return Servidor().BloqueiaCondicaoZerada(pContato); }
-
-int TdmGeral::BuscaGerenteUsuario(int PUsuario) { return Servidor().BuscaGerenteUsuario(PUsuario); }
-
 bool TdmGeral::SolicitacaoAprovada(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfFuncao, int iPfUsuario,
                                    bool &bPfAguardandoAprovacao, double dPfVlrSolicitado, double dPfVlrSolicitadoMO,
                                    double dPfPerSolicitado, double dPfPerSolicitadoMO, bool bPfVerificaTipoTela) {

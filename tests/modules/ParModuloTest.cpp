@@ -1,0 +1,178 @@
+// A module pair generated from its declaration (cmake/gera_modulo.py, tests/modules/ParTeste.par)
+// on a real database: the datasets made with their statements, providers and key marks, the
+// client's datasets bound, the forwards with what they add and convert, and the declarations the
+// generator refuses.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <utility>
+
+#include "common/json/Json.h"
+#include "platform/runtime/DateFormat.h"
+#include "tests/core/ConexaoFixture.h"
+#include "tests/modules/ParTeste.h"
+
+void TParTesteServer::AoCriar() { criado = true; }
+
+void TParTesteServer::SetaConexao(TSQLConnection &Conexao) {
+  TModuloServidor::SetaConexao(Conexao);
+  LigaConjuntosProprios();
+}
+
+QString TParTesteServer::Eco(int Numero, const QString &Quando, TDBXCallback *cb) {
+  const QString origem = cb && cb == ParTeste::Retorno ? QStringLiteral("cb") : QStringLiteral("outro");
+  return QString::number(Numero) + u'|' + Quando + u'|' + origem;
+}
+
+QString TParTesteServer::DiaSeguinte(const QString &Data) {
+  return runtime::DateTimeToStr(runtime::StrToDateTime(Data) + 1);
+}
+
+void TParTesteServer::Soma(int &Total, int Parcela) const { Total += Parcela; }
+
+int TParTesteServer::Dobro(int X) { return 2 * X; }
+
+void TParTeste::AoCriar() { criado = true; }
+
+TParTesteServer &TParTeste::Servidor() const { return *static_cast<TParTesteServer *>(ServidorAtual()); }
+
+void TParTeste::Liga(TSQLConnection &Conexao) {
+  LigaConjuntos(InstalaServidor(std::make_unique<TParTesteServer>(), Conexao));
+}
+
+int TParTeste::Dobro(int X) { return Servidor().Dobro(X) + 1; }  // the hand-written client side
+
+namespace {
+
+class ParModulo : public ConexaoBanco {
+ protected:
+  void SetUp() override {
+    ConexaoBanco::SetUp();
+    par.Liga(dm.SQLConnection);
+  }
+  TParTeste par;
+};
+
+TEST_F(ParModulo, ConjuntosFeitosComoDeclarados) {
+  TParTesteServer &s = par.Servidor();
+  EXPECT_TRUE(s.criado);
+  EXPECT_TRUE(par.criado);
+  struct Caso {
+    const char *nome, *comando;
+    bool provedor, soChave;
+  };
+  const Caso casos[] = {
+      // the statement's lines joined by one blank
+      {"Empresa", "select * from GER_EMPRESA where EMPRESA < 1000 order by EMPRESA", true, true},
+      {"Usuario", "select USUARIO, NOME, LOGIN from GER_USUARIO where USUARIO >= 0", true, false},
+      {"Livre", "", false, false},
+      {"Marca", "select * from GER_MARCA order by MARCA", true, false},
+  };
+  ASSERT_EQ(s.SQLDataSets().size(), std::size(casos));
+  for (size_t i = 0; i < std::size(casos); ++i) {
+    const Caso &c = casos[i];
+    SCOPED_TRACE(c.nome);
+    const QString sufixo = QString::fromLatin1(c.nome);
+    EXPECT_EQ(s.SQLDataSets()[i]->Name, QStringLiteral("sds") + sufixo);  // in the order of the table
+    EXPECT_EQ(s.SQLDataSet(QStringLiteral("sds") + sufixo).CommandText(), QString::fromLatin1(c.comando));
+    const data::Provider *p = s.FindProvider(QStringLiteral("dsp") + sufixo);
+    ASSERT_EQ(p != nullptr, c.provedor);
+    if (p) {
+      EXPECT_EQ(p->Mode == data::UpdateMode::WhereKeyOnly, c.soChave);
+    }
+  }
+
+  // the client's datasets: bound where the server has the provider, in memory otherwise
+  EXPECT_EQ(par.cdsEmpresa.GetProvider(), s.FindProvider(QStringLiteral("dspEmpresa")));
+  EXPECT_EQ(par.cdsMemoria.GetProvider(), nullptr);
+  EXPECT_TRUE(bool(par.cdsEmpresa.AfterPost));
+  EXPECT_FALSE(bool(par.cdsMemoria.AfterPost));
+  // the server's own client dataset, with only the reconcile-error hook
+  EXPECT_EQ(s.cdsMarca.GetProvider(), s.FindProvider(QStringLiteral("dspMarca")));
+  EXPECT_TRUE(bool(s.cdsMarca.OnReconcileError));
+  EXPECT_FALSE(bool(s.cdsMarca.AfterPost));
+}
+
+TEST_F(ParModulo, MarcasDeChaveDepoisDeAbrir) {
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, NOME, LOGIN) values (31, 'Ana', 'ANA')"));
+  par.cdsEmpresa.Open();
+  EXPECT_EQ(par.cdsEmpresa.FieldByName(QStringLiteral("EMPRESA")).ProviderFlags & data::InKey, unsigned(data::InKey));
+
+  par.cdsUsuario.Open();
+  ASSERT_TRUE(par.cdsUsuario.Locate(QStringLiteral("USUARIO"), 31));
+  EXPECT_EQ(par.cdsUsuario.FieldByName(QStringLiteral("USUARIO")).ProviderFlags & data::InKey, unsigned(data::InKey));
+  EXPECT_EQ(par.cdsUsuario.FieldByName(QStringLiteral("NOME")).ProviderFlags, 0u);
+  // the row is found by its key, and the column never written stays as stored
+  par.cdsUsuario.Edit();
+  par.cdsUsuario.FieldByName(QStringLiteral("LOGIN")).SetAsString(QStringLiteral("ANA2"));
+  par.cdsUsuario.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Outra"));
+  par.cdsUsuario.Post();
+  EXPECT_EQ(par.cdsUsuario.ChangeCount(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select LOGIN || '/' || NOME from GER_USUARIO where USUARIO = 31")).toString(),
+            "ANA2/Ana");
+}
+
+TEST_F(ParModulo, EncaminhadasConvertemEAcrescentam) {
+  struct Retorno : TDBXCallback {
+    ZynUtils::Json Execute(const ZynUtils::Json &) override { return {}; }
+  } retorno;
+  ParTeste::Retorno = &retorno;
+  const TDateTime quando = runtime::EncodeDate(2025, 3, 10) + runtime::EncodeTime(14, 30, 0, 0);
+  // the date crosses as text in the default format, the callback is the client's
+  EXPECT_EQ(par.Eco(7, quando), QStringLiteral("7|") + runtime::DateTimeToStr(quando) + QStringLiteral("|cb"));
+  ParTeste::Retorno = nullptr;
+  EXPECT_TRUE(par.Eco(7, quando).endsWith(u"|outro"));
+  // renamed on the client, a date both ways
+  EXPECT_EQ(par.Dia(quando), quando + 1);
+  // a var parameter reaches the server's
+  int total = 5;
+  std::as_const(par).Soma(total, 3);
+  EXPECT_EQ(total, 8);
+  // declared once, the client's side written by hand
+  EXPECT_EQ(par.Dobro(4), 9);
+}
+
+// What the generator refuses, and says where.
+TEST(GeraModulo, DeclaracoesRecusadas) {
+  struct Caso {
+    const char *texto, *erro;
+  };
+  const char *base = "@servidor S : public TModuloServidor\n@cliente C : public TModuloCliente\n";
+  const Caso casos[] = {
+      {"@tabela\n@conjunto A cliente\n@conjunto A quor\n", "A declared twice"},
+      {"@tabela\n@conjunto A chaves\n", "unknown dataset flag chaves"},
+      {"@tabela\n@conjunto A so-cliente quor\n", "a client-only dataset has no server side"},
+      {"@tabela\n@conjunto A nao-grava=X\n", "nao-grava goes with marca"},
+      {"@conjunto A\n", "a dataset outside the table"},
+      {"@servidor S : public TModuloServidor\n@op int F(int A);\n@op int F(int B);\n@cliente C : public X\n",
+       "the client has F so already"},
+      {"@servidor S : public TModuloServidor\n@op static int F();\n@cliente C : public X\n",
+       "a forwarded operation is a plain member function"},
+      {"@servidor S : public TModuloServidor\n@op int F(int A)\n", "operation without its \";\""},
+      {"@cliente C : public X\n@op int F();\n", "@op outside the server class"},
+      {"@servidor S : public X\n", "no @cliente"},
+      {"@qualquer\n", "unknown line: @qualquer"},
+  };
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  const QString gerador = qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/cmake/gera_modulo.py");
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.texto);
+    QString texto = QString::fromUtf8(c.texto);
+    if (!texto.contains(u"@servidor") && !texto.contains(u"@cliente")) texto += QString::fromUtf8(base);
+    QFile f(pasta.filePath(QStringLiteral("x.par")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texto.toUtf8());
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("python3"), {gerador, f.fileName(), pasta.path(), QStringLiteral("x.h")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8(c.erro)))
+        << p.readAllStandardError().constData();
+    EXPECT_FALSE(QFile::exists(pasta.filePath(QStringLiteral("x.h"))));
+  }
+}
+
+}  // namespace
