@@ -452,6 +452,193 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
   return !Erro;
 }
 
+namespace {
+
+// The walk over the payment conditions of one invoice operation: the call, the invoice values
+// every family reads, and the two values of the loop itself.
+struct TLacoCondicoes {
+  TLacoCondicoes(TdmIntegracaoFinanceiraServer &Modulo, int E, int R, int F, const QString &B, TDBXCallback *cb,
+                 const QString &T, int Anterior)
+      : M(Modulo), Empresa(E), Revenda(R), FatOperacao(F), BancoDados(B), cbPfMensagem(cb), Tipo(T),
+        AOperacaoAnterior(Anterior) {}
+  TdmIntegracaoFinanceiraServer &M;
+  const int Empresa, Revenda, FatOperacao;
+  const QString &BancoDados;
+  TDBXCallback *cbPfMensagem;
+  const QString &Tipo;
+  const int AOperacaoAnterior;
+  QVariant OperacaoOrigem;  // the invoice's FATOPERACAO_ORIGINAL
+  int Contato = 0, Departamento = 0, Operacao = 0, NumeroNota = 0;
+  bool ChequesPropostaFeitos = false;
+  double SobraAdiantamento = 0;  // taken by the next advance condition with services, once
+
+  QVariant Nota(const char *c) const { return M.cdsInformacaoNota.FieldValues(QString::fromLatin1(c)); }
+  // The grouped form has no card-refund column: a missing column reads as null.
+  QVariant CampoCondicao(const char *c) const {
+    const data::Field *f = M.cdsCondicoesNota.FindField(QString::fromLatin1(c));
+    return f ? f->Value() : QVariant();
+  }
+  double Valor() const { return CampoCondicao("VAL_OPERACAO_CONDICAO").toDouble(); }
+  void TrocaValor(double v) {
+    M.cdsCondicoesNota.Edit();
+    M.cdsCondicoesNota.SetFieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO"), v);
+    M.cdsCondicoesNota.Post();
+  }
+  QVariant FormaPagamento(const char *c) const { return M.cdsFormaPagamento.FieldValues(QString::fromLatin1(c)); }
+  void Familia(const char *nome, bool integraContabil = false) {
+    M.FamiliaTitulos(QString::fromLatin1(nome), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem,
+                     integraContabil);
+  }
+  // A plan that cannot be built stops the loop before its next condition.
+  void PlanoDevolucao(const QStringList &tipos) {
+    try {
+      for (const QString &tipo : tipos) M.MontaTitulosDevolucao(tipo, OperacaoOrigem.toInt(), cbPfMensagem);
+    } catch (const std::exception &) {
+      M.Erro = true;
+    }
+  }
+  void Portaria(double titulo, int cliente, const QString &duplicata, const char *tipo, int revendaTitulo) {
+    M.GravaPortaria(Empresa, Revenda, titulo, FatOperacao, cliente, Departamento, duplicata, QStringLiteral("null"),
+                    QString::fromLatin1(tipo), QStringLiteral("N"), Valor(), revendaTitulo);
+  }
+
+  // Advance conditions "A" and "B": the change left as the customer's advance, then the advance
+  // the condition settles.
+  void Adiantamento(bool tipoB, bool integraContabil) {
+    if (Valor() < 0) {
+      // Change left with the dealership becomes an advance of the customer.
+      double titulo = 0;
+      QString duplicata;
+      M.GeraAdiantamentoCliente(Empresa, Revenda, FatOperacao, BancoDados, titulo, duplicata, QStringLiteral("P"),
+                                cbPfMensagem, integraContabil);
+      int cliente = M.BuscaClienteAlienacao(Empresa, Revenda, Contato);
+      if (cliente == 0) cliente = Nota("CLIENTE").toInt();
+      Portaria(titulo, cliente, duplicata, "AD", 0);
+    } else if (tipoB) {
+      M.AtualizaOperacaoTitulosProposta(Empresa, Revenda, Contato, Operacao, NumeroNota, u'B', cbPfMensagem);
+    }
+    const int condicao = CampoCondicao("CONDICAO").toInt();
+    bool achou;
+    if (!Tipo.isEmpty() || CampoCondicao("REINTEGRACAO_SEPARADA").toString() == u"S") {
+      bool inteiro = false;
+      int nroDias = CampoCondicao("IDENTIFICACAO").toString().trimmed().toInt(&inteiro);
+      if (!inteiro) nroDias = CampoCondicao("CONTADOR").toInt();
+      achou = M.ProcessaAdiantamentosOS(Empresa, Revenda, Contato, condicao, nroDias, cbPfMensagem);
+      if (achou && Nota("TOT_SERVICOS").toDouble() > 0) {
+        if (SobraAdiantamento > 0) {
+          TrocaValor(Valor() + SobraAdiantamento);
+          SobraAdiantamento = 0;
+        }
+        const double saldo = M.retornaSaldoAd(Empresa, Revenda, FormaPagamento("REVENDA_TITULO").toInt());
+        if (Valor() - saldo > 0.001) {
+          if (M.VerificaProxAdiantamento(Empresa, Revenda, FormaPagamento("REVENDA_TITULO").toInt())) {
+            // Cut in cents: 10.00 - 9.99 is 0.00999... in floating point and cutting that
+            // would lose the cent the next advance condition must take.
+            const double diferenca = (Valor() - saldo) * 100.0;
+            SobraAdiantamento = std::trunc(diferenca + std::copysign(1e-6, diferenca)) / 100.0;
+            TrocaValor(Valor() - SobraAdiantamento);
+          } else {
+            M.Erro = true;
+          }
+        }
+      }
+    } else {
+      achou = M.ProcessaAdiantamentosOS(Empresa, Revenda, Contato, condicao, CampoCondicao("CONTADOR").toInt(), cbPfMensagem);
+    }
+    if (!achou) return;
+    const int revendaTitulo = FormaPagamento("REVENDA_TITULO").toInt();
+    M.BaixaAdiantamento(Empresa, Revenda, Operacao, BancoDados, cbPfMensagem, revendaTitulo, condicao,
+                        integraContabil);
+    Portaria(FormaPagamento("TITULO").toDouble(), FormaPagamento("CLIENTE").toInt(),
+                  FormaPagamento("DUPLICATA").toString(), "AD", revendaTitulo);
+  }
+
+  // The vehicle proposal's checks ("H") or cards ("R").
+  void TitulosProposta(QChar tipoPagto, int tipo, const char *tipoTitulo) {
+    M.AtualizaOperacaoTitulosProposta(Empresa, Revenda, Contato, Operacao, NumeroNota, tipoPagto, cbPfMensagem);
+    if (M.CarregaTitulosPagamentoProposta(Empresa, Revenda, Contato, tipo))
+      Portaria(FormaPagamento("TITULO").toDouble(), FormaPagamento("CLIENTE").toInt(),
+                    FormaPagamento("DUPLICATA").toString(), tipoTitulo, 0);
+  }
+
+  // Cards "Q" and "T": the titles of an earlier operation join this one, or the card bank's fee
+  // and days; then one card title per instalment.
+  void Cartao() {
+    if (AOperacaoAnterior > 0) {
+      // The titles of the earlier operation join this one; the bank is not looked up then.
+      QString texto = QStringLiteral("LANCAMENTO REF. PEDIDO(S) : ");
+      for (M.cdsInformacaoNota.First(); !M.cdsInformacaoNota.Eof(); M.cdsInformacaoNota.Next())
+        texto += Nota("CONTATO").toString() + u' ';
+      M.cdsInformacaoNota.First();
+      texto += QStringLiteral("OPERACAO FIN: ") + QString::number(Operacao);
+      if (M.BuscaVeiculoNota(Empresa, Revenda, FatOperacao)) texto += M.sPvVeiculo;
+      M.sdsIntegraFinanceiro.SetCommandText(M.ComandoMoveOperacaoAnterior(
+          BancoDados, Aplicacao ? Aplicacao->Empresa() : Empresa, Aplicacao ? Aplicacao->Revenda() : Revenda, Operacao,
+          AOperacaoAnterior, texto));
+      M.sdsIntegraFinanceiro.ExecSQL(true);
+    } else {
+      const QVariant banco = CampoCondicao("BANCO");
+      M.Taxa = 0;
+      M.NumeroDiasCartao = 30;
+      if (!banco.isNull()) {
+        M.sPvVencFixo.clear();
+        M.sdsAux.Close();
+        M.sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA, NUMERO_DIAS_CARTAO, VENCIMENTO_FIXO from "
+                                               "FIN_BANCO where EMPRESA = %1 and REVENDA = %2 and BANCO = %3")
+                                    .arg(Empresa)
+                                    .arg(Revenda)
+                                    .arg(banco.toInt()));
+        M.sdsAux.Open();
+        if (!M.sdsAux.Dados().IsEmpty()) {
+          M.Taxa = M.sdsAux.Dados().FieldValues(QStringLiteral("TAXA_ADMINISTRADORA")).toDouble();
+          const QVariant dias = M.sdsAux.Dados().FieldValues(QStringLiteral("NUMERO_DIAS_CARTAO"));
+          M.NumeroDiasCartao = dias.isNull() ? 30 : dias.toInt();
+          M.sPvVencFixo = M.sdsAux.Dados().FieldValues(QStringLiteral("VENCIMENTO_FIXO")).toString();
+        }
+        M.sdsAux.Close();
+      }
+    }
+    M.ParcelasProcessadasCartao = 0;
+    M.NumeroTituloCT = M.ValorTotal = M.ValorTotalPCC = 0;
+    M.ParcelasCartao = CampoCondicao("NUMERO_PARCELAS_CARTAO").toInt() & 0xFF;
+    M.CalculaParcelasCartao();
+    while (M.ParcelasProcessadasCartao != int(M.ParcelasCartao)) {
+      ++M.ParcelasProcessadasCartao;
+      Familia("GeraTitulosCartao");
+    }
+  }
+
+  // Instalments "F": one payable (entry invoice) or receivable per instalment day.
+  void Parcelas(const QString &tipoNota, bool integraContabil) {
+    M.ValorTotal = M.ValorTotalPCC = M.tot_csll = M.tot_pis = M.tot_cofins = 0;
+    M.ParcelasProcessadasCR = 0;
+    for (M.cdsCondicaoDias.First(); !M.cdsCondicaoDias.Eof(); M.cdsCondicaoDias.Next()) {
+      ++M.ParcelasProcessadas;
+      ++M.ParcelasProcessadasCR;
+      if (tipoNota == u"E") {
+        Familia("GeraTitulosPagar", integraContabil);
+      } else {
+        const QVariant banco = CampoCondicao("BANCO");
+        if (!banco.isNull()) {
+          M.sdsAux.Close();
+          M.sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA_TR from FIN_BANCO where EMPRESA = %1 "
+                                                 "and REVENDA = %2 and BANCO = %3")
+                                      .arg(Empresa)
+                                      .arg(Revenda)
+                                      .arg(banco.toInt()));
+          M.sdsAux.Open();
+          M.Taxa = M.sdsAux.Dados().IsEmpty() ? 0 : M.sdsAux.Dados().Fields(0).AsFloat();
+          M.sdsAux.Close();
+        }
+        Familia("GeraTitulosReceber");
+      }
+    }
+    if (tipoNota != u"E") M.ValorTotalFaturado += Valor();
+  }
+};
+
+}  // namespace
+
 void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int Revenda, int FatOperacao,
                                                                const QString &BancoDados,
                                                                const QString &TipoIntegracao,
@@ -461,224 +648,71 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
   Integrou = false;
   ParcelasProcessadas = 0;
   ValorDevolucao = 0;
-  bool chequesPropostaFeitos = false;
-  double sobraAdiantamento = 0;  // taken by the next advance condition with services, once
-  const auto nota = [this](const char *c) { return cdsInformacaoNota.FieldValues(QString::fromLatin1(c)); };
-  const QString tipoNota = nota("TIPO").toString();
-  const QVariant operacaoOrigem = nota("FATOPERACAO_ORIGINAL");
-  const bool devolucao = Primeira(TipoIntegracao) == u"D" && nota("SUBTIPO_TRANSACAO").toString() == u"D";
-  const int contato = nota("CONTATO").toInt(), departamento = nota("DEPARTAMENTO").toInt();
-  const int operacao = nota("OPERACAO").toInt(), numeroNota = nota("NUMERO_NOTA_FISCAL").toInt();
+  TLacoCondicoes L(*this, Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem, Tipo, AOperacaoAnterior);
+  const QString tipoNota = L.Nota("TIPO").toString();
+  L.OperacaoOrigem = L.Nota("FATOPERACAO_ORIGINAL");
+  const bool devolucao = Primeira(TipoIntegracao) == u"D" && L.Nota("SUBTIPO_TRANSACAO").toString() == u"D";
+  L.Contato = L.Nota("CONTATO").toInt();
+  L.Departamento = L.Nota("DEPARTAMENTO").toInt();
+  L.Operacao = L.Nota("OPERACAO").toInt();
+  L.NumeroNota = L.Nota("NUMERO_NOTA_FISCAL").toInt();
   data::ClientDataSet &cond = cdsCondicoesNota;
-  // The grouped form has no card-refund column: a missing column reads as null.
-  const auto campo = [&cond](const char *c) {
-    const data::Field *f = cond.FindField(QString::fromLatin1(c));
-    return f ? f->Value() : QVariant();
-  };
-  const auto valor = [&campo] { return campo("VAL_OPERACAO_CONDICAO").toDouble(); };
-  const auto trocaValor = [&cond](double v) {
-    cond.Edit();
-    cond.SetFieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO"), v);
-    cond.Post();
-  };
-  const auto familia = [&](const char *nome, bool integraContabil = false) {
-    FamiliaTitulos(QString::fromLatin1(nome), Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem,
-                   integraContabil);
-  };
-  // A plan that cannot be built stops the loop before its next condition.
-  const auto planoDevolucao = [&](const QStringList &tipos) {
-    try {
-      for (const QString &tipo : tipos) MontaTitulosDevolucao(tipo, operacaoOrigem.toInt(), cbPfMensagem);
-    } catch (const std::exception &) {
-      Erro = true;
-    }
-  };
-  const auto gravaPortaria = [&](double titulo, int cliente, const QString &duplicata, const char *tipo,
-                                 int revendaTitulo) {
-    GravaPortaria(Empresa, Revenda, titulo, FatOperacao, cliente, departamento, duplicata, QStringLiteral("null"),
-                  QString::fromLatin1(tipo), QStringLiteral("N"), valor(), revendaTitulo);
-  };
-  const auto formaPagamento = [this](const char *c) { return cdsFormaPagamento.FieldValues(QString::fromLatin1(c)); };
-
-  const auto adiantamento = [&](bool tipoB, bool integraContabil) {
-    if (valor() < 0) {
-      // Change left with the dealership becomes an advance of the customer.
-      double titulo = 0;
-      QString duplicata;
-      GeraAdiantamentoCliente(Empresa, Revenda, FatOperacao, BancoDados, titulo, duplicata, QStringLiteral("P"),
-                              cbPfMensagem, integraContabil);
-      int cliente = BuscaClienteAlienacao(Empresa, Revenda, contato);
-      if (cliente == 0) cliente = nota("CLIENTE").toInt();
-      gravaPortaria(titulo, cliente, duplicata, "AD", 0);
-    } else if (tipoB) {
-      AtualizaOperacaoTitulosProposta(Empresa, Revenda, contato, operacao, numeroNota, u'B', cbPfMensagem);
-    }
-    const int condicao = campo("CONDICAO").toInt();
-    bool achou;
-    if (!Tipo.isEmpty() || campo("REINTEGRACAO_SEPARADA").toString() == u"S") {
-      bool inteiro = false;
-      int nroDias = campo("IDENTIFICACAO").toString().trimmed().toInt(&inteiro);
-      if (!inteiro) nroDias = campo("CONTADOR").toInt();
-      achou = ProcessaAdiantamentosOS(Empresa, Revenda, contato, condicao, nroDias, cbPfMensagem);
-      if (achou && nota("TOT_SERVICOS").toDouble() > 0) {
-        if (sobraAdiantamento > 0) {
-          trocaValor(valor() + sobraAdiantamento);
-          sobraAdiantamento = 0;
-        }
-        const double saldo = retornaSaldoAd(Empresa, Revenda, formaPagamento("REVENDA_TITULO").toInt());
-        if (valor() - saldo > 0.001) {
-          if (VerificaProxAdiantamento(Empresa, Revenda, formaPagamento("REVENDA_TITULO").toInt())) {
-            // Cut in cents: 10.00 - 9.99 is 0.00999... in floating point and cutting that
-            // would lose the cent the next advance condition must take.
-            const double diferenca = (valor() - saldo) * 100.0;
-            sobraAdiantamento = std::trunc(diferenca + std::copysign(1e-6, diferenca)) / 100.0;
-            trocaValor(valor() - sobraAdiantamento);
-          } else {
-            Erro = true;
-          }
-        }
-      }
-    } else {
-      achou = ProcessaAdiantamentosOS(Empresa, Revenda, contato, condicao, campo("CONTADOR").toInt(), cbPfMensagem);
-    }
-    if (!achou) return;
-    const int revendaTitulo = formaPagamento("REVENDA_TITULO").toInt();
-    BaixaAdiantamento(Empresa, Revenda, operacao, BancoDados, cbPfMensagem, revendaTitulo, condicao,
-                      integraContabil);
-    gravaPortaria(formaPagamento("TITULO").toDouble(), formaPagamento("CLIENTE").toInt(),
-                  formaPagamento("DUPLICATA").toString(), "AD", revendaTitulo);
-  };
-
-  const auto titulosProposta = [&](QChar tipoPagto, int tipo, const char *tipoTitulo) {
-    AtualizaOperacaoTitulosProposta(Empresa, Revenda, contato, operacao, numeroNota, tipoPagto, cbPfMensagem);
-    if (CarregaTitulosPagamentoProposta(Empresa, Revenda, contato, tipo))
-      gravaPortaria(formaPagamento("TITULO").toDouble(), formaPagamento("CLIENTE").toInt(),
-                    formaPagamento("DUPLICATA").toString(), tipoTitulo, 0);
-  };
-
-  const auto cartao = [&] {
-    if (AOperacaoAnterior > 0) {
-      // The titles of the earlier operation join this one; the bank is not looked up then.
-      QString texto = QStringLiteral("LANCAMENTO REF. PEDIDO(S) : ");
-      for (cdsInformacaoNota.First(); !cdsInformacaoNota.Eof(); cdsInformacaoNota.Next())
-        texto += nota("CONTATO").toString() + u' ';
-      cdsInformacaoNota.First();
-      texto += QStringLiteral("OPERACAO FIN: ") + QString::number(operacao);
-      if (BuscaVeiculoNota(Empresa, Revenda, FatOperacao)) texto += sPvVeiculo;
-      sdsIntegraFinanceiro.SetCommandText(ComandoMoveOperacaoAnterior(
-          BancoDados, Aplicacao ? Aplicacao->Empresa() : Empresa, Aplicacao ? Aplicacao->Revenda() : Revenda, operacao,
-          AOperacaoAnterior, texto));
-      sdsIntegraFinanceiro.ExecSQL(true);
-    } else {
-      const QVariant banco = campo("BANCO");
-      Taxa = 0;
-      NumeroDiasCartao = 30;
-      if (!banco.isNull()) {
-        sPvVencFixo.clear();
-        sdsAux.Close();
-        sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA, NUMERO_DIAS_CARTAO, VENCIMENTO_FIXO from "
-                                             "FIN_BANCO where EMPRESA = %1 and REVENDA = %2 and BANCO = %3")
-                                  .arg(Empresa)
-                                  .arg(Revenda)
-                                  .arg(banco.toInt()));
-        sdsAux.Open();
-        if (!sdsAux.Dados().IsEmpty()) {
-          Taxa = sdsAux.Dados().FieldValues(QStringLiteral("TAXA_ADMINISTRADORA")).toDouble();
-          const QVariant dias = sdsAux.Dados().FieldValues(QStringLiteral("NUMERO_DIAS_CARTAO"));
-          NumeroDiasCartao = dias.isNull() ? 30 : dias.toInt();
-          sPvVencFixo = sdsAux.Dados().FieldValues(QStringLiteral("VENCIMENTO_FIXO")).toString();
-        }
-        sdsAux.Close();
-      }
-    }
-    ParcelasProcessadasCartao = 0;
-    NumeroTituloCT = ValorTotal = ValorTotalPCC = 0;
-    ParcelasCartao = campo("NUMERO_PARCELAS_CARTAO").toInt() & 0xFF;
-    CalculaParcelasCartao();
-    while (ParcelasProcessadasCartao != int(ParcelasCartao)) {
-      ++ParcelasProcessadasCartao;
-      familia("GeraTitulosCartao");
-    }
-  };
 
   cond.First();
   if (devolucao) {
     QStringList tipos{QStringLiteral("ADT"), QStringLiteral("FC")};
-    if (campo("DEVOLUCAO_AUTOMATICA").toString() == u"S" && campo("DEVOLUCAO_AUTOMATICA_CARTAO").toString() == u"S")
+    if (L.CampoCondicao("DEVOLUCAO_AUTOMATICA").toString() == u"S" && L.CampoCondicao("DEVOLUCAO_AUTOMATICA_CARTAO").toString() == u"S")
       tipos << QStringLiteral("T");
-    planoDevolucao(tipos);
+    L.PlanoDevolucao(tipos);
   }
   // The condition that set Erro runs to its end; the next one does not start.
   for (cond.First(); !cond.Eof() && !Erro; cond.Next()) {
-    const QString tipo = campo("TIPO_PAGTO").toString().left(1);
+    const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);
     bool integraContabil = false;
     bool automatica = false;
     if (devolucao) {
-      if (tipo != u"D" && tipo != u"C" && campo("DEVOLUCAO_AUTOMATICA").toString() == u"S" &&
-          !operacaoOrigem.isNull()) {
+      if (tipo != u"D" && tipo != u"C" && L.CampoCondicao("DEVOLUCAO_AUTOMATICA").toString() == u"S" &&
+          !L.OperacaoOrigem.isNull()) {
         automatica = true;
         MontaParcelasClienteEspecial(Empresa);
-        if (campo("DEVOLUCAO_AUTOMATICA_CARTAO").toString() != u"S") planoDevolucao({tipo});
+        if (L.CampoCondicao("DEVOLUCAO_AUTOMATICA_CARTAO").toString() != u"S") L.PlanoDevolucao({tipo});
       }
-      integraContabil = campo("INT_CONTABIL_DEV").toString() == u"T";
+      integraContabil = L.CampoCondicao("INT_CONTABIL_DEV").toString() == u"T";
     }
-    if (tipoNota == u"S") ValorTotalNota += valor();
+    if (tipoNota == u"S") ValorTotalNota += L.Valor();
     MontaParcelasClienteEspecial(Empresa);
     Taxa = 0;
     if (automatica) continue;  // refunded through the return plan
     if (tipo == u"A" || tipo == u"B") {
-      adiantamento(tipo == u"B", integraContabil);
+      L.Adiantamento(tipo == u"B", integraContabil);
     } else if (tipo == u"C" || tipo == u"D") {
       GeraTituloCaixa(Empresa, Revenda, FatOperacao, BancoDados, TipoIntegracao.isEmpty() ? QChar() : TipoIntegracao.at(0), cbPfMensagem,
                       integraContabil, TestaCaixaAberto);
     } else if (tipo == u"F") {
-      ValorTotal = ValorTotalPCC = tot_csll = tot_pis = tot_cofins = 0;
-      ParcelasProcessadasCR = 0;
-      for (cdsCondicaoDias.First(); !cdsCondicaoDias.Eof(); cdsCondicaoDias.Next()) {
-        ++ParcelasProcessadas;
-        ++ParcelasProcessadasCR;
-        if (tipoNota == u"E") {
-          familia("GeraTitulosPagar", integraContabil);
-        } else {
-          const QVariant banco = campo("BANCO");
-          if (!banco.isNull()) {
-            sdsAux.Close();
-            sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA_TR from FIN_BANCO where EMPRESA = %1 "
-                                                 "and REVENDA = %2 and BANCO = %3")
-                                      .arg(Empresa)
-                                      .arg(Revenda)
-                                      .arg(banco.toInt()));
-            sdsAux.Open();
-            Taxa = sdsAux.Dados().IsEmpty() ? 0 : sdsAux.Dados().Fields(0).AsFloat();
-            sdsAux.Close();
-          }
-          familia("GeraTitulosReceber");
-        }
-      }
-      if (tipoNota != u"E") ValorTotalFaturado += valor();
+      L.Parcelas(tipoNota, integraContabil);
     } else if (tipo == u"N") {
       ++ParcelasProcessadas;
       ValorTotal = ValorTotalPCC = 0;
       ParcelasProcessadasCR = 1;
       if (tipoNota == u"E")
-        familia("GeraTitulosPagar", integraContabil);
+        L.Familia("GeraTitulosPagar", integraContabil);
       else
-        familia("GeraTitulosReceber");
+        L.Familia("GeraTitulosReceber");
     } else if (tipo == u"P") {
       ParcelasProcessadasChequePre = 0;
-      familia("GeraTitulosChequePre");
+      L.Familia("GeraTitulosChequePre");
     } else if (tipo == u"Q" || tipo == u"T") {
-      cartao();
+      L.Cartao();
     } else if (tipo == u"H") {
       // The proposal's checks are all moved by the first check condition.
-      if (!chequesPropostaFeitos) {
-        chequesPropostaFeitos = true;
-        titulosProposta(u'H', 1, "CH");
+      if (!L.ChequesPropostaFeitos) {
+        L.ChequesPropostaFeitos = true;
+        L.TitulosProposta(u'H', 1, "CH");
       }
     } else if (tipo == u"R") {
-      titulosProposta(u'R', 2, "CT");
+      L.TitulosProposta(u'R', 2, "CT");
     } else if (tipo == u"V") {
-      if (tipoNota == u"E") familia("BaixaCreditoVeiculoUsado");
+      if (tipoNota == u"E") L.Familia("BaixaCreditoVeiculoUsado");
     }
   }
 }

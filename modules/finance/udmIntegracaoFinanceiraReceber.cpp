@@ -168,271 +168,332 @@ void TdmIntegracaoFinanceiraServer::MarcaTitulosBasePCC(int Empresa, int Revenda
   }
 }
 
-void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda, int FatOperacao,
-                                                       const QString &BancoDados, double Valor,
-                                                       TDBXCallback *cbPfMensagem) {
-  const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
-  const auto cond = [this](const char *c) { return Campo(cdsCondicoesNota, c); };
-  const auto dia = [this](const char *c) { return Campo(cdsCondicaoDias, c); };
-  const auto texto = [](const QVariant &v) { return v.isNull() ? QStringLiteral("null") : TextoSQL(v); };
-  const auto inteiro = [](const QVariant &v) { return v.isNull() ? QStringLiteral("null") : QString::number(v.toLongLong()); };
-  const int contato = nota("CONTATO").toInt();
-  const QString tipoPagto = cond("TIPO_PAGTO").toString().left(1);
+namespace {
+
+// One receivable title in the writing: the call, the rows it reads and what each step decides.
+// The steps run in the order of GeraTitulosReceber; each reads what the earlier ones left.
+struct TTituloReceber {
+  TTituloReceber(TdmIntegracaoFinanceiraServer &Modulo, int E, int R, int F, const QString &B, TDBXCallback *cb)
+      : M(Modulo), Empresa(E), Revenda(R), FatOperacao(F), BancoDados(B), cbPfMensagem(cb) {}
+  TdmIntegracaoFinanceiraServer &M;
+  const int Empresa, Revenda, FatOperacao;
+  const QString &BancoDados;
+  TDBXCallback *cbPfMensagem;
+  int Contato = 0;
+  QString TipoPagto;  // first letter of the condition's TIPO_PAGTO
+  // Settings.
+  bool RegimeCaixa = false;
+  QString Canal;  // of the contact's market-place order
+  int ClientePresente = 0, CondicaoPresente = 0;
+  // Duplicate, vehicle, customer and title number.
+  int ClienteNota = 0;
+  qint64 NumeroNota = 0;
+  QString Duplicata;
+  QString TipoItem = QStringLiteral("null"), Categoria = QStringLiteral("null");
+  int Cliente = 0;
+  QString Titulo;
+  // Dates and amounts.
+  TDateTime Emissao = 0, Vencimento = 0;
+  bool Ultima = false;  // the last instalment of the condition, or its single title
+  double Valor = 0, TaxaCobranca = 0;
+  // Withholdings and the cash-regime reference row.
+  double TotalNota = 0;
+  QVariantMap Ref;
+  bool RefAplica = false;
+  QString Pis = QStringLiteral("null"), Cofins = QStringLiteral("null"), Csll = QStringLiteral("null");
+
+  QVariant Nota(const char *c) const { return Campo(M.cdsInformacaoNota, c); }
+  QVariant Cond(const char *c) const { return Campo(M.cdsCondicoesNota, c); }
+  QVariant Dia(const char *c) const { return Campo(M.cdsCondicaoDias, c); }
+  double DaRef(const char *c) const { return RefAplica ? Ref.value(QString::fromLatin1(c)).toDouble() : 0.0; }
 
   // 1. Settings: withholdings on a cash basis, the gift payment of a market-place order.
-  const bool regimeCaixa = Linha(sdsAuxiliar, QStringLiteral("select PCC_REGIME_CAIXA from GER_REVENDA where EMPRESA "
-                                                             "= %1 and REVENDA = %2")
+  void LeConfiguracoes() {
+    RegimeCaixa = Linha(M.sdsAuxiliar, QStringLiteral("select PCC_REGIME_CAIXA from GER_REVENDA where EMPRESA "
+                                                      "= %1 and REVENDA = %2")
+                                           .arg(Empresa)
+                                           .arg(Revenda))
+                      .value(QStringLiteral("PCC_REGIME_CAIXA"))
+                      .toString() == u"S";
+    Canal = Linha(M.sdsAuxiliarA, QStringLiteral("select first 1 CANAL from PEC_PEDIDO_ECOMMERCE where "
+                                                 "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
+                                      .arg(Empresa)
+                                      .arg(Revenda)
+                                      .arg(Contato))
+                .value(QStringLiteral("CANAL"))
+                .toString()
+                .trimmed();
+    if (!Canal.isEmpty()) {
+      ClientePresente = Linha(M.sdsAuxiliarA, QStringLiteral("select CLIENTE_PGTO_QUORIO from PEC_PARAMETRO where "
+                                                             "EMPRESA = %1 and REVENDA = %2")
                                                   .arg(Empresa)
                                                   .arg(Revenda))
-                               .value(QStringLiteral("PCC_REGIME_CAIXA"))
-                               .toString() == u"S";
-  const QString canal = Linha(sdsAuxiliarA, QStringLiteral("select first 1 CANAL from PEC_PEDIDO_ECOMMERCE where "
-                                                           "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
-                                                .arg(Empresa)
-                                                .arg(Revenda)
-                                                .arg(contato))
-                            .value(QStringLiteral("CANAL"))
-                            .toString()
-                            .trimmed();
-  int clientePresente = 0, condicaoPresente = 0;
-  if (!canal.isEmpty()) {
-    clientePresente = Linha(sdsAuxiliarA, QStringLiteral("select CLIENTE_PGTO_QUORIO from PEC_PARAMETRO where EMPRESA "
-                                                         "= %1 and REVENDA = %2")
-                                              .arg(Empresa)
-                                              .arg(Revenda))
-                          .value(QStringLiteral("CLIENTE_PGTO_QUORIO"))
-                          .toInt();
-    condicaoPresente = Linha(sdsAuxiliarA, QStringLiteral("select CONDICAO from PEC_PAGTO_QUORIO where EMPRESA = %1 and "
-                                                          "REVENDA = %2 and CONDICAO_QUORIO = 'GIFT_PAYMENT'")
-                                               .arg(Empresa)
-                                               .arg(Revenda))
-                           .value(QStringLiteral("CONDICAO"))
-                           .toInt();
+                            .value(QStringLiteral("CLIENTE_PGTO_QUORIO"))
+                            .toInt();
+      CondicaoPresente = Linha(M.sdsAuxiliarA, QStringLiteral("select CONDICAO from PEC_PAGTO_QUORIO where EMPRESA = "
+                                                              "%1 and REVENDA = %2 and CONDICAO_QUORIO = 'GIFT_PAYMENT'")
+                                                   .arg(Empresa)
+                                                   .arg(Revenda))
+                             .value(QStringLiteral("CONDICAO"))
+                             .toInt();
+    }
   }
 
   // 2. Duplicate: past every one in use for the invoice number and the billed customer.
-  const QVariant clienteFaturamento = nota("CLIENTE_FATURAMENTO");
-  const int clienteNota = clienteFaturamento.isNull() ? nota("CLIENTE").toInt() : clienteFaturamento.toInt();
-  const qint64 numeroNota = nota("NUMERO_NOTA_FISCAL").toLongLong();
-  for (;;) {
-    const QVariantMap r = Linha(sdsAuxiliarA, QStringLiteral("select count(*) as QTD from FIN_TITULO where EMPRESA = "
-                                                             "%1 and REVENDA = %2 and TITULO = %3 and DUPLICATA = %4 "
-                                                             "and CLIENTE = %5 and TIPO = 'CR'")
-                                                  .arg(Empresa)
-                                                  .arg(Revenda)
-                                                  .arg(numeroNota)
-                                                  .arg(TextoSQL(PreencheZerosEsquerda(ParcelasProcessadas, 2)))
-                                                  .arg(clienteNota));
-    if (r.value(QStringLiteral("QTD")).toInt() == 0) break;
-    ++ParcelasProcessadas;
+  void NumeraDuplicata() {
+    const QVariant clienteFaturamento = Nota("CLIENTE_FATURAMENTO");
+    ClienteNota = clienteFaturamento.isNull() ? Nota("CLIENTE").toInt() : clienteFaturamento.toInt();
+    NumeroNota = Nota("NUMERO_NOTA_FISCAL").toLongLong();
+    for (;;) {
+      const QVariantMap r = Linha(M.sdsAuxiliarA, QStringLiteral("select count(*) as QTD from FIN_TITULO where EMPRESA = "
+                                                                 "%1 and REVENDA = %2 and TITULO = %3 and DUPLICATA = %4 "
+                                                                 "and CLIENTE = %5 and TIPO = 'CR'")
+                                                      .arg(Empresa)
+                                                      .arg(Revenda)
+                                                      .arg(NumeroNota)
+                                                      .arg(M.TextoSQL(M.PreencheZerosEsquerda(M.ParcelasProcessadas, 2)))
+                                                      .arg(ClienteNota));
+      if (r.value(QStringLiteral("QTD")).toInt() == 0) break;
+      ++M.ParcelasProcessadas;
+    }
+    Duplicata = M.PreencheZerosEsquerda(M.ParcelasProcessadas, 2);
   }
-  const QString duplicata = PreencheZerosEsquerda(ParcelasProcessadas, 2);
-
-  // 3. Vehicle of the operation.
-  QString tipoItem = QStringLiteral("null"), categoria = QStringLiteral("null");
-  if (nota("NOTA_VEICULO").toString() == u"S") TipoItemCategoriaVeiculo(Empresa, Revenda, FatOperacao, tipoItem, categoria);
 
   // 4. Customer: the lien's, the financing's, the billed one (or the gift payment's).
-  int cliente = contato != 0 ? BuscaClienteAlienacao(Empresa, Revenda, contato) : 0;
-  if (cliente == 0) cliente = BuscaClienteFinanciamento(Empresa, Revenda, contato);
-  if (cliente == 0) {
-    cliente = clienteNota;
-    if (canal == u"BEES" && !cond("CONDICAO").isNull() && cond("CONDICAO").toInt() == condicaoPresente)
-      cliente = clientePresente;
+  void EscolheCliente() {
+    Cliente = Contato != 0 ? M.BuscaClienteAlienacao(Empresa, Revenda, Contato) : 0;
+    if (Cliente == 0) Cliente = M.BuscaClienteFinanciamento(Empresa, Revenda, Contato);
+    if (Cliente == 0) {
+      Cliente = ClienteNota;
+      if (Canal == u"BEES" && !Cond("CONDICAO").isNull() && Cond("CONDICAO").toInt() == CondicaoPresente)
+        Cliente = ClientePresente;
+    }
   }
 
-  // 5. Title number: the invoice's, or one "FATURA" number for the whole operation.
-  QString titulo;
-  if (NotaFiscalFatura == u'S') {
-    titulo = QString::number(numeroNota);
-  } else {
+  // 5. Title number: the invoice's, or one "FATURA" number for the whole operation. False when
+  // no number could be drawn (Erro is set).
+  bool NumeraTitulo() {
+    if (M.NotaFiscalFatura == u'S') {
+      Titulo = QString::number(NumeroNota);
+      return true;
+    }
     // A first title whose duplicate was pushed past 1 still needs its number.
-    if (ParcelasProcessadas == 1 || sPvFatura.isEmpty()) {
+    if (M.ParcelasProcessadas == 1 || M.sPvFatura.isEmpty()) {
       try {
-        sPvFatura = QString::number(ProximoNumeroTran(Empresa, Revenda, QStringLiteral("FIN_TITULO"),
-                                                      QStringLiteral("FATURA")));
+        M.sPvFatura = QString::number(M.ProximoNumeroTran(Empresa, Revenda, QStringLiteral("FIN_TITULO"),
+                                                          QStringLiteral("FATURA")));
       } catch (const std::exception &) {
-        Erro = true;
-        return;
+        M.Erro = true;
+        return false;
       }
     }
-    titulo = sPvFatura;
+    Titulo = M.sPvFatura;
+    return true;
   }
 
   // 6. Due date.
-  const TDateTime emissao = runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
-  const int qtdDias = dia("QUANTIDADE_DIAS").toInt();
-  const auto positivo = [](const QVariant &v) { return !v.isNull() && !v.toString().trimmed().isEmpty() && v.toInt() > 0; };
-  TDateTime vencimento;
-  if (bClienteEspecial && tipoPagto == u"F") {
-    vencimento = RetornaDataSePrimeiraParcela(dia("PARCELA").toInt() == 1, emissao, qtdDias);
-    if (positivo(cond("CARENCIA_ESPECIAL"))) vencimento += cond("CARENCIA_ESPECIAL").toInt();
-    if (positivo(cond("DIA_ESPECIFICO_ESPEC"))) {
-      const int diaEspecifico = cond("DIA_ESPECIFICO_ESPEC").toInt();
-      vencimento = diaEspecifico < runtime::DayOf(vencimento) ? ComDia(SomaMesNaData(vencimento), diaEspecifico)
-                                                              : ComDia(vencimento, diaEspecifico);
+  void CalculaVencimento() {
+    Emissao = runtime::DateOf(CampoData(M.cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
+    const int qtdDias = Dia("QUANTIDADE_DIAS").toInt();
+    const auto positivo = [](const QVariant &v) { return !v.isNull() && !v.toString().trimmed().isEmpty() && v.toInt() > 0; };
+    if (M.bClienteEspecial && TipoPagto == u"F") {
+      Vencimento = M.RetornaDataSePrimeiraParcela(Dia("PARCELA").toInt() == 1, Emissao, qtdDias);
+      if (positivo(Cond("CARENCIA_ESPECIAL"))) Vencimento += Cond("CARENCIA_ESPECIAL").toInt();
+      if (positivo(Cond("DIA_ESPECIFICO_ESPEC"))) {
+        const int diaEspecifico = Cond("DIA_ESPECIFICO_ESPEC").toInt();
+        Vencimento = diaEspecifico < runtime::DayOf(Vencimento) ? ComDia(M.SomaMesNaData(Vencimento), diaEspecifico)
+                                                                : ComDia(Vencimento, diaEspecifico);
+      }
+      if (positivo(Cond("DIA_SEMANA_ESPECIAL"))) {
+        const int alvo = Cond("DIA_SEMANA_ESPECIAL").toInt(), atual = runtime::DayOfWeek(Vencimento);
+        if (alvo != atual) Vencimento += alvo > atual ? alvo - atual : alvo + 7 - atual;
+      }
+    } else if (TipoPagto == u"F") {
+      Vencimento = Emissao + qtdDias;
+      if (Cond("DESCONSIDERA_VENCTO_FERFIMSEM").toString() == u"S")
+        for (int n = M.TipoDiaNaoUtil(BancoDados, Vencimento); n != 0; n = M.TipoDiaNaoUtil(BancoDados, Vencimento))
+          Vencimento += n;
+    } else if (TipoPagto == u"O") {
+      Vencimento = runtime::DateOf(CampoData(M.cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"));
+    } else {
+      Vencimento = Emissao;
     }
-    if (positivo(cond("DIA_SEMANA_ESPECIAL"))) {
-      const int alvo = cond("DIA_SEMANA_ESPECIAL").toInt(), atual = runtime::DayOfWeek(vencimento);
-      if (alvo != atual) vencimento += alvo > atual ? alvo - atual : alvo + 7 - atual;
-    }
-  } else if (tipoPagto == u"F") {
-    vencimento = emissao + qtdDias;
-    if (cond("DESCONSIDERA_VENCTO_FERFIMSEM").toString() == u"S")
-      for (int n = TipoDiaNaoUtil(BancoDados, vencimento); n != 0; n = TipoDiaNaoUtil(BancoDados, vencimento))
-        vencimento += n;
-  } else if (tipoPagto == u"O") {
-    vencimento = runtime::DateOf(CampoData(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"));
-  } else {
-    vencimento = emissao;
   }
 
-  // 7. Value.
-  const bool semTaxa = cond("DESCONTAR_TAXA_ADMIN_PAGTO_TR").toString() == u"S";
-  const bool ultima = cdsCondicaoDias.RecordCount() == ParcelasProcessadasCR || tipoPagto == u"N";
-  double valor;
-  if (Valor != 0) {
-    const double taxa = semTaxa ? 0 : ZynUtils::Arredonda(-2, Valor * Taxa / 100);
-    valor = Valor - taxa;
-  } else {
-    const double total = cond("VAL_OPERACAO_CONDICAO").toDouble();
-    const double taxa = semTaxa ? 0 : ZynUtils::Arredonda(-2, total * Taxa / 100);
-    const double iss = cond("DESCONTA_ISS_1A_PARCELA").toString() == u"S" ? cond("VAL_ISS_RETIDO").toDouble() : 0;
-    const double liquido = ZynUtils::ArredondaSimples(-2, total - taxa);
-    const double bruto = liquido + iss;
-    valor = ultima ? liquido - ValorTotal
-                   : ZynUtils::ArredondaSimples(-2, dia("PERAMORTIZA").toDouble() * bruto / 100);
-    if (cdsCondicaoDias.RecNo() == 1 && cdsCondicaoDias.RecordCount() > 1) valor -= iss;
+  // 7. Value: ValorFixo, less the fee, or the instalment's share of the condition.
+  void CalculaValor(double ValorFixo) {
+    const bool semTaxa = Cond("DESCONTAR_TAXA_ADMIN_PAGTO_TR").toString() == u"S";
+    Ultima = M.cdsCondicaoDias.RecordCount() == M.ParcelasProcessadasCR || TipoPagto == u"N";
+    if (ValorFixo != 0) {
+      const double taxa = semTaxa ? 0 : ZynUtils::Arredonda(-2, ValorFixo * M.Taxa / 100);
+      Valor = ValorFixo - taxa;
+    } else {
+      const double total = Cond("VAL_OPERACAO_CONDICAO").toDouble();
+      const double taxa = semTaxa ? 0 : ZynUtils::Arredonda(-2, total * M.Taxa / 100);
+      const double iss = Cond("DESCONTA_ISS_1A_PARCELA").toString() == u"S" ? Cond("VAL_ISS_RETIDO").toDouble() : 0;
+      const double liquido = ZynUtils::ArredondaSimples(-2, total - taxa);
+      const double bruto = liquido + iss;
+      Valor = Ultima ? liquido - M.ValorTotal
+                     : ZynUtils::ArredondaSimples(-2, Dia("PERAMORTIZA").toDouble() * bruto / 100);
+      if (M.cdsCondicaoDias.RecNo() == 1 && M.cdsCondicaoDias.RecordCount() > 1) Valor -= iss;
+    }
+    Valor = ZynUtils::ArredondaSimples(-2, Valor);
   }
-  valor = ZynUtils::ArredondaSimples(-2, valor);
+
+  // 9. Withholdings. False when the invoice has withholdings and no total to share them by
+  // (Erro is set and the user told).
+  bool CalculaRetencoes() {
+    TotalNota = Nota("TOT_NOTA_FISCAL").toDouble();
+    const double hCsll = Nota("VAL_CSLL").toDouble(), hPis = Nota("VAL_PIS_SUBST_TRIBUTARIA").toDouble(),
+                 hCofins = Nota("VAL_COFINS_SUBST_TRIBUTA").toDouble();
+    const bool retencoes = hCsll > 0 || hPis > 0 || hCofins > 0;
+    M.Base_PCC_NF = M.Base_PCC_Titulo = 0;
+    if ((M.incide_pis_st == u"S" || M.incide_cofins_st == u"S" || M.incide_csll == u"S") &&
+        Nota("VAL_BASE_PCC").toDouble() > 0)
+      M.Base_PCC_NF = Nota("VAL_BASE_PCC").toDouble();
+    if ((retencoes || M.Base_PCC_NF > 0) && std::abs(TotalNota) < 0.001) {
+      // Nothing to apportion the withholdings by: the title would carry made-up shares.
+      M.Erro = true;
+      if (cbPfMensagem)
+        cbPfMensagem->Execute(QStringLiteral("mtError#$#Nota fiscal %1 com retenções e valor total zero: as retenções "
+                                             "não podem ser rateadas entre os títulos.")
+                                  .arg(NumeroNota)
+                                  .toStdString());
+      return false;
+    }
+    if (RegimeCaixa) {
+      Ref = Linha(M.sdsAuxiliarA,
+                  QStringLiteral("select first 1 VAL_BASE_PISCOFINS_ST, VAL_PIS_ST, VAL_COFINS_ST, VAL_BASE_CSLL, "
+                                 "VAL_PECAS, VAL_SERVICOS, VAL_CSLL, TITULOS_SOMADOS from FIN_REF_REGIME_CAIXA where "
+                                 "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and %4 and %5 and %6 and %7 and "
+                                 "PARCELA = %8")
+                      .arg(Empresa)
+                      .arg(Revenda)
+                      .arg(Contato)
+                      .arg(IgualA(QStringLiteral("CLIENTE"), Nota("CLIENTE"), false),
+                           IgualA(QStringLiteral("NRO_OS"), Nota("NRO_OS"), false),
+                           IgualA(QStringLiteral("TIPO"), Nota("TIPO_OS"), true),
+                           IgualA(QStringLiteral("COND_PAGTO"), Cond("CONDICAO"), false))
+                      .arg(M.ParcelasProcessadas));
+      if (!Ref.isEmpty()) {
+        const auto acima = [this](const char *c) { return Ref.value(QString::fromLatin1(c)).toDouble() > 0; };
+        RefAplica = (Nota("NOTA_PECAS").toString() == u"S" && acima("VAL_PECAS") && M.sPvTituloSeparado == u"S") ||
+                    (Nota("NOTA_SERVICOS").toString() == u"S" && acima("VAL_SERVICOS") && M.sPvTituloSeparado == u"S") ||
+                    M.sPvTituloSeparado == u"N";
+      }
+    }
+    const double csllRegime = DaRef("VAL_CSLL");
+    if (RefAplica) {
+      const QString somados = Ref.value(QStringLiteral("TITULOS_SOMADOS")).toString().trimmed();
+      if (!somados.isEmpty() && somados != u"null")
+        M.MarcaTitulosBasePCC(Empresa, Revenda, Contato, Nota("CLIENTE").toInt(), somados);
+    }
+    const auto retencao = [](double v) { return ZynUtils::FormataNumeroSQL(QStringLiteral("0.00"), v); };
+    if (!retencoes) {
+      if (RefAplica && csllRegime > 0) Csll = retencao(csllRegime);
+    } else {
+      double pCsll, pPis, pCofins;
+      M.RateiaRetencoes(hCsll, hPis, hCofins, Valor, TotalNota, pCsll, pPis, pCofins);
+      if (Ultima) {
+        pCsll = hCsll - M.tot_csll;
+        pPis = hPis - M.tot_pis;
+        pCofins = hCofins - M.tot_cofins;
+      }
+      M.tot_csll += pCsll;
+      M.tot_pis += pPis;
+      M.tot_cofins += pCofins;
+      if (RegimeCaixa) pCsll = csllRegime;
+      Pis = retencao(pPis);
+      Cofins = retencao(pCofins);
+      Csll = retencao(pCsll);
+    }
+    return true;
+  }
+
+  // 11. The title's insert, every column in its order.
+  QString InsercaoTitulo() {
+    const auto texto = [](const QVariant &v) { return v.isNull() ? QStringLiteral("null") : TdmIntegracaoFinanceiraServer::TextoSQL(v); };
+    const auto inteiro = [](const QVariant &v) { return v.isNull() ? QStringLiteral("null") : QString::number(v.toLongLong()); };
+    QString origem;
+    M.VerificaOrigem(Empresa, Revenda, origem, Cond("ORIGEM").toString());
+    const QVariantMap os = Linha(M.sdsAuxiliarA, QStringLiteral("select first 1 RG_GARANTIA from OFI_ORDEM_SERVICO "
+                                                                "where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
+                                                     .arg(Empresa)
+                                                     .arg(Revenda)
+                                                     .arg(Contato));
+    const QString solicitacao = Nota("SOLICITACAO_SERVICO").toString().trimmed();
+    QString reagendado = QStringLiteral("null");
+    if (Cond("FINAME").toString() == u"S" && Cond("NRO_DIAS_CONDICAO_FINAME").toInt() >= 1)
+      reagendado = M.DataSQL(BancoDados, Vencimento + Cond("NRO_DIAS_CONDICAO_FINAME").toInt());
+    const QVariant tipoCobranca = Nota("TIPO_COBRANCA");
+
+    const QStringList colunas{
+        "EMPRESA", "REVENDA", "FATOPERACAO", "TIPO", "TIPO_COBRANCA", "AUTORIZACAO", "STATUS", "RG_GARANTIA",
+        "REVENDA_COMPROMISSO", "TITULO", "DUPLICATA", "CLIENTE", "OPERACAO", "DEPARTAMENTO", "USUARIO", "IMPRESSAO",
+        "DTA_EMISSAO", "DTA_CONTABIL", "DTA_VENCIMENTO", "PAGAR_RECEBER", "HISTORICO", "VAL_TITULO", "BANCO", "VAL_PIS",
+        "VAL_COFINS", "VAL_CSLL", "DTA_ULTIMA_ALTERACAO", "TAXA_COBRANCA", "ORIGEM", "BASE_PCC", "CONTRA_APRESENTACAO",
+        "IDENTIFICACAO", "NRO_PAC", "DES_PAGAMENTO", "CONDICAO", "TAXA_ADMINISTRADORA", "CONTADOR_OPERACAO_CONDICAO",
+        "VAL_BASE_PISCOFINS_ST", "VAL_PIS_ST", "VAL_COFINS_ST", "VAL_BASE_CSLL", "VAL_PECAS", "VAL_SERVICOS",
+        "CONTATO_SERVIU_BASE_PCC", "TIPO_ITEM", "SOLICITACAO_SERVICO", "CATEGORIA", "DTA_VENCIMENTO_REAGENDADO"};
+    const QStringList valores{
+        QString::number(Empresa), QString::number(Revenda), QString::number(FatOperacao), QStringLiteral("'CR'"),
+        tipoCobranca.isNull() ? QStringLiteral("'S'") : M.TextoSQL(tipoCobranca), QStringLiteral("'S'"),
+        QStringLiteral("'EM'"), texto(os.value(QStringLiteral("RG_GARANTIA"))), inteiro(Nota("REVENDA_COMPROMISSO")),
+        Titulo, M.TextoSQL(Duplicata), QString::number(Cliente), inteiro(Nota("OPERACAO")), inteiro(Nota("DEPARTAMENTO")),
+        inteiro(Nota("USUARIO")), QStringLiteral("'N'"), M.DataSQL(BancoDados, Emissao), M.DataSQL(BancoDados, Emissao),
+        M.DataSQL(BancoDados, Vencimento), QStringLiteral("'R'"),
+        M.TextoSQL(QStringLiteral("LANCAMENTO REF. PEDIDO: ") + Nota("CONTATO").toString()), M.ValorSQL(Valor),
+        inteiro(Cond("BANCO")), Pis, Cofins, Csll, M.DataSQL(BancoDados, M.DataAtual), M.ValorSQL(TaxaCobranca), origem,
+        M.ValorSQL(M.Base_PCC_Titulo), texto(Cond("CONTRA_APRESENTACAO")), texto(Cond("IDENTIFICACAO")),
+        texto(Cond("NRO_PAC")), texto(Cond("DES_PAGAMENTO")), inteiro(Cond("CONDICAO")), ZynUtils::FloatSQL(M.Taxa),
+        inteiro(Cond("CONTADOR")), M.ValorSQL(DaRef("VAL_BASE_PISCOFINS_ST")), M.ValorSQL(DaRef("VAL_PIS_ST")),
+        M.ValorSQL(DaRef("VAL_COFINS_ST")), M.ValorSQL(DaRef("VAL_BASE_CSLL")), M.ValorSQL(DaRef("VAL_PECAS")),
+        M.ValorSQL(DaRef("VAL_SERVICOS")), RefAplica ? QString::number(Contato) : QStringLiteral("null"), TipoItem,
+        solicitacao.isEmpty() ? QStringLiteral("null") : M.TextoSQL(solicitacao), Categoria, reagendado};
+    return QStringLiteral("insert into FIN_TITULO (%1) values (%2)")
+        .arg(colunas.join(QStringLiteral(", ")), valores.join(QStringLiteral(", ")));
+  }
+};
+
+}  // namespace
+
+void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda, int FatOperacao,
+                                                       const QString &BancoDados, double Valor,
+                                                       TDBXCallback *cbPfMensagem) {
+  TTituloReceber T(*this, Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
+  T.Contato = T.Nota("CONTATO").toInt();
+  T.TipoPagto = T.Cond("TIPO_PAGTO").toString().left(1);
+  T.LeConfiguracoes();
+  T.NumeraDuplicata();
+  // 3. Vehicle of the operation.
+  if (T.Nota("NOTA_VEICULO").toString() == u"S")
+    TipoItemCategoriaVeiculo(Empresa, Revenda, FatOperacao, T.TipoItem, T.Categoria);
+  T.EscolheCliente();
+  if (!T.NumeraTitulo()) return;
+  T.CalculaVencimento();
+  T.CalculaValor(Valor);
 
   // 8. Collection fee.
-  double taxaCobranca = 0;
-  if ((tipoPagto == u"F" || tipoPagto == u"N") && cond("UTILIZA_TAXA_ACESSORIOS").toString() != u"S")
-    taxaCobranca = BuscaTaxaCobranca(Empresa, Revenda, nota("DEPARTAMENTO").toInt(), cliente, cond("BANCO").toInt());
+  if ((T.TipoPagto == u"F" || T.TipoPagto == u"N") && T.Cond("UTILIZA_TAXA_ACESSORIOS").toString() != u"S")
+    T.TaxaCobranca = BuscaTaxaCobranca(Empresa, Revenda, T.Nota("DEPARTAMENTO").toInt(), T.Cliente,
+                                       T.Cond("BANCO").toInt());
 
-  // 9. Withholdings.
-  const double totalNota = nota("TOT_NOTA_FISCAL").toDouble();
-  const double hCsll = nota("VAL_CSLL").toDouble(), hPis = nota("VAL_PIS_SUBST_TRIBUTARIA").toDouble(),
-               hCofins = nota("VAL_COFINS_SUBST_TRIBUTA").toDouble();
-  const bool retencoes = hCsll > 0 || hPis > 0 || hCofins > 0;
-  Base_PCC_NF = Base_PCC_Titulo = 0;
-  if ((incide_pis_st == u"S" || incide_cofins_st == u"S" || incide_csll == u"S") && nota("VAL_BASE_PCC").toDouble() > 0)
-    Base_PCC_NF = nota("VAL_BASE_PCC").toDouble();
-  if ((retencoes || Base_PCC_NF > 0) && std::abs(totalNota) < 0.001) {
-    // Nothing to apportion the withholdings by: the title would carry made-up shares.
-    Erro = true;
-    if (cbPfMensagem)
-      cbPfMensagem->Execute(QStringLiteral("mtError#$#Nota fiscal %1 com retenções e valor total zero: as retenções "
-                                           "não podem ser rateadas entre os títulos.")
-                                .arg(numeroNota)
-                                .toStdString());
-    return;
-  }
-  QVariantMap ref;
-  bool refAplica = false;
-  if (regimeCaixa) {
-    ref = Linha(sdsAuxiliarA,
-                QStringLiteral("select first 1 VAL_BASE_PISCOFINS_ST, VAL_PIS_ST, VAL_COFINS_ST, VAL_BASE_CSLL, "
-                               "VAL_PECAS, VAL_SERVICOS, VAL_CSLL, TITULOS_SOMADOS from FIN_REF_REGIME_CAIXA where "
-                               "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and %4 and %5 and %6 and %7 and "
-                               "PARCELA = %8")
-                    .arg(Empresa)
-                    .arg(Revenda)
-                    .arg(contato)
-                    .arg(IgualA(QStringLiteral("CLIENTE"), nota("CLIENTE"), false),
-                         IgualA(QStringLiteral("NRO_OS"), nota("NRO_OS"), false),
-                         IgualA(QStringLiteral("TIPO"), nota("TIPO_OS"), true),
-                         IgualA(QStringLiteral("COND_PAGTO"), cond("CONDICAO"), false))
-                    .arg(ParcelasProcessadas));
-    if (!ref.isEmpty()) {
-      const auto acima = [&ref](const char *c) { return ref.value(QString::fromLatin1(c)).toDouble() > 0; };
-      refAplica = (nota("NOTA_PECAS").toString() == u"S" && acima("VAL_PECAS") && sPvTituloSeparado == u"S") ||
-                  (nota("NOTA_SERVICOS").toString() == u"S" && acima("VAL_SERVICOS") && sPvTituloSeparado == u"S") ||
-                  sPvTituloSeparado == u"N";
-    }
-  }
-  const auto daRef = [&](const char *c) { return refAplica ? ref.value(QString::fromLatin1(c)).toDouble() : 0.0; };
-  const double csllRegime = daRef("VAL_CSLL");
-  if (refAplica) {
-    const QString somados = ref.value(QStringLiteral("TITULOS_SOMADOS")).toString().trimmed();
-    if (!somados.isEmpty() && somados != u"null")
-      MarcaTitulosBasePCC(Empresa, Revenda, contato, nota("CLIENTE").toInt(), somados);
-  }
-  const auto retencao = [](double v) { return ZynUtils::FormataNumeroSQL(QStringLiteral("0.00"), v); };
-  QString sPis = QStringLiteral("null"), sCofins = QStringLiteral("null"), sCsll = QStringLiteral("null");
-  if (!retencoes) {
-    if (refAplica && csllRegime > 0) sCsll = retencao(csllRegime);
-  } else {
-    double pCsll, pPis, pCofins;
-    RateiaRetencoes(hCsll, hPis, hCofins, valor, totalNota, pCsll, pPis, pCofins);
-    if (ultima) {
-      pCsll = hCsll - tot_csll;
-      pPis = hPis - tot_pis;
-      pCofins = hCofins - tot_cofins;
-    }
-    tot_csll += pCsll;
-    tot_pis += pPis;
-    tot_cofins += pCofins;
-    if (regimeCaixa) pCsll = csllRegime;
-    sPis = retencao(pPis);
-    sCofins = retencao(pCofins);
-    sCsll = retencao(pCsll);
-  }
-
+  if (!T.CalculaRetencoes()) return;
   // 10. Withholding base of the title.
-  if (Base_PCC_NF > 0) Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, valor / totalNota * Base_PCC_NF);
+  if (Base_PCC_NF > 0) Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, T.Valor / T.TotalNota * Base_PCC_NF);
 
-  QString origem;
-  VerificaOrigem(Empresa, Revenda, origem, cond("ORIGEM").toString());
-  const QVariantMap os = Linha(sdsAuxiliarA, QStringLiteral("select first 1 RG_GARANTIA from OFI_ORDEM_SERVICO where "
-                                                            "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
-                                                 .arg(Empresa)
-                                                 .arg(Revenda)
-                                                 .arg(contato));
-  const QString solicitacao = nota("SOLICITACAO_SERVICO").toString().trimmed();
-  QString reagendado = QStringLiteral("null");
-  if (cond("FINAME").toString() == u"S" && cond("NRO_DIAS_CONDICAO_FINAME").toInt() >= 1)
-    reagendado = DataSQL(BancoDados, vencimento + cond("NRO_DIAS_CONDICAO_FINAME").toInt());
-  const QVariant tipoCobranca = nota("TIPO_COBRANCA");
-
-  const QStringList colunas{
-      "EMPRESA", "REVENDA", "FATOPERACAO", "TIPO", "TIPO_COBRANCA", "AUTORIZACAO", "STATUS", "RG_GARANTIA",
-      "REVENDA_COMPROMISSO", "TITULO", "DUPLICATA", "CLIENTE", "OPERACAO", "DEPARTAMENTO", "USUARIO", "IMPRESSAO",
-      "DTA_EMISSAO", "DTA_CONTABIL", "DTA_VENCIMENTO", "PAGAR_RECEBER", "HISTORICO", "VAL_TITULO", "BANCO", "VAL_PIS",
-      "VAL_COFINS", "VAL_CSLL", "DTA_ULTIMA_ALTERACAO", "TAXA_COBRANCA", "ORIGEM", "BASE_PCC", "CONTRA_APRESENTACAO",
-      "IDENTIFICACAO", "NRO_PAC", "DES_PAGAMENTO", "CONDICAO", "TAXA_ADMINISTRADORA", "CONTADOR_OPERACAO_CONDICAO",
-      "VAL_BASE_PISCOFINS_ST", "VAL_PIS_ST", "VAL_COFINS_ST", "VAL_BASE_CSLL", "VAL_PECAS", "VAL_SERVICOS",
-      "CONTATO_SERVIU_BASE_PCC", "TIPO_ITEM", "SOLICITACAO_SERVICO", "CATEGORIA", "DTA_VENCIMENTO_REAGENDADO"};
-  const QStringList valores{
-      QString::number(Empresa), QString::number(Revenda), QString::number(FatOperacao), QStringLiteral("'CR'"),
-      tipoCobranca.isNull() ? QStringLiteral("'S'") : TextoSQL(tipoCobranca), QStringLiteral("'S'"),
-      QStringLiteral("'EM'"), texto(os.value(QStringLiteral("RG_GARANTIA"))), inteiro(nota("REVENDA_COMPROMISSO")),
-      titulo, TextoSQL(duplicata), QString::number(cliente), inteiro(nota("OPERACAO")), inteiro(nota("DEPARTAMENTO")),
-      inteiro(nota("USUARIO")), QStringLiteral("'N'"), DataSQL(BancoDados, emissao), DataSQL(BancoDados, emissao),
-      DataSQL(BancoDados, vencimento), QStringLiteral("'R'"),
-      TextoSQL(QStringLiteral("LANCAMENTO REF. PEDIDO: ") + nota("CONTATO").toString()), ValorSQL(valor),
-      inteiro(cond("BANCO")), sPis, sCofins, sCsll, DataSQL(BancoDados, DataAtual), ValorSQL(taxaCobranca), origem,
-      ValorSQL(Base_PCC_Titulo), texto(cond("CONTRA_APRESENTACAO")), texto(cond("IDENTIFICACAO")),
-      texto(cond("NRO_PAC")), texto(cond("DES_PAGAMENTO")), inteiro(cond("CONDICAO")), ZynUtils::FloatSQL(Taxa),
-      inteiro(cond("CONTADOR")), ValorSQL(daRef("VAL_BASE_PISCOFINS_ST")), ValorSQL(daRef("VAL_PIS_ST")),
-      ValorSQL(daRef("VAL_COFINS_ST")), ValorSQL(daRef("VAL_BASE_CSLL")), ValorSQL(daRef("VAL_PECAS")),
-      ValorSQL(daRef("VAL_SERVICOS")), refAplica ? QString::number(contato) : QStringLiteral("null"), tipoItem,
-      solicitacao.isEmpty() ? QStringLiteral("null") : TextoSQL(solicitacao), categoria, reagendado};
-  ValorTotal += valor;
-
+  const QString insercao = T.InsercaoTitulo();
+  ValorTotal += T.Valor;
   // 11. The title; a failure ends the writer quietly.
-  if (!ExecutaGravacao(QStringLiteral("insert into FIN_TITULO (%1) values (%2)")
-                           .arg(colunas.join(QStringLiteral(", ")), valores.join(QStringLiteral(", ")))))
-    return;
+  if (!ExecutaGravacao(insercao)) return;
 
   // 12. Proposal link, then the gate pass.
-  AtualizaPagamentoProposta(Empresa, Revenda, contato, nota("OPERACAO").toInt(), titulo.toDouble(), cliente,
-                            cond("CONDICAO").toInt(), duplicata, QStringLiteral("CR"), BancoDados, valor, vencimento,
-                            u'N', cbPfMensagem);
+  AtualizaPagamentoProposta(Empresa, Revenda, T.Contato, T.Nota("OPERACAO").toInt(), T.Titulo.toDouble(), T.Cliente,
+                            T.Cond("CONDICAO").toInt(), T.Duplicata, QStringLiteral("CR"), BancoDados, T.Valor,
+                            T.Vencimento, u'N', cbPfMensagem);
   if (!Erro)
-    GravaPortaria(Empresa, Revenda, titulo.toDouble(), FatOperacao, cliente, nota("DEPARTAMENTO").toInt(), duplicata,
-                  QStringLiteral("null"), QStringLiteral("CR"), QStringLiteral("N"), valor, 0);
+    GravaPortaria(Empresa, Revenda, T.Titulo.toDouble(), FatOperacao, T.Cliente, T.Nota("DEPARTAMENTO").toInt(),
+                  T.Duplicata, QStringLiteral("null"), QStringLiteral("CR"), QStringLiteral("N"), T.Valor, 0);
 }
 
 void TdmIntegracaoFinanceiraServer::TipoItemCategoriaVeiculo(int Empresa, int Revenda, int FatOperacao,

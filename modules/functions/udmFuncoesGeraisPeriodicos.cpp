@@ -151,102 +151,26 @@ void Mensagem(TDBXCallback *cb, const QString &Texto) {
   if (cb) cb->Execute(Texto.toStdString());
 }
 
-}  // namespace
-
-void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString &pChassi, int pKM_Atual,
-                                               TDBXCallback *cbPfMensagem, bool, const QString &pMarca,
-                                               const QString &pFamilia, const QString &pModelo,
-                                               const QString &pCodigoTabelaPeriodico, bool pRecalcularRealizados,
-                                               bool) {
-  TAplicacao &apl = Contexto();
-  TSQLDataSet &ds = sdsAux2;
-  ds.SQLConnection = Conexao();
-  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  const TPeriodicos p(apl.BancoDados(), pChassi, pMarca, pFamilia, pModelo, pCodigoTabelaPeriodico);
-  auto executa = [&ds](const QString &sql) { udmGeral::Executa(ds, sql); };
+// One run of the schedule: the module (its row-by-row statement runner), the work dataset, the
+// statement pieces and the callback. The steps run in the order of CalculaPeriodicos.
+struct TCalculoPeriodicos {
+  TdmFuncoesGeraisServer &S;
+  TSQLDataSet &ds;
+  const TPeriodicos &p;
+  TDBXCallback *cbPfMensagem;
   const QString escopo = p.EscopoPeriodicos();
 
-  // 1. The delivery-date switch.
-  QCoreApplication::processEvents();
-  const bool usaEntrega = udmGeral::PrimeiroValor(ds,
-                                                  QStringLiteral("select USAR_DTAENTREGA_CICLODEVIDA from "
-                                                                 "OFI_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
-                                                  {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
-                              .toString() == u"S";
+  void executa(const QString &sql) { udmGeral::Executa(ds, sql); }
 
-  // 2. A new km reading.
-  if (pKM_Atual > 0) {
-    int kmGravado = 0;
-    TDateTime venda = 0;
-    {
-      data::ClientDataSet &v = Abre(ds,
-                                    QStringLiteral("select KM_ATUAL, DTA_ENTREGA, DTA_PRIMEIRA_VENDA, DTA_VENDA from "
-                                                   "OFI_FICHA_SEGUIMENTO where CHASSI = :CH"),
-                                    {{"CH", pChassi}});
-      if (!v.IsEmpty()) {
-        v.First();
-        kmGravado = v.FieldByName(QStringLiteral("KM_ATUAL")).AsInteger();
-        for (const char *c : {"DTA_ENTREGA", "DTA_PRIMEIRA_VENDA", "DTA_VENDA"}) {
-          if (c[4] == 'E' && !usaEntrega) continue;
-          const data::Field &f = v.FieldByName(QString::fromLatin1(c));
-          if (!f.IsNull()) {
-            venda = f.AsDateTime();
-            if (c[4] == 'V' && p.InterBase()) venda = runtime::DateOf(venda);
-            break;
-          }
-        }
-      }
-      ds.Close();
-    }
-    if (pKM_Atual != kmGravado) {
-      const TDateTime agora = udmGeral::dmGeralServer
-                                  ? runtime::StrToDateTime(udmGeral::dmGeralServer->DataHoraBD(true, true))
-                                  : apl.DataHora(true, true);
-      executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO set KM_MEDIA = %1, KM_ATUAL = %2, DTA_ATUALIZACAO_KM = %3 "
-                             "where CHASSI = %4")
-                  .arg(CalculaKmMedia(pKM_Atual, venda))
-                  .arg(pKM_Atual)
-                  .arg(ZynUtils::DataHoraPSql(apl.BancoDados(), agora), runtime::QuotedStr(pChassi)));
-    }
-  }
-
-  // 3. Pending rows written here that no contact holds are built again.
-  executa(QStringLiteral("delete from OFI_FICHA_PERIODICOS PER where PER.STATUS = 'P' and PER.CONTATO is null and "
-                         "PER.TIPO_LCTO = 'A' and ") +
-          escopo);
-  // 4. Rows of revision kinds that left the vehicle's cycle.
-  executa(QStringLiteral("delete from OFI_FICHA_PERIODICOS PER where ") + escopo +
-          QStringLiteral(" and not exists (select 1") + p.Ciclo(true) +
-          QStringLiteral(" and B.CHASSI = PER.CHASSI and ITENS.TIPO_REVISAO_SERVICO = PER.TIPO_REVISAO)"));
-  // 5. Realized rows of this operation, and the vehicle's last revision, recalculated.
-  if (pRecalcularRealizados) {
-    executa(QStringLiteral("delete from OFI_FICHA_PERIODICOS PER where PER.STATUS = 'R' and PER.TIPO_LCTO = 'A' and ") +
-            escopo);
-    executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO B set DTA_ULTIMA_REVISAO = null, DIF_KM_REVISAO = null, "
-                           "QTD_MESES_ULTIMA_REVISAO = null where ") +
-            p.EscopoVeiculos());
-  }
-  // 6. The items that have no row yet.
-  try {
-    executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, KILOMETRAGEM, QTD_MESES, STATUS, TIPO_REVISAO, "
-                           "DTA_PREVISTA, TIPO_LCTO) select B.CHASSI, ITENS.KM, ITENS.QTD_MESES, 'P', "
-                           "ITENS.TIPO_REVISAO_SERVICO, ") +
-            p.D0(QStringLiteral("ITENS.QTD_MESES")) + QStringLiteral(", 'A'") + p.Ciclo(true) + p.Selecao() +
-            QStringLiteral(" and not exists (select 1 from OFI_FICHA_PERIODICOS PER where PER.CHASSI = B.CHASSI and "
-                           "PER.TIPO_REVISAO = ITENS.TIPO_REVISAO_SERVICO)"));
-  } catch (const std::exception &e) {
-    Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro ao gravar o Serviço Periódico\r\nErro ocorrido: \r\n") +
-                               data::ErrorText(e));
-  }
   // Steps 7 and 11: the rows read (chassis, kind, km) get that km one by one; a failure is told
   // (naming the km, or after a restart the kind) and the loop goes on.
-  auto atualizaKm = [&](data::ClientDataSet &r, bool Reinicio) {
+  void atualizaKm(data::ClientDataSet &r, bool Reinicio) {
     QList<std::tuple<QString, int, int>> linhas;
     for (r.First(); !r.Eof(); r.Next())
       linhas.append({r.Fields(0).AsString(), r.Fields(1).AsInteger(), r.Fields(2).AsInteger()});
     ds.Close();
     for (const auto &[chassi, tipo, km] : linhas)
-      if (!ExecutaDML(*Conexao(), QStringLiteral("update OFI_FICHA_PERIODICOS set KILOMETRAGEM = %1 where CHASSI = %2 "
+      if (!S.ExecutaDML(*S.Conexao(), QStringLiteral("update OFI_FICHA_PERIODICOS set KILOMETRAGEM = %1 where CHASSI = %2 "
                                                  "and TIPO_REVISAO = %3")
                                       .arg(km)
                                       .arg(runtime::QuotedStr(chassi))
@@ -256,9 +180,46 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
                                 QStringLiteral("\r- TIPO REVISAO: ") + QString::number(tipo)
                           : QStringLiteral("mtError#$#Erro na atualização de tipo de revisão.\r- CHASSI: ") + chassi +
                                 QStringLiteral("\r- KM: ") + QString::number(km));
-  };
+  }
+
+  // 3 to 5: pending rows no contact holds, kinds that left the cycle and, when asked, the realized
+  // rows of this operation.
+  void ApagaLinhas(bool pRecalcularRealizados) {
+    // 3. Pending rows written here that no contact holds are built again.
+    executa(QStringLiteral("delete from OFI_FICHA_PERIODICOS PER where PER.STATUS = 'P' and PER.CONTATO is null and "
+                           "PER.TIPO_LCTO = 'A' and ") +
+            escopo);
+    // 4. Rows of revision kinds that left the vehicle's cycle.
+    executa(QStringLiteral("delete from OFI_FICHA_PERIODICOS PER where ") + escopo +
+            QStringLiteral(" and not exists (select 1") + p.Ciclo(true) +
+            QStringLiteral(" and B.CHASSI = PER.CHASSI and ITENS.TIPO_REVISAO_SERVICO = PER.TIPO_REVISAO)"));
+    // 5. Realized rows of this operation, and the vehicle's last revision, recalculated.
+    if (pRecalcularRealizados) {
+      executa(QStringLiteral("delete from OFI_FICHA_PERIODICOS PER where PER.STATUS = 'R' and PER.TIPO_LCTO = 'A' and ") +
+              escopo);
+      executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO B set DTA_ULTIMA_REVISAO = null, DIF_KM_REVISAO = null, "
+                             "QTD_MESES_ULTIMA_REVISAO = null where ") +
+              p.EscopoVeiculos());
+    }
+  }
+
+  // 6. The items that have no row yet.
+  void InsereItens() {
+    try {
+      executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, KILOMETRAGEM, QTD_MESES, STATUS, TIPO_REVISAO, "
+                             "DTA_PREVISTA, TIPO_LCTO) select B.CHASSI, ITENS.KM, ITENS.QTD_MESES, 'P', "
+                             "ITENS.TIPO_REVISAO_SERVICO, ") +
+              p.D0(QStringLiteral("ITENS.QTD_MESES")) + QStringLiteral(", 'A'") + p.Ciclo(true) + p.Selecao() +
+              QStringLiteral(" and not exists (select 1 from OFI_FICHA_PERIODICOS PER where PER.CHASSI = B.CHASSI and "
+                             "PER.TIPO_REVISAO = ITENS.TIPO_REVISAO_SERVICO)"));
+    } catch (const std::exception &e) {
+      Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro ao gravar o Serviço Periódico\r\nErro ocorrido: \r\n") +
+                                 data::ErrorText(e));
+    }
+  }
+
   // 7. The km of pending rows follows the item.
-  {
+  void AtualizaKmPendentes() {
     data::ClientDataSet &r = Abre(ds, QStringLiteral("select B.CHASSI, ITENS.TIPO_REVISAO_SERVICO, ITENS.KM") +
                                           p.Ciclo(true) + p.Selecao() +
                                           QStringLiteral(" and exists (select 1 from OFI_FICHA_PERIODICOS PER where "
@@ -267,8 +228,9 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
                                                          "(PER.KILOMETRAGEM <> ITENS.KM or PER.KILOMETRAGEM is null))"));
     atualizaKm(r, false);
   }
+
   // 8. Revisions done in the workshop.
-  {
+  void MarcaRevisoesFeitas() {
     data::ClientDataSet &r = Abre(
         ds, QStringLiteral("select CC.EMPRESA, CC.REVENDA, CC.CONTATO, B.CHASSI, ITENS.TIPO_REVISAO_SERVICO, ITENS.KM, "
                            "ITENS.QTD_MESES, TAB.REVISAO_RESETA_DATA, OS.DTA_EMISSAO, OS.KILOMETRAGEM") +
@@ -311,11 +273,11 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
                         .arg(data);
       if (f.reseta) sql += QStringLiteral(", DTA_PREVISTA = %1, KILOMETRAGEM = %2").arg(data).arg(f.km);
       sql += QStringLiteral(" where CHASSI = %1 and TIPO_REVISAO = %2").arg(runtime::QuotedStr(f.chassi)).arg(f.tipo);
-      if (!ExecutaDML(*Conexao(), sql))
+      if (!S.ExecutaDML(*S.Conexao(), sql))
         Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro na atualização de contato.\r- CHASSI: ") + f.chassi +
                                    QStringLiteral("\r- TIPO REVISAO: ") + QString::number(f.tipo));
       if (f.reseta &&
-          !ExecutaDML(*Conexao(),
+          !S.ExecutaDML(*S.Conexao(),
                       QStringLiteral("update OFI_FICHA_SEGUIMENTO set DIF_KM_REVISAO = %1, DTA_ULTIMA_REVISAO = %2, "
                                      "QTD_MESES_ULTIMA_REVISAO = %3 where CHASSI = %4 and (QTD_MESES_ULTIMA_REVISAO "
                                      "is null or QTD_MESES_ULTIMA_REVISAO < %3)")
@@ -327,21 +289,26 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
                  QStringLiteral("mtError#$#Erro na atualização da km da última revisão: \r- CHASSI: ") + f.chassi);
     }
   }
-  // 9. Use-dependent kinds by time.
-  const QString d1 = TPeriodicos::DoVeiculo(p.D1());
-  executa(QStringLiteral("update OFI_FICHA_PERIODICOS PER set DTA_PREVISTA = ") + d1 +
-          QStringLiteral(" where PER.STATUS = 'P' and ") + escopo + QStringLiteral(" and ") + Uso("S") +
-          QStringLiteral(" and (PER.DTA_PREVISTA is null or (PER.DTA_PREVISTA <> ") + d1 +
-          QStringLiteral(" and PER.QTD_MESES > ") +
-          TPeriodicos::DoVeiculo(p.Coalesce(QStringLiteral("B.QTD_MESES_ULTIMA_REVISAO"), QStringLiteral("0"))) +
-          QStringLiteral("))"));
-  // 10. Time-only kinds.
-  const QString d0 = TPeriodicos::DoVeiculo(p.D0(QStringLiteral("PER.QTD_MESES")));
-  executa(QStringLiteral("update OFI_FICHA_PERIODICOS PER set DTA_PREVISTA = ") + d0 +
-          QStringLiteral(" where PER.STATUS = 'P' and ") + escopo + QStringLiteral(" and ") + Uso("N") +
-          QStringLiteral(" and (PER.DTA_PREVISTA is null or PER.DTA_PREVISTA <> ") + d0 + u')');
+
+  // 9 and 10: the dates by time, of use-dependent kinds and of time-only kinds.
+  void DatasPorTempo() {
+    // 9. Use-dependent kinds by time.
+    const QString d1 = TPeriodicos::DoVeiculo(p.D1());
+    executa(QStringLiteral("update OFI_FICHA_PERIODICOS PER set DTA_PREVISTA = ") + d1 +
+            QStringLiteral(" where PER.STATUS = 'P' and ") + escopo + QStringLiteral(" and ") + Uso("S") +
+            QStringLiteral(" and (PER.DTA_PREVISTA is null or (PER.DTA_PREVISTA <> ") + d1 +
+            QStringLiteral(" and PER.QTD_MESES > ") +
+            TPeriodicos::DoVeiculo(p.Coalesce(QStringLiteral("B.QTD_MESES_ULTIMA_REVISAO"), QStringLiteral("0"))) +
+            QStringLiteral("))"));
+    // 10. Time-only kinds.
+    const QString d0 = TPeriodicos::DoVeiculo(p.D0(QStringLiteral("PER.QTD_MESES")));
+    executa(QStringLiteral("update OFI_FICHA_PERIODICOS PER set DTA_PREVISTA = ") + d0 +
+            QStringLiteral(" where PER.STATUS = 'P' and ") + escopo + QStringLiteral(" and ") + Uso("N") +
+            QStringLiteral(" and (PER.DTA_PREVISTA is null or PER.DTA_PREVISTA <> ") + d0 + u')');
+  }
+
   // 11. After a restarted count the later use-dependent items move by the km difference.
-  {
+  void AtualizaKmReinicio() {
     data::ClientDataSet &r = Abre(
         ds, QStringLiteral("select B.CHASSI, PER.TIPO_REVISAO, ITENS.KM + B.DIF_KM_REVISAO") +
                 p.Ciclo(true).replace(QStringLiteral(" where "),
@@ -356,29 +323,104 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
                                "PER.KILOMETRAGEM <> ITENS.KM + B.DIF_KM_REVISAO)"));
     atualizaKm(r, true);
   }
-  // 12. The km brings the date forward, except on realized rows entered by hand.
-  const QString d2t = TPeriodicos::DoVeiculo(p.D2(true));
-  executa(QStringLiteral("update OFI_FICHA_PERIODICOS PER set DTA_PREVISTA = ") + d2t + QStringLiteral(" where ") +
-          escopo + QStringLiteral(" and ") + Uso("S") +
-          QStringLiteral(" and not (PER.TIPO_LCTO = 'M' and PER.STATUS = 'R') and ") + d2t +
-          QStringLiteral(" is not null and ") + p.Coalesce(d2t, p.Data(runtime::EncodeDate(2099, 1, 1))) +
-          QStringLiteral(" <= PER.DTA_PREVISTA and ") + d2t + QStringLiteral(" <> PER.DTA_PREVISTA"));
-  // 13. Km-only items.
-  const QString d2 = TPeriodicos::DoVeiculo(p.D2(false));
-  executa(QStringLiteral("update OFI_FICHA_PERIODICOS PER set DTA_PREVISTA = ") + d2 +
-          QStringLiteral(" where PER.STATUS = 'P' and ") + escopo +
-          QStringLiteral(" and PER.QTD_MESES is null and (PER.DTA_PREVISTA is null or PER.DTA_PREVISTA <> ") + d2 +
-          u')');
+
+  // 12 and 13: the dates by km.
+  void DatasPorKm() {
+    // 12. The km brings the date forward, except on realized rows entered by hand.
+    const QString d2t = TPeriodicos::DoVeiculo(p.D2(true));
+    executa(QStringLiteral("update OFI_FICHA_PERIODICOS PER set DTA_PREVISTA = ") + d2t + QStringLiteral(" where ") +
+            escopo + QStringLiteral(" and ") + Uso("S") +
+            QStringLiteral(" and not (PER.TIPO_LCTO = 'M' and PER.STATUS = 'R') and ") + d2t +
+            QStringLiteral(" is not null and ") + p.Coalesce(d2t, p.Data(runtime::EncodeDate(2099, 1, 1))) +
+            QStringLiteral(" <= PER.DTA_PREVISTA and ") + d2t + QStringLiteral(" <> PER.DTA_PREVISTA"));
+    // 13. Km-only items.
+    const QString d2 = TPeriodicos::DoVeiculo(p.D2(false));
+    executa(QStringLiteral("update OFI_FICHA_PERIODICOS PER set DTA_PREVISTA = ") + d2 +
+            QStringLiteral(" where PER.STATUS = 'P' and ") + escopo +
+            QStringLiteral(" and PER.QTD_MESES is null and (PER.DTA_PREVISTA is null or PER.DTA_PREVISTA <> ") + d2 +
+            u')');
+  }
+
   // 14. Classification: "K" where a pending use-dependent row falls due before its time-based
   // date, then "T" where one falls on or after it (so a vehicle with both ends "T").
-  for (const auto &[tipo, comparacao] : {std::pair{"K", "<"}, std::pair{"T", ">="}})
-    executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO B set TIPO_PERIODICO = '%1' where ").arg(QLatin1String(tipo)) +
-            p.EscopoVeiculos() + QStringLiteral(" and ") +
-            p.Coalesce(QStringLiteral("B.TIPO_PERIODICO"), QStringLiteral("' '")) +
-            QStringLiteral(" <> '%1' and exists (select 1 from OFI_FICHA_PERIODICOS PER where PER.CHASSI = B.CHASSI "
-                           "and PER.STATUS = 'P' and ")
-                .arg(QLatin1String(tipo)) +
-            Uso("S") + QStringLiteral(" and PER.DTA_PREVISTA %1 ").arg(QLatin1String(comparacao)) + p.D1() + u')');
+  void ClassificaVeiculos() {
+    for (const auto &[tipo, comparacao] : {std::pair{"K", "<"}, std::pair{"T", ">="}})
+      executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO B set TIPO_PERIODICO = '%1' where ").arg(QLatin1String(tipo)) +
+              p.EscopoVeiculos() + QStringLiteral(" and ") +
+              p.Coalesce(QStringLiteral("B.TIPO_PERIODICO"), QStringLiteral("' '")) +
+              QStringLiteral(" <> '%1' and exists (select 1 from OFI_FICHA_PERIODICOS PER where PER.CHASSI = B.CHASSI "
+                             "and PER.STATUS = 'P' and ")
+                  .arg(QLatin1String(tipo)) +
+              Uso("S") + QStringLiteral(" and PER.DTA_PREVISTA %1 ").arg(QLatin1String(comparacao)) + p.D1() + u')');
+  }
+};
+
+}  // namespace
+
+void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString &pChassi, int pKM_Atual,
+                                               TDBXCallback *cbPfMensagem, bool, const QString &pMarca,
+                                               const QString &pFamilia, const QString &pModelo,
+                                               const QString &pCodigoTabelaPeriodico, bool pRecalcularRealizados,
+                                               bool) {
+  TAplicacao &apl = Contexto();
+  TSQLDataSet &ds = sdsAux2;
+  ds.SQLConnection = Conexao();
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  const TPeriodicos p(apl.BancoDados(), pChassi, pMarca, pFamilia, pModelo, pCodigoTabelaPeriodico);
+  TCalculoPeriodicos R{*this, ds, p, cbPfMensagem};
+
+  // 1. The delivery-date switch.
+  QCoreApplication::processEvents();
+  const bool usaEntrega = udmGeral::PrimeiroValor(ds,
+                                                  QStringLiteral("select USAR_DTAENTREGA_CICLODEVIDA from "
+                                                                 "OFI_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
+                                                  {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
+                              .toString() == u"S";
+
+  // 2. A new km reading.
+  if (pKM_Atual > 0) {
+    int kmGravado = 0;
+    TDateTime venda = 0;
+    {
+      data::ClientDataSet &v = Abre(ds,
+                                    QStringLiteral("select KM_ATUAL, DTA_ENTREGA, DTA_PRIMEIRA_VENDA, DTA_VENDA from "
+                                                   "OFI_FICHA_SEGUIMENTO where CHASSI = :CH"),
+                                    {{"CH", pChassi}});
+      if (!v.IsEmpty()) {
+        v.First();
+        kmGravado = v.FieldByName(QStringLiteral("KM_ATUAL")).AsInteger();
+        for (const char *c : {"DTA_ENTREGA", "DTA_PRIMEIRA_VENDA", "DTA_VENDA"}) {
+          if (c[4] == 'E' && !usaEntrega) continue;
+          const data::Field &f = v.FieldByName(QString::fromLatin1(c));
+          if (!f.IsNull()) {
+            venda = f.AsDateTime();
+            if (c[4] == 'V' && p.InterBase()) venda = runtime::DateOf(venda);
+            break;
+          }
+        }
+      }
+      ds.Close();
+    }
+    if (pKM_Atual != kmGravado) {
+      const TDateTime agora = udmGeral::dmGeralServer
+                                  ? runtime::StrToDateTime(udmGeral::dmGeralServer->DataHoraBD(true, true))
+                                  : apl.DataHora(true, true);
+      R.executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO set KM_MEDIA = %1, KM_ATUAL = %2, DTA_ATUALIZACAO_KM = %3 "
+                             "where CHASSI = %4")
+                  .arg(CalculaKmMedia(pKM_Atual, venda))
+                  .arg(pKM_Atual)
+                  .arg(ZynUtils::DataHoraPSql(apl.BancoDados(), agora), runtime::QuotedStr(pChassi)));
+    }
+  }
+
+  R.ApagaLinhas(pRecalcularRealizados);
+  R.InsereItens();
+  R.AtualizaKmPendentes();
+  R.MarcaRevisoesFeitas();
+  R.DatasPorTempo();
+  R.AtualizaKmReinicio();
+  R.DatasPorKm();
+  R.ClassificaVeiculos();
   // 15.
   if (pChassi.isEmpty()) Mensagem(cbPfMensagem, QStringLiteral("mtInformation#$#Atualização Efetuada com Sucesso."));
 }

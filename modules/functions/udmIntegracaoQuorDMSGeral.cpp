@@ -140,6 +140,228 @@ TdmIntegracaoQuorDMSGeral::TdmIntegracaoQuorDMSGeral(QObject *Owner)
 
 TdmIntegracaoQuorDMSGeral::~TdmIntegracaoQuorDMSGeral() = default;
 
+namespace {
+
+// One credit check: the call, the customer's credit data and parameters, and the code so far.
+// The rules run in the order of VerificaCreditoClienteA; each may replace the code.
+struct TVerificacaoCredito {
+  TVerificacaoCredito(TSQLDataSet &Ds, int E, int R, int Ct, int Cd, int Os, int Cl, const QString &TipoServico,
+                      const QString &Banco, const QString &Parcelas, TDateTime Processamento)
+      : sdsAux(Ds), Empresa(E), Revenda(R), Contato(Ct), Contador(Cd), Nro_OS(Os), Cliente(Cl),
+        Tipo_Servico_OS(TipoServico), BancoDados(Banco), pParcelas(Parcelas), DataHora(Processamento),
+        Data(runtime::DateOf(Processamento)) {}
+  TSQLDataSet &sdsAux;
+  const int Empresa, Revenda, Contato, Contador, Nro_OS, Cliente;
+  const QString &Tipo_Servico_OS, &BancoDados, &pParcelas;
+  const TDateTime DataHora, Data;
+  const QString ER = N(Empresa) + QStringLiteral(" and %1REVENDA = ") + N(Revenda);
+  int Resultado = 0;
+  QString Departamento;  // of the attendance: "O" the workshop
+  TFiltroCredito Filtro;
+  bool Mensal = false, HaParametro = false;
+  bool BloqueioBalcao = false, BloqueioOficina = false, TemDiasBloqueio = false;
+  int DiasBloqueio = 0;
+  QString Situacao, Bloqueio;
+  double Limite = 0;
+  bool Prazo = false;  // the sale has a term payment condition
+
+  QString Er(const QString &Alias) const { return Alias + QStringLiteral("EMPRESA = ") + ER.arg(Alias); }
+  double Soma(const QString &sql) {
+    const QVariant v = PrimeiroValor(sdsAux, sql);
+    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+  }
+
+  // 1. The attendance's department: "O" the workshop.
+  void LeDepartamento() {
+    Departamento = Texto(PrimeiroValor(
+        sdsAux, QStringLiteral("select D.IDENTIFICACAO from GER_DEPARTAMENTO D inner join OFI_ATENDIMENTO O on "
+                               "D.EMPRESA = O.EMPRESA and D.REVENDA = O.REVENDA and D.DEPARTAMENTO = O.DEPARTAMENTO "
+                               "where ") +
+                    Er(QStringLiteral("O.")) + QStringLiteral(" and O.CONTATO = ") + N(Contato)));
+  }
+
+  // 2. An approved latest approval lets the sale through.
+  bool AprovacaoLibera() {
+    const QString contato = Nro_OS < 1 ? N(Contato)
+                                       : QStringLiteral("(select OOS.CONTATO from OFI_ORDEM_SERVICO OOS where ") +
+                                             Er(QStringLiteral("OOS.")) + QStringLiteral(" and OOS.NRO_OS = ") +
+                                             N(Nro_OS) + u')';
+    const QString aprovado = Texto(PrimeiroValor(
+        sdsAux, QStringLiteral("select GA.APROVADO from GER_APROVACAO GA where ") + Er(QStringLiteral("GA.")) +
+                    QStringLiteral(" and GA.CONTATO = ") + contato +
+                    QStringLiteral(" and GA.APROVACAO = (select max(GA2.APROVACAO) from GER_APROVACAO GA2 where "
+                                   "GA2.EMPRESA = GA.EMPRESA and GA2.REVENDA = GA.REVENDA and GA2.CONTATO = "
+                                   "GA.CONTATO)")));
+    return aprovado == u"S";
+  }
+
+  // 3. Financial parameters: the group, the monthly limit and the kind lists.
+  void LeParametros() {
+    Filtro.Cliente = Cliente;
+    data::ClientDataSet &p = Abre(
+        sdsAux, QStringLiteral("select UTILIZAR_LIMITE_GRUPO, LIMITE_CREDITO_MENSAL, CONS_LIMITECRED_CARTAO, "
+                               "CONS_LIMITECRED_CHEQUE, CONS_LIMITECRED_CTARECEBER, DIAS_BLOQUEIO_CREDITO, "
+                               "DIAS_BLOQUEIO_CREDITO_BALCAO, DIAS_BLOQUEIO_CREDITO_OFICINA from FIN_PARAMETRO where ") +
+                    Er(QString()));
+    HaParametro = !p.IsEmpty();
+    const auto sim = [&p](const char *c) { return p.FieldByName(QLatin1String(c)).AsString().trimmed() == u"S"; };
+    bool grupo = false;
+    if (HaParametro) {
+      p.First();
+      grupo = sim("UTILIZAR_LIMITE_GRUPO");
+      Mensal = sim("LIMITE_CREDITO_MENSAL");
+      MontaListasTipos(Filtro, sim("CONS_LIMITECRED_CARTAO"), sim("CONS_LIMITECRED_CHEQUE"),
+                       sim("CONS_LIMITECRED_CTARECEBER"));
+      const data::Field &dias = p.FieldByName(QStringLiteral("DIAS_BLOQUEIO_CREDITO"));
+      TemDiasBloqueio = !dias.IsNull();
+      DiasBloqueio = TemDiasBloqueio ? dias.AsInteger() : 0;
+      BloqueioBalcao = sim("DIAS_BLOQUEIO_CREDITO_BALCAO");
+      BloqueioOficina = sim("DIAS_BLOQUEIO_CREDITO_OFICINA");
+    } else {
+      MontaListasTipos(Filtro, false, false, false);
+    }
+    sdsAux.Close();
+    if (grupo)
+      Filtro.Grupo = std::max(
+          0, PrimeiroValor(sdsAux, QStringLiteral("select GRUPO_CLIENTE from FAT_CLIENTE where CLIENTE = ") + N(Cliente))
+                 .toInt());
+  }
+
+  // 4. Credit data of the group or of the customer.
+  void LeDadosCredito() {
+    data::ClientDataSet &c = Abre(
+        sdsAux, Filtro.Grupo > 0 ? QStringLiteral("select SITUACAO_CREDITO, BLOQUEIO_CREDITO, LIMITE_CREDITO from "
+                                                  "FAT_GRUPO_CLIENTE where GRUPO_CLIENTE = ") +
+                                       N(Filtro.Grupo)
+                                 : QStringLiteral("select SITUACAO_CREDITO, BLOQUEIO_CREDITO, LIMITE_CREDITO from "
+                                                  "FAT_CLIENTE where CLIENTE = ") +
+                                       N(Cliente));
+    if (!c.IsEmpty()) {
+      c.First();
+      Situacao = c.FieldByName(QStringLiteral("SITUACAO_CREDITO")).AsString().trimmed();
+      Bloqueio = c.FieldByName(QStringLiteral("BLOQUEIO_CREDITO")).AsString().trimmed();
+      Limite = c.FieldByName(QStringLiteral("LIMITE_CREDITO")).AsFloat();
+    }
+    sdsAux.Close();
+  }
+
+  // 5. A credit block other than "0": its code, then the term payment and the credit situation.
+  void TestaBloqueio() {
+    switch (Bloqueio.at(0).unicode()) {
+      case '2': Resultado = 10; break;
+      case '3': Resultado = 11; break;
+      case '4': Resultado = 12; break;
+      case '5': Resultado = 13; break;
+      default: break;
+    }
+    const QString aPrazo = QStringLiteral(" inner join FAT_CONDICAO_PAGAMENTO FCP on FCP.EMPRESA = F.EMPRESA and "
+                                          "FCP.CONDICAO = F.CONDICAO where ") +
+                           Er(QStringLiteral("F.")) + QStringLiteral(" and FCP.TIPO_PAGTO in ('P', 'F', 'N')");
+    Prazo =
+        PrimeiroValor(sdsAux, QStringLiteral("select count(*) from OFI_FORMA_PAGAMENTO F") + aPrazo +
+                                  QStringLiteral(" and F.CONTATO = ") + N(Contato) + QStringLiteral(" and F.CONTADOR = ") +
+                                  N(Contador))
+                .toInt() > 0 ||
+        PrimeiroValor(sdsAux, QStringLiteral("select count(*) from OFI_FORMA_PAGAMENTO_OS F") + aPrazo +
+                                  QStringLiteral(" and F.NRO_OS = ") + N(Nro_OS) +
+                                  QStringLiteral(" and F.TIPO_SERVICO_OS = ") + runtime::QuotedStr(Tipo_Servico_OS))
+                .toInt() > 0;
+    if (Prazo && Situacao == u"0") Resultado = 1;
+    if (Prazo && Situacao == u"1" && Bloqueio != u"1") Resultado = 2;
+  }
+
+  // The limit, only with a term payment: month by month over the instalments, or the whole sale.
+  void TestaLimite() {
+    if (Mensal && !runtime::Trim(pParcelas).isEmpty()) {
+      for (const TParcela &parcela : LeParcelas(pParcelas, true)) {
+        const TDateTime dia = runtime::IncDay(Data, parcela.Dias);
+        const TDateTime ini = ZynUtils::PrimeiroDiaTdt(dia), fim = ZynUtils::UltimoDiaTdt(dia);
+        const double T = Soma(SQLSomaCredito(TSomaCredito::Titulos, Filtro, BancoDados, true, ini, fim));
+        const double P = Soma(SQLSomaCredito(TSomaCredito::Pagamentos, Filtro, BancoDados, true, ini, fim));
+        const double D = Soma(SQLSomaCredito(TSomaCredito::Devolucoes, Filtro, BancoDados, true, ini, fim));
+        const double C = Soma(SQLSomaCredito(TSomaCredito::DevolucoesCheque, Filtro, BancoDados, true, ini, fim));
+        if (T - (P + D) + C > Limite) {
+          Resultado = 3;
+          break;
+        }
+      }
+    } else {
+      const QVariant os = PrimeiroValor(
+          sdsAux, QStringLiteral("select SUM(VALOR) from OFI_FORMA_PAGAMENTO_OS where ") + Er(QString()) +
+                      QStringLiteral(" and NRO_OS = ") + N(Nro_OS) + QStringLiteral(" and TIPO_SERVICO_OS = ") +
+                      runtime::QuotedStr(Tipo_Servico_OS) + QStringLiteral(" and ORIGEM = 'G'"));
+      const double V = os.isValid() && !os.isNull()
+                           ? os.toDouble()
+                           : Soma(QStringLiteral("select SUM(VALOR) from OFI_FORMA_PAGAMENTO where ") + Er(QString()) +
+                                  QStringLiteral(" and CONTATO = ") + N(Contato) +
+                                  QStringLiteral(" and CONTADOR = ") + N(Contador) +
+                                  QStringLiteral(" and ORIGEM = 'P'"));
+      const double T = Soma(SQLSomaCredito(TSomaCredito::Titulos, Filtro, BancoDados, false));
+      const double P = Soma(SQLSomaCredito(TSomaCredito::Pagamentos, Filtro, BancoDados, false));
+      const double D = Soma(SQLSomaCredito(TSomaCredito::Devolucoes, Filtro, BancoDados, false));
+      const double C = Soma(SQLSomaCredito(TSomaCredito::DevolucoesCheque, Filtro, BancoDados, false));
+      if (T - (P + D) + C + V > Limite) Resultado = 3;
+    }
+  }
+
+  // 6. Overdue receivables.
+  void TestaVencidos() {
+    const bool oficina = Departamento == u"O";
+    const bool comDias = HaParametro && TemDiasBloqueio && (oficina ? BloqueioOficina : BloqueioBalcao);
+    data::ClientDataSet &v = Abre(
+        sdsAux, QStringLiteral("select FTI.DTA_VENCIMENTO from FIN_TITULO FTI where ") +
+                    Filtro.CondicaoCliente(QStringLiteral("FTI")) +
+                    QStringLiteral(" and FTI.STATUS in ('EM', 'PP', 'CD') and FTI.TIPO ") + Filtro.Lista2 +
+                    QStringLiteral(" and FTI.DTA_VENCIMENTO < ") + ZynUtils::DataPSql(BancoDados, DataHora));
+    if (!v.IsEmpty() && comDias) {
+      qint64 maior = 0;
+      for (v.First(); !v.Eof(); v.Next())
+        maior = std::max(maior, runtime::DaysBetween(DataHora, v.Fields(0).AsDateTime()));
+      if (maior >= DiasBloqueio) Resultado = 4;
+    }
+    sdsAux.Close();
+    if (Resultado != 4 &&
+        PrimeiroValor(sdsAux, QStringLiteral("select count(*) from FIN_TITULO FTI where ") +
+                                  Filtro.CondicaoCliente(QStringLiteral("FTI")) +
+                                  QStringLiteral(" and FTI.STATUS = 'CD' and FTI.TIPO ") + Filtro.Lista2)
+                .toInt() > 0)
+      Resultado = 8;
+  }
+
+  // 7. Workshop customers without movement.
+  void TestaSemMovimento() {
+    data::ClientDataSet &o = Abre(sdsAux, QStringLiteral("select BLOQUEAR_CLIENTE_SEM_CREDITO, BLOQUEAR_SEM_ORCAMENTO, "
+                                                         "BLOQUEAR_PF_SEM_PASSAGEM, BLOQUEAR_PJ_SEM_PASSAGEM from "
+                                                         "OFI_PARAMETRO where ") +
+                                              Er(QString()));
+    bool bloqueia = false;
+    int diasPF = 0, diasPJ = 0;
+    if (!o.IsEmpty()) {
+      o.First();
+      bloqueia = o.Fields(0).AsString().trimmed() == u"S" || o.Fields(1).AsString().trimmed() == u"S";
+      diasPF = o.Fields(2).AsInteger();
+      diasPJ = o.Fields(3).AsInteger();
+    }
+    sdsAux.Close();
+    if (bloqueia && Departamento == u"O") {
+      data::ClientDataSet &c = Abre(
+          sdsAux, QStringLiteral("select DTA_ULTIMO_MOVIMENTO, FISJUR from FAT_CLIENTE where CLIENTE = ") + N(Cliente));
+      if (!c.IsEmpty()) {
+        c.First();
+        // No movement at all reads as the platform's day zero: a very long time ago.
+        const data::Field &ultimo = c.Fields(0);
+        const qint64 dias = runtime::DaysBetween(DataHora, ultimo.IsNull() ? 0.0 : ultimo.AsDateTime());
+        const QString fisjur = c.Fields(1).AsString().trimmed();
+        if ((fisjur == u"F" && diasPF > 0 && dias > diasPF) || (fisjur == u"J" && diasPJ > 0 && dias > diasPJ))
+          Resultado = 9;
+      }
+      sdsAux.Close();
+    }
+  }
+};
+
+}  // namespace
+
 int TdmIntegracaoQuorDMSGeral::VerificaCreditoClienteA(data::Connection &Conexao, int Empresa, int Revenda,
                                                        int Contato, int Contador, int Nro_OS, int Cliente, int Status,
                                                        const QString &Tipo_Servico_OS,
@@ -152,205 +374,17 @@ int TdmIntegracaoQuorDMSGeral::VerificaCreditoClienteA(data::Connection &Conexao
   sdsAux.BeforeOpen = [this](TSQLDataSet &d) { sdsPadraoBeforeOpen(d); };
   const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
 
-  const TDateTime dataHora = runtime::StrToDateTime(DataProcessamento);
-  const TDateTime data = runtime::DateOf(dataHora);
-  const QString ER = N(Empresa) + QStringLiteral(" and %1REVENDA = ") + N(Revenda);
-  const auto er = [&ER](const QString &Alias) { return Alias + QStringLiteral("EMPRESA = ") + ER.arg(Alias); };
-  const auto soma = [this](const QString &sql) {
-    const QVariant v = PrimeiroValor(sdsAux, sql);
-    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
-  };
-  int resultado = 0;
-
-  // 1. The attendance's department: "O" the workshop.
-  const QString departamento = Texto(PrimeiroValor(
-      sdsAux, QStringLiteral("select D.IDENTIFICACAO from GER_DEPARTAMENTO D inner join OFI_ATENDIMENTO O on "
-                             "D.EMPRESA = O.EMPRESA and D.REVENDA = O.REVENDA and D.DEPARTAMENTO = O.DEPARTAMENTO "
-                             "where ") +
-                  er(QStringLiteral("O.")) + QStringLiteral(" and O.CONTATO = ") + N(Contato)));
-
-  // 2. An approved latest approval lets the sale through.
-  if (Status == 3) {
-    const QString contato = Nro_OS < 1 ? N(Contato)
-                                       : QStringLiteral("(select OOS.CONTATO from OFI_ORDEM_SERVICO OOS where ") +
-                                             er(QStringLiteral("OOS.")) + QStringLiteral(" and OOS.NRO_OS = ") +
-                                             N(Nro_OS) + u')';
-    const QString aprovado = Texto(PrimeiroValor(
-        sdsAux, QStringLiteral("select GA.APROVADO from GER_APROVACAO GA where ") + er(QStringLiteral("GA.")) +
-                    QStringLiteral(" and GA.CONTATO = ") + contato +
-                    QStringLiteral(" and GA.APROVACAO = (select max(GA2.APROVACAO) from GER_APROVACAO GA2 where "
-                                   "GA2.EMPRESA = GA.EMPRESA and GA2.REVENDA = GA.REVENDA and GA2.CONTATO = "
-                                   "GA.CONTATO)")));
-    if (aprovado == u"S") return 0;
+  TVerificacaoCredito V(sdsAux, Empresa, Revenda, Contato, Contador, Nro_OS, Cliente, Tipo_Servico_OS, BancoDados,
+                        pParcelas, runtime::StrToDateTime(DataProcessamento));
+  V.LeDepartamento();
+  if (Status == 3 && V.AprovacaoLibera()) return 0;
+  V.LeParametros();
+  V.LeDadosCredito();
+  if (!V.Bloqueio.isEmpty() && V.Bloqueio != u"0") {
+    V.TestaBloqueio();
+    if (V.Prazo) V.TestaLimite();
+    if (Status == 1 || Status == 4 || ((Status == 2 || Status == 3) && V.Prazo)) V.TestaVencidos();
   }
-
-  // 3. Financial parameters: the group, the monthly limit and the kind lists.
-  TFiltroCredito filtro;
-  filtro.Cliente = Cliente;
-  bool mensal = false, haParametro = false;
-  bool bloqueioBalcao = false, bloqueioOficina = false, temDiasBloqueio = false;
-  int diasBloqueio = 0;
-  {
-    data::ClientDataSet &p = Abre(
-        sdsAux, QStringLiteral("select UTILIZAR_LIMITE_GRUPO, LIMITE_CREDITO_MENSAL, CONS_LIMITECRED_CARTAO, "
-                               "CONS_LIMITECRED_CHEQUE, CONS_LIMITECRED_CTARECEBER, DIAS_BLOQUEIO_CREDITO, "
-                               "DIAS_BLOQUEIO_CREDITO_BALCAO, DIAS_BLOQUEIO_CREDITO_OFICINA from FIN_PARAMETRO where ") +
-                    er(QString()));
-    haParametro = !p.IsEmpty();
-    const auto sim = [&p](const char *c) { return p.FieldByName(QLatin1String(c)).AsString().trimmed() == u"S"; };
-    bool grupo = false;
-    if (haParametro) {
-      p.First();
-      grupo = sim("UTILIZAR_LIMITE_GRUPO");
-      mensal = sim("LIMITE_CREDITO_MENSAL");
-      MontaListasTipos(filtro, sim("CONS_LIMITECRED_CARTAO"), sim("CONS_LIMITECRED_CHEQUE"),
-                       sim("CONS_LIMITECRED_CTARECEBER"));
-      const data::Field &dias = p.FieldByName(QStringLiteral("DIAS_BLOQUEIO_CREDITO"));
-      temDiasBloqueio = !dias.IsNull();
-      diasBloqueio = temDiasBloqueio ? dias.AsInteger() : 0;
-      bloqueioBalcao = sim("DIAS_BLOQUEIO_CREDITO_BALCAO");
-      bloqueioOficina = sim("DIAS_BLOQUEIO_CREDITO_OFICINA");
-    } else {
-      MontaListasTipos(filtro, false, false, false);
-    }
-    sdsAux.Close();
-    if (grupo)
-      filtro.Grupo = std::max(
-          0, PrimeiroValor(sdsAux, QStringLiteral("select GRUPO_CLIENTE from FAT_CLIENTE where CLIENTE = ") + N(Cliente))
-                 .toInt());
-  }
-
-  // 4. Credit data of the group or of the customer.
-  QString situacao, bloqueio;
-  double limite = 0;
-  {
-    data::ClientDataSet &c = Abre(
-        sdsAux, filtro.Grupo > 0 ? QStringLiteral("select SITUACAO_CREDITO, BLOQUEIO_CREDITO, LIMITE_CREDITO from "
-                                                  "FAT_GRUPO_CLIENTE where GRUPO_CLIENTE = ") +
-                                       N(filtro.Grupo)
-                                 : QStringLiteral("select SITUACAO_CREDITO, BLOQUEIO_CREDITO, LIMITE_CREDITO from "
-                                                  "FAT_CLIENTE where CLIENTE = ") +
-                                       N(Cliente));
-    if (!c.IsEmpty()) {
-      c.First();
-      situacao = c.FieldByName(QStringLiteral("SITUACAO_CREDITO")).AsString().trimmed();
-      bloqueio = c.FieldByName(QStringLiteral("BLOQUEIO_CREDITO")).AsString().trimmed();
-      limite = c.FieldByName(QStringLiteral("LIMITE_CREDITO")).AsFloat();
-    }
-    sdsAux.Close();
-  }
-
-  // 5. A credit block other than "0".
-  if (!bloqueio.isEmpty() && bloqueio != u"0") {
-    switch (bloqueio.at(0).unicode()) {
-      case '2': resultado = 10; break;
-      case '3': resultado = 11; break;
-      case '4': resultado = 12; break;
-      case '5': resultado = 13; break;
-      default: break;
-    }
-    const QString aPrazo = QStringLiteral(" inner join FAT_CONDICAO_PAGAMENTO FCP on FCP.EMPRESA = F.EMPRESA and "
-                                          "FCP.CONDICAO = F.CONDICAO where ") +
-                           er(QStringLiteral("F.")) + QStringLiteral(" and FCP.TIPO_PAGTO in ('P', 'F', 'N')");
-    const bool prazo =
-        PrimeiroValor(sdsAux, QStringLiteral("select count(*) from OFI_FORMA_PAGAMENTO F") + aPrazo +
-                                  QStringLiteral(" and F.CONTATO = ") + N(Contato) + QStringLiteral(" and F.CONTADOR = ") +
-                                  N(Contador))
-                .toInt() > 0 ||
-        PrimeiroValor(sdsAux, QStringLiteral("select count(*) from OFI_FORMA_PAGAMENTO_OS F") + aPrazo +
-                                  QStringLiteral(" and F.NRO_OS = ") + N(Nro_OS) +
-                                  QStringLiteral(" and F.TIPO_SERVICO_OS = ") + runtime::QuotedStr(Tipo_Servico_OS))
-                .toInt() > 0;
-    if (prazo && situacao == u"0") resultado = 1;
-    if (prazo && situacao == u"1" && bloqueio != u"1") resultado = 2;
-
-    if (prazo) {
-      if (mensal && !runtime::Trim(pParcelas).isEmpty()) {
-        for (const TParcela &parcela : LeParcelas(pParcelas, true)) {
-          const TDateTime dia = runtime::IncDay(data, parcela.Dias);
-          const TDateTime ini = ZynUtils::PrimeiroDiaTdt(dia), fim = ZynUtils::UltimoDiaTdt(dia);
-          const double T = soma(SQLSomaCredito(TSomaCredito::Titulos, filtro, BancoDados, true, ini, fim));
-          const double P = soma(SQLSomaCredito(TSomaCredito::Pagamentos, filtro, BancoDados, true, ini, fim));
-          const double D = soma(SQLSomaCredito(TSomaCredito::Devolucoes, filtro, BancoDados, true, ini, fim));
-          const double C = soma(SQLSomaCredito(TSomaCredito::DevolucoesCheque, filtro, BancoDados, true, ini, fim));
-          if (T - (P + D) + C > limite) {
-            resultado = 3;
-            break;
-          }
-        }
-      } else {
-        const QVariant os = PrimeiroValor(
-            sdsAux, QStringLiteral("select SUM(VALOR) from OFI_FORMA_PAGAMENTO_OS where ") + er(QString()) +
-                        QStringLiteral(" and NRO_OS = ") + N(Nro_OS) + QStringLiteral(" and TIPO_SERVICO_OS = ") +
-                        runtime::QuotedStr(Tipo_Servico_OS) + QStringLiteral(" and ORIGEM = 'G'"));
-        const double V = os.isValid() && !os.isNull()
-                             ? os.toDouble()
-                             : soma(QStringLiteral("select SUM(VALOR) from OFI_FORMA_PAGAMENTO where ") + er(QString()) +
-                                    QStringLiteral(" and CONTATO = ") + N(Contato) +
-                                    QStringLiteral(" and CONTADOR = ") + N(Contador) +
-                                    QStringLiteral(" and ORIGEM = 'P'"));
-        const double T = soma(SQLSomaCredito(TSomaCredito::Titulos, filtro, BancoDados, false));
-        const double P = soma(SQLSomaCredito(TSomaCredito::Pagamentos, filtro, BancoDados, false));
-        const double D = soma(SQLSomaCredito(TSomaCredito::Devolucoes, filtro, BancoDados, false));
-        const double C = soma(SQLSomaCredito(TSomaCredito::DevolucoesCheque, filtro, BancoDados, false));
-        if (T - (P + D) + C + V > limite) resultado = 3;
-      }
-    }
-
-    // 6. Overdue receivables.
-    if (Status == 1 || Status == 4 || ((Status == 2 || Status == 3) && prazo)) {
-      const bool oficina = departamento == u"O";
-      const bool comDias = haParametro && temDiasBloqueio && (oficina ? bloqueioOficina : bloqueioBalcao);
-      data::ClientDataSet &v = Abre(
-          sdsAux, QStringLiteral("select FTI.DTA_VENCIMENTO from FIN_TITULO FTI where ") +
-                      filtro.CondicaoCliente(QStringLiteral("FTI")) +
-                      QStringLiteral(" and FTI.STATUS in ('EM', 'PP', 'CD') and FTI.TIPO ") + filtro.Lista2 +
-                      QStringLiteral(" and FTI.DTA_VENCIMENTO < ") + ZynUtils::DataPSql(BancoDados, dataHora));
-      if (!v.IsEmpty() && comDias) {
-        qint64 maior = 0;
-        for (v.First(); !v.Eof(); v.Next())
-          maior = std::max(maior, runtime::DaysBetween(dataHora, v.Fields(0).AsDateTime()));
-        if (maior >= diasBloqueio) resultado = 4;
-      }
-      sdsAux.Close();
-      if (resultado != 4 &&
-          PrimeiroValor(sdsAux, QStringLiteral("select count(*) from FIN_TITULO FTI where ") +
-                                    filtro.CondicaoCliente(QStringLiteral("FTI")) +
-                                    QStringLiteral(" and FTI.STATUS = 'CD' and FTI.TIPO ") + filtro.Lista2)
-                  .toInt() > 0)
-        resultado = 8;
-    }
-  }
-
-  // 7. Workshop customers without movement.
-  {
-    data::ClientDataSet &o = Abre(sdsAux, QStringLiteral("select BLOQUEAR_CLIENTE_SEM_CREDITO, BLOQUEAR_SEM_ORCAMENTO, "
-                                                         "BLOQUEAR_PF_SEM_PASSAGEM, BLOQUEAR_PJ_SEM_PASSAGEM from "
-                                                         "OFI_PARAMETRO where ") +
-                                              er(QString()));
-    bool bloqueia = false;
-    int diasPF = 0, diasPJ = 0;
-    if (!o.IsEmpty()) {
-      o.First();
-      bloqueia = o.Fields(0).AsString().trimmed() == u"S" || o.Fields(1).AsString().trimmed() == u"S";
-      diasPF = o.Fields(2).AsInteger();
-      diasPJ = o.Fields(3).AsInteger();
-    }
-    sdsAux.Close();
-    if (bloqueia && departamento == u"O") {
-      data::ClientDataSet &c = Abre(
-          sdsAux, QStringLiteral("select DTA_ULTIMO_MOVIMENTO, FISJUR from FAT_CLIENTE where CLIENTE = ") + N(Cliente));
-      if (!c.IsEmpty()) {
-        c.First();
-        // No movement at all reads as the platform's day zero: a very long time ago.
-        const data::Field &ultimo = c.Fields(0);
-        const qint64 dias = runtime::DaysBetween(dataHora, ultimo.IsNull() ? 0.0 : ultimo.AsDateTime());
-        const QString fisjur = c.Fields(1).AsString().trimmed();
-        if ((fisjur == u"F" && diasPF > 0 && dias > diasPF) || (fisjur == u"J" && diasPJ > 0 && dias > diasPJ))
-          resultado = 9;
-      }
-      sdsAux.Close();
-    }
-  }
-  return resultado;
+  V.TestaSemMovimento();
+  return V.Resultado;
 }

@@ -71,7 +71,7 @@ void TdmGeralServer::GravaLimiteCredito(int piEmpresa, int piRevenda, int piClie
                     {TParam("Cliente", piCliente)});
 }
 
-// --- client forwards --------------------------------------------------------------------------
+// --- client -----------------------------------------------------------------------------------
 
 bool TdmGeral::ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, int piCliente, double pdLimiteRequisitado,
                                            QString &psRetorno, bool pbVerificarUtilizaIntegracao) {
@@ -85,6 +85,3 @@ bool TdmGeral::ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, int piC
                                                 pbVerificarUtilizaIntegracao);
 }
 
-void TdmGeral::GravaLimiteCredito(int piEmpresa, int piRevenda, int piCliente, bool pbVerificaUtilizaIntegracao) {
-  Servidor().GravaLimiteCredito(piEmpresa, piRevenda, piCliente, pbVerificaUtilizaIntegracao);
-}

@@ -85,6 +85,152 @@ int TdmGeralServer::BuscaNroCampanha(QString &TipoCampanha) {
 
 // --- the contact writer -------------------------------------------------------------------------
 
+namespace {
+
+// One campaign contact being written: the work dataset, the context and what the steps settle
+// before the row is numbered and inserted.
+struct TContatoCampanha {
+  TSQLDataSet &ds;
+  TAplicacao &apl;
+  TDBXCallback *cbPfMensagem;
+  const int Empresa, Revenda, Vendedor;
+  TDateTime Data = 0;  // the contact's date
+  int Usuario = 0, Departamento = 0;  // of the salesman
+  QString Origem, Descricao;
+
+  data::ClientDataSet *linha(const QString &sql, udmGeral::TParametros p) {
+    data::ClientDataSet &d = udmGeral::Abre(ds, sql, p);
+    if (d.IsEmpty()) return nullptr;
+    d.First();
+    return &d;
+  }
+
+  // 2. A customer who answered one of the questionnaires recently is not contacted again.
+  void RecusaRespostaRecente(int Cliente, int pPeriodoRespostaQues, const QString &pQuestionarioResp) {
+    if (pPeriodoRespostaQues > 0) {
+      QStringList questionarios;
+      for (const QString &q : pQuestionarioResp.split(u',', Qt::SkipEmptyParts))
+        questionarios << QString::number(Numero(q, QStringLiteral("Questionário")));
+      if (!questionarios.isEmpty()) {
+        const TDateTime agora = apl.DataHora(true, true);
+        const int respostas =
+            PrimeiroValor(ds,
+                          QStringLiteral("select count(*) from CAC_RESPOSTA where CLIENTE = :CLIENTE and QUESTIONARIO "
+                                         "in (%1) and DTA_RESPOSTA between :INI and :FIM and MOTIVO is null")
+                              .arg(questionarios.join(u',')),
+                          {{"CLIENTE", Cliente}, ParamDataHora("INI", agora - pPeriodoRespostaQues),
+                           ParamDataHora("FIM", agora)})
+                .toInt();
+        if (respostas > 0) throw udmGeral::EContatoRecusado();
+      }
+    }
+  }
+
+  // 3. The salesman's user and department.
+  void BuscaUsuarioVendedor(int pTipoRevisaoServico) {
+    if (pTipoRevisaoServico != 0) {
+      const QVariant u = PrimeiroValor(ds,
+                                       QStringLiteral("select coalesce(USUARIO, -1) from FAT_VENDEDOR where EMPRESA = "
+                                                      ":E and REVENDA = :R and VENDEDOR = :V"),
+                                       {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"V", Vendedor}});
+      Usuario = u.isValid() ? u.toInt() : -1;
+      if (Usuario >= 1)
+        Departamento = PrimeiroValor(ds,
+                                     QStringLiteral("select DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = :E and "
+                                                    "REVENDA = :R and USUARIO = :U"),
+                                     {{"E", Empresa}, {"R", Revenda}, {"U", Usuario}})
+                           .toInt();
+      if (Departamento == 0) {
+        const QString login =
+            PrimeiroValor(ds, QStringLiteral("select LOGIN from GER_USUARIO where USUARIO = :U"), {{"U", Usuario}})
+                .toString();
+        Mensagem(cbPfMensagem, QStringLiteral("O vendedor vinculado ao usuário ") + login +
+                                   QStringLiteral(" não está cadastrado na revenda ") + QString::number(Empresa) + u'.' +
+                                   QString::number(Revenda) + QStringLiteral("!\rInclua o cadastro de um vendedor "
+                                                                             "para este usuário para continuar o "
+                                                                             "encaminhamento."));
+        throw dialogs::SilentAbort();
+      }
+    } else if (data::ClientDataSet *d = linha(QStringLiteral("select USUARIO, DEPARTAMENTO from FAT_VENDEDOR where "
+                                                             "EMPRESA = :E and REVENDA = :R and VENDEDOR = :V"),
+                                              {{"E", Empresa}, {"R", Revenda}, {"V", Vendedor}})) {
+      Usuario = d->Fields(0).AsInteger();
+      Departamento = d->Fields(1).AsInteger();
+    }
+  }
+
+  // 4. The campaign gives origin and description, and its validity bounds the date.
+  void LeCampanha(int Campanha) {
+    if (data::ClientDataSet *d = linha(QStringLiteral("select TIPO, DES_CAMPANHA, DTA_VALIDADE_INI, DTA_VALIDADE_FIM "
+                                                      "from CAC_CAMPANHA where EMPRESA = :E and CAMPANHA = :C"),
+                                       {{"E", Empresa}, {"C", Campanha}})) {
+      Origem = d->Fields(0).AsString();
+      Descricao = d->Fields(1).AsString();
+      const data::Field &ini = d->Fields(2), &fim = d->Fields(3);
+      if (!fim.IsNull() && apl.DataProcessamento() > fim.AsDateTime()) {
+        Mensagem(cbPfMensagem, QStringLiteral("Data de processamento menor que a data final da campanha. Não é possível "
+                                              "gravar o contato."));
+        throw dialogs::SilentAbort();
+      }
+      if (!ini.IsNull() && ini.AsDateTime() > Data) Data = ini.AsDateTime();
+    }
+  }
+
+  // 7. A full day of the salesman moves the contact to the next working day.
+  void AvancaPelaCota() {
+    if (Vendedor > 0) {
+      int usuarioCota = 0, cota = 0;
+      if (data::ClientDataSet *d = linha(QStringLiteral("select USUARIO, NRO_CONTATOS from FAT_VENDEDOR where EMPRESA "
+                                                        "= :E and REVENDA = :R and VENDEDOR = :V"),
+                                         {{"E", Empresa}, {"R", Revenda}, {"V", Vendedor}})) {
+        usuarioCota = d->Fields(0).AsInteger();
+        cota = d->Fields(1).AsInteger();
+      }
+      if (cota > 0) {
+        QString origens = QStringLiteral("'V', 'R', 'K'");
+        if (!Origem.trimmed().isEmpty()) origens += QStringLiteral(", :ORIGEM");
+        const QString abertos =
+            QStringLiteral("select count(*) from CAC_CONTATO where EMPRESA = :E and REVENDA = :R and "
+                           "USUARIO_ENCAMINHADO = :U and ORIGEM in (%1) and coalesce(DTA_NOVO_CONTATO, DTA_CONTATO) "
+                           "between :INI and :FIM and SITUACAO <> 'F'")
+                .arg(origens);
+        auto contaAbertos = [&](TDateTime dia) {
+          const TDateTime d0 = std::floor(dia);
+          if (Origem.trimmed().isEmpty())
+            return PrimeiroValor(ds, abertos,
+                                 {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"U", usuarioCota},
+                                  ParamDataHora("INI", d0), ParamDataHora("FIM", d0 + runtime::EncodeTime(23, 59, 59))})
+                .toInt();
+          return PrimeiroValor(ds, abertos,
+                               {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"U", usuarioCota}, {"ORIGEM", Origem},
+                                ParamDataHora("INI", d0), ParamDataHora("FIM", d0 + runtime::EncodeTime(23, 59, 59))})
+              .toInt();
+        };
+        while (contaAbertos(Data) >= cota) {
+          const QVariant proximo =
+              PrimeiroValor(ds,
+                            QStringLiteral("select min(DTA_CALENDARIO) from GER_CALENDARIO where EMPRESA = :E and "
+                                           "REVENDA = :R and DTA_CALENDARIO > :D and TIPO_DA_DATA = 'N'"),
+                            {{"E", apl.Empresa()}, {"R", apl.Revenda()}, ParamDataHora("D", Data)});
+          if (proximo.isNull()) {
+            Mensagem(cbPfMensagem, QStringLiteral("O vendedor %1 já tem %2 contatos em %3 e o calendário não tem dia útil "
+                                                  "depois dessa data. Contato não gravado.")
+                                       .arg(Vendedor)
+                                       .arg(cota)
+                                       .arg(runtime::DateToStr(Data)));
+            throw dialogs::SilentAbort();
+          }
+          // The whole hour of the date goes with it.
+          const double hora = std::floor((Data - std::floor(Data)) * 24 + 1e-9) / 24;
+          Data = std::floor(proximo.toDouble()) + hora;
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
 int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, int Campanha, int Vendedor,
                                          TDBXCallback *cbPfMensagem, const QString &Descricao, const QString &Origem,
                                          int pTipoRevisaoServico, const QString &pChassi, int pTipoContato,
@@ -96,90 +242,23 @@ int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, 
   TAplicacao &apl = Contexto();
   TSQLDataSet &ds = sdsConsultaLoc;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  auto linha = [&](const QString &sql, udmGeral::TParametros p) -> data::ClientDataSet * {
-    data::ClientDataSet &d = udmGeral::Abre(ds, sql, p);
-    if (d.IsEmpty()) return nullptr;
-    d.First();
-    return &d;
-  };
+  TContatoCampanha K{ds, apl, cbPfMensagem, Empresa, Revenda, Vendedor};
 
   // 1. Date.
-  TDateTime data = pDataInicialContato.trimmed().isEmpty() ? apl.DataProcessamento()
-                                                            : runtime::StrToDateTime(pDataInicialContato);
-
-  // 2. A customer who answered one of the questionnaires recently is not contacted again.
-  if (pPeriodoRespostaQues > 0) {
-    QStringList questionarios;
-    for (const QString &q : pQuestionarioResp.split(u',', Qt::SkipEmptyParts))
-      questionarios << QString::number(Numero(q, QStringLiteral("Questionário")));
-    if (!questionarios.isEmpty()) {
-      const TDateTime agora = apl.DataHora(true, true);
-      const int respostas =
-          PrimeiroValor(ds,
-                        QStringLiteral("select count(*) from CAC_RESPOSTA where CLIENTE = :CLIENTE and QUESTIONARIO "
-                                       "in (%1) and DTA_RESPOSTA between :INI and :FIM and MOTIVO is null")
-                            .arg(questionarios.join(u',')),
-                        {{"CLIENTE", Cliente}, ParamDataHora("INI", agora - pPeriodoRespostaQues),
-                         ParamDataHora("FIM", agora)})
-              .toInt();
-      if (respostas > 0) throw udmGeral::EContatoRecusado();
-    }
-  }
-
-  // 3. The salesman's user and department.
-  int usuario = 0, departamento = 0;
-  if (pTipoRevisaoServico != 0) {
-    const QVariant u = PrimeiroValor(ds,
-                                     QStringLiteral("select coalesce(USUARIO, -1) from FAT_VENDEDOR where EMPRESA = "
-                                                    ":E and REVENDA = :R and VENDEDOR = :V"),
-                                     {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"V", Vendedor}});
-    usuario = u.isValid() ? u.toInt() : -1;
-    if (usuario >= 1)
-      departamento = PrimeiroValor(ds,
-                                   QStringLiteral("select DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = :E and "
-                                                  "REVENDA = :R and USUARIO = :U"),
-                                   {{"E", Empresa}, {"R", Revenda}, {"U", usuario}})
-                         .toInt();
-    if (departamento == 0) {
-      const QString login =
-          PrimeiroValor(ds, QStringLiteral("select LOGIN from GER_USUARIO where USUARIO = :U"), {{"U", usuario}})
-              .toString();
-      Mensagem(cbPfMensagem, QStringLiteral("O vendedor vinculado ao usuário ") + login +
-                                 QStringLiteral(" não está cadastrado na revenda ") + QString::number(Empresa) + u'.' +
-                                 QString::number(Revenda) + QStringLiteral("!\rInclua o cadastro de um vendedor "
-                                                                           "para este usuário para continuar o "
-                                                                           "encaminhamento."));
-      throw dialogs::SilentAbort();
-    }
-  } else if (data::ClientDataSet *d = linha(QStringLiteral("select USUARIO, DEPARTAMENTO from FAT_VENDEDOR where "
-                                                           "EMPRESA = :E and REVENDA = :R and VENDEDOR = :V"),
-                                            {{"E", Empresa}, {"R", Revenda}, {"V", Vendedor}})) {
-    usuario = d->Fields(0).AsInteger();
-    departamento = d->Fields(1).AsInteger();
-  }
-
-  // 4. The campaign gives origin and description, and its validity bounds the date.
-  QString origem = Origem, descricao = Descricao;
-  if (data::ClientDataSet *d = linha(QStringLiteral("select TIPO, DES_CAMPANHA, DTA_VALIDADE_INI, DTA_VALIDADE_FIM "
-                                                    "from CAC_CAMPANHA where EMPRESA = :E and CAMPANHA = :C"),
-                                     {{"E", Empresa}, {"C", Campanha}})) {
-    origem = d->Fields(0).AsString();
-    descricao = d->Fields(1).AsString();
-    const data::Field &ini = d->Fields(2), &fim = d->Fields(3);
-    if (!fim.IsNull() && apl.DataProcessamento() > fim.AsDateTime()) {
-      Mensagem(cbPfMensagem, QStringLiteral("Data de processamento menor que a data final da campanha. Não é possível "
-                                            "gravar o contato."));
-      throw dialogs::SilentAbort();
-    }
-    if (!ini.IsNull() && ini.AsDateTime() > data) data = ini.AsDateTime();
-  }
+  K.Data = pDataInicialContato.trimmed().isEmpty() ? apl.DataProcessamento()
+                                                        : runtime::StrToDateTime(pDataInicialContato);
+  K.RecusaRespostaRecente(Cliente, pPeriodoRespostaQues, pQuestionarioResp);
+  K.BuscaUsuarioVendedor(pTipoRevisaoServico);
+  K.Origem = Origem;
+  K.Descricao = Descricao;
+  K.LeCampanha(Campanha);
 
   // 5. Classification from the parameters of the origin's area.
   int forma = pFormaContato, tipo = pTipoContato, subTipo = pSubTipoContato, origemTrafego = pOrigemTrafego;
-  if (const auto p = ParametroDaOrigem(origem)) {
+  if (const auto p = ParametroDaOrigem(K.Origem)) {
     const QString s = QString::fromLatin1(p->sufixo);
     if (data::ClientDataSet *d =
-            linha(QStringLiteral("select FORMA_CONTATO%1, TIPO_CONTATO%1, SUB_TIPO_CONTATO%1, ORIGEM_TRAFEGO%1 from %2 "
+            K.linha(QStringLiteral("select FORMA_CONTATO%1, TIPO_CONTATO%1, SUB_TIPO_CONTATO%1, ORIGEM_TRAFEGO%1 from %2 "
                                  "where EMPRESA = :E and REVENDA = :R")
                       .arg(s, QString::fromLatin1(p->tabela)),
                   {{"E", Empresa}, {"R", Revenda}})) {
@@ -192,57 +271,8 @@ int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, 
 
   // 6. Only workshop contacts keep a scheduling month.
   int ano = Ano_Agenda, mes = Mes_Agenda;
-  if (origem != u"O" && origem != u"R") ano = mes = 0;
-
-  // 7. A full day of the salesman moves the contact to the next working day.
-  if (Vendedor > 0) {
-    int usuarioCota = 0, cota = 0;
-    if (data::ClientDataSet *d = linha(QStringLiteral("select USUARIO, NRO_CONTATOS from FAT_VENDEDOR where EMPRESA "
-                                                      "= :E and REVENDA = :R and VENDEDOR = :V"),
-                                       {{"E", Empresa}, {"R", Revenda}, {"V", Vendedor}})) {
-      usuarioCota = d->Fields(0).AsInteger();
-      cota = d->Fields(1).AsInteger();
-    }
-    if (cota > 0) {
-      QString origens = QStringLiteral("'V', 'R', 'K'");
-      if (!origem.trimmed().isEmpty()) origens += QStringLiteral(", :ORIGEM");
-      const QString abertos =
-          QStringLiteral("select count(*) from CAC_CONTATO where EMPRESA = :E and REVENDA = :R and "
-                         "USUARIO_ENCAMINHADO = :U and ORIGEM in (%1) and coalesce(DTA_NOVO_CONTATO, DTA_CONTATO) "
-                         "between :INI and :FIM and SITUACAO <> 'F'")
-              .arg(origens);
-      auto contaAbertos = [&](TDateTime dia) {
-        const TDateTime d0 = std::floor(dia);
-        if (origem.trimmed().isEmpty())
-          return PrimeiroValor(ds, abertos,
-                               {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"U", usuarioCota},
-                                ParamDataHora("INI", d0), ParamDataHora("FIM", d0 + runtime::EncodeTime(23, 59, 59))})
-              .toInt();
-        return PrimeiroValor(ds, abertos,
-                             {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"U", usuarioCota}, {"ORIGEM", origem},
-                              ParamDataHora("INI", d0), ParamDataHora("FIM", d0 + runtime::EncodeTime(23, 59, 59))})
-            .toInt();
-      };
-      while (contaAbertos(data) >= cota) {
-        const QVariant proximo =
-            PrimeiroValor(ds,
-                          QStringLiteral("select min(DTA_CALENDARIO) from GER_CALENDARIO where EMPRESA = :E and "
-                                         "REVENDA = :R and DTA_CALENDARIO > :D and TIPO_DA_DATA = 'N'"),
-                          {{"E", apl.Empresa()}, {"R", apl.Revenda()}, ParamDataHora("D", data)});
-        if (proximo.isNull()) {
-          Mensagem(cbPfMensagem, QStringLiteral("O vendedor %1 já tem %2 contatos em %3 e o calendário não tem dia útil "
-                                                "depois dessa data. Contato não gravado.")
-                                     .arg(Vendedor)
-                                     .arg(cota)
-                                     .arg(runtime::DateToStr(data)));
-          throw dialogs::SilentAbort();
-        }
-        // The whole hour of the date goes with it.
-        const double hora = std::floor((data - std::floor(data)) * 24 + 1e-9) / 24;
-        data = std::floor(proximo.toDouble()) + hora;
-      }
-    }
-  }
+  if (K.Origem != u"O" && K.Origem != u"R") ano = mes = 0;
+  K.AvancaPelaCota();
 
   // 8. Number.
   const qint64 contato = BuscaProximoNumero(Empresa, Revenda, QStringLiteral("CAC_CONTATO"), QStringLiteral("CONTATO"),
@@ -258,23 +288,23 @@ int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, 
       {"EMPRESA", Empresa},
       {"REVENDA", Revenda},
       {"CONTATO", QVariant(contato), data::FieldType::LargeInt},
-      ParamDataHora("DTA_CONTATO", std::floor(data) + (agora - std::floor(agora))),
+      ParamDataHora("DTA_CONTATO", std::floor(K.Data) + (agora - std::floor(agora))),
       {"SITUACAO", QStringLiteral("A")},
-      {"DES_CONTATO", descricao},
+      {"DES_CONTATO", K.Descricao},
       {"ATIVO_PASSIVO", QStringLiteral("A")},
-      {"DEPARTAMENTO", departamento},
+      {"DEPARTAMENTO", K.Departamento},
       {"TIPO_CONTATO", tipo},
       {"SUB_TIPO_CONTATO", subTipo},
-      {"USUARIO_ABRIU", usuario},
-      {"USUARIO_ENCAMINHADO_ORIGINAL", usuario},
-      {"USUARIO_ENCAMINHADO", usuario},
+      {"USUARIO_ABRIU", K.Usuario},
+      {"USUARIO_ENCAMINHADO_ORIGINAL", K.Usuario},
+      {"USUARIO_ENCAMINHADO", K.Usuario},
       {"CLIENTE", Cliente},
       {"FORMA_CONTATO", forma},
       {"FORMA_CADASTRO", QStringLiteral("A")},
       {"ANO_AGENDAMENTO", ano},
       {"MES_AGENDAMENTO", mes},
       {"ORIGEM_TRAFEGO", origemTrafego},
-      {"ORIGEM", origem},
+      {"ORIGEM", K.Origem},
   };
   auto opcional = [&](const char *coluna, udmGeral::TParam valor) {
     colunas << QString::fromLatin1(coluna);
@@ -771,23 +801,7 @@ int TdmGeralServer::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfU
   return siblings::CurrentQDCRM01().BuscaUsuarioResgateCRM01(iPfEmpresa, iPfRevenda, iPfUsuario, iPvSessaoCRM);
 }
 
-// --- client forwards and handlers ---------------------------------------------------------------
-
-int TdmGeral::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, int Campanha, int Vendedor,
-                                   const QString &Descricao, const QString &Origem, int pTipoRevisaoServico,
-                                   const QString &pChassi, int pTipoContato, int pSubTipoContato, int Ano_Agenda,
-                                   int Mes_Agenda, int pFormaContato, int pOrigemTrafego, int pPeriodoRespostaQues,
-                                   const QString &pQuestionarioResp, const QString &pDataInicialContato,
-                                   int pContatoReparoPendente, int pEmpresaReparoPendente,
-                                   int pRevendaReparoPendente) {
-  return Servidor().GravaContatoCampanha(Empresa, Revenda, Cliente, Campanha, Vendedor, udmGeral::CallbackMensagem,
-                                         Descricao, Origem, pTipoRevisaoServico, pChassi, pTipoContato,
-                                         pSubTipoContato, Ano_Agenda, Mes_Agenda, pFormaContato, pOrigemTrafego,
-                                         pPeriodoRespostaQues, pQuestionarioResp, pDataInicialContato,
-                                         pContatoReparoPendente, pEmpresaReparoPendente, pRevendaReparoPendente);
-}
-
-bool TdmGeral::MostrarCampanhas() { return Servidor().MostrarCampanhas(); }
+// --- client handlers -----------------------------------------------------------------------------
 
 void TdmGeral::SetaNroCampanha(int NroCampanha, const QString &TipoCampanha) {
   Nro_Campanha = NroCampanha;
@@ -804,53 +818,6 @@ void TdmGeral::DistribuiContatos(data::ClientDataSet &pClientes, data::ClientDat
                                  TDateTime pDataInicialContato) {
   Parametros.pDataInicialContato = pDataInicialContato > 0 ? runtime::DateTimeToStr(pDataInicialContato) : QString();
   Servidor().DistribuiContatos(pClientes, pcdsVenCliente, pVeiculos, Parametros, udmGeral::CallbackMensagem);
-}
-
-void TdmGeral::GravaContatoPosVenda(int Empresa, int Revenda, int Cliente, int Contato, int Usuario,
-                                    const QString &Tipo, const QString &Banco, const QString &TipoServicoOS,
-                                    const QString &TipoVeiculo, const QString &pChassi) {
-  Servidor().GravaContatoPosVenda(Conexao().SQLConnection, Empresa, Revenda, Cliente, Contato, Usuario, Tipo, Banco,
-                                  TipoServicoOS, TipoVeiculo, pChassi);
-}
-
-void TdmGeral::FechaContatoPosVenda(int Empresa, int Revenda, int Contato, const QString &Banco, int TipoPesquisa) {
-  Servidor().FechaContatoPosVenda(Conexao().SQLConnection, Empresa, Revenda, Contato, Banco, TipoPesquisa);
-}
-
-void TdmGeral::SetaLigacaoTelefonica(int DDD, int Numero) { Servidor().SetaLigacaoTelefonica(DDD, Numero); }
-
-void TdmGeral::FechaContatoLigacaoTel(int Empresa, int Revenda, int Cliente, int Contato, int DDD, int Telefone,
-                                      const QString &Origem) {
-  Servidor().FechaContatoLigacaoTel(Empresa, Revenda, Cliente, Contato, DDD, Telefone, Origem);
-}
-
-bool TdmGeral::UtilizaIntegracaoCentralTelefonica() { return Servidor().UtilizaIntegracaoCentralTelefonica(); }
-
-int TdmGeral::BuscaStatusLeads(int Status, TDateTime DtaContato) {
-  return Servidor().BuscaStatusLeads(Status, runtime::DateTimeToStr(DtaContato));
-}
-
-int TdmGeral::BuscaVendedorPorUsuario(int Empresa, int Revenda, int Usuario, int &Departamento) {
-  return Servidor().BuscaVendedorPorUsuario(Empresa, Revenda, Usuario, Departamento);
-}
-
-int TdmGeral::BuscaUsuarioPorVendedor(int Empresa, int Revenda, int Vendedor) {
-  return Servidor().BuscaUsuarioPorVendedor(Empresa, Revenda, Vendedor);
-}
-
-QString TdmGeral::Procura_Email(const QString &email_casa, const QString &email_trabalho, int CodCli) {
-  return Servidor().Procura_Email(email_casa, email_trabalho, CodCli);
-}
-
-QString TdmGeral::Procura_Telefones(const QString &ddd, const QString &telefone, const QString &dddcelular,
-                                    const QString &celular, int CodCli) {
-  return Servidor().Procura_Telefones(ddd, telefone, dddcelular, celular, CodCli);
-}
-
-QString TdmGeral::BuscaNomeCliente(int Cliente) { return Servidor().BuscaNomeCliente(Cliente); }
-
-int TdmGeral::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario) {
-  return Servidor().BuscaUsuarioResgate(iPfEmpresa, iPfRevenda, iPfUsuario);
 }
 
 bool TdmGeral::AtendeLigacao() const { return Servidor().AtendeLigacao; }

@@ -2,20 +2,20 @@
 // state does not charge because the line's tax code exempts it, does not tax it, suspends it or
 // reduces its base, with the SUFRAMA rules of the dealership and of the free-zone customers.
 
+#include "modules/tax/ICMSDesonerado.h"
+
 #include <QScopeGuard>
 
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/functions/udmFuncoesGerais.h"
-#include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using udmGeral::PrimeiroValor;
 
 namespace {
@@ -56,29 +56,12 @@ const QStringList kCSTReducao = {QStringLiteral("020"), QStringLiteral("20"), QS
 
 }  // namespace
 
-QString TdmFuncoesGeraisServer::RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm) {
-  const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
-  data::ClientDataSet &c =
-      Abre(sdsAux, QStringLiteral("select ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA from FAT_CLIENTE where CLIENTE = :C"),
-           {{"C", PCodigoClienteNFrm}});
-  QString uf;
-  if (!c.IsEmpty()) {
-    uf = Texto(c.Fields(c.Fields(0).Value().toInt() == 1 ? 1 : 2).Value());
-    if (uf.isEmpty()) uf = Contexto().UFRevenda();
-  }
-  sdsAux.Close();
-  const QVariant v = PrimeiroValor(
-      sdsAux, QStringLiteral("select coalesce(ICMSDESONERADO_NOVAFORMULA, 'S') from GER_ESTADO where UF = :UF"),
-      {{"UF", uf}});
-  return v.isNull() ? QStringLiteral("S") : Texto(v);
-}
-
 namespace {
 
-// The steps the three calculations share; `s` gives the datasets and the formula switch.
-double ICMSDesonerado(TdmFuncoesGeraisServer &s, TLinha L, TDBXCallback *cbPfMensagem) {
-  TAplicacao &apl = Contexto();
-  TSQLDataSet &ds = s.sdsAux;
+// The steps the three calculations share.
+double Calcula(const TContextoUnidade &Ctx, TLinha L) {
+  TAplicacao &apl = Ctx.Contexto();
+  TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   if (L.Empresa == -1) L.Empresa = apl.Empresa();
   if (L.Revenda == -1) L.Revenda = apl.Revenda();
@@ -106,7 +89,7 @@ double ICMSDesonerado(TdmFuncoesGeraisServer &s, TLinha L, TDBXCallback *cbPfMen
   const bool zonaFranca =
       Ligado(PrimeiroValor(ds, QStringLiteral("select EH_ZONA_FRANCA_MANAUS from FAT_CLIENTE where CLIENTE = :C"),
                            {{"C", L.Cliente}}));
-  const QString formula = s.RetornaICMSDESONERADO_NOVAFORMULA(L.Cliente);
+  const QString formula = ICMSDesonerado::RetornaICMSDESONERADO_NOVAFORMULA(Ctx, L.Cliente);
 
   TdmGeralFiscalServer fiscal;
   const int derivado =
@@ -161,7 +144,7 @@ double ICMSDesonerado(TdmFuncoesGeraisServer &s, TLinha L, TDBXCallback *cbPfMen
     cfop = fiscal.RetornaCFO(L.Empresa, L.Revenda, ufRevenda, L.Transacao, L.Cliente, codigoCFOP, QStringLiteral("V"),
                              QString(), QString(), L.IndicadorPresenca, 0);
   if (cfop == -1) {
-    if (cbPfMensagem) cbPfMensagem->Execute((QStringLiteral("mtWarning#$#") + kErro2081).toStdString());
+    if (Ctx.Callback) Ctx.Callback->Execute((QStringLiteral("mtWarning#$#") + kErro2081).toStdString());
     return 0;
   }
 
@@ -211,10 +194,31 @@ double ICMSDesonerado(TdmFuncoesGeraisServer &s, TLinha L, TDBXCallback *cbPfMen
 
 }  // namespace
 
-double TdmFuncoesGeraisServer::CalculaICMSItem(int PCodigoItem, int PCodigoCliente, const QString &PCodigoTransacao,
-                                               double PValLiquidoItem_I, TDBXCallback *cbPfMensagem, int pEmpresa,
-                                               int pRevenda, int PIndicadorPresenca, bool PConsumidorFinal) {
-  TAplicacao &apl = Contexto();
+namespace ICMSDesonerado {
+
+QString RetornaICMSDESONERADO_NOVAFORMULA(const TContextoUnidade &Ctx, int PCodigoClienteNFrm) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  const auto fecha = qScopeGuard([&] { sdsAux.Close(); });
+  data::ClientDataSet &c =
+      Abre(sdsAux, QStringLiteral("select ENDERECO_MALA, UF_ENTREGA, UF_COBRANCA from FAT_CLIENTE where CLIENTE = :C"),
+           {{"C", PCodigoClienteNFrm}});
+  QString uf;
+  if (!c.IsEmpty()) {
+    uf = Texto(c.Fields(c.Fields(0).Value().toInt() == 1 ? 1 : 2).Value());
+    if (uf.isEmpty()) uf = Ctx.Contexto().UFRevenda();
+  }
+  sdsAux.Close();
+  const QVariant v = PrimeiroValor(
+      sdsAux, QStringLiteral("select coalesce(ICMSDESONERADO_NOVAFORMULA, 'S') from GER_ESTADO where UF = :UF"),
+      {{"UF", uf}});
+  return v.isNull() ? QStringLiteral("S") : Texto(v);
+}
+
+double CalculaICMSItem(const TContextoUnidade &Ctx, int PCodigoItem, int PCodigoCliente,
+                       const QString &PCodigoTransacao, double PValLiquidoItem_I, int pEmpresa, int pRevenda,
+                       int PIndicadorPresenca, bool PConsumidorFinal) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  TAplicacao &apl = Ctx.Contexto();
   const int empresa = pEmpresa == -1 ? apl.Empresa() : pEmpresa;
   TLinha L{TTipoLinha::Item,  PCodigoCliente == 0 ? apl.Codigo_do_Cliente() : PCodigoCliente,
            PCodigoTransacao,  0,
@@ -222,7 +226,7 @@ double TdmFuncoesGeraisServer::CalculaICMSItem(int PCodigoItem, int PCodigoClien
            pRevenda,          PIndicadorPresenca,
            PConsumidorFinal};
   {
-    const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+    const auto fecha = qScopeGuard([&] { sdsAux.Close(); });
     data::ClientDataSet &i = Abre(sdsAux,
                                   QStringLiteral("select CODIGO_TRIBUTACAO_S, BASE_PIS, BASE_COFINS, POSICAO_FISCAL from "
                                                  "PEC_ITEM_ESTOQUE where EMPRESA = :E and ITEM_ESTOQUE = :I"),
@@ -234,23 +238,23 @@ double TdmFuncoesGeraisServer::CalculaICMSItem(int PCodigoItem, int PCodigoClien
       L.NCM = Texto(i.Fields(3).Value());
     }
   }
-  return ICMSDesonerado(*this, L, cbPfMensagem);
+  return Calcula(Ctx, L);
 }
 
-double TdmFuncoesGeraisServer::CalculaICMSDesoneradoVeiculo(const QString &PVeiculo, int PCodigoCliente,
-                                                            const QString &PCodigoTransacao,
-                                                            int PCodigoTributacaoVeiculo, double PValLiquidoVeiculo,
-                                                            TDBXCallback *cbPfMensagem, int pEmpresa, int pRevenda,
-                                                            int PIndicadorPresenca, bool PConsumidorFinal) {
+double CalculaICMSDesoneradoVeiculo(const TContextoUnidade &Ctx, const QString &PVeiculo, int PCodigoCliente,
+                                    const QString &PCodigoTransacao, int PCodigoTributacaoVeiculo,
+                                    double PValLiquidoVeiculo, int pEmpresa, int pRevenda, int PIndicadorPresenca,
+                                    bool PConsumidorFinal) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   bool numero = false;
   const int veiculo = PVeiculo.trimmed().toInt(&numero);
   if (!numero) throw runtime::Exception(QStringLiteral("Veículo inválido: \"%1\"").arg(PVeiculo));
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = Ctx.Contexto();
   const int empresa = pEmpresa == -1 ? apl.Empresa() : pEmpresa;
   TLinha L{TTipoLinha::Veiculo, PCodigoCliente, PCodigoTransacao,   PCodigoTributacaoVeiculo, PValLiquidoVeiculo,
            pEmpresa,            pRevenda,       PIndicadorPresenca, PConsumidorFinal};
   {
-    const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+    const auto fecha = qScopeGuard([&] { sdsAux.Close(); });
     data::ClientDataSet &v = Abre(sdsAux,
                                   QStringLiteral("select TRIBUTA_VEICULO, PCT_BASE_PIS, PCT_BASE_COFINS from VEI_VEICULO "
                                                  "where EMPRESA = :E and VEICULO = :V"),
@@ -261,46 +265,17 @@ double TdmFuncoesGeraisServer::CalculaICMSDesoneradoVeiculo(const QString &PVeic
       L.BaseCofins = Numero(v.Fields(2).Value());
     }
   }
-  return ICMSDesonerado(*this, L, cbPfMensagem);
+  return Calcula(Ctx, L);
 }
 
-double TdmFuncoesGeraisServer::CalculaICMSDesoneradoDescLivre(int PCodigoCliente, const QString &PCodigoTransacao,
-                                                              int PCodigoTributacao, int PCodigoOperacao,
-                                                              double PValLiquido, TDBXCallback *cbPfMensagem,
-                                                              int pEmpresa, int pRevenda, int PIndicadorPresenca,
-                                                              double PValorPisMaisValorCofins) {
+double CalculaICMSDesoneradoDescLivre(const TContextoUnidade &Ctx, int PCodigoCliente, const QString &PCodigoTransacao,
+                                      int PCodigoTributacao, int PCodigoOperacao, double PValLiquido, int pEmpresa,
+                                      int pRevenda, int PIndicadorPresenca, double PValorPisMaisValorCofins) {
   TLinha L{TTipoLinha::DescLivre, PCodigoCliente, PCodigoTransacao, PCodigoTributacao, PValLiquido, pEmpresa,
            pRevenda,              PIndicadorPresenca};
   L.PisMaisCofins = PValorPisMaisValorCofins;
   L.CFOP = PCodigoOperacao;
-  return ICMSDesonerado(*this, L, cbPfMensagem);
+  return Calcula(Ctx, L);
 }
 
-// --- client forwards -------------------------------------------------------------------------
-
-double TdmFuncoesGerais::CalculaICMSItem(int PCodigoItem, int PCodigoCliente, const QString &PCodigoTransacao,
-                                         double PValLiquidoItem_I, int pEmpresa, int pRevenda, int PIndicadorPresenca,
-                                         bool PConsumidorFinal) {
-  return Servidor().CalculaICMSItem(PCodigoItem, PCodigoCliente, PCodigoTransacao, PValLiquidoItem_I,
-                                    udmGeral::CallbackMensagem, pEmpresa, pRevenda, PIndicadorPresenca,
-                                    PConsumidorFinal);
-}
-double TdmFuncoesGerais::CalculaICMSDesoneradoVeiculo(const QString &PVeiculo, int PCodigoCliente,
-                                                      const QString &PCodigoTransacao, int PCodigoTributacaoVeiculo,
-                                                      double PValLiquidoVeiculo, int pEmpresa, int pRevenda,
-                                                      int PIndicadorPresenca, bool PConsumidorFinal) {
-  return Servidor().CalculaICMSDesoneradoVeiculo(PVeiculo, PCodigoCliente, PCodigoTransacao, PCodigoTributacaoVeiculo,
-                                                 PValLiquidoVeiculo, udmGeral::CallbackMensagem, pEmpresa, pRevenda,
-                                                 PIndicadorPresenca, PConsumidorFinal);
-}
-double TdmFuncoesGerais::CalculaICMSDesoneradoDescLivre(int PCodigoCliente, const QString &PCodigoTransacao,
-                                                        int PCodigoTributacao, int PCodigoOperacao,
-                                                        double PValLiquidoVeiculo, int pEmpresa, int pRevenda,
-                                                        int PIndicadorPresenca, double PValorPisMaisValorCofins) {
-  return Servidor().CalculaICMSDesoneradoDescLivre(PCodigoCliente, PCodigoTransacao, PCodigoTributacao,
-                                                   PCodigoOperacao, PValLiquidoVeiculo, udmGeral::CallbackMensagem,
-                                                   pEmpresa, pRevenda, PIndicadorPresenca, PValorPisMaisValorCofins);
-}
-QString TdmFuncoesGerais::RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm) {
-  return Servidor().RetornaICMSDESONERADO_NOVAFORMULA(PCodigoClienteNFrm);
-}
+}  // namespace ICMSDesonerado

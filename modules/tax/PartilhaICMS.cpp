@@ -1,23 +1,16 @@
-// Interstate ICMS sharing for final consumers: whether an item's ICMS is shared between the
-// origin and the destination state and, when it is, the destination base, the shares and the
-// poverty fund with its deferred part. Reads only; customer and CFOP come as number texts and are
-// bound, never pasted into a statement.
+#include "modules/tax/PartilhaICMS.h"
 
-#include <QScopeGuard>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
-#include "core/conexao/SQLDataSet.h"
-#include "core/conexao/udmConexao.h"
-#include "modules/functions/udmFuncoesGerais.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/tax/ValoresTexto.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using udmGeral::PrimeiroValor;
 
 using ValoresTexto::Inteiro;
@@ -29,16 +22,18 @@ double R(double x) { return ZynUtils::Arredonda(-2, x); }
 
 // The FAT_DADO_ADICIONAL column of the contact and origin in the context's company and dealership.
 QString DadoAdicional(const char *Coluna, const char *Sufixo) {
-  return QStringLiteral("(select FDA%2.%1 from FAT_DADO_ADICIONAL FDA%2 where FDA%2.EMPRESA = :E%2 and "
-                        "FDA%2.REVENDA = :R%2 and FDA%2.CONTATO = :C%2 and FDA%2.ORIGEM = :O%2)")
+  return QStringLiteral(
+             "(select FDA%2.%1 from FAT_DADO_ADICIONAL FDA%2 where FDA%2.EMPRESA = :E%2 and "
+             "FDA%2.REVENDA = :R%2 and FDA%2.CONTATO = :C%2 and FDA%2.ORIGEM = :O%2)")
       .arg(QLatin1String(Coluna), QLatin1String(Sufixo));
 }
 
 // The presence indicator of the contact's form of contact.
 QString PresencaDoContato(const char *Sufixo) {
-  return QStringLiteral("(select CFC%1.INDICADOR_PRESENCA from CAC_CONTATO CC%1 join CAC_FORMA_CONTATO CFC%1 on "
-                        "CFC%1.EMPRESA = CC%1.EMPRESA and CFC%1.FORMA_CONTATO = CC%1.FORMA_CONTATO where "
-                        "CC%1.EMPRESA = :E%1 and CC%1.REVENDA = :R%1 and CC%1.CONTATO = :C%1)")
+  return QStringLiteral(
+             "(select CFC%1.INDICADOR_PRESENCA from CAC_CONTATO CC%1 join CAC_FORMA_CONTATO CFC%1 on "
+             "CFC%1.EMPRESA = CC%1.EMPRESA and CFC%1.FORMA_CONTATO = CC%1.FORMA_CONTATO where "
+             "CC%1.EMPRESA = :E%1 and CC%1.REVENDA = :R%1 and CC%1.CONTATO = :C%1)")
       .arg(QLatin1String(Sufixo));
 }
 
@@ -60,122 +55,127 @@ bool PorDentro(double valor, double aliquota, double &base) {
   return true;
 }
 
-}  // namespace
+// The delivery customer of the contact: its state counts only for a final consumer without a
+// state registration who is not served in person.
+struct Entrega {
+  QString uf;
+  bool usa = false;
+};
 
-void TdmFuncoesGerais::ConfereEnderecoEntrega(const QString &PCliente, const QString &POrigem, int PContato,
-                                              QString &pUF_ClienteEntrega, QString &pConsumidorFinal_ClienteEntrega,
-                                              QString &pContribuinte_ClienteEntrega,
-                                              QString &pIndicadorPresencao_ClienteEntrega) {
-  const int cliente = Inteiro(PCliente, "cliente");
-  TAplicacao &apl = Contexto();
-  TSQLDataSet &ds = Servidor().sdsAux;
-  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  const QString sql =
-      QStringLiteral(" Select FPJ.INSCRICAO_ESTADUAL as IE_CLIENTE_ENTREGA, coalesce(%1, FCC.CONSUMIDOR_FINAL) "
-                     "as CONSUMIDOR_FINAL_ENTREGA, %2 as UF_CLIENTE_ENTREGA, coalesce(%3, %4) as INDICADOR_PRESENCA "
-                     "from FAT_CLIENTE FC join GER_REVENDA GR on GR.EMPRESA = :EG and GR.REVENDA = :RG "
-                     "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = FC.CLIENTE "
-                     "left join FAT_CATEGORIA_CLIENTE FCC on FCC.CATEGORIA = FC.CATEGORIA where FC.CLIENTE = :CLI")
-          .arg(DadoAdicional("CONSUMIDOR_FINAL", "1"), DadoAdicional("UF_ENTREGA", "2"),
-               DadoAdicional("INDICADOR_PRESENCA", "3"), PresencaDoContato("4"));
-  const int e = apl.Empresa(), r = apl.Revenda();
-  data::ClientDataSet &c = Abre(ds, sql,
-                                {{"E1", e}, {"R1", r}, {"C1", PContato}, {"O1", POrigem}, {"E2", e}, {"R2", r},
-                                 {"C2", PContato}, {"O2", POrigem}, {"E3", e}, {"R3", r}, {"C3", PContato},
-                                 {"O3", POrigem}, {"E4", e}, {"R4", r}, {"C4", PContato}, {"EG", e}, {"RG", r},
-                                 {"CLI", cliente}});
-  if (c.IsEmpty()) return;
-  pUF_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("UF_CLIENTE_ENTREGA")).Value());
-  pConsumidorFinal_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("CONSUMIDOR_FINAL_ENTREGA")).Value());
-  pContribuinte_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("IE_CLIENTE_ENTREGA")).Value());
-  pIndicadorPresencao_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("INDICADOR_PRESENCA")).Value());
+// What the customer query answers for the decision.
+struct Cliente {
+  QString ufRevenda, ufContato, presenca, inscricao, fisjur, indicadorIE, consumidorFinal, ufEntrega, ufCobranca;
+  QVariant mala;
+  double partilha = 0;
+};
+
+// The rates of the CFOP in the destination state (all 0 without a row).
+struct Aliquotas {
+  double destino = 0, envolvida = 0, pobreza = 0, diferimento = 0, pctBase = 0;
+};
+
+// What form P answers besides its Forma: the rates it cleared, its destination share and the
+// origin ICMS the module keeps.
+struct SaidasFormaP {
+  double &aliqEnvol;
+  double &aliqDest;
+  double &partilhaDestino;
+  double &icmsNormal;
+  PartilhaICMS::TEstado &estado;
+};
+
+Entrega EntregaDoContato(const TContextoUnidade &Ctx, TSQLDataSet &ds, int PContato, const QString &origem) {
+  Entrega r;
+  data::ClientDataSet &c =
+      Abre(ds, QStringLiteral("SELECT COD_LOCAL_ENTREGA,UF_ENTREGA  from FAT_DADO_ADICIONAL  WHERE CONTATO = :C"),
+           {{"C", PContato}});
+  const QString localEntrega = c.IsEmpty() ? QString() : Texto(c.Fields(0).Value());
+  r.uf = c.IsEmpty() ? QString() : Texto(c.Fields(1).Value());
+  ds.Close();
+  if (!localEntrega.isEmpty()) {
+    QString consumidor, inscricao, presenca;
+    PartilhaICMS::ConfereEnderecoEntrega(Ctx, localEntrega, origem, PContato, r.uf, consumidor, inscricao, presenca);
+    r.usa =
+        consumidor == u"S" && (inscricao.trimmed().isEmpty() || inscricao.trimmed() == u"ISENTO") && presenca != u"1";
+  }
+  return r;
 }
 
-void TdmFuncoesGerais::VeSeCalcICMSOperInter(
-    const QString &PCliente, const QString &PCodCFOP, const QString &Porigem, int PContato, double PValorLiq,
-    double PValIPI, QString &PUFCliente, bool &PCalcICMSOperInter, double &PPctParilhaICMSInter,
-    double &PAliqICMSUFDest, double &PAliqICMSUFEnvol, double &PAliqICMSCombPobre, double &PValICMSPartilUFRem,
-    double &PValICMSPartilUFDest, double &PValICMSCombPobreza, double &PVBCUFDest, double &PBCFCP,
-    double &pPCT_FCP_DIFERIDO, double &pVAL_FCP_DIFERIDO, double &pVAL_FCP_EFETIVO, double &pVAL_ICMS_Normal) {
-  PUFCliente.clear();
-  PCalcICMSOperInter = false;
-  PPctParilhaICMSInter = PAliqICMSUFDest = PAliqICMSUFEnvol = PAliqICMSCombPobre = 0;
-  PValICMSPartilUFRem = PValICMSPartilUFDest = PValICMSCombPobreza = PVBCUFDest = 0;
-  pPCT_FCP_DIFERIDO = pVAL_FCP_DIFERIDO = pVAL_FCP_EFETIVO = pVAL_ICMS_Normal = 0;
-  sPvFormaCalcImpostosNT201503.clear();
-  dPvValICMSInterUFEnv = 0;
-
-  const int cliente = Inteiro(PCliente, "cliente");
-  const int cfop = Inteiro(PCodCFOP, "CFOP");
-  const QString origem = sPvTipoOS.isEmpty() ? Porigem : sPvTipoOS;
-  TAplicacao &apl = Contexto();
-  const int e = apl.Empresa(), r = apl.Revenda();
-  TSQLDataSet &ds = Servidor().sdsAux;
-  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-
-  // The delivery customer of the contact: its state counts only for a final consumer without a
-  // state registration who is not served in person.
-  QString ufEntrega;
-  bool usaUfEntrega = false;
-  {
-    data::ClientDataSet &c =
-        Abre(ds, QStringLiteral("SELECT COD_LOCAL_ENTREGA,UF_ENTREGA  from FAT_DADO_ADICIONAL  WHERE CONTATO = :C"),
-             {{"C", PContato}});
-    const QString localEntrega = c.IsEmpty() ? QString() : Texto(c.Fields(0).Value());
-    ufEntrega = c.IsEmpty() ? QString() : Texto(c.Fields(1).Value());
-    ds.Close();
-    if (!localEntrega.isEmpty()) {
-      QString consumidor, inscricao, presenca;
-      ConfereEnderecoEntrega(localEntrega, origem, PContato, ufEntrega, consumidor, inscricao, presenca);
-      usaUfEntrega = consumidor == u"S" && (inscricao.trimmed().isEmpty() || inscricao.trimmed() == u"ISENTO") &&
-                     presenca != u"1";
-    }
-  }
-
+// False when the customer is not found.
+bool LeCliente(TSQLDataSet &ds, int e, int r, int cliente, int PContato, const QString &origem, Cliente &cli) {
   const QString sql =
-      QStringLiteral("Select FC.UF_ENTREGA, FC.UF_COBRANCA,FC.INDICADOR_IE, FC.FISJUR, FC.ENDERECO_MALA, GR.UF, "
-                     "FPJ.INSCRICAO_ESTADUAL, GR.PCT_PARTILHA_ICMS_INTER, FCC.CONSUMIDOR_FINAL, coalesce(%1, "
-                     "FCC.CONSUMIDOR_FINAL) as CONSUMIDOR_FINAL_FDA, coalesce(%2, %3) as INDICADOR_PRESENCA, "
-                     "(select FCE.UF_ENTREGA from FAT_DADO_ADICIONAL FDAE join FAT_CLIENTE FCE on "
-                     "cast(FCE.CLIENTE as varchar(20)) = trim(FDAE.COD_LOCAL_ENTREGA) where FDAE.EMPRESA = :EE and "
-                     "FDAE.REVENDA = :RE and FDAE.CONTATO = :CE and FDAE.ORIGEM = :OE) as UF_ENTREGA_CONTATO "
-                     "from FAT_CLIENTE FC join GER_REVENDA GR on GR.EMPRESA = :EG and GR.REVENDA = :RG "
-                     "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = FC.CLIENTE "
-                     "left join FAT_CATEGORIA_CLIENTE FCC on FCC.CATEGORIA = FC.CATEGORIA where FC.CLIENTE = :CLI")
+      QStringLiteral(
+          "Select FC.UF_ENTREGA, FC.UF_COBRANCA,FC.INDICADOR_IE, FC.FISJUR, FC.ENDERECO_MALA, GR.UF, "
+          "FPJ.INSCRICAO_ESTADUAL, GR.PCT_PARTILHA_ICMS_INTER, FCC.CONSUMIDOR_FINAL, coalesce(%1, "
+          "FCC.CONSUMIDOR_FINAL) as CONSUMIDOR_FINAL_FDA, coalesce(%2, %3) as INDICADOR_PRESENCA, "
+          "(select FCE.UF_ENTREGA from FAT_DADO_ADICIONAL FDAE join FAT_CLIENTE FCE on "
+          "cast(FCE.CLIENTE as varchar(20)) = trim(FDAE.COD_LOCAL_ENTREGA) where FDAE.EMPRESA = :EE and "
+          "FDAE.REVENDA = :RE and FDAE.CONTATO = :CE and FDAE.ORIGEM = :OE) as UF_ENTREGA_CONTATO "
+          "from FAT_CLIENTE FC join GER_REVENDA GR on GR.EMPRESA = :EG and GR.REVENDA = :RG "
+          "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = FC.CLIENTE "
+          "left join FAT_CATEGORIA_CLIENTE FCC on FCC.CATEGORIA = FC.CATEGORIA where FC.CLIENTE = :CLI")
           .arg(DadoAdicional("CONSUMIDOR_FINAL", "1"), DadoAdicional("INDICADOR_PRESENCA", "3"),
                PresencaDoContato("4"));
   data::ClientDataSet &c = Abre(ds, sql,
-                                {{"E1", e}, {"R1", r}, {"C1", PContato}, {"O1", origem}, {"E3", e}, {"R3", r},
-                                 {"C3", PContato}, {"O3", origem}, {"E4", e}, {"R4", r}, {"C4", PContato},
-                                 {"EE", e}, {"RE", r}, {"CE", PContato}, {"OE", origem}, {"EG", e}, {"RG", r},
+                                {{"E1", e},
+                                 {"R1", r},
+                                 {"C1", PContato},
+                                 {"O1", origem},
+                                 {"E3", e},
+                                 {"R3", r},
+                                 {"C3", PContato},
+                                 {"O3", origem},
+                                 {"E4", e},
+                                 {"R4", r},
+                                 {"C4", PContato},
+                                 {"EE", e},
+                                 {"RE", r},
+                                 {"CE", PContato},
+                                 {"OE", origem},
+                                 {"EG", e},
+                                 {"RG", r},
                                  {"CLI", cliente}});
-  if (c.IsEmpty()) return;
+  if (c.IsEmpty()) return false;
   const auto campo = [&c](const char *Nome) { return c.FieldByName(QLatin1String(Nome)).Value(); };
-  const QString ufRevenda = Texto(campo("UF"));
-  const QString ufContato = Texto(campo("UF_ENTREGA_CONTATO"));
-  const QString presenca = Texto(campo("INDICADOR_PRESENCA"));
-  const QString inscricao = Texto(campo("INSCRICAO_ESTADUAL"));
-  const QString fisjur = Texto(campo("FISJUR"));
-  const QString indicadorIE = Texto(campo("INDICADOR_IE"));
-  const QString consumidorFinal = Texto(campo("CONSUMIDOR_FINAL_FDA"));
-  const QVariant mala = campo("ENDERECO_MALA");
-  const QString ufCliEntrega = Texto(campo("UF_ENTREGA")), ufCliCobranca = Texto(campo("UF_COBRANCA"));
-  double partilha = Numero(campo("PCT_PARTILHA_ICMS_INTER"));
+  cli.ufRevenda = Texto(campo("UF"));
+  cli.ufContato = Texto(campo("UF_ENTREGA_CONTATO"));
+  cli.presenca = Texto(campo("INDICADOR_PRESENCA"));
+  cli.inscricao = Texto(campo("INSCRICAO_ESTADUAL"));
+  cli.fisjur = Texto(campo("FISJUR"));
+  cli.indicadorIE = Texto(campo("INDICADOR_IE"));
+  cli.consumidorFinal = Texto(campo("CONSUMIDOR_FINAL_FDA"));
+  cli.mala = campo("ENDERECO_MALA");
+  cli.ufEntrega = Texto(campo("UF_ENTREGA"));
+  cli.ufCobranca = Texto(campo("UF_COBRANCA"));
+  cli.partilha = Numero(campo("PCT_PARTILHA_ICMS_INTER"));
   ds.Close();
+  return true;
+}
 
+QString EstadoDestino(const Cliente &cli) {
   QString uf;
-  if (ufContato != ufRevenda && presenca == u"1" && !ufContato.isEmpty()) uf = ufContato;
-  else if (!mala.isNull() && mala.toInt() == 1) uf = ufCliEntrega;
-  else if (!mala.isNull() && mala.toInt() == 2) uf = ufCliCobranca;
-  else uf = ufRevenda;
-  if (uf.isEmpty()) uf = ufRevenda;
+  if (cli.ufContato != cli.ufRevenda && cli.presenca == u"1" && !cli.ufContato.isEmpty())
+    uf = cli.ufContato;
+  else if (!cli.mala.isNull() && cli.mala.toInt() == 1)
+    uf = cli.ufEntrega;
+  else if (!cli.mala.isNull() && cli.mala.toInt() == 2)
+    uf = cli.ufCobranca;
+  else
+    uf = cli.ufRevenda;
+  if (uf.isEmpty()) uf = cli.ufRevenda;
+  return uf;
+}
 
-  // A returned invoice shares by the rule of its own year.
-  if (iPvAnoDevolucao == 2016) partilha = 40;
-  else if (iPvAnoDevolucao == 2017) partilha = 60;
-  else if (iPvAnoDevolucao == 2018) partilha = 80;
-  else if (iPvAnoDevolucao > 2018) partilha = 100;
+// A returned invoice shares by the rule of its own year.
+double PartilhaDoAno(double partilha, int ano) {
+  if (ano == 2016) return 40;
+  if (ano == 2017) return 60;
+  if (ano == 2018) return 80;
+  if (ano > 2018) return 100;
+  return partilha;
+}
 
+QString FormaDeCalculo(TSQLDataSet &ds, int e, int r, const QString &uf) {
   QString forma = Texto(PrimeiroValor(
       ds, QStringLiteral("select FORMA_CALC_IMPOSTOS_NT2015_03   from GER_ESTADO                     where UF = :U"),
       {{"U", uf}}));
@@ -185,52 +185,44 @@ void TdmFuncoesGerais::VeSeCalcICMSOperInter(
                                                ":E and REVENDA = :R"),
                                 {{"E", e}, {"R", r}}));
   if (forma.isEmpty()) forma = QStringLiteral("F");
+  return forma;
+}
 
-  if (uf != apl.UFRevenda()) PBCFCP = 0;
-
+bool Partilhada(const Cliente &cli, const QString &uf, const QString &ufRevenda, const QString &forma) {
   const bool naoContribuinte =
-      inscricao == u"ISENTO" || inscricao.isEmpty() || (fisjur == u"J" && indicadorIE == u"9");
-  const bool final = consumidorFinal == u"S";
-  const bool presencial = presenca == u"1";
+      cli.inscricao == u"ISENTO" || cli.inscricao.isEmpty() || (cli.fisjur == u"J" && cli.indicadorIE == u"9");
+  const bool final = cli.consumidorFinal == u"S";
+  const bool presencial = cli.presenca == u"1";
   const bool SouP = forma == u"S" || forma == u"P";
-  const bool partilhada = ((naoContribuinte || final) && !SouP) || (uf == apl.UFRevenda() && uf == u"RJ") ||
-                          (naoContribuinte && final && !presencial && SouP);
-  if (!partilhada) {
-    PUFCliente = uf;
-    return;
+  return ((naoContribuinte || final) && !SouP) || (uf == ufRevenda && uf == u"RJ") ||
+         (naoContribuinte && final && !presencial && SouP);
+}
+
+Aliquotas LeAliquotas(TSQLDataSet &ds, int e, int r, int cfop, const QString &uf) {
+  Aliquotas a;
+  data::ClientDataSet &c =
+      Abre(ds,
+           QStringLiteral("select FCU.ALIQ_ICMS_UF_DESTINO, FCU.ALIQ_ICMS_UF_ENVOLVI, FCU.ALIQ_ICMS_COMB_POBRE, "
+                          "FCO.ALIQ_DIFERIMENTO_ICMS, FCU.PCT_BASE from FAT_CFOP_UF FCU join FAT_CODFISCAL_OPERACAO "
+                          "FCO on FCO.EMPRESA = FCU.EMPRESA and FCO.REVENDA = FCU.REVENDA and "
+                          "FCO.CODFISCAL_OPERACAO = FCU.CODFISCAL_OPERACAO where FCU.EMPRESA = :E and FCU.REVENDA = "
+                          ":R and FCU.CODFISCAL_OPERACAO = :C and FCU.UF = :U"),
+           {{"E", e}, {"R", r}, {"C", cfop}, {"U", uf}});
+  if (!c.IsEmpty()) {
+    a.destino = Numero(c.Fields(0).Value());
+    a.envolvida = Numero(c.Fields(1).Value());
+    a.pobreza = Numero(c.Fields(2).Value());
+    a.diferimento = Numero(c.Fields(3).Value());
+    a.pctBase = Numero(c.Fields(4).Value());
   }
+  ds.Close();
+  return a;
+}
 
-  PCalcICMSOperInter = true;
-  PPctParilhaICMSInter = partilha;
-  if (usaUfEntrega) uf = ufEntrega;
-
-  double pctBase = 0;
-  {
-    data::ClientDataSet &a =
-        Abre(ds,
-             QStringLiteral("select FCU.ALIQ_ICMS_UF_DESTINO, FCU.ALIQ_ICMS_UF_ENVOLVI, FCU.ALIQ_ICMS_COMB_POBRE, "
-                            "FCO.ALIQ_DIFERIMENTO_ICMS, FCU.PCT_BASE from FAT_CFOP_UF FCU join FAT_CODFISCAL_OPERACAO "
-                            "FCO on FCO.EMPRESA = FCU.EMPRESA and FCO.REVENDA = FCU.REVENDA and "
-                            "FCO.CODFISCAL_OPERACAO = FCU.CODFISCAL_OPERACAO where FCU.EMPRESA = :E and FCU.REVENDA = "
-                            ":R and FCU.CODFISCAL_OPERACAO = :C and FCU.UF = :U"),
-             {{"E", e}, {"R", r}, {"C", cfop}, {"U", uf}});
-    if (!a.IsEmpty()) {
-      PAliqICMSUFDest = Numero(a.Fields(0).Value());
-      PAliqICMSUFEnvol = Numero(a.Fields(1).Value());
-      PAliqICMSCombPobre = Numero(a.Fields(2).Value());
-      if (PAliqICMSCombPobre > 0) pPCT_FCP_DIFERIDO = Numero(a.Fields(3).Value());
-      pctBase = Numero(a.Fields(4).Value());
-    }
-    ds.Close();
-  }
-
-  const double aD = PAliqICMSUFDest, aO = PAliqICMSUFEnvol, aF = PAliqICMSCombPobre;
-  const double V = PValorLiq + PValIPI;
-  const double B0 = pctBase > 0 ? R(pctBase / 100 * V) : V;
+// One calculation form over the base B0 with the destination, origin and poverty-fund rates.
+Forma CalculaForma(QChar letra, double B0, double aD, double aO, double aF, SaidasFormaP p) {
   const auto se = [](double rate, double valor) { return rate > 0 ? valor : 0.0; };
-
   Forma f;
-  const QChar letra = forma.size() == 1 ? forma.at(0) : QChar();
   if (letra == u'D') {
     double Bd = 0, Bo = 0;
     if (PorDentro(B0, aD, Bd) && PorDentro(B0, aO, Bo))
@@ -259,27 +251,127 @@ void TdmFuncoesGerais::VeSeCalcICMSOperInter(
     double Bn = R((1 - aO / 100) * B0);
     if (aD <= 0 || PorDentro(Bn, aD, Bn)) f = {Bn, se(aD, R(aD / 100 * Bn)), O, 0, Bn, true};
   } else if (letra == u'P') {
-    sPvFormaCalcImpostosNT201503 = QStringLiteral("P");
+    p.estado.FormaCalcImpostos = QStringLiteral("P");
     double Bp = 0, D = 0, O = 0;
     bool ok = true;
     if (!(aO > 0) || !(aD > 0)) {
-      PAliqICMSUFEnvol = 0;
-      PAliqICMSUFDest = 0;
+      p.aliqEnvol = 0;
+      p.aliqDest = 0;
     } else if (PorDentro(B0, aD, Bp)) {
       O = R(aO / 100 * Bp);
       D = R(aD / 100 * Bp);
-      dPvValICMSInterUFEnv = O;
+      p.estado.ValICMSInterUFEnv = O;
     } else {
       ok = false;
     }
     if (ok) {
-      pVAL_ICMS_Normal = R(PAliqICMSUFEnvol / 100 * Bp);
-      D = std::fabs(D - pVAL_ICMS_Normal);
-      PValICMSPartilUFDest = D;
+      p.icmsNormal = R(p.aliqEnvol / 100 * Bp);
+      D = std::fabs(D - p.icmsNormal);
+      p.partilhaDestino = D;
       f = {Bp, D, O, 0, Bp, true};
     }
   }
+  return f;
+}
 
+}  // namespace
+
+namespace PartilhaICMS {
+
+void ConfereEnderecoEntrega(const TContextoUnidade &Ctx, const QString &PCliente, const QString &POrigem, int PContato,
+                            QString &pUF_ClienteEntrega, QString &pConsumidorFinal_ClienteEntrega,
+                            QString &pContribuinte_ClienteEntrega, QString &pIndicadorPresencao_ClienteEntrega) {
+  const int cliente = Inteiro(PCliente, "cliente");
+  TAplicacao &apl = Ctx.Contexto();
+  TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
+  const QString sql =
+      QStringLiteral(
+          " Select FPJ.INSCRICAO_ESTADUAL as IE_CLIENTE_ENTREGA, coalesce(%1, FCC.CONSUMIDOR_FINAL) "
+          "as CONSUMIDOR_FINAL_ENTREGA, %2 as UF_CLIENTE_ENTREGA, coalesce(%3, %4) as INDICADOR_PRESENCA "
+          "from FAT_CLIENTE FC join GER_REVENDA GR on GR.EMPRESA = :EG and GR.REVENDA = :RG "
+          "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = FC.CLIENTE "
+          "left join FAT_CATEGORIA_CLIENTE FCC on FCC.CATEGORIA = FC.CATEGORIA where FC.CLIENTE = :CLI")
+          .arg(DadoAdicional("CONSUMIDOR_FINAL", "1"), DadoAdicional("UF_ENTREGA", "2"),
+               DadoAdicional("INDICADOR_PRESENCA", "3"), PresencaDoContato("4"));
+  const int e = apl.Empresa(), r = apl.Revenda();
+  data::ClientDataSet &c = Abre(ds, sql,
+                                {{"E1", e},
+                                 {"R1", r},
+                                 {"C1", PContato},
+                                 {"O1", POrigem},
+                                 {"E2", e},
+                                 {"R2", r},
+                                 {"C2", PContato},
+                                 {"O2", POrigem},
+                                 {"E3", e},
+                                 {"R3", r},
+                                 {"C3", PContato},
+                                 {"O3", POrigem},
+                                 {"E4", e},
+                                 {"R4", r},
+                                 {"C4", PContato},
+                                 {"EG", e},
+                                 {"RG", r},
+                                 {"CLI", cliente}});
+  if (c.IsEmpty()) return;
+  pUF_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("UF_CLIENTE_ENTREGA")).Value());
+  pConsumidorFinal_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("CONSUMIDOR_FINAL_ENTREGA")).Value());
+  pContribuinte_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("IE_CLIENTE_ENTREGA")).Value());
+  pIndicadorPresencao_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("INDICADOR_PRESENCA")).Value());
+}
+
+void VeSeCalcICMSOperInter(const TContextoUnidade &Ctx, TEstado Estado, const QString &PCliente,
+                           const QString &PCodCFOP, const QString &Porigem, int PContato, double PValorLiq,
+                           double PValIPI, QString &PUFCliente, bool &PCalcICMSOperInter, double &PPctParilhaICMSInter,
+                           double &PAliqICMSUFDest, double &PAliqICMSUFEnvol, double &PAliqICMSCombPobre,
+                           double &PValICMSPartilUFRem, double &PValICMSPartilUFDest, double &PValICMSCombPobreza,
+                           double &PVBCUFDest, double &PBCFCP, double &pPCT_FCP_DIFERIDO, double &pVAL_FCP_DIFERIDO,
+                           double &pVAL_FCP_EFETIVO, double &pVAL_ICMS_Normal) {
+  PUFCliente.clear();
+  PCalcICMSOperInter = false;
+  PPctParilhaICMSInter = PAliqICMSUFDest = PAliqICMSUFEnvol = PAliqICMSCombPobre = 0;
+  PValICMSPartilUFRem = PValICMSPartilUFDest = PValICMSCombPobreza = PVBCUFDest = 0;
+  pPCT_FCP_DIFERIDO = pVAL_FCP_DIFERIDO = pVAL_FCP_EFETIVO = pVAL_ICMS_Normal = 0;
+  Estado.FormaCalcImpostos.clear();
+  Estado.ValICMSInterUFEnv = 0;
+
+  const int cliente = Inteiro(PCliente, "cliente");
+  const int cfop = Inteiro(PCodCFOP, "CFOP");
+  const QString origem = Estado.TipoOS.isEmpty() ? Porigem : Estado.TipoOS;
+  TAplicacao &apl = Ctx.Contexto();
+  const int e = apl.Empresa(), r = apl.Revenda();
+  TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
+
+  const Entrega entrega = EntregaDoContato(Ctx, ds, PContato, origem);
+  Cliente cli;
+  if (!LeCliente(ds, e, r, cliente, PContato, origem, cli)) return;
+  QString uf = EstadoDestino(cli);
+  const double partilha = PartilhaDoAno(cli.partilha, Estado.AnoDevolucao);
+  const QString forma = FormaDeCalculo(ds, e, r, uf);
+  if (uf != apl.UFRevenda()) PBCFCP = 0;
+  if (!Partilhada(cli, uf, apl.UFRevenda(), forma)) {
+    PUFCliente = uf;
+    return;
+  }
+
+  PCalcICMSOperInter = true;
+  PPctParilhaICMSInter = partilha;
+  if (entrega.usa) uf = entrega.uf;
+
+  const Aliquotas a = LeAliquotas(ds, e, r, cfop, uf);
+  PAliqICMSUFDest = a.destino;
+  PAliqICMSUFEnvol = a.envolvida;
+  PAliqICMSCombPobre = a.pobreza;
+  if (PAliqICMSCombPobre > 0) pPCT_FCP_DIFERIDO = a.diferimento;
+
+  const double aD = PAliqICMSUFDest, aO = PAliqICMSUFEnvol, aF = PAliqICMSCombPobre;
+  const double V = PValorLiq + PValIPI;
+  const double B0 = a.pctBase > 0 ? R(a.pctBase / 100 * V) : V;
+  const QChar letra = forma.size() == 1 ? forma.at(0) : QChar();
+  const Forma f = CalculaForma(letra, B0, aD, aO, aF,
+                               {PAliqICMSUFEnvol, PAliqICMSUFDest, PValICMSPartilUFDest, pVAL_ICMS_Normal, Estado});
+
+  // The poverty fund over the caller's base, or the form's when the caller gave none.
   double D = 0, O = 0, X = 0;
   if (f.calculou) {
     PVBCUFDest = f.base;
@@ -295,6 +387,8 @@ void TdmFuncoesGerais::VeSeCalcICMSOperInter(
     }
   }
 
+  // The common end: the deferred fund, the DIFAL and the two states' shares.
+  const bool SouP = forma == u"S" || forma == u"P";
   if (pPCT_FCP_DIFERIDO > 0 && PValICMSCombPobreza > 0)
     pVAL_FCP_DIFERIDO = R(PValICMSCombPobreza * pPCT_FCP_DIFERIDO / 100);
   pVAL_FCP_EFETIVO = PValICMSCombPobreza - pVAL_FCP_DIFERIDO;
@@ -311,3 +405,5 @@ void TdmFuncoesGerais::VeSeCalcICMSOperInter(
   }
   PUFCliente = uf;
 }
+
+}  // namespace PartilhaICMS

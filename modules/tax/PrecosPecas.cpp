@@ -1,21 +1,25 @@
 // Part prices of the general functions module: the price of an item by valuation, the discount of
 // its economic batch, the daily public-price history and the two dealership price switches.
 
+#include "modules/tax/PrecosPecas.h"
+
 #include <QScopeGuard>
 
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/functions/udmFuncoesGerais.h"
-#include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateTime.h"
 
-using udmGeral::Contexto;
 using udmGeral::PrimeiroValor;
 
-double TdmFuncoesGeraisServer::RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem) {
+namespace PrecosPecas {
+
+double RetornaPrecoPublico(const TContextoUnidade &Ctx, const QString &pValorizacao, bool pUsaPrecoMarkUp,
+                           int CodItem) {
+  TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
   QString coluna;
   if (pValorizacao == u"G")
     coluna = QStringLiteral("PRECO_GARANTIA");
@@ -25,14 +29,15 @@ double TdmFuncoesGeraisServer::RetornaPrecoPublico(const QString &pValorizacao, 
     coluna = QStringLiteral("case when PRECO_MARKUP > 0 then PRECO_MARKUP else PRECO_PUBLICO_ATUAL end");
   else
     coluna = QStringLiteral("PRECO_PUBLICO_ATUAL");
-  return PrimeiroValor(sdsAuxLoc,
-                       QStringLiteral("select %1 from PEC_ITEM_ESTOQUE where EMPRESA = :E and ITEM_ESTOQUE = :I")
-                           .arg(coluna),
-                       {{"E", Contexto().Empresa()}, {"I", CodItem}})
+  return PrimeiroValor(
+             sdsAuxLoc,
+             QStringLiteral("select %1 from PEC_ITEM_ESTOQUE where EMPRESA = :E and ITEM_ESTOQUE = :I").arg(coluna),
+             {{"E", Ctx.Contexto().Empresa()}, {"I", CodItem}})
       .toDouble();
 }
 
-double TdmFuncoesGeraisServer::DescontoLoteEconomico(int cod_item, int num_lote) {
+double DescontoLoteEconomico(const TContextoUnidade &Ctx, int cod_item, int num_lote) {
+  TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
   // The column name comes from this whitelist only: num_lote never reaches the statement.
   if (num_lote < 1 || num_lote > 5) return 0;
   return PrimeiroValor(sdsAuxLoc,
@@ -41,15 +46,15 @@ double TdmFuncoesGeraisServer::DescontoLoteEconomico(int cod_item, int num_lote)
                                       "PLE.COD_LOTE = PIE.LOTE_ECONOMICO "
                                       "where PIE.EMPRESA = :E and PIE.ITEM_ESTOQUE = :I")
                            .arg(num_lote),
-                       {{"E", Contexto().Empresa()}, {"I", cod_item}})
+                       {{"E", Ctx.Contexto().Empresa()}, {"I", cod_item}})
       .toDouble();
 }
 
-bool TdmFuncoesGeraisServer::GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco,
-                                                 TDBXCallback *cbPfMensagem, bool bPfAgenda) {
+bool GravaPrecoHistorico(const TContextoUnidade &Ctx, int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda) {
+  TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
   // The price is bound, so the screen's decimal separator never reaches the statement.
   try {
-    TAplicacao &apl = Contexto();
+    TAplicacao &apl = Ctx.Contexto();
     const QString dia = ZynUtils::DataPSql(apl.BancoDados(), runtime::DateOf(apl.DataProcessamento()));
     const QString chave = QStringLiteral("EMPRESA = :E and ITEM_ESTOQUE = :I and DTA_PRECO = %1").arg(dia);
     const bool existe =
@@ -70,42 +75,28 @@ bool TdmFuncoesGeraisServer::GravaPrecoHistorico(int pEmpresa, int pItemEstoque,
   } catch (const std::exception &e) {
     sdsAuxLoc.Close();
     if (!bPfAgenda)
-      udmGeral::MensagemErro(cbPfMensagem, QStringLiteral("[Erro 2442] Erro ao agendar as visitas da sistemática!\n") +
+      udmGeral::MensagemErro(Ctx.Callback, QStringLiteral("[Erro 2442] Erro ao agendar as visitas da sistemática!\n") +
                                                QString::fromUtf8(e.what()));
     return false;
   }
 }
 
-bool TdmFuncoesGeraisServer::UsaPrecoMarkUp(int pEmpresa, int pRevenda) {
+bool UsaPrecoMarkUp(const TContextoUnidade &Ctx, int pEmpresa, int pRevenda) {
+  TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
   return PrimeiroValor(sdsAuxLoc,
                        QStringLiteral("select USA_PRECO_MARKUP from PEC_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
                        {{"E", pEmpresa}, {"R", pRevenda}})
              .toString() == u"S";
 }
 
-void TdmFuncoesGeraisServer::PovoaUsa4CasasDecimais() {
-  TAplicacao &apl = Contexto();
-  bPvUtiliza4DecimaisPecas =
-      PrimeiroValor(sdsAuxLoc,
-                    QStringLiteral("select USAR_4DECIMAIS_PECAS from GER_REVENDA where EMPRESA = :E and REVENDA = :R"),
-                    {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
-          .toString() == u"S";
+bool Usa4CasasDecimais(const TContextoUnidade &Ctx) {
+  TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
+  TAplicacao &apl = Ctx.Contexto();
+  return PrimeiroValor(
+             sdsAuxLoc,
+             QStringLiteral("select USAR_4DECIMAIS_PECAS from GER_REVENDA where EMPRESA = :E and REVENDA = :R"),
+             {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
+             .toString() == u"S";
 }
 
-// --- client forwards -------------------------------------------------------------------------
-
-double TdmFuncoesGerais::RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem) {
-  return Servidor().RetornaPrecoPublico(pValorizacao, pUsaPrecoMarkUp, CodItem);
-}
-
-double TdmFuncoesGerais::DescontoLoteEconomico(int cod_item, int num_lote) {
-  return Servidor().DescontoLoteEconomico(cod_item, num_lote);
-}
-
-bool TdmFuncoesGerais::GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda) {
-  return Servidor().GravaPrecoHistorico(pEmpresa, pItemEstoque, pPreco, udmGeral::CallbackMensagem, bPfAgenda);
-}
-
-bool TdmFuncoesGerais::UsaPrecoMarkUp(int pEmpresa, int pRevenda) { return Servidor().UsaPrecoMarkUp(pEmpresa, pRevenda); }
-
-void TdmFuncoesGerais::PovoaUsa4CasasDecimais() { Servidor().PovoaUsa4CasasDecimais(); }
+}  // namespace PrecosPecas

@@ -2,11 +2,13 @@
 // one line or one customer, none of which writes. Keys that reach a statement are bound; the ones
 // that come as texts are parsed first and refused when they are not what they name.
 
+#include "modules/tax/RegrasCST.h"
+
 #include <QScopeGuard>
 
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "modules/tax/ValoresTexto.h"
@@ -14,7 +16,6 @@
 #include "platform/runtime/Exceptions.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using udmGeral::PrimeiroValor;
 
 using ValoresTexto::Inteiro;
@@ -62,10 +63,12 @@ QStringList CSTDaReferencia(TSQLDataSet &ds, const QString &tabela, const QStrin
 
 }  // namespace
 
-QString TdmFuncoesGeraisServer::RetornaCSTIPI(const QString &PEmpresa, const QString &PRevenda,
-                                              const QString &PTipoTransacao, const QString &PCFOP,
-                                              const QString &PPessoaFisicaJurica, const QString &PComSemValorIPI,
-                                              const QString &PPosicaoFiscal, const QString &PComSemBaseIPI) {
+namespace RegrasCST {
+
+QString RetornaCSTIPI(const TContextoUnidade &Ctx, const QString &PEmpresa, const QString &PRevenda,
+                      const QString &PTipoTransacao, const QString &PCFOP, const QString &PPessoaFisicaJurica,
+                      const QString &PComSemValorIPI, const QString &PPosicaoFiscal, const QString &PComSemBaseIPI) {
+  TConsultaUnidade sdsAuxiliar(Ctx, QStringLiteral("sdsAuxiliar"));
   const QStringList r = CSTDaReferencia(sdsAuxiliar, QStringLiteral("FAT_CST_IPI"), QStringLiteral("CST_IPI"),
                                         QStringLiteral("COM_SEM_VALOR_IPI"), QStringLiteral("COM_SEM_BASE_IPI"),
                                         PEmpresa, PRevenda, PTipoTransacao, PCFOP, PPessoaFisicaJurica,
@@ -73,12 +76,11 @@ QString TdmFuncoesGeraisServer::RetornaCSTIPI(const QString &PEmpresa, const QSt
   return r.isEmpty() ? QString() : r[0];
 }
 
-QString TdmFuncoesGeraisServer::RetornaCSTPisCofins(const QString &PEmpresa, const QString &PRevenda,
-                                                    const QString &PTipoTransacao, const QString &PCFOP,
-                                                    const QString &PPessoaFisicaJurica,
-                                                    const QString &PComSemValorPisCofins,
-                                                    const QString &PPosicaoFiscal, QString &sPfNatOperacaoCred,
-                                                    const QString &PComSemBasePisCofins, QString &sPfNAT_REC) {
+QString RetornaCSTPisCofins(const TContextoUnidade &Ctx, const QString &PEmpresa, const QString &PRevenda,
+                            const QString &PTipoTransacao, const QString &PCFOP, const QString &PPessoaFisicaJurica,
+                            const QString &PComSemValorPisCofins, const QString &PPosicaoFiscal,
+                            QString &sPfNatOperacaoCred, const QString &PComSemBasePisCofins, QString &sPfNAT_REC) {
+  TConsultaUnidade sdsAuxiliar(Ctx, QStringLiteral("sdsAuxiliar"));
   sPfNatOperacaoCred.clear();
   sPfNAT_REC.clear();
   const QStringList r =
@@ -92,8 +94,8 @@ QString TdmFuncoesGeraisServer::RetornaCSTPisCofins(const QString &PEmpresa, con
   return r[0];
 }
 
-QString TdmFuncoesGeraisServer::RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString &PCFOP,
-                                                            const QString &PSubTipo, const QString &PPessoaFisJur) {
+QString RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString &PCFOP, const QString &PSubTipo,
+                                    const QString &PPessoaFisJur) {
   static const QStringList lista1 = QStringLiteral("1351,1353,1360,1932,2351,2353,2932").split(u',');
   static const QStringList lista2 =
       QStringLiteral(
@@ -112,13 +114,13 @@ QString TdmFuncoesGeraisServer::RetornaCSTPisCofinsPorRegra(double PBasePisCofin
   return QStringLiteral("73");
 }
 
-void TdmFuncoesGeraisServer::RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString &UF,
-                                                        const QString &TipoTransacao, int Cliente, int Tributacao,
-                                                        const QString &, const QString &UFForaMunicipio,
-                                                        const QString &NCM, int PIndicadorPresenca,
-                                                        double &PBasePISRefNCM, double &PBaseCOFINSRefNCM,
-                                                        double &PPctPisRefNCM, double &PPctCofinsRefNCM) {
-  const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+void RetornaBasePisCofinsRefNCM(const TContextoUnidade &Ctx, int Empresa, int Revenda, const QString &UF,
+                                const QString &TipoTransacao, int Cliente, int Tributacao, const QString &,
+                                const QString &UFForaMunicipio, const QString &NCM, int PIndicadorPresenca,
+                                double &PBasePISRefNCM, double &PBaseCOFINSRefNCM, double &PPctPisRefNCM,
+                                double &PPctCofinsRefNCM) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  const auto fecha = qScopeGuard([&] { sdsAux.Close(); });
   const bool partilha =
       Texto(PrimeiroValor(sdsAux,
                           QStringLiteral("select USAR_PER_ACRESCIMO_PARTILHA from GER_REVENDA where EMPRESA = :E and "
@@ -172,8 +174,9 @@ void TdmFuncoesGeraisServer::RetornaBasePisCofinsRefNCM(int Empresa, int Revenda
   copia(3, PPctCofinsRefNCM);
 }
 
-bool TdmFuncoesGeraisServer::EnquadramentoIPI(int pEmpresa, int pRevenda, const QString &pTipoTransacao,
-                                              int pCodigo_tribut, int pCodCliente) {
+bool EnquadramentoIPI(const TContextoUnidade &Ctx, int pEmpresa, int pRevenda, const QString &pTipoTransacao,
+                      int pCodigo_tribut, int pCodCliente) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   const QVariant cliente = PrimeiroValor(
       sdsAux,
       QStringLiteral("select coalesce(CLIENTE, 0) from FAT_ENQUADRAMENTO_IPI where EMPRESA = :E and REVENDA = :R and "
@@ -183,7 +186,8 @@ bool TdmFuncoesGeraisServer::EnquadramentoIPI(int pEmpresa, int pRevenda, const 
   return cliente.toInt() <= 0 || cliente.toInt() == pCodCliente;
 }
 
-double TdmFuncoesGeraisServer::BuscaAliquotaIR(int PCliente, const QString &PTipo) {
+double BuscaAliquotaIR(const TContextoUnidade &Ctx, int PCliente, const QString &PTipo) {
+  TConsultaUnidade sdsAuxiliar(Ctx, QStringLiteral("sdsAuxiliar"));
   static const std::pair<char16_t, const char *> colunas[] = {
       {u'A', "PCT_IR_ACESSORIO"}, {u'C', "PCT_IR_COMBUSTIVEL"}, {u'L', "PCT_IR_LUBRIFICANTES"}, {u'O', "PCT_IR_OUTROS"},
       {u'P', "PCT_IR_PECA"},      {u'S', "PCT_IR_SERVICO"},     {u'V', "PCT_IR_VEICULO"},
@@ -194,14 +198,14 @@ double TdmFuncoesGeraisServer::BuscaAliquotaIR(int PCliente, const QString &PTip
     for (const auto &[letra, nome] : colunas)
       if (PTipo.at(0) == QChar(letra)) coluna = QStringLiteral("coalesce(%1, 0)").arg(QLatin1String(nome));
 
-  const auto fecha = qScopeGuard([this] { sdsAuxiliar.Close(); });
+  const auto fecha = qScopeGuard([&] { sdsAuxiliar.Close(); });
   data::ClientDataSet &c =
       Abre(sdsAuxiliar, QStringLiteral("select RETER_IR, %1 from FAT_CLIENTE where CLIENTE = :C").arg(coluna),
            {{"C", PCliente}});
   if (!c.IsEmpty() && Texto(c.Fields(0).Value()) == u"S" && c.Fields(1).AsFloat() != 0) return c.Fields(1).AsFloat();
   sdsAuxiliar.Close();
 
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = Ctx.Contexto();
   const auto daRevenda = [&](const char *Coluna) {
     return Numero(PrimeiroValor(
         sdsAuxiliar,
@@ -224,10 +228,10 @@ double TdmFuncoesGeraisServer::BuscaAliquotaIR(int PCliente, const QString &PTip
   return daRevenda(orgaoPublico ? "PCT_IR_SERVICOS_GOVERNO" : "PCT_IR");
 }
 
-void TdmFuncoesGeraisServer::RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato,
-                                                                     const QString &POrigem, int &PIndicadorPresenca,
-                                                                     bool &PConsumidorFinal) {
-  const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+void RetornaIndicadorPresencaConsumidorFinal(const TContextoUnidade &Ctx, int PEmpresa, int PRevenda, int PContato,
+                                             const QString &POrigem, int &PIndicadorPresenca, bool &PConsumidorFinal) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  const auto fecha = qScopeGuard([&] { sdsAux.Close(); });
   data::ClientDataSet &d = Abre(sdsAux,
                                 QStringLiteral("select CONSUMIDOR_FINAL, INDICADOR_PRESENCA from FAT_DADO_ADICIONAL "
                                                "where EMPRESA = :E and REVENDA = :R and CONTATO = :C and ORIGEM = :O"),
@@ -241,7 +245,8 @@ void TdmFuncoesGeraisServer::RetornaIndicadorPresencaConsumidorFinal(int PEmpres
   PIndicadorPresenca = d.Fields(1).Value().toInt();
 }
 
-int TdmFuncoesGeraisServer::RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP) {
+int RetornaIndTotCFOP(const TContextoUnidade &Ctx, int pEmpresa, int pRevenda, int pCFOP) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   const QVariant v = PrimeiroValor(sdsAux,
                                    QStringLiteral("select coalesce(INDTOT, 1) from FAT_CODFISCAL_OPERACAO where EMPRESA "
                                                   "= :E and REVENDA = :R and CODFISCAL_OPERACAO = :C"),
@@ -249,8 +254,9 @@ int TdmFuncoesGeraisServer::RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pC
   return v.isNull() ? 1 : v.toInt();
 }
 
-QString TdmFuncoesGeraisServer::RetornaUFCliente(int Empresa, int Revenda, int Cliente) {
-  const auto fecha = qScopeGuard([this] { sdsDisponivel.Close(); });
+QString RetornaUFCliente(const TContextoUnidade &Ctx, int Empresa, int Revenda, int Cliente) {
+  TConsultaUnidade sdsDisponivel(Ctx, QStringLiteral("sdsDisponivel"));
+  const auto fecha = qScopeGuard([&] { sdsDisponivel.Close(); });
   data::ClientDataSet &d =
       Abre(sdsDisponivel,
            QStringLiteral("select C.UF_ENTREGA, C.UF_COBRANCA, C.ENDERECO_MALA, R.UF from FAT_CLIENTE C left join "
@@ -265,55 +271,4 @@ QString TdmFuncoesGeraisServer::RetornaUFCliente(int Empresa, int Revenda, int C
   return uf.isEmpty() ? daRevenda : uf;
 }
 
-// --- client forwards -------------------------------------------------------------------------
-
-QString TdmFuncoesGerais::RetornaCSTIPI(const QString &PEmpresa, const QString &PRevenda,
-                                        const QString &PTipoTransacao, const QString &PCFOP,
-                                        const QString &PPessoaFisicaJurica, const QString &PComSemValorIPI,
-                                        const QString &PPosicaoFiscal, const QString &PComSemBaseIPI) {
-  return Servidor().RetornaCSTIPI(PEmpresa, PRevenda, PTipoTransacao, PCFOP, PPessoaFisicaJurica, PComSemValorIPI,
-                                  PPosicaoFiscal, PComSemBaseIPI);
-}
-QString TdmFuncoesGerais::RetornaCSTPisCofins(const QString &PEmpresa, const QString &PRevenda,
-                                              const QString &PTipoTransacao, const QString &PCFOP,
-                                              const QString &PPessoaFisicaJurica,
-                                              const QString &PComSemValorPisCofins, const QString &PPosicaoFiscal,
-                                              QString &sPfNatOperacaoCred, const QString &PComSemBasePisCofins,
-                                              QString &sPfNAT_REC) {
-  return Servidor().RetornaCSTPisCofins(PEmpresa, PRevenda, PTipoTransacao, PCFOP, PPessoaFisicaJurica,
-                                        PComSemValorPisCofins, PPosicaoFiscal, sPfNatOperacaoCred,
-                                        PComSemBasePisCofins, sPfNAT_REC);
-}
-QString TdmFuncoesGerais::RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString &PCFOP,
-                                                      const QString &PSubTipo, const QString &PPessoaFisJur) {
-  return TdmFuncoesGeraisServer::RetornaCSTPisCofinsPorRegra(PBasePisCofins, PCFOP, PSubTipo, PPessoaFisJur);
-}
-void TdmFuncoesGerais::RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString &UF,
-                                                  const QString &TipoTransacao, int Cliente, int Tributacao,
-                                                  const QString &TipoItem, const QString &UFForaMunicipio,
-                                                  const QString &NCM, int PIndicadorPresenca, double &PBasePISRefNCM,
-                                                  double &PBaseCOFINSRefNCM, double &PPctPisRefNCM,
-                                                  double &PPctCofinsRefNCM) {
-  Servidor().RetornaBasePisCofinsRefNCM(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao, TipoItem,
-                                        UFForaMunicipio, NCM, PIndicadorPresenca, PBasePISRefNCM, PBaseCOFINSRefNCM,
-                                        PPctPisRefNCM, PPctCofinsRefNCM);
-}
-bool TdmFuncoesGerais::EnquadramentoIPI(int pEmpresa, int pRevenda, const QString &pTipoTransacao, int pCodigo_tribut,
-                                        int pCodCliente) {
-  return Servidor().EnquadramentoIPI(pEmpresa, pRevenda, pTipoTransacao, pCodigo_tribut, pCodCliente);
-}
-double TdmFuncoesGerais::BuscaAliquotaIR(int PCliente, const QString &PTipo) {
-  return Servidor().BuscaAliquotaIR(PCliente, PTipo);
-}
-void TdmFuncoesGerais::RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato,
-                                                               const QString &POrigem, int &PIndicadorPresenca,
-                                                               bool &PConsumidorFinal) {
-  Servidor().RetornaIndicadorPresencaConsumidorFinal(PEmpresa, PRevenda, PContato, POrigem, PIndicadorPresenca,
-                                                     PConsumidorFinal);
-}
-int TdmFuncoesGerais::RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP) {
-  return Servidor().RetornaIndTotCFOP(pEmpresa, pRevenda, pCFOP);
-}
-QString TdmFuncoesGerais::RetornaUFCliente(int Empresa, int Revenda, int Cliente) {
-  return Servidor().RetornaUFCliente(Empresa, Revenda, Cliente);
-}
+}  // namespace RegrasCST

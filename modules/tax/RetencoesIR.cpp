@@ -2,20 +2,22 @@
 // settled on the last item, per part by its category, and over all parts of a workshop order,
 // counter sale or request. Nothing is written; every key of a statement is bound.
 
+#include "modules/tax/RetencoesIR.h"
+
 #include <QScopeGuard>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
+#include "modules/tax/RegrasCST.h"
 #include "modules/tax/ValoresTexto.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 
 using ValoresTexto::Texto;
 
@@ -38,11 +40,13 @@ const QString kJuntaCategoria =
 
 }  // namespace
 
-void TdmFuncoesGerais::CalculaIrServico(int PClienteEmissaoNFServ, int PContadorItem, int PQtdServico,
-                                        const QString &PTipoCalculo, double PValTotal, double &PBaseTotalIR,
-                                        double &PValorIrItem, double &PValorTotalItem, double &PSomatorioIRItem,
-                                        double &PAliquotaIrServico, const QString &PArredondaTruncaIR) {
-  const double aliquota = BuscaAliquotaIR(PClienteEmissaoNFServ, QStringLiteral("S"));
+namespace RetencoesIR {
+
+void CalculaIrServico(const TContextoUnidade &Ctx, int PClienteEmissaoNFServ, int PContadorItem, int PQtdServico,
+                      const QString &PTipoCalculo, double PValTotal, double &PBaseTotalIR, double &PValorIrItem,
+                      double &PValorTotalItem, double &PSomatorioIRItem, double &PAliquotaIrServico,
+                      const QString &PArredondaTruncaIR) {
+  const double aliquota = RegrasCST::BuscaAliquotaIR(Ctx, PClienteEmissaoNFServ, QStringLiteral("S"));
   PAliquotaIrServico = aliquota;
   PValorIrItem = M(PArredondaTruncaIR, aliquota / 100 * PValTotal);
   PSomatorioIRItem += PValorIrItem;
@@ -59,11 +63,10 @@ void TdmFuncoesGerais::CalculaIrServico(int PClienteEmissaoNFServ, int PContador
   }
 }
 
-void TdmFuncoesGerais::CalculaPCCServico(int iPfContadorItem, int iPfQtdServico, const QString &sPfTipoCalculo,
-                                         const QString &sPfArredondaTruncaPCC, double dPfValServico,
-                                         double dPfPAliquota, double &dPfValBaseAcumulada,
-                                         double &dPfValItemAcumulado, double &dPfValItemCalculado,
-                                         double &dPfDiferenca) {
+void CalculaPCCServico(int iPfContadorItem, int iPfQtdServico, const QString &sPfTipoCalculo,
+                       const QString &sPfArredondaTruncaPCC, double dPfValServico, double dPfPAliquota,
+                       double &dPfValBaseAcumulada, double &dPfValItemAcumulado, double &dPfValItemCalculado,
+                       double &dPfDiferenca) {
   dPfDiferenca = 0;
   dPfValItemCalculado = M(sPfArredondaTruncaPCC, dPfPAliquota / 100 * dPfValServico);
   dPfValItemAcumulado += dPfValItemCalculado;
@@ -78,15 +81,14 @@ void TdmFuncoesGerais::CalculaPCCServico(int iPfContadorItem, int iPfQtdServico,
   }
 }
 
-void TdmFuncoesGerais::CalcularIrPecas_PorItem(const QString &PEmpresa, const QString & /*PTipoNota*/,
-                                               const QString &PSomaICMSRetido, const QString &POrgaoPublico,
-                                               int PProduto, int PCliente, double PValTotal, double PValIcmsRetido,
-                                               QString &Pcategoria, QString &PDescCategoria, double &PBaseIRItem,
-                                               double &PBaseTotalIR, double &PValorIrItem,
-                                               double & /*PSomatorioIRItem*/, double &PAliquotaIRItem) {
+void CalcularIrPecas_PorItem(const TContextoUnidade &Ctx, const QString &PEmpresa, const QString & /*PTipoNota*/,
+                             const QString &PSomaICMSRetido, const QString &POrgaoPublico, int PProduto, int PCliente,
+                             double PValTotal, double PValIcmsRetido, QString &Pcategoria, QString &PDescCategoria,
+                             double &PBaseIRItem, double &PBaseTotalIR, double &PValorIrItem,
+                             double & /*PSomatorioIRItem*/, double &PAliquotaIRItem) {
   const int empresa = ValoresTexto::Inteiro(PEmpresa, "empresa");
   {
-    TSQLDataSet &ds = Servidor().sdsAux;
+    TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
     data::ClientDataSet &c = Abre(ds,
                                   QStringLiteral("select PEC.IDENTIFICACAO, PCF.TIPO_CATEGORIA    from PEC_ITEM_ESTOQUE "
@@ -102,7 +104,7 @@ void TdmFuncoesGerais::CalcularIrPecas_PorItem(const QString &PEmpresa, const QS
       Pcategoria = daClasse.isEmpty() ? Texto(c.Fields(0).Value()) : daClasse;
     }
   }
-  PAliquotaIRItem = BuscaAliquotaIR(PCliente, Pcategoria) / 100;
+  PAliquotaIRItem = RegrasCST::BuscaAliquotaIR(Ctx, PCliente, Pcategoria) / 100;
   if (PSomaICMSRetido == u"S" && POrgaoPublico == u"S") {
     PBaseIRItem = PValTotal + PValIcmsRetido;
     PValorIrItem = PBaseIRItem * PAliquotaIRItem;
@@ -121,11 +123,10 @@ void TdmFuncoesGerais::CalcularIrPecas_PorItem(const QString &PEmpresa, const QS
       if (Pcategoria.at(0) == QChar(letra)) PDescCategoria = QString::fromUtf16(nome);
 }
 
-void TdmFuncoesGerais::CalcularIrPecas_PorTotal(const QString & /*PEmpresa*/, const QString &PTipoNota,
-                                                const QString &PTipoServicoS, const QString &PSomaICMSRetido,
-                                                const QString &POrgaoPublico, int PIdentificador, int PCliente,
-                                                double &PValorIrItem) {
-  TAplicacao &apl = Contexto();
+void CalcularIrPecas_PorTotal(const TContextoUnidade &Ctx, const QString & /*PEmpresa*/, const QString &PTipoNota,
+                              const QString &PTipoServicoS, const QString &PSomaICMSRetido,
+                              const QString &POrgaoPublico, int PIdentificador, int PCliente, double &PValorIrItem) {
+  TAplicacao &apl = Ctx.Contexto();
   const bool somaRetido = PSomaICMSRetido == u"S" && POrgaoPublico == u"S";
   QString sql;
   if (PTipoNota == u"O") {
@@ -174,7 +175,7 @@ void TdmFuncoesGerais::CalcularIrPecas_PorTotal(const QString & /*PEmpresa*/, co
   };
   std::vector<Linha> linhas;
   {
-    TSQLDataSet &ds = Servidor().sdsAux;
+    TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
     data::ClientDataSet &c =
         PTipoNota == u"B"
@@ -193,10 +194,12 @@ void TdmFuncoesGerais::CalcularIrPecas_PorTotal(const QString & /*PEmpresa*/, co
       soma += linhas[i].valor;
       continue;
     }
-    total += soma * BuscaAliquotaIR(PCliente, categoria) / 100;
+    total += soma * RegrasCST::BuscaAliquotaIR(Ctx, PCliente, categoria) / 100;
     categoria = linhas[i].categoria;
     soma = linhas[i].valor;
   }
-  if (!linhas.empty() && soma > 0) total += soma * BuscaAliquotaIR(PCliente, categoria) / 100;
+  if (!linhas.empty() && soma > 0) total += soma * RegrasCST::BuscaAliquotaIR(Ctx, PCliente, categoria) / 100;
   PValorIrItem = total;
 }
+
+}  // namespace RetencoesIR

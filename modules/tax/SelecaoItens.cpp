@@ -1,6 +1,10 @@
-// Priced item selection of the general functions module: parts chosen on a screen become complete
-// rows of the caller's selection dataset (identity, location, free stock, price, discount, IPI,
-// ICMS bases and the substitution of the line).
+// Priced item selection: parts chosen on a screen become complete rows of the caller's selection
+// dataset (identity, location, free stock, price, discount, IPI, ICMS bases and the substitution
+// of the line). The builder of one row runs its steps in order: the item, its tax code, the row's
+// identity, the discount, the IPI, the ICMS bases, and the substitution block when the CFOP asks
+// for it.
+
+#include "modules/tax/SelecaoItens.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -8,17 +12,19 @@
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/tax/CodigosFiscais.h"
+#include "modules/tax/PrecosPecas.h"
+#include "modules/tax/RegrasCST.h"
+#include "modules/tax/SubstituicaoTributaria.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 
 namespace {
 
@@ -62,281 +68,382 @@ class TRowsNovas {
   std::vector<data::Bookmark> marcas_;
 };
 
-}  // namespace
+// The arguments every row of one selection call shares.
+struct TArgumentos {
+  QString Para_ICMS_Retido, TipoTransacao;
+  bool pEnquadradoSimples = false;
+  int CEmpresa = 0, CRevenda = 0;
+  QString pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
+      pFisjur, pSuframa, pSomaIPIICMSCalcST;
+  bool pUsaPrecoMarkUp = false, pCalculaIPIValorizacao = false;
+  double ICMS_InterEstadual = 0, pPctCargaTribMedia = 0;
+  int PIndicadorPresenca = 0;
+  bool pCalculaComDifal = false;
+};
 
-void TdmFuncoesGeraisServer::MontaItemSelecao(data::ClientDataSet &pcdsSelecao, int Ordem, int itemestoque,
-                                              double quantidade, double valor, double desconto, double pctdesconto,
-                                              double val_frete, const TArgumentosSelecao &A,
-                                              const QString &pOrdemCompraCliente,
-                                              const QString &pCodItemPedidoCompra) {
-  TAplicacao &apl = Contexto();
-  const int indicador = IndicadorLinha(A.pFisjur);
-  const QString pessoa = A.pFisjur.left(1);
-  const int empresa = apl.Empresa(), revenda = apl.Revenda(), cliente = apl.Codigo_do_Cliente();
-
-  // Item data; a missing item leaves every value empty or 0.
+// The item's data; a missing item leaves every value empty or 0.
+struct TItem {
   QString itemPub, ipiVenda, categoria, descricao, ncm, itemDeFabrica, locacao;
   double aliquotaIPI = 0, precoPublico = 0, loteEconomico = 0, pctPisImporta = 0, terceiros = 0, margem = 0;
   int codigo = 0, codigoBonif = 0, fornecedor = 0;
   double baseRetidaUnit = 0, valorEstoqueUnit = 0;
-  {
-    const auto fecha = qScopeGuard([this] { sdsAuxLoc.Close(); });
-    data::ClientDataSet &i = Abre(
-        sdsAuxLoc,
-        QStringLiteral(
-            "select PIE.ITEM_ESTOQUE_PUB, PIE.ALIQUOTA_IPI, PIE.IPI_VENDA, PIE.PRECO_PUBLICO_ATUAL, "
-            "PIE.CODIGO_TRIBUTACAO_S, PIE.CODIGO_TRIBUTACAO_BONIF, PIE.DES_ITEM_ESTOQUE, PIE.CATEGORIA, "
-            "PIE.LOTE_ECONOMICO, PIE.FORNECEDOR, PIE.POSICAO_FISCAL, PIE.ITEM_DE_FABRICA, PIE.PCT_PIS_IMPORTA, "
-            "PIR.BASE_ICMS_RETIDO, PIR.QTD_CONTABIL, PIR.VAL_ESTOQUE_SEM_ICMSRET, PIR.QTD_PERTENCE_TERCEIROS, "
-            "PIR.PCT_MARGEM_LUCRO, PC.PCT_MARGEM_LUCRO, PIR.LOCACAO_ZONA, PIR.LOCACAO_RUA, PIR.LOCACAO_ESTANTE, "
-            "PIR.LOCACAO_PRATELEIRA, PIR.LOCACAO_NUMERO "
-            "from PEC_ITEM_ESTOQUE PIE "
-            "left join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = PIE.EMPRESA and PIR.REVENDA = :R and "
-            "PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE "
-            "left join PEC_CATEGORIA PC on PC.EMPRESA = PIE.EMPRESA and PC.CATEGORIA = PIE.CATEGORIA "
-            "where PIE.EMPRESA = :E and PIE.ITEM_ESTOQUE = :I"),
-        {{"E", empresa}, {"R", revenda}, {"I", itemestoque}});
-    if (!i.IsEmpty()) {
-      const auto v = [&i](int c) { return i.Fields(c).Value(); };
-      itemPub = Texto(v(0));
-      aliquotaIPI = Numero(v(1));
-      ipiVenda = Texto(v(2));
-      precoPublico = Numero(v(3));
-      codigo = Texto(v(4)).toInt();
-      codigoBonif = v(5).toInt();
-      descricao = Texto(v(6));
-      categoria = Texto(v(7));
-      loteEconomico = Numero(v(8));
-      fornecedor = v(9).toInt();
-      ncm = Texto(v(10));
-      itemDeFabrica = Texto(v(11));
-      pctPisImporta = Numero(v(12));
-      const double baseRetida = Numero(v(13)), contabil = Numero(v(14)), semRetido = Numero(v(15));
-      if (baseRetida > 0 && contabil > 0) baseRetidaUnit = Centavos(baseRetida / contabil);
-      if (semRetido > 0 && contabil > 0) valorEstoqueUnit = Centavos(semRetido / contabil);
-      terceiros = Numero(v(16));
-      margem = Numero(v(A.Para_ICMS_Retido == u"V" ? 17 : 18));
-      QStringList partes;
-      for (int c = 19; c <= 23; ++c) partes << Texto(v(c));
-      locacao = partes.join(u' ');
-    }
-  }
+};
 
-  // Tax code: the bonus one for a line outside the invoice total, then the reference's.
-  if (indicador == 0 && codigoBonif > 0) codigo = codigoBonif;
-  TdmGeralFiscalServer fiscal;
-  const int derivado = fiscal.RetornaCodTributacao(empresa, revenda, A.TipoTransacao, codigo, cliente, ncm, 0);
-  const int codigoCFOP = fiscal.UtilizaNovaRefCTCFOP() ? codigo : derivado;
+// The item's tax code (the bonus one for a line outside the invoice total), the code the
+// reference derives from it, the one the CFOP is looked up by, and the derived code's bases.
+struct TTributacao {
+  int derivado = 0, codigoCFOP = 0;
   QString substituicao;
   double baseICM = 0, baseICMSNormal = 0, pctBaseRetido = 0;
-  {
-    const auto fecha = qScopeGuard([this] { sdsAuxLoc.Close(); });
-    data::ClientDataSet &t =
-        Abre(sdsAuxLoc,
-             QStringLiteral("select SUBSTITUICAO, BASE_ICM, BASE_ICMS_NORMAL, PCT_BASE_ICMS_RETIDO from "
-                            "GER_CODIGO_TRIBUTACAO where EMPRESA = :E and CODIGO_TRIBUTACAO = :C"),
-             {{"E", empresa}, {"C", QString::number(derivado)}});
-    if (!t.IsEmpty()) {
-      substituicao = Texto(t.Fields(0).Value());
-      baseICM = Numero(t.Fields(1).Value());
-      baseICMSNormal = Numero(t.Fields(2).Value());
-      pctBaseRetido = Numero(t.Fields(3).Value());
-    }
-  }
-  if (substituicao != u"S") margem = 0;
+};
 
-  TdmGeralPecasServer pecas;
-  const double disponivel = pecas.MovimentaItem(*sdsAux.SQLConnection, A.CEmpresa, A.CRevenda, itemestoque,
-                                                QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
-
-  data::ClientDataSet &s = pcdsSelecao;
-  const auto F = [&s](const char *campo) -> data::Field & { return s.FieldByName(QLatin1String(campo)); };
-  s.Append();
-  F("ORDEM").SetValue(Ordem);
-  F("ITEM_ESTOQUE").SetValue(itemestoque);
-  F("ITEM_ESTOQUE_PUB").SetValue(itemPub);
-  F("ITEM_ESTOQUE_PUB_PAF").SetValue(ZynUtils::PreencheCampo(itemPub, QStringLiteral("N"), 14));
-  F("DES_ITEM_ESTOQUE").SetValue(descricao);
-  F("LOTE_ECONOMICO").SetValue(loteEconomico);
-  F("FORNECEDOR").SetValue(fornecedor);
-  F("LOCACAO").SetValue(locacao);
-  F("QUANTIDADE").SetValue(quantidade);
-  F("VALOR").SetValue(valor);
-  F("VAL_UNITARIO_4CASAS").SetValue(valor);
-  F("PCT_MARGEM_LUCRO").SetValue(margem);
-  F("PCT_PIS_IMPORTA").SetValue(pctPisImporta);
-  bool ncmNumerico = false;
-  const int ncmInteiro = QString(ncm).remove(u'.').toInt(&ncmNumerico);
-  F("POSICAO_FISCAL").SetValue(ncmNumerico ? ncmInteiro : 0);
-  F("PCT_BASE_ICMS_RETIDO").SetValue(pctBaseRetido);
-  F("QTDE_DISPONIVEL").SetValue(disponivel);
-  F("QTD_PERTENCE_TERCEIROS").SetValue(terceiros);
-  SeExistir(s, QStringLiteral("CODIGO_TRIBUTACAO_S"), indicador == 0 && codigoBonif > 0 ? codigoBonif : derivado);
-
-  // Discount: a value below 0.001 counts by its size; a real discount that only brings the price
-  // back to the public one is no discount percentage.
-  double pct = pctdesconto;
-  if (desconto < 0.001) {
-    desconto = std::fabs(desconto);
-  } else if (RetornaPrecoPublico(A.pValorizacao, A.pUsaPrecoMarkUp, itemestoque) - (valor - desconto) <= 0.001) {
-    pct = 0;
-  }
-  const double total = (valor - desconto) * quantidade;
-  F("VALOR_DESCONTO").SetValue(desconto);
-  F("VALOR_TOTAL").SetValue(total);
-  F("PCT_DESCONTO").SetValue(pct);
-
-  double baseIPI = 0, valorIPI = 0, aliqIPI = 0;
-  if (apl.Tributa_IPI_Pecas()) {
-    if (A.SubTipoTransacao == u"D") {
-      baseIPI = valor - desconto;
-      aliqIPI = aliquotaIPI;
-    } else if (ipiVenda == u"S" && A.pIpiVendaTransacao == u"S" && indicador == 1 &&
-               !EnquadramentoIPI(empresa, revenda, A.TipoTransacao, derivado, cliente)) {
-      baseIPI = A.SubTipoTransacao == u"T" ? (A.pCalculaIPIValorizacao ? valor : precoPublico) : valor - desconto;
-      aliqIPI = aliquotaIPI;
-      valorIPI = Centavos((baseIPI * quantidade + val_frete) * aliqIPI / 100);
-      baseIPI += val_frete;
-    }
-  }
-  F("BASE_IPI").SetValue(baseIPI);
-  F("ALIQUOTA_IPI").SetValue(aliqIPI);
-  F("VALOR_IPI").SetValue(valorIPI);
-
-  for (const char *campo : {"BASE_ICMS_RETIDO_UNITARIO", "BASE_ICMS_RETIDO", "VALOR_ICMS_RETIDO", "ALIQUOTA_ICMS",
-                            "ICMS_RETIDO", "ICMS_INTERESTADUAL", "ALIQ_ICMS_COMB_POBRE", "VAL_ICMS_COMB_POBREZA",
-                            "VAL_BC_FCP", "BASE_ICMS_OPERACAO_PROPRIA", "VAL_ICMS_OPER_PROPRIA", "VAL_BCFCP_ST",
-                            "VAL_FCP_ST"})
-    F(campo).SetValue(0.0);
-  F("CATEGORIA_PECAS_ST").SetValue(QString());
-  F("BASE_ICMS").SetValue(baseICM);
-  F("BASE_ICMS_NORMAL").SetValue(A.pEnquadradoSimples && baseICMSNormal != 0 ? baseICMSNormal : baseICM);
-  if (!pOrdemCompraCliente.isEmpty()) SeExistir(s, QStringLiteral("ORDEM_COMPRA_CLIENTE"), pOrdemCompraCliente);
-  if (!pCodItemPedidoCompra.isEmpty()) SeExistir(s, QStringLiteral("COD_ITEM_PEDIDO_COMPRA"), pCodItemPedidoCompra);
-  F("INDTOT").SetValue(indicador);
-
-  bool categoriaConfere = A.Categoria_Pecas_ST.isEmpty() || A.Categoria_Pecas_ST == categoria;
-  const bool operacaoPropria =
-      margem != 0 && A.CalculaICMRetVendaDE == u"S" && margem > 0 && valorEstoqueUnit > 0;
-  if (operacaoPropria) categoriaConfere = false;
-
-  const int cfop = fiscal.RetornaCFO(empresa, revenda, apl.UFRevenda(), A.TipoTransacao, cliente, codigoCFOP,
-                                     QStringLiteral("P"), QString(), ncm, A.PIndicadorPresenca, 0);
-  const bool temST = cfop != -1 && ((!A.Para_ICMS_Retido.isEmpty() && A.Para_ICMS_Retido != u"N" && categoriaConfere) ||
-                                    operacaoPropria ||
-                                    (A.pUFCliente == u"MT" && pessoa == u"F" && !A.TipoTransacao.isEmpty()));
-  if (!temST) {
-    s.Post();
-    return;
-  }
-
+// The CFOP's substitution settings.
+struct TOperacao {
   QString somaNota, somaNotaDE, somaNotaPF, bruto;
   double aliquotaICMS = 0, icmsRetido = 0, pctFecop = 0;
-  {
-    const auto fecha = qScopeGuard([this] { sdsAuxLoc.Close(); });
-    data::ClientDataSet &o = Abre(sdsAuxLoc,
-                                  QStringLiteral("select SOMA_ICMS_RETIDO_NOTA, SOMA_ICMS_RETIDO_NOTA_DE, ALIQUOTA_ICMS, "
-                                                 "ICMS_RETIDO, SOMA_ICMS_RETIDO_NOTA_PF, CALCULAR_ICMS_ST_BRUTO, "
-                                                 "PCT_FECOP from FAT_CODFISCAL_OPERACAO where EMPRESA = :E and "
-                                                 "REVENDA = :R and CODFISCAL_OPERACAO = :C"),
-                                  {{"E", empresa}, {"R", revenda}, {"C", cfop}});
-    if (!o.IsEmpty()) {
-      somaNota = Texto(o.Fields(0).Value());
-      somaNotaDE = Texto(o.Fields(1).Value());
-      aliquotaICMS = Numero(o.Fields(2).Value());
-      icmsRetido = Numero(o.Fields(3).Value());
-      somaNotaPF = Texto(o.Fields(4).Value());
-      bruto = Texto(o.Fields(5).Value());
-      pctFecop = Numero(o.Fields(6).Value());
-    }
-  }
-  if (A.Para_ICMS_Retido == u"V") {
-    const double m = BuscaPercMargemLucro(empresa, revenda, cliente, codigoCFOP, A.TipoTransacao, apl.UFRevenda(), ncm,
-                                          itemDeFabrica);
-    if (m > 0) margem = m;
-    F("PCT_MARGEM_LUCRO").SetValue(margem);
-  }
-  F("CALCULAR_ICMS_ST_BRUTO").SetValue(bruto);
+};
 
-  if (operacaoPropria && icmsRetido > 0) {
-    double base = 0, retido = 0, propria = 0;
-    CalculaValorICMSRetidoOP(quantidade, valorEstoqueUnit, total, margem, icmsRetido, base, retido, propria);
-    if (retido < 0) {
-      for (const char *campo :
-           {"VAL_ICMS_OPER_PROPRIA", "BASE_ICMS_RETIDO", "VALOR_ICMS_RETIDO", "ICMS_RETIDO", "PCT_MARGEM_LUCRO"})
-        F(campo).SetValue(0.0);
-    } else {
-      F("BASE_ICMS_OPERACAO_PROPRIA").SetValue(valorEstoqueUnit);
-      F("VAL_ICMS_OPER_PROPRIA").SetValue(propria);
-      F("VALOR_ICMS_RETIDO").SetValue(retido);
-      F("BASE_ICMS_RETIDO").SetValue(base);
-      F("ICMS_RETIDO").SetValue(icmsRetido);
-      F("PCT_MARGEM_LUCRO").SetValue(margem);
-    }
-    s.Post();
-    return;
-  }
-  if (somaNota != u"S" && somaNotaDE != u"S" && somaNotaPF != u"S") {
-    s.Post();
-    return;
-  }
+// What one row is built from: the call's values, the item and the tax code found for it.
+struct TLinha {
+  const TContextoUnidade &Ctx;
+  SelecaoItens::TEstado &Estado;
+  const TArgumentos &A;
+  data::ClientDataSet &s;
+  int empresa, revenda, cliente, indicador;
+  QString pessoa;
+  int itemestoque;
+  double quantidade, valor, desconto, pctdesconto, val_frete;
+  TItem item;
+  TTributacao trib;
+  double total = 0, valorIPI = 0;
+  data::Field &F(const char *campo) { return s.FieldByName(QLatin1String(campo)); }
+};
 
-  double baseST = 0, baseSTUnit = 0;
-  if (A.Para_ICMS_Retido == u"B") {
-    baseST = baseRetidaUnit * quantidade;
-    baseSTUnit = baseRetidaUnit;
-  } else if (A.Para_ICMS_Retido == u"V") {
-    baseST = valorIPI + precoPublico * quantidade - desconto;
-    baseSTUnit = valorIPI + precoPublico - desconto;
-  } else {
-    baseST = precoPublico * quantidade;
-    baseSTUnit = precoPublico - desconto;
-  }
-  F("BASE_ICMS_RETIDO").SetValue(baseST);
-  F("BASE_ICMS_RETIDO_UNITARIO").SetValue(baseSTUnit);
-  if (baseST > 0) {
-    const double brutoItem = bruto == u"S" ? total + desconto : total;
-    const double valorST = brutoItem * (pctBaseRetido > 0 ? pctBaseRetido : baseICM) / 100;
-    const double valorNormal = total * (baseICMSNormal > 0 ? baseICMSNormal : baseICM) / 100;
-    sPvUFClienteAux = A.pCalculaComDifal && std::fabs(margem) < 0.001 ? A.pUFCliente : QString();
-    double baseF = 0, retido = 0, propria = 0, fcp = 0;
-    CalculaValorICMSRetido(A.Para_ICMS_Retido, quantidade, valorIPI, margem, baseSTUnit, valorST, aliquotaICMS,
-                           icmsRetido, A.ICMS_InterEstadual, baseF, retido, propria, fcp, A.pSuframa, valorNormal,
-                           A.pPctCargaTribMedia, false, A.pSomaIPIICMSCalcST, pctBaseRetido, sPvUFClienteAux,
-                           pctFecop, RetornaAliqFCPST(empresa, revenda, cfop, cliente, apl.UFRevenda()),
-                           RetornaFCPCompoeICMSSTDIFAL(A.pUFCliente), QStringLiteral("N"), false, 0, 0,
-                           QStringLiteral("S"));
-    if (retido > 0) {
-      F("BASE_ICMS_RETIDO").SetValue(baseF);
-      F("VALOR_ICMS_RETIDO").SetValue(retido);
-      F("ALIQUOTA_ICMS").SetValue(aliquotaICMS);
-      F("ICMS_RETIDO").SetValue(icmsRetido);
-      F("ICMS_INTERESTADUAL").SetValue(A.ICMS_InterEstadual);
-      F("CATEGORIA_PECAS_ST").SetValue(categoria);
-      F("ALIQ_ICMS_COMB_POBRE").SetValue(pctFecop);
-      F("VAL_ICMS_COMB_POBREZA").SetValue(fcp);
-      if (fcp > 0) F("VAL_BC_FCP").SetValue(baseF);
-    } else {
-      for (const char *campo : {"BASE_ICMS_RETIDO_UNITARIO", "BASE_ICMS_RETIDO", "VALOR_ICMS_RETIDO", "ALIQUOTA_ICMS",
-                                "ICMS_RETIDO", "ICMS_INTERESTADUAL", "ALIQ_ICMS_COMB_POBRE", "VAL_ICMS_COMB_POBREZA",
-                                "VAL_BC_FCP"})
-        F(campo).SetValue(0.0);
-      F("CATEGORIA_PECAS_ST").SetValue(QString());
-    }
-  }
-  s.Post();
+TItem LeItem(TSQLDataSet &ds, int empresa, int revenda, int itemestoque, const QString &Para_ICMS_Retido) {
+  TItem it;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &i =
+      Abre(ds,
+           QStringLiteral(
+               "select PIE.ITEM_ESTOQUE_PUB, PIE.ALIQUOTA_IPI, PIE.IPI_VENDA, PIE.PRECO_PUBLICO_ATUAL, "
+               "PIE.CODIGO_TRIBUTACAO_S, PIE.CODIGO_TRIBUTACAO_BONIF, PIE.DES_ITEM_ESTOQUE, PIE.CATEGORIA, "
+               "PIE.LOTE_ECONOMICO, PIE.FORNECEDOR, PIE.POSICAO_FISCAL, PIE.ITEM_DE_FABRICA, PIE.PCT_PIS_IMPORTA, "
+               "PIR.BASE_ICMS_RETIDO, PIR.QTD_CONTABIL, PIR.VAL_ESTOQUE_SEM_ICMSRET, PIR.QTD_PERTENCE_TERCEIROS, "
+               "PIR.PCT_MARGEM_LUCRO, PC.PCT_MARGEM_LUCRO, PIR.LOCACAO_ZONA, PIR.LOCACAO_RUA, PIR.LOCACAO_ESTANTE, "
+               "PIR.LOCACAO_PRATELEIRA, PIR.LOCACAO_NUMERO "
+               "from PEC_ITEM_ESTOQUE PIE "
+               "left join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = PIE.EMPRESA and PIR.REVENDA = :R and "
+               "PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE "
+               "left join PEC_CATEGORIA PC on PC.EMPRESA = PIE.EMPRESA and PC.CATEGORIA = PIE.CATEGORIA "
+               "where PIE.EMPRESA = :E and PIE.ITEM_ESTOQUE = :I"),
+           {{"E", empresa}, {"R", revenda}, {"I", itemestoque}});
+  if (i.IsEmpty()) return it;
+  const auto v = [&i](int c) { return i.Fields(c).Value(); };
+  it.itemPub = Texto(v(0));
+  it.aliquotaIPI = Numero(v(1));
+  it.ipiVenda = Texto(v(2));
+  it.precoPublico = Numero(v(3));
+  it.codigo = Texto(v(4)).toInt();
+  it.codigoBonif = v(5).toInt();
+  it.descricao = Texto(v(6));
+  it.categoria = Texto(v(7));
+  it.loteEconomico = Numero(v(8));
+  it.fornecedor = v(9).toInt();
+  it.ncm = Texto(v(10));
+  it.itemDeFabrica = Texto(v(11));
+  it.pctPisImporta = Numero(v(12));
+  const double baseRetida = Numero(v(13)), contabil = Numero(v(14)), semRetido = Numero(v(15));
+  if (baseRetida > 0 && contabil > 0) it.baseRetidaUnit = Centavos(baseRetida / contabil);
+  if (semRetido > 0 && contabil > 0) it.valorEstoqueUnit = Centavos(semRetido / contabil);
+  it.terceiros = Numero(v(16));
+  it.margem = Numero(v(Para_ICMS_Retido == u"V" ? 17 : 18));
+  QStringList partes;
+  for (int c = 19; c <= 23; ++c) partes << Texto(v(c));
+  it.locacao = partes.join(u' ');
+  return it;
 }
 
-void TdmFuncoesGeraisServer::InsereSelecao(
-    data::ClientDataSet &pcdsSelecao, const data::ClientDataSet &pcdsSelecionado, const QString &Para_ICMS_Retido,
-    const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda, const QString &pValorizacao,
-    const QString &SubTipoTransacao, const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST,
-    const QString &CalculaICMRetVendaDE, const QString &pUFCliente, const QString &pFisjur, const QString &pSuframa,
-    const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
-    double pPctCargaTribMedia, const QString &pCampoOrdem, const QString &pCampoCodigo,
-    const QString &pCampoQuantidade, const QString &pCampoPreco, const QString &pCampoDesconto,
-    const QString &pCampoPreco4Casas, const QString &pCampoPerDesconto, int PIndicadorPresenca,
-    bool pCalculaComDifal) {
+// Tax code: the bonus one for a line outside the invoice total, then the reference's; without a
+// substitution the item's margin goes.
+TTributacao CodigoTributacao(TLinha &l, TSQLDataSet &ds, TdmGeralFiscalServer &fiscal) {
+  TTributacao t;
+  int codigo = l.item.codigo;
+  if (l.indicador == 0 && l.item.codigoBonif > 0) codigo = l.item.codigoBonif;
+  t.derivado = fiscal.RetornaCodTributacao(l.empresa, l.revenda, l.A.TipoTransacao, codigo, l.cliente, l.item.ncm, 0);
+  t.codigoCFOP = fiscal.UtilizaNovaRefCTCFOP() ? codigo : t.derivado;
+  {
+    const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+    data::ClientDataSet &c =
+        Abre(ds,
+             QStringLiteral("select SUBSTITUICAO, BASE_ICM, BASE_ICMS_NORMAL, PCT_BASE_ICMS_RETIDO from "
+                            "GER_CODIGO_TRIBUTACAO where EMPRESA = :E and CODIGO_TRIBUTACAO = :C"),
+             {{"E", l.empresa}, {"C", QString::number(t.derivado)}});
+    if (!c.IsEmpty()) {
+      t.substituicao = Texto(c.Fields(0).Value());
+      t.baseICM = Numero(c.Fields(1).Value());
+      t.baseICMSNormal = Numero(c.Fields(2).Value());
+      t.pctBaseRetido = Numero(c.Fields(3).Value());
+    }
+  }
+  if (t.substituicao != u"S") l.item.margem = 0;
+  return t;
+}
+
+// The new row with the item's identity, location, quantity, price, margin, NCM and stock.
+void EscreveIdentidade(TLinha &l, int Ordem, double disponivel) {
+  const TItem &it = l.item;
+  l.s.Append();
+  l.F("ORDEM").SetValue(Ordem);
+  l.F("ITEM_ESTOQUE").SetValue(l.itemestoque);
+  l.F("ITEM_ESTOQUE_PUB").SetValue(it.itemPub);
+  l.F("ITEM_ESTOQUE_PUB_PAF").SetValue(ZynUtils::PreencheCampo(it.itemPub, QStringLiteral("N"), 14));
+  l.F("DES_ITEM_ESTOQUE").SetValue(it.descricao);
+  l.F("LOTE_ECONOMICO").SetValue(it.loteEconomico);
+  l.F("FORNECEDOR").SetValue(it.fornecedor);
+  l.F("LOCACAO").SetValue(it.locacao);
+  l.F("QUANTIDADE").SetValue(l.quantidade);
+  l.F("VALOR").SetValue(l.valor);
+  l.F("VAL_UNITARIO_4CASAS").SetValue(l.valor);
+  l.F("PCT_MARGEM_LUCRO").SetValue(it.margem);
+  l.F("PCT_PIS_IMPORTA").SetValue(it.pctPisImporta);
+  bool ncmNumerico = false;
+  const int ncmInteiro = QString(it.ncm).remove(u'.').toInt(&ncmNumerico);
+  l.F("POSICAO_FISCAL").SetValue(ncmNumerico ? ncmInteiro : 0);
+  l.F("PCT_BASE_ICMS_RETIDO").SetValue(l.trib.pctBaseRetido);
+  l.F("QTDE_DISPONIVEL").SetValue(disponivel);
+  l.F("QTD_PERTENCE_TERCEIROS").SetValue(it.terceiros);
+  SeExistir(l.s, QStringLiteral("CODIGO_TRIBUTACAO_S"),
+            l.indicador == 0 && it.codigoBonif > 0 ? it.codigoBonif : l.trib.derivado);
+}
+
+// Discount: a value below 0.001 counts by its size; a real discount that only brings the price
+// back to the public one is no discount percentage.
+void EscreveDesconto(TLinha &l) {
+  double pct = l.pctdesconto;
+  if (l.desconto < 0.001) {
+    l.desconto = std::fabs(l.desconto);
+  } else if (PrecosPecas::RetornaPrecoPublico(l.Ctx, l.A.pValorizacao, l.A.pUsaPrecoMarkUp, l.itemestoque) -
+                 (l.valor - l.desconto) <=
+             0.001) {
+    pct = 0;
+  }
+  l.total = (l.valor - l.desconto) * l.quantidade;
+  l.F("VALOR_DESCONTO").SetValue(l.desconto);
+  l.F("VALOR_TOTAL").SetValue(l.total);
+  l.F("PCT_DESCONTO").SetValue(pct);
+}
+
+void EscreveIPI(TLinha &l, bool tributaIPI) {
+  double baseIPI = 0, valorIPI = 0, aliqIPI = 0;
+  if (tributaIPI) {
+    if (l.A.SubTipoTransacao == u"D") {
+      baseIPI = l.valor - l.desconto;
+      aliqIPI = l.item.aliquotaIPI;
+    } else if (l.item.ipiVenda == u"S" && l.A.pIpiVendaTransacao == u"S" && l.indicador == 1 &&
+               !RegrasCST::EnquadramentoIPI(l.Ctx, l.empresa, l.revenda, l.A.TipoTransacao, l.trib.derivado,
+                                            l.cliente)) {
+      baseIPI = l.A.SubTipoTransacao == u"T" ? (l.A.pCalculaIPIValorizacao ? l.valor : l.item.precoPublico)
+                                             : l.valor - l.desconto;
+      aliqIPI = l.item.aliquotaIPI;
+      valorIPI = Centavos((baseIPI * l.quantidade + l.val_frete) * aliqIPI / 100);
+      baseIPI += l.val_frete;
+    }
+  }
+  l.valorIPI = valorIPI;
+  l.F("BASE_IPI").SetValue(baseIPI);
+  l.F("ALIQUOTA_IPI").SetValue(aliqIPI);
+  l.F("VALOR_IPI").SetValue(valorIPI);
+}
+
+// The substitution fields cleared, the ICMS bases, the purchase-order fields and the line indicator.
+void EscreveBasesICMS(TLinha &l, const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra) {
+  for (const char *campo :
+       {"BASE_ICMS_RETIDO_UNITARIO", "BASE_ICMS_RETIDO", "VALOR_ICMS_RETIDO", "ALIQUOTA_ICMS", "ICMS_RETIDO",
+        "ICMS_INTERESTADUAL", "ALIQ_ICMS_COMB_POBRE", "VAL_ICMS_COMB_POBREZA", "VAL_BC_FCP",
+        "BASE_ICMS_OPERACAO_PROPRIA", "VAL_ICMS_OPER_PROPRIA", "VAL_BCFCP_ST", "VAL_FCP_ST"})
+    l.F(campo).SetValue(0.0);
+  l.F("CATEGORIA_PECAS_ST").SetValue(QString());
+  l.F("BASE_ICMS").SetValue(l.trib.baseICM);
+  l.F("BASE_ICMS_NORMAL")
+      .SetValue(l.A.pEnquadradoSimples && l.trib.baseICMSNormal != 0 ? l.trib.baseICMSNormal : l.trib.baseICM);
+  if (!pOrdemCompraCliente.isEmpty()) SeExistir(l.s, QStringLiteral("ORDEM_COMPRA_CLIENTE"), pOrdemCompraCliente);
+  if (!pCodItemPedidoCompra.isEmpty()) SeExistir(l.s, QStringLiteral("COD_ITEM_PEDIDO_COMPRA"), pCodItemPedidoCompra);
+  l.F("INDTOT").SetValue(l.indicador);
+}
+
+TOperacao LeOperacao(TSQLDataSet &ds, int empresa, int revenda, int cfop) {
+  TOperacao op;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &o = Abre(ds,
+                                QStringLiteral("select SOMA_ICMS_RETIDO_NOTA, SOMA_ICMS_RETIDO_NOTA_DE, ALIQUOTA_ICMS, "
+                                               "ICMS_RETIDO, SOMA_ICMS_RETIDO_NOTA_PF, CALCULAR_ICMS_ST_BRUTO, "
+                                               "PCT_FECOP from FAT_CODFISCAL_OPERACAO where EMPRESA = :E and "
+                                               "REVENDA = :R and CODFISCAL_OPERACAO = :C"),
+                                {{"E", empresa}, {"R", revenda}, {"C", cfop}});
+  if (!o.IsEmpty()) {
+    op.somaNota = Texto(o.Fields(0).Value());
+    op.somaNotaDE = Texto(o.Fields(1).Value());
+    op.aliquotaICMS = Numero(o.Fields(2).Value());
+    op.icmsRetido = Numero(o.Fields(3).Value());
+    op.somaNotaPF = Texto(o.Fields(4).Value());
+    op.bruto = Texto(o.Fields(5).Value());
+    op.pctFecop = Numero(o.Fields(6).Value());
+  }
+  return op;
+}
+
+// The dealership's own operation: the retained ICMS over the stock value without substitution.
+void STOperacaoPropria(TLinha &l, double margem, double icmsRetido) {
+  double base = 0, retido = 0, propria = 0;
+  SubstituicaoTributaria::CalculaValorICMSRetidoOP(l.quantidade, l.item.valorEstoqueUnit, l.total, margem, icmsRetido,
+                                                   base, retido, propria);
+  if (retido < 0) {
+    for (const char *campo :
+         {"VAL_ICMS_OPER_PROPRIA", "BASE_ICMS_RETIDO", "VALOR_ICMS_RETIDO", "ICMS_RETIDO", "PCT_MARGEM_LUCRO"})
+      l.F(campo).SetValue(0.0);
+  } else {
+    l.F("BASE_ICMS_OPERACAO_PROPRIA").SetValue(l.item.valorEstoqueUnit);
+    l.F("VAL_ICMS_OPER_PROPRIA").SetValue(propria);
+    l.F("VALOR_ICMS_RETIDO").SetValue(retido);
+    l.F("BASE_ICMS_RETIDO").SetValue(base);
+    l.F("ICMS_RETIDO").SetValue(icmsRetido);
+    l.F("PCT_MARGEM_LUCRO").SetValue(margem);
+  }
+}
+
+// The substitution of the invoice: the base by kind, then the retained ICMS and the poverty fund.
+void STDaNota(TLinha &l, const TOperacao &op, double margem, int cfop) {
+  const TArgumentos &A = l.A;
+  double baseST = 0, baseSTUnit = 0;
+  if (A.Para_ICMS_Retido == u"B") {
+    baseST = l.item.baseRetidaUnit * l.quantidade;
+    baseSTUnit = l.item.baseRetidaUnit;
+  } else if (A.Para_ICMS_Retido == u"V") {
+    baseST = l.valorIPI + l.item.precoPublico * l.quantidade - l.desconto;
+    baseSTUnit = l.valorIPI + l.item.precoPublico - l.desconto;
+  } else {
+    baseST = l.item.precoPublico * l.quantidade;
+    baseSTUnit = l.item.precoPublico - l.desconto;
+  }
+  l.F("BASE_ICMS_RETIDO").SetValue(baseST);
+  l.F("BASE_ICMS_RETIDO_UNITARIO").SetValue(baseSTUnit);
+  if (!(baseST > 0)) return;
+  const TTributacao &t = l.trib;
+  const double brutoItem = op.bruto == u"S" ? l.total + l.desconto : l.total;
+  const double valorST = brutoItem * (t.pctBaseRetido > 0 ? t.pctBaseRetido : t.baseICM) / 100;
+  const double valorNormal = l.total * (t.baseICMSNormal > 0 ? t.baseICMSNormal : t.baseICM) / 100;
+  l.Estado.UFClienteAux = A.pCalculaComDifal && std::fabs(margem) < 0.001 ? A.pUFCliente : QString();
+  const QString ufRevenda = l.Ctx.Contexto().UFRevenda();
+  double baseF = 0, retido = 0, propria = 0, fcp = 0;
+  SubstituicaoTributaria::CalculaValorICMSRetido(
+      l.Ctx, A.Para_ICMS_Retido, l.quantidade, l.valorIPI, margem, baseSTUnit, valorST, op.aliquotaICMS, op.icmsRetido,
+      A.ICMS_InterEstadual, baseF, retido, propria, fcp, A.pSuframa, valorNormal, A.pPctCargaTribMedia, false,
+      A.pSomaIPIICMSCalcST, t.pctBaseRetido, l.Estado.UFClienteAux, op.pctFecop,
+      SubstituicaoTributaria::RetornaAliqFCPST(l.Ctx, l.empresa, l.revenda, cfop, l.cliente, ufRevenda),
+      SubstituicaoTributaria::RetornaFCPCompoeICMSSTDIFAL(l.Ctx, A.pUFCliente), QStringLiteral("N"), false, 0, 0,
+      QStringLiteral("S"));
+  if (retido > 0) {
+    l.F("BASE_ICMS_RETIDO").SetValue(baseF);
+    l.F("VALOR_ICMS_RETIDO").SetValue(retido);
+    l.F("ALIQUOTA_ICMS").SetValue(op.aliquotaICMS);
+    l.F("ICMS_RETIDO").SetValue(op.icmsRetido);
+    l.F("ICMS_INTERESTADUAL").SetValue(A.ICMS_InterEstadual);
+    l.F("CATEGORIA_PECAS_ST").SetValue(l.item.categoria);
+    l.F("ALIQ_ICMS_COMB_POBRE").SetValue(op.pctFecop);
+    l.F("VAL_ICMS_COMB_POBREZA").SetValue(fcp);
+    if (fcp > 0) l.F("VAL_BC_FCP").SetValue(baseF);
+  } else {
+    for (const char *campo :
+         {"BASE_ICMS_RETIDO_UNITARIO", "BASE_ICMS_RETIDO", "VALOR_ICMS_RETIDO", "ALIQUOTA_ICMS", "ICMS_RETIDO",
+          "ICMS_INTERESTADUAL", "ALIQ_ICMS_COMB_POBRE", "VAL_ICMS_COMB_POBREZA", "VAL_BC_FCP"})
+      l.F(campo).SetValue(0.0);
+    l.F("CATEGORIA_PECAS_ST").SetValue(QString());
+  }
+}
+
+// The substitution block of a CFOP that asks for it: the margin of kind "V", then the own
+// operation or the invoice's substitution.
+void BlocoST(TLinha &l, TSQLDataSet &ds, int cfop, bool operacaoPropria) {
+  const TOperacao op = LeOperacao(ds, l.empresa, l.revenda, cfop);
+  double margem = l.item.margem;
+  if (l.A.Para_ICMS_Retido == u"V") {
+    const double m = SubstituicaoTributaria::BuscaPercMargemLucro(
+        l.Ctx, l.empresa, l.revenda, l.cliente, l.trib.codigoCFOP, l.A.TipoTransacao, l.Ctx.Contexto().UFRevenda(),
+        l.item.ncm, l.item.itemDeFabrica);
+    if (m > 0) margem = m;
+    l.F("PCT_MARGEM_LUCRO").SetValue(margem);
+  }
+  l.F("CALCULAR_ICMS_ST_BRUTO").SetValue(op.bruto);
+  if (operacaoPropria && op.icmsRetido > 0) return STOperacaoPropria(l, margem, op.icmsRetido);
+  if (op.somaNota != u"S" && op.somaNotaDE != u"S" && op.somaNotaPF != u"S") return;
+  STDaNota(l, op, margem, cfop);
+}
+
+// The builder of one selection row (appended and posted).
+void MontaItemSelecao(const TContextoUnidade &Ctx, SelecaoItens::TEstado &Estado, data::ClientDataSet &pcdsSelecao,
+                      int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
+                      double val_frete, const TArgumentos &A, const QString &pOrdemCompraCliente,
+                      const QString &pCodItemPedidoCompra) {
+  TAplicacao &apl = Ctx.Contexto();
+  TLinha l{Ctx,
+           Estado,
+           A,
+           pcdsSelecao,
+           apl.Empresa(),
+           apl.Revenda(),
+           apl.Codigo_do_Cliente(),
+           IndicadorLinha(A.pFisjur),
+           A.pFisjur.left(1),
+           itemestoque,
+           quantidade,
+           valor,
+           desconto,
+           pctdesconto,
+           val_frete};
+  TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
+  l.item = LeItem(sdsAuxLoc, l.empresa, l.revenda, itemestoque, A.Para_ICMS_Retido);
+  TdmGeralFiscalServer fiscal;
+  l.trib = CodigoTributacao(l, sdsAuxLoc, fiscal);
+
+  TdmGeralPecasServer pecas;
+  const double disponivel = pecas.MovimentaItem(Ctx.Banco(), A.CEmpresa, A.CRevenda, itemestoque,
+                                                QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
+  EscreveIdentidade(l, Ordem, disponivel);
+  EscreveDesconto(l);
+  EscreveIPI(l, apl.Tributa_IPI_Pecas());
+  EscreveBasesICMS(l, pOrdemCompraCliente, pCodItemPedidoCompra);
+
+  bool categoriaConfere = A.Categoria_Pecas_ST.isEmpty() || A.Categoria_Pecas_ST == l.item.categoria;
+  const double margem = l.item.margem;
+  const bool operacaoPropria =
+      margem != 0 && A.CalculaICMRetVendaDE == u"S" && margem > 0 && l.item.valorEstoqueUnit > 0;
+  if (operacaoPropria) categoriaConfere = false;
+
+  const int cfop =
+      fiscal.RetornaCFO(l.empresa, l.revenda, apl.UFRevenda(), A.TipoTransacao, l.cliente, l.trib.codigoCFOP,
+                        QStringLiteral("P"), QString(), l.item.ncm, A.PIndicadorPresenca, 0);
+  const bool temST =
+      cfop != -1 && ((!A.Para_ICMS_Retido.isEmpty() && A.Para_ICMS_Retido != u"N" && categoriaConfere) ||
+                     operacaoPropria || (A.pUFCliente == u"MT" && l.pessoa == u"F" && !A.TipoTransacao.isEmpty()));
+  if (temST) BlocoST(l, sdsAuxLoc, cfop, operacaoPropria);
+  pcdsSelecao.Post();
+}
+
+}  // namespace
+
+namespace SelecaoItens {
+
+void InsereSelecao(const TContextoUnidade &Ctx, TEstado Estado, data::ClientDataSet &pcdsSelecao,
+                   const data::ClientDataSet &pcdsSelecionado, const QString &Para_ICMS_Retido,
+                   const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
+                   const QString &pValorizacao, const QString &SubTipoTransacao, const QString &pIpiVendaTransacao,
+                   const QString &Categoria_Pecas_ST, const QString &CalculaICMRetVendaDE, const QString &pUFCliente,
+                   const QString &pFisjur, const QString &pSuframa, const QString &pSomaIPIICMSCalcST,
+                   bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
+                   double pPctCargaTribMedia, const QString &pCampoOrdem, const QString &pCampoCodigo,
+                   const QString &pCampoQuantidade, const QString &pCampoPreco, const QString &pCampoDesconto,
+                   const QString &pCampoPreco4Casas, const QString &pCampoPerDesconto, int PIndicadorPresenca,
+                   bool pCalculaComDifal) {
   // Refused before any row is written: nothing to take back.
   if (pCampoCodigo.isEmpty())
     throw runtime::Exception(QStringLiteral("Seleção de itens sem o campo do código do item."));
@@ -358,9 +465,9 @@ void TdmFuncoesGeraisServer::InsereSelecao(
   const int iQuantidade = pCampoQuantidade.isEmpty() ? -1 : exige(pCampoQuantidade);
   const int iPreco = pCampoPreco.isEmpty() ? -1 : exige(pCampoPreco);
   const int iDesconto = pCampoDesconto.isEmpty() ? -1 : exige(pCampoDesconto);
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = Ctx.Contexto();
   const bool quatroCasas =
-      (apl.TipoMarca() == u"P" || bPvUtiliza4DecimaisPecas) && apl.UltimoMenuChamado() == 81000;
+      (apl.TipoMarca() == u"P" || Estado.Utiliza4DecimaisPecas) && apl.UltimoMenuChamado() == 81000;
   const int iPreco4 = quatroCasas && !pCampoPreco4Casas.isEmpty() ? exige(pCampoPreco4Casas) : iPreco;
   const int iPct = pCampoPerDesconto.isEmpty() ? -1 : exige(pCampoPerDesconto);
   const int iOrdemCompra = indice(QStringLiteral("ORDEM_COMPRA_CLIENTE"));
@@ -385,12 +492,12 @@ void TdmFuncoesGeraisServer::InsereSelecao(
           }
         }
       }
-      InsereUmItem(iOrdem < 0 ? 0 : valor(iOrdem).toInt(), valor(iCodigo).toInt(), quantidade, preco, desconto, pct,
-                   numero(iFrete), pcdsSelecao, Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples, CEmpresa, CRevenda,
-                   pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE,
-                   pUFCliente, pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp, pCalculaIPIValorizacao,
-                   ICMS_InterEstadual, pPctCargaTribMedia, Texto(valor(iOrdemCompra)), Texto(valor(iItemPedido)),
-                   PIndicadorPresenca, pCalculaComDifal);
+      InsereUmItem(Ctx, Estado, iOrdem < 0 ? 0 : valor(iOrdem).toInt(), valor(iCodigo).toInt(), quantidade, preco,
+                   desconto, pct, numero(iFrete), pcdsSelecao, Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples,
+                   CEmpresa, CRevenda, pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST,
+                   CalculaICMRetVendaDE, pUFCliente, pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp,
+                   pCalculaIPIValorizacao, ICMS_InterEstadual, pPctCargaTribMedia, Texto(valor(iOrdemCompra)),
+                   Texto(valor(iItemPedido)), PIndicadorPresenca, pCalculaComDifal);
       novas.Anota();
     }
   } catch (...) {
@@ -399,64 +506,28 @@ void TdmFuncoesGeraisServer::InsereSelecao(
   }
 }
 
-void TdmFuncoesGeraisServer::InsereUmItem(
-    int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
-    double val_frete, data::ClientDataSet &pcdsSelecao, const QString &Para_ICMS_Retido, const QString &TipoTransacao,
-    bool pEnquadradoSimples, int CEmpresa, int CRevenda, const QString &pValorizacao, const QString &SubTipoTransacao,
-    const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST, const QString &CalculaICMRetVendaDE,
-    const QString &pUFCliente, const QString &pFisjur, const QString &pSuframa, const QString &pSomaIPIICMSCalcST,
-    bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
-    const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra, int PIndicadorPresenca,
-    bool pCalculaComDifal) {
-  const TArgumentosSelecao A{Para_ICMS_Retido,   TipoTransacao,     pEnquadradoSimples,
-                             CEmpresa,           CRevenda,          pValorizacao,
-                             SubTipoTransacao,   pIpiVendaTransacao, Categoria_Pecas_ST,
-                             CalculaICMRetVendaDE, pUFCliente,      pFisjur,
-                             pSuframa,           pSomaIPIICMSCalcST, pUsaPrecoMarkUp,
-                             pCalculaIPIValorizacao, ICMS_InterEstadual, pPctCargaTribMedia,
-                             PIndicadorPresenca, pCalculaComDifal};
+void InsereUmItem(const TContextoUnidade &Ctx, TEstado Estado, int Ordem, int itemestoque, double quantidade,
+                  double valor, double desconto, double pctdesconto, double val_frete, data::ClientDataSet &pcdsSelecao,
+                  const QString &Para_ICMS_Retido, const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa,
+                  int CRevenda, const QString &pValorizacao, const QString &SubTipoTransacao,
+                  const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST,
+                  const QString &CalculaICMRetVendaDE, const QString &pUFCliente, const QString &pFisjur,
+                  const QString &pSuframa, const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp,
+                  bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
+                  const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra, int PIndicadorPresenca,
+                  bool pCalculaComDifal) {
+  const TArgumentos A{Para_ICMS_Retido,   TipoTransacao,        pEnquadradoSimples, CEmpresa,
+                      CRevenda,           pValorizacao,         SubTipoTransacao,   pIpiVendaTransacao,
+                      Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,         pFisjur,
+                      pSuframa,           pSomaIPIICMSCalcST,   pUsaPrecoMarkUp,    pCalculaIPIValorizacao,
+                      ICMS_InterEstadual, pPctCargaTribMedia,   PIndicadorPresenca, pCalculaComDifal};
   try {
-    MontaItemSelecao(pcdsSelecao, Ordem, itemestoque, quantidade, valor, desconto, pctdesconto, val_frete, A,
-                     pOrdemCompraCliente, pCodItemPedidoCompra);
+    MontaItemSelecao(Ctx, Estado, pcdsSelecao, Ordem, itemestoque, quantidade, valor, desconto, pctdesconto, val_frete,
+                     A, pOrdemCompraCliente, pCodItemPedidoCompra);
   } catch (...) {
     if (pcdsSelecao.State() != data::DataSetState::Browse) pcdsSelecao.Cancel();
     throw;
   }
 }
 
-// --- client forwards -------------------------------------------------------------------------
-
-void TdmFuncoesGerais::InsereSelecao(
-    data::ClientDataSet &pcdsSelecao, const data::ClientDataSet &pcdsSelecionado, const QString &Para_ICMS_Retido,
-    const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda, const QString &pValorizacao,
-    const QString &SubTipoTransacao, const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST,
-    const QString &CalculaICMRetVendaDE, const QString &pUFCliente, const QString &pFisjur, const QString &pSuframa,
-    const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
-    double pPctCargaTribMedia, const QString &pCampoOrdem, const QString &pCampoCodigo,
-    const QString &pCampoQuantidade, const QString &pCampoPreco, const QString &pCampoDesconto,
-    const QString &pCampoPreco4Casas, const QString &pCampoPerDesconto, int PIndicadorPresenca,
-    bool pCalculaComDifal) {
-  Servidor().InsereSelecao(pcdsSelecao, pcdsSelecionado, Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples, CEmpresa,
-                           CRevenda, pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST,
-                           CalculaICMRetVendaDE, pUFCliente, pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp,
-                           pCalculaIPIValorizacao, ICMS_InterEstadual, pPctCargaTribMedia, pCampoOrdem, pCampoCodigo,
-                           pCampoQuantidade, pCampoPreco, pCampoDesconto, pCampoPreco4Casas, pCampoPerDesconto,
-                           PIndicadorPresenca, pCalculaComDifal);
-}
-
-void TdmFuncoesGerais::InsereUmItem(
-    int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
-    double val_frete, data::ClientDataSet &pcdsSelecao, const QString &Para_ICMS_Retido, const QString &TipoTransacao,
-    bool pEnquadradoSimples, int CEmpresa, int CRevenda, const QString &pValorizacao, const QString &SubTipoTransacao,
-    const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST, const QString &CalculaICMRetVendaDE,
-    const QString &pUFCliente, const QString &pFisjur, const QString &pSuframa, const QString &pSomaIPIICMSCalcST,
-    bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
-    const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra, int PIndicadorPresenca,
-    bool pCalculaComDifal) {
-  Servidor().InsereUmItem(Ordem, itemestoque, quantidade, valor, desconto, pctdesconto, val_frete, pcdsSelecao,
-                          Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples, CEmpresa, CRevenda, pValorizacao,
-                          SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
-                          pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp, pCalculaIPIValorizacao,
-                          ICMS_InterEstadual, pPctCargaTribMedia, pOrdemCompraCliente, pCodItemPedidoCompra,
-                          PIndicadorPresenca, pCalculaComDifal);
-}
+}  // namespace SelecaoItens

@@ -2,19 +2,19 @@
 // added-value margin, the FCP-ST rate of the customer's state, the state's DIFAL switches and the
 // two retained-ICMS entries, whose arithmetic is the utility unit's.
 
+#include "modules/tax/SubstituicaoTributaria.h"
+
 #include <QScopeGuard>
 
 #include "common/zynutils/Calculos.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/functions/udmFuncoesGerais.h"
-#include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using udmGeral::PrimeiroValor;
 
 namespace {
@@ -40,14 +40,26 @@ void Substitui(double &margem, const QVariant &v) {
 
 }  // namespace
 
-double TdmFuncoesGeraisServer::BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
-                                                    const QString &pTipoTransacao, const QString &pUF,
-                                                    const QString &PNCM, const QString &PItemOriginal) {
+namespace {
+bool ChaveDoEstado(TSQLDataSet &ds, const QString &uf, const char *condicao) {
+  return !PrimeiroValor(ds,
+                        QStringLiteral("select 1 from GER_ESTADO where UF = :UF and %1").arg(QLatin1String(condicao)),
+                        {{"UF", uf}})
+              .isNull();
+}
+}  // namespace
+
+namespace SubstituicaoTributaria {
+
+double BuscaPercMargemLucro(const TContextoUnidade &Ctx, int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
+                            const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
+                            const QString &PItemOriginal) {
+  TConsultaUnidade sdsDisponivel(Ctx, QStringLiteral("sdsDisponivel"));
   double margem = 0;
   QString uf;
   int categoria = 0;
   const bool existe = EntregaECategoria(sdsDisponivel, pCliente, pUF, uf, categoria);
-  const auto fecha = qScopeGuard([this] { sdsDisponivel.Close(); });
+  const auto fecha = qScopeGuard([&] { sdsDisponivel.Close(); });
   const udmGeral::TParam chave[] = {{"E", pEmpresa}, {"R", pRevenda}, {"CAT", categoria}, {"TRIB", PCodTributacao},
                                     {"T", pTipoTransacao}, {"UF", uf}};
   if (existe) {
@@ -89,8 +101,9 @@ double TdmFuncoesGeraisServer::BuscaPercMargemLucro(int pEmpresa, int pRevenda, 
   return margem;
 }
 
-double TdmFuncoesGeraisServer::RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
-                                                const QString &pUFRevenda) {
+double RetornaAliqFCPST(const TContextoUnidade &Ctx, int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
+                        const QString &pUFRevenda) {
+  TConsultaUnidade sdsDisponivel(Ctx, QStringLiteral("sdsDisponivel"));
   QString uf;
   int categoria = 0;
   if (!EntregaECategoria(sdsDisponivel, pCodCliente, pUFRevenda, uf, categoria)) return 0;
@@ -101,34 +114,30 @@ double TdmFuncoesGeraisServer::RetornaAliqFCPST(int pEmpresa, int pRevenda, int 
   return v.isNull() ? 0 : v.toDouble();
 }
 
-namespace {
-bool ChaveDoEstado(TSQLDataSet &ds, const QString &uf, const char *condicao) {
-  return !PrimeiroValor(ds, QStringLiteral("select 1 from GER_ESTADO where UF = :UF and %1").arg(QLatin1String(condicao)),
-                        {{"UF", uf}})
-              .isNull();
-}
-}  // namespace
-
-bool TdmFuncoesGeraisServer::RetornaICMSSTPelaDIFAL(const QString &pUFCliente) {
+bool RetornaICMSSTPelaDIFAL(const TContextoUnidade &Ctx, const QString &pUFCliente) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   return ChaveDoEstado(sdsAux, pUFCliente, "ICMSST_PELA_DIFAL = 'S'");
 }
 
-bool TdmFuncoesGeraisServer::CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente) {
+bool CalculaStVeiculoNovoPorDIFAL(const TContextoUnidade &Ctx, const QString &pUFCliente) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   return ChaveDoEstado(sdsAux, pUFCliente, "ICMSST_PELA_DIFAL = 'S' and ICMSST_DIFAL_VEI_NOVO = 'S'");
 }
 
-bool TdmFuncoesGeraisServer::RetornaFCPCompoeICMSSTDIFAL(const QString &pUFCliente) {
+bool RetornaFCPCompoeICMSSTDIFAL(const TContextoUnidade &Ctx, const QString &pUFCliente) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   return ChaveDoEstado(sdsAux, pUFCliente, "FCP_COMPOE_ICMSST_DIFAL = 'S'");
 }
 
-void TdmFuncoesGeraisServer::CalculaValorICMSRetido(
-    const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
-    double Base_ICMS_Retido, double Valor_Total_Item, double Aliquota_ICMS, double Aliq_ICMS_Retido,
-    double ICMS_Interestadual, double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido,
-    double &Valor_ICMS_Operacao_Propria, double &PValFCP, const QString &PSuframa, double ValorTotalItemICMSNormal,
-    double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString &PSomaIPIICMSCalcST,
-    double PctBaseICMSRetido, const QString &PUFCliente, double PPctFECP, double PAliqFCPST,
-    bool PbFCPCompoeICMSSTDIFAL, const QString &, bool, double PValICMSComoDesconto, int, const QString &) {
+void CalculaValorICMSRetido(const TContextoUnidade &Ctx, const QString &PPara_ICMS_Retido, double Quantidade,
+                            double Valor_IPI, double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
+                            double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
+                            double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria,
+                            double &PValFCP, const QString &PSuframa, double ValorTotalItemICMSNormal,
+                            double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString &PSomaIPIICMSCalcST,
+                            double PctBaseICMSRetido, const QString &PUFCliente, double PPctFECP, double PAliqFCPST,
+                            bool PbFCPCompoeICMSSTDIFAL, const QString &, bool, double PValICMSComoDesconto, int,
+                            const QString &) {
   // The public-body, PCC-base, work-order and final-consumer arguments are the callers'; the
   // utility's calculation takes none of them.
   ZynUtils::TEntradaICMSRetido e;
@@ -141,7 +150,7 @@ void TdmFuncoesGeraisServer::CalculaValorICMSRetido(
   e.Aliquota_ICMS = Aliquota_ICMS;
   e.Aliq_ICMS_Retido = Aliq_ICMS_Retido;
   e.ICMS_Interestadual = ICMS_Interestadual;
-  e.UFRevenda = Contexto().UFRevenda();
+  e.UFRevenda = Ctx.Contexto().UFRevenda();
   e.PSuframa = PSuframa;
   e.ValorTotalItemICMSNormal = ValorTotalItemICMSNormal;
   e.PPctCargaTribMedia = PPctCargaTribMedia;
@@ -160,58 +169,12 @@ void TdmFuncoesGeraisServer::CalculaValorICMSRetido(
   PValFCP = r.PValFCP;
 }
 
-void TdmFuncoesGeraisServer::CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria,
-                                                      double Valor_Total_Item, double Pct_Margem_Lucro,
-                                                      double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
-                                                      double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria) {
+void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
+                              double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
+                              double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria) {
   ZynUtils::CalculaValorICMSRetidoOP(quantidade, Base_ICMS_Operacao_Propria, Valor_Total_Item, Pct_Margem_Lucro,
                                      Aliquota_ICMS_Ret, Basef_ICMS_Retido, Valor_ICMS_Retido,
                                      Valor_ICMS_Operacao_Propria);
 }
 
-// --- client forwards -------------------------------------------------------------------------
-
-double TdmFuncoesGerais::BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
-                                              const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
-                                              const QString &PItemOriginal) {
-  return Servidor().BuscaPercMargemLucro(pEmpresa, pRevenda, pCliente, PCodTributacao, pTipoTransacao, pUF, PNCM,
-                                         PItemOriginal);
-}
-double TdmFuncoesGerais::RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
-                                          const QString &pUFRevenda) {
-  return Servidor().RetornaAliqFCPST(pEmpresa, pRevenda, pCodCFO, pCodCliente, pUFRevenda);
-}
-bool TdmFuncoesGerais::RetornaICMSSTPelaDIFAL(const QString &pUFCliente) {
-  return Servidor().RetornaICMSSTPelaDIFAL(pUFCliente);
-}
-bool TdmFuncoesGerais::CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente) {
-  return Servidor().CalculaStVeiculoNovoPorDIFAL(pUFCliente);
-}
-bool TdmFuncoesGerais::RetornaFCPCompoeICMSSTDIFAL(const QString &pUFCliente) {
-  return Servidor().RetornaFCPCompoeICMSSTDIFAL(pUFCliente);
-}
-void TdmFuncoesGerais::CalculaValorICMSRetido(
-    const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
-    double Base_ICMS_Retido, double Valor_Total_Item, double Aliquota_ICMS, double Aliq_ICMS_Retido,
-    double ICMS_Interestadual, double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido,
-    double &Valor_ICMS_Operacao_Propria, double &PValFCP, const QString &PSuframa, double ValTotItemICMSNormal,
-    double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString &PSomaIPIICMSCalcST,
-    double PctBaseICMSRetido, const QString &PUFCliente, double PPctFECP, double PAliqFCPST,
-    bool PbFCPCompoeICMSSTDIFAL, const QString &PEhOrgaoPublico, bool PbSomaICMSSTBasePCC,
-    double PValICMSComoDesconto, int PNroOS, const QString &PConsumidorFinal) {
-  Servidor().CalculaValorICMSRetido(PPara_ICMS_Retido, Quantidade, Valor_IPI, Pct_Margem_Lucro, Base_ICMS_Retido,
-                                    Valor_Total_Item, Aliquota_ICMS, Aliq_ICMS_Retido, ICMS_Interestadual,
-                                    BaseF_ICMS_Retido, Valor_ICMS_Retido, Valor_ICMS_Operacao_Propria, PValFCP,
-                                    PSuframa, ValTotItemICMSNormal, PPctCargaTribMedia, PUtilizaSuframaNordeste,
-                                    PSomaIPIICMSCalcST, PctBaseICMSRetido, PUFCliente, PPctFECP, PAliqFCPST,
-                                    PbFCPCompoeICMSSTDIFAL, PEhOrgaoPublico, PbSomaICMSSTBasePCC,
-                                    PValICMSComoDesconto, PNroOS, PConsumidorFinal);
-}
-void TdmFuncoesGerais::CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria,
-                                                double Valor_Total_Item, double Pct_Margem_Lucro,
-                                                double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
-                                                double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria) {
-  Servidor().CalculaValorICMSRetidoOP(quantidade, Base_ICMS_Operacao_Propria, Valor_Total_Item, Pct_Margem_Lucro,
-                                      Aliquota_ICMS_Ret, Basef_ICMS_Retido, Valor_ICMS_Retido,
-                                      Valor_ICMS_Operacao_Propria);
-}
+}  // namespace SubstituicaoTributaria

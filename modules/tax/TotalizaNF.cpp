@@ -1,15 +1,16 @@
 // Invoice header totals of the general functions module: the goods, ICMS, retained-ICMS and IPI
 // totals of an invoice recomputed from its item lines.
 
-#include <QScopeGuard>
+#include "modules/tax/TotalizaNF.h"
 
-#include "core/conexao/SQLDataSet.h"
-#include "modules/functions/udmFuncoesGerais.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
-void TdmFuncoesGeraisServer::TotalizaNF(data::ClientDataSet &cdsPCapa) {
+namespace TotalizaNF {
+
+void Totaliza(const TContextoUnidade &Ctx, data::ClientDataSet &cdsPCapa) {
   if (cdsPCapa.IsEmpty())
     throw runtime::Exception(QStringLiteral("Cabeçalho da nota fiscal sem registro para totalizar."));
   // The caller's cursor stays where it was: only the first record names the invoice.
@@ -31,7 +32,8 @@ void TdmFuncoesGeraisServer::TotalizaNF(data::ClientDataSet &cdsPCapa) {
     return p;
   };
 
-  const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  TConsultaUnidade sdsAuxClassificacao(Ctx, QStringLiteral("sdsAuxClassificacao"));
   const auto somas = parametros({});
   data::ClientDataSet &s = udmGeral::Abre(
       sdsAux,
@@ -59,4 +61,4 @@ void TdmFuncoesGeraisServer::TotalizaNF(data::ClientDataSet &cdsPCapa) {
                     valores.data(), valores.data() + valores.size());
 }
 
-void TdmFuncoesGerais::TotalizaNF(data::ClientDataSet &cdsCapa) { Servidor().TotalizaNF(cdsCapa); }
+}  // namespace TotalizaNF

@@ -412,6 +412,50 @@ TEST_F(Lancamento, CancelamentoLiberaALinhaDoPedidoCummins) {
   EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
 }
 
+// A cancelled return of buy-back goods gives its buy-back line back and moves the conference
+// column by its quantity: the GM line keeps 0 in its exit counter and order, the MBB line clears
+// them. A return whose contact is not of origin "S" releases nothing.
+TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S03', 'S', 'D')"));
+  for (const char *c : {"(1, 2, 5, 'S')", "(1, 2, 6, 'O')"})
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values ") + QString::fromLatin1(c));
+  struct Caso {
+    int numero;
+    const char *tabela;
+    int contato;
+    const char *linha;  // exit invoice, series, type, counter, order and situation of the line
+    int conferencia;
+  } casos[] = {
+      {400, "GMC_RECOMPRA", 5, "-|||0|0|C", 2},
+      {401, "MBB_RECOMPRA", 5, "-|||-|-|C", 2},
+      {402, "GMC_RECOMPRA", 6, "402|U|S03|1|1|A", 0},
+  };
+  for (const Caso &c : casos) {
+    const QString tabela = QString::fromLatin1(c.tabela);
+    Nota(c.numero, "S03", 2, 100, 100, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = %1 where NUMERO_NOTA_FISCAL = %2")
+                .arg(c.contato)
+                .arg(c.numero));
+    Executa(QStringLiteral("insert into %1 (EMPRESA, REVENDA, PEDIDO, ITEM, NUMERO_ORDEM_RETORNO, NUMERO_NOTA_SAIDA, "
+                           "SERIE_NOTA_SAIDA, TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA, ORDEM_NOTA_SAIDA, SITUACAO_ITEM) "
+                           "values (1, 2, 1, 1, 7, %2, 'U', 'S03', 1, 1, 'A')")
+                .arg(tabela)
+                .arg(c.numero));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = 20"));
+    ASSERT_EQ(Posta(c.numero, "S03", "C"), 0) << c.tabela << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select coalesce(cast(NUMERO_NOTA_SAIDA as varchar(10)), '-') || '|' || "
+                                "SERIE_NOTA_SAIDA || '|' || TIPO_TRANSACAO_SAIDA || '|' || "
+                                "coalesce(cast(CONTADOR_SAIDA as varchar(10)), '-') || '|' || "
+                                "coalesce(cast(ORDEM_NOTA_SAIDA as varchar(10)), '-') || '|' || SITUACAO_ITEM from %1")
+                     .arg(tabela))
+                  .toString(),
+              QString::fromLatin1(c.linha))
+        << c.numero;
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONFERENCIA")), QString::number(c.conferencia)) << c.numero;
+    Executa(QStringLiteral("delete from %1").arg(tabela));
+  }
+}
+
 TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
   // Contact 40 waits for 5 units of order 77 of this dealership.
   Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));

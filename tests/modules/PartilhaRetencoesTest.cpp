@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
+#include "core/conexao/ContextoUnidade.h"
+#include "modules/tax/PartilhaICMS.h"
 
 #include "platform/runtime/Exceptions.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
@@ -211,6 +213,39 @@ TEST_F(PartilhaICMS, EstadoDoClienteDeEntrega) {
   EXPECT_EQ(p.uf, QStringLiteral("BA"));
   EXPECT_DOUBLE_EQ(p.aliqDest, 20);
   EXPECT_NEAR(p.dest, 80, 1e-9);
+}
+
+// The unit alone, with a context on the test's connection: the module state it reads and writes
+// travels in its state value (here a returned invoice of 2017 and form P's leftovers), and the
+// calling module is left alone.
+TEST_F(PartilhaICMS, UnidadeComSeuContexto) {
+  Forma("P");
+  const QString tipoOS;
+  QString forma = QStringLiteral("velha");
+  double origemP = -1;
+  f->sPvFormaCalcImpostosNT201503 = QStringLiteral("do módulo");
+  const TContextoUnidade ctx{&dm.SQLConnection, &dm, &apl};
+  Partilha p;
+  ::PartilhaICMS::VeSeCalcICMSOperInter(ctx, {tipoOS, 2017, forma, origemP}, QStringLiteral("10"),
+                                        QStringLiteral("6108"), QStringLiteral("O"), 5, 900, 100, p.uf, p.calcula,
+                                        p.pct, p.aliqDest, p.aliqEnv, p.aliqFCP, p.rem, p.dest, p.fcp, p.base,
+                                        p.baseFCP, p.pctDiferido, p.diferido, p.efetivo, p.normal);
+  EXPECT_TRUE(p.calcula);
+  EXPECT_DOUBLE_EQ(p.pct, 60);
+  EXPECT_NEAR(p.dest, 73.17, 1e-9);
+  EXPECT_EQ(forma, QStringLiteral("P"));
+  EXPECT_NEAR(origemP, 146.34, 1e-9);
+  EXPECT_EQ(f->sPvFormaCalcImpostosNT201503, QStringLiteral("do módulo"));
+
+  // Any other form empties what form P left.
+  Forma("F");
+  ::PartilhaICMS::VeSeCalcICMSOperInter(ctx, {tipoOS, 2017, forma, origemP}, QStringLiteral("10"),
+                                        QStringLiteral("6108"), QStringLiteral("O"), 5, 900, 100, p.uf, p.calcula,
+                                        p.pct, p.aliqDest, p.aliqEnv, p.aliqFCP, p.rem, p.dest, p.fcp, p.base,
+                                        p.baseFCP, p.pctDiferido, p.diferido, p.efetivo, p.normal);
+  EXPECT_EQ(forma, QString());
+  EXPECT_DOUBLE_EQ(origemP, 0);
+  EXPECT_NEAR(p.dest, 36, 1e-9);  // 60 % of the DIFAL of 60.00
 }
 
 // --- IR and PCC -------------------------------------------------------------------------------

@@ -1,14 +1,22 @@
-// Invoice header totals recomputed from the item lines on a real database.
+// Invoice header totals recomputed from the item lines on a real database: the unit alone, with
+// a context on the test's connection (no module pair built).
 #include <gtest/gtest.h>
 
+#include "core/conexao/ContextoUnidade.h"
+#include "modules/tax/TotalizaNF.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
-#include "tests/modules/FuncoesGeraisFixture.h"
+#include "tests/core/ConexaoFixture.h"
 
 namespace {
 
-class TotalizaNF : public FuncoesBanco {
+class TotalizaNF : public ConexaoBanco {
  protected:
+  void ExecutaVarios(std::initializer_list<const char *> Comandos) {
+    auto outra = db.OpenAnother();
+    for (const char *c : Comandos) outra->ExecuteDirect(QString::fromUtf8(c));
+  }
+  void Totaliza(data::ClientDataSet &Capa) { ::TotalizaNF::Totaliza({&dm.SQLConnection, &dm, &apl}, Capa); }
   // A header packet of two records: only the first names the invoice.
   void Capa(data::ClientDataSet &cds, int Numero) {
     cds.AddField(QStringLiteral("EMPRESA"), data::FieldType::Integer);
@@ -56,7 +64,7 @@ TEST_F(TotalizaNF, SomasDasLinhasNaCapaDoContadorZero) {
   data::ClientDataSet capa;
   Capa(capa, 10);
   capa.Last();
-  f->Servidor().TotalizaNF(capa);
+  Totaliza(capa);
   EXPECT_EQ(capa.RecNo(), 2);  // the caller's record stays current
   // IPI 0.001 is not above the threshold; the other counter's header keeps its values.
   EXPECT_EQ(Totais(10, 0), "1234.50|1000.25|180.05|1200.00|36.00|0.00|N");
@@ -64,7 +72,7 @@ TEST_F(TotalizaNF, SomasDasLinhasNaCapaDoContadorZero) {
             "77.00S");
 
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_IPI = 0.0005 where ORDEM = 2 and CONTADOR = 0"));
-  f->Servidor().TotalizaNF(capa);  // 0.0011
+  Totaliza(capa);  // 0.0011
   EXPECT_EQ(Totais(10, 0), "1234.50|1000.25|180.05|1200.00|36.00|0.00|S");
 }
 
@@ -73,13 +81,13 @@ TEST_F(TotalizaNF, NotaSemLinhasZeraECapaVaziaRecusada) {
                  "TIPO_TRANSACAO, CONTADOR, TOT_MERCADORIA, CALCULAR_IPI) values (1, 2, 11, '1', 'S01', 0, 9, 'S')"});
   data::ClientDataSet capa;
   Capa(capa, 11);
-  f->Servidor().TotalizaNF(capa);
+  Totaliza(capa);
   EXPECT_EQ(Totais(11, 0), "0.00|0.00|0.00|0.00|0.00|0.00|N");
 
   data::ClientDataSet vazia;
   vazia.AddField(QStringLiteral("EMPRESA"), data::FieldType::Integer);
   vazia.CreateDataSet();
-  EXPECT_THROW(f->Servidor().TotalizaNF(vazia), runtime::Exception);
+  EXPECT_THROW(Totaliza(vazia), runtime::Exception);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/AjusteDiferencas.h"
 #include "modules/stock/consolidation/CamposNota.h"
 #include "modules/stock/consolidation/Consolidacao.h"
 #include "modules/stock/consolidation/Consulta.h"
+#include "modules/stock/consolidation/ConsultasImpostosModulo.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/FloatFormat.h"
@@ -889,23 +891,24 @@ void RateiaICMSRetidoPF(data::ClientDataSet &Nota, data::ClientDataSet &Itens, d
 
 }  // namespace consolidacao
 
-// --- operations of the general server module ---------------------------------------------------
+// --- operations the general server module forwards ----------------------------------------------
 
-double TdmGeralServer::BuscaAliquotaFCPSTARecolher(int pEmpresa, int pRevenda, int PCFOP,
-                                                   const QString &PUFFornecedor) {
-  const consolidacao::Consulta c(sdsConsultaLoc1,
-                                 QStringLiteral("select ALIQ_FCP_ST from FAT_CFOP_UF where EMPRESA = :EMPRESA and "
-                                                "REVENDA = :REVENDA and CODFISCAL_OPERACAO = :CFOP and UF = :UF"),
-                                 {{"EMPRESA", pEmpresa}, {"REVENDA", pRevenda}, {"CFOP", PCFOP}, {"UF", PUFFornecedor}});
+namespace consolidacao {
+
+double BuscaAliquotaFCPSTARecolher(const TContextoUnidade &Ctx, int pEmpresa, int pRevenda, int PCFOP,
+                                   const QString &PUFFornecedor) {
+  TConsultaUnidade sdsConsultaLoc1(Ctx, QStringLiteral("sdsConsultaLoc1"));
+  const Consulta c(sdsConsultaLoc1,
+                   QStringLiteral("select ALIQ_FCP_ST from FAT_CFOP_UF where EMPRESA = :EMPRESA and "
+                                  "REVENDA = :REVENDA and CODFISCAL_OPERACAO = :CFOP and UF = :UF"),
+                   {{"EMPRESA", pEmpresa}, {"REVENDA", pRevenda}, {"CFOP", PCFOP}, {"UF", PUFFornecedor}});
   return c.F("ALIQ_FCP_ST");
 }
 
-void TdmGeralServer::RateioPisCofinsST(double, const QString &, const QString &, int, double PTotalMercadoria,
-                                       double PBasePisST, double PValorPisST, double PBaseCofinsST,
-                                       double PValorCofinsST) {
-  using namespace consolidacao;
-  data::ClientDataSet &it = cdsItens;
-  AbreDaNota(it, cdsNota);
+void RateioPisCofinsST(data::ClientDataSet &Itens, const data::ClientDataSet &Nota, double PTotalMercadoria,
+                       double PBasePisST, double PValorPisST, double PBaseCofinsST, double PValorCofinsST) {
+  data::ClientDataSet &it = Itens;
+  AbreDaNota(it, Nota);
   it.Open();
   const auto parte = [&](double Montante) {
     return Montante > 0 && PTotalMercadoria != 0
@@ -942,11 +945,12 @@ void TdmGeralServer::RateioPisCofinsST(double, const QString &, const QString &,
   }
 }
 
-QString TdmGeralServer::RetornaAliqICMSEstadual(const QString &PUF, int POrigem) {
-  const consolidacao::Consulta c(sdsAux,
-                                 QStringLiteral("select PCT_ICMS_ESTADUAL, PCT_ICMS_ITEM_NACIONAL, "
-                                                "PCT_ICMS_ITEM_IMPORTADA from GER_ESTADO where UF = :UF"),
-                                 {{"UF", PUF}});
+QString RetornaAliqICMSEstadual(const TContextoUnidade &Ctx, const QString &PUF, int POrigem) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  const Consulta c(sdsAux,
+                   QStringLiteral("select PCT_ICMS_ESTADUAL, PCT_ICMS_ITEM_NACIONAL, "
+                                  "PCT_ICMS_ITEM_IMPORTADA from GER_ESTADO where UF = :UF"),
+                   {{"UF", PUF}});
   if (!c.Existe()) return QStringLiteral("0,00");
   const auto ou = [&](const char *Campo) {
     return c.S(Campo).isEmpty() ? c.F("PCT_ICMS_ESTADUAL") : c.F(Campo);
@@ -954,22 +958,22 @@ QString TdmGeralServer::RetornaAliqICMSEstadual(const QString &PUF, int POrigem)
   double aliquota;
   if (POrigem != 0)
     aliquota = ou("PCT_ICMS_ITEM_IMPORTADA");
-  else if (PUF == udmGeral::Contexto().UFRevenda())
+  else if (PUF == Ctx.Contexto().UFRevenda())
     aliquota = c.F("PCT_ICMS_ESTADUAL");
   else
     aliquota = ou("PCT_ICMS_ITEM_NACIONAL");
   return runtime::FormatFloat(QStringLiteral("###,###,##0.00"), aliquota, runtime::DefaultFormatSettings());
 }
 
-double TdmGeralServer::CalculaDiferICMSReduzido(double PValorItem, double PAliqICMSInterItem,
-                                                double PAliqICMSDiferRev, double PVlrFSEE, double PValICMSRetido,
-                                                const QString &PDiferMGSP) {
+double CalculaDiferICMSReduzido(const TContextoUnidade &Ctx, double PValorItem, double PAliqICMSInterItem,
+                                double PAliqICMSDiferRev, double PVlrFSEE, double PValICMSRetido,
+                                const QString &PDiferMGSP) {
   const double V = PValorItem, F = PVlrFSEE, I = PAliqICMSInterItem, D = PAliqICMSDiferRev, R = PValICMSRetido;
   const auto A = [](double x) { return ZynUtils::Arredonda(-2, x); };
   if (!(I > 0) || !(D > 0) || !(V > 0) || !(D > I)) return 0;
   if (PDiferMGSP == u"S") return std::fabs(A((V + F) * D / 100) - A((V + F) * I / 100));
   const double diferenca = std::fabs(D - I);
-  const QString uf = udmGeral::Contexto().UFRevenda();
+  const QString uf = Ctx.Contexto().UFRevenda();
   if (uf == u"PR") return A(diferenca / 100 * A((V + F) / (1 - I / 100)));
   if (uf == u"RS" || uf == u"BA") {
     const double x = A((V + F) * I / 100);
@@ -986,3 +990,5 @@ double TdmGeralServer::CalculaDiferICMSReduzido(double PValorItem, double PAliqI
   }
   return A((V + F) * diferenca / 100);
 }
+
+}  // namespace consolidacao

@@ -1,19 +1,34 @@
 #include "modules/stock/consolidation/ConsultasImpostosModulo.h"
 
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/general/udmGeral.h"
 #include "modules/stock/consolidation/Configuracao.h"
 #include "modules/stock/consolidation/Consulta.h"
 
 namespace consolidacao {
 
-std::optional<RCodigoTributacao> BuscaCodigoTributacao(TdmGeralServer &s, int CodTributacao) {
-  const Consulta c(s.sdsAux,
-                   QStringLiteral("select BASE_ICM, OPERACAO_FISCAL, CODIGO_TRIBUTACAO, SUBSTITUICAO, BCRED_ISEN_OUT "
-                                  "from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and CODIGO_TRIBUTACAO = :CODIGO"),
-                   {{"EMPRESA", udmGeral::Contexto().Empresa()}, {"CODIGO", CodTributacao}});
+namespace {
+
+std::optional<RCodigoTributacao> CodigoTributacaoEm(TSQLDataSet &ds, int Empresa, int CodTributacao) {
+  const Consulta c(
+      ds,
+      QStringLiteral("select BASE_ICM, OPERACAO_FISCAL, CODIGO_TRIBUTACAO, SUBSTITUICAO, BCRED_ISEN_OUT "
+                     "from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and CODIGO_TRIBUTACAO = :CODIGO"),
+      {{"EMPRESA", Empresa}, {"CODIGO", CodTributacao}});
   if (!c.Existe()) return std::nullopt;
   return RCodigoTributacao{c.F("BASE_ICM"), c.S("OPERACAO_FISCAL"), c.S("SUBSTITUICAO") == u"S",
                            c.S("BCRED_ISEN_OUT")};
+}
+
+}  // namespace
+
+std::optional<RCodigoTributacao> BuscaCodigoTributacao(TdmGeralServer &s, int CodTributacao) {
+  return CodigoTributacaoEm(s.sdsAux, udmGeral::Contexto().Empresa(), CodTributacao);
+}
+
+std::optional<RCodigoTributacao> BuscaCodigoTributacao(const TContextoUnidade &Ctx, int CodTributacao) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  return CodigoTributacaoEm(sdsAux, Ctx.Contexto().Empresa(), CodTributacao);
 }
 
 void BuscaAliquotaICMSDiferimento(TdmGeralServer &s, int CFOP, int Empresa, int Revenda, double &Aliquota,
@@ -74,13 +89,11 @@ ConsultasImpostos ConsultasDoModulo(TdmGeralServer &s, bool EstPecas_ST, int Cli
   return q;
 }
 
-}  // namespace consolidacao
-
-double TdmGeralServer::CalculaICMSFSEE(const QString &PArredonda, const QString &PBCReduz, double PValor,
-                                       double PAliq_ICMS, int PCodtributacao, double &PValIsento, double &PValOutros,
-                                       double &PValBase, double &PICMS_Reduzido, bool &PSubstituicao) {
-  const consolidacao::ResultadoICMSFSEE r = consolidacao::CalculaICMSFSEE(
-      PArredonda, PBCReduz, PValor, PAliq_ICMS, consolidacao::BuscaCodigoTributacao(*this, PCodtributacao));
+double CalculaICMSFSEE(const TContextoUnidade &Ctx, const QString &PArredonda, const QString &PBCReduz, double PValor,
+                       double PAliq_ICMS, int PCodtributacao, double &PValIsento, double &PValOutros, double &PValBase,
+                       double &PICMS_Reduzido, bool &PSubstituicao) {
+  const ResultadoICMSFSEE r =
+      CalculaICMSFSEE(PArredonda, PBCReduz, PValor, PAliq_ICMS, BuscaCodigoTributacao(Ctx, PCodtributacao));
   PValIsento = r.Isento;
   PValOutros = r.Outros;
   PValBase = r.Base;
@@ -89,6 +102,4 @@ double TdmGeralServer::CalculaICMSFSEE(const QString &PArredonda, const QString 
   return r.ICMS;
 }
 
-double TdmGeralServer::ArredondaUmValor(const QString &PTipoArredondamento, double PValor) {
-  return consolidacao::ArredondaUmValor(PTipoArredondamento, PValor);
-}
+}  // namespace consolidacao

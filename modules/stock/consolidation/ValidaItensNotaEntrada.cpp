@@ -1,13 +1,13 @@
-// The two entries of the consolidation of an incoming invoice on the general module pair: the
-// server operation that runs it, and the client entry of the invoice-entry screens that sends the
-// header as a packet and takes the recomputed header back.
+// The consolidation of an incoming invoice as the general server module runs it: the run over the
+// module's datasets inside one transaction of the context's connection, then its finalisation.
 
-#include <QApplication>
+#include "modules/stock/consolidation/ValidaItensNotaEntrada.h"
+
 #include <QScopeGuard>
 #include <exception>
 
-#include "common/callback/DlgFrontend.h"
-#include "components/controles/DataSource.h"
+#include "core/conexao/ContextoUnidade.h"
+#include "core/conexao/udmConexao.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/Consolidacao.h"
@@ -17,15 +17,17 @@
 #include "platform/data/Transaction.h"
 #include "platform/runtime/Exceptions.h"
 
-bool TdmGeralServer::ValidaItensNotaEntrada(
-    data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota,
-    bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
-    bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol, bool UsarEstesVlrsICMSRet,
-    bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal, bool UsarEstesVlrsPisCofins,
-    bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros, bool UsarBasePisCofinsInformada,
-    bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem, bool UsarCustoMedio,
-    bool PAjustarDiferencas, double AliqICMSDiferRev) {
-  consolidacao::TParametros p;
+namespace consolidacao {
+
+bool ValidaItensNotaEntrada(TdmGeralServer &Modulo, const TContextoUnidade &Ctx, data::ClientDataSet &poNota,
+                            const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota, bool EstPecas_ST,
+                            bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
+                            bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol,
+                            bool UsarEstesVlrsICMSRet, bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal,
+                            bool UsarEstesVlrsPisCofins, bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros,
+                            bool UsarBasePisCofinsInformada, bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro,
+                            bool UsarCustoMedio, bool PAjustarDiferencas, double AliqICMSDiferRev) {
+  TParametros p;
   p.GravarDados = GravarDados;
   p.ImprimeNota = ImprimeNota;
   p.EstPecas_ST = EstPecas_ST;
@@ -51,123 +53,25 @@ bool TdmGeralServer::ValidaItensNotaEntrada(
   // The common exit: a stop or an exception leaves no transaction of the shared connection open;
   // the run, with the item list, goes with this scope.
   bool concluida = false;
-  const auto saida = qScopeGuard([&concluida] {
+  const auto saida = qScopeGuard([&concluida, &Ctx] {
     if (concluida) return;
-    TdmConexao &c = udmGeral::Conexao();
+    TdmConexao &c = Ctx.Modulo();
     if (c.EmTransacao()) c.RollbackTransacao();
   });
   // The same few statements run once per item.
-  data::Connection &conexao = udmGeral::Conexao().SQLConnection;
+  data::Connection &conexao = Ctx.Modulo().SQLConnection;
   data::StatementReuse reuso(conexao);
-  consolidacao::TConsolidacao run(*this, p, pNotaEntradaErro, cbPfMensagem);
+  TConsolidacao run(Modulo, p, pNotaEntradaErro, Ctx.Callback);
   // Outside a caller's transaction the run reads and writes in one of its own, committed however
   // the run ends, so that what it wrote stays as if each write had been committed on its own; a
   // commit per statement would also end the reuse of every preparation at each item's write.
   bool executada = false;
   data::InTransactionKeepingDone(conexao, [&] { executada = run.Executa(poNota, poNCMsDaDI); });
   if (!executada) return false;
-  if (GravarDados && !ImprimeNota) consolidacao::Finaliza(*this, pNotaEntradaErro, cbPfMensagem);
-  poNota.CopyDataFrom(cdsNota);
+  if (GravarDados && !ImprimeNota) Finaliza(Modulo, pNotaEntradaErro, Ctx.Callback);
+  poNota.CopyDataFrom(Modulo.cdsNota);
   concluida = true;
   return true;
 }
 
-bool TdmGeral::ValidaItensNotaEntrada(
-    Controles::TDataSource &dtsNota, Controles::TDataSource & /*dtsItens*/, Controles::TDataSource &dtsNCMsDaDI,
-    bool GravarDados, bool ImprimeNota, bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao,
-    int Tipo_Desconto, double Margem_Lucro, bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol,
-    bool UsarEstesVlrsICMSRet, bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal,
-    bool UsarEstesVlrsPisCofins, bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros,
-    bool UsarBasePisCofinsInformada, bool UsarEstesVlrsICMSRetRecol, bool bPbUsarCustoMedio, bool PAjustarDiferencas,
-    double AliqICMSDiferRev, ZynUtils::TDlgFrontend &MsgFront) {
-  // An error of an earlier run must not be taken for one of this run.
-  bPbNotaEntradaERRO = false;
-  const int usuario = udmGeral::Contexto().Usuario();
-  auto aviso = [&](const QString &Texto) { MsgFront.DialogoAviso(Texto, usuario, ZynUtils::itExit, 0); };
-  auto mensagem = [](const std::exception &e) { return QString::fromUtf8(e.what()); };
-
-  data::ClientDataSet *nota = dtsNota.DataSet;
-  try {
-    if (!nota) throw runtime::Exception(QStringLiteral("Fonte de dados sem conjunto de dados."));
-    const QString status = nota->FieldByName(QStringLiteral("STATUS")).AsString().trimmed();
-    if (status == u"F" || status == u"C") {
-      aviso(QStringLiteral("NF já consolidada, não permite alteração!"));
-      return false;
-    }
-  } catch (const std::exception &e) {
-    aviso(QStringLiteral("Erro ao acessar os dados da nota - ") + mensagem(e));
-    return false;
-  }
-
-  const bool comCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-  if (comCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto cursor = qScopeGuard([comCursor] {
-    if (comCursor) QApplication::restoreOverrideCursor();
-  });
-  // The screen's after-post event is away only while the returned header is copied in, and comes
-  // back whatever happens meanwhile.
-  const data::ClientDataSet::Event depoisDoPost = nota->AfterPost;
-  const auto devolveEvento = qScopeGuard([nota, &depoisDoPost] { nota->AfterPost = depoisDoPost; });
-
-  QString passo;
-  bool resultado = false;
-  try {
-    passo = QStringLiteral("01");
-    data::ClientDataSet poNota;
-    poNota.CopyDataFrom(*nota);
-    poNota.EmptyDataSet();
-    poNota.Append();
-    for (int i = 0; i < poNota.FieldCount(); ++i)
-      poNota.Fields(i).SetValue(nota->FieldValues(poNota.Fields(i).FieldName()));
-    poNota.Post();
-
-    passo = QStringLiteral("02");
-    data::ClientDataSet poNCMsDaDI;
-    if (data::ClientDataSet *ncms = dtsNCMsDaDI.DataSet) {
-      poNCMsDaDI.CopyDataFrom(*ncms);
-      poNCMsDaDI.EmptyDataSet();
-      passo = QStringLiteral("03");
-      for (ncms->First(); !ncms->Eof(); ncms->Next()) {
-        poNCMsDaDI.Append();
-        for (int i = 0; i < poNCMsDaDI.FieldCount(); ++i)
-          poNCMsDaDI.Fields(i).SetValue(ncms->FieldValues(poNCMsDaDI.Fields(i).FieldName()));
-        poNCMsDaDI.Post();
-      }
-      passo = QStringLiteral("03.1");
-    }
-
-    passo = QStringLiteral("04");
-    resultado = Servidor().ValidaItensNotaEntrada(
-        poNota, poNCMsDaDI, GravarDados, ImprimeNota, EstPecas_ST, Soma_FretePF_ICMRet, PedeCodTributacao,
-        Tipo_Desconto, Margem_Lucro, Nota_Devolvida, Conferencia, TotMercadoria_devol, UsarEstesVlrsICMSRet,
-        CalculaICMSRetARessarcir, UsarEstesVlrsICMSNormal, UsarEstesVlrsPisCofins, UsarEsteVlrFreteRateio,
-        UsarEstesVlrsICMSOutros, UsarBasePisCofinsInformada, UsarEstesVlrsICMSRetRecol, bPbNotaEntradaERRO,
-        udmGeral::CallbackMensagem, bPbUsarCustoMedio, PAjustarDiferencas, AliqICMSDiferRev);
-
-    passo = QStringLiteral("05");
-    data::ClientDataSet retorno;
-    retorno.AfterPost = depoisDoPost;
-    passo = QStringLiteral("06");
-    retorno.CopyDataFrom(poNota);
-    retorno.First();
-    nota->AfterPost = nullptr;
-
-    // The header's key is the screen's: a packet never moves the record to another invoice.
-    passo = QStringLiteral("07");
-    static const QStringList chaves{QStringLiteral("EMPRESA"),        QStringLiteral("REVENDA"),
-                                    QStringLiteral("NUMERO_NOTA_FISCAL"), QStringLiteral("SERIE_NOTA_FISCAL"),
-                                    QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("CONTADOR")};
-    nota->Edit();
-    for (int i = 0; i < retorno.FieldCount(); ++i) {
-      const QString nome = retorno.Fields(i).FieldName();
-      if (chaves.contains(nome, Qt::CaseInsensitive)) continue;
-      if (data::Field *f = nota->FindField(nome)) f->SetValue(retorno.Fields(i).Value());
-    }
-    nota->Post();
-    passo = QStringLiteral("08");
-  } catch (const std::exception &e) {
-    aviso(QStringLiteral("Erro ao executar a rotina ValidaItensNotaEntrada passo[") + passo + QStringLiteral("] - ") +
-          mensagem(e));
-  }
-  return resultado;
-}
+}  // namespace consolidacao

@@ -6,6 +6,7 @@
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/SqlBuilders.h"
+#include "core/conexao/TabelaParametro.h"
 #include "core/permissoes/Permissoes.h"
 #include "modules/general/udmGeralCampos.h"
 #include "modules/general/udmGeralInterno.h"
@@ -52,10 +53,8 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
   bool porLote = false;
   {
     const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = Abre(c.ds,
-                                  QStringLiteral("select * from PEC_PARAMETRO where EMPRESA = :EMPRESA and REVENDA = "
-                                                 ":REVENDA"),
-                                  {{"EMPRESA", empresa}, {"REVENDA", revenda}});
+    data::ClientDataSet &d =
+        UTabelaParametro::Abre(c.ds, QStringLiteral("PEC_PARAMETRO"), QStringLiteral("*"), empresa, revenda);
     if (!d.IsEmpty()) {
       d.First();
       const data::Field *f = d.FindField(QStringLiteral("CONSISTE_DESC_LOTE"));
@@ -168,10 +167,9 @@ void TdmGeralDescontoServer::DefinirUtilizaPrecoMarkup(int Departamento) {
   QString usa, lista;
   {
     const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = Abre(c.ds,
-                                  QStringLiteral("select USA_PRECO_MARKUP, DEPTOS_USAM_PRECO_MARCKUP from "
-                                                 "PEC_PARAMETRO where EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
-                                  {{"EMPRESA", empresa}, {"REVENDA", revenda}});
+    data::ClientDataSet &d = UTabelaParametro::Abre(c.ds, QStringLiteral("PEC_PARAMETRO"),
+                                                    QStringLiteral("USA_PRECO_MARKUP, DEPTOS_USAM_PRECO_MARCKUP"), empresa,
+                                                    revenda);
     if (!d.IsEmpty()) {
       d.First();
       usa = TextoCampo(d.FieldByName(QStringLiteral("USA_PRECO_MARKUP")));

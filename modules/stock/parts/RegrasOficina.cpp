@@ -6,6 +6,7 @@
 
 #include "common/callback/MessageCallback.h"
 #include "common/zynutils/Textos.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "platform/data/ClientDataSet.h"
@@ -132,10 +133,9 @@ bool TdmGeralOficinaServer::EncerrarOSPorSolicitacaoScania() {
     TAplicacao &apl = udmGeral::Contexto();
     if (apl.Marca() != u"SCA") return false;
     Consulta c;
-    return Texto(PrimeiroValor(c.ds,
-                               QStringLiteral("select ENCERRAR_OS_POR_SOLICITACAO from OFI_PARAMETRO where EMPRESA = "
-                                              ":EMPRESA and REVENDA = :REVENDA"),
-                               {{"EMPRESA", apl.Empresa()}, {"REVENDA", apl.Revenda()}})) == u"S";
+    return Texto(UTabelaParametro::Le(c.ds, QStringLiteral("OFI_PARAMETRO"), QStringLiteral("ENCERRAR_OS_POR_SOLICITACAO"),
+                                      apl.Empresa(), apl.Revenda())
+                     .Valor()) == u"S";
   } catch (const std::exception &) {
     return false;
   }
@@ -189,10 +189,9 @@ QString TdmGeralOficina::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRev
                                                           "= :EMPRESA and REVENDA = :REVENDA and TIPO_SERVICO = :TIPO"),
                                            {{"EMPRESA", iPfEmpresa}, {"REVENDA", iPfRevenda}, {"TIPO", sPfTipoServ}}));
   if (!(tipo == u"G" || (tipo == u"C" && apl.Marca() == u"SCA"))) return {};
-  const double minimo = Numero(PrimeiroValor(c.ds,
-                                             QStringLiteral("select PERC_MIN_TRAB_OS_GAR from OFI_PARAMETRO_CDT where "
-                                                            "EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
-                                             {{"EMPRESA", iPfEmpresa}, {"REVENDA", iPfRevenda}}));
+  const double minimo = Numero(UTabelaParametro::Le(c.ds, QStringLiteral("OFI_PARAMETRO_CDT"),
+                                                    QStringLiteral("PERC_MIN_TRAB_OS_GAR"), iPfEmpresa, iPfRevenda)
+                                    .Valor());
   if (minimo <= 0) return {};
   const double apontado = Numero(PrimeiroValor(c.ds,
                                                QStringLiteral("select sum(HORA_REAL) TOTAL from OFI_CDT where EMPRESA "
@@ -246,9 +245,9 @@ int TdmGeralOficina::VerificaRecon(int Empresa, int Revenda, int Cliente, int Co
                                       {{"C", Cliente}})
                             .toInt();
   if (doCliente != 0) return doCliente;
-  return PrimeiroValor(c.ds,
-                       QStringLiteral("select %1 from PEC_PARAMETRO where EMPRESA = :EMPRESA and REVENDA = :REVENDA")
-                           .arg(tipo == u"A" ? QStringLiteral("DIASAVISO_RECON") : QStringLiteral("DIASFAT_RECON")),
-                       {{"EMPRESA", Empresa}, {"REVENDA", Revenda}})
+  return UTabelaParametro::Le(c.ds, QStringLiteral("PEC_PARAMETRO"),
+                              tipo == u"A" ? QStringLiteral("DIASAVISO_RECON") : QStringLiteral("DIASFAT_RECON"), Empresa,
+                              Revenda)
+      .Valor()
       .toInt();
 }

@@ -2,11 +2,13 @@
 // budget uses, returns or removes such a part. The balance statement is written out (quantity
 // with two decimals, texts through the literal quoting) because the process log keeps it as run.
 
+#include "modules/stock/parts/SaldosDuasTributacoes.h"
+
 #include <QScopeGuard>
 
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/tax/twotax/LogBitributacao.h"
 #include "platform/data/ClientDataSet.h"
@@ -14,7 +16,6 @@
 #include "platform/runtime/Strings.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using udmGeral::Executa;
 
 namespace {
@@ -34,8 +35,9 @@ Lote LoteDaLinha(const data::ClientDataSet &c, const QString &Item) {
           i("ORDEM_ITEM_NF_E")};
 }
 
-void MoveSaldo(TSQLDataSet &ds, const char *Operacao, const char *Sinal, const Lote &l, double Quantidade) {
-  if (!Contexto().Bitributacao()) return;
+void MoveSaldo(const TContextoUnidade &Ctx, TSQLDataSet &ds, const char *Operacao, const char *Sinal, const Lote &l,
+               double Quantidade) {
+  if (!Ctx.Contexto().Bitributacao()) return;
   const QString quantidade =
       runtime::FormatFloat(QStringLiteral("#########0.00"), Quantidade).replace(u',', u'.');
   const QString sql = QStringLiteral("update PEC_PECA_DUAS_TRIBUTACOES    set QTDE_SALDO = QTDE_SALDO %1 ")
@@ -80,33 +82,36 @@ data::ClientDataSet &AbrePecasOSDuasTributacoes(TSQLDataSet &ds, int Empresa, in
 
 }  // namespace
 
-void TdmGeralServer::SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
-                                                          const QString &SerieNotaFiscal,
-                                                          const QString &TipoTransacao, int Contador, int ItemEstoque,
-                                                          int OrdemItemNf, double quantidadeDevolvida) {
-  MoveSaldo(sdsConsultaLoc1, "SomaQuantidadePecPecaDuasTributacoes", "+",
+namespace SaldosDuasTributacoes {
+
+void SomaQuantidadePecPecaDuasTributacoes(const TContextoUnidade &Ctx, int Empresa, int Revenda, int NumeroNotaFiscal,
+                                          const QString &SerieNotaFiscal, const QString &TipoTransacao, int Contador,
+                                          int ItemEstoque, int OrdemItemNf, double quantidadeDevolvida) {
+  TConsultaUnidade sdsConsultaLoc1(Ctx, QStringLiteral("sdsConsultaLoc1"));
+  MoveSaldo(Ctx, sdsConsultaLoc1, "SomaQuantidadePecPecaDuasTributacoes", "+",
             {Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao, Contador, ItemEstoque, OrdemItemNf},
             quantidadeDevolvida);
 }
 
-void TdmGeralServer::SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
-                                                             const QString &SerieNotaFiscal,
-                                                             const QString &TipoTransacao, int Contador,
-                                                             int ItemEstoque, int OrdemItemNf,
-                                                             double quantidadeUtilizada) {
-  MoveSaldo(sdsConsultaLoc1, "SubtraiQuantidadePecPecaDuasTributacoes", "-",
+void SubtraiQuantidadePecPecaDuasTributacoes(const TContextoUnidade &Ctx, int Empresa, int Revenda,
+                                             int NumeroNotaFiscal, const QString &SerieNotaFiscal,
+                                             const QString &TipoTransacao, int Contador, int ItemEstoque,
+                                             int OrdemItemNf, double quantidadeUtilizada) {
+  TConsultaUnidade sdsConsultaLoc1(Ctx, QStringLiteral("sdsConsultaLoc1"));
+  MoveSaldo(Ctx, sdsConsultaLoc1, "SubtraiQuantidadePecPecaDuasTributacoes", "-",
             {Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao, Contador, ItemEstoque, OrdemItemNf},
             quantidadeUtilizada);
 }
 
-bool TdmGeralServer::Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
-                                                          int NroSolicitacao, int NroLancamento, int ItemEstoque,
-                                                          const QString &TipoOperacao) {
+bool Orcamento_OperacoesNaPecPecaDuasTrib(const TContextoUnidade &Ctx, int Empresa, int Revenda, int Contato,
+                                          int NroOrcamento, int NroSolicitacao, int NroLancamento, int ItemEstoque,
+                                          const QString &TipoOperacao) {
+  TConsultaUnidade sdsConsultaLoc(Ctx, QStringLiteral("sdsConsultaLoc"));
   Lote lote;
   double quantidade = 0;
   bool achou = false;
   {
-    const auto fecha = qScopeGuard([this] { sdsConsultaLoc.Close(); });
+    const auto fecha = qScopeGuard([&] { sdsConsultaLoc.Close(); });
     data::ClientDataSet &c = Abre(
         sdsConsultaLoc,
         QStringLiteral(
@@ -128,23 +133,24 @@ bool TdmGeralServer::Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Reven
   }
   if (achou) {
     if (TipoOperacao == u"S")
-      SubtraiQuantidadePecPecaDuasTributacoes(lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
+      SubtraiQuantidadePecPecaDuasTributacoes(Ctx, lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
                                               lote.contador, lote.item, lote.ordem, quantidade);
     else
-      SomaQuantidadePecPecaDuasTributacoes(lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
+      SomaQuantidadePecPecaDuasTributacoes(Ctx, lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
                                            lote.contador, lote.item, lote.ordem, quantidade);
   }
   return true;
 }
 
-bool TdmGeralServer::DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
-                                   double Quantidade) {
-  if (!Contexto().Bitributacao()) return true;
+bool DevolveItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int Contato, int NroSolicitacao,
+                   int NroLancamento, double Quantidade) {
+  TConsultaUnidade sdsConsultaLoc(Ctx, QStringLiteral("sdsConsultaLoc"));
+  if (!Ctx.Contexto().Bitributacao()) return true;
   try {
     Lote lote;
     bool achou = false;
     {
-      const auto fecha = qScopeGuard([this] { sdsConsultaLoc.Close(); });
+      const auto fecha = qScopeGuard([&] { sdsConsultaLoc.Close(); });
       data::ClientDataSet &c =
           AbrePecasOSDuasTributacoes(sdsConsultaLoc, Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
       if (!c.IsEmpty()) {
@@ -153,7 +159,7 @@ bool TdmGeralServer::DevolveItemOS(int Empresa, int Revenda, int Contato, int Nr
       }
     }
     if (achou)
-      SomaQuantidadePecPecaDuasTributacoes(lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
+      SomaQuantidadePecPecaDuasTributacoes(Ctx, lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
                                            lote.contador, lote.item, lote.ordem, Quantidade);
     return true;
   } catch (const std::exception &) {
@@ -161,12 +167,14 @@ bool TdmGeralServer::DevolveItemOS(int Empresa, int Revenda, int Contato, int Nr
   }
 }
 
-bool TdmGeralServer::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento) {
-  if (!Contexto().Bitributacao()) return true;
+bool ExclusaoItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int Contato, int NroSolicitacao,
+                    int NroLancamento) {
+  TConsultaUnidade sdsConsultaLoc(Ctx, QStringLiteral("sdsConsultaLoc"));
+  if (!Ctx.Contexto().Bitributacao()) return true;
   try {
     std::vector<std::pair<Lote, double>> linhas;
     {
-      const auto fecha = qScopeGuard([this] { sdsConsultaLoc.Close(); });
+      const auto fecha = qScopeGuard([&] { sdsConsultaLoc.Close(); });
       data::ClientDataSet &c =
           AbrePecasOSDuasTributacoes(sdsConsultaLoc, Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
       for (c.First(); !c.Eof(); c.Next())
@@ -174,8 +182,8 @@ bool TdmGeralServer::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int N
                             c.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat());
     }
     for (const auto &[l, q] : linhas)
-      SomaQuantidadePecPecaDuasTributacoes(l.empresa, l.revenda, l.nota, l.serie, l.tipo, l.contador, l.item, l.ordem,
-                                           q);
+      SomaQuantidadePecPecaDuasTributacoes(Ctx, l.empresa, l.revenda, l.nota, l.serie, l.tipo, l.contador, l.item,
+                                           l.ordem, q);
     QString sql = QStringLiteral(
         "delete   from OFI_PECA_OS_MAISTRIB  where EMPRESA = :E   and REVENDA = :R   and CONTATO = :C   and "
         "NRO_SOLICITACAO = :S");
@@ -191,33 +199,4 @@ bool TdmGeralServer::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int N
   }
 }
 
-// --- client forwards -------------------------------------------------------------------------
-
-void TdmGeral::SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
-                                                    const QString &SerieNotaFiscal, const QString &TipoTransacao,
-                                                    int Contador, int ItemEstoque, int OrdemItemNf,
-                                                    double quantidadeDevolvida) {
-  Servidor().SomaQuantidadePecPecaDuasTributacoes(Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao,
-                                                  Contador, ItemEstoque, OrdemItemNf, quantidadeDevolvida);
-}
-void TdmGeral::SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
-                                                       const QString &SerieNotaFiscal, const QString &TipoTransacao,
-                                                       int Contador, int ItemEstoque, int OrdemItemNf,
-                                                       double quantidadeUtilizada) {
-  Servidor().SubtraiQuantidadePecPecaDuasTributacoes(Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal,
-                                                     TipoTransacao, Contador, ItemEstoque, OrdemItemNf,
-                                                     quantidadeUtilizada);
-}
-bool TdmGeral::Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
-                                                    int NroSolicitacao, int NroLancamento, int ItemEstoque,
-                                                    const QString &TipoOperacao) {
-  return Servidor().Orcamento_OperacoesNaPecPecaDuasTrib(Empresa, Revenda, Contato, NroOrcamento, NroSolicitacao,
-                                                         NroLancamento, ItemEstoque, TipoOperacao);
-}
-bool TdmGeral::DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
-                             double Quantidade) {
-  return Servidor().DevolveItemOS(Empresa, Revenda, Contato, NroSolicitacao, NroLancamento, Quantidade);
-}
-bool TdmGeral::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento) {
-  return Servidor().ExclusaoItemOS(Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
-}
+}  // namespace SaldosDuasTributacoes

@@ -109,6 +109,27 @@ class TdmPecaServer {
   using TLinha = std::map<QString, QVariant>;  // column name -> value
   struct TPostagem;
   int Transaciona(TPostagem &P);
+  // The steps of the posting before its items: settings and links, the invoice context, the
+  // header-level records, the working item set and the boutique document header.
+  void LeConfiguracoes(TPostagem &P);
+  void LeContextoNota(TPostagem &P);
+  void GravaRegistrosCapa(TPostagem &P);
+  std::vector<TLinha> LeItensNota(TPostagem &P);
+  void InsereCapaBoutique(TPostagem &P);
+  // The steps of one item, in their order. VerificaEstoque answers 0, or the code the posting
+  // stops with.
+  struct TItemPostagem;
+  void PreparaItem(TPostagem &P, TItemPostagem &I, TDateTime Hoje);
+  void ZeraDemandaMes(TPostagem &P, const TItemPostagem &I, bool PrimeiraVez, TDateTime Hoje);
+  void BuscaRequisicaoGarantia(TPostagem &P, TItemPostagem &I);
+  void ValoresItem(TPostagem &P, TItemPostagem &I);
+  void MovimentaFuturos(TPostagem &P, TItemPostagem &I);
+  void BaixaQuantidadePedida(TPostagem &P, const TItemPostagem &I);
+  int VerificaEstoque(TPostagem &P, const TItemPostagem &I);
+  void MovimentaEstoque(TPostagem &P, const TItemPostagem &I);
+  void MovimentaTransito(TPostagem &P, const TItemPostagem &I);
+  void LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I);
+  void LiberaNegociacao(TPostagem &P, const TItemPostagem &I);
   // Gives back what an entry being deleted had committed to pending parts, before its stock
   // moves back.
   void DevolvePendentes(TPostagem &P, const std::vector<TLinha> &Itens);
@@ -184,6 +205,16 @@ class TdmPecaServer {
   // The part's budgeted, allocated and negotiated quantities counted again from the open
   // requests, work orders and counter sales (the invoice's own counter sale no longer commits).
   void RecontaReservas(TPostagem &P, int Item);
+  // The steps of AtualizaItemPendente: the row read and logged, the Toyota stop, and the arrival
+  // at a workshop or a counter attendance.
+  struct TChegada;
+  struct TLinhaPendente;
+  TLinhaPendente LePendente(TChegada &Ch, const TLinha &p);
+  bool AgendamentoToyota(TChegada &Ch, const TLinhaPendente &L);
+  void DevolveAoEstoque(TChegada &Ch, const TLinhaPendente &L);
+  void ChegadaOficina(TChegada &Ch, const TLinhaPendente &L, bool atendimentoFechado);
+  void EntregaOficina(TChegada &Ch, const TLinhaPendente &L, const TLinha &sol);
+  void ChegadaBalcao(TChegada &Ch, const TLinhaPendente &L, bool atendimentoFechado);
   // The stock part a public part number is posted on (the code itself when it is no public number).
   int ItemRelacionado(TPostagem &P, int Item);
 

@@ -35,15 +35,41 @@ QString Qtd(double v) { return runtime::FloatToStr(v); }
 
 }  // namespace
 
+// What one run of the arrival carries from row to row: the call's values, their statement texts
+// and the log text.
+struct TdmPecaServer::TChegada {
+  TChegada(int Empresa, int Revenda, int ItemEstoque, const QString &Pedido, double Quantidade, bool Compromete)
+      : PEmpresa(Empresa), PRevenda(Revenda), PItemEstoque(ItemEstoque), PPedido(Pedido), PQuantidade(Quantidade),
+        PComprometeItemPendente(Compromete) {}
+  const int PEmpresa, PRevenda, PItemEstoque;
+  const QString PPedido;
+  const double PQuantidade;
+  const bool PComprometeItemPendente;
+  const QString E = QString::number(PEmpresa), R = QString::number(PRevenda), I = QString::number(PItemEstoque);
+  const QString QtdNota = Num(PQuantidade);
+  const QString DaPeca = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3").arg(E, R, I);
+  const QString Hoje = ZynUtils::DataPSql(Aplicacao->BancoDados(), Aplicacao->DataProcessamento());
+  TLogPendente Log;
+  QString Slot;
+};
+
+// One pending row and the quantity it takes.
+struct TdmPecaServer::TLinhaPendente {
+  int Contato = 0, NroOS = 0, NroSolicitacao = 0, NroLancamento = 0;
+  QString Status;
+  double Pendente = 0;
+  double Usada = 0;   // the smaller of the row's quantity and the invoice's
+  QString U, C;       // Usada and Contato as statement text
+  QString DoPendente, DoContato;
+};
+
 bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido,
                                          double PQuantidade, bool PComprometeItemPendente) {
+  TChegada Ch(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, PComprometeItemPendente);
   data::Connection &C = conexao_;
-  QString slot;
-  const QString e = QString::number(PEmpresa), r = QString::number(PRevenda), i = QString::number(PItemEstoque);
-  const QString qtdNota = Num(PQuantidade);
-  const QString daPeca = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3").arg(e, r, i);
-  const QString hoje = ZynUtils::DataPSql(Aplicacao->BancoDados(), Aplicacao->DataProcessamento());
-  TLogPendente log;
+  QString &slot = Ch.Slot;
+  TLogPendente &log = Ch.Log;
+  const QString &e = Ch.E, &r = Ch.R, &i = Ch.I;
   log.Texto = QStringLiteral("INICIO AtualizaItemPendente DO ITEM: [") + i + QLatin1Char(']') + kCrLf +
               QString(42, u'=') + QLatin1Char(' ');
 
@@ -58,232 +84,18 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
   log.Sql(sqlPendentes);
 
   for (const TLinha &p : pendentes) {
-    const int contato = Valor(p, "CONTATO").toInt(), nroOS = Valor(p, "NRO_OS").toInt();
-    const int nroSolicitacao = Valor(p, "NRO_SOLICITACAO").toInt(), nroLancamento = Valor(p, "NRO_LANCAMENTO").toInt();
-    const QString status = Valor(p, "STATUS_PROVIDENCIA").toString().trimmed();
-    const double pendente = Valor(p, "QUANTIDADE").toDouble();
-    // Every row is compared with the whole invoice quantity: it is not used up row by row.
-    const double usada = pendente > PQuantidade ? PQuantidade : pendente;
-    const QString u = Num(usada), c = QString::number(contato);
-    const QString doPendente = daPeca + QStringLiteral(" and CONTATO = %1 and CONTADOR = %2 and STATUS_PROVIDENCIA = '5'")
-                                            .arg(c, QString::number(Valor(p, "CONTADOR").toInt()));
-    log.Titulo(QStringLiteral("CONSULTA OFI_PECA_PENDENTE RESULTADOS: "));
-    log.Valor(QStringLiteral("CONTATO: ["), c);
-    log.Valor(QStringLiteral("NRO_OS: ["), QString::number(nroOS));
-    log.Valor(QStringLiteral("CONTADOR: ["), QString::number(Valor(p, "CONTADOR").toInt()));
-    log.Valor(QStringLiteral("NRO_SOLICITACAO: ["), QString::number(nroSolicitacao));
-    log.Valor(QStringLiteral("NRO_LANCAMENTO: ["), QString::number(nroLancamento));
-    log.Valor(QStringLiteral("STATUS_PROVIDENCIA: ["), status);
-    log.Valor(QStringLiteral("QUANTIDADE PEDIDA: ["), Qtd(pendente));
-    log.Valor(QStringLiteral("QUANTIDADE DA NOTA: ["), Qtd(PQuantidade));
-    log.Valor(QStringLiteral("QUANTIDADE PEDIDA É MAIOR QUE A QUANTIDADE DA NOTA ? ["),
-              ZynUtils::BoolParaStr(pendente > PQuantidade));
-    log.Linha(QStringLiteral("VERDADEIRO: A QUANTIDADE DA NOTA VAI SER USADA PARA ATUALIZAR AS TABELAS"));
-    log.Linha(QStringLiteral("FALSO: A QUANTIDADE PEDIDA VAI SER USADA PARA ATUALIZAR AS TABELAS "));
+    const TLinhaPendente L = LePendente(Ch, p);
+    if (Aplicacao->Marca() == u"TOYO" && L.NroOS == 0 && AgendamentoToyota(Ch, L)) return false;
 
-    // Toyota: a part waited for by a scheduled appointment without a work order stops the run.
-    if (Aplicacao->Marca() == u"TOYO" && nroOS == 0) {
-      const TLinha agendado = Consulta(
-          C, slot,
-          QStringLiteral("select CONTATO from OFI_ATENDIMENTO where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
-                         "ORIGEM = 'O' and DTA_AGENDAMENTO is not null and DTA_AGENDAMENTO > %4")
-              .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()), c,
-                   ZynUtils::DataPSql(Aplicacao->BancoDados(), runtime::EncodeDate(1899, 12, 31))));
-      if (!agendado.empty() && Valor(agendado, "CONTATO").toInt() > 0) return false;
-    }
-
-    const QString doContato = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3").arg(e, r, c);
-    const TLinha cac = Consulta(C, slot, QStringLiteral("select SITUACAO, ORIGEM from CAC_CONTATO") + doContato);
+    const TLinha cac = Consulta(C, slot, QStringLiteral("select SITUACAO, ORIGEM from CAC_CONTATO") + L.DoContato);
     const bool atendimentoFechado = Valor(cac, "SITUACAO").toString().trimmed() == u"F";
     const QString origem = Valor(cac, "ORIGEM").toString().trimmed();
-    // A closed attendance takes nothing: the part goes back to stock, free of its commitment.
-    const auto devolveAoEstoque = [&] {
-      if (!PComprometeItemPendente) return;
-      const QString s =
-          QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = QTD_COMPROMETIDA - %1").arg(u) + daPeca;
-      log.Linha(QStringLiteral("DIMINUI A QUANTIDADE COMPROMETIDA, POIS O ITEM VOLTARÁ PARA O ESTOQUE"));
-      log.Sql(s);
-      Executa(C, slot, s);
-    };
+    if (origem == u"O")
+      ChegadaOficina(Ch, L, atendimentoFechado);
+    else if (origem == u"P")
+      ChegadaBalcao(Ch, L, atendimentoFechado);
 
-    if (origem == u"O") {
-      log.Linha(QStringLiteral("É PEDIDO DE OFICINA? [S]"));
-      const QString sqlSolicitada =
-          QStringLiteral("select OPS.SEM_ESTOQUE, OPS.VAL_DESCONTO, OPS.PER_DESCONTO, OPS.VAL_UNITARIO, "
-                         "OPS.TIPO_DESCONTO, OPS.QUANTIDADE, OPS.QTD_ALOCADA, coalesce(OPS.INDTOT, 1) INDTOT, "
-                         "OPS.SITUACAO, OSO.TIPO_SERVICO, OSO.TIPO_SERVICO_OS, OA.VENDEDOR from OFI_PECA_SOLICITADA OPS "
-                         "left join OFI_SOLICITACAO OSO on OSO.EMPRESA = OPS.EMPRESA and OSO.REVENDA = OPS.REVENDA and "
-                         "OSO.CONTATO = OPS.CONTATO and OSO.NRO_SOLICITACAO = OPS.NRO_SOLICITACAO left join "
-                         "OFI_ATENDIMENTO OA on OA.EMPRESA = OPS.EMPRESA and OA.REVENDA = OPS.REVENDA and OA.CONTATO = "
-                         "OPS.CONTATO where OPS.EMPRESA = %1 and OPS.REVENDA = %2 and OPS.CONTATO = %3 and "
-                         "OPS.NRO_SOLICITACAO = %4 and OPS.NRO_LANCAMENTO = %5")
-              .arg(e, r, c, QString::number(nroSolicitacao), QString::number(nroLancamento));
-      log.Linha(QStringLiteral("BUSCA QUANTIDADES NA O.S "));
-      log.Sql(sqlSolicitada);
-      const TLinha sol = Consulta(C, slot, sqlSolicitada);
-      const double solicitada = Valor(sol, "QUANTIDADE").toDouble(), alocada = Valor(sol, "QTD_ALOCADA").toDouble();
-      log.Titulo(QStringLiteral("CONSULTA QUANTIDADES NA O.S RESULTADOS: "));
-      log.Valor(QStringLiteral("QUANTIDADE SOLICITADA: ["), Qtd(solicitada));
-      log.Valor(QStringLiteral("QUANTIDADE ALOCADA: ["), Qtd(alocada));
-
-      const TLinha os = Consulta(C, slot,
-                                 QStringLiteral("select SITUACAO_OS, SERVICO_EXTERNO, SERVICO_INTERNO, SERVICO_REVISAO, "
-                                                "SERVICO_GARANTIA, SERVICO_PMS_SCANIA from OFI_ORDEM_SERVICO where "
-                                                "EMPRESA = %1 and REVENDA = %2 and NRO_OS = %3")
-                                     .arg(e, r, QString::number(nroOS)));
-      bool osFechada = Valor(os, "SITUACAO_OS").toInt() > 1;
-      if (!osFechada && !atendimentoFechado) {
-        const QString tipo = Valor(sol, "TIPO_SERVICO_OS").toString().trimmed();
-        const char *coluna = tipo == u"E"   ? "SERVICO_EXTERNO"
-                             : tipo == u"I" ? "SERVICO_INTERNO"
-                             : tipo == u"R" ? "SERVICO_REVISAO"
-                             : tipo == u"G" ? "SERVICO_GARANTIA"
-                             : tipo == u"C" && Aplicacao->Marca() == u"SCA" ? "SERVICO_PMS_SCANIA"
-                                                                            : nullptr;
-        osFechada = coluna && Valor(os, coluna).toInt() > 1;
-      }
-      if (osFechada || atendimentoFechado) {
-        log.Linha(QStringLiteral("O.S ESTÁ FECHADA? [S] "));
-        devolveAoEstoque();
-        Executa(C, slot,
-                QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8', DTA_ULT_ALT = %1, "
-                               "DTA_CONCLUSAO = %1")
-                        .arg(hoje) +
-                    doPendente);
-      } else {
-        log.Valor(QStringLiteral("O.S ESTÁ FECHADA? ["), ZynUtils::BoolParaStr(false));
-        const bool parcial = alocada > kTolerancia && alocada < solicitada - kTolerancia;
-        const QString daSolicitada = doContato + QStringLiteral(" and ITEM_ESTOQUE = ") + i;
-        if (parcial) {
-          log.Linha(QStringLiteral("O.S JÁ POSSUI QUANTIDADE ALOCADA E A QUANTIDADE ALOCADA É MENOR QUE A QUANTIDADE "
-                                   "SOLICITADA, ENTÃO É ENTRADA PARCIAL! "));
-          const QString s = QStringLiteral("update OFI_PECA_SOLICITADA set QTD_ALOCADA = QTD_ALOCADA + ") + u +
-                            daSolicitada + QStringLiteral(" and SITUACAO in (2, 9)");
-          log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_SOLICITADA DE FORMA PARCIAL "));
-          log.Sql(s);
-          Executa(C, slot, s);
-          if (nroOS > 0) {
-            const QString daLinhaOS = daSolicitada + QStringLiteral(" and NRO_SOLICITACAO = %1 and NRO_LANCAMENTO_SOL = %2")
-                                                         .arg(nroSolicitacao)
-                                                         .arg(nroLancamento);
-            log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_OS DE FORMA PARCIAL "));
-            Executa(C, slot, QStringLiteral("update OFI_PECA_OS set QUANTIDADE = QUANTIDADE + ") + u + daLinhaOS);
-            const TLinha linhaOS = Consulta(C, slot, QStringLiteral("select first 1 NRO_LANCAMENTO from OFI_PECA_OS") +
-                                                         daLinhaOS + QStringLiteral(" order by NRO_OS, NRO_LANCAMENTO"));
-            const int lancamento = Valor(linhaOS, "NRO_LANCAMENTO").toInt();
-            if (lancamento > 0) {
-              log.Linha(QStringLiteral("ATUALIZA O ITEM NA PEC_ROMANEIO DE FORMA PARCIAL "));
-              Executa(C, slot,
-                      QStringLiteral("update PEC_ROMANEIO set QUANTIDADE = QUANTIDADE + ") + u + daSolicitada +
-                          QStringLiteral(" and NRO_LANCAMENTO = %1").arg(lancamento));
-            }
-          }
-        } else {
-          log.Linha(QStringLiteral("O.S NÃO POSSUI QUANTIDADE ALOCADA, ENTÃO É ENTRADA NORMAL! "));
-          log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_SOLICITADA DE FORMA NORMAL "));
-          Executa(C, slot,
-                  QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + u +
-                      daSolicitada + QStringLiteral(" and SITUACAO = 4"));
-          if (nroOS > 0) {
-            log.Linha(QStringLiteral("INSERE O ITEM NA OFI_PECA_OS "));
-            const qint64 lancamento = NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
-                                                      QStringLiteral("OFI_PECA_OS"), QString::number(nroOS));
-            const auto numOuNulo = [&](const char *Coluna) {
-              const QVariant v = Valor(sol, Coluna);
-              return v.isNull() ? QStringLiteral("null") : Num(v.toDouble());
-            };
-            const auto txtOuNulo = [&](const char *Coluna) {
-              const QVariant v = Valor(sol, Coluna);
-              return v.isNull() ? QStringLiteral("null") : Txt(v.toString());
-            };
-            Executa(C, slot,
-                    QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
-                                   "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, "
-                                   "QUANTIDADE, VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, "
-                                   "TIPO_DESCONTO, SITUACAO, INDTOT) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
-                            .arg(e, r, QString::number(nroOS), QString::number(lancamento), c,
-                                 QString::number(nroSolicitacao), QString::number(nroLancamento), i,
-                                 numOuNulo("VENDEDOR")) +
-                        QStringLiteral("%1, %2, %3, %4, %5, 1, %6, 'A', %7)")
-                            .arg(txtOuNulo("TIPO_SERVICO"), u, numOuNulo("VAL_DESCONTO"), numOuNulo("PER_DESCONTO"),
-                                 numOuNulo("VAL_UNITARIO"), txtOuNulo("TIPO_DESCONTO"), numOuNulo("INDTOT")));
-          }
-        }
-        QStringList set;
-        const double comSoma = ZynUtils::Arredonda(-2, alocada + PQuantidade);
-        if (PComprometeItemPendente && (std::abs(comSoma - solicitada) <= kTolerancia ||
-                                        (comSoma > solicitada + kTolerancia && status == u"5")))
-          set << QStringLiteral("QTD_COMPROMETIDA = QTD_COMPROMETIDA - ") + Num(pendente);
-        if (parcial) {
-          log.Linha(QStringLiteral("É ENTRADA PARCIAL? [S]: ATUALIZA A QTD_ALOCADA DA PEC_ITEM_REVENDA "));
-          set << QStringLiteral("QTD_ALOCADA = QTD_ALOCADA + ") + u;
-        } else {
-          log.Linha(QStringLiteral("É ENTRADA PARCIAL? [N]: ATUALIZA A QTD_ORCADA DA PEC_ITEM_REVENDA "));
-          set << QStringLiteral("QTD_ORCADA = QTD_ORCADA + ") + u;
-        }
-        const QString s = QStringLiteral("update PEC_ITEM_REVENDA set ") + set.join(QStringLiteral(", ")) + daPeca;
-        log.Linha(QStringLiteral("ATUALIZA O ITEM NA PEC_ITEM_REVENDA "));
-        log.Sql(s);
-        Executa(C, slot, s);
-        Executa(C, slot,
-                QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '7', DTA_ULT_ALT = %1, "
-                               "DTA_CONCLUSAO = %1")
-                        .arg(hoje) +
-                    doPendente);
-      }
-    } else if (origem == u"P") {
-      if (atendimentoFechado) {
-        log.Linha(QStringLiteral("ATENDIMENTO BALCÃO ESTÁ FECHADO? [S] "));
-        devolveAoEstoque();
-        Executa(C, slot,
-                QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8', QUANTIDADE = %2, "
-                               "DTA_ULT_ALT = %1, DTA_CONCLUSAO = %1")
-                        .arg(hoje, qtdNota) +
-                    doPendente);
-      } else {
-        log.Linha(QStringLiteral("ATENDIMENTO BALCÃO ESTÁ FECHADO? [N] "));
-        log.Linha(QStringLiteral("É PEDIDO DE BALCÃO? [S]"));
-        const QString daLinha = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ATENDE_BALCAO = %3 and "
-                                               "ITEM_ESTOQUE = %4 and ORDEM = %5")
-                                    .arg(e, r, c, i, QString::number(nroLancamento));
-        const QString sqlBalcao = QStringLiteral("select QUANTIDADE, QTDE_COMPROMETIDA from PEC_PECA_BALCAO") + daLinha;
-        log.Linha(QStringLiteral("BUSCA QUANTIDADES NO ATENDIMENTO "));
-        log.Sql(sqlBalcao);
-        const TLinha balcao = Consulta(C, slot, sqlBalcao);
-        const double quantidade = Valor(balcao, "QUANTIDADE").toDouble();
-        const double comSoma = ZynUtils::Arredonda(-2, Valor(balcao, "QTDE_COMPROMETIDA").toDouble() + PQuantidade);
-        if (PComprometeItemPendente && (std::abs(comSoma - quantidade) <= kTolerancia ||
-                                        (comSoma > quantidade + kTolerancia && status == u"5"))) {
-          log.Linha(QStringLiteral("ATUALIZA QTD_COMPROMETIDA NA PEC_ITEM_REVENDA"));
-          Executa(C, slot,
-                  QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = QTD_COMPROMETIDA - ") + Num(pendente) +
-                      daPeca);
-        }
-        log.Linha(QStringLiteral("ATUALIZA QTDE_COMPROMETIDA NA PEC_PECA_BALCAO"));
-        Executa(C, slot,
-                QStringLiteral("update PEC_PECA_BALCAO set COMPROMETIDO = 'S', QTDE_COMPROMETIDA = "
-                               "coalesce(QTDE_COMPROMETIDA, 0) + ") +
-                    u + daLinha);
-        log.Linha(QStringLiteral("ATUALIZA QTDE_DISPONIVEL NA PEC_PECA_BALCAO"));
-        TdmGeralPecas pecas;
-        const double disponivel =
-            pecas.MovimentaItem(C, PEmpresa, PRevenda, PItemEstoque, QStringLiteral("DISPONIVEL"),
-                                QStringLiteral("BALCAO"), 0, true);
-        Executa(C, slot,
-                QStringLiteral("update PEC_PECA_BALCAO set QTDE_DISPONIVEL = %1, VAL_TOTAL = VAL_UNITARIO * QUANTIDADE")
-                        .arg(Num(disponivel)) +
-                    daLinha);
-        Executa(C, slot,
-                QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '7', QUANTIDADE = %2, "
-                               "DTA_ULT_ALT = %1, DTA_CONCLUSAO = %1")
-                        .arg(hoje, Num(pendente)) +
-                    doPendente);
-        log.Linha(QStringLiteral("ATUALIZA QTD_NEGOCIACAO NA PEC_ITEM_REVENDA"));
-        Executa(C, slot, QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = QTD_NEGOCIACAO + ") + u + daPeca);
-      }
-    }
-
-    if (Aplicacao->Marca() == u"CUMI") ChegadaPedidoCummins(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, contato);
+    if (Aplicacao->Marca() == u"CUMI") ChegadaPedidoCummins(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, L.Contato);
   }
 
   log.Texto += QStringLiteral("FIM AtualizaItemPendente DO ITEM: [") + i + QLatin1Char(']');
@@ -296,6 +108,286 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
     return false;
   }
   return true;
+}
+
+// The row's values, and its lines of the log.
+TdmPecaServer::TLinhaPendente TdmPecaServer::LePendente(TChegada &Ch, const TLinha &p) {
+  TLogPendente &log = Ch.Log;
+  const double PQuantidade = Ch.PQuantidade;
+  const QString &daPeca = Ch.DaPeca;
+  const int contato = Valor(p, "CONTATO").toInt(), nroOS = Valor(p, "NRO_OS").toInt();
+  const int nroSolicitacao = Valor(p, "NRO_SOLICITACAO").toInt(), nroLancamento = Valor(p, "NRO_LANCAMENTO").toInt();
+  const QString status = Valor(p, "STATUS_PROVIDENCIA").toString().trimmed();
+  const double pendente = Valor(p, "QUANTIDADE").toDouble();
+  // Every row is compared with the whole invoice quantity: it is not used up row by row.
+  const double usada = pendente > PQuantidade ? PQuantidade : pendente;
+  const QString u = Num(usada), c = QString::number(contato);
+  const QString doPendente = daPeca + QStringLiteral(" and CONTATO = %1 and CONTADOR = %2 and STATUS_PROVIDENCIA = '5'")
+                                          .arg(c, QString::number(Valor(p, "CONTADOR").toInt()));
+  log.Titulo(QStringLiteral("CONSULTA OFI_PECA_PENDENTE RESULTADOS: "));
+  log.Valor(QStringLiteral("CONTATO: ["), c);
+  log.Valor(QStringLiteral("NRO_OS: ["), QString::number(nroOS));
+  log.Valor(QStringLiteral("CONTADOR: ["), QString::number(Valor(p, "CONTADOR").toInt()));
+  log.Valor(QStringLiteral("NRO_SOLICITACAO: ["), QString::number(nroSolicitacao));
+  log.Valor(QStringLiteral("NRO_LANCAMENTO: ["), QString::number(nroLancamento));
+  log.Valor(QStringLiteral("STATUS_PROVIDENCIA: ["), status);
+  log.Valor(QStringLiteral("QUANTIDADE PEDIDA: ["), Qtd(pendente));
+  log.Valor(QStringLiteral("QUANTIDADE DA NOTA: ["), Qtd(PQuantidade));
+  log.Valor(QStringLiteral("QUANTIDADE PEDIDA É MAIOR QUE A QUANTIDADE DA NOTA ? ["),
+            ZynUtils::BoolParaStr(pendente > PQuantidade));
+  log.Linha(QStringLiteral("VERDADEIRO: A QUANTIDADE DA NOTA VAI SER USADA PARA ATUALIZAR AS TABELAS"));
+  log.Linha(QStringLiteral("FALSO: A QUANTIDADE PEDIDA VAI SER USADA PARA ATUALIZAR AS TABELAS "));
+  TLinhaPendente L;
+  L.Contato = contato;
+  L.NroOS = nroOS;
+  L.NroSolicitacao = nroSolicitacao;
+  L.NroLancamento = nroLancamento;
+  L.Status = status;
+  L.Pendente = pendente;
+  L.Usada = usada;
+  L.U = u;
+  L.C = c;
+  L.DoPendente = doPendente;
+  L.DoContato = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3").arg(Ch.E, Ch.R, c);
+  return L;
+}
+
+// Toyota: a part waited for by a scheduled appointment without a work order stops the run.
+bool TdmPecaServer::AgendamentoToyota(TChegada &Ch, const TLinhaPendente &L) {
+  const TLinha agendado = Consulta(
+      conexao_, Ch.Slot,
+      QStringLiteral("select CONTATO from OFI_ATENDIMENTO where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
+                     "ORIGEM = 'O' and DTA_AGENDAMENTO is not null and DTA_AGENDAMENTO > %4")
+          .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()), L.C,
+               ZynUtils::DataPSql(Aplicacao->BancoDados(), runtime::EncodeDate(1899, 12, 31))));
+  return !agendado.empty() && Valor(agendado, "CONTATO").toInt() > 0;
+}
+
+// A closed attendance takes nothing: the part goes back to stock, free of its commitment.
+void TdmPecaServer::DevolveAoEstoque(TChegada &Ch, const TLinhaPendente &L) {
+  data::Connection &C = conexao_;
+  QString &slot = Ch.Slot;
+  TLogPendente &log = Ch.Log;
+  const QString &u = L.U, &daPeca = Ch.DaPeca;
+  const bool PComprometeItemPendente = Ch.PComprometeItemPendente;
+  if (!PComprometeItemPendente) return;
+  const QString s =
+      QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = QTD_COMPROMETIDA - %1").arg(u) + daPeca;
+  log.Linha(QStringLiteral("DIMINUI A QUANTIDADE COMPROMETIDA, POIS O ITEM VOLTARÁ PARA O ESTOQUE"));
+  log.Sql(s);
+  Executa(C, slot, s);
+}
+
+// A workshop attendance: a closed work order or attendance concludes the row; an open one takes
+// the quantity.
+void TdmPecaServer::ChegadaOficina(TChegada &Ch, const TLinhaPendente &L, bool atendimentoFechado) {
+  data::Connection &C = conexao_;
+  QString &slot = Ch.Slot;
+  TLogPendente &log = Ch.Log;
+  const QString &e = Ch.E, &r = Ch.R, &c = L.C, &hoje = Ch.Hoje, &doPendente = L.DoPendente;
+  const int nroOS = L.NroOS, nroSolicitacao = L.NroSolicitacao, nroLancamento = L.NroLancamento;
+  log.Linha(QStringLiteral("É PEDIDO DE OFICINA? [S]"));
+  const QString sqlSolicitada =
+      QStringLiteral("select OPS.SEM_ESTOQUE, OPS.VAL_DESCONTO, OPS.PER_DESCONTO, OPS.VAL_UNITARIO, "
+                     "OPS.TIPO_DESCONTO, OPS.QUANTIDADE, OPS.QTD_ALOCADA, coalesce(OPS.INDTOT, 1) INDTOT, "
+                     "OPS.SITUACAO, OSO.TIPO_SERVICO, OSO.TIPO_SERVICO_OS, OA.VENDEDOR from OFI_PECA_SOLICITADA OPS "
+                     "left join OFI_SOLICITACAO OSO on OSO.EMPRESA = OPS.EMPRESA and OSO.REVENDA = OPS.REVENDA and "
+                     "OSO.CONTATO = OPS.CONTATO and OSO.NRO_SOLICITACAO = OPS.NRO_SOLICITACAO left join "
+                     "OFI_ATENDIMENTO OA on OA.EMPRESA = OPS.EMPRESA and OA.REVENDA = OPS.REVENDA and OA.CONTATO = "
+                     "OPS.CONTATO where OPS.EMPRESA = %1 and OPS.REVENDA = %2 and OPS.CONTATO = %3 and "
+                     "OPS.NRO_SOLICITACAO = %4 and OPS.NRO_LANCAMENTO = %5")
+          .arg(e, r, c, QString::number(nroSolicitacao), QString::number(nroLancamento));
+  log.Linha(QStringLiteral("BUSCA QUANTIDADES NA O.S "));
+  log.Sql(sqlSolicitada);
+  const TLinha sol = Consulta(C, slot, sqlSolicitada);
+  const double solicitada = Valor(sol, "QUANTIDADE").toDouble(), alocada = Valor(sol, "QTD_ALOCADA").toDouble();
+  log.Titulo(QStringLiteral("CONSULTA QUANTIDADES NA O.S RESULTADOS: "));
+  log.Valor(QStringLiteral("QUANTIDADE SOLICITADA: ["), Qtd(solicitada));
+  log.Valor(QStringLiteral("QUANTIDADE ALOCADA: ["), Qtd(alocada));
+
+  const TLinha os = Consulta(C, slot,
+                             QStringLiteral("select SITUACAO_OS, SERVICO_EXTERNO, SERVICO_INTERNO, SERVICO_REVISAO, "
+                                            "SERVICO_GARANTIA, SERVICO_PMS_SCANIA from OFI_ORDEM_SERVICO where "
+                                            "EMPRESA = %1 and REVENDA = %2 and NRO_OS = %3")
+                                 .arg(e, r, QString::number(nroOS)));
+  bool osFechada = Valor(os, "SITUACAO_OS").toInt() > 1;
+  if (!osFechada && !atendimentoFechado) {
+    const QString tipo = Valor(sol, "TIPO_SERVICO_OS").toString().trimmed();
+    const char *coluna = tipo == u"E"   ? "SERVICO_EXTERNO"
+                         : tipo == u"I" ? "SERVICO_INTERNO"
+                         : tipo == u"R" ? "SERVICO_REVISAO"
+                         : tipo == u"G" ? "SERVICO_GARANTIA"
+                         : tipo == u"C" && Aplicacao->Marca() == u"SCA" ? "SERVICO_PMS_SCANIA"
+                                                                        : nullptr;
+    osFechada = coluna && Valor(os, coluna).toInt() > 1;
+  }
+  if (osFechada || atendimentoFechado) {
+    log.Linha(QStringLiteral("O.S ESTÁ FECHADA? [S] "));
+    DevolveAoEstoque(Ch, L);
+    Executa(C, slot,
+            QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8', DTA_ULT_ALT = %1, "
+                           "DTA_CONCLUSAO = %1")
+                    .arg(hoje) +
+                doPendente);
+  } else {
+    EntregaOficina(Ch, L, sol);
+  }
+}
+
+// The open workshop request takes the quantity (in part or in full), with its work order and
+// picking list; the part's reserved quantities follow and the row is concluded.
+void TdmPecaServer::EntregaOficina(TChegada &Ch, const TLinhaPendente &L, const TLinha &sol) {
+  data::Connection &C = conexao_;
+  QString &slot = Ch.Slot;
+  TLogPendente &log = Ch.Log;
+  const QString &e = Ch.E, &r = Ch.R, &i = Ch.I, &c = L.C, &u = L.U, &hoje = Ch.Hoje, &daPeca = Ch.DaPeca;
+  const QString &doContato = L.DoContato, &doPendente = L.DoPendente, &status = L.Status;
+  const int nroOS = L.NroOS, nroSolicitacao = L.NroSolicitacao, nroLancamento = L.NroLancamento;
+  const double pendente = L.Pendente, PQuantidade = Ch.PQuantidade;
+  const bool PComprometeItemPendente = Ch.PComprometeItemPendente;
+  const double solicitada = Valor(sol, "QUANTIDADE").toDouble(), alocada = Valor(sol, "QTD_ALOCADA").toDouble();
+  log.Valor(QStringLiteral("O.S ESTÁ FECHADA? ["), ZynUtils::BoolParaStr(false));
+  const bool parcial = alocada > kTolerancia && alocada < solicitada - kTolerancia;
+  const QString daSolicitada = doContato + QStringLiteral(" and ITEM_ESTOQUE = ") + i;
+  if (parcial) {
+    log.Linha(QStringLiteral("O.S JÁ POSSUI QUANTIDADE ALOCADA E A QUANTIDADE ALOCADA É MENOR QUE A QUANTIDADE "
+                             "SOLICITADA, ENTÃO É ENTRADA PARCIAL! "));
+    const QString s = QStringLiteral("update OFI_PECA_SOLICITADA set QTD_ALOCADA = QTD_ALOCADA + ") + u +
+                      daSolicitada + QStringLiteral(" and SITUACAO in (2, 9)");
+    log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_SOLICITADA DE FORMA PARCIAL "));
+    log.Sql(s);
+    Executa(C, slot, s);
+    if (nroOS > 0) {
+      const QString daLinhaOS = daSolicitada + QStringLiteral(" and NRO_SOLICITACAO = %1 and NRO_LANCAMENTO_SOL = %2")
+                                                   .arg(nroSolicitacao)
+                                                   .arg(nroLancamento);
+      log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_OS DE FORMA PARCIAL "));
+      Executa(C, slot, QStringLiteral("update OFI_PECA_OS set QUANTIDADE = QUANTIDADE + ") + u + daLinhaOS);
+      const TLinha linhaOS = Consulta(C, slot, QStringLiteral("select first 1 NRO_LANCAMENTO from OFI_PECA_OS") +
+                                                   daLinhaOS + QStringLiteral(" order by NRO_OS, NRO_LANCAMENTO"));
+      const int lancamento = Valor(linhaOS, "NRO_LANCAMENTO").toInt();
+      if (lancamento > 0) {
+        log.Linha(QStringLiteral("ATUALIZA O ITEM NA PEC_ROMANEIO DE FORMA PARCIAL "));
+        Executa(C, slot,
+                QStringLiteral("update PEC_ROMANEIO set QUANTIDADE = QUANTIDADE + ") + u + daSolicitada +
+                    QStringLiteral(" and NRO_LANCAMENTO = %1").arg(lancamento));
+      }
+    }
+  } else {
+    log.Linha(QStringLiteral("O.S NÃO POSSUI QUANTIDADE ALOCADA, ENTÃO É ENTRADA NORMAL! "));
+    log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_SOLICITADA DE FORMA NORMAL "));
+    Executa(C, slot,
+            QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + u +
+                daSolicitada + QStringLiteral(" and SITUACAO = 4"));
+    if (nroOS > 0) {
+      log.Linha(QStringLiteral("INSERE O ITEM NA OFI_PECA_OS "));
+      const qint64 lancamento = NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+                                                QStringLiteral("OFI_PECA_OS"), QString::number(nroOS));
+      const auto numOuNulo = [&](const char *Coluna) {
+        const QVariant v = Valor(sol, Coluna);
+        return v.isNull() ? QStringLiteral("null") : Num(v.toDouble());
+      };
+      const auto txtOuNulo = [&](const char *Coluna) {
+        const QVariant v = Valor(sol, Coluna);
+        return v.isNull() ? QStringLiteral("null") : Txt(v.toString());
+      };
+      Executa(C, slot,
+              QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
+                             "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, "
+                             "QUANTIDADE, VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, "
+                             "TIPO_DESCONTO, SITUACAO, INDTOT) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
+                      .arg(e, r, QString::number(nroOS), QString::number(lancamento), c,
+                           QString::number(nroSolicitacao), QString::number(nroLancamento), i,
+                           numOuNulo("VENDEDOR")) +
+                  QStringLiteral("%1, %2, %3, %4, %5, 1, %6, 'A', %7)")
+                      .arg(txtOuNulo("TIPO_SERVICO"), u, numOuNulo("VAL_DESCONTO"), numOuNulo("PER_DESCONTO"),
+                           numOuNulo("VAL_UNITARIO"), txtOuNulo("TIPO_DESCONTO"), numOuNulo("INDTOT")));
+    }
+  }
+  QStringList set;
+  const double comSoma = ZynUtils::Arredonda(-2, alocada + PQuantidade);
+  if (PComprometeItemPendente && (std::abs(comSoma - solicitada) <= kTolerancia ||
+                                  (comSoma > solicitada + kTolerancia && status == u"5")))
+    set << QStringLiteral("QTD_COMPROMETIDA = QTD_COMPROMETIDA - ") + Num(pendente);
+  if (parcial) {
+    log.Linha(QStringLiteral("É ENTRADA PARCIAL? [S]: ATUALIZA A QTD_ALOCADA DA PEC_ITEM_REVENDA "));
+    set << QStringLiteral("QTD_ALOCADA = QTD_ALOCADA + ") + u;
+  } else {
+    log.Linha(QStringLiteral("É ENTRADA PARCIAL? [N]: ATUALIZA A QTD_ORCADA DA PEC_ITEM_REVENDA "));
+    set << QStringLiteral("QTD_ORCADA = QTD_ORCADA + ") + u;
+  }
+  const QString s = QStringLiteral("update PEC_ITEM_REVENDA set ") + set.join(QStringLiteral(", ")) + daPeca;
+  log.Linha(QStringLiteral("ATUALIZA O ITEM NA PEC_ITEM_REVENDA "));
+  log.Sql(s);
+  Executa(C, slot, s);
+  Executa(C, slot,
+          QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '7', DTA_ULT_ALT = %1, "
+                         "DTA_CONCLUSAO = %1")
+                  .arg(hoje) +
+              doPendente);
+}
+
+// A counter attendance: a closed one concludes the row; an open one commits the quantity to its
+// counter sale line.
+void TdmPecaServer::ChegadaBalcao(TChegada &Ch, const TLinhaPendente &L, bool atendimentoFechado) {
+  data::Connection &C = conexao_;
+  QString &slot = Ch.Slot;
+  TLogPendente &log = Ch.Log;
+  const QString &e = Ch.E, &r = Ch.R, &i = Ch.I, &c = L.C, &u = L.U, &hoje = Ch.Hoje, &daPeca = Ch.DaPeca;
+  const QString &qtdNota = Ch.QtdNota, &doPendente = L.DoPendente, &status = L.Status;
+  const int nroLancamento = L.NroLancamento;
+  const double pendente = L.Pendente, PQuantidade = Ch.PQuantidade;
+  const bool PComprometeItemPendente = Ch.PComprometeItemPendente;
+  const int PEmpresa = Ch.PEmpresa, PRevenda = Ch.PRevenda, PItemEstoque = Ch.PItemEstoque;
+  if (atendimentoFechado) {
+    log.Linha(QStringLiteral("ATENDIMENTO BALCÃO ESTÁ FECHADO? [S] "));
+    DevolveAoEstoque(Ch, L);
+    Executa(C, slot,
+            QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8', QUANTIDADE = %2, "
+                           "DTA_ULT_ALT = %1, DTA_CONCLUSAO = %1")
+                    .arg(hoje, qtdNota) +
+                doPendente);
+  } else {
+    log.Linha(QStringLiteral("ATENDIMENTO BALCÃO ESTÁ FECHADO? [N] "));
+    log.Linha(QStringLiteral("É PEDIDO DE BALCÃO? [S]"));
+    const QString daLinha = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ATENDE_BALCAO = %3 and "
+                                           "ITEM_ESTOQUE = %4 and ORDEM = %5")
+                                .arg(e, r, c, i, QString::number(nroLancamento));
+    const QString sqlBalcao = QStringLiteral("select QUANTIDADE, QTDE_COMPROMETIDA from PEC_PECA_BALCAO") + daLinha;
+    log.Linha(QStringLiteral("BUSCA QUANTIDADES NO ATENDIMENTO "));
+    log.Sql(sqlBalcao);
+    const TLinha balcao = Consulta(C, slot, sqlBalcao);
+    const double quantidade = Valor(balcao, "QUANTIDADE").toDouble();
+    const double comSoma = ZynUtils::Arredonda(-2, Valor(balcao, "QTDE_COMPROMETIDA").toDouble() + PQuantidade);
+    if (PComprometeItemPendente && (std::abs(comSoma - quantidade) <= kTolerancia ||
+                                    (comSoma > quantidade + kTolerancia && status == u"5"))) {
+      log.Linha(QStringLiteral("ATUALIZA QTD_COMPROMETIDA NA PEC_ITEM_REVENDA"));
+      Executa(C, slot,
+              QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = QTD_COMPROMETIDA - ") + Num(pendente) +
+                  daPeca);
+    }
+    log.Linha(QStringLiteral("ATUALIZA QTDE_COMPROMETIDA NA PEC_PECA_BALCAO"));
+    Executa(C, slot,
+            QStringLiteral("update PEC_PECA_BALCAO set COMPROMETIDO = 'S', QTDE_COMPROMETIDA = "
+                           "coalesce(QTDE_COMPROMETIDA, 0) + ") +
+                u + daLinha);
+    log.Linha(QStringLiteral("ATUALIZA QTDE_DISPONIVEL NA PEC_PECA_BALCAO"));
+    TdmGeralPecas pecas;
+    const double disponivel =
+        pecas.MovimentaItem(C, PEmpresa, PRevenda, PItemEstoque, QStringLiteral("DISPONIVEL"),
+                            QStringLiteral("BALCAO"), 0, true);
+    Executa(C, slot,
+            QStringLiteral("update PEC_PECA_BALCAO set QTDE_DISPONIVEL = %1, VAL_TOTAL = VAL_UNITARIO * QUANTIDADE")
+                    .arg(Num(disponivel)) +
+                daLinha);
+    Executa(C, slot,
+            QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '7', QUANTIDADE = %2, "
+                           "DTA_ULT_ALT = %1, DTA_CONCLUSAO = %1")
+                    .arg(hoje, Num(pendente)) +
+                doPendente);
+    log.Linha(QStringLiteral("ATUALIZA QTD_NEGOCIACAO NA PEC_ITEM_REVENDA"));
+    Executa(C, slot, QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = QTD_NEGOCIACAO + ") + u + daPeca);
+  }
 }
 
 void TdmPecaServer::ChegadaPedidoCummins(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido,

@@ -9,6 +9,8 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ConsultaValor.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/Connection.h"
 
@@ -44,17 +46,6 @@ const QString &ColunasPecaBalcao() {
       "VAL_IBS_EST, VAL_IBS_ISENTO, VAL_CBS_ISENTO, BASE_IS, ALIQ_IS, VAL_IS, CST_CBSIBS, CST_IS, "
       "COD_CLASSIF_CBSIBS, COD_CLASSIF_IS, REDALIQ_CBS, REDALIQ_IBS_MUN, REDALIQ_IBS_EST, MOTIVO_BLOQUEIO");
   return colunas;
-}
-
-// The first column of the first row of a bound lookup; an invalid QVariant without a row.
-QVariant PrimeiroComValores(data::Connection &Conexao, const QString &Sql, const QVariantMap &Valores) {
-  auto st = Conexao.Prepare(Sql);
-  for (auto it = Valores.begin(); it != Valores.end(); ++it) st->SetParam(it.key(), it.value());
-  st->Execute();
-  QVariant v;
-  if (st->Fetch()) v = st->IsNull(0) ? QVariant(QString()) : st->GetValue(0);
-  st->CloseCursor();
-  return v;
 }
 
 void ExecutaComValores(data::Connection &Conexao, const QString &Sql, const QVariantMap &Valores) {
@@ -136,20 +127,14 @@ void TdmPecaServer::AtualizaPedidoCumpas(int PEmpresa, int PRevenda, const QStri
 
 bool TdmPecaServer::VerificaCancelNFRetPecasEContato(data::Connection &Conexao, int PEmpresa, int PRevenda,
                                                      int PAtendeBalcao) {
-  const QVariantMap chave{{QStringLiteral("EMPRESA"), PEmpresa}, {QStringLiteral("REVENDA"), PRevenda}};
-  if (PrimeiroComValores(Conexao,
-               QStringLiteral("select CANCEL_NF_RET_PECAS_E_CONTATO from PEC_PARAMETRO where EMPRESA = :EMPRESA and "
-                              "REVENDA = :REVENDA"),
-               chave)
-          .toString() != u"S")
+  if (!UTabelaParametro::Ligado(Conexao, QStringLiteral("PEC_PARAMETRO"), QStringLiteral("CANCEL_NF_RET_PECAS_E_CONTATO"),
+                                PEmpresa, PRevenda))
     return false;
-  QVariantMap balcao = chave;
-  balcao.insert(QStringLiteral("ATENDE"), PAtendeBalcao);
-  return PrimeiroComValores(Conexao,
-                  QStringLiteral("select first 1 1 from PEC_PECA_BALCAO where EMPRESA = :EMPRESA and REVENDA = "
-                                 ":REVENDA and ATENDE_BALCAO = :ATENDE"),
-                  balcao)
-      .isValid();
+  return UConsultaValor::Primeiro(Conexao,
+                                  QStringLiteral("select first 1 1 from PEC_PECA_BALCAO where EMPRESA = :EMPRESA and "
+                                                 "REVENDA = :REVENDA and ATENDE_BALCAO = :ATENDE"),
+                                  {{"EMPRESA", PEmpresa}, {"REVENDA", PRevenda}, {"ATENDE", PAtendeBalcao}})
+      .TemLinha();
 }
 
 void TdmPecaServer::GravaPecaBalcaoNFEmitida(data::Connection &Conexao, int PEmpresa, int PRevenda,

@@ -115,6 +115,11 @@ struct TdmPecaServer::TPostagem {
         .arg(QString::number(Empresa), QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo),
              QString::number(Contador));
   }
+  // The rows of the invoice's contact at the invoice's dealership.
+  QString DoContato() const {
+    return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(Empresa).arg(Revenda) +
+           QStringLiteral(" and CONTATO = %1").arg(Contato);
+  }
   // The parts of the invoice contact's committed counter-sale lines, boutique ("S") or not ("N").
   QString BalcaoComprometido(const QString &Boutique) const {
     return QStringLiteral(" and ITEM_ESTOQUE in (select ITEM_ESTOQUE from PEC_PECA_BALCAO where EMPRESA = %1 and "

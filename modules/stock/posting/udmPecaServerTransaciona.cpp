@@ -28,17 +28,6 @@ QChar Letra(const QVariant &v) {
   return s.isEmpty() ? QLatin1Char(' ') : s.at(0);
 }
 
-// The workshop request a Renault warranty order serves (defaults when there is none).
-struct TRequisicao {
-  int TipoPedidoRenault = 0;
-  QString SemEstoque;
-  int Contato = 0, Solicitacao = 0, Lancamento = 0, OS = 0;
-  double Quantidade = 0, ValDesconto = 0, PerDesconto = 0, ValUnitario = 0;
-  QString TipoDesconto;
-  int Indtot = 1, Vendedor = 0;
-  QString TipoServico = QStringLiteral("GF");
-};
-
 // An integer column of a row as statement text; "null" when it is empty.
 QString IntOuNulo(const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QStringLiteral("null") : QString::number(v.toLongLong()); }
 
@@ -159,12 +148,74 @@ int TdmPecaServer::TransacionaNota(data::Connection &PConexao, int PEmpresa, int
   }
 }
 
+// What one line of the invoice carries from step to step of the item loop.
+struct TdmPecaServer::TItemPostagem {
+  // The workshop request a Renault warranty order serves (defaults when there is none).
+  struct TRequisicao {
+    int TipoPedidoRenault = 0;
+    QString SemEstoque;
+    int Contato = 0, Solicitacao = 0, Lancamento = 0, OS = 0;
+    double Quantidade = 0, ValDesconto = 0, PerDesconto = 0, ValUnitario = 0;
+    QString TipoDesconto;
+    int Indtot = 1, Vendedor = 0;
+    QString TipoServico = QStringLiteral("GF");
+  };
+  explicit TItemPostagem(const TLinha &L) : Linha(L) {}
+  QVariant Valor(const char *Coluna) const { return postagem::Valor(Linha, Coluna); }
+
+  const TLinha &Linha;
+  int ItemLinha = 0;  // the line's own ITEM_ESTOQUE
+  int Item = 0;       // the stock item the line moves (its related item)
+  int Recebe = 0;     // the related receiving item of a transfer; 0 without
+  TRequisicao Req;
+  double Qtd = 0;
+  QString Q;          // Qtd as statement text
+  double ValorTodoEstoque = 0;  // the stock's value when an exit takes the whole stock
+  double BaseST = 0, ValST = 0;
+  double Conferencia = 0;       // the quantity of a conference entry
+  bool ExistemPendentes = false;
+  double Pendente = 0;          // the quantity pending parts of the order take as committed
+  QString TextoCusto, TextoCustoSemST;
+  // The statements run once per item bind the part (DoItem) and with it the quantity (ComQtd,
+  // whose text is QtdLigada).
+  TParametros DoItem, ComQtd;
+  QString QtdLigada;
+};
+
 int TdmPecaServer::Transaciona(TPostagem &P) {
+  P.DataHoraApl = Aplicacao->DataHora(false, true);
+  LeConfiguracoes(P);
+  LeContextoNota(P);
+  GravaRegistrosCapa(P);
+  const std::vector<TLinha> itens = LeItensNota(P);
+  if (P.Operacao == u"E" && P.AtualizaPendente) DevolvePendentes(P, itens);
+  if (P.ContatoBoutique) InsereCapaBoutique(P);
+
+  const TDateTime hoje = Aplicacao->DataHora(true, false);
+  for (const TLinha &linha : itens) {
+    TItemPostagem I(linha);
+    PreparaItem(P, I, hoje);
+    if (QStringLiteral("ADINT").contains(P.SubtipoLetra)) {
+      BaixaQuantidadePedida(P, I);
+      if (const int recusa = VerificaEstoque(P, I); recusa != 0) return recusa;
+      MovimentaEstoque(P, I);
+      MovimentaTransito(P, I);
+      LiberaRecompraPedido(P, I);
+      if (QStringLiteral("DINT").contains(P.SubtipoLetra) && P.Operacao == u"N") LiberaNegociacao(P, I);
+    }
+    FinalizaItem(P, linha, I.Item);
+    PisoValorEstoque(P, I.Item);
+  }
+  EncerraNota(P);
+  AposItens(P, itens);
+  return 0;
+}
+
+// Buy-back and Cummins order links of the invoice, and the parts, workshop and warranty
+// parameters that steer the posting.
+void TdmPecaServer::LeConfiguracoes(TPostagem &P) {
   data::Connection &C = P.Con;
   QString aux;
-  P.DataHoraApl = Aplicacao->DataHora(false, true);
-
-  // Settings and links.
   P.RecompraGM = !Consulta(C, aux, QStringLiteral("select NUMERO_ORDEM_RETORNO from GMC_RECOMPRA where ") + P.ChaveSaida()).empty();
   P.RecompraMBB = !Consulta(C, aux, QStringLiteral("select NUMERO_ORDEM_RETORNO from MBB_RECOMPRA where ") + P.ChaveSaida()).empty();
   P.ProcessoCummins = VerificaProcessoCummins(C, QString::number(P.Empresa), QString::number(P.Revenda), Num(P.Nota));
@@ -202,8 +253,12 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
     const TLinha ren = Consulta(C, aux, QStringLiteral("select NOVA_GARANTIA from REN_PARAMETRO") + daRevenda);
     if (!ren.empty()) P.NovaGarantia = ren.begin()->second.toString();
   }
+}
 
-  // Invoice context.
+// The header with its transaction type: letters, signs, dates, department and the referenced
+// invoice's type.
+void TdmPecaServer::LeContextoNota(TPostagem &P) {
+  data::Connection &C = P.Con;
   P.Capa = Consulta(
       C, sqlTrNF01_,
       QStringLiteral("select FMC.USUARIO, FMC.FATOPERACAO_ORIGINAL, FMC.CONTATO, FMC.CLIENTE, FMC.DEPARTAMENTO, "
@@ -259,9 +314,13 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       P.SubtipoRef = ref.at(QStringLiteral("SUBTIPO_TRANSACAO")).toString();
     }
   }
+}
 
-  // Header-level records.
-  const QString doContato = daRevenda + QStringLiteral(" and CONTATO = %1").arg(contato);
+// Boutique contact, the vehicle's service sheet, the contact's origin and the sellers of a return.
+void TdmPecaServer::GravaRegistrosCapa(TPostagem &P) {
+  data::Connection &C = P.Con;
+  const int contato = P.Contato, fatOriginal = P.FatOriginal;
+  const QString doContato = P.DoContato();
   const TLinha boutique = Consulta(C, sqlTrNF02_, QStringLiteral("select CONTATO_BOUTIQUE from OFI_ATENDIMENTO") + doContato);
   P.ContatoBoutique = !boutique.empty() && boutique.begin()->second.toString() == u"S";
   // The vehicle's service sheet gets this invoice once per work order of the attendance; only the
@@ -316,9 +375,11 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                   .arg(Num(P.Nota), Txt(P.Serie), Txt(P.Tipo), QString::number(P.Contador),
                        QString::number(P.Empresa), QString::number(P.Revenda), QString::number(fatOriginal)));
   }
+}
 
-  // The working item set, copied so that the loop's statements run while it is walked.
-  const std::vector<TLinha> itens = ConsultaTodas(C, sqlTrNF02_, QStringLiteral(
+// The working item set, copied so that the loop's statements run while it is walked.
+std::vector<TdmPecaServer::TLinha> TdmPecaServer::LeItensNota(TPostagem &P) {
+  return ConsultaTodas(P.Con, sqlTrNF02_, QStringLiteral(
                      "select FMI.ORDEM, FMI.ITEM_ESTOQUE, FMI.ITEM_ESTOQUE_RECEB_TRANSF, FMI.PEDIDO, "
                      "FMI.REVENDA_PEDIDO, FMI.QUANTIDADE, FMI.CONFERENCIA, FMI.BASE_ICMS_RETIDO_UNITARIO_AUX, "
                      "FMI.VAL_ICMS_RETIDO_UNITARIO_AUX, FMI.VAL_BASE_ICM_RETIDO, FMI.VAL_ICMS_RETIDO, "
@@ -328,499 +389,580 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
                      "FF.ATUALIZA_DEMANDA, FF.ATUALIZA_DEMANDA_TRANSF from FAT_MOVIMENTO_ITEM "
                      "FMI left join FAT_TIPO_TRANSACAO FF on FF.TIPO_TRANSACAO = FMI.TIPO_TRANSACAO where ") +
                  P.Chave(QStringLiteral("FMI")) + QStringLiteral(" order by FMI.ITEM_ESTOQUE, FMI.PEDIDO"));
-  if (P.Operacao == u"E" && P.AtualizaPendente) DevolvePendentes(P, itens);
-  if (P.ContatoBoutique) {
-    P.DocumentoBoutique = QString::number(NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
-                                                          QStringLiteral("PEC_BOUTIQUE_CAPA"),
-                                                          QStringLiteral("DOCUMENTO")));
-    const bool cancela = P.Operacao == u"C";
-    InsereBoutiqueCapa(C,
-                       (cancela ? QStringLiteral("CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: ")
-                                : QStringLiteral("VENDA DA BOUTIQUE - CONTATO: ")) +
-                           QString::number(contato),
-                       P.DocumentoBoutique, cancela ? QStringLiteral("E") : QStringLiteral("S"));
+}
+
+// The boutique document of a boutique contact, before its lines.
+void TdmPecaServer::InsereCapaBoutique(TPostagem &P) {
+  data::Connection &C = P.Con;
+  const int contato = P.Contato;
+  P.DocumentoBoutique = QString::number(NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+                                                        QStringLiteral("PEC_BOUTIQUE_CAPA"),
+                                                        QStringLiteral("DOCUMENTO")));
+  const bool cancela = P.Operacao == u"C";
+  InsereBoutiqueCapa(C,
+                     (cancela ? QStringLiteral("CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: ")
+                              : QStringLiteral("VENDA DA BOUTIQUE - CONTATO: ")) +
+                         QString::number(contato),
+                     P.DocumentoBoutique, cancela ? QStringLiteral("E") : QStringLiteral("S"));
+}
+
+// The steps every item takes, whatever the subtype: the item it moves, the month's demand, the
+// warranty request, its values and cost totals, and its future and order quantities.
+void TdmPecaServer::PreparaItem(TPostagem &P, TItemPostagem &I, TDateTime Hoje) {
+  const auto v = [&I](const char *c) { return I.Valor(c); };
+  const int itemLinha = I.ItemLinha = v("ITEM_ESTOQUE").toInt();
+  I.Item = itemLinha;
+  if (P.TipoLetra == u'E') P.PedidoUltimo = v("PEDIDO").toString();
+  if (P.Operacao == u"E") P.ItensExclusao << QString::number(itemLinha);
+  const bool primeiraVez = !P.ItensVistos.contains(QString::number(itemLinha));
+  ZeraDemandaMes(P, I, primeiraVez, Hoje);
+  if (P.NovaGarantia == u"S") BuscaRequisicaoGarantia(P, I);
+
+  I.Item = ItemRelacionado(P, I.Item);
+  I.Recebe = v("ITEM_ESTOQUE_RECEB_TRANSF").toInt();
+  if (I.Recebe > 0) I.Recebe = ItemRelacionado(P, I.Recebe);
+
+  ValoresItem(P, I);
+  // The statements run once per item bind the part and the quantity (see postagem::Liga).
+  I.DoItem = {{QStringLiteral("ITEM"), I.Item}};
+  I.ComQtd = I.DoItem;
+  I.QtdLigada = postagem::Liga(I.ComQtd, QStringLiteral("QTD"), I.Q);
+  MovimentaFuturos(P, I);
+}
+
+// The demand of this month is reset only by an invoice of this month of this year: an old
+// invoice of the same month number would otherwise clear the current demand.
+void TdmPecaServer::ZeraDemandaMes(TPostagem &P, const TItemPostagem &I, bool PrimeiraVez, TDateTime Hoje) {
+  data::Connection &C = P.Con;
+  const int itemLinha = I.ItemLinha;
+  const bool primeiraVez = PrimeiraVez;
+  const TDateTime hoje = Hoje;
+  if (primeiraVez && runtime::ToQDate(P.DataHora).month() == runtime::ToQDate(hoje).month() &&
+      runtime::ToQDate(P.DataHora).year() == runtime::ToQDate(hoje).year()) {
+    P.ItensVistos << QString::number(itemLinha);
+    const QDate d = runtime::ToQDate(P.DataHora);
+    const QDate ini(d.year(), d.month(), 1);
+    const TLinha n = Consulta(
+        C, sqlTrNF03_,
+        QStringLiteral("select count(fmi.item_estoque) qtd from fat_movimento_item fmi join fat_movimento_capa fmc "
+                       "on fmc.empresa = fmi.empresa and fmc.revenda = fmi.revenda and fmc.numero_nota_fiscal = "
+                       "fmi.numero_nota_fiscal and fmc.serie_nota_fiscal = fmi.serie_nota_fiscal and "
+                       "fmc.tipo_transacao = fmi.tipo_transacao and fmc.contador = fmi.contador where fmc.status = "
+                       "'F' and fmc.empresa = %1 and fmc.revenda = %2 and fmi.item_estoque = :ITEM and "
+                       "fmc.dta_entrada_saida between %3 and %4 and fmc.numero_nota_fiscal <> %5")
+            .arg(QString::number(P.Empresa), QString::number(P.Revenda),
+                 ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini)),
+                 ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini.addMonths(1).addDays(-1))), Num(P.Nota)),
+        {{QStringLiteral("ITEM"), itemLinha}});
+    if (!n.empty() && n.begin()->second.toInt() == 0)
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, DEMANDA_TELEMARK "
+                             "= 0, OCORRENCIA_VENDAS = 0, DEMANDA_MES = 0 where EMPRESA = %1 and REVENDA = %2 and "
+                             "ITEM_ESTOQUE = :ITEM")
+                  .arg(Aplicacao->Empresa())
+                  .arg(Aplicacao->Revenda()),
+              {{QStringLiteral("ITEM"), itemLinha}});
   }
+}
 
-  const TDateTime hoje = Aplicacao->DataHora(true, false);
-  for (const TLinha &linha : itens) {
-    auto v = [&](const char *c) {
-      auto it = linha.find(QString::fromLatin1(c));
-      return it == linha.end() ? QVariant() : it->second;
-    };
-    const int itemLinha = v("ITEM_ESTOQUE").toInt();
-    int item = itemLinha;
-    if (P.TipoLetra == u'E') P.PedidoUltimo = v("PEDIDO").toString();
-    if (P.Operacao == u"E") P.ItensExclusao << QString::number(itemLinha);
-    const bool primeiraVez = !P.ItensVistos.contains(QString::number(itemLinha));
-    // The demand of this month is reset only by an invoice of this month of this year: an old
-    // invoice of the same month number would otherwise clear the current demand.
-    if (primeiraVez && runtime::ToQDate(P.DataHora).month() == runtime::ToQDate(hoje).month() &&
-        runtime::ToQDate(P.DataHora).year() == runtime::ToQDate(hoje).year()) {
-      P.ItensVistos << QString::number(itemLinha);
-      const QDate d = runtime::ToQDate(P.DataHora);
-      const QDate ini(d.year(), d.month(), 1);
-      const TLinha n = Consulta(
-          C, sqlTrNF03_,
-          QStringLiteral("select count(fmi.item_estoque) qtd from fat_movimento_item fmi join fat_movimento_capa fmc "
-                         "on fmc.empresa = fmi.empresa and fmc.revenda = fmi.revenda and fmc.numero_nota_fiscal = "
-                         "fmi.numero_nota_fiscal and fmc.serie_nota_fiscal = fmi.serie_nota_fiscal and "
-                         "fmc.tipo_transacao = fmi.tipo_transacao and fmc.contador = fmi.contador where fmc.status = "
-                         "'F' and fmc.empresa = %1 and fmc.revenda = %2 and fmi.item_estoque = :ITEM and "
-                         "fmc.dta_entrada_saida between %3 and %4 and fmc.numero_nota_fiscal <> %5")
-              .arg(QString::number(P.Empresa), QString::number(P.Revenda),
-                   ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini)),
-                   ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini.addMonths(1).addDays(-1))), Num(P.Nota)),
-          {{QStringLiteral("ITEM"), itemLinha}});
-      if (!n.empty() && n.begin()->second.toInt() == 0)
-        Executa(C, sqlTrNF03_,
-                QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, DEMANDA_TELEMARK "
-                               "= 0, OCORRENCIA_VENDAS = 0, DEMANDA_MES = 0 where EMPRESA = %1 and REVENDA = %2 and "
-                               "ITEM_ESTOQUE = :ITEM")
-                    .arg(Aplicacao->Empresa())
-                    .arg(Aplicacao->Revenda()),
-                {{QStringLiteral("ITEM"), itemLinha}});
+// The workshop request a Renault warranty order serves.
+void TdmPecaServer::BuscaRequisicaoGarantia(TPostagem &P, TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const auto v = [&I](const char *c) { return I.Valor(c); };
+  const int itemLinha = I.ItemLinha;
+  TItemPostagem::TRequisicao &req = I.Req;
+  const QString pedido = Txt(v("PEDIDO").toString()), revPedido = IntOuNulo(v("REVENDA_PEDIDO"));
+  const TLinha pp = Consulta(C, sqlTrNF03_,
+                             QStringLiteral("select PP.TIPO from PEC_PEDIDO PP where PP.EMPRESA = %1 and PP.REVENDA "
+                                            "= %2 and PP.PEDIDO = %3")
+                                 .arg(QString::number(P.Empresa), revPedido, pedido));
+  if (!pp.empty() && pp.begin()->second.toString() == u"G") {
+    const TLinha r = Consulta(
+        C, sqlTrNF03_,
+        QStringLiteral("select OPS.TIPO_PEDIDO_RENAULT, OPS.SEM_ESTOQUE, OPS.CONTATO, OPS.NRO_SOLICITACAO, "
+                       "OPS.NRO_LANCAMENTO, OPS.QUANTIDADE, OPS.VAL_DESCONTO, OPS.PER_DESCONTO, OPS.VAL_UNITARIO, "
+                       "OPS.TIPO_DESCONTO, PIP.NRO_OS, coalesce(OPS.INDTOT, 1) INDTOT from PEC_ITEM_PEDIDO PIP "
+                       "join OFI_PECA_SOLICITADA OPS on OPS.EMPRESA = PIP.EMPRESA and OPS.REVENDA = PIP.REVENDA "
+                       "and OPS.CONTATO = PIP.CONTATO and OPS.ITEM_ESTOQUE = PIP.ITEM_ESTOQUE where PIP.EMPRESA = "
+                       "%1 and PIP.REVENDA = %2 and PIP.PEDIDO = %3 and PIP.ITEM_ESTOQUE = %4")
+            .arg(QString::number(P.Empresa), revPedido, pedido, QString::number(itemLinha)));
+    if (!r.empty()) {
+      auto rv = [&](const char *c) { return r.at(QString::fromLatin1(c)); };
+      req.TipoPedidoRenault = rv("TIPO_PEDIDO_RENAULT").toInt();
+      req.SemEstoque = rv("SEM_ESTOQUE").toString();
+      req.Contato = rv("CONTATO").toInt();
+      req.Solicitacao = rv("NRO_SOLICITACAO").toInt();
+      req.Lancamento = rv("NRO_LANCAMENTO").toInt();
+      req.Quantidade = rv("QUANTIDADE").toDouble();
+      req.ValDesconto = rv("VAL_DESCONTO").toDouble();
+      req.PerDesconto = rv("PER_DESCONTO").toDouble();
+      req.ValUnitario = rv("VAL_UNITARIO").toDouble();
+      req.TipoDesconto = rv("TIPO_DESCONTO").toString();
+      req.OS = rv("NRO_OS").toInt();
+      req.Indtot = rv("INDTOT").toInt();
     }
-    // The workshop request a Renault warranty order serves.
-    TRequisicao req;
-    if (P.NovaGarantia == u"S") {
-      const QString pedido = Txt(v("PEDIDO").toString()), revPedido = IntOuNulo(v("REVENDA_PEDIDO"));
-      const TLinha pp = Consulta(C, sqlTrNF03_,
-                                 QStringLiteral("select PP.TIPO from PEC_PEDIDO PP where PP.EMPRESA = %1 and PP.REVENDA "
-                                                "= %2 and PP.PEDIDO = %3")
-                                     .arg(QString::number(P.Empresa), revPedido, pedido));
-      if (!pp.empty() && pp.begin()->second.toString() == u"G") {
-        const TLinha r = Consulta(
-            C, sqlTrNF03_,
-            QStringLiteral("select OPS.TIPO_PEDIDO_RENAULT, OPS.SEM_ESTOQUE, OPS.CONTATO, OPS.NRO_SOLICITACAO, "
-                           "OPS.NRO_LANCAMENTO, OPS.QUANTIDADE, OPS.VAL_DESCONTO, OPS.PER_DESCONTO, OPS.VAL_UNITARIO, "
-                           "OPS.TIPO_DESCONTO, PIP.NRO_OS, coalesce(OPS.INDTOT, 1) INDTOT from PEC_ITEM_PEDIDO PIP "
-                           "join OFI_PECA_SOLICITADA OPS on OPS.EMPRESA = PIP.EMPRESA and OPS.REVENDA = PIP.REVENDA "
-                           "and OPS.CONTATO = PIP.CONTATO and OPS.ITEM_ESTOQUE = PIP.ITEM_ESTOQUE where PIP.EMPRESA = "
-                           "%1 and PIP.REVENDA = %2 and PIP.PEDIDO = %3 and PIP.ITEM_ESTOQUE = %4")
-                .arg(QString::number(P.Empresa), revPedido, pedido, QString::number(itemLinha)));
-        if (!r.empty()) {
-          auto rv = [&](const char *c) { return r.at(QString::fromLatin1(c)); };
-          req.TipoPedidoRenault = rv("TIPO_PEDIDO_RENAULT").toInt();
-          req.SemEstoque = rv("SEM_ESTOQUE").toString();
-          req.Contato = rv("CONTATO").toInt();
-          req.Solicitacao = rv("NRO_SOLICITACAO").toInt();
-          req.Lancamento = rv("NRO_LANCAMENTO").toInt();
-          req.Quantidade = rv("QUANTIDADE").toDouble();
-          req.ValDesconto = rv("VAL_DESCONTO").toDouble();
-          req.PerDesconto = rv("PER_DESCONTO").toDouble();
-          req.ValUnitario = rv("VAL_UNITARIO").toDouble();
-          req.TipoDesconto = rv("TIPO_DESCONTO").toString();
-          req.OS = rv("NRO_OS").toInt();
-          req.Indtot = rv("INDTOT").toInt();
-        }
-        const QString doApl = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
-                                  .arg(Aplicacao->Empresa())
-                                  .arg(Aplicacao->Revenda())
-                                  .arg(req.Contato);
-        const TLinha vend = Consulta(C, sqlTrNF03_, QStringLiteral("select VENDEDOR from OFI_ATENDIMENTO") + doApl);
-        if (!vend.empty()) req.Vendedor = vend.begin()->second.toInt();
-        const TLinha serv = Consulta(C, sqlTrNF03_,
-                                     QStringLiteral("select TIPO_SERVICO from OFI_SOLICITACAO") + doApl +
-                                         QStringLiteral(" and NRO_SOLICITACAO = %1").arg(req.Solicitacao));
-        if (!serv.empty()) req.TipoServico = serv.begin()->second.toString();
-        if (P.TipoLetra == u'E' && P.Operacao == u"N" && req.TipoPedidoRenault != 0)
-          Executa(C, sqlTrNF03_,
-                  QStringLiteral("UPDATE FAT_MOVIMENTO_ITEM SET TIPO_PEDIDO_RENAULT = %1, SEM_ESTOQUE = %2 where %3 and "
-                                 "ORDEM = %4")
-                      .arg(QString::number(req.TipoPedidoRenault), Txt(req.SemEstoque), P.Chave(),
-                           QString::number(v("ORDEM").toInt())));
-      }
+    const QString doApl = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
+                              .arg(Aplicacao->Empresa())
+                              .arg(Aplicacao->Revenda())
+                              .arg(req.Contato);
+    const TLinha vend = Consulta(C, sqlTrNF03_, QStringLiteral("select VENDEDOR from OFI_ATENDIMENTO") + doApl);
+    if (!vend.empty()) req.Vendedor = vend.begin()->second.toInt();
+    const TLinha serv = Consulta(C, sqlTrNF03_,
+                                 QStringLiteral("select TIPO_SERVICO from OFI_SOLICITACAO") + doApl +
+                                     QStringLiteral(" and NRO_SOLICITACAO = %1").arg(req.Solicitacao));
+    if (!serv.empty()) req.TipoServico = serv.begin()->second.toString();
+    if (P.TipoLetra == u'E' && P.Operacao == u"N" && req.TipoPedidoRenault != 0)
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE FAT_MOVIMENTO_ITEM SET TIPO_PEDIDO_RENAULT = %1, SEM_ESTOQUE = %2 where %3 and "
+                             "ORDEM = %4")
+                  .arg(QString::number(req.TipoPedidoRenault), Txt(req.SemEstoque), P.Chave(),
+                       QString::number(v("ORDEM").toInt())));
+  }
+}
+
+// Quantity, ICMS-ST, import content, boutique line, conference, pending parts of the order and
+// the cost and unit texts of the item.
+void TdmPecaServer::ValoresItem(TPostagem &P, TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const auto v = [&I](const char *c) { return I.Valor(c); };
+  const int itemLinha = I.ItemLinha, item = I.Item;
+  const double qtd = v("QUANTIDADE").toDouble();
+  double valorTodoEstoque = 0;
+  if (P.TipoLetra == u'S' && P.Operacao == u"N") {
+    const TLinha e = Consulta(C, sqlTrNF03_,
+                              QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ITEM_REVENDA where EMPRESA = "
+                                             "%1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
+                                  .arg(P.Empresa)
+                                  .arg(v("REVENDA").toInt())
+                                  .arg(itemLinha));
+    if (!e.empty() && std::abs(qtd - e.at(QStringLiteral("QTD_CONTABIL")).toDouble()) <= 0.001) {
+      valorTodoEstoque = e.at(QStringLiteral("VAL_ESTOQUE")).toDouble();
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE FAT_MOVIMENTO_ITEM SET VAL_CUSTO_MEDIO = %1 where %2 and ORDEM = %3")
+                  .arg(Num(valorTodoEstoque), P.Chave(), QString::number(v("ORDEM").toInt())));
     }
+  }
+  const QString q = Num(qtd);
+  double baseST = 0, valST = 0;
+  if (v("VAL_BASE_ICM_RETIDO").toDouble() > 0 && v("VAL_ICMS_RETIDO").toDouble() > 0 && P.TipoLetra != u'S') {
+    baseST = v("VAL_BASE_ICM_RETIDO").toDouble();
+    valST = v("VAL_ICMS_RETIDO").toDouble();
+  } else if (v("BASE_ICMS_RETIDO_UNITARIO_AUX").toDouble() > 0 && v("VAL_ICMS_RETIDO_UNITARIO_AUX").toDouble() > 0) {
+    baseST = v("BASE_ICMS_RETIDO_UNITARIO_AUX").toDouble();
+    valST = v("VAL_ICMS_RETIDO_UNITARIO_AUX").toDouble();
+  }
+  if (!v("CODIGO_FCI").toString().isEmpty()) {
+    P.DataHoraApl += 60.0 / 86400.0;
+    const QString cada = v("QTDE_CADA_FCI").toString();
+    AtualizaFCIItem(C, P.Operacao, P.Empresa, P.Revenda, QString(P.TipoLetra), QString(P.SubtipoLetra), item,
+                    v("CODIGO_FCI").toString(), v("PRC_IMPORTACAO_CI").toString(),
+                    cada.isEmpty() ? QString::number(qtd, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')) : cada,
+                    P.DataHoraApl);
+  }
+  if (P.ContatoBoutique)
+    InsereBoutiqueItem(C, P.DocumentoBoutique, QString::number(item), P.Sinal + q, QString::number(v("ORDEM").toInt()));
+  double conferencia = 0;
+  if (v("CONFERENCIA").toString() == u"S" && P.TipoLetra == u'E') {
+    conferencia = qtd;
+    // A conference entry commits nothing to pending parts, neither now nor for later lines.
+    P.ComprometePendente = false;
+  }
+  if (Aplicacao->Marca() == u"VOLV" && Aplicacao->TipoMarca() == u"Q" && !v("PEDIDO").isNull())
+    VinculaPedidoPecaPendente(itemLinha, v("PEDIDO").toString(), qtd);
+  // Pending parts waiting for the line's order take the quantity as committed.
+  bool existemPendentes = false;
+  if (P.ComprometePendente && !v("PEDIDO").isNull()) {
+    const QString revPedido = v("REVENDA_PEDIDO").toString();
+    QString sql = QStringLiteral("select PP.STATUS_PROVIDENCIA from PEC_ITEM_PEDIDO IP join OFI_PECA_PENDENTE PP on "
+                                 "PP.EMPRESA = IP.EMPRESA and PP.PEDIDO = IP.PEDIDO and PP.ITEM_ESTOQUE = "
+                                 "IP.ITEM_ESTOQUE where IP.EMPRESA = %1 and IP.PEDIDO = %2 and IP.ITEM_ESTOQUE = %3 and ")
+                      .arg(QString::number(P.Empresa), Txt(v("PEDIDO").toString()), QString::number(item));
+    if (!revPedido.isEmpty())
+      sql += QStringLiteral("IP.REVENDA = %1 and PP.REVENDA_PEDIDO = IP.REVENDA and ((PP.REVENDA = PP.REVENDA_PEDIDO "
+                            "and PP.STATUS_PROVIDENCIA IN ('0','2','3', '5', '6')) or (PP.STATUS_PROVIDENCIA = '1' "
+                            "and PP.REVENDA <> PP.REVENDA_PEDIDO))")
+                 .arg(v("REVENDA_PEDIDO").toInt());
+    else
+      sql += QStringLiteral("IP.REVENDA = %1 and PP.REVENDA = IP.REVENDA and PP.STATUS_PROVIDENCIA IN ('0','2','3', "
+                            "'5')")
+                 .arg(P.Revenda);
+    existemPendentes = !Consulta(C, sqlTrNF03_, sql).empty();
+  }
+  const double pendente = P.TipoLetra == u'E' && P.ComprometePendente && existemPendentes ? qtd : 0;
+  const double custo = v("VAL_CUSTO_MEDIO").toDouble(), custoSemST = v("VAL_CUSTO_MEDIO_SEM_ICMSRET").toDouble();
+  P.CustoTotal += valorTodoEstoque != 0 ? valorTodoEstoque : custo;
+  P.CustoTotalSemST += custoSemST;
+  // A cost of nothing still moves the stock value a cent, so the row keeps a value.
+  const QString textoCusto = custo <= 0.001 ? QStringLiteral("0.01") : Num(valorTodoEstoque != 0 ? valorTodoEstoque : custo);
+  const QString textoCustoSemST = custoSemST <= 0.001 ? QStringLiteral("0.01") : Num(custoSemST);
+  // The unit values the price phase reads.
+  P.CustoUnitario = Num(qtd != 0 ? custo / qtd : custo);
+  const double liquido = v("VAL_TOTAL_NOTA_ITEM").toDouble() - v("VAL_DESCONTO").toDouble();
+  P.PrecoLiquidoUnitario = Num(qtd != 0 ? ZynUtils::ArredondaSimples(-2, liquido / qtd) : liquido);
+  if (P.ValorAquisicao) {
+    double aquisicao = v("VAL_TOTAL_NOTA_ITEM").toDouble() + v("VAL_IPI").toDouble() - v("VAL_DESCONTO").toDouble();
+    if (P.AquisicaoICMSRetido)
+      aquisicao += v("VALOR_ICMSRET_ARECOLHER").toDouble() + v("VAL_ICMS_RETIDO").toDouble();
+    if (P.AquisicaoFrete) aquisicao += v("VAL_FRETE_PF").toDouble();
+    P.AquisicaoUnitaria = Num(qtd > 0 ? aquisicao / qtd : aquisicao);
+  }
+  I.Qtd = qtd;
+  I.Q = q;
+  I.ValorTodoEstoque = valorTodoEstoque;
+  I.BaseST = baseST;
+  I.ValST = valST;
+  I.Conferencia = conferencia;
+  I.ExistemPendentes = existemPendentes;
+  I.Pendente = pendente;
+  I.TextoCusto = textoCusto;
+  I.TextoCustoSemST = textoCustoSemST;
+}
 
-    item = ItemRelacionado(P, item);
-    int recebe = v("ITEM_ESTOQUE_RECEB_TRANSF").toInt();
-    if (recebe > 0) recebe = ItemRelacionado(P, recebe);
+// Future delivery, future sale and a Cummins distributor's order quantity.
+void TdmPecaServer::MovimentaFuturos(TPostagem &P, TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const auto capa = [&P](const char *c) { return postagem::Valor(P.Capa, c); };
+  const TParametros &doItem = I.DoItem, &comQtd = I.ComQtd;
+  const QString &qtdLigada = I.QtdLigada;
+  const int contato = P.Contato;
+  auto futuro = [&](const char *coluna, const QString &sinal) {
+    const QString col = QString::fromLatin1(coluna);
+    QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = coalesce(%1, 0)%2%3").arg(col, sinal, qtdLigada) +
+                P.EstoqueItem();
+    if (sinal == u" - ") s += QStringLiteral(" and coalesce(%1, 0) >= %2").arg(col, qtdLigada);
+    Executa(C, sqlTrNF03_, s, comQtd);
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(col) + P.EstoqueItem() +
+                QStringLiteral(" and coalesce(%1, 0) < 0.01").arg(col),
+            doItem);
+  };
+  if (capa("ENCOMENDA_ENTREGA_FUTURA").toString() == u"S" && P.TipoLetra == u'E') futuro("QTD_ENTREGA_FUTURA", P.Oposto);
+  if (capa("ENCOMENDA_VENDA_FUTURA").toString() == u"S" && P.TipoLetra == u'S') futuro("QTD_VENDA_FUTURA", P.Sinal);
+  // A Cummins distributor's order quantity; a cancelled exit marks its order lines cancelled.
+  if (capa("NOTA_ORDEM").toString() == u"S" && Aplicacao->Marca() == u"CUMI" && P.TipoLetra == u'S') {
+    if (P.Operacao != u"C")
+      futuro("QTD_ORDEM", P.Sinal);
+    else
+      Executa(C, sqlTrNF03_,
+              QStringLiteral(" update CUM_NF_ORDEM_ITEM set STATUS = 'C' where EMPRESA = %1 and REVENDA = %2 and "
+                             "CONTATO = %3")
+                  .arg(Aplicacao->Empresa())
+                  .arg(Aplicacao->Revenda())
+                  .arg(contato));
+  }
+}
 
-    const double qtd = v("QUANTIDADE").toDouble();
-    double valorTodoEstoque = 0;
-    if (P.TipoLetra == u'S' && P.Operacao == u"N") {
-      const TLinha e = Consulta(C, sqlTrNF03_,
-                                QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ITEM_REVENDA where EMPRESA = "
-                                               "%1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
+// Ordered quantity: what arrives lowers what is on order, never below 0.
+void TdmPecaServer::BaixaQuantidadePedida(TPostagem &P, const TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const auto v = [&I](const char *c) { return I.Valor(c); };
+  const TParametros &comQtd = I.ComQtd;
+  const QString &qtdLigada = I.QtdLigada;
+  if (P.Sinal == u" + " && !v("PEDIDO").toString().isEmpty()) {
+    const int revPedido = P.TipoLetra == u'E' && !v("REVENDA_PEDIDO").toString().isEmpty()
+                              ? v("REVENDA_PEDIDO").toInt()
+                              : v("REVENDA").toInt();
+    const QString onde = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = :ITEM")
+                             .arg(P.Empresa)
+                             .arg(revPedido);
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = 0") + onde + QStringLiteral(" and QTD_PEDIDA < ") +
+                qtdLigada,
+            comQtd);
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = QTD_PEDIDA") + P.Oposto + qtdLigada + onde +
+                QStringLiteral(" and QTD_PEDIDA >= ") + qtdLigada,
+            comQtd);
+  }
+}
+
+// Stock checks of a movement that takes goods out: 0 when the item may go on, else the code the
+// posting answers with its text in MsgErroTransacao.
+int TdmPecaServer::VerificaEstoque(TPostagem &P, const TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const int itemLinha = I.ItemLinha, contato = P.Contato;
+  const double qtd = I.Qtd, conferencia = I.Conferencia, pendente = I.Pendente;
+  const TItemPostagem::TRequisicao &req = I.Req;
+  const TParametros &doItem = I.DoItem;
+  const bool ligado = P.RecompraGM || P.RecompraMBB || P.PedidoCUM || P.ProcessoCummins;
+  if (P.Sinal == u" - " &&
+      (P.Operacao != u"N" || (P.SubtipoLetra == u'D' && conferencia == 0 && !ligado))) {
+    TParametros comPendente = doItem;
+    const TLinha d = Consulta(
+        C, sqlTrNF03_,
+        QStringLiteral("select PIR.QTD_CONTABIL - (coalesce(PIR.QTD_NEGOCIACAO, 0) + coalesce(PIR.QTD_BOUTIQUE, 0) + "
+                       "coalesce(PIR.QTD_ALOCADA, 0) + coalesce(PIR.QTD_ORCADA, 0) + coalesce(PIR.QTD_LITIGIO, 0) + "
+                       "coalesce(PIR.QTD_TERCEIROS, 0) + coalesce(PIR.QTD_CONFERENCIA, 0) + "
+                       "coalesce(PIR.QTD_FULFILLMENT, 0) + coalesce(PIR.QTD_NEGOCIACAO_FULFILLMEN, 0) + "
+                       "coalesce(PIR.QTD_COMPROMETIDA, 0)) + %1 QTDE_DISPONIVEL, PIE.ITEM_ESTOQUE_PUB, "
+                       "PIR.BASE_ICMS_RETIDO from PEC_ITEM_ESTOQUE PIE join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = "
+                       "PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE where PIR.EMPRESA = %2 and PIR.REVENDA = "
+                       "%3 and PIR.ITEM_ESTOQUE = :ITEM")
+            .arg(postagem::Liga(comPendente, QStringLiteral("PENDENTE"), Num(pendente)), QString::number(P.Empresa),
+                 QString::number(P.Revenda)),
+        comPendente);
+    double disponivel = d.empty() ? 0 : d.at(QStringLiteral("QTDE_DISPONIVEL")).toDouble();
+    const QString publico = d.empty() ? QString() : d.at(QStringLiteral("ITEM_ESTOQUE_PUB")).toString();
+    // The line's own quantity counts as free unless a workshop request holds it and the
+    // invoice's contact has no counter-sale line.
+    bool devolveLinha = req.Contato < 1;
+    if (!devolveLinha) {
+      const TLinha b = Consulta(C, sqlTrNF03_,
+                                QStringLiteral("select count(EMPRESA) from PEC_PECA_BALCAO where EMPRESA = %1 and "
+                                               "REVENDA = %2 and ATENDE_BALCAO = %3")
                                     .arg(P.Empresa)
-                                    .arg(v("REVENDA").toInt())
-                                    .arg(itemLinha));
-      if (!e.empty() && std::abs(qtd - e.at(QStringLiteral("QTD_CONTABIL")).toDouble()) <= 0.001) {
-        valorTodoEstoque = e.at(QStringLiteral("VAL_ESTOQUE")).toDouble();
-        Executa(C, sqlTrNF03_,
-                QStringLiteral("UPDATE FAT_MOVIMENTO_ITEM SET VAL_CUSTO_MEDIO = %1 where %2 and ORDEM = %3")
-                    .arg(Num(valorTodoEstoque), P.Chave(), QString::number(v("ORDEM").toInt())));
-      }
+                                    .arg(P.Revenda)
+                                    .arg(contato));
+      devolveLinha = !b.empty() && b.begin()->second.toInt() > 0;
     }
-    const QString q = Num(qtd);
-    double baseST = 0, valST = 0;
-    if (v("VAL_BASE_ICM_RETIDO").toDouble() > 0 && v("VAL_ICMS_RETIDO").toDouble() > 0 && P.TipoLetra != u'S') {
-      baseST = v("VAL_BASE_ICM_RETIDO").toDouble();
-      valST = v("VAL_ICMS_RETIDO").toDouble();
-    } else if (v("BASE_ICMS_RETIDO_UNITARIO_AUX").toDouble() > 0 && v("VAL_ICMS_RETIDO_UNITARIO_AUX").toDouble() > 0) {
-      baseST = v("BASE_ICMS_RETIDO_UNITARIO_AUX").toDouble();
-      valST = v("VAL_ICMS_RETIDO_UNITARIO_AUX").toDouble();
+    if (devolveLinha) disponivel += qtd;
+    const bool renaultSemTeste =
+        req.TipoPedidoRenault == 450 || req.TipoPedidoRenault == 480 || req.TipoPedidoRenault == 490;
+    if (!renaultSemTeste && qtd - disponivel > 0.001) {
+      MsgErroTransacao =
+          QStringLiteral("Quantidade em Estoque do Item [%1] não permite Cancelamento/Exclusão.").arg(publico);
+      return 1;
     }
-    if (!v("CODIGO_FCI").toString().isEmpty()) {
-      P.DataHoraApl += 60.0 / 86400.0;
-      const QString cada = v("QTDE_CADA_FCI").toString();
-      AtualizaFCIItem(C, P.Operacao, P.Empresa, P.Revenda, QString(P.TipoLetra), QString(P.SubtipoLetra), item,
-                      v("CODIGO_FCI").toString(), v("PRC_IMPORTACAO_CI").toString(),
-                      cada.isEmpty() ? QString::number(qtd, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')) : cada,
-                      P.DataHoraApl);
+    if (ExisteQuantidadeNegativa(C, P.Empresa, P.Revenda, itemLinha)) {
+      MsgErroTransacao = QStringLiteral("Item [%1] possui quantidade negativa. Verificar!").arg(publico);
+      return 2;
     }
-    if (P.ContatoBoutique)
-      InsereBoutiqueItem(C, P.DocumentoBoutique, QString::number(item), P.Sinal + q, QString::number(v("ORDEM").toInt()));
-    double conferencia = 0;
-    if (v("CONFERENCIA").toString() == u"S" && P.TipoLetra == u'E') {
-      conferencia = qtd;
-      // A conference entry commits nothing to pending parts, neither now nor for later lines.
-      P.ComprometePendente = false;
-    }
-    if (Aplicacao->Marca() == u"VOLV" && Aplicacao->TipoMarca() == u"Q" && !v("PEDIDO").isNull())
-      VinculaPedidoPecaPendente(itemLinha, v("PEDIDO").toString(), qtd);
-    // Pending parts waiting for the line's order take the quantity as committed.
-    bool existemPendentes = false;
-    if (P.ComprometePendente && !v("PEDIDO").isNull()) {
-      const QString revPedido = v("REVENDA_PEDIDO").toString();
-      QString sql = QStringLiteral("select PP.STATUS_PROVIDENCIA from PEC_ITEM_PEDIDO IP join OFI_PECA_PENDENTE PP on "
-                                   "PP.EMPRESA = IP.EMPRESA and PP.PEDIDO = IP.PEDIDO and PP.ITEM_ESTOQUE = "
-                                   "IP.ITEM_ESTOQUE where IP.EMPRESA = %1 and IP.PEDIDO = %2 and IP.ITEM_ESTOQUE = %3 and ")
-                        .arg(QString::number(P.Empresa), Txt(v("PEDIDO").toString()), QString::number(item));
-      if (!revPedido.isEmpty())
-        sql += QStringLiteral("IP.REVENDA = %1 and PP.REVENDA_PEDIDO = IP.REVENDA and ((PP.REVENDA = PP.REVENDA_PEDIDO "
-                              "and PP.STATUS_PROVIDENCIA IN ('0','2','3', '5', '6')) or (PP.STATUS_PROVIDENCIA = '1' "
-                              "and PP.REVENDA <> PP.REVENDA_PEDIDO))")
-                   .arg(v("REVENDA_PEDIDO").toInt());
-      else
-        sql += QStringLiteral("IP.REVENDA = %1 and PP.REVENDA = IP.REVENDA and PP.STATUS_PROVIDENCIA IN ('0','2','3', "
-                              "'5')")
-                   .arg(P.Revenda);
-      existemPendentes = !Consulta(C, sqlTrNF03_, sql).empty();
-    }
-    const double pendente = P.TipoLetra == u'E' && P.ComprometePendente && existemPendentes ? qtd : 0;
-    const double custo = v("VAL_CUSTO_MEDIO").toDouble(), custoSemST = v("VAL_CUSTO_MEDIO_SEM_ICMSRET").toDouble();
-    P.CustoTotal += valorTodoEstoque != 0 ? valorTodoEstoque : custo;
-    P.CustoTotalSemST += custoSemST;
-    // A cost of nothing still moves the stock value a cent, so the row keeps a value.
-    const QString textoCusto = custo <= 0.001 ? QStringLiteral("0.01") : Num(valorTodoEstoque != 0 ? valorTodoEstoque : custo);
-    const QString textoCustoSemST = custoSemST <= 0.001 ? QStringLiteral("0.01") : Num(custoSemST);
-    // The unit values the price phase reads.
-    P.CustoUnitario = Num(qtd != 0 ? custo / qtd : custo);
-    const double liquido = v("VAL_TOTAL_NOTA_ITEM").toDouble() - v("VAL_DESCONTO").toDouble();
-    P.PrecoLiquidoUnitario = Num(qtd != 0 ? ZynUtils::ArredondaSimples(-2, liquido / qtd) : liquido);
-    if (P.ValorAquisicao) {
-      double aquisicao = v("VAL_TOTAL_NOTA_ITEM").toDouble() + v("VAL_IPI").toDouble() - v("VAL_DESCONTO").toDouble();
-      if (P.AquisicaoICMSRetido)
-        aquisicao += v("VALOR_ICMSRET_ARECOLHER").toDouble() + v("VAL_ICMS_RETIDO").toDouble();
-      if (P.AquisicaoFrete) aquisicao += v("VAL_FRETE_PF").toDouble();
-      P.AquisicaoUnitaria = Num(qtd > 0 ? aquisicao / qtd : aquisicao);
-    }
-
-    // The statements run once per item bind the part and the quantity (see postagem::Liga).
-    TParametros doItem{{QStringLiteral("ITEM"), item}}, comQtd = doItem;
-    const QString qtdLigada = postagem::Liga(comQtd, QStringLiteral("QTD"), q);
-    auto futuro = [&](const char *coluna, const QString &sinal) {
-      const QString col = QString::fromLatin1(coluna);
-      QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = coalesce(%1, 0)%2%3").arg(col, sinal, qtdLigada) +
-                  P.EstoqueItem();
-      if (sinal == u" - ") s += QStringLiteral(" and coalesce(%1, 0) >= %2").arg(col, qtdLigada);
-      Executa(C, sqlTrNF03_, s, comQtd);
-      Executa(C, sqlTrNF03_,
-              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(col) + P.EstoqueItem() +
-                  QStringLiteral(" and coalesce(%1, 0) < 0.01").arg(col),
-              doItem);
-    };
-    if (capa("ENCOMENDA_ENTREGA_FUTURA").toString() == u"S" && P.TipoLetra == u'E') futuro("QTD_ENTREGA_FUTURA", P.Oposto);
-    if (capa("ENCOMENDA_VENDA_FUTURA").toString() == u"S" && P.TipoLetra == u'S') futuro("QTD_VENDA_FUTURA", P.Sinal);
-    // A Cummins distributor's order quantity; a cancelled exit marks its order lines cancelled.
-    if (capa("NOTA_ORDEM").toString() == u"S" && Aplicacao->Marca() == u"CUMI" && P.TipoLetra == u'S') {
-      if (P.Operacao != u"C")
-        futuro("QTD_ORDEM", P.Sinal);
-      else
-        Executa(C, sqlTrNF03_,
-                QStringLiteral(" update CUM_NF_ORDEM_ITEM set STATUS = 'C' where EMPRESA = %1 and REVENDA = %2 and "
-                               "CONTATO = %3")
-                    .arg(Aplicacao->Empresa())
-                    .arg(Aplicacao->Revenda())
-                    .arg(contato));
-    }
-
-    if (!QStringLiteral("ADINT").contains(P.SubtipoLetra)) {
-      FinalizaItem(P, linha, item);
-      PisoValorEstoque(P, item);
-      continue;
-    }
-
-    // Ordered quantity: what arrives lowers what is on order, never below 0.
-    if (P.Sinal == u" + " && !v("PEDIDO").toString().isEmpty()) {
-      const int revPedido = P.TipoLetra == u'E' && !v("REVENDA_PEDIDO").toString().isEmpty()
-                                ? v("REVENDA_PEDIDO").toInt()
-                                : v("REVENDA").toInt();
-      const QString onde = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = :ITEM")
-                               .arg(P.Empresa)
-                               .arg(revPedido);
-      Executa(C, sqlTrNF03_,
-              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = 0") + onde + QStringLiteral(" and QTD_PEDIDA < ") +
-                  qtdLigada,
-              comQtd);
-      Executa(C, sqlTrNF03_,
-              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = QTD_PEDIDA") + P.Oposto + qtdLigada + onde +
-                  QStringLiteral(" and QTD_PEDIDA >= ") + qtdLigada,
-              comQtd);
-    }
-    // Stock checks.
-    const bool ligado = P.RecompraGM || P.RecompraMBB || P.PedidoCUM || P.ProcessoCummins;
-    if (P.Sinal == u" - " &&
-        (P.Operacao != u"N" || (P.SubtipoLetra == u'D' && conferencia == 0 && !ligado))) {
-      TParametros comPendente = doItem;
-      const TLinha d = Consulta(
-          C, sqlTrNF03_,
-          QStringLiteral("select PIR.QTD_CONTABIL - (coalesce(PIR.QTD_NEGOCIACAO, 0) + coalesce(PIR.QTD_BOUTIQUE, 0) + "
-                         "coalesce(PIR.QTD_ALOCADA, 0) + coalesce(PIR.QTD_ORCADA, 0) + coalesce(PIR.QTD_LITIGIO, 0) + "
-                         "coalesce(PIR.QTD_TERCEIROS, 0) + coalesce(PIR.QTD_CONFERENCIA, 0) + "
-                         "coalesce(PIR.QTD_FULFILLMENT, 0) + coalesce(PIR.QTD_NEGOCIACAO_FULFILLMEN, 0) + "
-                         "coalesce(PIR.QTD_COMPROMETIDA, 0)) + %1 QTDE_DISPONIVEL, PIE.ITEM_ESTOQUE_PUB, "
-                         "PIR.BASE_ICMS_RETIDO from PEC_ITEM_ESTOQUE PIE join PEC_ITEM_REVENDA PIR on PIR.EMPRESA = "
-                         "PIE.EMPRESA and PIR.ITEM_ESTOQUE = PIE.ITEM_ESTOQUE where PIR.EMPRESA = %2 and PIR.REVENDA = "
-                         "%3 and PIR.ITEM_ESTOQUE = :ITEM")
-              .arg(postagem::Liga(comPendente, QStringLiteral("PENDENTE"), Num(pendente)), QString::number(P.Empresa),
-                   QString::number(P.Revenda)),
-          comPendente);
-      double disponivel = d.empty() ? 0 : d.at(QStringLiteral("QTDE_DISPONIVEL")).toDouble();
-      const QString publico = d.empty() ? QString() : d.at(QStringLiteral("ITEM_ESTOQUE_PUB")).toString();
-      // The line's own quantity counts as free unless a workshop request holds it and the
-      // invoice's contact has no counter-sale line.
-      bool devolveLinha = req.Contato < 1;
-      if (!devolveLinha) {
-        const TLinha b = Consulta(C, sqlTrNF03_,
-                                  QStringLiteral("select count(EMPRESA) from PEC_PECA_BALCAO where EMPRESA = %1 and "
-                                                 "REVENDA = %2 and ATENDE_BALCAO = %3")
-                                      .arg(P.Empresa)
-                                      .arg(P.Revenda)
-                                      .arg(contato));
-        devolveLinha = !b.empty() && b.begin()->second.toInt() > 0;
-      }
-      if (devolveLinha) disponivel += qtd;
-      const bool renaultSemTeste =
-          req.TipoPedidoRenault == 450 || req.TipoPedidoRenault == 480 || req.TipoPedidoRenault == 490;
-      if (!renaultSemTeste && qtd - disponivel > 0.001) {
-        MsgErroTransacao =
-            QStringLiteral("Quantidade em Estoque do Item [%1] não permite Cancelamento/Exclusão.").arg(publico);
-        return 1;
-      }
-      if (ExisteQuantidadeNegativa(C, P.Empresa, P.Revenda, itemLinha)) {
-        MsgErroTransacao = QStringLiteral("Item [%1] possui quantidade negativa. Verificar!").arg(publico);
-        return 2;
-      }
-    }
-    const bool retornoTerceiros = P.TipoLetra == u'E' && P.SubtipoLetra == u'D' && P.TipoRef.startsWith(u'S') &&
-                                  P.SubtipoRef.startsWith(u'S');
-    if (!retornoTerceiros) {
-      const TLinha e = Consulta(C, sqlTrNF03_,
-                                QStringLiteral("select QTD_COMPROMETIDA, QTD_FABRICACAO from PEC_ITEM_REVENDA") +
-                                    P.EstoqueItem(),
-                                {{QStringLiteral("ITEM"), item}});
-      const double comprometida = e.empty() ? 0 : e.at(QStringLiteral("QTD_COMPROMETIDA")).toDouble();
-      const double fabricacao = e.empty() ? 0 : e.at(QStringLiteral("QTD_FABRICACAO")).toDouble();
-      const bool semEstoque = req.SemEstoque == u"S";
-
-      // A workshop request waiting for a part without stock is allocated by the entry that
-      // brings it (a new line of its work order) and released by the one that takes it back.
-      if (semEstoque) {
-        const QString daRequisicao = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
-                                                    "ITEM_ESTOQUE = %4")
-                                         .arg(Aplicacao->Empresa())
-                                         .arg(Aplicacao->Revenda())
-                                         .arg(req.Contato)
-                                         .arg(item);
-        if (P.Sinal == u" - ") {
-          Executa(C, sqlTrNF03_,
-                  QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = QTD_ALOCADA - ") + q +
-                      daRequisicao + QStringLiteral(" and SITUACAO = 2"));
-          Executa(C, sqlTrNF03_,
-                  QStringLiteral("delete from OFI_PECA_OS") + daRequisicao +
-                      QStringLiteral(" and NRO_LANCAMENTO_SOL = %1").arg(req.Lancamento));
-        } else {
-          Executa(C, sqlTrNF03_,
-                  QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + q +
-                      daRequisicao + QStringLiteral(" and SITUACAO = 4"));
-          const qint64 lancamento = NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
-                                                    QStringLiteral("OFI_PECA_OS"), QString::number(req.OS));
-          Executa(C, sqlTrNF03_,
-                  QStringLiteral("Insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
-                                 "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, "
-                                 "VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_DESCONTO, SITUACAO, "
-                                 "INDTOT) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
-                          .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()),
-                               QString::number(req.OS), QString::number(lancamento), QString::number(req.Contato),
-                               QString::number(req.Solicitacao), QString::number(req.Lancamento),
-                               QString::number(item), QString::number(req.Vendedor)) +
-                      QStringLiteral("%1, %2, %3, %4, %5, 1, %6, 'A', %7)")
-                          .arg(Txt(req.TipoServico), Num(req.Quantidade), Num(req.ValDesconto), Num(req.PerDesconto),
-                               Num(req.ValUnitario), Txt(req.TipoDesconto), QString::number(req.Indtot)));
-        }
-      }
-
-      const bool pertenceTerceiros = PertenceTerceiros(P, item);
-      P.TerceirosItem = pertenceTerceiros;
-
-      // The one statement that moves the item's stock row; its numbers are bound, so it keeps a
-      // few texts across the items whatever their quantities and costs.
-      QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET ");
-      TParametros valores{{QStringLiteral("ITEM"), item}};
-      auto liga = [&](const QString &Literal) {
-        return postagem::Liga(valores, QStringLiteral("V%1").arg(valores.size()), Literal);
-      };
-      auto soma = [&](const QString &Coluna, const QString &Sinal, const QString &Valor, bool Nulo = false) {
-        s += Coluna + QStringLiteral(" = ") + (Nulo ? QStringLiteral("coalesce(%1, 0)").arg(Coluna) : Coluna) + Sinal +
-             liga(Valor) + QStringLiteral(", ");
-      };
-      if (semEstoque) {
-        soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
-        soma(QStringLiteral("QTD_ORCADA"), P.Sinal, q);
-      } else if (req.TipoPedidoRenault == 480) {
-        // A part made for a warranty order: its entry lowers what is being made, not the stock.
-        soma(QStringLiteral("QTD_FABRICACAO"), P.Sinal == u" - " || fabricacao <= 0 ? QStringLiteral(" + ")
-                                                                                     : QStringLiteral(" - "), q);
-      } else {
-        if (capa("NF_FECHA_MOV_INT").toString() == u"S")
-          soma(QStringLiteral("QTD_MOV_INTERNA"), P.Oposto, q, true);
-        else if (pertenceTerceiros && P.PertenceTerceiros)
-          soma(QStringLiteral("QTD_PERTENCE_TERCEIROS"), P.Sinal, q, true);
-        else if (!pertenceTerceiros)
-          soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
-        if (P.Serie == u"AJMI") soma(QStringLiteral("QTD_MOV_INTERNA"), P.Sinal, q, true);
-        if (P.ContatoBoutique) soma(QStringLiteral("QTD_BOUTIQUE"), P.Sinal, q);
-      }
-      soma(QStringLiteral("VAL_ESTOQUE"), P.Sinal, textoCusto);
-      soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, textoCustoSemST, true);
-      soma(QStringLiteral("QTD_CONFERENCIA"), P.Sinal, Num(conferencia));
-      if (!semEstoque) {
-        if (P.ComprometePendente && existemPendentes) {
-          // What waits for the order is committed, never more than the pending quantity.
-          if (pendente < qtd + comprometida)
-            s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(pendente)) + QStringLiteral(", ");
-          else
-            s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + P.Sinal + liga(q) +
-                 QStringLiteral(", ");
-        } else {
-          s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + QStringLiteral(", ");
-        }
-      }
-      soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, Num(baseST));
-      soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, Num(valST), true);
-      s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.EstoqueItem();
-      Executa(C, sqlTrNF03_, s, valores);
-    }
-    // Transit between the two dealerships of a transfer.
-    const QString sinalTransito = P.Sinal == u" + " ? QStringLiteral(" - ") : QStringLiteral(" + ");
-    if (P.SubtipoLetra == u'T') {
-      const int destino = capa("REVENDA_DESTINO").toInt();
-      auto transito = [&](int Revenda, int Item) {
-        const QString onde = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
-                                 .arg(P.Empresa)
-                                 .arg(Revenda)
-                                 .arg(Item);
-        Executa(C, sqlTrNF03_,
-                QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_TRANSITO = QTD_TRANSITO") + sinalTransito + q + onde);
-        Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_TRANSITO = 0") + onde +
-                                   QStringLiteral(" and QTD_TRANSITO < 0"));
-      };
-      if (P.TipoLetra == u'S' && destino != 0) {
-        int alvo = item;
-        const TLinha cod = Consulta(C, aux,
-                                    QStringLiteral("select COD_ITEM_TRANSFERENCIA from PEC_ITEM_REVENDA where EMPRESA "
-                                                   "= %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
-                                        .arg(P.Empresa)
-                                        .arg(destino)
-                                        .arg(item));
-        if (!cod.empty() && cod.begin()->second.isValid()) {
-          const TLinha outro = Consulta(C, aux,
-                                        QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where EMPRESA = %1 "
-                                                       "and ITEM_ESTOQUE_PUB = %2")
-                                            .arg(QString::number(P.Empresa), Txt(cod.begin()->second.toString())));
-          if (!outro.empty()) alvo = outro.begin()->second.toInt();
-        }
-        transito(destino, alvo);
-      } else if (P.TipoLetra == u'E' && capa("OPERACAO_ORIGINAL_TRANS").toInt() != 0) {
-        const TLinha envio = Consulta(C, aux,
-                                      QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = %1 and "
-                                                     "REVENDA = %2 and OPERACAO = %3")
-                                          .arg(capa("EMPRESA_ORIGINAL_TRANS").toInt())
-                                          .arg(capa("REVENDA_ORIGINAL_TRANS").toInt())
-                                          .arg(capa("OPERACAO_ORIGINAL_TRANS").toInt()));
-        if (envio.empty() || envio.begin()->second.toString() != u"C") {
-          transito(P.Revenda, recebe > 0 ? recebe : item);
-        }
-      }
-    }
-    // Goods back from a buy-back or a Cummins order move the conference column; a cancelled
-    // exit gives its buy-back or order line back.
-    const bool origemS = P.OrigemContato == u"S";
-    if ((P.SubtipoLetra == u'D' && origemS && P.RecompraGM) || (origemS && P.RecompraMBB) || (origemS && P.PedidoCUM)) {
-      const QString onde = P.Estoque(item);
-      Executa(C, sqlTrNF03_,
-              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1").arg(P.ColunaConferencia) + P.Sinal + q + onde);
-      Executa(C, sqlTrNF03_,
-              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(P.ColunaConferencia) + onde +
-                  QStringLiteral(" and %1 < 0").arg(P.ColunaConferencia));
-      if (P.Operacao == u"C") {
-        if (P.RecompraGM || P.RecompraMBB) {
-          const QString nulo = P.RecompraGM ? QStringLiteral("0") : QStringLiteral("null");
-          Executa(C, sqlTrNF03_,
-                  QStringLiteral("UPDATE %1 SET NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = '', TIPO_TRANSACAO_SAIDA "
-                                 "= '', CONTADOR_SAIDA = %2, ORDEM_NOTA_SAIDA = %2, SITUACAO_ITEM = 'C' where %3")
-                      .arg(P.RecompraGM ? QStringLiteral("GMC_RECOMPRA") : QStringLiteral("MBB_RECOMPRA"), nulo,
-                           P.ChaveSaida()));
-        } else {
-          const QString daLinha = P.ChaveSaida() + QStringLiteral(" and coalesce(ITEM_SUBSTITUTO_CUMMINS, "
-                                                                  "ITEM_ESTOQUE_CUMMINS) = %1").arg(item);
-          const TLinha ped = Consulta(C, sqlTrNF03_,
-                                      QStringLiteral("select QUANTIDADE_BO, QTD_ATENDIDA, SITUACAO_ITEM, PEDIDO from ") +
-                                          P.TabelaCUM + QStringLiteral(" where ") + daLinha);
-          auto pv = [&](const char *c) {
-            auto it = ped.find(QString::fromLatin1(c));
-            return it == ped.end() ? QVariant() : it->second;
-          };
-          const long long atendidaAntes = static_cast<long long>(pv("QTD_ATENDIDA").toDouble());
-          const long long atendida = atendidaAntes - static_cast<long long>(std::floor(qtd + 0.5));
-          QString sit = pv("QUANTIDADE_BO").toDouble() <= 0 ? QStringLiteral("SITUACAO_ITEM = 'S'")
-                                                           : QStringLiteral("SITUACAO_ITEM = 'B'");
-          if (pv("QUANTIDADE_BO").toDouble() > 0 && pv("SITUACAO_ITEM").toString() != u"N")
-            sit += QStringLiteral(", QTD_SELECAO = coalesce(QTD_SELECAO, 0) + %1").arg(atendidaAntes);
-          Executa(C, sqlTrNF03_,
-                  QStringLiteral("UPDATE %1 SET NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = '', TIPO_TRANSACAO_SAIDA "
-                                 "= '', CONTADOR_SAIDA = 0, ORDEM_NOTA_SAIDA = 0, QTD_ATENDIDA = %2, "
-                                 "ROMANEIO_AUTO_GERADO = null, CONTATO_ROMANEIO = null, ROMANEIO = null, %3 where %4")
-                      .arg(P.TabelaCUM, QString::number(atendida), sit, daLinha));
-          if (P.ProcessoCummins) AtualizaPedidoCumpas(P.Empresa, P.Revenda, pv("PEDIDO").toString());
-        }
-      }
-    }
-    // Negotiation release and budgets of a normal posting.
-    if (QStringLiteral("DINT").contains(P.SubtipoLetra) && P.Operacao == u"N") {
-      const QString onde = P.EstoqueItem();
-      if (P.OrigemContato == u"O") {
-        Executa(C, sqlTrNF03_,
-                QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = 0") + onde + QStringLiteral(" and QTD_ALOCADA <= ") +
-                    qtdLigada,
-                comQtd);
-        Executa(C, sqlTrNF03_,
-                QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = QTD_ALOCADA - ") + qtdLigada + onde +
-                    QStringLiteral(" and QTD_ALOCADA > ") + qtdLigada,
-                comQtd);
-      } else {
-        LiberaNegociacaoBalcao(P, item, q);
-      }
-      Executa(C, sqlTrNF03_, QStringLiteral("UPDATE OFI_ORCAMENTO SET SITUACAO = 9") + doContato + QStringLiteral(" and SITUACAO <> 8"));
-    }
-    FinalizaItem(P, linha, item);
-    PisoValorEstoque(P, item);
   }
-  EncerraNota(P);
-  AposItens(P, itens);
   return 0;
+}
+
+// The item's stock statement, after the workshop request without stock it serves; the return of
+// goods sent to third parties moves their quantity in a later step instead.
+void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const auto capa = [&P](const char *c) { return postagem::Valor(P.Capa, c); };
+  const int item = I.Item;
+  const double qtd = I.Qtd, conferencia = I.Conferencia, pendente = I.Pendente, baseST = I.BaseST, valST = I.ValST;
+  const bool existemPendentes = I.ExistemPendentes;
+  const QString &q = I.Q, &textoCusto = I.TextoCusto, &textoCustoSemST = I.TextoCustoSemST;
+  const TItemPostagem::TRequisicao &req = I.Req;
+  const bool retornoTerceiros = P.TipoLetra == u'E' && P.SubtipoLetra == u'D' && P.TipoRef.startsWith(u'S') &&
+                                P.SubtipoRef.startsWith(u'S');
+  if (!retornoTerceiros) {
+    const TLinha e = Consulta(C, sqlTrNF03_,
+                              QStringLiteral("select QTD_COMPROMETIDA, QTD_FABRICACAO from PEC_ITEM_REVENDA") +
+                                  P.EstoqueItem(),
+                              {{QStringLiteral("ITEM"), item}});
+    const double comprometida = e.empty() ? 0 : e.at(QStringLiteral("QTD_COMPROMETIDA")).toDouble();
+    const double fabricacao = e.empty() ? 0 : e.at(QStringLiteral("QTD_FABRICACAO")).toDouble();
+    const bool semEstoque = req.SemEstoque == u"S";
+
+    // A workshop request waiting for a part without stock is allocated by the entry that
+    // brings it (a new line of its work order) and released by the one that takes it back.
+    if (semEstoque) {
+      const QString daRequisicao = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
+                                                  "ITEM_ESTOQUE = %4")
+                                       .arg(Aplicacao->Empresa())
+                                       .arg(Aplicacao->Revenda())
+                                       .arg(req.Contato)
+                                       .arg(item);
+      if (P.Sinal == u" - ") {
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = QTD_ALOCADA - ") + q +
+                    daRequisicao + QStringLiteral(" and SITUACAO = 2"));
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("delete from OFI_PECA_OS") + daRequisicao +
+                    QStringLiteral(" and NRO_LANCAMENTO_SOL = %1").arg(req.Lancamento));
+      } else {
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + q +
+                    daRequisicao + QStringLiteral(" and SITUACAO = 4"));
+        const qint64 lancamento = NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+                                                  QStringLiteral("OFI_PECA_OS"), QString::number(req.OS));
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("Insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
+                               "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, "
+                               "VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_DESCONTO, SITUACAO, "
+                               "INDTOT) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
+                        .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()),
+                             QString::number(req.OS), QString::number(lancamento), QString::number(req.Contato),
+                             QString::number(req.Solicitacao), QString::number(req.Lancamento),
+                             QString::number(item), QString::number(req.Vendedor)) +
+                    QStringLiteral("%1, %2, %3, %4, %5, 1, %6, 'A', %7)")
+                        .arg(Txt(req.TipoServico), Num(req.Quantidade), Num(req.ValDesconto), Num(req.PerDesconto),
+                             Num(req.ValUnitario), Txt(req.TipoDesconto), QString::number(req.Indtot)));
+      }
+    }
+
+    const bool pertenceTerceiros = PertenceTerceiros(P, item);
+    P.TerceirosItem = pertenceTerceiros;
+
+    // The one statement that moves the item's stock row; its numbers are bound, so it keeps a
+    // few texts across the items whatever their quantities and costs.
+    QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET ");
+    TParametros valores{{QStringLiteral("ITEM"), item}};
+    auto liga = [&](const QString &Literal) {
+      return postagem::Liga(valores, QStringLiteral("V%1").arg(valores.size()), Literal);
+    };
+    auto soma = [&](const QString &Coluna, const QString &Sinal, const QString &Valor, bool Nulo = false) {
+      s += Coluna + QStringLiteral(" = ") + (Nulo ? QStringLiteral("coalesce(%1, 0)").arg(Coluna) : Coluna) + Sinal +
+           liga(Valor) + QStringLiteral(", ");
+    };
+    if (semEstoque) {
+      soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
+      soma(QStringLiteral("QTD_ORCADA"), P.Sinal, q);
+    } else if (req.TipoPedidoRenault == 480) {
+      // A part made for a warranty order: its entry lowers what is being made, not the stock.
+      soma(QStringLiteral("QTD_FABRICACAO"), P.Sinal == u" - " || fabricacao <= 0 ? QStringLiteral(" + ")
+                                                                                   : QStringLiteral(" - "), q);
+    } else {
+      if (capa("NF_FECHA_MOV_INT").toString() == u"S")
+        soma(QStringLiteral("QTD_MOV_INTERNA"), P.Oposto, q, true);
+      else if (pertenceTerceiros && P.PertenceTerceiros)
+        soma(QStringLiteral("QTD_PERTENCE_TERCEIROS"), P.Sinal, q, true);
+      else if (!pertenceTerceiros)
+        soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
+      if (P.Serie == u"AJMI") soma(QStringLiteral("QTD_MOV_INTERNA"), P.Sinal, q, true);
+      if (P.ContatoBoutique) soma(QStringLiteral("QTD_BOUTIQUE"), P.Sinal, q);
+    }
+    soma(QStringLiteral("VAL_ESTOQUE"), P.Sinal, textoCusto);
+    soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, textoCustoSemST, true);
+    soma(QStringLiteral("QTD_CONFERENCIA"), P.Sinal, Num(conferencia));
+    if (!semEstoque) {
+      if (P.ComprometePendente && existemPendentes) {
+        // What waits for the order is committed, never more than the pending quantity.
+        if (pendente < qtd + comprometida)
+          s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(pendente)) + QStringLiteral(", ");
+        else
+          s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + P.Sinal + liga(q) +
+               QStringLiteral(", ");
+      } else {
+        s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + QStringLiteral(", ");
+      }
+    }
+    soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, Num(baseST));
+    soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, Num(valST), true);
+    s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.EstoqueItem();
+    Executa(C, sqlTrNF03_, s, valores);
+  }
+}
+
+// Transit between the two dealerships of a transfer.
+void TdmPecaServer::MovimentaTransito(TPostagem &P, const TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  QString aux;
+  const auto capa = [&P](const char *c) { return postagem::Valor(P.Capa, c); };
+  const int item = I.Item, recebe = I.Recebe;
+  const QString &q = I.Q;
+  const QString sinalTransito = P.Sinal == u" + " ? QStringLiteral(" - ") : QStringLiteral(" + ");
+  if (P.SubtipoLetra == u'T') {
+    const int destino = capa("REVENDA_DESTINO").toInt();
+    auto transito = [&](int Revenda, int Item) {
+      const QString onde = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
+                               .arg(P.Empresa)
+                               .arg(Revenda)
+                               .arg(Item);
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_TRANSITO = QTD_TRANSITO") + sinalTransito + q + onde);
+      Executa(C, sqlTrNF03_, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_TRANSITO = 0") + onde +
+                                 QStringLiteral(" and QTD_TRANSITO < 0"));
+    };
+    if (P.TipoLetra == u'S' && destino != 0) {
+      int alvo = item;
+      const TLinha cod = Consulta(C, aux,
+                                  QStringLiteral("select COD_ITEM_TRANSFERENCIA from PEC_ITEM_REVENDA where EMPRESA "
+                                                 "= %1 and REVENDA = %2 and ITEM_ESTOQUE = %3")
+                                      .arg(P.Empresa)
+                                      .arg(destino)
+                                      .arg(item));
+      if (!cod.empty() && cod.begin()->second.isValid()) {
+        const TLinha outro = Consulta(C, aux,
+                                      QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where EMPRESA = %1 "
+                                                     "and ITEM_ESTOQUE_PUB = %2")
+                                          .arg(QString::number(P.Empresa), Txt(cod.begin()->second.toString())));
+        if (!outro.empty()) alvo = outro.begin()->second.toInt();
+      }
+      transito(destino, alvo);
+    } else if (P.TipoLetra == u'E' && capa("OPERACAO_ORIGINAL_TRANS").toInt() != 0) {
+      const TLinha envio = Consulta(C, aux,
+                                    QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = %1 and "
+                                                   "REVENDA = %2 and OPERACAO = %3")
+                                        .arg(capa("EMPRESA_ORIGINAL_TRANS").toInt())
+                                        .arg(capa("REVENDA_ORIGINAL_TRANS").toInt())
+                                        .arg(capa("OPERACAO_ORIGINAL_TRANS").toInt()));
+      if (envio.empty() || envio.begin()->second.toString() != u"C") {
+        transito(P.Revenda, recebe > 0 ? recebe : item);
+      }
+    }
+  }
+}
+
+// Goods back from a buy-back or a Cummins order move the conference column; a cancelled exit
+// gives its buy-back or order line back.
+void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const int item = I.Item;
+  const double qtd = I.Qtd;
+  const QString &q = I.Q;
+  const bool origemS = P.OrigemContato == u"S";
+  if ((P.SubtipoLetra == u'D' && origemS && P.RecompraGM) || (origemS && P.RecompraMBB) || (origemS && P.PedidoCUM)) {
+    const QString onde = P.Estoque(item);
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = %1").arg(P.ColunaConferencia) + P.Sinal + q + onde);
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(P.ColunaConferencia) + onde +
+                QStringLiteral(" and %1 < 0").arg(P.ColunaConferencia));
+    if (P.Operacao == u"C") {
+      if (P.RecompraGM || P.RecompraMBB) {
+        const QString nulo = P.RecompraGM ? QStringLiteral("0") : QStringLiteral("null");
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("UPDATE %1 SET NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = '', TIPO_TRANSACAO_SAIDA "
+                               "= '', CONTADOR_SAIDA = %2, ORDEM_NOTA_SAIDA = %2, SITUACAO_ITEM = 'C' where %3")
+                    .arg(P.RecompraGM ? QStringLiteral("GMC_RECOMPRA") : QStringLiteral("MBB_RECOMPRA"), nulo,
+                         P.ChaveSaida()));
+      } else {
+        const QString daLinha = P.ChaveSaida() + QStringLiteral(" and coalesce(ITEM_SUBSTITUTO_CUMMINS, "
+                                                                "ITEM_ESTOQUE_CUMMINS) = %1").arg(item);
+        const TLinha ped = Consulta(C, sqlTrNF03_,
+                                    QStringLiteral("select QUANTIDADE_BO, QTD_ATENDIDA, SITUACAO_ITEM, PEDIDO from ") +
+                                        P.TabelaCUM + QStringLiteral(" where ") + daLinha);
+        auto pv = [&](const char *c) {
+          auto it = ped.find(QString::fromLatin1(c));
+          return it == ped.end() ? QVariant() : it->second;
+        };
+        const long long atendidaAntes = static_cast<long long>(pv("QTD_ATENDIDA").toDouble());
+        const long long atendida = atendidaAntes - static_cast<long long>(std::floor(qtd + 0.5));
+        QString sit = pv("QUANTIDADE_BO").toDouble() <= 0 ? QStringLiteral("SITUACAO_ITEM = 'S'")
+                                                         : QStringLiteral("SITUACAO_ITEM = 'B'");
+        if (pv("QUANTIDADE_BO").toDouble() > 0 && pv("SITUACAO_ITEM").toString() != u"N")
+          sit += QStringLiteral(", QTD_SELECAO = coalesce(QTD_SELECAO, 0) + %1").arg(atendidaAntes);
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("UPDATE %1 SET NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = '', TIPO_TRANSACAO_SAIDA "
+                               "= '', CONTADOR_SAIDA = 0, ORDEM_NOTA_SAIDA = 0, QTD_ATENDIDA = %2, "
+                               "ROMANEIO_AUTO_GERADO = null, CONTATO_ROMANEIO = null, ROMANEIO = null, %3 where %4")
+                    .arg(P.TabelaCUM, QString::number(atendida), sit, daLinha));
+        if (P.ProcessoCummins) AtualizaPedidoCumpas(P.Empresa, P.Revenda, pv("PEDIDO").toString());
+      }
+    }
+  }
+}
+
+// Negotiation release and budgets of a normal posting.
+void TdmPecaServer::LiberaNegociacao(TPostagem &P, const TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const int item = I.Item;
+  const QString &q = I.Q, &qtdLigada = I.QtdLigada;
+  const TParametros &comQtd = I.ComQtd;
+  const QString doContato = P.DoContato();
+  const QString onde = P.EstoqueItem();
+  if (P.OrigemContato == u"O") {
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = 0") + onde + QStringLiteral(" and QTD_ALOCADA <= ") +
+                qtdLigada,
+            comQtd);
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ALOCADA = QTD_ALOCADA - ") + qtdLigada + onde +
+                QStringLiteral(" and QTD_ALOCADA > ") + qtdLigada,
+            comQtd);
+  } else {
+    LiberaNegociacaoBalcao(P, item, q);
+  }
+  Executa(C, sqlTrNF03_, QStringLiteral("UPDATE OFI_ORCAMENTO SET SITUACAO = 9") + doContato + QStringLiteral(" and SITUACAO <> 8"));
 }
 
 bool TdmPecaServer::VerificaProcessoCummins(data::Connection &Conexao, const QString &Empresa, const QString &Revenda,

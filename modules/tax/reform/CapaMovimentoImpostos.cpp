@@ -1,11 +1,12 @@
 // The reform totals of an invoice header and the identifiers of its movement-tax rows.
 
+#include "modules/tax/reform/CapaMovimentoImpostos.h"
+
 #include <QScopeGuard>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/functions/udmFuncoesGerais.h"
-#include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
@@ -53,16 +54,18 @@ udmGeral::TParam InteiroOuNulo(const char *Nome, int Valor, bool Vale) {
 
 }  // namespace
 
-void TdmFuncoesGerais::AtualizarImpostosNaCapaDaNF(int iPfNumeroNota, int iPfServidorPublico, int iPfTipoEnteGov,
-                                                   int iPfTipoOperGov, int iPfContadorNota,
-                                                   const QString &sPfSerieNota, const QString &sPfTipoTransacao,
-                                                   double dPfPercentualRedutorGov, bool bPfEhSuframa,
-                                                   bool bPfEhOrgaoPublico, bool bPfEhZonaFranca,
-                                                   QString &sPfMsgException, int iPfEmpresa, int iPfRevenda,
-                                                   const QString &sPfIndBemMovelUsado) {
+namespace CapaMovimentoImpostos {
+
+void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, int iPfNumeroNota, int iPfServidorPublico,
+                                 int iPfTipoEnteGov, int iPfTipoOperGov, int iPfContadorNota,
+                                 const QString &sPfSerieNota, const QString &sPfTipoTransacao,
+                                 double dPfPercentualRedutorGov, bool bPfEhSuframa, bool bPfEhOrgaoPublico,
+                                 bool bPfEhZonaFranca, QString &sPfMsgException, int iPfEmpresa, int iPfRevenda,
+                                 const QString &sPfIndBemMovelUsado) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   const auto sn = [](bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); };
   try {
-    TSQLDataSet &ds = Servidor().sdsAux;
+    TSQLDataSet &ds = sdsAux;
     QList<udmGeral::TParam> p{{"EMP", iPfEmpresa},      {"REV", iPfRevenda},       {"NF", iPfNumeroNota},
                               {"SERIE", sPfSerieNota}, {"TT", sPfTipoTransacao}, {"CONT", iPfContadorNota}};
     QStringList somas;
@@ -99,27 +102,21 @@ void TdmFuncoesGerais::AtualizarImpostosNaCapaDaNF(int iPfNumeroNota, int iPfSer
                       QStringLiteral("update FAT_MOVIMENTO_CAPA     set ") + sets.join(QStringLiteral(", ")) + kChaveNota,
                       valores.constData(), valores.constData() + valores.size());
   } catch (const std::exception &) {
-    udmConexao::Conexao().RollbackTransacao();
+    Ctx.Modulo().RollbackTransacao();
     sPfMsgException = QStringLiteral("[Erro 2133] Erro ao gravar a capa da nota fiscal.");
   }
 }
 
-QString TdmFuncoesGerais::BuscaIdMovImp() {
-  data::Connection &c = *Servidor().sdsAux.SQLConnection;
-  TSQLDataSet &ds = Servidor().sdsAux;
+QString BuscaIdMovImp(const TContextoUnidade &Ctx, const TProximoNumero &ProximoNumero) {
+  TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
+  data::Connection &c = *ds.SQLConnection;
   for (;;) {
-    qint64 id = 0;
-    if (udmGeral::dmGeral)
-      id = udmGeral::dmGeral->BuscaProximoNumeroTran(c, 1, 1, QStringLiteral("FAT_MOVIMENTO_IMPOSTOS"),
-                                                     QStringLiteral("ID_MOV_IMP"), 1);
-    else if (udmGeral::dmGeralServer)
-      id = udmGeral::dmGeralServer->BuscaProximoNumeroTran(c, 1, 1, QStringLiteral("FAT_MOVIMENTO_IMPOSTOS"),
-                                                           QStringLiteral("ID_MOV_IMP"), 1);
-    else
-      throw runtime::Exception(QStringLiteral("Módulo geral não criado."));
+    const qint64 id = ProximoNumero(c, 1, 1, QStringLiteral("FAT_MOVIMENTO_IMPOSTOS"), QStringLiteral("ID_MOV_IMP"), 1);
     const QVariant existe = udmGeral::PrimeiroValor(
         ds, QStringLiteral(" select ID_MOV_IMP from FAT_MOVIMENTO_IMPOSTOS where ID_MOV_IMP = :ID"),
         {{"ID", QVariant(id), data::FieldType::LargeInt}});
     if (!existe.isValid()) return QString::number(id);
   }
 }
+
+}  // namespace CapaMovimentoImpostos

@@ -3,15 +3,18 @@
 // Numbers are written through FormataNumeroSQL (a point whatever the screen's settings), so the
 // program's number format is never switched; every text from the database or the caller is bound.
 
+#include "modules/tax/reform/InsereMovimentoImpostos.h"
+
 #include <QScopeGuard>
 #include <QStringList>
 #include <memory>
 
 #include "common/zynutils/SqlBuilders.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
+#include "modules/tax/reform/LocalClienteCST.h"
 #include "modules/tax/reform/MovimentoImpostos.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
@@ -85,8 +88,8 @@ QString ChaveNota(const data::ClientDataSet &d) {
 }
 
 // Runs a write on the connection module; a refusal raises with the module's text.
-void ExecutaEscrita(TSQLDataSet &ds) {
-  TdmConexao &con = udmConexao::Conexao();
+void ExecutaEscrita(const TContextoUnidade &Ctx, TSQLDataSet &ds) {
+  TdmConexao &con = Ctx.Modulo();
   if (!con.ExecutaDMLParam(&ds)) throw runtime::Exception(con.GetMensagemErro());
 }
 
@@ -99,16 +102,18 @@ struct TValoresCapa {
 
 }  // namespace
 
-double TdmFuncoesGerais::CalculaBaseImpostosReforma(const QString &sPfTipoItem, const QString &sPfCalculaIcmsNaoGrava,
-                                                    double dPfValorItem, double dPfImpostos, double dPfAuxOutros,
-                                                    double dPfExtra, double dPfExtraImpostos) {
+namespace ImpostosReforma {
+
+double CalculaBaseImpostosReforma(const QString &sPfTipoItem, const QString &sPfCalculaIcmsNaoGrava,
+                                  double dPfValorItem, double dPfImpostos, double dPfAuxOutros, double dPfExtra,
+                                  double dPfExtraImpostos) {
   double b = (dPfValorItem + dPfExtra) - (dPfImpostos + dPfExtraImpostos);
   if (sPfCalculaIcmsNaoGrava == u"S" && dPfAuxOutros > 0) b -= dPfAuxOutros;
   if (b < 0) b = sPfTipoItem == u"L" ? dPfImpostos + dPfExtraImpostos : dPfValorItem + dPfExtra;
   return b;
 }
 
-QString TdmFuncoesGerais::RetornaIndBemMovelUsado(const data::ClientDataSet &d) {
+QString RetornaIndBemMovelUsado(const data::ClientDataSet &d) {
   const QString fisjur = Texto(d, "FISJUR");
   const bool pessoa = (fisjur == u"F" && Texto(d, "INDICADOR_IE") == u"9") || (fisjur == u"J" && Texto(d, "EH_MEI") == u"S");
   if (Texto(d, "TIPO") == u"E" && Texto(d, "UTILIZA_VEICULOS") != u"N" && Texto(d, "UTILIZA_VEICULOS_USADOS") != u"N" &&
@@ -118,16 +123,15 @@ QString TdmFuncoesGerais::RetornaIndBemMovelUsado(const data::ClientDataSet &d) 
   return QStringLiteral("null");
 }
 
-bool TdmFuncoesGerais::ValidaCst400(int iPfCst, const QString &sPfOrigem, bool bPfEhNFEletronicaServicos,
-                                    bool bPfFormularioEhNFe) {
+bool ValidaCst400(int iPfCst, const QString &sPfOrigem, bool bPfEhNFEletronicaServicos, bool bPfFormularioEhNFe) {
   if (iPfCst != 400) return true;
   return sPfOrigem == u"S" || (sPfOrigem == u"D" && bPfEhNFEletronicaServicos && bPfFormularioEhNFe);
 }
 
-bool TdmFuncoesGerais::CopiaImpostosNotaReferenciada(const QString &sPfChave, const QString &sPfCodigoItem,
-                                                     double dPfQuantidade, const QString &sPfOrigem,
-                                                     int iPfEmpresaOrig, int iPfRevendaOrig,
-                                                     TResponse_GeraMovimentoImpostos &r) {
+bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &sPfChave, const QString &sPfCodigoItem,
+                                   double dPfQuantidade, const QString &sPfOrigem, int iPfEmpresaOrig,
+                                   int iPfRevendaOrig, TResponse_GeraMovimentoImpostos &r) {
+  TConsultaUnidade sdsAux2(Ctx, QStringLiteral("sdsAux2"));
   if (sPfChave.isEmpty()) return false;
   bool numerico = false;
   const qint64 codigo = sPfCodigoItem.trimmed().toLongLong(&numerico);
@@ -160,7 +164,7 @@ bool TdmFuncoesGerais::CopiaImpostosNotaReferenciada(const QString &sPfChave, co
       "COALESCE(FMV.ORDEM,FMI.ORDEM,FMS.ORDEM,FMDL.ORDEM) and ((IMP.CST_CBSIBS IS NOT NULL) OR (IMP.CST_IS IS NOT "
       "NULL)) WHERE FMC.NFE_CHAVE_ACESSO = :CHAVE and FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA");
 
-  TSQLDataSet &ds = Servidor().sdsAux2;
+  TSQLDataSet &ds = sdsAux2;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   QList<udmGeral::TParam> p{{"CHAVE", sPfChave}, {"EMPRESA", iPfEmpresaOrig}, {"REVENDA", iPfRevendaOrig},
                             {"CODIGO_NUMERO", QVariant(numerico ? codigo : 0), data::FieldType::LargeInt}};
@@ -247,9 +251,9 @@ bool TdmFuncoesGerais::CopiaImpostosNotaReferenciada(const QString &sPfChave, co
   return true;
 }
 
-void TdmFuncoesGerais::GravaMovimentoImpostos(const data::ClientDataSet &d, const TResponse_GeraMovimentoImpostos &r,
-                                              const QString &sPfOrigem, double dPfValorReferencia,
-                                              QString &sPfSQLInsert) {
+void GravaMovimentoImpostos(const TContextoUnidade &Ctx, const CapaMovimentoImpostos::TProximoNumero &ProximoNumero,
+                            const data::ClientDataSet &d, const TResponse_GeraMovimentoImpostos &r,
+                            const QString &sPfOrigem, double dPfValorReferencia, QString &sPfSQLInsert) {
   const char *ordem = ColunaOrdem(sPfOrigem);
   const QString ordemItem = QString::number(Inteiro(d, "ORDEM"));
   const auto ordemSe = [&](const char *Coluna) {
@@ -258,7 +262,7 @@ void TdmFuncoesGerais::GravaMovimentoImpostos(const data::ClientDataSet &d, cons
   const bool semIs = r.EhNullGrupoIs, semRegular = r.EhNullGrupoRegular;
   const QString nulo = QStringLiteral("null");
   const QStringList valores{
-      BuscaIdMovImp(),
+      CapaMovimentoImpostos::BuscaIdMovImp(Ctx, ProximoNumero),
       QString::number(Inteiro(d, "EMPRESA")),
       QString::number(Inteiro(d, "REVENDA")),
       QString::number(Inteiro(d, "NUMERO_NOTA_FISCAL")),
@@ -355,13 +359,12 @@ void TdmFuncoesGerais::GravaMovimentoImpostos(const data::ClientDataSet &d, cons
     ds.Params().ParamByName(QStringLiteral("ID_REFERENCIA_CST")).SetAsString(r.IdReferenciaCst);
   if (!r.LogNFChave.isEmpty())
     ds.Params().ParamByName(QStringLiteral("NF_ENTRADA_ESTORNO")).SetAsString(r.LogNFChave);
-  ExecutaEscrita(ds);
+  ExecutaEscrita(Ctx, ds);
 }
 
-void TdmFuncoesGerais::AtualizaValoresGovernoRetaguarda(const data::ClientDataSet &d,
-                                                        const TResponse_GeraMovimentoImpostos &r,
-                                                        const QString &sPfOrigem, double dPfValorReferencia,
-                                                        QString &sPfSQLInsert) {
+void AtualizaValoresGovernoRetaguarda(const TContextoUnidade &Ctx, const data::ClientDataSet &d,
+                                      const TResponse_GeraMovimentoImpostos &r, const QString &sPfOrigem,
+                                      double dPfValorReferencia, QString &sPfSQLInsert) {
   // Zeros stay 0.00 here: the back office entered these values and a zero is one of them.
   sPfSQLInsert = QStringLiteral("UPDATE FAT_MOVIMENTO_IMPOSTOS SET     ALIQIBSUF_GOV      = ") +
                  Valor(r.AliquotaIbsUfGov) + QStringLiteral(", VAL_TRIBIBSUF_GOV = ") + Valor(r.TribIbsUfGov) +
@@ -376,29 +379,30 @@ void TdmFuncoesGerais::AtualizaValoresGovernoRetaguarda(const data::ClientDataSe
   ds.SetCommandText(sPfSQLInsert);
   ParametrosChave(ds, d);
   ds.Params().ParamByName(QStringLiteral("ORIGEM")).SetAsString(sPfOrigem);
-  ExecutaEscrita(ds);
+  ExecutaEscrita(Ctx, ds);
 }
 
-bool TdmFuncoesGerais::InsereMovimentoImpostos(
-    int iPfNumeroNota, const QString &sPfSerieNota, const QString &sPfTipoTransacao, const QString &sPfTipoItem,
-    const QString &sPfOrigemDaTabelaImpostos, int iPfContato, int iPfContadorNota, int iPfNumeroOs,
-    bool bPfEhNFEletronicaServicos, bool bPfFormularioEhNFe, QString &sPfMensagem, bool &bPfEmitiuNFeDePecas,
-    QString &sPfSQLInsert, QString &sPfMsgException, int iPfEmpresaDest, int iPfRevendaDest, int iPfEmpresaOrig,
-    int iPfRevendaOrig) {
-  TAplicacao &apl = udmGeral::Contexto();
+bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servicos, int iPfNumeroNota,
+                             const QString &sPfSerieNota, const QString &sPfTipoTransacao, const QString &sPfTipoItem,
+                             const QString &sPfOrigemDaTabelaImpostos, int iPfContato, int iPfContadorNota,
+                             int iPfNumeroOs, bool bPfEhNFEletronicaServicos, bool bPfFormularioEhNFe,
+                             QString &sPfMensagem, bool &bPfEmitiuNFeDePecas, QString &sPfSQLInsert,
+                             QString &sPfMsgException, int iPfEmpresaDest, int iPfRevendaDest, int iPfEmpresaOrig,
+                             int iPfRevendaOrig) {
+  TAplicacao &apl = Ctx.Contexto();
   const int empresaDest = iPfEmpresaDest == 0 ? apl.Empresa() : iPfEmpresaDest;
   const int revendaDest = iPfRevendaDest == 0 ? apl.Revenda() : iPfRevendaDest;
   const int empresaOrig = iPfEmpresaOrig == 0 ? apl.Empresa() : iPfEmpresaOrig;
   const int revendaOrig = iPfRevendaOrig == 0 ? apl.Revenda() : iPfRevendaOrig;
-  if (!ConsiderarReformaTributaria2025()) {
+  if (!Servicos.ConsideraReforma()) {
     bPfEmitiuNFeDePecas = true;
     return true;
   }
 
-  TdmConexao &con = udmConexao::Conexao();
+  TdmConexao &con = Ctx.Modulo();
   std::unique_ptr<data::ClientDataSet> itens;
-  const QString sql = RetornaSQLItensDaNF(iPfNumeroNota, sPfSerieNota, sPfTipoTransacao, sPfTipoItem, iPfContadorNota,
-                                          empresaDest, revendaDest);
+  const QString sql = Servicos.SQLItens(iPfNumeroNota, sPfSerieNota, sPfTipoTransacao, sPfTipoItem, iPfContadorNota,
+                                        empresaDest, revendaDest);
   if (sql.isEmpty()) throw runtime::Exception(QStringLiteral("Tipo de item inválido: ") + sPfTipoItem);
   if (!con.RetornaDataset(itens, sql)) throw runtime::Exception(con.GetMensagemErro());
   sPfMensagem.clear();
@@ -420,8 +424,8 @@ bool TdmFuncoesGerais::InsereMovimentoImpostos(
     if (!referenciada) {
       QString uf, municipio;
       int categoria = 0, clienteEntrega = 0;
-      RetornaUfMunicipioCategoriaCliente(Inteiro(d, "CLIENTE"), empresaDest, revendaDest, iPfContato, uf, municipio,
-                                         categoria, clienteEntrega);
+      LocalClienteCST::RetornaUfMunicipioCategoriaCliente(Ctx, Inteiro(d, "CLIENTE"), empresaDest, revendaDest,
+                                                          iPfContato, uf, municipio, categoria, clienteEntrega);
       estrangeiro = uf == u"EX";
       if (!estrangeiro && (municipio.isEmpty() || municipio == u"0")) {
         sPfMensagem = QStringLiteral("Cliente não possui CEP") + kQuebra +
@@ -430,7 +434,7 @@ bool TdmFuncoesGerais::InsereMovimentoImpostos(
       }
       const QString calculaIcms = Texto(d, "CALCULAICMS_NAOGRAVA_NANF");
       const auto pede = [&](double Base) {
-        const QString r = ChamaAPICalculoMovimentoImpostos(
+        const QString r = Servicos.CalculaItem(
             Inteiro(d, "EMPRESA"), Inteiro(d, "REVENDA"), Texto(d, "TIPO_TRANSACAO"), origem, QStringLiteral("N"),
             iPfContato, clienteEntrega, Texto(d, "CODIGO_ITEM"), Inteiro(d, "ITEM_ESTOQUE"), Inteiro(d, "ORDEM"),
             Texto(d, "POSICAO_FISCAL"), Base, 0, 0, iPfNumeroOs, 0, 0, 0, Numero(d, "NBS_SERVICO"),
@@ -467,7 +471,7 @@ bool TdmFuncoesGerais::InsereMovimentoImpostos(
           r.ValorIs = primeiroIs;
           r.BaseIs = primeiraBase;
         }
-      } else if (!CopiaImpostosNotaReferenciada(chave, Texto(d, "CODIGO_ITEM"), Numero(d, "QUANTIDADE"), origem,
+      } else if (!CopiaImpostosNotaReferenciada(Ctx, chave, Texto(d, "CODIGO_ITEM"), Numero(d, "QUANTIDADE"), origem,
                                                 empresaOrig, revendaOrig, r)) {
         // A returned or transferred item must carry the taxes of the invoice it came with.
         sPfMensagem =
@@ -483,11 +487,11 @@ bool TdmFuncoesGerais::InsereMovimentoImpostos(
       int operacao = r.TipoOperGov;
       const double referencia = ValorReferencia(d, r);
       const QString modalidade = Texto(d, "MODALIDADE");
-      if (!EntraComValoresRTCNaRetaguarda(modalidade, Texto(d, "TIPO_NF_CREDDEB"))) {
-        GravaMovimentoImpostos(d, r, origem, referencia, sPfSQLInsert);
+      if (!Servicos.EntraComValoresRTC(modalidade, Texto(d, "TIPO_NF_CREDDEB"))) {
+        GravaMovimentoImpostos(Ctx, Servicos.ProximoNumero, d, r, origem, referencia, sPfSQLInsert);
       } else if (modalidade == u"F") {
         operacao = 2;
-        AtualizaValoresGovernoRetaguarda(d, r, origem, referencia, sPfSQLInsert);
+        AtualizaValoresGovernoRetaguarda(Ctx, d, r, origem, referencia, sPfSQLInsert);
       }
       capa = {r.EhSuframa, r.EhOrgaoPublico, r.EhZonaFranca, r.ServidorPublico, r.TipoEnteGov, operacao,
               r.PercentualRedutorGov};
@@ -497,9 +501,11 @@ bool TdmFuncoesGerais::InsereMovimentoImpostos(
       return false;
     }
   }
-  AtualizarImpostosNaCapaDaNF(iPfNumeroNota, capa.ServidorPublico, capa.TipoEnteGov, capa.TipoOperGov,
-                              iPfContadorNota, sPfSerieNota, sPfTipoTransacao, capa.PercentualRedutorGov,
-                              capa.Suframa, capa.OrgaoPublico, capa.ZonaFranca, sPfMsgException, empresaDest,
-                              revendaDest, bemMovelUsado);
+  CapaMovimentoImpostos::AtualizarImpostosNaCapaDaNF(
+      Ctx, iPfNumeroNota, capa.ServidorPublico, capa.TipoEnteGov, capa.TipoOperGov, iPfContadorNota, sPfSerieNota,
+      sPfTipoTransacao, capa.PercentualRedutorGov, capa.Suframa, capa.OrgaoPublico, capa.ZonaFranca, sPfMsgException,
+      empresaDest, revendaDest, bemMovelUsado);
   return true;
 }
+
+}  // namespace ImpostosReforma

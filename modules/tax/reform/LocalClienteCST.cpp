@@ -1,18 +1,19 @@
 // Where an invoice's customer is taxed under the tax reform, the GER_CST rows of a supplier's
-// classification codes and the checks of the bases a CST requires. Reads only, on the module's
-// auxiliary dataset; every value from a document or a user is bound.
+// classification codes and the checks of the bases a CST requires. Reads only, on scratch
+// datasets of the context's connection; every value from a document or a user is bound.
+
+#include "modules/tax/reform/LocalClienteCST.h"
 
 #include <QScopeGuard>
 
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/tax/ValoresTexto.h"
 #include "platform/data/ClientDataSet.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using ValoresTexto::Texto;
 
 namespace {
@@ -77,11 +78,13 @@ TLocal EnderecoCadastro(TSQLDataSet &ds, int Cliente) {
 
 }  // namespace
 
-void TdmFuncoesGerais::RetornaUfMunicipioCategoriaCliente(int iPfCodigoCliente, int iPfEmpresaDest,
-                                                          int iPfRevendaDest, int iPfContato, QString &sPfUf,
-                                                          QString &sPfMunicipio, int &iPfCategoriaCliente,
-                                                          int &iPfClienteEntrega) {
-  TSQLDataSet &ds = Servidor().sdsAux;
+namespace LocalClienteCST {
+
+void RetornaUfMunicipioCategoriaCliente(const TContextoUnidade &Ctx, int iPfCodigoCliente, int iPfEmpresaDest,
+                                        int iPfRevendaDest, int iPfContato, QString &sPfUf, QString &sPfMunicipio,
+                                        int &iPfCategoriaCliente, int &iPfClienteEntrega) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  TSQLDataSet &ds = sdsAux;
   sPfUf.clear();
   sPfMunicipio.clear();
   iPfClienteEntrega = 0;
@@ -118,10 +121,11 @@ void TdmFuncoesGerais::RetornaUfMunicipioCategoriaCliente(int iPfCodigoCliente, 
   iPfCategoriaCliente = l.categoria;
 }
 
-void TdmFuncoesGerais::RetornaIdTabelaGerCst(int &iPfIdCstIs, int &iPfIdCstIbsCbs, int &iPfIdCstRegular,
-                                             QString &sPfIdReferenciaCst, const QString &sPfTipoTransacao,
-                                             const QString &sPfCodFornecedor, const QString &sPfCodClassifIs,
-                                             const QString &sPfCodClassifCbsIbs, const QString &sPfClassTribReg) {
+void RetornaIdTabelaGerCst(const TContextoUnidade &Ctx, int &iPfIdCstIs, int &iPfIdCstIbsCbs, int &iPfIdCstRegular,
+                           QString &sPfIdReferenciaCst, const QString &sPfTipoTransacao,
+                           const QString &sPfCodFornecedor, const QString &sPfCodClassifIs,
+                           const QString &sPfCodClassifCbsIbs, const QString &sPfClassTribReg) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   sPfIdReferenciaCst.clear();
   if (sPfCodFornecedor.isEmpty() ||
       (sPfCodClassifIs.isEmpty() && sPfCodClassifCbsIbs.isEmpty() && sPfClassTribReg.isEmpty()))
@@ -164,7 +168,7 @@ void TdmFuncoesGerais::RetornaIdTabelaGerCst(int &iPfIdCstIs, int &iPfIdCstIbsCb
   ramo(sPfClassTribReg, "ID_REGULAR", "RG", "CI", true);
   sql += QStringLiteral(" ) X");
 
-  TSQLDataSet &ds = Servidor().sdsAux;
+  TSQLDataSet &ds = sdsAux;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &c = udmGeral::Abre(ds, sql, p.constData(), p.constData() + p.size());
   if (c.IsEmpty()) return;
@@ -174,12 +178,12 @@ void TdmFuncoesGerais::RetornaIdTabelaGerCst(int &iPfIdCstIs, int &iPfIdCstIbsCb
   iPfIdCstRegular = InteiroOuZero(c.FieldByName(QStringLiteral("ID_REGULAR")).Value());
 }
 
-QString TdmFuncoesGerais::ConsisteBaseECodCSTReforma(double dPfBaseCbsIbs, double dPfBaseIs, double dPfValTribCbsReg,
-                                                     double dPfValTribIbsMunReg, double dPfValTribIbsUfReg,
-                                                     const QString &sCstCbsIbs, const QString &sCstIs,
-                                                     const QString &sCstReg) {
+QString ConsisteBaseECodCSTReforma(const TContextoUnidade &Ctx, double dPfBaseCbsIbs, double dPfBaseIs,
+                                   double dPfValTribCbsReg, double dPfValTribIbsMunReg, double dPfValTribIbsUfReg,
+                                   const QString &sCstCbsIbs, const QString &sCstIs, const QString &sCstReg) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   Q_UNUSED(dPfValTribIbsMunReg);  // no CST asks for the municipal regular value on its own
-  TSQLDataSet &ds = Servidor().sdsAux;
+  TSQLDataSet &ds = sdsAux;
   // The flag column of the tax's CST; a null QVariant when the CST is not in the table.
   const auto flag = [&ds](const char *coluna, const char *imposto, const QString &cst) -> QVariant {
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
@@ -228,10 +232,13 @@ QString TdmFuncoesGerais::ConsisteBaseECodCSTReforma(double dPfBaseCbsIbs, doubl
   return {};
 }
 
-int TdmFuncoesGerais::BuscaClienteTomador(int PContato) {
-  TAplicacao &apl = Contexto();
+int BuscaClienteTomador(const TContextoUnidade &Ctx, int PContato) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
+  TAplicacao &apl = Ctx.Contexto();
   return InteiroOuZero(udmGeral::PrimeiroValor(
-      Servidor().sdsAux,
+      sdsAux,
       QStringLiteral(" SELECT CLIENTE  FROM CAC_CONTATO WHERE EMPRESA = :E   AND REVENDA = :R   AND CONTATO = :C"),
       {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", PContato}}));
 }
+
+}  // namespace LocalClienteCST

@@ -3,15 +3,16 @@
 // lines. Statements are written out because the process log keeps them as run: keys are whole
 // numbers and texts go through the literal quoting.
 
+#include "modules/tax/twotax/PostagensDuasTributacoes.h"
+
 #include <QLocale>
 #include <QScopeGuard>
 #include <algorithm>
 
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/functions/udmFuncoesGerais.h"
-#include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/tax/twotax/Bitributacao.h"
 #include "modules/tax/twotax/LogBitributacao.h"
@@ -21,7 +22,6 @@
 #include "platform/runtime/Strings.h"
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using udmGeral::PrimeiroValor;
 
 namespace {
@@ -33,8 +33,8 @@ QString Curto(double v) { return QString::number(v, 'g', QLocale::FloatingPointS
 void Log(const QString &Rotulo, const QString &Texto) { Bitributacao::GravaLog(Rotulo, Texto); }
 
 // Runs a statement in the caller's transaction; a refusal raises with the database's reason.
-void Executa(const QString &Sql) {
-  auto &conexao = udmConexao::Conexao();
+void Executa(const TContextoUnidade &Ctx, const QString &Sql) {
+  auto &conexao = Ctx.Modulo();
   if (!conexao.ExecutaDML(Sql)) throw runtime::Exception(conexao.GetMensagemErro());
 }
 
@@ -91,9 +91,12 @@ QString SqlLotesDisponiveis(int Empresa, int Revenda, int pItemEstoque) {
 
 }  // namespace
 
-void TdmFuncoesGerais::ChamaGravaNotaPecPecaDuasTributacoes(int pEmpresa, int pRevenda, double pNumeroNotaFiscal,
-                                                            const QString &pSerieNotaFiscal,
-                                                            const QString &pTipoTransacao, int pContador) {
+namespace PostagensDuasTributacoes {
+
+void ChamaGravaNotaPecPecaDuasTributacoes(const TContextoUnidade &Ctx, int pEmpresa, int pRevenda,
+                                          double pNumeroNotaFiscal, const QString &pSerieNotaFiscal,
+                                          const QString &pTipoTransacao, int pContador) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   TNFRequest_bitributacao pedido;
   pedido.Empresa = pEmpresa;
   pedido.Revenda = pRevenda;
@@ -102,7 +105,7 @@ void TdmFuncoesGerais::ChamaGravaNotaPecPecaDuasTributacoes(int pEmpresa, int pR
   pedido.TipoTransacao = pTipoTransacao;
   pedido.Contador = pContador;
   {
-    TSQLDataSet &ds = Servidor().sdsAux;
+    TSQLDataSet &ds = sdsAux;
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
     data::ClientDataSet &c =
         Abre(ds, QStringLiteral("SELECT SUBTIPO_TRANSACAO, UTILIZA_OFICINA   FROM FAT_TIPO_TRANSACAO WHERE "
@@ -132,13 +135,15 @@ void TdmFuncoesGerais::ChamaGravaNotaPecPecaDuasTributacoes(int pEmpresa, int pR
                                Bitributacao::ArquivoLogProcesso() + QStringLiteral(" - \r\n") + retorno.Mensagem);
 }
 
-void TdmFuncoesGerais::ChamaGravaOSPecPecaDuasTributacoes(TNFRequest_Bitrib_Oficina &R) {
+void ChamaGravaOSPecPecaDuasTributacoes(const TContextoUnidade &Ctx, const TNumerador &Numera,
+                                        TNFRequest_Bitrib_Oficina &R) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   LogInicioOficina(R, false);
   int item = 0;
   double quantidade = 0;
   bool achou = false;
   {
-    TSQLDataSet &ds = Servidor().sdsAux;
+    TSQLDataSet &ds = sdsAux;
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
     const QString sql =
         R.TipoAtendimento == u"O"
@@ -159,22 +164,21 @@ void TdmFuncoesGerais::ChamaGravaOSPecPecaDuasTributacoes(TNFRequest_Bitrib_Ofic
       quantidade = c.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat();
     }
   }
-  if (achou) GravaOficinaMaisTrib(R, item, quantidade);
+  if (achou) GravaOficinaMaisTrib(Ctx, Numera, R, item, quantidade);
 }
 
-std::unique_ptr<data::ClientDataSet> TdmFuncoesGerais::BuscaQtdDisponivel_PecPecaDuasTributacoes(int Empresa,
-                                                                                                 int Revenda,
-                                                                                                 int pItemEstoque) {
+std::unique_ptr<data::ClientDataSet> BuscaQtdDisponivel_PecPecaDuasTributacoes(const TContextoUnidade &Ctx, int Empresa,
+                                                                               int Revenda, int pItemEstoque) {
   std::unique_ptr<data::ClientDataSet> lotes;
   const QString sql = SqlLotesDisponiveis(Empresa, Revenda, pItemEstoque);
-  if (!udmConexao::Conexao().RetornaDataset(lotes, sql) || !lotes)
-    throw runtime::Exception(udmConexao::Conexao().GetMensagemErro());
+  if (!Ctx.Modulo().RetornaDataset(lotes, sql) || !lotes) throw runtime::Exception(Ctx.Modulo().GetMensagemErro());
   lotes->First();
   return lotes;
 }
 
-bool TdmFuncoesGerais::VerificaSeJaTemLancamentoNoOrcamento(int pOrcamento, int pNroLancamento, int pItemEstoque,
-                                                            const TNFRequest_Bitrib_Oficina &R) {
+bool VerificaSeJaTemLancamentoNoOrcamento(const TContextoUnidade &Ctx, int pOrcamento, int pNroLancamento,
+                                          int pItemEstoque, const TNFRequest_Bitrib_Oficina &R) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   const QString sql = QStringLiteral("Select EMPRESA, REVENDA,  NRO_ORCAMENTO, NRO_LANCAMENTO, CONTATO, "
                                      "NRO_SOLICITACAO from OFI_ORCAMENTO_MAISTRIB  where EMPRESA = ") +
                       N(R.Empresa) + QStringLiteral(" and REVENDA = ") + N(R.Revenda) +
@@ -183,23 +187,23 @@ bool TdmFuncoesGerais::VerificaSeJaTemLancamentoNoOrcamento(int pOrcamento, int 
                       QStringLiteral(" and NRO_LANCAMENTO = ") + N(pNroLancamento);
   Log(QStringLiteral("SELECT  OFI_ORCAMENTO_MAISTRIB "),
       QStringLiteral(" ITEM:") + N(pItemEstoque) + QStringLiteral(" Comando = ") + sql);
-  return PrimeiroValor(Servidor().sdsAux, sql).isValid();
+  return PrimeiroValor(sdsAux, sql).isValid();
 }
 
-double TdmFuncoesGerais::GravaOficinaMaisTrib(TNFRequest_Bitrib_Oficina &R, int pItemEstoque, double pQuantidade) {
+double GravaOficinaMaisTrib(const TContextoUnidade &Ctx, const TNumerador &Numera, TNFRequest_Bitrib_Oficina &R,
+                            int pItemEstoque, double pQuantidade) {
+  TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   LogInicioOficina(R, true);
-  std::unique_ptr<data::ClientDataSet> lotes = BuscaQtdDisponivel_PecPecaDuasTributacoes(R.Empresa, R.Revenda,
-                                                                                         pItemEstoque);
+  std::unique_ptr<data::ClientDataSet> lotes =
+      BuscaQtdDisponivel_PecPecaDuasTributacoes(Ctx, R.Empresa, R.Revenda, pItemEstoque);
   Log(QStringLiteral("SQL Da procedure TdmFuncoesGerais.GravaOficinaMaisTrib = "),
       SqlLotesDisponiveis(R.Empresa, R.Revenda, pItemEstoque));
   if (lotes->IsEmpty()) return 0;
 
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = Ctx.Contexto();
   const auto lancamento = [&](const char *Tabela) {
     if (R.NroLancamento >= 1) return R.NroLancamento;
-    if (!udmGeral::dmGeral) throw runtime::Exception(QStringLiteral("Módulo geral não criado."));
-    return int(udmGeral::dmGeral->BuscaProximoNumero(apl.Empresa(), apl.Revenda(), QLatin1String(Tabela),
-                                                     N(R.NroDocumento), 1));
+    return int(Numera(apl.Empresa(), apl.Revenda(), QLatin1String(Tabela), N(R.NroDocumento), 1));
   };
   const auto saldo = [&](const data::ClientDataSet &l) {
     return std::min(l.FieldByName(QStringLiteral("QTDE_SALDO")).AsFloat(), pQuantidade);
@@ -216,11 +220,11 @@ double TdmFuncoesGerais::GravaOficinaMaisTrib(TNFRequest_Bitrib_Oficina &R, int 
                            QStringLiteral(" and NRO_LANCAMENTO = ") + N(nroLancamento);
     Log(QStringLiteral("SELECT  OFI_PECA_OS_MAISTRIB "),
         QStringLiteral(" ITEM:") + N(pItemEstoque) + QStringLiteral(" Comando = ") + existe);
-    if (!PrimeiroValor(Servidor().sdsAux, existe).isValid()) {
+    if (!PrimeiroValor(sdsAux, existe).isValid()) {
       const QString insere = InsertMaisTrib("OFI_PECA_OS_MAISTRIB", "NRO_OS", R, nroLancamento, *lotes);
       Log(QStringLiteral("INSERT OFI_PECA_OS_MAISTRIB"),
           QStringLiteral(" ITEM:") + N(pItemEstoque) + QStringLiteral(" comando = ") + insere);
-      Executa(insere);
+      Executa(Ctx, insere);
     }
     tomado = saldo(*lotes);
     TBitributacaoMetodos().SubtraiQuantidadePecPecaDuasTributacoes(
@@ -229,7 +233,7 @@ double TdmFuncoesGerais::GravaOficinaMaisTrib(TNFRequest_Bitrib_Oficina &R, int 
         Inteiro(*lotes, "ORDEM_ITEM_NF"), tomado);
   } else {
     const int nroLancamento = lancamento("OFI_ORCAMENTO_MAISTRIB");
-    if (VerificaSeJaTemLancamentoNoOrcamento(R.NroDocumento, nroLancamento, pItemEstoque, R)) return pQuantidade;
+    if (VerificaSeJaTemLancamentoNoOrcamento(Ctx, R.NroDocumento, nroLancamento, pItemEstoque, R)) return pQuantidade;
     for (lotes->First(); !lotes->Eof(); lotes->Next()) {
       // An active requested part of this budget already uses the batch.
       const QString usado =
@@ -245,11 +249,11 @@ double TdmFuncoesGerais::GravaOficinaMaisTrib(TNFRequest_Bitrib_Oficina &R, int 
           Q(Campo(*lotes, "SERIE_NOTA_FISCAL")) + QStringLiteral("  AND OOM.TIPO_TRANSACAO_E = ") +
           Q(Campo(*lotes, "TIPO_TRANSACAO")) + QStringLiteral("  AND OOM.CONTADOR_E = ") +
           N(Inteiro(*lotes, "CONTADOR"));
-      if (PrimeiroValor(Servidor().sdsAux, usado).isValid()) continue;
+      if (PrimeiroValor(sdsAux, usado).isValid()) continue;
       const QString insere = InsertMaisTrib("OFI_ORCAMENTO_MAISTRIB", "NRO_ORCAMENTO", R, nroLancamento, *lotes);
       Log(QStringLiteral("INSERT OFI_ORCAMENTO_MAISTRIB "),
           QStringLiteral(" ITEM:") + N(pItemEstoque) + QStringLiteral(" comando = ") + insere);
-      Executa(insere);
+      Executa(Ctx, insere);
       tomado = saldo(*lotes);
       break;
     }
@@ -258,18 +262,17 @@ double TdmFuncoesGerais::GravaOficinaMaisTrib(TNFRequest_Bitrib_Oficina &R, int 
   return tomado;
 }
 
-double TdmFuncoesGerais::GravaFatMovimentoItemReferencia(const TNFRequest_bitributacao &R, int pItemEstoque,
-                                                         int pOrdem, double pQuantidade,
-                                                         data::ClientDataSet * /*cdsConsultaInvent*/,
-                                                         const QString &pComandText, const QString &pOpcao) {
+double GravaFatMovimentoItemReferencia(const TContextoUnidade &Ctx, const TNFRequest_bitributacao &R, int pItemEstoque,
+                                       int pOrdem, double pQuantidade, data::ClientDataSet * /*cdsConsultaInvent*/,
+                                       const QString &pComandText, const QString &pOpcao) {
   std::unique_ptr<data::ClientDataSet> lotes;
   double tomado = pQuantidade;
   if (!pComandText.isEmpty()) {
-    if (!udmConexao::Conexao().RetornaDataset(lotes, pComandText) || !lotes)
-      throw runtime::Exception(udmConexao::Conexao().GetMensagemErro());
+    if (!Ctx.Modulo().RetornaDataset(lotes, pComandText) || !lotes)
+      throw runtime::Exception(Ctx.Modulo().GetMensagemErro());
     lotes->First();
   } else {
-    lotes = BuscaQtdDisponivel_PecPecaDuasTributacoes(R.Empresa, R.Revenda, pItemEstoque);
+    lotes = BuscaQtdDisponivel_PecPecaDuasTributacoes(Ctx, R.Empresa, R.Revenda, pItemEstoque);
     if (!lotes->IsEmpty())
       tomado = std::min(lotes->FieldByName(QStringLiteral("QTDE_SALDO")).AsFloat(), pQuantidade);
   }
@@ -289,7 +292,7 @@ double TdmFuncoesGerais::GravaFatMovimentoItemReferencia(const TNFRequest_bitrib
       N(Inteiro(*lotes, "CONTADOR")) + kSep + N(Inteiro(*lotes, "ORDEM_ITEM_NF")) + kSep + N(pItemEstoque) + u')';
   Log(QStringLiteral("SQL inclusão na FAT_MOVIMENTO_ITEM_REFERENCIA : "), insere);
   // The balance moves only for a binding that was written.
-  Executa(insere);
+  Executa(Ctx, insere);
   if (pOpcao != u"E")
     TBitributacaoMetodos().SubtraiQuantidadePecPecaDuasTributacoes(
         Inteiro(*lotes, "EMPRESA"), Inteiro(*lotes, "REVENDA"), Inteiro(*lotes, "NUMERO_NOTA_FISCAL"),
@@ -297,3 +300,5 @@ double TdmFuncoesGerais::GravaFatMovimentoItemReferencia(const TNFRequest_bitrib
         Inteiro(*lotes, "ORDEM_ITEM_NF"), tomado);
   return tomado;
 }
+
+}  // namespace PostagensDuasTributacoes

@@ -1,0 +1,212 @@
+// The operations of the general module pair whose bodies live in their subject's unit: each server
+// method hands the unit its context (the server module's connection and before-open hook, the
+// application context, the caller's callback) and the module state the unit reads or writes. The
+// client entry of the incoming-invoice consolidation stays here whole: it only moves the screen's
+// header to the server as a packet and the result back.
+
+#include <QApplication>
+#include <QScopeGuard>
+#include <exception>
+
+#include "common/callback/DlgFrontend.h"
+#include "components/controles/DataSource.h"
+#include "core/conexao/ContextoUnidade.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralInterno.h"
+#include "modules/stock/consolidation/ConsultasImpostosModulo.h"
+#include "modules/stock/consolidation/ValidaItensNotaEntrada.h"
+#include "modules/stock/parts/SaldosDuasTributacoes.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/runtime/Exceptions.h"
+
+// --- incoming-invoice consolidation (modules/stock/consolidation) --------------------------------
+bool TdmGeralServer::ValidaItensNotaEntrada(
+    data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota,
+    bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
+    bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol, bool UsarEstesVlrsICMSRet,
+    bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal, bool UsarEstesVlrsPisCofins,
+    bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros, bool UsarBasePisCofinsInformada,
+    bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem, bool UsarCustoMedio,
+    bool PAjustarDiferencas, double AliqICMSDiferRev) {
+  return consolidacao::ValidaItensNotaEntrada(
+      *this, ContextoDoModulo(*this, cbPfMensagem), poNota, poNCMsDaDI, GravarDados, ImprimeNota, EstPecas_ST,
+      Soma_FretePF_ICMRet, PedeCodTributacao, Tipo_Desconto, Margem_Lucro, Nota_Devolvida, Conferencia,
+      TotMercadoria_devol, UsarEstesVlrsICMSRet, CalculaICMSRetARessarcir, UsarEstesVlrsICMSNormal,
+      UsarEstesVlrsPisCofins, UsarEsteVlrFreteRateio, UsarEstesVlrsICMSOutros, UsarBasePisCofinsInformada,
+      UsarEstesVlrsICMSRetRecol, pNotaEntradaErro, UsarCustoMedio, PAjustarDiferencas, AliqICMSDiferRev);
+}
+
+double TdmGeralServer::CalculaICMSFSEE(const QString &PArredonda, const QString &PBCReduz, double PValor,
+                                       double PAliq_ICMS, int PCodtributacao, double &PValIsento, double &PValOutros,
+                                       double &PValBase, double &PICMS_Reduzido, bool &PSubstituicao) {
+  return consolidacao::CalculaICMSFSEE(ContextoDoModulo(*this), PArredonda, PBCReduz, PValor, PAliq_ICMS,
+                                       PCodtributacao, PValIsento, PValOutros, PValBase, PICMS_Reduzido, PSubstituicao);
+}
+
+double TdmGeralServer::ArredondaUmValor(const QString &PTipoArredondamento, double PValor) {
+  return consolidacao::ArredondaUmValor(PTipoArredondamento, PValor);
+}
+
+double TdmGeralServer::BuscaAliquotaFCPSTARecolher(int pEmpresa, int pRevenda, int PCFOP,
+                                                   const QString &PUFFornecedor) {
+  return consolidacao::BuscaAliquotaFCPSTARecolher(ContextoDoModulo(*this), pEmpresa, pRevenda, PCFOP, PUFFornecedor);
+}
+
+void TdmGeralServer::RateioPisCofinsST(double, const QString &, const QString &, int, double PTotalMercadoria,
+                                       double PBasePisST, double PValorPisST, double PBaseCofinsST,
+                                       double PValorCofinsST) {
+  consolidacao::RateioPisCofinsST(cdsItens, cdsNota, PTotalMercadoria, PBasePisST, PValorPisST, PBaseCofinsST,
+                                  PValorCofinsST);
+}
+
+QString TdmGeralServer::RetornaAliqICMSEstadual(const QString &PUF, int POrigem) {
+  return consolidacao::RetornaAliqICMSEstadual(ContextoDoModulo(*this), PUF, POrigem);
+}
+
+double TdmGeralServer::CalculaDiferICMSReduzido(double PValorItem, double PAliqICMSInterItem, double PAliqICMSDiferRev,
+                                                double PVlrFSEE, double PValICMSRetido, const QString &PDiferMGSP) {
+  return consolidacao::CalculaDiferICMSReduzido(ContextoDoModulo(*this), PValorItem, PAliqICMSInterItem,
+                                                PAliqICMSDiferRev, PVlrFSEE, PValICMSRetido, PDiferMGSP);
+}
+
+bool TdmGeral::ValidaItensNotaEntrada(Controles::TDataSource &dtsNota, Controles::TDataSource & /*dtsItens*/,
+                                      Controles::TDataSource &dtsNCMsDaDI, bool GravarDados, bool ImprimeNota,
+                                      bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao,
+                                      int Tipo_Desconto, double Margem_Lucro, bool Nota_Devolvida, bool Conferencia,
+                                      double TotMercadoria_devol, bool UsarEstesVlrsICMSRet,
+                                      bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal,
+                                      bool UsarEstesVlrsPisCofins, bool UsarEsteVlrFreteRateio,
+                                      bool UsarEstesVlrsICMSOutros, bool UsarBasePisCofinsInformada,
+                                      bool UsarEstesVlrsICMSRetRecol, bool bPbUsarCustoMedio, bool PAjustarDiferencas,
+                                      double AliqICMSDiferRev, ZynUtils::TDlgFrontend &MsgFront) {
+  // An error of an earlier run must not be taken for one of this run.
+  bPbNotaEntradaERRO = false;
+  const int usuario = udmGeral::Contexto().Usuario();
+  auto aviso = [&](const QString &Texto) { MsgFront.DialogoAviso(Texto, usuario, ZynUtils::itExit, 0); };
+  auto mensagem = [](const std::exception &e) { return QString::fromUtf8(e.what()); };
+
+  data::ClientDataSet *nota = dtsNota.DataSet;
+  try {
+    if (!nota) throw runtime::Exception(QStringLiteral("Fonte de dados sem conjunto de dados."));
+    const QString status = nota->FieldByName(QStringLiteral("STATUS")).AsString().trimmed();
+    if (status == u"F" || status == u"C") {
+      aviso(QStringLiteral("NF já consolidada, não permite alteração!"));
+      return false;
+    }
+  } catch (const std::exception &e) {
+    aviso(QStringLiteral("Erro ao acessar os dados da nota - ") + mensagem(e));
+    return false;
+  }
+
+  const bool comCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+  if (comCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto cursor = qScopeGuard([comCursor] {
+    if (comCursor) QApplication::restoreOverrideCursor();
+  });
+  // The screen's after-post event is away only while the returned header is copied in, and comes
+  // back whatever happens meanwhile.
+  const data::ClientDataSet::Event depoisDoPost = nota->AfterPost;
+  const auto devolveEvento = qScopeGuard([nota, &depoisDoPost] { nota->AfterPost = depoisDoPost; });
+
+  QString passo;
+  bool resultado = false;
+  try {
+    passo = QStringLiteral("01");
+    data::ClientDataSet poNota;
+    poNota.CopyDataFrom(*nota);
+    poNota.EmptyDataSet();
+    poNota.Append();
+    for (int i = 0; i < poNota.FieldCount(); ++i)
+      poNota.Fields(i).SetValue(nota->FieldValues(poNota.Fields(i).FieldName()));
+    poNota.Post();
+
+    passo = QStringLiteral("02");
+    data::ClientDataSet poNCMsDaDI;
+    if (data::ClientDataSet *ncms = dtsNCMsDaDI.DataSet) {
+      poNCMsDaDI.CopyDataFrom(*ncms);
+      poNCMsDaDI.EmptyDataSet();
+      passo = QStringLiteral("03");
+      for (ncms->First(); !ncms->Eof(); ncms->Next()) {
+        poNCMsDaDI.Append();
+        for (int i = 0; i < poNCMsDaDI.FieldCount(); ++i)
+          poNCMsDaDI.Fields(i).SetValue(ncms->FieldValues(poNCMsDaDI.Fields(i).FieldName()));
+        poNCMsDaDI.Post();
+      }
+      passo = QStringLiteral("03.1");
+    }
+
+    passo = QStringLiteral("04");
+    resultado = Servidor().ValidaItensNotaEntrada(
+        poNota, poNCMsDaDI, GravarDados, ImprimeNota, EstPecas_ST, Soma_FretePF_ICMRet, PedeCodTributacao,
+        Tipo_Desconto, Margem_Lucro, Nota_Devolvida, Conferencia, TotMercadoria_devol, UsarEstesVlrsICMSRet,
+        CalculaICMSRetARessarcir, UsarEstesVlrsICMSNormal, UsarEstesVlrsPisCofins, UsarEsteVlrFreteRateio,
+        UsarEstesVlrsICMSOutros, UsarBasePisCofinsInformada, UsarEstesVlrsICMSRetRecol, bPbNotaEntradaERRO,
+        udmGeral::CallbackMensagem, bPbUsarCustoMedio, PAjustarDiferencas, AliqICMSDiferRev);
+
+    passo = QStringLiteral("05");
+    data::ClientDataSet retorno;
+    retorno.AfterPost = depoisDoPost;
+    passo = QStringLiteral("06");
+    retorno.CopyDataFrom(poNota);
+    retorno.First();
+    nota->AfterPost = nullptr;
+
+    // The header's key is the screen's: a packet never moves the record to another invoice.
+    passo = QStringLiteral("07");
+    static const QStringList chaves{
+        QStringLiteral("EMPRESA"),           QStringLiteral("REVENDA"),        QStringLiteral("NUMERO_NOTA_FISCAL"),
+        QStringLiteral("SERIE_NOTA_FISCAL"), QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("CONTADOR")};
+    nota->Edit();
+    for (int i = 0; i < retorno.FieldCount(); ++i) {
+      const QString nome = retorno.Fields(i).FieldName();
+      if (chaves.contains(nome, Qt::CaseInsensitive)) continue;
+      if (data::Field *f = nota->FindField(nome)) f->SetValue(retorno.Fields(i).Value());
+    }
+    nota->Post();
+    passo = QStringLiteral("08");
+  } catch (const std::exception &e) {
+    aviso(QStringLiteral("Erro ao executar a rotina ValidaItensNotaEntrada passo[") + passo + QStringLiteral("] - ") +
+          mensagem(e));
+  }
+  return resultado;
+}
+
+// --- (modules/stock/parts/SaldosDuasTributacoes) -----------------------------------------------
+void TdmGeralServer::SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                                          const QString &SerieNotaFiscal, const QString &TipoTransacao,
+                                                          int Contador, int ItemEstoque, int OrdemItemNf,
+                                                          double quantidadeDevolvida) {
+  SaldosDuasTributacoes::SomaQuantidadePecPecaDuasTributacoes(ContextoDoModulo(*this), Empresa, Revenda,
+                                                              NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao,
+                                                              Contador, ItemEstoque, OrdemItemNf, quantidadeDevolvida);
+}
+
+void TdmGeralServer::SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
+                                                             const QString &SerieNotaFiscal,
+                                                             const QString &TipoTransacao, int Contador,
+                                                             int ItemEstoque, int OrdemItemNf,
+                                                             double quantidadeUtilizada) {
+  SaldosDuasTributacoes::SubtraiQuantidadePecPecaDuasTributacoes(
+      ContextoDoModulo(*this), Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao, Contador,
+      ItemEstoque, OrdemItemNf, quantidadeUtilizada);
+}
+
+bool TdmGeralServer::Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
+                                                          int NroSolicitacao, int NroLancamento, int ItemEstoque,
+                                                          const QString &TipoOperacao) {
+  return SaldosDuasTributacoes::Orcamento_OperacoesNaPecPecaDuasTrib(ContextoDoModulo(*this), Empresa, Revenda, Contato,
+                                                                     NroOrcamento, NroSolicitacao, NroLancamento,
+                                                                     ItemEstoque, TipoOperacao);
+}
+
+bool TdmGeralServer::DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
+                                   double Quantidade) {
+  return SaldosDuasTributacoes::DevolveItemOS(ContextoDoModulo(*this), Empresa, Revenda, Contato, NroSolicitacao,
+                                              NroLancamento, Quantidade);
+}
+
+bool TdmGeralServer::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento) {
+  return SaldosDuasTributacoes::ExclusaoItemOS(ContextoDoModulo(*this), Empresa, Revenda, Contato, NroSolicitacao,
+                                               NroLancamento);
+}
+

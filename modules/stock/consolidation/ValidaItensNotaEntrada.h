@@ -1,0 +1,28 @@
+#pragma once
+// The consolidation of an incoming invoice as the general server module runs it.
+
+struct TContextoUnidade;
+class TdmGeralServer;
+namespace data {
+class ClientDataSet;
+}
+
+namespace consolidacao {
+
+// Consolidates the invoice whose header is the one record of poNota over Modulo's datasets; poNota,
+// on success, becomes a copy of Modulo's cdsNota; poNCMsDaDI holds the import declaration's NCM
+// rows and is never changed. True when the run went to its end; false after a stop, reported
+// through the context's callback with pNotaEntradaErro raised (it is never lowered here). Outside
+// a caller's transaction the run works in one of its own on the context's connection module;
+// whatever the way out, an open transaction of that connection is rolled back and the run's
+// working state released.
+bool ValidaItensNotaEntrada(TdmGeralServer &Modulo, const TContextoUnidade &Ctx, data::ClientDataSet &poNota,
+                            const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota, bool EstPecas_ST,
+                            bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
+                            bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol,
+                            bool UsarEstesVlrsICMSRet, bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal,
+                            bool UsarEstesVlrsPisCofins, bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros,
+                            bool UsarBasePisCofinsInformada, bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro,
+                            bool UsarCustoMedio, bool PAjustarDiferencas, double AliqICMSDiferRev);
+
+}  // namespace consolidacao
