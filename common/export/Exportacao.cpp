@@ -22,8 +22,11 @@ namespace {
 
 constexpr int kPassoProgresso = 4096;    // rows between two progress calls
 constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
-constexpr int kLinhasBloco = kPassoProgresso;       // rows a formatting thread takes at a time
-constexpr int kMinimoParalelo = 4 * kLinhasBloco;   // fewer rows: threads would cost more than they save
+// Rows a formatting thread takes at a time (divides kPassoProgresso). Every block in flight holds
+// its bytes twice (the cells, then the rows), so the block stays small: a 1M-row result then keeps
+// about 12 MB in flight on eight threads.
+constexpr int kLinhasBloco = kPassoProgresso / 2;
+constexpr int kMinimoParalelo = 4 * kPassoProgresso;  // fewer rows: threads would cost more than they save
 constexpr int kLinhasSerie = 256;  // rows formatted at a time on the calling thread (divides kPassoProgresso)
 
 // n bytes from s to d, and the end of what was written. Values and separators are short: a few
@@ -156,8 +159,8 @@ struct TRascunho {
   std::vector<char> Negrito;        // per row: set apart in bold (HTML)
 };
 
-// Blocks of rows formatted by Trabalhadores threads, at most two blocks per thread ahead of the
-// writer (so memory stays bounded however slow the disk), and written in row order by the calling
+// Blocks of rows formatted by Trabalhadores threads, at most two blocks more than threads ahead of
+// the writer (so memory stays bounded however slow the disk), and written in row order by the calling
 // thread, which also calls Progresso at the same rows as the one-thread loop. A failure while
 // formatting reaches the caller when its block's turn comes; cancelling or failing stops the
 // threads before the file is dropped.
@@ -170,7 +173,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     bool Pronto = false;
   };
   const int blocos = (Linhas + kLinhasBloco - 1) / kLinhasBloco;
-  const int janela = int(2 * Trabalhadores);
+  const int janela = int(Trabalhadores) + 2;
   std::vector<TSlot> anel(static_cast<size_t>(janela));
   std::mutex m;
   std::condition_variable cv;

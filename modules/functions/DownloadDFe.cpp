@@ -19,18 +19,18 @@ namespace {
 using DistribuicaoDFe::TDocumentoRecebido;
 using udmGeral::Contexto;
 using udmGeral::TConsulta;
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 
 const QString kTabelaNFe = QStringLiteral("FAT_NFE_DOWNLOAD");
 
-udmGeral::TParam Decimal(const char *Nome, double Valor) { return {Nome, QVariant(Valor), data::FieldType::BCD}; }
-udmGeral::TParam Flutuante(const char *Nome, double Valor) { return {Nome, QVariant(Valor), data::FieldType::Float}; }
+UConsultaValor::TParam Decimal(const char *Nome, double Valor) { return {Nome, QVariant(Valor), data::FieldType::BCD}; }
+UConsultaValor::TParam Flutuante(const char *Nome, double Valor) { return {Nome, QVariant(Valor), data::FieldType::Float}; }
 // An NSU: up to 15 digits, bound as the 64-bit integer its columns hold.
-udmGeral::TParam NSU(const char *Nome, qint64 Valor) { return {Nome, QVariant(Valor), data::FieldType::LargeInt}; }
+UConsultaValor::TParam NSU(const char *Nome, qint64 Valor) { return {Nome, QVariant(Valor), data::FieldType::LargeInt}; }
 
 // The dealership's last NSU of the kind; the row is made with 0 when missing.
 qint64 UltimoNSU(TSQLDataSet &ds, int Empresa, int Revenda, const QString &Tabela, bool Cria) {
-  const QVariant v = udmGeral::PrimeiroValor(
+  const QVariant v = UConsultaValor::PrimeiroValor(
       ds, QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR where EMPRESA = :E and REVENDA = :R "
                          "and TABELA = :T and NUMERADOR = 'ULTIMO_NSU'"),
       {{"E", Empresa}, {"R", Revenda}, {"T", Tabela}});
@@ -52,7 +52,7 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
     const TAplicacao &apl = Contexto();
     const int empresa = apl.Empresa(), revenda = apl.Revenda();
     const bool existe =
-        udmGeral::PrimeiroValor(ds_.ds,
+        UConsultaValor::PrimeiroValor(ds_.ds,
                                 QStringLiteral("select count(*) from FAT_NFE_DOWNLOAD where EMPRESA = :E and "
                                                "REVENDA = :R and CHAVE_NFE = :C"),
                                 {{"E", empresa}, {"R", revenda}, {"C", d.Chave}})
@@ -72,7 +72,7 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
                                Decimal("NRO", d.NroDocumento),
                                Decimal("SERIE", d.SerieDocumento),
                                Flutuante("VAL", d.Valor),
-                               udmGeral::ParamDataHora("DT", d.Emissao),
+                               UConsultaValor::ParamDataHora("DT", d.Emissao),
                                {"ST", d.Status},
                                {"CNPJ", d.CnpjEmitente},
                                {"IE", d.IeEmitente},
@@ -88,12 +88,12 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
           QStringLiteral(") values (:E, :R, :C, :NRO, :SERIE, :VAL, :DT, :ST, :CNPJ, :IE, :RAZAO, :NSU") +
           (cte ? QStringLiteral(", :MODELO") : QString()) + (completo ? QStringLiteral(", 'S'") : QString()) +
           QStringLiteral(")");
-      udmGeral::Executa(ds_.ds, sql, p.data(), p.data() + p.size());
+      udmGeral::Executa(ds_.ds, sql, p);
     }
     if (!d.GravaXml)
       return;
     const bool recebido =
-        udmGeral::PrimeiroValor(ds_.ds, QStringLiteral("select count(*) from FAT_XMLNFE_RECEBIDO where CHAVE_NFE = :C"),
+        UConsultaValor::PrimeiroValor(ds_.ds, QStringLiteral("select count(*) from FAT_XMLNFE_RECEBIDO where CHAVE_NFE = :C"),
                                 {{"C", d.Chave}})
             .toInt() > 0;
     if (recebido)
@@ -113,7 +113,7 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
          {"CNPJ", d.CnpjEmitente},
          nfe ? Flutuante("NUM", d.NumeroNota.toDouble()) : TParam("NUM", d.NumeroNota.toString()),
          nfe ? TParam("SERIE", d.SerieNota.toInt()) : TParam("SERIE", d.SerieNota.toString()),
-         udmGeral::ParamDataHora("DT", d.DtaEmissao),
+         UConsultaValor::ParamDataHora("DT", d.DtaEmissao),
          {"DEST", d.CnpjDestinatario},
          Flutuante("VAL", d.Valor),
          {"XML", QVariant(d.Xml), data::FieldType::Memo}});
@@ -166,7 +166,7 @@ bool Baixa(bool CTe, int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
   });
 
   TConsulta aux(QStringLiteral("sdsAux"));
-  filtro.RaizCnpj = udmGeral::PrimeiroValor(aux.ds,
+  filtro.RaizCnpj = UConsultaValor::PrimeiroValor(aux.ds,
                                             QStringLiteral("select DOWNLOAD_RAIZ_CNPJ from GER_REVENDA where "
                                                            "EMPRESA = :E and REVENDA = :R"),
                                             {{"E", pEmpresa}, {"R", pRevenda}})

@@ -153,7 +153,7 @@ QString ColunaWebService(int Empresa, int Revenda, const QString &Producao, cons
                          const QString &EstadoRevenda = QStringLiteral("NFE_UF_NORMAL")) {
   TConsulta q(QStringLiteral("sdsAux1"));
   const QString coluna = Contexto().NfeAmbiente() == 1 ? Producao : Homologacao;
-  return udmGeral::PrimeiroValor(q.ds,
+  return UConsultaValor::PrimeiroValor(q.ds,
                                  QStringLiteral("select WEB.%1 from GER_REVENDA REV, GER_NFE_WEBSERVICE WEB "
                                                 "where REV.EMPRESA = :E and REV.REVENDA = :R and REV.%2 = WEB.WS_UF")
                                      .arg(coluna, EstadoRevenda),
@@ -361,7 +361,7 @@ bool TServicosFiscais::CancelaNFe(int pEmpresa, int pRevenda, const QString &pCh
                                                     QStringLiteral("HOM_ORGAO_EVENTO"));
     if (orgao.isEmpty() || orgao == QLatin1String("0")) {
       TConsulta q(QStringLiteral("sdsAux"));
-      const QString tipo = udmGeral::PrimeiroValor(q.ds,
+      const QString tipo = UConsultaValor::PrimeiroValor(q.ds,
                                                    QStringLiteral("select WEB.TIPO_AUTORIZADO from GER_REVENDA REV, "
                                                                   "GER_NFE_WEBSERVICE WEB where REV.EMPRESA = :E and "
                                                                   "REV.REVENDA = :R and REV.NFE_UF_NORMAL = WEB.WS_UF"),

@@ -29,8 +29,8 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Contexto;
-using udmGeral::ParamDataHora;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::ParamDataHora;
+using UConsultaValor::PrimeiroValor;
 
 using udmGeral::MensagemErro;
 

@@ -200,7 +200,7 @@ bool TdmFuncoesGeraisServer::ParaFilaDataLake() {
 void TdmFuncoesGeraisServer::RetomaFilaDataLake() {
   if (EnderecoRegistroDataLake().isEmpty()) return;
   try {
-    if (udmGeral::PrimeiroValor(sdsAuxiliar,
+    if (UConsultaValor::PrimeiroValor(sdsAuxiliar,
                                 QStringLiteral("select count(*) from GER_FILA_DATALAKE where SITUACAO = 'P'"))
             .toInt() == 0)
       return;

@@ -20,7 +20,7 @@ namespace {
 
 using ZynUtils::Json;
 using udmGeral::Contexto;
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 
 const QString kDivisao = QStringLiteral("concessionárias");
 
@@ -86,7 +86,7 @@ struct TConsulta {
   ~TConsulta() { ds.Close(); }
   data::ClientDataSet &Abre(const QString &sql, std::vector<TParam> p) {
     ds.Close();
-    return udmGeral::Abre(ds, sql, p.data(), p.data() + p.size());
+    return udmGeral::Abre(ds, sql, p);
   }
   TSQLDataSet ds;
 };
@@ -435,7 +435,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
                                                   QStringLiteral(" from FAT_MOVIMENTO_CAPA M") +
                                                   JuntaClienteCapa(QStringLiteral("inner")) +
                                                   CondicaoNota(QStringLiteral("M"), true),
-                                              pn.data(), pn.data() + pn.size()));
+                                              pn));
   sdsNotaDlk.Close();
 
   const QString clienteDlk = ClienteDlk(capa);
@@ -611,8 +611,8 @@ void TdmFuncoesGeraisServer::MontaSoldItemsDataLake(int pEmpresa, int pRevenda, 
 void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
                                                         TDateTime pDtaFim, QString &pResultado) {
   CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
-  const std::vector<TParam> intervalo{{"E", pEmpresa}, {"R", pRevenda}, udmGeral::ParamDataHora("I", pDtaInicio),
-                                      udmGeral::ParamDataHora("F", pDtaFim)};
+  const std::vector<TParam> intervalo{{"E", pEmpresa}, {"R", pRevenda}, UConsultaValor::ParamDataHora("I", pDtaInicio),
+                                      UConsultaValor::ParamDataHora("F", pDtaFim)};
   auto existe = [](const QString &Tabela) {
     return QStringLiteral("case when exists (select 1 from %1 X where X.EMPRESA = M.EMPRESA and X.REVENDA = M.REVENDA "
                           "and X.NUMERO_NOTA_FISCAL = M.NUMERO_NOTA_FISCAL and X.SERIE_NOTA_FISCAL = "
@@ -779,7 +779,7 @@ void TdmFuncoesGeraisServer::MontaStoresDataLake(int pEmpresa, int pRevenda, QSt
     udmGeral::Executa(sdsAuxiliar,
                       QStringLiteral("update GER_REVENDA set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :D "
                                      "where EMPRESA = :E and REVENDA = :R"),
-                      {udmGeral::ParamDataHora("D", runtime::Now()), {"E", pEmpresa},
+                      {UConsultaValor::ParamDataHora("D", runtime::Now()), {"E", pEmpresa},
                        {"R", d.FieldByName(QStringLiteral("REVENDA")).AsInteger()}});
   }
   pResultado = Junta(registros);
@@ -867,7 +867,7 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
     udmGeral::Executa(sdsAuxiliar,
                       QStringLiteral("update FAT_CLIENTE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :D "
                                      "where CLIENTE = :C"),
-                      {udmGeral::ParamDataHora("D", runtime::Now()),
+                      {UConsultaValor::ParamDataHora("D", runtime::Now()),
                        {"C", d.FieldByName(QStringLiteral("CLIENTE")).AsInteger()}});
   }
   pResultado = Junta(registros);
@@ -910,7 +910,7 @@ void TdmFuncoesGeraisServer::MontaProductsDataLake(int pEmpresa, int pRevenda, i
     udmGeral::Executa(sdsAuxiliar,
                       QStringLiteral("update PEC_ITEM_ESTOQUE set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :D "
                                      "where EMPRESA = :E and ITEM_ESTOQUE = :I"),
-                      {udmGeral::ParamDataHora("D", runtime::Now()), {"E", pEmpresa},
+                      {UConsultaValor::ParamDataHora("D", runtime::Now()), {"E", pEmpresa},
                        {"I", d.FieldByName(QStringLiteral("ITEM_ESTOQUE")).AsInteger()}});
   }
   pResultado = Junta(registros);
@@ -935,8 +935,8 @@ void TdmFuncoesGeraisServer::MontaProductInventoriesDataLake(int pEmpresa, int p
                          "L.REVENDA and IR.ITEM_ESTOQUE = L.ITEM_ESTOQUE "
                          "where NF.STATUS = 'F' and NF.CANCELAR = 'C' and TR.SUBTIPO_TRANSACAO = 'N' and "
                          "L.EMPRESA = :E and L.REVENDA = :R and NF.DTA_ENTRADA_SAIDA between :I and :F"),
-      {{"E", pEmpresa}, {"R", pRevenda}, udmGeral::ParamDataHora("I", pDtaInicio),
-       udmGeral::ParamDataHora("F", pDtaFim)});
+      {{"E", pEmpresa}, {"R", pRevenda}, UConsultaValor::ParamDataHora("I", pDtaInicio),
+       UConsultaValor::ParamDataHora("F", pDtaFim)});
   std::vector<Json> registros;
   for (d.First(); !d.Eof(); d.Next()) {
     Json r;
@@ -957,7 +957,7 @@ void TdmFuncoesGeraisServer::MontaProductInventoriesDataLake(int pEmpresa, int p
     udmGeral::Executa(sdsAuxiliar,
                       QStringLiteral("update PEC_ITEM_REVENDA set ENVIADO_DATALAKE = 'S', DTA_ENVIADO_DATALAKE = :D "
                                      "where EMPRESA = :E and REVENDA = :R and ITEM_ESTOQUE = :I"),
-                      {udmGeral::ParamDataHora("D", pDtaFim), {"E", pEmpresa}, {"R", pRevenda},
+                      {UConsultaValor::ParamDataHora("D", pDtaFim), {"E", pEmpresa}, {"R", pRevenda},
                        {"I", d.FieldByName(QStringLiteral("ITEM_ESTOQUE")).AsInteger()}});
   }
   pResultado = Junta(registros);

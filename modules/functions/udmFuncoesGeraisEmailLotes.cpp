@@ -57,7 +57,7 @@ QString Negrito(const QString &Texto) {
 }
 
 // Non-empty trimmed addresses of the first column, ";" between them; ds is closed again.
-QString ListaEnderecos(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros) {
+QString ListaEnderecos(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TParametros Parametros) {
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &d = udmGeral::Abre(ds, Comando, Parametros);
   QStringList r;
@@ -153,7 +153,7 @@ void TdmFuncoesGeraisServer::PreparaEmailTitulosReceber(data::ClientDataSet &pcd
     }
   }
   const QString emailUsuario =
-      udmGeral::PrimeiroValor(sdsAuxiliar, QStringLiteral("select EMAIL from GER_USUARIO where USUARIO = :Usuario"),
+      UConsultaValor::PrimeiroValor(sdsAuxiliar, QStringLiteral("select EMAIL from GER_USUARIO where USUARIO = :Usuario"),
                               {{"Usuario", apl.Usuario()}})
           .toString();
 
@@ -242,7 +242,7 @@ void TdmFuncoesGeraisServer::PreparaEmailTitulosReceber(data::ClientDataSet &pcd
                                        "DTA_ENVIO_EMAIL_AUTOMATICO = :Agora WHERE EMPRESA = :Empresa AND REVENDA = "
                                        ":Revenda AND TITULO = :Titulo AND DUPLICATA = :Duplicata AND CLIENTE = :Cliente "
                                        "AND TIPO = 'CR'"),
-                        {udmGeral::ParamDataHora("Agora", agora),
+                        {UConsultaValor::ParamDataHora("Agora", agora),
                          {"Empresa", campo("EMPRESA").AsInteger()},
                          {"Revenda", campo("REVENDA").AsInteger()},
                          {"Titulo", campo("TITULO").AsInteger()},

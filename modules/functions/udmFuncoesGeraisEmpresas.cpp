@@ -68,7 +68,7 @@ QString TdmFuncoesGeraisServer::VerificaEmpresaRevenda(const QString &sPfCampo, 
     } else {
       continue;
     }
-    if (udmGeral::PrimeiroValor(sdsAux, comando).isValid()) mantidos += mantido;
+    if (UConsultaValor::PrimeiroValor(sdsAux, comando).isValid()) mantidos += mantido;
   }
   return ZynUtils::RetiraVirgulaInicioFim(mantidos);
 }

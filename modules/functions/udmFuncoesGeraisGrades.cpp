@@ -41,7 +41,7 @@
 
 using udmGeral::Contexto;
 using udmGeral::Executa;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 namespace {
 

@@ -23,7 +23,7 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 RegrasImpostos::TRegrasImpostos &Regras() { return RegrasImpostos::Regras(); }
 

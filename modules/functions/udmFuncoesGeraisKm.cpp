@@ -31,7 +31,7 @@ bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
 
   // The latest order among those that are the latest of their own attendance.
-  const QVariant ultima = udmGeral::PrimeiroValor(
+  const QVariant ultima = UConsultaValor::PrimeiroValor(
       ds,
       QStringLiteral("select max(OS.DTA_EMISSAO) ") + QString::fromLatin1(kOrdensChassi) +
           QStringLiteral(" and OS.NRO_OS = (select max(O2.NRO_OS) from OFI_ORDEM_SERVICO O2 where O2.EMPRESA = "
@@ -45,7 +45,7 @@ bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &
                                   QStringLiteral("select max(OS.REVENDA) REVENDA, max(OS.NRO_OS) NRO_OS, "
                                                  "max(OS.NRO_VIRADA) NRO_VIRADA, max(OS.KILOMETRAGEM) KILOMETRAGEM ") +
                                       QString::fromLatin1(kOrdensChassi) + QStringLiteral(" and OS.DTA_EMISSAO = :D"),
-                                  {{"CH", pChassi}, udmGeral::ParamDataHora("D", dataUltima)});
+                                  {{"CH", pChassi}, UConsultaValor::ParamDataHora("D", dataUltima)});
     if (!o.IsEmpty()) {
       o.First();
       revenda = o.FieldByName(QStringLiteral("REVENDA")).AsInteger();

@@ -23,8 +23,8 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
-using udmGeral::TParam;
+using UConsultaValor::PrimeiroValor;
+using UConsultaValor::TParam;
 
 // One integer column of a parameter table, always of the context's company and dealership.
 int ParametroInteiro(TSQLDataSet &ds, const QString &Tabela, const QString &Coluna) {

@@ -371,7 +371,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
 
   // 1. The delivery-date switch.
   QCoreApplication::processEvents();
-  const bool usaEntrega = udmGeral::PrimeiroValor(ds,
+  const bool usaEntrega = UConsultaValor::PrimeiroValor(ds,
                                                   QStringLiteral("select USAR_DTAENTREGA_CICLODEVIDA from "
                                                                  "OFI_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
                                                   {{"E", apl.Empresa()}, {"R", apl.Revenda()}})

@@ -24,7 +24,7 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 QString N(qint64 v) { return QString::number(v); }
 
@@ -233,7 +233,7 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
             "FFC.CAIXA = :CAIXA"),
         {{"E", apl.Empresa()},
          {"R", apl.Revenda()},
-         udmGeral::ParamDataHora("DATA", dataCaixa),
+         UConsultaValor::ParamDataHora("DATA", dataCaixa),
          {"CAIXA", QVariant(caixa), data::FieldType::LargeInt}});
     // Kept apart: the reads below reuse the module's datasets.
     if (!ZynUtils::CopiaDataSet(pendentes, d))

@@ -21,7 +21,7 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 const char *const kSistemasDTC[] = {"Motor & Câmbio (PCM) - KOEO", "Motor & Câmbio (PCM) - KOEC",
                                     "Motor & Câmbio (PCM) - KOER", "Carroceria",

@@ -21,7 +21,7 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 ServicosFiscais::TServicosFiscais &Fiscais() { return ServicosFiscais::Servicos(); }
 

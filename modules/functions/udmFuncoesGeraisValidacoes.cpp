@@ -22,7 +22,7 @@
 namespace {
 
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 // A key's issuer state code (characters 1-2): two digits, or -1.
 int CodigoUfDaChave(const QString &Chave) {

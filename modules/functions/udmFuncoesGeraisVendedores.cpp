@@ -12,8 +12,8 @@
 namespace {
 
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
-using udmGeral::TParam;
+using UConsultaValor::PrimeiroValor;
+using UConsultaValor::TParam;
 
 // The invoice condition on alias A (empty: no alias), its values bound.
 struct TNota {
@@ -42,13 +42,13 @@ struct TNota {
 QVariant Valor(TSQLDataSet &ds, const QString &Comando, const TNota &Nota, std::initializer_list<TParam> Outros = {}) {
   std::vector<TParam> p = Nota.Parametros();
   p.insert(p.end(), Outros.begin(), Outros.end());
-  return PrimeiroValor(ds, Comando, p.data(), p.data() + p.size());
+  return PrimeiroValor(ds, Comando, p);
 }
 
 void Executa(TSQLDataSet &ds, const QString &Comando, const TNota &Nota, std::initializer_list<TParam> Outros) {
   std::vector<TParam> p = Nota.Parametros();
   p.insert(p.end(), Outros.begin(), Outros.end());
-  udmGeral::Executa(ds, Comando, p.data(), p.data() + p.size());
+  udmGeral::Executa(ds, Comando, p);
 }
 
 bool TemLinhas(TSQLDataSet &ds, const QString &Tabela, const TNota &Nota) {

@@ -27,8 +27,8 @@ namespace {
 using udmGeral::Abre;
 using udmGeral::Contexto;
 using udmGeral::Executa;
-using udmGeral::ParamDataHora;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::ParamDataHora;
+using UConsultaValor::PrimeiroValor;
 
 void Aviso(TDBXCallback *cb, const QString &Texto) {
   if (cb) cb->Execute((QStringLiteral("mtWarning#$#") + Texto).toStdString());

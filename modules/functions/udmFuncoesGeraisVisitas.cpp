@@ -20,7 +20,7 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 int Inteiro(const QVariant &v, int SemValor) { return v.isValid() && !v.isNull() ? v.toInt() : SemValor; }
 

@@ -11,7 +11,7 @@
 #include "platform/runtime/Strings.h"
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 namespace {
 

@@ -132,7 +132,7 @@ QString SQLSomaCredito(TSomaCredito Soma, const TFiltroCredito &Filtro, const QS
 
 using namespace udmIntegracaoQuorDMSGeral;
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 TdmIntegracaoQuorDMSGeral::TdmIntegracaoQuorDMSGeral(QObject *Owner)
     : TModuloServidor(Owner), sdsAux(CriaSQLDataSet(QStringLiteral("sdsAux"))),
@@ -166,10 +166,7 @@ struct TVerificacaoCredito {
   bool Prazo = false;  // the sale has a term payment condition
 
   QString Er(const QString &Alias) const { return Alias + QStringLiteral("EMPRESA = ") + ER.arg(Alias); }
-  double Soma(const QString &sql) {
-    const QVariant v = PrimeiroValor(sdsAux, sql);
-    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
-  }
+  double Soma(const QString &sql) { return UConsultaValor::PrimeiroNumero(sdsAux, sql); }
 
   // 1. The attendance's department: "O" the workshop.
   void LeDepartamento() {

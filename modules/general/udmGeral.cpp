@@ -43,33 +43,21 @@ using ZynUtils::Json;
 
 namespace udmGeral {
 
-void Prepara(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
+void Prepara(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros) {
   ds.Close();
   ds.SetCommandText(Comando);
-  for (const TParam *p = Inicio; p != Fim; ++p) {
-    data::Param &param = ds.Params().ParamByName(QString::fromLatin1(p->Nome));
-    param.SetDataType(p->Tipo);
-    param.SetValue(p->Valor);
-  }
+  UConsultaValor::AtribuiParametros(ds, Parametros);
 }
 
-data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
-  Prepara(ds, Comando, Inicio, Fim);
+data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros) {
+  Prepara(ds, Comando, Parametros);
   ds.Open();
   return ds.Dados();
 }
 
-QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
+void Executa(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros) {
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  data::ClientDataSet &d = Abre(ds, Comando, Inicio, Fim);
-  if (d.IsEmpty()) return {};
-  d.First();
-  return d.Fields(0).Value();
-}
-
-void Executa(TSQLDataSet &ds, const QString &Comando, const TParam *Inicio, const TParam *Fim) {
-  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  Prepara(ds, Comando, Inicio, Fim);
+  Prepara(ds, Comando, Parametros);
   ds.ExecSQL();
 }
 
@@ -99,7 +87,7 @@ void MensagemErro(TDBXCallback *cb, const QString &Texto) {
 
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {
   TAplicacao &apl = Contexto();
-  return PrimeiroValor(ds,
+  return UConsultaValor::PrimeiroValor(ds,
                        QStringLiteral("select %1 from CAC_PARAMETRO where EMPRESA = :E and REVENDA = :R")
                            .arg(QString::fromLatin1(Coluna)),
                        {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
@@ -111,7 +99,7 @@ bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {
 using udmGeral::Conexao;
 using udmGeral::Contexto;
 using udmGeral::Navegador;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 QString udmGeral::Navegador() {
   return Configuracao::ValorInstalacao(QStringLiteral("NAVEGADOR"), QStringLiteral("chromium"));

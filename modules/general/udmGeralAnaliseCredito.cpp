@@ -11,7 +11,7 @@
 #include "platform/runtime/FloatFormat.h"
 
 using udmGeral::Contexto;
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 // the dealership has no row.
 QString Chave(TSQLDataSet &ds, bool Verificar, const QString &Comando, int Empresa, int Revenda) {
   if (!Verificar) return QStringLiteral("N");
-  const QVariant v = udmGeral::PrimeiroValor(ds, Comando, {TParam("Empresa", Empresa), TParam("Revenda", Revenda)});
+  const QVariant v = UConsultaValor::PrimeiroValor(ds, Comando, {TParam("Empresa", Empresa), TParam("Revenda", Revenda)});
   return v.isValid() ? v.toString() : QStringLiteral("N");
 }
 
@@ -61,7 +61,7 @@ void TdmGeralServer::GravaLimiteCredito(int piEmpresa, int piRevenda, int piClie
             piEmpresa, piRevenda) != u"S")
     return;
   const bool naFila =
-      udmGeral::PrimeiroValor(sdsConsultaLoc,
+      UConsultaValor::PrimeiroValor(sdsConsultaLoc,
                               QStringLiteral("SELECT RLC.CLIENTE FROM REN_LIMITE_CREDITO RLC WHERE RLC.CLIENTE = :Cliente"),
                               {TParam("Cliente", piCliente)})
           .isValid();

@@ -247,7 +247,7 @@ void TdmGeralBDServer::AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, d
     bool ok = false;
     const int promocao = linha.trimmed().toInt(&ok);
     if (!ok) continue;
-    const QVariant v = udmGeral::PrimeiroValor(
+    const QVariant v = UConsultaValor::PrimeiroValor(
         sdsConsultaLoc, QStringLiteral("select PRECO_PROMOCAO from PEC_ITEM_PROMOCAO  where EMPRESA = ") + E +
                             QStringLiteral("   and REVENDA = ") + R + QStringLiteral("   and PROMOCAO = ") +
                             QString::number(promocao) + QStringLiteral("   and ITEM_ESTOQUE = ") +
@@ -283,7 +283,7 @@ void TdmGeralBDServer::AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, d
 
 bool TdmGeralBDServer::UtilizaPoliticaDeptoABC() {
   const TAplicacao &apl = Contexto();
-  return udmGeral::PrimeiroValor(sdsConsultaLoc1,
+  return UConsultaValor::PrimeiroValor(sdsConsultaLoc1,
                                     QStringLiteral("SELECT UTILIZA_POLT_DEPTO_ABC FROM PEC_PARAMETRO WHERE EMPRESA = ") +
                                         QString::number(apl.Empresa()) + QStringLiteral(" AND REVENDA = ") +
                                         QString::number(apl.Revenda()))
@@ -294,7 +294,7 @@ bool TdmGeralBDServer::RetornaPoliticaDeptoABC(int pDepartamento, const QString 
                                                double &pPolitica) {
   try {
     const TAplicacao &apl = Contexto();
-    const QVariant v = udmGeral::PrimeiroValor(
+    const QVariant v = UConsultaValor::PrimeiroValor(
         sdsConsultaLoc1, QStringLiteral("SELECT POLITICA FROM\r\n PEC_POLT_DEPTO_ABC\r\nWHERE EMPRESA = ") +
                              QString::number(apl.Empresa()) + QStringLiteral("\r\n      AND REVENDA = ") +
                              QString::number(apl.Revenda()) + QStringLiteral("\r\n      AND DEPTO = ") +

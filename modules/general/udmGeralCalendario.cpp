@@ -25,7 +25,7 @@ double ValorDoDia(const QString &Tipo, double MeioTurno) {
 QString Data(TDateTime d) { return ZynUtils::DataPSql(Contexto().BancoDados(), d); }
 
 double ValorMeioTurno(TSQLDataSet &ds, int Empresa, int Revenda) {
-  return udmGeral::PrimeiroValor(ds, QStringLiteral("select VALOR_MEIO_TURNO from PEC_PARAMETRO where EMPRESA = %1 "
+  return UConsultaValor::PrimeiroValor(ds, QStringLiteral("select VALOR_MEIO_TURNO from PEC_PARAMETRO where EMPRESA = %1 "
                                                     "and REVENDA = %2")
                                          .arg(Empresa)
                                          .arg(Revenda))
@@ -103,7 +103,7 @@ double TdmGeralServer::DiasUteisC(const QString &DataRef) {
   const TDateTime dia = runtime::StrToDateTime(DataRef);
   const double meioTurno = ValorMeioTurno(sdsAux, apl.Empresa(), apl.Revenda());
   const QVariant tipo =
-      udmGeral::PrimeiroValor(sdsConsultaLoc1, QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA "
+      UConsultaValor::PrimeiroValor(sdsConsultaLoc1, QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA "
                                                               "= %1 and REVENDA = %2 and DTA_CALENDARIO = %3")
                                                    .arg(apl.Empresa())
                                                    .arg(apl.Revenda())

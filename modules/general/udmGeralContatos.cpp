@@ -24,8 +24,8 @@
 
 using udmGeral::Conexao;
 using udmGeral::Contexto;
-using udmGeral::ParamDataHora;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::ParamDataHora;
+using UConsultaValor::PrimeiroValor;
 
 namespace {
 
@@ -98,7 +98,7 @@ struct TContatoCampanha {
   int Usuario = 0, Departamento = 0;  // of the salesman
   QString Origem, Descricao;
 
-  data::ClientDataSet *linha(const QString &sql, udmGeral::TParametros p) {
+  data::ClientDataSet *linha(const QString &sql, UConsultaValor::TParametros p) {
     data::ClientDataSet &d = udmGeral::Abre(ds, sql, p);
     if (d.IsEmpty()) return nullptr;
     d.First();
@@ -284,7 +284,7 @@ int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, 
                       "DEPARTAMENTO", "TIPO_CONTATO", "SUB_TIPO_CONTATO", "USUARIO_ABRIU",
                       "USUARIO_ENCAMINHADO_ORIGINAL", "USUARIO_ENCAMINHADO", "CLIENTE", "FORMA_CONTATO",
                       "FORMA_CADASTRO", "ANO_AGENDAMENTO", "MES_AGENDAMENTO", "ORIGEM_TRAFEGO", "ORIGEM"};
-  std::vector<udmGeral::TParam> valores{
+  std::vector<UConsultaValor::TParam> valores{
       {"EMPRESA", Empresa},
       {"REVENDA", Revenda},
       {"CONTATO", QVariant(contato), data::FieldType::LargeInt},
@@ -306,7 +306,7 @@ int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, 
       {"ORIGEM_TRAFEGO", origemTrafego},
       {"ORIGEM", K.Origem},
   };
-  auto opcional = [&](const char *coluna, udmGeral::TParam valor) {
+  auto opcional = [&](const char *coluna, UConsultaValor::TParam valor) {
     colunas << QString::fromLatin1(coluna);
     valores.push_back(std::move(valor));
   };
@@ -320,7 +320,7 @@ int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, 
   udmGeral::Executa(ds,
                     QStringLiteral("insert into CAC_CONTATO (%1) values (:%2)")
                         .arg(colunas.join(QStringLiteral(", ")), colunas.join(QStringLiteral(", :"))),
-                    valores.data(), valores.data() + valores.size());
+                    valores);
   return int(contato);
 }
 

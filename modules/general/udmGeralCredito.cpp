@@ -19,14 +19,11 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 QString N(int v) { return QString::number(v); }
 
-double Soma(TSQLDataSet &ds, const QString &sql) {
-  const QVariant v = PrimeiroValor(ds, sql);
-  return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
-}
+double Soma(TSQLDataSet &ds, const QString &sql) { return UConsultaValor::PrimeiroNumero(ds, sql); }
 
 bool Sim(data::ClientDataSet &d, const char *Coluna) {
   return d.FieldByName(QLatin1String(Coluna)).AsString().trimmed() == u"S";

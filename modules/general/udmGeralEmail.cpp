@@ -56,7 +56,7 @@ void TdmGeralServer::EnviaEmail(const QString &pAssunto, const QString &pMensage
 
 QString TdmGeralServer::RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const QString &pConteudo) {
   const QVariant logo =
-      udmGeral::PrimeiroValor(sdsAux, QStringLiteral("select LOGOMARCA  FROM GER_REVENDA  WHERE EMPRESA = :E   AND "
+      UConsultaValor::PrimeiroValor(sdsAux, QStringLiteral("select LOGOMARCA  FROM GER_REVENDA  WHERE EMPRESA = :E   AND "
                                                      "REVENDA = :R"),
                               {{"E", pEmpresa}, {"R", pRevenda}});
   const QString base64 = QString::fromLatin1(ZynUtils::BytesParaBase64(logo.toByteArray()));

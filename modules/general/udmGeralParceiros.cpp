@@ -13,7 +13,7 @@
 #include "platform/runtime/FloatFormat.h"
 
 using udmGeral::Contexto;
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 
 namespace {
 
@@ -37,7 +37,7 @@ bool AbrePaginaParceiro(const QString &Programa, const QString &Endereco) {
 }  // namespace
 
 QString TdmGeral::BuscaURLAvonale(int pfEmpresa, int pfRevenda) {
-  return udmGeral::PrimeiroValor(Servidor().sdsConsultaLoc,
+  return UConsultaValor::PrimeiroValor(Servidor().sdsConsultaLoc,
                                  QStringLiteral("select URL_AVONALE from VEI_PARAMETRO where EMPRESA = :Empresa and "
                                                 "REVENDA = :Revenda and USA_INTEGRACAO_AVONALE = 'S'"),
                                  {TParam("Empresa", pfEmpresa), TParam("Revenda", pfRevenda)})
@@ -53,7 +53,7 @@ bool TdmGeral::IntegracaoFIAvonale(const QString &pfTipo, const QString &pfCnpjL
     pfMensagem = QStringLiteral("URL não informada. Verifique os parâmetros de veículos aba <F&&I Avonale>.");
     return false;
   }
-  const double cpf = udmGeral::PrimeiroValor(Servidor().sdsConsultaLoc,
+  const double cpf = UConsultaValor::PrimeiroValor(Servidor().sdsConsultaLoc,
                                              QStringLiteral("select CPF from FAT_VENDEDOR where EMPRESA = :Empresa and "
                                                             "REVENDA = :Revenda and VENDEDOR = :Vendedor"),
                                              {TParam("Empresa", pfEmpresa), TParam("Revenda", pfRevenda),
@@ -95,7 +95,7 @@ bool TdmGeral::IntegracaoFIAvonale(const QString &pfTipo, const QString &pfCnpjL
 QString TdmGeral::BuscaURLCrossSellItau(int pfEmpresa, int pfRevenda) { return BuscaURLLeadsItau(pfEmpresa, pfRevenda); }
 
 QString TdmGeral::BuscaURLLeadsItau(int pfEmpresa, int pfRevenda) {
-  return udmGeral::PrimeiroValor(Servidor().sdsConsultaLoc,
+  return UConsultaValor::PrimeiroValor(Servidor().sdsConsultaLoc,
                                  QStringLiteral("select WS_CAPTURA_LEADS_ITAU from GER_REVENDA where EMPRESA = :Empresa "
                                                 "and REVENDA = :Revenda"),
                                  {TParam("Empresa", pfEmpresa), TParam("Revenda", pfRevenda)})

@@ -32,7 +32,7 @@
 namespace vc = ValoresControles;
 using udmGeral::Conexao;
 using udmGeral::Contexto;
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 using vc::TClasse;
 
 namespace {
@@ -74,18 +74,14 @@ struct TPeriodo {
 const QString kCondicao = QStringLiteral(
     "GP.EMPRESA = :E and GP.REVENDA = :R and GP.MENU = :M and GP.DATA_INICIO = :DI and GP.DATA_FIM = :DF");
 
-QVariant PrimeiroValor(TSQLDataSet &ds, const QString &Comando, const TLista &p) {
-  return udmGeral::PrimeiroValor(ds, Comando, p.data(), p.data() + p.size());
-}
-void Executa(TSQLDataSet &ds, const QString &Comando, const TLista &p) {
-  udmGeral::Executa(ds, Comando, p.data(), p.data() + p.size());
-}
+using UConsultaValor::PrimeiroValor;
+using udmGeral::Executa;
 
 // Inserts a row whose ID is the table's greatest plus one; answers the ID.
 int NovaLinha(TSQLDataSet &ds, const QString &Tabela, const QString &Colunas, const QString &Valores,
               const TLista &Parametros) {
   return udmGeral::InsereNumerado(
-      [&] { return udmGeral::PrimeiroValor(ds, QStringLiteral("select coalesce(max(ID), 0) + 1 from ") + Tabela).toInt(); },
+      [&] { return PrimeiroValor(ds, QStringLiteral("select coalesce(max(ID), 0) + 1 from ") + Tabela).toInt(); },
       [&](int id) {
         TLista p = Parametros;
         p.push_back({"ID", id});
@@ -229,7 +225,7 @@ void TdmGeral::SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime 
       periodo = NovaLinha(ds, QStringLiteral("GER_PERIODO"),
                           QStringLiteral("EMPRESA, REVENDA, MENU, DATA_INICIO, DATA_FIM, STATUS, DATA_INCLUSAO"),
                           QStringLiteral(":E, :R, :M, :DI, :DF, :S, :DH"),
-                          k.Parametros({{"S", situacao}, udmGeral::ParamDataHora("DH", runtime::Now())}));
+                          k.Parametros({{"S", situacao}, UConsultaValor::ParamDataHora("DH", runtime::Now())}));
     }
     const int movimento =
         NovaLinha(ds, QStringLiteral("GER_PERIODO_MOVIMENTACAO"),
@@ -237,7 +233,7 @@ void TdmGeral::SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime 
                   {{"P", periodo},
                    {"S", psStatus},
                    {"U", Contexto().Usuario()},
-                   udmGeral::ParamDataHora("DH", runtime::Now())});
+                   UConsultaValor::ParamDataHora("DH", runtime::Now())});
 
     if (psStatus == u"F") {
       const QFileInfo info(pArquivo);

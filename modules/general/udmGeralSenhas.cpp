@@ -22,7 +22,7 @@
 
 using udmGeral::Conexao;
 using udmGeral::Contexto;
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 
 namespace {
 
@@ -105,7 +105,7 @@ void TdmGeralServer::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDi
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   const std::initializer_list<TParam> chave{TParam("Empresa", apl.Empresa()), TParam("Revenda", apl.Revenda())};
 
-  const QVariant fabricante = udmGeral::PrimeiroValor(
+  const QVariant fabricante = UConsultaValor::PrimeiroValor(
       ds, QStringLiteral("select FABRICANTE from OFI_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda and "
                          "OS_GARANTIA_FABRICA = 'S'"),
       chave);
@@ -136,7 +136,7 @@ void TdmGeralServer::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDi
         ds, QStringLiteral("select DTA_CALENDARIO from GER_CALENDARIO where EMPRESA = :Empresa and REVENDA = :Revenda "
                            "and DTA_CALENDARIO > :Data and TIPO_DA_DATA = 'N' order by DTA_CALENDARIO"),
         {TParam("Empresa", apl.Empresa()), TParam("Revenda", apl.Revenda()),
-         udmGeral::ParamDataHora("Data", apl.DataProcessamento())});
+         UConsultaValor::ParamDataHora("Data", apl.DataProcessamento())});
     for (d.First(); !d.Eof(); d.Next()) uteis.push_back(d.Fields(0).AsDateTime());
     ds.Close();
   }
@@ -175,11 +175,11 @@ void TdmGeralServer::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDi
 QString TdmGeralServer::CalculaDataValidade(int Empresa, int Revenda, int NroDias, const QString &DataBase) {
   TDateTime data = runtime::StrToDateTime(DataBase) + NroDias;
   // A day missing from the calendar, or of any kind but a holiday, ends the search.
-  while (udmGeral::PrimeiroValor(sdsConsultaLoc,
+  while (UConsultaValor::PrimeiroValor(sdsConsultaLoc,
                                  QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = :Empresa and "
                                                 "REVENDA = :Revenda and DTA_CALENDARIO = :Data"),
                                  {TParam("Empresa", Empresa), TParam("Revenda", Revenda),
-                                  udmGeral::ParamDataHora("Data", std::floor(data))})
+                                  UConsultaValor::ParamDataHora("Data", std::floor(data))})
              .toString() == u"F")
     data += 1;
   return runtime::DateTimeToStr(data);
@@ -265,7 +265,7 @@ void TdmGeral::GravaHistoricoSenha(int pfUsuario, const QString &pfSenha) {
   udmGeral::Executa(Servidor().sdsConsultaLoc,
                     QStringLiteral("insert into GER_USUARIO_HISTORICO (USUARIO, DTA_SENHA, SENHA) values (:Usuario, "
                                    ":Data, :Senha)"),
-                    {TParam("Usuario", pfUsuario), udmGeral::ParamDataHora("Data", DataHoraBD(false, true)),
+                    {TParam("Usuario", pfUsuario), UConsultaValor::ParamDataHora("Data", DataHoraBD(false, true)),
                      TParam("Senha", pfSenha)});
 }
 

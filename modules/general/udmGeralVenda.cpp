@@ -17,7 +17,7 @@ namespace {
 using udmGeral::Abre;
 using udmGeral::Conexao;
 using udmGeral::Contexto;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 
 QString N(int v) { return QString::number(v); }

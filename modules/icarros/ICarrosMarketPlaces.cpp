@@ -2,6 +2,7 @@
 // usage recounted from the marketplace ads (72), their pictures (73, 74), and a vehicle looked up
 // at iCarros by its plate (76), answered in the dealership's own fuel, colour and model codes as
 // well. A non-zero status of 70, 73 and 74 is no error: the result stays empty, nothing is stored.
+#include "core/conexao/ConsultaValor.h"
 #include "core/icarros/MensagensMarketPlaces.h"
 #include "modules/icarros/ICarrosInterno.h"
 #include "modules/icarros/ICarrosMetodos.h"
@@ -9,14 +10,6 @@
 namespace ICarros {
 
 namespace {
-
-// The first column of the first row, or an empty text.
-QString PrimeiroValor(TSQLDataSet &ds) {
-  QString r;
-  if (!ds.Dados().IsEmpty()) r = ds.Dados().Fields(0).AsString();
-  ds.Close();
-  return r;
-}
 
 bool StatusOk(const std::unique_ptr<TStatusClass> &Status) { return Status && Status->Codigo == 0; }
 
@@ -185,33 +178,27 @@ QString TICarrosMetodosClass::ICarrosServico76(TSQLConnection &pSQLConnection, i
     TSQLDataSet &ds = ds_->sdsAux1;
     // The ids come from the answer: they go bound, never pasted into the statement.
     const auto porId = [](qint64 Id) {
-      return [Id](data::Params &p) { p.ParamByName(QStringLiteral("ID_ICARROS")).SetAsLargeInt(Id); };
+      return UConsultaValor::TParam("ID_ICARROS", QVariant(qlonglong(Id)), data::FieldType::LargeInt);
     };
-    if (veiculo.combustivelId >= 1) {
-      Abre(ds, QStringLiteral("select COMBUSTIVEL   from VEI_COMBUSTIVEL  where ID_ICARROS = :ID_ICARROS"),
-           porId(veiculo.combustivelId));
-      resp.Local->combustivelLocal = PrimeiroValor(ds);
-    }
+    if (veiculo.combustivelId >= 1)
+      resp.Local->combustivelLocal = UConsultaValor::PrimeiroTexto(
+          ds, QStringLiteral("select COMBUSTIVEL   from VEI_COMBUSTIVEL  where ID_ICARROS = :ID_ICARROS"),
+          {porId(veiculo.combustivelId)});
     if (!veiculo.corId.isEmpty()) {
       // A colour id that is not a number is carried by no colour.
       bool numero = false;
       const qint64 cor = veiculo.corId.trimmed().toLongLong(&numero);
-      if (numero) {
-        Abre(ds,
-             QStringLiteral("select COR   from VEI_COR  where EMPRESA = :EMPRESA   and ID_ICARROS "
-                            "= :ID_ICARROS"),
-             [&](data::Params &p) {
-               p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(pEmpresa);
-               porId(cor)(p);
-             });
-        resp.Local->corLocal = PrimeiroValor(ds);
-      }
+      if (numero)
+        resp.Local->corLocal = UConsultaValor::PrimeiroTexto(
+            ds,
+            QStringLiteral("select COR   from VEI_COR  where EMPRESA = :EMPRESA   and ID_ICARROS "
+                           "= :ID_ICARROS"),
+            {{"EMPRESA", pEmpresa}, porId(cor)});
     }
-    if (veiculo.modeloId >= 1) {
-      Abre(ds, QStringLiteral("select MODELO   from VEI_MODELO  where ID_ICARROS = :ID_ICARROS"),
-           porId(veiculo.modeloId));
-      resp.Local->modeloLocal = PrimeiroValor(ds);
-    }
+    if (veiculo.modeloId >= 1)
+      resp.Local->modeloLocal = UConsultaValor::PrimeiroTexto(
+          ds, QStringLiteral("select MODELO   from VEI_MODELO  where ID_ICARROS = :ID_ICARROS"),
+          {porId(veiculo.modeloId)});
     resultado = resp.AsJSON(false, false);
   });
   return resultado;

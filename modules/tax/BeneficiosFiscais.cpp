@@ -15,7 +15,7 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 struct Consulta : udmGeral::TConsulta {
   Consulta() : TConsulta(QStringLiteral("sdsBeneficiosFiscais")) {}

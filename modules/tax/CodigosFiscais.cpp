@@ -16,9 +16,9 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 using udmGeral::TextoCampo;
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 
 struct Consulta : udmGeral::TConsulta {
   Consulta() : TConsulta(QStringLiteral("sdsCodigosFiscais")) {}
@@ -160,7 +160,7 @@ void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, cons
                      "and ") + kCondicaoFaixaNCM +
           QStringLiteral(" and TIPO_TRANSACAO = :TIPO and UF = :UF and CATEGORIA = :CATEGORIA "
                          "and COD_TRIBUTACAO_ORI = :TRIBUTACAO"),
-      std::begin(params), std::end(params));
+      {std::begin(params), std::end(params)});
   if (d.IsEmpty()) {
     PctPISRefNCM = PctCOFINSRefNCM = PBasePISNCM = PBaseCOFINSNCM = 0;
     return;
@@ -255,7 +255,7 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
             "CON.CONTATO = FDA.CONTATO) left outer join FAT_CLIENTE FCL on (CON.CLIENTE = FCL.CLIENTE) "
             "inner join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
             "where FDA.EMPRESA = :EMPRESA and FDA.REVENDA = :REVENDA and FDA.CONTATO = :CONTATO"),
-        std::begin(chave), std::end(chave));
+        {std::begin(chave), std::end(chave)});
     if (!d.IsEmpty()) {
       d.First();
       PEhZonaFrancaManaus = TextoCampo(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
@@ -283,7 +283,7 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
                      "CFC.FORMA_CONTATO) left outer join FAT_CLIENTE FCL on (CON.CLIENTE = FCL.CLIENTE) "
                      "inner join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
                      "where CON.EMPRESA = :EMPRESA and CON.REVENDA = :REVENDA and CON.CONTATO = :CONTATO"),
-      std::begin(chave), std::end(chave));
+      {std::begin(chave), std::end(chave)});
   if (!d.IsEmpty()) {
     d.First();
     PEhZonaFrancaManaus = TextoCampo(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";

@@ -17,9 +17,9 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 using udmGeral::TextoCampo;
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 
 struct Consulta : udmGeral::TConsulta {
   Consulta() : TConsulta(QStringLiteral("sdsNumeracaoNotas")) {}
@@ -127,21 +127,21 @@ int TdmGeralNotasServer::BuscaNumeroNF(int PCodFormulario, const QString &PScan)
   Consulta c;
   const auto incrementa = [&]() {
     udmGeral::Executa(c.ds, QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = PROXIMO_NUMERO + 1") + condicao,
-                      std::begin(chave), std::end(chave));
+                      {std::begin(chave), std::end(chave)});
     return PrimeiroValor(c.ds, QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR") + condicao,
-                         std::begin(chave), std::end(chave))
+                         {std::begin(chave), std::end(chave)})
                .toInt() -
            1;
   };
   const QVariant atual = PrimeiroValor(c.ds, QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR") + condicao,
-                                       std::begin(chave), std::end(chave));
+                                       {std::begin(chave), std::end(chave)});
   if (!atual.isNull()) return incrementa();
   try {
     // The columns are named: the table's own order puts TABELA before NUMERADOR.
     udmGeral::Executa(c.ds,
                       QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) "
                                      "values (:EMPRESA, :REVENDA, :NUMERADOR, :TABELA, 2)"),
-                      std::begin(chave), std::end(chave));
+                      {std::begin(chave), std::end(chave)});
   } catch (const std::exception &e) {
     // Another first caller created the counter meanwhile: take a number from it instead.
     if (!udmGeral::ViolacaoDeChave(e)) throw;

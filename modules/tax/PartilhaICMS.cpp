@@ -11,7 +11,7 @@
 #include "platform/runtime/Exceptions.h"
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 using ValoresTexto::Inteiro;
 using ValoresTexto::Numero;

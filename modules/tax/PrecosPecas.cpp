@@ -13,7 +13,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateTime.h"
 
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 namespace PrecosPecas {
 
@@ -61,7 +61,7 @@ bool GravaPrecoHistorico(const TContextoUnidade &Ctx, int pEmpresa, int pItemEst
         !PrimeiroValor(sdsAuxLoc, QStringLiteral("select 1 from PEC_PRECO_HISTORICO where ") + chave,
                        {{"E", pEmpresa}, {"I", pItemEstoque}})
              .isNull();
-    const udmGeral::TParam preco("P", QVariant(pPreco), data::FieldType::Float);
+    const UConsultaValor::TParam preco("P", QVariant(pPreco), data::FieldType::Float);
     if (existe)
       udmGeral::Executa(sdsAuxLoc, QStringLiteral("update PEC_PRECO_HISTORICO set PRECO_PUBLICO = :P where ") + chave,
                         {preco, {"E", pEmpresa}, {"I", pItemEstoque}});

@@ -15,7 +15,7 @@
 #include "platform/data/ClientDataSet.h"
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 namespace {
 
@@ -60,7 +60,7 @@ double BuscaPercMargemLucro(const TContextoUnidade &Ctx, int pEmpresa, int pReve
   int categoria = 0;
   const bool existe = EntregaECategoria(sdsDisponivel, pCliente, pUF, uf, categoria);
   const auto fecha = qScopeGuard([&] { sdsDisponivel.Close(); });
-  const udmGeral::TParam chave[] = {{"E", pEmpresa}, {"R", pRevenda}, {"CAT", categoria}, {"TRIB", PCodTributacao},
+  const UConsultaValor::TParam chave[] = {{"E", pEmpresa}, {"R", pRevenda}, {"CAT", categoria}, {"TRIB", PCodTributacao},
                                     {"T", pTipoTransacao}, {"UF", uf}};
   if (existe) {
     const QString condicao = QStringLiteral(" where EMPRESA = :E and REVENDA = :R and CATEGORIA = :CAT and %1 = :TRIB "
@@ -71,13 +71,13 @@ double BuscaPercMargemLucro(const TContextoUnidade &Ctx, int pEmpresa, int pReve
                   condicao.arg(QLatin1String("CODIGO_TRIBUTACAO_ORI")) + QStringLiteral(" order by CODIGO_TRIBUTACAO")
             : QStringLiteral("select max(PCT_MARGEM_LUCRO_CFOP) from FAT_REF_CODIGO_FISCAL") +
                   condicao.arg(QLatin1String("CODIGO_TRIBUTACAO"));
-    const QVariant v = PrimeiroValor(sdsDisponivel, sql, std::begin(chave), std::end(chave));
+    const QVariant v = PrimeiroValor(sdsDisponivel, sql, {std::begin(chave), std::end(chave)});
     margem = v.isNull() ? 0 : v.toDouble();
   }
   if (PNCM.isEmpty()) return margem;
 
   const qint64 ncm = NCMNumerico(PNCM);
-  std::vector<udmGeral::TParam> p(std::begin(chave), std::end(chave));
+  std::vector<UConsultaValor::TParam> p(std::begin(chave), std::end(chave));
   p.push_back({"NCM", QVariant(ncm), data::FieldType::LargeInt});
   data::ClientDataSet &r = Abre(sdsDisponivel,
                                 QStringLiteral("select PCT_MARGEM_LUCRO_NCM, PCT_MARGEM_LUCRO_NCM_PARALELO from "
@@ -85,7 +85,7 @@ double BuscaPercMargemLucro(const TContextoUnidade &Ctx, int pEmpresa, int pReve
                                     kCondicaoFaixaNCM +
                                     QStringLiteral(" and TIPO_TRANSACAO = :T and UF = :UF and CATEGORIA = :CAT and "
                                                    "COD_TRIBUTACAO_ORI = :TRIB order by NCM_INICIAL, NCM_FINAL"),
-                                p.data(), p.data() + p.size());
+                                p);
   if (!r.IsEmpty()) {
     Substitui(margem, r.Fields(0).Value());
     if (PItemOriginal != u"S") Substitui(margem, r.Fields(1).Value());

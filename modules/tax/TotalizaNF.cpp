@@ -26,8 +26,8 @@ void Totaliza(const TContextoUnidade &Ctx, data::ClientDataSet &cdsPCapa) {
   const QString chave = QStringLiteral(
       " where EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and SERIE_NOTA_FISCAL = :S and "
       "TIPO_TRANSACAO = :T and CONTADOR = 0");
-  auto parametros = [&](std::initializer_list<udmGeral::TParam> antes) {
-    std::vector<udmGeral::TParam> p(antes);
+  auto parametros = [&](std::initializer_list<UConsultaValor::TParam> antes) {
+    std::vector<UConsultaValor::TParam> p(antes);
     p.insert(p.end(), {{"E", empresa}, {"R", revenda}, {"N", numero}, {"S", serie}, {"T", transacao}});
     return p;
   };
@@ -41,7 +41,7 @@ void Totaliza(const TContextoUnidade &Ctx, data::ClientDataSet &cdsPCapa) {
                      "sum(coalesce(VAL_ICMS, 0)), sum(coalesce(VAL_BASE_ICM_RETIDO, 0)), "
                      "sum(coalesce(VAL_ICMS_RETIDO, 0)), sum(coalesce(VAL_IPI, 0)) from FAT_MOVIMENTO_ITEM") +
           chave,
-      somas.data(), somas.data() + somas.size());
+      somas);
   // Sums stay unrounded and bound as numbers, so no locale separator ever reaches the statement.
   auto soma = [&s](int i) { return QVariant(s.Fields(i).AsFloat()); };
   const double ipi = s.Fields(5).AsFloat();
@@ -58,7 +58,7 @@ void Totaliza(const TContextoUnidade &Ctx, data::ClientDataSet &cdsPCapa) {
                                    "VAL_ICMS = :VI, VAL_BASE_ICM_RETIDO = :BR, VAL_ICMS_RETIDO = :VR, TOT_IPI = :IPI, "
                                    "CALCULAR_IPI = :C") +
                         chave,
-                    valores.data(), valores.data() + valores.size());
+                    valores);
 }
 
 }  // namespace TotalizaNF

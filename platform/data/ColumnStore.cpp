@@ -105,10 +105,11 @@ class Reserve {
   }
 
  private:
-  // Blocks in hand: as many as the loads have taken so far, up to eight (the columns of a row
-  // cross into new blocks together, seven of one width at the same row is common), so that a
-  // result of a few large blocks does not have many made for nothing.
-  static constexpr size_t kAhead = 8;
+  // Blocks in hand: as many as the loads have taken so far, up to four, so that a result of a
+  // few large blocks does not have many made for nothing. Columns of one width cross into new
+  // blocks at the same row, several at once: past the fourth the load maps its own while this
+  // thread catches up; more in hand would only raise the load's peak (2 MiB each).
+  static constexpr size_t kAhead = 4;
   size_t Wanted() const { return taken_ < kAhead ? taken_ : kAhead; }
 
   void Run() {

@@ -7,15 +7,15 @@
 
 namespace consolidacao {
 
-Consulta::Consulta(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros) : nome_(ds.Name) {
+Consulta::Consulta(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TParametros Parametros) : nome_(ds.Name) {
   Le(ds, Comando, Parametros);
 }
 
 Consulta::Consulta(ConsultasGuardadas &Guardadas, TSQLDataSet &ds, const QString &Comando,
-                   udmGeral::TParametros Parametros)
+                   UConsultaValor::TParametros Parametros)
     : nome_(ds.Name) {
   QString chave = Comando;
-  for (const udmGeral::TParam &p : Parametros)
+  for (const UConsultaValor::TParam &p : Parametros)
     chave += QStringLiteral("\x1f%1\x1e%2\x1e%3")
                  .arg(QLatin1String(p.Nome))
                  .arg(int(p.Tipo))
@@ -29,8 +29,8 @@ Consulta::Consulta(ConsultasGuardadas &Guardadas, TSQLDataSet &ds, const QString
   Guardadas.linhas_.emplace(std::move(chave), linha_);
 }
 
-void Consulta::Le(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros) {
-  udmGeral::Prepara(ds, Comando, Parametros.begin(), Parametros.end());
+void Consulta::Le(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TParametros Parametros) {
+  udmGeral::Prepara(ds, Comando, Parametros);
   if (!ds.SQLConnection) throw data::DataError(QStringLiteral("%1: conexão não atribuída").arg(ds.Name));
   if (ds.BeforeOpen) ds.BeforeOpen(ds);
   auto st = ds.SQLConnection->Prepare(ds.CommandText());

@@ -22,11 +22,11 @@ class ConsultasGuardadas;
 
 class Consulta {
  public:
-  Consulta(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros);
+  Consulta(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TParametros Parametros);
   // The same lookup answered from Guardadas when it already ran there with the same values; for
   // rows the run never writes.
   Consulta(ConsultasGuardadas &Guardadas, TSQLDataSet &ds, const QString &Comando,
-           udmGeral::TParametros Parametros);
+           UConsultaValor::TParametros Parametros);
   Consulta(const Consulta &) = delete;
   Consulta &operator=(const Consulta &) = delete;
 
@@ -49,7 +49,7 @@ class Consulta {
     bool existe = false;
     std::vector<Coluna> colunas;
   };
-  void Le(TSQLDataSet &ds, const QString &Comando, udmGeral::TParametros Parametros);
+  void Le(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TParametros Parametros);
   // The named column of the row; raises as the dataset would when it has none.
   const Coluna &Campo(const char *c) const;
   QString nome_;  // of the dataset, for the error text

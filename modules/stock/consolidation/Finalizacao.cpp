@@ -18,7 +18,7 @@
 
 namespace consolidacao {
 
-using udmGeral::TParam;
+using UConsultaValor::TParam;
 
 bool TesteCustoMedio(TdmGeralServer &Modulo, int Contato, const std::vector<double> &CustosCentavos,
                      bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem) {
@@ -40,7 +40,7 @@ bool TesteCustoMedio(TdmGeralServer &Modulo, int Contato, const std::vector<doub
 }
 
 bool ExisteTituloFatFabricaAberto(TdmGeralServer &Modulo, int Empresa, int Revenda, int Operacao) {
-  return udmGeral::PrimeiroValor(Modulo.sdsAux,
+  return UConsultaValor::PrimeiroValor(Modulo.sdsAux,
                                  QStringLiteral("select TITULO from FIN_TITULO where EMPRESA = :EMPRESA and "
                                                 "REVENDA = :REVENDA and OPERACAO = :OPERACAO and "
                                                 "SITUACAO_FAT_FABRICA = 'A'"),
@@ -74,7 +74,7 @@ void Finaliza(TdmGeralServer &Modulo, bool &pNotaEntradaErro, TDBXCallback *cbPf
                      TParam("NUMERO", QVariant(numero), data::FieldType::Float), TParam("SERIE", serie),
                      TParam("CONTADOR", contador)});
   const QString atendimento =
-      udmGeral::PrimeiroValor(Modulo.sdsConsultaLoc1,
+      UConsultaValor::PrimeiroValor(Modulo.sdsConsultaLoc1,
                               QStringLiteral("select TIPO_ATENDIMENTO from OFI_ATENDIMENTO where EMPRESA = :EMPRESA "
                                              "and REVENDA = :REVENDA and CONTATO = :CONTATO"),
                               {TParam("EMPRESA", empresaNota), TParam("REVENDA", revendaNota),

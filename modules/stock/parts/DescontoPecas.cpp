@@ -16,7 +16,7 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 using udmGeral::TextoCampo;
 using udmGeral::NumeroCampo;
 
@@ -210,8 +210,8 @@ int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int Codig
                                                  "and DTA_FIM >= :FIM order by PROMOCAO"),
                                   {{"EMPRESA", PEmpresa},
                                    {"REVENDA", PRevenda},
-                                   udmGeral::ParamDataHora("INICIO", data),
-                                   udmGeral::ParamDataHora("FIM", data)});
+                                   UConsultaValor::ParamDataHora("INICIO", data),
+                                   UConsultaValor::ParamDataHora("FIM", data)});
     for (d.First(); !d.Eof(); d.Next()) {
       QString resultado;
       if (!sPbDepartamentoPromocao.isEmpty() &&

@@ -17,8 +17,8 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
-using udmGeral::TParam;
+using UConsultaValor::PrimeiroValor;
+using UConsultaValor::TParam;
 
 struct Consulta : udmGeral::TConsulta {
   Consulta() : TConsulta(QStringLiteral("sdsRegrasOficina")) {}
@@ -91,7 +91,7 @@ bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Co
                      "TIPO_DESCONTO, INDTOT) VALUES (:EMPRESA, :REVENDA, :NRO_OS, :LANCAMENTO, :LANCAMENTO2, "
                      ":CONTATO, :SOLICITACAO, :LANCAMENTO_SOL, :KIT, :ITEM, :VENDEDOR, :TIPO_SERVICO, :QUANTIDADE, "
                      ":VAL_DESCONTO, :PER_DESCONTO, :VAL_UNITARIO, 1, '1', 'A', :TIPO_DESCONTO, :INDTOT)"),
-      std::begin(params), std::end(params));
+      {std::begin(params), std::end(params)});
   TdmGeralPecasServer pecas;
   return pecas.MovimentaItem(udmGeral::Conexao().SQLConnection, Empresa,
                              Revenda, linha.value(QStringLiteral("ITEM_ESTOQUE")).toInt(), QStringLiteral("ORCADA"),
@@ -107,7 +107,7 @@ bool TdmGeralOficinaServer::PossuiAtendimentoAberto(int Empresa, int Revenda, in
                            {"REVENDA", Revenda},
                            {"ORIGEM", Tipo},
                            {"VENDEDOR", Vendedor},
-                           udmGeral::ParamDataHora("DATA", std::floor(apl.DataProcessamento())),
+                           UConsultaValor::ParamDataHora("DATA", std::floor(apl.DataProcessamento())),
                            {"CLIENTE", Cliente}};
   const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
   data::ClientDataSet &d = Abre(
@@ -118,7 +118,7 @@ bool TdmGeralOficinaServer::PossuiAtendimentoAberto(int Empresa, int Revenda, in
           QStringLiteral(" and ATE.DTA_VALIDADE < :DATA and not exists (Select CONTATO from OFI_ORDEM_SERVICO OOS "
                          "where OOS.EMPRESA = ATE.EMPRESA and OOS.REVENDA = ATE.REVENDA and OOS.CONTATO = "
                          "ATE.CONTATO) order by ATE.CONTATO"),
-      std::begin(params), std::end(params) - (Cliente > 0 ? 0 : 1));
+      {std::begin(params), std::end(params) - (Cliente > 0 ? 0 : 1)});
   bool achou = false;
   for (d.First(); !d.Eof(); d.Next()) {
     contatos += d.Fields(0).AsString() + QStringLiteral(", ");
@@ -224,7 +224,7 @@ int TdmGeralOficina::VerificaRecon(int Empresa, int Revenda, int Cliente, int Co
   bool recon = false;
   const TParam chave[] = {{"EMPRESA", Empresa}, {"REVENDA", Revenda}, {"CONTATO", Contato}};
   const auto conta = [&](const QString &sql) {
-    return PrimeiroValor(c.ds, sql, std::begin(chave), std::end(chave)).toInt() > 0;
+    return PrimeiroValor(c.ds, sql, {std::begin(chave), std::end(chave)}).toInt() > 0;
   };
   const QString condicao =
       QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and %1 = :CONTATO and ITEM_RECON = 'S'");

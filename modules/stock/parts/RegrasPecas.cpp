@@ -18,7 +18,7 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 using udmGeral::TextoCampo;
 using udmGeral::NumeroCampo;
 
@@ -196,12 +196,12 @@ void TdmGeralRegrasPecas::AtualizaDataAlteracaoEcommerce() {
   const auto carimbo = [] {
     siblings::VODidad01 &lib = siblings::CurrentVODidad01();
     lib.AtualizaTAplicacaoGeral01(Aplicacao, &udmGeral::Conexao().SQLConnection, siblings::ThreadSession());
-    return udmGeral::ParamDataHora("CARIMBO", lib.DataHoraBD(false, true, siblings::ThreadSession()));
+    return UConsultaValor::ParamDataHora("CARIMBO", lib.DataHoraBD(false, true, siblings::ThreadSession()));
   };
   Consulta c;
   const auto executa = [&](const QString &sql, bool comRevenda) {
-    const udmGeral::TParam params[] = {carimbo(), {"EMPRESA", apl.Empresa()}, {"REVENDA", apl.Revenda()}};
-    udmGeral::Executa(c.ds, sql, std::begin(params), std::end(params) - (comRevenda ? 0 : 1));
+    const UConsultaValor::TParam params[] = {carimbo(), {"EMPRESA", apl.Empresa()}, {"REVENDA", apl.Revenda()}};
+    udmGeral::Executa(c.ds, sql, {std::begin(params), std::end(params) - (comRevenda ? 0 : 1)});
   };
   executa(QStringLiteral("UPDATE PEC_ITEM_ESTOQUE SET DTA_ALTER_PRECO_ECOMMERCE = :CARIMBO WHERE "
                          "(INDICE_QUORCOMMERCE IS NULL OR INDICE_QUORCOMMERCE = 0) AND EMPRESA = :EMPRESA AND "

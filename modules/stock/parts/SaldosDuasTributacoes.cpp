@@ -71,13 +71,13 @@ data::ClientDataSet &AbrePecasOSDuasTributacoes(TSQLDataSet &ds, int Empresa, in
       " BITRI.CONTADOR = OSTRIB.CONTADOR_E and BITRI.ORDEM_ITEM_NF = OSTRIB.ORDEM_ITEM_NF_E"
       " where OPO.EMPRESA = :E   and OPO.REVENDA = :R   and OPO.CONTATO = :C");
   if (NroSolicitacao > 0) sql += QStringLiteral("   and OPO.NRO_SOLICITACAO = :S");
-  std::vector<udmGeral::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}};
+  std::vector<UConsultaValor::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}};
   if (NroSolicitacao > 0) p.push_back({"S", NroSolicitacao});
   if (NroLancamento > 0) {
     sql += QStringLiteral("   and OPO.NRO_LANCAMENTO = :L");
     p.push_back({"L", NroLancamento});
   }
-  return Abre(ds, sql, p.data(), p.data() + p.size());
+  return Abre(ds, sql, p);
 }
 
 }  // namespace
@@ -187,12 +187,12 @@ bool ExclusaoItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int C
     QString sql = QStringLiteral(
         "delete   from OFI_PECA_OS_MAISTRIB  where EMPRESA = :E   and REVENDA = :R   and CONTATO = :C   and "
         "NRO_SOLICITACAO = :S");
-    std::vector<udmGeral::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}, {"S", NroSolicitacao}};
+    std::vector<UConsultaValor::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}, {"S", NroSolicitacao}};
     if (NroLancamento > 0) {
       sql += QStringLiteral("   and NRO_LANCAMENTO = :L");
       p.push_back({"L", NroLancamento});
     }
-    Executa(sdsConsultaLoc, sql, p.data(), p.data() + p.size());
+    Executa(sdsConsultaLoc, sql, p);
     return true;
   } catch (const std::exception &) {
     return false;

@@ -48,7 +48,7 @@ const QString kChaveNota = QStringLiteral(
     " where EMPRESA = :EMP and REVENDA = :REV and NUMERO_NOTA_FISCAL = :NF and SERIE_NOTA_FISCAL = :SERIE"
     " and TIPO_TRANSACAO = :TT and CONTADOR = :CONT");
 
-udmGeral::TParam InteiroOuNulo(const char *Nome, int Valor, bool Vale) {
+UConsultaValor::TParam InteiroOuNulo(const char *Nome, int Valor, bool Vale) {
   return {Nome, Vale ? QVariant(Valor) : QVariant(QMetaType::fromType<int>()), data::FieldType::Integer};
 }
 
@@ -66,18 +66,18 @@ void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, int iPfNumeroNota,
   const auto sn = [](bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); };
   try {
     TSQLDataSet &ds = sdsAux;
-    QList<udmGeral::TParam> p{{"EMP", iPfEmpresa},      {"REV", iPfRevenda},       {"NF", iPfNumeroNota},
+    QList<UConsultaValor::TParam> p{{"EMP", iPfEmpresa},      {"REV", iPfRevenda},       {"NF", iPfNumeroNota},
                               {"SERIE", sPfSerieNota}, {"TT", sPfTipoTransacao}, {"CONT", iPfContadorNota}};
     QStringList somas;
     for (const TSoma &s : kSomas)
       somas << QStringLiteral("SUM(%1) %2").arg(QLatin1String(s.impostos), QLatin1String(s.capa));
-    QList<udmGeral::TParam> valores;
+    QList<UConsultaValor::TParam> valores;
     {
       const auto fecha = qScopeGuard([&ds] { ds.Close(); });
       data::ClientDataSet &c =
           udmGeral::Abre(ds, QStringLiteral("select ") + somas.join(QStringLiteral(", ")) +
                                  QStringLiteral(" from FAT_MOVIMENTO_IMPOSTOS") + kChaveNota,
-                         p.constData(), p.constData() + p.size());
+                         {p.constData(), p.constData() + p.size()});
       for (const TSoma &s : kSomas) {
         const QVariant v = c.IsEmpty() ? QVariant() : c.FieldByName(QLatin1String(s.capa)).Value();
         valores.append({s.capa, v.isNull() ? 0.0 : v.toDouble(), data::FieldType::Float});
@@ -100,7 +100,7 @@ void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, int iPfNumeroNota,
     valores.append(p);
     udmGeral::Executa(ds,
                       QStringLiteral("update FAT_MOVIMENTO_CAPA     set ") + sets.join(QStringLiteral(", ")) + kChaveNota,
-                      valores.constData(), valores.constData() + valores.size());
+                      {valores.constData(), valores.constData() + valores.size()});
   } catch (const std::exception &) {
     Ctx.Modulo().RollbackTransacao();
     sPfMsgException = QStringLiteral("[Erro 2133] Erro ao gravar a capa da nota fiscal.");
@@ -112,7 +112,7 @@ QString BuscaIdMovImp(const TContextoUnidade &Ctx, const TProximoNumero &Proximo
   data::Connection &c = *ds.SQLConnection;
   for (;;) {
     const qint64 id = ProximoNumero(c, 1, 1, QStringLiteral("FAT_MOVIMENTO_IMPOSTOS"), QStringLiteral("ID_MOV_IMP"), 1);
-    const QVariant existe = udmGeral::PrimeiroValor(
+    const QVariant existe = UConsultaValor::PrimeiroValor(
         ds, QStringLiteral(" select ID_MOV_IMP from FAT_MOVIMENTO_IMPOSTOS where ID_MOV_IMP = :ID"),
         {{"ID", QVariant(id), data::FieldType::LargeInt}});
     if (!existe.isValid()) return QString::number(id);

@@ -166,10 +166,10 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
 
   TSQLDataSet &ds = sdsAux2;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  QList<udmGeral::TParam> p{{"CHAVE", sPfChave}, {"EMPRESA", iPfEmpresaOrig}, {"REVENDA", iPfRevendaOrig},
+  QList<UConsultaValor::TParam> p{{"CHAVE", sPfChave}, {"EMPRESA", iPfEmpresaOrig}, {"REVENDA", iPfRevendaOrig},
                             {"CODIGO_NUMERO", QVariant(numerico ? codigo : 0), data::FieldType::LargeInt}};
   if (porDescricao) p.append({"CODIGO", sPfCodigoItem});
-  data::ClientDataSet &d = udmGeral::Abre(ds, sql, p.constData(), p.constData() + p.size());
+  data::ClientDataSet &d = udmGeral::Abre(ds, sql, {p.constData(), p.constData() + p.size()});
   if (d.IsEmpty()) return false;
   d.First();
   const auto nulo = [&d](const char *c) { return d.FieldByName(QLatin1String(c)).IsNull(); };

@@ -30,7 +30,7 @@ struct TLocal {
 };
 
 // The first row's UF, COD_MUNICIPIO and CATEGORIA; empty and 0 without a row.
-TLocal LeLocal(TSQLDataSet &ds, const QString &sql, udmGeral::TParametros p) {
+TLocal LeLocal(TSQLDataSet &ds, const QString &sql, UConsultaValor::TParametros p) {
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &c = Abre(ds, sql, p);
   TLocal l;
@@ -65,7 +65,7 @@ TLocal EnderecoNumerado(TSQLDataSet &ds, int Cliente, int N, int Empresa, int Re
 // The customer record's own address: the billing one when it is the mailing address (2), else the
 // delivery one; the municipality is the postal code's.
 TLocal EnderecoCadastro(TSQLDataSet &ds, int Cliente) {
-  const int mala = InteiroOuZero(udmGeral::PrimeiroValor(
+  const int mala = InteiroOuZero(UConsultaValor::PrimeiroValor(
       ds, QStringLiteral("select ENDERECO_MALA         from FAT_CLIENTE  where CLIENTE = :C"), {{"C", Cliente}}));
   const QString tipo = mala == 2 ? QStringLiteral("COBRANCA") : QStringLiteral("ENTREGA");
   return LeLocal(ds,
@@ -108,7 +108,7 @@ void RetornaUfMunicipioCategoriaCliente(const TContextoUnidade &Ctx, int iPfCodi
                    : EnderecoCadastro(ds, iPfClienteEntrega);
   } else {
     iPfClienteEntrega = iPfCodigoCliente;
-    const QString permite = Texto(udmGeral::PrimeiroValor(
+    const QString permite = Texto(UConsultaValor::PrimeiroValor(
         ds,
         QStringLiteral("select PERMITE_ALTERAR_ENDERECO_NF   from GER_REVENDA GR  where GR.EMPRESA = :E   and "
                        "GR.REVENDA = :R"),
@@ -133,7 +133,7 @@ void RetornaIdTabelaGerCst(const TContextoUnidade &Ctx, int &iPfIdCstIs, int &iP
   bool numerico = false;
   const int fornecedor = sPfCodFornecedor.trimmed().toInt(&numerico);
   // Only a whole number names a customer; any other code matches no reference.
-  QList<udmGeral::TParam> p{{"F", numerico ? fornecedor : -1}, {"T", sPfTipoTransacao}};
+  QList<UConsultaValor::TParam> p{{"F", numerico ? fornecedor : -1}, {"T", sPfTipoTransacao}};
   QString sql = QStringLiteral(
       " SELECT MAX(X.ID_REFERENCIA_CST) AS ID_REFERENCIA_CST,        MAX(X.ID_CBSIBS) AS ID_CBSIBS,"
       "        MAX(X.ID_IS) AS ID_IS,        MAX(X.ID_REGULAR) AS ID_REGULAR   FROM ("
@@ -170,7 +170,7 @@ void RetornaIdTabelaGerCst(const TContextoUnidade &Ctx, int &iPfIdCstIs, int &iP
 
   TSQLDataSet &ds = sdsAux;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  data::ClientDataSet &c = udmGeral::Abre(ds, sql, p.constData(), p.constData() + p.size());
+  data::ClientDataSet &c = udmGeral::Abre(ds, sql, {p.constData(), p.constData() + p.size()});
   if (c.IsEmpty()) return;
   sPfIdReferenciaCst = Texto(c.FieldByName(QStringLiteral("ID_REFERENCIA_CST")).Value());
   iPfIdCstIbsCbs = InteiroOuZero(c.FieldByName(QStringLiteral("ID_CBSIBS")).Value());
@@ -235,7 +235,7 @@ QString ConsisteBaseECodCSTReforma(const TContextoUnidade &Ctx, double dPfBaseCb
 int BuscaClienteTomador(const TContextoUnidade &Ctx, int PContato) {
   TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   TAplicacao &apl = Ctx.Contexto();
-  return InteiroOuZero(udmGeral::PrimeiroValor(
+  return InteiroOuZero(UConsultaValor::PrimeiroValor(
       sdsAux,
       QStringLiteral(" SELECT CLIENTE  FROM CAC_CONTATO WHERE EMPRESA = :E   AND REVENDA = :R   AND CONTATO = :C"),
       {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", PContato}}));

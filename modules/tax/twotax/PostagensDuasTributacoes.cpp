@@ -22,7 +22,7 @@
 #include "platform/runtime/Strings.h"
 
 using udmGeral::Abre;
-using udmGeral::PrimeiroValor;
+using UConsultaValor::PrimeiroValor;
 
 namespace {
 
