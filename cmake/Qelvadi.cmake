@@ -35,49 +35,43 @@ function(qelvadi_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# qelvadi_binding(<target> <declaration.tipos>): generates the typed XML binding declared in the
-# file (cmake/gera_binding.py) into the build tree, under the same relative path as the file, and
-# compiles it into target; the header is included as "<relative path>/<stem>.h".
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-function(qelvadi_binding target declaration)
+
+# qelvadi_generated(<target> <declaration> <generator.py> <cpp suffix> <what>): runs the generator on
+# the declaration at build time, writing <stem>.h and <stem><cpp suffix>.cpp into the build tree
+# under the declaration's relative path, and compiles them into target; the header is included as
+# "<relative path>/<stem>.h".
+function(qelvadi_generated target declaration generator suffix what)
   get_filename_component(source ${declaration} ABSOLUTE)
   get_filename_component(stem ${source} NAME_WE)
+  get_filename_component(name ${source} NAME)
   get_filename_component(dir ${source} DIRECTORY)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
   set(out_dir ${PROJECT_BINARY_DIR}/generated/${rel})
   add_custom_command(
-    OUTPUT ${out_dir}/${stem}.h ${out_dir}/${stem}.cpp
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/gera_binding.py ${source} ${out_dir}
-            ${rel}/${stem}.h
-    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gera_binding.py
-    COMMENT "Binding ${rel}/${stem}.tipos"
+    OUTPUT ${out_dir}/${stem}.h ${out_dir}/${stem}${suffix}.cpp
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/${generator} ${source} ${out_dir} ${rel}/${stem}.h
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/${generator}
+    COMMENT "${what} ${rel}/${name}"
     VERBATIM)
-  target_sources(${target} PRIVATE ${out_dir}/${stem}.h ${out_dir}/${stem}.cpp)
-  # Invoices have an element "emit", which Qt's keyword macro would swallow; code that calls
-  # such an accessor builds without that keyword (Q_EMIT stays).
-  target_compile_definitions(${target} PRIVATE QT_NO_EMIT)
+  target_sources(${target} PRIVATE ${out_dir}/${stem}.h ${out_dir}/${stem}${suffix}.cpp)
   target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/generated)
 endfunction()
 
-# qelvadi_module_pair(<target> <declaration.par>): generates the module pair declared in the file
-# (cmake/gera_modulo.py: its header, constructors, dataset wiring and client forwards) into the
-# build tree, under the same relative path as the file, and compiles it into target; the header is
-# included as "<relative path>/<stem>.h", as it was when it was written by hand.
+# qelvadi_binding(<target> <declaration.tipos>): the typed XML binding declared in the file
+# (cmake/gera_binding.py), generated and compiled into target.
+function(qelvadi_binding target declaration)
+  qelvadi_generated(${target} ${declaration} gera_binding.py "" Binding)
+  # Invoices have an element "emit", which Qt's keyword macro would swallow; code that calls
+  # such an accessor builds without that keyword (Q_EMIT stays).
+  target_compile_definitions(${target} PRIVATE QT_NO_EMIT)
+endfunction()
+
+# qelvadi_module_pair(<target> <declaration.par>): the module pair declared in the file
+# (cmake/gera_modulo.py: its header, constructors, dataset wiring and client forwards), generated
+# and compiled into target; the header keeps the path it had when it was written by hand.
 function(qelvadi_module_pair target declaration)
-  get_filename_component(source ${declaration} ABSOLUTE)
-  get_filename_component(stem ${source} NAME_WE)
-  get_filename_component(dir ${source} DIRECTORY)
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
-  set(out_dir ${PROJECT_BINARY_DIR}/generated/${rel})
-  add_custom_command(
-    OUTPUT ${out_dir}/${stem}.h ${out_dir}/${stem}_par.cpp
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/gera_modulo.py ${source} ${out_dir}
-            ${rel}/${stem}.h
-    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gera_modulo.py
-    COMMENT "Module pair ${rel}/${stem}.par"
-    VERBATIM)
-  target_sources(${target} PRIVATE ${out_dir}/${stem}.h ${out_dir}/${stem}_par.cpp)
-  target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/generated)
+  qelvadi_generated(${target} ${declaration} gera_modulo.py _par "Module pair")
 endfunction()
 
 # qelvadi_link_layer(<target> <sources...>): links the highest layer the sources include (which

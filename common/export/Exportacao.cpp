@@ -159,6 +159,19 @@ struct TRascunho {
   std::vector<char> Negrito;        // per row: set apart in bold (HTML)
 };
 
+// The cells of rows Inicio..Fim into r: their text column after column in r.Valores, where each
+// starts in r.Limites (one column's run of Fim - Inicio after the other) and where the last ends.
+// The number of cells.
+size_t CelulasDoBloco(const TTabelaExportacao &Tabela, int Colunas, int Inicio, int Fim, TRascunho &r) {
+  const size_t n = size_t(Fim - Inicio);
+  const size_t celulas = size_t(Colunas) * n;
+  r.Valores.resize(0);
+  r.Limites.resize(celulas + 1);
+  for (int c = 0; c < Colunas; ++c) Tabela.AcrescentaColuna(c, Inicio, Fim, r.Valores, r.Limites.data() + size_t(c) * n);
+  r.Limites[celulas] = r.Valores.size();
+  return celulas;
+}
+
 // Blocks of rows formatted by Trabalhadores threads, at most two blocks more than threads ahead of
 // the writer (so memory stays bounded however slow the disk), and written in row order by the calling
 // thread, which also calls Progresso at the same rows as the one-thread loop. A failure while
@@ -314,12 +327,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
       for (qsizetype l = 0; l < n; ++l) Saida.append(fim);
       return;
     }
-    const size_t celulas = size_t(colunas) * size_t(n);
-    r.Valores.resize(0);
-    r.Limites.resize(celulas + 1);
-    for (int c = 0; c < colunas; ++c)
-      Tabela.AcrescentaColuna(c, Inicio, Fim, r.Valores, r.Limites.data() + size_t(c) * size_t(n));
-    r.Limites[celulas] = r.Valores.size();
+    const size_t celulas = CelulasDoBloco(Tabela, colunas, Inicio, Fim, r);
     const char *v = r.Valores.constData();
     const qsizetype *limites = r.Limites.data();
     const qsizetype total = r.Valores.size();
@@ -396,12 +404,7 @@ void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
       for (qsizetype l = 0; l < n; ++l) Saida.append(depois);
       return;
     }
-    const size_t celulas = size_t(colunas) * size_t(n);
-    r.Valores.resize(0);
-    r.Limites.resize(celulas + 1);
-    for (int c = 0; c < colunas; ++c)
-      Tabela.AcrescentaColuna(c, Inicio, Fim, r.Valores, r.Limites.data() + size_t(c) * size_t(n));
-    r.Limites[celulas] = r.Valores.size();
+    CelulasDoBloco(Tabela, colunas, Inicio, Fim, r);
     const char *v = r.Valores.constData();
     const qsizetype *limites = r.Limites.data();
     const qsizetype total = r.Valores.size();

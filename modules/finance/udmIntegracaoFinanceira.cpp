@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/DataSetCopia.h"
 #include "common/zynutils/Datas.h"
 #include "common/zynutils/Numeros.h"
@@ -144,12 +145,9 @@ bool TdmIntegracaoFinanceiraServer::AvancaDiaUtil(int Empresa, int Revenda, cons
     if (DiaUtilCalendario(Empresa, Revenda, BancoDados, Data)) return true;
   Data = inicio;
   Erro = true;
-  if (cbPfMensagem)
-    cbPfMensagem->Execute(
-        (QStringLiteral("mtError#$#Calendário da revenda %1 sem dia útil no ano seguinte a %2.")
-             .arg(Revenda)
-             .arg(runtime::FormatDateTime(QStringLiteral("dd/mm/yyyy"), inicio)))
-            .toStdString());
+  UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Calendário da revenda %1 sem dia útil no ano seguinte a %2.")
+                                         .arg(Revenda)
+                                         .arg(runtime::FormatDateTime(QStringLiteral("dd/mm/yyyy"), inicio)));
   return false;
 }
 

@@ -4,6 +4,7 @@
 // operation's titles to a card condition's operation.
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
@@ -121,11 +122,9 @@ void TdmIntegracaoFinanceiraServer::AtualizaOperacaoTitulosProposta(int Empresa,
       if (titulos.FieldValues(QStringLiteral("TIPO")).toString() == u"AD" &&
           titulos.FieldValues(QStringLiteral("STATUS")).toString() == u"PT") {
         Erro = true;
-        if (cbPfMensagem)
-          cbPfMensagem->Execute(QStringLiteral("mtError#$#[Erro 2605] A proposta possui adiantamento de contas a "
-                                               "receber com pagamentos.\r\nÉ preciso estornar os pagamentos antes de "
-                                               "emitir a nota fiscal.")
-                                    .toStdString());
+        UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("[Erro 2605] A proposta possui adiantamento de contas a "
+                                                          "receber com pagamentos.\r\nÉ preciso estornar os "
+                                                          "pagamentos antes de emitir a nota fiscal."));
       }
     }
   }
@@ -252,9 +251,8 @@ bool TdmIntegracaoFinanceiraServer::ProcessaAdiantamentosOS(int Empresa, int Rev
                                   QStringLiteral("PA.DUPLICATA"), QStringLiteral("PA.CLIENTE"), QStringLiteral("'AD'")));
   if (busca(proposta.arg(QStringLiteral("<")))) {
     Erro = true;
-    if (cbPfMensagem)
-      cbPfMensagem->Execute(
-          std::string("mtError#$#[Erro 2639] Adiantamento possui saldo menor que o valor do pagamento."));
+    UEnviaCallback::Erro(cbPfMensagem,
+                         QStringLiteral("[Erro 2639] Adiantamento possui saldo menor que o valor do pagamento."));
   }
   if (busca(proposta.arg(QStringLiteral(">=")))) return true;
 

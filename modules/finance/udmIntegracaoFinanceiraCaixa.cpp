@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
@@ -19,10 +20,6 @@ using UIntegracaoFinanceira::TPedidoRefCruzada;
 namespace {
 
 constexpr int kFuncaoCaixaEncerrado = 270;  // books on a closed day of a non-operational register
-
-void Mensagem(TDBXCallback *cb, const QString &Texto) {
-  if (cb) cb->Execute((QStringLiteral("mtError#$#") + Texto).toStdString());
-}
 
 // The title's dealership kept for the writers: the advance's own when given, else the call's.
 int RevendaDoTitulo(int RevendaTitulo, int Revenda) { return RevendaTitulo >= 1 ? RevendaTitulo : Revenda; }
@@ -188,7 +185,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCaixa(int Empresa, int Revenda, in
   // 1. An inactive register is an error, but the title is still written.
   if (CaixaInativo(Empresa, Revenda)) {
     Erro = true;
-    Mensagem(cbPfMensagem, QStringLiteral("[Erro 2638] Caixa [%1] está desativado.").arg(nomeCaixa));
+    UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("[Erro 2638] Caixa [%1] está desativado.").arg(nomeCaixa));
   }
 
   // 2. The register must be open for the day unless the test is off.
@@ -204,7 +201,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCaixa(int Empresa, int Revenda, in
   if (modalidade != u"U" && TestaCaixaAberto != u"N" &&
       !CaixaAberto(Empresa, Revenda, dataCaixa, ajustaSaldos, TipoIntegracao, BancoDados)) {
     Erro = true;
-    Mensagem(cbPfMensagem,
+    UEnviaCallback::Erro(cbPfMensagem,
              QStringLiteral("[Erro 2069] Operação que envolve Caixa. Caixa [%1] tem que estar aberto.").arg(nomeCaixa));
     return;
   }

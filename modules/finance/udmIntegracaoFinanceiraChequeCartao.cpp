@@ -2,6 +2,7 @@
 // card instalment titles, with the lookups the advance writer shares with them.
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
@@ -110,11 +111,8 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosChequePre(int Empresa, int Revend
   // A check title without bank cannot be deposited nor sent to custody.
   if (cond("BANCO").isNull()) {
     Erro = true;
-    if (cbPfMensagem)
-      cbPfMensagem->Execute(
-          (QStringLiteral("mtError#$#Cheque pré-datado %1 sem banco informado na condição de pagamento.")
-               .arg(cheque.isNull() ? QString() : cheque.toString()))
-              .toStdString());
+    UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Cheque pré-datado %1 sem banco informado na condição de pagamento.")
+                                           .arg(cheque.isNull() ? QString() : cheque.toString()));
     return;
   }
   const int cliente = ClienteTituloTerceiro(Empresa, Revenda);

@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Documentos.h"
 #include "common/zynutils/QDUtils01.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
@@ -113,10 +114,8 @@ QString DataTexto(data::ClientDataSet &Ds, const char *Coluna) {
 
 // What the shared-vehicle library raised, for the user: the line stays without its title.
 void AvisaFalhaVeiculo(TDBXCallback *cb, const QVariant &Veiculo, const std::exception &e) {
-  if (cb)
-    cb->Execute((QStringLiteral("mtError#$#Fórmula de custeio do veículo %1: %2")
-                     .arg(Veiculo.toString(), QString::fromUtf8(e.what())))
-                    .toStdString());
+  UEnviaCallback::Erro(
+      cb, QStringLiteral("Fórmula de custeio do veículo %1: %2").arg(Veiculo.toString(), QString::fromUtf8(e.what())));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the dealership's state or for the other party's, cross-referenced and posted.
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
 #include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
@@ -31,16 +32,16 @@ const QString kPerguntaFunrural = QStringLiteral(
     "Cadastro de Estados para a UF \"%s\" e não será possível gerar o título a pagar.");
 
 const QString kErroOrigemST = QStringLiteral(
-    "mtError#$#É necessário informar uma origem no campo [Origem ICMS ST / NF Saída], da aba [Geração de Títulos de "
+    "É necessário informar uma origem no campo [Origem ICMS ST / NF Saída], da aba [Geração de Títulos de "
     "ICMS ST] nos parâmetros do Financeiro");
 const QString kErroOrigemAntecipado = QStringLiteral(
-    "mtError#$#É necessário informar uma origem no campo [Origem  / NF Entrada], da aba [Geração de Títulos "
+    "É necessário informar uma origem no campo [Origem  / NF Entrada], da aba [Geração de Títulos "
     "ANTECIPAÇÃO] nos parâmetros do Financeiro");
 const QString kErroOrigemRetido = QStringLiteral(
-    "mtError#$#É necessário informar uma origem no campo [Origem / NF Entrada], da aba [Geração de Títulos Retido a "
+    "É necessário informar uma origem no campo [Origem / NF Entrada], da aba [Geração de Títulos Retido a "
     "Recolher] nos parâmetros do Financeiro");
 const QString kAvisoBancoRetido = QStringLiteral(
-    "mtWarning#$#Não foi encontrado o banco para realizar o lançamento do ICMS Retido a Recolher. \r\n\r\nInforme um "
+    "Não foi encontrado o banco para realizar o lançamento do ICMS Retido a Recolher. \r\n\r\nInforme um "
     "banco para a condição de pagamento em [Faturamento - Cadastros - Condições Pagamento] \r\n\r\nÉ possível consultar a "
     "condição de pagamento selecionada para geração do ICMS Retido a Recolher em: [Financeiro - Parâmetros - Aba "
     "Geração de Títulos de ICMS ST] campo [Condição de Pagamento dos títulos de Tributos Estaduais]. ");
@@ -130,7 +131,7 @@ void GravaTituloImposto(Modulo &m, const TEscritor &E, data::ClientDataSet &Dado
     const QVariant previsaoNota = nota("PREVISAO");
     if (previsaoNota.isNull()) {
       m.Erro = true;
-      if (cb) cb->Execute(E.ErroPrevisao.toStdString());
+      UEnviaCallback::Erro(cb, E.ErroPrevisao);
       return;
     }
     previsao = previsaoNota.toString().left(1);
@@ -157,7 +158,7 @@ void GravaTituloImposto(Modulo &m, const TEscritor &E, data::ClientDataSet &Dado
   if (banco == 0 && E.Banco == TBanco::CondicaoAviso) {
     // A server never shows a dialog: the warning goes to the caller like every other message.
     m.Erro = true;
-    if (cb) cb->Execute(kAvisoBancoRetido.toStdString());
+    UEnviaCallback::Aviso(cb, kAvisoBancoRetido);
     return;
   }
   const bool semBanco = banco == 0 && E.Banco == TBanco::CondicaoNula;
@@ -297,11 +298,9 @@ bool Definido(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
 // The question about a missing supplier of Uf; false only when the answer is false, which stops
 // the member with Erro.
 bool ContinuaSemFornecedor(Modulo &m, TDBXCallback *cb, const QString &Texto, const QVariant &Uf) {
-  if (!cb) return true;
   QString t = Texto;
   t.replace(QStringLiteral("%s"), Uf.toString());
-  const auto r = cb->Execute((QStringLiteral("mtConfirmation#$#") + t + kContinuar).toStdString());
-  if (r.is_boolean() && !r.get<bool>()) {
+  if (!UEnviaCallback::Confirma(cb, t + kContinuar, UEnviaCallback::TLeituraResposta::SalvoFalso, true)) {
     m.Erro = true;
     return false;
   }

@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -354,11 +355,9 @@ struct TTituloReceber {
     if ((retencoes || M.Base_PCC_NF > 0) && std::abs(TotalNota) < 0.001) {
       // Nothing to apportion the withholdings by: the title would carry made-up shares.
       M.Erro = true;
-      if (cbPfMensagem)
-        cbPfMensagem->Execute(QStringLiteral("mtError#$#Nota fiscal %1 com retenções e valor total zero: as retenções "
-                                             "não podem ser rateadas entre os títulos.")
-                                  .arg(NumeroNota)
-                                  .toStdString());
+      UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Nota fiscal %1 com retenções e valor total zero: as "
+                                                        "retenções não podem ser rateadas entre os títulos.")
+                                             .arg(NumeroNota));
       return false;
     }
     if (RegimeCaixa) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
 #include "modules/general/udmGeralInterno.h"
@@ -19,9 +20,7 @@ namespace {
 using udmGeral::Contexto;
 using udmGeral::TConsulta;
 
-void Aviso(TDBXCallback *cb, const QString &Texto) {
-  if (cb) cb->Execute((QStringLiteral("mtWarning#$#") + Texto).toStdString());
-}
+using UEnviaCallback::Aviso;
 
 QString Arquivo(const QString &Pasta, const QString &Serie) {
   return Pasta + QStringLiteral("Imp_") + Serie.right(4) + QStringLiteral(".txt");

@@ -1,6 +1,7 @@
 // The SAT/MFE operations of the fiscal services (the payment integrator's card sale and the
 // reconciliation of its identifiers into a sale's payment conditions) and the dealership data of
 // a DANFE.
+#include "common/callback/EnviaCallback.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/services/uNfeDMSServer.h"
 #include "modules/functions/ServicosFiscais.h"
@@ -93,7 +94,7 @@ bool TServicosFiscais::ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao
     const QString texto = dynamic_cast<const runtime::Exception *>(&e)
                               ? static_cast<const runtime::Exception &>(e).Message()
                               : QString::fromUtf8(e.what());
-    udmGeral::MensagemErro(cbPfMensagem, QStringLiteral("Erro ao conciliar o MFE\n") + texto);
+    UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Erro ao conciliar o MFE\n") + texto);
     return false;
   }
 }

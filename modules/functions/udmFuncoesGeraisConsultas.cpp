@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "common/zynutils/Textos.h"
@@ -32,7 +33,6 @@ using udmGeral::Contexto;
 using UConsultaValor::ParamDataHora;
 using UConsultaValor::PrimeiroValor;
 
-using udmGeral::MensagemErro;
 
 // One column, named by the caller, of the row of Tabela where Chave = Valor; the name is pasted
 // into the statement only when the catalogue has it as a column of that table.
@@ -60,7 +60,7 @@ QString TdmFuncoesGeraisServer::BuscaAtributoTransacao(const QString &Transacao,
                       runtime::QuotedStr(Transacao), Atributo);
   } catch (const std::exception &) {
     if (ExibirMsgErro)
-      MensagemErro(cbPfMensagem, QStringLiteral("[Erro 2368] Não foi possível obter o campo [%1] da transação [%2].")
+      UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("[Erro 2368] Não foi possível obter o campo [%1] da transação [%2].")
                                  .arg(Atributo.toUpper(), runtime::QuotedStr(Transacao)));
     return {};
   }
@@ -73,7 +73,7 @@ QString TdmFuncoesGeraisServer::BuscaAtributoFonteFornecedora(int Fonte, const Q
                       Atributo);
   } catch (const std::exception &) {
     if (ExibirMsgErro)
-      MensagemErro(cbPfMensagem, QStringLiteral("[Erro 2369] Não foi possível obter o campo [%1] da fonte fornecedora [%2].")
+      UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("[Erro 2369] Não foi possível obter o campo [%1] da fonte fornecedora [%2].")
                                  .arg(Atributo.toUpper())
                                  .arg(Fonte));
     return {};
@@ -249,7 +249,7 @@ void TdmFuncoesGeraisServer::AtualizaClienteBolsao(int pCliente, const QString &
                         {{"B", pValor}, {"C", pCliente}});
     });
   } catch (const std::exception &) {
-    MensagemErro(cbPfMensagem,
+    UEnviaCallback::Erro(cbPfMensagem,
              QStringLiteral("[Erro 2479] Erro ao atualizar [%1].").arg(QStringLiteral("Campo \"Bolsão\" do Cadastro de Clientes")));
   }
 }

@@ -3,6 +3,7 @@
 
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Calculos.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
@@ -70,9 +71,7 @@ bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &
     aviso = QStringLiteral("Quilometragem do veículo inferior a quilometragem da O.S. anterior. Revenda [%1] O.S. "
                            "[%2] KM [%3][%4]");
   }
-  if (!aceita && cbPfMensagem)
-    cbPfMensagem->Execute(
-        (QStringLiteral("mtWarning#$#") + aviso.arg(revenda).arg(nroOS).arg(virada).arg(km)).toStdString());
+  if (!aceita) UEnviaCallback::Aviso(cbPfMensagem, aviso.arg(revenda).arg(nroOS).arg(virada).arg(km));
   return aceita;
 }
 

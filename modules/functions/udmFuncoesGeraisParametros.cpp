@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <memory>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -110,8 +111,7 @@ bool TdmFuncoesGeraisServer::AutopartLiberado(TDBXCallback *cbPfMensagem, int PE
       return true;
   } catch (const std::exception &) {
   }
-  if (ExibirMensagem && cbPfMensagem)
-    cbPfMensagem->Execute(QStringLiteral("mtWarning#$#Autopart não liberado para uso nesta revenda.").toStdString());
+  if (ExibirMensagem) UEnviaCallback::Aviso(cbPfMensagem, QStringLiteral("Autopart não liberado para uso nesta revenda."));
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Calculos.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
@@ -147,10 +148,6 @@ const char kUsoVeiculo[] =
 
 QString Uso(const char *SN) { return QString::fromLatin1(kUsoVeiculo).arg(QString::fromLatin1(SN)); }
 
-void Mensagem(TDBXCallback *cb, const QString &Texto) {
-  if (cb) cb->Execute(Texto.toStdString());
-}
-
 // One run of the schedule: the module (its row-by-row statement runner), the work dataset, the
 // statement pieces and the callback. The steps run in the order of CalculaPeriodicos.
 struct TCalculoPeriodicos {
@@ -175,11 +172,11 @@ struct TCalculoPeriodicos {
                                       .arg(km)
                                       .arg(runtime::QuotedStr(chassi))
                                       .arg(tipo)))
-        Mensagem(cbPfMensagem,
-                 Reinicio ? QStringLiteral("mtError#$#Erro na atualização de quilometragem.\r- CHASSI: ") + chassi +
-                                QStringLiteral("\r- TIPO REVISAO: ") + QString::number(tipo)
-                          : QStringLiteral("mtError#$#Erro na atualização de tipo de revisão.\r- CHASSI: ") + chassi +
-                                QStringLiteral("\r- KM: ") + QString::number(km));
+        UEnviaCallback::Erro(cbPfMensagem,
+                             Reinicio ? QStringLiteral("Erro na atualização de quilometragem.\r- CHASSI: ") + chassi +
+                                            QStringLiteral("\r- TIPO REVISAO: ") + QString::number(tipo)
+                                      : QStringLiteral("Erro na atualização de tipo de revisão.\r- CHASSI: ") + chassi +
+                                            QStringLiteral("\r- KM: ") + QString::number(km));
   }
 
   // 3 to 5: pending rows no contact holds, kinds that left the cycle and, when asked, the realized
@@ -213,8 +210,8 @@ struct TCalculoPeriodicos {
               QStringLiteral(" and not exists (select 1 from OFI_FICHA_PERIODICOS PER where PER.CHASSI = B.CHASSI and "
                              "PER.TIPO_REVISAO = ITENS.TIPO_REVISAO_SERVICO)"));
     } catch (const std::exception &e) {
-      Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro ao gravar o Serviço Periódico\r\nErro ocorrido: \r\n") +
-                                 data::ErrorText(e));
+      UEnviaCallback::Erro(cbPfMensagem,
+                           QStringLiteral("Erro ao gravar o Serviço Periódico\r\nErro ocorrido: \r\n") + data::ErrorText(e));
     }
   }
 
@@ -274,8 +271,8 @@ struct TCalculoPeriodicos {
       if (f.reseta) sql += QStringLiteral(", DTA_PREVISTA = %1, KILOMETRAGEM = %2").arg(data).arg(f.km);
       sql += QStringLiteral(" where CHASSI = %1 and TIPO_REVISAO = %2").arg(runtime::QuotedStr(f.chassi)).arg(f.tipo);
       if (!S.ExecutaDML(*S.Conexao(), sql))
-        Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro na atualização de contato.\r- CHASSI: ") + f.chassi +
-                                   QStringLiteral("\r- TIPO REVISAO: ") + QString::number(f.tipo));
+        UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Erro na atualização de contato.\r- CHASSI: ") + f.chassi +
+                                               QStringLiteral("\r- TIPO REVISAO: ") + QString::number(f.tipo));
       if (f.reseta &&
           !S.ExecutaDML(*S.Conexao(),
                       QStringLiteral("update OFI_FICHA_SEGUIMENTO set DIF_KM_REVISAO = %1, DTA_ULTIMA_REVISAO = %2, "
@@ -285,8 +282,8 @@ struct TCalculoPeriodicos {
                           .arg(data)
                           .arg(f.meses)
                           .arg(runtime::QuotedStr(f.chassi))))
-        Mensagem(cbPfMensagem,
-                 QStringLiteral("mtError#$#Erro na atualização da km da última revisão: \r- CHASSI: ") + f.chassi);
+        UEnviaCallback::Erro(cbPfMensagem,
+                             QStringLiteral("Erro na atualização da km da última revisão: \r- CHASSI: ") + f.chassi);
     }
   }
 
@@ -422,7 +419,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
   R.DatasPorKm();
   R.ClassificaVeiculos();
   // 15.
-  if (pChassi.isEmpty()) Mensagem(cbPfMensagem, QStringLiteral("mtInformation#$#Atualização Efetuada com Sucesso."));
+  if (pChassi.isEmpty()) UEnviaCallback::Informacao(cbPfMensagem, QStringLiteral("Atualização Efetuada com Sucesso."));
 }
 
 void TdmFuncoesGeraisServer::AtualizaTipoRevisaoContatos(data::Connection &Conexao,
@@ -476,8 +473,8 @@ void TdmFuncoesGeraisServer::AtualizaTipoRevisaoContatos(data::Connection &Conex
                                 .arg(runtime::QuotedStr(l.chassi))
                                 .arg(l.tipo));
     if (!ok)
-      Mensagem(cbPfMensagem, QStringLiteral("mtError#$#Erro na atualização de contato.\r- CHASSI: ") + l.chassi +
-                                 QStringLiteral("\r- KM: ") + QString::number(l.km));
+      UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Erro na atualização de contato.\r- CHASSI: ") + l.chassi +
+                                             QStringLiteral("\r- KM: ") + QString::number(l.km));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -78,17 +79,6 @@ QString PrimeiraPalavra(const QString &Texto) {
   const QString t = runtime::Trim(Texto);
   const qsizetype p = t.indexOf(u' ');
   return p < 0 ? t : t.left(p);
-}
-
-void Envia(TDBXCallback *cb, const QString &Tipo, const QString &Texto) {
-  if (cb) cb->Execute((Tipo + QStringLiteral("#$#") + Texto).toStdString());
-}
-
-bool Pergunta(TDBXCallback *cb, const QString &Texto) {
-  if (!cb) return false;
-  const auto r = cb->Execute((QStringLiteral("mtConfirmation#$#") + Texto).toStdString());
-  if (r.is_boolean()) return r.get<bool>();
-  return r.is_string() && r.get<std::string>() == "SIM";
 }
 
 QString Numero(qint64 n) { return QString::number(n); }
@@ -212,7 +202,7 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
   const bool semCarta = evento && *evento->Carta &&
                         (par.IsEmpty() || par.FieldByName(QString::fromLatin1(evento->Carta)).IsNull());
   if (par.IsEmpty() || semCarta) {
-    Envia(cbPfMensagem, QStringLiteral("mtWarning"),
+    UEnviaCallback::Aviso(cbPfMensagem,
           QStringLiteral("Parâmetros não informados para o tipo de mensagem SMS selecionado [%1] (Parâmetros "
                          "Calvorin).")
               .arg(descricao));
@@ -241,7 +231,7 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
                              {{"E", empresa}, {"T", carta}})
                    .toString();
     if (runtime::Trim(mensagem).isEmpty()) {
-      Envia(cbPfMensagem, QStringLiteral("mtWarning"),
+      UEnviaCallback::Aviso(cbPfMensagem,
             QStringLiteral("Carta não cadastrada para o tipo de mensagem SMS selecionado [%1].").arg(descricao));
       return false;
     }
@@ -316,7 +306,8 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
     } else {
       pergunta = QStringLiteral("Confirma geração da mensagem SMS?");
     }
-    if (!Pergunta(cbPfMensagem, pergunta)) return false;
+    if (!UEnviaCallback::Confirma(cbPfMensagem, pergunta, UEnviaCallback::TLeituraResposta::VerdadeiroOuSIM, false))
+      return false;
   }
 
   TDateTime dataContato = apl.DataHora(false, true);
@@ -412,7 +403,7 @@ bool TdmFuncoesGeraisServer::GravaContatoSMS(const QString &sPfMensagem, const Q
                               valores.join(QStringLiteral(", ")) + u')');
     return true;
   } catch (const std::exception &e) {
-    Envia(cbPfMensagem, QStringLiteral("mtError"),
+    UEnviaCallback::Erro(cbPfMensagem,
           QStringLiteral("Erro ao gravar o contato de SMS\r\nErro ocorrido: \r\n") + data::ErrorText(e));
     return false;
   }
@@ -542,7 +533,7 @@ bool TdmFuncoesGeraisServer::GravaProvidencia(bool bPfSMS, int iPfEmpresa, int i
         });
     return true;
   } catch (const std::exception &e) {
-    Envia(cbPfMensagem, QStringLiteral("mtError"),
+    UEnviaCallback::Erro(cbPfMensagem,
           (bPfSMS ? QStringLiteral("Erro ao gravar o providência de SMS\r\nErro ocorrido: \r\n")
                   : QStringLiteral("Erro ao gravar a providência de E-mail\r\nErro ocorrido: \r\n")) +
               data::ErrorText(e));

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
 #include "modules/functions/udmFuncoesGerais.h"
@@ -56,7 +57,6 @@ bool TemLinhas(TSQLDataSet &ds, const QString &Tabela, const TNota &Nota) {
              .toInt() > 0;
 }
 
-using udmGeral::MensagemErro;
 
 }  // namespace
 
@@ -157,7 +157,7 @@ bool TdmFuncoesGeraisServer::ManutencaoVendedorNota(const QString &TipoOperacao,
 
     if (operacao == u"INSERT") {
       if (vendedorNaNota) {
-        MensagemErro(cbPfMensagem, k2353);
+        UEnviaCallback::Erro(cbPfMensagem, k2353);
         return false;
       }
       Executa(sdsAux,
@@ -170,7 +170,7 @@ bool TdmFuncoesGeraisServer::ManutencaoVendedorNota(const QString &TipoOperacao,
     if (operacao == u"UPDATE") {
       if (NovoVendedor == -1) return false;
       if (novoNaNota) {
-        MensagemErro(cbPfMensagem, k2353);
+        UEnviaCallback::Erro(cbPfMensagem, k2353);
         return false;
       }
       Executa(sdsAux,
@@ -188,14 +188,14 @@ bool TdmFuncoesGeraisServer::ManutencaoVendedorNota(const QString &TipoOperacao,
         return true;
       }
       if (tipo == u"N" && agregado) {
-        MensagemErro(cbPfMensagem,
+        UEnviaCallback::Erro(cbPfMensagem,
                  QStringLiteral("[Erro 2354] O vendedor normal não pode ser excluído se existirem vendedores agregados"));
         return false;
       }
       Executa(sdsAux, QStringLiteral("delete from FAT_NOTAS_VENDEDOR where") + nota.Condicao() + QStringLiteral("and VENDEDOR = :V"),
               nota, {{"V", Vendedor}});
       if (!existe("N", -1) && !existe("A", -1))
-        MensagemErro(cbPfMensagem, QStringLiteral("[Erro 2355] Observe que a nota fiscal não possui mais nenhum vendedor. \n"
+        UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("[Erro 2355] Observe que a nota fiscal não possui mais nenhum vendedor. \n"
                                               "Notas fiscais sem vendedor podem afetar a emissão de vários relatórios!"));
       return true;
     }

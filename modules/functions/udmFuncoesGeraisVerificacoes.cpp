@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
@@ -30,9 +31,7 @@ using udmGeral::Executa;
 using UConsultaValor::ParamDataHora;
 using UConsultaValor::PrimeiroValor;
 
-void Aviso(TDBXCallback *cb, const QString &Texto) {
-  if (cb) cb->Execute((QStringLiteral("mtWarning#$#") + Texto).toStdString());
-}
+using UEnviaCallback::Aviso;
 
 const QString kAvisoServicoAtualizador =
     QStringLiteral("O serviço [Quor - Serviço atualizador da base de dados] deve ser instalado e precisa estar em "

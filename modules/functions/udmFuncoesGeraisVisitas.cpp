@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -63,7 +64,7 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString &dLcParamDataReferencia
   // The list is read forward only: the first row (lowest propensity) is always the one moved,
   // whatever row the two jump counters would have pointed at.
   auto erro = [cbPfMensagem](const QString &Texto) {
-    udmGeral::MensagemErro(cbPfMensagem, Texto);
+    UEnviaCallback::Erro(cbPfMensagem, Texto);
     return false;
   };
   try {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/UVariaveis.h"
+#include "common/callback/EnviaCallback.h"
 #include "common/callback/MessageCallback.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/DataSetJSON.h"
@@ -79,10 +80,6 @@ int InsereNumerado(const std::function<int()> &Proximo, const std::function<void
       tentado = n;
     }
   }
-}
-
-void MensagemErro(TDBXCallback *cb, const QString &Texto) {
-  if (cb) cb->Execute((QStringLiteral("mtError#$#") + Texto).toStdString());
 }
 
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {
@@ -243,15 +240,8 @@ void TdmGeralServer::DSServerModuleDestroy() {
 void TdmGeralServer::MensagemErro(const QString &PForm, const QString &PMens, const QString &PSQL,
                                   const QString &PEmesage, int PUsuario, int PEmpresa, int PRevenda,
                                   const QString & /*PDataHora*/, TDBXCallback *cbPfMensagem) {
-  Json r = Json::object();
-  r["PForm"] = PForm.toStdString();
-  r["PMens"] = PMens.toStdString();
-  r["PSQL"] = PSQL.toStdString();
-  r["PEmesage"] = PEmesage.toStdString();
-  r["PUsuario"] = std::to_string(PUsuario);
-  r["PEmpresa"] = std::to_string(PEmpresa);
-  r["PRevenda"] = std::to_string(PRevenda);
-  if (cbPfMensagem) cbPfMensagem->Execute(r);
+  UEnviaCallback::Envia(cbPfMensagem,
+                        UEnviaCallback::TRelatorioErro{PForm, PMens, PSQL, PEmesage, PUsuario, PEmpresa, PRevenda});
 }
 
 QString TdmGeralServer::ListaDLL() {

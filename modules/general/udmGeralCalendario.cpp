@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
@@ -64,9 +65,7 @@ double TdmGeralServer::DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int An
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &d = udmGeral::Abre(ds, Calendario(Empresa, Revenda, QStringLiteral("TIPO_DA_DATA"), ini, fim));
   if (d.IsEmpty()) {
-    if (cbPfMensagem)
-      cbPfMensagem->Execute(
-          (QStringLiteral("mtError#$#") + udmGeral::TextoErro2043(Empresa, Revenda, Mes, Ano)).toStdString());
+    UEnviaCallback::Erro(cbPfMensagem, udmGeral::TextoErro2043(Empresa, Revenda, Mes, Ano));
     return 0;
   }
   double soma = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -28,8 +29,6 @@ using UConsultaValor::ParamDataHora;
 using UConsultaValor::PrimeiroValor;
 
 namespace {
-
-void Mensagem(TDBXCallback *cb, const QString &Texto) { udmGeral::MensagemErro(cb, Texto); }
 
 // Whole number typed or listed by a user; anything else is refused before it reaches a statement.
 int Numero(const QString &Texto, const QString &OQue) {
@@ -144,7 +143,7 @@ struct TContatoCampanha {
         const QString login =
             PrimeiroValor(ds, QStringLiteral("select LOGIN from GER_USUARIO where USUARIO = :U"), {{"U", Usuario}})
                 .toString();
-        Mensagem(cbPfMensagem, QStringLiteral("O vendedor vinculado ao usuário ") + login +
+        UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("O vendedor vinculado ao usuário ") + login +
                                    QStringLiteral(" não está cadastrado na revenda ") + QString::number(Empresa) + u'.' +
                                    QString::number(Revenda) + QStringLiteral("!\rInclua o cadastro de um vendedor "
                                                                              "para este usuário para continuar o "
@@ -168,7 +167,7 @@ struct TContatoCampanha {
       Descricao = d->Fields(1).AsString();
       const data::Field &ini = d->Fields(2), &fim = d->Fields(3);
       if (!fim.IsNull() && apl.DataProcessamento() > fim.AsDateTime()) {
-        Mensagem(cbPfMensagem, QStringLiteral("Data de processamento menor que a data final da campanha. Não é possível "
+        UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Data de processamento menor que a data final da campanha. Não é possível "
                                               "gravar o contato."));
         throw dialogs::SilentAbort();
       }
@@ -213,7 +212,7 @@ struct TContatoCampanha {
                                            "REVENDA = :R and DTA_CALENDARIO > :D and TIPO_DA_DATA = 'N'"),
                             {{"E", apl.Empresa()}, {"R", apl.Revenda()}, ParamDataHora("D", Data)});
           if (proximo.isNull()) {
-            Mensagem(cbPfMensagem, QStringLiteral("O vendedor %1 já tem %2 contatos em %3 e o calendário não tem dia útil "
+            UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("O vendedor %1 já tem %2 contatos em %3 e o calendário não tem dia útil "
                                                   "depois dessa data. Contato não gravado.")
                                        .arg(Vendedor)
                                        .arg(cota)
@@ -557,11 +556,8 @@ struct TDistribuidor {
         ++ignorados;
       }
     }
-    if (cb)
-      cb->Execute((QStringLiteral("mtInformation#$#Contatos gravados: %1. Clientes ignorados: %2.")
-                       .arg(gravados)
-                       .arg(ignorados))
-                      .toStdString());
+    UEnviaCallback::Informacao(
+        cb, QStringLiteral("Contatos gravados: %1. Clientes ignorados: %2.").arg(gravados).arg(ignorados));
   }
 };
 

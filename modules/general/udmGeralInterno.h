@@ -49,9 +49,6 @@ bool ViolacaoDeChave(const std::exception &e);
 // most; a number already tried is never tried again, as a snapshot may not see the new row).
 // Answers the number written.
 int InsereNumerado(const std::function<int()> &Proximo, const std::function<void(int)> &Insere);
-// Sends Texto to the caller's callback as an error message ("mtError#$#" + Texto); no callback,
-// no message.
-void MensagemErro(TDBXCallback *cb, const QString &Texto);
 
 // The browser of the installation (NAVEGADOR) that opens the front end and partner portals.
 QString Navegador();

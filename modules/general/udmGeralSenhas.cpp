@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/ChaveCifra.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -141,10 +142,9 @@ void TdmGeralServer::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDi
     ds.Close();
   }
   if (int(uteis.size()) < kMinimoDiasUteis) {
-    if (cbPfMensagem)
-      cbPfMensagem->Execute(QStringLiteral("mtInformation#$#O calendário para o próximo mês não está cadastrado.\rAcesse "
-                                           "o menu: Configuração > Cadastros > Calendário, e inclua os dados solicitados.")
-                                .toStdString());
+    UEnviaCallback::Informacao(cbPfMensagem,
+                               QStringLiteral("O calendário para o próximo mês não está cadastrado.\rAcesse "
+                                              "o menu: Configuração > Cadastros > Calendário, e inclua os dados solicitados."));
     pBuscarDados = false;
   }
 

@@ -6,6 +6,7 @@
 
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
@@ -144,7 +145,7 @@ double Calcula(const TContextoUnidade &Ctx, TLinha L) {
     cfop = fiscal.RetornaCFO(L.Empresa, L.Revenda, ufRevenda, L.Transacao, L.Cliente, codigoCFOP, QStringLiteral("V"),
                              QString(), QString(), L.IndicadorPresenca, 0);
   if (cfop == -1) {
-    if (Ctx.Callback) Ctx.Callback->Execute((QStringLiteral("mtWarning#$#") + kErro2081).toStdString());
+    UEnviaCallback::Aviso(Ctx.Callback, kErro2081);
     return 0;
   }
 

@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <optional>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/callback/MessageCallback.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "common/zynutils/Textos.h"
@@ -56,7 +57,7 @@ int TdmGeralNotasServer::BuscaFormularioNotas(const QString &PSaidaEntrada, cons
                             "GER_REVENDA WHERE EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
              {{"EMPRESA", empresa}, {"REVENDA", revenda}});
     if (d.IsEmpty()) {
-      udmGeral::MensagemErro(
+      UEnviaCallback::Erro(
           cbPfMensagem,
           QStringLiteral("[Erro 2050] A Revenda [%1] não possui formulário de nota fiscal cadastrado.").arg(revenda));
       return -1;
@@ -101,7 +102,7 @@ QString TdmGeralNotasServer::BuscaSerieNota(int CodFormulario, TDBXCallback *cbP
       QStringLiteral("SELECT SERIE FROM GER_FORMULARIO_CAPA WHERE EMPRESA = :EMPRESA and FORMULARIO = :FORMULARIO"),
       {{"EMPRESA", apl.Empresa()}, {"FORMULARIO", CodFormulario}});
   if (d.IsEmpty()) {
-    udmGeral::MensagemErro(cbPfMensagem,
+    UEnviaCallback::Erro(cbPfMensagem,
                            QStringLiteral("[Erro 2064] Não foi encontrada a séria da nota fiscal,\r\n código do "
                                           "formulário [%1], Empresa [%2], Revenda [%3]")
                                .arg(CodFormulario)

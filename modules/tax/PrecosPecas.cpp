@@ -5,6 +5,7 @@
 
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
@@ -75,7 +76,7 @@ bool GravaPrecoHistorico(const TContextoUnidade &Ctx, int pEmpresa, int pItemEst
   } catch (const std::exception &e) {
     sdsAuxLoc.Close();
     if (!bPfAgenda)
-      udmGeral::MensagemErro(Ctx.Callback, QStringLiteral("[Erro 2442] Erro ao agendar as visitas da sistemática!\n") +
+      UEnviaCallback::Erro(Ctx.Callback, QStringLiteral("[Erro 2442] Erro ao agendar as visitas da sistemática!\n") +
                                                QString::fromUtf8(e.what()));
     return false;
   }

@@ -155,8 +155,9 @@ void DecodeDate(TDateTime value, int &year, int &month, int &day) {
   DecodeDay(s.day, year, month, day);
 }
 
-void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec) {
-  Stamp s = ToStamp(value);
+namespace {
+// The time of day of a stamp (midnight for an invalid one).
+void SplitTime(const Stamp &s, int &hour, int &min, int &sec, int &msec) {
   qint64 t = s.valid ? s.msec : 0;
   msec = static_cast<int>(t % 1000);
   t /= 1000;
@@ -164,6 +165,11 @@ void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec) {
   t /= 60;
   min = static_cast<int>(t % 60);
   hour = static_cast<int>(t / 60);
+}
+}  // namespace
+
+void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec) {
+  SplitTime(ToStamp(value), hour, min, sec, msec);
 }
 
 void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour, int &min,
@@ -174,13 +180,7 @@ void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour,
     DecodeDay(s.day, year, month, day);
   else
     year = month = day = 0;
-  qint64 t = s.valid ? s.msec : 0;
-  msec = static_cast<int>(t % 1000);
-  t /= 1000;
-  sec = static_cast<int>(t % 60);
-  t /= 60;
-  min = static_cast<int>(t % 60);
-  hour = static_cast<int>(t / 60);
+  SplitTime(s, hour, min, sec, msec);
 }
 
 bool IsValidDateTime(TDateTime value) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
@@ -34,8 +35,8 @@ double Soma(const ListaItens &Itens, T RItemLista::*Campo) {
 
 }  // namespace
 
-void VerificadorDiferencas::Envia(const QString &Tipo, const QString &Texto) {
-  if (cb_) cb_->Execute((Tipo + QStringLiteral("#$#") + Texto).toStdString());
+void VerificadorDiferencas::Envia(UEnviaCallback::TTipoMensagem Tipo, const QString &Texto) {
+  UEnviaCallback::Envia(cb_, {Tipo, Texto});
 }
 
 bool VerificadorDiferencas::VerificaDiferencaSoma(const QString &Campo, const QString &, double &Diferenca,

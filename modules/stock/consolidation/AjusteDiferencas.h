@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "common/callback/EnviaCallback.h"
 #include "modules/stock/consolidation/ItemLista.h"
 #include "platform/remote/Callback.h"
 
@@ -46,11 +47,11 @@ class VerificadorDiferencas {
 
   const RegrasDiferenca &Regras() const { return regras_; }
   void MarcaErro() { erro_ = true; }
-  // One message of the given kind ("mtError", "mtWarning") through the callback.
-  void Envia(const QString &Tipo, const QString &Texto);
+  // One message of the given kind (an error, a warning) through the callback.
+  void Envia(UEnviaCallback::TTipoMensagem Tipo, const QString &Texto);
 
  private:
-  void Avisa(const QString &Texto) { Envia(QStringLiteral("mtWarning"), Texto); }
+  void Avisa(const QString &Texto) { Envia(UEnviaCallback::TTipoMensagem::Aviso, Texto); }
   RegrasDiferenca regras_;
   TDBXCallback *cb_;
   bool &erro_;

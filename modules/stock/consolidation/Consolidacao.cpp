@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/conexao/SQLDataSet.h"
 #include "modules/general/udmGeral.h"
@@ -43,7 +44,7 @@ TConsolidacao::TConsolidacao(TdmGeralServer &Modulo, const TParametros &Parametr
     : s_(Modulo), p_(Parametros), erro_(pNotaEntradaErro), cb_(cbPfMensagem) {}
 
 bool TConsolidacao::Para(const QString &Texto) {
-  udmGeral::MensagemErro(cb_, Texto);
+  UEnviaCallback::Erro(cb_, Texto);
   erro_ = true;
   return false;
 }

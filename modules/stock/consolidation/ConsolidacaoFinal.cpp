@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "modules/general/udmGeral.h"
@@ -573,7 +574,8 @@ bool TConsolidacao::TotaisFinais(data::ClientDataSet &DI) {
   double aRecolher = 0;
   for (const RItemLista &i : itens_) aRecolher += i.vlr_ICMSRET_ARecol;
   if (cfg_.RecalculaMVA && aRecolher > 0)
-    v.Envia(QStringLiteral("mtWarning"), QStringLiteral("Esta Nota Fiscal terá ICMS Retido a Recolher a ser pago ao Sefaz."));
+    v.Envia(UEnviaCallback::TTipoMensagem::Aviso,
+            QStringLiteral("Esta Nota Fiscal terá ICMS Retido a Recolher a ser pago ao Sefaz."));
 
   // In the order the distribution applies them.
   enum { SN, Desp, Serv, Afrmm, II, Suf, AuxB, AuxV, IcmsB, IcmsV, PisB, PisV, CofB, CofV };
@@ -689,9 +691,7 @@ bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
                    Formata(cofins), Formata(F(t, "BASE_PIS_COFINS_CALC")), Formata(F(t, "VAL_PIS")),
                    Formata(F(t, "VAL_COFINS")));
       // Only the JSON value true goes on; no callback is no answer.
-      if (!cb_) return false;
-      const nlohmann::ordered_json resposta = cb_->Execute((QStringLiteral("mtConfirmation#$#") + texto).toStdString());
-      if (!(resposta.is_boolean() && resposta.get<bool>())) return false;
+      if (!UEnviaCallback::Confirma(cb_, texto, UEnviaCallback::TLeituraResposta::SoVerdadeiro, false)) return false;
     }
     if (difBase != 0 || difBaseCofins != 0 || difPis != 0 || difCofins != 0) {
       // The difference goes to the addition's item of the largest value, on the values it holds.

@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
@@ -30,7 +31,7 @@ bool TesteCustoMedio(TdmGeralServer &Modulo, int Contato, const std::vector<doub
     if (bloqueia < 0) bloqueia = Modulo.BloqueiaCondicaoZerada(Contato) ? 1 : 0;
     if (!bloqueia) return true;
     const QString valor = runtime::FormatFloat(QStringLiteral("###,##0.00"), ZynUtils::ArredondaParaPar(-2, c / 100));
-    udmGeral::MensagemErro(cbPfMensagem,
+    UEnviaCallback::Erro(cbPfMensagem,
                            QStringLiteral("A Nota Fiscal gerou custo médio negativo [%1].\r\nA operação não será efetuada.")
                                .arg(valor));
     pNotaEntradaErro = true;
@@ -105,13 +106,13 @@ void Finaliza(TdmGeralServer &Modulo, bool &pNotaEntradaErro, TDBXCallback *cbPf
                     cbPfMensagem, -1, QString(), QString(), -1);
     if (!integrada) {
       conexao.RollbackTransacao();
-      udmGeral::MensagemErro(cbPfMensagem, QStringLiteral("[Erro 2114] Erro na Chamada à Integração Financeira."));
+      UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("[Erro 2114] Erro na Chamada à Integração Financeira."));
       pNotaEntradaErro = true;
     }
   } else {
     conexao.RollbackTransacao();
-    if (!motivo.isEmpty()) udmGeral::MensagemErro(cbPfMensagem, motivo);
-    udmGeral::MensagemErro(cbPfMensagem, QStringLiteral("[Erro 2113] Erro na Chamada à Transaciona Nota."));
+    if (!motivo.isEmpty()) UEnviaCallback::Erro(cbPfMensagem, motivo);
+    UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("[Erro 2113] Erro na Chamada à Transaciona Nota."));
     pNotaEntradaErro = true;
   }
 

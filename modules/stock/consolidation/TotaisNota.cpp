@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 
 namespace consolidacao {
@@ -42,7 +43,7 @@ bool AlemDe0009(double a, double b) { return std::fabs(a - b) > 0.009 + 1e-9; }
 QString Quebra() { return QStringLiteral("\r\n"); }
 
 bool Para(VerificadorDiferencas &V, const QString &Texto) {
-  V.Envia(QStringLiteral("mtError"), Texto + Quebra() + QStringLiteral("Consolidação não será executada!"));
+  V.Envia(UEnviaCallback::TTipoMensagem::Erro, Texto + Quebra() + QStringLiteral("Consolidação não será executada!"));
   V.MarcaErro();
   return false;
 }
