@@ -159,18 +159,14 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
   Srv &m = *dmIntegracaoFinanceiraServer;
   const int empresa = Aplicacao->Empresa(), revenda = Aplicacao->Revenda();
   const QVariantMap parametro =
-      Linha(m.sdsParametro, QStringLiteral("select DEVOLUCAO_AUTOMATICA_ABERTOS, TIPO_DEVOLUCAO_AUTOMATICA from "
-                                           "FIN_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
-                                .arg(empresa)
-                                .arg(revenda));
+      LinhaParametro(m.sdsParametro, QStringLiteral("FIN_PARAMETRO"),
+                     QStringLiteral("DEVOLUCAO_AUTOMATICA_ABERTOS, TIPO_DEVOLUCAO_AUTOMATICA"), empresa, revenda);
   const bool abertos = parametro.value(QStringLiteral("DEVOLUCAO_AUTOMATICA_ABERTOS")).toString() == u"S";
   const QVariant tipoParametro = parametro.value(QStringLiteral("TIPO_DEVOLUCAO_AUTOMATICA"));
   const int tipoDevolucao = tipoParametro.isNull() ? 1 : tipoParametro.toInt();
   const QVariantMap veiculos =
-      Linha(m.sdsParametro, QStringLiteral("select DESC_AGREGADO_CON_PAG_NOVOS, DESC_AGREGADO_CON_PAG_USADOS from "
-                                           "VEI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
-                                .arg(empresa)
-                                .arg(revenda));
+      LinhaParametro(m.sdsParametro, QStringLiteral("VEI_PARAMETRO"),
+                     QStringLiteral("DESC_AGREGADO_CON_PAG_NOVOS, DESC_AGREGADO_CON_PAG_USADOS"), empresa, revenda);
   QList<int> agregados;
   for (const char *c : {"DESC_AGREGADO_CON_PAG_NOVOS", "DESC_AGREGADO_CON_PAG_USADOS"})
     if (!veiculos.value(QString::fromLatin1(c)).isNull()) agregados << veiculos.value(QString::fromLatin1(c)).toInt();
@@ -469,13 +465,9 @@ bool TNotaFiscalDevolucao::AdicionaDiferenca(Coluna Col, double Valor, TDBXCallb
     t.Tipo = tipoDevolucao == 2 ? QStringLiteral("AD") : QStringLiteral("CP");
   if (Col == Coluna::Cartao || Col == Coluna::Faturado || Col == Coluna::Troco) {
     if (t.Tipo != u"CR") {
-      const QVariant o = Linha(m.sdsParametro, QStringLiteral("select %1 as ORIGEM from FIN_PARAMETRO where EMPRESA = %2 "
-                                                              "and REVENDA = %3")
-                                                   .arg(t.Tipo == u"AD" ? QStringLiteral("ORIGEM_AD")
-                                                                        : QStringLiteral("ORIGEM_CP"))
-                                                   .arg(empresa)
-                                                   .arg(revenda))
-                             .value(QStringLiteral("ORIGEM"));
+      const QString coluna = t.Tipo == u"AD" ? QStringLiteral("ORIGEM_AD") : QStringLiteral("ORIGEM_CP");
+      const QVariant o = LinhaParametro(m.sdsParametro, QStringLiteral("FIN_PARAMETRO"), coluna, empresa, revenda)
+                             .value(coluna);
       if (!o.isNull()) origemDoTipo = o.toString();
     }
   }

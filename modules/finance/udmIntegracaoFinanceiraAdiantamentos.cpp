@@ -7,6 +7,7 @@
 #include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
 
 namespace {
@@ -60,12 +61,8 @@ QString TdmIntegracaoFinanceiraServer::ComandoMoveOperacaoAnterior(const QString
 }
 
 int TdmIntegracaoFinanceiraServer::BuscaClienteAlienacao(int Empresa, int Revenda, int Contato) {
-  sdsAux.Close();
-  sdsAux.SetCommandText(QStringLiteral("select FATURAMENTO_LEASING, CONDICAO_FINANCIAMENTO from VEI_PARAMETRO where "
-                                       "EMPRESA = %1 and REVENDA = %2")
-                            .arg(Empresa)
-                            .arg(Revenda));
-  sdsAux.Open();
+  UTabelaParametro::Abre(sdsAux, QStringLiteral("VEI_PARAMETRO"),
+                         QStringLiteral("FATURAMENTO_LEASING, CONDICAO_FINANCIAMENTO"), Empresa, Revenda);
   if (sdsAux.Dados().IsEmpty()) {
     sdsAux.Close();
     return 0;

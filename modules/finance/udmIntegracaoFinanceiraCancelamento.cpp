@@ -467,12 +467,10 @@ void TdmIntegracaoFinanceiraServer::EstornaBaixaAdiantamentos(int Empresa, int R
 }
 
 bool TdmIntegracaoFinanceiraServer::UsaDevolucaoAutomatica(int Empresa, int Revenda) {
-  const QList<QVariantMap> r = Linhas(sdsParametro, QStringLiteral("select DEVOLUCAO_AUTOMATICA from FIN_PARAMETRO "
-                                                                   "where EMPRESA = %1 and REVENDA = %2")
-                                                        .arg(Empresa)
-                                                        .arg(Revenda));
+  const QVariantMap r =
+      LinhaParametro(sdsParametro, QStringLiteral("FIN_PARAMETRO"), QStringLiteral("DEVOLUCAO_AUTOMATICA"), Empresa, Revenda);
   if (r.isEmpty()) return true;
-  const QVariant v = r.first().value(QStringLiteral("DEVOLUCAO_AUTOMATICA"));
+  const QVariant v = r.value(QStringLiteral("DEVOLUCAO_AUTOMATICA"));
   return v.isNull() || v.toString() == u"S";
 }
 
@@ -576,10 +574,8 @@ void TdmIntegracaoFinanceiraServer::GravaDevolucaoTitulo(int, int, const QString
 
 void TdmIntegracaoFinanceiraServer::AvisaCreditoDevolucao(int Empresa, int Revenda, const QString &Mensagem,
                                                           const QString &BancoDados) {
-  const QString lista = Linha(sdsParametro, QStringLiteral("select USU_ALERTA_DEVOLUCAO from FIN_PARAMETRO where "
-                                                           "EMPRESA = %1 and REVENDA = %2")
-                                                .arg(Empresa)
-                                                .arg(Revenda))
+  const QString lista = LinhaParametro(sdsParametro, QStringLiteral("FIN_PARAMETRO"),
+                                       QStringLiteral("USU_ALERTA_DEVOLUCAO"), Empresa, Revenda)
                             .value(QStringLiteral("USU_ALERTA_DEVOLUCAO"))
                             .toString();
   // The list is taken as user codes only: anything that is not a whole number is left out.

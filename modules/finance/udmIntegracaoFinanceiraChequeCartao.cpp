@@ -243,10 +243,8 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosCartao(int Empresa, int Revenda, 
 void TdmIntegracaoFinanceiraServer::AtualizaVencimentoGarantiaBancaria(int Empresa, int Revenda, int Contato,
                                                                        const QString &BancoDados,
                                                                        TDBXCallback *cbPfMensagem) {
-  const QVariant dias = Linha(sdsParametro, QStringLiteral("select DIAS_VENCTO_VEICULO_GARANTIA from FIN_PARAMETRO "
-                                                           "where EMPRESA = %1 and REVENDA = %2")
-                                                .arg(Empresa)
-                                                .arg(Revenda))
+  const QVariant dias = LinhaParametro(sdsParametro, QStringLiteral("FIN_PARAMETRO"),
+                                       QStringLiteral("DIAS_VENCTO_VEICULO_GARANTIA"), Empresa, Revenda)
                             .value(QStringLiteral("DIAS_VENCTO_VEICULO_GARANTIA"));
   if (dias.isNull()) return;
   const QVariantMap titulo = Linha(

@@ -121,10 +121,8 @@ void GravaTituloImposto(Modulo &m, const TEscritor &E, data::ClientDataSet &Dado
   QString duplicata = Modulo::PreencheZerosEsquerda(m.ParcelasProcessadas, 2);
   if (previsao == u"S") {
     const QString duplicataPrevisao =
-        Linha(m.sdsParametro, QStringLiteral("select DUPLICATA_PREVISAO from FIN_PARAMETRO where EMPRESA = %1 and "
-                                             "REVENDA = %2")
-                                  .arg(Empresa)
-                                  .arg(Revenda))
+        LinhaParametro(m.sdsParametro, QStringLiteral("FIN_PARAMETRO"), QStringLiteral("DUPLICATA_PREVISAO"), Empresa,
+                       Revenda)
             .value(QStringLiteral("DUPLICATA_PREVISAO"))
             .toString()
             .trimmed();

@@ -54,12 +54,10 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
     if (!Cliente.isEmpty()) sql += QStringLiteral(" and CLIENTE = ") + Cliente;
     return !Linha(sdsAuxiliarA, sql).isEmpty();
   };
-  const QVariantMap par = Linha(sdsParametro, QStringLiteral("select NAOGERAR_TITPAGAR_MENOR_DTPROC, "
-                                                             "TITPAGAR_CONSIDERA_CALENDARIO, LEVAR_DES_NF_DESPESA_TITULO, "
-                                                             "DUPLICATA_PREVISAO from FIN_PARAMETRO where EMPRESA = %1 "
-                                                             "and REVENDA = %2")
-                                                  .arg(Empresa)
-                                                  .arg(Revenda));
+  const QVariantMap par = LinhaParametro(sdsParametro, QStringLiteral("FIN_PARAMETRO"),
+                                         QStringLiteral("NAOGERAR_TITPAGAR_MENOR_DTPROC, TITPAGAR_CONSIDERA_CALENDARIO, "
+                                                        "LEVAR_DES_NF_DESPESA_TITULO, DUPLICATA_PREVISAO"),
+                                         Empresa, Revenda);
   const auto parametroS = [&par](const char *c) { return par.value(QString::fromLatin1(c)).toString() == u"S"; };
 
   // 1. Forecast letter.

@@ -107,10 +107,8 @@ double TdmIntegracaoFinanceiraServer::BuscaTaxaCobranca(int Empresa, int Revenda
 }
 
 int TdmIntegracaoFinanceiraServer::BuscaClienteFinanciamento(int Empresa, int Revenda, int Contato) {
-  const QVariantMap par = Linha(sdsAuxiliarA, QStringLiteral("select FATURAMENTO_CDC, CONDICAO_FINANCIAMENTO from "
-                                                             "VEI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
-                                                  .arg(Empresa)
-                                                  .arg(Revenda));
+  const QVariantMap par = LinhaParametro(sdsAuxiliarA, QStringLiteral("VEI_PARAMETRO"),
+                                         QStringLiteral("FATURAMENTO_CDC, CONDICAO_FINANCIAMENTO"), Empresa, Revenda);
   const QVariantMap r = Linha(
       sdsAuxiliarA,
       QStringLiteral("select first 1 CC.CLIENTE, NG.FINANCEIRA from VEI_PROPOSTA VP join VEI_NEGOCIACAO NG on "
@@ -225,10 +223,8 @@ struct TTituloReceber {
                 .toString()
                 .trimmed();
     if (!Canal.isEmpty()) {
-      ClientePresente = Linha(M.sdsAuxiliarA, QStringLiteral("select CLIENTE_PGTO_QUORIO from PEC_PARAMETRO where "
-                                                             "EMPRESA = %1 and REVENDA = %2")
-                                                  .arg(Empresa)
-                                                  .arg(Revenda))
+      ClientePresente = LinhaParametro(M.sdsAuxiliarA, QStringLiteral("PEC_PARAMETRO"),
+                                       QStringLiteral("CLIENTE_PGTO_QUORIO"), Empresa, Revenda)
                             .value(QStringLiteral("CLIENTE_PGTO_QUORIO"))
                             .toInt();
       CondicaoPresente = Linha(M.sdsAuxiliarA, QStringLiteral("select CONDICAO from PEC_PAGTO_QUORIO where EMPRESA = "

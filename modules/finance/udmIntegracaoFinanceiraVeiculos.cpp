@@ -254,11 +254,10 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
     carencia = r.value(QStringLiteral("DIAS_CARENCIA")).toInt();
     emVigor = true;
   };
-  toma(Linha(sdsParametro, QStringLiteral("select DIAS_VENCIMENTO_VEICULO, TIPO_DIAS_VENCIMENTO, "
-                                          "POLITICA_COMERCIALIZACAO, DIAS_CARENCIA from FIN_PARAMETRO where EMPRESA = "
-                                          "%1 and REVENDA = %2")
-                               .arg(Empresa)
-                               .arg(Revenda)));
+  toma(LinhaParametro(sdsParametro, QStringLiteral("FIN_PARAMETRO"),
+                      QStringLiteral("DIAS_VENCIMENTO_VEICULO, TIPO_DIAS_VENCIMENTO, POLITICA_COMERCIALIZACAO, "
+                                     "DIAS_CARENCIA"),
+                      Empresa, Revenda));
 
   // 2. The title origins of the sold vehicle's kind of commercialisation.
   const TVeiculosNovos veiculos = VeiculosNovosDaNota(Empresa, Revenda, FatOperacao, "S");
@@ -331,10 +330,8 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
 
 void TdmIntegracaoFinanceiraServer::AtualizaIndiceTitulosVeiculo(int Empresa, int Revenda, int FatOperacao,
                                                                  const QString &) {
-  const QVariantMap par = Linha(sdsParametro, QStringLiteral("select INDICE, TIPO_INDICE from FIN_PARAMETRO where "
-                                                             "EMPRESA = %1 and REVENDA = %2")
-                                                  .arg(Empresa)
-                                                  .arg(Revenda));
+  const QVariantMap par =
+      LinhaParametro(sdsParametro, QStringLiteral("FIN_PARAMETRO"), QStringLiteral("INDICE, TIPO_INDICE"), Empresa, Revenda);
   QVariant indice = par.value(QStringLiteral("INDICE")), tipoIndice = par.value(QStringLiteral("TIPO_INDICE"));
   const TVeiculosNovos veiculos = VeiculosNovosDaNota(Empresa, Revenda, FatOperacao, "E");
   const QVariantMap t = Linha(

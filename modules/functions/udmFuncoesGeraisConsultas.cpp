@@ -16,6 +16,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/GravaBanco.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
@@ -127,10 +128,8 @@ bool TdmFuncoesGeraisServer::BuscaMenuLiberado(int PMenu, int PUsuario) {
 }
 
 bool TdmFuncoesGeraisServer::UtilizaWebVeiculos(int pEmpresa, int pRevenda) {
-  return PrimeiroValor(sdsAux,
-                       QStringLiteral("select UTILIZA_WEBMOTORS from VEI_PARAMETRO  where EMPRESA = :E and REVENDA = :R"),
-                       {{"E", pEmpresa}, {"R", pRevenda}})
-             .toString() == u"S";
+  return UTabelaParametro::Ligado(sdsAux, QStringLiteral("VEI_PARAMETRO"), QStringLiteral("UTILIZA_WEBMOTORS"), pEmpresa,
+                                  pRevenda);
 }
 
 bool TdmFuncoesGeraisServer::RetornaCMC7Dividido(const QString &pCMC7, int &pBanco, int &pAgencia, int &pNroCheque,

@@ -9,6 +9,7 @@
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
@@ -142,10 +143,9 @@ void TdmFuncoesGeraisServer::PreparaEmailTitulosReceber(data::ClientDataSet &pcd
   QString assunto, modelo;
   {
     const auto fecha = qScopeGuard([this] { sdsAuxiliar.Close(); });
-    data::ClientDataSet &p = udmGeral::Abre(sdsAuxiliar,
-                                            QStringLiteral("select EMAIL_TITULOS_ASSUNTO, EMAIL_TITULOS_CONTEUDO from "
-                                                           "FIN_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda"),
-                                            {{"Empresa", apl.Empresa()}, {"Revenda", apl.Revenda()}});
+    data::ClientDataSet &p = UTabelaParametro::Abre(sdsAuxiliar, QStringLiteral("FIN_PARAMETRO"),
+                                                    QStringLiteral("EMAIL_TITULOS_ASSUNTO, EMAIL_TITULOS_CONTEUDO"),
+                                                    apl.Empresa(), apl.Revenda());
     if (!p.IsEmpty()) {
       p.First();
       assunto = p.Fields(0).AsString();

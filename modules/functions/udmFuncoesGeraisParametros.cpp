@@ -13,6 +13,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/functions/udmIntegracaoQuorDMSFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
@@ -30,16 +31,7 @@ using UConsultaValor::TParam;
 // One integer column of a parameter table, always of the context's company and dealership.
 int ParametroInteiro(TSQLDataSet &ds, const QString &Tabela, const QString &Coluna) {
   TAplicacao &apl = Contexto();
-  const QVariant v = PrimeiroValor(
-      ds, QStringLiteral("select %1 from %2 where EMPRESA = :E and REVENDA = :R").arg(Coluna, Tabela),
-      {{"E", apl.Empresa()}, {"R", apl.Revenda()}});
-  return v.isValid() && !v.isNull() ? v.toInt() : 0;
-}
-
-bool ChaveLigada(TSQLDataSet &ds, const QString &Tabela, const QString &Coluna, int Empresa, int Revenda) {
-  return PrimeiroValor(ds, QStringLiteral("select %1 from %2 where EMPRESA = :E and REVENDA = :R").arg(Coluna, Tabela),
-                       {{"E", Empresa}, {"R", Revenda}})
-             .toString() == u"S";
+  return UTabelaParametro::Le(ds, Tabela, Coluna, apl.Empresa(), apl.Revenda()).Inteiro();
 }
 
 int FormularioLocacao(TSQLDataSet &ds, const QString &PTransacao, int PContato, const QString &Coluna) {
@@ -106,7 +98,7 @@ bool TdmFuncoesGeraisServer::AutopartLiberado(TDBXCallback *cbPfMensagem, int PE
                                               bool ExibirMensagem) {
   try {
     TAplicacao &apl = Contexto();
-    if (ChaveLigada(sdsAux, QStringLiteral("VWB_PARAMETRO"), QStringLiteral("AUTOPART"),
+    if (UTabelaParametro::Ligado(sdsAux, QStringLiteral("VWB_PARAMETRO"), QStringLiteral("AUTOPART"),
                     PEmpresa == -1 ? apl.Empresa() : PEmpresa, PRevenda == -1 ? apl.Revenda() : PRevenda))
       return true;
   } catch (const std::exception &) {
@@ -117,7 +109,7 @@ bool TdmFuncoesGeraisServer::AutopartLiberado(TDBXCallback *cbPfMensagem, int PE
 
 bool TdmFuncoesGeraisServer::UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda) {
   try {
-    return ChaveLigada(sdsAux, QStringLiteral("SIM_PARAMETRO"), QStringLiteral("USA_INTEGRACAO"), iPfEmpresa,
+    return UTabelaParametro::Ligado(sdsAux, QStringLiteral("SIM_PARAMETRO"), QStringLiteral("USA_INTEGRACAO"), iPfEmpresa,
                        iPfRevenda);
   } catch (const std::exception &) {
     return false;

@@ -13,6 +13,7 @@
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
@@ -368,11 +369,9 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
 
   // 1. The delivery-date switch.
   QCoreApplication::processEvents();
-  const bool usaEntrega = UConsultaValor::PrimeiroValor(ds,
-                                                  QStringLiteral("select USAR_DTAENTREGA_CICLODEVIDA from "
-                                                                 "OFI_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
-                                                  {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
-                              .toString() == u"S";
+  const bool usaEntrega = UTabelaParametro::Ligado(ds, QStringLiteral("OFI_PARAMETRO"),
+                                                   QStringLiteral("USAR_DTAENTREGA_CICLODEVIDA"), apl.Empresa(),
+                                                   apl.Revenda());
 
   // 2. A new km reading.
   if (pKM_Atual > 0) {

@@ -10,6 +10,7 @@
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
@@ -43,9 +44,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 QString TdmFuncoesGerais::ObtemTransacoesNaoConsiderar() {
   TAplicacao &apl = Contexto();
   const QString parametro =
-      PrimeiroValor(Servidor().sdsAux,
-                    QStringLiteral("select TRANSACOES_NAO_MOVIMENTA from PEC_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
-                    {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
+      UTabelaParametro::Le(Servidor().sdsAux, QStringLiteral("PEC_PARAMETRO"), QStringLiteral("TRANSACOES_NAO_MOVIMENTA"),
+                           apl.Empresa(), apl.Revenda())
+          .Valor()
           .toString();
   QStringList codigos;
   for (int i = 1;; ++i) {

@@ -11,6 +11,7 @@
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
@@ -138,10 +139,9 @@ bool TdmFuncoesGerais::UtilizaSalesForceFord() {
   if (apl.Marca() != u"FORD") return false;
   QString &valor = CacheSalesForce()[qMakePair(apl.Empresa(), apl.Revenda())];
   if (valor.isEmpty())
-    valor = PrimeiroValor(Servidor().sdsAux,
-                          QStringLiteral("select UTILIZA_SALES_FORCE from FOR_PARAMETRO where EMPRESA = :E and "
-                                         "REVENDA = :R"),
-                          {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
+    valor = UTabelaParametro::Le(Servidor().sdsAux, QStringLiteral("FOR_PARAMETRO"), QStringLiteral("UTILIZA_SALES_FORCE"),
+                                 apl.Empresa(), apl.Revenda())
+                .Valor()
                 .toString();
   return valor == u"S";
 }
@@ -150,11 +150,8 @@ bool TdmFuncoesGerais::UtilizaAgendaOnlineFCA() {
   TAplicacao &apl = Contexto();
   const QString &marca = apl.Marca();
   if (!ZynUtils::MarcaFiat(marca, true) && marca != u"CHRY" && marca != u"JEEP") return false;
-  return PrimeiroValor(Servidor().sdsAux,
-                       QStringLiteral("select UTILIZA_AGENDAMENTO_ONLINE_FCA from FCA_PARAMETRO where EMPRESA = :E "
-                                      "and REVENDA = :R"),
-                       {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
-             .toString() == u"S";
+  return UTabelaParametro::Ligado(Servidor().sdsAux, QStringLiteral("FCA_PARAMETRO"),
+                                  QStringLiteral("UTILIZA_AGENDAMENTO_ONLINE_FCA"), apl.Empresa(), apl.Revenda());
 }
 
 bool TdmFuncoesGerais::PortariaLiberada(int pProposta, int pEmpresa, int pRevenda, TDateTime &pDtLiberacao) {

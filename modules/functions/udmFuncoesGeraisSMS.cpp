@@ -9,6 +9,7 @@
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
@@ -88,19 +89,16 @@ QString Numero(qint64 n) { return QString::number(n); }
 // --- switches ---------------------------------------------------------------------------------
 
 bool TdmFuncoesGeraisServer::UsaSMS(int iPfEmpresa, int iPfRevenda) {
-  return PrimeiroValor(sdsSMSAux,
-                       QStringLiteral("select ENVIAR_MENSAGEM_SMS from CAC_PARAMETRO where EMPRESA = :E and "
-                                      "REVENDA = :R"),
-                       {{"E", iPfEmpresa}, {"R", iPfRevenda}})
-             .toString() == u"S";
+  return UTabelaParametro::Ligado(sdsSMSAux, QStringLiteral("CAC_PARAMETRO"), QStringLiteral("ENVIAR_MENSAGEM_SMS"),
+                                  iPfEmpresa, iPfRevenda);
 }
 
 bool TdmFuncoesGeraisServer::SMSConfiguradoTipoOS(int iPfEmpresa, int iPfRevenda, const QString &sPfTipoOS) {
   const auto fecha = qScopeGuard([this] { sdsSMSAux.Close(); });
-  data::ClientDataSet &p = Abre(sdsSMSAux,
-                                QStringLiteral("select SMS_OS_INTERNA, SMS_OS_EXTERNA, SMS_OS_GARANTIA, SMS_OS_REVISAO "
-                                               "from CAC_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
-                                {{"E", iPfEmpresa}, {"R", iPfRevenda}});
+  data::ClientDataSet &p =
+      UTabelaParametro::Abre(sdsSMSAux, QStringLiteral("CAC_PARAMETRO"),
+                             QStringLiteral("SMS_OS_INTERNA, SMS_OS_EXTERNA, SMS_OS_GARANTIA, SMS_OS_REVISAO"), iPfEmpresa,
+                             iPfRevenda);
   auto liga = [&p](const char *coluna) {
     return !p.IsEmpty() && p.FieldByName(QString::fromLatin1(coluna)).AsString() == u"S";
   };
@@ -118,11 +116,8 @@ bool TdmFuncoesGeraisServer::SMSConfigurado(int iPfEmpresa, int iPfRevenda, cons
                                             const QString &sPfTipoOS) {
   const TEventoSMS *e = Evento(sPfTipoSMS, false);
   if (!e || e->Tipo == 'M') return false;
-  const bool ligado = PrimeiroValor(sdsSMSAux,
-                                    QStringLiteral("select %1 from CAC_PARAMETRO where EMPRESA = :E and REVENDA = :R")
-                                        .arg(QString::fromLatin1(e->Chave)),
-                                    {{"E", iPfEmpresa}, {"R", iPfRevenda}})
-                          .toString() == u"S";
+  const bool ligado = UTabelaParametro::Ligado(sdsSMSAux, QStringLiteral("CAC_PARAMETRO"),
+                                               QString::fromLatin1(e->Chave), iPfEmpresa, iPfRevenda);
   if (!ligado) return false;
   if (e->Tipo == 'A' || e->Tipo == 'I' || e->Tipo == 'C') return SMSConfiguradoTipoOS(iPfEmpresa, iPfRevenda, sPfTipoOS);
   return true;
@@ -197,8 +192,8 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
     return false;
 
   ds.Close();
-  data::ClientDataSet &par = Abre(ds, QStringLiteral("select * from CAC_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
-                                  {{"E", empresa}, {"R", revenda}});
+  data::ClientDataSet &par =
+      UTabelaParametro::Abre(ds, QStringLiteral("CAC_PARAMETRO"), QStringLiteral("*"), empresa, revenda);
   const bool semCarta = evento && *evento->Carta &&
                         (par.IsEmpty() || par.FieldByName(QString::fromLatin1(evento->Carta)).IsNull());
   if (par.IsEmpty() || semCarta) {

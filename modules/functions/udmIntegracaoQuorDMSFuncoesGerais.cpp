@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 
 #include "common/zynutils/QDUtils01.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/functions/udmIntegracaoQuorDMSGeral.h"
 #include "modules/general/udmGeralInterno.h"
@@ -128,9 +129,7 @@ int TdmIntegracaoQuorDMSFuncoesGerais::ClassificaCliente(data::Connection &Conex
       colunas += QStringLiteral(", NRO_VEICULO_C%1, PERIODO_AQUISICAO_C%1, CONDICAO_C%1, MARCA_C%1, MODELO_C%1, "
                                 "LOCAL_COMPRA_C%1, TIPO_VEICULO_C%1, REVISAO_C%1")
                      .arg(n);
-    data::ClientDataSet &p = Abre(sdsAux, QStringLiteral("select ") + colunas +
-                                              QStringLiteral(" from CAC_PARAMETRO where EMPRESA = ") + N(Empresa) +
-                                              QStringLiteral(" and REVENDA = ") + N(Revenda));
+    data::ClientDataSet &p = UTabelaParametro::Abre(sdsAux, QStringLiteral("CAC_PARAMETRO"), colunas, Empresa, Revenda);
     if (p.IsEmpty()) return 0;
     p.First();
     if (p.FieldByName(QStringLiteral("CLASSIFICA_CLIENTE_ESPECIAL")).AsString().trimmed() != u"S") return 0;

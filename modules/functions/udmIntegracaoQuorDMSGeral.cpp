@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/zynutils/QDUtils01.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
@@ -195,11 +196,12 @@ struct TVerificacaoCredito {
   // 3. Financial parameters: the group, the monthly limit and the kind lists.
   void LeParametros() {
     Filtro.Cliente = Cliente;
-    data::ClientDataSet &p = Abre(
-        sdsAux, QStringLiteral("select UTILIZAR_LIMITE_GRUPO, LIMITE_CREDITO_MENSAL, CONS_LIMITECRED_CARTAO, "
-                               "CONS_LIMITECRED_CHEQUE, CONS_LIMITECRED_CTARECEBER, DIAS_BLOQUEIO_CREDITO, "
-                               "DIAS_BLOQUEIO_CREDITO_BALCAO, DIAS_BLOQUEIO_CREDITO_OFICINA from FIN_PARAMETRO where ") +
-                    Er(QString()));
+    data::ClientDataSet &p = UTabelaParametro::Abre(
+        sdsAux, QStringLiteral("FIN_PARAMETRO"),
+        QStringLiteral("UTILIZAR_LIMITE_GRUPO, LIMITE_CREDITO_MENSAL, CONS_LIMITECRED_CARTAO, CONS_LIMITECRED_CHEQUE, "
+                       "CONS_LIMITECRED_CTARECEBER, DIAS_BLOQUEIO_CREDITO, DIAS_BLOQUEIO_CREDITO_BALCAO, "
+                       "DIAS_BLOQUEIO_CREDITO_OFICINA"),
+        Empresa, Revenda);
     HaParametro = !p.IsEmpty();
     const auto sim = [&p](const char *c) { return p.FieldByName(QLatin1String(c)).AsString().trimmed() == u"S"; };
     bool grupo = false;
@@ -327,10 +329,11 @@ struct TVerificacaoCredito {
 
   // 7. Workshop customers without movement.
   void TestaSemMovimento() {
-    data::ClientDataSet &o = Abre(sdsAux, QStringLiteral("select BLOQUEAR_CLIENTE_SEM_CREDITO, BLOQUEAR_SEM_ORCAMENTO, "
-                                                         "BLOQUEAR_PF_SEM_PASSAGEM, BLOQUEAR_PJ_SEM_PASSAGEM from "
-                                                         "OFI_PARAMETRO where ") +
-                                              Er(QString()));
+    data::ClientDataSet &o = UTabelaParametro::Abre(
+        sdsAux, QStringLiteral("OFI_PARAMETRO"),
+        QStringLiteral("BLOQUEAR_CLIENTE_SEM_CREDITO, BLOQUEAR_SEM_ORCAMENTO, BLOQUEAR_PF_SEM_PASSAGEM, "
+                       "BLOQUEAR_PJ_SEM_PASSAGEM"),
+        Empresa, Revenda);
     bool bloqueia = false;
     int diasPF = 0, diasPJ = 0;
     if (!o.IsEmpty()) {

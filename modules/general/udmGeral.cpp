@@ -21,6 +21,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/TabelaParametro.h"
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "core/formularios/frmMsgErro.h"
@@ -84,11 +85,8 @@ int InsereNumerado(const std::function<int()> &Proximo, const std::function<void
 
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {
   TAplicacao &apl = Contexto();
-  return UConsultaValor::PrimeiroValor(ds,
-                       QStringLiteral("select %1 from CAC_PARAMETRO where EMPRESA = :E and REVENDA = :R")
-                           .arg(QString::fromLatin1(Coluna)),
-                       {{"E", apl.Empresa()}, {"R", apl.Revenda()}})
-             .toString() == u"S";
+  return UTabelaParametro::Ligado(ds, QStringLiteral("CAC_PARAMETRO"), QString::fromLatin1(Coluna), apl.Empresa(),
+                                  apl.Revenda());
 }
 
 }  // namespace udmGeral

@@ -7,6 +7,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSetQuor.h"
+#include "core/conexao/TabelaParametro.h"
 #include "core/conexao/udmConexao.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/RegrasImpostos.h"
@@ -283,11 +284,8 @@ void TdmGeralBDServer::AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, d
 
 bool TdmGeralBDServer::UtilizaPoliticaDeptoABC() {
   const TAplicacao &apl = Contexto();
-  return UConsultaValor::PrimeiroValor(sdsConsultaLoc1,
-                                    QStringLiteral("SELECT UTILIZA_POLT_DEPTO_ABC FROM PEC_PARAMETRO WHERE EMPRESA = ") +
-                                        QString::number(apl.Empresa()) + QStringLiteral(" AND REVENDA = ") +
-                                        QString::number(apl.Revenda()))
-             .toString() == u"S";
+  return UTabelaParametro::Ligado(sdsConsultaLoc1, QStringLiteral("PEC_PARAMETRO"),
+                                  QStringLiteral("UTILIZA_POLT_DEPTO_ABC"), apl.Empresa(), apl.Revenda());
 }
 
 bool TdmGeralBDServer::RetornaPoliticaDeptoABC(int pDepartamento, const QString &pCurva, const QString &pValorizacao,

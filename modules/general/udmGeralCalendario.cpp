@@ -9,6 +9,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/DateFormat.h"
@@ -26,11 +27,8 @@ double ValorDoDia(const QString &Tipo, double MeioTurno) {
 QString Data(TDateTime d) { return ZynUtils::DataPSql(Contexto().BancoDados(), d); }
 
 double ValorMeioTurno(TSQLDataSet &ds, int Empresa, int Revenda) {
-  return UConsultaValor::PrimeiroValor(ds, QStringLiteral("select VALOR_MEIO_TURNO from PEC_PARAMETRO where EMPRESA = %1 "
-                                                    "and REVENDA = %2")
-                                         .arg(Empresa)
-                                         .arg(Revenda))
-      .toDouble();
+  return UTabelaParametro::Le(ds, QStringLiteral("PEC_PARAMETRO"), QStringLiteral("VALOR_MEIO_TURNO"), Empresa, Revenda)
+      .Numero();
 }
 
 QString Calendario(int Empresa, int Revenda, const QString &Colunas, TDateTime Ini, TDateTime Fim) {

@@ -13,6 +13,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
@@ -708,10 +709,9 @@ int TdmGeralServer::BuscaStatusLeads(int Status, const QString &DtaContato) {
   {
     TSQLDataSet &ds = sdsAux;
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-    data::ClientDataSet &d = udmGeral::Abre(ds,
-                                            QStringLiteral("select HORA_ALERTA_INI, HORA_ALERTA_FIM from CAC_PARAMETRO "
-                                                           "where EMPRESA = :E and REVENDA = :R"),
-                                            {{"E", apl.Empresa()}, {"R", apl.Revenda()}});
+    data::ClientDataSet &d = UTabelaParametro::Abre(ds, QStringLiteral("CAC_PARAMETRO"),
+                                                    QStringLiteral("HORA_ALERTA_INI, HORA_ALERTA_FIM"), apl.Empresa(),
+                                                    apl.Revenda());
     if (!d.IsEmpty()) {
       d.First();
       ini = d.Fields(0).AsFloat();

@@ -8,6 +8,7 @@
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/functions/udmIntegracaoQuorDMSGeral.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
@@ -221,12 +222,13 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
   bool grupo = false, mensal = false, naoRealizadas = false;
 
   {
-    data::ClientDataSet &p = Abre(
-        ds, QStringLiteral("select CONS_LIMITECRED_CARTAO, CONS_LIMITECRED_CHEQUE, CONS_LIMITECRED_CTARECEBER, "
-                           "UTILIZAR_LIMITE_GRUPO, LIMITE_CREDITO_MENSAL, SOMAR_VENDAS_NAOREALIZADAS, "
-                           "SOMAR_VENDAS_BALCAO, SOMAR_VENDAS_OFICINA, SOMAR_VENDAS_ORCAMENTOS, SOMAR_TODO_ATENDIMENTO, "
-                           "CONS_AD_RECEB_COMPRA_PRAZO from FIN_PARAMETRO where EMPRESA = ") +
-                N(apl.Empresa()) + QStringLiteral(" and REVENDA = ") + N(apl.Revenda()));
+    data::ClientDataSet &p = UTabelaParametro::Abre(
+        ds, QStringLiteral("FIN_PARAMETRO"),
+        QStringLiteral("CONS_LIMITECRED_CARTAO, CONS_LIMITECRED_CHEQUE, CONS_LIMITECRED_CTARECEBER, "
+                       "UTILIZAR_LIMITE_GRUPO, LIMITE_CREDITO_MENSAL, SOMAR_VENDAS_NAOREALIZADAS, "
+                       "SOMAR_VENDAS_BALCAO, SOMAR_VENDAS_OFICINA, SOMAR_VENDAS_ORCAMENTOS, SOMAR_TODO_ATENDIMENTO, "
+                       "CONS_AD_RECEB_COMPRA_PRAZO"),
+        apl.Empresa(), apl.Revenda());
     if (!p.IsEmpty()) {
       p.First();
       QString tipos;
@@ -419,10 +421,10 @@ double TdmGeralServer::BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pc
   const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
   bool balcao = false, oficina = false, orcamentos = false, todoAtendimento = true, autoBusca = false;
   {
-    data::ClientDataSet &p = Abre(sdsAux, QStringLiteral("select SOMAR_VENDAS_BALCAO, SOMAR_VENDAS_OFICINA, "
-                                                         "SOMAR_VENDAS_ORCAMENTOS, SOMAR_TODO_ATENDIMENTO from "
-                                                         "FIN_PARAMETRO where EMPRESA = ") +
-                                              N(apl.Empresa()) + QStringLiteral(" and REVENDA = ") + N(apl.Revenda()));
+    data::ClientDataSet &p = UTabelaParametro::Abre(
+        sdsAux, QStringLiteral("FIN_PARAMETRO"),
+        QStringLiteral("SOMAR_VENDAS_BALCAO, SOMAR_VENDAS_OFICINA, SOMAR_VENDAS_ORCAMENTOS, SOMAR_TODO_ATENDIMENTO"),
+        apl.Empresa(), apl.Revenda());
     // A missing row or value reads "N" for every switch, SOMAR_TODO_ATENDIMENTO included.
     todoAtendimento = false;
     if (!p.IsEmpty()) {
@@ -436,9 +438,9 @@ double TdmGeralServer::BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pc
     sdsAux.Close();
   }
   if (apl.Marca() == u"FORD")
-    autoBusca = PrimeiroValor(sdsAux, QStringLiteral("select INTEGRA_AUTO_BUSCA from FOR_PARAMETRO where EMPRESA = ") +
-                                          N(apl.Empresa()) + QStringLiteral(" and REVENDA = ") + N(apl.Revenda()))
-                    .toString()
+    autoBusca = UTabelaParametro::Le(sdsAux, QStringLiteral("FOR_PARAMETRO"), QStringLiteral("INTEGRA_AUTO_BUSCA"),
+                                     apl.Empresa(), apl.Revenda())
+                    .Texto()
                     .trimmed() == u"S";
 
   const QString cliente =

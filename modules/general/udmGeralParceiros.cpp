@@ -6,6 +6,7 @@
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/os/Launcher.h"
@@ -37,10 +38,9 @@ bool AbrePaginaParceiro(const QString &Programa, const QString &Endereco) {
 }  // namespace
 
 QString TdmGeral::BuscaURLAvonale(int pfEmpresa, int pfRevenda) {
-  return UConsultaValor::PrimeiroValor(Servidor().sdsConsultaLoc,
-                                 QStringLiteral("select URL_AVONALE from VEI_PARAMETRO where EMPRESA = :Empresa and "
-                                                "REVENDA = :Revenda and USA_INTEGRACAO_AVONALE = 'S'"),
-                                 {TParam("Empresa", pfEmpresa), TParam("Revenda", pfRevenda)})
+  return UTabelaParametro::Le(Servidor().sdsConsultaLoc, QStringLiteral("VEI_PARAMETRO"), QStringLiteral("URL_AVONALE"),
+                              pfEmpresa, pfRevenda, QStringLiteral("USA_INTEGRACAO_AVONALE = 'S'"))
+      .Valor()
       .toString();
 }
 

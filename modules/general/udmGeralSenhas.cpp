@@ -14,6 +14,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
@@ -104,12 +105,9 @@ void TdmGeralServer::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDi
   TAplicacao &apl = Contexto();
   TSQLDataSet &ds = sdsConsultaLoc;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  const std::initializer_list<TParam> chave{TParam("Empresa", apl.Empresa()), TParam("Revenda", apl.Revenda())};
-
-  const QVariant fabricante = UConsultaValor::PrimeiroValor(
-      ds, QStringLiteral("select FABRICANTE from OFI_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda and "
-                         "OS_GARANTIA_FABRICA = 'S'"),
-      chave);
+  const QVariant fabricante = UTabelaParametro::Le(ds, QStringLiteral("OFI_PARAMETRO"), QStringLiteral("FABRICANTE"),
+                                                    apl.Empresa(), apl.Revenda(), QStringLiteral("OS_GARANTIA_FABRICA = 'S'"))
+                                  .Valor();
   if (fabricante.isValid())
     apl.SetClienteOSGarantiaFabrica(fabricante.toInt());
   else if (apl.ClienteOSGarantiaFabrica() != 0)
@@ -117,10 +115,10 @@ void TdmGeralServer::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDi
 
   iDiasLembrar = iDiasPreAgendado = iDiasToleranciaPre = iDiasToleranciaLem = 0;
   {
-    data::ClientDataSet &d = udmGeral::Abre(ds, QStringLiteral("select AGENDA_DIAS_LEMBRAR, AGENDA_DIAS_PREAGENDA, "
-                                                               "AGENDA_DIAS_TOLER_PRE, AGENDA_DIAS_TOLER_LEM from "
-                                                               "OFI_PARAMETRO where EMPRESA = :Empresa and REVENDA = :Revenda"),
-                                            chave);
+    data::ClientDataSet &d = UTabelaParametro::Abre(
+        ds, QStringLiteral("OFI_PARAMETRO"),
+        QStringLiteral("AGENDA_DIAS_LEMBRAR, AGENDA_DIAS_PREAGENDA, AGENDA_DIAS_TOLER_PRE, AGENDA_DIAS_TOLER_LEM"),
+        apl.Empresa(), apl.Revenda());
     if (!d.IsEmpty()) {
       d.First();
       iDiasLembrar = d.Fields(0).AsInteger();

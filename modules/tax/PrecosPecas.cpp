@@ -10,6 +10,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/TabelaParametro.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateTime.h"
@@ -84,10 +85,8 @@ bool GravaPrecoHistorico(const TContextoUnidade &Ctx, int pEmpresa, int pItemEst
 
 bool UsaPrecoMarkUp(const TContextoUnidade &Ctx, int pEmpresa, int pRevenda) {
   TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
-  return PrimeiroValor(sdsAuxLoc,
-                       QStringLiteral("select USA_PRECO_MARKUP from PEC_PARAMETRO where EMPRESA = :E and REVENDA = :R"),
-                       {{"E", pEmpresa}, {"R", pRevenda}})
-             .toString() == u"S";
+  return UTabelaParametro::Ligado(sdsAuxLoc, QStringLiteral("PEC_PARAMETRO"), QStringLiteral("USA_PRECO_MARKUP"), pEmpresa,
+                                  pRevenda);
 }
 
 bool Usa4CasasDecimais(const TContextoUnidade &Ctx) {
