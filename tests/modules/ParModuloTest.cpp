@@ -1,9 +1,10 @@
 // A module pair generated from its declaration (cmake/gera_modulo.py, tests/modules/ParTeste.par)
 // on a real database: the datasets made with their statements, providers and key marks, the
-// client's datasets bound, the forwards with what they add and convert, and the declarations the
-// generator refuses.
+// client's datasets bound, the forwards with what they add and convert, where the comment of an
+// operation goes, and the declarations the generator refuses.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <utility>
@@ -133,6 +134,12 @@ TEST_F(ParModulo, EncaminhadasConvertemEAcrescentam) {
   EXPECT_EQ(par.Dobro(4), 9);
 }
 
+void Gera(QProcess &p, const QString &Declaracao, const QString &Pasta) {
+  const QString gerador = qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/cmake/gera_modulo.py");
+  p.start(QStringLiteral("python3"), {gerador, Declaracao, Pasta, QStringLiteral("x.h")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+}
+
 // What the generator refuses, and says where.
 TEST(GeraModulo, DeclaracoesRecusadas) {
   struct Caso {
@@ -150,13 +157,14 @@ TEST(GeraModulo, DeclaracoesRecusadas) {
       {"@servidor S : public TModuloServidor\n@op static int F();\n@cliente C : public X\n",
        "a forwarded operation is a plain member function"},
       {"@servidor S : public TModuloServidor\n@op int F(int A)\n", "operation without its \";\""},
+      {"@servidor S : public TModuloServidor\n@op int F(int A,  // A\n  int B);\n@cliente C : public X\n",
+       "a comment inside an operation"},
       {"@cliente C : public X\n@op int F();\n", "@op outside the server class"},
       {"@servidor S : public X\n", "no @cliente"},
       {"@qualquer\n", "unknown line: @qualquer"},
   };
   QTemporaryDir pasta;
   ASSERT_TRUE(pasta.isValid());
-  const QString gerador = qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/cmake/gera_modulo.py");
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.texto);
     QString texto = QString::fromUtf8(c.texto);
@@ -166,13 +174,45 @@ TEST(GeraModulo, DeclaracoesRecusadas) {
     f.write(texto.toUtf8());
     f.close();
     QProcess p;
-    p.start(QStringLiteral("python3"), {gerador, f.fileName(), pasta.path(), QStringLiteral("x.h")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    Gera(p, f.fileName(), pasta.path());
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8(c.erro)))
         << p.readAllStandardError().constData();
     EXPECT_FALSE(QFile::exists(pasta.filePath(QStringLiteral("x.h"))));
   }
+}
+
+// The comment that ends an operation's line stays on the server's declaration: after it when the
+// line has room, else on the line above.
+TEST(GeraModulo, ComentarioDaOperacaoNoServidor) {
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  QFile f(pasta.filePath(QStringLiteral("x.par")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("@servidor S : public TModuloServidor\n"
+          "@op int Curta(int A);  // a short one (with \"//\" in it)\n"
+          "@op QString Longa(const QString &PrimeiroParametro, const QString &SegundoParametro,\n"
+          "                  const QString &Terceiro);  // a comment too long to stay beside the declaration\n"
+          "@cliente C : public TModuloCliente\n"
+          "@encaminhadas\n");
+  f.close();
+  QProcess p;
+  Gera(p, f.fileName(), pasta.path());
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+  QFile h(pasta.filePath(QStringLiteral("x.h")));
+  ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+  const QStringList linhas = QString::fromUtf8(h.readAll()).split(u'\n');
+  const auto indice = [&](const QString &Inicio) {
+    for (qsizetype i = 0; i < linhas.size(); ++i)
+      if (linhas[i].startsWith(Inicio)) return i;
+    return qsizetype(-1);
+  };
+  EXPECT_TRUE(linhas.contains(QStringLiteral("  int Curta(int A);  // a short one (with \"//\" in it)")));
+  const qsizetype longa = indice(QStringLiteral("  QString Longa("));
+  ASSERT_GT(longa, 0);
+  EXPECT_EQ(linhas[longa - 1], QStringLiteral("  // a comment too long to stay beside the declaration"));
+  // the client's forwards carry no comment
+  EXPECT_TRUE(linhas.contains(QStringLiteral("  int Curta(int A);")));
 }
 
 }  // namespace
