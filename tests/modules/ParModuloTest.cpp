@@ -13,6 +13,8 @@
 #include "platform/runtime/DateFormat.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/modules/ParTeste.h"
+#include "tests/modules/ParTesteServidor.h"
+#include "tests/modules/ParTesteSimples.h"
 
 void TParTesteServer::AoCriar() { criado = true; }
 
@@ -35,6 +37,10 @@ void TParTesteServer::Soma(int &Total, int Parcela) const { Total += Parcela; }
 int TParTesteServer::Dobro(int X) { return 2 * X; }
 
 void TParTeste::AoCriar() { criado = true; }
+
+void TParTesteServidor::AoCriar() { criado = true; }
+
+int TParTesteSimplesServer::Soma(int X) const { return base_ + X; }
 
 TParTesteServer &TParTeste::Servidor() const { return *static_cast<TParTesteServer *>(ServidorAtual()); }
 
@@ -140,6 +146,35 @@ void Gera(QProcess &p, const QString &Declaracao, const QString &Pasta) {
   ASSERT_TRUE(p.waitForFinished(30000));
 }
 
+// A server module declared without a client: its datasets and providers as declared, its own set-up
+// run, and the provider serving a statement.
+TEST_F(ConexaoBanco, ServidorSemCliente) {
+  TParTesteServidor s;
+  EXPECT_TRUE(s.criado);
+  ASSERT_EQ(s.SQLDataSets().size(), 2u);
+  EXPECT_EQ(s.sdsUsuario.CommandText(), QStringLiteral("select NOME from GER_USUARIO where USUARIO = 32"));
+  EXPECT_EQ(s.FindProvider(QStringLiteral("dspRascunho")), nullptr);
+  data::Provider *p = s.FindProvider(QStringLiteral("dspUsuario"));
+  ASSERT_NE(p, nullptr);
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, NOME, LOGIN) values (32, 'Bia', 'BIA')"));
+  s.SetaConexao(dm.SQLConnection);
+  data::ClientDataSet usuario(QStringLiteral("cdsUsuario"));
+  usuario.SetProvider(p);
+  usuario.Open();
+  ASSERT_EQ(usuario.RecordCount(), 1);
+  EXPECT_EQ(usuario.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Bia"));
+}
+
+// Two plain classes without datasets: constructors of their own, and the client's forward reaching
+// the server through the declared expression.
+TEST(GeraModulo, ParSemConjuntos) {
+  TParTesteSimplesServer servidor(40);
+  ParTesteSimples::Atual = &servidor;
+  const TParTesteSimples cliente;
+  EXPECT_EQ(cliente.Soma(2), 42);
+  ParTesteSimples::Atual = nullptr;
+}
+
 // What the generator refuses, and says where.
 TEST(GeraModulo, DeclaracoesRecusadas) {
   struct Caso {
@@ -160,7 +195,13 @@ TEST(GeraModulo, DeclaracoesRecusadas) {
       {"@servidor S : public TModuloServidor\n@op int F(int A,  // A\n  int B);\n@cliente C : public X\n",
        "a comment inside an operation"},
       {"@cliente C : public X\n@op int F();\n", "@op outside the server class"},
-      {"@servidor S : public X\n", "no @cliente"},
+      {"@cliente C : public X\n", "no @servidor"},
+      // a server module alone: nothing to forward to, nothing to bind
+      {"@servidor S : public TModuloServidor\n@op int F();\n", "F forwarded to no client"},
+      {"@tabela\n@conjunto A quor\n@servidor S : public TModuloServidor\n", "A is the client's, and the pair has no @cliente"},
+      // plain classes: the module framework's parts have nothing to work on
+      {"@sem-conjuntos\n@tabela\n@conjunto A sem-provedor\n", "A declared in a pair without datasets"},
+      {"@sem-conjuntos\n@opcoes-servidor {}\n", "a pair without datasets takes no @conjuntos or module options"},
       {"@qualquer\n", "unknown line: @qualquer"},
   };
   QTemporaryDir pasta;
