@@ -35,3 +35,11 @@ TContextoUnidade ContextoDoModulo(TModuloServidor &Modulo, remote::Callback *Cal
   c.Adapta = [&Modulo](TSQLDataSet &d) { Modulo.sdsPadraoBeforeOpen(d); };
   return c;
 }
+
+TContextoUnidade ContextoAtual() {
+  TContextoUnidade c;
+  c.ModuloConexao = udmConexao::dmConexao;
+  c.Conexao = c.ModuloConexao ? &c.ModuloConexao->SQLConnection : nullptr;
+  c.Aplicacao = UAplicacao::Aplicacao;
+  return c;
+}

@@ -57,6 +57,11 @@ struct TContextoUnidade {
 // before-open hook.
 TContextoUnidade ContextoDoModulo(TModuloServidor &Modulo, remote::Callback *Callback = nullptr);
 
+// The context of the live connection module and application context, with no callback and no
+// adaptation: for a caller with no module of its own (a service installed at start-up, answered
+// later) or not yet handed a context. The pointers are taken when it is built.
+TContextoUnidade ContextoAtual();
+
 // A scratch dataset of a unit, bound by its context at construction; closed when it goes.
 class TConsultaUnidade : public TSQLDataSet {
  public:

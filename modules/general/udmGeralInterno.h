@@ -10,6 +10,7 @@
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ConsultaValor.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/ClientDataSet.h"
@@ -28,6 +29,10 @@ using UAplicacao::Contexto;  // raises when the application context is not creat
 // A scratch SQL dataset of one operation on the shared connection.
 struct TConsulta {
   explicit TConsulta(const QString &Nome) : ds(Nome) { ds.SQLConnection = &Conexao().SQLConnection; }
+  // On the connection module of a unit's context; the statements run as written (no adaptation).
+  TConsulta(const TContextoUnidade &Ctx, const QString &Nome) : ds(Nome) {
+    ds.SQLConnection = &Ctx.Modulo().SQLConnection;
+  }
   TSQLDataSet ds;
 };
 

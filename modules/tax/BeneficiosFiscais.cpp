@@ -18,20 +18,20 @@ using udmGeral::Abre;
 using UConsultaValor::PrimeiroValor;
 
 struct Consulta : udmGeral::TConsulta {
-  Consulta() : TConsulta(QStringLiteral("sdsBeneficiosFiscais")) {}
+  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsBeneficiosFiscais")) {}
 };
 
 QString Texto(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
 // The code of one column (COD_BENEF_FISCAL_RBC or COD_BENEF_CREDPRESUMIDO): the fiscal
 // reference of the customer's state and category first, then the NCM rule.
-QString CodigoBeneficio(const char *Coluna, int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
-                        const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
-                        int PIndicadorPresenca) {
+QString CodigoBeneficio(const TContextoUnidade &Ctx, const char *Coluna, int pEmpresa, int pRevenda, int pCliente,
+                        int PCodTributacao, const QString &pTipoTransacao, const QString &pUF,
+                        const QString &PNCM, int PIndicadorPresenca) {
   // The NCM is checked before anything is read.
   const bool temNCM = !PNCM.isEmpty();
   const qint64 ncm = temNCM ? NCMNumerico(PNCM) : 0;
-  Consulta c;
+  Consulta c(Ctx);
   QString estado;
   int categoria = 0;
   bool achouCliente = false;
@@ -90,8 +90,8 @@ QString TdmGeralBeneficioServer::RetornaCodBenefCredPresumido(int pEmpresa, int 
                                                               int PCodTributacao, const QString &pTipoTransacao,
                                                               const QString &pUF, const QString &PNCM,
                                                               int PIndicadorPresenca) {
-  return CodigoBeneficio("COD_BENEF_CREDPRESUMIDO", pEmpresa, pRevenda, pCliente, PCodTributacao, pTipoTransacao, pUF,
-                         PNCM, PIndicadorPresenca);
+  return CodigoBeneficio(ctx_, "COD_BENEF_CREDPRESUMIDO", pEmpresa, pRevenda, pCliente, PCodTributacao,
+                         pTipoTransacao, pUF, PNCM, PIndicadorPresenca);
 }
 
 QString TdmGeralBeneficioServer::RetornaCodBenefFiscalRBC(int pEmpresa, int pRevenda, int pCliente,
@@ -99,14 +99,14 @@ QString TdmGeralBeneficioServer::RetornaCodBenefFiscalRBC(int pEmpresa, int pRev
                                                           const QString &pUF, const QString &PNCM,
                                                           int PIndicadorPresenca) {
   if (!PNCM.isEmpty()) NCMNumerico(PNCM);
-  Consulta c;
+  Consulta c(ctx_);
   const QString cst = Texto(PrimeiroValor(
       c.ds,
       QStringLiteral("select CODIGO_CST from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and CODIGO_TRIBUTACAO = "
                      ":CODIGO"),
       {{"EMPRESA", pEmpresa}, {"CODIGO", QString::number(PCodTributacao)}}));
   if (cst != u"51") return {};
-  const QString parametro = udmGeral::Contexto().NfeAmbiente() == 1 ? QStringLiteral("NT2019.001_PROD_CBENEFRBC")
+  const QString parametro = ctx_.Contexto().NfeAmbiente() == 1 ? QStringLiteral("NT2019.001_PROD_CBENEFRBC")
                                                                     : QStringLiteral("NT2019.001_HOM_CBENEFRBC");
   {
     const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
@@ -119,8 +119,8 @@ QString TdmGeralBeneficioServer::RetornaCodBenefFiscalRBC(int pEmpresa, int pRev
     const TDateTime inicio = valor.isEmpty() ? TDateTime(0) : runtime::StrToDateTime(valor);
     if (!(runtime::Now() > inicio)) return {};
   }
-  return CodigoBeneficio("COD_BENEF_FISCAL_RBC", pEmpresa, pRevenda, pCliente, PCodTributacao, pTipoTransacao, pUF,
-                         PNCM, PIndicadorPresenca);
+  return CodigoBeneficio(ctx_, "COD_BENEF_FISCAL_RBC", pEmpresa, pRevenda, pCliente, PCodTributacao,
+                         pTipoTransacao, pUF, PNCM, PIndicadorPresenca);
 }
 
 void TdmGeralBeneficioServer::CalculaValorCredPresumido(double pBaseICMS, double pAliqICMS, double pValICMS,
@@ -129,7 +129,7 @@ void TdmGeralBeneficioServer::CalculaValorCredPresumido(double pBaseICMS, double
   pAliqICMSEFetiva = 0;
   pValCredPresumido = 0;
   if (pBaseICMS <= 0 || pAliqICMS <= 0 || pValICMS <= 0) return;
-  Consulta c;
+  Consulta c(ctx_);
   const QVariant v = PrimeiroValor(
       c.ds, QStringLiteral("select ALIQ_ICMS_EF from FAT_ALIQ_EFETIVA where CODFISCAL_OPERACAO = :CFOP"),
       {{"CFOP", PCodFiscal}});

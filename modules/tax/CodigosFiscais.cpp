@@ -21,12 +21,13 @@ using udmGeral::TextoCampo;
 using UConsultaValor::TParam;
 
 struct Consulta : udmGeral::TConsulta {
-  Consulta() : TConsulta(QStringLiteral("sdsCodigosFiscais")) {}
+  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsCodigosFiscais")) {}
 };
 
 
-QString ColunaCodigoTributacao(const char *Coluna, int PEmpresa, int PCodTributacao) {
-  Consulta c;
+QString ColunaCodigoTributacao(const TContextoUnidade &Ctx, const char *Coluna, int PEmpresa,
+                               int PCodTributacao) {
+  Consulta c(Ctx);
   const QVariant v = PrimeiroValor(c.ds,
                                    QStringLiteral("select %1 from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and "
                                                   "CODIGO_TRIBUTACAO = :CODIGO")
@@ -58,10 +59,10 @@ qint64 NCMNumerico(const QString &NCM) {
 
 namespace {
 
-// The general library with the current context handed over, the session fetched for it.
-siblings::VODidad01 &Geral01() {
+// The general library with the unit's context handed over, the session fetched for it.
+siblings::VODidad01 &Geral01(const TContextoUnidade &Ctx) {
   siblings::VODidad01 &lib = siblings::CurrentVODidad01();
-  lib.AtualizaTAplicacaoGeral01(Aplicacao, &udmGeral::Conexao().SQLConnection, siblings::ThreadSession());
+  lib.AtualizaTAplicacaoGeral01(Ctx.Aplicacao, &Ctx.Modulo().SQLConnection, siblings::ThreadSession());
   return lib;
 }
 
@@ -71,7 +72,7 @@ int TdmGeralFiscalServer::RetornaCFO(int Empresa, int Revenda, const QString &UF
                                      int Cliente, int Tributacao, const QString &TipoItem,
                                      const QString &UFForaMunicipio, const QString &NCM, int PIndicadorPresenca,
                                      double EndClienteEmissaoNF) {
-  siblings::VODidad01 &lib = Geral01();
+  siblings::VODidad01 &lib = Geral01(ctx_);
   return lib.RetornaCFO(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao, TipoItem, UFForaMunicipio, NCM,
                         PIndicadorPresenca, EndClienteEmissaoNF, siblings::ThreadSession());
 }
@@ -87,14 +88,14 @@ int TdmGeralFiscalServer::RetornaCodTributacao(int Empresa, int Revenda, const Q
 int TdmGeralFiscalServer::RetornaCodTributacaoBenef(int Empresa, int Revenda, const QString &TipoTransacao,
                                                     int CodTributacao, QString &vCodigoBeneficioFiscal,
                                                     int pCodCliente, const QString &NCM, int PIndicadorPresenca) {
-  siblings::VODidad01 &lib = Geral01();
+  siblings::VODidad01 &lib = Geral01(ctx_);
   return lib.RetornaCodTributacao(Empresa, Revenda, TipoTransacao, CodTributacao, vCodigoBeneficioFiscal, pCodCliente,
                                   NCM, PIndicadorPresenca, siblings::ThreadSession());
 }
 
 int TdmGeralFiscalServer::PegaCodTributacaoPeca(const QString &ItemEstoque, const QString &EntradaSaida,
                                                 double &PBasePis, double &PBaseCofins) {
-  siblings::VODidad01 &lib = Geral01();
+  siblings::VODidad01 &lib = Geral01(ctx_);
   return lib.PegaCodTributacaoPeca(ItemEstoque, EntradaSaida, PBasePis, PBaseCofins, siblings::ThreadSession());
 }
 
@@ -105,7 +106,7 @@ void TdmGeralFiscalServer::CalculaImpostoNFAjuste(
     double &PIsento, double &POutros, double &PBaseICMSRet, double &PValorICMSRet, double &PBaseICMS_Outros,
     double &PAliqICMS_Outros, double &PValorICMS_Outros, double &PBasePis, double &PValorPis, double &PBaseCofins,
     double &PValorCofins) {
-  siblings::VODidad01 &lib = Geral01();
+  siblings::VODidad01 &lib = Geral01(ctx_);
   lib.CalculaImpostoNFAjuste(PCodTributacao, PCodFiscalOperacao, PMargemLucro, PValor_Item, PEstPecas_St,
                              PEntradaSaida, PCalculaPisCofins, PPctPis, PPctCofins, PPercentPis, PPercentCofins,
                              PBaseICMS, PAliqICMS, PValorICMS, PIsento, POutros, PBaseICMSRet, PValorICMSRet,
@@ -114,11 +115,11 @@ void TdmGeralFiscalServer::CalculaImpostoNFAjuste(
 }
 
 QString TdmGeralFiscalServer::RetornaCodigoCST(int PEmpresa, int PCodTributacao) {
-  return ColunaCodigoTributacao("CODIGO_CST", PEmpresa, PCodTributacao);
+  return ColunaCodigoTributacao(ctx_, "CODIGO_CST", PEmpresa, PCodTributacao);
 }
 
 QString TdmGeralFiscalServer::RetornaSubstituicao(int PEmpresa, int PCodTributacao) {
-  return ColunaCodigoTributacao("SUBSTITUICAO", PEmpresa, PCodTributacao);
+  return ColunaCodigoTributacao(ctx_, "SUBSTITUICAO", PEmpresa, PCodTributacao);
 }
 
 void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, const QString &UF,
@@ -127,7 +128,7 @@ void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, cons
                                                   const QString &NCM, double &PctPISRefNCM,
                                                   double &PctCOFINSRefNCM, double &PBasePISNCM,
                                                   double &PBaseCOFINSNCM) {
-  Consulta c;
+  Consulta c(ctx_);
   QString estado;
   int categoria = 0;
   {
@@ -173,7 +174,7 @@ void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, cons
 }
 
 bool TdmGeralFiscalServer::ItemTributaIPI(int PEmpresa, int CodigoInterno) {
-  Consulta c;
+  Consulta c(ctx_);
   const QVariant v = PrimeiroValor(
       c.ds, QStringLiteral("select IPI_VENDA from PEC_ITEM_ESTOQUE where EMPRESA = :EMPRESA and ITEM_ESTOQUE = :ITEM"),
       {{"EMPRESA", PEmpresa}, {"ITEM", CodigoInterno}});
@@ -181,8 +182,8 @@ bool TdmGeralFiscalServer::ItemTributaIPI(int PEmpresa, int CodigoInterno) {
 }
 
 double TdmGeralFiscalServer::BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRevenda) {
-  TAplicacao &apl = udmGeral::Contexto();
-  Consulta c;
+  TAplicacao &apl = ctx_.Contexto();
+  Consulta c(ctx_);
   const QVariant v = PrimeiroValor(c.ds,
                                    QStringLiteral("select ALIQUOTA_ICMS from FAT_CODFISCAL_OPERACAO where EMPRESA = "
                                                   ":EMPRESA and REVENDA = :REVENDA and CODFISCAL_OPERACAO = :CFOP"),
@@ -193,7 +194,7 @@ double TdmGeralFiscalServer::BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRev
 }
 
 bool TdmGeralFiscalServer::ExisteIndicadorPresenca(int PEmpresa, int PRevenda, int PContato) {
-  Consulta c;
+  Consulta c(ctx_);
   const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
   data::ClientDataSet &d =
       Abre(c.ds,
@@ -209,9 +210,9 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
                                                     QString &PConsFinal, const QString &PUFRevenda,
                                                     bool &PEhZonaFrancaManaus) {
   if (PContato <= 0) return;
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
-  Consulta c;
+  Consulta c(ctx_);
 
   bPvUsarPctAcrescPartilha =
       PrimeiroValor(c.ds,
@@ -305,9 +306,9 @@ double TdmGeralFiscalServer::ArredondamentoISSQN(const QString &PArredondaISSQN,
   return ZynUtils::CortaDecimais(2, valor);
 }
 
-QString RetornaTipoTransacao(int pfEmpresa, int pfRevendaOrigem, int pfRevendaDestino,
-                             const QString &pfTipoTransacaoOrigem) {
-  return udmGeral::Conexao().ExecutaSQLString(
+QString RetornaTipoTransacao(const TContextoUnidade &Ctx, int pfEmpresa, int pfRevendaOrigem,
+                             int pfRevendaDestino, const QString &pfTipoTransacaoOrigem) {
+  return Ctx.Modulo().ExecutaSQLString(
       QStringLiteral("select TIPO_TRANSACAO_DESTINO from FAT_MAPA_TIPO_TRANSACAO where EMPRESA = %1 and REVENDA = %2 "
                      "and REVENDA_ORIGEM = %3 and TIPO_TRANSACAO_ORIGEM = %4")
           .arg(pfEmpresa)
@@ -398,5 +399,5 @@ void TdmGeralFiscal::CalculaImpostoNFAjuste(
 
 QString TdmGeralFiscal::RetornaTipoTransacao(int pfEmpresa, int pfRevendaOrigem, int pfRevendaDestino,
                                              const QString &pfTipoTransacaoOrigem) {
-  return ::RetornaTipoTransacao(pfEmpresa, pfRevendaOrigem, pfRevendaDestino, pfTipoTransacaoOrigem);
+  return ::RetornaTipoTransacao(ctx_, pfEmpresa, pfRevendaOrigem, pfRevendaDestino, pfTipoTransacaoOrigem);
 }

@@ -7,12 +7,19 @@
 // adjustment taxes are the general sibling library's: each hands it the context, the connection
 // module's connection and the thread's session first, every time, and passes the session last.
 // One instance serves one caller at a time (RetornaIndPresEConsFinal keeps the dealership's
-// sharing switch); the connection module and the application context must outlive it.
+// sharing switch); the connection module and the application context of its unit context must
+// outlive it.
 
 #include <QString>
 
+#include "core/conexao/ContextoUnidade.h"
+
 class TdmGeralFiscalServer {
  public:
+  explicit TdmGeralFiscalServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
+  // For a caller not yet handed a context: the live connection module and application context.
+  TdmGeralFiscalServer() : ctx_(ContextoAtual()) {}
+
   int RetornaCFO(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao, int Cliente, int Tributacao,
                  const QString &TipoItem, const QString &UFForaMunicipio, const QString &NCM, int PIndicadorPresenca,
                  double EndClienteEmissaoNF);
@@ -53,12 +60,17 @@ class TdmGeralFiscalServer {
   double ArredondamentoISSQN(const QString &PArredondaISSQN, double PBaseISSQN, double PAliquotaISSQN);
 
   bool bPvUsarPctAcrescPartilha = false;
+
+ private:
+  TContextoUnidade ctx_;
 };
 
 // Client twins: each calls the operation of the same name on its server module and returns
 // its result; none takes a message callback.
 class TdmGeralFiscal {
  public:
+  explicit TdmGeralFiscal(const TContextoUnidade &Ctx) : servidor_(Ctx), ctx_(Ctx) {}
+
   // TipoItem is one character, passed on as a one-character text.
   int RetornaCFO(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao, int Cliente, int Tributacao,
                  QChar TipoItem, const QString &UFForaMunicipio, const QString &NCM, int PIndicadorPresenca,
@@ -98,6 +110,7 @@ class TdmGeralFiscal {
 
  private:
   TdmGeralFiscalServer servidor_;
+  TContextoUnidade ctx_;
 };
 
 // The NCM as the number the range rules compare, dots stripped; raises runtime::Exception
@@ -108,6 +121,7 @@ qint64 NCMNumerico(const QString &NCM);
 inline const QString kCondicaoFaixaNCM =
     QStringLiteral("CAST(:NCM AS BIGINT) between CAST(NCM_INICIAL AS BIGINT) and CAST(NCM_FINAL AS BIGINT)");
 
-// The destination dealership's transaction type for the origin's (empty when unmapped).
-QString RetornaTipoTransacao(int pfEmpresa, int pfRevendaOrigem, int pfRevendaDestino,
+// The destination dealership's transaction type for the origin's (empty when unmapped), read
+// through the context's connection module.
+QString RetornaTipoTransacao(const TContextoUnidade &Ctx, int pfEmpresa, int pfRevendaOrigem, int pfRevendaDestino,
                              const QString &pfTipoTransacaoOrigem);

@@ -92,7 +92,7 @@ double Calcula(const TContextoUnidade &Ctx, TLinha L) {
                            {{"C", L.Cliente}}));
   const QString formula = ICMSDesonerado::RetornaICMSDESONERADO_NOVAFORMULA(Ctx, L.Cliente);
 
-  TdmGeralFiscalServer fiscal;
+  TdmGeralFiscalServer fiscal(Ctx);
   const int derivado =
       fiscal.RetornaCodTributacao(L.Empresa, L.Revenda, L.Transacao, L.CodigoProprio, L.Cliente, QString(), 0);
   const int codigoCFOP = fiscal.UtilizaNovaRefCTCFOP() ? L.CodigoProprio : derivado;

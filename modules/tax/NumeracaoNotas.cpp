@@ -23,7 +23,7 @@ using udmGeral::TextoCampo;
 using UConsultaValor::TParam;
 
 struct Consulta : udmGeral::TConsulta {
-  Consulta() : TConsulta(QStringLiteral("sdsNumeracaoNotas")) {}
+  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsNumeracaoNotas")) {}
 };
 
 
@@ -45,9 +45,9 @@ int TdmGeralNotasServer::BuscaFormularioNotas(const QString &PSaidaEntrada, cons
   bPbFormularioEhNFe = false;
   sPbSerieNFe.clear();
   sPbSerieNFeContingencia.clear();
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
-  Consulta c;
+  Consulta c(ctx_);
   QVariant formulario;
   {
     const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
@@ -94,8 +94,8 @@ int TdmGeralNotasServer::BuscaFormularioNotas(const QString &PSaidaEntrada, cons
 }
 
 QString TdmGeralNotasServer::BuscaSerieNota(int CodFormulario, TDBXCallback *cbPfMensagem) {
-  TAplicacao &apl = udmGeral::Contexto();
-  Consulta c;
+  TAplicacao &apl = ctx_.Contexto();
+  Consulta c(ctx_);
   const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
   data::ClientDataSet &d = Abre(
       c.ds,
@@ -115,7 +115,7 @@ QString TdmGeralNotasServer::BuscaSerieNota(int CodFormulario, TDBXCallback *cbP
 }
 
 int TdmGeralNotasServer::BuscaNumeroNF(int PCodFormulario, const QString &PScan) {
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   const QString numerador =
       (PScan == u"S" ? QStringLiteral("NUMERO_NOTA_SCAN_") : QStringLiteral("NUMERO_NOTA_")) +
       QString::number(PCodFormulario);
@@ -125,7 +125,7 @@ int TdmGeralNotasServer::BuscaNumeroNF(int PCodFormulario, const QString &PScan)
                           {"TABELA", kTabelaNotas}};
   const QString condicao = QStringLiteral(
       " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and NUMERADOR = :NUMERADOR and TABELA = :TABELA");
-  Consulta c;
+  Consulta c(ctx_);
   const auto incrementa = [&]() {
     udmGeral::Executa(c.ds, QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = PROXIMO_NUMERO + 1") + condicao,
                       {std::begin(chave), std::end(chave)});
@@ -160,7 +160,7 @@ bool TdmGeralNotasServer::ExisteNFMesmaNumeracaoSerieFornecedor(
   pEmpRevenda.clear();
   const qint64 nota = Digitos(pNroNotaDigitada, "Número da nota");
   const qint64 fornecedor = Digitos(pClienteNotaDigitada, "Código do fornecedor");
-  Consulta c;
+  Consulta c(ctx_);
   const QString fisjur =
       PrimeiroValor(c.ds, QStringLiteral("select FISJUR from FAT_CLIENTE where CLIENTE = :CLIENTE"),
                     {{"CLIENTE", QVariant(fornecedor), data::FieldType::LargeInt}})
@@ -212,9 +212,9 @@ bool TdmGeralNotasServer::ExisteNFMesmaNumeracaoSerieFornecedor(
 namespace {
 
 // The folder of one column of the context's dealership when it issues NF-e; nullopt otherwise.
-std::optional<QString> PastaNFe(const char *Coluna) {
-  TAplicacao &apl = udmGeral::Contexto();
-  Consulta c;
+std::optional<QString> PastaNFe(const TContextoUnidade &Ctx, const char *Coluna) {
+  TAplicacao &apl = Ctx.Contexto();
+  Consulta c(Ctx);
   const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
   data::ClientDataSet &d = Abre(c.ds,
                                 QStringLiteral("select USA_NFE, %1 from GER_REVENDA where EMPRESA = :EMPRESA and "
@@ -233,14 +233,14 @@ bool PastaExiste(const QString &Pasta) { return !Pasta.isEmpty() && QDir(Pasta).
 
 bool TdmGeralNotasServer::AchouDirNFe(QString &pPasta) {
   pPasta.clear();
-  const std::optional<QString> pasta = PastaNFe("PASTA_NFE_EMITIDA");
+  const std::optional<QString> pasta = PastaNFe(ctx_, "PASTA_NFE_EMITIDA");
   if (!pasta || PastaExiste(*pasta)) return true;
   pPasta = *pasta;
   return false;
 }
 
 bool TdmGeralNotasServer::AchouSchemaNfe() {
-  const std::optional<QString> pasta = PastaNFe("PATH_SCHEMA_NFE");
+  const std::optional<QString> pasta = PastaNFe(ctx_, "PATH_SCHEMA_NFE");
   return !pasta || PastaExiste(*pasta);
 }
 
@@ -251,7 +251,7 @@ void TdmGeralNotasServer::AtualizaTotalOutros(
     const QString &PValorICMS_Outros, const QString &PBasePis, const QString &PValorPis, const QString &PBaseCofins,
     const QString &PValorCofins, const QString &PCustoComICMSRet, const QString &PCustoSemICMSRet,
     const QString &PBaseICMSRetARecol, const QString &PValorICMSRetARecol) {
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   // The values arrive as SQL number texts; each is checked before it joins the statement.
   const std::pair<const char *, const QString *> valores[] = {
       {"VAL_BASE_ICMS", &PBaseICMS},
@@ -273,7 +273,7 @@ void TdmGeralNotasServer::AtualizaTotalOutros(
   QStringList sets;
   for (const auto &[coluna, valor] : valores)
     sets << QLatin1String(coluna) + QStringLiteral(" = ") + ZynUtils::NumeroSQL(*valor).trimmed();
-  Consulta c;
+  Consulta c(ctx_);
   udmGeral::Executa(c.ds,
                     QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) +
                         QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
@@ -309,8 +309,8 @@ bool TdmGeralNotas::ExisteNFMesmaNumeracaoSerieFornecedor(const QString &pNroNot
                                                        pNroNotaExistente, pSerieExistente, pCodFornecNotaExistente,
                                                        empRevenda))
     return false;
-  const int usuario = udmGeral::Contexto().Usuario();
-  const bool podeIncluir = usuario == 0 || Permissoes::PossuiFuncao(udmGeral::Conexao().SQLConnection, usuario, 456);
+  const int usuario = ctx_.Contexto().Usuario();
+  const bool podeIncluir = usuario == 0 || Permissoes::PossuiFuncao(ctx_.Modulo().SQLConnection, usuario, 456);
   const QString mensagem =
       QStringLiteral("Nota Fiscal/Série já foi digitada para o mesmo fornecedor(CNPJ/CPF).\r\nNota Fiscal [%1 - "
                      "%2]\r\nFornecedor  [%3]\r\nEmpresa/Revenda [%4] %5\r\n\r\nNão será possível cadastrar a nova "

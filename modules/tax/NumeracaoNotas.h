@@ -4,14 +4,17 @@
 // invoice header. Company and dealership are the application context's current ones. Every
 // outside value is bound as a parameter; the typed invoice number and supplier code must be
 // digits. One instance serves one caller at a time (BuscaFormularioNotas keeps the form's NF-e
-// switch and series in public fields).
+// switch and series in public fields). Statements run on the context's connection module.
 
 #include <QString>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "platform/remote/Callback.h"
 
 class TdmGeralNotasServer {
  public:
+  explicit TdmGeralNotasServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
+
   // The form of the department (POrigem's first letter) or, for an entry ("E"), the entry form
   // when the dealership has one; -1 when none. Without the dealership's row: error 2050 through
   // the callback and -1.
@@ -45,12 +48,17 @@ class TdmGeralNotasServer {
   bool bPbFormularioEhNFe = false;
   QString sPbSerieNFe;
   QString sPbSerieNFeContingencia;
+
+ private:
+  TContextoUnidade ctx_;
 };
 
 // Client twins. The form and series messages go to the utility unit's callback (message
 // dialogs); the duplicate check talks to the user itself.
 class TdmGeralNotas {
  public:
+  explicit TdmGeralNotas(const TContextoUnidade &Ctx) : servidor_(Ctx), ctx_(Ctx) {}
+
   int BuscaFormularioNotas(const QString &PSaidaEntrada, const QString &POrigem);
   QString BuscaSerieNota(int CodFormulario);
   int BuscaNumeroNF(int PCodFormulario, const QString &PScan);
@@ -74,4 +82,5 @@ class TdmGeralNotas {
 
  private:
   TdmGeralNotasServer servidor_;
+  TContextoUnidade ctx_;
 };

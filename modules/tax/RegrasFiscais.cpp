@@ -3,6 +3,7 @@
 #include "common/zynutils/Calculos.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/general/RegrasImpostos.h"
 #include "modules/tax/MediaMovelPonderada.h"
@@ -231,23 +232,24 @@ namespace RegrasFiscais {
 
 namespace {
 
-// The general modules' tax rules, with the operation code of the general module pair.
+// The general modules' tax rules, with the operation code of the general module pair. Installed
+// before any module exists and called without a context: each call takes the live one.
 class TRegrasComCFO : public RegrasImpostos::TRegrasImpostos {
  public:
   int RetornaCFO(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao, int Cliente,
                  const QString &Tributacao, const QString &TipoItem, const QString &UFForaMunicipio,
                  const QString &NCM, int PIndicadorPresenca, double EndClienteEmissaoNF) override {
-    TdmGeralFiscalServer fiscal;
+    TdmGeralFiscalServer fiscal(ContextoAtual());
     return fiscal.RetornaCFO(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao.trimmed().toInt(), TipoItem,
                              UFForaMunicipio, NCM, PIndicadorPresenca, EndClienteEmissaoNF);
   }
   QString BuscaMovimentoImpostos(const QString &PRequisicao, const QString &PArquivoLog) override {
-    TMovimentoImpostosMetodos cliente;
+    TMovimentoImpostosMetodos cliente(ContextoAtual());
     return cliente.BuscaMovimentoImpostos(PRequisicao, PArquivoLog);
   }
   void BuscaMediaImpostos(int pEmpresa, int pRevenda, int pItemestoque, TDateTime pDtaInicio, TDateTime pDtaFim,
                           const QString &pPastaLog) override {
-    MediaMovelPonderada::BuscaMediaImpostos(udmConexao::Conexao().SQLConnection, pEmpresa, pRevenda, pItemestoque,
+    MediaMovelPonderada::BuscaMediaImpostos(ContextoAtual().Modulo().SQLConnection, pEmpresa, pRevenda, pItemestoque,
                                             pDtaInicio, pDtaFim, pPastaLog);
   }
 };

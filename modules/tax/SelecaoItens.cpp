@@ -402,7 +402,7 @@ void MontaItemSelecao(const TContextoUnidade &Ctx, SelecaoItens::TEstado &Estado
            val_frete};
   TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
   l.item = LeItem(sdsAuxLoc, l.empresa, l.revenda, itemestoque, A.Para_ICMS_Retido);
-  TdmGeralFiscalServer fiscal;
+  TdmGeralFiscalServer fiscal(Ctx);
   l.trib = CodigoTributacao(l, sdsAuxLoc, fiscal);
 
   TdmGeralPecasServer pecas;

@@ -66,7 +66,7 @@ double BuscaPercMargemLucro(const TContextoUnidade &Ctx, int pEmpresa, int pReve
     const QString condicao = QStringLiteral(" where EMPRESA = :E and REVENDA = :R and CATEGORIA = :CAT and %1 = :TRIB "
                                             "and TIPO_TRANSACAO = :T and UF = :UF");
     const QString sql =
-        TdmGeralFiscalServer().UtilizaNovaRefCTCFOP()
+        TdmGeralFiscalServer(Ctx).UtilizaNovaRefCTCFOP()
             ? QStringLiteral("select PCT_MARGEM_LUCRO_CFOP from FAT_REF_CODIGO_FISCAL") +
                   condicao.arg(QLatin1String("CODIGO_TRIBUTACAO_ORI")) + QStringLiteral(" order by CODIGO_TRIBUTACAO")
             : QStringLiteral("select max(PCT_MARGEM_LUCRO_CFOP) from FAT_REF_CODIGO_FISCAL") +

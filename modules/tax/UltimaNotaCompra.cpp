@@ -23,7 +23,7 @@ namespace {
 constexpr int kMaximoTransferencias = 50;
 
 struct Consulta : udmGeral::TConsulta {
-  Consulta() : TConsulta(QStringLiteral("sdsUltimaNotaCompra")) {}
+  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsUltimaNotaCompra")) {}
 };
 
 double Valor(const data::ClientDataSet &d, const char *Campo) {
@@ -91,7 +91,7 @@ QString ColunasProduto(bool Peca, bool DoProduto) {
 
 }  // namespace
 
-TdmGeralUltimaCompraServer::TdmGeralUltimaCompraServer() = default;
+TdmGeralUltimaCompraServer::TdmGeralUltimaCompraServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
 TdmGeralUltimaCompraServer::~TdmGeralUltimaCompraServer() = default;
 
 std::unique_ptr<data::ClientDataSet> TdmGeralUltimaCompraServer::BuscaUltimaNotaCompra(
@@ -102,7 +102,7 @@ std::unique_ptr<data::ClientDataSet> TdmGeralUltimaCompraServer::BuscaUltimaNota
   } catch (...) {
     bPvDebugando = false;
   }
-  sPvArquivoLog = QDir(pasta).filePath(runtime::FloatToStr(udmConexao::Conexao().RetornaIDSessaoUsuario()) +
+  sPvArquivoLog = QDir(pasta).filePath(runtime::FloatToStr(ctx_.Modulo().RetornaIDSessaoUsuario()) +
                                        QStringLiteral("_SQL_Recursividade.txt"));
   if (bPvDebugando) QFile::remove(sPvArquivoLog);
   iPbBuscas = 0;
@@ -128,7 +128,7 @@ void TdmGeralUltimaCompraServer::MontaSql(int PEmpresa, int PRevenda, const QStr
                                           const QString &PTipoProduto, const QString &PTipoSql, TDateTime PDataEntSai,
                                           TDateTime PDataProcessamento) {
   const bool peca = PTipoProduto == u"P";
-  const QString banco = udmGeral::Contexto().BancoDados();
+  const QString banco = ctx_.Contexto().BancoDados();
   QString sql = QStringLiteral(
       "select FMC.EMPRESA, FMC.REVENDA, FMC.NUMERO_NOTA_FISCAL, FMC.SERIE_NOTA_FISCAL, FMC.TIPO_TRANSACAO, "
       "FMC.CONTADOR, FMC.DTA_ENTRADA_SAIDA, FMC.DTA_PROCESSAMENTO, "
@@ -174,7 +174,7 @@ void TdmGeralUltimaCompraServer::MontaSql(int PEmpresa, int PRevenda, const QStr
     ZynUtils::GravaLog(sPvArquivoLog, (PTipoSql == u"N" ? QStringLiteral("01 - ") : QStringLiteral("02 - ")) + sql);
 
   ++iPbBuscas;
-  Consulta c;
+  Consulta c(ctx_);
   const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
   data::ClientDataSet &linhas = udmGeral::Abre(c.ds, sql);
   if (!cdsNotaEntrada) cdsNotaEntrada = std::make_unique<data::ClientDataSet>(QStringLiteral("cdsNotaEntrada"));

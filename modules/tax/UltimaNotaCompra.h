@@ -7,15 +7,17 @@
 #include <QString>
 #include <memory>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "platform/runtime/DateTime.h"
 
 namespace data {
 class ClientDataSet;
 }
 
+// Statements run on the context's connection module; the dump is named after its session.
 class TdmGeralUltimaCompraServer {
  public:
-  TdmGeralUltimaCompraServer();
+  explicit TdmGeralUltimaCompraServer(const TContextoUnidade &Ctx);
   ~TdmGeralUltimaCompraServer();
 
   // The rows of the last search, newest first, with the first row's values turned into unit
@@ -41,11 +43,13 @@ class TdmGeralUltimaCompraServer {
   std::unique_ptr<data::ClientDataSet> cdsNotaEntrada;  // created per search, handed out at its end
   bool bPvDebugando = false;                            // "DEBUGANDO.TXT" beside the executable
   QString sPvArquivoLog;                                // the session's statement dump
+  TContextoUnidade ctx_;
 };
 
 // Client twin: one to one.
 class TdmGeralUltimaCompra {
  public:
+  explicit TdmGeralUltimaCompra(const TContextoUnidade &Ctx) : servidor_(Ctx) {}
   std::unique_ptr<data::ClientDataSet> BuscaUltimaNotaCompra(int PEmpresa, int PRevenda,
                                                              const QString &PCodigoProduto,
                                                              const QString &PTipoProduto, TDateTime PDataEntSai) {

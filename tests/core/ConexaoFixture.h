@@ -13,6 +13,7 @@
 
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/siblings/QDUtils01.h"
 #include "tests/support/TestDatabase.h"
@@ -54,6 +55,10 @@ class ConexaoBanco : public ::testing::Test {
     st->CloseCursor();
     return r;
   }
+
+  // The unit context of this connection module and application context (no callback, statements
+  // as written).
+  TContextoUnidade Unidade() { return {&dm.SQLConnection, &dm, &apl}; }
 
   testsupport::TestDatabase db;
   TAplicacao apl;

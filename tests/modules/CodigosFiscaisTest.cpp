@@ -29,7 +29,7 @@ class CodigosFiscais : public ConexaoBanco {
          })
       Executa(QString::fromUtf8(s));
   }
-  TdmGeralFiscalServer f;
+  TdmGeralFiscalServer f{Unidade()};
 };
 
 TEST_F(CodigosFiscais, PisCofinsDoNCMMantidosOuZerados) {
@@ -87,8 +87,8 @@ TEST_F(CodigosFiscais, CodigoTributacaoIPIAliquotaEMapa) {
   EXPECT_DOUBLE_EQ(f.BuscaAliquotaICMS(6102, -1, -1), 0);
   EXPECT_TRUE(f.UtilizaNovaRefCTCFOP());
   // The destination dealership is REVENDA; the origin type is quoted, apostrophe and all.
-  EXPECT_EQ(RetornaTipoTransacao(1, 2, 3, QStringLiteral("T'1")), QStringLiteral("E21"));
-  EXPECT_EQ(RetornaTipoTransacao(1, 3, 2, QStringLiteral("T'1")), QString());
+  EXPECT_EQ(RetornaTipoTransacao(Unidade(), 1, 2, 3, QStringLiteral("T'1")), QStringLiteral("E21"));
+  EXPECT_EQ(RetornaTipoTransacao(Unidade(), 1, 3, 2, QStringLiteral("T'1")), QString());
 }
 
 TEST_F(CodigosFiscais, ArredondamentoISSQN) {

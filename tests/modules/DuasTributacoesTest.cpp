@@ -94,7 +94,7 @@ Resposta Ok(const std::string &corpo) {
 }
 
 TEST_F(DuasTributacoes, SaldosEmDuasCasasComLog) {
-  TBitributacaoMetodos m;
+  TBitributacaoMetodos m(Unidade());
   m.SubtraiQuantidadePecPecaDuasTributacoes(1, 2, 600, "1", "E01", 1, 100, 1, 2.346);
   m.SomaQuantidadePecPecaDuasTributacoes(1, 2, 500, "1", "E01", 1, 100, 1, 1.004);
   EXPECT_EQ(Saldos(), QStringLiteral("4.00 7.65"));
@@ -133,7 +133,7 @@ TEST_F(DuasTributacoes, DevolucaoExclusaoEOrcamento) {
       "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
       "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 900, 5, 78, 1, 1, 2, 600, '1', 'E01', 1, 1)",
   });
-  TBitributacaoMetodos m;
+  TBitributacaoMetodos m(Unidade());
   EXPECT_TRUE(m.DevolveItemOS(1, 2, 77, 1, 1, 1.5));
   EXPECT_EQ(Saldos(), QStringLiteral("4.50 10.00"));
   // Launch 0: every line of the request gives back what it still holds (2 and 2) and loses its binding.
@@ -228,7 +228,7 @@ TEST_F(DuasTributacoes, RotasERetornos) {
   respostas[prefixo + "SelecionaNotaBiTributacoesPendetes"] =
       Ok(R"({"Codigo":0,"Mensagem":"","NotasPendentes":[{"NumeroNotaFiscal":9,"DataEntradaSaida":"2026-06-01T10:00:00.000"}]})");
 
-  TBitributacaoMetodos m;
+  TBitributacaoMetodos m(Unidade());
   using Op = QString (TBitributacaoMetodos::*)(const QString &);
   const struct {
     Op op;
@@ -291,7 +291,7 @@ TEST_F(DuasTributacoes, PortaFechadaAvisaUmaVez) {
     porta = fechado.porta();
   }
   apl.SetURL_API_QUOR(QStringLiteral("http://127.0.0.1:%1").arg(porta));
-  TBitributacaoMetodos m;
+  TBitributacaoMetodos m(Unidade());
   const QString r = m.CancelaNotaPecPecaDuasTributacoes(QStringLiteral("{\"x\":1}"));
   EXPECT_TRUE(r.startsWith(QStringLiteral("Código Erro:"))) << r.toStdString();
   EXPECT_TRUE(r.endsWith(u'}'));
@@ -331,7 +331,7 @@ TEST_F(DuasTributacoes, TelaDeConsultaSemSenhaNaLinhaDeComando) {
   apl.SetsPbSenhaUsuario(QStringLiteral("s3nh@-secreta"));
   TFiltrosConsultaMovimentoBiTributacao filtro(1, 2);
   filtro.TipoTransacao = QStringLiteral("V21");
-  TBitributacaoMetodos().AbreTelaExternaConsultaMovimentoBiTributacao(filtro);
+  TBitributacaoMetodos(Unidade()).AbreTelaExternaConsultaMovimentoBiTributacao(filtro);
 
   ASSERT_EQ(navegador.Started().size(), 1);
   const auto &inicio = navegador.Started().first();
@@ -362,7 +362,7 @@ TEST_F(DuasTributacoes, TelaDeConsultaSemSenhaNaLinhaDeComando) {
   EXPECT_FALSE(QFile::exists(pagina));
 
   qputenv("QELVADI_NAVEGADOR", "chromium");
-  TBitributacaoMetodos().AbreTelaExternaConsultaMovimentoBiTributacao(filtro);
+  TBitributacaoMetodos(Unidade()).AbreTelaExternaConsultaMovimentoBiTributacao(filtro);
   qunsetenv("QELVADI_NAVEGADOR");
   ASSERT_EQ(navegador.Started().size(), 2);
   EXPECT_EQ(navegador.Started()[1].program, QStringLiteral("chromium"));

@@ -107,7 +107,7 @@ TEST_F(ClienteImpostos, RespostasDeErroComTextoDialogoELog) {
     status = c.status;
     tipo = c.tipo;
     corpo = c.corpo;
-    TMovimentoImpostosMetodos cliente;
+    TMovimentoImpostosMetodos cliente(Unidade());
     const QString r = cliente.BuscaMovimentoImpostos(QStringLiteral(R"({"Empresa":1})"), Log());
     ASSERT_EQ(roteiro.Shown().size(), 1);
     EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);

@@ -31,7 +31,7 @@ class NumeracaoNotas : public ConexaoBanco {
          })
       Executa(QString::fromUtf8(s));
   }
-  TdmGeralNotasServer s;
+  TdmGeralNotasServer s{Unidade()};
   testsupport::MensagensCallback cb;
 };
 
@@ -171,7 +171,7 @@ TEST_F(NotaDuplicada, MesmoDocumentoSoNotasDeEntradaFechadas) {
 TEST_F(NotaDuplicada, DialogoDoClienteConformeAFuncao456) {
   dialogs::ScriptedDialogs roteiro;
   dialogs::ScopedDialogs escopo{roteiro};
-  TdmGeralNotas cliente;
+  TdmGeralNotas cliente(Unidade());
   QString a, b, c;
   // Without the function: a warning, and the invoice may not be typed.
   EXPECT_TRUE(cliente.ExisteNFMesmaNumeracaoSerieFornecedor(QStringLiteral("555"), QStringLiteral("1"),
@@ -257,7 +257,7 @@ class Beneficios : public ConexaoBanco {
   QString RBC(int trib, const char *uf, int indicador = 0) {
     return b.RetornaCodBenefFiscalRBC(1, 2, 10, trib, QStringLiteral("S01"), QString::fromUtf8(uf), {}, indicador);
   }
-  TdmGeralBeneficioServer b;
+  TdmGeralBeneficioServer b{Unidade()};
 };
 
 TEST_F(Beneficios, CodigoRBCSoParaCST51DepoisDoInicio) {

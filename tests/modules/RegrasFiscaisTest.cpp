@@ -49,7 +49,7 @@ class RegrasFiscaisPadrao : public ConexaoBanco {
     siblings::BindThreadSession(0);
     ConexaoBanco::TearDown();
   }
-  TdmGeralFiscal fiscal;
+  TdmGeralFiscal fiscal{Unidade()};
 };
 
 TEST_F(RegrasFiscaisPadrao, CFOPPorNCMPorReferenciaOuNenhum) {

@@ -76,7 +76,7 @@ class UltimaNotaCompra : public ConexaoBanco {
   static double V(const data::ClientDataSet &d, const char *campo) {
     return d.FieldByName(QLatin1String(campo)).AsFloat();
   }
-  TdmGeralUltimaCompraServer s;
+  TdmGeralUltimaCompraServer s{Unidade()};
 };
 
 TEST_F(UltimaNotaCompra, CompraNormalAteADataEmValoresUnitarios) {

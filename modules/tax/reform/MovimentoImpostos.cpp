@@ -84,7 +84,7 @@ void TMovimentoImpostosMetodos::ExecutaRequisicao(const QString &PRota, const QS
   Error = std::make_unique<TMovimentoImpostosError>();
   const QString enviado = PTipo == u"GET" ? PRota : PCorpo;
   try {
-    TAplicacao &apl = udmGeral::Contexto();
+    TAplicacao &apl = ctx_.Contexto();
     QString url = (apl.URL_API_QUOR().isEmpty() ? apl.APIQuorDMS() : apl.URL_API_QUOR()) + PRota;
     url.remove(u'\'').remove(u'"');
     if (PTipo != u"GET" && PTipo != u"POST") throw runtime::Exception(QStringLiteral("Invalid Method"));

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "common/json/ObjetoJSON.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/tax/ErroAPI.h"
 
 // The API's answer for one item; the members map to JSON under their own names.
@@ -73,8 +74,11 @@ using TMovimentoImpostos = ErroAPI::TIdioma;
 using TMovimentoImpostosErrorModel = ErroAPI::TModelo;
 using TMovimentoImpostosError = ErroAPI::TErro;
 
+// The API's address and its authentication come from the context's application context.
 class TMovimentoImpostosMetodos {
  public:
+  explicit TMovimentoImpostosMetodos(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
+
   // Posts the request (JSON without indentation) and answers as above; sPfFileLog is the day's log.
   QString BuscaMovimentoImpostos(const QString &PJSONEnvio, const QString &sPfFileLog);
 
@@ -86,6 +90,8 @@ class TMovimentoImpostosMetodos {
                          const QString &PArquivoLog);
   // Appends "<ddmmyyyyhhnnss> Envio: " + Envio and "<ddmmyyyyhhnnss> Erro.: " + Erro.
   static void GravaLogRequisicao(const QString &Envio, const QString &Erro, const QString &Arquivo);
+
+  TContextoUnidade ctx_;
 };
 
 namespace MovimentoImpostos {

@@ -87,7 +87,7 @@ void TBitributacaoMetodos::ExecutaRequisicao(const QString &PRota, const QString
   Error = std::make_unique<TBitributacaoError>();
   const QString enviado = PTipo == u"GET" ? PRota : PCorpo;
   try {
-    TAplicacao &apl = udmGeral::Contexto();
+    TAplicacao &apl = ctx_.Contexto();
     const QString base = apl.URL_API_QUOR().isEmpty() ? apl.APIQuorDMS() : apl.URL_API_QUOR();
     if (PTipo != u"GET" && PTipo != u"POST") throw runtime::Exception(QStringLiteral("Invalid Method"));
     const bool autentica = apl.URL_API_QUOR().isEmpty() || apl.AutenticaQuorDMS();
@@ -154,8 +154,7 @@ void TBitributacaoMetodos::AbreTelaExternaConsultaMovimentoBiTributacao(
   TdmGeral &geral = Geral();
   const QString token =
       geral.TokenExternalLogin(QStringLiteral("consulta-bi-tributacao"), false, Filtros.ToJson());
-  const QString endereco =
-      udmGeral::Contexto().URLQuorDMS() + QStringLiteral("/#/externallogin?token=") + token;
+  const QString endereco = ctx_.Contexto().URLQuorDMS() + QStringLiteral("/#/externallogin?token=") + token;
   const QString navegador = Configuracao::ValorInstalacao(QStringLiteral("NAVEGADOR"), {});
   if (navegador.isEmpty()) os::StartWithPrivatePage(QStringLiteral("xdg-open"), {}, endereco);
   else os::StartWithPrivatePage(navegador, QStringLiteral("--app="), endereco);

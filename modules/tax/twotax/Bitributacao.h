@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/json/ObjetoJSON.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/tax/ErroAPI.h"
 #include "platform/runtime/DateTime.h"
 
@@ -145,8 +146,12 @@ using TBitributacaoLanguage = ErroAPI::TIdioma;
 using TBitributacaoErrorModel = ErroAPI::TModelo;
 using TBitributacaoError = ErroAPI::TErro;
 
+// The API's address, its authentication and the front end's address come from the context's
+// application context.
 class TBitributacaoMetodos {
  public:
+  explicit TBitributacaoMetodos(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
+
   // Each posts its JSON to its route and answers the answer text (or the "Código Erro:" text).
   QString ExclusaoNotaEntrada(const QString &PJSONEnvio);
   QString GravaNotaPecPecaDuasTributacoes(const QString &PJSONEnvio);
@@ -186,4 +191,6 @@ class TBitributacaoMetodos {
   void ExecutaRequisicao(const QString &PRota, const QString &PTipo, const QString &PCorpo);
   void GravaArquivoErroBitributacao(const QString &Envio, const QString &Erro);
   static QString GeraNomeGuid();
+
+  TContextoUnidade ctx_;
 };

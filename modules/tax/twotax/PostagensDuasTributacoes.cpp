@@ -122,7 +122,7 @@ void ChamaGravaNotaPecPecaDuasTributacoes(const TContextoUnidade &Ctx, int pEmpr
   const QString json = pedido.ToJsonTexto();
   Log(QStringLiteral("JSON Envio:"), json);
 
-  const QString resposta = TBitributacaoMetodos().GravaNotaPecPecaDuasTributacoes(json);
+  const QString resposta = TBitributacaoMetodos(Ctx).GravaNotaPecPecaDuasTributacoes(json);
   TRetornoBitributacao retorno;
   // A failed request answers a text, not a record: it is an error carrying that text.
   if (resposta.startsWith(QStringLiteral("Código Erro:")) || !retorno.FromJson(resposta)) {
@@ -227,7 +227,7 @@ double GravaOficinaMaisTrib(const TContextoUnidade &Ctx, const TNumerador &Numer
       Executa(Ctx, insere);
     }
     tomado = saldo(*lotes);
-    TBitributacaoMetodos().SubtraiQuantidadePecPecaDuasTributacoes(
+    TBitributacaoMetodos(Ctx).SubtraiQuantidadePecPecaDuasTributacoes(
         Inteiro(*lotes, "EMPRESA"), Inteiro(*lotes, "REVENDA"), Inteiro(*lotes, "NUMERO_NOTA_FISCAL"),
         Campo(*lotes, "SERIE_NOTA_FISCAL"), Campo(*lotes, "TIPO_TRANSACAO"), Inteiro(*lotes, "CONTADOR"), pItemEstoque,
         Inteiro(*lotes, "ORDEM_ITEM_NF"), tomado);
@@ -294,7 +294,7 @@ double GravaFatMovimentoItemReferencia(const TContextoUnidade &Ctx, const TNFReq
   // The balance moves only for a binding that was written.
   Executa(Ctx, insere);
   if (pOpcao != u"E")
-    TBitributacaoMetodos().SubtraiQuantidadePecPecaDuasTributacoes(
+    TBitributacaoMetodos(Ctx).SubtraiQuantidadePecPecaDuasTributacoes(
         Inteiro(*lotes, "EMPRESA"), Inteiro(*lotes, "REVENDA"), Inteiro(*lotes, "NUMERO_NOTA_FISCAL"),
         Campo(*lotes, "SERIE_NOTA_FISCAL"), Campo(*lotes, "TIPO_TRANSACAO"), Inteiro(*lotes, "CONTADOR"), pItemEstoque,
         Inteiro(*lotes, "ORDEM_ITEM_NF"), tomado);
