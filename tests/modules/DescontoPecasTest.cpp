@@ -46,7 +46,7 @@ class DescontoPecas : public ConexaoBanco {
          })
       Executa(QString::fromUtf8(s));
   }
-  TdmGeralDescontoServer s;
+  TdmGeralDescontoServer s{Unidade()};
 };
 
 TEST_F(DescontoPecas, CodigosDoDescontoIndividual) {
@@ -127,7 +127,7 @@ TEST_F(DescontoPecas, PromocoesPorDepartamentoComCache) {
            "values (1, 2, 11, 1, 70)",
        })
     Executa(QString::fromUtf8(sql));
-  TdmGeralDesconto cliente;
+  TdmGeralDesconto cliente{Unidade()};
   TdmGeralDescontoServer &p = cliente.Servidor();
   double preco = -1;
   EXPECT_EQ(cliente.ItemEmPromocao(1, 2, 1, preco), 10);  // the processing date; the first promotion wins

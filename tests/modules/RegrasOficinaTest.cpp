@@ -16,7 +16,7 @@ class RegrasOficina : public ConexaoBanco {
   void Seed(std::initializer_list<const char *> sqls) {
     for (const char *s : sqls) Executa(QString::fromUtf8(s));
   }
-  TdmGeralOficina o;
+  TdmGeralOficina o{Unidade()};
   TdmGeralOficinaServer &s = o.Servidor();
 };
 

@@ -35,7 +35,7 @@ class RegrasPecas : public ConexaoBanco {
   void Seed(std::initializer_list<const char *> sqls) {
     for (const char *s : sqls) Executa(QString::fromUtf8(s));
   }
-  TdmGeralRegrasPecas r;
+  TdmGeralRegrasPecas r{Unidade()};
   TdmGeralRegrasPecasServer &s = r.Servidor();
 };
 

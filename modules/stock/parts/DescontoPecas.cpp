@@ -21,7 +21,7 @@ using udmGeral::TextoCampo;
 using udmGeral::NumeroCampo;
 
 struct Consulta : udmGeral::TConsulta {
-  Consulta() : TConsulta(QStringLiteral("sdsDescontoPecas")) {}
+  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsDescontoPecas")) {}
 };
 
 
@@ -47,9 +47,9 @@ bool Le(data::ClientDataSet &d, Referencia &r, const char *ColunaMaximo) {
 int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Desconto, double Vlr_Peca,
                                                 bool VerificarPermissaoItem, int Nro_cliente, int Politica,
                                                 const QString &OrigemContato) {
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
-  Consulta c;
+  Consulta c(ctx_);
   bool porLote = false;
   {
     const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
@@ -161,9 +161,9 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
 }
 
 void TdmGeralDescontoServer::DefinirUtilizaPrecoMarkup(int Departamento) {
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
-  Consulta c;
+  Consulta c(ctx_);
   QString usa, lista;
   {
     const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
@@ -179,7 +179,7 @@ void TdmGeralDescontoServer::DefinirUtilizaPrecoMarkup(int Departamento) {
   bpvUsaPrecoMarkUp = usa == u"S";
   if (!bpvUsaPrecoMarkUp) return;
   const int usuario = apl.Usuario();
-  if (usuario == 0 || Permissoes::PossuiFuncao(udmGeral::Conexao().SQLConnection, usuario, 566)) return;
+  if (usuario == 0 || Permissoes::PossuiFuncao(ctx_.Modulo().SQLConnection, usuario, 566)) return;
   if (lista.isEmpty()) return;
   // The stored list is a setting; it joins the statement only as a list of literals.
   bpvUsaPrecoMarkUp =
@@ -194,7 +194,7 @@ void TdmGeralDescontoServer::DefinirUtilizaPrecoMarkup(int Departamento) {
 int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno, double &PrecoPromocao,
                                            const QString &PData) {
   const TDateTime data = std::floor(runtime::StrToDateTime(PData));
-  Consulta c;
+  Consulta c(ctx_);
   if (!bPvPromocoesCarregadas || PEmpresa != iPvEmpresaPromocaoAnt || PRevenda != iPvRevendaPromocaoAnt ||
       sPbDepartamentoPromocao != sPvDepartamentoPromocaoAnt || data != tLcDataPromocaoAnt) {
     iPvEmpresaPromocaoAnt = PEmpresa;
@@ -252,8 +252,7 @@ int TdmGeralDesconto::ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInter
 }
 
 int TdmGeralDesconto::ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno, double &PrecoPromocao) {
-  return ItemEmPromocao(PEmpresa, PRevenda, CodigoInterno, PrecoPromocao,
-                        udmGeral::Contexto().DataProcessamento());
+  return ItemEmPromocao(PEmpresa, PRevenda, CodigoInterno, PrecoPromocao, ctx_.Contexto().DataProcessamento());
 }
 
 int TdmGeralDesconto::ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno) {

@@ -7,10 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "platform/runtime/DateTime.h"
 
+// Statements run on the context's connection module.
 class TdmGeralDescontoServer {
  public:
+  explicit TdmGeralDescontoServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
+
   // The first rule the discount breaks: 0 allowed, 1 item maximum, 2 user limit, 3 below the
   // average cost, 4 invalid item or a surcharge (above 100 %) nothing cleared, 5 no discount
   // admitted, 6 discounts only, 7 surcharges only, 8 customer's discount, 9 segment's discount.
@@ -32,10 +36,13 @@ class TdmGeralDescontoServer {
   TDateTime tLcDataPromocaoAnt = -1;
   QString sPvDepartamentoPromocaoAnt;
   bool bPvPromocoesCarregadas = false;
+  TContextoUnidade ctx_;
 };
 
 class TdmGeralDesconto {
  public:
+  explicit TdmGeralDesconto(const TContextoUnidade &Ctx) : servidor_(Ctx), ctx_(Ctx) {}
+
   int Desconto_Individual(int Item_Estoque, double Pct_Desconto, bool VerificarPermissaoItem, int Nro_cliente,
                           const QString &OrigemContato) {
     return Desconto_Individual(Item_Estoque, Pct_Desconto, 0, VerificarPermissaoItem, Nro_cliente, 0, OrigemContato);
@@ -55,4 +62,5 @@ class TdmGeralDesconto {
 
  private:
   TdmGeralDescontoServer servidor_;
+  TContextoUnidade ctx_;
 };

@@ -84,7 +84,7 @@ void Instala() {
   };
   udmGeralBD::CalculaPrecoCusto = [](int Empresa, int Revenda, int ItemEstoque, const QString &TipoTransacao,
                                      int pCliente) {
-    TdmGeralRegrasPecasServer regras;
+    TdmGeralRegrasPecasServer regras(ContextoAtual());
     return regras.CalculaPrecoCusto(Empresa, Revenda, ItemEstoque, TipoTransacao, pCliente);
   };
 }

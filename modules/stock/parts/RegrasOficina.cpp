@@ -21,7 +21,7 @@ using UConsultaValor::PrimeiroValor;
 using UConsultaValor::TParam;
 
 struct Consulta : udmGeral::TConsulta {
-  Consulta() : TConsulta(QStringLiteral("sdsRegrasOficina")) {}
+  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsRegrasOficina")) {}
 };
 
 QString Texto(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
@@ -31,7 +31,7 @@ double Numero(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
 bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Contato, int Nro_Solicitacao,
                                                 int Nro_Lancamento, int Nro_OS, TDBXCallback *cbPfMensagem) {
-  Consulta c;
+  Consulta c(ctx_);
   QVariantMap linha;
   {
     const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
@@ -55,9 +55,9 @@ bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Co
     for (int i = 0; i < d.FieldCount(); ++i)
       linha.insert(d.Fields(i).FieldName(), d.Fields(i).IsNull() ? QVariant() : d.Fields(i).Value());
   }
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   siblings::VODidad01 &lib = siblings::CurrentVODidad01();
-  lib.AtualizaTAplicacaoGeral01(Aplicacao, &udmGeral::Conexao().SQLConnection, siblings::ThreadSession());
+  lib.AtualizaTAplicacaoGeral01(ctx_.Aplicacao, &ctx_.Modulo().SQLConnection, siblings::ThreadSession());
   const qint64 lancamento =
       lib.BuscaProximoNumero(Empresa, Revenda, QStringLiteral("OFI_PECA_OS"), QString::number(Nro_OS), cbPfMensagem,
                              1, apl.BancoDados(), apl.VersaoSQLServer(), siblings::ThreadSession());
@@ -93,7 +93,7 @@ bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Co
                      ":VAL_DESCONTO, :PER_DESCONTO, :VAL_UNITARIO, 1, '1', 'A', :TIPO_DESCONTO, :INDTOT)"),
       {std::begin(params), std::end(params)});
   TdmGeralPecasServer pecas;
-  return pecas.MovimentaItem(udmGeral::Conexao().SQLConnection, Empresa,
+  return pecas.MovimentaItem(ctx_.Modulo().SQLConnection, Empresa,
                              Revenda, linha.value(QStringLiteral("ITEM_ESTOQUE")).toInt(), QStringLiteral("ORCADA"),
                              QStringLiteral("OFICINA"), Numero(linha.value(QStringLiteral("QUANTIDADE"))),
                              true) != -1;
@@ -101,8 +101,8 @@ bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Co
 
 bool TdmGeralOficinaServer::PossuiAtendimentoAberto(int Empresa, int Revenda, int Vendedor, const QString &Tipo,
                                                     QString &contatos, int Cliente) {
-  TAplicacao &apl = udmGeral::Contexto();
-  Consulta c;
+  TAplicacao &apl = ctx_.Contexto();
+  Consulta c(ctx_);
   const TParam params[] = {{"EMPRESA", Empresa},
                            {"REVENDA", Revenda},
                            {"ORIGEM", Tipo},
@@ -130,9 +130,9 @@ bool TdmGeralOficinaServer::PossuiAtendimentoAberto(int Empresa, int Revenda, in
 
 bool TdmGeralOficinaServer::EncerrarOSPorSolicitacaoScania() {
   try {
-    TAplicacao &apl = udmGeral::Contexto();
+    TAplicacao &apl = ctx_.Contexto();
     if (apl.Marca() != u"SCA") return false;
-    Consulta c;
+    Consulta c(ctx_);
     return Texto(UTabelaParametro::Le(c.ds, QStringLiteral("OFI_PARAMETRO"), QStringLiteral("ENCERRAR_OS_POR_SOLICITACAO"),
                                       apl.Empresa(), apl.Revenda())
                      .Valor()) == u"S";
@@ -146,7 +146,7 @@ bool TdmGeralOficinaServer::VeiculoPossuiOSInternaAberta(const QString &psTipoTr
   sPfMsge.clear();
   if (psTipoTransacao.trimmed().isEmpty() || psChassi.trimmed().isEmpty()) return false;
   try {
-    Consulta c;
+    Consulta c(ctx_);
     if (Texto(PrimeiroValor(c.ds,
                             QStringLiteral("SELECT COALESCE(BLOQUEAR_TRAN_OS_INT_ABERTA, 'N') "
                                            "BloquearTranOSInternaAberta FROM FAT_TIPO_TRANSACAO WHERE TIPO_TRANSACAO "
@@ -182,8 +182,8 @@ bool TdmGeralOficina::GravaPecaPendenteOS(int Empresa, int Revenda, int Contato,
 QString TdmGeralOficina::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRevenda, int iPfNroOS, int iPfServico,
                                                       double dPfTPR, double dPfTempoAtual, const QString &sPfTipoServ,
                                                       bool pPfMsg, const QString &sPfModelo, const QString &sPfMo) {
-  TAplicacao &apl = udmGeral::Contexto();
-  Consulta c;
+  TAplicacao &apl = ctx_.Contexto();
+  Consulta c(ctx_);
   const QString tipo = Texto(PrimeiroValor(c.ds,
                                            QStringLiteral("select TIPO_SERVICO_OS from OFI_TIPO_SERVICO where EMPRESA "
                                                           "= :EMPRESA and REVENDA = :REVENDA and TIPO_SERVICO = :TIPO"),
@@ -220,7 +220,7 @@ QString TdmGeralOficina::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRev
 }
 
 int TdmGeralOficina::VerificaRecon(int Empresa, int Revenda, int Cliente, int Contato, const QString &tipo) {
-  Consulta c;
+  Consulta c(ctx_);
   bool recon = false;
   const TParam chave[] = {{"EMPRESA", Empresa}, {"REVENDA", Revenda}, {"CONTATO", Contato}};
   const auto conta = [&](const QString &sql) {

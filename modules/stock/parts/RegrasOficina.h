@@ -7,10 +7,14 @@
 
 #include <QString>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "platform/remote/Callback.h"
 
+// Statements run on the context's connection module.
 class TdmGeralOficinaServer {
  public:
+  explicit TdmGeralOficinaServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
+
   // The request line becomes line Nro_OS of the order (a new launch number) and the part's
   // budgeted workshop quantity grows by its quantity. False when the line, its request or its
   // attendance is missing, or the stock refuses.
@@ -21,10 +25,15 @@ class TdmGeralOficinaServer {
                                int Cliente);
   bool EncerrarOSPorSolicitacaoScania();
   bool VeiculoPossuiOSInternaAberta(const QString &psTipoTransacao, const QString &psChassi, QString &sPfMsge);
+
+ private:
+  TContextoUnidade ctx_;
 };
 
 class TdmGeralOficina {
  public:
+  explicit TdmGeralOficina(const TContextoUnidade &Ctx) : servidor_(Ctx), ctx_(Ctx) {}
+
   bool GravaPecaPendenteOS(int Empresa, int Revenda, int Contato, int Nro_Solicitacao, int Nro_Lancamento,
                            int Nro_OS);
   bool PossuiAtendimentoAberto(int Empresa, int Revenda, int Vendedor, const QString &Tipo, QString &contatos,
@@ -48,4 +57,5 @@ class TdmGeralOficina {
 
  private:
   TdmGeralOficinaServer servidor_;
+  TContextoUnidade ctx_;
 };

@@ -23,7 +23,7 @@ using udmGeral::TextoCampo;
 using udmGeral::NumeroCampo;
 
 struct Consulta : udmGeral::TConsulta {
-  Consulta() : TConsulta(QStringLiteral("sdsRegrasPecas")) {}
+  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsRegrasPecas")) {}
 };
 
 
@@ -41,7 +41,7 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
                                                    const QString &TipoTransacao, int pCliente) {
   QString acrescimo = QStringLiteral("N"), pisCofins, codigoTrib = QStringLiteral("S"), tipo;
   double pctCusto = 0, pctPisCofins = 0;
-  Consulta c;
+  Consulta c(ctx_);
   if (!TipoTransacao.isEmpty()) {
     QString fisjur;
     {
@@ -81,7 +81,7 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
       }
     }
   }
-  const QVariant custoV = PrimeiroValor(c.ds, SQLPrecoCusto(udmGeral::Contexto().BancoDados()),
+  const QVariant custoV = PrimeiroValor(c.ds, SQLPrecoCusto(ctx_.Contexto().BancoDados()),
                                         {{"EMPRESA", Empresa}, {"REVENDA", Revenda}, {"ITEM", ItemEstoque}});
   const double custo = custoV.isNull() ? 0.0 : custoV.toDouble();
 
@@ -104,7 +104,7 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
                         NumeroCampo(d.FieldByName(QStringLiteral("BASE_COFINS"))) > 0;
       }
     }
-    TdmGeralFiscalServer fiscal;
+    TdmGeralFiscalServer fiscal(ctx_);
     const int tributacao = fiscal.RetornaCodTributacao(Empresa, Revenda, TipoTransacao, origem, pCliente, {}, 0);
     if (acrescimo == u"S") {
       const QVariant op = PrimeiroValor(c.ds,
@@ -121,7 +121,7 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
 
 double TdmGeralRegrasPecasServer::CalculaPrecoAcrescimo(int, int, int, const QString &PTipoTransacao, double PValor) {
   if (PTipoTransacao.isEmpty()) return PValor;
-  Consulta c;
+  Consulta c(ctx_);
   const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
   data::ClientDataSet &d = Abre(c.ds,
                                 QStringLiteral("select PCT_ACRESC_CUSTO_MED, USA_PCT_ACRESC_DESC_TRAN from "
@@ -134,7 +134,7 @@ double TdmGeralRegrasPecasServer::CalculaPrecoAcrescimo(int, int, int, const QSt
 }
 
 int TdmGeralRegrasPecasServer::ItemSubstituido(int codempresa, int coditem) {
-  Consulta c;
+  Consulta c(ctx_);
   const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
   data::ClientDataSet &d = Abre(c.ds,
                                 QStringLiteral("SELECT EMPRESA, ITEM_PUBLICO, ITEM_ESTOQUE FROM PEC_ITEM_RELACAO "
@@ -149,7 +149,7 @@ int TdmGeralRegrasPecasServer::ItemSubstituido(int codempresa, int coditem) {
 }
 
 int TdmGeralRegrasPecasServer::ImpressoraRomaneio(int Item_Estoque) {
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   const int doUsuario = apl.ImpressoraUsuarioRomaneio();
   TdmEscPecasServer &esc = ModulosServidor::EscPecas();
   const auto abre = [&](TSQLDataSet &ds, bool comItem) -> data::ClientDataSet & {
@@ -192,13 +192,13 @@ int TdmGeralRegrasPecasServer::ImpressoraRomaneio(int Item_Estoque) {
 }
 
 void TdmGeralRegrasPecas::AtualizaDataAlteracaoEcommerce() {
-  TAplicacao &apl = udmGeral::Contexto();
-  const auto carimbo = [] {
+  TAplicacao &apl = ctx_.Contexto();
+  const auto carimbo = [this] {
     siblings::VODidad01 &lib = siblings::CurrentVODidad01();
-    lib.AtualizaTAplicacaoGeral01(Aplicacao, &udmGeral::Conexao().SQLConnection, siblings::ThreadSession());
+    lib.AtualizaTAplicacaoGeral01(ctx_.Aplicacao, &ctx_.Modulo().SQLConnection, siblings::ThreadSession());
     return UConsultaValor::ParamDataHora("CARIMBO", lib.DataHoraBD(false, true, siblings::ThreadSession()));
   };
-  Consulta c;
+  Consulta c(ctx_);
   const auto executa = [&](const QString &sql, bool comRevenda) {
     const UConsultaValor::TParam params[] = {carimbo(), {"EMPRESA", apl.Empresa()}, {"REVENDA", apl.Revenda()}};
     udmGeral::Executa(c.ds, sql, {std::begin(params), std::end(params) - (comRevenda ? 0 : 1)});
@@ -221,7 +221,7 @@ void TdmGeralRegrasPecas::AtualizaDataAlteracaoEcommerce() {
 }
 
 QString TdmGeralRegrasPecas::VerificaArmazem(int, int item, const QString &) {
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   const QString e = QString::number(apl.Empresa()), r = QString::number(apl.Revenda()),
                 i = QString::number(item);
   const auto referencia = [](const char *t) {
@@ -295,14 +295,14 @@ QString TdmGeralRegrasPecas::BloqueiaRelPecas(TDateTime PDataFim, const QString 
   QString semBrancos = PRevendaRel;
   semBrancos.remove(u' ');
   if (semBrancos.isEmpty()) return {};
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ctx_.Contexto();
   const QString condicao =
       PTipoRel == u"A" ? QStringLiteral("EMPRESA = %1").arg(apl.Empresa())
                        : ZynUtils::MontaSQLEmpresaRevenda(ListaEmpresaRevenda(semBrancos, apl.Empresa()),
                                                           QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), 2);
   const int anoFim = runtime::YearOf(PDataFim), mesFim = runtime::MonthOf(PDataFim);
   QStringList atrasadas;
-  Consulta c;
+  Consulta c(ctx_);
   {
     const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
     data::ClientDataSet &d =

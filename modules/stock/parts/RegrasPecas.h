@@ -7,10 +7,14 @@
 
 #include <QString>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "platform/runtime/DateTime.h"
 
+// Statements run on the context's connection module.
 class TdmGeralRegrasPecasServer {
  public:
+  explicit TdmGeralRegrasPecasServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
+
   // The part's average cost, raised by the transaction's percentages when the transaction is
   // valued at average cost ("M"); 2 decimals, ties to the even cent. 0 without accounting quantity.
   double CalculaPrecoCusto(int Empresa, int Revenda, int ItemEstoque, const QString &TipoTransacao, int pCliente);
@@ -25,6 +29,9 @@ class TdmGeralRegrasPecasServer {
 
   bool bPvEhZonaFrancaManaus = false;
   bool bPvIsentoCalculaPisCofinsZFM = false;
+
+ private:
+  TContextoUnidade ctx_;
 };
 
 // The average-cost statement of the database kind: CAST to two decimals on "INTERBASE", ROUND
@@ -33,6 +40,8 @@ QString SQLPrecoCusto(const QString &BancoDados);
 
 class TdmGeralRegrasPecas {
  public:
+  explicit TdmGeralRegrasPecas(const TContextoUnidade &Ctx) : servidor_(Ctx), ctx_(Ctx) {}
+
   double CalculaPrecoCusto(int Empresa, int Revenda, int ItemEstoque, const QString &TipoTransacao, int pCliente) {
     return servidor_.CalculaPrecoCusto(Empresa, Revenda, ItemEstoque, TipoTransacao, pCliente);
   }
@@ -57,4 +66,5 @@ class TdmGeralRegrasPecas {
 
  private:
   TdmGeralRegrasPecasServer servidor_;
+  TContextoUnidade ctx_;
 };
