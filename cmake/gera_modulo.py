@@ -9,7 +9,8 @@ client operations that only forward to the server).
 A declaration is the pair's header with a few lines of its own; a line starting with '@' is one of
 these, any other line is C++ and goes to the header as it stands:
   @servidor CLASS : BASES     the server class; its body follows, up to the next section
-  @cliente CLASS : BASES      the client class; its body follows
+  @cliente CLASS : BASES      the client class; its body follows. A pair without it is a server
+                              module alone: no client class, no forwards, no client datasets
   @rodape                     what follows goes after both classes
   @tabela                     the pair's datasets (below) follow, up to the next section
   (what precedes the first section opens the header: includes, the pair's namespace)
@@ -20,7 +21,8 @@ these, any other line is C++ and goes to the header as it stands:
   @conjuntos                  in a class body: the pair's datasets are declared here (below)
   @encaminhadas               in the client's body: the forwarding operations are declared here
   @op DECLARATION;            in the server's body: an operation of the server that the client
-                              forwards under the same signature (up to the ';', over several lines)
+                              forwards under the same signature (up to the ';', over several lines;
+                              a '// comment' after the ';' stays on the server's declaration)
   @op-manual DECLARATION;     the same, but the client side is written by hand
 Each constructor runs the datasets' set-up and then AoCriar(), written by hand (the generator
 declares it, private). The client binds its datasets in LigaConjuntos(TModuloServidor &), the
@@ -110,6 +112,14 @@ def declaracao(p, lado):
     if p['padrao'] and lado != 'definicao':
         d += ' = ' + p['padrao']
     return d
+
+
+def fim_de_linha(linha, where):
+    """A line of an operation and the comment that ends it ('//' outside a literal), if any."""
+    m = re.match(r'^((?:[^"/]|/(?!/)|"[^"]*")*)//\s?(.*)$', linha)
+    if not m:
+        return linha, None
+    return m.group(1).rstrip(), m.group(2).rstrip()
 
 
 def operacao(texto, manual, where):
@@ -218,13 +228,17 @@ def parse(path):
             elif head in ('@op', '@op-manual'):
                 if secao != 'servidor':
                     raise Fail(f'{where}: {head} outside the server class')
-                texto = resto
+                texto, comentario = fim_de_linha(resto, where)
                 while not texto.rstrip().endswith(';'):
+                    if comentario is not None:
+                        raise Fail(f'{where}: a comment inside an operation (it goes after the ";")')
                     if i >= len(linhas):
                         raise Fail(f'{where}: operation without its ";"')
-                    texto += ' ' + linhas[i].strip()
+                    linha, comentario = fim_de_linha(linhas[i].strip(), where)
+                    texto += ' ' + linha
                     i += 1
                 op = operacao(texto, head == '@op-manual', where)
+                op['comentario'] = comentario
                 par['ops'].append(op)
                 par['corpo_servidor'].append(('@op', op))
             else:
@@ -244,9 +258,8 @@ def parse(path):
             par['corpo_' + secao].append((None, raw))
         else:
             par[secao].append(raw)
-    for s in ('servidor', 'cliente'):
-        if not par[s]:
-            raise Fail(f'{path}: no @{s}')
+    if not par['servidor']:
+        raise Fail(f'{path}: no @servidor')
     return par
 
 
@@ -304,6 +317,13 @@ def check(par):
         if chave in assinaturas:
             raise Fail(f'{op["where"]}: the client has {op["cliente"]} so already ({assinaturas[chave]})')
         assinaturas[chave] = op['where']
+    if not par['cliente']:
+        # a module without client: nothing forwards to it, nothing binds to its providers
+        for op in par['ops']:
+            raise Fail(f'{op["where"]}: {op["nome"]} forwarded to no client (the pair has no @cliente)')
+        for c in par['conjuntos']:
+            if c['cliente'] or c['quor'] or c['so_cliente']:
+                raise Fail(f'{c["where"]}: {c["nome"]} is the client\'s, and the pair has no @cliente')
 
 
 def nome_classe(cabeca):
@@ -330,8 +350,20 @@ def membros(tipo, nomes, comentario, saida):
     saida.append(quebra(f'  {tipo} ', ['&' + n for n in nomes], ';', 2))
 
 
+def com_comentario(declaracao, comentario):
+    """The declaration with the comment that ended its line: after it when it fits, else above it."""
+    if comentario is None:
+        return declaracao
+    linhas = declaracao.split('\n')
+    if len(linhas[-1]) + 4 + len(comentario) <= LARGURA:
+        linhas[-1] += '  // ' + comentario
+        return '\n'.join(linhas)
+    recuo = len(linhas[0]) - len(linhas[0].lstrip())
+    return ' ' * recuo + '// ' + comentario + '\n' + declaracao
+
+
 def gera_h(par, origem):
-    sv, cl = nome_classe(par['servidor']), nome_classe(par['cliente'])
+    sv = nome_classe(par['servidor'])
     h = [f'// Generated by cmake/gera_modulo.py from {origem}: edit that file, not this one.']
     h += par['topo']
 
@@ -340,7 +372,7 @@ def gera_h(par, origem):
         if marca is None:
             h.append(conteudo)
         elif marca == '@op':
-            h.append(assinatura(conteudo, 'servidor'))
+            h.append(com_comentario(assinatura(conteudo, 'servidor'), conteudo['comentario']))
         elif marca == '@conjuntos':
             grupo, nomes = None, []
             for c in par['conjuntos']:
@@ -367,6 +399,9 @@ def gera_h(par, origem):
         h.append('  void LigaConjuntosProprios();  // the own client datasets onto their providers')
     h.append('};')
 
+    if not par['cliente']:
+        h += par['rodape']
+        return '\n'.join(h) + '\n'
     h.append('')
     h.append(f'class {par["cliente"]} {{')
     for marca, conteudo in par['corpo_cliente']:
@@ -394,7 +429,7 @@ def gera_h(par, origem):
 
 
 def gera_cpp(par, include, origem):
-    sv, cl = nome_classe(par['servidor']), nome_classe(par['cliente'])
+    sv = nome_classe(par['servidor'])
     conj = par['conjuntos']
     c = [f'// Generated by cmake/gera_modulo.py from {origem}: edit that file, not this one.',
          f'#include "{include}"', '', '#include "modules/ParModulo.h"', '#include "platform/runtime/DateFormat.h"']
@@ -439,6 +474,10 @@ def gera_cpp(par, include, origem):
             c.append(f'  ParModulo::LigaProprio(*this, cds{d["nome"]}, {"true" if d["reconcilia"] else "false"});')
         c.append('}')
         c.append('')
+
+    if not par['cliente']:
+        return '\n'.join(c).rstrip('\n') + '\n'
+    cl = nome_classe(par['cliente'])
 
     # the client
     inits = [f'TModuloCliente(Owner{", " + par["opcoes_cliente"] if par["opcoes_cliente"] else ""})']

@@ -15,6 +15,8 @@ namespace {
 // entity of an internal subset is even read (this is what turns "billion laughs" away at once).
 struct Carga {
   bool doctype = false;
+  endElementNsSAX2Func fimDoElemento = nullptr;  // the tree builder's
+  void (*aoFechar)(xmlNode *) = nullptr;
 };
 
 void RecusaDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
@@ -23,10 +25,38 @@ void RecusaDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
   xmlStopParser(ctxt);
 }
 
+// Every "<" and "=" of the text. Counted in blocks of a fixed length, which the compiler turns
+// into vector compares: counting each character over the whole text took longer than a tenth of
+// the parse.
+qsizetype Marcacoes(const QByteArray &bytes) {
+  const char *p = bytes.constData();
+  const qsizetype n = bytes.size();
+  constexpr qsizetype kBloco = 64;  // at most 2 * 64 marks per block: one byte counts them
+  qsizetype total = 0, i = 0;
+  for (; i + kBloco <= n; i += kBloco) {
+    unsigned char bloco = 0;
+    for (qsizetype k = 0; k < kBloco; ++k)
+      bloco += (p[i + k] == '<') + (p[i + k] == '=');
+    total += bloco;
+  }
+  for (; i < n; ++i)
+    total += (p[i] == '<') + (p[i] == '=');
+  return total;
+}
+
+void FechaElemento(void *ctx, const xmlChar *local, const xmlChar *prefixo, const xmlChar *uri) {
+  auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  auto *carga = static_cast<Carga *>(ctxt->_private);
+  xmlNode *elemento = ctxt->node;  // the element closing, until the builder leaves it
+  carga->fimDoElemento(ctx, local, prefixo, uri);
+  if (elemento)
+    carga->aoFechar(elemento);
+}
+
 }  // namespace
 
-xmlDoc *Le(const QByteArray &bytes, const char *encoding, int opcoesExtras) {
-  if (bytes.count('<') + bytes.count('=') > kMaximoMarcacoes)
+xmlDoc *Le(const QByteArray &bytes, const char *encoding, int opcoesExtras, void (*aoFechar)(xmlNode *)) {
+  if (Marcacoes(bytes) > kMaximoMarcacoes)
     throw runtime::Exception(
         QStringLiteral("Documento XML com marcações demais (mais de %1): não é um documento aceito.")
             .arg(kMaximoMarcacoes));
@@ -36,6 +66,11 @@ xmlDoc *Le(const QByteArray &bytes, const char *encoding, int opcoesExtras) {
   Carga carga;
   ctxt->_private = &carga;
   ctxt->sax->internalSubset = RecusaDoctype;
+  if (aoFechar && ctxt->sax->endElementNs) {
+    carga.fimDoElemento = ctxt->sax->endElementNs;
+    carga.aoFechar = aoFechar;
+    ctxt->sax->endElementNs = FechaElemento;
+  }
   // NONET only: NOENT, DTDLOAD, DTDATTR and HUGE stay off, so nothing outside the text is read
   // and the parser's own size limits hold.
   const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | opcoesExtras;

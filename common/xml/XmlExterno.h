@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 typedef struct _xmlDoc xmlDoc;
+typedef struct _xmlNode xmlNode;
 
 namespace XmlExterno {
 
@@ -19,7 +20,10 @@ inline constexpr qsizetype kMaximoMarcacoes = 1'500'000;
 // parser's first error (line and text) when the bytes are not well-formed XML or carry a DOCTYPE,
 // and before parsing when they carry more markup than kMaximoMarcacoes.
 // encoding: nullptr to follow the text's declaration (UTF-8 when none); opcoesExtras are further
-// libxml2 parser options (XML_PARSE_IGNORE_ENC, XML_PARSE_COMPACT, ...).
-xmlDoc *Le(const QByteArray &bytes, const char *encoding = nullptr, int opcoesExtras = 0);
+// libxml2 parser options (XML_PARSE_IGNORE_ENC, XML_PARSE_COMPACT, ...). aoFechar, when given,
+// is called on every element of the tree as it closes, its children complete: while they are
+// still at hand, rather than in a walk over the whole tree afterwards.
+xmlDoc *Le(const QByteArray &bytes, const char *encoding = nullptr, int opcoesExtras = 0,
+           void (*aoFechar)(xmlNode *elemento) = nullptr);
 
 }  // namespace XmlExterno

@@ -22,7 +22,11 @@ void Document::Discard(xmlNode *node) {
 }
 
 std::shared_ptr<Document> Document::New() {
-  return std::make_shared<Document>(xmlNewDoc(BAD_CAST "1.0"));
+  xmlDoc *doc = xmlNewDoc(BAD_CAST "1.0");
+  // Element and attribute names interned, as a parsed document has them: an invoice repeats a
+  // hundred names over half a million elements, each a string of its own otherwise.
+  doc->dict = xmlDictCreate();
+  return std::make_shared<Document>(doc);
 }
 
 QByteArray Document::Serialize() const {
@@ -46,20 +50,21 @@ bool IsBlank(const xmlChar *text) {
 }
 
 // Whitespace-only text is dropped only where an element also has element children: there it is
-// indentation; an element holding nothing but blanks keeps them as its value.
-void DropIndentation(xmlNodePtr element) {
+// indentation; an element holding nothing but blanks keeps them as its value. Run on each element
+// as the parser closes it.
+void DropIndentation(xmlNode *element) {
   bool hasElements = false;
-  for (xmlNodePtr c = element->children; c; c = c->next)
+  for (xmlNode *c = element->children; c; c = c->next)
     if (c->type == XML_ELEMENT_NODE) {
       hasElements = true;
       break;
     }
-  xmlNodePtr c = element->children;
+  if (!hasElements)
+    return;
+  xmlNode *c = element->children;
   while (c) {
-    xmlNodePtr next = c->next;
-    if (c->type == XML_ELEMENT_NODE) {
-      DropIndentation(c);
-    } else if (hasElements && c->type == XML_TEXT_NODE && IsBlank(c->content)) {
+    xmlNode *next = c->next;
+    if (c->type == XML_TEXT_NODE && IsBlank(c->content)) {
       xmlUnlinkNode(c);
       xmlFreeNode(c);
     }
@@ -68,11 +73,7 @@ void DropIndentation(xmlNodePtr element) {
 }
 
 DocumentPtr Parse(const QByteArray &bytes, const char *encoding, int extraOptions) {
-  xmlDocPtr doc = XmlExterno::Le(bytes, encoding, extraOptions);
-  auto result = std::make_shared<Document>(doc);
-  if (xmlNodePtr root = xmlDocGetRootElement(doc))
-    DropIndentation(root);
-  return result;
+  return std::make_shared<Document>(XmlExterno::Le(bytes, encoding, extraOptions, DropIndentation));
 }
 
 }  // namespace

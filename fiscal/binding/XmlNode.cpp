@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <vector>
 
 namespace fiscal::xml {
 
@@ -118,17 +119,152 @@ QString Node::Text() const {
 }
 void Node::SetText(const QString &value) const { SetTextOf(Checked(), value); }
 
-QString Node::XML() const {
-  Checked();
+namespace {
+
+// xmlSearchNs's test of one declaration against a prefix (nullptr: the default namespace).
+bool Declares(const xmlNs *ns, const xmlChar *prefix) {
+  if (!ns->href)
+    return false;
+  return prefix ? ns->prefix && xmlStrEqual(ns->prefix, prefix) : !ns->prefix;
+}
+
+bool IsXmlPrefix(const xmlChar *prefix) { return prefix && xmlStrEqual(prefix, BAD_CAST "xml"); }
+
+// The declarations a copy of top made alone in a document of its own would carry on its root
+// beyond top's own: those of the namespaces its elements use from outside, in the order the copy
+// meets them, then the other namespaces in scope. Only the prefixes matter to the text, and the
+// copy finds a prefix where the original finds it within top (or among these). False for what
+// the copy would have to invent a declaration for (a namespace declared nowhere in scope, an
+// attribute's namespace other than xml's, a declaration without a name): left to the copy.
+class OutsideDeclarations {
+ public:
+  explicit OutsideDeclarations(xmlNode *top) : top_(top) {}
+
+  bool Collect() {
+    if (!Walk(top_))
+      return false;
+    xmlNs **inScope = xmlGetNsList(top_->doc, top_);
+    bool ok = true;
+    for (xmlNs **ns = inScope; ok && ns && *ns; ++ns) {
+      if (!(*ns)->href)
+        ok = false;
+      else if (!IsXmlPrefix((*ns)->prefix) && !DeclaredOnTop((*ns)->prefix))
+        extra_.push_back(*ns);
+    }
+    xmlFree(inScope);
+    return ok;
+  }
+
+  const std::vector<xmlNs *> &Extra() const { return extra_; }
+
+ private:
+  // Pre-order, as the copy goes: an element's own namespace, its attributes', then its children.
+  bool Walk(xmlNode *element) {
+    for (xmlNs *d = element->nsDef; d; d = d->next)
+      if (!d->href)
+        return false;
+    if (xmlNs *ns = element->ns) {
+      if (!ns->href)
+        return false;
+      if (!FoundInside(element, ns->prefix)) {
+        xmlNs *outside = xmlSearchNs(element->doc, element, ns->prefix);
+        if (!outside || !outside->href)
+          return false;
+        extra_.push_back(outside);
+      }
+    }
+    for (xmlAttr *a = element->properties; a; a = a->next)
+      if (a->ns && !(IsXmlPrefix(a->ns->prefix) && a->ns->href &&
+                     xmlStrEqual(a->ns->href, XML_XML_NAMESPACE)))
+        return false;
+    for (xmlNode *c = element->children; c; c = c->next)
+      switch (c->type) {
+        case XML_ELEMENT_NODE:
+          if (!Walk(c))
+            return false;
+          break;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+        case XML_ENTITY_REF_NODE:
+          break;
+        default:
+          return false;
+      }
+    return true;
+  }
+
+  // xmlSearchNs from element up to top, as it runs in the copy (whose root also holds the
+  // declarations taken from outside so far).
+  bool FoundInside(xmlNode *element, const xmlChar *prefix) const {
+    if (IsXmlPrefix(prefix))
+      return true;
+    for (xmlNode *n = element;; n = n->parent) {
+      for (xmlNs *d = n->nsDef; d; d = d->next)
+        if (Declares(d, prefix))
+          return true;
+      if (n != element && n->ns && Declares(n->ns, prefix))
+        return true;
+      if (n == top_)
+        break;
+    }
+    return DeclaredOnTop(prefix, false);
+  }
+
+  bool DeclaredOnTop(const xmlChar *prefix, bool own = true) const {
+    if (own)
+      for (xmlNs *d = top_->nsDef; d; d = d->next)
+        if (Declares(d, prefix))
+          return true;
+    for (const xmlNs *e : extra_)
+      if (Declares(e, prefix))
+        return true;
+    return false;
+  }
+
+  xmlNode *top_;
+  std::vector<xmlNs *> extra_;
+};
+
+// The element's text as xmlNodeDump gives it in a document of its own, declaring on it extra.
+QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
+  // The declarations are lent to the element for the dump and taken back; the document's
+  // encoding too, as a new document has none (attribute values are escaped by it).
+  xmlNs *lent = nullptr, **end = &lent;
+  for (const xmlNs *ns : extra) {
+    *end = xmlNewNs(nullptr, ns->href, ns->prefix);
+    end = &(*end)->next;
+  }
+  xmlNs **tail = &element->nsDef;
+  while (*tail)
+    tail = &(*tail)->next;
+  *tail = lent;
+  xmlDoc *doc = element->doc;
+  const xmlChar *encoding = doc ? doc->encoding : nullptr;
+  if (doc)
+    doc->encoding = nullptr;
+  xmlBuffer *buffer = xmlBufferCreate();
+  xmlNodeDump(buffer, doc, element, 0, 0);
+  if (doc)
+    doc->encoding = encoding;
+  *tail = nullptr;
+  xmlFreeNsList(lent);
+  QString text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                                   xmlBufferLength(buffer));
+  xmlBufferFree(buffer);
+  return text;
+}
+
+QString DumpCopy(xmlNode *element) {
   // A copy in a scratch document: libxml2 declares on the copy's root every namespace it
   // uses from outside, and the others in scope are added so the text stands on its own.
   xmlDoc *scratch = xmlNewDoc(BAD_CAST "1.0");
-  // Names interned in a dictionary of the copy's own: an invoice repeats a few dozen names over
-  // hundreds of thousands of elements, and a string of its own for each was half the copy's cost.
+  // Names interned in a dictionary of the copy's own (a few dozen names over many elements).
   scratch->dict = xmlDictCreate();
-  xmlNode *copy = xmlDocCopyNode(el_, scratch, 1);
+  xmlNode *copy = xmlDocCopyNode(element, scratch, 1);
   xmlDocSetRootElement(scratch, copy);
-  if (xmlNs **inScope = xmlGetNsList(el_->doc, el_)) {
+  if (xmlNs **inScope = xmlGetNsList(element->doc, element)) {
     for (xmlNs **ns = inScope; *ns; ++ns)
       if (!xmlSearchNs(scratch, copy, (*ns)->prefix))
         xmlNewNs(copy, (*ns)->href, (*ns)->prefix);
@@ -141,6 +277,15 @@ QString Node::XML() const {
   xmlBufferFree(buffer);
   xmlFreeDoc(scratch);
   return text;
+}
+
+}  // namespace
+
+QString Node::XML() const {
+  // The text a copy of the element in a document of its own would give, written from the tree
+  // itself: a copy of an invoice's tree cost as much as building it, and twice its memory.
+  OutsideDeclarations fora(Checked());
+  return fora.Collect() ? DumpAlone(el_, fora.Extra()) : DumpCopy(el_);
 }
 
 xmlNode *Node::Child(const char *name, const char *ns) const { return Lookup(name, ns, false); }

@@ -44,6 +44,7 @@ struct TLayoutDoTexto {
   bool Analisado = false;  // the text is a document
   bool TemNFe = false;     // it holds an NFe of the NF-e namespace
   QString Versao;          // versao of that NFe's infNFe
+  fiscal::xml::DocumentPtr Documento;  // the text parsed to read, kept for the 4.00 reader
 };
 
 TLayoutDoTexto LayoutDoTexto(const QString &Xml) {
@@ -66,6 +67,7 @@ TLayoutDoTexto LayoutDoTexto(const QString &Xml) {
     }
     break;
   }
+  if (l.Versao == u"4.00") l.Documento = std::move(doc);
   return l;
 }
 
@@ -79,7 +81,7 @@ bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, 
   // (nfe:NFe has no "</NFe"). A text that does not parse goes by the markers of its NFe text, and
   // the reader of that layout says it could not read it. A document without an NFe of the NF-e
   // namespace is no invoice: the reading fails here, with no key built from nothing.
-  const TLayoutDoTexto layout = LayoutDoTexto(Xml);
+  TLayoutDoTexto layout = LayoutDoTexto(Xml);
   if (layout.Analisado && !layout.TemNFe) {
     FNota->Versao = tv200;
     FErroXML = QStringLiteral("Erro ao montar Nota");
@@ -94,7 +96,7 @@ bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, 
   if (marca("3.10")) {
     XMLToNotaV310(Xml);
   } else if (marca("4.00")) {
-    XMLToNotaV400(Xml);
+    XMLToNotaV400(Xml, std::move(layout.Documento));
   } else {
     XMLToNotaV200(Xml);
     if (marca("1.10")) FNota->Versao = tv110;

@@ -7,7 +7,10 @@
 // already exist.
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
@@ -34,18 +37,38 @@ const QString kJustificativaContingencia =
     QStringLiteral("Contingencia em funcao de problemas tecnico de internet");
 
 QString CorrigeTexto(QString texto, const QString &tpEmis, const QString &dhCont) {
-  const auto troca = [&texto](const QString &de, const QString &para) {
-    texto.replace(de, para, Qt::CaseInsensitive);
+  // The text is the dump of a tree the writer built: a "<" in it opens a tag (texts and
+  // attribute values carry "&lt;"), and no element name differs from these but in case, so the
+  // elements are found by their tags, case as written, in one pass from "<" to "<" (the five
+  // patterns neither overlap nor make one another).
+  static constexpr struct {
+    std::u16string_view de, para;
+  } trocas[] = {{u"<IE>-</IE>", u"<IE></IE>"},
+                {u"<cEAN>-</cEAN>", u"<cEAN></cEAN>"},
+                {u"<cEANTrib>-</cEANTrib>", u"<cEANTrib></cEANTrib>"},
+                {u"<pMVAST>0.00</pMVAST>", u""},
+                {u"<CNPJ>-</CNPJ>", u"<CNPJ></CNPJ>"}};
+  const char16_t *const inicio = QStringView(texto).utf16(), *const fim = inicio + texto.size();
+  const auto comeca = [fim](const char16_t *c, std::u16string_view de) {
+    return fim - c >= qsizetype(de.size()) && std::equal(de.begin(), de.end(), c);
   };
-  troca(QStringLiteral("<IE>-</IE>"), QStringLiteral("<IE></IE>"));
-  troca(QStringLiteral("<cEAN>-</cEAN>"), QStringLiteral("<cEAN></cEAN>"));
-  troca(QStringLiteral("<cEANTrib>-</cEANTrib>"), QStringLiteral("<cEANTrib></cEANTrib>"));
-  troca(QStringLiteral("<pMVAST>0.00</pMVAST>"), QString());
-  troca(QStringLiteral("<CNPJ>-</CNPJ>"), QStringLiteral("<CNPJ></CNPJ>"));
-  if (!texto.contains(QStringLiteral("<dhCont>")) &&
-      (tpEmis == u"2" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7")) {
+  QString corrigido;
+  const char16_t *copiado = inicio;  // what comes before is in corrigido
+  for (const char16_t *c = std::find(inicio, fim, u'<'); c != fim; c = std::find(c + 1, fim, u'<')) {
+    const auto t = std::find_if(std::begin(trocas), std::end(trocas), [&](const auto &r) { return comeca(c, r.de); });
+    if (t == std::end(trocas)) continue;
+    if (copiado == inicio) corrigido.reserve(texto.size());
+    corrigido.append(QStringView(copiado, c)).append(QStringView(t->para));
+    copiado = c + t->de.size();
+    c = copiado - 1;
+  }
+  if (copiado != inicio) texto = corrigido.append(QStringView(copiado, fim));
+  if ((tpEmis == u"2" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7") &&
+      !texto.contains(QStringLiteral("<dhCont>"))) {
+    // The justification is a text the model may hold in any case.
     const QString xJust = QStringLiteral("<xJust>") + kJustificativaContingencia + QStringLiteral("</xJust>");
-    troca(xJust, QStringLiteral("<dhCont>") + dhCont + QStringLiteral("</dhCont>") + xJust);
+    texto.replace(xJust, QStringLiteral("<dhCont>") + dhCont + QStringLiteral("</dhCont>") + xJust,
+                  Qt::CaseInsensitive);
   }
   return texto;
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <libxml/tree.h>
+#include <libxml/dict.h>  // after tree.h, which gives it xmlChar
 #include <memory>
 
 #include "common/zynutils/TextoXML.h"
@@ -55,10 +56,12 @@ bool EhNfeProc400(const xmlNode *No) {
 // stands in the text (a B2B wrapper included, whatever the order of its attributes), otherwise
 // the first NFe of the text inside a new nfeProc 4.00. An NFe written without a namespace takes
 // the wrapper's, as its text would.
-fiscal::xml::DocumentPtr DocumentoNfeProc(const QString &Xml) {
-  fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLTextToRead(Xml);
+fiscal::xml::DocumentPtr DocumentoNfeProc(fiscal::xml::DocumentPtr doc) {
   xmlNode *raiz = xmlDocGetRootElement(doc->Raw());
-  if (xmlNode *proc = Procura(raiz, EhNfeProc400)) {
+  // The parser interns every name it reads in the document's dictionary: without "nfeProc" there,
+  // no element bears it, and the tree of a bare NFe is not walked to the end to learn so.
+  const bool podeTerProc = !doc->Raw()->dict || xmlDictExists(doc->Raw()->dict, BAD_CAST "nfeProc", -1);
+  if (xmlNode *proc = podeTerProc ? Procura(raiz, EhNfeProc400) : nullptr) {
     if (proc == raiz) return doc;
     return fiscal::xml::LoadXMLTextToRead(fiscal::xml::Node(doc, proc).XML());
   }
@@ -90,14 +93,16 @@ void DiferidoEDevolvido(const G &Grupo, double &vDif, double &vDevTrib) {
 
 }  // namespace
 
-void TNFeSerializer::XMLToNotaV400(const QString &Xml) {
+void TNFeSerializer::XMLToNotaV400(const QString &Xml) { XMLToNotaV400(Xml, nullptr); }
+
+void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr Lido) {
   FNota->Versao = tv400;
   // The working document goes whatever happens; the model keeps what was read.
   const auto descarta = qScopeGuard([this] { FXMLDoc = fiscal::xml::Document::New(); });
   try {
     const QString texto = leitura::PreparaTexto(Xml);
     // Only read: the groups an invoice leaves out are not created in it to be asked for.
-    FXMLDoc = DocumentoNfeProc(texto);
+    FXMLDoc = DocumentoNfeProc(Lido && texto == Xml ? std::move(Lido) : fiscal::xml::LoadXMLTextToRead(texto));
     TLeitorNFe400 leitor(GetnfeProc(FXMLDoc), *FNota);
     leitor.LeProtocolo();
     FNota->SetChaveDeAcesso(runtime::Copy(leitor.Chave(), 4, 44));

@@ -101,7 +101,7 @@ TModalidadeFrete ModalidadeFrete(const QString &c) {
 
 QString PreparaTexto(const QString &Xml) {
   QString texto = Xml;
-  texto.remove(QStringLiteral("\r\n "));
+  if (texto.contains(u'\r')) texto.remove(QStringLiteral("\r\n "));
   texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
   return texto;
 }

@@ -51,6 +51,10 @@ class TNFeSerializer {
   // FNota, which must be set; its Versao becomes tv400. A document that cannot be read leaves
   // "Erro ao montar Nota" in FErroXML and in FNota what was read before the failure.
   void XMLToNotaV400(const QString &Xml);
+  // The same with Lido, Xml already parsed to read (LoadXMLTextToRead; null when it was not):
+  // taken as the working document when preparing the text leaves it as it is, so the text is
+  // not parsed twice. The reader may change it.
+  void XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr Lido);
   // The layout 3.10 reader, on the same terms; its Versao becomes tv310.
   void XMLToNotaV310(const QString &Xml);
   // The layout 2.00 reader (1.10 documents as well), on the same terms; its Versao becomes tv200.

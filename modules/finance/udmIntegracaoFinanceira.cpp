@@ -31,42 +31,7 @@ int IDSessaoAtual() { return 0; }
 const QString TdmIntegracaoFinanceiraServer::CampoIntegracao = QStringLiteral("@CAMPO_INTEGRACAO@");
 const QString TdmIntegracaoFinanceiraServer::ValorIntegracao = QStringLiteral("@VALOR_INTEGRACAO@");
 
-TdmIntegracaoFinanceiraServer::TdmIntegracaoFinanceiraServer(QObject *Owner)
-    // On SQL Server the parameters are written in only where there is a sub-select; the statement
-    // as written goes back into the dataset after it closes; the rewriter works for dealership 1.
-    : TModuloServidor(Owner, TOpcoesModuloServidor{.SegundoSelect = true, .CacheComandos = true,
-                                                   .ReescreveNaCriacao = true, .RevendaFixa = 1}),
-      sdsIntegraFinanceiro(CriaSQLDataSet(QStringLiteral("sdsIntegraFinanceiro"))),
-      sdsInformacaoNota(CriaSQLDataSet(QStringLiteral("sdsInformacaoNota"))),
-      sdsCondicoesNota(CriaSQLDataSet(QStringLiteral("sdsCondicoesNota"))),
-      sdsCondicaoDias(CriaSQLDataSet(QStringLiteral("sdsCondicaoDias"))),
-      sdsTaxaAdministradora(CriaSQLDataSet(QStringLiteral("sdsTaxaAdministradora"))),
-      sdsTitulosLancados(CriaSQLDataSet(QStringLiteral("sdsTitulosLancados"))),
-      sdsSaldoCaixa(CriaSQLDataSet(QStringLiteral("sdsSaldoCaixa"))),
-      sdsDevolucoes(CriaSQLDataSet(QStringLiteral("sdsDevolucoes"))),
-      sdsPagamentos(CriaSQLDataSet(QStringLiteral("sdsPagamentos"))),
-      sdsVeiPagamento(CriaSQLDataSet(QStringLiteral("sdsVeiPagamento"))),
-      sdsFormaPagamento(CriaSQLDataSet(QStringLiteral("sdsFormaPagamento"))),
-      sdsAux(CriaSQLDataSet(QStringLiteral("sdsAux"))),
-      sdsParametro(CriaSQLDataSet(QStringLiteral("sdsParametro"))),
-      sdsInformacaoFormula(CriaSQLDataSet(QStringLiteral("sdsInformacaoFormula"))),
-      sdsAuxA(CriaSQLDataSet(QStringLiteral("sdsAuxA"))),
-      sdsAuxiliar(CriaSQLDataSet(QStringLiteral("sdsAuxiliar"))),
-      dspAuxiliar(CriaProvider(QStringLiteral("dspAuxiliar"), sdsAuxiliar)),
-      sdsAuxiliarA(CriaSQLDataSet(QStringLiteral("sdsAuxiliarA"))),
-      dspAuxiliarA(CriaProvider(QStringLiteral("dspAuxiliarA"), sdsAuxiliarA)),
-      sdsAuxiliarB(CriaSQLDataSet(QStringLiteral("sdsAuxiliarB"))),
-      dspAuxiliarB(CriaProvider(QStringLiteral("dspAuxiliarB"), sdsAuxiliarB)),
-      sdsInformacaoVeiculo(CriaSQLDataSet(QStringLiteral("sdsInformacaoVeiculo"))),
-      sdsCondicaoDiasPolitica(CriaSQLDataSet(QStringLiteral("sdsCondicaoDiasPolitica"))),
-      sdsPagamentoPorConta(CriaSQLDataSet(QStringLiteral("sdsPagamentoPorConta"))),
-      sdsIcmsSTDif(CriaSQLDataSet(QStringLiteral("sdsIcmsSTDif"))),
-      sdsFCP(CriaSQLDataSet(QStringLiteral("sdsFCP"))),
-      sdsICMSANTEC(CriaSQLDataSet(QStringLiteral("sdsICMSANTEC"))),
-      sdsICMSRAR(CriaSQLDataSet(QStringLiteral("sdsICMSRAR"))),
-      sdsFunrural(CriaSQLDataSet(QStringLiteral("sdsFunrural"))) {
-  DataModuleCreate();
-}
+void TdmIntegracaoFinanceiraServer::AoCriar() { DataModuleCreate(); }
 
 TdmIntegracaoFinanceiraServer::~TdmIntegracaoFinanceiraServer() { DSServerModuleDestroy(); }
 

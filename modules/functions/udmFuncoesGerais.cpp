@@ -17,72 +17,13 @@
 #include "platform/siblings/DURarorirEruvez01.h"
 
 namespace {
-
 using udmConexao::Conexao;
-
-constexpr unsigned kFlagsChave = data::InUpdate | data::InWhere | data::InKey;
-
-void MarcaChaves(data::ClientDataSet &Campos, std::initializer_list<const char *> Chaves) {
-  TModuloServidor::sdsPadraoAfterOpen(Campos);
-  for (const char *c : Chaves)
-    if (data::Field *f = Campos.FindField(QString::fromLatin1(c))) f->ProviderFlags = kFlagsChave;
-}
-
-const QString kFordComando = QStringLiteral(
-    " where EMPRESA = :Empresa and REVENDA = :Revenda and CONTATO = :Contato and PROVIDENCIA = :Providencia "
-    "order by CONTATO, PROVIDENCIA");
-
 }  // namespace
 
 // --- server ---------------------------------------------------------------------------------
 
-TdmFuncoesGeraisServer::TdmFuncoesGeraisServer(QObject *Owner)
-    // SQL Server: every parameter with a value is written in, sub-select or not; the rewriter
-    // always works for dealership 1.
-    : TModuloServidor(Owner, TOpcoesModuloServidor{.SegundoSelect = false, .ReescreveNaCriacao = true,
-                                                   .RevendaFixa = 1}),
-      sdsAux(CriaSQLDataSet(QStringLiteral("sdsAux"))),
-      dspAux(CriaProvider(QStringLiteral("dspAux"), sdsAux)),
-      sdsAuxClassificacao(CriaSQLDataSet(QStringLiteral("sdsAuxClassificacao"))),
-      sdsDisponivel(CriaSQLDataSet(QStringLiteral("sdsDisponivel"))),
-      sdsRateio(CriaSQLDataSet(QStringLiteral("sdsRateio"))),
-      sdsFordAux(CriaSQLDataSet(QStringLiteral("sdsFordAux"))),
-      sdsFordFacil(CriaSQLDataSet(QStringLiteral("sdsFordFacil"), QStringLiteral("select * from FOR_FORD_FACIL") + kFordComando)),
-      sdsAuxiliar(CriaSQLDataSet(QStringLiteral("sdsAuxiliar"))),
-      sdsAux2(CriaSQLDataSet(QStringLiteral("sdsAux2"))),
-      sdsSMSAux(CriaSQLDataSet(QStringLiteral("sdsSMSAux"))),
-      sdsEnviaSMS(CriaSQLDataSet(QStringLiteral("sdsEnviaSMS"))),
-      sdsEmailSMS(CriaSQLDataSet(QStringLiteral("sdsEmailSMS"))),
-      sdsBuscaGrupo(CriaSQLDataSet(QStringLiteral("sdsBuscaGrupo"))),
-      sdsExecutaDML(CriaSQLDataSet(QStringLiteral("sdsExecutaDML"))),
-      sdsAuxLoc(CriaSQLDataSet(QStringLiteral("sdsAuxLoc"))),
-      sdsAux1(CriaSQLDataSet(QStringLiteral("sdsAux1"))),
-      sdsRevendaDlk(CriaSQLDataSet(QStringLiteral("sdsRevendaDlk"))),
-      sdsSoldItemsDlk(CriaSQLDataSet(QStringLiteral("sdsSoldItemsDlk"))),
-      sdsNotaDlk(CriaSQLDataSet(QStringLiteral("sdsNotaDlk"))),
-      SQLDataSet1(CriaSQLDataSet(QStringLiteral("SQLDataSet1"))),
-      SQLDataSet2(CriaSQLDataSet(QStringLiteral("SQLDataSet2"))),
-      SQLDataSet3(CriaSQLDataSet(QStringLiteral("SQLDataSet3"))),
-      sdsFordSEIS(CriaSQLDataSet(QStringLiteral("sdsFordSEIS"), QStringLiteral("select * from FOR_FORD_SEIS") + kFordComando)),
-      sdsMovtoItemSubstituido(CriaSQLDataSet(QStringLiteral("sdsMovtoItemSubstituido"))),
-      sdsMovtoCapaSubstituido(CriaSQLDataSet(QStringLiteral("sdsMovtoCapaSubstituido"))) {
-  dspAux.Mode = data::UpdateMode::WhereKeyOnly;
-  CriaProvider(QStringLiteral("dspDisponivel"), sdsDisponivel, false);
-  CriaProvider(QStringLiteral("dspRateio"), sdsRateio).Mode = data::UpdateMode::WhereKeyOnly;
-  CriaProvider(QStringLiteral("dspFordAux"), sdsFordAux);
-  CriaProvider(QStringLiteral("dspFordFacil"), sdsFordFacil, false);
-  CriaProvider(QStringLiteral("dspAux2"), sdsAux2);
-  data::Provider &dspEnviaSMS = CriaProvider(QStringLiteral("dspEnviaSMS"), sdsEnviaSMS);
-  dspEnviaSMS.Mode = data::UpdateMode::WhereKeyOnly;
-  dspEnviaSMS.OnGetRowTarget = AlvoDaFilaSMS;
-  CriaProvider(QStringLiteral("dspEmailSMS"), sdsEmailSMS).Mode = data::UpdateMode::WhereKeyOnly;
-  CriaProvider(QStringLiteral("dspFordSEIS"), sdsFordSEIS, false);
-  CriaProvider(QStringLiteral("dspMovtoItemSubstituido"), sdsMovtoItemSubstituido);
-  CriaProvider(QStringLiteral("dspMovtoCapaSubstituido"), sdsMovtoCapaSubstituido);
-  sdsAux.AfterOpen = sdsAuxAfterOpen;
-  sdsRateio.AfterOpen = sdsAuxAfterOpen;
-  sdsFordFacil.AfterOpen = sdsFordAfterOpen;
-  sdsFordSEIS.AfterOpen = sdsFordAfterOpen;
+void TdmFuncoesGeraisServer::AoCriar() {
+  FindProvider(QStringLiteral("dspEnviaSMS"))->OnGetRowTarget = AlvoDaFilaSMS;
   udmFuncoesGerais::dmFuncoesGeraisServer = this;
 }
 
@@ -96,12 +37,7 @@ TdmFuncoesGeraisServer::~TdmFuncoesGeraisServer() {
 
 void TdmFuncoesGeraisServer::SetaConexao(TSQLConnection &Conexao) {
   TModuloServidor::SetaConexao(Conexao);
-  for (data::ClientDataSet *cds : {&cdsFordFacil, &cdsFordSEIS}) {
-    cds->SetProvider(FindProvider(QStringLiteral("dsp") + cds->Name.mid(3)));
-    for (const data::Param &p : SQLDataSet(QStringLiteral("sds") + cds->Name.mid(3)).Params())
-      if (!cds->Params().FindParam(p.Name())) cds->Params().Add(p.Name());
-    UModuloDados::InstalaEventosPadrao(*cds);
-  }
+  LigaConjuntosProprios();
 }
 
 bool TdmFuncoesGeraisServer::CriadmServer(QString &pVersaoDll) {
@@ -141,12 +77,6 @@ bool TdmFuncoesGeraisServer::ExecutaDML(data::Connection &tConexao, const QStrin
 
 void TdmFuncoesGeraisServer::FechaSds(const QString &pNomeSds) { SQLDataSet(pNomeSds).Close(); }
 
-void TdmFuncoesGeraisServer::sdsAuxAfterOpen(data::ClientDataSet &Campos) { MarcaChaves(Campos, {"MENU", "CONTADOR"}); }
-
-void TdmFuncoesGeraisServer::sdsFordAfterOpen(data::ClientDataSet &Campos) {
-  MarcaChaves(Campos, {"EMPRESA", "REVENDA", "CONTATO", "PROVIDENCIA"});
-}
-
 QString TdmFuncoesGeraisServer::SQLEmpresaRevenda(const QString &PListaEmpresas, const QString &PCampoEmpresa,
                                                   const QString &PCampoRevenda, int Opcao,
                                                   const QString &Separador) {
@@ -183,35 +113,11 @@ int TdmFuncoesGeraisServer::ShowModalQuor() { return UAplicacao::ShowModalWeb(*t
 
 // --- client ---------------------------------------------------------------------------------
 
-TdmFuncoesGerais::TdmFuncoesGerais(QObject *Owner)
-    : TModuloCliente(Owner),
-      cdsCamposArquivo(CriaClientDataSet(QStringLiteral("cdsCamposArquivo"))),
-      cdsAux(CriaClientDataSet(QStringLiteral("cdsAux"))),
-      cdsPlanilhaExcel(CriaClientDataSet(QStringLiteral("cdsPlanilhaExcel"))),
-      cdsParametrosRel(CriaClientDataSet(QStringLiteral("cdsParametrosRel"))),
-      cdsRateio(CriaClientDataSet(QStringLiteral("cdsRateio"))),
-      cdsFordFacil(CriaClientDataSet(QStringLiteral("cdsFordFacil"))),
-      cdsAux2(CriaClientDataSet(QStringLiteral("cdsAux2"))),
-      cdsEnviaSMS(CriaClientDataSet(QStringLiteral("cdsEnviaSMS"))),
-      cdsEmailSMS(CriaClientDataSet(QStringLiteral("cdsEmailSMS"))),
-      sdsAux(CriaSQLDataSetQuor(QStringLiteral("sdsAux"))),
-      sdsAux2(CriaSQLDataSetQuor(QStringLiteral("sdsAux2"))),
-      sdsFordAux(CriaSQLDataSetQuor(QStringLiteral("sdsFordAux"))),
-      cdsRelCheckListInspecao(CriaClientDataSet(QStringLiteral("cdsRelCheckListInspecao"))),
-      cdsFordSEIS(CriaClientDataSet(QStringLiteral("cdsFordSEIS"))),
-      cdsMovtoItemSubstituido(CriaClientDataSet(QStringLiteral("cdsMovtoItemSubstituido"))),
-      cdsMovtoCapaSubstituido(CriaClientDataSet(QStringLiteral("cdsMovtoCapaSubstituido"))) {
+void TdmFuncoesGerais::AoCriar() {
   cdsParametrosRel.FieldDefs().Add(QStringLiteral("NOME_CAMPO"), data::FieldType::String, 50);
   cdsParametrosRel.FieldDefs().Add(QStringLiteral("VALOR_CAMPO"), data::FieldType::String, 4000);
   cdsRelCheckListInspecao.FieldDefs().Add(QStringLiteral("ORDEM"), data::FieldType::Integer);
   cdsRelCheckListInspecao.FieldDefs().Add(QStringLiteral("DES_CHECKLIST"), data::FieldType::String, 400);
-  for (data::ClientDataSet *cds : {&cdsFordFacil, &cdsFordSEIS})
-    for (const char *p : {"Empresa", "Revenda", "Contato", "Providencia"}) cds->Params().Add(QString::fromLatin1(p));
-  for (data::ClientDataSet *cds : {&cdsEnviaSMS, &cdsEmailSMS})
-    for (const char *p : {"Empresa", "Revenda"}) cds->Params().Add(QString::fromLatin1(p));
-  for (data::ClientDataSet *cds : {&cdsAux, &cdsRateio, &cdsFordFacil, &cdsEnviaSMS, &cdsEmailSMS, &cdsFordSEIS})
-    UModuloDados::InstalaEventosPadrao(*cds);
-
   udmFuncoesGerais::dmFuncoesGerais = this;
   bPbMontaSQLMostraMarca = false;
   FApenasConfirmaMultiSelecaoRegistros = false;
@@ -233,6 +139,7 @@ TdmFuncoesGerais::~TdmFuncoesGerais() {
 
 void TdmFuncoesGerais::SetaConexao() {
   TdmFuncoesGeraisServer &s = InstalaServidor(std::make_unique<TdmFuncoesGeraisServer>(), Conexao().SQLConnection);
+  LigaConjuntos(s);
   QString versao;
   if (!s.CriadmServer(versao)) {
     ZynUtils::MensagemDialogo(QStringLiteral("Versão da DLL DURarorirEruvez01.dll ") + versao +

@@ -265,43 +265,8 @@ void TdmFuncoesGeraisServer::VerificaVersao(const QString &pPrograma, const QStr
 
 // --- client ---------------------------------------------------------------------------------
 
-QString TdmFuncoesGerais::BuscaAtributoTransacao(const QString &Transacao, const QString &Atributo,
-                                                 bool ExibirMsgErro) {
-  return Servidor().BuscaAtributoTransacao(Transacao, Atributo, udmGeral::CallbackMensagem, ExibirMsgErro);
-}
 QString TdmFuncoesGerais::BuscaAtributoFonteFornecedora(double Fonte, const QString &Atributo, bool ExibirMsgErro) {
   return Servidor().BuscaAtributoFonteFornecedora(int(Fonte), Atributo, udmGeral::CallbackMensagem, ExibirMsgErro);
-}
-QString TdmFuncoesGerais::BuscaDescricaoFuncao(int pfFuncao) { return Servidor().BuscaDescricaoFuncao(pfFuncao); }
-double TdmFuncoesGerais::BuscaValorCompraVeicUsado(const QString &pEmpresa, const QString &pVeiculo) {
-  return Servidor().BuscaValorCompraVeicUsado(pEmpresa, pVeiculo);
-}
-bool TdmFuncoesGerais::BuscaMenuLiberado(int PMenu, int PUsuario) { return Servidor().BuscaMenuLiberado(PMenu, PUsuario); }
-bool TdmFuncoesGerais::UtilizaWebVeiculos(int pEmpresa, int pRevenda) {
-  return Servidor().UtilizaWebVeiculos(pEmpresa, pRevenda);
-}
-bool TdmFuncoesGerais::RetornaCMC7Dividido(const QString &pCMC7, int &pBanco, int &pAgencia, int &pNroCheque,
-                                           QString &pConta) {
-  return Servidor().RetornaCMC7Dividido(pCMC7, pBanco, pAgencia, pNroCheque, pConta);
-}
-QString TdmFuncoesGerais::RetornaCodPropriedadeVeiculoInventario(int pEmpresa, int pRevenda, const QString &Veiculo,
-                                                                 TDateTime DataLimite, int &pCliente,
-                                                                 QString &pFisJur) {
-  return Servidor().RetornaCodPropriedadeVeiculoInventario(pEmpresa, pRevenda, Veiculo,
-                                                           runtime::DateTimeToStr(DataLimite), pCliente, pFisJur);
-}
-QString TdmFuncoesGerais::RetornaContratosManutencao(const QString &PChassi) {
-  return Servidor().RetornaContratosManutencao(PChassi);
-}
-bool TdmFuncoesGerais::VerificaCentroCustoInativo(int pEmpresa, int pRevenda, int pVendedor,
-                                                  QString &pMensagemInativo) {
-  return Servidor().VerificaCentroCustoInativo(pEmpresa, pRevenda, pVendedor, pMensagemInativo);
-}
-void TdmFuncoesGerais::AtualizaClienteBolsao(int pCliente, const QString &pValor) {
-  Servidor().AtualizaClienteBolsao(pCliente, pValor, udmGeral::CallbackMensagem);
-}
-void TdmFuncoesGerais::AtualizaBrusqel(int pAvaliacao, int pIDBrusqel, const QString &pJSon) {
-  Servidor().AtualizaBrusqel(pAvaliacao, pIDBrusqel, pJSon);
 }
 void TdmFuncoesGerais::VerificaVersao(const QString &pVersao, const QString &pAplicacao) {
   const QString programa =

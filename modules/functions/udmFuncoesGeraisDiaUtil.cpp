@@ -81,11 +81,3 @@ QString TdmFuncoesGeraisServer::ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, i
   CalendarioCurto(iLcEmpresa, iLcRevenda, ultima);
 }
 
-TDateTime TdmFuncoesGerais::ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias,
-                                           TDateTime dLcParamDataReferencia, bool bLcParamConsiderarSabado,
-                                           bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos) {
-  return runtime::StrToDateTime(Servidor().ProximoDiaUtil(iLcEmpresa, iLcRevenda, iLcQtdDias,
-                                                          runtime::DateTimeToStr(dLcParamDataReferencia),
-                                                          bLcParamConsiderarSabado, bLcParamConsiderarMeioExpediente,
-                                                          bLcDiasCorridos));
-}

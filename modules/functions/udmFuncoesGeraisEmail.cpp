@@ -271,45 +271,6 @@ bool TdmFuncoesGeraisServer::EnviaEmailsTitulosReceber(const QString &pAssunto, 
 
 // --- client ------------------------------------------------------------------------------------
 
-void TdmFuncoesGerais::EnviaEmailPagar(const QString &PDestinatario, const QString &pempresa, const QString &prevenda,
-                                       const QString &PNrotitulo, const QString &pnroduplicata, double pvalor,
-                                       TDateTime pdatapagto) {
-  Servidor().EnviaEmailPagar(PDestinatario, pempresa, prevenda, PNrotitulo, pnroduplicata, pvalor,
-                             runtime::DateTimeToStr(pdatapagto));
-}
-
-void TdmFuncoesGerais::EnviaEmailGenerico(const QString &sPfDestinatario, const QString &sPfAssunto,
-                                          const QString &sPfCorpo, const QString &sPfAnexo) {
-  Servidor().EnviaEmailGenerico(sPfDestinatario, sPfAssunto, sPfCorpo, sPfAnexo);
-}
-
-void TdmFuncoesGerais::EnviaEmails(const QString &Anexo, const QString &Padrao) { Servidor().EnviaEmails(Anexo, Padrao); }
-
-void TdmFuncoesGerais::EnviaEmailsLocacao(const QString &Anexo, int Recibo, TDateTime DataEmissao, QString &Retorno,
-                                          const QString &NumeroNota, const QString &SerieNota,
-                                          const QString &NomeCliente) {
-  Servidor().EnviaEmailsLocacao(Anexo, Recibo, runtime::DateTimeToStr(DataEmissao), Retorno, NumeroNota, SerieNota,
-                                NomeCliente);
-}
-
-void TdmFuncoesGerais::EnviaEmailsNFSe(const QStringList &pMensagem) { Servidor().EnviaEmailsNFSe(pMensagem); }
-
-bool TdmFuncoesGerais::EnviaEmailsTitulosReceber(const QString &pAssunto, const QString &pConteudo,
-                                                 const QString &pEmailUsuario, const QString &pDestinatarios,
-                                                 data::ClientDataSet &pArquivos, bool pEnvUsuario) {
-  return Servidor().EnviaEmailsTitulosReceber(pAssunto, pConteudo, pEmailUsuario, pDestinatarios, pArquivos,
-                                              pEnvUsuario);
-}
-
-void TdmFuncoesGerais::PreparaEmailArmazenagem(data::ClientDataSet &pcdsPvAux) {
-  Servidor().PreparaEmailarmazenagem(pcdsPvAux);
-}
-
-void TdmFuncoesGerais::PreparaEmailTitulosReceber(data::ClientDataSet &pcdsPvAux, bool pEnvUsuario,
-                                                  bool pSenhaBoleto) {
-  Servidor().PreparaEmailTitulosReceber(pcdsPvAux, pEnvUsuario, pSenhaBoleto);
-}
-
 QString TdmFuncoesGerais::EnviaEmailZelmor(const QString &pEmail, const QString &pUrl, const QString &pAnexo,
                                            const QString &pNroOS, const QString &pTipo, const QString &pStatus) {
   QByteArray anexo;

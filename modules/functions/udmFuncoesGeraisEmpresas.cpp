@@ -160,11 +160,6 @@ QList<int> TdmFuncoesGerais::EmpresasDuplicacao(int PEmpresaOrigem) {
   return empresas;
 }
 
-QString TdmFuncoesGerais::VerificaEmpresaRevenda(const QString &sPfCampo, const QString &sPfEmpresaRevenda, int iPfMenu,
-                                                 int iPfUsuario) {
-  return Servidor().VerificaEmpresaRevenda(sPfCampo, sPfEmpresaRevenda, iPfMenu, iPfUsuario);
-}
-
 TDateTime TdmFuncoesGerais::StrParaData(const QString &pTexto) {
   const auto parte = [&pTexto](int Inicio, int Tamanho, int Padrao) {
     int v = 0;

@@ -129,21 +129,6 @@ bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const Controles::TCheckListB
   }
 }
 
-// --- client forwards ------------------------------------------------------------------------
-
-void TdmFuncoesGerais::RestauraPadraoGrid(int pUsuario, const QString &pUnit, cxDBGridZyn::TcxDBGridZyn &pView,
-                                          int pContador) {
-  Servidor().RestauraPadraoGrid(pUsuario, pUnit, pView, pContador);
-}
-void TdmFuncoesGerais::GravaPadraoGrid(int pUsuario, const QString &pUnit, cxDBGridZyn::TcxDBGridZyn &pView,
-                                       int iLcPContador, const QString &sLcPDesConfiguracao) {
-  Servidor().GravaPadraoGrid(pUsuario, pUnit, pView, iLcPContador, sLcPDesConfiguracao);
-}
-bool TdmFuncoesGerais::PlublicaConsultaCxGrid(const Controles::TCheckListBox &LstUsuarios, const QString &pFormulario,
-                                              int PConsultaSalvar) {
-  return Servidor().PlublicaConsultaCxGrid(LstUsuarios, pFormulario, PConsultaSalvar);
-}
-
 // --- spreadsheet export, charts, sorted column ----------------------------------------------------
 
 QString TdmFuncoesGerais::ExportaGridExcel(const QString &pArquivo, cxDBGridZyn::TcxDBGridZyn &pView,

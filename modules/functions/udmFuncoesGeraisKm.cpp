@@ -79,11 +79,6 @@ int TdmFuncoesGeraisServer::CalculaKmMedia(int KmAtual, TDateTime DtaVenda) {
   return ZynUtils::CalculaKmMedia(KmAtual, DtaVenda, Contexto().DataProcessamento());
 }
 
-bool TdmFuncoesGerais::KmValida(data::Connection &Conexao, const QString &pChassi, int pKM, int pNroVirada,
-                                const QString &pDataEmissao) {
-  return Servidor().KmValida(Conexao, pChassi, pKM, udmGeral::CallbackMensagem, pNroVirada, pDataEmissao);
-}
-
 int TdmFuncoesGerais::CalculaKmMedia(TDateTime DtaVenda, int KmAtual) {
   return ZynUtils::CalculaKmMedia(KmAtual, DtaVenda, Contexto().DataProcessamento());
 }

@@ -264,59 +264,6 @@ int TdmFuncoesGeraisServer::BuscaNroRevisoes(data::Connection &Conexao, const QS
 
 // --- client ---------------------------------------------------------------------------------
 
-int TdmFuncoesGerais::BuscaFrequenciaFordFacil(int pEmpresa, int pRevenda) {
-  return Servidor().BuscaFrequenciaFordFacil(pEmpresa, pRevenda);
-}
-int TdmFuncoesGerais::BuscaFrequenciaFordSEIS(int pEmpresa, int pRevenda) {
-  return Servidor().BuscaFrequenciaFordSEIS(pEmpresa, pRevenda);
-}
-int TdmFuncoesGerais::BuscaFrequenciaAgendaFord(int pEmpresa, int pRevenda) {
-  return Servidor().BuscaFrequenciaAgendaFord(pEmpresa, pRevenda);
-}
-int TdmFuncoesGerais::BuscaFrequenciaAgendaRemessa(int pEmpresa, int pRevenda) {
-  return Servidor().BuscaFrequenciaAgendaRemessa(pEmpresa, pRevenda);
-}
-int TdmFuncoesGerais::BuscaFrequenciaPartnet(int iPfTipo, int iPfEmpresa, int iPfRevenda) {
-  return Servidor().BuscaFrequenciaPartnet(iPfTipo, iPfEmpresa, iPfRevenda);
-}
-int TdmFuncoesGerais::BuscaFormularioNotaLocacao(const QString &PTransacao, int PContato) {
-  return Servidor().BuscaFormularioNotaLocacao(PTransacao, PContato);
-}
-int TdmFuncoesGerais::BuscaFormularioBloquetoLocacao(const QString &PTransacao, int PContato) {
-  return Servidor().BuscaFormularioBloquetoLocacao(PTransacao, PContato);
-}
-bool TdmFuncoesGerais::AutopartLiberado(int PEmpresa, int PRevenda, bool ExibirMensagem) {
-  return Servidor().AutopartLiberado(udmGeral::CallbackMensagem, PEmpresa, PRevenda, ExibirMensagem);
-}
-bool TdmFuncoesGerais::UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda) {
-  return Servidor().UsaIntegracaoSimova(iPfEmpresa, iPfRevenda);
-}
-void TdmFuncoesGerais::PesquisaContatosFordFacil() { Servidor().PesquisaContatosFordFacil(); }
-bool TdmFuncoesGerais::DeveReabrirOS(int iPfFatOperacaoOri, QString &sPfTipoOS, QString &sPfTipoNFOS,
-                                     int &iPfContatoOS, QString &sPfSolicitacoesOs) {
-  return Servidor().DeveReabrirOS(iPfFatOperacaoOri, sPfTipoOS, sPfTipoNFOS, iPfContatoOS, sPfSolicitacoesOs);
-}
-int TdmFuncoesGerais::ClassificaCliente(data::Connection &Conexao, int Empresa, int Revenda, int Cliente,
-                                        const QString &BancoDados, TDateTime DataProcessamento, int Opcao) {
-  return Servidor().ClassificaCliente(Conexao, Empresa, Revenda, Cliente, BancoDados,
-                                      runtime::DateTimeToStr(DataProcessamento), Opcao);
-}
-bool TdmFuncoesGerais::TestaParametroClassificacao(data::Connection &Conexao, int Empresa, int Cliente,
-                                                   int NroVeiculos, int Aquisicao, int Condicao, const QString &Marca,
-                                                   const QString &Modelo, const QString &Local,
-                                                   const QString &NovoUsado, const QString &BancoDados,
-                                                   TDateTime DataProcessamento) {
-  return Servidor().TestaParametroClassificacao(Conexao, Empresa, Cliente, NroVeiculos, Aquisicao, Condicao, Marca,
-                                                Modelo, Local, NovoUsado, BancoDados,
-                                                runtime::DateTimeToStr(DataProcessamento));
-}
-int TdmFuncoesGerais::BuscaNroRevisoes(data::Connection &Conexao, const QString &Chassi, int Empresa,
-                                       TDateTime DataProcessamento, int &TotalRevisoes) {
-  return Servidor().BuscaNroRevisoes(Conexao, Chassi, Empresa, runtime::DateTimeToStr(DataProcessamento),
-                                     TotalRevisoes);
-}
-int TdmFuncoesGerais::BuscaGrupo(int PUsuario) { return Servidor().BuscaGrupo(PUsuario); }
-
 void TdmFuncoesGerais::CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclusao, bool BAlteraPeriodicidade,
                                     QString &SPeriodicidade, QString &SQtdPeriodicidade, TDateTime &PDtaExclusaoAlt) {
   if (BAlteraPeriodicidade) {

@@ -477,14 +477,3 @@ void TdmFuncoesGeraisServer::AtualizaTipoRevisaoContatos(data::Connection &Conex
   }
 }
 
-void TdmFuncoesGerais::CalculaPeriodicos(data::Connection &Conexao, const QString &pChassi, int pKM_Atual,
-                                         bool pGeral, const QString &pMarca, const QString &pFamilia,
-                                         const QString &pModelo, const QString &pCodigoTabelaPeriodico,
-                                         bool pRecalcularRealizados, bool pAtualizarDataRealizados) {
-  Servidor().CalculaPeriodicos(Conexao, pChassi, pKM_Atual, udmGeral::CallbackMensagem, pGeral, pMarca, pFamilia,
-                               pModelo, pCodigoTabelaPeriodico, pRecalcularRealizados, pAtualizarDataRealizados);
-}
-
-void TdmFuncoesGerais::AtualizaTipoRevisaoContatos(data::Connection &Conexao, const QString &pCodigoTabelaPeriodico) {
-  Servidor().AtualizaTipoRevisaoContatos(Conexao, pCodigoTabelaPeriodico, udmGeral::CallbackMensagem);
-}

@@ -554,29 +554,6 @@ bool TdmFuncoesGeraisServer::GravaProvidenciaSMS(int iPfEmpresa, int iPfRevenda,
 
 // --- facade -----------------------------------------------------------------------------------
 
-bool TdmFuncoesGerais::SMSConfigurado(int iPfEmpresa, int iPfRevenda, const QString &sPfTipoSMS,
-                                      const QString &sPfTipoOS) {
-  return Servidor().SMSConfigurado(iPfEmpresa, iPfRevenda, sPfTipoSMS, sPfTipoOS);
-}
-
-bool TdmFuncoesGerais::SMSCliente(int iPfCliente, int &iPfCodPais, int &iPfDDD, int &iPfCelular) {
-  return Servidor().SMSCliente(iPfCliente, iPfCodPais, iPfDDD, iPfCelular);
-}
-
-bool TdmFuncoesGerais::UsaSMS(int iPfEmpresa, int iPfRevenda) { return Servidor().UsaSMS(iPfEmpresa, iPfRevenda); }
-
-bool TdmFuncoesGerais::GeraContatoSMS(int iPfCliente, int iPfCodPais, int iPfDDD, int iPfCelular,
-                                      const QString &sPfTipoSMS, const QString &sPfTextoTAG, bool bPfPerguntar,
-                                      const QString &sPfTipoOS, int iPfNroOS, int iPfNroContato,
-                                      int iPfEmpresaProposta, int iPfRevendaProposta, int iPfPropostaProposta,
-                                      int iPfTipoRevisaoServico, const QString &iPfChassi,
-                                      const QString &iPfCampanhaRecall) {
-  return Servidor().GeraContatoSMS(iPfCliente, iPfCodPais, iPfDDD, iPfCelular, sPfTipoSMS, sPfTextoTAG, bPfPerguntar,
-                                   udmGeral::CallbackMensagem, sPfTipoOS, iPfNroOS, iPfNroContato, iPfEmpresaProposta,
-                                   iPfRevendaProposta, iPfPropostaProposta, iPfTipoRevisaoServico, iPfChassi,
-                                   iPfCampanhaRecall);
-}
-
 void TdmFuncoesGerais::SetSQLsdsEnviaSMS() {
   Servidor().SetSQLsdsEnviaSMS();
   cdsEnviaSMS.Params().Clear();
@@ -584,33 +561,3 @@ void TdmFuncoesGerais::SetSQLsdsEnviaSMS() {
     cdsEnviaSMS.Params().Add(QString::fromLatin1(p)).SetDataType(data::FieldType::Integer);
 }
 
-QString TdmFuncoesGerais::EnviaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, const QString &sPfProvedor) {
-  return Servidor().EnviaSMS(iPfEmpresa, iPfRevenda, iPfContato, sPfProvedor, udmGeral::CallbackMensagem);
-}
-
-QString TdmFuncoesGerais::EnviaSMSProvidencia(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfProvidencia,
-                                              const QString &sPfProvedor) {
-  return Servidor().EnviaSMSProvidencia(iPfEmpresa, iPfRevenda, iPfContato, iPfProvidencia, sPfProvedor,
-                                        udmGeral::CallbackMensagem);
-}
-
-int TdmFuncoesGerais::BuscaFrequenciaSMS(int iPfEmpresa, int iPfRevenda) {
-  return Servidor().BuscaFrequenciaSMS(iPfEmpresa, iPfRevenda);
-}
-
-bool TdmFuncoesGerais::GravaProvidenciaEmail(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente,
-                                             int iPfUsuario, int iPfFormaContato, TDateTime tPfDtaProvidencia,
-                                             const QString &sPfTexto) {
-  return Servidor().GravaProvidenciaEmail(iPfEmpresa, iPfRevenda, iPfContato, iPfCliente, iPfUsuario, iPfFormaContato,
-                                          runtime::DateTimeToStr(tPfDtaProvidencia), sPfTexto,
-                                          udmGeral::CallbackMensagem);
-}
-
-bool TdmFuncoesGerais::GravaProvidenciaSMS(int iPfEmpresa, int iPfRevenda, int iPfContato, int iPfCliente,
-                                           int iPfCodPais, int iPfDDD, int iPfCelular, int iPfFormaContato,
-                                           TDateTime tPfDtaProvidencia, const QString &sPfTexto,
-                                           const QString &sPfTipoSMS) {
-  return Servidor().GravaProvidenciaSMS(iPfEmpresa, iPfRevenda, iPfContato, iPfCliente, iPfCodPais, iPfDDD,
-                                        iPfCelular, iPfFormaContato, runtime::DateTimeToStr(tPfDtaProvidencia),
-                                        sPfTexto, sPfTipoSMS, udmGeral::CallbackMensagem);
-}

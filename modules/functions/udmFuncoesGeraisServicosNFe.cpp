@@ -297,66 +297,6 @@ bool TdmFuncoesGerais::PodeRecomporArquivoEcfSC(int PContadorReducaoZ, int PCont
 
 // --- outside services --------------------------------------------------------------------------
 
-bool TdmFuncoesGerais::UtilizaDataLake(int PEmpresa) { return Servidor().UtilizaDataLake(PEmpresa); }
-void TdmFuncoesGerais::EnviaSoldItemsDataLake(int pEmpresa, int pRevenda, int pNumeroNota, const QString &pSerieNota,
-                                              const QString &pTipoTransacao, int pContato, int pContador) {
-  Servidor().EnviaSoldItemsDataLake(pEmpresa, pRevenda, pNumeroNota, pSerieNota, pTipoTransacao, pContato, pContador);
-}
-void TdmFuncoesGerais::EnviaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
-                                                  TDateTime pDtaFim) {
-  Servidor().EnviaSoldItemsFullDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
-}
-void TdmFuncoesGerais::EnviaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
-                                                       TDateTime pDtaFim) {
-  Servidor().EnviaProductInventoriesDataLake(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
-}
-void TdmFuncoesGerais::EnviaStoresDataLake(int pEmpresa, int pRevenda) {
-  Servidor().EnviaStoresDataLake(pEmpresa, pRevenda);
-}
-void TdmFuncoesGerais::EnviaVeiculoDataLake(int pEmpresa, int pRevenda, const QString &pVeiculo) {
-  Servidor().EnviaVeiculoDataLake(pEmpresa, pRevenda, pVeiculo);
-}
-void TdmFuncoesGerais::EnviaCustomersDataLake(int pEmpresa, int pRevenda, int pCliente) {
-  Servidor().EnviaCustomersDataLake(pEmpresa, pRevenda, pCliente);
-}
-void TdmFuncoesGerais::EnviaItemEstoqueDataLake(int pEmpresa, int pRevenda, int pItemEstoque) {
-  Servidor().EnviaItemEstoqueDataLake(pEmpresa, pRevenda, pItemEstoque);
-}
-void TdmFuncoesGerais::EnviaMaoDeObraDataLake(int pEmpresa, int pRevenda, int pServico) {
-  Servidor().EnviaMaoDeObraDataLake(pEmpresa, pRevenda, pServico);
-}
-QString TdmFuncoesGerais::BuscaClienteDataLake(const QString &pCpf, const QString &pUsuario,
-                                               const QString &pCgcEmpresa, const QString &pEnderecoWeb) {
-  return Servidor().BuscaClienteDataLake(pCpf, pUsuario, pCgcEmpresa, pEnderecoWeb);
-}
-QString TdmFuncoesGerais::AutenticacaoZelmor(int pEmpresa, int pRevenda) {
-  return Servidor().AutenticacaoZelmor(pEmpresa, pRevenda);
-}
-QString TdmFuncoesGerais::PreCheckoutZelmor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken,
-                                            const QString &pEmailCliente, double pValTotal, double pValDesconto,
-                                            data::ClientDataSet &pDatasetPagamentos,
-                                            data::ClientDataSet &pDatasetItens, const QString &pTipo) {
-  return Servidor().PreCheckoutZelmor(pEmpresa, pRevenda, pNroOs, pToken, pEmailCliente, pValTotal, pValDesconto,
-                                         pDatasetPagamentos, pDatasetItens, pTipo);
-}
-QString TdmFuncoesGerais::BuscaPagamentoZelMor(int pEmpresa, int pRevenda, int pNroOs, const QString &pToken,
-                                               const QString &pOrder) {
-  return Servidor().BuscaPagamentoZelMor(pEmpresa, pRevenda, pNroOs, pToken, pOrder);
-}
-QString TdmFuncoesGerais::BuscaPagamentoMundipagg(const QString &pOrder) {
-  return Servidor().BuscaPagamentoMundipagg(pOrder);
-}
-QString TdmFuncoesGerais::EnviaCancelZelMor(int pEmpresa, int pRevenda, const QString &pToken,
-                                            const QString &pSecretKey, const QString &pMerchantOrderId,
-                                            const QString &pRequestId) {
-  return Servidor().EnviaCancelZelMor(pEmpresa, pRevenda, pToken, pSecretKey, pMerchantOrderId, pRequestId);
-}
-bool TdmFuncoesGerais::UtilizaZelmor(int PEmpresa, int PRevenda) {
-  return Servidor().UtilizaZelmor(PEmpresa, PRevenda);
-}
-bool TdmFuncoesGerais::UtilizaPagarme(int PEmpresa, int PRevenda) {
-  return Servidor().UtilizaPagarme(PEmpresa, PRevenda);
-}
 bool TdmFuncoesGerais::UtilizaZelmor() {
   TAplicacao &apl = Contexto();
   return UtilizaZelmor(apl.Empresa(), apl.Revenda());

@@ -81,8 +81,6 @@ void TdmFuncoesGeraisServer::TotalizaNF(data::ClientDataSet &cdsPCapa) {
   TotalizaNF::Totaliza(ContextoDoModulo(*this), cdsPCapa);
 }
 
-void TdmFuncoesGerais::TotalizaNF(data::ClientDataSet &cdsCapa) { Servidor().TotalizaNF(cdsCapa); }
-
 // --- (modules/tax/RegrasCST) ---
 QString TdmFuncoesGeraisServer::RetornaCSTIPI(const QString &PEmpresa, const QString &PRevenda,
                                               const QString &PTipoTransacao, const QString &PCFOP,
@@ -144,62 +142,9 @@ QString TdmFuncoesGeraisServer::RetornaUFCliente(int Empresa, int Revenda, int C
   return RegrasCST::RetornaUFCliente(ContextoDoModulo(*this), Empresa, Revenda, Cliente);
 }
 
-QString TdmFuncoesGerais::RetornaCSTIPI(const QString &PEmpresa, const QString &PRevenda, const QString &PTipoTransacao,
-                                        const QString &PCFOP, const QString &PPessoaFisicaJurica,
-                                        const QString &PComSemValorIPI, const QString &PPosicaoFiscal,
-                                        const QString &PComSemBaseIPI) {
-  return Servidor().RetornaCSTIPI(PEmpresa, PRevenda, PTipoTransacao, PCFOP, PPessoaFisicaJurica, PComSemValorIPI,
-                                  PPosicaoFiscal, PComSemBaseIPI);
-}
-
-QString TdmFuncoesGerais::RetornaCSTPisCofins(const QString &PEmpresa, const QString &PRevenda,
-                                              const QString &PTipoTransacao, const QString &PCFOP,
-                                              const QString &PPessoaFisicaJurica, const QString &PComSemValorPisCofins,
-                                              const QString &PPosicaoFiscal, QString &sPfNatOperacaoCred,
-                                              const QString &PComSemBasePisCofins, QString &sPfNAT_REC) {
-  return Servidor().RetornaCSTPisCofins(PEmpresa, PRevenda, PTipoTransacao, PCFOP, PPessoaFisicaJurica,
-                                        PComSemValorPisCofins, PPosicaoFiscal, sPfNatOperacaoCred, PComSemBasePisCofins,
-                                        sPfNAT_REC);
-}
-
 QString TdmFuncoesGerais::RetornaCSTPisCofinsPorRegra(double PBasePisCofins, const QString &PCFOP,
                                                       const QString &PSubTipo, const QString &PPessoaFisJur) {
   return TdmFuncoesGeraisServer::RetornaCSTPisCofinsPorRegra(PBasePisCofins, PCFOP, PSubTipo, PPessoaFisJur);
-}
-
-void TdmFuncoesGerais::RetornaBasePisCofinsRefNCM(int Empresa, int Revenda, const QString &UF,
-                                                  const QString &TipoTransacao, int Cliente, int Tributacao,
-                                                  const QString &TipoItem, const QString &UFForaMunicipio,
-                                                  const QString &NCM, int PIndicadorPresenca, double &PBasePISRefNCM,
-                                                  double &PBaseCOFINSRefNCM, double &PPctPisRefNCM,
-                                                  double &PPctCofinsRefNCM) {
-  Servidor().RetornaBasePisCofinsRefNCM(Empresa, Revenda, UF, TipoTransacao, Cliente, Tributacao, TipoItem,
-                                        UFForaMunicipio, NCM, PIndicadorPresenca, PBasePISRefNCM, PBaseCOFINSRefNCM,
-                                        PPctPisRefNCM, PPctCofinsRefNCM);
-}
-
-bool TdmFuncoesGerais::EnquadramentoIPI(int pEmpresa, int pRevenda, const QString &pTipoTransacao, int pCodigo_tribut,
-                                        int pCodCliente) {
-  return Servidor().EnquadramentoIPI(pEmpresa, pRevenda, pTipoTransacao, pCodigo_tribut, pCodCliente);
-}
-
-double TdmFuncoesGerais::BuscaAliquotaIR(int PCliente, const QString &PTipo) {
-  return Servidor().BuscaAliquotaIR(PCliente, PTipo);
-}
-
-void TdmFuncoesGerais::RetornaIndicadorPresencaConsumidorFinal(int PEmpresa, int PRevenda, int PContato,
-                                                               const QString &POrigem, int &PIndicadorPresenca,
-                                                               bool &PConsumidorFinal) {
-  Servidor().RetornaIndicadorPresencaConsumidorFinal(PEmpresa, PRevenda, PContato, POrigem, PIndicadorPresenca,
-                                                     PConsumidorFinal);
-}
-
-int TdmFuncoesGerais::RetornaIndTotCFOP(int pEmpresa, int pRevenda, int pCFOP) {
-  return Servidor().RetornaIndTotCFOP(pEmpresa, pRevenda, pCFOP);
-}
-
-QString TdmFuncoesGerais::RetornaUFCliente(int Empresa, int Revenda, int Cliente) {
-  return Servidor().RetornaUFCliente(Empresa, Revenda, Cliente);
 }
 
 // --- (modules/tax/RetencoesIR) ---
@@ -292,56 +237,6 @@ void TdmFuncoesGeraisServer::CalculaValorICMSRetidoOP(double quantidade, double 
                                                    Valor_ICMS_Retido, Valor_ICMS_Operacao_Propria);
 }
 
-double TdmFuncoesGerais::BuscaPercMargemLucro(int pEmpresa, int pRevenda, int pCliente, int PCodTributacao,
-                                              const QString &pTipoTransacao, const QString &pUF, const QString &PNCM,
-                                              const QString &PItemOriginal) {
-  return Servidor().BuscaPercMargemLucro(pEmpresa, pRevenda, pCliente, PCodTributacao, pTipoTransacao, pUF, PNCM,
-                                         PItemOriginal);
-}
-
-double TdmFuncoesGerais::RetornaAliqFCPST(int pEmpresa, int pRevenda, int pCodCFO, int pCodCliente,
-                                          const QString &pUFRevenda) {
-  return Servidor().RetornaAliqFCPST(pEmpresa, pRevenda, pCodCFO, pCodCliente, pUFRevenda);
-}
-
-bool TdmFuncoesGerais::RetornaICMSSTPelaDIFAL(const QString &pUFCliente) {
-  return Servidor().RetornaICMSSTPelaDIFAL(pUFCliente);
-}
-
-bool TdmFuncoesGerais::CalculaStVeiculoNovoPorDIFAL(const QString &pUFCliente) {
-  return Servidor().CalculaStVeiculoNovoPorDIFAL(pUFCliente);
-}
-
-bool TdmFuncoesGerais::RetornaFCPCompoeICMSSTDIFAL(const QString &pUFCliente) {
-  return Servidor().RetornaFCPCompoeICMSSTDIFAL(pUFCliente);
-}
-
-void TdmFuncoesGerais::CalculaValorICMSRetido(
-    const QString &PPara_ICMS_Retido, double Quantidade, double Valor_IPI, double Pct_Margem_Lucro,
-    double Base_ICMS_Retido, double Valor_Total_Item, double Aliquota_ICMS, double Aliq_ICMS_Retido,
-    double ICMS_Interestadual, double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido,
-    double &Valor_ICMS_Operacao_Propria, double &PValFCP, const QString &PSuframa, double ValTotItemICMSNormal,
-    double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString &PSomaIPIICMSCalcST,
-    double PctBaseICMSRetido, const QString &PUFCliente, double PPctFECP, double PAliqFCPST,
-    bool PbFCPCompoeICMSSTDIFAL, const QString &PEhOrgaoPublico, bool PbSomaICMSSTBasePCC, double PValICMSComoDesconto,
-    int PNroOS, const QString &PConsumidorFinal) {
-  Servidor().CalculaValorICMSRetido(
-      PPara_ICMS_Retido, Quantidade, Valor_IPI, Pct_Margem_Lucro, Base_ICMS_Retido, Valor_Total_Item, Aliquota_ICMS,
-      Aliq_ICMS_Retido, ICMS_Interestadual, BaseF_ICMS_Retido, Valor_ICMS_Retido, Valor_ICMS_Operacao_Propria, PValFCP,
-      PSuframa, ValTotItemICMSNormal, PPctCargaTribMedia, PUtilizaSuframaNordeste, PSomaIPIICMSCalcST,
-      PctBaseICMSRetido, PUFCliente, PPctFECP, PAliqFCPST, PbFCPCompoeICMSSTDIFAL, PEhOrgaoPublico, PbSomaICMSSTBasePCC,
-      PValICMSComoDesconto, PNroOS, PConsumidorFinal);
-}
-
-void TdmFuncoesGerais::CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria,
-                                                double Valor_Total_Item, double Pct_Margem_Lucro,
-                                                double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,
-                                                double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria) {
-  Servidor().CalculaValorICMSRetidoOP(quantidade, Base_ICMS_Operacao_Propria, Valor_Total_Item, Pct_Margem_Lucro,
-                                      Aliquota_ICMS_Ret, Basef_ICMS_Retido, Valor_ICMS_Retido,
-                                      Valor_ICMS_Operacao_Propria);
-}
-
 // --- (modules/tax/PrecosPecas) -----------------------------------------------------------------
 double TdmFuncoesGeraisServer::RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem) {
   return PrecosPecas::RetornaPrecoPublico(ContextoDoModulo(*this), pValorizacao, pUsaPrecoMarkUp, CodItem);
@@ -364,24 +259,6 @@ bool TdmFuncoesGeraisServer::UsaPrecoMarkUp(int pEmpresa, int pRevenda) {
 void TdmFuncoesGeraisServer::PovoaUsa4CasasDecimais() {
   bPvUtiliza4DecimaisPecas = PrecosPecas::Usa4CasasDecimais(ContextoDoModulo(*this));
 }
-
-double TdmFuncoesGerais::RetornaPrecoPublico(const QString &pValorizacao, bool pUsaPrecoMarkUp, int CodItem) {
-  return Servidor().RetornaPrecoPublico(pValorizacao, pUsaPrecoMarkUp, CodItem);
-}
-
-double TdmFuncoesGerais::DescontoLoteEconomico(int cod_item, int num_lote) {
-  return Servidor().DescontoLoteEconomico(cod_item, num_lote);
-}
-
-bool TdmFuncoesGerais::GravaPrecoHistorico(int pEmpresa, int pItemEstoque, double pPreco, bool bPfAgenda) {
-  return Servidor().GravaPrecoHistorico(pEmpresa, pItemEstoque, pPreco, udmGeral::CallbackMensagem, bPfAgenda);
-}
-
-bool TdmFuncoesGerais::UsaPrecoMarkUp(int pEmpresa, int pRevenda) {
-  return Servidor().UsaPrecoMarkUp(pEmpresa, pRevenda);
-}
-
-void TdmFuncoesGerais::PovoaUsa4CasasDecimais() { Servidor().PovoaUsa4CasasDecimais(); }
 
 // --- (modules/tax/SelecaoItens) ----------------------------------------------------------------
 void TdmFuncoesGeraisServer::InsereSelecao(
@@ -419,42 +296,6 @@ void TdmFuncoesGeraisServer::InsereUmItem(
       pPctCargaTribMedia, pOrdemCompraCliente, pCodItemPedidoCompra, PIndicadorPresenca, pCalculaComDifal);
 }
 
-void TdmFuncoesGerais::InsereSelecao(
-    data::ClientDataSet &pcdsSelecao, const data::ClientDataSet &pcdsSelecionado, const QString &Para_ICMS_Retido,
-    const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda, const QString &pValorizacao,
-    const QString &SubTipoTransacao, const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST,
-    const QString &CalculaICMRetVendaDE, const QString &pUFCliente, const QString &pFisjur, const QString &pSuframa,
-    const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
-    double pPctCargaTribMedia, const QString &pCampoOrdem, const QString &pCampoCodigo, const QString &pCampoQuantidade,
-    const QString &pCampoPreco, const QString &pCampoDesconto, const QString &pCampoPreco4Casas,
-    const QString &pCampoPerDesconto, int PIndicadorPresenca, bool pCalculaComDifal) {
-  Servidor().InsereSelecao(pcdsSelecao, pcdsSelecionado, Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples, CEmpresa,
-                           CRevenda, pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST,
-                           CalculaICMRetVendaDE, pUFCliente, pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp,
-                           pCalculaIPIValorizacao, ICMS_InterEstadual, pPctCargaTribMedia, pCampoOrdem, pCampoCodigo,
-                           pCampoQuantidade, pCampoPreco, pCampoDesconto, pCampoPreco4Casas, pCampoPerDesconto,
-                           PIndicadorPresenca, pCalculaComDifal);
-}
-
-void TdmFuncoesGerais::InsereUmItem(int Ordem, int itemestoque, double quantidade, double valor, double desconto,
-                                    double pctdesconto, double val_frete, data::ClientDataSet &pcdsSelecao,
-                                    const QString &Para_ICMS_Retido, const QString &TipoTransacao,
-                                    bool pEnquadradoSimples, int CEmpresa, int CRevenda, const QString &pValorizacao,
-                                    const QString &SubTipoTransacao, const QString &pIpiVendaTransacao,
-                                    const QString &Categoria_Pecas_ST, const QString &CalculaICMRetVendaDE,
-                                    const QString &pUFCliente, const QString &pFisjur, const QString &pSuframa,
-                                    const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp,
-                                    bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
-                                    const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra,
-                                    int PIndicadorPresenca, bool pCalculaComDifal) {
-  Servidor().InsereUmItem(Ordem, itemestoque, quantidade, valor, desconto, pctdesconto, val_frete, pcdsSelecao,
-                          Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples, CEmpresa, CRevenda, pValorizacao,
-                          SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
-                          pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp, pCalculaIPIValorizacao,
-                          ICMS_InterEstadual, pPctCargaTribMedia, pOrdemCompraCliente, pCodItemPedidoCompra,
-                          PIndicadorPresenca, pCalculaComDifal);
-}
-
 // --- (modules/tax/ICMSDesonerado) --------------------------------------------------------------
 QString TdmFuncoesGeraisServer::RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm) {
   return ICMSDesonerado::RetornaICMSDESONERADO_NOVAFORMULA(ContextoDoModulo(*this), PCodigoClienteNFrm);
@@ -486,36 +327,6 @@ double TdmFuncoesGeraisServer::CalculaICMSDesoneradoDescLivre(int PCodigoCliente
   return ICMSDesonerado::CalculaICMSDesoneradoDescLivre(
       ContextoDoModulo(*this, cbPfMensagem), PCodigoCliente, PCodigoTransacao, PCodigoTributacao, PCodigoOperacao,
       PValLiquido, pEmpresa, pRevenda, PIndicadorPresenca, PValorPisMaisValorCofins);
-}
-
-double TdmFuncoesGerais::CalculaICMSItem(int PCodigoItem, int PCodigoCliente, const QString &PCodigoTransacao,
-                                         double PValLiquidoItem_I, int pEmpresa, int pRevenda, int PIndicadorPresenca,
-                                         bool PConsumidorFinal) {
-  return Servidor().CalculaICMSItem(PCodigoItem, PCodigoCliente, PCodigoTransacao, PValLiquidoItem_I,
-                                    udmGeral::CallbackMensagem, pEmpresa, pRevenda, PIndicadorPresenca,
-                                    PConsumidorFinal);
-}
-
-double TdmFuncoesGerais::CalculaICMSDesoneradoVeiculo(const QString &PVeiculo, int PCodigoCliente,
-                                                      const QString &PCodigoTransacao, int PCodigoTributacaoVeiculo,
-                                                      double PValLiquidoVeiculo, int pEmpresa, int pRevenda,
-                                                      int PIndicadorPresenca, bool PConsumidorFinal) {
-  return Servidor().CalculaICMSDesoneradoVeiculo(PVeiculo, PCodigoCliente, PCodigoTransacao, PCodigoTributacaoVeiculo,
-                                                 PValLiquidoVeiculo, udmGeral::CallbackMensagem, pEmpresa, pRevenda,
-                                                 PIndicadorPresenca, PConsumidorFinal);
-}
-
-double TdmFuncoesGerais::CalculaICMSDesoneradoDescLivre(int PCodigoCliente, const QString &PCodigoTransacao,
-                                                        int PCodigoTributacao, int PCodigoOperacao,
-                                                        double PValLiquidoVeiculo, int pEmpresa, int pRevenda,
-                                                        int PIndicadorPresenca, double PValorPisMaisValorCofins) {
-  return Servidor().CalculaICMSDesoneradoDescLivre(PCodigoCliente, PCodigoTransacao, PCodigoTributacao, PCodigoOperacao,
-                                                   PValLiquidoVeiculo, udmGeral::CallbackMensagem, pEmpresa, pRevenda,
-                                                   PIndicadorPresenca, PValorPisMaisValorCofins);
-}
-
-QString TdmFuncoesGerais::RetornaICMSDESONERADO_NOVAFORMULA(int PCodigoClienteNFrm) {
-  return Servidor().RetornaICMSDESONERADO_NOVAFORMULA(PCodigoClienteNFrm);
 }
 
 // --- (modules/tax/reform/LocalClienteCST) ------------------------------------------------------

@@ -205,11 +205,6 @@ bool TdmFuncoesGeraisServer::ManutencaoVendedorNota(const QString &TipoOperacao,
   }
 }
 
-QString TdmFuncoesGerais::BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador,
-                                      const QString &PSerieNota, const QString &PTipoTransacao) {
-  return Servidor().BuscaOrigem(PEmpresa, PRevenda, PNumeroNota, PContador, PSerieNota, PTipoTransacao);
-}
-
 bool TdmFuncoesGerais::ExisteVendedorTipo(int Empresa, int Revenda, int NotaFiscal, const QString &Serie,
                                           const QString &TipoTransacao, int Contador, const QString &TipoVendedor,
                                           int Vendedor) {
@@ -217,10 +212,3 @@ bool TdmFuncoesGerais::ExisteVendedorTipo(int Empresa, int Revenda, int NotaFisc
                                        Vendedor);
 }
 
-bool TdmFuncoesGerais::ManutencaoVendedorNota(const QString &TipoOperacao, int Empresa, int Revenda,
-                                              double NotaFiscal, const QString &Serie, const QString &TipoTransacao,
-                                              int Contador, int Vendedor, const QString &TipoVendedor,
-                                              int NovoVendedor) {
-  return Servidor().ManutencaoVendedorNota(TipoOperacao, Empresa, Revenda, NotaFiscal, Serie, TipoTransacao, Contador,
-                                           Vendedor, TipoVendedor, udmGeral::CallbackMensagem, NovoVendedor);
-}

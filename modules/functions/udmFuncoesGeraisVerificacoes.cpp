@@ -340,11 +340,6 @@ bool TdmFuncoesGeraisServer::VerificaClienteSAP(int pCliente, double &pVlrLimite
 
 // --- client ------------------------------------------------------------------------------------
 
-void TdmFuncoesGerais::VerificaTablespaces() { Servidor().VerificaTablespaces(udmGeral::CallbackMensagem); }
-void TdmFuncoesGerais::ConsisteMovimentosLocacoes() {
-  Servidor().ConsisteMovimentosLocacoes(udmGeral::CallbackMensagem);
-}
-
 bool TdmFuncoesGerais::VerificaClienteSAP(int pCliente, double &pVlrLimite, double &pVlrUtilizado,
                                           double &pVlrDisponivel, int &pCodClienteFaturamento) {
   QApplication::setOverrideCursor(Qt::WaitCursor);

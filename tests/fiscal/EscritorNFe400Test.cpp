@@ -10,6 +10,7 @@
 #include <functional>
 #include <libxml/tree.h>
 
+#include "fiscal/serializer/EscritorNFe400.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
@@ -234,6 +235,32 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
        {{"retirada/CPF", "12345678909"}, {"retirada/CEP", "01001000"}, {"entrega/CPF", "12345678909"},
         {"entrega/CEP", "∅"}, {"entrega/xNome", "∅"}}},
   });
+}
+
+TEST(EscritorNFe400, CorrecoesDoTextoEscrito) {
+  // The placeholders emptied and a zero pMVAST dropped wherever they stand, side by side, at
+  // either end; tags that only begin alike left alone; dhCont put before a justification in
+  // any case (which is then written as the writer writes it), only for the contingencies that
+  // carry it and only when the text has none.
+  const QString just = QStringLiteral("<xJust>") + escritor400::kJustificativaContingencia + QStringLiteral("</xJust>");
+  const struct {
+    QString texto, tpEmis, esperado;
+  } casos[] = {
+      {"<IE>-</IE><cEAN>-</cEAN><cEANTrib>-</cEANTrib>", "1", "<IE></IE><cEAN></cEAN><cEANTrib></cEANTrib>"},
+      {"<a><CNPJ>-</CNPJ><pMVAST>0.00</pMVAST><pMVAST>0.01</pMVAST></a><IE>-</IE>", "1",
+       "<a><CNPJ></CNPJ><pMVAST>0.01</pMVAST></a><IE></IE>"},
+      {"<IEST>-</IEST><cEANx>-</cEANx><IE>--</IE>&lt;IE>-</IE>", "1",
+       "<IEST>-</IEST><cEANx>-</cEANx><IE>--</IE>&lt;IE>-</IE>"},
+      {"<pMVAST>0.00</pMVAST>", "1", ""},
+      {"<ide>" + just + "</ide>", "2", "<ide><dhCont>2025-03-10T09:30:00-03:00</dhCont>" + just + "</ide>"},
+      {"<ide>" + just.toUpper() + "</ide>", "7",
+       "<ide><dhCont>2025-03-10T09:30:00-03:00</dhCont>" + just + "</ide>"},
+      {"<ide>" + just + "</ide>", "1", "<ide>" + just + "</ide>"},
+      {"<ide><dhCont>x</dhCont>" + just + "</ide>", "2", "<ide><dhCont>x</dhCont>" + just + "</ide>"},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(escritor400::CorrigeTexto(c.texto, c.tpEmis, QStringLiteral("2025-03-10T09:30:00-03:00")), c.esperado)
+        << c.texto.toStdString();
 }
 
 TEST(EscritorNFe400, IEDoEmitenteEVaziosExplicitos) {

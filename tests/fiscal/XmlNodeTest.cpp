@@ -22,6 +22,16 @@ QString Xml(const fiscal::xml::Node &anyNode) {
       .XML();
 }
 
+// The first element named name, in document order.
+xmlNode *Elemento(xmlNode *node, const char *name) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (xmlStrEqual(node->name, BAD_CAST name)) return node;
+    if (xmlNode *found = Elemento(node->children, name)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TEST(XmlNode, ElementsAppearInTheOrderFirstAskedFor) {
@@ -214,6 +224,36 @@ TEST(XmlNode, SubtreeTextKeepsTheNamespacesInScope) {
   EXPECT_EQ(proc.protNFe().cStat(), "100");
 }
 
+TEST(XmlNode, SubtreeTextIsWhatADocumentOfItsOwnWouldHold) {
+  // The namespaces taken from outside are declared on the subtree's element in the order its
+  // elements first use them, then the others in scope; attribute values escape as in a new
+  // document, whatever encoding the text declared; the tree is left as it was.
+  const struct {
+    const char *texto, *elemento, *esperado;
+  } casos[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"urn:teste\" xmlns:x=\"urn:x\">"
+       "<x:NFe><infNFe Id=\"ção\"><x:det xmlns:x=\"urn:y\"><prod/></x:det></infNFe></x:NFe></nfeProc>",
+       "NFe",
+       "<x:NFe xmlns:x=\"urn:x\" xmlns=\"urn:teste\"><infNFe Id=\"&#xE7;&#xE3;o\"><x:det xmlns:x=\"urn:y\">"
+       "<prod/></x:det></infNFe></x:NFe>"},
+      {"<a:NFe xmlns:a=\"urn:a\" xmlns:b=\"urn:b\" xmlns=\"urn:c\"><b:infNFe><a:ide/><c/></b:infNFe></a:NFe>",
+       "infNFe", "<b:infNFe xmlns:b=\"urn:b\" xmlns:a=\"urn:a\" xmlns=\"urn:c\"><a:ide/><c/></b:infNFe>"},
+      {"<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe xml:lang=\"pt\"><ide xmlns=\"urn:outro\">"
+       "<cUF>35</cUF></ide></infNFe></NFe>",
+       "cUF", "<cUF xmlns=\"urn:outro\" xmlns:a=\"urn:a\">35</cUF>"},
+      // An attribute in a namespace from outside.
+      {"<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe xml:lang=\"pt\" a:Id=\"1\"><ide/></infNFe></NFe>",
+       "infNFe", "<infNFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\" xml:lang=\"pt\" a:Id=\"1\"><ide/></infNFe>"},
+  };
+  for (const auto &c : casos) {
+    auto doc = LoadXMLText(QString::fromUtf8(c.texto));
+    const QByteArray antes = doc->Serialize();
+    const fiscal::xml::Node no(doc, Elemento(xmlDocGetRootElement(doc->Raw()), c.elemento));
+    EXPECT_EQ(no.XML(), QString::fromUtf8(c.esperado)) << c.texto;
+    EXPECT_EQ(doc->Serialize(), antes) << c.texto;
+  }
+}
+
 TEST(XmlNode, WithoutAutomaticCreationAbsentNodesAreNotFound) {
   auto doc = LoadXMLText("<NFe xmlns=\"urn:teste\"><infNFe><ide/></infNFe></NFe>");
   doc->AutoCreate = false;
@@ -278,4 +318,16 @@ TEST(XmlNode, MarkupPastTheBoundIsRefusedBeforeTheTreeIsBuilt) {
   }
   texto.remove(3, 4);  // at the bound: loaded
   EXPECT_NO_THROW(fiscal::xml::LoadXMLBytes(texto.toUtf8()));
+  texto.replace(3, 4, QStringLiteral("<a b=\"\"/>"));  // an "=" counts as much
+  EXPECT_THROW(fiscal::xml::LoadXMLBytes(texto.toUtf8()), runtime::Exception);
+}
+
+TEST(XmlNode, IndentationGoesWhereElementsStandAndBlanksAloneStayAValue) {
+  const QString texto = QStringLiteral(
+      "<NFe xmlns=\"urn:teste\">\n  <infNFe>\n    <ide>\n      <cUF>35</cUF>\n      <natOp>  </natOp>\n"
+      "    </ide>\n    <emit><xNome> <b/> x </xNome></emit>\n  </infNFe>\n</NFe>\n");
+  for (const auto &carrega : {&fiscal::xml::LoadXMLText, &fiscal::xml::LoadXMLTextToRead})
+    EXPECT_EQ(Xml(Getnfe(carrega(texto))),
+              "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>35</cUF><natOp>  </natOp></ide>"
+              "<emit><xNome><b/> x </xNome></emit></infNFe></NFe>");
 }

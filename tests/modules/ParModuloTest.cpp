@@ -1,9 +1,10 @@
 // A module pair generated from its declaration (cmake/gera_modulo.py, tests/modules/ParTeste.par)
 // on a real database: the datasets made with their statements, providers and key marks, the
-// client's datasets bound, the forwards with what they add and convert, and the declarations the
-// generator refuses.
+// client's datasets bound, the forwards with what they add and convert, where the comment of an
+// operation goes, and the declarations the generator refuses.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/modules/ParTeste.h"
+#include "tests/modules/ParTesteServidor.h"
 
 void TParTesteServer::AoCriar() { criado = true; }
 
@@ -34,6 +36,8 @@ void TParTesteServer::Soma(int &Total, int Parcela) const { Total += Parcela; }
 int TParTesteServer::Dobro(int X) { return 2 * X; }
 
 void TParTeste::AoCriar() { criado = true; }
+
+void TParTesteServidor::AoCriar() { criado = true; }
 
 TParTesteServer &TParTeste::Servidor() const { return *static_cast<TParTesteServer *>(ServidorAtual()); }
 
@@ -133,6 +137,31 @@ TEST_F(ParModulo, EncaminhadasConvertemEAcrescentam) {
   EXPECT_EQ(par.Dobro(4), 9);
 }
 
+void Gera(QProcess &p, const QString &Declaracao, const QString &Pasta) {
+  const QString gerador = qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/cmake/gera_modulo.py");
+  p.start(QStringLiteral("python3"), {gerador, Declaracao, Pasta, QStringLiteral("x.h")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+}
+
+// A server module declared without a client: its datasets and providers as declared, its own set-up
+// run, and the provider serving a statement.
+TEST_F(ConexaoBanco, ServidorSemCliente) {
+  TParTesteServidor s;
+  EXPECT_TRUE(s.criado);
+  ASSERT_EQ(s.SQLDataSets().size(), 2u);
+  EXPECT_EQ(s.sdsUsuario.CommandText(), QStringLiteral("select NOME from GER_USUARIO where USUARIO = 32"));
+  EXPECT_EQ(s.FindProvider(QStringLiteral("dspRascunho")), nullptr);
+  data::Provider *p = s.FindProvider(QStringLiteral("dspUsuario"));
+  ASSERT_NE(p, nullptr);
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, NOME, LOGIN) values (32, 'Bia', 'BIA')"));
+  s.SetaConexao(dm.SQLConnection);
+  data::ClientDataSet usuario(QStringLiteral("cdsUsuario"));
+  usuario.SetProvider(p);
+  usuario.Open();
+  ASSERT_EQ(usuario.RecordCount(), 1);
+  EXPECT_EQ(usuario.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Bia"));
+}
+
 // What the generator refuses, and says where.
 TEST(GeraModulo, DeclaracoesRecusadas) {
   struct Caso {
@@ -150,13 +179,17 @@ TEST(GeraModulo, DeclaracoesRecusadas) {
       {"@servidor S : public TModuloServidor\n@op static int F();\n@cliente C : public X\n",
        "a forwarded operation is a plain member function"},
       {"@servidor S : public TModuloServidor\n@op int F(int A)\n", "operation without its \";\""},
+      {"@servidor S : public TModuloServidor\n@op int F(int A,  // A\n  int B);\n@cliente C : public X\n",
+       "a comment inside an operation"},
       {"@cliente C : public X\n@op int F();\n", "@op outside the server class"},
-      {"@servidor S : public X\n", "no @cliente"},
+      {"@cliente C : public X\n", "no @servidor"},
+      // a server module alone: nothing to forward to, nothing to bind
+      {"@servidor S : public TModuloServidor\n@op int F();\n", "F forwarded to no client"},
+      {"@tabela\n@conjunto A quor\n@servidor S : public TModuloServidor\n", "A is the client's, and the pair has no @cliente"},
       {"@qualquer\n", "unknown line: @qualquer"},
   };
   QTemporaryDir pasta;
   ASSERT_TRUE(pasta.isValid());
-  const QString gerador = qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/cmake/gera_modulo.py");
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.texto);
     QString texto = QString::fromUtf8(c.texto);
@@ -166,13 +199,45 @@ TEST(GeraModulo, DeclaracoesRecusadas) {
     f.write(texto.toUtf8());
     f.close();
     QProcess p;
-    p.start(QStringLiteral("python3"), {gerador, f.fileName(), pasta.path(), QStringLiteral("x.h")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    Gera(p, f.fileName(), pasta.path());
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8(c.erro)))
         << p.readAllStandardError().constData();
     EXPECT_FALSE(QFile::exists(pasta.filePath(QStringLiteral("x.h"))));
   }
+}
+
+// The comment that ends an operation's line stays on the server's declaration: after it when the
+// line has room, else on the line above.
+TEST(GeraModulo, ComentarioDaOperacaoNoServidor) {
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  QFile f(pasta.filePath(QStringLiteral("x.par")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("@servidor S : public TModuloServidor\n"
+          "@op int Curta(int A);  // a short one (with \"//\" in it)\n"
+          "@op QString Longa(const QString &PrimeiroParametro, const QString &SegundoParametro,\n"
+          "                  const QString &Terceiro);  // a comment too long to stay beside the declaration\n"
+          "@cliente C : public TModuloCliente\n"
+          "@encaminhadas\n");
+  f.close();
+  QProcess p;
+  Gera(p, f.fileName(), pasta.path());
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+  QFile h(pasta.filePath(QStringLiteral("x.h")));
+  ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+  const QStringList linhas = QString::fromUtf8(h.readAll()).split(u'\n');
+  const auto indice = [&](const QString &Inicio) {
+    for (qsizetype i = 0; i < linhas.size(); ++i)
+      if (linhas[i].startsWith(Inicio)) return i;
+    return qsizetype(-1);
+  };
+  EXPECT_TRUE(linhas.contains(QStringLiteral("  int Curta(int A);  // a short one (with \"//\" in it)")));
+  const qsizetype longa = indice(QStringLiteral("  QString Longa("));
+  ASSERT_GT(longa, 0);
+  EXPECT_EQ(linhas[longa - 1], QStringLiteral("  // a comment too long to stay beside the declaration"));
+  // the client's forwards carry no comment
+  EXPECT_TRUE(linhas.contains(QStringLiteral("  int Curta(int A);")));
 }
 
 }  // namespace
