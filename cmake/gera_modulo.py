@@ -18,6 +18,10 @@ these, any other line is C++ and goes to the header as it stands:
   @opcoes-servidor EXPR       the second argument of TModuloServidor's constructor
   @opcoes-cliente EXPR        the second argument of TModuloCliente's constructor
   @inclui-cpp "PATH"          an include the forwarders need (the header's own come anyway)
+  @sem-conjuntos              the pair has no datasets: two plain classes with constructors of their
+                              own (not on TModuloServidor / TModuloCliente); only the header and the
+                              forwards are generated, no AoCriar
+  @acesso-servidor EXPR       how the client's forwards reach the server module (default Servidor())
   @conjuntos                  in a class body: the pair's datasets are declared here (below)
   @encaminhadas               in the client's body: the forwarding operations are declared here
   @op DECLARATION;            in the server's body: an operation of the server that the client
@@ -173,7 +177,8 @@ def assinatura(op, lado, recuo=2, classe=None):
 
 
 def parse(path):
-    par = dict(topo=[], servidor=None, cliente=None, rodape=[], opcoes_servidor='{}', opcoes_cliente='',
+    par = dict(topo=[], servidor=None, cliente=None, rodape=[], opcoes_servidor=None, opcoes_cliente=None,
+               sem_conjuntos=False, onde_sem_conjuntos=None, marca_conjuntos=False, acesso='Servidor()',
                inclui=[], conjuntos=[], ops=[], corpo_servidor=[], corpo_cliente=[])
     secao = 'topo'
     conjunto = None
@@ -211,6 +216,10 @@ def parse(path):
                 par['opcoes_cliente'] = resto
             elif head == '@inclui-cpp':
                 par['inclui'].append(resto)
+            elif head == '@sem-conjuntos':
+                par['sem_conjuntos'], par['onde_sem_conjuntos'] = True, where
+            elif head == '@acesso-servidor':
+                par['acesso'] = resto
             elif head == '@grupo':
                 grupo = resto
             elif head == '@conjunto':
@@ -225,6 +234,7 @@ def parse(path):
                 if secao not in ('servidor', 'cliente'):
                     raise Fail(f'{where}: {head} outside a class')
                 par['corpo_' + secao].append((head, None))
+                par['marca_conjuntos'] |= head == '@conjuntos'
             elif head in ('@op', '@op-manual'):
                 if secao != 'servidor':
                     raise Fail(f'{where}: {head} outside the server class')
@@ -317,6 +327,12 @@ def check(par):
         if chave in assinaturas:
             raise Fail(f'{op["where"]}: the client has {op["cliente"]} so already ({assinaturas[chave]})')
         assinaturas[chave] = op['where']
+    if par['sem_conjuntos']:
+        # plain classes: nothing of the module framework is generated for them
+        for c in par['conjuntos']:
+            raise Fail(f'{c["where"]}: {c["nome"]} declared in a pair without datasets (@sem-conjuntos)')
+        if par['marca_conjuntos'] or par['opcoes_servidor'] or par['opcoes_cliente']:
+            raise Fail(f'{par["onde_sem_conjuntos"]}: a pair without datasets takes no @conjuntos or module options')
     if not par['cliente']:
         # a module without client: nothing forwards to it, nothing binds to its providers
         for op in par['ops']:
@@ -392,11 +408,12 @@ def gera_h(par, origem):
                     h.append(f'  data::ClientDataSet cds{c["nome"]}{{QStringLiteral("cds{c["nome"]}")}};')
     while h[-1] == '':
         h.pop()
-    h.append('')
-    h.append(' private:')
-    h.append('  void AoCriar();  // the rest of the constructor, once the datasets exist')
-    if any(c['servidor'] for c in par['conjuntos']):
-        h.append('  void LigaConjuntosProprios();  // the own client datasets onto their providers')
+    if not par['sem_conjuntos']:
+        h.append('')
+        h.append(' private:')
+        h.append('  void AoCriar();  // the rest of the constructor, once the datasets exist')
+        if any(c['servidor'] for c in par['conjuntos']):
+            h.append('  void LigaConjuntosProprios();  // the own client datasets onto their providers')
     h.append('};')
 
     if not par['cliente']:
@@ -419,10 +436,11 @@ def gera_h(par, origem):
                 h.append(assinatura(op, 'cliente'))
     while h[-1] == '':
         h.pop()
-    h.append('')
-    h.append(' private:')
-    h.append('  void AoCriar();  // the rest of the constructor, once the datasets exist')
-    h.append(f'  void LigaConjuntos(TModuloServidor &Modulo);  // the client datasets onto its providers')
+    if not par['sem_conjuntos']:
+        h.append('')
+        h.append(' private:')
+        h.append('  void AoCriar();  // the rest of the constructor, once the datasets exist')
+        h.append(f'  void LigaConjuntos(TModuloServidor &Modulo);  // the client datasets onto its providers')
     h.append('};')
     h += par['rodape']
     return '\n'.join(h) + '\n'
@@ -432,12 +450,17 @@ def gera_cpp(par, include, origem):
     sv = nome_classe(par['servidor'])
     conj = par['conjuntos']
     c = [f'// Generated by cmake/gera_modulo.py from {origem}: edit that file, not this one.',
-         f'#include "{include}"', '', '#include "modules/ParModulo.h"', '#include "platform/runtime/DateFormat.h"']
+         f'#include "{include}"', '']
+    if not par['sem_conjuntos']:
+        c.append('#include "modules/ParModulo.h"')
+    c.append('#include "platform/runtime/DateFormat.h"')
     c += [f'#include {i}' for i in par['inclui']]
     c.append('')
+    if par['sem_conjuntos']:
+        return encaminhadas(par, c)
 
     # the server
-    inits = [f'TModuloServidor(Owner, {par["opcoes_servidor"]})']
+    inits = [f'TModuloServidor(Owner, {par["opcoes_servidor"] or "{}"})']
     for d in conj:
         if d['so_cliente']:
             continue
@@ -503,8 +526,16 @@ def gera_cpp(par, include, origem):
         c.append(quebra('  for (TSQLDataSetQuor *d : {', quor, '})', 2))
         c.append('    UModuloDados::InstalaEventosPadrao(*d);')
     c.append('}')
+    return encaminhadas(par, c)
 
-    # the forwards
+
+def encaminhadas(par, c):
+    """The client's forwarding operations, after the code in c."""
+    if not par['cliente']:
+        return '\n'.join(c).rstrip('\n') + '\n'
+    cl = nome_classe(par['cliente'])
+    while c and c[-1] == '':
+        c.pop()
     for op in par['ops']:
         if op['manual']:
             continue
@@ -523,7 +554,7 @@ def gera_cpp(par, include, origem):
             fim = '));'
         c.append('')
         c.append(assinatura(op, 'cliente', 0, cl) + ' {')
-        c.append(quebra(inicio + f'Servidor().{op["nome"]}(', args, fim, 2))
+        c.append(quebra(inicio + f'{par["acesso"]}.{op["nome"]}(', args, fim, 2))
         c.append('}')
     return '\n'.join(c) + '\n'
 

@@ -14,6 +14,7 @@
 #include "tests/core/ConexaoFixture.h"
 #include "tests/modules/ParTeste.h"
 #include "tests/modules/ParTesteServidor.h"
+#include "tests/modules/ParTesteSimples.h"
 
 void TParTesteServer::AoCriar() { criado = true; }
 
@@ -38,6 +39,8 @@ int TParTesteServer::Dobro(int X) { return 2 * X; }
 void TParTeste::AoCriar() { criado = true; }
 
 void TParTesteServidor::AoCriar() { criado = true; }
+
+int TParTesteSimplesServer::Soma(int X) const { return base_ + X; }
 
 TParTesteServer &TParTeste::Servidor() const { return *static_cast<TParTesteServer *>(ServidorAtual()); }
 
@@ -162,6 +165,16 @@ TEST_F(ConexaoBanco, ServidorSemCliente) {
   EXPECT_EQ(usuario.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Bia"));
 }
 
+// Two plain classes without datasets: constructors of their own, and the client's forward reaching
+// the server through the declared expression.
+TEST(GeraModulo, ParSemConjuntos) {
+  TParTesteSimplesServer servidor(40);
+  ParTesteSimples::Atual = &servidor;
+  const TParTesteSimples cliente;
+  EXPECT_EQ(cliente.Soma(2), 42);
+  ParTesteSimples::Atual = nullptr;
+}
+
 // What the generator refuses, and says where.
 TEST(GeraModulo, DeclaracoesRecusadas) {
   struct Caso {
@@ -186,6 +199,9 @@ TEST(GeraModulo, DeclaracoesRecusadas) {
       // a server module alone: nothing to forward to, nothing to bind
       {"@servidor S : public TModuloServidor\n@op int F();\n", "F forwarded to no client"},
       {"@tabela\n@conjunto A quor\n@servidor S : public TModuloServidor\n", "A is the client's, and the pair has no @cliente"},
+      // plain classes: the module framework's parts have nothing to work on
+      {"@sem-conjuntos\n@tabela\n@conjunto A sem-provedor\n", "A declared in a pair without datasets"},
+      {"@sem-conjuntos\n@opcoes-servidor {}\n", "a pair without datasets takes no @conjuntos or module options"},
       {"@qualquer\n", "unknown line: @qualquer"},
   };
   QTemporaryDir pasta;

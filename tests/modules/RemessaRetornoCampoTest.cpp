@@ -5,7 +5,7 @@
 #include "modules/ModulosServidor.h"
 #include "modules/finance/IntegracaoFinanceira.h"
 #include "modules/stock/parts/udmOficinaServer.h"
-#include "modules/stock/posting/udmPeca.h"
+#include "modules/stock/posting/udmPecaServer.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/core/ConexaoFixture.h"
 
