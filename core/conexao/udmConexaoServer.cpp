@@ -5,6 +5,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ConsultaValor.h"
 #include "core/conexao/GravaBanco.h"
 #include "core/conexao/SQLConnection.h"
 #include "core/ponte/PonteWeb.h"
@@ -168,20 +169,11 @@ bool TdmConexaoServer::ExecutaDMLParam(TSQLDataSet *sdsPfDataset) {
 
 template <class T>
 T TdmConexaoServer::ExecutaSQLValor(const QString &Comando, const char *Rotina, T Falha,
-                                    const std::function<T(const data::Field &)> &Le) {
+                                    const std::function<T(const UConsultaValor::TValor &)> &Le) {
   TSQLDataSet &sdsExecutaSQL = SQLDataSet(QStringLiteral("sdsExecutaSQL"));
   try {
-    sdsExecutaSQL.Close();
-    sdsExecutaSQL.SetCommandText(Comando);
-    sdsExecutaSQL.Open();
-    data::ClientDataSet &dados = sdsExecutaSQL.Dados();
-    T valor = Falha;
-    if (!dados.IsEmpty() && dados.FieldCount() > 0) {
-      dados.First();
-      valor = Le(dados.Fields(0));
-    }
-    sdsExecutaSQL.Close();
-    return valor;
+    const UConsultaValor::TValor valor = UConsultaValor::Primeiro(sdsExecutaSQL, Comando);
+    return valor.TemLinha() ? Le(valor) : Falha;
   } catch (const std::exception &e) {
     sPvMensagemErro = data::ErrorText(e);
     RegistraFalha(sdsExecutaSQL, QLatin1String(Rotina), sPvMensagemErro, Comando);
@@ -191,17 +183,17 @@ T TdmConexaoServer::ExecutaSQLValor(const QString &Comando, const char *Rotina, 
 
 QString TdmConexaoServer::ExecutaSQLString(const QString &sPfComando) {
   return ExecutaSQLValor<QString>(sPfComando, "ExecutaSQLString", QString(),
-                                  [](const data::Field &f) { return f.AsString(); });
+                                  [](const UConsultaValor::TValor &v) { return v.Texto(); });
 }
 
 int TdmConexaoServer::ExecutaSQLInteger(const QString &sPfComando) {
   return ExecutaSQLValor<int>(sPfComando, "ExecutaSQLInteger", -1,
-                              [](const data::Field &f) { return f.IsNull() ? 0 : f.AsInteger(); });
+                              [](const UConsultaValor::TValor &v) { return v.Inteiro(0); });
 }
 
 double TdmConexaoServer::ExecutaSQLFloat(const QString &sPfComando) {
   return ExecutaSQLValor<double>(sPfComando, "ExecutaSQLFloat", -1.0,
-                                 [](const data::Field &f) { return f.IsNull() ? 0.0 : f.AsFloat(); });
+                                 [](const UConsultaValor::TValor &v) { return v.Numero(0.0); });
 }
 
 bool TdmConexaoServer::ExecutaDireto(const QString &sPfComando) {
@@ -348,16 +340,7 @@ QString TdmConexaoServer::RetornaValorSQL(const QString &Comando) {
   try {
     TSQLDataSet ds(QStringLiteral("sdsValorSQL"));
     ds.SQLConnection = Conexao();
-    ds.SetCommandText(Comando);
-    ds.Open();
-    data::ClientDataSet &dados = ds.Dados();
-    QString valor;
-    if (!dados.IsEmpty() && dados.FieldCount() > 0) {
-      dados.First();
-      valor = dados.Fields(0).AsString();
-    }
-    ds.Close();
-    return valor;
+    return UConsultaValor::PrimeiroTexto(ds, Comando);
   } catch (const std::exception &e) {
     sPvMensagemErro = data::ErrorText(e);
     return {};

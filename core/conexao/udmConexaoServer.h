@@ -13,6 +13,10 @@
 #include "core/conexao/ModuloDados.h"
 #include "platform/runtime/DateTime.h"
 
+namespace UConsultaValor {
+class TValor;
+}
+
 class TdmConexaoServer : public TModuloServidor {
  public:
   explicit TdmConexaoServer(QObject *Owner = nullptr);
@@ -83,9 +87,11 @@ class TdmConexaoServer : public TModuloServidor {
  private:
   void RegistraFalha(TSQLDataSet &DataSet, const QString &Rotina, const QString &Mensagem,
                      const QString &Comando);
+  // The first value of Comando read by Le; Falha when there is no row or the statement fails
+  // (error text set and logged).
   template <class T>
   T ExecutaSQLValor(const QString &Comando, const char *Rotina, T Falha,
-                    const std::function<T(const data::Field &)> &Le);
+                    const std::function<T(const UConsultaValor::TValor &)> &Le);
   void AtualizaTimerSessoes();
   void RemoveSessoesExpiradas();
 

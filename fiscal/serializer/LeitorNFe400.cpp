@@ -102,7 +102,8 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
   try {
     const QString texto = leitura::PreparaTexto(Xml);
     // Only read: the groups an invoice leaves out are not created in it to be asked for.
-    FXMLDoc = DocumentoNfeProc(Lido && texto == Xml ? std::move(Lido) : fiscal::xml::LoadXMLTextToRead(texto));
+    const bool comoVeio = texto.constData() == Xml.constData() && texto.size() == Xml.size();
+    FXMLDoc = DocumentoNfeProc(Lido && comoVeio ? std::move(Lido) : fiscal::xml::LoadXMLTextToRead(texto));
     TLeitorNFe400 leitor(GetnfeProc(FXMLDoc), *FNota);
     leitor.LeProtocolo();
     FNota->SetChaveDeAcesso(runtime::Copy(leitor.Chave(), 4, 44));

@@ -99,9 +99,24 @@ TModalidadeFrete ModalidadeFrete(const QString &c) {
   return tabela.value(c, pcSemFrete);
 }
 
+namespace {
+
+// Whether preparing changes the text: it holds a CR, or "nfeProcB2B" in any case, looked for
+// where its one digit stands. Vector searches over a text that is usually megabytes.
+bool PreparoMuda(QStringView Xml) {
+  if (Xml.contains(u'\r')) return true;
+  static constexpr qsizetype kAntes = 8;  // "nfeProcB" before the "2"
+  for (qsizetype i = Xml.indexOf(u'2', kAntes); i >= 0 && i + 1 < Xml.size(); i = Xml.indexOf(u'2', i + 1))
+    if (Xml.sliced(i - kAntes, kAntes + 2).compare(u"nfeProcB2B", Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 QString PreparaTexto(const QString &Xml) {
+  if (!PreparoMuda(Xml)) return Xml;
   QString texto = Xml;
-  if (texto.contains(u'\r')) texto.remove(QStringLiteral("\r\n "));
+  texto.remove(QStringLiteral("\r\n "));
   texto.replace(QStringLiteral("nfeProcB2B"), QStringLiteral("XmlB2B"), Qt::CaseInsensitive);
   return texto;
 }

@@ -46,7 +46,8 @@ void AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes);
 // modFrete of 2.00 and 4.00: "0" to "4", anything else no freight.
 TModalidadeFrete ModalidadeFrete(const QString &c);
 // The text as the readers parse it: every CR LF + blank gone (wherever it stands), and
-// "nfeProcB2B" in any case renamed, so that a B2B envelope no longer answers to nfeProc.
+// "nfeProcB2B" in any case renamed, so that a B2B envelope no longer answers to nfeProc. A text
+// with neither is given back as it came (the same data, not a copy).
 QString PreparaTexto(const QString &Xml);
 // The element the 2.00 and 3.10 readers read, as text, from a text already through
 // PreparaTexto: the nfeProc element when the text holds "<nfeProc" (Proc true), else the NFe

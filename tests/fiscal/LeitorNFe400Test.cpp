@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fiscal/binding/XmlDocument.h"
+#include "fiscal/serializer/LeituraNFe.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/PacoteEsquemas.h"
@@ -477,6 +478,26 @@ TEST(LeitorNFe400, PreparoDoTexto) {
   EXPECT_EQ(nota.Emitente.xNome(), u"RevendaCentral");
   EXPECT_EQ(nota.ChaveDeAcesso(), u"35250312345678000195550010000010011123456780");
   EXPECT_EQ(xmlDocGetRootElement(leitor.FXMLDoc->Raw()), nullptr);
+  // Through the public entry too, which parses the text before it is prepared.
+  TNotaFiscalEletronica publica;
+  ASSERT_EQ(leitor::LeTexto(QStringLiteral("<nfeprocb2b xmlns=\"http://www.portalfiscal.inf.br/nfe\"><nfeProc versao=\"4.00\">") +
+                        Nfe("<emit><xNome>Revenda\r\n Central</xNome></emit>") + QStringLiteral("</nfeProc></nfeprocb2b>"),
+                    publica),
+            QString());
+  EXPECT_EQ(publica.Emitente.xNome(), u"RevendaCentral");
+
+  const struct {
+    QString texto, preparado;
+  } casos[] = {
+      {"<a>\r\n x\r\n</a>", "<a>x\r\n</a>"},
+      {"<nFeProcB2B/>", "<XmlB2B/>"},
+      {"<nfeproc\r\n b2b/>", "<XmlB2B/>"},
+      {"nfeprocb2nfeProcB2B nfeProcB2", "nfeprocb2XmlB2B nfeProcB2"},
+      {"<a>nfeProcB</a>", "<a>nfeProcB</a>"},
+  };
+  for (const auto &c : casos) EXPECT_EQ(uNFeSerializer::leitura::PreparaTexto(c.texto), c.preparado) << c.texto.toStdString();
+  const QString intacto = Nfe("<emit><xNome>nfeProc B2B</xNome></emit>");
+  EXPECT_EQ(uNFeSerializer::leitura::PreparaTexto(intacto).constData(), intacto.constData());  // not copied
 }
 
 TEST(LeitorNFe400, LeiturasEmDuasThreads) {
