@@ -11,6 +11,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ConsultaValor.h"
 #include "core/conexao/udmConexao.h"
 #include "core/logs/LogErro.h"
 #include "platform/runtime/DateFormat.h"
@@ -74,16 +75,13 @@ QVariant TdmIntegracaoFinanceiraServer::TipoDaData(int Empresa, int Revenda, con
   TSQLDataSet ds(QStringLiteral("sdsTipoDia"));
   ds.SQLConnection = sdsAuxiliar.SQLConnection;
   ds.BeforeOpen = [this](TSQLDataSet &d) { sdsPadraoBeforeOpen(d); };
-  ds.SetCommandText(QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = %1 and REVENDA = %2 "
-                                   "and DTA_CALENDARIO = %3")
-                        .arg(Empresa)
-                        .arg(Revenda)
-                        .arg(DataSQL(BancoDados, Data)));
-  ds.Open();
-  const bool temLinha = !ds.Dados().IsEmpty();
-  const QString tipo = temLinha ? ds.Dados().Fields(0).AsString() : QString();
-  ds.Close();
-  return temLinha ? QVariant(tipo) : QVariant();
+  const UConsultaValor::TValor tipo = UConsultaValor::Primeiro(
+      ds, QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = %1 and REVENDA = %2 "
+                         "and DTA_CALENDARIO = %3")
+              .arg(Empresa)
+              .arg(Revenda)
+              .arg(DataSQL(BancoDados, Data)));
+  return tipo.TemLinha() ? QVariant(tipo.Texto()) : QVariant();
 }
 
 int TdmIntegracaoFinanceiraServer::TipoDiaCalendario(int Empresa, int Revenda, const QString &BancoDados,
@@ -583,15 +581,12 @@ struct TLacoCondicoes {
       } else {
         const QVariant banco = CampoCondicao("BANCO");
         if (!banco.isNull()) {
-          M.sdsAux.Close();
-          M.sdsAux.SetCommandText(QStringLiteral("select TAXA_ADMINISTRADORA_TR from FIN_BANCO where EMPRESA = %1 "
-                                                 "and REVENDA = %2 and BANCO = %3")
-                                      .arg(Empresa)
-                                      .arg(Revenda)
-                                      .arg(banco.toInt()));
-          M.sdsAux.Open();
-          M.Taxa = M.sdsAux.Dados().IsEmpty() ? 0 : M.sdsAux.Dados().Fields(0).AsFloat();
-          M.sdsAux.Close();
+          M.Taxa = UConsultaValor::PrimeiroNumero(
+              M.sdsAux, QStringLiteral("select TAXA_ADMINISTRADORA_TR from FIN_BANCO where EMPRESA = %1 "
+                                       "and REVENDA = %2 and BANCO = %3")
+                            .arg(Empresa)
+                            .arg(Revenda)
+                            .arg(banco.toInt()));
         }
         Familia("GeraTitulosReceber");
       }
@@ -833,15 +828,12 @@ bool TdmIntegracaoFinanceiraServer::CarregaCondicoesNota(int Empresa, int Revend
      {QStringLiteral("TIPO_OPERACAO")}, tipado);
   bool haTipados = false;
   {
-    sdsAux.Close();
-    sdsAux.SetCommandText(QStringLiteral("select count(*) from FAT_OPERACAO_CONDICAO where EMPRESA = %1 and "
-                                         "REVENDA = %2 and OPERACAO = %3 and TIPO_OPERACAO is not null")
-                              .arg(Empresa)
-                              .arg(Revenda)
-                              .arg(Operacao));
-    sdsAux.Open();
-    haTipados = sdsAux.Dados().Fields(0).AsInteger() > 0;
-    sdsAux.Close();
+    haTipados = UConsultaValor::PrimeiroInteiro(
+                    sdsAux, QStringLiteral("select count(*) from FAT_OPERACAO_CONDICAO where EMPRESA = %1 and "
+                                           "REVENDA = %2 and OPERACAO = %3 and TIPO_OPERACAO is not null")
+                                .arg(Empresa)
+                                .arg(Revenda)
+                                .arg(Operacao)) > 0;
   }
   const bool notaSaida = cdsInformacaoNota.FieldValues(QStringLiteral("TIPO")).toString() == u"S";
 
@@ -909,18 +901,14 @@ bool TdmIntegracaoFinanceiraServer::CarregaCondicoesNota(int Empresa, int Revend
 }
 
 bool TdmIntegracaoFinanceiraServer::VerificaSeClienteEspecial(int Empresa, int Cliente, int Condicao) {
-  sdsAux.Close();
-  sdsAux.SetCommandText(QStringLiteral(
-      "select count(*) from FAT_CLIENTE_PAGTO_ESPECIAL PE join FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = PE.EMPRESA "
-      "and CP.CONDICAO = PE.CONDICAO where PE.EMPRESA = %1 and PE.CLIENTE = %2 and PE.CONDICAO = %3 and "
-      "CP.CONDICAO_ESPECIAL = 'S'")
-                            .arg(Empresa)
-                            .arg(Cliente)
-                            .arg(Condicao));
-  sdsAux.Open();
-  const bool especial = sdsAux.Dados().Fields(0).AsInteger() > 0;
-  sdsAux.Close();
-  return especial;
+  return UConsultaValor::PrimeiroInteiro(
+             sdsAux,
+             QStringLiteral("select count(*) from FAT_CLIENTE_PAGTO_ESPECIAL PE join FAT_CONDICAO_PAGAMENTO CP on "
+                            "CP.EMPRESA = PE.EMPRESA and CP.CONDICAO = PE.CONDICAO where PE.EMPRESA = %1 and "
+                            "PE.CLIENTE = %2 and PE.CONDICAO = %3 and CP.CONDICAO_ESPECIAL = 'S'")
+                 .arg(Empresa)
+                 .arg(Cliente)
+                 .arg(Condicao)) > 0;
 }
 
 bool TdmIntegracaoFinanceiraServer::ExecutaRegistrandoFalha(const QString &Comando) {
@@ -1035,25 +1023,21 @@ void TdmIntegracaoFinanceiraServer::GravaPortaria(int Empresa, int Revenda, doub
                                                   int Departamento, const QString &Duplicata,
                                                   const QString &NroAprovacao, const QString &Tipo,
                                                   const QString &Situacao, double Valor, int RevendaTitulo) {
-  sdsAux.Close();
-  sdsAux.SetCommandText(QStringLiteral("select IDENTIFICACAO from GER_DEPARTAMENTO where EMPRESA = %1 and "
-                                       "REVENDA = %2 and DEPARTAMENTO = %3")
-                            .arg(Empresa)
-                            .arg(Revenda)
-                            .arg(Departamento));
-  sdsAux.Open();
   const QString identificacao =
-      sdsAux.Dados().IsEmpty() ? QString() : sdsAux.Dados().Fields(0).AsString().trimmed();
-  sdsAux.Close();
+      UConsultaValor::PrimeiroTexto(sdsAux, QStringLiteral("select IDENTIFICACAO from GER_DEPARTAMENTO where EMPRESA = "
+                                                           "%1 and REVENDA = %2 and DEPARTAMENTO = %3")
+                                                .arg(Empresa)
+                                                .arg(Revenda)
+                                                .arg(Departamento))
+          .trimmed();
   if (identificacao != u"O" && identificacao != u"V") return;
-  sdsAux.SetCommandText(QStringLiteral("select max(CONTADOR) from GER_PORTARIA where EMPRESA = %1 and REVENDA = %2 "
-                                       "and OPERACAO = %3")
-                            .arg(Empresa)
-                            .arg(Revenda)
-                            .arg(Operacao));
-  sdsAux.Open();
-  const int contador = sdsAux.Dados().Fields(0).AsInteger() + 1;
-  sdsAux.Close();
+  const int contador = UConsultaValor::PrimeiroInteiro(
+                           sdsAux, QStringLiteral("select max(CONTADOR) from GER_PORTARIA where EMPRESA = %1 and "
+                                                  "REVENDA = %2 and OPERACAO = %3")
+                                       .arg(Empresa)
+                                       .arg(Revenda)
+                                       .arg(Operacao)) +
+                       1;
   // The approval number is the caller's SQL fragment ("null"), never outside input.
   sdsIntegraFinanceiro.SetCommandText(
       QStringLiteral("insert into GER_PORTARIA (EMPRESA, REVENDA, OPERACAO, CONTADOR, TITULO, DUPLICATA, CLIENTE, "

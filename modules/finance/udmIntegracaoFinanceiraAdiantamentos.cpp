@@ -7,6 +7,7 @@
 #include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ConsultaValor.h"
 #include "core/conexao/TabelaParametro.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
 
@@ -309,8 +310,8 @@ bool TdmIntegracaoFinanceiraServer::CarregaTitulosPagamentoProposta(int Empresa,
 
 double TdmIntegracaoFinanceiraServer::retornaSaldoAd(int Empresa, int Revenda, int Revenda_Origem) {
   const auto fp = [this](const char *c) { return cdsFormaPagamento.FieldValues(QString::fromLatin1(c)); };
-  sdsAux.Close();
-  sdsAux.SetCommandText(
+  const UConsultaValor::TValor saldo = UConsultaValor::Primeiro(
+      sdsAux,
       QStringLiteral("select FT.VAL_TITULO - coalesce((select sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P where "
                      "P.EMPRESA = FT.EMPRESA and P.REVENDA = FT.REVENDA and P.TITULO = FT.TITULO and P.DUPLICATA = "
                      "FT.DUPLICATA and P.CLIENTE = FT.CLIENTE and P.TIPO = FT.TIPO), 0) from FIN_TITULO FT where "
@@ -321,10 +322,8 @@ double TdmIntegracaoFinanceiraServer::retornaSaldoAd(int Empresa, int Revenda, i
           .arg(fp("TITULO").toInt())
           .arg(TextoSQL(fp("DUPLICATA")))
           .arg(fp("CLIENTE").toInt()));
-  sdsAux.Open();
-  const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
-  if (sdsAux.Dados().IsEmpty()) return 0;
-  return ZynUtils::CortaDecimais(2, sdsAux.Dados().Fields(0).AsFloat());
+  if (!saldo.TemLinha()) return 0;
+  return ZynUtils::CortaDecimais(2, saldo.Numero());
 }
 
 bool TdmIntegracaoFinanceiraServer::VerificaProxAdiantamento(int Empresa, int Revenda, int Revenda_Origem) {

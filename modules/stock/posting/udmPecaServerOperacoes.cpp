@@ -10,8 +10,10 @@
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ConsultaValor.h"
+#include "core/conexao/SQLDataSet.h"
 #include "core/conexao/TabelaParametro.h"
 #include "modules/stock/posting/udmPecaServer.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 
 namespace {
@@ -71,20 +73,17 @@ QString NumeroComSinal(const QString &Texto) {
 
 bool TdmPecaServer::BuscaPoliticaOrigemPecas(int PEmpresa, int PRevenda, double &PPercentual, const QString &POrigem) {
   PPercentual = 0;
-  auto st = conexao_.Prepare(QStringLiteral(
-      "select UTILIZA_POLITICA_ORIGEM_PC_IT, PER_ORIGEM_NACIONAL_PC_IT, PER_ORIGEM_IMPORTADO_PC_IT from "
-      "PEC_PARAMETRO where EMPRESA = :EMPRESA and REVENDA = :REVENDA"));
-  st->SetParam(QStringLiteral("EMPRESA"), PEmpresa);
-  st->SetParam(QStringLiteral("REVENDA"), PRevenda);
-  st->Execute();
-  bool usa = false;
-  if (st->Fetch() && !st->IsNull(0) && st->GetValue(0).toString() == u"S") {
-    usa = true;
-    const int coluna = POrigem == u"I" ? 2 : 1;
-    PPercentual = st->IsNull(coluna) ? 0 : st->GetDouble(coluna);
-  }
-  st->CloseCursor();
-  return usa;
+  TSQLDataSet ds(QStringLiteral("sdsPoliticaOrigem"));
+  ds.SQLConnection = &conexao_;
+  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+  data::ClientDataSet &d = UTabelaParametro::Abre(
+      ds, QStringLiteral("PEC_PARAMETRO"),
+      QStringLiteral("UTILIZA_POLITICA_ORIGEM_PC_IT, PER_ORIGEM_NACIONAL_PC_IT, PER_ORIGEM_IMPORTADO_PC_IT"), PEmpresa,
+      PRevenda);
+  if (d.IsEmpty() || d.Fields(0).IsNull() || d.Fields(0).Value().toString() != u"S") return false;
+  const data::Field &percentual = d.Fields(POrigem == u"I" ? 2 : 1);
+  PPercentual = percentual.IsNull() ? 0 : percentual.AsFloat();
+  return true;
 }
 
 void TdmPecaServer::InsereBoutiqueCapa(data::Connection &Conexao, const QString &PObservacao, const QString &PDocumento,
