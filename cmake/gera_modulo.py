@@ -61,6 +61,14 @@ import os
 import re
 import sys
 
+# The dataset flags without a value: the setting each one makes.
+BANDEIRAS = {
+    'cliente': ('cliente', True), 'quor': ('quor', True), 'servidor': ('servidor', True),
+    'chave': ('chave', True), 'reconcilia': ('reconcilia', True), 'so-cliente': ('so_cliente', True),
+    'sem-provedor': ('sem_provedor', True), 'comando': ('aceita_comando', True),
+    'sem-eventos': ('eventos', False), 'quor-sem-eventos': ('eventos_quor', False),
+    'sem-prefixo': ('prefixo', False),
+}
 IDENT = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
 LARGURA = 118
 
@@ -281,20 +289,9 @@ def conjunto_de(words, where):
              se_houver=False, nao_grava=[], apos_abrir=None, eventos=True, eventos_quor=True, parametros=[],
              prefixo=True, where=where)
     for w in words[1:]:
-        if w in ('cliente', 'quor', 'servidor', 'chave', 'reconcilia'):
-            c[w] = True
-        elif w == 'so-cliente':
-            c['so_cliente'] = True
-        elif w == 'sem-provedor':
-            c['sem_provedor'] = True
-        elif w == 'comando':
-            c['aceita_comando'] = True
-        elif w == 'sem-eventos':
-            c['eventos'] = False
-        elif w == 'quor-sem-eventos':
-            c['eventos_quor'] = False
-        elif w == 'sem-prefixo':
-            c['prefixo'] = False
+        if w in BANDEIRAS:
+            chave, valor = BANDEIRAS[w]
+            c[chave] = valor
         elif w.startswith('parametros='):
             c['parametros'] = w.split('=', 1)[1].split(',')
         elif w.startswith('marca=') or w.startswith('marca?='):
