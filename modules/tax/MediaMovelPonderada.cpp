@@ -186,126 +186,186 @@ QString Marcador(const QString &PastaLog) {
   return m.trimmed();
 }
 
-}  // namespace
-
-QString ConsultaMovimento(bool UmItem) { return SqlMovimento(false, UmItem); }
-
-double Media(double A, double M, double Q, double U) {
-  if (A + Q == 0) return 0;
-  return ZynUtils::Arredonda(-2, (A * M + Q * U) / (A + Q));
+// Whether the dealership's state keeps the moving weighted average.
+bool UsaMediaMovel(data::Connection &Conexao) {
+  auto uf = Conexao.Prepare(QStringLiteral("select USA_MEDIA_MOVEL_PONDERADA from GER_ESTADO where UF = :UF"));
+  uf->SetParam(QStringLiteral("UF"), Aplicacao->UFRevenda());
+  uf->Execute();
+  const bool usa = uf->Fetch() && !uf->IsNull(0) && QString::fromUtf8(uf->GetText(0)).trimmed() == u"S";
+  uf->CloseCursor();
+  return usa;
 }
 
-void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, int PItemEstoque, TDateTime pDtaInicio,
-                        TDateTime pDtaFim, const QString &pPastaLog) {
-  QString pasta = pPastaLog;
-  const QString marcador = Marcador(pasta);
-  const bool reconstroi = !marcador.isEmpty() && pasta.contains(marcador);
-  if (reconstroi) pasta = pasta.mid(pasta.indexOf(QStringLiteral("*/")) + 2).trimmed();
-
-  {
-    auto uf = Conexao.Prepare(QStringLiteral("select USA_MEDIA_MOVEL_PONDERADA from GER_ESTADO where UF = :UF"));
-    uf->SetParam(QStringLiteral("UF"), Aplicacao->UFRevenda());
-    uf->Execute();
-    const bool usa = uf->Fetch() && !uf->IsNull(0) && QString::fromUtf8(uf->GetText(0)).trimmed() == u"S";
-    uf->CloseCursor();
-    if (!usa) return;
-  }
-
-  const TDateTime inicio = runtime::DateOf(ZynUtils::PrimeiroDiaTdt(pDtaInicio));
-  // The range ends with the last day of its month, whatever the time of its movements.
-  const TDateTime fimExclusivo = runtime::IncDay(runtime::DateOf(ZynUtils::UltimoDiaTdt(pDtaFim)), 1);
+// One rebuild of the averages, inside its transaction: the key and range, the marker, the logs,
+// the working rows and the running balance and averages of the part being replayed. The steps
+// run in the order of BuscaMediaImpostos.
+struct TCalculoMedia {
+  data::Connection &Conexao;
+  const int pEmpresa, pRevenda, PItemEstoque;
+  const TDateTime inicio, fimExclusivo;
+  const QString &marcador;
+  const bool reconstroi;
+  TLogs *logs;  // none without a log folder
   const bool umItem = PItemEstoque >= 1;
-  std::unique_ptr<TLogs> logs;
-  if (!pasta.isEmpty()) logs = std::make_unique<TLogs>(pasta, pEmpresa, pRevenda);
   const QString empresa = QString::number(pEmpresa), revenda = QString::number(pRevenda);
-  const auto bindChave = [&](data::Statement &St) {
+
+  std::map<TChave, TLinha> linhas;  // in IDX_TIPO order: the company and dealership are fixed
+  std::unique_ptr<data::Statement> abertura, anterior;
+  double saldo = 0, icmsOp = 0, icmsSt = 0, baseSt = 0, fcpSt = 0;
+
+  void bindChave(data::Statement &St) {
     St.SetParam(QStringLiteral("EMPRESA"), pEmpresa);
     St.SetParam(QStringLiteral("REVENDA"), pRevenda);
     if (umItem) St.SetParam(QStringLiteral("ITEM"), PItemEstoque);
-  };
+  }
 
-  data::InTransaction(Conexao, [&] {
-    {
-      auto apaga = Conexao.Prepare(
-          QStringLiteral("delete from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
-                         "DTA_OPERACAO between :INICIO and :FIM") +
-          (umItem ? QStringLiteral(" and ITEM_ESTOQUE = :ITEM") : QString()));
-      bindChave(*apaga);
-      apaga->SetParam(QStringLiteral("INICIO"), reconstroi ? runtime::IncDay(inicio, -1) : inicio,
-                      data::FieldType::Date);
-      apaga->SetParam(QStringLiteral("FIM"), runtime::IncDay(fimExclusivo, -1), data::FieldType::Date);
-      apaga->Execute();
+  // The stored averages of the range go (from the day before it when the opening is rebuilt).
+  void ApagaMedias() {
+    auto apaga = Conexao.Prepare(
+        QStringLiteral("delete from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                       "DTA_OPERACAO between :INICIO and :FIM") +
+        (umItem ? QStringLiteral(" and ITEM_ESTOQUE = :ITEM") : QString()));
+    bindChave(*apaga);
+    apaga->SetParam(QStringLiteral("INICIO"), reconstroi ? runtime::IncDay(inicio, -1) : inicio,
+                    data::FieldType::Date);
+    apaga->SetParam(QStringLiteral("FIM"), runtime::IncDay(fimExclusivo, -1), data::FieldType::Date);
+    apaga->Execute();
+  }
+
+  // The part's opening averages rebuilt from its last entries before the range, each taking what
+  // is still to cover of the opening balance, and the opening row of the day before the range.
+  void ReconstroiAbertura(const TMovimento &m) {
+    if (!abertura) abertura = Conexao.Prepare(SqlMovimento(true, true));
+    abertura->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
+    abertura->SetParam(QStringLiteral("REVENDA"), pRevenda);
+    abertura->SetParam(QStringLiteral("ITEM"), m.Item);
+    abertura->SetParam(QStringLiteral("ANO"), runtime::YearOf(inicio));
+    abertura->SetParam(QStringLiteral("MES"), runtime::MonthOf(inicio));
+    abertura->SetParam(QStringLiteral("INICIO"), inicio, data::FieldType::DateTime);
+    abertura->Execute();
+    double falta = m.QtdContabil, tomadas = 0;
+    QString trilha;
+    while (falta > 0 && abertura->Fetch()) {
+      const TMovimento e = Le(*abertura);
+      const double agora = std::min(e.Quantidade, falta);
+      icmsSt = Media(tomadas, icmsSt, agora, e.IcmsSt);
+      baseSt = Media(tomadas, baseSt, agora, e.BaseSt);
+      icmsOp = Media(tomadas, icmsOp, agora, e.Icms);
+      fcpSt = Media(tomadas, fcpSt, agora, e.FcpSt);
+      tomadas += e.Quantidade;
+      falta -= agora;
+      trilha += QStringLiteral(" NF:") + Texto(e.Nota) + QLatin1Char('=') + Texto(agora);
+      if (logs)
+        logs->SaldoInic({empresa, revenda, runtime::DateToStr(e.Data), e.ItemPub, QString::number(e.Item),
+                         Valor(e.Quantidade), e.Tipo, Valor(agora), Valor(e.Icms), Valor(e.IcmsSt), Valor(e.BaseSt),
+                         Valor(e.FcpSt), Aspas(trilha)});
     }
+    abertura->CloseCursor();
+    const int dia = int(runtime::IncDay(inicio, -1));
+    TLinha &l = linhas[{m.Item, dia}];
+    l.ItemPub = m.ItemPub;
+    l.IcmsOp = icmsOp;
+    l.IcmsSt = icmsSt;
+    l.BaseSt = baseSt;
+    l.FcpSt = fcpSt;
+    l.Quantidade = m.QtdContabil;
+    l.Historico = (marcador + QStringLiteral(" (") + Texto(m.QtdContabil) + trilha + QLatin1Char(')'))
+                      .left(kTamanhoHistorico);
+    if (logs)
+      logs->PorNota({empresa, revenda, runtime::DateToStr(dia), l.ItemPub, QString::number(m.Item),
+                     Valor(m.QtdContabil), QStringLiteral("I"), Valor(l.Quantidade), Valor(l.IcmsOp),
+                     Valor(l.IcmsSt), Valor(l.BaseSt), Valor(l.FcpSt), {}, {}, {}, {}, Aspas(l.Historico)});
+  }
 
-    std::map<TChave, TLinha> linhas;  // in IDX_TIPO order: the company and dealership are fixed
-    std::unique_ptr<data::Statement> abertura, anterior;
-    double saldo = 0, icmsOp = 0, icmsSt = 0, baseSt = 0, fcpSt = 0;
+  // The part's opening averages as last stored before the range (0 without a row).
+  void UltimaMediaGravada(const TMovimento &m) {
+    if (!anterior)
+      anterior = Conexao.Prepare(QStringLiteral(
+          "select first 1 VL_UNIT_ICMS_OP_ESTOQUE, VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, "
+          "VL_UNIT_FCP_ICMS_ST_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = "
+          ":REVENDA and ITEM_ESTOQUE = :ITEM and DTA_OPERACAO < :INICIO order by DTA_OPERACAO desc"));
+    anterior->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
+    anterior->SetParam(QStringLiteral("REVENDA"), pRevenda);
+    anterior->SetParam(QStringLiteral("ITEM"), m.Item);
+    anterior->SetParam(QStringLiteral("INICIO"), inicio, data::FieldType::Date);
+    anterior->Execute();
+    if (anterior->Fetch()) {
+      icmsOp = Soma(*anterior, 0);
+      icmsSt = Soma(*anterior, 1);
+      baseSt = Soma(*anterior, 2);
+      fcpSt = Soma(*anterior, 3);
+    }
+    anterior->CloseCursor();
+  }
 
-    // The part's opening averages: rebuilt from its last entries before the range, or the last
-    // stored ones.
-    const auto abre = [&](const TMovimento &m) {
-      if (reconstroi) {
-        if (!abertura) abertura = Conexao.Prepare(SqlMovimento(true, true));
-        abertura->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
-        abertura->SetParam(QStringLiteral("REVENDA"), pRevenda);
-        abertura->SetParam(QStringLiteral("ITEM"), m.Item);
-        abertura->SetParam(QStringLiteral("ANO"), runtime::YearOf(inicio));
-        abertura->SetParam(QStringLiteral("MES"), runtime::MonthOf(inicio));
-        abertura->SetParam(QStringLiteral("INICIO"), inicio, data::FieldType::DateTime);
-        abertura->Execute();
-        double falta = m.QtdContabil, tomadas = 0;
-        QString trilha;
-        while (falta > 0 && abertura->Fetch()) {
-          const TMovimento e = Le(*abertura);
-          const double agora = std::min(e.Quantidade, falta);
-          icmsSt = Media(tomadas, icmsSt, agora, e.IcmsSt);
-          baseSt = Media(tomadas, baseSt, agora, e.BaseSt);
-          icmsOp = Media(tomadas, icmsOp, agora, e.Icms);
-          fcpSt = Media(tomadas, fcpSt, agora, e.FcpSt);
-          tomadas += e.Quantidade;
-          falta -= agora;
-          trilha += QStringLiteral(" NF:") + Texto(e.Nota) + QLatin1Char('=') + Texto(agora);
-          if (logs)
-            logs->SaldoInic({empresa, revenda, runtime::DateToStr(e.Data), e.ItemPub, QString::number(e.Item),
-                             Valor(e.Quantidade), e.Tipo, Valor(agora), Valor(e.Icms), Valor(e.IcmsSt), Valor(e.BaseSt),
-                             Valor(e.FcpSt), Aspas(trilha)});
+  // A new part: balance and averages from zero, or from its opening stock and opening averages.
+  void IniciaItem(const TMovimento &m) {
+    saldo = icmsOp = icmsSt = baseSt = fcpSt = 0;
+    if (m.QtdContabil > 0) {
+      saldo = m.QtdContabil;
+      if (reconstroi)
+        ReconstroiAbertura(m);
+      else
+        UltimaMediaGravada(m);
+    }
+    if (logs)
+      logs->Geral({empresa, revenda, runtime::DateToStr(inicio), m.ItemPub,
+                   QString::number(m.Item) + QStringLiteral(" SALDO INICIAL = "), Valor(m.QtdContabil)});
+  }
+
+  // One movement into the part's row of its day: an exit keeps the averages and lowers the
+  // balance, an entry raises it and averages its values in; the row's trail grows.
+  void AplicaMovimento(const TMovimento &m) {
+    TLinha &l = linhas[{m.Item, int(runtime::DateOf(m.Data))}];
+    if (l.ItemPub.isEmpty()) l.ItemPub = m.ItemPub;
+    QString sinal;
+    if (m.Tipo == u"S") {
+      l.IcmsOp = icmsOp;
+      l.IcmsSt = icmsSt;
+      l.BaseSt = baseSt;
+      l.FcpSt = fcpSt;
+      saldo -= m.Quantidade;
+      l.Quantidade = saldo;
+      sinal = QStringLiteral("-");
+    } else if (m.Quantidade > 0) {
+      sinal = QStringLiteral("+");
+      const double a = saldo, q = m.Quantidade;
+      saldo += q;
+      l.Quantidade = saldo;
+      if (saldo > 0) {
+        if (m.Subtipo == u"A" || m.Subtipo == u"D") {
+          l.IcmsOp = icmsOp;
+          l.IcmsSt = icmsSt;
+          l.BaseSt = baseSt;
+          l.FcpSt = fcpSt;
+        } else {
+          l.FcpSt = Media(a, fcpSt, q, m.FcpSt);
+          if (m.IcmsSt > 0 || icmsSt > 0) {
+            l.IcmsSt = Media(a, icmsSt, q, m.IcmsSt);
+            if (m.BaseSt > 0 || baseSt > 0) l.BaseSt = Media(a, baseSt, q, m.BaseSt);
+          }
+          if (m.Icms > 0 || icmsOp > 0) l.IcmsOp = Media(a, icmsOp, q, m.Icms);
         }
-        abertura->CloseCursor();
-        const int dia = int(runtime::IncDay(inicio, -1));
-        TLinha &l = linhas[{m.Item, dia}];
-        l.ItemPub = m.ItemPub;
-        l.IcmsOp = icmsOp;
-        l.IcmsSt = icmsSt;
-        l.BaseSt = baseSt;
-        l.FcpSt = fcpSt;
-        l.Quantidade = m.QtdContabil;
-        l.Historico = (marcador + QStringLiteral(" (") + Texto(m.QtdContabil) + trilha + QLatin1Char(')'))
-                          .left(kTamanhoHistorico);
-        if (logs)
-          logs->PorNota({empresa, revenda, runtime::DateToStr(dia), l.ItemPub, QString::number(m.Item),
-                         Valor(m.QtdContabil), QStringLiteral("I"), Valor(l.Quantidade), Valor(l.IcmsOp),
-                         Valor(l.IcmsSt), Valor(l.BaseSt), Valor(l.FcpSt), {}, {}, {}, {}, Aspas(l.Historico)});
-      } else {
-        if (!anterior)
-          anterior = Conexao.Prepare(QStringLiteral(
-              "select first 1 VL_UNIT_ICMS_OP_ESTOQUE, VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, "
-              "VL_UNIT_FCP_ICMS_ST_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = "
-              ":REVENDA and ITEM_ESTOQUE = :ITEM and DTA_OPERACAO < :INICIO order by DTA_OPERACAO desc"));
-        anterior->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
-        anterior->SetParam(QStringLiteral("REVENDA"), pRevenda);
-        anterior->SetParam(QStringLiteral("ITEM"), m.Item);
-        anterior->SetParam(QStringLiteral("INICIO"), inicio, data::FieldType::Date);
-        anterior->Execute();
-        if (anterior->Fetch()) {
-          icmsOp = Soma(*anterior, 0);
-          icmsSt = Soma(*anterior, 1);
-          baseSt = Soma(*anterior, 2);
-          fcpSt = Soma(*anterior, 3);
-        }
-        anterior->CloseCursor();
       }
-    };
+      icmsOp = l.IcmsOp;
+      icmsSt = l.IcmsSt;
+      baseSt = l.BaseSt;
+      fcpSt = l.FcpSt;
+    }
+    l.Acrescenta(QLatin1Char(' ') + Texto(m.Nota) + QLatin1Char('(') + m.TipoTransacao + QLatin1Char(' ') + sinal +
+                 Texto(m.Quantidade) + QStringLiteral(" Sld:") + Texto(l.Quantidade) + QLatin1Char(')'));
+    if (logs) {
+      const bool entrada = m.Tipo == u"E";
+      logs->PorNota({empresa, revenda, runtime::DateToStr(m.Data), l.ItemPub, QString::number(m.Item),
+                     Valor(m.Quantidade), m.Tipo, Valor(l.Quantidade), Valor(l.IcmsOp), Valor(l.IcmsSt),
+                     Valor(l.BaseSt), Valor(l.FcpSt), entrada ? Valor(m.Icms) : QString(),
+                     entrada ? Valor(m.IcmsSt) : QString(), entrada ? Valor(m.BaseSt) : QString(),
+                     entrada ? Valor(m.FcpSt) : QString(), Aspas(l.Historico)});
+    }
+  }
 
+  // The movements of the range in movement order, each part started at its first movement.
+  void RepeteMovimentos() {
     auto mov = Conexao.Prepare(SqlMovimento(false, umItem));
     bindChave(*mov);
     mov->SetParam(QStringLiteral("ANO"), runtime::YearOf(inicio));
@@ -320,66 +380,17 @@ void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, i
       if (primeiro || m.Item != itemAnterior) {
         primeiro = false;
         itemAnterior = m.Item;
-        saldo = icmsOp = icmsSt = baseSt = fcpSt = 0;
-        if (m.QtdContabil > 0) {
-          saldo = m.QtdContabil;
-          abre(m);
-        }
-        if (logs)
-          logs->Geral({empresa, revenda, runtime::DateToStr(inicio), m.ItemPub,
-                       QString::number(m.Item) + QStringLiteral(" SALDO INICIAL = "), Valor(m.QtdContabil)});
+        IniciaItem(m);
       }
-      TLinha &l = linhas[{m.Item, int(runtime::DateOf(m.Data))}];
-      if (l.ItemPub.isEmpty()) l.ItemPub = m.ItemPub;
-      QString sinal;
-      if (m.Tipo == u"S") {
-        l.IcmsOp = icmsOp;
-        l.IcmsSt = icmsSt;
-        l.BaseSt = baseSt;
-        l.FcpSt = fcpSt;
-        saldo -= m.Quantidade;
-        l.Quantidade = saldo;
-        sinal = QStringLiteral("-");
-      } else if (m.Quantidade > 0) {
-        sinal = QStringLiteral("+");
-        const double a = saldo, q = m.Quantidade;
-        saldo += q;
-        l.Quantidade = saldo;
-        if (saldo > 0) {
-          if (m.Subtipo == u"A" || m.Subtipo == u"D") {
-            l.IcmsOp = icmsOp;
-            l.IcmsSt = icmsSt;
-            l.BaseSt = baseSt;
-            l.FcpSt = fcpSt;
-          } else {
-            l.FcpSt = Media(a, fcpSt, q, m.FcpSt);
-            if (m.IcmsSt > 0 || icmsSt > 0) {
-              l.IcmsSt = Media(a, icmsSt, q, m.IcmsSt);
-              if (m.BaseSt > 0 || baseSt > 0) l.BaseSt = Media(a, baseSt, q, m.BaseSt);
-            }
-            if (m.Icms > 0 || icmsOp > 0) l.IcmsOp = Media(a, icmsOp, q, m.Icms);
-          }
-        }
-        icmsOp = l.IcmsOp;
-        icmsSt = l.IcmsSt;
-        baseSt = l.BaseSt;
-        fcpSt = l.FcpSt;
-      }
-      l.Acrescenta(QLatin1Char(' ') + Texto(m.Nota) + QLatin1Char('(') + m.TipoTransacao + QLatin1Char(' ') + sinal +
-                   Texto(m.Quantidade) + QStringLiteral(" Sld:") + Texto(l.Quantidade) + QLatin1Char(')'));
-      if (logs) {
-        const bool entrada = m.Tipo == u"E";
-        logs->PorNota({empresa, revenda, runtime::DateToStr(m.Data), l.ItemPub, QString::number(m.Item),
-                       Valor(m.Quantidade), m.Tipo, Valor(l.Quantidade), Valor(l.IcmsOp), Valor(l.IcmsSt),
-                       Valor(l.BaseSt), Valor(l.FcpSt), entrada ? Valor(m.Icms) : QString(),
-                       entrada ? Valor(m.IcmsSt) : QString(), entrada ? Valor(m.BaseSt) : QString(),
-                       entrada ? Valor(m.FcpSt) : QString(), Aspas(l.Historico)});
-      }
+      AplicaMovimento(m);
     }
     mov->CloseCursor();
     abertura.reset();
     anterior.reset();
+  }
 
+  // The working rows worth storing, in key order, into EFD_MEDIA_MOVEL_PONDERADA.
+  void GravaMedias() {
     auto insere = Conexao.Prepare(QStringLiteral(
         "insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, VL_UNIT_ICMS_OP_ESTOQUE, "
         "VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, VL_UNIT_FCP_ICMS_ST_ESTOQUE, HISTORICO) values (:EMPRESA, "
@@ -401,6 +412,37 @@ void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, i
                      Valor(l.Quantidade), Valor(l.IcmsOp), Valor(l.IcmsSt), Valor(l.BaseSt), Valor(l.FcpSt),
                      Aspas(l.Historico)});
     }
+  }
+};
+
+}  // namespace
+
+QString ConsultaMovimento(bool UmItem) { return SqlMovimento(false, UmItem); }
+
+double Media(double A, double M, double Q, double U) {
+  if (A + Q == 0) return 0;
+  return ZynUtils::Arredonda(-2, (A * M + Q * U) / (A + Q));
+}
+
+void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, int PItemEstoque, TDateTime pDtaInicio,
+                        TDateTime pDtaFim, const QString &pPastaLog) {
+  QString pasta = pPastaLog;
+  const QString marcador = Marcador(pasta);
+  const bool reconstroi = !marcador.isEmpty() && pasta.contains(marcador);
+  if (reconstroi) pasta = pasta.mid(pasta.indexOf(QStringLiteral("*/")) + 2).trimmed();
+  if (!UsaMediaMovel(Conexao)) return;
+
+  const TDateTime inicio = runtime::DateOf(ZynUtils::PrimeiroDiaTdt(pDtaInicio));
+  // The range ends with the last day of its month, whatever the time of its movements.
+  const TDateTime fimExclusivo = runtime::IncDay(runtime::DateOf(ZynUtils::UltimoDiaTdt(pDtaFim)), 1);
+  std::unique_ptr<TLogs> logs;
+  if (!pasta.isEmpty()) logs = std::make_unique<TLogs>(pasta, pEmpresa, pRevenda);
+
+  data::InTransaction(Conexao, [&] {
+    TCalculoMedia c{Conexao, pEmpresa, pRevenda, PItemEstoque, inicio, fimExclusivo, marcador, reconstroi, logs.get()};
+    c.ApagaMedias();
+    c.RepeteMovimentos();
+    c.GravaMedias();
   });
 }
 

@@ -20,13 +20,6 @@ namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
 
-// The tax-code attributes of the first item pass.
-struct TCodigo {
-  bool Tributado = false;
-  QString OperacaoFiscal, Substituicao, ReduzIPI;
-  double PctBaseICMS = 0, PctBaseST = 0;
-};
-
 }  // namespace
 
 void AbreDaNota(data::ClientDataSet &ds, const data::ClientDataSet &Nota) {
@@ -201,12 +194,57 @@ bool TConsolidacao::PrimeiraPassagem(bool TemNCMsDaDI) {
   return true;
 }
 
+// The attributes of the item's fiscal operation (CFOP), and the rates of its anticipated ICMS.
+struct TConsolidacao::TOperacaoItem {
+  RInfoItem Info;
+  double AliqOrigemAntecipado = 0, AliqInternaAntecipado = 0;
+};
+
+// The stock item behind the item's public code and what the current item of that code gives.
+struct TConsolidacao::TDadosItem {
+  int ItemEstoque = 0;
+  int ItemAtual = 0, CodigoE = 0;
+  double BasePis = 0, BaseCofins = 0, PisImporta = 0, CofinsImporta = 0;
+  QString NCM, Publico;
+};
+
+// The tax-code attributes of the first item pass.
+struct TConsolidacao::TCodigo {
+  bool Tributado = false;
+  QString OperacaoFiscal, Substituicao, ReduzIPI;
+  double PctBaseICMS = 0, PctBaseST = 0;
+};
+
 bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
   data::ClientDataSet &it = s_.cdsItens;
-  const int empresa = udmGeral::Contexto().Empresa();
-  const int revenda = udmGeral::Contexto().Revenda();
-  const TValoresCabecalho &h = cfg_.Cabecalho;
+  if (!ConfereItem()) return false;
+  const TOperacaoItem operacao = LeOperacaoFiscal();
+  TDadosItem dados;
+  if (!LeItemEstoque(dados.ItemEstoque)) return false;
+  LeItemAtual(dados);
+  int codigo = CodigoTributacaoDoItem(dados.CodigoE);
+  if (TemNCMsDaDI)
+    SomaValorPorNCM(I(it, "NFE_NUMERO_ADICAO"), I(it, "ITEM_ESTOQUE"), dados.BasePis, dados.CofinsImporta,
+                    dados.PisImporta, F(it, "VAL_TOTAL_NOTA_ITEM"), dados.NCM.trimmed().left(8));
+  TCodigo cod;
+  if (!LeCodigoTributacao(codigo, cod)) return false;
+  if (p_.Nota_Devolvida) somas_.DescontoDevolucao += F(it, "VAL_DESCONTO");
 
+  RItemLista r = NovoItem(operacao, dados, cod, codigo);
+  if (cfg_.ModoPisCofins != u"N") AliquotasPisCofins(r, dados);
+  r.TemICMSRetARecolher = Sim(it, "TEM_ICMSRET_ARECOLHER") || r.CalculaSTCargaTrib;
+  r.SomaICMSRetTotalNota = Sim(it, "SOMA_ICMSRET_TOTALNOTA") ? QStringLiteral("S") : QStringLiteral("N");
+  FretePFDoItem(r, dados);
+  AcrescentaItem(r);
+
+  if (p_.GravarDados) CalculaRebateItem();
+  return true;
+}
+
+// Stops at an item already consolidated, without quantity or value, or without CFOP; sums the
+// goods and IPI the item informs into the invoice's computed totals.
+bool TConsolidacao::ConfereItem() {
+  data::ClientDataSet &it = s_.cdsItens;
   if (S(it, "CALCULADO") == u"F")
     return Para(QStringLiteral("Atenção! Nota já possui itens consolidados. A totalização não será efetuada."));
   QString zerados;
@@ -221,164 +259,187 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
     somas_.IPI += F(it, "VAL_IPI");
   }
   if (I(it, "CODFISCAL_OPERACAO") < 1) return Para(QStringLiteral("Item da Nota sem Código Fiscal da Operação."));
+  return true;
+}
 
-  // Fiscal-operation attributes.
-  RInfoItem info;
-  double aliqOrigemAntecipado = 0, aliqInternaAntecipado = 0;
-  {
-    const Consulta o(guardadas_, s_.sdsConsultaLoc,
-                     QStringLiteral("select ALIQUOTA_ICMS, ARREDONDA_ICMS, SOMA_ICMS_RETIDO, ICMS_RETIDO, "
-                                    "CALCULAICMS_NAOGRAVA_NANF, CALCULAR_ICMS_ST_BRUTO, ICMS_RETIDO_SUBST, "
-                                    "CALC_ICMS_DIFER_NT201305, ALIQ_DIFERIMENTO_ICMS, ANTECIPACAO, GRAVAR_ICMS_OPER_PROP, "
-                                    "PCT_FECOP, CALCULA_ICMS_ANTECIPADO, CALC_BC_ICMS_CARGATRIB, CALCULA_ST_CARGATRIB "
-                                    "from FAT_CODFISCAL_OPERACAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
-                                    "CODFISCAL_OPERACAO = :CFO"),
-                     {{"EMPRESA", empresa}, {"REVENDA", revenda}, {"CFO", I(it, "CODFISCAL_OPERACAO")}});
-    if (cfg_.ConsideraICMSInformado && F(it, "ALIQ_ICMS_AUX_OUTROS") > 0)
-      info.AliqICMS = F(it, "ALIQ_ICMS_AUX_OUTROS");
-    else
-      info.AliqICMS = cfg_.FonteAliquotaICMS == u"T" ? o.F("ALIQUOTA_ICMS") : F(it, "ALIQUOTA_ICMS");
-    if (cfg_.ConsideraICMSInformado)
-      info.AliqICMSDiferimento = F(it, "ALIQUOTA_DIFERENCA_ICMS");
-    else
-      info.AliqICMSDiferimento = o.S("CALC_ICMS_DIFER_NT201305") == u"S" ? o.F("ALIQ_DIFERIMENTO_ICMS") : 0;
-    info.AliqICMSRetido = o.F("ICMS_RETIDO");
-    info.PctFECOP = F(it, "ALIQ_ICMS_COMB_POBRE") > 0 ? F(it, "ALIQ_ICMS_COMB_POBRE") : o.F("PCT_FECOP");
-    info.CalcBCICMSCargaTrib = o.S("CALC_BC_ICMS_CARGATRIB") == u"S";
-    info.CalculaSTCargaTrib = o.S("CALCULA_ST_CARGATRIB") == u"S";
-    info.ICMSRet_por_Subst = o.S("ICMS_RETIDO_SUBST") == u"S" || o.S("ANTECIPACAO") == u"S";
-    info.SomaICMSRet = o.S("SOMA_ICMS_RETIDO") == u"S";
-    info.CalculaICMSNaogravaNaNF = o.S("CALCULAICMS_NAOGRAVA_NANF") == u"S";
-    info.CalcularICMSSTBruto = o.S("CALCULAR_ICMS_ST_BRUTO") == u"S";
-    info.GravarICMSOperProp = o.S("GRAVAR_ICMS_OPER_PROP") == u"S";
-    info.ArredICMS = o.S("ARREDONDA_ICMS") == u"S" ? QStringLiteral("S") : QStringLiteral("N");
-    if (info.GravarICMSOperProp) icmsOperProp_ = true;
-    const bool antecipado = it.FieldByName(QStringLiteral("CALCULA_ICMS_ANTECIPADO")).IsNull()
-                                ? o.S("CALCULA_ICMS_ANTECIPADO") == u"S"
-                                : Sim(it, "CALCULA_ICMS_ANTECIPADO");
-    info.Calcula_icms_antecipado = antecipado ? QStringLiteral("S") : QStringLiteral("N");
-    if (antecipado && o.F("ALIQUOTA_ICMS") > 0 && o.F("ICMS_RETIDO") > 0) {
-      aliqOrigemAntecipado = o.F("ALIQUOTA_ICMS");
-      aliqInternaAntecipado = o.F("ICMS_RETIDO");
-    }
+// Reads the item's fiscal-operation attributes: its ICMS, deferral and ST rates, its flags and
+// whether it computes anticipated ICMS.
+TConsolidacao::TOperacaoItem TConsolidacao::LeOperacaoFiscal() {
+  data::ClientDataSet &it = s_.cdsItens;
+  const int empresa = udmGeral::Contexto().Empresa();
+  const int revenda = udmGeral::Contexto().Revenda();
+  TOperacaoItem op;
+  RInfoItem &info = op.Info;
+  const Consulta o(guardadas_, s_.sdsConsultaLoc,
+                   QStringLiteral("select ALIQUOTA_ICMS, ARREDONDA_ICMS, SOMA_ICMS_RETIDO, ICMS_RETIDO, "
+                                  "CALCULAICMS_NAOGRAVA_NANF, CALCULAR_ICMS_ST_BRUTO, ICMS_RETIDO_SUBST, "
+                                  "CALC_ICMS_DIFER_NT201305, ALIQ_DIFERIMENTO_ICMS, ANTECIPACAO, GRAVAR_ICMS_OPER_PROP, "
+                                  "PCT_FECOP, CALCULA_ICMS_ANTECIPADO, CALC_BC_ICMS_CARGATRIB, CALCULA_ST_CARGATRIB "
+                                  "from FAT_CODFISCAL_OPERACAO where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
+                                  "CODFISCAL_OPERACAO = :CFO"),
+                   {{"EMPRESA", empresa}, {"REVENDA", revenda}, {"CFO", I(it, "CODFISCAL_OPERACAO")}});
+  if (cfg_.ConsideraICMSInformado && F(it, "ALIQ_ICMS_AUX_OUTROS") > 0)
+    info.AliqICMS = F(it, "ALIQ_ICMS_AUX_OUTROS");
+  else
+    info.AliqICMS = cfg_.FonteAliquotaICMS == u"T" ? o.F("ALIQUOTA_ICMS") : F(it, "ALIQUOTA_ICMS");
+  if (cfg_.ConsideraICMSInformado)
+    info.AliqICMSDiferimento = F(it, "ALIQUOTA_DIFERENCA_ICMS");
+  else
+    info.AliqICMSDiferimento = o.S("CALC_ICMS_DIFER_NT201305") == u"S" ? o.F("ALIQ_DIFERIMENTO_ICMS") : 0;
+  info.AliqICMSRetido = o.F("ICMS_RETIDO");
+  info.PctFECOP = F(it, "ALIQ_ICMS_COMB_POBRE") > 0 ? F(it, "ALIQ_ICMS_COMB_POBRE") : o.F("PCT_FECOP");
+  info.CalcBCICMSCargaTrib = o.S("CALC_BC_ICMS_CARGATRIB") == u"S";
+  info.CalculaSTCargaTrib = o.S("CALCULA_ST_CARGATRIB") == u"S";
+  info.ICMSRet_por_Subst = o.S("ICMS_RETIDO_SUBST") == u"S" || o.S("ANTECIPACAO") == u"S";
+  info.SomaICMSRet = o.S("SOMA_ICMS_RETIDO") == u"S";
+  info.CalculaICMSNaogravaNaNF = o.S("CALCULAICMS_NAOGRAVA_NANF") == u"S";
+  info.CalcularICMSSTBruto = o.S("CALCULAR_ICMS_ST_BRUTO") == u"S";
+  info.GravarICMSOperProp = o.S("GRAVAR_ICMS_OPER_PROP") == u"S";
+  info.ArredICMS = o.S("ARREDONDA_ICMS") == u"S" ? QStringLiteral("S") : QStringLiteral("N");
+  if (info.GravarICMSOperProp) icmsOperProp_ = true;
+  const bool antecipado = it.FieldByName(QStringLiteral("CALCULA_ICMS_ANTECIPADO")).IsNull()
+                              ? o.S("CALCULA_ICMS_ANTECIPADO") == u"S"
+                              : Sim(it, "CALCULA_ICMS_ANTECIPADO");
+  info.Calcula_icms_antecipado = antecipado ? QStringLiteral("S") : QStringLiteral("N");
+  if (antecipado && o.F("ALIQUOTA_ICMS") > 0 && o.F("ICMS_RETIDO") > 0) {
+    op.AliqOrigemAntecipado = o.F("ALIQUOTA_ICMS");
+    op.AliqInternaAntecipado = o.F("ICMS_RETIDO");
   }
+  return op;
+}
 
-  // The stock item behind the item's public code, and the blocks that forbid its entry.
-  int itemEstoque = 0;
-  {
-    const Consulta r(s_.sdsConsultaLoc,
-                     QStringLiteral("select PIR.ITEM_ESTOQUE, PIR.ITEM_PUBLICO, PIE.ITEM_ESTOQUE_PUB, "
-                                    "PIE.BLOQUEAR_COMPRA from PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where "
-                                    "PIR.EMPRESA = :EMPRESA and PIR.ITEM_PUBLICO = :ITEM and PIE.EMPRESA = :EMPRESA "
-                                    "and PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE"),
-                     {{"EMPRESA", empresa}, {"ITEM", I(it, "ITEM_ESTOQUE")}});
-    itemEstoque = r.I("ITEM_ESTOQUE");
-    const QString publico = r.S("ITEM_ESTOQUE_PUB");
-    if (r.S("BLOQUEAR_COMPRA") == u"S")
+// Finds the stock item behind the item's public code and stops when a purchase or inventory
+// block forbids its entry; a replaced code is stored in the item at once.
+bool TConsolidacao::LeItemEstoque(int &ItemEstoque) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const int empresa = udmGeral::Contexto().Empresa();
+  const int revenda = udmGeral::Contexto().Revenda();
+  const Consulta r(s_.sdsConsultaLoc,
+                   QStringLiteral("select PIR.ITEM_ESTOQUE, PIR.ITEM_PUBLICO, PIE.ITEM_ESTOQUE_PUB, "
+                                  "PIE.BLOQUEAR_COMPRA from PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where "
+                                  "PIR.EMPRESA = :EMPRESA and PIR.ITEM_PUBLICO = :ITEM and PIE.EMPRESA = :EMPRESA "
+                                  "and PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE"),
+                   {{"EMPRESA", empresa}, {"ITEM", I(it, "ITEM_ESTOQUE")}});
+  ItemEstoque = r.I("ITEM_ESTOQUE");
+  const QString publico = r.S("ITEM_ESTOQUE_PUB");
+  if (r.S("BLOQUEAR_COMPRA") == u"S")
+    return Para(QStringLiteral("O item [") + publico +
+                QStringLiteral("] não pode ser movimentado, pois encontra-se em processo de Bloqueio para Entrada. ") +
+                kQuebra + kQuebra +
+                QStringLiteral("Conforme marcação do parâmetro em: [Peças - Cadastros - Itens - Aba Manutenção] o "
+                               "campo [Bloqueado para Entrada]"));
+  if (cfg_.BloqueiaInventario) {
+    const Consulta inv(s_.sdsConsultaLoc1,
+                       QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_INVENTARIO where EMPRESA = :EMPRESA and "
+                                      "REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM and SITUACAO not in ('X', 'F') "
+                                      "union select ITEM_ESTOQUE from PEC_ITEM_INVENTARIO where EMPRESA = :EMPRESA "
+                                      "and REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM and SITUACAO = 'F' and "
+                                      "QTDE_AJUSTE <> 0"),
+                       {{"EMPRESA", empresa}, {"REVENDA", revenda}, {"ITEM", ItemEstoque}});
+    if (inv.Existe())
       return Para(QStringLiteral("O item [") + publico +
-                  QStringLiteral("] não pode ser movimentado, pois encontra-se em processo de Bloqueio para Entrada. ") +
+                  QStringLiteral("] não pode ser movimentado, pois encontra-se em processo de inventário no "
+                                 "momento. ") +
                   kQuebra + kQuebra +
-                  QStringLiteral("Conforme marcação do parâmetro em: [Peças - Cadastros - Itens - Aba Manutenção] o "
-                                 "campo [Bloqueado para Entrada]"));
-    if (cfg_.BloqueiaInventario) {
-      const Consulta inv(s_.sdsConsultaLoc1,
-                         QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_INVENTARIO where EMPRESA = :EMPRESA and "
-                                        "REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM and SITUACAO not in ('X', 'F') "
-                                        "union select ITEM_ESTOQUE from PEC_ITEM_INVENTARIO where EMPRESA = :EMPRESA "
-                                        "and REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM and SITUACAO = 'F' and "
-                                        "QTDE_AJUSTE <> 0"),
-                         {{"EMPRESA", empresa}, {"REVENDA", revenda}, {"ITEM", itemEstoque}});
-      if (inv.Existe())
-        return Para(QStringLiteral("O item [") + publico +
-                    QStringLiteral("] não pode ser movimentado, pois encontra-se em processo de inventário no "
-                                   "momento. ") +
-                    kQuebra + kQuebra +
-                    QStringLiteral("Conforme marcação do parâmetro em: [Peças - Parâmetros - Aba Peças] o campo "
-                                   "[Bloquear a utilização de itens que estão com processo de inventário em "
-                                   "andamento.]"));
-    }
-    if (itemEstoque != r.I("ITEM_PUBLICO")) {
-      // Stored at once: the replacement stays even when a later item stops the run.
-      it.Edit();
-      it.SetFieldValues(QStringLiteral("ITEM_ESTOQUE"), itemEstoque);
-      it.Post();
-    }
+                  QStringLiteral("Conforme marcação do parâmetro em: [Peças - Parâmetros - Aba Peças] o campo "
+                                 "[Bloquear a utilização de itens que estão com processo de inventário em "
+                                 "andamento.]"));
   }
-
-  // The current item's data.
-  int itemAtual = 0, codigoE = 0;
-  double basePis = 0, baseCofins = 0, pisImporta = 0, cofinsImporta = 0;
-  QString ncm, publicoAtual;
-  {
-    const Consulta a(s_.sdsConsultaLoc,
-                     QStringLiteral("select IE.ITEM_ESTOQUE, IE.CODIGO_TRIBUTACAO_E, IE.BASE_PIS, IE.BASE_COFINS, "
-                                    "IE.PCT_PIS_IMPORTA, IE.PCT_COFINS_IMPORTA, IE.POSICAO_FISCAL, IE.ITEM_ESTOQUE_PUB "
-                                    "from PEC_ITEM_RELACAO TBR, PEC_ITEM_ESTOQUE IE where TBR.EMPRESA = :EMPRESA and "
-                                    "TBR.ITEM_PUBLICO = :ITEM and TBR.EMPRESA = IE.EMPRESA and TBR.ITEM_ESTOQUE = "
-                                    "IE.ITEM_ESTOQUE"),
-                     {{"EMPRESA", empresa}, {"ITEM", itemEstoque}});
-    itemAtual = a.I("ITEM_ESTOQUE");
-    codigoE = a.I("CODIGO_TRIBUTACAO_E");
-    if (cfg_.ModoPisCofins != u"N") {
-      basePis = a.F("BASE_PIS");
-      baseCofins = a.F("BASE_COFINS");
-    }
-    pisImporta = a.F("PCT_PIS_IMPORTA");
-    cofinsImporta = a.F("PCT_COFINS_IMPORTA");
-    ncm = a.S("POSICAO_FISCAL");
-    publicoAtual = a.S("ITEM_ESTOQUE_PUB");
+  if (ItemEstoque != r.I("ITEM_PUBLICO")) {
+    // Stored at once: the replacement stays even when a later item stops the run.
+    it.Edit();
+    it.SetFieldValues(QStringLiteral("ITEM_ESTOQUE"), ItemEstoque);
+    it.Post();
   }
+  return true;
+}
 
-  int codigo = it.FieldByName(QStringLiteral("CODTRIBUTACAO_ITEM")).IsNull()
-                   ? TdmGeralFiscalServer().RetornaCodTributacao(empresa, revenda, S(s_.cdsNota, "TIPO_TRANSACAO"),
-                                                                 codigoE, 0, QString(), 0)
-                   : I(it, "CODTRIBUTACAO_ITEM");
+// Reads the current item of the stock item: its code, entry tax code, PIS/COFINS base
+// percentages and import rates, NCM and public code.
+void TConsolidacao::LeItemAtual(TDadosItem &d) {
+  const Consulta a(s_.sdsConsultaLoc,
+                   QStringLiteral("select IE.ITEM_ESTOQUE, IE.CODIGO_TRIBUTACAO_E, IE.BASE_PIS, IE.BASE_COFINS, "
+                                  "IE.PCT_PIS_IMPORTA, IE.PCT_COFINS_IMPORTA, IE.POSICAO_FISCAL, IE.ITEM_ESTOQUE_PUB "
+                                  "from PEC_ITEM_RELACAO TBR, PEC_ITEM_ESTOQUE IE where TBR.EMPRESA = :EMPRESA and "
+                                  "TBR.ITEM_PUBLICO = :ITEM and TBR.EMPRESA = IE.EMPRESA and TBR.ITEM_ESTOQUE = "
+                                  "IE.ITEM_ESTOQUE"),
+                   {{"EMPRESA", udmGeral::Contexto().Empresa()}, {"ITEM", d.ItemEstoque}});
+  d.ItemAtual = a.I("ITEM_ESTOQUE");
+  d.CodigoE = a.I("CODIGO_TRIBUTACAO_E");
+  if (cfg_.ModoPisCofins != u"N") {
+    d.BasePis = a.F("BASE_PIS");
+    d.BaseCofins = a.F("BASE_COFINS");
+  }
+  d.PisImporta = a.F("PCT_PIS_IMPORTA");
+  d.CofinsImporta = a.F("PCT_COFINS_IMPORTA");
+  d.NCM = a.S("POSICAO_FISCAL");
+  d.Publico = a.S("ITEM_ESTOQUE_PUB");
+}
 
-  if (TemNCMsDaDI)
-    SomaValorPorNCM(I(it, "NFE_NUMERO_ADICAO"), I(it, "ITEM_ESTOQUE"), basePis, cofinsImporta, pisImporta,
-                    F(it, "VAL_TOTAL_NOTA_ITEM"), ncm.trimmed().left(8));
+// The item's own tax code, or the one the part's entry code gives for the transaction type.
+int TConsolidacao::CodigoTributacaoDoItem(int CodigoE) {
+  data::ClientDataSet &it = s_.cdsItens;
+  return it.FieldByName(QStringLiteral("CODTRIBUTACAO_ITEM")).IsNull()
+             ? TdmGeralFiscalServer().RetornaCodTributacao(udmGeral::Contexto().Empresa(),
+                                                           udmGeral::Contexto().Revenda(),
+                                                           S(s_.cdsNota, "TIPO_TRANSACAO"), CodigoE, 0, QString(), 0)
+             : I(it, "CODTRIBUTACAO_ITEM");
+}
 
-  TCodigo cod;
-  auto leCodigo = [&](const Consulta &t, bool comDivisao) {
-    cod.OperacaoFiscal = t.S("OPERACAO_FISCAL");
-    cod.Tributado = cod.OperacaoFiscal == u"1";
-    if (comDivisao && cod.Tributado) cfg_.DivisaoReduzida = t.S("BCRED_ISEN_OUT");
-    if (cfg_.FonteAliquotaICMS == u"T" || cod.Tributado) {
-      cod.PctBaseICMS = t.F("BASE_ICM");
-      cod.PctBaseST = t.F("PCT_BASE_ICMS_RETIDO");
-    } else {
-      cod.PctBaseICMS = 100 - F(it, "PCT_BASE_REDUZIDA_XML");
-      cod.PctBaseST = F(it, "PCT_BASE_REDUZIDA_ST_XML");
-    }
-    cod.Substituicao = t.S("SUBSTITUICAO");
-    cod.ReduzIPI = t.S("REDUZ_IPI_COM_BASEICMSTST");
-  };
+// Takes the attributes of a tax-code row: taxed or not, base percentages, substitution, IPI
+// reduction; the reduced-base split only from the item's own code.
+void TConsolidacao::AtributosDoCodigo(const Consulta &t, bool ComDivisao, TCodigo &Cod) {
+  data::ClientDataSet &it = s_.cdsItens;
+  Cod.OperacaoFiscal = t.S("OPERACAO_FISCAL");
+  Cod.Tributado = Cod.OperacaoFiscal == u"1";
+  if (ComDivisao && Cod.Tributado) cfg_.DivisaoReduzida = t.S("BCRED_ISEN_OUT");
+  if (cfg_.FonteAliquotaICMS == u"T" || Cod.Tributado) {
+    Cod.PctBaseICMS = t.F("BASE_ICM");
+    Cod.PctBaseST = t.F("PCT_BASE_ICMS_RETIDO");
+  } else {
+    Cod.PctBaseICMS = 100 - F(it, "PCT_BASE_REDUZIDA_XML");
+    Cod.PctBaseST = F(it, "PCT_BASE_REDUZIDA_ST_XML");
+  }
+  Cod.Substituicao = t.S("SUBSTITUICAO");
+  Cod.ReduzIPI = t.S("REDUZ_IPI_COM_BASEICMSTST");
+}
+
+// Reads the tax code's attributes, stopping when the code does not exist; an invoice of reduced
+// base swaps a code without substitution for the dealership's reduced-base code.
+bool TConsolidacao::LeCodigoTributacao(int &Codigo, TCodigo &Cod) {
+  const int empresa = udmGeral::Contexto().Empresa();
   {
     const Consulta t(guardadas_, s_.sdsConsultaLoc,
                      QStringLiteral("select OPERACAO_FISCAL, BCRED_ISEN_OUT, BASE_ICM,        SUBSTITUICAO, "
                                     "PCT_BASE_ICMS_RETIDO, REDUZ_IPI_COM_BASEICMSTST  from GER_CODIGO_TRIBUTACAO where "
                                     "EMPRESA = :EMPRESA and   CODIGO_TRIBUTACAO = :CODIGO order by CODIGO_TRIBUTACAO"),
-                     {{"EMPRESA", empresa}, {"CODIGO", codigo}});
+                     {{"EMPRESA", empresa}, {"CODIGO", Codigo}});
     if (!t.Existe()) return Para(QStringLiteral("Erro Código Tributação!"));
-    leCodigo(t, true);
+    AtributosDoCodigo(t, true, Cod);
   }
   // Without a reduced-base code of the dealership the item keeps its own code rather than none.
-  if (cfg_.BaseReduzidaNota == u"S" && cod.Substituicao == u"N" && cfg_.CodReduzido != 0) {
-    codigo = cfg_.CodReduzido;
+  if (cfg_.BaseReduzidaNota == u"S" && Cod.Substituicao == u"N" && cfg_.CodReduzido != 0) {
+    Codigo = cfg_.CodReduzido;
     const Consulta t(guardadas_, s_.sdsConsultaLoc,
                      QStringLiteral("select OPERACAO_FISCAL, BASE_ICM, REDUZ_IPI_COM_BASEICMSTST,        SUBSTITUICAO, "
                                     "PCT_BASE_ICMS_RETIDO  from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and   "
                                     "CODIGO_TRIBUTACAO = :CODIGO order by CODIGO_TRIBUTACAO"),
-                     {{"EMPRESA", empresa}, {"CODIGO", codigo}});
-    if (t.Existe()) leCodigo(t, false);
+                     {{"EMPRESA", empresa}, {"CODIGO", Codigo}});
+    if (t.Existe()) AtributosDoCodigo(t, false, Cod);
   }
-  if (p_.Nota_Devolvida) somas_.DescontoDevolucao += F(it, "VAL_DESCONTO");
+  return true;
+}
 
-  // The item record, in the order the later phases rely on.
+// Fills the item record from the item, its fiscal operation, its part and its tax code, in the
+// order the later phases rely on.
+RItemLista TConsolidacao::NovoItem(const TOperacaoItem &Operacao, const TDadosItem &d, const TCodigo &cod,
+                                   int Codigo) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const RInfoItem &info = Operacao.Info;
   RItemLista r;
   r.OrdemItem = I(it, "ORDEM");
-  r.CodigoItem = itemEstoque;
-  r.CodigoItemAtual = itemAtual;
+  r.CodigoItem = d.ItemEstoque;
+  r.CodigoItemAtual = d.ItemAtual;
   r.AliqICMS = info.AliqICMS;
   r.AliqICMSDiferimento = info.AliqICMSDiferimento;
   r.PctICMSRet = info.AliqICMSRetido;
@@ -403,8 +464,8 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
   r.Val_FCP_OUTROS = F(it, "VAL_FCP_OUTROS");
   r.Calcula_icms_antecipado = info.Calcula_icms_antecipado;
   r.Base_icms_antecipado = F(it, "BASE_ICMS_ANTECIPADO");
-  r.Aliq_icms_antecipado_nf_origem = aliqOrigemAntecipado;
-  r.Aliq_icms_antecipado_interna = aliqInternaAntecipado;
+  r.Aliq_icms_antecipado_nf_origem = Operacao.AliqOrigemAntecipado;
+  r.Aliq_icms_antecipado_interna = Operacao.AliqInternaAntecipado;
   r.Val_icms_antecipado = F(it, "VAL_ICMS_ANTECIPADO");
   r.Imposto_importacao = F(it, "IMPOSTO_IMPORTACAO");
   r.Val_peso_liquido = F(it, "VAL_PESO_LIQUIDO");
@@ -414,11 +475,11 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
   r.Val_majoracao_cofins = F(it, "VAL_MAJORACAO_COFINS");
   r.Val_Credito_ICMS_Simples_Nac = F(it, "VAL_CREDITO_ICMS_SIMPLES_NAC");
   r.BaseICMS = cod.PctBaseICMS;
-  r.BasePIS = basePis;
-  r.BaseCOFINS = baseCofins;
+  r.BasePIS = d.BasePis;
+  r.BaseCOFINS = d.BaseCofins;
   r.Tributado = cod.Tributado;
   r.OperFiscal = cod.OperacaoFiscal.toInt();
-  r.CodTributacao = codigo;
+  r.CodTributacao = Codigo;
   r.Substituicao = cod.Substituicao == u"S";
   r.PctDesc = F(it, "PER_DESCONTO");
   r.Vlr_IPI = F(it, "VAL_IPI");
@@ -441,7 +502,7 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
   }
   r.ValICMSDiferidoFSEE = F(it, "VAL_ICMS_DIFERIDO_FSEE");
   r.ValDiferICMSReduzFSEE = F(it, "DIFER_ICMS_REDUZ_FSEE");
-  r.PosicaoFiscal = ncm;
+  r.PosicaoFiscal = d.NCM;
   r.PctBaseICMSRetido = cod.PctBaseST;
   r.ReduzIPICom_BaseICMSTST = cod.ReduzIPI;
   r.PctMargemLucroItem = F(it, "PCT_MARGEM_LUCRO_ITEM") > 0 ? F(it, "PCT_MARGEM_LUCRO_ITEM") : p_.Margem_Lucro;
@@ -453,47 +514,54 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
     r.Vlr_Embalagem = F(it, "VAL_EMBALAGEM");
   }
   r.Vlr_Desc = F(it, "VAL_DESCONTO");
-  r.CodigoPublico = publicoAtual;
+  r.CodigoPublico = d.Publico;
   r.Base_ICMS_Aux_Outros = r.VlrBase_ICMS_Aux_Outros = F(it, "BASE_ICMS_AUX_OUTROS");
   r.Valor_ICMS_Aux_Outros = F(it, "VALOR_ICMS_AUX_OUTROS");
   r.Aliq_ICMS_Aux_Outros = F(it, "ALIQ_ICMS_AUX_OUTROS");
+  return r;
+}
 
-  // PIS and COFINS rates: the item's, the import rate, or the dealership's with the NCM reference.
-  if (cfg_.ModoPisCofins != u"N") {
-    double refPis = 0, refCofins = 0, refBasePis = 0, refBaseCofins = 0;
-    TdmGeralFiscalServer().RetornaPctPisPctCofins(empresa, revenda, h.Texto("UF_CLIENTE"), h.Texto("TIPO_TRANSACAO"),
-                                                  int(h.Valor("CLIENTE")), codigoE, QStringLiteral("P"), QString(),
-                                                  ncm, refPis, refCofins, refBasePis, refBaseCofins);
-    EntradaAliquota e;
-    e.ModoPisCofins = cfg_.ModoPisCofins;
-    e.UsarBaseInformada = p_.UsarBasePisCofinsInformada;
-    e.ConsideraInformado = cfg_.ConsideraPisCofinsInformado;
-    e.PAjustarDiferencas = p_.PAjustarDiferencas;
-    e.NotaImportada = h.Marcado("NOTA_PRODUTO_IMPORTADO");
-    e.Subtipo = cfg_.Subtipo;
-    // PIS and COFINS take the same rules, each with its own rates.
-    auto aliquota = [&](double Item, double Importa, double Revenda, double Referencia, double BaseReferencia,
-                        double BaseParte) {
-      e.PctItem = Item;
-      e.PctImporta = Importa;
-      e.PctRevenda = Revenda;
-      e.PctReferencia = Referencia;
-      e.BaseReferencia = BaseReferencia;
-      return AliquotaPisCofins(e, BaseParte);
-    };
-    const Aliquota pis = aliquota(F(it, "PCT_PIS"), pisImporta, cfg_.PctPisRevenda, refPis, refBasePis, basePis);
-    const Aliquota cofins =
-        aliquota(F(it, "PCT_COFINS"), cofinsImporta, cfg_.PctCofinsRevenda, refCofins, refBaseCofins, baseCofins);
-    r.dLcPisImportado = pis.Importado;
-    r.PctPISItem = pis.PctItem;
-    r.BasePIS = pis.Base;
-    r.dLcCofinsImportado = cofins.Importado;
-    r.PctCOFINSItem = cofins.PctItem;
-    r.BaseCOFINS = cofins.Base;
-  }
-  r.TemICMSRetARecolher = Sim(it, "TEM_ICMSRET_ARECOLHER") || r.CalculaSTCargaTrib;
-  r.SomaICMSRetTotalNota = Sim(it, "SOMA_ICMSRET_TOTALNOTA") ? QStringLiteral("S") : QStringLiteral("N");
+// PIS and COFINS rates: the item's, the import rate, or the dealership's with the NCM reference.
+void TConsolidacao::AliquotasPisCofins(RItemLista &r, const TDadosItem &d) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+  double refPis = 0, refCofins = 0, refBasePis = 0, refBaseCofins = 0;
+  TdmGeralFiscalServer().RetornaPctPisPctCofins(udmGeral::Contexto().Empresa(), udmGeral::Contexto().Revenda(),
+                                                h.Texto("UF_CLIENTE"), h.Texto("TIPO_TRANSACAO"),
+                                                int(h.Valor("CLIENTE")), d.CodigoE, QStringLiteral("P"), QString(),
+                                                d.NCM, refPis, refCofins, refBasePis, refBaseCofins);
+  EntradaAliquota e;
+  e.ModoPisCofins = cfg_.ModoPisCofins;
+  e.UsarBaseInformada = p_.UsarBasePisCofinsInformada;
+  e.ConsideraInformado = cfg_.ConsideraPisCofinsInformado;
+  e.PAjustarDiferencas = p_.PAjustarDiferencas;
+  e.NotaImportada = h.Marcado("NOTA_PRODUTO_IMPORTADO");
+  e.Subtipo = cfg_.Subtipo;
+  // PIS and COFINS take the same rules, each with its own rates.
+  auto aliquota = [&](double Item, double Importa, double Revenda, double Referencia, double BaseReferencia,
+                      double BaseParte) {
+    e.PctItem = Item;
+    e.PctImporta = Importa;
+    e.PctRevenda = Revenda;
+    e.PctReferencia = Referencia;
+    e.BaseReferencia = BaseReferencia;
+    return AliquotaPisCofins(e, BaseParte);
+  };
+  const Aliquota pis = aliquota(F(it, "PCT_PIS"), d.PisImporta, cfg_.PctPisRevenda, refPis, refBasePis, d.BasePis);
+  const Aliquota cofins =
+      aliquota(F(it, "PCT_COFINS"), d.CofinsImporta, cfg_.PctCofinsRevenda, refCofins, refBaseCofins, d.BaseCofins);
+  r.dLcPisImportado = pis.Importado;
+  r.PctPISItem = pis.PctItem;
+  r.BasePIS = pis.Base;
+  r.dLcCofinsImportado = cofins.Importado;
+  r.PctCOFINSItem = cofins.PctItem;
+  r.BaseCOFINS = cofins.Base;
+}
 
+// The item's share of the goods, its part of the buyer-paid freight and of that freight's ICMS
+// (in cents), and the PIS and COFINS of that freight.
+void TConsolidacao::FretePFDoItem(RItemLista &r, const TDadosItem &d) {
+  const TValoresCabecalho &h = cfg_.Cabecalho;
   r.Pct_Item = ParticipacaoItem(r.Vlr_Total, r.Vlr_Desc, h.Valor("TOT_MERCADORIA"), h.Valor("VALDESCONTO"));
   RateiaFretePF(r, h.Valor("VAL_FRETE_PF"), h.Valor("VAL_ICMS_FRETE_PF"));
 
@@ -507,26 +575,26 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
   fp.RateiaTudo = h.Marcado("RATEIO_PIS_COFINS_FPF_TUDO");
   fp.ExcluiICMS = s_.bPvExcluirICMSBasePisCofins;
   fp.ICMSFretePF = r.Vlr_ICMS_FretePF;
-  const FretePFImposto pisFrete = PisCofinsFretePF(fp, r.Vlr_Base_PIS, r.dLcPisImportado, basePis, r.PctPISItem);
+  const FretePFImposto pisFrete = PisCofinsFretePF(fp, r.Vlr_Base_PIS, r.dLcPisImportado, d.BasePis, r.PctPISItem);
   const FretePFImposto cofinsFrete =
-      PisCofinsFretePF(fp, r.Vlr_Base_COFINS, r.dLcCofinsImportado, baseCofins, r.PctCOFINSItem);
+      PisCofinsFretePF(fp, r.Vlr_Base_COFINS, r.dLcCofinsImportado, d.BaseCofins, r.PctCOFINSItem);
   r.Base_PIS_FPF = pisFrete.Base;
   r.VAL_PIS_FPF = pisFrete.Valor;
   r.Base_COFINS_FPF = cofinsFrete.Base;
   r.VAL_COFINS_FPF = cofinsFrete.Valor;
   if (cfg_.ModoPisCofins == u"N" && cfg_.LucroPresumido) r.Base_PIS_FPF = r.Base_COFINS_FPF = 0;
+}
 
+// Appends the record to the item list and adds it to the running totals of the first pass.
+void TConsolidacao::AcrescentaItem(const RItemLista &r) {
   itens_.push_back(r);
   OpcoesPrimeiraPassagem op;
   op.UsarEstesVlrsICMSRet = p_.UsarEstesVlrsICMSRet;
   op.UsarEstesVlrsICMSNormal = p_.UsarEstesVlrsICMSNormal;
   op.UsarEstesVlrsICMSOutros = p_.UsarEstesVlrsICMSOutros;
   op.UsarEstesVlrsICMSRetRecol = p_.UsarEstesVlrsICMSRetRecol;
-  op.CreditoSimplesNacional = h.Valor("VAL_CREDITO_ICMS_SIMPLES_NAC") > 0;
-  AcumulaItem(totaisItens_, op, r, F(it, "VAL_IPI"));
-
-  if (p_.GravarDados) CalculaRebateItem();
-  return true;
+  op.CreditoSimplesNacional = cfg_.Cabecalho.Valor("VAL_CREDITO_ICMS_SIMPLES_NAC") > 0;
+  AcumulaItem(totaisItens_, op, r, F(s_.cdsItens, "VAL_IPI"));
 }
 
 RegrasDiferenca TConsolidacao::Regras() const {

@@ -118,6 +118,21 @@ class TConsolidacao {
   bool VerificaCabecalho();
   bool PrimeiraPassagem(bool TemNCMsDaDI);
   bool LeItem(bool TemNCMsDaDI);
+  // The steps of LeItem, in its order; their values are defined beside them.
+  struct TOperacaoItem;
+  struct TDadosItem;
+  struct TCodigo;
+  bool ConfereItem();
+  TOperacaoItem LeOperacaoFiscal();
+  bool LeItemEstoque(int &ItemEstoque);
+  void LeItemAtual(TDadosItem &d);
+  int CodigoTributacaoDoItem(int CodigoE);
+  bool LeCodigoTributacao(int &Codigo, TCodigo &Cod);
+  void AtributosDoCodigo(const Consulta &t, bool ComDivisao, TCodigo &Cod);
+  RItemLista NovoItem(const TOperacaoItem &Operacao, const TDadosItem &d, const TCodigo &cod, int Codigo);
+  void AliquotasPisCofins(RItemLista &r, const TDadosItem &d);
+  void FretePFDoItem(RItemLista &r, const TDadosItem &d);
+  void AcrescentaItem(const RItemLista &r);
   bool TotaisEAjuste();
   void MontaValorPorNCM(const QString &NumeroNota);
   void SomaValorPorNCM(int Adicao, int Item, double PctBase, double PctCofins, double PctPis, double Valor,
@@ -132,6 +147,14 @@ class TConsolidacao {
   void RessarceRetido();
   void SegundaPassagem(data::ClientDataSet &DI);
   void EscreveItem(RItemLista &r, data::ClientDataSet &DI);
+  // The steps of EscreveItem, in its order.
+  void ICMSDoItem(RItemLista &r);
+  void CopiaValoresDoItem(RItemLista &r);
+  void FCPSTARecolherDoItem(const RItemLista &r);
+  void MovimentoImpostosDoItem(const RItemLista &r);
+  void RateiaCabecalhoNoItem(const RItemLista &r);
+  void ICMSInformadoDaImportacao(RItemLista &r);
+  void CreditoSimplesNacionalDoItem(const RItemLista &r);
   void PisCofinsDoItem(RItemLista &r);
   void Conferencia();
   bool PisCofinsDaDeclaracao(RItemLista &r, data::ClientDataSet &DI);

@@ -84,10 +84,26 @@ void TConsolidacao::SegundaPassagem(data::ClientDataSet &DI) {
 }
 
 void TConsolidacao::EscreveItem(RItemLista &r, data::ClientDataSet &DI) {
+  ICMSDoItem(r);
+  CopiaValoresDoItem(r);
+  FCPSTARecolherDoItem(r);
+  MovimentoImpostosDoItem(r);
+  PisCofinsDoItem(r);
+  Conferencia();
+  RateiaCabecalhoNoItem(r);
+  ICMSInformadoDaImportacao(r);
+  CreditoSimplesNacionalDoItem(r);
+  if (!PisCofinsDaDeclaracao(r, DI) && p_.UsarEstesVlrsPisCofins) PisCofinsInformados(r);
+  CustoDoItem(r);
+  ValoresFinaisDoItem(r);
+}
+
+// Writes the item's ICMS: the import's own, the ICMS of the own operation, the auxiliary other
+// ICMS, or the ICMS the tax pass settled; with the item's PIS and COFINS rates.
+void TConsolidacao::ICMSDoItem(RItemLista &r) {
   data::ClientDataSet &it = s_.cdsItens;
   const TValoresCabecalho &h = cfg_.Cabecalho;
   const bool importada = h.Marcado("NOTA_PRODUTO_IMPORTADO");
-  const bool devolucao = cfg_.Subtipo == u"D";
 
   Grava(it, "VAL_ICMS", 0.0);
   Grava(it, "BASE_ICMS", 0.0);
@@ -123,7 +139,13 @@ void TConsolidacao::EscreveItem(RItemLista &r, data::ClientDataSet &DI) {
     Grava(it, "DIFERENCA_ICMS_REDUZIDO", r.Diferenca_ICMS_Reduzido);
     zeraAuxOutros();
   }
+}
 
+// Copies the settled values of the record to the item (amounts in cents back to currency units),
+// with no negative base, and the retained ICMS and the ST to collect.
+void TConsolidacao::CopiaValoresDoItem(RItemLista &r) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const bool devolucao = cfg_.Subtipo == u"D";
   if (std::isnan(r.Vlr_FretePF)) r.Vlr_FretePF = 0;
   if (std::isnan(r.Vlr_ICMS_FretePF)) r.Vlr_ICMS_FretePF = 0;
   Grava(it, "VAL_ICMS_DIFERIDO", Par(r.Vlr_ICMSDiferido));
@@ -160,12 +182,15 @@ void TConsolidacao::EscreveItem(RItemLista &r, data::ClientDataSet &DI) {
     if (F(it, c) < 0) Grava(it, c, 0.0);
   Grava(it, "VAL_BASE_ICM_RETIDO", r.Vlr_Base_ICMS_RT);
   Grava(it, "VAL_ICMS_RETIDO", r.Vlr_ICMS_RT);
-  if (h.Marcado("REGIME_ESPECIAL_ST")) Grava(it, "DESCONTO_ICMS_RETIDO", r.Vlr_ICMS_RT);
+  if (cfg_.Cabecalho.Marcado("REGIME_ESPECIAL_ST")) Grava(it, "DESCONTO_ICMS_RETIDO", r.Vlr_ICMS_RT);
   Grava(it, "BASE_ICMSRET_ARECOLHER", r.vlr_base_ICMSRET_ARecol);
   Grava(it, "VALOR_ICMSRET_ARECOLHER", r.vlr_ICMSRET_ARecol);
+}
 
-  // FCP-ST to collect, by the CFOP and the supplier's state.
-  const std::pair<int, QString> cfopUF{I(it, "CODFISCAL_OPERACAO"), h.Texto("UF_CLIENTE")};
+// FCP-ST to collect, by the CFOP and the supplier's state, and the item's poverty-fund values.
+void TConsolidacao::FCPSTARecolherDoItem(const RItemLista &r) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const std::pair<int, QString> cfopUF{I(it, "CODFISCAL_OPERACAO"), cfg_.Cabecalho.Texto("UF_CLIENTE")};
   auto guardada = fcpARecolher_.find(cfopUF);
   if (guardada == fcpARecolher_.end())
     guardada = fcpARecolher_
@@ -188,35 +213,37 @@ void TConsolidacao::EscreveItem(RItemLista &r, data::ClientDataSet &DI) {
   Grava(it, "VAL_BCFCP_ST", r.Val_BCFCPST);
   Grava(it, "ALIQ_FCP_ST", r.Aliq_FCPST);
   Grava(it, "VAL_FCP_ST", r.Vlr_FCPST);
+}
 
-  // The item's movement-tax row, when it has one: copied, never created here. Most items have
-  // none, and asking costs far less than opening the dataset.
-  if (LinhaMovimentoImpostos(s_, r.OrdemItem).Existe()) {
-    data::ClientDataSet &m = s_.cdsMovtoImpostos;
-    AbreDaNota(m, s_.cdsNota);
-    m.ParamByName(QStringLiteral("OrdemItem")).SetAsInteger(r.OrdemItem);
-    m.Open();
-    if (!m.IsEmpty()) {
-      m.First();
-      m.Edit();
-      for (int k = 0; k < 19; ++k) {
-        const char *coluna = ColunasReforma[k].Coluna;
-        if (qstrcmp(coluna, "VAL_VNFTOT_REF_TRIB") == 0) coluna = "VAL_VITEM_REF_TRIB";
-        Grava(m, coluna, r.*CamposReforma[k]);
-      }
-      m.Post();
+// The item's movement-tax row, when it has one: copied, never created here. Most items have
+// none, and asking costs far less than opening the dataset.
+void TConsolidacao::MovimentoImpostosDoItem(const RItemLista &r) {
+  if (!LinhaMovimentoImpostos(s_, r.OrdemItem).Existe()) return;
+  data::ClientDataSet &m = s_.cdsMovtoImpostos;
+  AbreDaNota(m, s_.cdsNota);
+  m.ParamByName(QStringLiteral("OrdemItem")).SetAsInteger(r.OrdemItem);
+  m.Open();
+  if (!m.IsEmpty()) {
+    m.First();
+    m.Edit();
+    for (int k = 0; k < 19; ++k) {
+      const char *coluna = ColunasReforma[k].Coluna;
+      if (qstrcmp(coluna, "VAL_VNFTOT_REF_TRIB") == 0) coluna = "VAL_VITEM_REF_TRIB";
+      Grava(m, coluna, r.*CamposReforma[k]);
     }
-    m.Close();
+    m.Post();
   }
+  m.Close();
+}
 
-  PisCofinsDoItem(r);
-  Conferencia();
-
-  // Header amounts that only the header carries, prorated by the goods, the IPI items or the
-  // items of own ICMS.
+// Header amounts that only the header carries, prorated by the goods or the IPI items: customs
+// expenses, service, AFRMM, SUFRAMA and the IPI base; the import duty summed.
+void TConsolidacao::RateiaCabecalhoNoItem(const RItemLista &r) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+  const bool importada = h.Marcado("NOTA_PRODUTO_IMPORTADO");
   const double T = h.Valor("TOT_MERCADORIA");
   const double Tipi = totaisItens_.ItensIPI;
-  const double Ticms = totaisItens_.ItensICMSProprio;
   const auto rateia = [&](const char *Coluna, double Cabecalho, double Total, double &Soma) {
     if (Cabecalho > 0) {
       Grava(it, Coluna, Rateio(Cabecalho, r.Vlr_Total, Total));
@@ -241,8 +268,13 @@ void TConsolidacao::EscreveItem(RItemLista &r, data::ClientDataSet &DI) {
                                   : 0.0);
   }
   somas2_.BaseIPITodos += F(it, "VAL_BASE_IPI");
+}
 
-  // The informed ICMS of an import, over the items of own ICMS: none without a header amount.
+// The informed ICMS of an import, over the items of own ICMS: none without a header amount.
+void TConsolidacao::ICMSInformadoDaImportacao(RItemLista &r) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const bool importada = cfg_.Cabecalho.Marcado("NOTA_PRODUTO_IMPORTADO");
+  const double Ticms = totaisItens_.ItensICMSProprio;
   const auto capa = [&](const char *c) { return F(s_.cdsNota, c); };
   const auto rateiaICMS = [&](const char *Coluna, const char *Cabecalho, double &Soma) {
     if (!(capa(Cabecalho) > 0)) {
@@ -271,22 +303,23 @@ void TConsolidacao::EscreveItem(RItemLista &r, data::ClientDataSet &DI) {
     rateiaICMS("VAL_ICMS", "VAL_ICMS", somas2_.ValorICMS);
     r.Vlr_ICMS = F(it, "VAL_ICMS") * 100;
   }
-  if (h.Valor("VAL_CREDITO_ICMS_SIMPLES_NAC") > 0 && r.OperFiscal == 1) {
-    // The Simples Nacional supplier's ICMS is no credit of the dealership: it goes to other.
-    if (!creditoNosItens_)
-      Grava(it, "VAL_CREDITO_ICMS_SIMPLES_NAC", Rateio(h.Valor("VAL_CREDITO_ICMS_SIMPLES_NAC"), r.Vlr_Total, Ticms));
-    somas2_.CreditoSimplesNacional += F(it, "VAL_CREDITO_ICMS_SIMPLES_NAC");
-    impostos_.BaseICMS -= F(it, "BASE_ICMS");
-    impostos_.ICMS -= F(it, "VAL_ICMS");
-    Grava(it, "VAL_OUTROS", F(it, "BASE_ICMS"));
-    impostos_.Outros += F(it, "VAL_OUTROS");
-    Grava(it, "BASE_ICMS", 0.0);
-    Grava(it, "VAL_ICMS", 0.0);
-  }
+}
 
-  if (!PisCofinsDaDeclaracao(r, DI) && p_.UsarEstesVlrsPisCofins) PisCofinsInformados(r);
-  CustoDoItem(r);
-  ValoresFinaisDoItem(r);
+// The Simples Nacional supplier's ICMS is no credit of the dealership: it goes to other.
+void TConsolidacao::CreditoSimplesNacionalDoItem(const RItemLista &r) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const TValoresCabecalho &h = cfg_.Cabecalho;
+  if (!(h.Valor("VAL_CREDITO_ICMS_SIMPLES_NAC") > 0 && r.OperFiscal == 1)) return;
+  if (!creditoNosItens_)
+    Grava(it, "VAL_CREDITO_ICMS_SIMPLES_NAC",
+          Rateio(h.Valor("VAL_CREDITO_ICMS_SIMPLES_NAC"), r.Vlr_Total, totaisItens_.ItensICMSProprio));
+  somas2_.CreditoSimplesNacional += F(it, "VAL_CREDITO_ICMS_SIMPLES_NAC");
+  impostos_.BaseICMS -= F(it, "BASE_ICMS");
+  impostos_.ICMS -= F(it, "VAL_ICMS");
+  Grava(it, "VAL_OUTROS", F(it, "BASE_ICMS"));
+  impostos_.Outros += F(it, "VAL_OUTROS");
+  Grava(it, "BASE_ICMS", 0.0);
+  Grava(it, "VAL_ICMS", 0.0);
 }
 
 void TConsolidacao::PisCofinsDoItem(RItemLista &r) {
