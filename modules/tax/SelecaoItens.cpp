@@ -405,7 +405,7 @@ void MontaItemSelecao(const TContextoUnidade &Ctx, SelecaoItens::TEstado &Estado
   TdmGeralFiscalServer fiscal(Ctx);
   l.trib = CodigoTributacao(l, sdsAuxLoc, fiscal);
 
-  TdmGeralPecasServer pecas;
+  TdmGeralPecasServer pecas(Ctx);
   const double disponivel = pecas.MovimentaItem(Ctx.Banco(), A.CEmpresa, A.CRevenda, itemestoque,
                                                 QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
   EscreveIdentidade(l, Ordem, disponivel);

@@ -43,7 +43,7 @@ class MovimentoPecas : public ConexaoBanco {
   }
   double Orcada() { return Le(QStringLiteral("select QTD_ORCADA from PEC_ITEM_REVENDA where ITEM_ESTOQUE = 50")).toDouble(); }
 
-  TdmGeralPecas pecas;
+  TdmGeralPecas pecas{Unidade()};
 };
 
 TEST_F(MovimentoPecas, DisponivelOrcadaERecusas) {
@@ -299,7 +299,7 @@ TEST_F(MovimentoPecas, CadaChamadaVemDepoisDoContextoComASessaoDaThread) {
 
   // A text the settings cannot read raises before the library is called.
   chamadas.clear();
-  TdmGeralPecasServer servidor;
+  TdmGeralPecasServer servidor{Unidade()};
   EXPECT_ANY_THROW(servidor.LancaEncerramentoItem(1, 2, 50, QStringLiteral("31/02/2026"), false));
   EXPECT_TRUE(chamadas.isEmpty());
 }

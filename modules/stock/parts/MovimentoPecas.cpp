@@ -11,10 +11,10 @@
 
 namespace {
 
-// The reference library call: the current context first, with the session fetched for it.
-siblings::DOVodir01 &Pecas01() {
+// The reference library call: the unit's context first, with the session fetched for it.
+siblings::DOVodir01 &Pecas01(const TContextoUnidade &Ctx) {
   siblings::DOVodir01 &lib = siblings::CurrentDOVodir01();
-  lib.AtualizaTAplicacaoPecas01(Aplicacao, &udmConexao::Conexao().SQLConnection, siblings::ThreadSession());
+  lib.AtualizaTAplicacaoPecas01(Ctx.Aplicacao, &Ctx.Modulo().SQLConnection, siblings::ThreadSession());
   return lib;
 }
 
@@ -23,26 +23,26 @@ siblings::DOVodir01 &Pecas01() {
 double TdmGeralPecasServer::MovimentaItem(data::Connection &PConexao, int PEmpresa, int PRevenda, int Codigo_Interno,
                                           const QString &PCampo, const QString &Opcao, double Quantidade,
                                           bool UsaTransacao) {
-  siblings::DOVodir01 &lib = Pecas01();
+  siblings::DOVodir01 &lib = Pecas01(ctx_);
   const double r = lib.MovimentaItemCon(PConexao, PEmpresa, PRevenda, Codigo_Interno, PCampo, Opcao, Quantidade,
                                         UsaTransacao, 0);
   // A free stock of -1 is a value, not a refusal: only a reason replaces the last error.
-  if (r == -1 && !lib.MensagemErro().isEmpty()) udmConexao::Conexao().SetMensagemErro(lib.MensagemErro());
+  if (r == -1 && !lib.MensagemErro().isEmpty()) ctx_.Modulo().SetMensagemErro(lib.MensagemErro());
   return r;
 }
 
 double TdmGeralPecasServer::CalculaCustoReposicao(int PEmpresa, int PRevenda, int Codigo_Interno) {
   siblings::VODidad01 &lib = siblings::CurrentVODidad01();
-  lib.AtualizaTAplicacaoGeral01(Aplicacao, &udmConexao::Conexao().SQLConnection, siblings::ThreadSession());
+  lib.AtualizaTAplicacaoGeral01(ctx_.Aplicacao, &ctx_.Modulo().SQLConnection, siblings::ThreadSession());
   return lib.CalculaCustoReposicao(PEmpresa, PRevenda, Codigo_Interno, 0);
 }
 
 bool TdmGeralPecasServer::LancaEncerramentoItem(int PEmpresa, int PRevenda, int Codigo_Interno,
                                                 const QString &pDataInicialMovimento, bool pEncerramento) {
   const TDateTime data = runtime::StrToDateTime(pDataInicialMovimento);
-  siblings::DOVodir01 &lib = Pecas01();
+  siblings::DOVodir01 &lib = Pecas01(ctx_);
   const bool ok = lib.LancaEncerramentoItem(PEmpresa, PRevenda, Codigo_Interno, data, 0, pEncerramento);
-  if (!ok) udmConexao::Conexao().SetMensagemErro(lib.MensagemErro());
+  if (!ok) ctx_.Modulo().SetMensagemErro(lib.MensagemErro());
   return ok;
 }
 
@@ -53,7 +53,7 @@ double TdmGeralPecas::MovimentaItem(int PEmpresa, int PRevenda, int Codigo_Inter
 
 double TdmGeralPecas::MovimentaItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString &PCampo,
                                     const QString &Opcao, double Quantidade, bool UsaTransacao) {
-  return MovimentaItem(udmConexao::Conexao().SQLConnection, PEmpresa, PRevenda, Codigo_Interno, PCampo, Opcao,
+  return MovimentaItem(ctx_.Modulo().SQLConnection, PEmpresa, PRevenda, Codigo_Interno, PCampo, Opcao,
                        Quantidade, UsaTransacao);
 }
 
@@ -79,7 +79,7 @@ namespace MovimentoPecas {
 
 void Instala() {
   udmGeralBD::Disponivel = [](int PEmpresa, int PRevenda, int Codigo_Interno, const QString &Opcao) {
-    TdmGeralPecas pecas;
+    TdmGeralPecas pecas(ContextoAtual());
     return pecas.MovimentaItem(PEmpresa, PRevenda, Codigo_Interno, QStringLiteral("DISPONIVEL"), Opcao, 0);
   };
   udmGeralBD::CalculaPrecoCusto = [](int Empresa, int Revenda, int ItemEstoque, const QString &TipoTransacao,

@@ -7,14 +7,20 @@
 
 #include <QString>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "platform/runtime/DateTime.h"
 
 namespace data {
 class Connection;
 }
 
+// The library gets the context's application context and its connection module's connection.
 class TdmGeralPecasServer {
  public:
+  explicit TdmGeralPecasServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
+  // For a caller not yet handed a context: the live connection module and application context.
+  TdmGeralPecasServer() : ctx_(ContextoAtual()) {}
+
   // The library's value unchanged: with Quantidade 0 and PCampo "DISPONIVEL" the part's free
   // stock; -1 is a refusal whose text goes to the connection module's last error.
   double MovimentaItem(data::Connection &PConexao, int PEmpresa, int PRevenda, int Codigo_Interno,
@@ -25,11 +31,18 @@ class TdmGeralPecasServer {
   // TdmConexao::GetMensagemErro.
   bool LancaEncerramentoItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString &pDataInicialMovimento,
                              bool pEncerramento);
+
+ private:
+  TContextoUnidade ctx_;
 };
 
 // Client twins: one server module per client, none takes a message callback.
 class TdmGeralPecas {
  public:
+  explicit TdmGeralPecas(const TContextoUnidade &Ctx) : servidor_(Ctx), ctx_(Ctx) {}
+  // For a caller not yet handed a context: the live connection module and application context.
+  TdmGeralPecas() : TdmGeralPecas(ContextoAtual()) {}
+
   // UsaTransacao true.
   double MovimentaItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString &PCampo, const QString &Opcao,
                        double Quantidade);
@@ -48,6 +61,7 @@ class TdmGeralPecas {
 
  private:
   TdmGeralPecasServer servidor_;
+  TContextoUnidade ctx_;
 };
 
 namespace MovimentoPecas {

@@ -92,7 +92,7 @@ bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Co
                      ":CONTATO, :SOLICITACAO, :LANCAMENTO_SOL, :KIT, :ITEM, :VENDEDOR, :TIPO_SERVICO, :QUANTIDADE, "
                      ":VAL_DESCONTO, :PER_DESCONTO, :VAL_UNITARIO, 1, '1', 'A', :TIPO_DESCONTO, :INDTOT)"),
       {std::begin(params), std::end(params)});
-  TdmGeralPecasServer pecas;
+  TdmGeralPecasServer pecas(ctx_);
   return pecas.MovimentaItem(ctx_.Modulo().SQLConnection, Empresa,
                              Revenda, linha.value(QStringLiteral("ITEM_ESTOQUE")).toInt(), QStringLiteral("ORCADA"),
                              QStringLiteral("OFICINA"), Numero(linha.value(QStringLiteral("QUANTIDADE"))),
