@@ -201,11 +201,14 @@ void TcxDBGridZyn::SincronizaCursor() {
   data::ClientDataSet *ds = DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty() || model()->columnCount() == 0) return;
   const int linha = LinhaDoRegistro(ds->RecNo() - 1);
-  if (linha < 0) return;
-  const int naJanela = janela_->NaJanela(linha);
-  if (naJanela < 0 || PertoDaBorda(naJanela, LinhasVisiveis() + 2))
-    MoveJanela(linha - janela_->rowCount() / 2);
-  setCurrentIndex(model()->index(janela_->NaJanela(linha), 0));
+  VaiParaLinha(linha);
+}
+
+void TcxDBGridZyn::VaiParaLinha(int linha, int coluna) {
+  if (linha < 0 || linha >= visao_->rowCount()) return;
+  const int l = janela_->NaJanela(linha);
+  if (l < 0 || PertoDaBorda(l, LinhasVisiveis() + 2)) MoveJanela(linha - janela_->rowCount() / 2);
+  setCurrentIndex(model()->index(janela_->NaJanela(linha), coluna));
 }
 
 // --- the window -------------------------------------------------------------------------------
@@ -252,18 +255,30 @@ void TcxDBGridZyn::MoveJanela(int inicio, int topo) {
 void TcxDBGridZyn::AcompanhaRolagem() {
   if (movendo_) return;
   if (janela_->Parcial()) {
-    const int n = janela_->rowCount(), visiveis = LinhasVisiveis();
+    // Scrolling by steps never reaches an end of a window that can still move (the window moves
+    // first): an end reached in one go is scrollToTop() or scrollToBottom(), the view's own end.
     const int valor = verticalScrollBar()->value();
-    const int folga = std::max(1, (n - visiveis) / 4);
-    if (PertoDaBorda(valor, folga) || PertoDaBorda(std::min(n - 1, valor + visiveis), folga)) {
-      // Not from inside Qt's own layout of the rows or a reset: right after it.
-      if (ajustandoGeometria_ || reiniciando_)
-        QMetaObject::invokeMethod(this, &TcxDBGridZyn::AcompanhaRolagem, Qt::QueuedConnection);
-      else
-        MoveJanela(janela_->DaVisao(valor) - (n - visiveis) / 2);
-    }
+    const bool fim = valor == verticalScrollBar()->maximum() && valor > 0 && PertoDaBorda(janela_->rowCount() - 1, 1);
+    const bool inicio = valor == 0 && PertoDaBorda(0, 1);
+    if ((fim || inicio) && !ajustandoGeometria_ && !reiniciando_)
+      MoveJanela(fim ? janela_->Total() : 0, fim ? janela_->Total() : 0);
+    else
+      Recentra();
   }
   AtualizaBarra();
+}
+
+void TcxDBGridZyn::Recentra() {
+  if (movendo_ || !janela_->Parcial()) return;
+  const int n = janela_->rowCount(), visiveis = LinhasVisiveis();
+  const int valor = verticalScrollBar()->value();
+  const int folga = std::max(1, (n - visiveis) / 4);
+  if (!PertoDaBorda(valor, folga) && !PertoDaBorda(std::min(n - 1, valor + visiveis), folga)) return;
+  // Not from inside Qt's own layout of the rows or a reset: right after it.
+  if (ajustandoGeometria_ || reiniciando_)
+    QMetaObject::invokeMethod(this, [this] { Recentra(); }, Qt::QueuedConnection);
+  else
+    MoveJanela(janela_->DaVisao(valor) - (n - visiveis) / 2);
 }
 
 void TcxDBGridZyn::RolaPara(int topo) {
@@ -341,10 +356,7 @@ void TcxDBGridZyn::keyboardSearch(const QString &search) {
   const QModelIndexList achados = visao_->match(visao_->index(inicio, coluna), Qt::DisplayRole, digitado_, 1,
                                                 Qt::MatchStartsWith | Qt::MatchWrap);
   if (achados.isEmpty()) return;
-  const int linha = achados.front().row();
-  const int l = janela_->NaJanela(linha);
-  if (l < 0 || PertoDaBorda(l, LinhasVisiveis() + 2)) MoveJanela(linha - janela_->rowCount() / 2);
-  setCurrentIndex(model()->index(janela_->NaJanela(linha), coluna));
+  VaiParaLinha(achados.front().row(), coluna);
 }
 
 void TcxDBGridZyn::resizeEvent(QResizeEvent *event) {

@@ -94,6 +94,8 @@ class TcxDBGridZyn : public QTableView {
   QScrollBar *BarraVertical() const;
   // The row of the view that holds the cursor (-1 when none), inside the window or not.
   int LinhaAtual() const;
+  // Puts the cursor on a row of the view, in view, and makes its record the dataset's current one.
+  void VaiParaLinha(int linha, int coluna = 0);
   void SetAgrupamento(const QStringList &campos) { visao_->SetAgrupamento(campos); }
   void AgrupaPor(const QString &campo);  // one level more, innermost (dropped on the group-by box)
   // The group-by box above the headers (hidden at creation, as the system's grids start).
@@ -200,6 +202,7 @@ class TcxDBGridZyn : public QTableView {
   int LinhasVisiveis() const;
   bool PertoDaBorda(int linhaJanela, int folga) const;  // too near an end of the window that can move
   void AcompanhaRolagem();  // the table scrolled (wheel, keys): the window follows
+  void Recentra();          // the window around the rows shown, when they came near one of its ends
   void RolaPara(int topo);  // the scroll bar moved to a row of the view
   void AtualizaBarra();
 

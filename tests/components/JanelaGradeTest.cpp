@@ -99,6 +99,13 @@ TEST(JanelaGrade, ScrollBarCoversEveryRowAndTheWheelReachesTheLast) {
   EXPECT_EQ(t.Fundo(), 399);
   EXPECT_EQ(t.Codigo(t.grade->rowAt(t.grade->viewport()->height() - 1)), QStringLiteral("400"));
   EXPECT_EQ(barra->maximum(), t.MaximoSemJanela());
+  t.grade->scrollToTop();
+  EXPECT_EQ(t.Topo(), 0);
+  t.grade->scrollToBottom();
+  EXPECT_EQ(t.Fundo(), 399);
+  EXPECT_EQ(barra->value(), barra->maximum());
+  t.grade->scrollToTop();
+  EXPECT_EQ(t.Topo(), 0);
   for (int valor : {200, 17, 330, 0}) {
     barra->setValue(valor);
     EXPECT_EQ(t.Topo(), valor);
