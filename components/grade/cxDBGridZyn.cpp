@@ -228,13 +228,17 @@ void TcxDBGridZyn::MoveJanela(int inicio, int topo) {
   QScrollBar *v = verticalScrollBar();
   if (topo < 0) topo = janela_->DaVisao(v->value());
   const int linhaAtual = LinhaAtual(), coluna = std::clamp(colunaAtual_, 0, std::max(0, model()->columnCount() - 1));
+  // A record the user unselected (Ctrl+click) comes back unselected.
+  if (currentIndex().isValid()) atualSelecionada_ = selectionModel()->isRowSelected(currentIndex().row(), {});
   {
     const QScopedValueRollback<bool> movendo(movendo_, true);
     janela_->Move(inicio);
     atual_ = linhaAtual;
     if (const int l = janela_->NaJanela(linhaAtual); l >= 0) {
+      selectionModel()->clearSelection();
       selectionModel()->setCurrentIndex(model()->index(l, coluna),
-                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                        atualSelecionada_ ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                                          : QItemSelectionModel::NoUpdate);
     } else {
       selectionModel()->clearSelection();
       selectionModel()->clearCurrentIndex();

@@ -213,7 +213,8 @@ class TcxDBGridZyn : public QTableView {
   // which then only scrolls inside the window.
   QScrollBar *barra_;
   int atual_ = -1;
-  int colunaAtual_ = 0;  // LinhaAtual() while the window moves, or while the row is out of the window
+  int colunaAtual_ = 0;
+  bool atualSelecionada_ = true;  // the cursor's row was selected when the window left it  // LinhaAtual() while the window moves, or while the row is out of the window
   bool movendo_ = false;
   bool reiniciando_ = false;  // between the view's reset signals
   QElapsedTimer tempoBusca_;   // the keys typed to find a row, as Qt keeps them

@@ -177,6 +177,14 @@ TEST(JanelaGrade, CursorAndSelectionStayOnTheirRecordWhileTheWindowMovesAway) {
   EXPECT_EQ(t.grade->currentIndex().column(), 1);
   EXPECT_TRUE(t.grade->selectionModel()->isRowSelected(s, {}));
   EXPECT_EQ(t.grade->model()->headerData(s, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+  // Unselected (Ctrl+click), it comes back unselected.
+  QTest::mouseClick(t.grade->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    t.grade->visualRect(t.grade->currentIndex()).center());
+  ASSERT_FALSE(t.grade->selectionModel()->isRowSelected(s, {}));
+  barra->setValue(barra->maximum());
+  barra->setValue(0);
+  EXPECT_EQ(t.grade->LinhaAtual(), 10);
+  EXPECT_FALSE(t.grade->selectionModel()->isRowSelected(t.grade->Janela()->NaJanela(10), {}));
   // Away again, a key moves on from the record, not from the rows on screen.
   barra->setValue(250);
   t.grade->setFocus();
