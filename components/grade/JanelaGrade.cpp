@@ -9,6 +9,7 @@ namespace cxDBGridZyn {
 TJanelaGrade::TJanelaGrade(TVisaoGrade *visao, QObject *parent) : QAbstractTableModel(parent), visao_(visao) {
   connect(visao_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
   connect(visao_, &QAbstractItemModel::modelReset, this, [this] {
+    mudando_ = false;
     linhas_ = std::min(Total(), std::max(1, Limite));
     inicio_ = std::clamp(inicio_, 0, Total() - linhas_);
     endResetModel();
@@ -16,6 +17,7 @@ TJanelaGrade::TJanelaGrade(TVisaoGrade *visao, QObject *parent) : QAbstractTable
   // Rows inserted before the window only move it; inside it (or right at its end) they are the
   // window's own, and the window is then trimmed back to its size.
   connect(visao_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int a, int b) {
+    mudando_ = true;
     antes_ = 0;
     inserindo_ = false;
     if (a < inicio_) {
@@ -38,6 +40,7 @@ TJanelaGrade::TJanelaGrade(TVisaoGrade *visao, QObject *parent) : QAbstractTable
     Completa();
   });
   connect(visao_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int a, int b) {
+    mudando_ = true;
     antes_ = std::max(0, std::min(b, inicio_ - 1) - a + 1);
     const int de = std::max(a, inicio_), ate = std::min(b, inicio_ + linhas_ - 1);
     dentroDe_ = dentroAte_ = -1;
@@ -74,6 +77,11 @@ int TJanelaGrade::Total() const { return visao_->rowCount(); }
 
 void TJanelaGrade::Completa() {
   const int alvo = std::min(Total(), std::max(1, Limite));
+  if (linhas_ == alvo) {
+    mudando_ = false;
+    return;
+  }
+  emit Completando();
   if (linhas_ > alvo) {
     beginRemoveRows({}, alvo, linhas_ - 1);
     linhas_ = alvo;
@@ -90,6 +98,8 @@ void TJanelaGrade::Completa() {
     linhas_ += mais;
     endInsertRows();
   }
+  mudando_ = false;
+  emit Completada();
 }
 
 void TJanelaGrade::Move(int inicio) {

@@ -43,6 +43,16 @@ class TJanelaGrade : public QAbstractTableModel {
   bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
   void sort(int column, Qt::SortOrder order) override;
 
+  // True from the view's rows about to come or go until the window holds its rows again: the
+  // table's rows are changing, and the window must not be moved meanwhile.
+  bool Mudando() const { return mudando_; }
+
+ signals:
+  // Around the rows the window drops or takes by itself to keep its size after the view's rows
+  // came or went: the table loses or gains rows the view kept.
+  void Completando();
+  void Completada();
+
  private:
   QModelIndex NaVisao(const QModelIndex &index) const;
   void Completa();  // the window back to min(Total, Limite) rows after the view lost or gained some
@@ -54,6 +64,7 @@ class TJanelaGrade : public QAbstractTableModel {
   int antes_ = 0;               // rows inserted or removed before the window
   int dentroDe_ = -1, dentroAte_ = -1;  // window rows being removed, or the insertion's window rows
   bool inserindo_ = false;
+  bool mudando_ = false;
 };
 
 }  // namespace cxDBGridZyn

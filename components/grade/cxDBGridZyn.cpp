@@ -62,6 +62,30 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TcxDBGridZyn::AtualizaBarra);
   for (auto sinal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(janela_, sinal, this, &TcxDBGridZyn::AtualizaBarra);
+  // The cursor's row of the view while the window has left it: it moves with its record as rows
+  // come and go before it, as Qt's current index does inside the window.
+  connect(visao_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int a, int b) {
+    if (!currentIndex().isValid() && atual_ >= a) atual_ += b - a + 1;
+  });
+  connect(visao_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int a, int b) {
+    if (currentIndex().isValid() || atual_ < a) return;
+    const int n = b - a + 1, resto = visao_->rowCount() - n;
+    // Its own row gone, the cursor goes on to the next one (the last one), as Qt's would.
+    atual_ = atual_ > b ? atual_ - n : std::min(a, resto - 1);
+  });
+  // The window dropping rows to keep its size may drop the cursor's: Qt would move it to another
+  // record; it stays where it was, as when the window moves.
+  connect(janela_, &TJanelaGrade::Completando, this, [this] {
+    linhaCompletando_ = LinhaAtual();
+    if (currentIndex().isValid()) atualSelecionada_ = selectionModel()->isRowSelected(currentIndex().row(), {});
+    movendoAntes_ = movendo_;
+    movendo_ = true;
+  });
+  connect(janela_, &TJanelaGrade::Completada, this, [this] {
+    if (LinhaAtual() != linhaCompletando_ || currentIndex().isValid() != (janela_->NaJanela(linhaCompletando_) >= 0))
+      RepoeAtual(linhaCompletando_);
+    movendo_ = movendoAntes_;
+  });
   caixa_->hide();
   rodape_->hide();
   barraFiltro_->hide();
@@ -72,6 +96,7 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
   connect(visao_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
     estadoCabecalho_ = horizontalHeader()->saveState();
     reiniciando_ = true;
+    atual_ = -1;  // as Qt's current index: the cursor comes back on the dataset's record, if shown
   });
   connect(visao_, &QAbstractItemModel::modelReset, this, [this] {
     reiniciando_ = false;
@@ -209,6 +234,8 @@ void TcxDBGridZyn::VaiParaLinha(int linha, int coluna) {
   const int l = janela_->NaJanela(linha);
   if (l < 0 || PertoDaBorda(l, LinhasVisiveis() + 2)) MoveJanela(linha - janela_->rowCount() / 2);
   setCurrentIndex(model()->index(janela_->NaJanela(linha), coluna));
+  // Put back on its row while the window moved, the cursor did not change: it is brought in view.
+  scrollTo(currentIndex());
 }
 
 // --- the window -------------------------------------------------------------------------------
@@ -227,22 +254,13 @@ void TcxDBGridZyn::MoveJanela(int inicio, int topo) {
   if (!janela_->Parcial()) return;
   QScrollBar *v = verticalScrollBar();
   if (topo < 0) topo = janela_->DaVisao(v->value());
-  const int linhaAtual = LinhaAtual(), coluna = std::clamp(colunaAtual_, 0, std::max(0, model()->columnCount() - 1));
+  const int linhaAtual = LinhaAtual();
   // A record the user unselected (Ctrl+click) comes back unselected.
   if (currentIndex().isValid()) atualSelecionada_ = selectionModel()->isRowSelected(currentIndex().row(), {});
   {
     const QScopedValueRollback<bool> movendo(movendo_, true);
     janela_->Move(inicio);
-    atual_ = linhaAtual;
-    if (const int l = janela_->NaJanela(linhaAtual); l >= 0) {
-      selectionModel()->clearSelection();
-      selectionModel()->setCurrentIndex(model()->index(l, coluna),
-                                        atualSelecionada_ ? QItemSelectionModel::Select | QItemSelectionModel::Rows
-                                                          : QItemSelectionModel::NoUpdate);
-    } else {
-      selectionModel()->clearSelection();
-      selectionModel()->clearCurrentIndex();
-    }
+    RepoeAtual(linhaAtual);
     // The same row of the view at the top; the rows came and went under an offset that stayed.
     const int valor = std::clamp(topo - janela_->Inicio(), 0, v->maximum());
     v->setValue(valor);
@@ -256,6 +274,17 @@ void TcxDBGridZyn::MoveJanela(int inicio, int topo) {
   viewport()->update();
 }
 
+void TcxDBGridZyn::RepoeAtual(int linha) {
+  const int coluna = std::clamp(colunaAtual_, 0, std::max(0, model()->columnCount() - 1));
+  atual_ = linha;
+  selectionModel()->clearSelection();
+  if (const int l = janela_->NaJanela(linha); l >= 0)
+    selectionModel()->setCurrentIndex(model()->index(l, coluna), atualSelecionada_ ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                                                                  : QItemSelectionModel::NoUpdate);
+  else
+    selectionModel()->clearCurrentIndex();
+}
+
 void TcxDBGridZyn::AcompanhaRolagem() {
   if (movendo_) return;
   if (janela_->Parcial()) {
@@ -264,7 +293,7 @@ void TcxDBGridZyn::AcompanhaRolagem() {
     const int valor = verticalScrollBar()->value();
     const bool fim = valor == verticalScrollBar()->maximum() && valor > 0 && PertoDaBorda(janela_->rowCount() - 1, 1);
     const bool inicio = valor == 0 && PertoDaBorda(0, 1);
-    if ((fim || inicio) && !ajustandoGeometria_ && !reiniciando_)
+    if ((fim || inicio) && !ajustandoGeometria_ && !reiniciando_ && !janela_->Mudando())
       MoveJanela(fim ? janela_->Total() : 0, fim ? janela_->Total() : 0);
     else
       Recentra();
@@ -278,8 +307,8 @@ void TcxDBGridZyn::Recentra() {
   const int valor = verticalScrollBar()->value();
   const int folga = std::max(1, (n - visiveis) / 4);
   if (!PertoDaBorda(valor, folga) && !PertoDaBorda(std::min(n - 1, valor + visiveis), folga)) return;
-  // Not from inside Qt's own layout of the rows or a reset: right after it.
-  if (ajustandoGeometria_ || reiniciando_)
+  // Not from inside Qt's own layout of the rows, a reset or a change of the rows: right after it.
+  if (ajustandoGeometria_ || reiniciando_ || janela_->Mudando())
     QMetaObject::invokeMethod(this, [this] { Recentra(); }, Qt::QueuedConnection);
   else
     MoveJanela(janela_->DaVisao(valor) - (n - visiveis) / 2);

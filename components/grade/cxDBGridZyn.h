@@ -205,6 +205,9 @@ class TcxDBGridZyn : public QTableView {
   void Recentra();          // the window around the rows shown, when they came near one of its ends
   void RolaPara(int topo);  // the scroll bar moved to a row of the view
   void AtualizaBarra();
+  // Qt's current index back on that row of the view (none when the window does not hold it),
+  // selected as it was; under movendo_.
+  void RepoeAtual(int linha);
 
   TModeloDataSet *modelo_;
   TVisaoGrade *visao_;
@@ -212,10 +215,12 @@ class TcxDBGridZyn : public QTableView {
   // The vertical scroll bar the user sees while the window is partial: over the table's own,
   // which then only scrolls inside the window.
   QScrollBar *barra_;
-  int atual_ = -1;
+  int atual_ = -1;  // LinhaAtual() while the window moves, or while the row is out of the window
   int colunaAtual_ = 0;
-  bool atualSelecionada_ = true;  // the cursor's row was selected when the window left it  // LinhaAtual() while the window moves, or while the row is out of the window
+  bool atualSelecionada_ = true;  // the cursor's row was selected when the window left it
   bool movendo_ = false;
+  bool movendoAntes_ = false;
+  int linhaCompletando_ = -1;  // LinhaAtual() when the window began to complete itself
   bool reiniciando_ = false;  // between the view's reset signals
   QElapsedTimer tempoBusca_;   // the keys typed to find a row, as Qt keeps them
   QString digitado_;

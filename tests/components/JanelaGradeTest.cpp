@@ -326,3 +326,153 @@ TEST(JanelaGrade, DetailOfAMasterFarDownOpensByItsIndicatorAndTakesItsHeight) {
   EXPECT_TRUE(detalhe->isVisible());
   EXPECT_EQ(detalhe->y(), t.grade->rowViewportPosition(denovo) + 2);
 }
+
+
+namespace {
+
+// The same grid over the same records with and without a window, to do the same to both.
+struct ComESemJanela {
+  Tela com{400, 60}, sem{400, 1000000};
+  template <class F> void Faz(F f) {
+    f(com);
+    f(sem);
+  }
+  static int Registro(const Tela &t) { return t.grade->RegistroDaLinha(t.grade->LinhaAtual()); }
+  // Both hold the cursor on the same record, mark the same one, and where the cursor is on screen
+  // it is the current, selected row of both.
+  void Iguais(const char *quando) {
+    EXPECT_EQ(Registro(com), Registro(sem)) << quando;
+    EXPECT_EQ(com.ds.RecNo(), sem.ds.RecNo()) << quando;
+    EXPECT_EQ(com.grade->BarraVertical()->maximum(), sem.grade->BarraVertical()->maximum()) << quando;
+    if (com.Visivel(com.grade->LinhaAtual()) || sem.Visivel(sem.grade->LinhaAtual())) {
+      EXPECT_EQ(com.grade->currentIndex().isValid(), sem.grade->currentIndex().isValid()) << quando;
+      EXPECT_EQ(com.grade->selectionModel()->selectedRows().size(), sem.grade->selectionModel()->selectedRows().size())
+          << quando;
+      EXPECT_EQ(com.Topo(), sem.Topo()) << quando;
+    }
+    com.Coerente();
+  }
+};
+
+void Clica(Tela &t, int linha) {
+  t.grade->setCurrentIndex(t.grade->model()->index(t.grade->Janela()->NaJanela(linha), 1));
+}
+void AoFim(Tela &t) { t.grade->BarraVertical()->setValue(t.grade->BarraVertical()->maximum()); }
+void AoInicio(Tela &t) { t.grade->BarraVertical()->setValue(0); }
+
+}  // namespace
+
+TEST(JanelaGrade, ACursorTheWindowLeftKeepsItsRecordAsRecordsComeAndGo) {
+  ComESemJanela g;
+  g.Faz([](Tela &t) { Clica(t, 10); });
+  g.Faz(AoFim);
+  g.Faz([](Tela &t) {
+    t.ds.SetRecNo(1);
+    t.ds.Delete();
+  });
+  g.Iguais("a record before it deleted");
+  g.Faz([](Tela &t) {
+    t.ds.SetRecNo(3);
+    t.ds.InsertRecord({0, QStringLiteral("Novo"), 0});
+    t.ds.SetRecNo(8);
+    t.ds.InsertRecord({0, QStringLiteral("Novo"), 0});
+  });
+  g.Iguais("two inserted before it");
+  g.Faz([](Tela &t) {
+    t.ds.SetRecNo(12);  // its own
+    t.ds.Delete();
+  });
+  g.Iguais("itself deleted");
+  g.Faz(AoInicio);
+  g.Iguais("back");
+  g.Faz([](Tela &t) {
+    t.grade->setFocus();
+    t.Tecla(Qt::Key_Down);
+  });
+  g.Iguais("a key down");
+}
+
+TEST(JanelaGrade, ACursorOnTheWindowsLastRowStaysOnItsRecordWhenARecordComesInTheWindow) {
+  // The window takes the new row and drops its last one to keep its size: the cursor's row. Qt
+  // then moved its current index to another record (and the dataset with it) and scrolled while
+  // the table's rows were still changing.
+  Tela t(400, 60);
+  t.grade->BarraVertical()->setValue(95);
+  Clica(t, 100);
+  ASSERT_EQ(t.ds.RecNo(), 101);
+  const int visiveis = t.Fundo() - t.Topo() + 1;
+  t.grade->BarraVertical()->setValue(100 - 59 + (60 - visiveis) / 2 + 1);  // the window moves up
+  ASSERT_EQ(t.grade->currentIndex().row(), t.grade->model()->rowCount() - 1);
+  ASSERT_EQ(t.grade->LinhaAtual(), 100);
+  const int inicio = t.grade->Janela()->Inicio(), topo = t.Topo();
+  t.ds.SetRecNo(50);
+  t.ds.InsertRecord({0, QStringLiteral("Novo"), 0});
+  const int novo = t.ds.RecNo();
+  EXPECT_EQ(t.grade->RegistroDaLinha(t.grade->LinhaAtual()), 101);  // record 101, a row down
+  EXPECT_EQ(t.ds.RecNo(), novo);
+  EXPECT_EQ(t.grade->Janela()->Inicio(), inicio);
+  EXPECT_EQ(t.Topo(), topo);
+  t.Coerente();
+  t.grade->setFocus();
+  t.Tecla(Qt::Key_Down);
+  EXPECT_EQ(t.grade->RegistroDaLinha(t.grade->LinhaAtual()), 102);
+  EXPECT_TRUE(t.Visivel(t.grade->LinhaAtual()));
+}
+
+TEST(JanelaGrade, AfterTheViewIsMadeAgainTheCursorIsTheDatasetsRecordOrNone) {
+  {
+    // A filter hides the record: no row is current, as without a window, wherever the bar goes.
+    ComESemJanela g;
+    g.Faz([](Tela &t) { Clica(t, 10); });  // GRUPO 1
+    g.Faz([](Tela &t) {
+      t.grade->Visao()->SetFiltro(
+          {QStringLiteral("GRUPO"), cxDBGridZyn::TFiltroColuna::Lista, {QStringLiteral("0"), QStringLiteral("2")}});
+    });
+    g.Iguais("filtered");
+    g.Faz(AoFim);
+    g.Faz(AoInicio);
+    EXPECT_FALSE(g.com.grade->currentIndex().isValid());
+    g.Iguais("away and back");
+    g.Faz([](Tela &t) {
+      t.grade->setFocus();
+      t.Tecla(Qt::Key_Down);
+    });
+    g.Iguais("a key down");
+  }
+  {
+    // Bound to fewer records while far down: the cursor on the first record, in view.
+    ComESemJanela g;
+    g.Faz([](Tela &t) { t.grade->BarraVertical()->setValue(330); });
+    data::ClientDataSet outros[2];
+    for (auto &ds : outros) Preenche(ds, 100);
+    int i = 0;
+    g.Faz([&](Tela &t) { t.grade->SetDataSet(&outros[i++]); });
+    EXPECT_EQ(g.com.Topo(), 0);
+    EXPECT_TRUE(g.com.Visivel(g.com.grade->LinhaAtual()));
+    g.Iguais("bound anew");
+    g.Faz(AoFim);
+    g.Iguais("at the end");
+  }
+}
+
+TEST(JanelaGrade, OneRowMoreThanTheWindowHolds) {
+  for (int n : {60, 61, 62}) {
+    SCOPED_TRACE(n);
+    Tela t(n, 60);
+    EXPECT_EQ(t.grade->Janela()->Parcial(), n > 60);
+    EXPECT_EQ(t.grade->BarraVertical()->maximum(), t.MaximoSemJanela());
+    t.grade->setFocus();
+    t.Tecla(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(t.ds.RecNo(), n);
+    EXPECT_EQ(t.Fundo(), n - 1);
+    t.Tecla(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(t.Topo(), 0);
+    for (int i = 0; i < n + 5; ++i) t.Tecla(Qt::Key_Down);
+    EXPECT_EQ(t.ds.RecNo(), n);
+    EXPECT_EQ(t.Fundo(), n - 1);
+    AoInicio(t);
+    AoFim(t);
+    EXPECT_EQ(t.Fundo(), n - 1);
+    t.Coerente();
+  }
+}
