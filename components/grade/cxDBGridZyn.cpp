@@ -60,8 +60,12 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
   connect(barra_, &QScrollBar::valueChanged, this, &TcxDBGridZyn::RolaPara);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TcxDBGridZyn::AcompanhaRolagem);
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TcxDBGridZyn::AtualizaBarra);
-  for (auto sinal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+  // Rows of the view that come or go before the window change none of the table's rows: the bar
+  // still tells them.
+  for (auto sinal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
     connect(janela_, sinal, this, &TcxDBGridZyn::AtualizaBarra);
+    connect(visao_, sinal, this, &TcxDBGridZyn::AtualizaBarra);
+  }
   // The cursor's row of the view while the window has left it: it moves with its record as rows
   // come and go before it, as Qt's current index does inside the window.
   connect(visao_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int a, int b) {

@@ -341,6 +341,7 @@ struct ComESemJanela {
   // Both hold the cursor on the same record, mark the same one, and where the cursor is on screen
   // it is the current, selected row of both.
   void Iguais(const char *quando) {
+    QCoreApplication::processEvents();  // Qt lays the rows out again after a change
     EXPECT_EQ(Registro(com), Registro(sem)) << quando;
     EXPECT_EQ(com.ds.RecNo(), sem.ds.RecNo()) << quando;
     EXPECT_EQ(com.grade->BarraVertical()->maximum(), sem.grade->BarraVertical()->maximum()) << quando;
@@ -475,4 +476,22 @@ TEST(JanelaGrade, OneRowMoreThanTheWindowHolds) {
     EXPECT_EQ(t.Fundo(), n - 1);
     t.Coerente();
   }
+}
+
+TEST(JanelaGrade, TheBarFollowsRecordsThatComeAndGoBeforeTheWindow) {
+  // The window's rows stay as they are: only the bar over it tells the change.
+  Tela t(400, 60);
+  QScrollBar *barra = t.grade->BarraVertical();
+  barra->setValue(200);
+  const auto iguais = [&](const char *quando) {
+    EXPECT_EQ(barra->value(), t.Topo()) << quando;
+    EXPECT_EQ(barra->maximum(), t.MaximoSemJanela()) << quando;
+  };
+  t.ds.SetRecNo(1);
+  t.ds.Delete();
+  iguais("one deleted");
+  t.ds.SetRecNo(1);
+  t.ds.InsertRecord({0, QStringLiteral("Novo"), 0});
+  t.ds.InsertRecord({0, QStringLiteral("Novo"), 0});
+  iguais("two inserted");
 }
