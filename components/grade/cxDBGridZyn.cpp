@@ -215,14 +215,19 @@ int TcxDBGridZyn::LinhaAtual() const {
 }
 
 void TcxDBGridZyn::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
-  QTableView::currentChanged(current, previous);
   // Rows leaving the window take Qt's current index with them: the cursor stays where it was.
-  if (movendo_) return;
-  atual_ = janela_->DaVisao(current.row());
-  if (current.isValid()) colunaAtual_ = current.column();
+  // The row of the view is read first: Qt then scrolls to it, which may move the window.
+  const bool movendo = movendo_;
+  const int linha = janela_->DaVisao(current.row());
+  if (!movendo) {
+    atual_ = linha;
+    if (current.isValid()) colunaAtual_ = current.column();
+  }
+  QTableView::currentChanged(current, previous);
+  if (movendo) return;
   data::ClientDataSet *ds = DataSet();
   if (!ds || !ds->Active() || !current.isValid()) return;
-  const int registro = RegistroDaLinha(atual_);
+  const int registro = RegistroDaLinha(linha);
   if (registro >= 0 && registro + 1 != ds->RecNo()) ds->SetRecNo(registro + 1);
 }
 
@@ -237,6 +242,9 @@ void TcxDBGridZyn::VaiParaLinha(int linha, int coluna) {
   if (linha < 0 || linha >= visao_->rowCount()) return;
   const int l = janela_->NaJanela(linha);
   if (l < 0 || PertoDaBorda(l, LinhasVisiveis() + 2)) MoveJanela(linha - janela_->rowCount() / 2);
+  // Scrolling to the row, the table may reach an end of the window: that is no scrollToTop() or
+  // scrollToBottom(), the window only comes around the rows shown.
+  const QScopedValueRollback<bool> rolando(rolandoParaLinha_, true);
   setCurrentIndex(model()->index(janela_->NaJanela(linha), coluna));
   // Put back on its row while the window moved, the cursor did not change: it is brought in view.
   scrollTo(currentIndex());
@@ -297,7 +305,7 @@ void TcxDBGridZyn::AcompanhaRolagem() {
     const int valor = verticalScrollBar()->value();
     const bool fim = valor == verticalScrollBar()->maximum() && valor > 0 && PertoDaBorda(janela_->rowCount() - 1, 1);
     const bool inicio = valor == 0 && PertoDaBorda(0, 1);
-    if ((fim || inicio) && !ajustandoGeometria_ && !reiniciando_ && !janela_->Mudando())
+    if ((fim || inicio) && !ajustandoGeometria_ && !reiniciando_ && !janela_->Mudando() && !rolandoParaLinha_)
       MoveJanela(fim ? janela_->Total() : 0, fim ? janela_->Total() : 0);
     else
       Recentra();
@@ -351,15 +359,18 @@ QModelIndex TcxDBGridZyn::moveCursor(CursorAction acao, Qt::KeyboardModifiers mo
   if (janela_->Parcial()) {
     // Qt moves inside the window: the window goes first where the cursor is going.
     int alvo = LinhaAtual();
+    // No cursor at all (its record hidden): Qt takes the first row whatever the key, the view's.
+    if (alvo < 0) {
+      MoveJanela(0, 0);
+      return QTableView::moveCursor(acao, modificadores);
+    }
     if ((acao == MoveHome || acao == MoveEnd) && (modificadores & Qt::ControlModifier))
       alvo = acao == MoveHome ? 0 : janela_->Total() - 1;
-    if (alvo >= 0) {
-      const int l = janela_->NaJanela(alvo);
-      if (l < 0 || PertoDaBorda(l, LinhasVisiveis() + 2)) MoveJanela(alvo - janela_->rowCount() / 2);
-    }
+    if (const int l = janela_->NaJanela(alvo); l < 0 || PertoDaBorda(l, LinhasVisiveis() + 2))
+      MoveJanela(alvo - janela_->rowCount() / 2);
     // Going to the first or the last row from a cursor the window left behind: Qt, with no
     // current index, would start from the window's top; the first or last shown column, as Qt.
-    if (!currentIndex().isValid() && alvo >= 0 && janela_->NaJanela(alvo) >= 0 &&
+    if (!currentIndex().isValid() && janela_->NaJanela(alvo) >= 0 &&
         (acao == MoveHome || acao == MoveEnd)) {
       const QHeaderView *h = horizontalHeader();
       for (int i = 0; i < h->count(); ++i) {

@@ -222,6 +222,7 @@ class TcxDBGridZyn : public QTableView {
   bool movendoAntes_ = false;
   int linhaCompletando_ = -1;  // LinhaAtual() when the window began to complete itself
   bool reiniciando_ = false;  // between the view's reset signals
+  bool rolandoParaLinha_ = false;  // VaiParaLinha() bringing its row in view
   QElapsedTimer tempoBusca_;   // the keys typed to find a row, as Qt keeps them
   QString digitado_;
   bool busca_ = false;

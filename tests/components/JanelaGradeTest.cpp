@@ -434,11 +434,30 @@ TEST(JanelaGrade, AfterTheViewIsMadeAgainTheCursorIsTheDatasetsRecordOrNone) {
     g.Faz(AoInicio);
     EXPECT_FALSE(g.com.grade->currentIndex().isValid());
     g.Iguais("away and back");
+    // With no cursor Qt takes the first row on any key: the view's, not the window's.
+    g.Faz(AoFim);
     g.Faz([](Tela &t) {
       t.grade->setFocus();
       t.Tecla(Qt::Key_Down);
     });
+    EXPECT_EQ(g.com.grade->LinhaAtual(), 0);
     g.Iguais("a key down");
+  }
+  {
+    // Grouped and opened with the cursor on the last record: Qt scrolls to it as it becomes
+    // current, which moves the window; the record is still the one the dataset is on.
+    ComESemJanela g;
+    g.Faz([](Tela &t) {
+      t.grade->setFocus();
+      t.Tecla(Qt::Key_End, Qt::ControlModifier);
+      t.grade->Visao()->SetFiltro(
+          {QStringLiteral("GRUPO"), cxDBGridZyn::TFiltroColuna::Lista, {QStringLiteral("0"), QStringLiteral("1")}});
+      t.grade->SetAgrupamento({QStringLiteral("GRUPO")});
+      t.grade->Visao()->ExpandeTudo(true);
+    });
+    EXPECT_EQ(g.com.ds.RecNo(), 400);
+    EXPECT_TRUE(g.com.Visivel(g.com.grade->LinhaAtual()));
+    g.Iguais("grouped and opened");
   }
   {
     // Bound to fewer records while far down: the cursor on the first record, in view.
@@ -495,3 +514,4 @@ TEST(JanelaGrade, TheBarFollowsRecordsThatComeAndGoBeforeTheWindow) {
   t.ds.InsertRecord({0, QStringLiteral("Novo"), 0});
   iguais("two inserted");
 }
+
