@@ -21,6 +21,11 @@ void Document::Discard(xmlNode *node) {
   Touch();
 }
 
+void Document::FreeContent(xmlNode *element) {
+  xmlFreeNodeList(element->children);
+  element->children = element->last = nullptr;
+}
+
 std::shared_ptr<Document> Document::New() {
   xmlDoc *doc = xmlNewDoc(BAD_CAST "1.0");
   // Element and attribute names interned, as a parsed document has them: an invoice repeats a
