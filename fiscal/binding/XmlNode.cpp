@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace fiscal::xml {
@@ -140,9 +141,12 @@ class OutsideDeclarations {
  public:
   explicit OutsideDeclarations(xmlNode *top) : top_(top) {}
 
-  bool Collect() {
-    if (!Walk(top_))
-      return false;
+  bool Collect() { return Walk(top_) && Finish(); }
+
+  // Collect in steps, for a walk taken a subtree at a time: Own on every element whose children
+  // are then gone through one by one, Walk on every subtree taken whole, in document order; then
+  // Finish.
+  bool Finish() {
     xmlNs **inScope = xmlGetNsList(top_->doc, top_);
     bool ok = true;
     for (xmlNs **ns = inScope; ok && ns && *ns; ++ns) {
@@ -157,9 +161,32 @@ class OutsideDeclarations {
 
   const std::vector<xmlNs *> &Extra() const { return extra_; }
 
- private:
   // Pre-order, as the copy goes: an element's own namespace, its attributes', then its children.
   bool Walk(xmlNode *element) {
+    if (!Own(element))
+      return false;
+    for (xmlNode *c = element->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE ? !Walk(c) : !Copied(c))
+        return false;
+    return true;
+  }
+
+  // The node types a copy takes as they are, elements aside.
+  static bool Copied(const xmlNode *node) {
+    switch (node->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+      case XML_COMMENT_NODE:
+      case XML_PI_NODE:
+      case XML_ENTITY_REF_NODE:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The element's own namespace and its attributes'.
+  bool Own(xmlNode *element) {
     for (xmlNs *d = element->nsDef; d; d = d->next)
       if (!d->href)
         return false;
@@ -177,24 +204,10 @@ class OutsideDeclarations {
       if (a->ns && !(IsXmlPrefix(a->ns->prefix) && a->ns->href &&
                      xmlStrEqual(a->ns->href, XML_XML_NAMESPACE)))
         return false;
-    for (xmlNode *c = element->children; c; c = c->next)
-      switch (c->type) {
-        case XML_ELEMENT_NODE:
-          if (!Walk(c))
-            return false;
-          break;
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_COMMENT_NODE:
-        case XML_PI_NODE:
-        case XML_ENTITY_REF_NODE:
-          break;
-        default:
-          return false;
-      }
     return true;
   }
 
+ private:
   // xmlSearchNs from element up to top, as it runs in the copy (whose root also holds the
   // declarations taken from outside so far).
   bool FoundInside(xmlNode *element, const xmlChar *prefix) const {
@@ -227,10 +240,8 @@ class OutsideDeclarations {
   std::vector<xmlNs *> extra_;
 };
 
-// The element's text as xmlNodeDump gives it in a document of its own, declaring on it extra.
-QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
-  // The declarations are lent to the element for the dump and taken back; the document's
-  // encoding too, as a new document has none (attribute values are escaped by it).
+// Lends element the declarations of extra, appended to its own; the first of them.
+xmlNs *LendDeclarations(xmlNode *element, const std::vector<xmlNs *> &extra) {
   xmlNs *lent = nullptr, **end = &lent;
   for (const xmlNs *ns : extra) {
     *end = xmlNewNs(nullptr, ns->href, ns->prefix);
@@ -240,6 +251,22 @@ QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
   while (*tail)
     tail = &(*tail)->next;
   *tail = lent;
+  return lent;
+}
+
+void TakeBack(xmlNode *element, xmlNs *lent) {
+  xmlNs **tail = &element->nsDef;
+  while (*tail != lent)
+    tail = &(*tail)->next;
+  *tail = nullptr;
+  xmlFreeNsList(lent);
+}
+
+// The element's text as xmlNodeDump gives it in a document of its own, declaring on it extra.
+QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
+  // The declarations are lent to the element for the dump and taken back; the document's
+  // encoding too, as a new document has none (attribute values are escaped by it).
+  xmlNs *lent = LendDeclarations(element, extra);
   xmlDoc *doc = element->doc;
   const xmlChar *encoding = doc ? doc->encoding : nullptr;
   if (doc)
@@ -248,11 +275,97 @@ QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
   xmlNodeDump(buffer, doc, element, 0, 0);
   if (doc)
     doc->encoding = encoding;
-  *tail = nullptr;
-  xmlFreeNsList(lent);
+  TakeBack(element, lent);
   QString text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
                                    xmlBufferLength(buffer));
   xmlBufferFree(buffer);
+  return text;
+}
+
+// The text of node as xmlNodeDump gives it, appended to out.
+void Dump(QByteArray &out, xmlBuffer *buffer, xmlNode *node) {
+  xmlBufferEmpty(buffer);
+  xmlNodeDump(buffer, node->doc, node, 0, 0);
+  out.append(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+}
+
+// The start tag of an element with children as the dump writes it: the element dumped with its
+// children lent away, "<a .../>", but for the "/>".
+bool StartTag(QByteArray &out, xmlBuffer *buffer, xmlNode *element) {
+  xmlNode *children = element->children, *last = element->last;
+  element->children = element->last = nullptr;
+  const qsizetype start = out.size();
+  Dump(out, buffer, element);
+  element->children = children;
+  element->last = last;
+  if (!out.endsWith("/>") || out.size() - start < 3)
+    return false;
+  out.chop(2);
+  out.append('>');
+  return true;
+}
+
+void EndTag(QByteArray &out, const xmlNode *element) {
+  out.append("</");
+  if (element->ns && element->ns->prefix)
+    out.append(reinterpret_cast<const char *>(element->ns->prefix)).append(':');
+  out.append(reinterpret_cast<const char *>(element->name)).append('>');
+}
+
+// The subtree of node walked for its outside declarations and dumped a piece at a time, each
+// piece right after its walk, while its nodes are still in the cache: the elements of the first
+// levels as start tag, children and end tag, the others whole. False where the walk is.
+bool WalkAndDump(OutsideDeclarations &fora, QByteArray &out, xmlBuffer *buffer, xmlNode *node,
+                 int levels) {
+  if (node->type != XML_ELEMENT_NODE) {
+    if (!OutsideDeclarations::Copied(node))
+      return false;
+    Dump(out, buffer, node);
+    return true;
+  }
+  if (levels == 0 || !node->children) {
+    if (!fora.Walk(node))
+      return false;
+    Dump(out, buffer, node);
+    return true;
+  }
+  if (!fora.Own(node) || !StartTag(out, buffer, node))
+    return false;
+  for (xmlNode *c = node->children; c; c = c->next)
+    if (!WalkAndDump(fora, out, buffer, c, levels - 1))
+      return false;
+  EndTag(out, node);
+  return true;
+}
+
+// DumpAlone's text for an element with children, the walk that finds the declarations to lend
+// it and the dump taken together a piece at a time (an invoice's tree walked whole and then
+// dumped was gone through twice from memory); the start tag comes last, when the declarations
+// are known. Null where the walk fails.
+std::optional<QByteArray> DumpInPieces(xmlNode *top) {
+  OutsideDeclarations fora(top);
+  xmlDoc *doc = top->doc;
+  const xmlChar *encoding = doc->encoding;
+  doc->encoding = nullptr;
+  xmlBuffer *buffer = xmlBufferCreate();
+  QByteArray body;
+  bool ok = fora.Own(top);
+  for (xmlNode *c = top->children; ok && c; c = c->next)
+    ok = WalkAndDump(fora, body, buffer, c, 1);
+  ok = ok && fora.Finish();
+  QByteArray text;
+  if (ok) {
+    xmlNs *lent = LendDeclarations(top, fora.Extra());
+    text.reserve(body.size() + 1024);
+    ok = StartTag(text, buffer, top);
+    TakeBack(top, lent);
+  }
+  xmlBufferFree(buffer);
+  doc->encoding = encoding;
+  if (!ok)
+    return std::nullopt;
+  text.append(body);
+  EndTag(text, top);
   return text;
 }
 
@@ -284,7 +397,13 @@ QString DumpCopy(xmlNode *element) {
 QString Node::XML() const {
   // The text a copy of the element in a document of its own would give, written from the tree
   // itself: a copy of an invoice's tree cost as much as building it, and twice its memory.
-  OutsideDeclarations fora(Checked());
+  // An element with children is walked and dumped in pieces (a document with a DTD is dumped
+  // by other rules, left whole).
+  if (Checked()->children && el_->doc && !el_->doc->intSubset) {
+    const std::optional<QByteArray> text = DumpInPieces(el_);
+    return text ? QString::fromUtf8(*text) : DumpCopy(el_);
+  }
+  OutsideDeclarations fora(el_);
   return fora.Collect() ? DumpAlone(el_, fora.Extra()) : DumpCopy(el_);
 }
 
