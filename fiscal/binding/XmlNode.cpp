@@ -282,92 +282,105 @@ QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
   return text;
 }
 
-// The text of node as xmlNodeDump gives it, appended to out.
-void Dump(QByteArray &out, xmlBuffer *buffer, xmlNode *node) {
-  xmlBufferEmpty(buffer);
-  xmlNodeDump(buffer, node->doc, node, 0, 0);
-  out.append(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-}
+// An element walked for its outside declarations and dumped a piece at a time, each piece right
+// after its walk, while its nodes are still in the cache (an invoice's tree walked whole and then
+// dumped was gone through twice from memory): the elements of the first levels as start tag,
+// children and end tag, the others whole; the top's start tag comes last, when the declarations
+// to lend it are known. Freeing, each piece is also freed once written.
+class Pieces {
+ public:
+  Pieces(xmlNode *top, bool freeing) : top_(top), fora_(top), freeing_(freeing) {}
 
-// The start tag of an element with children as the dump writes it: the element dumped with its
-// children lent away, "<a .../>", but for the "/>".
-bool StartTag(QByteArray &out, xmlBuffer *buffer, xmlNode *element) {
-  xmlNode *children = element->children, *last = element->last;
-  element->children = element->last = nullptr;
-  const qsizetype start = out.size();
-  Dump(out, buffer, element);
-  element->children = children;
-  element->last = last;
-  if (!out.endsWith("/>") || out.size() - start < 3)
-    return false;
-  out.chop(2);
-  out.append('>');
-  return true;
-}
+  // DumpAlone's text; null where the walk fails.
+  std::optional<QByteArray> Dump() {
+    xmlDoc *doc = top_->doc;
+    const xmlChar *encoding = doc->encoding;
+    doc->encoding = nullptr;
+    buffer_ = xmlBufferCreate();
+    QByteArray body;
+    bool ok = fora_.Own(top_) && Children(body, top_, 1) && fora_.Finish();
+    QByteArray text;
+    if (ok) {
+      xmlNs *lent = LendDeclarations(top_, fora_.Extra());
+      text.reserve(body.size() + 1024);
+      ok = StartTag(text, top_);
+      TakeBack(top_, lent);
+    }
+    xmlBufferFree(buffer_);
+    doc->encoding = encoding;
+    if (!ok)
+      return std::nullopt;
+    text.append(body);
+    EndTag(text, top_);
+    return text;
+  }
 
-void EndTag(QByteArray &out, const xmlNode *element) {
-  out.append("</");
-  if (element->ns && element->ns->prefix)
-    out.append(reinterpret_cast<const char *>(element->ns->prefix)).append(':');
-  out.append(reinterpret_cast<const char *>(element->name)).append('>');
-}
+  // Whether a piece was freed (so the tree can no longer be copied whole).
+  bool Freed() const { return freed_; }
 
-// The subtree of node walked for its outside declarations and dumped a piece at a time, each
-// piece right after its walk, while its nodes are still in the cache: the elements of the first
-// levels as start tag, children and end tag, the others whole. False where the walk is.
-bool WalkAndDump(OutsideDeclarations &fora, QByteArray &out, xmlBuffer *buffer, xmlNode *node,
-                 int levels) {
-  if (node->type != XML_ELEMENT_NODE) {
-    if (!OutsideDeclarations::Copied(node))
-      return false;
-    Dump(out, buffer, node);
+ private:
+  bool Children(QByteArray &out, xmlNode *element, int levels) {
+    for (xmlNode *c = element->children, *next; c; c = next) {
+      next = c->next;
+      if (!Piece(out, c, levels))
+        return false;
+    }
     return true;
   }
-  if (levels == 0 || !node->children) {
-    if (!fora.Walk(node))
+
+  bool Piece(QByteArray &out, xmlNode *node, int levels) {
+    if (node->type == XML_ELEMENT_NODE && levels > 0 && node->children) {
+      if (!fora_.Own(node) || !StartTag(out, node) || !Children(out, node, levels - 1))
+        return false;
+      EndTag(out, node);
+      return true;
+    }
+    if (node->type == XML_ELEMENT_NODE ? !fora_.Walk(node) : !OutsideDeclarations::Copied(node))
       return false;
-    Dump(out, buffer, node);
+    Append(out, node);
+    if (freeing_) {
+      xmlUnlinkNode(node);
+      xmlFreeNode(node);
+      freed_ = true;
+    }
     return true;
   }
-  if (!fora.Own(node) || !StartTag(out, buffer, node))
-    return false;
-  for (xmlNode *c = node->children; c; c = c->next)
-    if (!WalkAndDump(fora, out, buffer, c, levels - 1))
-      return false;
-  EndTag(out, node);
-  return true;
-}
 
-// DumpAlone's text for an element with children, the walk that finds the declarations to lend
-// it and the dump taken together a piece at a time (an invoice's tree walked whole and then
-// dumped was gone through twice from memory); the start tag comes last, when the declarations
-// are known. Null where the walk fails.
-std::optional<QByteArray> DumpInPieces(xmlNode *top) {
-  OutsideDeclarations fora(top);
-  xmlDoc *doc = top->doc;
-  const xmlChar *encoding = doc->encoding;
-  doc->encoding = nullptr;
-  xmlBuffer *buffer = xmlBufferCreate();
-  QByteArray body;
-  bool ok = fora.Own(top);
-  for (xmlNode *c = top->children; ok && c; c = c->next)
-    ok = WalkAndDump(fora, body, buffer, c, 1);
-  ok = ok && fora.Finish();
-  QByteArray text;
-  if (ok) {
-    xmlNs *lent = LendDeclarations(top, fora.Extra());
-    text.reserve(body.size() + 1024);
-    ok = StartTag(text, buffer, top);
-    TakeBack(top, lent);
+  // The text of node as xmlNodeDump gives it.
+  void Append(QByteArray &out, xmlNode *node) {
+    xmlBufferEmpty(buffer_);
+    xmlNodeDump(buffer_, node->doc, node, 0, 0);
+    out.append(reinterpret_cast<const char *>(xmlBufferContent(buffer_)), xmlBufferLength(buffer_));
   }
-  xmlBufferFree(buffer);
-  doc->encoding = encoding;
-  if (!ok)
-    return std::nullopt;
-  text.append(body);
-  EndTag(text, top);
-  return text;
-}
+
+  // The start tag of an element with children as the dump writes it: the element dumped with its
+  // children lent away, "<a .../>", but for the "/>".
+  bool StartTag(QByteArray &out, xmlNode *element) {
+    xmlNode *children = element->children, *last = element->last;
+    element->children = element->last = nullptr;
+    const qsizetype start = out.size();
+    Append(out, element);
+    element->children = children;
+    element->last = last;
+    if (out.size() - start < 3 || !out.endsWith("/>"))
+      return false;
+    out.chop(2);
+    out.append('>');
+    return true;
+  }
+
+  static void EndTag(QByteArray &out, const xmlNode *element) {
+    out.append("</");
+    if (element->ns && element->ns->prefix)
+      out.append(reinterpret_cast<const char *>(element->ns->prefix)).append(':');
+    out.append(reinterpret_cast<const char *>(element->name)).append('>');
+  }
+
+  xmlNode *top_;
+  OutsideDeclarations fora_;
+  bool freeing_, freed_ = false;
+  xmlBuffer *buffer_ = nullptr;
+};
 
 QString DumpCopy(xmlNode *element) {
   // A copy in a scratch document: libxml2 declares on the copy's root every namespace it
@@ -394,14 +407,23 @@ QString DumpCopy(xmlNode *element) {
 
 }  // namespace
 
-QString Node::XML() const {
+QString Node::XML() const { return Dumped(false); }
+
+QString Node::TakeXML() const { return Dumped(true); }
+
+QString Node::Dumped(bool freeing) const {
   // The text a copy of the element in a document of its own would give, written from the tree
-  // itself: a copy of an invoice's tree cost as much as building it, and twice its memory.
-  // An element with children is walked and dumped in pieces (a document with a DTD is dumped
-  // by other rules, left whole).
+  // itself: a copy of an invoice's tree cost as much as building it, and twice its memory. An
+  // element with children is written in pieces (one of a document with a DTD, which is dumped by
+  // other rules, whole).
   if (Checked()->children && el_->doc && !el_->doc->intSubset) {
-    const std::optional<QByteArray> text = DumpInPieces(el_);
-    return text ? QString::fromUtf8(*text) : DumpCopy(el_);
+    Pieces pieces(el_, freeing);
+    if (const std::optional<QByteArray> text = pieces.Dump())
+      return QString::fromUtf8(*text);
+    if (pieces.Freed())
+      throw runtime::Exception(
+          QStringLiteral("O elemento \"%1\" não pode ser escrito por partes.").arg(Qualified(el_)));
+    return DumpCopy(el_);
   }
   OutsideDeclarations fora(el_);
   return fora.Collect() ? DumpAlone(el_, fora.Extra()) : DumpCopy(el_);
