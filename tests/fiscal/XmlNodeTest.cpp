@@ -363,9 +363,9 @@ TEST(XmlNode, MarkupPastTheBoundIsRefusedBeforeTheTreeIsBuilt) {
 TEST(XmlNode, IndentationGoesWhereElementsStandAndBlanksAloneStayAValue) {
   const QString texto = QStringLiteral(
       "<NFe xmlns=\"urn:teste\">\n  <infNFe>\n    <ide>\n      <cUF>35</cUF>\n      <natOp>  </natOp>\n"
-      "    </ide>\n    <emit><xNome> <b/> x </xNome></emit>\n  </infNFe>\n</NFe>\n");
+      "    </ide>\n    <!-- c -->\n    <emit><xNome> <b/> x </xNome></emit>\n  <?p x?>\n  </infNFe>\n</NFe>\n");
   for (const auto &carrega : {&fiscal::xml::LoadXMLText, &fiscal::xml::LoadXMLTextToRead})
     EXPECT_EQ(Xml(Getnfe(carrega(texto))),
-              "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>35</cUF><natOp>  </natOp></ide>"
-              "<emit><xNome><b/> x </xNome></emit></infNFe></NFe>");
+              "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>35</cUF><natOp>  </natOp></ide><!-- c -->"
+              "<emit><xNome><b/> x </xNome></emit><?p x?></infNFe></NFe>");
 }
