@@ -34,6 +34,7 @@ namespace cxDBGridZyn {
 
 class TBarraFiltro;
 class TCaixaAgrupamento;
+class TDelegadoGrade;
 class TRodapeGrade;
 
 // A chart view of a grid: the grid hands it the value-caption position of its legend style.
@@ -162,6 +163,9 @@ class TcxDBGridZyn : public QTableView {
   void mousePressEvent(QMouseEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *objeto, QEvent *evento) override;
+  // Qt's own measure of the column (the same rows, the same delegate), with the width of each
+  // plain text shape measured once.
+  int sizeHintForColumn(int column) const override;
 
  private:
   QString Mensagem(int qual) const;
@@ -177,6 +181,7 @@ class TcxDBGridZyn : public QTableView {
 
   TModeloDataSet *modelo_;
   TVisaoGrade *visao_;
+  TDelegadoGrade *delegado_;
   bool busca_ = false;
   QString textoBusca_;
   TCaixaAgrupamento *caixa_;
