@@ -70,20 +70,30 @@ class TDelegadoGrade final : public QStyledItemDelegate {
   // QStyledItemDelegate::sizeHint, the style's measure kept per shape while measuring.
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     if (!medindo_) return QStyledItemDelegate::sizeHint(option, index);
-    const QVariant tamanho = index.data(Qt::SizeHintRole);
-    if (tamanho.isValid()) return qvariant_cast<QSize>(tamanho);
+    // Of what the delegate reads, what tells a plain cell: a shown text and nothing else. Such a
+    // cell's style option is the view's with that text, so the text alone finds its shape.
+    std::array<QModelRoleData, 5> papeis{{QModelRoleData(Qt::SizeHintRole), QModelRoleData(Qt::FontRole),
+                                          QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::DecorationRole),
+                                          QModelRoleData(Qt::DisplayRole)}};
+    index.multiData(papeis);
+    if (papeis[0].data().isValid()) return qvariant_cast<QSize>(papeis[0].data());
+    const auto nulo = [](const QVariant &v) { return !v.isValid() || v.isNull(); };
+    const bool simples = (option.features & ~QStyleOptionViewItem::Alternate) == QStyleOptionViewItem::None &&
+                         nulo(papeis[1].data()) && nulo(papeis[2].data()) && nulo(papeis[3].data()) &&
+                         !nulo(papeis[4].data());
+    QString forma;
+    if (simples) {
+      forma = Forma(displayText(papeis[4].data(), option.locale), option.font);
+      const auto it = formas_.constFind(forma);
+      if (it != formas_.cend()) return *it;
+    }
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QWidget *w = option.widget;
     const QStyle *estilo = w ? w->style() : QApplication::style();
-    const auto mede = [&] { return estilo->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), w); };
-    if ((opt.features & ~QStyleOptionViewItem::Alternate) != QStyleOptionViewItem::HasDisplay ||
-        opt.font != option.font)
-      return mede();
-    const QString forma = Forma(opt.text, opt.font);
-    auto it = formas_.constFind(forma);
-    if (it == formas_.cend()) it = formas_.insert(forma, mede());
-    return *it;
+    const QSize tamanho = estilo->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), w);
+    if (simples) formas_.insert(forma, tamanho);
+    return tamanho;
   }
 
  private:
