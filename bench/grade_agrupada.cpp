@@ -66,7 +66,7 @@ int Lado(bool agrupada, int linhas) {
   grade.grab();
   const double ms = double(t.nsecsElapsed()) / 1e6;
   const long pico = bench::StatusKb("VmHWM:") - antes;
-  std::printf("%.1f %ld %d\n", ms, pico, grade.model()->rowCount());
+  std::printf("%.1f %ld %d\n", ms, pico, grade.Visao()->rowCount());
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -150,10 +151,20 @@ class TDelegadoGrade final : public QStyledItemDelegate {
 
 TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
     : QTableView(parent), modelo_(new TModeloDataSet(this)), visao_(new TVisaoGrade(modelo_, this)),
-      delegado_(new TDelegadoGrade(this)), caixa_(new TCaixaAgrupamento(this)), rodape_(new TRodapeGrade(this)),
-      barraFiltro_(new TBarraFiltro(this)) {
-  setModel(visao_);
+      delegado_(new TDelegadoGrade(this)), janela_(new TJanelaGrade(visao_, this)),
+      barra_(new QScrollBar(Qt::Vertical, verticalScrollBar()->parentWidget())), caixa_(new TCaixaAgrupamento(this)),
+      rodape_(new TRodapeGrade(this)), barraFiltro_(new TBarraFiltro(this)) {
+  setModel(janela_);
   setItemDelegate(delegado_);
+  // The scroll bar over the window: it lies on the table's own one, takes its place and looks,
+  // and counts the rows of the view.
+  barra_->hide();
+  verticalScrollBar()->installEventFilter(this);
+  connect(barra_, &QScrollBar::valueChanged, this, &TcxDBGridZyn::RolaPara);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TcxDBGridZyn::AcompanhaRolagem);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TcxDBGridZyn::AtualizaBarra);
+  for (auto sinal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(janela_, sinal, this, &TcxDBGridZyn::AtualizaBarra);
   caixa_->hide();
   rodape_->hide();
   barraFiltro_->hide();
@@ -161,9 +172,12 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
   // The view's own changes (grouping, expanding, filtering) keep the columns as the user left
   // them; new data from the dataset lays them out again below.
   connect(modelo_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { fonteReiniciando_ = true; });
-  connect(visao_, &QAbstractItemModel::modelAboutToBeReset, this,
-          [this] { estadoCabecalho_ = horizontalHeader()->saveState(); });
+  connect(visao_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    estadoCabecalho_ = horizontalHeader()->saveState();
+    reiniciando_ = true;
+  });
   connect(visao_, &QAbstractItemModel::modelReset, this, [this] {
+    reiniciando_ = false;
     if (!fonteReiniciando_ && !estadoCabecalho_.isEmpty()) {
       const QScopedValueRollback<bool> semOrdenar(visao_->IgnoraOrdenacao, true);
       horizontalHeader()->restoreState(estadoCabecalho_);
@@ -171,6 +185,7 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
     AtualizaDetalhes();
     SincronizaCursor();
     updateGeometries();
+    AtualizaBarra();
     rodape_->update();
     caixa_->update();
     barraFiltro_->update();
@@ -186,7 +201,8 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
     const int c = horizontalHeader()->logicalIndexAt(p);
     if (FiltroColunas && c >= 0) MenuFiltro(c)->popup(horizontalHeader()->mapToGlobal(p));
   });
-  connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int linha) {
+  connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int secao) {
+    const int linha = janela_->DaVisao(secao);
     if (visao_->DataSetDetalhe() && visao_->TipoLinha(linha) == TVisaoGrade::Registro)
       visao_->SetExpandido(linha, !visao_->Expandido(linha));
   });
@@ -232,7 +248,14 @@ void TcxDBGridZyn::SetDataSet(data::ClientDataSet *ds) {
   SincronizaCursor();
 }
 
-void TcxDBGridZyn::AjustaTamanhoConteudo() { resizeColumnsToContents(); }
+void TcxDBGridZyn::AjustaTamanhoConteudo() {
+  // Qt samples the rows around the ones shown: the window holds them on either side.
+  if (janela_->Parcial()) {
+    const int topo = janela_->DaVisao(verticalScrollBar()->value());
+    MoveJanela(topo - (janela_->rowCount() - LinhasVisiveis()) / 2, topo);
+  }
+  resizeColumnsToContents();
+}
 
 int TcxDBGridZyn::sizeHintForColumn(int column) const {
   delegado_->IniciaMedida();
@@ -265,11 +288,21 @@ int TcxDBGridZyn::RegistroDaLinha(int linha) const { return visao_->RegistroDaLi
 
 int TcxDBGridZyn::LinhaDoRegistro(int registro) const { return visao_->LinhaDoRegistro(registro); }
 
+QScrollBar *TcxDBGridZyn::BarraVertical() const { return janela_->Parcial() ? barra_ : verticalScrollBar(); }
+
+int TcxDBGridZyn::LinhaAtual() const {
+  return currentIndex().isValid() ? janela_->DaVisao(currentIndex().row()) : atual_;
+}
+
 void TcxDBGridZyn::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
   QTableView::currentChanged(current, previous);
+  // Rows leaving the window take Qt's current index with them: the cursor stays where it was.
+  if (movendo_) return;
+  atual_ = janela_->DaVisao(current.row());
+  if (current.isValid()) colunaAtual_ = current.column();
   data::ClientDataSet *ds = DataSet();
   if (!ds || !ds->Active() || !current.isValid()) return;
-  const int registro = RegistroDaLinha(current.row());
+  const int registro = RegistroDaLinha(atual_);
   if (registro >= 0 && registro + 1 != ds->RecNo()) ds->SetRecNo(registro + 1);
 }
 
@@ -277,7 +310,171 @@ void TcxDBGridZyn::SincronizaCursor() {
   data::ClientDataSet *ds = DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty() || model()->columnCount() == 0) return;
   const int linha = LinhaDoRegistro(ds->RecNo() - 1);
-  if (linha >= 0) setCurrentIndex(model()->index(linha, 0));
+  VaiParaLinha(linha);
+}
+
+void TcxDBGridZyn::VaiParaLinha(int linha, int coluna) {
+  if (linha < 0 || linha >= visao_->rowCount()) return;
+  const int l = janela_->NaJanela(linha);
+  if (l < 0 || PertoDaBorda(l, LinhasVisiveis() + 2)) MoveJanela(linha - janela_->rowCount() / 2);
+  setCurrentIndex(model()->index(janela_->NaJanela(linha), coluna));
+}
+
+// --- the window -------------------------------------------------------------------------------
+
+int TcxDBGridZyn::LinhasVisiveis() const {
+  return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+bool TcxDBGridZyn::PertoDaBorda(int l, int folga) const {
+  if (!janela_->Parcial()) return false;
+  return (l < folga && janela_->Inicio() > 0) ||
+         (janela_->rowCount() - 1 - l < folga && janela_->Inicio() + janela_->rowCount() < janela_->Total());
+}
+
+void TcxDBGridZyn::MoveJanela(int inicio, int topo) {
+  if (!janela_->Parcial()) return;
+  QScrollBar *v = verticalScrollBar();
+  if (topo < 0) topo = janela_->DaVisao(v->value());
+  const int linhaAtual = LinhaAtual(), coluna = std::clamp(colunaAtual_, 0, std::max(0, model()->columnCount() - 1));
+  // A record the user unselected (Ctrl+click) comes back unselected.
+  if (currentIndex().isValid()) atualSelecionada_ = selectionModel()->isRowSelected(currentIndex().row(), {});
+  {
+    const QScopedValueRollback<bool> movendo(movendo_, true);
+    janela_->Move(inicio);
+    atual_ = linhaAtual;
+    if (const int l = janela_->NaJanela(linhaAtual); l >= 0) {
+      selectionModel()->clearSelection();
+      selectionModel()->setCurrentIndex(model()->index(l, coluna),
+                                        atualSelecionada_ ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                                          : QItemSelectionModel::NoUpdate);
+    } else {
+      selectionModel()->clearSelection();
+      selectionModel()->clearCurrentIndex();
+    }
+    // The same row of the view at the top; the rows came and went under an offset that stayed.
+    const int valor = std::clamp(topo - janela_->Inicio(), 0, v->maximum());
+    v->setValue(valor);
+    if (valor == v->maximum() && valor > 0)
+      verticalHeader()->setOffsetToLastSection();
+    else
+      verticalHeader()->setOffsetToSectionPosition(valor);
+  }
+  if (visao_->DataSetDetalhe()) AtualizaDetalhes(true);
+  AtualizaBarra();
+  viewport()->update();
+}
+
+void TcxDBGridZyn::AcompanhaRolagem() {
+  if (movendo_) return;
+  if (janela_->Parcial()) {
+    // Scrolling by steps never reaches an end of a window that can still move (the window moves
+    // first): an end reached in one go is scrollToTop() or scrollToBottom(), the view's own end.
+    const int valor = verticalScrollBar()->value();
+    const bool fim = valor == verticalScrollBar()->maximum() && valor > 0 && PertoDaBorda(janela_->rowCount() - 1, 1);
+    const bool inicio = valor == 0 && PertoDaBorda(0, 1);
+    if ((fim || inicio) && !ajustandoGeometria_ && !reiniciando_)
+      MoveJanela(fim ? janela_->Total() : 0, fim ? janela_->Total() : 0);
+    else
+      Recentra();
+  }
+  AtualizaBarra();
+}
+
+void TcxDBGridZyn::Recentra() {
+  if (movendo_ || !janela_->Parcial()) return;
+  const int n = janela_->rowCount(), visiveis = LinhasVisiveis();
+  const int valor = verticalScrollBar()->value();
+  const int folga = std::max(1, (n - visiveis) / 4);
+  if (!PertoDaBorda(valor, folga) && !PertoDaBorda(std::min(n - 1, valor + visiveis), folga)) return;
+  // Not from inside Qt's own layout of the rows or a reset: right after it.
+  if (ajustandoGeometria_ || reiniciando_)
+    QMetaObject::invokeMethod(this, [this] { Recentra(); }, Qt::QueuedConnection);
+  else
+    MoveJanela(janela_->DaVisao(valor) - (n - visiveis) / 2);
+}
+
+void TcxDBGridZyn::RolaPara(int topo) {
+  if (movendo_ || !janela_->Parcial()) return;
+  const int n = janela_->rowCount(), visiveis = LinhasVisiveis();
+  const int l = topo - janela_->Inicio();
+  const int folga = std::max(1, (n - visiveis) / 4);
+  if (l < 0 || l >= n || PertoDaBorda(l, folga) || PertoDaBorda(std::min(n - 1, l + visiveis), folga))
+    MoveJanela(topo - (n - visiveis) / 2, topo);
+  else
+    verticalScrollBar()->setValue(l);
+}
+
+void TcxDBGridZyn::AtualizaBarra() {
+  QScrollBar *v = verticalScrollBar();
+  const bool parcial = janela_->Parcial();
+  barra_->setVisible(parcial && !v->isHidden());
+  if (!parcial) return;
+  barra_->setGeometry(v->geometry());
+  barra_->raise();
+  const QSignalBlocker bloqueio(barra_);
+  barra_->setRange(0, janela_->Total() - janela_->rowCount() + v->maximum());
+  barra_->setPageStep(v->pageStep());
+  barra_->setSingleStep(v->singleStep());
+  barra_->setValue(janela_->Inicio() + v->value());
+}
+
+void TcxDBGridZyn::scrollTo(const QModelIndex &index, ScrollHint hint) {
+  if (!movendo_) QTableView::scrollTo(index, hint);
+}
+
+QModelIndex TcxDBGridZyn::moveCursor(CursorAction acao, Qt::KeyboardModifiers modificadores) {
+  if (janela_->Parcial()) {
+    // Qt moves inside the window: the window goes first where the cursor is going.
+    int alvo = LinhaAtual();
+    if ((acao == MoveHome || acao == MoveEnd) && (modificadores & Qt::ControlModifier))
+      alvo = acao == MoveHome ? 0 : janela_->Total() - 1;
+    if (alvo >= 0) {
+      const int l = janela_->NaJanela(alvo);
+      if (l < 0 || PertoDaBorda(l, LinhasVisiveis() + 2)) MoveJanela(alvo - janela_->rowCount() / 2);
+    }
+    // Going to the first or the last row from a cursor the window left behind: Qt, with no
+    // current index, would start from the window's top; the first or last shown column, as Qt.
+    if (!currentIndex().isValid() && alvo >= 0 && janela_->NaJanela(alvo) >= 0 &&
+        (acao == MoveHome || acao == MoveEnd)) {
+      const QHeaderView *h = horizontalHeader();
+      for (int i = 0; i < h->count(); ++i) {
+        const int c = h->logicalIndex(acao == MoveHome ? i : h->count() - 1 - i);
+        if (!h->isSectionHidden(c)) return model()->index(janela_->NaJanela(alvo), c);
+      }
+    }
+  }
+  return QTableView::moveCursor(acao, modificadores);
+}
+
+void TcxDBGridZyn::keyboardSearch(const QString &search) {
+  if (!janela_->Parcial()) return QTableView::keyboardSearch(search);
+  // As Qt searches its model, over the view's rows: keys typed in quick succession add up, the
+  // same key again goes on to the next row, and the search goes round past the last row.
+  const int total = visao_->rowCount();
+  const int atual = LinhaAtual();
+  const int coluna = atual >= 0 ? std::clamp(colunaAtual_, 0, std::max(0, model()->columnCount() - 1)) : 0;
+  bool proxima = false;
+  const bool emSequencia = tempoBusca_.isValid() && tempoBusca_.restart() <= QApplication::keyboardInputInterval();
+  if (!tempoBusca_.isValid()) tempoBusca_.start();
+  if (search.isEmpty() || !emSequencia) {
+    digitado_ = search;
+    proxima = atual >= 0;
+  } else {
+    digitado_ += search;
+  }
+  if (digitado_.size() > 1 && digitado_.count(digitado_.back()) == digitado_.size()) proxima = true;
+  int inicio = std::max(0, atual);
+  if (proxima) inicio = inicio < total - 1 ? inicio + 1 : 0;
+  const QModelIndexList achados = visao_->match(visao_->index(inicio, coluna), Qt::DisplayRole, digitado_, 1,
+                                                Qt::MatchStartsWith | Qt::MatchWrap);
+  if (achados.isEmpty()) return;
+  VaiParaLinha(achados.front().row(), coluna);
+}
+
+void TcxDBGridZyn::resizeEvent(QResizeEvent *event) {
+  QTableView::resizeEvent(event);
+  AtualizaBarra();
 }
 
 // --- styles ---------------------------------------------------------------------------------
@@ -590,9 +787,10 @@ void TcxDBGridZyn::PintaLinhasDeGrupo() {
   QColor fundo = graphics::ToQColor(cxEstiloGrupo.Color, nullptr);
   if (!fundo.isValid()) fundo = palette().color(QPalette::Window);
   const int recuo = fontMetrics().horizontalAdvance(QStringLiteral("MM"));
-  for (int l = primeira; l <= ultima; ++l) {
+  for (int secao = primeira; secao <= ultima; ++secao) {
+    const int l = janela_->DaVisao(secao);
     if (visao_->TipoLinha(l) != TVisaoGrade::Grupo) continue;
-    const QRect linha(0, rowViewportPosition(l), viewport()->width(), rowHeight(l));
+    const QRect linha(0, rowViewportPosition(secao), viewport()->width(), rowHeight(secao));
     p.fillRect(linha, fundo);
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(linha.bottomLeft(), linha.bottomRight());
@@ -610,7 +808,7 @@ void TcxDBGridZyn::PintaLinhasDeGrupo() {
   }
 }
 
-void TcxDBGridZyn::AtualizaDetalhes() {
+void TcxDBGridZyn::AtualizaDetalhes(bool soJanela) {
   if (!visao_->DataSetDetalhe()) {
     qDeleteAll(detalhes_);
     detalhes_.clear();
@@ -626,8 +824,11 @@ void TcxDBGridZyn::AtualizaDetalhes() {
       ++it;
     }
   }
+  // Every expanded master has its widget; the table's rows only in the window take its height.
   const int alturaLinha = verticalHeader()->defaultSectionSize();
-  for (int l = 0; l < model()->rowCount(); ++l) {
+  const int de = soJanela ? janela_->Inicio() : 0;
+  const int ate = soJanela ? janela_->Inicio() + model()->rowCount() : visao_->rowCount();
+  for (int l = de; l < ate; ++l) {
     if (visao_->TipoLinha(l) != TVisaoGrade::Detalhe) continue;
     const int registro = visao_->RegistroDaLinha(l);
     QWidget *&w = detalhes_[registro];
@@ -649,9 +850,11 @@ void TcxDBGridZyn::AtualizaDetalhes() {
       t->verticalHeader()->setDefaultSectionSize(alturaLinha);
       w = t;
     }
+    const int secao = janela_->NaJanela(l);
+    if (secao < 0) continue;
     auto *t = static_cast<QTableWidget *>(w);
     const int linhas = std::min(t->rowCount(), 10);
-    verticalHeader()->resizeSection(l, t->horizontalHeader()->sizeHint().height() + std::max(linhas, 1) * alturaLinha +
+    verticalHeader()->resizeSection(secao, t->horizontalHeader()->sizeHint().height() + std::max(linhas, 1) * alturaLinha +
                                            2 * t->frameWidth() + 4);
   }
   PosicionaDetalhes();
@@ -659,8 +862,9 @@ void TcxDBGridZyn::AtualizaDetalhes() {
 
 void TcxDBGridZyn::PosicionaDetalhes() {
   for (auto it = detalhes_.begin(); it != detalhes_.end(); ++it) {
-    const int l = visao_->LinhaDoRegistro(it.key()) + 1;
-    if (l <= 0 || visao_->TipoLinha(l) != TVisaoGrade::Detalhe || verticalHeader()->isSectionHidden(l)) {
+    const int linha = visao_->LinhaDoRegistro(it.key()) + 1;
+    const int l = linha <= 0 ? -1 : janela_->NaJanela(linha);
+    if (l < 0 || visao_->TipoLinha(linha) != TVisaoGrade::Detalhe || verticalHeader()->isSectionHidden(l)) {
       it.value()->hide();
       continue;
     }
@@ -672,7 +876,7 @@ void TcxDBGridZyn::PosicionaDetalhes() {
 }
 
 void TcxDBGridZyn::mousePressEvent(QMouseEvent *event) {
-  const int l = rowAt(event->position().toPoint().y());
+  const int l = janela_->DaVisao(rowAt(event->position().toPoint().y()));
   if (l >= 0 && visao_->TipoLinha(l) == TVisaoGrade::Grupo && event->button() == Qt::LeftButton) {
     visao_->SetExpandido(l, !visao_->Expandido(l));
     return;
@@ -681,7 +885,7 @@ void TcxDBGridZyn::mousePressEvent(QMouseEvent *event) {
 }
 
 void TcxDBGridZyn::keyPressEvent(QKeyEvent *event) {
-  const int l = currentIndex().isValid() ? currentIndex().row() : -1;
+  const int l = currentIndex().isValid() ? janela_->DaVisao(currentIndex().row()) : -1;
   const bool mais = event->key() == Qt::Key_Plus, menos = event->key() == Qt::Key_Minus;
   if (l >= 0 && (mais || menos) &&
       (visao_->TipoLinha(l) == TVisaoGrade::Grupo || (visao_->DataSetDetalhe() && visao_->TipoLinha(l) == TVisaoGrade::Registro))) {
@@ -692,6 +896,11 @@ void TcxDBGridZyn::keyPressEvent(QKeyEvent *event) {
 }
 
 bool TcxDBGridZyn::eventFilter(QObject *objeto, QEvent *evento) {
+  if (objeto == verticalScrollBar()) {
+    const QEvent::Type t = evento->type();
+    if (t == QEvent::Show || t == QEvent::Hide || t == QEvent::Move || t == QEvent::Resize) AtualizaBarra();
+    return QTableView::eventFilter(objeto, evento);
+  }
   if (objeto != horizontalHeader()->viewport()) return QTableView::eventFilter(objeto, evento);
   if (evento->type() == QEvent::MouseButtonPress) {
     auto *m = static_cast<QMouseEvent *>(evento);

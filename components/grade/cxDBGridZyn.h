@@ -13,17 +13,20 @@
 // configuration text of the styles exactly as the system writes it.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <vector>
 
+#include "components/grade/JanelaGrade.h"
 #include "components/grade/ModeloDataSet.h"
 #include "components/grade/VisaoGrade.h"
 #include "platform/graphics/Colors.h"
 
 class QMenu;
+class QScrollBar;
 
 namespace data {
 class ClientDataSet;
@@ -78,12 +81,22 @@ class TcxDBGridZyn : public QTableView {
   QString TextoBusca() const { return textoBusca_; }
   // Records (from 0, dataset order) that pass the search text, in the order shown.
   std::vector<int> RegistrosFiltrados() const;
-  // The dataset record of a row of the view, and back (-1 when hidden by the search).
+  // The dataset record of a row of the view (Visao()), and back (-1 when hidden by the search).
   int RegistroDaLinha(int linha) const;
   int LinhaDoRegistro(int registro) const;
 
   // --- grouping, filters, summaries, detail (the view's own) ---
   TVisaoGrade *Visao() const { return visao_; }
+  // The rows of the view the table itself holds (its model()): all of them, or a window around
+  // the rows shown on a large result. The grid moves it as the user scrolls; its vertical scroll
+  // bar, keys and cursor cover every row of the view.
+  TJanelaGrade *Janela() const { return janela_; }
+  // The vertical scroll bar the user sees: the table's own, or the one over the window.
+  QScrollBar *BarraVertical() const;
+  // The row of the view that holds the cursor (-1 when none), inside the window or not.
+  int LinhaAtual() const;
+  // Puts the cursor on a row of the view, in view, and makes its record the dataset's current one.
+  void VaiParaLinha(int linha, int coluna = 0);
   void SetAgrupamento(const QStringList &campos) { visao_->SetAgrupamento(campos); }
   void AgrupaPor(const QString &campo);  // one level more, innermost (dropped on the group-by box)
   // The group-by box above the headers (hidden at creation, as the system's grids start).
@@ -162,6 +175,13 @@ class TcxDBGridZyn : public QTableView {
   void updateGeometries() override;
   void mousePressEvent(QMouseEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  QModelIndex moveCursor(CursorAction acao, Qt::KeyboardModifiers modificadores) override;
+  void resizeEvent(QResizeEvent *event) override;
+ public:
+  void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+  void keyboardSearch(const QString &search) override;
+
+ protected:
   bool eventFilter(QObject *objeto, QEvent *evento) override;
   // Qt's own measure of the column (the same rows, the same delegate), with the width of each
   // plain text shape measured once.
@@ -175,13 +195,35 @@ class TcxDBGridZyn : public QTableView {
   QString MarcadorView() const { return QStringLiteral("<") + NomeView + QStringLiteral(">"); }
   void SincronizaCursor();
   void PintaLinhasDeGrupo();
-  void AtualizaDetalhes();  // detail rows' heights and widgets after the rows changed
+  // Detail rows' widgets and heights after the rows changed; after a move of the window only the
+  // heights of its rows.
+  void AtualizaDetalhes(bool soJanela = false);
   void PosicionaDetalhes();
   bool PerguntaFiltroPadrao(TFiltroColuna &filtro);
+  // The window: moved to start at a row of the view, with that row of the view (-1: the one at
+  // the top now) at the top; the cursor keeps its row of the view.
+  void MoveJanela(int inicio, int topo = -1);
+  int LinhasVisiveis() const;
+  bool PertoDaBorda(int linhaJanela, int folga) const;  // too near an end of the window that can move
+  void AcompanhaRolagem();  // the table scrolled (wheel, keys): the window follows
+  void Recentra();          // the window around the rows shown, when they came near one of its ends
+  void RolaPara(int topo);  // the scroll bar moved to a row of the view
+  void AtualizaBarra();
 
   TModeloDataSet *modelo_;
   TVisaoGrade *visao_;
   TDelegadoGrade *delegado_;
+  TJanelaGrade *janela_;
+  // The vertical scroll bar the user sees while the window is partial: over the table's own,
+  // which then only scrolls inside the window.
+  QScrollBar *barra_;
+  int atual_ = -1;
+  int colunaAtual_ = 0;
+  bool atualSelecionada_ = true;  // the cursor's row was selected when the window left it  // LinhaAtual() while the window moves, or while the row is out of the window
+  bool movendo_ = false;
+  bool reiniciando_ = false;  // between the view's reset signals
+  QElapsedTimer tempoBusca_;   // the keys typed to find a row, as Qt keeps them
+  QString digitado_;
   bool busca_ = false;
   QString textoBusca_;
   TCaixaAgrupamento *caixa_;

@@ -151,8 +151,7 @@ void TfrmFindRegistro::showEvent(QShowEvent *event) {
   btnMarcaTodos->setVisible(SelecaoMultipla);
   cxdbgrdzynConsulta->setColumnHidden(0, !SelecaoMultipla);
   if (cdsConsRegistro.Active()) cdsConsRegistro.First();
-  if (cxdbgrdzynConsulta->model()->rowCount() > 0)
-    cxdbgrdzynConsulta->setCurrentIndex(cxdbgrdzynConsulta->model()->index(0, SelecaoMultipla ? 0 : 1));
+  cxdbgrdzynConsulta->VaiParaLinha(0, SelecaoMultipla ? 0 : 1);
   cxdbgrdzynConsulta->setFocus();
   AjustaLarguras();
 }

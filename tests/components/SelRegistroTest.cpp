@@ -359,3 +359,21 @@ TEST(SelRegistro, SingleChoiceTakesTheRowTheSearchShows) {
   EXPECT_EQ(s.Selecionados, QStringLiteral("3"));
   EXPECT_EQ(s.DescSelecionados, QStringLiteral("Revenda 2.3"));
 }
+
+TEST(FindRegistro, OpensOnTheFirstRowOfALongListWhereverItsCursorWas) {
+  // More rows than the grid's table holds at once, the cursor on the last one when the list is
+  // ordered on opening: the list still opens on its first row.
+  TfrmFindRegistro w;
+  w.VAbrirOrdenada = true;
+  w.CriaCampos(QStringLiteral("Codigo"), data::FieldType::Integer, 0, {});
+  w.CriaCamposGrid(QStringLiteral("Codigo"), 0);
+  w.CriaDataSet();
+  for (int i = 1; i <= 5000; ++i) w.cdsConsRegistro.AppendRecord({i});
+  w.cdsConsRegistro.Last();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(w.cxdbgrdzynConsulta->Janela()->Parcial());
+  EXPECT_EQ(w.cxdbgrdzynConsulta->LinhaAtual(), 0);
+  EXPECT_EQ(w.cdsConsRegistro.RecNo(), 1);
+  EXPECT_EQ(w.cdsConsRegistro.FieldByName(QStringLiteral("Codigo")).AsInteger(), 1);
+}
