@@ -21,6 +21,11 @@ void Document::Discard(xmlNode *node) {
   Touch();
 }
 
+void Document::FreeContent(xmlNode *element) {
+  xmlFreeNodeList(element->children);
+  element->children = element->last = nullptr;
+}
+
 std::shared_ptr<Document> Document::New() {
   xmlDoc *doc = xmlNewDoc(BAD_CAST "1.0");
   // Element and attribute names interned, as a parsed document has them: an invoice repeats a
@@ -49,20 +54,8 @@ bool IsBlank(const xmlChar *text) {
   return true;
 }
 
-// Whitespace-only text is dropped only where an element also has element children: there it is
-// indentation; an element holding nothing but blanks keeps them as its value. Run on each element
-// as the parser closes it.
-void DropIndentation(xmlNode *element) {
-  bool hasElements = false;
-  for (xmlNode *c = element->children; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE) {
-      hasElements = true;
-      break;
-    }
-  if (!hasElements)
-    return;
-  xmlNode *c = element->children;
-  while (c) {
+void DropBlanks(xmlNode *c, const xmlNode *end) {
+  while (c != end) {
     xmlNode *next = c->next;
     if (c->type == XML_TEXT_NODE && IsBlank(c->content)) {
       xmlUnlinkNode(c);
@@ -70,6 +63,26 @@ void DropIndentation(xmlNode *element) {
     }
     c = next;
   }
+}
+
+// Whitespace-only text is dropped only where an element also has element children: there it is
+// indentation; an element holding nothing but blanks keeps them as its value. Run on each element
+// as the parser closes it, on two stretches of siblings: those before it back to the previous
+// element (its parent has an element child: itself), and its own children after its last child
+// element. So each node is looked at once, while it is still in the cache (a pass over all the
+// children of an invoice's infNFe at its close went over thousands of items long out of it).
+void DropIndentation(xmlNode *element) {
+  if (element->parent && element->parent->type == XML_ELEMENT_NODE) {
+    xmlNode *previous = element->prev;
+    while (previous && previous->type != XML_ELEMENT_NODE)
+      previous = previous->prev;
+    DropBlanks(previous ? previous->next : element->parent->children, element);
+  }
+  xmlNode *lastElement = element->last;
+  while (lastElement && lastElement->type != XML_ELEMENT_NODE)
+    lastElement = lastElement->prev;
+  if (lastElement)
+    DropBlanks(lastElement->next, nullptr);
 }
 
 DocumentPtr Parse(const QByteArray &bytes, const char *encoding, int extraOptions) {

@@ -41,6 +41,12 @@ class Document {
   // a removed node (or inside it) never points at freed memory.
   void Discard(xmlNode *node);
 
+  // For a reader done with an element: frees everything under it now, while it is still in the
+  // cache, rather than in the walk over the whole tree that frees the document (over an invoice of
+  // thousands of items, a walk over memory long out of it). The element itself stays, so a list
+  // of it and its siblings keeps its places; no handle on anything under it may be used again.
+  void FreeContent(xmlNode *element);
+
   // Counts the changes the bindings make that can move an element among its siblings (an
   // insertion before others, a removal), so a list can trust where it last found an item until
   // the next one; appending last is not counted.

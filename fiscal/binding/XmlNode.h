@@ -33,6 +33,13 @@ class Node {
   // The element as text, without an XML declaration, declaring the namespaces in scope (an NFe
   // cut from its nfeProc keeps its xmlns).
   QString XML() const;
+  // The same text for an element that is done with: each piece of it is freed as soon as it is
+  // written, while still in the cache (an invoice's tree freed afterwards was gone through again
+  // from memory). The element and the elements holding the pieces stay; no handle on anything
+  // else under it may be used again. For a tree the bindings built: where XML() would have to
+  // copy the element instead (a namespace declared nowhere, an attribute in a namespace), which
+  // such a tree never asks for, it fails once a piece is gone.
+  QString TakeXML() const;
 
   // Untyped lookups by name, found or created as the typed accessors do.
   Node ChildNode(const QString &name) const;
@@ -68,6 +75,7 @@ class Node {
   xmlNode *Holder() const;
   bool ReadsEmpty() const { return doc_ && doc_->AbsentReadsEmpty; }
   static QString TextOf(xmlNode *element);
+  QString Dumped(bool freeing) const;
   static void SetTextOf(xmlNode *element, const QString &value);
 
   DocumentPtr doc_;

@@ -143,7 +143,9 @@ QString Escritor::Executa() {
   GeraCompra();
   GeraRespTec();
 
-  return CorrigeTexto(proc.NFe().XML(), inf.ide().tpEmis(), dhCont);
+  // The tree goes with the text: written a piece at a time, each piece freed as it is written.
+  const QString tpEmis = inf.ide().tpEmis();
+  return CorrigeTexto(proc.NFe().TakeXML(), tpEmis, dhCont);
 }
 
 bool Escritor::SemDestinatario() const {

@@ -1,6 +1,8 @@
 // The layout 4.00 reader's items: one product per det whose cProd is not blank, with its product,
 // import, credit, vehicle and fuel data, its ICMS, the other item taxes, the returned tax and the
 // reform groups. Probing the groups of a choice creates them empty in the working document only.
+#include <QScopeGuard>
+
 #include <cmath>
 #include <memory>
 
@@ -279,6 +281,8 @@ void TLeitorNFe400::LeDet() {
   const IXMLDetList dets = InfNFe().det();
   for (int n = 0, total = dets.Count(); n < total; ++n) {
     const IXMLDet det = dets.Items(n);
+    // Each item's elements are freed as soon as it is read (nothing after reads them).
+    const auto lido = qScopeGuard([&det] { det.OwnerDocument()->FreeContent(det.Element()); });
     const IXMLProd prod = det.prod();
     if (!Preenchido(prod.cProd())) continue;
     // Until it is appended the product is ours: a failure below drops it.

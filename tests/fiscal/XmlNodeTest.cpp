@@ -244,6 +244,18 @@ TEST(XmlNode, SubtreeTextIsWhatADocumentOfItsOwnWouldHold) {
       // An attribute in a namespace from outside.
       {"<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe xml:lang=\"pt\" a:Id=\"1\"><ide/></infNFe></NFe>",
        "infNFe", "<infNFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\" xml:lang=\"pt\" a:Id=\"1\"><ide/></infNFe>"},
+      // One deep inside, met after other items were written; text, comments and empty elements
+      // among them.
+      {"<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe>x &amp; y<ide><cUF>35</cUF></ide><!-- c -->"
+       "<det/><det><prod a:Id=\"1\"/></det></infNFe></NFe>",
+       "NFe",
+       "<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe>x &amp; y<ide><cUF>35</cUF></ide><!-- c -->"
+       "<det/><det><prod a:Id=\"1\"/></det></infNFe></NFe>"},
+      {"<p:nfeProc xmlns:p=\"urn:teste\"><p:NFe><p:infNFe Id=\"1\">t<p:det/>u</p:infNFe><q:Signature "
+       "xmlns:q=\"urn:q\"><q:SignedInfo/></q:Signature></p:NFe></p:nfeProc>",
+       "NFe",
+       "<p:NFe xmlns:p=\"urn:teste\"><p:infNFe Id=\"1\">t<p:det/>u</p:infNFe><q:Signature "
+       "xmlns:q=\"urn:q\"><q:SignedInfo/></q:Signature></p:NFe>"},
   };
   for (const auto &c : casos) {
     auto doc = LoadXMLText(QString::fromUtf8(c.texto));
@@ -252,6 +264,32 @@ TEST(XmlNode, SubtreeTextIsWhatADocumentOfItsOwnWouldHold) {
     EXPECT_EQ(no.XML(), QString::fromUtf8(c.esperado)) << c.texto;
     EXPECT_EQ(doc->Serialize(), antes) << c.texto;
   }
+}
+
+TEST(XmlNode, TakenSubtreeTextIsTheSameAndGoesWithTheTree) {
+  // An invoice as the bindings write it, taken from its nfeProc: the text XML() gives, the
+  // items freed behind it; the element and its infNFe stay.
+  IXMLTNfeProc proc = NewnfeProc();
+  IXMLInfNFe inf = proc.NFe().infNFe();
+  inf.SetId("NFe1");
+  inf.ide().SetcUF("35");
+  for (int i = 1; i <= 3; ++i) {
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(QString::number(i));
+    det.prod().SetcProd(QStringLiteral("Peça <%1> & \"x\"").arg(i));
+  }
+  const QString texto = proc.NFe().XML();
+  EXPECT_EQ(proc.NFe().TakeXML(), texto);
+  EXPECT_EQ(proc.NFe().XML(), "<NFe xmlns=\"urn:teste\"><infNFe Id=\"NFe1\"/></NFe>");
+
+  // A tree the bindings would not build: written by a copy while nothing is freed yet, an error
+  // once something is.
+  auto doc = LoadXMLText("<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\" a:x=\"1\"><infNFe><ide/></infNFe></NFe>");
+  const fiscal::xml::Node nfe(doc, xmlDocGetRootElement(doc->Raw()));
+  EXPECT_EQ(nfe.TakeXML(), nfe.XML());
+  doc = LoadXMLText("<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe><ide/><emit a:x=\"1\"/></infNFe></NFe>");
+  EXPECT_EQ(ErrorOf([&] { fiscal::xml::Node(doc, xmlDocGetRootElement(doc->Raw())).TakeXML(); }),
+            "O elemento \"NFe\" não pode ser escrito por partes.");
 }
 
 TEST(XmlNode, WithoutAutomaticCreationAbsentNodesAreNotFound) {
@@ -325,9 +363,9 @@ TEST(XmlNode, MarkupPastTheBoundIsRefusedBeforeTheTreeIsBuilt) {
 TEST(XmlNode, IndentationGoesWhereElementsStandAndBlanksAloneStayAValue) {
   const QString texto = QStringLiteral(
       "<NFe xmlns=\"urn:teste\">\n  <infNFe>\n    <ide>\n      <cUF>35</cUF>\n      <natOp>  </natOp>\n"
-      "    </ide>\n    <emit><xNome> <b/> x </xNome></emit>\n  </infNFe>\n</NFe>\n");
+      "    </ide>\n    <!-- c -->\n    <emit><xNome> <b/> x </xNome></emit>\n  <?p x?>\n  </infNFe>\n</NFe>\n");
   for (const auto &carrega : {&fiscal::xml::LoadXMLText, &fiscal::xml::LoadXMLTextToRead})
     EXPECT_EQ(Xml(Getnfe(carrega(texto))),
-              "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>35</cUF><natOp>  </natOp></ide>"
-              "<emit><xNome><b/> x </xNome></emit></infNFe></NFe>");
+              "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>35</cUF><natOp>  </natOp></ide><!-- c -->"
+              "<emit><xNome><b/> x </xNome></emit><?p x?></infNFe></NFe>");
 }
