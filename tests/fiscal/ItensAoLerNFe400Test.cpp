@@ -142,6 +142,8 @@ TEST(ItensAoLerNFe400, FormasDoTexto) {
       {"um det dentro de prod", QString(base).replace(QStringLiteral("<prod>"), QStringLiteral("<prod><det/>")), true, 3},
       {"nfeProc de duas NFe", duasNFe, true, 3},
       {"lote de duas NFe", lote, false, 3},
+      {"primeiro item que não se lê", QString(base).replace(QStringLiteral("<cProd>COD-0</cProd>"), QStringLiteral("<cProd><b/></cProd>")), false, 0},
+      {"item que não se lê no meio", QString(base).replace(QStringLiteral("<cProd>COD-1</cProd>"), QStringLiteral("<cProd><b/></cProd>")), false, 1},
       {"texto entre os itens", QString(base).replace(QStringLiteral("</det>"), QStringLiteral("</det>x")), true, 3},
       {"NFe sem nfeProc", semNfeProc, true, 3},
       {"embrulhado", embrulhado, false, 3},
