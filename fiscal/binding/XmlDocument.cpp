@@ -104,8 +104,21 @@ void DropIndentation(xmlNode *element) {
     DropBlanks(lastElement->next, nullptr);
 }
 
-DocumentPtr Parse(const QByteArray &bytes, const char *encoding, int extraOptions) {
-  return std::make_shared<Document>(XmlExterno::Le(bytes, encoding, extraOptions, DropIndentation));
+DocumentPtr Parse(const QByteArray &bytes, const char *encoding, int extraOptions,
+                  void (*onClose)(xmlNode *) = DropIndentation) {
+  return std::make_shared<Document>(XmlExterno::Le(bytes, encoding, extraOptions, onClose));
+}
+
+// The hook of the load under way on this thread (the loader's hook takes no context).
+struct Closing {
+  void (*hand)(xmlNode *, void *);
+  void *context;
+};
+thread_local const Closing *tClosing = nullptr;
+
+void DropIndentationAndHand(xmlNode *element) {
+  DropIndentation(element);
+  tClosing->hand(element, tClosing->context);
 }
 
 }  // namespace
@@ -118,6 +131,19 @@ DocumentPtr LoadXMLBytes(const QByteArray &bytes) { return Parse(bytes, nullptr,
 
 DocumentPtr LoadXMLTextToRead(const QString &text) {
   DocumentPtr doc = Parse(text.toUtf8(), "UTF-8", XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT);
+  doc->AbsentReadsEmpty = true;
+  return doc;
+}
+
+DocumentPtr LoadXMLTextToRead(const QString &text, void (*aoFechar)(xmlNode *, void *), void *context) {
+  const Closing closing{aoFechar, context};
+  const Closing *outer = tClosing;
+  tClosing = &closing;
+  struct Restore {
+    const Closing *outer;
+    ~Restore() { tClosing = outer; }
+  } restore{outer};
+  DocumentPtr doc = Parse(text.toUtf8(), "UTF-8", XML_PARSE_IGNORE_ENC | XML_PARSE_COMPACT, DropIndentationAndHand);
   doc->AbsentReadsEmpty = true;
   return doc;
 }

@@ -96,5 +96,11 @@ DocumentPtr LoadXMLBytes(const QByteArray &bytes);
 // The same for a document that is only read (AbsentReadsEmpty set): short texts are kept inside
 // their nodes, one allocation less for most values of an invoice, so no text of it may change.
 DocumentPtr LoadXMLTextToRead(const QString &text);
+// The same, handing every element to aoFechar(element, context) as the parser closes it, its
+// indentation already dropped: a reader can take an element while its nodes are still in the
+// cache, and may unlink and free it there (nothing else of the parser holds it by then). aoFechar
+// must not throw; on a failure the elements it was handed are gone with the document.
+DocumentPtr LoadXMLTextToRead(const QString &text, void (*aoFechar)(xmlNode *element, void *context),
+                              void *context);
 
 }  // namespace fiscal::xml
