@@ -425,8 +425,11 @@ class FirebirdStatement final : public Statement {
       case SQL_TYPE_DATE: return double(*reinterpret_cast<const ISC_DATE *>(d) - kIscDateOffset);
       case SQL_TYPE_TIME: return *reinterpret_cast<const ISC_TIME *>(d) / kIscTimeUnitsPerDay;
       case SQL_TIMESTAMP: {
+        // Before day zero the time of day counts away from zero, as in every TDateTime.
         const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(d);
-        return double(ts->timestamp_date - kIscDateOffset) + ts->timestamp_time / kIscTimeUnitsPerDay;
+        const double day = double(ts->timestamp_date - kIscDateOffset);
+        const double time = ts->timestamp_time / kIscTimeUnitsPerDay;
+        return day < 0 ? day - time : day + time;
       }
       default: return GetDouble(col);
     }
@@ -736,12 +739,13 @@ void FirebirdStatement::BindInput() {
         }
         const TDateTime t = ToTDateTime(val);
         // The server keeps days from 01/01/0001 to 31/12/9999; anything else (or no number at
-        // all) would wrap in the conversion to its day count.
-        if (!std::isfinite(t) || t < kPrimeiroDiaIsc || t >= kUltimoDiaIsc + 1)
+        // all) would wrap in the conversion to its day count. The day is the whole part and the
+        // time of day the fraction's size, on either side of day zero (-1.25 is 29/12/1899 06:00).
+        if (!std::isfinite(t) || t <= kPrimeiroDiaIsc - 1 || t >= kUltimoDiaIsc + 1)
           throw DatabaseError(QStringLiteral("Data '%1' fora da faixa do parâmetro '%2'")
                                   .arg(val.toString(), paramNames_[size_t(nameIdx)]), sql_);
-        const double days = std::floor(t);
-        long long ticks = std::llround((t - days) * kIscTimeUnitsPerDay);
+        const double days = std::trunc(t);
+        long long ticks = std::llround(std::fabs(t - days) * kIscTimeUnitsPerDay);
         ISC_TIMESTAMP ts;
         ts.timestamp_date = ISC_DATE(days) + kIscDateOffset;
         if (ticks >= (long long)kIscTimeUnitsPerDay) {

@@ -325,6 +325,45 @@ TEST(FirebirdConnection, CommitStatementEndsItsTransaction) {
   c.Close();
 }
 
+// A TDateTime before 30/12/1899 counts its day back from zero and its time of day forward from
+// that day's midnight (-1.25 is 29/12/1899 06:00, not 28/12/1899 18:00): timestamps of those days
+// read and bind as the rest of the program reads and writes them, at the first day too.
+TEST(FirebirdConnection, TimestampsBeforeDayZeroKeepTheirDayAndTime) {
+  testsupport::TestDatabase db;
+  Connection &c = db.Connection();
+  c.ExecuteDirect(QStringLiteral("create table T (ID integer, MOMENTO timestamp)"));
+  const char *const casos[] = {"1899-12-29 06:00:00", "1899-12-29 23:59:59.9990", "1800-07-01 12:30:00",
+                               "0001-01-01 00:00:01", "1899-12-30 18:00:00", "2024-02-29 06:00:00"};
+  auto ins = c.Prepare(QStringLiteral("insert into T values (:ID, :M)"));
+  auto sel = c.Prepare(QStringLiteral("select MOMENTO from T where ID = :ID"));
+  auto igual = c.Prepare(QStringLiteral("select count(*) from T where ID = :ID and MOMENTO = cast(:TEXTO as timestamp)"));
+  int id = 0;
+  for (const char *texto : casos) {
+    SCOPED_TRACE(texto);
+    const QDateTime quando = QDateTime::fromString(QString::fromLatin1(texto).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 .addMSecs(QString::fromLatin1(texto).size() > 19 ? 999 : 0);
+    const TDateTime esperado = runtime::FromQDateTime(quando);
+    for (const QVariant &valor : {QVariant::fromValue(esperado), QVariant(quando)}) {
+      ++id;
+      ins->SetParam(QStringLiteral("ID"), id);
+      ins->SetParam(QStringLiteral("M"), valor);
+      ins->Execute();
+      igual->SetParam(QStringLiteral("ID"), id);
+      igual->SetParam(QStringLiteral("TEXTO"), QString::fromLatin1(texto));
+      igual->Execute();
+      ASSERT_TRUE(igual->Fetch());
+      EXPECT_EQ(igual->GetInt64(0), 1) << "stored other than it was bound";
+      igual->CloseCursor();
+      sel->SetParam(QStringLiteral("ID"), id);
+      sel->Execute();
+      ASSERT_TRUE(sel->Fetch());
+      EXPECT_NEAR(sel->GetDateTime(0), esperado, 1e-9);
+      EXPECT_EQ(runtime::ToQDateTime(sel->GetDateTime(0)), quando);
+      sel->CloseCursor();
+    }
+  }
+}
+
 TEST(FirebirdConnection, ReadOnlyTransactionRefusesWrites) {
   testsupport::TestDatabase db;
   Connection &c = db.Connection();
