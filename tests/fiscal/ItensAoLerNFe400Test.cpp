@@ -133,6 +133,7 @@ TEST(ItensAoLerNFe400, FormasDoTexto) {
       {"com prefixo", prefixado, true, 3},
       {"comentários entre os itens", QString(base).replace(QStringLiteral("</det>"), QStringLiteral("</det><!-- item -->")), true, 3},
       {"CDATA", cdata, true, 3},
+      {"texto entre os itens", QString(base).replace(QStringLiteral("</det>"), QStringLiteral("</det>x")), true, 3},
       {"NFe sem nfeProc", semNfeProc, true, 3},
       {"embrulhado", embrulhado, false, 3},
       {"item em outro namespace", outroNs, true, 2},

@@ -8,6 +8,7 @@
 #include "tests/fiscal/teste400.h"
 
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 #include <libxml/tree.h>
 
 using namespace teste400;
@@ -421,4 +422,23 @@ TEST(XmlNode, IndentationGoesWhereElementsStandAndBlanksAloneStayAValue) {
     EXPECT_EQ(Xml(Getnfe(carrega(texto))),
               "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>35</cUF><natOp>  </natOp></ide><!-- c -->"
               "<emit><xNome><b/> x </xNome></emit><?p x?></infNFe></NFe>");
+}
+
+// A reader may take an element away as it closes; text on both sides of it is still the text the
+// document holds (the parser joins the text after it to what is now the last child).
+TEST(XmlNode, AnElementTakenAsItClosesLeavesTheTextAroundIt) {
+  const auto tira = [](xmlNode *elemento, void *) {
+    if (xmlStrEqual(elemento->name, BAD_CAST "b")) {
+      xmlUnlinkNode(elemento);
+      xmlFreeNode(elemento);
+    }
+  };
+  for (const QString &texto : {QStringLiteral("<a><c>um texto bem mais longo</c>x<b>1234567890123456789</b>y<b>z</b>w</a>"),
+                               QStringLiteral("<a>x<b/>y<b><c>1234567890123456789</c></b>y</a>")}) {
+    SCOPED_TRACE(texto.toStdString());
+    const QByteArray lido = fiscal::xml::LoadXMLTextToRead(texto, tira, nullptr)->Serialize();
+    QString esperado = texto;
+    esperado.remove(QRegularExpression(QStringLiteral("<b>.*?</b>|<b/>")));
+    EXPECT_TRUE(lido.contains(esperado.toUtf8())) << lido.toStdString();
+  }
 }
