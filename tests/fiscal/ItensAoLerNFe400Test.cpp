@@ -121,6 +121,9 @@ TEST(ItensAoLerNFe400, FormasDoTexto) {
   QString cProdVazio = base;
   cProdVazio.replace(QStringLiteral("<cProd>COD-1</cProd>"), QStringLiteral("<cProd> </cProd>"));
   const QString quebrado = QString(base).replace(QStringLiteral("</total>"), QStringLiteral("</totl>"));
+  const QString duasNFe = QStringLiteral("<nfeProc versao=\"4.00\" %1>%2%2</nfeProc>").arg(ns, QString(semNfeProc).replace(ns, QString()));
+  const QString lote = QStringLiteral("<enviNFe versao=\"4.00\" %1><idLote>1</idLote><indSinc>0</indSinc>%2%2</enviNFe>")
+                           .arg(ns, QString(semNfeProc).replace(ns, QString()));
   const QString embrulhado = QStringLiteral("<XmlB2B>%1<NFeB2B>x</NFeB2B></XmlB2B>").arg(semNfeProc);
   const struct {
     const char *nome;
@@ -133,6 +136,12 @@ TEST(ItensAoLerNFe400, FormasDoTexto) {
       {"com prefixo", prefixado, true, 3},
       {"comentários entre os itens", QString(base).replace(QStringLiteral("</det>"), QStringLiteral("</det><!-- item -->")), true, 3},
       {"CDATA", cdata, true, 3},
+      {"espaço não separável entre os itens", QString(base).replace(QStringLiteral("</det>"), QStringLiteral("</det>") + QChar(0xA0)), true, 3},
+      {"xmlns repetido no det", QString(base).replace(QStringLiteral("<det "), QStringLiteral("<det ") + ns + u' '), true, 3},
+      {"prefixo só no det", QString(base).replace(QStringLiteral("<det "), QStringLiteral("<n:det xmlns:n=\"http://www.portalfiscal.inf.br/nfe\" ")).replace(QStringLiteral("</det>"), QStringLiteral("</n:det>")), true, 3},
+      {"um det dentro de prod", QString(base).replace(QStringLiteral("<prod>"), QStringLiteral("<prod><det/>")), true, 3},
+      {"nfeProc de duas NFe", duasNFe, true, 3},
+      {"lote de duas NFe", lote, false, 3},
       {"texto entre os itens", QString(base).replace(QStringLiteral("</det>"), QStringLiteral("</det>x")), true, 3},
       {"NFe sem nfeProc", semNfeProc, true, 3},
       {"embrulhado", embrulhado, false, 3},
