@@ -1,6 +1,7 @@
 #include "fiscal/binding/XmlDocument.h"
 
 #include "common/xml/XmlExterno.h"
+#include "platform/runtime/Exceptions.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -26,6 +27,21 @@ void Document::FreeContent(xmlNode *element) {
   element->children = element->last = nullptr;
 }
 
+void Document::KeepAhead(xmlNode *element, xmlNode *top, const char *text, qsizetype size) {
+  ahead_[element] = Ahead{aheadText_.size(), size, top};
+  aheadText_.append(text, size);
+  // Each element above it once: the parent of the second item of a list is known already.
+  for (xmlNode *p = element->parent; p && p->type == XML_ELEMENT_NODE && holders_.insert(p).second; p = p->parent) {
+  }
+}
+
+const Document::Ahead *Document::KeptAhead(const xmlNode *element) const {
+  if (ahead_.empty())
+    return nullptr;
+  const auto it = ahead_.find(element);
+  return it == ahead_.end() ? nullptr : &it->second;
+}
+
 std::shared_ptr<Document> Document::New() {
   xmlDoc *doc = xmlNewDoc(BAD_CAST "1.0");
   // Element and attribute names interned, as a parsed document has them: an invoice repeats a
@@ -35,6 +51,9 @@ std::shared_ptr<Document> Document::New() {
 }
 
 QByteArray Document::Serialize() const {
+  // The texts written ahead are not in the tree: only the dump they were written for has them.
+  if (!ahead_.empty())
+    throw runtime::Exception(QStringLiteral("O documento tem elementos já escritos à parte."));
   xmlChar *mem = nullptr;
   int size = 0;
   xmlDocDumpMemory(doc_, &mem, &size);

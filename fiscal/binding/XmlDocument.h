@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 typedef struct _xmlDoc xmlDoc;
@@ -53,10 +55,31 @@ class Document {
   unsigned long Version() const { return version_; }
   void Touch() { ++version_; }
 
+  // The texts of elements written ahead (Node::TakeXMLAhead): where the element's text lies in
+  // AheadText(), and the element whose later dump it was written for. The dump of that element
+  // (or of one above it) writes the text in the element's place; the elements above such an
+  // element are dumped a piece at a time, whatever their depth. A kept element is removed by
+  // that dump only. The texts follow one another in one array, so that writing them takes no
+  // large block of memory per element (each such request makes the allocator gather the small
+  // blocks just freed, which the next element would have taken as they were).
+  struct Ahead {
+    qsizetype start = 0, size = 0;
+    xmlNode *top = nullptr;
+  };
+  void KeepAhead(xmlNode *element, xmlNode *top, const char *text, qsizetype size);
+  const Ahead *KeptAhead(const xmlNode *element) const;
+  QByteArrayView AheadText(const Ahead &ahead) const { return QByteArrayView(aheadText_).sliced(ahead.start, ahead.size); }
+  void DropAhead(const xmlNode *element) { ahead_.erase(element); }
+  bool HasAhead() const { return !ahead_.empty(); }
+  bool HoldsAhead(const xmlNode *element) const { return !ahead_.empty() && holders_.count(element); }
+
  private:
   xmlDoc *doc_;
   std::vector<xmlNode *> discarded_;
   unsigned long version_ = 0;
+  std::unordered_map<const xmlNode *, Ahead> ahead_;
+  QByteArray aheadText_;
+  std::unordered_set<const xmlNode *> holders_;  // the elements above a kept one
 };
 
 using DocumentPtr = std::shared_ptr<Document>;

@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -289,7 +290,9 @@ QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
 // to lend it are known. Freeing, each piece is also freed once written.
 class Pieces {
  public:
-  Pieces(xmlNode *top, bool freeing) : top_(top), fora_(top), freeing_(freeing) {}
+  // doc: the document's owner, for the texts written ahead (null: none).
+  Pieces(xmlNode *top, bool freeing, Document *doc)
+      : top_(top), fora_(top), freeing_(freeing), doc_(doc) {}
 
   // DumpAlone's text; null where the walk fails.
   std::optional<QByteArray> Dump() {
@@ -329,15 +332,26 @@ class Pieces {
   }
 
   bool Piece(QByteArray &out, xmlNode *node, int levels) {
-    if (node->type == XML_ELEMENT_NODE && levels > 0 && node->children) {
+    const bool element = node->type == XML_ELEMENT_NODE;
+    if (element && node->children && (levels > 0 || (doc_ && doc_->HoldsAhead(node)))) {
       if (!fora_.Own(node) || !StartTag(out, node) || !Children(out, node, levels - 1))
         return false;
       EndTag(out, node);
       return true;
     }
-    if (node->type == XML_ELEMENT_NODE ? !fora_.Walk(node) : !OutsideDeclarations::Copied(node))
+    if (element ? !fora_.Walk(node) : !OutsideDeclarations::Copied(node))
       return false;
-    Append(out, node);
+    // An element written ahead for the dump of top_ or of an element under it: its text is
+    // kept, its content gone.
+    if (const Document::Ahead *ahead = element && doc_ ? doc_->KeptAhead(node) : nullptr) {
+      if (!Under(ahead->top))
+        return false;
+      out.append(doc_->AheadText(*ahead));
+      if (freeing_)
+        doc_->DropAhead(node);
+    } else {
+      Append(out, node);
+    }
     if (freeing_) {
       xmlUnlinkNode(node);
       xmlFreeNode(node);
@@ -369,6 +383,14 @@ class Pieces {
     return true;
   }
 
+  // Whether element is top_ or under it.
+  bool Under(const xmlNode *element) const {
+    for (; element; element = element->parent)
+      if (element == top_)
+        return true;
+    return false;
+  }
+
   static void EndTag(QByteArray &out, const xmlNode *element) {
     out.append("</");
     if (element->ns && element->ns->prefix)
@@ -379,6 +401,7 @@ class Pieces {
   xmlNode *top_;
   OutsideDeclarations fora_;
   bool freeing_, freed_ = false;
+  Document *doc_;
   xmlBuffer *buffer_ = nullptr;
 };
 
@@ -415,18 +438,52 @@ QString Node::Dumped(bool freeing) const {
   // The text a copy of the element in a document of its own would give, written from the tree
   // itself: a copy of an invoice's tree cost as much as building it, and twice its memory. An
   // element with children is written in pieces (one of a document with a DTD, which is dumped by
-  // other rules, whole).
-  if (Checked()->children && el_->doc && !el_->doc->intSubset) {
-    Pieces pieces(el_, freeing);
+  // other rules, whole). The texts written ahead are only in the pieces: a document that has
+  // some is written in pieces or not at all.
+  Document *doc = doc_.get();
+  if (doc && doc->KeptAhead(Checked()))
+    throw runtime::Exception(
+        QStringLiteral("O elemento \"%1\" já foi escrito à parte.").arg(Qualified(el_)));
+  if (el_->children && el_->doc && !el_->doc->intSubset) {
+    Pieces pieces(el_, freeing, doc);
     if (const std::optional<QByteArray> text = pieces.Dump())
       return QString::fromUtf8(*text);
-    if (pieces.Freed())
+    if (pieces.Freed() || (doc && doc->HasAhead()))
       throw runtime::Exception(
           QStringLiteral("O elemento \"%1\" não pode ser escrito por partes.").arg(Qualified(el_)));
     return DumpCopy(el_);
   }
   OutsideDeclarations fora(el_);
   return fora.Collect() ? DumpAlone(el_, fora.Extra()) : DumpCopy(el_);
+}
+
+bool Node::TakeXMLAhead(const Node &top) const {
+  xmlNode *element = Checked(), *above = top.Checked();
+  if (!doc_ || !element->children || !element->doc || element->doc->intSubset)
+    return false;
+  xmlNode *p = element->parent;
+  while (p && p != above)
+    p = p->parent;
+  if (!p)
+    return false;
+  // Its text is top's piece of it only when it needs no declaration from outside top: the dump
+  // of top would lend such a one to top's start tag.
+  OutsideDeclarations fora(above);
+  if (!fora.Walk(element) || !fora.Extra().empty())
+    return false;
+  // As Pieces writes an element taken whole, in a buffer kept from one element to the next (see
+  // Document::KeepAhead).
+  thread_local std::unique_ptr<xmlBuffer, void (*)(xmlBuffer *)> buffer(xmlBufferCreate(), xmlBufferFree);
+  xmlBufferEmpty(buffer.get());
+  xmlDoc *doc = element->doc;
+  const xmlChar *encoding = doc->encoding;
+  doc->encoding = nullptr;
+  xmlNodeDump(buffer.get(), doc, element, 0, 0);
+  doc->encoding = encoding;
+  doc_->KeepAhead(element, above, reinterpret_cast<const char *>(xmlBufferContent(buffer.get())),
+                  xmlBufferLength(buffer.get()));
+  doc_->FreeContent(element);
+  return true;
 }
 
 xmlNode *Node::Child(const char *name, const char *ns) const { return Lookup(name, ns, false); }

@@ -40,6 +40,14 @@ class Node {
   // copy the element instead (a namespace declared nowhere, an attribute in a namespace), which
   // such a tree never asks for, it fails once a piece is gone.
   QString TakeXML() const;
+  // For an element done with, below top, which is dumped later (XML or TakeXML of top or of an
+  // element above it): its text as that dump writes it, taken now while its nodes are in the
+  // cache, and its content freed (over an invoice of thousands of items the tree never stands
+  // whole). The element stays as the place of the text, which the document keeps; no handle on
+  // anything under it may be used again, and the document is then written through such a dump
+  // only. False, and nothing done, where the text cannot be known yet (no content, a namespace
+  // declared above top); the later dump then writes the element as usual.
+  bool TakeXMLAhead(const Node &top) const;
 
   // Untyped lookups by name, found or created as the typed accessors do.
   Node ChildNode(const QString &name) const;

@@ -716,6 +716,7 @@ bool TNFeSerializer::NotaToXMLV400() {
   TServicosEscritor servicos;
   servicos.Relogio = Relogio;
   servicos.Item = EscritorItemV400;
+  servicos.ItemPorItem = ItemPorItemV400;
   servicos.DataHoraUTC = [this](TDateTime v) { return FormataDataHoraUTC(v); };
   servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM, const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);

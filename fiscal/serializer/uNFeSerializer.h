@@ -45,6 +45,10 @@ class TNFeSerializer {
   // Writes the content of one det (its nItem is already set) for item Indice of FNota.
   using TEscritorItem = std::function<void(const fiscal::xml::Node &Det, int Indice)>;
   TEscritorItem EscritorItemV400;
+  // The layout 4.00 writer turns each det into its text as soon as it is built and frees its
+  // nodes, so an invoice of thousands of items never stands whole in memory; false keeps the
+  // whole tree to the end. The text is the same either way.
+  bool ItemPorItemV400 = true;
 
  protected:
   // The date-time of FNota's date-time elements, with the model's UTC offset; FNota must be set.

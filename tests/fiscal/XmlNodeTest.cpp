@@ -293,6 +293,59 @@ TEST(XmlNode, TakenSubtreeTextIsTheSameAndGoesWithTheTree) {
             "O elemento \"NFe\" não pode ser escrito por partes.");
 }
 
+TEST(XmlNode, ElementsWrittenAheadTakeTheirPlaceInTheLaterDump) {
+  // Items written ahead for their NFe, their content freed: every dump of the NFe or of an
+  // element above it gives the text it gave with the whole tree.
+  IXMLTNfeProc proc = NewnfeProc();
+  IXMLInfNFe inf = proc.NFe().infNFe();
+  inf.SetId("NFe1");
+  inf.ide().SetcUF("35");
+  for (int i = 1; i <= 3; ++i) {
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(QString::number(i));
+    det.prod().SetcProd(QStringLiteral("Peça <%1> & \"x\" ’").arg(i));
+  }
+  const QString texto = proc.NFe().XML(), todo = proc.XML();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(inf.det()[i].TakeXMLAhead(proc.NFe()));
+    EXPECT_EQ(inf.det()[i].Element()->children, nullptr);
+  }
+  EXPECT_FALSE(inf.det()[0].TakeXMLAhead(proc.NFe()));  // nothing left to write
+  EXPECT_EQ(proc.XML(), todo);
+  EXPECT_EQ(proc.NFe().XML(), texto);
+  // Only such a dump has the texts: not the document's, not one of an element under the NFe.
+  EXPECT_TRUE(ErrorOf([&] { proc.OwnerDocument()->Serialize(); }).contains("à parte"));
+  EXPECT_TRUE(ErrorOf([&] { inf.XML(); }).contains("infNFe"));
+  EXPECT_TRUE(ErrorOf([&] { inf.det()[1].XML(); }).contains("já foi escrito"));
+  EXPECT_EQ(proc.NFe().TakeXML(), texto);
+  EXPECT_EQ(proc.XML(), "<nfeProc xmlns=\"urn:teste\"><NFe><infNFe Id=\"NFe1\"/></NFe></nfeProc>");
+
+  // Where the text cannot be known before the dump, nothing is done and the dump writes the
+  // element as usual: a namespace declared above the element the dump is for (which that dump
+  // lends to its start tag), an attribute in a namespace, an element not under the one given.
+  auto doc = LoadXMLText(
+      "<p:nfeProc xmlns:p=\"urn:teste\" xmlns:q=\"urn:q\"><p:NFe><p:infNFe><p:det><q:x>1</q:x></p:det>"
+      "<p:det><p:prod>2</p:prod></p:det></p:infNFe></p:NFe></p:nfeProc>");
+  const fiscal::xml::Node raiz(doc, xmlDocGetRootElement(doc->Raw()));
+  const fiscal::xml::Node nfe = raiz.ChildNode("NFe");
+  xmlNode *primeiro = nfe.ChildNode("infNFe").Element()->children;
+  const fiscal::xml::Node det0(doc, primeiro), det1(doc, primeiro->next);
+  const QString raizAntes = raiz.XML();
+  EXPECT_FALSE(det0.TakeXMLAhead(nfe));
+  EXPECT_FALSE(det1.TakeXMLAhead(det0));
+  EXPECT_EQ(doc->Serialize().count("<q:x>1</q:x>"), 1);
+  // For the nfeProc the namespace is inside.
+  EXPECT_TRUE(det0.TakeXMLAhead(raiz));
+  EXPECT_TRUE(det1.TakeXMLAhead(raiz));
+  EXPECT_EQ(raiz.XML(), raizAntes);
+  EXPECT_TRUE(ErrorOf([&] { nfe.XML(); }).contains("NFe"));
+  EXPECT_EQ(raiz.TakeXML(), raizAntes);
+  doc = LoadXMLText("<NFe xmlns=\"urn:teste\" xmlns:q=\"urn:q\"><infNFe><det q:a=\"1\"><prod/></det></infNFe></NFe>");
+  const fiscal::xml::Node nfe2(doc, xmlDocGetRootElement(doc->Raw()));
+  EXPECT_FALSE(fiscal::xml::Node(doc, nfe2.Element()->children->children).TakeXMLAhead(nfe2));
+  EXPECT_EQ(nfe2.XML(), "<NFe xmlns=\"urn:teste\" xmlns:q=\"urn:q\"><infNFe><det q:a=\"1\"><prod/></det></infNFe></NFe>");
+}
+
 TEST(XmlNode, WithoutAutomaticCreationAbsentNodesAreNotFound) {
   auto doc = LoadXMLText("<NFe xmlns=\"urn:teste\"><infNFe><ide/></infNFe></NFe>");
   doc->AutoCreate = false;
