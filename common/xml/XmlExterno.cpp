@@ -49,8 +49,14 @@ void FechaElemento(void *ctx, const xmlChar *local, const xmlChar *prefixo, cons
   auto *carga = static_cast<Carga *>(ctxt->_private);
   xmlNode *elemento = ctxt->node;  // the element closing, until the builder leaves it
   carga->fimDoElemento(ctx, local, prefixo, uri);
-  if (elemento)
-    carga->aoFechar(elemento);
+  if (!elemento)
+    return;
+  carga->aoFechar(elemento);
+  // A hook that took the element away leaves some other node last in its parent, maybe a text
+  // the parser would extend in place by the length it noted for its own last text: 0 makes it
+  // join the next text to that node the plain way.
+  if (ctxt->node && ctxt->node->last != elemento)
+    ctxt->nodemem = 0;
 }
 
 }  // namespace

@@ -83,13 +83,19 @@ TDatePicker::TDatePicker(QWidget *parent) : QWidget(parent) {
   SelectedDateFont = font();
   SelectedDateFont.setBold(true);
 
-  FCalendario = new Calendario::TDropDown(this);
-  FCalendario->OnFechaPopup = [this](Calendario::TDropDown &, TDateTime d) { FechaPopup(d); };
-
   SetDate(runtime::Now());
 }
 
 TDatePicker::~TDatePicker() = default;
+
+Calendario::TDropDown *TDatePicker::DropDown() const {
+  if (!FCalendario) {
+    auto *self = const_cast<TDatePicker *>(this);
+    FCalendario = new Calendario::TDropDown(self);
+    FCalendario->OnFechaPopup = [self](Calendario::TDropDown &, TDateTime d) { self->FechaPopup(d); };
+  }
+  return FCalendario;
+}
 
 void TDatePicker::SetDate(TDateTime value) {
   FDate = std::trunc(value);
@@ -163,7 +169,7 @@ void TDatePicker::ClicaBotao() {
   FDroppedDown = !FDroppedDown;
   if (estava) return;  // the drop-down closes itself when it loses the focus
   const QPoint p = mapToGlobal(QPoint(0, height()));
-  FCalendario->Mostra(p.x(), p.y(), FDate);
+  DropDown()->Mostra(p.x(), p.y(), FDate);
 }
 
 void TDatePicker::Change() {

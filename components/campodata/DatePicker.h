@@ -69,7 +69,8 @@ class TDatePicker : public QWidget {
 
   QLineEdit *Edit() const { return FEdit; }
   QToolButton *Botao() const { return FButton; }
-  Calendario::TDropDown *DropDown() const { return FCalendario; }
+  // The drop-down, made the first time it is asked for (most pickers are never opened).
+  Calendario::TDropDown *DropDown() const;
 
   // Binding to a table object (moved by the binding component, not by the picker).
   TQuorTabelaORM *TabelaORM = nullptr;
@@ -102,7 +103,7 @@ class TDatePicker : public QWidget {
   void SaiPadrao();    // built-in OnExit
   bool FocoDentro(QWidget *w) const;
 
-  Calendario::TDropDown *FCalendario = nullptr;
+  mutable Calendario::TDropDown *FCalendario = nullptr;
   QLineEdit *FEdit = nullptr;
   QToolButton *FButton = nullptr;
   bool FEnabled = true;

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QFormLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,11 +16,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <array>
 
 #include "common/UVariaveis.h"
 #include "components/quadro/Frame.h"
@@ -48,11 +53,109 @@ QString Texto(const QByteArray &valor) { return encoding::DecodeAnsiOrUtf8(valor
 
 }  // namespace
 
+// Qt's own delegate, which also measures the cells when a column is sized to its content. Laying
+// out the text of each sampled cell is what that costs, so during one such measure a plain cell
+// (one text in the view's font, no check box, icon or wrapping) takes the size already found for
+// a cell of the same shape: the same text, or the same text with other digits, where the font
+// gives every digit one width and kerns none against the characters beside it.
+class TDelegadoGrade final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void IniciaMedida() { medindo_ = true; }
+  void EncerraMedida() {
+    medindo_ = false;
+    formas_.clear();
+  }
+
+  // QStyledItemDelegate::sizeHint, the style's measure kept per shape while measuring.
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    if (!medindo_) return QStyledItemDelegate::sizeHint(option, index);
+    // Of what the delegate reads, what tells a plain cell: a shown text and nothing else. Such a
+    // cell's style option is the view's with that text, so the text alone finds its shape.
+    std::array<QModelRoleData, 5> papeis{{QModelRoleData(Qt::SizeHintRole), QModelRoleData(Qt::FontRole),
+                                          QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::DecorationRole),
+                                          QModelRoleData(Qt::DisplayRole)}};
+    index.multiData(papeis);
+    if (papeis[0].data().isValid()) return qvariant_cast<QSize>(papeis[0].data());
+    const auto nulo = [](const QVariant &v) { return !v.isValid() || v.isNull(); };
+    const bool simples = (option.features & ~QStyleOptionViewItem::Alternate) == QStyleOptionViewItem::None &&
+                         nulo(papeis[1].data()) && nulo(papeis[2].data()) && nulo(papeis[3].data()) &&
+                         !nulo(papeis[4].data());
+    QString forma;
+    if (simples) {
+      forma = Forma(displayText(papeis[4].data(), option.locale), option.font);
+      const auto it = formas_.constFind(forma);
+      if (it != formas_.cend()) return *it;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *w = option.widget;
+    const QStyle *estilo = w ? w->style() : QApplication::style();
+    const QSize tamanho = estilo->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), w);
+    if (simples) formas_.insert(forma, tamanho);
+    return tamanho;
+  }
+
+ private:
+  // The text with each digit that can stand for any other written as '0'.
+  QString Forma(const QString &texto, const QFont &fonte) const {
+    if (!fonteLida_ || !(fonte == fonte_)) {
+      fonteLida_ = true;
+      fonte_ = fonte;
+      vizinhos_.fill(0);
+      const QFontMetricsF fm(fonte);
+      avancoDigito_ = fm.horizontalAdvance(QStringLiteral("0"));
+      digitosIguais_ = true;
+      for (char16_t d = u'1'; d <= u'9' && digitosIguais_; ++d)
+        digitosIguais_ = fm.horizontalAdvance(QString(QChar(d))) == avancoDigito_;
+    }
+    if (!digitosIguais_) return texto;
+    QString forma = texto;
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = texto[i].unicode();
+      if (c <= u'0' || c > u'9') continue;
+      if ((i > 0 && !Vizinho(texto[i - 1])) || (i + 1 < n && !Vizinho(texto[i + 1]))) continue;
+      forma[i] = u'0';
+    }
+    return forma;
+  }
+  // Whether the font kerns no digit against c, on either side (asked once per character).
+  bool Vizinho(QChar c) const {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || u >= 0x7F) return false;
+    signed char &v = vizinhos_[u];
+    if (!v) {
+      const QFontMetricsF fm(fonte_);
+      const qreal par = fm.horizontalAdvance(QString(c)) + avancoDigito_;
+      bool livre = true;
+      for (char16_t d = u'0'; d <= u'9' && livre; ++d) {
+        const QChar antes[2] = {c, QChar(d)}, depois[2] = {QChar(d), c};
+        livre = fm.horizontalAdvance(QString(antes, 2)) == par && fm.horizontalAdvance(QString(depois, 2)) == par;
+      }
+      v = livre ? 1 : -1;
+    }
+    return v > 0;
+  }
+
+  bool medindo_ = false;
+  mutable QHash<QString, QSize> formas_;  // this measure's sizes per shape
+  // What the font does with digits: found for the first font measured, again when it changes.
+  mutable bool fonteLida_ = false;
+  mutable QFont fonte_;
+  mutable qreal avancoDigito_ = 0;
+  mutable bool digitosIguais_ = false;
+  mutable std::array<signed char, 0x80> vizinhos_{};  // per ASCII character: 0 not asked, 1 free, -1 kerns
+};
+
 TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
     : QTableView(parent), modelo_(new TModeloDataSet(this)), visao_(new TVisaoGrade(modelo_, this)),
-      janela_(new TJanelaGrade(visao_, this)), barra_(new QScrollBar(Qt::Vertical, verticalScrollBar()->parentWidget())),
-      caixa_(new TCaixaAgrupamento(this)), rodape_(new TRodapeGrade(this)), barraFiltro_(new TBarraFiltro(this)) {
+      delegado_(new TDelegadoGrade(this)), janela_(new TJanelaGrade(visao_, this)),
+      barra_(new QScrollBar(Qt::Vertical, verticalScrollBar()->parentWidget())), caixa_(new TCaixaAgrupamento(this)),
+      rodape_(new TRodapeGrade(this)), barraFiltro_(new TBarraFiltro(this)) {
   setModel(janela_);
+  setItemDelegate(delegado_);
   // The scroll bar over the window: it lies on the table's own one, takes its place and looks,
   // and counts the rows of the view.
   barra_->hide();
@@ -181,6 +284,12 @@ void TcxDBGridZyn::AjustaTamanhoConteudo() {
     MoveJanela(topo - (janela_->rowCount() - LinhasVisiveis()) / 2, topo);
   }
   resizeColumnsToContents();
+}
+
+int TcxDBGridZyn::sizeHintForColumn(int column) const {
+  delegado_->IniciaMedida();
+  const auto encerra = qScopeGuard([this] { delegado_->EncerraMedida(); });
+  return QTableView::sizeHintForColumn(column);
 }
 
 // --- search ---------------------------------------------------------------------------------

@@ -37,6 +37,7 @@ namespace cxDBGridZyn {
 
 class TBarraFiltro;
 class TCaixaAgrupamento;
+class TDelegadoGrade;
 class TRodapeGrade;
 
 // A chart view of a grid: the grid hands it the value-caption position of its legend style.
@@ -182,6 +183,9 @@ class TcxDBGridZyn : public QTableView {
 
  protected:
   bool eventFilter(QObject *objeto, QEvent *evento) override;
+  // Qt's own measure of the column (the same rows, the same delegate), with the width of each
+  // plain text shape measured once.
+  int sizeHintForColumn(int column) const override;
 
  private:
   QString Mensagem(int qual) const;
@@ -211,6 +215,7 @@ class TcxDBGridZyn : public QTableView {
 
   TModeloDataSet *modelo_;
   TVisaoGrade *visao_;
+  TDelegadoGrade *delegado_;
   TJanelaGrade *janela_;
   // The vertical scroll bar the user sees while the window is partial: over the table's own,
   // which then only scrolls inside the window.

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 typedef struct _xmlDoc xmlDoc;
@@ -41,16 +43,43 @@ class Document {
   // a removed node (or inside it) never points at freed memory.
   void Discard(xmlNode *node);
 
+  // For a reader done with an element: frees everything under it now, while it is still in the
+  // cache, rather than in the walk over the whole tree that frees the document (over an invoice of
+  // thousands of items, a walk over memory long out of it). The element itself stays, so a list
+  // of it and its siblings keeps its places; no handle on anything under it may be used again.
+  void FreeContent(xmlNode *element);
+
   // Counts the changes the bindings make that can move an element among its siblings (an
   // insertion before others, a removal), so a list can trust where it last found an item until
   // the next one; appending last is not counted.
   unsigned long Version() const { return version_; }
   void Touch() { ++version_; }
 
+  // The texts of elements written ahead (Node::TakeXMLAhead): where the element's text lies in
+  // AheadText(), and the element whose later dump it was written for. The dump of that element
+  // (or of one above it) writes the text in the element's place; the elements above such an
+  // element are dumped a piece at a time, whatever their depth. A kept element is removed by
+  // that dump only. The texts follow one another in one array, so that writing them takes no
+  // large block of memory per element (each such request makes the allocator gather the small
+  // blocks just freed, which the next element would have taken as they were).
+  struct Ahead {
+    qsizetype start = 0, size = 0;
+    xmlNode *top = nullptr;
+  };
+  void KeepAhead(xmlNode *element, xmlNode *top, const char *text, qsizetype size);
+  const Ahead *KeptAhead(const xmlNode *element) const;
+  QByteArrayView AheadText(const Ahead &ahead) const { return QByteArrayView(aheadText_).sliced(ahead.start, ahead.size); }
+  void DropAhead(const xmlNode *element) { ahead_.erase(element); }
+  bool HasAhead() const { return !ahead_.empty(); }
+  bool HoldsAhead(const xmlNode *element) const { return !ahead_.empty() && holders_.count(element); }
+
  private:
   xmlDoc *doc_;
   std::vector<xmlNode *> discarded_;
   unsigned long version_ = 0;
+  std::unordered_map<const xmlNode *, Ahead> ahead_;
+  QByteArray aheadText_;
+  std::unordered_set<const xmlNode *> holders_;  // the elements above a kept one
 };
 
 using DocumentPtr = std::shared_ptr<Document>;
@@ -67,5 +96,11 @@ DocumentPtr LoadXMLBytes(const QByteArray &bytes);
 // The same for a document that is only read (AbsentReadsEmpty set): short texts are kept inside
 // their nodes, one allocation less for most values of an invoice, so no text of it may change.
 DocumentPtr LoadXMLTextToRead(const QString &text);
+// The same, handing every element to aoFechar(element, context) as the parser closes it, its
+// indentation already dropped: a reader can take an element while its nodes are still in the
+// cache, and may unlink and free it there (nothing else of the parser holds it by then). aoFechar
+// must not throw; on a failure the elements it was handed are gone with the document.
+DocumentPtr LoadXMLTextToRead(const QString &text, void (*aoFechar)(xmlNode *element, void *context),
+                              void *context);
 
 }  // namespace fiscal::xml

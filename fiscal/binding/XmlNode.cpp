@@ -5,6 +5,8 @@
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace fiscal::xml {
@@ -140,9 +142,12 @@ class OutsideDeclarations {
  public:
   explicit OutsideDeclarations(xmlNode *top) : top_(top) {}
 
-  bool Collect() {
-    if (!Walk(top_))
-      return false;
+  bool Collect() { return Walk(top_) && Finish(); }
+
+  // Collect in steps, for a walk taken a subtree at a time: Own on every element whose children
+  // are then gone through one by one, Walk on every subtree taken whole, in document order; then
+  // Finish.
+  bool Finish() {
     xmlNs **inScope = xmlGetNsList(top_->doc, top_);
     bool ok = true;
     for (xmlNs **ns = inScope; ok && ns && *ns; ++ns) {
@@ -157,9 +162,32 @@ class OutsideDeclarations {
 
   const std::vector<xmlNs *> &Extra() const { return extra_; }
 
- private:
   // Pre-order, as the copy goes: an element's own namespace, its attributes', then its children.
   bool Walk(xmlNode *element) {
+    if (!Own(element))
+      return false;
+    for (xmlNode *c = element->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE ? !Walk(c) : !Copied(c))
+        return false;
+    return true;
+  }
+
+  // The node types a copy takes as they are, elements aside.
+  static bool Copied(const xmlNode *node) {
+    switch (node->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+      case XML_COMMENT_NODE:
+      case XML_PI_NODE:
+      case XML_ENTITY_REF_NODE:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The element's own namespace and its attributes'.
+  bool Own(xmlNode *element) {
     for (xmlNs *d = element->nsDef; d; d = d->next)
       if (!d->href)
         return false;
@@ -177,24 +205,10 @@ class OutsideDeclarations {
       if (a->ns && !(IsXmlPrefix(a->ns->prefix) && a->ns->href &&
                      xmlStrEqual(a->ns->href, XML_XML_NAMESPACE)))
         return false;
-    for (xmlNode *c = element->children; c; c = c->next)
-      switch (c->type) {
-        case XML_ELEMENT_NODE:
-          if (!Walk(c))
-            return false;
-          break;
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_COMMENT_NODE:
-        case XML_PI_NODE:
-        case XML_ENTITY_REF_NODE:
-          break;
-        default:
-          return false;
-      }
     return true;
   }
 
+ private:
   // xmlSearchNs from element up to top, as it runs in the copy (whose root also holds the
   // declarations taken from outside so far).
   bool FoundInside(xmlNode *element, const xmlChar *prefix) const {
@@ -227,10 +241,8 @@ class OutsideDeclarations {
   std::vector<xmlNs *> extra_;
 };
 
-// The element's text as xmlNodeDump gives it in a document of its own, declaring on it extra.
-QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
-  // The declarations are lent to the element for the dump and taken back; the document's
-  // encoding too, as a new document has none (attribute values are escaped by it).
+// Lends element the declarations of extra, appended to its own; the first of them.
+xmlNs *LendDeclarations(xmlNode *element, const std::vector<xmlNs *> &extra) {
   xmlNs *lent = nullptr, **end = &lent;
   for (const xmlNs *ns : extra) {
     *end = xmlNewNs(nullptr, ns->href, ns->prefix);
@@ -240,6 +252,22 @@ QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
   while (*tail)
     tail = &(*tail)->next;
   *tail = lent;
+  return lent;
+}
+
+void TakeBack(xmlNode *element, xmlNs *lent) {
+  xmlNs **tail = &element->nsDef;
+  while (*tail != lent)
+    tail = &(*tail)->next;
+  *tail = nullptr;
+  xmlFreeNsList(lent);
+}
+
+// The element's text as xmlNodeDump gives it in a document of its own, declaring on it extra.
+QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
+  // The declarations are lent to the element for the dump and taken back; the document's
+  // encoding too, as a new document has none (attribute values are escaped by it).
+  xmlNs *lent = LendDeclarations(element, extra);
   xmlDoc *doc = element->doc;
   const xmlChar *encoding = doc ? doc->encoding : nullptr;
   if (doc)
@@ -248,13 +276,134 @@ QString DumpAlone(xmlNode *element, const std::vector<xmlNs *> &extra) {
   xmlNodeDump(buffer, doc, element, 0, 0);
   if (doc)
     doc->encoding = encoding;
-  *tail = nullptr;
-  xmlFreeNsList(lent);
+  TakeBack(element, lent);
   QString text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
                                    xmlBufferLength(buffer));
   xmlBufferFree(buffer);
   return text;
 }
+
+// An element walked for its outside declarations and dumped a piece at a time, each piece right
+// after its walk, while its nodes are still in the cache (an invoice's tree walked whole and then
+// dumped was gone through twice from memory): the elements of the first levels as start tag,
+// children and end tag, the others whole; the top's start tag comes last, when the declarations
+// to lend it are known. Freeing, each piece is also freed once written.
+class Pieces {
+ public:
+  // doc: the document's owner, for the texts written ahead (null: none).
+  Pieces(xmlNode *top, bool freeing, Document *doc)
+      : top_(top), fora_(top), freeing_(freeing), doc_(doc) {}
+
+  // DumpAlone's text; null where the walk fails.
+  std::optional<QByteArray> Dump() {
+    xmlDoc *doc = top_->doc;
+    const xmlChar *encoding = doc->encoding;
+    doc->encoding = nullptr;
+    buffer_ = xmlBufferCreate();
+    QByteArray body;
+    bool ok = fora_.Own(top_) && Children(body, top_, 1) && fora_.Finish();
+    QByteArray text;
+    if (ok) {
+      xmlNs *lent = LendDeclarations(top_, fora_.Extra());
+      text.reserve(body.size() + 1024);
+      ok = StartTag(text, top_);
+      TakeBack(top_, lent);
+    }
+    xmlBufferFree(buffer_);
+    doc->encoding = encoding;
+    if (!ok)
+      return std::nullopt;
+    text.append(body);
+    EndTag(text, top_);
+    return text;
+  }
+
+  // Whether a piece was freed (so the tree can no longer be copied whole).
+  bool Freed() const { return freed_; }
+
+ private:
+  bool Children(QByteArray &out, xmlNode *element, int levels) {
+    for (xmlNode *c = element->children, *next; c; c = next) {
+      next = c->next;
+      if (!Piece(out, c, levels))
+        return false;
+    }
+    return true;
+  }
+
+  bool Piece(QByteArray &out, xmlNode *node, int levels) {
+    const bool element = node->type == XML_ELEMENT_NODE;
+    if (element && node->children && (levels > 0 || (doc_ && doc_->HoldsAhead(node)))) {
+      if (!fora_.Own(node) || !StartTag(out, node) || !Children(out, node, levels - 1))
+        return false;
+      EndTag(out, node);
+      return true;
+    }
+    if (element ? !fora_.Walk(node) : !OutsideDeclarations::Copied(node))
+      return false;
+    // An element written ahead for the dump of top_ or of an element under it: its text is
+    // kept, its content gone.
+    if (const Document::Ahead *ahead = element && doc_ ? doc_->KeptAhead(node) : nullptr) {
+      if (!Under(ahead->top))
+        return false;
+      out.append(doc_->AheadText(*ahead));
+      if (freeing_)
+        doc_->DropAhead(node);
+    } else {
+      Append(out, node);
+    }
+    if (freeing_) {
+      xmlUnlinkNode(node);
+      xmlFreeNode(node);
+      freed_ = true;
+    }
+    return true;
+  }
+
+  // The text of node as xmlNodeDump gives it.
+  void Append(QByteArray &out, xmlNode *node) {
+    xmlBufferEmpty(buffer_);
+    xmlNodeDump(buffer_, node->doc, node, 0, 0);
+    out.append(reinterpret_cast<const char *>(xmlBufferContent(buffer_)), xmlBufferLength(buffer_));
+  }
+
+  // The start tag of an element with children as the dump writes it: the element dumped with its
+  // children lent away, "<a .../>", but for the "/>".
+  bool StartTag(QByteArray &out, xmlNode *element) {
+    xmlNode *children = element->children, *last = element->last;
+    element->children = element->last = nullptr;
+    const qsizetype start = out.size();
+    Append(out, element);
+    element->children = children;
+    element->last = last;
+    if (out.size() - start < 3 || !out.endsWith("/>"))
+      return false;
+    out.chop(2);
+    out.append('>');
+    return true;
+  }
+
+  // Whether element is top_ or under it.
+  bool Under(const xmlNode *element) const {
+    for (; element; element = element->parent)
+      if (element == top_)
+        return true;
+    return false;
+  }
+
+  static void EndTag(QByteArray &out, const xmlNode *element) {
+    out.append("</");
+    if (element->ns && element->ns->prefix)
+      out.append(reinterpret_cast<const char *>(element->ns->prefix)).append(':');
+    out.append(reinterpret_cast<const char *>(element->name)).append('>');
+  }
+
+  xmlNode *top_;
+  OutsideDeclarations fora_;
+  bool freeing_, freed_ = false;
+  Document *doc_;
+  xmlBuffer *buffer_ = nullptr;
+};
 
 QString DumpCopy(xmlNode *element) {
   // A copy in a scratch document: libxml2 declares on the copy's root every namespace it
@@ -281,11 +430,60 @@ QString DumpCopy(xmlNode *element) {
 
 }  // namespace
 
-QString Node::XML() const {
+QString Node::XML() const { return Dumped(false); }
+
+QString Node::TakeXML() const { return Dumped(true); }
+
+QString Node::Dumped(bool freeing) const {
   // The text a copy of the element in a document of its own would give, written from the tree
-  // itself: a copy of an invoice's tree cost as much as building it, and twice its memory.
-  OutsideDeclarations fora(Checked());
+  // itself: a copy of an invoice's tree cost as much as building it, and twice its memory. An
+  // element with children is written in pieces (one of a document with a DTD, which is dumped by
+  // other rules, whole). The texts written ahead are only in the pieces: a document that has
+  // some is written in pieces or not at all.
+  Document *doc = doc_.get();
+  if (doc && doc->KeptAhead(Checked()))
+    throw runtime::Exception(
+        QStringLiteral("O elemento \"%1\" já foi escrito à parte.").arg(Qualified(el_)));
+  if (el_->children && el_->doc && !el_->doc->intSubset) {
+    Pieces pieces(el_, freeing, doc);
+    if (const std::optional<QByteArray> text = pieces.Dump())
+      return QString::fromUtf8(*text);
+    if (pieces.Freed() || (doc && doc->HasAhead()))
+      throw runtime::Exception(
+          QStringLiteral("O elemento \"%1\" não pode ser escrito por partes.").arg(Qualified(el_)));
+    return DumpCopy(el_);
+  }
+  OutsideDeclarations fora(el_);
   return fora.Collect() ? DumpAlone(el_, fora.Extra()) : DumpCopy(el_);
+}
+
+bool Node::TakeXMLAhead(const Node &top) const {
+  xmlNode *element = Checked(), *above = top.Checked();
+  if (!doc_ || !element->children || !element->doc || element->doc->intSubset)
+    return false;
+  xmlNode *p = element->parent;
+  while (p && p != above)
+    p = p->parent;
+  if (!p)
+    return false;
+  // Its text is top's piece of it only when it needs no declaration from outside top: the dump
+  // of top would lend such a one to top's start tag.
+  OutsideDeclarations fora(above);
+  if (!fora.Walk(element) || !fora.Extra().empty())
+    return false;
+  // As Pieces writes an element taken whole, in a buffer kept from one element to the next (see
+  // Document::KeepAhead).
+  thread_local std::unique_ptr<xmlBuffer, void (*)(xmlBuffer *)> buffer(xmlBufferCreate(), xmlBufferFree);
+  xmlBufferEmpty(buffer.get());
+  xmlDoc *doc = element->doc;
+  const xmlChar *encoding = doc->encoding;
+  doc->encoding = nullptr;
+  xmlNodeDump(buffer.get(), doc, element, 0, 0);
+  doc->encoding = encoding;
+  doc_->KeepAhead(element, above, reinterpret_cast<const char *>(xmlBufferContent(buffer.get())),
+                  xmlBufferLength(buffer.get()));
+  doc_->FreeContent(element);
+  return true;
 }
 
 xmlNode *Node::Child(const char *name, const char *ns) const { return Lookup(name, ns, false); }

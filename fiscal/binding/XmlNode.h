@@ -33,6 +33,21 @@ class Node {
   // The element as text, without an XML declaration, declaring the namespaces in scope (an NFe
   // cut from its nfeProc keeps its xmlns).
   QString XML() const;
+  // The same text for an element that is done with: each piece of it is freed as soon as it is
+  // written, while still in the cache (an invoice's tree freed afterwards was gone through again
+  // from memory). The element and the elements holding the pieces stay; no handle on anything
+  // else under it may be used again. For a tree the bindings built: where XML() would have to
+  // copy the element instead (a namespace declared nowhere, an attribute in a namespace), which
+  // such a tree never asks for, it fails once a piece is gone.
+  QString TakeXML() const;
+  // For an element done with, below top, which is dumped later (XML or TakeXML of top or of an
+  // element above it): its text as that dump writes it, taken now while its nodes are in the
+  // cache, and its content freed (over an invoice of thousands of items the tree never stands
+  // whole). The element stays as the place of the text, which the document keeps; no handle on
+  // anything under it may be used again, and the document is then written through such a dump
+  // only. False, and nothing done, where the text cannot be known yet (no content, a namespace
+  // declared above top); the later dump then writes the element as usual.
+  bool TakeXMLAhead(const Node &top) const;
 
   // Untyped lookups by name, found or created as the typed accessors do.
   Node ChildNode(const QString &name) const;
@@ -68,6 +83,7 @@ class Node {
   xmlNode *Holder() const;
   bool ReadsEmpty() const { return doc_ && doc_->AbsentReadsEmpty; }
   static QString TextOf(xmlNode *element);
+  QString Dumped(bool freeing) const;
   static void SetTextOf(xmlNode *element, const QString &value);
 
   DocumentPtr doc_;

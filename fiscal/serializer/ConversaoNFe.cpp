@@ -6,6 +6,7 @@
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/XmlDocument.h"
 #include "fiscal/binding/nfe400/nfe400.h"
+#include "fiscal/serializer/LeitorNFe400.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -45,13 +46,14 @@ struct TLayoutDoTexto {
   bool TemNFe = false;     // it holds an NFe of the NF-e namespace
   QString Versao;          // versao of that NFe's infNFe
   fiscal::xml::DocumentPtr Documento;  // the text parsed to read, kept for the 4.00 reader
+  TItensLidos Itens;                   // the items of a 4.00 invoice read as it was parsed
 };
 
 TLayoutDoTexto LayoutDoTexto(const QString &Xml) {
   TLayoutDoTexto l;
   fiscal::xml::DocumentPtr doc;
   try {
-    doc = fiscal::xml::LoadXMLTextToRead(Xml);
+    doc = CarregaLendoItens(Xml, l.Itens);
   } catch (const runtime::Exception &) {
     return l;
   }
@@ -96,7 +98,7 @@ bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, 
   if (marca("3.10")) {
     XMLToNotaV310(Xml);
   } else if (marca("4.00")) {
-    XMLToNotaV400(Xml, std::move(layout.Documento));
+    XMLToNotaV400(Xml, std::move(layout.Documento), &layout.Itens);
   } else {
     XMLToNotaV200(Xml);
     if (marca("1.10")) FNota->Versao = tv110;

@@ -82,6 +82,11 @@ void Efetivo(const G &g, const TIcms &c) {
 }  // namespace
 
 void Escritor::GeraItens() {
+  // Each det is written as soon as it is built, while its nodes are in the cache, and its nodes
+  // are freed for the next one's: the dump of the document at the end (Executa) puts the texts in
+  // their places. Nothing after the items reads a det back (the totals come from the model); a
+  // det that needs a declaration from outside the NFe is left in the tree for that dump.
+  const fiscal::xml::Node nfe = proc.NFe();
   for (size_t i = 0; i < n.Produtos.size(); ++i) {
     IXMLDet det = inf.det().Add();
     det.SetnItem(Int(static_cast<int>(i) + 1));
@@ -89,6 +94,7 @@ void Escritor::GeraItens() {
       servicos.Item(det, static_cast<int>(i));
     else
       GeraItem(det, *n.Produtos[i], static_cast<int>(i));
+    if (servicos.ItemPorItem) det.TakeXMLAhead(nfe);
   }
 }
 

@@ -143,7 +143,9 @@ QString Escritor::Executa() {
   GeraCompra();
   GeraRespTec();
 
-  return CorrigeTexto(proc.NFe().XML(), inf.ide().tpEmis(), dhCont);
+  // The tree goes with the text: written a piece at a time, each piece freed as it is written.
+  const QString tpEmis = inf.ide().tpEmis();
+  return CorrigeTexto(proc.NFe().TakeXML(), tpEmis, dhCont);
 }
 
 bool Escritor::SemDestinatario() const {
@@ -714,6 +716,7 @@ bool TNFeSerializer::NotaToXMLV400() {
   TServicosEscritor servicos;
   servicos.Relogio = Relogio;
   servicos.Item = EscritorItemV400;
+  servicos.ItemPorItem = ItemPorItemV400;
   servicos.DataHoraUTC = [this](TDateTime v) { return FormataDataHoraUTC(v); };
   servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM, const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);

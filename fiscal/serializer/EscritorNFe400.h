@@ -444,6 +444,7 @@ void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
 struct TServicosEscritor {
   std::function<TDateTime()> Relogio;
   std::function<void(const fiscal::xml::Node &Det, int Indice)> Item;  // replaces GeraItem when set
+  bool ItemPorItem = true;  // each det written ahead as soon as it is built (see GeraItens)
   std::function<QString(TDateTime)> DataHoraUTC;
   std::function<QString(const QString &CFOP, const QString &NCM, const QString &Default)> UnidadeExportacao;
 };

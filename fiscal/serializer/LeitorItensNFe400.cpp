@@ -1,6 +1,9 @@
 // The layout 4.00 reader's items: one product per det whose cProd is not blank, with its product,
 // import, credit, vehicle and fuel data, its ICMS, the other item taxes, the returned tax and the
 // reform groups. Probing the groups of a choice creates them empty in the working document only.
+#include <QScopeGuard>
+#include <libxml/tree.h>
+
 #include <cmath>
 #include <memory>
 
@@ -275,33 +278,117 @@ void LeReforma(const IXMLImposto &Imposto, TProduto &Produto) {
 
 }  // namespace
 
+std::unique_ptr<TProduto> TLeitorNFe400::LeItem(const IXMLDet &det) {
+  const IXMLProd prod = det.prod();
+  if (!Preenchido(prod.cProd())) return nullptr;
+  // Until it is appended the product is ours: a failure below drops it.
+  auto produto = std::make_unique<TProduto>();
+  LeMercadoria(prod, *produto);
+  if (prod.gCred().Count() > 0) {
+    const IXMLGCred cred = prod.gCred().Items(0);
+    produto->CCredPresumido = cred.cCredPresumido();
+    produto->PCredPresumido = LeDecimal(cred.pCredPresumido());
+    produto->VCredPresumido = LeDecimal(cred.vCredPresumido());
+  }
+  LeICMS(det.imposto().ICMS(), produto->Imposto.ICMS);
+  LeTributos(det, *produto);
+  // An infAdProd or vItem that holds elements costs only itself, not the item.
+  LeInfAdProd(det, *produto);
+  try {
+    produto->vItem = LeDecimal(det.vItem());
+  } catch (const runtime::Exception &) {
+    produto->vItem = 0;
+  }
+  LeReforma(det.imposto(), *produto);
+  return produto;
+}
+
 void TLeitorNFe400::LeDet() {
   const IXMLDetList dets = InfNFe().det();
   for (int n = 0, total = dets.Count(); n < total; ++n) {
     const IXMLDet det = dets.Items(n);
-    const IXMLProd prod = det.prod();
-    if (!Preenchido(prod.cProd())) continue;
-    // Until it is appended the product is ours: a failure below drops it.
-    auto produto = std::make_unique<TProduto>();
-    LeMercadoria(prod, *produto);
-    if (prod.gCred().Count() > 0) {
-      const IXMLGCred cred = prod.gCred().Items(0);
-      produto->CCredPresumido = cred.cCredPresumido();
-      produto->PCredPresumido = LeDecimal(cred.pCredPresumido());
-      produto->VCredPresumido = LeDecimal(cred.vCredPresumido());
-    }
-    LeICMS(det.imposto().ICMS(), produto->Imposto.ICMS);
-    LeTributos(det, *produto);
-    // An infAdProd or vItem that holds elements costs only itself, not the item.
-    LeInfAdProd(det, *produto);
-    try {
-      produto->vItem = LeDecimal(det.vItem());
-    } catch (const runtime::Exception &) {
-      produto->vItem = 0;
-    }
-    LeReforma(det.imposto(), *produto);
-    Nota.Produtos.push_back(std::move(produto));
+    // Each item's elements are freed as soon as it is read (nothing after reads them).
+    const auto lido = qScopeGuard([&det] { det.OwnerDocument()->FreeContent(det.Element()); });
+    if (auto produto = LeItem(det)) Nota.Produtos.push_back(std::move(produto));
   }
+}
+
+namespace {
+
+const char *Href(const xmlNode *No) { return No->ns ? reinterpret_cast<const char *>(No->ns->href) : ""; }
+
+// As the bindings find a child: by local name, in the holder's namespace (any, when it has none),
+// namespaces compared without case.
+bool Casa(const xmlNode *No, const char *Nome, const char *Ns) {
+  return No->type == XML_ELEMENT_NODE && xmlStrEqual(No->name, BAD_CAST Nome) &&
+         (!*Ns || xmlStrcasecmp(BAD_CAST Href(No), BAD_CAST Ns) == 0);
+}
+
+// No is the first child of its parent the bindings find by Nome.
+bool Primeiro(const xmlNode *No, const char *Nome) {
+  const char *ns = Href(No->parent);
+  for (const xmlNode *c = No->parent->children; c; c = c->next)
+    if (Casa(c, Nome, ns)) return c == No;
+  return false;
+}
+
+bool Versao(const xmlNode *No, const char *Versao) {
+  xmlChar *v = xmlGetProp(No, BAD_CAST "versao");
+  const bool ok = v && xmlStrEqual(v, BAD_CAST Versao);
+  xmlFree(v);
+  return ok;
+}
+
+// The infNFe whose dets TLeitorNFe400::LeDet reads, when the document is read where it stands.
+bool InfNFeDaNota(const xmlNode *Inf) {
+  const xmlNode *nfe = Inf->parent;
+  if (!xmlStrEqual(Inf->name, BAD_CAST "infNFe") || !nfe || nfe->type != XML_ELEMENT_NODE ||
+      !Casa(Inf, "infNFe", Href(nfe)) || !Primeiro(Inf, "infNFe") || !Versao(Inf, "4.00"))
+    return false;
+  const xmlNode *acima = nfe->parent;
+  if (!acima) return false;
+  if (acima->type == XML_DOCUMENT_NODE)
+    return xmlStrEqual(nfe->name, BAD_CAST "NFe") && xmlStrEqual(BAD_CAST Href(nfe), BAD_CAST kNamespace);
+  return acima->type == XML_ELEMENT_NODE && acima->parent && acima->parent->type == XML_DOCUMENT_NODE &&
+         xmlStrEqual(acima->name, BAD_CAST "nfeProc") && xmlStrEqual(BAD_CAST Href(acima), BAD_CAST kNamespace) &&
+         Versao(acima, "4.00") && Casa(nfe, "NFe", Href(acima)) && Primeiro(nfe, "NFe");
+}
+
+struct TCarga {
+  TItensLidos &Itens;
+  fiscal::xml::DocumentPtr Leitura;  // gives the handles their reading rules; the nodes are the parser's
+  const xmlNode *Inf = nullptr;      // the last parent of a det looked at
+  bool DaNota = false;               // whether it is the invoice's infNFe
+};
+
+void AoFechar(xmlNode *No, void *Contexto) {
+  auto &c = *static_cast<TCarga *>(Contexto);
+  if (c.Itens.Falhou || !xmlStrEqual(No->name, BAD_CAST "det")) return;
+  const xmlNode *inf = No->parent;
+  if (!inf || inf->type != XML_ELEMENT_NODE) return;
+  if (inf != c.Inf) {
+    c.Inf = inf;
+    c.DaNota = InfNFeDaNota(inf);
+  }
+  // An item of the det list: its namespace is the holder's.
+  if (!c.DaNota || xmlStrcasecmp(BAD_CAST Href(No), BAD_CAST Href(inf)) != 0) return;
+  try {
+    if (auto produto = TLeitorNFe400::LeItem(IXMLDet(c.Leitura, No))) c.Itens.Produtos.push_back(std::move(produto));
+  } catch (...) {
+    c.Itens.Falhou = true;  // read again from the whole tree, where it fails as it always has
+    return;
+  }
+  c.Itens.Lidos = true;
+  xmlUnlinkNode(No);
+  xmlFreeNode(No);
+}
+
+}  // namespace
+
+fiscal::xml::DocumentPtr CarregaLendoItens(const QString &Texto, TItensLidos &Itens) {
+  TCarga carga{Itens, fiscal::xml::Document::New()};
+  carga.Leitura->AbsentReadsEmpty = true;
+  return fiscal::xml::LoadXMLTextToRead(Texto, AoFechar, &carga);
 }
 
 }  // namespace uNFeSerializer

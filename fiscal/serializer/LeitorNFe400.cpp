@@ -96,21 +96,53 @@ void DiferidoEDevolvido(const G &Grupo, double &vDif, double &vDevTrib) {
 void TNFeSerializer::XMLToNotaV400(const QString &Xml) { XMLToNotaV400(Xml, nullptr); }
 
 void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr Lido) {
+  XMLToNotaV400(Xml, std::move(Lido), nullptr);
+}
+
+void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr Lido, TItensLidos *Itens) {
   FNota->Versao = tv400;
+  FItensAoLer = false;
   // The working document goes whatever happens; the model keeps what was read.
   const auto descarta = qScopeGuard([this] { FXMLDoc = fiscal::xml::Document::New(); });
   try {
     const QString texto = leitura::PreparaTexto(Xml);
     // Only read: the groups an invoice leaves out are not created in it to be asked for.
     const bool comoVeio = texto.constData() == Xml.constData() && texto.size() == Xml.size();
-    FXMLDoc = DocumentoNfeProc(Lido && comoVeio ? std::move(Lido) : fiscal::xml::LoadXMLTextToRead(texto));
+    if (!comoVeio) Lido = nullptr;
+    // Items read as parsed hold for the document they were read from, read where it stands; a
+    // tree that lost some of its dets to an item that failed is parsed again and read whole.
+    TItensLidos proprios;
+    if (Itens && Itens->Lidos && Itens->Falhou) {
+      Lido = nullptr;
+      Itens = nullptr;
+    } else if (Itens && !Lido) {
+      Itens = &proprios;
+      Lido = CarregaLendoItens(texto, proprios);
+      if (proprios.Lidos && proprios.Falhou) {
+        Lido = nullptr;
+        Itens = nullptr;
+      }
+    }
+    bool aoLer = Itens && Itens->Lidos;
+    const fiscal::xml::Document *lido = Lido.get();
+    FXMLDoc = DocumentoNfeProc(Lido ? std::move(Lido) : fiscal::xml::LoadXMLTextToRead(texto));
+    if (aoLer && FXMLDoc.get() != lido) {
+      aoLer = false;
+      FXMLDoc = DocumentoNfeProc(fiscal::xml::LoadXMLTextToRead(texto));
+    }
     TLeitorNFe400 leitor(GetnfeProc(FXMLDoc), *FNota);
     leitor.LeProtocolo();
     FNota->SetChaveDeAcesso(runtime::Copy(leitor.Chave(), 4, 44));
     leitor.LeIde();
     leitor.LeEmit();
     leitor.LeDest();
-    leitor.LeDet();
+    if (aoLer) {
+      FItensAoLer = true;
+      for (auto &produto : Itens->Produtos) FNota->Produtos.push_back(std::move(produto));
+      Itens->Produtos.clear();
+    } else {
+      leitor.LeDet();
+    }
     leitor.LeTotais();
     leitor.LeTotaisReforma();
     leitor.LeTransporte();

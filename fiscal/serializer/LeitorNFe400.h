@@ -8,7 +8,26 @@
 #include "fiscal/binding/nfe400/nfe400.h"
 #include "fiscal/model/NotaFiscalEletronica.h"
 
+#include <memory>
+#include <vector>
+
 namespace uNFeSerializer {
+
+// The items of a 4.00 invoice read while its text was parsed, each det as the parser closed it
+// and then freed: a det read long after the parse had gone out of the cache, which made the
+// reading of a large invoice grow faster than its items. The item reader reads nothing outside
+// the det nor the model, so reading them first changes nothing of what it gives.
+struct TItensLidos {
+  std::vector<std::unique_ptr<uNotaFiscalEletronicaObj::TProduto>> Produtos;
+  bool Lidos = false;    // some det was read and taken out of the tree
+  bool Falhou = false;   // one could not be read: the text is to be parsed again and read whole
+};
+
+// The text parsed to read (LoadXMLTextToRead), the dets of its invoice read into Itens as they
+// close: those of the first infNFe 4.00 of the first NFe of a root nfeProc 4.00 of the NF-e
+// namespace, or of a root NFe of that namespace, that is the dets TLeitorNFe400::LeDet would
+// read. The rest of the tree is as LoadXMLTextToRead gives it.
+fiscal::xml::DocumentPtr CarregaLendoItens(const QString &Texto, TItensLidos &Itens);
 
 class TLeitorNFe400 {
  public:
@@ -25,6 +44,8 @@ class TLeitorNFe400 {
   void LeEmit();
   void LeDest();
   void LeDet();
+  // One det: its product, null when its cProd is blank.
+  static std::unique_ptr<uNotaFiscalEletronicaObj::TProduto> LeItem(const procNFe_v400::IXMLDet &Det);
   void LeTotais();
   void LeTotaisReforma();
   void LeTransporte();

@@ -20,6 +20,8 @@
 
 namespace uNFeSerializer {
 
+struct TItensLidos;
+
 using uNotaFiscalEletronicaObj::TNotaFiscalEletronica;
 
 class TNFeSerializer {
@@ -43,6 +45,10 @@ class TNFeSerializer {
   // Writes the content of one det (its nItem is already set) for item Indice of FNota.
   using TEscritorItem = std::function<void(const fiscal::xml::Node &Det, int Indice)>;
   TEscritorItem EscritorItemV400;
+  // The layout 4.00 writer turns each det into its text as soon as it is built and frees its
+  // nodes, so an invoice of thousands of items never stands whole in memory; false keeps the
+  // whole tree to the end. The text is the same either way.
+  bool ItemPorItemV400 = true;
 
  protected:
   // The date-time of FNota's date-time elements, with the model's UTC offset; FNota must be set.
@@ -55,6 +61,10 @@ class TNFeSerializer {
   // taken as the working document when preparing the text leaves it as it is, so the text is
   // not parsed twice. The reader may change it.
   void XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr Lido);
+  // The same with Itens, the items read as Lido was parsed (CarregaLendoItens): taken in place of
+  // the dets when Lido is the working document; a text parsed here has its items read as parsed
+  // too. Where that cannot hold, the text is parsed again and read whole.
+  void XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr Lido, TItensLidos *Itens);
   // The layout 3.10 reader, on the same terms; its Versao becomes tv310.
   void XMLToNotaV310(const QString &Xml);
   // The layout 2.00 reader (1.10 documents as well), on the same terms; its Versao becomes tv200.
@@ -64,6 +74,7 @@ class TNFeSerializer {
   TNotaFiscalEletronica *FNota = nullptr;  // the model under conversion; not owned
   QString FXML;                            // the writers' output text
   QString FErroXML;                        // error text of the conversion under way
+  bool FItensAoLer = false;                // the last 4.00 reading took the items read as parsed
   QHash<QString, QString> NT2016001;       // export unit by NCM code, exact keys
 
   // The layout 4.00 writer: FNota into FXML, errors appended to FErroXML; True when FErroXML is

@@ -634,7 +634,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
           break;
         }
         case Load::Float: p.col->PushFloat(st.GetDouble(p.src)); break;
-        case Load::Date: p.col->PushInt(std::int64_t(std::floor(st.GetDateTime(p.src)))); break;
+        case Load::Date: p.col->PushInt(std::int64_t(std::trunc(st.GetDateTime(p.src)))); break;
         case Load::Time: p.col->PushFloat(st.GetDateTime(p.src)); break;
         case Load::Bool: p.col->PushInt(st.GetBool(p.src) ? 1 : 0); break;
         default: break;

@@ -1,15 +1,18 @@
 #include "platform/data/FirebirdConnection.h"
 
+#include <firebird/Interface.h>
 #include <ibase.h>
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <list>
-#include <mutex>
 #include <cstring>
 #include <limits>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -17,30 +20,234 @@
 
 namespace data {
 
+namespace {
+
+using Firebird::CheckStatusWrapper;
+using Firebird::IAttachment;
+using Firebird::IBlob;
+using Firebird::IMaster;
+using Firebird::IMessageMetadata;
+using Firebird::IProvider;
+using Firebird::IResultSet;
+using Firebird::IStatement;
+using Firebird::IStatus;
+using Firebird::ITransaction;
+
+IMaster *Master() {
+  static IMaster *const master = Firebird::fb_get_master_interface();
+  return master;
+}
+
+// The client's entry to every database, embedded or on a server; kept for the process.
+IProvider *Dispatcher() {
+  static IProvider *const provider = Master()->getDispatcher();
+  return provider;
+}
+
+// One status per thread, reused by every call made on it (the wrapper clears it on entry). A
+// failure is turned into a DatabaseError before the next call reuses it.
+CheckStatusWrapper &Status() {
+  thread_local bool ended = false;  // trivially destructible: still readable after holder's end
+  struct Holder {
+    IStatus *status = Master()->getStatus();
+    CheckStatusWrapper wrapper{status};
+    ~Holder() {
+      status->dispose();
+      ended = true;
+    }
+  };
+  thread_local Holder holder;
+  if (!ended) return holder.wrapper;
+  // A statement let go of while the thread ends (static objects at exit): one more, kept.
+  thread_local CheckStatusWrapper *late = new CheckStatusWrapper(Master()->getStatus());
+  return *late;
+}
+
+bool Failed(const CheckStatusWrapper &st) { return (st.getState() & IStatus::STATE_ERRORS) != 0; }
+
+// Copies a status vector into at most space slots the way the client's classic calls did, cutting
+// it before an argument that would not fit; returns the slots written, without the end mark.
+unsigned CopyStatus(ISC_STATUS *to, unsigned space, const ISC_STATUS *from) {
+  unsigned copied = 0;
+  for (unsigned i = 0; from[i] != isc_arg_end;) {
+    i += from[i] == isc_arg_cstring ? 3 : 2;
+    if (i > space - 1) break;
+    copied = i;
+  }
+  std::memcpy(to, from, copied * sizeof *to);
+  to[copied] = isc_arg_end;
+  return copied;
+}
+
+// The error of a failed call: errors and then warnings in one vector of ISC_STATUS_LENGTH slots (so
+// that long chains read as they always have), its text as the client words it, its SQLCODE and
+// the engine's code.
+DatabaseError MakeError(const CheckStatusWrapper &st, const QString &sql) {
+  ISC_STATUS_ARRAY v;
+  v[0] = isc_arg_gds;
+  v[1] = 0;
+  v[2] = isc_arg_end;
+  unsigned used = 0;
+  const unsigned state = st.getState();
+  if (state & IStatus::STATE_ERRORS) used = CopyStatus(v, ISC_STATUS_LENGTH, st.getErrors());
+  if (state & IStatus::STATE_WARNINGS) {
+    if (used == 0) used = 2;
+    used += CopyStatus(v + used, ISC_STATUS_LENGTH - used, st.getWarnings());
+  }
+  QString msg;
+  char buf[1024];
+  const ISC_STATUS *pv = v;
+  while (fb_interpret(buf, sizeof buf, &pv)) {
+    if (!msg.isEmpty()) msg += u'\n';
+    msg += QString::fromUtf8(buf);
+  }
+  if (msg.isEmpty()) msg = QStringLiteral("Erro do banco de dados");
+  return DatabaseError(msg, sql, int(isc_sqlcode(v)), (long long)v[1]);
+}
+
+void Check(const CheckStatusWrapper &st, const QString &sql = {}) {
+  if (Failed(st)) throw MakeError(st, sql);
+}
+
+// Ends a transaction that is being given up: a rollback that fails still lets go of it.
+void RollbackAndForget(ITransaction *&tr) {
+  if (!tr) return;
+  CheckStatusWrapper &st = Status();
+  tr->rollback(&st);  // lets go of the interface when it succeeds
+  if (Failed(st)) tr->release();
+  tr = nullptr;
+}
+
+struct Releaser {
+  template <class T>
+  void operator()(T *p) const {
+    p->release();
+  }
+};
+using MetadataPtr = std::unique_ptr<IMessageMetadata, Releaser>;
+
+struct StatementFreer {
+  void operator()(IStatement *s) const {
+    CheckStatusWrapper &st = Status();
+    s->free(&st);  // lets go of the interface when it succeeds
+    if (Failed(st)) s->release();
+  }
+};
+using StatementPtr = std::unique_ptr<IStatement, StatementFreer>;
+
+}  // namespace
+
+// Where a value of the output message lies: its type (without the null bit), its place and its
+// null flag's place in the buffer.
+struct OutColumn {
+  unsigned type = 0;
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+  unsigned length = 0;
+  int scale = 0;
+};
+
+// How a parameter travels: described by the server, or as a run's value made it.
+struct ParamShape {
+  unsigned type = 0;
+  unsigned length = 0;
+  unsigned charSet = 0;
+  int subType = 0;
+  int scale = 0;
+  bool operator==(const ParamShape &) const = default;
+};
+
+namespace {
+
+// The input message of a run: each parameter in the shape its value travels in (a text of its own
+// length, a scaled integer, ...), which the engine converts to the type it described. Cheaper
+// than the client's metadata builder, which copies the whole description on every change; runs
+// whose values have the same shapes share one.
+class InMessage final : public Firebird::IMessageMetadataImpl<InMessage, CheckStatusWrapper> {
+ public:
+  explicit InMessage(std::vector<ParamShape> shapes) : shapes_(std::move(shapes)), offsets_(shapes_.size() * 2) {}
+  // Places the values and null flags where the engine expects them for these shapes.
+  void Layout(const QString &sql) {
+    struct Offsets final : Firebird::IOffsetsCallbackImpl<Offsets, CheckStatusWrapper> {
+      std::vector<unsigned> &to;
+      explicit Offsets(std::vector<unsigned> &v) : to(v) {}
+      void setOffset(CheckStatusWrapper *, unsigned i, unsigned offset, unsigned nullOffset) override {
+        to[2 * size_t(i)] = offset;
+        to[2 * size_t(i) + 1] = nullOffset;
+      }
+    } callback(offsets_);
+    CheckStatusWrapper &st = Status();
+    length_ = Master()->getUtilInterface()->setOffsets(&st, this, &callback);
+    Check(st, sql);
+  }
+  const std::vector<ParamShape> &Shapes() const { return shapes_; }
+  unsigned Offset(size_t i) const { return offsets_[2 * i]; }
+  unsigned NullOffset(size_t i) const { return offsets_[2 * i + 1]; }
+  unsigned Length() const { return length_; }
+
+  void addRef() override { ++refs_; }
+  int release() override {
+    if (--refs_ != 0) return 1;
+    delete this;
+    return 0;
+  }
+  unsigned getCount(CheckStatusWrapper *) override { return unsigned(shapes_.size()); }
+  const char *getField(CheckStatusWrapper *, unsigned) override { return ""; }
+  const char *getRelation(CheckStatusWrapper *, unsigned) override { return ""; }
+  const char *getOwner(CheckStatusWrapper *, unsigned) override { return ""; }
+  const char *getAlias(CheckStatusWrapper *, unsigned) override { return ""; }
+  unsigned getType(CheckStatusWrapper *, unsigned i) override { return shapes_[i].type; }
+  FB_BOOLEAN isNullable(CheckStatusWrapper *, unsigned) override { return FB_TRUE; }
+  int getSubType(CheckStatusWrapper *, unsigned i) override { return shapes_[i].subType; }
+  unsigned getLength(CheckStatusWrapper *, unsigned i) override { return shapes_[i].length; }
+  int getScale(CheckStatusWrapper *, unsigned i) override { return shapes_[i].scale; }
+  unsigned getCharSet(CheckStatusWrapper *, unsigned i) override { return shapes_[i].charSet; }
+  unsigned getOffset(CheckStatusWrapper *, unsigned i) override { return Offset(i); }
+  unsigned getNullOffset(CheckStatusWrapper *, unsigned i) override { return NullOffset(i); }
+  Firebird::IMetadataBuilder *getBuilder(CheckStatusWrapper *status) override {
+    const ISC_STATUS unsupported[] = {isc_arg_gds, isc_wish_list, isc_arg_end};
+    status->setErrors(unsupported);
+    return nullptr;
+  }
+  unsigned getMessageLength(CheckStatusWrapper *) override { return length_; }
+
+ private:
+  std::atomic<int> refs_{1};
+  std::vector<ParamShape> shapes_;
+  std::vector<unsigned> offsets_;  // value and null flag of each parameter
+  unsigned length_ = 0;
+};
+
+}  // namespace
+
 // A statement the engine has prepared, with what its description gave, kept for the next
 // statement of the same text: preparing costs far more than running a short statement, and the
 // same few texts come back once per row of a document.
 struct PreparedHandle {
   QByteArray text;  // as sent to the server
-  isc_stmt_handle stmt = 0;
-  XSQLDA *out = nullptr;
-  XSQLDA *in = nullptr;
-  std::vector<char> outBuf;  // out's values point into it
-  std::vector<XSQLVAR> inDescribed;
+  StatementPtr stmt;
+  MetadataPtr outMeta;
+  MetadataPtr inMeta;  // the parameters as described: each run binds against it
+  std::vector<OutColumn> out;
+  std::vector<char> outBuf;  // the output message: fetches write into it, the readers read it
+  std::vector<ParamShape> inDescribed;
   std::vector<ColumnInfo> columns;
+  // The input message as the last run shaped it, kept while the next run's values have the same
+  // shapes.
+  std::unique_ptr<InMessage, Releaser> inSent;
   int stmtType = 0;
   bool hasCursor = false;
 };
 
 // The attachment as the connection and its statements see it. Statements running in a
-// transaction of their own register its handle here so that closing the connection can end it
+// transaction of their own register it here so that closing the connection can end it
 // (Firebird refuses to detach with open transactions).
 struct FirebirdAttachment {
-  isc_db_handle db = 0;
-  isc_tr_handle tr = 0;        // explicit transaction of the connection
+  IAttachment *att = nullptr;
+  ITransaction *tr = nullptr;         // explicit transaction of the connection
   unsigned long long generation = 0;  // bumped on every close: statements of older ones are dead
   int lockTimeout = -1;               // ConnectionParams::lockTimeout
-  std::vector<isc_tr_handle *> ownTransactions;
+  std::vector<ITransaction **> ownTransactions;
   // Prepared statements put aside by statements that ended, newest first, kept only while a
   // StatementReuse scope lives (reuseDepth > 0). A preparation keeps the metadata it was made
   // with and holds its tables in use, so the pool is also emptied whenever a transaction of the
@@ -48,33 +255,19 @@ struct FirebirdAttachment {
   int reuseDepth = 0;
   std::list<PreparedHandle> pool;
   std::mutex poolMutex;
+  // CancelOperation comes from another thread: it takes its own reference on the attachment
+  // under this lock, and closing lets go of the attachment under it.
+  std::mutex attMutex;
 };
 
 namespace {
 
-constexpr int kDialect = SQL_DIALECT_V6;
+constexpr unsigned kDialect = SQL_DIALECT_V6;
 constexpr int kIscDateOffset = 15018;         // ISC_DATE of 30/12/1899 (day 0 of TDateTime)
 constexpr double kIscTimeUnitsPerDay = 864000000.0;  // ISC_TIME counts 1/10000 s
 constexpr double kPrimeiroDiaIsc = -693593.0;  // 01/01/0001 as a TDateTime
 constexpr double kUltimoDiaIsc = 2958465.0;    // 31/12/9999 as a TDateTime
-
-[[noreturn]] void ThrowStatus(const ISC_STATUS *status, const QString &sql = {}) {
-  QString msg;
-  char buf[1024];
-  const ISC_STATUS *pv = status;
-  while (fb_interpret(buf, sizeof buf, &pv)) {
-    if (!msg.isEmpty()) msg += u'\n';
-    msg += QString::fromUtf8(buf);
-  }
-  if (msg.isEmpty()) msg = QStringLiteral("Erro do banco de dados");
-  throw DatabaseError(msg, sql, int(isc_sqlcode(status)), (long long)status[1]);
-}
-
-bool Failed(const ISC_STATUS *status) { return status[0] == 1 && status[1] != 0; }
-
-void Check(const ISC_STATUS *status, const QString &sql = {}) {
-  if (Failed(status)) ThrowStatus(status, sql);
-}
+constexpr unsigned kUtf8 = 4;                  // character set of text parameters
 
 // One item of the connect block: its length is a single byte, so a longer value would wrap it and
 // turn the rest of the value into items of its own. Such a value is refused instead.
@@ -108,14 +301,16 @@ std::string Tpb(TransactionMode mode, int lockTimeout) {
   return t;
 }
 
-void StartTr(FirebirdAttachment &att, isc_tr_handle *tr, TransactionMode mode) {
-  ISC_STATUS_ARRAY st;
+ITransaction *StartTr(FirebirdAttachment &att, TransactionMode mode) {
+  CheckStatusWrapper &st = Status();
   const std::string tpb = Tpb(mode, att.lockTimeout);
-  isc_start_transaction(st, tr, 1, &att.db, (unsigned short)tpb.size(), tpb.data());
+  ITransaction *tr =
+      att.att->startTransaction(&st, unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.data()));
   Check(st);
+  return tr;
 }
 
-int BytesPerChar(int charset) {
+int BytesPerChar(unsigned charset) {
   switch (charset) {
     case 3: return 3;  // UNICODE_FSS
     case 4: return 4;  // UTF8
@@ -141,25 +336,7 @@ TDateTime ToTDateTime(const QVariant &v) {
   }
 }
 
-XSQLDA *AllocDa(int n) {
-  auto *da = static_cast<XSQLDA *>(calloc(1, XSQLDA_LENGTH(n < 1 ? 1 : n)));
-  da->version = SQLDA_VERSION1;
-  da->sqln = short(n < 1 ? 1 : n);
-  return da;
-}
-
 constexpr size_t kPoolSize = 128;
-
-void FreeHandle(FirebirdAttachment &att, PreparedHandle &h) {
-  if (h.stmt && att.db) {
-    ISC_STATUS_ARRAY st;
-    isc_dsql_free_statement(st, &h.stmt, DSQL_drop);
-  }
-  h.stmt = 0;
-  free(h.out);
-  free(h.in);
-  h.out = h.in = nullptr;
-}
 
 void EmptyPool(FirebirdAttachment &att) {
   std::list<PreparedHandle> pool;
@@ -167,8 +344,7 @@ void EmptyPool(FirebirdAttachment &att) {
     std::lock_guard lock(att.poolMutex);
     pool.swap(att.pool);
   }
-  for (PreparedHandle &h : pool) FreeHandle(att, h);
-}
+}  // the preparations are freed here, outside the lock
 
 std::optional<PreparedHandle> TakeFromPool(FirebirdAttachment &att, const QByteArray &text) {
   std::lock_guard lock(att.poolMutex);
@@ -191,7 +367,6 @@ void GiveToPool(FirebirdAttachment &att, PreparedHandle &&h) {
       att.pool.pop_back();
     }
   }
-  if (oldest) FreeHandle(att, *oldest);
 }
 
 class FirebirdStatement final : public Statement {
@@ -208,70 +383,76 @@ class FirebirdStatement final : public Statement {
   ~FirebirdStatement() override { Release(); }
 
   void Execute() override;
-  bool IsQuery() const override { return hasCursor_; }
+  bool IsQuery() const override { return p_.hasCursor; }
   long long RowsAffected() const override { return rowsAffected_; }
-  const std::vector<ColumnInfo> &Columns() const override { return columns_; }
+  const std::vector<ColumnInfo> &Columns() const override { return p_.columns; }
   bool Fetch() override;
   void CloseCursor() override;
 
   bool IsNull(int col) const override {
-    const XSQLVAR &v = out_->sqlvar[col];
-    return (v.sqltype & 1) && *v.sqlind == -1;
+    return *reinterpret_cast<const short *>(p_.outBuf.data() + p_.out[size_t(col)].nullOffset) != 0;
   }
   std::int32_t GetInt32(int col) const override { return std::int32_t(GetInt64(col)); }
   std::int64_t GetInt64(int col) const override {
-    const XSQLVAR &v = out_->sqlvar[col];
-    switch (v.sqltype & ~1) {
-      case SQL_SHORT: return *reinterpret_cast<const short *>(v.sqldata);
-      case SQL_LONG: return *reinterpret_cast<const ISC_LONG *>(v.sqldata);
-      case SQL_INT64: return *reinterpret_cast<const ISC_INT64 *>(v.sqldata);
-      case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char *>(v.sqldata);
-      case SQL_FLOAT: return std::llround(*reinterpret_cast<const float *>(v.sqldata));
-      case SQL_DOUBLE: return std::llround(*reinterpret_cast<const double *>(v.sqldata));
+    const OutColumn &c = p_.out[size_t(col)];
+    const char *d = p_.outBuf.data() + c.offset;
+    switch (c.type) {
+      case SQL_SHORT: return *reinterpret_cast<const short *>(d);
+      case SQL_LONG: return *reinterpret_cast<const ISC_LONG *>(d);
+      case SQL_INT64: return *reinterpret_cast<const ISC_INT64 *>(d);
+      case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char *>(d);
+      case SQL_FLOAT: return std::llround(*reinterpret_cast<const float *>(d));
+      case SQL_DOUBLE: return std::llround(*reinterpret_cast<const double *>(d));
       default: return 0;
     }
   }
   double GetDouble(int col) const override {
-    const XSQLVAR &v = out_->sqlvar[col];
-    switch (v.sqltype & ~1) {
-      case SQL_FLOAT: return *reinterpret_cast<const float *>(v.sqldata);
-      case SQL_DOUBLE: return *reinterpret_cast<const double *>(v.sqldata);
+    const OutColumn &c = p_.out[size_t(col)];
+    const char *d = p_.outBuf.data() + c.offset;
+    switch (c.type) {
+      case SQL_FLOAT: return *reinterpret_cast<const float *>(d);
+      case SQL_DOUBLE: return *reinterpret_cast<const double *>(d);
       case SQL_SHORT: case SQL_LONG: case SQL_INT64:
-        return double(GetInt64(col)) / double(valuetext::Pow10(-v.sqlscale));
+        return double(GetInt64(col)) / double(valuetext::Pow10(-c.scale));
       case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TIMESTAMP: return GetDateTime(col);
       default: return 0;
     }
   }
   TDateTime GetDateTime(int col) const override {
-    const XSQLVAR &v = out_->sqlvar[col];
-    switch (v.sqltype & ~1) {
-      case SQL_TYPE_DATE: return double(*reinterpret_cast<const ISC_DATE *>(v.sqldata) - kIscDateOffset);
-      case SQL_TYPE_TIME: return *reinterpret_cast<const ISC_TIME *>(v.sqldata) / kIscTimeUnitsPerDay;
+    const OutColumn &c = p_.out[size_t(col)];
+    const char *d = p_.outBuf.data() + c.offset;
+    switch (c.type) {
+      case SQL_TYPE_DATE: return double(*reinterpret_cast<const ISC_DATE *>(d) - kIscDateOffset);
+      case SQL_TYPE_TIME: return *reinterpret_cast<const ISC_TIME *>(d) / kIscTimeUnitsPerDay;
       case SQL_TIMESTAMP: {
-        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(v.sqldata);
-        return double(ts->timestamp_date - kIscDateOffset) + ts->timestamp_time / kIscTimeUnitsPerDay;
+        // Before day zero the time of day counts away from zero, as in every TDateTime.
+        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(d);
+        const double day = double(ts->timestamp_date - kIscDateOffset);
+        const double time = ts->timestamp_time / kIscTimeUnitsPerDay;
+        return day < 0 ? day - time : day + time;
       }
       default: return GetDouble(col);
     }
   }
   bool GetBool(int col) const override { return GetInt64(col) != 0; }
   std::string_view GetText(int col) const override {
-    const XSQLVAR &v = out_->sqlvar[col];
-    switch (v.sqltype & ~1) {
+    const OutColumn &c = p_.out[size_t(col)];
+    const char *d = p_.outBuf.data() + c.offset;
+    switch (c.type) {
       case SQL_VARYING: {
-        const auto len = *reinterpret_cast<const unsigned short *>(v.sqldata);
-        return {v.sqldata + 2, len};
+        const auto len = *reinterpret_cast<const unsigned short *>(d);
+        return {d + 2, len};
       }
       case SQL_TEXT: {
         // The server pads CHAR(n) to n times the character set's widest character; keep n.
-        size_t len = size_t(v.sqllen);
-        const size_t want = size_t(columns_[size_t(col)].size);
-        size_t chars = Utf8Chars(v.sqldata, len);
-        while (len > 0 && chars > want && v.sqldata[len - 1] == ' ') {
+        size_t len = c.length;
+        const size_t want = size_t(p_.columns[size_t(col)].size);
+        size_t chars = Utf8Chars(d, len);
+        while (len > 0 && chars > want && d[len - 1] == ' ') {
           --len;
           --chars;
         }
-        return {v.sqldata, len};
+        return {d, len};
       }
       case SQL_BLOB: {
         blobCache_ = GetBytes(col);
@@ -283,90 +464,85 @@ class FirebirdStatement final : public Statement {
   QByteArray GetBytes(int col) const override;
 
  private:
-  bool Alive() const { return att_->db != 0 && att_->generation == gen_; }
+  bool Alive() const { return att_->att != nullptr && att_->generation == gen_; }
   void Release() {
     if (Alive()) {
-      ISC_STATUS_ARRAY st;
-      bool ended = true;
-      if (stmt_ && cursorOpen_) {
-        isc_dsql_free_statement(st, &stmt_, DSQL_close);
-        ended = !Failed(st);
-      }
-      cursorOpen_ = false;
+      bool ended = !rs_ || CloseResultSet();
       try {
         EndOwnTransaction(false);
       } catch (...) {
         ended = false;
       }
       // Only a statement that prepared, described and last ran cleanly is worth keeping.
-      if (stmt_ && poolable_ && ended && att_->reuseDepth > 0) {
-        PreparedHandle h;
-        h.text = text_;
-        h.stmt = stmt_;
-        h.out = out_;
-        h.in = in_;
-        h.outBuf = std::move(outBuf_);
-        h.inDescribed = std::move(inDescribed_);
-        h.columns = std::move(columns_);
-        h.stmtType = stmtType_;
-        h.hasCursor = hasCursor_;
-        stmt_ = 0;
-        out_ = in_ = nullptr;
-        GiveToPool(*att_, std::move(h));
+      if (p_.stmt && poolable_ && ended && att_->reuseDepth > 0) {
+        p_.text = text_;
+        GiveToPool(*att_, std::move(p_));
+        p_ = PreparedHandle{};
         return;
       }
-      if (stmt_) isc_dsql_free_statement(st, &stmt_, DSQL_drop);
+    } else {
+      // The attachment is gone, and with it what these stood for: only our references remain.
+      if (rs_) rs_->release();
+      rs_ = nullptr;
+      if (ownTr_) ownTr_->release();
+      ownTr_ = nullptr;
     }
-    stmt_ = 0;
-    free(out_);
-    free(in_);
-    out_ = in_ = nullptr;
+    p_ = PreparedHandle{};
+  }
+  // Closes the open cursor; false when the server refused (the cursor is let go of all the same).
+  bool CloseResultSet() {
+    CheckStatusWrapper &st = Status();
+    rs_->close(&st);  // lets go of the interface when it succeeds
+    const bool ok = !Failed(st);
+    if (!ok) rs_->release();
+    rs_ = nullptr;
+    return ok;
   }
   void CheckAlive() const {
     if (!Alive())
       throw DatabaseError(QStringLiteral("A conexão com o banco de dados está fechada"), sql_);
   }
-  isc_tr_handle *Tr() { return att_->tr ? &att_->tr : &ownTr_; }
+  ITransaction *Tr() const { return att_->tr ? att_->tr : ownTr_; }
+  // What a run left of its transaction: a COMMIT or ROLLBACK statement ends it (the client lets go
+  // of it) and the connection, or the statement, is then without one.
+  void Ran(ITransaction *after) {
+    ITransaction *&tr = att_->tr ? att_->tr : ownTr_;
+    if (tr && after != tr) tr = after;
+  }
   void Prepare();
+  void Describe();
   void CheckParamCount();
-  void BindInput(std::vector<std::string> &storage);
+  void BindInput();
   void StartOwnTransaction() {
-    StartTr(*att_, &ownTr_, TransactionMode::ReadWrite);
+    ownTr_ = StartTr(*att_, TransactionMode::ReadWrite);
     att_->ownTransactions.push_back(&ownTr_);
   }
   void EndOwnTransaction(bool commit) {
-    if (!ownTr_) return;
-    ISC_STATUS_ARRAY st;
     auto &v = att_->ownTransactions;
     v.erase(std::remove(v.begin(), v.end(), &ownTr_), v.end());
+    if (!ownTr_) return;
     if (commit) {
-      isc_commit_transaction(st, &ownTr_);
+      CheckStatusWrapper &st = Status();
+      ownTr_->commit(&st);  // lets go of the interface when it succeeds
       if (Failed(st)) {
-        ISC_STATUS_ARRAY st2;
-        isc_rollback_transaction(st2, &ownTr_);
-        ownTr_ = 0;
-        ThrowStatus(st, sql_);
+        DatabaseError e = MakeError(st, sql_);
+        RollbackAndForget(ownTr_);
+        throw e;
       }
+      ownTr_ = nullptr;
     } else {
-      isc_rollback_transaction(st, &ownTr_);
+      RollbackAndForget(ownTr_);
     }
-    ownTr_ = 0;
   }
 
   std::shared_ptr<FirebirdAttachment> att_;
   unsigned long long gen_;
   QByteArray text_;  // positional text as the server gets it
   bool poolable_ = false;
-  std::vector<XSQLVAR> inDescribed_;  // the parameters as described: binding rewrites in_
-  isc_stmt_handle stmt_ = 0;
-  isc_tr_handle ownTr_ = 0;
-  XSQLDA *out_ = nullptr;
-  XSQLDA *in_ = nullptr;
-  std::vector<char> outBuf_;
-  std::vector<ColumnInfo> columns_;
-  int stmtType_ = 0;
-  bool hasCursor_ = false;
-  bool cursorOpen_ = false;
+  PreparedHandle p_;
+  ITransaction *ownTr_ = nullptr;
+  IResultSet *rs_ = nullptr;  // the open cursor
+  std::vector<char> inBuf_;   // the input message of a run
   bool pendingRow_ = false;  // EXECUTE PROCEDURE returns its one row at execute time
   bool hasDeliveredProcRow_ = false;
   long long rowsAffected_ = 0;
@@ -377,158 +553,142 @@ void FirebirdStatement::Prepare() {
   CheckAlive();
   text_ = positionalSql_.toUtf8();
   if (auto h = TakeFromPool(*att_, text_)) {
-    stmt_ = h->stmt;
-    out_ = h->out;
-    in_ = h->in;
-    outBuf_ = std::move(h->outBuf);
-    inDescribed_ = std::move(h->inDescribed);
-    columns_ = std::move(h->columns);
-    stmtType_ = h->stmtType;
-    hasCursor_ = h->hasCursor;
+    p_ = std::move(*h);
     poolable_ = true;
     CheckParamCount();
     return;
   }
-  ISC_STATUS_ARRAY st;
-  isc_dsql_allocate_statement(st, &att_->db, &stmt_);
-  Check(st, sql_);
+  CheckStatusWrapper &st = Status();
   // Preparing needs a transaction; a short one of our own when the connection has none.
-  isc_tr_handle prepTr = att_->tr;
-  bool own = false;
-  if (!prepTr) {
-    StartTr(*att_, &prepTr, TransactionMode::ReadOnly);
-    own = true;
-  }
-  out_ = AllocDa(1);
-  isc_dsql_prepare(st, &prepTr, &stmt_, 0, text_.constData(), kDialect, out_);
-  if (!Failed(st)) {
-    char item = isc_info_sql_stmt_type;
-    char res[16];
-    ISC_STATUS_ARRAY st2;
-    isc_dsql_sql_info(st2, &stmt_, 1, &item, sizeof res, res);
-    if (!Failed(st2) && res[0] == isc_info_sql_stmt_type)
-      stmtType_ = int(isc_vax_integer(res + 3, short(isc_vax_integer(res + 1, 2))));
+  ITransaction *prepTr = att_->tr;
+  ITransaction *own = nullptr;
+  if (!prepTr) prepTr = own = StartTr(*att_, TransactionMode::ReadOnly);
+  p_.stmt.reset(att_->att->prepare(&st, prepTr, unsigned(text_.size()), text_.constData(), kDialect,
+                                   IStatement::PREPARE_PREFETCH_METADATA));
+  std::optional<DatabaseError> error;
+  if (Failed(st)) {
+    error = MakeError(st, sql_);
+  } else {
+    const unsigned type = p_.stmt->getType(&st);
+    if (!Failed(st)) p_.stmtType = int(type);
   }
   if (own) {
-    ISC_STATUS_ARRAY st2;
-    isc_commit_transaction(st2, &prepTr);
+    own->commit(&st);  // lets go of the interface when it succeeds
+    if (Failed(st)) RollbackAndForget(own);
   }
-  if (Failed(st)) {
-    ISC_STATUS_ARRAY st2;
-    isc_dsql_free_statement(st2, &stmt_, DSQL_drop);
-    stmt_ = 0;
-    free(out_);
-    out_ = nullptr;
-    ThrowStatus(st, sql_);
-  }
-  if (out_->sqld > out_->sqln) {
-    const int n = out_->sqld;
-    free(out_);
-    out_ = AllocDa(n);
-    isc_dsql_describe(st, &stmt_, kDialect, out_);
-    Check(st, sql_);
-  }
-  hasCursor_ = stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd ||
-               (stmtType_ == isc_info_sql_stmt_exec_procedure && out_->sqld > 0);
+  if (error) throw *error;
+  Describe();
+  // A schema change must not find the tables it alters in use by statements put aside.
+  if (p_.stmtType == isc_info_sql_stmt_ddl) EmptyPool(*att_);
+  poolable_ = p_.stmtType != isc_info_sql_stmt_ddl;
+  CheckParamCount();
+}
 
-  // One buffer for every output value and null flag, aligned per value.
-  size_t total = 0;
-  std::vector<size_t> offs(size_t(out_->sqld));
-  for (int i = 0; i < out_->sqld; ++i) {
-    XSQLVAR &v = out_->sqlvar[i];
-    size_t len = size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? 2 : 0);
-    total = (total + 7) & ~size_t(7);
-    offs[size_t(i)] = total;
-    total += len + sizeof(short);
-  }
-  outBuf_.assign(total + 8, 0);
-  columns_.resize(size_t(out_->sqld));
-  for (int i = 0; i < out_->sqld; ++i) {
-    XSQLVAR &v = out_->sqlvar[i];
-    size_t len = size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? 2 : 0);
-    v.sqldata = outBuf_.data() + offs[size_t(i)];
-    v.sqlind = reinterpret_cast<short *>(outBuf_.data() + offs[size_t(i)] + len);
-    ColumnInfo &c = columns_[size_t(i)];
-    c.name = QString::fromUtf8(v.aliasname, v.aliasname_length);
-    c.originTable = QString::fromUtf8(v.relname, v.relname_length);
-    c.originColumn = QString::fromUtf8(v.sqlname, v.sqlname_length);
-    c.nullable = (v.sqltype & 1) != 0;
-    c.scale = -v.sqlscale;
-    switch (v.sqltype & ~1) {
+void FirebirdStatement::Describe() {
+  CheckStatusWrapper &st = Status();
+  p_.outMeta.reset(p_.stmt->getOutputMetadata(&st));
+  Check(st, sql_);
+  IMessageMetadata *m = p_.outMeta.get();
+  const unsigned n = m->getCount(&st);
+  Check(st, sql_);
+  p_.hasCursor = p_.stmtType == isc_info_sql_stmt_select || p_.stmtType == isc_info_sql_stmt_select_for_upd ||
+                 (p_.stmtType == isc_info_sql_stmt_exec_procedure && n > 0);
+  const unsigned length = m->getMessageLength(&st);
+  Check(st, sql_);
+  p_.outBuf.assign(length + 8, 0);
+  p_.out.resize(n);
+  p_.columns.resize(n);
+  for (unsigned i = 0; i < n; ++i) {
+    OutColumn &o = p_.out[i];
+    o.type = m->getType(&st, i) & ~1u;
+    o.offset = m->getOffset(&st, i);
+    o.nullOffset = m->getNullOffset(&st, i);
+    o.length = m->getLength(&st, i);
+    o.scale = m->getScale(&st, i);
+    const int subType = m->getSubType(&st, i);
+    const unsigned charSet = m->getCharSet(&st, i) & 0xFF;
+    ColumnInfo &c = p_.columns[i];
+    c.name = QString::fromUtf8(m->getAlias(&st, i));
+    c.originTable = QString::fromUtf8(m->getRelation(&st, i));
+    c.originColumn = QString::fromUtf8(m->getField(&st, i));
+    c.nullable = m->isNullable(&st, i);
+    Check(st, sql_);
+    c.scale = -o.scale;
+    switch (o.type) {
       case SQL_TEXT:
         c.type = FieldType::FixedChar;
-        c.size = v.sqllen / BytesPerChar(v.sqlsubtype & 0xFF);
+        c.size = int(o.length) / BytesPerChar(charSet);
         break;
       case SQL_VARYING:
         c.type = FieldType::String;
-        c.size = v.sqllen / BytesPerChar(v.sqlsubtype & 0xFF);
+        c.size = int(o.length) / BytesPerChar(charSet);
         break;
-      case SQL_SHORT: c.type = v.sqlscale ? FieldType::BCD : FieldType::SmallInt; c.precision = 4; break;
-      case SQL_LONG: c.type = v.sqlscale ? FieldType::BCD : FieldType::Integer; c.precision = 9; break;
-      case SQL_INT64: c.type = v.sqlscale ? FieldType::BCD : FieldType::LargeInt; c.precision = 18; break;
+      case SQL_SHORT: c.type = o.scale ? FieldType::BCD : FieldType::SmallInt; c.precision = 4; break;
+      case SQL_LONG: c.type = o.scale ? FieldType::BCD : FieldType::Integer; c.precision = 9; break;
+      case SQL_INT64: c.type = o.scale ? FieldType::BCD : FieldType::LargeInt; c.precision = 18; break;
       case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: c.type = FieldType::Float; break;
       case SQL_TYPE_DATE: c.type = FieldType::Date; break;
       case SQL_TYPE_TIME: c.type = FieldType::Time; break;
       case SQL_TIMESTAMP: c.type = FieldType::DateTime; break;
       case SQL_BOOLEAN: c.type = FieldType::Boolean; break;
-      case SQL_BLOB: c.type = v.sqlsubtype == 1 ? FieldType::Memo : FieldType::Blob; break;
+      case SQL_BLOB: c.type = subType == 1 ? FieldType::Memo : FieldType::Blob; break;
       default: c.type = FieldType::Unknown; break;
     }
     if (c.type != FieldType::BCD) c.scale = 0;
   }
 
   // Input parameters.
-  in_ = AllocDa(1);
-  isc_dsql_describe_bind(st, &stmt_, kDialect, in_);
+  p_.inMeta.reset(p_.stmt->getInputMetadata(&st));
   Check(st, sql_);
-  if (in_->sqld > in_->sqln) {
-    const int n = in_->sqld;
-    free(in_);
-    in_ = AllocDa(n);
-    isc_dsql_describe_bind(st, &stmt_, kDialect, in_);
+  IMessageMetadata *in = p_.inMeta.get();
+  const unsigned params = in->getCount(&st);
+  Check(st, sql_);
+  p_.inDescribed.resize(params);
+  for (unsigned i = 0; i < params; ++i) {
+    ParamShape &s = p_.inDescribed[i];
+    s.type = in->getType(&st, i) & ~1u;
+    s.length = in->getLength(&st, i);
+    s.charSet = in->getCharSet(&st, i);
+    s.subType = in->getSubType(&st, i);
+    s.scale = in->getScale(&st, i);
     Check(st, sql_);
   }
-  inDescribed_.assign(in_->sqlvar, in_->sqlvar + in_->sqld);
-  // A schema change must not find the tables it alters in use by statements put aside.
-  if (stmtType_ == isc_info_sql_stmt_ddl) EmptyPool(*att_);
-  poolable_ = stmtType_ != isc_info_sql_stmt_ddl;
-  CheckParamCount();
 }
 
 void FirebirdStatement::CheckParamCount() {
-  if (size_t(in_->sqld) != paramOrder_.size())
+  if (p_.inDescribed.size() != paramOrder_.size())
     throw DatabaseError(QStringLiteral("O comando tem %1 parâmetro(s) e o servidor espera %2")
                             .arg(paramOrder_.size())
-                            .arg(in_->sqld),
+                            .arg(p_.inDescribed.size()),
                         sql_);
 }
 
-void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
-  storage.assign(size_t(in_->sqld), std::string());
-  static short nullInd = -1, notNull = 0;
-  for (int i = 0; i < in_->sqld; ++i) {
-    XSQLVAR &v = in_->sqlvar[i];
-    // Every run binds against the description, whatever the last one's values made of it.
-    const XSQLVAR &d = inDescribed_[size_t(i)];
-    v.sqltype = d.sqltype;
-    v.sqlsubtype = d.sqlsubtype;
-    v.sqllen = d.sqllen;
-    v.sqlscale = d.sqlscale;
-    const int nameIdx = paramOrder_[size_t(i)];
+void FirebirdStatement::BindInput() {
+  const size_t n = p_.inDescribed.size();
+  if (n == 0) return;
+  // Every run binds against the description, whatever the last one's values made of it: each
+  // value first takes the shape it travels in (a text of its own length, a scaled integer, ...)
+  // and its bytes, and the message is laid out for those shapes.
+  struct Value {
+    bool null = false;
+    std::string bytes;
+  };
+  std::vector<Value> values(n);
+  std::vector<ParamShape> shape(p_.inDescribed);
+  for (size_t i = 0; i < n; ++i) {
+    const ParamShape &d = p_.inDescribed[i];
+    ParamShape &s = shape[i];
+    const int nameIdx = paramOrder_[i];
     const BoundParam &p = paramValues_[size_t(nameIdx)];
     if (!p.set)
       throw DatabaseError(
           QStringLiteral("Nenhum valor para o parâmetro '%1'").arg(paramNames_[size_t(nameIdx)]), sql_);
-    const int described = v.sqltype & ~1;
-    std::string &buf = storage[size_t(i)];
+    const unsigned described = d.type;
+    std::string &buf = values[i].bytes;
     if (p.value.isNull() || !p.value.isValid()) {
-      v.sqltype = short(described | 1);
-      v.sqlind = &nullInd;
-      buf.assign(size_t(std::max<short>(v.sqllen, 8)) + 2, '\0');
-      v.sqldata = buf.data();
+      values[i].null = true;
       continue;
     }
-    v.sqlind = &notNull;
     auto putText = [&](const QByteArray &bytes) {
       // The length travels in 16 signed bits: a longer text would arrive cut, so it is refused.
       if (bytes.size() > std::numeric_limits<short>::max())
@@ -538,17 +698,13 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
                                 .arg(paramNames_[size_t(nameIdx)]),
                             sql_);
       buf.assign(bytes.constData(), size_t(bytes.size()));
-      if (buf.empty()) buf.push_back('\0');  // a valid pointer for an empty text
-      v.sqltype = SQL_TEXT | 1;
-      v.sqlsubtype = 4;  // UTF8
-      v.sqllen = short(bytes.size());
-      v.sqldata = buf.data();
+      s = {SQL_TEXT, unsigned(bytes.size()), kUtf8, 0, d.scale};
     };
     const QVariant &val = p.value;
     const bool isTextValue = val.typeId() == QMetaType::QString;
     switch (described) {
       case SQL_SHORT: case SQL_LONG: case SQL_INT64: {
-        const int scale = -v.sqlscale;
+        const int scale = -d.scale;
         std::optional<long long> scaled;
         bool foraDaFaixa = true;
         if (isTextValue) {
@@ -565,20 +721,15 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
         if (!scaled)
           throw DatabaseError(QStringLiteral("Valor '%1' fora da faixa do parâmetro '%2'")
                                   .arg(val.toString(), paramNames_[size_t(nameIdx)]), sql_);
-        buf.assign(sizeof(ISC_INT64), '\0');
-        std::memcpy(buf.data(), &*scaled, sizeof(ISC_INT64));
-        v.sqltype = SQL_INT64 | 1;
-        v.sqllen = sizeof(ISC_INT64);
-        v.sqldata = buf.data();
+        const ISC_INT64 v = *scaled;
+        buf.assign(reinterpret_cast<const char *>(&v), sizeof v);
+        s = {SQL_INT64, sizeof v, d.charSet, d.subType, d.scale};
         break;
       }
       case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: {
-        double d = isTextValue ? QString(val.toString()).replace(u',', u'.').toDouble() : val.toDouble();
-        buf.assign(sizeof(double), '\0');
-        std::memcpy(buf.data(), &d, sizeof d);
-        v.sqltype = SQL_DOUBLE | 1;
-        v.sqllen = sizeof(double);
-        v.sqldata = buf.data();
+        double v = isTextValue ? QString(val.toString()).replace(u',', u'.').toDouble() : val.toDouble();
+        buf.assign(reinterpret_cast<const char *>(&v), sizeof v);
+        s = {SQL_DOUBLE, sizeof v, d.charSet, d.subType, d.scale};
         break;
       }
       case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TIMESTAMP: {
@@ -588,12 +739,13 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
         }
         const TDateTime t = ToTDateTime(val);
         // The server keeps days from 01/01/0001 to 31/12/9999; anything else (or no number at
-        // all) would wrap in the conversion to its day count.
-        if (!std::isfinite(t) || t < kPrimeiroDiaIsc || t >= kUltimoDiaIsc + 1)
+        // all) would wrap in the conversion to its day count. The day is the whole part and the
+        // time of day the fraction's size, on either side of day zero (-1.25 is 29/12/1899 06:00).
+        if (!std::isfinite(t) || t <= kPrimeiroDiaIsc - 1 || t >= kUltimoDiaIsc + 1)
           throw DatabaseError(QStringLiteral("Data '%1' fora da faixa do parâmetro '%2'")
                                   .arg(val.toString(), paramNames_[size_t(nameIdx)]), sql_);
-        const double days = std::floor(t);
-        long long ticks = std::llround((t - days) * kIscTimeUnitsPerDay);
+        const double days = std::trunc(t);
+        long long ticks = std::llround(std::fabs(t - days) * kIscTimeUnitsPerDay);
         ISC_TIMESTAMP ts;
         ts.timestamp_date = ISC_DATE(days) + kIscDateOffset;
         if (ticks >= (long long)kIscTimeUnitsPerDay) {
@@ -601,11 +753,8 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
           ticks -= (long long)kIscTimeUnitsPerDay;
         }
         ts.timestamp_time = ISC_TIME(ticks);
-        buf.assign(sizeof ts, '\0');
-        std::memcpy(buf.data(), &ts, sizeof ts);
-        v.sqltype = SQL_TIMESTAMP | 1;
-        v.sqllen = sizeof ts;
-        v.sqldata = buf.data();
+        buf.assign(reinterpret_cast<const char *>(&ts), sizeof ts);
+        s = {SQL_TIMESTAMP, sizeof ts, d.charSet, d.subType, d.scale};
         break;
       }
       case SQL_BOOLEAN: {
@@ -613,84 +762,98 @@ void FirebirdStatement::BindInput(std::vector<std::string> &storage) {
                                 val.toString() == u"1" || val.toString().toUpper() == u"S")
                              : val.toBool();
         buf.assign(1, b ? 1 : 0);
-        v.sqltype = SQL_BOOLEAN | 1;
-        v.sqllen = 1;
-        v.sqldata = buf.data();
+        s = {SQL_BOOLEAN, 1, d.charSet, d.subType, d.scale};
         break;
       }
       case SQL_BLOB: {
         const QByteArray bytes =
             val.typeId() == QMetaType::QByteArray ? val.toByteArray() : val.toString().toUtf8();
         ISC_QUAD id{};
-        isc_blob_handle bh = 0;
-        ISC_STATUS_ARRAY st;
-        isc_create_blob2(st, &att_->db, Tr(), &bh, &id, 0, nullptr);
+        CheckStatusWrapper &st = Status();
+        IBlob *blob = att_->att->createBlob(&st, Tr(), &id, 0, nullptr);
         Check(st, sql_);
         for (qsizetype off = 0; off < bytes.size();) {
-          const auto len = (unsigned short)std::min<qsizetype>(32767, bytes.size() - off);
-          isc_put_segment(st, &bh, len, bytes.constData() + off);
+          const auto len = unsigned(std::min<qsizetype>(32767, bytes.size() - off));
+          blob->putSegment(&st, len, bytes.constData() + off);
           if (Failed(st)) {
-            ISC_STATUS_ARRAY st2;
-            isc_cancel_blob(st2, &bh);
-            ThrowStatus(st, sql_);
+            DatabaseError e = MakeError(st, sql_);
+            blob->cancel(&st);  // lets go of the interface when it succeeds
+            if (Failed(st)) blob->release();
+            throw e;
           }
           off += len;
         }
-        isc_close_blob(st, &bh);
-        Check(st, sql_);
-        buf.assign(sizeof id, '\0');
-        std::memcpy(buf.data(), &id, sizeof id);
-        v.sqltype = SQL_BLOB | 1;
-        v.sqllen = sizeof id;
-        v.sqldata = buf.data();
+        blob->close(&st);  // lets go of the interface when it succeeds
+        if (Failed(st)) {
+          DatabaseError e = MakeError(st, sql_);
+          blob->release();
+          throw e;
+        }
+        buf.assign(reinterpret_cast<const char *>(&id), sizeof id);
+        s = {SQL_BLOB, sizeof id, d.charSet, d.subType, d.scale};
         break;
       }
       default: {
-        QString s;
-        if (val.typeId() == QMetaType::Double) s = QString::number(val.toDouble(), 'g', 17);
-        else if (val.typeId() == QMetaType::Bool) s = val.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-        else s = val.toString();
-        putText(s.toUtf8());
+        QString str;
+        if (val.typeId() == QMetaType::Double) str = QString::number(val.toDouble(), 'g', 17);
+        else if (val.typeId() == QMetaType::Bool) str = val.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        else str = val.toString();
+        putText(str.toUtf8());
         break;
       }
     }
+  }
+
+  if (!p_.inSent || shape != p_.inSent->Shapes()) {
+    p_.inSent.reset(new InMessage(std::move(shape)));
+    p_.inSent->Layout(sql_);
+  }
+  const InMessage &m = *p_.inSent;
+  inBuf_.assign(m.Length(), 0);
+  for (size_t i = 0; i < n; ++i) {
+    const short flag = values[i].null ? -1 : 0;
+    std::memcpy(inBuf_.data() + m.NullOffset(i), &flag, sizeof flag);
+    const std::string &bytes = values[i].bytes;
+    if (!bytes.empty()) std::memcpy(inBuf_.data() + m.Offset(i), bytes.data(), bytes.size());
   }
 }
 
 void FirebirdStatement::Execute() {
   CheckAlive();
   CloseCursor();
-  ISC_STATUS_ARRAY st;
-  std::vector<std::string> storage;
   rowsAffected_ = 0;
   if (!att_->tr) StartOwnTransaction();
+  CheckStatusWrapper &st = Status();
   try {
-    BindInput(storage);
-    XSQLDA *in = in_->sqld > 0 ? in_ : nullptr;
-    if (stmtType_ == isc_info_sql_stmt_exec_procedure && out_->sqld > 0) {
-      isc_dsql_execute2(st, Tr(), &stmt_, kDialect, in, out_);
+    BindInput();
+    IMessageMetadata *in = p_.inDescribed.empty() ? nullptr : p_.inSent.get();
+    void *inBuf = in ? inBuf_.data() : nullptr;
+    if (p_.stmtType == isc_info_sql_stmt_exec_procedure && !p_.out.empty()) {
+      Ran(p_.stmt->execute(&st, Tr(), in, inBuf, p_.outMeta.get(), p_.outBuf.data()));
       Check(st, sql_);
       pendingRow_ = true;
-      cursorOpen_ = false;
       return;  // own transaction ends when the row has been read
     }
-    isc_dsql_execute(st, Tr(), &stmt_, kDialect, in);
-    Check(st, sql_);
+    if (p_.hasCursor) {
+      rs_ = p_.stmt->openCursor(&st, Tr(), in, inBuf, p_.outMeta.get(), 0);
+      Check(st, sql_);
+    } else {
+      Ran(p_.stmt->execute(&st, Tr(), in, inBuf, nullptr, nullptr));
+      Check(st, sql_);
+    }
   } catch (...) {
     poolable_ = false;  // whatever failed, the next user of the text prepares afresh
     EndOwnTransaction(false);
     throw;
   }
-  if (hasCursor_) {
-    cursorOpen_ = true;
-    return;
-  }
-  char item = isc_info_sql_records;
-  char res[64];
-  isc_dsql_sql_info(st, &stmt_, 1, &item, sizeof res, res);
+  if (p_.hasCursor) return;
+  const unsigned char item = isc_info_sql_records;
+  unsigned char res[64];
+  p_.stmt->getInfo(&st, 1, &item, sizeof res, res);
   if (!Failed(st) && res[0] == isc_info_sql_records) {
-    const char *p = res + 3;
-    while (*p != isc_info_end && p < res + sizeof res - 7) {
+    const char *const r = reinterpret_cast<const char *>(res);
+    const char *p = r + 3;
+    while (*p != isc_info_end && p < r + sizeof res - 7) {
       const char code = *p++;
       const short len = short(isc_vax_integer(p, 2));
       p += 2;
@@ -715,71 +878,72 @@ bool FirebirdStatement::Fetch() {
     EndOwnTransaction(true);
     return false;
   }
-  if (!cursorOpen_) return false;
+  if (!rs_) return false;
   CheckAlive();
-  ISC_STATUS_ARRAY st;
-  const ISC_STATUS rc = isc_dsql_fetch(st, &stmt_, kDialect, out_);
-  if (rc == 100) {
+  CheckStatusWrapper &st = Status();
+  const int rc = rs_->fetchNext(&st, p_.outBuf.data());
+  if (rc == IStatus::RESULT_OK) return true;
+  if (rc == IStatus::RESULT_NO_DATA) {
     CloseCursor();
     return false;
   }
-  if (Failed(st)) {
-    const QString sql = sql_;
-    ISC_STATUS_ARRAY copy;
-    std::memcpy(copy, st, sizeof st);
-    CloseCursor();
-    ThrowStatus(copy, sql);
-  }
-  return true;
+  DatabaseError e = MakeError(st, sql_);
+  CloseCursor();
+  throw e;
 }
 
 void FirebirdStatement::CloseCursor() {
   pendingRow_ = false;
   hasDeliveredProcRow_ = false;
   if (!Alive()) {
-    cursorOpen_ = false;
-    ownTr_ = 0;
+    if (rs_) rs_->release();
+    rs_ = nullptr;
+    if (ownTr_) ownTr_->release();
+    ownTr_ = nullptr;
     return;
   }
-  if (cursorOpen_) {
-    ISC_STATUS_ARRAY st;
-    isc_dsql_free_statement(st, &stmt_, DSQL_close);
-    cursorOpen_ = false;
-  }
+  if (rs_) CloseResultSet();
   EndOwnTransaction(true);
 }
 
 QByteArray FirebirdStatement::GetBytes(int col) const {
-  const XSQLVAR &v = out_->sqlvar[col];
+  const OutColumn &c = p_.out[size_t(col)];
   if (IsNull(col)) return {};
-  if ((v.sqltype & ~1) != SQL_BLOB) {
+  if (c.type != SQL_BLOB) {
     std::string_view t = GetText(col);
     return QByteArray(t.data(), qsizetype(t.size()));
   }
   CheckAlive();
-  auto *self = const_cast<FirebirdStatement *>(this);
-  ISC_STATUS_ARRAY st;
-  isc_blob_handle bh = 0;
   ISC_QUAD id;
-  std::memcpy(&id, v.sqldata, sizeof id);
-  isc_open_blob2(st, &att_->db, self->Tr(), &bh, &id, 0, nullptr);
+  std::memcpy(&id, p_.outBuf.data() + c.offset, sizeof id);
+  CheckStatusWrapper &st = Status();
+  IBlob *blob = att_->att->openBlob(&st, Tr(), &id, 0, nullptr);
   Check(st, sql_);
   QByteArray out;
   char seg[32768];
   for (;;) {
-    unsigned short got = 0;
-    const ISC_STATUS rc = isc_get_segment(st, &bh, &got, sizeof seg, seg);
-    if (rc == 0 || rc == isc_segment) {
+    unsigned got = 0;
+    const int rc = blob->getSegment(&st, sizeof seg, seg, &got);
+    if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
       out.append(seg, got);
       continue;
     }
-    if (rc == isc_segstr_eof) break;
-    ISC_STATUS_ARRAY st2;
-    isc_close_blob(st2, &bh);
-    ThrowStatus(st, sql_);
+    if (rc == IStatus::RESULT_NO_DATA) break;
+    DatabaseError e = MakeError(st, sql_);
+    blob->close(&st);  // lets go of the interface when it succeeds
+    if (Failed(st)) blob->release();
+    throw e;
   }
-  isc_close_blob(st, &bh);
+  blob->close(&st);
+  if (Failed(st)) blob->release();
   return out;
+}
+
+// Detaches, or at least lets go of the attachment when the server refuses.
+void Detach(IAttachment *a) {
+  CheckStatusWrapper &st = Status();
+  a->detach(&st);  // lets go of the interface when it succeeds
+  if (Failed(st)) a->release();
 }
 
 }  // namespace
@@ -808,20 +972,30 @@ void FirebirdConnection::Open() {
   dpb += char(4);
   dpb.append("\x03\x00\x00\x00", 4);
   const QByteArray path = params_.database.toUtf8();
-  ISC_STATUS_ARRAY st;
-  isc_db_handle db = 0;
-  isc_attach_database(st, short(path.size()), path.constData(), &db, short(dpb.size()), dpb.data());
-  if (Failed(st)) ThrowStatus(st, {});
-  att_->db = db;
+  CheckStatusWrapper &st = Status();
+  IAttachment *a = Dispatcher()->attachDatabase(&st, path.constData(), unsigned(dpb.size()),
+                                                 reinterpret_cast<const unsigned char *>(dpb.data()));
+  Check(st);
+  {
+    std::lock_guard lock(att_->attMutex);
+    att_->att = a;
+  }
   att_->lockTimeout = params_.lockTimeout;
 }
 
 void FirebirdConnection::CancelOperation() {
-  if (!att_ || !att_->db) return;
-  isc_db_handle db = att_->db;
-  ISC_STATUS_ARRAY st;
+  if (!att_) return;
+  IAttachment *a = nullptr;
+  {
+    std::lock_guard lock(att_->attMutex);
+    a = att_->att;
+    if (a) a->addRef();
+  }
+  if (!a) return;
+  CheckStatusWrapper &st = Status();
   // Fails harmlessly when nothing runs; the running call raises "operation was cancelled".
-  fb_cancel_operation(st, &db, fb_cancel_raise);
+  a->cancelOperation(&st, fb_cancel_raise);
+  a->release();
 }
 
 void FirebirdConnection::CreateDatabase(bool forcedWrites) {
@@ -833,12 +1007,12 @@ void FirebirdConnection::CreateDatabase(bool forcedWrites) {
     sql += QStringLiteral(" PASSWORD '%1'").arg(QString(params_.password).replace(u'\'', QStringLiteral("''")));
   sql += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8");
   const QByteArray text = sql.toUtf8();
-  ISC_STATUS_ARRAY st;
-  isc_db_handle db = 0;
-  isc_tr_handle tr = 0;
-  isc_dsql_execute_immediate(st, &db, &tr, 0, text.constData(), kDialect, nullptr);
-  if (Failed(st)) ThrowStatus(st, QStringLiteral("CREATE DATABASE '%1'").arg(params_.database));
-  isc_detach_database(st, &db);
+  CheckStatusWrapper &st = Status();
+  FB_BOOLEAN isCreate = FB_FALSE;
+  IAttachment *created =
+      Master()->getUtilInterface()->executeCreateDatabase(&st, unsigned(text.size()), text.constData(), kDialect, &isCreate);
+  Check(st, QStringLiteral("CREATE DATABASE '%1'").arg(params_.database));
+  Detach(created);
   if (!forcedWrites) {
     // A scratch database (tests, the demo) need not wait for the disk on every commit.
     std::string dpb;
@@ -849,9 +1023,10 @@ void FirebirdConnection::CreateDatabase(bool forcedWrites) {
     dpb += char(1);
     dpb += char(0);
     const QByteArray p = params_.database.toUtf8();
-    isc_attach_database(st, short(p.size()), p.constData(), &db, short(dpb.size()), dpb.data());
-    if (Failed(st)) ThrowStatus(st);
-    isc_detach_database(st, &db);
+    IAttachment *a = Dispatcher()->attachDatabase(&st, p.constData(), unsigned(dpb.size()),
+                                                   reinterpret_cast<const unsigned char *>(dpb.data()));
+    Check(st);
+    Detach(a);
   }
   Open();  // attach again with the connection's own settings (character set, role)
 }
@@ -859,57 +1034,64 @@ void FirebirdConnection::CreateDatabase(bool forcedWrites) {
 void FirebirdConnection::DropDatabase() {
   Close();  // whatever transactions were open go first
   Open();
-  ISC_STATUS_ARRAY st;
-  isc_drop_database(st, &att_->db);
-  if (Failed(st)) ThrowStatus(st, QStringLiteral("DROP DATABASE '%1'").arg(params_.database));
-  att_->db = 0;
+  CheckStatusWrapper &st = Status();
+  att_->att->dropDatabase(&st);  // lets go of the interface when it succeeds
+  Check(st, QStringLiteral("DROP DATABASE '%1'").arg(params_.database));
+  {
+    std::lock_guard lock(att_->attMutex);
+    att_->att = nullptr;
+  }
   ++att_->generation;
 }
 
 void FirebirdConnection::Close() {
-  if (!att_->db) return;
+  if (!att_->att) return;
   EmptyPool(*att_);
-  ISC_STATUS_ARRAY st;
-  for (isc_tr_handle *h : att_->ownTransactions) {
-    if (*h) isc_rollback_transaction(st, h);
-    *h = 0;
-  }
+  for (ITransaction **h : att_->ownTransactions) RollbackAndForget(*h);
   att_->ownTransactions.clear();
-  if (att_->tr) {
-    isc_rollback_transaction(st, &att_->tr);
-    att_->tr = 0;
+  RollbackAndForget(att_->tr);
+  IAttachment *a = nullptr;
+  {
+    std::lock_guard lock(att_->attMutex);
+    a = att_->att;
+    att_->att = nullptr;
   }
-  isc_detach_database(st, &att_->db);
-  att_->db = 0;
+  Detach(a);
   ++att_->generation;
 }
 
-bool FirebirdConnection::IsOpen() const { return att_->db != 0; }
+bool FirebirdConnection::IsOpen() const { return att_->att != nullptr; }
 
 void FirebirdConnection::StartTransaction(TransactionMode mode) {
   if (!IsOpen()) throw DatabaseError(QStringLiteral("A conexão com o banco de dados está fechada"));
   if (att_->tr) throw DataError(QStringLiteral("Já existe uma transação ativa"));
-  StartTr(*att_, &att_->tr, mode);
+  att_->tr = StartTr(*att_, mode);
 }
 
 void FirebirdConnection::Commit() {
   if (!att_->tr) throw DataError(QStringLiteral("Nenhuma transação ativa"));
   EmptyPool(*att_);
-  ISC_STATUS_ARRAY st;
-  isc_commit_transaction(st, &att_->tr);
-  if (Failed(st)) ThrowStatus(st);  // the transaction stays open: the caller rolls it back
+  CheckStatusWrapper &st = Status();
+  att_->tr->commit(&st);  // lets go of the interface when it succeeds
+  Check(st);              // the transaction stays open: the caller rolls it back
+  att_->tr = nullptr;
 }
 
 void FirebirdConnection::Rollback() {
   if (!att_->tr) throw DataError(QStringLiteral("Nenhuma transação ativa"));
   EmptyPool(*att_);
-  ISC_STATUS_ARRAY st;
-  isc_rollback_transaction(st, &att_->tr);
-  att_->tr = 0;  // a failed rollback still leaves nothing usable behind
-  if (Failed(st)) ThrowStatus(st);
+  CheckStatusWrapper &st = Status();
+  att_->tr->rollback(&st);  // lets go of the interface when it succeeds
+  std::optional<DatabaseError> error;
+  if (Failed(st)) {
+    error = MakeError(st, {});
+    att_->tr->release();  // a failed rollback still leaves nothing usable behind
+  }
+  att_->tr = nullptr;
+  if (error) throw *error;
 }
 
-bool FirebirdConnection::InTransaction() const { return att_->tr != 0; }
+bool FirebirdConnection::InTransaction() const { return att_->tr != nullptr; }
 
 std::unique_ptr<Statement> FirebirdConnection::Prepare(const QString &sql, bool namedParams) {
   if (!IsOpen())

@@ -1,5 +1,5 @@
 #pragma once
-// Firebird through its own client library (classic API of libfbclient): embedded for a local
+// Firebird through its own client library (the object interface of libfbclient): embedded for a local
 // file, a server for "host:path" or "host/port:path". Text travels as UTF-8 (lc_ctype UTF8).
 // The connection owns the attachment and its explicit transaction; see Connection.h for the
 // life of statements.
@@ -29,7 +29,7 @@ class FirebirdConnection : public Connection {
   std::unique_ptr<Statement> Prepare(const QString &sql, bool namedParams = true) override;
   void BeginStatementReuse() override;
   void EndStatementReuse() override;
-  void CancelOperation() override;  // fb_cancel_operation
+  void CancelOperation() override;  // IAttachment::cancelOperation
   bool CanCancel() const override { return true; }
 
   // Creates a new, empty database file (UTF8, dialect 3, page size 8192). The connection is

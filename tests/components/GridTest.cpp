@@ -1,10 +1,15 @@
 // The data grid over an in-memory dataset and its saved layouts in a real embedded database.
 #include "components/grade/cxDBGridZyn.h"
 
+#include <QFontDatabase>
 #include <QHeaderView>
+#include <QMap>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "components/quadro/Frame.h"
 #include "platform/data/ClientDataSet.h"
@@ -69,6 +74,97 @@ struct Form {
   }
 };
 
+// A TrueType font of our own, with no outlines, only what the text layout reads: space, the
+// digits and "T"; each digit as wide as Larguras says (in thousandths of the em), and the kerning
+// pairs of Pares (left, right, amount). Installed for this process; the family's name.
+QString FonteDeTeste(const QString &Familia, const std::array<int, 10> &Larguras,
+                     const std::vector<std::array<int, 3>> &Pares) {
+  // Glyphs: 0 .notdef, 1 space, 2..11 the digits, 12 "T".
+  const std::vector<char16_t> caracteres = {u' ', u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'T'};
+  const int glifos = int(caracteres.size()) + 1;
+  const auto glifo = [](int c) { return c == u' ' ? 1 : c == u'T' ? 12 : 2 + (c - u'0'); };
+  const auto u16 = [](QByteArray &b, int v) { b += char((v >> 8) & 0xFF), b += char(v & 0xFF); };
+  const auto u32 = [&](QByteArray &b, quint32 v) { u16(b, int(v >> 16)), u16(b, int(v & 0xFFFF)); };
+  QMap<QByteArray, QByteArray> t;  // by tag, the order of the directory
+  QByteArray &head = t["head"];
+  u32(head, 0x00010000), u32(head, 0x00010000), u32(head, 0), u32(head, 0x5F0F3CF5), u16(head, 0x000B);
+  u16(head, 1000), u32(head, 0), u32(head, 0), u32(head, 0), u32(head, 0);
+  u16(head, 0), u16(head, 0xFF38), u16(head, 1000), u16(head, 800), u16(head, 0), u16(head, 8), u16(head, 2);
+  u16(head, 0), u16(head, 0);  // short offsets in loca, glyph data format 0
+  QByteArray &hhea = t["hhea"];
+  u32(hhea, 0x00010000), u16(hhea, 800), u16(hhea, 0xFF38), u16(hhea, 0), u16(hhea, 1000);
+  for (int i = 0; i < 3; ++i) u16(hhea, 0);
+  u16(hhea, 1), u16(hhea, 0), u16(hhea, 0);
+  for (int i = 0; i < 5; ++i) u16(hhea, 0);
+  u16(hhea, glifos);
+  QByteArray &maxp = t["maxp"];
+  u32(maxp, 0x00010000), u16(maxp, glifos);
+  for (int i = 0; i < 13; ++i) u16(maxp, i == 6 ? 1 : 0);  // maxZones 1
+  QByteArray &hmtx = t["hmtx"];
+  u16(hmtx, 500), u16(hmtx, 0), u16(hmtx, 250), u16(hmtx, 0);
+  for (int d = 0; d < 10; ++d) u16(hmtx, Larguras[size_t(d)]), u16(hmtx, 0);
+  u16(hmtx, 600), u16(hmtx, 0);
+  for (int i = 0; i <= glifos; ++i) u16(t["loca"], 0);
+  t["glyf"] = QByteArray(4, '\0');
+  // cmap: one format 4 subtable (Windows, Unicode BMP), a segment per character and the last one.
+  QByteArray sub;
+  const int segmentos = int(caracteres.size()) + 1;
+  u16(sub, 4), u16(sub, 16 + 8 * segmentos), u16(sub, 0), u16(sub, 2 * segmentos);
+  int busca = 1, nivel = 0;
+  while (busca * 2 <= segmentos) busca *= 2, ++nivel;
+  u16(sub, 2 * busca), u16(sub, nivel), u16(sub, 2 * segmentos - 2 * busca);
+  for (char16_t c : caracteres) u16(sub, c);
+  u16(sub, 0xFFFF), u16(sub, 0);
+  for (char16_t c : caracteres) u16(sub, c);
+  u16(sub, 0xFFFF);
+  for (char16_t c : caracteres) u16(sub, (glifo(c) - c) & 0xFFFF);
+  u16(sub, 1);
+  for (int i = 0; i < segmentos; ++i) u16(sub, 0);
+  QByteArray &cmap = t["cmap"];
+  u16(cmap, 0), u16(cmap, 1), u16(cmap, 3), u16(cmap, 1), u32(cmap, 12);
+  cmap += sub;
+  QByteArray &kern = t["kern"];
+  const int pares = int(Pares.size());
+  u16(kern, 0), u16(kern, 1), u16(kern, 0), u16(kern, 14 + 6 * pares), u16(kern, 1);
+  u16(kern, pares), u16(kern, 6), u16(kern, 0), u16(kern, 6 * pares - 6);
+  std::vector<std::array<int, 3>> ordem;  // by pair of glyphs, as the layout searches them
+  for (const auto &par : Pares) ordem.push_back({glifo(par[0]), glifo(par[1]), par[2]});
+  std::sort(ordem.begin(), ordem.end());
+  for (const auto &par : ordem) u16(kern, par[0]), u16(kern, par[1]), u16(kern, par[2] & 0xFFFF);
+  QByteArray &name = t["name"];
+  const QStringList nomes = {Familia, QStringLiteral("Regular"), Familia, Familia};
+  const int ids[] = {1, 2, 4, 6};
+  QByteArray textos;
+  u16(name, 0), u16(name, 4), u16(name, 6 + 12 * 4);
+  for (int i = 0; i < 4; ++i) {
+    QByteArray utf16;
+    for (QChar c : nomes[i]) u16(utf16, c.unicode());
+    u16(name, 3), u16(name, 1), u16(name, 0x409), u16(name, ids[i]), u16(name, int(utf16.size()));
+    u16(name, int(textos.size()));
+    textos += utf16;
+  }
+  name += textos;
+  QByteArray &post = t["post"];
+  u32(post, 0x00030000);
+  for (int i = 0; i < 7; ++i) u32(post, 0);
+  // The table directory, then the tables, each at a multiple of four bytes.
+  QByteArray fonte, corpo;
+  const int n = int(t.size());
+  u32(fonte, 0x00010000), u16(fonte, n), u16(fonte, 128), u16(fonte, 3), u16(fonte, n * 16 - 128);
+  for (auto it = t.cbegin(); it != t.cend(); ++it) {
+    QByteArray dados = it.value() + QByteArray((4 - it.value().size() % 4) % 4, '\0');
+    quint32 soma = 0;
+    for (qsizetype i = 0; i < dados.size(); i += 4)
+      soma += quint32(uchar(dados[i])) << 24 | quint32(uchar(dados[i + 1])) << 16 | quint32(uchar(dados[i + 2])) << 8 |
+              uchar(dados[i + 3]);
+    fonte += it.key();
+    u32(fonte, soma), u32(fonte, quint32(12 + 16 * n + corpo.size())), u32(fonte, quint32(it.value().size()));
+    corpo += dados;
+  }
+  const int id = QFontDatabase::addApplicationFontFromData(fonte + corpo);
+  return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
+}
+
 }  // namespace
 
 // Layouts go under the window's name, or under that of the outermost frame holding the grid, so a
@@ -130,6 +226,64 @@ TEST(Grid, ClosedOrEmptyDataSetShowsNothing) {
   g.SetDataSet(nullptr);
   EXPECT_EQ(g.model()->columnCount(), 0);
   g.grab();
+}
+
+// Sizing columns to their content measures each shape of text once; the widths stay those of Qt's
+// own measure of the same rows, in every font the machine has: texts that differ only in digits
+// (which a font may draw with widths of their own, or kern against the character beside them),
+// numbers, dates and a check box.
+TEST(Grid, ColumnsToContentAsQtMeasuresThem) {
+  const QString vizinhos = QStringLiteral("0147TYVWAL.,/-() %fj\u00C1");
+  data::ClientDataSet ds;
+  for (int v = 0; v < vizinhos.size(); ++v) {
+    ds.FieldDefs().Add(QStringLiteral("ANTES%1").arg(v), data::FieldType::String, 10);
+    ds.FieldDefs().Add(QStringLiteral("DEPOIS%1").arg(v), data::FieldType::String, 10);
+  }
+  ds.FieldDefs().Add(QStringLiteral("DIGITO"), data::FieldType::String, 1);
+  ds.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  ds.FieldDefs().Add(QStringLiteral("DATA"), data::FieldType::Date);
+  ds.FieldDefs().Add(QStringLiteral("ATIVO"), data::FieldType::Boolean);
+  ds.CreateDataSet();
+  ds.FieldByName(QStringLiteral("VALOR")).DisplayFormat = QStringLiteral("#,##0.00");
+  // The digit 0 first: the other digits of each column come to a shape already measured.
+  for (int d = 0; d < 10; ++d) {
+    QVariantList linha;
+    for (const QChar v : vizinhos) linha << QString(v) + QChar(u'0' + d) << QChar(u'0' + d) + QString(v);
+    linha << QString(QChar(u'0' + d)) << (d * 1111 + 7) << d * 1111.11 << QDate(2025, 1 + d, 10 + d * 2) << (d % 2 == 0);
+    ds.AppendRecord(linha);
+  }
+  TcxDBGridZyn g;
+  g.RestauraConfig = false;
+  g.SetDataSet(&ds);
+  QTableView qt;  // Qt's own measure, over the same rows
+  qt.setModel(g.model());
+  qt.setWordWrap(false);
+  // Fonts of our own where digits differ: one kerns "T7" and "11" apart, one has a wide "1".
+  const QString kern = FonteDeTeste(QStringLiteral("Grade Kern"), {500, 500, 500, 500, 500, 500, 500, 500, 500, 500},
+                                    {{u'T', u'7', 300}, {u'1', u'1', 200}});
+  const QString larga = FonteDeTeste(QStringLiteral("Grade Um Largo"), {500, 900, 500, 500, 500, 500, 500, 500, 500, 500}, {});
+  ASSERT_FALSE(kern.isEmpty());
+  ASSERT_FALSE(larga.isEmpty());
+  QStringList familias = QFontDatabase::families();
+  familias.prepend(g.font().family());
+  for (const QString &familia : familias) {
+    for (const int pontos : {9, 13}) {
+      SCOPED_TRACE(familia.toStdString() + " " + std::to_string(pontos));
+      const QFont fonte(familia, pontos);
+      g.setFont(fonte);
+      qt.setFont(fonte);
+      for (int c = 0; c < g.model()->columnCount(); ++c) {
+        SCOPED_TRACE(g.model()->headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_EQ(static_cast<QAbstractItemView &>(g).sizeHintForColumn(c),
+                  static_cast<QAbstractItemView &>(qt).sizeHintForColumn(c));
+      }
+    }
+  }
+  g.AjustaTamanhoConteudo();
+  for (int c = 0; c < g.model()->columnCount(); ++c)
+    EXPECT_EQ(g.columnWidth(c), std::max(static_cast<QAbstractItemView &>(qt).sizeHintForColumn(c),
+                                         g.horizontalHeader()->sectionSizeHint(c)));
 }
 
 TEST(Grid, ZebraAndStyleDefaults) {

@@ -152,14 +152,19 @@ TNFeSerializer::TEscritorItem ItemFixo(TNotaFiscalEletronica &n) {
 extern const TDateTime kAgora;
 const TDateTime kAgora = EncodeDateTime(2025, 3, 10, 9, 30, 0, 0);
 
-Escrito Escreve(TNotaFiscalEletronica &n, bool ItemReal) {
+namespace {
+Escrito Escreve(TNotaFiscalEletronica &n, bool ItemReal, bool ItemPorItem) {
   TNFeSerializer s;
   s.Relogio = [] { return kAgora; };
   if (!ItemReal) s.EscritorItemV400 = ItemFixo(n);
+  s.ItemPorItemV400 = ItemPorItem;
   Escrito e;
   e.ok = s.NotaToXML(n, e.xml, e.erro);
   return e;
 }
+}  // namespace
+
+Escrito Escreve(TNotaFiscalEletronica &n, bool ItemReal) { return Escreve(n, ItemReal, true); }
 
 namespace {
 QByteArray Qualifica(const QString &caminho) {
@@ -231,6 +236,16 @@ void Executa(const std::vector<Caso> &casos, bool ItemReal,
     auto n = Base();
     c.ajusta(*n);
     const Escrito e = Escreve(*n, ItemReal);
+    {
+      // The same invoice (a run changes its model) through the whole tree dumped at the end:
+      // the dets written one by one as they are built give the same text, byte for byte.
+      auto m = Base();
+      c.ajusta(*m);
+      const Escrito todo = Escreve(*m, ItemReal, false);
+      EXPECT_EQ(todo.ok, e.ok);
+      EXPECT_EQ(todo.erro, e.erro);
+      EXPECT_EQ(todo.xml, e.xml);
+    }
     if (c.erro) {
       EXPECT_FALSE(e.ok);
       EXPECT_EQ(e.erro, QString::fromUtf8(c.erro));

@@ -706,3 +706,129 @@ TEST(EscritorItensNFe400, GruposDaReforma) {
       },
       true);
 }
+
+namespace {
+
+// An invoice of Itens items of every kind the item writer has a group for, in turn: a car, a
+// fuel with its withheld ICMS, an import with its declaration and II, a service under ISSQN, an
+// export item, a part with CEST, presumed credit, a returned tax and free text to escape, each
+// with IBS and CBS (and the selective tax on the car) when Reforma.
+std::unique_ptr<TNotaFiscalEletronica> NotaDeItens(int Itens, const char *CRT, bool ComReforma) {
+  auto n = NotaBase();
+  n->Emitente.CRT = QString::fromLatin1(CRT);
+  n->GeraTagsReforma = n->DeveGerarTotaisCBSIBS = n->DeveGerarIBSeCBSNosTotais = ComReforma;
+  n->Produtos.clear();
+  for (int i = 0; i < Itens; ++i) {
+    TProduto &p = NovoItem(*n);
+    TImposto &t = p.Imposto;
+    t.ICMS.SetCST(QString::fromLatin1(n->Emitente.CRT == u"3" ? "00" : "102"));
+    t.ICMS.modBC = miValorOperacao;
+    t.ICMS.vBC = 100;
+    t.ICMS.pICMS = 18;
+    t.ICMS.vICMS = 18;
+    t.Pis.CST = t.Cofins.CST = QStringLiteral("01");
+    t.Pis.vBC = t.Cofins.vBC = 100;
+    t.Pis.pPIS = 1.65;
+    t.Pis.vPIS = 1.65;
+    t.Cofins.pCOFINS = 7.6;
+    t.Cofins.vCOFINS = 7.6;
+    switch (i % 8) {
+      case 0:
+        Veiculo(p, QStringLiteral("9BWZZZ377VT%1").arg(i, 6, 10, QLatin1Char('0')));
+        t.ISel.CClassTribIS = QStringLiteral("1");
+        t.ISel.vBCIS = 100;
+        break;
+      case 1:
+        t.ICMS.SetCST(QStringLiteral("60"));
+        p.cProdANP = QStringLiteral("320101001");
+        p.descANP = QStringLiteral("GASOLINA C COMUM");
+        break;
+      case 2:
+        p.CFOP = QStringLiteral("3102");
+        p.DI.nDI = QStringLiteral("2501234567");
+        p.DI.dDI = p.DI.dDesemb = EncodeDateTime(2025, 2, 20, 0, 0, 0, 0);
+        p.DI.xLocDesemb = QStringLiteral("Porto de Santos & Cia");
+        p.DI.UFDesemb = QStringLiteral("SP");
+        p.DI.tpViaTransp = QStringLiteral("1");
+        p.DI.vAFRMM = 12.5;
+        p.DI.cExportador = QStringLiteral("EXP-1");
+        p.DI.nAdicao = p.DI.nSeqAdic = 1;
+        p.DI.cFabricante = QStringLiteral("FAB-1");
+        t.II.vBC = 100;
+        t.II.vII = 10;
+        break;
+      case 3:
+        t.ISSQN.vBC = 100;
+        t.ISSQN.vAliq = 5;
+        t.ISSQN.vISSQN = 5;
+        t.ISSQN.cMunFG = 3550308;
+        t.ISSQN.cListServ = QStringLiteral("14.01");
+        break;
+      case 4:
+        p.CFOP = QStringLiteral("7102");
+        break;
+      case 5:
+        p.CEST = QStringLiteral("0100100");
+        p.CCredPresumido = QStringLiteral("SP000001");
+        p.PCredPresumido = 1;
+        p.VCredPresumido = 1;
+        break;
+      case 6:
+        p.ImpostoDevolvido.pDevol = 100;
+        p.ImpostoDevolvido.vIPIDevol = 10;
+        break;
+      case 7:
+        p.SetxProd(QStringLiteral("Peça <A&B> \"ação\" ’ 1/2"));
+        p.SetinfAdProd(QStringLiteral("Garantia de 12 meses & 1.000 km, 5%"));
+        break;
+    }
+    p.SetcProd(QStringLiteral("COD-%1").arg(i));
+    if (ComReforma) {
+      t.TribNFe.CST = QStringLiteral("000");
+      t.TribNFe.cClassTrib = QStringLiteral("000001");
+      t.TribNFe.GIBSCBS.vBC = 100;
+      t.IND_GIBSCBS = 1;
+      t.IBSCBS.IBSUF.pIBSUF = 0.1;
+      t.IBSCBS.IBSUF.vIBSUF = 0.1;
+      t.IBSCBS.vIBS = 0.1;
+      t.IBSCBS.CBS.pCBS = 0.9;
+      t.IBSCBS.CBS.vCBS = 0.9;
+      p.vItem = 100;
+    }
+  }
+  n->TotalICMS.vProd = n->TotalICMS.vNF = 100.0 * Itens;
+  n->Pag[0]->vPag = 100.0 * Itens;
+  return n;
+}
+
+}  // namespace
+
+TEST(EscritorItensNFe400, ItemPorItemComoOTodo) {
+  // The dets written as they are built, freed at once, and put in their places by the dump at the
+  // end: the text of the whole tree dumped at the end, byte for byte, from one item to far more
+  // than an invoice may hold. The last item kind of each invoice matters as much as the first.
+  const struct {
+    int itens;
+    const char *crt;
+    bool reforma;
+  } casos[] = {{1, "3", true}, {8, "1", false}, {99, "3", true}, {990, "1", true}, {5000, "3", true}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.itens);
+    auto n = NotaDeItens(c.itens, c.crt, c.reforma);
+    const auto escreve = [&](bool ItemPorItem) {
+      TNFeSerializer s;
+      s.Relogio = [] { return kAgora; };
+      s.ItemPorItemV400 = ItemPorItem;
+      Escrito e;
+      e.ok = s.NotaToXML(*n, e.xml, e.erro);
+      return e;
+    };
+    const Escrito todo = escreve(false), item = escreve(true);
+    EXPECT_EQ(item.ok, todo.ok);
+    EXPECT_EQ(item.erro, todo.erro);
+    ASSERT_EQ(item.xml, todo.xml);
+    EXPECT_EQ(Xp(item.xml).Conta(QStringLiteral("det")), c.itens);
+    EXPECT_TRUE(item.xml.contains(QStringLiteral("<det nItem=\"%1\"><prod><cProd>COD-%2<").arg(c.itens).arg(c.itens - 1)));
+    if (c.itens >= 8) EXPECT_TRUE(item.xml.contains(QStringLiteral("<xProd>Peca &lt;AeB&gt; \"acao\"")));
+  }
+}

@@ -20,6 +20,11 @@ QString Escreve(TNotaFiscalEletronica &n, QString &erro) {
   s.Relogio = [] { return escrita400::kAgora; };
   QString xml;
   EXPECT_TRUE(s.NotaToXML(n, xml, erro)) << erro.toStdString();
+  // The same text from the whole tree dumped at the end as from the dets written one by one.
+  s.ItemPorItemV400 = false;
+  QString inteiro, erroInteiro;
+  EXPECT_TRUE(s.NotaToXML(n, inteiro, erroInteiro));
+  EXPECT_EQ(inteiro, xml);
   return xml;
 }
 

@@ -8,6 +8,7 @@
 #include "tests/fiscal/teste400.h"
 
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 #include <libxml/tree.h>
 
 using namespace teste400;
@@ -244,6 +245,18 @@ TEST(XmlNode, SubtreeTextIsWhatADocumentOfItsOwnWouldHold) {
       // An attribute in a namespace from outside.
       {"<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe xml:lang=\"pt\" a:Id=\"1\"><ide/></infNFe></NFe>",
        "infNFe", "<infNFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\" xml:lang=\"pt\" a:Id=\"1\"><ide/></infNFe>"},
+      // One deep inside, met after other items were written; text, comments and empty elements
+      // among them.
+      {"<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe>x &amp; y<ide><cUF>35</cUF></ide><!-- c -->"
+       "<det/><det><prod a:Id=\"1\"/></det></infNFe></NFe>",
+       "NFe",
+       "<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe>x &amp; y<ide><cUF>35</cUF></ide><!-- c -->"
+       "<det/><det><prod a:Id=\"1\"/></det></infNFe></NFe>"},
+      {"<p:nfeProc xmlns:p=\"urn:teste\"><p:NFe><p:infNFe Id=\"1\">t<p:det/>u</p:infNFe><q:Signature "
+       "xmlns:q=\"urn:q\"><q:SignedInfo/></q:Signature></p:NFe></p:nfeProc>",
+       "NFe",
+       "<p:NFe xmlns:p=\"urn:teste\"><p:infNFe Id=\"1\">t<p:det/>u</p:infNFe><q:Signature "
+       "xmlns:q=\"urn:q\"><q:SignedInfo/></q:Signature></p:NFe>"},
   };
   for (const auto &c : casos) {
     auto doc = LoadXMLText(QString::fromUtf8(c.texto));
@@ -252,6 +265,85 @@ TEST(XmlNode, SubtreeTextIsWhatADocumentOfItsOwnWouldHold) {
     EXPECT_EQ(no.XML(), QString::fromUtf8(c.esperado)) << c.texto;
     EXPECT_EQ(doc->Serialize(), antes) << c.texto;
   }
+}
+
+TEST(XmlNode, TakenSubtreeTextIsTheSameAndGoesWithTheTree) {
+  // An invoice as the bindings write it, taken from its nfeProc: the text XML() gives, the
+  // items freed behind it; the element and its infNFe stay.
+  IXMLTNfeProc proc = NewnfeProc();
+  IXMLInfNFe inf = proc.NFe().infNFe();
+  inf.SetId("NFe1");
+  inf.ide().SetcUF("35");
+  for (int i = 1; i <= 3; ++i) {
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(QString::number(i));
+    det.prod().SetcProd(QStringLiteral("Peça <%1> & \"x\"").arg(i));
+  }
+  const QString texto = proc.NFe().XML();
+  EXPECT_EQ(proc.NFe().TakeXML(), texto);
+  EXPECT_EQ(proc.NFe().XML(), "<NFe xmlns=\"urn:teste\"><infNFe Id=\"NFe1\"/></NFe>");
+
+  // A tree the bindings would not build: written by a copy while nothing is freed yet, an error
+  // once something is.
+  auto doc = LoadXMLText("<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\" a:x=\"1\"><infNFe><ide/></infNFe></NFe>");
+  const fiscal::xml::Node nfe(doc, xmlDocGetRootElement(doc->Raw()));
+  EXPECT_EQ(nfe.TakeXML(), nfe.XML());
+  doc = LoadXMLText("<NFe xmlns=\"urn:teste\" xmlns:a=\"urn:a\"><infNFe><ide/><emit a:x=\"1\"/></infNFe></NFe>");
+  EXPECT_EQ(ErrorOf([&] { fiscal::xml::Node(doc, xmlDocGetRootElement(doc->Raw())).TakeXML(); }),
+            "O elemento \"NFe\" não pode ser escrito por partes.");
+}
+
+TEST(XmlNode, ElementsWrittenAheadTakeTheirPlaceInTheLaterDump) {
+  // Items written ahead for their NFe, their content freed: every dump of the NFe or of an
+  // element above it gives the text it gave with the whole tree.
+  IXMLTNfeProc proc = NewnfeProc();
+  IXMLInfNFe inf = proc.NFe().infNFe();
+  inf.SetId("NFe1");
+  inf.ide().SetcUF("35");
+  for (int i = 1; i <= 3; ++i) {
+    IXMLDet det = inf.det().Add();
+    det.SetnItem(QString::number(i));
+    det.prod().SetcProd(QStringLiteral("Peça <%1> & \"x\" ’").arg(i));
+  }
+  const QString texto = proc.NFe().XML(), todo = proc.XML();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(inf.det()[i].TakeXMLAhead(proc.NFe()));
+    EXPECT_EQ(inf.det()[i].Element()->children, nullptr);
+  }
+  EXPECT_FALSE(inf.det()[0].TakeXMLAhead(proc.NFe()));  // nothing left to write
+  EXPECT_EQ(proc.XML(), todo);
+  EXPECT_EQ(proc.NFe().XML(), texto);
+  // Only such a dump has the texts: not the document's, not one of an element under the NFe.
+  EXPECT_TRUE(ErrorOf([&] { proc.OwnerDocument()->Serialize(); }).contains("à parte"));
+  EXPECT_TRUE(ErrorOf([&] { inf.XML(); }).contains("infNFe"));
+  EXPECT_TRUE(ErrorOf([&] { inf.det()[1].XML(); }).contains("já foi escrito"));
+  EXPECT_EQ(proc.NFe().TakeXML(), texto);
+  EXPECT_EQ(proc.XML(), "<nfeProc xmlns=\"urn:teste\"><NFe><infNFe Id=\"NFe1\"/></NFe></nfeProc>");
+
+  // Where the text cannot be known before the dump, nothing is done and the dump writes the
+  // element as usual: a namespace declared above the element the dump is for (which that dump
+  // lends to its start tag), an attribute in a namespace, an element not under the one given.
+  auto doc = LoadXMLText(
+      "<p:nfeProc xmlns:p=\"urn:teste\" xmlns:q=\"urn:q\"><p:NFe><p:infNFe><p:det><q:x>1</q:x></p:det>"
+      "<p:det><p:prod>2</p:prod></p:det></p:infNFe></p:NFe></p:nfeProc>");
+  const fiscal::xml::Node raiz(doc, xmlDocGetRootElement(doc->Raw()));
+  const fiscal::xml::Node nfe = raiz.ChildNode("NFe");
+  xmlNode *primeiro = nfe.ChildNode("infNFe").Element()->children;
+  const fiscal::xml::Node det0(doc, primeiro), det1(doc, primeiro->next);
+  const QString raizAntes = raiz.XML();
+  EXPECT_FALSE(det0.TakeXMLAhead(nfe));
+  EXPECT_FALSE(det1.TakeXMLAhead(det0));
+  EXPECT_EQ(doc->Serialize().count("<q:x>1</q:x>"), 1);
+  // For the nfeProc the namespace is inside.
+  EXPECT_TRUE(det0.TakeXMLAhead(raiz));
+  EXPECT_TRUE(det1.TakeXMLAhead(raiz));
+  EXPECT_EQ(raiz.XML(), raizAntes);
+  EXPECT_TRUE(ErrorOf([&] { nfe.XML(); }).contains("NFe"));
+  EXPECT_EQ(raiz.TakeXML(), raizAntes);
+  doc = LoadXMLText("<NFe xmlns=\"urn:teste\" xmlns:q=\"urn:q\"><infNFe><det q:a=\"1\"><prod/></det></infNFe></NFe>");
+  const fiscal::xml::Node nfe2(doc, xmlDocGetRootElement(doc->Raw()));
+  EXPECT_FALSE(fiscal::xml::Node(doc, nfe2.Element()->children->children).TakeXMLAhead(nfe2));
+  EXPECT_EQ(nfe2.XML(), "<NFe xmlns=\"urn:teste\" xmlns:q=\"urn:q\"><infNFe><det q:a=\"1\"><prod/></det></infNFe></NFe>");
 }
 
 TEST(XmlNode, WithoutAutomaticCreationAbsentNodesAreNotFound) {
@@ -325,9 +417,28 @@ TEST(XmlNode, MarkupPastTheBoundIsRefusedBeforeTheTreeIsBuilt) {
 TEST(XmlNode, IndentationGoesWhereElementsStandAndBlanksAloneStayAValue) {
   const QString texto = QStringLiteral(
       "<NFe xmlns=\"urn:teste\">\n  <infNFe>\n    <ide>\n      <cUF>35</cUF>\n      <natOp>  </natOp>\n"
-      "    </ide>\n    <emit><xNome> <b/> x </xNome></emit>\n  </infNFe>\n</NFe>\n");
+      "    </ide>\n    <!-- c -->\n    <emit><xNome> <b/> x </xNome></emit>\n  <?p x?>\n  </infNFe>\n</NFe>\n");
   for (const auto &carrega : {&fiscal::xml::LoadXMLText, &fiscal::xml::LoadXMLTextToRead})
     EXPECT_EQ(Xml(Getnfe(carrega(texto))),
-              "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>35</cUF><natOp>  </natOp></ide>"
-              "<emit><xNome><b/> x </xNome></emit></infNFe></NFe>");
+              "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>35</cUF><natOp>  </natOp></ide><!-- c -->"
+              "<emit><xNome><b/> x </xNome></emit><?p x?></infNFe></NFe>");
+}
+
+// A reader may take an element away as it closes; text on both sides of it is still the text the
+// document holds (the parser joins the text after it to what is now the last child).
+TEST(XmlNode, AnElementTakenAsItClosesLeavesTheTextAroundIt) {
+  const auto tira = [](xmlNode *elemento, void *) {
+    if (xmlStrEqual(elemento->name, BAD_CAST "b")) {
+      xmlUnlinkNode(elemento);
+      xmlFreeNode(elemento);
+    }
+  };
+  for (const QString &texto : {QStringLiteral("<a><c>um texto bem mais longo</c>x<b>1234567890123456789</b>y<b>z</b>w</a>"),
+                               QStringLiteral("<a>x<b/>y<b><c>1234567890123456789</c></b>y</a>")}) {
+    SCOPED_TRACE(texto.toStdString());
+    const QByteArray lido = fiscal::xml::LoadXMLTextToRead(texto, tira, nullptr)->Serialize();
+    QString esperado = texto;
+    esperado.remove(QRegularExpression(QStringLiteral("<b>.*?</b>|<b/>")));
+    EXPECT_TRUE(lido.contains(esperado.toUtf8())) << lido.toStdString();
+  }
 }

@@ -252,6 +252,118 @@ TEST(FirebirdConnection, StatementsOfTheSameTextBehaveAsFreshOnes) {
   EXPECT_THROW(c.ExecuteDirect(QStringLiteral("insert into U values (1, 2)")), DatabaseError);
 }
 
+// One statement run again and again with values that travel differently each time (texts of other
+// lengths, a null, a number where a text was, a text the server reads as a date): every run stores
+// its own values, none a layout left by the run before.
+TEST(FirebirdConnection, EachRunBindsItsOwnValues) {
+  testsupport::TestDatabase db;
+  Connection &c = db.Connection();
+  c.ExecuteDirect(QStringLiteral("create table T (ID integer, NOME varchar(20), CODIGO char(4), DATA date)"));
+  struct Caso {
+    QVariant nome, codigo, data;
+    const char *nomeLido, *codigoLido;
+    double dataLida;  // -1: null
+  };
+  const Caso casos[] = {
+      {QStringLiteral("abc"), QStringLiteral("x"), 45000.0, "abc", "x   ", 45000},
+      {QStringLiteral("abcdefghij"), QStringLiteral("wxyz"), QStringLiteral("2023-03-15"), "abcdefghij", "wxyz", 45000},
+      {QVariant(), QStringLiteral(""), QVariant(), nullptr, "    ", -1},
+      {QStringLiteral(""), 12, QDate(2023, 3, 16), "", "12  ", 45001},
+      {QStringLiteral("ação"), QVariant(), 45002.0, "ação", nullptr, 45002},
+  };
+  auto ins = c.Prepare(QStringLiteral("insert into T values (:ID, :NOME, :CODIGO, :DATA)"));
+  int id = 0;
+  for (const Caso &k : casos) {
+    ins->SetParam(QStringLiteral("ID"), ++id);
+    ins->SetParam(QStringLiteral("NOME"), k.nome);
+    ins->SetParam(QStringLiteral("CODIGO"), k.codigo);
+    ins->SetParam(QStringLiteral("DATA"), k.data);
+    ins->Execute();
+  }
+  auto st = c.Prepare(QStringLiteral("select NOME, CODIGO, DATA from T order by ID"));
+  st->Execute();
+  id = 0;
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(++id);
+    ASSERT_TRUE(st->Fetch());
+    EXPECT_EQ(st->IsNull(0), k.nomeLido == nullptr);
+    if (k.nomeLido) {
+      EXPECT_EQ(st->GetValue(0).toString(), QString::fromUtf8(k.nomeLido));
+    }
+    EXPECT_EQ(st->IsNull(1), k.codigoLido == nullptr);
+    if (k.codigoLido) {
+      EXPECT_EQ(st->GetValue(1).toString(), QString::fromUtf8(k.codigoLido));
+    }
+    EXPECT_EQ(st->IsNull(2), k.dataLida < 0);
+    if (k.dataLida >= 0) {
+      EXPECT_DOUBLE_EQ(st->GetDateTime(2), k.dataLida);
+    }
+  }
+  EXPECT_FALSE(st->Fetch());
+}
+
+// A COMMIT or ROLLBACK run as a statement ends the transaction it ran in: the connection's own
+// (which then has none) or the one a statement started for itself.
+TEST(FirebirdConnection, CommitStatementEndsItsTransaction) {
+  testsupport::TestDatabase db;
+  Connection &c = db.Connection();
+  c.ExecuteDirect(QStringLiteral("create table T (ID integer)"));
+  for (const char *fim : {"commit", "rollback"}) {
+    SCOPED_TRACE(fim);
+    EXPECT_NO_THROW(c.ExecuteDirect(QString::fromLatin1(fim)));
+    c.StartTransaction();
+    c.ExecuteDirect(QStringLiteral("insert into T values (1)"));
+    c.ExecuteDirect(QString::fromLatin1(fim));
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_THROW(c.Commit(), DataError);
+  }
+  auto st = c.Prepare(QStringLiteral("select count(*) from T"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetInt64(0), 1);  // the committed insert, not the rolled back one
+  st->CloseCursor();
+  c.Close();
+}
+
+// A TDateTime before 30/12/1899 counts its day back from zero and its time of day forward from
+// that day's midnight (-1.25 is 29/12/1899 06:00, not 28/12/1899 18:00): timestamps of those days
+// read and bind as the rest of the program reads and writes them, at the first day too.
+TEST(FirebirdConnection, TimestampsBeforeDayZeroKeepTheirDayAndTime) {
+  testsupport::TestDatabase db;
+  Connection &c = db.Connection();
+  c.ExecuteDirect(QStringLiteral("create table T (ID integer, MOMENTO timestamp)"));
+  const char *const casos[] = {"1899-12-29 06:00:00", "1899-12-29 23:59:59.9990", "1800-07-01 12:30:00",
+                               "0001-01-01 00:00:01", "1899-12-30 18:00:00", "2024-02-29 06:00:00"};
+  auto ins = c.Prepare(QStringLiteral("insert into T values (:ID, :M)"));
+  auto sel = c.Prepare(QStringLiteral("select MOMENTO from T where ID = :ID"));
+  auto igual = c.Prepare(QStringLiteral("select count(*) from T where ID = :ID and MOMENTO = cast(:TEXTO as timestamp)"));
+  int id = 0;
+  for (const char *texto : casos) {
+    SCOPED_TRACE(texto);
+    const QDateTime quando = QDateTime::fromString(QString::fromLatin1(texto).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 .addMSecs(QString::fromLatin1(texto).size() > 19 ? 999 : 0);
+    const TDateTime esperado = runtime::FromQDateTime(quando);
+    for (const QVariant &valor : {QVariant::fromValue(esperado), QVariant(quando)}) {
+      ++id;
+      ins->SetParam(QStringLiteral("ID"), id);
+      ins->SetParam(QStringLiteral("M"), valor);
+      ins->Execute();
+      igual->SetParam(QStringLiteral("ID"), id);
+      igual->SetParam(QStringLiteral("TEXTO"), QString::fromLatin1(texto));
+      igual->Execute();
+      ASSERT_TRUE(igual->Fetch());
+      EXPECT_EQ(igual->GetInt64(0), 1) << "stored other than it was bound";
+      igual->CloseCursor();
+      sel->SetParam(QStringLiteral("ID"), id);
+      sel->Execute();
+      ASSERT_TRUE(sel->Fetch());
+      EXPECT_NEAR(sel->GetDateTime(0), esperado, 1e-9);
+      EXPECT_EQ(runtime::ToQDateTime(sel->GetDateTime(0)), quando);
+      sel->CloseCursor();
+    }
+  }
+}
+
 TEST(FirebirdConnection, ReadOnlyTransactionRefusesWrites) {
   testsupport::TestDatabase db;
   Connection &c = db.Connection();

@@ -82,6 +82,21 @@ TEST_F(ProviderTest, OpensWithFieldsOfEveryTypeAndWalksTheRows) {
   EXPECT_THROW(cds_.FieldByName(QStringLiteral("NAO_EXISTE")), DataError);
 }
 
+// A moment before 30/12/1899 loads with its own day and time, as a date and time and as a date
+// alone (the load reads the day the way the fields take it from any value).
+TEST_F(ProviderTest, MomentsBeforeDayZeroLoadWithTheirDay) {
+  db_->Connection().ExecuteDirect(QStringLiteral("update CLIENTE set ALTERADO = '1899-12-29 06:00:00' where CODIGO = 1"));
+  cds_.Open();
+  EXPECT_EQ(cds_.FieldByName(QStringLiteral("ALTERADO")).AsString(), QStringLiteral("29/12/1899 06:00:00"));
+  cds_.Close();
+  ClientDataSet dia(QStringLiteral("cdsDia"));
+  dia.AddField(QStringLiteral("ALTERADO"), FieldType::Date);
+  dia.SetProvider(provider_.get());
+  dia.SetCommandText(QStringLiteral("select ALTERADO from CLIENTE where CODIGO = 1 and EMPRESA = 1"));
+  dia.Open();
+  EXPECT_EQ(dia.FieldByName(QStringLiteral("ALTERADO")).AsString(), QStringLiteral("29/12/1899"));
+}
+
 TEST_F(ProviderTest, ParameterAndStatementErrorsLeaveTheDatasetClosed) {
   cds_.SetCommandText(QStringLiteral("select * from NAO_EXISTE"));
   EXPECT_THROW(cds_.Open(), DatabaseError);

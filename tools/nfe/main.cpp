@@ -37,6 +37,7 @@
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EsquemasNFe.h"
 #include "tests/fiscal/IdaEVolta.h"
+#include "platform/encoding/AnsiText.h"
 #include "platform/os/WholeFile.h"
 
 namespace {
@@ -61,7 +62,12 @@ bool Le(const QString &caminho, QString &texto) {
     Erro(QStringLiteral("não foi possível ler \"%1\": %2").arg(caminho, f.errorString()));
     return false;
   }
-  texto = QString::fromUtf8(f.readAll());
+  // Documents are UTF-8 as the layouts require, but older emitters saved them in Latin-1 or
+  // Windows-1252 (declared or not) and some editors in UTF-16 with a byte-order mark: the text is
+  // handed on already decoded, so the bytes are read by what they are.
+  const QByteArray bytes = f.readAll();
+  texto = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ? encoding::DecodeBomOrAnsi(bytes)
+                                                                         : encoding::DecodeAnsiOrUtf8(bytes);
   return true;
 }
 
