@@ -179,7 +179,8 @@ int main() {
       auto nota = Nota(itens[i]);
       TNFeSerializer s;
       QString xml, e;
-      for (int j = 0; j < (i == 0 ? 1 : 3); ++j) {
+      // As many turns of each size: the best of more turns is lower, and would favour one side.
+      for (int j = 0; j < 3; ++j) {
         gravar[i].Mede([&] { s.NotaToXML(*nota, xml, e); });
         ler[i].Mede([&] {
           TNotaFiscalEletronica lida;

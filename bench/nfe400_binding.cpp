@@ -92,7 +92,8 @@ int main() {
   for (int k = 0; k < 15; ++k) {
     binding990 = std::min(binding990, Tempo([&] { LeTudo(textoGrande); }));
     libxml990 = std::min(libxml990, Tempo([&] { ParseESerializa(grande); }));
-    if (k % 3 == 0) binding5000 = std::min(binding5000, Tempo([&] { LeTudo(textoMil); }));
+    // Every turn for both sizes of the growth: the best of more turns is lower, and would favour one side.
+    binding5000 = std::min(binding5000, Tempo([&] { LeTudo(textoMil); }));
     binding500 = std::min(binding500, Tempo([&] { LeTudo(textoQuinhentos); }));
   }
   std::printf("NF-e 4.00: leitura de todos os textos de prod e ICMS pela ligação\n");
