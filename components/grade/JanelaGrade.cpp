@@ -144,6 +144,10 @@ int TJanelaGrade::columnCount(const QModelIndex &parent) const { return parent.i
 
 QVariant TJanelaGrade::data(const QModelIndex &index, int role) const { return visao_->data(NaVisao(index), role); }
 
+void TJanelaGrade::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const {
+  visao_->multiData(NaVisao(index), roleDataSpan);
+}
+
 QVariant TJanelaGrade::headerData(int section, Qt::Orientation orientation, int role) const {
   return visao_->headerData(orientation == Qt::Vertical ? inicio_ + section : section, orientation, role);
 }

@@ -712,6 +712,17 @@ QVariant TVisaoGrade::data(const QModelIndex &index, int role) const {
   return {};
 }
 
+void TVisaoGrade::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const {
+  const auto proprio = [](const QModelRoleData &r) { return r.role() == PapelTipoLinha || r.role() == PapelNivel; };
+  if (index.isValid() && std::none_of(roleDataSpan.begin(), roleDataSpan.end(), proprio)) {
+    const int linha = index.row();
+    if (repassa_) return fonte_->multiData(fonte_->index(linha, index.column()), roleDataSpan);
+    if (size_t(linha) < linhas_.size() && TipoLinha(linha) == Registro)
+      return fonte_->multiData(fonte_->index(linhas_[size_t(linha)], index.column()), roleDataSpan);
+  }
+  QAbstractTableModel::multiData(index, roleDataSpan);
+}
+
 QVariant TVisaoGrade::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal || repassa_) return fonte_->headerData(section, orientation, role);
   const int r = TipoLinha(section) == Registro ? RegistroDaLinha(section) : -1;
