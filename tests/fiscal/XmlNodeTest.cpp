@@ -267,9 +267,8 @@ TEST(XmlNode, SubtreeTextIsWhatADocumentOfItsOwnWouldHold) {
   }
 }
 
-TEST(XmlNode, TakenSubtreeTextIsTheSameAndGoesWithTheTree) {
-  // An invoice as the bindings write it, taken from its nfeProc: the text XML() gives, the
-  // items freed behind it; the element and its infNFe stay.
+// An invoice as the bindings write it: three items whose codes need escaping, ending in fim.
+static IXMLTNfeProc NotaDeTresItens(const QString &fim) {
   IXMLTNfeProc proc = NewnfeProc();
   IXMLInfNFe inf = proc.NFe().infNFe();
   inf.SetId("NFe1");
@@ -277,8 +276,16 @@ TEST(XmlNode, TakenSubtreeTextIsTheSameAndGoesWithTheTree) {
   for (int i = 1; i <= 3; ++i) {
     IXMLDet det = inf.det().Add();
     det.SetnItem(QString::number(i));
-    det.prod().SetcProd(QStringLiteral("Peça <%1> & \"x\"").arg(i));
+    det.prod().SetcProd(QStringLiteral("Peça <%1> & \"x\"").arg(i) + fim);
   }
+  return proc;
+}
+
+TEST(XmlNode, TakenSubtreeTextIsTheSameAndGoesWithTheTree) {
+  // An invoice as the bindings write it, taken from its nfeProc: the text XML() gives, the
+  // items freed behind it; the element and its infNFe stay.
+  IXMLTNfeProc proc = NotaDeTresItens(QString());
+  IXMLInfNFe inf = proc.NFe().infNFe();
   const QString texto = proc.NFe().XML();
   EXPECT_EQ(proc.NFe().TakeXML(), texto);
   EXPECT_EQ(proc.NFe().XML(), "<NFe xmlns=\"urn:teste\"><infNFe Id=\"NFe1\"/></NFe>");
@@ -296,15 +303,8 @@ TEST(XmlNode, TakenSubtreeTextIsTheSameAndGoesWithTheTree) {
 TEST(XmlNode, ElementsWrittenAheadTakeTheirPlaceInTheLaterDump) {
   // Items written ahead for their NFe, their content freed: every dump of the NFe or of an
   // element above it gives the text it gave with the whole tree.
-  IXMLTNfeProc proc = NewnfeProc();
+  IXMLTNfeProc proc = NotaDeTresItens(QStringLiteral(" ’"));
   IXMLInfNFe inf = proc.NFe().infNFe();
-  inf.SetId("NFe1");
-  inf.ide().SetcUF("35");
-  for (int i = 1; i <= 3; ++i) {
-    IXMLDet det = inf.det().Add();
-    det.SetnItem(QString::number(i));
-    det.prod().SetcProd(QStringLiteral("Peça <%1> & \"x\" ’").arg(i));
-  }
   const QString texto = proc.NFe().XML(), todo = proc.XML();
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(inf.det()[i].TakeXMLAhead(proc.NFe()));
