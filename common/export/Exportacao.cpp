@@ -176,7 +176,9 @@ size_t CelulasDoBloco(const TTabelaExportacao &Tabela, int Colunas, int Inicio, 
 // the writer (so memory stays bounded however slow the disk), and written in row order by the calling
 // thread, which also calls Progresso at the same rows as the one-thread loop. A failure while
 // formatting reaches the caller when its block's turn comes; cancelling or failing stops the
-// threads before the file is dropped.
+// threads before the file is dropped. Each side wakes only whom it lets go on: a finished block
+// wakes the writer when it is the one the writer waits for, a written block wakes one thread held
+// back by the window (waking them all for every block cost more than formatting a small result).
 template <class FormataBloco>
 void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Arquivo, const TProgresso &Progresso,
                            const FormataBloco &Bloco) {
@@ -189,8 +191,9 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   const int janela = int(Trabalhadores) + 2;
   std::vector<TSlot> anel(static_cast<size_t>(janela));
   std::mutex m;
-  std::condition_variable cv;
+  std::condition_variable cvTrabalho, cvEscrita;  // threads held by the window; the writer
   int proximo = 0, gravados = 0;
+  int retidos = 0;  // threads waiting on the window
   bool parar = false;
 
   auto trabalha = [&] {
@@ -200,7 +203,12 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       int n;
       {
         std::unique_lock lk(m);
-        cv.wait(lk, [&] { return parar || proximo >= blocos || proximo < gravados + janela; });
+        const auto pode = [&] { return parar || proximo >= blocos || proximo < gravados + janela; };
+        if (!pode()) {
+          ++retidos;
+          cvTrabalho.wait(lk, pode);
+          --retidos;
+        }
         if (parar || proximo >= blocos) return;
         n = proximo++;
       }
@@ -211,14 +219,16 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       } catch (...) {
         erro = std::current_exception();
       }
+      bool avisa;
       {
         std::lock_guard lk(m);
         TSlot &s = anel[size_t(n % janela)];
         s.Bytes.swap(b);  // b takes the slot's written buffer back, allocation and all
         s.Erro = erro;
         s.Pronto = true;
+        avisa = n == gravados;  // the block the writer waits for, or will look at next
       }
-      cv.notify_all();
+      if (avisa) cvEscrita.notify_one();
     }
   };
 
@@ -228,7 +238,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       std::lock_guard lk(m);
       parar = true;
     }
-    cv.notify_all();
+    cvTrabalho.notify_all();
     for (std::thread &t : threads) t.join();
   });
   for (unsigned i = 0; i < Trabalhadores; ++i) threads.emplace_back(trabalha);
@@ -237,18 +247,20 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     TSlot &s = anel[size_t(n % janela)];
     {
       std::unique_lock lk(m);
-      cv.wait(lk, [&] { return s.Pronto; });
+      cvEscrita.wait(lk, [&] { return s.Pronto; });
     }
     // The slot is this thread's until gravados moves past it.
     if (s.Erro) std::rethrow_exception(s.Erro);
     Arquivo.Grava(s.Bytes);
     s.Bytes.resize(0);
+    bool libera;
     {
       std::lock_guard lk(m);
       s.Pronto = false;
       ++gravados;
+      libera = retidos > 0;  // one more block may be taken: one thread goes on
     }
-    cv.notify_all();
+    if (libera) cvTrabalho.notify_one();
   }
 }
 
