@@ -42,6 +42,15 @@ size_t PageSize() {
   return page;
 }
 
+// A column's first large block: small pages, each zeroed when first written (see Blocks).
+void *FirstLargePages() {
+  void *m = mmap(nullptr, Blocks::kLargeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                 -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  madvise(m, Blocks::kLargeBytes, MADV_NOHUGEPAGE);  // only a hint, as the other one
+  return m;
+}
+
 void FreeBlock(char *p, size_t block) noexcept {
   if (block == 0)
     std::free(p);
@@ -87,21 +96,18 @@ class Reserve {
   // A zeroed large block already in memory, or nullptr (then the caller maps one itself).
   char *Take() {
     std::lock_guard lock(m_);
-    if (scopes_ == 0 || failed_) return nullptr;
-    if (!worker_.joinable() && !stop_) {
-      try {
-        worker_ = std::thread([this] { Run(); });
-      } catch (...) {
-        failed_ = true;  // no thread to be had: every block is mapped by its user, as without a load
-        return nullptr;
-      }
-    }
-    ++taken_;
-    cv_.notify_all();
+    if (!Ask()) return nullptr;
     if (ready_.empty()) return nullptr;
     char *p = ready_.back();
     ready_.pop_back();
     return p;
+  }
+
+  // A column half way through its first large block: it will want another, and the columns of its
+  // width beside it with it, so blocks are made ready from now on.
+  void Expect() {
+    std::lock_guard lock(m_);
+    Ask();
   }
 
  private:
@@ -111,6 +117,23 @@ class Reserve {
   // thread catches up; more in hand would only raise the load's peak (2 MiB each).
   static constexpr size_t kAhead = 4;
   size_t Wanted() const { return taken_ < kAhead ? taken_ : kAhead; }
+
+  // One more block asked for (taken or expected), the thread started if it is not running; false
+  // when no load runs or no thread is to be had. Called with m_ held.
+  bool Ask() {
+    if (scopes_ == 0 || failed_) return false;
+    if (!worker_.joinable() && !stop_) {
+      try {
+        worker_ = std::thread([this] { Run(); });
+      } catch (...) {
+        failed_ = true;  // no thread to be had: every block is mapped by its user, as without a load
+        return false;
+      }
+    }
+    ++taken_;
+    cv_.notify_all();
+    return true;
+  }
 
   void Run() {
     std::unique_lock lock(m_);
@@ -140,11 +163,13 @@ class Reserve {
   std::vector<char *> ready_;
   std::thread worker_;
   int scopes_ = 0;
-  size_t taken_ = 0;  // blocks asked for since the scopes began
+  size_t taken_ = 0;  // blocks asked for (taken or expected) since the scopes began
   bool stop_ = false;
   bool failed_ = false;
 };
 }  // namespace
+
+void ExpectLargeBlocks() { Reserve::Instance().Expect(); }
 
 LoadScope::LoadScope() { Reserve::Instance().Enter(); }
 LoadScope::~LoadScope() { Reserve::Instance().Leave(); }
@@ -155,6 +180,8 @@ char *Blocks::Add() {
   if (block == 0) {
     p = static_cast<char *>(std::calloc(1, kSmallBytes));
     if (!p) throw std::bad_alloc();
+  } else if (block == 2) {
+    p = static_cast<char *>(FirstLargePages());
   } else if (SizeOf(block) != kLargeBytes || !(p = Reserve::Instance().Take())) {
     p = static_cast<char *>(AllocatePages(SizeOf(block)));
   }
@@ -203,6 +230,7 @@ TextArena::Ref TextArena::Add(const char *p, size_t n) {
     chunks_.Add();
     capacity_ = Blocks::SizeOf(chunks_.Count() - 1);
     used_ = 0;
+    mark_ = chunks_.Count() == 3 ? Blocks::kLargeBytes / 2 : kNoMark;
   }
   const size_t chunk = chunks_.Count() - 1;
   std::memcpy(chunks_[chunk] + used_, p, n);
@@ -210,6 +238,10 @@ TextArena::Ref TextArena::Add(const char *p, size_t n) {
   r.pos = std::uint32_t((chunk << Blocks::kLargeShift) | used_);
   r.len = std::uint32_t(n);
   used_ += n;
+  if (used_ >= mark_) {
+    mark_ = kNoMark;
+    ExpectLargeBlocks();  // half way through the first large chunk, as a column's cells
+  }
   return r;
 }
 

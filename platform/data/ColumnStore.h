@@ -19,10 +19,13 @@ namespace data::detail {
 
 // Memory for column values in three sizes: a small first block from the heap (a lookup of one row
 // opens and drops a dataset of many columns, and a mapping per column cost more than the lookup),
-// a 64 KiB second block, then 2 MiB blocks aligned so that the kernel can back each with one huge
-// page. A large load then takes one page fault per 2 MiB instead of one per 4 KiB, and on virtual
-// machines those faults were most of the cost of loading a big result. Blocks come zeroed and
-// never move.
+// a 64 KiB second block, then 2 MiB blocks. From the second 2 MiB block on they are aligned so
+// that the kernel can back each with one huge page: a large load then takes one page fault per
+// 2 MiB instead of one per 4 KiB, and on virtual machines those faults were most of the cost of
+// loading a big result. The first 2 MiB block takes small pages as it is written: a huge page is
+// zeroed whole at its first write, which for a result of some hundred thousand rows (that fills a
+// part of each column's first large block) zeroed several times the memory the values take.
+// Blocks come zeroed and never move.
 class Blocks {
  public:
   static constexpr size_t kSmallBytes = 1024;
@@ -58,8 +61,11 @@ void FreePages(void *p, size_t bytes) noexcept;
 // While a load of many rows lives, large blocks are made ready ahead of it on a thread of their
 // own: the kernel zeroes fresh memory when it is first written, and for a big result that took a
 // good part of the loading thread's time (far more on virtual machines, where a fresh page costs
-// an exit to the host). The thread starts only when a load reaches its first large block, keeps a
-// few blocks in hand, and ends with the last scope, which gives back the blocks nobody took.
+// an exit to the host). A column's first large block is not one of them: it takes small pages as
+// it is written (see Blocks::Add), so a result that ends inside it has only the pages it wrote
+// zeroed. The thread starts when a column of the load is half way through that block (it will
+// want a second one, and the columns of its width beside it), keeps a few blocks in hand, and
+// ends with the last scope, which gives back the blocks nobody took.
 class LoadScope {
  public:
   LoadScope();
@@ -67,6 +73,9 @@ class LoadScope {
   LoadScope(const LoadScope &) = delete;
   LoadScope &operator=(const LoadScope &) = delete;
 };
+
+// A column of the running load (if any) is half way through its first large block.
+void ExpectLargeBlocks();
 
 // For the large index vectors of a dataset (one entry per row): big arrays come from
 // AllocatePages, small ones from the heap.
@@ -107,15 +116,12 @@ class BlockVector {
   T &operator[](size_t i) { return *Slot(i); }
   const T &operator[](size_t i) const { return *Slot(i); }
   void PushBack(const T &v) {
-    if (size_ == capacity_) {
-      blocks_.Add();
-      capacity_ += Blocks::SizeOf(blocks_.Count() - 1) / sizeof(T);
-    }
+    if (size_ == next_) Step();
     *Slot(size_++) = v;
   }
   void Clear() {
     blocks_.Clear();
-    size_ = capacity_ = 0;
+    size_ = capacity_ = next_ = 0;
   }
   size_t Bytes() const { return blocks_.Bytes(); }
   // The last block's room past the last cell goes back to the kernel (once a load has ended and
@@ -127,6 +133,17 @@ class BlockVector {
   }
 
  private:
+  static constexpr size_t kHalfway = kFirst + kBlock / 2;  // half way through the first large block
+  // At the end of the blocks, a new one; half way through the first large block, the load is told
+  // that more large blocks will be wanted (ExpectLargeBlocks).
+  void Step() {
+    if (size_ == capacity_) {
+      blocks_.Add();
+      capacity_ += Blocks::SizeOf(blocks_.Count() - 1) / sizeof(T);
+    }
+    if (size_ == kHalfway) ExpectLargeBlocks();
+    next_ = size_ < kHalfway && kHalfway < capacity_ ? kHalfway : capacity_;
+  }
   T *Slot(size_t i) const {
     if (i < kSmall) return reinterpret_cast<T *>(blocks_[0]) + i;
     if (i < kFirst) return reinterpret_cast<T *>(blocks_[1]) + (i - kSmall);
@@ -136,6 +153,7 @@ class BlockVector {
   Blocks blocks_;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  size_t next_ = 0;  // the size at which PushBack steps (the capacity, or the half way mark)
 };
 
 // Immutable UTF-8 strings; a reference is (position, length).
@@ -155,6 +173,7 @@ class TextArena {
     chunks_.Clear();
     large_.clear();
     used_ = capacity_ = 0;
+    mark_ = kNoMark;
   }
   size_t Bytes() const;
   void ReleaseUnused() noexcept { chunks_.ReleaseAfter(used_); }
@@ -164,10 +183,12 @@ class TextArena {
   static constexpr size_t kMaxChunks = size_t(1) << (32 - Blocks::kLargeShift);  // what a position can address
   static constexpr std::uint32_t kLarge = 0x80000000u;
   Ref AddLarge(const char *p, size_t n);
+  static constexpr size_t kNoMark = ~size_t(0);
   Blocks chunks_;
   std::vector<std::string> large_;
   size_t used_ = 0;      // bytes used in the last chunk
   size_t capacity_ = 0;  // size of the last chunk
+  size_t mark_ = kNoMark;  // used_ at which the load is told more large chunks will be wanted
 };
 
 enum class Storage : std::uint8_t { I8, I32, I64, F64, Text };

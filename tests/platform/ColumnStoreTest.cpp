@@ -142,9 +142,9 @@ TEST(ColumnStore, SobraDoUltimoBlocoDevolvidaSemPerderNada) {
   }
 }
 
-// Large blocks handed out during a load come from a thread that makes them ready ahead: each one
-// arrives zeroed and whole, columns growing side by side (and loads on two threads at once) get
-// blocks of their own, and a later load starts the thread again.
+// Large blocks handed out during a load (past the first of each column) come from a thread that
+// makes them ready ahead: each one arrives zeroed and whole, columns growing side by side (and
+// loads on two threads at once) get blocks of their own, and a later load starts the thread again.
 TEST(ColumnStore, BlocosFeitosAdiantePelaCargaChegamZerados) {
   auto carga = [](unsigned semente) {
     LoadScope escopo;
