@@ -39,6 +39,14 @@ int TModeloDataSet::ColunaDoCampo(const QString &campo) const {
   return -1;
 }
 
+void TModeloDataSet::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const {
+  // A check box column answers role by role (data above); the others all at once.
+  const data::Field *f = CampoDaColuna(index.column());
+  if (f && f->DataType() == data::FieldType::Boolean && index.row() < rowCount())
+    return QAbstractItemModel::multiData(index, roleDataSpan);
+  data::DataSetModel::multiData(index, roleDataSpan);
+}
+
 QVariant TModeloDataSet::data(const QModelIndex &index, int role) const {
   const data::Field *f = CampoDaColuna(index.column());
   if (!f || f->DataType() != data::FieldType::Boolean || index.row() >= rowCount())

@@ -32,6 +32,7 @@ class TModeloDataSet : public data::DataSetModel {
   int ColunaDoCampo(const QString &campo) const;  // -1 when not shown
 
   QVariant data(const QModelIndex &index, int role) const override;
+  void multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const override;
   bool setData(const QModelIndex &index, const QVariant &value, int role) override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

@@ -1395,7 +1395,9 @@ QString ClientDataSet::CellFormatted(const Field &f, std::uint32_t row, const QS
     const std::string_view t = c.Text(row);
     return QString::fromUtf8(t.data(), qsizetype(t.size()));
   }
-  QByteArray b;
+  // Formatted in bytes, then taken to UTF-16 once: the bytes go to a buffer this thread keeps.
+  thread_local QByteArray b;
+  b.resize(0);
   AppendCellFormatted(b, f, row, format, display);
   return QString::fromUtf8(b);
 }

@@ -66,22 +66,38 @@ int DataSetModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : int(columns_.size());
 }
 
-QVariant DataSetModel::data(const QModelIndex &index, int role) const {
-  if (!ds_ || !index.isValid() || index.row() >= exposed_) return {};
-  const int f = FieldIndex(index.column());
-  if (f < 0) return {};
-  const Field &field = ds_->Fields(f);
+int DataSetModel::CellField(const QModelIndex &index) const {
+  if (!ds_ || !index.isValid() || index.row() >= exposed_) return -1;
+  return FieldIndex(index.column());
+}
+
+QVariant DataSetModel::CellData(int row, int field, int role) const {
   try {
     switch (role) {
-      case Qt::DisplayRole: return ds_->DisplayTextAt(index.row(), f);
-      case Qt::EditRole: return ds_->ValueAt(index.row(), f);
+      case Qt::DisplayRole: return ds_->DisplayTextAt(row, field);
+      case Qt::EditRole: return ds_->ValueAt(row, field);
       case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(
-            (IsNumericType(field.DataType()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+            (IsNumericType(ds_->Fields(field).DataType()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
       default: return {};
     }
   } catch (const DataError &) {
     return {};  // a calculated field whose handler failed shows nothing
+  }
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const {
+  const int f = CellField(index);
+  return f < 0 ? QVariant() : CellData(index.row(), f, role);
+}
+
+void DataSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const {
+  const int f = CellField(index);
+  for (QModelRoleData &r : roleDataSpan) {
+    if (f < 0)
+      r.clearData();
+    else
+      r.setData(CellData(index.row(), f, r.role()));
   }
 }
 

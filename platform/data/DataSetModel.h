@@ -37,6 +37,8 @@ class DataSetModel : public QAbstractTableModel, private DataSetObserver {
   int rowCount(const QModelIndex &parent = {}) const override;
   int columnCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  // The roles a view asks together (a cell's size or paint): the cell's field found once.
+  void multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -56,6 +58,8 @@ class DataSetModel : public QAbstractTableModel, private DataSetObserver {
   void CursorMoved(ClientDataSet &, int record) override;
   void DataSetDestroyed(ClientDataSet &) override;
   void Rebuild();
+  int CellField(const QModelIndex &index) const;  // the field of a cell the view may show, else -1
+  QVariant CellData(int row, int field, int role) const;
 
   ClientDataSet *ds_ = nullptr;
   QStringList names_;         // columns bound by name, empty: the visible fields

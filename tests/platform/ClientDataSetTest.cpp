@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtNumeric>
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -722,6 +723,17 @@ TEST(DataSetModel, FollowsTheDatasetAndShowsDisplayText) {
   EXPECT_EQ(model.data(model.index(0, 3)).toString(), QStringLiteral("1.000,50"));
   EXPECT_EQ(model.data(model.index(4, 3)).toString(), QStringLiteral("99.999,99"));
   EXPECT_TRUE(model.data(model.index(1, 3)).toString().isEmpty());
+  // The roles a view asks together answer as each asked alone; a cell the view cannot have, none.
+  const int papeis[] = {Qt::DisplayRole, Qt::EditRole, Qt::TextAlignmentRole, Qt::ToolTipRole};
+  for (const QModelIndex &celula : {model.index(0, 0), model.index(1, 3), model.index(4, 1), model.index(2, 4),
+                                    QModelIndex()}) {
+    std::array<QModelRoleData, 4> juntos{QModelRoleData(papeis[0]), QModelRoleData(papeis[1]),
+                                         QModelRoleData(papeis[2]), QModelRoleData(papeis[3])};
+    for (QModelRoleData &d : juntos) d.setData(QStringLiteral("antes"));
+    model.multiData(celula, juntos);
+    for (size_t i = 0; i < juntos.size(); ++i)
+      EXPECT_EQ(juntos[i].data(), model.data(celula, papeis[i])) << celula.row() << ',' << celula.column() << ' ' << papeis[i];
+  }
 
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
   ds.Locate(QStringLiteral("CODIGO"), 2);
