@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,8 @@
 namespace ExportaDataset {
 
 namespace {
+
+constexpr qint64 kIntervaloEventos = 100;  // ms between two looks at the events while exporting
 
 // The name with its extension replaced (or added when it has none).
 QString TrocaExtensao(const QString &Nome, const QString &Extensao) {
@@ -135,9 +138,16 @@ void TfrmExportaDataset::FormPaint() {
   try {
     if (!cdsDados) throw Exportacao::EExportacao(QStringLiteral("Nenhum conjunto de dados para exportar."));
     const Exportacao::TTabelaDataSet tabela(*cdsDados, vwDBGridZynDBVisao);
-    // Keeps the window alive while a long export runs.
-    const Exportacao::TProgresso progresso = [](int) {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Keeps the window alive while a long export runs: the events are seen to every tenth of a
+    // second (at every few thousand rows, as the writer offers, they took a tenth of a small
+    // result's export).
+    QElapsedTimer desde;
+    desde.start();
+    const Exportacao::TProgresso progresso = [&desde](int) {
+      if (desde.elapsed() >= kIntervaloEventos) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        desde.restart();
+      }
       return true;
     };
     switch (tPvTipoExport) {
