@@ -1395,11 +1395,16 @@ QString ClientDataSet::CellFormatted(const Field &f, std::uint32_t row, const QS
     const std::string_view t = c.Text(row);
     return QString::fromUtf8(t.data(), qsizetype(t.size()));
   }
-  // Formatted in bytes, then taken to UTF-16 once: the bytes go to a buffer this thread keeps.
-  thread_local QByteArray b;
+  // Formatted in bytes, then taken to UTF-16 once: the bytes go to a buffer this thread keeps. It
+  // is taken out while in use: the record being edited is calculated again on the way, and a
+  // handler reading other cells as text comes back here and finds none, so takes its own.
+  thread_local QByteArray guardado;
+  QByteArray b = std::move(guardado);
   b.resize(0);
   AppendCellFormatted(b, f, row, format, display);
-  return QString::fromUtf8(b);
+  QString s = QString::fromUtf8(b);
+  guardado = std::move(b);
+  return s;
 }
 
 void ClientDataSet::AppendCellDisplay(QByteArray &out, const Field &f, std::uint32_t row) const {

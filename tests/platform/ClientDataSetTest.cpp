@@ -639,6 +639,55 @@ TEST(ClientDataSet, CalculatedAndLookupFields) {
   EXPECT_GT(calcs, 0);
 }
 
+// The record being edited or inserted is calculated again at every read, and a handler that reads
+// other cells as text formats them on the way: the text read is the field's own all the same.
+TEST(ClientDataSet, CalculatedTextOfTheEditedRecordWhileTheHandlerFormatsOtherCells) {
+  ClientDataSet ds;
+  ds.AddCalculatedField(QStringLiteral("DOBRO"), FieldType::Float);
+  ds.AddCalculatedField(QStringLiteral("VENCE"), FieldType::Date);
+  ds.AddCalculatedField(QStringLiteral("ROTULO"), FieldType::String, 60);
+  ds.OnCalcFields = [](ClientDataSet &d) {
+    const Field &limite = d.FieldByName(QStringLiteral("LIMITE"));
+    const Field &desde = d.FieldByName(QStringLiteral("DESDE"));
+    d.FieldByName(QStringLiteral("ROTULO"))
+        .SetAsString(d.FieldByName(QStringLiteral("CODIGO")).AsString() + u' ' + limite.DisplayText() + u' ' +
+                     desde.AsString());
+    if (!limite.IsNull()) d.FieldByName(QStringLiteral("DOBRO")).SetAsFloat(limite.AsFloat() * 2);
+    if (!desde.IsNull()) d.FieldByName(QStringLiteral("VENCE")).SetAsDateTime(desde.AsDateTime() + 30);
+  };
+  Fill(ds);
+  ds.FieldByName(QStringLiteral("LIMITE")).DisplayFormat = QStringLiteral("#,##0.00");
+  ds.FieldByName(QStringLiteral("DOBRO")).DisplayFormat = QStringLiteral("#,##0.00");
+  DataSetModel model(&ds);
+
+  struct Caso {
+    const char *campo;
+    QString texto, exibido;  // AsString, DisplayText
+  };
+  const Caso casos[] = {
+      {"DOBRO", QStringLiteral("2001"), QStringLiteral("2.001,00")},
+      {"VENCE", QStringLiteral("02/03/2020"), QStringLiteral("02/03/2020")},
+      {"ROTULO", QStringLiteral("1 1.000,50 01/02/2020"), QStringLiteral("1 1.000,50 01/02/2020")},
+  };
+  const auto confere = [&](const char *estado) {
+    for (const Caso &c : casos) {
+      const Field &f = ds.FieldByName(QString::fromLatin1(c.campo));
+      EXPECT_EQ(f.AsString(), c.texto) << estado << ' ' << c.campo;
+      EXPECT_EQ(f.DisplayText(), c.exibido) << estado << ' ' << c.campo;
+      EXPECT_EQ(model.data(model.index(ds.RecNo() - 1, f.Index())).toString(), c.exibido) << estado << ' ' << c.campo;
+    }
+  };
+  confere("browse");
+  ds.Edit();
+  confere("edit");
+  ds.Cancel();
+  ds.Append();
+  ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(1);
+  ds.FieldByName(QStringLiteral("LIMITE")).SetAsFloat(1000.5);
+  ds.FieldByName(QStringLiteral("DESDE")).SetAsString(QStringLiteral("01/02/2020"));
+  confere("append");
+}
+
 TEST(ClientDataSet, EventsRunInThePlatformsOrderAndBeforeEventsCanRefuse) {
   ClientDataSet ds;
   QStringList log;
