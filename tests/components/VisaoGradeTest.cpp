@@ -405,3 +405,85 @@ TEST(VisaoGrade, RowsFollowTheDatasetThroughFilterSortGroupAndDetail) {
     EXPECT_EQ(t.v().TextoRodape(valor), runtime::FormatFloat(QStringLiteral("#,##0.00"), soma));
   }
 }
+
+// What a cell's delegate asks in one go (through the window, the view and the model) answers as
+// each role asked alone: every kind of field, a check box column, calculated, lookup and
+// handler-drawn fields, the record being edited or appended, group rows, a filter, no rows.
+TEST(VisaoGrade, ACellsRolesAskedTogetherAnswerAsEachAskedAlone) {
+  using data::FieldType;
+  data::ClientDataSet ufs;
+  ufs.FieldDefs().Add(QStringLiteral("SIGLA"), FieldType::FixedChar, 2);
+  ufs.FieldDefs().Add(QStringLiteral("NOME_UF"), FieldType::String, 30);
+  ufs.CreateDataSet();
+  ufs.AppendRecord({QStringLiteral("SP"), QStringLiteral("São Paulo")});
+  data::ClientDataSet ds;
+  const std::pair<const char *, FieldType> campos[] = {
+      {"TXT", FieldType::String}, {"INT", FieldType::Integer}, {"BCD", FieldType::BCD},  {"CUR", FieldType::Currency},
+      {"FLT", FieldType::Float},  {"DAT", FieldType::Date},    {"HOR", FieldType::Time}, {"DTH", FieldType::DateTime},
+      {"BOO", FieldType::Boolean}, {"BLB", FieldType::Blob},   {"MEM", FieldType::Memo}, {"UF", FieldType::FixedChar}};
+  for (const auto &[nome, tipo] : campos)
+    ds.FieldDefs().Add(QString::fromLatin1(nome), tipo, tipo == FieldType::BCD ? 2 : tipo == FieldType::FixedChar ? 2 : 20);
+  ds.AddCalculatedField(QStringLiteral("CAL"), FieldType::Float);
+  ds.AddLookupField(QStringLiteral("EST"), FieldType::String, 30, QStringLiteral("UF"), &ufs, QStringLiteral("SIGLA"),
+                    QStringLiteral("NOME_UF"));
+  ds.OnCalcFields = [](data::ClientDataSet &d) {
+    const data::Field &flt = d.FieldByName(QStringLiteral("FLT"));
+    if (!flt.IsNull()) d.FieldByName(QStringLiteral("CAL")).SetAsFloat(flt.AsFloat() * 2);
+  };
+  ds.CreateDataSet();
+  ds.FieldByName(QStringLiteral("INT")).OnGetText = [](const data::Field &f, bool) {
+    return QStringLiteral("nº %1").arg(f.AsInteger());
+  };
+  ds.FieldByName(QStringLiteral("BCD")).DisplayFormat = QStringLiteral("#,##0.00");
+  ds.FieldByName(QStringLiteral("BCD")).EditFormat = QStringLiteral("0.00");
+  ds.FieldByName(QStringLiteral("DAT")).DisplayFormat = QStringLiteral("dd/mm/yy");
+  for (int i = 0; i < 9; ++i) {
+    if (i % 4 == 3) {
+      ds.AppendRecord({});  // every field null
+      continue;
+    }
+    ds.AppendRecord({QStringLiteral("t%1").arg(i % 3), i, 1234.5 * i, 9.99 * i, 1e10 / (i + 1), 40000 + i,
+                     0.25 + i / 100.0, 45000.5 + i, i % 2 == 0, QByteArray("b\0x", 3),
+                     QStringLiteral("memo %1").arg(i).repeated(i), i % 2 ? QStringLiteral("SP") : QStringLiteral("RJ")});
+  }
+  QWidget janela;
+  auto *grade = new TcxDBGridZyn(&janela);
+  grade->RestauraConfig = false;
+  (new QVBoxLayout(&janela))->addWidget(grade);
+  grade->SetDataSet(&ds);
+
+  const int papeis[] = {Qt::DisplayRole, Qt::EditRole,   Qt::TextAlignmentRole, Qt::CheckStateRole,
+                        Qt::FontRole,    Qt::SizeHintRole, Qt::DecorationRole,  Qt::BackgroundRole};
+  const auto confere = [&](const char *passo) {
+    for (QAbstractItemModel *m : {grade->model(), static_cast<QAbstractItemModel *>(grade->Visao()),
+                                  static_cast<QAbstractItemModel *>(grade->Modelo())})
+      for (int r = -1; r <= m->rowCount(); ++r)
+        for (int c = -1; c <= m->columnCount(); ++c) {
+          const QModelIndex i = m->index(r, c);
+          std::vector<QModelRoleData> juntos;
+          for (const int p : papeis) juntos.emplace_back(p).setData(QStringLiteral("antes"));
+          m->multiData(i, QModelRoleDataSpan(juntos.data(), qsizetype(juntos.size())));
+          for (size_t k = 0; k < juntos.size(); ++k)
+            EXPECT_EQ(juntos[k].data(), m->data(i, papeis[k])) << passo << ' ' << r << ',' << c << ' ' << papeis[k];
+        }
+  };
+  confere("bound");
+  ds.SetRecNo(2);
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("FLT")).SetAsFloat(7);
+  confere("edited");
+  ds.Cancel();
+  ds.Append();
+  ds.FieldByName(QStringLiteral("FLT")).SetAsFloat(8);
+  confere("appended");
+  ds.Cancel();
+  grade->SetAgrupamento({QStringLiteral("TXT")});
+  confere("grouped, closed");
+  grade->Visao()->ExpandeTudo(true);
+  confere("grouped, open");
+  ds.SetFilter(QStringLiteral("INT > 2"));
+  ds.SetFiltered(true);
+  confere("filtered");
+  ds.EmptyDataSet();
+  confere("empty");
+}
