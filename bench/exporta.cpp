@@ -6,8 +6,8 @@
 // Each round runs the raw fetch and then the form, each in its own process that starts cold, as a
 // user's run does. On a shared machine the same fetch takes from one run to the next up to half as
 // long again, more than the form's own costs, so one raw fetch paired with one form run says more
-// about the machine than about the form: the ratio is taken between the medians of the rounds, and
-// each round's own ratio is printed beside it.
+// about the machine than about the form: the rounds alternate the two, and the ratio is taken
+// between the quickest run of each (the medians and each round's own ratio are printed beside it).
 //
 //   build/bench/bench_exporta [rows] [rounds] [--keep]     (5 rounds by default)
 // --keep leaves the installation folder (its path printed); one round by hand in it:
@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -118,7 +119,7 @@ int RodadaFormulario(const QString &Pasta, int Linhas) {
     const double grade = t.elapsed() / 1000.0;
     form.btnExportar->click();
     const double exportado = t.elapsed() / 1000.0;
-    std::printf("etapas: partida e arquivo %.2f s, executar e colunas %.2f s, grade pintada %.2f s, CSV %.2f s\n",
+    std::printf("etapas: partida e arquivo %.3f s, executar e colunas %.3f s, grade pintada %.3f s, CSV %.3f s\n",
                 inicio, executado - inicio, grade - executado, exportado - grade);
     std::printf("linhas no resultado: %d; CSV de %lld bytes\n", udmGeral::dmGeral->cdsAux.RecordCount(),
                 QFile(Pasta + "/saida.csv").size());
@@ -230,12 +231,18 @@ int main(int argc, char *argv[]) {
                 i + 1, c[0], c[1], c[2], f[0], f[1], f[0] / c[0]);
   }
   std::printf("ultima rodada do formulario:\n%s", ultima.constData());
-  const double crP = bench::Mediana(cruaParede), crC = bench::Mediana(cruaCpu);
-  const double foP = bench::Mediana(formParede), foC = bench::Mediana(formCpu);
-  std::printf("medianas de %d rodadas: busca crua %.3f s, %.3f s CPU; de ponta a ponta (abrir, executar, grade, CSV) "
+  // Compared: the quickest run of each, as the other benchmarks take the best of their turns. The
+  // machine's load only ever adds to a run, and here the same fetch has two speeds (about 0.25 s and
+  // 0.37 s at 100k rows) in streaks of some seconds, so medians pair one speed with the other.
+  const auto menor = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
+  std::printf("medianas de %d rodadas: busca crua %.3f s, %.3f s CPU; de ponta a ponta %.3f s, %.3f s CPU (%.2fx)\n",
+              rodadas, bench::Mediana(cruaParede), bench::Mediana(cruaCpu), bench::Mediana(formParede),
+              bench::Mediana(formCpu), bench::Mediana(formParede) / bench::Mediana(cruaParede));
+  std::printf("a mais rapida de cada: busca crua %.3f s, %.3f s CPU; de ponta a ponta (abrir, executar, grade, CSV) "
               "%.3f s, %.3f s CPU\n",
-              rodadas, crP, crC, foP, foC);
-  std::printf("razao sobre a busca crua: %.2fx no relogio, %.2fx em CPU (alvo <= 1.4x)\n", foP / crP, foC / crC);
+              menor(cruaParede), menor(cruaCpu), menor(formParede), menor(formCpu));
+  std::printf("razao sobre a busca crua: %.2fx no relogio, %.2fx em CPU (alvo <= 1.4x)\n",
+              menor(formParede) / menor(cruaParede), menor(formCpu) / menor(cruaCpu));
   std::printf("pico de memoria: %.0f MB (alvo < 300 MB)\n", bench::Mediana(pico));
   return 0;
 }
