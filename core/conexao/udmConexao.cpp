@@ -13,6 +13,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/GravaBanco.h"
+#include "core/conexao/LimitesComando.h"
 #include "platform/data/RecordWalk.h"
 #include "platform/data/SqlText.h"
 #include "platform/data/ValueText.h"
@@ -398,6 +399,9 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
   // their views (on SQL Server and Oracle column grants keep the secret columns away).
   const bool visoes = !UsuarioConsulta.isEmpty() && Aplicacao && Aplicacao->BancoDados() == u"INTERBASE";
   DataSet.SetCommandText(visoes ? data::ReplaceNames(*consulta, VisoesSemSegredos()) : *consulta);
+  // Measured as the engine will get it: past these bounds preparing it alone can take the
+  // engine down, and the engine does not stop a prepare when asked.
+  LimitesComando::Verifica(DataSet.CommandText());
   if (DataSet.BeforeOpen) DataSet.BeforeOpen(DataSet);  // binds the provider that will run it
   data::Provider *provedor = DataSet.GetProvider();
   data::Connection *anterior = provedor ? provedor->GetConnection() : nullptr;

@@ -107,7 +107,9 @@ class TdmConexao : public TModuloCliente {
   // Opens DataSet (bound to this module's connection by its provider) with a statement that comes
   // from outside the program: it must be a single query (a ";" at its end is dropped), it is
   // refused while a transaction is open, and it runs in a read-only transaction of its own that
-  // is never committed, on ConexaoConsulta. Raises data::DataError when refused.
+  // is never committed, on ConexaoConsulta. Raises data::DataError when refused, and
+  // LimitesComando::EComandoExcedeLimite (before anything reaches the engine) when the statement
+  // passes a bound of LimitesComando.
   // It may run on another thread than the one that opened the connection when
   // ConexaoConsulta().CanCancel(); nothing else uses the connection meanwhile.
   void AbreSomenteLeitura(data::ClientDataSet &DataSet);

@@ -140,4 +140,62 @@ QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QStri
   return out;
 }
 
+SqlShape MeasureSql(QStringView sql) {
+  SqlShape shape;
+  shape.length = sql.size();
+  // One frame per open parenthesis or CASE; a parenthesis frame remembers whether a SELECT opened
+  // in it, so that the SELECTs on the stack are the nesting of sub-selects.
+  struct Frame {
+    bool isCase;
+    bool hasSelect;
+  };
+  std::vector<Frame> stack;
+  int selects = 0;
+  const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+  const auto pop = [&](bool isCase) {
+    if (stack.empty() || stack.back().isCase != isCase) return;  // unbalanced: the server says so
+    if (stack.back().hasSelect) --selects;
+    stack.pop_back();
+  };
+  for (const SqlPiece &p : SplitSql(sql)) {
+    if (p.kind != SqlPieceKind::Code) continue;
+    qsizetype i = p.start;
+    while (i < p.end) {
+      const QChar c = sql[i];
+      if (isWordChar(c)) {
+        qsizetype j = i + 1;
+        while (j < p.end && isWordChar(sql[j])) ++j;
+        const QStringView w = sql.mid(i, j - i);
+        const auto is = [&](QLatin1String k) { return w.compare(k, Qt::CaseInsensitive) == 0; };
+        if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
+          ++shape.terms;
+        } else if (is(QLatin1String("CASE"))) {
+          stack.push_back({true, false});
+        } else if (is(QLatin1String("END"))) {
+          pop(true);
+        } else if (is(QLatin1String("SELECT")) && !stack.empty() && !stack.back().isCase &&
+                   !stack.back().hasSelect) {
+          stack.back().hasSelect = true;
+          shape.subqueries = std::max(shape.subqueries, ++selects);
+        }
+        i = j;
+        continue;
+      }
+      if (c == u'(') {
+        stack.push_back({false, false});
+      } else if (c == u')') {
+        pop(false);
+      } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/') {
+        ++shape.terms;
+      } else if (c == u'|' && i + 1 < p.end && sql[i + 1] == u'|') {
+        ++shape.terms;
+        ++i;
+      }
+      shape.depth = std::max(shape.depth, int(stack.size()));
+      ++i;
+    }
+  }
+  return shape;
+}
+
 }  // namespace data

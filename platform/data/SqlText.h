@@ -34,4 +34,16 @@ std::optional<QString> SingleQuery(QStringView sql);
 // name written exactly so. Literals and comments are left as they are.
 QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QString>> &names);
 
+// What makes a statement costly for a server to parse before it runs a single row: the engine
+// builds one tree node per operator and recurses over that tree, so long operator chains and deep
+// nesting exhaust its stack or its memory while the statement is only being prepared. Counted in
+// the code only (literals, quoted names and comments do not count).
+struct SqlShape {
+  qsizetype length = 0;  // characters of the whole text
+  int terms = 0;         // AND, OR and NOT words and the operators + - * / || (each one node)
+  int depth = 0;         // deepest nesting of parentheses and CASE ... END blocks
+  int subqueries = 0;    // deepest nesting of SELECTs inside parentheses (the outer query is 0)
+};
+SqlShape MeasureSql(QStringView sql);
+
 }  // namespace data

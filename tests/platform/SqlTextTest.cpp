@@ -93,3 +93,37 @@ TEST(SqlText, ReplaceNamesOnlyWhereTheyStandAsNames) {
   for (const auto &c : casos)
     EXPECT_EQ(data::ReplaceNames(QString::fromUtf8(c.sql), nomes), QString::fromUtf8(c.esperado)) << c.sql;
 }
+
+// What the engine would build a node or a level for is counted in the code only: a literal, a
+// quoted name or a comment that looks like an operator or a bracket counts nothing.
+TEST(SqlText, MeasureSqlCountsTermsAndNestingInTheCodeOnly) {
+  struct Case {
+    const char *sql;
+    int terms, depth, subqueries;
+  } cases[] = {
+      {"select 1 from T", 0, 0, 0},
+      {"select a from T where a = 1 AND b = 2 or not c = 3", 3, 0, 0},
+      {"select a+b-c*d/e || f from T", 5, 0, 0},
+      {"select count(*) from T", 1, 1, 0},
+      {"select 'a and b || (c' from T where x = '--' -- and ( or\n and y = 1", 1, 0, 0},
+      {"select \"AND\", \"(\" from T /* or ((( */ where ANDROID = 1 and ORDEM = 2", 1, 0, 0},
+      {"select ((1)), (2) from T", 0, 2, 0},
+      {"select case when a = 1 then case b when 2 then 3 end end from T", 0, 2, 0},
+      {"select (case when (a) = 1 then 2 end) from T", 0, 3, 0},
+      {"select (select (select 1 from A) from B) from C", 0, 2, 2},
+      {"select 1 from A where exists (select 1 from B where x in (select y from C)) "
+       "and exists (select 1 from D)", 1, 2, 2},
+      {"with Q as (select 1 as X from A) select X from Q", 0, 1, 1},
+      {"select (((1) from T", 0, 3, 0},  // unbalanced: measured as far as it goes
+      {"select 1)) from T", 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sql);
+    const QString sql = QString::fromUtf8(c.sql);
+    const SqlShape s = MeasureSql(sql);
+    EXPECT_EQ(s.length, sql.size());
+    EXPECT_EQ(s.terms, c.terms);
+    EXPECT_EQ(s.depth, c.depth);
+    EXPECT_EQ(s.subqueries, c.subqueries);
+  }
+}
