@@ -64,32 +64,52 @@ class LogErro : public ConexaoBanco {
 
 }  // namespace
 
-TEST(SQLGravaLogErro, TextoDoComando) {
-  const TDateTime quando = EncodeDateTime(2026, 3, 4, 10, 20, 30, 0);
-  EXPECT_EQ(ULogErro::SQLGravaLogErro(7, "udmGeral", "Falhou", "", "Versão", 1, 1, "N", "ORACLE", quando),
-            "insert into GER_LOG_ERRO (USUARIO,    DTA_ERRO,   FORMULARIO, EMESSAGE,   SQL,        MENSAGEM,   "
-            "EMPRESA,    REVENDA,    QUOR_DMS)   values (7, " +
-                ZynUtils::DataHoraPSql("ORACLE", quando) + ", 'udmGeral', 'Falhou', null, 'Versão', 1, 1, 'N' )");
-
+TEST(ValoresLogErro, NulosECodigos) {
+  const auto Valores = [](const QString &texto, int empresa, int revenda) {
+    data::Params p;
+    p.ParseSql(ULogErro::kComandoLogErro);
+    ULogErro::ValoresLogErro(p, 7, texto, texto, texto, texto, empresa, revenda, "N", 46085.5);
+    return p;
+  };
   struct Caso {
     const char *texto;
-    const char *escrito;
-  } textos[] = {{"", "null"}, {"   ", "null"}, {" a ", "' a '"}, {"d'Ávila", "'d''Ávila'"}};
+    bool nulo;
+  } textos[] = {{"", true}, {"   ", true}, {" a ", false}, {"d'Ávila", false}};
   for (const Caso &c : textos) {
-    const QString sql = ULogErro::SQLGravaLogErro(1, c.texto, c.texto, c.texto, c.texto, 1, 1, "N", "ORACLE", 0);
-    const QString esperado = QString::fromUtf8(c.escrito);
-    EXPECT_TRUE(sql.contains(esperado + ", " + esperado + ", " + esperado + ", " + esperado + ", 1, 1"))
-        << c.texto << " -> " << sql.toStdString();
+    SCOPED_TRACE(c.texto);
+    const data::Params p = Valores(QString::fromUtf8(c.texto), 1, 1);
+    for (const char *coluna : {"FORMULARIO", "EMESSAGE", "SQL", "MENSAGEM"}) {
+      EXPECT_EQ(p.ParamByName(QLatin1String(coluna)).IsNull(), c.nulo) << coluna;
+      if (!c.nulo) EXPECT_EQ(p.ParamByName(QLatin1String(coluna)).AsString(), QString::fromUtf8(c.texto));
+    }
   }
-
   struct Codigos {
     int empresa, revenda;
-    const char *escrito;
-  } codigos[] = {{5, 0, "null, null"}, {0, 3, "null, null"}, {-1, 1, "null, null"}, {1, 1, "1, 1"}, {12, 4, "12, 4"}};
-  for (const Codigos &c : codigos)
-    EXPECT_TRUE(ULogErro::SQLGravaLogErro(1, "", "", "", "", c.empresa, c.revenda, "N", "ORACLE", 0)
-                    .endsWith(QString::fromUtf8(c.escrito) + ", 'N' )"))
-        << c.empresa << "/" << c.revenda;
+    bool nulos;
+  } codigos[] = {{5, 0, true}, {0, 3, true}, {-1, 1, true}, {1, 1, false}, {12, 4, false}};
+  for (const Codigos &c : codigos) {
+    const data::Params p = Valores("x", c.empresa, c.revenda);
+    EXPECT_EQ(p.ParamByName("EMPRESA").IsNull(), c.nulos) << c.empresa << "/" << c.revenda;
+    EXPECT_EQ(p.ParamByName("REVENDA").IsNull(), c.nulos) << c.empresa << "/" << c.revenda;
+    if (!c.nulos) EXPECT_EQ(p.ParamByName("REVENDA").AsInteger(), c.revenda);
+  }
+  const data::Params p = Valores("x", 1, 1);
+  EXPECT_EQ(p.ParamByName("USUARIO").AsInteger(), 7);
+  EXPECT_EQ(p.ParamByName("DTA_ERRO").AsFloat(), 46085.5);
+  EXPECT_EQ(p.ParamByName("QUOR_DMS").AsString(), "N");
+}
+
+TEST(ValoresLogErro, ComandoLongoGuardaCabecaECauda) {
+  const qsizetype inteiro = ULogErro::kCabecaSQL + ULogErro::kCaudaSQL;
+  const QString noLimite = QString(inteiro - 1, u'a') + u'z';
+  EXPECT_EQ(ULogErro::TrechoSQL(noLimite), noLimite);
+  const QString longo = QStringLiteral("select ") + QString(229000, u'x') + QStringLiteral(" from FIM");
+  const QString trecho = ULogErro::TrechoSQL(longo);
+  EXPECT_TRUE(trecho.startsWith(longo.left(ULogErro::kCabecaSQL)));
+  EXPECT_TRUE(trecho.endsWith(longo.right(ULogErro::kCaudaSQL)));
+  EXPECT_TRUE(trecho.contains(QStringLiteral("[... %1 caracteres omitidos; o comando tem 229016 caracteres ...]")
+                                  .arg(229016 - inteiro)));
+  EXPECT_LT(trecho.size(), inteiro + 100);
 }
 
 TEST_F(LogErro, GravaLogErroEscreveUmaLinhaComNulos) {
@@ -98,6 +118,22 @@ TEST_F(LogErro, GravaLogErroEscreveUmaLinhaComNulos) {
   EXPECT_EQ(Linha(), "7|udmGeral|O'Brien falhou|null|Versão do aplicativo web|null|null|N");
   const double dta = Le(QStringLiteral("select DTA_ERRO from GER_LOG_ERRO")).toDouble();
   EXPECT_EQ(std::floor(dta), std::floor(apl.DataProcessamento()));
+}
+
+// A statement of 229 KB, with quotes that would end a literal, goes in as its head and tail: the
+// row is written and the cause (the database's message) is kept.
+TEST_F(LogErro, ComandoLongoEAspasNaoDerrubamALinha) {
+  const QString sql = QStringLiteral("select 'x'' ); delete from GER_EMPRESA; --' from RDB$DATABASE where ") +
+                      QString(229000, u'1') + QStringLiteral(" = 1");
+  EXPECT_TRUE(ULogErro::GravaLogErro(7, "frmExporta", "Token unknown - line 1, column 9", sql, "Erro ao executar", 1, 2,
+                                     "N"));
+  ASSERT_EQ(Linhas(), 1);
+  EXPECT_EQ(Le(QStringLiteral("select EMESSAGE from GER_LOG_ERRO")).toString(), "Token unknown - line 1, column 9");
+  const QString gravado = Le(QStringLiteral("select SQL from GER_LOG_ERRO")).toString();
+  EXPECT_EQ(gravado, ULogErro::TrechoSQL(sql));
+  EXPECT_TRUE(gravado.startsWith(QStringLiteral("select 'x'' ); delete from GER_EMPRESA; --'")));
+  EXPECT_TRUE(gravado.endsWith(QStringLiteral("1111 = 1")));
+  EXPECT_TRUE(gravado.contains(QStringLiteral("o comando tem %1 caracteres").arg(sql.size())));
 }
 
 TEST_F(LogErro, DialogoGravaALinhaComoRecebidaEPreencheOsControles) {
