@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/WriteFailure.h"
 #include "platform/runtime/Utf8.h"
 #include "platform/os/WholeFile.h"
 
@@ -139,7 +141,8 @@ class TArquivoTexto {
 
  private:
   [[noreturn]] void Falha() {
-    const QString erro = f_.errorString();
+    // errno first: it is the failed call's, and says a full disk apart from the rest.
+    const QString erro = os::WriteFailure(errno, f_.errorString());
     if (f_.isOpen()) f_.cancelWriting();
     throw EExportacao(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(f_.fileName(), erro));
   }

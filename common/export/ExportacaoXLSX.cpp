@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/export/Exportacao.h"
+#include "platform/os/WriteFailure.h"
 #include "platform/runtime/Utf8.h"
 
 namespace Exportacao {
@@ -46,9 +47,11 @@ class TPasta {
   lxw_workbook *wb() { return wb_; }
 
   void Conclui() {
+    errno = 0;
     const lxw_error e = workbook_close(wb_);
+    const int err = errno;  // the library's text does not tell a full disk apart
     wb_ = nullptr;
-    if (e != LXW_NO_ERROR) Falha(QString::fromUtf8(lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) Falha(os::WriteFailure(err, QString::fromUtf8(lxw_strerror(e))));
     // rename() replaces the target in one step, so readers see the old file or the new one.
     if (std::rename(QFile::encodeName(temporario_).constData(), QFile::encodeName(arquivo_).constData()) != 0)
       Falha(QString::fromLocal8Bit(std::strerror(errno)));

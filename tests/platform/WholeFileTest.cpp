@@ -8,10 +8,13 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 
 #include "platform/os/WholeFile.h"
+#include "platform/os/WriteFailure.h"
 
 namespace {
 
@@ -62,7 +65,7 @@ TEST(WholeFile, ANewFileCutShortNeverReplacesTheOld) {
     ComLimite(16, [&] {
       QString erro;
       EXPECT_FALSE(c.grava(erro));
-      EXPECT_FALSE(erro.isEmpty());
+      EXPECT_EQ(erro, QStringLiteral("o arquivo passou do tamanho máximo permitido pelo sistema"));
     });
     EXPECT_EQ(Conteudo(caminho), antigo);
     EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList{QStringLiteral("controle.txt")});
@@ -72,4 +75,47 @@ TEST(WholeFile, ANewFileCutShortNeverReplacesTheOld) {
     EXPECT_EQ(Conteudo(caminho), novo);
   }
   EXPECT_FALSE(os::WriteWholeFile(pasta.filePath(QStringLiteral("nao-existe/x.txt")), novo));
+}
+
+// Past the file-size limit a process that does not ignore SIGXFSZ is killed without a word; the
+// program ignores it at start-up, and the write then fails with a reason.
+TEST(WholeFile, FileSizeLimitIsAFailureWithAReasonNotADeath) {
+  QTemporaryDir pasta;
+  const QString caminho = pasta.filePath(QStringLiteral("grande.csv"));
+  const auto grava = [&](bool ignora) {
+    if (ignora) os::IgnoreFileSizeSignal();
+    struct rlimit limite {};
+    getrlimit(RLIMIT_FSIZE, &limite);
+    limite.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &limite);
+    QString erro;
+    const bool gravou = os::WriteWholeFile(caminho, QByteArray(64 * 1024, 'x'), &erro);
+    std::_Exit(!gravou && erro.contains(QStringLiteral("tamanho máximo")) ? 0 : 1);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(grava(false), ::testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EXIT(grava(true), ::testing::ExitedWithCode(0), "");
+}
+
+// A full disk is named as such, whatever Qt made of it.
+TEST(WholeFile, FullDiskIsNamed) {
+  QFile cheio(QStringLiteral("/dev/full"));
+  ASSERT_TRUE(cheio.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  errno = 0;
+  EXPECT_EQ(cheio.write("x", 1), -1);
+  const int err = errno;
+  EXPECT_EQ(err, ENOSPC);
+  EXPECT_TRUE(os::WriteFailure(err, cheio.errorString()).startsWith(QStringLiteral("disco cheio")));
+  struct {
+    int err;
+    const char *qt, *esperado;
+  } casos[] = {
+      {ENOSPC, "", "disco cheio (não há espaço livre no dispositivo)"},
+      {EDQUOT, "Disk quota exceeded", "disco cheio (a cota de disco do usuário se esgotou)"},
+      {EFBIG, "File too large", "o arquivo passou do tamanho máximo permitido pelo sistema"},
+      {EACCES, "Permission denied", "Permission denied"},
+      {0, "Unknown error", "erro de gravação sem causa informada"},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(os::WriteFailure(c.err, QString::fromUtf8(c.qt)), QString::fromUtf8(c.esperado)) << c.err;
 }
