@@ -12,11 +12,20 @@ namespace ZynUtils {
 void DefineChaveCifraPadrao(bool Padrao);
 bool ChaveCifraPadrao();
 
-// What refuses a new secret while the installation enciphers under the program's built-in key.
+// Whether the installation's own key is shorter than kTamanhoMinimoChaveCifra characters: a
+// short key ("1", a word) is found by trying, and a secret stored under it is no safer than under
+// the built-in one. False until told.
+inline constexpr qsizetype kTamanhoMinimoChaveCifra = 32;
+void DefineChaveCifraCurta(bool Curta);
+bool ChaveCifraCurta();
+
+// What refuses a new secret while the installation enciphers under the program's built-in key,
+// and under a key of its own that is too short; both say how to make a good one.
 extern const QString kMensagemChaveCifraPadrao;
-// Raises runtime::Exception(kMensagemChaveCifraPadrao) while the built-in key is in use: a secret
-// stored under it is as good as stored in clear, since the key is in the source. Reading what is
-// stored (DeCript) keeps working.
+extern const QString kMensagemChaveCifraCurta;
+// Raises runtime::Exception(kMensagemChaveCifraPadrao) while the built-in key is in use, and
+// kMensagemChaveCifraCurta while a short one is: a secret stored under either is as good as
+// stored in clear. Reading what is stored (DeCript) keeps working.
 void ExigeChaveCifraPropria();
 // Cript of a secret that is about to be stored (a password, a certificate's password): refused
 // as ExigeChaveCifraPropria says.

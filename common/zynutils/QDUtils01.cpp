@@ -44,17 +44,30 @@ const QString kMensagemChaveCifraPadrao = QStringLiteral(
     "Senha não gravada: esta instalação usa a chave de criptografia padrão do programa, que qualquer um pode "
     "obter. Defina CHAVE_CRIPTOGRAFIA (uma chave própria, a mesma em todas as estações que usam este banco) no "
     "arquivo qelvadi.conf ao lado do veltra.ini, seção [Instalacao], ou na variável de ambiente "
-    "QELVADI_CHAVE_CRIPTOGRAFIA, e abra o programa de novo.");
+    "QELVADI_CHAVE_CRIPTOGRAFIA, e abra o programa de novo. Uma chave segura: a saída de "
+    "\"openssl rand -base64 32\".");
+const QString kMensagemChaveCifraCurta =
+    QStringLiteral(
+        "Senha não gravada: a chave de criptografia desta instalação (CHAVE_CRIPTOGRAFIA) tem menos de %1 "
+        "caracteres e pode ser descoberta por tentativa. Defina uma chave longa e aleatória, por exemplo a saída de "
+        "\"openssl rand -base64 32\", no arquivo qelvadi.conf ao lado do veltra.ini, seção [Instalacao], ou na "
+        "variável de ambiente QELVADI_CHAVE_CRIPTOGRAFIA, a mesma em todas as estações que usam este banco, e abra "
+        "o programa de novo. As senhas já gravadas com a chave curta deixam de ser lidas: grave-as de novo.")
+        .arg(kTamanhoMinimoChaveCifra);
 
 namespace {
 std::atomic<bool> chaveCifraPadrao{false};
+std::atomic<bool> chaveCifraCurta{false};
 }  // namespace
 
 void DefineChaveCifraPadrao(bool Padrao) { chaveCifraPadrao = Padrao; }
 bool ChaveCifraPadrao() { return chaveCifraPadrao; }
+void DefineChaveCifraCurta(bool Curta) { chaveCifraCurta = Curta; }
+bool ChaveCifraCurta() { return chaveCifraCurta; }
 
 void ExigeChaveCifraPropria() {
   if (chaveCifraPadrao) throw runtime::Exception(kMensagemChaveCifraPadrao);
+  if (chaveCifraCurta) throw runtime::Exception(kMensagemChaveCifraCurta);
 }
 
 QString CriptSegredo(const QString &Texto) {
