@@ -249,4 +249,45 @@ TEST_F(Driver, DemoExportaParaPlanilhaEImprime) {
   EXPECT_TRUE(imprimiu);
 }
 
+// A second start while the tool is open on the embedded demo: the database file is the first
+// one's, and the message says so in words, under the numbered one. Once the first has ended, a
+// start connects.
+TEST_F(Driver, SegundaPartidaDizQueOBancoEstaAberto) {
+  QProcess primeiro;
+  primeiro.start(QStringLiteral(QELVADI), {"--dir-executavel", pasta_->path()});
+  ASSERT_TRUE(primeiro.waitForStarted());
+  QElapsedTimer t;
+  t.start();
+  while (!BancoAberto(primeiro.processId()) && t.elapsed() < 20000) QThread::usleep(200);
+  ASSERT_TRUE(BancoAberto(primeiro.processId()));
+  const auto encerra = qScopeGuard([&] {
+    primeiro.terminate();
+    if (!primeiro.waitForFinished(20000)) primeiro.kill();
+  });
+
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo{dlg};
+  Configuracao::DefineDiretorioExecutavel(pasta_->path());
+  const auto semPasta = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
+  {
+    TfrmExporta form;
+    EXPECT_FALSE(form.Conectado());
+    EXPECT_TRUE(form.Terminar());
+  }
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.Last().text,
+            QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados.\r\nO arquivo do banco de dados [%1] "
+                              "está aberto por outro programa (o Qelvadi já está aberto nesta máquina?). Feche-o e "
+                              "abra o Qelvadi novamente.")
+                .arg(pasta_->path() + "/demo.fdb"));
+
+  primeiro.terminate();
+  ASSERT_TRUE(primeiro.waitForFinished(20000));
+  dlg.Clear();
+  TfrmExporta depois;
+  EXPECT_TRUE(depois.Conectado());
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+}
+
 }  // namespace

@@ -160,7 +160,9 @@ TEST(ExportaPartida, SemConfiguracaoOuSemBanco) {
     TfrmExporta form;
     EXPECT_FALSE(form.Conectado());
     EXPECT_TRUE(form.Terminar());
-    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados.\r\n"
+                                                 "O arquivo do banco de dados [%1/nao_existe.fdb] não existe.")
+                                   .arg(dir.path()));
   }
   Configuracao::DefineDiretorioExecutavel({});
 }
