@@ -302,7 +302,10 @@ void TfrmExporta::btnExploraClick() {
   const QString pasta = udmGeral::dmGeral->DirArquivosRevenda(Empresa, Revenda);
 
   QString escolhido;
-  if (AbreArquivo && AbreArquivo(pasta, escolhido)) edtArquivo->setText(escolhido);
+  const bool escolheu = AbreArquivo && AbreArquivo(pasta, escolhido);
+  if (escolheu) edtArquivo->setText(escolhido);
+  // The dialog cancelled with no file chosen before: the user changed his mind, which is no error.
+  if (!escolheu && edtArquivo->text().isEmpty()) return;
   sPvNomeArq = edtArquivo->text();
   if (sPvNomeArq.isEmpty()) {
     dialogs::Current().Error(QStringLiteral("[Erro 2201] Necessário Informar Nome do Arquivo."));
@@ -327,6 +330,12 @@ void TfrmExporta::btnExploraClick() {
   if (!ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando)) recusa(ArquivoConsulta::kMensagemNaoConsulta);
   ArquivoConsulta::TCabecalho cab{sPvAliasEmpRev, sPvUsaData, sPvAliasData, iPvLinhaComando};
   ArquivoConsulta::LeCabecalho(*Arquivo, cab);
+  // A file with nothing to run is refused now, as a file that cannot be read is, and not later at
+  // "Executar" with a name on the screen.
+  if (ArquivoConsulta::ComandoSQL(*Arquivo, cab.LinhaComando).trimmed().isEmpty())
+    recusa(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq) + QStringLiteral("\r\n") +
+           (Arquivo->join(QString()).trimmed().isEmpty() ? QStringLiteral("O arquivo está vazio.")
+                                                         : QStringLiteral("O arquivo não possui comando SQL.")));
   sPvAliasEmpRev = cab.AliasEmpRev;
   sPvUsaData = cab.UsaData;
   sPvAliasData = cab.AliasData;

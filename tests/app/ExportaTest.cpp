@@ -211,10 +211,12 @@ TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
     EXPECT_TRUE(form->edtArquivo->text().isEmpty());
   }
 
+  // The dialog cancelled with no file chosen: the user changed his mind, nothing is said.
   dlg.Clear();
   form->AbreArquivo = [](const QString &, QString &) { return false; };
   dialogs::Guarded([&] { form->btnExploraClick(); });
-  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2201] Necessário Informar Nome do Arquivo."));
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_TRUE(form->edtArquivo->text().isEmpty());
 
   const QString nome = dir.path() + "/nao_existe.sql";
   form->AbreArquivo = [nome](const QString &, QString &a) {
@@ -224,6 +226,44 @@ TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
   dialogs::Guarded([&] { form->btnExploraClick(); });
   EXPECT_EQ(dlg.Last().text,
             QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\nO arquivo não existe.").arg(nome));
+}
+
+// A file with nothing to run is refused when it is picked, as an unreadable one is: an empty file,
+// blanks only, a byte-order mark only, or header lines and no SQL after them. Its header values do
+// not take the place of the earlier file's, and "Executar" then asks for a file.
+TEST_F(Exporta, ArquivoSemComandoRecusadoAoEscolher) {
+  const QString nome = dir.path() + "/consulta.sql";
+  const QString vazio = QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\nO arquivo está vazio.").arg(nome);
+  const QString semSQL =
+      QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\nO arquivo não possui comando SQL.").arg(nome);
+  const std::pair<QByteArray, QString> casos[] = {
+      {"", vazio},
+      {"\r\n  \r\n\t\n", vazio},
+      {"\xEF\xBB\xBF", vazio},
+      // After a file whose SQL starts on its third line, two header lines are all header.
+      {"[ALIAS_EMP_REV]=X\r\n[USA_DATA]=S\r\n", semSQL},
+      {"[ALIAS_EMP_REV]=X\r\n[USA_DATA]=S\r\n\r\n   \r\n", semSQL},
+  };
+  form->edtEmpresaRevenda->setText("1.1");
+  for (const auto &[conteudo, mensagem] : casos) {
+    SCOPED_TRACE(conteudo.toStdString());
+    Escolhe("[ALIAS_EMP_REV]=M\r\n[USA_DATA]=N\r\nselect count(*) as N from MOV_TESTE M where (#EMPRESA/REVENDA)\r\n");
+    Executa();
+    ASSERT_TRUE(cds().Active()) << dlg.Last().text.toStdString();
+    dlg.Clear();
+    Escolhe(conteudo);
+    ASSERT_EQ(dlg.Shown().size(), 1);
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.Last().text, mensagem);
+    EXPECT_TRUE(form->edtArquivo->text().isEmpty());
+    EXPECT_EQ(form->sPvAliasEmpRev, "M");
+    EXPECT_EQ(form->sPvUsaData, "N");
+    EXPECT_TRUE(form->gbxData->isHidden());
+    dlg.Clear();
+    Executa();
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
+    EXPECT_FALSE(cds().Active()) << "the previous file's statement did not run";
+  }
 }
 
 // The open dialog starts in the form's dealership's files folder; a folder that cannot be read is
@@ -495,7 +535,8 @@ TEST_F(Exporta, UmaSoConsultaForaDeOutraTransacao) {
   for (const char *semSQL : {"", "\r\n  \r\n"}) {
     dlg.Clear();
     Escolhe(semSQL);
-    EXPECT_TRUE(dlg.Shown().isEmpty());
+    EXPECT_EQ(dlg.Shown().size(), 1) << "refused when picked";
+    dlg.Clear();
     Executa();
     EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
     EXPECT_FALSE(cds().Active()) << "the previous statement did not run again";
