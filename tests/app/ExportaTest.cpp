@@ -10,6 +10,7 @@
 
 #include "app/ArquivoConsulta.h"
 #include "app/frmExporta.h"
+#include "components/campodata/Calendario.h"
 #include "components/campodata/DatePicker.h"
 #include "components/pesquisaregistro/FindRegistro.h"
 #include "common/UVariaveis.h"
@@ -32,6 +33,8 @@
 #include <QSet>
 #include <QWindow>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QScopeGuard>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -1032,6 +1035,87 @@ TEST_F(Exporta, ExemplosComParentesesEUsaData) {
   EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(form->sPvUsaData, "N");
   EXPECT_TRUE(form->gbxData->isHidden());
+}
+
+// On a machine in another language the pickers stay Brazilian: the calendar names the months in
+// Portuguese and starts its weeks on Sunday. Escape closes it without a date, empty or not, and
+// the caret waits at the start of an empty field, also after digits were typed into the calendar.
+TEST_F(Exporta, CalendarioEmPortuguesEEscape) {
+  form.reset();
+  const QLocale antes;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));  // weeks start on Monday
+  const auto volta = qScopeGuard([&] { QLocale::setDefault(antes); });
+  form = std::make_unique<TfrmExporta>();
+  ASSERT_TRUE(form->Conectado());
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  Escolhe("[USA_DATA]=S\r\nselect 1 from RDB$DATABASE\r\n");
+  DatePicker::TDatePicker *p = form->dtpDataIni;
+  ASSERT_TRUE(p->isVisible());
+  auto abre = [&] {
+    QTest::mouseClick(p->Botao(), Qt::LeftButton);
+    for (int i = 0; i < 100 && !p->DropDown()->isVisible(); ++i) QTest::qWait(5);
+    return p->DropDown()->isVisible();
+  };
+  auto fechado = [&] {
+    for (int i = 0; i < 100 && p->DropDown()->isVisible(); ++i) QTest::qWait(5);
+    return !p->DropDown()->isVisible();
+  };
+
+  p->SetText("15/03/2026");
+  ASSERT_TRUE(abre());
+  QCalendarWidget *cal = p->DropDown()->Calendario();
+  auto *mes = cal->findChild<QToolButton *>("qt_calendar_monthbutton");
+  ASSERT_TRUE(mes);
+  EXPECT_EQ(mes->text(), QString::fromUtf8("março"));
+  EXPECT_EQ(cal->firstDayOfWeek(), Qt::Sunday);
+  EXPECT_EQ(cal->locale(), QLocale(QLocale::Portuguese, QLocale::Brazil));
+  EXPECT_EQ(QLocale().name(), "en_GB") << "the process's own locale is left as it was";
+  // Another day chosen with the arrows, then Escape: the picker keeps its own date.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  ASSERT_EQ(cal->selectedDate(), QDate(2026, 3, 16));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(fechado());
+  EXPECT_EQ(p->Text(), "15/03/2026");
+  EXPECT_EQ(p->EditText(), "15/03/2026");
+  EXPECT_EQ(QApplication::focusWidget(), p->Edit());
+
+  // Empty: Escape in the field, and Escape in the open calendar, leave it empty.
+  p->Clear();
+  p->Edit()->setFocus();
+  QTest::keyClick(p->Edit(), Qt::Key_Escape);
+  EXPECT_EQ(p->EditText(), "  /  /    ");
+  ASSERT_TRUE(abre());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(fechado());
+  EXPECT_EQ(p->Date(), 0);
+  EXPECT_EQ(p->EditText(), "  /  /    ");
+
+  // Digits typed into the calendar, Escape twice (the calendar's own editor, then the pop-up):
+  // the next digits go into the field from its first position.
+  ASSERT_TRUE(abre());
+  QTest::keyClicks(QApplication::focusWidget(), "12");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(fechado());
+  EXPECT_EQ(p->EditText(), "  /  /    ");
+  ASSERT_EQ(QApplication::focusWidget(), p->Edit());
+  EXPECT_EQ(p->Edit()->cursorPosition(), 0);
+  QTest::keyClicks(p->Edit(), "01032026");
+  QTest::keyClick(p->Edit(), Qt::Key_Return);
+  EXPECT_EQ(p->Text(), "01/03/2026");
+
+  // A day taken from the calendar leaves the date selected, so that digits typed replace it.
+  ASSERT_TRUE(abre());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(fechado());
+  EXPECT_EQ(p->Text(), "02/03/2026");
+  EXPECT_EQ(p->Edit()->selectedText(), "02/03/2026");
+  QTest::keyClicks(p->Edit(), "05042026");
+  QTest::keyClick(p->Edit(), Qt::Key_Return);
+  EXPECT_EQ(p->Text(), "05/04/2026");
 }
 
 }  // namespace
