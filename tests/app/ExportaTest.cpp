@@ -1037,6 +1037,41 @@ TEST_F(Exporta, ExemplosComParentesesEUsaData) {
   EXPECT_TRUE(form->gbxData->isHidden());
 }
 
+// The waiting window of the export is gone when its answer shows: nothing stands behind
+// "Exportação concluída!" (nor behind a failure's message).
+TEST_F(Exporta, JanelaDeEsperaSaiAntesDaResposta) {
+  struct VeJanelas : dialogs::ScriptedDialogs {
+    QStringList vistas;  // the waiting windows visible under each message
+    int ShowMessage(const dialogs::Message &m) override {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "frmExportaDataset") vistas << m.text;
+      return ScriptedDialogs::ShowMessage(m);
+    }
+  } vj;
+  dialogs::ScopedDialogs escopoJanelas{vj};
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  Escolhe("select EMPRESA, DESCRICAO from MOV_TESTE order by 1\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(vj.Shown().isEmpty()) << vj.Last().text.toStdString();
+  form->btnExportar->click();
+  ASSERT_EQ(vj.Shown().size(), 1);
+  EXPECT_TRUE(vj.Last().text.startsWith(QString::fromUtf8("Exportação concluída!"))) << vj.Last().text.toStdString();
+  EXPECT_TRUE(vj.vistas.isEmpty()) << vj.vistas.join('|').toStdString();
+  // A file that cannot be written: the failure's message shows alone as well.
+  vj.Clear();
+  form->SalvaArquivo = [this](const QString &, QString &arquivo) {
+    arquivo = dir.path() + "/pasta_que_nao_existe/saida.csv";
+    return true;
+  };
+  form->btnExportar->click();
+  ASSERT_EQ(vj.Shown().size(), 1);
+  EXPECT_EQ(vj.Last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(vj.vistas.isEmpty()) << vj.vistas.join('|').toStdString();
+  EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
 // On a machine in another language the pickers stay Brazilian: the calendar names the months in
 // Portuguese and starts its weeks on Sunday. Escape closes it without a date, empty or not, and
 // the caret waits at the start of an empty field, also after digits were typed into the calendar.
