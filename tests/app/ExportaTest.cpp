@@ -1072,6 +1072,69 @@ TEST_F(Exporta, JanelaDeEsperaSaiAntesDaResposta) {
   EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
+// The whole run from the keyboard alone: the form opens on its first command, Enter presses the
+// focused button, Tab goes through the page in reading order (the dates' "até" on to "Executar",
+// the help button last) and the rows take the focus once shown.
+TEST_F(Exporta, FormularioPeloTeclado) {
+  const QString nome = dir.path() + "/datas.sql";
+  Grava(nome, "[USA_DATA]=S\r\nselect DTA_MOVIMENTO, DESCRICAO from MOV_TESTE\r\n"
+              " where DTA_MOVIMENTO between '#DATA_INI' and '#DATA_FIM' order by 1\r\n");
+  int aberturas = 0;
+  form->AbreArquivo = [&](const QString &, QString &a) {
+    ++aberturas;
+    a = nome;
+    return true;
+  };
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(QApplication::focusWidget(), form->btnExplora);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(aberturas, 1);
+  ASSERT_TRUE(form->gbxData->isVisible());
+
+  const auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), k, m);
+    return QApplication::focusWidget();
+  };
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->btnSelEmpresaRevenda);
+  NaJanelaModal<FindRegistro::TfrmFindRegistro>([](FindRegistro::TfrmFindRegistro *w) {
+    w->btnMarcaTodos->click();
+    w->btnOk->click();
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QStringList pares = form->edtEmpresaRevenda->text().split(", ");
+  pares.sort();
+  EXPECT_EQ(pares, QStringList({"1.1", "1.2", "2.1"})) << form->edtEmpresaRevenda->text().toStdString();
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->dtpDataIni->Edit());
+  QTest::keyClicks(QApplication::focusWidget(), "01012026");
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->dtpDataFim->Edit());
+  QTest::keyClicks(QApplication::focusWidget(), "31012026");
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->btnExecutar) << "from \"até\" on to Executar";
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->btnFechar);
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->btnInformacao);
+  dlg.Clear();
+  tecla(Qt::Key_Enter);  // the keypad's
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_TRUE(dlg.Last().text.startsWith("O programa executa uma consulta")) << dlg.Last().text.toStdString();
+  tecla(Qt::Key_Backtab);
+  EXPECT_EQ(tecla(Qt::Key_Backtab), form->btnExecutar);
+  dlg.Clear();
+  tecla(Qt::Key_Return);
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  ASSERT_TRUE(cds().Active());
+  EXPECT_EQ(cds().RecordCount(), 1);
+  EXPECT_EQ(cds().FieldByName("DESCRICAO").AsString(), "Pneu \"aro\" 15");
+  EXPECT_EQ(form->pgcGeral->currentWidget(), form->tstResultado);
+  EXPECT_EQ(QApplication::focusWidget(), form->cxdbgrdResultado);
+  // A key held with Enter is not a press of the button.
+  form->pgcGeral->setCurrentWidget(form->tstArquivo);
+  form->btnInformacao->setFocus();
+  dlg.Clear();
+  tecla(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(dlg.Shown().isEmpty());
+}
+
 // On a machine in another language the pickers stay Brazilian: the calendar names the months in
 // Portuguese and starts its weeks on Sunday. Escape closes it without a date, empty or not, and
 // the caret waits at the start of an empty field, also after digits were typed into the calendar.
