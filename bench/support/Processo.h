@@ -86,8 +86,11 @@ inline TExecucao Roda(const QString &Programa, const QStringList &Argumentos, co
   r.cpu = double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
   r.picoMb = double(uso.ru_maxrss) / 1024.0;
   r.ok = WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+  // Only a child of our own is read (its marks and messages are a few lines): the output of one
+  // that writes its data there (isql-fb) would swell this process, and a child made from it starts
+  // with this process's peak as its own (the kernel counts the memory shared until the exec).
   QFile f(Saida);
-  if (f.open(QIODevice::ReadOnly)) r.saida = f.readAll();
+  if (f.size() <= (1 << 20) && f.open(QIODevice::ReadOnly)) r.saida = f.readAll();
   for (const QByteArray &linha : r.saida.split('\n')) {
     if (!linha.startsWith("marca ")) continue;
     const QList<QByteArray> c = linha.split(' ');
