@@ -179,6 +179,8 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   // The writers of 2.00 and 3.10 have no ICMSPart: the shared ICMS goes to its CST's group.
   const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
+  // The 2.00 writer leaves the recipient's IE empty in homologation.
+  if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
   for (int i = 0; i < dets.Count(); ++i) {
     const QString det = dets[i].XML();
     const IXMLICMS icms = dets[i].imposto().ICMS();
