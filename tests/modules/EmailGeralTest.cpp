@@ -236,9 +236,12 @@ TEST_F(EmailGeral, TextoDaGradeSoComColunasVisiveis) {
   geral->GeraTexto(grade, QStringLiteral("vendas"), dir.path() + u'/', QStringLiteral("csv"));
   EXPECT_TRUE(QFile::exists(dir.filePath("vendas.csv")));
 
+  // A folder that cannot take the file is told before the grid is walked: the user's row stays.
+  cds.First();
   geral->GeraTexto(grade, QStringLiteral("x"), dir.filePath("nao/existe/"), {});
   EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Warning);
   EXPECT_TRUE(roteiro.Last().text.startsWith("O diretório para geração do arquivo"));
+  EXPECT_EQ(cds.RecNo(), 1);
 
   // No folder: the chooser asks; closed without a path, the missing field is told.
   AoAbrirDialogo([](QWidget *w) { static_cast<TfrmBuscaDiretorioExportacao *>(w)->btnCancelar->click(); });
