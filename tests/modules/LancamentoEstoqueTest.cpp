@@ -620,8 +620,11 @@ TEST_F(Lancamento, ExclusaoDevolveOsCompromissosDosPendentes) {
   EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO")), "2");
 
   // A workshop request (work order 900 not started, external service not started) allocated 5;
-  // the pending part asked for 3: those 3 are given back and its work-order line goes.
+  // the pending part asked for 3: those 3 are given back and its work-order line goes. The same
+  // attendance's other order 899, whose external service has moved on, is not the part's order.
   Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 899, 80, 1, 2)"));
   Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
   Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
                          "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 80, "

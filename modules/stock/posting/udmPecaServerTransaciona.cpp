@@ -1133,12 +1133,13 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
           QStringLiteral("select OSO.TIPO_SERVICO_OS, OOS.SERVICO_EXTERNO, OOS.SERVICO_INTERNO, OOS.SERVICO_REVISAO, "
                          "OOS.SERVICO_GARANTIA, OOS.SERVICO_PMS_SCANIA from OFI_SOLICITACAO OSO join "
                          "OFI_ORDEM_SERVICO OOS on OOS.EMPRESA = OSO.EMPRESA and OOS.REVENDA = OSO.REVENDA and "
-                         "OOS.CONTATO = OSO.CONTATO where OSO.EMPRESA = %1 and OSO.REVENDA = %2 and OSO.CONTATO = %3 "
-                         "and OSO.NRO_SOLICITACAO = %4")
+                         "OOS.CONTATO = OSO.CONTATO and OOS.NRO_OS = %5 where OSO.EMPRESA = %1 and OSO.REVENDA = %2 "
+                         "and OSO.CONTATO = %3 and OSO.NRO_SOLICITACAO = %4")
               .arg(empresa)
               .arg(revenda)
               .arg(contato)
-              .arg(solicitacao));
+              .arg(solicitacao)
+              .arg(os));
       if (!s.empty()) {
         const QString tipo = s.at(QStringLiteral("TIPO_SERVICO_OS")).toString();
         auto acima = [&](const char *c) { return s.at(QString::fromLatin1(c)).toInt() > 1; };
