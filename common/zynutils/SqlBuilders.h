@@ -79,6 +79,11 @@ const QString &NumeroSQL(const QString &Valor);
 // as the same double, never an exponent. Statements built as text take numbers through here,
 // never through the locale.
 QString FloatSQL(double Valor);
+// Valor rounded to at most Casas decimals (halves away from zero, read on its 15 significant
+// digits), no trailing zeros: for a computed value (a quotient) that the statement multiplies, or
+// that a column of that scale receives. The server reads a literal as an exact number of as many
+// decimals as it shows, and a product of two such numbers must fit 18 digits.
+QString FloatSQL(double Valor, int Casas);
 // Reads a date given as dd/mm/yyyy or as an SQL date literal in one of the forms DataPSql writes
 // (TO_DATE('dd/mm/yyyy', 'DD/MM/YYYY'), CONVERT(DATETIME, 'yyyymmdd', 112), CAST('yyyy-mm-dd'
 // AS DATE), DATE 'yyyy-mm-dd', DATE('yyyy-mm-dd')) or a quoted dd/mm/yyyy or yyyy-mm-dd. False

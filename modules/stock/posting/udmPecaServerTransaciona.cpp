@@ -596,15 +596,15 @@ void TdmPecaServer::ValoresItem(TPostagem &P, TItemPostagem &I) {
   const QString textoCusto = custo <= 0.001 ? QStringLiteral("0.01") : Num(valorTodoEstoque != 0 ? valorTodoEstoque : custo);
   const QString textoCustoSemST = custoSemST <= 0.001 ? QStringLiteral("0.01") : Num(custoSemST);
   // The unit values the price phase reads.
-  P.CustoUnitario = Num(qtd != 0 ? custo / qtd : custo);
+  P.CustoUnitario = postagem::NumUnitario(qtd != 0 ? custo / qtd : custo);
   const double liquido = v("VAL_TOTAL_NOTA_ITEM").toDouble() - v("VAL_DESCONTO").toDouble();
-  P.PrecoLiquidoUnitario = Num(qtd != 0 ? ZynUtils::ArredondaSimples(-2, liquido / qtd) : liquido);
+  P.PrecoLiquidoUnitario = postagem::NumUnitario(qtd != 0 ? ZynUtils::ArredondaSimples(-2, liquido / qtd) : liquido);
   if (P.ValorAquisicao) {
     double aquisicao = v("VAL_TOTAL_NOTA_ITEM").toDouble() + v("VAL_IPI").toDouble() - v("VAL_DESCONTO").toDouble();
     if (P.AquisicaoICMSRetido)
       aquisicao += v("VALOR_ICMSRET_ARECOLHER").toDouble() + v("VAL_ICMS_RETIDO").toDouble();
     if (P.AquisicaoFrete) aquisicao += v("VAL_FRETE_PF").toDouble();
-    P.AquisicaoUnitaria = Num(qtd > 0 ? aquisicao / qtd : aquisicao);
+    P.AquisicaoUnitaria = postagem::NumUnitario(qtd > 0 ? aquisicao / qtd : aquisicao);
   }
   I.Qtd = qtd;
   I.Q = q;
