@@ -430,11 +430,7 @@ QString MontaSQLInsert(const uClassesCompartilhadas::TInsert &Insert) {
          valores.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QString FloatSQL(double Valor) {
-  if (!std::isfinite(Valor)) throw ESQLValorInvalido(QString::number(Valor));
-  if (Valor == 0) return QStringLiteral("0");
-  return QString::number(Valor, 'f', QLocale::FloatingPointShortest);
-}
+QString FloatSQL(double Valor) { return FloatSQL(Valor, 400); }
 
 QString FloatSQL(double Valor, int Casas) {
   if (!std::isfinite(Valor)) throw ESQLValorInvalido(QString::number(Valor));

@@ -246,15 +246,21 @@ TEST(FloatSQL, PontoSemAgrupamentoNemExpoente) {
   EXPECT_THROW(FloatSQL(std::numeric_limits<double>::infinity(), 2), ESQLValorInvalido);
 }
 
-// Computed values at a scale: the decimal they stand for, never the double's binary tail, which the
-// server would read as an exact number of 15 or 16 decimals and overflow on the first product;
-// halves go away from zero as typed (1.005 is a half, though the double lies below it).
-TEST(FloatSQL, QuocientesComEscala) {
+// Computed values: the decimal they stand for, never the double's binary tail, which the server
+// would read as an exact number of 15 or 16 decimals and overflow on the first product. With a
+// scale, halves go away from zero as typed (1.005 is a half, though the double lies below it).
+TEST(FloatSQL, QuocientesSemRaboBinarioEEscala) {
   struct Caso {
     double valor;
-    int casas;
+    int casas;  // -1: no scale
     const char *texto;
   } casos[] = {
+      {45.90 / 3, -1, "15.3"},
+      {100.0 / 3, -1, "33.3333333333333"},
+      {0.1 + 0.2, -1, "0.3"},
+      {1e7 / 7, -1, "1428571.42857143"},
+      {-45.90 / 3, -1, "-15.3"},
+      {123456789012345.0, -1, "123456789012345"},
       {45.90 / 3, 4, "15.3"},
       {100.0 / 3, 4, "33.3333"},
       {200.0 / 3, 4, "66.6667"},
@@ -277,6 +283,6 @@ TEST(FloatSQL, QuocientesComEscala) {
       {0, 4, "0"},
   };
   for (const Caso &c : casos)
-    EXPECT_EQ(FloatSQL(c.valor, c.casas), QString::fromLatin1(c.texto))
+    EXPECT_EQ(c.casas < 0 ? FloatSQL(c.valor) : FloatSQL(c.valor, c.casas), QString::fromLatin1(c.texto))
         << c.valor << " " << c.casas;
 }
