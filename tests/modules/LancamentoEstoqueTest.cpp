@@ -1289,6 +1289,27 @@ TEST_F(Lancamento, DemandaDoMesPorDepartamentoSoNoMesEAnoCorrentes) {
   }
 }
 
+// The month's demand survives while another finalised invoice of the part lies in the month,
+// whatever its time of day: the entry date is a timestamp, and the last day runs to 23:59:59.
+TEST_F(Lancamento, DemandaDoMesContaOUltimoDiaAteAMeiaNoite) {
+  Nota(300, "S01", 1, 10, 10, 0);
+  struct Caso {
+    const char *data;
+    const char *demanda;  // DEMANDA_MES after the posting: 5 kept, 0 started over
+  } casos[] = {
+      {"2026-12-31 23:59:59", "5"}, {"2026-12-31 10:30:00", "5"}, {"2026-12-01 00:00:00", "5"},
+      {"2026-11-30 23:59:59", "0"}, {"2027-01-01 00:00:00", "0"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F', DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL "
+                           "= 300")
+                .arg(QString::fromLatin1(c.data)));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set DEMANDA_MES = 5"));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("DEMANDA_MES")), QString::fromLatin1(c.demanda)) << c.data;
+  }
+}
+
 // An entry that receives order P1 of dealership 2: the posting's clock starts at 14/12/2026 10:00
 // and the invoice was keyed by user 7.
 class Pedidos : public Lancamento {
