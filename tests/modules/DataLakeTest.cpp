@@ -622,6 +622,31 @@ TEST_F(NotasDataLake, IntervaloDeDatas) {
   EXPECT_EQ(Le(QStringLiteral("select DLKAUTO from GER_FILA_DATALAKE")).toString(), QString());
 }
 
+// The range holds its last day to 23:59:59 and its first from midnight: the entry date carries the
+// time of day. Range 01/06/2026 to 30/06/2026; invoice 1 (two part lines) moved to each edge.
+TEST_F(NotasDataLake, IntervaloAteOUltimoSegundoDoUltimoDia) {
+  struct Caso {
+    const char *data;
+    const char *notas;
+  } casos[] = {
+      {"2026-06-30 23:59:59", "1 1"}, {"2026-06-30 00:00:00", "1 1"}, {"2026-06-01 00:00:00", "1 1"},
+      {"2026-07-01 00:00:00", ""},    {"2026-05-31 23:59:59", ""},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 1")
+                .arg(QString::fromLatin1(c.data)));
+    QString r;
+    f->Servidor().MontaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), runtime::EncodeDate(2026, 6, 30), r);
+    QStringList notas;
+    ZynUtils::Json j;
+    if (!r.isEmpty()) {
+      ASSERT_TRUE(ZynUtils::ParseJSON(r, j)) << r.toStdString();
+      for (const auto &e : j) notas << QString::fromStdString(e["documentNumber"].get<std::string>());
+    }
+    EXPECT_EQ(notas.join(u' '), QString::fromLatin1(c.notas)) << c.data;
+  }
+}
+
 // The range reads every invoice's lines at once; its records are those of the invoices one by one:
 // parts, vehicle, workshop, free lines, a header whose customer is missing, and an origin without
 // lines of its own ("E").
