@@ -1,0 +1,38 @@
+// A dealership's month on a few fixed seeds: purchases consolidated and posted, sales closed with
+// their receivables, customers' returns, returns to suppliers (some beyond the stock) and
+// cancellations, with the books checked after every step. tools/simula-mes runs many more seeds.
+#include <gtest/gtest.h>
+
+#include "tests/simulacao/nucleo/Gerador.h"
+#include "tests/simulacao/nucleo/SimulacaoMes.h"
+
+namespace {
+
+TEST(GeradorSimulacao, DocumentosComDigitosValidosEZerosAEsquerda) {
+  // Worked by hand: CPF 000.000.001-91 and CNPJ 00.000.000/0001-91.
+  EXPECT_EQ(simulacao::ComDigitosCPF(QStringLiteral("000000001")), QStringLiteral("00000000191"));
+  EXPECT_EQ(simulacao::ComDigitosCNPJ(QStringLiteral("000000000001")), QStringLiteral("00000000000191"));
+  EXPECT_EQ(simulacao::ComDigitosCNPJ(QStringLiteral("112223330001")), QStringLiteral("11222333000181"));
+}
+
+TEST(GeradorSimulacao, AMesmaSementeDaOMesmoCenario) {
+  simulacao::Sorte a(7), b(7);
+  const simulacao::Cenario x = simulacao::Gera(a), y = simulacao::Gera(b);
+  ASSERT_EQ(x.Pecas.size(), y.Pecas.size());
+  for (int i = 0; i < x.Pecas.size(); ++i) EXPECT_EQ(x.Pecas[i].CustoBase, y.Pecas[i].CustoBase);
+  EXPECT_EQ(x.Clientes[0].Documento, y.Clientes[0].Documento);
+}
+
+class MesSimulado : public ::testing::TestWithParam<int> {};
+
+TEST_P(MesSimulado, LivrosFechamAposCadaPasso) {
+  const simulacao::Resultado r = simulacao::SimulaMes(std::uint64_t(GetParam()));
+  EXPECT_TRUE(r.Falhas.isEmpty()) << r.Relatorio().toStdString();
+  int operacoes = 0;
+  for (const auto &[k, n] : r.Operacoes) operacoes += n;
+  EXPECT_GT(operacoes, 10) << "semente " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sementes, MesSimulado, ::testing::Values(1, 2, 3, 20261215));
+
+}  // namespace
