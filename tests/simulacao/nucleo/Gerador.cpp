@@ -70,7 +70,13 @@ const Peca *Cenario::PecaDe(int Empresa, int Item) const {
   return nullptr;
 }
 
-Cenario Gera(Sorte &S) {
+const Grupo *Cenario::GrupoDe(int Empresa, int Codigo) const {
+  for (const Grupo &g : Grupos)
+    if (g.Empresa == Empresa && g.Codigo == Codigo) return &g;
+  return nullptr;
+}
+
+Cenario Gera(Sorte &S, bool PrecoDoCusto) {
   Cenario c;
   // Two companies; the first has two or three dealerships, the second one. Settings differ by
   // dealership, and the banks of the card cover both rounding modes and the cut.
@@ -92,6 +98,7 @@ Cenario Gera(Sorte &S) {
       const double taxas[] = {0, 0.29, 1.99, 2.5, 2.97, 3.33};
       v.TaxaCartao = taxas[S.Entre(0, 5)];
       v.DescontaTaxa = S.Chance(30);
+      v.ValorUltimaAquisicao = S.Chance(50);
       c.Revendas << v;
     }
   int codigo = 100;
@@ -112,6 +119,16 @@ Cenario Gera(Sorte &S) {
                                  QStringLiteral("0001"));
     c.Fornecedores << p;
   }
+  // Margins that leave long fractions of a cent on any cost.
+  const double margens[] = {0, 12.5, 37.5, 42.86, 33.3333};
+  for (int e = 1; e <= 2; ++e)
+    for (int g = 1; g <= 3; ++g)
+      c.Grupos << Grupo{e, g,
+                        !PrecoDoCusto ? QStringLiteral("N")
+                        : g == 1      ? QStringLiteral("C")
+                        : g == 2      ? QStringLiteral("U")
+                                      : QStringLiteral("N"),
+                        margens[S.Entre(0, 4)], S.Chance(50)};
   for (int e = 1; e <= 2; ++e)
     for (int i = 0; i < 10; ++i) {
       Peca p;
@@ -125,6 +142,8 @@ Cenario Gera(Sorte &S) {
       // Costs from 0.07 to 1999.99 whose cents rarely divide by the quantities drawn later.
       p.CustoBase = S.Chance(20) ? S.Entre(7, 999) : S.Entre(1000, 199999);
       if (p.CustoBase % 3 == 0) p.CustoBase += 1;
+      p.Grupo = S.Entre(1, 3);
+      p.PctLucroItem = S.Chance(30) ? 27.27 : 0;
       c.Pecas << p;
     }
   // At sight, 30 days, three instalments of 33.33 %, two of 50 %, seven of 14.29/14.28 %, card.
@@ -177,11 +196,17 @@ void Escreve(const Cenario &C, data::Connection &Conexao) {
                {QStringLiteral("PERAMORTIZA"), pct}});
     }
   }
+  for (const Grupo &g : C.Grupos)
+    Linha(Conexao, QStringLiteral("PEC_GRUPO"),
+          {{QStringLiteral("EMPRESA"), g.Empresa}, {QStringLiteral("MARCA"), 1}, {QStringLiteral("GRUPO"), g.Codigo},
+           {QStringLiteral("PRECO_AUTOMATICO"), QStringLiteral("S")}, {QStringLiteral("CALCULO_PRECO_AUTOMATICO"), g.Calculo},
+           {QStringLiteral("PCT_LUCRO"), g.PctLucro}, {QStringLiteral("PRECO_REVENDA"), g.PrecoRevenda ? QStringLiteral("S") : QStringLiteral("N")}});
   for (const Peca &p : C.Pecas) {
     Linha(Conexao, QStringLiteral("PEC_ITEM_ESTOQUE"),
           {{QStringLiteral("EMPRESA"), p.Empresa}, {QStringLiteral("ITEM_ESTOQUE"), p.Item}, {QStringLiteral("ITEM_ESTOQUE_PUB"), p.Publico},
            {QStringLiteral("CODIGO_TRIBUTACAO_E"), p.CodigoTributacao}, {QStringLiteral("BASE_PIS"), 100},
-           {QStringLiteral("BASE_COFINS"), 100}, {QStringLiteral("POSICAO_FISCAL"), p.NCM}});
+           {QStringLiteral("BASE_COFINS"), 100}, {QStringLiteral("POSICAO_FISCAL"), p.NCM}, {QStringLiteral("MARCA"), 1},
+           {QStringLiteral("GRUPO"), p.Grupo}, {QStringLiteral("PCT_LUCRO_ITEM"), p.PctLucroItem}});
     Linha(Conexao, QStringLiteral("PEC_ITEM_RELACAO"),
           {{QStringLiteral("EMPRESA"), p.Empresa}, {QStringLiteral("ITEM_ESTOQUE"), p.Item}, {QStringLiteral("ITEM_PUBLICO"), p.Item}});
   }
@@ -198,7 +223,9 @@ void Escreve(const Cenario &C, data::Connection &Conexao) {
                {QStringLiteral("LUCRO_PRESUMIDO"), QStringLiteral("N")}, {QStringLiteral("CLIENTE"), v.ClienteRevenda},
                {QStringLiteral("COD_REGIME_TRIBUTARIO"), v.SimplesNacional ? 1 : 3}}));
     Linha(Conexao, QStringLiteral("FAT_TOLERANCIA"), com({{QStringLiteral("TOLERA_ENTRADA"), 0.05}}));
-    Linha(Conexao, QStringLiteral("PEC_PARAMETRO"), com({{QStringLiteral("DIFERENCA_INFORMADO_CALCULADO"), v.DiferencaInformada}}));
+    Linha(Conexao, QStringLiteral("PEC_PARAMETRO"),
+          com({{QStringLiteral("DIFERENCA_INFORMADO_CALCULADO"), v.DiferencaInformada},
+               {QStringLiteral("CON_TEL_CON_VAL_ULT_AQUISICAO"), v.ValorUltimaAquisicao ? QStringLiteral("S") : QStringLiteral("N")}}));
     Linha(Conexao, QStringLiteral("GER_DEPARTAMENTO"), com({{QStringLiteral("DEPARTAMENTO"), 3}, {QStringLiteral("IDENTIFICACAO"), QStringLiteral("P")}}));
     Linha(Conexao, QStringLiteral("FIN_PARAMETRO"),
           com({{QStringLiteral("TITULO_PECA_SERVICO_SEPARADO"), QStringLiteral("N")},

@@ -40,6 +40,7 @@ struct Revenda {
   int ClienteRevenda = 0;        // the customer code that stands for this dealership
   int BancoCartao = 0;           // its card bank (one of each rounding mode over the month)
   double TaxaCartao = 0;         // the card administrator's fee, percent
+  bool ValorUltimaAquisicao = false;  // pricing kind 'U' prices from the last acquisition value
   bool DescontaTaxa = false;     // the fee is taken at payment, not off the titles
 };
 
@@ -57,6 +58,17 @@ struct Peca {
   int CodigoTributacao = 0; // 10 taxed at 18 %, 30 exempt
   bool Fracionada = false;  // sold by the litre or metre: quantities with decimals
   std::int64_t CustoBase = 0;  // list cost in cents, drawn to divide unevenly
+  int Grupo = 0;               // its price group (brand 1)
+  double PctLucroItem = 0;     // its own margin; 0 takes the group's
+};
+
+// A price group of a company: automatic prices from the average cost ('C'), the last acquisition
+// ('U') or the net invoice value (any other), with its margin, per dealership or not.
+struct Grupo {
+  int Empresa = 0, Codigo = 0;
+  QString Calculo;
+  double PctLucro = 0;
+  bool PrecoRevenda = false;
 };
 
 struct Condicao {
@@ -70,11 +82,14 @@ struct Cenario {
   QVector<Pessoa> Clientes, Fornecedores;
   QVector<Peca> Pecas;
   QVector<Condicao> Condicoes;
+  QVector<Grupo> Grupos;
   const Peca *PecaDe(int Empresa, int Item) const;
+  const Grupo *GrupoDe(int Empresa, int Codigo) const;
 };
 
-// Draws the scenario of a month.
-Cenario Gera(Sorte &S);
+// Draws the scenario of a month. Without PrecoDoCusto every price group prices from the net unit
+// price (kinds 'C' and 'U' left out).
+Cenario Gera(Sorte &S, bool PrecoDoCusto = true);
 // Writes its reference rows (committed) through Conexao.
 void Escreve(const Cenario &C, data::Connection &Conexao);
 

@@ -124,6 +124,8 @@ class Mes {
   void ConfereTitulos(const Nota &n, const Revenda &v);
   void ConfereRateio(const Nota &n);
   void ConfereDocumento(const Nota &n);
+  void ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantidade, std::int64_t Custo,
+                    std::int64_t Total, std::int64_t Desconto);
   void Entrada(const Chave &k, double Quantidade, std::int64_t Custo);
   void Saida(const Chave &k, double Quantidade, std::int64_t Custo);
   int Posta(const Nota &n, const QString &Operacao);
@@ -487,6 +489,60 @@ void Mes::ConfereRateio(const Nota &n) {
   }
 }
 
+// A purchase line reprices its part by its group's kind: from the unit cost ('C'), the unit
+// acquisition value ('U' where the dealership asks for it) or the unit net price, plus the margin
+// (the part's own, else the group's); at dealership 1, or for a group without prices per
+// dealership, in the part's own prices, otherwise in the dealership's public-price table. The
+// last purchase is always recorded at the unit net price.
+void Mes::ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantidade, std::int64_t Custo,
+                       std::int64_t Total, std::int64_t Desconto) {
+  const Peca *p = c_.PecaDe(n.Empresa, Item);
+  const Grupo *g = p ? c_.GrupoDe(n.Empresa, p->Grupo) : nullptr;
+  if (!p || !g || Quantidade <= 0) return;
+  const double liquido = std::round((Total - Desconto) / Quantidade) / 100.0;
+  const double base = g->Calculo == u"C" ? Custo / 100.0 / Quantidade
+                      : g->Calculo == u"U" && v.ValorUltimaAquisicao ? (Total - Desconto) / 100.0 / Quantidade
+                                                                     : liquido;
+  const double margem = p->PctLucroItem > 0 ? p->PctLucroItem : g->PctLucro;
+  const double esperado = base + base * margem / 100.0;
+  const std::vector<std::pair<QString, QVariant>> chave = {
+      {QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("I"), Item}};
+  QVariant preco;
+  QString onde;
+  if (n.Revenda == 1 || !g->PrecoRevenda) {
+    preco = Valor(QStringLiteral("select PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE where EMPRESA = :E and ITEM_ESTOQUE = "
+                                 ":I"),
+                  {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("I"), Item}});
+    onde = QStringLiteral("preço da peça");
+  } else {
+    preco = Valor(QStringLiteral("select T.PRECO from PEC_PARAMETRO P join PEC_TABELA_PRECO_ITEM T on T.EMPRESA = "
+                                 "P.EMPRESA and T.TABELA = P.PRECO_PUBLICO_ATUAL where P.EMPRESA = :E and P.REVENDA = :R "
+                                 "and T.ITEM_ESTOQUE = :I"),
+                  chave);
+    onde = QStringLiteral("tabela de preço público da revenda");
+  }
+  if (!preco.isValid() || std::abs(preco.toDouble() - esperado) > 0.0051)
+    Falhou(QStringLiteral("peça %1 (grupo %2 '%3', margem %4): %5 %6, a base %7 dava %8")
+               .arg(p->Publico)
+               .arg(g->Codigo)
+               .arg(g->Calculo)
+               .arg(margem)
+               .arg(onde, preco.isValid() ? preco.toString() : QStringLiteral("ausente"))
+               .arg(base, 0, 'f', 6)
+               .arg(esperado, 0, 'f', 4));
+  const auto ultima = Linhas(QStringLiteral("select QTD_ULT_COMPRA, CUS_ULT_COMPRA from PEC_ITEM_REVENDA where EMPRESA = "
+                                            ":E and REVENDA = :R and ITEM_ESTOQUE = :I"),
+                             chave);
+  if (ultima.empty() || std::abs(ultima[0][0].toDouble() - Quantidade) > 1e-9 ||
+      std::abs(ultima[0][1].toDouble() - liquido) > 1e-9)
+    Falhou(QStringLiteral("peça %1: última compra %2 a %3, a nota dava %4 a %5")
+               .arg(p->Publico)
+               .arg(ultima.empty() ? QString() : ultima[0][0].toString())
+               .arg(ultima.empty() ? QString() : ultima[0][1].toString())
+               .arg(Quantidade)
+               .arg(liquido, 0, 'f', 2));
+}
+
 // The sale's NF-e: the header discount spread over the items by their share, the last item
 // taking what the shares leave, as the billing hands it to the writer.
 void Mes::ConfereDocumento(const Nota &n) {
@@ -625,6 +681,7 @@ void Mes::Compra(const Revenda &v) {
     if (custo > teto)
       Falhou(QStringLiteral("item %1: custo %2 acima do que a linha custou com despesas (%3)").arg(l[0].toString(), l[2].toString(), Reais(teto)));
     Entrada({n.Empresa, n.Revenda, l[0].toInt()}, l[1].toDouble(), custo);
+    ConferePreco(n, v, l[0].toInt(), l[1].toDouble(), custo, Centavos(l[3].toDouble()), Centavos(l[4].toDouble()));
   }
   ConfereRateio(n);
   ConfereTitulos(n, v);
@@ -909,7 +966,7 @@ Resultado Mes::Roda() {
   r_.Semente = semente_;
   Monta();
   const auto fim = qScopeGuard([this] { Desmonta(); });
-  c_ = Gera(sorte_);
+  c_ = Gera(sorte_, o_.PrecoDoCusto);
   Escreve(c_, *leitura_);
   int passo = 0;
   for (int d = 0; d < o_.Dias; ++d) {

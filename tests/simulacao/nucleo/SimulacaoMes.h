@@ -16,6 +16,11 @@ namespace simulacao {
 struct Opcoes {
   int Dias = 8;             // business days of the month that are run
   int OperacoesPorDia = 5;  // operations drawn per day, over every dealership
+  // Price groups that price from the unit cost ('C') or the acquisition value ('U'): the posting
+  // pastes those unit values with all their digits into the price statement, which the database
+  // refuses as an overflow (a fault being mended on its own); off, every group prices from the
+  // net unit price.
+  bool PrecoDoCusto = true;
 };
 
 struct Falha {
