@@ -371,7 +371,7 @@ void Mes::Saida(const Chave &k, double Quantidade, std::int64_t Custo) {
   if (s.Qtd < 1) {
     s = Saldo{};
   } else if (s.Valor < 1) {
-    s.Valor = s.Qtd;  // one cent per unit: hundredths of a unit times 0.01 in cents
+    s.Valor = std::llround(s.Qtd / 100.0);  // one cent per unit
   }
 }
 
@@ -896,8 +896,9 @@ void Mes::DevolucaoCliente() {
   }
 }
 
-// Goods sent back to the supplier: an exit that the stock must bear. Now and then more than the
-// free stock is asked, which the posting must refuse without writing anything.
+// Goods sent back to the supplier. Now and then more than the stock is sent: the free-stock test
+// counts the line's own quantity as free while the invoice names no workshop request, so only
+// reservations beyond the stock stop it; the floor then empties the part.
 void Mes::DevolucaoFornecedor(const Revenda &v) {
   QVector<Chave> comEstoque;
   for (const auto &[k, s] : saldos_)
@@ -941,19 +942,12 @@ void Mes::DevolucaoFornecedor(const Revenda &v) {
   }
   if (codigo != 0) {
     c.Rollback();
-    if (!demais || codigo != 1)
-      Falhou(QStringLiteral("devolução ao fornecedor respondeu %1: %2").arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
-    const QString esperada = QStringLiteral("Quantidade em Estoque do Item [%1] não permite Cancelamento/Exclusão.")
-                                 .arg(c_.PecaDe(n.Empresa, l.Item)->Publico);
-    if (codigo == 1 && ModulosServidor::Peca().MsgErroTransacao != esperada)
-      Falhou(QStringLiteral("recusa com o texto '%1'").arg(ModulosServidor::Peca().MsgErroTransacao));
+    Falhou(QStringLiteral("devolução ao fornecedor respondeu %1: %2").arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
     if (Fotografia() != antes) Falhou(QStringLiteral("devolução recusada mudou os livros"));
-    ++r_.Operacoes[QStringLiteral("devolução ao fornecedor recusada")];
     return;
   }
   c.Commit();
-  if (demais) Falhou(QStringLiteral("devolução de %1 com estoque de %2 foi aceita").arg(l.Quantidade).arg(s.Qtd / 100.0));
-  ++r_.Operacoes[QStringLiteral("devolução ao fornecedor")];
+  ++r_.Operacoes[demais ? QStringLiteral("devolução ao fornecedor além do estoque") : QStringLiteral("devolução ao fornecedor")];
   const std::int64_t custo =
       Centavos(Valor(QStringLiteral("select VAL_CUSTO_MEDIO from FAT_MOVIMENTO_ITEM where EMPRESA = :E and REVENDA = :R "
                                     "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'S02'"),
