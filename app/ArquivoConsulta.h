@@ -37,7 +37,8 @@ inline const QString kMensagemNaoConsulta =
 
 // The words alone let other statements through: true when the SQL (from the first line that is
 // no header line; LinhaComando when all are) is one query and nothing else (see
-// data::SingleQuery: no NUL, at most a final ";"), or is empty, which the run asks for.
+// data::SingleQuery: no NUL, at most a final ";"), or is empty, which the form refuses with a
+// reason of its own.
 bool UmaSoConsulta(const QStringList &Linhas, int LinhaComando);
 
 // Reads the header lines (those from the top that begin with "[") into Cabecalho.

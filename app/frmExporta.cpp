@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -217,6 +218,11 @@ TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent
   liga(btnExportar, &TfrmExporta::btnExportarClick);
   liga(btnInformacao, &TfrmExporta::btnInformacaoClick);
   connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
+  // The keys move through the page as it reads: the file, the dealerships, the dates, then the
+  // buttons from "Executar" on (the layout alone would put the help button, drawn first, before it).
+  QWidget *ordem[] = {edtArquivo, btnExplora, btnSelEmpresaRevenda, dtpDataIni, dtpDataFim, btnExecutar,
+                      btnFechar, btnInformacao};
+  for (size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
   connect(pgcGeral, &QTabWidget::currentChanged, this, [this] { pgcGeralChange(); });
 
   FormCreate(DonoModulos ? DonoModulos : this);
@@ -276,6 +282,8 @@ void TfrmExporta::showEvent(QShowEvent *e) {
 
 void TfrmExporta::FormShow() {
   pgcGeral->setCurrentWidget(tstArquivo);
+  // The form opens ready for the keyboard, on its first command: choosing the file.
+  btnExplora->setFocus(Qt::OtherFocusReason);
   QApplication::restoreOverrideCursor();
   if (UAplicacao::Aplicacao) {
     UAplicacao::Aplicacao->SetEmpresa(1);
@@ -302,7 +310,10 @@ void TfrmExporta::btnExploraClick() {
   const QString pasta = udmGeral::dmGeral->DirArquivosRevenda(Empresa, Revenda);
 
   QString escolhido;
-  if (AbreArquivo && AbreArquivo(pasta, escolhido)) edtArquivo->setText(escolhido);
+  const bool escolheu = AbreArquivo && AbreArquivo(pasta, escolhido);
+  if (escolheu) edtArquivo->setText(escolhido);
+  // The dialog cancelled with no file chosen before: the user changed his mind, which is no error.
+  if (!escolheu && edtArquivo->text().isEmpty()) return;
   sPvNomeArq = edtArquivo->text();
   if (sPvNomeArq.isEmpty()) {
     dialogs::Current().Error(QStringLiteral("[Erro 2201] Necessário Informar Nome do Arquivo."));
@@ -327,6 +338,12 @@ void TfrmExporta::btnExploraClick() {
   if (!ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando)) recusa(ArquivoConsulta::kMensagemNaoConsulta);
   ArquivoConsulta::TCabecalho cab{sPvAliasEmpRev, sPvUsaData, sPvAliasData, iPvLinhaComando};
   ArquivoConsulta::LeCabecalho(*Arquivo, cab);
+  // A file with nothing to run is refused now, as a file that cannot be read is, and not later at
+  // "Executar" with a name on the screen.
+  if (ArquivoConsulta::ComandoSQL(*Arquivo, cab.LinhaComando).trimmed().isEmpty())
+    recusa(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq) + QStringLiteral("\r\n") +
+           (Arquivo->join(QString()).trimmed().isEmpty() ? QStringLiteral("O arquivo está vazio.")
+                                                         : QStringLiteral("O arquivo não possui comando SQL.")));
   sPvAliasEmpRev = cab.AliasEmpRev;
   sPvUsaData = cab.UsaData;
   sPvAliasData = cab.AliasData;
@@ -505,6 +522,21 @@ void TfrmExporta::MontaColunasResultado() {
 
 void TfrmExporta::pgcGeralChange() {
   if (pgcGeral->currentWidget() == tstArquivo) resize(404, 282);
+  // The rows shown are what the keys browse next (the button that ran them is on the page left).
+  if (pgcGeral->currentWidget() == tstResultado && isVisible()) cxdbgrdResultado->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmExporta::keyPressEvent(QKeyEvent *e) {
+  // Enter on a focused button presses it, as on the desktop's other forms (Qt leaves that to
+  // dialogs); a key the button or edit used never gets here.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    auto *botao = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if (botao && botao->isEnabled() && isAncestorOf(botao)) {
+      botao->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void TfrmExporta::btnExportarClick() {

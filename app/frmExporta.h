@@ -83,6 +83,7 @@ class TfrmExporta : public QWidget {
 
  protected:
   void showEvent(QShowEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
   // Closing while a query runs stops the query and closes once it has stopped.
   void closeEvent(QCloseEvent *e) override;
 

@@ -1,12 +1,13 @@
 // The main job against the database's own client: a stored table of N rows (default 1,000,000) and
 // eleven columns of every kind a query file meets (texts, integers, BIGINT, NUMERIC(18,2), DOUBLE,
 // DATE, TIMESTAMP, CHAR) is exported to CSV by exporta-driver (the main form, offscreen, as a user
-// runs it) and written to a file by isql-fb; each run is its own process, timed on the wall clock,
-// its peak resident memory taken from the kernel. Prints both, the ratio and the targets: the
-// program at least 2x faster than isql-fb, its peak at most 210 MB. Without isql-fb only the
-// program's run is measured.
+// runs it) and written to a file by isql-fb. Each run is its own process, timed from its start to
+// its exit, its peak resident memory taken from the kernel; the two alternate, each round a pair
+// (Pares.h). Prints the median of the per-pair ratios with their range and the load at the start,
+// and the targets: the program at least 2x faster than isql-fb, its peak at most 210 MB. Without
+// isql-fb only the program's runs are measured.
 //
-//   build/bench/bench_exporta_isql [rows] [runs] [--keep]
+//   build/bench/bench_exporta_isql [rows] [rounds] [--keep]     (5 rounds by default)
 // --keep leaves the installation folder (its path printed) for profiling the driver by hand.
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ using bench::TExecucao;
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
   const int linhas = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const int vezes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int vezes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   QTemporaryDir dir;
   if (app.arguments().contains(QStringLiteral("--keep"))) {
     dir.setAutoRemove(false);
@@ -66,41 +67,52 @@ int main(int argc, char *argv[]) {
 
   const QString driver = QStringLiteral(EXPORTA_DRIVER);
   const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
-  std::vector<double> tempo, pico, tempoIsql, picoIsql;
-  for (int i = 0; i < vezes; ++i) {
+  const auto programa = [&] {
     const TExecucao p = Roda(driver,
                              {"--app-dir", dir.path(), "--file", dir.path() + "/consulta.sql", "--pairs", "1.1", "--csv",
                               dir.path() + "/saida.csv"},
                              dir.path() + "/driver.txt");
-    if (!p.ok) {
-      std::printf("exporta-driver falhou; sua saida esta em %s\n", qPrintable(dir.path() + "/driver.txt"));
-      dir.setAutoRemove(false);
-      return 1;
-    }
-    tempo.push_back(p.segundos);
-    pico.push_back(p.picoMb);
-    std::printf("programa: %.2f s, pico %.0f MB, CSV %lld bytes\n", p.segundos, p.picoMb,
-                QFile(dir.path() + "/saida.csv").size());
-    if (isql.isEmpty()) continue;
+    if (!p.ok) std::printf("exporta-driver falhou; sua saida esta em %s\n", qPrintable(dir.path() + "/driver.txt"));
+    return p.Medida();
+  };
+  const auto cliente = [&] {
     const TExecucao c = Roda(isql, {"-q", "-user", "SYSDBA", "-i", dir.path() + "/isql.sql", banco},
                              dir.path() + "/isql.txt");
-    if (!c.ok) {
-      std::printf("isql-fb falhou; sua saida esta em %s\n", qPrintable(dir.path() + "/isql.txt"));
-      dir.setAutoRemove(false);
-      return 1;
-    }
-    tempoIsql.push_back(c.segundos);
-    picoIsql.push_back(c.picoMb);
-    std::printf("isql-fb:  %.2f s, pico %.0f MB, saida %lld bytes\n", c.segundos, c.picoMb,
-                QFile(dir.path() + "/isql.txt").size());
-  }
-  std::printf("%d linhas x 11 colunas, mediana de %d: programa %.2f s, pico %.0f MB (alvo <= 210 MB)\n", linhas, vezes,
-              Mediana(tempo), Mediana(pico));
+    if (!c.ok) std::printf("isql-fb falhou; sua saida esta em %s\n", qPrintable(dir.path() + "/isql.txt"));
+    return c.Medida();
+  };
   if (isql.isEmpty()) {
-    std::printf("isql-fb ausente: sem comparacao\n");
+    std::vector<double> tempo, pico;
+    for (int i = 0; i < vezes; ++i) {
+      const bench::TMedida p = programa();
+      if (!p.ok) {
+        dir.setAutoRemove(false);
+        return 1;
+      }
+      tempo.push_back(p.parede);
+      pico.push_back(p.picoMb);
+    }
+    std::printf("isql-fb ausente: sem comparacao; programa %.2f s, pico %.0f MB (alvo <= 210 MB)\n", Mediana(tempo),
+                Mediana(pico));
     return 0;
   }
-  std::printf("isql-fb %.2f s, pico %.0f MB; o programa e %.2fx mais rapido (alvo >= 2x)\n", Mediana(tempoIsql),
-              Mediana(picoIsql), Mediana(tempoIsql) / Mediana(tempo));
+  const bench::TPares pares = bench::Pareia(vezes, programa, cliente, [&](int i, const bench::TMedida &a, const bench::TMedida &b) {
+    std::printf("par %d: programa %.2f s (%.2f s CPU, pico %.0f MB, CSV %lld bytes), isql-fb %.2f s (%.2f s CPU, "
+                "pico %.0f MB, saida %lld bytes)\n",
+                i + 1, a.parede, a.cpu, a.picoMb, QFile(dir.path() + "/saida.csv").size(), b.parede, b.cpu, b.picoMb,
+                QFile(dir.path() + "/isql.txt").size());
+  });
+  if (pares.a.size() < size_t(vezes)) {
+    dir.setAutoRemove(false);
+    return 1;
+  }
+  std::vector<double> pico, picoIsql;
+  for (const auto &m : pares.a) pico.push_back(m.picoMb);
+  for (const auto &m : pares.b) picoIsql.push_back(m.picoMb);
+  std::printf("%d linhas x 11 colunas, medianas de %d: programa %.2f s, pico %.0f MB (alvo <= 210 MB); isql-fb %.2f s, "
+              "pico %.0f MB\n",
+              linhas, vezes, Mediana(pares.Paredes(pares.a)), Mediana(pico), Mediana(pares.Paredes(pares.b)),
+              Mediana(picoIsql));
+  bench::Relata("isql-fb / programa", pares, 2.0, true);
   return 0;
 }

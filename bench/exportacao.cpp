@@ -1,11 +1,12 @@
-// The export writers against their floor, measured in the same run on the data layer's benchmark
-// table (11 columns): CSV and HTML against writing the same bytes alone (fwrite of the finished
-// file from memory, and the same bytes saved as the writers save them: flushed to the disk and
-// renamed over the target), .xlsx against a direct libxlsxwriter loop writing the same cells from memory
-// (texts already UTF-8, numbers already doubles, the same formats). Each figure is the best of a
-// few runs; CPU seconds are printed too, since on a busy machine the wall clock measures the
-// neighbours as well. Targets: CSV <= 1.5x, HTML <= 2x, xlsx <= 1.3x.
-// Usage: bench_exportacao [rows] [csv|html|xlsx]   (default 1,000,000 rows, every writer)
+// The export writers against their floor, in the same process on the data layer's benchmark table
+// (11 columns): CSV and HTML against the same bytes saved the way the writers save them (written
+// in blocks to a temporary beside the target, flushed to the disk, renamed over it), .xlsx against
+// a direct libxlsxwriter loop writing the same cells from memory (texts already UTF-8, numbers
+// already doubles, the same formats). Writer and floor run alternately, each round a pair
+// (Pares.h): the figure is the median of the per-pair ratios, with their range and the load at the
+// start. Targets: CSV <= 1.2x, HTML <= 1.5x, xlsx <= 1.3x.
+// Usage: bench_exportacao [rows] [csv|html|xlsx] [rounds]   (1,000,000 rows, every writer, 7 rounds;
+// xlsx takes 3)
 
 #include <xlsxwriter.h>
 
@@ -23,59 +24,34 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/Medidas.h"
+#include "bench/support/Pares.h"
 #include "bench/support/TabelaBench.h"
 #include "common/export/Exportacao.h"
 #include "common/export/TabelaDataSet.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/Provider.h"
+#include "platform/os/WholeFile.h"
 
 namespace {
-
-struct Tempo {
-  double parede = 1e30, cpu = 1e30;
-};
-
-// The best wall and CPU time of `vezes` runs.
-Tempo Melhor(int vezes, const std::function<void()> &f) {
-  Tempo t;
-  for (int i = 0; i < vezes; ++i) {
-    QElapsedTimer r;
-    r.start();
-    const double c0 = bench::CpuSegundos();
-    f();
-    t.parede = std::min(t.parede, bench::Segundos(r));
-    t.cpu = std::min(t.cpu, bench::CpuSegundos() - c0);
-  }
-  return t;
-}
 
 QByteArray Le(const QString &arquivo) {
   QFile f(arquivo);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void GravaBytes(const QByteArray &bytes, const QString &arquivo) {
-  std::FILE *f = std::fopen(QFile::encodeName(arquivo).constData(), "wb");
-  if (!f) throw data::DataError(QStringLiteral("cannot write %1").arg(arquivo));
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-  std::fclose(f);
-}
-
-// The same bytes saved the way the writers save (a temporary beside the target, flushed to the
-// disk, renamed over it): what "at the speed of the disk" means for a file that must not be lost.
+// The same bytes saved as the writers save them: in blocks to a temporary beside the target,
+// flushed to the disk and renamed over it. What "at the speed of the disk" means for a file that
+// must not be lost.
 void SalvaBytes(const QByteArray &bytes, const QString &arquivo) {
+  constexpr qsizetype kBloco = 1 << 20;
   QSaveFile f(arquivo);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    throw data::DataError(QStringLiteral("cannot save %1").arg(arquivo));
-}
-
-void Linha(const char *nome, const Tempo &w, const Tempo &base, const char *baseNome, double alvo, qint64 bytes) {
-  std::printf("%-5s %6.2f s (%5.2f s CPU), %.1f MB | %s %6.2f s (%5.2f s CPU) | ratio %.2fx wall, %.2fx CPU "
-              "(target <= %.1fx)\n",
-              nome, w.parede, w.cpu, bytes / 1048576.0, baseNome, base.parede, base.cpu, w.parede / base.parede,
-              w.cpu / base.cpu, alvo);
+  bool ok = f.open(QIODevice::WriteOnly);
+  for (qsizetype i = 0; ok && i < bytes.size(); i += kBloco) {
+    const qsizetype n = std::min(kBloco, bytes.size() - i);
+    ok = f.write(bytes.constData() + i, n) == n;
+  }
+  if (!ok || !os::CommitWhole(f)) throw data::DataError(QStringLiteral("cannot save %1").arg(arquivo));
 }
 
 // The cells of the table as a direct loop would hold them: texts as NUL-terminated UTF-8, numbers
@@ -152,6 +128,7 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const QString so = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  const int rodadas = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
   auto quer = [&](const char *w) { return so.isEmpty() || so == QLatin1String(w); };
   const QString base = QDir::temp().filePath(
       QStringLiteral("qelvadi-bench-exp-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
@@ -173,27 +150,32 @@ int main(int argc, char **argv) {
     std::printf("rows: %d x %d columns\n", cds.RecordCount(), cds.FieldCount());
     const Exportacao::TTabelaDataSet tabela(cds);
 
-    // A text writer and the finished bytes written alone.
+    // A text writer against its bytes saved alone; the bytes are the writer's own first file.
     auto texto = [&](const char *nome, double alvo, const std::function<void(const QString &)> &grava) {
-      const Tempo w = Melhor(3, [&] { grava(saida); });
+      grava(saida);
       const QByteArray bytes = Le(saida);
-      const Tempo b = Melhor(3, [&] { GravaBytes(bytes, copia); });
-      Linha(nome, w, b, "bytes alone", alvo, bytes.size());
-      const Tempo d = Melhor(3, [&] { SalvaBytes(bytes, copia); });
-      Linha(nome, w, d, "bytes saved", alvo, bytes.size());
+      const bench::TPares p = bench::Pareia(
+          rodadas, [&] { return bench::MedeAqui([&] { SalvaBytes(bytes, copia); }); },
+          [&] { return bench::MedeAqui([&] { grava(saida); }); });
+      std::printf("%s, %.1f MB: mediana %.3f s (%.3f s CPU), bytes salvos %.3f s\n", nome, bytes.size() / 1048576.0,
+                  bench::Mediana(p.Paredes(p.b)), bench::Mediana(p.Cpus(p.b)),
+                  bench::Mediana(p.Paredes(p.a)));
+      bench::Relata((QByteArray(nome) + " / os mesmos bytes salvos").constData(), p, alvo);
     };
     if (quer("csv")) {
       Exportacao::TOpcoesCSV opcoes;
       opcoes.MarcaOrdemBytes = true;
-      texto("CSV", 1.5, [&](const QString &a) { Exportacao::GravaCSV(tabela, a, opcoes); });
+      texto("CSV", 1.2, [&](const QString &a) { Exportacao::GravaCSV(tabela, a, opcoes); });
     }
-    if (quer("html")) texto("HTML", 2.0, [&](const QString &a) { Exportacao::GravaHTML(tabela, a); });
+    if (quer("html")) texto("HTML", 1.5, [&](const QString &a) { Exportacao::GravaHTML(tabela, a); });
     if (quer("xlsx")) {
-      const Tempo w = Melhor(1, [&] { Exportacao::GravaXLSX(tabela, saida); });
-      const qint64 tamanho = QFileInfo(saida).size();
       const Celulas celulas = Prepara(tabela);
-      const Tempo d = Melhor(1, [&] { LoopDireto(tabela, celulas, copia); });
-      Linha("xlsx", w, d, "direct libxlsxwriter loop", 1.3, tamanho);
+      const bench::TPares p = bench::Pareia(
+          std::min(rodadas, 3), [&] { return bench::MedeAqui([&] { LoopDireto(tabela, celulas, copia); }); },
+          [&] { return bench::MedeAqui([&] { Exportacao::GravaXLSX(tabela, saida); }); });
+      std::printf("xlsx, %.1f MB: mediana %.3f s, laco direto %.3f s\n", QFileInfo(saida).size() / 1048576.0,
+                  bench::Mediana(p.Paredes(p.b)), bench::Mediana(p.Paredes(p.a)));
+      bench::Relata("xlsx / laco direto da libxlsxwriter", p, 1.3);
     }
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -1,7 +1,7 @@
 // The data grid over large datasets: time from binding a dataset to the first painted frame
 // (offscreen), and the cost of sizing the columns to their content, for 1,000 and 1,000,000
-// rows in the same run. Targets: the large grid's first frame within 2x of the small one's, its
-// sizing to content within 3x.
+// rows in the same run, each round a pair (bench/support/Pares.h). Targets: the large grid's
+// first frame within 2x of the small one's, its sizing to content within 3x.
 //
 //   build/bench/bench_grid [rows-small] [rows-large]
 #include <QApplication>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/support/Medidas.h"
+#include "bench/support/Pares.h"
 #include "components/grade/cxDBGridZyn.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"
@@ -59,39 +59,29 @@ void Preenche(data::ClientDataSet &ds, int linhas) {
   ds.First();
 }
 
-double Mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
+// One grid over ds: its first frame (bind and first paint) and then its sizing to content.
 struct Medida {
-  double primeiroQuadro = 0;  // ms: bind + first paint
-  double tamanhoConteudo = 0;  // ms: size to content + repaint
-  double cpuQuadro = 0;        // ms of CPU of the first frame (the neighbours' load left out)
-  double faltasQuadro = 0;     // page faults of the first frame (fresh memory taken per row)
+  bench::TMedida quadro;   // bind + first paint
+  bench::TMedida tamanho;  // size to content + repaint
+  long faltas = 0;         // page faults of the first frame (fresh memory taken per row)
 };
 
-Medida Mede(data::ClientDataSet &ds, int repeticoes) {
-  std::vector<double> quadro, tamanho, cpu, faltas;
-  for (int r = 0; r < repeticoes; ++r) {
-    cxDBGridZyn::TcxDBGridZyn grade;
-    grade.resize(1024, 640);
-    QElapsedTimer t;
-    const long faltas0 = bench::FaltasDePagina();
-    const double cpu0 = bench::CpuSegundos();
-    t.start();
+Medida Mede(data::ClientDataSet &ds) {
+  Medida m;
+  cxDBGridZyn::TcxDBGridZyn grade;
+  grade.resize(1024, 640);
+  const long faltas0 = bench::FaltasDePagina();
+  m.quadro = bench::MedeAqui([&] {
     grade.SetDataSet(&ds);
     grade.grab();
-    quadro.push_back(t.nsecsElapsed() / 1e6);
-    cpu.push_back((bench::CpuSegundos() - cpu0) * 1e3);
-    faltas.push_back(double(bench::FaltasDePagina() - faltas0));
-    t.restart();
+  });
+  m.faltas = bench::FaltasDePagina() - faltas0;
+  m.tamanho = bench::MedeAqui([&] {
     grade.AjustaTamanhoConteudo();
     grade.grab();
-    tamanho.push_back(t.nsecsElapsed() / 1e6);
-    grade.SetDataSet(nullptr);
-  }
-  return {Mediana(quadro), Mediana(tamanho), Mediana(cpu), Mediana(faltas)};
+  });
+  grade.SetDataSet(nullptr);
+  return m;
 }
 
 }  // namespace
@@ -109,23 +99,37 @@ int main(int argc, char **argv) {
   Carrega(dsGrande, grande);
   const double msCarga = carga.nsecsElapsed() / 1e6;
 
-  Mede(dsPequeno, 2);  // warms up fonts, styles and caches for both
-  const Medida p = Mede(dsPequeno, 7);
-  const Medida g = Mede(dsGrande, 7);
+  for (int i = 0; i < 2; ++i) Mede(dsPequeno);  // warms up fonts, styles and caches for both
+  // Each round a pair, small and large (Pares.h); the sizing of the same pairs beside.
+  bench::TPares tamanho;
+  std::vector<double> faltas[2];
+  const bench::TPares quadro = bench::Pareia(
+      7,
+      [&] {
+        const Medida m = Mede(dsPequeno);
+        tamanho.a.push_back(m.tamanho);
+        faltas[0].push_back(double(m.faltas));
+        return m.quadro;
+      },
+      [&] {
+        const Medida m = Mede(dsGrande);
+        tamanho.b.push_back(m.tamanho);
+        faltas[1].push_back(double(m.faltas));
+        return m.quadro;
+      });
+  tamanho.carga = quadro.carga;
 
   std::printf("loading the %d-row dataset from a query (not part of the target): %.1f ms\n", grande, msCarga);
-  std::printf("%-12s %14s %14s %18s %16s\n", "rows", "first frame", "size to content", "first frame CPU",
+  std::printf("%-12s %14s %16s %18s %16s\n", "rows", "first frame", "size to content", "first frame CPU",
               "its page faults");
-  for (const auto &[n, m] : {std::pair{pequeno, p}, std::pair{grande, g}})
-    std::printf("%-12d %11.2f ms %12.2f ms %15.2f ms %16.0f\n", n, m.primeiroQuadro, m.tamanhoConteudo, m.cpuQuadro,
-                m.faltasQuadro);
-  const double razaoQuadro = g.primeiroQuadro / p.primeiroQuadro;
-  const double razaoTamanho = g.tamanhoConteudo / p.tamanhoConteudo;
-  std::printf("ratio large/small: first frame %.2fx (target: within 2x, %s), size to content %.2fx (target: "
-              "within 3x, %s)\n",
-              razaoQuadro, razaoQuadro <= 2.0 ? "met" : "NOT met", razaoTamanho,
-              razaoTamanho <= 3.0 ? "met" : "NOT met");
-  std::printf("first frame CPU ratio large/small: %.2fx (no target: the wall clock's counterpart on a busy machine)\n",
-              g.cpuQuadro / p.cpuQuadro);
-  return razaoQuadro <= 2.0 && razaoTamanho <= 3.0 ? 0 : 1;
+  const auto linha = [&](int n, const std::vector<bench::TMedida> &q, const std::vector<bench::TMedida> &t,
+                         const std::vector<double> &f) {
+    std::printf("%-12d %11.2f ms %13.2f ms %15.2f ms %16.0f\n", n, bench::Mediana(quadro.Paredes(q)) * 1e3,
+                bench::Mediana(tamanho.Paredes(t)) * 1e3, bench::Mediana(quadro.Cpus(q)) * 1e3, bench::Mediana(f));
+  };
+  linha(pequeno, quadro.a, tamanho.a, faltas[0]);
+  linha(grande, quadro.b, tamanho.b, faltas[1]);
+  const bool q = bench::Relata("first frame, large / small", quadro, 2.0);
+  const bool t = bench::Relata("size to content, large / small", tamanho, 3.0);
+  return q && t ? 0 : 1;
 }

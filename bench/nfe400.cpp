@@ -16,7 +16,7 @@
 
 #include "bench/support/Medicao.h"
 #include "platform/os/HeapPolicy.h"
-#include "bench/support/Medidas.h"
+#include "bench/support/Pares.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "tests/fiscal/EscritaNFe400.h"
@@ -172,28 +172,31 @@ int main() {
                 l.nome, l.g.parede, l.g.cpu, l.g.parede / grande.simples.parede, l.g.cpu / grande.simples.cpu, l.meta,
                 l.g.parede / l.p.parede, l.g.cpu / l.p.cpu);
 
-  Melhor ler[2], gravar[2];
-  const int itens[2] = {5000, 500};
-  for (int k = 0; k < 5; ++k)
-    for (int i = 0; i < 2; ++i) {
-      auto nota = Nota(itens[i]);
-      TNFeSerializer s;
-      QString xml, e;
-      // As many turns of each size: the best of more turns is lower, and would favour one side.
-      for (int j = 0; j < 3; ++j) {
-        gravar[i].Mede([&] { s.NotaToXML(*nota, xml, e); });
-        ler[i].Mede([&] {
-          TNotaFiscalEletronica lida;
-          QString e2;
-          s.XMLToNota(xml, lida, e2);
-        });
-      }
-    }
-  std::printf("crescimento, 5000 / 500 itens; parede | CPU\n");
-  std::printf("  XMLToNota  %8.2f | %8.2f ms  / %7.2f | %7.2f ms   razão %6.2f | %6.2f (meta <= 11)\n", ler[0].parede,
-              ler[0].cpu, ler[1].parede, ler[1].cpu, ler[0].parede / ler[1].parede, ler[0].cpu / ler[1].cpu);
-  std::printf("  NotaToXML  %8.2f | %8.2f ms  / %7.2f | %7.2f ms   razão %6.2f | %6.2f (meta <= 11)\n", gravar[0].parede,
-              gravar[0].cpu, gravar[1].parede, gravar[1].cpu, gravar[0].parede / gravar[1].parede,
-              gravar[0].cpu / gravar[1].cpu);
+  // The growth: each round a pair, 500 items and 5,000, the median of the per-pair ratios (Pares.h).
+  auto nota500 = Nota(500), nota5000 = Nota(5000);
+  TNFeSerializer s;
+  QString xml500, xml5000, e;
+  s.NotaToXML(*nota500, xml500, e);
+  s.NotaToXML(*nota5000, xml5000, e);
+  const auto grava = [&](TNotaFiscalEletronica &n) {
+    return bench::MedeAqui([&] {
+      QString x, e2;
+      s.NotaToXML(n, x, e2);
+    });
+  };
+  const auto le = [&](const QString &x) {
+    return bench::MedeAqui([&] {
+      TNotaFiscalEletronica lida;
+      QString e2;
+      s.XMLToNota(x, lida, e2);
+    });
+  };
+  const bench::TPares gravar = bench::Pareia(15, [&] { return grava(*nota500); }, [&] { return grava(*nota5000); });
+  const bench::TPares ler = bench::Pareia(15, [&] { return le(xml500); }, [&] { return le(xml5000); });
+  std::printf("crescimento, 5000 / 500 itens: medianas %.2f / %.2f ms (NotaToXML), %.2f / %.2f ms (XMLToNota)\n",
+              bench::Mediana(gravar.Paredes(gravar.b)) * 1e3, bench::Mediana(gravar.Paredes(gravar.a)) * 1e3,
+              bench::Mediana(ler.Paredes(ler.b)) * 1e3, bench::Mediana(ler.Paredes(ler.a)) * 1e3);
+  bench::Relata("XMLToNota 5000 / 500 itens", ler, 11);
+  bench::Relata("NotaToXML 5000 / 500 itens", gravar, 11);
   return 0;
 }

@@ -1,21 +1,29 @@
 // Binds a generated invoice of 990 items through the NF-e 4.00 binding and reads every text of
-// every item's prod and ICMS group; the same run times a plain libxml2 parse and serialize of the
-// same text. Then the growth: the same reading of 5,000 items against 500 (both long enough to
-// leave the timer's noise behind). Targets: binding / plain parse+serialize <= 10 at 990 items,
-// and binding(5,000) / binding(500) <= 11 (close to linear).
+// every item's prod and ICMS group, against a plain libxml2 parse and serialize of the same text.
+// Then the growth: the same reading of 5,000 items against 500 (both long enough to leave the
+// timer's noise behind). Each comparison runs its two sides alternately, each round a pair
+// (Pares.h), and reports the median of the per-pair ratios with their range. Targets: binding /
+// plain parse+serialize <= 10 at 990 items, and binding(5,000) / binding(500) <= 10.5 (close to
+// linear) in every run of the benchmark.
+//
+//   build/bench/bench_nfe400_binding [rounds]     (21 by default)
+//   build/bench/bench_nfe400_binding --itens N    one reading of N items, for callgrind:
+//     valgrind --tool=callgrind --toggle-collect='*LeTudo*' build/bench/bench_nfe400_binding --itens 5000
 
 #include "fiscal/binding/XmlDocument.h"
 #include "fiscal/binding/nfe400/nfe400.h"
 #include "bench/support/Medicao.h"
+#include "bench/support/Pares.h"
 #include "platform/os/HeapPolicy.h"
 
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace procNFe_v400;
 using bench::ParseESerializa;
-using bench::Tempo;
 
 namespace {
 
@@ -63,7 +71,7 @@ QByteArray Nota(int itens) {
 
 // Loads and binds the text, then reads every text of every prod and ICMS; gives the characters
 // read so nothing is optimised away.
-qsizetype LeTudo(const QString &texto) {
+[[gnu::noinline]] qsizetype LeTudo(const QString &texto) {  // apart, so that callgrind can count it alone
   IXMLInfNFe inf = Getnfe(fiscal::xml::LoadXMLText(texto)).infNFe();
   IXMLDetList dets = inf.det();
   qsizetype lidos = 0;
@@ -81,27 +89,32 @@ qsizetype LeTudo(const QString &texto) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
   os::KeepFreedMemory();  // the heap as the program keeps it (see HeapPolicy.h)
+  if (argc == 3 && std::strcmp(argv[1], "--itens") == 0) {
+    const QString texto = QString::fromUtf8(Nota(std::atoi(argv[2])));
+    std::printf("lidos: %lld\n", (long long)LeTudo(texto));
+    return 0;
+  }
+  const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   const QByteArray grande = Nota(990), mil = Nota(5000), quinhentos = Nota(500);
   const QString textoGrande = QString::fromUtf8(grande), textoMil = QString::fromUtf8(mil),
                 textoQuinhentos = QString::fromUtf8(quinhentos);
-  // Measured in turns and the best of each kept, so the load of the other work on the machine
-  // falls on all of them alike.
-  double binding990 = 1e300, binding5000 = 1e300, binding500 = 1e300, libxml990 = 1e300;
-  for (int k = 0; k < 15; ++k) {
-    binding990 = std::min(binding990, Tempo([&] { LeTudo(textoGrande); }));
-    libxml990 = std::min(libxml990, Tempo([&] { ParseESerializa(grande); }));
-    // Every turn for both sizes of the growth: the best of more turns is lower, and would favour one side.
-    binding5000 = std::min(binding5000, Tempo([&] { LeTudo(textoMil); }));
-    binding500 = std::min(binding500, Tempo([&] { LeTudo(textoQuinhentos); }));
-  }
-  std::printf("NF-e 4.00: leitura de todos os textos de prod e ICMS pela ligação\n");
-  std::printf("  5000 itens (%lld bytes): %9.2f ms\n", (long long)mil.size(), binding5000);
-  std::printf("   990 itens (%lld bytes): %9.2f ms\n", (long long)grande.size(), binding990);
-  std::printf("   500 itens (%lld bytes): %9.2f ms\n", (long long)quinhentos.size(), binding500);
-  std::printf("  libxml2 parse + serialize, 990 itens: %9.2f ms\n", libxml990);
-  std::printf("razão ligação / libxml2 (990 itens): %.2f (meta <= 10)\n", binding990 / libxml990);
-  std::printf("razão 5000 / 500 itens: %.2f (meta <= 11)\n", binding5000 / binding500);
+  const auto mede = [](auto &&f) { return bench::MedeAqui(f); };
+  const bench::TPares libxml = bench::Pareia(rodadas, [&] { return mede([&] { ParseESerializa(grande); }); },
+                                             [&] { return mede([&] { LeTudo(textoGrande); }); });
+  const bench::TPares crescimento =
+      bench::Pareia(rodadas, [&] { return mede([&] { LeTudo(textoQuinhentos); }); },
+                    [&] { return mede([&] { LeTudo(textoMil); }); });
+  const auto ms = [](const bench::TPares &p, const std::vector<bench::TMedida> &lado) {
+    return bench::Mediana(p.Paredes(lado)) * 1e3;
+  };
+  std::printf("NF-e 4.00: leitura de todos os textos de prod e ICMS pela ligação (medianas)\n");
+  std::printf("  5000 itens (%lld bytes): %9.2f ms\n", (long long)mil.size(), ms(crescimento, crescimento.b));
+  std::printf("   990 itens (%lld bytes): %9.2f ms\n", (long long)grande.size(), ms(libxml, libxml.b));
+  std::printf("   500 itens (%lld bytes): %9.2f ms\n", (long long)quinhentos.size(), ms(crescimento, crescimento.a));
+  std::printf("  libxml2 parse + serialize, 990 itens: %9.2f ms\n", ms(libxml, libxml.a));
+  bench::Relata("ligação / libxml2 (990 itens)", libxml, 10);
+  bench::Relata("ligação 5000 / 500 itens", crescimento, 10.5);
   return 0;
 }

@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libxml2-dev libxml2-utils libxmlsec1-dev libxmlsec1-openssl xmlsec1 openssl libssl-dev libcurl4-openssl-dev
   zlib1g-dev libpcre2-dev libjpeg-dev libxlsxwriter-dev python3 python3-openpyxl poppler-utils
   xvfb xauth python3-aiosmtpd python3-spyne
+  # The faces of a common desktop: the grid's column sizing is checked against each.
+  fonts-dejavu-core fonts-liberation fonts-urw-base35
   clang libclang-rt-14-dev
 )
 missing=()

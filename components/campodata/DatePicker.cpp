@@ -14,6 +14,7 @@
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/QtLocale.h"
 
 namespace DatePicker {
 
@@ -40,6 +41,8 @@ QIcon GlifoCalendario() {
 }  // namespace
 
 TDatePicker::TDatePicker(QWidget *parent) : QWidget(parent) {
+  // Its edit and pop-up write and name dates the Brazilian way whatever the machine's language.
+  setLocale(runtime::BrazilianLocale());
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -92,7 +95,12 @@ Calendario::TDropDown *TDatePicker::DropDown() const {
   if (!FCalendario) {
     auto *self = const_cast<TDatePicker *>(this);
     FCalendario = new Calendario::TDropDown(self);
-    FCalendario->OnFechaPopup = [self](Calendario::TDropDown &, TDateTime d) { self->FechaPopup(d); };
+    FCalendario->OnFechaPopup = [self](Calendario::TDropDown &dd, TDateTime d) {
+      if (dd.Cancelado())
+        self->CancelaPopup();
+      else
+        self->FechaPopup(d);
+    };
   }
   return FCalendario;
 }
@@ -160,7 +168,23 @@ void TDatePicker::Valida() {
 void TDatePicker::FechaPopup(TDateTime Data) {
   FDroppedDown = false;
   SetDate(Data);
+  VoltaAoEdit();
+}
+
+void TDatePicker::CancelaPopup() {
+  FDroppedDown = false;
+  VoltaAoEdit();
+}
+
+void TDatePicker::VoltaAoEdit() {
   FEdit->setFocus(Qt::PopupFocusReason);
+  // The caret is wherever the text last left it, after the mask when the text was set: digits
+  // typed there would go nowhere. An empty field takes them from its first position, a date is
+  // selected so that they replace it.
+  if (FEdit->displayText() == kVazio)
+    FEdit->setCursorPosition(0);
+  else
+    FEdit->selectAll();
 }
 
 void TDatePicker::ClicaBotao() {

@@ -3,7 +3,8 @@
 // a month calendar. It holds one date without time of day, or none (0). The picker owns its edit,
 // button and drop-down; TabelaORM is a reference the binding component manages.
 //
-// Texts and validation follow the process-wide Brazilian format settings. Typed text is checked
+// Texts and validation follow the process-wide Brazilian format settings, and the widget's own
+// locale is the Brazilian one whatever the machine's (the calendar names months in Portuguese). Typed text is checked
 // when focus leaves the picker or Enter is pressed: a date that does not exist (31/02/2026,
 // 00/00/0000, letters) is refused, and the held date comes back unless OnDateConvertError says
 // otherwise.
@@ -64,6 +65,8 @@ class TDatePicker : public QWidget {
   void Valida();
   // Result of the drop-down: the calendar's date becomes the picker's date.
   void FechaPopup(TDateTime Data);
+  // The drop-down closed by Escape: the picker keeps its date and its text.
+  void CancelaPopup();
   // Opens the drop-down (or flips the open flag back when it is believed open).
   void ClicaBotao();
 
@@ -102,6 +105,7 @@ class TDatePicker : public QWidget {
   void EntraPadrao();  // built-in OnEnter
   void SaiPadrao();    // built-in OnExit
   bool FocoDentro(QWidget *w) const;
+  void VoltaAoEdit();  // the focus back in the edit after the drop-down, ready for digits
 
   mutable Calendario::TDropDown *FCalendario = nullptr;
   QLineEdit *FEdit = nullptr;

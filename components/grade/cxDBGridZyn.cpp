@@ -21,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTableWidget>
 #include <QTimer>
 #include <array>
@@ -109,6 +110,11 @@ class TDelegadoGrade final : public QStyledItemDelegate {
       digitosIguais_ = true;
       for (char16_t d = u'1'; d <= u'9' && digitosIguais_; ++d)
         digitosIguais_ = fm.horizontalAdvance(QString(QChar(d))) == avancoDigito_;
+      // A line's width takes in the ink its last character draws past its advance: a font whose
+      // digits overhang by different amounts (C059's 4, say) sizes "10" and "14" apart.
+      finalIgual_ = digitosIguais_;
+      const qreal final0 = LarguraFinal(u'0');
+      for (char16_t d = u'1'; d <= u'9' && finalIgual_; ++d) finalIgual_ = LarguraFinal(d) == final0;
     }
     if (!digitosIguais_) return texto;
     QString forma = texto;
@@ -116,10 +122,21 @@ class TDelegadoGrade final : public QStyledItemDelegate {
     for (qsizetype i = 0; i < n; ++i) {
       const char16_t c = texto[i].unicode();
       if (c <= u'0' || c > u'9') continue;
+      if (i + 1 == n && !finalIgual_) continue;
       if ((i > 0 && !Vizinho(texto[i - 1])) || (i + 1 < n && !Vizinho(texto[i + 1]))) continue;
       forma[i] = u'0';
     }
     return forma;
+  }
+  // The width of a line holding the digit alone, as the style lays a cell's text out: its advance
+  // and whatever the glyph draws past it.
+  qreal LarguraFinal(char16_t digito) const {
+    QTextLayout l(QString(QChar(digito)), fonte_);
+    l.beginLayout();
+    QTextLine linha = l.createLine();
+    linha.setLineWidth(1e6);
+    l.endLayout();
+    return linha.naturalTextWidth();
   }
   // Whether the font kerns no digit against c, on either side (asked once per character).
   bool Vizinho(QChar c) const {
@@ -146,6 +163,7 @@ class TDelegadoGrade final : public QStyledItemDelegate {
   mutable QFont fonte_;
   mutable qreal avancoDigito_ = 0;
   mutable bool digitosIguais_ = false;
+  mutable bool finalIgual_ = false;  // every digit ends a line at the same width
   mutable std::array<signed char, 0x80> vizinhos_{};  // per ASCII character: 0 not asked, 1 free, -1 kerns
 };
 

@@ -10,6 +10,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/QtLocale.h"
 
 namespace CalMes {
 
@@ -46,6 +47,7 @@ QToolButton *Botao(QWidget *pai, int x, int y, int w, int h) {
 
 TFCalMes::TFCalMes(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("FCalMes"));
+  setLocale(runtime::BrazilianLocale());
   setWindowTitle(QStringLiteral("Calendario"));
   setFixedSize(187, 172);
   QPalette pal = palette();

@@ -15,6 +15,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/QtLocale.h"
 
 namespace MAEdit {
 
@@ -46,6 +47,7 @@ QPoint PosicaoCalendario(QPoint p, QPoint q, QSize form, QSize tela) {
 }
 
 TCustomMesAnoEdit::TCustomMesAnoEdit(QWidget *parent) : QComboBox(parent) {
+  setLocale(runtime::BrazilianLocale());
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);  // Enter does not grow the list
   setCompleter(nullptr);                 // typing is never completed from the items

@@ -7,11 +7,13 @@
 
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/QtLocale.h"
 
 namespace Calculadora {
 
 TCalculadora::TCalculadora(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Calculadora"));
+  setLocale(runtime::BrazilianLocale());
   setWindowTitle(QStringLiteral("Calculadora"));
   auto *grade = new QGridLayout(this);
   edtVisor = new QLineEdit(visor_, this);

@@ -12,6 +12,7 @@
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/QtLocale.h"
 
 namespace EditNumero {
 
@@ -30,6 +31,7 @@ class TDBEditNumero::Ligacao : public data::DataSetObserver {
 };
 
 TDBEditNumero::TDBEditNumero(QWidget *parent) : QLineEdit(parent), ligacao_(std::make_unique<Ligacao>(*this)) {
+  setLocale(runtime::BrazilianLocale());
   connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
 }
 

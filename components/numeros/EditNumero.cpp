@@ -9,6 +9,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/QtLocale.h"
 
 namespace EditNumero {
 
@@ -58,6 +59,7 @@ bool AbreCalculadora(QWidget *Edit, double &Valor) {
 }
 
 TEditNumero::TEditNumero(QWidget *parent) : QLineEdit(parent) {
+  setLocale(runtime::BrazilianLocale());
   SetAlignment(Qt::AlignRight);
   connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
 }

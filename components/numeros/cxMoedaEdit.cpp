@@ -9,6 +9,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/QtLocale.h"
 
 namespace cxCurrencyCalcEdit {
 
@@ -17,6 +18,7 @@ QString PadraoMoeda(bool MostrarSimboloMoeda) {
 }
 
 TcxMoedaEdit::TcxMoedaEdit(QWidget *parent) : QLineEdit(parent) {
+  setLocale(runtime::BrazilianLocale());
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setDragEnabled(false);
   setAcceptDrops(false);

@@ -13,6 +13,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/GravaBanco.h"
+#include "platform/data/FirebirdConnection.h"
 #include "platform/data/RecordWalk.h"
 #include "platform/data/SqlText.h"
 #include "platform/data/ValueText.h"
@@ -37,9 +38,10 @@ TdmConexao &udmConexao::Conexao() {
   return *dmConexao;
 }
 
-EErroConexao::EErroConexao(const QString &Detalhe)
+EErroConexao::EErroConexao(const QString &Detalhe, const QString &Motivo)
     : runtime::Exception(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados.")),
-      detalhe_(Detalhe) {}
+      detalhe_(Detalhe),
+      motivo_(Motivo) {}
 
 QString TdmConexao::SenhaFirebirdPadraoInstalacao() {
   return Configuracao::ValorInstalacao(QStringLiteral("SENHA_FIREBIRD_PADRAO"), QStringLiteral("pendrakos"));
@@ -161,9 +163,20 @@ void TdmConexao::Conecta() {
   } catch (const std::exception &e) {
     const QString detalhe = data::ErrorText(e);
     // The reason goes to the log (never the password); the user sees the numbered message.
-    qWarning("Falha ao conectar (%s, %s): %s", qUtf8Printable(SQLConnection.DriverName),
-             qUtf8Printable(SQLConnection.ParamValue(QStringLiteral("DataBase"))), qUtf8Printable(detalhe));
-    throw EErroConexao(detalhe);
+    const QString banco = SQLConnection.ParamValue(QStringLiteral("DataBase"));
+    qWarning("Falha ao conectar (%s, %s): %s", qUtf8Printable(SQLConnection.DriverName), qUtf8Printable(banco),
+             qUtf8Printable(detalhe));
+    // The two causes a user meets on a desktop and can mend himself are named in his words: the
+    // database file held by another program (a second start of the tool on an embedded database),
+    // and an embedded database's file not there.
+    QString motivo;
+    if (data::IsFileInUse(e))
+      motivo = QStringLiteral("O arquivo do banco de dados [%1] está aberto por outro programa (o Qelvadi já "
+                              "está aberto nesta máquina?). Feche-o e abra o Qelvadi novamente.").arg(banco);
+    else if (SQLConnection.DriverName == u"Firebird" && !banco.isEmpty() && !data::IsServerDatabase(banco) &&
+             !QFileInfo::exists(banco))
+      motivo = QStringLiteral("O arquivo do banco de dados [%1] não existe.").arg(banco);
+    throw EErroConexao(detalhe, motivo);
   }
 }
 

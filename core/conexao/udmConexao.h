@@ -22,11 +22,14 @@
 // Raised when the connection cannot be opened; its message is the numbered one shown to the user.
 class EErroConexao : public runtime::Exception {
  public:
-  EErroConexao(const QString &Detalhe);
+  explicit EErroConexao(const QString &Detalhe, const QString &Motivo = {});
   const QString &Detalhe() const { return detalhe_; }  // the driver's reason
+  // The cause in the user's words, where it is one the user can mend; empty otherwise.
+  const QString &Motivo() const { return motivo_; }
 
  private:
   QString detalhe_;
+  QString motivo_;
 };
 
 class TdmConexao : public TModuloCliente {

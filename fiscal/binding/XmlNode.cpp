@@ -35,10 +35,10 @@ bool NameIs(const xmlNode *node, const xmlNs *ns, const char *name) {
          name[prefixLength] == ':' && std::strcmp(name + prefixLength + 1, local) == 0;
 }
 
-// An empty namespace of a lookup matches any element, as a registration without one does.
+// The namespaces must be equal: no namespace (nullptr or "") is one of them, so a parent
+// without one finds only children without one, not a child of whatever namespace comes first.
 bool Matches(const xmlNode *node, const char *name, const char *ns) {
-  return node->type == XML_ELEMENT_NODE && NameIs(node, node->ns, name) &&
-         (!ns || !*ns || SameNamespace(Href(node), ns));
+  return node->type == XML_ELEMENT_NODE && NameIs(node, node->ns, name) && SameNamespace(Href(node), ns);
 }
 
 QString Qualified(const xmlNode *node) {

@@ -57,6 +57,7 @@ void Escritor::GeraItens() {
     IXMLDet det = inf.det().Add();
     det.SetnItem(Int(static_cast<int>(i) + 1));
     GeraProduto(det.prod(), p);
+    if (escritor400::DISemAdicao(p.DI)) erro += escritor400::ErroDISemAdicao(static_cast<int>(i));
     GeraImpostos(det, p, static_cast<int>(i));
     if (!p.infAdProd().trimmed().isEmpty())
       det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
@@ -84,7 +85,10 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   if (p.vDesc > 0) prod.SetvDesc(V2(p.vDesc));
   if (p.vOutro > 0) prod.SetvOutro(V2(p.vOutro));
   prod.SetindTot(Int(p.indTot));
-  escritor400::DeclaracaoImportacao(prod, p.DI, inf.emit().CNPJ(), inf.emit().enderEmit().UF());
+  // An issuer known by its CPF has no emit/CNPJ to read back (reading would make an empty one).
+  escritor400::DeclaracaoImportacao(prod, p.DI,
+                                    escritor400::EmitentePorCPF(n.Emitente) ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
+                                    inf.emit().enderEmit().UF());
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
   if (!p.nItemPed.isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
@@ -123,12 +127,7 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
     iss.SetcMunFG(Num("0000000", s.cMunFG));
     iss.SetcListServ(s.cListServ);
     if (s.vDeducao > 0 && (NaoZero(s.vBC) || NaoZero(s.vISSQN))) iss.SetvDeducao(V2(s.vDeducao));
-    if (s.indISS == 0) {
-      iss.SetindISS(n.Emitente.CRT == u"1" ? QStringLiteral("3") : QStringLiteral("1"));
-      iss.SetindIncentivo(QStringLiteral("2"));
-    } else {
-      iss.SetindISS(Int(s.indISS));
-    }
+    escritor400::IndicadoresISS(iss, s, n.Emitente.CRT);
   }
 
   escritor400::PisCofins([&det] { return det.imposto(); }, t);
@@ -178,10 +177,12 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     IXMLICMS51 g = icms().ICMS51();
     Cabecalho(g, c);
     g.SetmodBC(CodigoModBC(c.modBC));
-    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
+    // The reduction and the amount are written as the 4.00 writer writes them, zero as they may
+    // be: a deferral in full has a vICMS of 0.00, and left out it was lost on the way back.
+    g.SetpRedBC(V2(c.pRedBC));
     if (c.vBC > 0) g.SetvBC(V2(c.vBC));
     if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
-    if (c.vICMS > 0) g.SetvICMS(V2(c.vICMS));
+    g.SetvICMS(V2(c.vICMS));
   } else if (cst == u"60") {
     IXMLICMS60 g = icms().ICMS60();
     Cabecalho(g, c);

@@ -209,11 +209,7 @@ void Escritor::GeraISSQN(const IXMLImposto &imp, const TProduto &p) {
   iss.SetcListServ(s.cListServ);
   if ((Difere(s.vBC) || Difere(s.vISSQN)) && s.vDeducao > 0) iss.SetvDeducao(V2(s.vDeducao));
   if (Difere(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
-  iss.SetindISS(Num("0", s.indISS));
-  if (iss.indISS() == u"0") {
-    iss.SetindISS(n.Emitente.CRT == u"1" ? QStringLiteral("3") : QStringLiteral("1"));
-    iss.SetindIncentivo(QStringLiteral("2"));
-  }
+  IndicadoresISS(iss, s, n.Emitente.CRT);
 }
 
 void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) {
@@ -287,7 +283,13 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
         g.SetvFCPEfet(V2(c.vFCPEfet));
       }
     }
-  } else if (cst == u"60" && EhCombustivelListado(p.cProdANP)) {
+  } else if (cst == u"60" && EhCombustivelListado(p.cProdANP) &&
+             (inf.ide().idDest() == u"2" || Difere(p.Imposto.ICMSUFDest.vBCUFDest) ||
+              Difere(p.Imposto.ICMSUFDest.vICMSUFDest))) {
+    // ICMSST is the ST withheld earlier passed on to the state of destination: a listed fuel
+    // sold to another state, or one that carries the destination's values. Sold inside the
+    // state it is a plain ICMS60, as the schema describes the group (a fuel's ICMS60 read from
+    // another issuer came back as ICMSST).
     IXMLICMSST g = icms().ICMSST();
     Cabecalho(g, c);
     g.SetvBCSTRet(V2(c.vBCSTRet));

@@ -153,14 +153,17 @@ void Escritor::GeraNFref(const IXMLIde &ide) {
 void Escritor::GeraEmitente() {
   const TEmitente &e = n.Emitente;
   IXMLEmit emit = inf.emit();
-  emit.SetCNPJ(e.CNPJ());
+  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ.
+  if (escritor400::EmitentePorCPF(e))
+    emit.SetCPF(e.CPF());
+  else
+    emit.SetCNPJ(e.CNPJ());
   emit.SetxNome(TTX(e.xNome()));
   emit.SetxFant(TTX(e.xFant()));
   Endereco(emit.enderEmit(), e.enderEmit);
   emit.SetIE(e.IE);
   emit.SetIEST(e.IEST);
-  emit.SetIM(e.IM);
-  emit.SetCNAE(e.CNAE);
+  escritor400::InscricaoMunicipal(emit, e, true);
   emit.SetCRT(e.CRT);
 }
 
@@ -180,6 +183,11 @@ void Escritor::GeraDestinatario() {
     dest.SetCNPJ(!ex && d.CNPJCPF().size() > 11 ? kCNPJHomologacao : QStringLiteral("-"));
   }
   dest.SetxNome(Homologacao() ? kNomeHomologacao : d.xNome());
+  // This layout has no NFC-e and no recipient without a name: a consumer left unidentified (or
+  // any nameless recipient) makes a document the schema refuses, so it is an error, the text
+  // still written.
+  if (!Homologacao() && Branco(d.xNome()))
+    erro += QStringLiteral("\n\rDestinatário sem nome (xNome), obrigatório neste leiaute");
   Endereco(dest.enderDest(), d.enderDest);
   const QString ie = ZynUtils::RetiraPontuacao(d.IE());
   dest.SetIE(Homologacao() || ie.isEmpty() ? QStringLiteral("-") : ie);
@@ -194,6 +202,7 @@ void Escritor::GeraItens() {
     IXMLDet det = inf.det().Add();
     det.SetnItem(Int(static_cast<int>(i) + 1));
     GeraProduto(det.prod(), p);
+    if (escritor400::DISemAdicao(p.DI)) erro += escritor400::ErroDISemAdicao(static_cast<int>(i));
 
     IXMLImposto imp = det.imposto();
     const bool servico = GeraICMS(imp, p, static_cast<int>(i));
@@ -392,10 +401,12 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     IXMLICMS51 g = imp.ICMS().ICMS51();
     Cabecalho(g, i);
     g.SetmodBC(CodigoModBC(i.modBC));
-    if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
+    // Zero as they may be, as the later layouts write them: a deferral in full has a vICMS of
+    // 0.00, and left out it was lost on the way back.
+    g.SetpRedBC(V2(i.pRedBC));
     if (i.vBC > 0) g.SetvBC(V2(i.vBC));
     if (i.pICMS > 0) g.SetpICMS(V2(i.pICMS));
-    if (i.vICMS > 0) g.SetvICMS(V2(i.vICMS));
+    g.SetvICMS(V2(i.vICMS));
   } else if (c == u"60") {
     IXMLICMS60 g = imp.ICMS().ICMS60();
     Cabecalho(g, i);
@@ -448,7 +459,8 @@ void Escritor::GeraCobranca() {
     if (t->vDup == 0) continue;
     IXMLDup dup = inf.cobr().dup().Add();
     dup.SetnDup(t->nDup);
-    dup.SetdVenc(Data(t->dVenc));
+    // An instalment without a due date has none (a date of 0 would be 1899-12-30).
+    if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
     dup.SetvDup(V2(t->vDup));
   }
 }

@@ -54,8 +54,13 @@ QString Escritor::Executa() {
 
   GeraIde();
   GeraEmitente();
-  GeraDestinatario();
-  GeraRetiradaEntrega();
+  // An NFC-e may leave its consumer unidentified: dest is optional in this layout, and written
+  // it would be an invented CPF with an empty name, which the schema refuses.
+  temDest = !escritor400::ConsumidorNaoIdentificado(n);
+  if (temDest) {
+    GeraDestinatario();
+    GeraRetiradaEntrega();
+  }
   if (!n.AutXML.empty()) GeraAutXML();
   GeraItens();
   GeraTotais();
@@ -90,8 +95,9 @@ void Escritor::GeraIde() {
     ide.SetidDest(Int(d.idDest));
   } else {
     const QString destUF = UFDest();
-    QString idDest =
-        n.Emitente.enderEmit.UF() == destUF ? QStringLiteral("1") : QStringLiteral("2");
+    // A recipient without a state (an NFC-e consumer without an address) buys where it is.
+    QString idDest = n.Emitente.enderEmit.UF() == destUF || destUF.isEmpty() ? QStringLiteral("1")
+                                                                             : QStringLiteral("2");
     if (destUF == u"EX") {
       const QString cfop = RetornaIdDest();
       idDest = cfop == u"5" || cfop == u"1" ? QStringLiteral("1") : QStringLiteral("3");
@@ -129,22 +135,26 @@ void Escritor::GeraNFref() {
 void Escritor::GeraEmitente() {
   const TEmitente &e = n.Emitente;
   IXMLEmit emit = inf.emit();
-  emit.SetCNPJ(e.CNPJ());
+  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ: written, the
+  // document named an issuer of zeros.
+  if (escritor400::EmitentePorCPF(e))
+    emit.SetCPF(e.CPF());
+  else
+    emit.SetCNPJ(e.CNPJ());
   emit.SetxNome(TTX(e.xNome()));
   // The schema takes xFant out or with text: an empty one would be refused.
   if (!TTX(e.xFant()).isEmpty()) emit.SetxFant(TTX(e.xFant()));
   escritor400::Endereco(emit.enderEmit(), e.enderEmit);
   if (!e.IE.trimmed().isEmpty()) emit.SetIE(e.IE);
   if (!e.IEST.trimmed().isEmpty()) emit.SetIEST(e.IEST);
-  if (!e.IM.isEmpty()) emit.SetIM(e.IM);
-  if (!e.CNAE.isEmpty()) emit.SetCNAE(e.CNAE);
+  escritor400::InscricaoMunicipal(emit, e, false);
   if (!e.CRT.isEmpty()) emit.SetCRT(e.CRT);
 }
 
 void Escritor::GeraDestinatario() {
   TDestinatario &d = n.Destinatario;
   const QString &modelo = n.Identificacao.modNF;
-  const bool ex = UFDest() == u"EX";
+  const bool ex = escritor400::DestinatarioEstrangeiro(d);
   IXMLDest dest = inf.dest();
   if (!ex) {
     // A CPF is written as CNPJ in homologation: the rule below puts the test CNPJ there.
@@ -155,7 +165,11 @@ void Escritor::GeraDestinatario() {
   } else {
     dest.SetidEstrangeiro(escritor400::IdEstrangeiro(d.idEstrangeiro));
   }
-  dest.SetxNome(Homologacao() ? kNomeHomologacao : d.xNome());
+  // The name is optional, and refused empty.
+  if (Homologacao())
+    dest.SetxNome(kNomeHomologacao);
+  else if (!d.xNome().isEmpty())
+    dest.SetxNome(d.xNome());
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
     escritor400::Endereco(dest.enderDest(), d.enderDest);
 
@@ -251,7 +265,9 @@ void Escritor::GeraPagamentos() {
       if (t->vDup == 0) continue;
       IXMLDup dup = inf.cobr().dup().Add();
       dup.SetnDup(t->nDup);
-      dup.SetdVenc(Data(t->dVenc));
+      // An instalment without a due date has none: a date of 0 was written 1899-12-30, which
+      // the schema refuses.
+      if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
       dup.SetvDup(V2(t->vDup));
     }
   }

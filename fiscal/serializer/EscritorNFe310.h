@@ -63,6 +63,7 @@ class Escritor {
   IXMLTNfeProc proc;
   IXMLInfNFe inf;
   QString dhCont;  // the contingency date-time as written
+  bool temDest = true;  // the document has a dest
 };
 
 }  // namespace uNFeSerializer::escritor310

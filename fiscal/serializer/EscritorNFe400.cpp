@@ -148,27 +148,21 @@ QString Escritor::Executa() {
   return CorrigeTexto(proc.NFe().TakeXML(), tpEmis, dhCont);
 }
 
-bool Escritor::SemDestinatario() const {
-  // An NFC-e may leave its consumer unidentified; the reader makes such a recipient a CPF of
-  // zeros with no name. Written, it would be an invented CPF with an empty name, which the
-  // schema refuses.
+bool ConsumidorNaoIdentificado(const TNotaFiscalEletronica &n) {
   const TDestinatario &d = n.Destinatario;
   static const QRegularExpression soZeros(QStringLiteral("^0*$"));
   return EhNFCe(n.Identificacao.modNF) && soZeros.match(d.CNPJCPF().trimmed()).hasMatch() &&
          d.idEstrangeiro.trimmed().isEmpty() && TTX(d.xNome()).isEmpty();
 }
 
-bool Escritor::EmitentePorCPF() const {
+bool EmitentePorCPF(const TEmitente &e) {
   static const QRegularExpression soZeros(QStringLiteral("^0*$"));
-  return soZeros.match(n.Emitente.CNPJ()).hasMatch() && !soZeros.match(n.Emitente.CPF()).hasMatch();
+  return soZeros.match(e.CNPJ()).hasMatch() && !soZeros.match(e.CPF()).hasMatch();
 }
 
-bool Escritor::Estrangeiro() const {
-  // A foreigner with no address (a tourist on an NFC-e) is known by the foreign id alone; the
-  // document of zeros the reader leaves would be written in its place.
+bool DestinatarioEstrangeiro(const TDestinatario &d) {
   static const QRegularExpression soZeros(QStringLiteral("^0*$"));
-  const TDestinatario &d = n.Destinatario;
-  return UFDest() == u"EX" ||
+  return d.enderDest.UF() == u"EX" ||
          (soZeros.match(d.CNPJCPF().trimmed()).hasMatch() && !d.idEstrangeiro.trimmed().isEmpty());
 }
 
@@ -296,8 +290,7 @@ void Escritor::GeraRestoEmitente() {
   IXMLEmit emit = inf.emit();
   if (!e.IE.trimmed().isEmpty()) emit.SetIE(e.IE);
   if (!e.IEST.trimmed().isEmpty()) emit.SetIEST(e.IEST);
-  if (!e.IM.isEmpty()) emit.SetIM(e.IM);
-  if (!e.CNAE.isEmpty()) emit.SetCNAE(e.CNAE);
+  InscricaoMunicipal(emit, e, false);
   if (!e.CRT.isEmpty()) emit.SetCRT(e.CRT);
 }
 

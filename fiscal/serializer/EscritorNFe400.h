@@ -36,6 +36,36 @@ inline bool EhNFCe(const QString &Modelo) { return Modelo == u"65" || Modelo == 
 // empty one are filled with zeros on the left to 20. A longer one keeps its first 20.
 QString IdEstrangeiro(const QString &Texto);
 
+// The parties as every layout's writer sees them.
+// An NFC-e whose consumer has neither document (a CPF of zeros is what the readers leave), nor
+// foreign id, nor name: written, it would be an invented CPF with an empty name, which the
+// schemas refuse. 3.10 and 4.00 leave dest out; 2.00, which has no NFC-e, cannot.
+bool ConsumidorNaoIdentificado(const TNotaFiscalEletronica &n);
+// The recipient is identified by idEstrangeiro: its UF is "EX", or it has no document but a
+// foreign id (a tourist on an NFC-e, no address).
+bool DestinatarioEstrangeiro(const TDestinatario &d);
+// The issuer has a CPF and no CNPJ (all zeros): emit gets CPF.
+bool EmitentePorCPF(const TEmitente &e);
+// emit's IM and CNAE: the schemas place CNAE only after an IM (the sequence of both is
+// optional, CNAE alone is refused); in 2.00 the pair goes together or not at all.
+template <class G>
+void InscricaoMunicipal(const G &emit, const TEmitente &e, bool CNAEObrigatorio) {
+  if (e.IM.isEmpty() || (CNAEObrigatorio && e.CNAE.isEmpty())) return;
+  emit.SetIM(e.IM);
+  if (!e.CNAE.isEmpty()) emit.SetCNAE(e.CNAE);
+}
+// ISSQN's indISS and indIncentivo: the model's indISS, or for none "3" under CRT "1" and "1"
+// otherwise; indIncentivo is required beside it in 3.10 and 4.00: the model's 1 (incentive),
+// else "2".
+template <class G>
+void IndicadoresISS(const G &iss, const TISSQN &s, const QString &CRT) {
+  if (s.indISS == 0)
+    iss.SetindISS(CRT == u"1" ? QStringLiteral("3") : QStringLiteral("1"));
+  else
+    iss.SetindISS(Int(s.indISS));
+  iss.SetindIncentivo(s.indIncentivo == 1 ? QStringLiteral("1") : QStringLiteral("2"));
+}
+
 // The contingency justification that ide/xJust carries.
 extern const QString kJustificativaContingencia;
 // The written NFe text corrected: the "-" placeholders emptied, a zero pMVAST dropped, and for
@@ -151,6 +181,16 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     adi.SetcFabricante(di.cFabricante);
     if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
   }
+}
+
+// A declaration that DeclaracaoImportacao writes whose addition has no number: 4.00 leaves
+// nAdicao out (a DUIMP numbers none), while 2.00 and 3.10 require one from 1, so there the item
+// is an error, the text still written, instead of a success the schema refuses. Item from 0.
+inline bool DISemAdicao(const TDI &di) {
+  return !di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty() && di.nAdicao <= 0;
+}
+inline QString ErroDISemAdicao(int Item) {
+  return QStringLiteral("\n\rItem %1: DI sem número de adição (nAdicao) neste leiaute").arg(Item + 1);
 }
 
 // veicProd, every element after tpOp written even when empty.
@@ -483,15 +523,11 @@ class Escritor {
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }
   QString UFDest() const { return n.Destinatario.enderDest.UF(); }
-  // An NFC-e whose consumer has neither document nor name gets no dest.
-  bool SemDestinatario() const;
+  bool SemDestinatario() const { return ConsumidorNaoIdentificado(n); }
   // dest/indIEDest as written; empty without dest (reading it would make one).
   QString IndIEDestEscrito() const;
-  // The recipient is identified by idEstrangeiro: its UF is "EX", or it has no document but a
-  // foreign id.
-  bool Estrangeiro() const;
-  // The issuer has a CPF and no CNPJ (all zeros): emit gets CPF.
-  bool EmitentePorCPF() const;
+  bool Estrangeiro() const { return DestinatarioEstrangeiro(n.Destinatario); }
+  bool EmitentePorCPF() const { return escritor400::EmitentePorCPF(n.Emitente); }
 
   // Items (EscritorItensNFe400.cpp).
   void GeraItens();

@@ -81,6 +81,7 @@ void LeICMS(const IXMLICMS &Icms, TIcms &m) {
   }
   if (const IXMLICMS20 g = Icms.ICMS20(); CodigoICMS(g, m)) {
     Proprio(g, m);
+    DEC(vBCFCP);
     DEC(pFCP);
     DEC(vFCP);
     Desoneracao(g, m);
@@ -93,8 +94,16 @@ void LeICMS(const IXMLICMS &Icms, TIcms &m) {
   if (const IXMLICMS40 g = Icms.ICMS40(); CodigoICMS(g, m)) DesoneracaoIsento(g, m);
   if (const IXMLICMS51 g = Icms.ICMS51(); CodigoICMS(g, m)) {
     Proprio(g, m);
+    // The operation's ICMS and the deferred fund: the writer writes them back from the model.
+    DEC(vICMSOp);
     DEC(pDif);
     DEC(vICMSDif);
+    DEC(vBCFCP);
+    DEC(pFCP);
+    DEC(vFCP);
+    DEC(pFCPDif);
+    DEC(vFCPDif);
+    DEC(vFCPEfet);
   }
   if (const IXMLICMS60 g = Icms.ICMS60(); CodigoICMS(g, m)) {
     DEC(vBCSTRet);
@@ -105,17 +114,27 @@ void LeICMS(const IXMLICMS &Icms, TIcms &m) {
     DEC(pICMSEfet);
     DEC(vICMSEfet);
     DEC(vICMSSubstituto);
+    DEC(vBCFCPSTRet);
+    DEC(pFCPSTRet);
+    DEC(vFCPSTRet);
   }
   if (const IXMLICMS70 g = Icms.ICMS70(); CodigoICMS(g, m)) {
     Proprio(g, m);
+    DEC(vBCFCP);
+    DEC(pFCP);
+    DEC(vFCP);
     m.modBCST = ModBCST7090(g.modBCST());
     SubstituicaoTributaria(g, m);
     Desoneracao(g, m);
   }
   if (const IXMLICMS90 g = Icms.ICMS90(); CodigoICMS(g, m)) {
     Proprio(g, m);
+    DEC(vBCFCP);
+    DEC(pFCP);
+    DEC(vFCP);
     m.modBCST = ModBCST7090(g.modBCST());
     SubstituicaoTributaria(g, m);
+    Desoneracao(g, m);
   }
   if (const IXMLICMSSN101 g = Icms.ICMSSN101(); CodigoICMS(g, m)) {
     DEC(pCredSN);
@@ -169,7 +188,41 @@ void LeICMS(const IXMLICMS &Icms, TIcms &m) {
   if (const IXMLICMSST g = Icms.ICMSST(); CodigoICMS(g, m)) {
     DEC(vBCSTRet);
     DEC(pST);
+    DEC(vICMSSubstituto);
     DEC(vICMSSTRet);
+    // The writer takes the retained fund from the item's own FCP.
+    m.vBCFCP = LeDecimal(g.vBCFCPSTRet());
+    m.pFCP = LeDecimal(g.pFCPSTRet());
+    m.vFCP = LeDecimal(g.vFCPSTRet());
+    DEC(vBCSTDest);
+    DEC(vICMSSTDest);
+    DEC(pRedBCEfet);
+    DEC(vBCEfet);
+    DEC(pICMSEfet);
+    DEC(vICMSEfet);
+  }
+}
+
+// The destination state's share of an item (ICMSUFDest), which the writer writes back from the
+// model; without that group, the destination values of a passed-on ST (ICMSST), which the
+// writer writes from the same place.
+void LeICMSUFDest(const IXMLImposto &Imposto, TImposto &i) {
+  TICMSUFDest &m = i.ICMSUFDest;
+  const IXMLICMSUFDest g = Imposto.ICMSUFDest();
+  if (Preenchido(g.vBCUFDest()) || Preenchido(g.pICMSUFDest()) || Preenchido(g.vICMSUFDest()) ||
+      Preenchido(g.vFCPUFDest())) {
+    DEC(vBCUFDest);
+    DEC(vBCFCPUFDest);
+    DEC(pFCPUFDest);
+    DEC(pICMSUFDest);
+    DEC(pICMSInter);
+    DEC(pICMSInterPart);
+    DEC(vFCPUFDest);
+    DEC(vICMSUFDest);
+    DEC(vICMSUFRemet);
+  } else {
+    m.vBCUFDest = i.ICMS.vBCSTDest;
+    m.vICMSUFDest = i.ICMS.vICMSSTDest;
   }
 }
 
@@ -177,13 +230,9 @@ void LeICMS(const IXMLICMS &Icms, TIcms &m) {
 void LeTributos(const IXMLDet &Det, TProduto &Produto) {
   const IXMLImposto imposto = Det.imposto();
   TImposto &i = Produto.Imposto;
-  {
-    const IXMLII g = imposto.II();
-    TII &m = i.II;
-    DEC(vII);
-    DEC(vDespAdu);
-  }
   LeIPIPisCofinsISSQN(imposto, i);
+  LeTributosEscritos(imposto, i);
+  LeICMSUFDest(imposto, i);
   const IXMLImpostoDevol devol = Det.impostoDevol();
   Produto.ImpostoDevolvido.pDevol = LeDecimal(devol.pDevol());
   Produto.ImpostoDevolvido.vIPIDevol = LeDecimal(devol.IPI().vIPIDevol());

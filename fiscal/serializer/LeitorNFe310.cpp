@@ -65,9 +65,21 @@ class TLeitorNFe310 {
     d.IM = dest.IM();
   }
 
-  // The import's way of transport and its AFRMM, which the shared items do not carry.
+  // The import's way of transport and its AFRMM, which the shared items do not carry, and the
+  // destination state's share (ICMSUFDest), which the writer writes back from the model.
   void LeDet() {
     LeItens(InfNFe().det(), Nota, [](const IXMLDet &det, TProduto &Produto) {
+      if (const IXMLICMSUFDest g = det.imposto().ICMSUFDest(); Preenchido(g.vBCUFDest())) {
+        TICMSUFDest &m = Produto.Imposto.ICMSUFDest;
+        m.vBCUFDest = LeDecimal(g.vBCUFDest());
+        m.pFCPUFDest = LeDecimal(g.pFCPUFDest());
+        m.pICMSUFDest = LeDecimal(g.pICMSUFDest());
+        m.pICMSInter = LeDecimal(g.pICMSInter());
+        m.pICMSInterPart = LeDecimal(g.pICMSInterPart());
+        m.vFCPUFDest = LeDecimal(g.vFCPUFDest());
+        m.vICMSUFDest = LeDecimal(g.vICMSUFDest());
+        m.vICMSUFRemet = LeDecimal(g.vICMSUFRemet());
+      }
       const IXMLProd prod = det.prod();
       if (prod.DI().Count() == 0) return;
       const IXMLDI di = prod.DI().Items(0);

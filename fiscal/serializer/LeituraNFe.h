@@ -202,6 +202,8 @@ void LeTotalISSQN(const G &iss, TTotalISSQN &s) {
   s.vISS = LeDecimal(iss.vISS());
   s.vPIS = LeDecimal(iss.vPIS());
   s.vCOFINS = LeDecimal(iss.vCOFINS());
+  // The deduction, where the layout has it: the writers write it from the model.
+  if constexpr (requires { iss.vDeducao(); }) s.vDeducao = LeDecimal(iss.vDeducao());
 }
 
 template <class G>
@@ -372,7 +374,11 @@ void LeMercadoria(const G &prod, TProduto &Produto) {
   if (prod.DI().Count() > 0) LeImportacao(prod.DI().Items(0), Produto.DI);
   Produto.nFCI = prod.nFCI();
   LeVeiculo(prod.veicProd(), Produto.veicProd);
-  if (const QString anp = prod.comb().cProdANP(); !anp.isEmpty()) Produto.cProdANP = anp;
+  if (const auto comb = prod.comb(); !comb.cProdANP().isEmpty()) {
+    Produto.cProdANP = comb.cProdANP();
+    // The product's description by the agency, where the layout has it: the writer writes it.
+    if constexpr (requires { comb.descANP(); }) Produto.descANP = comb.descANP();
+  }
 }
 
 // An infAdProd that holds elements costs only itself, not the item.
@@ -426,13 +432,15 @@ void SubstituicaoTributaria(const G &g, TIcms &m) {
   }
 }
 
-// A relief is taken only when there is one.
+// A relief is taken only when there is one, with its deduction flag where the layout has one
+// (the 4.00 writer writes it beside the relief).
 template <class G>
 void Desoneracao(const G &g, TIcms &m) {
   const double valor = LeDecimal(g.vICMSDeson());
   if (valor > 0) {
     m.vICMSDeson = valor;
     m.motDesICMS = g.motDesICMS();
+    if constexpr (requires { g.indDeduzDeson(); }) m.indDeduzDeson = g.indDeduzDeson();
   }
 }
 
@@ -441,7 +449,10 @@ template <class G>
 void DesoneracaoIsento(const G &g, TIcms &m) {
   const double valor = LeDecimal(g.vICMSDeson());
   m.vICMSDeson = valor > 0 ? valor : 0;
-  if (valor > 0) m.motDesICMS = g.motDesICMS();
+  if (valor > 0) {
+    m.motDesICMS = g.motDesICMS();
+    if constexpr (requires { g.indDeduzDeson(); }) m.indDeduzDeson = g.indDeduzDeson();
+  }
 }
 
 // The Simples Nacional ST groups: vBCST, pICMSST, vICMSST.
@@ -653,17 +664,18 @@ void LeProtocoloAnterior(const P &prot, TProtocolo &p) {
   p.DtHrAutorizacao = DataHoraRecebimento(prot.dhRecbto(), runtime::Now());
 }
 
-// What of an item's IPI, II and ISSQN the 2.00 and 3.10 writers write back from the model
-// besides what LeIPIPisCofinsISSQN takes: the IPI's framing class, producer, seal and framing
-// code (a missing code is written 999), the import tax, and of the service tax the deduction
-// (3.10) or the situation (2.00, whose service group is refused without one). Left out, an
-// import lost its II, every IPI came back framed 999 and a tax-exempt service had no situation.
+// What of an item's IPI, II and ISSQN every writer writes back from the model besides what
+// LeIPIPisCofinsISSQN takes: the IPI's framing class (2.00 and 3.10), producer, seal and framing
+// code (a missing code is written 999), the import tax, and of the service tax the deduction and
+// the indicators (3.10 and 4.00) or the situation (2.00, whose service group is refused without
+// one). Left out, an import lost its II, every IPI came back framed 999, a tax-exempt service had
+// no situation and a service taxed elsewhere came back as taxed here.
 template <class I>
-void LeTributosAnteriores(const I &imposto, TImposto &i) {
+void LeTributosEscritos(const I &imposto, TImposto &i) {
   {
     const auto g = imposto.IPI();
     TIPI &m = i.IPI;
-    m.clEnq = g.clEnq();
+    if constexpr (requires { g.clEnq(); }) m.clEnq = g.clEnq();
     m.CNPJProd = g.CNPJProd();
     m.cSelo = g.cSelo();
     QLV_DEC(qSelo);
@@ -680,6 +692,10 @@ void LeTributosAnteriores(const I &imposto, TImposto &i) {
   const auto g = imposto.ISSQN();
   TISSQN &m = i.ISSQN;
   if constexpr (requires { g.vDeducao(); }) QLV_DEC(vDeducao);
+  if constexpr (requires { g.indISS(); }) {
+    m.indISS = LeInteiro(g.indISS());
+    m.indIncentivo = LeInteiro(g.indIncentivo());
+  }
   if constexpr (requires { g.cSitTrib(); }) m.cSitTrib = g.cSitTrib();
 }
 
@@ -696,7 +712,7 @@ void LeItens(const L &dets, TNotaFiscalEletronica &Nota,
     LeMercadoria(prod, *produto);
     LeICMSAnterior(det.imposto().ICMS(), produto->Imposto.ICMS);
     LeIPIPisCofinsISSQN(det.imposto(), produto->Imposto);
-    LeTributosAnteriores(det.imposto(), produto->Imposto);
+    LeTributosEscritos(det.imposto(), produto->Imposto);
     LeInfAdProd(det, *produto);
     Proprio(det, *produto);
     Nota.Produtos.push_back(std::move(produto));

@@ -165,6 +165,10 @@ void TfrmExportaDataset::FormPaint() {
     erro = true;
     falha += QStringLiteral("\r\r") + QString::fromUtf8(e.what());
   }
+  // The waiting window has said its piece: it goes before the answer, which would otherwise stand
+  // over an empty "Aguarde" until it is read.
+  setResult(QDialog::Accepted);
+  hide();
   if (erro || !QFileInfo::exists(arquivo))
     dialogs::Current().Error(falha);
   else

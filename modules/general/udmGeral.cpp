@@ -628,6 +628,7 @@ bool TdmGeral::ConexaoOK() {
   TAplicacao &apl = Contexto();
   const QString banco = apl.BancoDados();
   auto &variaveis = UVariaveis::Variaveis();
+  QString motivo;
   try {
     if (const QString d = Driver(banco, false); !d.isEmpty()) apl.SetDriverBanco(d);
     AbreConexao();
@@ -643,6 +644,8 @@ bool TdmGeral::ConexaoOK() {
     variaveis.Tecnologia.clear();
     variaveis.BancoDados = banco;
     return true;
+  } catch (const EErroConexao &e) {
+    motivo = e.Motivo();
   } catch (...) {
   }
   try {
@@ -651,10 +654,15 @@ bool TdmGeral::ConexaoOK() {
     variaveis.Tecnologia.clear();
     variaveis.BancoDados = banco;
     return true;
+  } catch (const EErroConexao &e) {
+    if (!e.Motivo().isEmpty()) motivo = e.Motivo();
   } catch (...) {
   }
+  // The numbered message, and under it the cause when the user can mend it (the driver's own
+  // words stay in the log).
   if (!bPbNaoMostraTela)
-    dialogs::Current().Error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
+    dialogs::Current().Error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados.") +
+                             (motivo.isEmpty() ? QString() : QStringLiteral("\r\n") + motivo));
   return false;
 }
 

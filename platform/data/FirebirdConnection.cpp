@@ -14,6 +14,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/data/ValueText.h"
@@ -107,6 +108,19 @@ DatabaseError MakeError(const CheckStatusWrapper &st, const QString &sql) {
 
 void Check(const CheckStatusWrapper &st, const QString &sql = {}) {
   if (Failed(st)) throw MakeError(st, sql);
+}
+
+// The engine of another process holds the file: the error an embedded open gets while another
+// program (a second start of the same tool, say) has the database open.
+class FileInUseError final : public DatabaseError {
+ public:
+  explicit FileInUseError(DatabaseError e) : DatabaseError(std::move(e)) {}
+};
+
+bool HasCode(const ISC_STATUS *v, ISC_STATUS code) {
+  for (unsigned i = 0; v[i] != isc_arg_end; i += v[i] == isc_arg_cstring ? 3 : 2)
+    if (v[i] == isc_arg_gds && v[i + 1] == code) return true;
+  return false;
 }
 
 // Ends a transaction that is being given up: a rollback that fails still lets go of it.
@@ -975,6 +989,8 @@ void FirebirdConnection::Open() {
   CheckStatusWrapper &st = Status();
   IAttachment *a = Dispatcher()->attachDatabase(&st, path.constData(), unsigned(dpb.size()),
                                                  reinterpret_cast<const unsigned char *>(dpb.data()));
+  if (Failed(st) && (st.getState() & IStatus::STATE_ERRORS) && HasCode(st.getErrors(), isc_already_opened))
+    throw FileInUseError(MakeError(st, {}));
   Check(st);
   {
     std::lock_guard lock(att_->attMutex);
@@ -1115,5 +1131,7 @@ bool IsServerDatabase(const QString &database) {
 }
 
 bool IsFileError(const DatabaseError &e) { return e.EngineCode() == isc_io_error; }
+
+bool IsFileInUse(const std::exception &e) { return dynamic_cast<const FileInUseError *>(&e) != nullptr; }
 
 }  // namespace data

@@ -51,4 +51,9 @@ bool IsServerDatabase(const QString &database);
 // there, or not readable by whoever opens it), as opposed to a refused login or a lost server.
 bool IsFileError(const DatabaseError &e);
 
+// Whether opening failed because another program has the database file open with an engine of
+// its own (an embedded open while another process holds the file): the one cause a user can
+// mend by closing that program.
+bool IsFileInUse(const std::exception &e);
+
 }  // namespace data

@@ -7,11 +7,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 
 #include "app/frmExporta.h"
+#include "common/UVariaveis.h"
+#include "components/grade/cxDBGridZyn.h"
+#include "components/painel/cxDBGridPanelZyn.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
@@ -198,6 +206,88 @@ TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
   EXPECT_EQ(p.exitCode(), 1) << "nothing exported";
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QString()) << "no message on the way out";
   EXPECT_FALSE(QFile::exists(csv()));
+}
+
+// The demo's own user (the tool runs without a login, as user 0) may do what the README shows on
+// the result page: the grid's spreadsheet export ("X") and its printing ("P").
+TEST_F(Driver, DemoExportaParaPlanilhaEImprime) {
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo{dlg};
+  Configuracao::DefineDiretorioExecutavel(pasta_->path());
+  QStringList abertos;
+  bool imprimiu = false;
+  {
+    TfrmExporta form;
+    ASSERT_TRUE(form.Conectado());
+    EXPECT_EQ(UAplicacao::Aplicacao->Usuario(), 0);
+    form.AbreArquivo = [](const QString &, QString &arquivo) {
+      arquivo = Exemplo("totais_por_revenda.sql");
+      return true;
+    };
+    dialogs::Guarded([&] { form.btnExploraClick(); });
+    form.edtEmpresaRevenda->setText("1.1, 1.2");
+    dialogs::Guarded([&] { form.btnExecutarClick(); });
+    ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    cxDBGridPanelZyn::TAmbientePainel a = cxDBGridPanelZyn::Ambiente();
+    a.AbreArquivo = [&](const QString &f) { abertos << f; };
+    a.Visualiza = [&](QPrinter &p, const std::function<void(QPrinter &)> &desenha) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(pasta_->path() + "/impressao.pdf");
+      desenha(p);
+      imprimiu = true;
+    };
+    cxDBGridPanelZyn::AmbienteTemporario ambiente(a);
+    UVariaveis::Variaveis().DirExportacao = pasta_->path();
+    const auto limpa = qScopeGuard([] { UVariaveis::Variaveis().DirExportacao.clear(); });
+    form.cxdbgrdpnlzynResultado->fBtnExcel->click();
+    form.cxdbgrdpnlzynResultado->fBtnImprimir->click();
+  }
+  Configuracao::DefineDiretorioExecutavel({});
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  ASSERT_EQ(abertos.size(), 1);
+  EXPECT_TRUE(QFileInfo(abertos.first()).size() > 0);
+  EXPECT_TRUE(imprimiu);
+}
+
+// A second start while the tool is open on the embedded demo: the database file is the first
+// one's, and the message says so in words, under the numbered one. Once the first has ended, a
+// start connects.
+TEST_F(Driver, SegundaPartidaDizQueOBancoEstaAberto) {
+  QProcess primeiro;
+  primeiro.start(QStringLiteral(QELVADI), {"--dir-executavel", pasta_->path()});
+  ASSERT_TRUE(primeiro.waitForStarted());
+  QElapsedTimer t;
+  t.start();
+  while (!BancoAberto(primeiro.processId()) && t.elapsed() < 20000) QThread::usleep(200);
+  ASSERT_TRUE(BancoAberto(primeiro.processId()));
+  const auto encerra = qScopeGuard([&] {
+    primeiro.terminate();
+    if (!primeiro.waitForFinished(20000)) primeiro.kill();
+  });
+
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo{dlg};
+  Configuracao::DefineDiretorioExecutavel(pasta_->path());
+  const auto semPasta = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
+  {
+    TfrmExporta form;
+    EXPECT_FALSE(form.Conectado());
+    EXPECT_TRUE(form.Terminar());
+  }
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.Last().text,
+            QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados.\r\nO arquivo do banco de dados [%1] "
+                              "está aberto por outro programa (o Qelvadi já está aberto nesta máquina?). Feche-o e "
+                              "abra o Qelvadi novamente.")
+                .arg(pasta_->path() + "/demo.fdb"));
+
+  primeiro.terminate();
+  ASSERT_TRUE(primeiro.waitForFinished(20000));
+  dlg.Clear();
+  TfrmExporta depois;
+  EXPECT_TRUE(depois.Conectado());
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/ArquivoConsulta.h"
 #include "app/frmExporta.h"
+#include "components/campodata/Calendario.h"
 #include "components/campodata/DatePicker.h"
 #include "components/pesquisaregistro/FindRegistro.h"
 #include "common/UVariaveis.h"
@@ -32,6 +33,8 @@
 #include <QSet>
 #include <QWindow>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QScopeGuard>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -160,7 +163,9 @@ TEST(ExportaPartida, SemConfiguracaoOuSemBanco) {
     TfrmExporta form;
     EXPECT_FALSE(form.Conectado());
     EXPECT_TRUE(form.Terminar());
-    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados."));
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados.\r\n"
+                                                 "O arquivo do banco de dados [%1/nao_existe.fdb] não existe.")
+                                   .arg(dir.path()));
   }
   Configuracao::DefineDiretorioExecutavel({});
 }
@@ -209,10 +214,12 @@ TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
     EXPECT_TRUE(form->edtArquivo->text().isEmpty());
   }
 
+  // The dialog cancelled with no file chosen: the user changed his mind, nothing is said.
   dlg.Clear();
   form->AbreArquivo = [](const QString &, QString &) { return false; };
   dialogs::Guarded([&] { form->btnExploraClick(); });
-  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2201] Necessário Informar Nome do Arquivo."));
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_TRUE(form->edtArquivo->text().isEmpty());
 
   const QString nome = dir.path() + "/nao_existe.sql";
   form->AbreArquivo = [nome](const QString &, QString &a) {
@@ -222,6 +229,44 @@ TEST_F(Exporta, ArquivoRecusadoAusenteOuVazio) {
   dialogs::Guarded([&] { form->btnExploraClick(); });
   EXPECT_EQ(dlg.Last().text,
             QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\nO arquivo não existe.").arg(nome));
+}
+
+// A file with nothing to run is refused when it is picked, as an unreadable one is: an empty file,
+// blanks only, a byte-order mark only, or header lines and no SQL after them. Its header values do
+// not take the place of the earlier file's, and "Executar" then asks for a file.
+TEST_F(Exporta, ArquivoSemComandoRecusadoAoEscolher) {
+  const QString nome = dir.path() + "/consulta.sql";
+  const QString vazio = QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\nO arquivo está vazio.").arg(nome);
+  const QString semSQL =
+      QString::fromUtf8("[Erro 2001] Não foi possível abrir o arquivo [%1].\r\nO arquivo não possui comando SQL.").arg(nome);
+  const std::pair<QByteArray, QString> casos[] = {
+      {"", vazio},
+      {"\r\n  \r\n\t\n", vazio},
+      {"\xEF\xBB\xBF", vazio},
+      // After a file whose SQL starts on its third line, two header lines are all header.
+      {"[ALIAS_EMP_REV]=X\r\n[USA_DATA]=S\r\n", semSQL},
+      {"[ALIAS_EMP_REV]=X\r\n[USA_DATA]=S\r\n\r\n   \r\n", semSQL},
+  };
+  form->edtEmpresaRevenda->setText("1.1");
+  for (const auto &[conteudo, mensagem] : casos) {
+    SCOPED_TRACE(conteudo.toStdString());
+    Escolhe("[ALIAS_EMP_REV]=M\r\n[USA_DATA]=N\r\nselect count(*) as N from MOV_TESTE M where (#EMPRESA/REVENDA)\r\n");
+    Executa();
+    ASSERT_TRUE(cds().Active()) << dlg.Last().text.toStdString();
+    dlg.Clear();
+    Escolhe(conteudo);
+    ASSERT_EQ(dlg.Shown().size(), 1);
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.Last().text, mensagem);
+    EXPECT_TRUE(form->edtArquivo->text().isEmpty());
+    EXPECT_EQ(form->sPvAliasEmpRev, "M");
+    EXPECT_EQ(form->sPvUsaData, "N");
+    EXPECT_TRUE(form->gbxData->isHidden());
+    dlg.Clear();
+    Executa();
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
+    EXPECT_FALSE(cds().Active()) << "the previous file's statement did not run";
+  }
 }
 
 // The open dialog starts in the form's dealership's files folder; a folder that cannot be read is
@@ -493,7 +538,8 @@ TEST_F(Exporta, UmaSoConsultaForaDeOutraTransacao) {
   for (const char *semSQL : {"", "\r\n  \r\n"}) {
     dlg.Clear();
     Escolhe(semSQL);
-    EXPECT_TRUE(dlg.Shown().isEmpty());
+    EXPECT_EQ(dlg.Shown().size(), 1) << "refused when picked";
+    dlg.Clear();
     Executa();
     EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
     EXPECT_FALSE(cds().Active()) << "the previous statement did not run again";
@@ -989,6 +1035,185 @@ TEST_F(Exporta, ExemplosComParentesesEUsaData) {
   EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(form->sPvUsaData, "N");
   EXPECT_TRUE(form->gbxData->isHidden());
+}
+
+// The waiting window of the export is gone when its answer shows: nothing stands behind
+// "Exportação concluída!" (nor behind a failure's message).
+TEST_F(Exporta, JanelaDeEsperaSaiAntesDaResposta) {
+  struct VeJanelas : dialogs::ScriptedDialogs {
+    QStringList vistas;  // the waiting windows visible under each message
+    int ShowMessage(const dialogs::Message &m) override {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "frmExportaDataset") vistas << m.text;
+      return ScriptedDialogs::ShowMessage(m);
+    }
+  } vj;
+  dialogs::ScopedDialogs escopoJanelas{vj};
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  Escolhe("select EMPRESA, DESCRICAO from MOV_TESTE order by 1\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(vj.Shown().isEmpty()) << vj.Last().text.toStdString();
+  form->btnExportar->click();
+  ASSERT_EQ(vj.Shown().size(), 1);
+  EXPECT_TRUE(vj.Last().text.startsWith(QString::fromUtf8("Exportação concluída!"))) << vj.Last().text.toStdString();
+  EXPECT_TRUE(vj.vistas.isEmpty()) << vj.vistas.join('|').toStdString();
+  // A file that cannot be written: the failure's message shows alone as well.
+  vj.Clear();
+  form->SalvaArquivo = [this](const QString &, QString &arquivo) {
+    arquivo = dir.path() + "/pasta_que_nao_existe/saida.csv";
+    return true;
+  };
+  form->btnExportar->click();
+  ASSERT_EQ(vj.Shown().size(), 1);
+  EXPECT_EQ(vj.Last().kind, dialogs::Kind::Error);
+  EXPECT_TRUE(vj.vistas.isEmpty()) << vj.vistas.join('|').toStdString();
+  EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+// The whole run from the keyboard alone: the form opens on its first command, Enter presses the
+// focused button, Tab goes through the page in reading order (the dates' "até" on to "Executar",
+// the help button last) and the rows take the focus once shown.
+TEST_F(Exporta, FormularioPeloTeclado) {
+  const QString nome = dir.path() + "/datas.sql";
+  Grava(nome, "[USA_DATA]=S\r\nselect DTA_MOVIMENTO, DESCRICAO from MOV_TESTE\r\n"
+              " where DTA_MOVIMENTO between '#DATA_INI' and '#DATA_FIM' order by 1\r\n");
+  int aberturas = 0;
+  form->AbreArquivo = [&](const QString &, QString &a) {
+    ++aberturas;
+    a = nome;
+    return true;
+  };
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(QApplication::focusWidget(), form->btnExplora);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(aberturas, 1);
+  ASSERT_TRUE(form->gbxData->isVisible());
+
+  const auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), k, m);
+    return QApplication::focusWidget();
+  };
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->btnSelEmpresaRevenda);
+  NaJanelaModal<FindRegistro::TfrmFindRegistro>([](FindRegistro::TfrmFindRegistro *w) {
+    w->btnMarcaTodos->click();
+    w->btnOk->click();
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QStringList pares = form->edtEmpresaRevenda->text().split(", ");
+  pares.sort();
+  EXPECT_EQ(pares, QStringList({"1.1", "1.2", "2.1"})) << form->edtEmpresaRevenda->text().toStdString();
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->dtpDataIni->Edit());
+  QTest::keyClicks(QApplication::focusWidget(), "01012026");
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->dtpDataFim->Edit());
+  QTest::keyClicks(QApplication::focusWidget(), "31012026");
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->btnExecutar) << "from \"até\" on to Executar";
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->btnFechar);
+  EXPECT_EQ(tecla(Qt::Key_Tab), form->btnInformacao);
+  dlg.Clear();
+  tecla(Qt::Key_Enter);  // the keypad's
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_TRUE(dlg.Last().text.startsWith("O programa executa uma consulta")) << dlg.Last().text.toStdString();
+  tecla(Qt::Key_Backtab);
+  EXPECT_EQ(tecla(Qt::Key_Backtab), form->btnExecutar);
+  dlg.Clear();
+  tecla(Qt::Key_Return);
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  ASSERT_TRUE(cds().Active());
+  EXPECT_EQ(cds().RecordCount(), 1);
+  EXPECT_EQ(cds().FieldByName("DESCRICAO").AsString(), "Pneu \"aro\" 15");
+  EXPECT_EQ(form->pgcGeral->currentWidget(), form->tstResultado);
+  EXPECT_EQ(QApplication::focusWidget(), form->cxdbgrdResultado);
+  // A key held with Enter is not a press of the button.
+  form->pgcGeral->setCurrentWidget(form->tstArquivo);
+  form->btnInformacao->setFocus();
+  dlg.Clear();
+  tecla(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(dlg.Shown().isEmpty());
+}
+
+// On a machine in another language the pickers stay Brazilian: the calendar names the months in
+// Portuguese and starts its weeks on Sunday. Escape closes it without a date, empty or not, and
+// the caret waits at the start of an empty field, also after digits were typed into the calendar.
+TEST_F(Exporta, CalendarioEmPortuguesEEscape) {
+  form.reset();
+  const QLocale antes;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));  // weeks start on Monday
+  const auto volta = qScopeGuard([&] { QLocale::setDefault(antes); });
+  form = std::make_unique<TfrmExporta>();
+  ASSERT_TRUE(form->Conectado());
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  Escolhe("[USA_DATA]=S\r\nselect 1 from RDB$DATABASE\r\n");
+  DatePicker::TDatePicker *p = form->dtpDataIni;
+  ASSERT_TRUE(p->isVisible());
+  auto abre = [&] {
+    QTest::mouseClick(p->Botao(), Qt::LeftButton);
+    for (int i = 0; i < 100 && !p->DropDown()->isVisible(); ++i) QTest::qWait(5);
+    return p->DropDown()->isVisible();
+  };
+  auto fechado = [&] {
+    for (int i = 0; i < 100 && p->DropDown()->isVisible(); ++i) QTest::qWait(5);
+    return !p->DropDown()->isVisible();
+  };
+
+  p->SetText("15/03/2026");
+  ASSERT_TRUE(abre());
+  QCalendarWidget *cal = p->DropDown()->Calendario();
+  auto *mes = cal->findChild<QToolButton *>("qt_calendar_monthbutton");
+  ASSERT_TRUE(mes);
+  EXPECT_EQ(mes->text(), QString::fromUtf8("março"));
+  EXPECT_EQ(cal->firstDayOfWeek(), Qt::Sunday);
+  EXPECT_EQ(cal->locale(), QLocale(QLocale::Portuguese, QLocale::Brazil));
+  EXPECT_EQ(QLocale().name(), "en_GB") << "the process's own locale is left as it was";
+  // Another day chosen with the arrows, then Escape: the picker keeps its own date.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  ASSERT_EQ(cal->selectedDate(), QDate(2026, 3, 16));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(fechado());
+  EXPECT_EQ(p->Text(), "15/03/2026");
+  EXPECT_EQ(p->EditText(), "15/03/2026");
+  EXPECT_EQ(QApplication::focusWidget(), p->Edit());
+
+  // Empty: Escape in the field, and Escape in the open calendar, leave it empty.
+  p->Clear();
+  p->Edit()->setFocus();
+  QTest::keyClick(p->Edit(), Qt::Key_Escape);
+  EXPECT_EQ(p->EditText(), "  /  /    ");
+  ASSERT_TRUE(abre());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(fechado());
+  EXPECT_EQ(p->Date(), 0);
+  EXPECT_EQ(p->EditText(), "  /  /    ");
+
+  // Digits typed into the calendar, Escape twice (the calendar's own editor, then the pop-up):
+  // the next digits go into the field from its first position.
+  ASSERT_TRUE(abre());
+  QTest::keyClicks(QApplication::focusWidget(), "12");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(fechado());
+  EXPECT_EQ(p->EditText(), "  /  /    ");
+  ASSERT_EQ(QApplication::focusWidget(), p->Edit());
+  EXPECT_EQ(p->Edit()->cursorPosition(), 0);
+  QTest::keyClicks(p->Edit(), "01032026");
+  QTest::keyClick(p->Edit(), Qt::Key_Return);
+  EXPECT_EQ(p->Text(), "01/03/2026");
+
+  // A day taken from the calendar leaves the date selected, so that digits typed replace it.
+  ASSERT_TRUE(abre());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(fechado());
+  EXPECT_EQ(p->Text(), "02/03/2026");
+  EXPECT_EQ(p->Edit()->selectedText(), "02/03/2026");
+  QTest::keyClicks(p->Edit(), "05042026");
+  QTest::keyClick(p->Edit(), Qt::Key_Return);
+  EXPECT_EQ(p->Text(), "05/04/2026");
 }
 
 }  // namespace

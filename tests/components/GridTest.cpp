@@ -230,8 +230,8 @@ TEST(Grid, ClosedOrEmptyDataSetShowsNothing) {
 
 // Sizing columns to their content measures each shape of text once; the widths stay those of Qt's
 // own measure of the same rows, in every font the machine has: texts that differ only in digits
-// (which a font may draw with widths of their own, or kern against the character beside them),
-// numbers, dates and a check box.
+// (which a font may draw with widths of their own, kern against the character beside them, or let
+// overhang their advance by different amounts at the end of a text), numbers, dates and a check box.
 TEST(Grid, ColumnsToContentAsQtMeasuresThem) {
   const QString vizinhos = QStringLiteral("0147TYVWAL.,/-() %fj\u00C1");
   data::ClientDataSet ds;
@@ -266,6 +266,14 @@ TEST(Grid, ColumnsToContentAsQtMeasuresThem) {
   ASSERT_FALSE(kern.isEmpty());
   ASSERT_FALSE(larga.isEmpty());
   QStringList familias = QFontDatabase::families();
+  // The faces of a common desktop, which scripts/setup.sh installs: DejaVu, Liberation and the URW
+  // set (its C059 draws a 4 past its advance, and may be the default face where it is installed).
+  for (const char *desktop : {"DejaVu Sans", "Liberation Sans", "C059", "Nimbus Sans"}) {
+    const QString f = QString::fromLatin1(desktop);  // as "C059 [urw]" where two foundries have it
+    EXPECT_TRUE(std::any_of(familias.cbegin(), familias.cend(),
+                            [&](const QString &n) { return n == f || n.startsWith(f + QStringLiteral(" [")); }))
+        << desktop << ": bash scripts/setup.sh installs it";
+  }
   familias.prepend(g.font().family());
   for (const QString &familia : familias) {
     for (const int pontos : {9, 13}) {

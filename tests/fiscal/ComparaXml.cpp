@@ -116,6 +116,22 @@ bool ConsumidorSemRua(const Folhas_ &e) {
   return (mod == u"65" || mod == u"59") && e.value(QStringLiteral("dest/enderDest/xLgr")).isEmpty();
 }
 
+// Some item passes on an ST in ICMSST without being a fuel: the 4.00 writer keeps ICMSST for a
+// listed fuel and writes the others' as ICMS60.
+bool ICMSSTSemCombustivel(const Folhas_ &e) {
+  static const QRegularExpression cst(QStringLiteral("^(det(\\[\\d+\\])?)/imposto/ICMS/ICMSST/CST$"));
+  for (auto it = e.cbegin(); it != e.cend(); ++it)
+    if (const auto m = cst.match(it.key()); m.hasMatch() && !e.contains(m.captured(1) + QStringLiteral("/prod/comb/cProdANP")))
+      return true;
+  return false;
+}
+
+// Not a consumer invoice: the 3.10 writer writes pag for NFC-e only.
+bool NFe55(const Folhas_ &e) {
+  const QString mod = e.value(QStringLiteral("ide/mod"));
+  return mod != u"65" && mod != u"59";
+}
+
 // What the chain writes differently or not at all on purpose.
 const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
@@ -153,12 +169,15 @@ const Regra kRegras[] = {
     {"2.00 3.10", "^(avulsa|cana)/", "grupo não lido nem escrito pelos leiautes 2.00 e 3.10"},
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 2.00"},
-    {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag"},
+    {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag (só a NFC-e)", NFe55},
     {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
+    {"3.10", "^total/ISSQNtot/(vOutro|vDescIncond|vDescCond|vISSRet|cRegTrib)$",
+     "não escrito pelo escritor 3.10 nem lido pelo leitor 3.10"},
+    {"3.10 4.00", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
+    {"4.00", "^total/ISSQNtot/(vOutro|vDescIncond|vDescCond|cRegTrib)$",
+     "não escrito pelo escritor 4.00 nem lido pelo leitor 4.00"},
     {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
     {"2.00", "^ide/hSaiEnt$", "hora de saída não é escrita em 2.00"},
-    {"4.00", "^det#/imposto/II/vBC$", "vBC do II não é lido"},
-    {"4.00", "^det#/imposto/ICMSUFDest/", "ICMSUFDest não é lido"},
     {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
     {"4.00", "^pag/", "pagamentos refeitos pela regra das parcelas e do troco"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
@@ -188,27 +207,22 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^det#/prod/NCM$", "o modelo guarda os 8 primeiros caracteres do NCM"},
     {"4.00", "^det#/prod/gCred\\[\\d+\\]/", "o leitor 4.00 lê só o primeiro crédito presumido"},
     {"4.00", "^det#/(obsItem|DFeReferenciado)/", "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/ICMS/ICMS\\w+/(indDeduzDeson|vICMSSTDeson|motDesICMSST)$", "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/ICMS/ICMS20/vBCFCP$|^det#/imposto/ICMS/ICMS(70|90)/(vBCFCP|pFCP|vFCP)$",
-     "FCP do ICMS20, ICMS70 e ICMS90 não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/ICMS/ICMS51/(vICMSOp|vBCFCP|pFCP|vFCP|pFCPDif|vFCPDif|vFCPEfet)$",
-     "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/ICMS/ICMS60/(vBCFCPSTRet|pFCPSTRet|vFCPSTRet)$", "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/ICMS/ICMSST/(vBCSTDest|vICMSSTDest)$", "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",
+     ICMSSTSemCombustivel},
+    {"4.00", "^det#/imposto/ICMS/ICMS(10|70|90)/(vICMSSTDeson|motDesICMSST)$",
+     "desoneração da ST não escrita pelo escritor 4.00 nem lida"},
     {"4.00", "^det#/imposto/ICMS/ICMSSN(201|202|900)/(pMVAST|pRedBCST)$|^det#/imposto/ICMS/ICMSSN900/pRedBC$",
      "não lido pelo leitor 4.00"},
     {"4.00", "^det#/prod/comb/(pGLP|pGNn|pGNi|vPart|CODIF|qTemp|UFCons|pBio)$",
      "do combustível o leitor 4.00 lê só cProdANP"},
     {"4.00", "^det#/prod/comb/(CIDE|encerrante|origComb#)/", "do combustível o leitor 4.00 lê só cProdANP"},
-    {"4.00", "^det#/imposto/II/vIOF$", "vIOF do II não é lido"},
-    {"4.00", "^det#/imposto/IPI/(cEnq|CNPJProd|cSelo|qSelo)$|^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$",
-     "não lido pelo leitor 4.00"},
+    {"4.00", "^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$", "IPI por unidade: o modelo não guarda"},
     {"4.00", "^det#/imposto/(PIS/PISQtde|COFINS/COFINSQtde)/|/(qBCProd|vAliqProd|indSomaPISST|indSomaCOFINSST)$",
      "PIS e COFINS por quantidade não lidos pelo leitor 4.00"},
     {"4.00",
      "^det#/imposto/ISSQN/"
-     "(vDeducao|vOutro|vDescIncond|vDescCond|indISS|cServico|cMun|cPais|nProcesso|indIncentivo)$",
-     "não lido pelo leitor 4.00"},
+     "(vOutro|vDescIncond|vDescCond|cServico|cMun|cPais|nProcesso)$",
+     "não escrito pelo escritor 4.00 nem lido"},
     {"4.00", "^det#/imposto/IS/pISEspec$", "não lido pelo leitor 4.00"},
     {"4.00",
      "^det#/imposto/IBSCBS/"

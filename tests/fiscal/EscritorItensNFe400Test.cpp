@@ -366,8 +366,8 @@ TEST(EscritorItensNFe400, ServicoOuMercadoria) {
              Item(n).Imposto.ISSQN.indISS = 2;
              Item(n).Imposto.ISSQN.vISSRet = 0.0009;
            },
-           {{"ISSQN/indISS", "2"}, {"ISSQN/indIncentivo", kNada}, {"ISSQN/vISSRet", kNada}},
-           false},  // the schema wants indIncentivo, which the writer leaves to indISS 0
+           // The schema wants indIncentivo beside every indISS: "2" when the model has no incentive.
+           {{"ISSQN/indISS", "2"}, {"ISSQN/indIncentivo", "2"}, {"ISSQN/vISSRet", kNada}}},
           {"serviço só pela situação tributária",
            [](auto &n) { Item(n).Imposto.ISSQN.cSitTrib = QStringLiteral("N"); },
            {{"ISSQN/vBC", "0.00"}, {"ISSQN/cMunFG", "0000000"}, {"ICMS", kNada}}, false},

@@ -419,8 +419,9 @@ TEST(EscritorNFe200, ItensICMS) {
        }),
        {{"ICMS40/vICMS", "12.50"}, {"ICMS40/motDesICMS", "9"}}},
       {"CST 41 sem desoneração", icms("3", "41"), {{"ICMS40/CST", "41"}, {"ICMS40/vICMS", "∅"}}},
-      {"CST 51 só com o que é positivo", icms("3", "51", [](TIcms &i) { i.pICMS = i.vICMS = 0; }),
-       {{"ICMS51/vBC", "100.00"}, {"ICMS51/pICMS", "∅"}, {"ICMS51/pRedBC", "∅"}}},
+      // The reduction and the amount are written zero as well: a deferral in full has 0.00.
+      {"CST 51 sem alíquota", icms("3", "51", [](TIcms &i) { i.pICMS = i.vICMS = 0; }),
+       {{"ICMS51/vBC", "100.00"}, {"ICMS51/pICMS", "∅"}, {"ICMS51/pRedBC", "0.00"}, {"ICMS51/vICMS", "0.00"}}},
       {"CST 90", icms("3", "90", [](TIcms &i) { i.modBCST = msPauta; }),
        {{"ICMS90/pRedBC", "∅"}, {"ICMS90/modBCST", "5"}, {"ICMS90/vICMSST", "3.60"}}},
       {"CSOSN 101", icms("1", "101"), {{"ICMSSN101/pCredSN", "18.00"}, {"ICMSSN101/vCredICMSSN", "18.00"}}},

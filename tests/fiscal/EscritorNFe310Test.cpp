@@ -340,8 +340,13 @@ TEST(EscritorNFe310, Itens) {
            },
            {{"det[1]/prod/DI", "∅"},
             {"det[2]/prod/DI/tpViaTransp", "4"},
-            {"det[2]/prod/DI/vAFRMM", "∅"}},
-           false},
+            {"det[2]/prod/DI/vAFRMM", "∅"},
+            {"det[2]/prod/DI/adi/nAdicao", "∅"}},
+           false,
+           nullptr,
+           nullptr,
+           // The layout requires the addition's number, which this DI lacks.
+           "\n\rItem 2: DI sem número de adição (nAdicao) neste leiaute"},
           {"veículo e combustível",
            [](auto &n) {
              TProduto &p = Item(n);
@@ -415,9 +420,10 @@ TEST(EscritorNFe310, ImpostosDoItem) {
           {"CST 30 com margem mínima removida",
            icms("3", "30", [](TIcms &c) { c.pMVAST = 0.001; }),
            {{"ICMS30/pMVAST", "∅"}, {"ICMS30/modBCST", "0"}}},
+          // The reduction and the amount are written zero as well: a deferral in full has 0.00.
           {"CST 51 parcial",
            icms("3", "51", [](TIcms &c) { c.vBC = 50; }),
-           {{"ICMS51/vBC", "50.00"}, {"ICMS51/pRedBC", "∅"}, {"ICMS51/pICMS", "∅"}}},
+           {{"ICMS51/vBC", "50.00"}, {"ICMS51/pRedBC", "0.00"}, {"ICMS51/pICMS", "∅"}, {"ICMS51/vICMS", "0.00"}}},
           {"CST 90",
            icms("3", "90", [](TIcms &c) { c.modBCST = msPauta; }),
            {{"ICMS90/modBCST", "5"}, {"ICMS90/pRedBC", "∅"}}},
@@ -494,7 +500,7 @@ TEST(EscritorNFe310, ImpostosDoItem) {
             {"det[2]/imposto/PIS/PISNT/CST", "07"},
             {"det[3]/imposto/ISSQN/indISS", "2"},
             {"det[3]/imposto/ISSQN/vDeducao", "5.00"},
-            {"det[3]/imposto/ISSQN/indIncentivo", "∅"}},
+            {"det[3]/imposto/ISSQN/indIncentivo", "2"}},
            false,
            nullptr,
            [](const TNotaFiscalEletronica &, const QString &xml) {

@@ -143,7 +143,8 @@ TEST(FerramentasNFe, DiferencasPorConstrucao) {
       {"SVC-AN escrita como normal", emis.arg("6"), emis.arg("1"), false},
       {"país 0639 escrito 639", pais.arg("0639"), pais.arg("639"), true},
       {"país 0639 escrito 640", pais.arg("0639"), pais.arg("640"), false},
-      {"ICMS ST do destino não lido", st.arg("vICMSSTDest", "9.00"), st.arg("vICMSSTDest", "0.00"), true},
+      // The destination values of a passed-on ST are read and written again: lost, they are a loss.
+      {"ICMS ST do destino perdido", st.arg("vICMSSTDest", "9.00"), st.arg("vICMSSTDest", "0.00"), false},
       {"ICMS ST retido alterado", st.arg("vICMSSTRet", "9.00"), st.arg("vICMSSTRet", "0.00"), false},
       {"segundo processo", proc.arg("<procRef><nProc>B</nProc><indProc>9</indProc></procRef>"), proc.arg(""),
        true},

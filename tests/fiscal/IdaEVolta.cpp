@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include "fiscal/binding/nfe400/nfe400.h"
+#include "fiscal/binding/nfe310/nfe310.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/Exceptions.h"
@@ -84,6 +85,19 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
     n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
     n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
   }
+  // The payments of a 3.10 NFC-e, which its writer writes and its reader does not read.
+  if (n.Versao == tv310 && (n.Identificacao.modNF == u"65" || n.Identificacao.modNF == u"59")) {
+    const procNFe_v310::IXMLPagList pags310 = procNFe_v310::IXMLTNFe(doc, nfe.Element()).infNFe().pag();
+    for (int i = 0; i < pags310.Count(); ++i) {
+      n.Pag.push_back(std::make_unique<TTPag>());
+      TTPag &p = *n.Pag.back();
+      p.tPag = pags310[i].tPag().toInt();
+      p.vPag = pags310[i].vPag().toDouble();
+      p.card.CNPJ = pags310[i].card().CNPJ();
+      p.card.tBand = pags310[i].card().tBand().toInt();
+      p.card.cAut = pags310[i].card().cAut();
+    }
+  }
   if (n.Versao != tv400) return;
   const IXMLDetPagList pags = inf.pag().detPag();
   for (int i = 0; i < pags.Count(); ++i) {
@@ -134,10 +148,7 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   for (int i = 0; i < dets.Count() && i < int(n.Produtos.size()); ++i) {
     TImposto &t = n.Produtos[i]->Imposto;
     const QString det = dets[i].XML();
-    // What the reader leaves out of the items: ICMSST's substitute value and the import's way.
-    if (Tem(det, "ICMSST"))
-      t.ICMS.vICMSSubstituto = dets[i].imposto().ICMS().ICMSST().vICMSSubstituto().toDouble();
-    if (Tem(det, "comb")) n.Produtos[i]->descANP = dets[i].prod().comb().descANP();
+    // What the reader leaves out of the items: the import's way.
     if (Tem(det, "DI")) {
       // The way and the AFRMM of a sea import: left out by the reader, written by the writer
       // (the AFRMM as 0.00 when the model has none).
@@ -168,6 +179,8 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   // The writers of 2.00 and 3.10 have no ICMSPart: the shared ICMS goes to its CST's group.
   const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
+  // The 2.00 writer leaves the recipient's IE empty in homologation.
+  if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
   for (int i = 0; i < dets.Count(); ++i) {
     const QString det = dets[i].XML();
     const IXMLICMS icms = dets[i].imposto().ICMS();
@@ -175,7 +188,8 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     // The writer keeps ICMSST for CST 60; another CST goes to its own group without the
     // retained values.
     if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60")
-      campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest");
+      campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest|vBCFCP|pFCP|vFCP|"
+                               "pRedBCEfet|vBCEfet|pICMSEfet|vICMSEfet");
     // ICMS10 has no reduction of its own base; neither group has the share of the operation.
     if (anterior && Tem(det, "ICMSPart")) campos << QStringLiteral("pRedBC|pBCOp|UFST");
     // ICMSSN201 and ICMSSN900 get a credit of "0.00" whatever the model holds.
@@ -189,6 +203,13 @@ QStringList DiferencasDoDocumento(const QString &xml) {
       campos << QStringLiteral("modBCST");
     if (!campos.isEmpty())
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(%2) ").arg(i).arg(campos.join(u'|'));
+    // ICMSST is kept for a listed fuel only: the passed-on ST of any other item is written as
+    // ICMS60, which has no destination values.
+    if (Tem(det, "ICMSST") && icms.ICMSST().CST() == u"60" && !Tem(det, "comb"))
+      padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(vBCSTDest|vICMSSTDest) ").arg(i);
+    // Its destination values stand in the item's ICMSUFDest as well, where the writer takes them.
+    if (Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !Tem(det, "ICMSUFDest"))
+      padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMSUFDest\\.(vBCUFDest|vICMSUFDest) ").arg(i);
   }
   return padroes;
 }

@@ -173,7 +173,7 @@ TEST(LeitorItensNFe400, GrupoICMS00ECodigos) {
                          "<ICMS90><CST>90</CST><vICMS>7</vICMS></ICMS90>");
   EXPECT_EQ(dois->produto().Imposto.ICMS.CST(), u"90");
   EXPECT_EQ(dois->produto().Imposto.ICMS.vBC, 0);
-  EXPECT_EQ(dois->produto().Imposto.ICMS.pFCP, 2);  // ICMS90 does not read it
+  EXPECT_EQ(dois->produto().Imposto.ICMS.pFCP, 0);  // ICMS90 reads its own fund, absent here
   EXPECT_EQ(dois->produto().Imposto.ICMS.vICMS, 7);
 }
 
@@ -250,7 +250,8 @@ TEST(LeitorItensNFe400, Desoneracao) {
   for (const Caso &c : {
            Caso{"", 4.5, "7"},
            Caso{"<ICMS70><CST>70</CST><vICMSDeson>0.00</vICMSDeson><motDesICMS>3</motDesICMS></ICMS70>", 4.5, "7"},
-           Caso{"<ICMS90><CST>90</CST><vICMSDeson>2.00</vICMSDeson><motDesICMS>3</motDesICMS></ICMS90>", 4.5, "7"},
+           // ICMS90 has its relief too, which the writer writes back.
+           Caso{"<ICMS90><CST>90</CST><vICMSDeson>2.00</vICMSDeson><motDesICMS>3</motDesICMS></ICMS90>", 2, "3"},
            Caso{"<ICMS40><CST>41</CST></ICMS40>", 0, "7"},
            Caso{"<ICMS40><CST>40</CST><vICMSDeson>2.00</vICMSDeson><motDesICMS>16</motDesICMS></ICMS40>", 2, "16"},
        }) {
@@ -276,6 +277,8 @@ TEST(LeitorItensNFe400, OutrosTributos) {
     return QString::number(i.ISSQN.cMunFG) + u'/' + i.ISSQN.cListServ + u'/' +
            QString::number(i.ISSQN.vISSRet);
   };
+  // vTotTrib is not read; the destination's share and the import tax's base are, as the writer
+  // writes them back.
   const auto naoLidos = [](const TImposto &i) {
     return QString::number(i.vTotTrib) + u'/' + QString::number(i.ICMSUFDest.vICMSUFDest) + u'/' +
            QString::number(i.II.vBC);
@@ -299,7 +302,7 @@ TEST(LeitorItensNFe400, OutrosTributos) {
       {"<ISSQN><cMunFG>35A0308</cMunFG></ISSQN>", iss, "0//0"},
       {"<vTotTrib>9.99</vTotTrib><II><vBC>100</vBC></II><ICMSUFDest><vICMSUFDest>14.00"
        "</vICMSUFDest></ICMSUFDest>",
-       naoLidos, "0/0/0"},
+       naoLidos, "0/14/100"},
       {"", zeros, "0/"},
   };
   for (const Caso &c : casos) {

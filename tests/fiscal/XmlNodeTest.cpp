@@ -180,6 +180,30 @@ TEST(XmlNode, NamespacesDecideWhatIsFound) {
                       "09/xmldsig#\"><SignatureValue>c2ln</SignatureValue></Signature></NFe>");
 }
 
+TEST(XmlNode, AParentWithoutNamespaceFindsOnlyChildrenWithoutOne) {
+  // A group reached without a namespace (a document of another issuer, a copied subtree) looks
+  // its children up in no namespace as well: a child of another namespace placed first is not
+  // it, in either layout's frame.
+  const char *text = "<raiz><infNFe><ide xmlns=\"urn:outro\"><cUF>1</cUF></ide><ide><cUF>2</cUF></ide>"
+                     "<det xmlns=\"urn:outro\"/><det nItem=\"1\"/></infNFe></raiz>";
+  auto doc = LoadXMLText(text);
+  IXMLInfNFe inf(doc, Elemento(xmlDocGetRootElement(doc->Raw()), "infNFe"));
+  EXPECT_EQ(inf.ide().cUF(), "2");
+  EXPECT_EQ(inf.det().Count(), 1);
+  EXPECT_EQ(inf.det()[0].nItem(), "1");
+  auto antigo = LoadXMLText(text);
+  teste310::IXMLInfNFe old(antigo, Elemento(xmlDocGetRootElement(antigo->Raw()), "infNFe"));
+  EXPECT_EQ(old.ide().cUF(), "2");
+  EXPECT_EQ(old.det().Count(), 1);
+  // Absent there, it is made without a namespace too, and found again.
+  auto vazio = LoadXMLText("<raiz><infNFe><emit xmlns=\"urn:outro\"><CNPJ>1</CNPJ></emit></infNFe></raiz>");
+  IXMLInfNFe semEmit(vazio, Elemento(xmlDocGetRootElement(vazio->Raw()), "infNFe"));
+  semEmit.emit().SetCNPJ("9");
+  EXPECT_EQ(semEmit.emit().CNPJ(), "9");
+  EXPECT_EQ(Xml(semEmit), "<raiz><infNFe><emit xmlns=\"urn:outro\"><CNPJ>1</CNPJ></emit><emit><CNPJ>9</CNPJ>"
+                          "</emit></infNFe></raiz>");
+}
+
 TEST(XmlNode, PrefixedParentsAndListItemsPerLayout) {
   const QString text = "<n:NFe xmlns:n=\"urn:teste\"><n:infNFe><n:ide><n:cUF>35</n:cUF></n:ide>"
                        "</n:infNFe></n:NFe>";

@@ -40,7 +40,10 @@ TEST_F(ModulosGerais, ConexaoOKFalsoComAMensagemQuandoOBancoNaoExiste) {
   TdmGeral geral;
   EXPECT_FALSE(geral.ConexaoOK());
   ASSERT_FALSE(roteiro.Shown().empty());
-  EXPECT_EQ(roteiro.Shown().back().text, QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
+  // The numbered message, and under it the cause in the user's words.
+  EXPECT_EQ(roteiro.Shown().back().text, QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados.\r\n"
+                                                         "O arquivo do banco de dados [%1] não existe.")
+                                             .arg(db.Path() + QStringLiteral(".nao-existe")));
   EXPECT_EQ(apl.DriverBanco(), QStringLiteral("dbxint30.dll"));  // the fallback was tried
 
   geral.bPbNaoMostraTela = true;

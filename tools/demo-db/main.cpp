@@ -7,7 +7,8 @@
 // yet, as SYSDBA with the installation's SENHA_FIREBIRD_PADRAO. An existing database and
 // qelvadi.conf are kept (delete them to start over). On every run the dealerships' file folder
 // (DIR_ARQUIVOS) is set to EXAMPLES, by default the checkout's examples/, so the main form's open
-// dialog starts on the example query files.
+// dialog starts on the example query files, and the tool's own user (0, no login) gets the rights
+// the main form's grid asks for.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,8 @@
 namespace {
 
 const QString kUsuarioConsulta = QStringLiteral("QELVADI_CONSULTA");
+// The rights the main form and its result grid check: 339 the grid's exports, 340 its printing.
+constexpr int kFuncoesDoFormulario[] = {339, 340};
 
 bool Grava(const QString &nome, const QByteArray &conteudo) {
   QFile f(nome);
@@ -131,6 +134,14 @@ int main(int argc, char *argv[]) {
     auto st = conexao->Prepare(QStringLiteral("update GER_REVENDA set DIR_ARQUIVOS = :DIR"));
     st->SetParam(QStringLiteral("DIR"), exemplos);
     st->Execute();
+    // The tool runs without a login, as user 0: the demo lets that user do what the main form's
+    // grid panel offers (export to a spreadsheet, print), also in a database an earlier run made.
+    for (const int funcao : kFuncoesDoFormulario) {
+      auto direito = conexao->Prepare(QStringLiteral(
+          "update or insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (0, :FUNCAO) matching (USUARIO, FUNCAO)"));
+      direito->SetParam(QStringLiteral("FUNCAO"), funcao);
+      direito->Execute();
+    }
     if (!servidor.isEmpty()) PreparaUsuarioConsulta(*conexao, conf);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", qPrintable(data::ErrorText(e)));

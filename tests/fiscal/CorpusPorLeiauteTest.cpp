@@ -1,0 +1,391 @@
+// A corpus of our own: one document per group the layouts define, made by the writer in every
+// layout that has the group, each valid against its layout's schema and brought back by the
+// whole round trip (read, write, sign, validate, read again) equal but for what the chain drops
+// by design, model and text alike.
+//
+// What the writers have no place for is not in the corpus: medicines and weapons (the model keeps
+// neither), more than one DI or addition (the model keeps one of each), ICMSPart and ICMSST in 2.00
+// and 3.10 (written as their CST's group), payments in 2.00 and in a 3.10 NF-e.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "platform/runtime/DateTime.h"
+#include "tests/fiscal/EscritaNFe400.h"
+#include "tests/fiscal/PacoteEsquemas.h"
+#include "tests/fiscal/IdaEVolta.h"
+
+using namespace escrita400;
+
+namespace {
+
+struct Documento {
+  const char *nome;
+  const char *leiautes;  // blank-separated, among "4.00 3.10 2.00"
+  std::function<void(TNotaFiscalEletronica &)> ajusta;
+};
+
+TVersao VersaoDe(const QString &l) { return l == u"4.00" ? tv400 : l == u"3.10" ? tv310 : tv200; }
+
+TProduto &Item(TNotaFiscalEletronica &n) { return *n.Produtos[0]; }
+
+// The sale of the base invoice goes to Rio de Janeiro.
+void Interestadual(TNotaFiscalEletronica &n) {
+  n.Destinatario.enderDest.SetUF(QStringLiteral("RJ"));
+  n.Destinatario.enderDest.cMun = 3304557;
+  n.Destinatario.enderDest.SetxMun(QStringLiteral("Rio de Janeiro"));
+  n.Destinatario.SetIE(QString());
+  n.Destinatario.indIEDest = QStringLiteral("9");
+  for (auto &p : n.Produtos) p->CFOP = QStringLiteral("6102");
+}
+
+// The item's ICMS of the normal regime with every value its group may carry; 45.90 / 3 and
+// 100 / 3 make rates and amounts that do not divide evenly.
+std::function<void(TNotaFiscalEletronica &)> ICMS(const char *cst) {
+  return [cst](TNotaFiscalEletronica &n) {
+    TIcms &c = Item(n).Imposto.ICMS;
+    const QString codigo = QString::fromLatin1(cst);
+    c.SetCST(codigo);
+    c.orig = QStringLiteral("0");
+    c.modBC = miValorOperacao;
+    if (codigo != u"30" && codigo != u"40" && codigo != u"41" && codigo != u"50" && codigo != u"60") {
+      c.vBC = 100;
+      c.pICMS = 18;
+      c.vICMS = 18;
+    }
+    if (codigo == u"20" || codigo == u"70") {
+      c.pRedBC = 33.33;
+      c.vBC = 66.67;
+      c.vICMS = 12;
+    }
+    if (codigo == u"10" || codigo == u"30" || codigo == u"70" || codigo == u"90") {
+      c.modBCST = msMargemValorAgregado;
+      c.pMVAST = 40;
+      c.vBCST = 140;
+      c.pICMSST = 18;
+      c.vICMSST = 7.2;
+    }
+    if (codigo == u"20" || codigo == u"30" || codigo == u"40" || codigo == u"70") {
+      c.vICMSDeson = 45.9 / 3;
+      c.motDesICMS = QStringLiteral("9");
+      c.indDeduzDeson = QStringLiteral("0");
+    }
+    if (codigo == u"51") {
+      c.pRedBC = 0;
+      c.vICMSOp = 18;
+      c.pDif = 100;
+      c.vICMSDif = 18;
+      c.vICMS = 0;
+    }
+    if (codigo == u"60") {
+      c.vBCSTRet = 250;
+      c.pST = 22;
+      c.vICMSSubstituto = 100.0 / 3;
+      c.vICMSSTRet = 55;
+    }
+  };
+}
+
+// The item's ICMS of the simple national regime.
+std::function<void(TNotaFiscalEletronica &)> ICMSSN(const char *csosn) {
+  return [csosn](TNotaFiscalEletronica &n) {
+    n.Emitente.CRT = QStringLiteral("1");
+    TIcms &c = Item(n).Imposto.ICMS;
+    const QString codigo = QString::fromLatin1(csosn);
+    c.SetCST(codigo);
+    c.orig = QStringLiteral("0");
+    if (codigo == u"101") {
+      c.pCredSN = c.pICMS = 2.56;
+      c.vCredICMSSN = c.vICMS = 2.56;
+    }
+    if (codigo == u"201" || codigo == u"202" || codigo == u"900") {
+      c.modBC = miMargemValorAgregado;
+      c.modBCST = msMargemValorAgregado;
+      c.vBCST = 140;
+      c.pICMSST = 18;
+      c.vICMSST = 7.2;
+    }
+    if (codigo == u"500") {
+      c.vBCSTRet = 250;
+      c.pST = 22;
+      c.vICMSSubstituto = 100.0 / 3;
+      c.vICMSSTRet = 55;
+    }
+    if (codigo == u"900") {
+      c.modBC = miValorOperacao;
+      c.vBC = 100;
+      c.pICMS = 2;
+      c.vICMS = 2;
+    }
+  };
+}
+
+std::function<void(TNotaFiscalEletronica &)> PisCofins(const char *cst, bool comBase) {
+  return [cst, comBase](TNotaFiscalEletronica &n) {
+    TImposto &t = Item(n).Imposto;
+    t.Pis.CST = t.Cofins.CST = QString::fromLatin1(cst);
+    if (comBase) {
+      t.Pis.vBC = t.Cofins.vBC = 100;
+      t.Pis.pPIS = 1.65;
+      t.Pis.vPIS = 1.65;
+      t.Cofins.pCOFINS = 7.6;
+      t.Cofins.vCOFINS = 7.6;
+    }
+  };
+}
+
+std::function<void(TNotaFiscalEletronica &)> Pagamento(int tPag, bool cartao = false) {
+  return [tPag, cartao](TNotaFiscalEletronica &n) {
+    TTPag &p = *n.Pag.front();
+    p.tPag = tPag;
+    if (tPag == 90) p.vPag = 0;
+    if (cartao) {
+      p.card.CNPJ = QStringLiteral("01222333000181");
+      p.card.tBand = 2;
+      p.card.cAut = QStringLiteral("AUT0001");
+    }
+  };
+}
+
+void NFCe(TNotaFiscalEletronica &n) {
+  n.Identificacao.modNF = QStringLiteral("65");
+  n.Identificacao.indFinal = QStringLiteral("1");
+  n.Identificacao.dhSaiEnt = 0;
+  n.Destinatario.enderDest.SetxLgr(QString());
+  n.Destinatario.SetIE(QString());
+}
+
+const std::vector<Documento> &Corpus() {
+  static const std::vector<Documento> corpus = {
+      {"ICMS00", "4.00 3.10 2.00", ICMS("00")},
+      {"ICMS10", "4.00 3.10 2.00", ICMS("10")},
+      {"ICMS20", "4.00 3.10 2.00", ICMS("20")},
+      {"ICMS30", "4.00 3.10 2.00", ICMS("30")},
+      {"ICMS40", "4.00 3.10 2.00", ICMS("40")},
+      {"ICMS41", "4.00 3.10 2.00", ICMS("41")},
+      {"ICMS50", "4.00 3.10 2.00", ICMS("50")},
+      {"ICMS51", "4.00 3.10 2.00", ICMS("51")},
+      {"ICMS60", "4.00 3.10 2.00", ICMS("60")},
+      {"ICMS70", "4.00 3.10 2.00", ICMS("70")},
+      {"ICMS90", "4.00 3.10 2.00", ICMS("90")},
+      {"ICMSPart", "4.00",
+       [](auto &n) {
+         ICMS("10")(n);
+         n.GeraICMSPART = true;
+       }},
+      {"ICMSST de combustível listado a outro estado", "4.00",
+       [](auto &n) {
+         Interestadual(n);
+         ICMS("60")(n);
+         Item(n).cProdANP = QStringLiteral("210203001");
+         Item(n).descANP = QStringLiteral("GASOLINA C COMUM");
+       }},
+      {"ICMSSN101", "4.00 3.10 2.00", ICMSSN("101")},
+      {"ICMSSN102", "4.00 3.10 2.00", ICMSSN("102")},
+      {"ICMSSN103", "4.00 3.10 2.00", ICMSSN("103")},
+      {"ICMSSN201", "4.00 3.10 2.00", ICMSSN("201")},
+      {"ICMSSN202", "4.00 3.10 2.00", ICMSSN("202")},
+      {"ICMSSN300", "4.00 3.10 2.00", ICMSSN("300")},
+      {"ICMSSN400", "4.00 3.10 2.00", ICMSSN("400")},
+      {"ICMSSN500", "4.00 3.10 2.00", ICMSSN("500")},
+      {"ICMSSN900", "4.00 3.10 2.00", ICMSSN("900")},
+      {"IPI tributado", "4.00 3.10 2.00",
+       [](auto &n) {
+         TIPI &ipi = Item(n).Imposto.IPI;
+         ipi.SetCST(QStringLiteral("50"));
+         ipi.cEnq = QStringLiteral("001");
+         ipi.vBC = 100;
+         ipi.pIPI = 5;
+         ipi.vIPI = 5;
+         n.TotalICMS.vIPI = 5;
+       }},
+      {"IPI não tributado", "4.00 3.10 2.00",
+       [](auto &n) {
+         Item(n).Imposto.IPI.SetCST(QStringLiteral("53"));
+         Item(n).Imposto.IPI.cEnq = QStringLiteral("999");
+       }},
+      {"importação com II e DI", "4.00 3.10 2.00",
+       [](auto &n) {
+         TProduto &p = Item(n);
+         p.CFOP = QStringLiteral("3102");
+         TDI &di = p.DI;
+         di.nDI = QStringLiteral("0012345678");
+         di.dDI = di.dDesemb = runtime::EncodeDate(2025, 2, 1);
+         di.xLocDesemb = QStringLiteral("Santos");
+         di.UFDesemb = QStringLiteral("SP");
+         di.tpViaTransp = QStringLiteral("1");
+         di.vAFRMM = 25;
+         di.cExportador = QStringLiteral("EXP-1");
+         di.nAdicao = 2;
+         di.nSeqAdic = 1;
+         di.cFabricante = QStringLiteral("FAB-1");
+         di.vDescDI = 10;
+         TII &ii = p.Imposto.II;
+         ii.vBC = 100;
+         ii.vDespAdu = 10;
+         ii.vII = 100.0 / 3;
+         ii.vIOF = 1;
+         p.Imposto.IPI.SetCST(QStringLiteral("50"));
+         p.Imposto.IPI.vBC = 100;
+         p.Imposto.IPI.pIPI = 5;
+         p.Imposto.IPI.vIPI = 5;
+       }},
+      {"serviço com ISSQN", "4.00 3.10 2.00",
+       [](auto &n) {
+         TProduto &p = Item(n);
+         p.CFOP = QStringLiteral("5933");
+         TISSQN &s = p.Imposto.ISSQN;
+         s.vBC = 100;
+         s.vAliq = 5;
+         s.vISSQN = 5;
+         s.cMunFG = 3550308;
+         // 2.00 lists the services without the dot.
+         s.cListServ = n.Versao == tv200 ? QStringLiteral("1401") : QStringLiteral("14.01");
+         s.cSitTrib = QStringLiteral("N");
+         s.indISS = 1;
+         n.TotalISSQN.vServ = 100;
+         n.TotalISSQN.vBC = 100;
+         n.TotalISSQN.vISS = 5;
+       }},
+      {"PIS e COFINS por alíquota", "4.00 3.10 2.00", PisCofins("01", true)},
+      {"PIS e COFINS não tributados", "4.00 3.10 2.00", PisCofins("07", false)},
+      {"PIS e COFINS de outras operações", "4.00 3.10 2.00", PisCofins("99", true)},
+      {"PIS e COFINS por substituição", "4.00 3.10 2.00",
+       [](auto &n) {
+         PisCofins("01", true)(n);
+         TImposto &t = Item(n).Imposto;
+         t.PisST.vBC = t.CofinsST.vBC = 100;
+         t.PisST.pPIS = 0.65;
+         t.PisST.vPIS = 0.65;
+         t.CofinsST.pCOFINS = 3;
+         t.CofinsST.vCOFINS = 3;
+       }},
+      {"veículo novo", "4.00 3.10 2.00", [](auto &n) { Veiculo(Item(n)); }},
+      {"combustível", "4.00 3.10 2.00",
+       [](auto &n) {
+         ICMS("60")(n);
+         Item(n).cProdANP = QStringLiteral("110204001");
+         Item(n).descANP = QStringLiteral("OLEO LUBRIFICANTE");
+       }},
+      {"exportação", "4.00 3.10 2.00",
+       [](auto &n) {
+         TDestinatario &d = n.Destinatario;
+         d.enderDest.SetUF(QStringLiteral("EX"));
+         d.enderDest.cMun = 9999999;
+         d.enderDest.SetxMun(QStringLiteral("EXTERIOR"));
+         d.enderDest.cPais = 1600;
+         d.enderDest.SetxPais(QStringLiteral("CHINA"));
+         d.idEstrangeiro = QStringLiteral("PASSAPORTE123");
+         d.SetIE(QString());
+         Item(n).CFOP = QStringLiteral("7102");
+         n.Exporta.UFEmbarq = QStringLiteral("SP");
+         n.Exporta.xLocEmbarq = QStringLiteral("Porto de Santos");
+       }},
+      {"NF-e referenciada", "4.00 3.10 2.00",
+       [](auto &n) {
+         Novo(n.Identificacao.NFref).refNFe = QStringLiteral("35250312345678000195550010000009991123456780");
+       }},
+      {"NF modelo 1 referenciada", "4.00 3.10 2.00",
+       [](auto &n) {
+         TRefNF &r = Novo(n.Identificacao.NFref).RefNF;
+         r.cUF = 35;
+         r.AAMM = QStringLiteral("2501");
+         r.CNPJ = QStringLiteral("01234567000189");
+         r.modelo = QStringLiteral("01");
+         r.serie = 0;
+         r.nNF = 7;
+       }},
+      {"NF de produtor referenciada", "4.00 3.10 2.00",
+       [](auto &n) {
+         TRefNFP &r = Novo(n.Identificacao.NFref).RefNFP;
+         r.cUF = 35;
+         r.AAMM = QStringLiteral("2501");
+         r.CNPJCPF = QStringLiteral("01234567890");
+         r.IE = QStringLiteral("ISENTO");
+         r.modelo = QStringLiteral("04");
+         r.serie = 1;
+         r.nNF = 42;
+       }},
+      {"CT-e referenciado", "4.00 3.10 2.00",
+       [](auto &n) {
+         Novo(n.Identificacao.NFref).refCTe = QStringLiteral("35250312345678000195570010000000011000000015");
+       }},
+      {"cupom fiscal referenciado", "4.00 3.10 2.00",
+       [](auto &n) {
+         TRefECF &r = Novo(n.Identificacao.NFref).RefECF;
+         r.modelo = QStringLiteral("2D");
+         r.nECF = QStringLiteral("001");
+         r.nCOO = QStringLiteral("000123");
+       }},
+      {"NFC-e com consumidor", "4.00 3.10",
+       [](auto &n) {
+         NFCe(n);
+         n.Destinatario.TipoPessoa = tpPessoaFisica;
+         n.Destinatario.SetCNPJCPF(QStringLiteral("01234567890"));
+         n.Destinatario.SetxNome(QStringLiteral("Consumidor Final"));
+       }},
+      {"NFC-e sem consumidor", "4.00 3.10",
+       [](auto &n) {
+         NFCe(n);
+         n.Destinatario.SetCNPJCPF(QString());
+         n.Destinatario.SetxNome(QString());
+       }},
+      {"pagamento em dinheiro", "4.00", Pagamento(1)},
+      {"pagamento em cheque", "4.00", Pagamento(2)},
+      {"pagamento com cartão de crédito", "4.00", Pagamento(3, true)},
+      {"pagamento com cartão de débito", "4.00", Pagamento(4, true)},
+      {"pagamento com crédito loja", "4.00", Pagamento(5)},
+      {"pagamento com vale alimentação", "4.00", Pagamento(10)},
+      {"pagamento com vale refeição", "4.00", Pagamento(11)},
+      {"pagamento com vale presente", "4.00", Pagamento(12)},
+      {"pagamento com vale combustível", "4.00", Pagamento(13)},
+      {"pagamento por boleto", "4.00", Pagamento(15)},
+      {"pagamento por depósito", "4.00", Pagamento(16)},
+      {"pagamento por PIX", "4.00", Pagamento(17)},
+      {"pagamento por transferência", "4.00", Pagamento(18)},
+      {"pagamento por fidelidade", "4.00", Pagamento(19)},
+      {"sem pagamento", "4.00", Pagamento(90)},
+      {"pagamento em NFC-e 3.10 com cartão", "3.10",
+       [](auto &n) {
+         NFCe(n);
+         Pagamento(3, true)(n);
+       }},
+      {"pagamento em NFC-e 3.10 em dinheiro", "3.10",
+       [](auto &n) {
+         NFCe(n);
+         Pagamento(1)(n);
+       }},
+  };
+  return corpus;
+}
+
+TEST(CorpusPorLeiaute, CadaGrupoValidaEVoltaIgual) {
+  if (!Cert().Erro.isEmpty()) GTEST_SKIP() << Cert().Erro.toStdString();
+  for (const Documento &d : Corpus())
+    for (const QString &leiaute : QString::fromLatin1(d.leiautes).split(u' ')) {
+      SCOPED_TRACE(std::string(d.nome) + " / " + leiaute.toStdString());
+      const QString esquema = leiaute == u"2.00" ? QStringLiteral("nfe_v2.00.xsd")
+                              : leiaute == u"3.10" ? QStringLiteral("nfe_v3.10.xsd")
+                                                   : QStringLiteral("nfe_v4.00.xsd");
+      if (esquemas::PastaOuPula(esquema).isEmpty()) return;
+      auto n = NotaBase();
+      n->Versao = VersaoDe(leiaute);
+      if (n->Versao != tv400)
+        for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
+      d.ajusta(*n);
+      const Escrito e = Escreve(*n, true);
+      ASSERT_TRUE(e.ok) << e.erro.toStdString();
+      EXPECT_EQ(AssinaEValida(e.xml, nullptr, esquema), QString()) << e.xml.toStdString();
+
+      const idaevolta::Volta v = idaevolta::Executa(e.xml, Cert().PFXModerno, Cert().Senha);
+      ASSERT_EQ(v.Erro, QString());
+      EXPECT_TRUE(v.Escreveu) << v.ErroEscrita.toStdString();
+      EXPECT_EQ(v.ErrosDeEsquema, QStringList()) << v.Escrito.toStdString();
+      EXPECT_EQ(v.Fora, QStringList()) << v.Fora.join(u'\n').toStdString();
+      QStringList outras;
+      for (const comparaxml::Diferenca &dif : v.Xml.Outras) outras << dif.Texto();
+      EXPECT_EQ(outras, QStringList()) << e.xml.toStdString();
+    }
+}
+
+}  // namespace
