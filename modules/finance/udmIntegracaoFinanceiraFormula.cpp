@@ -9,6 +9,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
 #include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
+#include "modules/functions/FichaSeguimento.h"
 #include "modules/functions/udmVeiculoCompartilhado.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
@@ -52,7 +53,7 @@ QString ComandoFormulaNota(int Empresa, int Revenda, int FatOperacao) {
       "MC.REVENDA and MV.NUMERO_NOTA_FISCAL = MC.NUMERO_NOTA_FISCAL and MV.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL "
       "and MV.TIPO_TRANSACAO = MC.TIPO_TRANSACAO and MV.CONTADOR = MC.CONTADOR join FAT_TIPO_TRANSACAO TT on "
       "TT.TIPO_TRANSACAO = MC.TIPO_TRANSACAO join VEI_VEICULO VI on VI.EMPRESA = MV.EMPRESA and VI.VEICULO = "
-      "MV.VEICULO join OFI_FICHA_SEGUIMENTO FS on FS.CHASSI = VI.CHASSI");
+      "MV.VEICULO join ") + fichaseguimento::Juncao(QStringLiteral("FS"), QStringLiteral("VI"));
   const QString condicoes = QStringLiteral(
                                 " where MC.EMPRESA = %1 and MC.REVENDA = %2 and MC.FATOPERACAO = %3 and TT.TIPO = "
                                 "FL.TIPO_TRANSACAO and TT.SUBTIPO_TRANSACAO = 'N' and FL.GERAR_TITULO in ('P', 'R')")
@@ -96,8 +97,9 @@ QString ComandoFormulaProposta(int Empresa, int Revenda, int Proposta, int Usuar
                         "from VEI_PROPOSTA VP join CAC_CONTATO CC on CC.EMPRESA = VP.EMPRESA and CC.REVENDA = "
                         "VP.REVENDA and CC.CONTATO = VP.CONTATO join VEI_VEICULO_CUSTEIO VC on VC.EMPRESA = "
                         "VP.EMPRESA and VC.VEICULO = VP.VEICULO join VEI_VEICULO VI on VI.EMPRESA = VP.EMPRESA and "
-                        "VI.VEICULO = VP.VEICULO join OFI_FICHA_SEGUIMENTO FS on FS.CHASSI = VI.CHASSI join "
-                        "VEI_FORMULA_LINHA FL on FL.EMPRESA = VC.EMPRESA and FL.FORMULA = VC.FORMULA and "
+                        "VI.VEICULO = VP.VEICULO join ") +
+         fichaseguimento::Juncao(QStringLiteral("FS"), QStringLiteral("VI")) +
+         QStringLiteral(" join VEI_FORMULA_LINHA FL on FL.EMPRESA = VC.EMPRESA and FL.FORMULA = VC.FORMULA and "
                         "FL.LINHA_FORMULA = VC.LINHA_FORMULA where VP.EMPRESA = %1 and VP.REVENDA = %2 and "
                         "VP.PROPOSTA = %3 and FL.GERAR_TITULO in ('P', 'R') and ")
              .arg(Empresa)

@@ -11,6 +11,7 @@
 #include "common/zynutils/Documentos.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
+#include "modules/functions/FichaSeguimento.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
@@ -538,9 +539,9 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
               QStringLiteral(" inner join OFI_SERVICO S on S.EMPRESA = L.EMPRESA and S.SERVICO = L.SERVICO "
                              "inner join OFI_MAODEOBRA MO on MO.EMPRESA = S.EMPRESA and MO.MAODEOBRA = S.MAODEOBRA "
                              "inner join CAC_CONTATO CC on CC.EMPRESA = M.EMPRESA and CC.REVENDA = M.REVENDA and "
-                             "CC.CONTATO = M.CONTATO "
-                             "inner join OFI_FICHA_SEGUIMENTO FS on FS.CHASSI = CC.CHASSI "
-                             "inner join OFI_ORDEM_SERVICO OS on OS.EMPRESA = CC.EMPRESA and OS.REVENDA = CC.REVENDA "
+                             "CC.CONTATO = M.CONTATO inner join ") +
+              fichaseguimento::Juncao(QStringLiteral("FS"), QStringLiteral("CC")) +
+              QStringLiteral(" inner join OFI_ORDEM_SERVICO OS on OS.EMPRESA = CC.EMPRESA and OS.REVENDA = CC.REVENDA "
                              "and OS.NRO_OS = CC.NRO_OS") +
               CondicaoNota(QStringLiteral("L"), true) + QStringLiteral(" order by L.ORDEM"),
           nota.Parametros());

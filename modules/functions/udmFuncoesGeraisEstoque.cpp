@@ -8,6 +8,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "modules/functions/FichaSeguimento.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/Exceptions.h"
@@ -212,7 +213,9 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
   }
   const QString identificacao = bPfIdentificacao
                                     ? QStringLiteral("(select max(OFS.IDENTIFICACAO) from OFI_FICHA_SEGUIMENTO OFS where "
-                                                     "OFS.CHASSI = VV.CHASSI) IDENTIFICACAO")
+                                                     "OFS.CHASSI = VV.CHASSI and OFS.EMPRESA = ") +
+                                          fichaseguimento::Empresa(QStringLiteral("VV")) +
+                                          QStringLiteral(") IDENTIFICACAO")
                                     : QStringLiteral("cast('' as varchar(30)) IDENTIFICACAO");
   const QString servicos =
       DesconsideraServicos(QStringLiteral("VV.EMPRESA"), QStringLiteral("VV.REVENDA_ORIGEM"), QStringLiteral("VV.CHASSI"));
@@ -279,7 +282,8 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
           QStringLiteral(" join VEI_MODELO MO on MO.EMPRESA = VV.EMPRESA and MO.MODELO = VV.MODELO join VEI_FAMILIA VF on "
                          "VF.EMPRESA = MO.EMPRESA and VF.FAMILIA = MO.FAMILIA join FAT_TIPO_TRANSACAO TT on "
                          "TT.TIPO_TRANSACAO = MC.TIPO_TRANSACAO") + ajustes +
-          QStringLiteral(" join OFI_FICHA_SEGUIMENTO OFI on OFI.CHASSI = VV.CHASSI where ") +
+          QStringLiteral(" join ") + fichaseguimento::Juncao(QStringLiteral("OFI"), QStringLiteral("VV")) +
+          QStringLiteral(" where ") +
           capaValida(QStringLiteral("MC")) + ultima + Em(QStringLiteral("OFI.COMBUSTIVEL"), combustiveis) +
           Em(QStringLiteral("VF.FAMILIA"), familias) + Em(QStringLiteral("MC.TIPO_TRANSACAO"), tipos) +
           (sPfVeiculos.isEmpty() ? Em(QStringLiteral("VV.SITUACAO"), situacoes) : QString()) +
@@ -314,8 +318,9 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
                          "MO.MODELO, ") + marca + sPbSQLValCustoContabil + QStringLiteral(", ") + situacaoPagar +
           QStringLiteral(" SITUACAO_PAGAR, ") + sPvDados + sPvTipo1 +
           QStringLiteral(" from VEI_VEICULO VV join VEI_MODELO MO on MO.EMPRESA = VV.EMPRESA and MO.MODELO = VV.MODELO "
-                         "join VEI_FAMILIA VF on VF.EMPRESA = MO.EMPRESA and VF.FAMILIA = MO.FAMILIA join "
-                         "OFI_FICHA_SEGUIMENTO OFI on OFI.CHASSI = VV.CHASSI where VV.EMPRESA = ") + empresa +
+                         "join VEI_FAMILIA VF on VF.EMPRESA = MO.EMPRESA and VF.FAMILIA = MO.FAMILIA join ") +
+          fichaseguimento::Juncao(QStringLiteral("OFI"), QStringLiteral("VV")) + QStringLiteral(" where VV.EMPRESA = ") +
+          empresa +
           QStringLiteral(" and VV.REVENDA_ORIGEM in (") + revendas + u')' + Em(QStringLiteral("VV.SITUACAO"), situacoes) +
           Em(QStringLiteral("VV.CATEGORIA_VEICULO"), categorias) +
           Em(QStringLiteral("VV.CATEGORIA_VEICULO"), semCategorias, true) +
@@ -387,8 +392,9 @@ QString TdmFuncoesGerais::MontaSQLQtdVeicTerceiros(int PEmpresa, const QString &
       QStringLiteral(" join FAT_TIPO_TRANSACAO TT on TT.TIPO_TRANSACAO = MC.TIPO_TRANSACAO join VEI_VEICULO VV on "
                      "VV.EMPRESA = MV.EMPRESA and VV.VEICULO = MV.VEICULO join VEI_MODELO MO on MO.EMPRESA = VV.EMPRESA "
                      "and MO.MODELO = VV.MODELO left join GER_CODIGO_TRIBUTACAO GCT on GCT.EMPRESA = MV.EMPRESA and "
-                     "GCT.CODIGO_TRIBUTACAO = MV.CODTRIBUTACAO_VEICULO left join OFI_FICHA_SEGUIMENTO OFI on OFI.CHASSI "
-                     "= VV.CHASSI WHERE MC.EMPRESA = ") + N(PEmpresa) + QStringLiteral(" and MC.REVENDA in (") + revendas +
+                     "GCT.CODIGO_TRIBUTACAO = MV.CODTRIBUTACAO_VEICULO left join ") +
+      fichaseguimento::Juncao(QStringLiteral("OFI"), QStringLiteral("VV")) + QStringLiteral(" WHERE MC.EMPRESA = ") +
+      N(PEmpresa) + QStringLiteral(" and MC.REVENDA in (") + revendas +
       QStringLiteral(") and MC.STATUS = 'F' and MC.DTA_ENTRADA_SAIDA <= ") + data + QStringLiteral(" and ") +
       chaveMovimento + QStringLiteral(" = (select MAX(") + chaveSub +
       QStringLiteral(") from FAT_MOVIMENTO_VEICULO FMV1 join FAT_MOVIMENTO_CAPA FMC1 on ") +

@@ -272,6 +272,40 @@ TEST_F(Construtores, ServicosInternosContamPelaPropriaOrdemDeServico) {
   EXPECT_EQ(custo(true), "1|954,1");
 }
 
+// Company 3 of the group follows two of the fleet's chassis as well: CH1 and CH5 have a second
+// card there, with another identification and another fuel (diesel). V4's only card is company
+// 3's. Each vehicle is still one line at its own cost, identified and filtered by the card of its
+// own company (1); V4 by the one card it has.
+TEST_F(Construtores, VeiculoSeguidoPorDuasEmpresas) {
+  Frota();
+  ExecutaVarios({
+      QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, IDENTIFICACAO, COMBUSTIVEL) values (3, 'CH1', "
+                     "'ID1-E3', 'D')"),
+      QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, IDENTIFICACAO, COMBUSTIVEL) values (3, 'CH5', "
+                     "'ID5-E3', 'D')"),
+      QStringLiteral("delete from OFI_FICHA_SEGUIMENTO where EMPRESA = 1 and CHASSI = 'CH4'"),
+      QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, IDENTIFICACAO, COMBUSTIVEL) values (3, 'CH4', "
+                     "'ID4-E3', 'G')"),
+  });
+  auto posicao = [&](bool Passada, const QString &Combustiveis) {
+    // The current position of the stock and the outside party's, in the order of their entries.
+    const int ordem = Passada ? 0 : 2;
+    const QString situacoes = Passada ? QString() : QStringLiteral("'EST','TER'");
+    return Linhas(f->MontaSQL(1, 2, ordem, 2, false, true, Passada, D(2025, 2, 28), {}, situacoes, {}, {}, true, false,
+                              false, {}, {}, {}, false, {}, false, false, Combustiveis, {}),
+                  {"VEICULO", "VAL_CUSTO_CONTABIL", "IDENTIFICACAO"});
+  };
+  EXPECT_EQ(posicao(true, {}), "1|1000|ID1\n3|930|ID3\n4|3000|ID4-E3\n5|500|ID5\n2|1850|ID2");
+  EXPECT_EQ(posicao(true, "'G'"), "1|1000|ID1\n3|930|ID3\n4|3000|ID4-E3\n5|500|ID5\n2|1850|ID2");
+  EXPECT_EQ(posicao(true, "'D'"), "");
+  EXPECT_EQ(posicao(false, {}), "1|1000|ID1\n5|500|ID5\n4|3000|ID4-E3\n2|2000|ID2");
+  EXPECT_EQ(posicao(false, "'D'"), "");
+  // The vehicle with the outside party, once, with its own company's identification.
+  EXPECT_EQ(Linhas(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {}),
+                   {"VEICULO", "VAL_CUSTO_CONTABIL", "IDENTIFICACAO"}),
+            "5|500|ID5");
+}
+
 }  // namespace
 
 namespace {

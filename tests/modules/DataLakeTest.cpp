@@ -589,6 +589,15 @@ TEST_F(NotasDataLake, PecasVeiculoEServicos) {
         << arquivos[n - 1];
 }
 
+// Company 3 follows the workshop invoice's chassis too, under another plate: the labour line is
+// sent once, with the plate of the card of the attendance's company (1).
+TEST_F(NotasDataLake, ServicosDeVeiculoSeguidoPorDuasEmpresas) {
+  Executa(QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, PLACA) values (3, '9BWZZZ377VT004251', "
+                         "'XYZ9Z99')"));
+  EXPECT_EQ(testsupport::ConfereGolden(Nota(3), QStringLiteral("tests/modules/fixtures/datalake/nota_servicos.txt")),
+            QString());
+}
+
 TEST_F(NotasDataLake, MarcaFordCodigoPeloItemPublicado) {
   apl.SetMarca(QStringLiteral("FORD"));
   f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);

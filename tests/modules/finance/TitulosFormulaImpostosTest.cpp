@@ -256,6 +256,38 @@ TEST_F(FormulaNota, TitulosDaNotaEReintegracao) {
   bancada::ComparaGolden(QStringLiteral("formula_nota_duas_vezes"), Dump());
 }
 
+// Company 2 follows chassis CH55 as well, its card with another edition, package and doors. The
+// formula rows take company 1's card (the vehicle's): the same titles as with one card, each line
+// once, and the bonus asked for with company 1's data only.
+TEST_F(FormulaNota, VeiculoSeguidoPorDuasEmpresas) {
+  Executa(QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, EDICAO, PACOTE, ANO_FABRICACAO, "
+                         "ANO_MODELO, PORTAS) values (2, 'CH55', 'M1', 'E2', 'P2', 2025, 2026, 2)"));
+  Nota(100, 701, "S1", "RS", QStringLiteral("VAL_FUNDO_RESERVA = 40"), true);
+  ASSERT_TRUE(Integra(100));
+  EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'|').toStdString();
+  EXPECT_EQ(veiculo->Chamadas,
+            (QStringList{QStringLiteral("BuscaDadosBonus 55 CH55 M1 E1 P1 01/12/2025 10/01/2026 1 2025 2026 4 G1 4"),
+                         QStringLiteral("LerVeiculo 1 55 0"),
+                         QStringLiteral("BuscaReferencia 55 9 1 5 10/03/2026 08:00:00")}));
+  ASSERT_TRUE(Integra(100));
+  bancada::ComparaGolden(QStringLiteral("formula_nota_duas_vezes"), Dump());
+}
+
+// The direct sale of that vehicle: its titles as with one card.
+TEST_F(FormulaNota, VendaDiretaDeVeiculoSeguidoPorDuasEmpresas) {
+  Executa(QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, EDICAO, PACOTE, ANO_FABRICACAO, "
+                         "ANO_MODELO, PORTAS) values (2, 'CH55', 'M1', 'E2', 'P2', 2025, 2026, 2)"));
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 8}, {"CONTATO", 900}, {"VEICULO", 55}});
+  semente->Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 900}, {"CLIENTE", 40}});
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  EXPECT_TRUE(fin->PegaInformacaoFormulaVD(1, 2, 8, 7, QStringLiteral("15/03/2026 09:00:00"),
+                                           QStringLiteral("INTERBASE"), c, &callback));
+  c.Commit();
+  bancada::ComparaGolden(QStringLiteral("formula_venda_direta"),
+                         bancada::DespejaTabelas(c, {QStringLiteral("FIN_TITULO"), QStringLiteral("GER_OPERACAO")}));
+}
+
 // Receivables numbered by the "FATURA" numbering: the formula's receivable takes the number the
 // invoice's receivable drew for the operation.
 TEST_F(FormulaNota, ReceberComNumeroDeFatura) {
