@@ -227,8 +227,11 @@ bool TdmIntegracaoQuorDMSFuncoesGerais::Testa(data::Connection &Conexao, int Cli
                      "VEI_VEICULO VE2 where VE2.CHASSI = FP.CHASSI)") +
       filtro;
 
+  // A vehicle is counted once: its chassis may have a follow-up card in more than one company
+  // (the card's key is company and chassis), and each card is a row of the join.
   const bool veiculos =
-      PrimeiroValor(sdsAux, QStringLiteral("select count(FP.CHASSI) as NRO_VEICULOS") + corpo).toInt() >= NroVeiculos;
+      PrimeiroValor(sdsAux, QStringLiteral("select count(distinct FP.CHASSI) as NRO_VEICULOS") + corpo).toInt() >=
+      NroVeiculos;
 
   // The revisions are looked at only for customers who passed the vehicle test; a customer who did
   // not pass it meets no class, whatever the condition.
@@ -238,7 +241,7 @@ bool TdmIntegracaoQuorDMSFuncoesGerais::Testa(data::Connection &Conexao, int Cli
     QStringList chassis;
     {
       const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
-      data::ClientDataSet &c = Abre(sdsAux, QStringLiteral("select FP.CHASSI") + corpo);
+      data::ClientDataSet &c = Abre(sdsAux, QStringLiteral("select distinct FP.CHASSI") + corpo);
       for (c.First(); !c.Eof(); c.Next()) chassis << c.Fields(0).AsString();
     }
     for (const QString &chassi : chassis) {
@@ -296,7 +299,9 @@ int TdmIntegracaoQuorDMSFuncoesGerais::BuscaNroRevisoes(data::Connection &Conexa
   const QString daFicha = QStringLiteral(" where FICHA.CHASSI = ") + chassi + QStringLiteral(" and ") + primeiraVenda +
                           QStringLiteral(" is not null");
 
-  TotalRevisoes = PrimeiroValor(ds, QStringLiteral("select count(*)") + ciclo + daFicha +
+  // Items, not rows: a chassis followed in two companies has two cards, and each would bring the
+  // cycle's items once more.
+  TotalRevisoes = PrimeiroValor(ds, QStringLiteral("select count(distinct ITENS.ID)") + ciclo + daFicha +
                                         QStringLiteral(" and (ITENS.KM <= ") + QString::number(km, 'f', 2) +
                                         QStringLiteral(" or ITENS.QTD_MESES <= ") + N(meses) + u')')
                       .toInt();

@@ -158,6 +158,49 @@ TEST_F(Classificacao, RevisoesDoCiclo) {
   EXPECT_TRUE(testa(7, 1));  // no sale date: nothing due
 }
 
+// A chassis followed by two companies of the group has a card in each (company 1, dealership 2,
+// and company 2, dealership 1, both GOL1 of 2025 sold on 16/01/2025 at 500 km a month). It is one
+// vehicle: 16 whole months and 8000 km make the 12-month item due and not the 24-month one, so one
+// revision is due and one was done; and the customer owns one vehicle, not two.
+TEST_F(Classificacao, VeiculoSeguidoPorDuasEmpresas) {
+  Executa({
+      "insert into VEI_FAMILIA (EMPRESA, FAMILIA, MARCA) values (2, 1, 'VW')",
+      "insert into VEI_MODELO (EMPRESA, MODELO, FAMILIA) values (2, 'GOL1', 1)",
+      "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, ANO_MODELO, DTA_VENDA, REVENDA, KM_MEDIA) values "
+      "(2, 'CH1', 'GOL1', 2025, '2025-01-16', 1, 500)",
+      "insert into OFI_CICLO_MODELO (ID, MARCA, MODELO) values (1, 'VW', 'GOL1')",
+      "insert into OFI_CICLO_MODELO_ANO (ID, ID_CICLO_MODELO, ID_PERIODICO, ANO_INI, ANO_FIM) values (1, 1, 10, 2020, 2030)",
+      "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, QTD_MESES, "
+      "GRUPO_MANUTENCAO, MAODEOBRA) values (1, 10, 1, 10000, 12, 2, 'MO1')",
+      "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, QTD_MESES, "
+      "GRUPO_MANUTENCAO, MAODEOBRA) values (2, 10, 2, 20000, 24, 2, 'MO2')",
+      "insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 1, 'MO1')",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, 2, 1, 'CH1', 1)",
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, SERVICO, SITUACAO) values (1, 2, 1, 1, 1, 'N')",
+  });
+  Veiculo("CH1", "GOL1", 2, "N", "2025-01-16", 5, true, 500);
+  TdmIntegracaoQuorDMSFuncoesGerais m;
+  int devidas = -1;
+  EXPECT_EQ(m.BuscaNroRevisoes(db.Connection(), QStringLiteral("CH1"), kIB, 1, kHoje, devidas), 1);
+  EXPECT_EQ(devidas, 1);
+  struct Caso {
+    int veiculos, condicao;
+    const char *local;
+    bool esperado;
+  } casos[] = {
+      {2, 2, "", false},   // one vehicle only
+      {1, 1, "", true},    // one vehicle, its one due revision done
+      {1, 1, "2.1", true},  // reached through the other company's card as well
+      {1, 1, "1.2", true},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.veiculos << "/" << c.condicao << "/" << c.local);
+    EXPECT_EQ(m.TestaParametroClassificacao(db.Connection(), 1, 5, c.veiculos, 0, c.condicao, {}, {},
+                                            QString::fromLatin1(c.local), {}, kIB, kHoje),
+              c.esperado);
+  }
+}
+
 TEST_F(Classificacao, ClasseGravadaNoCliente) {
   Executa({
       "insert into CAC_PARAMETRO (EMPRESA, REVENDA, CLASSIFICA_CLIENTE_ESPECIAL, NRO_VEICULO_C1, CONDICAO_C1, "
