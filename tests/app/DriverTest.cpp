@@ -229,12 +229,14 @@ TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
 }
 
 // The demo's own user (the tool runs without a login, as user 0) may do what the README shows on
-// the result page: the grid's spreadsheet export ("X") and its printing ("P").
+// the result page: the grid's spreadsheet export ("X") and its printing ("P"). On a desktop with
+// no program for a spreadsheet the file opens in nothing, and the form says where it is.
 TEST_F(Driver, DemoExportaParaPlanilhaEImprime) {
   dialogs::ScriptedDialogs dlg;
   dialogs::ScopedDialogs escopo{dlg};
   Configuracao::DefineDiretorioExecutavel(pasta_->path());
   QStringList abertos;
+  bool abre = true;
   bool imprimiu = false;
   {
     TfrmExporta form;
@@ -249,7 +251,10 @@ TEST_F(Driver, DemoExportaParaPlanilhaEImprime) {
     dialogs::Guarded([&] { form.btnExecutarClick(); });
     ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
     cxDBGridPanelZyn::TAmbientePainel a = cxDBGridPanelZyn::Ambiente();
-    a.AbreArquivo = [&](const QString &f) { abertos << f; };
+    a.AbreArquivo = [&](const QString &f) {
+      abertos << f;
+      return abre;
+    };
     a.Visualiza = [&](QPrinter &p, const std::function<void(QPrinter &)> &desenha) {
       p.setOutputFormat(QPrinter::PdfFormat);
       p.setOutputFileName(pasta_->path() + "/impressao.pdf");
@@ -261,12 +266,21 @@ TEST_F(Driver, DemoExportaParaPlanilhaEImprime) {
     const auto limpa = qScopeGuard([] { UVariaveis::Variaveis().DirExportacao.clear(); });
     form.cxdbgrdpnlzynResultado->fBtnExcel->click();
     form.cxdbgrdpnlzynResultado->fBtnImprimir->click();
+    EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_TRUE(QFileInfo(abertos.first()).size() > 0);
+    EXPECT_TRUE(imprimiu);
+
+    abre = false;
+    form.cxdbgrdpnlzynResultado->fBtnExcel->click();
+    ASSERT_EQ(abertos.size(), 2);
+    ASSERT_EQ(dlg.Shown().size(), 1);
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Information);
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Arquivo [%1] gerado com sucesso!").arg(abertos[1]));
+    EXPECT_EQ(QFileInfo(abertos[1]).absolutePath(), QFileInfo(pasta_->path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(abertos[1]).size() > 0);
   }
   Configuracao::DefineDiretorioExecutavel({});
-  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
-  ASSERT_EQ(abertos.size(), 1);
-  EXPECT_TRUE(QFileInfo(abertos.first()).size() > 0);
-  EXPECT_TRUE(imprimiu);
 }
 
 // A second start while the tool is open on the embedded demo: the database file is the first

@@ -743,7 +743,10 @@ TEST_F(Exporta, PainelDaGradeImprimeEExportaParaExcel) {
   int orientacao = -1;
   const QString pdf = dir.path() + "/impressao.pdf";
   TAmbientePainel a = Ambiente();
-  a.AbreArquivo = [&](const QString &f) { abertos << f; };
+  a.AbreArquivo = [&](const QString &f) {
+    abertos << f;
+    return true;
+  };
   a.Visualiza = [&](QPrinter &p, const std::function<void(QPrinter &)> &desenha) {
     orientacao = int(p.pageLayout().orientation());
     p.setOutputFormat(QPrinter::PdfFormat);
