@@ -355,9 +355,12 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   const TTabelaTeste amostra = Amostra();
   TTabelaTeste grande;
   grande.titulos = amostra.titulos;
+  // Rows long enough that the files pass the steps at which the writers ask the kernel to start
+  // writing (8 MB) well before the rows where the export below fails.
+  const QString longo(700, u'x');
   for (int i = 0; i < 5 * 4096 + 77; ++i) {
     auto linha = amostra.textos[size_t(i % 3)];
-    linha[0] += QString::number(i);
+    linha[0] += QString::number(i) + longo;
     grande.textos.push_back(linha);
     grande.valores.push_back(amostra.valores[size_t(i % 3)]);
   }
