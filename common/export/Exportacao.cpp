@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -298,9 +299,10 @@ void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const 
                  const FormataBloco &Bloco) {
   const int linhas = Tabela.Linhas();
   // Formatting, not the disk, sets the pace (a block of text is written many times faster than it
-  // is formatted): one thread per core, the writing thread mostly waits on them.
+  // is formatted): one thread per core, the writing thread mostly waits on them. The cores are
+  // those this process may run on: held to two of eight, eight threads would only take turns.
   const int blocos = (linhas + kLinhasBloco - 1) / kLinhasBloco;
-  const unsigned trabalhadores = std::min(std::max(std::thread::hardware_concurrency(), 1u), unsigned(blocos));
+  const unsigned trabalhadores = unsigned(std::min(std::max(QThread::idealThreadCount(), 1), blocos));
   if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
     return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Bloco);
   QByteArray &b = Arquivo.Buffer();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -381,7 +382,7 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   const auto csvVarios = grava(true, "varios.csv", csv);
   // Which of the workers gets the blocks is the scheduler's call (on a busy machine one may take
   // them all), so only that the cells were read off the calling thread is checked.
-  if (std::thread::hardware_concurrency() > 1) {
+  if (QThread::idealThreadCount() > 1) {
     EXPECT_FALSE(grande.leitores.empty());
     EXPECT_EQ(grande.leitores.count(std::this_thread::get_id()), 0u);
   }
