@@ -206,6 +206,38 @@ TEST_F(Construtores, PosicaoPassadaNoBancoComCustosEAjustes) {
   EXPECT_FALSE(Posicao(true, D(2025, 2, 28)).contains(QStringLiteral("VF.MARCA")));
 }
 
+// Every road of the two-brand choice on a fleet that holds the brands it names: the Ka family made
+// PEUG, then the Gol family CITR as well. "..._OUTROS" keeps every brand but the other one; an
+// unknown choice, or the choice without the two-brand switch, keeps all.
+TEST_F(Construtores, DuasMarcasCadaEscolhaNaFrotaQueAsTem) {
+  Frota();
+  Executa(QStringLiteral("update VEI_FAMILIA set MARCA = 'PEUG' where FAMILIA = 20"));
+  struct Caso {
+    const char *golFamilia;  // brand of the Gol family (V1, V3, V4, V5); the Ka (V2) is PEUG
+    const char *escolha;
+    bool biMarca;
+    const char *veiculos;
+  } casos[] = {
+      {"VW", "CITR", true, ""},
+      {"VW", "CITR_OUTROS", true, "1\n3\n4\n5"},
+      {"VW", "PEUG", true, "2"},
+      {"VW", "PEUG_OUTROS", true, "1\n3\n4\n5\n2"},
+      {"VW", "XYZ", true, "1\n3\n4\n5\n2"},
+      {"CITR", "CITR", true, "1\n3\n4\n5"},
+      {"CITR", "CITR_OUTROS", true, "1\n3\n4\n5"},
+      {"CITR", "PEUG", true, "2"},
+      {"CITR", "PEUG_OUTROS", true, "2"},
+      {"CITR", "PEUG", false, "1\n3\n4\n5\n2"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update VEI_FAMILIA set MARCA = '%1' where FAMILIA = 10").arg(QString::fromLatin1(c.golFamilia)));
+    EXPECT_EQ(Linhas(Posicao(true, D(2025, 2, 28), 0, {}, {}, false, {}, c.biMarca, QString::fromLatin1(c.escolha)),
+                     {"VEICULO"}),
+              c.veiculos)
+        << c.golFamilia << " " << c.escolha << " " << c.biMarca;
+  }
+}
+
 TEST_F(Construtores, PosicaoAtualESuasPecas) {
   Frota();
   const QString sql = Posicao(false, D(2025, 2, 28), 2, "'EST','TER'");
