@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include "common/rewriter/ConverteSQL.h"
+#include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ReconcileError.h"
 #include "core/conexao/SQLConnection.h"
@@ -38,7 +41,13 @@ QString TextoParametro(const data::Param &Parametro) {
   }
   switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
+    // Never an exponent ("1e-05", or a sum's binary residue "5.55111512312578e-17"): the server
+    // converts the quoted text to the column's decimal type, which refuses that form. Fifteen
+    // significant digits, and no more decimals than a decimal column can take.
+    case QMetaType::Float: {
+      const double d = v.toDouble();
+      return std::isfinite(d) ? ZynUtils::FloatSQL(d, 15) : QString::number(d);
+    }
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: return v.toString();
   }

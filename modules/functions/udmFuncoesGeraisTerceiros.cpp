@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <cmath>
+
+#include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
@@ -19,6 +22,10 @@ QString N(int v) { return QString::number(v); }
 // item-by-dealership source and the dates, each checked once.
 struct TFiltroPecas {
   QString revendas, grupos, marcas, tabela, condicaoTabela, pecas, dataInicial, dataFinal;
+  // The day after the final date, as a literal of the database kind: "on or before the final day"
+  // reads "before this", as the invoices' entry date carries the time of day and "<=" the final
+  // date would lose that day's invoices written after midnight.
+  QString depoisDoFinal;
   int item = 0, primeiro = 0, ultimo = 0;
 
   TFiltroPecas(const QString &Revendas, int Item, const QString &Grupos, const QString &Marcas, int Primeiro,
@@ -33,11 +40,17 @@ struct TFiltroPecas {
         pecas(Pecas),
         dataInicial(DataInicial.isEmpty() ? DataInicial : ZynUtils::DataLiteralSQL(DataInicial)),
         dataFinal(DataFinal.isEmpty() ? DataFinal : ZynUtils::DataLiteralSQL(DataFinal)),
+        depoisDoFinal(DiaSeguinte(dataFinal)),
         item(Item),
         primeiro(Primeiro),
         ultimo(Ultimo) {}
 
   bool ComDatas() const { return !dataInicial.isEmpty() && !dataFinal.isEmpty(); }
+  static QString DiaSeguinte(const QString &Literal) {
+    TDateTime d = 0;
+    if (Literal.isEmpty() || !ZynUtils::LeDataSQL(Literal, d)) return {};
+    return ZynUtils::DataPSql(udmGeral::Contexto().BancoDados(), std::floor(d) + 1);
+  }
   QString Item(const QString &Coluna) const {
     QString s;
     if (item >= 1) s += QStringLiteral(" and ") + Coluna + QStringLiteral(" = ") + N(item);
@@ -151,7 +164,7 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasPertenceTerceiros(int pEmpresa, const 
   const bool pendentes = pMostrarPT == u"P";
   const QString subtipos = QStringLiteral(
       " and (FTT.SUBTIPO_TRANSACAO in ('P', 'R') or (FTT.SUBTIPO_TRANSACAO = 'N' and CFO.SIMPLES_REMESSA_FCA = 'S'))");
-  const QString data = F.ComDatas() ? QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA <= ") + F.dataFinal : QString();
+  const QString data = F.ComDatas() ? QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA < ") + F.depoisDoFinal : QString();
   auto sinal = [](const QString &L) {
     return QStringLiteral("case when FTT.TIPO = 'S' then -%1.QUANTIDADE else %1.QUANTIDADE end").arg(L);
   };
@@ -222,9 +235,9 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
     const QString naoVoltou =
         QStringLiteral(" and (POS.CONTATO_NF_RETORNO is null or exists (select 1 from FAT_MOVIMENTO_CAPA FMR where "
                        "FMR.EMPRESA = POS.EMPRESA and FMR.REVENDA = POS.REVENDA and FMR.CONTATO = POS.CONTATO_NF_RETORNO "
-                       "and FMR.STATUS = 'F' and FMR.DTA_ENTRADA_SAIDA > ") + F.dataFinal + QStringLiteral("))");
-    sql = os.Texto(deOs + QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA between ") + F.dataInicial +
-                   QStringLiteral(" and ") + F.dataFinal + naoVoltou + filtros) +
+                       "and FMR.STATUS = 'F' and FMR.DTA_ENTRADA_SAIDA >= ") + F.depoisDoFinal + QStringLiteral("))");
+    sql = os.Texto(deOs + QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA >= ") + F.dataInicial +
+                   QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA < ") + F.depoisDoFinal + naoVoltou + filtros) +
           QStringLiteral(" union ") +
           os.Texto(deOs + QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA < ") + F.dataInicial + naoVoltou + filtros);
   } else {
@@ -289,7 +302,7 @@ QString TdmFuncoesGerais::MontaSQLQtdFulfillment(int pEmpresa, const QString &pR
   const QString tipoNota = udmConexao::Conexao().ExecutaSQLString(
       QStringLiteral("select TIPO_TRANSACAO_NFFULFILL from PEC_PARAMETRO where EMPRESA = ") + N(apl.Empresa()) +
       QStringLiteral(" and REVENDA = ") + N(apl.Revenda()));
-  const QString data = F.ComDatas() ? QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA <= ") + F.dataFinal : QString();
+  const QString data = F.ComDatas() ? QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA < ") + F.depoisDoFinal : QString();
   // The item, or the range when no item is given.
   auto itens = [&](const QString &Coluna) {
     return (pItemEstoque >= 1 ? QString() : F.Faixa(Coluna)) + F.Item(Coluna);

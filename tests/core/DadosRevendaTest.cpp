@@ -86,6 +86,19 @@ TEST_F(DadosRevenda, CarregaARevendaAtual) {
   EXPECT_EQ(apl.SistemaSAT(), 2);
   EXPECT_EQ(apl.URLQuorDMS(), "https://azure/x");
   EXPECT_TRUE(apl.LojaZEV());
+
+  // The brand as the dealership keeps it, and the farm-machinery brands' switch, each code alike.
+  const struct {
+    const char *marca, *lida;
+    bool agco;
+  } marcas[] = {{"MASS", "MASS", true}, {"FEND", "FEND", true}, {"VALT", "VALT", true},
+                {"LX", "TOYO", false},  {"VW", "VW", false},     {"MAS", "MAS", false}};
+  for (const auto &m : marcas) {
+    Executa(QStringLiteral("update GER_REVENDA set MARCA = '%1' where REVENDA = 2").arg(QString::fromLatin1(m.marca)));
+    ASSERT_TRUE(Carrega()) << mensagem.toStdString();
+    EXPECT_EQ(apl.Marca(), QString::fromLatin1(m.lida));
+    EXPECT_EQ(apl.MostrarAGCO(), m.agco) << m.marca;
+  }
 }
 
 TEST_F(DadosRevenda, MensagensNumeradas) {

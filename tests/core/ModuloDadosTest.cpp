@@ -139,6 +139,41 @@ TEST(ModuloDados, SqlServerEscreveParametrosConformeOModulo) {
   }
 }
 
+// A number parameter written into an SQL Server statement: point decimals, fifteen significant
+// digits, never an exponent, which the server's conversion of the quoted text to a decimal column
+// refuses (a sum's residue of 0.1 + 0.2 - 0.3 came out as "5.55111512312578e-17").
+TEST(ModuloDados, NumeroEscritoNoComandoSemExpoente) {
+  const struct {
+    double valor;
+    const char *texto;
+  } casos[] = {
+      {45.90 / 3, "15.3"},
+      {100.0 / 3, "33.3333333333333"},
+      {0.1 + 0.2, "0.3"},
+      {0.1 + 0.2 - 0.3, "0"},
+      {1e7 / 7, "1428571.42857143"},
+      {0.00001, "0.00001"},
+      {-0.000012345, "-0.000012345"},
+      {0.0000004, "0.0000004"},
+      {1e15, "1000000000000000"},
+      {-1234567890123456.0, "-1234567890123460"},
+      {-0.005, "-0.005"},
+      {0.0, "0"},
+  };
+  for (const auto &c : casos) {
+    data::Param p;
+    p.SetAsFloat(c.valor);
+    EXPECT_EQ(UModuloDados::TextoParametro(p), QString::fromLatin1(c.texto)) << c.valor;
+  }
+  Contexto ctx("SQLSERVER");
+  TModuloServidor srv;
+  TSQLDataSet &ds = srv.CriaSQLDataSet(QStringLiteral("sdsX"),
+                                       QStringLiteral("select A from T where B in (select C from U) and D > :D"));
+  ds.Params().ParamByName(QStringLiteral("D")).SetAsFloat(0.1 + 0.2 - 0.3);
+  srv.sdsPadraoBeforeOpen(ds);
+  EXPECT_TRUE(ds.CommandText().contains(QStringLiteral("/*D*/'0'"))) << ds.CommandText().toStdString();
+}
+
 TEST(ModuloDados, SqlServerTrocaOValorJaEscritoNaReabertura) {
   Contexto ctx("SQLSERVER");
   TModuloServidor srv;

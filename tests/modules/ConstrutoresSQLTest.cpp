@@ -206,6 +206,38 @@ TEST_F(Construtores, PosicaoPassadaNoBancoComCustosEAjustes) {
   EXPECT_FALSE(Posicao(true, D(2025, 2, 28)).contains(QStringLiteral("VF.MARCA")));
 }
 
+// Every road of the two-brand choice on a fleet that holds the brands it names: the Ka family made
+// PEUG, then the Gol family CITR as well. "..._OUTROS" keeps every brand but the other one; an
+// unknown choice, or the choice without the two-brand switch, keeps all.
+TEST_F(Construtores, DuasMarcasCadaEscolhaNaFrotaQueAsTem) {
+  Frota();
+  Executa(QStringLiteral("update VEI_FAMILIA set MARCA = 'PEUG' where FAMILIA = 20"));
+  struct Caso {
+    const char *golFamilia;  // brand of the Gol family (V1, V3, V4, V5); the Ka (V2) is PEUG
+    const char *escolha;
+    bool biMarca;
+    const char *veiculos;
+  } casos[] = {
+      {"VW", "CITR", true, ""},
+      {"VW", "CITR_OUTROS", true, "1\n3\n4\n5"},
+      {"VW", "PEUG", true, "2"},
+      {"VW", "PEUG_OUTROS", true, "1\n3\n4\n5\n2"},
+      {"VW", "XYZ", true, "1\n3\n4\n5\n2"},
+      {"CITR", "CITR", true, "1\n3\n4\n5"},
+      {"CITR", "CITR_OUTROS", true, "1\n3\n4\n5"},
+      {"CITR", "PEUG", true, "2"},
+      {"CITR", "PEUG_OUTROS", true, "2"},
+      {"CITR", "PEUG", false, "1\n3\n4\n5\n2"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update VEI_FAMILIA set MARCA = '%1' where FAMILIA = 10").arg(QString::fromLatin1(c.golFamilia)));
+    EXPECT_EQ(Linhas(Posicao(true, D(2025, 2, 28), 0, {}, {}, false, {}, c.biMarca, QString::fromLatin1(c.escolha)),
+                     {"VEICULO"}),
+              c.veiculos)
+        << c.golFamilia << " " << c.escolha << " " << c.biMarca;
+  }
+}
+
 TEST_F(Construtores, PosicaoAtualESuasPecas) {
   Frota();
   const QString sql = Posicao(false, D(2025, 2, 28), 2, "'EST','TER'");
@@ -613,6 +645,17 @@ TEST_F(ConstrutoresPecas, PecasDeTerceirosEmNossoPoder) {
                                                                  "2|44|-4|-4|Filtros|0100200|Oficina Parceira\n"
                                                                  "3|45|6|6|Freios||Oficina Parceira");
   EXPECT_EQ(pt({}, {}, 0, true, "CAST('2025-02-15' AS DATE)").count(u'\n'), 3);  // and the counter line
+  // The final day runs to its last second: the entry date carries the time of day.
+  for (const auto &[data, notas] : {std::pair{"2025-02-12 23:59:59", "1\n2\n3"}, std::pair{"2025-02-12 00:00:00", "1\n2\n3"},
+                                    std::pair{"2025-02-13 00:00:00", "1\n2"}}) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 3")
+                .arg(QString::fromLatin1(data)));
+    EXPECT_EQ(Linhas(f->MontaSQLQtdPecasPertenceTerceiros(1, "2", 0, "CAST('2025-02-01' AS DATE)",
+                                                          "CAST('2025-02-12' AS DATE)", {}, {}, "1", 0, 0, {}, {}, {}, false),
+                     {"NUMERO_NOTA_FISCAL"}),
+              notas)
+        << data;
+  }
   EXPECT_THROW(f->MontaSQLQtdPecasPertenceTerceiros(1, "2", 0, {}, {}, {}, "G1", {}, 0, 0, {}, {}, {}, false),
                ESQLValorInvalido);
   EXPECT_THROW(f->MontaSQLQtdPecasPertenceTerceiros(1, "2", 0, {}, {}, {}, {}, {}, 0, 0, {}, {}, "44 or 1=1", false),
@@ -661,6 +704,24 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
   Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2025-02-20' where NUMERO_NOTA_FISCAL = 11"));
   EXPECT_FALSE(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false).contains(QStringLiteral("|77|")));
   EXPECT_EQ(terceiros({}, {}, false, "20"), "45||V09|3|900|12|10|0|11/02/2025\n45|||5|901|0|150|901|");
+  // February runs to its last second, for the remittance and for its return alike.
+  const struct {
+    const char *remessa, *retorno;
+    bool fora;  // the work order's part still out at the end of February
+  } bordas[] = {
+      {"2025-02-28 18:00:00", "2025-03-05 00:00:00", true},  {"2025-02-28 23:59:59", "2025-03-01 00:00:00", true},
+      {"2025-02-10 00:00:00", "2025-02-28 23:59:59", false}, {"2025-02-10 00:00:00", "2025-02-28 00:00:00", false},
+      {"2025-01-31 23:59:59", "2025-03-01 00:00:00", true},  {"2025-03-01 00:00:00", "2025-03-05 00:00:00", false},
+  };
+  for (const auto &b : bordas) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 10")
+                .arg(QString::fromLatin1(b.remessa)));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 11")
+                .arg(QString::fromLatin1(b.retorno)));
+    EXPECT_EQ(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false).contains(QStringLiteral("|77|")),
+              b.fora)
+        << b.remessa << " " << b.retorno;
+  }
   EXPECT_THROW(f->MontaSQLQtdPecasTerceiros(1, "2", 0, "'2025-02-01'", "sysdate", {}, {}, {}, {}, 2025, 2, false, 0, 0,
                                             {}),
                ESQLValorInvalido);
@@ -683,6 +744,11 @@ TEST_F(ConstrutoresPecas, Fulfillment) {
   EXPECT_EQ(linhas(44, 45, 45), "X|20|44|2");  // an item makes the range not count
   EXPECT_EQ(linhas(0, 45, 0), "X|22|45|1\nS|23|45|7");
   EXPECT_EQ(linhas(0, 0, 0, "'2025-02-05'"), "X|20|44|2\nX|22|45|1");
+  // The final day to its last second.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2025-02-05 23:59:59' where NUMERO_NOTA_FISCAL = 22"));
+  EXPECT_EQ(linhas(0, 0, 0, "'2025-02-05'"), "X|20|44|2\nX|22|45|1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2025-02-06 00:00:00' where NUMERO_NOTA_FISCAL = 22"));
+  EXPECT_EQ(linhas(0, 0, 0, "'2025-02-05'"), "X|20|44|2");
 }
 
 }  // namespace

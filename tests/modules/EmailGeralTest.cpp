@@ -147,6 +147,47 @@ TEST_F(EmailGeral, PelaAPIComOAuth2OTextoChegaEAFalhaEContada) {
             QStringLiteral("Erro ao enviar e-mail: nenhum destinatário informado."));
 }
 
+// The attachment and the blind copy down the OAuth2 road, followed into what the web API receives:
+// the attachment's stored path in "Anexos"; the send's body has no field for a blind copy, and it
+// must never be added to "Destinatario", where every recipient would read it (the SMTP road, which
+// delivers it, is the first test of this file).
+TEST_F(EmailGeral, PelaAPIComOAuth2AnexoVaiECopiaOcultaNaoApareceAosDestinatarios) {
+  ServidorHTTPLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+    ServidorHTTPLocal::Resposta r;
+    if (p.caminho == "/api/Geral/EmailNFeOAuth2/NFeUsaMicrosoftOAuth2") r.corpo = "true";
+    return r;
+  });
+  apl.SetAPIQuorDMS(QString::fromStdString(api.url()) + QStringLiteral("/api"));
+  Executa(QStringLiteral("update GER_REVENDA set UTILIZA_OFFICE_365 = 'S', PORT_EMAIL = 1, USUARIO_RETORNO = 5"));
+  const QString anexo = dir.filePath("proposta 01.pdf");
+  Grava(anexo, "%PDF-1.4 proposta");
+  struct Caso {
+    const char *anexo;  // "*": the file above
+    const char *copia;
+    const char *destinatarios;
+    const char *anexos;  // JSON
+  } casos[] = {
+      {"*", "gerente@revenda.com.br", "a@x.com; b@y.com", R"(["*"])"},
+      {"  ", "gerente@revenda.com.br; dono@revenda.com.br", "a@x.com", "[]"},
+      {"*", "", "a@x.com", R"(["*"])"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.anexo) + " / " + c.copia);
+    const std::size_t antes = api.pedidos().size();
+    geral->EnviaEmail(QStringLiteral("Proposta"), QStringLiteral("<p>x</p>"), QString::fromLatin1(c.destinatarios),
+                      QString::fromLatin1(c.anexo) == u"*" ? anexo : QString::fromLatin1(c.anexo), {},
+                      QString::fromLatin1(c.copia), {});
+    const auto pedidos = api.pedidos();
+    ASSERT_EQ(pedidos.size(), antes + 2);
+    const Json corpo = Json::parse(pedidos.back().corpo);
+    EXPECT_EQ(corpo["Destinatario"], QString::fromLatin1(c.destinatarios).replace(u';', u',').toStdString());
+    EXPECT_EQ(corpo["Anexos"], Json::parse(QString::fromLatin1(c.anexos).replace(u'*', anexo).toStdString()));
+    EXPECT_EQ(corpo["Mensagem"], Json::parse(R"(["<p>x</p>"])"));
+    EXPECT_EQ(pedidos.back().corpo.find("gerente@"), std::string::npos);
+  }
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);
+}
+
 TEST_F(EmailGeral, CorpoComLogoEmBase64) {
   const QByteArray logo("\xFF\xD8\xFF\xE0logo", 8);
   auto outra = db.OpenAnother();

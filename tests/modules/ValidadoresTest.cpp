@@ -149,6 +149,18 @@ TEST(AnonimizacaoLGPD, MascarasPorTipoEGrupoDeMarca) {
                                                    QString::fromUtf8(c.marca.tipo)),
               QString::fromUtf8(c.esperado))
         << c.valor << " " << c.tipo << " " << c.marca.marca;
+  // Each code of the MSZ group masks alike; a code that only looks like one does not.
+  for (const char *marca : {"MITS", "SUZU", "SUZ"}) {
+    EXPECT_EQ(AnonimizacaoLGPD::RetornaAnonimizado(QStringLiteral("123.456.789-01"), tcaCPF, QString::fromLatin1(marca), {}),
+              QStringLiteral("123******01"))
+        << marca;
+    EXPECT_EQ(AnonimizacaoLGPD::RetornaAnonimizado(QStringLiteral("9BWZZZ377VT004251"), tcaChassi,
+                                                   QString::fromLatin1(marca), {}),
+              QStringLiteral("9B************25*"))
+        << marca;
+  }
+  EXPECT_EQ(AnonimizacaoLGPD::RetornaAnonimizado(QStringLiteral("9BWZZZ377VT004251"), tcaChassi, QStringLiteral("SUZUKI"), {}),
+            QString());
 }
 
 TEST(AnonimizacaoLGPD, NomeEPlaca) {
