@@ -5,11 +5,10 @@
 // another, expense kinds of each sign, costing formula lines. EscreveVeiculos puts these
 // reference rows in after Escreve (values bound).
 
-#include <QDateTime>
 #include <QString>
 #include <QVector>
-#include <cstdint>
 #include <map>
+#include <utility>
 
 #include "tests/simulacao/nucleo/Gerador.h"
 
