@@ -119,6 +119,35 @@ TEST_F(Driver, MensagensESemArquivoQuandoNadaExporta) {
   EXPECT_EQ(r.mensagens, QStringList(QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")));
 }
 
+// An earlier CSV of the same name is replaced only by a whole new one: a run that exports
+// nothing (a failing query, a statement past the bounds) leaves it as it was and ends with 1.
+TEST_F(Driver, ArquivoAnteriorSoESubstituidoPorUmInteiro) {
+  const auto Grava = [](const QString &nome, const QByteArray &conteudo) {
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(conteudo);
+  };
+  const QString consulta = pasta_->path() + "/consulta.sql";
+  const auto Roda1 = [&](const QByteArray &sql) {
+    Grava(consulta, "[USA_DATA]=N\r\n" + sql + "\r\n");
+    return Roda(QStringLiteral(EXPORTA_DRIVER),
+                {"--app-dir", pasta_->path(), "--file", consulta, "--pairs", "1.1", "--csv", csv()});
+  };
+  Grava(csv(), "anterior\r\n");
+  Execucao r = Roda1("select NAO_EXISTE from GER_REVENDA");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  r = Roda1("select 1 as UM from RDB$DATABASE where " + QByteArray("1 = 1 and ").repeated(40000) + "1 = 1");
+  EXPECT_EQ(r.codigo, 1);
+  ASSERT_FALSE(r.mensagens.isEmpty());
+  EXPECT_TRUE(r.mensagens[0].startsWith(QString::fromUtf8("mtError: O comando sql não foi executado: "))) << r.mensagens[0].toStdString();
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  r = Roda1("select 1 as UM from RDB$DATABASE");
+  EXPECT_EQ(r.codigo, 0) << r.mensagens.join('\n').toStdString();
+  EXPECT_EQ(LinhasCSV(), QStringList({QString::fromUtf8("\uFEFF\"UM\""), "\"1\""}));
+  QFile::remove(consulta);
+}
+
 // A new user's first file choice starts on the example queries: the demo points the dealerships'
 // file folder at them. The form runs in this process and is gone before the next test starts
 // the program on the same database.
