@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/zynutils/QDUtils01.h"
@@ -429,10 +430,41 @@ QString MontaSQLInsert(const uClassesCompartilhadas::TInsert &Insert) {
          valores.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QString FloatSQL(double Valor) {
+QString FloatSQL(double Valor) { return FloatSQL(Valor, 400); }
+
+QString FloatSQL(double Valor, int Casas) {
   if (!std::isfinite(Valor)) throw ESQLValorInvalido(QString::number(Valor));
-  if (Valor == 0) return QStringLiteral("0");
-  return QString::number(Valor, 'f', QLocale::FloatingPointShortest);
+  // The 15 significant digits first: the decimal the double stands for (45.90 / 3 is 15.3, not
+  // 15.299999999999999, and 1.005 a half), so the second rounding meets the halves that were typed.
+  const runtime::FloatDecimal f = runtime::FloatToDecimal(Valor, 15, 9999);
+  QByteArray d = f.digits.toLatin1();  // value = 0.d x 10^e
+  int e = f.exponent;
+  const int manter = e + std::max(Casas, 0);
+  if (manter < int(d.size())) {
+    const bool sobe = manter >= 0 && d.at(manter) >= '5';
+    d.truncate(std::max(manter, 0));
+    if (sobe) {
+      int i = int(d.size()) - 1;
+      while (i >= 0 && d.at(i) == '9') d[i--] = '0';
+      if (i >= 0) {
+        ++d[i];
+      } else {
+        d.prepend('1');
+        ++e;
+      }
+    }
+  }
+  while (!d.isEmpty() && d.back() == '0' && int(d.size()) > e) d.chop(1);
+  if (d.isEmpty()) return QStringLiteral("0");
+  QString r = f.negative ? QStringLiteral("-") : QString();
+  const QString digitos = QString::fromLatin1(d);
+  if (e <= 0)
+    r += QStringLiteral("0.") + QString(-e, u'0') + digitos;
+  else if (e >= digitos.size())
+    r += digitos + QString(e - digitos.size(), u'0');
+  else
+    r += digitos.left(e) + QLatin1Char('.') + digitos.mid(e);
+  return r;
 }
 
 }  // namespace ZynUtils

@@ -75,10 +75,15 @@ const QString &ListaLiteraisSQL(const QString &Lista);
 // The text as it stands when it is a decimal number (EhLiteralSQL's number, blanks around it
 // allowed); anything else raises ESQLValorInvalido.
 const QString &NumeroSQL(const QString &Valor);
-// Valor as SQL number text: a point for decimals, no grouping, the shortest digits that read back
-// as the same double, never an exponent. Statements built as text take numbers through here,
-// never through the locale.
+// Valor as SQL number text: a point for decimals, no grouping, at most 15 significant digits
+// (halves away from zero), no trailing zeros, never an exponent. Statements built as text take
+// numbers through here, never through the locale. The server reads a literal as an exact number
+// of as many decimals as it shows, and a product of two such numbers must fit 18 digits: 17 digits
+// of a double's binary tail ("15.299999999999999") times a percentage overflow it.
 QString FloatSQL(double Valor);
+// The same rounded to at most Casas decimals: for a computed value (a quotient, a sum) that the
+// statement multiplies, or that a column of that scale receives.
+QString FloatSQL(double Valor, int Casas);
 // Reads a date given as dd/mm/yyyy or as an SQL date literal in one of the forms DataPSql writes
 // (TO_DATE('dd/mm/yyyy', 'DD/MM/YYYY'), CONVERT(DATETIME, 'yyyymmdd', 112), CAST('yyyy-mm-dd'
 // AS DATE), DATE 'yyyy-mm-dd', DATE('yyyy-mm-dd')) or a quoted dd/mm/yyyy or yyyy-mm-dd. False

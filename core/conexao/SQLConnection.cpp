@@ -1,5 +1,8 @@
 #include "core/conexao/SQLConnection.h"
 
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/AposConectar.h"
+
 namespace {
 
 // Placeholder settings: the engine connection is replaced on every Open.
@@ -102,6 +105,11 @@ std::unique_ptr<TSQLConnection> TSQLConnection::Clona() const {
   clone->LibraryName = LibraryName;
   clone->VendorLib = VendorLib;
   clone->DriverParams = DriverParams;
+  clone->OnTrace = OnTrace;
   clone->Open();
+  // A session of its own reads the date texts as the shared one does (SET LANGUAGE on SQL Server).
+  for (const QString &c : udmConexao::ComandosAposConectar(UAplicacao::Aplicacao ? UAplicacao::Aplicacao->BancoDados()
+                                                                                 : ParametrosMotor().kind))
+    clone->ExecuteDirect(c);
   return clone;
 }

@@ -59,8 +59,8 @@ class TSQLConnection : public data::Connection {
   void CancelOperation() override;
   bool CanCancel() const override;
 
-  // A separate session with the same settings (so outside this one's transaction), opened.
-  // Raises like Open.
+  // A separate session with the same settings and trace (outside this one's transaction), opened
+  // and given the kind's after-connect statements. Raises like Open, or when one of those fails.
   std::unique_ptr<TSQLConnection> Clona() const;
 
  private:

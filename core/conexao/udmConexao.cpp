@@ -12,6 +12,7 @@
 #include "common/zynutils/Processo.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
+#include "core/conexao/AposConectar.h"
 #include "core/conexao/GravaBanco.h"
 #include "core/conexao/LimitesComando.h"
 #include "platform/data/FirebirdConnection.h"
@@ -26,6 +27,20 @@ using runtime::Copy;
 using runtime::Pos;
 
 namespace {
+
+// The SQL Server mirror (ESPELHADO) stays in the parameter list, but the installation's driver
+// does not switch to it: said once in the log per mirror a process is given, not at every
+// connection.
+void AvisaEspelhoSemUso(const QString &Espelho) {
+  static std::mutex trava;
+  static QStringList avisados;
+  const std::lock_guard guarda(trava);
+  if (avisados.contains(Espelho)) return;
+  avisados << Espelho;
+  qWarning("Servidor espelho [ESPELHADO] %s não usado: o driver ODBC do SQL Server desta instalação (FreeTDS) "
+           "não troca para o servidor espelho; se o principal cair, aponte o DataBase para o espelho.",
+           qUtf8Printable(Espelho));
+}
 
 using UAplicacao::Contexto;
 
@@ -133,7 +148,10 @@ void TdmConexao::AtribuiConexao() {
     p << QStringLiteral("EnableBCD=False") << QStringLiteral("BlobSize=-1")
       << QStringLiteral("HostName=") + Copy(database, 1, dois - 1)
       << QStringLiteral("DataBase=") + Copy(database, dois + 1, database.size());
-    if (!apl.Espelhado().isEmpty()) p << QStringLiteral("Custom String=FailoverPartner=") + apl.Espelhado();
+    if (!apl.Espelhado().isEmpty()) {
+      p << QStringLiteral("Custom String=FailoverPartner=") + apl.Espelhado();
+      AvisaEspelhoSemUso(apl.Espelhado());
+    }
     p << QStringLiteral("User_Name=ZYN") << QStringLiteral("Password=") + apl.SenhadoBanco()
       << QStringLiteral("ErrorResourceFile=") << QStringLiteral("LocaleCode=0000")
       << QStringLiteral("MSSQL TransIsolation=ReadCommited") << QStringLiteral("OS Authentication=False");
@@ -181,12 +199,19 @@ void TdmConexao::Conecta() {
   }
 }
 
+QStringList udmConexao::ComandosAposConectar(const QString &BancoDados) {
+  // Dates written as text (the main form's #DATA_INI/#DATA_FIM among them) are day first.
+  if (BancoDados == u"SQLSERVER") return {QStringLiteral("SET LANGUAGE 'Brazilian'")};
+  return {};
+}
+
 void TdmConexao::SQLConnectionAfterConnect() {
   try {
     if (LiberaMemoria) LiberaMemoria();
   } catch (...) {
   }
-  if (Aplicacao && Aplicacao->BancoDados() == u"SQLSERVER") ExecutaDML(QStringLiteral("SET LANGUAGE 'Brazilian'"), false);
+  if (!Aplicacao) return;
+  for (const QString &c : udmConexao::ComandosAposConectar(Aplicacao->BancoDados())) ExecutaDML(c, false);
 }
 
 // --- SQL monitor --------------------------------------------------------------------------
@@ -368,6 +393,16 @@ TSQLConnection &TdmConexao::ConexaoConsulta() {
       else
         c->DriverParams << p;
     }
+    // What the shared connection runs once connected, this one runs too: its statements read the
+    // same date texts. Here a failure is raised, as a query would misread its period otherwise.
+    const QStringList aposConectar = udmConexao::ComandosAposConectar(Aplicacao ? Aplicacao->BancoDados() : QString());
+    c->AfterConnect = [aposConectar](TSQLConnection &con) {
+      for (const QString &comando : aposConectar) con.ExecuteDirect(comando);
+    };
+    // The SQL monitor sees this connection's statements as it sees the shared one's.
+    c->OnTrace = [this](const QString &sql) {
+      if (SQLConnection.OnTrace) SQLConnection.OnTrace(sql);
+    };
     c->Open();
     conexaoConsulta_ = std::move(c);
   }

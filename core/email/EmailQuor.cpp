@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <curl/curl.h>
@@ -273,9 +274,16 @@ bool TEmailQuorObject::Enviar(const QString &ServidorSmtp, const QString &Usuari
 bool TEmailQuorObject::Enviar365(const QString &ServidorSmtp, const QString &Usuario, const QString &Senha, int Porta,
                                  const TMensagemEmail &Mensagem, int iLcTimeOut, int Empresa, int Revenda,
                                  const QString &ApiQuorDMS) {
-  if (Empresa > 0 && Revenda > 0 && !ApiQuorDMS.isEmpty() && RevendaUsaMicrosoftOAuth2(Empresa, Revenda, ApiQuorDMS))
+  if (Empresa > 0 && Revenda > 0 && !ApiQuorDMS.isEmpty() && RevendaUsaMicrosoftOAuth2(Empresa, Revenda, ApiQuorDMS)) {
+    // The web API takes no part of its own: the text goes as the body lines or not at all, and a
+    // message without a recipient would be accepted there and reach nobody.
+    if (Mensagem.Recipients.isEmpty()) {
+      MensagemErro = QStringLiteral("Erro ao enviar e-mail: nenhum destinatário informado.");
+      return false;
+    }
     return EnviarMicrosoftOAuth2(Empresa, Revenda, Mensagem.EnderecosDestinatarios(), Mensagem.Subject,
-                                 ObterCaminhoDosAnexosArray(Mensagem), StringListToArray(Mensagem.Body), ApiQuorDMS);
+                                 ObterCaminhoDosAnexosArray(Mensagem), LinhasDoCorpo(Mensagem), ApiQuorDMS);
+  }
 
   TClienteSMTP cliente;  // this call's own: the object's client keeps its settings
   cliente.Host = ServidorSmtp;
@@ -325,6 +333,16 @@ bool TEmailQuorObject::EnviarMicrosoftOAuth2(int Empresa, int Revenda, const QSt
     MensagemErro = QStringLiteral("Erro ao enviar e-mail: ") + QString::fromUtf8(e.what());
     return false;
   }
+}
+
+QStringList TEmailQuorObject::LinhasDoCorpo(const TMensagemEmail &Mensagem) {
+  if (!Mensagem.Body.isEmpty()) return StringListToArray(Mensagem.Body);
+  // Senders that put their text (mostly HTML) in a part of its own leave the body empty.
+  static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
+  QStringList r;
+  for (const TParteEmail &p : Mensagem.MessageParts)
+    if (!p.Anexo) r << p.Texto.split(quebra);
+  return r;
 }
 
 QStringList TEmailQuorObject::ObterCaminhoDosAnexosArray(const TMensagemEmail &Mensagem) {

@@ -57,6 +57,9 @@ class TEmailQuorObject : public ZynUtils::TObjetoJSON {
                              const QStringList &Anexos, const QStringList &Mensagem, const QString &ApiQuorDMS);
   bool RevendaUsaMicrosoftOAuth2(int Empresa, int Revenda, const QString &ApiQuorDMS);
   static QStringList ObterCaminhoDosAnexosArray(const TMensagemEmail &Mensagem);
+  // The lines the web API gets as the message's text: the body's, or, when the body is empty,
+  // those of the text parts in their order.
+  static QStringList LinhasDoCorpo(const TMensagemEmail &Mensagem);
   static QStringList StringListToArray(const QStringList &List) { return List; }
 
   TClienteSMTP SMTP;     // Enviar's client settings

@@ -1,6 +1,8 @@
 #include "core/ponte/PonteWeb.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <QScopeGuard>
 #include <cxxabi.h>
@@ -14,9 +16,11 @@
 namespace UAplicacao {
 namespace {
 
+// The questions' times, which no wait reads (the waits end only with an answer).
 constexpr int TempoFormWebMs = 90000;
 constexpr int TempoSelRegistroWebMs = 900000;
 constexpr auto TempoRecolhimento = std::chrono::seconds(30);
+constexpr auto IntervaloEventos = std::chrono::milliseconds(50);
 
 
 // Undoes what a question changed in the context, also when the wait ends by an exception.
@@ -29,8 +33,9 @@ class TPerguntaAtual {
   ~TPerguntaAtual() {
     TCanalPonteWeb &c = app_.CanalPonteWeb();
     std::lock_guard trava(c.Trava);
-    // A question that timed out before the host collected it must not be shown afterwards.
-    if (pergunta_.Expirou() && c.RetornoCallback == pergunta_.ToJsonTexto()) c.RetornoCallback.clear();
+    // A question the wait left (by an exception) before the host collected it must not be shown
+    // afterwards.
+    if (!pergunta_.WebRespondeu && c.RetornoCallback == pergunta_.ToJsonTexto()) c.RetornoCallback.clear();
     if (c.Pergunta == &pergunta_) c.Pergunta = nullptr;
     c.Mudou.notify_all();
   }
@@ -100,26 +105,30 @@ TMensagemWebPergunta::TMensagemWebPergunta(int pTempoMilissegundo, TTiposMensage
 
 int TMensagemWebPergunta::Resposta() {
   TCanalPonteWeb &c = Contexto().CanalPonteWeb();
-  const auto limite = criadaEm_ + std::chrono::milliseconds(tempoMs_);
+  // On the thread of the application's event loop the wait keeps that loop turning, so that the
+  // windows stay alive and a host served by the same loop can still bring the answer (or the
+  // user's cancel); elsewhere it sleeps until the context changes.
+  const QCoreApplication *app = QCoreApplication::instance();
+  const bool mantemEventos = app && QThread::currentThread() == app->thread();
   std::unique_lock trava(c.Trava);
-  expirou_ = false;
-  int resultado = dialogs::mrOk;
   for (;;) {
     // An answer to another question is left where it is: its own waiter takes it.
     if (const TMensagemWebConfirmacao *r = c.Confirmacao; r && r->id() == id) {
       WebRespondeu = true;
-      resultado = r->Resposta();
+      const int resultado = r->Resposta();
       if (r->Tipo() != TipoRespostaSelRegistro) c.Confirmacao = nullptr;
       return resultado;
     }
-    if (tempoMs_ <= 0) {
+    // No time limit: only the user ends the wait, through the answer. The question's time is
+    // not a reason to answer for them, nor to drop an answer that takes longer.
+    if (!mantemEventos) {
       c.Mudou.wait(trava);
-    } else if (c.Mudou.wait_until(trava, limite) == std::cv_status::timeout) {
-      const TMensagemWebConfirmacao *r = c.Confirmacao;
-      if (r && r->id() == id) continue;  // came in just at the limit
-      expirou_ = true;
-      return dialogs::mrCancel;
+      continue;
     }
+    c.Mudou.wait_for(trava, IntervaloEventos);
+    trava.unlock();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(IntervaloEventos.count()));
+    trava.lock();
   }
 }
 

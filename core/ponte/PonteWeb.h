@@ -3,7 +3,7 @@
 // record selection into a question that the host collects from the context (RetornoCallback) and
 // answers by placing a TMensagemWebConfirmacao in it, matched by the question's number. The host
 // owns its answer objects; a question lives for the call that asks it. The waits below block the
-// calling thread until the answer comes or the question's time runs out.
+// calling thread until the answer comes, with no time limit (the event loop turns meanwhile).
 #include <QString>
 
 #include <chrono>
@@ -76,19 +76,19 @@ class TMensagemWebConfirmacao : public ZynUtils::TObjetoJSON {
   std::unique_ptr<TResultadoSelRegistro> FResultadoSelRegistro;
 };
 
-// One question to the host. Its time (milliseconds from creation; 0 or less: none) bounds the
-// wait in Resposta.
+// One question to the host. Its time (milliseconds) is kept with it and bounds no wait: only
+// the user ends one, by answering (a cancel included).
 class TMensagemWebPergunta : public ZynUtils::TObjetoJSON {
  public:
   TMensagemWebPergunta(int pTempoMilissegundo, TTiposMensagemPerguntas ptipo);
 
-  // Waits on the context `Aplicacao` for the answer with this question's number and returns its
-  // Resposta; mrCancel when the time runs out first. A form answer is dropped from the context
-  // when taken; a record-selection answer stays for the caller to read.
+  // Waits on the context `Aplicacao` for the answer with this question's number, however late,
+  // and returns its Resposta. A form answer is dropped from the context when taken; a
+  // record-selection answer stays for the caller to read.
   int Resposta();
   // The handler of a time limit in the host's model: marks the question as not answered.
   void VerificaResposta() { WebRespondeu = false; }
-  bool Expirou() const { return expirou_; }  // the last Resposta ended on the time limit
+  bool Expirou() const { return expirou_; }  // always false: no wait ends on a time limit
 
   ZynUtils::Json Timer;  // no timer object exists on this side: always null
   bool WebRespondeu = false;
@@ -107,8 +107,8 @@ class TMensagemWebPergunta : public ZynUtils::TObjetoJSON {
   bool expirou_ = false;
 };
 
-// Asks the host to show the modal form of Modulo (named by its class) and returns the answer
-// (mrCancel when none comes within 90 seconds).
+// Asks the host to show the modal form of Modulo (named by its class) and returns the answer,
+// waiting as long as the form is open.
 int ShowModalWeb(const QObject &Modulo);
 
 // The class name of an object as the host knows it: the run-time class, without namespaces.

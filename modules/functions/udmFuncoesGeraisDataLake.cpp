@@ -15,6 +15,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/configuracao/Instalacao.h"
+#include "modules/functions/RelogioDataLake.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
@@ -120,6 +121,11 @@ QString TdmFuncoesGeraisServer::EnderecoRegistroDataLake() {
   return base.isEmpty() ? QString() : base + kCaminhoRegistro;
 }
 
+std::function<TDateTime()> &FilaDataLake::RelogioEnvio() {
+  static std::function<TDateTime()> relogio = [] { return runtime::Now(); };
+  return relogio;
+}
+
 void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, const std::atomic<bool> &pInterromper) {
   const QString endereco = EnderecoRegistroDataLake();
   if (endereco.isEmpty())
@@ -132,6 +138,9 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
         QStringLiteral("Registro do data lake sem HTTPS (URL_REGISTRO_DATALAKE): envio mantido na fila."));
 
   const QStringList dlk = pEnvio.DlkAuto.split(u'|');
+  // One reading for date and time: read apart, a send at midnight took the new day's date with
+  // the old day's time.
+  const TDateTime agora = FilaDataLake::RelogioEnvio()();
   const std::pair<const char *, QString> campos[] = {
       {"operacao", pEnvio.Operacao},
       {"company", pEnvio.Empresa},
@@ -144,8 +153,8 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
       {"versao", QStringLiteral("5.19")},
       {"CNPJ", pEnvio.CNPJ},
       {"referenceDate", runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), pEnvio.DataReferencia)},
-      {"dateTime", runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), runtime::Now()) + u'T' +
-                       runtime::FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), runtime::Now())},
+      {"dateTime", runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), agora) + u'T' +
+                       runtime::FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), agora)},
       {"bodyJson", pEnvio.Corpo},
   };
   QByteArray corpo;

@@ -134,11 +134,22 @@ QString Municipio(data::ClientDataSet &d, const char *Cobranca, const char *Entr
 }
 
 // The invoices of a date range that the sold items send: issued, uncancelled sales not marked as
-// sent (a null mark is not selected), of company :E and dealership :R between :I and :F.
+// sent (a null mark is not selected), of company :E and dealership :R from day :I up to (not
+// including) day :F, the day after the range (see DiasDoIntervalo).
+// The range's parameters: whole days, the first from its midnight and the last through its
+// 23:59:59. The entry date carries the time of day, so "between" two dates would lose the last
+// day's invoices after midnight.
+std::vector<TParam> DiasDoIntervalo(int Empresa, int Revenda, TDateTime Inicio, TDateTime Fim) {
+  return {{"E", Empresa},
+          {"R", Revenda},
+          UConsultaValor::ParamDataHora("I", std::floor(Inicio)),
+          UConsultaValor::ParamDataHora("F", std::floor(Fim) + 1)};
+}
+
 QString CondicaoIntervalo(const QString &NF, const QString &TR) {
   return QStringLiteral(" inner join FAT_TIPO_TRANSACAO %2 on %2.TIPO_TRANSACAO = %1.TIPO_TRANSACAO and %2.TIPO = 'S' "
                         "and %2.SUBTIPO_TRANSACAO = 'N' where %1.EMPRESA = :E and %1.REVENDA = :R and "
-                        "%1.DTA_ENTRADA_SAIDA between :I and :F and %1.STATUS = 'F' and %1.CANCELAR = 'C' and "
+                        "%1.DTA_ENTRADA_SAIDA >= :I and %1.DTA_ENTRADA_SAIDA < :F and %1.STATUS = 'F' and %1.CANCELAR = 'C' and "
                         "%1.ENVIADO_DATALAKE <> 'S' ")
       .arg(NF, TR);
 }
@@ -611,8 +622,7 @@ void TdmFuncoesGeraisServer::MontaSoldItemsDataLake(int pEmpresa, int pRevenda, 
 void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
                                                         TDateTime pDtaFim, QString &pResultado) {
   CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
-  const std::vector<TParam> intervalo{{"E", pEmpresa}, {"R", pRevenda}, UConsultaValor::ParamDataHora("I", pDtaInicio),
-                                      UConsultaValor::ParamDataHora("F", pDtaFim)};
+  const std::vector<TParam> intervalo = DiasDoIntervalo(pEmpresa, pRevenda, pDtaInicio, pDtaFim);
   auto existe = [](const QString &Tabela) {
     return QStringLiteral("case when exists (select 1 from %1 X where X.EMPRESA = M.EMPRESA and X.REVENDA = M.REVENDA "
                           "and X.NUMERO_NOTA_FISCAL = M.NUMERO_NOTA_FISCAL and X.SERIE_NOTA_FISCAL = "
@@ -934,9 +944,8 @@ void TdmFuncoesGeraisServer::MontaProductInventoriesDataLake(int pEmpresa, int p
                          "L.ITEM_ESTOQUE inner join PEC_ITEM_REVENDA IR on IR.EMPRESA = L.EMPRESA and IR.REVENDA = "
                          "L.REVENDA and IR.ITEM_ESTOQUE = L.ITEM_ESTOQUE "
                          "where NF.STATUS = 'F' and NF.CANCELAR = 'C' and TR.SUBTIPO_TRANSACAO = 'N' and "
-                         "L.EMPRESA = :E and L.REVENDA = :R and NF.DTA_ENTRADA_SAIDA between :I and :F"),
-      {{"E", pEmpresa}, {"R", pRevenda}, UConsultaValor::ParamDataHora("I", pDtaInicio),
-       UConsultaValor::ParamDataHora("F", pDtaFim)});
+                         "L.EMPRESA = :E and L.REVENDA = :R and NF.DTA_ENTRADA_SAIDA >= :I and NF.DTA_ENTRADA_SAIDA < :F"),
+      DiasDoIntervalo(pEmpresa, pRevenda, pDtaInicio, pDtaFim));
   std::vector<Json> registros;
   for (d.First(); !d.Eof(); d.Next()) {
     Json r;

@@ -240,10 +240,12 @@ struct TCalculoPeriodicos {
                                                      " join OFI_ORDEM_SERVICO OS on OS.EMPRESA = CC.EMPRESA and "
                                                      "OS.REVENDA = CC.REVENDA and OS.CONTATO = CC.CONTATO where ")) +
                 p.Selecao() +
+                // The order that did the revision is the one whose service line has its labour: a
+                // contact may hold several orders, and another one's date and km are not the revision's.
                 QStringLiteral(" and exists (select 1 from OFI_SERVICO_OS OFO join OFI_SERVICO S on S.EMPRESA = "
                                "OFO.EMPRESA and S.SERVICO = OFO.SERVICO where OFO.EMPRESA = CC.EMPRESA and "
-                               "OFO.REVENDA = CC.REVENDA and OFO.CONTATO = CC.CONTATO and OFO.SITUACAO = 'N' and "
-                               "S.MAODEOBRA = ITENS.MAODEOBRA)"
+                               "OFO.REVENDA = CC.REVENDA and OFO.CONTATO = CC.CONTATO and OFO.NRO_OS = OS.NRO_OS and "
+                               "OFO.SITUACAO = 'N' and S.MAODEOBRA = ITENS.MAODEOBRA)"
                                " and not exists (select 1 from OFI_FICHA_PERIODICOS PER where PER.CHASSI = B.CHASSI "
                                "and PER.TIPO_REVISAO = ITENS.TIPO_REVISAO_SERVICO and PER.TIPO_LCTO = 'A' and "
                                "PER.STATUS = 'R')"));

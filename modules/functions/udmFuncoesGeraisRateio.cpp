@@ -18,6 +18,13 @@ double Centavos(double Valor) { return ZynUtils::Arredonda(-2, Valor); }
 
 const char *const kCampos[] = {"VAL_FRETE", "VAL_SEGURO", "VAL_EMBALAGEM", "VAL_ENCARGOS_FINANCEIROS"};
 
+int Codigo(const QString &Texto, const QString &Nome) {
+  const double v = ZynUtils::NumeroSQL(Texto).trimmed().toDouble();
+  if (v != std::trunc(v) || std::fabs(v) > 2147483647.0)
+    throw runtime::Exception(QStringLiteral("Código de %1 inválido: [%2]").arg(Nome, Texto));
+  return static_cast<int>(v);
+}
+
 }  // namespace
 
 void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRateio, int PContato,
@@ -27,9 +34,10 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
   try {
     if (!dtsTabelaRateio) throw runtime::Exception(QStringLiteral("Tabela do rateio não informada."));
     data::ClientDataSet &itens = *dtsTabelaRateio;
-    // Company and dealership come as text from the screens: numbers only.
-    const int empresa = ZynUtils::NumeroSQL(PEmpresa).trimmed().toInt();
-    const int revenda = ZynUtils::NumeroSQL(PRevenda).trimmed().toInt();
+    // Company and dealership come as text from the screens: whole numbers only ("1.0" is 1). A
+    // fraction would name no row, and the lines would quietly get nothing.
+    const int empresa = Codigo(PEmpresa, QStringLiteral("empresa"));
+    const int revenda = Codigo(PRevenda, QStringLiteral("revenda"));
     const bool parcial = QuantidadeQTde == u"QL";
     auto campo = [&itens](const char *nome) -> data::Field & { return itens.FieldByName(QString::fromLatin1(nome)); };
 

@@ -205,13 +205,14 @@ QString TdmFuncoesGerais::DesconsideraServicos(const QString &pEmpresa, const QS
   for (const QString *p : {&pEmpresa, &pRevenda_Origem, &pChassi})
     if (!ZynUtils::EhNomeColunaSQL(*p) && !ZynUtils::EhLiteralSQL(*p)) throw ZynUtils::ESQLValorInvalido(*p);
   // The order's date that counts is the dealership's choice: emission ('E', also when unset) or
-  // closing ('N').
+  // closing ('N'). Each service is read with its own order (NRO_OS): an attendance may hold several,
+  // and joined by the attendance a service would count once per order, dated by the others too.
   return QStringLiteral(
              " coalesce((select sum(cast(OSO.VAL_SERVICO as NUMERIC(12,2)) * cast(OSO.QUANTIDADE as NUMERIC(12,2))) "
              "from OFI_SERVICO_OS OSO join OFI_ATENDIMENTO OFI on OFI.EMPRESA = OSO.EMPRESA and OFI.REVENDA = "
              "OSO.REVENDA and OFI.CONTATO = OSO.CONTATO join OFI_TIPO_SERVICO OTS on OTS.EMPRESA = OSO.EMPRESA and "
              "OTS.REVENDA = OSO.REVENDA and OTS.TIPO_SERVICO = OSO.TIPO_SERVICO join OFI_ORDEM_SERVICO OOS on "
-             "OOS.EMPRESA = OSO.EMPRESA and OOS.REVENDA = OSO.REVENDA and OOS.CONTATO = OSO.CONTATO where OFI.EMPRESA = ") +
+             "OOS.EMPRESA = OSO.EMPRESA and OOS.REVENDA = OSO.REVENDA and OOS.NRO_OS = OSO.NRO_OS where OFI.EMPRESA = ") +
          pEmpresa + QStringLiteral(" and OFI.REVENDA = ") + pRevenda_Origem + QStringLiteral(" and OFI.CHASSI = ") +
          pChassi +
          QStringLiteral(

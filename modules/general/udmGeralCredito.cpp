@@ -170,10 +170,12 @@ QString ValoresDasSolicitacoes() {
   return ValorSolicitado(QStringLiteral("OFI_PECA_SOLICITADA"), QStringLiteral("PECA")) +
          ValorSolicitado(QStringLiteral("OFI_SERVICO_SOLICITADO"), QStringLiteral("SERVICO"));
 }
-// The parts-and-services value of the orders' requests.
+// The parts-and-services value of the requests of attendances that have an order. The requests
+// belong to the attendance, not to an order: an attendance of two orders counts them once.
 QString PecasEServicosDaOrdem() {
   return kPecasEServicos +
-         QStringLiteral("INNER JOIN OFI_ORDEM_SERVICO OOS ON OOS.EMPRESA = OA.EMPRESA AND OOS.REVENDA = OA.REVENDA AND "
+         QStringLiteral("INNER JOIN (SELECT DISTINCT EMPRESA, REVENDA, CONTATO FROM OFI_ORDEM_SERVICO) OOS ON "
+                        "OOS.EMPRESA = OA.EMPRESA AND OOS.REVENDA = OA.REVENDA AND "
                         "OOS.CONTATO = OA.CONTATO INNER JOIN OFI_SOLICITACAO OS ON OS.EMPRESA = OA.EMPRESA AND "
                         "OS.REVENDA = OA.REVENDA AND OS.CONTATO = OA.CONTATO") +
          ValoresDasSolicitacoes();

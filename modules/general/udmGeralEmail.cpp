@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopeGuard>
 
 #include "common/imagem/Imagem.h"
@@ -23,7 +24,6 @@
 #include "platform/encoding/AnsiText.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
-#include "platform/os/WholeFile.h"
 
 using udmGeral::Contexto;
 
@@ -96,6 +96,17 @@ void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo,
     }
   }
 
+  const QString avisoPasta = QStringLiteral(
+      "O diretório para geração do arquivo, definido em Configuração > Cadastro > Empresas e Revendas > Aba "
+      "Arquivos, não existe nesta máquina. Por favor, altere-o ou configure o diretório conforme parametrizado.");
+  // The file first: a folder that cannot take it is told before the user's grid is walked and
+  // left on another row.
+  QSaveFile arquivo(caminho);
+  if (!arquivo.open(QIODevice::WriteOnly)) {
+    dialogs::Current().Warning(avisoPasta);
+    return;
+  }
+
   // Columns shown by the grid: hidden ones are left out of the header and of every row.
   std::vector<int> colunas;
   for (int i = 0; i < grdAux.ColumnCount(); ++i) {
@@ -119,10 +130,9 @@ void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo,
     }
   }
 
-  if (!os::WriteWholeFile(caminho, encoding::ToWindows1252(texto))) {
-    dialogs::Current().Warning(QStringLiteral(
-        "O diretório para geração do arquivo, definido em Configuração > Cadastro > Empresas e Revendas > Aba "
-        "Arquivos, não existe nesta máquina. Por favor, altere-o ou configure o diretório conforme parametrizado."));
+  const QByteArray bytes = encoding::ToWindows1252(texto);
+  if (arquivo.write(bytes) != bytes.size() || !arquivo.commit()) {
+    dialogs::Current().Warning(avisoPasta);
     return;
   }
   dialogs::Current().Information(QStringLiteral("Arquivo Texto [%1] gerado.").arg(caminho));

@@ -26,17 +26,19 @@ double R(double x) { return ZynUtils::Arredonda(-2, x); }
 // Mode "A" rounds to cents; any other cuts.
 double M(const QString &Modo, double x) { return Modo == u"A" ? R(x) : ZynUtils::TruncaCasasDecimais(2, x); }
 
-// The category of a part: its fiscal class's when set, else its part category's identification.
-const QString kCategoria = QStringLiteral(
-    "coalesce(nullif(trim(PCF.TIPO_CATEGORIA), ''), PEC.IDENTIFICACAO)");
 // The fiscal class is found by its classification (the part's NCM), not by the class's own
 // POSICAO_FISCAL key, which need not be written the same way.
 const QString kJuntaClasseFiscal = QStringLiteral(
     " left join PEC_CLASS_FISCAL PCF on PCF.CLASSIFICACAO = PIE.POSICAO_FISCAL and"
     " PCF.COD_SEGMENTO_NCM = PIE.COD_SEGMENTO_NCM");
+// The category of a part: its fiscal class's when set, else its part category's identification.
+// The classification is no key (two classes written apart may share it), so the sums read the
+// class's category by a sub-select: joined, a part line would count once per such class.
+const QString kCategoria = QStringLiteral(
+    "coalesce(nullif(trim((select max(PCF.TIPO_CATEGORIA) from PEC_CLASS_FISCAL PCF where PCF.CLASSIFICACAO = "
+    "PIE.POSICAO_FISCAL and PCF.COD_SEGMENTO_NCM = PIE.COD_SEGMENTO_NCM)), ''), PEC.IDENTIFICACAO)");
 const QString kJuntaCategoria =
-    QStringLiteral(" left join PEC_CATEGORIA PEC on PEC.EMPRESA = PIE.EMPRESA and PEC.CATEGORIA = PIE.CATEGORIA") +
-    kJuntaClasseFiscal;
+    QStringLiteral(" left join PEC_CATEGORIA PEC on PEC.EMPRESA = PIE.EMPRESA and PEC.CATEGORIA = PIE.CATEGORIA");
 
 }  // namespace
 

@@ -243,4 +243,46 @@ TEST(FloatSQL, PontoSemAgrupamentoNemExpoente) {
   for (const Caso &c : casos) EXPECT_EQ(FloatSQL(c.valor), QString::fromLatin1(c.texto)) << c.valor;
   EXPECT_THROW(FloatSQL(std::numeric_limits<double>::quiet_NaN()), ESQLValorInvalido);
   EXPECT_THROW(FloatSQL(std::numeric_limits<double>::infinity()), ESQLValorInvalido);
+  EXPECT_THROW(FloatSQL(std::numeric_limits<double>::infinity(), 2), ESQLValorInvalido);
+}
+
+// Computed values: the decimal they stand for, never the double's binary tail, which the server
+// would read as an exact number of 15 or 16 decimals and overflow on the first product. With a
+// scale, halves go away from zero as typed (1.005 is a half, though the double lies below it).
+TEST(FloatSQL, QuocientesSemRaboBinarioEEscala) {
+  struct Caso {
+    double valor;
+    int casas;  // -1: no scale
+    const char *texto;
+  } casos[] = {
+      {45.90 / 3, -1, "15.3"},
+      {100.0 / 3, -1, "33.3333333333333"},
+      {0.1 + 0.2, -1, "0.3"},
+      {1e7 / 7, -1, "1428571.42857143"},
+      {-45.90 / 3, -1, "-15.3"},
+      {123456789012345.0, -1, "123456789012345"},
+      {45.90 / 3, 4, "15.3"},
+      {100.0 / 3, 4, "33.3333"},
+      {200.0 / 3, 4, "66.6667"},
+      {0.1 + 0.2, 2, "0.3"},
+      {1e7 / 7, 4, "1428571.4286"},
+      {1e7 / 7, 0, "1428571"},
+      {1.005, 2, "1.01"},
+      {-1.005, 2, "-1.01"},
+      {2.675, 2, "2.68"},
+      {0.994999, 2, "0.99"},
+      {0.995, 2, "1"},
+      {99.995, 2, "100"},
+      {9.5, 0, "10"},
+      {0.004, 2, "0"},
+      {-0.004, 2, "0"},
+      {0.005, 2, "0.01"},
+      {0.0004, 2, "0"},
+      {120, 2, "120"},
+      {1000, 0, "1000"},
+      {0, 4, "0"},
+  };
+  for (const Caso &c : casos)
+    EXPECT_EQ(c.casas < 0 ? FloatSQL(c.valor) : FloatSQL(c.valor, c.casas), QString::fromLatin1(c.texto))
+        << c.valor << " " << c.casas;
 }

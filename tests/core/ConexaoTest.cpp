@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/conexao/AposConectar.h"
 #include "core/conexao/prxVeltra.h"
+#include "platform/data/DatabaseScripts.h"
 #include "tests/core/ConexaoFixture.h"
 
 namespace {
@@ -63,6 +65,30 @@ TEST(ConexaoParametros, DriverEParametrosPorTipoDeBanco) {
     }
     EXPECT_EQ(dm.QuantidadeServidores(), 1);
   }
+}
+
+// The installation's SQL Server driver (FreeTDS through ODBC) has no mirror failover: the mirror
+// stays in the parameters and the log says once that it is not used.
+TEST(ConexaoParametros, EspelhoDoSqlServerDitoUmaVezNoLog) {
+  static QStringList avisos;
+  avisos.clear();
+  const QtMessageHandler anterior = qInstallMessageHandler(
+      [](QtMsgType t, const QMessageLogContext &, const QString &m) {
+        if (t == QtWarningMsg) avisos << m;
+      });
+  for (int i = 0; i < 2; ++i) {
+    Contexto ctx;
+    ctx.apl.SetBancoDados(QStringLiteral("SQLSERVER"));
+    ctx.apl.SetDataBase(QStringLiteral("srv:base"));
+    ctx.apl.SetEspelhado(QStringLiteral("espelho-unico-deste-teste"));
+    TdmConexao dm;
+    dm.AtribuiConexao();
+    EXPECT_EQ(dm.SQLConnection.ParamValue(QStringLiteral("Custom String")),
+              QStringLiteral("FailoverPartner=espelho-unico-deste-teste"));
+  }
+  qInstallMessageHandler(anterior);
+  ASSERT_EQ(avisos.filter(QStringLiteral("espelho-unico-deste-teste")).size(), 1) << avisos.join(u'\n').toStdString();
+  EXPECT_TRUE(avisos.filter(QStringLiteral("espelho-unico-deste-teste")).first().contains(QStringLiteral("não usado")));
 }
 
 TEST(ConexaoParametros, HostDoSqlServerSeparadoNoPrimeiroDoisPontos) {
@@ -242,6 +268,50 @@ TEST_F(ConexaoBanco, DepoisDeConectarNoSqlServerAjustaOIdioma) {
   ASSERT_FALSE(dm.TraceList().isEmpty());
   EXPECT_TRUE(dm.TraceList().first().endsWith(QStringLiteral(" -  SET LANGUAGE 'Brazilian'")));
   EXPECT_FALSE(dm.GetMensagemErro().isEmpty());
+}
+
+// The query user's connection runs what the shared one runs once connected: on SQL Server the
+// language that reads the form's day-first dates. Firebird runs nothing there and opens as the
+// query user; the SQL Server road is followed to the statement the new connection sends (on this
+// Firebird database it is refused, which the connection raises rather than read dates wrongly).
+TEST_F(ConexaoBanco, ConexaoDoUsuarioDeConsultaFazOQueAPrincipalFazAoConectar) {
+  {
+    auto c = db.OpenAnother();
+    data::RunScriptFile(*c, data::DatabaseDirectory() + "/seed/090_usuario_consulta.sql");
+  }
+  EXPECT_TRUE(udmConexao::ComandosAposConectar(QStringLiteral("INTERBASE")).isEmpty());
+  EXPECT_TRUE(udmConexao::ComandosAposConectar(QStringLiteral("ORACLE")).isEmpty());
+  EXPECT_EQ(udmConexao::ComandosAposConectar(QStringLiteral("SQLSERVER")),
+            QStringList{QStringLiteral("SET LANGUAGE 'Brazilian'")});
+
+  QTemporaryDir dir;
+  dm.ArquivoMonitor = dir.filePath(QStringLiteral("monitor.txt"));
+  dm.HabilitaMonitor(true);
+  dm.UsuarioConsulta = QStringLiteral("QELVADI_CONSULTA");
+  TSQLConnection &consulta = dm.ConexaoConsulta();
+  EXPECT_NE(&consulta, &dm.SQLConnection);
+  dm.cdsAux.SetCommandText(QStringLiteral("select CURRENT_USER as U from RDB$DATABASE"));
+  dm.AbreSomenteLeitura(dm.cdsAux);
+  EXPECT_EQ(dm.cdsAux.FieldByName(QStringLiteral("U")).AsString().trimmed(), "QELVADI_CONSULTA");
+  for (const QString &linha : dm.TraceList()) EXPECT_FALSE(linha.contains(QStringLiteral("SET LANGUAGE")));
+
+  // A statement run on a session of its own (a clone) on Firebird: nothing before it.
+  EXPECT_TRUE(dm.ExecutaDML(QStringLiteral("update GER_EMPRESA set NOME = NOME where EMPRESA = -1"), true))
+      << dm.GetMensagemErro().toStdString();
+  for (const QString &linha : dm.TraceList()) EXPECT_FALSE(linha.contains(QStringLiteral("SET LANGUAGE")));
+
+  consulta.Close();
+  apl.SetBancoDados(QStringLiteral("SQLSERVER"));
+  EXPECT_ANY_THROW(dm.ConexaoConsulta());
+  ASSERT_FALSE(dm.TraceList().isEmpty());
+  EXPECT_TRUE(dm.TraceList().last().endsWith(QStringLiteral(" -  SET LANGUAGE 'Brazilian'")));
+  // The clone sends it too, before the statement (refused here, so the statement never runs).
+  const int antes = int(dm.TraceList().size());
+  EXPECT_FALSE(dm.ExecutaDML(QStringLiteral("update GER_EMPRESA set NOME = NOME where EMPRESA = -1"), true));
+  EXPECT_TRUE(dm.GetMensagemErro().startsWith(QStringLiteral("Erro ao buscar/clonar a conexão - ")))
+      << dm.GetMensagemErro().toStdString();
+  ASSERT_EQ(int(dm.TraceList().size()), antes + 1);
+  EXPECT_TRUE(dm.TraceList().last().endsWith(QStringLiteral(" -  SET LANGUAGE 'Brazilian'")));
 }
 
 TEST_F(ConexaoBanco, RefreshDoSQLDataSetQuorPorTecnologia) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <chrono>
 #include <thread>
 
@@ -122,18 +124,62 @@ TEST(PonteWeb, SelecaoDeRegistrosDevolveOResultadoDaResposta) {
   EXPECT_EQ(app.MensagemPergunta(), nullptr);
 }
 
-TEST(PonteWeb, PerguntaSemRespostaTerminaCanceladaNoSeuTempo) {
+// The question's time is no limit: an answer that comes long after it (here 50 ms against an
+// answer at 250 ms, standing for 90 s against a user who takes longer) is the answer, whether the
+// host answers from its own thread or from the event loop of the waiting thread, which keeps
+// turning meanwhile. A user's cancel is the only way a form comes back cancelled.
+TEST(PonteWeb, RespostaQueChegaDepoisDoTempoDaPerguntaEhARespostaDoUsuario) {
+  struct Caso {
+    const char *nome;
+    bool peloLacoDeEventos;
+    int resposta;
+  };
+  for (const Caso &caso : {Caso{"outra thread, OK", false, dialogs::mrOk},
+                           Caso{"laco de eventos, OK", true, dialogs::mrOk},
+                           Caso{"laco de eventos, cancelado", true, dialogs::mrCancel}}) {
+    SCOPED_TRACE(caso.nome);
+    ContextoWeb ctx;
+    TMensagemWebConfirmacao outra, resposta;
+    outra.Setid(-1);  // never a question's number
+    ctx.app.SetMensagemWebConfirmacao(&outra);
+    TMensagemWebPergunta pergunta(50, ttForm);
+    resposta.Setid(pergunta.id);
+    resposta.SetTipo(ttForm);
+    resposta.SetResposta(caso.resposta);
+    int batidas = 0;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] { ++batidas; });
+    relogio.start(10);
+    auto responde = [&] { ctx.app.SetMensagemWebConfirmacao(&resposta); };
+    std::thread host;
+    if (caso.peloLacoDeEventos)
+      QTimer::singleShot(250, responde);
+    else
+      host = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        responde();
+      });
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(pergunta.Resposta(), caso.resposta);
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(240));
+    if (host.joinable()) host.join();
+    EXPECT_TRUE(pergunta.WebRespondeu);
+    EXPECT_EQ(ctx.app.MensagemWebConfirmacao(), nullptr);  // taken, not left without an owner
+    EXPECT_GE(batidas, 5);  // the window's timers went on while the form was open
+  }
+
+  // Waiting on a thread of its own (no event loop there): the same, answer after the time.
   ContextoWeb ctx;
-  TMensagemWebConfirmacao outra;
-  outra.Setid(-1);  // never a question's number
-  ctx.app.SetMensagemWebConfirmacao(&outra);
-  TMensagemWebPergunta pergunta(150, ttForm);
-  const auto inicio = std::chrono::steady_clock::now();
-  EXPECT_EQ(pergunta.Resposta(), dialogs::mrCancel);
-  EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(140));
-  EXPECT_TRUE(pergunta.Expirou());
-  EXPECT_FALSE(pergunta.WebRespondeu);
-  EXPECT_EQ(ctx.app.MensagemWebConfirmacao(), &outra);
+  TMensagemWebPergunta pergunta(50, ttForm);
+  TMensagemWebConfirmacao resposta;
+  resposta.Setid(pergunta.id);
+  resposta.SetResposta(dialogs::mrYes);
+  int obtida = -1;
+  std::thread espera([&] { obtida = pergunta.Resposta(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ctx.app.SetMensagemWebConfirmacao(&resposta);
+  espera.join();
+  EXPECT_EQ(obtida, dialogs::mrYes);
 }
 
 TEST(PonteWeb, RespostaJaPresenteETomadaDeImediato) {

@@ -240,6 +240,38 @@ TEST_F(Construtores, PosicaoAtualESuasPecas) {
                                            "COD_SEGMENTO_NCM, CEST")));
 }
 
+// One workshop attendance of V1 (entered 2025-01-10) with two service orders: order 21 opened
+// before the entry, order 22 after it. Only order 22's internal service comes off the cost, once:
+// 1000 - 15.30 x 3 = 954.10. Joined by the attendance alone, each service met both orders, so
+// order 21's 40.00 came in through order 22's date and 22's own one twice over.
+TEST_F(Construtores, ServicosInternosContamPelaPropriaOrdemDeServico) {
+  Frota();
+  ExecutaVarios({
+      QStringLiteral("insert into OFI_TIPO_SERVICO (EMPRESA, REVENDA, TIPO_SERVICO, TIPO_SERVICO_OS) values (1, 2, 1, "
+                     "'I')"),
+      QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 70, 'CH1')"),
+      QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, DTA_ENCERRAMENTO) "
+                     "values (1, 2, 21, 70, '2025-01-05', '2025-01-08')"),
+      QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, DTA_ENCERRAMENTO) "
+                     "values (1, 2, 22, 70, '2025-01-15', '2025-01-16')"),
+      QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, NRO_OS, SERVICO, TIPO_SERVICO, "
+                     "VAL_SERVICO, QUANTIDADE, SITUACAO, TIPO_REQUISICAO) values (1, 2, 70, 1, 21, 1, 1, 40, 1, 'N', 1)"),
+      QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, NRO_OS, SERVICO, TIPO_SERVICO, "
+                     "VAL_SERVICO, QUANTIDADE, SITUACAO, TIPO_REQUISICAO) values (1, 2, 70, 2, 22, 2, 1, 15.30, 3, 'N', "
+                     "1)"),
+  });
+  auto custo = [&](bool Desconsidera) {
+    return Linhas(f->MontaSQL(1, 2, 0, 2, false, false, false, D(2025, 2, 28), {}, "'EST'", {}, {}, true, false, false,
+                              {}, {}, "1", false, {}, false, Desconsidera, {}, {}),
+                  {"VEICULO", "VAL_CUSTO_CONTABIL"});
+  };
+  EXPECT_EQ(custo(false), "1|1000");
+  EXPECT_EQ(custo(true), "1|954,1");
+  // By closing date the same holds: order 21 closed before the entry as well.
+  Executa(QStringLiteral("insert into VEI_PARAMETRO (EMPRESA, REVENDA, DTA_INVENTARIO_VEICULO) values (1, 2, 'N')"));
+  EXPECT_EQ(custo(true), "1|954,1");
+}
+
 }  // namespace
 
 namespace {

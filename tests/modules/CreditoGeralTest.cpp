@@ -207,6 +207,34 @@ TEST_F(CreditoGeral, ValoresNaoFaturadosPorChave) {
   }
 }
 
+// One workshop attendance with two service orders: the attendance's requests are its own, not
+// each order's. Its one revision request (3 x 15.30 = 45.90) counts once; the orders' payment
+// forms (100.33 and 33.34) each once, by the order they belong to: 133.67.
+TEST_F(CreditoGeral, DuasOrdensNoMesmoAtendimentoContamUmaVez) {
+  Executa({
+      "insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, TIPO_PAGTO, BLOQUEIA_CREDITO) values (1, 5, 'P', 'S')",
+      "insert into FIN_PARAMETRO (EMPRESA, REVENDA, SOMAR_VENDAS_BALCAO, SOMAR_VENDAS_OFICINA, "
+      "SOMAR_VENDAS_ORCAMENTOS) values (1, 2, 'N', 'S', 'N')",
+      "insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CLIENTE_FATURAMENTO, ORIGEM, SITUACAO) values "
+      "(1, 2, 210, 10, 'O', 0)",
+      "insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SERVICO_REVISAO) values (1, 2, 2100, 210, 1)",
+      "insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SERVICO_REVISAO) values (1, 2, 2101, 210, 1)",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) values (1, 2, 210, 1, 'R')",
+      "insert into OFI_SERVICO_SOLICITADO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, QUANTIDADE, VAL_UNITARIO) "
+      "values (1, 2, 210, 1, 1, 3, 15.30)",
+      "insert into OFI_FORMA_PAGAMENTO_OS (EMPRESA, REVENDA, NRO_OS, TIPO_SERVICO_OS, ORIGEM, CONDICAO, NRO_DIAS, VALOR) "
+      "values (1, 2, 2100, 'R', 'P', 5, 30, 100.33)",
+      "insert into OFI_FORMA_PAGAMENTO_OS (EMPRESA, REVENDA, NRO_OS, TIPO_SERVICO_OS, ORIGEM, CONDICAO, NRO_DIAS, VALOR) "
+      "values (1, 2, 2101, 'R', 'P', 5, 30, 33.34)",
+  });
+  TdmGeral geral;
+  for (const auto &[todo, esperado] : {std::pair{"S", 45.90}, std::pair{"N", 133.67}}) {
+    SCOPED_TRACE(todo);
+    ConexaoBanco::Executa(QStringLiteral("update FIN_PARAMETRO set SOMAR_TODO_ATENDIMENTO = '%1'").arg(QLatin1String(todo)));
+    EXPECT_NEAR(geral.BuscaValoresNaoFaturados(10, 0, 0, false), esperado, 0.0001);
+  }
+}
+
 TEST_F(CreditoGeral, ExposicaoECodigo14) {
   Executa({
       // Receivables and checks count; no blocking days at the counter.

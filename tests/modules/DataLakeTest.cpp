@@ -5,9 +5,12 @@
 // and the records of the sold items and the master rows against golden texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrlQuery>
@@ -15,6 +18,7 @@
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/Json.h"
 #include "core/configuracao/Instalacao.h"
+#include "modules/functions/RelogioDataLake.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/siblings/QuorDmsDlkNFePdt.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
@@ -187,6 +191,25 @@ TEST_F(DataLake, FormularioDeUmaInstalacaoDeTreinamento) {
                              QStringLiteral("> ===== Fim Envio Quor DLK ====="),
                              QString(),
                          }));
+}
+
+// A send whose clock turns midnight between two readings: the date and the time come from one
+// reading, 23:59:59.999 of the 31st, never the 1st's date with the 31st's time.
+TEST_F(DataLake, DataEHoraDoEnvioDeUmaSoLeituraDoRelogio) {
+  auto &relogio = FilaDataLake::RelogioEnvio();
+  const auto anterior = relogio;
+  std::atomic<int> leituras{0};
+  relogio = [&leituras] {
+    return leituras++ == 0 ? runtime::EncodeDateTime(2025, 3, 31, 23, 59, 59, 999) : runtime::EncodeDate(2025, 4, 1);
+  };
+  const auto volta = qScopeGuard([&] { FilaDataLake::RelogioEnvio() = anterior; });
+  Registro([](const auto &) { return Resposta{.corpo = "{\"ok\":true}"}; });
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0; }));
+  ASSERT_EQ(servidor->pedidos().size(), 1u);
+  EXPECT_EQ(Valor(Campos(servidor->pedidos().front()), QStringLiteral("dateTime")),
+            QStringLiteral("2025-03-31T23:59:59.999"));
+  EXPECT_EQ(leituras.load(), 1);
 }
 
 // A 500, a 404 and a refused connection keep the send; it arrives on a later attempt.
@@ -597,6 +620,31 @@ TEST_F(NotasDataLake, IntervaloDeDatas) {
   for (const auto &e : j) notas << QString::fromStdString(e["documentNumber"].get<std::string>());
   EXPECT_EQ(notas.join(u' '), QStringLiteral("1 1"));
   EXPECT_EQ(Le(QStringLiteral("select DLKAUTO from GER_FILA_DATALAKE")).toString(), QString());
+}
+
+// The range holds its last day to 23:59:59 and its first from midnight: the entry date carries the
+// time of day. Range 01/06/2026 to 30/06/2026; invoice 1 (two part lines) moved to each edge.
+TEST_F(NotasDataLake, IntervaloAteOUltimoSegundoDoUltimoDia) {
+  struct Caso {
+    const char *data;
+    const char *notas;
+  } casos[] = {
+      {"2026-06-30 23:59:59", "1 1"}, {"2026-06-30 00:00:00", "1 1"}, {"2026-06-01 00:00:00", "1 1"},
+      {"2026-07-01 00:00:00", ""},    {"2026-05-31 23:59:59", ""},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 1")
+                .arg(QString::fromLatin1(c.data)));
+    QString r;
+    f->Servidor().MontaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), runtime::EncodeDate(2026, 6, 30), r);
+    QStringList notas;
+    ZynUtils::Json j;
+    if (!r.isEmpty()) {
+      ASSERT_TRUE(ZynUtils::ParseJSON(r, j)) << r.toStdString();
+      for (const auto &e : j) notas << QString::fromStdString(e["documentNumber"].get<std::string>());
+    }
+    EXPECT_EQ(notas.join(u' '), QString::fromLatin1(c.notas)) << c.data;
+  }
 }
 
 // The range reads every invoice's lines at once; its records are those of the invoices one by one:

@@ -237,6 +237,18 @@ TEST_F(EmailFuncoes, RotaOffice365ChegaAAPI) {
   EXPECT_EQ(corpo["Destinatario"], "a@x.com");
   EXPECT_EQ(corpo["Assunto"], "E-mail Automático - Teste");
   EXPECT_EQ(corpo["Empresa"], 1);
+  EXPECT_EQ(corpo["Mensagem"], Json::parse(R"(["corpo"])"));
+
+  // A sender whose text is an HTML part of its own: the web API gets that text as the lines.
+  ASSERT_TRUE(s().EnviaEmailsarmazenagem(QStringLiteral("Retornos"), QStringLiteral("x"),
+                                         QStringLiteral("vend@revenda.com.br"), QStringLiteral("c@x.com")));
+  ASSERT_EQ(api.pedidos().size(), 4u);
+  const Json html = Json::parse(api.pedidos()[3].corpo);
+  EXPECT_EQ(html["Destinatario"], "c@x.com");
+  ASSERT_EQ(html["Mensagem"].size(), 3u);
+  EXPECT_EQ(html["Mensagem"][0], kCabecaHTML);
+  EXPECT_EQ(html["Mensagem"][1], "<p>x</p><br>");
+  EXPECT_EQ(html["Mensagem"][2], "</body></html>");
   EXPECT_TRUE(smtp->mensagens().empty());
 }
 

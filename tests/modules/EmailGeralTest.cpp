@@ -109,6 +109,44 @@ TEST_F(EmailGeral, FalhaVaiAoUsuarioDeRetornoSemLevantar) {
   EXPECT_TRUE(Le(QStringLiteral("select MENSAGEM from GER_MENSAGEM")).toString().startsWith("Erro ao enviar e-mail: "));
 }
 
+// The dealership that mails through Microsoft OAuth2: the web API gets the message's text as its
+// body lines (the text travels in an HTML part), and a send it cannot deliver is told to the return
+// user as on the SMTP road.
+TEST_F(EmailGeral, PelaAPIComOAuth2OTextoChegaEAFalhaEContada) {
+  int statusEnvio = 200;
+  ServidorHTTPLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+    ServidorHTTPLocal::Resposta r;
+    if (p.caminho == "/api/Geral/EmailNFeOAuth2/NFeUsaMicrosoftOAuth2") r.corpo = "true";
+    else r.status = statusEnvio;
+    return r;
+  });
+  apl.SetAPIQuorDMS(QString::fromStdString(api.url()) + QStringLiteral("/api"));
+  Executa(QStringLiteral("update GER_REVENDA set UTILIZA_OFFICE_365 = 'S', PORT_EMAIL = 1, USUARIO_RETORNO = 5"));
+  auto mensagens = [&] { return Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(); };
+
+  geral->EnviaEmail(QStringLiteral("Sua proposta"), QStringLiteral("<b>Olá</b>\r\n<p>segue a proposta</p>"),
+                    QStringLiteral("a@x.com; b@y.com"), {}, {}, {}, QStringLiteral("JOÃO"));
+  auto pedidos = api.pedidos();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[1].caminho, "/api/Geral/EmailNFeOAuth2/EnviarEmail");
+  const Json corpo = Json::parse(pedidos[1].corpo);
+  EXPECT_EQ(corpo["Mensagem"], Json::parse(R"(["<b>Olá</b>","<p>segue a proposta</p>"])"));
+  EXPECT_EQ(corpo["Destinatario"], "a@x.com, b@y.com");
+  EXPECT_EQ(corpo["Assunto"], "Sua proposta");
+  EXPECT_EQ(mensagens(), 0);
+
+  // Refused by the web API, or with nobody to receive it: the return user hears of it.
+  statusEnvio = 500;
+  geral->EnviaEmail(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("a@x.com"), {}, {}, {}, {});
+  EXPECT_EQ(mensagens(), 1);
+  statusEnvio = 200;
+  geral->EnviaEmail(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral(" ; "), {}, {}, {}, {});
+  EXPECT_EQ(mensagens(), 2);
+  EXPECT_EQ(api.pedidos().size(), 5u);  // the last one never reached the sending call
+  EXPECT_EQ(Le(QStringLiteral("select max(MENSAGEM) from GER_MENSAGEM where MENSAGEM containing 'destinat'")).toString(),
+            QStringLiteral("Erro ao enviar e-mail: nenhum destinatário informado."));
+}
+
 TEST_F(EmailGeral, CorpoComLogoEmBase64) {
   const QByteArray logo("\xFF\xD8\xFF\xE0logo", 8);
   auto outra = db.OpenAnother();
@@ -198,9 +236,12 @@ TEST_F(EmailGeral, TextoDaGradeSoComColunasVisiveis) {
   geral->GeraTexto(grade, QStringLiteral("vendas"), dir.path() + u'/', QStringLiteral("csv"));
   EXPECT_TRUE(QFile::exists(dir.filePath("vendas.csv")));
 
+  // A folder that cannot take the file is told before the grid is walked: the user's row stays.
+  cds.First();
   geral->GeraTexto(grade, QStringLiteral("x"), dir.filePath("nao/existe/"), {});
   EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Warning);
   EXPECT_TRUE(roteiro.Last().text.startsWith("O diretório para geração do arquivo"));
+  EXPECT_EQ(cds.RecNo(), 1);
 
   // No folder: the chooser asks; closed without a path, the missing field is told.
   AoAbrirDialogo([](QWidget *w) { static_cast<TfrmBuscaDiretorioExportacao *>(w)->btnCancelar->click(); });

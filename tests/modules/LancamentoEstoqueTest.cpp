@@ -620,8 +620,11 @@ TEST_F(Lancamento, ExclusaoDevolveOsCompromissosDosPendentes) {
   EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO")), "2");
 
   // A workshop request (work order 900 not started, external service not started) allocated 5;
-  // the pending part asked for 3: those 3 are given back and its work-order line goes.
+  // the pending part asked for 3: those 3 are given back and its work-order line goes. The same
+  // attendance's other order 899, whose external service has moved on, is not the part's order.
   Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 899, 80, 1, 2)"));
   Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
   Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
                          "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 80, "
@@ -966,6 +969,77 @@ TEST_F(Precos, MargemEBaseDoGrupo) {
   }
 }
 
+// Unit values that do not divide evenly reach the price expression as the unit-cost columns'
+// four decimals. Pasted with a double's 17 digits (45.90 / 3 as 15.299999999999999) the server
+// read an exact number of 15 decimals, its product by the margin overflowed 64 bits ("Integer
+// overflow") and the whole posting rolled back. Prices by hand: base rounded to 4 decimals, times
+// 1 + margin / 100, to the cent with halves up; last entry cost is the 4-decimal base.
+TEST_F(Precos, CustoUnitarioQueNaoDivideExatoChegaAoPrecoComQuatroCasas) {
+  Executa(QStringLiteral("update PEC_PARAMETRO set CON_TEL_CON_VAL_ULT_AQUISICAO = 'S'"));
+  struct Caso {
+    const char *calculo;        // 'C' average cost, 'U' last acquisition
+    const char *custo, *total;  // VAL_CUSTO_MEDIO, VAL_TOTAL_NOTA_ITEM
+    const char *ipi;
+    int qtd;
+    const char *margem;
+    const char *preco, *ultEntrada;
+  } casos[] = {
+      {"C", "45.90", "1", "0", 3, "35", "20.66", "15.3000"},               // 15.3 x 1.35 = 20.655
+      {"C", "100", "1", "0", 3, "35", "45.00", "33.3333"},                 // 44.999955
+      {"C", "100", "1", "0", 3, "500", "200.00", "33.3333"},               // 199.9998
+      {"C", "200", "1", "0", 3, "12.5", "75.00", "66.6667"},               // 75.0000375
+      {"C", "10000000", "1", "0", 7, "35", "1928571.43", "1428571.4286"},  // 1928571.42861
+      {"C", "0.01", "1", "0", 12, "35", "0.00", "0.0008"},                 // 0.00108
+      {"C", "45.91", "1", "0", 12, "99.99", "7.65", "3.8258"},              // 7.65121742
+      // Acquisition: total plus IPI (0.1 + 0.2 as doubles is 0.30000000000000004).
+      {"U", "1", "0.10", "0.20", 1, "35", "0.41", "1.0000"},               // 0.3 x 1.35 = 0.405
+      {"U", "1", "45.80", "0.10", 3, "35", "20.66", "0.3333"},
+      {"U", "1", "100", "0", 7, "500", "85.71", "0.1429"},                 // 14.2857 x 6 = 85.7142
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_GRUPO set PRECO_AUTOMATICO = 'S', CALCULO_PRECO_AUTOMATICO = '%1', PCT_LUCRO = %2")
+                .arg(QString::fromLatin1(c.calculo), QString::fromLatin1(c.margem)));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1, VAL_CUSTO_MEDIO = %2, VAL_TOTAL_NOTA_ITEM = %3, "
+                           "VAL_IPI = %4, VAL_DESCONTO = 0")
+                .arg(QString::number(c.qtd), QString::fromLatin1(c.custo), QString::fromLatin1(c.total),
+                     QString::fromLatin1(c.ipi)));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << c.custo << "/" << c.qtd << ": " << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select PRECO_A_VISTA || ' ' || PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE where "
+                                "ITEM_ESTOQUE = 10"))
+                  .toString(),
+              QStringLiteral("%1 %1").arg(QString::fromLatin1(c.preco)))
+        << c.calculo << " " << c.custo << "/" << c.qtd;
+    EXPECT_EQ(Le(QStringLiteral("select cast(CUS_ULT_ENTRADA as varchar(20)) from PEC_ITEM_REVENDA where REVENDA = 2 and ITEM_ESTOQUE = 10"))
+                  .toString(),
+              QString::fromLatin1(c.ultEntrada))
+        << c.custo << "/" << c.qtd;
+  }
+  // Every cent cost of a sample over quantities 1 to 12 posts, by cost and by acquisition; the
+  // price checked against the same hand rule in whole units of 10^-6.
+  for (const char *calculo : {"C", "U"}) {
+    Executa(QStringLiteral("update PEC_GRUPO set CALCULO_PRECO_AUTOMATICO = '%1', PCT_LUCRO = 35")
+                .arg(QString::fromLatin1(calculo)));
+    for (qint64 centavos : {4590, 10000, 30, 1000000000, 1234, 9999, 101, 7}) {
+      for (int qtd = 1; qtd <= 12; ++qtd) {
+        const QString valor = QStringLiteral("%1.%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QLatin1Char('0'));
+        Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1, VAL_CUSTO_MEDIO = %2, VAL_TOTAL_NOTA_ITEM "
+                               "= %2, VAL_IPI = 0, VAL_DESCONTO = 0")
+                    .arg(qtd)
+                    .arg(valor));
+        ASSERT_EQ(Posta(100, "E01", "N"), 0) << calculo << " " << valor.toStdString() << "/" << qtd << ": "
+                                             << peca().MsgErroTransacao.toStdString();
+        const qint64 base = (2 * centavos * 100 + qtd) / (2 * qtd);  // 10^-4, halves up
+        const qint64 preco = (base * 135 + 5000) / 10000;             // 10^-6 to cents
+        EXPECT_EQ(Le(QStringLiteral("select cast(PRECO_A_VISTA * 100 as bigint) from PEC_ITEM_ESTOQUE where "
+                                    "ITEM_ESTOQUE = 10"))
+                      .toLongLong(),
+                  preco)
+            << calculo << " " << valor.toStdString() << "/" << qtd;
+      }
+    }
+  }
+}
+
 TEST_F(Precos, TabelasDaRevendaCriadasUmaVezEReusadas) {
   TdmGeral geral;
   Executa(QStringLiteral("update PEC_GRUPO set PRECO_REVENDA = 'S'"));
@@ -1215,6 +1289,27 @@ TEST_F(Lancamento, DemandaDoMesPorDepartamentoSoNoMesEAnoCorrentes) {
                            "NUMERO_NOTA_FISCAL = 100"));
     ASSERT_EQ(Posta(c.nota, c.tipo, c.operacao), 0) << c.nota << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.depois)) << c.nota << c.operacao;
+  }
+}
+
+// The month's demand survives while another finalised invoice of the part lies in the month,
+// whatever its time of day: the entry date is a timestamp, and the last day runs to 23:59:59.
+TEST_F(Lancamento, DemandaDoMesContaOUltimoDiaAteAMeiaNoite) {
+  Nota(300, "S01", 1, 10, 10, 0);
+  struct Caso {
+    const char *data;
+    const char *demanda;  // DEMANDA_MES after the posting: 5 kept, 0 started over
+  } casos[] = {
+      {"2026-12-31 23:59:59", "5"}, {"2026-12-31 10:30:00", "5"}, {"2026-12-01 00:00:00", "5"},
+      {"2026-11-30 23:59:59", "0"}, {"2027-01-01 00:00:00", "0"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F', DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL "
+                           "= 300")
+                .arg(QString::fromLatin1(c.data)));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set DEMANDA_MES = 5"));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("DEMANDA_MES")), QString::fromLatin1(c.demanda)) << c.data;
   }
 }
 

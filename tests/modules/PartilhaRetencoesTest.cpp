@@ -391,4 +391,22 @@ TEST_F(Retencoes, IrSobreAsPecasDoDocumento) {
   EXPECT_DOUBLE_EQ(v, 0);
 }
 
+// The classification is no key: a second class of the same classification, its own key written
+// otherwise, leaves every part line counted once (and the category as before).
+TEST_F(Retencoes, IrDasPecasComDuasClassesDaMesmaClassificacao) {
+  ExecutaVarios({
+      "insert into PEC_CLASS_FISCAL (POSICAO_FISCAL, COD_SEGMENTO_NCM, CLASSIFICACAO, TIPO_CATEGORIA) "
+      "values ('271019.32', 1, '27101932', 'L')",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+      "values (1, 2, 78, 1, 'E')",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "VAL_UNITARIO) values (1, 2, 78, 1, 200, 3, 15.30)",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "VAL_UNITARIO) values (1, 2, 78, 1, 100, 1, 100)",
+  });
+  double v = -1;
+  f->CalcularIrPecas_PorTotal("1", "R", "E", "N", "N", 78, 10, v);
+  EXPECT_NEAR(v, 45.90 * 0.02 + 100 * 0.01, 1e-9);  // L at 2 %, PC at 1 %
+}
+
 }  // namespace

@@ -586,15 +586,39 @@ TEST_F(Rateio, FalhaMostraOErroENaoEscreveNada) {
   EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Erro ao realizar o rateio dos dados adicionais - ")));
   EXPECT_EQ(Coluna("VAL_FRETE"), "0.00");
 
+  // A company or dealership with a fraction names no row: refused, with the value, never read as 0.
+  // A whole number written with a zero fraction or a leading zero is the number.
+  const struct {
+    const char *empresa, *revenda, *erro;
+  } codigos[] = {{"1.5", "2", "Código de empresa inválido: [1.5]"},
+                 {"1", "2.5", "Código de revenda inválido: [2.5]"},
+                 {"1", "0.5", "Código de revenda inválido: [0.5]"},
+                 {"1.0", "02", nullptr}};
+  for (const auto &c : codigos) {
+    SCOPED_TRACE(std::string(c.empresa) + "/" + c.revenda);
+    roteiro.Clear();
+    f->RateioDadosAdicionais(&itens, 30, "P", QString::fromLatin1(c.empresa), QString::fromLatin1(c.revenda), 100, "Q");
+    if (c.erro) {
+      ASSERT_EQ(roteiro.Shown().size(), 1);
+      EXPECT_EQ(roteiro.Last().text,
+                QStringLiteral("Erro ao realizar o rateio dos dados adicionais - ") + QString::fromUtf8(c.erro));
+      EXPECT_EQ(Coluna("VAL_FRETE"), "0.00");
+    } else {
+      EXPECT_TRUE(roteiro.Shown().empty());
+      EXPECT_EQ(Coluna("VAL_FRETE"), "10.00");
+    }
+  }
+  roteiro.Clear();
+
   data::ClientDataSet semCampos;  // no QTDE field
   semCampos.FieldDefs().Add(QStringLiteral("VAL_UNITARIO"), data::FieldType::Float);
   semCampos.CreateDataSet();
   semCampos.AppendRecord({1.0});
   f->RateioDadosAdicionais(&semCampos, 30, "P", "1", "2", 100, "X");
-  EXPECT_EQ(roteiro.Shown().size(), 2);
+  EXPECT_EQ(roteiro.Shown().size(), 1);
   EXPECT_EQ(semCampos.State(), data::DataSetState::Browse);
   f->RateioDadosAdicionais(nullptr, 30, "P", "1", "2", 100, "X");
-  EXPECT_EQ(roteiro.Shown().size(), 3);
+  EXPECT_EQ(roteiro.Shown().size(), 2);
 }
 
 }  // namespace

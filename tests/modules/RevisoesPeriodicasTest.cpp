@@ -66,8 +66,8 @@ class RevisoesPeriodicas : public ConexaoBanco {
                            "KILOMETRAGEM) values (1, 2, 500, 100, '2025-01-10 09:00', %1)")
                 .arg(Km));
     Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'R2')"));
-    Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, SERVICO, SITUACAO) values (1, 2, "
-                           "100, 5, 'N')"));
+    Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, SITUACAO) values "
+                           "(1, 2, 100, 500, 5, 'N')"));
   }
   // TIPO_REVISAO:KILOMETRAGEM STATUS TIPO_LCTO DTA_PREVISTA of the chassis' rows, in kind order.
   QString Agenda(const char *Chassi) {
@@ -158,6 +158,24 @@ TEST_F(RevisoesPeriodicas, TabelaQueReiniciaAContagem) {
   EXPECT_EQ(Agenda("CH1"),
             "1:10000 PA 2025-03-15 | 2:23500 RA 2025-01-10 | 3:33500 PA 2026-01-10 | 4:5000 PA 2024-09-15");
   EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
+}
+
+// The contact of the revision holds a second, later order (20/02/2025 at 26000 km) without the
+// revision's labour: the revision is the first order's, 10/01/2025 at 23500 km, whatever the order
+// the rows come in.
+TEST_F(RevisoesPeriodicas, RevisaoPelaOrdemQueAFezNoAtendimentoDeDuasOrdens) {
+  Executa(QStringLiteral("update OFI_CICLO_TAB_PERIODICOS set REVISAO_RESETA_DATA = 'S'"));
+  RevisaoFeita(23500);
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, KILOMETRAGEM) "
+                         "values (1, 2, 501, 100, '2025-02-20 16:30', 26000)"));
+  Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 6, 'LAV')"));
+  Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, SITUACAO) values "
+                         "(1, 2, 100, 501, 6, 'N')"));
+  Calcula(QStringLiteral("CH1"));
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2:23500 RA 2025-01-10 | 3:33500 PA 2026-01-10 | 4:5000 PA 2024-09-15");
+  EXPECT_EQ(Veiculo("DIF_KM_REVISAO || ' ' || QTD_MESES_ULTIMA_REVISAO || ' ' || cast(DTA_ULTIMA_REVISAO as date)"),
+            "3500 24 2025-01-10");
 }
 
 }  // namespace

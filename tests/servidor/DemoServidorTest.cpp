@@ -94,7 +94,8 @@ TEST(DemoServidor, CriaOBancoNoServidorOuNaoDeixaNada) {
     f.write(texto);
   };
   Script(QStringLiteral("schema/001_revenda.sql"),
-         "create table GER_REVENDA (EMPRESA integer, REVENDA integer, DIR_ARQUIVOS varchar(200));\n");
+         "create table GER_REVENDA (EMPRESA integer, REVENDA integer, DIR_ARQUIVOS varchar(200));\n"
+         "create table GER_FUNCAO_USUARIO (USUARIO integer, FUNCAO integer);\n");
   Script(QStringLiteral("seed/001_revenda.sql"), "insert into GER_REVENDA values (1, 1, null);\nisto não é SQL;\n");
   QProcessEnvironment env = AmbienteDemo(servidor);
   env.insert(QStringLiteral("QELVADI_DB_DIR"), scripts.path());

@@ -16,6 +16,10 @@
 namespace postagem {
 // Numbers and texts as they are pasted into the posting's statements.
 inline QString Num(double v) { return ZynUtils::FloatSQL(v); }
+// A unit value the posting works out (a total over the quantity), with the four decimals of the
+// unit-cost columns it lands in: the price statement multiplies it by the margin, and the server
+// keeps that product exact in 18 digits, so a literal of many decimals overflowed it.
+inline QString NumUnitario(double v) { return ZynUtils::FloatSQL(v, 4); }
 inline QString Txt(const QString &s) { return runtime::QuotedStr(s); }
 // A number of a statement that runs once per item, given as the literal Num made of it: bound as
 // ":Nome", so that the statement keeps one text across the items. The cast keeps exactly the

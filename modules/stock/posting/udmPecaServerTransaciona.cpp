@@ -431,7 +431,9 @@ void TdmPecaServer::PreparaItem(TPostagem &P, TItemPostagem &I, TDateTime Hoje) 
 }
 
 // The demand of this month is reset only by an invoice of this month of this year: an old
-// invoice of the same month number would otherwise clear the current demand.
+// invoice of the same month number would otherwise clear the current demand. The month runs up
+// to the next month's first day, not through "last day" as a date: the entry date carries the
+// time of day, and the last day's invoices after midnight would not count.
 void TdmPecaServer::ZeraDemandaMes(TPostagem &P, const TItemPostagem &I, bool PrimeiraVez, TDateTime Hoje) {
   data::Connection &C = P.Con;
   const int itemLinha = I.ItemLinha;
@@ -449,10 +451,10 @@ void TdmPecaServer::ZeraDemandaMes(TPostagem &P, const TItemPostagem &I, bool Pr
                        "fmi.numero_nota_fiscal and fmc.serie_nota_fiscal = fmi.serie_nota_fiscal and "
                        "fmc.tipo_transacao = fmi.tipo_transacao and fmc.contador = fmi.contador where fmc.status = "
                        "'F' and fmc.empresa = %1 and fmc.revenda = %2 and fmi.item_estoque = :ITEM and "
-                       "fmc.dta_entrada_saida between %3 and %4 and fmc.numero_nota_fiscal <> %5")
+                       "fmc.dta_entrada_saida >= %3 and fmc.dta_entrada_saida < %4 and fmc.numero_nota_fiscal <> %5")
             .arg(QString::number(P.Empresa), QString::number(P.Revenda),
                  ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini)),
-                 ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini.addMonths(1).addDays(-1))), Num(P.Nota)),
+                 ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini.addMonths(1))), Num(P.Nota)),
         {{QStringLiteral("ITEM"), itemLinha}});
     if (!n.empty() && n.begin()->second.toInt() == 0)
       Executa(C, sqlTrNF03_,
@@ -596,15 +598,15 @@ void TdmPecaServer::ValoresItem(TPostagem &P, TItemPostagem &I) {
   const QString textoCusto = custo <= 0.001 ? QStringLiteral("0.01") : Num(valorTodoEstoque != 0 ? valorTodoEstoque : custo);
   const QString textoCustoSemST = custoSemST <= 0.001 ? QStringLiteral("0.01") : Num(custoSemST);
   // The unit values the price phase reads.
-  P.CustoUnitario = Num(qtd != 0 ? custo / qtd : custo);
+  P.CustoUnitario = postagem::NumUnitario(qtd != 0 ? custo / qtd : custo);
   const double liquido = v("VAL_TOTAL_NOTA_ITEM").toDouble() - v("VAL_DESCONTO").toDouble();
-  P.PrecoLiquidoUnitario = Num(qtd != 0 ? ZynUtils::ArredondaSimples(-2, liquido / qtd) : liquido);
+  P.PrecoLiquidoUnitario = postagem::NumUnitario(qtd != 0 ? ZynUtils::ArredondaSimples(-2, liquido / qtd) : liquido);
   if (P.ValorAquisicao) {
     double aquisicao = v("VAL_TOTAL_NOTA_ITEM").toDouble() + v("VAL_IPI").toDouble() - v("VAL_DESCONTO").toDouble();
     if (P.AquisicaoICMSRetido)
       aquisicao += v("VALOR_ICMSRET_ARECOLHER").toDouble() + v("VAL_ICMS_RETIDO").toDouble();
     if (P.AquisicaoFrete) aquisicao += v("VAL_FRETE_PF").toDouble();
-    P.AquisicaoUnitaria = Num(qtd > 0 ? aquisicao / qtd : aquisicao);
+    P.AquisicaoUnitaria = postagem::NumUnitario(qtd > 0 ? aquisicao / qtd : aquisicao);
   }
   I.Qtd = qtd;
   I.Q = q;
@@ -1133,12 +1135,13 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
           QStringLiteral("select OSO.TIPO_SERVICO_OS, OOS.SERVICO_EXTERNO, OOS.SERVICO_INTERNO, OOS.SERVICO_REVISAO, "
                          "OOS.SERVICO_GARANTIA, OOS.SERVICO_PMS_SCANIA from OFI_SOLICITACAO OSO join "
                          "OFI_ORDEM_SERVICO OOS on OOS.EMPRESA = OSO.EMPRESA and OOS.REVENDA = OSO.REVENDA and "
-                         "OOS.CONTATO = OSO.CONTATO where OSO.EMPRESA = %1 and OSO.REVENDA = %2 and OSO.CONTATO = %3 "
-                         "and OSO.NRO_SOLICITACAO = %4")
+                         "OOS.CONTATO = OSO.CONTATO and OOS.NRO_OS = %5 where OSO.EMPRESA = %1 and OSO.REVENDA = %2 "
+                         "and OSO.CONTATO = %3 and OSO.NRO_SOLICITACAO = %4")
               .arg(empresa)
               .arg(revenda)
               .arg(contato)
-              .arg(solicitacao));
+              .arg(solicitacao)
+              .arg(os));
       if (!s.empty()) {
         const QString tipo = s.at(QStringLiteral("TIPO_SERVICO_OS")).toString();
         auto acima = [&](const char *c) { return s.at(QString::fromLatin1(c)).toInt() > 1; };

@@ -1,0 +1,45 @@
+// A dealership's month on a few fixed seeds: purchases consolidated and posted, sales closed with
+// their receivables, customers' returns, returns to suppliers (some beyond the stock) and
+// cancellations, with the books checked after every step. tools/simula-mes runs many more seeds.
+#include <gtest/gtest.h>
+
+#include "tests/simulacao/nucleo/Gerador.h"
+#include "tests/simulacao/nucleo/SimulacaoMes.h"
+
+namespace {
+
+TEST(GeradorSimulacao, DocumentosComDigitosValidosEZerosAEsquerda) {
+  // Worked by hand: CPF 000.000.001-91 and CNPJ 00.000.000/0001-91.
+  EXPECT_EQ(simulacao::ComDigitosCPF(QStringLiteral("000000001")), QStringLiteral("00000000191"));
+  EXPECT_EQ(simulacao::ComDigitosCNPJ(QStringLiteral("000000000001")), QStringLiteral("00000000000191"));
+  EXPECT_EQ(simulacao::ComDigitosCNPJ(QStringLiteral("112223330001")), QStringLiteral("11222333000181"));
+}
+
+TEST(GeradorSimulacao, AMesmaSementeDaOMesmoCenario) {
+  simulacao::Sorte a(7), b(7);
+  const simulacao::Cenario x = simulacao::Gera(a), y = simulacao::Gera(b);
+  ASSERT_EQ(x.Pecas.size(), y.Pecas.size());
+  for (int i = 0; i < x.Pecas.size(); ++i) EXPECT_EQ(x.Pecas[i].CustoBase, y.Pecas[i].CustoBase);
+  EXPECT_EQ(x.Clientes[0].Documento, y.Clientes[0].Documento);
+}
+
+class MesSimulado : public ::testing::TestWithParam<int> {};
+
+// Not yet in CI: the month has not had a run that passed (the session that wrote it could not
+// finish a build), and its first runs are expected to find faults, each to be mended or set apart
+// before the seeds go in. Run it with --gtest_also_run_disabled_tests, or many seeds with
+// tools/simula-mes. Groups that price from the unit cost stay out until the overflow of the unit
+// cost in the price statement is mended.
+TEST_P(MesSimulado, DISABLED_LivrosFechamAposCadaPasso) {
+  simulacao::Opcoes o;
+  o.PrecoDoCusto = false;
+  const simulacao::Resultado r = simulacao::SimulaMes(std::uint64_t(GetParam()), o);
+  EXPECT_TRUE(r.Falhas.isEmpty()) << r.Relatorio().toStdString();
+  int operacoes = 0;
+  for (const auto &[k, n] : r.Operacoes) operacoes += n;
+  EXPECT_GT(operacoes, 10) << "semente " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sementes, MesSimulado, ::testing::Values(1, 2, 3, 20261215));
+
+}  // namespace

@@ -1,0 +1,1000 @@
+#include "tests/simulacao/nucleo/SimulacaoMes.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QScopeGuard>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "core/aplicacao/Aplicacao.h"
+#include "core/aplicacao/CacheParametros.h"
+#include "core/conexao/udmConexao.h"
+#include "modules/ModulosServidor.h"
+#include "modules/finance/IntegracaoFinanceira.h"
+#include "modules/general/udmGeral.h"
+#include "modules/stock/posting/udmPecaServer.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
+#include "platform/runtime/DateFormat.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+#include "tests/simulacao/nucleo/DocumentoVenda.h"
+#include "tests/simulacao/nucleo/Gerador.h"
+#include "tests/support/MensagensCallback.h"
+#include "tests/support/TestDatabase.h"
+
+namespace simulacao {
+
+QString Resultado::Relatorio() const {
+  QStringList r;
+  for (const Falha &f : Falhas) r << QStringLiteral("semente %1 | %2 | %3").arg(Semente).arg(f.Passo, f.Detalhe);
+  return r.join(u'\n');
+}
+
+namespace {
+
+std::int64_t Centavos(double v) { return std::llround(v * 100.0); }
+QString Reais(std::int64_t c) {
+  return QStringLiteral("%1%2.%3")
+      .arg(c < 0 ? QStringLiteral("-") : QString())
+      .arg(std::llabs(c) / 100)
+      .arg(std::llabs(c) % 100, 2, 10, QLatin1Char('0'));
+}
+// Quantities are kept in hundredths, as the stock row holds them.
+std::int64_t Centesimos(double q) { return std::llround(q * 100.0); }
+
+using Chave = std::tuple<int, int, int>;  // company, dealership, part
+
+// What the books should hold for one part at one dealership, from the quantities this month
+// posted and the costs the posted lines carry.
+struct Saldo {
+  std::int64_t Qtd = 0;    // hundredths
+  std::int64_t Valor = 0;  // cents
+  // The lowest and highest unit cost of the entries that formed the present stock (reset when it
+  // empties), and the rounding the exits may have left on the average (cents in all).
+  double MenorUnitario = std::numeric_limits<double>::infinity();
+  double MaiorUnitario = -std::numeric_limits<double>::infinity();
+  double Folga = 0;
+};
+
+struct Linha {
+  int Item = 0;
+  double Quantidade = 0;
+  std::int64_t Total = 0;  // cents, before the discount
+  std::int64_t Custo = 0;  // cents of cost of a line this simulation prices (exits, returns)
+};
+
+struct CondicaoNota {
+  int Condicao = 0;
+  std::int64_t Valor = 0;  // cents
+  int ParcelasCartao = 0;  // a card condition's instalments (0: not a card)
+  int Banco = 0;
+};
+
+struct Nota {
+  int Empresa = 0, Revenda = 0, Numero = 0, FatOperacao = 0, Operacao = 0, Cliente = 0;
+  QString Tipo;
+  QVector<Linha> Linhas;
+  std::int64_t Desconto = 0, Frete = 0, Seguro = 0, Embalagem = 0, Encargos = 0;
+  std::int64_t Total = 0;
+  QVector<CondicaoNota> Condicoes;
+  int FatOperacaoOriginal = 0;
+  QDateTime Quando;
+  bool Cancelada = false;
+  QVector<double> Devolvido;  // per line, what customers gave back
+};
+
+class Mes {
+ public:
+  Mes(std::uint64_t Semente, const Opcoes &O) : semente_(Semente), o_(O), sorte_(Semente) {}
+  Resultado Roda();
+
+ private:
+  // The environment of the modules, as start-up builds it.
+  void Monta();
+  void Desmonta();
+  void Contexto(const Revenda &v);
+
+  // Operations.
+  void Compra(const Revenda &v);
+  void Venda(const Revenda &v);
+  void CancelaVenda();
+  void DevolucaoCliente();
+  void DevolucaoFornecedor(const Revenda &v);
+
+  // Writing the invoice rows as the billing screens leave them before posting.
+  void GravaNota(const Nota &n, bool ComCustos);
+  std::int64_t Soma(const Nota &n) const;
+  QVector<CondicaoNota> Condicoes(std::int64_t Total, const Revenda *Cartao);
+  QDateTime Hora(int Dia);
+
+  // Reading.
+  QVariant Valor(const QString &sql, const std::vector<std::pair<QString, QVariant>> &p = {});
+  std::vector<std::vector<QVariant>> Linhas(const QString &sql, const std::vector<std::pair<QString, QVariant>> &p = {});
+  QString Fotografia();  // every table an operation may write, as counted rows and sums
+
+  // Checks.
+  void Falhou(const QString &Detalhe) { r_.Falhas.push_back({passo_, Detalhe}); }
+  void ConfereEstoque();
+  void ConfereTitulos(const Nota &n, const Revenda &v);
+  void ConfereRateio(const Nota &n);
+  void ConfereDocumento(const Nota &n);
+  void ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantidade, std::int64_t Custo,
+                    std::int64_t Total, std::int64_t Desconto);
+  void Entrada(const Chave &k, double Quantidade, std::int64_t Custo);
+  void Saida(const Chave &k, double Quantidade, std::int64_t Custo);
+  int Posta(const Nota &n, const QString &Operacao);
+
+  std::uint64_t semente_;
+  Opcoes o_;
+  Sorte sorte_;
+  Resultado r_;
+  Cenario c_;
+  QString passo_;
+  int dia_ = 1;
+  std::map<Chave, Saldo> saldos_;
+  QVector<Nota> vendas_, compras_;
+  int proximaNota_ = 1001, proximaOperacao_ = 70001;
+
+  std::unique_ptr<testsupport::TestDatabase> db_;
+  std::unique_ptr<data::Connection> leitura_;  // another user: sees what was committed only
+  std::unique_ptr<TAplicacao> apl_;
+  std::unique_ptr<TdmConexao> dm_;
+  std::unique_ptr<TdmGeral> geral_;
+  testsupport::MensagensCallback cb_;
+};
+
+void Mes::Monta() {
+  db_ = std::make_unique<testsupport::TestDatabase>(false);
+  leitura_ = db_->OpenAnother();
+  apl_ = std::make_unique<TAplicacao>();
+  Aplicacao = apl_.get();
+  apl_->SetBancoDados(QStringLiteral("INTERBASE"));
+  apl_->SetDataBase(db_->Path());
+  apl_->SetUsuario(7);
+  apl_->SetEmpresa(1);
+  apl_->SetRevenda(1);
+  UAplicacao::CacheParametros::Limpa();
+  dm_ = std::make_unique<TdmConexao>();
+  dm_->AtribuiConexao();
+  dm_->Conecta();
+  ModulosServidor::Cria(dm_->SQLConnection);
+  geral_ = std::make_unique<TdmGeral>();
+}
+
+void Mes::Desmonta() {
+  geral_.reset();
+  ModulosServidor::Libera();
+  dm_.reset();
+  Aplicacao = nullptr;
+  apl_.reset();
+  UAplicacao::CacheParametros::Limpa();
+  leitura_.reset();
+  db_.reset();
+}
+
+void Mes::Contexto(const Revenda &v) {
+  apl_->SetEmpresa(v.Empresa);
+  apl_->SetRevenda(v.Codigo);
+  apl_->SetUFRevenda(v.UF);
+  const TDateTime d = runtime::EncodeDate(2026, 3, dia_);
+  apl_->SetDataProcessamento(d);
+  apl_->SetFonteDataHora([d](bool, bool) { return d + 0.5; });
+}
+
+QDateTime Mes::Hora(int Dia) {
+  // Midnight and the last second of the day come up as often as any other time.
+  const int k = sorte_.Entre(0, 3);
+  const QTime t = k == 0 ? QTime(0, 0, 0) : k == 1 ? QTime(23, 59, 59) : QTime(sorte_.Entre(8, 18), sorte_.Entre(0, 59), 0);
+  return QDateTime(QDate(2026, 3, Dia), t);
+}
+
+QVariant Mes::Valor(const QString &sql, const std::vector<std::pair<QString, QVariant>> &p) {
+  auto st = leitura_->Prepare(sql);
+  for (const auto &[n, v] : p) st->SetParam(n, v);
+  st->Execute();
+  QVariant v = st->Fetch() && !st->IsNull(0) ? st->GetValue(0) : QVariant();
+  st->CloseCursor();
+  return v;
+}
+
+std::vector<std::vector<QVariant>> Mes::Linhas(const QString &sql, const std::vector<std::pair<QString, QVariant>> &p) {
+  auto st = leitura_->Prepare(sql);
+  for (const auto &[n, v] : p) st->SetParam(n, v);
+  st->Execute();
+  std::vector<std::vector<QVariant>> r;
+  while (st->Fetch()) {
+    std::vector<QVariant> l;
+    for (int i = 0; i < int(st->Columns().size()); ++i) l.push_back(st->IsNull(i) ? QVariant() : st->GetValue(i));
+    r.push_back(std::move(l));
+  }
+  st->CloseCursor();
+  return r;
+}
+
+QString Mes::Fotografia() {
+  QStringList f;
+  for (const char *sql :
+       {"select count(*), sum(QTD_CONTABIL), sum(VAL_ESTOQUE), sum(ORDEM_TRANSACAO) from PEC_ITEM_REVENDA",
+        "select count(*), sum(VAL_TITULO) from FIN_TITULO",
+        "select count(*), list(STATUS, '') from FAT_MOVIMENTO_CAPA",
+        "select count(*), sum(VAL_CUSTO_MEDIO) from FAT_MOVIMENTO_ITEM"}) {
+    for (const auto &l : Linhas(QString::fromLatin1(sql))) {
+      QStringList c;
+      for (const QVariant &v : l) c << v.toString();
+      f << c.join(u'/');
+    }
+  }
+  return f.join(QStringLiteral(" | "));
+}
+
+std::int64_t Mes::Soma(const Nota &n) const {
+  std::int64_t t = 0;
+  for (const Linha &l : n.Linhas) t += l.Total;
+  return t;
+}
+
+// The total split over one or two conditions, the split drawn so that it rarely comes out even. A
+// card condition (only where Cartao names the dealership) takes 1 to 12 instalments on its bank.
+QVector<CondicaoNota> Mes::Condicoes(std::int64_t Total, const Revenda *Cartao) {
+  const auto sorteia = [&] {
+    for (;;) {
+      const Condicao &k = c_.Condicoes[sorte_.Entre(0, int(c_.Condicoes.size()) - 1)];
+      if (k.TipoPagto != u"T") return CondicaoNota{k.Codigo, 0, 0, 0};
+      if (Cartao) return CondicaoNota{k.Codigo, 0, sorte_.Entre(1, 12), Cartao->BancoCartao};
+    }
+  };
+  CondicaoNota a = sorteia();
+  if (Total < 10 || sorte_.Chance(60)) {
+    a.Valor = Total;
+    return {a};
+  }
+  CondicaoNota b = a;
+  while (b.Condicao == a.Condicao) b = sorteia();
+  a.Valor = Total * sorte_.Entre(1, 99) / 100 + 1;
+  b.Valor = Total - a.Valor;
+  return {a, b};
+}
+
+void Mes::GravaNota(const Nota &n, bool ComCustos) {
+  data::Connection &c = *leitura_;
+  c.StartTransaction();
+  auto desfaz = qScopeGuard([&c] {
+    if (c.InTransaction()) c.Rollback();
+  });
+  const auto exec = [&c](const QString &sql, const std::vector<std::pair<QString, QVariant>> &p) {
+    auto st = c.Prepare(sql);
+    for (const auto &[k, v] : p) st->SetParam(k, v);
+    st->Execute();
+  };
+  double quantidades = 0;
+  std::int64_t base = 0;
+  for (const Linha &l : n.Linhas) {
+    quantidades += l.Quantidade;
+    const Peca *p = c_.PecaDe(n.Empresa, l.Item);
+    if (p && p->CodigoTributacao == 10) base += l.Total;
+  }
+  const std::int64_t mercadoria = Soma(n);
+  // The discount's share of the taxed items leaves the ICMS base, as the supplier computed it.
+  if (mercadoria) base -= n.Desconto * base / mercadoria;
+  const std::int64_t icms = std::llround(base * 0.18);
+  exec(QStringLiteral(
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, STATUS, CLIENTE, DEPARTAMENTO, OPERACAO, FATOPERACAO, FATOPERACAO_ORIGINAL, USUARIO, "
+           "DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, TOT_MERCADORIA, VALDESCONTO, VAL_FRETE, VAL_SEGURO, VAL_EMBALAGEM, "
+           "VAL_ENCARGOS_FINANCEIROS, TOT_IPI, CALCULAR_IPI, TOT_QUANTIDADES, VAL_BASE_ICMS, VAL_ICMS, TOT_NOTA_FISCAL) "
+           "values (:E, :R, :N, '1', :T, 0, 'A', :C, 3, :OP, :FO, :FOO, 7, :D, :D, :M, :DS, :FR, :SG, :EM, :EN, 0, 'N', "
+           ":Q, :B, :I, :TOT)"),
+       {{QStringLiteral("E"), n.Empresa},
+        {QStringLiteral("R"), n.Revenda},
+        {QStringLiteral("N"), n.Numero},
+        {QStringLiteral("T"), n.Tipo},
+        {QStringLiteral("C"), n.Cliente},
+        {QStringLiteral("OP"), n.Operacao},
+        {QStringLiteral("FO"), n.FatOperacao},
+        {QStringLiteral("FOO"), n.FatOperacaoOriginal ? QVariant(n.FatOperacaoOriginal) : QVariant(0)},
+        {QStringLiteral("D"), n.Quando},
+        {QStringLiteral("M"), mercadoria / 100.0},
+        {QStringLiteral("DS"), n.Desconto / 100.0},
+        {QStringLiteral("FR"), n.Frete / 100.0},
+        {QStringLiteral("SG"), n.Seguro / 100.0},
+        {QStringLiteral("EM"), n.Embalagem / 100.0},
+        {QStringLiteral("EN"), n.Encargos / 100.0},
+        {QStringLiteral("Q"), quantidades},
+        {QStringLiteral("B"), base / 100.0},
+        {QStringLiteral("I"), icms / 100.0},
+        {QStringLiteral("TOT"), n.Total / 100.0}});
+  int ordem = 0;
+  for (const Linha &l : n.Linhas) {
+    const Peca *p = c_.PecaDe(n.Empresa, l.Item);
+    const int cfop = n.Tipo == u"E01" ? 1102 : n.Tipo == u"E02" ? 1202 : n.Tipo == u"S01" ? 5102 : 5202;
+    std::vector<std::pair<QString, QVariant>> v = {
+        {QStringLiteral("E"), n.Empresa},
+        {QStringLiteral("R"), n.Revenda},
+        {QStringLiteral("N"), n.Numero},
+        {QStringLiteral("T"), n.Tipo},
+        {QStringLiteral("O"), ++ordem},
+        {QStringLiteral("I"), l.Item},
+        {QStringLiteral("Q"), l.Quantidade},
+        {QStringLiteral("U"), l.Quantidade > 0 ? l.Total / 100.0 / l.Quantidade : 0.0},
+        {QStringLiteral("V"), l.Total / 100.0},
+        {QStringLiteral("CF"), cfop},
+        {QStringLiteral("CT"), p ? p->CodigoTributacao : 10},
+        {QStringLiteral("CM"), ComCustos ? QVariant(l.Custo / 100.0) : QVariant()}};
+    exec(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                        "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_UNITARIO, VAL_TOTAL_NOTA_ITEM, "
+                        "INDTOT, CODFISCAL_OPERACAO, CODTRIBUTACAO_ITEM, VAL_CUSTO_MEDIO, VAL_CUSTO_MEDIO_SEM_ICMSRET, "
+                        "VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (:E, :R, :N, '1', :T, 0, :O, :I, :Q, "
+                        ":U, :V, 1, :CF, :CT, :CM, :CM, 0, 0, 'N')"),
+         v);
+  }
+  int contador = 0;
+  for (const CondicaoNota &k : n.Condicoes)
+    exec(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONTADOR, CONDICAO, "
+                        "VAL_OPERACAO_CONDICAO, BANCO, NUMERO_PARCELAS_CARTAO) values (:E, :R, :O, :C, :K, :V, :B, :P)"),
+         {{QStringLiteral("E"), n.Empresa},
+          {QStringLiteral("R"), n.Revenda},
+          {QStringLiteral("O"), n.FatOperacao},
+          {QStringLiteral("C"), ++contador},
+          {QStringLiteral("K"), k.Condicao},
+          {QStringLiteral("V"), k.Valor / 100.0},
+          {QStringLiteral("B"), k.Banco ? QVariant(k.Banco) : QVariant()},
+          {QStringLiteral("P"), k.ParcelasCartao ? QVariant(k.ParcelasCartao) : QVariant()}});
+  c.Commit();
+}
+
+// Stock movements as the model sees them.
+void Mes::Entrada(const Chave &k, double Quantidade, std::int64_t Custo) {
+  Saldo &s = saldos_[k];
+  if (s.Qtd <= 0) s = Saldo{};
+  // A line of no cost enters at one cent (the posting's own rule).
+  const std::int64_t c = Custo <= 0 ? 1 : Custo;
+  s.Qtd += Centesimos(Quantidade);
+  s.Valor += c;
+  const double u = Quantidade > 0 ? c / 100.0 / Quantidade : 0;
+  s.MenorUnitario = std::min(s.MenorUnitario, u);
+  s.MaiorUnitario = std::max(s.MaiorUnitario, u);
+}
+
+void Mes::Saida(const Chave &k, double Quantidade, std::int64_t Custo) {
+  Saldo &s = saldos_[k];
+  s.Qtd -= Centesimos(Quantidade);
+  s.Valor -= Custo <= 0 ? 1 : Custo;
+  s.Folga += 0.005;
+  // The floor of the posting: an empty part holds no value; a part with units holds a cent each
+  // at least.
+  if (s.Qtd < 1) {
+    s = Saldo{};
+  } else if (s.Valor < 1) {
+    s.Valor = std::llround(s.Qtd / 100.0);  // one cent per unit
+  }
+}
+
+void Mes::ConfereEstoque() {
+  for (const auto &l : Linhas(QStringLiteral("select EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                                             "VAL_ESTOQUE_SEM_ICMSRET from PEC_ITEM_REVENDA order by 1, 2, 3"))) {
+    const Chave k{l[0].toInt(), l[1].toInt(), l[2].toInt()};
+    const Saldo s = saldos_.count(k) ? saldos_[k] : Saldo{};
+    const std::int64_t qtd = Centesimos(l[3].toDouble()), valor = Centavos(l[4].toDouble());
+    const QString peca = QStringLiteral("peça %1/%2/%3").arg(std::get<0>(k)).arg(std::get<1>(k)).arg(std::get<2>(k));
+    if (qtd != s.Qtd)
+      Falhou(QStringLiteral("%1: quantidade %2, os lançamentos dão %3").arg(peca, l[3].toString()).arg(s.Qtd / 100.0));
+    if (valor != s.Valor)
+      Falhou(QStringLiteral("%1: valor do estoque %2, os custos lançados dão %3").arg(peca, l[4].toString(), Reais(s.Valor)));
+    if (valor < 0 || Centavos(l[5].toDouble()) < 0)
+      Falhou(QStringLiteral("%1: custo negativo no estoque (%2 / %3)").arg(peca, l[4].toString(), l[5].toString()));
+    if (qtd > 0 && qtd == s.Qtd) {
+      const double q = qtd / 100.0, medio = valor / 100.0 / q, folga = s.Folga / q + 0.01 / q + 1e-9;
+      if (medio < s.MenorUnitario - folga || medio > s.MaiorUnitario + folga)
+        Falhou(QStringLiteral("%1: custo médio %2 fora do menor %3 e do maior %4 custo unitário que o formaram")
+                   .arg(peca)
+                   .arg(medio, 0, 'f', 6)
+                   .arg(s.MenorUnitario, 0, 'f', 6)
+                   .arg(s.MaiorUnitario, 0, 'f', 6));
+    }
+  }
+}
+
+// The titles of an operation add up to what its conditions hold, and the conditions to the
+// invoice's total, each to the cent. A card's titles and its administrator's fee (when the fee
+// comes off the titles) add up to the card condition, and the fee is the condition's share by the
+// bank's rounding mode: half to even ("A"), half up ("P"), cut (any other).
+void Mes::ConfereTitulos(const Nota &n, const Revenda &v) {
+  std::int64_t condicoes = 0;
+  for (const CondicaoNota &k : n.Condicoes) condicoes += k.Valor;
+  const std::vector<std::pair<QString, QVariant>> chave = {
+      {QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("O"), n.Operacao}};
+  std::int64_t titulos = 0, taxas = 0;
+  for (const auto &l : Linhas(QStringLiteral("select TIPO, TITULO, DUPLICATA, VAL_TITULO, VAL_TAXA_ADMINISTRATIVA from "
+                                             "FIN_TITULO where EMPRESA = :E and REVENDA = :R and OPERACAO = :O"),
+                              chave)) {
+    titulos += Centavos(l[3].toDouble());
+    if (l[0].toString() == u"CT") taxas += Centavos(l[4].toDouble());
+    if (Centavos(l[3].toDouble()) < 0 || (Centavos(l[3].toDouble()) == 0 && l[0].toString() != u"CT"))
+      Falhou(QStringLiteral("título %1 %2/%3 da operação %4 com valor %5")
+                 .arg(l[0].toString(), l[1].toString(), l[2].toString())
+                 .arg(n.Operacao)
+                 .arg(l[3].toString()));
+  }
+  std::int64_t taxaEsperada = 0;
+  for (const CondicaoNota &k : n.Condicoes) {
+    if (!k.ParcelasCartao) continue;
+    const double x = k.Valor * v.TaxaCartao / 100.0;  // cents
+    const std::int64_t micro = std::llround(x * 1e6), inteiro = micro / 1000000, resto = micro % 1000000;
+    const QString modo = QString::fromLatin1("APC").mid(v.BancoCartao - 11, 1);
+    if (modo == u"C")
+      taxaEsperada += inteiro;
+    else if (modo == u"P")
+      taxaEsperada += inteiro + (resto >= 500000 ? 1 : 0);
+    else
+      taxaEsperada += inteiro + (resto > 500000 || (resto == 500000 && inteiro % 2) ? 1 : 0);
+  }
+  const std::int64_t somados = titulos + (v.DescontaTaxa ? 0 : taxas);
+  if (somados != condicoes)
+    Falhou(QStringLiteral("títulos da operação %1 somam %2 (taxas do cartão %3), as condições %4")
+               .arg(n.Operacao)
+               .arg(Reais(titulos), Reais(taxas), Reais(condicoes)));
+  if (taxas != taxaEsperada)
+    Falhou(QStringLiteral("taxa do cartão da operação %1: %2, a taxa de %3 % sobre o cartão dá %4")
+               .arg(n.Operacao)
+               .arg(Reais(taxas))
+               .arg(v.TaxaCartao)
+               .arg(Reais(taxaEsperada)));
+  const std::int64_t total = Centavos(Valor(QStringLiteral("select TOT_NOTA_FISCAL from FAT_MOVIMENTO_CAPA where EMPRESA = "
+                                                           ":E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
+                                                           "TIPO_TRANSACAO = :T"),
+                                            {{QStringLiteral("E"), n.Empresa},
+                                             {QStringLiteral("R"), n.Revenda},
+                                             {QStringLiteral("N"), n.Numero},
+                                             {QStringLiteral("T"), n.Tipo}})
+                                          .toDouble());
+  if (total != condicoes)
+    Falhou(QStringLiteral("nota %1: total %2, condições %3").arg(n.Numero).arg(Reais(total), Reais(condicoes)));
+}
+
+// Freight, insurance, packaging, charges and discount spread over the items add up to the header's.
+void Mes::ConfereRateio(const Nota &n) {
+  const auto capa = Linhas(QStringLiteral("select VAL_FRETE, VAL_SEGURO, VAL_EMBALAGEM, VAL_ENCARGOS_FINANCEIROS, "
+                                          "VALDESCONTO from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R and "
+                                          "NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+                           {{QStringLiteral("E"), n.Empresa},
+                            {QStringLiteral("R"), n.Revenda},
+                            {QStringLiteral("N"), n.Numero},
+                            {QStringLiteral("T"), n.Tipo}});
+  const auto itens = Linhas(QStringLiteral("select sum(VAL_FRETE), sum(VAL_SEGURO), sum(VAL_EMBALAGEM), "
+                                           "sum(VAL_ENCARGOS_FINANCEIROS), sum(VAL_DESCONTO) from FAT_MOVIMENTO_ITEM "
+                                           "where EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
+                                           "TIPO_TRANSACAO = :T"),
+                            {{QStringLiteral("E"), n.Empresa},
+                             {QStringLiteral("R"), n.Revenda},
+                             {QStringLiteral("N"), n.Numero},
+                             {QStringLiteral("T"), n.Tipo}});
+  if (capa.empty() || itens.empty()) {
+    Falhou(QStringLiteral("nota %1 sem capa ou itens").arg(n.Numero));
+    return;
+  }
+  const char *nomes[] = {"frete", "seguro", "embalagem", "encargos", "desconto"};
+  const std::int64_t gerados[] = {n.Frete, n.Seguro, n.Embalagem, n.Encargos, n.Desconto};
+  for (int i = 0; i < 5; ++i) {
+    const std::int64_t c = Centavos(capa[0][std::size_t(i)].toDouble()), s = Centavos(itens[0][std::size_t(i)].toDouble());
+    if (c != s || c != gerados[i])
+      Falhou(QStringLiteral("nota %1: %2 da capa %3 (informado %4), rateado nos itens %5")
+                 .arg(n.Numero)
+                 .arg(QString::fromLatin1(nomes[i]), Reais(c), Reais(gerados[i]), Reais(s)));
+  }
+}
+
+// A purchase line reprices its part by its group's kind: from the unit cost ('C'), the unit
+// acquisition value ('U' where the dealership asks for it) or the unit net price, plus the margin
+// (the part's own, else the group's); at dealership 1, or for a group without prices per
+// dealership, in the part's own prices, otherwise in the dealership's public-price table. The
+// last purchase is always recorded at the unit net price.
+void Mes::ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantidade, std::int64_t Custo,
+                       std::int64_t Total, std::int64_t Desconto) {
+  const Peca *p = c_.PecaDe(n.Empresa, Item);
+  const Grupo *g = p ? c_.GrupoDe(n.Empresa, p->Grupo) : nullptr;
+  if (!p || !g || Quantidade <= 0) return;
+  const double liquido = std::round((Total - Desconto) / Quantidade) / 100.0;
+  const double base = g->Calculo == u"C" ? Custo / 100.0 / Quantidade
+                      : g->Calculo == u"U" && v.ValorUltimaAquisicao ? (Total - Desconto) / 100.0 / Quantidade
+                                                                     : liquido;
+  const double margem = p->PctLucroItem > 0 ? p->PctLucroItem : g->PctLucro;
+  const double esperado = base + base * margem / 100.0;
+  const std::vector<std::pair<QString, QVariant>> chave = {
+      {QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("I"), Item}};
+  QVariant preco;
+  QString onde;
+  if (n.Revenda == 1 || !g->PrecoRevenda) {
+    preco = Valor(QStringLiteral("select PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE where EMPRESA = :E and ITEM_ESTOQUE = "
+                                 ":I"),
+                  {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("I"), Item}});
+    onde = QStringLiteral("preço da peça");
+  } else {
+    preco = Valor(QStringLiteral("select T.PRECO from PEC_PARAMETRO P join PEC_TABELA_PRECO_ITEM T on T.EMPRESA = "
+                                 "P.EMPRESA and T.TABELA = P.PRECO_PUBLICO_ATUAL where P.EMPRESA = :E and P.REVENDA = :R "
+                                 "and T.ITEM_ESTOQUE = :I"),
+                  chave);
+    onde = QStringLiteral("tabela de preço público da revenda");
+  }
+  if (!preco.isValid() || std::abs(preco.toDouble() - esperado) > 0.0051)
+    Falhou(QStringLiteral("peça %1 (grupo %2 '%3', margem %4): %5 %6, a base %7 dava %8")
+               .arg(p->Publico)
+               .arg(g->Codigo)
+               .arg(g->Calculo)
+               .arg(margem)
+               .arg(onde, preco.isValid() ? preco.toString() : QStringLiteral("ausente"))
+               .arg(base, 0, 'f', 6)
+               .arg(esperado, 0, 'f', 4));
+  const auto ultima = Linhas(QStringLiteral("select QTD_ULT_COMPRA, CUS_ULT_COMPRA from PEC_ITEM_REVENDA where EMPRESA = "
+                                            ":E and REVENDA = :R and ITEM_ESTOQUE = :I"),
+                             chave);
+  if (ultima.empty() || std::abs(ultima[0][0].toDouble() - Quantidade) > 1e-9 ||
+      std::abs(ultima[0][1].toDouble() - liquido) > 1e-9)
+    Falhou(QStringLiteral("peça %1: última compra %2 a %3, a nota dava %4 a %5")
+               .arg(p->Publico)
+               .arg(ultima.empty() ? QString() : ultima[0][0].toString())
+               .arg(ultima.empty() ? QString() : ultima[0][1].toString())
+               .arg(Quantidade)
+               .arg(liquido, 0, 'f', 2));
+}
+
+// The sale's NF-e: the header discount spread over the items by their share, the last item
+// taking what the shares leave, as the billing hands it to the writer.
+void Mes::ConfereDocumento(const Nota &n) {
+  DadosNFe d;
+  d.Numero = n.Numero;
+  d.Emissao = n.Quando;
+  for (const Pessoa &p : c_.Clientes)
+    if (p.Codigo == n.Cliente) {
+      d.Destinatario = p.Nome;
+      d.Documento = p.Documento;
+      d.Juridica = p.Juridica;
+    }
+  const std::int64_t mercadoria = Soma(n);
+  std::int64_t rateado = 0;
+  for (int i = 0; i < n.Linhas.size(); ++i) {
+    const Linha &l = n.Linhas[i];
+    const Peca *p = c_.PecaDe(n.Empresa, l.Item);
+    ItemNFe it;
+    it.Codigo = p ? p->Publico : QString::number(l.Item);
+    it.Descricao = p ? p->Descricao : QStringLiteral("Peça");
+    it.NCM = p ? p->NCM : QStringLiteral("87083090");
+    it.Quantidade = l.Quantidade;
+    it.Total = l.Total;
+    it.Desconto = i + 1 == n.Linhas.size() ? n.Desconto - rateado : n.Desconto * l.Total / mercadoria;
+    rateado += it.Desconto;
+    d.Itens << it;
+  }
+  for (const QString &f : ConfereNFe(d)) Falhou(f);
+}
+
+int Mes::Posta(const Nota &n, const QString &Operacao) {
+  TdmPecaServer &peca = ModulosServidor::Peca();
+  return peca.TransacionaNota(dm_->SQLConnection, n.Empresa, n.Revenda, n.Numero, QStringLiteral("1"), n.Tipo, 0,
+                              QStringLiteral("INTERBASE"), Operacao,
+                              QStringLiteral("%1/03/2026 10:00:00").arg(dia_, 2, 10, QLatin1Char('0')), &cb_,
+                              QStringLiteral("null"), true);
+}
+
+// A supplier's invoice typed in and consolidated: its items take their share of the header's
+// discount, freight, insurance, packaging and charges, then their cost enters stock and the
+// payable titles are written, all in one transaction.
+void Mes::Compra(const Revenda &v) {
+  Nota n;
+  n.Empresa = v.Empresa;
+  n.Revenda = v.Codigo;
+  n.Numero = proximaNota_++;
+  n.FatOperacao = proximaOperacao_++;
+  n.Operacao = n.FatOperacao + 100000;
+  n.Tipo = QStringLiteral("E01");
+  n.Cliente = sorte_.Um(c_.Fornecedores).Codigo;
+  n.Quando = Hora(dia_);
+  QVector<int> usados;
+  const int linhas = sorte_.Entre(1, 5);
+  for (int i = 0; i < linhas; ++i) {
+    const Peca *p = nullptr;
+    for (int t = 0; t < 20 && (!p || usados.contains(p->Item)); ++t) {
+      const Peca &q = c_.Pecas[sorte_.Entre(0, int(c_.Pecas.size()) - 1)];
+      if (q.Empresa == v.Empresa) p = &q;
+    }
+    if (!p || usados.contains(p->Item)) continue;
+    usados << p->Item;
+    Linha l;
+    l.Item = p->Item;
+    l.Quantidade = p->Fracionada ? sorte_.Entre(25, 1200) / 100.0 : sorte_.Entre(1, 12);
+    // The supplier's price moves around the part's cost by up to a fifth either way.
+    const std::int64_t unitario = std::max<std::int64_t>(1, p->CustoBase * sorte_.Entre(80, 120) / 100);
+    l.Total = std::llround(unitario * l.Quantidade);
+    if (l.Total < 1) l.Total = 1;
+    n.Linhas << l;
+  }
+  const std::int64_t mercadoria = Soma(n);
+  // Header amounts drawn so that their spread over the items does not come out even.
+  if (sorte_.Chance(50)) n.Desconto = mercadoria * sorte_.Entre(1, 700) / 10000;
+  if (sorte_.Chance(60)) n.Frete = sorte_.Entre(1, 20000) | 1;
+  if (sorte_.Chance(30)) n.Seguro = sorte_.Entre(1, 5000);
+  if (sorte_.Chance(20)) n.Embalagem = sorte_.Entre(1, 3000);
+  if (sorte_.Chance(20)) n.Encargos = sorte_.Entre(1, 3000);
+  n.Total = mercadoria - n.Desconto + n.Frete + n.Seguro + n.Embalagem + n.Encargos;
+  n.Condicoes = Condicoes(n.Total, nullptr);
+  GravaNota(n, false);
+  passo_ += QStringLiteral(" compra nota %1 revenda %2/%3").arg(n.Numero).arg(n.Empresa).arg(n.Revenda);
+
+  const QString antes = Fotografia();
+  data::ClientDataSet nota, vazio;
+  nota.FieldDefs().Add(QStringLiteral("EMPRESA"), data::FieldType::Integer);
+  nota.FieldDefs().Add(QStringLiteral("REVENDA"), data::FieldType::Integer);
+  nota.FieldDefs().Add(QStringLiteral("NUMERO_NOTA_FISCAL"), data::FieldType::Integer);
+  nota.FieldDefs().Add(QStringLiteral("SERIE_NOTA_FISCAL"), data::FieldType::String, 5);
+  nota.FieldDefs().Add(QStringLiteral("TIPO_TRANSACAO"), data::FieldType::String, 5);
+  nota.FieldDefs().Add(QStringLiteral("CONTADOR"), data::FieldType::Integer);
+  nota.CreateDataSet();
+  nota.AppendRecord({n.Empresa, n.Revenda, n.Numero, QStringLiteral("1"), n.Tipo, 0});
+  bool erro = false;
+  cb_.textos.clear();
+  bool ok = false;
+  try {
+    ok = geral_->Servidor().ValidaItensNotaEntrada(nota, vazio, true, false, false, false, false, 0, 0, false, false, 0,
+                                                   false, false, false, false, true, false, false, false, erro, &cb_,
+                                                   false, true, 0);
+  } catch (const std::exception &e) {
+    Falhou(QStringLiteral("a consolidação levantou: %1").arg(QString::fromUtf8(e.what())));
+    ok = false;
+    erro = true;
+  }
+  const QString status =
+      Valor(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R and "
+                           "NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'E01'"),
+            {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})
+          .toString();
+  if (!ok || erro) {
+    ++r_.Operacoes[QStringLiteral("compra recusada")];
+    // A refusal leaves stock, titles and the invoice's status as they were.
+    const QString depois = Fotografia();
+    const auto semItens = [](const QString &f) { return f.section(QStringLiteral(" | "), 0, 2); };
+    if (semItens(depois) != semItens(antes))
+      Falhou(QStringLiteral("consolidação recusada (%1) mudou o estoque ou os títulos: antes %2, depois %3")
+                 .arg(cb_.textos.join(QStringLiteral(" / ")), antes, depois));
+    if (status != u"A") Falhou(QStringLiteral("consolidação recusada deixou a nota em %1").arg(status));
+    r_.Falhas.push_back({passo_, QStringLiteral("recusa: ") + cb_.textos.join(QStringLiteral(" / "))});
+    return;
+  }
+  ++r_.Operacoes[QStringLiteral("compra")];
+  if (status != u"F") Falhou(QStringLiteral("consolidação aceita deixou a nota em '%1'").arg(status));
+  // The cost each line carried into stock.
+  for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, VAL_TOTAL_NOTA_ITEM, "
+                                             "VAL_DESCONTO, VAL_FRETE, VAL_SEGURO, VAL_EMBALAGEM, "
+                                             "VAL_ENCARGOS_FINANCEIROS from FAT_MOVIMENTO_ITEM where EMPRESA = :E and "
+                                             "REVENDA = :R and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'E01' "
+                                             "order by ORDEM"),
+                              {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})) {
+    const std::int64_t custo = Centavos(l[2].toDouble());
+    if (custo < 0) Falhou(QStringLiteral("item %1 com custo negativo %2").arg(l[0].toString(), l[2].toString()));
+    // No cost above what the line cost with all its charges, taxes credited or not.
+    std::int64_t teto = Centavos(l[3].toDouble()) - Centavos(l[4].toDouble());
+    for (int i = 5; i <= 8; ++i) teto += Centavos(l[std::size_t(i)].toDouble());
+    if (custo > teto)
+      Falhou(QStringLiteral("item %1: custo %2 acima do que a linha custou com despesas (%3)").arg(l[0].toString(), l[2].toString(), Reais(teto)));
+    Entrada({n.Empresa, n.Revenda, l[0].toInt()}, l[1].toDouble(), custo);
+    ConferePreco(n, v, l[0].toInt(), l[1].toDouble(), custo, Centavos(l[3].toDouble()), Centavos(l[4].toDouble()));
+  }
+  ConfereRateio(n);
+  ConfereTitulos(n, v);
+  compras_ << n;
+}
+
+// A counter sale: the billing writes the invoice with each line's cost at the part's average,
+// then its closing posts it to stock and integrates its receivable titles in one transaction.
+void Mes::Venda(const Revenda &v) {
+  Nota n;
+  n.Empresa = v.Empresa;
+  n.Revenda = v.Codigo;
+  n.Numero = proximaNota_++;
+  n.FatOperacao = proximaOperacao_++;
+  n.Operacao = n.FatOperacao + 100000;
+  n.Tipo = QStringLiteral("S01");
+  n.Cliente = sorte_.Um(c_.Clientes).Codigo;
+  n.Quando = Hora(dia_);
+  for (const auto &[k, s] : saldos_) {
+    if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo || s.Qtd <= 0 || n.Linhas.size() >= 4) continue;
+    if (!sorte_.Chance(50)) continue;
+    const Peca *p = c_.PecaDe(v.Empresa, std::get<2>(k));
+    Linha l;
+    l.Item = std::get<2>(k);
+    // Now and then the whole stock goes, which hands the line the stock's whole value.
+    if (sorte_.Chance(15))
+      l.Quantidade = s.Qtd / 100.0;
+    else if (p && p->Fracionada)
+      l.Quantidade = std::max<std::int64_t>(1, s.Qtd * sorte_.Entre(1, 90) / 100) / 100.0;
+    else
+      l.Quantidade = std::min<double>(std::floor(s.Qtd / 100.0), sorte_.Entre(1, 12));
+    if (l.Quantidade <= 0) continue;
+    const double medio = s.Valor / double(s.Qtd);  // cents per hundredth... per unit: x100
+    l.Custo = std::llround(medio * 100.0 * l.Quantidade);
+    if (Centesimos(l.Quantidade) == s.Qtd) l.Custo = s.Valor;
+    l.Total = std::llround(l.Custo * sorte_.Entre(110, 190) / 100.0) + sorte_.Entre(0, 99);
+    n.Linhas << l;
+  }
+  if (n.Linhas.isEmpty()) return;
+  const std::int64_t mercadoria = Soma(n);
+  if (sorte_.Chance(30)) n.Desconto = mercadoria * sorte_.Entre(1, 1000) / 10000;
+  n.Total = mercadoria - n.Desconto;
+  if (n.Total <= 0) return;
+  n.Condicoes = Condicoes(n.Total, &v);
+  GravaNota(n, true);
+  passo_ += QStringLiteral(" venda nota %1 revenda %2/%3").arg(n.Numero).arg(n.Empresa).arg(n.Revenda);
+
+  const QString antes = Fotografia();
+  data::Connection &c = dm_->SQLConnection;
+  c.StartTransaction();
+  int codigo = -1;
+  bool integrada = false;
+  try {
+    codigo = Posta(n, QStringLiteral("N"));
+    if (codigo == 0)
+      integrada = ModulosServidor::IntegracaoFinanceira().IntegraFinanceiro(
+          c, n.Empresa, n.Revenda, n.FatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"), QStringLiteral("N"),
+          runtime::DateTimeToStr(apl_->DataProcessamento()), &cb_, -1, QString(), QString(), -1);
+  } catch (const std::exception &e) {
+    Falhou(QStringLiteral("o fechamento da venda levantou: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (codigo == 0 && integrada) {
+    c.Commit();
+  } else {
+    c.Rollback();
+    if (codigo == 3 || codigo == -1)
+      Falhou(QStringLiteral("postagem da venda falhou no banco (%1): %2")
+                 .arg(codigo)
+                 .arg(ModulosServidor::Peca().MsgErroTransacao));
+    else if (codigo == 0)
+      Falhou(QStringLiteral("integração financeira da venda recusou: %1").arg(cb_.textos.join(QStringLiteral(" / "))));
+    if (Fotografia() != antes) Falhou(QStringLiteral("venda desfeita mudou os livros: antes %1, depois %2").arg(antes, Fotografia()));
+    ++r_.Operacoes[QStringLiteral("venda recusada")];
+    return;
+  }
+  ++r_.Operacoes[QStringLiteral("venda")];
+  // The cost the posting kept for each line: the whole stock's value when it took all of it.
+  int i = 0;
+  for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO from FAT_MOVIMENTO_ITEM "
+                                             "where EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
+                                             "TIPO_TRANSACAO = 'S01' order by ORDEM"),
+                              {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})) {
+    const Chave k{n.Empresa, n.Revenda, l[0].toInt()};
+    const std::int64_t custo = Centavos(l[2].toDouble());
+    if (custo != n.Linhas[i].Custo)
+      Falhou(QStringLiteral("linha %1 da venda: custo %2, o estoque dava %3").arg(i + 1).arg(l[2].toString(), Reais(n.Linhas[i].Custo)));
+    n.Linhas[i].Custo = custo;
+    Saida(k, n.Linhas[i].Quantidade, custo);
+    ++i;
+  }
+  n.Devolvido = QVector<double>(n.Linhas.size(), 0);
+  ConfereTitulos(n, v);
+  ConfereDocumento(n);
+  vendas_ << n;
+}
+
+// The cancellation of a posted sale gives its stock back, line by line at the cost it left with.
+void Mes::CancelaVenda() {
+  QVector<int> candidatas;
+  for (int i = 0; i < vendas_.size(); ++i)
+    if (!vendas_[i].Cancelada && std::all_of(vendas_[i].Devolvido.begin(), vendas_[i].Devolvido.end(), [](double d) { return d == 0; }))
+      candidatas << i;
+  if (candidatas.isEmpty()) return;
+  Nota &n = vendas_[sorte_.Um(candidatas)];
+  for (const Revenda &v : c_.Revendas)
+    if (v.Empresa == n.Empresa && v.Codigo == n.Revenda) Contexto(v);
+  passo_ += QStringLiteral(" cancelamento da venda %1 revenda %2/%3").arg(n.Numero).arg(n.Empresa).arg(n.Revenda);
+  const QString antes = Fotografia();
+  data::Connection &c = dm_->SQLConnection;
+  c.StartTransaction();
+  int codigo = -1;
+  bool integrada = false;
+  cb_.textos.clear();
+  try {
+    codigo = Posta(n, QStringLiteral("C"));
+    if (codigo == 0)
+      integrada = ModulosServidor::IntegracaoFinanceira().IntegraFinanceiro(
+          c, n.Empresa, n.Revenda, n.FatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"), QStringLiteral("C"),
+          runtime::DateTimeToStr(apl_->DataProcessamento()), &cb_, -1, QString(), QString(), -1);
+  } catch (const std::exception &e) {
+    Falhou(QStringLiteral("o cancelamento levantou: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (codigo != 0 || !integrada) {
+    c.Rollback();
+    if (codigo != 1 && codigo != 2 && codigo != 0)
+      Falhou(QStringLiteral("cancelamento falhou (%1): %2").arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
+    if (codigo == 0)
+      Falhou(QStringLiteral("cancelamento financeiro recusou: %1").arg(cb_.textos.join(QStringLiteral(" / "))));
+    if (Fotografia() != antes) Falhou(QStringLiteral("cancelamento desfeito mudou os livros"));
+    ++r_.Operacoes[QStringLiteral("cancelamento recusado")];
+    return;
+  }
+  c.Commit();
+  // Nothing of the sale is left to receive.
+  const std::int64_t aberto = Centavos(
+      Valor(QStringLiteral("select sum(VAL_TITULO) from FIN_TITULO where EMPRESA = :E and REVENDA = :R and OPERACAO = :O "
+                           "and coalesce(STATUS, 'EM') <> 'CA'"),
+            {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("O"), n.Operacao}})
+          .toDouble());
+  if (aberto != 0)
+    Falhou(QStringLiteral("venda %1 cancelada ainda tem %2 em títulos abertos").arg(n.Numero).arg(Reais(aberto)));
+  ++r_.Operacoes[QStringLiteral("cancelamento de venda")];
+  n.Cancelada = true;
+  for (const Linha &l : n.Linhas) Entrada({n.Empresa, n.Revenda, l.Item}, l.Quantidade, l.Custo);
+  const QString status = Valor(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
+                                              "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'S01'"),
+                               {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})
+                             .toString();
+  if (status != u"C") Falhou(QStringLiteral("venda cancelada ficou em '%1'").arg(status));
+}
+
+// A customer brings back part of a sale: the return enters at the cost the sale took out, per unit.
+void Mes::DevolucaoCliente() {
+  QVector<int> candidatas;
+  for (int i = 0; i < vendas_.size(); ++i)
+    if (!vendas_[i].Cancelada) candidatas << i;
+  if (candidatas.isEmpty()) return;
+  Nota &venda = vendas_[sorte_.Um(candidatas)];
+  Nota n;
+  n.Empresa = venda.Empresa;
+  n.Revenda = venda.Revenda;
+  n.Numero = proximaNota_++;
+  n.FatOperacao = proximaOperacao_++;
+  n.Operacao = n.FatOperacao + 100000;
+  n.Tipo = QStringLiteral("E02");
+  n.Cliente = venda.Cliente;
+  n.FatOperacaoOriginal = venda.FatOperacao;
+  n.Quando = Hora(dia_);
+  QVector<int> origem;
+  for (int i = 0; i < venda.Linhas.size(); ++i) {
+    const Linha &l = venda.Linhas[i];
+    const double resta = l.Quantidade - venda.Devolvido[i];
+    if (resta < 0.01 || !sorte_.Chance(60)) continue;
+    const Peca *p = c_.PecaDe(n.Empresa, l.Item);
+    Linha d;
+    d.Item = l.Item;
+    d.Quantidade = p && p->Fracionada ? std::max(0.01, std::floor(resta * sorte_.Entre(1, 100)) / 100.0)
+                                      : std::max(1.0, std::floor(resta * sorte_.Entre(1, 100) / 100.0));
+    if (d.Quantidade > resta) d.Quantidade = resta;
+    d.Custo = std::llround(l.Custo * d.Quantidade / l.Quantidade);
+    d.Total = std::llround(l.Total * d.Quantidade / l.Quantidade);
+    if (d.Total < 1) continue;
+    n.Linhas << d;
+    origem << i;
+  }
+  if (n.Linhas.isEmpty()) return;
+  n.Total = Soma(n);
+  GravaNota(n, true);
+  for (const Revenda &v : c_.Revendas)
+    if (v.Empresa == n.Empresa && v.Codigo == n.Revenda) Contexto(v);
+  passo_ += QStringLiteral(" devolução %1 da venda %2 revenda %3/%4").arg(n.Numero).arg(venda.Numero).arg(n.Empresa).arg(n.Revenda);
+  const QString antes = Fotografia();
+  data::Connection &c = dm_->SQLConnection;
+  c.StartTransaction();
+  int codigo = -1;
+  try {
+    codigo = Posta(n, QStringLiteral("N"));
+  } catch (const std::exception &e) {
+    Falhou(QStringLiteral("a devolução levantou: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (codigo != 0) {
+    c.Rollback();
+    Falhou(QStringLiteral("devolução do cliente falhou (%1): %2").arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
+    if (Fotografia() != antes) Falhou(QStringLiteral("devolução desfeita mudou os livros"));
+    return;
+  }
+  c.Commit();
+  ++r_.Operacoes[QStringLiteral("devolução de cliente")];
+  for (int i = 0; i < n.Linhas.size(); ++i) {
+    Entrada({n.Empresa, n.Revenda, n.Linhas[i].Item}, n.Linhas[i].Quantidade, n.Linhas[i].Custo);
+    venda.Devolvido[origem[i]] += n.Linhas[i].Quantidade;
+  }
+}
+
+// Goods sent back to the supplier. Now and then more than the stock is sent: the free-stock test
+// counts the line's own quantity as free while the invoice names no workshop request, so only
+// reservations beyond the stock stop it; the floor then empties the part.
+void Mes::DevolucaoFornecedor(const Revenda &v) {
+  QVector<Chave> comEstoque;
+  for (const auto &[k, s] : saldos_)
+    if (std::get<0>(k) == v.Empresa && std::get<1>(k) == v.Codigo && s.Qtd > 0) comEstoque << k;
+  if (comEstoque.isEmpty()) return;
+  const Chave k = sorte_.Um(comEstoque);
+  const Saldo s = saldos_[k];
+  const bool demais = sorte_.Chance(25);
+  Nota n;
+  n.Empresa = v.Empresa;
+  n.Revenda = v.Codigo;
+  n.Numero = proximaNota_++;
+  n.FatOperacao = proximaOperacao_++;
+  n.Operacao = n.FatOperacao + 100000;
+  n.Tipo = QStringLiteral("S02");
+  n.Cliente = sorte_.Um(c_.Fornecedores).Codigo;
+  n.Quando = Hora(dia_);
+  Linha l;
+  l.Item = std::get<2>(k);
+  l.Quantidade = demais ? s.Qtd / 100.0 + sorte_.Entre(1, 5) : std::max<std::int64_t>(1, s.Qtd * sorte_.Entre(1, 60) / 100) / 100.0;
+  if (!demais) {
+    l.Custo = std::llround(s.Valor * (Centesimos(l.Quantidade) / double(s.Qtd)));
+    if (Centesimos(l.Quantidade) == s.Qtd) l.Custo = s.Valor;
+  } else {
+    l.Custo = s.Valor + 100;
+  }
+  l.Total = l.Custo;
+  if (l.Total < 1) l.Total = 1;
+  n.Linhas << l;
+  n.Total = l.Total;
+  GravaNota(n, true);
+  passo_ += QStringLiteral(" devolução ao fornecedor %1 revenda %2/%3%4").arg(n.Numero).arg(n.Empresa).arg(n.Revenda).arg(demais ? QStringLiteral(" (além do estoque)") : QString());
+  const QString antes = Fotografia();
+  data::Connection &c = dm_->SQLConnection;
+  c.StartTransaction();
+  int codigo = -1;
+  try {
+    codigo = Posta(n, QStringLiteral("N"));
+  } catch (const std::exception &e) {
+    Falhou(QStringLiteral("a devolução ao fornecedor levantou: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (codigo != 0) {
+    c.Rollback();
+    Falhou(QStringLiteral("devolução ao fornecedor respondeu %1: %2").arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
+    if (Fotografia() != antes) Falhou(QStringLiteral("devolução recusada mudou os livros"));
+    return;
+  }
+  c.Commit();
+  ++r_.Operacoes[demais ? QStringLiteral("devolução ao fornecedor além do estoque") : QStringLiteral("devolução ao fornecedor")];
+  const std::int64_t custo =
+      Centavos(Valor(QStringLiteral("select VAL_CUSTO_MEDIO from FAT_MOVIMENTO_ITEM where EMPRESA = :E and REVENDA = :R "
+                                    "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'S02'"),
+                     {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})
+                   .toDouble());
+  Saida(k, l.Quantidade, custo);
+}
+
+Resultado Mes::Roda() {
+  r_.Semente = semente_;
+  Monta();
+  const auto fim = qScopeGuard([this] { Desmonta(); });
+  c_ = Gera(sorte_, o_.PrecoDoCusto);
+  Escreve(c_, *leitura_);
+  int passo = 0;
+  for (int d = 0; d < o_.Dias; ++d) {
+    dia_ = 2 + d;
+    for (int i = 0; i < o_.OperacoesPorDia; ++i) {
+      const Revenda &v = sorte_.Um(c_.Revendas);
+      Contexto(v);
+      passo_ = QStringLiteral("dia %1 passo %2").arg(dia_).arg(++passo);
+      const int k = sorte_.Entre(1, 100);
+      const std::size_t falhasAntes = std::size_t(r_.Falhas.size());
+      if (k <= 35)
+        Compra(v);
+      else if (k <= 75)
+        Venda(v);
+      else if (k <= 85)
+        DevolucaoCliente();
+      else if (k <= 92)
+        CancelaVenda();
+      else
+        DevolucaoFornecedor(v);
+      ConfereEstoque();
+      ++r_.Passos;
+      // One broken step spoils the books of every later one: stop at the first.
+      if (std::size_t(r_.Falhas.size()) != falhasAntes) return r_;
+    }
+  }
+  return r_;
+}
+
+}  // namespace
+
+Resultado SimulaMes(std::uint64_t Semente, const Opcoes &O) {
+  Mes m(Semente, O);
+  return m.Roda();
+}
+
+}  // namespace simulacao
