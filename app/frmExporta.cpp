@@ -483,7 +483,10 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
   std::atomic<bool> terminou{false};
   std::exception_ptr erro;
   QEventLoop espera;
-  // A request that fell between two calls to the server is made again until the query ends.
+  // A request that fell between two calls to the server is made again until the query ends. The
+  // engine does not take a stop while it prepares the statement: Esc, closing the window or a
+  // termination request then wait for the prepare to end, which the statement bounds
+  // (LimitesComando, checked before the engine sees the text) keep to a fraction of a second.
   QTimer insiste;
   QObject::connect(&insiste, &QTimer::timeout, &espera, [&dm] { dm.InsisteCancelamento(); });
   insiste.start(100);

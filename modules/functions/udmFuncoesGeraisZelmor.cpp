@@ -517,6 +517,7 @@ QString TdmFuncoesGeraisServer::EnviaCancelZelMor(int pEmpresa, int pRevenda, co
 QString TdmFuncoesGeraisServer::BuscaPagamentoMundipagg(const QString &pOrder) {
   try {
     const TAplicacao &apl = Contexto();
+    ZynUtils::ExigeHTTPS(apl.APIQuorDMS());  // the user's password goes with the token request
     return ZynUtils::RequisicaoAPIAutenticada(
         apl.APIQuorDMS(),
         QStringLiteral("/MundiPagg/ObterPedidoMundipagg//%1/%2/").arg(apl.Empresa()).arg(apl.Revenda()) +

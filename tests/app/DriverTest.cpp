@@ -24,6 +24,8 @@
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 struct Execucao {
@@ -145,6 +147,27 @@ TEST_F(Driver, ArquivoAnteriorSoESubstituidoPorUmInteiro) {
   r = Roda1("select 1 as UM from RDB$DATABASE");
   EXPECT_EQ(r.codigo, 0) << r.mensagens.join('\n').toStdString();
   EXPECT_EQ(LinhasCSV(), QStringList({QString::fromUtf8("\uFEFF\"UM\""), "\"1\""}));
+
+  // Past the system's file-size limit (2 MB here, a CSV of about 6 MB) the export ends with a
+  // message that names the file and the cause, not with the program killed by the signal; the
+  // earlier file stays.
+  Grava(csv(), "anterior\r\n");
+  Grava(consulta, "[USA_DATA]=N\r\nselect a.RDB$TYPE_NAME as A, b.RDB$TYPE_NAME as B, rpad('', 40, 'x') as C "
+                  "from RDB$TYPES a cross join RDB$TYPES b\r\n");
+  QProcess p;
+  p.setChildProcessModifier([] {
+    const rlimit limite{2 << 20, 2 << 20};
+    setrlimit(RLIMIT_FSIZE, &limite);
+  });
+  p.start(QStringLiteral(EXPORTA_DRIVER), {"--app-dir", pasta_->path(), "--file", consulta, "--pairs", "1.1", "--csv", csv()});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+  EXPECT_EQ(p.exitCode(), 1) << saida.toStdString();
+  EXPECT_TRUE(saida.contains(QStringLiteral("Não foi possível gravar o arquivo [%1]: o arquivo passou do tamanho máximo "
+                                            "permitido pelo sistema").arg(csv())))
+      << saida.toStdString();
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
   QFile::remove(consulta);
 }
 
@@ -214,6 +237,12 @@ TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("select count(*) as N from RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D\r\n");
   }
+  {
+    // An earlier file of that name: a run that is stopped leaves it as it was.
+    QFile anterior(csv());
+    ASSERT_TRUE(anterior.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    anterior.write("anterior\r\n");
+  }
   QProcess p;
   p.setProcessChannelMode(QProcess::SeparateChannels);
   p.setReadChannel(QProcess::StandardError);
@@ -234,7 +263,8 @@ TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 1) << "nothing exported";
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QString()) << "no message on the way out";
-  EXPECT_FALSE(QFile::exists(csv()));
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  QFile::remove(csv());
 }
 
 // The demo's own user (the tool runs without a login, as user 0) may do what the README shows on

@@ -331,6 +331,12 @@ TEST_F(Zelmor, PedidoMundipaggPelaAPI) {
   EXPECT_EQ(f->BuscaPagamentoMundipagg(QStringLiteral("or_1/2")), QStringLiteral("{\"status\":\"paid\"}"));
   apl.SetsPbSenhaUsuario(QStringLiteral("errada"));
   EXPECT_FALSE(f->BuscaPagamentoMundipagg(QStringLiteral("or_1/2")).isEmpty());
+
+  // A web API in clear is refused before the password goes out.
+  ServidorHTTPLocal claro([](const Pedido &) { return Resposta{.corpo = "{\"status\":\"paid\"}"}; });
+  apl.SetAPIQuorDMS(QString::fromStdString(claro.url()));
+  EXPECT_TRUE(f->BuscaPagamentoMundipagg(QStringLiteral("or_1/2")).contains(u"HTTPS"));
+  EXPECT_TRUE(claro.pedidos().empty());
 }
 
 // --- payment-link e-mail --------------------------------------------------------------------------

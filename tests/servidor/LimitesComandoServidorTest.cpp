@@ -69,7 +69,9 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
     EXPECT_FALSE(QFile::exists(csv));
     EXPECT_EQ(inst.Numero(QStringLiteral("select count(*) from MOV_TESTE")), 0);
   }
-  // The file of the report that took the server down: refused, and the server goes on.
+  // The file of the report that took the server down (320 KB, under the default length bound):
+  // refused for its terms, and the server goes on.
+  inst.Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + inst.servidor.Senha().toUtf8() + "\n");
   const Execucao r = Exporta(ComandoDeForma(FormaComando::Termos, 40000));
   EXPECT_TRUE(r.saida.contains(QStringLiteral("LIMITE_SQL_TERMOS"))) << r.saida.toStdString();
   EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
