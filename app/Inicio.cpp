@@ -19,6 +19,7 @@
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/tax/RegrasFiscais.h"
 #include "platform/os/HeapPolicy.h"
+#include "platform/os/WriteFailure.h"
 #include "platform/siblings/QDUtils01.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -91,8 +92,15 @@ void PreparaAplicacao(QApplication &App) {
              "gravada. Defina uma chave própria (a mesma em todas as estações do banco) em qelvadi.conf, seção "
              "[Instalacao].",
              kChaveCifra);
+  // A key of its own that is too short is refused the same way: what is stored under it reads.
+  const bool curta = chave != padrao && chave.size() < ZynUtils::kTamanhoMinimoChaveCifra;
+  if (curta)
+    qWarning("%s tem menos de %d caracteres: nenhuma senha nova será gravada. Defina uma chave longa e aleatória "
+             "(por exemplo a saída de \"openssl rand -base64 32\") em qelvadi.conf, seção [Instalacao].",
+             kChaveCifra, int(ZynUtils::kTamanhoMinimoChaveCifra));
   siblings::SetQDUtils01CipherSecret(chave.toUtf8());
   ZynUtils::DefineChaveCifraPadrao(chave == padrao);
+  ZynUtils::DefineChaveCifraCurta(curta);
   NFeUtil::TOpcoesNFeUtil fiscal;
   fiscal.PastaCertificados = Configuracao::ValorInstalacao(
       QLatin1String(kPastaCertificados), Configuracao::DiretorioExecutavel() + QStringLiteral("/certificados"));
@@ -115,6 +123,7 @@ void PreparaAplicacao(QApplication &App) {
 }
 
 void ReservaSinais() {
+  os::IgnoreFileSizeSignal();
   const sigset_t s = Sinais();
   pthread_sigmask(SIG_BLOCK, &s, nullptr);
 }

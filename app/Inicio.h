@@ -32,6 +32,8 @@ void PreparaAplicacao(QApplication &App);
 //  - LiberaSinais, once the start-up has connected: our own handler takes the place of the
 //    library's and the main thread takes the signals again, so programs started from here get
 //    them unblocked. A request that came meanwhile is handled then.
+// ReservaSinais also ignores SIGXFSZ: a file written past the system's file-size limit fails with a
+// message that says so instead of ending the program without a word.
 void ReservaSinais();
 void EncerraComSinais(QApplication &App);
 void LiberaSinais();

@@ -35,6 +35,7 @@
 #include "components/selregistro/SelRegistro.h"
 #include "modules/ModulosServidor.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/LimitesComando.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/ExportaDataset.h"
@@ -412,6 +413,11 @@ void TfrmExporta::btnExecutarClick() {
     cds.SetCommandText(
         ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(), banco));
     AbreConsulta(cds);
+  } catch (const LimitesComando::EComandoExcedeLimite &e) {
+    // Refused before the engine saw it: the message says which bound, and nothing is logged.
+    if (fecharAoTerminar_) FechaAposConsulta();
+    else dialogs::Current().Error(e.Message());
+    return;
   } catch (const std::exception &e) {
     if (fecharAoTerminar_) {
       // The window was closed while the query ran: it was stopped, and the window goes now.
@@ -477,7 +483,10 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
   std::atomic<bool> terminou{false};
   std::exception_ptr erro;
   QEventLoop espera;
-  // A request that fell between two calls to the server is made again until the query ends.
+  // A request that fell between two calls to the server is made again until the query ends. The
+  // engine does not take a stop while it prepares the statement: Esc, closing the window or a
+  // termination request then wait for the prepare to end, which the statement bounds
+  // (LimitesComando, checked before the engine sees the text) keep to a fraction of a second.
   QTimer insiste;
   QObject::connect(&insiste, &QTimer::timeout, &espera, [&dm] { dm.InsisteCancelamento(); });
   insiste.start(100);

@@ -1,8 +1,9 @@
 #pragma once
-// For the services that take signed documents, credentials or a client certificate (the tax
-// authority, the payment hub, the data lake): only an https address is asked, so nothing of
-// theirs travels in clear. The shared client itself takes any address (the web API, the SOAP
-// partners and the middleware keep theirs).
+// For the services that take signed documents, credentials, personal data or a client
+// certificate: only an https address is asked, so nothing of theirs travels in clear. Every
+// caller of the shared client checks its address: the tax authority, the payment hub, the data
+// lake, the dealership system's web API (general requests, payroll, e-mail, customer lookup) and
+// the SOAP partners. The shared client itself takes any address.
 #include <QString>
 
 namespace ZynUtils {

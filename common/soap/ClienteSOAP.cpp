@@ -1,5 +1,6 @@
 #include "common/soap/ClienteSOAP.h"
 
+#include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 
 namespace soap {
@@ -19,6 +20,9 @@ TResultado TClienteSOAP::Invoca(const QString &operacao, const std::vector<TArgu
   const TOperacao *op = info.Operacao(operacao);
   if (!op)
     throw runtime::Exception(QStringLiteral("Operação SOAP desconhecida [%1.%2].").arg(info.nome, operacao));
+  // The partners' messages carry customers' records, phone numbers and credentials: an endpoint
+  // in clear is refused before anything is sent (the namespaces stay the http URIs they are).
+  ZynUtils::ExigeHTTPS(URL);
   const QByteArray corpo = MontaPedido(info, *op, argumentos);
   const QString charset = info.codificacao.isEmpty() ? QStringLiteral("utf-8") : info.codificacao.toLower();
   const std::vector<std::pair<QString, QString>> cabecalhos{

@@ -1,7 +1,7 @@
 #pragma once
-// The client of a registered SOAP interface over HTTP(S): builds the envelope of a call, posts it
-// with the interface's SOAPAction, and reads the answer or the fault. TLS always verifies the
-// server (common/http's rules); a call gives up after TempoTotalS and refuses an answer larger
+// The client of a registered SOAP interface over HTTPS: builds the envelope of a call, posts it
+// with the interface's SOAPAction, and reads the answer or the fault. An http endpoint is refused
+// (EErroHTTP, status 0, nothing sent); TLS always verifies the server (common/http's rules); a call gives up after TempoTotalS and refuses an answer larger
 // than TamanhoMaximoResposta. Calls are synchronous; one client may be used by one thread at a
 // time.
 #include "common/soap/Envelope.h"

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "core/configuracao/Instalacao.h"
 #include "platform/encoding/AnsiText.h"
@@ -306,6 +307,7 @@ bool TEmailQuorObject::RevendaUsaMicrosoftOAuth2(int Empresa, int Revenda, const
   r.Empresa = Empresa;
   r.Revenda = Revenda;
   try {
+    ZynUtils::ExigeHTTPS(ApiQuorDMS);
     const QString resposta = ZynUtils::RequisicaoHTTP(ApiQuorDMS + QStringLiteral("/Geral/EmailNFeOAuth2/NFeUsaMicrosoftOAuth2"),
                                                       QStringLiteral("POST"), r.ToJsonTexto(), QStringLiteral("application/json"));
     return resposta.contains(QLatin1String("true"), Qt::CaseSensitive);
@@ -326,6 +328,8 @@ bool TEmailQuorObject::EnviarMicrosoftOAuth2(int Empresa, int Revenda, const QSt
   m.Mensagem = StringListToArray(Mensagem);
   m.Anexos = Anexos;
   try {
+    // The message, its recipients and attachments: never in clear.
+    ZynUtils::ExigeHTTPS(ApiQuorDMS);
     ZynUtils::RequisicaoHTTP(ApiQuorDMS + QStringLiteral("/Geral/EmailNFeOAuth2/EnviarEmail"), QStringLiteral("POST"),
                              m.ToJsonTexto(), QStringLiteral("application/json"));
     return true;

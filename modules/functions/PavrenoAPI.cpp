@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
@@ -124,6 +125,8 @@ QString TPavrenoAPI::ExecutaRequisicao(const QString &Rota, const QString &Metod
   // The route already starts with "/", which the authenticated call puts after the base itself.
   const QString caminho =
       Rota.mid(1) + u'/' + QString::number(apl.Empresa()) + u'/' + QString::number(apl.Revenda());
+  // Employees' CPFs and pay, and the user's password for the token: never in clear.
+  ZynUtils::ExigeHTTPS(apl.APIQuorDMS());
   // The deletion names its batch in the body, so the DELETE carries it.
   const QString resposta = ZynUtils::RequisicaoAPIAutenticada(apl.APIQuorDMS(), caminho, Metodo, TextoJSON(Corpo),
                                                               apl.LoginUsuario(), apl.sPbSenhaUsuario(), apl.Usuario(),

@@ -19,6 +19,7 @@
 #include "core/conexao/TabelaParametro.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
+#include "platform/os/WholeFile.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/Transaction.h"
 #include "platform/encoding/AnsiText.h"
@@ -111,9 +112,13 @@ QString TdmFuncoesGeraisServer::EscreveLogSemData(const QString &sLcArquivo, con
     arquivo.close();
   }
   linhas << sLcErro;
-  if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo ") + sLcArquivo);
-  arquivo.write(encoding::ToWindows1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+  // The log so far stays as it was unless the whole new one reached the disk.
+  QString motivo;
+  if (!os::WriteWholeFile(sLcArquivo,
+                          encoding::ToWindows1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
+                          &motivo))
+    throw runtime::Exception(QStringLiteral("Não foi possível gravar o arquivo ") + sLcArquivo + QStringLiteral(": ") +
+                             motivo);
   return QStringLiteral("NULL");
 }
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <mutex>
 
+#include "common/zynutils/Segredos.h"
 #include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "common/zynutils/TextoXML.h"
@@ -102,10 +103,11 @@ void TdmFuncoesGeraisServer::GravaLogDataLake(const QString &pLogin, const QStri
 void TdmFuncoesGeraisServer::GravaLogDiario(const QString &pPrefixo, const QString &pLogin, const QString &pTexto) {
   const QDir pasta(Configuracao::DiretorioExecutavel());
   const TDateTime agora = runtime::Now();
+  // These logs record exchanges with outside services: no secret goes in whole.
   const QString linha = pTexto.isEmpty() ? QString()
                                          : QStringLiteral("[") + pLogin + u' ' +
                                                runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), agora) +
-                                               QStringLiteral("]-> ") + pTexto;
+                                               QStringLiteral("]-> ") + ZynUtils::CortaSegredos(pTexto);
   std::lock_guard<std::mutex> l(TravaLog());
   QFile f(pasta.filePath(pPrefixo + runtime::FormatDateTime(QStringLiteral("yyyymmdd"), agora) + QStringLiteral(".log")));
   if (!f.open(QIODevice::Append | QIODevice::Text))

@@ -19,6 +19,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/encoding/AnsiText.h"
+#include "platform/os/WholeFile.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
@@ -251,12 +252,12 @@ bool TdmFuncoesGeraisServer::EnviaEmailsTitulosReceber(const QString &pAssunto, 
         // Only a file name: a folder in it would write elsewhere.
         const QString nome = QFileInfo(pArquivos.FieldByName(QStringLiteral("PDF_NOME")).AsString()).fileName();
         if (nome.isEmpty()) continue;
-        QFile arquivo(pasta.filePath(nome));
-        if (arquivo.open(QIODevice::WriteOnly)) {
-          arquivo.write(pArquivos.FieldByName(QStringLiteral("PDF_BOLETO")).AsBytes());
-          arquivo.close();
-        }
-        if (arquivo.exists()) m.AdicionaAnexo(arquivo.fileName());
+        // A bill cut short (a full disk) is never sent in place of the whole one, nor left out.
+        const QString arquivo = pasta.filePath(nome);
+        QString motivo;
+        if (!os::WriteWholeFile(arquivo, pArquivos.FieldByName(QStringLiteral("PDF_BOLETO")).AsBytes(), &motivo))
+          throw runtime::Exception(QStringLiteral("Não foi possível gravar o boleto %1: %2").arg(nome, motivo));
+        m.AdicionaAnexo(arquivo);
       }
     }
     EmailRevenda::Envia(r.Geral, m);

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <optional>
 
+#include "common/zynutils/Segredos.h"
 #include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/Json.h"
@@ -43,35 +44,8 @@ const QByteArray kAceita = "application/json, text/plain; q=0.9, text/html;q=0.8
 // 10 s).
 constexpr int kTempoTotalS = 60;
 
-// What the log shows of a token or a signature.
-QString Encurta(const QString &Segredo) { return Segredo.isEmpty() ? Segredo : Segredo.left(4) + QChar(0x2026); }
-
-// Every token of a text cut short, wherever it stands: a JSON member named token,
-// access_token, refresh_token or id_token (any letter case, also as accessToken and the like) at
-// any depth, also inside an error text that is no JSON at all; the same names as form or query
-// parameters; and a Bearer credential.
-QString CortaTokensZelmor(const QString &Texto) {
-  static const QString kNome = QStringLiteral("(?:(?:access|refresh|id)_?)?token");
-  static const QRegularExpression json(QStringLiteral("(\"%1\"\\s*:\\s*\")((?:[^\"\\\\]|\\\\.)*)\"").arg(kNome),
-                                       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression formulario(QStringLiteral("(\\b%1=)([^&\\s\"']+)").arg(kNome),
-                                             QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)([A-Za-z0-9._~+/=-]+)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-  QString r = Texto;
-  for (const auto *re : {&json, &formulario, &bearer}) {
-    QString saida;
-    qsizetype desde = 0;
-    for (auto it = re->globalMatch(r); it.hasNext();) {
-      const QRegularExpressionMatch m = it.next();
-      saida += r.mid(desde, m.capturedStart(2) - desde);
-      saida += Encurta(m.captured(2));
-      desde = m.capturedEnd(2);
-    }
-    if (desde > 0) r = saida + r.mid(desde);
-  }
-  return r;
-}
+// What the log shows of a signature.
+QString Encurta(const QString &Segredo) { return ZynUtils::EncurtaSegredo(Segredo); }
 
 QString TextoJSON(const QString &Valor) { return QString::fromStdString(Json(Valor.toStdString()).dump()); }
 QString Valor2(double Valor) { return QString::number(Valor, 'f', 2); }
@@ -239,7 +213,7 @@ void TdmFuncoesGeraisServer::GravaLogZelmor(const QString &pTexto) {
     if (f.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
       f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
-  GravaLogDiario(QStringLiteral("QuorZelmor_"), Contexto().LoginUsuario(), CortaTokensZelmor(pTexto));
+  GravaLogDiario(QStringLiteral("QuorZelmor_"), Contexto().LoginUsuario(), pTexto);
 }
 
 QString TdmFuncoesGeraisServer::CalculaSHA256Hex(const QString &pTexto) {
@@ -543,6 +517,7 @@ QString TdmFuncoesGeraisServer::EnviaCancelZelMor(int pEmpresa, int pRevenda, co
 QString TdmFuncoesGeraisServer::BuscaPagamentoMundipagg(const QString &pOrder) {
   try {
     const TAplicacao &apl = Contexto();
+    ZynUtils::ExigeHTTPS(apl.APIQuorDMS());  // the user's password goes with the token request
     return ZynUtils::RequisicaoAPIAutenticada(
         apl.APIQuorDMS(),
         QStringLiteral("/MundiPagg/ObterPedidoMundipagg//%1/%2/").arg(apl.Empresa()).arg(apl.Revenda()) +

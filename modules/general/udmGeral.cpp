@@ -16,9 +16,11 @@
 #include "common/UVariaveis.h"
 #include "common/callback/EnviaCallback.h"
 #include "common/callback/MessageCallback.h"
+#include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/DataSetJSON.h"
 #include "common/zynutils/QDUtils01.h"
+#include "common/zynutils/Segredos.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/TabelaParametro.h"
@@ -155,14 +157,19 @@ QString Requisita(const QString &PUrl, const QString &PTipo, const QString &PCor
                   bool PAutenticaQuorDMS, QIODevice *PMemoryRetorno) {
   TAplicacao &apl = Contexto();
   TdmConexao &con = Conexao();
+  // The monitor's trace is a log of the exchange as well: no credential goes into it whole.
   auto registra = [&con](const QString &Linha) {
-    if (con.MonitorAtivo()) con.SQLMonitor1LogTrace(Linha);
+    if (con.MonitorAtivo()) con.SQLMonitor1LogTrace(ZynUtils::CortaSegredos(Linha));
   };
+  // The web API takes the user's password, customers' data and fiscal figures: nothing goes to it
+  // in clear, and a plain address is refused before anything is sent.
+  ZynUtils::ExigeHTTPS(PUrl);
   registra(PTipo + QStringLiteral(" - ") + PUrl);
   if (!PCorpo.isEmpty()) registra(QStringLiteral("Request: ") + PCorpo);
   QString resposta;
   if (PAutenticaQuorDMS) {
     const QString base = apl.APIQuorDMS();
+    ZynUtils::ExigeHTTPS(base);  // the token request carries the password to the base
     const QString rota = QString(PUrl).remove(base + u'/');
     resposta = ZynUtils::RequisicaoAPIAutenticada(base, rota, PTipo, PCorpo, apl.LoginUsuario(), apl.sPbSenhaUsuario(),
                                                   apl.Usuario(), PMemoryRetorno);
@@ -765,6 +772,7 @@ bool TdmGeral::EnviaLogLgpd(int Key) {
 int TdmGeral::BuscaCodCliente(const QString &CPF) {
   try {
     TAplicacao &apl = Contexto();
+    ZynUtils::ExigeHTTPS(apl.APIQuorDMS());
     const QString resposta = ZynUtils::RequisicaoAPIAutenticada(
         // The CPF is typed text: encoded, it can only ever name a customer, never another route.
         apl.APIQuorDMS(),

@@ -1,5 +1,6 @@
 #include "modules/icarros/ICarrosMetodos.h"
 
+#include "common/zynutils/Segredos.h"
 #include "core/conexao/SQLConnection.h"
 #include "core/configuracao/Instalacao.h"
 #include "core/icarros/MensagensCredito.h"
@@ -207,8 +208,10 @@ void TICarrosMetodosClass::GravaArquivosServico(const QString &EnvioTexto, const
   const QString pasta = Opcoes_.PastaDiagnostico;
   if (!QDir().mkpath(pasta)) return;
   ::chmod(QFile::encodeName(pasta).constData(), 0700);
-  GravaPrivado(pasta + QStringLiteral("/EnvioServico%1.json").arg(Servico), ComoListaDeLinhas(EnvioTexto));
-  GravaPrivado(pasta + QStringLiteral("/RetornoServico%1.json").arg(Servico), ComoListaDeLinhas(RetornoTexto));
+  GravaPrivado(pasta + QStringLiteral("/EnvioServico%1.json").arg(Servico),
+               ComoListaDeLinhas(ZynUtils::CortaSegredos(EnvioTexto)));
+  GravaPrivado(pasta + QStringLiteral("/RetornoServico%1.json").arg(Servico),
+               ComoListaDeLinhas(ZynUtils::CortaSegredos(RetornoTexto)));
 }
 
 void TICarrosMetodosClass::GravaLogInterno(const QString &Conteudo) {
@@ -230,7 +233,7 @@ void TICarrosMetodosClass::GravaLogLeads(const QString &Texto, QString Arquivo) 
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     const TDateTime agora = Agora();
     f.write(encoding::ToWindows1252(runtime::FormatDateTime(QStringLiteral("dd-mm-yy HH:nn:ss.zzz"), agora) +
-                          QStringLiteral(" - ") + Texto) +
+                          QStringLiteral(" - ") + ZynUtils::CortaSegredos(Texto)) +
             "\r\n");
     f.flush();
     const qint64 blocos = f.size() / 128;

@@ -1,6 +1,6 @@
 #include "modules/tax/MediaMovelPonderada.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/Transaction.h"
 #include "platform/encoding/AnsiText.h"
+#include "platform/os/WholeFile.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
@@ -153,22 +154,30 @@ class TLogs {
   void PorNota(const QStringList &Campos) { Escreve(PorNota_, Campos); }
   void Geral(const QStringList &Campos) { Escreve(Geral_, Campos); }
   void SaldoInic(const QStringList &Campos) { Escreve(SaldoInic_, Campos); }
+  // The three new logs take the place of the earlier ones only once all were written whole; a run
+  // that fails before this leaves the earlier logs as they were.
+  void Conclui() {
+    for (QSaveFile *f : {&PorNota_, &Geral_, &SaldoInic_}) {
+      QString motivo;
+      if (!os::CommitWhole(*f, &motivo))
+        throw runtime::Exception(QStringLiteral("Falha ao gravar o arquivo %1: %2").arg(f->fileName(), motivo));
+    }
+  }
 
  private:
-  static void Abre(QFile &F, const QString &Nome, const QString &Cabecalho) {
+  static void Abre(QSaveFile &F, const QString &Nome, const QString &Cabecalho) {
     F.setFileName(Nome);
-    if (F.exists()) F.remove();
     if (!F.open(QIODevice::WriteOnly))
       throw runtime::Exception(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(Nome, F.errorString()));
     Escreve(F, {Cabecalho});
   }
-  static void Escreve(QFile &F, const QStringList &Campos) {
+  static void Escreve(QSaveFile &F, const QStringList &Campos) {
     QByteArray linha = encoding::ToWindows1252(Campos.join(QLatin1Char(';')));
     linha += "\r\n";
     if (F.write(linha) != linha.size())
       throw runtime::Exception(QStringLiteral("Falha ao gravar o arquivo %1: %2").arg(F.fileName(), F.errorString()));
   }
-  QFile PorNota_, Geral_, SaldoInic_;
+  QSaveFile PorNota_, Geral_, SaldoInic_;
 };
 
 QString Valor(double v) { return runtime::FormatFloat(QStringLiteral("#######0.00"), v); }
@@ -443,6 +452,7 @@ void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, i
     c.ApagaMedias();
     c.RepeteMovimentos();
     c.GravaMedias();
+    if (logs) logs->Conclui();
   });
 }
 

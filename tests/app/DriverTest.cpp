@@ -25,6 +25,8 @@
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 struct Execucao {
@@ -120,6 +122,56 @@ TEST_F(Driver, MensagensESemArquivoQuandoNadaExporta) {
   EXPECT_EQ(r.mensagens, QStringList(QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")));
 }
 
+// An earlier CSV of the same name is replaced only by a whole new one: a run that exports
+// nothing (a failing query, a statement past the bounds) leaves it as it was and ends with 1.
+TEST_F(Driver, ArquivoAnteriorSoESubstituidoPorUmInteiro) {
+  const auto Grava = [](const QString &nome, const QByteArray &conteudo) {
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(conteudo);
+  };
+  const QString consulta = pasta_->path() + "/consulta.sql";
+  const auto Roda1 = [&](const QByteArray &sql) {
+    Grava(consulta, "[USA_DATA]=N\r\n" + sql + "\r\n");
+    return Roda(QStringLiteral(EXPORTA_DRIVER),
+                {"--app-dir", pasta_->path(), "--file", consulta, "--pairs", "1.1", "--csv", csv()});
+  };
+  Grava(csv(), "anterior\r\n");
+  Execucao r = Roda1("select NAO_EXISTE from GER_REVENDA");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  r = Roda1("select 1 as UM from RDB$DATABASE where " + QByteArray("1 = 1 and ").repeated(40000) + "1 = 1");
+  EXPECT_EQ(r.codigo, 1);
+  ASSERT_FALSE(r.mensagens.isEmpty());
+  EXPECT_TRUE(r.mensagens[0].startsWith(QString::fromUtf8("mtError: O comando sql não foi executado: "))) << r.mensagens[0].toStdString();
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  r = Roda1("select 1 as UM from RDB$DATABASE");
+  EXPECT_EQ(r.codigo, 0) << r.mensagens.join('\n').toStdString();
+  EXPECT_EQ(LinhasCSV(), QStringList({QString::fromUtf8("\uFEFF\"UM\""), "\"1\""}));
+
+  // Past the system's file-size limit (2 MB here, a CSV of about 6 MB) the export ends with a
+  // message that names the file and the cause, not with the program killed by the signal; the
+  // earlier file stays.
+  Grava(csv(), "anterior\r\n");
+  Grava(consulta, "[USA_DATA]=N\r\nselect a.RDB$TYPE_NAME as A, b.RDB$TYPE_NAME as B, rpad('', 40, 'x') as C "
+                  "from RDB$TYPES a cross join RDB$TYPES b\r\n");
+  QProcess p;
+  p.setChildProcessModifier([] {
+    const rlimit limite{2 << 20, 2 << 20};
+    setrlimit(RLIMIT_FSIZE, &limite);
+  });
+  p.start(QStringLiteral(EXPORTA_DRIVER), {"--app-dir", pasta_->path(), "--file", consulta, "--pairs", "1.1", "--csv", csv()});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+  EXPECT_EQ(p.exitCode(), 1) << saida.toStdString();
+  EXPECT_TRUE(saida.contains(QStringLiteral("Não foi possível gravar o arquivo [%1]: o arquivo passou do tamanho máximo "
+                                            "permitido pelo sistema").arg(csv())))
+      << saida.toStdString();
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  QFile::remove(consulta);
+}
+
 // A new user's first file choice starts on the example queries: the demo points the dealerships'
 // file folder at them. The form runs in this process and is gone before the next test starts
 // the program on the same database.
@@ -205,6 +257,12 @@ TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("select count(*) as N from RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D\r\n");
   }
+  {
+    // An earlier file of that name: a run that is stopped leaves it as it was.
+    QFile anterior(csv());
+    ASSERT_TRUE(anterior.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    anterior.write("anterior\r\n");
+  }
   QProcess p;
   p.setProcessChannelMode(QProcess::SeparateChannels);
   p.setReadChannel(QProcess::StandardError);
@@ -225,7 +283,8 @@ TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 1) << "nothing exported";
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QString()) << "no message on the way out";
-  EXPECT_FALSE(QFile::exists(csv()));
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  QFile::remove(csv());
 }
 
 // The demo's own user (the tool runs without a login, as user 0) may do what the README shows on

@@ -32,6 +32,7 @@ struct Instalacao {
     Configuracao::DefineDiretorioExecutavel({});
     siblings::SetQDUtils01CipherSecret({});
     ZynUtils::DefineChaveCifraPadrao(false);
+    ZynUtils::DefineChaveCifraCurta(false);
   }
 };
 
@@ -70,7 +71,7 @@ TEST(Inicio, IconeESegredoDaCifraPadraoOuDaInstalacao) {
 
   QFile conf(inst.dir.path() + "/qelvadi.conf");
   ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-  conf.write(QByteArray("[Instalacao]\n") + Inicio::kChaveCifra + "=segredo proprio\n");
+  conf.write(QByteArray("[Instalacao]\n") + Inicio::kChaveCifra + "=q3JmX0uV8Zr2yLw7Tn5Kc1Hd9Bp4Fs6A\n");
   conf.close();
   Avisos::lidos.clear();
   Inicio::PreparaAplicacao(*qApp);
@@ -79,6 +80,28 @@ TEST(Inicio, IconeESegredoDaCifraPadraoOuDaInstalacao) {
   EXPECT_NE(proprio, padrao);
   EXPECT_EQ(ZynUtils::DeCript(proprio), "senha");
   EXPECT_EQ(ZynUtils::CriptSegredo(QStringLiteral("senha")), proprio);
+
+  // A key of its own shorter than 32 characters is refused for storing, as the built-in one is;
+  // what is stored under it still reads. 32 characters are enough.
+  for (const QByteArray &chave : {QByteArray("1"), QByteArray(31, 'k'), QByteArray(32, 'k')}) {
+    SCOPED_TRACE(chave.size());
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(QByteArray("[Instalacao]\n") + Inicio::kChaveCifra + "=" + chave + "\n");
+    conf.close();
+    Avisos::lidos.clear();
+    Inicio::PreparaAplicacao(*qApp);
+    const bool curta = chave.size() < 32;
+    EXPECT_EQ(Avisos::lidos.size(), curta ? 1 : 0);
+    EXPECT_EQ(ZynUtils::DeCript(ZynUtils::Cript(QStringLiteral("senha"))), "senha");
+    try {
+      ZynUtils::CriptSegredo(QStringLiteral("senha"));
+      EXPECT_FALSE(curta) << "a secret was enciphered for storing under a short key";
+    } catch (const runtime::Exception &e) {
+      EXPECT_TRUE(curta);
+      for (const char *parte : {"CHAVE_CRIPTOGRAFIA", "32 caracteres", "openssl rand -base64 32", "qelvadi.conf"})
+        EXPECT_TRUE(e.Message().contains(QLatin1String(parte))) << parte;
+    }
+  }
 }
 
 // The SOAP contracts are registered at start-up, in the namespaces the installation names.

@@ -1,6 +1,6 @@
 #include "core/email/EmailQuor.h"
 #include "common/http/RequisicaoHTTP.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 #include "tests/support/ServidorSMTPLocal.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,9 @@ namespace {
 class EmailQuorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto tls = ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1");
+    // The certificate of the local HTTPS server too: the web API and the SMTP server are both
+    // verified against the one bundle.
+    const auto &tls = testsupport::TlsLocal();
     certificado = dir.filePath("servidor.pem");
     chave = dir.filePath("servidor.key");
     Grava(certificado, tls.certificadoPem);
@@ -151,7 +153,7 @@ TEST_F(EmailQuorTest, StartTLSEImplicitoComCertificadoVerificado) {
 TEST_F(EmailQuorTest, Enviar365PelaAPIQuandoARevendaUsaOAuth2SenaoPorSMTP) {
   std::string respostaOAuth = "{\"resultado\":true}";
   int statusEnvio = 200;
-  ServidorHTTPLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     if (p.caminho == "/Geral/EmailNFeOAuth2/NFeUsaMicrosoftOAuth2") {
       r.corpo = respostaOAuth;
@@ -200,6 +202,6 @@ TEST_F(EmailQuorTest, Enviar365PelaAPIQuandoARevendaUsaOAuth2SenaoPorSMTP) {
 
   // An unreachable web API is a "no" with its reason kept.
   TEmailQuorObject semApi;
-  EXPECT_FALSE(semApi.RevendaUsaMicrosoftOAuth2(1, 2, "http://127.0.0.1:1"));
+  EXPECT_FALSE(semApi.RevendaUsaMicrosoftOAuth2(1, 2, "https://127.0.0.1:1"));
   EXPECT_TRUE(semApi.MensagemErro.startsWith("Erro ao buscar parâmetro: ")) << semApi.MensagemErro.toStdString();
 }

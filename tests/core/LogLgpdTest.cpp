@@ -1,6 +1,6 @@
 #include "core/lgpd/GerLogLgpd.h"
 #include "common/http/RequisicaoHTTP.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(LogLgpd, DocumentoComEntradasEmOrdemEBlocosVazios) {
 
 TEST(LogLgpd, RegistroNaoEnviadoFicaNaFilaESegueNoProximoEnvio) {
   std::atomic<bool> fora{true};
-  ServidorHTTPLocal api([&](const ServidorHTTPLocal::Pedido &) {
+  ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &) {
     ServidorHTTPLocal::Resposta r;
     if (fora) {
       r.status = 503;
@@ -126,7 +126,7 @@ TEST(LogLgpd, RegistroNaoEnviadoFicaNaFilaESegueNoProximoEnvio) {
 }
 
 TEST(LogLgpd, DocumentoVazioOuChaveAusenteNaoEnviaNada) {
-  ServidorHTTPLocal api([](const ServidorHTTPLocal::Pedido &) { return ServidorHTTPLocal::Resposta{}; });
+  ServidorHTTPSLocal api([](const ServidorHTTPLocal::Pedido &) { return ServidorHTTPLocal::Resposta{}; });
   QTemporaryDir dir;
   TColecaoLogLgpd colecao;
   EXPECT_FALSE(colecao.EnviaLogLgpd(1, QString::fromStdString(api.url()), Posta, dir.filePath("f")));

@@ -7,7 +7,7 @@
 #include "integrations/soap/GatewaySMS.h"
 #include "integrations/soap/ParceiroFI.h"
 #include "integrations/soap/PonteAgendamento.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 #include <gtest/gtest.h>
 
@@ -295,7 +295,7 @@ TEST_F(ContratosSOAPTest, RespostasRuinsSaoErrosClaros) {
 
 // The bridge in RPC/encoded style, against a loopback server that checks what it receives.
 TEST_F(ContratosSOAPTest, PonteAgendamentoRPCCodificado) {
-  ServidorHTTPLocal servidor([](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal servidor([](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     r.tipo = "text/xml; charset=utf-8";
     const bool esperado =
@@ -363,8 +363,37 @@ TEST_F(ContratosSOAPTest, TLSVerificaOServidor) {
   EXPECT_EQ(ponte->EnviaAgendamento(QStringLiteral("x")), QStringLiteral("ok"));
 }
 
+// The partners' endpoints are https only: an http one (the three services) is refused before the
+// envelope leaves, the same server over TLS answers.
+TEST_F(ContratosSOAPTest, EnderecoEmClaroRecusadoAntesDeEnviar) {
+  const auto Atende = [](const ServidorHTTPLocal::Pedido &) {
+    ServidorHTTPLocal::Resposta r;
+    r.tipo = "text/xml";
+    r.corpo = "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body><r><return>ok</return></r>"
+              "</e:Body></e:Envelope>";
+    return r;
+  };
+  ServidorHTTPLocal claro(Atende);
+  for (const char *interface : {"IQuorOssGM", "SmsService", "StatusPortType"}) {
+    SCOPED_TRACE(interface);
+    TClienteSOAP cliente(QLatin1String(interface), QString::fromStdString(claro.url()));
+    const QString operacao = cliente.Interface().operacoes.empty() ? QString() : cliente.Interface().operacoes.front().nome;
+    try {
+      cliente.Invoca(operacao, {});
+      ADD_FAILURE() << "enviado em claro";
+    } catch (const ZynUtils::EErroHTTP &e) {
+      EXPECT_EQ(e.Status(), 0);
+      EXPECT_TRUE(e.Message().contains(QLatin1String("HTTPS"))) << e.Message().toStdString();
+    }
+  }
+  EXPECT_TRUE(claro.pedidos().empty());
+  ServidorHTTPSLocal seguro(Atende);
+  EXPECT_EQ(PonteAgendamento::GetIQuorOssGM(QString::fromStdString(seguro.url()))->EnviaAgendamento(QStringLiteral("x")),
+            QStringLiteral("ok"));
+}
+
 TEST_F(ContratosSOAPTest, TransporteFalhoContinuaErroHTTP) {
-  ServidorHTTPLocal servidor([](const ServidorHTTPLocal::Pedido &) {
+  ServidorHTTPSLocal servidor([](const ServidorHTTPLocal::Pedido &) {
     ServidorHTTPLocal::Resposta r;
     r.status = 502;
     r.motivo = "Bad Gateway";
@@ -380,14 +409,14 @@ TEST_F(ContratosSOAPTest, TransporteFalhoContinuaErroHTTP) {
     EXPECT_EQ(e.Status(), 502);
   }
   // An answer over the client's limit is refused, not read.
-  ServidorHTTPLocal enorme([](const ServidorHTTPLocal::Pedido &) {
+  ServidorHTTPSLocal enorme([](const ServidorHTTPLocal::Pedido &) {
     ServidorHTTPLocal::Resposta r;
     r.modo = ServidorHTTPLocal::Resposta::Modo::Enorme;
     r.tamanho = 3 * 1024 * 1024;
     return r;
   });
   // A server that stops answering is given up after the client's time limit.
-  ServidorHTTPLocal parado([](const ServidorHTTPLocal::Pedido &) {
+  ServidorHTTPSLocal parado([](const ServidorHTTPLocal::Pedido &) {
     ServidorHTTPLocal::Resposta r;
     r.modo = ServidorHTTPLocal::Resposta::Modo::Pendura;
     return r;

@@ -17,7 +17,7 @@
 #include "platform/siblings/QDUtils01.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 class APIImpostos : public FuncoesBanco {
  protected:
@@ -45,7 +45,7 @@ class APIImpostos : public FuncoesBanco {
   }
 
   std::function<ServidorHTTPLocal::Resposta(const ServidorHTTPLocal::Pedido &)> Tributacao;
-  ServidorHTTPLocal api{[this](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal api{[this](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     if (p.caminho == "/token") {
       r.corpo = R"({"access_token":"tk","expires_in":60,"token_type":"Bearer"})";

@@ -8,7 +8,7 @@
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class AnaliseCredito : public ConexaoComUsuario {
 
   std::mutex mutex;
   ServidorHTTPLocal::Resposta resposta;
-  ServidorHTTPLocal api{[this](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal api{[this](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     if (p.caminho == "/token") {
       r.corpo = p.corpo.find("s3nha") == std::string::npos

@@ -13,7 +13,7 @@
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ class Chegada : public ConexaoBanco {
     return r;
   }
 
-  ServidorHTTPLocal api{[](const Pedido &p) {
+  ServidorHTTPSLocal api{[](const Pedido &p) {
     Resposta r;
     if (p.caminho == "/api/token") r.corpo = R"({"access_token":"tk","expires_in":60,"token_type":"Bearer"})";
     return r;
@@ -258,7 +258,7 @@ TEST_F(Chegada, LogDaChegadaNaAPI) {
                 R"(2 and ITEM_ESTOQUE = 10\r\nFIM AtualizaItemPendente DO ITEM: [10]"})"));
   // A log the web API refuses does not undo the arrival: the run answers false.
   Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '5'"));
-  apl.SetAPIQuorDMS(QStringLiteral("http://127.0.0.1:1/api"));
+  apl.SetAPIQuorDMS(QStringLiteral("https://127.0.0.1:1/api"));
   EXPECT_FALSE(Chega(5));
   EXPECT_EQ(Status(), QStringList({"91:8:5.00"}));
 }

@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include "common/zynutils/SqlBuilders.h"
 #include "modules/functions/udmVeiculoCompartilhado.h"
@@ -201,6 +205,32 @@ TEST_F(ConsultasFuncoes, LogSemDataAcrescentaLinhas) {
   QFile f(arquivo);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("primeira\r\nsegunda \xe7\r\n"));
+  f.close();
+
+  // A log that cannot be rewritten whole (the process's file-size limit, as a full disk would)
+  // keeps what it had, and the failure names the file and the cause.
+  {
+    struct rlimit anterior {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &anterior), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit pequeno = anterior;
+    pequeno.rlim_cur = 24;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &pequeno), 0);
+    const auto restaura = qScopeGuard([&] {
+      setrlimit(RLIMIT_FSIZE, &anterior);
+      std::signal(SIGXFSZ, sinal);
+    });
+    try {
+      s().EscreveLogSemData(arquivo, QStringLiteral("terceira linha"));
+      ADD_FAILURE() << "gravou além do limite";
+    } catch (const runtime::Exception &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Não foi possível gravar o arquivo %1: o arquivo passou do tamanho máximo "
+                                            "permitido pelo sistema").arg(arquivo));
+    }
+  }
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("primeira\r\nsegunda \xe7\r\n"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("erros.txt")});
 }
 
 TEST_F(ConsultasFuncoes, BibliotecasIrmasRecebemArgumentosEmOrdem) {

@@ -191,6 +191,14 @@ TEST_F(DataLake, FormularioDeUmaInstalacaoDeTreinamento) {
                              QStringLiteral("> ===== Fim Envio Quor DLK ====="),
                              QString(),
                          }));
+
+  // A credential in the registry's answer goes into the log cut.
+  Registro([](const auto &) { return Resposta{.corpo = "{\"ok\":true,\"sessionToken\":\"abcdefgh1234\"}"}; });
+  f->EnviaStoresDataLake(1, 2);
+  ASSERT_TRUE(Aguarda([&] { return Fila() == 0 && LinhasLog().join(u'\n').contains(QStringLiteral("sessionToken")); }));
+  const QString log = LinhasLog().join(u'\n');
+  EXPECT_TRUE(log.contains(QStringLiteral("> Retorno: {\"ok\":true,\"sessionToken\":\"abcd\u2026\"}"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("abcdefgh1234")));
 }
 
 // A send whose clock turns midnight between two readings: the date and the time come from one

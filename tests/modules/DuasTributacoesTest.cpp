@@ -20,7 +20,7 @@
 #include "platform/os/Launcher.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 using Resposta = ServidorHTTPLocal::Resposta;
 using Pedido = ServidorHTTPLocal::Pedido;
@@ -70,7 +70,7 @@ class DuasTributacoes : public FuncoesBanco {
 
   QTemporaryDir logs;
   std::map<std::string, Resposta> respostas;  // by path; missing: 404 with a text body
-  ServidorHTTPLocal api{[this](const Pedido &p) {
+  ServidorHTTPSLocal api{[this](const Pedido &p) {
     auto r = respostas.find(p.caminho);
     if (r != respostas.end()) return r->second;
     Resposta n;
@@ -224,7 +224,7 @@ TEST_F(DuasTributacoes, RotasERetornos) {
   respostas[prefixo + "GravaNotaPecPecaDuasTributacoes"] = Ok(R"({"Codigo":0,"Mensagem":"gravado"})");
   respostas[prefixo + "ExcluiNotaEntrada"] = Ok(R"({"Mensagem":"sem codigo"})");
   respostas[prefixo + "ReprocessaNotasPendentes"] = Ok("[]");
-  respostas[prefixo + "CancelaNotaPecPecaDuasTributacoes"] = Ok(R"({"Codigo":3,"Mensagem":"negado"})");
+  respostas[prefixo + "CancelaNotaPecPecaDuasTributacoes"] = Ok(R"({"Codigo":3,"Mensagem":"negado","jwt":"eyJhbGciOiJIUzI1"})");
   respostas[prefixo + "SelecionaNotaBiTributacoesPendetes"] =
       Ok(R"({"Codigo":0,"Mensagem":"","NotasPendentes":[{"NumeroNotaFiscal":9,"DataEntradaSaida":"2026-06-01T10:00:00.000"}]})");
 
@@ -257,6 +257,9 @@ TEST_F(DuasTributacoes, RotasERetornos) {
   EXPECT_TRUE(log.contains(QStringLiteral("Retorno OK gravado")));  // the message, not the whole answer
   EXPECT_TRUE(log.contains(QStringLiteral("Retorno com Erro : {\"Mensagem\":\"sem codigo\"}")));
   EXPECT_TRUE(log.contains(QStringLiteral("Retorno com Erro : {\"Codigo\":3")));
+  // A credential in an answer goes into the log cut (the log is in Windows-1252: "…" is 0x85).
+  EXPECT_TRUE(log.contains(QStringLiteral("\"jwt\":\"eyJh\u0085\"}"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("eyJhbGciOiJIUzI1")));
   EXPECT_TRUE(log.contains(QStringLiteral("ReprocessaNotasPendentes Retorno n\u00e3o OK []")));
   // The permission route is not served: 404 with a text body, silent apart from the log and one file.
   EXPECT_TRUE(log.contains(QStringLiteral("Erro do retorno do Envio JSON Exception 1:Código Erro:404rota desconhecida}")));
@@ -287,10 +290,10 @@ TEST_F(DuasTributacoes, RotasERetornos) {
 TEST_F(DuasTributacoes, PortaFechadaAvisaUmaVez) {
   int porta = 0;
   {
-    ServidorHTTPLocal fechado{[](const Pedido &) { return Resposta(); }};
+    ServidorHTTPSLocal fechado{[](const Pedido &) { return Resposta(); }};
     porta = fechado.porta();
   }
-  apl.SetURL_API_QUOR(QStringLiteral("http://127.0.0.1:%1").arg(porta));
+  apl.SetURL_API_QUOR(QStringLiteral("https://127.0.0.1:%1").arg(porta));
   TBitributacaoMetodos m(Unidade());
   const QString r = m.CancelaNotaPecPecaDuasTributacoes(QStringLiteral("{\"x\":1}"));
   EXPECT_TRUE(r.startsWith(QStringLiteral("Código Erro:"))) << r.toStdString();

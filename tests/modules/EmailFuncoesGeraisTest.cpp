@@ -17,7 +17,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 #include "tests/support/ServidorSMTPLocal.h"
 
 using ZynUtils::Json;
@@ -222,7 +222,7 @@ TEST_F(EmailFuncoes, ReciboDeLocacao) {
 }
 
 TEST_F(EmailFuncoes, RotaOffice365ChegaAAPI) {
-  ServidorHTTPLocal api([](const ServidorHTTPLocal::Pedido &) {
+  ServidorHTTPSLocal api([](const ServidorHTTPLocal::Pedido &) {
     ServidorHTTPLocal::Resposta r;
     r.corpo = "true";
     return r;
@@ -283,6 +283,21 @@ TEST_F(EmailFuncoes, LembreteHTMLDeTitulosEArmazenagem) {
   EXPECT_FALSE(f->EnviaEmailsTitulosReceber(QStringLiteral("T"), QStringLiteral("x"), QStringLiteral("a@x.com"),
                                             QStringLiteral("c@x.com"), pdfs, false));
   EXPECT_EQ(Mensagens(), 0);
+}
+
+// A bill that cannot be written (here a name the file system refuses; a full disk the same) is
+// neither left out nor sent cut short: the reminder is not sent and the send is a failure.
+TEST_F(EmailFuncoes, BoletoQueNaoSeGravaNaoVaiNemFalta) {
+  data::ClientDataSet pdfs;
+  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 400);
+  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
+  pdfs.CreateDataSet();
+  pdfs.AppendRecord({QStringLiteral("CR-1-1.pdf"), QByteArray("%PDF boleto 1")});
+  pdfs.AppendRecord({QString(300, u'n') + QStringLiteral(".pdf"), QByteArray("%PDF boleto 2")});
+  const auto antes = smtp->mensagens().size();
+  EXPECT_FALSE(f->EnviaEmailsTitulosReceber(QStringLiteral("Títulos"), QStringLiteral("a"),
+                                            QStringLiteral("ana@revenda.com.br"), QStringLiteral("c@x.com"), pdfs, false));
+  EXPECT_EQ(smtp->mensagens().size(), antes);
 }
 
 TEST_F(EmailFuncoes, TitulosUmEmailPorClienteComBancosESaldo) {

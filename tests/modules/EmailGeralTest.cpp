@@ -21,7 +21,7 @@
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/encoding/AnsiText.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 #include "tests/support/ServidorSMTPLocal.h"
 
 using ZynUtils::Json;
@@ -114,7 +114,7 @@ TEST_F(EmailGeral, FalhaVaiAoUsuarioDeRetornoSemLevantar) {
 // user as on the SMTP road.
 TEST_F(EmailGeral, PelaAPIComOAuth2OTextoChegaEAFalhaEContada) {
   int statusEnvio = 200;
-  ServidorHTTPLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     if (p.caminho == "/api/Geral/EmailNFeOAuth2/NFeUsaMicrosoftOAuth2") r.corpo = "true";
     else r.status = statusEnvio;
@@ -224,7 +224,7 @@ TEST_F(EmailGeral, LimpezaDeEnderecoEConsultas) {
 TEST_F(EmailGeral, NotaCanceladaAvisaAAPIAutenticado) {
   std::string resposta = "true";
   int status = 200;
-  ServidorHTTPLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     if (p.caminho == "/api/token") {
       r.corpo = R"({"access_token":"tk","expires_in":60,"token_type":"Bearer"})";

@@ -184,9 +184,27 @@ TEST_F(MediaMovel, InsercaoQueFalhaDesfazTudo) {
   Nota(1, "E01", "2026-03-02", 10, 30, 60);
   Nota(2, "E01", "2026-03-02", 11, 30, 60);
   Executa(QStringLiteral("alter table EFD_MEDIA_MOVEL_PONDERADA add constraint CK_TESTE_MEDIA check (ITEM_ESTOQUE <> 11)"));
-  EXPECT_ANY_THROW(Calcula(0, marco, marco));
+  // The logs of an earlier run stay as they were: a run that fails writes none of its own.
+  QTemporaryDir pasta;
+  const QStringList logs{"Log_MediaMovelPonderada_PorNota12.csv", "Log_MediaMovelPonderada12.csv",
+                         "Log_MediaMovelPonderada_SaldoInic12.csv"};
+  for (const QString &nome : logs) {
+    QFile f(QDir(pasta.path()).filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("anterior\r\n");
+  }
+  EXPECT_ANY_THROW(Calcula(0, marco, marco, pasta.path() + QLatin1Char('/')));
   EXPECT_EQ(Linhas(), QStringList({"10 10/3: 3.00 0.00 0.00 0.00"}));
   EXPECT_FALSE(dm.SQLConnection.InTransaction());
+  QStringList presentes = QDir(pasta.path()).entryList(QDir::Files), esperados = logs;
+  presentes.sort();
+  esperados.sort();
+  EXPECT_EQ(presentes, esperados);
+  for (const QString &nome : logs) {
+    QFile f(QDir(pasta.path()).filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "anterior\r\n") << nome.toStdString();
+  }
 }
 
 TEST_F(MediaMovel, AberturaRefeitaEOsTresLogs) {

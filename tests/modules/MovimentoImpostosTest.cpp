@@ -22,7 +22,7 @@
 #include "platform/siblings/QDUtils01.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/modules/APIImpostosFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 namespace {
 
@@ -142,10 +142,10 @@ TEST_F(ClienteImpostos, PeloChamadorErroHTTPVoltaComoTextoEFalhaDeTransporteAbor
   QFile::remove(Log());
   int porta = 0;
   {
-    ServidorHTTPLocal fechado{[](const ServidorHTTPLocal::Pedido &) { return ServidorHTTPLocal::Resposta{}; }};
+    ServidorHTTPSLocal fechado{[](const ServidorHTTPLocal::Pedido &) { return ServidorHTTPLocal::Resposta{}; }};
     porta = fechado.porta();
   }
-  apl.SetAPIQuorDMS(QStringLiteral("http://127.0.0.1:%1").arg(porta));
+  apl.SetAPIQuorDMS(QStringLiteral("https://127.0.0.1:%1").arg(porta));
   EXPECT_THROW(Chama(), dialogs::SilentAbort);
   ASSERT_EQ(roteiro.Shown().size(), 1);
   EXPECT_EQ(roteiro.Last().text, MovimentoImpostos::MensagemA() + Log());
@@ -173,6 +173,14 @@ TEST_F(ClienteImpostos, ArquivoDeDepuracaoRegistraEnvioERetornoSemPerderOQueHavi
   EXPECT_TRUE(linhas[2].contains(QStringLiteral(" Erro.: {\"Empresa\":1,")));
   EXPECT_TRUE(linhas[3].endsWith(QStringLiteral(" Envio: debugando JSONRetorno:")));
   EXPECT_TRUE(linhas[4].endsWith(QStringLiteral(" Erro.: ") + QString::fromStdString(corpo)));
+
+  // An answer that carries a credential goes into the log cut (in Windows-1252 "…" is 0x85).
+  corpo = R"({"CstCbsIbs":0,"access_token":"abcdefgh1234","Auth":{"client_secret":"s3cr3t-longo"}})";
+  EXPECT_FALSE(Chama().isEmpty());
+  const QString log = LinhasLog().join(u'\n');
+  EXPECT_TRUE(log.contains(QStringLiteral("\"access_token\":\"abcd\u0085\",\"Auth\":{\"client_secret\":\"s3cr\u0085\"}}")))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("abcdefgh1234")) || log.contains(QStringLiteral("s3cr3t-longo")));
 }
 
 TEST_F(ClienteImpostos, LogNaPastaDaRevenda) {

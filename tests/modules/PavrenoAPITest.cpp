@@ -12,7 +12,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 using Resposta = ServidorHTTPLocal::Resposta;
 using Pedido = ServidorHTTPLocal::Pedido;
@@ -75,7 +75,7 @@ class Pavreno : public ConexaoBanco {
   }
 
   Resposta resposta = Corpo(R"({"naoImportados":[]})");
-  ServidorHTTPLocal api{[this](const Pedido &p) { return Atende(p); }};
+  ServidorHTTPSLocal api{[this](const Pedido &p) { return Atende(p); }};
   data::ClientDataSet mov{QStringLiteral("cdsMovimento")};
 };
 

@@ -18,7 +18,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/siblings/QDUtils01.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 #include <nlohmann/json.hpp>
 
@@ -103,7 +103,7 @@ class ApiImpostos : public FuncoesBanco {
 
   int status = 200;
   std::string corpo = R"({"ValorCBS":1.5})";
-  ServidorHTTPLocal api{[this](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal api{[this](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     if (p.caminho == "/token") {
       r.corpo = R"({"access_token":"tk","expires_in":60,"token_type":"Bearer"})";

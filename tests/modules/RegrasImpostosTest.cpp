@@ -9,7 +9,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class Impostos : public ConexaoBanco {
   }
   int status = 200;
   std::string corpo = R"({"ValorCBS":1.5})";
-  ServidorHTTPLocal api{[this](const ServidorHTTPLocal::Pedido &p) { return Atende(p); }};
+  ServidorHTTPSLocal api{[this](const ServidorHTTPLocal::Pedido &p) { return Atende(p); }};
 };
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 using ZynUtils::Json;
 
@@ -164,7 +164,7 @@ TEST_F(Servicos, LogLgpdDoModuloGeral) {
   QTemporaryDir exe;  // the queue of unsent records lives beside the executable
   Configuracao::DefineDiretorioExecutavel(exe.path());
   int gravacoes = 0;
-  ServidorHTTPLocal api([&gravacoes](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal api([&gravacoes](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     if (p.caminho == "/token") {
       r.corpo = R"({"access_token":"x","expires_in":3600,"token_type":"Bearer"})";

@@ -11,13 +11,15 @@
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/DataSetJSON.h"
 #include "common/zynutils/QDUtils01.h"
+#include "core/email/EmailQuor.h"
+#include "modules/functions/PavrenoAPI.h"
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/os/Launcher.h"
 #include "platform/siblings/QDUtils01.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/PaginaPrivada.h"
-#include "tests/support/ServidorHTTPLocal.h"
+#include "tests/support/ServidorHTTPSLocal.h"
 
 using Resposta = ServidorHTTPLocal::Resposta;
 using Pedido = ServidorHTTPLocal::Pedido;
@@ -70,7 +72,7 @@ class Web : public ConexaoBanco {
   }
 
   std::map<std::string, std::function<Resposta(const Pedido &)>> rotas;
-  ServidorHTTPLocal api{[this](const Pedido &p) { return Atende(p); }};
+  ServidorHTTPSLocal api{[this](const Pedido &p) { return Atende(p); }};
   dialogs::ScriptedDialogs roteiro;
   dialogs::ScopedDialogs escopo{roteiro};
   os::RecordingLauncher navegador;
@@ -129,6 +131,13 @@ TEST_F(Web, TokenDepoisAChamadaComOMonitorESemSegredosNele) {
   EXPECT_TRUE(trace.endsWith(QStringLiteral("linha do chamador")));
   for (const char *segredo : {"sênha", "Bearer", "tk\"", "Authorization"})
     EXPECT_FALSE(trace.contains(QString::fromUtf8(segredo))) << segredo;
+  // A credential in an answer reaches the caller whole and the monitor cut.
+  rotas["/api/Geral/Sessao"] = [](const Pedido &) { return Json(200, R"({"sessionToken":"abcdefgh1234"})"); };
+  EXPECT_EQ(geral.RequisicaoJSON(apl.APIQuorDMS() + QStringLiteral("/Geral/Sessao"), QStringLiteral("GET"), {}, true, true),
+            QStringLiteral("{\"sessionToken\":\"abcdefgh1234\"}"));
+  EXPECT_TRUE(dm.TraceList().join(u'\n').contains(QStringLiteral("Response: {\"sessionToken\":\"abcd\u2026\"}")))
+      << qPrintable(dm.TraceList().join(u'\n'));
+  EXPECT_FALSE(dm.TraceList().join(u'\n').contains(QStringLiteral("abcdefgh1234")));
   dm.HabilitaMonitor(false);
   geral.RegistraMonitor(QStringLiteral("fora"));
   EXPECT_TRUE(dm.TraceList().isEmpty());
@@ -340,4 +349,56 @@ TEST_F(Web, FrontEndDesatualizadoDepoisDeDezDias) {
   EXPECT_EQ(Le(QStringLiteral("select MENSAGEM from GER_LOG_ERRO")).toString(),
             QStringLiteral("Não foi possível verificar a versão do Quor DMS Web na abertura do programa."));
   EXPECT_TRUE(roteiro.Shown().isEmpty());
+}
+
+// Every caller of the web API refuses an address in clear before anything is sent: the token
+// request would carry the user's password, the calls customers' and employees' data. The same
+// server over TLS answers them (the other tests of this file).
+TEST_F(Web, APIEmClaroRecusadaAntesDeEnviar) {
+  rotas["/api/Geral/Eco"] = [](const Pedido &p) { return Json(200, "\"" + p.metodo + "\""); };
+  ServidorHTTPLocal claro([this](const Pedido &p) { return Atende(p); });
+  const QString base = QString::fromStdString(claro.url()) + QStringLiteral("/api");
+  apl.SetAPIQuorDMS(base);
+  apl.SetUsuario(7);
+  TdmGeral geral;
+  const QString eco = base + QStringLiteral("/Geral/Eco");
+  struct Caso {
+    const char *nome;
+    std::function<void()> chama;
+  } casos[] = {
+      {"RequisicaoJSON autenticada", [&] { geral.RequisicaoJSON(eco, QStringLiteral("GET"), {}, true, true); }},
+      {"RequisicaoJSON simples", [&] { geral.RequisicaoJSON(eco, QStringLiteral("POST"), QStringLiteral("{}"), true, false); }},
+      {"RequisicaoJSON do servidor",
+       [&] { geral.Servidor().RequisicaoJSON(eco, QStringLiteral("GET"), {}, true, true); }},
+      // An https route under a plain base would still send the password to the base.
+      {"rota https, base em claro",
+       [&] { geral.RequisicaoJSON(QStringLiteral("https://127.0.0.1:1/api/Geral/Eco"), QStringLiteral("GET"), {}, true, true); }},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    try {
+      c.chama();
+      ADD_FAILURE() << "enviado em claro";
+    } catch (const ZynUtils::EErroHTTP &e) {
+      EXPECT_EQ(e.Status(), 0);
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("só é acessado por HTTPS"))) << e.Message().toStdString();
+    }
+  }
+  // The callers that answer a failure instead of raising it.
+  EXPECT_EQ(geral.BuscaCodCliente(QStringLiteral("12345678909")), 0);
+  PavrenoAPI::TPavrenoAPI pavreno;
+  EXPECT_FALSE(pavreno.ExcluirMovimento(QStringLiteral("LOTE1")));
+  ASSERT_FALSE(pavreno.Erros().isEmpty());
+  EXPECT_TRUE(pavreno.Erros().join(u' ').contains(QLatin1String("HTTPS"))) << pavreno.Erros().join(u' ').toStdString();
+  EmailQuor::TEmailQuorObject email;
+  EXPECT_FALSE(email.RevendaUsaMicrosoftOAuth2(1, 2, base));
+  EXPECT_TRUE(email.MensagemErro.contains(QLatin1String("HTTPS"))) << email.MensagemErro.toStdString();
+  EXPECT_FALSE(email.EnviarMicrosoftOAuth2(1, 2, QStringLiteral("ana@example.com"), QStringLiteral("Assunto"), {},
+                                           {QStringLiteral("linha")}, base));
+  EXPECT_TRUE(email.MensagemErro.contains(QLatin1String("HTTPS"))) << email.MensagemErro.toStdString();
+  EXPECT_TRUE(claro.pedidos().empty());
+  // Over TLS the same calls go.
+  apl.SetAPIQuorDMS(QString::fromStdString(api.url()) + QStringLiteral("/api"));
+  EXPECT_EQ(geral.RequisicaoJSON(apl.APIQuorDMS() + QStringLiteral("/Geral/Eco"), QStringLiteral("GET"), {}, true, true),
+            QStringLiteral("\"GET\""));
 }

@@ -224,7 +224,7 @@ TEST_F(Zelmor, TokenPreCheckoutConsultaECancelamento) {
   // Every line is there, the secrets are not.
   const QString log = Log();
   for (const char *linha : {"]-> ===== Autenticação Zelmor =====\n", "]-> Envio: grant_type=client_credentials\n",
-                            "]-> Retorno: {\"access_token\":\"tok-…\",\"token_type\":\"bearer\",\"expires_in\":3600}\n",
+                            "]-> Retorno: {\"access_token\":\"tok-…\",\"token_type\":\"bear…\",\"expires_in\":3600}\n",
                             "]-> ===== Fim Autenticação Zelmor =====\n", "]-> ===== Inicio Pré-Checkout Zelmor====\n",
                             "]-> NroOS: [1_2_77 ]\n", "]-> Token: [tok-… ]\n",
                             "]-> Resposta: [{\"merchantOrderId\":\"1_2_77_1\",\"requestId\":\"req-1\"",
@@ -331,6 +331,12 @@ TEST_F(Zelmor, PedidoMundipaggPelaAPI) {
   EXPECT_EQ(f->BuscaPagamentoMundipagg(QStringLiteral("or_1/2")), QStringLiteral("{\"status\":\"paid\"}"));
   apl.SetsPbSenhaUsuario(QStringLiteral("errada"));
   EXPECT_FALSE(f->BuscaPagamentoMundipagg(QStringLiteral("or_1/2")).isEmpty());
+
+  // A web API in clear is refused before the password goes out.
+  ServidorHTTPLocal claro([](const Pedido &) { return Resposta{.corpo = "{\"status\":\"paid\"}"}; });
+  apl.SetAPIQuorDMS(QString::fromStdString(claro.url()));
+  EXPECT_TRUE(f->BuscaPagamentoMundipagg(QStringLiteral("or_1/2")).contains(u"HTTPS"));
+  EXPECT_TRUE(claro.pedidos().empty());
 }
 
 // --- payment-link e-mail --------------------------------------------------------------------------
@@ -474,7 +480,8 @@ TEST_F(Zelmor, TokensCortadosEmQualquerLugarLogSoDoDonoEHubSoPorHTTPS) {
   EXPECT_TRUE(log.contains(u"\"accessToken\":\"zz-s…\""));
   EXPECT_TRUE(log.contains(u"\"id_token\" : \"zz-s…\""));
   EXPECT_TRUE(log.contains(u"access_token=zz-s…&x=1 Bearer zz-s…"));
-  EXPECT_TRUE(log.contains(u"\"token\":\"zz-s…\",\"token_type\":\"bearer\""));
+  // Every member whose name holds "token" is cut, its type as well.
+  EXPECT_TRUE(log.contains(u"\"token\":\"zz-s…\",\"token_type\":\"bear…\""));
   const QStringList logs = QDir(pasta.path()).entryList({QStringLiteral("QuorZelmor_*.log")});
   ASSERT_EQ(logs.size(), 1);
   EXPECT_EQ(QFile::permissions(QDir(pasta.path()).filePath(logs.first())),

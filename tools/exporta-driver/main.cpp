@@ -2,7 +2,7 @@
 //   exporta-driver --app-dir DIR --file QUERY.sql --pairs "1.1, 1.2" [--from dd/mm/yyyy --to dd/mm/yyyy] --csv OUT.csv
 // DIR holds veltra.ini as the executable's folder would. Every message box met is printed as
 // "<type>: <text>" (each line break of the text a line of its own) and answered with OK; the exit
-// code is 0 only when the CSV was written.
+// code is 0 only when the CSV was written (an earlier file of that name is replaced only then).
 // SIGTERM and SIGINT are taken as the program takes them; "executando" goes to the standard error
 // once the query is running, and a termination request then ends the run without exporting.
 #include <QApplication>
@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "app/Inicio.h"
 #include "app/frmExporta.h"
@@ -86,7 +90,14 @@ int main(int argc, char *argv[]) {
   dialogs::SetCurrent(&dlg);
   Configuracao::DefineDiretorioExecutavel(dir);
   Inicio::PreparaAplicacao(app);
-  QFile::remove(csv);
+  // An earlier file of the same name stays until the export renames a whole new one over it; the
+  // run succeeded only when the file there is no longer that one.
+  const auto Identidade = [&csv]() -> std::optional<std::pair<dev_t, ino_t>> {
+    struct stat st {};
+    if (::stat(QFile::encodeName(csv).constData(), &st) != 0) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+  };
+  const auto anterior = Identidade();
   {
     TfrmExporta form(&app);
     form.CriaModuloUsuarios(&app);
@@ -143,5 +154,6 @@ int main(int argc, char *argv[]) {
     if (Inicio::TerminoPedido()) return 1;
     form.btnExportar->click();
   }
-  return QFile::exists(csv) ? 0 : 1;
+  const auto atual = Identidade();
+  return atual && atual != anterior ? 0 : 1;
 }

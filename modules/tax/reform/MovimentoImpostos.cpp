@@ -7,6 +7,7 @@
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/Json.h"
 #include "common/zynutils/LogArquivo.h"
+#include "common/zynutils/Segredos.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
 #include "modules/general/RegrasImpostos.h"
@@ -130,6 +131,7 @@ void TMovimentoImpostosMetodos::ExecutaRequisicao(const QString &PRota, const QS
 void TMovimentoImpostosMetodos::GravaLogRequisicao(const QString &Envio, const QString &Erro, const QString &Arquivo) {
   // Appended line by line, so entries another program writes into the same day's file are kept.
   const QString carimbo = QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyHHmmss"));
-  ZynUtils::AcrescentaLinhaLog(Arquivo, carimbo + QStringLiteral(" Envio: ") + Envio);
-  ZynUtils::AcrescentaLinhaLog(Arquivo, carimbo + QStringLiteral(" Erro.: ") + Erro);
+  // The service's answers and our requests may carry credentials: none goes in whole.
+  ZynUtils::AcrescentaLinhaLog(Arquivo, carimbo + QStringLiteral(" Envio: ") + ZynUtils::CortaSegredos(Envio));
+  ZynUtils::AcrescentaLinhaLog(Arquivo, carimbo + QStringLiteral(" Erro.: ") + ZynUtils::CortaSegredos(Erro));
 }

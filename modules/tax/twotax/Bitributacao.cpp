@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "common/http/RequisicaoHTTP.h"
+#include "common/zynutils/Segredos.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
 #include "modules/general/udmGeral.h"
@@ -141,7 +142,10 @@ void TBitributacaoMetodos::GravaArquivoErroBitributacao(const QString &Envio, co
   QFile f(QDir(pasta).filePath(nome));
   // An error file that cannot be written must not hide the failure it reports.
   if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
-  f.write((QStringLiteral("Envio: ") + Envio + QStringLiteral("\r\nErro: ") + Erro + QStringLiteral("\r\n")).toUtf8());
+  // A record of an exchange with the web API: no credential goes in whole.
+  f.write(ZynUtils::CortaSegredos(QStringLiteral("Envio: ") + Envio + QStringLiteral("\r\nErro: ") + Erro +
+                                  QStringLiteral("\r\n"))
+              .toUtf8());
 }
 
 QString TBitributacaoMetodos::GeraNomeGuid() {

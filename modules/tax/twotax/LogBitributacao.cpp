@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "common/zynutils/LogArquivo.h"
+#include "common/zynutils/Segredos.h"
 #include "core/configuracao/Instalacao.h"
 
 namespace Bitributacao {
@@ -18,7 +19,8 @@ QString PastaErros() { return QDir(PastaLogs()).filePath(QStringLiteral("Bitribu
 
 void GravaLog(const QString &Rotulo, const QString &Texto) {
   QDir().mkpath(PastaLogs());  // a log in a folder that is not there would be lost
-  ZynUtils::GravaLogArquivo(ArquivoLogProcesso(), Rotulo, Texto);
+  // The web API's answers are logged here: a credential in one goes in cut.
+  ZynUtils::GravaLogArquivo(ArquivoLogProcesso(), Rotulo, ZynUtils::CortaSegredos(Texto));
 }
 
 }  // namespace Bitributacao

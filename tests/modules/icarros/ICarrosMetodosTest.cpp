@@ -676,6 +676,17 @@ TEST_F(ClienteICarros, ArquivosDeDiagnosticoSoQuandoPedidos) {
   QFile retorno(o.PastaDiagnostico + QStringLiteral("/RetornoServico62.json"));
   ASSERT_TRUE(retorno.open(QIODevice::ReadOnly));
   EXPECT_FALSE(retorno.readAll().contains("transactionCreditAnalysis"));
+  retorno.close();
+
+  // A credential in the service's answer goes into the file cut ("…" in Windows-1252).
+  estado->respostas.clear();
+  estado->Responde(62, QStringLiteral("{\"Status\":{\"Codigo\":404,\"Descricao\":\"x\"},\"accessToken\":\"abcdefgh1234\"}"));
+  Cliente(false, o)->ICarrosServico62(dm.SQLConnection, 1, 2, QStringLiteral("X-1"), v, v, v, v, v, prazo, contrato,
+                                      t, t, t, msg);
+  ASSERT_TRUE(retorno.open(QIODevice::ReadOnly));
+  const QByteArray cortado = retorno.readAll();
+  EXPECT_TRUE(cortado.contains("\"accessToken\":\"abcd\x85\"")) << cortado.toStdString();
+  EXPECT_FALSE(cortado.contains("abcdefgh1234"));
 }
 
 // ---- vehicle-sale transmission ----------------------------------------------------------------

@@ -1,0 +1,80 @@
+// The statement bounds before a shared server: a query file past them is refused by the desktop,
+// so the server never parses it. Without them 25,000 AND terms (or 7,500 "||") took the server
+// process down with every desktop's connection; each shape just under its bound runs, and the
+// server serves the next query after every refusal.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "tests/servidor/InstalacaoServidor.h"
+#include "tests/support/FormasComando.h"
+
+namespace {
+
+using testsupport::ComandoDeForma;
+using testsupport::FormaComando;
+
+struct Execucao {
+  int codigo = -1;
+  QString saida;
+};
+
+TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
+  testsupport::InstalacaoServidor inst;
+  // The length bound through the installation file, the other bounds at their defaults.
+  inst.Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + inst.servidor.Senha().toUtf8() +
+                                                  "\nLIMITE_SQL_TAMANHO=100000\n");
+  const QString arquivo = inst.pasta.filePath(QStringLiteral("consulta.sql"));
+  const QString csv = inst.pasta.filePath(QStringLiteral("saida.csv"));
+  // The file's statement is its SQL line and the line break after it.
+  const auto Exporta = [&](const QString &sql) {
+    QFile f(arquivo);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[USA_DATA]=N\r\n" + sql.toUtf8() + "\r\n");
+    f.close();
+    QFile::remove(csv);
+    QProcess p;
+    p.start(QStringLiteral(EXPORTA_DRIVER),
+            {"--app-dir", inst.pasta.path(), "--file", arquivo, "--pairs", "1.1", "--csv", csv});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return Execucao{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                    QString::fromUtf8(p.readAllStandardOutput())};
+  };
+  struct Forma {
+    const char *nome;
+    FormaComando forma;
+    int limite;
+    const char *chave;
+  } formas[] = {
+      {"termos AND", FormaComando::Termos, 2000, "LIMITE_SQL_TERMOS"},
+      {"parênteses", FormaComando::Parenteses, 200, "LIMITE_SQL_PROFUNDIDADE"},
+      {"CASE aninhados", FormaComando::Case, 200, "LIMITE_SQL_PROFUNDIDADE"},
+      {"subconsultas", FormaComando::Subconsultas, 64, "LIMITE_SQL_SUBCONSULTAS"},
+      {"tamanho", FormaComando::Tamanho, 100000 - 2, "LIMITE_SQL_TAMANHO"},
+  };
+  for (const Forma &f : formas) {
+    SCOPED_TRACE(f.nome);
+    Execucao r = Exporta(ComandoDeForma(f.forma, f.limite));
+    EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
+    QFile saida(csv);
+    ASSERT_TRUE(saida.open(QIODevice::ReadOnly)) << r.saida.toStdString();
+    EXPECT_EQ(QString::fromUtf8(saida.readAll()).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts),
+              QStringList({"\"UM\"", "\"1\""}));
+
+    r = Exporta(ComandoDeForma(f.forma, f.limite + 1));
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.saida.startsWith(QStringLiteral("mtError: O comando sql não foi executado: "))) << r.saida.toStdString();
+    EXPECT_TRUE(r.saida.contains(QLatin1String(f.chave))) << r.saida.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_EQ(inst.Numero(QStringLiteral("select count(*) from MOV_TESTE")), 0);
+  }
+  // The file of the report that took the server down (320 KB, under the default length bound):
+  // refused for its terms, and the server goes on.
+  inst.Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + inst.servidor.Senha().toUtf8() + "\n");
+  const Execucao r = Exporta(ComandoDeForma(FormaComando::Termos, 40000));
+  EXPECT_TRUE(r.saida.contains(QStringLiteral("LIMITE_SQL_TERMOS"))) << r.saida.toStdString();
+  EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+}
+
+}  // namespace
