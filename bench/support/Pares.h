@@ -23,6 +23,11 @@ struct TMedida {
   double parede = 0;  // seconds on the wall clock
   double cpu = 0;     // seconds of CPU, every thread of the process
   double picoMb = 0;  // peak resident memory of a side that runs as its own process
+  // Counts the load does not change (or hardly): minor page faults (each one kernel work, and on
+  // a virtual machine often a flush of other cores' address caches) and the times a thread of the
+  // side gave up its core to wait (a hand-off between threads, a read, a lock).
+  long faltas = 0;
+  long esperas = 0;
   bool ok = true;
 };
 
@@ -35,15 +40,21 @@ inline QByteArray Carga() {
 }
 
 // One run of f in this process: its wall time and the CPU the whole process used meanwhile.
+// The waits are the whole process's (every thread of it).
 template <class F>
 TMedida MedeAqui(F &&f) {
   QElapsedTimer t;
   const double cpu0 = CpuSegundos();
+  rusage u0{}, u1{};
+  getrusage(RUSAGE_SELF, &u0);
   t.start();
   f();
   TMedida m;
   m.parede = Segundos(t);
   m.cpu = CpuSegundos() - cpu0;
+  getrusage(RUSAGE_SELF, &u1);
+  m.faltas = u1.ru_minflt - u0.ru_minflt;
+  m.esperas = u1.ru_nvcsw - u0.ru_nvcsw;
   return m;
 }
 
@@ -87,6 +98,16 @@ struct TPares {
     for (const TMedida &m : lado) r.push_back(m.cpu);
     return r;
   }
+  std::vector<double> Faltas(const std::vector<TMedida> &lado) const {
+    std::vector<double> r;
+    for (const TMedida &m : lado) r.push_back(double(m.faltas));
+    return r;
+  }
+  std::vector<double> Esperas(const std::vector<TMedida> &lado) const {
+    std::vector<double> r;
+    for (const TMedida &m : lado) r.push_back(double(m.esperas));
+    return r;
+  }
 };
 
 // Rodadas pairs of A and B; AoPar (when given) sees each pair as it is taken. Stops at the first
@@ -112,8 +133,10 @@ inline TPares Pareia(int Rodadas, const std::function<TMedida()> &A, const std::
   return p;
 }
 
-// Prints one comparison line and whether its target is met:
+// Prints one comparison line and whether its target is met, then the medians of the counts the
+// load does not change, side A against side B:
 //   "<Nome>: 1.12x (1.05x-1.30x, 9 pares), CPU 1.50x; alvo <= 1.2x: cumprido; carga no inicio 0.52 0.61 0.70"
+//   "  faltas de pagina 2180 / 8810; esperas 300 / 790"
 // The ratio is B/A; the target is its greatest value, or with AlvoMinimo its least ("A is at least
 // N times faster than B").
 inline bool Relata(const char *Nome, const TPares &p, double Alvo, bool AlvoMinimo = false) {
@@ -123,6 +146,8 @@ inline bool Relata(const char *Nome, const TPares &p, double Alvo, bool AlvoMini
   std::printf("%s: %.2fx (%.2fx-%.2fx, %zu pares), CPU %.2fx; alvo %s %gx: %s; carga no inicio %s\n", Nome,
               f.mediana, f.minimo, f.maximo, r.size(), fc.mediana, AlvoMinimo ? ">=" : "<=", Alvo,
               r.empty() ? "sem pares" : cumprido ? "cumprido" : "NAO cumprido", p.carga.constData());
+  std::printf("  faltas de pagina %.0f / %.0f; esperas %.0f / %.0f\n", Mediana(p.Faltas(p.a)), Mediana(p.Faltas(p.b)),
+              Mediana(p.Esperas(p.a)), Mediana(p.Esperas(p.b)));
   return !r.empty() && cumprido;
 }
 

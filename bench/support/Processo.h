@@ -45,6 +45,8 @@ struct TExecucao {
   double segundos = 0;  // to the "fim" mark, or to the exit when there is none
   double cpu = 0;       // user and system seconds of the whole run
   double picoMb = 0;
+  long faltas = 0;   // minor page faults of the whole run
+  long esperas = 0;  // voluntary context switches of the whole run
   std::map<std::string, double> marcas;  // seconds since the start, per mark
   QByteArray saida;                      // what the child wrote to its standard output
 
@@ -53,6 +55,8 @@ struct TExecucao {
     m.parede = segundos;
     m.cpu = cpu;
     m.picoMb = picoMb;
+    m.faltas = faltas;
+    m.esperas = esperas;
     m.ok = ok;
     return m;
   }
@@ -85,6 +89,8 @@ inline TExecucao Roda(const QString &Programa, const QStringList &Argumentos, co
   r.segundos = double(AgoraNs() - inicio) / 1e9;
   r.cpu = double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
   r.picoMb = double(uso.ru_maxrss) / 1024.0;
+  r.faltas = uso.ru_minflt;
+  r.esperas = uso.ru_nvcsw;
   r.ok = WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
   // Only a child of our own is read (its marks and messages are a few lines): the output of one
   // that writes its data there (isql-fb) would swell this process, and a child made from it starts

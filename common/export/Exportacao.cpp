@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -14,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 #include "platform/os/WriteFailure.h"
 #include "platform/runtime/Utf8.h"
 #include "platform/os/WholeFile.h"
@@ -24,6 +29,9 @@ namespace {
 
 constexpr int kPassoProgresso = 4096;    // rows between two progress calls
 constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
+// Bytes written between two requests that the kernel start writing them to the disk (see
+// TArquivoTexto::Adianta).
+constexpr qint64 kAdiantaDisco = qint64(8) << 20;
 // Rows a formatting thread takes at a time (divides kPassoProgresso). Every block in flight holds
 // its bytes twice (the cells, then the rows), so the block stays small: a 1M-row result then keeps
 // about 12 MB in flight on eight threads.
@@ -125,11 +133,13 @@ class TArquivoTexto {
   void Grava(const QByteArray &Bytes) {
     Descarrega(true);
     if (f_.write(Bytes) != Bytes.size()) Falha();
+    Adianta();
   }
   void Descarrega(bool sempre = false) {
     if ((sempre || buf_.size() >= kBloco) && !buf_.isEmpty()) {
       if (f_.write(buf_) != buf_.size()) Falha();
       buf_.resize(0);  // keeps the allocation
+      Adianta();
     }
   }
   void Conclui() {
@@ -140,6 +150,19 @@ class TArquivoTexto {
   }
 
  private:
+  // The file is flushed to the disk before it is renamed over the target, and until then the
+  // kernel holds what was written, untouched: the flush at the end would wait for the whole file.
+  // Every few megabytes the kernel is asked to start writing what it holds (without waiting for
+  // it), so the disk works while the next rows are formatted and the flush finds little left. Only
+  // a request: the flush at the end still decides, and reports any failure.
+  void Adianta() {
+#ifdef __linux__
+    const qint64 noKernel = f_.pos() - f_.bytesToWrite();  // what Qt still buffers is not there yet
+    if (noKernel - adiantado_ < kAdiantaDisco) return;
+    if (f_.handle() >= 0) ::sync_file_range(f_.handle(), adiantado_, noKernel - adiantado_, SYNC_FILE_RANGE_WRITE);
+    adiantado_ = noKernel;
+#endif
+  }
   [[noreturn]] void Falha() {
     // errno first: it is the failed call's, and says a full disk apart from the rest.
     const QString erro = os::WriteFailure(errno, f_.errorString());
@@ -148,6 +171,7 @@ class TArquivoTexto {
   }
   QSaveFile f_;
   QByteArray buf_;
+  qint64 adiantado_ = 0;  // bytes the kernel was asked to start writing
 };
 
 void Avisa(const TProgresso &Progresso, int linha) {
@@ -275,9 +299,10 @@ void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const 
                  const FormataBloco &Bloco) {
   const int linhas = Tabela.Linhas();
   // Formatting, not the disk, sets the pace (a block of text is written many times faster than it
-  // is formatted): one thread per core, the writing thread mostly waits on them.
+  // is formatted): one thread per core, the writing thread mostly waits on them. The cores are
+  // those this process may run on: held to two of eight, eight threads would only take turns.
   const int blocos = (linhas + kLinhasBloco - 1) / kLinhasBloco;
-  const unsigned trabalhadores = std::min(std::max(std::thread::hardware_concurrency(), 1u), unsigned(blocos));
+  const unsigned trabalhadores = unsigned(std::min(std::max(QThread::idealThreadCount(), 1), blocos));
   if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
     return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Bloco);
   QByteArray &b = Arquivo.Buffer();

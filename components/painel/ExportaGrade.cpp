@@ -130,6 +130,14 @@ bool TcxDBGridPanelZyn::PossuiPermissao(int funcao) {
   return conn.IsOpen() && Permissoes::PossuiFuncao(conn, fcxDBGrid->Usuario, funcao);
 }
 
+void TcxDBGridPanelZyn::AbreExportado(const QString &arquivo) {
+  // A desktop with no program for the file (no spreadsheet, no browser) opens nothing: the user is
+  // told where the file went instead of seeing the button do nothing.
+  if (!Ambiente().AbreArquivo(arquivo))
+    dialogs::Current().Information(
+        QStringLiteral("Arquivo [%1] gerado com sucesso!").arg(QDir::toNativeSeparators(arquivo)));
+}
+
 QString TcxDBGridPanelZyn::PastaPrograma() const { return QCoreApplication::applicationDirPath(); }
 
 QString TcxDBGridPanelZyn::AlvoExportacao(const QString &daGrade, const QString &doPainel, const QString &padrao,
@@ -197,7 +205,7 @@ void TcxDBGridPanelZyn::GeraArquivoExcel(const QString &alvoPedido) {
   if (csv)
     dialogs::Current().Information(QStringLiteral("Arquivo [%1] gerado com sucesso!").arg(QDir::toNativeSeparators(alvo)));
   else
-    Ambiente().AbreArquivo(alvo);
+    AbreExportado(alvo);
 }
 
 void TcxDBGridPanelZyn::ExportaExcelLinhaUnica() {
@@ -219,7 +227,7 @@ void TcxDBGridPanelZyn::ExportaLinhaUnica(const QString &alvo) {
   // No switch to CSV here, however many lines.
   if (!fcxDBGrid->DataSet() || !fcxDBGrid->DataSet()->Active()) throw runtime::Exception(QStringLiteral("Dataset inativo."));
   Exportacao::GravaXLSX(TabelaLinhaUnica(*fcxDBGrid), alvo, NomeAbaExcel);
-  if (QFileInfo::exists(alvo)) Ambiente().AbreArquivo(alvo);
+  if (QFileInfo::exists(alvo)) AbreExportado(alvo);
 }
 
 void TcxDBGridPanelZyn::ExportaHTML() {
@@ -234,7 +242,7 @@ void TcxDBGridPanelZyn::ExportaHTML() {
     alvo = PerguntaAlvoEspanhol(QStringLiteral("Exportación de Archivo HTML"),
                                 QStringLiteral("Archivo HTML (*.html);;Otros (*)"), QStringLiteral("html"), alvo);
     Exportacao::GravaHTML(TabelaGrade(*fcxDBGrid), alvo, TituloRelatorio);
-    if (QFileInfo::exists(alvo)) Ambiente().AbreArquivo(alvo);
+    if (QFileInfo::exists(alvo)) AbreExportado(alvo);
   });
 }
 

@@ -38,7 +38,7 @@ TAmbientePainel AmbientePadrao() {
                         const QString &proposto) {
     return dialogs::Current().SaveFileName({titulo, filtro, extensao, proposto});
   };
-  a.AbreArquivo = [](const QString &arquivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
+  a.AbreArquivo = [](const QString &arquivo) { return QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)); };
   a.MostraMenu = [](QMenu &menu, const QPoint &posicao) { menu.exec(posicao); };
   a.ExecutaModal = [](QDialog &janela) { return janela.exec(); };
   a.EscolheCor = [](QColor &cor) {

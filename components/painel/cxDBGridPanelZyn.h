@@ -44,7 +44,8 @@ struct TAmbientePainel {
   std::function<QString(QWidget *pai, const QString &titulo, const QString &filtro, const QString &extensao,
                         const QString &proposto)>
       EscolheArquivo;
-  std::function<void(const QString &arquivo)> AbreArquivo;  // the shell's "open"
+  // The shell's "open"; false when no program could be started for the file.
+  std::function<bool(const QString &arquivo)> AbreArquivo;
   std::function<void(QMenu &menu, const QPoint &posicao)> MostraMenu;
   std::function<int(QDialog &janela)> ExecutaModal;  // the window's modal result
   // A colour dialog opened on `cor` (invalid: the style's own); true and the choice in `cor` on OK.
@@ -155,6 +156,7 @@ class TcxDBGridPanelZyn : public QWidget {
   bool VerificaConexao() const;
   QString Texto(const char *pt, const char *es) const;
   QString SemPermissao(int funcao) const;  // the refusal of a right, in the panel's language
+  void AbreExportado(const QString &arquivo);
   void AjustaHints();
   void CarregaGlifos();
   void AtualizaImagemGrade();

@@ -12,8 +12,9 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QToolButton>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "app/frmExporta.h"
 #include "common/UVariaveis.h"
@@ -143,13 +144,34 @@ TEST_F(Driver, AberturaDoArquivoComecaNosExemplos) {
       << inicial.toStdString();
 }
 
-// True once the process has the database file open: the library is connected and has put its
+// True once the process holds the demo's database file: the embedded engine keeps an exclusive
+// lock on the file it opened (the lock a second start runs into), listed in /proc/locks with the
+// holder's pid and the file's device and inode. The library is then connected and has put its
 // handlers in place, and the start-up goes on with the general modules.
-bool BancoAberto(qint64 pid) {
-  QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-  for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-    if (fd.symLinkTarget().endsWith(QLatin1String("/demo.fdb"))) return true;
+bool BancoAberto(qint64 pid, const QString &banco) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(banco).constData(), &st) != 0) return false;
+  const QString arquivo =
+      QStringLiteral("%1:%2:%3").arg(major(st.st_dev), 2, 16, QChar(u'0')).arg(minor(st.st_dev), 2, 16, QChar(u'0')).arg(st.st_ino);
+  QFile travas(QStringLiteral("/proc/locks"));
+  if (!travas.open(QIODevice::ReadOnly)) return false;
+  // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10953352 0 EOF"
+  for (const QByteArray &linha : travas.readAll().split('\n')) {
+    const QList<QByteArray> c = linha.simplified().split(' ');
+    if (c.size() >= 6 && c[3] == "WRITE" && c[4].toLongLong() == pid && QString::fromLatin1(c[5]) == arquivo) return true;
+  }
   return false;
+}
+
+// Waits, without a fixed sleep, until the process holds the database or ends.
+bool EsperaBancoAberto(QProcess &p, const QString &banco) {
+  QElapsedTimer t;
+  t.start();
+  while (!BancoAberto(p.processId(), banco)) {
+    if (p.state() == QProcess::NotRunning || t.elapsed() > 120000) return false;
+    p.waitForFinished(20);  // returns at once when it ends; the events of the process are read
+  }
+  return true;
 }
 
 // The program itself on the demo installation: a termination request ends it through its own
@@ -162,9 +184,7 @@ TEST_F(Driver, ProgramaTerminaAoPedidoDoSistema) {
     p.start(QStringLiteral(QELVADI), {"--dir-executavel", pasta_->path()});
     ASSERT_TRUE(p.waitForStarted());
     if (partindo) {
-      QElapsedTimer t;
-      t.start();
-      while (!BancoAberto(p.processId()) && t.elapsed() < 10000) QThread::usleep(200);
+      ASSERT_TRUE(EsperaBancoAberto(p, pasta_->path() + "/demo.fdb")) << p.readAllStandardError().toStdString();
     } else {
       // Up when it has gone quiet after connecting.
       EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
@@ -209,12 +229,14 @@ TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
 }
 
 // The demo's own user (the tool runs without a login, as user 0) may do what the README shows on
-// the result page: the grid's spreadsheet export ("X") and its printing ("P").
+// the result page: the grid's spreadsheet export ("X") and its printing ("P"). On a desktop with
+// no program for a spreadsheet the file opens in nothing, and the form says where it is.
 TEST_F(Driver, DemoExportaParaPlanilhaEImprime) {
   dialogs::ScriptedDialogs dlg;
   dialogs::ScopedDialogs escopo{dlg};
   Configuracao::DefineDiretorioExecutavel(pasta_->path());
   QStringList abertos;
+  bool abre = true;
   bool imprimiu = false;
   {
     TfrmExporta form;
@@ -229,7 +251,10 @@ TEST_F(Driver, DemoExportaParaPlanilhaEImprime) {
     dialogs::Guarded([&] { form.btnExecutarClick(); });
     ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
     cxDBGridPanelZyn::TAmbientePainel a = cxDBGridPanelZyn::Ambiente();
-    a.AbreArquivo = [&](const QString &f) { abertos << f; };
+    a.AbreArquivo = [&](const QString &f) {
+      abertos << f;
+      return abre;
+    };
     a.Visualiza = [&](QPrinter &p, const std::function<void(QPrinter &)> &desenha) {
       p.setOutputFormat(QPrinter::PdfFormat);
       p.setOutputFileName(pasta_->path() + "/impressao.pdf");
@@ -241,27 +266,32 @@ TEST_F(Driver, DemoExportaParaPlanilhaEImprime) {
     const auto limpa = qScopeGuard([] { UVariaveis::Variaveis().DirExportacao.clear(); });
     form.cxdbgrdpnlzynResultado->fBtnExcel->click();
     form.cxdbgrdpnlzynResultado->fBtnImprimir->click();
+    EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_TRUE(QFileInfo(abertos.first()).size() > 0);
+    EXPECT_TRUE(imprimiu);
+
+    abre = false;
+    form.cxdbgrdpnlzynResultado->fBtnExcel->click();
+    ASSERT_EQ(abertos.size(), 2);
+    ASSERT_EQ(dlg.Shown().size(), 1);
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Information);
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Arquivo [%1] gerado com sucesso!").arg(abertos[1]));
+    EXPECT_EQ(QFileInfo(abertos[1]).absolutePath(), QFileInfo(pasta_->path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(abertos[1]).size() > 0);
   }
   Configuracao::DefineDiretorioExecutavel({});
-  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
-  ASSERT_EQ(abertos.size(), 1);
-  EXPECT_TRUE(QFileInfo(abertos.first()).size() > 0);
-  EXPECT_TRUE(imprimiu);
 }
 
 // A second start while the tool is open on the embedded demo: the database file is the first
 // one's, and the message says so in words, under the numbered one. Once the first has ended, a
 // start connects.
-// Disabled until it passes here: the first process has not yet opened the database file when the
-// second starts (BancoAberto is false after the wait), so the second start is not yet a second.
-TEST_F(Driver, DISABLED_SegundaPartidaDizQueOBancoEstaAberto) {
+TEST_F(Driver, SegundaPartidaDizQueOBancoEstaAberto) {
   QProcess primeiro;
   primeiro.start(QStringLiteral(QELVADI), {"--dir-executavel", pasta_->path()});
   ASSERT_TRUE(primeiro.waitForStarted());
-  QElapsedTimer t;
-  t.start();
-  while (!BancoAberto(primeiro.processId()) && t.elapsed() < 20000) QThread::usleep(200);
-  ASSERT_TRUE(BancoAberto(primeiro.processId()));
+  ASSERT_TRUE(EsperaBancoAberto(primeiro, pasta_->path() + "/demo.fdb"))
+      << primeiro.readAllStandardError().toStdString();
   const auto encerra = qScopeGuard([&] {
     primeiro.terminate();
     if (!primeiro.waitForFinished(20000)) primeiro.kill();

@@ -743,7 +743,10 @@ TEST_F(Exporta, PainelDaGradeImprimeEExportaParaExcel) {
   int orientacao = -1;
   const QString pdf = dir.path() + "/impressao.pdf";
   TAmbientePainel a = Ambiente();
-  a.AbreArquivo = [&](const QString &f) { abertos << f; };
+  a.AbreArquivo = [&](const QString &f) {
+    abertos << f;
+    return true;
+  };
   a.Visualiza = [&](QPrinter &p, const std::function<void(QPrinter &)> &desenha) {
     orientacao = int(p.pageLayout().orientation());
     p.setOutputFormat(QPrinter::PdfFormat);
@@ -1075,9 +1078,7 @@ TEST_F(Exporta, JanelaDeEsperaSaiAntesDaResposta) {
 // The whole run from the keyboard alone: the form opens on its first command, Enter presses the
 // focused button, Tab goes through the page in reading order (the dates' "até" on to "Executar",
 // the help button last) and the rows take the focus once shown.
-// Disabled until it passes offscreen: at start QApplication::focusWidget() is null there, so the
-// keys have no target.
-TEST_F(Exporta, DISABLED_FormularioPeloTeclado) {
+TEST_F(Exporta, FormularioPeloTeclado) {
   const QString nome = dir.path() + "/datas.sql";
   Grava(nome, "[USA_DATA]=S\r\nselect DTA_MOVIMENTO, DESCRICAO from MOV_TESTE\r\n"
               " where DTA_MOVIMENTO between '#DATA_INI' and '#DATA_FIM' order by 1\r\n");
@@ -1090,28 +1091,42 @@ TEST_F(Exporta, DISABLED_FormularioPeloTeclado) {
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  EXPECT_EQ(QApplication::focusWidget(), form->btnExplora);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), form->btnExplora);
+  // Each key goes where the focus is; with the focus nowhere the test fails there.
+  const auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) -> QWidget * {
+    QWidget *alvo = QApplication::focusWidget();
+    if (!alvo) {
+      ADD_FAILURE() << "no widget has the focus";
+      return nullptr;
+    }
+    QTest::keyClick(alvo, k, m);
+    return QApplication::focusWidget();
+  };
+  tecla(Qt::Key_Return);
   EXPECT_EQ(aberturas, 1);
   ASSERT_TRUE(form->gbxData->isVisible());
 
-  const auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), k, m);
-    return QApplication::focusWidget();
-  };
   EXPECT_EQ(tecla(Qt::Key_Tab), form->btnSelEmpresaRevenda);
   NaJanelaModal<FindRegistro::TfrmFindRegistro>([](FindRegistro::TfrmFindRegistro *w) {
     w->btnMarcaTodos->click();
     w->btnOk->click();
   });
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  tecla(Qt::Key_Return);
+  // The selection window has closed and, as Qt does for any window that hides, left no window
+  // active: bringing the one below it back to the front is the window manager's part, which
+  // the offscreen platform does not play. Done here as a window manager would, the form's own
+  // focus comes back to the button that opened the selection.
+  ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+  if (!QApplication::activeWindow()) form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_EQ(QApplication::focusWidget(), form->btnSelEmpresaRevenda);
   QStringList pares = form->edtEmpresaRevenda->text().split(", ");
   pares.sort();
   EXPECT_EQ(pares, QStringList({"1.1", "1.2", "2.1"})) << form->edtEmpresaRevenda->text().toStdString();
-  EXPECT_EQ(tecla(Qt::Key_Tab), form->dtpDataIni->Edit());
-  QTest::keyClicks(QApplication::focusWidget(), "01012026");
-  EXPECT_EQ(tecla(Qt::Key_Tab), form->dtpDataFim->Edit());
-  QTest::keyClicks(QApplication::focusWidget(), "31012026");
+  ASSERT_EQ(tecla(Qt::Key_Tab), form->dtpDataIni->Edit());
+  QTest::keyClicks(form->dtpDataIni->Edit(), "01012026");
+  ASSERT_EQ(tecla(Qt::Key_Tab), form->dtpDataFim->Edit());
+  QTest::keyClicks(form->dtpDataFim->Edit(), "31012026");
   EXPECT_EQ(tecla(Qt::Key_Tab), form->btnExecutar) << "from \"até\" on to Executar";
   EXPECT_EQ(tecla(Qt::Key_Tab), form->btnFechar);
   EXPECT_EQ(tecla(Qt::Key_Tab), form->btnInformacao);

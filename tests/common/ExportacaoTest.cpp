@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -355,9 +356,12 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   const TTabelaTeste amostra = Amostra();
   TTabelaTeste grande;
   grande.titulos = amostra.titulos;
+  // Rows long enough that the files pass the steps at which the writers ask the kernel to start
+  // writing (8 MB) well before the rows where the export below fails.
+  const QString longo(700, u'x');
   for (int i = 0; i < 5 * 4096 + 77; ++i) {
     auto linha = amostra.textos[size_t(i % 3)];
-    linha[0] += QString::number(i);
+    linha[0] += QString::number(i) + longo;
     grande.textos.push_back(linha);
     grande.valores.push_back(amostra.valores[size_t(i % 3)]);
   }
@@ -378,7 +382,7 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   const auto csvVarios = grava(true, "varios.csv", csv);
   // Which of the workers gets the blocks is the scheduler's call (on a busy machine one may take
   // them all), so only that the cells were read off the calling thread is checked.
-  if (std::thread::hardware_concurrency() > 1) {
+  if (QThread::idealThreadCount() > 1) {
     EXPECT_FALSE(grande.leitores.empty());
     EXPECT_EQ(grande.leitores.count(std::this_thread::get_id()), 0u);
   }

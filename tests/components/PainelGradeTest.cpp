@@ -97,7 +97,10 @@ struct Tela {
       escolhas << titulo;
       return respostaEscolha;
     };
-    a.AbreArquivo = [this](const QString &f) { abertos << f; };
+    a.AbreArquivo = [this](const QString &f) {
+      abertos << f;
+      return true;
+    };
     a.MostraMenu = [this](QMenu &m, const QPoint &) {
       if (aoMostrarMenu) aoMostrarMenu(m);
     };
