@@ -81,7 +81,10 @@ void WriteOpening(data::Connection &connection, int company, int dealership, int
 void WriteOpenings(data::Connection &connection, int company, int dealership, int item, TDateTime from) {
   double quantity = 0, value = 0;
   StockRow(connection, company, dealership, item, quantity, value);
-  const std::vector<StockMovement> moves = MonthlyStockMovements(connection, company, dealership, item, from);
+  // Whole months: an opening undoes every movement of its month, also those dated before `from`
+  // (the readjustment adds them all back from the month's first day).
+  const std::vector<StockMovement> moves =
+      MonthlyStockMovements(connection, company, dealership, item, runtime::StartOfTheMonth(from));
   // Walking back from the current month, each month's opening is the next one's less that
   // month's movement.
   int year = runtime::YearOf(runtime::Date()), month = runtime::MonthOf(runtime::Date());

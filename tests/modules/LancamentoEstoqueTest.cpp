@@ -969,6 +969,40 @@ TEST_F(Precos, MargemEBaseDoGrupo) {
   }
 }
 
+// The unit net price is rounded to the cent with halves away from zero on the decimal quotient:
+// 0.58 / 4 and 2.90 / 4 are halves whose doubles lie just below (0.14499999999999999), and went
+// down a cent into the last purchase and the price.
+TEST_F(Precos, PrecoLiquidoUnitarioArredondaAMetadeDoDecimal) {
+  struct Caso {
+    const char *total, *desconto;
+    int qtd;
+    const char *margem, *ultimaCompra, *preco;
+  } casos[] = {
+      {"0.58", "0", 4, "0", "0.1500", "0.15"},     // 0.145
+      {"2.90", "0", 4, "0", "0.7300", "0.73"},     // 0.725
+      {"3.19", "0.29", 4, "0", "0.7300", "0.73"},  // 2.90 net
+      {"1.35", "0.29", 4, "0", "0.2700", "0.27"},  // 0.265, whose double lies above
+      {"1.00", "0", 3, "0", "0.3300", "0.33"},     // 0.3333
+      {"0.05", "0", 6, "0", "0.0100", "0.01"},     // 0.008333
+      // A whole net price keeps four decimals in the expression: 1421 x 1.2727 = 1808.5067.
+      {"1421", "0", 1, "27.27", "1421.0000", "1808.51"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_GRUPO set CALCULO_PRECO_AUTOMATICO = 'L', PCT_LUCRO = %1").arg(QString::fromLatin1(c.margem)));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1, VAL_TOTAL_NOTA_ITEM = %2, VAL_DESCONTO = %3")
+                .arg(c.qtd)
+                .arg(QString::fromLatin1(c.total), QString::fromLatin1(c.desconto)));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << c.total << ": " << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select CUS_ULT_COMPRA from PEC_ITEM_REVENDA where REVENDA = 2 and ITEM_ESTOQUE = 10"))
+                  .toString(),
+              QString::fromLatin1(c.ultimaCompra))
+        << c.total << " - " << c.desconto << " / " << c.qtd;
+    EXPECT_EQ(Le(QStringLiteral("select PRECO_A_VISTA from PEC_ITEM_ESTOQUE where ITEM_ESTOQUE = 10")).toString(),
+              QString::fromLatin1(c.preco))
+        << c.total << " - " << c.desconto << " / " << c.qtd;
+  }
+}
+
 // Unit values that do not divide evenly reach the price expression as the unit-cost columns'
 // four decimals. Pasted with a double's 17 digits (45.90 / 3 as 15.299999999999999) the server
 // read an exact number of 15 decimals, its product by the margin overflowed 64 bits ("Integer
@@ -991,6 +1025,9 @@ TEST_F(Precos, CustoUnitarioQueNaoDivideExatoChegaAoPrecoComQuatroCasas) {
       {"C", "10000000", "1", "0", 7, "35", "1928571.43", "1428571.4286"},  // 1928571.42861
       {"C", "0.01", "1", "0", 12, "35", "0.00", "0.0008"},                 // 0.00108
       {"C", "45.91", "1", "0", 12, "99.99", "7.65", "3.8258"},              // 7.65121742
+      // A whole base keeps its four decimals in the expression: 1421 x 27.27 / 100 is 387.5067,
+      // not 387.50 (the server cuts a quotient to its dividend's decimals).
+      {"C", "1421", "1", "0", 1, "27.27", "1808.51", "1421.0000"},
       // Acquisition: total plus IPI (0.1 + 0.2 as doubles is 0.30000000000000004).
       {"U", "1", "0.10", "0.20", 1, "35", "0.41", "1.0000"},               // 0.3 x 1.35 = 0.405
       {"U", "1", "45.80", "0.10", 3, "35", "20.66", "0.3333"},

@@ -112,6 +112,7 @@ TEST_F(MovimentoPecas, AberturasMensaisDesdeAData) {
       {3, "E1", "A", -1, 5, 50},   // not finished: no movement
       {4, "S2", "F", -1, 9, 90},   // subtype outside the stock movements
       {5, "E1", "F", -3, 8, 80},   // before the first month asked
+      {6, "E1", "F", -2, 2, 20},   // in the first month asked, before the date: its opening undoes it
   };
   for (const Nota &n : notas) {
     Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
@@ -129,11 +130,13 @@ TEST_F(MovimentoPecas, AberturasMensaisDesdeAData) {
   const TDateTime desde = runtime::IncDay(runtime::IncMonth(runtime::StartOfTheMonth(runtime::Date()), -2), 12);
   ASSERT_TRUE(pecas.LancaEncerramentoItem(1, 2, 50, desde, false)) << dm.GetMensagemErro().toStdString();
 
-  // Stock 100 / 1000 now; this month's entry of 4 / 40 and last month's exit of 3 / 30 undone.
+  // Stock 100 / 1000 now; this month's entry of 4 / 40, last month's exit of 3 / 30 and the entry
+  // of 2 / 20 on the first day of the month asked undone (the readjustment adds back every
+  // movement from the month's first day).
   struct Abertura {
     int mes;
     double quantidade, valor;
-  } aberturas[] = {{0, 96, 960}, {-1, 99, 990}, {-2, 99, 990}};
+  } aberturas[] = {{0, 96, 960}, {-1, 99, 990}, {-2, 97, 970}};
   for (const Abertura &a : aberturas) {
     const TDateTime m = runtime::IncMonth(runtime::Date(), a.mes);
     const QString chave = QStringLiteral(" from PEC_ESTOQUEINICIAL where EMPRESA = 1 and REVENDA = 2 and "

@@ -25,14 +25,11 @@ TEST(GeradorSimulacao, AMesmaSementeDaOMesmoCenario) {
 
 class MesSimulado : public ::testing::TestWithParam<int> {};
 
-// Not yet in CI: the month has not had a run that passed (the session that wrote it could not
-// finish a build), and its first runs are expected to find faults, each to be mended or set apart
-// before the seeds go in. Run it with --gtest_also_run_disabled_tests, or many seeds with
-// tools/simula-mes. Groups that price from the unit cost stay out until the overflow of the unit
-// cost in the price statement is mended.
-TEST_P(MesSimulado, DISABLED_LivrosFechamAposCadaPasso) {
-  simulacao::Opcoes o;
-  o.PrecoDoCusto = false;
+// Every seed runs its month at full size (eight days of five operations) with every road open:
+// price groups of the three kinds, purchases typed and read from the supplier's NF-e, dealerships
+// under Simples Nacional and the normal regime.
+TEST_P(MesSimulado, LivrosFechamAposCadaPasso) {
+  const simulacao::Opcoes o;
   const simulacao::Resultado r = simulacao::SimulaMes(std::uint64_t(GetParam()), o);
   EXPECT_TRUE(r.Falhas.isEmpty()) << r.Relatorio().toStdString();
   int operacoes = 0;

@@ -18,8 +18,16 @@ namespace postagem {
 inline QString Num(double v) { return ZynUtils::FloatSQL(v); }
 // A unit value the posting works out (a total over the quantity), with the four decimals of the
 // unit-cost columns it lands in: the price statement multiplies it by the margin, and the server
-// keeps that product exact in 18 digits, so a literal of many decimals overflowed it.
-inline QString NumUnitario(double v) { return ZynUtils::FloatSQL(v, 4); }
+// keeps that product exact in 18 digits, so a literal of many decimals overflowed it. The four
+// decimals are always written: the server gives a product the sum of its factors' decimals and
+// cuts a quotient to the dividend's, so "1421 + (1421 * 27.27/100)" came to 1808.50, a cent
+// short of 1421.0000 at 27.27 %.
+inline QString NumUnitario(double v) {
+  QString t = ZynUtils::FloatSQL(v, 4);
+  const qsizetype ponto = t.indexOf(u'.');
+  if (ponto < 0) return t + QStringLiteral(".0000");
+  return t + QString(4 - (t.size() - ponto - 1), u'0');
+}
 inline QString Txt(const QString &s) { return runtime::QuotedStr(s); }
 // A number of a statement that runs once per item, given as the literal Num made of it: bound as
 // ":Nome", so that the statement keeps one text across the items. The cast keeps exactly the

@@ -600,7 +600,9 @@ void TdmPecaServer::ValoresItem(TPostagem &P, TItemPostagem &I) {
   // The unit values the price phase reads.
   P.CustoUnitario = postagem::NumUnitario(qtd != 0 ? custo / qtd : custo);
   const double liquido = v("VAL_TOTAL_NOTA_ITEM").toDouble() - v("VAL_DESCONTO").toDouble();
-  P.PrecoLiquidoUnitario = postagem::NumUnitario(qtd != 0 ? ZynUtils::ArredondaSimples(-2, liquido / qtd) : liquido);
+  // A half of a cent is read on the quotient's decimal, not on its binary tail: 0.58 / 4 is 0.145,
+  // though the double lies below it, and goes to 0.15.
+  P.PrecoLiquidoUnitario = postagem::NumUnitario(qtd != 0 ? ZynUtils::FloatSQL(liquido / qtd, 2).toDouble() : liquido);
   if (P.ValorAquisicao) {
     double aquisicao = v("VAL_TOTAL_NOTA_ITEM").toDouble() + v("VAL_IPI").toDouble() - v("VAL_DESCONTO").toDouble();
     if (P.AquisicaoICMSRetido)

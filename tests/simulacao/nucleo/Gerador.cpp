@@ -196,16 +196,17 @@ void Escreve(const Cenario &C, data::Connection &Conexao) {
                {QStringLiteral("PERAMORTIZA"), pct}});
     }
   }
+  // A group is keyed by brand and number alone: each company sells its own brand (its number).
   for (const Grupo &g : C.Grupos)
     Linha(Conexao, QStringLiteral("PEC_GRUPO"),
-          {{QStringLiteral("EMPRESA"), g.Empresa}, {QStringLiteral("MARCA"), 1}, {QStringLiteral("GRUPO"), g.Codigo},
+          {{QStringLiteral("EMPRESA"), g.Empresa}, {QStringLiteral("MARCA"), g.Empresa}, {QStringLiteral("GRUPO"), g.Codigo},
            {QStringLiteral("PRECO_AUTOMATICO"), QStringLiteral("S")}, {QStringLiteral("CALCULO_PRECO_AUTOMATICO"), g.Calculo},
            {QStringLiteral("PCT_LUCRO"), g.PctLucro}, {QStringLiteral("PRECO_REVENDA"), g.PrecoRevenda ? QStringLiteral("S") : QStringLiteral("N")}});
   for (const Peca &p : C.Pecas) {
     Linha(Conexao, QStringLiteral("PEC_ITEM_ESTOQUE"),
           {{QStringLiteral("EMPRESA"), p.Empresa}, {QStringLiteral("ITEM_ESTOQUE"), p.Item}, {QStringLiteral("ITEM_ESTOQUE_PUB"), p.Publico},
            {QStringLiteral("CODIGO_TRIBUTACAO_E"), p.CodigoTributacao}, {QStringLiteral("BASE_PIS"), 100},
-           {QStringLiteral("BASE_COFINS"), 100}, {QStringLiteral("POSICAO_FISCAL"), p.NCM}, {QStringLiteral("MARCA"), 1},
+           {QStringLiteral("BASE_COFINS"), 100}, {QStringLiteral("POSICAO_FISCAL"), p.NCM}, {QStringLiteral("MARCA"), p.Empresa},
            {QStringLiteral("GRUPO"), p.Grupo}, {QStringLiteral("PCT_LUCRO_ITEM"), p.PctLucroItem}});
     Linha(Conexao, QStringLiteral("PEC_ITEM_RELACAO"),
           {{QStringLiteral("EMPRESA"), p.Empresa}, {QStringLiteral("ITEM_ESTOQUE"), p.Item}, {QStringLiteral("ITEM_PUBLICO"), p.Item}});

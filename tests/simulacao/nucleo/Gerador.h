@@ -58,11 +58,11 @@ struct Peca {
   int CodigoTributacao = 0; // 10 taxed at 18 %, 30 exempt
   bool Fracionada = false;  // sold by the litre or metre: quantities with decimals
   std::int64_t CustoBase = 0;  // list cost in cents, drawn to divide unevenly
-  int Grupo = 0;               // its price group (brand 1)
+  int Grupo = 0;               // its price group (of its company's brand, numbered as the company)
   double PctLucroItem = 0;     // its own margin; 0 takes the group's
 };
 
-// A price group of a company: automatic prices from the average cost ('C'), the last acquisition
+// A price group of a company's brand (the brand has the company's number): automatic prices from the average cost ('C'), the last acquisition
 // ('U') or the net invoice value (any other), with its margin, per dealership or not.
 struct Grupo {
   int Empresa = 0, Codigo = 0;

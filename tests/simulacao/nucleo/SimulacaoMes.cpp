@@ -49,6 +49,7 @@ QString Reais(std::int64_t c) {
 std::int64_t Centesimos(double q) { return std::llround(q * 100.0); }
 
 using Chave = std::tuple<int, int, int>;  // company, dealership, part
+using Parametros = std::vector<std::pair<QString, QVariant>>;
 
 // What the books should hold for one part at one dealership, from the quantities this month
 // posted and the costs the posted lines carry.
@@ -87,6 +88,10 @@ struct Nota {
   QDateTime Quando;
   bool Cancelada = false;
   QVector<double> Devolvido;  // per line, what customers gave back
+  // The invoice's key as the checks bind it: :E, :R, :N and :T.
+  Parametros Chave() const {
+    return {{QStringLiteral("E"), Empresa}, {QStringLiteral("R"), Revenda}, {QStringLiteral("N"), Numero}, {QStringLiteral("T"), Tipo}};
+  }
 };
 
 class Mes {
@@ -108,14 +113,17 @@ class Mes {
   void DevolucaoFornecedor(const Revenda &v);
 
   // Writing the invoice rows as the billing screens leave them before posting.
+  Nota NovaNota(int Empresa, int Revenda, const QString &Tipo, int Cliente);
+  const Revenda &RevendaDe(const Nota &n) const;
   void GravaNota(const Nota &n, bool ComCustos);
+  bool PelaNFe(Nota &n);
   std::int64_t Soma(const Nota &n) const;
   QVector<CondicaoNota> Condicoes(std::int64_t Total, const Revenda *Cartao);
   QDateTime Hora(int Dia);
 
   // Reading.
-  QVariant Valor(const QString &sql, const std::vector<std::pair<QString, QVariant>> &p = {});
-  std::vector<std::vector<QVariant>> Linhas(const QString &sql, const std::vector<std::pair<QString, QVariant>> &p = {});
+  QVariant Valor(const QString &sql, const Parametros &p = {});
+  std::vector<std::vector<QVariant>> Linhas(const QString &sql, const Parametros &p = {});
   QString Fotografia();  // every table an operation may write, as counted rows and sums
 
   // Checks.
@@ -129,6 +137,8 @@ class Mes {
   void Entrada(const Chave &k, double Quantidade, std::int64_t Custo);
   void Saida(const Chave &k, double Quantidade, std::int64_t Custo);
   int Posta(const Nota &n, const QString &Operacao);
+  bool Transaciona(const Nota &n, const QString &Operacao, const QString &Integracao, const QString &Oque,
+                   bool RecusaDeEstoque);
 
   std::uint64_t semente_;
   Opcoes o_;
@@ -194,7 +204,7 @@ QDateTime Mes::Hora(int Dia) {
   return QDateTime(QDate(2026, 3, Dia), t);
 }
 
-QVariant Mes::Valor(const QString &sql, const std::vector<std::pair<QString, QVariant>> &p) {
+QVariant Mes::Valor(const QString &sql, const Parametros &p) {
   auto st = leitura_->Prepare(sql);
   for (const auto &[n, v] : p) st->SetParam(n, v);
   st->Execute();
@@ -203,7 +213,7 @@ QVariant Mes::Valor(const QString &sql, const std::vector<std::pair<QString, QVa
   return v;
 }
 
-std::vector<std::vector<QVariant>> Mes::Linhas(const QString &sql, const std::vector<std::pair<QString, QVariant>> &p) {
+std::vector<std::vector<QVariant>> Mes::Linhas(const QString &sql, const Parametros &p) {
   auto st = leitura_->Prepare(sql);
   for (const auto &[n, v] : p) st->SetParam(n, v);
   st->Execute();
@@ -267,7 +277,7 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
   auto desfaz = qScopeGuard([&c] {
     if (c.InTransaction()) c.Rollback();
   });
-  const auto exec = [&c](const QString &sql, const std::vector<std::pair<QString, QVariant>> &p) {
+  const auto exec = [&c](const QString &sql, const Parametros &p) {
     auto st = c.Prepare(sql);
     for (const auto &[k, v] : p) st->SetParam(k, v);
     st->Execute();
@@ -448,13 +458,22 @@ void Mes::ConfereTitulos(const Nota &n, const Revenda &v) {
   const std::int64_t total = Centavos(Valor(QStringLiteral("select TOT_NOTA_FISCAL from FAT_MOVIMENTO_CAPA where EMPRESA = "
                                                            ":E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
                                                            "TIPO_TRANSACAO = :T"),
-                                            {{QStringLiteral("E"), n.Empresa},
-                                             {QStringLiteral("R"), n.Revenda},
-                                             {QStringLiteral("N"), n.Numero},
-                                             {QStringLiteral("T"), n.Tipo}})
+                                            n.Chave())
                                           .toDouble());
-  if (total != condicoes)
-    Falhou(QStringLiteral("nota %1: total %2, condições %3").arg(n.Numero).arg(Reais(total), Reais(condicoes)));
+  // The consolidation records a purchase's total with its header discount added back (net plus
+  // VALDESCONTO, in record mode); what is paid, and what the titles hold, is the net.
+  const std::int64_t esperado =
+      n.Tipo == u"E01"
+          ? condicoes + Centavos(Valor(QStringLiteral("select VALDESCONTO from FAT_MOVIMENTO_CAPA where EMPRESA = :E and "
+                                                      "REVENDA = :R and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+                                       n.Chave())
+                                     .toDouble())
+          : condicoes;
+  if (total != esperado)
+    Falhou(QStringLiteral("nota %1: total %2, condições %3 (mercadoria %4, desconto %5, frete %6, seguro %7, embalagem %8, encargos %9)")
+               .arg(n.Numero)
+               .arg(Reais(total), Reais(condicoes), Reais(Soma(n)), Reais(n.Desconto), Reais(n.Frete), Reais(n.Seguro), Reais(n.Embalagem))
+               .arg(Reais(n.Encargos)));
 }
 
 // Freight, insurance, packaging, charges and discount spread over the items add up to the header's.
@@ -462,18 +481,12 @@ void Mes::ConfereRateio(const Nota &n) {
   const auto capa = Linhas(QStringLiteral("select VAL_FRETE, VAL_SEGURO, VAL_EMBALAGEM, VAL_ENCARGOS_FINANCEIROS, "
                                           "VALDESCONTO from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R and "
                                           "NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
-                           {{QStringLiteral("E"), n.Empresa},
-                            {QStringLiteral("R"), n.Revenda},
-                            {QStringLiteral("N"), n.Numero},
-                            {QStringLiteral("T"), n.Tipo}});
+                           n.Chave());
   const auto itens = Linhas(QStringLiteral("select sum(VAL_FRETE), sum(VAL_SEGURO), sum(VAL_EMBALAGEM), "
                                            "sum(VAL_ENCARGOS_FINANCEIROS), sum(VAL_DESCONTO) from FAT_MOVIMENTO_ITEM "
                                            "where EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
                                            "TIPO_TRANSACAO = :T"),
-                            {{QStringLiteral("E"), n.Empresa},
-                             {QStringLiteral("R"), n.Revenda},
-                             {QStringLiteral("N"), n.Numero},
-                             {QStringLiteral("T"), n.Tipo}});
+                            n.Chave());
   if (capa.empty() || itens.empty()) {
     Falhou(QStringLiteral("nota %1 sem capa ou itens").arg(n.Numero));
     return;
@@ -482,7 +495,15 @@ void Mes::ConfereRateio(const Nota &n) {
   const std::int64_t gerados[] = {n.Frete, n.Seguro, n.Embalagem, n.Encargos, n.Desconto};
   for (int i = 0; i < 5; ++i) {
     const std::int64_t c = Centavos(capa[0][std::size_t(i)].toDouble()), s = Centavos(itens[0][std::size_t(i)].toDouble());
-    if (c != s || c != gerados[i])
+    bool certo = c == s && c == gerados[i];
+    if (i == 4) {
+      // The header keeps the items' shares of the discount as the first pass rounded them (each
+      // within half a cent); the difference to what was typed goes on the largest-discount item
+      // only when the dealership keeps the informed value.
+      const bool informado = RevendaDe(n).DiferencaInformada == u"I";
+      certo = std::llabs(c - gerados[i]) * 2 <= n.Linhas.size() && (informado ? s == gerados[i] : s == c);
+    }
+    if (!certo)
       Falhou(QStringLiteral("nota %1: %2 da capa %3 (informado %4), rateado nos itens %5")
                  .arg(n.Numero)
                  .arg(QString::fromLatin1(nomes[i]), Reais(c), Reais(gerados[i]), Reais(s)));
@@ -500,10 +521,12 @@ void Mes::ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantid
   const Grupo *g = p ? c_.GrupoDe(n.Empresa, p->Grupo) : nullptr;
   if (!p || !g || Quantidade <= 0) return;
   const double liquido = std::round((Total - Desconto) / Quantidade) / 100.0;
-  const double base = g->Calculo == u"C" ? Custo / 100.0 / Quantidade
-                      : g->Calculo == u"U" && v.ValorUltimaAquisicao ? (Total - Desconto) / 100.0 / Quantidade
+  // The unit values reach the price statement with four decimals, the margin with two.
+  const auto quatro = [](double x) { return std::round(x * 10000.0) / 10000.0; };
+  const double base = g->Calculo == u"C" ? quatro(Custo / 100.0 / Quantidade)
+                      : g->Calculo == u"U" && v.ValorUltimaAquisicao ? quatro((Total - Desconto) / 100.0 / Quantidade)
                                                                      : liquido;
-  const double margem = p->PctLucroItem > 0 ? p->PctLucroItem : g->PctLucro;
+  const double margem = std::round((p->PctLucroItem > 0 ? p->PctLucroItem : g->PctLucro) * 100.0) / 100.0;
   const double esperado = base + base * margem / 100.0;
   const std::vector<std::pair<QString, QVariant>> chave = {
       {QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("I"), Item}};
@@ -549,6 +572,11 @@ void Mes::ConfereDocumento(const Nota &n) {
   DadosNFe d;
   d.Numero = n.Numero;
   d.Emissao = n.Quando;
+  // The credit a Simples Nacional issuer passes on goes by its revenue band: one per dealership.
+  const Revenda &v = RevendaDe(n);
+  const double creditos[] = {1.25, 2.56, 3.95};
+  d.SimplesNacional = v.SimplesNacional;
+  d.CreditoSN = creditos[(v.Empresa + v.Codigo) % 3];
   for (const Pessoa &p : c_.Clientes)
     if (p.Codigo == n.Cliente) {
       d.Destinatario = p.Nome;
@@ -566,6 +594,7 @@ void Mes::ConfereDocumento(const Nota &n) {
     it.NCM = p ? p->NCM : QStringLiteral("87083090");
     it.Quantidade = l.Quantidade;
     it.Total = l.Total;
+    it.Tributado = p && p->CodigoTributacao == 10;
     it.Desconto = i + 1 == n.Linhas.size() ? n.Desconto - rateado : n.Desconto * l.Total / mercadoria;
     rateado += it.Desconto;
     d.Itens << it;
@@ -581,19 +610,134 @@ int Mes::Posta(const Nota &n, const QString &Operacao) {
                               QStringLiteral("null"), true);
 }
 
+// Posts n (and integrates its titles when Integracao names the kind, "N" or "C") in one
+// transaction of the modules' connection, as the billing's closing does, and commits only when
+// both succeed. A posting that answers 1 or 2 (the stock cannot bear it) is a refusal the month
+// may meet when RecusaDeEstoque; anything else that stops it is a failure. Either way, what was
+// undone must leave the books exactly as they were. True when committed.
+bool Mes::Transaciona(const Nota &n, const QString &Operacao, const QString &Integracao, const QString &Oque,
+                      bool RecusaDeEstoque) {
+  const QString antes = Fotografia();
+  data::Connection &c = dm_->SQLConnection;
+  cb_.textos.clear();
+  c.StartTransaction();
+  int codigo = -1;
+  bool integrada = Integracao.isEmpty();
+  try {
+    codigo = Posta(n, Operacao);
+    if (codigo == 0 && !integrada)
+      integrada = ModulosServidor::IntegracaoFinanceira().IntegraFinanceiro(
+          c, n.Empresa, n.Revenda, n.FatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"), Integracao,
+          runtime::DateTimeToStr(apl_->DataProcessamento()), &cb_, -1, QString(), QString(), -1);
+  } catch (const std::exception &e) {
+    Falhou(QStringLiteral("%1 levantou: %2").arg(Oque, QString::fromUtf8(e.what())));
+  }
+  if (codigo == 0 && integrada) {
+    c.Commit();
+    return true;
+  }
+  c.Rollback();
+  if (codigo == 0)
+    Falhou(QStringLiteral("%1: a integração financeira recusou: %2").arg(Oque, cb_.textos.join(QStringLiteral(" / "))));
+  else if (!RecusaDeEstoque || (codigo != 1 && codigo != 2))
+    Falhou(QStringLiteral("%1: a postagem respondeu %2: %3").arg(Oque).arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
+  const QString depois = Fotografia();
+  if (depois != antes) Falhou(QStringLiteral("%1 desfeita mudou os livros: antes %2, depois %3").arg(Oque, antes, depois));
+  ++r_.Operacoes[QStringLiteral("recusa: ") + Oque];
+  return false;
+}
+
+Nota Mes::NovaNota(int Empresa, int Revenda, const QString &Tipo, int Cliente) {
+  Nota n;
+  n.Empresa = Empresa;
+  n.Revenda = Revenda;
+  n.Numero = proximaNota_++;
+  n.FatOperacao = proximaOperacao_++;
+  n.Operacao = n.FatOperacao + 100000;
+  n.Tipo = Tipo;
+  n.Cliente = Cliente;
+  n.Quando = Hora(dia_);
+  return n;
+}
+
+const Revenda &Mes::RevendaDe(const Nota &n) const {
+  for (const Revenda &v : c_.Revendas)
+    if (v.Empresa == n.Empresa && v.Codigo == n.Revenda) return v;
+  return c_.Revendas.front();
+}
+
+// The purchase n as its supplier issues it: written as an NF-e, the header's discount, freight and
+// insurance spread over the items by their value (the last item takes what the shares leave),
+// checked and read back by the real reader; n becomes what the entry types from the reading. The
+// ICMS base and value are typed as the entry works them out from the items: the supplier's
+// rounding of each item's share of the discount may leave the base a cent apart, which the
+// consolidation puts on its largest item and refuses when that item is exempt.
+bool Mes::PelaNFe(Nota &n) {
+  const Pessoa *fornecedor = nullptr;
+  for (const Pessoa &p : c_.Fornecedores)
+    if (p.Codigo == n.Cliente) fornecedor = &p;
+  const Revenda &v = RevendaDe(n);
+  DadosNFe d;
+  d.Numero = n.Numero;
+  d.Emissao = n.Quando;
+  d.Emitente = fornecedor->Nome;
+  d.DocumentoEmitente = fornecedor->Documento;
+  d.Destinatario = QStringLiteral("Revenda %1/%2").arg(v.Empresa).arg(v.Codigo);
+  d.Documento = ComDigitosCNPJ(QStringLiteral("%1%2").arg(v.Empresa, 4, 10, QLatin1Char('0')).arg(v.Codigo, 8, 10, QLatin1Char('0')));
+  d.Juridica = true;
+  const std::int64_t mercadoria = Soma(n);
+  std::int64_t desconto = 0, frete = 0, seguro = 0;
+  for (int i = 0; i < n.Linhas.size(); ++i) {
+    const Linha &l = n.Linhas[i];
+    const Peca *p = c_.PecaDe(n.Empresa, l.Item);
+    const bool ultima = i + 1 == n.Linhas.size();
+    ItemNFe it;
+    it.Codigo = p->Publico;
+    it.Descricao = p->Descricao;
+    it.NCM = p->NCM;
+    it.Quantidade = l.Quantidade;
+    it.Total = l.Total;
+    it.Tributado = p->CodigoTributacao == 10;
+    it.Desconto = ultima ? n.Desconto - desconto : n.Desconto * l.Total / mercadoria;
+    it.Frete = ultima ? n.Frete - frete : n.Frete * l.Total / mercadoria;
+    it.Seguro = ultima ? n.Seguro - seguro : n.Seguro * l.Total / mercadoria;
+    desconto += it.Desconto;
+    frete += it.Frete;
+    seguro += it.Seguro;
+    d.Itens << it;
+  }
+  passo_ += QStringLiteral(" NF-e de compra %1").arg(n.Numero);
+  DadosNFe lida;
+  const QStringList falhas = ConfereNFe(d, &lida);
+  for (const QString &f : falhas) Falhou(f);
+  if (!falhas.isEmpty()) return false;
+  n.Linhas.clear();
+  for (const ItemNFe &it : lida.Itens) {
+    Linha l;
+    for (const Peca &p : c_.Pecas)
+      if (p.Empresa == n.Empresa && p.Publico == it.Codigo) l.Item = p.Item;
+    l.Quantidade = it.Quantidade;
+    l.Total = it.Total;
+    n.Linhas << l;
+  }
+  n.Desconto = lida.Totais.Desconto;
+  n.Frete = lida.Totais.Frete;
+  n.Seguro = lida.Totais.Seguro;
+  if (Soma(n) - n.Desconto + n.Frete + n.Seguro != lida.Totais.Nota) {
+    Falhou(QStringLiteral("NF-e de compra %1: total %2, seus itens e despesas dão %3")
+               .arg(n.Numero)
+               .arg(Reais(lida.Totais.Nota), Reais(Soma(n) - n.Desconto + n.Frete + n.Seguro)));
+    return false;
+  }
+  ++r_.Operacoes[QStringLiteral("NF-e de compra lida")];
+  return true;
+}
+
 // A supplier's invoice typed in and consolidated: its items take their share of the header's
 // discount, freight, insurance, packaging and charges, then their cost enters stock and the
 // payable titles are written, all in one transaction.
 void Mes::Compra(const Revenda &v) {
-  Nota n;
-  n.Empresa = v.Empresa;
-  n.Revenda = v.Codigo;
-  n.Numero = proximaNota_++;
-  n.FatOperacao = proximaOperacao_++;
-  n.Operacao = n.FatOperacao + 100000;
-  n.Tipo = QStringLiteral("E01");
-  n.Cliente = sorte_.Um(c_.Fornecedores).Codigo;
-  n.Quando = Hora(dia_);
+  Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("E01"), sorte_.Um(c_.Fornecedores).Codigo);
   QVector<int> usados;
   const int linhas = sorte_.Entre(1, 5);
   for (int i = 0; i < linhas; ++i) {
@@ -620,6 +764,11 @@ void Mes::Compra(const Revenda &v) {
   if (sorte_.Chance(30)) n.Seguro = sorte_.Entre(1, 5000);
   if (sorte_.Chance(20)) n.Embalagem = sorte_.Entre(1, 3000);
   if (sorte_.Chance(20)) n.Encargos = sorte_.Entre(1, 3000);
+  // Half of them arrive as the supplier's NF-e, which carries no packaging or charges of its own.
+  if (sorte_.Chance(50)) {
+    n.Embalagem = n.Encargos = 0;
+    if (!PelaNFe(n)) return;
+  }
   n.Total = mercadoria - n.Desconto + n.Frete + n.Seguro + n.Embalagem + n.Encargos;
   n.Condicoes = Condicoes(n.Total, nullptr);
   GravaNota(n, false);
@@ -649,8 +798,8 @@ void Mes::Compra(const Revenda &v) {
   }
   const QString status =
       Valor(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R and "
-                           "NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'E01'"),
-            {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})
+                           "NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+            n.Chave())
           .toString();
   if (!ok || erro) {
     ++r_.Operacoes[QStringLiteral("compra recusada")];
@@ -670,9 +819,9 @@ void Mes::Compra(const Revenda &v) {
   for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, VAL_TOTAL_NOTA_ITEM, "
                                              "VAL_DESCONTO, VAL_FRETE, VAL_SEGURO, VAL_EMBALAGEM, "
                                              "VAL_ENCARGOS_FINANCEIROS from FAT_MOVIMENTO_ITEM where EMPRESA = :E and "
-                                             "REVENDA = :R and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'E01' "
+                                             "REVENDA = :R and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T "
                                              "order by ORDEM"),
-                              {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})) {
+                              n.Chave())) {
     const std::int64_t custo = Centavos(l[2].toDouble());
     if (custo < 0) Falhou(QStringLiteral("item %1 com custo negativo %2").arg(l[0].toString(), l[2].toString()));
     // No cost above what the line cost with all its charges, taxes credited or not.
@@ -691,15 +840,7 @@ void Mes::Compra(const Revenda &v) {
 // A counter sale: the billing writes the invoice with each line's cost at the part's average,
 // then its closing posts it to stock and integrates its receivable titles in one transaction.
 void Mes::Venda(const Revenda &v) {
-  Nota n;
-  n.Empresa = v.Empresa;
-  n.Revenda = v.Codigo;
-  n.Numero = proximaNota_++;
-  n.FatOperacao = proximaOperacao_++;
-  n.Operacao = n.FatOperacao + 100000;
-  n.Tipo = QStringLiteral("S01");
-  n.Cliente = sorte_.Um(c_.Clientes).Codigo;
-  n.Quando = Hora(dia_);
+  Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("S01"), sorte_.Um(c_.Clientes).Codigo);
   for (const auto &[k, s] : saldos_) {
     if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo || s.Qtd <= 0 || n.Linhas.size() >= 4) continue;
     if (!sorte_.Chance(50)) continue;
@@ -729,41 +870,15 @@ void Mes::Venda(const Revenda &v) {
   GravaNota(n, true);
   passo_ += QStringLiteral(" venda nota %1 revenda %2/%3").arg(n.Numero).arg(n.Empresa).arg(n.Revenda);
 
-  const QString antes = Fotografia();
-  data::Connection &c = dm_->SQLConnection;
-  c.StartTransaction();
-  int codigo = -1;
-  bool integrada = false;
-  try {
-    codigo = Posta(n, QStringLiteral("N"));
-    if (codigo == 0)
-      integrada = ModulosServidor::IntegracaoFinanceira().IntegraFinanceiro(
-          c, n.Empresa, n.Revenda, n.FatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"), QStringLiteral("N"),
-          runtime::DateTimeToStr(apl_->DataProcessamento()), &cb_, -1, QString(), QString(), -1);
-  } catch (const std::exception &e) {
-    Falhou(QStringLiteral("o fechamento da venda levantou: %1").arg(QString::fromUtf8(e.what())));
-  }
-  if (codigo == 0 && integrada) {
-    c.Commit();
-  } else {
-    c.Rollback();
-    if (codigo == 3 || codigo == -1)
-      Falhou(QStringLiteral("postagem da venda falhou no banco (%1): %2")
-                 .arg(codigo)
-                 .arg(ModulosServidor::Peca().MsgErroTransacao));
-    else if (codigo == 0)
-      Falhou(QStringLiteral("integração financeira da venda recusou: %1").arg(cb_.textos.join(QStringLiteral(" / "))));
-    if (Fotografia() != antes) Falhou(QStringLiteral("venda desfeita mudou os livros: antes %1, depois %2").arg(antes, Fotografia()));
-    ++r_.Operacoes[QStringLiteral("venda recusada")];
-    return;
-  }
+  // A normal sale runs no stock check: the posting has no reason to refuse it.
+  if (!Transaciona(n, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("venda"), false)) return;
   ++r_.Operacoes[QStringLiteral("venda")];
   // The cost the posting kept for each line: the whole stock's value when it took all of it.
   int i = 0;
   for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO from FAT_MOVIMENTO_ITEM "
                                              "where EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
-                                             "TIPO_TRANSACAO = 'S01' order by ORDEM"),
-                              {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})) {
+                                             "TIPO_TRANSACAO = :T order by ORDEM"),
+                              n.Chave())) {
     const Chave k{n.Empresa, n.Revenda, l[0].toInt()};
     const std::int64_t custo = Centavos(l[2].toDouble());
     if (custo != n.Linhas[i].Custo)
@@ -786,35 +901,10 @@ void Mes::CancelaVenda() {
       candidatas << i;
   if (candidatas.isEmpty()) return;
   Nota &n = vendas_[sorte_.Um(candidatas)];
-  for (const Revenda &v : c_.Revendas)
-    if (v.Empresa == n.Empresa && v.Codigo == n.Revenda) Contexto(v);
+  Contexto(RevendaDe(n));
   passo_ += QStringLiteral(" cancelamento da venda %1 revenda %2/%3").arg(n.Numero).arg(n.Empresa).arg(n.Revenda);
-  const QString antes = Fotografia();
-  data::Connection &c = dm_->SQLConnection;
-  c.StartTransaction();
-  int codigo = -1;
-  bool integrada = false;
-  cb_.textos.clear();
-  try {
-    codigo = Posta(n, QStringLiteral("C"));
-    if (codigo == 0)
-      integrada = ModulosServidor::IntegracaoFinanceira().IntegraFinanceiro(
-          c, n.Empresa, n.Revenda, n.FatOperacao, QStringLiteral("INTERBASE"), QStringLiteral("S"), QStringLiteral("C"),
-          runtime::DateTimeToStr(apl_->DataProcessamento()), &cb_, -1, QString(), QString(), -1);
-  } catch (const std::exception &e) {
-    Falhou(QStringLiteral("o cancelamento levantou: %1").arg(QString::fromUtf8(e.what())));
-  }
-  if (codigo != 0 || !integrada) {
-    c.Rollback();
-    if (codigo != 1 && codigo != 2 && codigo != 0)
-      Falhou(QStringLiteral("cancelamento falhou (%1): %2").arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
-    if (codigo == 0)
-      Falhou(QStringLiteral("cancelamento financeiro recusou: %1").arg(cb_.textos.join(QStringLiteral(" / "))));
-    if (Fotografia() != antes) Falhou(QStringLiteral("cancelamento desfeito mudou os livros"));
-    ++r_.Operacoes[QStringLiteral("cancelamento recusado")];
-    return;
-  }
-  c.Commit();
+  // Stock sold since may leave too little free to take the sale's goods back: a refusal.
+  if (!Transaciona(n, QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("cancelamento de venda"), true)) return;
   // Nothing of the sale is left to receive.
   const std::int64_t aberto = Centavos(
       Valor(QStringLiteral("select sum(VAL_TITULO) from FIN_TITULO where EMPRESA = :E and REVENDA = :R and OPERACAO = :O "
@@ -827,8 +917,8 @@ void Mes::CancelaVenda() {
   n.Cancelada = true;
   for (const Linha &l : n.Linhas) Entrada({n.Empresa, n.Revenda, l.Item}, l.Quantidade, l.Custo);
   const QString status = Valor(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
-                                              "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'S01'"),
-                               {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})
+                                              "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+                               n.Chave())
                              .toString();
   if (status != u"C") Falhou(QStringLiteral("venda cancelada ficou em '%1'").arg(status));
 }
@@ -840,16 +930,8 @@ void Mes::DevolucaoCliente() {
     if (!vendas_[i].Cancelada) candidatas << i;
   if (candidatas.isEmpty()) return;
   Nota &venda = vendas_[sorte_.Um(candidatas)];
-  Nota n;
-  n.Empresa = venda.Empresa;
-  n.Revenda = venda.Revenda;
-  n.Numero = proximaNota_++;
-  n.FatOperacao = proximaOperacao_++;
-  n.Operacao = n.FatOperacao + 100000;
-  n.Tipo = QStringLiteral("E02");
-  n.Cliente = venda.Cliente;
+  Nota n = NovaNota(venda.Empresa, venda.Revenda, QStringLiteral("E02"), venda.Cliente);
   n.FatOperacaoOriginal = venda.FatOperacao;
-  n.Quando = Hora(dia_);
   QVector<int> origem;
   for (int i = 0; i < venda.Linhas.size(); ++i) {
     const Linha &l = venda.Linhas[i];
@@ -870,25 +952,9 @@ void Mes::DevolucaoCliente() {
   if (n.Linhas.isEmpty()) return;
   n.Total = Soma(n);
   GravaNota(n, true);
-  for (const Revenda &v : c_.Revendas)
-    if (v.Empresa == n.Empresa && v.Codigo == n.Revenda) Contexto(v);
+  Contexto(RevendaDe(n));
   passo_ += QStringLiteral(" devolução %1 da venda %2 revenda %3/%4").arg(n.Numero).arg(venda.Numero).arg(n.Empresa).arg(n.Revenda);
-  const QString antes = Fotografia();
-  data::Connection &c = dm_->SQLConnection;
-  c.StartTransaction();
-  int codigo = -1;
-  try {
-    codigo = Posta(n, QStringLiteral("N"));
-  } catch (const std::exception &e) {
-    Falhou(QStringLiteral("a devolução levantou: %1").arg(QString::fromUtf8(e.what())));
-  }
-  if (codigo != 0) {
-    c.Rollback();
-    Falhou(QStringLiteral("devolução do cliente falhou (%1): %2").arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
-    if (Fotografia() != antes) Falhou(QStringLiteral("devolução desfeita mudou os livros"));
-    return;
-  }
-  c.Commit();
+  if (!Transaciona(n, QStringLiteral("N"), QString(), QStringLiteral("devolução de cliente"), false)) return;
   ++r_.Operacoes[QStringLiteral("devolução de cliente")];
   for (int i = 0; i < n.Linhas.size(); ++i) {
     Entrada({n.Empresa, n.Revenda, n.Linhas[i].Item}, n.Linhas[i].Quantidade, n.Linhas[i].Custo);
@@ -907,15 +973,7 @@ void Mes::DevolucaoFornecedor(const Revenda &v) {
   const Chave k = sorte_.Um(comEstoque);
   const Saldo s = saldos_[k];
   const bool demais = sorte_.Chance(25);
-  Nota n;
-  n.Empresa = v.Empresa;
-  n.Revenda = v.Codigo;
-  n.Numero = proximaNota_++;
-  n.FatOperacao = proximaOperacao_++;
-  n.Operacao = n.FatOperacao + 100000;
-  n.Tipo = QStringLiteral("S02");
-  n.Cliente = sorte_.Um(c_.Fornecedores).Codigo;
-  n.Quando = Hora(dia_);
+  Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("S02"), sorte_.Um(c_.Fornecedores).Codigo);
   Linha l;
   l.Item = std::get<2>(k);
   l.Quantidade = demais ? s.Qtd / 100.0 + sorte_.Entre(1, 5) : std::max<std::int64_t>(1, s.Qtd * sorte_.Entre(1, 60) / 100) / 100.0;
@@ -931,27 +989,12 @@ void Mes::DevolucaoFornecedor(const Revenda &v) {
   n.Total = l.Total;
   GravaNota(n, true);
   passo_ += QStringLiteral(" devolução ao fornecedor %1 revenda %2/%3%4").arg(n.Numero).arg(n.Empresa).arg(n.Revenda).arg(demais ? QStringLiteral(" (além do estoque)") : QString());
-  const QString antes = Fotografia();
-  data::Connection &c = dm_->SQLConnection;
-  c.StartTransaction();
-  int codigo = -1;
-  try {
-    codigo = Posta(n, QStringLiteral("N"));
-  } catch (const std::exception &e) {
-    Falhou(QStringLiteral("a devolução ao fornecedor levantou: %1").arg(QString::fromUtf8(e.what())));
-  }
-  if (codigo != 0) {
-    c.Rollback();
-    Falhou(QStringLiteral("devolução ao fornecedor respondeu %1: %2").arg(codigo).arg(ModulosServidor::Peca().MsgErroTransacao));
-    if (Fotografia() != antes) Falhou(QStringLiteral("devolução recusada mudou os livros"));
-    return;
-  }
-  c.Commit();
+  if (!Transaciona(n, QStringLiteral("N"), QString(), QStringLiteral("devolução ao fornecedor"), false)) return;
   ++r_.Operacoes[demais ? QStringLiteral("devolução ao fornecedor além do estoque") : QStringLiteral("devolução ao fornecedor")];
   const std::int64_t custo =
       Centavos(Valor(QStringLiteral("select VAL_CUSTO_MEDIO from FAT_MOVIMENTO_ITEM where EMPRESA = :E and REVENDA = :R "
-                                    "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = 'S02'"),
-                     {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("N"), n.Numero}})
+                                    "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+                     n.Chave())
                    .toDouble());
   Saida(k, l.Quantidade, custo);
 }

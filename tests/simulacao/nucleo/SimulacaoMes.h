@@ -2,7 +2,8 @@
 // A dealership's month run through the real modules on data drawn from one seed: the generator
 // writes companies, dealerships, parts, customers and suppliers of every shape real data has into a
 // fresh embedded database, and the month runs purchases, sales, returns and cancellations through
-// the same calls the screens make, checking the books to the cent after every step. The same seed
+// the same calls the screens make (half the purchases read from their supplier's NF-e), checking
+// the books to the cent after every step. The same seed
 // always gives the same month; every failure names the seed, the step and the rows.
 
 #include <QString>
@@ -16,10 +17,8 @@ namespace simulacao {
 struct Opcoes {
   int Dias = 8;             // business days of the month that are run
   int OperacoesPorDia = 5;  // operations drawn per day, over every dealership
-  // Price groups that price from the unit cost ('C') or the acquisition value ('U'): the posting
-  // pastes those unit values with all their digits into the price statement, which the database
-  // refuses as an overflow (a fault being mended on its own); off, every group prices from the
-  // net unit price.
+  // Price groups that price from the unit cost ('C') or the acquisition value ('U') beside those
+  // that price from the net unit price; off, every group prices from the net unit price.
   bool PrecoDoCusto = true;
 };
 
