@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/support/ServidorHTTPSLocal.h"
+
 namespace {
 
 class ParesSOAPTest : public ::testing::Test {
@@ -19,11 +21,21 @@ class ParesSOAPTest : public ::testing::Test {
   static void SetUpTestSuite() {
     ContratosSOAP::Registra();
     pasta_ = new QTemporaryDir;
+    // The peers are reached over TLS only: the server takes the local test certificate, which the
+    // client trusts while the suite runs.
+    confianca_ = new testsupport::ConfiancaTlsLocal;
+    const QString certificado = QDir(pasta_->path()).filePath(QStringLiteral("c.pem"));
+    const QString chave = QDir(pasta_->path()).filePath(QStringLiteral("c.key"));
+    for (const auto &[arquivo, pem] : {std::pair{certificado, testsupport::TlsLocal().certificadoPem},
+                                       std::pair{chave, testsupport::TlsLocal().chavePem}}) {
+      QFile f(arquivo);
+      if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromStdString(pem));
+    }
     processo_ = new QProcess;
     const ContratosSOAP::TConfiguracao c;
     processo_->start(QStringLiteral("/usr/bin/python3"),
                      {qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/tests/integrations/soap_local.py"),
-                      pasta_->path(), c.HostSMS, c.DominioParceiro});
+                      pasta_->path(), c.HostSMS, c.DominioParceiro, certificado, chave});
     // Start-up is slow on a busy machine; give it time, but not forever.
     QFile arquivo(QDir(pasta_->path()).filePath(QStringLiteral("porta")));
     for (int i = 0; i < 600 && porta_ == 0 && processo_->state() != QProcess::NotRunning; ++i) {
@@ -37,14 +49,16 @@ class ParesSOAPTest : public ::testing::Test {
     if (!processo_->waitForFinished(10000)) processo_->kill();
     processo_->waitForFinished(2000);
     delete processo_;
+    delete confianca_;
     delete pasta_;
   }
   void SetUp() override { ASSERT_NE(porta_, 0) << "servidor SOAP não iniciou: " << erroInicio_.toStdString(); }
 
-  static QString Url(const char *caminho) { return QStringLiteral("http://127.0.0.1:%1%2").arg(porta_).arg(caminho); }
+  static QString Url(const char *caminho) { return QStringLiteral("https://127.0.0.1:%1%2").arg(porta_).arg(caminho); }
 
   static inline QTemporaryDir *pasta_ = nullptr;
   static inline QProcess *processo_ = nullptr;
+  static inline testsupport::ConfiancaTlsLocal *confianca_ = nullptr;
   static inline int porta_ = 0;
   static inline QByteArray erroInicio_;
 };

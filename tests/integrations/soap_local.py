@@ -5,12 +5,14 @@ their own of the SMS gateway (document/literal, at /sms) and of the partner's sa
 
 Each operation first checks what arrived beyond what the framework reads (element namespaces,
 qualification, SOAPAction) and answers a "Client.Envelope" fault naming what was wrong.
-Once it listens it writes its port to DIR/porta; it runs until its standard input closes.
+Once it listens it writes its port to DIR/porta; it runs until its standard input closes. Given a
+certificate and its key (PEM files) it serves over TLS, as the peers are reached.
 
-Usage: soap_local.py DIR HOST_SMS DOMINIO_PARCEIRO
+Usage: soap_local.py DIR HOST_SMS DOMINIO_PARCEIRO [CERTIFICADO CHAVE]
 """
 import logging
 import os
+import ssl
 import sys
 import threading
 from wsgiref.simple_server import WSGIRequestHandler, make_server
@@ -244,6 +246,10 @@ def principal():
             pass
 
     servidor = make_server("127.0.0.1", 0, roteia, handler_class=Silencioso)
+    if len(sys.argv) > 5:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(sys.argv[4], sys.argv[5])
+        servidor.socket = tls.wrap_socket(servidor.socket, server_side=True)
     threading.Thread(target=servidor.serve_forever, daemon=True).start()
     temp = os.path.join(pasta, "porta.tmp")
     with open(temp, "w") as f:
