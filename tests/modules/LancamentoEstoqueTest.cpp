@@ -993,12 +993,15 @@ TEST_F(Precos, PrecoLiquidoUnitarioArredondaAMetadeDoDecimal) {
                 .arg(c.qtd)
                 .arg(QString::fromLatin1(c.total), QString::fromLatin1(c.desconto)));
     ASSERT_EQ(Posta(100, "E01", "N"), 0) << c.total << ": " << peca().MsgErroTransacao.toStdString();
-    EXPECT_EQ(Le(QStringLiteral("select CUS_ULT_COMPRA from PEC_ITEM_REVENDA where REVENDA = 2 and ITEM_ESTOQUE = 10"))
-                  .toString(),
-              QString::fromLatin1(c.ultimaCompra))
+    // In ten-thousandths: the fixture's columns are floating.
+    const auto dezMilesimos = [](double v) { return std::llround(v * 10000); };
+    EXPECT_EQ(dezMilesimos(Le(QStringLiteral("select CUS_ULT_COMPRA from PEC_ITEM_REVENDA where REVENDA = 2 and "
+                                             "ITEM_ESTOQUE = 10"))
+                               .toDouble()),
+              dezMilesimos(QString::fromLatin1(c.ultimaCompra).toDouble()))
         << c.total << " - " << c.desconto << " / " << c.qtd;
-    EXPECT_EQ(Le(QStringLiteral("select PRECO_A_VISTA from PEC_ITEM_ESTOQUE where ITEM_ESTOQUE = 10")).toString(),
-              QString::fromLatin1(c.preco))
+    EXPECT_EQ(dezMilesimos(Le(QStringLiteral("select PRECO_A_VISTA from PEC_ITEM_ESTOQUE where ITEM_ESTOQUE = 10")).toDouble()),
+              dezMilesimos(QString::fromLatin1(c.preco).toDouble()))
         << c.total << " - " << c.desconto << " / " << c.qtd;
   }
 }
