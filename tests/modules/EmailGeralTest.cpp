@@ -152,7 +152,7 @@ TEST_F(EmailGeral, PelaAPIComOAuth2OTextoChegaEAFalhaEContada) {
 // must never be added to "Destinatario", where every recipient would read it (the SMTP road, which
 // delivers it, is the first test of this file).
 TEST_F(EmailGeral, PelaAPIComOAuth2AnexoVaiECopiaOcultaNaoApareceAosDestinatarios) {
-  ServidorHTTPLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+  ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
     if (p.caminho == "/api/Geral/EmailNFeOAuth2/NFeUsaMicrosoftOAuth2") r.corpo = "true";
     return r;
