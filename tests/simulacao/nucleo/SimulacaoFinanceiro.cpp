@@ -18,6 +18,7 @@
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
+#include "tests/simulacao/nucleo/Banco.h"
 #include "tests/simulacao/nucleo/Gerador.h"
 #include "tests/support/MensagensCallback.h"
 #include "tests/support/TestDatabase.h"
@@ -92,19 +93,7 @@ class Caixa {
 };
 
 void Caixa::Monta() {
-  db_ = std::make_unique<testsupport::TestDatabase>(false);
-  escrita_ = db_->OpenAnother();
-  apl_ = std::make_unique<TAplicacao>();
-  Aplicacao = apl_.get();
-  apl_->SetBancoDados(QStringLiteral("INTERBASE"));
-  apl_->SetDataBase(db_->Path());
-  apl_->SetUsuario(7);
-  apl_->SetEmpresa(1);
-  apl_->SetRevenda(1);
-  UAplicacao::CacheParametros::Limpa();
-  dm_ = std::make_unique<TdmConexao>();
-  dm_->AtribuiConexao();
-  dm_->Conecta();
+  AbreBanco(db_, escrita_, apl_, dm_);
   ModulosServidor::Cria(dm_->SQLConnection);
   geral_ = std::make_unique<TdmGeral>();
 }
@@ -112,12 +101,7 @@ void Caixa::Monta() {
 void Caixa::Desmonta() {
   geral_.reset();
   ModulosServidor::Libera();
-  dm_.reset();
-  Aplicacao = nullptr;
-  apl_.reset();
-  UAplicacao::CacheParametros::Limpa();
-  escrita_.reset();
-  db_.reset();
+  FechaBanco(db_, escrita_, apl_, dm_);
 }
 
 void Caixa::Executa(data::Connection &c, const QString &sql, const Parametros &p) {

@@ -24,6 +24,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/simulacao/nucleo/DocumentoVenda.h"
+#include "tests/simulacao/nucleo/Banco.h"
 #include "tests/simulacao/nucleo/Gerador.h"
 #include "tests/support/MensagensCallback.h"
 #include "tests/support/TestDatabase.h"
@@ -160,19 +161,7 @@ class Mes {
 };
 
 void Mes::Monta() {
-  db_ = std::make_unique<testsupport::TestDatabase>(false);
-  leitura_ = db_->OpenAnother();
-  apl_ = std::make_unique<TAplicacao>();
-  Aplicacao = apl_.get();
-  apl_->SetBancoDados(QStringLiteral("INTERBASE"));
-  apl_->SetDataBase(db_->Path());
-  apl_->SetUsuario(7);
-  apl_->SetEmpresa(1);
-  apl_->SetRevenda(1);
-  UAplicacao::CacheParametros::Limpa();
-  dm_ = std::make_unique<TdmConexao>();
-  dm_->AtribuiConexao();
-  dm_->Conecta();
+  AbreBanco(db_, leitura_, apl_, dm_);
   ModulosServidor::Cria(dm_->SQLConnection);
   geral_ = std::make_unique<TdmGeral>();
 }
@@ -180,12 +169,7 @@ void Mes::Monta() {
 void Mes::Desmonta() {
   geral_.reset();
   ModulosServidor::Libera();
-  dm_.reset();
-  Aplicacao = nullptr;
-  apl_.reset();
-  UAplicacao::CacheParametros::Limpa();
-  leitura_.reset();
-  db_.reset();
+  FechaBanco(db_, leitura_, apl_, dm_);
 }
 
 void Mes::Contexto(const Revenda &v) {

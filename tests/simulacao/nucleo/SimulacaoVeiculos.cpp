@@ -22,6 +22,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateTime.h"
+#include "tests/simulacao/nucleo/Banco.h"
 #include "tests/simulacao/nucleo/Gerador.h"
 #include "tests/simulacao/nucleo/GeradorVeiculos.h"
 #include "tests/support/TestDatabase.h"
@@ -163,30 +164,13 @@ class Frota {
 };
 
 void Frota::Monta() {
-  db_ = std::make_unique<testsupport::TestDatabase>(false);
-  escrita_ = db_->OpenAnother();
-  apl_ = std::make_unique<TAplicacao>();
-  Aplicacao = apl_.get();
-  apl_->SetBancoDados(QStringLiteral("INTERBASE"));
-  apl_->SetDataBase(db_->Path());
-  apl_->SetUsuario(7);
-  apl_->SetEmpresa(1);
-  apl_->SetRevenda(1);
-  UAplicacao::CacheParametros::Limpa();
-  dm_ = std::make_unique<TdmConexao>();
-  dm_->AtribuiConexao();
-  dm_->Conecta();
+  AbreBanco(db_, escrita_, apl_, dm_);
   funcoes_ = std::make_unique<TdmFuncoesGerais>();
 }
 
 void Frota::Desmonta() {
   funcoes_.reset();
-  dm_.reset();
-  Aplicacao = nullptr;
-  apl_.reset();
-  UAplicacao::CacheParametros::Limpa();
-  escrita_.reset();
-  db_.reset();
+  FechaBanco(db_, escrita_, apl_, dm_);
 }
 
 QDateTime Frota::Hora(int Dia) {

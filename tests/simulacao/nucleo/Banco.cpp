@@ -1,0 +1,34 @@
+#include "tests/simulacao/nucleo/Banco.h"
+
+#include "core/aplicacao/CacheParametros.h"
+
+namespace simulacao {
+
+void AbreBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<data::Connection> &Outra,
+               std::unique_ptr<TAplicacao> &Apl, std::unique_ptr<TdmConexao> &Dm) {
+  Db = std::make_unique<testsupport::TestDatabase>(false);
+  Outra = Db->OpenAnother();
+  Apl = std::make_unique<TAplicacao>();
+  Aplicacao = Apl.get();
+  Apl->SetBancoDados(QStringLiteral("INTERBASE"));
+  Apl->SetDataBase(Db->Path());
+  Apl->SetUsuario(7);
+  Apl->SetEmpresa(1);
+  Apl->SetRevenda(1);
+  UAplicacao::CacheParametros::Limpa();
+  Dm = std::make_unique<TdmConexao>();
+  Dm->AtribuiConexao();
+  Dm->Conecta();
+}
+
+void FechaBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<data::Connection> &Outra,
+                std::unique_ptr<TAplicacao> &Apl, std::unique_ptr<TdmConexao> &Dm) {
+  Dm.reset();
+  Aplicacao = nullptr;
+  Apl.reset();
+  UAplicacao::CacheParametros::Limpa();
+  Outra.reset();
+  Db.reset();
+}
+
+}  // namespace simulacao
