@@ -1,6 +1,6 @@
 #include "modules/ModulosServidor.h"
 
-#include "modules/finance/IntegracaoFinanceira.h"
+#include "modules/IntegracaoFinanceira.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
 #include "modules/stock/parts/udmEscPecasServer.h"
 #include "modules/stock/parts/udmOficinaServer.h"

@@ -4,6 +4,11 @@
 #   on common.
 # tests/, bench/, tools/, fuzz/ and examples/ may include anything; nothing includes them.
 # A module pair's declaration (.par) is its header: its includes are checked as the header's.
+# Inside modules/, the subjects (modules/tax, modules/stock) stand on a floor below the pairs: they
+# include no modules/general, modules/functions or modules/finance; and the general pair, the
+# lowest pair, includes no modules/functions or modules/finance. The files listed in
+# pendentes_piso below still reach a pair above them and are the ones left to be handed their
+# services; the list only shrinks.
 # Prints every include that breaks the order (file:line and the include) and fails if any does.
 # Usage: scripts/camadas.sh
 set -euo pipefail
@@ -14,10 +19,25 @@ dirs=()
 for d in "${layers[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
 ((${#dirs[@]})) || exit 0
 
+pendentes_piso=(
+  modules/general/udmGeralCadastros.cpp
+  modules/general/udmGeralCredito.cpp
+  modules/stock/parts/MovimentoPecas.cpp
+  modules/stock/posting/udmPecaServerChegada.cpp
+  modules/stock/posting/udmPecaServerItem.cpp
+  modules/stock/posting/udmPecaServerPendentes.cpp
+  modules/stock/posting/udmPecaServerTransaciona.cpp
+  modules/tax/RegrasFiscais.cpp
+  modules/tax/reform/MovimentoImpostos.cpp
+  modules/tax/twotax/Bitributacao.cpp
+)
+
 grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.par' \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][A-Za-z_]+/' "${dirs[@]}" |
-  awk '
+  awk -v pendentes="${pendentes_piso[*]}" '
     BEGIN {
+      n = split(pendentes, lista, " ")
+      for (i = 1; i <= n; i++) pendente[lista[i]] = 1
       rank["platform"] = 0; rank["common"] = 1; rank["core"] = 2
       rank["components"] = 3; rank["modules"] = 4; rank["app"] = 5
       # fiscal/ sits on common: it reaches common and platform, and only the layers above
@@ -48,6 +68,19 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' -
         printf "  %s:%s: %s inclui %s\n", file, line, from, target > "/dev/stderr"
         bad = 1
       }
+      # The floor of modules/: modules/<subject>/... of the file and of the include.
+      if (from == "modules" && to == "modules" && !(file in pendente)) {
+        de = file; sub(/^modules\//, "", de); sub(/\/.*/, "", de)
+        para = target; sub(/^modules\//, "", para); sub(/\/.*/, "", para)
+        acima = para == "general" || para == "functions" || para == "finance"
+        debaixo = de == "tax" || de == "stock"
+        if ((debaixo && acima) || (de == "general" && (para == "functions" || para == "finance"))) {
+          if (!piso) print "Inclusão fora do piso dos módulos (tax e stock não incluem general, functions nem " \
+            "finance; general não inclui functions nem finance):" > "/dev/stderr"
+          printf "  %s:%s: %s inclui %s\n", file, line, de, target > "/dev/stderr"
+          piso = 1
+        }
+      }
     }
-    END { exit bad }
+    END { exit bad || piso }
   '

@@ -131,4 +131,22 @@ void TStringLista::SortInt() {
   for (qsizetype i = 0; i < size(); ++i) (*this)[i] = chaves[static_cast<size_t>(i)].second;
 }
 
+bool EncontrouCampo(const QString &lista, const QString &Campo) {
+  const qsizetype n = lista.size();
+  QString token;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = lista[i];
+    const bool ultimo = i == n - 1;
+    if (c == u',' || ultimo) {
+      if (ultimo && c != u'\'') token += c;
+      if (token == Campo) return true;
+      token.clear();
+      ++i;  // the blank of ", "
+    } else if (c != u'\'') {
+      token += c;
+    }
+  }
+  return false;
+}
+
 }  // namespace ZynUtils

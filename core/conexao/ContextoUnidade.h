@@ -6,14 +6,18 @@
 // before it opens. A value: cheap to copy, owns nothing; the connection, the context and the
 // callback must outlive every call that gets it.
 //
-// A unit runs its statements on scratch datasets of its own, bound through Liga, so they read and
-// adapt exactly as the calling module's own datasets do. Tests build one with the test's connection
-// and context (and no adaptation: the statement runs as written).
+// A unit runs its statements on scratch datasets of its own (TConsultaUnidade), bound through Liga,
+// so they read and adapt exactly as the calling module's own datasets do; ComoEscrito gives the
+// road of a unit whose statements run as written. Tests build one with the test's connection and
+// context (and no adaptation: the statement runs as written). The statement toolkit below runs on
+// any TSQLDataSet, the unit's own or a module's, with every outside value bound as a parameter.
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <utility>
 
+#include "core/conexao/ConsultaValor.h"
 #include "core/conexao/SQLDataSet.h"
 
 namespace UAplicacao {
@@ -44,6 +48,9 @@ struct TContextoUnidade {
   TdmConexao &Modulo() const;
   // Binds a scratch dataset of the unit to the connection, with the adaptation.
   void Liga(TSQLDataSet &DataSet) const;
+  // The same context on the connection module's own connection, its statements run as written (no
+  // adaptation); raises data::DataError when there is no connection module.
+  TContextoUnidade ComoEscrito() const;
   // The same context with another caller's callback.
   TContextoUnidade ComCallback(remote::Callback *Outro) const {
     TContextoUnidade c = *this;
@@ -62,7 +69,7 @@ TContextoUnidade ContextoDoModulo(TModuloServidor &Modulo, remote::Callback *Cal
 // later) or not yet handed a context. The pointers are taken when it is built.
 TContextoUnidade ContextoAtual();
 
-// A scratch dataset of a unit, bound by its context at construction; closed when it goes.
+// The scratch dataset of a unit, bound by its context at construction; closed when it goes.
 class TConsultaUnidade : public TSQLDataSet {
  public:
   TConsultaUnidade(const TContextoUnidade &Contexto, QString Nome) : TSQLDataSet(std::move(Nome)) {
@@ -70,3 +77,26 @@ class TConsultaUnidade : public TSQLDataSet {
   }
   ~TConsultaUnidade() { Close(); }
 };
+
+namespace UConsultaUnidade {
+
+// A column read as trimmed text (empty when null) or as a number (0 when null).
+inline QString TextoCampo(const data::Field &f) { return f.IsNull() ? QString() : f.AsString().trimmed(); }
+inline double NumeroCampo(const data::Field &f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
+
+// Closes ds and sets Comando with its parameters (UConsultaValor's TParam list), ready to open.
+void Prepara(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros = {});
+// Opens Comando on ds with its parameters and answers the rows; the caller closes ds.
+data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros = {});
+// Runs a statement that returns no rows; ds is closed again, also on failure.
+void Executa(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros = {});
+
+// The refusal of a row whose key another writer already holds.
+bool ViolacaoDeChave(const std::exception &e);
+// Numbers a new row of a table keyed by its greatest number plus one: Insere(n) runs with
+// n = Proximo(); when another writer took that number meanwhile, the next is tried (five tries at
+// most; a number already tried is never tried again, as a snapshot may not see the new row).
+// Answers the number written.
+int InsereNumerado(const std::function<int()> &Proximo, const std::function<void(int)> &Insere);
+
+}  // namespace UConsultaUnidade

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -37,12 +38,10 @@ QString Comando(const QString &Tabela, const QString &Colunas, const QString &Co
 
 data::ClientDataSet &Abre(TSQLDataSet &Dados, const QString &Tabela, const QString &Colunas, int Empresa, int Revenda,
                           const QString &Condicao) {
-  Dados.Close();
-  Dados.SetCommandText(Comando(Tabela, Colunas, Condicao));
-  UConsultaValor::AtribuiParametros(Dados, {{"EMPRESA", Empresa}, {"REVENDA", Revenda}});
-  Dados.Open();
-  Dados.Dados().First();
-  return Dados.Dados();
+  data::ClientDataSet &d =
+      UConsultaUnidade::Abre(Dados, Comando(Tabela, Colunas, Condicao), {{"EMPRESA", Empresa}, {"REVENDA", Revenda}});
+  d.First();
+  return d;
 }
 
 }  // namespace UTabelaParametro

@@ -18,7 +18,6 @@ namespace {
 
 using DistribuicaoDFe::TDocumentoRecebido;
 using udmGeral::Contexto;
-using udmGeral::TConsulta;
 using UConsultaValor::TParam;
 
 const QString kTabelaNFe = QStringLiteral("FAT_NFE_DOWNLOAD");
@@ -46,20 +45,21 @@ qint64 UltimoNSU(TSQLDataSet &ds, int Empresa, int Revenda, const QString &Tabel
 // the document's text once per key.
 class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
  public:
-  explicit TDestinoBanco(TDBXCallback *cb) : cb_(cb), ds_(QStringLiteral("sdsAuxiliar")) {}
+  explicit TDestinoBanco(TDBXCallback *cb)
+      : cb_(cb), ds_(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAuxiliar")) {}
 
   void Grava(const TDocumentoRecebido &d) override {
     const TAplicacao &apl = Contexto();
     const int empresa = apl.Empresa(), revenda = apl.Revenda();
     const bool existe =
-        UConsultaValor::PrimeiroValor(ds_.ds,
-                                QStringLiteral("select count(*) from FAT_NFE_DOWNLOAD where EMPRESA = :E and "
-                                               "REVENDA = :R and CHAVE_NFE = :C"),
-                                {{"E", empresa}, {"R", revenda}, {"C", d.Chave}})
+        UConsultaValor::PrimeiroValor(ds_,
+                                      QStringLiteral("select count(*) from FAT_NFE_DOWNLOAD where EMPRESA = :E and "
+                                                     "REVENDA = :R and CHAVE_NFE = :C"),
+                                      {{"E", empresa}, {"R", revenda}, {"C", d.Chave}})
             .toInt() > 0;
     const bool completo = d.Tipo != TDocumentoRecebido::ResumoNFe;
     if (existe) {
-      udmGeral::Executa(ds_.ds,
+      udmGeral::Executa(ds_,
                         QStringLiteral("update FAT_NFE_DOWNLOAD set NSU = :N") +
                             (completo ? QStringLiteral(", NFE_DOWNLOAD = 'S'") : QString()) +
                             QStringLiteral(" where EMPRESA = :E and REVENDA = :R and CHAVE_NFE = :C"),
@@ -88,13 +88,13 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
           QStringLiteral(") values (:E, :R, :C, :NRO, :SERIE, :VAL, :DT, :ST, :CNPJ, :IE, :RAZAO, :NSU") +
           (cte ? QStringLiteral(", :MODELO") : QString()) + (completo ? QStringLiteral(", 'S'") : QString()) +
           QStringLiteral(")");
-      udmGeral::Executa(ds_.ds, sql, p);
+      udmGeral::Executa(ds_, sql, p);
     }
     if (!d.GravaXml)
       return;
     const bool recebido =
-        UConsultaValor::PrimeiroValor(ds_.ds, QStringLiteral("select count(*) from FAT_XMLNFE_RECEBIDO where CHAVE_NFE = :C"),
-                                {{"C", d.Chave}})
+        UConsultaValor::PrimeiroValor(
+            ds_, QStringLiteral("select count(*) from FAT_XMLNFE_RECEBIDO where CHAVE_NFE = :C"), {{"C", d.Chave}})
             .toInt() > 0;
     if (recebido)
       return;
@@ -104,7 +104,7 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
         1, 1, QStringLiteral("FAT_XMLNFE_RECEBIDO"), QStringLiteral("SEQUENCIA"), cb_, 1));
     const bool nfe = d.Tipo == TDocumentoRecebido::NFe;
     udmGeral::Executa(
-        ds_.ds,
+        ds_,
         QStringLiteral("insert into FAT_XMLNFE_RECEBIDO (SEQUENCIA, CHAVE_NFE, CNPJ_EMISSOR, NUMERO_NOTA_FISCAL, "
                        "SERIE_NOTA_FISCAL, DTA_EMISSAO, CNPJ_DESTINATARIO, VAL_NOTA, XML_NOTA) values "
                        "(:SEQ, :C, :CNPJ, :NUM, :SERIE, :DT, :DEST, :VAL, :XML)"),
@@ -134,7 +134,7 @@ class TDestinoBanco : public DistribuicaoDFe::TDestinoDFe {
 
  private:
   TDBXCallback *cb_;
-  TConsulta ds_;
+  TConsultaUnidade ds_;
 };
 
 }  // namespace
@@ -165,14 +165,14 @@ bool Baixa(bool CTe, int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
     pMotivo = statusTeste.isEmpty() ? pedido.Motivo() : motivoTeste;
   });
 
-  TConsulta aux(QStringLiteral("sdsAux"));
-  filtro.RaizCnpj = UConsultaValor::PrimeiroValor(aux.ds,
-                                            QStringLiteral("select DOWNLOAD_RAIZ_CNPJ from GER_REVENDA where "
-                                                           "EMPRESA = :E and REVENDA = :R"),
-                                            {{"E", pEmpresa}, {"R", pRevenda}})
+  TConsultaUnidade aux(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux"));
+  filtro.RaizCnpj = UConsultaValor::PrimeiroValor(aux,
+                                                  QStringLiteral("select DOWNLOAD_RAIZ_CNPJ from GER_REVENDA where "
+                                                                 "EMPRESA = :E and REVENDA = :R"),
+                                                  {{"E", pEmpresa}, {"R", pRevenda}})
                         .toString()
                         .trimmed() == u"S";
-  qint64 nsu = UltimoNSU(aux.ds, pEmpresa, pRevenda, tabela, true);
+  qint64 nsu = UltimoNSU(aux, pEmpresa, pRevenda, tabela, true);
   if (pNSU != 0)
     nsu = pNSU;
 
@@ -211,8 +211,8 @@ bool Baixa(bool CTe, int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
                             : DistribuicaoDFe::ProcessaRetornoDFe(resposta, filtro, destino);
   // The stored NSU never moves backwards. It is kept whole (15 digits): cut to 32 bits it would
   // name an NSU already passed, and every later call would fetch the same batch again.
-  if (ultimo > UltimoNSU(aux.ds, pEmpresa, pRevenda, tabela, false))
-    udmGeral::Executa(aux.ds,
+  if (ultimo > UltimoNSU(aux, pEmpresa, pRevenda, tabela, false))
+    udmGeral::Executa(aux,
                       QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = :N where EMPRESA = :E and "
                                      "REVENDA = :R and TABELA = :T and NUMERADOR = 'ULTIMO_NSU'"),
                       {NSU("N", ultimo), {"E", pEmpresa}, {"R", pRevenda}, {"T", tabela}});

@@ -18,7 +18,6 @@ namespace ImpressoraFiscal {
 namespace {
 
 using udmGeral::Contexto;
-using udmGeral::TConsulta;
 
 using UEnviaCallback::Aviso;
 
@@ -61,21 +60,21 @@ struct TUltimaReducao {
 TUltimaReducao UltimaReducao(const QString &Impressora) {
   const TAplicacao &apl = Contexto();
   TUltimaReducao r;
-  TConsulta aux2(QStringLiteral("sdsAux2"));
+  TConsultaUnidade aux2(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux2"));
   {
     data::ClientDataSet &m = udmGeral::Abre(
-        aux2.ds,
+        aux2,
         QStringLiteral("select max(DTA_REDUCAO) DTA from FAT_IMP_FISCAL_REDUCAOZ where EMPRESA = :E and REVENDA = :R "
                        "and IMPRESSORA = :I"),
         {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"I", Impressora}});
     if (!m.IsEmpty() && !m.Fields(0).IsNull())
       r.Data = m.Fields(0).AsDateTime();
-    aux2.ds.Close();
+    aux2.Close();
   }
   if (r.Data <= 0)
     return r;
   data::ClientDataSet &c = udmGeral::Abre(
-      aux2.ds,
+      aux2,
       QStringLiteral("select NUM_COO, CREDUCOES_Z, NUM_CRO, VENDA_BRUTA from FAT_IMP_FISCAL_REDUCAOZ where "
                      "EMPRESA = :E and REVENDA = :R and IMPRESSORA = :I and DTA_REDUCAO = :D"),
       {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"I", Impressora}, {"D", QVariant(r.Data), data::FieldType::Date}});
@@ -85,7 +84,7 @@ TUltimaReducao UltimaReducao(const QString &Impressora) {
     r.VendaBruta = c.FieldByName(QStringLiteral("VENDA_BRUTA")).AsString();
     r.CRO = c.FieldByName(QStringLiteral("NUM_CRO")).AsString();
   }
-  aux2.ds.Close();
+  aux2.Close();
   return r;
 }
 
@@ -147,9 +146,9 @@ bool ImpressoraFiscalOK(const QString &PCaixa, TDBXCallback *cbPfMensagem) {
   double grandeTotal = 0, vendaBruta = 0;
   int reducoesZ = 0, cro = 0;
   {
-    TConsulta aux(QStringLiteral("sdsAux"));
+    TConsultaUnidade aux(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux"));
     data::ClientDataSet &c = udmGeral::Abre(
-        aux.ds,
+        aux,
         QStringLiteral("select C.PASTA_ARQ_CRIPTOGRF_ECF, coalesce(I.VAL_GRANDE_TOTAL_ECF, 0) VAL_GRANDE_TOTAL_ECF, "
                        "I.NUMERO_SERIE, I.CREDUCOES_Z, I.NUM_CRO, I.VENDA_BRUTA, I.IMPRESSORA from FIN_CAIXA C "
                        "join FAT_IMPRESSORA_FISCAL I on I.EMPRESA = C.EMPRESA and I.REVENDA = C.REVENDA and "
@@ -164,7 +163,7 @@ bool ImpressoraFiscalOK(const QString &PCaixa, TDBXCallback *cbPfMensagem) {
     vendaBruta = udmGeral::NumeroCampo(c.FieldByName(QStringLiteral("VENDA_BRUTA")));
     reducoesZ = int(udmGeral::NumeroCampo(c.FieldByName(QStringLiteral("CREDUCOES_Z"))));
     cro = int(udmGeral::NumeroCampo(c.FieldByName(QStringLiteral("NUM_CRO"))));
-    aux.ds.Close();
+    aux.Close();
   }
   if (pasta.isEmpty() || serie.isEmpty() || grandeTotal == 0) {
     Aviso(cbPfMensagem,

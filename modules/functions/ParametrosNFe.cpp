@@ -13,7 +13,6 @@ namespace ServicosFiscais {
 namespace {
 
 using udmGeral::Contexto;
-using udmGeral::TConsulta;
 using udmGeral::TextoCampo;
 
 // The services in the order of the address table: its production and homologation columns and
@@ -86,11 +85,11 @@ QString TestaConsultaVek() {
 
 void TServicosFiscais::CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const QString &pTipoNota) {
   TAplicacao &apl = Contexto();
-  TConsulta aux(QStringLiteral("sdsAux"));
+  TConsultaUnidade aux(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux"));
   QStringList colunas;
   for (const auto &e : kEnderecos) colunas << QString::fromLatin1(e.Producao) << QString::fromLatin1(e.Homologacao);
   data::ClientDataSet &q = udmGeral::Abre(
-      aux.ds,
+      aux,
       QStringLiteral("select REV.TIPO_UTILIZACAO_NFE, REV.WS_INTEGRACAO_NFE, REV.PATH_SCHEMA_NFE, REV.NFE_AMBIENTE, "
                      "EST.COD_UF, REV.NFE_CERTIFICADO, REV.PASTA_NFE_EMITIDA, REV.PATH_CERTIFICADO, "
                      "REV.PASSWORD_CERTIFICADO, REV.USA_NFCE, REV.SISTEMA_SAT, REV.NFCE_ENDERECO, "
@@ -135,14 +134,14 @@ void TServicosFiscais::CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const 
   }
   if ((pTipoNota == QLatin1String("NFCe") || pTipoNota == QLatin1String("CFe")) && apl.SistemaSAT() > 0)
     apl.SetNfeTipoUtilizacao(QStringLiteral("SS"));
-  aux.ds.Close();
+  aux.Close();
 
   if (apl.TipoContingenciaNFe() != QLatin1String("S")) return;
   QStringList svc;
   for (const auto &e : kEnderecosSVC)
     svc << QStringLiteral("WEB.PRO_%1 PRO_%1, WEB.HOM_%1 HOM_%1").arg(QString::fromLatin1(e.Servico));
   data::ClientDataSet &c = udmGeral::Abre(
-      aux.ds,
+      aux,
       QStringLiteral("select REV.NFE_TIPO_SVC, WEB.VERSAO, WEB.TIPO_SINCRONIA, REV.DOWNLOAD_DOC_CNPJ_REVENDA, %1 "
                      "from GER_REVENDA REV, GER_NFE_WEBSERVICE WEB "
                      "where REV.EMPRESA = :E and REV.REVENDA = :R and REV.NFE_UF_CONTINGENCIA = WEB.WS_UF")
@@ -156,7 +155,7 @@ void TServicosFiscais::CarregaParamNfeRevenda(int pEmpresa, int pRevenda, const 
   const QString prefixo = apl.NfeAmbiente() == 1 ? QStringLiteral("PRO_") : QStringLiteral("HOM_");
   for (const auto &e : kEnderecosSVC) (apl.*e.Define)(textoSvc(prefixo + QString::fromLatin1(e.Servico)));
   apl.SetDownloadDocCnpjRevenda(textoSvc(QStringLiteral("DOWNLOAD_DOC_CNPJ_REVENDA")) == QLatin1String("S"));
-  aux.ds.Close();
+  aux.Close();
 }
 
 bool TServicosFiscais::VerificaServidoNFeZyn(int pEmpresa, int pRevenda, QString &PDescrStatusNFE,

@@ -19,7 +19,6 @@ namespace ServicosFiscais {
 namespace {
 
 using udmGeral::Contexto;
-using udmGeral::TConsulta;
 using uNfeDMSServer::TEvento;
 using uNfeDMSServer::TNfeObjeto;
 
@@ -151,13 +150,14 @@ bool Inutiliza(uNfeDMSServer::TInutilizaNfe &i, int pAno, int pModelo, int pSeri
 // contingency).
 QString ColunaWebService(int Empresa, int Revenda, const QString &Producao, const QString &Homologacao,
                          const QString &EstadoRevenda = QStringLiteral("NFE_UF_NORMAL")) {
-  TConsulta q(QStringLiteral("sdsAux1"));
+  TConsultaUnidade q(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux1"));
   const QString coluna = Contexto().NfeAmbiente() == 1 ? Producao : Homologacao;
-  return UConsultaValor::PrimeiroValor(q.ds,
-                                 QStringLiteral("select WEB.%1 from GER_REVENDA REV, GER_NFE_WEBSERVICE WEB "
-                                                "where REV.EMPRESA = :E and REV.REVENDA = :R and REV.%2 = WEB.WS_UF")
-                                     .arg(coluna, EstadoRevenda),
-                                 {{"E", Empresa}, {"R", Revenda}})
+  return UConsultaValor::PrimeiroValor(
+             q,
+             QStringLiteral("select WEB.%1 from GER_REVENDA REV, GER_NFE_WEBSERVICE WEB "
+                            "where REV.EMPRESA = :E and REV.REVENDA = :R and REV.%2 = WEB.WS_UF")
+                 .arg(coluna, EstadoRevenda),
+             {{"E", Empresa}, {"R", Revenda}})
       .toString()
       .trimmed();
 }
@@ -360,14 +360,15 @@ bool TServicosFiscais::CancelaNFe(int pEmpresa, int pRevenda, const QString &pCh
                                  : ColunaWebService(pEmpresa, pRevenda, QStringLiteral("PRO_ORGAO_EVENTO"),
                                                     QStringLiteral("HOM_ORGAO_EVENTO"));
     if (orgao.isEmpty() || orgao == QLatin1String("0")) {
-      TConsulta q(QStringLiteral("sdsAux"));
-      const QString tipo = UConsultaValor::PrimeiroValor(q.ds,
-                                                   QStringLiteral("select WEB.TIPO_AUTORIZADO from GER_REVENDA REV, "
-                                                                  "GER_NFE_WEBSERVICE WEB where REV.EMPRESA = :E and "
-                                                                  "REV.REVENDA = :R and REV.NFE_UF_NORMAL = WEB.WS_UF"),
-                                                   {{"E", pEmpresa}, {"R", pRevenda}})
-                               .toString()
-                               .trimmed();
+      TConsultaUnidade q(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux"));
+      const QString tipo =
+          UConsultaValor::PrimeiroValor(q,
+                                        QStringLiteral("select WEB.TIPO_AUTORIZADO from GER_REVENDA REV, "
+                                                       "GER_NFE_WEBSERVICE WEB where REV.EMPRESA = :E and "
+                                                       "REV.REVENDA = :R and REV.NFE_UF_NORMAL = WEB.WS_UF"),
+                                        {{"E", pEmpresa}, {"R", pRevenda}})
+              .toString()
+              .trimmed();
       orgao = tipo == QLatin1String("SV") ? QStringLiteral("90") : QString();
       e.CodigoUF = orgao.isEmpty() ? apl.NfeCodigoUf() : runtime::StrToInt(orgao);
     } else {

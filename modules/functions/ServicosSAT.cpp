@@ -14,7 +14,6 @@ namespace ServicosFiscais {
 namespace {
 
 using udmGeral::Contexto;
-using udmGeral::TConsulta;
 
 // The request key sent when the point of sale has none of its own.
 const QString kChaveRequisicaoPadrao = QStringLiteral("71402837-4210-7043-2017-304812740293");
@@ -64,11 +63,12 @@ bool TServicosFiscais::ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao
     NFeUtil::TValorRetorno valor;
     QString erro;
     if (!valor.FromJson(c.Retorno(), &erro)) throw runtime::Exception(erro);
-    TConsulta aux2(QStringLiteral("sdsAux2")), aux(QStringLiteral("sdsAux"));
+    TConsultaUnidade aux2(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux2"));
+    TConsultaUnidade aux(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux"));
     for (const auto &r : valor.RetornoIntegradorList) {
       const int retorno = runtime::StrToInt(r->Retorno);
       data::ClientDataSet &q = udmGeral::Abre(
-          aux2.ds,
+          aux2,
           QStringLiteral("select OPERACAO, ID_PAGAMENTO_SEFAZ_SAT, ID_FILA_SEFAZ_SAT, ID_RETORNO_SEFAZ_SAT, "
                          "ID_REFERENCIA_CLIENT_SAT from FAT_OPERACAO_CONDICAO where EMPRESA = :E and REVENDA = :R "
                          "and OPERACAO = :O and ID_REFERENCIA_CLIENT_SAT = :C"),
@@ -81,13 +81,14 @@ bool TServicosFiscais::ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao
         for (const auto &[coluna, valor] : identificadores)
           if (q.FieldByName(QString::fromLatin1(coluna)).AsInteger() != valor)
             ajustes.emplace_back(QString::fromLatin1(coluna), valor);
-      aux2.ds.Close();
+      aux2.Close();
       for (const auto &[coluna, valor] : ajustes)
-        udmGeral::Executa(aux.ds,
-                          QStringLiteral("update FAT_OPERACAO_CONDICAO set %1 = :V where EMPRESA = :E and "
-                                         "REVENDA = :R and OPERACAO = :O and ID_REFERENCIA_CLIENT_SAT = :C")
-                              .arg(coluna),
-                          {{"V", valor}, {"E", pEmpresa}, {"R", pRevenda}, {"O", pOperacao}, {"C", r->IdReferenciaClient}});
+        udmGeral::Executa(
+            aux,
+            QStringLiteral("update FAT_OPERACAO_CONDICAO set %1 = :V where EMPRESA = :E and "
+                           "REVENDA = :R and OPERACAO = :O and ID_REFERENCIA_CLIENT_SAT = :C")
+                .arg(coluna),
+            {{"V", valor}, {"E", pEmpresa}, {"R", pRevenda}, {"O", pOperacao}, {"C", r->IdReferenciaClient}});
     }
     return true;
   } catch (const std::exception &e) {
@@ -101,15 +102,15 @@ bool TServicosFiscais::ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao
 
 void TServicosFiscais::CriaImprimeDanfe(int pEmpresa, int pRevenda, const QString &, int &pTipoIntegracao,
                                         QString &pLogotipo, QString &pMarcaDagua, bool) {
-  TConsulta aux(QStringLiteral("sdsAux"));
+  TConsultaUnidade aux(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux"));
   data::ClientDataSet &q = udmGeral::Abre(
-      aux.ds,
+      aux,
       QStringLiteral("select LOGOMARCA, USAR_4DECIMAIS_PECAS from GER_REVENDA where EMPRESA = :E and REVENDA = :R"),
       {{"E", pEmpresa}, {"R", pRevenda}});
   pLogotipo = !q.IsEmpty() && !q.FieldByName(QStringLiteral("LOGOMARCA")).IsNull()
                   ? q.FieldByName(QStringLiteral("LOGOMARCA")).AsString()
                   : QString();
-  aux.ds.Close();
+  aux.Close();
   pTipoIntegracao = 0;  // tiVeltra
   pMarcaDagua.clear();
 }

@@ -47,44 +47,6 @@ using ZynUtils::Json;
 
 namespace udmGeral {
 
-void Prepara(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros) {
-  ds.Close();
-  ds.SetCommandText(Comando);
-  UConsultaValor::AtribuiParametros(ds, Parametros);
-}
-
-data::ClientDataSet &Abre(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros) {
-  Prepara(ds, Comando, Parametros);
-  ds.Open();
-  return ds.Dados();
-}
-
-void Executa(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TListaParam Parametros) {
-  const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  Prepara(ds, Comando, Parametros);
-  ds.ExecSQL();
-}
-
-bool ViolacaoDeChave(const std::exception &e) {
-  const QString t = QString::fromUtf8(e.what()).toLower();
-  return t.contains(QStringLiteral("violation of primary")) || t.contains(QStringLiteral("unique key")) ||
-         t.contains(QStringLiteral("unique constraint"));
-}
-
-int InsereNumerado(const std::function<int()> &Proximo, const std::function<void(int)> &Insere) {
-  int tentado = 0;
-  for (int tentativa = 1;; ++tentativa) {
-    const int n = std::max(Proximo(), tentado + 1);
-    try {
-      Insere(n);
-      return n;
-    } catch (const std::exception &e) {
-      if (tentativa >= 5 || !ViolacaoDeChave(e)) throw;
-      tentado = n;
-    }
-  }
-}
-
 bool ParametroCRM(TSQLDataSet &ds, const char *Coluna) {
   TAplicacao &apl = Contexto();
   return UTabelaParametro::Ligado(ds, QStringLiteral("CAC_PARAMETRO"), QString::fromLatin1(Coluna), apl.Empresa(),
@@ -149,7 +111,6 @@ static_assert(std::size(kMenusSoWeb) == 309);
 static_assert(std::ranges::is_sorted(kMenusSoWeb));
 
 const QString kAplicacaoPrincipal = QStringLiteral("QuorDMSPrincipal");
-
 
 // The web API request both modules make: the lines of the SQL monitor, then the call,
 // authenticated with the password in the context or plain.
@@ -425,7 +386,6 @@ const TFuncaoTitulo kFuncoesTitulo[] = {
     {"CT", "", 1007, "[1007] MANUTENÇÃO DE TÍTULOS DO TIPO CT -> CARTÃO DE CRÉDITO", 1001,
      "[1001] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO CT -> CARTÃO DE CRÉDITO"},
 };
-
 
 // The rows of ds for the user (its parameter USUARIO), read again.
 const data::ClientDataSet &AbreDoUsuario(data::ClientDataSet &ds, int Usuario) {

@@ -82,24 +82,6 @@ std::optional<TValor> PrimeiroValor(data::Connection &Conexao, const QString &pC
 
 }  // namespace
 
-bool EncontrouCampo(const QString &lista, const QString &Campo) {
-  const qsizetype n = lista.size();
-  QString token;
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = lista[i];
-    const bool ultimo = i == n - 1;
-    if (c == u',' || ultimo) {
-      if (ultimo && c != u'\'') token += c;
-      if (token == Campo) return true;
-      token.clear();
-      ++i;  // the blank of ", "
-    } else if (c != u'\'') {
-      token += c;
-    }
-  }
-  return false;
-}
-
 data::Field &IncluiCampoInteiroCalculado(data::ClientDataSet &MDataSet, const QString &Nome, const QString &Rotulo) {
   return Inclui(MDataSet, Nome, Rotulo, data::FieldType::Integer);
 }

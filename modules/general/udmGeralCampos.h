@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "common/zynutils/StringLista.h"
+
 namespace data {
 class ClientDataSet;
 class Connection;
@@ -14,10 +16,8 @@ class Field;
 
 namespace udmGeral {
 
-// Is Campo one of the names of lista? Names are separated by a comma and one more character
-// (normally ", "): the character after each comma is skipped, single quotes are ignored, and the
-// last character of the list always closes the last name (a comma there stays part of it).
-bool EncontrouCampo(const QString &lista, const QString &Campo);
+// The name-in-list test (common/zynutils/StringLista.h).
+using ZynUtils::EncontrouCampo;
 
 // Fields added by code, called while MDataSet is closed; each becomes the last field. A name
 // already present raises data::DataError.

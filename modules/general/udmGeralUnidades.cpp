@@ -12,6 +12,7 @@
 #include "components/controles/DataSource.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralConsolidacao.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/ConsultasImpostosModulo.h"
 #include "modules/stock/consolidation/ValidaItensNotaEntrada.h"
@@ -29,9 +30,9 @@ bool TdmGeralServer::ValidaItensNotaEntrada(
     bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem, bool UsarCustoMedio,
     bool PAjustarDiferencas, double AliqICMSDiferRev) {
   return consolidacao::ValidaItensNotaEntrada(
-      *this, ContextoDoModulo(*this, cbPfMensagem), poNota, poNCMsDaDI, GravarDados, ImprimeNota, EstPecas_ST,
-      Soma_FretePF_ICMRet, PedeCodTributacao, Tipo_Desconto, Margem_Lucro, Nota_Devolvida, Conferencia,
-      TotMercadoria_devol, UsarEstesVlrsICMSRet, CalculaICMSRetARessarcir, UsarEstesVlrsICMSNormal,
+      udmGeral::ModuloConsolidacao(*this), ContextoDoModulo(*this, cbPfMensagem), poNota, poNCMsDaDI, GravarDados,
+      ImprimeNota, EstPecas_ST, Soma_FretePF_ICMRet, PedeCodTributacao, Tipo_Desconto, Margem_Lucro, Nota_Devolvida,
+      Conferencia, TotMercadoria_devol, UsarEstesVlrsICMSRet, CalculaICMSRetARessarcir, UsarEstesVlrsICMSNormal,
       UsarEstesVlrsPisCofins, UsarEsteVlrFreteRateio, UsarEstesVlrsICMSOutros, UsarBasePisCofinsInformada,
       UsarEstesVlrsICMSRetRecol, pNotaEntradaErro, UsarCustoMedio, PAjustarDiferencas, AliqICMSDiferRev);
 }
@@ -55,8 +56,8 @@ double TdmGeralServer::BuscaAliquotaFCPSTARecolher(int pEmpresa, int pRevenda, i
 void TdmGeralServer::RateioPisCofinsST(double, const QString &, const QString &, int, double PTotalMercadoria,
                                        double PBasePisST, double PValorPisST, double PBaseCofinsST,
                                        double PValorCofinsST) {
-  consolidacao::RateioPisCofinsST(cdsItens, cdsNota, PTotalMercadoria, PBasePisST, PValorPisST, PBaseCofinsST,
-                                  PValorCofinsST);
+  consolidacao::RateioPisCofinsST(ContextoDoModulo(*this), cdsItens, cdsNota, PTotalMercadoria, PBasePisST, PValorPisST,
+                                  PBaseCofinsST, PValorCofinsST);
 }
 
 QString TdmGeralServer::RetornaAliqICMSEstadual(const QString &PUF, int POrigem) {

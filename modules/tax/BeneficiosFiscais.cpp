@@ -5,8 +5,9 @@
 #include <QScopeGuard>
 
 #include "common/zynutils/Numeros.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateFormat.h"
@@ -14,12 +15,8 @@
 
 namespace {
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
-
-struct Consulta : udmGeral::TConsulta {
-  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsBeneficiosFiscais")) {}
-};
 
 QString Texto(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
@@ -31,14 +28,14 @@ QString CodigoBeneficio(const TContextoUnidade &Ctx, const char *Coluna, int pEm
   // The NCM is checked before anything is read.
   const bool temNCM = !PNCM.isEmpty();
   const qint64 ncm = temNCM ? NCMNumerico(PNCM) : 0;
-  Consulta c(Ctx);
+  TConsultaUnidade c(Ctx.ComoEscrito(), QStringLiteral("sdsBeneficiosFiscais"));
   QString estado;
   int categoria = 0;
   bool achouCliente = false;
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
     data::ClientDataSet &d =
-        Abre(c.ds,
+        Abre(c,
              QStringLiteral("Select UF_ENTREGA, COALESCE(CATEGORIA, 0) CATEGORIA from FAT_CLIENTE where CLIENTE = "
                             ":CLIENTE"),
              {{"CLIENTE", pCliente}});
@@ -54,7 +51,7 @@ QString CodigoBeneficio(const TContextoUnidade &Ctx, const char *Coluna, int pEm
   const QString coluna = QLatin1String(Coluna);
   if (achouCliente) {
     const QString codigo = Texto(PrimeiroValor(
-        c.ds,
+        c,
         QStringLiteral("Select %1 from FAT_REF_CODIGO_FISCAL where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
                        "CATEGORIA = :CATEGORIA and CODIGO_TRIBUTACAO = :TRIBUTACAO and TIPO_TRANSACAO = :TIPO and "
                        "UF = :UF")
@@ -69,7 +66,7 @@ QString CodigoBeneficio(const TContextoUnidade &Ctx, const char *Coluna, int pEm
   }
   if (!temNCM) return {};
   return Texto(PrimeiroValor(
-      c.ds,
+      c,
       QStringLiteral("SELECT %1 FROM FAT_REF_NCM_COD_TRIB WHERE EMPRESA = :EMPRESA AND REVENDA = :REVENDA AND ")
               .arg(coluna) +
           kCondicaoFaixaNCM +
@@ -99,9 +96,9 @@ QString TdmGeralBeneficioServer::RetornaCodBenefFiscalRBC(int pEmpresa, int pRev
                                                           const QString &pUF, const QString &PNCM,
                                                           int PIndicadorPresenca) {
   if (!PNCM.isEmpty()) NCMNumerico(PNCM);
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsBeneficiosFiscais"));
   const QString cst = Texto(PrimeiroValor(
-      c.ds,
+      c,
       QStringLiteral("select CODIGO_CST from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and CODIGO_TRIBUTACAO = "
                      ":CODIGO"),
       {{"EMPRESA", pEmpresa}, {"CODIGO", QString::number(PCodTributacao)}}));
@@ -109,9 +106,9 @@ QString TdmGeralBeneficioServer::RetornaCodBenefFiscalRBC(int pEmpresa, int pRev
   const QString parametro = ctx_.Contexto().NfeAmbiente() == 1 ? QStringLiteral("NT2019.001_PROD_CBENEFRBC")
                                                                     : QStringLiteral("NT2019.001_HOM_CBENEFRBC");
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = Abre(c.ds, QStringLiteral("SELECT VALOR FROM GER_PARAM_CORINGA where PARAMETRO = :P"),
-                                  {{"P", parametro}});
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
+    data::ClientDataSet &d =
+        Abre(c, QStringLiteral("SELECT VALOR FROM GER_PARAM_CORINGA where PARAMETRO = :P"), {{"P", parametro}});
     if (d.IsEmpty()) return {};
     d.First();
     const QString valor = Texto(d.Fields(0).IsNull() ? QVariant() : QVariant(d.Fields(0).AsString()));
@@ -129,10 +126,10 @@ void TdmGeralBeneficioServer::CalculaValorCredPresumido(double pBaseICMS, double
   pAliqICMSEFetiva = 0;
   pValCredPresumido = 0;
   if (pBaseICMS <= 0 || pAliqICMS <= 0 || pValICMS <= 0) return;
-  Consulta c(ctx_);
-  const QVariant v = PrimeiroValor(
-      c.ds, QStringLiteral("select ALIQ_ICMS_EF from FAT_ALIQ_EFETIVA where CODFISCAL_OPERACAO = :CFOP"),
-      {{"CFOP", PCodFiscal}});
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsBeneficiosFiscais"));
+  const QVariant v =
+      PrimeiroValor(c, QStringLiteral("select ALIQ_ICMS_EF from FAT_ALIQ_EFETIVA where CODFISCAL_OPERACAO = :CFOP"),
+                    {{"CFOP", PCodFiscal}});
   const double efetiva = v.isNull() ? 0.0 : v.toDouble();
   if (efetiva <= 0) return;
   pAliqICMSEFetiva = efetiva;

@@ -5,8 +5,10 @@
 #include <QScopeGuard>
 
 #include "common/zynutils/Numeros.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeralInterno.h"
+#include "core/conexao/udmConexao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
@@ -15,20 +17,15 @@
 
 namespace {
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
-using udmGeral::TextoCampo;
+using UConsultaUnidade::TextoCampo;
 using UConsultaValor::TParam;
-
-struct Consulta : udmGeral::TConsulta {
-  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsCodigosFiscais")) {}
-};
-
 
 QString ColunaCodigoTributacao(const TContextoUnidade &Ctx, const char *Coluna, int PEmpresa,
                                int PCodTributacao) {
-  Consulta c(Ctx);
-  const QVariant v = PrimeiroValor(c.ds,
+  TConsultaUnidade c(Ctx.ComoEscrito(), QStringLiteral("sdsCodigosFiscais"));
+  const QVariant v = PrimeiroValor(c,
                                    QStringLiteral("select %1 from GER_CODIGO_TRIBUTACAO where EMPRESA = :EMPRESA and "
                                                   "CODIGO_TRIBUTACAO = :CODIGO")
                                        .arg(QLatin1String(Coluna)),
@@ -128,13 +125,14 @@ void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, cons
                                                   const QString &NCM, double &PctPISRefNCM,
                                                   double &PctCOFINSRefNCM, double &PBasePISNCM,
                                                   double &PBaseCOFINSNCM) {
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsCodigosFiscais"));
   QString estado;
   int categoria = 0;
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = Abre(c.ds, QStringLiteral("select UF_ENTREGA, CATEGORIA from FAT_CLIENTE where CLIENTE = :CLIENTE"),
-                                  {{"CLIENTE", Cliente}});
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
+    data::ClientDataSet &d =
+        Abre(c, QStringLiteral("select UF_ENTREGA, CATEGORIA from FAT_CLIENTE where CLIENTE = :CLIENTE"),
+             {{"CLIENTE", Cliente}});
     if (d.IsEmpty()) return;
     d.First();
     estado = TextoCampo(d.FieldByName(QStringLiteral("UF_ENTREGA")));
@@ -153,15 +151,16 @@ void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, cons
                            {"UF", estado},
                            {"CATEGORIA", categoria},
                            {"TRIBUTACAO", Tributacao}};
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(
-      c.ds,
-      QStringLiteral("select PCT_PIS, PCT_COFINS, PCT_BASE_PIS, PCT_BASE_COFINS from FAT_REF_NCM_COD_TRIB "
-                     "where EMPRESA = :EMPRESA and REVENDA = :REVENDA "
-                     "and ") + kCondicaoFaixaNCM +
-          QStringLiteral(" and TIPO_TRANSACAO = :TIPO and UF = :UF and CATEGORIA = :CATEGORIA "
-                         "and COD_TRIBUTACAO_ORI = :TRIBUTACAO"),
-      {std::begin(params), std::end(params)});
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &d =
+      Abre(c,
+           QStringLiteral("select PCT_PIS, PCT_COFINS, PCT_BASE_PIS, PCT_BASE_COFINS from FAT_REF_NCM_COD_TRIB "
+                          "where EMPRESA = :EMPRESA and REVENDA = :REVENDA "
+                          "and ") +
+               kCondicaoFaixaNCM +
+               QStringLiteral(" and TIPO_TRANSACAO = :TIPO and UF = :UF and CATEGORIA = :CATEGORIA "
+                              "and COD_TRIBUTACAO_ORI = :TRIBUTACAO"),
+           {std::begin(params), std::end(params)});
   if (d.IsEmpty()) {
     PctPISRefNCM = PctCOFINSRefNCM = PBasePISNCM = PBaseCOFINSNCM = 0;
     return;
@@ -174,17 +173,17 @@ void TdmGeralFiscalServer::RetornaPctPisPctCofins(int Empresa, int Revenda, cons
 }
 
 bool TdmGeralFiscalServer::ItemTributaIPI(int PEmpresa, int CodigoInterno) {
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsCodigosFiscais"));
   const QVariant v = PrimeiroValor(
-      c.ds, QStringLiteral("select IPI_VENDA from PEC_ITEM_ESTOQUE where EMPRESA = :EMPRESA and ITEM_ESTOQUE = :ITEM"),
+      c, QStringLiteral("select IPI_VENDA from PEC_ITEM_ESTOQUE where EMPRESA = :EMPRESA and ITEM_ESTOQUE = :ITEM"),
       {{"EMPRESA", PEmpresa}, {"ITEM", CodigoInterno}});
   return !v.isNull() && v.toString().trimmed() == u"S";
 }
 
 double TdmGeralFiscalServer::BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRevenda) {
   TAplicacao &apl = ctx_.Contexto();
-  Consulta c(ctx_);
-  const QVariant v = PrimeiroValor(c.ds,
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsCodigosFiscais"));
+  const QVariant v = PrimeiroValor(c,
                                    QStringLiteral("select ALIQUOTA_ICMS from FAT_CODFISCAL_OPERACAO where EMPRESA = "
                                                   ":EMPRESA and REVENDA = :REVENDA and CODFISCAL_OPERACAO = :CFOP"),
                                    {{"EMPRESA", pEmpresa == -1 ? apl.Empresa() : pEmpresa},
@@ -194,10 +193,10 @@ double TdmGeralFiscalServer::BuscaAliquotaICMS(int PCfop, int pEmpresa, int pRev
 }
 
 bool TdmGeralFiscalServer::ExisteIndicadorPresenca(int PEmpresa, int PRevenda, int PContato) {
-  Consulta c(ctx_);
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsCodigosFiscais"));
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
   data::ClientDataSet &d =
-      Abre(c.ds,
+      Abre(c,
            QStringLiteral("select INDICADOR_PRESENCA from FAT_DADO_ADICIONAL where EMPRESA = :EMPRESA and REVENDA = "
                           ":REVENDA and CONTATO = :CONTATO"),
            {{"EMPRESA", PEmpresa}, {"REVENDA", PRevenda}, {"CONTATO", PContato}});
@@ -212,10 +211,10 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
   if (PContato <= 0) return;
   TAplicacao &apl = ctx_.Contexto();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsCodigosFiscais"));
 
   bPvUsarPctAcrescPartilha =
-      PrimeiroValor(c.ds,
+      PrimeiroValor(c,
                     QStringLiteral("select USAR_PER_ACRESCIMO_PARTILHA from GER_REVENDA where EMPRESA = :EMPRESA and "
                                    "REVENDA = :REVENDA"),
                     {{"EMPRESA", empresa}, {"REVENDA", revenda}})
@@ -223,7 +222,7 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
           .trimmed() == u"S";
 
   QString identificacao =
-      PrimeiroValor(c.ds,
+      PrimeiroValor(c,
                     QStringLiteral("select GDP.IDENTIFICACAO from CAC_CONTATO CON inner join GER_DEPARTAMENTO GDP on "
                                    "(CON.EMPRESA = GDP.EMPRESA and CON.REVENDA = GDP.REVENDA and GDP.DEPARTAMENTO = "
                                    "CON.DEPARTAMENTO) where CON.EMPRESA = :EMPRESA and CON.REVENDA = :REVENDA and "
@@ -236,7 +235,7 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
                          : identificacao == u"O" ? QStringLiteral("OFI_PARAMETRO")
                                                  : QStringLiteral("PEC_PARAMETRO");
   const QVariant padraoV = PrimeiroValor(
-      c.ds,
+      c,
       QStringLiteral("select CFC.INDICADOR_PRESENCA from CAC_FORMA_CONTATO CFC, %1 PAR where PAR.EMPRESA = :EMPRESA "
                      "and PAR.REVENDA = :REVENDA and CFC.EMPRESA = PAR.EMPRESA and CFC.FORMA_CONTATO = "
                      "PAR.FORMA_CONTATO")
@@ -246,17 +245,17 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
 
   const TParam chave[] = {{"EMPRESA", PEmpresa}, {"REVENDA", PRevenda}, {"CONTATO", PContato}};
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = Abre(
-        c.ds,
-        QStringLiteral(
-            "select FDA.INDICADOR_PRESENCA, FDA.CONSUMIDOR_FINAL, FCL.EH_ZONA_FRANCA_MANAUS, FCL.UF_ENTREGA, "
-            "FCL.FISJUR, FCC.CONSUMIDOR_FINAL CONSUMIDOR_FINAL_CAT from FAT_DADO_ADICIONAL FDA "
-            "left outer join CAC_CONTATO CON on (CON.EMPRESA = FDA.EMPRESA and CON.REVENDA = FDA.REVENDA and "
-            "CON.CONTATO = FDA.CONTATO) left outer join FAT_CLIENTE FCL on (CON.CLIENTE = FCL.CLIENTE) "
-            "inner join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
-            "where FDA.EMPRESA = :EMPRESA and FDA.REVENDA = :REVENDA and FDA.CONTATO = :CONTATO"),
-        {std::begin(chave), std::end(chave)});
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
+    data::ClientDataSet &d =
+        Abre(c,
+             QStringLiteral(
+                 "select FDA.INDICADOR_PRESENCA, FDA.CONSUMIDOR_FINAL, FCL.EH_ZONA_FRANCA_MANAUS, FCL.UF_ENTREGA, "
+                 "FCL.FISJUR, FCC.CONSUMIDOR_FINAL CONSUMIDOR_FINAL_CAT from FAT_DADO_ADICIONAL FDA "
+                 "left outer join CAC_CONTATO CON on (CON.EMPRESA = FDA.EMPRESA and CON.REVENDA = FDA.REVENDA and "
+                 "CON.CONTATO = FDA.CONTATO) left outer join FAT_CLIENTE FCL on (CON.CLIENTE = FCL.CLIENTE) "
+                 "inner join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
+                 "where FDA.EMPRESA = :EMPRESA and FDA.REVENDA = :REVENDA and FDA.CONTATO = :CONTATO"),
+             {std::begin(chave), std::end(chave)});
     if (!d.IsEmpty()) {
       d.First();
       PEhZonaFrancaManaus = TextoCampo(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
@@ -275,16 +274,16 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
     }
   }
 
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(
-      c.ds,
-      QStringLiteral("select CON.CLIENTE, CFC.FORMA_CONTATO, CFC.INDICADOR_PRESENCA, FCL.CATEGORIA, "
-                     "FCC.CONSUMIDOR_FINAL, FCL.EH_ZONA_FRANCA_MANAUS, FCL.UF_ENTREGA from CAC_CONTATO CON "
-                     "inner join CAC_FORMA_CONTATO CFC on (CON.EMPRESA = CFC.EMPRESA and CON.FORMA_CONTATO = "
-                     "CFC.FORMA_CONTATO) left outer join FAT_CLIENTE FCL on (CON.CLIENTE = FCL.CLIENTE) "
-                     "inner join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
-                     "where CON.EMPRESA = :EMPRESA and CON.REVENDA = :REVENDA and CON.CONTATO = :CONTATO"),
-      {std::begin(chave), std::end(chave)});
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &d =
+      Abre(c,
+           QStringLiteral("select CON.CLIENTE, CFC.FORMA_CONTATO, CFC.INDICADOR_PRESENCA, FCL.CATEGORIA, "
+                          "FCC.CONSUMIDOR_FINAL, FCL.EH_ZONA_FRANCA_MANAUS, FCL.UF_ENTREGA from CAC_CONTATO CON "
+                          "inner join CAC_FORMA_CONTATO CFC on (CON.EMPRESA = CFC.EMPRESA and CON.FORMA_CONTATO = "
+                          "CFC.FORMA_CONTATO) left outer join FAT_CLIENTE FCL on (CON.CLIENTE = FCL.CLIENTE) "
+                          "inner join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
+                          "where CON.EMPRESA = :EMPRESA and CON.REVENDA = :REVENDA and CON.CONTATO = :CONTATO"),
+           {std::begin(chave), std::end(chave)});
   if (!d.IsEmpty()) {
     d.First();
     PEhZonaFrancaManaus = TextoCampo(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";

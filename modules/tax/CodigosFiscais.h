@@ -17,8 +17,6 @@
 class TdmGeralFiscalServer {
  public:
   explicit TdmGeralFiscalServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
-  // For a caller not yet handed a context: the live connection module and application context.
-  TdmGeralFiscalServer() : ctx_(ContextoAtual()) {}
 
   int RetornaCFO(int Empresa, int Revenda, const QString &UF, const QString &TipoTransacao, int Cliente, int Tributacao,
                  const QString &TipoItem, const QString &UFForaMunicipio, const QString &NCM, int PIndicadorPresenca,

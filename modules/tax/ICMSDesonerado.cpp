@@ -11,12 +11,11 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
 
 namespace {

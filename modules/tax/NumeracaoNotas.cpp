@@ -9,23 +9,20 @@
 #include "common/callback/MessageCallback.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "common/zynutils/Textos.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
+#include "core/conexao/udmConexao.h"
 #include "core/permissoes/Permissoes.h"
-#include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace {
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
-using udmGeral::TextoCampo;
+using UConsultaUnidade::TextoCampo;
 using UConsultaValor::TParam;
-
-struct Consulta : udmGeral::TConsulta {
-  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsNumeracaoNotas")) {}
-};
-
 
 // A typed code that must be a whole number: digits only, else a clear refusal.
 qint64 Digitos(const QString &Valor, const char *Nome) {
@@ -47,12 +44,12 @@ int TdmGeralNotasServer::BuscaFormularioNotas(const QString &PSaidaEntrada, cons
   sPbSerieNFeContingencia.clear();
   TAplicacao &apl = ctx_.Contexto();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsNumeracaoNotas"));
   QVariant formulario;
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
     data::ClientDataSet &d =
-        Abre(c.ds,
+        Abre(c,
              QStringLiteral("SELECT MODELO_NFVEICULOS, MODELO_NFPECAS, MODELO_NFOFICINA, MODELO_NFENTRADA FROM "
                             "GER_REVENDA WHERE EMPRESA = :EMPRESA and REVENDA = :REVENDA"),
              {{"EMPRESA", empresa}, {"REVENDA", revenda}});
@@ -79,8 +76,8 @@ int TdmGeralNotasServer::BuscaFormularioNotas(const QString &PSaidaEntrada, cons
   }
   // A department whose form column is empty has no form, like an unknown department.
   const int form = formulario.isNull() ? -1 : formulario.toInt();
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(c.ds,
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &d = Abre(c,
                                 QStringLiteral("SELECT NF_E, SERIE_CONTINGENCIA, SERIE FROM GER_FORMULARIO_CAPA "
                                                "WHERE EMPRESA = :EMPRESA AND FORMULARIO = :FORMULARIO"),
                                 {{"EMPRESA", empresa}, {"FORMULARIO", form}});
@@ -95,11 +92,10 @@ int TdmGeralNotasServer::BuscaFormularioNotas(const QString &PSaidaEntrada, cons
 
 QString TdmGeralNotasServer::BuscaSerieNota(int CodFormulario, TDBXCallback *cbPfMensagem) {
   TAplicacao &apl = ctx_.Contexto();
-  Consulta c(ctx_);
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsNumeracaoNotas"));
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
   data::ClientDataSet &d = Abre(
-      c.ds,
-      QStringLiteral("SELECT SERIE FROM GER_FORMULARIO_CAPA WHERE EMPRESA = :EMPRESA and FORMULARIO = :FORMULARIO"),
+      c, QStringLiteral("SELECT SERIE FROM GER_FORMULARIO_CAPA WHERE EMPRESA = :EMPRESA and FORMULARIO = :FORMULARIO"),
       {{"EMPRESA", apl.Empresa()}, {"FORMULARIO", CodFormulario}});
   if (d.IsEmpty()) {
     UEnviaCallback::Erro(cbPfMensagem,
@@ -125,27 +121,29 @@ int TdmGeralNotasServer::BuscaNumeroNF(int PCodFormulario, const QString &PScan)
                           {"TABELA", kTabelaNotas}};
   const QString condicao = QStringLiteral(
       " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and NUMERADOR = :NUMERADOR and TABELA = :TABELA");
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsNumeracaoNotas"));
   const auto incrementa = [&]() {
-    udmGeral::Executa(c.ds, QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = PROXIMO_NUMERO + 1") + condicao,
-                      {std::begin(chave), std::end(chave)});
-    return PrimeiroValor(c.ds, QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR") + condicao,
+    UConsultaUnidade::Executa(c,
+                              QStringLiteral("update GER_NUMERADOR set PROXIMO_NUMERO = PROXIMO_NUMERO + 1") + condicao,
+                              {std::begin(chave), std::end(chave)});
+    return PrimeiroValor(c, QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR") + condicao,
                          {std::begin(chave), std::end(chave)})
                .toInt() -
            1;
   };
-  const QVariant atual = PrimeiroValor(c.ds, QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR") + condicao,
+  const QVariant atual = PrimeiroValor(c, QStringLiteral("select PROXIMO_NUMERO from GER_NUMERADOR") + condicao,
                                        {std::begin(chave), std::end(chave)});
   if (!atual.isNull()) return incrementa();
   try {
     // The columns are named: the table's own order puts TABELA before NUMERADOR.
-    udmGeral::Executa(c.ds,
-                      QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) "
-                                     "values (:EMPRESA, :REVENDA, :NUMERADOR, :TABELA, 2)"),
-                      {std::begin(chave), std::end(chave)});
+    UConsultaUnidade::Executa(
+        c,
+        QStringLiteral("insert into GER_NUMERADOR (EMPRESA, REVENDA, NUMERADOR, TABELA, PROXIMO_NUMERO) "
+                       "values (:EMPRESA, :REVENDA, :NUMERADOR, :TABELA, 2)"),
+        {std::begin(chave), std::end(chave)});
   } catch (const std::exception &e) {
     // Another first caller created the counter meanwhile: take a number from it instead.
-    if (!udmGeral::ViolacaoDeChave(e)) throw;
+    if (!UConsultaUnidade::ViolacaoDeChave(e)) throw;
     return incrementa();
   }
   return 1;
@@ -160,12 +158,11 @@ bool TdmGeralNotasServer::ExisteNFMesmaNumeracaoSerieFornecedor(
   pEmpRevenda.clear();
   const qint64 nota = Digitos(pNroNotaDigitada, "Número da nota");
   const qint64 fornecedor = Digitos(pClienteNotaDigitada, "Código do fornecedor");
-  Consulta c(ctx_);
-  const QString fisjur =
-      PrimeiroValor(c.ds, QStringLiteral("select FISJUR from FAT_CLIENTE where CLIENTE = :CLIENTE"),
-                    {{"CLIENTE", QVariant(fornecedor), data::FieldType::LargeInt}})
-          .toString()
-          .trimmed();
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsNumeracaoNotas"));
+  const QString fisjur = PrimeiroValor(c, QStringLiteral("select FISJUR from FAT_CLIENTE where CLIENTE = :CLIENTE"),
+                                       {{"CLIENTE", QVariant(fornecedor), data::FieldType::LargeInt}})
+                             .toString()
+                             .trimmed();
   QString tabela, coluna;
   if (fisjur == u"F") {
     tabela = QStringLiteral("FAT_PESSOA_FISICA");
@@ -177,28 +174,27 @@ bool TdmGeralNotasServer::ExisteNFMesmaNumeracaoSerieFornecedor(
     return false;
   }
   const QVariant documento =
-      PrimeiroValor(c.ds, QStringLiteral("select %1 from %2 where CLIENTE = :CLIENTE").arg(coluna, tabela),
+      PrimeiroValor(c, QStringLiteral("select %1 from %2 where CLIENTE = :CLIENTE").arg(coluna, tabela),
                     {{"CLIENTE", QVariant(fornecedor), data::FieldType::LargeInt}});
   if (documento.isNull()) return false;
   // Every customer code sharing the document; the list holds only integers read from the database.
   QStringList codigos;
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d =
-        Abre(c.ds, QStringLiteral("select CLIENTE from %1 where %2 = :DOCUMENTO").arg(tabela, coluna),
-             {{"DOCUMENTO", documento.toString()}});
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
+    data::ClientDataSet &d = Abre(c, QStringLiteral("select CLIENTE from %1 where %2 = :DOCUMENTO").arg(tabela, coluna),
+                                  {{"DOCUMENTO", documento.toString()}});
     for (d.First(); !d.Eof(); d.Next()) codigos << QString::number(d.Fields(0).AsLargeInt());
   }
   if (codigos.isEmpty()) return false;
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(
-      c.ds,
-      QStringLiteral("select FMC.NUMERO_NOTA_FISCAL, FMC.SERIE_NOTA_FISCAL, FMC.CLIENTE, FMC.EMPRESA, FMC.REVENDA "
-                     "from FAT_MOVIMENTO_CAPA FMC inner join FAT_TIPO_TRANSACAO FTT on (FTT.TIPO_TRANSACAO = "
-                     "FMC.TIPO_TRANSACAO) where FMC.NUMERO_NOTA_FISCAL = :NOTA and FMC.SERIE_NOTA_FISCAL = :SERIE "
-                     "and FMC.STATUS = 'F' and FTT.TIPO = 'E' and FMC.CLIENTE in (") +
-          codigos.join(u',') + u')',
-      {{"NOTA", QVariant(nota), data::FieldType::LargeInt}, {"SERIE", pSerieNotaDigitada}});
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &d =
+      Abre(c,
+           QStringLiteral("select FMC.NUMERO_NOTA_FISCAL, FMC.SERIE_NOTA_FISCAL, FMC.CLIENTE, FMC.EMPRESA, FMC.REVENDA "
+                          "from FAT_MOVIMENTO_CAPA FMC inner join FAT_TIPO_TRANSACAO FTT on (FTT.TIPO_TRANSACAO = "
+                          "FMC.TIPO_TRANSACAO) where FMC.NUMERO_NOTA_FISCAL = :NOTA and FMC.SERIE_NOTA_FISCAL = :SERIE "
+                          "and FMC.STATUS = 'F' and FTT.TIPO = 'E' and FMC.CLIENTE in (") +
+               codigos.join(u',') + u')',
+           {{"NOTA", QVariant(nota), data::FieldType::LargeInt}, {"SERIE", pSerieNotaDigitada}});
   if (d.IsEmpty()) return false;
   d.First();
   pNroNotaExistente = d.FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsString();
@@ -214,9 +210,9 @@ namespace {
 // The folder of one column of the context's dealership when it issues NF-e; nullopt otherwise.
 std::optional<QString> PastaNFe(const TContextoUnidade &Ctx, const char *Coluna) {
   TAplicacao &apl = Ctx.Contexto();
-  Consulta c(Ctx);
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(c.ds,
+  TConsultaUnidade c(Ctx.ComoEscrito(), QStringLiteral("sdsNumeracaoNotas"));
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &d = Abre(c,
                                 QStringLiteral("select USA_NFE, %1 from GER_REVENDA where EMPRESA = :EMPRESA and "
                                                "REVENDA = :REVENDA")
                                     .arg(QLatin1String(Coluna)),
@@ -273,18 +269,19 @@ void TdmGeralNotasServer::AtualizaTotalOutros(
   QStringList sets;
   for (const auto &[coluna, valor] : valores)
     sets << QLatin1String(coluna) + QStringLiteral(" = ") + ZynUtils::NumeroSQL(*valor).trimmed();
-  Consulta c(ctx_);
-  udmGeral::Executa(c.ds,
-                    QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
-                                       "NUMERO_NOTA_FISCAL = :NOTA and SERIE_NOTA_FISCAL = :SERIE and "
-                                       "TIPO_TRANSACAO = :TRANSACAO"),
-                    {{"EMPRESA", apl.Empresa()},
-                     {"REVENDA", apl.Revenda()},
-                     {"CONTATO", QVariant(Digitos(PNrContato, "Contato")), data::FieldType::LargeInt},
-                     {"NOTA", QVariant(Digitos(PNrNota, "Número da nota")), data::FieldType::LargeInt},
-                     {"SERIE", PSerie},
-                     {"TRANSACAO", PTransacao}});
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsNumeracaoNotas"));
+  UConsultaUnidade::Executa(
+      c,
+      QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) +
+          QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
+                         "NUMERO_NOTA_FISCAL = :NOTA and SERIE_NOTA_FISCAL = :SERIE and "
+                         "TIPO_TRANSACAO = :TRANSACAO"),
+      {{"EMPRESA", apl.Empresa()},
+       {"REVENDA", apl.Revenda()},
+       {"CONTATO", QVariant(Digitos(PNrContato, "Contato")), data::FieldType::LargeInt},
+       {"NOTA", QVariant(Digitos(PNrNota, "Número da nota")), data::FieldType::LargeInt},
+       {"SERIE", PSerie},
+       {"TRANSACAO", PTransacao}});
 }
 
 int TdmGeralNotas::BuscaFormularioNotas(const QString &PSaidaEntrada, const QString &POrigem) {

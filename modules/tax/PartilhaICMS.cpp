@@ -5,12 +5,11 @@
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/ValoresTexto.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
 
 using ValoresTexto::Inteiro;

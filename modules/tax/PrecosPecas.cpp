@@ -11,7 +11,6 @@
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/TabelaParametro.h"
-#include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateTime.h"
 
@@ -65,14 +64,15 @@ bool GravaPrecoHistorico(const TContextoUnidade &Ctx, int pEmpresa, int pItemEst
              .isNull();
     const UConsultaValor::TParam preco("P", QVariant(pPreco), data::FieldType::Float);
     if (existe)
-      udmGeral::Executa(sdsAuxLoc, QStringLiteral("update PEC_PRECO_HISTORICO set PRECO_PUBLICO = :P where ") + chave,
-                        {preco, {"E", pEmpresa}, {"I", pItemEstoque}});
+      UConsultaUnidade::Executa(sdsAuxLoc,
+                                QStringLiteral("update PEC_PRECO_HISTORICO set PRECO_PUBLICO = :P where ") + chave,
+                                {preco, {"E", pEmpresa}, {"I", pItemEstoque}});
     else
-      udmGeral::Executa(sdsAuxLoc,
-                        QStringLiteral("insert into PEC_PRECO_HISTORICO (EMPRESA, ITEM_ESTOQUE, DTA_PRECO, "
-                                       "PRECO_PUBLICO) values (:E, :I, %1, :P)")
-                            .arg(dia),
-                        {{"E", pEmpresa}, {"I", pItemEstoque}, preco});
+      UConsultaUnidade::Executa(sdsAuxLoc,
+                                QStringLiteral("insert into PEC_PRECO_HISTORICO (EMPRESA, ITEM_ESTOQUE, DTA_PRECO, "
+                                               "PRECO_PUBLICO) values (:E, :I, %1, :P)")
+                                    .arg(dia),
+                                {{"E", pEmpresa}, {"I", pItemEstoque}, preco});
     return true;
   } catch (const std::exception &e) {
     sdsAuxLoc.Close();

@@ -9,13 +9,12 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "modules/tax/ValoresTexto.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
 
 using ValoresTexto::Inteiro;

@@ -13,9 +13,9 @@
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
+#include "core/conexao/SQLConnection.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeral.h"
-#include "modules/general/udmGeralInterno.h"
+#include "core/conexao/udmConexao.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "modules/tax/PrecosPecas.h"
@@ -24,7 +24,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 
 namespace {
 

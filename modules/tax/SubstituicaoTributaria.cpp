@@ -10,11 +10,10 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
 
 namespace {

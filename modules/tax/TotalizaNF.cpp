@@ -4,7 +4,6 @@
 #include "modules/tax/TotalizaNF.h"
 
 #include "core/conexao/ContextoUnidade.h"
-#include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -35,7 +34,7 @@ void Totaliza(const TContextoUnidade &Ctx, data::ClientDataSet &cdsPCapa) {
   TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   TConsultaUnidade sdsAuxClassificacao(Ctx, QStringLiteral("sdsAuxClassificacao"));
   const auto somas = parametros({});
-  data::ClientDataSet &s = udmGeral::Abre(
+  data::ClientDataSet &s = UConsultaUnidade::Abre(
       sdsAux,
       QStringLiteral("select sum(coalesce(VAL_TOTAL_REAL_ITEM, 0)), sum(coalesce(BASE_ICMS, 0)), "
                      "sum(coalesce(VAL_ICMS, 0)), sum(coalesce(VAL_BASE_ICM_RETIDO, 0)), "
@@ -53,12 +52,13 @@ void Totaliza(const TContextoUnidade &Ctx, data::ClientDataSet &cdsPCapa) {
                                    {"VR", soma(4), Float},
                                    {"IPI", soma(5), Float},
                                    {"C", ipi > 0.001 ? QStringLiteral("S") : QStringLiteral("N")}});
-  udmGeral::Executa(sdsAuxClassificacao,
-                    QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_MERCADORIA = :M, VAL_BASE_ICMS = :BI, "
-                                   "VAL_ICMS = :VI, VAL_BASE_ICM_RETIDO = :BR, VAL_ICMS_RETIDO = :VR, TOT_IPI = :IPI, "
-                                   "CALCULAR_IPI = :C") +
-                        chave,
-                    valores);
+  UConsultaUnidade::Executa(
+      sdsAuxClassificacao,
+      QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_MERCADORIA = :M, VAL_BASE_ICMS = :BI, "
+                     "VAL_ICMS = :VI, VAL_BASE_ICM_RETIDO = :BR, VAL_ICMS_RETIDO = :VR, TOT_IPI = :IPI, "
+                     "CALCULAR_IPI = :C") +
+          chave,
+      valores);
 }
 
 }  // namespace TotalizaNF

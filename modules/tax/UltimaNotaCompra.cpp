@@ -12,8 +12,10 @@
 #include "common/zynutils/LogArquivo.h"
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
+#include "core/conexao/udmConexao.h"
 #include "core/configuracao/Instalacao.h"
-#include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
@@ -22,18 +24,14 @@ namespace {
 
 constexpr int kMaximoTransferencias = 50;
 
-struct Consulta : udmGeral::TConsulta {
-  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsUltimaNotaCompra")) {}
-};
-
 double Valor(const data::ClientDataSet &d, const char *Campo) {
-  return udmGeral::NumeroCampo(d.FieldByName(QLatin1String(Campo)));
+  return UConsultaUnidade::NumeroCampo(d.FieldByName(QLatin1String(Campo)));
 }
 
 bool NaoZero(double v) { return v != 0.0; }
 
 QString Texto(const data::ClientDataSet &d, const char *Campo) {
-  return udmGeral::TextoCampo(d.FieldByName(QLatin1String(Campo)));
+  return UConsultaUnidade::TextoCampo(d.FieldByName(QLatin1String(Campo)));
 }
 
 TDateTime DataHora(const data::ClientDataSet &d, const char *Campo) {
@@ -174,9 +172,9 @@ void TdmGeralUltimaCompraServer::MontaSql(int PEmpresa, int PRevenda, const QStr
     ZynUtils::GravaLog(sPvArquivoLog, (PTipoSql == u"N" ? QStringLiteral("01 - ") : QStringLiteral("02 - ")) + sql);
 
   ++iPbBuscas;
-  Consulta c(ctx_);
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &linhas = udmGeral::Abre(c.ds, sql);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsUltimaNotaCompra"));
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &linhas = UConsultaUnidade::Abre(c, sql);
   if (!cdsNotaEntrada) cdsNotaEntrada = std::make_unique<data::ClientDataSet>(QStringLiteral("cdsNotaEntrada"));
   cdsNotaEntrada->Close();
   cdsNotaEntrada->ClearFields();

@@ -6,6 +6,7 @@
 
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/ModuloDados.h"
+#include "core/conexao/SQLConnection.h"
 #include "platform/data/Connection.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/MensagensCallback.h"
@@ -56,6 +57,23 @@ TEST_F(ContextoUnidade, FaltasRecusadasPelosAcessos) {
   }
   // No connection: a scratch dataset cannot even be made.
   EXPECT_THROW(TConsultaUnidade(vazio, QStringLiteral("sdsTeste")), data::DataError);
+}
+
+TEST_F(ContextoUnidade, ComoEscritoUsaAConexaoDoModuloSemAdaptacao) {
+  // Another connection and an adaptation in the context: the road as written takes neither.
+  TSQLConnection outra;
+  TContextoUnidade ctx{&outra, &dm, &apl};
+  ctx.Adapta = [](TSQLDataSet &d) { d.AdaptaComando(QStringLiteral("select 2 from RDB$DATABASE"), d.Params()); };
+  const TContextoUnidade escrito = ctx.ComoEscrito();
+  EXPECT_EQ(escrito.Conexao, &dm.SQLConnection);
+  EXPECT_FALSE(bool(escrito.Adapta));
+  EXPECT_EQ(escrito.Aplicacao, &apl);
+  EXPECT_EQ(Primeiro(escrito, QStringLiteral("select 1 from RDB$DATABASE")).toInt(), 1);
+  // The rest of the context travels with it; without a connection module there is no such road.
+  testsupport::MensagensCallback cb;
+  EXPECT_EQ(ctx.ComCallback(&cb).ComoEscrito().Callback, &cb);
+  const TContextoUnidade semModulo{&dm.SQLConnection, nullptr, &apl};
+  EXPECT_THROW(semModulo.ComoEscrito(), data::DataError);
 }
 
 TEST_F(ContextoUnidade, DoModuloServidor) {

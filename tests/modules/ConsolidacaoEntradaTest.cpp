@@ -13,11 +13,12 @@
 #include "common/zynutils/QDUtils01.h"
 #include "components/controles/DataSource.h"
 #include "modules/ModulosServidor.h"
-#include "modules/general/udmGeral.h"
-#include "modules/stock/consolidation/Consolidacao.h"
-#include "platform/data/ClientDataSet.h"
 #include "modules/general/RegrasImpostos.h"
+#include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralConsolidacao.h"
+#include "modules/stock/consolidation/Consolidacao.h"
 #include "modules/tax/RegrasFiscais.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/core/ConexaoFixture.h"
@@ -47,7 +48,8 @@ class ConsolidacaoEntrada : public NotasEntrada {
   bool Roda(int Numero, const QString &Tipo = QStringLiteral("E01"), const data::ClientDataSet *NCMs = nullptr) {
     data::ClientDataSet nota, vazio;
     Pacote(nota, Numero, Tipo);
-    run = std::make_unique<TConsolidacao>(geral->Servidor(), p, erro, &cb);
+    run = std::make_unique<TConsolidacao>(ContextoDoModulo(geral->Servidor()),
+                                          udmGeral::ModuloConsolidacao(geral->Servidor()), p, erro, &cb);
     return run->Executa(nota, NCMs ? *NCMs : vazio);
   }
   double Capa(int Numero, const char *Coluna) {
@@ -1161,7 +1163,8 @@ TEST_F(ConsolidacaoEntrada, ItemSemRegistroNaListaFicaComoEstava) {
   });
   data::ClientDataSet nota, vazio;
   Pacote(nota, 1001, QStringLiteral("E01"));
-  run = std::make_unique<TConsolidacao>(geral->Servidor(), p, erro, &avisos);
+  run = std::make_unique<TConsolidacao>(ContextoDoModulo(geral->Servidor()),
+                                        udmGeral::ModuloConsolidacao(geral->Servidor()), p, erro, &avisos);
   ASSERT_TRUE(run->Executa(nota, vazio)) << avisos.textos.join(u'\n').toStdString();
   EXPECT_FALSE(erro);
   ASSERT_EQ(avisos.textos.size(), 1) << avisos.textos.join(u'\n').toStdString();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralConsolidacao.h"
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/ConsultasImpostosModulo.h"
 #include "modules/stock/consolidation/Consulta.h"
@@ -40,22 +41,24 @@ class ConsultasImpostosModulo : public ConexaoBanco {
 
 TEST_F(ConsultasImpostosModulo, RatesCodesAndSurcharge) {
   TdmGeralServer &s = geral->Servidor();
+  const TModuloConsolidacao m = udmGeral::ModuloConsolidacao(s);
+  const TContextoUnidade ctx = ContextoDoModulo(s);
   double aliquota = -1, diferimento = -1;
-  BuscaAliquotaICMSDiferimento(s, 9353, 1, 2, aliquota, diferimento);
+  BuscaAliquotaICMSDiferimento(m, 9353, 1, 2, aliquota, diferimento);
   EXPECT_DOUBLE_EQ(aliquota, 12);
   EXPECT_DOUBLE_EQ(diferimento, 33.33);
-  BuscaAliquotaICMSDiferimento(s, 9354, 1, 2, aliquota, diferimento);
+  BuscaAliquotaICMSDiferimento(m, 9354, 1, 2, aliquota, diferimento);
   EXPECT_DOUBLE_EQ(aliquota, 18);
   EXPECT_DOUBLE_EQ(diferimento, 0);  // no deferral by the technical note
-  BuscaAliquotaICMSDiferimento(s, 1, 1, 2, aliquota, diferimento);
+  BuscaAliquotaICMSDiferimento(m, 1, 1, 2, aliquota, diferimento);
   EXPECT_EQ(aliquota + diferimento, 0);
 
   // The state of the invoice stands in for a customer without a delivery state.
-  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 90010, 9060, "E01", "SP"), 5);
-  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 90011, 9060, "E01", "SP"), 0);
-  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 1, 9060, "E01", "SP"), 0);
+  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(m, 1, 2, 90010, 9060, "E01", "SP"), 5);
+  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(m, 1, 2, 90011, 9060, "E01", "SP"), 0);
+  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(m, 1, 2, 1, 9060, "E01", "SP"), 0);
   // Outside input stays data: a quote in the transaction type finds nothing and breaks nothing.
-  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(s, 1, 2, 90010, 9060, "E'--", "SP"), 0);
+  EXPECT_DOUBLE_EQ(BuscaPctAcrescimoCargaTributaria(m, 1, 2, 90010, 9060, "E'--", "SP"), 0);
 
   // The module's own operation, by the stored code: without and with the reduced base.
   double isento = -1, outros = -1, base = -1, reduzido = -1;
@@ -70,11 +73,11 @@ TEST_F(ConsultasImpostosModulo, RatesCodesAndSurcharge) {
   // No code row: everything 0.
   EXPECT_EQ(s.CalculaICMSFSEE("S", "N", 100, 12, 1, isento, outros, base, reduzido, substituicao), 0);
   EXPECT_EQ(isento + outros + base + reduzido, 0);
-  EXPECT_FALSE(BuscaCodigoTributacao(s, 1).has_value());
+  EXPECT_FALSE(BuscaCodigoTributacao(ctx, m, 1).has_value());
   EXPECT_DOUBLE_EQ(s.ArredondaUmValor("S", 10.005), 10.01);
   EXPECT_DOUBLE_EQ(s.ArredondaUmValor("N", 10.009), 10.00);
 
-  const ConsultasImpostos q = ConsultasDoModulo(s, true, 90010, "E01", "SP");
+  const ConsultasImpostos q = ConsultasDoModulo(ctx, m, true, 90010, "E01", "SP");
   EXPECT_DOUBLE_EQ(q.AliquotaICMS(9353), 12);
   EXPECT_DOUBLE_EQ(q.PctBaseICMS(9060), 60);
   EXPECT_DOUBLE_EQ(q.PctAcrescimoCargaTributaria(9060), 5);

@@ -7,6 +7,7 @@
 #include "modules/ModulosServidor.h"
 #include "modules/finance/IntegracaoFinanceira.h"
 #include "modules/general/udmGeral.h"
+#include "modules/general/udmGeralConsolidacao.h"
 #include "modules/stock/consolidation/Finalizacao.h"
 #include "modules/stock/parts/udmOficinaServer.h"
 #include "modules/stock/posting/udmPecaServer.h"
@@ -233,7 +234,7 @@ TEST_F(FinalizacaoConsolidacao, ImpressaoOuSemGravarNaoAbremTransacao) {
 }
 
 TEST_F(FinalizacaoConsolidacao, TesteDeCustoOlhaTodosOsItens) {
-  TdmGeralServer &s = geral->Servidor();
+  const consolidacao::TModuloConsolidacao s = udmGeral::ModuloConsolidacao(geral->Servidor());
   // An earlier negative cost stops although the last one is positive; the first one is named.
   EXPECT_FALSE(consolidacao::TesteCustoMedio(s, 0, {500, -123456, -7, 300}, erro, &cb));
   EXPECT_TRUE(erro);

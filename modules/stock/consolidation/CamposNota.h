@@ -6,6 +6,8 @@
 
 #include "platform/data/ClientDataSet.h"
 
+struct TContextoUnidade;
+
 namespace consolidacao {
 
 inline double F(const data::ClientDataSet &d, const char *c) {
@@ -21,6 +23,6 @@ inline bool Sim(const data::ClientDataSet &d, const char *c) { return S(d, c) ==
 
 // Sets the Empresa and Revenda parameters (the context's) and the rest of the invoice key from
 // Nota's current record; the dataset is left closed.
-void AbreDaNota(data::ClientDataSet &ds, const data::ClientDataSet &Nota);
+void AbreDaNota(const TContextoUnidade &Ctx, data::ClientDataSet &ds, const data::ClientDataSet &Nota);
 
 }  // namespace consolidacao

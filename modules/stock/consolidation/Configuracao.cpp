@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeral.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/Consulta.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
@@ -72,21 +72,22 @@ void TValoresCabecalho::Le(const data::ClientDataSet &n) {
   }
 }
 
-double BuscaPctBaseICMS(TdmGeralServer &s, int Codigo, bool EstPecas_ST) {
-  const Consulta l(s.sdsConsultaLoc1,
-                QStringLiteral("SELECT BASE_ICM, SUBSTITUICAO,       OPERACAO_FISCAL  FROM GER_CODIGO_TRIBUTACAO WHERE "
-                               "EMPRESA = :EMPRESA   AND CODIGO_TRIBUTACAO = :CODIGO"),
-                {{"EMPRESA", udmGeral::Contexto().Empresa()}, {"CODIGO", Codigo}});
+double BuscaPctBaseICMS(const TContextoUnidade &Ctx, const TModuloConsolidacao &s, int Codigo, bool EstPecas_ST) {
+  const Consulta l(
+      s.sdsConsultaLoc1,
+      QStringLiteral("SELECT BASE_ICM, SUBSTITUICAO,       OPERACAO_FISCAL  FROM GER_CODIGO_TRIBUTACAO WHERE "
+                     "EMPRESA = :EMPRESA   AND CODIGO_TRIBUTACAO = :CODIGO"),
+      {{"EMPRESA", Ctx.Contexto().Empresa()}, {"CODIGO", Codigo}});
   if (!l.Existe() || l.S("OPERACAO_FISCAL") == u"2") return 0;
   const double base = l.F("BASE_ICM");
   if (base <= 0.000001) return 0;
   return l.S("SUBSTITUICAO") == u"S" && !EstPecas_ST ? -base : base;
 }
 
-TConfiguracao CarregaConfiguracao(TdmGeralServer &s, bool EstPecas_ST) {
+TConfiguracao CarregaConfiguracao(const TContextoUnidade &Ctx, const TModuloConsolidacao &s, bool EstPecas_ST) {
   TConfiguracao c;
-  const int empresa = udmGeral::Contexto().Empresa();
-  const int revenda = udmGeral::Contexto().Revenda();
+  const int empresa = Ctx.Contexto().Empresa();
+  const int revenda = Ctx.Contexto().Revenda();
   const data::ClientDataSet &nota = s.cdsNota;
   auto textoNota = [&](const char *col) {
     const data::Field &f = nota.FieldByName(QLatin1String(col));
@@ -130,9 +131,9 @@ TConfiguracao CarregaConfiguracao(TdmGeralServer &s, bool EstPecas_ST) {
   s.sPvConsumidorFinal.clear();
   s.bPvEhZonaFrancaManaus = false;
   const int contato = nota.FieldByName(QStringLiteral("CONTATO")).AsInteger();
-  TdmGeralFiscalServer().RetornaIndPresEConsFinal(empresa, revenda, contato, s.iPvIndicadorPresenca,
-                                                  s.sPvConsumidorFinal, udmGeral::Contexto().UFRevenda(),
-                                                  s.bPvEhZonaFrancaManaus);
+  TdmGeralFiscalServer(Ctx).RetornaIndPresEConsFinal(empresa, revenda, contato, s.iPvIndicadorPresenca,
+                                                     s.sPvConsumidorFinal, Ctx.Contexto().UFRevenda(),
+                                                     s.bPvEhZonaFrancaManaus);
 
   // A return into the Zona Franca: whether the buyer was a final consumer decides, as told by the
   // returned invoice's contact or, without that invoice, by the customer being a person.
@@ -209,10 +210,10 @@ TConfiguracao CarregaConfiguracao(TdmGeralServer &s, bool EstPecas_ST) {
     }
   }
 
-  c.PctBaseFrete = BuscaPctBaseICMS(s, c.CodFrete, EstPecas_ST);
-  c.PctBaseSeguro = BuscaPctBaseICMS(s, c.CodSeguro, EstPecas_ST);
-  c.PctBaseEncargos = BuscaPctBaseICMS(s, c.CodEncargos, EstPecas_ST);
-  c.PctBaseEmbalagem = BuscaPctBaseICMS(s, c.CodEmbalagem, EstPecas_ST);
+  c.PctBaseFrete = BuscaPctBaseICMS(Ctx, s, c.CodFrete, EstPecas_ST);
+  c.PctBaseSeguro = BuscaPctBaseICMS(Ctx, s, c.CodSeguro, EstPecas_ST);
+  c.PctBaseEncargos = BuscaPctBaseICMS(Ctx, s, c.CodEncargos, EstPecas_ST);
+  c.PctBaseEmbalagem = BuscaPctBaseICMS(Ctx, s, c.CodEmbalagem, EstPecas_ST);
 
   c.Cabecalho.Le(nota);
   const TValoresCabecalho &h = c.Cabecalho;

@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QString>
 
-class TdmGeralServer;
+#include "modules/stock/consolidation/ModuloConsolidacao.h"
+
+struct TContextoUnidade;
 namespace data {
 class ClientDataSet;
 }
@@ -75,10 +77,11 @@ struct TConfiguracao {
 // ICMS base percentage of a tax code for the freight group: 0 without a row, for a base of
 // (almost) 0 and for an exempt code (OPERACAO_FISCAL "2"); negated for a substitution code when
 // the parts stock does not work with ICMS ST.
-double BuscaPctBaseICMS(TdmGeralServer &Modulo, int CodTributacao, bool EstPecas_ST);
+double BuscaPctBaseICMS(const TContextoUnidade &Ctx, const TModuloConsolidacao &Modulo, int CodTributacao,
+                        bool EstPecas_ST);
 
 // Reads the settings and the header values; cdsNota must be open on the invoice. Also sets the
-// server module's PIS/COFINS-base, Zona Franca, presence and final-consumer fields.
-TConfiguracao CarregaConfiguracao(TdmGeralServer &Modulo, bool EstPecas_ST);
+// module's PIS/COFINS-base, Zona Franca, presence and final-consumer switches.
+TConfiguracao CarregaConfiguracao(const TContextoUnidade &Ctx, const TModuloConsolidacao &Modulo, bool EstPecas_ST);
 
 }  // namespace consolidacao

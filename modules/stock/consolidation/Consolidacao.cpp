@@ -4,9 +4,9 @@
 
 #include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeral.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/CamposNota.h"
 #include "modules/stock/consolidation/Consulta.h"
 #include "modules/stock/consolidation/ConsultasImpostosModulo.h"
@@ -22,19 +22,19 @@ const QString kQuebra = QStringLiteral("\r\n");
 
 }  // namespace
 
-void AbreDaNota(data::ClientDataSet &ds, const data::ClientDataSet &Nota) {
+void AbreDaNota(const TContextoUnidade &Ctx, data::ClientDataSet &ds, const data::ClientDataSet &Nota) {
   ds.Close();
-  ds.ParamByName(QStringLiteral("Empresa")).SetAsInteger(udmGeral::Contexto().Empresa());
-  ds.ParamByName(QStringLiteral("Revenda")).SetAsInteger(udmGeral::Contexto().Revenda());
+  ds.ParamByName(QStringLiteral("Empresa")).SetAsInteger(Ctx.Contexto().Empresa());
+  ds.ParamByName(QStringLiteral("Revenda")).SetAsInteger(Ctx.Contexto().Revenda());
   ds.ParamByName(QStringLiteral("NumeroNota")).SetAsInteger(I(Nota, "NUMERO_NOTA_FISCAL"));
   ds.ParamByName(QStringLiteral("SerieNota")).SetAsString(S(Nota, "SERIE_NOTA_FISCAL"));
   ds.ParamByName(QStringLiteral("TipoTransacao")).SetAsString(S(Nota, "TIPO_TRANSACAO"));
   ds.ParamByName(QStringLiteral("Contador")).SetAsInteger(I(Nota, "CONTADOR"));
 }
 
-TConsolidacao::TConsolidacao(TdmGeralServer &Modulo, const TParametros &Parametros, bool &pNotaEntradaErro,
-                             TDBXCallback *cbPfMensagem)
-    : s_(Modulo), p_(Parametros), erro_(pNotaEntradaErro), cb_(cbPfMensagem) {}
+TConsolidacao::TConsolidacao(const TContextoUnidade &Ctx, const TModuloConsolidacao &Modulo,
+                             const TParametros &Parametros, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem)
+    : ctx_(Ctx), s_(Modulo), p_(Parametros), erro_(pNotaEntradaErro), cb_(cbPfMensagem) {}
 
 bool TConsolidacao::Para(const QString &Texto) {
   UEnviaCallback::Erro(cb_, Texto);
@@ -58,7 +58,7 @@ bool TConsolidacao::Executa(const data::ClientDataSet &poNota, const data::Clien
   if (!TesteCustoMedio(s_, int(F(s_.cdsNota, "CONTATO")), custos_, erro_, cb_)) return false;
   if (!TotaisFinais(di)) return false;
   data::ClientDataSet &it = s_.cdsItens;
-  AbreDaNota(it, s_.cdsNota);
+  AbreDaNota(ctx_, it, s_.cdsNota);
   it.SetFilter(QString());
   it.SetFiltered(false);
   it.Close();
@@ -80,7 +80,7 @@ bool TConsolidacao::CarregaCabecalho(const data::ClientDataSet &poNota) {
   nota.ParamByName(QStringLiteral("Contador")).SetAsInteger(I(pacote, "CONTADOR"));
   nota.Open();
   if (nota.IsEmpty()) return Para(QStringLiteral("Nota fiscal não encontrada. Consolidação não será executada!"));
-  cfg_ = CarregaConfiguracao(s_, p_.EstPecas_ST);
+  cfg_ = CarregaConfiguracao(ctx_, s_, p_.EstPecas_ST);
   descontoCabecalho_ = cfg_.Cabecalho.Valor("VALDESCONTO");
   return true;
 }
@@ -146,7 +146,7 @@ void TConsolidacao::CalculaRebateItem() {
                    QStringLiteral(" SELECT PG.PER_REBATE  FROM PEC_ITEM_ESTOQUE PIE  INNER JOIN PEC_GRUPO PG ON "
                                   "(PIE.EMPRESA = PG.EMPRESA AND PIE.GRUPO = PG.GRUPO AND PIE.MARCA = PG.MARCA)  WHERE "
                                   "PIE.EMPRESA = :EMPRESA AND PIE.ITEM_ESTOQUE = :ITEM"),
-                   {{"EMPRESA", udmGeral::Contexto().Empresa()}, {"ITEM", I(it, "ITEM_ESTOQUE")}});
+                   {{"EMPRESA", ctx_.Contexto().Empresa()}, {"ITEM", I(it, "ITEM_ESTOQUE")}});
   if (!g.Existe()) return;
   const Rebate r = CalculaRebate(F(it, "VAL_TOTAL_NOTA_ITEM"), g.F("PER_REBATE"));
   const bool editando = it.State() == data::DataSetState::Edit || it.State() == data::DataSetState::Insert;
@@ -157,23 +157,24 @@ void TConsolidacao::CalculaRebateItem() {
   if (!editando) it.Post();
 }
 
-Consulta LinhaMovimentoImpostos(TdmGeralServer &s, int OrdemItem) {
+Consulta LinhaMovimentoImpostos(const TContextoUnidade &Ctx, const TModuloConsolidacao &s, int OrdemItem) {
   const data::ClientDataSet &nota = s.cdsNota;
-  return Consulta(s.sdsConsultaLoc1,
-                  QStringLiteral("select * from FAT_MOVIMENTO_IMPOSTOS where EMPRESA = :Empresa and REVENDA = :Revenda "
-                                 "and NUMERO_NOTA_FISCAL = :NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and "
-                                 "TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador and ORDEM_ITEM = :OrdemItem"),
-                  {{"Empresa", udmGeral::Contexto().Empresa()},
-                   {"Revenda", udmGeral::Contexto().Revenda()},
-                   {"NumeroNota", I(nota, "NUMERO_NOTA_FISCAL")},
-                   {"SerieNota", S(nota, "SERIE_NOTA_FISCAL")},
-                   {"TipoTransacao", S(nota, "TIPO_TRANSACAO")},
-                   {"Contador", I(nota, "CONTADOR")},
-                   {"OrdemItem", OrdemItem}});
+  return Consulta(
+      s.sdsConsultaLoc1,
+      QStringLiteral("select * from FAT_MOVIMENTO_IMPOSTOS where EMPRESA = :Empresa and REVENDA = :Revenda "
+                     "and NUMERO_NOTA_FISCAL = :NumeroNota and SERIE_NOTA_FISCAL = :SerieNota and "
+                     "TIPO_TRANSACAO = :TipoTransacao and CONTADOR = :Contador and ORDEM_ITEM = :OrdemItem"),
+      {{"Empresa", Ctx.Contexto().Empresa()},
+       {"Revenda", Ctx.Contexto().Revenda()},
+       {"NumeroNota", I(nota, "NUMERO_NOTA_FISCAL")},
+       {"SerieNota", S(nota, "SERIE_NOTA_FISCAL")},
+       {"TipoTransacao", S(nota, "TIPO_TRANSACAO")},
+       {"Contador", I(nota, "CONTADOR")},
+       {"OrdemItem", OrdemItem}});
 }
 
 void TConsolidacao::LeMovimentoImpostos(RItemLista &Item) {
-  const Consulta m = LinhaMovimentoImpostos(s_, Item.OrdemItem);
+  const Consulta m = LinhaMovimentoImpostos(ctx_, s_, Item.OrdemItem);
   if (!m.Existe()) return;
   for (int k = 0; k < 19; ++k) {
     const char *coluna = ColunasReforma[k].Coluna;
@@ -185,7 +186,7 @@ void TConsolidacao::LeMovimentoImpostos(RItemLista &Item) {
 
 bool TConsolidacao::PrimeiraPassagem(bool TemNCMsDaDI) {
   data::ClientDataSet &it = s_.cdsItens;
-  AbreDaNota(it, s_.cdsNota);
+  AbreDaNota(ctx_, it, s_.cdsNota);
   it.Open();
   if (TemNCMsDaDI) MontaValorPorNCM(S(s_.cdsNota, "NUMERO_NOTA_FISCAL"));
   for (it.First(); !it.Eof(); it.Next()) somas_.Quantidades += F(it, "QUANTIDADE");
@@ -266,8 +267,8 @@ bool TConsolidacao::ConfereItem() {
 // whether it computes anticipated ICMS.
 TConsolidacao::TOperacaoItem TConsolidacao::LeOperacaoFiscal() {
   data::ClientDataSet &it = s_.cdsItens;
-  const int empresa = udmGeral::Contexto().Empresa();
-  const int revenda = udmGeral::Contexto().Revenda();
+  const int empresa = ctx_.Contexto().Empresa();
+  const int revenda = ctx_.Contexto().Revenda();
   TOperacaoItem op;
   RInfoItem &info = op.Info;
   const Consulta o(guardadas_, s_.sdsConsultaLoc,
@@ -312,8 +313,8 @@ TConsolidacao::TOperacaoItem TConsolidacao::LeOperacaoFiscal() {
 // block forbids its entry; a replaced code is stored in the item at once.
 bool TConsolidacao::LeItemEstoque(int &ItemEstoque) {
   data::ClientDataSet &it = s_.cdsItens;
-  const int empresa = udmGeral::Contexto().Empresa();
-  const int revenda = udmGeral::Contexto().Revenda();
+  const int empresa = ctx_.Contexto().Empresa();
+  const int revenda = ctx_.Contexto().Revenda();
   const Consulta r(s_.sdsConsultaLoc,
                    QStringLiteral("select PIR.ITEM_ESTOQUE, PIR.ITEM_PUBLICO, PIE.ITEM_ESTOQUE_PUB, "
                                   "PIE.BLOQUEAR_COMPRA from PEC_ITEM_RELACAO PIR, PEC_ITEM_ESTOQUE PIE where "
@@ -363,7 +364,7 @@ void TConsolidacao::LeItemAtual(TDadosItem &d) {
                                   "from PEC_ITEM_RELACAO TBR, PEC_ITEM_ESTOQUE IE where TBR.EMPRESA = :EMPRESA and "
                                   "TBR.ITEM_PUBLICO = :ITEM and TBR.EMPRESA = IE.EMPRESA and TBR.ITEM_ESTOQUE = "
                                   "IE.ITEM_ESTOQUE"),
-                   {{"EMPRESA", udmGeral::Contexto().Empresa()}, {"ITEM", d.ItemEstoque}});
+                   {{"EMPRESA", ctx_.Contexto().Empresa()}, {"ITEM", d.ItemEstoque}});
   d.ItemAtual = a.I("ITEM_ESTOQUE");
   d.CodigoE = a.I("CODIGO_TRIBUTACAO_E");
   if (cfg_.ModoPisCofins != u"N") {
@@ -380,9 +381,9 @@ void TConsolidacao::LeItemAtual(TDadosItem &d) {
 int TConsolidacao::CodigoTributacaoDoItem(int CodigoE) {
   data::ClientDataSet &it = s_.cdsItens;
   return it.FieldByName(QStringLiteral("CODTRIBUTACAO_ITEM")).IsNull()
-             ? TdmGeralFiscalServer().RetornaCodTributacao(udmGeral::Contexto().Empresa(),
-                                                           udmGeral::Contexto().Revenda(),
-                                                           S(s_.cdsNota, "TIPO_TRANSACAO"), CodigoE, 0, QString(), 0)
+             ? TdmGeralFiscalServer(ctx_).RetornaCodTributacao(ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
+                                                               S(s_.cdsNota, "TIPO_TRANSACAO"), CodigoE, 0, QString(),
+                                                               0)
              : I(it, "CODTRIBUTACAO_ITEM");
 }
 
@@ -407,7 +408,7 @@ void TConsolidacao::AtributosDoCodigo(const Consulta &t, bool ComDivisao, TCodig
 // Reads the tax code's attributes, stopping when the code does not exist; an invoice of reduced
 // base swaps a code without substitution for the dealership's reduced-base code.
 bool TConsolidacao::LeCodigoTributacao(int &Codigo, TCodigo &Cod) {
-  const int empresa = udmGeral::Contexto().Empresa();
+  const int empresa = ctx_.Contexto().Empresa();
   {
     const Consulta t(guardadas_, s_.sdsConsultaLoc,
                      QStringLiteral("select OPERACAO_FISCAL, BCRED_ISEN_OUT, BASE_ICM,        SUBSTITUICAO, "
@@ -526,10 +527,10 @@ void TConsolidacao::AliquotasPisCofins(RItemLista &r, const TDadosItem &d) {
   data::ClientDataSet &it = s_.cdsItens;
   const TValoresCabecalho &h = cfg_.Cabecalho;
   double refPis = 0, refCofins = 0, refBasePis = 0, refBaseCofins = 0;
-  TdmGeralFiscalServer().RetornaPctPisPctCofins(udmGeral::Contexto().Empresa(), udmGeral::Contexto().Revenda(),
-                                                h.Texto("UF_CLIENTE"), h.Texto("TIPO_TRANSACAO"),
-                                                int(h.Valor("CLIENTE")), d.CodigoE, QStringLiteral("P"), QString(),
-                                                d.NCM, refPis, refCofins, refBasePis, refBaseCofins);
+  TdmGeralFiscalServer(ctx_).RetornaPctPisPctCofins(ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
+                                                    h.Texto("UF_CLIENTE"), h.Texto("TIPO_TRANSACAO"),
+                                                    int(h.Valor("CLIENTE")), d.CodigoE, QStringLiteral("P"), QString(),
+                                                    d.NCM, refPis, refCofins, refBasePis, refBaseCofins);
   EntradaAliquota e;
   e.ModoPisCofins = cfg_.ModoPisCofins;
   e.UsarBaseInformada = p_.UsarBasePisCofinsInformada;
@@ -697,8 +698,8 @@ ContextoImpostos TConsolidacao::ContextoDaPassagem() const {
   c.DivisaoOutros = cfg_.DivisaoReduzida == u"O";
   c.SomenteValoresXML = cfg_.SomenteValoresXML;
   c.ImportaST = cfg_.RecalculaMVA;
-  c.MarcaRENA = udmGeral::Contexto().Marca() == u"RENA";
-  c.TributaIPIPecas = udmGeral::Contexto().Tributa_IPI_Pecas();
+  c.MarcaRENA = ctx_.Contexto().Marca() == u"RENA";
+  c.TributaIPIPecas = ctx_.Contexto().Tributa_IPI_Pecas();
   c.NaoTiraICMSFretePF = cfg_.ICMSRetFretePFNaoTira;
   c.IPIBasePis = cfg_.IPIBasePis;
   c.ExcluirICMSBasePisCofins = s_.bPvExcluirICMSBasePisCofins;
@@ -730,10 +731,10 @@ ContextoImpostos TConsolidacao::ContextoDaPassagem() const {
 
 ConsultasImpostos TConsolidacao::ConsultasDaPassagem() {
   const TValoresCabecalho &h = cfg_.Cabecalho;
-  ConsultasImpostos q =
-      ConsultasDoModulo(s_, p_.EstPecas_ST, int(h.Valor("CLIENTE")), h.Texto("TIPO_TRANSACAO"), h.Texto("UF_CLIENTE"));
-  q.ItemTributaIPI = [](int Item) {
-    return TdmGeralFiscalServer().ItemTributaIPI(udmGeral::Contexto().Empresa(), Item);
+  ConsultasImpostos q = ConsultasDoModulo(ctx_, s_, p_.EstPecas_ST, int(h.Valor("CLIENTE")), h.Texto("TIPO_TRANSACAO"),
+                                          h.Texto("UF_CLIENTE"));
+  q.ItemTributaIPI = [this](int Item) {
+    return TdmGeralFiscalServer(ctx_).ItemTributaIPI(ctx_.Contexto().Empresa(), Item);
   };
   return q;
 }
@@ -834,7 +835,7 @@ void TConsolidacao::RessarceRetido() {
   c.NaoTiraICMSFretePF = cfg_.ICMSRetFretePFNaoTira;
   c.Soma_FretePF_ICMRet = p_.Soma_FretePF_ICMRet;
   data::ClientDataSet &it = s_.cdsItens;
-  AbreDaNota(it, s_.cdsNota);
+  AbreDaNota(ctx_, it, s_.cdsNota);
   it.Open();
   for (it.First(); !it.Eof(); it.Next()) {
     const RItemLista *item = BuscaItem(itens_, I(it, "ORDEM"), I(it, "ITEM_ESTOQUE"));

@@ -1,21 +1,23 @@
 #pragma once
-// One run of the consolidation of an incoming invoice on the general server module: the settings
+// One run of the consolidation of an incoming invoice on the calling module's datasets: the settings
 // and header checks, the first item pass that fills the item list from the invoice's items, the
 // totals check, the pass that puts the prorated amounts in cents and the adjustment of the header
 // differences. The run owns the item list and every working value; it speaks through the caller's
-// message callback and raises the caller's error flag at each stop. The module, the connection
-// module and the application context must outlive it; one run at a time per module.
+// message callback and raises the caller's error flag at each stop. The module, and the connection
+// module and application context of its context, must outlive it; one run at a time per module.
 
 #include <QString>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/stock/consolidation/AjusteDiferencas.h"
-#include "modules/stock/consolidation/Configuracao.h"
 #include "modules/stock/consolidation/ConferenciaImpostos.h"
+#include "modules/stock/consolidation/Configuracao.h"
 #include "modules/stock/consolidation/Consulta.h"
 #include "modules/stock/consolidation/ItemLista.h"
+#include "modules/stock/consolidation/ModuloConsolidacao.h"
 #include "modules/stock/consolidation/PassagemImpostos.h"
 #include "modules/stock/consolidation/RegrasItem.h"
 #include "modules/stock/consolidation/RessarcimentoST.h"
@@ -23,7 +25,6 @@
 #include "modules/stock/consolidation/TotaisNota.h"
 #include "platform/remote/Callback.h"
 
-class TdmGeralServer;
 namespace data {
 class ClientDataSet;
 }
@@ -84,12 +85,12 @@ struct RInfoItem {
 };
 
 // The invoice's (cdsNota's) movement-tax row of an item, if any.
-Consulta LinhaMovimentoImpostos(TdmGeralServer &s, int OrdemItem);
+Consulta LinhaMovimentoImpostos(const TContextoUnidade &Ctx, const TModuloConsolidacao &s, int OrdemItem);
 
 class TConsolidacao {
  public:
-  TConsolidacao(TdmGeralServer &Modulo, const TParametros &Parametros, bool &pNotaEntradaErro,
-                TDBXCallback *cbPfMensagem);
+  TConsolidacao(const TContextoUnidade &Ctx, const TModuloConsolidacao &Modulo, const TParametros &Parametros,
+                bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem);
   TConsolidacao(const TConsolidacao &) = delete;
   TConsolidacao &operator=(const TConsolidacao &) = delete;
 
@@ -167,7 +168,8 @@ class TConsolidacao {
   void EscreveCabecalhoFinal();
   void DiferencialICMS();
 
-  TdmGeralServer &s_;
+  TContextoUnidade ctx_;
+  TModuloConsolidacao s_;
   TParametros p_;
   bool &erro_;
   TDBXCallback *cb_;

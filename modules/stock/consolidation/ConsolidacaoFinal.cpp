@@ -7,9 +7,8 @@
 
 #include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
-#include "modules/general/udmGeral.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/AjusteDiferencas.h"
 #include "modules/stock/consolidation/CamposNota.h"
 #include "modules/stock/consolidation/Consolidacao.h"
@@ -35,7 +34,8 @@ double FD(data::ClientDataSet &d, const char *Coluna) { return TemCampo(d, Colun
 
 // The retention percentages of a fiscal classification; a classification that is not made of
 // digits alone names none.
-void BuscaPctRetencaoPisCofins(TdmGeralServer &s, const QString &Classificacao, double &PctPis, double &PctCofins) {
+void BuscaPctRetencaoPisCofins(const TModuloConsolidacao &s, const QString &Classificacao, double &PctPis,
+                               double &PctCofins) {
   PctPis = PctCofins = 0;
   const QString c = Classificacao.trimmed();
   if (c.isEmpty() || !std::all_of(c.cbegin(), c.cend(), [](QChar x) { return x.isDigit(); })) return;
@@ -59,7 +59,8 @@ QString Formata(double v) { return FormataMensagem(QStringLiteral("###,##0.00"),
 
 }  // namespace
 
-void RateiaICMSRetidoPF(data::ClientDataSet &Nota, data::ClientDataSet &Itens, double Total);
+void RateiaICMSRetidoPF(const TContextoUnidade &Ctx, data::ClientDataSet &Nota, data::ClientDataSet &Itens,
+                        double Total);
 
 // --- second item pass -------------------------------------------------------------------------
 
@@ -68,7 +69,7 @@ void TConsolidacao::SegundaPassagem(data::ClientDataSet &DI) {
   ultimoCusto_ = {};
   custos_.clear();
   data::ClientDataSet &it = s_.cdsItens;
-  AbreDaNota(it, s_.cdsNota);
+  AbreDaNota(ctx_, it, s_.cdsNota);
   it.Open();
   if (DI.Active()) DI.First();
   creditoNosItens_ = false;
@@ -194,9 +195,8 @@ void TConsolidacao::FCPSTARecolherDoItem(const RItemLista &r) {
   auto guardada = fcpARecolher_.find(cfopUF);
   if (guardada == fcpARecolher_.end())
     guardada = fcpARecolher_
-                   .emplace(cfopUF, s_.BuscaAliquotaFCPSTARecolher(udmGeral::Contexto().Empresa(),
-                                                                   udmGeral::Contexto().Revenda(), cfopUF.first,
-                                                                   cfopUF.second))
+                   .emplace(cfopUF, BuscaAliquotaFCPSTARecolher(ctx_, ctx_.Contexto().Empresa(),
+                                                                ctx_.Contexto().Revenda(), cfopUF.first, cfopUF.second))
                    .first;
   const double fcp = guardada->second;
   Grava(it, "ALIQ_FCP_ST_ARECOLHER", fcp);
@@ -218,9 +218,9 @@ void TConsolidacao::FCPSTARecolherDoItem(const RItemLista &r) {
 // The item's movement-tax row, when it has one: copied, never created here. Most items have
 // none, and asking costs far less than opening the dataset.
 void TConsolidacao::MovimentoImpostosDoItem(const RItemLista &r) {
-  if (!LinhaMovimentoImpostos(s_, r.OrdemItem).Existe()) return;
+  if (!LinhaMovimentoImpostos(ctx_, s_, r.OrdemItem).Existe()) return;
   data::ClientDataSet &m = s_.cdsMovtoImpostos;
-  AbreDaNota(m, s_.cdsNota);
+  AbreDaNota(ctx_, m, s_.cdsNota);
   m.ParamByName(QStringLiteral("OrdemItem")).SetAsInteger(r.OrdemItem);
   m.Open();
   if (!m.IsEmpty()) {
@@ -329,7 +329,7 @@ void TConsolidacao::PisCofinsDoItem(RItemLista &r) {
   if (cfg_.ModoPisCofins == u"S" && !cfg_.SomenteValoresXML && cfg_.Subtipo != u"D") {
     const double acrescimo = (cfg_.IPIBasePis ? r.Vlr_IPI : 0) +
                              (cfg_.SomarICMSSTBasePisCofins == u"S" ? F(it, "VAL_ICMS_RETIDO") : 0);
-    double B = h.Marcado("BASE_ICMS_RETIDO_BRUTO") && udmGeral::Contexto().Marca() == u"RENA"
+    double B = h.Marcado("BASE_ICMS_RETIDO_BRUTO") && ctx_.Contexto().Marca() == u"RENA"
                    ? r.Vlr_Total
                    : r.Vlr_Total - EmReais(r.Vlr_Desc) -
                          (h.Marcado("ICMSDESONERADO_DESCONTADONOTA") ? r.Vlr_ICMS_Desonerado : 0);
@@ -379,7 +379,7 @@ void TConsolidacao::PisCofinsDoItem(RItemLista &r) {
 
 void TConsolidacao::Conferencia() {
   data::ClientDataSet &it = s_.cdsItens;
-  const int empresa = udmGeral::Contexto().Empresa(), revenda = udmGeral::Contexto().Revenda();
+  const int empresa = ctx_.Contexto().Empresa(), revenda = ctx_.Contexto().Revenda();
   QString marca = p_.Conferencia ? QStringLiteral("S") : QStringLiteral("N");
   if (cfg_.MarcarItensConfere == u"S") {
     const Consulta o(guardadas_, s_.sdsConsultaLoc1,
@@ -493,9 +493,9 @@ void TConsolidacao::CustoDoItem(const RItemLista &r) {
   R.TOT_SUFRAMA = h.Valor("TOT_SUFRAMA");
   R.LucroPresumido = cfg_.LucroPresumido;
   R.NaoTiraICMSFretePF = cfg_.ICMSRetFretePFNaoTira;
-  R.UFRevenda = udmGeral::Contexto().UFRevenda();
-  R.TributaIPIPecas = udmGeral::Contexto().Tributa_IPI_Pecas();
-  R.DataProcessamento = udmGeral::Contexto().DataProcessamento();
+  R.UFRevenda = ctx_.Contexto().UFRevenda();
+  R.TributaIPIPecas = ctx_.Contexto().Tributa_IPI_Pecas();
+  R.DataProcessamento = ctx_.Contexto().DataProcessamento();
   R.Tipo = cfg_.Tipo;
   R.Subtipo = cfg_.Subtipo;
   R.AplicaPctAcrescimo = cfg_.AplicaPctAcrescCustoMed == u"S";
@@ -524,7 +524,7 @@ void TConsolidacao::CustoDoItem(const RItemLista &r) {
   L.VAL_CREDITO_ICMS_SIMPLES_NAC = F(it, "VAL_CREDITO_ICMS_SIMPLES_NAC");
   L.VAL_CUSTO_MEDIO = F(it, "VAL_CUSTO_MEDIO");
   L.ParteTributaIPI = R.TributaIPIPecas && !R.NotaImportada &&
-                      TdmGeralFiscalServer().ItemTributaIPI(udmGeral::Contexto().Empresa(), r.CodigoItemAtual);
+                      TdmGeralFiscalServer(ctx_).ItemTributaIPI(ctx_.Contexto().Empresa(), r.CodigoItemAtual);
   ultimoCusto_ = CalculaCustoMedio(R, r, L);
   custos_.push_back(ultimoCusto_.C);
   if (ultimoCusto_.Grava) {
@@ -546,8 +546,8 @@ void TConsolidacao::ValoresFinaisDoItem(const RItemLista &r) {
                       QStringLiteral(" SELECT QTD_CONTABIL, VAL_ICMS_RETIDO, BASE_ICMS_RETIDO FROM PEC_ITEM_REVENDA "
                                      "WHERE EMPRESA = :EMPRESA AND REVENDA = :REVENDA AND ITEM_ESTOQUE = :ITEM AND "
                                      "VAL_ICMS_RETIDO IS NOT NULL AND VAL_ICMS_RETIDO > 0 AND QTD_CONTABIL > 0 "),
-                      {{"EMPRESA", udmGeral::Contexto().Empresa()},
-                       {"REVENDA", udmGeral::Contexto().Revenda()},
+                      {{"EMPRESA", ctx_.Contexto().Empresa()},
+                       {"REVENDA", ctx_.Contexto().Revenda()},
                        {"ITEM", I(it, "ITEM_ESTOQUE")}});
     if (pr.Existe()) {
       const double q = F(it, "QUANTIDADE");
@@ -643,7 +643,7 @@ bool TConsolidacao::TotaisFinais(data::ClientDataSet &DI) {
 
   data::ClientDataSet &it = s_.cdsItens;
   if (sobraIPI != 0) {
-    AbreDaNota(it, nota);
+    AbreDaNota(ctx_, it, nota);
     it.Open();
     for (it.First(); !it.Eof(); it.Next())
       if (F(it, "VAL_IPI") != 0 && F(it, "VAL_BASE_IPI") > sobraIPI) {
@@ -683,7 +683,7 @@ void TConsolidacao::DistribuiSobras(double (&Sobras)[14]) {
       {"BASE_COFINS", "BASE_COFINS", false, 0},
       {"VAL_COFINS", "VAL_COFINS", false, importada ? 0 : -1},
   };
-  AbreDaNota(it, s_.cdsNota);
+  AbreDaNota(ctx_, it, s_.cdsNota);
   it.Open();
   for (it.First(); !it.Eof(); it.Next()) {
     if (std::all_of(std::begin(Sobras), std::end(Sobras), [](double x) { return x == 0; })) break;
@@ -729,7 +729,7 @@ bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
     if (difBase != 0 || difBaseCofins != 0 || difPis != 0 || difCofins != 0) {
       // The difference goes to the addition's item of the largest value, on the values it holds.
       data::ClientDataSet &it = s_.cdsItens;
-      AbreDaNota(it, s_.cdsNota);
+      AbreDaNota(ctx_, it, s_.cdsNota);
       it.Open();
       const int maior = t.Locate(QStringLiteral("NUMERO_ADICAO;POSICAO_FISCAL"), QVariantList{adicao, ncm})
                             ? I(t, "ITEM_ESTOQUE_MAIOR_VLR")
@@ -773,8 +773,8 @@ void TConsolidacao::EscreveCabecalhoFinal() {
                         "= :TIPO AND NUMERO_NOTA_FISCAL = :NUMERO AND SERIE_NOTA_FISCAL = :SERIE AND CONTADOR = "
                         ":CONTADOR");
   const Consulta q(s_.sdsAux, sql,
-                   {{"EMPRESA", udmGeral::Contexto().Empresa()},
-                    {"REVENDA", udmGeral::Contexto().Revenda()},
+                   {{"EMPRESA", ctx_.Contexto().Empresa()},
+                    {"REVENDA", ctx_.Contexto().Revenda()},
                     {"TIPO", S(nota, "TIPO_TRANSACAO")},
                     {"NUMERO", I(nota, "NUMERO_NOTA_FISCAL")},
                     {"SERIE", S(nota, "SERIE_NOTA_FISCAL")},
@@ -843,17 +843,16 @@ void TConsolidacao::EscreveCabecalhoFinal() {
       Grava(nota, "BASE_ICMS_RETIDO_PF", Arred((capa("PCT_MVA_ICMSRET_PF") / 100 + 1) * N));
       Grava(nota, "VAL_ICMS_RETIDO_PF", Arred(capa("BASE_ICMS_RETIDO_PF") * capa("PCT_ALIQICMS_ICMSRET_PF") / 100));
     }
-    RateiaICMSRetidoPF(nota, s_.cdsItens, h.Valor("TOT_MERCADORIA"));
+    RateiaICMSRetidoPF(ctx_, nota, s_.cdsItens, h.Valor("TOT_MERCADORIA"));
   } else {
     Grava(nota, "BASE_ICMS_RETIDO_PF", 0.0);
     Grava(nota, "VAL_ICMS_RETIDO_PF", 0.0);
   }
 
   if (h.Marcado("SOMA_PIS_COFINS") && capa("VAL_COFINS_SUBST_TRIBUTA") + capa("VAL_PIS_SUBST_TRIBUTARIA") > 0)
-    s_.RateioPisCofinsST(capa("NUMERO_NOTA_FISCAL"), S(nota, "SERIE_NOTA_FISCAL"), S(nota, "TIPO_TRANSACAO"),
-                         I(nota, "CONTADOR"), impostos_.BaseValorPisCofins, capa("VAL_BASE_PIS_SUBTRIBUTA"),
-                         capa("VAL_PIS_SUBST_TRIBUTARIA"), capa("VAL_BASE_COFINS_SUBTRIBUTA"),
-                         capa("VAL_COFINS_SUBST_TRIBUTA"));
+    RateioPisCofinsST(ctx_, s_.cdsItens, nota, impostos_.BaseValorPisCofins, capa("VAL_BASE_PIS_SUBTRIBUTA"),
+                      capa("VAL_PIS_SUBST_TRIBUTARIA"), capa("VAL_BASE_COFINS_SUBTRIBUTA"),
+                      capa("VAL_COFINS_SUBST_TRIBUTA"));
 
   double total = N + (h.Valor("VAL_PESO_LIQUIDO") <= 0 ? q.F("VAL_MAJORACAO_COFINS") : 0);
   const bool desonerado = h.Marcado("ICMSDESONERADO_DESCONTADONOTA");
@@ -872,16 +871,17 @@ void TConsolidacao::DiferencialICMS() {
   if (!Sim(nota, "DIFERENCIAL_ICMS")) return;
   data::ClientDataSet &it = s_.cdsItens;
   const bool importada = cfg_.Cabecalho.Marcado("NOTA_PRODUTO_IMPORTADO");
-  AbreDaNota(it, nota);
+  AbreDaNota(ctx_, it, nota);
   it.Open();
   double total = 0;
   for (it.First(); !it.Eof(); it.Next()) {
     it.Edit();
     // The rate travels as text, read back by the same settings that wrote it.
     Grava(it, "ALIQUOTA_DIFERENCA_ICMS",
-          runtime::StrToFloat(s_.RetornaAliqICMSEstadual(S(nota, "UF_CLIENTE"), importada ? 1 : 0)));
-    const double d = s_.CalculaDiferICMSReduzido(
-        F(it, "VAL_TOTAL_NOTA_ITEM") - F(it, "VAL_DESCONTO"), F(it, "ALIQUOTA_DIFERENCA_ICMS"), p_.AliqICMSDiferRev,
+          runtime::StrToFloat(RetornaAliqICMSEstadual(ctx_, S(nota, "UF_CLIENTE"), importada ? 1 : 0)));
+    const double d = CalculaDiferICMSReduzido(
+        ctx_, F(it, "VAL_TOTAL_NOTA_ITEM") - F(it, "VAL_DESCONTO"), F(it, "ALIQUOTA_DIFERENCA_ICMS"),
+        p_.AliqICMSDiferRev,
         F(it, "VAL_FRETE") + F(it, "VAL_SEGURO") + F(it, "VAL_EMBALAGEM") + F(it, "VAL_ENCARGOS_FINANCEIROS"),
         F(it, "VAL_ICMS_RETIDO"), S(nota, "TIPO_DIFER_ICMS_MG_SP"));
     Grava(it, "DIFERENCA_ICMS_REDUZIDO", d);
@@ -897,8 +897,9 @@ void TConsolidacao::DiferencialICMS() {
 
 // The retained ICMS of the buyer-paid freight, prorated by the goods over the items and into their
 // cost; the first item takes what the rounding left.
-void RateiaICMSRetidoPF(data::ClientDataSet &Nota, data::ClientDataSet &Itens, double Total) {
-  AbreDaNota(Itens, Nota);
+void RateiaICMSRetidoPF(const TContextoUnidade &Ctx, data::ClientDataSet &Nota, data::ClientDataSet &Itens,
+                        double Total) {
+  AbreDaNota(Ctx, Itens, Nota);
   Itens.Open();
   const double base = F(Nota, "BASE_ICMS_RETIDO_PF"), valor = F(Nota, "VAL_ICMS_RETIDO_PF");
   double somaBase = 0, somaValor = 0;
@@ -938,10 +939,11 @@ double BuscaAliquotaFCPSTARecolher(const TContextoUnidade &Ctx, int pEmpresa, in
   return c.F("ALIQ_FCP_ST");
 }
 
-void RateioPisCofinsST(data::ClientDataSet &Itens, const data::ClientDataSet &Nota, double PTotalMercadoria,
-                       double PBasePisST, double PValorPisST, double PBaseCofinsST, double PValorCofinsST) {
+void RateioPisCofinsST(const TContextoUnidade &Ctx, data::ClientDataSet &Itens, const data::ClientDataSet &Nota,
+                       double PTotalMercadoria, double PBasePisST, double PValorPisST, double PBaseCofinsST,
+                       double PValorCofinsST) {
   data::ClientDataSet &it = Itens;
-  AbreDaNota(it, Nota);
+  AbreDaNota(Ctx, it, Nota);
   it.Open();
   const auto parte = [&](double Montante) {
     return Montante > 0 && PTotalMercadoria != 0

@@ -30,7 +30,7 @@ Consulta::Consulta(ConsultasGuardadas &Guardadas, TSQLDataSet &ds, const QString
 }
 
 void Consulta::Le(TSQLDataSet &ds, const QString &Comando, UConsultaValor::TParametros Parametros) {
-  udmGeral::Prepara(ds, Comando, Parametros);
+  UConsultaUnidade::Prepara(ds, Comando, Parametros);
   if (!ds.SQLConnection) throw data::DataError(QStringLiteral("%1: conexão não atribuída").arg(ds.Name));
   if (ds.BeforeOpen) ds.BeforeOpen(ds);
   auto st = ds.SQLConnection->Prepare(ds.CommandText());

@@ -1,7 +1,7 @@
 #pragma once
 // The first row of a lookup of the consolidation, read field by field: a missing row or a null
-// reads as empty text and 0. The lookup runs on the connection of one of the general server
-// module's scratch datasets, with the text as that dataset's opening would adapt it to the
+// reads as empty text and 0. The lookup runs on the connection of one of the calling module's
+// scratch datasets, with the text as that dataset's opening would adapt it to the
 // database kind, but straight from a prepared statement: a lookup runs once or twice per item, and
 // a client dataset built and torn down for one row costs far more than the row. The values are
 // bound, never pasted, so that inside a statement-reuse scope the same text is prepared once. The
@@ -12,8 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/conexao/ConsultaValor.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeralInterno.h"
 #include "platform/data/FieldType.h"
 
 namespace consolidacao {

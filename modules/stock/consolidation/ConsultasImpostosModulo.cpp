@@ -1,7 +1,7 @@
 #include "modules/stock/consolidation/ConsultasImpostosModulo.h"
 
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
-#include "modules/general/udmGeral.h"
 #include "modules/stock/consolidation/Configuracao.h"
 #include "modules/stock/consolidation/Consulta.h"
 
@@ -22,8 +22,9 @@ std::optional<RCodigoTributacao> CodigoTributacaoEm(TSQLDataSet &ds, int Empresa
 
 }  // namespace
 
-std::optional<RCodigoTributacao> BuscaCodigoTributacao(TdmGeralServer &s, int CodTributacao) {
-  return CodigoTributacaoEm(s.sdsAux, udmGeral::Contexto().Empresa(), CodTributacao);
+std::optional<RCodigoTributacao> BuscaCodigoTributacao(const TContextoUnidade &Ctx, const TModuloConsolidacao &s,
+                                                       int CodTributacao) {
+  return CodigoTributacaoEm(s.sdsAux, Ctx.Contexto().Empresa(), CodTributacao);
 }
 
 std::optional<RCodigoTributacao> BuscaCodigoTributacao(const TContextoUnidade &Ctx, int CodTributacao) {
@@ -31,7 +32,7 @@ std::optional<RCodigoTributacao> BuscaCodigoTributacao(const TContextoUnidade &C
   return CodigoTributacaoEm(sdsAux, Ctx.Contexto().Empresa(), CodTributacao);
 }
 
-void BuscaAliquotaICMSDiferimento(TdmGeralServer &s, int CFOP, int Empresa, int Revenda, double &Aliquota,
+void BuscaAliquotaICMSDiferimento(const TModuloConsolidacao &s, int CFOP, int Empresa, int Revenda, double &Aliquota,
                                   double &AliquotaDiferimento) {
   Aliquota = AliquotaDiferimento = 0;
   const Consulta c(s.sdsConsultaLoc1,
@@ -44,7 +45,7 @@ void BuscaAliquotaICMSDiferimento(TdmGeralServer &s, int CFOP, int Empresa, int 
   if (c.S("CALC_ICMS_DIFER_NT201305") == u"S") AliquotaDiferimento = c.F("ALIQ_DIFERIMENTO_ICMS");
 }
 
-double BuscaPctAcrescimoCargaTributaria(TdmGeralServer &s, int PEmpresa, int PRevenda, int PCliente,
+double BuscaPctAcrescimoCargaTributaria(const TModuloConsolidacao &s, int PEmpresa, int PRevenda, int PCliente,
                                         int PCodTributacao, const QString &PTipoTransacao, const QString &PUF) {
   QString uf;
   int categoria = 0;
@@ -71,20 +72,19 @@ double BuscaPctAcrescimoCargaTributaria(TdmGeralServer &s, int PEmpresa, int PRe
   return r.F("PCT_ACRES_CARGATRIB");
 }
 
-ConsultasImpostos ConsultasDoModulo(TdmGeralServer &s, bool EstPecas_ST, int Cliente, const QString &TipoTransacao,
-                                    const QString &UFCliente) {
+ConsultasImpostos ConsultasDoModulo(const TContextoUnidade &Ctx, const TModuloConsolidacao &s, bool EstPecas_ST,
+                                    int Cliente, const QString &TipoTransacao, const QString &UFCliente) {
   ConsultasImpostos q;
-  q.CodigoTributacao = [&s](int cod) { return BuscaCodigoTributacao(s, cod); };
-  q.PctBaseICMS = [&s, EstPecas_ST](int cod) { return BuscaPctBaseICMS(s, cod, EstPecas_ST); };
-  q.AliquotaICMS = [&s](int cfop) {
+  q.CodigoTributacao = [Ctx, &s](int cod) { return BuscaCodigoTributacao(Ctx, s, cod); };
+  q.PctBaseICMS = [Ctx, &s, EstPecas_ST](int cod) { return BuscaPctBaseICMS(Ctx, s, cod, EstPecas_ST); };
+  q.AliquotaICMS = [Ctx, &s](int cfop) {
     double aliquota = 0, diferimento = 0;
-    BuscaAliquotaICMSDiferimento(s, cfop, udmGeral::Contexto().Empresa(), udmGeral::Contexto().Revenda(), aliquota,
-                                 diferimento);
+    BuscaAliquotaICMSDiferimento(s, cfop, Ctx.Contexto().Empresa(), Ctx.Contexto().Revenda(), aliquota, diferimento);
     return aliquota;
   };
-  q.PctAcrescimoCargaTributaria = [&s, Cliente, TipoTransacao, UFCliente](int cod) {
-    return BuscaPctAcrescimoCargaTributaria(s, udmGeral::Contexto().Empresa(), udmGeral::Contexto().Revenda(), Cliente,
-                                            cod, TipoTransacao, UFCliente);
+  q.PctAcrescimoCargaTributaria = [Ctx, &s, Cliente, TipoTransacao, UFCliente](int cod) {
+    return BuscaPctAcrescimoCargaTributaria(s, Ctx.Contexto().Empresa(), Ctx.Contexto().Revenda(), Cliente, cod,
+                                            TipoTransacao, UFCliente);
   };
   return q;
 }

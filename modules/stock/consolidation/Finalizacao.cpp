@@ -5,11 +5,10 @@
 #include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/udmConexao.h"
+#include "modules/IntegracaoFinanceira.h"
 #include "modules/ModulosServidor.h"
-#include "modules/finance/IntegracaoFinanceira.h"
-#include "modules/general/udmGeral.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/stock/parts/udmOficinaServer.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
@@ -21,7 +20,7 @@ namespace consolidacao {
 
 using UConsultaValor::TParam;
 
-bool TesteCustoMedio(TdmGeralServer &Modulo, int Contato, const std::vector<double> &CustosCentavos,
+bool TesteCustoMedio(const TModuloConsolidacao &Modulo, int Contato, const std::vector<double> &CustosCentavos,
                      bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem) {
   // Every item is tested, not only the last one computed: an earlier negative cost would otherwise
   // enter stock. The exemption depends on the contact only, so it is asked once.
@@ -40,7 +39,7 @@ bool TesteCustoMedio(TdmGeralServer &Modulo, int Contato, const std::vector<doub
   return true;
 }
 
-bool ExisteTituloFatFabricaAberto(TdmGeralServer &Modulo, int Empresa, int Revenda, int Operacao) {
+bool ExisteTituloFatFabricaAberto(const TModuloConsolidacao &Modulo, int Empresa, int Revenda, int Operacao) {
   return UConsultaValor::PrimeiroValor(Modulo.sdsAux,
                                  QStringLiteral("select TITULO from FIN_TITULO where EMPRESA = :EMPRESA and "
                                                 "REVENDA = :REVENDA and OPERACAO = :OPERACAO and "
@@ -49,13 +48,18 @@ bool ExisteTituloFatFabricaAberto(TdmGeralServer &Modulo, int Empresa, int Reven
       .isValid();
 }
 
-void Finaliza(TdmGeralServer &Modulo, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem) {
-  const TAplicacao &apl = udmGeral::Contexto();
-  TdmConexao &conexao = udmGeral::Conexao();
+void Finaliza(const TContextoUnidade &Ctx, const TModuloConsolidacao &Modulo, bool &pNotaEntradaErro,
+              TDBXCallback *cbPfMensagem) {
+  const TAplicacao &apl = Ctx.Contexto();
+  TdmConexao &conexao = Ctx.Modulo();
   data::Connection &sql = conexao.SQLConnection;
   data::ClientDataSet &nota = Modulo.cdsNota;
-  const auto inteiro = [&nota](const char *c) { return udmGeral::NumeroCampo(nota.FieldByName(QString::fromLatin1(c))); };
-  const auto texto = [&nota](const char *c) { return udmGeral::TextoCampo(nota.FieldByName(QString::fromLatin1(c))); };
+  const auto inteiro = [&nota](const char *c) {
+    return UConsultaUnidade::NumeroCampo(nota.FieldByName(QString::fromLatin1(c)));
+  };
+  const auto texto = [&nota](const char *c) {
+    return UConsultaUnidade::TextoCampo(nota.FieldByName(QString::fromLatin1(c)));
+  };
   const double numero = inteiro("NUMERO_NOTA_FISCAL");
   const QString serie = texto("SERIE_NOTA_FISCAL"), tipo = texto("TIPO_TRANSACAO");
   const int contador = int(inteiro("CONTADOR")), contato = int(inteiro("CONTATO"));
@@ -67,13 +71,14 @@ void Finaliza(TdmGeralServer &Modulo, bool &pNotaEntradaErro, TDBXCallback *cbPf
     if (conexao.EmTransacao()) conexao.RollbackTransacao();
   });
 
-  udmGeral::Executa(Modulo.sdsAux,
-                    QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F' where EMPRESA = :EMPRESA and "
-                                   "REVENDA = :REVENDA and TIPO_TRANSACAO = :TIPO and NUMERO_NOTA_FISCAL = :NUMERO "
-                                   "and SERIE_NOTA_FISCAL = :SERIE and CONTADOR = :CONTADOR"),
-                    {TParam("EMPRESA", apl.Empresa()), TParam("REVENDA", apl.Revenda()), TParam("TIPO", tipo),
-                     TParam("NUMERO", QVariant(numero), data::FieldType::Float), TParam("SERIE", serie),
-                     TParam("CONTADOR", contador)});
+  UConsultaUnidade::Executa(
+      Modulo.sdsAux,
+      QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F' where EMPRESA = :EMPRESA and "
+                     "REVENDA = :REVENDA and TIPO_TRANSACAO = :TIPO and NUMERO_NOTA_FISCAL = :NUMERO "
+                     "and SERIE_NOTA_FISCAL = :SERIE and CONTADOR = :CONTADOR"),
+      {TParam("EMPRESA", apl.Empresa()), TParam("REVENDA", apl.Revenda()), TParam("TIPO", tipo),
+       TParam("NUMERO", QVariant(numero), data::FieldType::Float), TParam("SERIE", serie),
+       TParam("CONTADOR", contador)});
   const QString atendimento =
       UConsultaValor::PrimeiroValor(Modulo.sdsConsultaLoc1,
                               QStringLiteral("select TIPO_ATENDIMENTO from OFI_ATENDIMENTO where EMPRESA = :EMPRESA "

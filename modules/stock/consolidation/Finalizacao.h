@@ -7,24 +7,27 @@
 
 #include <vector>
 
+#include "modules/stock/consolidation/ModuloConsolidacao.h"
 #include "platform/remote/Callback.h"
 
-class TdmGeralServer;
+struct TContextoUnidade;
 
 namespace consolidacao {
 
 // Every item's cost amount, in cents, in the order the second pass computed them. A negative one
 // stops the consolidation unless BloqueiaCondicaoZerada clears it for the invoice's contact; the
 // message names the first negative cost. False after a stop (message sent, error flag up).
-bool TesteCustoMedio(TdmGeralServer &Modulo, int Contato, const std::vector<double> &CustosCentavos,
+bool TesteCustoMedio(const TModuloConsolidacao &Modulo, int Contato, const std::vector<double> &CustosCentavos,
                      bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem);
 
 // True when the operation has a factory-billing title still open (SITUACAO_FAT_FABRICA "A").
-bool ExisteTituloFatFabricaAberto(TdmGeralServer &Modulo, int Empresa, int Revenda, int Operacao);
+bool ExisteTituloFatFabricaAberto(const TModuloConsolidacao &Modulo, int Empresa, int Revenda, int Operacao);
 
-// The transaction of record mode, for the header cdsNota holds. A failed posting or integration is
-// rolled back, reported through the messages and the error flag, and is not an error of the run;
-// a failing statement or commit raises, with no transaction left open.
-void Finaliza(TdmGeralServer &Modulo, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem);
+// The transaction of record mode on the context's connection module, for the header cdsNota holds.
+// A failed posting or integration is rolled back, reported through the messages and the error
+// flag, and is not an error of the run; a failing statement or commit raises, with no transaction
+// left open.
+void Finaliza(const TContextoUnidade &Ctx, const TModuloConsolidacao &Modulo, bool &pNotaEntradaErro,
+              TDBXCallback *cbPfMensagem);
 
 }  // namespace consolidacao

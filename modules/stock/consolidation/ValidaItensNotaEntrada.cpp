@@ -1,4 +1,4 @@
-// The consolidation of an incoming invoice as the general server module runs it: the run over the
+// The consolidation of an incoming invoice as the calling module runs it: the run over the
 // module's datasets inside one transaction of the context's connection, then its finalisation.
 
 #include "modules/stock/consolidation/ValidaItensNotaEntrada.h"
@@ -8,8 +8,6 @@
 
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/general/udmGeral.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/Consolidacao.h"
 #include "modules/stock/consolidation/Finalizacao.h"
 #include "platform/data/ClientDataSet.h"
@@ -19,7 +17,7 @@
 
 namespace consolidacao {
 
-bool ValidaItensNotaEntrada(TdmGeralServer &Modulo, const TContextoUnidade &Ctx, data::ClientDataSet &poNota,
+bool ValidaItensNotaEntrada(const TModuloConsolidacao &Modulo, const TContextoUnidade &Ctx, data::ClientDataSet &poNota,
                             const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota, bool EstPecas_ST,
                             bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
                             bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol,
@@ -61,14 +59,14 @@ bool ValidaItensNotaEntrada(TdmGeralServer &Modulo, const TContextoUnidade &Ctx,
   // The same few statements run once per item.
   data::Connection &conexao = Ctx.Modulo().SQLConnection;
   data::StatementReuse reuso(conexao);
-  TConsolidacao run(Modulo, p, pNotaEntradaErro, Ctx.Callback);
+  TConsolidacao run(Ctx, Modulo, p, pNotaEntradaErro, Ctx.Callback);
   // Outside a caller's transaction the run reads and writes in one of its own, committed however
   // the run ends, so that what it wrote stays as if each write had been committed on its own; a
   // commit per statement would also end the reuse of every preparation at each item's write.
   bool executada = false;
   data::InTransactionKeepingDone(conexao, [&] { executada = run.Executa(poNota, poNCMsDaDI); });
   if (!executada) return false;
-  if (GravarDados && !ImprimeNota) Finaliza(Modulo, pNotaEntradaErro, Ctx.Callback);
+  if (GravarDados && !ImprimeNota) Finaliza(Ctx, Modulo, pNotaEntradaErro, Ctx.Callback);
   poNota.CopyDataFrom(Modulo.cdsNota);
   concluida = true;
   return true;

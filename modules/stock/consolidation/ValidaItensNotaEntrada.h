@@ -1,8 +1,9 @@
 #pragma once
-// The consolidation of an incoming invoice as the general server module runs it.
+// The consolidation of an incoming invoice as the module that holds its datasets runs it.
+
+#include "modules/stock/consolidation/ModuloConsolidacao.h"
 
 struct TContextoUnidade;
-class TdmGeralServer;
 namespace data {
 class ClientDataSet;
 }
@@ -16,7 +17,7 @@ namespace consolidacao {
 // a caller's transaction the run works in one of its own on the context's connection module;
 // whatever the way out, an open transaction of that connection is rolled back and the run's
 // working state released.
-bool ValidaItensNotaEntrada(TdmGeralServer &Modulo, const TContextoUnidade &Ctx, data::ClientDataSet &poNota,
+bool ValidaItensNotaEntrada(const TModuloConsolidacao &Modulo, const TContextoUnidade &Ctx, data::ClientDataSet &poNota,
                             const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota, bool EstPecas_ST,
                             bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
                             bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol,

@@ -6,24 +6,21 @@
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/SqlBuilders.h"
+#include "common/zynutils/StringLista.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/TabelaParametro.h"
+#include "core/conexao/udmConexao.h"
 #include "core/permissoes/Permissoes.h"
-#include "modules/general/udmGeralCampos.h"
-#include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/DateFormat.h"
 
 namespace {
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
-using udmGeral::TextoCampo;
-using udmGeral::NumeroCampo;
-
-struct Consulta : udmGeral::TConsulta {
-  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsDescontoPecas")) {}
-};
-
+using UConsultaUnidade::TextoCampo;
+using UConsultaUnidade::NumeroCampo;
 
 // What the discount rules compare against, 0 when not found.
 struct Referencia {
@@ -49,12 +46,12 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
                                                 const QString &OrigemContato) {
   TAplicacao &apl = ctx_.Contexto();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsDescontoPecas"));
   bool porLote = false;
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
     data::ClientDataSet &d =
-        UTabelaParametro::Abre(c.ds, QStringLiteral("PEC_PARAMETRO"), QStringLiteral("*"), empresa, revenda);
+        UTabelaParametro::Abre(c, QStringLiteral("PEC_PARAMETRO"), QStringLiteral("*"), empresa, revenda);
     if (!d.IsEmpty()) {
       d.First();
       const data::Field *f = d.FindField(QStringLiteral("CONSISTE_DESC_LOTE"));
@@ -66,10 +63,10 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
 
   Referencia ref;
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
     bool achou = false;
     if (porLote) {
-      achou = Le(Abre(c.ds,
+      achou = Le(Abre(c,
                       QStringLiteral("SELECT PIE.PRECO_PUBLICO_ATUAL, PIE.PRECO_MARKUP, EC.DESCONTO_MAXIMO FROM "
                                      "PEC_ITEM_ESTOQUE PIE, PEC_LOTE_ECONOMICO EC WHERE PIE.EMPRESA = :EMPRESA AND "
                                      "PIE.ITEM_ESTOQUE = :ITEM AND EC.EMPRESA = PIE.EMPRESA AND PIE.LOTE_ECONOMICO = "
@@ -77,7 +74,7 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
                       {{"EMPRESA", empresa}, {"ITEM", Item_Estoque}}),
                  ref, "DESCONTO_MAXIMO");
     } else {
-      achou = Le(Abre(c.ds,
+      achou = Le(Abre(c,
                       QStringLiteral("select PIR.VAL_ESTOQUE, PIR.QTD_CONTABIL, PIE.PRECO_PUBLICO_ATUAL, "
                                      "PIE.PRECO_MARKUP, PGD.PCT_DESCONTO_VENDA from PEC_ITEM_REVENDA PIR, "
                                      "PEC_ITEM_ESTOQUE PIE, PEC_GRUPO_DESCONTO PGD where PIR.EMPRESA = :Empresa and\n"
@@ -88,7 +85,7 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
                  ref, "PCT_DESCONTO_VENDA");
     }
     if (!achou)
-      Le(Abre(c.ds,
+      Le(Abre(c,
               QStringLiteral("SELECT PIE.PRECO_PUBLICO_ATUAL, PIE.PRECO_MARKUP, PGD.PCT_DESCONTO_VENDA FROM "
                              "PEC_ITEM_ESTOQUE PIE, PEC_GRUPO_DESCONTO PGD WHERE PIE.EMPRESA = :EMPRESA AND "
                              "PIE.ITEM_ESTOQUE = :ITEM AND PGD.EMPRESA = PIE.EMPRESA AND PGD.GRUPO_DESCONTO = "
@@ -116,7 +113,7 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
 
   if (VerificarPermissaoItem) {
     const QString politica =
-        PrimeiroValor(c.ds,
+        PrimeiroValor(c,
                       QStringLiteral("SELECT ACRESCIMO_DESCONTO FROM PEC_ITEM_ESTOQUE WHERE EMPRESA = :EMPRESA AND "
                                      "ITEM_ESTOQUE = :ITEM"),
                       {{"EMPRESA", empresa}, {"ITEM", Item_Estoque}})
@@ -141,15 +138,15 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
       codigo = 0;
     }
     if (Nro_cliente > 0 && Pct_Desconto <= 100) {
-      const QVariant pct = PrimeiroValor(
-          c.ds, QStringLiteral("SELECT PCT_DESCONTO FROM FAT_CLIENTE WHERE CLIENTE = :CLIENTE"),
-          {{"CLIENTE", Nro_cliente}});
+      const QVariant pct =
+          PrimeiroValor(c, QStringLiteral("SELECT PCT_DESCONTO FROM FAT_CLIENTE WHERE CLIENTE = :CLIENTE"),
+                        {{"CLIENTE", Nro_cliente}});
       const double p = pct.isNull() ? 0.0 : pct.toDouble();
       if (p > 0 && p < Pct_Desconto) codigo = 8;
     }
   }
   if (Nro_cliente > 0 && Pct_Desconto <= 100 && OrigemContato == u"P" && codigo != 8) {
-    const QVariant pct = PrimeiroValor(c.ds,
+    const QVariant pct = PrimeiroValor(c,
                                        QStringLiteral("SELECT FS.PCTO_DESC_PERMITIDO FROM FAT_CLIENTE FC INNER JOIN "
                                                       "FAT_SEGMENTO FS on (FS.SEGMENTO = FC.SEGMENTO_PADRAO) WHERE "
                                                       "FC.CLIENTE = :CLIENTE"),
@@ -163,13 +160,13 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
 void TdmGeralDescontoServer::DefinirUtilizaPrecoMarkup(int Departamento) {
   TAplicacao &apl = ctx_.Contexto();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsDescontoPecas"));
   QString usa, lista;
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = UTabelaParametro::Abre(c.ds, QStringLiteral("PEC_PARAMETRO"),
-                                                    QStringLiteral("USA_PRECO_MARKUP, DEPTOS_USAM_PRECO_MARCKUP"), empresa,
-                                                    revenda);
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
+    data::ClientDataSet &d =
+        UTabelaParametro::Abre(c, QStringLiteral("PEC_PARAMETRO"),
+                               QStringLiteral("USA_PRECO_MARKUP, DEPTOS_USAM_PRECO_MARCKUP"), empresa, revenda);
     if (!d.IsEmpty()) {
       d.First();
       usa = TextoCampo(d.FieldByName(QStringLiteral("USA_PRECO_MARKUP")));
@@ -183,7 +180,7 @@ void TdmGeralDescontoServer::DefinirUtilizaPrecoMarkup(int Departamento) {
   if (lista.isEmpty()) return;
   // The stored list is a setting; it joins the statement only as a list of literals.
   bpvUsaPrecoMarkUp =
-      !PrimeiroValor(c.ds,
+      !PrimeiroValor(c,
                      QStringLiteral("select DEPARTAMENTO from GER_DEPARTAMENTO where EMPRESA = :EMPRESA and "
                                     "REVENDA = :REVENDA and DEPARTAMENTO = :DEPARTAMENTO and DEPARTAMENTO IN ( ") +
                          ZynUtils::ListaLiteraisSQL(lista) + QStringLiteral(" )"),
@@ -194,7 +191,7 @@ void TdmGeralDescontoServer::DefinirUtilizaPrecoMarkup(int Departamento) {
 int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int CodigoInterno, double &PrecoPromocao,
                                            const QString &PData) {
   const TDateTime data = std::floor(runtime::StrToDateTime(PData));
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsDescontoPecas"));
   if (!bPvPromocoesCarregadas || PEmpresa != iPvEmpresaPromocaoAnt || PRevenda != iPvRevendaPromocaoAnt ||
       sPbDepartamentoPromocao != sPvDepartamentoPromocaoAnt || data != tLcDataPromocaoAnt) {
     iPvEmpresaPromocaoAnt = PEmpresa;
@@ -203,8 +200,8 @@ int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int Codig
     tLcDataPromocaoAnt = data;
     sPvPromocoes.clear();
     bPvPromocoesCarregadas = false;
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = Abre(c.ds,
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
+    data::ClientDataSet &d = Abre(c,
                                   QStringLiteral("select PROMOCAO, DEPARTAMENTOS_VALIDADE from PEC_PROMOCAO where "
                                                  "EMPRESA = :EMPRESA and REVENDA = :REVENDA and DTA_INICIO <= :INICIO "
                                                  "and DTA_FIM >= :FIM order by PROMOCAO"),
@@ -223,15 +220,13 @@ int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int Codig
     bPvPromocoesCarregadas = true;
   }
   for (const QString &promocao : sPvPromocoes) {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = Abre(c.ds,
-                                  QStringLiteral("select PRECO_PROMOCAO from PEC_ITEM_PROMOCAO where EMPRESA = :EMPRESA "
-                                                 "and REVENDA = :REVENDA and PROMOCAO = :PROMOCAO and ITEM_ESTOQUE = "
-                                                 ":ITEM"),
-                                  {{"EMPRESA", PEmpresa},
-                                   {"REVENDA", PRevenda},
-                                   {"PROMOCAO", promocao.toInt()},
-                                   {"ITEM", CodigoInterno}});
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
+    data::ClientDataSet &d =
+        Abre(c,
+             QStringLiteral("select PRECO_PROMOCAO from PEC_ITEM_PROMOCAO where EMPRESA = :EMPRESA "
+                            "and REVENDA = :REVENDA and PROMOCAO = :PROMOCAO and ITEM_ESTOQUE = "
+                            ":ITEM"),
+             {{"EMPRESA", PEmpresa}, {"REVENDA", PRevenda}, {"PROMOCAO", promocao.toInt()}, {"ITEM", CodigoInterno}});
     if (d.IsEmpty()) continue;
     d.First();
     PrecoPromocao = NumeroCampo(d.Fields(0));
@@ -242,7 +237,7 @@ int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int Codig
 
 QString TdmGeralDescontoServer::ValidaDepartamentoPromocao(const QString &Departamentos, const QString &Departamento,
                                                            QString &Resultado) {
-  Resultado = udmGeral::EncontrouCampo(Departamentos, Departamento) ? QStringLiteral("S") : QStringLiteral("N");
+  Resultado = ZynUtils::EncontrouCampo(Departamentos, Departamento) ? QStringLiteral("S") : QStringLiteral("N");
   return Resultado;
 }
 

@@ -6,8 +6,10 @@
 
 #include "common/callback/MessageCallback.h"
 #include "common/zynutils/Textos.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/TabelaParametro.h"
-#include "modules/general/udmGeralInterno.h"
+#include "core/conexao/udmConexao.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/FloatFormat.h"
@@ -16,13 +18,9 @@
 
 namespace {
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
 using UConsultaValor::TParam;
-
-struct Consulta : udmGeral::TConsulta {
-  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsRegrasOficina")) {}
-};
 
 QString Texto(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 double Numero(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
@@ -31,12 +29,12 @@ double Numero(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
 bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Contato, int Nro_Solicitacao,
                                                 int Nro_Lancamento, int Nro_OS, TDBXCallback *cbPfMensagem) {
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasOficina"));
   QVariantMap linha;
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
     data::ClientDataSet &d = Abre(
-        c.ds,
+        c,
         QStringLiteral("select PS.KIT, PS.CONTATO, PS.NRO_SOLICITACAO, PS.NRO_LANCAMENTO, PS.ITEM_ESTOQUE, "
                        "PS.QUANTIDADE, PS.VAL_DESCONTO, PS.PER_DESCONTO, PS.VAL_UNITARIO, PS.TIPO_DESCONTO, "
                        "SOL.TIPO_SERVICO, ATE.VENDEDOR, coalesce(PS.INDTOT, 1) INDTOT from OFI_PECA_SOLICITADA PS, "
@@ -83,8 +81,8 @@ bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Co
       {"TIPO_DESCONTO", Texto(linha.value(QStringLiteral("TIPO_DESCONTO")))},
       {"INDTOT", linha.value(QStringLiteral("INDTOT")).toInt()}};
   // LANCAMENTO, the key of the order's lines, takes the launch number too.
-  udmGeral::Executa(
-      c.ds,
+  UConsultaUnidade::Executa(
+      c,
       QStringLiteral("INSERT INTO OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, "
                      "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, KIT, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, "
                      "VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_ATENDIMENTO, SITUACAO, "
@@ -102,23 +100,23 @@ bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Co
 bool TdmGeralOficinaServer::PossuiAtendimentoAberto(int Empresa, int Revenda, int Vendedor, const QString &Tipo,
                                                     QString &contatos, int Cliente) {
   TAplicacao &apl = ctx_.Contexto();
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasOficina"));
   const TParam params[] = {{"EMPRESA", Empresa},
                            {"REVENDA", Revenda},
                            {"ORIGEM", Tipo},
                            {"VENDEDOR", Vendedor},
                            UConsultaValor::ParamDataHora("DATA", std::floor(apl.DataProcessamento())),
                            {"CLIENTE", Cliente}};
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(
-      c.ds,
-      QStringLiteral("Select ATE.CONTATO from OFI_ATENDIMENTO ATE where ATE.EMPRESA = :EMPRESA and ATE.REVENDA = "
-                     ":REVENDA and ATE.ORIGEM = :ORIGEM and ATE.SITUACAO in (0, 1) and ATE.VENDEDOR = :VENDEDOR") +
-          (Cliente > 0 ? QStringLiteral(" and ATE.CLIENTE_EMISSAO_NF = :CLIENTE") : QString()) +
-          QStringLiteral(" and ATE.DTA_VALIDADE < :DATA and not exists (Select CONTATO from OFI_ORDEM_SERVICO OOS "
-                         "where OOS.EMPRESA = ATE.EMPRESA and OOS.REVENDA = ATE.REVENDA and OOS.CONTATO = "
-                         "ATE.CONTATO) order by ATE.CONTATO"),
-      {std::begin(params), std::end(params) - (Cliente > 0 ? 0 : 1)});
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &d =
+      Abre(c,
+           QStringLiteral("Select ATE.CONTATO from OFI_ATENDIMENTO ATE where ATE.EMPRESA = :EMPRESA and ATE.REVENDA = "
+                          ":REVENDA and ATE.ORIGEM = :ORIGEM and ATE.SITUACAO in (0, 1) and ATE.VENDEDOR = :VENDEDOR") +
+               (Cliente > 0 ? QStringLiteral(" and ATE.CLIENTE_EMISSAO_NF = :CLIENTE") : QString()) +
+               QStringLiteral(" and ATE.DTA_VALIDADE < :DATA and not exists (Select CONTATO from OFI_ORDEM_SERVICO OOS "
+                              "where OOS.EMPRESA = ATE.EMPRESA and OOS.REVENDA = ATE.REVENDA and OOS.CONTATO = "
+                              "ATE.CONTATO) order by ATE.CONTATO"),
+           {std::begin(params), std::end(params) - (Cliente > 0 ? 0 : 1)});
   bool achou = false;
   for (d.First(); !d.Eof(); d.Next()) {
     contatos += d.Fields(0).AsString() + QStringLiteral(", ");
@@ -132,8 +130,8 @@ bool TdmGeralOficinaServer::EncerrarOSPorSolicitacaoScania() {
   try {
     TAplicacao &apl = ctx_.Contexto();
     if (apl.Marca() != u"SCA") return false;
-    Consulta c(ctx_);
-    return Texto(UTabelaParametro::Le(c.ds, QStringLiteral("OFI_PARAMETRO"), QStringLiteral("ENCERRAR_OS_POR_SOLICITACAO"),
+    TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasOficina"));
+    return Texto(UTabelaParametro::Le(c, QStringLiteral("OFI_PARAMETRO"), QStringLiteral("ENCERRAR_OS_POR_SOLICITACAO"),
                                       apl.Empresa(), apl.Revenda())
                      .Valor()) == u"S";
   } catch (const std::exception &) {
@@ -146,16 +144,16 @@ bool TdmGeralOficinaServer::VeiculoPossuiOSInternaAberta(const QString &psTipoTr
   sPfMsge.clear();
   if (psTipoTransacao.trimmed().isEmpty() || psChassi.trimmed().isEmpty()) return false;
   try {
-    Consulta c(ctx_);
-    if (Texto(PrimeiroValor(c.ds,
+    TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasOficina"));
+    if (Texto(PrimeiroValor(c,
                             QStringLiteral("SELECT COALESCE(BLOQUEAR_TRAN_OS_INT_ABERTA, 'N') "
                                            "BloquearTranOSInternaAberta FROM FAT_TIPO_TRANSACAO WHERE TIPO_TRANSACAO "
                                            "= :TIPO"),
                             {{"TIPO", psTipoTransacao}})) != u"S")
       return false;
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
     data::ClientDataSet &d =
-        Abre(c.ds,
+        Abre(c,
              QStringLiteral("SELECT OOS.EMPRESA, OOS.REVENDA, OOS.NRO_OS FROM OFI_ORDEM_SERVICO OOS INNER JOIN "
                             "OFI_ATENDIMENTO OA ON (OA.EMPRESA = OOS.EMPRESA AND OA.REVENDA = OOS.REVENDA AND "
                             "OA.CONTATO = OOS.CONTATO) WHERE OA.CHASSI = :CHASSI AND OOS.SITUACAO_OS in (0, 1) AND "
@@ -183,24 +181,22 @@ QString TdmGeralOficina::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRev
                                                       double dPfTPR, double dPfTempoAtual, const QString &sPfTipoServ,
                                                       bool pPfMsg, const QString &sPfModelo, const QString &sPfMo) {
   TAplicacao &apl = ctx_.Contexto();
-  Consulta c(ctx_);
-  const QString tipo = Texto(PrimeiroValor(c.ds,
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasOficina"));
+  const QString tipo = Texto(PrimeiroValor(c,
                                            QStringLiteral("select TIPO_SERVICO_OS from OFI_TIPO_SERVICO where EMPRESA "
                                                           "= :EMPRESA and REVENDA = :REVENDA and TIPO_SERVICO = :TIPO"),
                                            {{"EMPRESA", iPfEmpresa}, {"REVENDA", iPfRevenda}, {"TIPO", sPfTipoServ}}));
   if (!(tipo == u"G" || (tipo == u"C" && apl.Marca() == u"SCA"))) return {};
-  const double minimo = Numero(UTabelaParametro::Le(c.ds, QStringLiteral("OFI_PARAMETRO_CDT"),
+  const double minimo = Numero(UTabelaParametro::Le(c, QStringLiteral("OFI_PARAMETRO_CDT"),
                                                     QStringLiteral("PERC_MIN_TRAB_OS_GAR"), iPfEmpresa, iPfRevenda)
-                                    .Valor());
+                                   .Valor());
   if (minimo <= 0) return {};
-  const double apontado = Numero(PrimeiroValor(c.ds,
-                                               QStringLiteral("select sum(HORA_REAL) TOTAL from OFI_CDT where EMPRESA "
-                                                              "= :EMPRESA and REVENDA = :REVENDA and NRO_OS = :OS and "
-                                                              "SERVICO = :SERVICO"),
-                                               {{"EMPRESA", iPfEmpresa},
-                                                {"REVENDA", iPfRevenda},
-                                                {"OS", iPfNroOS},
-                                                {"SERVICO", iPfServico}}));
+  const double apontado = Numero(
+      PrimeiroValor(c,
+                    QStringLiteral("select sum(HORA_REAL) TOTAL from OFI_CDT where EMPRESA "
+                                   "= :EMPRESA and REVENDA = :REVENDA and NRO_OS = :OS and "
+                                   "SERVICO = :SERVICO"),
+                    {{"EMPRESA", iPfEmpresa}, {"REVENDA", iPfRevenda}, {"OS", iPfNroOS}, {"SERVICO", iPfServico}}));
   const double concluido = (dPfTempoAtual + apontado) * 100 / dPfTPR;
   if (minimo - concluido <= 0.001) return {};
   const QString msg = QStringLiteral("Percentual mínimo de conclusão do serviço em garantia não foi atingido.\r\n"
@@ -220,11 +216,11 @@ QString TdmGeralOficina::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRev
 }
 
 int TdmGeralOficina::VerificaRecon(int Empresa, int Revenda, int Cliente, int Contato, const QString &tipo) {
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasOficina"));
   bool recon = false;
   const TParam chave[] = {{"EMPRESA", Empresa}, {"REVENDA", Revenda}, {"CONTATO", Contato}};
   const auto conta = [&](const QString &sql) {
-    return PrimeiroValor(c.ds, sql, {std::begin(chave), std::end(chave)}).toInt() > 0;
+    return PrimeiroValor(c, sql, {std::begin(chave), std::end(chave)}).toInt() > 0;
   };
   const QString condicao =
       QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and %1 = :CONTATO and ITEM_RECON = 'S'");
@@ -241,13 +237,13 @@ int TdmGeralOficina::VerificaRecon(int Empresa, int Revenda, int Cliente, int Co
   else
     recon = true;
   if (!recon && tipo != u"A" && tipo != u"F") return 999;
-  const int doCliente = PrimeiroValor(c.ds, QStringLiteral("select DIASFAT_RECON from FAT_CLIENTE where CLIENTE = :C"),
-                                      {{"C", Cliente}})
-                            .toInt();
+  const int doCliente =
+      PrimeiroValor(c, QStringLiteral("select DIASFAT_RECON from FAT_CLIENTE where CLIENTE = :C"), {{"C", Cliente}})
+          .toInt();
   if (doCliente != 0) return doCliente;
-  return UTabelaParametro::Le(c.ds, QStringLiteral("PEC_PARAMETRO"),
-                              tipo == u"A" ? QStringLiteral("DIASAVISO_RECON") : QStringLiteral("DIASFAT_RECON"), Empresa,
-                              Revenda)
+  return UTabelaParametro::Le(c, QStringLiteral("PEC_PARAMETRO"),
+                              tipo == u"A" ? QStringLiteral("DIASAVISO_RECON") : QStringLiteral("DIASFAT_RECON"),
+                              Empresa, Revenda)
       .Valor()
       .toInt();
 }

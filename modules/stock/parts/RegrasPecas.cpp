@@ -6,8 +6,10 @@
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/SqlBuilders.h"
+#include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
+#include "core/conexao/udmConexao.h"
 #include "modules/ModulosServidor.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/stock/parts/udmEscPecasServer.h"
 #include "modules/tax/CodigosFiscais.h"
 #include "platform/data/ClientDataSet.h"
@@ -17,15 +19,10 @@
 
 namespace {
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
-using udmGeral::TextoCampo;
-using udmGeral::NumeroCampo;
-
-struct Consulta : udmGeral::TConsulta {
-  explicit Consulta(const TContextoUnidade &Ctx) : TConsulta(Ctx, QStringLiteral("sdsRegrasPecas")) {}
-};
-
+using UConsultaUnidade::TextoCampo;
+using UConsultaUnidade::NumeroCampo;
 
 }  // namespace
 
@@ -41,14 +38,14 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
                                                    const QString &TipoTransacao, int pCliente) {
   QString acrescimo = QStringLiteral("N"), pisCofins, codigoTrib = QStringLiteral("S"), tipo;
   double pctCusto = 0, pctPisCofins = 0;
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasPecas"));
   if (!TipoTransacao.isEmpty()) {
     QString fisjur;
     {
-      const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-      data::ClientDataSet &d = Abre(
-          c.ds, QStringLiteral("SELECT EH_ZONA_FRANCA_MANAUS, FISJUR FROM FAT_CLIENTE WHERE CLIENTE = :CLIENTE"),
-          {{"CLIENTE", pCliente}});
+      const auto fecha = qScopeGuard([&c] { c.Close(); });
+      data::ClientDataSet &d =
+          Abre(c, QStringLiteral("SELECT EH_ZONA_FRANCA_MANAUS, FISJUR FROM FAT_CLIENTE WHERE CLIENTE = :CLIENTE"),
+               {{"CLIENTE", pCliente}});
       if (!d.IsEmpty()) {
         d.First();
         bPvEhZonaFrancaManaus = TextoCampo(d.FieldByName(QStringLiteral("EH_ZONA_FRANCA_MANAUS"))) == u"S";
@@ -57,13 +54,13 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
         bPvEhZonaFrancaManaus = false;
       }
     }
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-    data::ClientDataSet &d = Abre(
-        c.ds,
-        QStringLiteral("select VALORIZACAO, TIPO, PCT_ACRESC_CUSTO_MED, APLICA_PCT_ACRESC_CUSTOMED, "
-                       "PCT_ACRE_CUSMED_PISCOF, APLICA_ACRESC_CUSTMED_PISCOF, ISENTO_CALCULA_PIS_COFINS_ZFM, "
-                       "CALCULA_PIS_COFINS from FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = :TIPO"),
-        {{"TIPO", TipoTransacao}});
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
+    data::ClientDataSet &d =
+        Abre(c,
+             QStringLiteral("select VALORIZACAO, TIPO, PCT_ACRESC_CUSTO_MED, APLICA_PCT_ACRESC_CUSTOMED, "
+                            "PCT_ACRE_CUSMED_PISCOF, APLICA_ACRESC_CUSTMED_PISCOF, ISENTO_CALCULA_PIS_COFINS_ZFM, "
+                            "CALCULA_PIS_COFINS from FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = :TIPO"),
+             {{"TIPO", TipoTransacao}});
     if (!d.IsEmpty()) {
       d.First();
       if (TextoCampo(d.FieldByName(QStringLiteral("VALORIZACAO"))) == u"M") {
@@ -81,7 +78,7 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
       }
     }
   }
-  const QVariant custoV = PrimeiroValor(c.ds, SQLPrecoCusto(ctx_.Contexto().BancoDados()),
+  const QVariant custoV = PrimeiroValor(c, SQLPrecoCusto(ctx_.Contexto().BancoDados()),
                                         {{"EMPRESA", Empresa}, {"REVENDA", Revenda}, {"ITEM", ItemEstoque}});
   const double custo = custoV.isNull() ? 0.0 : custoV.toDouble();
 
@@ -89,8 +86,8 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
   if (acrescimo == u"S" || pisCofins == u"S") {
     int origem = 0;
     {
-      const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-      data::ClientDataSet &d = Abre(c.ds,
+      const auto fecha = qScopeGuard([&c] { c.Close(); });
+      data::ClientDataSet &d = Abre(c,
                                     QStringLiteral("SELECT CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S, BASE_PIS, "
                                                    "BASE_COFINS from PEC_ITEM_ESTOQUE where EMPRESA = :EMPRESA and "
                                                    "ITEM_ESTOQUE = :ITEM"),
@@ -107,7 +104,7 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
     TdmGeralFiscalServer fiscal(ctx_);
     const int tributacao = fiscal.RetornaCodTributacao(Empresa, Revenda, TipoTransacao, origem, pCliente, {}, 0);
     if (acrescimo == u"S") {
-      const QVariant op = PrimeiroValor(c.ds,
+      const QVariant op = PrimeiroValor(c,
                                         QStringLiteral("select OPERACAO_FISCAL from GER_CODIGO_TRIBUTACAO where "
                                                        "EMPRESA = :EMPRESA and CODIGO_TRIBUTACAO = :CODIGO"),
                                         {{"EMPRESA", Empresa}, {"CODIGO", QString::number(tributacao)}});
@@ -121,9 +118,9 @@ double TdmGeralRegrasPecasServer::CalculaPrecoCusto(int Empresa, int Revenda, in
 
 double TdmGeralRegrasPecasServer::CalculaPrecoAcrescimo(int, int, int, const QString &PTipoTransacao, double PValor) {
   if (PTipoTransacao.isEmpty()) return PValor;
-  Consulta c(ctx_);
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(c.ds,
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasPecas"));
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &d = Abre(c,
                                 QStringLiteral("select PCT_ACRESC_CUSTO_MED, USA_PCT_ACRESC_DESC_TRAN from "
                                                "FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = :TIPO"),
                                 {{"TIPO", PTipoTransacao}});
@@ -134,9 +131,9 @@ double TdmGeralRegrasPecasServer::CalculaPrecoAcrescimo(int, int, int, const QSt
 }
 
 int TdmGeralRegrasPecasServer::ItemSubstituido(int codempresa, int coditem) {
-  Consulta c(ctx_);
-  const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
-  data::ClientDataSet &d = Abre(c.ds,
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasPecas"));
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  data::ClientDataSet &d = Abre(c,
                                 QStringLiteral("SELECT EMPRESA, ITEM_PUBLICO, ITEM_ESTOQUE FROM PEC_ITEM_RELACAO "
                                                "WHERE EMPRESA = :EMPRESA AND ITEM_PUBLICO = :ITEM"),
                                 {{"EMPRESA", codempresa}, {"ITEM", coditem}});
@@ -198,10 +195,10 @@ void TdmGeralRegrasPecas::AtualizaDataAlteracaoEcommerce() {
     lib.AtualizaTAplicacaoGeral01(ctx_.Aplicacao, &ctx_.Modulo().SQLConnection, siblings::ThreadSession());
     return UConsultaValor::ParamDataHora("CARIMBO", lib.DataHoraBD(false, true, siblings::ThreadSession()));
   };
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasPecas"));
   const auto executa = [&](const QString &sql, bool comRevenda) {
     const UConsultaValor::TParam params[] = {carimbo(), {"EMPRESA", apl.Empresa()}, {"REVENDA", apl.Revenda()}};
-    udmGeral::Executa(c.ds, sql, {std::begin(params), std::end(params) - (comRevenda ? 0 : 1)});
+    UConsultaUnidade::Executa(c, sql, {std::begin(params), std::end(params) - (comRevenda ? 0 : 1)});
   };
   executa(QStringLiteral("UPDATE PEC_ITEM_ESTOQUE SET DTA_ALTER_PRECO_ECOMMERCE = :CARIMBO WHERE "
                          "(INDICE_QUORCOMMERCE IS NULL OR INDICE_QUORCOMMERCE = 0) AND EMPRESA = :EMPRESA AND "
@@ -302,12 +299,12 @@ QString TdmGeralRegrasPecas::BloqueiaRelPecas(TDateTime PDataFim, const QString 
                                                           QStringLiteral("EMPRESA"), QStringLiteral("REVENDA"), 2);
   const int anoFim = runtime::YearOf(PDataFim), mesFim = runtime::MonthOf(PDataFim);
   QStringList atrasadas;
-  Consulta c(ctx_);
+  TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsRegrasPecas"));
   {
-    const auto fecha = qScopeGuard([&c] { c.ds.Close(); });
+    const auto fecha = qScopeGuard([&c] { c.Close(); });
     data::ClientDataSet &d =
-        Abre(c.ds, QStringLiteral("SELECT EMPRESA, REVENDA, DATA_ENCERRAMENTO FROM PEC_PARAMETRO WHERE  ") + condicao +
-                       QStringLiteral(" order by EMPRESA, REVENDA"));
+        Abre(c, QStringLiteral("SELECT EMPRESA, REVENDA, DATA_ENCERRAMENTO FROM PEC_PARAMETRO WHERE  ") + condicao +
+                    QStringLiteral(" order by EMPRESA, REVENDA"));
     for (d.First(); !d.Eof(); d.Next()) {
       const data::Field &f = d.FieldByName(QStringLiteral("DATA_ENCERRAMENTO"));
       const TDateTime enc = f.IsNull() ? 0 : f.AsDateTime();

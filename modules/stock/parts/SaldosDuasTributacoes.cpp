@@ -9,14 +9,13 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/twotax/LogBitributacao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
 
-using udmGeral::Abre;
-using udmGeral::Executa;
+using UConsultaUnidade::Abre;
+using UConsultaUnidade::Executa;
 
 namespace {
 

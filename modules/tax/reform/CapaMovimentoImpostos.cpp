@@ -7,7 +7,6 @@
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -74,10 +73,10 @@ void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, int iPfNumeroNota,
     QList<UConsultaValor::TParam> valores;
     {
       const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-      data::ClientDataSet &c =
-          udmGeral::Abre(ds, QStringLiteral("select ") + somas.join(QStringLiteral(", ")) +
-                                 QStringLiteral(" from FAT_MOVIMENTO_IMPOSTOS") + kChaveNota,
-                         {p.constData(), p.constData() + p.size()});
+      data::ClientDataSet &c = UConsultaUnidade::Abre(ds,
+                                                      QStringLiteral("select ") + somas.join(QStringLiteral(", ")) +
+                                                          QStringLiteral(" from FAT_MOVIMENTO_IMPOSTOS") + kChaveNota,
+                                                      {p.constData(), p.constData() + p.size()});
       for (const TSoma &s : kSomas) {
         const QVariant v = c.IsEmpty() ? QVariant() : c.FieldByName(QLatin1String(s.capa)).Value();
         valores.append({s.capa, v.isNull() ? 0.0 : v.toDouble(), data::FieldType::Float});
@@ -98,9 +97,9 @@ void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, int iPfNumeroNota,
         InteiroOuNulo("SERVIDOR_PUBLICO", iPfServidorPublico, iPfServidorPublico >= 0 && iPfServidorPublico <= 4));
     valores.append(InteiroOuNulo("IND_BEM_MOVEL_USADO", 1, sPfIndBemMovelUsado.trimmed() == u"1"));
     valores.append(p);
-    udmGeral::Executa(ds,
-                      QStringLiteral("update FAT_MOVIMENTO_CAPA     set ") + sets.join(QStringLiteral(", ")) + kChaveNota,
-                      {valores.constData(), valores.constData() + valores.size()});
+    UConsultaUnidade::Executa(
+        ds, QStringLiteral("update FAT_MOVIMENTO_CAPA     set ") + sets.join(QStringLiteral(", ")) + kChaveNota,
+        {valores.constData(), valores.constData() + valores.size()});
   } catch (const std::exception &) {
     Ctx.Modulo().RollbackTransacao();
     sPfMsgException = QStringLiteral("[Erro 2133] Erro ao gravar a capa da nota fiscal.");

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "common/zynutils/SqlBuilders.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/reform/LocalClienteCST.h"
 #include "modules/tax/reform/MovimentoImpostos.h"
 #include "platform/data/ClientDataSet.h"
@@ -21,8 +21,8 @@
 
 namespace {
 
-using udmGeral::NumeroCampo;
-using udmGeral::TextoCampo;
+using UConsultaUnidade::NumeroCampo;
+using UConsultaUnidade::TextoCampo;
 
 const QString kQuebra = QStringLiteral("\r\n");
 
@@ -169,7 +169,7 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
   QList<UConsultaValor::TParam> p{{"CHAVE", sPfChave}, {"EMPRESA", iPfEmpresaOrig}, {"REVENDA", iPfRevendaOrig},
                             {"CODIGO_NUMERO", QVariant(numerico ? codigo : 0), data::FieldType::LargeInt}};
   if (porDescricao) p.append({"CODIGO", sPfCodigoItem});
-  data::ClientDataSet &d = udmGeral::Abre(ds, sql, {p.constData(), p.constData() + p.size()});
+  data::ClientDataSet &d = UConsultaUnidade::Abre(ds, sql, {p.constData(), p.constData() + p.size()});
   if (d.IsEmpty()) return false;
   d.First();
   const auto nulo = [&d](const char *c) { return d.FieldByName(QLatin1String(c)).IsNull(); };

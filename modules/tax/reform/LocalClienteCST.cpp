@@ -9,11 +9,10 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/ValoresTexto.h"
 #include "platform/data/ClientDataSet.h"
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using ValoresTexto::Texto;
 
 namespace {
@@ -170,7 +169,7 @@ void RetornaIdTabelaGerCst(const TContextoUnidade &Ctx, int &iPfIdCstIs, int &iP
 
   TSQLDataSet &ds = sdsAux;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  data::ClientDataSet &c = udmGeral::Abre(ds, sql, {p.constData(), p.constData() + p.size()});
+  data::ClientDataSet &c = UConsultaUnidade::Abre(ds, sql, {p.constData(), p.constData() + p.size()});
   if (c.IsEmpty()) return;
   sPfIdReferenciaCst = Texto(c.FieldByName(QStringLiteral("ID_REFERENCIA_CST")).Value());
   iPfIdCstIbsCbs = InteiroOuZero(c.FieldByName(QStringLiteral("ID_CBSIBS")).Value());

@@ -13,7 +13,6 @@
 #include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/general/udmGeralInterno.h"
 #include "modules/tax/twotax/Bitributacao.h"
 #include "modules/tax/twotax/LogBitributacao.h"
 #include "platform/data/ClientDataSet.h"
@@ -21,7 +20,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
 
-using udmGeral::Abre;
+using UConsultaUnidade::Abre;
 using UConsultaValor::PrimeiroValor;
 
 namespace {

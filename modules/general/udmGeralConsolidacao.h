@@ -1,0 +1,14 @@
+#pragma once
+// The general server module's side of the consolidation of incoming invoices: what a run works on
+// of the module (its invoice packets, scratch datasets, switches and two operations), handed to the
+// stock unit that runs it. The module must outlive what it hands.
+
+#include "modules/stock/consolidation/ModuloConsolidacao.h"
+
+class TdmGeralServer;
+
+namespace udmGeral {
+
+consolidacao::TModuloConsolidacao ModuloConsolidacao(TdmGeralServer &Modulo);
+
+}  // namespace udmGeral
