@@ -1,5 +1,6 @@
 #include "modules/ModulosServidor.h"
 
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/IntegracaoFinanceira.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
 #include "modules/stock/parts/udmEscPecasServer.h"
@@ -43,9 +44,9 @@ T &Vivo(const std::unique_ptr<T> &Modulo, const char *Nome) {
 namespace ModulosServidor {
 
 void Cria(data::Connection &Conexao) {
-  peca = std::make_unique<TdmPecaServer>(Conexao);
+  peca = std::make_unique<TdmPecaServer>(Conexao, ContextoAtual());
   escPecas = std::make_unique<TdmEscPecasServer>(Conexao);
-  oficina = std::make_unique<TdmOficinaServer>(Conexao);
+  oficina = std::make_unique<TdmOficinaServer>(Conexao, ContextoAtual());
   integracaoFinanceira = std::make_unique<TIntegracaoFinanceiraModulo>();
 }
 

@@ -18,8 +18,6 @@ class Connection;
 class TdmGeralPecasServer {
  public:
   explicit TdmGeralPecasServer(const TContextoUnidade &Ctx) : ctx_(Ctx) {}
-  // For a caller not yet handed a context: the live connection module and application context.
-  TdmGeralPecasServer() : ctx_(ContextoAtual()) {}
 
   // The library's value unchanged: with Quantidade 0 and PCampo "DISPONIVEL" the part's free
   // stock; -1 is a refusal whose text goes to the connection module's last error.
@@ -40,8 +38,6 @@ class TdmGeralPecasServer {
 class TdmGeralPecas {
  public:
   explicit TdmGeralPecas(const TContextoUnidade &Ctx) : servidor_(Ctx), ctx_(Ctx) {}
-  // For a caller not yet handed a context: the live connection module and application context.
-  TdmGeralPecas() : TdmGeralPecas(ContextoAtual()) {}
 
   // UsaTransacao true.
   double MovimentaItem(int PEmpresa, int PRevenda, int Codigo_Interno, const QString &PCampo, const QString &Opcao,

@@ -150,7 +150,7 @@ bool TdmOficinaServer::TransacionaNotaRemessaRetorno(data::Connection &PConexao,
     r.Grava(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'C', DTA_CANCELAMENTO_NOTA = :DATA, "
                            "USUARIO_CANCELAMENTO = :USUARIO where ") +
                 kChaveNota,
-            comChave(QVariantMap{{QStringLiteral("DATA"), data()}, {QStringLiteral("USUARIO"), Aplicacao->Usuario()}}));
+            comChave(QVariantMap{{QStringLiteral("DATA"), data()}, {QStringLiteral("USUARIO"), ctx_.Contexto().Usuario()}}));
   } else if (remove) {
     r.Grava(QStringLiteral("delete from FAT_MOVIMENTO_ITEM where ") + kChaveNota, chave);
     r.Grava(QStringLiteral("delete from FAT_MOVIMENTO_CAPA where ") + kChaveNota, chave);
@@ -175,8 +175,8 @@ bool TdmOficinaServer::TransacionaNotaRemessaRetorno(data::Connection &PConexao,
     }
     r.Grava(QStringLiteral("update OFI_PECA_OS set CONTATO_NF_RETORNO = null, SITUACAO = 'T' where EMPRESA = :EMPRESA "
                            "and REVENDA = :REVENDA and CONTATO_NF_RETORNO = :CONTATO"),
-            {{QStringLiteral("EMPRESA"), Aplicacao->Empresa()},
-             {QStringLiteral("REVENDA"), Aplicacao->Revenda()},
+            {{QStringLiteral("EMPRESA"), ctx_.Contexto().Empresa()},
+             {QStringLiteral("REVENDA"), ctx_.Contexto().Revenda()},
              {QStringLiteral("CONTATO"), contato}});
   }
 

@@ -5,13 +5,18 @@
 
 #include <QString>
 
+#include "core/conexao/ContextoUnidade.h"
+
 namespace data {
 class Connection;
 }
 
 class TdmOficinaServer {
  public:
-  explicit TdmOficinaServer(data::Connection &Conexao) : conexao_(Conexao) {}
+  // Ctx: the application context the postings read, handed by the composition root; a module built
+  // without one refuses a posting ("Contexto da aplicação não criado").
+  explicit TdmOficinaServer(data::Connection &Conexao, const TContextoUnidade &Ctx = {})
+      : conexao_(Conexao), ctx_(Ctx) {}
   virtual ~TdmOficinaServer() = default;
   TdmOficinaServer(const TdmOficinaServer &) = delete;
   TdmOficinaServer &operator=(const TdmOficinaServer &) = delete;
@@ -30,4 +35,5 @@ class TdmOficinaServer {
 
  protected:
   data::Connection &conexao_;  // the shared connection the module was given
+  TContextoUnidade ctx_;        // the context it was given
 };

@@ -38,9 +38,10 @@ QString Qtd(double v) { return runtime::FloatToStr(v); }
 // What one run of the arrival carries from row to row: the call's values, their statement texts
 // and the log text.
 struct TdmPecaServer::TChegada {
-  TChegada(int Empresa, int Revenda, int ItemEstoque, const QString &Pedido, double Quantidade, bool Compromete)
+  TChegada(int Empresa, int Revenda, int ItemEstoque, const QString &Pedido, double Quantidade, bool Compromete,
+           const QString &DataProcessamento)
       : PEmpresa(Empresa), PRevenda(Revenda), PItemEstoque(ItemEstoque), PPedido(Pedido), PQuantidade(Quantidade),
-        PComprometeItemPendente(Compromete) {}
+        PComprometeItemPendente(Compromete), Hoje(DataProcessamento) {}
   const int PEmpresa, PRevenda, PItemEstoque;
   const QString PPedido;
   const double PQuantidade;
@@ -48,7 +49,7 @@ struct TdmPecaServer::TChegada {
   const QString E = QString::number(PEmpresa), R = QString::number(PRevenda), I = QString::number(PItemEstoque);
   const QString QtdNota = Num(PQuantidade);
   const QString DaPeca = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3").arg(E, R, I);
-  const QString Hoje = ZynUtils::DataPSql(Aplicacao->BancoDados(), Aplicacao->DataProcessamento());
+  const QString Hoje;  // the processing date as a date literal of the database kind
   TLogPendente Log;
   QString Slot;
 };
@@ -65,7 +66,8 @@ struct TdmPecaServer::TLinhaPendente {
 
 bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido,
                                          double PQuantidade, bool PComprometeItemPendente) {
-  TChegada Ch(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, PComprometeItemPendente);
+  TChegada Ch(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, PComprometeItemPendente,
+              ZynUtils::DataPSql(ctx_.Contexto().BancoDados(), ctx_.Contexto().DataProcessamento()));
   data::Connection &C = conexao_;
   QString &slot = Ch.Slot;
   TLogPendente &log = Ch.Log;
@@ -85,7 +87,7 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
 
   for (const TLinha &p : pendentes) {
     const TLinhaPendente L = LePendente(Ch, p);
-    if (Aplicacao->Marca() == u"TOYO" && L.NroOS == 0 && AgendamentoToyota(Ch, L)) return false;
+    if (ctx_.Contexto().Marca() == u"TOYO" && L.NroOS == 0 && AgendamentoToyota(Ch, L)) return false;
 
     const TLinha cac = Consulta(C, slot, QStringLiteral("select SITUACAO, ORIGEM from CAC_CONTATO") + L.DoContato);
     const bool atendimentoFechado = Valor(cac, "SITUACAO").toString().trimmed() == u"F";
@@ -95,14 +97,15 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
     else if (origem == u"P")
       ChegadaBalcao(Ch, L, atendimentoFechado);
 
-    if (Aplicacao->Marca() == u"CUMI") ChegadaPedidoCummins(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, L.Contato);
+    if (ctx_.Contexto().Marca() == u"CUMI")
+      ChegadaPedidoCummins(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, L.Contato);
   }
 
   log.Texto += QStringLiteral("FIM AtualizaItemPendente DO ITEM: [") + i + QLatin1Char(']');
   if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
   // The stock has moved by now: a log the web API does not take must not undo it.
   try {
-    udmGeral::dmGeralServer->GravaSisLogAsync(PEmpresa, PRevenda, Aplicacao->Usuario(), 7, 5, 6, log.Texto);
+    udmGeral::dmGeralServer->GravaSisLogAsync(PEmpresa, PRevenda, ctx_.Contexto().Usuario(), 7, 5, 6, log.Texto);
   } catch (const std::exception &ex) {
     qWarning().noquote() << "AtualizaItemPendente: log da aplicação não gravado:" << data::ErrorText(ex);
     return false;
@@ -158,8 +161,8 @@ bool TdmPecaServer::AgendamentoToyota(TChegada &Ch, const TLinhaPendente &L) {
       conexao_, Ch.Slot,
       QStringLiteral("select CONTATO from OFI_ATENDIMENTO where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
                      "ORIGEM = 'O' and DTA_AGENDAMENTO is not null and DTA_AGENDAMENTO > %4")
-          .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()), L.C,
-               ZynUtils::DataPSql(Aplicacao->BancoDados(), runtime::EncodeDate(1899, 12, 31))));
+          .arg(QString::number(ctx_.Contexto().Empresa()), QString::number(ctx_.Contexto().Revenda()), L.C,
+               ZynUtils::DataPSql(ctx_.Contexto().BancoDados(), runtime::EncodeDate(1899, 12, 31))));
   return !agendado.empty() && Valor(agendado, "CONTATO").toInt() > 0;
 }
 
@@ -217,7 +220,7 @@ void TdmPecaServer::ChegadaOficina(TChegada &Ch, const TLinhaPendente &L, bool a
                          : tipo == u"I" ? "SERVICO_INTERNO"
                          : tipo == u"R" ? "SERVICO_REVISAO"
                          : tipo == u"G" ? "SERVICO_GARANTIA"
-                         : tipo == u"C" && Aplicacao->Marca() == u"SCA" ? "SERVICO_PMS_SCANIA"
+                         : tipo == u"C" && ctx_.Contexto().Marca() == u"SCA" ? "SERVICO_PMS_SCANIA"
                                                                         : nullptr;
     osFechada = coluna && Valor(os, coluna).toInt() > 1;
   }
@@ -281,7 +284,7 @@ void TdmPecaServer::EntregaOficina(TChegada &Ch, const TLinhaPendente &L, const 
                 daSolicitada + QStringLiteral(" and SITUACAO = 4"));
     if (nroOS > 0) {
       log.Linha(QStringLiteral("INSERE O ITEM NA OFI_PECA_OS "));
-      const qint64 lancamento = NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+      const qint64 lancamento = NumeroTransacao(C, ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
                                                 QStringLiteral("OFI_PECA_OS"), QString::number(nroOS));
       const auto numOuNulo = [&](const char *Coluna) {
         const QVariant v = Valor(sol, Coluna);
@@ -372,7 +375,7 @@ void TdmPecaServer::ChegadaBalcao(TChegada &Ch, const TLinhaPendente &L, bool at
                            "coalesce(QTDE_COMPROMETIDA, 0) + ") +
                 u + daLinha);
     log.Linha(QStringLiteral("ATUALIZA QTDE_DISPONIVEL NA PEC_PECA_BALCAO"));
-    TdmGeralPecas pecas;
+    TdmGeralPecas pecas(ctx_);
     const double disponivel =
         pecas.MovimentaItem(C, PEmpresa, PRevenda, PItemEstoque, QStringLiteral("DISPONIVEL"),
                             QStringLiteral("BALCAO"), 0, true);

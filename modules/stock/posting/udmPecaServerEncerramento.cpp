@@ -60,7 +60,7 @@ void TdmPecaServer::EncerraNota(TPostagem &P) {
             QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'C', DTA_CANCELAMENTO_NOTA = %1, "
                            "USUARIO_CANCELAMENTO = %2")
                     .arg(data)
-                    .arg(Aplicacao->Usuario()) +
+                    .arg(ctx_.Contexto().Usuario()) +
                 chave);
     // The entry a transfer exit produced at the receiving dealership goes with it while still open.
     const TLinha entrada = Consulta(
@@ -70,7 +70,7 @@ void TdmPecaServer::EncerraNota(TPostagem &P) {
                        "FMC.CLIENTE = %2 and FMC.NUMERO_NOTA_FISCAL = %3 and FMC.NF_ORIGINAL_TRANS = %3 and "
                        "FMC.SERIE_NOTA_FISCAL = %4 and FMC.STATUS = 'A' and FTT.TIPO = 'E' and "
                        "FTT.SUBTIPO_TRANSACAO = 'T'")
-            .arg(QString::number(P.Empresa), QString::number(Aplicacao->ClienteRevenda()), Num(P.Nota),
+            .arg(QString::number(P.Empresa), QString::number(ctx_.Contexto().ClienteRevenda()), Num(P.Nota),
                  Txt(P.Serie)));
     if (!entrada.empty()) {
       const QString daEntrada =
@@ -164,7 +164,7 @@ void TdmPecaServer::AposItens(TPostagem &P, const std::vector<TLinha> &Itens) {
       AcertaEstoqueItem(P.Empresa, P.Revenda, item.toInt(), runtime::DateToStr(P.DataEntradaSaida), false);
   if (P.TipoLetra == u'E' && P.Operacao == u"N" && P.AtualizaPendente) ChegadaPendentes(P, Itens);
 
-  if (Aplicacao->Marca() == u"TOYO" && P.Operacao == u"C" && P.TipoLetra == u'S') {
+  if (ctx_.Contexto().Marca() == u"TOYO" && P.Operacao == u"C" && P.TipoLetra == u'S') {
     const TLinha tipo = Consulta(C, sqlTrNF02_, QStringLiteral("select ATUALIZA_DEMANDA from FAT_TIPO_TRANSACAO where "
                                                                "TIPO_TRANSACAO = ") + Txt(P.Tipo));
     if (Valor(tipo, "ATUALIZA_DEMANDA").toString() != u"S") return;
@@ -209,7 +209,7 @@ void TdmPecaServer::RecontaReservas(TPostagem &P, int Item) {
       soma(QStringLiteral("select coalesce(sum(X.QTD_ALOCADA), 0) from OFI_PECA_SOLICITADA X") + semRecall +
            QStringLiteral(" and X.SITUACAO in (2, 4)"));
   QString tipoOS = Valor(P.Capa, "TIPO_OS").toString();
-  if (Aplicacao->Marca() == u"SCA") tipoOS = tipoOS.left(1);
+  if (ctx_.Contexto().Marca() == u"SCA") tipoOS = tipoOS.left(1);
   const QString naOS = QStringLiteral("select coalesce(sum(X.QUANTIDADE), 0) from OFI_PECA_OS X") + semRecall +
                        QStringLiteral(" and X.SITUACAO = 'R' and X.TIPO_LANCAMENTO in (1, 2)");
   const TParametros daOS{{QStringLiteral("CONTATO"), P.Contato}, {QStringLiteral("NRO_OS"), P.NroOS}};
@@ -269,9 +269,9 @@ void TdmPecaServer::RecontaReservas(TPostagem &P, int Item) {
 }
 
 void TdmPecaServer::EncerraItem(TPostagem &P, int Item) {
-  TdmGeralPecas pecas;
+  TdmGeralPecas pecas(ctx_);
   if (!pecas.LancaEncerramentoItem(P.Empresa, P.Revenda, Item, P.DataEntradaSaida, false))
-    throw runtime::Exception(udmConexao::Conexao().GetMensagemErro());
+    throw runtime::Exception(ctx_.Modulo().GetMensagemErro());
   const QString data = runtime::DateToStr(P.DataEntradaSaida);
   if (!P.Terceiros() && Valor(P.Capa, "NF_FECHA_MOV_INT").toString() != u"S")
     AcertaEstoqueItem(P.Empresa, P.Revenda, Item, data, false);
@@ -282,7 +282,7 @@ void TdmPecaServer::AcertaEstoqueItem(int Empresa, int Revenda, int ItemEstoque,
                                       bool Encerramento) {
   const TDateTime data = runtime::StrToDateTime(DataInicial);
   siblings::RERedez02 &lib = siblings::CurrentRERedez02();
-  lib.AtualizaTAplicacaoPecas02(Aplicacao, &udmConexao::Conexao().SQLConnection, siblings::ThreadSession());
+  lib.AtualizaTAplicacaoPecas02(ctx_.Aplicacao, &ctx_.Modulo().SQLConnection, siblings::ThreadSession());
   lib.AcertaEstoque(Empresa, Revenda, ItemEstoque, data, Encerramento, 0);
   MediaMovelPonderada::BuscaMediaImpostos(conexao_, Empresa, Revenda, ItemEstoque, data, data, {});
 }

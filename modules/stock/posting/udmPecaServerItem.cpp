@@ -68,7 +68,7 @@ void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int It
     // The database works the price out, as it always did.
     const QString preco = base + QStringLiteral(" + (") + base + QStringLiteral(" * ") + TextoMargem(margem) +
                           QStringLiteral("/100)");
-    if (Aplicacao->Revenda() == 1 || Valor(g, "PRECO_REVENDA").toString() != u"S") {
+    if (ctx_.Contexto().Revenda() == 1 || Valor(g, "PRECO_REVENDA").toString() != u"S") {
       Executa(C, sqlTrNF03_,
               QStringLiteral("update PEC_ITEM_ESTOQUE set DTA_PRECO_ANTER = DTA_PRECO_ATUAL, PRECO_PUBLICO_ANTER = "
                              "PRECO_PUBLICO_ATUAL, DTA_PRECO_ATUAL = %1, PRECO_A_VISTA = %2, PRECO_PUBLICO_ATUAL = %2 "
@@ -108,7 +108,7 @@ void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int It
 
 int TdmPecaServer::TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const QString &Prefixo) {
   data::Connection &C = P.Con;
-  const int empresa = Aplicacao->Empresa(), revenda = Aplicacao->Revenda();
+  const int empresa = ctx_.Contexto().Empresa(), revenda = ctx_.Contexto().Revenda();
   const QString daRevenda = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(empresa).arg(revenda);
   const TLinha par = Consulta(C, sqlTrNF03_, QStringLiteral("select %1 from PEC_PARAMETRO").arg(Coluna) + daRevenda);
   const QVariant atual = Valor(par, Coluna.toLatin1().constData());
@@ -246,7 +246,7 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
             QStringLiteral(" and DTA_PRIM_ENTRADA = %1").arg(ZynUtils::DataPSql(P.Banco, runtime::EncodeDate(1900, 1, 1))));
   if (tipo == u'S')
     executa(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DTA_SAIDA = %1").arg(P.SqlDataEntradaSaida) +
-            (Aplicacao->Marca() == u"SCA" ? QStringLiteral(", DSM_ENVIO_CORRECAO = 'N'") : QString()) + onde);
+            (ctx_.Contexto().Marca() == u"SCA" ? QStringLiteral(", DSM_ENVIO_CORRECAO = 'N'") : QString()) + onde);
   // The part's movement order and what is free of it, on the invoice's lines of the part.
   if (P.Operacao == u"N") {
     const TLinha e = Consulta(

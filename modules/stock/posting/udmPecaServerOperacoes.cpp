@@ -92,11 +92,11 @@ void TdmPecaServer::InsereBoutiqueCapa(data::Connection &Conexao, const QString 
           QStringLiteral("insert into PEC_BOUTIQUE_CAPA (EMPRESA, REVENDA, DOCUMENTO, DATA_EMISSAO, USUARIO, TIPO, "
                          "ENTRADA_SAIDA, OBSERVACAO) values (:EMPRESA, :REVENDA, :DOCUMENTO, :DATA, :USUARIO, 'A', "
                          ":ES, :OBS)"),
-          {{QStringLiteral("EMPRESA"), Aplicacao->Empresa()},
-           {QStringLiteral("REVENDA"), Aplicacao->Revenda()},
+          {{QStringLiteral("EMPRESA"), ctx_.Contexto().Empresa()},
+           {QStringLiteral("REVENDA"), ctx_.Contexto().Revenda()},
            {QStringLiteral("DOCUMENTO"), NumeroComSinal(PDocumento).toLongLong()},
-           {QStringLiteral("DATA"), runtime::ToQDate(Aplicacao->DataProcessamento())},
-           {QStringLiteral("USUARIO"), Aplicacao->Usuario()},
+           {QStringLiteral("DATA"), runtime::ToQDate(ctx_.Contexto().DataProcessamento())},
+           {QStringLiteral("USUARIO"), ctx_.Contexto().Usuario()},
            {QStringLiteral("ES"), PEntradaSaida},
            {QStringLiteral("OBS"), PObservacao}});
 }
@@ -108,7 +108,7 @@ void TdmPecaServer::InsereBoutiqueItem(data::Connection &Conexao, const QString 
   ExecutaComValores(Conexao,
           QStringLiteral("insert into PEC_BOUTIQUE_ITEM (EMPRESA, REVENDA, DOCUMENTO, SEQUENCIA, ITEM_ESTOQUE, "
                          "QUANTIDADE) values (%1, %2, %3, %4, %5, %6)")
-              .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()),
+              .arg(QString::number(ctx_.Contexto().Empresa()), QString::number(ctx_.Contexto().Revenda()),
                    NumeroComSinal(PDocumento), NumeroComSinal(PSequencia), NumeroComSinal(PItemEstoque),
                    NumeroComSinal(PQuantidade)),
           {});
@@ -118,7 +118,7 @@ void TdmPecaServer::AtualizaPedidoCumpas(int PEmpresa, int PRevenda, const QStri
   ExecutaComValores(conexao_,
           QStringLiteral("update CUM_CUMPAS_ORDER set DTA_ATUALIZACAO_ERP = :QUANDO where EMPRESA = :EMPRESA and "
                          "REVENDA = :REVENDA and ID = :ID"),
-          {{QStringLiteral("QUANDO"), runtime::ToQDateTime(Aplicacao->DataHora(false, true))},
+          {{QStringLiteral("QUANDO"), runtime::ToQDateTime(ctx_.Contexto().DataHora(false, true))},
            {QStringLiteral("EMPRESA"), PEmpresa},
            {QStringLiteral("REVENDA"), PRevenda},
            {QStringLiteral("ID"), PId}});
@@ -160,7 +160,7 @@ void TdmPecaServer::GravaPecaBalcaoNFEmitida(data::Connection &Conexao, int PEmp
                          "FMC.DTA_DOCUMENTO < :LIMITE)"),
           {{QStringLiteral("EMPRESA"), PEmpresa},
            {QStringLiteral("REVENDA"), PRevenda},
-           {QStringLiteral("LIMITE"), runtime::ToQDate(Aplicacao->DataProcessamento() - 1440)}});
+           {QStringLiteral("LIMITE"), runtime::ToQDate(ctx_.Contexto().DataProcessamento() - 1440)}});
 }
 
 void TdmPecaServer::VinculaPedidoPecaPendente(int PItemEstoque, const QString &PPedido, double PQuantidade) {
@@ -176,8 +176,8 @@ void TdmPecaServer::VinculaPedidoPecaPendente(int PItemEstoque, const QString &P
         "OPP.STATUS_PROVIDENCIA in ('3', '6') and exists (select 1 from PEC_PECA_ORDEM_COMPRA POC where POC.EMPRESA = "
         "OPP.EMPRESA and POC.REVENDA = OPP.REVENDA and POC.CONTATO = OPP.CONTATO and POC.ITEM_ESTOQUE = "
         "OPP.ITEM_ESTOQUE) order by OPP.DTA_INCLUSAO"));
-    st->SetParam(QStringLiteral("EMPRESA"), Aplicacao->Empresa());
-    st->SetParam(QStringLiteral("REVENDA"), Aplicacao->Revenda());
+    st->SetParam(QStringLiteral("EMPRESA"), ctx_.Contexto().Empresa());
+    st->SetParam(QStringLiteral("REVENDA"), ctx_.Contexto().Revenda());
     st->SetParam(QStringLiteral("ITEM"), PItemEstoque);
     st->Execute();
     while (st->Fetch()) pendentes.push_back({st->GetInt32(0), st->IsNull(1) ? 0 : st->GetDouble(1)});
@@ -190,8 +190,8 @@ void TdmPecaServer::VinculaPedidoPecaPendente(int PItemEstoque, const QString &P
                                      "EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
                                      "ITEM_ESTOQUE = :ITEM"),
                       {{QStringLiteral("PEDIDO"), PPedido},
-                       {QStringLiteral("EMPRESA"), Aplicacao->Empresa()},
-                       {QStringLiteral("REVENDA"), Aplicacao->Revenda()},
+                       {QStringLiteral("EMPRESA"), ctx_.Contexto().Empresa()},
+                       {QStringLiteral("REVENDA"), ctx_.Contexto().Revenda()},
                        {QStringLiteral("CONTATO"), p.Contato},
                        {QStringLiteral("ITEM"), PItemEstoque}});
     restante -= p.Quantidade;

@@ -379,7 +379,7 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
   const QString empRev = QStringLiteral("%1/%2").arg(P.Empresa).arg(P.Revenda);
   for (const TAviso &a : avisos) {
     QString dePedido = a.Pedido.isEmpty() ? QString() : QStringLiteral("] DO PEDIDO [") + a.Pedido;
-    if (Aplicacao->Marca() == u"CUMI") dePedido = QStringLiteral("] OBSERVACAO [") + a.Observacao;
+    if (ctx_.Contexto().Marca() == u"CUMI") dePedido = QStringLiteral("] OBSERVACAO [") + a.Observacao;
     const TLinha cc = Consulta(C, sqlTrNF03_,
                                QStringLiteral("select CC.USUARIO_ABRIU, CC.CLIENTE, FC.NOME from CAC_CONTATO CC left "
                                               "join FAT_CLIENTE FC on FC.CLIENTE = CC.CLIENTE") +
@@ -401,7 +401,7 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
                           (a.Total ? QStringLiteral("] DEU ENTRADA NO ESTOQUE.")
                                    : QStringLiteral("] DEU ENTRADA PARCIAL NO ESTOQUE."));
     GravaMensagem(P, P.Usuario, destino, assunto, texto);
-    if (a.Total && Aplicacao->Marca() == u"TOYO")
+    if (a.Total && ctx_.Contexto().Marca() == u"TOYO")
       Executa(C, sqlTrNF03_,
               QStringLiteral("update PEC_PECA_BALCAO set DEMANDA_CRIADA = 'X'") + daRevenda +
                   QStringLiteral(" and ATENDE_BALCAO = %1 and ITEM_ESTOQUE = %2").arg(a.Contato).arg(Item));

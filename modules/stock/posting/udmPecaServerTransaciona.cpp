@@ -183,7 +183,7 @@ struct TdmPecaServer::TItemPostagem {
 };
 
 int TdmPecaServer::Transaciona(TPostagem &P) {
-  P.DataHoraApl = Aplicacao->DataHora(false, true);
+  P.DataHoraApl = ctx_.Contexto().DataHora(false, true);
   LeConfiguracoes(P);
   LeContextoNota(P);
   GravaRegistrosCapa(P);
@@ -191,7 +191,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   if (P.Operacao == u"E" && P.AtualizaPendente) DevolvePendentes(P, itens);
   if (P.ContatoBoutique) InsereCapaBoutique(P);
 
-  const TDateTime hoje = Aplicacao->DataHora(true, false);
+  const TDateTime hoje = ctx_.Contexto().DataHora(true, false);
   for (const TLinha &linha : itens) {
     TItemPostagem I(linha);
     PreparaItem(P, I, hoje);
@@ -229,8 +229,8 @@ void TdmPecaServer::LeConfiguracoes(TPostagem &P) {
     const TLinha l = Consulta(C, aux,
                               QStringLiteral("select %1 from CUM_PARAMETRO where EMPRESA = %2 and REVENDA = %3")
                                   .arg(P.ColunaCUM)
-                                  .arg(Aplicacao->Empresa())
-                                  .arg(Aplicacao->Revenda()));
+                                  .arg(ctx_.Contexto().Empresa())
+                                  .arg(ctx_.Contexto().Revenda()));
     if (!l.empty() && l.begin()->second.toInt() == 1) P.ColunaConferencia = QStringLiteral("QTD_COMPROMETIDA");
   }
   const QString daRevenda = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(P.Empresa).arg(P.Revenda);
@@ -249,7 +249,7 @@ void TdmPecaServer::LeConfiguracoes(TPostagem &P) {
   }
   const TLinha ofi = Consulta(C, aux, QStringLiteral("select ATUALIZAR_ITEM_PENDENTE from OFI_PARAMETRO") + daRevenda);
   P.AtualizaPendente = !ofi.empty() && ofi.begin()->second.toString() == u"S";
-  if (Aplicacao->Marca() == u"RENA") {
+  if (ctx_.Contexto().Marca() == u"RENA") {
     const TLinha ren = Consulta(C, aux, QStringLiteral("select NOVA_GARANTIA from REN_PARAMETRO") + daRevenda);
     if (!ren.empty()) P.NovaGarantia = ren.begin()->second.toString();
   }
@@ -395,7 +395,7 @@ std::vector<TdmPecaServer::TLinha> TdmPecaServer::LeItensNota(TPostagem &P) {
 void TdmPecaServer::InsereCapaBoutique(TPostagem &P) {
   data::Connection &C = P.Con;
   const int contato = P.Contato;
-  P.DocumentoBoutique = QString::number(NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+  P.DocumentoBoutique = QString::number(NumeroTransacao(C, ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
                                                         QStringLiteral("PEC_BOUTIQUE_CAPA"),
                                                         QStringLiteral("DOCUMENTO")));
   const bool cancela = P.Operacao == u"C";
@@ -461,8 +461,8 @@ void TdmPecaServer::ZeraDemandaMes(TPostagem &P, const TItemPostagem &I, bool Pr
               QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_BALCAO = 0, DEMANDA_OFICINA = 0, DEMANDA_TELEMARK "
                              "= 0, OCORRENCIA_VENDAS = 0, DEMANDA_MES = 0 where EMPRESA = %1 and REVENDA = %2 and "
                              "ITEM_ESTOQUE = :ITEM")
-                  .arg(Aplicacao->Empresa())
-                  .arg(Aplicacao->Revenda()),
+                  .arg(ctx_.Contexto().Empresa())
+                  .arg(ctx_.Contexto().Revenda()),
               {{QStringLiteral("ITEM"), itemLinha}});
   }
 }
@@ -504,8 +504,8 @@ void TdmPecaServer::BuscaRequisicaoGarantia(TPostagem &P, TItemPostagem &I) {
       req.Indtot = rv("INDTOT").toInt();
     }
     const QString doApl = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
-                              .arg(Aplicacao->Empresa())
-                              .arg(Aplicacao->Revenda())
+                              .arg(ctx_.Contexto().Empresa())
+                              .arg(ctx_.Contexto().Revenda())
                               .arg(req.Contato);
     const TLinha vend = Consulta(C, sqlTrNF03_, QStringLiteral("select VENDEDOR from OFI_ATENDIMENTO") + doApl);
     if (!vend.empty()) req.Vendedor = vend.begin()->second.toInt();
@@ -569,7 +569,7 @@ void TdmPecaServer::ValoresItem(TPostagem &P, TItemPostagem &I) {
     // A conference entry commits nothing to pending parts, neither now nor for later lines.
     P.ComprometePendente = false;
   }
-  if (Aplicacao->Marca() == u"VOLV" && Aplicacao->TipoMarca() == u"Q" && !v("PEDIDO").isNull())
+  if (ctx_.Contexto().Marca() == u"VOLV" && ctx_.Contexto().TipoMarca() == u"Q" && !v("PEDIDO").isNull())
     VinculaPedidoPecaPendente(itemLinha, v("PEDIDO").toString(), qtd);
   // Pending parts waiting for the line's order take the quantity as committed.
   bool existemPendentes = false;
@@ -643,15 +643,15 @@ void TdmPecaServer::MovimentaFuturos(TPostagem &P, TItemPostagem &I) {
   if (capa("ENCOMENDA_ENTREGA_FUTURA").toString() == u"S" && P.TipoLetra == u'E') futuro("QTD_ENTREGA_FUTURA", P.Oposto);
   if (capa("ENCOMENDA_VENDA_FUTURA").toString() == u"S" && P.TipoLetra == u'S') futuro("QTD_VENDA_FUTURA", P.Sinal);
   // A Cummins distributor's order quantity; a cancelled exit marks its order lines cancelled.
-  if (capa("NOTA_ORDEM").toString() == u"S" && Aplicacao->Marca() == u"CUMI" && P.TipoLetra == u'S') {
+  if (capa("NOTA_ORDEM").toString() == u"S" && ctx_.Contexto().Marca() == u"CUMI" && P.TipoLetra == u'S') {
     if (P.Operacao != u"C")
       futuro("QTD_ORDEM", P.Sinal);
     else
       Executa(C, sqlTrNF03_,
               QStringLiteral(" update CUM_NF_ORDEM_ITEM set STATUS = 'C' where EMPRESA = %1 and REVENDA = %2 and "
                              "CONTATO = %3")
-                  .arg(Aplicacao->Empresa())
-                  .arg(Aplicacao->Revenda())
+                  .arg(ctx_.Contexto().Empresa())
+                  .arg(ctx_.Contexto().Revenda())
                   .arg(contato));
   }
 }
@@ -761,8 +761,8 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
     if (semEstoque) {
       const QString daRequisicao = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
                                                   "ITEM_ESTOQUE = %4")
-                                       .arg(Aplicacao->Empresa())
-                                       .arg(Aplicacao->Revenda())
+                                       .arg(ctx_.Contexto().Empresa())
+                                       .arg(ctx_.Contexto().Revenda())
                                        .arg(req.Contato)
                                        .arg(item);
       if (P.Sinal == u" - ") {
@@ -776,14 +776,14 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
         Executa(C, sqlTrNF03_,
                 QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + q +
                     daRequisicao + QStringLiteral(" and SITUACAO = 4"));
-        const qint64 lancamento = NumeroTransacao(C, Aplicacao->Empresa(), Aplicacao->Revenda(),
+        const qint64 lancamento = NumeroTransacao(C, ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
                                                   QStringLiteral("OFI_PECA_OS"), QString::number(req.OS));
         Executa(C, sqlTrNF03_,
                 QStringLiteral("Insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
                                "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, "
                                "VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_DESCONTO, SITUACAO, "
                                "INDTOT) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
-                        .arg(QString::number(Aplicacao->Empresa()), QString::number(Aplicacao->Revenda()),
+                        .arg(QString::number(ctx_.Contexto().Empresa()), QString::number(ctx_.Contexto().Revenda()),
                              QString::number(req.OS), QString::number(lancamento), QString::number(req.Contato),
                              QString::number(req.Solicitacao), QString::number(req.Lancamento),
                              QString::number(item), QString::number(req.Vendedor)) +
@@ -1014,7 +1014,7 @@ void TdmPecaServer::BuscaOrdensServicoContato(data::Connection &Conexao, int Emp
 }
 
 bool TdmPecaServer::PertenceTerceiros(TPostagem &P, int Item) {
-  if (!Aplicacao->UtilizaGarantiaRemessaPertencenteTerceiro()) return false;
+  if (!ctx_.Contexto().UtilizaGarantiaRemessaPertencenteTerceiro()) return false;
   data::Connection &C = P.Con;
   QString aux;
   const TLinha tipo = Consulta(C, aux, QStringLiteral("select TIPO from FAT_TIPO_TRANSACAO where TIPO_TRANSACAO = ") +
@@ -1056,7 +1056,7 @@ bool TdmPecaServer::PertenceTerceiros(TPostagem &P, int Item) {
 void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &Itens) {
   data::Connection &C = P.Con;
   QString aux;
-  const int empresa = Aplicacao->Empresa(), revenda = Aplicacao->Revenda();
+  const int empresa = ctx_.Contexto().Empresa(), revenda = ctx_.Contexto().Revenda();
   // Two quantities closer than this are the same.
   auto maior = [](double a, double b) { return a - b > 0.002; };
   for (const TLinha &linha : Itens) {
@@ -1118,8 +1118,8 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
       Executa(C, aux,
               QStringLiteral("Update PEC_PECA_BALCAO set COMPROMETIDO = 'N', QTDE_COMPROMETIDA = QTDE_COMPROMETIDA - ") +
                   q + daLinha);
-      const double disponivel = TdmGeralPecasServer().MovimentaItem(C, empresa, revenda, item, QStringLiteral("DISPONIVEL"),
-                                                                    QStringLiteral("BALCAO"), 0, true);
+      const double disponivel = TdmGeralPecasServer(ctx_).MovimentaItem(
+          C, empresa, revenda, item, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
       Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_DISPONIVEL = ") + Num(disponivel) + daLinha);
       Executa(C, aux, reabre);
       Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + doItem);
@@ -1149,7 +1149,7 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
         auto acima = [&](const char *c) { return s.at(QString::fromLatin1(c)).toInt() > 1; };
         andou = (tipo == u"E" && acima("SERVICO_EXTERNO")) || (tipo == u"I" && acima("SERVICO_INTERNO")) ||
                 (tipo == u"R" && acima("SERVICO_REVISAO")) || (tipo == u"G" && acima("SERVICO_GARANTIA")) ||
-                (Aplicacao->Marca() == u"SCA" && tipo == u"C" && acima("SERVICO_PMS_SCANIA"));
+                (ctx_.Contexto().Marca() == u"SCA" && tipo == u"C" && acima("SERVICO_PMS_SCANIA"));
       }
     }
     if (andou) {
