@@ -454,16 +454,7 @@ void Escritor::GeraTransp() {
   escritor400::Transportador(transp, f, false);
 }
 
-void Escritor::GeraCobranca() {
-  for (const auto &t : n.Titulos) {
-    if (t->vDup == 0) continue;
-    IXMLDup dup = inf.cobr().dup().Add();
-    dup.SetnDup(t->nDup);
-    // An instalment without a due date has none (a date of 0 would be 1899-12-30).
-    if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
-    dup.SetvDup(V2(t->vDup));
-  }
-}
+void Escritor::GeraCobranca() { escritor400::Duplicatas(inf, n); }
 
 void Escritor::GeraInfAdic() {
   try {
@@ -502,15 +493,7 @@ void Escritor::GeraInfAdic() {
 }  // namespace escritor200
 
 bool TNFeSerializer::NotaToXMLV200() {
-  FXML.clear();
-  try {
-    escritor200::Escritor escritor(*FNota, FErroXML, Relogio);
-    FXML = escritor.Executa();
-  } catch (const runtime::Exception &e) {
-    FErroXML += QStringLiteral("\n\r") + e.Message();
-    FXML.clear();
-  }
-  return FErroXML.isEmpty();
+  return EscreveXML([&] { return escritor200::Escritor(*FNota, FErroXML, Relogio).Executa(); });
 }
 
 }  // namespace uNFeSerializer

@@ -173,18 +173,7 @@ void Escritor::GeraDestinatario() {
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
     escritor400::Endereco(dest.enderDest(), d.enderDest);
 
-  QString indIEDest;
-  if (EhNFCe(modelo) || ex) {
-    indIEDest = QStringLiteral("9");
-  } else if (!d.indIEDest.isEmpty()) {
-    indIEDest = d.indIEDest;
-  } else {
-    indIEDest = d.IE() == u"ISENTO" ? QStringLiteral("2")
-                : d.IE().isEmpty()  ? QStringLiteral("9")
-                                    : QStringLiteral("1");
-    if (n.Identificacao.indFinal == u"1") indIEDest = QStringLiteral("9");
-  }
-  dest.SetindIEDest(indIEDest);
+  dest.SetindIEDest(escritor400::IndicadorIEDest(d, modelo, ex, n.Identificacao.indFinal));
 
   if (!EhNFCe(modelo)) {
     const QString ie = ZynUtils::RetiraPontuacao(d.IE());
@@ -260,17 +249,7 @@ void Escritor::GeraTransp() {
 
 void Escritor::GeraPagamentos() {
   const bool nfce = EhNFCe(n.Identificacao.modNF);
-  if (!n.Titulos.empty() && !nfce) {
-    for (const auto &t : n.Titulos) {
-      if (t->vDup == 0) continue;
-      IXMLDup dup = inf.cobr().dup().Add();
-      dup.SetnDup(t->nDup);
-      // An instalment without a due date has none: a date of 0 was written 1899-12-30, which
-      // the schema refuses.
-      if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
-      dup.SetvDup(V2(t->vDup));
-    }
-  }
+  if (!n.Titulos.empty() && !nfce) escritor400::Duplicatas(inf, n);
   if (!n.Pag.empty() && nfce) {
     for (const auto &p : n.Pag) {
       IXMLPag pag = inf.pag().Add();
@@ -340,7 +319,6 @@ void Escritor::GeraCompra() {
 }  // namespace escritor310
 
 bool TNFeSerializer::NotaToXMLV310() {
-  FXML.clear();
   escritor400::TServicosEscritor servicos;
   servicos.Relogio = Relogio;
   servicos.DataHoraUTC = [this](TDateTime v) { return FormataDataHoraUTC(v); };
@@ -348,14 +326,7 @@ bool TNFeSerializer::NotaToXMLV310() {
                                       const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);
   };
-  try {
-    escritor310::Escritor escritor(*FNota, FErroXML, servicos);
-    FXML = escritor.Executa();
-  } catch (const runtime::Exception &e) {
-    FErroXML += QStringLiteral("\n\r") + e.Message();
-    FXML.clear();
-  }
-  return FErroXML.isEmpty();
+  return EscreveXML([&] { return escritor310::Escritor(*FNota, FErroXML, servicos).Executa(); });
 }
 
 }  // namespace uNFeSerializer

@@ -267,6 +267,13 @@ void Escritor::GeraEmitente() {
   Endereco(emit.enderEmit(), n.Emitente.enderEmit);
 }
 
+QString IndicadorIEDest(const TDestinatario &d, const QString &Modelo, bool Estrangeiro, const QString &indFinal) {
+  if (EhNFCe(Modelo) || Estrangeiro) return QStringLiteral("9");
+  if (!d.indIEDest.isEmpty()) return d.indIEDest;
+  if (indFinal == u"1") return QStringLiteral("9");
+  return d.IE() == u"ISENTO" ? QStringLiteral("2") : d.IE().isEmpty() ? QStringLiteral("9") : QStringLiteral("1");
+}
+
 QString IdEstrangeiro(const QString &Texto) {
   const QString id = Texto.left(20);
   return id.size() >= 5 ? id : ZynUtils::PreencheTexto(id, 20, true, u'0');
@@ -307,18 +314,7 @@ void Escritor::GeraDestinatario() {
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
     Endereco(dest.enderDest(), d.enderDest);
 
-  QString indIEDest;
-  if (EhNFCe(modelo) || ex) {
-    indIEDest = QStringLiteral("9");
-  } else if (!d.indIEDest.isEmpty()) {
-    indIEDest = d.indIEDest;
-  } else {
-    indIEDest = d.IE() == u"ISENTO" ? QStringLiteral("2")
-                : d.IE().isEmpty()  ? QStringLiteral("9")
-                                    : QStringLiteral("1");
-    if (n.Identificacao.indFinal == u"1") indIEDest = QStringLiteral("9");
-  }
-  dest.SetindIEDest(indIEDest);
+  dest.SetindIEDest(IndicadorIEDest(d, modelo, ex, n.Identificacao.indFinal));
 
   if (!EhNFCe(modelo)) {
     const QString ie = ZynUtils::RetiraPontuacao(d.IE());
@@ -705,7 +701,6 @@ void Escritor::GeraRespTec() {
 using namespace escritor400;
 
 bool TNFeSerializer::NotaToXMLV400() {
-  FXML.clear();
   TServicosEscritor servicos;
   servicos.Relogio = Relogio;
   servicos.Item = EscritorItemV400;
@@ -714,14 +709,7 @@ bool TNFeSerializer::NotaToXMLV400() {
   servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM, const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);
   };
-  try {
-    Escritor escritor(*FNota, FErroXML, servicos);
-    FXML = escritor.Executa();
-  } catch (const runtime::Exception &e) {
-    FErroXML += QStringLiteral("\n\r") + e.Message();
-    FXML.clear();
-  }
-  return FErroXML.isEmpty();
+  return EscreveXML([&] { return Escritor(*FNota, FErroXML, servicos).Executa(); });
 }
 
 }  // namespace uNFeSerializer
