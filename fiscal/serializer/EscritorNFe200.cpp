@@ -153,12 +153,7 @@ void Escritor::GeraNFref(const IXMLIde &ide) {
 void Escritor::GeraEmitente() {
   const TEmitente &e = n.Emitente;
   IXMLEmit emit = inf.emit();
-  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ.
-  if (escritor400::EmitentePorCPF(e))
-    emit.SetCPF(e.CPF());
-  else
-    emit.SetCNPJ(e.CNPJ());
-  emit.SetxNome(TTX(e.xNome()));
+  escritor400::IdentificaEmitente(emit, e);
   emit.SetxFant(TTX(e.xFant()));
   Endereco(emit.enderEmit(), e.enderEmit);
   emit.SetIE(e.IE);

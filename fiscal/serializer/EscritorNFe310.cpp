@@ -135,13 +135,7 @@ void Escritor::GeraNFref() {
 void Escritor::GeraEmitente() {
   const TEmitente &e = n.Emitente;
   IXMLEmit emit = inf.emit();
-  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ: written, the
-  // document named an issuer of zeros.
-  if (escritor400::EmitentePorCPF(e))
-    emit.SetCPF(e.CPF());
-  else
-    emit.SetCNPJ(e.CNPJ());
-  emit.SetxNome(TTX(e.xNome()));
+  escritor400::IdentificaEmitente(emit, e);
   // The schema takes xFant out or with text: an empty one would be refused.
   if (!TTX(e.xFant()).isEmpty()) emit.SetxFant(TTX(e.xFant()));
   escritor400::Endereco(emit.enderEmit(), e.enderEmit);
@@ -271,11 +265,7 @@ void Escritor::GeraInfAdic() {
     if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty())
       GeraObservacoes();
     // infAdic comes before exporta in the schema.
-    if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
-      IXMLExporta exp = inf.exporta();
-      if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
-      if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
-    }
+    escritor400::Exportacao(inf, n);
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
   }

@@ -255,13 +255,7 @@ void Escritor::GeraPagAntecipado() {
 
 void Escritor::GeraEmitente() {
   IXMLEmit emit = inf.emit();
-  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ: written, the
-  // document named an issuer of zeros.
-  if (EmitentePorCPF())
-    emit.SetCPF(n.Emitente.CPF());
-  else
-    emit.SetCNPJ(n.Emitente.CNPJ());
-  emit.SetxNome(TTX(n.Emitente.xNome()));
+  IdentificaEmitente(emit, n.Emitente);
   // The schema takes xFant out or with text: an empty one would be refused.
   if (!TTX(n.Emitente.xFant()).isEmpty()) emit.SetxFant(TTX(n.Emitente.xFant()));
   Endereco(emit.enderEmit(), n.Emitente.enderEmit);
@@ -669,11 +663,7 @@ void Escritor::GeraInfAdic() {
       }
     }
     // infAdic comes before exporta in the schema.
-    if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
-      IXMLExporta exp = inf.exporta();
-      if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
-      if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
-    }
+    Exportacao(inf, n);
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
   }

@@ -236,6 +236,27 @@ void Documento(const G &g, const QString &CNPJCPF) {
     g.SetCNPJ(CNPJCPF);
 }
 
+// emit's document and name in every layout. An issuer known by its CPF (a rural producer) has
+// fourteen zeros in the CNPJ: written, the document named an issuer of zeros.
+template <class G>
+void IdentificaEmitente(const G &emit, const TEmitente &e) {
+  if (EmitentePorCPF(e))
+    emit.SetCPF(e.CPF());
+  else
+    emit.SetCNPJ(e.CNPJ());
+  emit.SetxNome(TTX(e.xNome()));
+}
+
+// exporta of 3.10 and 4.00 (after infAdic in the schema): the place of shipment, each part only
+// when given.
+template <class I>
+void Exportacao(const I &inf, const TNotaFiscalEletronica &n) {
+  if (n.Exporta.UFEmbarq.isEmpty() && n.Exporta.xLocEmbarq.isEmpty()) return;
+  const auto exp = inf.exporta();
+  if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
+  if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
+}
+
 // cobr/dup of 2.00 and 3.10: one per instalment with a value, under the instalment's own number.
 // An instalment without a due date has none: a date of 0 would be written 1899-12-30, which the
 // schemas refuse.
