@@ -185,6 +185,7 @@ class Mes {
   std::map<Chave, Saldo> saldos_;
   std::map<std::pair<int, int>, Cobranca> cobrancas_;  // by company and dealership
   std::map<int, bool> cobraTaxa_;                      // FAT_CLIENTE.COBRA_TAXA by customer
+  std::map<int, QString> tipoCobranca_;                // FAT_CLIENTE.TIPO_COBRANCA ("" for null)
   QVector<Nota> vendas_, compras_;
   int proximaNota_ = 1001, proximaOperacao_ = 70001;
 
@@ -696,7 +697,8 @@ std::int64_t Mes::TaxaBoleto(const Nota &n, const CondicaoNota &k) const {
 // is the net; each instalment but the last its percentage of the net plus the withheld ISS (when
 // the dealership takes that ISS off the first instalment, which then gives it up), the last what
 // is left of the net. A title collected by bank slip names the collection bank and carries its
-// fee per slip when both the invoice's department and the customer are charged it.
+// fee per slip when both the invoice's department and the customer are charged it; every title
+// carries the customer's way of collection ("S" when it has none).
 void Mes::ConfereParcelas(const Nota &n) {
   const Cobranca &cob = cobrancas_.at({n.Empresa, n.Revenda});
   const bool cobra = (n.Departamento == 4 ? cob.CobraOficina : cob.CobraPecas) && cobraTaxa_[n.Cliente];
@@ -707,7 +709,7 @@ void Mes::ConfereParcelas(const Nota &n) {
     if (!cond || cond->TipoPagto != u"F") continue;
     const std::int64_t liquido = k.Valor - TaxaBoleto(n, k);
     const std::int64_t iss = cob.DescontaISS ? k.ISS : 0, bruto = liquido + iss;
-    const auto titulos = Linhas(QStringLiteral("select DUPLICATA, VAL_TITULO, BANCO, TAXA_COBRANCA from FIN_TITULO where "
+    const auto titulos = Linhas(QStringLiteral("select DUPLICATA, VAL_TITULO, BANCO, TAXA_COBRANCA, TIPO_COBRANCA from FIN_TITULO where "
                                                "EMPRESA = :E and REVENDA = :R and OPERACAO = :O and TIPO = 'CR' and "
                                                "CONDICAO = :K order by DUPLICATA"),
                                 {{QStringLiteral("E"), n.Empresa},
@@ -740,13 +742,14 @@ void Mes::ConfereParcelas(const Nota &n) {
                  .arg(k.Banco)
                  .arg(lidos.join(u' '), esperados.join(u' ')));
     const std::int64_t taxa = k.Banco == kBancoBoleto && cobra ? cob.TaxaCobranca : 0;
+    const QString tipo = tipoCobranca_[n.Cliente].isEmpty() ? QStringLiteral("S") : tipoCobranca_[n.Cliente];
     for (const auto &t : titulos)
-      if (t[2].toInt() != k.Banco || Centavos(t[3].toDouble()) != taxa)
-        Falhou(QStringLiteral("nota %1 título %2: banco %3 e taxa de cobrança %4, a condição dava %5 e %6")
+      if (t[2].toInt() != k.Banco || Centavos(t[3].toDouble()) != taxa || t[4].toString() != tipo)
+        Falhou(QStringLiteral("nota %1 título %2: banco %3, taxa de cobrança %4 e cobrança '%5', a condição dava %6, %7 e '%8'")
                    .arg(n.Numero)
-                   .arg(t[0].toString(), t[2].toString(), t[3].toString())
+                   .arg(t[0].toString(), t[2].toString(), t[3].toString(), t[4].toString())
                    .arg(k.Banco)
-                   .arg(Reais(taxa)));
+                   .arg(Reais(taxa), tipo));
   }
 }
 
@@ -799,8 +802,12 @@ void Mes::PreparaCobranca() {
   }
   for (const Pessoa &p : c_.Clientes + c_.Fornecedores) {
     cobraTaxa_[p.Codigo] = sorte_.Chance(60);
-    exec(QStringLiteral("update FAT_CLIENTE set COBRA_TAXA = :C where CLIENTE = :K"),
-         {{QStringLiteral("C"), sn(cobraTaxa_[p.Codigo])}, {QStringLiteral("K"), p.Codigo}});
+    // How the customer is collected: by bank ("B"), in the portfolio ("C") or not said.
+    tipoCobranca_[p.Codigo] = QStringList{QString(), QStringLiteral("B"), QStringLiteral("C")}[sorte_.Entre(0, 2)];
+    exec(QStringLiteral("update FAT_CLIENTE set COBRA_TAXA = :C, TIPO_COBRANCA = :T where CLIENTE = :K"),
+         {{QStringLiteral("C"), sn(cobraTaxa_[p.Codigo])},
+          {QStringLiteral("T"), tipoCobranca_[p.Codigo].isEmpty() ? QVariant() : QVariant(tipoCobranca_[p.Codigo])},
+          {QStringLiteral("K"), p.Codigo}});
   }
   // The workshop's invoice of services.
   exec(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, CALCULA_PIS_COFINS, "
