@@ -166,6 +166,7 @@ class Mes {
   std::map<std::pair<int, int>, CondicaoNota> PorCondicao(const Nota &n) const;
   std::int64_t TaxaBoleto(const Nota &n, const CondicaoNota &k) const;
   void ConfereRateio(const Nota &n);
+  void ConfereICMS(const Nota &n, const Revenda &v);
   void ConfereDocumento(const Nota &n);
   void ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantidade, std::int64_t Custo,
                     std::int64_t Total, std::int64_t Desconto);
@@ -570,6 +571,36 @@ void Mes::ConfereRateio(const Nota &n) {
                  .arg(n.Numero)
                  .arg(QString::fromLatin1(nomes[i]), Reais(c), Reais(gerados[i]), Reais(s)));
   }
+}
+
+// The ICMS of a consolidated purchase: an exempt line carries none, a taxed line 18 % of its base
+// (the few cents by which the informed total may differ from the lines' go to one line), the lines
+// add up to the header, and the header keeps the informed value when the dealership keeps it.
+void Mes::ConfereICMS(const Nota &n, const Revenda &v) {
+  std::int64_t soma = 0;
+  for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, BASE_ICMS, VAL_ICMS from FAT_MOVIMENTO_ITEM where "
+                                             "EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
+                                             "TIPO_TRANSACAO = :T order by ORDEM"),
+                              n.Chave())) {
+    const Peca *p = c_.PecaDe(n.Empresa, l[0].toInt());
+    const std::int64_t base = Centavos(l[1].toDouble()), icms = Centavos(l[2].toDouble());
+    soma += icms;
+    const bool tributado = p && p->CodigoTributacao == 10;
+    if (tributado ? std::llabs(icms - std::llround(base * 0.18)) > 5 : icms != 0)
+      Falhou(QStringLiteral("nota %1 item %2 (%3): ICMS %4 sobre a base %5")
+                 .arg(n.Numero)
+                 .arg(l[0].toString(), tributado ? QStringLiteral("tributado a 18 %") : QStringLiteral("isento"))
+                 .arg(Reais(icms), Reais(base)));
+  }
+  const auto capa = Linhas(QStringLiteral("select VAL_ICMS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
+                                          "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+                           n.Chave());
+  const std::int64_t cabecalho = capa.empty() ? -1 : Centavos(capa[0][0].toDouble());
+  const std::int64_t informado = n.ICMS >= 0 ? n.ICMS : -1;
+  if (cabecalho != soma || (v.DiferencaInformada == u"I" && informado >= 0 && cabecalho != informado))
+    Falhou(QStringLiteral("nota %1: ICMS da capa %2, os itens somam %3, a NF-e informou %4")
+               .arg(n.Numero)
+               .arg(Reais(cabecalho), Reais(soma), informado >= 0 ? Reais(informado) : QStringLiteral("-")));
 }
 
 // A purchase line reprices its part by its group's kind: from the unit cost ('C'), the unit
@@ -1130,6 +1161,7 @@ void Mes::Compra(const Revenda &v) {
     ConferePreco(n, v, l[0].toInt(), l[1].toDouble(), custo, Centavos(l[3].toDouble()), Centavos(l[4].toDouble()));
   }
   ConfereRateio(n);
+  ConfereICMS(n, v);
   ConfereTitulos(n, v);
   compras_ << n;
 }
