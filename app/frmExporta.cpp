@@ -1,6 +1,7 @@
 #include "app/frmExporta.h"
 
 #include "app/ArquivoConsulta.h"
+#include "app/PartidaExporta.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,15 +34,8 @@
 #include "components/grade/cxDBGridZyn.h"
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "components/selregistro/SelRegistro.h"
-#include "modules/ModulosServidor.h"
-#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/LimitesComando.h"
-#include "core/conexao/udmConexao.h"
-#include "modules/functions/udmFuncoesGerais.h"
-#include "modules/general/ExportaDataset.h"
-#include "modules/general/udmGeral.h"
-#include "modules/general/udmGeral1.h"
-#include "modules/general/udmGeralBD.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/DateFormat.h"
@@ -93,7 +87,12 @@ class TBloqueioEntrada final : public QObject {
 
 }  // namespace
 
-TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent) {
+TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : TfrmExporta(TServicosExporta{}, parent) {
+  partida_ = std::make_unique<TPartidaExporta>(DonoModulos ? DonoModulos : this);
+  servicos_ = partida_->Servicos();
+}
+
+TfrmExporta::TfrmExporta(TServicosExporta Servicos, QWidget *parent) : QWidget(parent), servicos_(std::move(Servicos)) {
   // The name keeps the result grid's layouts under "FRMEXPORTA".
   setObjectName(QStringLiteral("frmExporta"));
   setWindowTitle(QStringLiteral("Qelvadi"));
@@ -225,55 +224,22 @@ TfrmExporta::TfrmExporta(QObject *DonoModulos, QWidget *parent) : QWidget(parent
                       btnFechar, btnInformacao};
   for (size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
   connect(pgcGeral, &QTabWidget::currentChanged, this, [this] { pgcGeralChange(); });
-
-  FormCreate(DonoModulos ? DonoModulos : this);
 }
 
 TfrmExporta::~TfrmExporta() {
-  // The grid goes before the dataset it shows; the modules the form owns go after its widgets.
+  // The grid goes before the dataset it shows; the framework the form brought up goes after it.
   if (cxdbgrdResultado) cxdbgrdResultado->SetDataSet(nullptr);
-  // The server modules lean on the shared connection: they go before it.
-  ModulosServidor::Libera();
-  // The general modules lean on the connection module and the context: they go first.
-  for (auto it = modulos_.rbegin(); it != modulos_.rend(); ++it) {
-    if (it->data() && it->data() == UAplicacao::Aplicacao) UAplicacao::Aplicacao = nullptr;
-    delete it->data();
-  }
+  partida_.reset();
 }
 
-void TfrmExporta::FormCreate(QObject *Dono) {
-  Empresa = 1;
-  Revenda = 1;
-  auto *dm = new TdmConexao(Dono);
-  udmConexao::dmConexao = dm;
-  auto *apl = new TAplicacao(Dono);
-  UAplicacao::Aplicacao = apl;
-  modulos_ = {dm, apl};
-  if (!apl->AbriArqIni() || !apl->AbriArqDat() || !apl->VersaoOk()) return;
-  try {
-    dm->AtribuiConexao();
-  } catch (const std::exception &) {
-    dialogs::Current().Error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
-    terminar_ = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    return;
-  }
-  modulos_.push_back(new TdmGeral(Dono));
-  modulos_.push_back(new TdmFuncoesGerais(Dono));
-  modulos_.push_back(new TdmGeralBD(Dono));
-  ModulosServidor::Cria(dm->SQLConnection);
-  if (!udmGeral::dmGeral->ConexaoOK() || !apl->VersaoBDValida()) {
-    terminar_ = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    return;
-  }
-  udmGeralBD::dmGeralBD->PreparaCampos();
-  conectado_ = true;
+bool TfrmExporta::Conectado() const {
+  return partida_ ? partida_->Conectado() : servicos_.Consultas && servicos_.Consultas->Disponivel();
 }
+
+bool TfrmExporta::Terminar() const { return partida_ && partida_->Terminar(); }
 
 void TfrmExporta::CriaModuloUsuarios(QObject *Dono) {
-  // Created by the program block whatever the start-up did; freed with the other modules.
-  modulos_.push_back(new TdmGeral1(Dono));
+  if (partida_) partida_->CriaModuloUsuarios(Dono);
 }
 
 void TfrmExporta::showEvent(QShowEvent *e) {
@@ -286,10 +252,7 @@ void TfrmExporta::FormShow() {
   // The form opens ready for the keyboard, on its first command: choosing the file.
   btnExplora->setFocus(Qt::OtherFocusReason);
   QApplication::restoreOverrideCursor();
-  if (UAplicacao::Aplicacao) {
-    UAplicacao::Aplicacao->SetEmpresa(1);
-    UAplicacao::Aplicacao->SetRevenda(1);
-  }
+  if (servicos_.Consultas) Consultas().DefineEmpresaRevenda(1, 1);
   sPvAliasEmpRev.clear();
   sPvAliasData.clear();
   sPvUsaData = QStringLiteral("N");
@@ -297,7 +260,7 @@ void TfrmExporta::FormShow() {
 }
 
 bool TfrmExporta::SemModulos() {
-  if (conectado_ && udmGeral::dmGeral && udmFuncoesGerais::dmFuncoesGerais) return false;
+  if (servicos_.Consultas && Consultas().Disponivel()) return false;
   dialogs::Current().Error(QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados."));
   return true;
 }
@@ -306,9 +269,9 @@ void TfrmExporta::btnExploraClick() {
   if (SemModulos()) return;
   // The result grid shows cdsAux: it lets go of it before the dataset closes.
   cxdbgrdResultado->SetDataSet(nullptr);
-  udmGeral::dmGeral->cdsAux.Close();
+  Consultas().Resultado().Close();
   // A folder that cannot be read is reported, and no file is chosen.
-  const QString pasta = udmGeral::dmGeral->DirArquivosRevenda(Empresa, Revenda);
+  const QString pasta = Consultas().DirArquivosRevenda(Empresa, Revenda);
 
   QString escolhido;
   const bool escolheu = AbreArquivo && AbreArquivo(pasta, escolhido);
@@ -361,7 +324,7 @@ void TfrmExporta::btnExploraClick() {
 void TfrmExporta::btnSelEmpresaRevendaClick() {
   if (SemModulos()) return;
   auto &s = *SelecionaRegistros;
-  s.Connection = &udmConexao::dmConexao->SQLConnection;
+  s.Connection = &Consultas().Conexao();
   s.SetCampoChave(QStringLiteral("Empresa;Revenda"));
   s.ChaveTipoString = false;
   s.SeparadorCampos = QStringLiteral(".");
@@ -402,16 +365,15 @@ void TfrmExporta::btnExecutarClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 
-  auto &cds = udmGeral::dmGeral->cdsAux;
+  auto &cds = Consultas().Resultado();
   cxdbgrdResultado->SetDataSet(nullptr);
   cds.Close();
   try {
-    const QString condicao = udmFuncoesGerais::dmFuncoesGerais->SQLEmpresaRevenda(
+    const QString condicao = servicos_.SQLEmpresaRevenda(
         edtEmpresaRevenda->text(), sPvAliasEmpRev + QStringLiteral(".EMPRESA"), sPvAliasEmpRev + QStringLiteral(".REVENDA"),
         0, QStringLiteral(","));
-    const QString banco = UAplicacao::Aplicacao ? UAplicacao::Aplicacao->BancoDados() : QString();
-    cds.SetCommandText(
-        ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(), banco));
+    cds.SetCommandText(ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(),
+                                                           Consultas().BancoDados()));
     AbreConsulta(cds);
   } catch (const LimitesComando::EComandoExcedeLimite &e) {
     // Refused before the engine saw it: the message says which bound, and nothing is logged.
@@ -423,7 +385,7 @@ void TfrmExporta::btnExecutarClick() {
       // The window was closed while the query ran: it was stopped, and the window goes now.
     } else if (cancelouComEsc_) {
       dialogs::Current().Information(QStringLiteral("Execução do comando sql cancelada."));
-    } else if (!udmConexao::dmConexao->ConsultaCancelada()) {
+    } else if (!Consultas().ConsultaCancelada()) {
       // The user reads only that it failed; the database's own words go to the error log, where
       // whoever supports the user finds the cause.
       RegistraFalha(QString::fromUtf8(e.what()), cds.CommandText());
@@ -443,10 +405,8 @@ void TfrmExporta::btnExecutarClick() {
 }
 
 void TfrmExporta::RegistraFalha(const QString &Mensagem, const QString &SQL) {
-  TAplicacao *apl = UAplicacao::Aplicacao;
-  const bool gravou = udmFuncoesGerais::dmFuncoesGerais->GravaLogErro(
-      apl ? apl->Usuario() : 0, objectName(), Mensagem, SQL, QStringLiteral("Erro ao executar o comando sql!"),
-      apl ? apl->Empresa() : 0, apl ? apl->Revenda() : 0, QStringLiteral("N"));
+  const bool gravou =
+      Consultas().GravaLogErro(objectName(), Mensagem, SQL, QStringLiteral("Erro ao executar o comando sql!"));
   if (!gravou) qWarning("Erro ao executar o comando sql: %s", qPrintable(Mensagem));
 }
 
@@ -459,7 +419,7 @@ void TfrmExporta::closeEvent(QCloseEvent *e) {
   if (emExecucao_) {
     // The query is stopped; the window closes as soon as the server has let it go.
     fecharAoTerminar_ = true;
-    udmConexao::Conexao().CancelaConsulta();
+    Consultas().CancelaConsulta();
     e->ignore();
     return;
   }
@@ -470,11 +430,11 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
   // The statement comes from a file outside the program: one query only, never inside another
   // transaction, in a read-only one that is never committed (as the query user when the
   // installation names one).
-  TdmConexao &dm = udmConexao::Conexao();
+  TConsultasExporta &dm = Consultas();
   cancelouComEsc_ = false;
   // The Qt SQL drivers serve only the thread that opened them: there the query runs here, and
   // nothing can stop it.
-  if (!dm.ConexaoConsulta().CanCancel()) {
+  if (!dm.Cancelavel()) {
     dm.AbreSomenteLeitura(cds);
     return;
   }
@@ -514,19 +474,17 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
 }
 
 void TfrmExporta::MontaColunasResultado() {
-  auto &cds = udmGeral::dmGeral->cdsAux;
+  auto &cds = Consultas().Resultado();
   std::vector<cxDBGridZyn::TModeloDataSet::Coluna> colunas;
   for (int i = 0; i < cds.FieldCount(); ++i) colunas.push_back({cds.Fields(i).FieldName(), cds.Fields(i).FieldName(), true});
   cxdbgrdResultado->SetColunas(std::move(colunas));
   cxdbgrdResultado->SetDataSet(&cds);
-  if (UAplicacao::Aplicacao) cxdbgrdResultado->Usuario = UAplicacao::Aplicacao->Usuario();
-  cxdbgrdResultado->SQLConnection = &udmConexao::dmConexao->SQLConnection;
+  cxdbgrdResultado->Usuario = Consultas().Usuario();
+  cxdbgrdResultado->SQLConnection = &Consultas().Conexao();
   cxdbgrdResultado->AjustaTamanhoConteudo();
-  if (UAplicacao::Aplicacao) {
-    cxdbgrdpnlzynResultado->DescEmpresa = UAplicacao::Aplicacao->NomeEmpresa();
-    cxdbgrdpnlzynResultado->DescRevenda = UAplicacao::Aplicacao->RazaoSocial();
-    cxdbgrdpnlzynResultado->NomeUsuario = UAplicacao::Aplicacao->NomeUsuario();
-  }
+  cxdbgrdpnlzynResultado->DescEmpresa = Consultas().NomeEmpresa();
+  cxdbgrdpnlzynResultado->DescRevenda = Consultas().RazaoSocial();
+  cxdbgrdpnlzynResultado->NomeUsuario = Consultas().NomeUsuario();
 }
 
 void TfrmExporta::pgcGeralChange() {
@@ -550,7 +508,7 @@ void TfrmExporta::keyPressEvent(QKeyEvent *e) {
 
 void TfrmExporta::btnExportarClick() {
   if (SemModulos()) return;
-  auto &cds = udmGeral::dmGeral->cdsAux;
+  auto &cds = Consultas().Resultado();
   if (!cds.Active() || cds.IsEmpty()) {
     dialogs::Current().Information(QStringLiteral("Nenhum dado encontrado para exportação."));
     return;
@@ -565,7 +523,7 @@ void TfrmExporta::btnExportarClick() {
       const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
       QString campos;
       for (const QString &nome : cds.FieldNames()) campos += nome + QStringLiteral(", ");
-      ExportaDataset::ExportarDataset(ExportaDataset::CSV, cds, campos, arquivo, QString());
+      servicos_.ExportarDataset(ExportaDataset::CSV, cds, campos, arquivo, QString());
     }
   } catch (const std::exception &e) {
     cds.EnableControls();

@@ -1,17 +1,19 @@
 #pragma once
-// TfrmExporta: the tool's main window. Its creation brings up the framework (context, connection,
-// general modules, owned by DonoModulos: the application object in the program, the form itself
-// when none is given), then runs a user's query file for chosen dealerships and dates, shows the
-// rows and exports them to CSV. Controls are public so a driver can act as the user would.
+// TfrmExporta: the tool's main window. It runs a user's query file for chosen dealerships and
+// dates, shows the rows and exports them to CSV, through the services it is handed (which must
+// outlive it). Created with no services, it brings up the framework itself (a TPartidaExporta
+// whose modules DonoModulos owns: the application object in a program, the form itself when none
+// is given). Controls are public so a driver can act as the user would.
 
 #include <QString>
 #include <QStringList>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <vector>
 
+#include "app/ServicosExporta.h"
+
+class TPartidaExporta;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -39,11 +41,12 @@ class TfrmExporta : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmExporta(QObject *DonoModulos = nullptr, QWidget *parent = nullptr);
+  explicit TfrmExporta(TServicosExporta Servicos, QWidget *parent = nullptr);
   ~TfrmExporta() override;
 
   // Start-up; false when the application was asked to end (no connection).
-  bool Conectado() const { return conectado_; }
-  bool Terminar() const { return terminar_; }
+  bool Conectado() const;
+  bool Terminar() const;
 
   void FormShow();
   void btnExploraClick();
@@ -74,7 +77,8 @@ class TfrmExporta : public QWidget {
   cxDBGridPanelZyn::TcxDBGridPanelZyn *cxdbgrdpnlzynResultado = nullptr;
   SelRegistro::TSelRegistro *SelecionaRegistros = nullptr;
 
-  // The users module of the program block, owned like the modules of the start-up.
+  // The users module of the program block, owned like the modules of the start-up the form
+  // brought up itself (none when it was handed its services).
   void CriaModuloUsuarios(QObject *Dono);
 
   // True while btnExecutarClick waits for its query, which then runs off this thread (where the
@@ -88,15 +92,15 @@ class TfrmExporta : public QWidget {
   void closeEvent(QCloseEvent *e) override;
 
  private:
-  void FormCreate(QObject *Dono);
   void MontaColunasResultado();
   bool SemModulos();  // true (with a message) when start-up left no general module
   void AbreConsulta(data::ClientDataSet &cds);
   // A failed query's own message and statement, in the error log.
   void RegistraFalha(const QString &Mensagem, const QString &SQL);
   void FechaAposConsulta();  // the close asked for while the query ran
-  bool conectado_ = false, terminar_ = false;
+  TConsultasExporta &Consultas() { return *servicos_.Consultas; }
   bool emExecucao_ = false, cancelouComEsc_ = false, fecharAoTerminar_ = false;
-  std::vector<QPointer<QObject>> modulos_;  // in creation order; freed in reverse
+  std::unique_ptr<TPartidaExporta> partida_;  // the framework, when the form brought it up
+  TServicosExporta servicos_;
 };
 

@@ -1,8 +1,10 @@
-// Program block: the application, the main form (whose creation brings up the framework), the
-// users module, the message loop. Modules are owned by the application object and go with it.
+// Program block: the application, the framework and the main form handed its services, the
+// users module, the message loop. Modules are owned by the application object; the start-up that
+// brought them up frees them after the form.
 #include <memory>
 
 #include "app/Inicio.h"
+#include "app/PartidaExporta.h"
 #include "app/frmExporta.h"
 #include "platform/dialogs/ExceptionHandler.h"
 
@@ -14,10 +16,15 @@ int main(int argc, char *argv[]) {
   int codigo = 0;
   {
     // A failure the start-up did not expect is shown and ends the program.
+    std::unique_ptr<TPartidaExporta> partida;
     std::unique_ptr<TfrmExporta> frmExporta;
-    if (!dialogs::Guarded([&] { frmExporta = std::make_unique<TfrmExporta>(&app); })) return 1;
-    frmExporta->CriaModuloUsuarios(&app);
-    if (frmExporta->Terminar()) return 1;
+    if (!dialogs::Guarded([&] {
+          partida = std::make_unique<TPartidaExporta>(&app);
+          frmExporta = std::make_unique<TfrmExporta>(partida->Servicos());
+        }))
+      return 1;
+    partida->CriaModuloUsuarios(&app);
+    if (partida->Terminar()) return 1;
     Inicio::LiberaSinais();
     // Asked to end while starting: the loop is not entered.
     if (Inicio::TerminoPedido()) return 0;

@@ -28,8 +28,25 @@ these, any other line is C++ and goes to the header as it stands:
                               forwards under the same signature (up to the ';', over several lines;
                               a '// comment' after the ';' stays on the server's declaration)
   @op-manual DECLARATION;     the same, but the client side is written by hand
+  @unidade "PATH"             the header of the subject unit the operations that follow call (the
+                              forwarders' file includes it); holds until the next @unidade
+  @chama DECLARATION => ALVO; in either class body: a member function (static allowed) whose body is
+                              the call ALVO (below); it is not forwarded to the client
+An operation (@op, @op-manual) may end in '=> ALVO' too: its server body is then generated as well.
+ALVO is the unit function the operation hands its work to:
+  Unidade::Funcao             called with this module's context first, then every parameter of the
+                              operation in order
+  Unidade::Funcao(ARGS)       called with ARGS as written, where '@contexto' is this module's
+                              context, '@contexto(P)' the same with the caller's callback P (a
+                              parameter), and '...' the operation's parameters in order, save those
+                              ARGS names elsewhere; no '@contexto': the unit takes no context
+  MEMBRO = Unidade::Funcao... a void operation that keeps the unit's answer in a member
+The context is ContextoDoModulo(*this) on the server and ContextoDoModulo(<@acesso-servidor>) on
+the client. A non-void operation returns the unit's answer.
 Each constructor runs the datasets' set-up and then AoCriar(), written by hand (the generator
-declares it, private). The client binds its datasets in LigaConjuntos(TModuloServidor &), the
+declares it, private). Each class of a pair with datasets answers ContextoAplicacao(): the
+application context of ContextoDoModulo (on the client, that of its server module), which its own
+code reads instead of the global accessor. The client binds its datasets in LigaConjuntos(TModuloServidor &), the
 server its own client datasets in LigaConjuntosProprios(): both generated, called by hand from
 SetaConexao.
 
@@ -134,7 +151,7 @@ def fim_de_linha(linha, where):
     return m.group(1).rstrip(), m.group(2).rstrip()
 
 
-def operacao(texto, manual, where):
+def operacao(texto, manual, where, estatico=False):
     nome_cliente = None
     m = re.match(r'^\[(\w+)\]\s*(.*)$', texto, re.S)
     if m:
@@ -144,12 +161,17 @@ def operacao(texto, manual, where):
     if not m:
         raise Fail(f'{where}: not an operation: {texto}')
     ret, nome, params, const = m.group(1).strip(), m.group(2), m.group(3), bool(m.group(4))
+    e_estatico = estatico and ret.startswith('static ')
+    if e_estatico:
+        ret = ret[len('static '):].strip()
     if ret.startswith(('static', 'virtual')):
         raise Fail(f'{where}: a forwarded operation is a plain member function')
     texto_ret = ret == 'TDateTime@texto'
     if texto_ret:
         ret = 'TDateTime'
-    return dict(ret=ret, nome=nome, cliente=nome_cliente or nome, const=const, manual=manual,
+    if nome_cliente and estatico:
+        raise Fail(f'{where}: @chama names no client operation')
+    return dict(ret=ret, nome=nome, cliente=nome_cliente or nome, const=const, manual=manual, estatico=e_estatico,
                 texto_ret=texto_ret, params=[param(t, where) for t in divide_params(params)],
                 where=where)
 
@@ -174,6 +196,8 @@ def assinatura(op, lado, recuo=2, classe=None):
     if lado == 'servidor':
         params = [declaracao(p, 'servidor') for p in op['params']]
         ret = 'QString' if op['texto_ret'] else op['ret']
+        if op.get('estatico') and not classe:
+            ret = 'static ' + ret
         nome = op['nome']
     else:
         params = [declaracao(p, 'definicao' if classe else 'cliente') for p in op['params'] if not p['injeta']]
@@ -187,11 +211,13 @@ def assinatura(op, lado, recuo=2, classe=None):
 def parse(path):
     par = dict(topo=[], servidor=None, cliente=None, rodape=[], opcoes_servidor=None, opcoes_cliente=None,
                sem_conjuntos=False, onde_sem_conjuntos=None, marca_conjuntos=False, acesso='Servidor()',
-               inclui=[], conjuntos=[], ops=[], corpo_servidor=[], corpo_cliente=[])
+               inclui=[], conjuntos=[], ops=[], corpo_servidor=[], corpo_cliente=[], unidades=[],
+               chamadas=[])
     secao = 'topo'
     conjunto = None
     comentarios = []
     grupo = None
+    unidade = None
     linhas = open(path, encoding='utf-8').read().split('\n')
     if linhas and linhas[-1] == '':
         linhas.pop()
@@ -230,6 +256,12 @@ def parse(path):
                 par['acesso'] = resto
             elif head == '@grupo':
                 grupo = resto
+            elif head == '@unidade':
+                if not re.match(r'^"[^"]+"$', resto):
+                    raise Fail(f'{where}: @unidade takes the unit\'s header in quotes')
+                unidade = resto
+                if resto not in par['unidades']:
+                    par['unidades'].append(resto)
             elif head == '@conjunto':
                 if secao != 'tabela':
                     raise Fail(f'{where}: a dataset outside the table')
@@ -243,8 +275,10 @@ def parse(path):
                     raise Fail(f'{where}: {head} outside a class')
                 par['corpo_' + secao].append((head, None))
                 par['marca_conjuntos'] |= head == '@conjuntos'
-            elif head in ('@op', '@op-manual'):
-                if secao != 'servidor':
+            elif head in ('@op', '@op-manual', '@chama'):
+                if head == '@chama' and secao not in ('servidor', 'cliente'):
+                    raise Fail(f'{where}: @chama outside a class')
+                if head != '@chama' and secao != 'servidor':
                     raise Fail(f'{where}: {head} outside the server class')
                 texto, comentario = fim_de_linha(resto, where)
                 while not texto.rstrip().endswith(';'):
@@ -255,10 +289,26 @@ def parse(path):
                     linha, comentario = fim_de_linha(linhas[i].strip(), where)
                     texto += ' ' + linha
                     i += 1
-                op = operacao(texto, head == '@op-manual', where)
-                op['comentario'] = comentario
-                par['ops'].append(op)
-                par['corpo_servidor'].append(('@op', op))
+                alvo = None
+                if '=>' in texto:
+                    texto, alvo = texto.split('=>', 1)
+                    alvo = ' '.join(alvo.split()).rstrip(';').strip()
+                    if not alvo:
+                        raise Fail(f'{where}: "=>" without the unit function')
+                elif head == '@chama':
+                    raise Fail(f'{where}: @chama without "=> the unit function"')
+                op = operacao(texto, head == '@op-manual', where, estatico=head == '@chama')
+                op.update(comentario=comentario, alvo=alvo, unidade=unidade, lado=secao)
+                if alvo and (op['texto_ret'] or any(p['texto_data'] for p in op['params'])):
+                    raise Fail(f'{where}: a date as text crosses to the client only, not to a unit')
+                if head == '@chama':
+                    par['chamadas'].append(op)
+                    par['corpo_' + secao].append(('@chama', op))
+                else:
+                    par['ops'].append(op)
+                    par['corpo_servidor'].append(('@op', op))
+                    if alvo:
+                        par['chamadas'].append(op)
             else:
                 raise Fail(f'{where}: unknown line: {raw}')
             if head != '@grupo':
@@ -324,6 +374,8 @@ def check(par):
         if chave in assinaturas:
             raise Fail(f'{op["where"]}: the client has {op["cliente"]} so already ({assinaturas[chave]})')
         assinaturas[chave] = op['where']
+    for op in par['chamadas']:
+        expressao(op, par)  # refused here, before anything is written
     if par['sem_conjuntos']:
         # plain classes: nothing of the module framework is generated for them
         for c in par['conjuntos']:
@@ -376,11 +428,15 @@ def com_comentario(declaracao, comentario):
 
 
 def fecha_classe(par, saida, ligacao):
-    """Ends a class body: a pair with datasets declares its private set-up (AoCriar and, when given,
-    the declaration of its binding routine)."""
+    """Ends a class body: a pair with datasets declares the application context of its work and its
+    private set-up (AoCriar and, when given, the declaration of its binding routine)."""
     while saida[-1] == '':
         saida.pop()
     if not par['sem_conjuntos']:
+        saida.append('')
+        saida.append(' public:')
+        saida.append('  // The application context this module works in: the one ContextoDoModulo hands its units.')
+        saida.append('  UAplicacao::TAplicacao &ContextoAplicacao();')
         saida.append('')
         saida.append(' private:')
         saida.append('  void AoCriar();  // the rest of the constructor, once the datasets exist')
@@ -393,12 +449,16 @@ def gera_h(par, origem):
     sv = nome_classe(par['servidor'])
     h = [f'// Generated by cmake/gera_modulo.py from {origem}: edit that file, not this one.']
     h += par['topo']
+    if not par['sem_conjuntos']:
+        while h[-1] == '':
+            h.pop()
+        h += ['', 'namespace UAplicacao {', 'class TAplicacao;', '}', '']
 
     h.append(f'class {par["servidor"]} {{')
     for marca, conteudo in par['corpo_servidor']:
         if marca is None:
             h.append(conteudo)
-        elif marca == '@op':
+        elif marca in ('@op', '@chama'):
             h.append(com_comentario(assinatura(conteudo, 'servidor'), conteudo['comentario']))
         elif marca == '@conjuntos':
             grupo, nomes = None, []
@@ -428,6 +488,8 @@ def gera_h(par, origem):
     for marca, conteudo in par['corpo_cliente']:
         if marca is None:
             h.append(conteudo)
+        elif marca == '@chama':
+            h.append(com_comentario(assinatura(conteudo, 'servidor'), conteudo['comentario']))
         elif marca == '@conjuntos':
             cds = ['cds' + c['nome'] for c in par['conjuntos'] if c['cliente'] or c['so_cliente']]
             quor = ['sds' + c['nome'] for c in par['conjuntos'] if c['quor']]
@@ -444,14 +506,20 @@ def gera_h(par, origem):
 
 
 def gera_cpp(par, include, origem):
+    return chamadas(par, gera_cpp_par(par, include, origem))
+
+
+def gera_cpp_par(par, include, origem):
     sv = nome_classe(par['servidor'])
     conj = par['conjuntos']
     c = [f'// Generated by cmake/gera_modulo.py from {origem}: edit that file, not this one.',
          f'#include "{include}"', '']
     if not par['sem_conjuntos']:
         c.append('#include "modules/ParModulo.h"')
+    if not par['sem_conjuntos'] or any(usa_contexto(op) for op in par['chamadas']):
+        c.append('#include "core/conexao/ContextoUnidade.h"')
     c.append('#include "platform/runtime/DateFormat.h"')
-    c += [f'#include {i}' for i in par['inclui']]
+    c += [f'#include {i}' for i in par['inclui'] + par['unidades']]
     c.append('')
     if par['sem_conjuntos']:
         return encaminhadas(par, c)
@@ -487,6 +555,8 @@ def gera_cpp(par, include, origem):
     c.append('  AoCriar();')
     c.append('}')
     c.append('')
+    c.append(f'UAplicacao::TAplicacao &{sv}::ContextoAplicacao() {{ return ContextoDoModulo(*this).Contexto(); }}')
+    c.append('')
     proprios = [d for d in conj if d['servidor']]
     if proprios:
         c.append(f'void {sv}::LigaConjuntosProprios() {{')
@@ -507,6 +577,10 @@ def gera_cpp(par, include, origem):
     c.append(f'{cl}::{cl}(QObject *Owner)')
     c.append('    : ' + junta_inits(inits) + ' {')
     c.append('  AoCriar();')
+    c.append('}')
+    c.append('')
+    c.append(f'UAplicacao::TAplicacao &{cl}::ContextoAplicacao() {{')
+    c.append(f'  return ContextoDoModulo({par["acesso"]}).Contexto();')
     c.append('}')
     c.append('')
     c.append(f'void {cl}::LigaConjuntos(TModuloServidor &Modulo) {{')
@@ -552,6 +626,103 @@ def encaminhadas(par, c):
         c.append('')
         c.append(assinatura(op, 'cliente', 0, cl) + ' {')
         c.append(quebra(inicio + f'{par["acesso"]}.{op["nome"]}(', args, fim, 2))
+        c.append('}')
+    return '\n'.join(c) + '\n'
+
+
+CONTEXTO = re.compile(r'@contexto(?:\((\w+)\))?')
+
+
+def usa_contexto(op):
+    return '(' not in op['alvo'] or CONTEXTO.search(op['alvo']) is not None
+
+
+def divide_argumentos(texto):
+    """Splits an argument list at its top-level commas (brackets only: '->' is no bracket)."""
+    partes, nivel, atual = [], 0, ''
+    for ch in texto:
+        nivel += ch in '([{'
+        nivel -= ch in ')]}'
+        if ch == ',' and nivel == 0:
+            partes.append(atual.strip())
+            atual = ''
+        else:
+            atual += ch
+    if atual.strip():
+        partes.append(atual.strip())
+    return partes
+
+
+def expressao(op, par):
+    """The call of op's unit function: the ALVO with the context and the parameters written in,
+    as (what precedes the argument list, the arguments)."""
+    where = op['where']
+    alvo = op['alvo'] if '(' in op['alvo'] else op['alvo'] + '(@contexto, ...)'
+    if not alvo.endswith(')'):
+        raise Fail(f'{where}: the unit function\'s call does not end its "=>"')
+    nivel, abre = 0, None
+    for k in range(len(alvo) - 1, -1, -1):
+        nivel += alvo[k] == ')'
+        nivel -= alvo[k] == '('
+        if nivel == 0:
+            abre = k
+            break
+    if abre is None:
+        raise Fail(f'{where}: unbalanced parentheses after "=>"')
+    cabeca, args = alvo[:abre], divide_argumentos(alvo[abre + 1:-1])
+    if CONTEXTO.search(cabeca):
+        raise Fail(f'{where}: @contexto goes among the arguments')
+    nomes = {p['nome'] for p in op['params']}
+    citados = set()
+    for a in args:
+        if a != '...':
+            citados |= set(re.findall(r'[A-Za-z_][A-Za-z0-9_]*', CONTEXTO.sub(lambda m: m.group(1) or '', a)))
+    base = '*this' if op['lado'] == 'servidor' else par['acesso']
+    saida = []
+    for a in args:
+        if a == '...':
+            saida += [p['nome'] for p in op['params'] if p['nome'] not in citados]
+            continue
+        for m in CONTEXTO.finditer(a):
+            if op['estatico']:
+                raise Fail(f'{where}: a static member has no module context')
+            if par['sem_conjuntos']:
+                raise Fail(f'{where}: a pair without datasets is no module: it has no context')
+            if m.group(1) and m.group(1) not in nomes:
+                raise Fail(f'{where}: @contexto({m.group(1)}): no parameter of that name')
+        a = CONTEXTO.sub(lambda m: f'ContextoDoModulo({base}' + (f', {m.group(1)})' if m.group(1) else ')'), a)
+        if '@' in a:
+            raise Fail(f'{where}: unknown mark in {a}')
+        saida.append(a)
+    return cabeca, saida
+
+
+def definicao(op, classe):
+    """The out-of-class head of a member function (no defaults, no static)."""
+    params = [declaracao(p, 'definicao') for p in op['params']]
+    ret = op['ret']
+    inicio = f'{ret}{"" if ret.endswith(("&", "*")) else " "}{classe}::{op["nome"]}('
+    return quebra(inicio, params, ')' + (' const' if op['const'] else '') + ' {', 0)
+
+
+def chamadas(par, texto):
+    """The bodies of the operations that hand their work to a subject's unit, after texto."""
+    if not par['chamadas']:
+        return texto
+    c = [texto.rstrip('\n'), '',
+         '// --- the operations whose work is a subject unit\'s: each calls the unit with this module\'s context',
+         '// (ContextoDoModulo) and the module state it reads or writes']
+    unidade = None
+    for op in par['chamadas']:
+        classe = nome_classe(par['servidor'] if op['lado'] == 'servidor' else par['cliente'])
+        cabeca, args = expressao(op, par)
+        if op['unidade'] != unidade and op['unidade']:
+            unidade = op['unidade']
+            c += ['', f'// {unidade.strip(chr(34))}']
+        c.append('')
+        c.append(definicao(op, classe))
+        inicio = '  ' + ('return ' if op['ret'] != 'void' else '') + cabeca + '('
+        c.append(quebra(inicio, args, ');', 2))
         c.append('}')
     return '\n'.join(c) + '\n'
 

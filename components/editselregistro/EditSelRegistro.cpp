@@ -324,34 +324,9 @@ bool TEditSelRegistro::Busca() {
       SetCampoChave(Columns[i].Titulo);
       break;
     }
-  QStringList titulos, mascaras;
-  std::vector<int> larguras;
-  for (int i = 0; i < Columns.Count(); ++i) {
-    titulos << Columns[i].Titulo;
-    larguras.push_back(Columns[i].Tamanho);
-    mascaras << Columns[i].Mascara;
-  }
+  frm.MontaColunas(Columns, fcdsAux);
   const int nCampos = fcdsAux.FieldCount();
-  for (int i = int(titulos.size()); i < nCampos; ++i) {
-    const data::Field &f = fcdsAux.Fields(i);
-    titulos << (f.DisplayLabel.isEmpty() ? f.FieldName() : f.DisplayLabel);
-    larguras.push_back(0);
-    mascaras << QString();
-  }
-  for (int i = 0; i < nCampos; ++i) frm.CriaCamposGrid(titulos[i], i);
-  for (int i = 0; i < nCampos; ++i) {
-    const data::Field &f = fcdsAux.Fields(i);
-    frm.CriaCampos(QuorUtilsComponentes::RemoveAcentos(titulos[i]),
-                   mascaras[i].isEmpty() ? f.DataType() : data::FieldType::Float,
-                   data::IsTextType(f.DataType()) ? f.Size() : 0, QString());
-  }
-  frm.CriaDataSet();
   data::ClientDataSet &lista = frm.cdsConsRegistro;
-  for (int i = 0; i < nCampos; ++i) {
-    data::Field &f = lista.Fields(i);
-    if (larguras[size_t(i)] > 0) f.DisplayWidth = larguras[size_t(i)];
-    if (!mascaras[i].isEmpty()) f.DisplayFormat = mascaras[i];
-  }
   lista.SetLogChanges(false);
   lista.DisableControls();
   for (fcdsAux.First(); !fcdsAux.Eof(); fcdsAux.Next()) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "components/pesquisaregistro/ColunasBusca.h"
 #include "platform/data/ClientDataSet.h"
 
 class QLabel;
@@ -24,26 +25,15 @@ class Connection;
 
 namespace EditSelRegistro {
 
-struct TCamposColumn {
-  QString Titulo;
-  int Tamanho = 0;
-  QString Mascara;
+struct TCamposColumn : FindRegistro::TColunaBusca {
   bool CampoChave = false;  // the key column of the search window
 };
 
-class TCamposColumns {
+class TCamposColumns : public FindRegistro::TListaColunas<TCamposColumn> {
  public:
   void Add(const QString &Title, int Width, bool CampoChave, const QString &Mask = {}) {
-    itens_.push_back({Title, Width, Mask, CampoChave});
+    itens_.push_back({{Title, Width, Mask}, CampoChave});
   }
-  TCamposColumn &AddCamposColumn() { return itens_.emplace_back(); }
-  void Clear() { itens_.clear(); }
-  int Count() const { return int(itens_.size()); }
-  TCamposColumn &operator[](int i) { return itens_.at(size_t(i)); }
-  const TCamposColumn &operator[](int i) const { return itens_.at(size_t(i)); }
-
- private:
-  std::vector<TCamposColumn> itens_;
 };
 
 class TEditSelRegistro : public QWidget {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "components/pesquisaregistro/ColunasBusca.h"
 #include "components/pesquisaregistro/FiltroInativo.h"
 #include "components/grade/cxDBGridZyn.h"
 #include "common/QuorUtilsComponentes.h"
@@ -121,6 +122,37 @@ void TfrmFindRegistro::CriaCampos(const QString &TNome, data::FieldType TTipo, i
   // Every column is read-only but the check column under multiple choice.
   for (size_t i = 0; i < colunas_.size(); ++i) colunas_[i].SomenteLeitura = !(SelecaoMultipla && i == 0);
   cxdbgrdzynConsulta->SetColunas(colunas_);
+}
+
+void TfrmFindRegistro::MontaColunas(const TColunasBusca &Declaradas, const data::ClientDataSet &Busca) {
+  QStringList titulos, mascaras;
+  std::vector<int> larguras;
+  for (int i = 0; i < Declaradas.Count(); ++i) {
+    titulos << Declaradas.Coluna(i).Titulo;
+    larguras.push_back(Declaradas.Coluna(i).Tamanho);
+    mascaras << Declaradas.Coluna(i).Mascara;
+  }
+  const int nCampos = Busca.FieldCount();
+  for (int i = int(titulos.size()); i < nCampos; ++i) {
+    const data::Field &f = Busca.Fields(i);
+    titulos << (f.DisplayLabel.isEmpty() ? f.FieldName() : f.DisplayLabel);
+    larguras.push_back(0);
+    mascaras << QString();
+  }
+  for (int i = 0; i < nCampos; ++i) CriaCamposGrid(titulos[i], i);
+  for (int i = 0; i < nCampos; ++i) {
+    const data::Field &f = Busca.Fields(i);
+    CriaCampos(QuorUtilsComponentes::RemoveAcentos(titulos[i]),
+               mascaras[i].isEmpty() ? f.DataType() : data::FieldType::Float,
+               data::IsTextType(f.DataType()) ? f.Size() : 0, QString());
+  }
+  CriaDataSet();
+  const int desloc = cdsConsRegistro.FieldCount() - nCampos;  // 1 with the "Sel" in front
+  for (int i = 0; i < nCampos; ++i) {
+    data::Field &f = cdsConsRegistro.Fields(i + desloc);
+    if (larguras[size_t(i)] > 0) f.DisplayWidth = larguras[size_t(i)];
+    if (!mascaras[i].isEmpty()) f.DisplayFormat = mascaras[i];
+  }
 }
 
 void TfrmFindRegistro::CriaDataSet() {

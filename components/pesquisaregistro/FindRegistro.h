@@ -28,6 +28,7 @@ class TcxDBGridZyn;
 }
 
 namespace FindRegistro {
+class TColunasBusca;
 
 // The driver name our connection kinds stand for, as the lookups compare it ("DevartSQLServer"
 // for "SQLSERVER", ...); other kinds come back unchanged.
@@ -72,6 +73,10 @@ class TfrmFindRegistro : public QDialog {
   void CriaCampos(const QString &TNome, data::FieldType TTipo, int TTamanho, const QString &TCampoSQL);
   void CriaDataSet();
   void CriaIndice(const QString &TIndice);
+  // The list's columns at once: the declared ones, then Busca's remaining fields under their
+  // labels, each typed as Busca's field (a masked one as a float); the list made, its fields
+  // sized and formatted as declared.
+  void MontaColunas(const TColunasBusca &Declaradas, const data::ClientDataSet &Busca);
 
   // Marking.
   void btnMarcaTodosClick() { Marca(true); }

@@ -141,13 +141,6 @@ bool TSelRegistro::Execute(bool pRealizarPesquisa) {
   janela->Tecnologia = Tecnologia;
   janela->BancoDados = BancoDados;
   janela->ConexaoBusca = Connection;
-  QStringList titulos, mascaras;
-  std::vector<int> larguras;
-  for (int i = 0; i < Columns.Count(); ++i) {
-    titulos << Columns[i].Titulo;
-    larguras.push_back(Columns[i].Tamanho);
-    mascaras << Columns[i].Mascara;
-  }
   const QString chaveTexto = Trim(campoChave_);
   const QStringList chaves = chaveTexto.isEmpty() ? QStringList() : chaveTexto.split(u';');
 
@@ -164,29 +157,10 @@ bool TSelRegistro::Execute(bool pRealizarPesquisa) {
 
   // The list, built from the search dataset.
   data::ClientDataSet &busca = AbreBusca(pRealizarPesquisa);
+  janela->MontaColunas(Columns, busca);
   const int nCampos = busca.FieldCount();
-  for (int i = titulos.size(); i < nCampos; ++i) {
-    const data::Field &f = busca.Fields(i);
-    titulos << (f.DisplayLabel.isEmpty() ? f.FieldName() : f.DisplayLabel);
-    larguras.push_back(0);
-    mascaras << QString();
-  }
-  for (int i = 0; i < nCampos; ++i) janela->CriaCamposGrid(titulos[i], i);
-  for (int i = 0; i < nCampos; ++i) {
-    const data::Field &f = busca.Fields(i);
-    const bool mascara = !mascaras[i].isEmpty();
-    janela->CriaCampos(QuorUtilsComponentes::RemoveAcentos(titulos[i]),
-                       mascara ? data::FieldType::Float : f.DataType(),
-                       data::IsTextType(f.DataType()) ? f.Size() : 0, QString());
-  }
-  janela->CriaDataSet();
   data::ClientDataSet &lista = janela->cdsConsRegistro;
   const int desloc = lista.FieldCount() - nCampos;  // 1 with the "Sel" in front
-  for (int i = 0; i < nCampos; ++i) {
-    data::Field &f = lista.Fields(i + desloc);
-    if (larguras[size_t(i)] > 0) f.DisplayWidth = larguras[size_t(i)];
-    if (!mascaras[i].isEmpty()) f.DisplayFormat = mascaras[i];
-  }
   QSet<QString> marcadas;
   for (const QString &k : SeparaSelecionados(Selecionados, SeparadorRegistros, ChaveTipoString, SeparadorCampos))
     marcadas.insert(k.toUpper());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/json/ObjetoJSON.h"
+#include "components/pesquisaregistro/ColunasBusca.h"
 #include "platform/data/ClientDataSet.h"
 
 class QWidget;
@@ -27,23 +28,11 @@ class Provider;
 
 namespace SelRegistro {
 
-struct TCamposColumn {
-  QString Titulo;     // caption; without accents, the name of its field in the list
-  int Tamanho = 0;    // display width in characters; 0 or less keeps the field's own
-  QString Mascara;    // numeric display format; a masked column is held as a float
-};
+using TCamposColumn = FindRegistro::TColunaBusca;
 
-class TCamposColumns {
+class TCamposColumns : public FindRegistro::TListaColunas<TCamposColumn> {
  public:
   void Add(const QString &Title, int Width, const QString &Mask = {}) { itens_.push_back({Title, Width, Mask}); }
-  TCamposColumn &AddCamposColumn() { return itens_.emplace_back(); }
-  void Clear() { itens_.clear(); }
-  int Count() const { return int(itens_.size()); }
-  TCamposColumn &operator[](int i) { return itens_.at(size_t(i)); }
-  const TCamposColumn &operator[](int i) const { return itens_.at(size_t(i)); }
-
- private:
-  std::vector<TCamposColumn> itens_;
 };
 
 // The property bag of one selection (BuscaRegistro), as the web host receives it: ToJson gives

@@ -153,12 +153,7 @@ void Escritor::GeraNFref(const IXMLIde &ide) {
 void Escritor::GeraEmitente() {
   const TEmitente &e = n.Emitente;
   IXMLEmit emit = inf.emit();
-  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ.
-  if (escritor400::EmitentePorCPF(e))
-    emit.SetCPF(e.CPF());
-  else
-    emit.SetCNPJ(e.CNPJ());
-  emit.SetxNome(TTX(e.xNome()));
+  escritor400::IdentificaEmitente(emit, e);
   emit.SetxFant(TTX(e.xFant()));
   Endereco(emit.enderEmit(), e.enderEmit);
   emit.SetIE(e.IE);
@@ -454,16 +449,7 @@ void Escritor::GeraTransp() {
   escritor400::Transportador(transp, f, false);
 }
 
-void Escritor::GeraCobranca() {
-  for (const auto &t : n.Titulos) {
-    if (t->vDup == 0) continue;
-    IXMLDup dup = inf.cobr().dup().Add();
-    dup.SetnDup(t->nDup);
-    // An instalment without a due date has none (a date of 0 would be 1899-12-30).
-    if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
-    dup.SetvDup(V2(t->vDup));
-  }
-}
+void Escritor::GeraCobranca() { escritor400::Duplicatas(inf, n); }
 
 void Escritor::GeraInfAdic() {
   try {
@@ -502,15 +488,7 @@ void Escritor::GeraInfAdic() {
 }  // namespace escritor200
 
 bool TNFeSerializer::NotaToXMLV200() {
-  FXML.clear();
-  try {
-    escritor200::Escritor escritor(*FNota, FErroXML, Relogio);
-    FXML = escritor.Executa();
-  } catch (const runtime::Exception &e) {
-    FErroXML += QStringLiteral("\n\r") + e.Message();
-    FXML.clear();
-  }
-  return FErroXML.isEmpty();
+  return EscreveXML([&] { return escritor200::Escritor(*FNota, FErroXML, Relogio).Executa(); });
 }
 
 }  // namespace uNFeSerializer

@@ -135,13 +135,7 @@ void Escritor::GeraNFref() {
 void Escritor::GeraEmitente() {
   const TEmitente &e = n.Emitente;
   IXMLEmit emit = inf.emit();
-  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ: written, the
-  // document named an issuer of zeros.
-  if (escritor400::EmitentePorCPF(e))
-    emit.SetCPF(e.CPF());
-  else
-    emit.SetCNPJ(e.CNPJ());
-  emit.SetxNome(TTX(e.xNome()));
+  escritor400::IdentificaEmitente(emit, e);
   // The schema takes xFant out or with text: an empty one would be refused.
   if (!TTX(e.xFant()).isEmpty()) emit.SetxFant(TTX(e.xFant()));
   escritor400::Endereco(emit.enderEmit(), e.enderEmit);
@@ -173,18 +167,7 @@ void Escritor::GeraDestinatario() {
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
     escritor400::Endereco(dest.enderDest(), d.enderDest);
 
-  QString indIEDest;
-  if (EhNFCe(modelo) || ex) {
-    indIEDest = QStringLiteral("9");
-  } else if (!d.indIEDest.isEmpty()) {
-    indIEDest = d.indIEDest;
-  } else {
-    indIEDest = d.IE() == u"ISENTO" ? QStringLiteral("2")
-                : d.IE().isEmpty()  ? QStringLiteral("9")
-                                    : QStringLiteral("1");
-    if (n.Identificacao.indFinal == u"1") indIEDest = QStringLiteral("9");
-  }
-  dest.SetindIEDest(indIEDest);
+  dest.SetindIEDest(escritor400::IndicadorIEDest(d, modelo, ex, n.Identificacao.indFinal));
 
   if (!EhNFCe(modelo)) {
     const QString ie = ZynUtils::RetiraPontuacao(d.IE());
@@ -260,17 +243,7 @@ void Escritor::GeraTransp() {
 
 void Escritor::GeraPagamentos() {
   const bool nfce = EhNFCe(n.Identificacao.modNF);
-  if (!n.Titulos.empty() && !nfce) {
-    for (const auto &t : n.Titulos) {
-      if (t->vDup == 0) continue;
-      IXMLDup dup = inf.cobr().dup().Add();
-      dup.SetnDup(t->nDup);
-      // An instalment without a due date has none: a date of 0 was written 1899-12-30, which
-      // the schema refuses.
-      if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
-      dup.SetvDup(V2(t->vDup));
-    }
-  }
+  if (!n.Titulos.empty() && !nfce) escritor400::Duplicatas(inf, n);
   if (!n.Pag.empty() && nfce) {
     for (const auto &p : n.Pag) {
       IXMLPag pag = inf.pag().Add();
@@ -292,11 +265,7 @@ void Escritor::GeraInfAdic() {
     if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty())
       GeraObservacoes();
     // infAdic comes before exporta in the schema.
-    if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
-      IXMLExporta exp = inf.exporta();
-      if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
-      if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
-    }
+    escritor400::Exportacao(inf, n);
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
   }
@@ -340,7 +309,6 @@ void Escritor::GeraCompra() {
 }  // namespace escritor310
 
 bool TNFeSerializer::NotaToXMLV310() {
-  FXML.clear();
   escritor400::TServicosEscritor servicos;
   servicos.Relogio = Relogio;
   servicos.DataHoraUTC = [this](TDateTime v) { return FormataDataHoraUTC(v); };
@@ -348,14 +316,7 @@ bool TNFeSerializer::NotaToXMLV310() {
                                       const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);
   };
-  try {
-    escritor310::Escritor escritor(*FNota, FErroXML, servicos);
-    FXML = escritor.Executa();
-  } catch (const runtime::Exception &e) {
-    FErroXML += QStringLiteral("\n\r") + e.Message();
-    FXML.clear();
-  }
-  return FErroXML.isEmpty();
+  return EscreveXML([&] { return escritor310::Escritor(*FNota, FErroXML, servicos).Executa(); });
 }
 
 }  // namespace uNFeSerializer

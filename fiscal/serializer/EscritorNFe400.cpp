@@ -255,16 +255,17 @@ void Escritor::GeraPagAntecipado() {
 
 void Escritor::GeraEmitente() {
   IXMLEmit emit = inf.emit();
-  // An issuer known by its CPF (a rural producer) has fourteen zeros in the CNPJ: written, the
-  // document named an issuer of zeros.
-  if (EmitentePorCPF())
-    emit.SetCPF(n.Emitente.CPF());
-  else
-    emit.SetCNPJ(n.Emitente.CNPJ());
-  emit.SetxNome(TTX(n.Emitente.xNome()));
+  IdentificaEmitente(emit, n.Emitente);
   // The schema takes xFant out or with text: an empty one would be refused.
   if (!TTX(n.Emitente.xFant()).isEmpty()) emit.SetxFant(TTX(n.Emitente.xFant()));
   Endereco(emit.enderEmit(), n.Emitente.enderEmit);
+}
+
+QString IndicadorIEDest(const TDestinatario &d, const QString &Modelo, bool Estrangeiro, const QString &indFinal) {
+  if (EhNFCe(Modelo) || Estrangeiro) return QStringLiteral("9");
+  if (!d.indIEDest.isEmpty()) return d.indIEDest;
+  if (indFinal == u"1") return QStringLiteral("9");
+  return d.IE() == u"ISENTO" ? QStringLiteral("2") : d.IE().isEmpty() ? QStringLiteral("9") : QStringLiteral("1");
 }
 
 QString IdEstrangeiro(const QString &Texto) {
@@ -307,18 +308,7 @@ void Escritor::GeraDestinatario() {
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
     Endereco(dest.enderDest(), d.enderDest);
 
-  QString indIEDest;
-  if (EhNFCe(modelo) || ex) {
-    indIEDest = QStringLiteral("9");
-  } else if (!d.indIEDest.isEmpty()) {
-    indIEDest = d.indIEDest;
-  } else {
-    indIEDest = d.IE() == u"ISENTO" ? QStringLiteral("2")
-                : d.IE().isEmpty()  ? QStringLiteral("9")
-                                    : QStringLiteral("1");
-    if (n.Identificacao.indFinal == u"1") indIEDest = QStringLiteral("9");
-  }
-  dest.SetindIEDest(indIEDest);
+  dest.SetindIEDest(IndicadorIEDest(d, modelo, ex, n.Identificacao.indFinal));
 
   if (!EhNFCe(modelo)) {
     const QString ie = ZynUtils::RetiraPontuacao(d.IE());
@@ -673,11 +663,7 @@ void Escritor::GeraInfAdic() {
       }
     }
     // infAdic comes before exporta in the schema.
-    if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
-      IXMLExporta exp = inf.exporta();
-      if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
-      if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
-    }
+    Exportacao(inf, n);
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
   }
@@ -705,7 +691,6 @@ void Escritor::GeraRespTec() {
 using namespace escritor400;
 
 bool TNFeSerializer::NotaToXMLV400() {
-  FXML.clear();
   TServicosEscritor servicos;
   servicos.Relogio = Relogio;
   servicos.Item = EscritorItemV400;
@@ -714,14 +699,7 @@ bool TNFeSerializer::NotaToXMLV400() {
   servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM, const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);
   };
-  try {
-    Escritor escritor(*FNota, FErroXML, servicos);
-    FXML = escritor.Executa();
-  } catch (const runtime::Exception &e) {
-    FErroXML += QStringLiteral("\n\r") + e.Message();
-    FXML.clear();
-  }
-  return FErroXML.isEmpty();
+  return EscreveXML([&] { return Escritor(*FNota, FErroXML, servicos).Executa(); });
 }
 
 }  // namespace uNFeSerializer

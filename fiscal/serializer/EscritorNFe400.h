@@ -46,6 +46,10 @@ bool ConsumidorNaoIdentificado(const TNotaFiscalEletronica &n);
 bool DestinatarioEstrangeiro(const TDestinatario &d);
 // The issuer has a CPF and no CNPJ (all zeros): emit gets CPF.
 bool EmitentePorCPF(const TEmitente &e);
+// dest/indIEDest of 3.10 and 4.00: 9 on an NFC-e and for a foreign recipient; else the
+// recipient's own indicator when given, or one from the IE (ISENTO 2, none 9, a number 1) that a
+// final consumer turns into 9.
+QString IndicadorIEDest(const TDestinatario &d, const QString &Modelo, bool Estrangeiro, const QString &indFinal);
 // emit's IM and CNAE: the schemas place CNAE only after an IM (the sequence of both is
 // optional, CNAE alone is refused); in 2.00 the pair goes together or not at all.
 template <class G>
@@ -230,6 +234,41 @@ void Documento(const G &g, const QString &CNPJCPF) {
     g.SetCPF(CNPJCPF);
   else
     g.SetCNPJ(CNPJCPF);
+}
+
+// emit's document and name in every layout. An issuer known by its CPF (a rural producer) has
+// fourteen zeros in the CNPJ: written, the document named an issuer of zeros.
+template <class G>
+void IdentificaEmitente(const G &emit, const TEmitente &e) {
+  if (EmitentePorCPF(e))
+    emit.SetCPF(e.CPF());
+  else
+    emit.SetCNPJ(e.CNPJ());
+  emit.SetxNome(TTX(e.xNome()));
+}
+
+// exporta of 3.10 and 4.00 (after infAdic in the schema): the place of shipment, each part only
+// when given.
+template <class I>
+void Exportacao(const I &inf, const TNotaFiscalEletronica &n) {
+  if (n.Exporta.UFEmbarq.isEmpty() && n.Exporta.xLocEmbarq.isEmpty()) return;
+  const auto exp = inf.exporta();
+  if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
+  if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
+}
+
+// cobr/dup of 2.00 and 3.10: one per instalment with a value, under the instalment's own number.
+// An instalment without a due date has none: a date of 0 would be written 1899-12-30, which the
+// schemas refuse.
+template <class I>
+void Duplicatas(const I &inf, const TNotaFiscalEletronica &n) {
+  for (const auto &t : n.Titulos) {
+    if (t->vDup == 0) continue;
+    auto dup = inf.cobr().dup().Add();
+    dup.SetnDup(t->nDup);
+    if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
+    dup.SetvDup(V2(t->vDup));
+  }
 }
 
 // One NFref: the referenced key, and each kind of referenced document that is filled in.

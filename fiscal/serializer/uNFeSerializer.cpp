@@ -38,6 +38,17 @@ void TNFeSerializer::CarregaNT2016001(const QString &Pasta) {
   }
 }
 
+bool TNFeSerializer::EscreveXML(const std::function<QString()> &Escreve) {
+  FXML.clear();
+  try {
+    FXML = Escreve();
+  } catch (const runtime::Exception &e) {
+    FErroXML += QStringLiteral("\n\r") + e.Message();
+    FXML.clear();
+  }
+  return FErroXML.isEmpty();
+}
+
 QString TNFeSerializer::FormataDataHoraUTC(TDateTime Valor) const {
   if (!FNota) throw runtime::Exception(QStringLiteral("FormataDataHoraUTC: nenhuma nota em conversão"));
   return uNFeSerializer::FormataDataHoraUTC(Valor, FNota->TimeZone);

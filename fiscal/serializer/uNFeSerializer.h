@@ -89,6 +89,10 @@ class TNFeSerializer {
 
  private:
   void CarregaNT2016001(const QString &Pasta);
+  // What every layout's writer shares around its work: FXML emptied, then Escreve's text in it; a
+  // failure it raises is appended to FErroXML and leaves FXML empty. True when FErroXML is empty
+  // at its end.
+  bool EscreveXML(const std::function<QString()> &Escreve);
 };
 
 // XMLToNota on a serializer of its own (the export-unit table beside the executable). Callers

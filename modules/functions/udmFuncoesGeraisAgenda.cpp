@@ -103,7 +103,7 @@ void TdmFuncoesGerais::GravaAgenda(QWidget *PForm, QWidget *PPai, bool PGravar, 
     cdsAux.Edit();
   Config.clear();
   CapturaValoresControles(PForm, PPai);
-  const TAplicacao &apl = UAplicacao::Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   auto campo = [this](const char *Nome) -> data::Field & {
     return cdsAux.FieldByName(QString::fromLatin1(Nome));
   };
@@ -133,7 +133,7 @@ void TdmFuncoesGerais::RestauraAgenda(QWidget *PForm, QWidget *PPai, int Contado
   if (cdsAux.IsEmpty()) return;
   Config = cdsAux.FieldByName(QStringLiteral("CONFIGURACAO")).AsString();
   const data::Field &processo = cdsAux.FieldByName(QStringLiteral("PROCESSO"));
-  UAplicacao::Contexto().SetProcessoAgenda(processo.IsNull() ? -1 : processo.AsInteger());
+  ContextoAplicacao().SetProcessoAgenda(processo.IsNull() ? -1 : processo.AsInteger());
   RestauraValoresControles(PForm, PPai);
 }
 

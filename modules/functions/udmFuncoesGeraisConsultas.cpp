@@ -35,7 +35,6 @@ using udmGeral::Contexto;
 using UConsultaValor::ParamDataHora;
 using UConsultaValor::PrimeiroValor;
 
-
 // One column, named by the caller, of the row of Tabela where Chave = Valor; the name is pasted
 // into the statement only when the catalogue has it as a column of that table.
 QString Atributo(TSQLDataSet &ds, const QString &Tabela, const QString &Chave, const QString &Valor,
@@ -124,7 +123,7 @@ QString TdmFuncoesGeraisServer::EscreveLogSemData(const QString &sLcArquivo, con
 
 bool TdmFuncoesGeraisServer::BuscaMenuLiberado(int PMenu, int PUsuario) {
   if (PUsuario == 0 || BuscaGrupo(PUsuario) == 0) return true;
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   return PrimeiroValor(sdsAux,
                        QStringLiteral("select MENU   from GER_USUARIO_MENU  where MENU    = :M   and USUARIO = :U   "
                                       "and EMPRESA = :E   and REVENDA = :R"),
@@ -189,7 +188,7 @@ QString TdmFuncoesGeraisServer::RetornaCodPropriedadeVeiculoInventario(int pEmpr
 }
 
 QString TdmFuncoesGeraisServer::RetornaContratosManutencao(const QString &PChassi) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsAux1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &d = Abre(

@@ -26,8 +26,6 @@
 
 namespace {
 
-using udmGeral::Contexto;
-
 const QString kCaminhoRegistro = QStringLiteral("/datalake/restregistra.php");
 
 // Every line of the daily files goes through one lock: sends of several workers share a file.
@@ -43,7 +41,7 @@ void Log(const FilaDataLakeEnvio &e, const QString &Texto) { TdmFuncoesGeraisSer
 bool TdmFuncoesGeraisServer::UtilizaDataLake(int) { return true; }
 
 void TdmFuncoesGeraisServer::CarregaConfiguracaoDataLake(int pEmpresa, int pRevenda) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   auto regras = [&] {
     const QString fantasia = FFantasiaDataLake.toUpper();
     FAmbienteDataLake = (apl.CNPJ().contains(u"30917465") || fantasia.contains(u"TESTE") ||
@@ -232,7 +230,7 @@ void TdmFuncoesGeraisServer::GuardaEnvioDataLake(const QString &pOperacao, TDate
   try {
     envio.Corpo = pMonta(envio.DlkAuto);
     if (!envio.Corpo.isEmpty()) {
-      TAplicacao &apl = Contexto();
+      TAplicacao &apl = ContextoAplicacao();
       envio.Operacao = pOperacao;
       envio.Empresa = FAmbienteDataLake == u"H" ? QStringLiteral("Demonstracao")
                                                 : ZynUtils::TrataTextoXMLSimples(FFantasiaDataLake);

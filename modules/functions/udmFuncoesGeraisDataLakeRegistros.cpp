@@ -397,7 +397,7 @@ QString Decimal(double v, int casas) { return QString::number(v, 'f', casas); }
 
 TdmFuncoesGeraisServer::TUltimaEntrada TdmFuncoesGeraisServer::BuscaUltimaEntradaItem(int pEmpresa, int pRevenda,
                                                                                       int pItemEstoque) {
-  const bool oracle = Contexto().BancoDados().toUpper() == u"ORACLE";
+  const bool oracle = ContextoAplicacao().BancoDados().toUpper() == u"ORACLE";
   const TLimite lim = Limite(1);
   QString sql = QStringLiteral(
                     "select %1L.QUANTIDADE, L.VAL_TOTAL_NOTA_ITEM, L.VAL_DESCONTO, M.DTA_ENTRADA_SAIDA, C.FISJUR, "
@@ -435,7 +435,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
                                                    const QString &pSerieNota, const QString &pTipoTransacao,
                                                    int pContato, int pContador, QString &pDlkAuto) {
   Q_UNUSED(pContato);
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const TChaveNota nota{pEmpresa, pRevenda, pNumeroNota, pSerieNota, pTipoTransacao, pContador};
   QString origem = BuscaOrigem(pEmpresa, pRevenda, pNumeroNota, pContador, pSerieNota, pTipoTransacao);
 
@@ -580,7 +580,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
 
 QString TdmFuncoesGeraisServer::SQLItensDataLake(const QString &pOrigem, int pEmpresa, int pRevenda,
                                                  int pNumeroNota) {
-  const QString marca = Contexto().Marca();
+  const QString marca = ContextoAplicacao().Marca();
   switch (ItensDaOrigem(pOrigem)) {
     case TItensDlk::DescLivre:
       return SQLDescLivre();
@@ -632,7 +632,7 @@ void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pReven
         .arg(Tabela);
   };
   QStringList recompra;
-  for (const QString &t : TabelasRecompraOrigem(Contexto().Marca()))
+  for (const QString &t : TabelasRecompraOrigem(ContextoAplicacao().Marca()))
     recompra << QStringLiteral("exists (select 1 from %1 B where B.EMPRESA = M.EMPRESA and B.REVENDA = M.REVENDA and "
                                "B.NUMERO_NOTA_SAIDA = M.NUMERO_NOTA_FISCAL and B.SERIE_NOTA_SAIDA = M.SERIE_NOTA_FISCAL "
                                "and B.TIPO_TRANSACAO_SAIDA = M.TIPO_TRANSACAO and B.CONTADOR_SAIDA = M.CONTADOR)")
@@ -696,7 +696,7 @@ void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pReven
     auto it = linhas.find(Tipo);
     if (it != linhas.end()) return it->second;
     TLinhasNota &porNota = linhas[Tipo];
-    const QString marca = Contexto().Marca();
+    const QString marca = ContextoAplicacao().Marca();
     const QString sql = Tipo == TItensDlk::Pecas       ? SQLPecas(marca, {}, true)
                         : Tipo == TItensDlk::DescLivre ? SQLDescLivre(true)
                         : Tipo == TItensDlk::Veiculo   ? SQLVeiculo(true)

@@ -30,7 +30,7 @@ bool EhSabado(TDateTime d) { return ZynUtils::DiaDaSemana(1, d) == u"Sábado"; }
 QString TdmFuncoesGeraisServer::ProximoDiaUtil(int iLcEmpresa, int iLcRevenda, int iLcQtdDias,
                                                const QString &pParamDataReferencia, bool bLcParamConsiderarSabado,
                                                bool bLcParamConsiderarMeioExpediente, bool bLcDiasCorridos) {
-  const QString banco = udmGeral::Contexto().BancoDados();
+  const QString banco = ContextoAplicacao().BancoDados();
   const TDateTime referencia = runtime::StrToDateTime(pParamDataReferencia);
   TSQLDataSet &ds = sdsAux;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });

@@ -27,7 +27,6 @@
 namespace {
 
 using EmailQuor::TMensagemEmail;
-using udmGeral::Contexto;
 
 const QString kAssuntoFalha = QStringLiteral("Erro ao enviar e-mail de geração autom.");
 const QString kDetalhes = QStringLiteral("Abaixo seguem maiores detalhes sobre o ocorrido:");
@@ -82,7 +81,7 @@ void TdmFuncoesGeraisServer::EnviaEmailPagar(const QString &PDestinatario, const
     }
     if (enderecos.isEmpty()) return;
 
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     const EmailRevenda::TRevendaEmail r = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
     const QString S = QStringLiteral("\n\r");
     const QString texto = QStringLiteral("Prezado Fornecedor ") + nome + QStringLiteral(", ") + S +
@@ -106,7 +105,7 @@ void TdmFuncoesGeraisServer::EnviaEmailGenerico(const QString &sPfDestinatario, 
                                                 const QString &sPfCorpo, const QString &sPfAnexo) {
   EmailRevenda::TRevendaEmail r;
   try {
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     r = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
     TMensagemEmail m;
     m.ContentType = QStringLiteral("text/plain");
@@ -127,7 +126,7 @@ void TdmFuncoesGeraisServer::EnviaEmailGenerico(const QString &sPfDestinatario, 
 void TdmFuncoesGeraisServer::EnviaEmails(const QString &Anexo, const QString &Padrao) {
   EmailRevenda::TRevendaEmail r;
   try {
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     r = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
     QString corpo;
     bool corpoNoAssunto = false;
@@ -163,7 +162,7 @@ void TdmFuncoesGeraisServer::EnviaEmails(const QString &Anexo, const QString &Pa
 bool TdmFuncoesGeraisServer::EnviaEmailsarmazenagem(const QString &pAssunto, const QString &pConteudo,
                                                     const QString &pEmailUsuario, const QString &pDestinatarios) {
   try {
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     const EmailRevenda::TRevendaEmail r = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
     TMensagemEmail m;
     m.Body.clear();
@@ -187,7 +186,7 @@ void TdmFuncoesGeraisServer::EnviaEmailsLocacao(const QString &Anexo, int /*Reci
                                                 const QString & /*SerieNota*/, const QString &NomeCliente) {
   Retorno.clear();
   try {
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     const EmailRevenda::TRevendaEmail r = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
     QString texto = r.NFeMensagemEmail;
     Troca(texto, QStringLiteral("<@#>"), QStringLiteral("\n"));
@@ -213,7 +212,7 @@ void TdmFuncoesGeraisServer::EnviaEmailsLocacao(const QString &Anexo, int /*Reci
 void TdmFuncoesGeraisServer::EnviaEmailsNFSe(const QStringList &pMensagem) {
   EmailRevenda::TRevendaEmail r;
   try {
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     r = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
     TMensagemEmail m;
     m.Body = pMensagem;
@@ -233,7 +232,7 @@ bool TdmFuncoesGeraisServer::EnviaEmailsTitulosReceber(const QString &pAssunto, 
                                                        data::ClientDataSet &pArquivos, bool pEnvUsuario) {
   EmailRevenda::TRevendaEmail r;
   try {
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     r = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
     TMensagemEmail m;
     m.Body.clear();

@@ -18,8 +18,6 @@
 
 namespace {
 
-using udmGeral::Contexto;
-
 const QString kFormatoValor = QStringLiteral("###,###,###,##0.00");
 
 // The records of the packet grouped by the integer field Chave: each key once, in the order it
@@ -139,7 +137,7 @@ bool TdmFuncoesGeraisServer::ValidaDadosLinkBoleto(data::ClientDataSet &pcdsPvAu
 
 void TdmFuncoesGeraisServer::PreparaEmailTitulosReceber(data::ClientDataSet &pcdsPvAux, bool pEnvUsuario,
                                                         bool pSenhaBoleto) {
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   QString assunto, modelo;
   {
     const auto fecha = qScopeGuard([this] { sdsAuxiliar.Close(); });

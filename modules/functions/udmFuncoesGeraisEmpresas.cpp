@@ -18,8 +18,6 @@
 
 namespace {
 
-using udmGeral::Contexto;
-
 QString N(int Valor) { return QString::number(Valor); }
 
 // The join of the restricted lists: the user's menu rights (alias Menus) on the dealerships.
@@ -63,7 +61,7 @@ QString TdmFuncoesGeraisServer::VerificaEmpresaRevenda(const QString &sPfCampo, 
       mantido = empresa + QStringLiteral(", ");
     } else if (sPfEmpresaRevenda == u"R") {
       const QString revenda = Numero(item);
-      comando = base + N(Contexto().Empresa()) + QStringLiteral("    and REVENDA = ") + revenda + fim;
+      comando = base + N(ContextoAplicacao().Empresa()) + QStringLiteral("    and REVENDA = ") + revenda + fim;
       mantido = revenda + QStringLiteral(", ");
     } else {
       continue;
@@ -92,7 +90,7 @@ QString TdmFuncoesGerais::BuscaEmpresaRevendaUsuarioVendedorPadrao(int PMenu, in
 }
 
 QString TdmFuncoesGerais::BuscaRevendaUsuario(int PMenu, int PUsuario) {
-  const QString empresa = N(Contexto().Empresa());
+  const QString empresa = N(ContextoAplicacao().Empresa());
   if (PUsuario != 0 && BuscaGrupo(PUsuario) != 0)
     return QStringLiteral("select GR.REVENDA, GR.NOME_FANTASIA") + JuncaoMenus(QStringLiteral("GMU"), PMenu, PUsuario) +
            QStringLiteral(" and GR.EMPRESA = ") + empresa + QStringLiteral(" order by GR.EMPRESA, GR.REVENDA");
@@ -149,7 +147,7 @@ bool TdmFuncoesGerais::PermissaoMenuLancamentos(int Menu, int Empresa, int Reven
 }
 
 QList<int> TdmFuncoesGerais::EmpresasDuplicacao(int PEmpresaOrigem) {
-  if (!Contexto().LojaZEV()) return {};
+  if (!ContextoAplicacao().LojaZEV()) return {};
   const QString destino = udmConexao::Conexao().ExecutaSQLString(
       QStringLiteral("select EMPRESAS_DESTINO from GER_EMPRESA where EMPRESA = ") + N(PEmpresaOrigem) +
       QStringLiteral(" and EMPRESA_MASTER = 'S'"));
@@ -184,7 +182,7 @@ QString TdmFuncoesGerais::DateTimeToSQLDateTime(TDateTime ADateTime, TDateOpc AO
   TDateTime valor = ADateTime;
   if (AOpc == TDateOpc::doBeginDay) valor += runtime::EncodeTime(0, 0, 0);
   else if (AOpc == TDateOpc::doEndDay) valor += runtime::EncodeTime(23, 59, 59);
-  return ZynUtils::DataHoraPSql(Contexto().BancoDados(), valor);
+  return ZynUtils::DataHoraPSql(udmGeral::Contexto().BancoDados(), valor);
 }
 
 bool TdmFuncoesGerais::VerificaMenuWeb(int iPfMenu, bool bPfAbreNavegador, int iPfMenuPai) {

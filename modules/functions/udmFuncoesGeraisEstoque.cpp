@@ -4,6 +4,7 @@
 // through fields of the module.
 
 #include <QStringList>
+#include <cmath>
 
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
@@ -58,9 +59,25 @@ const QString kCest = QStringLiteral(
     "(select max(PCF.CEST) from PEC_CLASS_FISCAL PCF where PCF.POSICAO_FISCAL = VV.POSICAO_FISCAL and "
     "PCF.COD_SEGMENTO_NCM = coalesce(VV.COD_SEGMENTO_NCM, 1))");
 
+// The day after a date literal, as a literal of the database kind. The movements' dates carry the
+// time of day: "on or before the inventory date" reads "before the next day's midnight", or a
+// movement written after 00:00 on the date itself would be left out (and a sale then taken for a
+// later one). A literal that cannot be read keeps the comparison with the date itself.
+QString AteODia(const QString &Data) {
+  TDateTime d = 0;
+  if (!ZynUtils::LeDataSQL(Data, d)) return QStringLiteral(" <= ") + Data;
+  return QStringLiteral(" < ") + ZynUtils::DataPSql(udmGeral::Contexto().BancoDados(), std::floor(d) + 1);
+}
+QString DepoisDoDia(const QString &Data) {
+  TDateTime d = 0;
+  if (!ZynUtils::LeDataSQL(Data, d)) return QStringLiteral(" > ") + Data;
+  return QStringLiteral(" >= ") + ZynUtils::DataPSql(udmGeral::Contexto().BancoDados(), std::floor(d) + 1);
+}
+
 // The accounting cost on a past date (Data, an SQL date literal), without later adjustments and
-// internal services.
+// internal services. Its dates go by the whole day, whatever the position's own comparison.
 QString CustoPassado(const QString &Data, bool Despesas) {
+  const QString ate = AteODia(Data);
   const QString finalizadas = QStringLiteral(
       "from FAT_MOVIMENTO_VEICULO V1 join FAT_MOVIMENTO_CAPA C1 on ") + JuncaoCapa(QStringLiteral("C1"), QStringLiteral("V1")) +
       QStringLiteral(" where V1.VEICULO = VV.VEICULO and C1.STATUS = 'F' and C1.SERIE_NOTA_FISCAL <> 'EV'");
@@ -71,22 +88,22 @@ QString CustoPassado(const QString &Data, bool Despesas) {
       QStringLiteral(" join FAT_TIPO_TRANSACAO T1 on T1.TIPO_TRANSACAO = C1.TIPO_TRANSACAO") +
       finalizadas.mid(finalizadas.indexOf(QStringLiteral(" where "))) +
       QStringLiteral(" and V1.EMPRESA = VV.EMPRESA and T1.TIPO = 'E' and T1.SUBTIPO_TRANSACAO = 'N' and "
-                     "C1.DTA_ENTRADA_SAIDA <= ") + Data + u')';
+                     "C1.DTA_ENTRADA_SAIDA") + ate + u')';
   const QString frete = QStringLiteral(
       "coalesce((select sum(NF.VAL_FRETE) from VEI_NOTA_FRETE NF where NF.EMPRESA = VV.EMPRESA and NF.REVENDA = "
-      "VV.REVENDA_ORIGEM and NF.VEICULO = VV.VEICULO and NF.DTA_NOTA_FRETE <= ") + Data + QStringLiteral("), 0)");
+      "VV.REVENDA_ORIGEM and NF.VEICULO = VV.VEICULO and NF.DTA_NOTA_FRETE") + ate + QStringLiteral("), 0)");
   const QString semDespesas = QStringLiteral("case when MV.VAL_CUSTO = 0 then MV.VAL_TOTAL else MV.VAL_CUSTO end");
   const QString comDespesas =
       QStringLiteral("MV.VAL_CUSTO + coalesce((select sum(case when DE.SINAL = '-' then DP.VAL_DESPESA when DE.SINAL "
                      "= '+' then -DP.VAL_DESPESA else 0 end) from VEI_DESPESA_VEICULO DP join VEI_DESPESA DE on "
                      "DE.EMPRESA = DP.EMPRESA and DE.DESPESA = DP.DESPESA where DP.EMPRESA = VV.EMPRESA and "
-                     "DP.VEICULO = VV.VEICULO and DP.COMPOE_CUSTO_CONTABIL = 'S' and DP.DTA_DESPESA_VEICULO <= ") +
-      Data +
+                     "DP.VEICULO = VV.VEICULO and DP.COMPOE_CUSTO_CONTABIL = 'S' and DP.DTA_DESPESA_VEICULO") +
+      ate +
       QStringLiteral(" and exists (select 1 from VEI_VEICULO_CUSTEIO VC, VEI_FORMULA_LINHA FL where VC.EMPRESA = "
                      "VV.EMPRESA and VC.VEICULO = VV.VEICULO and FL.INCIDENCIA = 'O' and FL.CUSTO_CONTABIL = '+' and "
                      "FL.STATUS = 'A')), 0)");
   return QStringLiteral("(case when VV.VAL_CUSTO_CONTABIL = MV.VAL_CUSTO then VV.VAL_CUSTO_CONTABIL when ") + vendida +
-         QStringLiteral(") then (case when ") + vendida + QStringLiteral(" and C1.DTA_ENTRADA_SAIDA > ") + Data +
+         QStringLiteral(") then (case when ") + vendida + QStringLiteral(" and C1.DTA_ENTRADA_SAIDA") + DepoisDoDia(Data) +
          QStringLiteral(") then ") + entradas + QStringLiteral(" else VV.VAL_CUSTO_CONTABIL end) + ") + frete +
          QStringLiteral(" else ") + (Despesas ? comDespesas : semDespesas) + QStringLiteral(" end)");
 }
@@ -203,7 +220,7 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
                        "FP.DUPLICATA and FI.CLIENTE = FP.CLIENTE and FI.TIPO = FP.TIPO join FAT_MOVIMENTO_CAPA ENT on ") +
         NotaEntrada(QStringLiteral("ENT")) +
         QStringLiteral(" where FI.EMPRESA = ENT.EMPRESA and FI.REVENDA = ENT.REVENDA and FI.OPERACAO = ENT.OPERACAO");
-    if (bPfSituacaoPagarReferencia) pagamentos += QStringLiteral(" and FP.DTA_PAGAMENTO <= ") + data;
+    if (bPfSituacaoPagarReferencia) pagamentos += QStringLiteral(" and FP.DTA_PAGAMENTO") + AteODia(data);
     pagamentos += u')';
     situacaoPagar = QStringLiteral("(case when exists (select 1 ") + titulos +
                     QStringLiteral(") then (case when (select sum(FI.VAL_TITULO) ") + titulos + QStringLiteral(") > ") +
@@ -220,7 +237,8 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
   const QString servicos =
       DesconsideraServicos(QStringLiteral("VV.EMPRESA"), QStringLiteral("VV.REVENDA_ORIGEM"), QStringLiteral("VV.CHASSI"));
   const QString marca = bPbMontaSQLMostraMarca ? QStringLiteral("VF.MARCA, ") : QString();
-  const QString comparaData = bCat42 ? QStringLiteral(" < ") : QStringLiteral(" <= ");
+  // Up to the inventory date's last second; with bCat42 strictly before the date begins.
+  const QString ateAData = bCat42 ? QStringLiteral(" < ") + data : AteODia(data);
 
   // Filters common to both positions, in the order they are written.
   auto filtroMarca = [&](const QString &MarcaRevenda) {
@@ -249,7 +267,7 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
       return C + QStringLiteral(".EMPRESA = ") + empresa + QStringLiteral(" and ") + C + QStringLiteral(".REVENDA in (") +
              revendas + QStringLiteral(") and ") + C + QStringLiteral(".SERIE_NOTA_FISCAL <> 'EV' and ") + C +
              QStringLiteral(".STATUS = 'F' and ") + C + QStringLiteral(".MODALIDADE <> 'C' and ") + C +
-             QStringLiteral(".DTA_ENTRADA_SAIDA") + comparaData + data;
+             QStringLiteral(".DTA_ENTRADA_SAIDA") + ateAData;
     };
     const QString custo = QStringLiteral("(") + CustoPassado(data, bPfConsideraDespesas) +
                           QStringLiteral(" + coalesce(AJST.VAL_AJUSTE_POSTERIOR, 0) - ") + servicos + u')';
@@ -269,7 +287,7 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
         JuncaoCapa(QStringLiteral("C"), QStringLiteral("V")) +
         QStringLiteral(" join FAT_TIPO_TRANSACAO T on T.TIPO_TRANSACAO = C.TIPO_TRANSACAO where T.SUBTIPO_TRANSACAO = "
                        "'A' and C.SERIE_NOTA_FISCAL <> 'EV' and C.STATUS = 'F' and C.MODALIDADE <> 'C' and "
-                       "C.DTA_ENTRADA_SAIDA") + comparaData + data +
+                       "C.DTA_ENTRADA_SAIDA") + ateAData +
         QStringLiteral(" group by V.VEICULO) AJST on AJST.VEICULO = VV.VEICULO");
 
     sql = QStringLiteral("select 0 INDICA_PROPRIEDADE, ") + sPvOrdem + colunasQuebra + QStringLiteral(", ") + kCest +
@@ -395,13 +413,13 @@ QString TdmFuncoesGerais::MontaSQLQtdVeicTerceiros(int PEmpresa, const QString &
                      "GCT.CODIGO_TRIBUTACAO = MV.CODTRIBUTACAO_VEICULO left join ") +
       fichaseguimento::Juncao(QStringLiteral("OFI"), QStringLiteral("VV")) + QStringLiteral(" WHERE MC.EMPRESA = ") +
       N(PEmpresa) + QStringLiteral(" and MC.REVENDA in (") + revendas +
-      QStringLiteral(") and MC.STATUS = 'F' and MC.DTA_ENTRADA_SAIDA <= ") + data + QStringLiteral(" and ") +
+      QStringLiteral(") and MC.STATUS = 'F' and MC.DTA_ENTRADA_SAIDA") + AteODia(data) + QStringLiteral(" and ") +
       chaveMovimento + QStringLiteral(" = (select MAX(") + chaveSub +
       QStringLiteral(") from FAT_MOVIMENTO_VEICULO FMV1 join FAT_MOVIMENTO_CAPA FMC1 on ") +
       JuncaoCapa(QStringLiteral("FMC1"), QStringLiteral("FMV1")) +
       QStringLiteral(" join FAT_TIPO_TRANSACAO TT1 on TT1.TIPO_TRANSACAO = FMC1.TIPO_TRANSACAO where FMV1.EMPRESA = "
                      "MV.EMPRESA and FMV1.VEICULO = MV.VEICULO and FMC1.EMPRESA = MC.EMPRESA and FMC1.REVENDA = MC.REVENDA "
-                     "and FMC1.STATUS = 'F' and FMC1.DTA_ENTRADA_SAIDA <= ") + data +
+                     "and FMC1.STATUS = 'F' and FMC1.DTA_ENTRADA_SAIDA") + AteODia(data) +
       QStringLiteral(") and TT.TIPO_TRANSACAO in (") + transacoes + u')' +
       (sPfVeiculos.isEmpty()
            ? QString()

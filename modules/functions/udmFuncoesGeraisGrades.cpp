@@ -39,7 +39,6 @@
 #include "platform/os/Launcher.h"
 #include "platform/runtime/Exceptions.h"
 
-using udmGeral::Contexto;
 using udmGeral::Executa;
 using UConsultaValor::PrimeiroValor;
 
@@ -83,7 +82,7 @@ void TdmFuncoesGeraisServer::GravaPadraoGrid(int pUsuario, const QString &pUnit,
 
 bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const Controles::TCheckListBox &LstUsuarios,
                                                     const QString &pFormulario, int PConsultaSalvar) {
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   try {
     data::InTransaction(*Conexao(), [&] {
       for (int i = 0; i < LstUsuarios.count(); ++i) {
@@ -140,7 +139,7 @@ QString TdmFuncoesGerais::ExportaGridExcel(const QString &pArquivo, cxDBGridZyn:
   Exportacao::GravaXLSX(cxDBGridPanelZyn::TabelaGrade(pView), arquivo);
   if (QFileInfo::exists(arquivo) && pAbreAuto) {
     if (!udmGeral::dmGeral) throw runtime::Exception(QStringLiteral("Módulo geral não criado"));
-    if (udmGeral::dmGeral->PermissaoFuncao(Contexto().Usuario(), 269))
+    if (udmGeral::dmGeral->PermissaoFuncao(ContextoAplicacao().Usuario(), 269))
       os::CurrentLauncher().Start(QStringLiteral("xdg-open"), {arquivo});
   }
   return arquivo;

@@ -89,7 +89,7 @@ bool TdmFuncoesGerais::EnviaCBSIBSIS(const QString &ENQUADRADO_NO_SIMPLES, const
                                      int COD_REGIME_TRIBUTARIO) {
   if (ENQUADRADO_NO_SIMPLES == u"N" || LUCRO_PRESUMIDO == u"S" || COD_REGIME_TRIBUTARIO == 3) return true;
   try {
-    TAplicacao &apl = Contexto();
+    TAplicacao &apl = ContextoAplicacao();
     return PrimeiroValor(Servidor().sdsAux2,
                          QStringLiteral("select VALOR from GER_PARAM_CORINGA where PARAMETRO = "
                                         "'ENVIA_CBSIBSIS_SIMPLES_NACIONA' and NIVEL = 'R' and EMPRESA = :E and REVENDA = :R"),
@@ -101,7 +101,7 @@ bool TdmFuncoesGerais::EnviaCBSIBSIS(const QString &ENQUADRADO_NO_SIMPLES, const
 }
 
 bool TdmFuncoesGerais::ConsiderarReformaTributaria2025() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = Servidor().sdsAux;
   int ambiente = 0;
   {
@@ -203,7 +203,7 @@ QString TdmFuncoesGerais::BuscaStringNaGer_CST(const QString &sPfImposto, const 
   // The column name is pasted into the statement: only a column of GER_CST gets there.
   const QString coluna = sPfField.trimmed().toUpper();
   TSQLDataSet &ds = Servidor().sdsAux;
-  if (!UGravaBanco::ColunaExiste(*ds.SQLConnection, Contexto().BancoDados(), QStringLiteral("GER_CST"), coluna))
+  if (!UGravaBanco::ColunaExiste(*ds.SQLConnection, ContextoAplicacao().BancoDados(), QStringLiteral("GER_CST"), coluna))
     throw runtime::Exception(QStringLiteral("Campo [%1] não existe em GER_CST").arg(coluna));
   // Quoted rather than bound: a code longer than the column then finds no row instead of failing.
   const QVariant v = PrimeiroValor(ds, QStringLiteral("select ") + coluna + QStringLiteral(" from GER_CST where IMPOSTO = ") +

@@ -15,7 +15,6 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 
 // The chassis' work orders (leaving out situation 7) through the attendance that ties them to it.
 const char kOrdensChassi[] =
@@ -57,7 +56,7 @@ bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &
     ds.Close();
   }
 
-  const bool estrita = Contexto().Marca() == u"MBB" &&
+  const bool estrita = ContextoAplicacao().Marca() == u"MBB" &&
                        (pDataEmissao.isEmpty() ||
                         runtime::DateOf(runtime::StrToDateTime(pDataEmissao)) != runtime::DateOf(dataUltima));
   bool aceita;
@@ -76,9 +75,9 @@ bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &
 }
 
 int TdmFuncoesGeraisServer::CalculaKmMedia(int KmAtual, TDateTime DtaVenda) {
-  return ZynUtils::CalculaKmMedia(KmAtual, DtaVenda, Contexto().DataProcessamento());
+  return ZynUtils::CalculaKmMedia(KmAtual, DtaVenda, ContextoAplicacao().DataProcessamento());
 }
 
 int TdmFuncoesGerais::CalculaKmMedia(TDateTime DtaVenda, int KmAtual) {
-  return ZynUtils::CalculaKmMedia(KmAtual, DtaVenda, Contexto().DataProcessamento());
+  return ZynUtils::CalculaKmMedia(KmAtual, DtaVenda, ContextoAplicacao().DataProcessamento());
 }

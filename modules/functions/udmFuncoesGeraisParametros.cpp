@@ -67,7 +67,7 @@ int TdmFuncoesGeraisServer::BuscaFrequenciaFordSEIS(int, int) {
 }
 
 int TdmFuncoesGeraisServer::BuscaFrequenciaAgendaFord(int, int) {
-  const QString tabela = Contexto().Marca() == u"TROL" ? QStringLiteral("TRO_PARAMETRO") : QStringLiteral("FOR_PARAMETRO");
+  const QString tabela = ContextoAplicacao().Marca() == u"TROL" ? QStringLiteral("TRO_PARAMETRO") : QStringLiteral("FOR_PARAMETRO");
   return ParametroInteiro(sdsAux, tabela, QStringLiteral("FREQUENCIA_AGENDA"));
 }
 
@@ -97,7 +97,7 @@ int TdmFuncoesGeraisServer::BuscaGrupo(int PUsuario) {
 bool TdmFuncoesGeraisServer::AutopartLiberado(TDBXCallback *cbPfMensagem, int PEmpresa, int PRevenda,
                                               bool ExibirMensagem) {
   try {
-    TAplicacao &apl = Contexto();
+    TAplicacao &apl = ContextoAplicacao();
     if (UTabelaParametro::Ligado(sdsAux, QStringLiteral("VWB_PARAMETRO"), QStringLiteral("AUTOPART"),
                     PEmpresa == -1 ? apl.Empresa() : PEmpresa, PRevenda == -1 ? apl.Revenda() : PRevenda))
       return true;
@@ -117,7 +117,7 @@ bool TdmFuncoesGeraisServer::UsaIntegracaoSimova(int iPfEmpresa, int iPfRevenda)
 }
 
 void TdmFuncoesGeraisServer::PesquisaContatosFordFacil() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString desde = ZynUtils::DataPSql(apl.BancoDados(), apl.DataProcessamento() - 1);
   TSQLDataSet &ds = sdsAuxiliar;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
@@ -178,7 +178,7 @@ bool TdmFuncoesGeraisServer::DeveReabrirOS(int iPfFatOperacaoOri, QString &sPfTi
   sPfTipoNFOS.clear();
   iPfContatoOS = 0;
   sPfSolicitacoesOs.clear();
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const bool solicitacoes = TdmGeralServer::EncerrarOSPorSolicitacaoScania();
   TSQLDataSet &ds = sdsAuxiliar;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
@@ -259,7 +259,7 @@ bool TdmFuncoesGeraisServer::TestaParametroClassificacao(data::Connection &Conex
 int TdmFuncoesGeraisServer::BuscaNroRevisoes(data::Connection &Conexao, const QString &Chassi, int Empresa,
                                              const QString &DataProcessamento, int &TotalRevisoes) {
   auto modulo = std::make_unique<TdmIntegracaoQuorDMSFuncoesGerais>();
-  return modulo->BuscaNroRevisoes(Conexao, Chassi, Contexto().BancoDados(), Empresa, DataProcessamento, TotalRevisoes);
+  return modulo->BuscaNroRevisoes(Conexao, Chassi, ContextoAplicacao().BancoDados(), Empresa, DataProcessamento, TotalRevisoes);
 }
 
 // --- client ---------------------------------------------------------------------------------
@@ -297,7 +297,7 @@ void TdmFuncoesGerais::CalculaTempo(TDateTime PDtaInclusao, TDateTime PDtaExclus
 }
 
 int TdmFuncoesGerais::BuscaFusoHorario() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   return FusoHorarioRevenda(apl.Empresa(), apl.Revenda());
 }
 

@@ -24,7 +24,6 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 
 // The statement pieces of one run, for one database kind.
 class TPeriodicos {
@@ -362,7 +361,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
                                                const QString &pFamilia, const QString &pModelo,
                                                const QString &pCodigoTabelaPeriodico, bool pRecalcularRealizados,
                                                bool) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsAux2;
   ds.SQLConnection = Conexao();
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
@@ -426,7 +425,7 @@ void TdmFuncoesGeraisServer::CalculaPeriodicos(data::Connection &, const QString
 void TdmFuncoesGeraisServer::AtualizaTipoRevisaoContatos(data::Connection &Conexao,
                                                          const QString &pCodigoTabelaPeriodico,
                                                          TDBXCallback *cbPfMensagem) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsAux2;
   ds.SQLConnection = &Conexao;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });

@@ -24,7 +24,6 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using UConsultaValor::PrimeiroValor;
 
 QString N(qint64 v) { return QString::number(v); }
@@ -42,7 +41,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
 
 QString TdmFuncoesGerais::ObtemTransacoesNaoConsiderar() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString parametro =
       UTabelaParametro::Le(Servidor().sdsAux, QStringLiteral("PEC_PARAMETRO"), QStringLiteral("TRANSACOES_NAO_MOVIMENTA"),
                            apl.Empresa(), apl.Revenda())
@@ -76,7 +75,7 @@ int TdmFuncoesGerais::VerificaCondPagto(const QString &sPfTipoDeConsulta, const 
   const bool proposta = !sPfNrProposta.isEmpty();
   const qint64 chave = NumeroInteiro(proposta ? sPfNrProposta : sPfNrContato);
   if (proposta && !sPfNrContato.isEmpty()) NumeroInteiro(sPfNrContato);
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   QString sql = QStringLiteral("select count(FCP.CONDICAO) from ") +
                 (proposta ? QStringLiteral("VEI_PAGAMENTO OFP") : QStringLiteral("OFI_FORMA_PAGAMENTO OFP")) +
                 QStringLiteral(" join FAT_CONDICAO_PAGAMENTO FCP on FCP.EMPRESA = OFP.EMPRESA and FCP.CONDICAO = "
@@ -92,7 +91,7 @@ int TdmFuncoesGerais::VerificaCondPagto(const QString &sPfTipoDeConsulta, const 
 bool TdmFuncoesGerais::AdiantamentoReferenciadoOK(const QString &sPfChaveRef, const QString &sPfNrContato,
                                                   const QString &sPfNrProposta) {
   if (VerificaCondPagto(QStringLiteral("A"), sPfNrContato, sPfNrProposta) == 0) return true;
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   return EhNDAntecipacaoPagto(apl.Empresa(), apl.Revenda(), sPfChaveRef);
 }
 
@@ -159,7 +158,7 @@ bool TdmFuncoesGerais::VerificaTransacoesVinculadas(int iPfEmpresa, const QStrin
 
 bool TdmFuncoesGerais::TestaSomarAoTotalNF(const QString &pCodCFO) {
   const QString cfo = ZynUtils::NumeroSQL(pCodCFO).trimmed();
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QVariant v = PrimeiroValor(
       Servidor().sdsAux,
       QStringLiteral("select coalesce(INDTOT, 1) from FAT_CODFISCAL_OPERACAO where EMPRESA = :E and REVENDA = :R and "
@@ -200,7 +199,7 @@ QString TdmFuncoesGerais::PegaDescricaoCategoria(const QString &pTipoCategPeca) 
 }
 
 int TdmFuncoesGerais::BuscaProximoNroLancamento(int Contato) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TdmConexao &dm = udmConexao::Conexao();
   const int r = dm.ExecutaSQLInteger(
       QStringLiteral("select coalesce(max(NRO_LANCAMENTO), 0) + 1 from OFI_PECA_SOLICITADA where EMPRESA = ") +
@@ -216,7 +215,7 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
   TDateTime dataCaixa = 0;
   if (!ZynUtils::LeDataSQL(sPDataCaixa, dataCaixa)) throw ZynUtils::ESQLValorInvalido(sPDataCaixa);
 
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TdmConexao &dm = udmConexao::Conexao();
   std::unique_ptr<data::ClientDataSet> pendentes;
   {

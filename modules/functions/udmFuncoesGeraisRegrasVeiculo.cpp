@@ -21,7 +21,6 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using UConsultaValor::PrimeiroValor;
 
 const char *const kSistemasDTC[] = {"Motor & Câmbio (PCM) - KOEO", "Motor & Câmbio (PCM) - KOEC",
@@ -89,7 +88,7 @@ bool TdmFuncoesGerais::VerificaDTC(data::ClientDataSet &dPfCdsGrid) {
 
 void TdmFuncoesGerais::AtualizaDTC(data::ClientDataSet &dPfCdsGrid, data::ClientDataSet &dPfCdsDestino,
                                    int iPfNroOS, int iPfNroLinha) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   for (dPfCdsGrid.First(); !dPfCdsGrid.Eof(); dPfCdsGrid.Next()) {
     const QVariant tipo = dPfCdsGrid.FieldByName(QStringLiteral("TIPO_DTC")).Value();
     const bool vazio = CodigosVazios(dPfCdsGrid);
@@ -135,7 +134,7 @@ void TdmFuncoesGerais::AtualizaPedidoSalesFord(int pEmpresa, int pRevenda, int p
 }
 
 bool TdmFuncoesGerais::UtilizaSalesForceFord() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   if (apl.Marca() != u"FORD") return false;
   QString &valor = CacheSalesForce()[qMakePair(apl.Empresa(), apl.Revenda())];
   if (valor.isEmpty())
@@ -147,7 +146,7 @@ bool TdmFuncoesGerais::UtilizaSalesForceFord() {
 }
 
 bool TdmFuncoesGerais::UtilizaAgendaOnlineFCA() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString &marca = apl.Marca();
   if (!ZynUtils::MarcaFiat(marca, true) && marca != u"CHRY" && marca != u"JEEP") return false;
   return UTabelaParametro::Ligado(Servidor().sdsAux, QStringLiteral("FCA_PARAMETRO"),

@@ -148,7 +148,7 @@ QString TdmFuncoesGerais::TiposServicoCheckList(const QString &Impressao_Externa
 bool TdmFuncoesGerais::GravaCheckListInspecao(int pNrOS, const QString &Impressao_Externa,
                                               const QString &Impressao_Interna, const QString &Impressao_Garantia,
                                               const QString &Impressao_Revisao) {
-  const TAplicacao &apl = udmGeral::Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   cdsRelCheckListInspecao.Close();
   cdsRelCheckListInspecao.CreateDataSet();
   const QString tipos =

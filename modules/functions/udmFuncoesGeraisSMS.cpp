@@ -124,7 +124,7 @@ bool TdmFuncoesGeraisServer::SMSConfigurado(int iPfEmpresa, int iPfRevenda, cons
 }
 
 bool TdmFuncoesGeraisServer::SMSCliente(int iPfCliente, int &iPfCodPais, int &iPfDDD, int &iPfCelular) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   if (!UsaSMS(apl.Empresa(), apl.Revenda())) return false;
   const auto fecha = qScopeGuard([this] { sdsSMSAux.Close(); });
   data::ClientDataSet &c = Abre(sdsSMSAux,
@@ -142,7 +142,7 @@ bool TdmFuncoesGeraisServer::SMSCliente(int iPfCliente, int &iPfCodPais, int &iP
 
 void TdmFuncoesGeraisServer::EmpresaRevendaContatoSMS(int iPfNroContato, int iPfCliente, int &iPfEmpresa,
                                                       int &iPfRevenda) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   iPfEmpresa = apl.Empresa();
   iPfRevenda = apl.Revenda();
   if (iPfNroContato <= 0) return;
@@ -170,7 +170,7 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
                                             int iPfNroContato, int iPfEmpresaProposta, int iPfRevendaProposta,
                                             int iPfPropostaProposta, int iPfTipoRevisaoServico,
                                             const QString &iPfChassi, const QString &iPfCampanhaRecall) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsSMSAux;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   const QString descricao = DescricaoSMS(sPfTipoSMS);
@@ -328,7 +328,7 @@ bool TdmFuncoesGeraisServer::GravaContatoSMS(const QString &sPfMensagem, const Q
                                              int iPfCelular, int iPfCliente, int iPfNroOS, TDBXCallback *cbPfMensagem,
                                              int iPfNroContato, int iPfTipoRevisaoServico, const QString &iPfChassi,
                                              const QString &iPfCampanhaRecall) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsSMSAux;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   try {
@@ -487,7 +487,7 @@ bool TdmFuncoesGeraisServer::GravaProvidencia(bool bPfSMS, int iPfEmpresa, int i
                                               int iPfUsuario, int iPfFormaContato, const QString &tPfDtaProvidencia,
                                               const QString &sPfTexto, int iPfCodPais, int iPfDDD, int iPfCelular,
                                               const QString &sPfTipoSMS, TDBXCallback *cbPfMensagem) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsSMSAux;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   try {

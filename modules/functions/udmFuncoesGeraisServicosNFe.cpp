@@ -20,7 +20,6 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using UConsultaValor::PrimeiroValor;
 
 ServicosFiscais::TServicosFiscais &Fiscais() { return ServicosFiscais::Servicos(); }
@@ -58,12 +57,12 @@ const QString kWebServiceRevenda = QStringLiteral(
 
 QString TdmFuncoesGerais::OrgaoDoEstado() {
   return PrimeiroValor(Servidor().sdsAux2, QStringLiteral("select ORGAO_RECEPCAO_EVENTO_NFE from GER_ESTADO where UF = ") +
-                                               runtime::QuotedStr(Contexto().UFRevenda()))
+                                               runtime::QuotedStr(ContextoAplicacao().UFRevenda()))
       .toString();
 }
 
 QString TdmFuncoesGerais::OrgaoDoAmbiente(int pEmpresa, int pRevenda, const QString &Sufixo) {
-  const QString coluna = (Contexto().NfeAmbiente() == 1 ? QStringLiteral("W.PRO_") : QStringLiteral("W.HOM_")) + Sufixo;
+  const QString coluna = (ContextoAplicacao().NfeAmbiente() == 1 ? QStringLiteral("W.PRO_") : QStringLiteral("W.HOM_")) + Sufixo;
   const QString orgao =
       PrimeiroValor(Servidor().sdsAux2, QStringLiteral("select ") + coluna + kWebServiceRevenda,
                     {{"E", pEmpresa}, {"R", pRevenda}})
@@ -73,7 +72,7 @@ QString TdmFuncoesGerais::OrgaoDoAmbiente(int pEmpresa, int pRevenda, const QStr
 }
 
 QString TdmFuncoesGerais::BuscaOrgaoEvento(int pEmpresa, int pRevenda) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   QString tipoAutorizado, orgao;
   {
     TSQLDataSet &ds = Servidor().sdsAux2;
@@ -298,14 +297,14 @@ bool TdmFuncoesGerais::PodeRecomporArquivoEcfSC(int PContadorReducaoZ, int PCont
 // --- outside services --------------------------------------------------------------------------
 
 bool TdmFuncoesGerais::UtilizaZelmor() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   return UtilizaZelmor(apl.Empresa(), apl.Revenda());
 }
 bool TdmFuncoesGerais::UtilizaPagarme() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   return UtilizaPagarme(apl.Empresa(), apl.Revenda());
 }
 bool TdmFuncoesGerais::UtilizaWebVeiculos() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   return UtilizaWebVeiculos(apl.Empresa(), apl.Revenda());
 }

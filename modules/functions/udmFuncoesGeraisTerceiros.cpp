@@ -208,7 +208,7 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
     RevendaA = pRevenda;
     sPvTransacoes_Fora = ObtemTransacoesNaoConsiderar();
   }
-  const QString banco = udmGeral::Contexto().BancoDados();
+  const QString banco = ContextoAplicacao().BancoDados();
   const QString vazio7 = QStringLiteral("cast('' as varchar(7))");
   const QString filtros = F.GruposMarcas() + F.Faixa(QStringLiteral("PIE.ITEM_ESTOQUE"));
 
@@ -298,7 +298,7 @@ QString TdmFuncoesGerais::MontaSQLQtdFulfillment(int pEmpresa, const QString &pR
                                                  int /*pMes*/, int PPItem, int PUItem) {
   const TFiltroPecas F(pRevenda, pItemEstoque, {}, {}, PPItem, PUItem, pTabela, pAnoMesTabela, sPfPecas, pDataInicial,
                        pDataFinal);
-  TAplicacao &apl = udmGeral::Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString tipoNota = udmConexao::Conexao().ExecutaSQLString(
       QStringLiteral("select TIPO_TRANSACAO_NFFULFILL from PEC_PARAMETRO where EMPRESA = ") + N(apl.Empresa()) +
       QStringLiteral(" and REVENDA = ") + N(apl.Revenda()));

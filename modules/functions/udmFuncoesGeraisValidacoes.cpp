@@ -21,7 +21,6 @@
 
 namespace {
 
-using udmGeral::Contexto;
 using UConsultaValor::PrimeiroValor;
 
 // A key's issuer state code (characters 1-2): two digits, or -1.
@@ -43,7 +42,7 @@ bool DigitoConfere(const QString &Chave) {
 }  // namespace
 
 int TdmFuncoesGerais::ChassiValido(const QString &chassi) {
-  return Validadores::ChassiValido(chassi, Contexto().TipoMarca());
+  return Validadores::ChassiValido(chassi, ContextoAplicacao().TipoMarca());
 }
 
 bool TdmFuncoesGerais::ValidaChaveAcesso(int pEmpresa, int pRevenda, const QString &pChaveAcesso) {
@@ -61,7 +60,7 @@ bool TdmFuncoesGerais::ValidaChaveAcesso(int pEmpresa, int pRevenda, const QStri
   if (!VerificaServidoNFeZyn(pEmpresa, pRevenda, descricao, status, false, QStringLiteral("NFe")))
     return recusa(status, descricao);
 
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const auto restaura = qScopeGuard([&apl, ws = apl.WsNfeConsultaProtocolo(), uf = apl.NfeCodigoUf()] {
     apl.SetWsNfeConsultaProtocolo(ws);
     apl.SetNfeCodigoUf(uf);
@@ -96,7 +95,7 @@ QString TdmFuncoesGerais::ValidarNumeroDN(const QString &sNumeroDN, const QStrin
   const QString faltas = Validadores::ValidarNumeroDN(sNumeroDN, sDigitoDN, sMarca, sMsg);
   if (bExibeMensagem && !faltas.isEmpty()) {
     const QString marca = ZynUtils::MaiusculasComAcento(sMarca);
-    const QString &daRevenda = Contexto().Marca();
+    const QString &daRevenda = ContextoAplicacao().Marca();
     if (marca == u"JEEP" || marca == u"CHRY" || marca == u"PEUG" || daRevenda == u"LEAP" ||
         ZynUtils::MarcaFiat(daRevenda, true))
       dialogs::Current().Warning(QStringLiteral("Informações Obrigatórias no Módulo: ") + faltas);
@@ -105,7 +104,7 @@ QString TdmFuncoesGerais::ValidarNumeroDN(const QString &sNumeroDN, const QStrin
 }
 
 QString TdmFuncoesGerais::FormataNumeroDN(const QString &sPvNumeroDN, const QString &, bool bFormata) {
-  return Validadores::FormataNumeroDN(sPvNumeroDN, bFormata, Contexto().Marca());
+  return Validadores::FormataNumeroDN(sPvNumeroDN, bFormata, ContextoAplicacao().Marca());
 }
 
 QString TdmFuncoesGerais::ExtraiDigito7DoNumeroDN(const QString &sPfNumeroDN) {
@@ -125,10 +124,10 @@ bool TdmFuncoesGerais::ProcuraStringEmString(const QString &pCampo, const QStrin
   return true;
 }
 
-bool TdmFuncoesGerais::ValidaMarca() { return Validadores::ValidaMarca(Contexto().Marca()); }
+bool TdmFuncoesGerais::ValidaMarca() { return Validadores::ValidaMarca(ContextoAplicacao().Marca()); }
 
 QString TdmFuncoesGerais::RetornaCodigoMD5() {
-  for (const QString &uf : {Contexto().UFRevenda(), QStringLiteral("SP")}) {
+  for (const QString &uf : {ContextoAplicacao().UFRevenda(), QStringLiteral("SP")}) {
     const QVariant v = PrimeiroValor(
         Servidor().sdsAux, QStringLiteral("select CODIGO_MD5 from GER_DADOS_PAF_ECF  where UF = ") + runtime::QuotedStr(uf));
     if (v.isValid()) return v.toString();
@@ -143,7 +142,7 @@ QString TdmFuncoesGerais::RetiraPontos(const QString &Codigo) { return Validador
 QString TdmFuncoesGerais::Retiratraco(const QString &Codigo) { return Validadores::Retiratraco(Codigo); }
 
 QString TdmFuncoesGerais::RetornaAnonimizado(const QString &sPbInformacao, TTipoCampoAnonimizacao iPbTipo) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   return AnonimizacaoLGPD::RetornaAnonimizado(sPbInformacao, iPbTipo, apl.Marca(), apl.TipoMarca());
 }
 QString TdmFuncoesGerais::AjustaNomeClienteLGPD(const QString &pNome, const QString &sLcMarca) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-using udmGeral::Contexto;
 using UConsultaValor::PrimeiroValor;
 using UConsultaValor::TParam;
 
@@ -57,7 +56,6 @@ bool TemLinhas(TSQLDataSet &ds, const QString &Tabela, const TNota &Nota) {
              .toInt() > 0;
 }
 
-
 }  // namespace
 
 QString TdmFuncoesGeraisServer::BuscaOrigem(int PEmpresa, int PRevenda, int PNumeroNota, int PContador,
@@ -65,7 +63,7 @@ QString TdmFuncoesGeraisServer::BuscaOrigem(int PEmpresa, int PRevenda, int PNum
   const TNota nota{PEmpresa, PRevenda, PNumeroNota, PSerieNota, PTipoTransacao, PContador};
   TSQLDataSet &ds = sdsAuxiliar;
 
-  const QStringList tabelas = TabelasRecompraOrigem(Contexto().Marca());
+  const QStringList tabelas = TabelasRecompraOrigem(ContextoAplicacao().Marca());
   QString recompra = tabelas.value(0);
   if (tabelas.size() > 1 &&
       !VerificaSeNotaCumpas(QString::number(PEmpresa), QString::number(PRevenda), QString::number(PNumeroNota)))

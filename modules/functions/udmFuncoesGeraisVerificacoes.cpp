@@ -26,7 +26,6 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using udmGeral::Executa;
 using UConsultaValor::ParamDataHora;
 using UConsultaValor::PrimeiroValor;
@@ -114,7 +113,7 @@ QStringList TdmFuncoesGeraisServer::AvisosEspaco(data::ClientDataSet &Arquivos, 
 }
 
 void TdmFuncoesGeraisServer::VerificaTablespaces(TDBXCallback *cbPfMensagem) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const auto fecha = qScopeGuard([this] {
     sdsAux.Close();
     sdsAux.SetCommandText({});
@@ -179,7 +178,7 @@ QString TdmFuncoesGeraisServer::RelatorioLocacoes(data::ClientDataSet &Notas) {
 }
 
 void TdmFuncoesGeraisServer::ConsisteMovimentosLocacoes(TDBXCallback *cbPfMensagem) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QVariant m = PrimeiroValor(sdsAuxiliar,
                                    QStringLiteral("select coalesce(METODO_CONSISTE_MOV, 'D') from LOC_PARAMETRO "
                                                   "where EMPRESA = :E and REVENDA = :R"),
@@ -243,7 +242,7 @@ void TdmFuncoesGeraisServer::ConsisteMovimentosLocacoes(TDBXCallback *cbPfMensag
 
 bool TdmFuncoesGeraisServer::VerificaClienteSAP(int pCliente, double &pVlrLimite, double &pVlrUtilizado,
                                                 double &pVlrDisponivel, int &pCodClienteFaturamento) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   bool resultado = true;
   bool tempoEsgotado = false;
   pVlrLimite = pVlrUtilizado = pVlrDisponivel = 0;

@@ -20,7 +20,6 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using UConsultaValor::PrimeiroValor;
 
 int Inteiro(const QVariant &v, int SemValor) { return v.isValid() && !v.isNull() ? v.toInt() : SemValor; }
@@ -68,7 +67,7 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString &dLcParamDataReferencia
     return false;
   };
   try {
-    TAplicacao &apl = Contexto();
+    TAplicacao &apl = ContextoAplicacao();
     const QString banco = apl.BancoDados();
     const int cota = Inteiro(PrimeiroValor(sdsAux, QStringLiteral("select QTD_VISITAS_DIA from GER_USUARIO where USUARIO = :U"),
                                            {{"U", iLcParamUsuarioVisita}}),
@@ -157,7 +156,7 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString &dLcParamDataReferencia
 }
 
 bool TdmFuncoesGeraisServer::DiaMeioExpediente(const QString &dLcParamDataReferencia) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString tipo =
       PrimeiroValor(sdsAux,
                     QStringLiteral("select TIPO_DA_DATA from GER_CALENDARIO where EMPRESA = :E and REVENDA = :R and "
@@ -246,7 +245,7 @@ QString TdmFuncoesGeraisServer::BuscaTipoFamilia(const QString &sPfChassi) {
 }
 
 bool TdmFuncoesGeraisServer::VerificaContatos(int PMes, int PAno, int PUsuario, const QString &PSistematica) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString banco = apl.BancoDados();
   const TDateTime primeiro = runtime::EncodeDate(PAno, PMes, 1);
   const TDateTime ultimo = ZynUtils::UltimoDiaTdt(primeiro);

@@ -33,7 +33,6 @@
 
 namespace {
 
-using udmGeral::Contexto;
 using ZynUtils::Json;
 
 using TCabecalhos = std::vector<std::pair<QString, QString>>;
@@ -213,7 +212,7 @@ void TdmFuncoesGeraisServer::GravaLogZelmor(const QString &pTexto) {
     if (f.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
       f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
-  GravaLogDiario(QStringLiteral("QuorZelmor_"), Contexto().LoginUsuario(), pTexto);
+  GravaLogDiario(QStringLiteral("QuorZelmor_"), udmGeral::Contexto().LoginUsuario(), pTexto);
 }
 
 QString TdmFuncoesGeraisServer::CalculaSHA256Hex(const QString &pTexto) {
@@ -229,7 +228,7 @@ QString TdmFuncoesGeraisServer::EnderecoLojaZelmor() {
 // --- requests -----------------------------------------------------------------------------------
 
 QString TdmFuncoesGeraisServer::AutenticacaoZelmor(int, int) {
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   const TConfiguracaoZelmor c = CarregaConfiguracaoZelmor(apl.Empresa(), apl.Revenda());
   const QByteArray formulario = "grant_type=client_credentials";
   TCabecalhos cab = Cabecalhos();
@@ -287,7 +286,7 @@ QString TdmFuncoesGeraisServer::PreCheckoutZelmor(int pEmpresa, int pRevenda, in
                                                   const QString &pEmailCliente, double pValTotal,
                                                   double pValDesconto, data::ClientDataSet &pDatasetPagamentos,
                                                   data::ClientDataSet &pDatasetItens, const QString &pTipo) {
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   const TConfiguracaoZelmor c = CarregaConfiguracaoZelmor(apl.Empresa(), apl.Revenda());
   if (!udmGeral::dmGeralServer) throw runtime::Exception(QStringLiteral("Módulo servidor geral não criado"));
   // One sequence for the whole installation: company 1, dealership 1.
@@ -516,7 +515,7 @@ QString TdmFuncoesGeraisServer::EnviaCancelZelMor(int pEmpresa, int pRevenda, co
 
 QString TdmFuncoesGeraisServer::BuscaPagamentoMundipagg(const QString &pOrder) {
   try {
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     ZynUtils::ExigeHTTPS(apl.APIQuorDMS());  // the user's password goes with the token request
     return ZynUtils::RequisicaoAPIAutenticada(
         apl.APIQuorDMS(),
@@ -533,7 +532,7 @@ QString TdmFuncoesGeraisServer::BuscaPagamentoMundipagg(const QString &pOrder) {
 QString TdmFuncoesGeraisServer::EnviaEmailZelmor(const QString &pEmail, const QString &pUrl, const QString &pAnexo,
                                                  const QString &pNroOS, const QByteArray &, const QString &pTipo,
                                                  const QString &pStatus) {
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   // Errors of the settings (the row, the password) reach the caller.
   const EmailRevenda::TRevendaEmail r = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
   const QString hoje = runtime::FormatDateTime(QStringLiteral("dd/mm/yyyy"), runtime::Date());

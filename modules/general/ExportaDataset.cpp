@@ -8,10 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -95,7 +95,7 @@ void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, c
     const QString &nome = DataSet.Fields(i).FieldName();
     if (udmGeral::EncontrouCampo(FieldList, nome)) form->vwDBGridZynDBVisao.push_back({i, nome});
   }
-  form->exec();
+  form->Exporta();
 }
 
 }  // namespace ExportaDataset
@@ -108,29 +108,23 @@ TfrmExportaDataset::TfrmExportaDataset(QWidget *parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(283, 105);
   lblExportando = new QLabel(QStringLiteral("Exportando dados. Aguarde..."), this);
+  pbrExportando = new QProgressBar(this);
+  pbrExportando->setTextVisible(false);
   auto *l = new QVBoxLayout(this);
   l->addWidget(lblExportando, 0, Qt::AlignCenter);
+  l->addWidget(pbrExportando);
   if (const QScreen *s = QGuiApplication::primaryScreen())
     move(s->availableGeometry().center() - rect().center());
 }
 
 TfrmExportaDataset::~TfrmExportaDataset() = default;
 
-void TfrmExportaDataset::paintEvent(QPaintEvent *event) {
-  QDialog::paintEvent(event);
-  // After this paint returns, so the user sees the window while the file is written.
-  if (!exportou_) QTimer::singleShot(0, this, &TfrmExportaDataset::FormPaint);
-}
-
-void TfrmExportaDataset::showEvent(QShowEvent *event) {
-  QDialog::showEvent(event);
-  // A platform that never paints (no screen) still gets its export.
-  QTimer::singleShot(50, this, &TfrmExportaDataset::FormPaint);
-}
-
-void TfrmExportaDataset::FormPaint() {
-  if (exportou_) return;
-  exportou_ = true;
+void TfrmExportaDataset::Exporta() {
+  // The window is up, painted and keeps the user's hands off the program before the first row
+  // is written.
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   using namespace ExportaDataset;
   QString falha = QStringLiteral("Erro na exportação!");
   const QString arquivo = TrocaExtensao(sPvArquivo, Extensao(tPvTipoExport));
@@ -138,12 +132,14 @@ void TfrmExportaDataset::FormPaint() {
   try {
     if (!cdsDados) throw Exportacao::EExportacao(QStringLiteral("Nenhum conjunto de dados para exportar."));
     const Exportacao::TTabelaDataSet tabela(*cdsDados, vwDBGridZynDBVisao);
+    pbrExportando->setRange(0, std::max(tabela.Linhas(), 1));
     // Keeps the window alive while a long export runs: the events are seen to every tenth of a
     // second (at every few thousand rows, as the writer offers, they took a tenth of a small
     // result's export).
     QElapsedTimer desde;
     desde.start();
-    const Exportacao::TProgresso progresso = [&desde](int) {
+    const Exportacao::TProgresso progresso = [this, &desde](int linhas) {
+      pbrExportando->setValue(linhas);
       if (desde.elapsed() >= kIntervaloEventos) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         desde.restart();
@@ -167,14 +163,12 @@ void TfrmExportaDataset::FormPaint() {
   }
   // The waiting window has said its piece: it goes before the answer, which would otherwise stand
   // over an empty "Aguarde" until it is read.
-  setResult(QDialog::Accepted);
   hide();
   if (erro || !QFileInfo::exists(arquivo))
     dialogs::Current().Error(falha);
   else
     dialogs::Current().Information(QStringLiteral("Exportação concluída!\r\r") +
                                    runtime::Format(QStringLiteral("Arquivo [%s] gerado."), {arquivo}));
-  done(QDialog::Accepted);
 }
 
 // --- file chooser ---------------------------------------------------------------------------

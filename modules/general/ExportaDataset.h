@@ -1,6 +1,6 @@
 #pragma once
 // ExportarDataset: writes the records of a client dataset to a CSV, spreadsheet or HTML file while
-// a small waiting window shows, and tells the user how it went. Both forms below live only during
+// a small waiting window shows its progress, and tells the user how it went. Both forms below live only during
 // one call (the unit-level references are null outside it); the caller's dataset is read, never
 // moved, and must stay open during the call.
 
@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace data {
@@ -44,7 +45,8 @@ QString PerguntaArquivoExportacao();
 
 }  // namespace ExportaDataset
 
-// The waiting window ("Exportando"): exports when it first paints, reports, and closes.
+// The waiting window ("Exportando"): Exporta shows it, writes the file with its progress on
+// show, hides it and reports.
 class TfrmExportaDataset : public QDialog {
   Q_OBJECT
  public:
@@ -52,20 +54,16 @@ class TfrmExportaDataset : public QDialog {
   ~TfrmExportaDataset() override;
 
   QLabel *lblExportando = nullptr;
+  QProgressBar *pbrExportando = nullptr;  // rows written of the dataset's
   const data::ClientDataSet *cdsDados = nullptr;  // the caller's dataset, read in its own order
   std::vector<Exportacao::TTabelaDataSet::Coluna> vwDBGridZynDBVisao;  // the exported columns
 
   QString sPvArquivo;  // the file to write; its extension becomes the kind's
   ExportaDataset::TTipoExportacao tPvTipoExport = ExportaDataset::CSV;
 
-  void FormPaint();
-
- protected:
-  void paintEvent(QPaintEvent *event) override;
-  void showEvent(QShowEvent *event) override;
-
- private:
-  bool exportou_ = false;
+  // Shows the window (modal to the application), writes the file, hides it, then tells the
+  // user how it went.
+  void Exporta();
 };
 
 // The form that asks for the export file ("Seleciona Diretório de exportação ").

@@ -150,7 +150,6 @@ static_assert(std::ranges::is_sorted(kMenusSoWeb));
 
 const QString kAplicacaoPrincipal = QStringLiteral("QuorDMSPrincipal");
 
-
 // The web API request both modules make: the lines of the SQL monitor, then the call,
 // authenticated with the password in the context or plain.
 QString Requisita(const QString &PUrl, const QString &PTipo, const QString &PCorpo, bool PAjustaCodificacao,
@@ -286,7 +285,7 @@ void TdmGeralServer::AtualizaTAplicacaoDLL(data::Connection &Conexao) {
 
 qint64 TdmGeralServer::BuscaProximoNumero(int PEmpresa, int PRevenda, const QString &PTabela, const QString &PCampo,
                                           TDBXCallback *cbPfMensagem, int PIncremento) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   AtualizaTAplicacaoDLL(::Conexao().SQLConnection);
   return siblings::CurrentVODidad01().BuscaProximoNumero(PEmpresa, PRevenda, PTabela, PCampo, cbPfMensagem, PIncremento,
                                                   apl.BancoDados(), apl.VersaoSQLServer(), iPvIDSessao);
@@ -294,7 +293,7 @@ qint64 TdmGeralServer::BuscaProximoNumero(int PEmpresa, int PRevenda, const QStr
 
 qint64 TdmGeralServer::BuscaProximoNumeroTran(data::Connection &PConexao, int PEmpresa, int PRevenda,
                                               const QString &PTabela, const QString &PCampo, int PIncremento) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   AtualizaTAplicacaoDLL(PConexao);
   return siblings::CurrentVODidad01().BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento,
                                                       apl.BancoDados(), apl.VersaoSQLServer(), iPvIDSessao);
@@ -310,7 +309,7 @@ QString TdmGeralServer::DataBD() {
   ds.Close();
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   TDateTime data = 0;
-  if (Contexto().BancoDados() == u"ORACLE") {
+  if (ContextoAplicacao().BancoDados() == u"ORACLE") {
     ds.SetCommandText(QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/RRRR') from DUAL"));
     ds.Open();
     // The statement asks for day/month/year: read it so, whatever the installation's settings.
@@ -333,7 +332,7 @@ void TdmGeralServer::GravaMensagem(int UsuarioOrigem, int UsuarioDestino, const 
 
 void TdmGeralServer::IntervaloMsgTimer(int /*pUsuario*/, bool &pAbreMensagem, bool &pAbreAutoriza,
                                        bool &pAbreSolicita) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString U = QString::number(apl.Usuario());
   // Opens Comando on ds, gives its rows to Le and closes it again.
   auto consulta = [](TSQLDataSet &ds, const QString &Comando, const std::function<void(data::ClientDataSet &)> &Le) {
@@ -425,7 +424,6 @@ const TFuncaoTitulo kFuncoesTitulo[] = {
     {"CT", "", 1007, "[1007] MANUTENÇÃO DE TÍTULOS DO TIPO CT -> CARTÃO DE CRÉDITO", 1001,
      "[1001] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO CT -> CARTÃO DE CRÉDITO"},
 };
-
 
 // The rows of ds for the user (its parameter USUARIO), read again.
 const data::ClientDataSet &AbreDoUsuario(data::ClientDataSet &ds, int Usuario) {
@@ -540,7 +538,7 @@ void TdmGeralServer::GravaSisLogAsync(int PEmpresa, int PRevenda, int PUsuario, 
   registro.Processo = PProcesso;
   registro.Operacao = POperacao;
   registro.Descricao = PDescricao;
-  RequisicaoJSON(Contexto().APIQuorDMS() + QStringLiteral("/SisLog/GravarLogAplicacaoAsync/") +
+  RequisicaoJSON(ContextoAplicacao().APIQuorDMS() + QStringLiteral("/SisLog/GravarLogAplicacaoAsync/") +
                      QString::number(PSeveridade),
                  QStringLiteral("POST"), registro.ToJsonTexto(), true, true);
 }
@@ -604,7 +602,7 @@ void TdmGeral::SetaConexao() {
   QString versao;
   if (!s.CriadmServer(versao)) {
     ZynUtils::MensagemDialogo(QStringLiteral("Versão da DLL VODidad01.dll ") + versao +
-                                  QStringLiteral(" incompatível com banco versão ") + Contexto().VersaoBD(),
+                                  QStringLiteral(" incompatível com banco versão ") + ContextoAplicacao().VersaoBD(),
                               dialogs::Kind::Error, dialogs::Button::Ok);
     UModuloDados::PedeTermino();
   }
@@ -632,7 +630,7 @@ void TdmGeral::AbreConexao() {
 }
 
 bool TdmGeral::ConexaoOK() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString banco = apl.BancoDados();
   auto &variaveis = UVariaveis::Variaveis();
   QString motivo;
@@ -726,7 +724,7 @@ Json TdmGeral::RespondeCallback(const Json &Arg) {
 void TdmGeral::tmrMensagemErroTimer() {
   tmrMensagemErro.stop();
   MensagemErro(sPtForm, sPtMens, sPtSQL, sPtEmesage, iPtUsuario, iPtEmpresa, iPtRevenda,
-               Contexto().DataHora(false, true));
+               ContextoAplicacao().DataHora(false, true));
 }
 
 void TdmGeral::MensagemErro(const QString &PForm, const QString &PMens, const QString &PSQL, const QString &PEmesage,
@@ -764,14 +762,14 @@ QString TdmGeral::MontaDadosEnviadosLgpd(const QString &PNome, const QString &PE
 
 bool TdmGeral::EnviaLogLgpd(int Key) {
   // Queued documents go the same way, authenticated as the user now logged in.
-  return LogContainer.EnviaLogLgpd(Key, Contexto().APIQuorDMS(), [this](const QString &Url, const QString &Documento) {
+  return LogContainer.EnviaLogLgpd(Key, ContextoAplicacao().APIQuorDMS(), [this](const QString &Url, const QString &Documento) {
     RequisicaoJSON(Url, QStringLiteral("POST"), Documento, true, true);
   });
 }
 
 int TdmGeral::BuscaCodCliente(const QString &CPF) {
   try {
-    TAplicacao &apl = Contexto();
+    TAplicacao &apl = ContextoAplicacao();
     ZynUtils::ExigeHTTPS(apl.APIQuorDMS());
     const QString resposta = ZynUtils::RequisicaoAPIAutenticada(
         // The CPF is typed text: encoded, it can only ever name a customer, never another route.
@@ -791,7 +789,7 @@ int TdmGeral::BuscaCodCliente(const QString &CPF) {
 
 void TdmGeral::CarregaMenus(data::ClientDataSet &Alvo, int &UsuarioAlvo, data::ClientDataSet &Outro, int UsuarioOutro,
                             const QString &Campos, unsigned Opcoes) {
-  const int usuario = Contexto().Usuario();
+  const int usuario = ContextoAplicacao().Usuario();
   if (Alvo.Active() && !Alvo.IsEmpty() && usuario == UsuarioAlvo) return;
   if (Outro.Active() && !Outro.IsEmpty() && UsuarioOutro == usuario) {
     Alvo.CopyDataFrom(Outro);
@@ -805,7 +803,7 @@ void TdmGeral::CarregaMenus(data::ClientDataSet &Alvo, int &UsuarioAlvo, data::C
 
 bool TdmGeral::PermissaoMenu(int TagMenu) {
   CarregaMenus(cdsPermissaoMenuA, iPvUsuarioMenuA, cdsPermissaoMenuB, iPvUsuarioMenuB, QStringLiteral("MENU"), 0);
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   int pos = 0;
   if (apl.GrupoUsu() == 0 || apl.LstMenuSempreVisivel.Find(TagMenu, pos)) return true;
   return cdsPermissaoMenuA.FindKey({TagMenu});
@@ -814,7 +812,7 @@ bool TdmGeral::PermissaoMenu(int TagMenu) {
 bool TdmGeral::PermissaoMenu(int TagMenu, int empresa, int revenda) {
   CarregaMenus(cdsPermissaoMenuB, iPvUsuarioMenuB, cdsPermissaoMenuA, iPvUsuarioMenuA,
                QStringLiteral("MENU;EMPRESA;REVENDA"), data::IxPrimary | data::IxUnique);
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   int pos = 0;
   if (apl.GrupoUsu() == 0 || apl.LstMenuSempreVisivel.Find(TagMenu, pos)) return true;
   return cdsPermissaoMenuB.FindKey({TagMenu, empresa, revenda});
@@ -841,7 +839,7 @@ bool TdmGeral::MenuAtivo() {
 void TdmGeral::GravaLogAcessoMenu(int Menu) {
   const auto fecha = qScopeGuard([this] { sdsLogMenu.Close(); });
   try {
-    TAplicacao &apl = Contexto();
+    TAplicacao &apl = ContextoAplicacao();
     sdsLogMenu.SetCommandText(QStringLiteral(
         "insert into GER_LOG_ACESSO_MENU (USUARIO, EMPRESA, REVENDA, MENU, DATAHORA_ACESSO) values (:Usuario, "
         ":Empresa, :Revenda, :Menu, :DatahoraAcesso)"));
@@ -924,7 +922,7 @@ QString TdmGeral::RequisicaoJSON(const QString &PUrl, const QString &PTipo, cons
 void TdmGeral::CarregaSenhaUsuario() {
   // Once per login: the stored password, deciphered into the context (never traced: only the
   // statement reaches the monitor).
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   if (!apl.sPbSenhaUsuario().isEmpty()) return;
   sdsAAux.Close();
   const auto fecha = qScopeGuard([this] { sdsAAux.Close(); });
@@ -939,7 +937,7 @@ QString TdmGeral::TrataRetornoQuorDMS(const QString &PRetorno) { return TrataRet
 // --- client: web menus, the browser and the external-login token --------------------------
 
 void TdmGeral::CarregaMenusLiberados(int iPfMenuPai) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   if (apl.Empresa() != iPvEmpresaAnt || apl.Revenda() != iPvRevendaAnt || apl.Usuario() != iPvUsuarioAnt)
     ListaMenusQuorDMS.reset();
   iPvEmpresaAnt = apl.Empresa();
@@ -963,7 +961,7 @@ void TdmGeral::CarregaMenusLiberados(int iPfMenuPai) {
 
 bool TdmGeral::MenuDisponivelWEB(int iPfMenu, int iPfMenuPai) {
   sPvAplicacaoWeb.clear();
-  if (Contexto().URLQuorDMS().isEmpty()) return false;
+  if (ContextoAplicacao().URLQuorDMS().isEmpty()) return false;
   CarregaMenusLiberados(iPfMenuPai);
   if (!ListaMenusQuorDMS) return false;
   for (const auto &m : ListaMenusQuorDMS->Menus) {
@@ -977,7 +975,7 @@ bool TdmGeral::MenuDisponivelWEB(int iPfMenu, int iPfMenuPai) {
 }
 
 bool TdmGeral::ForcarAberturaMenuWEB(int iPfMenu) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   if (apl.URLQuorDMS().isEmpty()) return false;
   // The menus of one company, dealership and user: another of any of them reads them again.
   if (apl.Usuario() != iPvUsuarioMenuWeb || apl.Empresa() != iPvEmpresaMenuWeb || apl.Revenda() != iPvRevendaMenuWeb)
@@ -1020,7 +1018,7 @@ QString TdmGeral::TokenExternalLogin(const QString &pathFrontend, bool Fabrica, 
   } catch (const std::exception &) {
     // Without it the front end asks the user to log in; the page still opens.
   }
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   auto texto = [&](auto &dados) {
     dados.empresa = apl.Empresa();
     dados.revenda = apl.Revenda();
@@ -1039,7 +1037,7 @@ QString TdmGeral::TokenExternalLogin(const QString &pathFrontend, bool Fabrica, 
 }
 
 void TdmGeral::AbreMenuWeb(const QString &sPfMenu, const QStringList &sPfParametros) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString navegador = apl.NavegadorPadrao().isEmpty() ? Navegador() : apl.NavegadorPadrao();
   QString endereco = apl.URLQuorDMS();
   if (!sPvAplicacaoWeb.isEmpty() && sPvAplicacaoWeb != kAplicacaoPrincipal)
@@ -1070,7 +1068,7 @@ void TdmGeral::AbrirNavegador(const QString &pURL, const QString &pParametros) {
 
 bool TdmGeral::AbrirWebControleMenus() {
   try {
-    TAplicacao &apl = Contexto();
+    TAplicacao &apl = ContextoAplicacao();
     static const struct {
       const char *sistema;
       int menu;
@@ -1098,7 +1096,7 @@ bool TdmGeral::AbrirWebControleMenus() {
 }
 
 bool TdmGeral::QuorDMSWebDesatualizado() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   try {
     const QString resposta = RequisicaoJSON(apl.APIQuorDMS() + QStringLiteral("/Geral/InfoAplicacao/Obter"),
                                             QStringLiteral("GET"), {}, true, true);
@@ -1119,7 +1117,7 @@ bool TdmGeral::QuorDMSWebDesatualizado() {
 
 void TdmGeral::ConfiguracaoMicrosoftOAuth2() {
   os::StartWithPrivatePage(Navegador(), QStringLiteral("--app="),
-                           Contexto().URLQuorDMS() + QStringLiteral("/#/externallogin?token=") +
+                           ContextoAplicacao().URLQuorDMS() + QStringLiteral("/#/externallogin?token=") +
                                TokenExternalLogin(QStringLiteral("mnt-email-microsoft-oauth2"), false));
 }
 

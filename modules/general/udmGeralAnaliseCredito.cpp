@@ -10,7 +10,6 @@
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/FloatFormat.h"
 
-using udmGeral::Contexto;
 using UConsultaValor::TParam;
 
 namespace {
@@ -43,7 +42,7 @@ bool TdmGeralServer::ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, i
     pedido.Revenda = piRevenda;
     pedido.Cliente = piCliente;
     pedido.LimiteRequisitado = runtime::FormatFloat(QStringLiteral("###,###,###,##0.00"), dPfLimiteRequisitado);
-    sPfRetorno = RequisicaoJSON(Contexto().APIQuorDMS() + QStringLiteral("/IntegracaoDeps/ConsultarAnaliseCreditoDeps"),
+    sPfRetorno = RequisicaoJSON(ContextoAplicacao().APIQuorDMS() + QStringLiteral("/IntegracaoDeps/ConsultarAnaliseCreditoDeps"),
                                 QStringLiteral("POST"), pedido.ToJsonTexto(), false, true);
     sPfRetorno = sPfRetorno.toUpper().replace(u'|', u'\r').toUpper().remove(u'"');
     return sPfRetorno.contains(QStringLiteral("OK CLIENTE"), Qt::CaseInsensitive);

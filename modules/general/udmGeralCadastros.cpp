@@ -26,7 +26,6 @@
 namespace {
 
 using udmGeral::Conexao;
-using udmGeral::Contexto;
 
 QString N(int Valor) { return QString::number(Valor); }
 
@@ -261,7 +260,7 @@ void TdmGeral::cdsMenuBeforeDelete(data::ClientDataSet &DataSet) {
 }
 
 void TdmGeral::cdsMntNumeradorBeforePost(data::ClientDataSet &DataSet) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString tabela = runtime::Trim(Texto(DataSet, "TABELA")).toUpper();
   const QString numerador = runtime::Trim(Texto(DataSet, "NUMERADOR")).toUpper();
   const bool usuarios = tabela == u"GER_USUARIO";
@@ -326,7 +325,7 @@ void TdmGeral::cdsGrupoMenuAfterInsert(data::ClientDataSet &DataSet) {
 }
 
 QString TdmGeral::BuscaNfeEnviaPdfRevenda() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QVariant v = LeAux(QStringLiteral("select NFE_ENVIA_PDF from GER_REVENDA  where EMPRESA = ") + N(apl.Empresa()) +
                            QStringLiteral(" and   REVENDA = ") + N(apl.Revenda()));
   return v.toString() == u"S" ? QStringLiteral("S") : QStringLiteral("N");
@@ -338,7 +337,7 @@ void TdmGeral::cdsDepartamentoAfterInsert(data::ClientDataSet &DataSet) {
 }
 
 void TdmGeral::cdsDocumentoAfterInsert(data::ClientDataSet &DataSet) {
-  DataSet.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(Contexto().Empresa());
+  DataSet.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(ContextoAplicacao().Empresa());
   DataSet.SetFieldValues(QStringLiteral("TIPO"), QStringLiteral("C"));
 }
 
@@ -359,7 +358,7 @@ void TdmGeral::cdsRomaneioUsuarioBeforePost(data::ClientDataSet &DataSet) {
 
 void TdmGeral::cdsEmpresaAfterScroll(data::ClientDataSet &DataSet) {
   if (bPvAbrindoRevenda) return;  // the dealership list is opening this one
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const int empresa = DataSet.FieldByName(QStringLiteral("EMPRESA")).AsInteger();
   cdsRevenda.Close();
   cdsRevenda.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
@@ -378,7 +377,7 @@ void TdmGeral::cdsEmpresaBeforePost(data::ClientDataSet &DataSet) {
 
 void TdmGeral::cdsRevendaBeforeOpen(data::ClientDataSet &DataSet) {
   TModuloCliente::cdsPadraoBeforeOpen(DataSet);
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   if (!cdsEmpresa.Active()) {
     QScopedValueRollback<bool> abrindo(bPvAbrindoRevenda, true);
     cdsEmpresa.Open();
@@ -437,7 +436,7 @@ void TdmGeral::cdsRevendaBeforePost(data::ClientDataSet &DataSet) {
 }
 
 void TdmGeral::cdsRevendaAfterPost(data::ClientDataSet &DataSet) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   // The pricing as it was before the change log, read now that the record is posted.
   const auto mudou = [&DataSet](const char *Campo) {
     const data::Field &f = DataSet.FieldByName(QString::fromLatin1(Campo));
@@ -523,7 +522,7 @@ void TdmGeral::AtualizaRevendaEIS(int E, int R, int EE, int ER) {
 }
 
 void TdmGeral::AtualizaDataAlteracaoEcommerce() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TdmConexao &con = Conexao();
   const QString agora = ZynUtils::DataHoraPSql(apl.BancoDados(), DataHoraBD(true, true));
   const QString e = N(apl.Empresa()), r = N(apl.Revenda());
@@ -577,7 +576,7 @@ QString TdmGeral::SQLReplicaParametrosRevenda(const QString &BancoDados, int E, 
 
 bool TdmGeral::ReplicaParametrosRevenda(int EmpresaOrigem, int RevendaOrigem, int EmpresaDestino, QString &Erro) {
   TdmConexao &con = Conexao();
-  if (con.ExecutaDML(SQLReplicaParametrosRevenda(Contexto().BancoDados(), EmpresaOrigem, RevendaOrigem, EmpresaDestino)))
+  if (con.ExecutaDML(SQLReplicaParametrosRevenda(ContextoAplicacao().BancoDados(), EmpresaOrigem, RevendaOrigem, EmpresaDestino)))
     return true;
   Erro = con.GetMensagemErro();
   return false;

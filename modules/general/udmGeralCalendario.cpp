@@ -51,7 +51,7 @@ QString udmGeral::TextoErro2043(int Empresa, int Revenda, int Mes, int Ano) {
 }
 
 double TdmGeralServer::DiasUteisA(int Mes, int Ano, TDBXCallback *cbPfMensagem) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   return DiasUteisEmpRev(apl.Empresa(), apl.Revenda(), Mes, Ano, cbPfMensagem);
 }
 
@@ -72,7 +72,7 @@ double TdmGeralServer::DiasUteisEmpRev(int Empresa, int Revenda, int Mes, int An
 }
 
 double TdmGeralServer::DiasUteisB(const QString &pDataIni, const QString &pDataFim) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const TDateTime ini = runtime::StrToDateTime(pDataIni);
   const TDateTime fim = runtime::StrToDateTime(pDataFim);
   const double meioTurno = ValorMeioTurno(sdsAux, apl.Empresa(), apl.Revenda());
@@ -96,7 +96,7 @@ double TdmGeralServer::DiasUteisB(const QString &pDataIni, const QString &pDataF
 }
 
 double TdmGeralServer::DiasUteisC(const QString &DataRef) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const TDateTime dia = runtime::StrToDateTime(DataRef);
   const double meioTurno = ValorMeioTurno(sdsAux, apl.Empresa(), apl.Revenda());
   const QVariant tipo =
@@ -109,7 +109,7 @@ double TdmGeralServer::DiasUteisC(const QString &DataRef) {
 }
 
 int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const TDateTime ini = runtime::StrToDateTime(DataIni);
   const TDateTime fim = runtime::StrToDateTime(DataFim);
   const bool semNacionais = udmGeral::ParametroCRM(sdsAux, "FERIADO_NACIONAL");

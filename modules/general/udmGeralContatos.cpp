@@ -25,7 +25,6 @@
 #include "platform/siblings/VODidad01.h"
 
 using udmGeral::Conexao;
-using udmGeral::Contexto;
 using UConsultaValor::ParamDataHora;
 using UConsultaValor::PrimeiroValor;
 
@@ -239,7 +238,7 @@ int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, 
                                          const QString &pQuestionarioResp, const QString &pDataInicialContato,
                                          int pContatoReparoPendente, int pEmpresaReparoPendente,
                                          int pRevendaReparoPendente) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsConsultaLoc;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   TContatoCampanha K{ds, apl, cbPfMensagem, Empresa, Revenda, Vendedor};
@@ -567,7 +566,7 @@ struct TDistribuidor {
 void TdmGeralServer::DistribuiContatos(data::ClientDataSet &pClientes, data::ClientDataSet &pcdsVenCliente,
                                        data::ClientDataSet &pVeiculos, const udmGeral::TDistribuicao &Parametros,
                                        TDBXCallback *cbPfMensagem) {
-  TDistribuidor d{*this, pClientes, pcdsVenCliente, pVeiculos, Parametros, cbPfMensagem, Contexto(), {}, {}, {}};
+  TDistribuidor d{*this, pClientes, pcdsVenCliente, pVeiculos, Parametros, cbPfMensagem, ContextoAplicacao(), {}, {}, {}};
   d.Executa();
 }
 
@@ -637,7 +636,7 @@ void TdmGeralServer::SetaLigacaoTelefonica(int DDD, int Numero) {
 void TdmGeralServer::FechaContatoLigacaoTel(int Empresa, int Revenda, int Cliente, int Contato, int DDD, int Telefone,
                                             const QString &Origem) {
   AtendeLigacao = false;
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsAuxLigacao;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   int encontrado = 0, forma = 0;
@@ -700,7 +699,7 @@ bool TdmGeralServer::UtilizaIntegracaoCentralTelefonica() {
 
 int TdmGeralServer::BuscaStatusLeads(int Status, const QString &DtaContato) {
   if (Status != 1 && Status != 2) return Status;
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const TDateTime contato = runtime::StrToDateTime(DtaContato);
   const TDateTime agora = apl.DataHora(true, true);
   const qint64 minutos = std::llround((agora - contato) * 86400000.0) / 60000;
@@ -784,7 +783,7 @@ QString TdmGeralServer::BuscaNomeCliente(int Cliente) {
 }
 
 bool TdmGeralServer::EncerrarOSPorSolicitacaoScania() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = udmGeral::Contexto();
   if (apl.Marca() != u"SCA") return false;
   return udmGeral::Conexao().ExecutaSQLString(
              QStringLiteral("select ENCERRAR_OS_POR_SOLICITACAO from OFI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")

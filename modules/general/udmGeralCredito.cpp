@@ -19,7 +19,6 @@
 namespace {
 
 using udmGeral::Abre;
-using udmGeral::Contexto;
 using UConsultaValor::PrimeiroValor;
 
 QString N(int v) { return QString::number(v); }
@@ -213,7 +212,7 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
   });
   TSQLDataSet &ds = sdsConsultaLoc1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
 
   TExposicao e;
   e.Cliente = Cliente;
@@ -419,7 +418,7 @@ bool TdmGeralServer::ValorTitulosAbertoMensal(data::ClientDataSet &pDatset, int 
 }
 
 double TdmGeralServer::BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pcontato, bool pConsideraContatoAtual) {
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
   bool balcao = false, oficina = false, orcamentos = false, todoAtendimento = true, autoBusca = false;
   {

@@ -25,8 +25,6 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
 
-using udmGeral::Contexto;
-
 // --- server --------------------------------------------------------------------------------------
 
 void TdmGeralServer::EnviaEmail(const QString &pAssunto, const QString &pMensagem, const QString &pDestinatario,
@@ -34,7 +32,7 @@ void TdmGeralServer::EnviaEmail(const QString &pAssunto, const QString &pMensage
                                 const QString &pNomeConsultor) {
   EmailRevenda::TRevendaEmail revenda;
   try {
-    const TAplicacao &apl = Contexto();
+    const TAplicacao &apl = ContextoAplicacao();
     revenda = EmailRevenda::LeRevenda(sdsAux, apl.Empresa(), apl.Revenda());
 
     EmailQuor::TMensagemEmail msg;
@@ -68,16 +66,16 @@ QString TdmGeralServer::RetornaLogoCorpoEmail(int pEmpresa, int pRevenda, const 
 // --- client --------------------------------------------------------------------------------------
 
 void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo) {
-  GeraTexto(grdAux, PArquivo, Contexto().DirArquivosExportacao(), QString());
+  GeraTexto(grdAux, PArquivo, ContextoAplicacao().DirArquivosExportacao(), QString());
 }
 
 void TdmGeral::GeraTexto(const QString &PExtensao, DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo) {
-  GeraTexto(grdAux, PArquivo, Contexto().DirArquivosExportacao(), PExtensao);
+  GeraTexto(grdAux, PArquivo, ContextoAplicacao().DirArquivosExportacao(), PExtensao);
 }
 
 void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo, const QString &PDiretorio,
                          const QString &pExtensao) {
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   QString pasta = PDiretorio;
   if (!pasta.isEmpty() && pasta == apl.DirArquivos()) pasta = apl.DirArquivosExportacao();
 
@@ -168,7 +166,7 @@ QString TdmGeral::RemoveCaracterEspecialEmail(const QString &Email) {
 bool TdmGeral::CancelaNotaEntradaLoteXml(const udmGeral::NotaFiscalModel &request) {
   try {
     const QString resposta =
-        RequisicaoJSON(Contexto().APIQuorDMS() +
+        RequisicaoJSON(ContextoAplicacao().APIQuorDMS() +
                            QStringLiteral("/Pecas/Transacoes/Entradas/EntradaLoteXmlNfe/NotaCanceladaExcluidaSistema"),
                        QStringLiteral("POST"), request.ToJsonTexto(), true, true, nullptr);
     return resposta.contains(QLatin1String("true"));
@@ -203,7 +201,7 @@ double TdmGeral::BuscaCpfVendedor(int pfEmpresa, int pfRevenda, int pfVendedor) 
 }
 
 bool TdmGeral::UsaListag() {
-  if (Contexto().BancoDados() != u"ORACLE") return false;
+  if (ContextoAplicacao().BancoDados() != u"ORACLE") return false;
   return !SelQueryStr(QStringLiteral(
                           "select listagg(NOME_FANTASIA,',') within group (order by NOME_FANTASIA) from GER_REVENDA"))
               .isEmpty();

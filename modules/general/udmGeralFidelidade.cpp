@@ -10,7 +10,6 @@
 namespace {
 
 using udmGeral::Conexao;
-using udmGeral::Contexto;
 
 // What the cost formula reads of a part, its Ford parameters and its discount group.
 struct TValoresFidelidade {
@@ -144,7 +143,7 @@ double TdmGeralServer::CalculaCustoFidelidade(int PEmpresa, int PRevenda, int Co
 }
 
 void TdmGeralServer::CalculaCustoFidelidadeDataset(data::ClientDataSet &pCds) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const int empresa = apl.Empresa(), revenda = apl.Revenda();
   const bool ford = apl.Marca() == u"FORD";
   const bool log = pCds.LogChanges();

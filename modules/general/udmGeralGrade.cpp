@@ -13,7 +13,6 @@
 #include "platform/siblings/Skins.h"
 
 using udmGeral::Conexao;
-using udmGeral::Contexto;
 
 namespace {
 
@@ -24,7 +23,7 @@ LayoutsGrade::TLayoutsGrade Layouts() { return LayoutsGrade::TLayoutsGrade(&Cone
 void TdmGeral::SalvaGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid) {
   cdsPvLeGrid.reset();
   if (NomeUnit.trimmed().isEmpty()) return;
-  const LayoutsGrade::TChave chave(Contexto().Usuario(), NomeUnit, XGrid.objectName());
+  const LayoutsGrade::TChave chave(ContextoAplicacao().Usuario(), NomeUnit, XGrid.objectName());
   // The old layout goes only with the new one in; a column the database refuses is left out.
   data::InTransaction(Conexao().SQLConnection, [&] {
     RemoveGrid(NomeUnit, XGrid);
@@ -35,7 +34,7 @@ void TdmGeral::SalvaGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid) 
 
 void TdmGeral::RemoveGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid) {
   cdsPvLeGrid.reset();
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const LayoutsGrade::TChave chave(apl.Usuario(), NomeUnit, XGrid.objectName());
   try {
     Layouts().RemoveColunas(chave);
@@ -47,7 +46,7 @@ void TdmGeral::RemoveGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid)
 }
 
 void TdmGeral::LeGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid) {
-  const int usuario = Contexto().Usuario();
+  const int usuario = ContextoAplicacao().Usuario();
   const QString unit = runtime::AnsiUpperCase(NomeUnit);
   // Kept per user and unit: another user's rows are never another's layout.
   if (!cdsPvLeGrid || unit != sPvNomeUnitAnt || usuario != iPvUsuarioLeGridAnt) {
@@ -69,7 +68,7 @@ void TdmGeral::VerificaSkin() {
   siblings::CurrentSkins().AssignSkins(sPvSkinList);
   const QString skin =
       Conexao().ExecutaSQLString(QStringLiteral("select SKIN from GER_USUARIO where USUARIO = ") +
-                                 QString::number(Contexto().Usuario()));
+                                 QString::number(ContextoAplicacao().Usuario()));
   if (!skin.isEmpty()) {
     dxSkinController1.SetSkinName(QStringLiteral("UserSkin"));
     TrocaSkin(skin);

@@ -14,7 +14,6 @@
 #include "platform/os/Launcher.h"
 
 using udmGeral::Conexao;
-using udmGeral::Contexto;
 
 namespace {
 
@@ -37,7 +36,7 @@ std::chrono::milliseconds LimiteEspera() {
 bool TdmGeral::PagamentOnline(int empresa, int revenda, int contato, int cliente, const QString &TipoAtendimento,
                               const QString &TipoServicoOS, double valorTotal, double valorCond,
                               const QString &sPfSolicitacoesOs, bool pFrenteCaixa) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   udmGeral::TInicializaPagamentoQRQuor pagamento;
   pagamento.Empresa = empresa;
   pagamento.Revenda = revenda;

@@ -13,7 +13,6 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"
 
-using udmGeral::Contexto;
 using UConsultaValor::TParam;
 
 namespace {
@@ -110,7 +109,7 @@ bool TdmGeral::IntegracaoItauPainelDeControle(int pfEmpresa, int pfRevenda, int 
                                 "campo \"URL Captura de Leads\".");
     return false;
   }
-  const QString cnpj = Contexto().CNPJ();
+  const QString cnpj = ContextoAplicacao().CNPJ();
   endereco = endereco.toLower().replace(QStringLiteral("captura-lead.html"), QStringLiteral("dashboard-cross.html")) +
              QStringLiteral("?&CNPJPDV=") + cnpj + QStringLiteral("&CNPJCORBAN=") + cnpj + QStringLiteral("&Usuario=") +
              (pfUsuario != 0 ? QStringLiteral("GERENTE") : QStringLiteral("MASTER"));

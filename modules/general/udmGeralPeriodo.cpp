@@ -31,7 +31,6 @@
 
 namespace vc = ValoresControles;
 using udmGeral::Conexao;
-using udmGeral::Contexto;
 using UConsultaValor::TParam;
 using vc::TClasse;
 
@@ -232,7 +231,7 @@ void TdmGeral::SalvaPeriodo(int piEmpresa, int piRevenda, int piMenu, TDateTime 
                   QStringLiteral("ID_PERIODO, STATUS, USUARIO, DATA_INCLUSAO"), QStringLiteral(":P, :S, :U, :DH"),
                   {{"P", periodo},
                    {"S", psStatus},
-                   {"U", Contexto().Usuario()},
+                   {"U", ContextoAplicacao().Usuario()},
                    UConsultaValor::ParamDataHora("DH", runtime::Now())});
 
     if (psStatus == u"F") {

@@ -23,7 +23,6 @@
 #include "platform/runtime/Exceptions.h"
 
 using udmGeral::Conexao;
-using udmGeral::Contexto;
 using UConsultaValor::TParam;
 
 namespace {
@@ -53,7 +52,7 @@ void TdmGeralServer::AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, 
   TSQLDataSet &ds = sdsConsultaLoc;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   try {
-    TAplicacao &apl = Contexto();
+    TAplicacao &apl = ContextoAplicacao();
     udmGeral::Executa(ds, QStringLiteral("update GER_USUARIO set IP = :IP, DTA_DIGITACAO_SENHA_ERRADA = null, "
                                          "NRO_DIGITACAO_SENHA_ERRADA = null where USUARIO = :Usuario"),
                       {TParam("IP", pIP), TParam("Usuario", pUsuario)});
@@ -102,7 +101,7 @@ void TdmGeralServer::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDi
                                         int &iDiasToleranciaPre, int &iDiasToleranciaLem, bool &pBuscarDados,
                                         QString &pDataLembrar, QString &pDataPreAgendado, QString &pDataToleranciaPre,
                                         QString &pDataToleranciaLem, TDBXCallback *cbPfMensagem) {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   TSQLDataSet &ds = sdsConsultaLoc;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   const QVariant fabricante = UTabelaParametro::Le(ds, QStringLiteral("OFI_PARAMETRO"), QStringLiteral("FABRICANTE"),
@@ -190,7 +189,7 @@ bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString
     dialogs::Current().Warning(kSenhaInvalida);
     return true;
   }
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   std::unique_ptr<data::ClientDataSet> cds;
   Conexao().RetornaDataset(cds,
                            QStringLiteral("select USUARIO, DTA_DIGITACAO_SENHA_ERRADA, NRO_DIGITACAO_SENHA_ERRADA, "
@@ -292,7 +291,7 @@ void TdmGeral::AtualizaParametros(int &pClienteOSGarantiaFabrica, int &iDiasLemb
 }
 
 bool TdmGeral::EhBaseDeProducao() {
-  TAplicacao &apl = Contexto();
+  TAplicacao &apl = ContextoAplicacao();
   const QString marca = ZynUtils::Cript((apl.DataBase() + u'-' + apl.UsuarioOracle()).toUpper());
   std::unique_ptr<data::ClientDataSet> cds;
   if (!Conexao().RetornaDataset(cds, QStringLiteral("select EMPRESA, BASE_PRODUCAO from GER_EMPRESA where EMPRESA = 1"),

@@ -1,8 +1,8 @@
-// The operations of the general module pair whose bodies live in their subject's unit: each server
-// method hands the unit its context (the server module's connection and before-open hook, the
-// application context, the caller's callback) and the module state the unit reads or writes. The
-// client entry of the incoming-invoice consolidation stays here whole: it only moves the screen's
-// header to the server as a packet and the result back.
+// The operations of the general module pair whose bodies live in a subject's unit but are not yet
+// generated from udmGeral.par: the consolidation's run and its PIS/COFINS proration, whose units
+// still take this module (its datasets) rather than a context alone. The client entry of the
+// incoming-invoice consolidation stays here whole: it only moves the screen's header to the
+// server as a packet and the result back.
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -15,7 +15,6 @@
 #include "modules/general/udmGeralInterno.h"
 #include "modules/stock/consolidation/ConsultasImpostosModulo.h"
 #include "modules/stock/consolidation/ValidaItensNotaEntrada.h"
-#include "modules/stock/parts/SaldosDuasTributacoes.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -36,37 +35,11 @@ bool TdmGeralServer::ValidaItensNotaEntrada(
       UsarEstesVlrsICMSRetRecol, pNotaEntradaErro, UsarCustoMedio, PAjustarDiferencas, AliqICMSDiferRev);
 }
 
-double TdmGeralServer::CalculaICMSFSEE(const QString &PArredonda, const QString &PBCReduz, double PValor,
-                                       double PAliq_ICMS, int PCodtributacao, double &PValIsento, double &PValOutros,
-                                       double &PValBase, double &PICMS_Reduzido, bool &PSubstituicao) {
-  return consolidacao::CalculaICMSFSEE(ContextoDoModulo(*this), PArredonda, PBCReduz, PValor, PAliq_ICMS,
-                                       PCodtributacao, PValIsento, PValOutros, PValBase, PICMS_Reduzido, PSubstituicao);
-}
-
-double TdmGeralServer::ArredondaUmValor(const QString &PTipoArredondamento, double PValor) {
-  return consolidacao::ArredondaUmValor(PTipoArredondamento, PValor);
-}
-
-double TdmGeralServer::BuscaAliquotaFCPSTARecolher(int pEmpresa, int pRevenda, int PCFOP,
-                                                   const QString &PUFFornecedor) {
-  return consolidacao::BuscaAliquotaFCPSTARecolher(ContextoDoModulo(*this), pEmpresa, pRevenda, PCFOP, PUFFornecedor);
-}
-
 void TdmGeralServer::RateioPisCofinsST(double, const QString &, const QString &, int, double PTotalMercadoria,
                                        double PBasePisST, double PValorPisST, double PBaseCofinsST,
                                        double PValorCofinsST) {
   consolidacao::RateioPisCofinsST(cdsItens, cdsNota, PTotalMercadoria, PBasePisST, PValorPisST, PBaseCofinsST,
                                   PValorCofinsST);
-}
-
-QString TdmGeralServer::RetornaAliqICMSEstadual(const QString &PUF, int POrigem) {
-  return consolidacao::RetornaAliqICMSEstadual(ContextoDoModulo(*this), PUF, POrigem);
-}
-
-double TdmGeralServer::CalculaDiferICMSReduzido(double PValorItem, double PAliqICMSInterItem, double PAliqICMSDiferRev,
-                                                double PVlrFSEE, double PValICMSRetido, const QString &PDiferMGSP) {
-  return consolidacao::CalculaDiferICMSReduzido(ContextoDoModulo(*this), PValorItem, PAliqICMSInterItem,
-                                                PAliqICMSDiferRev, PVlrFSEE, PValICMSRetido, PDiferMGSP);
 }
 
 bool TdmGeral::ValidaItensNotaEntrada(Controles::TDataSource &dtsNota, Controles::TDataSource & /*dtsItens*/,
@@ -170,43 +143,3 @@ bool TdmGeral::ValidaItensNotaEntrada(Controles::TDataSource &dtsNota, Controles
   }
   return resultado;
 }
-
-// --- (modules/stock/parts/SaldosDuasTributacoes) -----------------------------------------------
-void TdmGeralServer::SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
-                                                          const QString &SerieNotaFiscal, const QString &TipoTransacao,
-                                                          int Contador, int ItemEstoque, int OrdemItemNf,
-                                                          double quantidadeDevolvida) {
-  SaldosDuasTributacoes::SomaQuantidadePecPecaDuasTributacoes(ContextoDoModulo(*this), Empresa, Revenda,
-                                                              NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao,
-                                                              Contador, ItemEstoque, OrdemItemNf, quantidadeDevolvida);
-}
-
-void TdmGeralServer::SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
-                                                             const QString &SerieNotaFiscal,
-                                                             const QString &TipoTransacao, int Contador,
-                                                             int ItemEstoque, int OrdemItemNf,
-                                                             double quantidadeUtilizada) {
-  SaldosDuasTributacoes::SubtraiQuantidadePecPecaDuasTributacoes(
-      ContextoDoModulo(*this), Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao, Contador,
-      ItemEstoque, OrdemItemNf, quantidadeUtilizada);
-}
-
-bool TdmGeralServer::Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato, int NroOrcamento,
-                                                          int NroSolicitacao, int NroLancamento, int ItemEstoque,
-                                                          const QString &TipoOperacao) {
-  return SaldosDuasTributacoes::Orcamento_OperacoesNaPecPecaDuasTrib(ContextoDoModulo(*this), Empresa, Revenda, Contato,
-                                                                     NroOrcamento, NroSolicitacao, NroLancamento,
-                                                                     ItemEstoque, TipoOperacao);
-}
-
-bool TdmGeralServer::DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
-                                   double Quantidade) {
-  return SaldosDuasTributacoes::DevolveItemOS(ContextoDoModulo(*this), Empresa, Revenda, Contato, NroSolicitacao,
-                                              NroLancamento, Quantidade);
-}
-
-bool TdmGeralServer::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento) {
-  return SaldosDuasTributacoes::ExclusaoItemOS(ContextoDoModulo(*this), Empresa, Revenda, Contato, NroSolicitacao,
-                                               NroLancamento);
-}
-

@@ -16,9 +16,7 @@ namespace {
 
 using udmGeral::Abre;
 using udmGeral::Conexao;
-using udmGeral::Contexto;
 using UConsultaValor::PrimeiroValor;
-
 
 QString N(int v) { return QString::number(v); }
 
@@ -125,7 +123,7 @@ int TdmGeralServer::ValidaClienteFaturamento(int Empresa, int Revenda, int Conta
 }
 
 bool TdmGeralServer::BloqueiaCondicaoZerada(int pContato) {
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   const QVariant devolucao = PrimeiroValor(
       sdsConsultaLoc,
       QStringLiteral("select FMC.CONTATO from FAT_MOVIMENTO_CAPA FMC "
@@ -385,7 +383,7 @@ void TdmGeral::RentabilidadeMinAtacVarejPorUsuario(int iPfUsuario, double &dPfPe
 double TdmGeral::RentabilidadeMinUsuarioDepartamento(int iPfUsuario, int iPfDepartamento) {
   double atacado = 0, varejo = 0;
   RentabilidadeMinAtacVarejPorUsuario(iPfUsuario, atacado, varejo);
-  const TAplicacao &apl = Contexto();
+  const TAplicacao &apl = ContextoAplicacao();
   const QString modalidade = Conexao().ExecutaSQLString(
       QStringLiteral("select MODALIDADE from GER_DEPARTAMENTO where EMPRESA = %1 and REVENDA = %2 and DEPARTAMENTO = %3")
           .arg(apl.Empresa())
@@ -395,11 +393,11 @@ double TdmGeral::RentabilidadeMinUsuarioDepartamento(int iPfUsuario, int iPfDepa
 }
 
 bool TdmGeral::UtilizaServicoAutomatico(int AEmpresa, int ARevenda, bool AVeiculoNovo) {
-  if (Contexto().Marca() != u"RENA" || !AVeiculoNovo) return false;
+  if (ContextoAplicacao().Marca() != u"RENA" || !AVeiculoNovo) return false;
   return Conexao().ExecutaSQLString(
              QStringLiteral("select SN_UTILIZA_SERVICO_CONECTADO from VEI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
                  .arg(AEmpresa)
                  .arg(ARevenda)) == u"S";
 }
 
-QString TdmGeral::RetornaCNPJAPlicacao() { return Contexto().CNPJ(); }
+QString TdmGeral::RetornaCNPJAPlicacao() { return ContextoAplicacao().CNPJ(); }

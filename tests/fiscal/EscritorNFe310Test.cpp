@@ -286,6 +286,12 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
           {"IE isento",
            [](auto &n) { n.Destinatario.SetIE(QStringLiteral("ISENTO")); },
            {{"dest/indIEDest", "2"}, {"dest/IE", "∅"}}},
+          {"indIEDest do modelo vence a IE e o consumidor final",
+           [](auto &n) {
+             n.Destinatario.indIEDest = QStringLiteral("2");
+             n.Identificacao.indFinal = QStringLiteral("1");
+           },
+           {{"dest/indIEDest", "2"}, {"dest/IE", "123456789012"}}},
           {"retirada numa entrada presencial",
            [](auto &n) { n.Identificacao.tpNF = tnEntrada; },
            {{"ide/tpNF", "0"},

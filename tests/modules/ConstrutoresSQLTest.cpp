@@ -11,6 +11,7 @@
 #include "common/zynutils/SqlBuilders.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/core/ConexaoFixture.h"
@@ -204,6 +205,79 @@ TEST_F(Construtores, PosicaoPassadaNoBancoComCustosEAjustes) {
             "1\n3\n4\n5\n2");
   EXPECT_EQ(Linhas(Posicao(true, D(2025, 2, 28), 0, {}, {}, false, {}, true, "PEUG"), {"VEICULO"}), "");
   EXPECT_FALSE(Posicao(true, D(2025, 2, 28)).contains(QStringLiteral("VF.MARCA")));
+}
+
+// The movements' date carries the time of day: a position on the inventory date takes that whole
+// day, to its last second, and the one of bCat42 stops before the day begins. The dates inside the
+// cost (an expense, freight, a sale after the date) go by the whole day as well. V4's transfer
+// and V5's remittance are moved around the day's edges; V1 gets an expense composing its cost and
+// V3 (sold on 10/03) its freight.
+TEST_F(Construtores, DiaDoInventarioAteSeuUltimoSegundo) {
+  Frota();
+  ExecutaVarios({
+      QStringLiteral("insert into VEI_DESPESA (EMPRESA, DESPESA, SINAL) values (1, 1, '-')"),
+      QStringLiteral("insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_CONTABIL, INCIDENCIA, "
+                     "STATUS) values (1, 1, 1, '+', 'O', 'A')"),
+      QStringLiteral("insert into VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA) values (1, 1, 1, 1)"),
+      QStringLiteral("update VEI_VEICULO set VAL_CUSTO_CONTABIL = 1045.9 where VEICULO = 1"),
+  });
+  Executa(QStringLiteral("insert into VEI_DESPESA_VEICULO (EMPRESA, VEICULO, DESPESA, CONTADOR, DTA_DESPESA_VEICULO, "
+                         "VAL_DESPESA, COMPOE_CUSTO_CONTABIL) values (1, 1, 1, 1, '2025-02-20 23:59:59', 45.90, 'S')"));
+  const auto posicao = [&](TDateTime Data, bool Cat42) {
+    return Linhas(f->MontaSQL(1, 2, 0, 2, false, false, true, Data, QString(), QString(), QString(), QString(), true,
+                              false, true, QString(), QString(), QString(), false, QString(), Cat42, false, QString(),
+                              QString()),
+                  {"VEICULO", "VAL_CUSTO_CONTABIL"});
+  };
+  const struct {
+    const char *transferencia;  // V4's T01 entry
+    TDateTime data;
+    bool cat42;
+    const char *linhas;
+  } casos[] = {
+      {"2025-02-20 00:00:00", D(2025, 2, 20), false, "1|1045,9\n3|930\n4|3000\n5|500\n2|1850"},
+      {"2025-02-20 23:59:59", D(2025, 2, 20), false, "1|1045,9\n3|930\n4|3000\n5|500\n2|1850"},
+      {"2025-02-21 00:00:00", D(2025, 2, 20), false, "1|1045,9\n3|930\n5|500\n2|1850"},
+      {"2025-02-20 00:00:00", D(2025, 2, 20), true, "1|1045,9\n3|930\n5|500\n2|1850"},
+      {"2025-02-20 23:59:59", D(2025, 2, 21), true, "1|1045,9\n3|930\n4|3000\n5|500\n2|1850"},
+      {"2025-02-19 23:59:59", D(2025, 2, 19), false, "1|1000\n3|930\n4|3000\n5|500\n2|1850"},
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 404")
+                .arg(QString::fromLatin1(c.transferencia)));
+    EXPECT_EQ(posicao(c.data, c.cat42), QString::fromLatin1(c.linhas))
+        << c.transferencia << " cat42 " << c.cat42 << " " << runtime::DateTimeToStr(c.data).toStdString();
+  }
+  // V3 sold at the last second of 28/02 was no longer in stock that day: its cost is its kept one.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2025-02-28 23:59:59' where "
+                         "NUMERO_NOTA_FISCAL = 303"));
+  EXPECT_EQ(Linhas(f->MontaSQL(1, 2, 0, 2, false, false, true, D(2025, 2, 28), QString(), QString(), QString(),
+                               QString(), true, false, false, QString(), QString(), "3", false, QString(), false, false,
+                               QString(), QString()),
+                   {"VEICULO", "VAL_CUSTO_CONTABIL"}),
+            "3|980");
+  // V1's entry paid at the last second of 20/02 was paid that day.
+  ExecutaVarios({
+      QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, OPERACAO, VAL_TITULO) "
+                     "values (1, 2, 1, 1, 900, 'CP', 1, 1000)"),
+      QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                     "NRO_PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 1, 1, 900, 'CP', 1, 1000, "
+                     "'2025-02-20 23:59:59')"),
+  });
+  for (const auto &[data, situacao] : {std::pair{D(2025, 2, 20), "1|Pago "}, std::pair{D(2025, 2, 19), "1|Pend."}})
+    EXPECT_EQ(Linhas(f->MontaSQL(1, 2, 0, 2, true, false, true, data, {}, {}, {}, {}, true, true, false, {}, {}, "1",
+                                 false, {}, false, false, {}, {}),
+                     {"VEICULO", "SITUACAO_PAGAR"}),
+              QString::fromLatin1(situacao));
+  // The remittance to the outside party at the last second of the date is the party's that day.
+  for (const auto &[remessa, linhas] : {std::pair{"2025-02-24 23:59:59", "5"}, std::pair{"2025-02-25 00:00:00", ""}}) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 505")
+                .arg(QString::fromLatin1(remessa)));
+    EXPECT_EQ(Linhas(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-24' AS DATE)", {}, {}, {}, "1", {}),
+                     {"VEICULO"}),
+              QString::fromLatin1(linhas))
+        << remessa;
+  }
 }
 
 // Every road of the two-brand choice on a fleet that holds the brands it names: the Ka family made

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/general/ExportaDataset.h"
@@ -161,4 +164,51 @@ TEST_F(ExportaDatasetTeste, NomeNaoInformadoEFalhaAvisam) {
   EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Erro na exportação!\r\rNão foi possível gravar o arquivo [") +
                                              semPasta))
       << roteiro.Last().text.toStdString();
+}
+
+// The export is a call, not a paint: the waiting window is up and modal before the first row is
+// written, its bar follows the rows written of the dataset's, and it is gone before the answer.
+TEST_F(ExportaDatasetTeste, JanelaDeEsperaMostraOProgressoDaChamada) {
+  constexpr int kLinhas = 10000;
+  for (int i = 4; i <= kLinhas; ++i) cds.AppendRecord({i, QStringLiteral("Item %1").arg(i), i / 3.0});
+  struct Observa : QObject {
+    QList<int> valores;       // the bar's values as the rows go out
+    int maximo = -1;          // the bar's range, when the first value came
+    bool modalAntes = false;  // the window up and modal before that
+    bool visivelNaResposta = true;
+    bool eventFilter(QObject *o, QEvent *e) override {
+      if (e->type() == QEvent::Show && o == frmExportaDataset)
+        connect(frmExportaDataset->pbrExportando, &QProgressBar::valueChanged, this, [this](int v) {
+          if (valores.isEmpty()) {
+            maximo = frmExportaDataset->pbrExportando->maximum();
+            modalAntes = frmExportaDataset->isVisible() && frmExportaDataset->windowModality() == Qt::ApplicationModal;
+          }
+          valores << v;
+        });
+      return false;
+    }
+  } observa;
+  qApp->installEventFilter(&observa);
+  const auto retira = qScopeGuard([&] { qApp->removeEventFilter(&observa); });
+  struct VeJanela : dialogs::ScriptedDialogs {
+    bool *visivel;
+    explicit VeJanela(bool *v) : visivel(v) {}
+    int ShowMessage(const dialogs::Message &m) override {
+      *visivel = frmExportaDataset && frmExportaDataset->isVisible();
+      return ScriptedDialogs::ShowMessage(m);
+    }
+  } vj{&observa.visivelNaResposta};
+  dialogs::ScopedDialogs escopoJanela{vj};
+
+  const QString nome = dir.filePath(QStringLiteral("grande.csv"));
+  ExportarDataset(CSV, cds, QStringLiteral("CODIGO, NOME, VALOR"), nome, {});
+  ASSERT_EQ(vj.Shown().size(), 1);
+  EXPECT_EQ(vj.Last().kind, dialogs::Kind::Information);
+  EXPECT_FALSE(observa.visivelNaResposta);
+  EXPECT_TRUE(observa.modalAntes);
+  EXPECT_EQ(observa.maximo, kLinhas);
+  EXPECT_TRUE(observa.valores.contains(4096) && observa.valores.contains(8192)) << observa.valores.size();
+  EXPECT_TRUE(std::is_sorted(observa.valores.begin(), observa.valores.end()));
+  EXPECT_LE(observa.valores.back(), kLinhas);
+  EXPECT_EQ(Bytes(nome).count("\r\n"), kLinhas + 1);
 }

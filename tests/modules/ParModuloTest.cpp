@@ -1,7 +1,8 @@
 // A module pair generated from its declaration (cmake/gera_modulo.py, tests/modules/ParTeste.par)
 // on a real database: the datasets made with their statements, providers and key marks, the
-// client's datasets bound, the forwards with what they add and convert, where the comment of an
-// operation goes, and the declarations the generator refuses.
+// client's datasets bound, the forwards with what they add and convert, the operations that call a
+// subject unit with the module's context, where the comment of an operation goes, and the
+// declarations the generator refuses.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "tests/modules/ParTeste.h"
 #include "tests/modules/ParTesteServidor.h"
 #include "tests/modules/ParTesteSimples.h"
+#include "tests/modules/UnidadeParTeste.h"
 
 void TParTesteServer::AoCriar() { criado = true; }
 
@@ -140,6 +142,41 @@ TEST_F(ParModulo, EncaminhadasConvertemEAcrescentam) {
   EXPECT_EQ(par.Dobro(4), 9);
 }
 
+// The operations declared with their unit function: the unit gets the server module's context (its
+// connection, the live application context, its before-open hook) with the caller's callback where
+// one is named, and the parameters in order; a static one calls it without context; a member keeps
+// the answer; the client's own member hands the context of its server module. Both modules answer
+// the application context of that context.
+TEST_F(ParModulo, OperacoesChamamAUnidadeComOContexto) {
+  struct Retorno : TDBXCallback {
+    ZynUtils::Json Execute(const ZynUtils::Json &) override { return {}; }
+  } retorno;
+  TParTesteServer &servidor = par.Servidor();
+  const auto contextoDoServidor = [&](TDBXCallback *Callback) {
+    const TContextoUnidade &c = UnidadeParTeste::Ultimo;
+    EXPECT_EQ(c.Conexao, servidor.Conexao());
+    EXPECT_EQ(c.Aplicacao, UAplicacao::Aplicacao);
+    EXPECT_TRUE(bool(c.Adapta));
+    EXPECT_EQ(c.Callback, Callback);
+    UnidadeParTeste::Ultimo = {};
+  };
+  ParTeste::Retorno = &retorno;
+  EXPECT_EQ(par.Descreve(4, QStringLiteral("b")), QStringLiteral("4|b"));
+  contextoDoServidor(&retorno);
+  ParTeste::Retorno = nullptr;
+  EXPECT_EQ(par.DescreveSemRetorno(5, QStringLiteral("c")), QStringLiteral("5|c"));
+  contextoDoServidor(nullptr);
+  EXPECT_EQ(TParTesteServer::Triplo(7), 21);
+  par.GuardaDobro(6);
+  EXPECT_EQ(servidor.dobro, 12);
+  contextoDoServidor(nullptr);
+  EXPECT_EQ(par.DescreveNoCliente(8), QStringLiteral("8|cliente"));
+  contextoDoServidor(nullptr);
+  // what the module's own code reads the company, dealership and user from
+  EXPECT_EQ(&servidor.ContextoAplicacao(), UAplicacao::Aplicacao);
+  EXPECT_EQ(&par.ContextoAplicacao(), UAplicacao::Aplicacao);
+}
+
 void Gera(QProcess &p, const QString &Declaracao, const QString &Pasta) {
   const QString gerador = qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/cmake/gera_modulo.py");
   p.start(QStringLiteral("python3"), {gerador, Declaracao, Pasta, QStringLiteral("x.h")});
@@ -203,6 +240,17 @@ TEST(GeraModulo, DeclaracoesRecusadas) {
       {"@sem-conjuntos\n@tabela\n@conjunto A sem-provedor\n", "A declared in a pair without datasets"},
       {"@sem-conjuntos\n@opcoes-servidor {}\n", "a pair without datasets takes no @conjuntos or module options"},
       {"@qualquer\n", "unknown line: @qualquer"},
+      // operations that call a unit
+      {"@servidor S : public TModuloServidor\n@chama int F();\n", "@chama without \"=> the unit function\""},
+      {"@chama int F() => U::F;\n", "@chama outside a class"},
+      {"@unidade u.h\n", "@unidade takes the unit's header in quotes"},
+      {"@servidor S : public TModuloServidor\n@chama static int F() => U::F;\n",
+       "a static member has no module context"},
+      {"@servidor S : public TModuloServidor\n@op int F(int A) => U::F(@contexto(B), ...);\n@cliente C : public X\n",
+       "@contexto(B): no parameter of that name"},
+      {"@servidor S : public TModuloServidor\n@op int F(TDateTime@texto D) => U::F;\n@cliente C : public X\n",
+       "a date as text crosses to the client only"},
+      {"@sem-conjuntos\n@servidor S\n@chama int F(int A) => U::F;\n", "a pair without datasets is no module"},
   };
   QTemporaryDir pasta;
   ASSERT_TRUE(pasta.isValid());

@@ -1,5 +1,6 @@
 #include "tests/simulacao/nucleo/GeradorVeiculos.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QVariant>
 #include <utility>
@@ -61,6 +62,10 @@ CenarioVeiculos GeraVeiculos(Sorte &S, const Cenario &C) {
       v.TiposServico << TipoServico{r.Empresa, r.Codigo, t, t == 1 ? QStringLiteral("I") : S.Um(tipos)};
     const bool semParametro = S.Chance(15);
     v.DataInventario[{r.Empresa, r.Codigo}] = semParametro ? QString() : r.DataInventario;
+    // Days 2 to 9 are the ones a month runs first.
+    v.DiaSemCaixa[{r.Empresa, r.Codigo}] = S.Chance(70) ? S.Entre(2, 9) : 0;
+    v.DiaCaixaEncerrado[{r.Empresa, r.Codigo}] = S.Chance(50) ? S.Entre(2, 9) : 0;
+    v.DiasVencimentoVeiculo[{r.Empresa, r.Codigo}] = S.Chance(50) ? S.Um(QVector<int>{15, 30, 45}) : 0;
   }
   for (int e : {1, 2}) {
     v.Despesas << TipoDespesa{e, 1, QStringLiteral("-")} << TipoDespesa{e, 2, QStringLiteral("-")}
@@ -103,6 +108,34 @@ void EscreveVeiculos(const Cenario & /*C*/, const CenarioVeiculos &V, data::Conn
     Insere(Conexao, QStringLiteral("VEI_DESPESA"),
            {{QStringLiteral("EMPRESA"), d.Empresa}, {QStringLiteral("DESPESA"), d.Codigo},
             {QStringLiteral("DES_DESPESA"), QStringLiteral("Despesa nº %1").arg(d.Codigo)}, {QStringLiteral("SINAL"), d.Sinal}});
+  for (int e : {1, 2})
+    Insere(Conexao, QStringLiteral("FAT_CONDICAO_PAGAMENTO"),
+           {{QStringLiteral("EMPRESA"), e}, {QStringLiteral("CONDICAO"), kCondicaoCaixa},
+            {QStringLiteral("DES_CONDICAO"), QStringLiteral("DINHEIRO NO CAIXA")}, {QStringLiteral("TIPO_PAGTO"), QStringLiteral("C")}});
+  for (const auto &[chave, semCaixa] : V.DiaSemCaixa) {
+    Insere(Conexao, QStringLiteral("FIN_CAIXA"),
+           {{QStringLiteral("EMPRESA"), chave.first}, {QStringLiteral("REVENDA"), chave.second}, {QStringLiteral("CAIXA"), 1},
+            {QStringLiteral("DES_CAIXA"), QStringLiteral("Caixa d'Água")}, {QStringLiteral("CAIXA_INATIVO"), QStringLiteral("N")},
+            {QStringLiteral("OPERACIONAL"), QStringLiteral("S")}});
+    const int encerrado = V.DiaCaixaEncerrado.at(chave);
+    for (int d = 1; d <= 31; ++d) {
+      if (d == semCaixa) continue;
+      Insere(Conexao, QStringLiteral("FIN_SALDO_CAIXA"),
+             {{QStringLiteral("EMPRESA"), chave.first}, {QStringLiteral("REVENDA"), chave.second}, {QStringLiteral("CAIXA"), 1},
+              {QStringLiteral("DTA_SALDO"), QDateTime(QDate(2026, 3, d), QTime(0, 0))},
+              {QStringLiteral("DIA_ENCERRADO"), d == encerrado ? QStringLiteral("S") : QStringLiteral("N")},
+              {QStringLiteral("VAL_SALDO"), 0}});
+    }
+  }
+  for (const auto &[chave, dias] : V.DiasVencimentoVeiculo) {
+    if (!dias) continue;
+    auto st = Conexao.Prepare(QStringLiteral("update FIN_PARAMETRO set DIAS_VENCIMENTO_VEICULO = :D, TIPO_DIAS_VENCIMENTO = "
+                                             "'C' where EMPRESA = :E and REVENDA = :R"));
+    st->SetParam(QStringLiteral("D"), dias);
+    st->SetParam(QStringLiteral("E"), chave.first);
+    st->SetParam(QStringLiteral("R"), chave.second);
+    st->Execute();
+  }
   for (const auto &[chave, escolha] : V.DataInventario) {
     if (escolha.isEmpty()) continue;
     Insere(Conexao, QStringLiteral("VEI_PARAMETRO"),

@@ -42,6 +42,12 @@ struct CenarioVeiculos {
   QVector<TipoDespesa> Despesas;
   // Inventory-date choice of each dealership's vehicle parameters: 'E', 'N' or empty (no row).
   std::map<std::pair<int, int>, QString> DataInventario;
+  // Each dealership's cash register (1) is open every day of March but one, on which it has no
+  // balance row, and another, which it has closed; 0 for none.
+  std::map<std::pair<int, int>, int> DiaSemCaixa, DiaCaixaEncerrado;
+  // Calendar days after the sale of a new vehicle that its purchase's payable falls due, by the
+  // dealership's financial parameters; 0 keeps the purchase's own due dates.
+  std::map<std::pair<int, int>, int> DiasVencimentoVeiculo;
   const TipoServico *Tipo(int Empresa, int Revenda, int Codigo) const;
   const TipoDespesa *Despesa(int Empresa, int Codigo) const;
 };
@@ -50,8 +56,13 @@ struct CenarioVeiculos {
 // Revenda::DataInventario, and now and then a dealership has no vehicle parameters at all).
 CenarioVeiculos GeraVeiculos(Sorte &S, const Cenario &C);
 // Writes its reference rows (committed) through Conexao: families, models, fiscal class, vehicle
-// parameters, service kinds, expense kinds, the vehicle transaction types and the formula lines.
+// parameters, service kinds, expense kinds, the vehicle transaction types and the formula lines,
+// the cash condition (kCondicaoCaixa) with the registers and their days, and the payables' due
+// days of sold vehicles.
 void EscreveVeiculos(const Cenario &C, const CenarioVeiculos &V, data::Connection &Conexao);
+
+// Paid in cash at the dealership's register 1.
+constexpr int kCondicaoCaixa = 48;
 
 // A 17-character chassis number from a serial, with leading zeros in its serial part.
 QString Chassi(int Serial);

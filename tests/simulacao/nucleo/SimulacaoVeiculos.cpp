@@ -18,13 +18,18 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/aplicacao/CacheParametros.h"
 #include "core/conexao/udmConexao.h"
+#include "modules/ModulosServidor.h"
+#include "modules/finance/IntegracaoFinanceira.h"
 #include "modules/functions/udmFuncoesGerais.h"
+#include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
+#include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/simulacao/nucleo/Banco.h"
 #include "tests/simulacao/nucleo/Gerador.h"
 #include "tests/simulacao/nucleo/GeradorVeiculos.h"
+#include "tests/support/MensagensCallback.h"
 #include "tests/support/TestDatabase.h"
 
 namespace simulacao {
@@ -74,6 +79,27 @@ struct Veiculo {
   bool Encerrado = false;  // sold and entered again under another code
   QVector<Movimento> Movimentos;
   QVector<Despesa> Despesas;
+  // The purchase's payables to the supplier as the integration left them, largest first (then by
+  // title and duplicate), with their due dates: a sale of a new vehicle re-dates the first.
+  struct Pagar {
+    QString Duplicata;
+    qint64 Titulo = 0;
+    QDate Vencimento;
+  };
+  QVector<Pagar> Pagaveis;
+};
+
+// How an invoice is paid: each payment condition with its value in cents, and the titles the
+// integration should write for them.
+struct Plano {
+  QVector<std::pair<int, std::int64_t>> Condicoes;
+  int Titulos = 0;
+  bool Caixa = false;
+  QString Texto() const {
+    QStringList t;
+    for (const auto &[k, v] : Condicoes) t << QStringLiteral("%1: %2").arg(k).arg(v / 100.0, 0, 'f', 2);
+    return t.join(QStringLiteral(", "));
+  }
 };
 
 // A vehicle sale as the data lake should report it.
@@ -112,6 +138,8 @@ class Frota {
   void Desmonta();
   QDateTime Hora(int Dia);
   void Executa(const QString &sql, const Parametros &p);
+  std::vector<std::vector<QVariant>> Linhas(const QString &sql, const Parametros &p = {});
+  QString Fotografia();
   void Falhou(const QString &Detalhe) { r_.Falhas.push_back({passo_, Detalhe}); }
 
   // Operations.
@@ -126,15 +154,28 @@ class Frota {
                  int Cliente, int FatOperacaoOriginal, int Contato = 0);
   QVector<int> EmEstoque() const;
 
+  // The invoice's payment, drawn: instalments of three and of seven, thirty days, a down payment
+  // at the register.
+  Plano Planeja(std::int64_t Total);
+  // The invoice of m written in the modules' open transaction: its payment conditions and its
+  // financial integration, as the billing's closing does. True when the integration took it.
+  bool Integra(const Veiculo &v, const Movimento &m, const Plano &P);
+  // Refused (expected, when it was the register's closed day, or not) and the books untouched.
+  void Recusada(const Veiculo &v, const Movimento &m, const Plano &P, const QString &Antes, const QString &Oque);
+  // After the commit: the invoice's titles add up to its total, to the cent, in P's number, each
+  // on the side of its kind; a purchase's payables are kept for the sale's re-dating.
+  void ConfereTitulos(Veiculo &v, const Movimento &m, const Plano &P);
+  void ConfereVencimentos(Veiculo &v, const Movimento &Venda);
+
   // What the books should say.
   std::int64_t Servicos(const Veiculo &v, QStringList *Quais = nullptr) const;
   std::optional<Movimento> Ultimo(const Veiculo &v, const QDateTime &Ate) const;
-  std::int64_t CustoPassado(const Veiculo &v, const Movimento &m, const QDateTime &Ate, bool Despesas) const;
+  std::int64_t CustoPassado(const Veiculo &v, const Movimento &m, const QDateTime &Antes, bool Despesas) const;
 
   // Checks.
   void Confere();
   void ConfereAtual(int Empresa, bool Desconsidera);
-  void ConferePassada(int Empresa, const QDate &Data, bool Despesas);
+  void ConferePassada(int Empresa, const QDate &Data, bool Despesas, bool Cat42);
   bool Roda(const QString &sql, const QString &Qual, std::unique_ptr<data::ClientDataSet> &d);
   void ConfereDataLake(const QDate &Dia);
 
@@ -161,15 +202,22 @@ class Frota {
   std::unique_ptr<TAplicacao> apl_;
   std::unique_ptr<TdmConexao> dm_;
   std::unique_ptr<TdmFuncoesGerais> funcoes_;
+  std::unique_ptr<TdmGeral> geral_;  // numbers the cash titles
+  data::Connection *conexao_ = nullptr;  // where Executa writes: the modules' own, in an operation
+  testsupport::MensagensCallback cb_;
 };
 
 void Frota::Monta() {
   AbreBanco(db_, escrita_, apl_, dm_);
+  ModulosServidor::Cria(dm_->SQLConnection);
+  geral_ = std::make_unique<TdmGeral>();
   funcoes_ = std::make_unique<TdmFuncoesGerais>();
 }
 
 void Frota::Desmonta() {
   funcoes_.reset();
+  geral_.reset();
+  ModulosServidor::Libera();
   FechaBanco(db_, escrita_, apl_, dm_);
 }
 
@@ -184,9 +232,39 @@ QDateTime Frota::Hora(int Dia) {
 }
 
 void Frota::Executa(const QString &sql, const Parametros &p) {
+  auto st = (conexao_ ? conexao_ : escrita_.get())->Prepare(sql);
+  for (const auto &[n, v] : p) st->SetParam(n, v);
+  st->Execute();
+}
+
+// Read through the other user's connection: only what was committed.
+std::vector<std::vector<QVariant>> Frota::Linhas(const QString &sql, const Parametros &p) {
   auto st = escrita_->Prepare(sql);
   for (const auto &[n, v] : p) st->SetParam(n, v);
   st->Execute();
+  std::vector<std::vector<QVariant>> r;
+  while (st->Fetch()) {
+    std::vector<QVariant> l;
+    for (int i = 0; i < int(st->Columns().size()); ++i) l.push_back(st->IsNull(i) ? QVariant() : st->GetValue(i));
+    r.push_back(std::move(l));
+  }
+  st->CloseCursor();
+  return r;
+}
+
+QString Frota::Fotografia() {
+  QStringList f;
+  for (const char *sql : {"select count(*), sum(VAL_TITULO), max(DTA_VENCIMENTO) from FIN_TITULO",
+                          "select count(*), sum(TOT_NOTA_FISCAL) from FAT_MOVIMENTO_CAPA",
+                          "select count(*) from FAT_MOVIMENTO_VEICULO", "select count(*) from FAT_OPERACAO_CONDICAO",
+                          "select count(*), sum(VAL_CUSTO_CONTABIL), list(SITUACAO, '') from VEI_VEICULO",
+                          "select count(*), sum(VAL_SALDO) from FIN_SALDO_CAIXA"})
+    for (const auto &l : Linhas(QString::fromLatin1(sql))) {
+      QStringList c;
+      for (const QVariant &v : l) c << v.toString();
+      f << c.join(u'/');
+    }
+  return f.join(QStringLiteral(" | "));
 }
 
 QVector<int> Frota::EmEstoque() const {
@@ -204,8 +282,8 @@ Movimento Frota::Nota(const Veiculo &v, const QString &Tipo, const QDateTime &Qu
   Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                          "TIPO_TRANSACAO, CONTADOR, STATUS, MODALIDADE, DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, "
                          "DTA_PROCESSAMENTO, OPERACAO, FATOPERACAO, FATOPERACAO_ORIGINAL, CLIENTE, CHASSI, "
-                         "TOT_NOTA_FISCAL, CONTATO, CANCELAR, ENVIADO_DATALAKE) values (:E, :R, :N, 'U', :T, 0, 'F', "
-                         "'N', :D, :D, :D, :O, :O, :FOO, :C, :CH, :TOT, :CT, 'C', 'N')"),
+                         "TOT_NOTA_FISCAL, CONTATO, CANCELAR, ENVIADO_DATALAKE, DEPARTAMENTO, USUARIO) values (:E, :R, "
+                         ":N, 'U', :T, 0, 'F', 'N', :D, :D, :D, :O, :O, :FOO, :C, :CH, :TOT, :CT, 'C', 'N', 3, 7)"),
           {{QStringLiteral("E"), v.Empresa},
            {QStringLiteral("R"), v.Revenda},
            {QStringLiteral("N"), nota},
@@ -235,15 +313,16 @@ Movimento Frota::Nota(const Veiculo &v, const QString &Tipo, const QDateTime &Qu
 // as used, to any dealership of either company, under a code of its own.
 void Frota::Entra(bool Reentrada) {
   Veiculo v;
+  int antigo = -1;
   if (Reentrada) {
     QVector<int> vendidos;
     for (int i = 0; i < veiculos_.size(); ++i)
       if (veiculos_[i].Vendido && !veiculos_[i].Encerrado) vendidos << i;
     if (vendidos.isEmpty()) return;
-    Veiculo &antigo = veiculos_[sorte_.Um(vendidos)];
-    antigo.Encerrado = true;
-    v.Chassi = antigo.Chassi;
-    v.Modelo = antigo.Modelo;
+    antigo = sorte_.Um(vendidos);
+    const Veiculo &anterior = veiculos_[antigo];
+    v.Chassi = anterior.Chassi;
+    v.Modelo = anterior.Modelo;
     v.Novo = false;
   } else {
     v.Chassi = Chassi(++serial_ * 7919 % 100000);
@@ -266,7 +345,12 @@ void Frota::Entra(bool Reentrada) {
                 .arg(v.Codigo)
                 .arg(v.Revenda)
                 .arg(semCusto ? QStringLiteral(" (linha sem custo)") : QString());
-  escrita_->StartTransaction();
+  const Plano plano = Planeja(custo);
+  passo_ += QStringLiteral(" pago [%1]").arg(plano.Texto());
+  const QString antes = Fotografia();
+  conexao_ = &dm_->SQLConnection;
+  const auto volta = qScopeGuard([this] { conexao_ = nullptr; });
+  conexao_->StartTransaction();
   const Movimento m = Nota(v, QStringLiteral("E01"), v.Entrada, semCusto ? 0 : custo, custo, sorte_.Um(c_.Fornecedores).Codigo, 0);
   v.Movimentos << m;
   Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, REVENDA, CHASSI, REVENDA_ORIGEM, MODELO, NOVO_USADO, "
@@ -285,8 +369,8 @@ void Frota::Entra(bool Reentrada) {
            {QStringLiteral("N"), m.Nota}});
   // One follow-up card per chassis, kept by the company that first had it: every statement joins
   // the card by the chassis alone (a second company's card would list the vehicle twice).
-  if (!fichas_.count(v.Chassi)) {
-    fichas_.insert(v.Chassi);
+  const bool novaFicha = !fichas_.count(v.Chassi);
+  if (novaFicha) {
     Executa(QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, IDENTIFICACAO, COMBUSTIVEL) "
                            "values (:E, :CH, :M, :I, 'G')"),
             {{QStringLiteral("E"), v.Empresa},
@@ -302,7 +386,15 @@ void Frota::Entra(bool Reentrada) {
                {QStringLiteral("V"), v.Codigo},
                {QStringLiteral("L"), linha},
                {QStringLiteral("C"), linha == 1 ? custo / 100.0 : 0.0}});
-  escrita_->Commit();
+  if (!Integra(v, m, plano)) {
+    conexao_->Rollback();
+    Recusada(v, m, plano, antes, QStringLiteral("compra"));
+    return;
+  }
+  conexao_->Commit();
+  if (novaFicha) fichas_.insert(v.Chassi);
+  if (antigo >= 0) veiculos_[antigo].Encerrado = true;
+  ConfereTitulos(v, m, plano);
   veiculos_ << v;
   ++r_.Operacoes[Reentrada ? QStringLiteral("veículo reentrado como usado") : QStringLiteral("veículo entrado")];
 }
@@ -472,7 +564,12 @@ void Frota::Vende() {
   const std::int64_t total = v.CustoContabil + v.CustoContabil * sorte_.Entre(3, 25) / 100 + sorte_.Entre(0, 99);
   passo_ += QStringLiteral(" venda do veículo %1/%2").arg(v.Empresa).arg(v.Codigo);
   const int cliente = sorte_.Um(c_.Clientes).Codigo, contato = proximoContato_++;
-  escrita_->StartTransaction();
+  const Plano plano = Planeja(total);
+  passo_ += QStringLiteral(" pago [%1]").arg(plano.Texto());
+  const QString antes = Fotografia();
+  conexao_ = &dm_->SQLConnection;
+  const auto volta = qScopeGuard([this] { conexao_ = nullptr; });
+  conexao_->StartTransaction();
   // The vehicle salesman's contact, from which the data lake tells a vehicle sale.
   Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DTA_CONTATO, ORIGEM) values (:E, "
                          ":R, :C, :CL, :D, 'V')"),
@@ -484,11 +581,131 @@ void Frota::Vende() {
   const Movimento m = Nota(v, QStringLiteral("S01"), quando, v.CustoContabil, total, cliente, 0, contato);
   Executa(QStringLiteral("update VEI_VEICULO set SITUACAO = 'VEN', DTA_VENDA = :D where EMPRESA = :E and VEICULO = :V"),
           {{QStringLiteral("D"), quando}, {QStringLiteral("E"), v.Empresa}, {QStringLiteral("V"), v.Codigo}});
-  escrita_->Commit();
+  if (!Integra(v, m, plano)) {
+    conexao_->Rollback();
+    Recusada(v, m, plano, antes, QStringLiteral("venda"));
+    return;
+  }
+  conexao_->Commit();
+  ConfereTitulos(v, m, plano);
+  ConfereVencimentos(v, m);
   v.Movimentos << m;
   v.Vendido = true;
   vendas_ << VendaDlk{v.Empresa, v.Revenda, m.Nota, contato, v.Codigo, quando, total, v.Movimentos.first().Total};
   ++r_.Operacoes[QStringLiteral("venda de veículo")];
+}
+
+Plano Frota::Planeja(std::int64_t Total) {
+  Plano p;
+  const int k = sorte_.Entre(1, 100);
+  const int prazo = k <= 35 ? 45 : k <= 70 ? 43 : 42;
+  const int titulos = prazo == 45 ? 7 : prazo == 43 ? 3 : 1;
+  if (sorte_.Chance(30)) {
+    // A down payment at the register, the rest in instalments.
+    std::int64_t entrada = std::max<std::int64_t>(1, Total * sorte_.Entre(5, 60) / 100 + sorte_.Entre(0, 99));
+    if (entrada >= Total) entrada = Total - 1;
+    p.Condicoes << std::pair{kCondicaoCaixa, entrada} << std::pair{prazo, Total - entrada};
+    p.Titulos = titulos + 1;
+    p.Caixa = true;
+  } else {
+    p.Condicoes << std::pair{prazo, Total};
+    p.Titulos = titulos;
+  }
+  return p;
+}
+
+bool Frota::Integra(const Veiculo &v, const Movimento &m, const Plano &P) {
+  int contador = 0;
+  for (const auto &[k, valor] : P.Condicoes)
+    Executa(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONTADOR, CONDICAO, "
+                           "VAL_OPERACAO_CONDICAO, CAIXA) values (:E, :R, :O, :C, :K, :V, :CX)"),
+            {{QStringLiteral("E"), v.Empresa},
+             {QStringLiteral("R"), v.Revenda},
+             {QStringLiteral("O"), m.Operacao},
+             {QStringLiteral("C"), ++contador},
+             {QStringLiteral("K"), k},
+             {QStringLiteral("V"), valor / 100.0},
+             {QStringLiteral("CX"), k == kCondicaoCaixa ? QVariant(1) : QVariant()}});
+  apl_->SetEmpresa(v.Empresa);
+  apl_->SetRevenda(v.Revenda);
+  cb_.textos.clear();
+  try {
+    return ModulosServidor::IntegracaoFinanceira().IntegraFinanceiro(
+        *conexao_, v.Empresa, v.Revenda, m.Operacao, QStringLiteral("INTERBASE"), QStringLiteral("S"), QStringLiteral("N"),
+        runtime::DateTimeToStr(runtime::EncodeDate(2026, 3, dia_)), &cb_, -1, QString(), QString(), -1);
+  } catch (const std::exception &e) {
+    Falhou(QStringLiteral("a integração da nota %1 levantou: %2").arg(m.Nota).arg(QString::fromUtf8(e.what())));
+  }
+  return false;
+}
+
+void Frota::Recusada(const Veiculo &v, const Movimento &m, const Plano &P, const QString &Antes, const QString &Oque) {
+  const int dia = m.Quando.date().day();
+  const bool fechado = P.Caixa && (cv_.DiaSemCaixa.at({v.Empresa, v.Revenda}) == dia ||
+                                   cv_.DiaCaixaEncerrado.at({v.Empresa, v.Revenda}) == dia);
+  if (!fechado)
+    Falhou(QStringLiteral("integração da nota %1 (%2) recusou: %3").arg(m.Nota).arg(Oque, cb_.textos.join(QStringLiteral(" / "))));
+  const QString depois = Fotografia();
+  if (depois != Antes)
+    Falhou(QStringLiteral("%1 recusada (nota %2) mudou os livros: antes %3, depois %4").arg(Oque).arg(m.Nota).arg(Antes, depois));
+  ++r_.Operacoes[QStringLiteral("%1 recusada: caixa fechado no dia").arg(Oque)];
+}
+
+void Frota::ConfereTitulos(Veiculo &v, const Movimento &m, const Plano &P) {
+  const QString lado = m.Tipo == u"E01" ? QStringLiteral("P") : QStringLiteral("R");
+  const auto t = Linhas(QStringLiteral("select TITULO, DUPLICATA, TIPO, PAGAR_RECEBER, VAL_TITULO, STATUS, "
+                                       "cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where EMPRESA = :E and REVENDA = :R and OPERACAO = :O order by "
+                                       "VAL_TITULO desc, TITULO, DUPLICATA"),
+                        {{QStringLiteral("E"), v.Empresa}, {QStringLiteral("R"), v.Revenda}, {QStringLiteral("O"), m.Operacao}});
+  std::int64_t soma = 0;
+  bool errado = int(t.size()) != P.Titulos;
+  QStringList lidos;
+  for (const auto &l : t) {
+    const std::int64_t valor = std::llround(l[4].toDouble() * 100.0);
+    soma += valor;
+    errado = errado || l[3].toString() != lado || valor <= 0;
+    lidos << QStringLiteral("%1-%2 %3 %4 %5").arg(l[0].toString(), l[1].toString(), l[2].toString(), l[3].toString(), l[4].toString());
+  }
+  if (errado || soma != m.Total)
+    Falhou(QStringLiteral("nota %1 de %2 paga [%3]: títulos [%4] somam %5, esperava %6 títulos %7 somando a nota")
+               .arg(m.Nota)
+               .arg(m.Total / 100.0, 0, 'f', 2)
+               .arg(P.Texto(), lidos.join(QStringLiteral("; ")))
+               .arg(soma / 100.0, 0, 'f', 2)
+               .arg(P.Titulos)
+               .arg(lado));
+  if (m.Tipo == u"E01")
+    for (const auto &l : t)
+      if (l[2].toString() == u"CP" && l[5].toString() == u"EM")
+        v.Pagaveis << Veiculo::Pagar{l[1].toString(), l[0].toLongLong(), QDate::fromString(l[6].toString(), Qt::ISODate)};
+  ++r_.Operacoes[m.Tipo == u"E01" ? QStringLiteral("compra integrada") : QStringLiteral("venda integrada")];
+  r_.Operacoes[QStringLiteral("títulos de notas de veículo")] += int(t.size());
+}
+
+// The sale of a new vehicle re-dates the largest open payable of its purchase to the sale's day
+// plus the dealership's days; the others keep theirs.
+void Frota::ConfereVencimentos(Veiculo &v, const Movimento &Venda) {
+  const int dias = cv_.DiasVencimentoVeiculo.at({v.Empresa, v.Revenda});
+  if (!v.Novo || !dias || v.Pagaveis.isEmpty()) return;
+  v.Pagaveis.first().Vencimento = Venda.Quando.date().addDays(dias);
+  const Movimento &compra = v.Movimentos.first();
+  QStringList esperados, lidos;
+  for (const Veiculo::Pagar &p : v.Pagaveis) esperados << QStringLiteral("%1-%2 %3").arg(p.Titulo).arg(p.Duplicata, p.Vencimento.toString(Qt::ISODate));
+  for (const auto &l : Linhas(QStringLiteral("select TITULO, DUPLICATA, cast(cast(DTA_VENCIMENTO as date) as varchar(10)) "
+                                             "from FIN_TITULO where EMPRESA = :E and "
+                                             "REVENDA = :R and OPERACAO = :O and TIPO = 'CP' order by VAL_TITULO desc, "
+                                             "TITULO, DUPLICATA"),
+                              {{QStringLiteral("E"), v.Empresa}, {QStringLiteral("R"), v.Revenda}, {QStringLiteral("O"), compra.Operacao}}))
+    lidos << QStringLiteral("%1-%2 %3").arg(l[0].toLongLong()).arg(l[1].toString(), l[2].toString());
+  if (lidos != esperados)
+    Falhou(QStringLiteral("venda %1 do veículo novo %2/%3 (%4 dias): a pagar da compra %5 vencem [%6], esperava [%7]")
+               .arg(Venda.Nota)
+               .arg(v.Empresa)
+               .arg(v.Codigo)
+               .arg(dias)
+               .arg(compra.Nota)
+               .arg(lidos.join(QStringLiteral("; ")), esperados.join(QStringLiteral("; "))));
+  ++r_.Operacoes[QStringLiteral("a pagar de veículo novo com vencimento pela venda")];
 }
 
 // The customer gives the vehicle back: the return line carries what the sale took out.
@@ -554,20 +771,26 @@ std::int64_t Frota::Servicos(const Veiculo &v, QStringList *Quais) const {
   return total;
 }
 
-// The vehicle's last movement (by operation) up to a moment.
-std::optional<Movimento> Frota::Ultimo(const Veiculo &v, const QDateTime &Ate) const {
+// The vehicle's last movement (by operation) before a moment.
+std::optional<Movimento> Frota::Ultimo(const Veiculo &v, const QDateTime &Antes) const {
   std::optional<Movimento> r;
   for (const Movimento &m : v.Movimentos)
-    if (m.Quando <= Ate && (!r || m.Operacao > r->Operacao)) r = m;
+    if (m.Quando < Antes && (!r || m.Operacao > r->Operacao)) r = m;
   return r;
 }
 
 // The cost of a vehicle on an inventory date by the position's rule, in ten-thousandths: the
 // vehicle's present cost when its last movement carries it; otherwise the movement's cost plus
-// the expenses composing the cost up to the date (when asked for and the vehicle has costing
-// rows), or the movement's cost alone (its total when it carries none); less its internal
-// services.
-std::int64_t Frota::CustoPassado(const Veiculo &v, const Movimento &m, const QDateTime &Ate, bool Despesas) const {
+// the expenses composing the cost up to the date's last second (Antes: the next day's midnight;
+// when asked for and the vehicle has costing rows), or the movement's cost alone (its total when
+// it carries none); less its internal services.
+//
+// The rule takes the movement's cost as it stands. A customer's return carries the cost the sale
+// took out, its expenses up to the sale included: once a later expense moves the kept cost away
+// from it, the rule adds those expenses to it again. That is the rule as written for the stock
+// position (which never asks what kind the movement is), and the cost a return line carries is
+// the vehicle billing's, outside this system; the month follows the rule and counts the cases.
+std::int64_t Frota::CustoPassado(const Veiculo &v, const Movimento &m, const QDateTime &Antes, bool Despesas) const {
   std::int64_t base = 0;
   if (v.CustoContabil == m.Custo) {
     base = v.CustoContabil;
@@ -575,7 +798,7 @@ std::int64_t Frota::CustoPassado(const Veiculo &v, const Movimento &m, const QDa
     base = m.Custo;
     if (v.Custeio)
       for (const simulacao::Despesa &d : v.Despesas) {
-        if (!d.Compoe || d.Quando > Ate) continue;
+        if (!d.Compoe || d.Quando >= Antes) continue;
         const QString sinal = cv_.Despesa(v.Empresa, d.Tipo)->Sinal;
         base += sinal == u"-" ? d.Valor : sinal == u"+" ? -d.Valor : 0;
       }
@@ -637,19 +860,21 @@ void Frota::ConfereAtual(int Empresa, bool Desconsidera) {
     Falhou(QStringLiteral("%1: veículo %2 listado sem ter entrado na empresa").arg(qual).arg(codigo));
 }
 
-// The position on an inventory date, from each vehicle's last movement up to it.
-void Frota::ConferePassada(int Empresa, const QDate &Data, bool Despesas) {
+// The position on an inventory date, from each vehicle's last movement up to the date's last
+// second (with Cat42, before the date begins); the cost's own dates always to its last second.
+void Frota::ConferePassada(int Empresa, const QDate &Data, bool Despesas, bool Cat42) {
   QStringList revendas;
   for (const Revenda &r : c_.Revendas)
     if (r.Empresa == Empresa) revendas << QString::number(r.Codigo);
   const QString sql = funcoes_->MontaSQL(Empresa, revendas.join(u','), 0, 2, false, false, true,
                                          runtime::EncodeDate(Data.year(), Data.month(), Data.day()), QString(), QString(),
                                          QString(), QString(), false, false, Despesas, QString(), QString(), QString(),
-                                         false, QString(), false, true, QString(), QString());
-  const QString qual = QStringLiteral("posição em %1 da empresa %2 (%3 despesas)")
+                                         false, QString(), Cat42, true, QString(), QString());
+  const QString qual = QStringLiteral("posição em %1 da empresa %2 (%3 despesas%4)")
                            .arg(Data.toString(QStringLiteral("dd/MM/yyyy")))
                            .arg(Empresa)
-                           .arg(Despesas ? QStringLiteral("com") : QStringLiteral("sem"));
+                           .arg(Despesas ? QStringLiteral("com") : QStringLiteral("sem"),
+                                Cat42 ? QStringLiteral(", antes do dia") : QString());
   std::unique_ptr<data::ClientDataSet> d;
   if (!Roda(sql, qual, d)) return;
   std::map<int, std::vector<std::pair<std::int64_t, QString>>> lidos;
@@ -657,8 +882,8 @@ void Frota::ConferePassada(int Empresa, const QDate &Data, bool Despesas) {
     lidos[d->FieldValues(QStringLiteral("VEICULO")).toInt()].push_back(
         {std::llround(d->FieldValues(QStringLiteral("VAL_CUSTO_CONTABIL")).toDouble() * kDecimos),
          d->FieldValues(QStringLiteral("TIPO")).toString()});
-  // The date literal is the day at midnight: a movement counts up to that instant.
-  const QDateTime ate(Data, QTime(0, 0, 0));
+  const QDateTime fimDoDia(Data.addDays(1), QTime(0, 0, 0));
+  const QDateTime ate = Cat42 ? QDateTime(Data, QTime(0, 0, 0)) : fimDoDia;
   for (const Veiculo &v : veiculos_) {
     if (v.Empresa != Empresa) continue;
     const std::optional<Movimento> m = Ultimo(v, ate);
@@ -677,7 +902,7 @@ void Frota::ConferePassada(int Empresa, const QDate &Data, bool Despesas) {
     }
     if (it->second.size() != 1)
       Falhou(QStringLiteral("%1: %2 listado %3 vezes").arg(qual, nome).arg(it->second.size()));
-    const std::int64_t esperado = CustoPassado(v, *m, ate, Despesas);
+    const std::int64_t esperado = CustoPassado(v, *m, fimDoDia, Despesas);
     for (const auto &[c, tipo] : it->second)
       if (c != esperado)
         Falhou(QStringLiteral("%1: %2 (último movimento %3 nota %4, custo %5, custo contábil %6) custo %7, a regra dá %8")
@@ -686,11 +911,10 @@ void Frota::ConferePassada(int Empresa, const QDate &Data, bool Despesas) {
                    .arg(m->Custo / 100.0, 0, 'f', 2)
                    .arg(v.CustoContabil / 100.0, 0, 'f', 2)
                    .arg(Valor4(c), Valor4(esperado)));
-    // A returned vehicle's line carries the cost the sale took out, expenses included; the rule
-    // adds the expenses again once the kept cost moves away from it.
+    // See CustoPassado: a returned vehicle whose kept cost a later expense moved.
     if (Despesas && m->Tipo == u"E02" && m->Operacao == v.Movimentos.last().Operacao &&
         esperado != v.CustoContabil * (kDecimos / 100) - Servicos(v))
-      ++r_.Operacoes[QStringLiteral("custo de devolvido com despesas em dobro pela regra da posição")];
+      ++r_.Operacoes[QStringLiteral("devolvido: custo da linha mais as despesas até a data, pela regra da posição")];
     lidos.erase(it);
   }
   for (const auto &[codigo, custos] : lidos)
@@ -773,9 +997,10 @@ void Frota::Confere() {
   for (int e : {1, 2}) {
     ConfereAtual(e, true);
     ConfereAtual(e, false);
-    // Tomorrow's midnight takes every movement so far; an earlier day only those up to it.
-    ConferePassada(e, QDate(2026, 3, 1).addDays(dia_), true);
-    ConferePassada(e, QDate(2026, 3, 1).addDays(sorte_.Entre(1, dia_ - 1)), sorte_.Chance(50));
+    // Today takes every movement so far, to its last second; an earlier day only those up to
+    // its end, or (now and then, with bCat42) those before it begins.
+    ConferePassada(e, QDate(2026, 3, dia_), true, false);
+    ConferePassada(e, QDate(2026, 3, sorte_.Entre(1, dia_)), sorte_.Chance(50), sorte_.Chance(25));
   }
 }
 

@@ -5,6 +5,11 @@
 // used, at any dealership of either company. After every step the stock position the reports
 // build (now, and on inventory dates from the movements) is run, and each vehicle's cost must be
 // what it was bought for plus its expenses less its internal services, each counted once.
+// Purchases and sales are paid in three or seven instalments, at thirty days, or with a down
+// payment at the dealership's register, and integrated into financial titles through the real
+// integration in the invoice's own transaction: the titles add up to the invoice to the cent, a
+// new vehicle's sale re-dates its purchase's payable, and an integration refused (the register
+// closed that day) leaves no row of the invoice behind.
 
 #include <cstdint>
 
