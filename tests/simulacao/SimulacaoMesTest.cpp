@@ -1,5 +1,6 @@
 // A dealership's month on a few fixed seeds: purchases consolidated and posted, sales closed with
-// their receivables, customers' returns, returns to suppliers (some beyond the stock) and
+// their receivables (NF-e of layouts 4.00, 3.10 and 2.00), workshop invoices of services,
+// instalments by bank slip, customers' returns, returns to suppliers (some beyond the stock) and
 // cancellations, with the books checked after every step. tools/simula-mes runs many more seeds.
 #include <gtest/gtest.h>
 

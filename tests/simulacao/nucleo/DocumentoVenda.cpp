@@ -46,6 +46,13 @@ QStringList ConfereNFe(const DadosNFe &D, DadosNFe *Lida) {
   try {
     auto n = escrita400::NotaBase();
     n->Produtos.clear();
+    const bool antigo = D.Leiaute != u"4.00";
+    if (D.Leiaute == u"3.10")
+      n->Versao = tv310;
+    else if (D.Leiaute == u"2.00")
+      n->Versao = tv200;
+    else if (antigo)
+      return {QStringLiteral("NF-e %1: leiaute %2 sem escritor").arg(D.Numero).arg(D.Leiaute)};
     n->Identificacao.nNF = D.Numero;
     n->Identificacao.dhEmi = n->Identificacao.dhSaiEnt = runtime::FromQDateTime(D.Emissao);
     if (!D.Emitente.isEmpty()) {
@@ -66,6 +73,8 @@ QStringList ConfereNFe(const DadosNFe &D, DadosNFe *Lida) {
       p.SetcProd(i.Codigo);
       p.SetxProd(i.Descricao);
       p.SetNCM(i.NCM);
+      // The older layouts know no "SEM GTIN": a code without GTIN is empty there.
+      if (antigo) p.cEAN = p.cEANTrib = QString();
       p.qCom = p.qTrib = i.Quantidade;
       p.vProd = i.Total / 100.0;
       p.vUnCom = p.vUnTrib = i.Total / 100.0 / i.Quantidade;
@@ -160,6 +169,8 @@ QStringList ConfereNFe(const DadosNFe &D, DadosNFe *Lida) {
       return falhas << QStringLiteral("NF-e %1: assinatura: %2").arg(D.Numero).arg(msg);
     esquemas::EsquemaDoDocumento esquema;
     if (!esquemas::Escolhe(assinado, esquema, erro)) return falhas << QStringLiteral("NF-e %1: %2").arg(D.Numero).arg(erro);
+    if (esquema.Versao != D.Leiaute)
+      falhas << QStringLiteral("NF-e %1 escrita no leiaute %2, pedido %3").arg(D.Numero).arg(esquema.Versao, D.Leiaute);
     const QString xsd = esquemas::CaminhoDoEsquema(esquema, {}, erro);
     if (xsd.isEmpty()) return falhas << QStringLiteral("NF-e %1: %2").arg(D.Numero).arg(erro);
     for (const QString &l : NFeUtil::ErrosDeEsquema(xsd, assinado))
@@ -179,6 +190,10 @@ QStringList ConfereNFe(const DadosNFe &D, DadosNFe *Lida) {
       if (!idaevolta::LeNFe(assinado, lida, erro)) return falhas << QStringLiteral("NF-e %1: o leitor recusou: %2").arg(D.Numero).arg(erro);
       *Lida = DadosNFe{};
       Lida->Numero = lida.Identificacao.nNF;
+      Lida->Leiaute = lida.Versao == tv310 ? QStringLiteral("3.10") : lida.Versao == tv200 ? QStringLiteral("2.00")
+                      : lida.Versao == tv400 ? QStringLiteral("4.00") : QStringLiteral("?");
+      if (Lida->Leiaute != D.Leiaute)
+        falhas << QStringLiteral("NF-e %1 de leiaute %2 lida como %3").arg(D.Numero).arg(D.Leiaute, Lida->Leiaute);
       Lida->Emitente = lida.Emitente.xNome();
       Lida->DocumentoEmitente = lida.Emitente.CNPJ();
       for (const auto &p : lida.Produtos) {

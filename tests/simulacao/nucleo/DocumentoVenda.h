@@ -1,6 +1,6 @@
 #pragma once
-// The NF-e of a simulated sale, as the billing would hand it to the layout 4.00 writer: written by
-// the real writer, signed with a throw-away certificate, validated against the published schema,
+// The NF-e of a simulated sale, as the billing would hand it to the writer of the dealership's
+// layout (4.00, 3.10 or 2.00, as its NF-e settings name it): written by the real writer, signed with a throw-away certificate, validated against the published schema,
 // its totals compared with its items, and taken once round the read-write trip. A purchase's
 // NF-e goes the same way as its supplier issues it, and is then read by the real reader into
 // what the entry screen types.
@@ -38,6 +38,7 @@ struct DadosNFe {
   double CreditoSN = 0;
   // A supplier's document: the supplier issues it (its CNPJ in the key) to the dealership.
   QString Emitente, DocumentoEmitente;
+  QString Leiaute = QStringLiteral("4.00");  // "4.00", "3.10" or "2.00": the writer that runs
   TotaisNFe Totais;  // filled by the reading
 };
 

@@ -76,6 +76,12 @@ const Grupo *Cenario::GrupoDe(int Empresa, int Codigo) const {
   return nullptr;
 }
 
+QString LeiauteDoEstado(const QString &UF) {
+  // Each state's authority on a layout of its own, so that a month's dealerships issue in the
+  // three layouts the writers know, as their states drew.
+  return UF == u"MG" ? QStringLiteral("3.10") : UF == u"RS" ? QStringLiteral("2.00") : QStringLiteral("4.00");
+}
+
 Cenario Gera(Sorte &S, bool PrecoDoCusto) {
   Cenario c;
   // Two companies; the first has two or three dealerships, the second one. Settings differ by
@@ -89,6 +95,7 @@ Cenario Gera(Sorte &S, bool PrecoDoCusto) {
       v.Empresa = e;
       v.Codigo = r;
       v.UF = S.Um(ufs);
+      v.LeiauteNFe = LeiauteDoEstado(v.UF);
       v.SimplesNacional = S.Chance(40);
       v.TipoPreco = S.Chance(50) ? QStringLiteral("C") : QStringLiteral("U");
       v.DataInventario = S.Chance(50) ? QStringLiteral("E") : QStringLiteral("N");
@@ -211,6 +218,15 @@ void Escreve(const Cenario &C, data::Connection &Conexao) {
     Linha(Conexao, QStringLiteral("PEC_ITEM_RELACAO"),
           {{QStringLiteral("EMPRESA"), p.Empresa}, {QStringLiteral("ITEM_ESTOQUE"), p.Item}, {QStringLiteral("ITEM_PUBLICO"), p.Item}});
   }
+  // The states and their NF-e web services (the layout each speaks), and the companies.
+  const QVector<std::pair<QString, int>> estados = {{QStringLiteral("SP"), 35}, {QStringLiteral("MG"), 31},
+                                                    {QStringLiteral("RS"), 43}, {QStringLiteral("BA"), 29}};
+  for (const auto &[uf, codigo] : estados) {
+    Linha(Conexao, QStringLiteral("GER_ESTADO"), {{QStringLiteral("UF"), uf}, {QStringLiteral("COD_UF"), codigo}});
+    Linha(Conexao, QStringLiteral("GER_NFE_WEBSERVICE"),
+          {{QStringLiteral("WS_UF"), uf}, {QStringLiteral("VERSAO"), LeiauteDoEstado(uf)}});
+  }
+  for (int e : {1, 2}) Linha(Conexao, QStringLiteral("GER_EMPRESA"), {{QStringLiteral("EMPRESA"), e}});
   for (const Revenda &v : C.Revendas) {
     const Colunas er = {{QStringLiteral("EMPRESA"), v.Empresa}, {QStringLiteral("REVENDA"), v.Codigo}};
     const auto com = [&er](Colunas c) {
@@ -222,7 +238,8 @@ void Escreve(const Cenario &C, data::Connection &Conexao) {
           com({{QStringLiteral("UF"), v.UF}, {QStringLiteral("TRIBUTA_FRETE"), 10}, {QStringLiteral("TRIBUTA_SEGURO"), 10},
                {QStringLiteral("TRIBUTA_ENCARGOS"), 30}, {QStringLiteral("PCT_PIS"), 1.65}, {QStringLiteral("PCT_COFINS"), 7.6},
                {QStringLiteral("LUCRO_PRESUMIDO"), QStringLiteral("N")}, {QStringLiteral("CLIENTE"), v.ClienteRevenda},
-               {QStringLiteral("COD_REGIME_TRIBUTARIO"), v.SimplesNacional ? 1 : 3}}));
+               {QStringLiteral("COD_REGIME_TRIBUTARIO"), v.SimplesNacional ? 1 : 3},
+               {QStringLiteral("NFE_UF_NORMAL"), v.UF}, {QStringLiteral("NFE_AMBIENTE"), 2}}));
     Linha(Conexao, QStringLiteral("FAT_TOLERANCIA"), com({{QStringLiteral("TOLERA_ENTRADA"), 0.05}}));
     Linha(Conexao, QStringLiteral("PEC_PARAMETRO"),
           com({{QStringLiteral("DIFERENCA_INFORMADO_CALCULADO"), v.DiferencaInformada},

@@ -42,6 +42,7 @@ struct Revenda {
   double TaxaCartao = 0;         // the card administrator's fee, percent
   bool ValorUltimaAquisicao = false;  // pricing kind 'U' prices from the last acquisition value
   bool DescontaTaxa = false;     // the fee is taken at payment, not off the titles
+  QString LeiauteNFe;            // its NF-e layout, the version of its state's web services
 };
 
 struct Pessoa {
@@ -90,6 +91,8 @@ struct Cenario {
 // Draws the scenario of a month. Without PrecoDoCusto every price group prices from the net unit
 // price (kinds 'C' and 'U' left out).
 Cenario Gera(Sorte &S, bool PrecoDoCusto = true);
+// The NF-e layout the web services of a state speak in this month ("4.00", "3.10" or "2.00").
+QString LeiauteDoEstado(const QString &UF);
 // Writes its reference rows (committed) through Conexao.
 void Escreve(const Cenario &C, data::Connection &Conexao);
 

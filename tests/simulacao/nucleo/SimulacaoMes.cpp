@@ -16,6 +16,7 @@
 #include "core/conexao/udmConexao.h"
 #include "modules/ModulosServidor.h"
 #include "modules/finance/IntegracaoFinanceira.h"
+#include "modules/functions/ServicosFiscais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
@@ -46,6 +47,8 @@ QString Reais(std::int64_t c) {
       .arg(std::llabs(c) / 100)
       .arg(std::llabs(c) % 100, 2, 10, QLatin1Char('0'));
 }
+// a * b / c in cents, exact halves away from zero (a, b, c positive), as the integration rounds.
+std::int64_t Proporcao(std::int64_t a, std::int64_t b, std::int64_t c) { return (2 * a * b + c) / (2 * c); }
 // Quantities are kept in hundredths, as the stock row holds them.
 std::int64_t Centesimos(double q) { return std::llround(q * 100.0); }
 
@@ -75,8 +78,28 @@ struct CondicaoNota {
   int Condicao = 0;
   std::int64_t Valor = 0;  // cents
   int ParcelasCartao = 0;  // a card condition's instalments (0: not a card)
-  int Banco = 0;
+  int Banco = 0;           // the card's bank, or the collection bank of instalments paid by bank slip
+  std::int64_t ISS = 0;    // cents of ISS the customer withholds (services)
+  QString TipoOperacao;    // the condition's line kind when the billing types it ("S" services), else empty
 };
+
+// A service line of a workshop invoice: hours of a labour code at its price.
+struct LinhaServico {
+  int Servico = 0;
+  double Quantidade = 0;   // hours, with fractions
+  std::int64_t Total = 0, Desconto = 0;  // cents
+};
+
+// The collection settings of a dealership: its slip bank's fees, which departments charge the
+// collection fee, and whether the withheld ISS and the bank's fee come off the titles.
+struct Cobranca {
+  std::int64_t TaxaCobranca = 0;  // cents per slip (FIN_BANCO.TAXA_COBRANCA)
+  double TaxaTR = 0;              // percent (FIN_BANCO.TAXA_ADMINISTRADORA_TR)
+  bool CobraPecas = false, CobraOficina = false;  // GER_DEPARTAMENTO.COBRA_TAXA of 3 and 4
+  bool DescontaISS = false;       // FIN_PARAMETRO.DESCONTA_ISS_1A_PARCELA
+  bool DescontaTR = false;        // FIN_PARAMETRO.DESCONTAR_TAXA_ADMIN_PAGTO_TR
+};
+constexpr int kBancoBoleto = 21;  // every dealership's collection bank
 
 struct Nota {
   int Empresa = 0, Revenda = 0, Numero = 0, FatOperacao = 0, Operacao = 0, Cliente = 0;
@@ -89,6 +112,12 @@ struct Nota {
   QDateTime Quando;
   bool Cancelada = false;
   QVector<double> Devolvido;  // per line, what customers gave back
+  QVector<LinhaServico> Servicos;  // a workshop invoice's services
+  std::int64_t DescontoMO = 0;     // cents: the labour discount (VALDESCONTO_MO)
+  int Departamento = 3;
+  // The ICMS base and value the entry types from the supplier's NF-e (cents); -1 when typed by
+  // hand, worked out from the items.
+  std::int64_t BaseICMS = -1, ICMS = -1;
   // The invoice's key as the checks bind it: :E, :R, :N and :T.
   Parametros Chave() const {
     return {{QStringLiteral("E"), Empresa}, {QStringLiteral("R"), Revenda}, {QStringLiteral("N"), Numero}, {QStringLiteral("T"), Tipo}};
@@ -112,6 +141,8 @@ class Mes {
   void CancelaVenda();
   void DevolucaoCliente();
   void DevolucaoFornecedor(const Revenda &v);
+  void Servicos(const Revenda &v);
+  void PreparaCobranca();
 
   // Writing the invoice rows as the billing screens leave them before posting.
   Nota NovaNota(int Empresa, int Revenda, const QString &Tipo, int Cliente);
@@ -131,7 +162,11 @@ class Mes {
   void Falhou(const QString &Detalhe) { r_.Falhas.push_back({passo_, Detalhe}); }
   void ConfereEstoque();
   void ConfereTitulos(const Nota &n, const Revenda &v);
+  void ConfereParcelas(const Nota &n);
+  std::map<std::pair<int, int>, CondicaoNota> PorCondicao(const Nota &n) const;
+  std::int64_t TaxaBoleto(const Nota &n, const CondicaoNota &k) const;
   void ConfereRateio(const Nota &n);
+  void ConfereICMS(const Nota &n, const Revenda &v);
   void ConfereDocumento(const Nota &n);
   void ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantidade, std::int64_t Custo,
                     std::int64_t Total, std::int64_t Desconto);
@@ -149,6 +184,9 @@ class Mes {
   QString passo_;
   int dia_ = 1;
   std::map<Chave, Saldo> saldos_;
+  std::map<std::pair<int, int>, Cobranca> cobrancas_;  // by company and dealership
+  std::map<int, bool> cobraTaxa_;                      // FAT_CLIENTE.COBRA_TAXA by customer
+  std::map<int, QString> tipoCobranca_;                // FAT_CLIENTE.TIPO_COBRANCA ("" for null)
   QVector<Nota> vendas_, compras_;
   int proximaNota_ = 1001, proximaOperacao_ = 70001;
 
@@ -234,12 +272,13 @@ std::int64_t Mes::Soma(const Nota &n) const {
 }
 
 // The total split over one or two conditions, the split drawn so that it rarely comes out even. A
-// card condition (only where Cartao names the dealership) takes 1 to 12 instalments on its bank.
+// card condition (only where Cartao names the dealership) takes 1 to 12 instalments on its bank;
+// there, half the instalment conditions are collected by bank slip through the collection bank.
 QVector<CondicaoNota> Mes::Condicoes(std::int64_t Total, const Revenda *Cartao) {
   const auto sorteia = [&] {
     for (;;) {
       const Condicao &k = c_.Condicoes[sorte_.Entre(0, int(c_.Condicoes.size()) - 1)];
-      if (k.TipoPagto != u"T") return CondicaoNota{k.Codigo, 0, 0, 0};
+      if (k.TipoPagto != u"T") return CondicaoNota{k.Codigo, 0, 0, Cartao && sorte_.Chance(50) ? kBancoBoleto : 0};
       if (Cartao) return CondicaoNota{k.Codigo, 0, sorte_.Entre(1, 12), Cartao->BancoCartao};
     }
   };
@@ -266,6 +305,8 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
     for (const auto &[k, v] : p) st->SetParam(k, v);
     st->Execute();
   };
+  std::int64_t servicos = 0;
+  for (const LinhaServico &s : n.Servicos) servicos += s.Total;
   double quantidades = 0;
   std::int64_t base = 0;
   for (const Linha &l : n.Linhas) {
@@ -276,14 +317,19 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
   const std::int64_t mercadoria = Soma(n);
   // The discount's share of the taxed items leaves the ICMS base, as the supplier computed it.
   if (mercadoria) base -= n.Desconto * base / mercadoria;
-  const std::int64_t icms = std::llround(base * 0.18);
+  std::int64_t icms = std::llround(base * 0.18);
+  if (n.BaseICMS >= 0) {
+    base = n.BaseICMS;
+    icms = n.ICMS;
+  }
   exec(QStringLiteral(
            "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
            "CONTADOR, STATUS, CLIENTE, DEPARTAMENTO, OPERACAO, FATOPERACAO, FATOPERACAO_ORIGINAL, USUARIO, "
            "DTA_ENTRADA_SAIDA, DTA_DOCUMENTO, TOT_MERCADORIA, VALDESCONTO, VAL_FRETE, VAL_SEGURO, VAL_EMBALAGEM, "
-           "VAL_ENCARGOS_FINANCEIROS, TOT_IPI, CALCULAR_IPI, TOT_QUANTIDADES, VAL_BASE_ICMS, VAL_ICMS, TOT_NOTA_FISCAL) "
-           "values (:E, :R, :N, '1', :T, 0, 'A', :C, 3, :OP, :FO, :FOO, 7, :D, :D, :M, :DS, :FR, :SG, :EM, :EN, 0, 'N', "
-           ":Q, :B, :I, :TOT)"),
+           "VAL_ENCARGOS_FINANCEIROS, TOT_IPI, CALCULAR_IPI, TOT_QUANTIDADES, VAL_BASE_ICMS, VAL_ICMS, TOT_NOTA_FISCAL, "
+           "TOT_SERVICOS, VALDESCONTO_MO) "
+           "values (:E, :R, :N, '1', :T, 0, 'A', :C, :DEP, :OP, :FO, :FOO, 7, :D, :D, :M, :DS, :FR, :SG, :EM, :EN, 0, 'N', "
+           ":Q, :B, :I, :TOT, :SV, :DMO)"),
        {{QStringLiteral("E"), n.Empresa},
         {QStringLiteral("R"), n.Revenda},
         {QStringLiteral("N"), n.Numero},
@@ -302,7 +348,26 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
         {QStringLiteral("Q"), quantidades},
         {QStringLiteral("B"), base / 100.0},
         {QStringLiteral("I"), icms / 100.0},
-        {QStringLiteral("TOT"), n.Total / 100.0}});
+        {QStringLiteral("TOT"), n.Total / 100.0},
+        {QStringLiteral("DEP"), n.Departamento},
+        {QStringLiteral("SV"), servicos / 100.0},
+        {QStringLiteral("DMO"), n.DescontoMO / 100.0}});
+  int ordemServico = 0;
+  for (const LinhaServico &s : n.Servicos)
+    exec(QStringLiteral("insert into FAT_MOVIMENTO_SERVICO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                        "TIPO_TRANSACAO, CONTADOR, ORDEM, SERVICO, QUANTIDADE, VAL_NOTA_UNITARIO, VAL_NOTA_TOTAL, "
+                        "VAL_DESCONTO, INDTOT, CODFISCAL_OPERACAO) values (:E, :R, :N, '1', :T, 0, :O, :S, :Q, :U, :V, :DS, "
+                        "1, 5933)"),
+         {{QStringLiteral("E"), n.Empresa},
+          {QStringLiteral("R"), n.Revenda},
+          {QStringLiteral("N"), n.Numero},
+          {QStringLiteral("T"), n.Tipo},
+          {QStringLiteral("O"), ++ordemServico},
+          {QStringLiteral("S"), s.Servico},
+          {QStringLiteral("Q"), s.Quantidade},
+          {QStringLiteral("U"), s.Total / 100.0 / s.Quantidade},
+          {QStringLiteral("V"), s.Total / 100.0},
+          {QStringLiteral("DS"), s.Desconto / 100.0}});
   int ordem = 0;
   for (const Linha &l : n.Linhas) {
     const Peca *p = c_.PecaDe(n.Empresa, l.Item);
@@ -319,18 +384,21 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
         {QStringLiteral("V"), l.Total / 100.0},
         {QStringLiteral("CF"), cfop},
         {QStringLiteral("CT"), p ? p->CodigoTributacao : 10},
-        {QStringLiteral("CM"), ComCustos ? QVariant(l.Custo / 100.0) : QVariant()}};
+        {QStringLiteral("CM"), ComCustos ? QVariant(l.Custo / 100.0) : QVariant()},
+        // The line's ICMS rate as the entry types it (the NF-e's pICMS): 18 % on taxed parts.
+        {QStringLiteral("AL"), p && p->CodigoTributacao == 10 ? 18 : 0}};
     exec(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_UNITARIO, VAL_TOTAL_NOTA_ITEM, "
                         "INDTOT, CODFISCAL_OPERACAO, CODTRIBUTACAO_ITEM, VAL_CUSTO_MEDIO, VAL_CUSTO_MEDIO_SEM_ICMSRET, "
-                        "VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (:E, :R, :N, '1', :T, 0, :O, :I, :Q, "
-                        ":U, :V, 1, :CF, :CT, :CM, :CM, 0, 0, 'N')"),
+                        "VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA, ALIQUOTA_ICMS) values (:E, :R, :N, '1', :T, 0, :O, "
+                        ":I, :Q, :U, :V, 1, :CF, :CT, :CM, :CM, 0, 0, 'N', :AL)"),
          v);
   }
   int contador = 0;
   for (const CondicaoNota &k : n.Condicoes)
     exec(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONTADOR, CONDICAO, "
-                        "VAL_OPERACAO_CONDICAO, BANCO, NUMERO_PARCELAS_CARTAO) values (:E, :R, :O, :C, :K, :V, :B, :P)"),
+                        "VAL_OPERACAO_CONDICAO, BANCO, NUMERO_PARCELAS_CARTAO, VAL_ISS_RETIDO, TIPO_OPERACAO) values (:E, "
+                        ":R, :O, :C, :K, :V, :B, :P, :ISS, :TO)"),
          {{QStringLiteral("E"), n.Empresa},
           {QStringLiteral("R"), n.Revenda},
           {QStringLiteral("O"), n.FatOperacao},
@@ -338,7 +406,9 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
           {QStringLiteral("K"), k.Condicao},
           {QStringLiteral("V"), k.Valor / 100.0},
           {QStringLiteral("B"), k.Banco ? QVariant(k.Banco) : QVariant()},
-          {QStringLiteral("P"), k.ParcelasCartao ? QVariant(k.ParcelasCartao) : QVariant()}});
+          {QStringLiteral("P"), k.ParcelasCartao ? QVariant(k.ParcelasCartao) : QVariant()},
+          {QStringLiteral("ISS"), k.ISS / 100.0},
+          {QStringLiteral("TO"), k.TipoOperacao.isEmpty() ? QVariant() : QVariant(k.TipoOperacao)}});
   c.Commit();
 }
 
@@ -428,11 +498,18 @@ void Mes::ConfereTitulos(const Nota &n, const Revenda &v) {
     else
       taxaEsperada += inteiro + (resto > 500000 || (resto == 500000 && inteiro % 2) ? 1 : 0);
   }
-  const std::int64_t somados = titulos + (v.DescontaTaxa ? 0 : taxas);
+  // Instalments collected by bank slip give up the collection bank's fee on the receivables,
+  // unless the dealership takes it at payment.
+  std::int64_t taxasBoleto = 0;
+  if (n.Tipo.startsWith(u'S'))
+    for (const auto &[k, valor] : PorCondicao(n))
+      if (k.second == kBancoBoleto) taxasBoleto += TaxaBoleto(n, valor);
+  const std::int64_t somados = titulos + (v.DescontaTaxa ? 0 : taxas) + taxasBoleto;
   if (somados != condicoes)
-    Falhou(QStringLiteral("títulos da operação %1 somam %2 (taxas do cartão %3), as condições %4")
+    Falhou(QStringLiteral("títulos da operação %1 somam %2 (taxas do cartão %3, do banco de cobrança %4), as condições %5")
                .arg(n.Operacao)
-               .arg(Reais(titulos), Reais(taxas), Reais(condicoes)));
+               .arg(Reais(titulos), Reais(taxas), Reais(taxasBoleto), Reais(condicoes)));
+  if (n.Tipo.startsWith(u'S')) ConfereParcelas(n);
   if (taxas != taxaEsperada)
     Falhou(QStringLiteral("taxa do cartão da operação %1: %2, a taxa de %3 % sobre o cartão dá %4")
                .arg(n.Operacao)
@@ -445,14 +522,16 @@ void Mes::ConfereTitulos(const Nota &n, const Revenda &v) {
                                             n.Chave())
                                           .toDouble());
   // The consolidation records a purchase's total with its header discount added back (net plus
-  // VALDESCONTO, in record mode); what is paid, and what the titles hold, is the net.
+  // VALDESCONTO, in record mode); what is paid, and what the titles hold, is the net. A workshop
+  // invoice's total is its services before the labour discount (VALDESCONTO_MO), which the
+  // integration takes off as it does the discount.
   const std::int64_t esperado =
       n.Tipo == u"E01"
           ? condicoes + Centavos(Valor(QStringLiteral("select VALDESCONTO from FAT_MOVIMENTO_CAPA where EMPRESA = :E and "
                                                       "REVENDA = :R and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
                                        n.Chave())
                                      .toDouble())
-          : condicoes;
+          : condicoes + n.DescontoMO;
   if (total != esperado)
     Falhou(QStringLiteral("nota %1: total %2, condições %3 (mercadoria %4, desconto %5, frete %6, seguro %7, embalagem %8, encargos %9)")
                .arg(n.Numero)
@@ -492,6 +571,36 @@ void Mes::ConfereRateio(const Nota &n) {
                  .arg(n.Numero)
                  .arg(QString::fromLatin1(nomes[i]), Reais(c), Reais(gerados[i]), Reais(s)));
   }
+}
+
+// The ICMS of a consolidated purchase: an exempt line carries none, a taxed line 18 % of its base
+// (the few cents by which the informed total may differ from the lines' go to one line), the lines
+// add up to the header, and the header keeps the informed value when the dealership keeps it.
+void Mes::ConfereICMS(const Nota &n, const Revenda &v) {
+  std::int64_t soma = 0;
+  for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, BASE_ICMS, VAL_ICMS from FAT_MOVIMENTO_ITEM where "
+                                             "EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
+                                             "TIPO_TRANSACAO = :T order by ORDEM"),
+                              n.Chave())) {
+    const Peca *p = c_.PecaDe(n.Empresa, l[0].toInt());
+    const std::int64_t base = Centavos(l[1].toDouble()), icms = Centavos(l[2].toDouble());
+    soma += icms;
+    const bool tributado = p && p->CodigoTributacao == 10;
+    if (tributado ? std::llabs(icms - std::llround(base * 0.18)) > 5 : icms != 0)
+      Falhou(QStringLiteral("nota %1 item %2 (%3): ICMS %4 sobre a base %5")
+                 .arg(n.Numero)
+                 .arg(l[0].toString(), tributado ? QStringLiteral("tributado a 18 %") : QStringLiteral("isento"))
+                 .arg(Reais(icms), Reais(base)));
+  }
+  const auto capa = Linhas(QStringLiteral("select VAL_ICMS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
+                                          "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+                           n.Chave());
+  const std::int64_t cabecalho = capa.empty() ? -1 : Centavos(capa[0][0].toDouble());
+  const std::int64_t informado = n.ICMS >= 0 ? n.ICMS : -1;
+  if (cabecalho != soma || (v.DiferencaInformada == u"I" && informado >= 0 && cabecalho != informado))
+    Falhou(QStringLiteral("nota %1: ICMS da capa %2, os itens somam %3, a NF-e informou %4")
+               .arg(n.Numero)
+               .arg(Reais(cabecalho), Reais(soma), informado >= 0 ? Reais(informado) : QStringLiteral("-")));
 }
 
 // A purchase line reprices its part by its group's kind: from the unit cost ('C'), the unit
@@ -559,6 +668,11 @@ void Mes::ConfereDocumento(const Nota &n) {
   // The credit a Simples Nacional issuer passes on goes by its revenue band: one per dealership.
   const Revenda &v = RevendaDe(n);
   const double creditos[] = {1.25, 2.56, 3.95};
+  // The layout the dealership issues in, as its NF-e settings load it (its state's web services).
+  ServicosFiscais::Servicos().CarregaParamNfeRevenda(v.Empresa, v.Codigo, QStringLiteral("NFe"));
+  d.Leiaute = apl_->VersaoNfeOrigem();
+  if (d.Leiaute != v.LeiauteNFe)
+    Falhou(QStringLiteral("revenda %1/%2 (%3): NF-e no leiaute '%4', o estado fala %5").arg(v.Empresa).arg(v.Codigo).arg(v.UF, d.Leiaute, v.LeiauteNFe));
   d.SimplesNacional = v.SimplesNacional;
   d.CreditoSN = creditos[(v.Empresa + v.Codigo) % 3];
   for (const Pessoa &p : c_.Clientes)
@@ -584,6 +698,224 @@ void Mes::ConfereDocumento(const Nota &n) {
     d.Itens << it;
   }
   for (const QString &f : ConfereNFe(d)) Falhou(f);
+  ++r_.Operacoes[QStringLiteral("NF-e de venda, leiaute ") + d.Leiaute];
+}
+
+// An operation's conditions as the integration takes them: one per condition and bank, the rows
+// the billing typed summed (values and withheld ISS).
+std::map<std::pair<int, int>, CondicaoNota> Mes::PorCondicao(const Nota &n) const {
+  std::map<std::pair<int, int>, CondicaoNota> r;
+  for (const CondicaoNota &k : n.Condicoes) {
+    if (k.ParcelasCartao) continue;
+    CondicaoNota &soma = r[{k.Condicao, k.Banco}];
+    const std::int64_t valor = soma.Valor + k.Valor, iss = soma.ISS + k.ISS;
+    soma = k;
+    soma.Valor = valor;
+    soma.ISS = iss;
+  }
+  return r;
+}
+
+// The collection bank's share of an instalment condition, rounded to the cent half away from
+// zero; nothing when the dealership takes it at payment.
+std::int64_t Mes::TaxaBoleto(const Nota &n, const CondicaoNota &k) const {
+  const Cobranca &c = cobrancas_.at({n.Empresa, n.Revenda});
+  if (k.Banco != kBancoBoleto || c.DescontaTR || c.TaxaTR == 0) return 0;
+  return Proporcao(k.Valor, std::llround(c.TaxaTR * 100), 10000);
+}
+
+// Each receivable instalment as the integration works it out: the condition less the bank's fee
+// is the net; each instalment but the last its percentage of the net plus the withheld ISS (when
+// the dealership takes that ISS off the first instalment, which then gives it up), the last what
+// is left of the net. A title collected by bank slip names the collection bank and carries its
+// fee per slip when both the invoice's department and the customer are charged it; every title
+// carries the customer's way of collection ("S" when it has none).
+void Mes::ConfereParcelas(const Nota &n) {
+  const Cobranca &cob = cobrancas_.at({n.Empresa, n.Revenda});
+  const bool cobra = (n.Departamento == 4 ? cob.CobraOficina : cob.CobraPecas) && cobraTaxa_[n.Cliente];
+  for (const auto &[chave, k] : PorCondicao(n)) {
+    const Condicao *cond = nullptr;
+    for (const Condicao &c : c_.Condicoes)
+      if (c.Codigo == k.Condicao) cond = &c;
+    if (!cond || cond->TipoPagto != u"F") continue;
+    const std::int64_t liquido = k.Valor - TaxaBoleto(n, k);
+    const std::int64_t iss = cob.DescontaISS ? k.ISS : 0, bruto = liquido + iss;
+    const auto titulos = Linhas(QStringLiteral("select DUPLICATA, VAL_TITULO, BANCO, TAXA_COBRANCA, TIPO_COBRANCA from FIN_TITULO where "
+                                               "EMPRESA = :E and REVENDA = :R and OPERACAO = :O and TIPO = 'CR' and "
+                                               "CONDICAO = :K order by DUPLICATA"),
+                                {{QStringLiteral("E"), n.Empresa},
+                                 {QStringLiteral("R"), n.Revenda},
+                                 {QStringLiteral("O"), n.Operacao},
+                                 {QStringLiteral("K"), k.Condicao}});
+    // An instalment whose share falls on half a cent exactly may come out a cent short: the
+    // integration rounds the share as the binary value holds it (0.195 is held as 0.19499...),
+    // and the last instalment takes the cent back.
+    QStringList lidos, esperados;
+    bool certo = int(titulos.size()) == cond->Parcelas.size();
+    std::int64_t soma = 0;
+    for (int i = 0; i < cond->Parcelas.size(); ++i) {
+      const bool ultima = i + 1 == cond->Parcelas.size();
+      const std::int64_t pct = std::llround(cond->Parcelas[i].second * 100);
+      std::int64_t p = ultima ? liquido - soma : Proporcao(bruto, pct, 10000);
+      const bool empate = !ultima && (2 * bruto * pct) % 20000 == 10000;
+      if (i == 0 && cond->Parcelas.size() > 1) p -= iss;
+      const std::int64_t lido = i < int(titulos.size()) ? Centavos(titulos[std::size_t(i)][1].toDouble()) : 0;
+      if (lido != p && !(empate && lido == p - 1)) certo = false;
+      soma += lido;
+      esperados << Reais(p);
+      lidos << Reais(lido);
+    }
+    if (!certo)
+      Falhou(QStringLiteral("nota %1 condição %2 (valor %3, ISS retido %4, banco %5): parcelas %6, a condição dava %7")
+                 .arg(n.Numero)
+                 .arg(k.Condicao)
+                 .arg(Reais(k.Valor), Reais(k.ISS))
+                 .arg(k.Banco)
+                 .arg(lidos.join(u' '), esperados.join(u' ')));
+    const std::int64_t taxa = k.Banco == kBancoBoleto && cobra ? cob.TaxaCobranca : 0;
+    const QString tipo = tipoCobranca_[n.Cliente].isEmpty() ? QStringLiteral("S") : tipoCobranca_[n.Cliente];
+    for (const auto &t : titulos)
+      if (t[2].toInt() != k.Banco || Centavos(t[3].toDouble()) != taxa || t[4].toString() != tipo)
+        Falhou(QStringLiteral("nota %1 título %2: banco %3, taxa de cobrança %4 e cobrança '%5', a condição dava %6, %7 e '%8'")
+                   .arg(n.Numero)
+                   .arg(t[0].toString(), t[2].toString(), t[3].toString(), t[4].toString())
+                   .arg(k.Banco)
+                   .arg(Reais(taxa), tipo));
+  }
+}
+
+// The collection settings of the month: every dealership's slip bank with its fee per slip and
+// its share, which of its departments (parts 3, workshop 4) charge the fee, whether the ISS and
+// the share come off the titles; and which customers are charged the fee.
+void Mes::PreparaCobranca() {
+  data::Connection &c = *leitura_;
+  c.StartTransaction();
+  const auto exec = [&c](const QString &sql, const Parametros &p) {
+    auto st = c.Prepare(sql);
+    for (const auto &[k, v] : p) st->SetParam(k, v);
+    st->Execute();
+  };
+  const auto sn = [](bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); };
+  const double taxasTR[] = {0, 0, 1.5, 2.99};
+  for (const Revenda &v : c_.Revendas) {
+    Cobranca k;
+    k.TaxaCobranca = sorte_.Chance(30) ? 0 : sorte_.Entre(99, 990);
+    k.TaxaTR = taxasTR[sorte_.Entre(0, 3)];
+    k.CobraPecas = sorte_.Chance(50);
+    k.CobraOficina = sorte_.Chance(60);
+    k.DescontaISS = sorte_.Chance(50);
+    k.DescontaTR = sorte_.Chance(30);
+    cobrancas_[{v.Empresa, v.Codigo}] = k;
+    const Parametros er = {{QStringLiteral("E"), v.Empresa}, {QStringLiteral("R"), v.Codigo}};
+    Parametros p = er;
+    p.push_back({QStringLiteral("B"), kBancoBoleto});
+    p.push_back({QStringLiteral("TC"), k.TaxaCobranca / 100.0});
+    p.push_back({QStringLiteral("TR"), k.TaxaTR});
+    exec(QStringLiteral("insert into FIN_BANCO (EMPRESA, REVENDA, BANCO, TAXA_COBRANCA, TAXA_ADMINISTRADORA_TR) values "
+                        "(:E, :R, :B, :TC, :TR)"),
+         p);
+    p = er;
+    p.push_back({QStringLiteral("C"), sn(k.CobraOficina)});
+    exec(QStringLiteral("insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, IDENTIFICACAO, COBRA_TAXA) values "
+                        "(:E, :R, 4, 'O', :C)"),
+         p);
+    p = er;
+    p.push_back({QStringLiteral("C"), sn(k.CobraPecas)});
+    exec(QStringLiteral("update GER_DEPARTAMENTO set COBRA_TAXA = :C where EMPRESA = :E and REVENDA = :R and "
+                        "DEPARTAMENTO = 3"),
+         p);
+    p = er;
+    p.push_back({QStringLiteral("I"), sn(k.DescontaISS)});
+    p.push_back({QStringLiteral("T"), sn(k.DescontaTR)});
+    exec(QStringLiteral("update FIN_PARAMETRO set DESCONTA_ISS_1A_PARCELA = :I, DESCONTAR_TAXA_ADMIN_PAGTO_TR = :T "
+                        "where EMPRESA = :E and REVENDA = :R"),
+         p);
+  }
+  for (const Pessoa &p : c_.Clientes + c_.Fornecedores) {
+    cobraTaxa_[p.Codigo] = sorte_.Chance(60);
+    // How the customer is collected: by bank ("B"), in the portfolio ("C") or not said.
+    tipoCobranca_[p.Codigo] = QStringList{QString(), QStringLiteral("B"), QStringLiteral("C")}[sorte_.Entre(0, 2)];
+    exec(QStringLiteral("update FAT_CLIENTE set COBRA_TAXA = :C, TIPO_COBRANCA = :T where CLIENTE = :K"),
+         {{QStringLiteral("C"), sn(cobraTaxa_[p.Codigo])},
+          {QStringLiteral("T"), tipoCobranca_[p.Codigo].isEmpty() ? QVariant() : QVariant(tipoCobranca_[p.Codigo])},
+          {QStringLiteral("K"), p.Codigo}});
+  }
+  // The workshop's invoice of services.
+  exec(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, CALCULA_PIS_COFINS, "
+                      "CALCULA_PIS_COFINS_FPF) values ('S03', 'S', 'N', 'S', 'N')"),
+       {});
+  c.Commit();
+}
+
+// The workshop invoices its services: hours of labour codes at uneven prices, now and then a
+// labour discount spread over them (the last service takes what the shares leave), paid on one
+// or two conditions; a company withholds ISS on its instalments, and the billing may type the
+// conditions as services and split one of them in two rows. The closing integrates the
+// receivables; the services add to the invoice's total and the titles to what is paid.
+void Mes::Servicos(const Revenda &v) {
+  const bool empresa = sorte_.Chance(35);
+  const Pessoa &cliente = empresa ? sorte_.Um(c_.Fornecedores) : sorte_.Um(c_.Clientes);
+  Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("S03"), cliente.Codigo);
+  n.Departamento = 4;
+  const int quantos = sorte_.Entre(1, 4);
+  std::int64_t servicos = 0;
+  for (int i = 0; i < quantos; ++i) {
+    LinhaServico s;
+    s.Servico = 1000 + sorte_.Entre(1, 40);
+    s.Quantidade = sorte_.Entre(25, 800) / 100.0;
+    s.Total = std::max<std::int64_t>(1, std::llround(sorte_.Entre(4990, 24990) * s.Quantidade));
+    servicos += s.Total;
+    n.Servicos << s;
+  }
+  if (sorte_.Chance(35)) {
+    n.DescontoMO = servicos * sorte_.Entre(1, 1500) / 10000;
+    std::int64_t rateado = 0;
+    for (int i = 0; i < n.Servicos.size(); ++i) {
+      LinhaServico &s = n.Servicos[i];
+      s.Desconto = i + 1 == n.Servicos.size() ? n.DescontoMO - rateado : n.DescontoMO * s.Total / servicos;
+      rateado += s.Desconto;
+    }
+  }
+  n.Total = servicos;
+  const std::int64_t liquido = servicos - n.DescontoMO;
+  if (liquido <= 0) return;
+  n.Condicoes = Condicoes(liquido, &v);
+  // A company withholds ISS at 2, 3 or 5 % of what it pays by instalments.
+  for (CondicaoNota &k : n.Condicoes)
+    if (empresa && !k.ParcelasCartao) k.ISS = k.Valor * QVector<int>{2, 3, 5}[sorte_.Entre(0, 2)] / 100;
+  if (sorte_.Chance(40)) {
+    for (CondicaoNota &k : n.Condicoes) k.TipoOperacao = QStringLiteral("S");
+    CondicaoNota &k = n.Condicoes.front();
+    if (!k.ParcelasCartao && k.Valor >= 2) {
+      CondicaoNota parte = k;
+      parte.Valor = k.Valor * sorte_.Entre(1, 99) / 100 + 1;
+      parte.ISS = k.ISS * sorte_.Entre(0, 100) / 100;
+      k.Valor -= parte.Valor;
+      k.ISS -= parte.ISS;
+      n.Condicoes << parte;
+    }
+  }
+  GravaNota(n, true);
+  passo_ += QStringLiteral(" serviços nota %1 revenda %2/%3").arg(n.Numero).arg(n.Empresa).arg(n.Revenda);
+  if (!Transaciona(n, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("faturamento de serviços"), false)) return;
+  ++r_.Operacoes[QStringLiteral("faturamento de serviços")];
+  const auto soma = Linhas(QStringLiteral("select count(*), sum(S.VAL_NOTA_TOTAL), sum(S.VAL_DESCONTO), max(C.TOT_SERVICOS), "
+                                          "max(C.VALDESCONTO_MO), max(C.TOT_NOTA_FISCAL) from FAT_MOVIMENTO_SERVICO S join "
+                                          "FAT_MOVIMENTO_CAPA C on C.EMPRESA = S.EMPRESA and C.REVENDA = S.REVENDA and "
+                                          "C.NUMERO_NOTA_FISCAL = S.NUMERO_NOTA_FISCAL and C.SERIE_NOTA_FISCAL = "
+                                          "S.SERIE_NOTA_FISCAL and C.TIPO_TRANSACAO = S.TIPO_TRANSACAO and C.CONTADOR = "
+                                          "S.CONTADOR where S.EMPRESA = :E and S.REVENDA = :R and S.NUMERO_NOTA_FISCAL = :N "
+                                          "and S.TIPO_TRANSACAO = :T"),
+                           n.Chave());
+  const auto &l = soma.front();
+  if (l[0].toInt() != n.Servicos.size() || Centavos(l[1].toDouble()) != Centavos(l[3].toDouble()) ||
+      Centavos(l[2].toDouble()) != Centavos(l[4].toDouble()) || Centavos(l[3].toDouble()) != Centavos(l[5].toDouble()))
+    Falhou(QStringLiteral("nota de serviços %1: %2 serviços somam %3 com desconto %4; a capa tem serviços %5, desconto %6, total %7")
+               .arg(n.Numero)
+               .arg(l[0].toString(), l[1].toString(), l[2].toString(), l[3].toString(), l[4].toString(), l[5].toString()));
+  ConfereTitulos(n, v);
+  n.Devolvido.clear();
+  vendas_ << n;
 }
 
 int Mes::Posta(const Nota &n, const QString &Operacao) {
@@ -653,9 +985,9 @@ const Revenda &Mes::RevendaDe(const Nota &n) const {
 // The purchase n as its supplier issues it: written as an NF-e, the header's discount, freight and
 // insurance spread over the items by their value (the last item takes what the shares leave),
 // checked and read back by the real reader; n becomes what the entry types from the reading. The
-// ICMS base and value are typed as the entry works them out from the items: the supplier's
-// rounding of each item's share of the discount may leave the base a cent apart, which the
-// consolidation puts on its largest item and refuses when that item is exempt.
+// ICMS base and value are typed from the document's totals, and each line's rate (GravaNota) as
+// its pICMS: the supplier's rounding of each item's share of the discount may leave the base a
+// cent apart from the consolidation's, which goes to the largest-ICMS item.
 bool Mes::PelaNFe(Nota &n) {
   const Pessoa *fornecedor = nullptr;
   for (const Pessoa &p : c_.Fornecedores)
@@ -669,6 +1001,8 @@ bool Mes::PelaNFe(Nota &n) {
   d.Destinatario = QStringLiteral("Revenda %1/%2").arg(v.Empresa).arg(v.Codigo);
   d.Documento = ComDigitosCNPJ(QStringLiteral("%1%2").arg(v.Empresa, 4, 10, QLatin1Char('0')).arg(v.Codigo, 8, 10, QLatin1Char('0')));
   d.Juridica = true;
+  // Each supplier issues in a layout of its own, so that the entry reads all three.
+  d.Leiaute = QStringList{QStringLiteral("4.00"), QStringLiteral("3.10"), QStringLiteral("2.00")}[fornecedor->Codigo % 3];
   const std::int64_t mercadoria = Soma(n);
   std::int64_t desconto = 0, frete = 0, seguro = 0;
   for (int i = 0; i < n.Linhas.size(); ++i) {
@@ -707,13 +1041,15 @@ bool Mes::PelaNFe(Nota &n) {
   n.Desconto = lida.Totais.Desconto;
   n.Frete = lida.Totais.Frete;
   n.Seguro = lida.Totais.Seguro;
+  n.BaseICMS = lida.Totais.BaseICMS;
+  n.ICMS = lida.Totais.ICMS;
   if (Soma(n) - n.Desconto + n.Frete + n.Seguro != lida.Totais.Nota) {
     Falhou(QStringLiteral("NF-e de compra %1: total %2, seus itens e despesas dão %3")
                .arg(n.Numero)
                .arg(Reais(lida.Totais.Nota), Reais(Soma(n) - n.Desconto + n.Frete + n.Seguro)));
     return false;
   }
-  ++r_.Operacoes[QStringLiteral("NF-e de compra lida")];
+  ++r_.Operacoes[QStringLiteral("NF-e de compra lida, leiaute ") + d.Leiaute];
   return true;
 }
 
@@ -794,6 +1130,14 @@ void Mes::Compra(const Revenda &v) {
       Falhou(QStringLiteral("consolidação recusada (%1) mudou o estoque ou os títulos: antes %2, depois %3")
                  .arg(cb_.textos.join(QStringLiteral(" / ")), antes, depois));
     if (status != u"A") Falhou(QStringLiteral("consolidação recusada deixou a nota em %1").arg(status));
+    // The one refusal the month expects: packaging and charges enter the cost of an import
+    // invoice's items only, while their PIS and COFINS credit comes off every item's cost, so a
+    // cheap line that bears large packaging or charges would enter stock below zero, and the
+    // consolidation refuses it.
+    if (n.Embalagem + n.Encargos > 0 && cb_.textos.join(u' ').contains(QStringLiteral("gerou custo médio negativo"))) {
+      ++r_.Operacoes[QStringLiteral("compra recusada: custo negativo (embalagem e encargos fora do custo)")];
+      return;
+    }
     r_.Falhas.push_back({passo_, QStringLiteral("recusa: ") + cb_.textos.join(QStringLiteral(" / "))});
     return;
   }
@@ -817,6 +1161,7 @@ void Mes::Compra(const Revenda &v) {
     ConferePreco(n, v, l[0].toInt(), l[1].toDouble(), custo, Centavos(l[3].toDouble()), Centavos(l[4].toDouble()));
   }
   ConfereRateio(n);
+  ConfereICMS(n, v);
   ConfereTitulos(n, v);
   compras_ << n;
 }
@@ -989,6 +1334,7 @@ Resultado Mes::Roda() {
   const auto fim = qScopeGuard([this] { Desmonta(); });
   c_ = Gera(sorte_, o_.PrecoDoCusto);
   Escreve(c_, *leitura_);
+  PreparaCobranca();
   int passo = 0;
   for (int d = 0; d < o_.Dias; ++d) {
     dia_ = 2 + d;
@@ -998,10 +1344,12 @@ Resultado Mes::Roda() {
       passo_ = QStringLiteral("dia %1 passo %2").arg(dia_).arg(++passo);
       const int k = sorte_.Entre(1, 100);
       const std::size_t falhasAntes = std::size_t(r_.Falhas.size());
-      if (k <= 35)
+      if (k <= 32)
         Compra(v);
-      else if (k <= 75)
+      else if (k <= 62)
         Venda(v);
+      else if (k <= 75)
+        Servicos(v);
       else if (k <= 85)
         DevolucaoCliente();
       else if (k <= 92)

@@ -1,9 +1,11 @@
 #pragma once
 // A dealership's month run through the real modules on data drawn from one seed: the generator
 // writes companies, dealerships, parts, customers and suppliers of every shape real data has into a
-// fresh embedded database, and the month runs purchases, sales, returns and cancellations through
-// the same calls the screens make (half the purchases read from their supplier's NF-e), checking
-// the books to the cent after every step. The same seed
+// fresh embedded database, and the month runs purchases, sales, workshop invoices of services,
+// returns and cancellations through the same calls the screens make (half the purchases read from
+// their supplier's NF-e; each dealership's sales written in the NF-e layout its state's web
+// services speak; instalments collected by bank slip), checking the books to the cent after
+// every step. The same seed
 // always gives the same month; every failure names the seed, the step and the rows.
 
 #include <QString>
