@@ -11,7 +11,6 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
 namespace ZynUtils {
 
@@ -19,11 +18,6 @@ TConfiguracaoHTTP ConfiguracaoHTTP;
 thread_local int UltimoStatusHTTP = 0;
 
 namespace {
-
-void IniciaCurl() {
-  static std::once_flag uma;
-  std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The address as it may appear in a message: no user, password or query.
 QString EnderecoVisivel(const QString &url) {
@@ -114,7 +108,6 @@ int VerificaInterrupcao(void *ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 // Sends one request and returns the answer's status; raises EErroHTTP when no answer came or the
 // answer is an error status. A redirect's target goes to Redirecionamento instead (when given).
 int ExecutaUma(const Pedido &p, Destino &destino, QString *Redirecionamento) {
-  IniciaCurl();
   std::unique_ptr<CURL, LiberaCurl> curl(curl_easy_init());
   if (!curl) throw EErroHTTP(QStringLiteral("Não foi possível iniciar a requisição HTTP."), 0);
   CURL *c = curl.get();

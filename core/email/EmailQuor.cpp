@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "common/http/EnderecoHTTPS.h"
 #include "common/http/RequisicaoHTTP.h"
@@ -57,11 +56,6 @@ struct LiberaMime {
 struct LiberaLista {
   void operator()(curl_slist *l) const { curl_slist_free_all(l); }
 };
-
-void IniciaCurl() {
-  static std::once_flag uma;
-  std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A header value never carries a line break: that would let a subject or a name add headers.
 QString SemQuebras(QString s) {
@@ -132,7 +126,6 @@ QString TipoDoArquivo(const QString &Nome) {
 
 bool EnviaSMTP(const TClienteSMTP &Cliente, const TMensagemEmail &Mensagem, bool PermiteAutenticacaoSemTLS,
                QString &Erro) {
-  IniciaCurl();
   std::unique_ptr<CURL, LiberaCurl> curl(curl_easy_init());
   if (!curl) {
     Erro = QStringLiteral("Não foi possível iniciar o envio.");
