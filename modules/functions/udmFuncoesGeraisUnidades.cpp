@@ -1,6 +1,6 @@
 // What the general functions pair hands its subject units besides their context: the services
 // they call back into the live modules. The operations that call the units are generated from
-// udmFuncoesGerais.par (each names its unit function there); these are not calls but the pieces
+// udmFuncoesGerais.par (each names its unit function there); these are not calls but the parts
 // of this module and of the general module the units are given, so they are written here.
 
 #include "modules/functions/udmFuncoesGerais.h"
