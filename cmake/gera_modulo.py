@@ -94,14 +94,13 @@ class Fail(Exception):
     pass
 
 
-def divide_params(texto):
-    """Splits a parameter list at its top-level commas."""
+def divide_params(texto, abre='(<[{', fecha=')>]}'):
+    """Splits a parameter list at its top-level commas (brackets are the characters of abre and
+    fecha)."""
     partes, nivel, atual = [], 0, ''
     for ch in texto:
-        if ch in '(<[{':
-            nivel += 1
-        elif ch in ')>]}':
-            nivel -= 1
+        nivel += ch in abre
+        nivel -= ch in fecha
         if ch == ',' and nivel == 0:
             partes.append(atual.strip())
             atual = ''
@@ -639,18 +638,7 @@ def usa_contexto(op):
 
 def divide_argumentos(texto):
     """Splits an argument list at its top-level commas (brackets only: '->' is no bracket)."""
-    partes, nivel, atual = [], 0, ''
-    for ch in texto:
-        nivel += ch in '([{'
-        nivel -= ch in ')]}'
-        if ch == ',' and nivel == 0:
-            partes.append(atual.strip())
-            atual = ''
-        else:
-            atual += ch
-    if atual.strip():
-        partes.append(atual.strip())
-    return partes
+    return divide_params(texto, '([{', ')]}')
 
 
 def expressao(op, par):

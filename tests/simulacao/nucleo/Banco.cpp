@@ -31,4 +31,18 @@ void FechaBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<
   Db.reset();
 }
 
+std::vector<std::vector<QVariant>> Linhas(data::Connection &Conexao, const QString &sql, const Parametros &p) {
+  auto st = Conexao.Prepare(sql);
+  for (const auto &[n, v] : p) st->SetParam(n, v);
+  st->Execute();
+  std::vector<std::vector<QVariant>> r;
+  while (st->Fetch()) {
+    std::vector<QVariant> l;
+    for (int i = 0; i < int(st->Columns().size()); ++i) l.push_back(st->IsNull(i) ? QVariant() : st->GetValue(i));
+    r.push_back(std::move(l));
+  }
+  st->CloseCursor();
+  return r;
+}
+
 }  // namespace simulacao

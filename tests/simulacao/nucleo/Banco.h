@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QVariant>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
@@ -17,5 +21,11 @@ void AbreBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<d
 // In the reverse order; the modules built on the connection are released by the caller first.
 void FechaBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<data::Connection> &Outra,
                 std::unique_ptr<TAplicacao> &Apl, std::unique_ptr<TdmConexao> &Dm);
+
+// The named parameters of a statement of the simulations.
+using Parametros = std::vector<std::pair<QString, QVariant>>;
+
+// Every row of sql on Conexao, each value a QVariant (null when the column is null).
+std::vector<std::vector<QVariant>> Linhas(data::Connection &Conexao, const QString &sql, const Parametros &p = {});
 
 }  // namespace simulacao

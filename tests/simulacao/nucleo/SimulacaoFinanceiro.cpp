@@ -38,7 +38,6 @@ QString Reais(std::int64_t c) {
       .arg(std::llabs(c) % 100, 2, 10, QLatin1Char('0'));
 }
 
-using Parametros = std::vector<std::pair<QString, QVariant>>;
 
 // A customer's advance as the books should hold it.
 struct Adiantamento {
@@ -111,17 +110,7 @@ void Caixa::Executa(data::Connection &c, const QString &sql, const Parametros &p
 }
 
 std::vector<std::vector<QVariant>> Caixa::Linhas(const QString &sql, const Parametros &p) {
-  auto st = escrita_->Prepare(sql);
-  for (const auto &[n, v] : p) st->SetParam(n, v);
-  st->Execute();
-  std::vector<std::vector<QVariant>> r;
-  while (st->Fetch()) {
-    std::vector<QVariant> l;
-    for (int i = 0; i < int(st->Columns().size()); ++i) l.push_back(st->IsNull(i) ? QVariant() : st->GetValue(i));
-    r.push_back(std::move(l));
-  }
-  st->CloseCursor();
-  return r;
+  return simulacao::Linhas(*escrita_, sql, p);
 }
 
 QString Caixa::Fotografia() {

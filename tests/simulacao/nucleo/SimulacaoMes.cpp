@@ -53,7 +53,6 @@ std::int64_t Proporcao(std::int64_t a, std::int64_t b, std::int64_t c) { return 
 std::int64_t Centesimos(double q) { return std::llround(q * 100.0); }
 
 using Chave = std::tuple<int, int, int>;  // company, dealership, part
-using Parametros = std::vector<std::pair<QString, QVariant>>;
 
 // What the books should hold for one part at one dealership, from the quantities this month
 // posted and the costs the posted lines carry.
@@ -236,17 +235,7 @@ QVariant Mes::Valor(const QString &sql, const Parametros &p) {
 }
 
 std::vector<std::vector<QVariant>> Mes::Linhas(const QString &sql, const Parametros &p) {
-  auto st = leitura_->Prepare(sql);
-  for (const auto &[n, v] : p) st->SetParam(n, v);
-  st->Execute();
-  std::vector<std::vector<QVariant>> r;
-  while (st->Fetch()) {
-    std::vector<QVariant> l;
-    for (int i = 0; i < int(st->Columns().size()); ++i) l.push_back(st->IsNull(i) ? QVariant() : st->GetValue(i));
-    r.push_back(std::move(l));
-  }
-  st->CloseCursor();
-  return r;
+  return simulacao::Linhas(*leitura_, sql, p);
 }
 
 QString Mes::Fotografia() {

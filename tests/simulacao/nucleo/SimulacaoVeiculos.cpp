@@ -126,7 +126,6 @@ struct Servico {
   std::int64_t Quantidade = 0;  // ten-thousandths (QUANTIDADE)
 };
 
-using Parametros = std::vector<std::pair<QString, QVariant>>;
 
 class Frota {
  public:
@@ -239,17 +238,7 @@ void Frota::Executa(const QString &sql, const Parametros &p) {
 
 // Read through the other user's connection: only what was committed.
 std::vector<std::vector<QVariant>> Frota::Linhas(const QString &sql, const Parametros &p) {
-  auto st = escrita_->Prepare(sql);
-  for (const auto &[n, v] : p) st->SetParam(n, v);
-  st->Execute();
-  std::vector<std::vector<QVariant>> r;
-  while (st->Fetch()) {
-    std::vector<QVariant> l;
-    for (int i = 0; i < int(st->Columns().size()); ++i) l.push_back(st->IsNull(i) ? QVariant() : st->GetValue(i));
-    r.push_back(std::move(l));
-  }
-  st->CloseCursor();
-  return r;
+  return simulacao::Linhas(*escrita_, sql, p);
 }
 
 QString Frota::Fotografia() {
