@@ -17,7 +17,7 @@
 #include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/stock/parts/MovimentoPecas.h"
-#include "modules/tax/RegrasFiscais.h"
+#include "modules/RegrasFiscaisInstaladas.h"
 #include "platform/os/HeapPolicy.h"
 #include "platform/os/WriteFailure.h"
 #include "platform/siblings/QDUtils01.h"

@@ -16,6 +16,7 @@
 
 #include "bench/support/Medidas.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "modules/tax/MediaMovelPonderada.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DatabaseScripts.h"
@@ -82,13 +83,14 @@ int main(int argc, char *argv[]) {
                           .arg(pecas));
 
   TAplicacao apl;
-  Aplicacao = &apl;
   apl.SetUFRevenda(QStringLiteral("SP"));
+  TContextoUnidade ctx;
+  ctx.Aplicacao = &apl;
   std::unique_ptr<data::Connection> c = std::move(conn);
   const TDateTime dia = runtime::EncodeDate(2026, 3, 15);
 
   const TTempo busca = Tempo([&] {
-    data::InTransaction(*c, [&] { MediaMovelPonderada::BuscaMediaImpostos(*c, 1, 2, 0, dia, dia, {}); });
+    data::InTransaction(*c, [&] { MediaMovelPonderada::BuscaMediaImpostos(ctx, *c, 1, 2, 0, dia, dia, {}); });
   });
   std::vector<TGuardada> guardadas;
   {

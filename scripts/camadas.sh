@@ -27,9 +27,6 @@ pendentes_piso=(
   modules/stock/posting/udmPecaServerItem.cpp
   modules/stock/posting/udmPecaServerPendentes.cpp
   modules/stock/posting/udmPecaServerTransaciona.cpp
-  modules/tax/RegrasFiscais.cpp
-  modules/tax/reform/MovimentoImpostos.cpp
-  modules/tax/twotax/Bitributacao.cpp
 )
 
 grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.par' \

@@ -61,11 +61,4 @@ QString RetornaFileLogImpostos(TDateTime Data) {
 
 QString RetornaFileLogImpostos() { return RetornaFileLogImpostos(runtime::Date()); }
 
-QString FalhaMovimentoImpostos(const QString &PArquivoLog) {
-  return QStringLiteral(
-             "[Erro 3800] Não foi possível localizar os dados para calcular os Impostos CBS / IBS / IS - entre em "
-             "contato com o suporte.") +
-         kErro3801 + PArquivoLog;
-}
-
 }  // namespace RegrasImpostos

@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "common/json/ObjetoJSON.h"
+#include "modules/tax/reform/MovimentoImpostos.h"
 #include "platform/runtime/DateTime.h"
 
 namespace RegrasImpostos {
 
-// The tail of every failed tax calculation shown to the user; the log file name follows it.
-inline const QString kErro3801 = QStringLiteral(
-    "[Erro 3801] Problemas no recebimento da resposta do retorno do Cálculo  dos impostos CBS / IBS/ IS! Para mais "
-    "detalhes, veja no arquivo de log: ");
+// The failure texts of the movement-tax calculation are its client's.
+using MovimentoImpostos::FalhaMovimentoImpostos;
+using MovimentoImpostos::kErro3801;
 inline const QString kNaoDisponivel = QStringLiteral("Regras de impostos não disponíveis nesta instalação.");
 
 class TRegrasImpostos {
@@ -73,7 +73,5 @@ void Instala(std::unique_ptr<TRegrasImpostos> pRegras);  // null: back to the de
 // else the context's file folder), "LogMovImposto-", ddmmyyyy, ".txt".
 QString RetornaFileLogImpostos(TDateTime Data);
 QString RetornaFileLogImpostos();  // today's
-// What BuscaMovimentoImpostos answers when the calculation gave nothing usable.
-QString FalhaMovimentoImpostos(const QString &PArquivoLog);
 
 }  // namespace RegrasImpostos

@@ -33,6 +33,7 @@
 #include "core/ponte/PonteWeb.h"
 #include "modules/general/udmGeralCampos.h"
 #include "modules/general/udmGeralInterno.h"
+#include "modules/tax/ClienteWeb.h"
 #include "modules/ParModulo.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Launcher.h"
@@ -537,6 +538,15 @@ void TdmGeral::AoCriar() {
     return BuscaProximoNumeroTran(PConexao, PEmpresa, PRevenda, PTabela, PCampo, PIncremento);
   };
   log.DataHoraBD = [this](bool DataBanco, bool FusoHorario) { return DataHoraBD(DataBanco, FusoHorario); };
+  ClienteWeb::TServicos &web = ClienteWeb::Servicos();
+  web.RequisicaoJSON = [this](const QString &PUrl, const QString &PTipo, const QString &PCorpo, bool PAjustaCodificacao,
+                              bool PAutenticaQuorDMS) {
+    return RequisicaoJSON(PUrl, PTipo, PCorpo, PAjustaCodificacao, PAutenticaQuorDMS);
+  };
+  web.TrataRetornoQuorDMS = [this](const QString &PRetorno) { return TrataRetornoQuorDMS(PRetorno); };
+  web.TokenExternalLogin = [this](const QString &pathFrontend, bool Fabrica, const ZynUtils::Json &data) {
+    return TokenExternalLogin(pathFrontend, Fabrica, data);
+  };
 
   for (data::ClientDataSet *d : {&cdsAprovacao, &cdsAprovacoes, &cdsConAprovacao})
     d->BeforePost = [this](data::ClientDataSet &ds) { cdsAprovacaoBeforePost(ds); };
@@ -545,7 +555,10 @@ void TdmGeral::AoCriar() {
 
 TdmGeral::~TdmGeral() {
   if (ServicosGerais::LogLgpd == this) ServicosGerais::LogLgpd = nullptr;
-  if (udmGeral::dmGeral == this) ULogAlteracao::Servicos() = {};
+  if (udmGeral::dmGeral == this) {
+    ULogAlteracao::Servicos() = {};
+    ClienteWeb::Servicos() = {};
+  }
   tmrMensagemErro.stop();
   LiberaComponentes();
   if (udmGeral::dmGeral == this) udmGeral::dmGeral = nullptr;

@@ -9,6 +9,7 @@
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Transaction.h"
 #include "platform/encoding/AnsiText.h"
@@ -196,9 +197,9 @@ QString Marcador(const QString &PastaLog) {
 }
 
 // Whether the dealership's state keeps the moving weighted average.
-bool UsaMediaMovel(data::Connection &Conexao) {
+bool UsaMediaMovel(const TContextoUnidade &Ctx, data::Connection &Conexao) {
   auto uf = Conexao.Prepare(QStringLiteral("select USA_MEDIA_MOVEL_PONDERADA from GER_ESTADO where UF = :UF"));
-  uf->SetParam(QStringLiteral("UF"), Aplicacao->UFRevenda());
+  uf->SetParam(QStringLiteral("UF"), Ctx.Contexto().UFRevenda());
   uf->Execute();
   const bool usa = uf->Fetch() && !uf->IsNull(0) && QString::fromUtf8(uf->GetText(0)).trimmed() == u"S";
   uf->CloseCursor();
@@ -433,13 +434,13 @@ double Media(double A, double M, double Q, double U) {
   return ZynUtils::Arredonda(-2, (A * M + Q * U) / (A + Q));
 }
 
-void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, int PItemEstoque, TDateTime pDtaInicio,
-                        TDateTime pDtaFim, const QString &pPastaLog) {
+void BuscaMediaImpostos(const TContextoUnidade &Ctx, data::Connection &Conexao, int pEmpresa, int pRevenda,
+                        int PItemEstoque, TDateTime pDtaInicio, TDateTime pDtaFim, const QString &pPastaLog) {
   QString pasta = pPastaLog;
   const QString marcador = Marcador(pasta);
   const bool reconstroi = !marcador.isEmpty() && pasta.contains(marcador);
   if (reconstroi) pasta = pasta.mid(pasta.indexOf(QStringLiteral("*/")) + 2).trimmed();
-  if (!UsaMediaMovel(Conexao)) return;
+  if (!UsaMediaMovel(Ctx, Conexao)) return;
 
   const TDateTime inicio = runtime::DateOf(ZynUtils::PrimeiroDiaTdt(pDtaInicio));
   // The range ends with the last day of its month, whatever the time of its movements.

@@ -3,7 +3,8 @@
 // by replaying the finished invoices of whole months and stored in EFD_MEDIA_MOVEL_PONDERADA.
 // Works on the connection it is given, in the transaction it holds (or one of its own): the old
 // averages of the range go and the new ones come in one transaction, so a failure leaves the
-// stored averages as they were. The application context gives the dealership's state.
+// stored averages as they were. The unit's context gives the dealership's state (its application
+// context); the statements run on the connection given.
 
 #include <QString>
 
@@ -12,6 +13,7 @@
 namespace data {
 class Connection;
 }
+struct TContextoUnidade;
 
 namespace MediaMovelPonderada {
 
@@ -20,8 +22,8 @@ namespace MediaMovelPonderada {
 // marker "/*text*/" that rebuilds each part's opening averages from its last entries before the
 // range and names that opening row. Nothing happens unless the dealership's state uses the
 // average (GER_ESTADO.USA_MEDIA_MOVEL_PONDERADA "S"). A failed statement or log file raises.
-void BuscaMediaImpostos(data::Connection &Conexao, int pEmpresa, int pRevenda, int PItemEstoque,
-                        TDateTime pDtaInicio, TDateTime pDtaFim, const QString &pPastaLog);
+void BuscaMediaImpostos(const TContextoUnidade &Ctx, data::Connection &Conexao, int pEmpresa, int pRevenda,
+                        int PItemEstoque, TDateTime pDtaInicio, TDateTime pDtaFim, const QString &pPastaLog);
 
 // The movement query the replay walks (:EMPRESA, :REVENDA, :ANO, :MES of the opening stock,
 // :INICIO, :FIM exclusive, and :ITEM with UmItem), for measures against its raw fetch.

@@ -2,7 +2,7 @@
 // The fiscal rules of the general sibling library as this installation answers them: the
 // library of the start-up derives from the built-in one and reads the dealership database on the
 // connection of the last hand-over, for the company and dealership of the context handed with
-// it. RegrasFiscais::Instala puts it in place, with the general modules' operation-code lookup.
+// it. RegrasFiscais::Instala (modules/RegrasFiscaisInstaladas.h) puts it in place.
 //
 // The state of a line: UFForaMunicipio when given; else UF when the presence indicator is 1 or
 // the customer has no state; else the customer's (FAT_CLIENTE.UF_ENTREGA when ENDERECO_MALA is 1,
@@ -53,9 +53,3 @@ class TVODidad01Fiscal : public siblings::DefaultVODidad01 {
  private:
   UAplicacao::TAplicacao &AplicacaoEntregue() const;  // raises when no context was handed over
 };
-
-namespace RegrasFiscais {
-// Installs TVODidad01Fiscal as the general sibling library and lets the general modules' tax
-// rules answer the operation code through TdmGeralFiscal::RetornaCFO. Called once at start-up.
-void Instala();
-}  // namespace RegrasFiscais

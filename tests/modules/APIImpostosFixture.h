@@ -12,6 +12,7 @@
 #include "core/configuracao/Instalacao.h"
 #include "modules/general/RegrasImpostos.h"
 #include "modules/general/udmGeral.h"
+#include "modules/RegrasFiscaisInstaladas.h"
 #include "modules/tax/RegrasFiscais.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/siblings/QDUtils01.h"

@@ -13,6 +13,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "components/controles/DataSource.h"
 #include "modules/ModulosServidor.h"
+#include "modules/RegrasFiscaisInstaladas.h"
 #include "modules/general/RegrasImpostos.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralConsolidacao.h"

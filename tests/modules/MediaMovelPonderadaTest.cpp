@@ -11,6 +11,7 @@
 
 #include "modules/general/RegrasImpostos.h"
 #include "modules/tax/MediaMovelPonderada.h"
+#include "modules/RegrasFiscaisInstaladas.h"
 #include "modules/tax/RegrasFiscais.h"
 #include "platform/siblings/VODidad01.h"
 #include "platform/encoding/AnsiText.h"
@@ -74,7 +75,7 @@ class MediaMovel : public ConexaoBanco {
                 .arg(QString::fromLatin1(Historico)));
   }
   void Calcula(int Item, TDateTime Inicio, TDateTime Fim, const QString &Pasta = {}) {
-    MediaMovelPonderada::BuscaMediaImpostos(dm.SQLConnection, 1, 2, Item, Inicio, Fim, Pasta);
+    MediaMovelPonderada::BuscaMediaImpostos(Unidade(), dm.SQLConnection, 1, 2, Item, Inicio, Fim, Pasta);
   }
   // "item day: own st base fcp" of each stored row, by item and day.
   QStringList Linhas() {

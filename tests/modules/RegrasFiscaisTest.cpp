@@ -7,6 +7,7 @@
 
 #include "modules/general/RegrasImpostos.h"
 #include "modules/tax/CodigosFiscais.h"
+#include "modules/RegrasFiscaisInstaladas.h"
 #include "modules/tax/RegrasFiscais.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/siblings/Current.h"

@@ -284,7 +284,7 @@ void TdmPecaServer::AcertaEstoqueItem(int Empresa, int Revenda, int ItemEstoque,
   siblings::RERedez02 &lib = siblings::CurrentRERedez02();
   lib.AtualizaTAplicacaoPecas02(ctx_.Aplicacao, &ctx_.Modulo().SQLConnection, siblings::ThreadSession());
   lib.AcertaEstoque(Empresa, Revenda, ItemEstoque, data, Encerramento, 0);
-  MediaMovelPonderada::BuscaMediaImpostos(conexao_, Empresa, Revenda, ItemEstoque, data, data, {});
+  MediaMovelPonderada::BuscaMediaImpostos(ctx_, conexao_, Empresa, Revenda, ItemEstoque, data, data, {});
 }
 
 void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &Itens) {

@@ -11,8 +11,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/configuracao/Instalacao.h"
-#include "modules/general/RegrasImpostos.h"
-#include "modules/general/udmGeral.h"
+#include "modules/tax/ClienteWeb.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Exceptions.h"
@@ -32,18 +31,20 @@ QString SemAPI() {
 }
 }  // namespace
 
-QString MensagemA() { return SemAPI() + RegrasImpostos::kErro3801; }
-QString MensagemB() { return RegrasImpostos::FalhaMovimentoImpostos({}); }
+QString FalhaMovimentoImpostos(const QString &PArquivoLog) {
+  return QStringLiteral(
+             "[Erro 3800] Não foi possível localizar os dados para calcular os Impostos CBS / IBS / IS - entre em "
+             "contato com o suporte.") +
+         kErro3801 + PArquivoLog;
+}
+
+QString MensagemA() { return SemAPI() + kErro3801; }
+QString MensagemB() { return FalhaMovimentoImpostos({}); }
 QString MensagemC() { return SemAPI(); }
 
 }  // namespace MovimentoImpostos
 
 namespace {
-
-TdmGeral &Geral() {
-  if (!udmGeral::dmGeral) throw runtime::Exception(QStringLiteral("Módulo geral não criado."));
-  return *udmGeral::dmGeral;
-}
 
 // The switch is looked for beside the program, not in whatever folder it was started from.
 bool Depurando() {
@@ -94,13 +95,13 @@ void TMovimentoImpostosMetodos::ExecutaRequisicao(const QString &PRota, const QS
     QString resposta, resultado;
     try {
       if (depurando) GravaLogRequisicao(QStringLiteral("debugando JSONEnvio:"), PCorpo, PArquivoLog);
-      resposta = Geral().RequisicaoJSON(url, PTipo, PCorpo, true, autentica);
+      resposta = ClienteWeb::RequisicaoJSON(url, PTipo, PCorpo, true, autentica);
       if (depurando) GravaLogRequisicao(QStringLiteral("debugando JSONRetorno:"), resposta, PArquivoLog);
     } catch (const ZynUtils::EErroHTTP &e) {
       if (e.Status() == 0) throw;  // no status: the transport failed
       Error->error.code = QString::number(e.Status());
       const QString corpo = QString::fromUtf8(e.Corpo());
-      const QString erro = corpo.isEmpty() ? QString::fromUtf8(e.what()) : Geral().TrataRetornoQuorDMS(corpo);
+      const QString erro = corpo.isEmpty() ? QString::fromUtf8(e.what()) : ClienteWeb::TrataRetornoQuorDMS(corpo);
       Error->error._message = erro;
       GravaLogRequisicao(enviado, erro, PArquivoLog);
       resultado = TextoDoErroHTTP(erro, Error->error.code);

@@ -1,8 +1,8 @@
 #pragma once
 // TMovimentoImpostosMetodos: the client of the web API that calculates an invoice item's CBS, IBS
-// and IS ("/api/fiscal/tributacao"), through the general module's JSON request (needs the live
-// udmGeral::dmGeral). Every failure leaves a two-line entry in the day's log file before anything
-// is shown; "veltraFiscal.ini" in the executable's folder also logs what is sent and answered.
+// and IS ("/api/fiscal/tributacao"), through the web API's client (modules/tax/ClienteWeb.h). Every
+// failure leaves a two-line entry in the day's log file before anything is shown; "veltraFiscal.ini"
+// in the executable's folder also logs what is sent and answered.
 //
 // Answers: the API's text; on an HTTP error status the text "<MensagemDeErro>. [Erro: <status>]"
 // (a JSON error body) or "[Mensagem: <text>] [Erro: <status>]", shown in an error dialog too; an
@@ -95,6 +95,13 @@ class TMovimentoImpostosMetodos {
 };
 
 namespace MovimentoImpostos {
+// The tail of every failed tax calculation shown to the user; the log file name follows it.
+inline const QString kErro3801 = QStringLiteral(
+    "[Erro 3801] Problemas no recebimento da resposta do retorno do Cálculo  dos impostos CBS / IBS/ IS! Para mais "
+    "detalhes, veja no arquivo de log: ");
+// What the calculation answers when it gave nothing usable: [Erro 3800], then kErro3801 and the log.
+QString FalhaMovimentoImpostos(const QString &PArquivoLog);
+
 // The user messages; the log file name follows each directly.
 QString MensagemA();  // the API could not be reached
 QString MensagemB();  // no data to calculate with

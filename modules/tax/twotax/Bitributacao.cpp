@@ -10,7 +10,8 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
 #include "core/configuracao/Instalacao.h"
-#include "modules/general/udmGeral.h"
+#include "modules/stock/parts/SaldosDuasTributacoes.h"
+#include "modules/tax/ClienteWeb.h"
 #include "modules/tax/twotax/LogBitributacao.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Launcher.h"
@@ -19,11 +20,6 @@
 namespace {
 
 const QString kRotas = QStringLiteral("/Pecas/PecPecaDuasTributacoes/");
-
-TdmGeral &Geral() {
-  if (!udmGeral::dmGeral) throw runtime::Exception(QStringLiteral("Módulo geral não criado."));
-  return *udmGeral::dmGeral;
-}
 
 }  // namespace
 
@@ -57,30 +53,33 @@ void TBitributacaoMetodos::SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, 
                                                                    const QString &TipoTransacao, int Contador,
                                                                    int ItemEstoque, int OrdemItemNf,
                                                                    double quantidade) {
-  Geral().SubtraiQuantidadePecPecaDuasTributacoes(Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao,
-                                                  Contador, ItemEstoque, OrdemItemNf, quantidade);
+  SaldosDuasTributacoes::SubtraiQuantidadePecPecaDuasTributacoes(ctx_, Empresa, Revenda, NumeroNotaFiscal,
+                                                                 SerieNotaFiscal, TipoTransacao, Contador, ItemEstoque,
+                                                                 OrdemItemNf, quantidade);
 }
 void TBitributacaoMetodos::SomaQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
                                                                 const QString &SerieNotaFiscal,
                                                                 const QString &TipoTransacao, int Contador,
                                                                 int ItemEstoque, int OrdemItemNf, double quantidade) {
-  Geral().SomaQuantidadePecPecaDuasTributacoes(Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal, TipoTransacao,
-                                               Contador, ItemEstoque, OrdemItemNf, quantidade);
+  SaldosDuasTributacoes::SomaQuantidadePecPecaDuasTributacoes(ctx_, Empresa, Revenda, NumeroNotaFiscal, SerieNotaFiscal,
+                                                              TipoTransacao, Contador, ItemEstoque, OrdemItemNf,
+                                                              quantidade);
 }
 bool TBitributacaoMetodos::ExclusaoItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao,
                                           int NroLancamento) {
-  return Geral().ExclusaoItemOS(Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
+  return SaldosDuasTributacoes::ExclusaoItemOS(ctx_, Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
 }
 bool TBitributacaoMetodos::DevolveItemOS(int Empresa, int Revenda, int Contato, int NroSolicitacao, int NroLancamento,
                                          double Quantidade) {
-  return Geral().DevolveItemOS(Empresa, Revenda, Contato, NroSolicitacao, NroLancamento, Quantidade);
+  return SaldosDuasTributacoes::DevolveItemOS(ctx_, Empresa, Revenda, Contato, NroSolicitacao, NroLancamento,
+                                              Quantidade);
 }
 bool TBitributacaoMetodos::Orcamento_OperacoesNaPecPecaDuasTrib(int Empresa, int Revenda, int Contato,
                                                                 int NroOrcamento, int NroSolicitacao,
                                                                 int NroLancamento, int ItemEstoque,
                                                                 const QString &TipoOperacao) {
-  return Geral().Orcamento_OperacoesNaPecPecaDuasTrib(Empresa, Revenda, Contato, NroOrcamento, NroSolicitacao,
-                                                      NroLancamento, ItemEstoque, TipoOperacao);
+  return SaldosDuasTributacoes::Orcamento_OperacoesNaPecPecaDuasTrib(
+      ctx_, Empresa, Revenda, Contato, NroOrcamento, NroSolicitacao, NroLancamento, ItemEstoque, TipoOperacao);
 }
 
 void TBitributacaoMetodos::ExecutaRequisicao(const QString &PRota, const QString &PTipo, const QString &PCorpo) {
@@ -92,7 +91,7 @@ void TBitributacaoMetodos::ExecutaRequisicao(const QString &PRota, const QString
     const QString base = apl.URL_API_QUOR().isEmpty() ? apl.APIQuorDMS() : apl.URL_API_QUOR();
     if (PTipo != u"GET" && PTipo != u"POST") throw runtime::Exception(QStringLiteral("Invalid Method"));
     const bool autentica = apl.URL_API_QUOR().isEmpty() || apl.AutenticaQuorDMS();
-    const QString resposta = Geral().RequisicaoJSON(base + PRota, PTipo, PCorpo, true, autentica);
+    const QString resposta = ClienteWeb::RequisicaoJSON(base + PRota, PTipo, PCorpo, true, autentica);
     if (PRota.contains(u"ReprocessaNotasPendentes")) {
       Bitributacao::GravaLog(resposta.contains(QStringLiteral("[{\"Codigo\":0,"))
                                  ? QStringLiteral("ReprocessaNotasPendentes Retorno OK ")
@@ -114,7 +113,7 @@ void TBitributacaoMetodos::ExecutaRequisicao(const QString &PRota, const QString
     }
     Error->error.code = QString::number(e.Status());
     const QString corpo = QString::fromUtf8(e.Corpo());
-    const QString texto = corpo.isEmpty() ? QString::fromUtf8(e.what()) : Geral().TrataRetornoQuorDMS(corpo);
+    const QString texto = corpo.isEmpty() ? QString::fromUtf8(e.what()) : ClienteWeb::TrataRetornoQuorDMS(corpo);
     Error->error._message = texto;
     GravaArquivoErroBitributacao(enviado, texto);
     FResponse = QStringLiteral("Código Erro:") + Error->error.code + texto + u'}';
@@ -155,9 +154,8 @@ QString TBitributacaoMetodos::GeraNomeGuid() {
 
 void TBitributacaoMetodos::AbreTelaExternaConsultaMovimentoBiTributacao(
     const TFiltrosConsultaMovimentoBiTributacao &Filtros) {
-  TdmGeral &geral = Geral();
   const QString token =
-      geral.TokenExternalLogin(QStringLiteral("consulta-bi-tributacao"), false, Filtros.ToJson());
+      ClienteWeb::TokenExternalLogin(QStringLiteral("consulta-bi-tributacao"), false, Filtros.ToJson());
   const QString endereco = ctx_.Contexto().URLQuorDMS() + QStringLiteral("/#/externallogin?token=") + token;
   const QString navegador = Configuracao::ValorInstalacao(QStringLiteral("NAVEGADOR"), {});
   if (navegador.isEmpty()) os::StartWithPrivatePage(QStringLiteral("xdg-open"), {}, endereco);

@@ -1,9 +1,10 @@
 #pragma once
 // TBitributacaoMetodos: the one client of the web API that holds the batches of parts kept under
-// two taxations ("/Pecas/PecPecaDuasTributacoes/..."), the forwards of the batch balances to the
-// general module, and the web front end's query screen. Needs the live general module
-// (udmGeral::dmGeral). A failed request answers "Código Erro:" + what failed + "}" and leaves one
-// error file in Bitributacao::PastaErros(); every answer goes to the process log.
+// two taxations ("/Pecas/PecPecaDuasTributacoes/..."), the batch balances on the context's
+// connection (modules/stock/parts/SaldosDuasTributacoes.h), and the web front end's query screen.
+// Requests and the login token go through the web API's client (modules/tax/ClienteWeb.h). A
+// failed request answers "Código Erro:" + what failed + "}" and leaves one error file in
+// Bitributacao::PastaErros(); every answer goes to the process log.
 //
 // The messages below map to JSON under their fields' names, in field order; date-times travel as
 // ISO 8601 texts in local time.
@@ -161,7 +162,7 @@ class TBitributacaoMetodos {
   QString SelecionaNotaBiTributacoesPendetes(const QString &PJSONEnvio);
   QString ChamaGravaOSOfiPecaDuasTributacoes(const QString &PJSONEnvio);  // does nothing: ""
 
-  // Forwards to the general module's operations of the same name.
+  // The balance operations of the same name (SaldosDuasTributacoes), on this context.
   void SubtraiQuantidadePecPecaDuasTributacoes(int Empresa, int Revenda, int NumeroNotaFiscal,
                                                const QString &SerieNotaFiscal, const QString &TipoTransacao,
                                                int Contador, int ItemEstoque, int OrdemItemNf, double quantidade);
