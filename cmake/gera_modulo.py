@@ -39,7 +39,9 @@ ALVO is the unit function the operation hands its work to:
   Unidade::Funcao(ARGS)       called with ARGS as written, where '@contexto' is this module's
                               context, '@contexto(P)' the same with the caller's callback P (a
                               parameter), and '...' the operation's parameters in order, save those
-                              ARGS names elsewhere; no '@contexto': the unit takes no context
+                              ARGS names elsewhere ('{...}': the same, braced into one argument, for
+                              a unit that takes them as one parameter struct with its members in
+                              the operation's order); no '@contexto': the unit takes no context
   MEMBRO = Unidade::Funcao... a void operation that keeps the unit's answer in a member
 The context is ContextoDoModulo(*this) on the server and ContextoDoModulo(<@acesso-servidor>) on
 the client. A non-void operation returns the unit's answer.
@@ -668,8 +670,9 @@ def expressao(op, par):
     base = '*this' if op['lado'] == 'servidor' else par['acesso']
     saida = []
     for a in args:
-        if a == '...':
-            saida += [p['nome'] for p in op['params'] if p['nome'] not in citados]
+        if a in ('...', '{...}'):
+            resto = [p['nome'] for p in op['params'] if p['nome'] not in citados]
+            saida += resto if a == '...' else ['{' + ', '.join(resto) + '}']
             continue
         for m in CONTEXTO.finditer(a):
             if op['estatico']:

@@ -319,90 +319,85 @@ void ConfereEnderecoEntrega(const TContextoUnidade &Ctx, const QString &PCliente
   pIndicadorPresencao_ClienteEntrega = Texto(c.FieldByName(QStringLiteral("INDICADOR_PRESENCA")).Value());
 }
 
-void VeSeCalcICMSOperInter(const TContextoUnidade &Ctx, TEstado Estado, const QString &PCliente,
-                           const QString &PCodCFOP, const QString &Porigem, int PContato, double PValorLiq,
-                           double PValIPI, QString &PUFCliente, bool &PCalcICMSOperInter, double &PPctParilhaICMSInter,
-                           double &PAliqICMSUFDest, double &PAliqICMSUFEnvol, double &PAliqICMSCombPobre,
-                           double &PValICMSPartilUFRem, double &PValICMSPartilUFDest, double &PValICMSCombPobreza,
-                           double &PVBCUFDest, double &PBCFCP, double &pPCT_FCP_DIFERIDO, double &pVAL_FCP_DIFERIDO,
-                           double &pVAL_FCP_EFETIVO, double &pVAL_ICMS_Normal) {
-  PUFCliente.clear();
-  PCalcICMSOperInter = false;
-  PPctParilhaICMSInter = PAliqICMSUFDest = PAliqICMSUFEnvol = PAliqICMSCombPobre = 0;
-  PValICMSPartilUFRem = PValICMSPartilUFDest = PValICMSCombPobreza = PVBCUFDest = 0;
-  pPCT_FCP_DIFERIDO = pVAL_FCP_DIFERIDO = pVAL_FCP_EFETIVO = pVAL_ICMS_Normal = 0;
+void VeSeCalcICMSOperInter(const TContextoUnidade &Ctx, TEstado Estado, const TOperacaoInter &P) {
+  P.PUFCliente.clear();
+  P.PCalcICMSOperInter = false;
+  P.PPctParilhaICMSInter = P.PAliqICMSUFDest = P.PAliqICMSUFEnvol = P.PAliqICMSCombPobre = 0;
+  P.PValICMSPartilUFRem = P.PValICMSPartilUFDest = P.PValICMSCombPobreza = P.PVBCUFDest = 0;
+  P.pPCT_FCP_DIFERIDO = P.pVAL_FCP_DIFERIDO = P.pVAL_FCP_EFETIVO = P.pVAL_ICMS_Normal = 0;
   Estado.FormaCalcImpostos.clear();
   Estado.ValICMSInterUFEnv = 0;
 
-  const int cliente = Inteiro(PCliente, "cliente");
-  const int cfop = Inteiro(PCodCFOP, "CFOP");
-  const QString origem = Estado.TipoOS.isEmpty() ? Porigem : Estado.TipoOS;
+  const int cliente = Inteiro(P.PCliente, "cliente");
+  const int cfop = Inteiro(P.PCodCFOP, "CFOP");
+  const QString origem = Estado.TipoOS.isEmpty() ? P.Porigem : Estado.TipoOS;
   TAplicacao &apl = Ctx.Contexto();
   const int e = apl.Empresa(), r = apl.Revenda();
   TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
 
-  const Entrega entrega = EntregaDoContato(Ctx, ds, PContato, origem);
+  const Entrega entrega = EntregaDoContato(Ctx, ds, P.PContato, origem);
   Cliente cli;
-  if (!LeCliente(ds, e, r, cliente, PContato, origem, cli)) return;
+  if (!LeCliente(ds, e, r, cliente, P.PContato, origem, cli)) return;
   QString uf = EstadoDestino(cli);
   const double partilha = PartilhaDoAno(cli.partilha, Estado.AnoDevolucao);
   const QString forma = FormaDeCalculo(ds, e, r, uf);
-  if (uf != apl.UFRevenda()) PBCFCP = 0;
+  if (uf != apl.UFRevenda()) P.PBCFCP = 0;
   if (!Partilhada(cli, uf, apl.UFRevenda(), forma)) {
-    PUFCliente = uf;
+    P.PUFCliente = uf;
     return;
   }
 
-  PCalcICMSOperInter = true;
-  PPctParilhaICMSInter = partilha;
+  P.PCalcICMSOperInter = true;
+  P.PPctParilhaICMSInter = partilha;
   if (entrega.usa) uf = entrega.uf;
 
   const Aliquotas a = LeAliquotas(ds, e, r, cfop, uf);
-  PAliqICMSUFDest = a.destino;
-  PAliqICMSUFEnvol = a.envolvida;
-  PAliqICMSCombPobre = a.pobreza;
-  if (PAliqICMSCombPobre > 0) pPCT_FCP_DIFERIDO = a.diferimento;
+  P.PAliqICMSUFDest = a.destino;
+  P.PAliqICMSUFEnvol = a.envolvida;
+  P.PAliqICMSCombPobre = a.pobreza;
+  if (P.PAliqICMSCombPobre > 0) P.pPCT_FCP_DIFERIDO = a.diferimento;
 
-  const double aD = PAliqICMSUFDest, aO = PAliqICMSUFEnvol, aF = PAliqICMSCombPobre;
-  const double V = PValorLiq + PValIPI;
+  const double aD = P.PAliqICMSUFDest, aO = P.PAliqICMSUFEnvol, aF = P.PAliqICMSCombPobre;
+  const double V = P.PValorLiq + P.PValIPI;
   const double B0 = a.pctBase > 0 ? R(a.pctBase / 100 * V) : V;
   const QChar letra = forma.size() == 1 ? forma.at(0) : QChar();
-  const Forma f = CalculaForma(letra, B0, aD, aO, aF,
-                               {PAliqICMSUFEnvol, PAliqICMSUFDest, PValICMSPartilUFDest, pVAL_ICMS_Normal, Estado});
+  const Forma f =
+      CalculaForma(letra, B0, aD, aO, aF,
+                   {P.PAliqICMSUFEnvol, P.PAliqICMSUFDest, P.PValICMSPartilUFDest, P.pVAL_ICMS_Normal, Estado});
 
   // The poverty fund over the caller's base, or the form's when the caller gave none.
   double D = 0, O = 0, X = 0;
   if (f.calculou) {
-    PVBCUFDest = f.base;
+    P.PVBCUFDest = f.base;
     D = f.destino;
     O = f.origem;
     X = f.difal;
-    if (!(PBCFCP > 0)) PBCFCP = f.baseFCP;
+    if (!(P.PBCFCP > 0)) P.PBCFCP = f.baseFCP;
     if (aF > 0) {
-      PValICMSCombPobreza = R(aF / 100 * PBCFCP);
+      P.PValICMSCombPobreza = R(aF / 100 * P.PBCFCP);
     } else {
-      PBCFCP = 0;
-      PValICMSCombPobreza = 0;
+      P.PBCFCP = 0;
+      P.PValICMSCombPobreza = 0;
     }
   }
 
   // The common end: the deferred fund, the DIFAL and the two states' shares.
   const bool SouP = forma == u"S" || forma == u"P";
-  if (pPCT_FCP_DIFERIDO > 0 && PValICMSCombPobreza > 0)
-    pVAL_FCP_DIFERIDO = R(PValICMSCombPobreza * pPCT_FCP_DIFERIDO / 100);
-  pVAL_FCP_EFETIVO = PValICMSCombPobreza - pVAL_FCP_DIFERIDO;
+  if (P.pPCT_FCP_DIFERIDO > 0 && P.PValICMSCombPobreza > 0)
+    P.pVAL_FCP_DIFERIDO = R(P.PValICMSCombPobreza * P.pPCT_FCP_DIFERIDO / 100);
+  P.pVAL_FCP_EFETIVO = P.PValICMSCombPobreza - P.pVAL_FCP_DIFERIDO;
   if (D > 0 && O > 0 && !SouP) X = std::fabs(D - O);
-  if (letra == u'M' && PValICMSCombPobreza > 0 && X > 0) X -= PValICMSCombPobreza;
+  if (letra == u'M' && P.PValICMSCombPobreza > 0 && X > 0) X -= P.PValICMSCombPobreza;
   if (letra != u'P') {
-    if (!(D > 0) || !(X > 0) || !(PPctParilhaICMSInter > 0)) {
-      PVBCUFDest = PValICMSPartilUFRem = PValICMSPartilUFDest = PPctParilhaICMSInter = 0;
+    if (!(D > 0) || !(X > 0) || !(P.PPctParilhaICMSInter > 0)) {
+      P.PVBCUFDest = P.PValICMSPartilUFRem = P.PValICMSPartilUFDest = P.PPctParilhaICMSInter = 0;
     } else {
-      PValICMSPartilUFDest = R(X * PPctParilhaICMSInter / 100);
+      P.PValICMSPartilUFDest = R(X * P.PPctParilhaICMSInter / 100);
       // Both are in cents: rounding the remainder only drops the noise of the subtraction.
-      PValICMSPartilUFRem = PValICMSPartilUFDest == X ? 0 : R(std::fabs(X - PValICMSPartilUFDest));
+      P.PValICMSPartilUFRem = P.PValICMSPartilUFDest == X ? 0 : R(std::fabs(X - P.PValICMSPartilUFDest));
     }
   }
-  PUFCliente = uf;
+  P.PUFCliente = uf;
 }
 
 }  // namespace PartilhaICMS

@@ -28,16 +28,23 @@ void ConfereEnderecoEntrega(const TContextoUnidade &Ctx, const QString &PCliente
                             QString &pUF_ClienteEntrega, QString &pConsumidorFinal_ClienteEntrega,
                             QString &pContribuinte_ClienteEntrega, QString &pIndicadorPresencao_ClienteEntrega);
 
+// The item and the answers (by reference) of VeSeCalcICMSOperInter, in the order of the general functions'
+// operation.
+struct TOperacaoInter {
+  const QString &PCliente, &PCodCFOP, &Porigem;
+  int PContato;
+  double PValorLiq, PValIPI;
+  QString &PUFCliente;
+  bool &PCalcICMSOperInter;
+  double &PPctParilhaICMSInter, &PAliqICMSUFDest, &PAliqICMSUFEnvol, &PAliqICMSCombPobre, &PValICMSPartilUFRem,
+      &PValICMSPartilUFDest, &PValICMSCombPobreza, &PVBCUFDest, &PBCFCP, &pPCT_FCP_DIFERIDO, &pVAL_FCP_DIFERIDO,
+      &pVAL_FCP_EFETIVO, &pVAL_ICMS_Normal;
+};
+
 // Whether the item's ICMS is shared between the states (forms D, U, F, S, M, B, N, P of the state
 // or dealership, "F" by default) and, when it is, the shares. PBCFCP is the caller's FCP base,
 // kept when positive; every other output starts at 0. A form whose base would divide by zero (a
 // rate of 100) computes nothing; a letter outside the forms flags the sharing with every value 0.
-void VeSeCalcICMSOperInter(const TContextoUnidade &Ctx, TEstado Estado, const QString &PCliente,
-                           const QString &PCodCFOP, const QString &Porigem, int PContato, double PValorLiq,
-                           double PValIPI, QString &PUFCliente, bool &PCalcICMSOperInter, double &PPctParilhaICMSInter,
-                           double &PAliqICMSUFDest, double &PAliqICMSUFEnvol, double &PAliqICMSCombPobre,
-                           double &PValICMSPartilUFRem, double &PValICMSPartilUFDest, double &PValICMSCombPobreza,
-                           double &PVBCUFDest, double &PBCFCP, double &pPCT_FCP_DIFERIDO, double &pVAL_FCP_DIFERIDO,
-                           double &pVAL_FCP_EFETIVO, double &pVAL_ICMS_Normal);
+void VeSeCalcICMSOperInter(const TContextoUnidade &Ctx, TEstado Estado, const TOperacaoInter &P);
 
 }  // namespace PartilhaICMS

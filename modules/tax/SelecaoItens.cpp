@@ -68,18 +68,7 @@ class TRowsNovas {
   std::vector<data::Bookmark> marcas_;
 };
 
-// The arguments every row of one selection call shares.
-struct TArgumentos {
-  QString Para_ICMS_Retido, TipoTransacao;
-  bool pEnquadradoSimples = false;
-  int CEmpresa = 0, CRevenda = 0;
-  QString pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
-      pFisjur, pSuframa, pSomaIPIICMSCalcST;
-  bool pUsaPrecoMarkUp = false, pCalculaIPIValorizacao = false;
-  double ICMS_InterEstadual = 0, pPctCargaTribMedia = 0;
-  int PIndicadorPresenca = 0;
-  bool pCalculaComDifal = false;
-};
+using SelecaoItens::TArgumentos;
 
 // The item's data; a missing item leaves every value empty or 0.
 struct TItem {
@@ -107,6 +96,7 @@ struct TOperacao {
 struct TLinha {
   const TContextoUnidade &Ctx;
   SelecaoItens::TEstado &Estado;
+  const SelecaoItens::TUmItem &P;
   const TArgumentos &A;
   data::ClientDataSet &s;
   int empresa, revenda, cliente, indicador;
@@ -332,16 +322,16 @@ void STDaNota(TLinha &l, const TOperacao &op, double margem, int cfop) {
   const double brutoItem = op.bruto == u"S" ? l.total + l.desconto : l.total;
   const double valorST = brutoItem * (t.pctBaseRetido > 0 ? t.pctBaseRetido : t.baseICM) / 100;
   const double valorNormal = l.total * (t.baseICMSNormal > 0 ? t.baseICMSNormal : t.baseICM) / 100;
-  l.Estado.UFClienteAux = A.pCalculaComDifal && std::fabs(margem) < 0.001 ? A.pUFCliente : QString();
+  l.Estado.UFClienteAux = l.P.pCalculaComDifal && std::fabs(margem) < 0.001 ? A.pUFCliente : QString();
   const QString ufRevenda = l.Ctx.Contexto().UFRevenda();
   double baseF = 0, retido = 0, propria = 0, fcp = 0;
   SubstituicaoTributaria::CalculaValorICMSRetido(
-      l.Ctx, A.Para_ICMS_Retido, l.quantidade, l.valorIPI, margem, baseSTUnit, valorST, op.aliquotaICMS, op.icmsRetido,
-      A.ICMS_InterEstadual, baseF, retido, propria, fcp, A.pSuframa, valorNormal, A.pPctCargaTribMedia, false,
-      A.pSomaIPIICMSCalcST, t.pctBaseRetido, l.Estado.UFClienteAux, op.pctFecop,
-      SubstituicaoTributaria::RetornaAliqFCPST(l.Ctx, l.empresa, l.revenda, cfop, l.cliente, ufRevenda),
-      SubstituicaoTributaria::RetornaFCPCompoeICMSSTDIFAL(l.Ctx, A.pUFCliente), QStringLiteral("N"), false, 0, 0,
-      QStringLiteral("S"));
+      l.Ctx, {A.Para_ICMS_Retido, l.quantidade, l.valorIPI, margem, baseSTUnit, valorST, op.aliquotaICMS,
+              op.icmsRetido, A.ICMS_InterEstadual, baseF, retido, propria, fcp, A.pSuframa, valorNormal,
+              A.pPctCargaTribMedia, false, A.pSomaIPIICMSCalcST, t.pctBaseRetido, l.Estado.UFClienteAux, op.pctFecop,
+              SubstituicaoTributaria::RetornaAliqFCPST(l.Ctx, l.empresa, l.revenda, cfop, l.cliente, ufRevenda),
+              SubstituicaoTributaria::RetornaFCPCompoeICMSSTDIFAL(l.Ctx, A.pUFCliente), QStringLiteral("N"), false, 0,
+              0, QStringLiteral("S")});
   if (retido > 0) {
     l.F("BASE_ICMS_RETIDO").SetValue(baseF);
     l.F("VALOR_ICMS_RETIDO").SetValue(retido);
@@ -380,38 +370,37 @@ void BlocoST(TLinha &l, TSQLDataSet &ds, int cfop, bool operacaoPropria) {
 }
 
 // The builder of one selection row (appended and posted).
-void MontaItemSelecao(const TContextoUnidade &Ctx, SelecaoItens::TEstado &Estado, data::ClientDataSet &pcdsSelecao,
-                      int Ordem, int itemestoque, double quantidade, double valor, double desconto, double pctdesconto,
-                      double val_frete, const TArgumentos &A, const QString &pOrdemCompraCliente,
-                      const QString &pCodItemPedidoCompra) {
+void MontaItemSelecao(const TContextoUnidade &Ctx, SelecaoItens::TEstado &Estado, const SelecaoItens::TUmItem &P) {
+  const TArgumentos &A = P.A;
   TAplicacao &apl = Ctx.Contexto();
   TLinha l{Ctx,
            Estado,
+           P,
            A,
-           pcdsSelecao,
+           P.pcdsSelecao,
            apl.Empresa(),
            apl.Revenda(),
            apl.Codigo_do_Cliente(),
            IndicadorLinha(A.pFisjur),
            A.pFisjur.left(1),
-           itemestoque,
-           quantidade,
-           valor,
-           desconto,
-           pctdesconto,
-           val_frete};
+           P.itemestoque,
+           P.quantidade,
+           P.valor,
+           P.desconto,
+           P.pctdesconto,
+           P.val_frete};
   TConsultaUnidade sdsAuxLoc(Ctx, QStringLiteral("sdsAuxLoc"));
-  l.item = LeItem(sdsAuxLoc, l.empresa, l.revenda, itemestoque, A.Para_ICMS_Retido);
+  l.item = LeItem(sdsAuxLoc, l.empresa, l.revenda, P.itemestoque, A.Para_ICMS_Retido);
   TdmGeralFiscalServer fiscal(Ctx);
   l.trib = CodigoTributacao(l, sdsAuxLoc, fiscal);
 
   TdmGeralPecasServer pecas(Ctx);
-  const double disponivel = pecas.MovimentaItem(Ctx.Banco(), A.CEmpresa, A.CRevenda, itemestoque,
+  const double disponivel = pecas.MovimentaItem(Ctx.Banco(), A.CEmpresa, A.CRevenda, P.itemestoque,
                                                 QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
-  EscreveIdentidade(l, Ordem, disponivel);
+  EscreveIdentidade(l, P.Ordem, disponivel);
   EscreveDesconto(l);
   EscreveIPI(l, apl.Tributa_IPI_Pecas());
-  EscreveBasesICMS(l, pOrdemCompraCliente, pCodItemPedidoCompra);
+  EscreveBasesICMS(l, P.pOrdemCompraCliente, P.pCodItemPedidoCompra);
 
   bool categoriaConfere = A.Categoria_Pecas_ST.isEmpty() || A.Categoria_Pecas_ST == l.item.categoria;
   const double margem = l.item.margem;
@@ -421,35 +410,25 @@ void MontaItemSelecao(const TContextoUnidade &Ctx, SelecaoItens::TEstado &Estado
 
   const int cfop =
       fiscal.RetornaCFO(l.empresa, l.revenda, apl.UFRevenda(), A.TipoTransacao, l.cliente, l.trib.codigoCFOP,
-                        QStringLiteral("P"), QString(), l.item.ncm, A.PIndicadorPresenca, 0);
+                        QStringLiteral("P"), QString(), l.item.ncm, P.PIndicadorPresenca, 0);
   const bool temST =
       cfop != -1 && ((!A.Para_ICMS_Retido.isEmpty() && A.Para_ICMS_Retido != u"N" && categoriaConfere) ||
                      operacaoPropria || (A.pUFCliente == u"MT" && l.pessoa == u"F" && !A.TipoTransacao.isEmpty()));
   if (temST) BlocoST(l, sdsAuxLoc, cfop, operacaoPropria);
-  pcdsSelecao.Post();
+  P.pcdsSelecao.Post();
 }
 
 }  // namespace
 
 namespace SelecaoItens {
 
-void InsereSelecao(const TContextoUnidade &Ctx, TEstado Estado, data::ClientDataSet &pcdsSelecao,
-                   const data::ClientDataSet &pcdsSelecionado, const QString &Para_ICMS_Retido,
-                   const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
-                   const QString &pValorizacao, const QString &SubTipoTransacao, const QString &pIpiVendaTransacao,
-                   const QString &Categoria_Pecas_ST, const QString &CalculaICMRetVendaDE, const QString &pUFCliente,
-                   const QString &pFisjur, const QString &pSuframa, const QString &pSomaIPIICMSCalcST,
-                   bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
-                   double pPctCargaTribMedia, const QString &pCampoOrdem, const QString &pCampoCodigo,
-                   const QString &pCampoQuantidade, const QString &pCampoPreco, const QString &pCampoDesconto,
-                   const QString &pCampoPreco4Casas, const QString &pCampoPerDesconto, int PIndicadorPresenca,
-                   bool pCalculaComDifal) {
+void InsereSelecao(const TContextoUnidade &Ctx, TEstado Estado, const TSelecao &P) {
   // Refused before any row is written: nothing to take back.
-  if (pCampoCodigo.isEmpty())
+  if (P.pCampoCodigo.isEmpty())
     throw runtime::Exception(QStringLiteral("Seleção de itens sem o campo do código do item."));
-  IndicadorLinha(pFisjur);
+  IndicadorLinha(P.A.pFisjur);
 
-  const data::ClientDataSet &e = pcdsSelecionado;
+  const data::ClientDataSet &e = P.pcdsSelecionado;
   const auto indice = [&e](const QString &campo) {
     for (int i = 0; i < e.FieldCount(); ++i)
       if (e.Fields(i).FieldName().compare(campo, Qt::CaseInsensitive) == 0) return i;
@@ -460,21 +439,21 @@ void InsereSelecao(const TContextoUnidade &Ctx, TEstado Estado, data::ClientData
     if (i < 0) throw runtime::Exception(QStringLiteral("Campo [%1] não existe nos itens escolhidos.").arg(campo));
     return i;
   };
-  const int iCodigo = exige(pCampoCodigo);
-  const int iOrdem = pCampoOrdem.isEmpty() ? -1 : exige(pCampoOrdem);
-  const int iQuantidade = pCampoQuantidade.isEmpty() ? -1 : exige(pCampoQuantidade);
-  const int iPreco = pCampoPreco.isEmpty() ? -1 : exige(pCampoPreco);
-  const int iDesconto = pCampoDesconto.isEmpty() ? -1 : exige(pCampoDesconto);
+  const int iCodigo = exige(P.pCampoCodigo);
+  const int iOrdem = P.pCampoOrdem.isEmpty() ? -1 : exige(P.pCampoOrdem);
+  const int iQuantidade = P.pCampoQuantidade.isEmpty() ? -1 : exige(P.pCampoQuantidade);
+  const int iPreco = P.pCampoPreco.isEmpty() ? -1 : exige(P.pCampoPreco);
+  const int iDesconto = P.pCampoDesconto.isEmpty() ? -1 : exige(P.pCampoDesconto);
   TAplicacao &apl = Ctx.Contexto();
   const bool quatroCasas =
       (apl.TipoMarca() == u"P" || Estado.Utiliza4DecimaisPecas) && apl.UltimoMenuChamado() == 81000;
-  const int iPreco4 = quatroCasas && !pCampoPreco4Casas.isEmpty() ? exige(pCampoPreco4Casas) : iPreco;
-  const int iPct = pCampoPerDesconto.isEmpty() ? -1 : exige(pCampoPerDesconto);
+  const int iPreco4 = quatroCasas && !P.pCampoPreco4Casas.isEmpty() ? exige(P.pCampoPreco4Casas) : iPreco;
+  const int iPct = P.pCampoPerDesconto.isEmpty() ? -1 : exige(P.pCampoPerDesconto);
   const int iOrdemCompra = indice(QStringLiteral("ORDEM_COMPRA_CLIENTE"));
   const int iItemPedido = indice(QStringLiteral("COD_ITEM_PEDIDO_COMPRA"));
   const int iFrete = indice(QStringLiteral("VAL_FRETE"));
 
-  TRowsNovas novas(pcdsSelecao);
+  TRowsNovas novas(P.pcdsSelecao);
   try {
     for (int r = 0; r < e.RecordCount(); ++r) {
       const auto valor = [&e, r](int c) { return c < 0 ? QVariant() : e.ValueAt(r, c); };
@@ -492,12 +471,10 @@ void InsereSelecao(const TContextoUnidade &Ctx, TEstado Estado, data::ClientData
           }
         }
       }
-      InsereUmItem(Ctx, Estado, iOrdem < 0 ? 0 : valor(iOrdem).toInt(), valor(iCodigo).toInt(), quantidade, preco,
-                   desconto, pct, numero(iFrete), pcdsSelecao, Para_ICMS_Retido, TipoTransacao, pEnquadradoSimples,
-                   CEmpresa, CRevenda, pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST,
-                   CalculaICMRetVendaDE, pUFCliente, pFisjur, pSuframa, pSomaIPIICMSCalcST, pUsaPrecoMarkUp,
-                   pCalculaIPIValorizacao, ICMS_InterEstadual, pPctCargaTribMedia, Texto(valor(iOrdemCompra)),
-                   Texto(valor(iItemPedido)), PIndicadorPresenca, pCalculaComDifal);
+      InsereUmItem(Ctx, Estado,
+                   {iOrdem < 0 ? 0 : valor(iOrdem).toInt(), valor(iCodigo).toInt(), quantidade, preco, desconto, pct,
+                    numero(iFrete), P.pcdsSelecao, P.A, Texto(valor(iOrdemCompra)), Texto(valor(iItemPedido)),
+                    P.PIndicadorPresenca, P.pCalculaComDifal});
       novas.Anota();
     }
   } catch (...) {
@@ -506,26 +483,11 @@ void InsereSelecao(const TContextoUnidade &Ctx, TEstado Estado, data::ClientData
   }
 }
 
-void InsereUmItem(const TContextoUnidade &Ctx, TEstado Estado, int Ordem, int itemestoque, double quantidade,
-                  double valor, double desconto, double pctdesconto, double val_frete, data::ClientDataSet &pcdsSelecao,
-                  const QString &Para_ICMS_Retido, const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa,
-                  int CRevenda, const QString &pValorizacao, const QString &SubTipoTransacao,
-                  const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST,
-                  const QString &CalculaICMRetVendaDE, const QString &pUFCliente, const QString &pFisjur,
-                  const QString &pSuframa, const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp,
-                  bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
-                  const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra, int PIndicadorPresenca,
-                  bool pCalculaComDifal) {
-  const TArgumentos A{Para_ICMS_Retido,   TipoTransacao,        pEnquadradoSimples, CEmpresa,
-                      CRevenda,           pValorizacao,         SubTipoTransacao,   pIpiVendaTransacao,
-                      Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,         pFisjur,
-                      pSuframa,           pSomaIPIICMSCalcST,   pUsaPrecoMarkUp,    pCalculaIPIValorizacao,
-                      ICMS_InterEstadual, pPctCargaTribMedia,   PIndicadorPresenca, pCalculaComDifal};
+void InsereUmItem(const TContextoUnidade &Ctx, TEstado Estado, const TUmItem &P) {
   try {
-    MontaItemSelecao(Ctx, Estado, pcdsSelecao, Ordem, itemestoque, quantidade, valor, desconto, pctdesconto, val_frete,
-                     A, pOrdemCompraCliente, pCodItemPedidoCompra);
+    MontaItemSelecao(Ctx, Estado, P);
   } catch (...) {
-    if (pcdsSelecao.State() != data::DataSetState::Browse) pcdsSelecao.Cancel();
+    if (P.pcdsSelecao.State() != data::DataSetState::Browse) P.pcdsSelecao.Cancel();
     throw;
   }
 }

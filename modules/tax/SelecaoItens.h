@@ -21,32 +21,46 @@ struct TEstado {
   QString &UFClienteAux;
 };
 
+// The rules every row of one selection is priced by (copies: what the call writes back to the
+// calling module, such as TEstado::UFClienteAux, never changes them midway).
+struct TArgumentos {
+  QString Para_ICMS_Retido, TipoTransacao;
+  bool pEnquadradoSimples;
+  int CEmpresa, CRevenda;
+  QString pValorizacao, SubTipoTransacao, pIpiVendaTransacao, Categoria_Pecas_ST, CalculaICMRetVendaDE, pUFCliente,
+      pFisjur, pSuframa, pSomaIPIICMSCalcST;
+  bool pUsaPrecoMarkUp, pCalculaIPIValorizacao;
+  double ICMS_InterEstadual, pPctCargaTribMedia;
+};
+
+// The parameters of InsereSelecao and of InsereUmItem, each in the order of the general functions'
+// operation of the same name (A takes its members in place).
+struct TSelecao {
+  data::ClientDataSet &pcdsSelecao;
+  const data::ClientDataSet &pcdsSelecionado;
+  TArgumentos A;
+  const QString &pCampoOrdem, &pCampoCodigo, &pCampoQuantidade, &pCampoPreco, &pCampoDesconto, &pCampoPreco4Casas,
+      &pCampoPerDesconto;
+  int PIndicadorPresenca;
+  bool pCalculaComDifal;
+};
+struct TUmItem {
+  int Ordem, itemestoque;
+  double quantidade, valor, desconto, pctdesconto, val_frete;
+  data::ClientDataSet &pcdsSelecao;
+  TArgumentos A;
+  const QString &pOrdemCompraCliente, &pCodItemPedidoCompra;
+  int PIndicadorPresenca;
+  bool pCalculaComDifal;
+};
+
 // Appends to pcdsSelecao one priced row per record of pcdsSelecionado, read through the field
 // names given (pCampoCodigo is required). pFisjur is the person kind, optionally followed by a
 // separator and a one-digit line indicator. On any failure the rows added so far are taken back,
 // so the selection is as the caller had it, and the error propagates.
-void InsereSelecao(const TContextoUnidade &Ctx, TEstado Estado, data::ClientDataSet &pcdsSelecao,
-                   const data::ClientDataSet &pcdsSelecionado, const QString &Para_ICMS_Retido,
-                   const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa, int CRevenda,
-                   const QString &pValorizacao, const QString &SubTipoTransacao, const QString &pIpiVendaTransacao,
-                   const QString &Categoria_Pecas_ST, const QString &CalculaICMRetVendaDE, const QString &pUFCliente,
-                   const QString &pFisjur, const QString &pSuframa, const QString &pSomaIPIICMSCalcST,
-                   bool pUsaPrecoMarkUp, bool pCalculaIPIValorizacao, double ICMS_InterEstadual,
-                   double pPctCargaTribMedia, const QString &pCampoOrdem, const QString &pCampoCodigo,
-                   const QString &pCampoQuantidade, const QString &pCampoPreco, const QString &pCampoDesconto,
-                   const QString &pCampoPreco4Casas, const QString &pCampoPerDesconto, int PIndicadorPresenca,
-                   bool pCalculaComDifal);
+void InsereSelecao(const TContextoUnidade &Ctx, TEstado Estado, const TSelecao &P);
 
 // One row from explicit values, with the same rules; a failure leaves no half-written row.
-void InsereUmItem(const TContextoUnidade &Ctx, TEstado Estado, int Ordem, int itemestoque, double quantidade,
-                  double valor, double desconto, double pctdesconto, double val_frete, data::ClientDataSet &pcdsSelecao,
-                  const QString &Para_ICMS_Retido, const QString &TipoTransacao, bool pEnquadradoSimples, int CEmpresa,
-                  int CRevenda, const QString &pValorizacao, const QString &SubTipoTransacao,
-                  const QString &pIpiVendaTransacao, const QString &Categoria_Pecas_ST,
-                  const QString &CalculaICMRetVendaDE, const QString &pUFCliente, const QString &pFisjur,
-                  const QString &pSuframa, const QString &pSomaIPIICMSCalcST, bool pUsaPrecoMarkUp,
-                  bool pCalculaIPIValorizacao, double ICMS_InterEstadual, double pPctCargaTribMedia,
-                  const QString &pOrdemCompraCliente, const QString &pCodItemPedidoCompra, int PIndicadorPresenca,
-                  bool pCalculaComDifal);
+void InsereUmItem(const TContextoUnidade &Ctx, TEstado Estado, const TUmItem &P);
 
 }  // namespace SelecaoItens

@@ -128,44 +128,36 @@ bool RetornaFCPCompoeICMSSTDIFAL(const TContextoUnidade &Ctx, const QString &pUF
   return ChaveDoEstado(sdsAux, pUFCliente, "FCP_COMPOE_ICMSST_DIFAL = 'S'");
 }
 
-void CalculaValorICMSRetido(const TContextoUnidade &Ctx, const QString &PPara_ICMS_Retido, double Quantidade,
-                            double Valor_IPI, double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
-                            double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
-                            double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria,
-                            double &PValFCP, const QString &PSuframa, double ValorTotalItemICMSNormal,
-                            double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString &PSomaIPIICMSCalcST,
-                            double PctBaseICMSRetido, const QString &PUFCliente, double PPctFECP, double PAliqFCPST,
-                            bool PbFCPCompoeICMSSTDIFAL, const QString &, bool, double PValICMSComoDesconto, int,
-                            const QString &) {
+void CalculaValorICMSRetido(const TContextoUnidade &Ctx, const TICMSRetido &P) {
   // The public-body, PCC-base, work-order and final-consumer arguments are the callers'; the
   // utility's calculation takes none of them.
   ZynUtils::TEntradaICMSRetido e;
-  e.PPara_ICMS_Retido = PPara_ICMS_Retido;
-  e.Quantidade = Quantidade;
-  e.Valor_IPI = Valor_IPI;
-  e.Pct_Margem_Lucro = Pct_Margem_Lucro;
-  e.Base_ICMS_Retido = Base_ICMS_Retido;
-  e.Valor_Total_Item = Valor_Total_Item;
-  e.Aliquota_ICMS = Aliquota_ICMS;
-  e.Aliq_ICMS_Retido = Aliq_ICMS_Retido;
-  e.ICMS_Interestadual = ICMS_Interestadual;
+  e.PPara_ICMS_Retido = P.PPara_ICMS_Retido;
+  e.Quantidade = P.Quantidade;
+  e.Valor_IPI = P.Valor_IPI;
+  e.Pct_Margem_Lucro = P.Pct_Margem_Lucro;
+  e.Base_ICMS_Retido = P.Base_ICMS_Retido;
+  e.Valor_Total_Item = P.Valor_Total_Item;
+  e.Aliquota_ICMS = P.Aliquota_ICMS;
+  e.Aliq_ICMS_Retido = P.Aliq_ICMS_Retido;
+  e.ICMS_Interestadual = P.ICMS_Interestadual;
   e.UFRevenda = Ctx.Contexto().UFRevenda();
-  e.PSuframa = PSuframa;
-  e.ValorTotalItemICMSNormal = ValorTotalItemICMSNormal;
-  e.PPctCargaTribMedia = PPctCargaTribMedia;
-  e.PUtilizaSuframaNordeste = PUtilizaSuframaNordeste;
-  e.PSomaIPIICMSCalcST = PSomaIPIICMSCalcST;
-  e.PctBaseICMSRetido = PctBaseICMSRetido;
-  e.PUFCliente = PUFCliente;
-  e.PPctFECP = PPctFECP;
-  e.PAliqFCPST = PAliqFCPST;
-  e.PbFCPCompoeICMSSTDIFAL = PbFCPCompoeICMSSTDIFAL;
-  e.PValICMSComoDesconto = PValICMSComoDesconto;
+  e.PSuframa = P.PSuframa;
+  e.ValorTotalItemICMSNormal = P.ValorTotalItemICMSNormal;
+  e.PPctCargaTribMedia = P.PPctCargaTribMedia;
+  e.PUtilizaSuframaNordeste = P.PUtilizaSuframaNordeste;
+  e.PSomaIPIICMSCalcST = P.PSomaIPIICMSCalcST;
+  e.PctBaseICMSRetido = P.PctBaseICMSRetido;
+  e.PUFCliente = P.PUFCliente;
+  e.PPctFECP = P.PPctFECP;
+  e.PAliqFCPST = P.PAliqFCPST;
+  e.PbFCPCompoeICMSSTDIFAL = P.PbFCPCompoeICMSSTDIFAL;
+  e.PValICMSComoDesconto = P.PValICMSComoDesconto;
   const ZynUtils::TResultadoICMSRetido r = ZynUtils::CalculaValorICMSRetido(e);
-  BaseF_ICMS_Retido = r.BaseF_ICMS_Retido;
-  Valor_ICMS_Retido = r.Valor_ICMS_Retido;
-  Valor_ICMS_Operacao_Propria = r.Valor_ICMS_Operacao_Propria;
-  PValFCP = r.PValFCP;
+  P.BaseF_ICMS_Retido = r.BaseF_ICMS_Retido;
+  P.Valor_ICMS_Retido = r.Valor_ICMS_Retido;
+  P.Valor_ICMS_Operacao_Propria = r.Valor_ICMS_Operacao_Propria;
+  P.PValFCP = r.PValFCP;
 }
 
 void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,

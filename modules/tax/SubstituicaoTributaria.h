@@ -26,16 +26,30 @@ bool CalculaStVeiculoNovoPorDIFAL(const TContextoUnidade &Ctx, const QString &pU
 
 bool RetornaFCPCompoeICMSSTDIFAL(const TContextoUnidade &Ctx, const QString &pUFCliente);
 
+// The item, its rates and the answers (by reference) of CalculaValorICMSRetido, in the order of the general
+// functions' operation.
+struct TICMSRetido {
+  const QString &PPara_ICMS_Retido;
+  double Quantidade, Valor_IPI, Pct_Margem_Lucro, Base_ICMS_Retido, Valor_Total_Item, Aliquota_ICMS, Aliq_ICMS_Retido,
+      ICMS_Interestadual;
+  double &BaseF_ICMS_Retido, &Valor_ICMS_Retido, &Valor_ICMS_Operacao_Propria, &PValFCP;
+  const QString &PSuframa;
+  double ValorTotalItemICMSNormal, PPctCargaTribMedia;
+  bool PUtilizaSuframaNordeste;
+  const QString &PSomaIPIICMSCalcST;
+  double PctBaseICMSRetido;
+  const QString &PUFCliente;
+  double PPctFECP, PAliqFCPST;
+  bool PbFCPCompoeICMSSTDIFAL;
+  const QString &PEhOrgaoPublico;
+  bool PbSomaICMSSTBasePCC;
+  double PValICMSComoDesconto;
+  int PNroOS;
+  const QString &PConsumidorFinal;
+};
+
 // ZynUtils::CalculaValorICMSRetido with the dealership's state of the context.
-void CalculaValorICMSRetido(const TContextoUnidade &Ctx, const QString &PPara_ICMS_Retido, double Quantidade,
-                            double Valor_IPI, double Pct_Margem_Lucro, double Base_ICMS_Retido, double Valor_Total_Item,
-                            double Aliquota_ICMS, double Aliq_ICMS_Retido, double ICMS_Interestadual,
-                            double &BaseF_ICMS_Retido, double &Valor_ICMS_Retido, double &Valor_ICMS_Operacao_Propria,
-                            double &PValFCP, const QString &PSuframa, double ValorTotalItemICMSNormal,
-                            double PPctCargaTribMedia, bool PUtilizaSuframaNordeste, const QString &PSomaIPIICMSCalcST,
-                            double PctBaseICMSRetido, const QString &PUFCliente, double PPctFECP, double PAliqFCPST,
-                            bool PbFCPCompoeICMSSTDIFAL, const QString &, bool, double PValICMSComoDesconto, int,
-                            const QString &);
+void CalculaValorICMSRetido(const TContextoUnidade &Ctx, const TICMSRetido &P);
 
 void CalculaValorICMSRetidoOP(double quantidade, double Base_ICMS_Operacao_Propria, double Valor_Total_Item,
                               double Pct_Margem_Lucro, double Aliquota_ICMS_Ret, double &Basef_ICMS_Retido,

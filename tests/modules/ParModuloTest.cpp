@@ -172,6 +172,10 @@ TEST_F(ParModulo, OperacoesChamamAUnidadeComOContexto) {
   contextoDoServidor(nullptr);
   EXPECT_EQ(par.DescreveNoCliente(8), QStringLiteral("8|cliente"));
   contextoDoServidor(nullptr);
+  double c = 0;
+  EXPECT_EQ(par.Junta(2, QStringLiteral("d"), c), QStringLiteral("2|d"));
+  EXPECT_DOUBLE_EQ(c, 2.5);
+  contextoDoServidor(nullptr);
   // what the module's own code reads the company, dealership and user from
   EXPECT_EQ(&servidor.ContextoAplicacao(), UAplicacao::Aplicacao);
   EXPECT_EQ(&par.ContextoAplicacao(), UAplicacao::Aplicacao);

@@ -226,10 +226,15 @@ TEST_F(PartilhaICMS, UnidadeComSeuContexto) {
   f->sPvFormaCalcImpostosNT201503 = QStringLiteral("do módulo");
   const TContextoUnidade ctx{&dm.SQLConnection, &dm, &apl};
   Partilha p;
-  ::PartilhaICMS::VeSeCalcICMSOperInter(ctx, {tipoOS, 2017, forma, origemP}, QStringLiteral("10"),
-                                        QStringLiteral("6108"), QStringLiteral("O"), 5, 900, 100, p.uf, p.calcula,
-                                        p.pct, p.aliqDest, p.aliqEnv, p.aliqFCP, p.rem, p.dest, p.fcp, p.base,
-                                        p.baseFCP, p.pctDiferido, p.diferido, p.efetivo, p.normal);
+  // one sale of 900 + 100 of IPI to customer 10, under the form set before each call
+  const auto Calcula = [&] {
+    ::PartilhaICMS::VeSeCalcICMSOperInter(
+        ctx, {tipoOS, 2017, forma, origemP},
+        {QStringLiteral("10"), QStringLiteral("6108"), QStringLiteral("O"), 5, 900, 100, p.uf, p.calcula, p.pct,
+         p.aliqDest, p.aliqEnv, p.aliqFCP, p.rem, p.dest, p.fcp, p.base, p.baseFCP, p.pctDiferido, p.diferido,
+         p.efetivo, p.normal});
+  };
+  Calcula();
   EXPECT_TRUE(p.calcula);
   EXPECT_DOUBLE_EQ(p.pct, 60);
   EXPECT_NEAR(p.dest, 73.17, 1e-9);
@@ -239,10 +244,7 @@ TEST_F(PartilhaICMS, UnidadeComSeuContexto) {
 
   // Any other form empties what form P left.
   Forma("F");
-  ::PartilhaICMS::VeSeCalcICMSOperInter(ctx, {tipoOS, 2017, forma, origemP}, QStringLiteral("10"),
-                                        QStringLiteral("6108"), QStringLiteral("O"), 5, 900, 100, p.uf, p.calcula,
-                                        p.pct, p.aliqDest, p.aliqEnv, p.aliqFCP, p.rem, p.dest, p.fcp, p.base,
-                                        p.baseFCP, p.pctDiferido, p.diferido, p.efetivo, p.normal);
+  Calcula();
   EXPECT_EQ(forma, QString());
   EXPECT_DOUBLE_EQ(origemP, 0);
   EXPECT_NEAR(p.dest, 36, 1e-9);  // 60 % of the DIFAL of 60.00

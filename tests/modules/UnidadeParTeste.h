@@ -23,4 +23,16 @@ inline int Dobro(const TContextoUnidade &Ctx, int X) {
   return 2 * X;
 }
 
+struct TJunta {
+  const QString &B;
+  double &C;
+};
+
+// "A|B", with C set to A + 0.5 (the context kept).
+inline QString Junta(const TContextoUnidade &Ctx, int A, const TJunta &P) {
+  Ultimo = Ctx;
+  P.C = A + 0.5;
+  return QString::number(A) + u'|' + P.B;
+}
+
 }  // namespace UnidadeParTeste

@@ -55,18 +55,13 @@ UConsultaValor::TParam InteiroOuNulo(const char *Nome, int Valor, bool Vale) {
 
 namespace CapaMovimentoImpostos {
 
-void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, int iPfNumeroNota, int iPfServidorPublico,
-                                 int iPfTipoEnteGov, int iPfTipoOperGov, int iPfContadorNota,
-                                 const QString &sPfSerieNota, const QString &sPfTipoTransacao,
-                                 double dPfPercentualRedutorGov, bool bPfEhSuframa, bool bPfEhOrgaoPublico,
-                                 bool bPfEhZonaFranca, QString &sPfMsgException, int iPfEmpresa, int iPfRevenda,
-                                 const QString &sPfIndBemMovelUsado) {
+void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, const TCapa &P) {
   TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   const auto sn = [](bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); };
   try {
     TSQLDataSet &ds = sdsAux;
-    QList<UConsultaValor::TParam> p{{"EMP", iPfEmpresa},      {"REV", iPfRevenda},       {"NF", iPfNumeroNota},
-                              {"SERIE", sPfSerieNota}, {"TT", sPfTipoTransacao}, {"CONT", iPfContadorNota}};
+    QList<UConsultaValor::TParam> p{{"EMP", P.iPfEmpresa},     {"REV", P.iPfRevenda},      {"NF", P.iPfNumeroNota},
+                                    {"SERIE", P.sPfSerieNota}, {"TT", P.sPfTipoTransacao}, {"CONT", P.iPfContadorNota}};
     QStringList somas;
     for (const TSoma &s : kSomas)
       somas << QStringLiteral("SUM(%1) %2").arg(QLatin1String(s.impostos), QLatin1String(s.capa));
@@ -87,22 +82,24 @@ void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, int iPfNumeroNota,
     for (const char *c : {"TIPO_ENTIDADE_GOVERNO", "EH_SUFRAMA", "EH_ZONA_FRANCA", "EH_ORGAO_PUBLICO",
                           "TIPO_OPERACAO_GOVERNO", "PCT_REDUCAO_GOVERNO", "SERVIDOR_PUBLICO", "IND_BEM_MOVEL_USADO"})
       sets << QStringLiteral("%1 = :%1").arg(QLatin1String(c));
-    valores.append(InteiroOuNulo("TIPO_ENTIDADE_GOVERNO", iPfTipoEnteGov, iPfTipoEnteGov >= 1 && iPfTipoEnteGov <= 4));
-    valores.append({"EH_SUFRAMA", sn(bPfEhSuframa)});
-    valores.append({"EH_ZONA_FRANCA", sn(bPfEhZonaFranca)});
-    valores.append({"EH_ORGAO_PUBLICO", sn(bPfEhOrgaoPublico)});
-    valores.append(InteiroOuNulo("TIPO_OPERACAO_GOVERNO", iPfTipoOperGov, iPfTipoOperGov == 1 || iPfTipoOperGov == 2));
-    valores.append({"PCT_REDUCAO_GOVERNO", dPfPercentualRedutorGov, data::FieldType::Float});
     valores.append(
-        InteiroOuNulo("SERVIDOR_PUBLICO", iPfServidorPublico, iPfServidorPublico >= 0 && iPfServidorPublico <= 4));
-    valores.append(InteiroOuNulo("IND_BEM_MOVEL_USADO", 1, sPfIndBemMovelUsado.trimmed() == u"1"));
+        InteiroOuNulo("TIPO_ENTIDADE_GOVERNO", P.iPfTipoEnteGov, P.iPfTipoEnteGov >= 1 && P.iPfTipoEnteGov <= 4));
+    valores.append({"EH_SUFRAMA", sn(P.bPfEhSuframa)});
+    valores.append({"EH_ZONA_FRANCA", sn(P.bPfEhZonaFranca)});
+    valores.append({"EH_ORGAO_PUBLICO", sn(P.bPfEhOrgaoPublico)});
+    valores.append(
+        InteiroOuNulo("TIPO_OPERACAO_GOVERNO", P.iPfTipoOperGov, P.iPfTipoOperGov == 1 || P.iPfTipoOperGov == 2));
+    valores.append({"PCT_REDUCAO_GOVERNO", P.dPfPercentualRedutorGov, data::FieldType::Float});
+    valores.append(InteiroOuNulo("SERVIDOR_PUBLICO", P.iPfServidorPublico,
+                                 P.iPfServidorPublico >= 0 && P.iPfServidorPublico <= 4));
+    valores.append(InteiroOuNulo("IND_BEM_MOVEL_USADO", 1, P.sPfIndBemMovelUsado.trimmed() == u"1"));
     valores.append(p);
     UConsultaUnidade::Executa(
         ds, QStringLiteral("update FAT_MOVIMENTO_CAPA     set ") + sets.join(QStringLiteral(", ")) + kChaveNota,
         {valores.constData(), valores.constData() + valores.size()});
   } catch (const std::exception &) {
     Ctx.Modulo().RollbackTransacao();
-    sPfMsgException = QStringLiteral("[Erro 2133] Erro ao gravar a capa da nota fiscal.");
+    P.sPfMsgException = QStringLiteral("[Erro 2133] Erro ao gravar a capa da nota fiscal.");
   }
 }
 

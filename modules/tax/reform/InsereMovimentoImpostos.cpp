@@ -382,35 +382,29 @@ void AtualizaValoresGovernoRetaguarda(const TContextoUnidade &Ctx, const data::C
   ExecutaEscrita(Ctx, ds);
 }
 
-bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servicos, int iPfNumeroNota,
-                             const QString &sPfSerieNota, const QString &sPfTipoTransacao, const QString &sPfTipoItem,
-                             const QString &sPfOrigemDaTabelaImpostos, int iPfContato, int iPfContadorNota,
-                             int iPfNumeroOs, bool bPfEhNFEletronicaServicos, bool bPfFormularioEhNFe,
-                             QString &sPfMensagem, bool &bPfEmitiuNFeDePecas, QString &sPfSQLInsert,
-                             QString &sPfMsgException, int iPfEmpresaDest, int iPfRevendaDest, int iPfEmpresaOrig,
-                             int iPfRevendaOrig) {
+bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servicos, const TInsercao &P) {
   TAplicacao &apl = Ctx.Contexto();
-  const int empresaDest = iPfEmpresaDest == 0 ? apl.Empresa() : iPfEmpresaDest;
-  const int revendaDest = iPfRevendaDest == 0 ? apl.Revenda() : iPfRevendaDest;
-  const int empresaOrig = iPfEmpresaOrig == 0 ? apl.Empresa() : iPfEmpresaOrig;
-  const int revendaOrig = iPfRevendaOrig == 0 ? apl.Revenda() : iPfRevendaOrig;
+  const int empresaDest = P.iPfEmpresaDest == 0 ? apl.Empresa() : P.iPfEmpresaDest;
+  const int revendaDest = P.iPfRevendaDest == 0 ? apl.Revenda() : P.iPfRevendaDest;
+  const int empresaOrig = P.iPfEmpresaOrig == 0 ? apl.Empresa() : P.iPfEmpresaOrig;
+  const int revendaOrig = P.iPfRevendaOrig == 0 ? apl.Revenda() : P.iPfRevendaOrig;
   if (!Servicos.ConsideraReforma()) {
-    bPfEmitiuNFeDePecas = true;
+    P.bPfEmitiuNFeDePecas = true;
     return true;
   }
 
   TdmConexao &con = Ctx.Modulo();
   std::unique_ptr<data::ClientDataSet> itens;
-  const QString sql = Servicos.SQLItens(iPfNumeroNota, sPfSerieNota, sPfTipoTransacao, sPfTipoItem, iPfContadorNota,
-                                        empresaDest, revendaDest);
-  if (sql.isEmpty()) throw runtime::Exception(QStringLiteral("Tipo de item inválido: ") + sPfTipoItem);
+  const QString sql = Servicos.SQLItens(P.iPfNumeroNota, P.sPfSerieNota, P.sPfTipoTransacao, P.sPfTipoItem,
+                                        P.iPfContadorNota, empresaDest, revendaDest);
+  if (sql.isEmpty()) throw runtime::Exception(QStringLiteral("Tipo de item inválido: ") + P.sPfTipoItem);
   if (!con.RetornaDataset(itens, sql)) throw runtime::Exception(con.GetMensagemErro());
-  sPfMensagem.clear();
+  P.sPfMensagem.clear();
   TValoresCapa capa;
   QString bemMovelUsado = QStringLiteral("null");
   if (itens->IsEmpty()) return true;
 
-  const QString &origem = sPfOrigemDaTabelaImpostos;
+  const QString &origem = P.sPfOrigemDaTabelaImpostos;
   for (data::ClientDataSet &d = *itens; !d.Eof(); d.Next()) {
     const QString tipo = Texto(d, "TIPO"), subtipo = Texto(d, "SUBTIPO_TRANSACAO");
     const bool transferenciaEntrada = tipo == u"E" && subtipo == u"T";
@@ -425,25 +419,25 @@ bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servi
       QString uf, municipio;
       int categoria = 0, clienteEntrega = 0;
       LocalClienteCST::RetornaUfMunicipioCategoriaCliente(Ctx, Inteiro(d, "CLIENTE"), empresaDest, revendaDest,
-                                                          iPfContato, uf, municipio, categoria, clienteEntrega);
+                                                          P.iPfContato, uf, municipio, categoria, clienteEntrega);
       estrangeiro = uf == u"EX";
       if (!estrangeiro && (municipio.isEmpty() || municipio == u"0")) {
-        sPfMensagem = QStringLiteral("Cliente não possui CEP") + kQuebra +
-                      QStringLiteral("Atualize o cadastro do cliente e emita a nota novamente!");
+        P.sPfMensagem = QStringLiteral("Cliente não possui CEP") + kQuebra +
+                        QStringLiteral("Atualize o cadastro do cliente e emita a nota novamente!");
         return false;
       }
       const QString calculaIcms = Texto(d, "CALCULAICMS_NAOGRAVA_NANF");
       const auto pede = [&](double Base) {
         const QString r = Servicos.CalculaItem(
             Inteiro(d, "EMPRESA"), Inteiro(d, "REVENDA"), Texto(d, "TIPO_TRANSACAO"), origem, QStringLiteral("N"),
-            iPfContato, clienteEntrega, Texto(d, "CODIGO_ITEM"), Inteiro(d, "ITEM_ESTOQUE"), Inteiro(d, "ORDEM"),
-            Texto(d, "POSICAO_FISCAL"), Base, 0, 0, iPfNumeroOs, 0, 0, 0, Numero(d, "NBS_SERVICO"),
+            P.iPfContato, clienteEntrega, Texto(d, "CODIGO_ITEM"), Inteiro(d, "ITEM_ESTOQUE"), Inteiro(d, "ORDEM"),
+            Texto(d, "POSICAO_FISCAL"), Base, 0, 0, P.iPfNumeroOs, 0, 0, 0, Numero(d, "NBS_SERVICO"),
             Numero(d, "QUANTIDADE"), uf, municipio, categoria);
         const bool usavel = !r.isEmpty() && !r.contains(QStringLiteral("Erro:")) &&
                             !r.contains(QStringLiteral("Nenhuma referência encontrada"));
         return usavel ? r : QString();
       };
-      primeiraBase = CalculaBaseImpostosReforma(sPfTipoItem, calculaIcms, Numero(d, "VALOR_ITEM"),
+      primeiraBase = CalculaBaseImpostosReforma(P.sPfTipoItem, calculaIcms, Numero(d, "VALOR_ITEM"),
                                                 Numero(d, "VAL_IMPOSTOS"), Numero(d, "VALOR_ICMS_AUX_OUTROS"), 0, 0);
       resposta = pede(primeiraBase);
       if (resposta.isEmpty()) return false;
@@ -453,7 +447,7 @@ bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servi
         if (!primeira.FromJson(resposta)) return false;
         primeiroIs = primeira.ValorIs;
         const double segundaBase = CalculaBaseImpostosReforma(
-            sPfTipoItem, calculaIcms, Numero(d, "VALOR_ITEM"), Numero(d, "VAL_IMPOSTOS"),
+            P.sPfTipoItem, calculaIcms, Numero(d, "VALOR_ITEM"), Numero(d, "VAL_IMPOSTOS"),
             Numero(d, "VALOR_ICMS_AUX_OUTROS"), Numero(d, "VAL_ITEM_IMPORTADOS") + primeiroIs,
             Numero(d, "VAL_IMPOSTOS_IMPORTADOS"));
         resposta = pede(segundaBase);
@@ -474,37 +468,38 @@ bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servi
       } else if (!CopiaImpostosNotaReferenciada(Ctx, chave, Texto(d, "CODIGO_ITEM"), Numero(d, "QUANTIDADE"), origem,
                                                 empresaOrig, revendaOrig, r)) {
         // A returned or transferred item must carry the taxes of the invoice it came with.
-        sPfMensagem =
+        P.sPfMensagem =
             QStringLiteral("Nota fiscal referenciada sem impostos para o item [%1].").arg(Texto(d, "CODIGO_ITEM"));
         return false;
       }
       bemMovelUsado = RetornaIndBemMovelUsado(d);
-      if (!ValidaCst400(r.CstCbsIbs, origem, bPfEhNFEletronicaServicos, bPfFormularioEhNFe)) {
-        sPfMensagem = QStringLiteral("O CST CBS/IBS = 400, só poderá ser utilizado em notas fiscais de Serviço!") +
-                      kQuebra + QStringLiteral("Reconfigure-o pelo Configurador da Reforma Tributária e emita a nota novamente!");
+      if (!ValidaCst400(r.CstCbsIbs, origem, P.bPfEhNFEletronicaServicos, P.bPfFormularioEhNFe)) {
+        P.sPfMensagem =
+            QStringLiteral("O CST CBS/IBS = 400, só poderá ser utilizado em notas fiscais de Serviço!") + kQuebra +
+            QStringLiteral("Reconfigure-o pelo Configurador da Reforma Tributária e emita a nota novamente!");
         return false;
       }
       int operacao = r.TipoOperGov;
       const double referencia = ValorReferencia(d, r);
       const QString modalidade = Texto(d, "MODALIDADE");
       if (!Servicos.EntraComValoresRTC(modalidade, Texto(d, "TIPO_NF_CREDDEB"))) {
-        GravaMovimentoImpostos(Ctx, Servicos.ProximoNumero, d, r, origem, referencia, sPfSQLInsert);
+        GravaMovimentoImpostos(Ctx, Servicos.ProximoNumero, d, r, origem, referencia, P.sPfSQLInsert);
       } else if (modalidade == u"F") {
         operacao = 2;
-        AtualizaValoresGovernoRetaguarda(Ctx, d, r, origem, referencia, sPfSQLInsert);
+        AtualizaValoresGovernoRetaguarda(Ctx, d, r, origem, referencia, P.sPfSQLInsert);
       }
       capa = {r.EhSuframa, r.EhOrgaoPublico, r.EhZonaFranca, r.ServidorPublico, r.TipoEnteGov, operacao,
               r.PercentualRedutorGov};
     } catch (const std::exception &e) {
       con.RollbackTransacao();
-      sPfMsgException = data::ErrorText(e);
+      P.sPfMsgException = data::ErrorText(e);
       return false;
     }
   }
   CapaMovimentoImpostos::AtualizarImpostosNaCapaDaNF(
-      Ctx, iPfNumeroNota, capa.ServidorPublico, capa.TipoEnteGov, capa.TipoOperGov, iPfContadorNota, sPfSerieNota,
-      sPfTipoTransacao, capa.PercentualRedutorGov, capa.Suframa, capa.OrgaoPublico, capa.ZonaFranca, sPfMsgException,
-      empresaDest, revendaDest, bemMovelUsado);
+      Ctx, {P.iPfNumeroNota, capa.ServidorPublico, capa.TipoEnteGov, capa.TipoOperGov, P.iPfContadorNota,
+            P.sPfSerieNota, P.sPfTipoTransacao, capa.PercentualRedutorGov, capa.Suframa, capa.OrgaoPublico,
+            capa.ZonaFranca, P.sPfMsgException, empresaDest, revendaDest, bemMovelUsado});
   return true;
 }
 

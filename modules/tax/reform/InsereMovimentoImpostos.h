@@ -64,6 +64,19 @@ void AtualizaValoresGovernoRetaguarda(const TContextoUnidade &Ctx, const data::C
                                       const TResponse_GeraMovimentoImpostos &r, const QString &sPfOrigem,
                                       double dPfValorReferencia, QString &sPfSQLInsert);
 
+// The invoice, what is asked and the answers (by reference) of InsereMovimentoImpostos, in the order of the
+// general functions' operation.
+struct TInsercao {
+  int iPfNumeroNota;
+  const QString &sPfSerieNota, &sPfTipoTransacao, &sPfTipoItem, &sPfOrigemDaTabelaImpostos;
+  int iPfContato, iPfContadorNota, iPfNumeroOs;
+  bool bPfEhNFEletronicaServicos, bPfFormularioEhNFe;
+  QString &sPfMensagem;
+  bool &bPfEmitiuNFeDePecas;
+  QString &sPfSQLInsert, &sPfMsgException;
+  int iPfEmpresaDest, iPfRevendaDest, iPfEmpresaOrig, iPfRevendaOrig;
+};
+
 // The CBS, IBS and IS of every item of kind sPfTipoItem ("P", "L", "S", "V") of the invoice of
 // the "Dest" company and dealership (0: the context's): asked of the tax web API, or copied in
 // proportion to the quantity from the referenced invoice, searched in the "Orig" pair; one
@@ -75,12 +88,6 @@ void AtualizaValoresGovernoRetaguarda(const TContextoUnidade &Ctx, const data::C
 // an unusable answer. Reform not in force: true, bPfEmitiuNFeDePecas raised, nothing written.
 // Numbers go into the text with a point whatever the screen's settings; texts are bound, so
 // sPfSQLInsert (the last statement written) shows them as parameters.
-bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servicos, int iPfNumeroNota,
-                             const QString &sPfSerieNota, const QString &sPfTipoTransacao, const QString &sPfTipoItem,
-                             const QString &sPfOrigemDaTabelaImpostos, int iPfContato, int iPfContadorNota,
-                             int iPfNumeroOs, bool bPfEhNFEletronicaServicos, bool bPfFormularioEhNFe,
-                             QString &sPfMensagem, bool &bPfEmitiuNFeDePecas, QString &sPfSQLInsert,
-                             QString &sPfMsgException, int iPfEmpresaDest, int iPfRevendaDest, int iPfEmpresaOrig,
-                             int iPfRevendaOrig);
+bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servicos, const TInsercao &P);
 
 }  // namespace ImpostosReforma
