@@ -13,10 +13,10 @@
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "fiscal/serializer/NFeUtil.h"
+#include "modules/ModulosServidor.h"
 #include "modules/icarros/ICarrosMetodos.h"
 #include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
-#include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/tax/RegrasFiscais.h"
 #include "platform/os/HeapPolicy.h"
 #include "platform/os/WriteFailure.h"
@@ -119,7 +119,7 @@ void PreparaAplicacao(QApplication &App) {
     return std::make_unique<ICarros::TICarrosMetodosClass>(UtilizaiCarros, icarros);
   };
   RegrasFiscais::Instala();
-  MovimentoPecas::Instala();
+  ModulosServidor::InstalaEstoqueNoGeral();
 }
 
 void ReservaSinais() {
