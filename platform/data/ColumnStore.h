@@ -141,11 +141,11 @@ class BlockVector {
 
  private:
   static constexpr size_t kHalfway = kFirst + kBlock / 2;  // half way through the first large block
-  // At the end of the blocks, a new one; half way through the first large block, the load is told
-  // that more large blocks will be wanted (ExpectLargeBlocks).
   // Inside the first large block (small pages, see Blocks) the cells are written a stretch at a
   // time: each stretch's pages are brought in at once as the load reaches it.
   static constexpr size_t kStretch = Blocks::kStretchBytes / sizeof(T);
+  // At the end of the blocks, a new one; half way through the first large block, the load is told
+  // that more large blocks will be wanted (ExpectLargeBlocks); at each stretch, its pages.
   void Step() {
     if (size_ == capacity_) {
       blocks_.Add();
