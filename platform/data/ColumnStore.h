@@ -145,8 +145,9 @@ class BlockVector {
   // time: each stretch's pages are brought in at once as the load reaches it.
   static constexpr size_t kStretch = Blocks::kStretchBytes / sizeof(T);
   // At the end of the blocks, a new one; half way through the first large block, the load is told
-  // that more large blocks will be wanted (ExpectLargeBlocks); at each stretch, its pages.
-  void Step() {
+  // that more large blocks will be wanted (ExpectLargeBlocks); at each stretch, its pages. Kept out
+  // of line: PushBack, inlined into every append, stays a compare and a store.
+  [[gnu::noinline]] void Step() {
     if (size_ == capacity_) {
       blocks_.Add();
       capacity_ += Blocks::SizeOf(blocks_.Count() - 1) / sizeof(T);
