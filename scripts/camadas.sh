@@ -22,11 +22,6 @@ for d in "${layers[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
 pendentes_piso=(
   modules/general/udmGeralCadastros.cpp
   modules/general/udmGeralCredito.cpp
-  modules/stock/parts/MovimentoPecas.cpp
-  modules/stock/posting/udmPecaServerChegada.cpp
-  modules/stock/posting/udmPecaServerItem.cpp
-  modules/stock/posting/udmPecaServerPendentes.cpp
-  modules/stock/posting/udmPecaServerTransaciona.cpp
 )
 
 grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.par' \
