@@ -20,8 +20,6 @@ for d in "${layers[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
 ((${#dirs[@]})) || exit 0
 
 pendentes_piso=(
-  modules/general/udmGeralCadastros.cpp
-  modules/general/udmGeralCredito.cpp
   modules/stock/parts/MovimentoPecas.cpp
   modules/stock/posting/udmPecaServerChegada.cpp
   modules/stock/posting/udmPecaServerItem.cpp
