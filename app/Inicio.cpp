@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -13,10 +15,10 @@
 #include "core/configuracao/Instalacao.h"
 #include "core/conexao/udmConexao.h"
 #include "fiscal/serializer/NFeUtil.h"
+#include "modules/ModulosServidor.h"
 #include "modules/icarros/ICarrosMetodos.h"
 #include "integrations/soap/ContratosSOAP.h"
 #include "modules/general/ServicosGerais.h"
-#include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/tax/RegrasFiscais.h"
 #include "platform/os/HeapPolicy.h"
 #include "platform/os/WriteFailure.h"
@@ -71,6 +73,16 @@ class TAssinadorNFe final : public ServicosGerais::TAssinadorXml {
   NFeUtil::TOpcoesNFeUtil opcoes_;
 };
 
+// The program's icon, a PNG kept under a name without extension. Read as a PNG by name: left to
+// guess the format of a file without extension, the image reader loads every image plugin
+// installed (and the JPEG library with its own) to ask each whether it reads the file, and every
+// start paid for it before the first window.
+QIcon Icone() {
+  QImageReader leitor(QStringLiteral(":/Icon_1"), "png");
+  leitor.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(leitor.read()));
+}
+
 }  // namespace
 
 namespace Inicio {
@@ -79,7 +91,7 @@ void PreparaAplicacao(QApplication &App) {
   os::KeepFreedMemory();
   RegistraRecursos();
   App.setApplicationName(QStringLiteral("Qelvadi"));
-  App.setWindowIcon(QIcon(QStringLiteral(":/Icon_1")));
+  App.setWindowIcon(Icone());
   Configuracao::LeArgumentosInstalacao(App.arguments());
   // Passwords stored by earlier runs were enciphered under this secret: an installation that
   // sets its own must keep it.
@@ -119,7 +131,7 @@ void PreparaAplicacao(QApplication &App) {
     return std::make_unique<ICarros::TICarrosMetodosClass>(UtilizaiCarros, icarros);
   };
   RegrasFiscais::Instala();
-  MovimentoPecas::Instala();
+  ModulosServidor::InstalaEstoqueNoGeral();
 }
 
 void ReservaSinais() {

@@ -3,6 +3,10 @@
 #include "core/conexao/ContextoUnidade.h"
 #include "modules/IntegracaoFinanceira.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
+#include "modules/functions/ServicosPostagemModulos.h"
+#include "modules/general/udmGeralBD.h"
+#include "modules/stock/parts/MovimentoPecas.h"
+#include "modules/stock/parts/RegrasPecas.h"
 #include "modules/stock/parts/udmEscPecasServer.h"
 #include "modules/stock/parts/udmOficinaServer.h"
 #include "modules/stock/posting/udmPecaServer.h"
@@ -28,6 +32,8 @@ class TIntegracaoFinanceiraModulo : public IIntegracaoFinanceira {
   std::unique_ptr<TdmIntegracaoFinanceiraServer> modulo_;
 };
 
+// Declared before the module it is handed to, so that it goes after it.
+std::unique_ptr<IServicosPostagem> servicosPostagem;
 std::unique_ptr<TdmPecaServer> peca;
 std::unique_ptr<TdmEscPecasServer> escPecas;
 std::unique_ptr<TdmOficinaServer> oficina;
@@ -44,7 +50,9 @@ T &Vivo(const std::unique_ptr<T> &Modulo, const char *Nome) {
 namespace ModulosServidor {
 
 void Cria(data::Connection &Conexao) {
-  peca = std::make_unique<TdmPecaServer>(Conexao, ContextoAtual());
+  peca.reset();
+  servicosPostagem = std::make_unique<TServicosPostagemModulos>();
+  peca = std::make_unique<TdmPecaServer>(Conexao, ContextoAtual(), servicosPostagem.get());
   escPecas = std::make_unique<TdmEscPecasServer>(Conexao);
   oficina = std::make_unique<TdmOficinaServer>(Conexao, ContextoAtual());
   integracaoFinanceira = std::make_unique<TIntegracaoFinanceiraModulo>();
@@ -55,6 +63,7 @@ void Libera() {
   escPecas.reset();
   oficina.reset();
   integracaoFinanceira.reset();
+  servicosPostagem.reset();
 }
 
 void InstalaPeca(std::unique_ptr<TdmPecaServer> Modulo) { peca = std::move(Modulo); }
@@ -67,5 +76,17 @@ TdmPecaServer &Peca() { return Vivo(peca, "de peças"); }
 TdmEscPecasServer &EscPecas() { return Vivo(escPecas, "de balcão de peças"); }
 TdmOficinaServer &Oficina() { return Vivo(oficina, "de oficina"); }
 IIntegracaoFinanceira &IntegracaoFinanceira() { return Vivo(integracaoFinanceira, "de integração financeira"); }
+
+void InstalaEstoqueNoGeral() {
+  udmGeralBD::Disponivel = [](int PEmpresa, int PRevenda, int Codigo_Interno, const QString &Opcao) {
+    TdmGeralPecas pecas(ContextoAtual());
+    return pecas.MovimentaItem(PEmpresa, PRevenda, Codigo_Interno, QStringLiteral("DISPONIVEL"), Opcao, 0);
+  };
+  udmGeralBD::CalculaPrecoCusto = [](int Empresa, int Revenda, int ItemEstoque, const QString &TipoTransacao,
+                                     int pCliente) {
+    TdmGeralRegrasPecasServer regras(ContextoAtual());
+    return regras.CalculaPrecoCusto(Empresa, Revenda, ItemEstoque, TipoTransacao, pCliente);
+  };
+}
 
 }  // namespace ModulosServidor

@@ -31,4 +31,10 @@ TdmOficinaServer &Oficina();    // the workshop module
 // The financial integration module; the real one is built on its first call.
 IIntegracaoFinanceira &IntegracaoFinanceira();
 
+// Gives the general modules the parts' free stock (udmGeralBD::Disponivel, through
+// TdmGeralPecas::MovimentaItem) and cost price (udmGeralBD::CalculaPrecoCusto, through
+// TdmGeralRegrasPecasServer::CalculaPrecoCusto), each call on the connection module and
+// application context live when it runs. Called once at start-up; needs no Cria.
+void InstalaEstoqueNoGeral();
+
 }  // namespace ModulosServidor

@@ -20,11 +20,6 @@ for d in "${layers[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
 ((${#dirs[@]})) || exit 0
 
 pendentes_piso=(
-  modules/stock/parts/MovimentoPecas.cpp
-  modules/stock/posting/udmPecaServerChegada.cpp
-  modules/stock/posting/udmPecaServerItem.cpp
-  modules/stock/posting/udmPecaServerPendentes.cpp
-  modules/stock/posting/udmPecaServerTransaciona.cpp
   modules/tax/RegrasFiscais.cpp
   modules/tax/reform/MovimentoImpostos.cpp
   modules/tax/twotax/Bitributacao.cpp

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -206,6 +207,12 @@ void Blocks::ReleaseAfter(size_t used) noexcept {
   if (from < kLargeBytes) madvise(blocks_.back() + from, kLargeBytes - from, MADV_DONTNEED);
 }
 
+void Blocks::BringIn(size_t from) const noexcept {
+  if (blocks_.size() != 3 || from >= kLargeBytes) return;
+  // Only a request: a kernel without it (before 5.14) refuses, and the writes fault as before.
+  madvise(blocks_[2] + from, std::min(kStretchBytes, kLargeBytes - from), MADV_POPULATE_WRITE);
+}
+
 size_t Blocks::Bytes() const {
   size_t b = 0;
   for (size_t i = 0; i < blocks_.size(); ++i) b += SizeOf(i);
@@ -231,6 +238,12 @@ TextArena::Ref TextArena::Add(const char *p, size_t n) {
     capacity_ = Blocks::SizeOf(chunks_.Count() - 1);
     used_ = 0;
     mark_ = chunks_.Count() == 3 ? Blocks::kLargeBytes / 2 : kNoMark;
+    stretch_ = chunks_.Count() == 3 ? 0 : kNoMark;
+  }
+  // In the first large chunk the pages come in a stretch at a time, ahead of the text written.
+  while (used_ + n > stretch_ && stretch_ < capacity_) {
+    chunks_.BringIn(stretch_);
+    stretch_ += Blocks::kStretchBytes;
   }
   const size_t chunk = chunks_.Count() - 1;
   std::memcpy(chunks_[chunk] + used_, p, n);

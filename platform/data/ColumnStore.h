@@ -4,6 +4,7 @@
 // reference per cell, nulls in a bitmap. Rows are only appended; a row's cells are overwritten
 // in place, and text that is replaced stays in the arena until the store is cleared.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,12 @@ class Blocks {
   // Gives the pages of the last block from byte `used` on back to the kernel (only a large block
   // has any worth giving): they read as zero again, and a later write takes them afresh.
   void ReleaseAfter(size_t used) noexcept;
+  // The first large block's pages from byte `from` on, kStretchBytes of them, brought in by one
+  // call before they are written, instead of one page fault each: on a virtual machine a fault
+  // is an exit to the host, and loading a result of some hundred thousand rows spent more time
+  // in those faults than in storing the values.
+  static constexpr size_t kStretchBytes = size_t(256) * 1024;
+  void BringIn(size_t from) const noexcept;
 
  private:
   std::vector<char *> blocks_;
@@ -134,15 +141,24 @@ class BlockVector {
 
  private:
   static constexpr size_t kHalfway = kFirst + kBlock / 2;  // half way through the first large block
+  // Inside the first large block (small pages, see Blocks) the cells are written a stretch at a
+  // time: each stretch's pages are brought in at once as the load reaches it.
+  static constexpr size_t kStretch = Blocks::kStretchBytes / sizeof(T);
   // At the end of the blocks, a new one; half way through the first large block, the load is told
-  // that more large blocks will be wanted (ExpectLargeBlocks).
-  void Step() {
+  // that more large blocks will be wanted (ExpectLargeBlocks); at each stretch, its pages. Kept out
+  // of line: PushBack, inlined into every append, stays a compare and a store.
+  [[gnu::noinline]] void Step() {
     if (size_ == capacity_) {
       blocks_.Add();
       capacity_ += Blocks::SizeOf(blocks_.Count() - 1) / sizeof(T);
     }
     if (size_ == kHalfway) ExpectLargeBlocks();
     next_ = size_ < kHalfway && kHalfway < capacity_ ? kHalfway : capacity_;
+    if (size_ >= kFirst && size_ < kFirst + kBlock) {
+      const size_t in = size_ - kFirst;
+      if (in % kStretch == 0) blocks_.BringIn(in * sizeof(T));
+      next_ = std::min(next_, kFirst + (in / kStretch + 1) * kStretch);
+    }
   }
   T *Slot(size_t i) const {
     if (i < kSmall) return reinterpret_cast<T *>(blocks_[0]) + i;
@@ -173,7 +189,7 @@ class TextArena {
     chunks_.Clear();
     large_.clear();
     used_ = capacity_ = 0;
-    mark_ = kNoMark;
+    mark_ = stretch_ = kNoMark;
   }
   size_t Bytes() const;
   void ReleaseUnused() noexcept { chunks_.ReleaseAfter(used_); }
@@ -189,6 +205,7 @@ class TextArena {
   size_t used_ = 0;      // bytes used in the last chunk
   size_t capacity_ = 0;  // size of the last chunk
   size_t mark_ = kNoMark;  // used_ at which the load is told more large chunks will be wanted
+  size_t stretch_ = kNoMark;  // in the first large chunk, the end of the pages brought in so far
 };
 
 enum class Storage : std::uint8_t { I8, I32, I64, F64, Text };

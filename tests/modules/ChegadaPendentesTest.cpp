@@ -10,6 +10,7 @@
 #include "core/aplicacao/CacheParametros.h"
 #include "modules/ModulosServidor.h"
 #include "modules/general/udmGeral.h"
+#include "modules/stock/posting/ServicosPostagem.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
@@ -261,6 +262,48 @@ TEST_F(Chegada, LogDaChegadaNaAPI) {
   apl.SetAPIQuorDMS(QStringLiteral("https://127.0.0.1:1/api"));
   EXPECT_FALSE(Chega(5));
   EXPECT_EQ(Status(), QStringList({"91:8:5.00"}));
+}
+
+// The module asks the pairs above the stock floor only through the services it was handed: the
+// log goes to them with the context's user, and their refusal makes the run answer false after
+// the arrival is done. A module handed none refuses at that step.
+TEST_F(Chegada, LogPelosServicosEntregues) {
+  struct Servicos : IServicosPostagem {
+    std::vector<QString> logs;
+    QString recusa;
+    qint64 ProximoNumero(data::Connection &, int, int, const QString &, const QString &, int) override { return 0; }
+    TDateTime DataBanco() override { return 0; }
+    bool GravaLog(int Empresa, int Revenda, int Usuario, int Processo, int Operacao, int Severidade,
+                  const QString &Texto, QString &Falha) override {
+      logs.push_back(QStringLiteral("%1/%2 %3 %4.%5.%6 ")
+                         .arg(Empresa)
+                         .arg(Revenda)
+                         .arg(Usuario)
+                         .arg(Processo)
+                         .arg(Operacao)
+                         .arg(Severidade) +
+                     Texto.section(QStringLiteral("\r\n"), -1));
+      Falha = recusa;
+      return recusa.isEmpty();
+    }
+    double CustoFidelidade(int, int, int, double, bool) override { return 0; }
+    bool ContatoSMS(int, int, int, const QString &, const QString &) override { return false; }
+  } servicos;
+  ModulosServidor::InstalaPeca(std::make_unique<TdmPecaServer>(dm.SQLConnection, Unidade(), &servicos));
+  Pendente(91, 0, 2, "P", "F");
+  ASSERT_TRUE(Chega(5));
+  servicos.recusa = QStringLiteral("recusado");
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '5'"));
+  EXPECT_FALSE(Chega(5));
+  EXPECT_EQ(Status(), QStringList({"91:8:5.00"}));
+  ASSERT_EQ(servicos.logs.size(), 2u);
+  EXPECT_EQ(servicos.logs[0], QStringLiteral("1/2 7 7.5.6 FIM AtualizaItemPendente DO ITEM: [10]"));
+  EXPECT_EQ(servicos.logs[1], servicos.logs[0]);
+  EXPECT_TRUE(Logs().empty());  // nothing reached the general module's web API
+
+  ModulosServidor::InstalaPeca(std::make_unique<TdmPecaServer>(dm.SQLConnection, Unidade()));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '5'"));
+  EXPECT_THROW(Chega(5), data::DataError);
 }
 
 }  // namespace

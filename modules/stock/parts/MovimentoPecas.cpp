@@ -2,8 +2,6 @@
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/general/udmGeralBD.h"
-#include "modules/stock/parts/RegrasPecas.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/siblings/Current.h"
 #include "platform/siblings/DOVodir01.h"
@@ -74,19 +72,3 @@ bool TdmGeralPecas::LancaEncerramentoItem(int PEmpresa, int PRevenda, int Codigo
   return servidor_.LancaEncerramentoItem(PEmpresa, PRevenda, Codigo_Interno,
                                          runtime::DateTimeToStr(pDataInicialMovimento), pEncerramento);
 }
-
-namespace MovimentoPecas {
-
-void Instala() {
-  udmGeralBD::Disponivel = [](int PEmpresa, int PRevenda, int Codigo_Interno, const QString &Opcao) {
-    TdmGeralPecas pecas(ContextoAtual());
-    return pecas.MovimentaItem(PEmpresa, PRevenda, Codigo_Interno, QStringLiteral("DISPONIVEL"), Opcao, 0);
-  };
-  udmGeralBD::CalculaPrecoCusto = [](int Empresa, int Revenda, int ItemEstoque, const QString &TipoTransacao,
-                                     int pCliente) {
-    TdmGeralRegrasPecasServer regras(ContextoAtual());
-    return regras.CalculaPrecoCusto(Empresa, Revenda, ItemEstoque, TipoTransacao, pCliente);
-  };
-}
-
-}  // namespace MovimentoPecas

@@ -59,10 +59,3 @@ class TdmGeralPecas {
   TdmGeralPecasServer servidor_;
   TContextoUnidade ctx_;
 };
-
-namespace MovimentoPecas {
-// Gives the general modules the parts' free stock (udmGeralBD::Disponivel) through
-// TdmGeralPecas::MovimentaItem and their cost price (udmGeralBD::CalculaPrecoCusto) through
-// TdmGeralRegrasPecasServer::CalculaPrecoCusto. Called once at start-up.
-void Instala();
-}  // namespace MovimentoPecas

@@ -9,7 +9,6 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
-#include "modules/general/udmGeral.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/stock/posting/udmPecaServerPostagem.h"
 #include "platform/data/Connection.h"
@@ -102,12 +101,10 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
   }
 
   log.Texto += QStringLiteral("FIM AtualizaItemPendente DO ITEM: [") + i + QLatin1Char(']');
-  if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
   // The stock has moved by now: a log the web API does not take must not undo it.
-  try {
-    udmGeral::dmGeralServer->GravaSisLogAsync(PEmpresa, PRevenda, ctx_.Contexto().Usuario(), 7, 5, 6, log.Texto);
-  } catch (const std::exception &ex) {
-    qWarning().noquote() << "AtualizaItemPendente: log da aplicação não gravado:" << data::ErrorText(ex);
+  QString falha;
+  if (!Servicos().GravaLog(PEmpresa, PRevenda, ctx_.Contexto().Usuario(), 7, 5, 6, log.Texto, falha)) {
+    qWarning().noquote() << "AtualizaItemPendente: log da aplicação não gravado:" << falha;
     return false;
   }
   return true;

@@ -3,7 +3,6 @@
 // litigation), entry and exit dates, the movement order on the invoice line and sales demand.
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
-#include "modules/general/udmGeral.h"
 #include "modules/stock/posting/udmPecaServerPostagem.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
@@ -276,8 +275,7 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
   const bool demanda = Valor(Linha, "ATUALIZA_DEMANDA").toString() == u"S" && tipo == u'S' &&
                        !(sub == u'T' && Valor(Linha, "ATUALIZA_DEMANDA_TRANSF").toString() != u"S");
   if (demanda) {
-    if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
-    const TDateTime hoje = runtime::StrToDateTime(udmGeral::dmGeralServer->DataBD());
+    const TDateTime hoje = Servicos().DataBanco();
     if (ZynUtils::Mes(P.DataEntradaSaida) == ZynUtils::Mes(hoje) && ZynUtils::Ano(P.DataEntradaSaida) == ZynUtils::Ano(hoje)) {
       executaQtd(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_MES = DEMANDA_MES%1%2, OCORRENCIA_VENDAS = "
                              "OCORRENCIA_VENDAS%1 1")

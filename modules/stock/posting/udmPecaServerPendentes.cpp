@@ -7,8 +7,6 @@
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
-#include "modules/functions/udmFuncoesGerais.h"
-#include "modules/general/udmGeral.h"
 #include "modules/stock/posting/udmPecaServerPostagem.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/FloatFormat.h"
@@ -90,9 +88,8 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
     const double desconto = Valor(linhaPed, "PERC_DESC_LOTE_ECONOMICO").toDouble();
     double unitario;
     if (ford) {
-      if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
       unitario = ZynUtils::ArredondaSimples(
-          -2, udmGeral::dmGeralServer->CalculaCustoFidelidade(P.Empresa, P.Revenda, itemLinha, desconto, false));
+          -2, Servicos().CustoFidelidade(P.Empresa, P.Revenda, itemLinha, desconto, false));
     } else {
       const TLinha pie = Consulta(C, sqlTrNF03_,
                                   QStringLiteral("select PRECO_ALTERNATIVO from PEC_ITEM_ESTOQUE where EMPRESA = %1 and "
@@ -406,13 +403,7 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
               QStringLiteral("update PEC_PECA_BALCAO set DEMANDA_CRIADA = 'X'") + daRevenda +
                   QStringLiteral(" and ATENDE_BALCAO = %1 and ITEM_ESTOQUE = %2").arg(a.Contato).arg(Item));
     // The customer hears of it by SMS when the dealership sends them and has a number.
-    TdmFuncoesGerais *fg = udmFuncoesGerais::dmFuncoesGerais;
-    if (!fg) throw data::DataError(QStringLiteral("Módulo de funções gerais não criado"));
-    int pais = 0, ddd = 0, celular = 0;
-    if (fg->UsaSMS(P.Empresa, P.Revenda) && fg->SMSConfigurado(P.Empresa, P.Revenda, QStringLiteral("P"), QString()) &&
-        fg->SMSCliente(cliente, pais, ddd, celular) && ddd > 0 && celular > 0)
-      fg->GeraContatoSMS(cliente, pais, ddd, celular, QStringLiteral("P"), descricao, false, QString(), 0, 0, 0, 0, 0, 0,
-                         QString(), QString());
+    Servicos().ContatoSMS(P.Empresa, P.Revenda, cliente, QStringLiteral("P"), descricao);
     for (int usuario : informados)
       if (usuario != destino) GravaMensagem(P, P.Usuario, usuario, assunto, texto);
   }

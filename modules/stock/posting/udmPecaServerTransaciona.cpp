@@ -11,7 +11,6 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
-#include "modules/general/udmGeral.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "modules/stock/posting/udmPecaServerPostagem.h"
@@ -985,8 +984,12 @@ bool TdmPecaServer::VerificaProcessoCummins(data::Connection &Conexao, const QSt
 
 qint64 TdmPecaServer::NumeroTransacao(data::Connection &Conexao, int Empresa, int Revenda, const QString &Tabela,
                                       const QString &Campo, int Incremento) {
-  if (!udmGeral::dmGeralServer) throw data::DataError(QStringLiteral("Módulo servidor geral não criado"));
-  return udmGeral::dmGeralServer->BuscaProximoNumeroTran(Conexao, Empresa, Revenda, Tabela, Campo, Incremento);
+  return Servicos().ProximoNumero(Conexao, Empresa, Revenda, Tabela, Campo, Incremento);
+}
+
+IServicosPostagem &TdmPecaServer::Servicos() const {
+  if (!servicos_) throw data::DataError(QStringLiteral("Módulo de peças criado sem os serviços gerais"));
+  return *servicos_;
 }
 
 void TdmPecaServer::BuscaOrdensServicoContato(data::Connection &Conexao, int Empresa, int Revenda, int Contato,
