@@ -688,9 +688,15 @@ def expressao(op, par):
     return cabeca, saida
 
 
-def definicao(op, classe):
-    """The out-of-class head of a member function (no defaults, no static)."""
-    params = [declaracao(p, 'definicao') for p in op['params']]
+def definicao(op, classe, usados=None):
+    """The out-of-class head of a member function (no defaults, no static); a parameter outside
+    usados (the names the body reads) keeps its name in a comment only."""
+    params = []
+    for p in op['params']:
+        d = declaracao(p, 'definicao')
+        if usados is not None and p['nome'] not in usados:
+            d = d[:len(d) - len(p['nome'])] + f'/*{p["nome"]}*/'
+        params.append(d)
     ret = op['ret']
     inicio = f'{ret}{"" if ret.endswith(("&", "*")) else " "}{classe}::{op["nome"]}('
     return quebra(inicio, params, ')' + (' const' if op['const'] else '') + ' {', 0)
@@ -711,7 +717,8 @@ def chamadas(par, texto):
             unidade = op['unidade']
             c += ['', f'// {unidade.strip(chr(34))}']
         c.append('')
-        c.append(definicao(op, classe))
+        usados = set(re.findall(r'[A-Za-z_][A-Za-z0-9_]*', cabeca + ' ' + ' '.join(args)))
+        c.append(definicao(op, classe, usados))
         inicio = '  ' + ('return ' if op['ret'] != 'void' else '') + cabeca + '('
         c.append(quebra(inicio, args, ');', 2))
         c.append('}')

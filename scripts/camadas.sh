@@ -6,9 +6,7 @@
 # A module pair's declaration (.par) is its header: its includes are checked as the header's.
 # Inside modules/, the subjects (modules/tax, modules/stock) stand on a floor below the pairs: they
 # include no modules/general, modules/functions or modules/finance; and the general pair, the
-# lowest pair, includes no modules/functions or modules/finance. The files listed in
-# pendentes_piso below still reach a pair above them and are the ones left to be handed their
-# services; the list only shrinks.
+# lowest pair, includes no modules/functions or modules/finance.
 # Prints every include that breaks the order (file:line and the include) and fails if any does.
 # Usage: scripts/camadas.sh
 set -euo pipefail
@@ -19,17 +17,10 @@ dirs=()
 for d in "${layers[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
 ((${#dirs[@]})) || exit 0
 
-pendentes_piso=(
-  modules/general/udmGeralCadastros.cpp
-  modules/general/udmGeralCredito.cpp
-)
-
 grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.par' \
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][A-Za-z_]+/' "${dirs[@]}" |
-  awk -v pendentes="${pendentes_piso[*]}" '
+  awk '
     BEGIN {
-      n = split(pendentes, lista, " ")
-      for (i = 1; i <= n; i++) pendente[lista[i]] = 1
       rank["platform"] = 0; rank["common"] = 1; rank["core"] = 2
       rank["components"] = 3; rank["modules"] = 4; rank["app"] = 5
       # fiscal/ sits on common: it reaches common and platform, and only the layers above
@@ -61,7 +52,7 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' -
         bad = 1
       }
       # The floor of modules/: modules/<subject>/... of the file and of the include.
-      if (from == "modules" && to == "modules" && !(file in pendente)) {
+      if (from == "modules" && to == "modules") {
         de = file; sub(/^modules\//, "", de); sub(/\/.*/, "", de)
         para = target; sub(/^modules\//, "", para); sub(/\/.*/, "", para)
         acima = para == "general" || para == "functions" || para == "finance"

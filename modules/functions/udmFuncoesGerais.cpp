@@ -129,10 +129,15 @@ void TdmFuncoesGerais::AoCriar() {
                                              int pRevenda) {
     GravaLogAlteracao(DataSet, sPfTabela, sPfChave, sPfTipo, pEmpresa, pRevenda);
   };
+  // The general pair replicates a dealership's settings to the companies this module names.
+  ServicosGerais::EmpresasDuplicacao = [this](int EmpresaOrigem) { return EmpresasDuplicacao(EmpresaOrigem); };
 }
 
 TdmFuncoesGerais::~TdmFuncoesGerais() {
-  if (udmFuncoesGerais::dmFuncoesGerais == this) ServicosGerais::GravaLogAlteracao = nullptr;
+  if (udmFuncoesGerais::dmFuncoesGerais == this) {
+    ServicosGerais::GravaLogAlteracao = nullptr;
+    ServicosGerais::EmpresasDuplicacao = nullptr;
+  }
   LiberaComponentes();
   if (udmFuncoesGerais::dmFuncoesGerais == this) udmFuncoesGerais::dmFuncoesGerais = nullptr;
 }

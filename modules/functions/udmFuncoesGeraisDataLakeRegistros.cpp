@@ -21,6 +21,7 @@ namespace {
 
 using ZynUtils::Json;
 using udmGeral::Contexto;
+using UConsultaUnidade::Abre;
 using UConsultaValor::TParam;
 
 const QString kDivisao = QStringLiteral("concessionárias");
@@ -81,16 +82,12 @@ TLimite Limite(int n) {
   return {QStringLiteral("first %1 ").arg(n), {}};
 }
 
-// A dataset of the builders' own on the auxiliary dataset's connection.
-struct TConsulta {
-  explicit TConsulta(TSQLDataSet &Aux) { ds.SQLConnection = Aux.SQLConnection; }
-  ~TConsulta() { ds.Close(); }
-  data::ClientDataSet &Abre(const QString &sql, std::vector<TParam> p) {
-    ds.Close();
-    return udmGeral::Abre(ds, sql, p);
-  }
-  TSQLDataSet ds;
-};
+// A scratch dataset of the builders' own on the module's connection, its statements run as written.
+TConsultaUnidade Consulta(TModuloServidor &Modulo) {
+  TContextoUnidade c = ContextoDoModulo(Modulo);
+  c.Adapta = nullptr;
+  return TConsultaUnidade(c, QStringLiteral("sdsConsultaDlk"));
+}
 
 QString Junta(const std::vector<Json> &Registros) {
   if (Registros.empty()) return {};
@@ -413,8 +410,8 @@ TdmFuncoesGeraisServer::TUltimaEntrada TdmFuncoesGeraisServer::BuscaUltimaEntrad
                                "and M.STATUS = 'F' and TR.TIPO = 'E' and TR.SUBTIPO_TRANSACAO = 'N' "
                                "order by M.DTA_ENTRADA_SAIDA desc");
   if (oracle) sql = QStringLiteral("select * from (") + sql + QStringLiteral(") where ROWNUM = 1");
-  TConsulta q(sdsAuxiliar);
-  data::ClientDataSet &d = q.Abre(sql, {{"E", pEmpresa}, {"R", pRevenda}, {"I", pItemEstoque}});
+  TConsultaUnidade q = Consulta(*this);
+  data::ClientDataSet &d = Abre(q, sql, {{"E", pEmpresa}, {"R", pRevenda}, {"I", pItemEstoque}});
   TUltimaEntrada r;
   if (d.Eof()) return r;
   r.Achou = true;
@@ -454,10 +451,10 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
   const QString municipioCliente = capa.MunicipioCobranca.isEmpty() ? capa.MunicipioEntrega : capa.MunicipioCobranca;
 
   if (pDlkAuto.isEmpty()) {
-    TConsulta q(sdsAuxiliar);
+    TConsultaUnidade q = Consulta(*this);
     if (origem == u"P") {
       // MontaVendasPecasDlkAuto
-      data::ClientDataSet &d = q.Abre(
+      data::ClientDataSet &d = Abre(q, 
           QStringLiteral("select L.ITEM_ESTOQUE, ITEM.ITEM_ESTOQUE_PUB, ITEM.COD_EAN_GTIN, ITEM.DES_ITEM_ESTOQUE, "
                          "L.QUANTIDADE, L.VAL_TOTAL_NOTA_ITEM, L.VAL_DESCONTO, IR.QTD_ULT_COMPRA, IR.CUS_ULT_COMPRA, "
                          "IR.DTA_ULT_COMPRA, DA.CONSUMIDOR_FINAL, L.ORDEM from FAT_MOVIMENTO_ITEM L") +
@@ -494,7 +491,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
       pDlkAuto = QStringLiteral("{\"vendas\": [") + entradas.join(QStringLiteral(", ")) + QStringLiteral("]}|||P");
     } else if (origem == u"V") {
       // MontaVendaVeiculoDlkAuto: the first vehicle line only.
-      data::ClientDataSet &d = q.Abre(
+      data::ClientDataSet &d = Abre(q, 
           QStringLiteral("select V.NOVO_USADO, FS.PLACA, V.CHASSI, NE.DTA_ENTRADA_SAIDA DATA_ENTRADA, "
                          "NE.TOT_NOTA_FISCAL VALOR_COMPRA, M.TOT_NOTA_FISCAL VALOR_VENDA, CE.FISJUR, FPF.CPF, FPJ.CGC, "
                          "FCPC.COD_MUNICIPIO MUN_C, FCPE.COD_MUNICIPIO MUN_E, L.ORDEM from FAT_MOVIMENTO_VEICULO L") +
@@ -532,7 +529,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
                  QStringLiteral("|V");
     } else if (origem == u"S") {
       // MontaVendasServicosDlkAuto
-      data::ClientDataSet &d = q.Abre(
+      data::ClientDataSet &d = Abre(q, 
           QStringLiteral("select MO.MAODEOBRA, MO.DES_RESUMIDA, L.QUANTIDADE, L.VAL_NOTA_UNITARIO, FS.PLACA, FS.CHASSI, "
                          "L.ORDEM from FAT_MOVIMENTO_SERVICO L") +
               JuntaCapa(QStringLiteral("L")) +
@@ -570,9 +567,9 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
   // fallback.
   const QString principal = SQLItensDataLake(origem, pEmpresa, pRevenda, pNumeroNota);
   if (principal.isEmpty()) return {};
-  TConsulta q(sdsAuxiliar);
-  data::ClientDataSet *d = &q.Abre(principal, nota.Parametros(false));
-  if (d->Eof() && ServicosNaFalta(origem)) d = &q.Abre(SQLServicos(), nota.Parametros(false));
+  TConsultaUnidade q = Consulta(*this);
+  data::ClientDataSet *d = &Abre(q, principal, nota.Parametros(false));
+  if (d->Eof() && ServicosNaFalta(origem)) d = &Abre(q, SQLServicos(), nota.Parametros(false));
   std::vector<TLinhaDlk> linhas;
   for (d->First(); !d->Eof(); d->Next()) linhas.push_back(LeLinha(*d));
   return ElementosSoldItems(capa, linhas, pNumeroNota, pSerieNota, FDominioDataLake);
@@ -645,8 +642,8 @@ void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pReven
   };
   std::vector<TNotaDlk> notas;
   {
-    TConsulta q(sdsAuxiliar);
-    data::ClientDataSet &d = q.Abre(
+    TConsultaUnidade q = Consulta(*this);
+    data::ClientDataSet &d = Abre(q, 
         QStringLiteral("select M.NUMERO_NOTA_FISCAL, M.SERIE_NOTA_FISCAL, M.CONTATO, M.TIPO_TRANSACAO, M.CONTADOR, "
                        "C.CLIENTE CLIENTE_ACHADO, CC.ORIGEM ORIGEM_CONTATO, ") +
             (recompra.isEmpty() ? QStringLiteral("0") : QStringLiteral("case when ") + recompra.join(u" or ") +
@@ -701,8 +698,8 @@ void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pReven
                         : Tipo == TItensDlk::DescLivre ? SQLDescLivre(true)
                         : Tipo == TItensDlk::Veiculo   ? SQLVeiculo(true)
                                                        : SQLServicos(true);
-    TConsulta q(sdsAuxiliar);
-    data::ClientDataSet &d = q.Abre(sql, intervalo);
+    TConsultaUnidade q = Consulta(*this);
+    data::ClientDataSet &d = Abre(q, sql, intervalo);
     for (d.First(); !d.Eof(); d.Next())
       porNota[chave(d.FieldByName(QStringLiteral("CHAVE_NUMERO")).AsInteger(), Campo(d, "CHAVE_SERIE"),
                     Campo(d, "CHAVE_TRANSACAO"))]
@@ -813,8 +810,8 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
           "left join FAT_CEP CEP on CEP.CEP = FC.CEP_ENTREGA "
           "left join GER_TIPOVIA TV on TV.TIPOVIA = FC.TIPOVIA_ENTREGA where ") +
       (pCliente != 0 ? QStringLiteral("FC.CLIENTE = :C") : QStringLiteral("FC.ENVIADO_DATALAKE <> 'S'") + lim.Condicao);
-  TConsulta q(sdsAuxiliar);
-  data::ClientDataSet &d = pCliente != 0 ? q.Abre(sql, {{"C", pCliente}}) : q.Abre(sql, {});
+  TConsultaUnidade q = Consulta(*this);
+  data::ClientDataSet &d = pCliente != 0 ? Abre(q, sql, {{"C", pCliente}}) : Abre(q, sql, {});
   std::vector<Json> registros;
   for (d.First(); !d.Eof(); d.Next()) {
     const bool fisica = Campo(d, "FISJUR") == u"F";
@@ -896,9 +893,9 @@ void TdmFuncoesGeraisServer::MontaProductsDataLake(int pEmpresa, int pRevenda, i
                      "GRU.GRUPO = ITEM.GRUPO where ITEM.EMPRESA = :E and ") +
       (pItemEstoque != 0 ? QStringLiteral("ITEM.ITEM_ESTOQUE = :I")
                          : QStringLiteral("ITEM.ENVIADO_DATALAKE <> 'S'") + lim.Condicao);
-  TConsulta q(sdsAuxiliar);
+  TConsultaUnidade q = Consulta(*this);
   data::ClientDataSet &d =
-      pItemEstoque != 0 ? q.Abre(sql, {{"E", pEmpresa}, {"I", pItemEstoque}}) : q.Abre(sql, {{"E", pEmpresa}});
+      pItemEstoque != 0 ? Abre(q, sql, {{"E", pEmpresa}, {"I", pItemEstoque}}) : Abre(q, sql, {{"E", pEmpresa}});
   std::vector<Json> registros;
   for (d.First(); !d.Eof(); d.Next()) {
     Json r;
@@ -930,8 +927,8 @@ void TdmFuncoesGeraisServer::MontaProductsDataLake(int pEmpresa, int pRevenda, i
 void TdmFuncoesGeraisServer::MontaProductInventoriesDataLake(int pEmpresa, int pRevenda, TDateTime pDtaInicio,
                                                              TDateTime pDtaFim, QString &pResultado) {
   CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
-  TConsulta q(sdsAuxiliar);
-  data::ClientDataSet &d = q.Abre(
+  TConsultaUnidade q = Consulta(*this);
+  data::ClientDataSet &d = Abre(q, 
       QStringLiteral(
           "select distinct ITEM.ITEM_ESTOQUE_PUB, NF.DTA_ENTRADA_SAIDA, ITEM.DES_ITEM_ESTOQUE, ITEM.UNIDADE_MEDIDA, "
           "ITEM.POSICAO_FISCAL, ITEM.COD_EAN_GTIN, ITEM.PRECO_PUBLICO_ATUAL, L.ITEM_ESTOQUE, "

@@ -5,7 +5,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "core/conexao/TabelaParametro.h"
 #include "modules/functions/udmFuncoesGerais.h"
-#include "modules/functions/udmIntegracaoQuorDMSGeral.h"
+#include "modules/general/udmIntegracaoQuorDMSGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"

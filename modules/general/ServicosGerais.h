@@ -6,6 +6,7 @@
 // there), the personal-data log of the general module and the record-change log (by default the
 // system's ULogAlteracao). Whoever installs one keeps it alive while the modules run.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -112,6 +113,11 @@ using TGravaLogAlteracao = std::function<void(data::ClientDataSet &DataSet, cons
 inline TGravaLogAlteracao GravaLogAlteracao;
 void RegistraAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, const QString &sPfChave,
                        const QString &sPfTipo, int pEmpresa, int pRevenda);  // through the installed or the default
+
+// The destination companies of a master company, in the order its setting lists them (0 for a
+// piece that is not a number); the replication of a dealership's settings goes to each. The
+// general functions module installs its own while it lives; none installed: nobody.
+inline std::function<QList<int>(int EmpresaOrigem)> EmpresasDuplicacao;
 
 // What the registration datasets do around the change log. The key text is the values of the
 // key fields the dataset has, joined by "-" (Antigos: as they were before the pending changes).

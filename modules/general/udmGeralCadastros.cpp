@@ -14,7 +14,6 @@
 #include "core/conexao/GravaBanco.h"
 #include "core/conexao/ReconcileError.h"
 #include "core/conexao/udmConexao.h"
-#include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
@@ -469,8 +468,8 @@ void TdmGeral::cdsRevendaAfterPost(data::ClientDataSet &DataSet) {
                         N(empresa) + QStringLiteral(" and REVENDA = ") + N(revenda) +
                         QStringLiteral(" then 'S' else 'N' end")))
       falhas << QStringLiteral("Não foi possível marcar a revenda matriz: ") + con.GetMensagemErro();
-    if (udmFuncoesGerais::dmFuncoesGerais)
-      for (int destino : udmFuncoesGerais::dmFuncoesGerais->EmpresasDuplicacao(empresa)) {
+    if (ServicosGerais::EmpresasDuplicacao)
+      for (int destino : ServicosGerais::EmpresasDuplicacao(empresa)) {
         if (destino < 1) continue;
         QString erro;
         if (!ReplicaParametrosRevenda(empresa, revenda, destino, erro))

@@ -9,7 +9,7 @@
 #include "common/zynutils/QDUtils01.h"
 #include "common/zynutils/Textos.h"
 #include "core/conexao/TabelaParametro.h"
-#include "modules/functions/udmIntegracaoQuorDMSGeral.h"
+#include "modules/general/udmIntegracaoQuorDMSGeral.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/Convert.h"

@@ -1,8 +1,6 @@
-// The operations of the general module pair whose bodies live in a subject's unit but are not yet
-// generated from udmGeral.par: the consolidation's run and its PIS/COFINS proration, whose units
-// take this module's datasets (udmGeral::ModuloConsolidacao) beside the context. The client entry of the
-// incoming-invoice consolidation stays here whole: it only moves the screen's header to the
-// server as a packet and the result back.
+// The client entry of the incoming-invoice consolidation, kept whole here: it only moves the
+// screen's header to the server as a packet and the result back (the server's operation is
+// generated from udmGeral.par and hands the run to modules/stock/consolidation).
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -10,38 +8,10 @@
 
 #include "common/callback/DlgFrontend.h"
 #include "components/controles/DataSource.h"
-#include "core/conexao/ContextoUnidade.h"
 #include "modules/general/udmGeral.h"
-#include "modules/general/udmGeralConsolidacao.h"
 #include "modules/general/udmGeralInterno.h"
-#include "modules/stock/consolidation/ConsultasImpostosModulo.h"
-#include "modules/stock/consolidation/ValidaItensNotaEntrada.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
-
-// --- incoming-invoice consolidation (modules/stock/consolidation) --------------------------------
-bool TdmGeralServer::ValidaItensNotaEntrada(
-    data::ClientDataSet &poNota, const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota,
-    bool EstPecas_ST, bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
-    bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol, bool UsarEstesVlrsICMSRet,
-    bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal, bool UsarEstesVlrsPisCofins,
-    bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros, bool UsarBasePisCofinsInformada,
-    bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro, TDBXCallback *cbPfMensagem, bool UsarCustoMedio,
-    bool PAjustarDiferencas, double AliqICMSDiferRev) {
-  return consolidacao::ValidaItensNotaEntrada(
-      udmGeral::ModuloConsolidacao(*this), ContextoDoModulo(*this, cbPfMensagem), poNota, poNCMsDaDI, GravarDados,
-      ImprimeNota, EstPecas_ST, Soma_FretePF_ICMRet, PedeCodTributacao, Tipo_Desconto, Margem_Lucro, Nota_Devolvida,
-      Conferencia, TotMercadoria_devol, UsarEstesVlrsICMSRet, CalculaICMSRetARessarcir, UsarEstesVlrsICMSNormal,
-      UsarEstesVlrsPisCofins, UsarEsteVlrFreteRateio, UsarEstesVlrsICMSOutros, UsarBasePisCofinsInformada,
-      UsarEstesVlrsICMSRetRecol, pNotaEntradaErro, UsarCustoMedio, PAjustarDiferencas, AliqICMSDiferRev);
-}
-
-void TdmGeralServer::RateioPisCofinsST(double, const QString &, const QString &, int, double PTotalMercadoria,
-                                       double PBasePisST, double PValorPisST, double PBaseCofinsST,
-                                       double PValorCofinsST) {
-  consolidacao::RateioPisCofinsST(ContextoDoModulo(*this), cdsItens, cdsNota, PTotalMercadoria, PBasePisST, PValorPisST,
-                                  PBaseCofinsST, PValorCofinsST);
-}
 
 bool TdmGeral::ValidaItensNotaEntrada(Controles::TDataSource &dtsNota, Controles::TDataSource & /*dtsItens*/,
                                       Controles::TDataSource &dtsNCMsDaDI, bool GravarDados, bool ImprimeNota,

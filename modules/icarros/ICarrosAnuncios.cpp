@@ -73,7 +73,7 @@ void TICarrosMetodosClass::RecontaPlanos(
   QHash<qint64, std::size_t> porPlano;
   TSQLDataSet &ds = ds_->sdsAux1;
   Abre(ds, QStringLiteral("select ID_PLANO from ICA_PLANO_REVENDA where ID_DEALER = :ID_DEALER order by ID_PLANO"),
-       [&](data::Params &p) { p.ParamByName(QStringLiteral("ID_DEALER")).SetAsInteger(iPvDealerID); });
+       {{"ID_DEALER", iPvDealerID}});
   for (data::ClientDataSet &d = ds.Dados(); !d.Eof(); d.Next()) {
     const qint64 plano = d.Fields(0).Value().toLongLong();
     porPlano.insert(plano, planos.size());
@@ -190,7 +190,7 @@ void TICarrosMetodosClass::ExcluiFoto(const QString &Anuncio, const QString &Fot
 void TICarrosMetodosClass::RetiraAnuncio(const QString &Id) {
   TSQLDataSet &ds = ds_->sdsAux1;
   Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, EMPRESA, VEICULO from ICA_ANUNCIO where ID = :ID"),
-       [&](data::Params &p) { p.ParamByName(QStringLiteral("ID")).SetAsString(Id); });
+       {{"ID", Id}});
   TContadoresPlano contadores;
   int empresa = 0;
   QString veiculo;
@@ -449,7 +449,7 @@ QString TICarrosMetodosClass::ICarrosServico16(TSQLConnection &pSQLConnection, i
         // the old priority is still the one to release.
         TSQLDataSet &ds = ds_->sdsAux1;
         Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1 from ICA_ANUNCIO where ID = :ID"),
-             [&](data::Params &p) { p.ParamByName(QStringLiteral("ID")).SetAsString(antigoId); });
+             {{"ID", antigoId}});
         const bool existe = !ds.Dados().IsEmpty();
         const int prioridadeAntiga = existe ? ds.Dados().FieldByName(QStringLiteral("PRIORIDADE")).AsInteger() : 0;
         const QString recursoAntigo =

@@ -77,11 +77,7 @@ bool TICarrosMetodosClass::AnaliseCreditoRealizada(double CPF, double Cliente, i
   Abre(ds,
        QStringLiteral("select PRE_APROVADO   from FAT_CLIENTE_ANALISE_CREDITO  where CPF = :CPF   and CLIENTE = :CLIENTE"
                       "   and DTA_ANALISE >= :DTA_ANALISE order by DTA_ANALISE desc"),
-       [&](data::Params &p) {
-         p.ParamByName(QStringLiteral("CPF")).SetAsLargeInt(cpf);
-         p.ParamByName(QStringLiteral("CLIENTE")).SetAsLargeInt(cliente);
-         p.ParamByName(QStringLiteral("DTA_ANALISE")).SetAsDate(hoje - 5);
-       });
+       {ParamInteiroLongo("CPF", cpf), ParamInteiroLongo("CLIENTE", cliente), ParamData("DTA_ANALISE", hoje - 5)});
   if (!ds.Dados().IsEmpty()) {
     AnaliseAprovada = ds.Dados().FieldByName(QStringLiteral("PRE_APROVADO")).AsString() == u"S";
     ds.Close();

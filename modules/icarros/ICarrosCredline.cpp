@@ -106,17 +106,9 @@ void TICarrosMetodosClass::PreencheOperacao(TOperationRequestClassCredLine &Op, 
 namespace {
 
 // The proposal-data query's keys.
-std::function<void(data::Params &)> ChavesConsulta(const QString &Origem, int pEmpresa, int pRevenda, int pProposta,
-                                                   int pSequencia) {
-  return [=](data::Params &p) {
-    if (Origem == u"P") {
-      p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(pEmpresa);
-      p.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(pRevenda);
-      p.ParamByName(QStringLiteral("PROPOSTA")).SetAsInteger(pProposta);
-    } else {
-      p.ParamByName(QStringLiteral("SEQUENCIA")).SetAsInteger(pSequencia);
-    }
-  };
+std::vector<TParam> ChavesConsulta(const QString &Origem, int pEmpresa, int pRevenda, int pProposta, int pSequencia) {
+  if (Origem == u"P") return {{"EMPRESA", pEmpresa}, {"REVENDA", pRevenda}, {"PROPOSTA", pProposta}};
+  return {{"SEQUENCIA", pSequencia}};
 }
 
 QString Texto(const data::ClientDataSet &d, const char *Campo) {
@@ -214,9 +206,7 @@ void TICarrosMetodosClass::ICarrosServico60(TSQLConnection &pSQLConnection, int 
                           "       FPF.DTA_ADMISSAO  from FAT_CLIENTE CLI"
                           "  left outer join FAT_PESSOA_FISICA FPF on (FPF.CLIENTE = CLI.CLIENTE)"
                           " where CLI.TIPO_DEPENDENTE = 'C'   and CLI.CLIENTE_TITULAR = :CLIENTE"),
-           [&](data::Params &p) {
-             p.ParamByName(QStringLiteral("CLIENTE")).SetAsInteger(d.FieldByName(QStringLiteral("CLIENTE")).AsInteger());
-           });
+           {{"CLIENTE", d.FieldByName(QStringLiteral("CLIENTE")).AsInteger()}});
       const data::ClientDataSet &c = conjuge.Dados();
       if (!c.IsEmpty()) {
         auto &par = *(cli.maritalPartner = std::make_unique<TMaritalPartnerCredLine>());
@@ -294,7 +284,7 @@ void TICarrosMetodosClass::ICarrosServico60(TSQLConnection &pSQLConnection, int 
     if (pOrigem == u"P") {
       dml.SetCommandText(QStringLiteral("update VEI_PROPOSTA   set ID_CREDLINE = :ID_CREDLINE where EMPRESA = :EMPRESA"
                                         "   and REVENDA = :REVENDA   and PROPOSTA = :PROPOSTA"));
-      ChavesConsulta(pOrigem, pEmpresa, pRevenda, pProposta, pSequencia)(dml.Params());
+      UConsultaValor::AtribuiParametros(dml.Params(), ChavesConsulta(pOrigem, pEmpresa, pRevenda, pProposta, pSequencia));
     } else {
       dml.SetCommandText(
           QStringLiteral("update VEI_FORMACAO   set ID_CREDLINE = :ID_CREDLINE where SEQUENCIA = :SEQUENCIA"));
@@ -347,10 +337,7 @@ void TICarrosMetodosClass::PreenchePrazos(const TRetornoServico61Class &Resp, in
                         "  inner join FAT_FINANCEIRA FIN on (FIN.CLIENTE = REV.ITAU_FINANCEIRA)"
                         "  inner join FAT_CLIENTE CLI on (CLI.CLIENTE = FIN.CLIENTE)"
                         "  where REV.EMPRESA = :EMPRESA   and REV.REVENDA = :REVENDA"),
-         [&](data::Params &p) {
-           p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(pEmpresa);
-           p.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(pRevenda);
-         });
+         {{"EMPRESA", pEmpresa}, {"REVENDA", pRevenda}});
     const data::ClientDataSet &fin = ds.Dados();
     const bool temFinanceira = !fin.IsEmpty();
     const auto valor = [&](const char *c) { return fin.FieldByName(QLatin1StringView(c)).AsFloat(); };
@@ -441,17 +428,14 @@ void TICarrosMetodosClass::ICarrosSimulacao61(TSQLConnection &pSQLConnection, in
     if (!UsaItau()) return;
     TSQLDataSet &ds = ds_->sdsAux1;
     Abre(ds, QStringLiteral("select CPF from FAT_PESSOA_FISICA where CLIENTE = :CLIENTE"),
-         [&](data::Params &p) { p.ParamByName(QStringLiteral("CLIENTE")).SetAsInteger(pCliente); });
+         {{"CLIENTE", pCliente}});
     const double cpf = ds.Dados().IsEmpty() ? 0 : ds.Dados().FieldByName(QStringLiteral("CPF")).AsFloat();
     ds.Close();
     MensagemErro.clear();
     Abre(ds,
          QStringLiteral("select CPFCNPJ_AUTORIZADO_CREDLINE from GER_REVENDA  where EMPRESA = :EMPRESA"
                         "   and REVENDA = :REVENDA"),
-         [&](data::Params &p) {
-           p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(pEmpresa);
-           p.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(pRevenda);
-         });
+         {{"EMPRESA", pEmpresa}, {"REVENDA", pRevenda}});
     const QVariant documento =
         ds.Dados().IsEmpty() ? QVariant(0) : ds.Dados().FieldByName(QStringLiteral("CPFCNPJ_AUTORIZADO_CREDLINE")).Value();
     ds.Close();
@@ -459,10 +443,7 @@ void TICarrosMetodosClass::ICarrosSimulacao61(TSQLConnection &pSQLConnection, in
          QStringLiteral("select VMD.DES_MODELO, MAR.NOME_MARCA   from VEI_MODELO VMD,        VEI_FAMILIA FAM,"
                         "        GER_MARCA MAR  where VMD.EMPRESA = FAM.EMPRESA    and VMD.FAMILIA = FAM.FAMILIA"
                         "    and FAM.MARCA   = MAR.MARCA    and VMD.EMPRESA = :EMPRESA   and VMD.MODELO  = :MODELO"),
-         [&](data::Params &p) {
-           p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(pEmpresa);
-           p.ParamByName(QStringLiteral("MODELO")).SetAsString(pCodModelo);
-         });
+         {{"EMPRESA", pEmpresa}, {"MODELO", pCodModelo}});
     const QString modelo = ds.Dados().IsEmpty() ? QString() : Texto(ds.Dados(), "DES_MODELO");
     ds.Close();
     Simula(pEmpresa, pRevenda, cpf, pAnoModelo,

@@ -4,6 +4,7 @@
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/TextoXML.h"
 #include "common/zynutils/Textos.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSet.h"
 #include "modules/icarros/ICarrosMetodos.h"
@@ -15,6 +16,15 @@
 #include <cmath>
 
 namespace ICarros {
+
+// The statement toolkit of core: a query opens on one of the six datasets with its parameters.
+using UConsultaUnidade::Abre;
+using UConsultaValor::ParamDataHora;
+using UConsultaValor::TParam;
+inline TParam ParamData(const char *Nome, TDateTime Valor) { return {Nome, QVariant(Valor), data::FieldType::Date}; }
+inline TParam ParamInteiroLongo(const char *Nome, qint64 Valor) {
+  return {Nome, QVariant(qlonglong(Valor)), data::FieldType::LargeInt};
+}
 
 // The database kind of a connection's driver name.
 QString BancoDadosDoDriver(const QString &Driver);

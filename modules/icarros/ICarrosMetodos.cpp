@@ -56,15 +56,6 @@ QString BancoDadosDoDriver(const QString &Driver) {
 TDateTime TICarrosMetodosClass::Agora() const { return Opcoes_.Agora ? Opcoes_.Agora() : runtime::Now(); }
 TDateTime TICarrosMetodosClass::Hoje() const { return std::floor(Agora()); }
 
-void TICarrosMetodosClass::Abre(TSQLDataSet &ds, const QString &Comando,
-                                const std::function<void(data::Params &)> &Valores) {
-  ds.Close();
-  ds.SetCommandText(Comando);
-  if (Valores) Valores(ds.Params());
-  ds.Open();
-  ds.Dados().First();
-}
-
 bool TICarrosMetodosClass::ExecutaComando(const QString &Comando, const std::function<void(data::Params &)> &Valores) {
   try {
     TSQLDataSet &ds = ds_->sdsExecutaDML;
@@ -82,10 +73,7 @@ bool TICarrosMetodosClass::Chave(const QString &Coluna, bool (*Ativa)(const QVar
   try {
     Abre(ds,
          QStringLiteral("select %1 from GER_REVENDA where EMPRESA = :EMPRESA and   REVENDA = :REVENDA").arg(Coluna),
-         [&](data::Params &p) {
-           p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
-           p.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
-         });
+         {{"EMPRESA", Empresa}, {"REVENDA", Revenda}});
     ativa = !ds.Dados().IsEmpty() && Ativa(ds.Dados().FieldByName(Coluna).Value());
     ds.Close();
   } catch (...) {
@@ -117,10 +105,7 @@ QString TICarrosMetodosClass::BuscaDadosRevenda(int pEmpresa, int pRevenda) {
   Abre(ds,
        QStringLiteral("select CNPJ, UF, ID_NO_ICARROS, TIPO_MARCA, CPFCNPJ_AUTORIZADO_CREDLINE  from GER_REVENDA "
                       "where EMPRESA = :EMPRESA and   REVENDA = :REVENDA"),
-       [&](data::Params &p) {
-         p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(pEmpresa);
-         p.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(pRevenda);
-       });
+       {{"EMPRESA", pEmpresa}, {"REVENDA", pRevenda}});
   data::ClientDataSet &d = ds.Dados();
   if (!d.IsEmpty()) {
     sPvCNPJ = d.FieldByName(QStringLiteral("CNPJ")).AsString();

@@ -231,7 +231,6 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   TBibliotecaICarros &Biblioteca();  // bound on first use
   TDateTime Agora() const;
   TDateTime Hoje() const;
-  void Abre(TSQLDataSet &ds, const QString &Comando, const std::function<void(data::Params &)> &Valores = {});
   // The proposal-data query of the origin open on sdsAux1; false (closed) without a row.
   bool AbreProposta(const QString &pOrigem, int pEmpresa, int pRevenda, int pProposta, int pSequencia);
   void PreencheOperacao(TOperationRequestClassCredLine &Op, const QVariant &Documento, const QString &Modelo,

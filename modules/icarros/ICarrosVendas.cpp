@@ -37,20 +37,10 @@ TNotaPendente LeNota(const data::ClientDataSet &d) {
   return n;
 }
 
-void ChaveProposta(data::Params &p, int Empresa, int Revenda, int Proposta) {
-  p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
-  p.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
-  p.ParamByName(QStringLiteral("PROPOSTA")).SetAsInteger(Proposta);
-}
-
-void ChaveNota(data::Params &p, int Empresa, int Revenda, int NumeroNota, const QString &SerieNota,
-               const QString &Transacao, int Contador) {
-  p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
-  p.ParamByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
-  p.ParamByName(QStringLiteral("NUMERO_NOTA_FISCAL")).SetAsInteger(NumeroNota);
-  p.ParamByName(QStringLiteral("SERIE_NOTA_FISCAL")).SetAsString(SerieNota);
-  p.ParamByName(QStringLiteral("TIPO_TRANSACAO")).SetAsString(Transacao);
-  p.ParamByName(QStringLiteral("CONTADOR")).SetAsInteger(Contador);
+std::vector<TParam> ChaveNota(int Empresa, int Revenda, int NumeroNota, const QString &SerieNota,
+                              const QString &Transacao, int Contador) {
+  return {{"EMPRESA", Empresa},          {"REVENDA", Revenda},        {"NUMERO_NOTA_FISCAL", NumeroNota},
+          {"SERIE_NOTA_FISCAL", SerieNota}, {"TIPO_TRANSACAO", Transacao}, {"CONTADOR", Contador}};
 }
 
 const QString kOndeNota = QStringLiteral(
@@ -81,10 +71,7 @@ void TICarrosMetodosClass::BuscaNotasPendentesTransmissaoVendas() {
                "   and TR.UTILIZA_VEICULOS = 'S'"
                "   and FMV.ID_REQUISICAO_VENDA is null"
                "   and FMC.DTA_ENTRADA_SAIDA between :DATA_INICIAL and :DATA_FINAL"),
-       [&](data::Params &p) {
-         p.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(runtime::IncMonth(hoje, -1));
-         p.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(hoje + 1);
-       });
+       {ParamData("DATA_INICIAL", runtime::IncMonth(hoje, -1)), ParamData("DATA_FINAL", hoje + 1)});
   for (data::ClientDataSet &d = ds.Dados(); !d.Eof(); d.Next()) {
     vendas.push_back(LeNota(d));
     vendas.back().proposta = d.FieldByName(QStringLiteral("PROPOSTA")).AsInteger();
@@ -117,7 +104,7 @@ void TICarrosMetodosClass::MarcaVenda(const QString &Atribuicao, const std::func
   ExecutaComando(QStringLiteral("update FAT_MOVIMENTO_VEICULO    set ") + Atribuicao + kOndeNota,
                  [&](data::Params &p) {
                    if (Valor) Valor(p);
-                   ChaveNota(p, pEmpresa, pRevenda, NumeroNota, SerieNota, Transacao, Contador);
+                   UConsultaValor::AtribuiParametros(p, ChaveNota(pEmpresa, pRevenda, NumeroNota, SerieNota, Transacao, Contador));
                  });
 }
 
@@ -130,7 +117,7 @@ void TICarrosMetodosClass::ICarrosServico80(TSQLConnection *pSQLConnection, int 
     req.CNPJ = BuscaDadosRevenda(pEmpresa, pRevenda);
     TOperacaoVendaDetalhe &venda = *req.Venda;
     TSQLDataSet &ds = ds_->sdsAux1;
-    const auto proposta = [&](data::Params &p) { ChaveProposta(p, pEmpresa, pRevenda, Proposta); };
+    const std::vector<TParam> proposta{{"EMPRESA", pEmpresa}, {"REVENDA", pRevenda}, {"PROPOSTA", Proposta}};
 
     Abre(ds,
          QStringLiteral("select FC.NOME, FC.FISJUR, PF.CPF, PJ.CGC    from FAT_CLIENTE FC"
@@ -176,7 +163,7 @@ void TICarrosMetodosClass::ICarrosServico80(TSQLConnection *pSQLConnection, int 
          QStringLiteral("select DTA_ENTRADA_SAIDA, (TOT_NOTA_FISCAL - coalesce(VALDESCONTO, 0)) TOTAL_NF"
                         "   from FAT_MOVIMENTO_CAPA") +
              kOndeNota,
-         [&](data::Params &p) { ChaveNota(p, pEmpresa, pRevenda, NumeroNota, SerieNota, Transacao, Contador); });
+         ChaveNota(pEmpresa, pRevenda, NumeroNota, SerieNota, Transacao, Contador));
     venda.Negociacao->NumeroNota = NumeroNota;
     if (!ds.Dados().IsEmpty()) {
       const data::ClientDataSet &d = ds.Dados();

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/aplicacao/Aplicacao.h"
-#include "modules/functions/udmIntegracaoQuorDMSGeral.h"
+#include "modules/general/udmIntegracaoQuorDMSGeral.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/support/SementeTitulos.h"

@@ -86,10 +86,12 @@ TEST_F(Servicos, LogDeAlteracaoPassaPelosModulosEnquantoVivem) {
       "insert into GER_NUMERADOR (EMPRESA, REVENDA, TABELA, NUMERADOR, PROXIMO_NUMERO) values "
       "(1, 1, 'GER_LOG_CADASTROS', 'LOG_CADASTROS', 500)"));
   EXPECT_FALSE(ServicosGerais::GravaLogAlteracao);
+  EXPECT_FALSE(ServicosGerais::EmpresasDuplicacao);
   {
     TdmGeral geral;
     TdmFuncoesGerais funcoes;
     ASSERT_TRUE(ServicosGerais::GravaLogAlteracao);
+    EXPECT_TRUE(ServicosGerais::EmpresasDuplicacao);
     data::ClientDataSet &uf = geral.cdsEstado;
     uf.Open();
     uf.Edit();
@@ -111,6 +113,7 @@ TEST_F(Servicos, LogDeAlteracaoPassaPelosModulosEnquantoVivem) {
   }
   // Gone with the modules: nothing left pointing at them.
   EXPECT_FALSE(ServicosGerais::GravaLogAlteracao);
+  EXPECT_FALSE(ServicosGerais::EmpresasDuplicacao);
   EXPECT_FALSE(ULogAlteracao::Servicos().BuscaProximoNumero);
   EXPECT_FALSE(ULogAlteracao::Servicos().DataHoraBD);
   EXPECT_EQ(ServicosGerais::LogLgpd, nullptr);

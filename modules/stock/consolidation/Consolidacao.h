@@ -18,6 +18,7 @@
 #include "modules/stock/consolidation/Consulta.h"
 #include "modules/stock/consolidation/ItemLista.h"
 #include "modules/stock/consolidation/ModuloConsolidacao.h"
+#include "modules/stock/consolidation/Parametros.h"
 #include "modules/stock/consolidation/PassagemImpostos.h"
 #include "modules/stock/consolidation/RegrasItem.h"
 #include "modules/stock/consolidation/RessarcimentoST.h"
@@ -30,32 +31,6 @@ class ClientDataSet;
 }
 
 namespace consolidacao {
-
-// The parameters of the server operation that govern the run (the two packets, the error flag and
-// the callback travel apart).
-struct TParametros {
-  bool GravarDados = false;
-  bool ImprimeNota = false;
-  bool EstPecas_ST = false;
-  bool Soma_FretePF_ICMRet = false;
-  bool PedeCodTributacao = false;  // part of the interface, not used
-  int Tipo_Desconto = 0;
-  double Margem_Lucro = 0;
-  bool Nota_Devolvida = false;
-  bool Conferencia = false;
-  double TotMercadoria_devol = 0;  // part of the interface, not used
-  bool UsarEstesVlrsICMSRet = false;
-  bool CalculaICMSRetARessarcir = false;
-  bool UsarEstesVlrsICMSNormal = false;
-  bool UsarEstesVlrsPisCofins = false;
-  bool UsarEsteVlrFreteRateio = false;
-  bool UsarEstesVlrsICMSOutros = false;
-  bool UsarBasePisCofinsInformada = false;
-  bool UsarEstesVlrsICMSRetRecol = false;
-  bool UsarCustoMedio = false;
-  bool PAjustarDiferencas = false;
-  double AliqICMSDiferRev = 0;
-};
 
 // Running sums of the second item pass, compared with the header after it.
 struct SomasSegundaPassagem {

@@ -18,35 +18,8 @@
 namespace consolidacao {
 
 bool ValidaItensNotaEntrada(const TModuloConsolidacao &Modulo, const TContextoUnidade &Ctx, data::ClientDataSet &poNota,
-                            const data::ClientDataSet &poNCMsDaDI, bool GravarDados, bool ImprimeNota, bool EstPecas_ST,
-                            bool Soma_FretePF_ICMRet, bool PedeCodTributacao, int Tipo_Desconto, double Margem_Lucro,
-                            bool Nota_Devolvida, bool Conferencia, double TotMercadoria_devol,
-                            bool UsarEstesVlrsICMSRet, bool CalculaICMSRetARessarcir, bool UsarEstesVlrsICMSNormal,
-                            bool UsarEstesVlrsPisCofins, bool UsarEsteVlrFreteRateio, bool UsarEstesVlrsICMSOutros,
-                            bool UsarBasePisCofinsInformada, bool UsarEstesVlrsICMSRetRecol, bool &pNotaEntradaErro,
-                            bool UsarCustoMedio, bool PAjustarDiferencas, double AliqICMSDiferRev) {
-  TParametros p;
-  p.GravarDados = GravarDados;
-  p.ImprimeNota = ImprimeNota;
-  p.EstPecas_ST = EstPecas_ST;
-  p.Soma_FretePF_ICMRet = Soma_FretePF_ICMRet;
-  p.PedeCodTributacao = PedeCodTributacao;
-  p.Tipo_Desconto = Tipo_Desconto;
-  p.Margem_Lucro = Margem_Lucro;
-  p.Nota_Devolvida = Nota_Devolvida;
-  p.Conferencia = Conferencia;
-  p.TotMercadoria_devol = TotMercadoria_devol;
-  p.UsarEstesVlrsICMSRet = UsarEstesVlrsICMSRet;
-  p.CalculaICMSRetARessarcir = CalculaICMSRetARessarcir;
-  p.UsarEstesVlrsICMSNormal = UsarEstesVlrsICMSNormal;
-  p.UsarEstesVlrsPisCofins = UsarEstesVlrsPisCofins;
-  p.UsarEsteVlrFreteRateio = UsarEsteVlrFreteRateio;
-  p.UsarEstesVlrsICMSOutros = UsarEstesVlrsICMSOutros;
-  p.UsarBasePisCofinsInformada = UsarBasePisCofinsInformada;
-  p.UsarEstesVlrsICMSRetRecol = UsarEstesVlrsICMSRetRecol;
-  p.UsarCustoMedio = UsarCustoMedio;
-  p.PAjustarDiferencas = PAjustarDiferencas;
-  p.AliqICMSDiferRev = AliqICMSDiferRev;
+                            const data::ClientDataSet &poNCMsDaDI, const TParametros &Parametros,
+                            bool &pNotaEntradaErro) {
 
   // The common exit: a stop or an exception leaves no transaction of the shared connection open;
   // the run, with the item list, goes with this scope.
@@ -59,14 +32,14 @@ bool ValidaItensNotaEntrada(const TModuloConsolidacao &Modulo, const TContextoUn
   // The same few statements run once per item.
   data::Connection &conexao = Ctx.Modulo().SQLConnection;
   data::StatementReuse reuso(conexao);
-  TConsolidacao run(Ctx, Modulo, p, pNotaEntradaErro, Ctx.Callback);
+  TConsolidacao run(Ctx, Modulo, Parametros, pNotaEntradaErro, Ctx.Callback);
   // Outside a caller's transaction the run reads and writes in one of its own, committed however
   // the run ends, so that what it wrote stays as if each write had been committed on its own; a
   // commit per statement would also end the reuse of every preparation at each item's write.
   bool executada = false;
   data::InTransactionKeepingDone(conexao, [&] { executada = run.Executa(poNota, poNCMsDaDI); });
   if (!executada) return false;
-  if (GravarDados && !ImprimeNota) Finaliza(Ctx, Modulo, pNotaEntradaErro, Ctx.Callback);
+  if (Parametros.GravarDados && !Parametros.ImprimeNota) Finaliza(Ctx, Modulo, pNotaEntradaErro, Ctx.Callback);
   poNota.CopyDataFrom(Modulo.cdsNota);
   concluida = true;
   return true;

@@ -1,4 +1,4 @@
-#include "modules/functions/udmIntegracaoQuorDMSGeral.h"
+#include "modules/general/udmIntegracaoQuorDMSGeral.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
