@@ -23,7 +23,7 @@
 #include "platform/data/DatabaseScripts.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/modules/NotasEntradaFixture.h"
+#include "tests/modules/stock/NotasEntradaFixture.h"
 #include "tests/support/MensagensCallback.h"
 
 namespace {
