@@ -523,22 +523,31 @@ void TdmGeral::AtualizaRevendaEIS(int E, int R, int EE, int ER) {
 void TdmGeral::AtualizaDataAlteracaoEcommerce() {
   TAplicacao &apl = ContextoAplicacao();
   TdmConexao &con = Conexao();
-  const QString agora = ZynUtils::DataHoraPSql(apl.BancoDados(), DataHoraBD(true, true));
   const QString e = N(apl.Empresa()), r = N(apl.Revenda());
+  // Only the parts the dealership holds are stamped: a part integrated for the dealership but
+  // without its dealership row is not priced there.
   const QString comandos[] = {
-      QStringLiteral("update PEC_ITEM_ESTOQUE set DTA_ALTER_PRECO_ECOMMERCE = ") + agora +
-          QStringLiteral(" where EMPRESA = ") + e +
-          QStringLiteral(" and (INDICE_QUORCOMMERCE is null or INDICE_QUORCOMMERCE = 0) and exists (select 1 from "
-                         "PEC_ITENS_INTEGRADOS PII where PII.EMPRESA = PEC_ITEM_ESTOQUE.EMPRESA and PII.REVENDA = ") +
-          r + QStringLiteral(" and PII.ITEM_ESTOQUE = PEC_ITEM_ESTOQUE.ITEM_ESTOQUE and PII.INTEGRADO = 'S')"),
-      QStringLiteral("update PEC_KIT set DTA_ULTIMA_ALTERACAO = ") + agora + QStringLiteral(" where EMPRESA = ") + e +
-          QStringLiteral(" and ATIVO = 'S' and exists (select 1 from PEC_KITS_INTEGRADOS PKI where PKI.EMPRESA = "
-                         "PEC_KIT.EMPRESA and PKI.KIT = PEC_KIT.KIT and PKI.INTEGRADO = 'S')"),
-      QStringLiteral("update PEC_GRUPOS_INTEGRADOS set DTA_ALTERACAO = ") + agora + QStringLiteral(" where EMPRESA = ") +
-          e + QStringLiteral(" and REVENDA = ") + r,
+      QStringLiteral(" WHERE (INDICE_QUORCOMMERCE IS NULL OR INDICE_QUORCOMMERCE = 0)   AND EMPRESA = ") + e +
+          QStringLiteral("   AND ITEM_ESTOQUE in ( SELECT DISTINCT PIR.ITEM_ESTOQUE   FROM PEC_ITEM_REVENDA PIR   LEFT "
+                         "JOIN PEC_ITEM_ESTOQUE PIE ON (PIE.EMPRESA = PIR.EMPRESA AND PIE.ITEM_ESTOQUE = "
+                         "PIR.ITEM_ESTOQUE)  WHERE PIR.EMPRESA = ") +
+          e + QStringLiteral("    AND PIR.REVENDA = ") + r +
+          QStringLiteral("    AND PIR.ITEM_ESTOQUE IN ( SELECT PII.ITEM_ESTOQUE FROM PEC_ITENS_INTEGRADOS PII WHERE "
+                         "PII.EMPRESA = ") +
+          e + QStringLiteral(" AND PII.REVENDA = ") + r + QStringLiteral(" AND PII.INTEGRADO = 'S'))"),
+      QStringLiteral(" WHERE KIT_ATIVO = 'S'   AND EMPRESA = ") + e +
+          QStringLiteral("   AND KIT IN ( SELECT DISTINCT KIT FROM PEC_KITS_INTEGRADOS PKI WHERE PKI.EMPRESA = ") + e +
+          QStringLiteral(" AND PKI.INTEGRADO = 'S')"),
+      QStringLiteral(" WHERE EMPRESA = ") + e + QStringLiteral("  AND REVENDA = ") + r,
   };
-  for (const QString &c : comandos)
-    if (!con.ExecutaDML(c)) throw runtime::Exception(con.GetMensagemErro());
+  const QString inicios[] = {QStringLiteral(" UPDATE PEC_ITEM_ESTOQUE  SET DTA_ALTER_PRECO_ECOMMERCE = "),
+                             QStringLiteral(" UPDATE PEC_KIT SET DTA_ULTIMA_ALTERACAO = "),
+                             QStringLiteral(" UPDATE PEC_GRUPOS_INTEGRADOS SET DTA_ALTERACAO = ")};
+  for (int i = 0; i < 3; ++i) {
+    // Each statement takes the clock as it runs, with the dealership's hour shift.
+    const QString agora = ZynUtils::DataHoraPSql(apl.BancoDados(), DataHoraBD(false, true));
+    if (!con.ExecutaDML(inicios[i] + agora + comandos[i])) throw runtime::Exception(con.GetMensagemErro());
+  }
 }
 
 // --- replication of a dealership's settings ------------------------------------------------

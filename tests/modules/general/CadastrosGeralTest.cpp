@@ -533,13 +533,30 @@ TEST_F(EmpresasRevendas, PrecificacaoDoEcommerceCarimbaOsIntegrados) {
       "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 1)",
       "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, INDICE_QUORCOMMERCE) values (1, 2, 5)",
       "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 3)",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, INDICE_QUORCOMMERCE) values (1, 4, 0)",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 5)",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (2, 1)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, 2, 1)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, 2, 2)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, 9, 3)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, 2, 4)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (2, 2, 1)",
       "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (1, 2, 1, 'S')",
       "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (1, 2, 2, 'S')",
       "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (1, 9, 3, 'S')",
-      "insert into PEC_KIT (EMPRESA, KIT, ATIVO) values (1, 1, 'S')",
-      "insert into PEC_KIT (EMPRESA, KIT, ATIVO) values (1, 2, 'N')",
+      "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (1, 2, 4, 'S')",
+      // integrated for the dealership, but the dealership holds no row of it
+      "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (1, 2, 5, 'S')",
+      "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (2, 2, 1, 'S')",
+      "insert into PEC_KIT (EMPRESA, KIT, KIT_ATIVO) values (1, 1, 'S')",
+      "insert into PEC_KIT (EMPRESA, KIT, KIT_ATIVO) values (1, 2, 'N')",
+      "insert into PEC_KIT (EMPRESA, KIT, KIT_ATIVO) values (1, 3, 'S')",
+      "insert into PEC_KIT (EMPRESA, KIT, KIT_ATIVO) values (2, 1, 'S')",
       "insert into PEC_KITS_INTEGRADOS (EMPRESA, REVENDA, KIT, INTEGRADO) values (1, 2, 1, 'S')",
       "insert into PEC_KITS_INTEGRADOS (EMPRESA, REVENDA, KIT, INTEGRADO) values (1, 2, 2, 'S')",
+      // a kit is the company's: integrated through another dealership still counts
+      "insert into PEC_KITS_INTEGRADOS (EMPRESA, REVENDA, KIT, INTEGRADO) values (1, 7, 3, 'S')",
+      "insert into PEC_KITS_INTEGRADOS (EMPRESA, REVENDA, KIT, INTEGRADO) values (2, 2, 1, 'S')",
       "insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA, GRUPO) values (1, 2, 1)",
       "insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA, GRUPO) values (1, 3, 1)",
   });
@@ -553,9 +570,12 @@ TEST_F(EmpresasRevendas, PrecificacaoDoEcommerceCarimbaOsIntegrados) {
   rev().Edit();
   rev().FieldByName(QStringLiteral("COEF_PADRAO_QUORCOMMERCE")).SetAsFloat(1.5);
   rev().Post();
-  EXPECT_EQ(Lista(QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where DTA_ALTER_PRECO_ECOMMERCE is not null")),
-            QStringLiteral("1"));
-  EXPECT_EQ(Lista(QStringLiteral("select KIT from PEC_KIT where DTA_ULTIMA_ALTERACAO is not null")), QStringLiteral("1"));
+  EXPECT_EQ(Lista(QStringLiteral("select EMPRESA || '.' || ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where "
+                                 "DTA_ALTER_PRECO_ECOMMERCE is not null order by EMPRESA, ITEM_ESTOQUE")),
+            QStringLiteral("1.1 1.4"));
+  EXPECT_EQ(Lista(QStringLiteral("select EMPRESA || '.' || KIT from PEC_KIT where DTA_ULTIMA_ALTERACAO is not null "
+                                 "order by EMPRESA, KIT")),
+            QStringLiteral("1.1 1.3"));
   EXPECT_EQ(Lista(QStringLiteral("select REVENDA from PEC_GRUPOS_INTEGRADOS where DTA_ALTERACAO is not null")),
             QStringLiteral("2"));
 }
