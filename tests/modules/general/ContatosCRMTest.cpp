@@ -281,6 +281,103 @@ TEST_F(ContatosCRM, DistribuicaoPulaContatoAbertoEUsaVendedorDoCliente) {
   EXPECT_THROW(s.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, &msgs), runtime::Exception);
 }
 
+TEST_F(ContatosCRM, DistribuicaoPeloUltimoUsuarioPorFuncaoDepartamentoEPrioridade) {
+  // Salesman 4 (user 104) is an operator of department 6; salesman 5 (user 105) is inactive.
+  Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO, NRO_CONTATOS, "
+                         "FUNCAO, ATIVO) values (1, 2, 4, 104, 6, 0, 'O', 'S')"));
+  Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO, NRO_CONTATOS, "
+                         "FUNCAO, ATIVO) values (1, 2, 5, 105, 5, 0, 'V', 'N')"));
+  // Past contacts (origin "P"), forwarded at first to: customer 61 -> 102 then 104 (latest);
+  // 62 -> 101 then 105 (latest, inactive); 63 -> 102; the same user in another dealership
+  // never counts.
+  const struct {
+    int contato, cliente, usuario, revenda;
+    const char *data;
+  } passados[] = {
+      {701, 61, 102, 2, "2025-05-02 08:00"}, {702, 61, 104, 2, "2025-05-20 23:59:59"},
+      {703, 62, 101, 2, "2025-05-02 00:00"}, {704, 62, 105, 2, "2025-05-03 00:00"},
+      {705, 63, 102, 2, "2025-05-02 10:00"}, {706, 63, 103, 3, "2025-05-30 10:00"},
+  };
+  for (const auto &c : passados)
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DTA_CONTATO, ORIGEM, SITUACAO, "
+                           "USUARIO_ENCAMINHADO_ORIGINAL, USUARIO_ENCAMINHADO) values (1, %1, %2, %3, '%4', 'P', 'F', "
+                           "%5, %5)")
+                .arg(c.revenda)
+                .arg(c.contato)
+                .arg(c.cliente)
+                .arg(QString::fromLatin1(c.data))
+                .arg(c.usuario));
+  TdmGeral geral;
+  TdmGeralServer &s = geral.Servidor();
+  using Tipo = udmGeral::TTipoEncaminhamento;
+  using Prioridade = udmGeral::TPrioridadeEncaminhamento;
+  const struct {
+    Tipo tipo;
+    Prioridade prioridade;
+    const char *departamentos;
+    const char *esperado;  // users of customers 61, 62, 63 (63 is registered for salesman 3)
+  } casos[] = {
+      {Tipo::Ambos, Prioridade::VendedorCadastroCliente, "", "104 101 103"},
+      {Tipo::Ambos, Prioridade::UltimoUsuario, "", "104 101 102"},
+      {Tipo::Vendedor, Prioridade::UltimoUsuario, "", "102 101 102"},
+      {Tipo::Operador, Prioridade::UltimoUsuario, "", "104 101 103"},
+      {Tipo::Ambos, Prioridade::UltimoUsuario, "1.2.5", "102 101 102"},
+      {Tipo::Ambos, Prioridade::UltimoUsuario, "1.2.6, 1.3.5", "104 101 103"},
+  };
+  for (const auto &c : casos) {
+    Pacotes pk{61, 62, 63};
+    pk.venCliente.AppendRecord({1, 2, 3, 63});
+    udmGeral::TDistribuicao p = Rotacao();
+    p.plstVendedorCampanha = {QStringLiteral("1")};
+    p.pedtSelVendedorCampanha = QStringLiteral("1.2.3");
+    p.pckbEncaminharUltimoUsuario = true;
+    p.pTipoEncaminhamento = c.tipo;
+    p.pPrioridadeEncaminhamento = c.prioridade;
+    p.ListaDepartamentos = QString::fromLatin1(c.departamentos);
+    s.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, &msgs);
+    QStringList usuarios;
+    for (int cliente : {61, 62, 63})
+      usuarios << Le(QStringLiteral("select USUARIO_ENCAMINHADO from CAC_CONTATO where ORIGEM = 'V' and CLIENTE = %1")
+                         .arg(cliente))
+                      .toString();
+    EXPECT_EQ(usuarios.join(u' '), QString::fromLatin1(c.esperado)) << int(c.tipo) << ' ' << c.departamentos;
+    Executa(QStringLiteral("delete from CAC_CONTATO where ORIGEM = 'V'"));
+  }
+}
+
+TEST_F(ContatosCRM, RevisaoDeOutraRevendaSoSemVendedorDoCliente) {
+  Executa(QStringLiteral("insert into OFI_REVISAO_SERVICO (TIPO_REVISAO_SERVICO, DES_REVISAO_SERVICO) values (3, "
+                         "'30 MIL KM')"));
+  // User 101 is also a salesman of dealership 4.8, where the revision contact may go.
+  Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO, FUNCAO, ATIVO) "
+                         "values (4, 8, 11, 101, 7, 'V', 'S')"));
+  TdmGeral geral;
+  TdmGeralServer &s = geral.Servidor();
+  data::ClientDataSet clientes{QStringLiteral("cdsClientes")};
+  for (const char *f : {"CLIENTE", "TIPO_REVISAO_SERVICO", "EMPRESA_ORIGEM", "REVENDA_ORIGEM"})
+    clientes.FieldDefs().Add(QString::fromLatin1(f), data::FieldType::Integer);
+  clientes.CreateDataSet();
+  clientes.AppendRecord({71, 3, 4, 8});  // no salesman: goes to dealership 4.8
+  clientes.AppendRecord({72, 3, 4, 8});  // registered for salesman 2: stays here
+  clientes.AppendRecord({73, 0, 4, 8});  // no revision type: stays here
+  // The rotation moves once per customer, also past one served by his own salesman: 1, -, 3.
+  Pacotes pk{};
+  pk.venCliente.AppendRecord({1, 2, 2, 72});
+  // Two vehicles of customer 71: the first one gives the chassis.
+  pk.veiculos.AppendRecord({71, QStringLiteral("9BWZZZ377VT004251")});
+  pk.veiculos.AppendRecord({71, QStringLiteral("9BWZZZ377VT004252")});
+  udmGeral::TDistribuicao p = Rotacao();
+  p.psLcOrigem = QStringLiteral("R");
+  p.pedtSelVendedorCampanha = QStringLiteral("1.2.2");
+  s.DistribuiContatos(clientes, pk.venCliente, pk.veiculos, p, &msgs);
+  EXPECT_EQ(Le(QStringLiteral("select list(CLIENTE || ':' || EMPRESA || '.' || REVENDA || ':' || USUARIO_ENCAMINHADO || "
+                              "':' || DES_CONTATO || ':' || coalesce(CHASSI, '-'), ' ') from (select * from CAC_CONTATO "
+                              "order by CLIENTE)"))
+                .toString(),
+            QStringLiteral("71:4.8:101:Retorno - 30 MIL KM:9BWZZZ377VT004251 72:1.2:102:Retorno - 30 MIL KM:- "
+                           "73:1.2:103:Retorno:-"));
+}
+
 TEST_F(ContatosCRM, DistribuicaoComCotasDatasDisponiveis) {
   Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, UTILIZAR_NRO_CONTATOS) values (1, 2, 'S')"));
   Executa(QStringLiteral("update FAT_VENDEDOR set NRO_CONTATOS = 2"));
