@@ -373,6 +373,45 @@ TEST_F(Verificacoes, OrcamentoDisponivelEstritamenteMaior) {
   int orcamento = 0;
   EXPECT_DOUBLE_EQ(f->VerificarValorDisponivelEmpenho(5, 9, 30, 1, 2, 100, orcamento), 300);
   EXPECT_EQ(orcamento, 2);
+
+  // Requests against budget 2: supplier 30's 3 x 45.90, approved by two users (counted once);
+  // supplier 31's 1 x 10.00; and one of dealership 3 under the same budget number, never counted.
+  ExecutaVarios(
+      {"insert into GMA_SOLICITACAO (NRO_SOLICITACAO, EMPRESA, REVENDA, ORIGEM, DEPARTAMENTO, ORCAMENTO, FORNECEDOR) "
+       "values (2, 1, 2, 5, 9, 2, 30)",
+       "insert into GMA_SOLICITACAO_MATERIAL (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, SITUACAO, VALOR_UNITARIO, "
+       "QTD_SOLICITADA) values (2, 1, 1, 12, 45.90, 3)",
+       "insert into GMA_SOLICITACAO_MATERIAL_APROV (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, USUARIO) values (2, 1, 1, 7)",
+       "insert into GMA_SOLICITACAO_MATERIAL_APROV (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, USUARIO) values (2, 1, 1, 8)",
+       "insert into GMA_SOLICITACAO (NRO_SOLICITACAO, EMPRESA, REVENDA, ORIGEM, DEPARTAMENTO, ORCAMENTO, FORNECEDOR) "
+       "values (3, 1, 2, 5, 9, 2, 31)",
+       "insert into GMA_SOLICITACAO_MATERIAL (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, SITUACAO, VALOR_UNITARIO, "
+       "QTD_SOLICITADA) values (3, 1, 1, 5, 10, 1)",
+       "insert into GMA_SOLICITACAO_MATERIAL_APROV (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, USUARIO) values (3, 1, 1, 7)",
+       "insert into FIN_ORIGEM (EMPRESA, REVENDA, ORIGEM, PROCESSO_AUTOMATICO_SALDO) values (1, 3, 5, 'S')",
+       "insert into GMA_SOLICITACAO (NRO_SOLICITACAO, EMPRESA, REVENDA, ORIGEM, DEPARTAMENTO, ORCAMENTO, FORNECEDOR) "
+       "values (4, 1, 3, 5, 9, 2, 30)",
+       "insert into GMA_SOLICITACAO_MATERIAL (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, SITUACAO, VALOR_UNITARIO, "
+       "QTD_SOLICITADA) values (4, 1, 1, 2, 500, 1)",
+       "insert into GMA_SOLICITACAO_MATERIAL_APROV (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, USUARIO) values (4, 1, 1, 7)"});
+  struct {
+    int fornecedor;
+    double pedido, disponivel;
+    int orcamento;
+  } porFornecedor[] = {
+      // Supplier 30 counts only his requests: 300 - 137.70 = 162.30, which must be exceeded.
+      {30, 162.30, 0, -7},
+      {30, 162.29, 162.30, 2},
+      // Supplier 31 has no budget rows: every row, less every request: 900 - 137.70 - 10.00.
+      {31, 752.30, 0, -7},
+      {31, 752.29, 752.30, 2},
+  };
+  for (const auto &c : porFornecedor) {
+    orcamento = -7;
+    EXPECT_NEAR(f->VerificarValorDisponivelEmpenho(5, 9, c.fornecedor, 1, 2, c.pedido, orcamento), c.disponivel, 1e-9)
+        << c.fornecedor << ' ' << c.pedido;
+    EXPECT_EQ(orcamento, c.orcamento) << c.fornecedor << ' ' << c.pedido;
+  }
 }
 
 }  // namespace
