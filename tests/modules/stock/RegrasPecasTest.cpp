@@ -96,6 +96,52 @@ TEST_F(RegrasPecas, PrecoDeCustoPelaTransacao) {
   EXPECT_DOUBLE_EQ(s.CalculaPrecoAcrescimo(0, 0, 0, QString(), 10), 10);
 }
 
+TEST_F(RegrasPecas, PrecoDeCustoComOsDoisAcrescimosELadoDaTransacao) {
+  Seed({
+      // Average costs 137.70 / 3 = 45.90 and 100 / 3 = 33.33 (the database rounds).
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL) values (1, 2, 5, 137.70, 3)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL) values (1, 2, 6, 100, 3)",
+      // Another dealership's cost of item 5 is never read.
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL) values (1, 3, 5, 900, 3)",
+      // Entries take code 061 (fiscal operation 2), exits code 060 (fiscal operation 1).
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S, BASE_PIS, "
+      "BASE_COFINS) values (1, 5, 61, 60, 100, 100)",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CODIGO_TRIBUTACAO_E, CODIGO_TRIBUTACAO_S, BASE_PIS, "
+      "BASE_COFINS) values (1, 6, 61, 60, 100, 100)",
+      "insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL) values (1, '60', '1')",
+      "insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL) values (1, '61', '2')",
+      "insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL) values (2, '61', '1')",
+      "insert into FAT_CLIENTE (CLIENTE, FISJUR, EH_ZONA_FRANCA_MANAUS) values (20, 'J', 'N')",
+      "insert into FAT_CLIENTE (CLIENTE, FISJUR, EH_ZONA_FRANCA_MANAUS) values (21, 'F', 'N')",
+      // 10 % on cost and 9.25 % of PIS/COFINS, as an exit and as an entry.
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, VALORIZACAO, PCT_ACRESC_CUSTO_MED, "
+      "APLICA_PCT_ACRESC_CUSTOMED, PCT_ACRE_CUSMED_PISCOF, APLICA_ACRESC_CUSTMED_PISCOF, CALCULA_PIS_COFINS) "
+      "values ('S10', 'S', 'M', 10, 'S', 9.25, 'S', 'S')",
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, VALORIZACAO, PCT_ACRESC_CUSTO_MED, "
+      "APLICA_PCT_ACRESC_CUSTOMED, PCT_ACRE_CUSMED_PISCOF, APLICA_ACRESC_CUSTMED_PISCOF, CALCULA_PIS_COFINS) "
+      "values ('E10', 'E', 'M', 10, 'S', 9.25, 'S', 'S')",
+  });
+  struct {
+    int item;
+    const char *tipo;
+    int cliente;
+    double esperado;
+  } casos[] = {
+      // 45.90 x 1.10 = 50.49, plus 45.90 x 9.25 % = 4.24575 -> 4.25 on the plain cost: 54.74.
+      {5, "S10", 20, 54.74},
+      // A natural person outside the free zone takes both increases as well.
+      {5, "S10", 21, 54.74},
+      // The entry's code (fiscal operation 2) takes no cost increase; PIS/COFINS stays: 45.90 + 4.25.
+      {5, "E10", 20, 50.15},
+      // 33.33 x 1.10 = 36.663, plus 33.33 x 9.25 % = 3.083025 -> 3.08: 39.743 -> 39.74.
+      {6, "S10", 20, 39.74},
+      {6, "E10", 20, 36.41},
+  };
+  for (const auto &c : casos)
+    EXPECT_NEAR(s.CalculaPrecoCusto(1, 2, c.item, QString::fromUtf8(c.tipo), c.cliente), c.esperado, 1e-9)
+        << c.item << ' ' << c.tipo << ' ' << c.cliente;
+}
+
 TEST_F(RegrasPecas, CarimboEcommerceSoNosIntegrados) {
   Seed({
       "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 1)",
