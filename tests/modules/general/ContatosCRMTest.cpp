@@ -378,6 +378,47 @@ TEST_F(ContatosCRM, RevisaoDeOutraRevendaSoSemVendedorDoCliente) {
                            "73:1.2:103:Retorno:-"));
 }
 
+TEST_F(ContatosCRM, DistribuicaoLevaAReferenciaDoReparoPendente) {
+  TdmGeral geral;
+  TdmGeralServer &s = geral.Servidor();
+  const auto referencias = [this](std::initializer_list<int> Clientes) {
+    QStringList r;
+    for (int c : Clientes)
+      r << Le(QStringLiteral("select CLIENTE || ':' || coalesce(CHASSI, '-') || ':' || coalesce(CONTATO_REPARO_PEND, "
+                             "-1) || '@' || coalesce(EMPRESA_REPARO_PEND, -1) || '.' || coalesce(REVENDA_REPARO_PEND, "
+                             "-1) from CAC_CONTATO where CLIENTE = %1")
+                   .arg(c))
+               .toString();
+    return r.join(u' ');
+  };
+  // Rows that come from pending-repair contacts carry their own reference and chassis.
+  data::ClientDataSet reparos{QStringLiteral("cdsClientes")};
+  for (const char *f : {"CLIENTE", "CONTATO", "EMPRESA_ORIGEM", "REVENDA_ORIGEM"})
+    reparos.FieldDefs().Add(QString::fromLatin1(f), data::FieldType::Integer);
+  reparos.FieldDefs().Add(QStringLiteral("CHASSI"), data::FieldType::String, 20);
+  reparos.CreateDataSet();
+  reparos.AppendRecord({81, 5001, 1, 3, QStringLiteral("9BD000001")});
+  reparos.AppendRecord({82, 5002, 4, 8, QStringLiteral("9BD000002")});
+  Pacotes pk{};
+  pk.veiculos.AppendRecord({81, QStringLiteral("OUTRO")});  // the row's chassis wins
+  s.DistribuiContatos(reparos, pk.venCliente, pk.veiculos, Rotacao(), &msgs);
+  EXPECT_EQ(referencias({81, 82}), QStringLiteral("81:9BD000001:5001@1.3 82:9BD000002:5002@4.8"));
+
+  // Otherwise the customer's first vehicle gives chassis and reference (when above 0).
+  Pacotes comVeiculos{83, 84, 85};
+  data::ClientDataSet v{QStringLiteral("cdsVeiculos")};
+  v.FieldDefs().Add(QStringLiteral("CLIENTE"), data::FieldType::Integer);
+  v.FieldDefs().Add(QStringLiteral("CHASSI"), data::FieldType::String, 20);
+  for (const char *f : {"CONTATO_REPARO_PEND", "EMPRESA", "REVENDA"})
+    v.FieldDefs().Add(QString::fromLatin1(f), data::FieldType::Integer);
+  v.CreateDataSet();
+  v.AppendRecord({83, QStringLiteral("9BD000083"), 0, 1, 2});
+  v.AppendRecord({84, QStringLiteral("9BD000084"), 6001, 1, 3});
+  v.AppendRecord({84, QStringLiteral("9BD000840"), 6002, 1, 4});
+  s.DistribuiContatos(comVeiculos.clientes, comVeiculos.venCliente, v, Rotacao(), &msgs);
+  EXPECT_EQ(referencias({83, 84, 85}), QStringLiteral("83:9BD000083:-1@-1.-1 84:9BD000084:6001@1.3 85:-:-1@-1.-1"));
+}
+
 TEST_F(ContatosCRM, DistribuicaoComCotasDatasDisponiveis) {
   Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, UTILIZAR_NRO_CONTATOS) values (1, 2, 'S')"));
   Executa(QStringLiteral("update FAT_VENDEDOR set NRO_CONTATOS = 2"));
