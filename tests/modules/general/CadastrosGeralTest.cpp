@@ -561,6 +561,8 @@ TEST_F(EmpresasRevendas, PrecificacaoDoEcommerceCarimbaOsIntegrados) {
       "insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA, GRUPO) values (1, 3, 1)",
   });
   apl.SetRevenda(2);
+  // The stamp takes the processing date, not the server's (with the hour shift).
+  apl.SetDataProcessamento(runtime::EncodeDate(2020, 1, 15));
   rev().Open();
   rev().Edit();
   rev().SetFieldValues(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("sem preço"));
@@ -578,4 +580,7 @@ TEST_F(EmpresasRevendas, PrecificacaoDoEcommerceCarimbaOsIntegrados) {
             QStringLiteral("1.1 1.3"));
   EXPECT_EQ(Lista(QStringLiteral("select REVENDA from PEC_GRUPOS_INTEGRADOS where DTA_ALTERACAO is not null")),
             QStringLiteral("2"));
+  EXPECT_EQ(Lista(QStringLiteral("select distinct cast(cast(DTA_ALTERACAO as date) as varchar(10)) from PEC_GRUPOS_INTEGRADOS where "
+                                 "DTA_ALTERACAO is not null")),
+            QStringLiteral("2020-01-15"));
 }
