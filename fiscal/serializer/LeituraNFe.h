@@ -496,8 +496,9 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
   if (const auto g = pis.PISNT(); Preenchido(g.CST())) i.Pis.CST = g.CST();
   if (const PisOutr g = pis.PISOutr(); Preenchido(g.CST()))
     PisCofins(g, i.Pis, &TPIS::pPIS, &PisOutr::pPIS, &TPIS::vPIS, &PisOutr::vPIS);
-  {
-    const auto g = imposto.PISST();
+  // PISST and COFINSST by quantity are left unread, as PISQtde is: the model keeps no quantity
+  // base, and the group written back by rate, with a base of 0.00, is refused by every layout.
+  if (const auto g = imposto.PISST(); !Preenchido(g.qBCProd())) {
     TPISST &m = i.PisST;
     QLV_DEC(vBC);
     QLV_DEC(pPIS);
@@ -514,8 +515,7 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
   if (const CofinsOutr g = cofins.COFINSOutr(); Preenchido(g.CST()))
     PisCofins(g, i.Cofins, &TCOFINS::pCOFINS, &CofinsOutr::pCOFINS, &TCOFINS::vCOFINS,
               &CofinsOutr::vCOFINS);
-  {
-    const auto g = imposto.COFINSST();
+  if (const auto g = imposto.COFINSST(); !Preenchido(g.qBCProd())) {
     TCOFINSST &m = i.CofinsST;
     QLV_DEC(vBC);
     QLV_DEC(pCOFINS);

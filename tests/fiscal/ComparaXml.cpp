@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <cmath>
 #include <iterator>
 #include <vector>
 #include <libxml/tree.h>
@@ -92,6 +93,11 @@ struct Regra {
   // The rule holds only where both texts are the same whole number (a code the model keeps as a
   // number comes back without its leading zeros).
   bool SoMesmoNumero = false;
+  // When given, the rule holds only for a path under an item (det, det[2], ...) that it accepts,
+  // told by the input's leaves and the item's prefix.
+  bool (*NoItem)(const Folhas_ &Entrada, const QString &Det) = nullptr;
+  // When given, the rule holds only for the texts before and after that it accepts.
+  bool (*Valores)(const QString &Antes, const QString &Depois) = nullptr;
 };
 
 // The intermediary indicator is read for sales not made in person only.
@@ -124,6 +130,52 @@ bool ICMSSTSemCombustivel(const Folhas_ &e) {
     if (const auto m = cst.match(it.key()); m.hasMatch() && !e.contains(m.captured(1) + QStringLiteral("/prod/comb/cProdANP")))
       return true;
   return false;
+}
+
+QString IPITribOuNT(const Folhas_ &e, const QString &det) {
+  const QString trib = e.value(det + QStringLiteral("/imposto/IPI/IPITrib/CST"));
+  return trib.isEmpty() ? e.value(det + QStringLiteral("/imposto/IPI/IPINT/CST")) : trib;
+}
+
+// The item's IPI is one the writers leave out.
+bool SemIPIEscrito(const Folhas_ &e, const QString &det) {
+  return !IPIEscrito(IPITribOuNT(e, det), e.value(det + QStringLiteral("/imposto/IPI/IPITrib/vIPI")),
+                     e.value(det + QStringLiteral("/prod/CFOP")));
+}
+
+// The item's IPI is taxed under CST 99, whose amount the writers put as 0.00.
+bool IPI99(const Folhas_ &e, const QString &det) {
+  return e.value(det + QStringLiteral("/imposto/IPI/IPITrib/CST")) == u"99";
+}
+
+bool AlgumIPI99(const Folhas_ &e) {
+  for (auto it = e.cbegin(); it != e.cend(); ++it)
+    if (it.key().endsWith(QLatin1String("/imposto/IPI/IPITrib/CST")) && it.value() == u"99") return true;
+  return false;
+}
+
+// The 2.00 writer puts the ISSQN situation from the tax amount when the service has a value.
+bool ISSQNComValor(const Folhas_ &e, const QString &det) {
+  const auto valor = [&e, &det](const char *nome) {
+    return std::fabs(e.value(det + QStringLiteral("/imposto/ISSQN/") + QLatin1String(nome)).toDouble()) > 0.001;
+  };
+  return valor("vBC") || valor("vISSQN");
+}
+
+// The value after is the value before rounded to five decimals, as the 2.00 writer writes unit
+// values (the layout takes up to ten).
+bool ArredondadoA5(const QString &Antes, const QString &Depois) {
+  bool okA = false, okD = false;
+  const double a = Antes.toDouble(&okA), d = Depois.toDouble(&okD);
+  return okA && okD && Depois == QString::number(a, 'f', 5);
+}
+
+// The item's PISST or COFINSST is by quantity, which no reader reads.
+bool PISSTPorQuantidade(const Folhas_ &e, const QString &det) {
+  return e.contains(det + QStringLiteral("/imposto/PISST/qBCProd"));
+}
+bool COFINSSTPorQuantidade(const Folhas_ &e, const QString &det) {
+  return e.contains(det + QStringLiteral("/imposto/COFINSST/qBCProd"));
 }
 
 // Not a consumer invoice: the 3.10 writer writes pag for NFC-e only.
@@ -169,6 +221,18 @@ const Regra kRegras[] = {
     {"2.00 3.10", "^(avulsa|cana)/", "grupo não lido nem escrito pelos leiautes 2.00 e 3.10"},
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 2.00"},
+    {"3.10", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 3.10"},
+    {"2.00", "^det#/prod/(vUnCom|vUnTrib)$", "valor unitário escrito com cinco decimais em 2.00", nullptr, false,
+     nullptr, ArredondadoA5},
+    {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
+     ISSQNComValor},
+    {"2.00 3.10 4.00", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
+     nullptr, false, SemIPIEscrito},
+    {"2.00 3.10 4.00", "^det#/imposto/IPI/IPITrib/vIPI$", "IPI de CST 99 escrito com valor 0.00", nullptr, false, IPI99},
+    {"2.00 3.10 4.00", "^det#/imposto/PISST/", "PIS ST por quantidade não é lido", nullptr, false, PISSTPorQuantidade},
+    {"2.00 3.10 4.00", "^det#/imposto/COFINSST/", "COFINS ST por quantidade não é lido", nullptr, false,
+     COFINSSTPorQuantidade},
+    {"2.00 3.10", "^total/ICMSTot/vIPI$", "total do IPI escrito 0.00 quando algum item tem IPI de CST 99", AlgumIPI99},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag (só a NFC-e)", NFe55},
     {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
     {"3.10", "^total/ISSQNtot/(vOutro|vDescIncond|vDescCond|vISSRet|cRegTrib)$",
@@ -250,8 +314,15 @@ QString Motivo(const Diferenca &d, const QString &versao, const Folhas_ &entrada
   for (size_t i = 0; i < std::size(kRegras); ++i) {
     const Regra &r = kRegras[i];
     if (QString::fromLatin1(r.Versoes).split(u' ').contains(versao) && (!r.Quando || r.Quando(entrada)) &&
-        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) && padroes[i].match(d.Caminho).hasMatch())
+        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) && (!r.Valores || r.Valores(d.Antes, d.Depois)) &&
+        padroes[i].match(d.Caminho).hasMatch()) {
+      if (r.NoItem) {
+        static const QRegularExpression item(QStringLiteral("^det(\\[\\d+\\])?(?=/)"));
+        const QRegularExpressionMatch m = item.match(d.Caminho);
+        if (!m.hasMatch() || !r.NoItem(entrada, m.captured(0))) continue;
+      }
       return QString::fromUtf8(r.Motivo);
+    }
   }
   return QString();
 }
@@ -269,6 +340,12 @@ QString Diferenca::Texto() const {
       break;
   }
   return QStringLiteral("acrescentado: %1 = \"%2\"").arg(Caminho, Depois);
+}
+
+bool IPIEscrito(const QString &CST, const QString &vIPI, const QString &CFOP) {
+  static const QStringList semValor = {"01", "02", "03", "04", "50", "51", "52", "53", "54", "55"};
+  const QString cst = CST.trimmed();
+  return (!cst.isEmpty() && vIPI.toDouble() != 0) || CFOP.startsWith(u'3') || semValor.contains(cst);
 }
 
 bool MesmoValor(const QString &A, const QString &B) {

@@ -76,6 +76,15 @@ QString SemDestinatario(const QString &xml) {
   return QString(xml).remove(dest);
 }
 
+// The invoice alone, without the authorisation protocol, as an issuer keeps it before sending.
+QString SemProtocolo(const QString &xml) {
+  const qsizetype ini = xml.indexOf(QStringLiteral("<NFe")), fim = xml.indexOf(QStringLiteral("</NFe>")) + 6;
+  QString nfe = xml.mid(ini, fim - ini);
+  if (!nfe.startsWith(QStringLiteral("<NFe xmlns=")))
+    nfe.insert(4, QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
+  return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + nfe;
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -128,6 +137,25 @@ const Avulso kAvulsos[] = {
      2510.50, 3, "11222333000181", "12345678909", 0, 2, Prefixado, "prefixado"},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4, "11222333000181", "17155730000164", 2, 2, Prefixado, "prefixado"},
+    // Every branch of the item's other taxes: IPI taxed with its whole header, not taxed, taxed
+    // under CST 99 and taxed without amount, 05 outside an import; II; PIS and COFINS by rate,
+    // not taxed, other operations by rate and by quantity; their ST by rate and by quantity;
+    // services retained and substituted; unit values with ten decimals.
+    {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
+     8, "11222333000181", "12345678909", 0, 2},
+    // The same in 3.10 (with PIS and COFINS by quantity, an IPI on a service, and an item with
+    // NVE at its maximum of eight), three taxpayer and two fiscal observations, three processes;
+    // with the protocol and without.
+    {"fixtures/nfe310/tributos-itens-nve.xml", tv310, "41141111222333000181550010000008871554433221", 887,
+     4135.00, 8, "11222333000181", "17155730000164", 0, 2},
+    {"fixtures/nfe310/tributos-itens-nve.xml", tv310, "41141111222333000181550010000008871554433221", 887,
+     4135.00, 8, "11222333000181", "17155730000164", 0, 2, SemProtocolo, "sem protocolo"},
+    // The product group in every shape the writer has: bar codes, eight NVE, CEST with and
+    // without the scale and its maker, tax benefit, four presumed credits, EXTIPI, freight,
+    // insurance, discount and other costs, order and FCI, a DI by road with its discount, two
+    // vehicles (one of operation 0), a lubricant, a service with IPI, an empty GTIN.
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3},
 };
 
 QString Texto(const Avulso &a) {

@@ -159,13 +159,26 @@ TEST(FerramentasNFe, DiferencasPorConstrucao) {
 }
 
 // The same for layouts 2.00 and 3.10: a freight code that 3.10 does not have, an FS-DA issue,
-// the groups their writers write elsewhere or not at all.
+// the groups their writers write elsewhere or not at all, and the item rules told by the item's
+// own leaves (its IPI, its service, its PIS ST), never by another item's.
 TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
   const QString frete = QStringLiteral("<transp><modFrete>%1</modFrete></transp>");
   const QString emis = QStringLiteral("<ide><tpEmis>%1</tpEmis></ide>");
   const QString icms = QStringLiteral("<det nItem=\"1\"><imposto><ICMS>%1</ICMS></imposto></det>");
   const QString part = QStringLiteral("<ICMSPart><CST>10</CST><pBCOp>45.00</pBCOp><UFST>MG</UFST></ICMSPart>");
   const QString med = QStringLiteral("<det nItem=\"1\"><prod><cProd>M</cProd>%1</prod></det>");
+  // An item with its CFOP and IPI, a second one with its own.
+  const QString ipi = QStringLiteral("<det nItem=\"1\"><prod><CFOP>%1</CFOP></prod><imposto><IPI><cEnq>999</cEnq>%2"
+                                     "</IPI></imposto></det><det nItem=\"2\"><prod><CFOP>5102</CFOP></prod><imposto>"
+                                     "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vIPI>%3</vIPI></IPITrib></IPI>"
+                                     "</imposto></det>");
+  const QString trib = QStringLiteral("<IPITrib><CST>%1</CST><vIPI>%2</vIPI></IPITrib>");
+  const QString iss =
+      QStringLiteral("<det nItem=\"1\"><imposto><ISSQN><vBC>%1</vBC><cSitTrib>%2</cSitTrib></ISSQN></imposto></det>");
+  const QString pisst = QStringLiteral("<det nItem=\"1\"><imposto><PISST>%1<vPIS>%2</vPIS></PISST></imposto></det>");
+  const QString qtde = QStringLiteral("<qBCProd>3.0000</qBCProd><vAliqProd>0.1000</vAliqProd>");
+  const QString semPISST = QStringLiteral("<det nItem=\"1\"><imposto/></det>");
+  const QString unit = QStringLiteral("<det nItem=\"1\"><prod><vUnCom>%1</vUnCom></prod></det>");
   const struct {
     const char *caso, *versao;
     QString entrada, saida;
@@ -187,6 +200,35 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"IE do destinatário em homologação", "2.00",
        QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE>77889900</IE></dest>"),
        QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE></IE></dest>"), true},
+      // The IPI the writers leave out (a taxed CST without amount, 05 outside an import) and the
+      // amount of CST 99, item by item; the 2.00 and 3.10 total of an invoice with such an item.
+      {"IPI 49 sem valor perdido", "3.10", ipi.arg("5102", trib.arg("49", "0.00"), "5.00"),
+       ipi.arg("5102", QString(), "5.00"), true},
+      {"IPI 05 de venda perdido", "2.00", ipi.arg("5102", "<IPINT><CST>05</CST></IPINT>", "5.00"),
+       ipi.arg("5102", QString(), "5.00"), true},
+      {"IPI 05 de importação perdido", "2.00", ipi.arg("3102", "<IPINT><CST>05</CST></IPINT>", "5.00"),
+       ipi.arg("3102", QString(), "5.00"), false},
+      {"IPI 49 com valor perdido", "3.10", ipi.arg("5102", trib.arg("49", "1.00"), "5.00"),
+       ipi.arg("5102", QString(), "5.00"), false},
+      {"IPI 99 escrito 0.00", "2.00", ipi.arg("5102", trib.arg("99", "7.00"), "5.00"),
+       ipi.arg("5102", trib.arg("99", "0.00"), "5.00"), true},
+      {"IPI 50 do outro item escrito 0.00", "2.00", ipi.arg("5102", trib.arg("99", "7.00"), "5.00"),
+       ipi.arg("5102", trib.arg("99", "7.00"), "0.00"), false},
+      {"total do IPI 0.00 com item de CST 99", "3.10",
+       ipi.arg("5102", trib.arg("99", "7.00"), "5.00") + "<total><ICMSTot><vIPI>5.00</vIPI></ICMSTot></total>",
+       ipi.arg("5102", trib.arg("99", "7.00"), "5.00") + "<total><ICMSTot><vIPI>0.00</vIPI></ICMSTot></total>", true},
+      {"total do IPI 0.00 sem item de CST 99", "3.10",
+       ipi.arg("5102", trib.arg("50", "7.00"), "5.00") + "<total><ICMSTot><vIPI>12.00</vIPI></ICMSTot></total>",
+       ipi.arg("5102", trib.arg("50", "7.00"), "5.00") + "<total><ICMSTot><vIPI>0.00</vIPI></ICMSTot></total>", false},
+      {"situação do ISS retido escrita normal", "2.00", iss.arg("100.00", "R"), iss.arg("100.00", "N"), true},
+      {"situação do ISS sem valor alterada", "2.00", iss.arg("0.00", "R"), iss.arg("0.00", "N"), false},
+      {"PIS ST por quantidade perdido", "3.10", pisst.arg(qtde, "0.30"), semPISST, true},
+      {"PIS ST por alíquota perdido", "4.00", pisst.arg("<vBC>10.00</vBC><pPIS>1.00</pPIS>", "0.10"), semPISST, false},
+      {"valor unitário em cinco decimais", "2.00", unit.arg("33.3333333333"), unit.arg("33.33333"), true},
+      {"valor unitário trocado", "2.00", unit.arg("33.3333333333"), unit.arg("33.33334"), false},
+      {"valor unitário em cinco decimais em 3.10", "3.10", unit.arg("33.3333333333"), unit.arg("33.33333"), false},
+      {"processos perdidos em 3.10", "3.10",
+       QStringLiteral("<infAdic><procRef><nProc>A</nProc><indProc>0</indProc></procRef></infAdic>"), QString(), true},
       {"IE do destinatário em produção", "2.00", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE>77889900</IE></dest>"),
        QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE></IE></dest>"), false},
   };

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
 #include <libxml/tree.h>
 
 #include "fiscal/binding/nfe400/nfe400.h"
@@ -181,8 +182,34 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   QStringList padroes;
   // The 2.00 writer leaves the recipient's IE empty in homologation.
   if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
+  bool ipi99 = false;
   for (int i = 0; i < dets.Count(); ++i) {
     const QString det = dets[i].XML();
+    // The IPI the writers leave out, and the amount of CST 99, which they write as 0.00 (2.00
+    // and 3.10 put the total so as well).
+    if (Tem(det, "IPI")) {
+      const IXMLTIpi ipi = dets[i].imposto().IPI();
+      const QString cst = Tem(det, "IPITrib") ? ipi.IPITrib().CST() : ipi.IPINT().CST();
+      const QString vIPI = Tem(det, "IPITrib") ? ipi.IPITrib().vIPI() : QString();
+      if (!comparaxml::IPIEscrito(cst, vIPI, dets[i].prod().CFOP()))
+        padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.IPI\\.").arg(i);
+      else if (Tem(det, "IPITrib") && cst == u"99")
+        padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.IPI\\.vIPI ").arg(i);
+      ipi99 = ipi99 || (Tem(det, "IPITrib") && cst == u"99");
+    }
+    // The 2.00 writer writes unit values with five decimals, where the layout takes ten.
+    if (inf.versao() == u"2.00") {
+      const IXMLProd prod = dets[i].prod();
+      for (const QString &v : {prod.vUnCom(), prod.vUnTrib()})
+        if (v.section(u'.', 1).size() > 5)
+          padroes << QStringLiteral("^Produtos\\[%1\\]\\.(vUnCom|vUnTrib) ").arg(i);
+    }
+    // The 2.00 writer puts a service's situation from its tax amount.
+    if (inf.versao() == u"2.00" && Tem(det, "cSitTrib")) {
+      const IXMLISSQN iss = dets[i].imposto().ISSQN();
+      if (std::fabs(iss.vBC().toDouble()) > 0.001 || std::fabs(iss.vISSQN().toDouble()) > 0.001)
+        padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ISSQN\\.cSitTrib ").arg(i);
+    }
     const IXMLICMS icms = dets[i].imposto().ICMS();
     QStringList campos;
     // The writer keeps ICMSST for CST 60; another CST goes to its own group without the
@@ -211,6 +238,7 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     if (Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !Tem(det, "ICMSUFDest"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMSUFDest\\.(vBCUFDest|vICMSUFDest) ").arg(i);
   }
+  if (anterior && ipi99) padroes << QStringLiteral("^TotalICMS\\.vIPI ");
   return padroes;
 }
 
