@@ -373,4 +373,22 @@ TEST_F(ProviderTest, LoadingFromTheRowBufferGivesWhatTheGettersGive) {
     EXPECT_FALSE(direto.FieldByName(QStringLiteral("NOME")).IsNull());
     EXPECT_FALSE(direto.FieldByName(QStringLiteral("ATIVO")).AsBoolean());
   }
+
+  // A value that four decimals more would carry past 64 bits is refused by the field's name, as the
+  // getters' path refuses it, and not wrapped.
+  for (const bool comBuffer : {true, false}) {
+    SCOPED_TRACE(comBuffer ? "do buffer" : "pelos getters");
+    ClientDataSet ds(QStringLiteral("cdsFaixa"));
+    ds.AddField(QStringLiteral("V"), FieldType::BCD, 4);
+    auto st = c.Prepare(QStringLiteral("select cast(999999999999999 as bigint) as V from RDB$DATABASE"));
+    SemBuffer semBuffer(*st);
+    Statement &origem = comBuffer ? *st : static_cast<Statement &>(semBuffer);
+    origem.Execute();
+    try {
+      ds.LoadFromStatement(origem);
+      ADD_FAILURE() << "aceito como " << ds.FieldByName(QStringLiteral("V")).AsString().toStdString();
+    } catch (const DataError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Valor '999999999999999' fora da faixa do campo 'V'"));
+    }
+  }
 }
