@@ -13,6 +13,7 @@
 #include "platform/data/ColumnStore.h"
 #include "platform/data/FilterExpr.h"
 #include "platform/data/Provider.h"
+#include "platform/data/RowBuffer.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"
@@ -561,11 +562,36 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
   state_ = DataSetState::Browse;
 
   enum class Load : std::uint8_t { None, Text, Bytes, Int, Scaled, Float, Date, Time, Bool, Generic };
+  // Where the statement lends its row buffer, a value of a plain type is decoded from it here and
+  // appended to its column as the column stores it: a load of many rows spent more on the two
+  // virtual calls per value and on the column's conversions than on the values.
+  enum class Raw : std::uint8_t { Off, Text, I32, I64, Scaled, F64, Date, Time, Bool };
   struct Plan {
     Column *col;
     int src;
     Load how;
     long long factor;  // BCD rescale
+    Raw raw = Raw::Off;
+    RowBuffer::Value at{};
+  };
+  const RowBuffer *buffer = st.Buffer();
+  // The decoding of the buffer that gives what the load's getter gives, into the storage the
+  // field's type has.
+  const auto rawOf = [](Load how, RowBuffer::Kind kind, Storage storage) {
+    using K = RowBuffer::Kind;
+    if (kind == K::None) return Raw::Off;
+    switch (how) {
+      case Load::Text:
+        return (kind == K::Varying || kind == K::Fixed) && storage == Storage::Text ? Raw::Text : Raw::Off;
+      case Load::Int:
+        return storage == Storage::I32 ? Raw::I32 : storage == Storage::I64 ? Raw::I64 : Raw::Off;
+      case Load::Scaled: return storage == Storage::I64 ? Raw::Scaled : Raw::Off;
+      case Load::Float: return storage == Storage::F64 ? Raw::F64 : Raw::Off;
+      case Load::Date: return storage == Storage::I32 ? Raw::Date : Raw::Off;
+      case Load::Time: return storage == Storage::F64 ? Raw::Time : Raw::Off;
+      case Load::Bool: return storage == Storage::I8 ? Raw::Bool : Raw::Off;
+      default: return Raw::Off;
+    }
   };
   std::vector<Plan> plans;
   for (size_t i = 0; i < fields_.size(); ++i) {
@@ -605,6 +631,10 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
         default: p.how = Load::Generic; break;
       }
     }
+    if (buffer && p.src >= 0 && size_t(p.src) < buffer->values.size()) {
+      p.at = buffer->values[size_t(p.src)];
+      p.raw = rawOf(p.how, p.at.kind, p.col->StorageKind());
+    }
     plans.push_back(p);
   }
   const bool anyGeneric = std::any_of(plans.begin(), plans.end(), [](const Plan &p) { return p.how == Load::Generic; });
@@ -614,6 +644,33 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
   while (st.Fetch()) {
     const std::uint32_t row = rows_->count;
     for (const Plan &p : plans) {
+      if (p.raw != Raw::Off) {
+        const char *r = buffer->data;
+        if (RowBuffer::IsNull(r, p.at)) {
+          p.col->PushNull();
+          continue;
+        }
+        switch (p.raw) {
+          case Raw::Text: p.col->PushStored<Storage::Text>(RowBuffer::Text(r, p.at)); break;
+          case Raw::I32: p.col->PushStored<Storage::I32>(RowBuffer::Int(r, p.at)); break;
+          case Raw::I64: p.col->PushStored<Storage::I64>(RowBuffer::Int(r, p.at)); break;
+          case Raw::Scaled: {
+            long long v = 0;
+            if (__builtin_mul_overflow(RowBuffer::Int(r, p.at), p.factor, &v))
+              ForaDaFaixa(st.GetValue(p.src).toString(), fields_[size_t(&p - plans.data())]->FieldName());
+            p.col->PushStored<Storage::I64>(v);
+            break;
+          }
+          case Raw::F64: p.col->PushStored<Storage::F64>(RowBuffer::Float(r, p.at)); break;
+          case Raw::Date:
+            p.col->PushStored<Storage::I32>(std::int64_t(std::trunc(RowBuffer::DateTime(r, p.at))));
+            break;
+          case Raw::Time: p.col->PushStored<Storage::F64>(RowBuffer::DateTime(r, p.at)); break;
+          case Raw::Bool: p.col->PushStored<Storage::I8>(RowBuffer::Int(r, p.at) != 0 ? 1 : 0); break;
+          case Raw::Off: break;
+        }
+        continue;
+      }
       if (p.how == Load::None || p.how == Load::Generic || st.IsNull(p.src)) {
         p.col->PushNull();
         continue;

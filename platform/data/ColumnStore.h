@@ -238,6 +238,18 @@ class Column {
   void PushInt(std::int64_t v);
   void PushFloat(double v);
   void PushText(std::string_view v);
+  // Appending a value already of the column's storage (the caller has looked at StorageKind()):
+  // what a load of many rows does for every cell, without the conversions above.
+  template <Storage S, class T>
+  void PushStored(T v) {
+    GrowNulls();
+    if constexpr (S == Storage::I8) i8_.PushBack(std::int8_t(v));
+    else if constexpr (S == Storage::I32) i32_.PushBack(std::int32_t(v));
+    else if constexpr (S == Storage::I64) i64_.PushBack(std::int64_t(v));
+    else if constexpr (S == Storage::F64) f64_.PushBack(double(v));
+    else text_.PushBack(arena_.Add(v.data(), v.size()));
+    ++rows_;
+  }
 
   std::int64_t Int(size_t row) const {
     switch (storage_) {

@@ -20,6 +20,8 @@
 
 namespace data {
 
+struct RowBuffer;
+
 // Any failure of the data layer: a wrong field name, a dataset in the wrong state, ...
 class DataError : public runtime::Exception {
  public:
@@ -111,6 +113,10 @@ class Statement {
   virtual std::string_view GetText(int col) const = 0;
   virtual QByteArray GetBytes(int col) const = 0;  // BLOBs (and text, as UTF-8)
   QVariant GetValue(int col) const;                // generic, slow path
+  // The current row as the driver holds it, for a reader of many rows that decodes the values
+  // itself (RowBuffer.h); null where the driver keeps no such buffer. Valid from Execute until
+  // the statement goes; a Fetch rewrites the bytes, never moves them.
+  virtual const RowBuffer *Buffer() const { return nullptr; }
 
  protected:
   Statement(const QString &sql, bool namedParams);

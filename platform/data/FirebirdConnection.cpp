@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <list>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/data/RowBuffer.h"
 #include "platform/data/ValueText.h"
 
 namespace data {
@@ -159,6 +161,7 @@ struct OutColumn {
   unsigned nullOffset = 0;
   unsigned length = 0;
   int scale = 0;
+  RowBuffer::Value value;  // the same place, as the decoders of RowBuffer read it
 };
 
 // How a parameter travels: described by the server, or as a run's value made it.
@@ -277,8 +280,10 @@ struct FirebirdAttachment {
 namespace {
 
 constexpr unsigned kDialect = SQL_DIALECT_V6;
-constexpr int kIscDateOffset = 15018;         // ISC_DATE of 30/12/1899 (day 0 of TDateTime)
-constexpr double kIscTimeUnitsPerDay = 864000000.0;  // ISC_TIME counts 1/10000 s
+constexpr int kIscDateOffset = RowBuffer::kDateOffset;              // ISC_DATE of 30/12/1899
+constexpr double kIscTimeUnitsPerDay = RowBuffer::kTimeUnitsPerDay;  // ISC_TIME counts 1/10000 s
+static_assert(sizeof(ISC_DATE) == 4 && sizeof(ISC_TIME) == 4 && offsetof(ISC_TIMESTAMP, timestamp_time) == 4,
+              "RowBuffer reads dates and times as the message lays them out");
 constexpr double kPrimeiroDiaIsc = -693593.0;  // 01/01/0001 as a TDateTime
 constexpr double kUltimoDiaIsc = 2958465.0;    // 31/12/9999 as a TDateTime
 constexpr unsigned kUtf8 = 4;                  // character set of text parameters
@@ -334,11 +339,24 @@ int BytesPerChar(unsigned charset) {
   }
 }
 
-// Number of characters in UTF-8 text (continuation bytes do not start a character).
-size_t Utf8Chars(const char *p, size_t n) {
-  size_t c = 0;
-  for (size_t i = 0; i < n; ++i) c += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
-  return c;
+// How the output message writes a value of the type; a BLOB's id and the types nothing reads
+// (D_FLOAT) are read by the statement itself.
+RowBuffer::Kind KindOf(unsigned sqlType) {
+  using K = RowBuffer::Kind;
+  switch (sqlType) {
+    case SQL_SHORT: return K::Int16;
+    case SQL_LONG: return K::Int32;
+    case SQL_INT64: return K::Int64;
+    case SQL_FLOAT: return K::Float32;
+    case SQL_DOUBLE: return K::Float64;
+    case SQL_BOOLEAN: return K::Boolean;
+    case SQL_TYPE_DATE: return K::Date;
+    case SQL_TYPE_TIME: return K::Time;
+    case SQL_TIMESTAMP: return K::Timestamp;
+    case SQL_VARYING: return K::Varying;
+    case SQL_TEXT: return K::Fixed;
+    default: return K::None;
+  }
 }
 
 TDateTime ToTDateTime(const QVariant &v) {
@@ -407,73 +425,25 @@ class FirebirdStatement final : public Statement {
     return *reinterpret_cast<const short *>(p_.outBuf.data() + p_.out[size_t(col)].nullOffset) != 0;
   }
   std::int32_t GetInt32(int col) const override { return std::int32_t(GetInt64(col)); }
-  std::int64_t GetInt64(int col) const override {
-    const OutColumn &c = p_.out[size_t(col)];
-    const char *d = p_.outBuf.data() + c.offset;
-    switch (c.type) {
-      case SQL_SHORT: return *reinterpret_cast<const short *>(d);
-      case SQL_LONG: return *reinterpret_cast<const ISC_LONG *>(d);
-      case SQL_INT64: return *reinterpret_cast<const ISC_INT64 *>(d);
-      case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char *>(d);
-      case SQL_FLOAT: return std::llround(*reinterpret_cast<const float *>(d));
-      case SQL_DOUBLE: return std::llround(*reinterpret_cast<const double *>(d));
-      default: return 0;
-    }
-  }
-  double GetDouble(int col) const override {
-    const OutColumn &c = p_.out[size_t(col)];
-    const char *d = p_.outBuf.data() + c.offset;
-    switch (c.type) {
-      case SQL_FLOAT: return *reinterpret_cast<const float *>(d);
-      case SQL_DOUBLE: return *reinterpret_cast<const double *>(d);
-      case SQL_SHORT: case SQL_LONG: case SQL_INT64:
-        return double(GetInt64(col)) / double(valuetext::Pow10(-c.scale));
-      case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TIMESTAMP: return GetDateTime(col);
-      default: return 0;
-    }
-  }
+  std::int64_t GetInt64(int col) const override { return RowBuffer::Int(p_.outBuf.data(), p_.out[size_t(col)].value); }
+  double GetDouble(int col) const override { return RowBuffer::Float(p_.outBuf.data(), p_.out[size_t(col)].value); }
   TDateTime GetDateTime(int col) const override {
-    const OutColumn &c = p_.out[size_t(col)];
-    const char *d = p_.outBuf.data() + c.offset;
-    switch (c.type) {
-      case SQL_TYPE_DATE: return double(*reinterpret_cast<const ISC_DATE *>(d) - kIscDateOffset);
-      case SQL_TYPE_TIME: return *reinterpret_cast<const ISC_TIME *>(d) / kIscTimeUnitsPerDay;
-      case SQL_TIMESTAMP: {
-        // Before day zero the time of day counts away from zero, as in every TDateTime.
-        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(d);
-        const double day = double(ts->timestamp_date - kIscDateOffset);
-        const double time = ts->timestamp_time / kIscTimeUnitsPerDay;
-        return day < 0 ? day - time : day + time;
-      }
-      default: return GetDouble(col);
-    }
+    return RowBuffer::DateTime(p_.outBuf.data(), p_.out[size_t(col)].value);
   }
   bool GetBool(int col) const override { return GetInt64(col) != 0; }
   std::string_view GetText(int col) const override {
     const OutColumn &c = p_.out[size_t(col)];
-    const char *d = p_.outBuf.data() + c.offset;
-    switch (c.type) {
-      case SQL_VARYING: {
-        const auto len = *reinterpret_cast<const unsigned short *>(d);
-        return {d + 2, len};
-      }
-      case SQL_TEXT: {
-        // The server pads CHAR(n) to n times the character set's widest character; keep n.
-        size_t len = c.length;
-        const size_t want = size_t(p_.columns[size_t(col)].size);
-        size_t chars = Utf8Chars(d, len);
-        while (len > 0 && chars > want && d[len - 1] == ' ') {
-          --len;
-          --chars;
-        }
-        return {d, len};
-      }
-      case SQL_BLOB: {
-        blobCache_ = GetBytes(col);
-        return {blobCache_.constData(), size_t(blobCache_.size())};
-      }
-      default: return {};
+    if (c.type == SQL_BLOB) {
+      blobCache_ = GetBytes(col);
+      return {blobCache_.constData(), size_t(blobCache_.size())};
     }
+    return RowBuffer::Text(p_.outBuf.data(), c.value);
+  }
+  const RowBuffer *Buffer() const override {
+    rows_.data = p_.outBuf.data();
+    rows_.values.clear();
+    for (const OutColumn &c : p_.out) rows_.values.push_back(c.value);
+    return &rows_;
   }
   QByteArray GetBytes(int col) const override;
 
@@ -561,6 +531,7 @@ class FirebirdStatement final : public Statement {
   bool hasDeliveredProcRow_ = false;
   long long rowsAffected_ = 0;
   mutable QByteArray blobCache_;
+  mutable RowBuffer rows_;  // Buffer()'s answer
 };
 
 void FirebirdStatement::Prepare() {
@@ -649,6 +620,7 @@ void FirebirdStatement::Describe() {
       default: c.type = FieldType::Unknown; break;
     }
     if (c.type != FieldType::BCD) c.scale = 0;
+    o.value = {KindOf(o.type), o.offset, o.nullOffset, o.length, unsigned(std::max(c.size, 0)), o.scale};
   }
 
   // Input parameters.

@@ -254,3 +254,141 @@ TEST_F(ProviderTest, RefreshThatCannotConvertTheCurrentValueLeavesTheDatasetBrow
   EXPECT_EQ(nota.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Segunda bis"));
   nota.Close();
 }
+
+namespace {
+
+// The statement as a driver without a row buffer hands it over: every value through the getters.
+class SemBuffer final : public Statement {
+ public:
+  explicit SemBuffer(Statement &s) : Statement(s.Sql(), false), s_(s) {}
+  void Execute() override { s_.Execute(); }
+  bool IsQuery() const override { return s_.IsQuery(); }
+  long long RowsAffected() const override { return s_.RowsAffected(); }
+  const std::vector<ColumnInfo> &Columns() const override { return s_.Columns(); }
+  bool Fetch() override { return s_.Fetch(); }
+  void CloseCursor() override { s_.CloseCursor(); }
+  bool IsNull(int c) const override { return s_.IsNull(c); }
+  std::int32_t GetInt32(int c) const override { return s_.GetInt32(c); }
+  std::int64_t GetInt64(int c) const override { return s_.GetInt64(c); }
+  double GetDouble(int c) const override { return s_.GetDouble(c); }
+  TDateTime GetDateTime(int c) const override { return s_.GetDateTime(c); }
+  bool GetBool(int c) const override { return s_.GetBool(c); }
+  std::string_view GetText(int c) const override { return s_.GetText(c); }
+  QByteArray GetBytes(int c) const override { return s_.GetBytes(c); }
+
+ private:
+  Statement &s_;
+};
+
+// Every cell of both datasets, as value, null and shown text: "" when they agree.
+QString Diferencas(const ClientDataSet &a, const ClientDataSet &b) {
+  QString d;
+  if (a.RecordCount() != b.RecordCount() || a.FieldCount() != b.FieldCount()) return QStringLiteral("tamanhos");
+  for (int r = 0; r < a.RecordCount(); ++r)
+    for (int f = 0; f < a.FieldCount(); ++f)
+      if (a.IsNullAt(r, f) != b.IsNullAt(r, f) || a.ValueAt(r, f) != b.ValueAt(r, f) ||
+          a.DisplayTextAt(r, f) != b.DisplayTextAt(r, f))
+        d += QStringLiteral("%1.%2: [%3] [%4]; ").arg(r).arg(a.Fields(f).FieldName(), a.DisplayTextAt(r, f), b.DisplayTextAt(r, f));
+  return d;
+}
+
+}  // namespace
+
+// A load reads the values straight from the fetched row where the driver lends it: it must give
+// what the getters give, for every type, null, padding and conversion to a field of another type.
+TEST_F(ProviderTest, LoadingFromTheRowBufferGivesWhatTheGettersGive) {
+  Connection &c = db_->Connection();
+  c.ExecuteDirect(QStringLiteral(
+      "create table TIPOS (ID integer, PEQUENO smallint, GRANDE bigint, PRECO numeric(15,2), TAXA numeric(4,1), "
+      "QTD numeric(9,3), REAL_ float, DUPLO double precision, DIA date, HORA time, MOMENTO timestamp, "
+      "SIGLA char(3), NOME varchar(20), ATIVO boolean, OBS blob sub_type text)"));
+  c.ExecuteDirect(QStringLiteral(
+      "insert into TIPOS values (1, -5, 9000000000, 1234.56, -12.5, 7.125, 1.5, -2.25, '2024-02-29', '13:45:30', "
+      "'1899-12-29 06:00:00', 'é', 'Ana Araújo', true, 'ótima')"));
+  c.ExecuteDirect(QStringLiteral("insert into TIPOS (ID) values (2)"));
+  c.ExecuteDirect(QStringLiteral(
+      "insert into TIPOS values (3, 32767, -9000000000, -0.01, 0.1, -1.001, -0.5, 1e100, '0001-01-01', '00:00:00', "
+      "'2025-06-30 23:59:59', 'ABC', '', false, '')"));
+  const QString sql = QStringLiteral("select * from TIPOS order by ID");
+
+  // Fields of other types than the columns': rescaled, converted, cut to a day, and a number into a
+  // text field (the generic path, the same on both sides).
+  const auto persistentes = [](ClientDataSet &ds) {
+    ds.AddField(QStringLiteral("ID"), FieldType::BCD, 2);
+    ds.AddField(QStringLiteral("PEQUENO"), FieldType::LargeInt);
+    ds.AddField(QStringLiteral("GRANDE"), FieldType::String, 20);
+    ds.AddField(QStringLiteral("PRECO"), FieldType::BCD, 4);
+    ds.AddField(QStringLiteral("TAXA"), FieldType::BCD, 1);
+    ds.AddField(QStringLiteral("QTD"), FieldType::Float);
+    ds.AddField(QStringLiteral("DUPLO"), FieldType::Currency);
+    ds.AddField(QStringLiteral("DIA"), FieldType::DateTime);
+    ds.AddField(QStringLiteral("HORA"), FieldType::Time);
+    ds.AddField(QStringLiteral("MOMENTO"), FieldType::Date);
+    ds.AddField(QStringLiteral("SIGLA"), FieldType::String, 3);
+    ds.AddField(QStringLiteral("NOME"), FieldType::String, 20);
+    ds.AddField(QStringLiteral("ATIVO"), FieldType::Boolean);
+    ds.AddField(QStringLiteral("OBS"), FieldType::Memo);
+  };
+  for (const bool comCampos : {false, true}) {
+    SCOPED_TRACE(comCampos ? "campos persistentes" : "campos do comando");
+    ClientDataSet direto(QStringLiteral("cdsDireto")), pelosGetters(QStringLiteral("cdsGetters"));
+    if (comCampos) {
+      persistentes(direto);
+      persistentes(pelosGetters);
+    }
+    {
+      auto st = c.Prepare(sql);
+      st->Execute();
+      ASSERT_NE(st->Buffer(), nullptr);
+      direto.LoadFromStatement(*st);
+    }
+    {
+      auto st = c.Prepare(sql);
+      SemBuffer semBuffer(*st);
+      semBuffer.Execute();
+      ASSERT_EQ(semBuffer.Buffer(), nullptr);
+      pelosGetters.LoadFromStatement(semBuffer);
+    }
+    ASSERT_EQ(direto.RecordCount(), 3);
+    EXPECT_EQ(Diferencas(direto, pelosGetters), QString());
+    direto.First();
+    const auto texto = [&](const char *campo) { return direto.FieldByName(QString::fromUtf8(campo)).AsString(); };
+    // CHAR(3) keeps its three characters, the one of two bytes included.
+    EXPECT_EQ(texto("SIGLA"), QStringLiteral("é  "));
+    EXPECT_EQ(texto("MOMENTO"), comCampos ? QStringLiteral("29/12/1899") : QStringLiteral("29/12/1899 06:00:00"));
+    EXPECT_EQ(texto("PRECO"), QStringLiteral("1234,56"));
+    EXPECT_EQ(texto("TAXA"), QStringLiteral("-12,5"));
+    EXPECT_EQ(texto("QTD"), QStringLiteral("7,125"));
+    EXPECT_EQ(texto("GRANDE"), QStringLiteral("9000000000"));
+    EXPECT_EQ(texto("NOME"), QStringLiteral("Ana Araújo"));
+    EXPECT_EQ(texto("OBS"), QStringLiteral("ótima"));
+    EXPECT_TRUE(direto.FieldByName(QStringLiteral("ATIVO")).AsBoolean());
+    direto.Next();
+    for (int f = 1; f < direto.FieldCount(); ++f) EXPECT_TRUE(direto.Fields(f).IsNull()) << direto.Fields(f).FieldName().toStdString();
+    direto.Next();
+    EXPECT_EQ(texto("PEQUENO"), QStringLiteral("32767"));
+    EXPECT_EQ(texto("PRECO"), QStringLiteral("-0,01"));
+    EXPECT_EQ(texto("SIGLA"), QStringLiteral("ABC"));
+    EXPECT_EQ(texto("NOME"), QString());
+    EXPECT_FALSE(direto.FieldByName(QStringLiteral("NOME")).IsNull());
+    EXPECT_FALSE(direto.FieldByName(QStringLiteral("ATIVO")).AsBoolean());
+  }
+
+  // A value that four decimals more would carry past 64 bits is refused by the field's name, as the
+  // getters' path refuses it, and not wrapped.
+  for (const bool comBuffer : {true, false}) {
+    SCOPED_TRACE(comBuffer ? "do buffer" : "pelos getters");
+    ClientDataSet ds(QStringLiteral("cdsFaixa"));
+    ds.AddField(QStringLiteral("V"), FieldType::BCD, 4);
+    auto st = c.Prepare(QStringLiteral("select cast(999999999999999 as bigint) as V from RDB$DATABASE"));
+    SemBuffer semBuffer(*st);
+    Statement &origem = comBuffer ? *st : static_cast<Statement &>(semBuffer);
+    origem.Execute();
+    try {
+      ds.LoadFromStatement(origem);
+      ADD_FAILURE() << "aceito como " << ds.FieldByName(QStringLiteral("V")).AsString().toStdString();
+    } catch (const DataError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Valor '999999999999999' fora da faixa do campo 'V'"));
+    }
+  }
+}
