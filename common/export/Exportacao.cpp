@@ -162,8 +162,8 @@ class TArquivoTexto {
   // it), so the disk works while the next rows are formatted and the flush finds little left. Only
   // a request: the flush at the end still decides, and reports any failure. Starting the writing
   // is the kernel's work on the asking thread (it places the blocks on the disk), so while blocks
-  // are written in parallel (AdiantaAoGravar false) a thread asks after it has handed the writing
-  // on, and the next block goes to the file meanwhile. Any thread may ask; one at a time asks.
+  // are written in parallel (AdiantaAoGravar false) the threads ask between two blocks they
+  // format, not while they write. Any thread may ask; one at a time asks.
   void Adianta() {
 #ifdef __linux__
     const qint64 noKernel = noKernel_.load(std::memory_order_acquire);
@@ -298,6 +298,8 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
         falhou(std::current_exception());
         return;
       }
+      // Off the writing: whoever is writing goes on while this thread asks the disk to start.
+      Arquivo.Adianta();
       std::unique_lock lk(m);
       TSlot &s = anel[size_t(n % janela)];
       s.Bytes.swap(b);  // b takes the slot's written buffer back, allocation and all
@@ -327,8 +329,6 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       }
       escrevendo = false;
       if (gravados >= aguardados) cvChamador.notify_one();
-      lk.unlock();
-      Arquivo.Adianta();
     }
   };
 
