@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -15,8 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
 #ifdef __linux__
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #endif
 
 #include "platform/os/WriteFailure.h"
@@ -32,10 +36,12 @@ constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
 // Bytes written between two requests that the kernel start writing them to the disk (see
 // TArquivoTexto::Adianta).
 constexpr qint64 kAdiantaDisco = qint64(8) << 20;
-// Rows a formatting thread takes at a time (divides kPassoProgresso). Every block in flight holds
-// its bytes twice (the cells, then the rows), so the block stays small: a 1M-row result then keeps
-// about 12 MB in flight on eight threads.
+// Rows a formatting thread takes at a time (divides kPassoProgresso). A block being formatted holds
+// its bytes twice (the cells, then the rows), so the block stays small.
 constexpr int kLinhasBloco = kPassoProgresso / 2;
+// Blocks in flight per formatting thread (see GravaLinhasEmParalelo): a 1M-row result of eleven
+// columns then keeps about 12 MB in flight on eight threads.
+constexpr int kBlocosPorTrabalhador = 2;
 constexpr int kMinimoParalelo = 4 * kPassoProgresso;  // fewer rows: threads would cost more than they save
 constexpr int kLinhasSerie = 256;  // rows formatted at a time on the calling thread (divides kPassoProgresso)
 
@@ -119,10 +125,14 @@ void EscapaHTML(QByteArray &Saida, qsizetype Desde) {
 
 // A text file written through a temporary beside the target: Grava appends, Conclui renames it over
 // the target; destroyed without Conclui, the temporary goes away and the target stays as it was.
+// The bytes go straight to the file's descriptor (the save file only makes, flushes and renames
+// it): the threads that format blocks in parallel write them in turn, and nothing waits in a
+// buffer of Qt's.
 class TArquivoTexto {
  public:
   explicit TArquivoTexto(const QString &arquivo) : f_(arquivo) {
-    if (!f_.open(QIODevice::WriteOnly)) Falha();
+    if (!f_.open(QIODevice::WriteOnly)) Falha(errno, f_.errorString());
+    fd_ = f_.handle();
     buf_.reserve(kBloco + kBloco / 4);
   }
   ~TArquivoTexto() {
@@ -132,14 +142,12 @@ class TArquivoTexto {
   // What the buffer holds, then Bytes.
   void Grava(const QByteArray &Bytes) {
     Descarrega(true);
-    if (f_.write(Bytes) != Bytes.size()) Falha();
-    Adianta();
+    Escreve(Bytes.constData(), Bytes.size());
   }
   void Descarrega(bool sempre = false) {
     if ((sempre || buf_.size() >= kBloco) && !buf_.isEmpty()) {
-      if (f_.write(buf_) != buf_.size()) Falha();
+      Escreve(buf_.constData(), buf_.size());
       buf_.resize(0);  // keeps the allocation
-      Adianta();
     }
   }
   void Conclui() {
@@ -148,30 +156,52 @@ class TArquivoTexto {
     if (!os::CommitWhole(f_, &erro))
       throw EExportacao(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(f_.fileName(), erro));
   }
-
- private:
   // The file is flushed to the disk before it is renamed over the target, and until then the
   // kernel holds what was written, untouched: the flush at the end would wait for the whole file.
   // Every few megabytes the kernel is asked to start writing what it holds (without waiting for
   // it), so the disk works while the next rows are formatted and the flush finds little left. Only
-  // a request: the flush at the end still decides, and reports any failure.
+  // a request: the flush at the end still decides, and reports any failure. Starting the writing
+  // is the kernel's work on the asking thread (it places the blocks on the disk), so while blocks
+  // are written in parallel (AdiantaAoGravar false) the threads ask between two blocks they
+  // format, not while they write. Any thread may ask; one at a time asks.
   void Adianta() {
 #ifdef __linux__
-    const qint64 noKernel = f_.pos() - f_.bytesToWrite();  // what Qt still buffers is not there yet
-    if (noKernel - adiantado_ < kAdiantaDisco) return;
-    if (f_.handle() >= 0) ::sync_file_range(f_.handle(), adiantado_, noKernel - adiantado_, SYNC_FILE_RANGE_WRITE);
-    adiantado_ = noKernel;
+    const qint64 noKernel = noKernel_.load(std::memory_order_acquire);
+    qint64 pedido = adiantado_.load(std::memory_order_relaxed);
+    if (noKernel - pedido < kAdiantaDisco ||
+        !adiantado_.compare_exchange_strong(pedido, noKernel, std::memory_order_relaxed))
+      return;
+    ::sync_file_range(fd_, pedido, noKernel - pedido, SYNC_FILE_RANGE_WRITE);
 #endif
   }
-  [[noreturn]] void Falha() {
-    // errno first: it is the failed call's, and says a full disk apart from the rest.
-    const QString erro = os::WriteFailure(errno, f_.errorString());
+  void AdiantaAoGravar(bool sim) { adiantaAoGravar_ = sim; }
+
+ private:
+  void Escreve(const char *p, qsizetype n) {
+    while (n > 0) {  // a write may take part of the bytes (a signal, the size limit reached)
+      const ssize_t k = ::write(fd_, p, size_t(n));
+      if (k < 0) {
+        if (errno == EINTR) continue;
+        Falha(errno);
+      }
+      noKernel_.fetch_add(k, std::memory_order_release);
+      p += k;
+      n -= k;
+    }
+    if (adiantaAoGravar_) Adianta();
+  }
+  // err is the failed call's errno: it says a full disk apart from the rest.
+  [[noreturn]] void Falha(int err, const QString &textoQt = {}) {
+    const QString erro = os::WriteFailure(err, textoQt);
     if (f_.isOpen()) f_.cancelWriting();
     throw EExportacao(QStringLiteral("Não foi possível gravar o arquivo [%1]: %2").arg(f_.fileName(), erro));
   }
   QSaveFile f_;
+  int fd_ = -1;
   QByteArray buf_;
-  qint64 adiantado_ = 0;  // bytes the kernel was asked to start writing
+  bool adiantaAoGravar_ = true;
+  std::atomic<qint64> noKernel_{0};   // bytes handed to the kernel
+  std::atomic<qint64> adiantado_{0};  // bytes the kernel was asked to start writing
 };
 
 void Avisa(const TProgresso &Progresso, int linha) {
@@ -199,31 +229,52 @@ size_t CelulasDoBloco(const TTabelaExportacao &Tabela, int Colunas, int Inicio, 
   return celulas;
 }
 
-// Blocks of rows formatted by Trabalhadores threads, at most two blocks more than threads ahead of
-// the writer (so memory stays bounded however slow the disk), and written in row order by the calling
-// thread, which also calls Progresso at the same rows as the one-thread loop. A failure while
-// formatting reaches the caller when its block's turn comes; cancelling or failing stops the
-// threads before the file is dropped. Each side wakes only whom it lets go on: a finished block
-// wakes the writer when it is the one the writer waits for, a written block wakes one thread held
-// back by the window (waking them all for every block cost more than formatting a small result).
+// Blocks of rows formatted by Trabalhadores threads and written in row order, each by the thread
+// that finished it when it is the next to go (or by the one already writing, which goes on to the
+// blocks ready after its own): no thread stands between formatting and writing. A thread that
+// handed its block to a writing thread and slept until the write was done (woken for every
+// block, 500 times a 1M-row result) spent more time waking and being woken than writing, and a
+// block copied to the file by the thread that has just written it leaves from that core's cache.
+// The calling thread only calls Progresso, at the same rows as the one-thread loop, once those
+// rows are written, and waits for the end. A failure while formatting or writing stops the
+// threads and reaches the caller; so does a cancel. At most kBlocosPorTrabalhador blocks per
+// thread are in flight (being formatted, or formatted and waiting for their turn), so memory stays
+// bounded however slow the disk.
 template <class FormataBloco>
 void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Arquivo, const TProgresso &Progresso,
                            const FormataBloco &Bloco) {
   struct TSlot {
     QByteArray Bytes;
-    std::exception_ptr Erro;
     bool Pronto = false;
   };
   const int blocos = (Linhas + kLinhasBloco - 1) / kLinhasBloco;
-  const int janela = int(Trabalhadores) + 2;
+  const int janela = kBlocosPorTrabalhador * int(Trabalhadores);
   std::vector<TSlot> anel(static_cast<size_t>(janela));
   std::mutex m;
-  std::condition_variable cvTrabalho, cvEscrita;  // threads held by the window; the writer
+  std::condition_variable cvTrabalho, cvChamador;  // threads held by the window; the calling thread
   int proximo = 0, gravados = 0;
-  int retidos = 0;  // threads waiting on the window
+  int retidos = 0;           // threads waiting on the window
+  bool escrevendo = false;   // a thread is writing the blocks from gravados on
   bool parar = false;
+  std::exception_ptr erro;
+  int aguardados = blocos;   // blocks the calling thread waits to see written
+
+  Arquivo.Descarrega(true);  // what came before the rows goes first
+  const auto falhou = [&](std::exception_ptr e) {  // under m
+    if (!erro) erro = std::move(e);
+    parar = true;
+    cvTrabalho.notify_all();
+    cvChamador.notify_one();
+  };
 
   auto trabalha = [&] {
+#ifdef __linux__
+    // Formatting is batch work: a thread woken for the next block waits for the scheduler's turn
+    // instead of taking the core of whoever woke it (on a busy machine, the thread writing the
+    // blocks every other waits for). Its share of the processor is what it was (same niceness).
+    const sched_param lote{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &lote);
+#endif
     QByteArray b;
     TRascunho r;
     for (;;) {
@@ -239,56 +290,76 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
         if (parar || proximo >= blocos) return;
         n = proximo++;
       }
-      std::exception_ptr erro;
       try {
         b.resize(0);
         Bloco(n * kLinhasBloco, std::min(Linhas, (n + 1) * kLinhasBloco), b, r);
       } catch (...) {
-        erro = std::current_exception();
-      }
-      bool avisa;
-      {
         std::lock_guard lk(m);
-        TSlot &s = anel[size_t(n % janela)];
-        s.Bytes.swap(b);  // b takes the slot's written buffer back, allocation and all
-        s.Erro = erro;
-        s.Pronto = true;
-        avisa = n == gravados;  // the block the writer waits for, or will look at next
+        falhou(std::current_exception());
+        return;
       }
-      if (avisa) cvEscrita.notify_one();
+      // Off the writing: whoever is writing goes on while this thread asks the disk to start.
+      Arquivo.Adianta();
+      std::unique_lock lk(m);
+      TSlot &s = anel[size_t(n % janela)];
+      s.Bytes.swap(b);  // b takes the slot's written buffer back, allocation and all
+      s.Pronto = true;
+      if (escrevendo || n != gravados) continue;  // the thread writing, or this block's turn, takes it
+      escrevendo = true;
+      while (!parar && gravados < blocos && anel[size_t(gravados % janela)].Pronto) {
+        // The slot is this thread's until gravados moves past it: no other block maps to it
+        // while gravados stays, so it is written without the lock.
+        TSlot &t = anel[size_t(gravados % janela)];
+        lk.unlock();
+        std::exception_ptr falha;
+        try {
+          Arquivo.Grava(t.Bytes);
+        } catch (...) {
+          falha = std::current_exception();
+        }
+        lk.lock();
+        if (falha) {
+          escrevendo = false;
+          falhou(falha);
+          return;
+        }
+        t.Pronto = false;
+        ++gravados;
+        if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
+      }
+      escrevendo = false;
+      if (gravados >= aguardados) cvChamador.notify_one();
     }
   };
 
   std::vector<std::thread> threads;
-  const auto encerra = qScopeGuard([&] {
+  Arquivo.AdiantaAoGravar(false);
+  const auto encerra = [&] {
     {
       std::lock_guard lk(m);
       parar = true;
     }
     cvTrabalho.notify_all();
     for (std::thread &t : threads) t.join();
-  });
+    threads.clear();
+    Arquivo.AdiantaAoGravar(true);
+  };
+  const auto guarda = qScopeGuard(encerra);  // a cancel thrown by Progresso
   for (unsigned i = 0; i < Trabalhadores; ++i) threads.emplace_back(trabalha);
-  for (int n = 0; n < blocos; ++n) {
-    Avisa(Progresso, n * kLinhasBloco);
-    TSlot &s = anel[size_t(n % janela)];
-    {
-      std::unique_lock lk(m);
-      cvEscrita.wait(lk, [&] { return s.Pronto; });
-    }
-    // The slot is this thread's until gravados moves past it.
-    if (s.Erro) std::rethrow_exception(s.Erro);
-    Arquivo.Grava(s.Bytes);
-    s.Bytes.resize(0);
-    bool libera;
-    {
-      std::lock_guard lk(m);
-      s.Pronto = false;
-      ++gravados;
-      libera = retidos > 0;  // one more block may be taken: one thread goes on
-    }
-    if (libera) cvTrabalho.notify_one();
-  }
+  // Progresso at each kPassoProgresso rows, once the rows before it are written; then the end.
+  const auto espera = [&](int ate) {
+    std::unique_lock lk(m);
+    aguardados = ate;
+    cvChamador.wait(lk, [&] { return parar || gravados >= ate; });
+    return !erro;
+  };
+  bool ok = true;
+  if (Progresso)
+    for (int l = 0; ok && l < Linhas; l += kPassoProgresso)
+      if ((ok = espera(l / kLinhasBloco))) Avisa(Progresso, l);
+  if (ok) espera(blocos);
+  encerra();
+  if (erro) std::rethrow_exception(erro);
 }
 
 // Every row of Tabela through Bloco(inicio, fim, bytes, rascunho) into Arquivo: in parallel blocks

@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QThread>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "common/export/Exportacao.h"
 #include "common/export/TabelaDataSet.h"
@@ -413,4 +417,52 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   }
   EXPECT_EQ(Le(arquivo), QByteArray("anterior"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+}
+
+// A write that fails in the middle of the rows (the process's file-size limit, as a full disk would)
+// is reported with its cause, on one thread or on several, and the older file stays whole.
+TEST(Exportacao, GravacaoQueFalhaNoMeioDeixaOArquivoAnterior) {
+  QTemporaryDir dir;
+  const TTabelaTeste amostra = Amostra();
+  TTabelaTeste grande;
+  grande.titulos = amostra.titulos;
+  const QString longo(700, u'x');
+  for (int i = 0; i < 5 * 4096 + 77; ++i) {  // about 15 MB of CSV
+    auto linha = amostra.textos[size_t(i % 3)];
+    linha[0] += QString::number(i) + longo;
+    grande.textos.push_back(linha);
+    grande.valores.push_back(amostra.valores[size_t(i % 3)]);
+  }
+  const QString arquivo = dir.filePath(QStringLiteral("a.csv"));
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("anterior");
+  }
+  struct rlimit anterior {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &anterior), 0);
+  const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limite = anterior;
+  limite.rlim_cur = 5 << 20;  // past the first blocks and the first request to the disk (8 MB is not reached)
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const auto restaura = qScopeGuard([&] {
+    setrlimit(RLIMIT_FSIZE, &anterior);
+    std::signal(SIGXFSZ, sinal);
+  });
+  const QString esperado = QStringLiteral("Não foi possível gravar o arquivo [%1]: o arquivo passou do tamanho máximo "
+                                          "permitido pelo sistema");
+  for (const bool concorrente : {false, true}) {
+    grande.concorrente = concorrente;
+    for (const auto &grava : {std::function<void()>([&] { GravaCSV(grande, arquivo); }),
+                              std::function<void()>([&] { GravaHTML(grande, arquivo); })}) {
+      try {
+        grava();
+        ADD_FAILURE() << "wrote past the limit, concorrente " << concorrente;
+      } catch (const EExportacao &e) {
+        EXPECT_EQ(e.Message(), esperado.arg(arquivo)) << "concorrente " << concorrente;
+      }
+      EXPECT_EQ(Le(arquivo), QByteArray("anterior"));
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+  }
 }
