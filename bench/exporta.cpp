@@ -32,6 +32,7 @@
 #include "app/PartidaExporta.h"
 #include "app/ProgramaExporta.h"
 #include "app/frmExporta.h"
+#include "app/processo/BuscaIcu.h"
 #include "bench/support/Medidas.h"
 #include "bench/support/Processo.h"
 #include "components/grade/cxDBGridZyn.h"
@@ -110,6 +111,7 @@ int RodadaFormulario(int argc, char *argv[]) {
     std::printf("linhas no resultado: %d; CSV de %lld bytes\n", udmGeral::dmGeral->cdsAux.RecordCount(),
                 QFile(Pasta + "/saida.csv").size());
     for (const auto &m : dlg.Shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
+    std::printf("nomes de ICU respondidos pelo programa sem a busca do carregador: %ld\n", BuscaIcu::Recusados());
     if (!Detalhe) return 0;
     QElapsedTimer colunas;
     colunas.start();
