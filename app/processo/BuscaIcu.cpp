@@ -166,6 +166,12 @@ namespace BuscaIcu {
 
 long Recusados() { return recusados.load(std::memory_order_relaxed); }
 
-bool Ativa() { return Conhecidos().ativa; }
+bool Ativa() {
+#if defined(__x86_64__)
+  return Conhecidos().ativa;
+#else
+  return false;
+#endif
+}
 
 }  // namespace BuscaIcu

@@ -8,7 +8,8 @@
 // the system's loader untouched, with its caller (app/processo/BuscaIcu.cpp).
 //
 // Linked into the executable that starts the engine (not into a library): a dlopen defined by the
-// program is the one every library of the process calls.
+// program is the one every library of the process calls. On x86-64, the machine this is built for;
+// elsewhere the program defines no dlopen and the loader searches as it always did.
 
 namespace BuscaIcu {
 

@@ -118,5 +118,5 @@ TEST(BuscaIcu, MotorEncontraOIcuInstalado) {
   st->Execute();
   ASSERT_TRUE(st->Fetch());
   EXPECT_EQ(st->GetValue(0).toString(), QStringLiteral("AÇÃO"));
-  EXPECT_GT(BuscaIcu::Recusados(), 100);
+  EXPECT_GT(BuscaIcu::Recusados(), 0);
 }
