@@ -20,7 +20,7 @@ class NotasEntrada : public ConexaoBanco {
     apl.SetDataProcessamento(ZynUtils::AmPData(QStringLiteral("202601")));
     auto outra = db.OpenAnother();
     data::RunScriptFile(*outra, qEnvironmentVariable("QELVADI_SOURCE_DIR") +
-                                    QStringLiteral("/tests/modules/fixtures/notas_entrada/notas.sql"));
+                                    QStringLiteral("/tests/modules/stock/fixtures/notas_entrada/notas.sql"));
     geral = std::make_unique<TdmGeral>();
   }
   void TearDown() override {

@@ -434,7 +434,7 @@ class RegistrosDataLake : public DataLake {
 
 TEST_F(RegistrosDataLake, Lojas) {
   f->EnviaStoresDataLake(1, 0);
-  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/fixtures/datalake/lojas.json")), QString());
+  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/functions/fixtures/datalake/lojas.json")), QString());
   // Every store was marked by the first call: the second sends nothing.
   f->EnviaStoresDataLake(1, 0);
   EXPECT_EQ(Fila(), 1);
@@ -458,7 +458,7 @@ TEST_F(RegistrosDataLake, Clientes) {
   });
   ExecutaVarios({"update FAT_CLIENTE set ENVIADO_DATALAKE = 'S' where CLIENTE = 100"});
   f->EnviaCustomersDataLake(1, 2, 0);
-  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/fixtures/datalake/clientes.json")), QString());
+  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/functions/fixtures/datalake/clientes.json")), QString());
   EXPECT_EQ(Lista(QStringLiteral("select CLIENTE from FAT_CLIENTE where ENVIADO_DATALAKE = 'S' order by 1")),
             QStringLiteral("100 200 201"));
 }
@@ -484,13 +484,13 @@ TEST_F(RegistrosDataLake, ProdutosEEstoques) {
       "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 50, '1', 'V01', 1, 2, 2, 1)",
   });
   f->EnviaItemEstoqueDataLake(1, 2, 0);
-  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/fixtures/datalake/produtos.json")), QString());
+  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/functions/fixtures/datalake/produtos.json")), QString());
   EXPECT_EQ(Lista(QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where ENVIADO_DATALAKE = 'S' order by 1")),
             QStringLiteral("1 2"));
 
   const TDateTime fim = runtime::EncodeDate(2026, 6, 30);
   f->EnviaProductInventoriesDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), fim);
-  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/fixtures/datalake/estoques.json")), QString());
+  EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/functions/fixtures/datalake/estoques.json")), QString());
   // Marked with the end of the range, and the send's reference date is that day too.
   EXPECT_EQ(Lista(QStringLiteral("select cast(cast(DTA_ENVIADO_DATALAKE as date) as varchar(10)) from PEC_ITEM_REVENDA order by ITEM_ESTOQUE")),
             QStringLiteral("2026-06-30 2026-06-30"));
@@ -591,7 +591,7 @@ class NotasDataLake : public RegistrosDataLake {
 TEST_F(NotasDataLake, PecasVeiculoEServicos) {
   const char *const arquivos[] = {"pecas", "veiculo", "servicos"};
   for (int n = 1; n <= 3; ++n)
-    EXPECT_EQ(testsupport::ConfereGolden(Nota(n), QStringLiteral("tests/modules/fixtures/datalake/nota_%1.txt")
+    EXPECT_EQ(testsupport::ConfereGolden(Nota(n), QStringLiteral("tests/modules/functions/fixtures/datalake/nota_%1.txt")
                                                       .arg(QLatin1String(arquivos[n - 1]))),
               QString())
         << arquivos[n - 1];
@@ -602,7 +602,7 @@ TEST_F(NotasDataLake, PecasVeiculoEServicos) {
 TEST_F(NotasDataLake, ServicosDeVeiculoSeguidoPorDuasEmpresas) {
   Executa(QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, PLACA) values (3, '9BWZZZ377VT004251', "
                          "'XYZ9Z99')"));
-  EXPECT_EQ(testsupport::ConfereGolden(Nota(3), QStringLiteral("tests/modules/fixtures/datalake/nota_servicos.txt")),
+  EXPECT_EQ(testsupport::ConfereGolden(Nota(3), QStringLiteral("tests/modules/functions/fixtures/datalake/nota_servicos.txt")),
             QString());
 }
 

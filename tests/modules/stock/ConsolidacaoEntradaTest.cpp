@@ -23,7 +23,7 @@
 #include "platform/data/DatabaseScripts.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/core/ConexaoFixture.h"
-#include "tests/modules/NotasEntradaFixture.h"
+#include "tests/modules/stock/NotasEntradaFixture.h"
 #include "tests/support/MensagensCallback.h"
 
 namespace {
@@ -49,8 +49,8 @@ class ConsolidacaoEntrada : public NotasEntrada {
   bool Roda(int Numero, const QString &Tipo = QStringLiteral("E01"), const data::ClientDataSet *NCMs = nullptr) {
     data::ClientDataSet nota, vazio;
     Pacote(nota, Numero, Tipo);
-    run = std::make_unique<TConsolidacao>(ContextoDoModulo(geral->Servidor()),
-                                          udmGeral::ModuloConsolidacao(geral->Servidor()), p, erro, &cb);
+    run = std::make_unique<TConsolidacao>(Unidade(), udmGeral::ModuloConsolidacao(geral->Servidor()), p,
+                                          erro, &cb);
     return run->Executa(nota, NCMs ? *NCMs : vazio);
   }
   double Capa(int Numero, const char *Coluna) {
@@ -1164,8 +1164,8 @@ TEST_F(ConsolidacaoEntrada, ItemSemRegistroNaListaFicaComoEstava) {
   });
   data::ClientDataSet nota, vazio;
   Pacote(nota, 1001, QStringLiteral("E01"));
-  run = std::make_unique<TConsolidacao>(ContextoDoModulo(geral->Servidor()),
-                                        udmGeral::ModuloConsolidacao(geral->Servidor()), p, erro, &avisos);
+  run = std::make_unique<TConsolidacao>(Unidade(), udmGeral::ModuloConsolidacao(geral->Servidor()), p, erro,
+                                        &avisos);
   ASSERT_TRUE(run->Executa(nota, vazio)) << avisos.textos.join(u'\n').toStdString();
   EXPECT_FALSE(erro);
   ASSERT_EQ(avisos.textos.size(), 1) << avisos.textos.join(u'\n').toStdString();

@@ -197,7 +197,7 @@ TEST_F(Zelmor, TokenPreCheckoutConsultaECancelamento) {
   EXPECT_EQ(j["customer"]["name"], "Joana \"Jô\" Silva\\");
   EXPECT_EQ(j["order"]["itemsOrder"][0]["description"], "Filtro  premium  de óleo");
   corpo.replace(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), runtime::Date()), QStringLiteral("HOJE"));
-  EXPECT_EQ(testsupport::ConfereGolden(corpo, QStringLiteral("tests/modules/fixtures/zelmor/precheckout_os.json")),
+  EXPECT_EQ(testsupport::ConfereGolden(corpo, QStringLiteral("tests/modules/functions/fixtures/zelmor/precheckout_os.json")),
             QString());
   EXPECT_EQ(pedidos[1].cabecalho("content-type"), "application/json");
 

@@ -319,7 +319,7 @@ TEST(LayoutTXT, LinhaDaFolhaDePagamentoIgualAoArquivoDeReferencia) {
   const QString arquivo = dir.filePath(QStringLiteral("folha.txt"));
   ASSERT_TRUE(l->GeraArquivo(&ds, arquivo));
   const QString referencia =
-      qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/tests/modules/fixtures/folha_pavreno.txt");
+      qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/tests/modules/functions/fixtures/folha_pavreno.txt");
   ASSERT_TRUE(QFile::exists(referencia)) << referencia.toStdString();
   EXPECT_EQ(Le(arquivo), Le(referencia));
 }

@@ -229,7 +229,7 @@ TEST_F(MediaMovel, AberturaRefeitaEOsTresLogs) {
     QFile f(QDir(pasta.path()).filePath(QString::fromLatin1(nome)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
     const QString texto = encoding::FromWindows1252(f.readAll());
-    EXPECT_EQ(testsupport::ConfereGolden(texto, QStringLiteral("tests/modules/fixtures/media_movel/") +
+    EXPECT_EQ(testsupport::ConfereGolden(texto, QStringLiteral("tests/modules/tax/fixtures/media_movel/") +
                                                     QString::fromLatin1(nome)),
               QString())
         << nome;

@@ -21,7 +21,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/siblings/QDUtils01.h"
 #include "platform/siblings/VODidad01.h"
-#include "tests/modules/APIImpostosFixture.h"
+#include "tests/modules/tax/APIImpostosFixture.h"
 #include "tests/support/ServidorHTTPSLocal.h"
 
 namespace {

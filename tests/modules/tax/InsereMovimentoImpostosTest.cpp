@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/conexao/udmConexao.h"
-#include "tests/modules/APIImpostosFixture.h"
+#include "tests/modules/tax/APIImpostosFixture.h"
 
 namespace {
 

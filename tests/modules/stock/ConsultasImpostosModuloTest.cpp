@@ -42,7 +42,7 @@ class ConsultasImpostosModulo : public ConexaoBanco {
 TEST_F(ConsultasImpostosModulo, RatesCodesAndSurcharge) {
   TdmGeralServer &s = geral->Servidor();
   const TModuloConsolidacao m = udmGeral::ModuloConsolidacao(s);
-  const TContextoUnidade ctx = ContextoDoModulo(s);
+  const TContextoUnidade ctx = Unidade();
   double aliquota = -1, diferimento = -1;
   BuscaAliquotaICMSDiferimento(m, 9353, 1, 2, aliquota, diferimento);
   EXPECT_DOUBLE_EQ(aliquota, 12);

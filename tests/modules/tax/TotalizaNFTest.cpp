@@ -2,7 +2,6 @@
 // a context on the test's connection (no module pair built).
 #include <gtest/gtest.h>
 
-#include "core/conexao/ContextoUnidade.h"
 #include "modules/tax/TotalizaNF.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
@@ -16,7 +15,7 @@ class TotalizaNF : public ConexaoBanco {
     auto outra = db.OpenAnother();
     for (const char *c : Comandos) outra->ExecuteDirect(QString::fromUtf8(c));
   }
-  void Totaliza(data::ClientDataSet &Capa) { ::TotalizaNF::Totaliza({&dm.SQLConnection, &dm, &apl}, Capa); }
+  void Totaliza(data::ClientDataSet &Capa) { ::TotalizaNF::Totaliza(Unidade(), Capa); }
   // A header packet of two records: only the first names the invoice.
   void Capa(data::ClientDataSet &cds, int Numero) {
     cds.AddField(QStringLiteral("EMPRESA"), data::FieldType::Integer);

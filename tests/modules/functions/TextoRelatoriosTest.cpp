@@ -72,7 +72,7 @@ TEST_F(TextoRelatorios, MestreEDetalheNaOrdemDosCamposComNomePadrao) {
 
   const QString nome = dir.path() + QStringLiteral("/1203202515.txt");
   const QString referencia =
-      qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/tests/modules/fixtures/texto_relatorio.txt");
+      qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/tests/modules/functions/fixtures/texto_relatorio.txt");
   ASSERT_TRUE(QFile::exists(referencia)) << referencia.toStdString();
   EXPECT_EQ(Bytes(nome), Bytes(referencia));
   EXPECT_EQ(cargas, 3);  // once for the header, once per master record

@@ -224,7 +224,7 @@ TEST_F(PartilhaICMS, UnidadeComSeuContexto) {
   QString forma = QStringLiteral("velha");
   double origemP = -1;
   f->sPvFormaCalcImpostosNT201503 = QStringLiteral("do módulo");
-  const TContextoUnidade ctx{&dm.SQLConnection, &dm, &apl};
+  const TContextoUnidade ctx = Unidade();
   Partilha p;
   // one sale of 900 + 100 of IPI to customer 10, under the form set before each call
   const auto Calcula = [&] {

@@ -12,7 +12,7 @@
 #include "modules/stock/parts/udmOficinaServer.h"
 #include "modules/stock/posting/udmPecaServer.h"
 #include "platform/data/ClientDataSet.h"
-#include "tests/modules/NotasEntradaFixture.h"
+#include "tests/modules/stock/NotasEntradaFixture.h"
 #include "tests/support/MensagensCallback.h"
 
 namespace {
