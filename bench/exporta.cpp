@@ -29,16 +29,19 @@
 #include <vector>
 
 #include "app/Inicio.h"
+#include "app/PartidaExporta.h"
+#include "app/ProgramaExporta.h"
 #include "app/frmExporta.h"
+#include "app/processo/BuscaIcu.h"
 #include "bench/support/Medidas.h"
 #include "bench/support/Processo.h"
 #include "components/grade/cxDBGridZyn.h"
-#include "core/configuracao/Instalacao.h"
 #include "modules/general/udmGeral.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DatabaseScripts.h"
 #include "platform/data/Provider.h"
+#include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 
 namespace {
@@ -59,18 +62,34 @@ QString ConsultaCrua(int Linhas) {
   return Consulta(Linhas).replace(QStringLiteral("#EMPRESA/REVENDA"), QStringLiteral("a.EMPRESA = 1 and a.REVENDA = 1"));
 }
 
-// One run of the form, from its creation to the CSV written (the connection it opens included),
-// with a mark at each step. Detalhe: afterwards, the column sizing again on its own, and the same
-// fetch raw and into a client dataset on one new connection (the engine then warm).
-int RodadaFormulario(QApplication &App, const QString &Pasta, int Linhas, bool Detalhe) {
-  Inicio::PreparaAplicacao(App);
-  bench::Marca("aplicacao");
-  Configuracao::DefineDiretorioExecutavel(Pasta);
+// One run of the program, started as main starts it (app/ProgramaExporta.h: the same steps in
+// the same order, the installation folder on its command line), from the process made to the CSV
+// written, with a mark at each step. Detalhe: afterwards, the column sizing again on its own, and
+// the same fetch raw and into a client dataset on one new connection (the engine then warm).
+int RodadaFormulario(int argc, char *argv[]) {
+  bench::Marca("main");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QString Pasta = QString::fromLocal8Bit(argv[2]);
+  const int Linhas = std::atoi(argv[3]);
+  bool Detalhe = false;
+  for (int i = 4; i < argc; ++i) Detalhe = Detalhe || std::strcmp(argv[i], "--detalhe") == 0;
+  QByteArray dirExecutavel = "--dir-executavel=" + QByteArray(argv[2]);
+  std::vector<char *> args(argv, argv + argc);
+  args.push_back(dirExecutavel.data());
+  int n = int(args.size());
+  args.push_back(nullptr);
+  Inicio::ReservaSinais();
+  dialogs::GuardedApplication app(n, args.data());
   dialogs::ScriptedDialogs dlg;
   dialogs::SetCurrent(&dlg);
+  TProgramaExporta programa;
+  if (const auto fim = IniciaPrograma(app, programa, [](const char *Etapa) { bench::Marca(Etapa); })) {
+    for (const auto &m : dlg.Shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
+    return *fim != 0 ? *fim : 1;
+  }
+  bench::Marca("conectado");
   {
-    TfrmExporta form;
-    bench::Marca("conectado");
+    TfrmExporta &form = *programa.Form;
     form.show();
     form.AbreArquivo = [&](const QString &, QString &a) {
       a = Pasta + "/consulta.sql";
@@ -92,12 +111,15 @@ int RodadaFormulario(QApplication &App, const QString &Pasta, int Linhas, bool D
     std::printf("linhas no resultado: %d; CSV de %lld bytes\n", udmGeral::dmGeral->cdsAux.RecordCount(),
                 QFile(Pasta + "/saida.csv").size());
     for (const auto &m : dlg.Shown()) std::printf("mensagem: %s\n", qPrintable(m.text));
+    std::printf("nomes de ICU respondidos pelo programa sem a busca do carregador: %ld\n", BuscaIcu::Recusados());
     if (!Detalhe) return 0;
     QElapsedTimer colunas;
     colunas.start();
     form.cxdbgrdResultado->AjustaTamanhoConteudo();
     std::printf("colunas ao conteudo, de novo e sozinhas: %.3f s\n", bench::Segundos(colunas));
   }
+  programa.Form.reset();
+  programa.Partida.reset();
   data::ConnectionParams p;
   p.database = Pasta + "/bench.fdb";
   auto conn = data::CreateConnection(p);
@@ -131,13 +153,9 @@ double MarcaMs(const std::vector<bench::TExecucao> &Execucoes, const char *Nome)
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  const bool formulario = argc >= 4 && std::strcmp(argv[1], "--formulario") == 0;
-  if (formulario) bench::Marca("main");
+  if (argc >= 4 && std::strcmp(argv[1], "--formulario") == 0) return RodadaFormulario(argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (formulario)
-    return RodadaFormulario(app, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
-                            app.arguments().contains(QStringLiteral("--detalhe")));
   const int linhas = argc > 1 && argv[1][0] != '-' ? std::atoi(argv[1]) : 1000000;
   const int rodadas = argc > 2 && argv[2][0] != '-' ? std::max(1, std::atoi(argv[2])) : 7;
   QTemporaryDir dir;
@@ -185,9 +203,10 @@ int main(int argc, char *argv[]) {
   std::printf("ultima rodada do formulario:\n%s", form.back().saida.constData());
   std::printf("%d linhas; medianas em ms desde o inicio do processo:\n", linhas);
   std::printf("  busca crua: conectado %.0f, fim %.0f\n", MarcaMs(crua, "conectado"), MarcaMs(crua, "fim"));
-  std::printf("  formulario: main %.0f, aplicacao %.0f, conectado %.0f, arquivo %.0f, executado %.0f, grade %.0f, "
-              "fim (CSV gravado) %.0f\n",
-              MarcaMs(form, "main"), MarcaMs(form, "aplicacao"), MarcaMs(form, "conectado"), MarcaMs(form, "arquivo"),
+  std::printf("  formulario: main %.0f, aplicacao %.0f, partida (conectado, modulos) %.0f, conectado (formulario "
+              "criado) %.0f, arquivo %.0f, executado %.0f, grade %.0f, fim (CSV gravado) %.0f\n",
+              MarcaMs(form, "main"), MarcaMs(form, "aplicacao"), MarcaMs(form, "partida"), MarcaMs(form, "conectado"),
+              MarcaMs(form, "arquivo"),
               MarcaMs(form, "executado"), MarcaMs(form, "grade"), MarcaMs(form, "fim"));
   bench::Relata("formulario de ponta a ponta / busca crua", pares, 1.4);
   std::vector<double> pico;

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 
 #include "app/Inicio.h"
+#include "app/PartidaExporta.h"
+#include "app/ProgramaExporta.h"
 #include "app/frmExporta.h"
 #include "components/campodata/DatePicker.h"
 #include "components/pesquisaregistro/FindRegistro.h"
@@ -89,7 +91,6 @@ int main(int argc, char *argv[]) {
   DialogosImpressos dlg;
   dialogs::SetCurrent(&dlg);
   Configuracao::DefineDiretorioExecutavel(dir);
-  Inicio::PreparaAplicacao(app);
   // An earlier file of the same name stays until the export renames a whole new one over it; the
   // run succeeded only when the file there is no longer that one.
   const auto Identidade = [&csv]() -> std::optional<std::pair<dev_t, ino_t>> {
@@ -99,10 +100,10 @@ int main(int argc, char *argv[]) {
   };
   const auto anterior = Identidade();
   {
-    TfrmExporta form(&app);
-    form.CriaModuloUsuarios(&app);
-    if (!form.Conectado()) return 1;
-    Inicio::LiberaSinais();
+    // The program's own start; a start that connected nothing exports nothing.
+    TProgramaExporta programa;
+    if (IniciaPrograma(app, programa) || !programa.Partida->Conectado()) return 1;
+    TfrmExporta &form = *programa.Form;
     form.show();
     form.AbreArquivo = [&](const QString &, QString &a) {
       a = arquivo;
