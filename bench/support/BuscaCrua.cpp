@@ -2,7 +2,8 @@
 // program that loads the database client and nothing else, attaches to the file as the program
 // does (UTF8, dialect 3), runs the statement in a read-only transaction and fetches every row
 // straight into one message buffer, converting no value. Its clock is the parent's (Processo.h):
-// starting the process, loading the engine and attaching count, as they do for the program.
+// starting the process, loading the engine and attaching count, as they do for the program. Like
+// the program, it answers the engine's search for ICU names that are not installed itself.
 //
 //   bench_busca_crua DATABASE SQL_FILE [USER]
 // Prints the marks "conectado" and "fim" and "linhas: N".
