@@ -107,6 +107,20 @@ TEST_F(Driver, ExemplosNoBancoDeDemonstracao) {
   }
 }
 
+// A folder without veltra.ini: the start would ask for the server's folder in a form nobody
+// answers here. The run ends, exporting nothing, instead of waiting for ever.
+TEST_F(Driver, PastaSemConfiguracaoTerminaSemExportar) {
+  QTemporaryDir vazia;
+  ASSERT_TRUE(vazia.isValid());
+  const QString saida = vazia.filePath("saida.csv");
+  const Execucao r = Roda(QStringLiteral(EXPORTA_DRIVER), {"--app-dir", vazia.path(), "--file",
+                                                           Exemplo("totais_por_revenda.sql"), "--pairs", "1.1",
+                                                           "--csv", saida});
+  EXPECT_EQ(r.codigo, 1) << r.mensagens.join('\n').toStdString();
+  EXPECT_FALSE(QFile::exists(saida));
+  EXPECT_FALSE(QFile::exists(vazia.filePath("veltra.ini")));
+}
+
 TEST_F(Driver, MensagensESemArquivoQuandoNadaExporta) {
   // A dated file without dates: the run is refused and so is the export of nothing.
   Execucao r = Exporta(Exemplo("vendas_por_periodo.sql"), "1.1");

@@ -6,6 +6,7 @@
 // SIGTERM and SIGINT are taken as the program takes them; "executando" goes to the standard error
 // once the query is running, and a termination request then ends the run without exporting.
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,7 +103,17 @@ int main(int argc, char *argv[]) {
   {
     // The program's own start; a start that connected nothing exports nothing.
     TProgramaExporta programa;
-    if (IniciaPrograma(app, programa) || !programa.Partida->Conectado()) return 1;
+    // Nobody is there to answer the start's own forms (the server's folder, asked when veltra.ini
+    // is missing): each is refused as it opens, and the start ends as it does for a user who
+    // cancels, instead of waiting for ever.
+    QTimer recusa;
+    QObject::connect(&recusa, &QTimer::timeout, [] {
+      if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
+    });
+    recusa.start(10);
+    const bool parou = IniciaPrograma(app, programa);
+    recusa.stop();
+    if (parou || !programa.Partida->Conectado()) return 1;
     TfrmExporta &form = *programa.Form;
     form.show();
     form.AbreArquivo = [&](const QString &, QString &a) {
