@@ -111,7 +111,7 @@ int main(int argc, char *argv[]) {
       if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
     });
     recusa.start(10);
-    const bool parou = IniciaPrograma(app, programa);
+    const auto parou = IniciaPrograma(app, programa);
     recusa.stop();
     if (parou || !programa.Partida->Conectado()) return 1;
     TfrmExporta &form = *programa.Form;
