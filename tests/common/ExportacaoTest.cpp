@@ -72,6 +72,23 @@ TTabelaTeste Amostra() {
   return t;
 }
 
+// The sample's rows again and again (5 x 4096 + 77 rows, each row's first text made long and
+// unique): about 15 MB of CSV, past the blocks the writers format on several threads and past
+// the steps at which they ask the kernel to start writing (8 MB).
+TTabelaTeste Grande() {
+  const TTabelaTeste amostra = Amostra();
+  TTabelaTeste grande;
+  grande.titulos = amostra.titulos;
+  const QString longo(700, u'x');
+  for (int i = 0; i < 5 * 4096 + 77; ++i) {
+    auto linha = amostra.textos[size_t(i % 3)];
+    linha[0] += QString::number(i) + longo;
+    grande.textos.push_back(linha);
+    grande.valores.push_back(amostra.valores[size_t(i % 3)]);
+  }
+  return grande;
+}
+
 QByteArray Le(const QString &arquivo) {
   QFile f(arquivo);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -357,18 +374,9 @@ TEST(Exportacao, FalhaOuCancelamentoNaoTocaOArquivoAnterior) {
 // a block stops the threads and leaves the older file.
 TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   QTemporaryDir dir;
-  const TTabelaTeste amostra = Amostra();
-  TTabelaTeste grande;
-  grande.titulos = amostra.titulos;
-  // Rows long enough that the files pass the steps at which the writers ask the kernel to start
-  // writing (8 MB) well before the rows where the export below fails.
-  const QString longo(700, u'x');
-  for (int i = 0; i < 5 * 4096 + 77; ++i) {
-    auto linha = amostra.textos[size_t(i % 3)];
-    linha[0] += QString::number(i) + longo;
-    grande.textos.push_back(linha);
-    grande.valores.push_back(amostra.valores[size_t(i % 3)]);
-  }
+  // The files pass the steps at which the writers ask the kernel to start writing well before
+  // the rows where the export below fails.
+  TTabelaTeste grande = Grande();
   const auto grava = [&](bool concorrente, const char *nome, auto &&escreve) {
     grande.concorrente = concorrente;
     std::vector<int> avisos;
@@ -423,16 +431,7 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
 // is reported with its cause, on one thread or on several, and the older file stays whole.
 TEST(Exportacao, GravacaoQueFalhaNoMeioDeixaOArquivoAnterior) {
   QTemporaryDir dir;
-  const TTabelaTeste amostra = Amostra();
-  TTabelaTeste grande;
-  grande.titulos = amostra.titulos;
-  const QString longo(700, u'x');
-  for (int i = 0; i < 5 * 4096 + 77; ++i) {  // about 15 MB of CSV
-    auto linha = amostra.textos[size_t(i % 3)];
-    linha[0] += QString::number(i) + longo;
-    grande.textos.push_back(linha);
-    grande.valores.push_back(amostra.valores[size_t(i % 3)]);
-  }
+  TTabelaTeste grande = Grande();
   const QString arquivo = dir.filePath(QStringLiteral("a.csv"));
   {
     QFile f(arquivo);
