@@ -657,7 +657,8 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
       }
     }
   };
-  const auto storeRaw = [&](const Plan &p, const char *r, bool atStatement) {
+  // Inlined where it is called, as the loop's body it was: a call per value costs a load of many rows.
+  const auto storeRaw = [&](const Plan &p, const char *r, bool atStatement) __attribute__((always_inline)) {
     if (RowBuffer::IsNull(r, p.at)) {
       p.col->PushNull();
       return;
@@ -683,7 +684,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
     }
   };
   auto &base = rows_->base;
-  const auto endRow = [&](std::uint32_t row) {
+  const auto endRow = [&](std::uint32_t row) __attribute__((always_inline)) {
     rows_->status.PushBack(kLive);
     ++rows_->count;
     base.push_back(row);
@@ -698,7 +699,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
   });
   bool fetched = false;  // the statement has answered its last row
   if (rawOnly) {
-    const auto storeRow = [&](const char *r, bool atStatement) {
+    const auto storeRow = [&](const char *r, bool atStatement) __attribute__((always_inline)) {
       const std::uint32_t row = rows_->count;
       for (const Plan &p : plans) {
         if (p.raw != Raw::Off)
