@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,13 @@ using namespace data::detail;
 namespace {
 
 int Threads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// The threads once a joined one has left the list: the kernel drops it there a moment after the
+// join returns. A thread left running stays in it.
+int ThreadsAfterJoin(int expected) {
+  for (int i = 0; i < 200 && Threads() != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return Threads();
+}
 
 }  // namespace
 
@@ -51,7 +60,7 @@ TEST(LoadPipeline, RowsInOrderAndTheFirstFailureInRowOrder) {
   {
     // Once before counting threads: a tool that watches threads (a sanitizer) starts its own with
     // the first one.
-    char warm[1];
+    char warm[1] = {};
     bool once = true;
     LoadPipelined([&] { return std::exchange(once, false); }, warm, 1, [](const char *, size_t) {});
   }
@@ -102,14 +111,14 @@ TEST(LoadPipeline, RowsInOrderAndTheFirstFailureInRowOrder) {
     if (c.storeFailsAt >= 0) {
       EXPECT_LE(fetched, c.storeFailsAt + long((c.chunks + 1) * kChunk));
     }
-    EXPECT_EQ(Threads(), threads);
+    EXPECT_EQ(ThreadsAfterJoin(threads), threads);
   }
   settings = before;
 }
 
 TEST(LoadPipeline, ARowOfUnknownSizeIsLeftToTheCaller) {
   bool fetched = false;
-  char row[1];
+  char row[1] = {};
   EXPECT_FALSE(LoadPipelined([&] { return fetched = true; }, row, 0, [](const char *, size_t) {}));
   EXPECT_FALSE(fetched);
 }
