@@ -12,6 +12,7 @@
 
 #include "platform/data/ColumnStore.h"
 #include "platform/data/FilterExpr.h"
+#include "platform/data/LoadPipeline.h"
 #include "platform/data/Provider.h"
 #include "platform/data/RowBuffer.h"
 #include "platform/data/ValueText.h"
@@ -639,36 +640,95 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
   }
   const bool anyGeneric = std::any_of(plans.begin(), plans.end(), [](const Plan &p) { return p.how == Load::Generic; });
 
+  // What the statement's getter gives for a scaled value, for the message that refuses it: read
+  // from the statement while its row is the one stored, from the copy of the row once the fetch
+  // has gone on (a load over two threads).
+  const auto scaledText = [&](const Plan &p, const char *r, bool atStatement) {
+    if (atStatement) return st.GetValue(p.src).toString();
+    const ColumnInfo &c = cols[size_t(p.src)];
+    const std::int64_t v = RowBuffer::Int(r, p.at);
+    switch (c.type) {
+      case FieldType::SmallInt: case FieldType::Integer: return QVariant(std::int32_t(v)).toString();
+      case FieldType::LargeInt: return QVariant(qlonglong(v)).toString();
+      default: {
+        double d = double(v);
+        for (int i = 0; i < c.scale; ++i) d /= 10.0;
+        return QVariant(d).toString();
+      }
+    }
+  };
+  // Inlined where it is called, as the loop's body it was: a call per value costs a load of many rows.
+  const auto storeRaw = [&](const Plan &p, const char *r, bool atStatement) __attribute__((always_inline)) {
+    if (RowBuffer::IsNull(r, p.at)) {
+      p.col->PushNull();
+      return;
+    }
+    switch (p.raw) {
+      case Raw::Text: p.col->PushStored<Storage::Text>(RowBuffer::Text(r, p.at)); break;
+      case Raw::I32: p.col->PushStored<Storage::I32>(RowBuffer::Int(r, p.at)); break;
+      case Raw::I64: p.col->PushStored<Storage::I64>(RowBuffer::Int(r, p.at)); break;
+      case Raw::Scaled: {
+        long long v = 0;
+        if (__builtin_mul_overflow(RowBuffer::Int(r, p.at), p.factor, &v))
+          ForaDaFaixa(scaledText(p, r, atStatement), fields_[size_t(&p - plans.data())]->FieldName());
+        p.col->PushStored<Storage::I64>(v);
+        break;
+      }
+      case Raw::F64: p.col->PushStored<Storage::F64>(RowBuffer::Float(r, p.at)); break;
+      case Raw::Date:
+        p.col->PushStored<Storage::I32>(std::int64_t(std::trunc(RowBuffer::DateTime(r, p.at))));
+        break;
+      case Raw::Time: p.col->PushStored<Storage::F64>(RowBuffer::DateTime(r, p.at)); break;
+      case Raw::Bool: p.col->PushStored<Storage::I8>(RowBuffer::Int(r, p.at) != 0 ? 1 : 0); break;
+      case Raw::Off: break;
+    }
+  };
   auto &base = rows_->base;
+  const auto endRow = [&](std::uint32_t row) __attribute__((always_inline)) {
+    rows_->status.PushBack(kLive);
+    ++rows_->count;
+    base.push_back(row);
+    rows_->rankValid = false;
+  };
   std::optional<detail::LoadScope> loading(std::in_place);
-  while (st.Fetch()) {
+  // Where every value comes from the row buffer, a large result is stored on a second thread
+  // while this one fetches (LoadPipeline.h); its first rows are stored here, so that a small one
+  // never pays for the thread.
+  const bool rawOnly = buffer && buffer->length > 0 && std::all_of(plans.begin(), plans.end(), [](const Plan &p) {
+    return p.raw != Raw::Off || p.how == Load::None;
+  });
+  bool fetched = false;  // the statement has answered its last row
+  if (rawOnly) {
+    const auto storeRow = [&](const char *r, bool atStatement) __attribute__((always_inline)) {
+      const std::uint32_t row = rows_->count;
+      for (const Plan &p : plans) {
+        if (p.raw != Raw::Off)
+          storeRaw(p, r, atStatement);
+        else
+          p.col->PushNull();
+      }
+      endRow(row);
+    };
+    const size_t inlineRows = detail::LoadPipelineSettings().inlineRows;
+    for (size_t n = 0; !fetched && n < inlineRows; ++n) {
+      if (st.Fetch())
+        storeRow(buffer->data, true);
+      else
+        fetched = true;
+    }
+    const size_t length = buffer->length;
+    // On a single processor the two threads would only take turns.
+    if (!fetched && detail::UsableProcessors() > 1)
+      fetched = detail::LoadPipelined([&st] { return st.Fetch(); }, buffer->data, length,
+                                      [&](const char *rows, size_t count) {
+                                        for (size_t i = 0; i < count; ++i) storeRow(rows + i * length, false);
+                                      });
+  }
+  while (!fetched && st.Fetch()) {
     const std::uint32_t row = rows_->count;
     for (const Plan &p : plans) {
       if (p.raw != Raw::Off) {
-        const char *r = buffer->data;
-        if (RowBuffer::IsNull(r, p.at)) {
-          p.col->PushNull();
-          continue;
-        }
-        switch (p.raw) {
-          case Raw::Text: p.col->PushStored<Storage::Text>(RowBuffer::Text(r, p.at)); break;
-          case Raw::I32: p.col->PushStored<Storage::I32>(RowBuffer::Int(r, p.at)); break;
-          case Raw::I64: p.col->PushStored<Storage::I64>(RowBuffer::Int(r, p.at)); break;
-          case Raw::Scaled: {
-            long long v = 0;
-            if (__builtin_mul_overflow(RowBuffer::Int(r, p.at), p.factor, &v))
-              ForaDaFaixa(st.GetValue(p.src).toString(), fields_[size_t(&p - plans.data())]->FieldName());
-            p.col->PushStored<Storage::I64>(v);
-            break;
-          }
-          case Raw::F64: p.col->PushStored<Storage::F64>(RowBuffer::Float(r, p.at)); break;
-          case Raw::Date:
-            p.col->PushStored<Storage::I32>(std::int64_t(std::trunc(RowBuffer::DateTime(r, p.at))));
-            break;
-          case Raw::Time: p.col->PushStored<Storage::F64>(RowBuffer::DateTime(r, p.at)); break;
-          case Raw::Bool: p.col->PushStored<Storage::I8>(RowBuffer::Int(r, p.at) != 0 ? 1 : 0); break;
-          case Raw::Off: break;
-        }
+        storeRaw(p, buffer->data, true);
         continue;
       }
       if (p.how == Load::None || p.how == Load::Generic || st.IsNull(p.src)) {
@@ -697,10 +757,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
         default: break;
       }
     }
-    rows_->status.PushBack(kLive);
-    ++rows_->count;
-    base.push_back(row);
-    rows_->rankValid = false;
+    endRow(row);
     if (anyGeneric) {
       for (size_t i = 0; i < plans.size(); ++i) {
         if (plans[i].how != Load::Generic || st.IsNull(plans[i].src)) continue;

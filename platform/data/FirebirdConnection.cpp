@@ -441,6 +441,7 @@ class FirebirdStatement final : public Statement {
   }
   const RowBuffer *Buffer() const override {
     rows_.data = p_.outBuf.data();
+    rows_.length = p_.outBuf.size();
     rows_.values.clear();
     for (const OutColumn &c : p_.out) rows_.values.push_back(c.value);
     return &rows_;

@@ -42,6 +42,7 @@ struct RowBuffer {
   };
 
   const char *data = nullptr;
+  size_t length = 0;  // bytes of the row, all values in them; 0 where the driver does not say
   std::vector<Value> values;
 
   static constexpr int kDateOffset = 15018;                // a Date of 30/12/1899 (day 0 of TDateTime)

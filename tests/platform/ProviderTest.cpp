@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/LoadPipeline.h"
 #include "platform/data/Provider.h"
+#include "platform/data/RowBuffer.h"
 #include "tests/support/TestDatabase.h"
 
 using namespace data;
@@ -391,4 +397,187 @@ TEST_F(ProviderTest, LoadingFromTheRowBufferGivesWhatTheGettersGive) {
       EXPECT_EQ(e.Message(), QStringLiteral("Valor '999999999999999' fora da faixa do campo 'V'"));
     }
   }
+}
+
+namespace {
+
+// Loads on one thread or over two (LoadPipeline.h) for as long as it lives; the settings as they
+// were afterwards.
+class ComoCarrega {
+ public:
+  // chunkRows 0: every row on the calling thread. Otherwise chunks of chunkRows rows of rowBytes
+  // each, after inlineRows rows stored on the calling thread.
+  ComoCarrega(size_t rowBytes, size_t chunkRows, size_t inlineRows = 0) : antes_(detail::LoadPipelineSettings()) {
+    detail::LoadPipelineOptions &o = detail::LoadPipelineSettings();
+    o.inlineRows = chunkRows == 0 ? ~size_t(0) : inlineRows;
+    o.chunkBytes = chunkRows * rowBytes;
+    o.chunks = 2;
+  }
+  ~ComoCarrega() { detail::LoadPipelineSettings() = antes_; }
+  ComoCarrega(const ComoCarrega &) = delete;
+  ComoCarrega &operator=(const ComoCarrega &) = delete;
+
+ private:
+  detail::LoadPipelineOptions antes_;
+};
+
+}  // namespace
+
+// A large result is stored on a second thread from copies of the fetched rows: whatever the count
+// of rows against the chunk's, with text, nulls and rescaled values in several columns, it is the
+// dataset a load on one thread gives, and a failure in the middle is the one that load raises.
+class CargaEmDuasThreads : public ProviderTest {
+ protected:
+  void SetUp() override {
+    ProviderTest::SetUp();
+    Connection &c = db_->Connection();
+    c.ExecuteDirect(QStringLiteral(
+        "create table LINHAS (ID integer, NOME varchar(30), SIGLA char(3), PRECO numeric(15,2), QTD numeric(9,3), "
+        "GRANDE bigint, DIA date, MOMENTO timestamp, ATIVO boolean, DUPLO double precision)"));
+    c.ExecuteDirect(QStringLiteral(
+        "execute block as declare i integer = 1; begin while (i <= 40) do begin "
+        "insert into LINHAS values (:i, iif(mod(:i, 3) = 0, null, 'Linha ' || :i || ' ação'), "
+        "iif(mod(:i, 4) = 0, null, 'é' || mod(:i, 10)), iif(mod(:i, 5) = 0, null, :i * 12.34 - 100), "
+        "iif(mod(:i, 6) = 0, null, :i / 8.0), iif(mod(:i, 7) = 0, null, :i * 1000000000), "
+        "iif(mod(:i, 2) = 0, null, dateadd(:i day to date '2024-02-20')), "
+        "dateadd(:i * 3600 second to timestamp '1899-12-29 06:00:00'), mod(:i, 2) = 1, :i * -0.25); "
+        "i = i + 1; end end"));
+  }
+  // Bytes of a row of the statement as the driver holds it.
+  size_t BytesPorLinha(const QString &sql) {
+    auto st = db_->Connection().Prepare(sql);
+    st->Execute();
+    const size_t n = st->Buffer() ? st->Buffer()->length : 0;
+    st->CloseCursor();
+    return n;
+  }
+  static void Campos(ClientDataSet &ds) {
+    ds.AddField(QStringLiteral("ID"), FieldType::BCD, 2);
+    ds.AddField(QStringLiteral("NOME"), FieldType::String, 30);
+    ds.AddField(QStringLiteral("SIGLA"), FieldType::String, 3);
+    ds.AddField(QStringLiteral("PRECO"), FieldType::BCD, 4);
+    ds.AddField(QStringLiteral("QTD"), FieldType::Float);
+    ds.AddField(QStringLiteral("GRANDE"), FieldType::LargeInt);
+    ds.AddField(QStringLiteral("DIA"), FieldType::DateTime);
+    ds.AddField(QStringLiteral("MOMENTO"), FieldType::Date);
+    ds.AddField(QStringLiteral("ATIVO"), FieldType::Boolean);
+    ds.AddField(QStringLiteral("DUPLO"), FieldType::Float);
+  }
+  // The statement's rows into ds; the failure's text, "" when none.
+  QString Carrega(ClientDataSet &ds, const QString &sql) {
+    auto st = db_->Connection().Prepare(sql);
+    st->Execute();
+    try {
+      ds.LoadFromStatement(*st);
+    } catch (const DatabaseError &e) {
+      return QStringLiteral("DatabaseError: ") + e.ServerMessage();
+    } catch (const DataError &e) {
+      return QStringLiteral("DataError: ") + e.Message();
+    }
+    return {};
+  }
+};
+
+TEST_F(CargaEmDuasThreads, OsMesmosDadosDeUmaThread) {
+  const QString todas = QStringLiteral("select * from LINHAS where ID <= %1 order by ID");
+  const size_t bytes = BytesPorLinha(todas.arg(1));
+  ASSERT_GT(bytes, 0u);
+  constexpr size_t kPorBloco = 3;
+  struct Caso {
+    int linhas;
+    size_t antes;  // rows stored on the calling thread before the second one starts
+  };
+  const Caso casos[] = {{0, 0}, {1, 0}, {int(kPorBloco), 0}, {int(kPorBloco) + 1, 0}, {40, 0}, {40, 2}, {2, 2}, {3, 2}};
+  for (const bool comCampos : {false, true})
+    for (const Caso &caso : casos) {
+      SCOPED_TRACE(QStringLiteral("%1 linhas, %2 antes, %3").arg(caso.linhas).arg(caso.antes).arg(comCampos ? "campos persistentes" : "campos do comando").toStdString());
+      const QString sql = todas.arg(caso.linhas);
+      ClientDataSet umaThread(QStringLiteral("cdsUma")), duas(QStringLiteral("cdsDuas"));
+      if (comCampos) {
+        Campos(umaThread);
+        Campos(duas);
+      }
+      {
+        ComoCarrega como(bytes, 0);
+        ASSERT_EQ(Carrega(umaThread, sql), QString());
+      }
+      {
+        ComoCarrega como(bytes, kPorBloco, caso.antes);
+        ASSERT_EQ(Carrega(duas, sql), QString());
+      }
+      ASSERT_EQ(duas.RecordCount(), caso.linhas);
+      EXPECT_EQ(Diferencas(umaThread, duas), QString());
+      // The dataset works on as after any load: a new row and a search.
+      duas.Append();
+      duas.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("nova"));
+      duas.Post();
+      EXPECT_EQ(duas.RecordCount(), caso.linhas + 1);
+      if (caso.linhas >= 2) {
+        EXPECT_TRUE(duas.Locate(QStringLiteral("NOME"), QStringLiteral("Linha 2 ação")));
+      }
+    }
+}
+
+TEST_F(CargaEmDuasThreads, FalhaNoMeioComoEmUmaThread) {
+  Connection &c = db_->Connection();
+  c.ExecuteDirect(QStringLiteral("update LINHAS set GRANDE = 999999999999999 where ID = 20"));
+  struct Caso {
+    const char *nome;
+    QString sql;
+    const char *campo;  // a persistent field of 4 decimals on this column
+    const char *erro;   // the start of the failure's text
+  };
+  const Caso casos[] = {
+      // The engine evaluates the division as it fetches the row: the fetch fails in the middle.
+      {"busca", QStringLiteral("select ID, NOME, 100 / (ID - 17) as Q from LINHAS"), nullptr, "DatabaseError: "},
+      {"inteiro fora da faixa", QStringLiteral("select ID, NOME, GRANDE from LINHAS order by ID"), "GRANDE",
+       "DataError: Valor '999999999999999' fora da faixa do campo 'GRANDE'"},
+      {"decimal fora da faixa", QStringLiteral("select ID, NOME, cast(iif(ID = 23, 90000000000000000.00, PRECO) as numeric(18,2)) as PRECO "
+                      "from LINHAS order by ID"),
+       "PRECO",
+       "DataError: Valor "},
+  };
+  for (const Caso &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const size_t bytes = BytesPorLinha(caso.sql);
+    ASSERT_GT(bytes, 0u);
+    QString erros[2];
+    for (int duas = 0; duas < 2; ++duas) {
+      ClientDataSet ds(QStringLiteral("cdsFalha"));
+      if (caso.campo) {
+        ds.AddField(QStringLiteral("ID"), FieldType::Integer);
+        ds.AddField(QStringLiteral("NOME"), FieldType::String, 30);
+        ds.AddField(QString::fromUtf8(caso.campo), FieldType::BCD, 4);
+      }
+      ComoCarrega como(bytes, duas ? 3 : 0);
+      erros[duas] = Carrega(ds, caso.sql);
+    }
+    EXPECT_TRUE(erros[0].startsWith(QString::fromUtf8(caso.erro))) << erros[0].toStdString();
+    EXPECT_EQ(erros[1], erros[0]);
+  }
+}
+
+// Stopped from another thread while it fetches, as Esc stops the form's query: the load ends with
+// the engine's failure, and its second thread with it.
+TEST_F(CargaEmDuasThreads, CanceladaDeOutraThread) {
+  Connection &c = db_->Connection();
+  ASSERT_TRUE(c.CanCancel());
+  const QString sql = QStringLiteral("select A.RDB$TYPE_NAME, B.RDB$TYPE, C.RDB$CHARACTER_SET_NAME from RDB$TYPES A, RDB$TYPES B, RDB$CHARACTER_SETS C");
+  ComoCarrega como(BytesPorLinha(sql), 64);
+  ClientDataSet ds(QStringLiteral("cdsCancelada"));
+  std::atomic<bool> terminou{false};
+  QString erro;
+  std::thread carga([&] {
+    erro = Carrega(ds, sql);
+    terminou = true;
+  });
+  const auto inicio = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!terminou && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(60)) {
+    c.CancelOperation();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  carga.join();
+  EXPECT_TRUE(erro.startsWith(QStringLiteral("DatabaseError: "))) << erro.toStdString();
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
 }
