@@ -1,9 +1,11 @@
 #include "app/PartidaExporta.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <exception>
 
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/AberturaAntecipada.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/ModulosServidor.h"
 #include "modules/functions/udmFuncoesGerais.h"
@@ -12,9 +14,14 @@
 #include "modules/general/udmGeralBD.h"
 #include "platform/dialogs/Dialogs.h"
 
-TPartidaExporta::TPartidaExporta(QObject *Dono) { Cria(Dono); }
+TPartidaExporta::TPartidaExporta(QObject *Dono, TConexao Conexao) {
+  Cria(Dono);
+  if (Conexao == TConexao::Imediata) Conecta();
+}
 
 TPartidaExporta::~TPartidaExporta() {
+  // A connection opened ahead and never taken is closed before anything it might reach goes.
+  abertura_.reset();
   // The server modules lean on the shared connection: they go before it.
   ModulosServidor::Libera();
   // The general modules lean on the connection module and the context: they go first.
@@ -39,10 +46,27 @@ void TPartidaExporta::Cria(QObject *Dono) {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     return;
   }
+  // The parameters are known: the engine starts and attaches while the modules are made (and the
+  // main form, when the caller puts off Conecta). TdmGeral::ConexaoOK's Open takes what it got,
+  // its failure included, which then takes the same road as one met there.
+  try {
+    abertura_ = std::make_unique<TAberturaAntecipada>(dm->SQLConnection.ParametrosMotor());
+  } catch (const std::exception &) {
+    // no driver for these settings: ConexaoOK meets it and says so
+  }
   modulos_.push_back(new TdmGeral(Dono));
   modulos_.push_back(new TdmFuncoesGerais(Dono));
   modulos_.push_back(new TdmGeralBD(Dono));
   ModulosServidor::Cria(dm->SQLConnection);
+  aConectar_ = true;
+}
+
+void TPartidaExporta::Conecta() {
+  if (!aConectar_) return;
+  aConectar_ = false;
+  // Whatever ConexaoOK made of it, the connection opened ahead is not wanted any longer.
+  const auto semAbertura = qScopeGuard([this] { abertura_.reset(); });
+  TAplicacao *apl = UAplicacao::Aplicacao;
   if (!udmGeral::dmGeral->ConexaoOK() || !apl->VersaoBDValida()) {
     terminar_ = true;
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

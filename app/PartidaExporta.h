@@ -6,14 +6,22 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "app/ServicosExporta.h"
 
+class TAberturaAntecipada;
+
 class TPartidaExporta final : public TConsultasExporta {
  public:
-  explicit TPartidaExporta(QObject *Dono);
+  // Adiada: the creation stops before the connection is opened (the engine opens it meanwhile on a
+  // thread of its own, see TAberturaAntecipada), so that the caller builds what does not need it;
+  // Conecta then goes on where it stopped. Imediata: the whole start-up at once.
+  enum class TConexao { Imediata, Adiada };
+  explicit TPartidaExporta(QObject *Dono, TConexao Conexao = TConexao::Imediata);
   ~TPartidaExporta() override;
+  void Conecta();
   TPartidaExporta(const TPartidaExporta &) = delete;
   TPartidaExporta &operator=(const TPartidaExporta &) = delete;
 
@@ -48,5 +56,7 @@ class TPartidaExporta final : public TConsultasExporta {
  private:
   void Cria(QObject *Dono);
   bool conectado_ = false, terminar_ = false;
+  bool aConectar_ = false;                     // Cria stopped before the connection
+  std::unique_ptr<TAberturaAntecipada> abertura_;  // until Conecta has opened the connection
   std::vector<QPointer<QObject>> modulos_;  // in creation order; freed in reverse
 };

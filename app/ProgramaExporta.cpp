@@ -47,15 +47,18 @@ std::optional<int> IniciaPrograma(QApplication &App, TProgramaExporta &Programa,
   auto &partida = Programa.Partida;
   auto &form = Programa.Form;
   // A failure the start-up did not expect is shown and ends the program.
+  // The form's widgets need neither the connection nor the modules: they are made while the
+  // engine attaches, and the start-up goes on over them. Nothing is shown before it has ended.
   if (!dialogs::Guarded([&] {
-        partida = std::make_unique<TPartidaExporta>(&App);
-        etapa("partida");
+        partida = std::make_unique<TPartidaExporta>(&App, TPartidaExporta::TConexao::Adiada);
         fontes.Espera();
         form = std::make_unique<TfrmExporta>(partida->Servicos());
+        etapa("formulario");
+        partida->Conecta();
+        etapa("partida");
       }))
     return 1;
   partida->CriaModuloUsuarios(&App);
-  etapa("formulario");
   if (partida->Terminar()) return 1;
   Inicio::LiberaSinais();
   // Asked to end while starting: the loop is not entered.

@@ -21,11 +21,12 @@ struct TProgramaExporta {
   std::unique_ptr<TfrmExporta> Form;
 };
 
-// Prepares the application and its termination signals, brings up the framework (the connection
-// and the modules), creates the main form handed its services and the users module, then gives the
-// signals back. The exit code when the program must end without showing the form (a failure
-// already shown, the start-up's own end, an end asked for meanwhile); nothing when the form is
-// ready. Etapa, when given, hears the name of each step as it ends: "aplicacao" (the application
-// prepared), "partida" (connected, modules made) and "formulario" (the form made).
+// Prepares the application and its termination signals, brings up the framework (the modules,
+// then the main form handed its services while the engine attaches, then the connection), creates
+// the users module, then gives the signals back. The exit code when the program must end without
+// showing the form (a failure already shown, the start-up's own end, an end asked for meanwhile);
+// nothing when the form is ready. Etapa, when given, hears the name of each step as it ends:
+// "aplicacao" (the application prepared), "formulario" (the modules and the form made) and
+// "partida" (connected).
 std::optional<int> IniciaPrograma(QApplication &App, TProgramaExporta &Programa,
                                   const std::function<void(const char *)> &Etapa = {});

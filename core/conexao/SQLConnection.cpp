@@ -1,6 +1,7 @@
 #include "core/conexao/SQLConnection.h"
 
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/AberturaAntecipada.h"
 #include "core/conexao/AposConectar.h"
 
 namespace {
@@ -55,8 +56,12 @@ data::ConnectionParams TSQLConnection::ParametrosMotor() const {
 void TSQLConnection::Open() {
   if (IsOpen()) return;
   const data::ConnectionParams p = ParametrosMotor();
-  auto motor = data::CreateConnection(p);
-  motor->Open();
+  // The start-up may have opened this very connection ahead, on a thread of its own.
+  std::unique_ptr<data::Connection> motor = TAberturaAntecipada::Toma(p);
+  if (!motor) {
+    motor = data::CreateConnection(p);
+    motor->Open();
+  }
   motor_ = std::move(motor);
   params_ = p;
   if (AfterConnect) AfterConnect(*this);

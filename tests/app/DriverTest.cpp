@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "app/PartidaExporta.h"
+#include "app/ProgramaExporta.h"
 #include "app/frmExporta.h"
 #include "common/UVariaveis.h"
 #include "components/grade/cxDBGridZyn.h"
@@ -374,18 +376,31 @@ TEST_F(Driver, SegundaPartidaDizQueOBancoEstaAberto) {
   dialogs::ScopedDialogs escopo{dlg};
   Configuracao::DefineDiretorioExecutavel(pasta_->path());
   const auto semPasta = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
-  {
-    TfrmExporta form;
-    EXPECT_FALSE(form.Conectado());
-    EXPECT_TRUE(form.Terminar());
+  // The form that brings the framework up itself, and the program's own start, which makes the
+  // form while the engine attaches: the failure met on the way is said alike, and the program's
+  // start ends without showing the form.
+  for (const bool programa : {false, true}) {
+    SCOPED_TRACE(programa ? "IniciaPrograma" : "TfrmExporta");
+    dlg.Clear();
+    if (programa) {
+      TProgramaExporta p;
+      EXPECT_EQ(IniciaPrograma(*qApp, p), std::optional<int>(1));
+      ASSERT_TRUE(p.Partida && p.Form);
+      EXPECT_FALSE(p.Partida->Conectado());
+      EXPECT_FALSE(p.Form->isVisible());
+    } else {
+      TfrmExporta form;
+      EXPECT_FALSE(form.Conectado());
+      EXPECT_TRUE(form.Terminar());
+    }
+    ASSERT_EQ(dlg.Shown().size(), 1);
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.Last().text,
+              QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados.\r\nO arquivo do banco de dados "
+                                "[%1] está aberto por outro programa (o Qelvadi já está aberto nesta máquina?). "
+                                "Feche-o e abra o Qelvadi novamente.")
+                  .arg(pasta_->path() + "/demo.fdb"));
   }
-  ASSERT_EQ(dlg.Shown().size(), 1);
-  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(dlg.Last().text,
-            QString::fromUtf8("[Erro 2004] Não consegui conectar com o banco de dados.\r\nO arquivo do banco de dados [%1] "
-                              "está aberto por outro programa (o Qelvadi já está aberto nesta máquina?). Feche-o e "
-                              "abra o Qelvadi novamente.")
-                .arg(pasta_->path() + "/demo.fdb"));
 
   primeiro.terminate();
   ASSERT_TRUE(primeiro.waitForFinished(20000));

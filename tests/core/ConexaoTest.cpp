@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/conexao/AberturaAntecipada.h"
 #include "core/conexao/AposConectar.h"
 #include "core/conexao/prxVeltra.h"
 #include "platform/data/DatabaseScripts.h"
@@ -154,6 +155,90 @@ TEST(ConexaoFalhas, ConexaoQueNaoAbreDaOErroNumerado) {
     }
     EXPECT_FALSE(dm.SQLConnection.Connected());
   }
+}
+
+// The start-up's connection opened ahead on a thread of its own: the connection module's Open
+// takes it for the very same parameters only, once; with other parameters it opens its own, and
+// the one opened ahead is closed when its owner goes.
+TEST(ConexaoAntecipada, TomadaSoPelosMesmosParametros) {
+  testsupport::TestDatabase db;
+  Contexto ctx;
+  ctx.apl.SetBancoDados(QStringLiteral("INTERBASE"));
+  ctx.apl.SetDataBase(db.Path());
+  TdmConexao dm;
+  dm.AtribuiConexao();
+  const data::ConnectionParams params = dm.SQLConnection.ParametrosMotor();
+  // The user attachments to the file, seen from one more of them.
+  const auto anexos = [&] {
+    auto c = db.OpenAnother();
+    auto st = c->Prepare(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0"));
+    st->Execute();
+    return st->Fetch() ? st->GetValue(0).toInt() : -1;
+  };
+  for (const bool mesmos : {true, false}) {
+    SCOPED_TRACE(mesmos ? "the same parameters" : "another user");
+    data::ConnectionParams antes = params;
+    if (!mesmos) antes.user = QStringLiteral("OUTRO");
+    int comAbertura = 0;
+    {
+      TAberturaAntecipada abertura(antes);
+      ASSERT_TRUE(abertura.Iniciada());
+      dm.Conecta();
+      EXPECT_EQ(dm.ExecutaSQLInteger(QStringLiteral("select count(*) from DUAL")), 1);
+      EXPECT_EQ(dm.ExecutaSQLString(QStringLiteral("select CURRENT_USER from RDB$DATABASE")).trimmed(), "SYSDBA");
+      if (mesmos) EXPECT_EQ(TAberturaAntecipada::Toma(antes), nullptr) << "handed out twice";
+      comAbertura = anexos();
+    }
+    EXPECT_EQ(anexos(), mesmos ? comAbertura : comAbertura - 1);
+    EXPECT_TRUE(dm.SQLConnection.Connected());
+    dm.SQLConnection.Close();
+  }
+}
+
+// A failure met ahead is the one the connection module's own opening meets, raised on the
+// thread that asked; the next opening tries again by itself.
+TEST(ConexaoAntecipada, FalhaDaAberturaEAMesmaDaConexao) {
+  QTemporaryDir dir;
+  Contexto ctx;
+  ctx.apl.SetBancoDados(QStringLiteral("INTERBASE"));
+  ctx.apl.SetDataBase(dir.filePath(QStringLiteral("nao-existe.fdb")));
+  TdmConexao dm;
+  dm.AtribuiConexao();
+  const auto falha = [&dm] {
+    try {
+      dm.Conecta();
+    } catch (const EErroConexao &e) {
+      return QStringList{e.Message(), e.Detalhe(), e.Motivo()};
+    }
+    return QStringList{};
+  };
+  const QStringList semAbertura = falha();
+  ASSERT_EQ(semAbertura.size(), 3);
+  EXPECT_EQ(semAbertura[2], QStringLiteral("O arquivo do banco de dados [%1] não existe.")
+                                .arg(dir.filePath(QStringLiteral("nao-existe.fdb"))));
+  TAberturaAntecipada abertura(dm.SQLConnection.ParametrosMotor());
+  ASSERT_TRUE(abertura.Iniciada());
+  EXPECT_EQ(falha(), semAbertura);
+  EXPECT_EQ(falha(), semAbertura);
+  EXPECT_FALSE(dm.SQLConnection.Connected());
+}
+
+// Nothing is started for a connection bound to the thread that opens it, nor while another
+// one is waiting to be taken.
+TEST(ConexaoAntecipada, SoParaOClienteDoMotorEUmaDeCadaVez) {
+  data::ConnectionParams sqlServer;
+  sqlServer.kind = QStringLiteral("SQLSERVER");
+  sqlServer.hostName = QStringLiteral("127.0.0.1,1");
+  sqlServer.database = QStringLiteral("banco");
+  EXPECT_FALSE(TAberturaAntecipada(sqlServer).Iniciada());
+  QTemporaryDir dir;
+  data::ConnectionParams firebird;
+  firebird.database = dir.filePath(QStringLiteral("nao-existe.fdb"));
+  TAberturaAntecipada primeira(firebird);
+  EXPECT_TRUE(primeira.Iniciada());
+  EXPECT_FALSE(TAberturaAntecipada(firebird).Iniciada());
+  EXPECT_THROW(TAberturaAntecipada::Toma(firebird), data::DatabaseError);
+  EXPECT_EQ(TAberturaAntecipada::Toma(firebird), nullptr);
 }
 
 TEST_F(ConexaoBanco, AbreOArquivoLocalEAtribuirDeNovoNaoMudaNada) {
