@@ -8,7 +8,7 @@
 namespace os {
 
 // The module's handle, or null with the loader's reasons (one per place tried) in `error`.
-// Needs a QCoreApplication (the executable's folder is the application's).
+// The executable's folder is the application's: without a QCoreApplication only `buildPath` is tried.
 void *OpenModule(const QString &fileName, const QString &buildPath, QString &error);
 
 }  // namespace os
