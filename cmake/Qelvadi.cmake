@@ -1,14 +1,14 @@
 # qelvadi_library(<name> DEPS <targets...>)
 # One static library per top-level folder, from every .cpp below it (tests and benches live
-# elsewhere), so adding a file never means touching a CMakeLists. A program's main.cpp and what
-# only an executable may hold (a processo/ folder: linked into the executables that ask for it)
-# stay out.
+# elsewhere), so adding a file never means touching a CMakeLists. A program's main.cpp, what
+# only an executable may hold (a processo/ folder: linked into the executables that ask for it) and
+# a module the program opens at run time (a modulo/ folder: a shared library of its own) stay out.
 function(qelvadi_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$|/processo/")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$|/processo/|/modulo/")
   if(NOT sources)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})

@@ -1,24 +1,58 @@
 #include "components/painel/GraficoZyn.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QAreaSeries>
-#include <QBarSet>
-#include <QHorizontalBarSeries>
-#include <QLineSeries>
-#include <QPieSeries>
-#include <QPieSlice>
-#include <QChart>
+#include <dlfcn.h>
+
+#include <QFileInfo>
 #include <QStackedWidget>
-#include <QValueAxis>
+#include <QVBoxLayout>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/Module.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace GraficoZyn {
 
-TcxGridDBChartView::TcxGridDBChartView(QWidget *parent) : QChartView(parent) {
-  setRenderHint(QPainter::Antialiasing);
+namespace {
+
+// The charts module, opened once for the process by the first chart built.
+struct TModulo {
+  TCriaDesenhoGrafico cria = nullptr;
+  QString erro;  // why there is no drawing
+};
+
+const TModulo &Modulo() {
+  static const TModulo modulo = [] {
+    TModulo m;
+    // Where this build puts it (beside the program), for the programs that run from elsewhere.
+    const QString construcao = QStringLiteral(QELVADI_MODULO_GRAFICOS);
+    QString erro;
+    if (void *h = os::OpenModule(QFileInfo(construcao).fileName(), construcao, erro)) {
+      m.cria = reinterpret_cast<TCriaDesenhoGrafico>(dlsym(h, kCriaDesenhoGrafico));
+      if (!m.cria) erro = QString::fromLocal8Bit(dlerror());
+    }
+    if (!m.cria) m.erro = QStringLiteral("Gráficos não disponíveis nesta instalação: %1").arg(erro);
+    return m;
+  }();
+  return modulo;
 }
+
+}  // namespace
+
+TcxGridDBChartView::TcxGridDBChartView(QWidget *parent) : QWidget(parent) {
+  auto *caixa = new QVBoxLayout(this);
+  caixa->setContentsMargins(0, 0, 0, 0);
+  if (const TCriaDesenhoGrafico cria = Modulo().cria) {
+    desenho_ = cria(this);
+    caixa->addWidget(desenho_->Visao());
+  }
+}
+
+TDesenhoGrafico &TcxGridDBChartView::Desenho() const {
+  if (!desenho_) throw runtime::Exception(Modulo().erro);
+  return *desenho_;
+}
+
+QChart *TcxGridDBChartView::chart() const { return Desenho().Grafico(); }
 
 void TcxGridDBChartView::AdicionaSerie(const QString &nome, const QString &campo) {
   series_.push_back({nome, campo, true});
@@ -48,98 +82,32 @@ void TcxGridDBChartView::SetDiagrama(TDiagrama d) {
 }
 
 void TcxGridDBChartView::Atualiza() {
-  auto *grafico = new QChart;
-  grafico->legend()->setVisible(chart() && chart()->legend()->isVisible());
-  const int p = posicaoValores_;
-  const bool comValores = p >= 1 && p <= 4;
+  TDesenhoGrafico &desenho = Desenho();
+  TDadosGrafico dados;
+  dados.Diagrama = diagrama_;
+  dados.PosicaoValores = posicaoValores_;
   if (ds_ && ds_->Active()) {
+    dados.ComDados = true;
     const int linhas = ds_->RecordCount();
     const data::Field *categoria = ds_->FindField(CampoCategoria);
-    QStringList categorias;
     for (int l = 0; l < linhas; ++l)
-      categorias << (categoria ? ds_->DisplayTextAt(l, categoria->Index()) : QString::number(l + 1));
-    std::vector<std::pair<QString, const data::Field *>> visiveis;
-    for (const Serie &s : series_)
-      if (const data::Field *f = ds_->FindField(s.campo); s.visivel && f) visiveis.emplace_back(s.nome, f);
-    auto valor = [&](const data::Field *f, int l) { return ds_->ValueAt(l, f->Index()).toDouble(); };
-    if (diagrama_ == dgPizza) {
-      // A pie shows one series: the first visible one.
-      auto *pizza = new QPieSeries;
-      if (!visiveis.empty()) {
-        pizza->setName(visiveis.front().first);
-        for (int l = 0; l < linhas; ++l) pizza->append(categorias[l], valor(visiveis.front().second, l));
-      }
-      static const QPieSlice::LabelPosition posicoes[] = {
-          QPieSlice::LabelInsideHorizontal, QPieSlice::LabelInsideHorizontal, QPieSlice::LabelOutside,
-          QPieSlice::LabelInsideNormal, QPieSlice::LabelOutside};
-      for (QPieSlice *fatia : pizza->slices()) {
-        fatia->setLabelVisible(comValores);
-        if (!comValores) continue;
-        fatia->setLabelPosition(posicoes[p]);
-        fatia->setLabel(QString::number(fatia->value()));
-        // Outside the area the labels hang on leader lines; at the base they sit right at the edge.
-        fatia->setLabelArmLengthFactor(p == 4 ? 0.15 : 0.0);
-      }
-      grafico->addSeries(pizza);
-    } else if (diagrama_ == dgColunas || diagrama_ == dgBarras) {
-      QAbstractBarSeries *barras = diagrama_ == dgColunas ? static_cast<QAbstractBarSeries *>(new QBarSeries)
-                                                          : new QHorizontalBarSeries;
-      for (const auto &[nome, f] : visiveis) {
-        auto *conjunto = new QBarSet(nome);
-        for (int l = 0; l < linhas; ++l) *conjunto << valor(f, l);
-        barras->append(conjunto);
-      }
-      static const QAbstractBarSeries::LabelsPosition posicoes[] = {
-          QAbstractBarSeries::LabelsCenter, QAbstractBarSeries::LabelsCenter, QAbstractBarSeries::LabelsInsideBase,
-          QAbstractBarSeries::LabelsInsideEnd, QAbstractBarSeries::LabelsOutsideEnd};
-      barras->setLabelsVisible(comValores);
-      if (comValores) barras->setLabelsPosition(posicoes[p]);
-      grafico->addSeries(barras);
-      auto *eixoCategorias = new QBarCategoryAxis;
-      eixoCategorias->append(categorias);
-      auto *eixoValores = new QValueAxis;
-      const bool deitado = diagrama_ == dgBarras;
-      grafico->addAxis(eixoCategorias, deitado ? Qt::AlignLeft : Qt::AlignBottom);
-      grafico->addAxis(eixoValores, deitado ? Qt::AlignBottom : Qt::AlignLeft);
-      barras->attachAxis(eixoCategorias);
-      barras->attachAxis(eixoValores);
-    } else {
-      auto *eixoCategorias = new QBarCategoryAxis;
-      eixoCategorias->append(categorias);
-      auto *eixoValores = new QValueAxis;
-      grafico->addAxis(eixoCategorias, Qt::AlignBottom);
-      grafico->addAxis(eixoValores, Qt::AlignLeft);
-      for (const auto &[nome, f] : visiveis) {
-        auto *linha = new QLineSeries;
-        linha->setName(nome);
-        for (int l = 0; l < linhas; ++l) linha->append(l, valor(f, l));
-        // Qt writes a point's value above it, whatever the position asked.
-        linha->setPointLabelsVisible(comValores);
-        linha->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        QAbstractSeries *serie = linha;
-        if (diagrama_ == dgArea) {
-          auto *area = new QAreaSeries(linha);
-          linha->setParent(area);
-          area->setName(nome);
-          area->setPointLabelsVisible(comValores);
-          area->setPointLabelsFormat(QStringLiteral("@yPoint"));
-          serie = area;
-        }
-        grafico->addSeries(serie);
-        serie->attachAxis(eixoCategorias);
-        serie->attachAxis(eixoValores);
-      }
+      dados.Categorias << (categoria ? ds_->DisplayTextAt(l, categoria->Index()) : QString::number(l + 1));
+    for (const Serie &s : series_) {
+      const data::Field *f = ds_->FindField(s.campo);
+      if (!s.visivel || !f) continue;
+      std::vector<double> valores;
+      valores.reserve(size_t(linhas));
+      for (int l = 0; l < linhas; ++l) valores.push_back(ds_->ValueAt(l, f->Index()).toDouble());
+      dados.Series.emplace_back(s.nome, std::move(valores));
     }
   }
-  QChart *antigo = chart();
-  setChart(grafico);
-  delete antigo;
+  desenho.Desenha(dados);
 }
 
 void TcxGridDBChartView::SetarPadraoGraficoZyn() {
-  if (chart()) chart()->legend()->setVisible(false);
+  Desenho().SetLegendaVisivel(false);
   Atualiza();
-  chart()->legend()->setVisible(false);
+  Desenho().SetLegendaVisivel(false);
 }
 
 void TcxGridDBChartView::SetPosicaoValores(int posicao) {

@@ -3,13 +3,16 @@
 // and one bar series per value field. Series names carry the kind suffix the panel filters on
 // ("_VLR" values, "_QTD" quantities, "_PER" percentages). The dataset is not owned and must
 // outlive the chart or be unset first.
+// The drawing itself is the charts module's (DesenhoGrafico.h), opened when the first chart is
+// built; without the module the chart keeps its series but drawing it raises the loader's error.
 
-#include <QChartView>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <vector>
 
 #include "components/grade/cxDBGridZyn.h"
+#include "components/painel/DesenhoGrafico.h"
 
 namespace data {
 class ClientDataSet;
@@ -17,11 +20,11 @@ class ClientDataSet;
 
 namespace GraficoZyn {
 
-class TcxGridDBChartView : public QChartView, public cxDBGridZyn::TVisaoGraficoGrade {
+class TcxGridDBChartView : public QWidget, public cxDBGridZyn::TVisaoGraficoGrade {
   Q_OBJECT
  public:
-  // The diagram the series are drawn as (columns stand, bars lie).
-  enum TDiagrama { dgColunas, dgBarras, dgPizza, dgLinhas, dgArea };
+  using TDiagrama = TDiagramaGrafico;
+  using enum TDiagramaGrafico;
 
   explicit TcxGridDBChartView(QWidget *parent = nullptr);
 
@@ -35,6 +38,8 @@ class TcxGridDBChartView : public QChartView, public cxDBGridZyn::TVisaoGraficoG
   void SetSerieVisivel(const QString &nome, bool visivel);
   // Reads the dataset again and draws the visible series.
   void Atualiza();
+  // The chart drawn (Qt Charts' own, from the module).
+  QChart *chart() const;
 
   // The system's standard look: no legend, the chart's own tool box shown.
   void SetarPadraoGraficoZyn();
@@ -51,10 +56,14 @@ class TcxGridDBChartView : public QChartView, public cxDBGridZyn::TVisaoGraficoG
     QString nome, campo;
     bool visivel = true;
   };
+  // The module's drawing; raises the loader's error when the module could not be opened.
+  TDesenhoGrafico &Desenho() const;
+
   data::ClientDataSet *ds_ = nullptr;
   std::vector<Serie> series_;
   int posicaoValores_ = 0;
   TDiagrama diagrama_ = dgColunas;
+  TDesenhoGrafico *desenho_ = nullptr;  // a child widget; null when the module is missing
 };
 
 }  // namespace GraficoZyn

@@ -4,6 +4,8 @@
 #include "components/painel/cxDBGridPanelZyn.h"
 
 #include <QAbstractBarSeries>
+#include <QChart>
+#include <QLegend>
 #include <QApplication>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
