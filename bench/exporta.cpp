@@ -203,10 +203,10 @@ int main(int argc, char *argv[]) {
   std::printf("ultima rodada do formulario:\n%s", form.back().saida.constData());
   std::printf("%d linhas; medianas em ms desde o inicio do processo:\n", linhas);
   std::printf("  busca crua: conectado %.0f, fim %.0f\n", MarcaMs(crua, "conectado"), MarcaMs(crua, "fim"));
-  std::printf("  formulario: main %.0f, aplicacao %.0f, partida (conectado, modulos) %.0f, conectado (formulario "
-              "criado) %.0f, arquivo %.0f, executado %.0f, grade %.0f, fim (CSV gravado) %.0f\n",
-              MarcaMs(form, "main"), MarcaMs(form, "aplicacao"), MarcaMs(form, "partida"), MarcaMs(form, "conectado"),
-              MarcaMs(form, "arquivo"),
+  std::printf("  formulario: main %.0f, aplicacao %.0f, formulario criado %.0f, partida (conectado, modulos) %.0f, "
+              "pronto %.0f, arquivo %.0f, executado %.0f, grade %.0f, fim (CSV gravado) %.0f\n",
+              MarcaMs(form, "main"), MarcaMs(form, "aplicacao"), MarcaMs(form, "formulario"), MarcaMs(form, "partida"),
+              MarcaMs(form, "conectado"), MarcaMs(form, "arquivo"),
               MarcaMs(form, "executado"), MarcaMs(form, "grade"), MarcaMs(form, "fim"));
   bench::Relata("formulario de ponta a ponta / busca crua", pares, 1.4);
   std::vector<double> pico;
