@@ -10,6 +10,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -71,7 +72,11 @@ int main(int argc, char **argv) {
     IResultSet *rs = stmt->openCursor(&st, tr, nullptr, nullptr, meta, 0);
     long linhas = 0;
     unsigned soma = 0;  // something of every row, read where the engine left it
-    while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+    // As the program fetches: the floating-point flags the engine's arithmetic leaves raised are
+    // cleared before each call, which keeps the client on its short road.
+    for (;;) {
+      if (std::fetestexcept(FE_ALL_EXCEPT)) std::feclearexcept(FE_ALL_EXCEPT);
+      if (rs->fetchNext(&st, buffer.data()) != IStatus::RESULT_OK) break;
       ++linhas;
       soma += buffer[0];
     }

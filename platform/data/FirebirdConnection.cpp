@@ -8,6 +8,7 @@
 #include <QTime>
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -868,6 +869,13 @@ bool FirebirdStatement::Fetch() {
   if (!rs_) return false;
   CheckAlive();
   CheckStatusWrapper &st = Status();
+  // The client compares the caller's floating-point environment with its default one on every
+  // call and, where they differ, saves it, sets the default and puts the caller's back around the
+  // call. The engine's own arithmetic (an inexact conversion) leaves a sticky exception flag
+  // raised when it returns, so from the second row on every fetch would take that longer road;
+  // with the flags cleared it takes the short one (a fifteenth of a large fetch's time). The flags
+  // only record what happened; nothing in the program reads them.
+  if (std::fetestexcept(FE_ALL_EXCEPT)) std::feclearexcept(FE_ALL_EXCEPT);
   const int rc = rs_->fetchNext(&st, p_.outBuf.data());
   if (rc == IStatus::RESULT_OK) return true;
   if (rc == IStatus::RESULT_NO_DATA) {

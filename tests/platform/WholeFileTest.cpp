@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "platform/os/WholeFile.h"
 #include "platform/os/WriteFailure.h"
@@ -118,4 +119,29 @@ TEST(WholeFile, FullDiskIsNamed) {
   };
   for (const auto &c : casos)
     EXPECT_EQ(os::WriteFailure(c.err, QString::fromUtf8(c.qt)), QString::fromUtf8(c.esperado)) << c.err;
+}
+
+// A large file replaced: the new bytes are in place and nothing else is left in the folder, a
+// reader that had the old file open still reads the old bytes to the end, and a second large save
+// right after finds the target as the first left it. A FIFO where the file goes does not stop the
+// save (it would block a plain open for reading until some writer came).
+TEST(WholeFile, ReplacingALargeFileLeavesOnlyTheNewOne) {
+  QTemporaryDir pasta;
+  const QString caminho = pasta.filePath(QStringLiteral("grande.csv"));
+  const QByteArray antigo(3 << 20, 'a'), novo((2 << 20) + 7, 'n'), terceiro((1 << 20) + 1, 't');
+  ASSERT_TRUE(os::WriteWholeFile(caminho, antigo));
+  QFile leitor(caminho);
+  ASSERT_TRUE(leitor.open(QIODevice::ReadOnly));
+  QString erro;
+  ASSERT_TRUE(os::WriteWholeFile(caminho, novo, &erro)) << erro.toStdString();
+  EXPECT_EQ(Conteudo(caminho), novo);
+  EXPECT_EQ(leitor.readAll(), antigo);
+  ASSERT_TRUE(os::WriteWholeFile(caminho, terceiro, &erro)) << erro.toStdString();
+  EXPECT_EQ(Conteudo(caminho), terceiro);
+  EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList{QStringLiteral("grande.csv")});
+
+  const QString fifo = pasta.filePath(QStringLiteral("fila"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_TRUE(os::WriteWholeFile(fifo, novo, &erro)) << erro.toStdString();
+  EXPECT_EQ(Conteudo(fifo), novo);
 }
