@@ -56,12 +56,25 @@ struct CipherCtx {
 }  // namespace
 
 DefaultQDUtils01::DefaultQDUtils01(const runtime::FormatSettings &fs) : fs_(fs) {}
-DefaultQDUtils01::~DefaultQDUtils01() { key_.fill('\0'); }
+DefaultQDUtils01::~DefaultQDUtils01() {
+  secret_.fill('\0');
+  key_.fill('\0');
+}
 
 void DefaultQDUtils01::SetCipherSecret(const QByteArray &secret) {
+  std::lock_guard trava(keyMutex_);
+  secret_.fill('\0');
+  secret_.clear();
   key_.fill('\0');
   key_.clear();
-  if (secret.isEmpty()) return;
+  secret_ = QByteArray(secret.constData(), secret.size());  // a copy of its own, wiped when replaced
+}
+
+bool DefaultQDUtils01::HasCipherSecret() const { return !secret_.isEmpty(); }
+
+const QByteArray &DefaultQDUtils01::Key() {
+  std::lock_guard trava(keyMutex_);
+  if (!key_.isEmpty() || secret_.isEmpty()) return key_;
   // HKDF-SHA256 turns a secret of any form into the two AES-256 keys that SIV takes.
   QByteArray key(64, '\0');
   EVP_PKEY_CTX *pctx = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
@@ -69,17 +82,19 @@ void DefaultQDUtils01::SetCipherSecret(const QByteArray &secret) {
   size_t len = static_cast<size_t>(key.size());
   const bool ok =
       pctx && EVP_PKEY_derive_init(pctx) > 0 && EVP_PKEY_CTX_set_hkdf_md(pctx, EVP_sha256()) > 0 &&
-      EVP_PKEY_CTX_set1_hkdf_key(pctx, reinterpret_cast<const unsigned char *>(secret.constData()),
-                                 static_cast<int>(secret.size())) > 0 &&
+      EVP_PKEY_CTX_set1_hkdf_key(pctx, reinterpret_cast<const unsigned char *>(secret_.constData()),
+                                 static_cast<int>(secret_.size())) > 0 &&
       EVP_PKEY_CTX_add1_hkdf_info(pctx, reinterpret_cast<const unsigned char *>(info),
                                   sizeof info - 1) > 0 &&
       EVP_PKEY_derive(pctx, reinterpret_cast<unsigned char *>(key.data()), &len) > 0;
   EVP_PKEY_CTX_free(pctx);
-  if (!ok) CipherFailure();
+  if (!ok) {
+    key.fill('\0');
+    CipherFailure();
+  }
   key_ = key;
+  return key_;
 }
-
-bool DefaultQDUtils01::HasCipherSecret() const { return !key_.isEmpty(); }
 
 QString DefaultQDUtils01::DataPSql(const QString &bancoDados, TDateTime data) {
   CheckDate(data);
@@ -203,7 +218,8 @@ QString DefaultQDUtils01::RetiraStrings(const QString &trecho, const QString &te
 }
 
 QString DefaultQDUtils01::Cript(const QString &texto) {
-  if (key_.isEmpty())
+  const QByteArray &chave = Key();
+  if (chave.isEmpty())
     throw runtime::Exception(QStringLiteral(
         "Chave de criptografia não configurada nesta instalação (QDUtils01)."));
   if (texto.isEmpty()) return QString();
@@ -213,7 +229,7 @@ QString DefaultQDUtils01::Cript(const QString &texto) {
   int len = 0, fin = 0;
   auto *body = reinterpret_cast<unsigned char *>(out.data()) + kTagSize;
   if (!c.cipher || !c.ctx ||
-      EVP_EncryptInit_ex2(c.ctx, c.cipher, reinterpret_cast<const unsigned char *>(key_.constData()),
+      EVP_EncryptInit_ex2(c.ctx, c.cipher, reinterpret_cast<const unsigned char *>(chave.constData()),
                           nullptr, nullptr) <= 0 ||
       EVP_EncryptUpdate(c.ctx, body, &len, reinterpret_cast<const unsigned char *>(plain.constData()),
                         static_cast<int>(plain.size())) <= 0 ||
@@ -224,7 +240,8 @@ QString DefaultQDUtils01::Cript(const QString &texto) {
 }
 
 QString DefaultQDUtils01::DeCript(const QString &texto) {
-  if (key_.isEmpty())
+  const QByteArray &chave = Key();
+  if (chave.isEmpty())
     throw runtime::Exception(QStringLiteral(
         "Chave de criptografia não configurada nesta instalação (QDUtils01)."));
   if (texto.isEmpty()) return QString();
@@ -237,7 +254,7 @@ QString DefaultQDUtils01::DeCript(const QString &texto) {
   QByteArray plain(data.size() - kTagSize, '\0');
   int len = 0, fin = 0;
   if (!c.cipher || !c.ctx ||
-      EVP_DecryptInit_ex2(c.ctx, c.cipher, reinterpret_cast<const unsigned char *>(key_.constData()),
+      EVP_DecryptInit_ex2(c.ctx, c.cipher, reinterpret_cast<const unsigned char *>(chave.constData()),
                           nullptr, nullptr) <= 0 ||
       EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_SET_TAG, kTagSize, tag.data()) <= 0)
     CipherFailure();

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <mutex>
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
@@ -78,8 +79,15 @@ class DefaultQDUtils01 : public QDUtils01 {
   QString DeCript(const QString &texto) override;
 
  private:
+  // The key derived from the secret, at the first text enciphered or deciphered: deriving it is the
+  // process's first use of the cipher library, whose start (its configuration and providers) costs
+  // a few milliseconds that the program's start need not wait for.
+  const QByteArray &Key();
+
   runtime::FormatSettings fs_;
-  QByteArray key_;  // 64 bytes of AES-256-SIV key material, empty when not configured
+  std::mutex keyMutex_;
+  QByteArray secret_;  // the installation's secret, empty when not configured
+  QByteArray key_;     // 64 bytes of AES-256-SIV key material derived from secret_, empty until needed
 };
 
 // The process's current library (a DefaultQDUtils01 until replaced).
