@@ -34,8 +34,9 @@ namespace {
 constexpr int kPassoProgresso = 4096;    // rows between two progress calls
 constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
 // Bytes written between two requests that the kernel start writing them to the disk (see
-// TArquivoTexto::Adianta).
-constexpr qint64 kAdiantaDisco = qint64(8) << 20;
+// TArquivoTexto::Adianta). At every megabyte the flush at the end of an 8 MB file found a quarter
+// less to wait for than at every eight, and a file of 160 MB was written no slower.
+constexpr qint64 kAdiantaDisco = qint64(1) << 20;
 // Rows a formatting thread takes at a time (divides kPassoProgresso). A block being formatted holds
 // its bytes twice (the cells, then the rows), so the block stays small.
 constexpr int kLinhasBloco = kPassoProgresso / 2;
@@ -158,7 +159,7 @@ class TArquivoTexto {
   }
   // The file is flushed to the disk before it is renamed over the target, and until then the
   // kernel holds what was written, untouched: the flush at the end would wait for the whole file.
-  // Every few megabytes the kernel is asked to start writing what it holds (without waiting for
+  // Every megabyte the kernel is asked to start writing what it holds (without waiting for
   // it), so the disk works while the next rows are formatted and the flush finds little left. Only
   // a request: the flush at the end still decides, and reports any failure. Starting the writing
   // is the kernel's work on the asking thread (it places the blocks on the disk), so while blocks
