@@ -43,6 +43,8 @@ constexpr int kLinhasBloco = kPassoProgresso / 2;
 // Blocks in flight per formatting thread (see GravaLinhasEmParalelo): a 1M-row result of eleven
 // columns then keeps about 12 MB in flight on eight threads.
 constexpr int kBlocosPorTrabalhador = 2;
+// Blocks that each formatting thread should have before one more thread is started (see GravaLinhas).
+constexpr int kBlocosQuePagamUmaThread = 12;
 constexpr int kMinimoParalelo = 4 * kPassoProgresso;  // fewer rows: threads would cost more than they save
 constexpr int kLinhasSerie = 256;  // rows formatted at a time on the calling thread (divides kPassoProgresso)
 
@@ -370,11 +372,15 @@ template <class FormataBloco>
 void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const TProgresso &Progresso,
                  const FormataBloco &Bloco) {
   const int linhas = Tabela.Linhas();
-  // Formatting, not the disk, sets the pace (a block of text is written many times faster than it
-  // is formatted): one thread per core, the writing thread mostly waits on them. The cores are
-  // those this process may run on: held to two of eight, eight threads would only take turns.
+  // Formatting, not the disk, sets the pace of a large file (a block of text is written many times
+  // faster than it is formatted): one thread per core, the writing thread mostly waits on them.
+  // The cores are those this process may run on: held to two of eight, eight threads would only
+  // take turns. A thread earns its start (its stack, its first scratch and block buffers, every
+  // page of them new) only over a dozen blocks or so: at 100k rows (49 blocks) four threads wrote
+  // the main form's CSV in 25 ms where eight took 34, while at 1M rows eight beat four by a fifth.
   const int blocos = (linhas + kLinhasBloco - 1) / kLinhasBloco;
-  const unsigned trabalhadores = unsigned(std::min(std::max(QThread::idealThreadCount(), 1), blocos));
+  const unsigned trabalhadores = unsigned(
+      std::min({std::max(QThread::idealThreadCount(), 1), blocos, std::max(2, blocos / kBlocosQuePagamUmaThread)}));
   if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
     return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Bloco);
   QByteArray &b = Arquivo.Buffer();
