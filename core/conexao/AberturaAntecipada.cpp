@@ -9,11 +9,6 @@ namespace {
 std::mutex guarda;
 TAberturaAntecipada *atual = nullptr;
 
-bool Iguais(const data::ConnectionParams &a, const data::ConnectionParams &b) {
-  return a.kind == b.kind && a.database == b.database && a.user == b.user && a.password == b.password &&
-         a.hostName == b.hostName && a.role == b.role && a.lockTimeout == b.lockTimeout;
-}
-
 // The kinds the engine's own client serves (data::CreateConnection): the others are not even
 // made here, so that nothing of theirs happens before the connection module asks for it.
 bool ClienteDoMotor(const QString &Kind) {
@@ -61,7 +56,7 @@ TAberturaAntecipada::~TAberturaAntecipada() {
 
 std::unique_ptr<data::Connection> TAberturaAntecipada::Toma(const data::ConnectionParams &Params) {
   std::lock_guard trava(guarda);
-  if (!atual || !Iguais(atual->params_, Params)) return nullptr;
+  if (!atual || atual->params_ != Params) return nullptr;
   TAberturaAntecipada *a = atual;
   atual = nullptr;  // once
   return a->Entrega();

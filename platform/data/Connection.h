@@ -64,6 +64,8 @@ struct ConnectionParams {
   // Seconds a statement waits for a record that another transaction holds before it fails (a
   // desktop must not hang behind another one's open transaction); -1 waits for ever, 0 not at all.
   int lockTimeout = 30;
+
+  bool operator==(const ConnectionParams &) const = default;
 };
 
 // Column of a result set.

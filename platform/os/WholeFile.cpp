@@ -1,6 +1,7 @@
 #include "platform/os/WholeFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <system_error>
@@ -43,11 +44,7 @@ void SoltaAoFundo(int fd) {
 }  // namespace
 
 bool CommitWhole(QSaveFile &f, QString *error) {
-  const int substituido = SeguraSubstituido(f.fileName());
-  struct Solta {
-    int fd;
-    ~Solta() { SoltaAoFundo(fd); }
-  } solta{substituido};
+  const auto solta = qScopeGuard([fd = SeguraSubstituido(f.fileName())] { SoltaAoFundo(fd); });
   errno = 0;
   if (!f.flush()) {
     const int err = errno;
