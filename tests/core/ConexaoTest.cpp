@@ -179,7 +179,9 @@ TEST(ConexaoAntecipada, TomadaSoPelosMesmosParametros) {
     SCOPED_TRACE(mesmos ? "the same parameters" : "another user");
     data::ConnectionParams antes = params;
     if (!mesmos) antes.user = QStringLiteral("OUTRO");
-    int comAbertura = 0;
+    // Counted before and after the one opened ahead lives: while it lives, its thread may still
+    // be attaching when another user asked.
+    const int semConexao = anexos();
     {
       TAberturaAntecipada abertura(antes);
       ASSERT_TRUE(abertura.Iniciada());
@@ -187,9 +189,9 @@ TEST(ConexaoAntecipada, TomadaSoPelosMesmosParametros) {
       EXPECT_EQ(dm.ExecutaSQLInteger(QStringLiteral("select count(*) from DUAL")), 1);
       EXPECT_EQ(dm.ExecutaSQLString(QStringLiteral("select CURRENT_USER from RDB$DATABASE")).trimmed(), "SYSDBA");
       if (mesmos) EXPECT_EQ(TAberturaAntecipada::Toma(antes), nullptr) << "handed out twice";
-      comAbertura = anexos();
     }
-    EXPECT_EQ(anexos(), mesmos ? comAbertura : comAbertura - 1);
+    // The module's connection is left, whether it was the one opened ahead or its own.
+    EXPECT_EQ(anexos(), semConexao + 1);
     EXPECT_TRUE(dm.SQLConnection.Connected());
     dm.SQLConnection.Close();
   }
