@@ -17,6 +17,9 @@ QString S(const char *t) { return QString::fromUtf8(t); }
 bool ConfereRetidoEFrete(VerificadorDiferencas &V, const ContextoConferenciaST &C, const ConsultasImpostos &Q,
                          ListaItens &Itens, TotaisImpostos &T, double &SomaICMSComponentes) {
   if (Itens.empty()) return true;
+  // The item the consolidation worked on last: the last of the list, or the largest-ST-base item
+  // once a retained difference was put on it.
+  T.ItemAtual = Itens.size() - 1;
   if (C.PAjustarDiferencas && !C.SomenteValoresXML && (!C.ConsideraICMSSTXML || C.UsarEstesVlrsICMSRetRecol)) {
     bool aRecolher = false;
     const QString mostra = C.UsarEstesVlrsICMSRet ? S("N") : S("S");
@@ -24,6 +27,7 @@ bool ConfereRetidoEFrete(VerificadorDiferencas &V, const ContextoConferenciaST &
     const bool aplica = V.Regras().MantemInformado();
     const auto acerta = [&](double &Retido, double &Total, double &ARecolher) {
       return [&](double d) {
+        T.ItemAtual = T.MaiorBaseST;
         Retido += d;
         Total += d;
         if (C.ImportaST && maior.TemICMSRetARecolher) {
@@ -57,7 +61,7 @@ bool ConfereRetidoEFrete(VerificadorDiferencas &V, const ContextoConferenciaST &
       if (h.valor == 0) continue;
       const int c = h.componente;
       const auto codigo = Q.CodigoTributacao ? Q.CodigoTributacao(C.CodFSEE[c]) : std::optional<RCodigoTributacao>();
-      const ResultadoICMSFSEE r = CalculaICMSFSEE(C.ArredICMS, C.BaseCalculoReduzida ? S("S") : S("N"), h.valor,
+      const ResultadoICMSFSEE r = CalculaICMSFSEE(Itens[T.ItemAtual].ArredICMS, C.BaseCalculoReduzida ? S("S") : S("N"), h.valor,
                                                   C.AliqFSEE[c], codigo);
       const Centavos icms = ZynUtils::ArredondaSimples(0, ZynUtils::ArredondaParaPar(-2, r.ICMS) * 100);
       maior.Vlr_ICMFreteSeg += icms - T.ICMSNaoST[c];

@@ -21,12 +21,12 @@ struct ContextoConferenciaST {
   // The freight (the header's freight CFOP), insurance, charges and packaging codes and rates.
   int CodFSEE[4] = {};
   double AliqFSEE[4] = {};
-  QString ArredICMS;          // of the item the consolidation worked on last
   std::size_t MaiorItem = 0;  // the item that takes rounding remainders
 };
 
 // The two ST checks (false when the consolidation must stop), then the freight group's ICMS put in
-// line with the header on the largest item. SomaICMSComponentes is the header's sum of the four
+// line with the header on the largest item, rounded as the item the consolidation worked on last
+// (T.ItemAtual, set here). SomaICMSComponentes is the header's sum of the four
 // component ICMS values; it is replaced by the items' when the header has none.
 bool ConfereRetidoEFrete(VerificadorDiferencas &V, const ContextoConferenciaST &C, const ConsultasImpostos &Q,
                          ListaItens &Itens, TotaisImpostos &T, double &SomaICMSComponentes);

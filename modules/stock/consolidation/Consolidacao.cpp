@@ -770,13 +770,12 @@ bool TConsolidacao::ImpostosDosItens() {
     cs.CodFSEE[0] = ci.CFOP_ICMS_FRETE;
     cs.AliqFSEE[0] = q.AliquotaICMS(ci.CFOP_ICMS_FRETE);
   }
-  cs.ArredICMS = itens_.back().ArredICMS;
   cs.MaiorItem = IndiceMaiorItem(itens_, &RItemLista::Pct_Item);
   double somaComponentes = h.Valor("VAL_ICMS_FRETE") + h.Valor("VAL_ICMS_SEGURO") +
                            h.Valor("VAL_ICMS_ENC_FINANCEIRO") + h.Valor("VAL_ICMS_EMBALAGEM");
   if (!ConfereRetidoEFrete(v, cs, q, itens_, impostos_, somaComponentes)) return false;
 
-  const RItemLista &ultimo = itens_.back();
+  const RItemLista &ultimo = itens_[impostos_.ItemAtual];
   ContextoTotaisCabecalho ct;
   ct.SomenteValoresXML = cfg_.SomenteValoresXML;
   ct.ImprimeNota = p_.ImprimeNota;

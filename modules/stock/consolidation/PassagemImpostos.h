@@ -137,6 +137,7 @@ struct TotaisImpostos {
   double BaseST = 0, ValorST = 0, STARecolher = 0;
   std::size_t MaiorBaseST = 0;
   double ValorMaiorBaseST = 0;
+  std::size_t ItemAtual = 0;  // the item the consolidation worked on last (after the ST checks)
   double RetidoRestante = 0;
   double BaseValorPisCofins = 0;
 };

@@ -101,10 +101,10 @@ TEST(ConferenciaImpostos, FreightICMSBroughtInLineWithTheHeader) {
     C.VAL_FRETE = 100;
     C.CodFSEE[0] = 5353;
     C.AliqFSEE[0] = 12;
-    C.ArredICMS = "S";
     ConsultasImpostos Q;
     Q.CodigoTributacao = [](int) { return std::optional<RCodigoTributacao>(RCodigoTributacao{100, "1", false, ""}); };
     RItemLista i;
+    i.ArredICMS = "S";
     i.Vlr_ICMFreteSeg = 1199;
     ListaItens itens{i};
     TotaisImpostos t;
@@ -115,6 +115,45 @@ TEST(ConferenciaImpostos, FreightICMSBroughtInLineWithTheHeader) {
     EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMFreteSeg, freteDoItem ? 1199 : 1200);
     EXPECT_DOUBLE_EQ(soma, freteDoItem ? 11.99 : 12.00);
     EXPECT_DOUBLE_EQ(t.ICMSFSEE, 1.00);
+  }
+}
+
+// The header freight's ICMS is rounded as the item the consolidation worked on last: the last of
+// the list, or the largest-ST-base item once a retained difference was put on it.
+TEST(ConferenciaImpostos, FreightICMSRoundedAsTheItemWorkedOnLast) {
+  // Freight 100.07 at 12 %: 12.0084, cut to 12.00 or rounded to 12.01.
+  struct Caso {
+    double retidoInformado;  // the items' retained ICMS is 30.00
+    std::size_t atual;
+    double freteDoMaior;
+  } casos[] = {{30, 1, 1201}, {32, 0, 1200}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.retidoInformado);
+    testsupport::MensagensCallback cb;
+    bool erro = false;
+    VerificadorDiferencas v(Informado(), &cb, erro);
+    ContextoConferenciaST C;
+    C.PAjustarDiferencas = true;
+    C.VAL_BASE_ICM_RETIDO = 300;
+    C.VAL_ICMS_RETIDO = c.retidoInformado;
+    C.VAL_FRETE = 100.07;
+    C.CodFSEE[0] = 5353;
+    C.AliqFSEE[0] = 12;
+    C.MaiorItem = 1;
+    ConsultasImpostos Q;
+    Q.CodigoTributacao = [](int) { return std::optional<RCodigoTributacao>(RCodigoTributacao{100, "1", false, ""}); };
+    ListaItens itens{ItemST(200, 20), ItemST(100, 10)};
+    itens[0].ArredICMS = "N";
+    itens[1].ArredICMS = "S";
+    TotaisImpostos t;
+    t.BaseST = 300;
+    t.ValorST = 30;
+    t.MaiorBaseST = 0;
+    double soma = 0;
+    ASSERT_TRUE(ConfereRetidoEFrete(v, C, Q, itens, t, soma));
+    EXPECT_EQ(t.ItemAtual, c.atual);
+    EXPECT_DOUBLE_EQ(itens[1].Vlr_ICMFreteSeg, c.freteDoMaior);
+    EXPECT_DOUBLE_EQ(t.ICMSNaoST[0], c.freteDoMaior);
   }
 }
 
