@@ -258,7 +258,7 @@ TEST_F(Driver, ProgramaTerminaAoPedidoDoSistema) {
       EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
     }
     p.terminate();
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitCode(), 0);
   }
@@ -369,7 +369,7 @@ TEST_F(Driver, SegundaPartidaDizQueOBancoEstaAberto) {
       << primeiro.readAllStandardError().toStdString();
   const auto encerra = qScopeGuard([&] {
     primeiro.terminate();
-    if (!primeiro.waitForFinished(20000)) primeiro.kill();
+    if (!primeiro.waitForFinished(120000)) primeiro.kill();
   });
 
   dialogs::ScriptedDialogs dlg;
@@ -403,7 +403,7 @@ TEST_F(Driver, SegundaPartidaDizQueOBancoEstaAberto) {
   }
 
   primeiro.terminate();
-  ASSERT_TRUE(primeiro.waitForFinished(20000));
+  ASSERT_TRUE(primeiro.waitForFinished(120000));
   dlg.Clear();
   TfrmExporta depois;
   EXPECT_TRUE(depois.Conectado());

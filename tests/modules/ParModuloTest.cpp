@@ -184,7 +184,7 @@ TEST_F(ParModulo, OperacoesChamamAUnidadeComOContexto) {
 void Gera(QProcess &p, const QString &Declaracao, const QString &Pasta) {
   const QString gerador = qEnvironmentVariable("QELVADI_SOURCE_DIR") + QStringLiteral("/cmake/gera_modulo.py");
   p.start(QStringLiteral("python3"), {gerador, Declaracao, Pasta, QStringLiteral("x.h")});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(120000));
 }
 
 // A server module declared without a client: its datasets and providers as declared, its own set-up

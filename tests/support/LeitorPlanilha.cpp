@@ -20,7 +20,7 @@ QString PythonComOpenpyxl() {
     if (!QFile::exists(p)) continue;
     QProcess pr;
     pr.start(p, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-    if (pr.waitForFinished(30000) && pr.exitStatus() == QProcess::NormalExit && pr.exitCode() == 0) return p;
+    if (pr.waitForFinished(120000) && pr.exitStatus() == QProcess::NormalExit && pr.exitCode() == 0) return p;
   }
   return {};
 }

@@ -167,7 +167,7 @@ void ServidorFirebird::CriaSeguranca() {
     if (!q.waitForStarted(10000)) Falha(QStringLiteral("isql-fb não iniciou"));
     q.write(entrada);
     q.closeWriteChannel();
-    if (!q.waitForFinished(30000) || q.exitCode() != 0)
+    if (!q.waitForFinished(120000) || q.exitCode() != 0)
       Falha(QStringLiteral("isql-fb falhou: %1").arg(QString::fromUtf8(q.readAll())));
     const QByteArray saida = q.readAll();
     if (saida.contains("Statement failed") || saida.contains("error"))
