@@ -1,8 +1,12 @@
 #include "modules/functions/ServicosFiscais.h"
 
+#include <thread>
+
 #include "modules/functions/DownloadDFe.h"
 #include "modules/functions/ImpressoraFiscal.h"
 #include "modules/general/udmGeralInterno.h"
+#include "platform/siblings/Current.h"
+#include "platform/siblings/DURarorirEruvez01.h"
 
 namespace ServicosFiscais {
 
@@ -15,7 +19,19 @@ std::unique_ptr<TServicosFiscais> &Instalados() {
 
 }  // namespace
 
-void TServicosFiscais::VerificaCertificados() {}
+void TServicosFiscais::VerificaCertificados() {
+  // The library may take its time over the certificates: the caller goes on at once and nothing
+  // reads the outcome, so a failure ends the thread without a word.
+  std::thread([] {
+    try {
+      siblings::DURarorirEruvez01 &dll = siblings::CurrentDURarorirEruvez01();
+      const int sessao = siblings::ThreadSession();  // a new thread has no server session: 0
+      dll.AtualizaTAplicacaoFuncoesGerais01(&udmGeral::Contexto(), &udmGeral::Conexao().SQLConnection, sessao);
+      dll.VerificaCertificados(sessao);
+    } catch (...) {
+    }
+  }).detach();
+}
 
 bool TServicosFiscais::DistribuicaoCTe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMensagem,
                                        QString &pStatus, QString &pMotivo, const QString &pCNPJ) {

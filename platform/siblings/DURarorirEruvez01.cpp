@@ -27,6 +27,7 @@ void DURarorirEruvez01::AtualizaBrusqel(int, int, const QString &, int) {
   throw runtime::Exception(QStringLiteral("Integração Brusqel não disponível nesta instalação."));
 }
 void DURarorirEruvez01::VerificaVersao(const QString &, const QString &, int) {}
+void DURarorirEruvez01::VerificaCertificados(int) {}
 QString DURarorirEruvez01::BuscaClienteDataLake(const QString &, const QString &, const QString &, const QString &,
                                                 int) {
   throw runtime::Exception(QStringLiteral("Consulta de cliente no data lake não disponível nesta instalação."));

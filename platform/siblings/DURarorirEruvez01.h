@@ -5,6 +5,7 @@
 // callers.
 
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class QObject;
@@ -45,9 +46,14 @@ class DURarorirEruvez01 {
   // it raises runtime::Exception.
   virtual QString BuscaClienteDataLake(const QString &cpf, const QString &usuario, const QString &cgcEmpresa,
                                        const QString &enderecoWeb, int sessao);
+  // Examines the installation's digital certificates and tells their state its own way; called from
+  // a thread of its own, nobody waits for it or reads a result. Without a checking library nothing
+  // is examined.
+  virtual void VerificaCertificados(int sessao);
 };
 
-// Accepts every database version and keeps the context it is handed.
+// Accepts every database version and keeps the context it is handed (from any thread: the
+// certificate check hands it over from its own).
 class DefaultDURarorirEruvez01 : public DURarorirEruvez01 {
  public:
   bool InicializaFuncoesGerais01(const QString &versaoBD, int sessao) override;
@@ -59,8 +65,8 @@ class DefaultDURarorirEruvez01 : public DURarorirEruvez01 {
   data::Connection *Conexao() const { return conexao_; }
 
  private:
-  QObject *contexto_ = nullptr;
-  data::Connection *conexao_ = nullptr;
+  std::atomic<QObject *> contexto_ = nullptr;
+  std::atomic<data::Connection *> conexao_ = nullptr;
 };
 
 // The process's current library (a DefaultDURarorirEruvez01 until replaced).

@@ -2,7 +2,16 @@
 // data of a dealership, on a real database.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include "modules/functions/ServicosFiscais.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/siblings/Current.h"
+#include "platform/siblings/DURarorirEruvez01.h"
 #include "tests/fiscal/ConectorNFeDuplo.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
 
@@ -84,4 +93,54 @@ TEST_F(ServicosSAT, DadosDoDanfe) {
   EXPECT_TRUE(marca.isEmpty());
   s.CriaImprimeDanfe(1, 3, QStringLiteral("chave"), integracao, logo, marca, true);
   EXPECT_TRUE(logo.isEmpty());
+}
+
+// The certificate check runs the sibling library in a thread of its own: the caller gets control
+// back before the library is done, the library gets the context and the connection module's
+// connection with session 0 (no server session in the new thread), and what the library raises
+// stays in that thread.
+TEST_F(ServicosSAT, VerificacaoDosCertificadosEmOutraLinha) {
+  struct Estado {
+    std::mutex m;
+    std::condition_variable cv;
+    QStringList chamadas;
+    std::thread::id linha;
+    bool liberada = false;
+  };
+  struct DUR : siblings::DefaultDURarorirEruvez01 {
+    DUR(std::shared_ptr<Estado> e, QObject *ctx, data::Connection *con) : e(std::move(e)), ctx(ctx), con(con) {}
+    void AtualizaTAplicacaoFuncoesGerais01(QObject *c, data::Connection *k, int s) override {
+      std::lock_guard l(e->m);
+      e->linha = std::this_thread::get_id();
+      e->chamadas << QStringLiteral("contexto %1 %2 %3").arg(c == ctx).arg(k == con).arg(s);
+    }
+    void VerificaCertificados(int s) override {
+      const std::shared_ptr<Estado> est = e;  // outlives this double, which the test may drop first
+      std::unique_lock l(est->m);
+      // Waits until the caller has its answer: a check run on the caller's thread never gets on.
+      if (!est->cv.wait_for(l, std::chrono::seconds(10), [&] { return est->liberada; })) return;
+      est->chamadas << QStringLiteral("certificados %1").arg(s);
+      est->cv.notify_all();
+      throw runtime::Exception(QStringLiteral("certificado vencido"));
+    }
+    std::shared_ptr<Estado> e;
+    QObject *ctx;
+    data::Connection *con;
+  };
+  auto e = std::make_shared<Estado>();
+  siblings::SetDURarorirEruvez01(std::make_unique<DUR>(e, &apl, &dm.SQLConnection));
+  siblings::BindThreadSession(5);
+  const auto livre = std::async(std::launch::async, [this] { s.VerificaCertificados(); });
+  const bool voltou = livre.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  siblings::BindThreadSession(0);
+  {
+    std::unique_lock l(e->m);
+    e->liberada = true;
+    e->cv.notify_all();
+    e->cv.wait_for(l, std::chrono::seconds(10), [&] { return e->chamadas.size() == 2; });
+    EXPECT_TRUE(voltou);
+    EXPECT_EQ(e->chamadas, (QStringList{"contexto 1 1 0", "certificados 0"}));
+    EXPECT_NE(e->linha, std::this_thread::get_id());
+  }
+  siblings::SetDURarorirEruvez01(nullptr);
 }
