@@ -146,6 +146,8 @@ bool TotaisCabecalho(VerificadorDiferencas &V, const ContextoTotaisCabecalho &C,
   const bool direto = C.SomenteValoresXML || C.ImprimeNota || C.UsarEstesVlrsICMSNormal;
   if (direto) {
     if (!(C.UsarEstesVlrsICMSOutros && C.NotaImportada && C.SomenteValoresXML)) {
+      Campos[S("VAL_BASE_ICMS")] = C.VAL_BASE_ICMS;  // an imported invoice's own, when kept
+      Campos[S("VAL_ICMS")] = C.VAL_ICMS;
       if (!mantemImportado) {
         Campos[S("VAL_BASE_ICMS")] = Simples(T.BaseICMS);
         Campos[S("VAL_ICMS")] = Simples(T.ICMS);

@@ -42,7 +42,9 @@ struct ContextoTotaisCabecalho {
   double SomaICMSComponentes = 0;  // as ConfereRetidoEFrete left it
   double VAL_FRETE = 0, VAL_SEGURO = 0, VAL_EMBALAGEM = 0, VAL_ENCARGOS_FINANCEIROS = 0;
   double DescontoCabecalho = 0;
-  // The header as it stands, read by the checks and the clearing rules.
+  // The header as it stands, read by the checks and the clearing rules; its ICMS base and value,
+  // which the direct mode adds the aux-outros totals to when it keeps an imported invoice's own.
+  double VAL_BASE_ICMS = 0, VAL_ICMS = 0;
   double DIFERENCA_ICMS_REDUZIDO = 0, BASE_ICMS_AUX_OUTROS = 0, VALOR_ICMS_AUX_OUTROS = 0;
   double VAL_ICM_FRETE_SEGURO = 0, BASE_ICMS_FSEE = 0, VAL_OUTROS_FSEE = 0, VAL_ISENTO_FSEE = 0,
          DIFER_ICMS_REDUZ_FSEE = 0, VAL_ICMS_DIFERIDO_FSEE = 0;

@@ -796,6 +796,8 @@ bool TConsolidacao::ImpostosDosItens() {
   ct.VAL_EMBALAGEM = h.Valor("VAL_EMBALAGEM");
   ct.VAL_ENCARGOS_FINANCEIROS = h.Valor("VAL_ENCARGOS_FINANCEIROS");
   ct.DescontoCabecalho = descontoCabecalho_;
+  ct.VAL_BASE_ICMS = F(s_.cdsNota, "VAL_BASE_ICMS");
+  ct.VAL_ICMS = F(s_.cdsNota, "VAL_ICMS");
   ct.DIFERENCA_ICMS_REDUZIDO = h.Valor("DIFERENCA_ICMS_REDUZIDO");
   ct.BASE_ICMS_AUX_OUTROS = h.Valor("BASE_ICMS_AUX_OUTROS");
   ct.VALOR_ICMS_AUX_OUTROS = h.Valor("VALOR_ICMS_AUX_OUTROS");

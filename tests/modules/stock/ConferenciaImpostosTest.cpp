@@ -199,6 +199,31 @@ TEST(ConferenciaImpostos, HeaderTotalsInDirectAndNormalModes) {
   EXPECT_DOUBLE_EQ(d.Campo("VALDESCONTO"), 12.5);
   EXPECT_EQ(d.campos.value("CALCULAR_ICMS_ST_BRUTO").toString(), "N");
 
+  // An imported invoice that keeps its own ICMS: with an item writing the operation's own ICMS, the
+  // aux-outros totals are added to the header's values, not put in their place.
+  for (bool importada : {true, false}) {
+    SCOPED_TRACE(importada);
+    Totais k;
+    k.itens = {RItemLista{}};
+    k.t.BaseICMS = 300;
+    k.t.ICMS = 36;
+    k.t.AuxOutrosBase = 100;
+    k.t.AuxOutrosICMS = 12.004;
+    k.t.Outros = 150;
+    ContextoTotaisCabecalho I;
+    I.UsarEstesVlrsICMSNormal = true;
+    I.NotaImportada = importada;
+    I.ICMSOperacaoPropria = true;
+    I.VAL_BASE_ICMS = 1000;
+    I.VAL_ICMS = 180.5;
+    k.Roda(I);
+    ASSERT_TRUE(k.resultado);
+    EXPECT_DOUBLE_EQ(k.Campo("VAL_BASE_ICMS"), importada ? 1100 : 400);
+    EXPECT_DOUBLE_EQ(k.Campo("VAL_ICMS"), importada ? 192.5 : 48);
+    EXPECT_DOUBLE_EQ(k.Campo("VAL_OUTROS_ICMS"), 50);
+    EXPECT_FALSE(k.campos.contains("BASE_ICMS_AUX_OUTROS"));
+  }
+
   // Normal mode: items with an aux-outros base and an empty header take it without a message; the
   // informed ICMS is checked only when adjusting, the totals are written either way.
   for (bool ajusta : {false, true}) {
