@@ -485,11 +485,13 @@ namespace {
 // goods' rate, PctItem the item's, BaseParte the item's base percentage.
 void CalculaPisCofinsItem(const ContextoImpostos &C, const RItemLista &it, double ValorBase, double Liquido,
                           double PctItem, double Importado, double BaseParte, double &Base, double &Valor) {
-  if (C.SomenteValoresXML || C.Subtipo == u"D") return;
+  if (C.SomenteValoresXML) return;
+  // A transaction without PIS/COFINS clears them on a return too (a Zona Franca return).
   if (C.ModoPisCofins == u"N") {
     Base = Valor = 0;
     return;
   }
+  if (C.Subtipo == u"D") return;
   const double aliquota = Importado > 0 ? Importado : PctItem;
   const bool informado = C.UsarBasePisCofinsInformada || C.ConsiderarPisCofinsXML || !C.PAjustarDiferencas;
   if (informado || (Importado > 0 && C.NotaImportada)) {

@@ -335,21 +335,36 @@ TEST(PassagemImpostos, PisCofinsBaseNeverBelowZero) {
     EXPECT_DOUBLE_EQ(itens[0].Vlr_PIS, c.pis) << c.nome;
     EXPECT_GE(itens[0].Vlr_Base_PIS, 0) << c.nome;
   }
-  // No PIS/COFINS for the transaction; a return keeps what the first pass read, in currency units.
-  for (const char *modo : {"N", "D"}) {
+  // No PIS/COFINS for the transaction (a return included: a Zona Franca return of a final consumer
+  // turns the switch off for returns only); a return that calculates them keeps what the first
+  // pass read, in currency units.
+  struct Retorno {
+    const char *modo;
+    const char *subtipo;
+    double pis, base;
+  } retornos[] = {
+      {"N", "N", 0, 0},
+      {"S", "D", 1.65, 100},
+      {"N", "D", 0, 0},
+  };
+  for (const Retorno &r : retornos) {
     ContextoImpostos C;
     C.PAjustarDiferencas = true;
-    C.ModoPisCofins = modo == QStringLiteral("N") ? "N" : "S";
-    C.Subtipo = modo == QStringLiteral("D") ? "D" : "N";
+    C.ModoPisCofins = r.modo;
+    C.Subtipo = r.subtipo;
     ListaItens itens{Tributado(100, 12)};
     itens[0].Vlr_PIS = 1.65;
     itens[0].Vlr_Base_PIS = 100;
     itens[0].BasePIS = 100;
     itens[0].PctPISItem = 1.65;
+    itens[0].Vlr_COFINS = 7.6;
+    itens[0].Vlr_Base_COFINS = 100;
     TotaisImpostos t = IniciaTotais(C);
     BlocoPisCofinsImportados(C, itens, 0, t);
-    EXPECT_DOUBLE_EQ(itens[0].Vlr_PIS, *modo == 'N' ? 0 : 1.65) << modo;
-    EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_PIS, *modo == 'N' ? 0 : 100) << modo;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_PIS, r.pis) << r.modo << r.subtipo;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_PIS, r.base) << r.modo << r.subtipo;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_COFINS, r.pis == 0 ? 0 : 7.6) << r.modo << r.subtipo;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_COFINS, r.base) << r.modo << r.subtipo;
   }
 }
 
