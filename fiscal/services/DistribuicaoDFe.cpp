@@ -148,7 +148,8 @@ QString CnpjTomador(const procCTe_v300::IXMLInfCte &Inf) {
 void CTe(const QString &DocZip, qint64 NSU, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
          const QString &DocumentoTeste) {
   TDocumentoLido lido;
-  if (DocumentoTeste.isEmpty()) {
+  // The test document stands in only while the file is there; otherwise the docZip is read.
+  if (DocumentoTeste.isEmpty() || !QFile::exists(DocumentoTeste)) {
     lido = Carrega(DocZip, kLimiteDocumentoFiscal);
   } else {
     QFile f(DocumentoTeste);

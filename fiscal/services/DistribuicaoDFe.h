@@ -78,8 +78,8 @@ qint64 ProcessaRetornoDFe(const QString &Xml, const TFiltroDFe &Filtro, TDestino
 
 // The same for an answer of the CT-e distribution (retDistDFeInt of the CT-e namespace): complete
 // CT-e (schema "procCTe_") whose taker is the dealership (or, with RaizCnpj, of its company group)
-// are stored. DocumentoTeste, when not empty, is the file read in place of every CT-e docZip (a
-// test hook that the installation turns on; off by default).
+// are stored. DocumentoTeste, when not empty and the file exists, is the file read in place of
+// every CT-e docZip (a test hook that the installation turns on; off by default).
 qint64 ProcessaRetornoCTe(const QString &Xml, const TFiltroDFe &Filtro, TDestinoDFe &Destino,
                        const QString &DocumentoTeste = {});
 

@@ -20,7 +20,7 @@ bool DistribuicaoCTe(int pEmpresa, int pRevenda, int pNSU, TDBXCallback *cbPfMen
                      QString &pMotivo, const QString &pCNPJ);
 
 // Test hooks of the CT-e download, off unless a path is set: while the file Retorno exists it is
-// the answer (no request is made; status "TESTE"), and while Documento is set that file stands
+// the answer (no request is made; status "TESTE"), and while the file Documento exists it stands
 // for every CT-e of the answer.
 struct TArquivosTesteCTe {
   QString Retorno;

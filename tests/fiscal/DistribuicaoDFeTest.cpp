@@ -342,3 +342,13 @@ TEST(DistribuicaoCTe, TestDocumentReplacesEveryDocZipAndAnNFeAnswerDoesNotBind) 
   EXPECT_EQ(g.Linhas.size(), 1u);
   EXPECT_THROW(ProcessaRetornoCTe(Resposta({}), Filtro(kTomador), g), runtime::Exception);
 }
+
+TEST(DistribuicaoCTe, TestDocumentThatDoesNotExistLeavesTheDocZipsAsTheyCame) {
+  Gravados g;
+  EXPECT_EQ(ProcessaRetornoCTe(RespostaCTe({{"41", "procCTe_v3.00.xsd", Cte()}}), Filtro(kTomador), g,
+                               QStringLiteral("/nao/existe/XmlCTEParaTeste.xml")),
+            41);
+  ASSERT_EQ(g.Linhas.size(), 1u) << g.Recusados.join('\n').toStdString();
+  EXPECT_EQ(g.Linhas[0].Chave, "35201112345678000195570010000001231000001236");
+  EXPECT_TRUE(g.Recusados.isEmpty());
+}
