@@ -61,7 +61,9 @@ QString TextoValor(const data::Field &Campo, const QVariant &Valor, bool Atribui
     case data::FieldType::Time: return data::valuetext::TimeToStr(Valor.toDouble());
     case data::FieldType::DateTime: return data::valuetext::DateTimeToStr(Valor.toDouble());
     case data::FieldType::Float:
-    case data::FieldType::Currency: return data::valuetext::FloatToStr(Valor.toDouble());
+    case data::FieldType::Currency:
+    case data::FieldType::BCD: return data::valuetext::FloatToStr(Valor.toDouble());
+    case data::FieldType::Boolean: return Valor.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: return Valor.toString();
   }
 }

@@ -430,6 +430,28 @@ TEST(DialogoConciliacao, ValoresFiltrosESaidas) {
   EXPECT_EQ(g.UpdateData->item(0, 0)->text(), "<Nenhum Registro>");
   g.hide();
 
+  // Values as the program writes them: a NUMERIC with the decimal comma, like a FLOAT, and a
+  // Boolean as "True"/"False".
+  data::ClientDataSet tipos(QStringLiteral("cdsTipos"));
+  tipos.FieldDefs().Add(QStringLiteral("VAL_BCD"), data::FieldType::BCD, 0).scale = 2;
+  tipos.FieldDefs().Add(QStringLiteral("VAL_FLOAT"), data::FieldType::Float);
+  tipos.FieldDefs().Add(QStringLiteral("ATIVO"), data::FieldType::Boolean);
+  tipos.CreateDataSet();
+  data::ReconcileError erroTipos;
+  erroTipos.Values().push_back({QStringLiteral("VAL_BCD"), 45.9, 45.9 / 3, 100.0 / 3, true});
+  erroTipos.Values().push_back({QStringLiteral("VAL_FLOAT"), 45.9, 45.9 / 3, 100.0 / 3, true});
+  erroTipos.Values().push_back({QStringLiteral("ATIVO"), true, false, QVariant(), true});
+  TReconcileErrorForm t(&tipos, data::UpdateKind::Modify, &erroTipos);
+  const std::vector<TReconcileErrorForm::TFieldData> &fd = t.FieldData();
+  ASSERT_EQ(fd.size(), 3u);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(fd[size_t(i)].OldValue, "45,9") << i;
+    EXPECT_EQ(fd[size_t(i)].NewValue, "15,3") << i;
+    EXPECT_EQ(fd[size_t(i)].CurValue, "33,3333333333333") << i;
+  }
+  EXPECT_EQ(fd[2].OldValue, "True");
+  EXPECT_EQ(fd[2].NewValue, "False");
+
   const std::pair<std::function<void(QWidget *)>, const char *> saidas[] = {
       {[](QWidget *w) { Clica(w, "CancelBtn"); }, "Abortar"},
       {[](QWidget *w) { w->close(); }, "Abortar"},
