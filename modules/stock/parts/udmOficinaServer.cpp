@@ -140,6 +140,12 @@ bool TdmOficinaServer::TransacionaNotaRemessaRetorno(data::Connection &PConexao,
       r.Grava(QStringLiteral("update PEC_ITEM_REVENDA set ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + ondeItem, doItem);
       const QVariant ordem =
           r.Primeiro(QStringLiteral("select ORDEM_TRANSACAO from PEC_ITEM_REVENDA") + ondeItem, doItem);
+      // Without a dealership row (or its counter) there is no order to stamp: the stamp fails, and
+      // the invoice line keeps the order it had.
+      if (ordem.isNull()) {
+        r.Ok = false;
+        continue;
+      }
       r.Grava(QStringLiteral("update FAT_MOVIMENTO_ITEM set ORDEM_TRANSACAO = :ORDEM where ") + kChaveNota +
                   QStringLiteral(" and ITEM_ESTOQUE = :ITEM"),
               comChave(QVariantMap{{QStringLiteral("ORDEM"), ordem}, {QStringLiteral("ITEM"), item.value(0)}}));

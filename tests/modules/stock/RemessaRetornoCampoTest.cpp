@@ -172,6 +172,18 @@ TEST_F(RemessaRetorno, FalhaDeUmaEscritaDaFalsoEOsDemaisPassosSeguem) {
   EXPECT_EQ(Solicitacoes(), "9 3");
 }
 
+// A part with no dealership row has no movement order to stamp: the line keeps the one it had,
+// the answer turns false, and the other items and steps still post.
+TEST_F(RemessaRetorno, PecaSemLinhaNaRevendaNaoApagaAOrdemDaNotaEDaFalso) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set ORDEM_TRANSACAO = 42"));
+  Executa(QStringLiteral("delete from PEC_ITEM_REVENDA where ITEM_ESTOQUE = 11"));
+  EXPECT_FALSE(Posta("S"));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select coalesce(ORDEM_TRANSACAO, -1) || CALCULADO from FAT_MOVIMENTO_ITEM "
+                                          "order by ORDEM")),
+            QStringList({"8F", "42F"}));
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO from OFI_ATENDIMENTO")).toInt(), 9);
+}
+
 TEST_F(RemessaRetorno, RaizDeComposicaoTemOficinaEIntegracaoFinanceira) {
   EXPECT_NO_THROW(ModulosServidor::Oficina());
   EXPECT_NO_THROW(ModulosServidor::IntegracaoFinanceira());
