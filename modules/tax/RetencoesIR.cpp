@@ -5,6 +5,7 @@
 #include "modules/tax/RetencoesIR.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
@@ -101,7 +102,11 @@ void CalcularIrPecas_PorItem(const TContextoUnidade &Ctx, const QString &PEmpres
     if (c.IsEmpty()) {
       Pcategoria = QStringLiteral("P");
     } else {
-      const QString daClasse = Texto(c.Fields(1).Value());
+      // One row per class of the part's classification (no key: several may share it). The
+      // category is taken as the sums over a document take it: the greatest one set.
+      QString daClasse;
+      for (c.First(); !c.Eof(); c.Next()) daClasse = std::max(daClasse, Texto(c.Fields(1).Value()));
+      c.First();
       Pcategoria = daClasse.isEmpty() ? Texto(c.Fields(0).Value()) : daClasse;
     }
   }

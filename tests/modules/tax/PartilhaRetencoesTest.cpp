@@ -411,4 +411,31 @@ TEST_F(Retencoes, IrDasPecasComDuasClassesDaMesmaClassificacao) {
   EXPECT_NEAR(v, 45.90 * 0.02 + 100 * 0.01, 1e-9);  // L at 2 %, PC at 1 %
 }
 
+// Two classes of one classification, the first without category: the part is still of the
+// class's category, per item as over the document's parts.
+TEST_F(Retencoes, IrDaPecaComClasseSemCategoriaAntesDaOutra) {
+  ExecutaVarios({
+      "insert into PEC_CLASS_FISCAL (POSICAO_FISCAL, COD_SEGMENTO_NCM, CLASSIFICACAO, TIPO_CATEGORIA) "
+      "values ('3403.19.00', 1, '34031900', null)",
+      "insert into PEC_CLASS_FISCAL (POSICAO_FISCAL, COD_SEGMENTO_NCM, CLASSIFICACAO, TIPO_CATEGORIA) "
+      "values ('340319.00', 1, '34031900', 'L')",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CATEGORIA, POSICAO_FISCAL, COD_SEGMENTO_NCM) "
+      "values (1, 300, '3', '34031900', 1)",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+      "values (1, 2, 79, 1, 'E')",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "VAL_UNITARIO) values (1, 2, 79, 1, 300, 3, 15.30)",
+  });
+  QString categoria, descricao;
+  double base = 0, total = 0, valor = 0, soma = 0, aliquota = 0;
+  f->CalcularIrPecas_PorItem("1", "X", "N", "N", 300, 10, 45.90, 0, categoria, descricao, base, total, valor, soma,
+                             aliquota);
+  EXPECT_EQ(categoria, QStringLiteral("L"));
+  EXPECT_EQ(descricao, QStringLiteral("LUBRIFICANTES"));
+  EXPECT_NEAR(valor, 45.90 * 0.02, 1e-9);
+  double v = -1;
+  f->CalcularIrPecas_PorTotal("1", "R", "E", "N", "N", 79, 10, v);
+  EXPECT_NEAR(v, valor, 1e-9);
+}
+
 }  // namespace
