@@ -281,6 +281,8 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
       "insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, DES_CONDICAO) values (1, 4, '30 dias')",
       "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, CONDICAO, VAL_APROVADO, USUARIO_APROV) "
       "values (1, 2, 9, 90, 30, 4, 150.5, 12)",
+      "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, CONDICAO, VAL_APROVADO, USUARIO_APROV) "
+      "values (1, 2, 11, 91, 30, 4, 45.9, 12)",
       "update or insert into VEI_PARAMETRO (EMPRESA, REVENDA, SN_UTILIZA_SERVICO_CONECTADO) values (1, 2, 'S')",
   });
   TdmGeral geral;
@@ -298,6 +300,9 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
   EXPECT_EQ(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 10), 0);  // no row: 0, no conversion error
 
   EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.5));
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
+  // Three instalments of 15.30 make 45.90, one binary digit above the stored 45.90: not more.
+  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 11, 0, 15.3 * 3));
   EXPECT_TRUE(roteiro.Shown().isEmpty());
   EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.51));
   ASSERT_EQ(roteiro.Shown().size(), 1);
