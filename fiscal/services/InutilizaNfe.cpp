@@ -1,6 +1,7 @@
 #include "fiscal/services/InutilizaNfe.h"
 
 #include "common/zynutils/TextoXML.h"
+#include "platform/runtime/FloatFormat.h"
 
 namespace uNfeDMSServer {
 
@@ -12,13 +13,17 @@ const QString kNamespace = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
 QString Digitos(qint64 v, int n) { return QString::number(v).rightJustified(n, u'0'); }
 
+// The range numbers are floats: written with the formats "0" and "000000000", which round a
+// fraction and never cut a wider number.
+QString Numero(double v, int n = 1) { return runtime::FormatFloat(QString(n, u'0'), v); }
+
 }  // namespace
 
 void TInutilizaNfe::SetAno(int Valor) { FAno = QString::number(Valor).right(2); }
 
 QString TInutilizaNfe::ChaveDeAcesso() const {
   return Digitos(CodigoUF, 2) + FAno.rightJustified(2, u'0') + Cnpj() + Digitos(modNF, 2) + Digitos(serie, 3) +
-         Digitos(static_cast<qint64>(nNFIni), 9) + Digitos(static_cast<qint64>(nNFFin), 9);
+         Numero(nNFIni, 9) + Numero(nNFFin, 9);
 }
 
 QString TInutilizaNfe::MontaXmlInutilizacao() const {
@@ -26,8 +31,7 @@ QString TInutilizaNfe::MontaXmlInutilizacao() const {
          E("tpAmb", QString::number(Ambiente)) + E("xServ", QStringLiteral("INUTILIZAR")) +
          E("cUF", QString::number(CodigoUF)) + E("ano", FAno.rightJustified(2, u'0')) + E("CNPJ", Cnpj()) +
          E("mod", QString::number(modNF)) + E("serie", QString::number(serie)) +
-         E("nNFIni", QString::number(static_cast<qint64>(nNFIni))) +
-         E("nNFFin", QString::number(static_cast<qint64>(nNFFin))) + E("xJust", ZynUtils::TrataTextoXMLSimples(xJust)) +
+         E("nNFIni", Numero(nNFIni)) + E("nNFFin", Numero(nNFFin)) + E("xJust", ZynUtils::TrataTextoXMLSimples(xJust)) +
          QStringLiteral("</infInut>");
 }
 

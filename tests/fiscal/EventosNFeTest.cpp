@@ -185,6 +185,29 @@ TEST(InutilizacaoNFe, DocumentoEChave) {
             "<nNFFin>20</nNFFin><xJust>Numeracao pulada e perdida</xJust></infInut>");
 }
 
+// The range numbers are floats written with the formats "0" and "000000000": a fraction rounds
+// to the nearest whole number, and a number wider than nine digits only lengthens the key.
+TEST(InutilizacaoNFe, NumerosDaFaixaPeloFormato) {
+  struct Caso {
+    double ini, fin;
+    const char *textoIni, *textoFin, *chaveNumeros;
+  } casos[] = {
+      {10.6, 20.4, "11", "20", "000000011000000020"},
+      {999999998.7, 999999999.6, "999999999", "1000000000", "9999999991000000000"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.textoIni);
+    TInutilizaNfe i;
+    PreencheInutilizacaoExemplo(i, QStringLiteral("Pulada"));
+    i.nNFIni = c.ini;
+    i.nNFFin = c.fin;
+    EXPECT_EQ(i.ChaveDeAcesso(), QStringLiteral("35251234567800019555001") + QLatin1String(c.chaveNumeros));
+    const QString xml = i.MontaXmlInutilizacao();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nNFIni>%1</nNFIni>").arg(QLatin1String(c.textoIni)))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nNFFin>%1</nNFFin>").arg(QLatin1String(c.textoFin)))) << xml.toStdString();
+  }
+}
+
 TEST(InutilizacaoNFe, RetornoMontaProcessado) {
   ConectorInstalado conector;
   conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "102"}, {"NfeProtocolo", "135"},
