@@ -77,7 +77,8 @@ void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo,
                          const QString &pExtensao) {
   const TAplicacao &apl = ContextoAplicacao();
   QString pasta = PDiretorio;
-  if (!pasta.isEmpty() && pasta == apl.DirArquivos()) pasta = apl.DirArquivosExportacao();
+  // An empty folder is the folder of a dealership that has none set: its export folder too.
+  if (pasta == apl.DirArquivos()) pasta = apl.DirArquivosExportacao();
 
   QString caminho;
   if (!pasta.isEmpty()) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "common/json/DataSetJSON.h"
@@ -289,6 +290,40 @@ TEST_F(EmailGeral, TextoDaGradeSoComColunasVisiveis) {
   geral->GeraTexto(grade, QStringLiteral("x"), {}, {});
   EXPECT_EQ(roteiro.Last().text,
             QStringLiteral("Campo requerido não informado. [Diretorio/Nome do arquivo de exportação]"));
+}
+
+// A dealership without a files folder: an empty folder is that folder, and so the export folder,
+// without asking.
+TEST_F(EmailGeral, TextoDaGradeSemPastaNaRevendaSemPastaDeArquivos) {
+  data::ClientDataSet cds;
+  cds.AddField(QStringLiteral("CODIGO"), data::FieldType::Integer);
+  cds.CreateDataSet();
+  cds.AppendRecord({7});
+  DBGridZyn::TDBGridZyn grade;
+  grade.GravarEstado = false;
+  grade.SetDataSet(&cds);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("exp")));
+  apl.SetDirArquivos(QString());
+  // The export folder is also the grids' (process-wide): the next tests must not find this one.
+  const auto restaura = qScopeGuard([this, antes = apl.DirArquivosExportacao()] { apl.SetDirArquivosExportacao(antes); });
+  apl.SetDirArquivosExportacao(dir.filePath("exp/"));
+
+  // Should the chooser open, it is cancelled and counted; the watch ends with the test.
+  auto perguntou = std::make_shared<int>(0);
+  auto vigia = std::make_shared<std::function<void()>>();
+  *vigia = [perguntou, fraco = std::weak_ptr<std::function<void()>>(vigia)] {
+    if (auto *busca = qobject_cast<TfrmBuscaDiretorioExportacao *>(QApplication::activeModalWidget())) {
+      ++*perguntou;
+      busca->btnCancelar->click();
+    }
+    if (auto proximo = fraco.lock()) QTimer::singleShot(10, *proximo);
+  };
+  QTimer::singleShot(0, *vigia);
+  geral->GeraTexto(grade, QStringLiteral("pecas"), {}, {});
+  vigia.reset();
+  EXPECT_EQ(*perguntou, 0);
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Arquivo Texto [%1] gerado.").arg(dir.filePath("exp/pecas.txt")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("exp/pecas.txt")));
 }
 
 TEST_F(EmailGeral, ImagemReduzidaNoCampoBlob) {
