@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <memory>
+#include <vector>
 
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/nfe200/nfe200.h"
@@ -24,38 +25,73 @@ namespace {
 
 // Each character-data section becomes plain escaped text: its marks (in any case) go and its
 // "<" and ">" are escaped; an "&" inside stays as it is, so a lone one fails the parsing. A
-// section runs from a start mark (exact capitals) to the first end mark after it; a section
-// equal to an earlier one (compared in any case) gets the earlier one's replacement. A section
-// without an end mark after it is left for the parser to refuse.
+// section runs from a start mark (exact capitals) to the first end mark after it; every copy of
+// a section in the text, compared in any case (its start mark in small letters too), becomes the
+// replacement of the first section it equals. A start mark in small letters that copies no
+// section, or a section without an end mark after it, is left for the parser to refuse.
 //
-// One pass from left to right, each section replaced where it stands: replacing every copy of
+// Two passes from left to right, each copy replaced where it stands: replacing every copy of
 // each section across the whole text in turn took time in the square of the sections, and a
 // document of a few hundred kilobytes of distinct sections held the reading for seconds.
 QString AchataCDATA(const QString &Texto) {
   const QString inicio = QStringLiteral("<![CDATA["), fim = QStringLiteral("]]>");
-  QString saida;
-  QHash<QString, QString> trocas;  // by the section folded to one case
-  qsizetype pos = 0;
-  for (qsizetype ini; (ini = Texto.indexOf(inicio, pos)) >= 0;) {
+  if (!Texto.contains(inicio)) return Texto;
+  // The sections where they stand, each with the replacement of the first one it equals (by its
+  // text folded to one case).
+  struct TSecao {
+    qsizetype ini, fim;
+    QString troca;
+  };
+  std::vector<TSecao> secoes;
+  QHash<QString, QString> trocas;
+  for (qsizetype pos = 0, ini; (ini = Texto.indexOf(inicio, pos)) >= 0;) {
     const qsizetype final = Texto.indexOf(fim, ini);
     if (final < 0) break;
-    const QString secao = Texto.mid(ini, final + fim.size() - ini);
-    auto troca = trocas.constFind(secao.toCaseFolded());
+    pos = final + fim.size();
+    const QString secao = Texto.mid(ini, pos - ini);
+    const QString chave = secao.toCaseFolded();
+    auto troca = trocas.constFind(chave);
     if (troca == trocas.cend()) {
       QString t = secao;
       t.remove(inicio, Qt::CaseInsensitive);
       t.remove(fim, Qt::CaseInsensitive);
       t.replace(u'<', QStringLiteral("&lt;"));
       t.replace(u'>', QStringLiteral("&gt;"));
-      troca = trocas.insert(secao.toCaseFolded(), t);
+      troca = trocas.insert(chave, t);
     }
-    if (saida.isEmpty()) saida.reserve(Texto.size());
-    saida += QStringView(Texto).mid(pos, ini - pos);
-    saida += *troca;
-    pos = ini + secao.size();
+    secoes.push_back({ini, pos, *troca});
   }
-  if (pos == 0) return Texto;
-  saida += QStringView(Texto).mid(pos);
+  if (secoes.empty()) return Texto;
+  // Every start mark in any case: a section of the first pass, or a copy of one.
+  QString saida;
+  saida.reserve(Texto.size());
+  const QStringView texto(Texto);
+  qsizetype pos = 0;
+  std::size_t proxima = 0;  // the first section of the first pass not yet passed
+  for (qsizetype ini = pos; (ini = Texto.indexOf(QLatin1String("<!["), ini)) >= 0;) {
+    while (proxima < secoes.size() && secoes[proxima].ini < ini) ++proxima;
+    if (proxima < secoes.size() && secoes[proxima].ini == ini) {
+      saida += texto.mid(pos, ini - pos);
+      saida += secoes[proxima].troca;
+      pos = ini = secoes[proxima].fim;
+      continue;
+    }
+    if (texto.mid(ini, inicio.size()).compare(inicio, Qt::CaseInsensitive) != 0) {
+      ini += 3;
+      continue;
+    }
+    const qsizetype final = Texto.indexOf(fim, ini);
+    if (final < 0) break;
+    const auto troca = trocas.constFind(texto.mid(ini, final + fim.size() - ini).toString().toCaseFolded());
+    if (troca == trocas.cend()) {
+      ini += inicio.size();
+      continue;
+    }
+    saida += texto.mid(pos, ini - pos);
+    saida += *troca;
+    pos = ini = final + fim.size();
+  }
+  saida += texto.mid(pos);
   return saida;
 }
 

@@ -99,6 +99,17 @@ TEST(LeitorNFe200, SecoesDeTextoEFalhas) {
   EXPECT_EQ(varias.Emitente.IE, u"Isento");
   EXPECT_EQ(varias.Emitente.IM, u"Isento");
 
+  // A copy of a section whose start mark is in small letters is an occurrence of that section
+  // all the same, before it or after it: every copy becomes its text.
+  TNotaFiscalEletronica copias;
+  ASSERT_EQ(Le(Nfe("<emit><xNome><![cdata[A<B]]></xNome><xFant><![CDATA[A<B]]></xFant>"
+                   "<IE><![CData[a<b]]></IE></emit>"),
+               copias),
+            QString());
+  EXPECT_EQ(copias.Emitente.xNome(), u"A<B");
+  EXPECT_EQ(copias.Emitente.xFant(), u"A<B");
+  EXPECT_EQ(copias.Emitente.IE, u"A<B");
+
   // A lone "&" inside a section, text that is no XML, a small-letter section holding "<".
   for (const QString &texto : {Nfe("<emit><xNome><![CDATA[A & B]]></xNome></emit>"), QStringLiteral("nada"),
                                Nfe("<emit><xNome><![cdata[A<B]]></xNome></emit>")}) {
