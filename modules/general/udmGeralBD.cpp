@@ -248,13 +248,14 @@ void TdmGeralBDServer::AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, d
     bool ok = false;
     const int promocao = linha.trimmed().toInt(&ok);
     if (!ok) continue;
-    const QVariant v = UConsultaValor::PrimeiroValor(
+    const UConsultaValor::TValor v = UConsultaValor::Primeiro(
         sdsConsultaLoc, QStringLiteral("select PRECO_PROMOCAO from PEC_ITEM_PROMOCAO  where EMPRESA = ") + E +
                             QStringLiteral("   and REVENDA = ") + R + QStringLiteral("   and PROMOCAO = ") +
                             QString::number(promocao) + QStringLiteral("   and ITEM_ESTOQUE = ") +
                             QString::number(pItemEstoque));
-    if (!v.isValid()) continue;
-    pPrecoReal = v.toDouble();
+    // The row decides, not its price: a promotion that holds the item without a price gives zero.
+    if (!v.TemLinha()) continue;
+    pPrecoReal = v.Numero(0);
     pTemPromocao = QStringLiteral("S");
     break;
   }

@@ -35,6 +35,9 @@ class PrecoSelecao : public ConexaoBanco {
              "values (1, 2, 2, 10, 5)",
              "insert into PEC_ITEM_PROMOCAO (EMPRESA, REVENDA, PROMOCAO, ITEM_ESTOQUE, PRECO_PROMOCAO) "
              "values (1, 2, 3, 99, 1)",
+             // A promotion that holds the item without a price.
+             "insert into PEC_ITEM_PROMOCAO (EMPRESA, REVENDA, PROMOCAO, ITEM_ESTOQUE, PRECO_PROMOCAO) "
+             "values (1, 2, 4, 10, null)",
          })
       Executa(QString::fromUtf8(sql));
     apl.SetUsa_Politica_Preco(true);
@@ -94,6 +97,8 @@ TEST_F(PrecoSelecao, TabelaDePrecos) {
       {"departamento sem política: a política atual", 10, "B", 0, true, 6, -1, "", 100, 110, "N"},
       {"item sem curva ABC: sem política de departamento", 11, "B", 0, true, 5, -1, "", 100, 110, "N"},
       {"a primeira promoção com o item vence, mesmo mais cara", 10, "B", 0, false, 0, -1, "3\n1\n2", 100, 8, "S"},
+      {"promoção com o item sem preço vence com zero, que vira o custo médio", 10, "B", 0, false, 0, -1, "4\n1", 100,
+       12.5, "S"},
       {"preço zero: custo médio do estoque", 10, "B", 0, false, 0, -1, "", 0, 12.5, "N"},
       {"preço zero sem estoque: continua zero", 11, "B", 0, false, 0, -1, "", 0, 0, "N"},
   };
