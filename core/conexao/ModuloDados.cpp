@@ -216,13 +216,16 @@ data::Provider *TModuloServidor::FindProvider(const QString &Nome) const {
 
 void TModuloServidor::SetaConexao(TSQLConnection &Conexao) {
   conexao_ = &Conexao;
+  // The set-up rewrite prices parts from the table of the dealership the user works in: the
+  // fixed code 1 of some modules is for their openings only.
+  const int revendaCriacao = opcoes_.RevendaFixa ? (Aplicacao ? Aplicacao->Revenda() : 0) : RevendaConversao();
   for (const auto &ds : sqlDataSets_) {
     if (!ds->BeforeOpen) ds->BeforeOpen = [this](TSQLDataSet &d) { sdsPadraoBeforeOpen(d); };
     if (opcoes_.CacheComandos && !ds->AfterClose)
       ds->AfterClose = [this](TSQLDataSet &d) { sdsPadraoAfterClose(d); };
     ds->SQLConnection = &Conexao;
     if (opcoes_.ReescreveNaCriacao && ds->CommandText().contains(u':'))
-      ds->SetCommandText(ZynUtils::ConverteSQLBancoDados(ds->CommandText(), BancoDados(), RevendaConversao(), true));
+      ds->SetCommandText(ZynUtils::ConverteSQLBancoDados(ds->CommandText(), BancoDados(), revendaCriacao, true));
   }
   for (const auto &p : provedores_) p->provider->SetConnection(&Conexao);
 }

@@ -1,5 +1,6 @@
 // The module-pair contract: binding by name, the before-open hook per database kind and module
 // variation, the statement cache, the shared client-dataset hooks and the reconcile dialog.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -270,6 +271,15 @@ TEST(ModuloDados, ModulosComCacheReescrevemOsComandosComParametrosNaCriacao) {
   EXPECT_NE(a.CommandText(), comParametro);
   EXPECT_EQ(b.CommandText(), semParametro);
   EXPECT_EQ(a.SQLConnection, &conexao);
+
+  // A module whose openings hand the rewriter dealership 1 still rewrites its statements at
+  // set-up for the context's dealership (3): the price table is the dealership's own.
+  opcoes.RevendaFixa = 1;
+  TModuloServidor fixo(nullptr, opcoes);
+  TSQLDataSet &c = fixo.CriaSQLDataSet(QStringLiteral("sdsC"), comParametro);
+  fixo.SetaConexao(conexao);
+  EXPECT_EQ(c.CommandText(), ZynUtils::ConverteSQLBancoDados(comParametro, QStringLiteral("ORACLE"), 3, true));
+  EXPECT_THAT(c.CommandText().toStdString(), ::testing::HasSubstr("PPZ.REVENDA = 3 "));
 }
 
 class ParDeModulos : public ConexaoBanco {
