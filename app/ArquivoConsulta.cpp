@@ -4,6 +4,7 @@
 
 #include "common/zynutils/Textos.h"
 #include "platform/data/SqlText.h"
+#include "platform/encoding/AnsiText.h"
 #include "platform/os/SmallFile.h"
 #include "platform/runtime/DateFormat.h"
 
@@ -48,8 +49,12 @@ bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas, QString *Motivo)
 }
 
 QStringList SeparaLinhas(const QByteArray &Conteudo) {
-  QString texto = QString::fromUtf8(Conteudo);
-  if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
+  // UTF-8; a file saved in the Windows code page (accents that are not valid UTF-8) is read in
+  // that code page, instead of running its literals with replacement characters in them. A file
+  // that declares itself UTF-8 by its byte-order mark stays UTF-8.
+  static constexpr char kMarca[] = "\xEF\xBB\xBF";
+  const QString texto = Conteudo.startsWith(kMarca) ? QString::fromUtf8(Conteudo.mid(3))
+                                                    : encoding::DecodeAnsiOrUtf8(Conteudo);
   QStringList linhas = texto.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
   // A last line ended by its break is not followed by an empty one.
   if (!linhas.isEmpty() && linhas.last().isEmpty() && (texto.endsWith(QLatin1Char('\n')) || texto.endsWith(QLatin1Char('\r'))))

@@ -14,6 +14,13 @@ TEST(ArquivoConsulta, LinhasDoArquivo) {
             QStringList({"[USA_DATA]=S", "select", "1", "from X"}));
   EXPECT_EQ(SeparaLinhas("select 1\r\n\r\nfrom X"), QStringList({"select 1", "", "from X"}));
   EXPECT_EQ(SeparaLinhas("select '\xc3\xa1'"), QStringList({QString::fromUtf8("select '\xc3\xa1'")}));
+  // Saved in the Windows code page: the accents and the euro sign are what the user typed.
+  EXPECT_EQ(SeparaLinhas("[ALIAS_DATA]= (emiss\xe3o)\r\nselect 'A\xe7\xe3o' -- \x80 100"),
+            QStringList({QString::fromUtf8("[ALIAS_DATA]= (emiss\xc3\xa3o)"),
+                         QString::fromUtf8("select 'A\xc3\xa7\xc3\xa3o' -- \xe2\x82\xac 100")}));
+  // With the UTF-8 mark the file is UTF-8, a stray byte included.
+  EXPECT_EQ(SeparaLinhas("\xEF\xBB\xBFselect '\xc3\xa1\xe1'"),
+            QStringList({QString::fromUtf8("select '\xc3\xa1\xef\xbf\xbd'")}));
   QStringList linhas{"antes"};
   EXPECT_FALSE(LeArquivo(QStringLiteral("/nao/existe.sql"), linhas));
   EXPECT_FALSE(LeArquivo(QStringLiteral("/tmp"), linhas)) << "a folder is not a query file";
