@@ -92,9 +92,12 @@ bool Linhas(const QString &Tipo, TLinhas &l) {
   if (Tipo == u"L") {
     const QString a = QStringLiteral("FMDL");
     l = {QStringLiteral("FAT_MOVIMENTO_DESC_LIVRE"), a,
-         QStringLiteral(" left join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = FMDL.EMPRESA and PIE.ITEM_ESTOQUE_PUB = "
-                        "FMDL.CODIGO_ITEM left join OFI_CATEGORIA_SERVICO OCS on OCS.EMPRESA = FMDL.EMPRESA and "
-                        "OCS.CATEGORIA = FMDL.CATEGORIA") + JuncaoCfo(a),
+         // A public code may name several items of the company (one per make): the line joins one of
+         // them, or it would be listed, and its taxes recorded, once per item.
+         QStringLiteral(" left join PEC_ITEM_ESTOQUE PIE on PIE.EMPRESA = FMDL.EMPRESA and PIE.ITEM_ESTOQUE = (select "
+                        "min(PIX.ITEM_ESTOQUE) from PEC_ITEM_ESTOQUE PIX where PIX.EMPRESA = FMDL.EMPRESA and "
+                        "PIX.ITEM_ESTOQUE_PUB = FMDL.CODIGO_ITEM) left join OFI_CATEGORIA_SERVICO OCS on OCS.EMPRESA = "
+                        "FMDL.EMPRESA and OCS.CATEGORIA = FMDL.CATEGORIA") + JuncaoCfo(a),
          QStringLiteral("0"), QStringLiteral("FMDL.ORDEM"), QStringLiteral("FMDL.CODIGO_ITEM"),
          QStringLiteral("FMDL.QUANTIDADE"),
          Z(QStringLiteral("FMDL.VAL_TOTAL")) + QStringLiteral(" - ") + Z(QStringLiteral("FMDL.VAL_DESCONTO")) +

@@ -539,6 +539,9 @@ TEST_F(Construtores, LinhasDaNotaPorTipo) {
                      "TIPO_TRANSACAO, CONTADOR, CLIENTE, STATUS) values (1, 2, 55, 'A''1', 'S''1', 3, 900, 'F')"),
       QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, POSICAO_FISCAL) values (1, "
                      "44, 'P-44', '84212300')"),
+      // Another make's item under the same public code: the free-description line still comes once.
+      QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, POSICAO_FISCAL) values (1, "
+                     "46, 'P-44', '87089990')"),
       QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                      "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL, VAL_DESCONTO, VAL_FRETE, "
                      "VAL_ICMS, VAL_PIS, VAL_COFINS, VAL_PIS_OUTROS, CODFISCAL_OPERACAO) values (1, 2, 55, 'A''1', "
