@@ -985,7 +985,8 @@ void TdmIntegracaoFinanceiraServer::CalculaParcelasCartao() {
   }
   sdsAux.Close();
   const auto arredonda = [&modo](double v) {
-    if (modo == u"A") return ZynUtils::ArredondaParaPar(-2, v);
+    // Halves to the even digit by the amount's decimal digits, as every mode "A" of the system.
+    if (modo == u"A") return ZynUtils::ArredondaPar(2, v, 0.00001);
     if (modo == u"P") return ZynUtils::Arredonda(-2, v);
     return ZynUtils::CortaDecimais(2, v);
   };

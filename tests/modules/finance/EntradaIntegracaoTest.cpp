@@ -316,6 +316,47 @@ TEST_F(EntradaIntegracao, ValoresDoCartao) {
   }
 }
 
+// Mode "A" rounds a half cent to the even digit by the digits of the amount, not by its binary
+// value: 2.355 (47.10 x 5 %) and 2.675 (5.35 / 2) lie a hair below the half in floating point and
+// still go up to the even 2.36 and 2.68; 2.345 stays at 2.34.
+TEST_F(EntradaIntegracao, CartaoAoParArredondaAMetadeDoCentavo) {
+  Nota(94, 53, "S1");
+  semente->Banco(11, {{"TIPO_ARREDONDAMENTO", "A"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  struct Caso {
+    double valor, taxa;
+    int parcelas;
+    double totalTaxa, parcelaTaxa, ajusteTaxa, parcela, ajuste;
+  } casos[] = {
+      {47.10, 5.0, 3, 2.36, 0.79, -0.01, 14.91, 0.01},
+      {5.35, 0, 2, 0, 0, 0, 2.68, -0.01},
+      {4.69, 0, 2, 0, 0, 0, 2.34, 0.01},
+  };
+  int contador = 1;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.valor << " taxa " << c.taxa << " em " << c.parcelas);
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", 94},
+                                                            {"CONTADOR", contador},
+                                                            {"CONDICAO", 10},
+                                                            {"VAL_OPERACAO_CONDICAO", c.valor},
+                                                            {"BANCO", 11}});
+    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 94, QString()));
+    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 94, QString()));
+    data::ClientDataSet &cds = fin->cdsCondicoesNota;
+    for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
+    }
+    ++contador;
+    fin->Taxa = c.taxa;
+    fin->ParcelasCartao = c.parcelas;
+    fin->CalculaParcelasCartao();
+    EXPECT_NEAR(fin->dPvTotalTaxaAdm, c.totalTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvParcelaTaxaAdm, c.parcelaTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteTaxaAdm, c.ajusteTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
+    EXPECT_EQ(fin->iPvParcelaResto, 1);
+  }
+}
+
 // Every rounding mode, on amounts that do not divide evenly: the instalments and their remainder
 // add up to the titles' value and to the fee, to the cent. Cutting a floating-point remainder
 // (1000.00 - 3 x 333.33 = 0.00999...) used to lose that cent, and a fee smaller than one cent per
