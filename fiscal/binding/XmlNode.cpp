@@ -97,7 +97,7 @@ QString Node::TextOf(xmlNode *element) {
   if (!child->next && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE))
     return Str(child->content);
   throw runtime::Exception(
-      QStringLiteral("O elemento \"%1\" não contém um único nó de texto.").arg(Qualified(element)));
+      QStringLiteral("Element \"%1\" does not contain a single text node").arg(Qualified(element)));
 }
 
 void Node::SetTextOf(xmlNode *element, const QString &value) {
@@ -109,7 +109,7 @@ void Node::SetTextOf(xmlNode *element, const QString &value) {
              (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)) {
     xmlNodeSetContentLen(child, BAD_CAST utf8.constData(), utf8.size());
   } else {
-    throw runtime::Exception(QStringLiteral("O elemento \"%1\" não contém um único nó de texto.")
+    throw runtime::Exception(QStringLiteral("Element \"%1\" does not contain a single text node")
                                  .arg(Qualified(element)));
   }
 }
@@ -611,10 +611,8 @@ xmlNode *NodeList::ItemAt(int index) const {
         lastVersion_ = doc_->Version();
         return c;
       }
-  throw runtime::Exception(QStringLiteral("Índice %1 fora da lista \"%2\" de \"%3\" (%4 itens).")
-                               .arg(index)
-                               .arg(QString::fromUtf8(tag_), Qualified(el_))
-                               .arg(Count()));
+  // The platform's own text: callers and their users know the failure by it.
+  throw runtime::Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 Node NodeList::NodeAt(int index) const { return Node(doc_, ItemAt(index)); }
@@ -670,9 +668,8 @@ xmlNode *BindRoot(const DocumentPtr &doc, const char *tag, const char *ns) {
   xmlDoc *raw = doc->Raw();
   if (xmlNode *root = xmlDocGetRootElement(raw)) {
     if (!Matches(root, tag, ns))
-      throw runtime::Exception(QStringLiteral("O elemento raiz \"%1\" (%2) não é \"%3\" (%4).")
-                                   .arg(Qualified(root), QString::fromUtf8(Href(root)),
-                                        QString::fromUtf8(tag), QString::fromUtf8(ns)));
+      // A root of another name or namespace cannot be cast to the root's interface.
+      throw runtime::Exception(QStringLiteral("Interface not supported"));
     return root;
   }
   xmlNode *root = xmlNewDocNode(raw, nullptr, BAD_CAST tag, nullptr);

@@ -208,7 +208,9 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosCartao(int Empresa, int Revenda, 
   CalculaBasePCCTitulo(valor);
 
   const QString duplicata = PreencheZerosEsquerda(ParcelasProcessadasCartao, 2);
-  const QVariant banco = qr.isEmpty() ? cond("BANCO") : qr.value(QStringLiteral("BANCO"));
+  // A QR payment item without a bank of its own leaves the condition's.
+  const QVariant bancoQR = qr.value(QStringLiteral("BANCO"));
+  const QVariant banco = bancoQR.isNull() ? cond("BANCO") : bancoQR;
   TColunasComuns c = ColunasComuns(*this, Empresa, Revenda, FatOperacao, BancoDados, cliente);
   c.Adiciona("BASE_PCC", ValorSQL(Base_PCC_Titulo));
   c.Adiciona("TIPO", QStringLiteral("'CT'"));

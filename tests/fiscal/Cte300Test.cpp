@@ -275,7 +275,7 @@ TEST(Cte300, RootBindsOnlyCteProcInTheCteNamespace) {
                             "<cteProc/>"}) {
     auto doc = LoadXMLText(texto);
     const QString antes = doc->XML();
-    EXPECT_THROW(GetcteProc(doc), runtime::Exception) << texto;
+    EXPECT_EQ(ErrorOf([&] { GetcteProc(doc); }), "Interface not supported") << texto;
     EXPECT_EQ(doc->XML(), antes) << texto;
   }
 
@@ -333,10 +333,9 @@ TEST(Cte300, ReadingAnAbsentGroupLeavesItEmptyInTheTree) {
 TEST(Cte300, ListsAndCollectionsAddInsertAndRefuseIndexesOutside) {
   auto doc = LoadXMLText(Normal());
   IXMLInfCte inf = GetcteProc(doc).CTe().infCte();
-  EXPECT_EQ(ErrorOf([&] { inf.compl_().ObsCont()[3]; }),
-            "Índice 3 fora da lista \"ObsCont\" de \"compl\" (3 itens).");
-  EXPECT_TRUE(ErrorOf([&] { inf.infCTeNorm().infCarga().infQ()[2]; }).contains("Índice 2"));
-  EXPECT_TRUE(ErrorOf([&] { inf.infCTeNorm().docAnt()[-1]; }).contains("Índice -1"));
+  EXPECT_EQ(ErrorOf([&] { inf.compl_().ObsCont()[3]; }), "List index out of bounds (3)");
+  EXPECT_EQ(ErrorOf([&] { inf.infCTeNorm().infCarga().infQ()[2]; }), "List index out of bounds (2)");
+  EXPECT_EQ(ErrorOf([&] { inf.infCTeNorm().docAnt()[-1]; }), "List index out of bounds (-1)");
 
   // A new item goes after the last of its kind's siblings or at the index asked, in the
   // document's prefix-free CT-e namespace.

@@ -77,8 +77,8 @@ TEST(XmlNode, ListsCountItemsOnlyAndPlaceNewOnesAfterEveryChild) {
   EXPECT_EQ(removed.nItem(), "1b");     // a handle on a removed item stays safe to use
   det.Delete(0);
   EXPECT_EQ(det[0].nItem(), "1");
-  EXPECT_TRUE(ErrorOf([&] { det.Items(4); }).contains("Índice 4"));
-  EXPECT_TRUE(ErrorOf([&] { det.Delete(-1); }).contains("Índice -1"));
+  EXPECT_EQ(ErrorOf([&] { det.Items(4); }), "List index out of bounds (4)");
+  EXPECT_EQ(ErrorOf([&] { det.Delete(-1); }), "List index out of bounds (-1)");
   det.Clear();
   EXPECT_EQ(det.Count(), 0);
   EXPECT_EQ(Xml(inf), "<NFe xmlns=\"urn:teste\"><infNFe><ide/><total><vNF>10.00</vNF></total>"
@@ -100,7 +100,7 @@ TEST(XmlNode, AListViewSeesChangesMadeThroughOtherViews) {
   det[1].prod().SetcProd("B");
   EXPECT_EQ(det[2].nItem(), "3");
   EXPECT_EQ(det[3].nItem(), "4");
-  EXPECT_TRUE(ErrorOf([&] { det[4]; }).contains("Índice 4"));
+  EXPECT_EQ(ErrorOf([&] { det[4]; }), "List index out of bounds (4)");
 }
 
 TEST(XmlNode, TextListsAndListsBoundToTheirOwnElement) {
@@ -144,7 +144,7 @@ TEST(XmlNode, TextIsOneTextOrCdataNodeAndNothingElse) {
   EXPECT_EQ(inf.emit().xNome(), "");
 
   const QString before = Xml(inf);
-  const QString markup = "O elemento \"cUF\" não contém um único nó de texto.";
+  const QString markup = "Element \"cUF\" does not contain a single text node";
   EXPECT_EQ(ErrorOf([&] { inf.ide().cUF(); }), markup);
   EXPECT_EQ(ErrorOf([&] { inf.ide().SetcUF("35"); }), markup);
   EXPECT_TRUE(ErrorOf([&] { inf.emit().CNPJ(); }).contains("\"CNPJ\""));
@@ -231,11 +231,9 @@ TEST(XmlNode, RootsAreBoundOnceAndChecked) {
             "<?xml version=\"1.0\"?>\n<nfeProc xmlns=\"urn:teste\" versao=\"4.00\"/>\n");
 
   auto nfe = LoadXMLText("<NFe xmlns=\"urn:teste\"/>");
-  EXPECT_EQ(ErrorOf([&] { GetnfeProc(nfe); }),
-            "O elemento raiz \"NFe\" (urn:teste) não é \"nfeProc\" (urn:teste).");
+  EXPECT_EQ(ErrorOf([&] { GetnfeProc(nfe); }), "Interface not supported");
   auto foreign = LoadXMLText("<nfeProc xmlns=\"urn:outro\"/>");
-  EXPECT_EQ(ErrorOf([&] { GetnfeProc(foreign); }),
-            "O elemento raiz \"nfeProc\" (urn:outro) não é \"nfeProc\" (urn:teste).");
+  EXPECT_EQ(ErrorOf([&] { GetnfeProc(foreign); }), "Interface not supported");
   EXPECT_NO_THROW(GetnfeProc(LoadXMLText("<p:nfeProc xmlns:p=\"URN:Teste\"/>")));
 }
 

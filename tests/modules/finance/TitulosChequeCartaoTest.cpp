@@ -202,6 +202,29 @@ TEST_F(TitulosChequeCartao, CartaoComPagamentoQR) {
   EXPECT_TRUE(Le(QStringLiteral("select VAL_TAXA_ADMINISTRATIVA from FIN_TITULO where FATOPERACAO = 401")).isNull());
 }
 
+// A QR payment item that names no bank still gives its condition and fee; the title's bank falls
+// back to the card condition's.
+TEST_F(TitulosChequeCartao, CartaoComPagamentoQRSemBanco) {
+  Nota(402, 703, QDate(2026, 3, 9), 902);
+  Cartao(402, 45.90, 1);
+  semente->Linha(QStringLiteral("FAT_PAGTO_QRQUOR_ITEM"), {{"CONTATO", 902}, {"SEQUENCIA", 1}, {"VALOR", 45.90},
+                                                           {"BANCO", QVariant()}, {"CONDICAO", 31},
+                                                           {"TAXA_ADMINISTRADORA", 2.5}});
+  Carrega(402);
+  fin->NumeroDiasCartao = 30;
+  fin->ParcelasProcessadasCartao = 1;
+  fin->dPvValorParcela = 45.90;
+  fin->dPvParcelaTaxaAdm = 1.15;
+  fin->iPvParcelaResto = 0;
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->GeraTitulosCartao(1, 2, 402, QStringLiteral("INTERBASE"), &callback);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Le(QStringLiteral("select BANCO from FIN_TITULO where FATOPERACAO = 402")).toInt(), 341);
+  EXPECT_EQ(Le(QStringLiteral("select CONDICAO_PAGAMENTO from FIN_TITULO where FATOPERACAO = 402")).toInt(), 31);
+}
+
 // The guarantee payable of the used vehicle of the contact's proposal falls due the parameter's
 // working days after the invoice; a new vehicle's payable stays as it was.
 TEST_F(TitulosChequeCartao, VencimentoDaGarantiaBancaria) {
