@@ -42,6 +42,8 @@ std::optional<Json> ValorDoCampo(const data::Field &f) {
 // into blobs (what the writing side produces), any other text through the field's conversion.
 void GravaNoCampo(data::Field &f, const Json &v) {
   using data::FieldType;
+  // A text field takes the member's text as the JSON has it (45.9, true), never a local rendering.
+  if (data::IsTextType(f.DataType()) && !v.is_string()) return f.SetAsString(TextoJSON(v));
   if (v.is_number_integer()) return f.SetAsLargeInt(v.get<qint64>());
   if (v.is_number()) return f.SetAsFloat(v.get<double>());
   if (v.is_boolean()) return f.SetAsBoolean(v.get<bool>());

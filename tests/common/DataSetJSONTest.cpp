@@ -172,6 +172,16 @@ TEST_F(JsonDataSet, ReadingRowsIntoADataset) {
                    runtime::EncodeDateTime(2020, 5, 17, 10, 20, 30));
   EXPECT_EQ(ds->FieldByName(QStringLiteral("FOTO")).AsBytes(), QByteArray("\x00\x01\x02", 3));
 
+  // A number or a flag reaching a text field is stored as its JSON text, not in the local format.
+  ASSERT_TRUE(obj.FromJson(Json{{"Dados", R"([{"nome":45.9,"obs":true},{"nome":33.25,"obs":false}])"}}));
+  ASSERT_EQ(ds->RecordCount(), 2);
+  ds->First();
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("Nome")).AsString(), QStringLiteral("45.9"));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("OBS")).AsString(), QStringLiteral("true"));
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("Nome")).AsString(), QStringLiteral("33.25"));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("OBS")).AsString(), QStringLiteral("false"));
+
   QString erro;
   EXPECT_FALSE(obj.FromJson(Json{{"Dados", "[{\"codigo\":\"sete\"}]"}}, &erro));
   EXPECT_TRUE(erro.startsWith(QStringLiteral("Dados: "))) << erro.toStdString();
