@@ -869,7 +869,9 @@ void TNotaFiscalDevolucao::GravaTituloDiferenca(const TTituloDiferenca &Titulo, 
       "CAIXA, PREVISAO, ORIGEM, CONDICAO, BASE_PCC, DTA_ULTIMA_ALTERACAO");
   QStringList valores{QString::number(t.Empresa), QString::number(t.Revenda), QString::number(t.FatOperacao),
                       Srv::TextoSQL(t.Tipo.trimmed()), Srv::TextoSQL(t.PagarReceber), QString::number(t.Titulo),
-                      Srv::TextoSQL(duplicata), Srv::ValorSQL(t.ValorTitulo), Srv::TextoSQL(t.TipoCobranca),
+                      // The plan's collection type serves only its cross reference: the title is
+                      // written on account.
+                      Srv::TextoSQL(duplicata), Srv::ValorSQL(t.ValorTitulo), QStringLiteral("'P'"),
                       Srv::TextoSQL(t.Autorizacao), Srv::TextoSQL(t.Status), QString::number(t.Cliente),
                       QString::number(t.Operacao), QString::number(t.Departamento), QString::number(t.Usuario),
                       Srv::DataSQL(BancoDados, t.DataEmissao), Srv::DataSQL(BancoDados, t.DataContabil),

@@ -387,6 +387,10 @@ TEST_F(DevolucaoNota, PlanoEscritoPorLista) {
   for (const bancada::ChamadaContabil &c : contabil->Chamadas)
     if (c.Rotina == u"LancaContabilidade") lancamentos << c.Argumentos.mid(0, 5).join(u' ') + u' ' + c.Argumentos[9];
   EXPECT_EQ(lancamentos, (QStringList{"D 1 2 2 1200 01", "L 1 2 1300 1300 02"}));
+  // The plan's collection type serves only the cross reference: the titles are written on account.
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || TIPO_COBRANCA from FIN_TITULO where TITULO = 901 "
+                                          "order by DUPLICATA")),
+            (QStringList{"01 P", "02 P"}));
   bancada::ComparaGolden(QStringLiteral("plano_escrito"),
                          bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
 }
