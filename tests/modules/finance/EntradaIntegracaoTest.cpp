@@ -3,6 +3,8 @@
 // customer's purchase statistics.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDate>
 #include <cmath>
 #include <string>
@@ -62,6 +64,34 @@ class IntegracaoGravada : public TdmIntegracaoFinanceiraServer {
 
 class EntradaIntegracao : public BancadaFinanceira {
  protected:
+  // One card condition of operation Operacao (row Contador, Valor through bank Banco) loaded and
+  // made current, Antes applied to it, and its instalments worked out for Taxa in Parcelas.
+  void CalculaCartao(int Operacao, int Contador, int Banco, double Valor, double Taxa, int Parcelas,
+                     const std::function<void(data::ClientDataSet &)> &Antes = {}) {
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", Operacao},
+                                                            {"CONTADOR", Contador},
+                                                            {"CONDICAO", 10},
+                                                            {"VAL_OPERACAO_CONDICAO", Valor},
+                                                            {"BANCO", Banco}});
+    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, Operacao, QString()));
+    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, Operacao, QString()));
+    data::ClientDataSet &cds = fin->cdsCondicoesNota;
+    for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != Contador; cds.Next()) {
+    }
+    if (Antes) Antes(cds);
+    fin->Taxa = Taxa;
+    fin->ParcelasCartao = Parcelas;
+    fin->CalculaParcelasCartao();
+  }
+  // The fee's instalment and remainder, the titles' instalment and remainder, and the instalment
+  // that takes the remainders.
+  void ConfereCartao(double ParcelaTaxa, double AjusteTaxa, double Parcela, double Ajuste, int Resto) {
+    EXPECT_NEAR(fin->dPvParcelaTaxaAdm, ParcelaTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteTaxaAdm, AjusteTaxa, 1e-9);
+    EXPECT_NEAR(fin->dPvValorParcela, Parcela, 1e-9);
+    EXPECT_NEAR(fin->dPvAjusteValorTitulo, Ajuste, 1e-9);
+    EXPECT_EQ(fin->iPvParcelaResto, Resto);
+  }
   void SetUp() override {
     BancadaFinanceira::SetUp();
     auto g = std::make_unique<IntegracaoGravada>();
@@ -295,24 +325,9 @@ TEST_F(EntradaIntegracao, ValoresDoCartao) {
   int contador = 1;
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.banco);
-    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
-                   {{"OPERACAO", 97}, {"CONTADOR", contador}, {"CONDICAO", 10}, {"VAL_OPERACAO_CONDICAO", 100.0},
-                    {"BANCO", c.banco}});
-    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 97, QString()));
-    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 97, QString()));
-    data::ClientDataSet &cds = fin->cdsCondicoesNota;
-    for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
-    }
-    ++contador;
-    fin->Taxa = c.taxa;
-    fin->ParcelasCartao = 3;
-    fin->CalculaParcelasCartao();
+    CalculaCartao(97, contador++, c.banco, 100.0, c.taxa, 3);
     EXPECT_DOUBLE_EQ(fin->dPvTotalTaxaAdm, c.taxa);
-    EXPECT_NEAR(fin->dPvParcelaTaxaAdm, c.parcelaTaxa, 1e-9);
-    EXPECT_NEAR(fin->dPvAjusteTaxaAdm, c.ajusteTaxa, 1e-9);
-    EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
-    EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
-    EXPECT_EQ(fin->iPvParcelaResto, c.resto);
+    ConfereCartao(c.parcelaTaxa, c.ajusteTaxa, c.parcela, c.ajuste, c.resto);
   }
 }
 
@@ -334,26 +349,9 @@ TEST_F(EntradaIntegracao, CartaoAoParArredondaAMetadeDoCentavo) {
   int contador = 1;
   for (const Caso &c : casos) {
     SCOPED_TRACE(testing::Message() << c.valor << " taxa " << c.taxa << " em " << c.parcelas);
-    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", 94},
-                                                            {"CONTADOR", contador},
-                                                            {"CONDICAO", 10},
-                                                            {"VAL_OPERACAO_CONDICAO", c.valor},
-                                                            {"BANCO", 11}});
-    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 94, QString()));
-    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 94, QString()));
-    data::ClientDataSet &cds = fin->cdsCondicoesNota;
-    for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
-    }
-    ++contador;
-    fin->Taxa = c.taxa;
-    fin->ParcelasCartao = c.parcelas;
-    fin->CalculaParcelasCartao();
+    CalculaCartao(94, contador++, 11, c.valor, c.taxa, c.parcelas);
     EXPECT_NEAR(fin->dPvTotalTaxaAdm, c.totalTaxa, 1e-9);
-    EXPECT_NEAR(fin->dPvParcelaTaxaAdm, c.parcelaTaxa, 1e-9);
-    EXPECT_NEAR(fin->dPvAjusteTaxaAdm, c.ajusteTaxa, 1e-9);
-    EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
-    EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
-    EXPECT_EQ(fin->iPvParcelaResto, 1);
+    ConfereCartao(c.parcelaTaxa, c.ajusteTaxa, c.parcela, c.ajuste, 1);
   }
 }
 
@@ -381,21 +379,11 @@ TEST_F(EntradaIntegracao, ParcelasDoCartaoSomamOValorEmTodoModo) {
     for (const Caso &c : casos) {
       SCOPED_TRACE(testing::Message() << "banco " << banco << " valor " << c.valor << " taxa " << c.taxa << " em "
                                       << c.parcelas << " desconta " << c.desconta);
-      semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
-                     {{"OPERACAO", 96}, {"CONTADOR", contador}, {"CONDICAO", 10}, {"VAL_OPERACAO_CONDICAO", c.valor},
-                      {"BANCO", banco}});
-      ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 96, QString()));
-      ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 96, QString()));
-      data::ClientDataSet &cds = fin->cdsCondicoesNota;
-      for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
-      }
-      cds.Edit();
-      cds.SetFieldValues(QStringLiteral("DESCONTAR_TAXA_ADMIN_PAGTO"), QString::fromLatin1(c.desconta));
-      cds.Post();
-      ++contador;
-      fin->Taxa = c.taxa;
-      fin->ParcelasCartao = c.parcelas;
-      fin->CalculaParcelasCartao();
+      CalculaCartao(96, contador++, banco, c.valor, c.taxa, c.parcelas, [&c](data::ClientDataSet &cds) {
+        cds.Edit();
+        cds.SetFieldValues(QStringLiteral("DESCONTAR_TAXA_ADMIN_PAGTO"), QString::fromLatin1(c.desconta));
+        cds.Post();
+      });
       const qint64 taxa = centavos(fin->dPvTotalTaxaAdm);
       const qint64 liquido = centavos(c.valor) - (std::string(c.desconta) == "S" ? 0 : taxa);
       EXPECT_EQ(centavos(fin->dPvParcelaTaxaAdm) * c.parcelas + centavos(fin->dPvAjusteTaxaAdm), taxa);
@@ -427,26 +415,9 @@ TEST_F(EntradaIntegracao, CartaoCortadoGuardaOCentavoNoResto) {
   int contador = 1;
   for (const Caso &c : casos) {
     SCOPED_TRACE(testing::Message() << c.valor << " taxa " << c.taxa << " em " << c.parcelas);
-    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", 95},
-                                                            {"CONTADOR", contador},
-                                                            {"CONDICAO", 10},
-                                                            {"VAL_OPERACAO_CONDICAO", c.valor},
-                                                            {"BANCO", 13}});
-    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 95, QString()));
-    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 95, QString()));
-    data::ClientDataSet &cds = fin->cdsCondicoesNota;
-    for (cds.First(); cds.FieldValues(QStringLiteral("CONTADOR")).toInt() != contador; cds.Next()) {
-    }
-    ++contador;
-    fin->Taxa = c.taxa;
-    fin->ParcelasCartao = c.parcelas;
-    fin->CalculaParcelasCartao();
+    CalculaCartao(95, contador++, 13, c.valor, c.taxa, c.parcelas);
     EXPECT_NEAR(fin->dPvTotalTaxaAdm, c.totalTaxa, 1e-9);
-    EXPECT_NEAR(fin->dPvParcelaTaxaAdm, c.parcelaTaxa, 1e-9);
-    EXPECT_NEAR(fin->dPvAjusteTaxaAdm, c.ajusteTaxa, 1e-9);
-    EXPECT_NEAR(fin->dPvValorParcela, c.parcela, 1e-9);
-    EXPECT_NEAR(fin->dPvAjusteValorTitulo, c.ajuste, 1e-9);
-    EXPECT_EQ(fin->iPvParcelaResto, c.parcelas);
+    ConfereCartao(c.parcelaTaxa, c.ajusteTaxa, c.parcela, c.ajuste, c.parcelas);
   }
 }
 
