@@ -21,8 +21,6 @@
 
 namespace {
 
-using UConsultaValor::PrimeiroValor;
-
 // A key's issuer state code (characters 1-2): two digits, or -1.
 int CodigoUfDaChave(const QString &Chave) {
   const auto digito = [](QChar c) { return c >= u'0' && c <= u'9'; };
@@ -127,10 +125,12 @@ bool TdmFuncoesGerais::ProcuraStringEmString(const QString &pCampo, const QStrin
 bool TdmFuncoesGerais::ValidaMarca() { return Validadores::ValidaMarca(ContextoAplicacao().Marca()); }
 
 QString TdmFuncoesGerais::RetornaCodigoMD5() {
+  // The state's row answers with its code, a null one included; only a state without a row
+  // falls back to SP's.
   for (const QString &uf : {ContextoAplicacao().UFRevenda(), QStringLiteral("SP")}) {
-    const QVariant v = PrimeiroValor(
+    const UConsultaValor::TValor v = UConsultaValor::Primeiro(
         Servidor().sdsAux, QStringLiteral("select CODIGO_MD5 from GER_DADOS_PAF_ECF  where UF = ") + runtime::QuotedStr(uf));
-    if (v.isValid()) return v.toString();
+    if (v.TemLinha()) return v.Texto();
   }
   return {};
 }

@@ -310,7 +310,10 @@ TEST_F(ValidadoresFachada, CodigoMD5DialogosEMascarasDoContexto) {
   EXPECT_EQ(f->RetornaCodigoMD5(), QString());
   ExecutaVarios({"insert into GER_DADOS_PAF_ECF (UF, CODIGO_MD5) values ('SP', 'md5-sp')"});
   EXPECT_EQ(f->RetornaCodigoMD5(), QStringLiteral("md5-sp"));
-  ExecutaVarios({"insert into GER_DADOS_PAF_ECF (UF, CODIGO_MD5) values ('RS', 'md5-rs')"});
+  // The state's row answers even without a code: another state's code is no fallback for it.
+  ExecutaVarios({"insert into GER_DADOS_PAF_ECF (UF, CODIGO_MD5) values ('RS', null)"});
+  EXPECT_EQ(f->RetornaCodigoMD5(), QString());
+  ExecutaVarios({"update GER_DADOS_PAF_ECF set CODIGO_MD5 = 'md5-rs' where UF = 'RS'"});
   EXPECT_EQ(f->RetornaCodigoMD5(), QStringLiteral("md5-rs"));
   apl.SetUFRevenda(QStringLiteral("R'S"));
   EXPECT_EQ(f->RetornaCodigoMD5(), QStringLiteral("md5-sp"));
