@@ -321,7 +321,10 @@ void STDaNota(TLinha &l, const TOperacao &op, double margem, int cfop) {
   const TTributacao &t = l.trib;
   const double brutoItem = op.bruto == u"S" ? l.total + l.desconto : l.total;
   const double valorST = brutoItem * (t.pctBaseRetido > 0 ? t.pctBaseRetido : t.baseICM) / 100;
-  const double valorNormal = l.total * (t.baseICMSNormal > 0 ? t.baseICMSNormal : t.baseICM) / 100;
+  // The line's normal-ICMS share, as written in its BASE_ICMS_NORMAL: the tax code's own only for
+  // a dealership in the Simples regime.
+  const double baseNormal = l.F("BASE_ICMS_NORMAL").AsFloat();
+  const double valorNormal = l.total * (baseNormal > 0 ? baseNormal : t.baseICM) / 100;
   l.Estado.UFClienteAux = l.P.pCalculaComDifal && std::fabs(margem) < 0.001 ? A.pUFCliente : QString();
   const QString ufRevenda = l.Ctx.Contexto().UFRevenda();
   double baseF = 0, retido = 0, propria = 0, fcp = 0;

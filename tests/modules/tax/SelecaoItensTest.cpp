@@ -193,6 +193,25 @@ TEST_F(SelecaoItens, MargemDoTipoVSoDaReferencia) {
   EXPECT_DOUBLE_EQ(V("PCT_MARGEM_LUCRO"), 0);
 }
 
+TEST_F(SelecaoItens, ICMSProprioDoSTPelaBaseNormalDaLinha) {
+  // Kind "V", 2 x 100 with 10.00 of IPI, margin 40 (the stock's): ST base (10 + 200) x 1.4 = 294,
+  // 17 % of it 49.98, less the own ICMS at 12 % of the line's normal-ICMS share of 200. Code 60
+  // reduces that share to 80 % only for a dealership in the Simples regime; any other dealership's
+  // line carries BASE_ICMS_NORMAL 100 and deducts 24.00.
+  struct Caso {
+    bool simples;
+    double baseNormal, retido;
+  } casos[] = {{false, 100, 25.98}, {true, 80, 30.78}};
+  for (const Caso &c : casos) {
+    s().InsereUmItem(1, 500, 2, 100, 0, 0, 0, sel, "V", "V21", c.simples, 1, 2, "P", "N", "S", "", "N", "SP", "J", "",
+                     "N", false, false, 0, 0, "", "", 0, false);
+    EXPECT_DOUBLE_EQ(V("BASE_ICMS_NORMAL"), c.baseNormal) << c.simples;
+    EXPECT_DOUBLE_EQ(V("VALOR_IPI"), 10) << c.simples;
+    EXPECT_DOUBLE_EQ(V("BASE_ICMS_RETIDO"), 294) << c.simples;
+    EXPECT_DOUBLE_EQ(V("VALOR_ICMS_RETIDO"), c.retido) << c.simples;
+  }
+}
+
 TEST_F(SelecaoItens, SelecaoPelosNomesDosCampos) {
   data::ClientDataSet escolhidos;
   escolhidos.AddField("ORD", FieldType::Integer);
