@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/ServicosFiscais.h"
@@ -147,8 +148,19 @@ bool TdmFuncoesGerais::GravaArquivoDanfe(const QString &PArquivoOrigem, int PCli
   sPbNomeArquivo = Cliente + separador + Pnota + separador + PSerie + separador + QStringLiteral("Danfe") + extensao;
   const QString destino = dir_imagem_nota_fiscal + sPbNomeArquivo;
   if (!QFileInfo(PArquivoOrigem).isFile()) return false;
-  if (QFileInfo::exists(destino)) QFile::remove(destino);
-  return QFile::copy(PArquivoOrigem, destino);
+  // Written beside the destination and put in its place only when whole: a copy that fails keeps
+  // the older one, and a source that is the destination itself is not deleted before it is read.
+  QFile origem(PArquivoOrigem);
+  QSaveFile copia(destino);
+  if (!origem.open(QIODevice::ReadOnly) || !copia.open(QIODevice::WriteOnly)) return false;
+  while (!origem.atEnd()) {
+    const QByteArray bloco = origem.read(1 << 16);
+    if (bloco.isEmpty() || copia.write(bloco) != bloco.size()) {
+      copia.cancelWriting();
+      break;
+    }
+  }
+  return copia.commit();
 }
 
 bool TdmFuncoesGerais::VisualizaArquivoDanfe(const QString &PNomeArquivo) {

@@ -129,6 +129,22 @@ TEST_F(Perifericos, CopiaEVisualizacaoDoDanfe) {
                                    QStringLiteral("/nf/00012345678901_10_1_Danfe.PDF")});
 }
 
+// The copy that stands in the folder, saved again under its own name, is the source and the
+// destination at once: it stays, whole.
+TEST_F(Perifericos, DanfeGravadoSobreSiMesmoContinuaNaPasta) {
+  Imagens(QStringLiteral("pdf"));
+  const QString copia = pasta.filePath(QStringLiteral("nf/00012345678901_10_1_Danfe.pdf"));
+  {
+    QFile a(copia);
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("%PDF-1.4 danfe");
+  }
+  EXPECT_TRUE(f->GravaArquivoDanfe(copia, 10, QStringLiteral("10"), QStringLiteral("1")));
+  QFile a(copia);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), QByteArray("%PDF-1.4 danfe"));
+}
+
 TEST_F(Perifericos, PastasDeAnexosEDocumentos) {
   Executa(QStringLiteral("insert into VEI_PARAMETRO (EMPRESA, REVENDA) values (1, 2)"));
   f->AbrePastaAnexos(1, 2, QStringLiteral("   "));  // blank chassis: not even a message
