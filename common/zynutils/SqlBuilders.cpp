@@ -467,4 +467,11 @@ QString FloatSQL(double Valor, int Casas) {
   return r;
 }
 
+QString DeUmaLinhaSQL(const QString &BancoDados) {
+  const QString banco = BancoDados.trimmed().toUpper();
+  if (banco == u"ORACLE") return QStringLiteral(" from DUAL");
+  if (banco == u"SQLSERVER") return {};
+  return QStringLiteral(" from RDB$DATABASE");
+}
+
 }  // namespace ZynUtils

@@ -95,5 +95,9 @@ const QString &DataLiteralSQL(const QString &Texto);
 // True for a column name that may be pasted into SQL: a plain identifier, optionally qualified by
 // one table name or alias ("FMC.TIPO_TRANSACAO").
 bool EhNomeColunaSQL(const QString &Nome);
+// The FROM of a selection of constants only, one row on the database kind: " from DUAL" on
+// "ORACLE", nothing on "SQLSERVER" (a SELECT there needs no FROM), " from RDB$DATABASE" on the
+// others. Neither table is adapted by the rewriter, so the kind chooses it here.
+QString DeUmaLinhaSQL(const QString &BancoDados);
 
 }  // namespace ZynUtils

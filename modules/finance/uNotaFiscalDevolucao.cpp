@@ -826,7 +826,7 @@ void TTituloOrigem::GravaDevolucao(const QString &BancoDados, TDBXCallback *cbPf
     return;
   UAplicacao::TAplicacao *a = NotaFiscalDevolucao->Aplicacao;
   const QVariant operacaoOrigem =
-      Linha(m.sdsAuxiliarA, QStringLiteral("select first 1 OPERACAO from FAT_MOVIMENTO_CAPA where EMPRESA = %1 and "
+      Linha(m.sdsAuxiliarA, QStringLiteral("select OPERACAO from FAT_MOVIMENTO_CAPA where EMPRESA = %1 and "
                                            "REVENDA = %2 and FATOPERACAO = %3")
                                 .arg(a->Empresa())
                                 .arg(a->Revenda())

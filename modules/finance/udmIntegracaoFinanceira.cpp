@@ -820,7 +820,7 @@ bool TdmIntegracaoFinanceiraServer::CarregaCondicoesNota(int Empresa, int Revend
   sPvTituloSeparado = valores[0];
 
   QStringList tipado{QString()};
-  le(QStringLiteral("select first 1 TIPO_OPERACAO from FAT_OPERACAO_CONDICAO where EMPRESA = %1 and REVENDA = %2 "
+  le(QStringLiteral("select TIPO_OPERACAO from FAT_OPERACAO_CONDICAO where EMPRESA = %1 and REVENDA = %2 "
                     "and OPERACAO = %3 and TIPO_OPERACAO is not null")
          .arg(Empresa)
          .arg(Revenda)
@@ -1069,9 +1069,10 @@ void TdmIntegracaoFinanceiraServer::MontaParcelasClienteEspecial(int Empresa) {
     const bool vazio = sdsCondicaoDias.Dados().IsEmpty();
     sdsCondicaoDias.Close();
     if (vazio)
-      sdsCondicaoDias.SetCommandText(QStringLiteral(
-          "select 1 as PARCELA, 0 as INTERV_DIAS_ESPECIAL, 0 as QUANTIDADE_DIAS, cast(100 as numeric(9,4)) as "
-          "PERAMORTIZA from RDB$DATABASE"));
+      sdsCondicaoDias.SetCommandText(
+          QStringLiteral("select 1 as PARCELA, 0 as INTERV_DIAS_ESPECIAL, 0 as QUANTIDADE_DIAS, cast(100 as "
+                         "numeric(9,4)) as PERAMORTIZA") +
+          ZynUtils::DeUmaLinhaSQL(BancoDados()));
   } else {
     sdsCondicaoDias.SetCommandText(QStringLiteral("select QUANTIDADE_DIAS, PERAMORTIZA from FAT_CONDICAO_DIAS where "
                                                   "EMPRESA = %1 and CONDICAO = %2 order by QUANTIDADE_DIAS")
@@ -1085,7 +1086,7 @@ bool TdmIntegracaoFinanceiraServer::BuscaVeiculoNota(int Empresa, int Revenda, i
   sPvVeiculo.clear();
   sdsAux.Close();
   sdsAux.SetCommandText(QStringLiteral(
-      "select first 1 VV.VEICULO, VV.CHASSI from FAT_MOVIMENTO_CAPA MC join FAT_MOVIMENTO_VEICULO MV on "
+      "select VV.VEICULO, VV.CHASSI from FAT_MOVIMENTO_CAPA MC join FAT_MOVIMENTO_VEICULO MV on "
       "MV.EMPRESA = MC.EMPRESA and MV.REVENDA = MC.REVENDA and MV.NUMERO_NOTA_FISCAL = MC.NUMERO_NOTA_FISCAL and "
       "MV.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL and MV.TIPO_TRANSACAO = MC.TIPO_TRANSACAO and "
       "MV.CONTADOR = MC.CONTADOR join VEI_VEICULO VV on VV.EMPRESA = MV.EMPRESA and VV.VEICULO = MV.VEICULO "

@@ -17,7 +17,7 @@ namespace {
 QString TipoPagtoEntre(const QString &Apelido, const QString &Letras) {
   QStringList l;
   for (QChar c : Letras) l << QStringLiteral("'%1'").arg(c);
-  return QStringLiteral("substring(%1.TIPO_PAGTO from 1 for 1) in (%2)").arg(Apelido, l.join(QStringLiteral(", ")));
+  return QStringLiteral("SUBSTR(%1.TIPO_PAGTO, 1, 1) in (%2)").arg(Apelido, l.join(QStringLiteral(", ")));
 }
 
 // Open balance of a title: its value less its payments plus its refunds; null when the title

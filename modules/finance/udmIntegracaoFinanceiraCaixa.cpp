@@ -189,7 +189,7 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCaixa(int Empresa, int Revenda, in
   }
 
   // 2. The register must be open for the day unless the test is off.
-  const QString modalidade = Linha(sdsAux, QStringLiteral("select first 1 MODALIDADE from FAT_MOVIMENTO_CAPA where "
+  const QString modalidade = Linha(sdsAux, QStringLiteral("select MODALIDADE from FAT_MOVIMENTO_CAPA where "
                                                           "EMPRESA = %1 and REVENDA = %2 and FATOPERACAO = %3")
                                                .arg(Empresa)
                                                .arg(Revenda)
@@ -304,7 +304,7 @@ void TdmIntegracaoFinanceiraServer::GeraAdiantamentoCliente(int Empresa, int Rev
   if (valorCondicao < 0) {
     const QVariantMap pg = Linha(
         sdsVeiPagamento,
-        QStringLiteral("select first 1 PG.DTA_VENCIMENTO from VEI_PAGAMENTO PG join VEI_PROPOSTA VP on VP.EMPRESA = "
+        QStringLiteral("select PG.DTA_VENCIMENTO from VEI_PAGAMENTO PG join VEI_PROPOSTA VP on VP.EMPRESA = "
                        "PG.EMPRESA and VP.REVENDA = PG.REVENDA and VP.PROPOSTA = PG.PROPOSTA and VP.NEGOCIACAO_FINAL "
                        "= PG.NEGOCIACAO where VP.EMPRESA = %1 and VP.REVENDA = %2 and VP.CONTATO = %3 and "
                        "PG.VAL_PAGAMENTO = %4")

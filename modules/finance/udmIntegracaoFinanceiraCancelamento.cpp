@@ -6,6 +6,7 @@
 
 #include "common/zynutils/DataSetCopia.h"
 #include "common/zynutils/Numeros.h"
+#include "common/zynutils/SqlBuilders.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/finance/udmIntegracaoFinanceira.h"
 #include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
@@ -365,8 +366,9 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QStr
   const QVariantMap somas = Linha(
       sdsAuxiliar,
       QStringLiteral("select (select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where %1) as PAGO, (select "
-                     "sum(VAL_DEVOLUCAO) from FIN_DEVOLUCAO where %1) as DEVOLVIDO from RDB$DATABASE")
-          .arg(onde));
+                     "sum(VAL_DEVOLUCAO) from FIN_DEVOLUCAO where %1) as DEVOLVIDO")
+              .arg(onde) +
+          ZynUtils::DeUmaLinhaSQL(BancoDados));
   const double pago = ZynUtils::ArredondaSimples(-2, somas.value(QStringLiteral("PAGO")).toDouble());
   const double devolvido = ZynUtils::ArredondaSimples(-2, somas.value(QStringLiteral("DEVOLVIDO")).toDouble());
   const double valorTitulo = Campo(cdsTitulosLancados, "VAL_TITULO").toDouble();
@@ -675,7 +677,7 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
                  QString::number(p.value(QStringLiteral("REVENDA")).toInt()),
                  QString::number(p.value(QStringLiteral("TITULO")).toLongLong()), QString::number(iPfOperacao), valor);
     QString complementar =
-        Linha(leitura, QStringLiteral("select first 1 HIS_COMPLEMENTAR from CTB_LANCAMENTO where ") + lancamentos)
+        Linha(leitura, QStringLiteral("select HIS_COMPLEMENTAR from CTB_LANCAMENTO where ") + lancamentos)
             .value(QStringLiteral("HIS_COMPLEMENTAR"))
             .toString();
     if (complementar.contains(u" nf: ")) complementar = complementar.left(complementar.indexOf(u" nf: "));

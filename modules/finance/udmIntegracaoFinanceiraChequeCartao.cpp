@@ -120,7 +120,7 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosChequePre(int Empresa, int Revend
 
   // A check number already used for this customer takes the next free duplicate.
   const auto ocupada = [&] {
-    return !Linha(sdsAuxiliarA, QStringLiteral("select first 1 TITULO from FIN_TITULO where EMPRESA = %1 and REVENDA = "
+    return !Linha(sdsAuxiliarA, QStringLiteral("select TITULO from FIN_TITULO where EMPRESA = %1 and REVENDA = "
                                                "%2 and TIPO = 'CH' and TITULO = %3 and DUPLICATA = %4 and CLIENTE = %5")
                                     .arg(Empresa)
                                     .arg(Revenda)
@@ -177,7 +177,7 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosCartao(int Empresa, int Revenda, 
 
   // 3. A QR payment of this value names its own bank, condition and fee.
   const QVariantMap qr = Linha(
-      sdsAuxiliarA, QStringLiteral("select first 1 BANCO, CONDICAO, TAXA_ADMINISTRADORA from FAT_PAGTO_QRQUOR_ITEM "
+      sdsAuxiliarA, QStringLiteral("select BANCO, CONDICAO, TAXA_ADMINISTRADORA from FAT_PAGTO_QRQUOR_ITEM "
                                    "where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and VALOR = %4 order by "
                                    "SEQUENCIA")
                         .arg(Empresa)
@@ -251,7 +251,7 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoGarantiaBancaria(int Empre
   if (dias.isNull()) return;
   const QVariantMap titulo = Linha(
       sdsAuxiliarA,
-      QStringLiteral("select first 1 FT.CLIENTE, FT.TITULO, FT.DUPLICATA from VEI_PROPOSTA P join VEI_VEICULO V on "
+      QStringLiteral("select FT.CLIENTE, FT.TITULO, FT.DUPLICATA from VEI_PROPOSTA P join VEI_VEICULO V on "
                      "V.EMPRESA = P.EMPRESA and V.VEICULO = P.VEICULO join VEI_GARANTIA_BANCARIA GB on GB.EMPRESA = "
                      "P.EMPRESA and GB.REVENDA = P.REVENDA and GB.VEICULO = P.VEICULO join FIN_TITULO FT on "
                      "FT.EMPRESA = GB.EMPRESA and FT.REVENDA = GB.REVENDA and FT.OPERACAO = GB.OPERACAO where "

@@ -46,7 +46,7 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
   const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
   const auto cond = [this](const char *c) { return Campo(cdsCondicoesNota, c); };
   const auto existeCP = [this, Empresa, Revenda](const QString &Titulo, const QString &Duplicata, const QString &Cliente) {
-    QString sql = QStringLiteral("select first 1 TITULO from FIN_TITULO where EMPRESA = %1 and REVENDA = %2 and TIPO = "
+    QString sql = QStringLiteral("select TITULO from FIN_TITULO where EMPRESA = %1 and REVENDA = %2 and TIPO = "
                                  "'CP' and TITULO = %3 and DUPLICATA = %4")
                       .arg(Empresa)
                       .arg(Revenda)

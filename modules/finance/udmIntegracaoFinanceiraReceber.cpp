@@ -111,7 +111,7 @@ int TdmIntegracaoFinanceiraServer::BuscaClienteFinanciamento(int Empresa, int Re
                                          QStringLiteral("FATURAMENTO_CDC, CONDICAO_FINANCIAMENTO"), Empresa, Revenda);
   const QVariantMap r = Linha(
       sdsAuxiliarA,
-      QStringLiteral("select first 1 CC.CLIENTE, NG.FINANCEIRA from VEI_PROPOSTA VP join VEI_NEGOCIACAO NG on "
+      QStringLiteral("select CC.CLIENTE, NG.FINANCEIRA from VEI_PROPOSTA VP join VEI_NEGOCIACAO NG on "
                      "NG.EMPRESA = VP.EMPRESA and NG.REVENDA = VP.REVENDA and NG.PROPOSTA = VP.PROPOSTA and "
                      "NG.NEGOCIACAO = VP.NEGOCIACAO_FINAL join CAC_CONTATO CC on CC.EMPRESA = VP.EMPRESA and "
                      "CC.REVENDA = VP.REVENDA and CC.CONTATO = VP.CONTATO where VP.EMPRESA = %1 and VP.REVENDA = %2 "
@@ -214,7 +214,7 @@ struct TTituloReceber {
                                            .arg(Revenda))
                       .value(QStringLiteral("PCC_REGIME_CAIXA"))
                       .toString() == u"S";
-    Canal = Linha(M.sdsAuxiliarA, QStringLiteral("select first 1 CANAL from PEC_PEDIDO_ECOMMERCE where "
+    Canal = Linha(M.sdsAuxiliarA, QStringLiteral("select CANAL from PEC_PEDIDO_ECOMMERCE where "
                                                  "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
                                       .arg(Empresa)
                                       .arg(Revenda)
@@ -358,7 +358,7 @@ struct TTituloReceber {
     }
     if (RegimeCaixa) {
       Ref = Linha(M.sdsAuxiliarA,
-                  QStringLiteral("select first 1 VAL_BASE_PISCOFINS_ST, VAL_PIS_ST, VAL_COFINS_ST, VAL_BASE_CSLL, "
+                  QStringLiteral("select VAL_BASE_PISCOFINS_ST, VAL_PIS_ST, VAL_COFINS_ST, VAL_BASE_CSLL, "
                                  "VAL_PECAS, VAL_SERVICOS, VAL_CSLL, TITULOS_SOMADOS from FIN_REF_REGIME_CAIXA where "
                                  "EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and %4 and %5 and %6 and %7 and "
                                  "PARCELA = %8")
@@ -411,7 +411,7 @@ struct TTituloReceber {
     const auto inteiro = [](const QVariant &v) { return v.isNull() ? QStringLiteral("null") : QString::number(v.toLongLong()); };
     QString origem;
     M.VerificaOrigem(Empresa, Revenda, origem, Cond("ORIGEM").toString());
-    const QVariantMap os = Linha(M.sdsAuxiliarA, QStringLiteral("select first 1 RG_GARANTIA from OFI_ORDEM_SERVICO "
+    const QVariantMap os = Linha(M.sdsAuxiliarA, QStringLiteral("select RG_GARANTIA from OFI_ORDEM_SERVICO "
                                                                 "where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3")
                                                      .arg(Empresa)
                                                      .arg(Revenda)
@@ -496,7 +496,7 @@ void TdmIntegracaoFinanceiraServer::TipoItemCategoriaVeiculo(int Empresa, int Re
   TipoItem = Categoria = QStringLiteral("null");
   const QVariantMap v = Linha(
       sdsAuxiliarA,
-      QStringLiteral("select first 1 VV.CATEGORIA_VEICULO from FAT_MOVIMENTO_CAPA MC join FAT_MOVIMENTO_VEICULO MV "
+      QStringLiteral("select VV.CATEGORIA_VEICULO from FAT_MOVIMENTO_CAPA MC join FAT_MOVIMENTO_VEICULO MV "
                      "on MV.EMPRESA = MC.EMPRESA and MV.REVENDA = MC.REVENDA and MV.NUMERO_NOTA_FISCAL = "
                      "MC.NUMERO_NOTA_FISCAL and MV.SERIE_NOTA_FISCAL = MC.SERIE_NOTA_FISCAL and MV.TIPO_TRANSACAO = "
                      "MC.TIPO_TRANSACAO and MV.CONTADOR = MC.CONTADOR join VEI_VEICULO VV on VV.EMPRESA = MV.EMPRESA "
@@ -530,7 +530,7 @@ bool TdmIntegracaoFinanceiraServer::AtualizaPagamentoProposta(int Empresa, int R
   if (Erro) return fim();
 
   QString sql = QStringLiteral(
-                    "select first 1 PG.PROPOSTA, PG.CONTADOR, PG.DESCONTO_AGREGADO from VEI_PAGAMENTO PG join "
+                    "select PG.PROPOSTA, PG.CONTADOR, PG.DESCONTO_AGREGADO from VEI_PAGAMENTO PG join "
                     "VEI_PROPOSTA VP on VP.EMPRESA = PG.EMPRESA and VP.REVENDA = PG.REVENDA and VP.PROPOSTA = "
                     "PG.PROPOSTA and VP.NEGOCIACAO_FINAL = PG.NEGOCIACAO where VP.EMPRESA = %1 and VP.REVENDA = %2 "
                     "and VP.CONTATO = %3 and PG.VAL_PAGAMENTO = %4")
@@ -580,7 +580,7 @@ void TdmIntegracaoFinanceiraServer::VinculaTituloPagarUsado(int Empresa, int Rev
   if (nota("VEIPAGTO_NUMERO_PAGAMENTO").isNull()) return;
   const QVariant faturamento = nota("CLIENTE_FATURAMENTO");
   const int cliente = faturamento.isNull() ? nota("CLIENTE").toInt() : faturamento.toInt();
-  const QVariantMap cp = Linha(sdsAuxiliarA, QStringLiteral("select first 1 EMPRESA, REVENDA, TITULO, DUPLICATA, "
+  const QVariantMap cp = Linha(sdsAuxiliarA, QStringLiteral("select EMPRESA, REVENDA, TITULO, DUPLICATA, "
                                                             "CLIENTE, TIPO from FIN_TITULO where EMPRESA = %1 and "
                                                             "REVENDA = %2 and CLIENTE = %3 and TITULO = %4 and TIPO = "
                                                             "'CP'")
@@ -808,7 +808,7 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
 
 void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Revenda, const QString &BancoDados) {
   const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
-  const QString colunas = QStringLiteral("select first 1 EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, ORIGEM, "
+  const QString colunas = QStringLiteral("select EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, ORIGEM, "
                                          "OPERACAO, DEPARTAMENTO from FIN_TITULO where ");
   QVariantMap titulo;
   if (nota("USADO_CR_TITULO").toLongLong() != 0) {

@@ -77,7 +77,7 @@ TDateTime TdmIntegracaoFinanceiraServer::DataProcessamentoAtual() const {
 }
 
 bool TdmIntegracaoFinanceiraServer::BuscaCondicaoPolitica(int Empresa, int Revenda, int Politica, int Dias) {
-  const QVariantMap r = Linha(sdsAuxiliarA, QStringLiteral("select first 1 CONDICAO_PAGAMENTO from FIN_POLITICA_DIAS "
+  const QVariantMap r = Linha(sdsAuxiliarA, QStringLiteral("select CONDICAO_PAGAMENTO from FIN_POLITICA_DIAS "
                                                            "where EMPRESA = %1 and REVENDA = %2 and "
                                                            "POLITICA_COMERCIALIZACAO = %3 and DIAS_INICIO <= %4 and "
                                                            "DIAS_FIM >= %4 order by DIAS_INICIO")
@@ -261,7 +261,7 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
 
   // 2. The title origins of the sold vehicle's kind of commercialisation.
   const TVeiculosNovos veiculos = VeiculosNovosDaNota(Empresa, Revenda, FatOperacao, "S");
-  const QVariantMap tipo = Linha(sdsAuxiliarA, QStringLiteral("select first 1 TC.ORIGEM, TC.DIAS_VENCIMENTO_VEICULO, "
+  const QVariantMap tipo = Linha(sdsAuxiliarA, QStringLiteral("select TC.ORIGEM, TC.DIAS_VENCIMENTO_VEICULO, "
                                                               "TC.POLITICA_COMERCIALIZACAO ") +
                                                    veiculos.Juncoes + veiculos.Filtro +
                                                    QStringLiteral(" order by MV.VEICULO"));
@@ -275,7 +275,7 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
                     "select FT.EMPRESA, FT.REVENDA, FT.TITULO, FT.DUPLICATA, FT.CLIENTE, FT.TIPO, FT.OPERACAO, "
                     "FT.VAL_TITULO, MC.DTA_ENTRADA_SAIDA as DTA_VENDA, NE.DTA_DOCUMENTO, TC.DIAS_VENCIMENTO_VEICULO, "
                     "TC.TIPO_DIAS_VENCIMENTO, TC.POLITICA_COMERCIALIZACAO, TC.DIAS_CARENCIA, "
-                    "(select first 1 FB.DIAS_VENCTO_APOS_VENDA from VEI_GARANTIA_BANCARIA GB join FIN_BANCO FB on "
+                    "(select max(FB.DIAS_VENCTO_APOS_VENDA) from VEI_GARANTIA_BANCARIA GB join FIN_BANCO FB on "
                     "FB.EMPRESA = GB.EMPRESA and FB.REVENDA = GB.REVENDA and FB.BANCO = GB.BANCO where GB.EMPRESA = "
                     "FT.EMPRESA and GB.REVENDA = FT.REVENDA and GB.OPERACAO = FT.OPERACAO) as DIAS_GARANTIA ") +
                 veiculos.Juncoes +
@@ -336,7 +336,7 @@ void TdmIntegracaoFinanceiraServer::AtualizaIndiceTitulosVeiculo(int Empresa, in
   const TVeiculosNovos veiculos = VeiculosNovosDaNota(Empresa, Revenda, FatOperacao, "E");
   const QVariantMap t = Linha(
       sdsAuxiliarA,
-      QStringLiteral("select first 1 FT.REVENDA, FT.CLIENTE, FT.TITULO, FT.DUPLICATA, TC.INDICE, TC.TIPO_INDICE ") +
+      QStringLiteral("select FT.REVENDA, FT.CLIENTE, FT.TITULO, FT.DUPLICATA, TC.INDICE, TC.TIPO_INDICE ") +
           veiculos.Juncoes +
           QStringLiteral(" join FIN_TITULO FT on FT.EMPRESA = MC.EMPRESA and FT.REVENDA = MC.REVENDA and FT.OPERACAO = "
                          "MC.OPERACAO") +

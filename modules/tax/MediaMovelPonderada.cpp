@@ -291,7 +291,7 @@ struct TCalculoMedia {
   void UltimaMediaGravada(const TMovimento &m) {
     if (!anterior)
       anterior = Conexao.Prepare(QStringLiteral(
-          "select first 1 VL_UNIT_ICMS_OP_ESTOQUE, VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, "
+          "select VL_UNIT_ICMS_OP_ESTOQUE, VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, "
           "VL_UNIT_FCP_ICMS_ST_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = "
           ":REVENDA and ITEM_ESTOQUE = :ITEM and DTA_OPERACAO < :INICIO order by DTA_OPERACAO desc"));
     anterior->SetParam(QStringLiteral("EMPRESA"), pEmpresa);

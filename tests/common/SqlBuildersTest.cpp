@@ -286,3 +286,13 @@ TEST(FloatSQL, QuocientesSemRaboBinarioEEscala) {
     EXPECT_EQ(c.casas < 0 ? FloatSQL(c.valor) : FloatSQL(c.valor, c.casas), QString::fromLatin1(c.texto))
         << c.valor << " " << c.casas;
 }
+
+// A selection of constants gets one row on each kind; the rewriter adapts neither table, so the
+// text of each kind is what goes.
+TEST(DeUmaLinhaSQL, FromDeCadaBanco) {
+  const struct {
+    const char *banco, *esperado;
+  } casos[] = {{"INTERBASE", " from RDB$DATABASE"}, {"ORACLE", " from DUAL"}, {" oracle ", " from DUAL"},
+               {"SQLSERVER", ""}, {"sqlserver", ""}};
+  for (const auto &c : casos) EXPECT_EQ(DeUmaLinhaSQL(QString::fromLatin1(c.banco)), c.esperado) << c.banco;
+}

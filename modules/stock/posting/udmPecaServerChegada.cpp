@@ -263,7 +263,7 @@ void TdmPecaServer::EntregaOficina(TChegada &Ch, const TLinhaPendente &L, const 
                                                    .arg(nroLancamento);
       log.Linha(QStringLiteral("ATUALIZA O ITEM NA OFI_PECA_OS DE FORMA PARCIAL "));
       Executa(C, slot, QStringLiteral("update OFI_PECA_OS set QUANTIDADE = QUANTIDADE + ") + u + daLinhaOS);
-      const TLinha linhaOS = Consulta(C, slot, QStringLiteral("select first 1 NRO_LANCAMENTO from OFI_PECA_OS") +
+      const TLinha linhaOS = Consulta(C, slot, QStringLiteral("select NRO_LANCAMENTO from OFI_PECA_OS") +
                                                    daLinhaOS + QStringLiteral(" order by NRO_OS, NRO_LANCAMENTO"));
       const int lancamento = Valor(linhaOS, "NRO_LANCAMENTO").toInt();
       if (lancamento > 0) {

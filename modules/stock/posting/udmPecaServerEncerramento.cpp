@@ -156,7 +156,7 @@ void TdmPecaServer::AposItens(TPostagem &P, const std::vector<TLinha> &Itens) {
   }
   if (P.Terceiros()) {
     Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = 0.00") + chave);
-    if (!Consulta(C, sqlTrNF02_, QStringLiteral("select first 1 ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM") + chave).empty())
+    if (!Consulta(C, sqlTrNF02_, QStringLiteral("select ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM") + chave).empty())
       Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_CUSTO_MEDIO = 0.00") + chave);
   }
   if (P.Operacao == u"E")

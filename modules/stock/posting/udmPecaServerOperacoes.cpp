@@ -130,7 +130,7 @@ bool TdmPecaServer::VerificaCancelNFRetPecasEContato(data::Connection &Conexao, 
                                 PEmpresa, PRevenda))
     return false;
   return UConsultaValor::Primeiro(Conexao,
-                                  QStringLiteral("select first 1 1 from PEC_PECA_BALCAO where EMPRESA = :EMPRESA and "
+                                  QStringLiteral("select 1 from PEC_PECA_BALCAO where EMPRESA = :EMPRESA and "
                                                  "REVENDA = :REVENDA and ATENDE_BALCAO = :ATENDE"),
                                   {{"EMPRESA", PEmpresa}, {"REVENDA", PRevenda}, {"ATENDE", PAtendeBalcao}})
       .TemLinha();

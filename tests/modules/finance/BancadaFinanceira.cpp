@@ -1,11 +1,20 @@
 #include "tests/modules/finance/BancadaFinanceira.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
+#include "common/rewriter/ConverteSQL.h"
 #include "platform/runtime/DateFormat.h"
 #include "tests/support/Golden.h"
 
 namespace bancada {
+
+QString FormaSoDoFirebird(const QString &Sql) {
+  static const QRegularExpression formas(
+      QStringLiteral(R"(\b(?:first|skip|rows)\s+\d+\b|\bsubstring\s*\([^()]*\bfrom\b)"),
+      QRegularExpression::CaseInsensitiveOption);
+  return formas.match(Sql).captured();
+}
 
 nlohmann::ordered_json CallbackRoteiro::Execute(const nlohmann::ordered_json &Arg) {
   const QString texto = Arg.is_string() ? QString::fromStdString(Arg.get<std::string>()) : QString::fromStdString(Arg.dump());
@@ -211,11 +220,24 @@ void BancadaFinanceira::SetUp() {
   ConexaoBanco::SetUp();
   apl.SetDataProcessamento(runtime::EncodeDate(2026, 3, 10));
   fin = std::make_unique<TdmIntegracaoFinanceiraServer>();
+  for (const auto &ds : fin->SQLDataSets()) {
+    ds->BeforeOpen = [this, antes = ds->BeforeOpen](TSQLDataSet &d) {
+      abertos << d.ComandoEscrito();
+      if (antes) antes(d);
+    };
+  }
   semente = std::make_unique<bancada::Semente>(db);
 }
 
 void BancadaFinanceira::TearDown() {
   fin.reset();
+  abertos.removeDuplicates();
+  for (const QString &sql : std::as_const(abertos))
+    for (const char *banco : {"SQLSERVER", "ORACLE"}) {
+      const QString enviado = ZynUtils::ConverteSQLBancoDados(sql, QString::fromLatin1(banco), 2, false);
+      const QString forma = bancada::FormaSoDoFirebird(enviado);
+      EXPECT_TRUE(forma.isEmpty()) << banco << ": \"" << forma.toStdString() << "\" em " << enviado.toStdString();
+    }
   siblings::SetDAViruredoriZivozeza01(nullptr);
   ConexaoBanco::TearDown();
 }

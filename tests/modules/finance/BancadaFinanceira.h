@@ -117,4 +117,13 @@ class BancadaFinanceira : public ConexaoBanco {
   std::unique_ptr<bancada::Semente> semente;
   // Installs the recording accounting library (SetUp leaves the built-in one in place).
   void UsaContabilidadeDupla();
+  // Every statement the module's datasets opened, as written. TearDown fails the test when one of
+  // them, as the rewriter sends it to SQL Server or Oracle, still holds a Firebird-only form.
+  QStringList abertos;
 };
+
+namespace bancada {
+// The Firebird-only form in Sql that the rewriter leaves for the other kinds (row limits, the
+// substring with FROM/FOR); empty when there is none.
+QString FormaSoDoFirebird(const QString &Sql);
+}  // namespace bancada

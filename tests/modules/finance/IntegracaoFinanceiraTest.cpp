@@ -80,6 +80,23 @@ TEST(IntegracaoFinanceira, SqlServerReabreComOsValoresDeCadaAbertura) {
   Aplicacao = nullptr;
 }
 
+// The guard of the test bed: what it takes for a Firebird-only form, and what it leaves.
+TEST(IntegracaoFinanceira, FormasSoDoFirebirdQueAGuardaAcusa) {
+  const struct {
+    const char *sql, *forma;
+  } casos[] = {
+      {"select first 1 A from T", "first 1"},
+      {"select FIRST 10 SKIP 5 A from T", "FIRST 10"},
+      {"select A from T order by A rows 3", "rows 3"},
+      {"select (select first 1 B from U) as B from T", "first 1"},
+      {"select A from T where substring(T.TIPO from 1 for 1) in ('A')", "substring(T.TIPO from"},
+      {"select FIRST_NOME, DTA_FIRST, ROWS_LIDAS, SKIP_X from T", ""},
+      {"select A from T where SUBSTRING( T.TIPO, 1, 1) in ('A') and B in (select max(C) from U)", ""},
+      {"select sum(A) as PAGO from T where A > 1", ""},
+  };
+  for (const auto &c : casos) EXPECT_EQ(bancada::FormaSoDoFirebird(QString::fromLatin1(c.sql)), c.forma) << c.sql;
+}
+
 class ModuloFinanceiro : public BancadaFinanceira {};
 
 TEST_F(ModuloFinanceiro, TiposDeDiaPeloCalendarioDaRevenda) {

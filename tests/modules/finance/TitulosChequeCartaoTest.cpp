@@ -202,6 +202,40 @@ TEST_F(TitulosChequeCartao, CartaoComPagamentoQR) {
   EXPECT_TRUE(Le(QStringLiteral("select VAL_TAXA_ADMINISTRATIVA from FIN_TITULO where FATOPERACAO = 401")).isNull());
 }
 
+// The proposal's payments of the invoice's value whose condition is a check ("H...") or a card
+// ("R...") by its first letter, with their open title of that kind: each kind finds only its own.
+TEST_F(TitulosChequeCartao, PagamentosDaPropostaPelaLetraDaCondicao) {
+  semente->Condicao(32, QStringLiteral("H"), {{0, 100}});
+  semente->Condicao(33, QStringLiteral("R"), {{0, 100}});
+  Nota(600, 9600, QDate(2026, 3, 9));
+  Cheque(600, 1, 341, 77, 250);
+  Carrega(600);
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 5}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  const struct {
+    int contador, condicao, titulo;
+    const char *tipo;
+  } pagamentos[] = {{1, 32, 701, "CH"}, {2, 33, 702, "CT"}, {3, 30, 703, "CH"}, {4, 31, 704, "CT"}};
+  for (const auto &p : pagamentos) {
+    semente->Linha(QStringLiteral("VEI_PAGAMENTO"),
+                   {{"PROPOSTA", 5}, {"CONTADOR", p.contador}, {"NEGOCIACAO", 1}, {"CONDICAO", p.condicao},
+                    {"VAL_PAGAMENTO", 250.0}, {"TITULO", p.titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
+                    {"TIPO", p.tipo}, {"REVENDA_TITULO", 2}});
+    semente->Linha(QStringLiteral("FIN_TITULO"),
+                   {{"TITULO", p.titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", p.tipo}, {"STATUS", "EM"},
+                    {"VAL_TITULO", 250.0}, {"PAGAR_RECEBER", "R"}, {"DEPARTAMENTO", 3},
+                    {"DTA_EMISSAO", QDateTime(QDate(2026, 3, 1), QTime())},
+                    {"DTA_VENCIMENTO", QDateTime(QDate(2026, 4, 1), QTime())}});
+  }
+  for (const auto &[tipo, esperado] : {std::pair{1, 701}, {0, 702}}) {
+    SCOPED_TRACE(tipo);
+    ASSERT_TRUE(fin->CarregaTitulosPagamentoProposta(1, 2, 900, tipo));
+    data::ClientDataSet &d = fin->cdsFormaPagamento;
+    QList<int> titulos;
+    for (d.First(); !d.Eof(); d.Next()) titulos << d.FieldValues(QStringLiteral("TITULO")).toInt();
+    EXPECT_EQ(titulos, QList<int>{esperado});
+  }
+}
+
 // A QR payment item that names no bank still gives its condition and fee; the title's bank falls
 // back to the card condition's.
 TEST_F(TitulosChequeCartao, CartaoComPagamentoQRSemBanco) {
