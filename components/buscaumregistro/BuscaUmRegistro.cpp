@@ -340,9 +340,11 @@ void TfrmBuscaUmRegistro::SpdBuscaCliClick() {
   for (aux.First(); !aux.Eof(); aux.Next()) {
     cdsConsRegistro.Append();
     Copia(aux, cdsConsRegistro, LstCampos);
-    if (sel && !NomeCampoSelecionados.isEmpty() && !CamposSelecionados.isEmpty() &&
-        CamposSelecionados.contains(aux.FieldByName(NomeCampoSelecionados).AsString()))
-      sel->SetAsBoolean(true);
+    // An empty value occurs in no list of chosen values (a row without one was never chosen).
+    if (sel && !NomeCampoSelecionados.isEmpty() && !CamposSelecionados.isEmpty()) {
+      const QString valor = aux.FieldByName(NomeCampoSelecionados).AsString();
+      if (!valor.isEmpty() && CamposSelecionados.contains(valor)) sel->SetAsBoolean(true);
+    }
     cdsConsRegistro.Post();
   }
   cdsConsRegistro.First();

@@ -251,9 +251,12 @@ bool TdmGeral1Server::ICarrosServico62(int pEmpresa, int pRevenda, const QString
                                        double &pValRetFinanceiro, int &pPrazo, bool &pContratoEmitido,
                                        QString &pTabRetorno, QString &pPropostaItau, QString &pSituacao,
                                        QString &MensagemErro) {
-  return ServicosGerais::NovoICarrosMetodos(true)->ICarrosServico62(
+  // As for 60, 61 and the simulation, the outcome travels in the var parameters (MensagemErro among
+  // them); the answer is always true.
+  ServicosGerais::NovoICarrosMetodos(true)->ICarrosServico62(
       ConexaoAtual(), pEmpresa, pRevenda, pTransacaoID, pValVeiculo, pValAcessorios, pValEntrada, pValParcela,
       pValRetFinanceiro, pPrazo, pContratoEmitido, pTabRetorno, pPropostaItau, pSituacao, MensagemErro);
+  return true;
 }
 
 QString TdmGeral1Server::ICarrosServico76(int pEmpresa, int pRevenda, const QString &pPlaca) {

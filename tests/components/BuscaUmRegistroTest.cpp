@@ -184,3 +184,25 @@ TEST_F(Busca, MarcarTodosRespeitaOTextoDoPainelDeBusca) {
   f.cdsConsRegistro.Locate("Empresa", 2);
   EXPECT_TRUE(f.cdsConsRegistro.FieldByName("Sel").AsBoolean());
 }
+
+TEST_F(Busca, BuscaMarcaOsJaEscolhidosMasNuncaUmValorVazio) {
+  // Two companies whose name is missing: an empty value occurs in no list of chosen values.
+  Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (7, null)");
+  Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (8, '')");
+  TfrmBuscaUmRegistro f;
+  f.SelecaoMultipla = true;
+  f.LinhaSELECT = "select EMPRESA, NOME from GER_EMPRESA";
+  f.LinhaORDEM = " order by EMPRESA";
+  f.NomeCampoSelecionados = "NOME";
+  f.CamposSelecionados = "Dias Motors;1000 Auto";
+  f.CriaCampos("Empresa", data::FieldType::Integer, 0, "EMPRESA");
+  f.CriaCampos("Nome", data::FieldType::String, 60, "NOME");
+  f.CriaIndice("Empresa");
+  f.show();  // without a searched column the search runs at once
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QStringList marcadas;
+  for (f.cdsConsRegistro.First(); !f.cdsConsRegistro.Eof(); f.cdsConsRegistro.Next())
+    if (f.cdsConsRegistro.FieldByName("Sel").AsBoolean()) marcadas << f.cdsConsRegistro.FieldByName("Empresa").AsString();
+  EXPECT_EQ(f.cdsConsRegistro.RecordCount(), 8);
+  EXPECT_EQ(marcadas.join(u','), "2,6");
+}

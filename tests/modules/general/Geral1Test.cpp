@@ -233,8 +233,12 @@ struct ICarrosFalso : ServicosGerais::TICarrosMetodosClass {
                           double, double, data::ClientDataSet &, QString &msg) override {
     msg.clear();
   }
-  bool ICarrosServico62(TSQLConnection &, int, int, const QString &, double &v, double &, double &, double &, double &,
-                        int &prazo, bool &, QString &, QString &, QString &situacao, QString &msg) override {
+  bool ICarrosServico62(TSQLConnection &, int, int, const QString &id, double &v, double &, double &, double &,
+                        double &, int &prazo, bool &, QString &, QString &, QString &situacao, QString &msg) override {
+    if (id == u"RECUSADA") {  // the marketplace's answer is not "Ok"
+      msg = QStringLiteral("Proposta sem análise de crédito");
+      return false;
+    }
     v = 50000;
     prazo = 48;
     situacao = QStringLiteral("APPROVED");
@@ -292,6 +296,11 @@ TEST_F(ModuloUsuarios, ServicosDoICarros) {
   EXPECT_EQ(v, 50000);
   EXPECT_EQ(prazo, 48);
   EXPECT_EQ(TdmGeral1::BuscaSituacaoItauTraduzida(situacao), QStringLiteral("Aprovada"));
+  // Like 60, 61 and the simulation, service 62 answers true: its outcome travels in the var
+  // parameters, the message among them.
+  EXPECT_TRUE(m.ICarrosServico62(1, 2, QStringLiteral("RECUSADA"), v, a, e, p, rf, prazo, contrato, tab, proposta,
+                                 situacao, msg));
+  EXPECT_EQ(msg, QStringLiteral("Proposta sem análise de crédito"));
 }
 
 namespace {
