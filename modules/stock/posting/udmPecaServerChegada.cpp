@@ -283,14 +283,11 @@ void TdmPecaServer::EntregaOficina(TChegada &Ch, const TLinhaPendente &L, const 
       log.Linha(QStringLiteral("INSERE O ITEM NA OFI_PECA_OS "));
       const qint64 lancamento = NumeroTransacao(C, ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
                                                 QStringLiteral("OFI_PECA_OS"), QString::number(nroOS));
-      const auto numOuNulo = [&](const char *Coluna) {
-        const QVariant v = Valor(sol, Coluna);
-        return v.isNull() ? QStringLiteral("null") : Num(v.toDouble());
-      };
-      const auto txtOuNulo = [&](const char *Coluna) {
-        const QVariant v = Valor(sol, Coluna);
-        return v.isNull() ? QStringLiteral("null") : Txt(v.toString());
-      };
+      // The request's values as they read: a null or a missing request gives 0 and the empty
+      // text, and INDTOT 1 (the statement already turns a null INDTOT into 1).
+      const auto num = [&](const char *Coluna) { return Num(Valor(sol, Coluna).toDouble()); };
+      const auto txt = [&](const char *Coluna) { return Txt(Valor(sol, Coluna).toString()); };
+      const QString indTot = sol.empty() ? QStringLiteral("1") : num("INDTOT");
       Executa(C, slot,
               QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
                              "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, "
@@ -298,10 +295,10 @@ void TdmPecaServer::EntregaOficina(TChegada &Ch, const TLinhaPendente &L, const 
                              "TIPO_DESCONTO, SITUACAO, INDTOT) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, ")
                       .arg(e, r, QString::number(nroOS), QString::number(lancamento), c,
                            QString::number(nroSolicitacao), QString::number(nroLancamento), i,
-                           numOuNulo("VENDEDOR")) +
+                           num("VENDEDOR")) +
                   QStringLiteral("%1, %2, %3, %4, %5, 1, %6, 'A', %7)")
-                      .arg(txtOuNulo("TIPO_SERVICO"), u, numOuNulo("VAL_DESCONTO"), numOuNulo("PER_DESCONTO"),
-                           numOuNulo("VAL_UNITARIO"), txtOuNulo("TIPO_DESCONTO"), numOuNulo("INDTOT")));
+                      .arg(txt("TIPO_SERVICO"), u, num("VAL_DESCONTO"), num("PER_DESCONTO"), num("VAL_UNITARIO"),
+                           txt("TIPO_DESCONTO"), indTot));
     }
   }
   QStringList set;

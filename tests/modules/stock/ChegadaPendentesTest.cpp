@@ -148,6 +148,27 @@ TEST_F(Chegada, OficinaNormalParcialEFechada) {
   EXPECT_EQ(Estoque(), "30.000 4.000 3.000 2.000");
 }
 
+// The new work-order line takes the request's values as they read: a request without discounts
+// gives zero discounts, and a pending part whose request is gone gives zeros, empty texts and
+// INDTOT 1, never nulls (a null discount or price leaves the line out of the work order's sums).
+TEST_F(Chegada, LinhaDaOSDeSolicitacaoSemValores) {
+  Pendente(45, 904, 2, "O");
+  Solicitacao(45, 2, 0, 4);
+  Ordem(904, 45, 1);
+  Pendente(46, 905, 1, "O");  // no request
+  Ordem(905, 46, 1);
+  ASSERT_TRUE(Chega(5));
+  EXPECT_EQ(Status(), QStringList({"45:7:2.00", "46:7:1.00"}));
+  const QString nulo = QStringLiteral("'nulo'");
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_OS || ' ' || QUANTIDADE || ' ' || coalesce(VENDEDOR, %1) || ' [' "
+                                          "|| coalesce(TIPO_SERVICO, %1) || '] ' || coalesce(VAL_DESCONTO, %1) || ' ' || "
+                                          "coalesce(PER_DESCONTO, %1) || ' ' || coalesce(VAL_UNITARIO, %1) || ' [' || "
+                                          "coalesce(TIPO_DESCONTO, %1) || '] ' || coalesce(INDTOT, %1) from OFI_PECA_OS "
+                                          "order by NRO_OS")
+                               .arg(nulo)),
+            QStringList({"904 2.0000 33 [MEC] 0.00 0.0000 12.5000 [V] 1", "905 1.0000 0 [] 0.00 0.0000 0.0000 [] 1"}));
+}
+
 // A counter line takes the quantity used (4 of the row's 10) while the commitment taken off the
 // part is the row's own 10; a closed counter attendance concludes its row at the invoice's
 // quantity; a row served in part keeps its status.
