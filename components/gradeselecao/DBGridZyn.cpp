@@ -485,6 +485,8 @@ bool TDBGridZyn::eventFilter(QObject *watched, QEvent *event) {
         else PerguntaTitulo(coluna);
       }
       nao_ordena = true;
+      // Armed sorting follows every release on a title, this button's too.
+      if (coluna >= 0 && Ordenar && bPvOrdenacaoAtiva) Ordena(coluna);
       if (GravarEstado) GravaEstado();
       return true;
     }

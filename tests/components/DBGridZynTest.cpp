@@ -206,6 +206,35 @@ TEST(DBGridZyn, RightClickOnTitleAsksForTheCaption) {
   EXPECT_EQ(j.grade->FixedCols(), 3);
 }
 
+// Sorting, once armed by a title click, follows every release of the mouse on a title, the right
+// button's too: the renamed or frozen column becomes the sorted one and takes the marker. Before
+// the first title click, and after a click on the check column's title, a right-click sorts nothing.
+TEST(DBGridZyn, RightClickOnTitleSortsOnceSortingIsArmed) {
+  Janela j({{"SEL", FieldType::Boolean}, {"NOME", FieldType::String}, {"CIDADE", FieldType::String}});
+  j.janela.show();
+  j.roteiro.AnswerText(QStringLiteral("Nome"));
+  j.ClicaTitulo(1, Qt::RightButton);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QString());
+  EXPECT_EQ(j.Titulos(j.grade), QStringList({"SEL", "Nome", "CIDADE"}));
+
+  j.ClicaTitulo(1);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QStringLiteral("NOME"));
+  j.roteiro.AnswerText(QStringLiteral("Cidade"));
+  j.ClicaTitulo(2, Qt::RightButton);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QStringLiteral("CIDADE"));
+  EXPECT_EQ(j.Titulos(j.grade), QStringList({"SEL", "Nome", "Cidade[*]"}));
+  j.ClicaTitulo(1, Qt::RightButton, Qt::ControlModifier);
+  EXPECT_EQ(j.grade->FixedCols(), 3);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QStringLiteral("NOME"));
+  EXPECT_EQ(j.Titulos(j.grade), QStringList({"SEL", "Nome[*]", "Cidade"}));
+
+  j.ClicaTitulo(0);  // the check column's title disarms
+  j.roteiro.AnswerText(QStringLiteral("Cidade"));
+  j.ClicaTitulo(2, Qt::RightButton);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QStringLiteral("NOME"));
+  EXPECT_EQ(j.Titulos(j.grade), QStringList({"SEL", "Nome[*]", "Cidade"}));
+}
+
 // Layouts: what one grid saves, the next grid of the same form, grid and user reads back.
 TEST(DBGridZyn, LayoutRoundTripThroughTheDatabase) {
   testsupport::TestDatabase db;
