@@ -404,7 +404,8 @@ void TDBGridZyn::currentChanged(const QModelIndex &current, const QModelIndex &p
 
 void TDBGridZyn::LeEstado() {
   if (!GravarEstado) return;
-  // The remote mode reads through a DataSnap server, which this build has none of: nothing is read.
+  // No remote server here to read through: the layout is read over SQLConnection when there is one
+  // (whatever Tecnologia), else nothing is read.
   AplicaLayout(Layouts().LeColunas({Usuario, NomeUnit(), objectName()}), false);
   estado_gravado = true;
 }
@@ -485,6 +486,8 @@ bool TDBGridZyn::eventFilter(QObject *watched, QEvent *event) {
         else PerguntaTitulo(coluna);
       }
       nao_ordena = true;
+      // Armed sorting follows every release on a title, this button's too.
+      if (coluna >= 0 && Ordenar && bPvOrdenacaoAtiva) Ordena(coluna);
       if (GravarEstado) GravaEstado();
       return true;
     }

@@ -68,7 +68,7 @@ class TDBGridZyn : public QTableView {
   bool Zebrar = true;
   bool GravarEstado = true;  // the layout is read and saved
   QString CamposOrdenacaoFixa;
-  QString Tecnologia;   // "DATASNAP": layouts through the proxy (saving only: no remote reader here)
+  QString Tecnologia;   // "DATASNAP": layouts saved through the proxy, read over SQLConnection
   QString NomeFormPai;  // NOME_UNIT; the window's name when empty
   int Idioma = 1;       // 2: Spanish texts
   data::Connection *SQLConnection = nullptr;

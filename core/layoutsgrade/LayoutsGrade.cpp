@@ -89,7 +89,9 @@ bool TLayoutsGrade::Local() const { return !remoto_ && conexao_ && conexao_->IsO
 
 std::vector<TColuna> TLayoutsGrade::LeColunas(const TChave &Chave) const {
   std::vector<TColuna> colunas;
-  if (!Local()) return colunas;
+  // The remote mode reads through a remote server, of which this build has none: with a
+  // connection it reads over it, as the direct mode does.
+  if (!conexao_ || !conexao_->IsOpen()) return colunas;
   auto st = conexao_->Prepare(
       QStringLiteral("SELECT NOME_CAMPO, POSICAO, LARGURA, FIXO, TITULO_CAMPO FROM GER_USUARIO_GRID") + kOndeColunas);
   Chaves(*st, Chave);

@@ -206,6 +206,35 @@ TEST(DBGridZyn, RightClickOnTitleAsksForTheCaption) {
   EXPECT_EQ(j.grade->FixedCols(), 3);
 }
 
+// Sorting, once armed by a title click, follows every release of the mouse on a title, the right
+// button's too: the renamed or frozen column becomes the sorted one and takes the marker. Before
+// the first title click, and after a click on the check column's title, a right-click sorts nothing.
+TEST(DBGridZyn, RightClickOnTitleSortsOnceSortingIsArmed) {
+  Janela j({{"SEL", FieldType::Boolean}, {"NOME", FieldType::String}, {"CIDADE", FieldType::String}});
+  j.janela.show();
+  j.roteiro.AnswerText(QStringLiteral("Nome"));
+  j.ClicaTitulo(1, Qt::RightButton);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QString());
+  EXPECT_EQ(j.Titulos(j.grade), QStringList({"SEL", "Nome", "CIDADE"}));
+
+  j.ClicaTitulo(1);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QStringLiteral("NOME"));
+  j.roteiro.AnswerText(QStringLiteral("Cidade"));
+  j.ClicaTitulo(2, Qt::RightButton);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QStringLiteral("CIDADE"));
+  EXPECT_EQ(j.Titulos(j.grade), QStringList({"SEL", "Nome", "Cidade[*]"}));
+  j.ClicaTitulo(1, Qt::RightButton, Qt::ControlModifier);
+  EXPECT_EQ(j.grade->FixedCols(), 3);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QStringLiteral("NOME"));
+  EXPECT_EQ(j.Titulos(j.grade), QStringList({"SEL", "Nome[*]", "Cidade"}));
+
+  j.ClicaTitulo(0);  // the check column's title disarms
+  j.roteiro.AnswerText(QStringLiteral("Cidade"));
+  j.ClicaTitulo(2, Qt::RightButton);
+  EXPECT_EQ(j.ds.IndexFieldNames(), QStringLiteral("NOME"));
+  EXPECT_EQ(j.Titulos(j.grade), QStringList({"SEL", "Nome[*]", "Cidade"}));
+}
+
 // Layouts: what one grid saves, the next grid of the same form, grid and user reads back.
 TEST(DBGridZyn, LayoutRoundTripThroughTheDatabase) {
   testsupport::TestDatabase db;
@@ -399,4 +428,32 @@ TEST_F(DBGridZynRemoto, SavesThroughTheProxyInOneTransaction) {
 
   j.grade->ConexaoServerClient = nullptr;  // no proxy: nothing is saved
   EXPECT_FALSE(j.grade->GravaEstado());
+}
+
+// The remote mode has no remote server to read through here: with an SQL connection the layout is
+// read over it, as in the direct mode; with neither, nothing is read.
+TEST_F(DBGridZynRemoto, ReadsOverTheConnectionWithoutARemoteServer) {
+  TdmConexaoServerClient proxy(&dm.SQLConnection);
+  Executa(QStringLiteral("insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, "
+                         "FIXO, TITULO_CAMPO) values (12, 'FRMTESTE', 'GRDSELECAO', 'CIDADE', 0, 90, 'S', 'Cidade')"));
+  Executa(QStringLiteral("insert into GER_USUARIO_GRID (USUARIO, NOME_UNIT, NOME_GRID, NOME_CAMPO, POSICAO, LARGURA, "
+                         "FIXO, TITULO_CAMPO) values (12, 'FRMTESTE', 'GRDSELECAO', 'NOME', 1, 70, 'N', 'Nome')"));
+  for (const bool comConexao : {false, true}) {
+    Janela j({{"NOME", FieldType::String}, {"CIDADE", FieldType::String}});
+    j.grade->Tecnologia = QStringLiteral("DATASNAP");
+    j.grade->ConexaoServerClient = &proxy;
+    if (comConexao) j.grade->SQLConnection = &dm.SQLConnection;
+    j.grade->GravarEstado = true;
+    j.grade->LeEstado();
+    EXPECT_TRUE(j.grade->estado_gravado);
+    if (!comConexao) {
+      EXPECT_EQ(j.Campos(j.grade), QStringList({"NOME", "CIDADE"}));
+      EXPECT_EQ(j.grade->FixedCols(), 1);
+      continue;
+    }
+    EXPECT_EQ(j.Campos(j.grade), QStringList({"CIDADE", "NOME"}));
+    EXPECT_EQ(j.Titulos(j.grade), QStringList({"Cidade", "Nome"}));
+    EXPECT_EQ(j.grade->Column(0).Width, 90);
+    EXPECT_EQ(j.grade->FixedCols(), 2);
+  }
 }

@@ -178,4 +178,34 @@ TEST_F(RevisoesPeriodicas, RevisaoPelaOrdemQueAFezNoAtendimentoDeDuasOrdens) {
             "3500 24 2025-01-10");
 }
 
+// Two workshop contacts of one vehicle, each with the labour code of another revision item: each
+// contact gets its own item's kind and the schedule row of that kind links to it; a cycle table
+// the vehicle does not match changes nothing.
+TEST_F(RevisoesPeriodicas, TipoRevisaoDosContatosPelaMaoDeObra) {
+  Calcula(QStringLiteral("CH1"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 100, 'CH1')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 101, 'CH1')"));
+  Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'R2')"));
+  Executa(QStringLiteral("insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 6, 'R1')"));
+  Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, SITUACAO) values "
+                         "(1, 2, 100, 500, 5, 'N')"));
+  Executa(QStringLiteral("insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, SITUACAO) values "
+                         "(1, 2, 101, 501, 6, 'N')"));
+  const QString contatos = QStringLiteral(
+      "select list(L, ' | ') from (select CONTATO || ':' || coalesce(TIPO_REVISAO_SERVICO, '-') L from CAC_CONTATO "
+      "order by CONTATO)");
+  const QString agenda = QStringLiteral(
+      "select list(L, ' | ') from (select TIPO_REVISAO || ':' || coalesce(EMPRESA_CONTATO || '/' || REVENDA_CONTATO || "
+      "'/' || CONTATO, '-') L from OFI_FICHA_PERIODICOS where CHASSI = 'CH1' order by TIPO_REVISAO)");
+
+  f->Servidor().AtualizaTipoRevisaoContatos(dm.SQLConnection, QStringLiteral("11"), &msgs);
+  EXPECT_EQ(Le(contatos).toString(), "100:- | 101:-");
+  EXPECT_EQ(Le(agenda).toString(), "1:- | 2:- | 3:- | 4:-");
+
+  f->Servidor().AtualizaTipoRevisaoContatos(dm.SQLConnection, QStringLiteral("10"), &msgs);
+  EXPECT_EQ(Le(contatos).toString(), "100:2 | 101:1");
+  EXPECT_EQ(Le(agenda).toString(), "1:1/2/101 | 2:1/2/100 | 3:- | 4:-");
+  EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
+}
+
 }  // namespace
