@@ -10,6 +10,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FloatFormat.h"
 #include "platform/os/WholeFile.h"
 
 namespace uNfeDMSServer {
@@ -195,7 +196,7 @@ QString TEvento::MontaXmlEvento() const {
   }
   inf += QStringLiteral("</detEvento></infEvento>");
 
-  const QString lote = QString::number(static_cast<qint64>(Lote)).rightJustified(15, u'0');
+  const QString lote = runtime::FormatFloat(QStringLiteral("000000000000000"), Lote);
   return QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"@Versao@\">") +
          E("idLote", lote) + QStringLiteral("<evento versao=\"@Versao@\">") + inf +
          QStringLiteral("</evento></envEvento>");

@@ -97,6 +97,19 @@ TEST(EventosNFe, CancelamentoSempreSequenciaUm) {
   EXPECT_TRUE(xml.endsWith(QStringLiteral("</detEvento></infEvento></evento></envEvento>")));
 }
 
+TEST(EventosNFe, LoteEmQuinzeDigitos) {
+  // The lot is a number written by the pattern of fifteen zeros: rounded, not cut.
+  const std::pair<double, const char *> casos[] = {{7, "000000000000007"},
+                                                   {12.5, "000000000000013"},
+                                                   {12.4, "000000000000012"},
+                                                   {123456789012345, "123456789012345"}};
+  for (const auto &[lote, esperado] : casos) {
+    EventoBase e("110110");
+    e.Lote = lote;
+    EXPECT_EQ(Entre(e.MontaXmlEvento(), "idLote"), QLatin1String(esperado)) << lote;
+  }
+}
+
 TEST(EventosNFe, JustificativaDaManifestacao) {
   struct Caso {
     const char *tipo, *motivo;
