@@ -867,8 +867,9 @@ bool TdmGeral::ValidaTransacaoGrupoUsuario(int piUsuario, const QString &psTrans
   if (piUsuario <= 0 || transacoes.isEmpty()) return true;
   QString lista;
   if (!ListaTransacoesPermitidas(piUsuario, lista)) return true;
-  // Whole codes only: a code that is part of a longer allowed one is not allowed.
-  const QStringList permitidas = lista.split(u' ', Qt::SkipEmptyParts);
+  // A code is allowed when it occurs in the list framed by blanks, also inside a longer code; an
+  // empty code (two blanks in a row) never is.
+  const QString permitidas = u' ' + lista + u' ';
   for (const QString &codigo : transacoes.split(u' ')) {
     if (!codigo.isEmpty() && permitidas.contains(codigo)) continue;
     if (pbMostratrMensagem) {
