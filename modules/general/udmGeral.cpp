@@ -472,8 +472,8 @@ bool TdmGeralServer::PermiteAlterarPorTipoDocumento(const QString &sPfTipoDocume
       resultado = PermissaoFuncao(iPfUsuario, Outra ? f->FuncaoOutra : f->FuncaoTitulo);
       if (!resultado) sPfMsge += QString::fromUtf8(Outra ? f->MensagemOutra : f->MensagemTitulo) + QStringLiteral("\r\n");
     } catch (const std::exception &) {
-      // A check that cannot be made refuses: the button's state is no answer to a missing right.
-      resultado = false;
+      // A function query that fails leaves the decision to the button's own state.
+      resultado = bPfBotaoHabilitado;
     }
   };
   if (bPfManutencaoTitulo) verifica(false);

@@ -158,14 +158,18 @@ TEST_F(Permissoes, ManutencaoDeTitulosPorTipoDeDocumento) {
     EXPECT_EQ(mensagem, c.mensagem);
   }
 
-  // A check that cannot be made refuses, even with the button enabled.
+  // A function query that fails answers the button's state, whichever it is.
   Executa(QStringLiteral("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (8, 1002)"));
   dm.SQLConnection.Close();
-  bool complementares = false;
-  QString mensagem;
-  EXPECT_FALSE(geral.PermiteAlterarPorTipoDocumento(QStringLiteral("CH"), {}, true, true, false, 8, complementares,
-                                                    mensagem));
-  EXPECT_EQ(mensagem, kCabecalho + kFecho);
+  for (const bool botao : {true, false}) {
+    SCOPED_TRACE(botao);
+    bool complementares = false;
+    QString mensagem;
+    EXPECT_EQ(geral.PermiteAlterarPorTipoDocumento(QStringLiteral("CH"), {}, botao, true, false, 8, complementares,
+                                                   mensagem),
+              botao);
+    EXPECT_EQ(mensagem, kCabecalho + kFecho);
+  }
 }
 
 TEST_F(Permissoes, TransacoesPermitidasDoUsuarioOuDoGrupo) {
