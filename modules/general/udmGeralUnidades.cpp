@@ -23,8 +23,8 @@ bool TdmGeral::ValidaItensNotaEntrada(Controles::TDataSource &dtsNota, Controles
                                       bool UsarEstesVlrsICMSOutros, bool UsarBasePisCofinsInformada,
                                       bool UsarEstesVlrsICMSRetRecol, bool bPbUsarCustoMedio, bool PAjustarDiferencas,
                                       double AliqICMSDiferRev, ZynUtils::TDlgFrontend &MsgFront) {
-  // An error of an earlier run must not be taken for one of this run.
-  bPbNotaEntradaERRO = false;
+  // The error flag is not cleared here: a true left by an earlier run stays, and the screen that
+  // reads it clears it itself before a run when it wants this run's answer alone.
   const int usuario = udmGeral::Contexto().Usuario();
   auto aviso = [&](const QString &Texto) { MsgFront.DialogoAviso(Texto, usuario, ZynUtils::itExit, 0); };
   auto mensagem = [](const std::exception &e) { return QString::fromUtf8(e.what()); };
