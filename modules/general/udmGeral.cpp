@@ -472,8 +472,8 @@ bool TdmGeralServer::PermiteAlterarPorTipoDocumento(const QString &sPfTipoDocume
       resultado = PermissaoFuncao(iPfUsuario, Outra ? f->FuncaoOutra : f->FuncaoTitulo);
       if (!resultado) sPfMsge += QString::fromUtf8(Outra ? f->MensagemOutra : f->MensagemTitulo) + QStringLiteral("\r\n");
     } catch (const std::exception &) {
-      // A function query that fails leaves the decision to the button's own state.
-      resultado = bPfBotaoHabilitado;
+      // A check that cannot be made refuses: the button's state is no answer to a missing right.
+      resultado = false;
     }
   };
   if (bPfManutencaoTitulo) verifica(false);
@@ -867,9 +867,8 @@ bool TdmGeral::ValidaTransacaoGrupoUsuario(int piUsuario, const QString &psTrans
   if (piUsuario <= 0 || transacoes.isEmpty()) return true;
   QString lista;
   if (!ListaTransacoesPermitidas(piUsuario, lista)) return true;
-  // A code is allowed when it occurs in the list framed by blanks, also inside a longer code; an
-  // empty code (two blanks in a row) never is.
-  const QString permitidas = u' ' + lista + u' ';
+  // Whole codes only: a code that is part of a longer allowed one is not allowed.
+  const QStringList permitidas = lista.split(u' ', Qt::SkipEmptyParts);
   for (const QString &codigo : transacoes.split(u' ')) {
     if (!codigo.isEmpty() && permitidas.contains(codigo)) continue;
     if (pbMostratrMensagem) {

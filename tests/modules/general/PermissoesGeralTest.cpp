@@ -158,18 +158,14 @@ TEST_F(Permissoes, ManutencaoDeTitulosPorTipoDeDocumento) {
     EXPECT_EQ(mensagem, c.mensagem);
   }
 
-  // A function query that fails answers the button's state, whichever it is.
+  // A check that cannot be made refuses, even with the button enabled.
   Executa(QStringLiteral("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (8, 1002)"));
   dm.SQLConnection.Close();
-  for (const bool botao : {true, false}) {
-    SCOPED_TRACE(botao);
-    bool complementares = false;
-    QString mensagem;
-    EXPECT_EQ(geral.PermiteAlterarPorTipoDocumento(QStringLiteral("CH"), {}, botao, true, false, 8, complementares,
-                                                   mensagem),
-              botao);
-    EXPECT_EQ(mensagem, kCabecalho + kFecho);
-  }
+  bool complementares = false;
+  QString mensagem;
+  EXPECT_FALSE(geral.PermiteAlterarPorTipoDocumento(QStringLiteral("CH"), {}, true, true, false, 8, complementares,
+                                                    mensagem));
+  EXPECT_EQ(mensagem, kCabecalho + kFecho);
 }
 
 TEST_F(Permissoes, TransacoesPermitidasDoUsuarioOuDoGrupo) {
@@ -177,7 +173,7 @@ TEST_F(Permissoes, TransacoesPermitidasDoUsuarioOuDoGrupo) {
   Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, GRUPO, TRANSACOES_EMITIR_NOTA) values (7, 3, ' V1  V22 ')"));
   Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, GRUPO, TRANSACOES_EMITIR_NOTA) values (8, 3, '   ')"));
   Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, GRUPO) values (9, 4)"));
-  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO) values ('V3', "
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, DES_TIPO_TRANSACAO) values ('V2', "
                          "'VENDA BALCÃO')"));
   TdmGeral geral;
   EXPECT_EQ(geral.TransacoesPermitidasGrupoUsuario(7, QStringLiteral("FMC.TIPO_TRANSACAO"), true),
@@ -194,8 +190,7 @@ TEST_F(Permissoes, TransacoesPermitidasDoUsuarioOuDoGrupo) {
     const char *transacoes;
     bool esperado;
   };
-  for (const Caso &c : {Caso{7, "V1", true}, Caso{7, " V22 V1 ", true}, Caso{7, "V2", true},  // V2 is part of V22
-                        Caso{7, "V3", false},
+  for (const Caso &c : {Caso{7, "V1", true}, Caso{7, " V22 V1 ", true}, Caso{7, "V2", false},  // V2 is part of V22
                         Caso{7, "V1  V22", false},  // two blanks: an empty code
                         Caso{7, "V1 G1", false}, Caso{8, "G2", true}, Caso{9, "XX", true}, Caso{0, "XX", true},
                         Caso{7, "  ", true}}) {
@@ -204,10 +199,10 @@ TEST_F(Permissoes, TransacoesPermitidasDoUsuarioOuDoGrupo) {
   }
   EXPECT_TRUE(roteiro.Shown().isEmpty());
 
-  EXPECT_FALSE(geral.ValidaTransacaoGrupoUsuario(7, QStringLiteral("V1 V2 V3 G1"), true, QStringLiteral("Veja o grupo.")));
+  EXPECT_FALSE(geral.ValidaTransacaoGrupoUsuario(7, QStringLiteral("V1 V2 G1"), true, QStringLiteral("Veja o grupo.")));
   ASSERT_EQ(roteiro.Shown().size(), 1);
   EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
-  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Usuário não possui permissão para utilização da transação 'V3' - "
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("Usuário não possui permissão para utilização da transação 'V2' - "
                                                 "VENDA BALCÃO!\r\rVeja o grupo."));
   EXPECT_FALSE(geral.ValidaTransacaoGrupoUsuario(7, QStringLiteral("G1"), true, {}));
   EXPECT_EQ(roteiro.Last().text,
