@@ -74,7 +74,8 @@ QString ChaveLog(data::ClientDataSet &DataSet, const QStringList &Chave, bool An
   for (const QString &nome : Chave) {
     const data::Field *f = DataSet.FindField(nome);
     if (!f) continue;
-    partes << (Antigos ? f->OldValue().toString() : f->AsString());
+    // An old value is a bare value: it is written as the field writes its own (a date as a date).
+    partes << (Antigos ? ULogAlteracao::TextoValor(*f, f->OldValue()) : f->AsString());
   }
   return partes.join(u'-');
 }

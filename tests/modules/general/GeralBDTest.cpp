@@ -274,3 +274,20 @@ TEST_F(RegistrosPecas, MensagensComCamposPreparadosELida) {
   EXPECT_EQ(log, QStringList{QStringLiteral("GER_MENSAGEM|") + ds.FieldByName(QStringLiteral("DTA_MENSAGEM")).AsString() +
                              QStringLiteral("-5-7|A")});
 }
+
+// The "E" entry of a deleted message names it by its key as text, the moment of the message
+// written as the posts write it, not as the number the date is kept in.
+TEST_F(RegistrosPecas, MensagemExcluidaRegistraAChaveComADataEmTexto) {
+  Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
+                         "SITUACAO) values ('2024-03-01 10:00:00', 5, 7, 'Peça chegou', 'Na bancada', 'N')"));
+  TdmGeralBD bd;
+  bd.PreparaCampos();
+  data::ClientDataSet &ds = bd.cdsMensagemRec;
+  ds.ParamByName(QStringLiteral("DataIni")).SetAsDateTime(runtime::EncodeDate(2024, 1, 1));
+  ds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(7);
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  ds.Delete();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);
+  EXPECT_EQ(log, QStringList{QStringLiteral("GER_MENSAGEM|01/03/2024 10:00:00-5-7|E")});
+}
