@@ -8,6 +8,8 @@
 #include "platform/runtime/Exceptions.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 #include <optional>
 
 namespace ServicosGerais {
@@ -169,7 +171,27 @@ void AplicaGravacaoComLog(data::ClientDataSet &DataSet) { AplicaComLog(DataSet);
 void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::ClientDataSet> &Copia) {
   auto copia = std::make_unique<data::ClientDataSet>(QStringLiteral("cdsLcDelete"));
   copia->CopyDataFrom(DataSet);
-  if (DataSet.RecNo() > 0) copia->SetRecNo(DataSet.RecNo());
+  if (DataSet.RecNo() > 0) {
+    copia->SetRecNo(DataSet.RecNo());
+    // A record changed and not yet applied goes over with its change: the copy's old values are
+    // the ones the database holds, the row the delete removes and the log names.
+    if (DataSet.RecordUpdateStatus() == data::UpdateStatus::Modified) {
+      std::vector<std::pair<data::Field *, const data::Field *>> campos;
+      for (int i = 0; i < copia->FieldCount(); ++i) {
+        data::Field &f = copia->Fields(i);
+        f.Required = false;  // the copy only tells what was there
+        campos.emplace_back(&f, &DataSet.FieldByName(f.FieldName()));
+      }
+      copia->SetLogChanges(false);
+      copia->Edit();
+      for (const auto &[destino, origem] : campos) destino->SetValue(origem->OldValue());
+      copia->Post();
+      copia->SetLogChanges(true);
+      copia->Edit();
+      for (const auto &[destino, origem] : campos) destino->SetValue(origem->Value());
+      copia->Post();
+    }
+  }
   Copia = std::move(copia);
 }
 

@@ -291,3 +291,40 @@ TEST_F(RegistrosPecas, MensagemExcluidaRegistraAChaveComADataEmTexto) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);
   EXPECT_EQ(log, QStringList{QStringLiteral("GER_MENSAGEM|01/03/2024 10:00:00-5-7|E")});
 }
+
+// A received message changed on the screen (its sender and subject, still pending) and then
+// deleted: the database loses the row as it was stored, and the "E" entry names that row, by the
+// key and the values it had there, not by the edit that never reached the database. The other
+// message of the same moment and addressee stays.
+TEST_F(RegistrosPecas, MensagemAlteradaEExcluidaRegistraAChaveGravada) {
+  for (const char *origem : {"5", "6"})
+    Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
+                           "MENSAGEM, SITUACAO) values ('2024-03-01 10:00:00', %1, 7, 'Peça %1', 'Na bancada', 'N')")
+                .arg(QString::fromLatin1(origem)));
+  QString assuntoAnterior;
+  ServicosGerais::GravaLogAlteracao = [&](data::ClientDataSet &ds, const QString &tabela, const QString &chave,
+                                          const QString &tipo, int, int) {
+    log << tabela + u'|' + chave + u'|' + tipo;
+    if (tipo == u"E") assuntoAnterior = ds.FieldByName(QStringLiteral("ASSUNTO")).OldValue().toString();
+  };
+  TdmGeralBD bd;
+  bd.PreparaCampos();
+  data::ClientDataSet &ds = bd.cdsMensagemRec;
+  ds.ParamByName(QStringLiteral("DataIni")).SetAsDateTime(runtime::EncodeDate(2024, 1, 1));
+  ds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(7);
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 2);
+  const QString dta = ds.FieldByName(QStringLiteral("DTA_MENSAGEM")).AsString();
+  ASSERT_TRUE(ds.Locate(QStringLiteral("USUARIO_ORIGEM"), 5));
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("USUARIO_ORIGEM")).SetAsInteger(9);
+  ds.FieldByName(QStringLiteral("ASSUNTO")).SetAsString(QStringLiteral("Outro assunto"));
+  ds.Post();
+  ds.Delete();
+
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select list(USUARIO_ORIGEM) from GER_MENSAGEM")).toString(), QStringLiteral("6"));
+  EXPECT_EQ(log, (QStringList{QStringLiteral("GER_MENSAGEM|") + dta + QStringLiteral("-9-7|A"),
+                              QStringLiteral("GER_MENSAGEM|") + dta + QStringLiteral("-5-7|E")}));
+  EXPECT_EQ(assuntoAnterior, QStringLiteral("Peça 5"));
+}
