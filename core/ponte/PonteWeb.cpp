@@ -7,7 +7,9 @@
 #include <QScopeGuard>
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <typeinfo>
 
 #include "platform/dialogs/Dialogs.h"
@@ -21,6 +23,25 @@ constexpr int TempoFormWebMs = 90000;
 constexpr int TempoSelRegistroWebMs = 900000;
 constexpr auto TempoRecolhimento = std::chrono::seconds(30);
 constexpr auto IntervaloEventos = std::chrono::milliseconds(50);
+// The host looks once a second: a wait lasts at least that long, also when the answer (or the
+// emptied question) is already there at the first look.
+constexpr auto IntervaloHost = std::chrono::seconds(1);
+
+// Sleeps Tempo; on the event loop's thread the loop keeps turning meanwhile.
+void Aguarda(std::chrono::steady_clock::duration Tempo, bool MantemEventos) {
+  const auto fim = std::chrono::steady_clock::now() + Tempo;
+  if (!MantemEventos) {
+    std::this_thread::sleep_until(fim);
+    return;
+  }
+  for (auto agora = std::chrono::steady_clock::now(); agora < fim; agora = std::chrono::steady_clock::now()) {
+    const auto passo = std::min<std::chrono::steady_clock::duration>(fim - agora, IntervaloEventos);
+    QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(passo).count()));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(fim - std::chrono::steady_clock::now(),
+                                                                              std::chrono::milliseconds(10)));
+  }
+}
 
 
 // Undoes what a question changed in the context, also when the wait ends by an exception.
@@ -117,6 +138,9 @@ int TMensagemWebPergunta::Resposta() {
       WebRespondeu = true;
       const int resultado = r->Resposta();
       if (r->Tipo() != TipoRespostaSelRegistro) c.Confirmacao = nullptr;
+      // Taken at once, returned after the host's second, as when it is found on a later look.
+      trava.unlock();
+      Aguarda(IntervaloHost, mantemEventos);
       return resultado;
     }
     // No time limit: only the user ends the wait, through the answer. The question's time is
@@ -174,8 +198,12 @@ QString TAplicacao::ExecutaSelRegistro(ZynUtils::TObjetoJSON &pParametrosSelRegi
 }
 
 void TAplicacao::VerificaCallBack() {
+  // The first second passes whatever the state; then the wait goes on while the question is
+  // pending, 30 seconds in all.
+  std::this_thread::sleep_for(IntervaloHost);
   std::unique_lock trava(FPonteWeb->Trava);
-  FPonteWeb->Mudou.wait_for(trava, TempoRecolhimento, [this] { return FPonteWeb->RetornoCallback.isEmpty(); });
+  FPonteWeb->Mudou.wait_for(trava, TempoRecolhimento - IntervaloHost,
+                            [this] { return FPonteWeb->RetornoCallback.isEmpty(); });
 }
 
 }  // namespace UAplicacao

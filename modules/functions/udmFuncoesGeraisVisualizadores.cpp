@@ -59,7 +59,7 @@ void AbrePastaVeiculo(int Empresa, int Revenda, const QString &Coluna, const QSt
   const QString pasta = cds && !cds->IsEmpty() ? cds->Fields(0).AsString().trimmed() : QString();
   dialogs::Dialogs &d = dialogs::Current();
   if (pasta.isEmpty()) {
-    d.Warning(SemParametro);
+    d.Show(dialogs::Kind::Custom, SemParametro);  // a plain message
     return;
   }
   if (!QFileInfo(pasta).isDir()) {

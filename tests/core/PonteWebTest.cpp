@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -182,15 +183,61 @@ TEST(PonteWeb, RespostaQueChegaDepoisDoTempoDaPerguntaEhARespostaDoUsuario) {
   EXPECT_EQ(obtida, dialogs::mrYes);
 }
 
-TEST(PonteWeb, RespostaJaPresenteETomadaDeImediato) {
+// An answer already there at the first look is taken at once (a form answer leaves the context
+// that moment, a selection answer stays for the selection to read), and the wait still lasts one
+// second, on the event loop's thread as on a thread of its own.
+TEST(PonteWeb, RespostaJaPresenteETomadaDeImediatoEUmSegundoDepoisDevolvida) {
+  struct Caso {
+    const char *nome;
+    TTiposMensagemPerguntas tipo;
+    bool ficaNoContexto;
+    bool emThreadPropria;
+  };
+  for (const Caso &caso : {Caso{"formulario", ttForm, false, false},
+                           Caso{"selecao de registros", ttSelecionaRegistro, true, false},
+                           Caso{"formulario, thread propria", ttForm, false, true}}) {
+    SCOPED_TRACE(caso.nome);
+    ContextoWeb ctx;
+    TMensagemWebPergunta pergunta(0, caso.tipo);
+    TMensagemWebConfirmacao resposta;
+    resposta.Setid(pergunta.id);
+    resposta.SetTipo(caso.tipo);
+    resposta.SetResposta(dialogs::mrOk);
+    ctx.app.SetMensagemWebConfirmacao(&resposta);
+
+    std::atomic<bool> devolvida = false;
+    bool vistaDuranteAEspera = true, respondidaDuranteAEspera = false;
+    std::thread observador([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      respondidaDuranteAEspera = !devolvida;
+      vistaDuranteAEspera = ctx.app.MensagemWebConfirmacao() == &resposta;
+    });
+    int obtida = -1;
+    const auto inicio = std::chrono::steady_clock::now();
+    if (caso.emThreadPropria) {
+      std::thread espera([&] { obtida = pergunta.Resposta(); });
+      espera.join();
+    } else {
+      obtida = pergunta.Resposta();
+    }
+    const auto duracao = std::chrono::steady_clock::now() - inicio;
+    devolvida = true;
+    observador.join();
+
+    EXPECT_EQ(obtida, dialogs::mrOk);
+    EXPECT_TRUE(pergunta.WebRespondeu);
+    EXPECT_GE(duracao, std::chrono::seconds(1));
+    EXPECT_TRUE(respondidaDuranteAEspera);  // still waiting out its second at 300 ms
+    EXPECT_EQ(vistaDuranteAEspera, caso.ficaNoContexto);
+  }
+}
+
+// With nothing pending the check still sleeps its first second before it looks.
+TEST(PonteWeb, VerificaCallBackSemPerguntaPendenteVoltaDepoisDeUmSegundo) {
   ContextoWeb ctx;
-  TMensagemWebPergunta pergunta(0, ttForm);  // no time limit
-  TMensagemWebConfirmacao resposta;
-  resposta.Setid(pergunta.id);
-  resposta.SetResposta(dialogs::mrOk);
-  ctx.app.SetMensagemWebConfirmacao(&resposta);
-  EXPECT_EQ(pergunta.Resposta(), dialogs::mrOk);
-  EXPECT_TRUE(pergunta.WebRespondeu);
+  const auto inicio = std::chrono::steady_clock::now();
+  ctx.app.VerificaCallBack();
+  EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
 }
 
 TEST(PonteWeb, VerificaCallBackEsperaOHostRecolherAPergunta) {

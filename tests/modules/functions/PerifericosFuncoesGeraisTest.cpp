@@ -149,13 +149,20 @@ TEST_F(Perifericos, PastasDeAnexosEDocumentos) {
   Executa(QStringLiteral("insert into VEI_PARAMETRO (EMPRESA, REVENDA) values (1, 2)"));
   f->AbrePastaAnexos(1, 2, QStringLiteral("   "));  // blank chassis: not even a message
   EXPECT_TRUE(dlg.Shown().isEmpty());
+  // A folder not set is a plain message (no icon); a folder that is not there, an information.
   f->AbrePastaAnexos(1, 2, QStringLiteral("9BW123"));
   EXPECT_EQ(dlg.Last().text, QStringLiteral("Diretório da pasta de anexos não informada nos parâmetros de veículos."));
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Custom);
+  f->AbrePastaDocVinculados(1, 2, QStringLiteral("500"));
+  EXPECT_EQ(dlg.Last().text,
+            QStringLiteral("Diretório da Pasta de Documentos Vinculados não informada nos Parâmetros do Veículo."));
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Custom);
 
   Executa(QStringLiteral("update VEI_PARAMETRO set DIR_PASTA_ANEXOS = ' %1/falta ', DIR_PASTA_DOC_VINCULADO = '%1'")
               .arg(pasta.path()));
   f->AbrePastaAnexos(1, 2, QStringLiteral("9BW123"));
   EXPECT_EQ(dlg.Last().text, QStringLiteral("Diretório [%1/falta] não existe.").arg(pasta.path()));
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Information);
 
   const QString proposta = pasta.filePath(QStringLiteral("1-2-500"));
   dlg.Answer(dialogs::mrNo);
