@@ -95,12 +95,11 @@ QString AjustaNomeClienteLGPD(const QString &pNome, const QString &sLcMarca) {
     const qsizetype espaco = pNome.indexOf(u' ');
     if (espaco < 0) return pNome;
     QString r = pNome.left(espaco) + u' ';
-    int mascarados = 0;
-    for (qsizetype i = espaco + 1; i < pNome.size() && mascarados < 3; ++i) {
+    // After each character the "*" of the result are counted, whichever put them there.
+    for (qsizetype i = espaco + 1; i < pNome.size(); ++i) {
       const QChar c = pNome.at(i);
-      const bool alfanumerico = c.unicode() < 128 && c.isLetterOrNumber();
-      r += alfanumerico ? QChar(u'*') : c;
-      if (alfanumerico) ++mascarados;
+      r += c.unicode() < 128 && c.isLetterOrNumber() ? QChar(u'*') : c;
+      if (r.count(u'*') >= 3) break;
     }
     return r;
   }

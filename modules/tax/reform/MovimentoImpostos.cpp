@@ -97,8 +97,19 @@ void TMovimentoImpostosMetodos::ExecutaRequisicao(const QString &PRota, const QS
       if (depurando) GravaLogRequisicao(QStringLiteral("debugando JSONEnvio:"), PCorpo, PArquivoLog);
       resposta = ClienteWeb::RequisicaoJSON(url, PTipo, PCorpo, true, autentica);
       if (depurando) GravaLogRequisicao(QStringLiteral("debugando JSONRetorno:"), resposta, PArquivoLog);
-    } catch (const ZynUtils::EErroHTTP &e) {
-      if (e.Status() == 0) throw;  // no status: the transport failed
+    } catch (const dialogs::SilentAbort &) {
+      throw;
+    } catch (const std::exception &x) {
+      // Any failure to get an answer other than an HTTP status (the transport, the token, the
+      // debug log): the API was not reached.
+      const auto *http = dynamic_cast<const ZynUtils::EErroHTTP *>(&x);
+      if (!http || http->Status() == 0) {
+        Error->error._message = QString::fromUtf8(x.what());
+        GravaLogRequisicao(enviado, Error->error._message, PArquivoLog);
+        MostraErro(MovimentoImpostos::MensagemA() + PArquivoLog);
+        throw dialogs::SilentAbort();
+      }
+      const ZynUtils::EErroHTTP &e = *http;
       Error->error.code = QString::number(e.Status());
       const QString corpo = QString::fromUtf8(e.Corpo());
       const QString erro = corpo.isEmpty() ? QString::fromUtf8(e.what()) : ClienteWeb::TrataRetornoQuorDMS(corpo);
@@ -116,10 +127,6 @@ void TMovimentoImpostosMetodos::ExecutaRequisicao(const QString &PRota, const QS
     return;
   } catch (const dialogs::SilentAbort &) {
     throw;
-  } catch (const ZynUtils::EErroHTTP &e) {
-    Error->error._message = QString::fromUtf8(e.what());
-    GravaLogRequisicao(enviado, Error->error._message, PArquivoLog);
-    MostraErro(MovimentoImpostos::MensagemA() + PArquivoLog);
   } catch (const std::exception &e) {
     Error->error._message = QString::fromUtf8(e.what());
     GravaLogRequisicao(enviado, Error->error._message, PArquivoLog);

@@ -14,11 +14,13 @@
 #include "core/configuracao/Instalacao.h"
 #include "modules/general/RegrasImpostos.h"
 #include "modules/general/udmGeral.h"
+#include "modules/tax/ClienteWeb.h"
 #include "modules/tax/RegrasFiscais.h"
 #include "modules/tax/reform/MovimentoImpostos.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/siblings/QDUtils01.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/modules/tax/APIImpostosFixture.h"
@@ -153,6 +155,29 @@ TEST_F(ClienteImpostos, PeloChamadorErroHTTPVoltaComoTextoEFalhaDeTransporteAbor
   EXPECT_TRUE(MovimentoImpostos::MensagemA().contains(QStringLiteral("Cálculo  dos impostos")));
   EXPECT_TRUE(MovimentoImpostos::MensagemA().startsWith(MovimentoImpostos::MensagemC()));
   EXPECT_EQ(LinhasLog().size(), 2);
+}
+
+// A request that fails before any answer with an error that is no HTTP status (here the request
+// routine itself, as when the user's password cannot be read for the token) is the API not
+// reached: message A, the log entry, a silent abort. Message C belongs to failures outside the
+// request only, such as a method other than GET and POST.
+TEST_F(ClienteImpostos, FalhaDaRequisicaoSemStatusHTTPEhAAPINaoEncontrada) {
+  ClienteWeb::TServicos &web = ClienteWeb::Servicos();
+  const auto requisicao = web.RequisicaoJSON;
+  const auto restaura = qScopeGuard([&web, requisicao] { web.RequisicaoJSON = requisicao; });
+  web.RequisicaoJSON = [](const QString &, const QString &, const QString &, bool, bool) -> QString {
+    throw runtime::Exception(QStringLiteral("Falha ao ler a senha do usuário"));
+  };
+  TMovimentoImpostosMetodos cliente(Unidade());
+  EXPECT_THROW(cliente.BuscaMovimentoImpostos(QStringLiteral(R"({"Empresa":1})"), Log()), dialogs::SilentAbort);
+  ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_EQ(roteiro.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(roteiro.Last().text, MovimentoImpostos::MensagemA() + Log());
+  EXPECT_EQ(cliente.Error->error._message, QStringLiteral("Falha ao ler a senha do usuário"));
+  EXPECT_TRUE(cliente.FResponse.isEmpty());
+  const QStringList linhas = LinhasLog();
+  ASSERT_EQ(linhas.size(), 2);
+  EXPECT_TRUE(linhas[1].endsWith(QStringLiteral(" Erro.: Falha ao ler a senha do usuário")));
 }
 
 TEST_F(ClienteImpostos, ArquivoDeDepuracaoRegistraEnvioERetornoSemPerderOQueHavia) {
