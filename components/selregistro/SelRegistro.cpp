@@ -195,16 +195,13 @@ bool TSelRegistro::Execute(bool pRealizarPesquisa) {
 
   bool resultado = false;
   if (SoPesquisa && !MultiplaEscolha && !lista.IsEmpty()) {
-    // Lookup only: the key is checked against the list, nothing is shown.
+    // Lookup only: the key is checked against the list, nothing is shown. It is compared as the
+    // key field's value ("03" is the code 3), and the text becomes the value as the list holds it.
     bool achou = false;
-    if (!chaves.isEmpty()) {
-      const data::Field &chave = lista.FieldByName(chaves[0]);
-      for (lista.First(); !lista.Eof() && !achou; lista.Next())
-        if (chave.AsString() == Selecionados) {
-          achou = true;
-          Selecionados = chave.AsString();
-          DescSelecionados = campoDescricao_.isEmpty() ? QString() : lista.FieldByName(campoDescricao_).AsString();
-        }
+    if (!chaves.isEmpty() && lista.Locate(chaves[0], Selecionados)) {
+      achou = true;
+      Selecionados = lista.FieldByName(chaves[0]).AsString();
+      DescSelecionados = campoDescricao_.isEmpty() ? QString() : lista.FieldByName(campoDescricao_).AsString();
     }
     if (!achou) {
       Selecionados.clear();

@@ -216,6 +216,24 @@ TEST(SelRegistro, SingleChoiceAndLookupOnly) {
   EXPECT_EQ(s.DescSelecionados, QString());
 }
 
+// Lookup only compares the text with the key field's value: a code typed with leading zeros is
+// the code, and the text comes back as the list holds it.
+TEST(SelRegistro, LookupOnlyTakesTheKeyByItsValue) {
+  Banco b;
+  TSelRegistro s;
+  EscolhaUnicaDaEmpresa2(s, b);
+  s.SoPesquisa = true;
+  struct Caso {
+    const char *digitado, *selecionado, *descricao;
+  } casos[] = {{"03", "3", "Revenda 2.3"}, {"001", "1", "Revenda 2.1"}, {"3", "3", "Revenda 2.3"}, {"30", "", ""}};
+  for (const Caso &c : casos) {
+    s.Selecionados = QString::fromUtf8(c.digitado);
+    EXPECT_TRUE(s.Execute(true)) << c.digitado;
+    EXPECT_EQ(s.Selecionados, QString::fromUtf8(c.selecionado)) << c.digitado;
+    EXPECT_EQ(s.DescSelecionados, QString::fromUtf8(c.descricao)) << c.digitado;
+  }
+}
+
 TEST(SelRegistro, SelectionTextsWithTextKeys) {
   using SelRegistro::AgrupaSelecionados;
   using SelRegistro::SeparaSelecionados;
