@@ -312,6 +312,48 @@ TEST(LeitorNFe400, TotaisDaPartilhaEDoFundoRetido) {
   EXPECT_EQ(nota.TotalICMS.vNF, 10);
 }
 
+TEST(LeitorNFe400, CadaTotalNoSeuCampo) {
+  // Every total a value of its own, so that two neighbouring elements read into each other's
+  // property show: the documents of the golden dumps leave most of these at 0.00.
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<total><ICMSTot><vBC>1</vBC><vICMS>2</vICMS><vICMSDeson>3</vICMSDeson><vFCP>4</vFCP>"
+                          "<vBCST>5</vBCST><vST>6</vST><vFCPST>7</vFCPST><vFCPSTRet>8</vFCPSTRet><vProd>9</vProd>"
+                          "<vFrete>10</vFrete><vSeg>11</vSeg><vDesc>12</vDesc><vII>13</vII><vIPI>14</vIPI>"
+                          "<vIPIDevol>15</vIPIDevol><vPIS>16</vPIS><vCOFINS>17</vCOFINS><vOutro>18</vOutro>"
+                          "<vNF>19</vNF></ICMSTot><ISSQNtot><vServ>21</vServ><vBC>22</vBC><vISS>23</vISS>"
+                          "<vPIS>24</vPIS><vCOFINS>25</vCOFINS><vISSRet>26</vISSRet></ISSQNtot><retTrib>"
+                          "<vRetPIS>31</vRetPIS><vRetCOFINS>32</vRetCOFINS><vRetCSLL>33</vRetCSLL>"
+                          "<vBCIRRF>34</vBCIRRF><vIRRF>35</vIRRF><vBCRetPrev>36</vBCRetPrev><vRetPrev>37</vRetPrev>"
+                          "</retTrib><ISTot><vIS>41</vIS></ISTot><IBSCBSTot><vBCIBSCBS>51</vBCIBSCBS><gIBS>"
+                          "<gIBSUF><vDif>52</vDif><vDevTrib>53</vDevTrib><vIBSUF>54</vIBSUF></gIBSUF><gIBSMun>"
+                          "<vDif>55</vDif><vDevTrib>56</vDevTrib><vIBSMun>57</vIBSMun></gIBSMun><vIBS>58</vIBS>"
+                          "</gIBS><gCBS><vDif>59</vDif><vDevTrib>60</vDevTrib><vCBS>61</vCBS></gCBS></IBSCBSTot>"
+                          "<vNFTot>62</vNFTot></total><transp><retTransp><vServ>71</vServ><vBCRet>72</vBCRet>"
+                          "<pICMSRet>73</pICMSRet><vICMSRet>74</vICMSRet></retTransp><vol><qVol>81</qVol>"
+                          "<pesoL>82</pesoL><pesoB>83</pesoB></vol></transp>"),
+                      nota),
+            QString());
+  const TTotalICMS &i = nota.TotalICMS;
+  const TTotalISSQN &s = nota.TotalISSQN;
+  const TTotalRetencaoTributos &r = nota.TotalRetencaoTributos;
+  const TTotalIBSCBSTot &b = nota.TotalIBSCBSTot;
+  const TFrete &f = nota.Frete;
+  const std::vector<std::pair<double, double>> lidos = {
+      {i.vBC, 1},         {i.vICMS, 2},          {i.vICMSDeson, 3},      {i.vFCP, 4},           {i.vBCST, 5},
+      {i.vST, 6},         {i.vFCPST, 7},         {i.vFCPSTRet, 8},       {i.vProd, 9},          {i.vFrete, 10},
+      {i.vSeg, 11},       {i.vDesc, 12},         {i.vII, 13},            {i.vIPI, 14},          {i.vIPIDevol, 15},
+      {i.vPIS, 16},       {i.vCOFINS, 17},       {i.vOutro, 18},         {i.vNF, 19},           {s.vServ, 21},
+      {s.vBC, 22},        {s.vISS, 23},          {s.vPIS, 24},           {s.vCOFINS, 25},       {s.vISSRet, 26},
+      {r.vRetPIS, 31},    {r.vRetCOFINS, 32},    {r.vRetCSLL, 33},       {r.vBCIRRF, 34},       {r.vIRRF, 35},
+      {r.vBCRetPrev, 36}, {r.vRetPrev, 37},      {nota.TotalISeletivo.vIS, 41},                 {b.vBCIBSCBS, 51},
+      {b.vDif_IBSUF, 52}, {b.vDevTrib_IBSUF, 53}, {b.vIBSUF, 54},         {b.vDif_IBSMun, 55},   {b.vDevTrib_IBSMun, 56},
+      {b.vIBSMun, 57},    {b.vIBS, 58},          {b.vDif_CBS, 59},       {b.vDevTrib_CBS, 60},  {b.vCBS, 61},
+      {b.vNFTot, 62},     {f.vServ, 71},         {f.vBCRet, 72},         {f.pICMSRet, 73},      {f.vICMSRet, 74},
+      {double(f.qVol), 81}, {f.pesoL, 82},       {f.pesoB, 83}};
+  for (size_t n = 0; n < lidos.size(); ++n) EXPECT_EQ(lidos[n].first, lidos[n].second) << "valor " << lidos[n].second;
+}
+
 TEST(LeitorNFe400, Intermediador) {
   // A sale through a marketplace: the writer writes infIntermed from the model when indIntermed
   // is 1, so the group is read back.
