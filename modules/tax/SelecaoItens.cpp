@@ -317,24 +317,27 @@ void STDaNota(TLinha &l, const TOperacao &op, double margem, int cfop) {
   }
   l.F("BASE_ICMS_RETIDO").SetValue(baseST);
   l.F("BASE_ICMS_RETIDO_UNITARIO").SetValue(baseSTUnit);
-  if (!(baseST > 0)) return;
-  const TTributacao &t = l.trib;
-  const double brutoItem = op.bruto == u"S" ? l.total + l.desconto : l.total;
-  const double valorST = brutoItem * (t.pctBaseRetido > 0 ? t.pctBaseRetido : t.baseICM) / 100;
-  // The line's normal-ICMS share, as written in its BASE_ICMS_NORMAL: the tax code's own only for
-  // a dealership in the Simples regime.
-  const double baseNormal = l.F("BASE_ICMS_NORMAL").AsFloat();
-  const double valorNormal = l.total * (baseNormal > 0 ? baseNormal : t.baseICM) / 100;
-  l.Estado.UFClienteAux = l.P.pCalculaComDifal && std::fabs(margem) < 0.001 ? A.pUFCliente : QString();
-  const QString ufRevenda = l.Ctx.Contexto().UFRevenda();
+  // Without a base above 0 nothing is retained, and the row ends with no ST (below).
   double baseF = 0, retido = 0, propria = 0, fcp = 0;
-  SubstituicaoTributaria::CalculaValorICMSRetido(
-      l.Ctx, {A.Para_ICMS_Retido, l.quantidade, l.valorIPI, margem, baseSTUnit, valorST, op.aliquotaICMS,
-              op.icmsRetido, A.ICMS_InterEstadual, baseF, retido, propria, fcp, A.pSuframa, valorNormal,
-              A.pPctCargaTribMedia, false, A.pSomaIPIICMSCalcST, t.pctBaseRetido, l.Estado.UFClienteAux, op.pctFecop,
-              SubstituicaoTributaria::RetornaAliqFCPST(l.Ctx, l.empresa, l.revenda, cfop, l.cliente, ufRevenda),
-              SubstituicaoTributaria::RetornaFCPCompoeICMSSTDIFAL(l.Ctx, A.pUFCliente), QStringLiteral("N"), false, 0,
-              0, QStringLiteral("S")});
+  if (baseST > 0) {
+    const TTributacao &t = l.trib;
+    const double brutoItem = op.bruto == u"S" ? l.total + l.desconto : l.total;
+    const double valorST = brutoItem * (t.pctBaseRetido > 0 ? t.pctBaseRetido : t.baseICM) / 100;
+    // The line's normal-ICMS share, as written in its BASE_ICMS_NORMAL: the tax code's own only for
+    // a dealership in the Simples regime.
+    const double baseNormal = l.F("BASE_ICMS_NORMAL").AsFloat();
+    const double valorNormal = l.total * (baseNormal > 0 ? baseNormal : t.baseICM) / 100;
+    l.Estado.UFClienteAux = l.P.pCalculaComDifal && std::fabs(margem) < 0.001 ? A.pUFCliente : QString();
+    const QString ufRevenda = l.Ctx.Contexto().UFRevenda();
+    SubstituicaoTributaria::CalculaValorICMSRetido(
+        l.Ctx, {A.Para_ICMS_Retido, l.quantidade, l.valorIPI, margem, baseSTUnit, valorST, op.aliquotaICMS,
+                op.icmsRetido, A.ICMS_InterEstadual, baseF, retido, propria, fcp, A.pSuframa, valorNormal,
+                A.pPctCargaTribMedia, false, A.pSomaIPIICMSCalcST, t.pctBaseRetido, l.Estado.UFClienteAux,
+                op.pctFecop,
+                SubstituicaoTributaria::RetornaAliqFCPST(l.Ctx, l.empresa, l.revenda, cfop, l.cliente, ufRevenda),
+                SubstituicaoTributaria::RetornaFCPCompoeICMSSTDIFAL(l.Ctx, A.pUFCliente), QStringLiteral("N"), false,
+                0, 0, QStringLiteral("S")});
+  }
   if (retido > 0) {
     l.F("BASE_ICMS_RETIDO").SetValue(baseF);
     l.F("VALOR_ICMS_RETIDO").SetValue(retido);

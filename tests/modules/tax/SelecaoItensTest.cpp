@@ -163,6 +163,22 @@ TEST_F(SelecaoItens, BlocoDeSTSoComOperacaoFiscal) {
   }
 }
 
+TEST_F(SelecaoItens, BaseDeSTNulaOuNegativaNaoFicaNaLinha) {
+  // An item without a public price sold with a discount: the ST base by kind comes out 0 (kind
+  // "P": 0 x 2, unit 0 - 2) or below 0 (kind "V": 0 + 0 x 2 - 2). No retained ICMS is computed,
+  // so the row carries none of the ST fields.
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set PRECO_PUBLICO_ATUAL = null where ITEM_ESTOQUE = 500"));
+  apl.SetTributa_IPI_Pecas(false);
+  for (const char *tipo : {"P", "V"}) {
+    UmItem(1, 500, 2, 50, 2, 0, "J", "SP", tipo);
+    EXPECT_EQ(T("CALCULAR_ICMS_ST_BRUTO"), QStringLiteral("N")) << tipo;  // the ST block ran
+    EXPECT_DOUBLE_EQ(V("BASE_ICMS_RETIDO_UNITARIO"), 0) << tipo;
+    EXPECT_DOUBLE_EQ(V("BASE_ICMS_RETIDO"), 0) << tipo;
+    EXPECT_DOUBLE_EQ(V("VALOR_ICMS_RETIDO"), 0) << tipo;
+    EXPECT_EQ(T("CATEGORIA_PECAS_ST"), QString()) << tipo;
+  }
+}
+
 TEST_F(SelecaoItens, STDaOperacaoPropria) {
   // Margin 30 (the category's) and 80 of stock value a unit without ST: the own operation's ST.
   const auto item = [&](double valor) {
