@@ -13,6 +13,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
+#include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
 
@@ -28,6 +29,17 @@ QString PalavraChave(const QWidget *c) { return c->property("HelpKeyword").toStr
 
 void TdmFuncoesGerais::IncluiParametroRelatorio(const QString &Rotulo, const QString &Valor) {
   if (Rotulo.isEmpty()) return;
+  // A text longer than its column is refused: a cut label or value would describe another filter.
+  const auto cabe = [this](const QString &Campo, const QString &Texto) {
+    const int tamanho = cdsParametrosRel.FieldByName(Campo).Size();
+    if (Texto.size() > tamanho)
+      throw data::DataError(QStringLiteral("Valor de %1 caracteres excede o tamanho %2 do campo '%3'")
+                                .arg(Texto.size())
+                                .arg(tamanho)
+                                .arg(Campo));
+  };
+  cabe(QStringLiteral("NOME_CAMPO"), Rotulo);
+  cabe(QStringLiteral("VALOR_CAMPO"), Valor);
   cdsParametrosRel.Append();
   cdsParametrosRel.FieldByName(QStringLiteral("NOME_CAMPO")).SetAsString(Rotulo);
   cdsParametrosRel.FieldByName(QStringLiteral("VALOR_CAMPO")).SetAsString(Valor);

@@ -250,6 +250,32 @@ TEST_F(Perifericos, FiltroDescritoPorControle) {
   EXPECT_EQ(p.RecordCount(), 4);
 }
 
+// A label or a value that does not fit its column of the parameter list is refused, not cut.
+TEST_F(Perifericos, FiltroQueNaoCabeNaListaDeParametrosFalha) {
+  const struct {
+    int rotulo, valor;
+    bool cabe;
+  } casos[] = {{50, 4000, true}, {51, 1, false}, {1, 4001, false}};
+  for (const auto &c : casos) {
+    QWidget form;
+    auto *area = new QFrame(&form);
+    auto *edit = new QLineEdit(area);
+    edit->setProperty("HelpKeyword", QString(c.rotulo, u'ã'));
+    edit->setMaxLength(5000);
+    edit->setText(QString(c.valor, u'v'));
+    if (!c.cabe) {
+      EXPECT_THROW(f->ExportaFiltro(&form, area), runtime::Exception) << c.rotulo << '/' << c.valor;
+      continue;
+    }
+    f->ExportaFiltro(&form, area);
+    data::ClientDataSet &p = f->cdsParametrosRel;
+    ASSERT_EQ(p.RecordCount(), 1);
+    p.First();
+    EXPECT_EQ(p.FieldByName(QStringLiteral("NOME_CAMPO")).AsString(), QString(c.rotulo, u'ã'));
+    EXPECT_EQ(p.FieldByName(QStringLiteral("VALOR_CAMPO")).AsString().size(), c.valor);
+  }
+}
+
 // --- report page ---------------------------------------------------------------------------------------
 
 TEST_F(Perifericos, CabecalhoDaPaginaPorFiltros) {
