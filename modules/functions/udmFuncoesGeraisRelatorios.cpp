@@ -193,8 +193,10 @@ bool TdmFuncoesGerais::GravaCheckListInspecao(int pNrOS, const QString &Impressa
       QStringLiteral(") or K.KIT in (") + kits(QStringLiteral("OFI_SERVICO_OS")) +
       QStringLiteral(")) order by K.KIT, C.TIPO, K.ORDEM");
   std::unique_ptr<data::ClientDataSet> temp;
-  udmGeral::Conexao().RetornaDataset(temp, sql);
-  if (!temp) return false;
+  // The connection answers a failed query with false and keeps its text: it is the caller's error,
+  // not an order without checklist.
+  if (!udmGeral::Conexao().RetornaDataset(temp, sql) || !temp)
+    throw data::DataError(udmGeral::Conexao().GetMensagemErro());
   // The checklist dataset takes the query's rows and columns as they came.
   ZynUtils::CopiaRegistros(cdsRelCheckListInspecao, *temp);
   cdsRelCheckListInspecao.First();

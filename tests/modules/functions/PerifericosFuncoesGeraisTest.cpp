@@ -401,6 +401,18 @@ TEST_F(Perifericos, CheckListDosKitsDaOrdem) {
                                          QStringLiteral("S")));
 }
 
+// A checklist query that the database refuses is an error for the caller, not an order without
+// checklist.
+TEST_F(Perifericos, CheckListCujaConsultaFalhaLevantaOErro) {
+  Executa(QStringLiteral("alter table PEC_KIT drop VERSAO_CHECKLIST"));
+  try {
+    f->GravaCheckListInspecao(300, QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S"));
+    ADD_FAILURE() << "a consulta que falhou respondeu como uma ordem sem checklist";
+  } catch (const runtime::Exception &e) {
+    EXPECT_TRUE(e.Message().contains(QLatin1String("VERSAO_CHECKLIST"))) << e.Message().toStdString();
+  }
+}
+
 }  // namespace
 
 namespace {
