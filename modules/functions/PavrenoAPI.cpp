@@ -38,6 +38,10 @@ constexpr std::pair<const char *, const char *> kMembros[] = {
 
 double QuatroDecimais(double v) { return std::round(v * 10000.0) / 10000.0; }
 
+// A record's number as the decimal its 15 significant digits write: 45.90 / 3 goes as 15.3, not as
+// 15.299999999999999, the nearest double's own digits.
+double QuinzeDigitos(double v) { return std::isfinite(v) ? QString::number(v, 'g', 15).toDouble() : v; }
+
 // A member's value as text: strings as they are, numbers and booleans as written, else empty.
 QString ValorTexto(const Json &v) {
   if (v.is_string()) return DeUtf8(v.get<std::string>());
@@ -83,7 +87,7 @@ Json TPavrenoAPI::ValorMembro(const data::ClientDataSet &Registro, const QString
     default: break;
   }
   if (data::IsIntegerType(f->DataType())) return f->AsLargeInt();
-  if (data::IsNumericType(f->DataType())) return f->AsFloat();
+  if (data::IsNumericType(f->DataType())) return QuinzeDigitos(f->AsFloat());
   return Utf8(f->AsString());
 }
 

@@ -13,6 +13,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeralInterno.h"
+#include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/DateTime.h"
 
@@ -28,6 +29,17 @@ QString PalavraChave(const QWidget *c) { return c->property("HelpKeyword").toStr
 
 void TdmFuncoesGerais::IncluiParametroRelatorio(const QString &Rotulo, const QString &Valor) {
   if (Rotulo.isEmpty()) return;
+  // A text longer than its column is refused: a cut label or value would describe another filter.
+  const auto cabe = [this](const QString &Campo, const QString &Texto) {
+    const int tamanho = cdsParametrosRel.FieldByName(Campo).Size();
+    if (Texto.size() > tamanho)
+      throw data::DataError(QStringLiteral("Valor de %1 caracteres excede o tamanho %2 do campo '%3'")
+                                .arg(Texto.size())
+                                .arg(tamanho)
+                                .arg(Campo));
+  };
+  cabe(QStringLiteral("NOME_CAMPO"), Rotulo);
+  cabe(QStringLiteral("VALOR_CAMPO"), Valor);
   cdsParametrosRel.Append();
   cdsParametrosRel.FieldByName(QStringLiteral("NOME_CAMPO")).SetAsString(Rotulo);
   cdsParametrosRel.FieldByName(QStringLiteral("VALOR_CAMPO")).SetAsString(Valor);
@@ -181,8 +193,10 @@ bool TdmFuncoesGerais::GravaCheckListInspecao(int pNrOS, const QString &Impressa
       QStringLiteral(") or K.KIT in (") + kits(QStringLiteral("OFI_SERVICO_OS")) +
       QStringLiteral(")) order by K.KIT, C.TIPO, K.ORDEM");
   std::unique_ptr<data::ClientDataSet> temp;
-  udmGeral::Conexao().RetornaDataset(temp, sql);
-  if (!temp) return false;
+  // The connection answers a failed query with false and keeps its text: it is the caller's error,
+  // not an order without checklist.
+  if (!udmGeral::Conexao().RetornaDataset(temp, sql) || !temp)
+    throw data::DataError(udmGeral::Conexao().GetMensagemErro());
   // The checklist dataset takes the query's rows and columns as they came.
   ZynUtils::CopiaRegistros(cdsRelCheckListInspecao, *temp);
   cdsRelCheckListInspecao.First();

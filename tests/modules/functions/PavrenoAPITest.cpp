@@ -202,3 +202,27 @@ TEST_F(Pavreno, SemRegistrosOuUsuarioQueNaoENumeroNadaEEnviado) {
   EXPECT_EQ(cliente.Erros(), QStringList{QStringLiteral("Usuário inválido no movimento: [10 or 1=1]")});
   EXPECT_TRUE(Chamadas().empty());
 }
+
+// Amounts worked out by the caller that do not divide evenly go as the decimals they stand for,
+// whatever the field's numeric kind.
+TEST_F(Pavreno, ValoresQueNaoDividemExatoVaoPeloDecimal) {
+  data::ClientDataSet m(QStringLiteral("cdsValores"));
+  m.FieldDefs().Add(QStringLiteral("CPF"), data::FieldType::String, 14);
+  m.FieldDefs().Add(QStringLiteral("CP_REFERENCIA"), data::FieldType::Float);
+  m.FieldDefs().Add(QStringLiteral("VALOR_COMISSAO"), data::FieldType::Currency);
+  m.CreateDataSet();
+  const struct {
+    double referencia, valor;
+    const char *esperado;
+  } casos[] = {
+      {45.90 / 3, 100.0 / 3, R"("referencia":15.3,"valor":33.3333333333333,)"},
+      {0.1 + 0.2, -45.90 / 3, R"("referencia":0.3,"valor":-15.3,)"},
+      {2.5, 1234.5, R"("referencia":2.5,"valor":1234.5,)"},
+  };
+  TPavrenoAPI cliente;
+  for (const auto &c : casos) {
+    m.AppendRecord({QStringLiteral("111"), c.referencia, c.valor});
+    const QString item = ZynUtils::TextoJSON(cliente.ItemMovimento(m));
+    EXPECT_TRUE(item.contains(QString::fromLatin1(c.esperado))) << item.toStdString();
+  }
+}

@@ -257,6 +257,32 @@ TEST_F(Perifericos, FiltroDescritoPorControle) {
   EXPECT_EQ(p.RecordCount(), 4);
 }
 
+// A label or a value that does not fit its column of the parameter list is refused, not cut.
+TEST_F(Perifericos, FiltroQueNaoCabeNaListaDeParametrosFalha) {
+  const struct {
+    int rotulo, valor;
+    bool cabe;
+  } casos[] = {{50, 4000, true}, {51, 1, false}, {1, 4001, false}};
+  for (const auto &c : casos) {
+    QWidget form;
+    auto *area = new QFrame(&form);
+    auto *edit = new QLineEdit(area);
+    edit->setProperty("HelpKeyword", QString(c.rotulo, u'ã'));
+    edit->setMaxLength(5000);
+    edit->setText(QString(c.valor, u'v'));
+    if (!c.cabe) {
+      EXPECT_THROW(f->ExportaFiltro(&form, area), runtime::Exception) << c.rotulo << '/' << c.valor;
+      continue;
+    }
+    f->ExportaFiltro(&form, area);
+    data::ClientDataSet &p = f->cdsParametrosRel;
+    ASSERT_EQ(p.RecordCount(), 1);
+    p.First();
+    EXPECT_EQ(p.FieldByName(QStringLiteral("NOME_CAMPO")).AsString(), QString(c.rotulo, u'ã'));
+    EXPECT_EQ(p.FieldByName(QStringLiteral("VALOR_CAMPO")).AsString().size(), c.valor);
+  }
+}
+
 // --- report page ---------------------------------------------------------------------------------------
 
 TEST_F(Perifericos, CabecalhoDaPaginaPorFiltros) {
@@ -380,6 +406,18 @@ TEST_F(Perifericos, CheckListDosKitsDaOrdem) {
   EXPECT_EQ(c.RecordCount(), 3);
   EXPECT_FALSE(f->GravaCheckListInspecao(301, QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S"),
                                          QStringLiteral("S")));
+}
+
+// A checklist query that the database refuses is an error for the caller, not an order without
+// checklist.
+TEST_F(Perifericos, CheckListCujaConsultaFalhaLevantaOErro) {
+  Executa(QStringLiteral("alter table PEC_KIT drop VERSAO_CHECKLIST"));
+  try {
+    f->GravaCheckListInspecao(300, QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S"));
+    ADD_FAILURE() << "a consulta que falhou respondeu como uma ordem sem checklist";
+  } catch (const runtime::Exception &e) {
+    EXPECT_TRUE(e.Message().contains(QLatin1String("VERSAO_CHECKLIST"))) << e.Message().toStdString();
+  }
 }
 
 }  // namespace
