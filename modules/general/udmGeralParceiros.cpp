@@ -75,14 +75,13 @@ bool TdmGeral::IntegracaoFIAvonale(const QString &pfTipo, const QString &pfCnpjL
     }
     endereco = prefixo + QStringLiteral("Proposta=") + QString::number(pfProposta) + loja;
   } else {
-    for (const auto &t : kTipos) {
-      if (pfTipo != QLatin1String(t.tipo)) continue;
-      if (!identificados) {
-        pfMensagem = QStringLiteral("Cnpj da loja ou Cpf do vendedor não informado.");
-        return false;
-      }
-      endereco = prefixo + QLatin1String(t.parametro) + loja;
+    // Every kind but "I" asks for both, a kind that opens nothing as well.
+    if (!identificados) {
+      pfMensagem = QStringLiteral("Cnpj da loja ou Cpf do vendedor não informado.");
+      return false;
     }
+    for (const auto &t : kTipos)
+      if (pfTipo == QLatin1String(t.tipo)) endereco = prefixo + QLatin1String(t.parametro) + loja;
   }
   if (!endereco.isEmpty() && !AbrePaginaParceiro(udmGeral::Navegador(), endereco)) {
     pfMensagem = kEnderecoNaoWeb;

@@ -72,6 +72,9 @@ TEST_F(Parceiros, AvonalePorTipo) {
       {"MD", 41, 0, QStringLiteral("111"), true, {},
        base + QStringLiteral("despachantemonitoracao=true,cpf=00001234567,CnpjLoja=111")},
       {"X", 41, 0, QStringLiteral("111"), true, {}, {}},  // another kind opens nothing
+      // Another kind asks for the CPF and the store CNPJ as well.
+      {"X", 42, 0, QStringLiteral("111"), false, faltaCpf, {}},
+      {"X", 41, 0, {}, false, faltaCpf, {}},
   };
   for (const auto &c : casos) {
     const qsizetype antes = navegador.Started().size();
