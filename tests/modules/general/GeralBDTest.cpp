@@ -190,6 +190,15 @@ class RegistrosPecas : public ModulosPecasUsuarios {
     ServicosGerais::GravaLogAlteracao = nullptr;
     ModulosPecasUsuarios::TearDown();
   }
+  // The messages received by user 7 from 2024 on, opened as the messages screen opens them.
+  static data::ClientDataSet &AbreRecebidas(TdmGeralBD &bd) {
+    bd.PreparaCampos();
+    data::ClientDataSet &ds = bd.cdsMensagemRec;
+    ds.ParamByName(QStringLiteral("DataIni")).SetAsDateTime(runtime::EncodeDate(2024, 1, 1));
+    ds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(7);
+    ds.Open();
+    return ds;
+  }
   QStringList log;
 };
 
@@ -255,10 +264,7 @@ TEST_F(RegistrosPecas, MensagensComCamposPreparadosELida) {
   ASSERT_NE(bd.cdsMensagemRec.FindField(QStringLiteral("LIDA")), nullptr);
   EXPECT_EQ(bd.cdsMensagemEnv.FieldCount(), bd.cdsMensagemRec.FieldCount());
 
-  data::ClientDataSet &ds = bd.cdsMensagemRec;
-  ds.ParamByName(QStringLiteral("DataIni")).SetAsDateTime(runtime::EncodeDate(2024, 1, 1));
-  ds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(7);
-  ds.Open();
+  data::ClientDataSet &ds = AbreRecebidas(bd);
   ASSERT_EQ(ds.RecordCount(), 1);
   EXPECT_EQ(ds.FieldByName(QStringLiteral("ASSUNTO")).DisplayLabel, QStringLiteral("Assunto"));
   EXPECT_EQ(ds.FieldByName(QStringLiteral("DTA_MENSAGEM")).DisplayLabel, QStringLiteral("Data/Hora"));
@@ -281,11 +287,7 @@ TEST_F(RegistrosPecas, MensagemExcluidaRegistraAChaveComADataEmTexto) {
   Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, "
                          "SITUACAO) values ('2024-03-01 10:00:00', 5, 7, 'Peça chegou', 'Na bancada', 'N')"));
   TdmGeralBD bd;
-  bd.PreparaCampos();
-  data::ClientDataSet &ds = bd.cdsMensagemRec;
-  ds.ParamByName(QStringLiteral("DataIni")).SetAsDateTime(runtime::EncodeDate(2024, 1, 1));
-  ds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(7);
-  ds.Open();
+  data::ClientDataSet &ds = AbreRecebidas(bd);
   ASSERT_EQ(ds.RecordCount(), 1);
   ds.Delete();
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);
@@ -308,11 +310,7 @@ TEST_F(RegistrosPecas, MensagemAlteradaEExcluidaRegistraAChaveGravada) {
     if (tipo == u"E") assuntoAnterior = ds.FieldByName(QStringLiteral("ASSUNTO")).OldValue().toString();
   };
   TdmGeralBD bd;
-  bd.PreparaCampos();
-  data::ClientDataSet &ds = bd.cdsMensagemRec;
-  ds.ParamByName(QStringLiteral("DataIni")).SetAsDateTime(runtime::EncodeDate(2024, 1, 1));
-  ds.ParamByName(QStringLiteral("Usuario")).SetAsInteger(7);
-  ds.Open();
+  data::ClientDataSet &ds = AbreRecebidas(bd);
   ASSERT_EQ(ds.RecordCount(), 2);
   const QString dta = ds.FieldByName(QStringLiteral("DTA_MENSAGEM")).AsString();
   ASSERT_TRUE(ds.Locate(QStringLiteral("USUARIO_ORIGEM"), 5));
