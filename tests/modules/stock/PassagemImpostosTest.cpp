@@ -428,3 +428,89 @@ TEST(RessarcimentoST, RefundBaseAndValuePerRow) {
   EXPECT_DOUBLE_EQ(b.BASE_ICMSRET_ARESSARCIR, 1000);
   EXPECT_DOUBLE_EQ(b.VALOR_ICMSRET_ARESSARCIR, 60);
 }
+
+// Retained ICMS of one item under the settings that shape its base: the reduced ST base with or
+// without the IPI inside, the gross base, relieved ICMS taken off, and the ST to collect with the
+// buyer-paid freight and its ICMS.
+TEST(PassagemImpostos, RetainedICMSBaseBySettingsAndSTToCollectWithBuyerPaidFreight) {
+  const auto Item = [] {
+    RItemLista i = Tributado(100, 12);
+    i.Vlr_Desc = 1000;  // 10.00
+    i.Vlr_ICMS_Desonerado = 2;
+    i.Vlr_Frete = 500;  // 5.00
+    i.Vlr_FretePF = 300;
+    i.Vlr_ICMS_FretePF = 36;
+    i.Vlr_ICMFreteSeg = 60;
+    i.Vlr_IPI = 10;
+    i.PctMargemLucroItem = 40;
+    i.PctICMSRet = 18;
+    return i;
+  };
+  struct Caso {
+    const char *nome;
+    bool bruto;
+    double pctBaseST;
+    const char *reduzIPI;
+    double base, valor;
+  } casos[] = {
+      // 100 - 10 - 2 + 5 = 93; + IPI 10 = 103; + 40 % = 144.20; 18 % = 25.96 - 0.60 - 2 = 23.36
+      {"net, full base", false, 0, "N", 144.20, 23.36},
+      // 93 x 50 % = 46.50 + 10 = 56.50; + 40 % = 79.10; 14.238 -> 14.24 - 2.60 = 11.64
+      {"net, half base, IPI outside", false, 50, "N", 79.10, 11.64},
+      // (93 + 10) x 50 % = 51.50; + 40 % = 72.10; 12.978 -> 12.98 - 2.60 = 10.38
+      {"net, half base, IPI inside", false, 50, "S", 72.10, 10.38},
+      // 100 + 5 = 105 + 10 = 115; + 40 % = 161.00; 28.98 - 2.60 = 26.38
+      {"gross", true, 0, "N", 161.00, 26.38},
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    C.PAjustarDiferencas = C.EstPecas_ST = true;
+    C.ICMSDesoneradoDescontado = true;
+    C.Soma_FretePF_ICMRet = C.NaoTiraICMSFretePF = true;
+    ListaItens itens{Item()};
+    itens[0].CalcularICMSSTBruto = c.bruto;
+    itens[0].PctBaseICMSRetido = c.pctBaseST;
+    itens[0].ReduzIPICom_BaseICMSTST = c.reduzIPI;
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoICMSRetido(C, {}, itens, 0, t);
+    EXPECT_NEAR(itens[0].Vlr_Base_ICMS_RT, c.base, 1e-9) << c.nome;
+    EXPECT_NEAR(itens[0].Vlr_ICMS_RT, c.valor, 1e-9) << c.nome;
+    EXPECT_NEAR(t.ValorST, c.valor, 1e-9) << c.nome;
+  }
+
+  // To collect: the base takes the buyer-paid freight (93 + 3 = 96 + 10 = 106; + 40 % = 148.40),
+  // the value loses its ICMS too (26.71 - 0.60 - 2 - 0.36 = 23.75); the retained values go to 0.
+  ContextoImpostos C;
+  C.PAjustarDiferencas = C.EstPecas_ST = true;
+  C.ICMSDesoneradoDescontado = true;
+  C.Soma_FretePF_ICMRet = C.NaoTiraICMSFretePF = true;
+  C.ImportaST = true;
+  ListaItens itens{Item()};
+  itens[0].TemICMSRetARecolher = true;
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoICMSRetido(C, {}, itens, 0, t);
+  EXPECT_NEAR(itens[0].vlr_base_ICMSRET_ARecol, 148.40, 1e-9);
+  EXPECT_NEAR(itens[0].vlr_ICMSRET_ARecol, 23.75, 1e-9);
+  EXPECT_NEAR(t.STARecolher, 23.75, 1e-9);
+  EXPECT_EQ(itens[0].Vlr_Base_ICMS_RT + itens[0].Vlr_ICMS_RT, 0);
+  EXPECT_EQ(t.BaseST + t.ValorST, 0);
+
+  // The header's to-collect values spread by item value (45.90 and 100.00 over three items of
+  // 100 each: 15.30 and 33.33 apiece, ties to even), the retained ones cleared.
+  C.UsarEstesVlrsICMSRetRecol = true;
+  C.BASE_ICMSRET_ARECOLHER = 45.90;
+  C.VALOR_ICMSRET_ARECOLHER = 100;
+  C.SomaItensSTARecolher = 300;
+  itens = {Item(), Item(), Item()};
+  for (RItemLista &i : itens) {
+    i.Vlr_Total = 100;
+    i.TemICMSRetARecolher = true;
+  }
+  t = IniciaTotais(C);
+  for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
+  for (const RItemLista &i : itens) {
+    EXPECT_NEAR(i.vlr_base_ICMSRET_ARecol, 15.30, 1e-9);
+    EXPECT_NEAR(i.vlr_ICMSRET_ARecol, 33.33, 1e-9);
+    EXPECT_EQ(i.Vlr_Base_ICMS_RT + i.Vlr_ICMS_RT, 0);
+  }
+}
