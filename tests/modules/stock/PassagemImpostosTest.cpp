@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "modules/stock/consolidation/PassagemImpostos.h"
 #include "modules/stock/consolidation/RessarcimentoST.h"
@@ -512,5 +513,62 @@ TEST(PassagemImpostos, RetainedICMSBaseBySettingsAndSTToCollectWithBuyerPaidFrei
     EXPECT_NEAR(i.vlr_base_ICMSRET_ARecol, 15.30, 1e-9);
     EXPECT_NEAR(i.vlr_ICMSRET_ARecol, 33.33, 1e-9);
     EXPECT_EQ(i.Vlr_Base_ICMS_RT + i.Vlr_ICMS_RT, 0);
+  }
+}
+
+// The ICMS base the pass settles: 60 % of the net 90.00, the IPI inside by the header, the
+// Minas Gerais import rule, the unreduced base of a reduced-base invoice, and the items whose base
+// is left as the earlier blocks gave it.
+TEST(PassagemImpostos, ICMSBaseSettledBySettings) {
+  struct Caso {
+    const char *nome;
+    std::function<void(ContextoImpostos &, RItemLista &)> prepara;
+    double base, totalBase;
+  } casos[] = {
+      {"net value", [](ContextoImpostos &, RItemLista &) {}, 54, 54},
+      {"IPI in the base", [](ContextoImpostos &C, RItemLista &) { C.SomaIPIBaseICMS = true; }, 60, 60},
+      {"IPI kept out for anticipated ICMS",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.SomaIPIBaseICMS = true;
+         i.Calcula_icms_antecipado = "S";
+       },
+       54, 54},
+      {"Minas Gerais import rule",
+       [](ContextoImpostos &C, RItemLista &) {
+         C.CalcBaseICMSLeiMG = true;
+         C.IMPOSTO_IMPORTACAO = 33.33;  // x 60 % = 19.998
+       },
+       20, 20},
+      {"reduced-base invoice: the full base",
+       [](ContextoImpostos &C, RItemLista &) {
+         C.BaseCalculoReduzida = true;
+         C.SomaIPIBaseICMS = true;
+       },
+       100, 100},
+      {"tax-burden base kept", [](ContextoImpostos &, RItemLista &i) { i.CalcBCICMSCargaTrib = true; }, 7.78, 7.78},
+      {"informed ICMS kept", [](ContextoImpostos &C, RItemLista &) { C.ConsideraICMSSTXML = true; }, 7.78, 7.78},
+      {"ST-charge item untouched",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.EstPecas_ST = true;
+         i.CalculaSTCargaTrib = i.TemICMSRetARecolher = true;
+       },
+       7.777, 7.777},
+      {"imported goods", [](ContextoImpostos &C, RItemLista &) { C.NotaImportada = true; }, 0, 0},
+      {"Simples Nacional: out of the totals",
+       [](ContextoImpostos &, RItemLista &i) { i.Val_Credito_ICMS_Simples_Nac = 1; }, 0, 0},
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    RItemLista i = Tributado(100, 12);
+    i.Vlr_Desc = 1000;
+    i.Vlr_IPI = 10;
+    i.BaseICMS = 60;
+    i.Vlr_Base_ICMS = 7.777;
+    c.prepara(C, i);
+    ListaItens itens{i};
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoBaseICMS(C, itens, 0, t);
+    EXPECT_NEAR(itens[0].Vlr_Base_ICMS, c.base, 1e-9) << c.nome;
+    EXPECT_NEAR(t.BaseICMS, c.totalBase, 1e-9) << c.nome;
   }
 }
