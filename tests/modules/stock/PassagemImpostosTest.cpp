@@ -572,3 +572,82 @@ TEST(PassagemImpostos, ICMSBaseSettledBySettings) {
     EXPECT_NEAR(t.BaseICMS, c.totalBase, 1e-9) << c.nome;
   }
 }
+
+// PIS and COFINS outros on the item's 18.00 of freight, insurance, charges and packaging: the
+// ICMS of the shares taken out (the item's own FSEE ICMS when it has one, else the shares'),
+// the deferred FSEE ICMS too, the imported goods' rates, and the cases where none is due.
+TEST(PassagemImpostos, PisCofinsOutrosOfTheShares) {
+  struct Caso {
+    const char *nome;
+    std::function<void(ContextoImpostos &, RItemLista &)> prepara;
+    double base, pis, cofins;  // PIS and COFINS in hundredths
+  } casos[] = {
+      {"whole shares", [](ContextoImpostos &, RItemLista &) {}, 18, 30, 137},
+      {"ICMS of the shares out",
+       [](ContextoImpostos &C, RItemLista &) { C.ExcluirICMSBasePisCofins = true; }, 15.84, 26, 120},
+      {"the item's FSEE ICMS out instead",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.ExcluirICMSBasePisCofins = true;
+         i.ValICMSFSEE = 2;
+       },
+       16, 26, 122},
+      {"and its deferred ICMS",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.ExcluirICMSBasePisCofins = C.ExcluirICMSDiferBasePisCofins = true;
+         i.ValICMSFSEE = 2;
+         i.ValICMSDiferidoFSEE = 1;
+       },
+       15, 25, 114},
+      {"deferred alone is not taken out",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.ExcluirICMSDiferBasePisCofins = true;
+         i.ValICMSDiferidoFSEE = 1;
+       },
+       18, 30, 137},
+      {"imported goods' rates",
+       [](ContextoImpostos &, RItemLista &i) {
+         i.dLcPisImportado = 2.1;
+         i.dLcCofinsImportado = 9.65;
+       },
+       18, 38, 174},
+      {"transaction without PIS/COFINS", [](ContextoImpostos &C, RItemLista &) { C.ModoPisCofins = "N"; }, 0, 0, 0},
+      {"XML values only", [](ContextoImpostos &C, RItemLista &) { C.SomenteValoresXML = true; }, 0, 0, 0},
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    C.ModoPisCofins = "S";
+    RItemLista i = Tributado(100, 12);
+    i.Vlr_Frete = 1000;
+    i.Vlr_Seguro = 500;
+    i.Vlr_Encargos = 200;
+    i.Vlr_Embalagem = 100;
+    i.Vlr_ICMFreteSeg = 216;
+    i.BasePIS = i.BaseCOFINS = 100;
+    i.PctPISItem = 1.65;
+    i.PctCOFINSItem = 7.6;
+    c.prepara(C, i);
+    ListaItens itens{i};
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoBaseICMS(C, itens, 0, t);
+    const RItemLista &r = itens[0];
+    EXPECT_NEAR(r.Base_PISOutros, c.base, 1e-9) << c.nome;
+    EXPECT_NEAR(r.Base_COFINSOutros, c.base, 1e-9) << c.nome;
+    EXPECT_NEAR(r.Vlr_PISOutros, c.pis, 1e-9) << c.nome;
+    EXPECT_NEAR(r.Vlr_COFINSOutros, c.cofins, 1e-9) << c.nome;
+    EXPECT_NEAR(t.PISOutros, c.pis / 100, 1e-9) << c.nome;
+    EXPECT_NEAR(t.BaseCOFINSOutros, c.base, 1e-9) << c.nome;
+  }
+  // No PIS base percentage: no PIS outros, the COFINS outros still due.
+  ContextoImpostos C;
+  C.ModoPisCofins = "S";
+  RItemLista i = Tributado(100, 12);
+  i.Vlr_Frete = 1800;
+  i.BaseCOFINS = 100;
+  i.PctPISItem = 1.65;
+  i.PctCOFINSItem = 7.6;
+  ListaItens itens{i};
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoBaseICMS(C, itens, 0, t);
+  EXPECT_EQ(itens[0].Base_PISOutros + itens[0].Vlr_PISOutros, 0);
+  EXPECT_NEAR(itens[0].Vlr_COFINSOutros, 137, 1e-9);
+}
