@@ -438,4 +438,24 @@ TEST_F(Retencoes, IrDaPecaComClasseSemCategoriaAntesDaOutra) {
   EXPECT_NEAR(v, valor, 1e-9);
 }
 
+// A counter sale: each line's total with its IPI and freight, less the ICMS given as discount, and
+// its retained ICMS for a public body; another dealership's sale of the same number is not read.
+TEST_F(Retencoes, IrSobreAsPecasDaVendaBalcao) {
+  ExecutaVarios({
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, VAL_TOTAL, VAL_IPI, "
+      "VAL_FRETE, VAL_ICMS_COMO_DESCONTO) values (1, 2, 55, 200, 1, 45.90, 4.59, 1, 0.50)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, VAL_TOTAL, VALOR_ICMS_RETIDO) "
+      "values (1, 2, 55, 200, 2, 33.33, 5)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, VAL_TOTAL) "
+      "values (1, 2, 55, 100, 3, 100)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, VAL_TOTAL) "
+      "values (1, 3, 55, 100, 3, 1000)",
+  });
+  double v = -1;
+  f->CalcularIrPecas_PorTotal("1", "B", "E", "N", "N", 55, 10, v);
+  EXPECT_NEAR(v, (50.99 + 33.33) * 0.02 + 100 * 0.01, 1e-9);  // L at 2 %, PC at 1 %
+  f->CalcularIrPecas_PorTotal("1", "B", "E", "S", "S", 55, 10, v);
+  EXPECT_NEAR(v, (50.99 + 33.33 + 5) * 0.02 + 100 * 0.01, 1e-9);
+}
+
 }  // namespace
