@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "modules/stock/consolidation/PassagemImpostos.h"
 #include "modules/stock/consolidation/RessarcimentoST.h"
@@ -427,4 +428,226 @@ TEST(RessarcimentoST, RefundBaseAndValuePerRow) {
   RessarceItem(C, i, b, t);
   EXPECT_DOUBLE_EQ(b.BASE_ICMSRET_ARESSARCIR, 1000);
   EXPECT_DOUBLE_EQ(b.VALOR_ICMSRET_ARESSARCIR, 60);
+}
+
+// Retained ICMS of one item under the settings that shape its base: the reduced ST base with or
+// without the IPI inside, the gross base, relieved ICMS taken off, and the ST to collect with the
+// buyer-paid freight and its ICMS.
+TEST(PassagemImpostos, RetainedICMSBaseBySettingsAndSTToCollectWithBuyerPaidFreight) {
+  const auto Item = [] {
+    RItemLista i = Tributado(100, 12);
+    i.Vlr_Desc = 1000;  // 10.00
+    i.Vlr_ICMS_Desonerado = 2;
+    i.Vlr_Frete = 500;  // 5.00
+    i.Vlr_FretePF = 300;
+    i.Vlr_ICMS_FretePF = 36;
+    i.Vlr_ICMFreteSeg = 60;
+    i.Vlr_IPI = 10;
+    i.PctMargemLucroItem = 40;
+    i.PctICMSRet = 18;
+    return i;
+  };
+  struct Caso {
+    const char *nome;
+    bool bruto;
+    double pctBaseST;
+    const char *reduzIPI;
+    double base, valor;
+  } casos[] = {
+      // 100 - 10 - 2 + 5 = 93; + IPI 10 = 103; + 40 % = 144.20; 18 % = 25.96 - 0.60 - 2 = 23.36
+      {"net, full base", false, 0, "N", 144.20, 23.36},
+      // 93 x 50 % = 46.50 + 10 = 56.50; + 40 % = 79.10; 14.238 -> 14.24 - 2.60 = 11.64
+      {"net, half base, IPI outside", false, 50, "N", 79.10, 11.64},
+      // (93 + 10) x 50 % = 51.50; + 40 % = 72.10; 12.978 -> 12.98 - 2.60 = 10.38
+      {"net, half base, IPI inside", false, 50, "S", 72.10, 10.38},
+      // 100 + 5 = 105 + 10 = 115; + 40 % = 161.00; 28.98 - 2.60 = 26.38
+      {"gross", true, 0, "N", 161.00, 26.38},
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    C.PAjustarDiferencas = C.EstPecas_ST = true;
+    C.ICMSDesoneradoDescontado = true;
+    C.Soma_FretePF_ICMRet = C.NaoTiraICMSFretePF = true;
+    ListaItens itens{Item()};
+    itens[0].CalcularICMSSTBruto = c.bruto;
+    itens[0].PctBaseICMSRetido = c.pctBaseST;
+    itens[0].ReduzIPICom_BaseICMSTST = c.reduzIPI;
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoICMSRetido(C, {}, itens, 0, t);
+    EXPECT_NEAR(itens[0].Vlr_Base_ICMS_RT, c.base, 1e-9) << c.nome;
+    EXPECT_NEAR(itens[0].Vlr_ICMS_RT, c.valor, 1e-9) << c.nome;
+    EXPECT_NEAR(t.ValorST, c.valor, 1e-9) << c.nome;
+  }
+
+  // To collect: the base takes the buyer-paid freight (93 + 3 = 96 + 10 = 106; + 40 % = 148.40),
+  // the value loses its ICMS too (26.71 - 0.60 - 2 - 0.36 = 23.75); the retained values go to 0.
+  ContextoImpostos C;
+  C.PAjustarDiferencas = C.EstPecas_ST = true;
+  C.ICMSDesoneradoDescontado = true;
+  C.Soma_FretePF_ICMRet = C.NaoTiraICMSFretePF = true;
+  C.ImportaST = true;
+  ListaItens itens{Item()};
+  itens[0].TemICMSRetARecolher = true;
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoICMSRetido(C, {}, itens, 0, t);
+  EXPECT_NEAR(itens[0].vlr_base_ICMSRET_ARecol, 148.40, 1e-9);
+  EXPECT_NEAR(itens[0].vlr_ICMSRET_ARecol, 23.75, 1e-9);
+  EXPECT_NEAR(t.STARecolher, 23.75, 1e-9);
+  EXPECT_EQ(itens[0].Vlr_Base_ICMS_RT + itens[0].Vlr_ICMS_RT, 0);
+  EXPECT_EQ(t.BaseST + t.ValorST, 0);
+
+  // The header's to-collect values spread by item value (45.90 and 100.00 over three items of
+  // 100 each: 15.30 and 33.33 apiece, ties to even), the retained ones cleared.
+  C.UsarEstesVlrsICMSRetRecol = true;
+  C.BASE_ICMSRET_ARECOLHER = 45.90;
+  C.VALOR_ICMSRET_ARECOLHER = 100;
+  C.SomaItensSTARecolher = 300;
+  itens = {Item(), Item(), Item()};
+  for (RItemLista &i : itens) {
+    i.Vlr_Total = 100;
+    i.TemICMSRetARecolher = true;
+  }
+  t = IniciaTotais(C);
+  for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
+  for (const RItemLista &i : itens) {
+    EXPECT_NEAR(i.vlr_base_ICMSRET_ARecol, 15.30, 1e-9);
+    EXPECT_NEAR(i.vlr_ICMSRET_ARecol, 33.33, 1e-9);
+    EXPECT_EQ(i.Vlr_Base_ICMS_RT + i.Vlr_ICMS_RT, 0);
+  }
+}
+
+// The ICMS base the pass settles: 60 % of the net 90.00, the IPI inside by the header, the
+// Minas Gerais import rule, the unreduced base of a reduced-base invoice, and the items whose base
+// is left as the earlier blocks gave it.
+TEST(PassagemImpostos, ICMSBaseSettledBySettings) {
+  struct Caso {
+    const char *nome;
+    std::function<void(ContextoImpostos &, RItemLista &)> prepara;
+    double base, totalBase;
+  } casos[] = {
+      {"net value", [](ContextoImpostos &, RItemLista &) {}, 54, 54},
+      {"IPI in the base", [](ContextoImpostos &C, RItemLista &) { C.SomaIPIBaseICMS = true; }, 60, 60},
+      {"IPI kept out for anticipated ICMS",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.SomaIPIBaseICMS = true;
+         i.Calcula_icms_antecipado = "S";
+       },
+       54, 54},
+      {"Minas Gerais import rule",
+       [](ContextoImpostos &C, RItemLista &) {
+         C.CalcBaseICMSLeiMG = true;
+         C.IMPOSTO_IMPORTACAO = 33.33;  // x 60 % = 19.998
+       },
+       20, 20},
+      {"reduced-base invoice: the full base",
+       [](ContextoImpostos &C, RItemLista &) {
+         C.BaseCalculoReduzida = true;
+         C.SomaIPIBaseICMS = true;
+       },
+       100, 100},
+      {"tax-burden base kept", [](ContextoImpostos &, RItemLista &i) { i.CalcBCICMSCargaTrib = true; }, 7.78, 7.78},
+      {"informed ICMS kept", [](ContextoImpostos &C, RItemLista &) { C.ConsideraICMSSTXML = true; }, 7.78, 7.78},
+      {"ST-charge item untouched",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.EstPecas_ST = true;
+         i.CalculaSTCargaTrib = i.TemICMSRetARecolher = true;
+       },
+       7.777, 7.777},
+      {"imported goods", [](ContextoImpostos &C, RItemLista &) { C.NotaImportada = true; }, 0, 0},
+      {"Simples Nacional: out of the totals",
+       [](ContextoImpostos &, RItemLista &i) { i.Val_Credito_ICMS_Simples_Nac = 1; }, 0, 0},
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    RItemLista i = Tributado(100, 12);
+    i.Vlr_Desc = 1000;
+    i.Vlr_IPI = 10;
+    i.BaseICMS = 60;
+    i.Vlr_Base_ICMS = 7.777;
+    c.prepara(C, i);
+    ListaItens itens{i};
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoBaseICMS(C, itens, 0, t);
+    EXPECT_NEAR(itens[0].Vlr_Base_ICMS, c.base, 1e-9) << c.nome;
+    EXPECT_NEAR(t.BaseICMS, c.totalBase, 1e-9) << c.nome;
+  }
+}
+
+// PIS and COFINS outros on the item's 18.00 of freight, insurance, charges and packaging: the
+// ICMS of the shares taken out (the item's own FSEE ICMS when it has one, else the shares'),
+// the deferred FSEE ICMS too, the imported goods' rates, and the cases where none is due.
+TEST(PassagemImpostos, PisCofinsOutrosOfTheShares) {
+  struct Caso {
+    const char *nome;
+    std::function<void(ContextoImpostos &, RItemLista &)> prepara;
+    double base, pis, cofins;  // PIS and COFINS in hundredths
+  } casos[] = {
+      {"whole shares", [](ContextoImpostos &, RItemLista &) {}, 18, 30, 137},
+      {"ICMS of the shares out",
+       [](ContextoImpostos &C, RItemLista &) { C.ExcluirICMSBasePisCofins = true; }, 15.84, 26, 120},
+      {"the item's FSEE ICMS out instead",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.ExcluirICMSBasePisCofins = true;
+         i.ValICMSFSEE = 2;
+       },
+       16, 26, 122},
+      {"and its deferred ICMS",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.ExcluirICMSBasePisCofins = C.ExcluirICMSDiferBasePisCofins = true;
+         i.ValICMSFSEE = 2;
+         i.ValICMSDiferidoFSEE = 1;
+       },
+       15, 25, 114},
+      {"deferred alone is not taken out",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.ExcluirICMSDiferBasePisCofins = true;
+         i.ValICMSDiferidoFSEE = 1;
+       },
+       18, 30, 137},
+      {"imported goods' rates",
+       [](ContextoImpostos &, RItemLista &i) {
+         i.dLcPisImportado = 2.1;
+         i.dLcCofinsImportado = 9.65;
+       },
+       18, 38, 174},
+      {"transaction without PIS/COFINS", [](ContextoImpostos &C, RItemLista &) { C.ModoPisCofins = "N"; }, 0, 0, 0},
+      {"XML values only", [](ContextoImpostos &C, RItemLista &) { C.SomenteValoresXML = true; }, 0, 0, 0},
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    C.ModoPisCofins = "S";
+    RItemLista i = Tributado(100, 12);
+    i.Vlr_Frete = 1000;
+    i.Vlr_Seguro = 500;
+    i.Vlr_Encargos = 200;
+    i.Vlr_Embalagem = 100;
+    i.Vlr_ICMFreteSeg = 216;
+    i.BasePIS = i.BaseCOFINS = 100;
+    i.PctPISItem = 1.65;
+    i.PctCOFINSItem = 7.6;
+    c.prepara(C, i);
+    ListaItens itens{i};
+    TotaisImpostos t = IniciaTotais(C);
+    BlocoBaseICMS(C, itens, 0, t);
+    const RItemLista &r = itens[0];
+    EXPECT_NEAR(r.Base_PISOutros, c.base, 1e-9) << c.nome;
+    EXPECT_NEAR(r.Base_COFINSOutros, c.base, 1e-9) << c.nome;
+    EXPECT_NEAR(r.Vlr_PISOutros, c.pis, 1e-9) << c.nome;
+    EXPECT_NEAR(r.Vlr_COFINSOutros, c.cofins, 1e-9) << c.nome;
+    EXPECT_NEAR(t.PISOutros, c.pis / 100, 1e-9) << c.nome;
+    EXPECT_NEAR(t.BaseCOFINSOutros, c.base, 1e-9) << c.nome;
+  }
+  // No PIS base percentage: no PIS outros, the COFINS outros still due.
+  ContextoImpostos C;
+  C.ModoPisCofins = "S";
+  RItemLista i = Tributado(100, 12);
+  i.Vlr_Frete = 1800;
+  i.BaseCOFINS = 100;
+  i.PctPISItem = 1.65;
+  i.PctCOFINSItem = 7.6;
+  ListaItens itens{i};
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoBaseICMS(C, itens, 0, t);
+  EXPECT_EQ(itens[0].Base_PISOutros + itens[0].Vlr_PISOutros, 0);
+  EXPECT_NEAR(itens[0].Vlr_COFINSOutros, 137, 1e-9);
 }

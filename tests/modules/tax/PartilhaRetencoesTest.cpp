@@ -438,4 +438,47 @@ TEST_F(Retencoes, IrDaPecaComClasseSemCategoriaAntesDaOutra) {
   EXPECT_NEAR(v, valor, 1e-9);
 }
 
+// A counter sale: each line's total with its IPI and freight, less the ICMS given as discount, and
+// its retained ICMS for a public body; another dealership's sale of the same number is not read.
+TEST_F(Retencoes, IrSobreAsPecasDaVendaBalcao) {
+  ExecutaVarios({
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, VAL_TOTAL, VAL_IPI, "
+      "VAL_FRETE, VAL_ICMS_COMO_DESCONTO) values (1, 2, 55, 200, 1, 45.90, 4.59, 1, 0.50)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, VAL_TOTAL, VALOR_ICMS_RETIDO) "
+      "values (1, 2, 55, 200, 2, 33.33, 5)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, VAL_TOTAL) "
+      "values (1, 2, 55, 100, 3, 100)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, VAL_TOTAL) "
+      "values (1, 3, 55, 100, 3, 1000)",
+  });
+  double v = -1;
+  f->CalcularIrPecas_PorTotal("1", "B", "E", "N", "N", 55, 10, v);
+  EXPECT_NEAR(v, (50.99 + 33.33) * 0.02 + 100 * 0.01, 1e-9);  // L at 2 %, PC at 1 %
+  f->CalcularIrPecas_PorTotal("1", "B", "E", "S", "S", 55, 10, v);
+  EXPECT_NEAR(v, (50.99 + 33.33 + 5) * 0.02 + 100 * 0.01, 1e-9);
+}
+
+// A workshop order's line: its quantity times unit value with every charge added and both
+// discounts taken off; a line of the order's other request, of another service type, is not read.
+TEST_F(Retencoes, IrSobreAsPecasDaOrdemComEncargosEDescontos) {
+  ExecutaVarios({
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+      "values (1, 2, 88, 1, 'E')",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+      "values (1, 2, 88, 2, 'I')",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, "
+      "QUANTIDADE, VAL_UNITARIO, SITUACAO, VAL_FRETE, VAL_SEGURO, VAL_EMBALAGEM, VAL_ENCARGOS_FINANCEIROS, VAL_IPI, "
+      "VAL_ICMS_COMO_DESCONTO, VAL_DESCONTO) values (1, 2, 400, 1, 88, 1, 200, 3, 15.30, 'A', 1, 2, 0.5, 0.25, 4.59, "
+      "0.8, 10)",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, "
+      "QUANTIDADE, VAL_UNITARIO, SITUACAO) values (1, 2, 400, 2, 88, 1, 200, 1, 33.33, 'A')",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, "
+      "QUANTIDADE, VAL_UNITARIO, SITUACAO) values (1, 2, 400, 3, 88, 2, 200, 1, 999, 'A')",
+  });
+  double v = -1;
+  f->CalcularIrPecas_PorTotal("1", "O", "E", "N", "N", 400, 10, v);
+  // 45.90 + 1 + 2 + 0.50 + 0.25 + 4.59 - 0.80 - 10 = 43.44, and 33.33: L at 2 %
+  EXPECT_NEAR(v, (43.44 + 33.33) * 0.02, 1e-9);
+}
+
 }  // namespace
