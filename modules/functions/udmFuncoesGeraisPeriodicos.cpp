@@ -215,14 +215,16 @@ struct TCalculoPeriodicos {
     }
   }
 
-  // 7. The km of pending rows follows the item.
+  // 7. The km of pending rows follows the item; an item without km has none to give (a 0 there
+  // would date the row at the sale by km).
   void AtualizaKmPendentes() {
     data::ClientDataSet &r = Abre(ds, QStringLiteral("select B.CHASSI, ITENS.TIPO_REVISAO_SERVICO, ITENS.KM") +
                                           p.Ciclo(true) + p.Selecao() +
                                           QStringLiteral(" and exists (select 1 from OFI_FICHA_PERIODICOS PER where "
                                                          "PER.CHASSI = B.CHASSI and PER.TIPO_REVISAO = "
                                                          "ITENS.TIPO_REVISAO_SERVICO and PER.STATUS = 'P' and "
-                                                         "(PER.KILOMETRAGEM <> ITENS.KM or PER.KILOMETRAGEM is null))"));
+                                                         "(PER.KILOMETRAGEM <> ITENS.KM or (PER.KILOMETRAGEM is null "
+                                                         "and ITENS.KM is not null)))"));
     atualizaKm(r, false);
   }
 
