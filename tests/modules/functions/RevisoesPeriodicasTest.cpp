@@ -178,6 +178,22 @@ TEST_F(RevisoesPeriodicas, ItemSemKmFicaSemKmEPeloTempo) {
   EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
 }
 
+// A reset table's revision done by an order whose km was not typed: the realized row takes no km
+// and the vehicle no km difference, so the later items keep their own km (30000), while their
+// months still count from the revision.
+TEST_F(RevisoesPeriodicas, RevisaoDeOrdemSemKmNaoMoveOsItens) {
+  Executa(QStringLiteral("update OFI_CICLO_TAB_PERIODICOS set REVISAO_RESETA_DATA = 'S'"));
+  RevisaoFeita(0);
+  Executa(QStringLiteral("update OFI_ORDEM_SERVICO set KILOMETRAGEM = null where NRO_OS = 500"));
+  Calcula(QStringLiteral("CH1"));
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2: RA 2025-01-10 | 3:30000 PA 2026-01-10 | 4:5000 PA 2024-09-15");
+  EXPECT_EQ(Veiculo("coalesce(cast(DIF_KM_REVISAO as varchar(12)), '-') || ' ' || QTD_MESES_ULTIMA_REVISAO || ' ' || "
+                    "cast(DTA_ULTIMA_REVISAO as date)"),
+            "- 24 2025-01-10");
+  EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
+}
+
 // The contact of the revision holds a second, later order (20/02/2025 at 26000 km) without the
 // revision's labour: the revision is the first order's, 10/01/2025 at 23500 km, whatever the order
 // the rows come in.
