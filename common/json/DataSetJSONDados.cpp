@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace ZynUtils {
 
 namespace {
@@ -173,15 +175,28 @@ void CarregaJSONDataSet(data::ClientDataSet &DataSet, const QString &Texto, cons
       DataSet.AddField(d.name, d.type, d.size);
     }
   } else {
-    // Without definitions every member becomes a text field, in order of first appearance.
+    // Without definitions every member becomes a text field, in order of first appearance, wide
+    // enough for the longest value the rows bring (255 at least), so no text is cut on loading.
     QStringList nomes;
+    QList<int> tamanhos;
     for (const Json &linha : linhas)
       if (linha.is_object())
         for (auto it = linha.begin(); it != linha.end(); ++it) {
           const QString nome = QString::fromStdString(it.key());
-          if (!nomes.contains(nome, Qt::CaseInsensitive)) nomes.append(nome);
+          qsizetype i = -1;
+          for (qsizetype k = 0; k < nomes.size() && i < 0; ++k)
+            if (nomes[k].compare(nome, Qt::CaseInsensitive) == 0) i = k;
+          if (i < 0) {
+            i = nomes.size();
+            nomes.append(nome);
+            tamanhos.append(255);
+          }
+          const Json &v = it.value();
+          const qsizetype tamanho = v.is_string() ? QString::fromStdString(v.get_ref<const std::string &>()).size()
+                                                  : v.is_null() ? 0 : TextoJSON(v).size();
+          tamanhos[i] = std::max(tamanhos[i], int(tamanho));
         }
-    for (const QString &nome : nomes) DataSet.AddField(nome, data::FieldType::WideString, 255);
+    for (qsizetype k = 0; k < nomes.size(); ++k) DataSet.AddField(nomes[k], data::FieldType::WideString, tamanhos[k]);
   }
   if (DataSet.FieldCount() == 0) return;  // no members at all: nothing to hold
   DataSet.CreateDataSet();

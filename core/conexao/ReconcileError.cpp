@@ -154,7 +154,10 @@ void TReconcileErrorForm::FormCreate() {
     // where the database now differs from what the record was read with.
     const bool novo = v && !exclusao && (inclusao || v->changed);
     fd.NewValue = TextoValor(campo, v ? v->newValue : QVariant(), novo);
-    const bool atual = v && !inclusao && v->curValue.isValid() && v->curValue != v->oldValue;
+    // A null read from the database (a null variant) differs only from an original that was set.
+    const bool atual = v && !inclusao && v->curValue.isValid() &&
+                       (v->curValue.isNull() ? v->oldValue.isValid() && !v->oldValue.isNull()
+                                             : v->curValue != v->oldValue);
     fd.CurValue = TextoValor(campo, v ? v->curValue : QVariant(), atual);
     fd.OldValue = TextoValor(campo, v ? v->oldValue : QVariant(), v && !inclusao);
     conflitos = conflitos || atual;

@@ -96,7 +96,9 @@ double TdmFuncoesGeraisServer::BuscaValorCompraVeicUsado(const QString &pEmpresa
                      "   and FMV.NUMERO_NOTA_FISCAL = VEI.NUMERO_NOTA_NFENTRADA "
                      "   and FMV.SERIE_NOTA_FISCAL = VEI.SERIE_NOTA_NFENTRADA "
                      "   and FMV.TIPO_TRANSACAO = VEI.TIPO_TRANSACAO_NFENTRADA "
-                     "   and FMV.CONTADOR = VEI.CONTADOR_NFENTRADA ")
+                     "   and FMV.CONTADOR = VEI.CONTADOR_NFENTRADA "
+                     // A note may bring several vehicles: the vehicle's own line comes first.
+                     " order by case when FMV.VEICULO = VEI.VEICULO then 0 else 1 end")
           .arg(ZynUtils::NumeroSQL(pEmpresa).trimmed(), runtime::QuotedStr(pVeiculo)));
   if (d.IsEmpty()) return 0;
   d.First();

@@ -215,14 +215,16 @@ struct TCalculoPeriodicos {
     }
   }
 
-  // 7. The km of pending rows follows the item.
+  // 7. The km of pending rows follows the item; an item without km has none to give (a 0 there
+  // would date the row at the sale by km).
   void AtualizaKmPendentes() {
     data::ClientDataSet &r = Abre(ds, QStringLiteral("select B.CHASSI, ITENS.TIPO_REVISAO_SERVICO, ITENS.KM") +
                                           p.Ciclo(true) + p.Selecao() +
                                           QStringLiteral(" and exists (select 1 from OFI_FICHA_PERIODICOS PER where "
                                                          "PER.CHASSI = B.CHASSI and PER.TIPO_REVISAO = "
                                                          "ITENS.TIPO_REVISAO_SERVICO and PER.STATUS = 'P' and "
-                                                         "(PER.KILOMETRAGEM <> ITENS.KM or PER.KILOMETRAGEM is null))"));
+                                                         "(PER.KILOMETRAGEM <> ITENS.KM or (PER.KILOMETRAGEM is null "
+                                                         "and ITENS.KM is not null)))"));
     atualizaKm(r, false);
   }
 
@@ -248,19 +250,27 @@ struct TCalculoPeriodicos {
                                " and not exists (select 1 from OFI_FICHA_PERIODICOS PER where PER.CHASSI = B.CHASSI "
                                "and PER.TIPO_REVISAO = ITENS.TIPO_REVISAO_SERVICO and PER.TIPO_LCTO = 'A' and "
                                "PER.STATUS = 'R')"));
+    // An order without km (or an item without km) gives the row no km and the vehicle no km
+    // difference: a 0 there would move the later items by minus the item's km.
     struct TFeita {
       int empresa, revenda, contato;
       QString chassi;
-      int tipo, kmItem, meses;
+      int tipo, meses;
       bool reseta;
       TDateTime data;
-      int km;
+      QString km, diferenca;  // SQL literals, "null" when unknown
+    };
+    const auto numero = [](const data::Field &f) {
+      return f.IsNull() ? QStringLiteral("null") : QString::number(f.AsInteger());
     };
     QList<TFeita> feitas;
     for (r.First(); !r.Eof(); r.Next())
       feitas.append({r.Fields(0).AsInteger(), r.Fields(1).AsInteger(), r.Fields(2).AsInteger(), r.Fields(3).AsString(),
-                     r.Fields(4).AsInteger(), r.Fields(5).AsInteger(), r.Fields(6).AsInteger(),
-                     r.Fields(7).AsString() == u"S", r.Fields(8).AsDateTime(), r.Fields(9).AsInteger()});
+                     r.Fields(4).AsInteger(), r.Fields(6).AsInteger(), r.Fields(7).AsString() == u"S",
+                     r.Fields(8).AsDateTime(), numero(r.Fields(9)),
+                     r.Fields(9).IsNull() || r.Fields(5).IsNull()
+                         ? QStringLiteral("null")
+                         : QString::number(r.Fields(9).AsInteger() - r.Fields(5).AsInteger())});
     ds.Close();
     for (const TFeita &f : feitas) {
       const QString data = p.Data(runtime::DateOf(f.data));
@@ -280,7 +290,7 @@ struct TCalculoPeriodicos {
                       QStringLiteral("update OFI_FICHA_SEGUIMENTO set DIF_KM_REVISAO = %1, DTA_ULTIMA_REVISAO = %2, "
                                      "QTD_MESES_ULTIMA_REVISAO = %3 where CHASSI = %4 and (QTD_MESES_ULTIMA_REVISAO "
                                      "is null or QTD_MESES_ULTIMA_REVISAO < %3)")
-                          .arg(f.km - f.kmItem)
+                          .arg(f.diferenca)
                           .arg(data)
                           .arg(f.meses)
                           .arg(runtime::QuotedStr(f.chassi))))

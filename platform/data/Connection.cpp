@@ -5,6 +5,7 @@
 #include "platform/data/FirebirdConnection.h"
 #include "platform/data/QtSqlConnection.h"
 #include "platform/data/SqlText.h"
+#include "platform/data/ValueText.h"
 
 namespace data {
 
@@ -158,11 +159,9 @@ QVariant Statement::GetValue(int col) const {
     case FieldType::SmallInt:
     case FieldType::Integer: return GetInt32(col);
     case FieldType::LargeInt: return qlonglong(GetInt64(col));
-    case FieldType::BCD: {
-      double v = double(GetInt64(col));
-      for (int i = 0; i < ci.scale; ++i) v /= 10.0;
-      return v;
-    }
+    // One division, as the client dataset reads its cells: dividing by ten scale times rounds
+    // at each step, and 3334 at scale 2 would read 33.339999999999996 instead of 33.34.
+    case FieldType::BCD: return double(GetInt64(col)) / double(valuetext::Pow10(ci.scale));
     case FieldType::Float:
     case FieldType::Currency: return GetDouble(col);
     case FieldType::Date:

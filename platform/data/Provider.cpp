@@ -184,7 +184,10 @@ bool ReadCurrentValues(Connection &conn, const ApplyAccess &access, const ApplyT
     if (st->Fetch()) {
       found = true;
       for (size_t i = 0; i < table.targets.size(); ++i)
-        if (ReconcileFieldValue *v = err.Find(table.targets[i].field->FieldName())) v->curValue = st->GetValue(int(i));
+        // A null read from the row is a value the database holds (a null variant), not an
+        // unknown one (an invalid variant): emptied by someone else, it is a conflict.
+        if (ReconcileFieldValue *v = err.Find(table.targets[i].field->FieldName()))
+          v->curValue = st->IsNull(int(i)) ? QVariant::fromValue(nullptr) : st->GetValue(int(i));
     }
     st->CloseCursor();
     return found;

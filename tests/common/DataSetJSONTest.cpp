@@ -212,6 +212,26 @@ TEST_F(JsonDataSet, CarregaJSONDataSetDefinesFieldsFromMembersOrDefs) {
     EXPECT_THROW(CarregaJSONDataSet(ds, QString::fromUtf8(ruim)), runtime::Exception) << ruim;
 }
 
+// Fields made from the members hold the longest text the rows bring: a 300-character observation
+// of a "GravaBanco" request reaches the dataset whole, not cut at some default size.
+TEST_F(JsonDataSet, FieldsFromMembersHoldTheLongestText) {
+  const QString longo = QString(290, u'x') + QStringLiteral("ção final");
+  const QString linhas = QStringLiteral(R"([{"OBS":"curta","N":1},{"OBS":"%1","N":2}])").arg(longo);
+  data::ClientDataSet ds;
+  CarregaJSONDataSet(ds, linhas);
+  ASSERT_EQ(ds.RecordCount(), 2);
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("OBS")).AsString(), longo);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsString(), QStringLiteral("2"));
+
+  std::unique_ptr<data::ClientDataSet> pedido;
+  QString tabela, where, acao;
+  DesmontaJSONGravaBanco(QStringLiteral(R"({"tabela":"T","dataset":%1})").arg(linhas), pedido, tabela, where, acao);
+  ASSERT_NE(pedido, nullptr);
+  pedido->Last();
+  EXPECT_EQ(pedido->FieldByName(QStringLiteral("OBS")).AsString(), longo);
+}
+
 TEST_F(JsonDataSet, DesmontaJSONGravaBancoKeepsAccentedLetters) {
   std::unique_ptr<data::ClientDataSet> ds;
   QString tabela, where, acao;

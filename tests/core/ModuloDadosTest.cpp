@@ -352,6 +352,36 @@ TEST_F(ParDeModulos, ConflitoVaiAoDialogoEAAcaoEscolhidaValeh) {
   EXPECT_EQ(cds.FieldByName(QStringLiteral("NOME")).AsString(), "Matriz");
 }
 
+// Someone else emptied the column the user changed: the database now holds null there, which is a
+// conflicting value (shown empty), not a value that is unknown.
+TEST_F(ParDeModulos, ConflitoComValorNuloNoBanco) {
+  data::ClientDataSet &cds = modulo.cdsEmpresa;
+  cds.Open();
+  Executa(QStringLiteral("update GER_EMPRESA set NOME = null where EMPRESA = 1"));
+
+  QStringList colunas, conflito;
+  bool soConflitos = false;
+  {
+    Respondedor r([&](QWidget *w) {
+      auto *grade = w->findChild<QTableWidget *>(QStringLiteral("UpdateData"));
+      for (int c = 0; c < grade->columnCount(); ++c) colunas << grade->horizontalHeaderItem(c)->text();
+      for (int c = 0; c < grade->columnCount(); ++c)
+        conflito << (grade->item(0, c) ? grade->item(0, c)->text() : QStringLiteral("?"));
+      soConflitos = w->findChild<QCheckBox *>(QStringLiteral("ConflictsOnly"))->isChecked();
+      Clica(w, "OKBtn");
+    });
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Minha"));
+    cds.Post();
+    EXPECT_EQ(r.vezes, 1);
+  }
+  EXPECT_EQ(colunas, QStringList({"Nome do Campo", "Alteração Valor", "Valor Conflitante", "Valor Original"}));
+  EXPECT_TRUE(soConflitos);
+  // Only NOME conflicts (EMPRESA is as it was read).
+  EXPECT_EQ(conflito, QStringList({"NOME", "Minha", "", "Matriz"}));
+  cds.Cancel();
+}
+
 TEST_F(ParDeModulos, AbortarParaAsConciliacoesSeguintes) {
   Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (2, 'Filial')"));
   for (const char *botao : {"CancelBtn", "OKBtn"}) {

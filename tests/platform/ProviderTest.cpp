@@ -187,6 +187,34 @@ TEST_F(ProviderTest, ConflictingUpdateRaisesAReconcileErrorWithTheValues) {
   EXPECT_EQ(cds_.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Ana Deles"));
 }
 
+// A refused change reads the row again: a NUMERIC that nobody touched comes back as the very value
+// the record was read with (33.34, not 33.339999999999996), so the reconcile dialog does not show it
+// as a conflict.
+TEST_F(ProviderTest, CurrentValueOfAnUntouchedNumericEqualsTheOriginal) {
+  auto other = db_->OpenAnother();
+  other->ExecuteDirect(QStringLiteral("update CLIENTE set LIMITE = 33.34 where EMPRESA = 1 and CODIGO = 1"));
+  other->ExecuteDirect(QStringLiteral("update CLIENTE set LIMITE = 0.07 where EMPRESA = 1 and CODIGO = 3"));
+  cds_.Open();
+  for (int codigo : {1, 3}) {
+    ASSERT_TRUE(cds_.Locate(QStringLiteral("CODIGO"), codigo));
+    cds_.Edit();
+    cds_.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Minha"));
+    cds_.Post();
+  }
+  other->ExecuteDirect(QStringLiteral("update CLIENTE set NOME = 'Deles' where EMPRESA = 1"));
+
+  QVariantList lidos;
+  cds_.OnReconcileError = [&](ClientDataSet &, ReconcileError &e, UpdateKind, ReconcileAction &) {
+    const ReconcileFieldValue *limite = e.Find(QStringLiteral("LIMITE"));
+    EXPECT_EQ(limite->curValue, limite->oldValue) << limite->curValue.toDouble();
+    lidos << limite->curValue;
+  };
+  cds_.FieldByName(QStringLiteral("EMPRESA")).ProviderFlags |= InKey;
+  cds_.FieldByName(QStringLiteral("CODIGO")).ProviderFlags |= InKey;
+  EXPECT_EQ(cds_.ApplyUpdates(-1), 2);
+  EXPECT_EQ(lidos, QVariantList({33.34, 0.07}));
+}
+
 TEST_F(ProviderTest, FailedApplyRollsBackEverythingAndKeepsTheChangeLog) {
   cds_.Open();
   cds_.Edit();

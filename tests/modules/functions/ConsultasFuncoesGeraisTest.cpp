@@ -154,6 +154,19 @@ TEST_F(ConsultasFuncoes, VeiculoPropriedadeCustoEContratos) {
   EXPECT_EQ(f->RetornaContratosManutencao("CH1' or '1'='1"), "");
 }
 
+// Two used vehicles bought on one entry note: each one's purchase value is the cost of its own line
+// of the note, whichever line the database reads first.
+TEST_F(ConsultasFuncoes, ValorCompraDeDoisVeiculosNaMesmaNota) {
+  ExecutaVarios({
+      "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO, VAL_CUSTO) values (1, 2, 4, '1', 'R20', 1, 1, 72, 38000.10)",
+      "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM, VEICULO, VAL_CUSTO) values (1, 2, 4, '1', 'R20', 1, 2, 73, 45900.00)",
+      "insert into VEI_VEICULO (EMPRESA, VEICULO, EMPRESA_NFENTRADA, REVENDA_NFENTRADA, NUMERO_NOTA_NFENTRADA, SERIE_NOTA_NFENTRADA, TIPO_TRANSACAO_NFENTRADA, CONTADOR_NFENTRADA) values (1, 73, 1, 2, 4, '1', 'R20', 1)",
+      "insert into VEI_VEICULO (EMPRESA, VEICULO, EMPRESA_NFENTRADA, REVENDA_NFENTRADA, NUMERO_NOTA_NFENTRADA, SERIE_NOTA_NFENTRADA, TIPO_TRANSACAO_NFENTRADA, CONTADOR_NFENTRADA) values (1, 72, 1, 2, 4, '1', 'R20', 1)",
+  });
+  EXPECT_DOUBLE_EQ(f->BuscaValorCompraVeicUsado("1", "73"), 45900.00);
+  EXPECT_DOUBLE_EQ(f->BuscaValorCompraVeicUsado("1", "72"), 38000.10);
+}
+
 TEST_F(ConsultasFuncoes, NotaCumpasECentroDeCustoInativo) {
   ExecutaVarios({
       "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, PROCESSO_CUMMINS) values (1, 2, 55, '1', 'V01', 1, 'C')",

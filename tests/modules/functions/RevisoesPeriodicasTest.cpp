@@ -160,6 +160,40 @@ TEST_F(RevisoesPeriodicas, TabelaQueReiniciaAContagem) {
   EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
 }
 
+// An item of a use-dependent kind with months but no km (6: 18 months) keeps its row without km:
+// the pending-km step has no km to give it, and without km there is no km-based date, so the row
+// stays due 18 months after the sale even with an average of 2000 km a month.
+TEST_F(RevisoesPeriodicas, ItemSemKmFicaSemKmEPeloTempo) {
+  Executa(QStringLiteral("insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, "
+                         "KM, QTD_MESES, GRUPO_MANUTENCAO, MAODEOBRA) values (6, 10, 6, null, 18, 2, 'R6')"));
+  Executa(QStringLiteral("insert into OFI_REVISAO_SERVICO (TIPO_REVISAO_SERVICO, CONSIDERA_CLASSIFICAO_VEICULO) values "
+                         "(6, 'S')"));
+  Executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO set KM_MEDIA = 2000 where CHASSI = 'CH1'"));
+  for (int vez = 0; vez < 2; ++vez) {
+    Calcula(QStringLiteral("CH1"));
+    EXPECT_EQ(Agenda("CH1"), "1:10000 PA 2024-08-12 | 2:20000 PA 2025-01-09 | 3:30000 PA 2025-06-08 | "
+                             "4:5000 PA 2024-09-15 | 6: PA 2025-09-15")
+        << vez;
+  }
+  EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
+}
+
+// A reset table's revision done by an order whose km was not typed: the realized row takes no km
+// and the vehicle no km difference, so the later items keep their own km (30000), while their
+// months still count from the revision.
+TEST_F(RevisoesPeriodicas, RevisaoDeOrdemSemKmNaoMoveOsItens) {
+  Executa(QStringLiteral("update OFI_CICLO_TAB_PERIODICOS set REVISAO_RESETA_DATA = 'S'"));
+  RevisaoFeita(0);
+  Executa(QStringLiteral("update OFI_ORDEM_SERVICO set KILOMETRAGEM = null where NRO_OS = 500"));
+  Calcula(QStringLiteral("CH1"));
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2: RA 2025-01-10 | 3:30000 PA 2026-01-10 | 4:5000 PA 2024-09-15");
+  EXPECT_EQ(Veiculo("coalesce(cast(DIF_KM_REVISAO as varchar(12)), '-') || ' ' || QTD_MESES_ULTIMA_REVISAO || ' ' || "
+                    "cast(DTA_ULTIMA_REVISAO as date)"),
+            "- 24 2025-01-10");
+  EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
+}
+
 // The contact of the revision holds a second, later order (20/02/2025 at 26000 km) without the
 // revision's labour: the revision is the first order's, 10/01/2025 at 23500 km, whatever the order
 // the rows come in.
