@@ -566,7 +566,7 @@ void TcxDBGridZyn::AjustaPropriedadesDefault(bool bLcReiniciaCores) {
   AplicaEstilos();
 }
 
-void TcxDBGridZyn::AplicaEstilos() {
+void TcxDBGridZyn::AplicaEstilos(bool Graficos) {
   QPalette pal = palette();
   const QColor linha = graphics::ToQColor(cxEstiloLinha.Color, &pal);
   pal.setColor(QPalette::Base, linha.isValid() ? linha : QApplication::palette().color(QPalette::Base));
@@ -578,7 +578,7 @@ void TcxDBGridZyn::AplicaEstilos() {
                        : QString());
   // The value captions of the grid's charts follow the legend style's tag; other tags change nothing.
   const int posicao = cxEstiloGraficoLegenda.Tag;
-  if (posicao >= 0 && posicao <= 4)
+  if (Graficos && posicao >= 0 && posicao <= 4)
     for (const QPointer<QWidget> &g : graficos_)
       if (auto *grafico = dynamic_cast<TVisaoGraficoGrade *>(g.data())) grafico->SetPosicaoValores(posicao);
   viewport()->update();
@@ -775,7 +775,8 @@ void TcxDBGridZyn::LimpaConfiguracao() {
     cxEstiloLinha.Color = graphics::clDefault;
     cxEstiloTotalTitulo.Color = graphics::clDefault;
     cxEstiloGraficoLegenda.Tag = 0;
-    AplicaEstilos();
+    // The colours show at once; the charts keep their captions until the tag is applied again.
+    AplicaEstilos(false);
   });
 }
 

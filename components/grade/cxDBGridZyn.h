@@ -191,7 +191,8 @@ class TcxDBGridZyn : public QTableView {
   QString Mensagem(int qual) const;
   template <class F>
   auto Protegido(int mensagem, F &&f) -> decltype(f());
-  void AplicaEstilos();
+  // The styles' colours on the grid; with Graficos, the legend style's tag on the charts too.
+  void AplicaEstilos(bool Graficos = true);
   QString MarcadorView() const { return QStringLiteral("<") + NomeView + QStringLiteral(">"); }
   void SincronizaCursor();
   void PintaLinhasDeGrupo();

@@ -822,6 +822,28 @@ TEST(PainelGrade, ChartCaptionsFollowTheGridsLegendPosition) {
   EXPECT_TRUE(qobject_cast<QLineSeries *>(grafico->chart()->series().value(0))->pointLabelsVisible());
 }
 
+// Going back to the design puts the legend style's tag back to 0 but leaves the charts' value
+// captions where they were: they follow the tag again only at the next restore.
+TEST(PainelGrade, ClearingTheLayoutLeavesTheChartCaptions) {
+  Tela t(3);
+  auto *grafico = new GraficoZyn::TcxGridDBChartView(&t.janela);
+  grafico->SetDataSet(&t.ds);
+  grafico->CampoCategoria = QStringLiteral("NOME");
+  grafico->AdicionaSerie(QStringLiteral("TOTAL_VLR"), QStringLiteral("VALOR"));
+  t.grade->AdicionaGrafico(grafico);
+  t.grade->RestauraConfiguracaoPadrao();  // the view's design snapshot, as its first paint takes it
+  t.grade->AplicaConfiguracaoAuxiliar(
+      QByteArray("<CONFIGURACAO>\r\n<COR-BKG-LINHA>clYellow</COR-BKG-LINHA>\r\n<LEG-BKG-VALOR>3</LEG-BKG-VALOR>\r\n"
+                 "</CONFIGURACAO>\r\n"));
+  ASSERT_EQ(grafico->PosicaoValores(), 3);
+  t.grade->LimpaConfiguracao();
+  EXPECT_EQ(t.grade->cxEstiloGraficoLegenda.Tag, 0);
+  EXPECT_EQ(t.grade->cxEstiloLinha.Color, graphics::clDefault);
+  EXPECT_EQ(grafico->PosicaoValores(), 3);
+  // The colours are back on the grid at once.
+  EXPECT_EQ(t.grade->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+}
+
 TEST(PainelGrade, GridChooserListsTheContainersGrids) {
   Tela t;
   auto *caixa = new QWidget(&t.janela);
