@@ -920,7 +920,7 @@ bool TdmIntegracaoFinanceiraServer::ExecutaRegistrandoFalha(const QString &Coman
     try {
       ULogErro::GravaLogErro(Aplicacao ? Aplicacao->Usuario() : 0, QStringLiteral("udmIntegracaoFinanceira"),
                              QString::fromUtf8(e.what()), Comando, QString(), Aplicacao ? Aplicacao->Empresa() : 0,
-                             Aplicacao ? Aplicacao->Revenda() : 0, QString());
+                             Aplicacao ? Aplicacao->Revenda() : 0, QStringLiteral("N"));
     } catch (...) {
     }
     return false;

@@ -286,6 +286,6 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
     }
     if (!falhou.isEmpty() && udmGeral::dmGeral)
       udmGeral::dmGeral->MensagemErro(kFormulario, mensagem, comando, falhou, apl.Usuario(), apl.Empresa(),
-                                      apl.Revenda(), apl.DataHora(true, false));
+                                      apl.Revenda(), apl.DataHora(false, true));
   }
 }

@@ -41,7 +41,7 @@ void TdmGeral::RemoveGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid)
   } catch (const runtime::Exception &e) {
     MensagemErro(QStringLiteral("dmGeral"), QStringLiteral("Erro ao apagar configuração da grade."),
                  LayoutsGrade::TextoRemoveColunas(chave), QString::fromUtf8(e.what()), apl.Usuario(), apl.Empresa(),
-                 apl.Revenda(), apl.DataHora(false, false));
+                 apl.Revenda(), apl.DataHora(false, true));
   }
 }
 

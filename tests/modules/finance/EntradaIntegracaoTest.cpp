@@ -580,6 +580,7 @@ TEST_F(EntradaIntegracao, EstatisticaQueFalhaFicaNoLogDeErros) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO")).toInt(), 1);
   EXPECT_EQ(Le(QStringLiteral("select FORMULARIO from GER_LOG_ERRO")).toString(), "udmIntegracaoFinanceira");
   EXPECT_TRUE(Le(QStringLiteral("select SQL from GER_LOG_ERRO")).toString().contains(u"VAL_ULTIMA_COMPRA"));
+  EXPECT_EQ(Le(QStringLiteral("select QUOR_DMS from GER_LOG_ERRO")).toString(), "N");  // this system's origin
 }
 
 namespace {

@@ -222,6 +222,12 @@ TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
   });
   Executa(QStringLiteral("create trigger T_SALDO for PEC_PECA_DUAS_TRIBUTACOES before update as begin if "
                          "(new.ORDEM_ITEM_NF = 2) then exception E_SALDO; end"));
+  // The error row is dated as every error row: the processing date with the server's time of day,
+  // shifted by the dealership's hours.
+  const TDateTime agora = runtime::EncodeDateTime(2025, 6, 2, 18, 0, 0, 0);
+  apl.SetFonteDataHora([agora](bool DataBanco, bool FusoHorario) {
+    return agora + (DataBanco ? 1 : 0) + (FusoHorario ? -3.0 / 24 : 0);
+  });
   TdmGeral geral;
   QString formulario, memo;
   AoAbrirDialogo([&](QWidget *w) {
@@ -244,6 +250,9 @@ TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
                               "USUARIO = 7 and EMPRESA = 1 and REVENDA = 2"))
                 .toInt(),
             1);
+  EXPECT_NEAR(Le(QStringLiteral("select DTA_ERRO from GER_LOG_ERRO where FORMULARIO = 'Encerramento do Caixa'"))
+                  .toDouble(),
+              agora - 3.0 / 24, 1e-6);
   EXPECT_FALSE(dm.EmTransacao());
 
   // The other date spellings callers pass; bad ones never reach the statement.

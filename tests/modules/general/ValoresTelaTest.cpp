@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -654,6 +655,36 @@ TEST_F(ValoresTela, LayoutDaGradeComColunasFixasETituloComApostrofo) {
   geral.RemoveGrid(QStringLiteral("frmPecas"), *g1);
   EXPECT_EQ(Conta(QStringLiteral("GER_USUARIO_GRID"), QStringLiteral("NOME_GRID = 'GRDPECAS'")), 0);
   EXPECT_EQ(Conta(QStringLiteral("GER_USUARIO_GRID")), 1);
+}
+
+// A removal the database refuses goes to the error report, dated as every error row is: the
+// processing date with the server's time, shifted by the dealership's hours.
+TEST_F(ValoresTela, RemocaoRecusadaDaGradeVaiAoLogComAHoraDaRevenda) {
+  const TDateTime base = runtime::EncodeDateTime(2026, 5, 6, 7, 0, 0, 0);
+  apl.SetFonteDataHora([base](bool DataBanco, bool FusoHorario) {
+    return base + (DataBanco ? 1 : 0) + (FusoHorario ? -3.0 / 24 : 0);
+  });
+  TdmGeral geral;
+  data::ClientDataSet cds(QStringLiteral("cdsPecas"));
+  cds.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::String, 20);
+  cds.CreateDataSet();
+  DBGridZyn::TDBGridZyn g;
+  g.setObjectName(QStringLiteral("grdPecas"));
+  g.GravarEstado = false;
+  g.SetDataSet(&cds);
+  geral.SalvaGrid(QStringLiteral("frmPecas"), g);
+  Executa(QStringLiteral("create exception E_GRADE_PRESA 'grade presa'"));
+  Executa(QStringLiteral("create trigger T_GRADE_PRESA for GER_USUARIO_GRID before delete as begin exception "
+                         "E_GRADE_PRESA; end"));
+  QString memo;
+  AoAbrirDialogo([&](QWidget *w) {
+    memo = w->findChild<QPlainTextEdit *>(QStringLiteral("memoLog"))->toPlainText();
+    w->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+  });
+  geral.RemoveGrid(QStringLiteral("frmPecas"), g);
+  EXPECT_EQ(memo, "Erro ao apagar configuração da grade.");
+  ASSERT_EQ(Conta(QStringLiteral("GER_LOG_ERRO")), 1);
+  EXPECT_NEAR(Le(QStringLiteral("select DTA_ERRO from GER_LOG_ERRO")).toDouble(), base - 3.0 / 24, 1e-6);
 }
 
 // --- window skins ---------------------------------------------------------------------------
