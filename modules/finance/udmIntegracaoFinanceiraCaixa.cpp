@@ -266,6 +266,17 @@ void TdmIntegracaoFinanceiraServer::GeraTituloCaixa(int Empresa, int Revenda, in
   lancamento.Duplicata = QStringLiteral("00");
   lancamento.Titulo = QString::number(titulo);
   cdsInformacaoNota.First();
+  if (IntegraContabil && Erro) {
+    // Already failed (an inactive register): the title is written under its cross reference, but
+    // only a title without error is posted to the accounts.
+    int revendaRef = 0;
+    QString texto;
+    const int ref = dmIntegracaoContabil.BuscaRefCruzada(Empresa, Revenda, pedido.Caixa, pedido.Banco, pedido.Origem,
+                                                         pedido.TipoTitulo, pedido.Movimento, pedido.Codigo,
+                                                         revendaRef, texto, cbPfMensagem, true, pedido.PagarReceber);
+    if (ref != -1) ExecutaGravacao(PreencheMarcadoresIntegracao(comando, revendaRef, ref));
+    return;
+  }
   if (!GravaTituloContabil(comando, Empresa, Revenda, IntegraContabil ? &pedido : nullptr, lancamento, cbPfMensagem))
     return;
   // An inactive register (step 1) keeps the gate pass and the balances back too.

@@ -546,6 +546,27 @@ TEST_F(TitulosCaixa, PeloLacoDeCondicoes) {
             QStringList{"2/500"});
 }
 
+// A return posting by title on an inactive register: the title is written under its cross
+// reference, but with the error already set it is not posted to the accounts.
+TEST_F(TitulosCaixa, CaixaDesativadoNaoLancaNaContabilidade) {
+  UsaContabilidadeDupla();
+  NotaCaixa(240, 6);
+  Carrega(240);
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->GeraTituloCaixa(1, 2, 240, QStringLiteral("INTERBASE"), u'D', &callback, true, QStringLiteral("N"));
+  fin->Conexao()->Commit();
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(callback.Mensagens, QStringList{"mtError#$#[Erro 2638] Caixa [6] está desativado."});
+  QStringList rotinas;
+  for (const bancada::ChamadaContabil &k : contabil->Chamadas)
+    if (k.Rotina != u"AtualizaTAplicacao") rotinas << k.Rotina;
+  EXPECT_EQ(rotinas, QStringList{"BuscaRefCruzada"});
+  EXPECT_EQ(Coluna(QStringLiteral("select CAIXA || '/' || REVENDA_REFCRUZADA || '/' || REFCRUZADA from FIN_TITULO "
+                                  "where TIPO = 'CX'")),
+            QStringList{"6/2/500"});
+}
+
 // --- advances ---------------------------------------------------------------------------------
 
 // Change of -300.00 left to the customer becomes an advance of 300.00 to pay, numbered after the
