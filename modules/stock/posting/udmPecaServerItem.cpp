@@ -270,13 +270,13 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
                                                   : QVariant(Valor(e, "DISPONIVEL").toDouble())},
                {QStringLiteral("ITEM"), Valor(Linha, "ITEM_ESTOQUE").toInt()}});
   }
-  // Sales demand of the current month: only the month number is compared, so an exit of the
-  // same month of another year counts too.
+  // Sales demand of the current month. An exit of the same month of another year is not this
+  // month's demand.
   const bool demanda = Valor(Linha, "ATUALIZA_DEMANDA").toString() == u"S" && tipo == u'S' &&
                        !(sub == u'T' && Valor(Linha, "ATUALIZA_DEMANDA_TRANSF").toString() != u"S");
   if (demanda) {
     const TDateTime hoje = Servicos().DataBanco();
-    if (ZynUtils::Mes(P.DataEntradaSaida) == ZynUtils::Mes(hoje)) {
+    if (ZynUtils::Mes(P.DataEntradaSaida) == ZynUtils::Mes(hoje) && ZynUtils::Ano(P.DataEntradaSaida) == ZynUtils::Ano(hoje)) {
       executaQtd(QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DEMANDA_MES = DEMANDA_MES%1%2, OCORRENCIA_VENDAS = "
                              "OCORRENCIA_VENDAS%1 1")
                   .arg(P.Oposto, q) +

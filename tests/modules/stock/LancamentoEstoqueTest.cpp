@@ -1285,7 +1285,7 @@ TEST_F(Lancamento, DatasOrdemEDisponivelNaLinhaDaNota) {
   EXPECT_EQ(datas(), "2026-12-12 5.000 30.0000 - 2026-12-13 N s");
 }
 
-TEST_F(Lancamento, DemandaDoMesPorDepartamentoSoNoMesCorrente) {
+TEST_F(Lancamento, DemandaDoMesPorDepartamentoSoNoMesEAnoCorrentes) {
   TdmGeral geral;
   const QDate hoje = QDate::currentDate();
   for (const char *t : {"('S02', 'S', 'T')"})
@@ -1308,10 +1308,8 @@ TEST_F(Lancamento, DemandaDoMesPorDepartamentoSoNoMesCorrente) {
       // takes it back.
       {900, "S01", "N", 0, 3, "N", "2 1 0 2 0"},
       {900, "S01", "C", 0, 3, "N", "0 0 0 0 0"},
-      // Only the month is compared: the same month of last year counts as well, and its
-      // cancellation takes it back.
-      {901, "S01", "N", 1, 3, "N", "2 1 0 2 0"},
-      {901, "S01", "C", 1, 3, "N", "0 0 0 0 0"},
+      // The same month of last year is not this month's demand.
+      {901, "S01", "N", 1, 3, "N", "0 0 0 0 0"},
       // A transfer counts only when its type says so, at the counter without a department.
       {902, "S02", "N", 0, 0, "N", "0 0 0 0 0"},
       {903, "S02", "N", 0, 0, "S", "2 1 2 0 0"},
