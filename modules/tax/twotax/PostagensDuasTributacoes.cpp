@@ -28,7 +28,8 @@ namespace {
 QString N(int v) { return QString::number(v); }
 QString Q(const QString &v) { return runtime::QuotedStr(v); }
 const QString kSep = QStringLiteral(", ");
-QString Curto(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+// Plain decimals, never the exponent form ('g' writes 1000000 as 1e+06).
+QString Curto(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
 void Log(const QString &Rotulo, const QString &Texto) { Bitributacao::GravaLog(Rotulo, Texto); }
 
 // Runs a statement in the caller's transaction; a refusal raises with the database's reason.

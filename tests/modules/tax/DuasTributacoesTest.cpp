@@ -219,6 +219,41 @@ TEST_F(DuasTributacoes, LinhaDeNotaPeloLote) {
   EXPECT_TRUE(LogProcesso().contains(QStringLiteral("Nao localizamos nota de entrada do item : 999")));
 }
 
+// Round invoice numbers and quantities are written in plain decimals, in the log and in the binding
+// insert: never in exponent form (1e+06).
+TEST_F(DuasTributacoes, NumerosRedondosSemExpoente) {
+  ExecutaVarios({"insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, SUBTIPO_TRANSACAO, UTILIZA_OFICINA) "
+                 "values ('V30', 'N', 'N')"});
+  respostas["/Pecas/PecPecaDuasTributacoes/GravaNotaPecPecaDuasTributacoes"] = Ok(R"({"Codigo":0,"Mensagem":"ok"})");
+  f->ChamaGravaNotaPecPecaDuasTributacoes(1, 2, 1000000, "1", "V30", 3);
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("Inicio Inserção BiTributação - Nota : 1000000 Série: 1")))
+      << LogProcesso().toStdString();
+
+  Executa(QStringLiteral("update PEC_PECA_DUAS_TRIBUTACOES set QTDE_SALDO = 3000000 where NUMERO_NOTA_FISCAL = 500"));
+  TNFRequest_bitributacao r;
+  r.Empresa = 1;
+  r.Revenda = 2;
+  r.NumeroNotaFiscal = 2000000;
+  r.SerieNotaFiscal = QStringLiteral("1");
+  r.TipoTransacao = QStringLiteral("V21");
+  r.Contador = 1;
+  EXPECT_DOUBLE_EQ(f->GravaFatMovimentoItemReferencia(r, 100, 1, 2, nullptr, {}, QStringLiteral("E")), 2);
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("VALUES (1, 2, 2000000, '1', 'V21', 1, 1, 1, 2, 500, ")));
+  EXPECT_EQ(Lista(QStringLiteral("select NUMERO_NOTA_FISCAL from FAT_MOVIMENTO_ITEM_REFERENCIA")),
+            QStringLiteral("2000000"));
+
+  TNFRequest_Bitrib_Oficina o;
+  o.Empresa = 1;
+  o.Revenda = 2;
+  o.Contato = 77;
+  o.NroDocumento = 300;
+  o.NroSolicitacao = 1;
+  o.NroLancamento = 4;
+  o.TipoAtendimento = QStringLiteral("O");
+  EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(o, 100, 1000000), 1000000);
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("QUANTIDADE POR NF ENTRADA 1000000")));
+}
+
 TEST_F(DuasTributacoes, RotasERetornos) {
   const std::string prefixo = "/Pecas/PecPecaDuasTributacoes/";
   respostas[prefixo + "GravaNotaPecPecaDuasTributacoes"] = Ok(R"({"Codigo":0,"Mensagem":"gravado"})");
