@@ -626,8 +626,8 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
                                   .trimmed();
     if (tipoPagto != u"B") continue;
     const QString valor = ValorSQL(cond.value(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble());
-    // The payment first: a condition without its advance payment is left alone and takes no
-    // operation number.
+    // The payment first: a condition without its advance payment takes no operation number, but
+    // its consumed advance stays consumed, so the answer is false and the cancellation is undone.
     const QVariantMap p = Linha(
         pagamento, QStringLiteral("select P.EMPRESA, P.REVENDA, P.TITULO, P.DUPLICATA, P.CLIENTE, P.TIPO, "
                                   "P.NRO_PAGAMENTO, T.HISTORICO from FIN_TITULO_PAGAMENTO P join FIN_TITULO T on "
@@ -637,7 +637,10 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
                                   "P.VAL_PAGAMENTO = %4")
                        .arg(QString::number(iPfEmpresa), QString::number(iPfRevenda), QString::number(iPfOperacao),
                             valor));
-    if (p.isEmpty()) continue;
+    if (p.isEmpty()) {
+      resultado = false;
+      continue;
+    }
     const bool erroAntes = Erro;
     const int operacao = GeraOperacaoFinanceira(iPfEmpresa, iPfRevenda, bancoDados, usuario, data, nullptr);
     if (Erro && !erroAntes) {

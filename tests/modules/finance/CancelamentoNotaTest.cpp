@@ -252,12 +252,10 @@ TEST_F(CancelamentoNota, DevolucoesNoCentavoDoAlvo) {
 }
 
 // The advances a vehicle invoice's "B" conditions consumed re-open under a new operation, their
-// history and accounting entry cut before the invoice reference; a "B" condition without its
-// payment is left alone and takes no operation number.
+// history and accounting entry cut before the invoice reference.
 TEST_F(CancelamentoNota, AdiantamentosConsumidosReabertos) {
   semente->Condicao(60, QStringLiteral("B"), {});
   CondicaoNota(200, 1, 60, 250);
-  CondicaoNota(200, 2, 60, 999);
   Titulo(12, "00", "AD", 250, 60, 800, "PT", "P");
   Executa(QStringLiteral("update FIN_TITULO set HISTORICO = 'Adto 12 nf: 501 Nova Operacao: 1200' where TITULO = 12"));
   Pagamento(12, "00", "AD", 1, 250, 1200);
@@ -277,6 +275,29 @@ TEST_F(CancelamentoNota, AdiantamentosConsumidosReabertos) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select OPERACAO || '/' || HIS_COMPLEMENTAR from CTB_LANCAMENTO")),
             QStringList{"1/Adto cliente"});
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select OPERACAO from GER_OPERACAO")), QStringList{"1"});
+}
+
+// A "B" condition whose advance payment cannot be found leaves a consumed advance that was not
+// re-opened: the answer is false, so that the cancellation is rolled back, whether it stands alone
+// or beside a condition that was re-opened. An invoice without "B" conditions answers true.
+TEST_F(CancelamentoNota, CondicaoDeAdiantamentoSemPagamentoFalha) {
+  semente->Condicao(60, QStringLiteral("B"), {});
+  Titulo(12, "00", "AD", 250, 60, 800, "PT", "P");
+  Pagamento(12, "00", "AD", 1, 250, 1200);
+  struct Caso {
+    int fatOperacao;
+    std::vector<std::pair<int, double>> condicoes;
+    bool resposta;
+  };
+  const Caso casos[] = {{300, {{10, 100}}, true}, {301, {{60, 999}}, false}, {302, {{10, 100}, {60, 999}}, false}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.fatOperacao);
+    int contador = 0;
+    for (const auto &[condicao, valor] : c.condicoes) CondicaoNota(c.fatOperacao, ++contador, condicao, valor);
+    fin->Conexao()->StartTransaction();
+    EXPECT_EQ(fin->VerificaADCR(*fin->Conexao(), 1, 2, c.fatOperacao, 1200), c.resposta);
+    fin->Conexao()->Rollback();
+  }
 }
 
 // The refund alert goes to the listed users that exist; the list is read as user codes only and
