@@ -785,14 +785,20 @@ TEST(PainelGrade, ChartShowsTheSeriesOfItsKind) {
   EXPECT_FALSE(grafico->chart()->legend()->isVisible());
 }
 
-// The value captions follow the grid's legend style, restored from the configuration text.
-TEST(PainelGrade, ChartCaptionsFollowTheGridsLegendPosition) {
-  Tela t(3);
+// A chart of the values by name over the screen's rows, added to its grid.
+GraficoZyn::TcxGridDBChartView *GraficoDeValores(Tela &t) {
   auto *grafico = new GraficoZyn::TcxGridDBChartView(&t.janela);
   grafico->SetDataSet(&t.ds);
   grafico->CampoCategoria = QStringLiteral("NOME");
   grafico->AdicionaSerie(QStringLiteral("TOTAL_VLR"), QStringLiteral("VALOR"));
   t.grade->AdicionaGrafico(grafico);
+  return grafico;
+}
+
+// The value captions follow the grid's legend style, restored from the configuration text.
+TEST(PainelGrade, ChartCaptionsFollowTheGridsLegendPosition) {
+  Tela t(3);
+  auto *grafico = GraficoDeValores(t);
   auto legenda = [&](const char *valor) {
     t.grade->AplicaConfiguracaoAuxiliar(QByteArray("<CONFIGURACAO>\r\n<LEG-BKG-VALOR>") + valor +
                                         "</LEG-BKG-VALOR>\r\n</CONFIGURACAO>\r\n");
@@ -826,11 +832,7 @@ TEST(PainelGrade, ChartCaptionsFollowTheGridsLegendPosition) {
 // captions where they were: they follow the tag again only at the next restore.
 TEST(PainelGrade, ClearingTheLayoutLeavesTheChartCaptions) {
   Tela t(3);
-  auto *grafico = new GraficoZyn::TcxGridDBChartView(&t.janela);
-  grafico->SetDataSet(&t.ds);
-  grafico->CampoCategoria = QStringLiteral("NOME");
-  grafico->AdicionaSerie(QStringLiteral("TOTAL_VLR"), QStringLiteral("VALOR"));
-  t.grade->AdicionaGrafico(grafico);
+  auto *grafico = GraficoDeValores(t);
   t.grade->RestauraConfiguracaoPadrao();  // the view's design snapshot, as its first paint takes it
   t.grade->AplicaConfiguracaoAuxiliar(
       QByteArray("<CONFIGURACAO>\r\n<COR-BKG-LINHA>clYellow</COR-BKG-LINHA>\r\n<LEG-BKG-VALOR>3</LEG-BKG-VALOR>\r\n"

@@ -60,6 +60,17 @@ class DuasTributacoes : public FuncoesBanco {
         "select cast(cast(QTDE_SALDO as numeric(15,2)) as varchar(20)) from PEC_PECA_DUAS_TRIBUTACOES order by "
         "NUMERO_NOTA_FISCAL"));
   }
+  // A sale of company 1, dealership 2, series 1, transaction V21, first line.
+  static TNFRequest_bitributacao Requisicao(int Nota) {
+    TNFRequest_bitributacao r;
+    r.Empresa = 1;
+    r.Revenda = 2;
+    r.NumeroNotaFiscal = Nota;
+    r.SerieNotaFiscal = QStringLiteral("1");
+    r.TipoTransacao = QStringLiteral("V21");
+    r.Contador = 1;
+    return r;
+  }
   QString LogProcesso() {
     QFile f(Bitributacao::ArquivoLogProcesso());
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
@@ -196,13 +207,7 @@ TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
 }
 
 TEST_F(DuasTributacoes, LinhaDeNotaPeloLote) {
-  TNFRequest_bitributacao r;
-  r.Empresa = 1;
-  r.Revenda = 2;
-  r.NumeroNotaFiscal = 7001;
-  r.SerieNotaFiscal = QStringLiteral("1");
-  r.TipoTransacao = QStringLiteral("V21");
-  r.Contador = 1;
+  const TNFRequest_bitributacao r = Requisicao(7001);
   EXPECT_DOUBLE_EQ(f->GravaFatMovimentoItemReferencia(r, 100, 1, 2, nullptr, {}, QStringLiteral("E")), 2);
   EXPECT_EQ(Saldos(), QStringLiteral("3.00 10.00"));  // option E: the balance stays
   EXPECT_DOUBLE_EQ(f->GravaFatMovimentoItemReferencia(r, 100, 2, 5, nullptr, {}, QStringLiteral("S")), 3);
@@ -230,13 +235,7 @@ TEST_F(DuasTributacoes, NumerosRedondosSemExpoente) {
       << LogProcesso().toStdString();
 
   Executa(QStringLiteral("update PEC_PECA_DUAS_TRIBUTACOES set QTDE_SALDO = 3000000 where NUMERO_NOTA_FISCAL = 500"));
-  TNFRequest_bitributacao r;
-  r.Empresa = 1;
-  r.Revenda = 2;
-  r.NumeroNotaFiscal = 2000000;
-  r.SerieNotaFiscal = QStringLiteral("1");
-  r.TipoTransacao = QStringLiteral("V21");
-  r.Contador = 1;
+  const TNFRequest_bitributacao r = Requisicao(2000000);
   EXPECT_DOUBLE_EQ(f->GravaFatMovimentoItemReferencia(r, 100, 1, 2, nullptr, {}, QStringLiteral("E")), 2);
   EXPECT_TRUE(LogProcesso().contains(QStringLiteral("VALUES (1, 2, 2000000, '1', 'V21', 1, 1, 1, 2, 500, ")));
   EXPECT_EQ(Lista(QStringLiteral("select NUMERO_NOTA_FISCAL from FAT_MOVIMENTO_ITEM_REFERENCIA")),
