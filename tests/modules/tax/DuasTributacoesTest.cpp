@@ -71,6 +71,18 @@ class DuasTributacoes : public FuncoesBanco {
     r.Contador = 1;
     return r;
   }
+  // Request 1, line 4 of work order 300 of contact 77, company 1, dealership 2.
+  static TNFRequest_Bitrib_Oficina RequisicaoOficina() {
+    TNFRequest_Bitrib_Oficina r;
+    r.Empresa = 1;
+    r.Revenda = 2;
+    r.Contato = 77;
+    r.NroDocumento = 300;
+    r.NroSolicitacao = 1;
+    r.NroLancamento = 4;
+    r.TipoAtendimento = QStringLiteral("O");
+    return r;
+  }
   QString LogProcesso() {
     QFile f(Bitributacao::ArquivoLogProcesso());
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
@@ -160,14 +172,7 @@ TEST_F(DuasTributacoes, DevolucaoExclusaoEOrcamento) {
 }
 
 TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
-  TNFRequest_Bitrib_Oficina r;
-  r.Empresa = 1;
-  r.Revenda = 2;
-  r.Contato = 77;
-  r.NroDocumento = 300;
-  r.NroSolicitacao = 1;
-  r.NroLancamento = 4;
-  r.TipoAtendimento = QStringLiteral("O");
+  TNFRequest_Bitrib_Oficina r = RequisicaoOficina();
   EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 5), 3);  // the older batch, 3 of 5
   EXPECT_EQ(Saldos(), QStringLiteral("0.00 10.00"));
   EXPECT_EQ(Lista(QStringLiteral("select NRO_LANCAMENTO || '/' || NUMERO_NOTA_FISCAL_E || '/' || NFE_CHAVE_ACESSO_E "
@@ -241,14 +246,7 @@ TEST_F(DuasTributacoes, NumerosRedondosSemExpoente) {
   EXPECT_EQ(Lista(QStringLiteral("select NUMERO_NOTA_FISCAL from FAT_MOVIMENTO_ITEM_REFERENCIA")),
             QStringLiteral("2000000"));
 
-  TNFRequest_Bitrib_Oficina o;
-  o.Empresa = 1;
-  o.Revenda = 2;
-  o.Contato = 77;
-  o.NroDocumento = 300;
-  o.NroSolicitacao = 1;
-  o.NroLancamento = 4;
-  o.TipoAtendimento = QStringLiteral("O");
+  TNFRequest_Bitrib_Oficina o = RequisicaoOficina();
   EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(o, 100, 1000000), 1000000);
   EXPECT_TRUE(LogProcesso().contains(QStringLiteral("QUANTIDADE POR NF ENTRADA 1000000")));
 }
