@@ -212,8 +212,13 @@ bool TotaisCabecalho(VerificadorDiferencas &V, const ContextoTotaisCabecalho &C,
         Campos[S(p) + S(x)] = 0.0;
   } else {
     // A stale value the items no longer carry goes; a value the header already agrees on stays.
-    for (int k = 0; k < 6; ++k)
-      if (std::fabs(totaisFSEE[k]) < 0.001 && std::fabs(cabecalhoFSEE[k]) >= 0.001) Campos[S(fsee[k])] = 0.0;
+    // The header is read as this pass has left it: the component ICMS sum and the items' deferred
+    // FSEE written above are held there by now.
+    for (int k = 0; k < 6; ++k) {
+      const QString campo = S(fsee[k]);
+      const double noCabecalho = Campos.contains(campo) ? Campos.value(campo).toDouble() : cabecalhoFSEE[k];
+      if (std::fabs(totaisFSEE[k]) < 0.001 && std::fabs(noCabecalho) >= 0.001) Campos[campo] = 0.0;
+    }
   }
   return true;
 }

@@ -261,6 +261,31 @@ TEST(ConferenciaImpostos, FreightGroupHeaderFields) {
   EXPECT_DOUBLE_EQ(s.Campo("BASE_ICMS_FSEE"), 0);
   EXPECT_FALSE(s.campos.contains("VAL_OUTROS_FSEE"));
 
+  // Nothing of the four, no FSEE totals, and a header that held no FSEE ICMS or deferred value
+  // before this pass: the component ICMS sum and the items' deferred FSEE the pass has just put
+  // there are what the header holds when the stale values are cleared, so they go too.
+  for (bool normal : {false, true}) {
+    SCOPED_TRACE(normal);
+    Totais z;
+    z.itens = {RItemLista{}};
+    z.t.DiferidoFSEEItens = 2.5;
+    ContextoTotaisCabecalho Z;
+    Z.ImprimeNota = !normal;
+    Z.FreteUsaCodTributItem = true;
+    Z.SomaICMSComponentes = 5;  // stale VAL_ICMS_FRETE on the header
+    z.Roda(Z);
+    ASSERT_TRUE(z.resultado);
+    EXPECT_TRUE(z.campos.contains("VAL_ICM_FRETE_SEGURO"));
+    EXPECT_DOUBLE_EQ(z.Campo("VAL_ICM_FRETE_SEGURO"), 0);
+    if (!normal) {
+      EXPECT_DOUBLE_EQ(z.Campo("VAL_ICMS_DIFERIDO_FSEE"), 0);
+    }
+    // With an FSEE ICMS total the component sum stays.
+    z.t.ICMSFSEE = 3;
+    z.Roda(Z);
+    EXPECT_DOUBLE_EQ(z.Campo("VAL_ICM_FRETE_SEGURO"), 5);
+  }
+
   // With freight: the FSEE totals, and the component fields cleared.
   Totais f;
   f.itens = {RItemLista{}};
