@@ -9,6 +9,8 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Exceptions.h"
 
+#include <QScopeGuard>
+
 namespace ServicosFiscais {
 
 namespace {
@@ -66,29 +68,34 @@ bool TServicosFiscais::ConciliarCFeMFE(int pEmpresa, int pRevenda, int pOperacao
     TConsultaUnidade aux2(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux2"));
     TConsultaUnidade aux(ContextoAtual().ComoEscrito(), QStringLiteral("sdsAux"));
     for (const auto &r : valor.RetornoIntegradorList) {
-      const int retorno = runtime::StrToInt(r->Retorno);
       data::ClientDataSet &q = udmGeral::Abre(
           aux2,
           QStringLiteral("select OPERACAO, ID_PAGAMENTO_SEFAZ_SAT, ID_FILA_SEFAZ_SAT, ID_RETORNO_SEFAZ_SAT, "
                          "ID_REFERENCIA_CLIENT_SAT from FAT_OPERACAO_CONDICAO where EMPRESA = :E and REVENDA = :R "
                          "and OPERACAO = :O and ID_REFERENCIA_CLIENT_SAT = :C"),
           {{"E", pEmpresa}, {"R", pRevenda}, {"O", pOperacao}, {"C", r->IdReferenciaClient}});
-      // Each identifier that differs in a row is written, one statement per identifier.
-      const std::pair<const char *, int> identificadores[] = {
-          {"ID_PAGAMENTO_SEFAZ_SAT", r->IdPagamento}, {"ID_FILA_SEFAZ_SAT", r->IdFila}, {"ID_RETORNO_SEFAZ_SAT", retorno}};
-      std::vector<std::pair<QString, int>> ajustes;
-      for (q.First(); !q.Eof(); q.Next())
-        for (const auto &[coluna, valor] : identificadores)
-          if (q.FieldByName(QString::fromLatin1(coluna)).AsInteger() != valor)
-            ajustes.emplace_back(QString::fromLatin1(coluna), valor);
-      aux2.Close();
-      for (const auto &[coluna, valor] : ajustes)
+      const auto fecha = qScopeGuard([&aux2] { aux2.Close(); });
+      const auto grava = [&](const char *coluna, int valor) {
         udmGeral::Executa(
             aux,
             QStringLiteral("update FAT_OPERACAO_CONDICAO set %1 = :V where EMPRESA = :E and "
                            "REVENDA = :R and OPERACAO = :O and ID_REFERENCIA_CLIENT_SAT = :C")
-                .arg(coluna),
+                .arg(QString::fromLatin1(coluna)),
             {{"V", valor}, {"E", pEmpresa}, {"R", pRevenda}, {"O", pOperacao}, {"C", r->IdReferenciaClient}});
+      };
+      // Row by row, each identifier that differs is written at once, one statement per identifier.
+      // The integrator's return is read as a number only where a row is compared with it: an
+      // unreadable one fails the reconciliation after what was written before it, and one of a
+      // reference no condition holds is never read.
+      for (q.First(); !q.Eof(); q.Next()) {
+        if (q.FieldByName(QStringLiteral("ID_PAGAMENTO_SEFAZ_SAT")).AsInteger() != r->IdPagamento)
+          grava("ID_PAGAMENTO_SEFAZ_SAT", r->IdPagamento);
+        if (q.FieldByName(QStringLiteral("ID_FILA_SEFAZ_SAT")).AsInteger() != r->IdFila)
+          grava("ID_FILA_SEFAZ_SAT", r->IdFila);
+        const int retorno = runtime::StrToInt(r->Retorno);
+        if (q.FieldByName(QStringLiteral("ID_RETORNO_SEFAZ_SAT")).AsInteger() != retorno)
+          grava("ID_RETORNO_SEFAZ_SAT", retorno);
+      }
     }
     return true;
   } catch (const std::exception &e) {

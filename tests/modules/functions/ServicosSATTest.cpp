@@ -74,12 +74,22 @@ TEST_F(ServicosSAT, ConciliacaoGravaSoOQueMudou) {
   conector->retornoConciliacao = QStringLiteral(R"({"RetornoIntegradorList":[]})");
   EXPECT_TRUE(s.ConciliarCFeMFE(1, 2, 50, QStringLiteral("chave"), &cb));
 
-  conector->retornoConciliacao =
-      QStringLiteral(R"({"RetornoIntegradorList":[{"IdReferenciaClient":100,"IdPagamento":5,"Retorno":"x"}]})");
+  // The return is read as a number only where a row is compared with it: one of a reference no
+  // condition holds is never read, and one that is not a number fails the reconciliation after
+  // the identifiers of that row written before it.
+  conector->retornoConciliacao = QStringLiteral(
+      R"({"RetornoIntegradorList":[{"IdReferenciaClient":300,"IdPagamento":5,"IdFila":6,"Retorno":""}]})");
+  EXPECT_TRUE(s.ConciliarCFeMFE(1, 2, 50, QStringLiteral("chave"), &cb));
+  EXPECT_TRUE(cb.textos.isEmpty());
+  conector->retornoConciliacao = QStringLiteral(
+      R"({"RetornoIntegradorList":[{"IdReferenciaClient":300,"IdPagamento":5,"IdFila":6,"Retorno":""},)"
+      R"({"IdReferenciaClient":100,"IdPagamento":5,"IdFila":80,"Retorno":"x"},)"
+      R"({"IdReferenciaClient":200,"IdPagamento":4,"IdFila":2,"Retorno":"3"}]})");
   EXPECT_FALSE(s.ConciliarCFeMFE(1, 2, 50, QStringLiteral("chave"), &cb));
   ASSERT_EQ(cb.textos.size(), 1);
   EXPECT_TRUE(cb.textos[0].startsWith(QStringLiteral("mtError#$#Erro ao conciliar o MFE\n"))) << cb.textos[0].toStdString();
-  EXPECT_EQ(Ids(100), "7/80/90");
+  EXPECT_EQ(Ids(100), "5/80/90");
+  EXPECT_EQ(Ids(200), "1/2/3");
 }
 
 TEST_F(ServicosSAT, DadosDoDanfe) {
