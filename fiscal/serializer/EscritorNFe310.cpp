@@ -34,10 +34,12 @@ QString CodigoPagamento(TFormaPagamento Forma) {
   return QStringLiteral("2");
 }
 
-// Only the two paying modes have a code of their own in this layout; every other is "9".
+// The layout has codes for the issuer, the recipient and a third party paying; the own means of
+// sender or recipient (layout 4.00's 3 and 4) and no freight are "9".
 QString CodigoFrete(TModalidadeFrete Modalidade) {
   if (Modalidade == pcEmitente) return QStringLiteral("0");
   if (Modalidade == pcDestinatario) return QStringLiteral("1");
+  if (Modalidade == pcTerceito) return QStringLiteral("2");
   return QStringLiteral("9");
 }
 

@@ -21,10 +21,12 @@ using namespace leitura;
 
 namespace {
 
-// The writers of 3.10 write 0, 1 and 9 only.
+// The layout's four codes: 0, 1, 2 (a third party pays) and 9. The sender's or recipient's own
+// means (3 and 4) came with layout 4.00; with any other text they read as no freight.
 TModalidadeFrete ModalidadeFrete310(const QString &c) {
   if (c == u"0") return pcEmitente;
   if (c == u"1") return pcDestinatario;
+  if (c == u"2") return pcTerceito;
   return pcSemFrete;
 }
 

@@ -614,12 +614,15 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
              n.Frete.cMunFG = 3509502;
              n.Frete.CFOP = QStringLiteral("5353");
            },
-           {{"transp/modFrete", "9"},
+           {{"transp/modFrete", "2"},
             {"transporta/CNPJ", "∅"},
             {"transporta/CPF", "∅"},
             {"transporta/xMun", "Campinas"},
             {"retTransp/cMunFG", "3509502"},
             {"retTransp/pICMSRet", "0.00"}}},
+          {"frete por meios próprios do destinatário (sem código neste leiaute)",
+           [](auto &n) { n.Frete.modFrete = pcProprioDestinataio; },
+           {{"transp/modFrete", "9"}}},
           {"opções de impressão, pagamento em observação e DPEC",
            [](auto &n) {
              for (const auto &[campo, texto] : {std::pair{"PDESC", "S"},

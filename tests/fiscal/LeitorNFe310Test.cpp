@@ -444,7 +444,8 @@ TEST(LeitorNFe310, TransporteECobranca) {
                nota),
             QString());
   const TFrete &f = nota.Frete;
-  EXPECT_EQ(f.modFrete, pcSemFrete);
+  // A third party paying the freight is a code of this layout (its schema lists 0, 1, 2 and 9).
+  EXPECT_EQ(f.modFrete, pcTerceito);
   // A carrier by CPF is a natural person, so its CPF is not padded as a CNPJ.
   EXPECT_EQ(f.TipoPessoa, tpPessoaFisica);
   EXPECT_EQ(f.CNPFCPF(), u"12345678909");
@@ -455,6 +456,14 @@ TEST(LeitorNFe310, TransporteECobranca) {
   EXPECT_EQ(nota.Titulos[0]->dVenc, runtime::EncodeDate(2016, 6, 30));
   EXPECT_EQ(nota.Titulos[1]->nDup, u"3");
   EXPECT_EQ(nota.Titulos[1]->dVenc, 0);  // a date with a time is no date
+
+  for (const auto &[codigo, modalidade] : {std::pair{"0", pcEmitente}, {"1", pcDestinatario}, {"2", pcTerceito},
+                                           {"3", pcSemFrete}, {"9", pcSemFrete}}) {
+    TNotaFiscalEletronica n;
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<transp><modFrete>%1</modFrete></transp>").arg(QLatin1String(codigo))), n),
+              QString());
+    EXPECT_EQ(n.Frete.modFrete, modalidade) << codigo;
+  }
 
   TNotaFiscalEletronica pj;
   ASSERT_EQ(Le(Nfe("<transp><modFrete>1</modFrete><transporta><CNPJ>1234567800019</CNPJ>"
