@@ -202,7 +202,8 @@ bool TServicosFiscais::InutilizaNFEServer(int pAno, int pModelo, int pSerie, con
   i.urlInutilizacao = pWsNfeInutilizacao;
   i.TipoServico = pNfeTipoUtilizacao;
   i.UrlWebService = pWsIntegracaoNfe;
-  i.SetCnpj(pCNPJ);
+  // An empty CNPJ keeps the context's, as for every operation: never a CNPJ of zeros.
+  if (!pCNPJ.isEmpty()) i.SetCnpj(pCNPJ);
   i.SerialCertificado = pNfeCertificado;
   i.PathCertificado = pPathCertificado;
   i.PasswordCertificado = pPasswordCertificado;

@@ -175,6 +175,28 @@ TEST_F(OperacoesNFe, InutilizacaoComAnoDeDoisDigitos) {
   EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml")));
 }
 
+// The invalidation with settings of its own takes the issuer's CNPJ from its argument, and the
+// context's when the argument is empty: never a CNPJ of zeros in the request and its Id.
+TEST_F(OperacoesNFe, InutilizacaoComConfiguracaoPropriaEOCnpj) {
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "102"}, {"NfeProtocolo", "1"}});
+  const struct {
+    const char *cnpj, *esperado;
+  } casos[] = {{"98765432000110", "98765432000110"}, {"", "12345678000195"}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.cnpj);
+    QString st, motivo, protocolo, xml;
+    EXPECT_TRUE(s.InutilizaNFEServer(2025, 55, 1, QStringLiteral("Falha de sistema"), 10, 20, 43, 2,
+                                     QStringLiteral("https://rs/inut"), QStringLiteral("NO"), QStringLiteral("https://rs"),
+                                     QString::fromLatin1(c.cnpj), QStringLiteral("serial"), QStringLiteral("/c.pfx"),
+                                     QStringLiteral("senha"), st, motivo, protocolo, xml));
+    EXPECT_EQ(ZynUtils::RetornaTagXML(conector->documento, "CNPJ", false), QString::fromLatin1(c.esperado));
+    EXPECT_TRUE(conector->documento.contains(QStringLiteral("Id=\"ID4325") + QString::fromLatin1(c.esperado)));
+    EXPECT_EQ(conector->url, "https://rs/inut");
+    EXPECT_EQ(conector->comum.CodigoUF, 43);
+    EXPECT_EQ(conector->comum.Ambiente, 2);
+  }
+}
+
 // The operations that keep the answer of a processed lot (128) keep that of a registered event
 // too: this system's connector reports the event's own status (135, or 136 when not linked to
 // the NF-e), so an accepted request for the ICMS suspension's extension was never kept. A refused
