@@ -215,9 +215,12 @@ bool TAplicacao::BuscaRevendaPadraoUsuarioWeb(const QString &EmpresaAutomatico, 
 
 bool TAplicacao::BuscaUsuarioAutenticacaoFederada(const QString &email) {
   FUsuarioAutenticacaoFederada = TUsuarioAutenticacaoFederada{};
+  // The address the identity provider vouches for must name one user: a blank one names the
+  // users registered without an address, and one that several users share names none of them.
+  if (runtime::Trim(email).isEmpty()) return false;
   TConsultaAux q(QStringLiteral("select USUARIO, LOGIN, SENHA  from GER_USUARIO  where upper(EMAIL) = ") +
                  runtime::QuotedStr(email.toUpper()));
-  if (q.Vazia()) return false;
+  if (q->RecordCount() != 1) return false;
   FUsuarioAutenticacaoFederada.Usuario = q->FieldByName(QStringLiteral("USUARIO")).AsInteger();
   FUsuarioAutenticacaoFederada.Login = q.Texto(QStringLiteral("LOGIN"));
   FUsuarioAutenticacaoFederada.Passwd = ZynUtils::DeCript(q.Texto(QStringLiteral("SENHA")));

@@ -468,23 +468,27 @@ void TdmFuncoesGeraisServer::AtualizaTipoRevisaoContatos(data::Connection &Conex
                    r.Fields(4).AsInteger(), r.Fields(5).AsString()});
   ds.Close();
   for (const TLinha &l : linhas) {
-    const bool ok =
-        ExecutaDML(Conexao, QStringLiteral("update CAC_CONTATO set TIPO_REVISAO_SERVICO = %1 where EMPRESA = %2 and "
-                                           "REVENDA = %3 and CONTATO = %4")
-                                .arg(l.tipo)
-                                .arg(l.empresa)
-                                .arg(l.revenda)
-                                .arg(l.contato)) &&
-        ExecutaDML(Conexao, QStringLiteral("update OFI_FICHA_PERIODICOS set EMPRESA_CONTATO = %1, REVENDA_CONTATO = "
-                                           "%2, CONTATO = %3 where CHASSI = %4 and TIPO_REVISAO = %5")
-                                .arg(l.empresa)
-                                .arg(l.revenda)
-                                .arg(l.contato)
-                                .arg(runtime::QuotedStr(l.chassi))
-                                .arg(l.tipo));
-    if (!ok)
-      UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Erro na atualização de contato.\r- CHASSI: ") + l.chassi +
-                                             QStringLiteral("\r- KM: ") + QString::number(l.km));
+    // The two updates stand apart: a contact that refuses its kind does not keep the schedule row
+    // of that kind from being linked to it, and each refusal is reported.
+    const QString comandos[] = {
+        QStringLiteral("update CAC_CONTATO set TIPO_REVISAO_SERVICO = %1 where EMPRESA = %2 and REVENDA = %3 and "
+                       "CONTATO = %4")
+            .arg(l.tipo)
+            .arg(l.empresa)
+            .arg(l.revenda)
+            .arg(l.contato),
+        QStringLiteral("update OFI_FICHA_PERIODICOS set EMPRESA_CONTATO = %1, REVENDA_CONTATO = %2, CONTATO = %3 "
+                       "where CHASSI = %4 and TIPO_REVISAO = %5")
+            .arg(l.empresa)
+            .arg(l.revenda)
+            .arg(l.contato)
+            .arg(runtime::QuotedStr(l.chassi))
+            .arg(l.tipo),
+    };
+    for (const QString &comando : comandos)
+      if (!ExecutaDML(Conexao, comando))
+        UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Erro na atualização de contato.\r- CHASSI: ") + l.chassi +
+                                               QStringLiteral("\r- KM: ") + QString::number(l.km));
   }
 }
 

@@ -242,17 +242,30 @@ TEST_F(DadosRevenda, AutenticacaoFederada) {
   EXPECT_EQ(apl.Tenand_id(), "");
 
   siblings::SetQDUtils01CipherSecret("segredo da instalação de teste");
+  const auto semSegredo = qScopeGuard([] { siblings::SetQDUtils01CipherSecret(QByteArray()); });
   Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, EMAIL, SENHA) values (9, 'JOSE', "
                          "'jose.d''avila@x.com', '%1')")
               .arg(ZynUtils::Cript(QStringLiteral("s3nha"))));
-  const bool achou = apl.BuscaUsuarioAutenticacaoFederada(QStringLiteral("Jose.D'Avila@X.com"));
-  siblings::SetQDUtils01CipherSecret(QByteArray());
-  EXPECT_TRUE(achou);
+  EXPECT_TRUE(apl.BuscaUsuarioAutenticacaoFederada(QStringLiteral("Jose.D'Avila@X.com")));
   EXPECT_EQ(apl.UsuarioAutenticacaoFederada().Usuario, 9);
   EXPECT_EQ(apl.UsuarioAutenticacaoFederada().Login, "JOSE");
   EXPECT_EQ(apl.UsuarioAutenticacaoFederada().Passwd, "s3nha");
   EXPECT_FALSE(apl.BuscaUsuarioAutenticacaoFederada(QStringLiteral("x' or '1'='1")));
   EXPECT_EQ(apl.UsuarioAutenticacaoFederada().Usuario, -1);
+
+  // An address that does not name exactly one user logs no one in: two users sharing it (in
+  // any case), or an empty address against the users registered without one.
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, EMAIL, SENHA) values (10, 'JOSE2', "
+                         "'JOSE.D''AVILA@X.COM', '%1')")
+              .arg(ZynUtils::Cript(QStringLiteral("outra"))));
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, EMAIL, SENHA) values (11, 'SEM', '', '%1')")
+              .arg(ZynUtils::Cript(QStringLiteral("mais uma"))));
+  for (const char *email : {"Jose.D'Avila@X.com", "", " "}) {
+    EXPECT_FALSE(apl.BuscaUsuarioAutenticacaoFederada(QString::fromUtf8(email))) << email;
+    EXPECT_EQ(apl.UsuarioAutenticacaoFederada().Usuario, -1) << email;
+    EXPECT_EQ(apl.UsuarioAutenticacaoFederada().Login, "") << email;
+    EXPECT_EQ(apl.UsuarioAutenticacaoFederada().Passwd, "") << email;
+  }
 }
 
 TEST_F(DadosRevenda, ContabilidadePorRevenda) {

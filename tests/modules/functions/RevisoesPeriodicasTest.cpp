@@ -242,4 +242,37 @@ TEST_F(RevisoesPeriodicas, TipoRevisaoDosContatosPelaMaoDeObra) {
   EXPECT_TRUE(msgs.textos.isEmpty()) << msgs.textos.join(u'\n').toStdString();
 }
 
+// Each row's two updates stand apart: the contact that refuses its kind is reported, and the
+// schedule row of that kind is linked to it all the same; the other contact goes through.
+TEST_F(RevisoesPeriodicas, TipoRevisaoDosContatosComUmaAtualizacaoRecusada) {
+  Calcula(QStringLiteral("CH1"));
+  for (const char *c : {
+           "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 100, 'CH1')",
+           "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 101, 'CH1')",
+           "insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 5, 'R2')",
+           "insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 6, 'R1')",
+           "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, SITUACAO) values "
+           "(1, 2, 100, 500, 5, 'N')",
+           "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, NRO_OS, SERVICO, SITUACAO) values "
+           "(1, 2, 101, 501, 6, 'N')",
+           "create exception E_CONTATO 'contato bloqueado'",
+       })
+    Executa(QString::fromUtf8(c));
+  Executa(QStringLiteral("create trigger T_CONTATO for CAC_CONTATO before update as begin if "
+                         "(new.CONTATO = 100) then exception E_CONTATO; end"));
+
+  f->Servidor().AtualizaTipoRevisaoContatos(dm.SQLConnection, QStringLiteral("10"), &msgs);
+  EXPECT_EQ(Le(QStringLiteral("select list(L, ' | ') from (select CONTATO || ':' || coalesce(TIPO_REVISAO_SERVICO, "
+                              "'-') L from CAC_CONTATO order by CONTATO)"))
+                .toString(),
+            "100:- | 101:1");
+  EXPECT_EQ(Le(QStringLiteral("select list(L, ' | ') from (select TIPO_REVISAO || ':' || coalesce(EMPRESA_CONTATO || "
+                              "'/' || REVENDA_CONTATO || '/' || CONTATO, '-') L from OFI_FICHA_PERIODICOS where "
+                              "CHASSI = 'CH1' order by TIPO_REVISAO)"))
+                .toString(),
+            "1:1/2/101 | 2:1/2/100 | 3:- | 4:-");
+  EXPECT_EQ(msgs.textos,
+            QStringList(QStringLiteral("mtError#$#Erro na atualização de contato.\r- CHASSI: CH1\r- KM: 20000")));
+}
+
 }  // namespace
