@@ -8,6 +8,7 @@
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/runtime/Convert.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
@@ -354,16 +355,16 @@ bool TdmGeral::AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, i
 }
 
 int TdmGeral::BuscaUsuarioAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int Aprovacao) {
-  // No row: 0, not a conversion error.
-  return Conexao()
-      .ExecutaSQLString(QStringLiteral("select USUARIO_APROV from GER_APROVACAO where EMPRESA = %1 and REVENDA = %2 "
-                                       "and CONTATO = %3 and FUNCAO = %4 and APROVACAO = %5")
-                            .arg(Empresa)
-                            .arg(Revenda)
-                            .arg(Contato)
-                            .arg(Funcao)
-                            .arg(Aprovacao))
-      .toInt();
+  // No approval row (or no approving user in it) is no user: the empty text does not convert and
+  // the lookup fails rather than naming user 0 as the approver.
+  return runtime::StrToInt(
+      Conexao().ExecutaSQLString(QStringLiteral("select USUARIO_APROV from GER_APROVACAO where EMPRESA = %1 and REVENDA = "
+                                                "%2 and CONTATO = %3 and FUNCAO = %4 and APROVACAO = %5")
+                                     .arg(Empresa)
+                                     .arg(Revenda)
+                                     .arg(Contato)
+                                     .arg(Funcao)
+                                     .arg(Aprovacao)));
 }
 
 void TdmGeral::RentabilidadeMinAtacVarejPorUsuario(int iPfUsuario, double &dPfPerMargemMinRentAtacadoUsuario,

@@ -6,6 +6,7 @@
 
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/core/ConexaoFixture.h"
 
@@ -297,7 +298,8 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
   EXPECT_EQ(geral.BuscaGerenteUsuario(8), 0);
   EXPECT_EQ(geral.BuscaGerenteUsuario(99), 0);
   EXPECT_EQ(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 9), 12);
-  EXPECT_EQ(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 10), 0);  // no row: 0, no conversion error
+  // No approval row: the empty text does not convert, and the lookup fails instead of naming user 0.
+  EXPECT_THROW(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 10), runtime::Exception);
 
   EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.5));
   EXPECT_TRUE(roteiro.Shown().isEmpty());
