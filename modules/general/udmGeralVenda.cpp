@@ -372,11 +372,12 @@ void TdmGeral::RentabilidadeMinAtacVarejPorUsuario(int iPfUsuario, double &dPfPe
   dPfPerMargemMinRentAtacadoUsuario = 0;
   dPfPerMargemMinRentVarejoUsuario = 0;
   std::unique_ptr<data::ClientDataSet> cds;
+  // A reading that fails is no limit of 0: the user would sell at any margin. The error goes on.
   if (!Conexao().RetornaDataset(cds, QStringLiteral("select PER_MARGEM_MIN_RENT_ATACADO, PER_MARGEM_MIN_RENT_VAREJO "
                                                     "from GER_USUARIO where USUARIO = ") +
-                                         N(iPfUsuario)) ||
-      !cds || cds->IsEmpty())
-    return;
+                                         N(iPfUsuario)))
+    throw runtime::Exception(Conexao().GetMensagemErro());
+  if (!cds || cds->IsEmpty()) return;
   cds->First();
   const double atacado = cds->FieldByName(QStringLiteral("PER_MARGEM_MIN_RENT_ATACADO")).AsFloat();
   const double varejo = cds->FieldByName(QStringLiteral("PER_MARGEM_MIN_RENT_VAREJO")).AsFloat();

@@ -320,3 +320,17 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
   EXPECT_FALSE(geral.UtilizaServicoAutomatico(1, 2, false));
   EXPECT_FALSE(geral.UtilizaServicoAutomatico(1, 3, true));
 }
+
+// The user's minimum margins cannot be read: the failure reaches the caller instead of margins of
+// 0, which would let the user sell at any profitability.
+TEST_F(RegrasVenda, LimitesDoUsuarioIlegiveisNaoViramZero) {
+  Executa({
+      "insert into GER_USUARIO (USUARIO, PER_MARGEM_MIN_RENT_ATACADO, PER_MARGEM_MIN_RENT_VAREJO) values (7, 3, 5)",
+      "drop view GER_USUARIO_CONSULTA",
+      "alter table GER_USUARIO drop PER_MARGEM_MIN_RENT_ATACADO",
+  });
+  TdmGeral geral;
+  double atacado = -1, varejo = -1;
+  EXPECT_THROW(geral.RentabilidadeMinAtacVarejPorUsuario(7, atacado, varejo), runtime::Exception);
+  EXPECT_THROW(geral.RentabilidadeMinUsuarioDepartamento(7, 1), runtime::Exception);
+}
