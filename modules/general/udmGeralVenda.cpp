@@ -8,6 +8,7 @@
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/runtime/Convert.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
@@ -354,16 +355,16 @@ bool TdmGeral::AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, i
 }
 
 int TdmGeral::BuscaUsuarioAprovacao(int Empresa, int Revenda, int Contato, int Funcao, int Aprovacao) {
-  // No row: 0, not a conversion error.
-  return Conexao()
-      .ExecutaSQLString(QStringLiteral("select USUARIO_APROV from GER_APROVACAO where EMPRESA = %1 and REVENDA = %2 "
-                                       "and CONTATO = %3 and FUNCAO = %4 and APROVACAO = %5")
-                            .arg(Empresa)
-                            .arg(Revenda)
-                            .arg(Contato)
-                            .arg(Funcao)
-                            .arg(Aprovacao))
-      .toInt();
+  // No approval row (or no approving user in it) is no user: the empty text does not convert and
+  // the lookup fails rather than naming user 0 as the approver.
+  return runtime::StrToInt(
+      Conexao().ExecutaSQLString(QStringLiteral("select USUARIO_APROV from GER_APROVACAO where EMPRESA = %1 and REVENDA = "
+                                                "%2 and CONTATO = %3 and FUNCAO = %4 and APROVACAO = %5")
+                                     .arg(Empresa)
+                                     .arg(Revenda)
+                                     .arg(Contato)
+                                     .arg(Funcao)
+                                     .arg(Aprovacao)));
 }
 
 void TdmGeral::RentabilidadeMinAtacVarejPorUsuario(int iPfUsuario, double &dPfPerMargemMinRentAtacadoUsuario,
@@ -371,11 +372,12 @@ void TdmGeral::RentabilidadeMinAtacVarejPorUsuario(int iPfUsuario, double &dPfPe
   dPfPerMargemMinRentAtacadoUsuario = 0;
   dPfPerMargemMinRentVarejoUsuario = 0;
   std::unique_ptr<data::ClientDataSet> cds;
+  // A reading that fails is no limit of 0: the user would sell at any margin. The error goes on.
   if (!Conexao().RetornaDataset(cds, QStringLiteral("select PER_MARGEM_MIN_RENT_ATACADO, PER_MARGEM_MIN_RENT_VAREJO "
                                                     "from GER_USUARIO where USUARIO = ") +
-                                         N(iPfUsuario)) ||
-      !cds || cds->IsEmpty())
-    return;
+                                         N(iPfUsuario)))
+    throw runtime::Exception(Conexao().GetMensagemErro());
+  if (!cds || cds->IsEmpty()) return;
   cds->First();
   const double atacado = cds->FieldByName(QStringLiteral("PER_MARGEM_MIN_RENT_ATACADO")).AsFloat();
   const double varejo = cds->FieldByName(QStringLiteral("PER_MARGEM_MIN_RENT_VAREJO")).AsFloat();

@@ -6,6 +6,7 @@
 
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/core/ConexaoFixture.h"
 
@@ -297,7 +298,8 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
   EXPECT_EQ(geral.BuscaGerenteUsuario(8), 0);
   EXPECT_EQ(geral.BuscaGerenteUsuario(99), 0);
   EXPECT_EQ(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 9), 12);
-  EXPECT_EQ(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 10), 0);  // no row: 0, no conversion error
+  // No approval row: the empty text does not convert, and the lookup fails instead of naming user 0.
+  EXPECT_THROW(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 10), runtime::Exception);
 
   EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.5));
   EXPECT_TRUE(roteiro.Shown().isEmpty());
@@ -317,4 +319,18 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
   EXPECT_TRUE(geral.UtilizaServicoAutomatico(1, 2, true));
   EXPECT_FALSE(geral.UtilizaServicoAutomatico(1, 2, false));
   EXPECT_FALSE(geral.UtilizaServicoAutomatico(1, 3, true));
+}
+
+// The user's minimum margins cannot be read: the failure reaches the caller instead of margins of
+// 0, which would let the user sell at any profitability.
+TEST_F(RegrasVenda, LimitesDoUsuarioIlegiveisNaoViramZero) {
+  Executa({
+      "insert into GER_USUARIO (USUARIO, PER_MARGEM_MIN_RENT_ATACADO, PER_MARGEM_MIN_RENT_VAREJO) values (7, 3, 5)",
+      "drop view GER_USUARIO_CONSULTA",
+      "alter table GER_USUARIO drop PER_MARGEM_MIN_RENT_ATACADO",
+  });
+  TdmGeral geral;
+  double atacado = -1, varejo = -1;
+  EXPECT_THROW(geral.RentabilidadeMinAtacVarejPorUsuario(7, atacado, varejo), runtime::Exception);
+  EXPECT_THROW(geral.RentabilidadeMinUsuarioDepartamento(7, 1), runtime::Exception);
 }
