@@ -783,12 +783,17 @@ QString TdmGeralServer::BuscaNomeCliente(int Cliente) {
 }
 
 bool TdmGeralServer::EncerrarOSPorSolicitacaoScania() {
-  TAplicacao &apl = udmGeral::Contexto();
-  if (apl.Marca() != u"SCA") return false;
-  return udmGeral::Conexao().ExecutaSQLString(
-             QStringLiteral("select ENCERRAR_OS_POR_SOLICITACAO from OFI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
-                 .arg(apl.Empresa())
-                 .arg(apl.Revenda())) == u"S";
+  // A question asked on the way of other work: whatever fails is a "no", never the caller's error.
+  try {
+    TAplicacao &apl = udmGeral::Contexto();
+    if (apl.Marca() != u"SCA") return false;
+    return udmGeral::Conexao().ExecutaSQLString(
+               QStringLiteral("select ENCERRAR_OS_POR_SOLICITACAO from OFI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
+                   .arg(apl.Empresa())
+                   .arg(apl.Revenda())) == u"S";
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 int TdmGeralServer::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario) {

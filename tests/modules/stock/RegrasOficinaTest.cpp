@@ -3,6 +3,9 @@
 // orders of a chassis, the warranty completion check and the recon days.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include "modules/general/udmGeral.h"
 #include "modules/stock/parts/RegrasOficina.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/runtime/DateTime.h"
@@ -89,6 +92,15 @@ TEST_F(RegrasOficina, AtendimentosVencidosEOSInternas) {
   EXPECT_FALSE(s.EncerrarOSPorSolicitacaoScania());
   apl.SetMarca(QStringLiteral("SCA"));
   EXPECT_TRUE(s.EncerrarOSPorSolicitacaoScania());
+  // The general module's own answer, which the re-opening of orders asks, is the same; a failure
+  // on its way (here no connection module) is a "no", never an error for the caller.
+  EXPECT_TRUE(TdmGeralServer::EncerrarOSPorSolicitacaoScania());
+  TdmConexao *conexao = udmConexao::dmConexao;
+  udmConexao::dmConexao = nullptr;
+  const auto volta = qScopeGuard([conexao] { udmConexao::dmConexao = conexao; });
+  bool encerra = true;
+  EXPECT_NO_THROW(encerra = TdmGeralServer::EncerrarOSPorSolicitacaoScania());
+  EXPECT_FALSE(encerra);
 }
 
 TEST_F(RegrasOficina, TempoDeGarantiaERecon) {
