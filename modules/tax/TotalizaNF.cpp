@@ -6,6 +6,7 @@
 #include "core/conexao/ContextoUnidade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FloatFormat.h"
 
 namespace TotalizaNF {
 
@@ -41,16 +42,21 @@ void Totaliza(const TContextoUnidade &Ctx, data::ClientDataSet &cdsPCapa) {
                      "sum(coalesce(VAL_ICMS_RETIDO, 0)), sum(coalesce(VAL_IPI, 0)) from FAT_MOVIMENTO_ITEM") +
           chave,
       somas);
-  // Sums stay unrounded and bound as numbers, so no locale separator ever reaches the statement.
-  auto soma = [&s](int i) { return QVariant(s.Fields(i).AsFloat()); };
+  // Each sum goes as its decimal text (15 significant digits, point, no grouping, no exponent), so
+  // the header's two decimals round the decimal value: the item IPI keeps four, and a sum such as
+  // 1.0050, held as the double 1.00499..., would otherwise lose its half cent.
+  runtime::FormatSettings ponto;
+  ponto.DecimalSeparator = u'.';
+  auto soma = [&s, &ponto](int i) {
+    return runtime::FloatToStrF(s.Fields(i).AsFloat(), runtime::TFloatFormat::ffFixed, 15, 18, ponto);
+  };
   const double ipi = s.Fields(5).AsFloat();
-  const auto Float = data::FieldType::Float;
-  const auto valores = parametros({{"M", soma(0), Float},
-                                   {"BI", soma(1), Float},
-                                   {"VI", soma(2), Float},
-                                   {"BR", soma(3), Float},
-                                   {"VR", soma(4), Float},
-                                   {"IPI", soma(5), Float},
+  const auto valores = parametros({{"M", soma(0)},
+                                   {"BI", soma(1)},
+                                   {"VI", soma(2)},
+                                   {"BR", soma(3)},
+                                   {"VR", soma(4)},
+                                   {"IPI", soma(5)},
                                    {"C", ipi > 0.001 ? QStringLiteral("S") : QStringLiteral("N")}});
   UConsultaUnidade::Executa(
       sdsAuxClassificacao,

@@ -75,6 +75,44 @@ TEST_F(TotalizaNF, SomasDasLinhasNaCapaDoContadorZero) {
   EXPECT_EQ(Totais(10, 0), "1234.50|1000.25|180.05|1200.00|36.00|0.00|S");
 }
 
+TEST_F(TotalizaNF, MeioCentavoDoIPIArredondaComoODecimal) {
+  // The item IPI keeps four decimals; the header's two take the decimal sum rounded half away
+  // from zero (1.0050 is 1.01), not the nearest binary double (1.00499...) rounded down.
+  struct Caso {
+    const char *nome;
+    const char *ipi[3];
+    const char *totais;
+  } casos[] = {
+      {"45,90 em três linhas e IPI de 0,3350 cada", {"0.3350", "0.3350", "0.3350"}, "45.90|1.01|S"},
+      {"soma 2,6750", {"0.8917", "0.8917", "0.8916"}, "45.90|2.68|S"},
+      {"soma 0,0050", {"0.0025", "0.0025", "0"}, "45.90|0.01|S"},
+      {"soma 1,0049", {"0.3350", "0.3350", "0.3349"}, "45.90|1.00|S"},
+  };
+  int numero = 20;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR) values (1, 2, %1, '1', 'S01', 0)")
+                .arg(numero));
+    for (int ordem = 0; ordem < 3; ++ordem)
+      Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                             "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM, VAL_TOTAL_REAL_ITEM, VAL_IPI) "
+                             "values (1, 2, %1, '1', 'S01', 0, %2, 15.30, %3)")
+                  .arg(numero)
+                  .arg(ordem + 1)
+                  .arg(QString::fromLatin1(c.ipi[ordem])));
+    data::ClientDataSet capa;
+    Capa(capa, numero);
+    Totaliza(capa);
+    EXPECT_EQ(Le(QStringLiteral("select TOT_MERCADORIA || '|' || TOT_IPI || '|' || CALCULAR_IPI from "
+                                "FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1")
+                     .arg(numero))
+                  .toString(),
+              QString::fromLatin1(c.totais));
+    ++numero;
+  }
+}
+
 TEST_F(TotalizaNF, NotaSemLinhasZeraECapaVaziaRecusada) {
   ExecutaVarios({"insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                  "TIPO_TRANSACAO, CONTADOR, TOT_MERCADORIA, CALCULAR_IPI) values (1, 2, 11, '1', 'S01', 0, 9, 'S')"});
