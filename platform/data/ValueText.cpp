@@ -74,10 +74,41 @@ std::optional<long long> ScaleInt(long long v, int scale) {
   return r;
 }
 
+namespace {
+
+// v x 10^scale, from the fifteen significant digits v reads as (1.005 for the double
+// 1.00499999999999989...), rounded half away from zero as the database rounds a decimal text.
+// For |v x 10^scale| below 10^15, where those digits reach the scale's last place.
+long long ScaleDecimal(double v, int scale) {
+  char b[40];
+  // "d.dddddddddddddde[+-]x": fifteen digits and the power of ten of the first.
+  const auto fim = std::to_chars(b, b + sizeof b, std::fabs(v), std::chars_format::scientific, 14).ptr;
+  const char *e = std::find(b, fim, 'e');
+  int expoente = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), fim, expoente);
+  char d[15];
+  d[0] = b[0];
+  std::copy(b + 2, b + 16, d + 1);
+  const int manter = expoente + 1 + scale;  // digits before the scale's last place, that one included
+  if (manter < 0) return 0;
+  long long r = 0;
+  for (int i = 0; i < std::min(manter, 15); ++i) r = r * 10 + (d[i] - '0');
+  for (int i = 15; i < manter; ++i) r *= 10;
+  if (manter < 15 && d[manter] >= '5') ++r;
+  return v < 0 ? -r : r;
+}
+
+}  // namespace
+
 std::optional<long long> ScaleDouble(double v, int scale) {
-  const double r = std::round(v * double(Pow10(scale)));
+  const double x = v * double(Pow10(scale));
+  const double r = std::round(x);
   // 2^63 is the first double past the range; NaN fails both comparisons.
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return std::nullopt;
+  // An amount that reads as a half in the place past the scale (1.005 for two places) is held a
+  // hair below or above it; rounding the double would take the cent off or add it by that hair.
+  // Such an amount is rounded as the decimal it reads as, as the database rounds its text.
+  if (std::fabs(std::fabs(x - std::trunc(x)) - 0.5) < 1e-6 && std::fabs(x) < 1e15) return ScaleDecimal(v, scale);
   return static_cast<long long>(r);
 }
 

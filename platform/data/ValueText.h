@@ -24,7 +24,8 @@ std::optional<double> StrToFloat(const QString &s);  // the settings' decimal se
 // Rounds half away from zero. Nothing for text that is not a number; OutOfRange (when given) tells
 // a number whose scaled value does not fit 64 bits apart from bad text.
 std::optional<long long> StrToScaled(const QString &s, int scale, bool *OutOfRange = nullptr);
-// v * 10^scale, and a double rounded to scale decimals; nothing when the result does not fit.
+// v * 10^scale, and a double rounded to scale decimals (an amount that reads as a half past them,
+// 1.005 for two, as the decimal it reads as: 1.01); nothing when the result does not fit.
 std::optional<long long> ScaleInt(long long v, int scale);
 std::optional<long long> ScaleDouble(double v, int scale);
 std::optional<long long> StrToInt(const QString &s);

@@ -70,6 +70,33 @@ TEST(ClientDataSet, TypedValuesConvertLikeThePlatform) {
   EXPECT_EQ(limite.AsString(), QStringLiteral("1000,5"));
 }
 
+// An amount reaching a decimal field as a double is rounded to the field's places as the decimal
+// it reads as: three items of 0.335 add up to 1.005, held as 1.00499999999999989..., which is a
+// cent of 1.01 as the same text would be, and not 1.00.
+TEST(ClientDataSet, DoublesReachDecimalFieldsAsTheDecimalTheyReadAs) {
+  const struct {
+    double valor;
+    int casas;
+    const char *texto;
+  } casos[] = {
+      {0.335 + 0.335 + 0.335, 2, "1,01"}, {1.005, 2, "1,01"},  {0.285, 2, "0,29"},   {-2.675, 2, "-2,68"},
+      {0.005, 2, "0,01"},                 {1.0049, 2, "1"},    {45.90 / 3, 2, "15,3"}, {100.0 / 3, 2, "33,33"},
+      {200.0 / 3, 2, "66,67"},            {1.00005, 4, "1,0001"}, {-0.00005, 4, "-0,0001"},
+      {123456789012.345, 2, "123456789012,35"},
+  };
+  ClientDataSet ds;
+  ds.FieldDefs().Add(QStringLiteral("V2"), FieldType::BCD, 2);
+  ds.FieldDefs().Add(QStringLiteral("V4"), FieldType::BCD, 4);
+  ds.CreateDataSet();
+  for (const auto &c : casos) {
+    ds.Append();
+    Field &f = ds.FieldByName(QStringLiteral("V%1").arg(c.casas));
+    f.SetAsFloat(c.valor);
+    EXPECT_EQ(f.AsString(), QString::fromUtf8(c.texto)) << c.valor << " em " << c.casas << " casas";
+    ds.Cancel();
+  }
+}
+
 // The writers of many values take the display texts as bytes, formatted straight into their
 // buffer: the same texts a grid shows, whatever the type, format or stored bytes.
 TEST(ClientDataSet, DisplayTextAsBytesIsTheGridsText) {

@@ -114,6 +114,31 @@ TEST_F(FirebirdConnectionTest, BindsParametersByNameWhereverTheyRepeat) {
   c.ExecuteDirect(QStringLiteral("delete from TIPOS where ID = 10"));
 }
 
+// A double bound to a decimal column is rounded as the decimal it reads as, as its text would be.
+TEST_F(FirebirdConnectionTest, DoublesBoundToDecimalColumnsRoundAsTheirDecimal) {
+  Connection &c = db_->Connection();
+  const struct {
+    double valor, taxa;
+    qint64 valorEsperado, taxaEsperada;
+  } casos[] = {{1.005, 0.00015, 101, 2}, {-0.285, -0.00015, -29, -2}, {100.0 / 3, 1.0 / 3, 3333, 3333}};
+  int id = 20;
+  for (const auto &k : casos) {
+    auto ins = c.Prepare(QStringLiteral("insert into TIPOS (ID, VALOR, TAXA) values (:ID, :VALOR, :TAXA)"));
+    ins->SetParam(QStringLiteral("ID"), id);
+    ins->SetParam(QStringLiteral("VALOR"), k.valor);
+    ins->SetParam(QStringLiteral("TAXA"), k.taxa);
+    ins->Execute();
+    auto st = c.Prepare(QStringLiteral("select VALOR, TAXA from TIPOS where ID = %1").arg(id));
+    st->Execute();
+    ASSERT_TRUE(st->Fetch());
+    EXPECT_EQ(st->GetInt64(0), k.valorEsperado) << k.valor;
+    EXPECT_EQ(st->GetInt64(1), k.taxaEsperada) << k.taxa;
+    st->CloseCursor();
+    ++id;
+  }
+  c.ExecuteDirect(QStringLiteral("delete from TIPOS where ID >= 20 and ID < 30"));
+}
+
 TEST_F(FirebirdConnectionTest, ValuesTheColumnCannotTakeAreRefusedNotWrapped) {
   Connection &c = db_->Connection();
   auto ins = c.Prepare(QStringLiteral("insert into TIPOS (ID, VALOR, NOME, TEXTO) values (20, :VALOR, :NOME, :TEXTO)"));
