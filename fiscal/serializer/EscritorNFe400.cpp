@@ -477,7 +477,9 @@ void Escritor::GeraCobrancaPagamento() {
   const auto centavos = [](double v) { return ZynUtils::Arredonda(-2, v); };
 
   // A: the amount on credit, the total paid, and a change under 1.00 taken off the last payment
-  // (rounding left by the caller, not real change).
+  // (rounding left by the caller, not real change). A last payment smaller than that remainder
+  // cannot carry it (a negative vPag is refused by the schema): it stays, and the remainder is
+  // change.
   double vPrazo = 0, vTotPag = 0;
   for (size_t i = 0; i < n.Pag.size(); ++i) {
     TTPag &p = *n.Pag[i];
@@ -485,7 +487,7 @@ void Escritor::GeraCobrancaPagamento() {
     vTotPag += p.vPag;
     if (i + 1 == n.Pag.size() && vTotPag > 0 && vTotPag > vNF) {
       n.vTroco = centavos(vTotPag - vNF);
-      if (n.vTroco < 1) {
+      if (n.vTroco < 1 && centavos(p.vPag - n.vTroco) >= 0) {
         vTotPag = centavos(vTotPag - n.vTroco);
         p.vPag = centavos(p.vPag - n.vTroco);
       }
