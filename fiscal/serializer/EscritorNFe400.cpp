@@ -495,15 +495,17 @@ void Escritor::GeraCobrancaPagamento() {
     n.vTroco = 0;
   }
 
-  // B: instalments that miss the total by less than 0.10 are made to meet it on the last one.
+  // B: instalments that miss the total by less than 0.10 are made to meet it on the last one. A
+  // last instalment smaller than a surplus cannot give it back (a negative vDup is refused by the
+  // schema): the instalments then stay as they came.
   double vDup = 0;
   if (!ajusteOuDevolucao && !n.Titulos.empty() && vPrazo > 0 && !nfce) {
     for (const auto &t : n.Titulos)
       if (t->vDup != 0) vDup += t->vDup;
     vDup = centavos(vDup);
     const double diff = centavos(vNF - vDup);
-    if (std::fabs(diff) < 0.1) {
-      TTitulo &ultimo = *n.Titulos.back();
+    TTitulo &ultimo = *n.Titulos.back();
+    if (std::fabs(diff) < 0.1 && centavos(ultimo.vDup + diff) >= 0) {
       if (vNF > vDup)
         ultimo.vDup = centavos(ultimo.vDup + (vNF - vDup));
       else if (vDup > vNF)

@@ -440,6 +440,15 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
         {"dup[3]/nDup", "003"}, {"dup[1]/dVenc", "2025-04-10"}},
        true, [](const auto &n) { EXPECT_DOUBLE_EQ(n.Titulos[2]->vDup, 33.34); }},
       {"diferença grande demais", [&](auto &n) { prazo(n, {50, 49.9}); }, {{"dup[2]/vDup", "49.90"}}},
+      // The last entry is a zero instalment: it takes a missing cent, but it cannot give one back
+      // (a negative vDup is refused by the schema), so the instalments stay as they came.
+      {"parcela zero no fim recebe a falta",
+       [&](auto &n) { prazo(n, {50, 49.95, 0}); },
+       {{"dup[2]/vDup", "49.95"}, {"dup[3]/nDup", "003"}, {"dup[3]/vDup", "0.05"}, {"fat/vOrig", "100.00"}}},
+      {"parcela zero no fim não devolve a sobra",
+       [&](auto &n) { prazo(n, {50, 50.05, 0}); },
+       {{"dup[2]/vDup", "50.05"}, {"dup[3]", "∅"}, {"fat/vOrig", "100.05"}}, true,
+       [](const auto &n) { EXPECT_DOUBLE_EQ(n.Titulos[2]->vDup, 0); }},
       {"parcela zero fora da numeração",
        [&](auto &n) { prazo(n, {50, 0, 50}); },
        {{"dup[2]/nDup", "002"}, {"dup[2]/dVenc", "2025-06-10"}, {"dup[3]", "∅"}}},
