@@ -477,7 +477,9 @@ void Escritor::GeraCobrancaPagamento() {
   const auto centavos = [](double v) { return ZynUtils::Arredonda(-2, v); };
 
   // A: the amount on credit, the total paid, and a change under 1.00 taken off the last payment
-  // (rounding left by the caller, not real change).
+  // (rounding left by the caller, not real change). A last payment smaller than that remainder
+  // cannot carry it (a negative vPag is refused by the schema): it stays, and the remainder is
+  // change.
   double vPrazo = 0, vTotPag = 0;
   for (size_t i = 0; i < n.Pag.size(); ++i) {
     TTPag &p = *n.Pag[i];
@@ -485,7 +487,7 @@ void Escritor::GeraCobrancaPagamento() {
     vTotPag += p.vPag;
     if (i + 1 == n.Pag.size() && vTotPag > 0 && vTotPag > vNF) {
       n.vTroco = centavos(vTotPag - vNF);
-      if (n.vTroco < 1) {
+      if (n.vTroco < 1 && centavos(p.vPag - n.vTroco) >= 0) {
         vTotPag = centavos(vTotPag - n.vTroco);
         p.vPag = centavos(p.vPag - n.vTroco);
       }
@@ -493,15 +495,17 @@ void Escritor::GeraCobrancaPagamento() {
     n.vTroco = 0;
   }
 
-  // B: instalments that miss the total by less than 0.10 are made to meet it on the last one.
+  // B: instalments that miss the total by less than 0.10 are made to meet it on the last one. A
+  // last instalment smaller than a surplus cannot give it back (a negative vDup is refused by the
+  // schema): the instalments then stay as they came.
   double vDup = 0;
   if (!ajusteOuDevolucao && !n.Titulos.empty() && vPrazo > 0 && !nfce) {
     for (const auto &t : n.Titulos)
       if (t->vDup != 0) vDup += t->vDup;
     vDup = centavos(vDup);
     const double diff = centavos(vNF - vDup);
-    if (std::fabs(diff) < 0.1) {
-      TTitulo &ultimo = *n.Titulos.back();
+    TTitulo &ultimo = *n.Titulos.back();
+    if (std::fabs(diff) < 0.1 && centavos(ultimo.vDup + diff) >= 0) {
       if (vNF > vDup)
         ultimo.vDup = centavos(ultimo.vDup + (vNF - vDup));
       else if (vDup > vNF)

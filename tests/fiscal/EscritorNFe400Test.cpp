@@ -419,12 +419,36 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
        [&](auto &n) { pagamentos(n, {{1, 60}, {1, 41}}); },
        {{"detPag[2]/vPag", "41.00"}, {"pag/vTroco", "1.00"}}, true,
        [](const auto &n) { EXPECT_DOUBLE_EQ(n.vTroco, 1.00); }},
+      // A last payment smaller than the remainder cannot carry it: a negative vPag is refused by
+      // the schema, so the payments stay as they came and the remainder is change.
+      {"último pagamento zerado",
+       [&](auto &n) { pagamentos(n, {{1, 100.30}, {1, 0}}); },
+       {{"detPag[1]/vPag", "100.30"}, {"detPag[2]/vPag", "0.00"}, {"pag/vTroco", "0.30"}}, true,
+       [](const auto &n) {
+         EXPECT_DOUBLE_EQ(n.Pag[1]->vPag, 0);
+         EXPECT_DOUBLE_EQ(n.vTroco, 0.30);
+       }},
+      {"último pagamento menor que o resto",
+       [&](auto &n) { pagamentos(n, {{1, 100.40}, {1, 0.30}}); },
+       {{"detPag[2]/vPag", "0.30"}, {"pag/vTroco", "0.70"}}},
+      {"último pagamento igual ao resto",
+       [&](auto &n) { pagamentos(n, {{1, 100}, {1, 0.50}}); },
+       {{"detPag[2]/vPag", "0.00"}, {"pag/vTroco", "∅"}}},
       {"parcelas que não fecham",
        [&](auto &n) { prazo(n, {33.33, 33.33, 33.33}); },
        {{"fat/nFat", "1001"}, {"fat/vOrig", "100.00"}, {"fat/vLiq", "100.00"}, {"fat/vDesc", "0.00"}, {"dup[3]/vDup", "33.34"},
         {"dup[3]/nDup", "003"}, {"dup[1]/dVenc", "2025-04-10"}},
        true, [](const auto &n) { EXPECT_DOUBLE_EQ(n.Titulos[2]->vDup, 33.34); }},
       {"diferença grande demais", [&](auto &n) { prazo(n, {50, 49.9}); }, {{"dup[2]/vDup", "49.90"}}},
+      // The last entry is a zero instalment: it takes a missing cent, but it cannot give one back
+      // (a negative vDup is refused by the schema), so the instalments stay as they came.
+      {"parcela zero no fim recebe a falta",
+       [&](auto &n) { prazo(n, {50, 49.95, 0}); },
+       {{"dup[2]/vDup", "49.95"}, {"dup[3]/nDup", "003"}, {"dup[3]/vDup", "0.05"}, {"fat/vOrig", "100.00"}}},
+      {"parcela zero no fim não devolve a sobra",
+       [&](auto &n) { prazo(n, {50, 50.05, 0}); },
+       {{"dup[2]/vDup", "50.05"}, {"dup[3]", "∅"}, {"fat/vOrig", "100.05"}}, true,
+       [](const auto &n) { EXPECT_DOUBLE_EQ(n.Titulos[2]->vDup, 0); }},
       {"parcela zero fora da numeração",
        [&](auto &n) { prazo(n, {50, 0, 50}); },
        {{"dup[2]/nDup", "002"}, {"dup[2]/dVenc", "2025-06-10"}, {"dup[3]", "∅"}}},
