@@ -746,6 +746,8 @@ int TdmGeral::BuscaCodCliente(const QString &CPF) {
   try {
     TAplicacao &apl = ContextoAplicacao();
     ZynUtils::ExigeHTTPS(apl.APIQuorDMS());
+    // As every authenticated request of the module: the session's first one reads the password.
+    CarregaSenhaUsuario();
     const QString resposta = ZynUtils::RequisicaoAPIAutenticada(
         // The CPF is typed text: encoded, it can only ever name a customer, never another route.
         apl.APIQuorDMS(),

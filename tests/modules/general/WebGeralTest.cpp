@@ -354,6 +354,20 @@ TEST_F(Web, FrontEndDesatualizadoDepoisDeDezDias) {
 // Every caller of the web API refuses an address in clear before anything is sent: the token
 // request would carry the user's password, the calls customers' and employees' data. The same
 // server over TLS answers them (the other tests of this file).
+// The customer number of a CPF is asked as the logged user even when it is the session's first
+// call to the web API: the password is read from the user's row then, as for every authenticated
+// request; without it the token was refused and a known customer came back as none.
+TEST_F(Web, CodigoDoClientePeloCPFNaPrimeiraChamadaDaSessao) {
+  rotas["/api/GerLogLgpd/BuscaCodCliente/123.456.789-09"] = [](const Pedido &) { return Json(200, "42"); };
+  ASSERT_TRUE(apl.sPbSenhaUsuario().isEmpty());
+  TdmGeral geral;
+  EXPECT_EQ(geral.BuscaCodCliente(QStringLiteral("123.456.789-09")), 42);
+  EXPECT_EQ(apl.sPbSenhaUsuario(), QStringLiteral("sênha"));
+  const auto chamadas = Chamadas("/api/GerLogLgpd/BuscaCodCliente/");
+  ASSERT_EQ(chamadas.size(), 1u);
+  EXPECT_EQ(chamadas[0].metodo, "GET");
+}
+
 TEST_F(Web, APIEmClaroRecusadaAntesDeEnviar) {
   rotas["/api/Geral/Eco"] = [](const Pedido &p) { return Json(200, "\"" + p.metodo + "\""); };
   ServidorHTTPLocal claro([this](const Pedido &p) { return Atende(p); });
