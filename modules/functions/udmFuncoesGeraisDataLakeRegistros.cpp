@@ -497,8 +497,9 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
                          "FCPC.COD_MUNICIPIO MUN_C, FCPE.COD_MUNICIPIO MUN_E, L.ORDEM from FAT_MOVIMENTO_VEICULO L") +
               JuntaCapa(QStringLiteral("L")) +
               QStringLiteral(" inner join VEI_VEICULO V on V.EMPRESA = L.EMPRESA and V.VEICULO = L.VEICULO "
-                             "left join OFI_FICHA_SEGUIMENTO FS on FS.CHASSI = V.CHASSI "
-                             "left join FAT_MOVIMENTO_CAPA NE on NE.EMPRESA = V.EMPRESA_NFENTRADA and "
+                             "left join ") +
+              fichaseguimento::Juncao(QStringLiteral("FS"), QStringLiteral("V")) +
+              QStringLiteral(" left join FAT_MOVIMENTO_CAPA NE on NE.EMPRESA = V.EMPRESA_NFENTRADA and "
                              "NE.REVENDA = V.REVENDA_NFENTRADA and NE.NUMERO_NOTA_FISCAL = V.NUMERO_NOTA_NFENTRADA and "
                              "NE.SERIE_NOTA_FISCAL = V.SERIE_NOTA_NFENTRADA and NE.TIPO_TRANSACAO = "
                              "V.TIPO_TRANSACAO_NFENTRADA and NE.CONTADOR = V.CONTADOR_NFENTRADA "

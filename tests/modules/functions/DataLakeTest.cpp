@@ -606,6 +606,16 @@ TEST_F(NotasDataLake, ServicosDeVeiculoSeguidoPorDuasEmpresas) {
             QString());
 }
 
+// The vehicle's list takes the plate of the card of the vehicle's own company, whichever card the
+// database returns first.
+TEST_F(NotasDataLake, VeiculoSeguidoPorDuasEmpresasLevaAPlacaDaSuaEmpresa) {
+  ExecutaVarios({"delete from OFI_FICHA_SEGUIMENTO",
+                 "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, PLACA) values (3, '9BWZZZ377VT004251', 'XYZ9Z99')",
+                 "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, PLACA) values (1, '9BWZZZ377VT004251', 'ABC1D23')"});
+  EXPECT_EQ(testsupport::ConfereGolden(Nota(2), QStringLiteral("tests/modules/functions/fixtures/datalake/nota_veiculo.txt")),
+            QString());
+}
+
 TEST_F(NotasDataLake, MarcaFordCodigoPeloItemPublicado) {
   apl.SetMarca(QStringLiteral("FORD"));
   f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
