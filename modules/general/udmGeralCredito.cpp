@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <algorithm>
+#include <cmath>
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
@@ -24,6 +25,11 @@ using UConsultaValor::PrimeiroValor;
 QString N(int v) { return QString::number(v); }
 
 double Soma(TSQLDataSet &ds, const QString &sql) { return UConsultaValor::PrimeiroNumero(ds, sql); }
+
+// The exposure is a sum of decimal amounts carried in doubles: 600.10 plus a part-paid 0.20 is
+// held a hair above 600.30. It is above the limit only when it is so as a decimal; fractions of a
+// cent that the amounts do carry (quantity times unit price of the unbilled sales) still count.
+bool AcimaDoLimite(double Exposicao, double Limite) { return std::round((Exposicao - Limite) * 1e6) > 0; }
 
 bool Sim(data::ClientDataSet &d, const char *Coluna) {
   return d.FieldByName(QLatin1String(Coluna)).AsString().trimmed() == u"S";
@@ -311,7 +317,7 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
       const double A4 = soma(TLancamento::TitulosVeiculo, TSituacao::Vencido);
       dPfTotVencido = soma(TLancamento::Titulos, TSituacao::Vencido) - A4;
       valorVeiculos += A4;
-      if (dPfTotPrazo > limite) break;
+      if (AcimaDoLimite(dPfTotPrazo, limite)) break;
     }
     e.Mensal = false;
   } else {
@@ -323,7 +329,7 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
   dPfTotVencido = soma(TLancamento::Titulos, TSituacao::Vencido) - A4;
   valorVeiculos += A4;
 
-  int resultado = bloqueio != u"0" && dPfTotPrazo > limite ? 14 : 0;
+  int resultado = bloqueio != u"0" && AcimaDoLimite(dPfTotPrazo, limite) ? 14 : 0;
   if (resultado != 14 || Status == 4) {
     const int regras = VerificaCreditoClienteA(Empresa, Revenda, Contato, Contador, Nro_OS, Cliente, Status,
                                                Tipo_Servico_OS, runtime::DateTimeToStr(e.Processamento),

@@ -1,27 +1,36 @@
 #include "modules/stock/consolidation/RessarcimentoST.h"
 
 #include "common/zynutils/Numeros.h"
+#include "platform/data/ValueText.h"
 
 namespace consolidacao {
 
 void RessarceItem(const ContextoRessarcimento &C, const RItemLista &I, LinhaRessarcimento &L,
                   TotaisRessarcimento &T) {
   const auto par = [](double v) { return ZynUtils::ArredondaParaPar(-2, v); };
+  // Each step is written to the row's two-decimal column and the next one reads it back from
+  // there: a reduced base of 55.5555 % over 100.00 is 55.56 from the first step on, and the
+  // refund value and the totals are taken from what the row holds.
+  const auto coluna = [](double v) {
+    const auto c = data::valuetext::ScaleDouble(v, 2);
+    return c ? double(*c) / 100 : v;
+  };
   if (C.VAL_ICMS_RETIDO > 0 && I.Tributado) {
     double base = I.BaseICMS / 100 * I.Vlr_Total;
     if (!C.BaseICMSRetidoBruto && !I.CalcularICMSSTBruto) base -= EmReais(I.Vlr_Desc);
-    base += EmReais(I.Vlr_Frete + I.Vlr_Embalagem + I.Vlr_Seguro + I.Vlr_Encargos);
-    if (C.Soma_FretePF_ICMRet) base += EmReais(I.Vlr_ICMS_FretePF);
-    if (I.PctBaseICMSRetido > 0) base = par(base * I.PctBaseICMSRetido / 100);
-    base += I.Vlr_IPI;
-    if (I.PctMargemLucroItem > 0) base = par(base + base * I.PctMargemLucroItem / 100);
+    base = coluna(base);
+    base = coluna(base + EmReais(I.Vlr_Frete + I.Vlr_Embalagem + I.Vlr_Seguro + I.Vlr_Encargos));
+    if (C.Soma_FretePF_ICMRet) base = coluna(base + EmReais(I.Vlr_ICMS_FretePF));
+    if (I.PctBaseICMSRetido > 0) base = coluna(par(base * I.PctBaseICMSRetido / 100));
+    base = coluna(base + I.Vlr_IPI);
+    if (I.PctMargemLucroItem > 0) base = coluna(par(base + base * I.PctMargemLucroItem / 100));
     L.BASE_ICMSRET_ARESSARCIR = base;
     T.Base += base;
   }
   if (C.VAL_BASE_ICM_RETIDO > 0 && I.Tributado) {
-    double valor = par(L.BASE_ICMSRET_ARESSARCIR * I.PctICMSRet / 100 - EmReais(I.Vlr_ICMS));
-    valor -= EmReais(I.Vlr_ICMFreteSeg);
-    if (C.NaoTiraICMSFretePF && C.Soma_FretePF_ICMRet) valor -= EmReais(I.Vlr_ICMS_FretePF);
+    double valor = coluna(par(coluna(L.BASE_ICMSRET_ARESSARCIR) * I.PctICMSRet / 100 - EmReais(I.Vlr_ICMS)));
+    valor = coluna(valor - EmReais(I.Vlr_ICMFreteSeg));
+    if (C.NaoTiraICMSFretePF && C.Soma_FretePF_ICMRet) valor = coluna(valor - EmReais(I.Vlr_ICMS_FretePF));
     L.VALOR_ICMSRET_ARESSARCIR = valor;
     T.Valor += valor;
   }

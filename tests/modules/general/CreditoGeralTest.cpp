@@ -244,6 +244,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (21, '3', 100)",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (22, '0', 0)",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (24, '5', 1000)",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (25, '2', 600.30)",
   });
   const TDateTime futuro = D(2026, 7, 1);
   // Customer 20: 800 due later less a 100 return, a 5000 vehicle sale; 600 part-paid with 200 paid;
@@ -259,6 +260,9 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
   titulos.Titulo(23, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 10);
   // A part-paid balance below its payments is added whole.
   titulos.Pagamento(titulos.Titulo(24, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 100), 150);
+  // Customer 25: 600.10 due later and 100.20 part-paid with 100.00 paid: 600.30, the limit itself.
+  titulos.Titulo(25, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 600.10);
+  titulos.Pagamento(titulos.Titulo(25, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 100.20), 100);
 
   struct Caso {
     int cliente, status, codigo;
@@ -271,6 +275,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
       {22, 1, 0, 500, 0},      // block "0": never 14
       {23, 1, 14, 10, 0},      // no customer row: limit 0 and a block that is not "0"
       {24, 1, 13, 100, 0},     // within the limit: the rule set's code
+      {25, 1, 10, 600.30, 0},  // exactly at the limit is not above it
   };
   TdmGeral geral;
   for (const Caso &c : casos) {

@@ -431,6 +431,27 @@ TEST(RessarcimentoST, RefundBaseAndValuePerRow) {
 }
 
 // Retained ICMS of one item under the settings that shape its base: the reduced ST base with or
+
+// A reduced base of 55.5555 % over 100.00 goes through the row's two-decimal column step by step:
+// the base the row holds is 55.56, the refund value is taken from it (17 % = 9.4452, 9.45, not
+// 9.44 from 55.5555), and the totals add what the rows hold, so three rows give 166.68.
+TEST(RessarcimentoST, StepsGoThroughTheRowsCentColumn) {
+  ContextoRessarcimento C;
+  C.VAL_ICMS_RETIDO = 100;
+  C.VAL_BASE_ICM_RETIDO = 500;
+  RItemLista i = Tributado(100, 12);
+  i.BaseICMS = 55.5555;
+  i.PctICMSRet = 17;
+  TotaisRessarcimento t;
+  for (int n = 0; n < 3; ++n) {
+    LinhaRessarcimento l;
+    RessarceItem(C, i, l, t);
+    EXPECT_DOUBLE_EQ(l.BASE_ICMSRET_ARESSARCIR, 55.56);
+    EXPECT_DOUBLE_EQ(l.VALOR_ICMSRET_ARESSARCIR, 9.45);
+  }
+  EXPECT_NEAR(t.Base, 166.68, 1e-9);
+  EXPECT_NEAR(t.Valor, 28.35, 1e-9);
+}
 // without the IPI inside, the gross base, relieved ICMS taken off, and the ST to collect with the
 // buyer-paid freight and its ICMS.
 TEST(PassagemImpostos, RetainedICMSBaseBySettingsAndSTToCollectWithBuyerPaidFreight) {
