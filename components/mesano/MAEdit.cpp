@@ -66,7 +66,10 @@ TCustomMesAnoEdit::TCustomMesAnoEdit(QWidget *parent) : QComboBox(parent) {
   // Qt makes the first item of an empty list current, which would replace the text; filling
   // the list leaves the field's value alone.
   connect(model(), &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { textoAntesDosItens_ = Text(); });
-  connect(model(), &QAbstractItemModel::rowsInserted, this, [this] {
+  connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int, int ultima) {
+    // A sorted list places what is added to its end in order; an insertion at a given position
+    // stays where it was asked to go.
+    if (FSorted && ultima == model()->rowCount() - 1) model()->sort(0);
     if (Text() == textoAntesDosItens_) return;
     const QSignalBlocker bloqueio(this);
     setCurrentIndex(-1);

@@ -885,13 +885,16 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
 void TdmFuncoesGeraisServer::MontaProductsDataLake(int pEmpresa, int pRevenda, int pItemEstoque, QString &pResultado) {
   CarregaConfiguracaoDataLake(pEmpresa, pRevenda);
   const TLimite lim = Limite(300);
+  // A group code repeats across makers (one PEC_GRUPO row per maker): the groups are joined by
+  // company and code once each, so that every item stays one row.
   const QString sql =
       QStringLiteral("select ") + (pItemEstoque != 0 ? QString() : lim.Inicio) +
       QStringLiteral("ITEM.ITEM_ESTOQUE_PUB, ITEM.UNIDADE_MEDIDA, ITEM.POSICAO_FISCAL, ITEM.COD_EAN_GTIN, "
                      "ITEM.ITEM_ESTOQUE, ITEM.DES_ITEM_ESTOQUE, ITEM.MARCA, GRU.DES_GRUPO, CAT.DES_CATEGORIA "
                      "from PEC_ITEM_ESTOQUE ITEM inner join PEC_CATEGORIA CAT on CAT.EMPRESA = ITEM.EMPRESA and "
-                     "CAT.CATEGORIA = ITEM.CATEGORIA inner join PEC_GRUPO GRU on GRU.EMPRESA = ITEM.EMPRESA and "
-                     "GRU.GRUPO = ITEM.GRUPO where ITEM.EMPRESA = :E and ") +
+                     "CAT.CATEGORIA = ITEM.CATEGORIA inner join (select EMPRESA, GRUPO, max(DES_GRUPO) DES_GRUPO from "
+                     "PEC_GRUPO group by EMPRESA, GRUPO) GRU on GRU.EMPRESA = ITEM.EMPRESA and GRU.GRUPO = ITEM.GRUPO "
+                     "where ITEM.EMPRESA = :E and ") +
       (pItemEstoque != 0 ? QStringLiteral("ITEM.ITEM_ESTOQUE = :I")
                          : QStringLiteral("ITEM.ENVIADO_DATALAKE <> 'S'") + lim.Condicao);
   TConsultaUnidade q = Consulta(*this);

@@ -159,3 +159,19 @@ TEST(MesAnoEdit, TextLimitOnCreationIsCappedTo255) {
   EXPECT_EQ(e.count(), 0);
   EXPECT_EQ(e.Text(), QString());
 }
+
+// A sorted list stays sorted as code adds items to it later, one by one or several at once; the
+// field's text is left alone.
+TEST(MesAnoEdit, SortedListKeepsItemsAddedLaterInOrder) {
+  TMesAnoEdit e;
+  e.SetSorted(true);
+  e.SetText(QStringLiteral("03/2025"));
+  e.addItem(QStringLiteral("12/2024"));
+  e.addItem(QStringLiteral("01/2024"));
+  e.addItems({QStringLiteral("06/2024"), QStringLiteral("02/2024")});
+  QStringList itens;
+  for (int i = 0; i < e.count(); ++i) itens << e.itemText(i);
+  EXPECT_EQ(itens, (QStringList{QStringLiteral("01/2024"), QStringLiteral("02/2024"), QStringLiteral("06/2024"),
+                                QStringLiteral("12/2024")}));
+  EXPECT_EQ(e.Text(), QStringLiteral("03/2025"));
+}

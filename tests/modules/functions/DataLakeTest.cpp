@@ -498,6 +498,30 @@ TEST_F(RegistrosDataLake, ProdutosEEstoques) {
             QStringLiteral("2026-06-30"));
 }
 
+// A group code that several makers share is one group row per maker: the product is still one
+// record, whether sent in bulk or by itself.
+TEST_F(RegistrosDataLake, ProdutoDeGrupoComCodigoRepetidoEntreMarcasEhUmRegistro) {
+  ExecutaVarios({
+      "insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, DES_CATEGORIA) values (1, 'A', 'Filtros')",
+      "insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) values (1, 1, 10, 'Motor')",
+      "insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) values (1, 7, 10, 'Motor diesel')",
+      "insert into PEC_GRUPO (EMPRESA, MARCA, GRUPO, DES_GRUPO) values (1, 8, 10, 'Motor flex')",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, UNIDADE_MEDIDA, "
+      "POSICAO_FISCAL, COD_EAN_GTIN, MARCA, CATEGORIA, GRUPO, PRECO_PUBLICO_ATUAL, ENVIADO_DATALAKE) values "
+      "(1, 1, 'FO-100', 'Filtro de óleo', 'PC', '84212300', '7891234567895', 7, 'A', 10, 45.9, 'N')",
+  });
+  for (int item : {0, 1}) {
+    f->EnviaItemEstoqueDataLake(1, 2, item);
+    ZynUtils::Json j;
+    const QString corpo =
+        Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
+    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j)) << corpo.toStdString();
+    ASSERT_TRUE(j.is_array()) << item;
+    EXPECT_EQ(j.size(), 1u) << "item " << item << ": " << corpo.toStdString();
+    ExecutaVarios({"update PEC_ITEM_ESTOQUE set ENVIADO_DATALAKE = 'N'"});
+  }
+}
+
 // Three invoices of dealership 1.2 (parts, vehicle, services) with what their records read.
 class NotasDataLake : public RegistrosDataLake {
  protected:
