@@ -65,7 +65,11 @@ IPavrenoAPI &TPavrenoAPI::AddValorDefault(const QString &nome, const QVariant &v
     case QMetaType::UInt:
     case QMetaType::Short:
     case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
     case QMetaType::LongLong: v = valor.toLongLong(); break;
+    case QMetaType::ULong:
     case QMetaType::ULongLong: v = valor.toULongLong(); break;
     case QMetaType::Double:
     case QMetaType::Float: v = QuatroDecimais(valor.toDouble()); break;
