@@ -254,3 +254,19 @@ TEST_F(Pavreno, DefaultNumericoDeQualquerTipoVaiComoNumero) {
         << c.nome << ": " << item.toStdString();
   }
 }
+
+// The user number of a record is any whole number of the column: a negative one is looked up as
+// the others are.
+TEST_F(Pavreno, UsuarioNegativoTemOCPFProcuradoComoOsOutros) {
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, CPF) values (-3, 'SISTEMA', 99988877766)"));
+  data::ClientDataSet m(QStringLiteral("cdsUsuarios"));
+  m.FieldDefs().Add(QStringLiteral("USUARIO"), data::FieldType::String, 20);
+  m.CreateDataSet();
+  const std::pair<const char *, const char *> casos[] = {{"-3", "99988877766"}, {" -3 ", "99988877766"}, {"-4", ""}};
+  for (const auto &[usuario, cpf] : casos) {
+    m.AppendRecord({QString::fromLatin1(usuario)});
+    EXPECT_EQ(TPavrenoAPI::CPFRegistro(m), QString::fromLatin1(cpf)) << usuario;
+  }
+  m.AppendRecord({QStringLiteral("-2147483649")});  // outside the column's range: refused
+  EXPECT_THROW(TPavrenoAPI::CPFRegistro(m), runtime::Exception);
+}
