@@ -65,7 +65,11 @@ IPavrenoAPI &TPavrenoAPI::AddValorDefault(const QString &nome, const QVariant &v
     case QMetaType::UInt:
     case QMetaType::Short:
     case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
     case QMetaType::LongLong: v = valor.toLongLong(); break;
+    case QMetaType::ULong:
     case QMetaType::ULongLong: v = valor.toULongLong(); break;
     case QMetaType::Double:
     case QMetaType::Float: v = QuatroDecimais(valor.toDouble()); break;
@@ -99,9 +103,10 @@ QString TPavrenoAPI::CPFRegistro(const data::ClientDataSet &Registro) {
   const data::Field *usuario = ds.FindField(QStringLiteral("USUARIO"));
   if (!usuario || usuario->AsString().trimmed().isEmpty()) return {};
   // The value goes into the statements below: a whole number of the column's range, nothing else.
-  static const QRegularExpression numero(QStringLiteral("^\\d{1,10}$"));
+  static const QRegularExpression numero(QStringLiteral("^-?\\d{1,10}$"));
   const QString texto = usuario->AsString().trimmed();
-  if (!numero.match(texto).hasMatch() || texto.toLongLong() > std::numeric_limits<qint32>::max())
+  if (!numero.match(texto).hasMatch() || texto.toLongLong() > std::numeric_limits<qint32>::max() ||
+      texto.toLongLong() < std::numeric_limits<qint32>::min())
     throw runtime::Exception(QStringLiteral("Usuário inválido no movimento: [%1]").arg(texto.left(40)));
   const QString codigo = QString::number(texto.toLongLong());
   TdmConexao &con = udmConexao::Conexao();

@@ -226,3 +226,47 @@ TEST_F(Pavreno, ValoresQueNaoDividemExatoVaoPeloDecimal) {
     EXPECT_TRUE(item.contains(QString::fromLatin1(c.esperado))) << item.toStdString();
   }
 }
+
+// A default of any numeric kind goes as a JSON number, whatever integer type the caller holds it in.
+TEST_F(Pavreno, DefaultNumericoDeQualquerTipoVaiComoNumero) {
+  data::ClientDataSet m(QStringLiteral("cdsSoCPF"));
+  m.FieldDefs().Add(QStringLiteral("CPF"), data::FieldType::String, 14);
+  m.CreateDataSet();
+  m.AppendRecord({QStringLiteral("111")});
+  const struct {
+    const char *nome;
+    QVariant valor;
+    const char *esperado;
+  } casos[] = {
+      {"int", QVariant(int(-42)), "-42"},
+      {"long", QVariant::fromValue<long>(-42L), "-42"},
+      {"unsigned long", QVariant::fromValue<unsigned long>(42UL), "42"},
+      {"qint8", QVariant::fromValue<qint8>(-7), "-7"},
+      {"quint8", QVariant::fromValue<quint8>(7), "7"},
+      {"float", QVariant(1.5f), "1.5"},
+      {"texto", QVariant(QStringLiteral("7")), "\"7\""},
+  };
+  for (const auto &c : casos) {
+    TPavrenoAPI cliente;
+    cliente.AddValorDefault(QStringLiteral("COD_PGTO"), c.valor);
+    const QString item = ZynUtils::TextoJSON(cliente.ItemMovimento(m));
+    EXPECT_TRUE(item.contains(QStringLiteral("\"codigoFolha\":") + QString::fromLatin1(c.esperado)))
+        << c.nome << ": " << item.toStdString();
+  }
+}
+
+// The user number of a record is any whole number of the column: a negative one is looked up as
+// the others are.
+TEST_F(Pavreno, UsuarioNegativoTemOCPFProcuradoComoOsOutros) {
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, CPF) values (-3, 'SISTEMA', 99988877766)"));
+  data::ClientDataSet m(QStringLiteral("cdsUsuarios"));
+  m.FieldDefs().Add(QStringLiteral("USUARIO"), data::FieldType::String, 20);
+  m.CreateDataSet();
+  const std::pair<const char *, const char *> casos[] = {{"-3", "99988877766"}, {" -3 ", "99988877766"}, {"-4", ""}};
+  for (const auto &[usuario, cpf] : casos) {
+    m.AppendRecord({QString::fromLatin1(usuario)});
+    EXPECT_EQ(TPavrenoAPI::CPFRegistro(m), QString::fromLatin1(cpf)) << usuario;
+  }
+  m.AppendRecord({QStringLiteral("-2147483649")});  // outside the column's range: refused
+  EXPECT_THROW(TPavrenoAPI::CPFRegistro(m), runtime::Exception);
+}
