@@ -47,11 +47,8 @@ if ((${#missing[@]})); then
   fi
 fi
 
-export CCACHE_BASEDIR=$here
+# The other ccache settings are the build's own (CMakeLists.txt), for builds started by hand too.
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-export CCACHE_NOHASHDIR=1
-# Without these ccache refuses every compile that uses the precompiled headers.
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QELVADI_CMAKE_ARGS:-} >/dev/null
 fi
