@@ -11,12 +11,14 @@
 #include "common/zynutils/SqlBuilders.h"
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/ModuloDados.h"
 #include "core/conexao/SQLDataSet.h"
 #include "core/conexao/TabelaParametro.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
+#include "modules/stock/parts/RegrasOficina.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
@@ -783,17 +785,9 @@ QString TdmGeralServer::BuscaNomeCliente(int Cliente) {
 }
 
 bool TdmGeralServer::EncerrarOSPorSolicitacaoScania() {
-  // A question asked on the way of other work: whatever fails is a "no", never the caller's error.
-  try {
-    TAplicacao &apl = udmGeral::Contexto();
-    if (apl.Marca() != u"SCA") return false;
-    return udmGeral::Conexao().ExecutaSQLString(
-               QStringLiteral("select ENCERRAR_OS_POR_SOLICITACAO from OFI_PARAMETRO where EMPRESA = %1 and REVENDA = %2")
-                   .arg(apl.Empresa())
-                   .arg(apl.Revenda())) == u"S";
-  } catch (const std::exception &) {
-    return false;
-  }
+  // The workshop rules answer it (a failure on the way is a "no"), on the live connection module
+  // and context.
+  return TdmGeralOficinaServer(ContextoAtual()).EncerrarOSPorSolicitacaoScania();
 }
 
 int TdmGeralServer::BuscaUsuarioResgate(int iPfEmpresa, int iPfRevenda, int iPfUsuario) {
