@@ -7,6 +7,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
+# A full build takes about 10 GB beside the compiler's temporaries: say so before it starts, so a
+# full disk is read here and not as a compiler's error halfway through.
+livre_kb=$(df -Pk "$(dirname "$build")" 2>/dev/null | awk 'NR == 2 {print $4}' || true)
+if [ -n "$livre_kb" ] && [ "$livre_kb" -lt $((12 * 1024 * 1024)) ]; then
+  echo "Aviso: só $((livre_kb / 1024 / 1024)) GB livres no disco do build; a compilação completa usa cerca de 10 GB." >&2
+fi
 # The layering first: it takes a moment and names the offending include.
 bash "$here/scripts/camadas.sh"
 "$here/scripts/setup.sh" "$build"
