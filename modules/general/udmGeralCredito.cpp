@@ -85,10 +85,17 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
   static const QString chave = QStringLiteral(
       "X.EMPRESA = FTI.EMPRESA and X.REVENDA = FTI.REVENDA and X.TITULO = FTI.TITULO and X.DUPLICATA = FTI.DUPLICATA "
       "and X.CLIENTE = FTI.CLIENTE and X.TIPO = FTI.TIPO");
-  static const QString veiculo = QStringLiteral(
-      " inner join FAT_MOVIMENTO_CAPA FMC on FMC.EMPRESA = FTI.EMPRESA and FMC.REVENDA = FTI.REVENDA and "
-      "FMC.OPERACAO = FTI.OPERACAO inner join CAC_CONTATO CCO on CCO.EMPRESA = FMC.EMPRESA and CCO.REVENDA = "
-      "FMC.REVENDA and CCO.CONTATO = FMC.CONTATO where CCO.ORIGEM = 'V' and ");
+  // A title is a vehicle sale when an invoice of its operation belongs to a vehicle-sale contact
+  // of the title's customer. Asked as "exists": an operation of two such invoices is still one
+  // title, taken out of the exposure once.
+  const auto veiculo = [](bool MesmoCliente) {
+    return QStringLiteral(
+               " and exists (select 1 from FAT_MOVIMENTO_CAPA FMC inner join CAC_CONTATO CCO on CCO.EMPRESA = "
+               "FMC.EMPRESA and CCO.REVENDA = FMC.REVENDA and CCO.CONTATO = FMC.CONTATO where FMC.EMPRESA = "
+               "FTI.EMPRESA and FMC.REVENDA = FTI.REVENDA and FMC.OPERACAO = FTI.OPERACAO and CCO.ORIGEM = 'V' and "
+               "CCO.CLIENTE = FTI.CLIENTE") +
+           (MesmoCliente ? QStringLiteral(" and FMC.CLIENTE = CCO.CLIENTE)") : QStringLiteral(")"));
+  };
   QString sql;
   switch (l) {
     case TLancamento::Titulos:
@@ -96,9 +103,9 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
             e.Cliente_(QStringLiteral("FTI.CLIENTE"));
       break;
     case TLancamento::TitulosVeiculo:
-      sql = QStringLiteral("select SUM(FTI.VAL_TITULO) as TOT_ABATER from FIN_TITULO FTI") + veiculo +
-            e.Cliente_(QStringLiteral("CCO.CLIENTE")) + QStringLiteral(" and FTI.CLIENTE = CCO.CLIENTE");
-      if (MesmoClienteNota) sql += QStringLiteral(" and FMC.CLIENTE = CCO.CLIENTE");
+      // The contact's customer is the title's, so the customer condition stands on the title.
+      sql = QStringLiteral("select SUM(FTI.VAL_TITULO) as TOT_ABATER from FIN_TITULO FTI where ") +
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + veiculo(MesmoClienteNota);
       break;
     case TLancamento::Devolucoes:
       sql = QStringLiteral("select SUM(FD.VAL_DEVOLUCAO) as TOT_DEVOLUCAO from FIN_DEVOLUCAO FD inner join FIN_TITULO "
@@ -115,8 +122,8 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
     case TLancamento::PagamentosVeiculo:
       sql = QStringLiteral("select SUM(FP.VAL_PAGAMENTO) as TOT_ABATER from FIN_TITULO FTI inner join "
                            "FIN_TITULO_PAGAMENTO FP on ") +
-            QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + veiculo +
-            e.Cliente_(QStringLiteral("CCO.CLIENTE")) + QStringLiteral(" and FTI.CLIENTE = CCO.CLIENTE");
+            QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + QStringLiteral(" where ") +
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + veiculo(false);
       break;
   }
   sql += QStringLiteral(" and FTI.PAGAR_RECEBER = 'R' and FTI.TIPO <> 'BC' and FTI.TIPO <> 'CX' and FTI.EMPRESA > 0 "

@@ -294,6 +294,47 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
             4);
 }
 
+// A vehicle sale whose operation has two invoices of its contact is still one title: it comes off
+// the exposure once. Each customer has an ordinary 800 due later and one vehicle-sale title, due
+// later (500), part-paid (300 with 100 paid) or overdue (250): the exposure is the 800, above the
+// 700 limit, and nothing is overdue but the vehicle sale.
+TEST_F(CreditoGeral, VendaDeVeiculoComDuasNotasSaiUmaVez) {
+  Executa({
+      "insert into FIN_PARAMETRO (EMPRESA, REVENDA, CONS_LIMITECRED_CTARECEBER) values (1, 2, 'S')",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (70, '2', 700)",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (71, '2', 700)",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (72, '2', 700)",
+  });
+  // The second invoice of the title's operation (the builder numbers operation, contact and first
+  // invoice 900000 + title).
+  const auto segundaNota = [this](int titulo, int cliente) {
+    ConexaoBanco::Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                                         "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, CLIENTE, CONTATO, OPERACAO) "
+                                         "values (1, 2, %1, '1', 'V21', 1, %2, %3, %3)")
+                              .arg(800000 + titulo)
+                              .arg(cliente)
+                              .arg(900000 + titulo));
+  };
+  const TDateTime futuro = D(2026, 7, 1);
+  for (int cliente : {70, 71, 72}) titulos.Titulo(cliente, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 800);
+  segundaNota(titulos.TituloVendaVeiculo(70, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 500), 70);
+  const int parcial = titulos.TituloVendaVeiculo(71, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 300);
+  titulos.Pagamento(parcial, 100);
+  segundaNota(parcial, 71);
+  segundaNota(titulos.TituloVendaVeiculo(72, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 6, 1), 250), 72);
+
+  TdmGeral geral;
+  for (int cliente : {70, 71, 72}) {
+    SCOPED_TRACE(cliente);
+    double prazo = -1, vencido = -1;
+    EXPECT_EQ(geral.VerificaCreditoCliente(1, 2, 0, 0, 0, cliente, 1, QString(), D(2026, 6, 15),
+                                           QStringLiteral("INTERBASE"), prazo, vencido, QString(), false),
+              14);
+    EXPECT_DOUBLE_EQ(prazo, 800);
+    EXPECT_DOUBLE_EQ(vencido, 0);
+  }
+}
+
 TEST_F(CreditoGeral, GrupoMensalENaoFaturado) {
   Executa({
       "insert into FIN_PARAMETRO (EMPRESA, REVENDA, UTILIZAR_LIMITE_GRUPO, CONS_LIMITECRED_CTARECEBER) "
