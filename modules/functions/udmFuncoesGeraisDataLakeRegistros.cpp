@@ -292,13 +292,14 @@ QString ClienteDlk(const TCapaDlk &Capa) {
   return Capa.CPF.isEmpty() ? QString() : Documento(Capa.CPF, 11);
 }
 
-// One row of an item statement.
+// One row of an item statement. The parts statements (and the buy-back's) give the unit price
+// with four decimals; the others as their columns or their division give it.
 struct TLinhaDlk {
   QString Cfop, Posicao, Gtin, Codigo, CodigoMunicipal, Descricao, Unidade;
   double Desconto = 0, DescontoNota = 0, Bruto = 0, Quantidade = 0, Unitario = 0;
   int Ordem = 0;
 };
-TLinhaDlk LeLinha(data::ClientDataSet &d) {
+TLinhaDlk LeLinha(data::ClientDataSet &d, bool QuatroCasas) {
   TLinhaDlk l;
   l.Cfop = Campo(d, "CAB_CFOP");
   l.Posicao = Campo(d, "PROD_POSICAO_FISCAL");
@@ -311,7 +312,7 @@ TLinhaDlk LeLinha(data::ClientDataSet &d) {
   l.DescontoNota = Num(d, "TOTAL_DESCONTO_NOTA");
   l.Bruto = Num(d, "PROD_VAL_TOTAL_BRUTO");
   l.Quantidade = Num(d, "PROD_QUANTIDADE");
-  l.Unitario = Num(d, "PROD_VAL_UNITARIO");
+  l.Unitario = QuatroCasas ? Arredonda(Num(d, "PROD_VAL_UNITARIO"), 4) : Num(d, "PROD_VAL_UNITARIO");
   l.Ordem = d.FieldByName(QStringLiteral("ORDEM")).AsInteger();
   return l;
 }
@@ -363,7 +364,7 @@ QString ElementosSoldItems(const TCapaDlk &Capa, const std::vector<TLinhaDlk> &L
     e["storeCnpj"] = loja;
     e["terminalId"] = terminal;
     e["unit"] = U(l.Unidade);
-    e["unitPrice"] = Arredonda(l.Unitario, 4);
+    e["unitPrice"] = l.Unitario;
     elementos << ZynUtils::TextoJSON(e);
   }
   return elementos.join(u',');
@@ -382,6 +383,7 @@ TItensDlk ItensDaOrigem(const QString &Origem) {
   return TItensDlk::Nenhum;
 }
 bool ServicosNaFalta(const QString &Origem) { return Origem == u"O" || Origem == u"S"; }
+bool UnitarioQuatroCasas(TItensDlk Itens) { return Itens == TItensDlk::Pecas || Itens == TItensDlk::Recompra; }
 
 QString Par(const char *Nome, const QString &ValorJSON) {
   return u'"' + QString::fromLatin1(Nome) + QStringLiteral("\": ") + ValorJSON;
@@ -570,9 +572,13 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
   if (principal.isEmpty()) return {};
   TConsultaUnidade q = Consulta(*this);
   data::ClientDataSet *d = &Abre(q, principal, nota.Parametros(false));
-  if (d->Eof() && ServicosNaFalta(origem)) d = &Abre(q, SQLServicos(), nota.Parametros(false));
+  bool quatroCasas = UnitarioQuatroCasas(ItensDaOrigem(origem));
+  if (d->Eof() && ServicosNaFalta(origem)) {
+    d = &Abre(q, SQLServicos(), nota.Parametros(false));
+    quatroCasas = false;
+  }
   std::vector<TLinhaDlk> linhas;
-  for (d->First(); !d->Eof(); d->Next()) linhas.push_back(LeLinha(*d));
+  for (d->First(); !d->Eof(); d->Next()) linhas.push_back(LeLinha(*d, quatroCasas));
   return ElementosSoldItems(capa, linhas, pNumeroNota, pSerieNota, FDominioDataLake);
 }
 
@@ -704,7 +710,7 @@ void TdmFuncoesGeraisServer::MontaSoldItemsFullDataLake(int pEmpresa, int pReven
     for (d.First(); !d.Eof(); d.Next())
       porNota[chave(d.FieldByName(QStringLiteral("CHAVE_NUMERO")).AsInteger(), Campo(d, "CHAVE_SERIE"),
                     Campo(d, "CHAVE_TRANSACAO"))]
-          .push_back(LeLinha(d));
+          .push_back(LeLinha(d, UnitarioQuatroCasas(Tipo)));
     return porNota;
   };
   static const std::vector<TLinhaDlk> kNenhuma;

@@ -662,6 +662,62 @@ TEST_F(NotasDataLake, FormularioDaNotaDePecas) {
   EXPECT_EQ(Valor(c, QStringLiteral("company")), QStringLiteral("Auto Sul \"Centro\""));
 }
 
+// The unit price of a part line is kept to four decimals; a free-description line's is its total
+// over its quantity as it divides. Each case is an invoice of its own, one line, read alone and
+// within the date range.
+TEST_F(NotasDataLake, PrecoUnitarioComQuatroCasasSoNasPecas) {
+  struct Caso {
+    bool livre;
+    const char *total, *quantidade;
+    double unitario;
+  } casos[] = {
+      {false, "100", "3", 33.3333}, {false, "45.90", "3", 15.3}, {false, "10", "6", 1.6667},
+      {true, "100", "3", 100.0 / 3}, {true, "45.90", "3", 45.90 / 3}, {true, "10", "6", 10.0 / 6},
+  };
+  int numero = 20;
+  for (const Caso &c : casos) {
+    const QString n = QString::number(numero++);
+    for (const QString &comando : QStringList{
+        QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, %1, 'P')").arg(n),
+        QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                       "TIPO_TRANSACAO, CONTADOR, CONTATO, CLIENTE, STATUS, CANCELAR, ENVIADO_DATALAKE, "
+                       "DTA_PROCESSAMENTO, DTA_ENTRADA_SAIDA, TIPO_NF) values (1, 2, %1, '1', 'V01', 1, %1, 400, 'F', "
+                       "'C', 'N', '2026-07-10 08:00:00', '2026-07-10', 'P')")
+            .arg(n),
+        c.livre ? QStringLiteral("insert into FAT_MOVIMENTO_DESC_LIVRE (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                                 "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM, TIPO, CODIGO_ITEM, DESCRICAO, "
+                                 "CODFISCAL_OPERACAO, QUANTIDADE, VAL_TOTAL_NOTA_ITEM) values (1, 2, %1, '1', 'V01', 1, "
+                                 "1, 'S', 'LAV', 'Lavagem', 1, %2, %3)")
+                      .arg(n, QLatin1String(c.quantidade), QLatin1String(c.total))
+                : QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                                 "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, CODFISCAL_OPERACAO, "
+                                 "QUANTIDADE, VAL_TOTAL_NOTA_ITEM, VAL_UNITARIO_ITEM_4CASAS) values (1, 2, %1, '1', "
+                                 "'V01', 1, 1, 1, 1, %2, %3, 0)")
+                      .arg(n, QLatin1String(c.quantidade), QLatin1String(c.total)),
+         })
+      Executa(comando);
+  }
+  QString intervalo;
+  f->Servidor().MontaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 7, 1), runtime::EncodeDate(2026, 7, 31),
+                                           intervalo);
+  ZynUtils::Json todas;
+  ASSERT_TRUE(ZynUtils::ParseJSON(intervalo, todas)) << intervalo.toStdString();
+  ASSERT_EQ(todas.size(), std::size(casos));
+  numero = 20;
+  for (size_t i = 0; i < std::size(casos); ++i) {
+    const Caso &c = casos[i];
+    SCOPED_TRACE(std::string(c.livre ? "livre " : "peca ") + c.total + "/" + c.quantidade);
+    QString dlk, r;
+    f->Servidor().MontaSoldItemsDataLake(1, 2, numero, QStringLiteral("1"), QStringLiteral("V01"), numero, 1, dlk, r);
+    ++numero;
+    ZynUtils::Json j;
+    ASSERT_TRUE(ZynUtils::ParseJSON(r, j)) << r.toStdString();
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_DOUBLE_EQ(j[0]["unitPrice"].get<double>(), c.unitario);
+    EXPECT_DOUBLE_EQ(todas[i]["unitPrice"].get<double>(), c.unitario);
+  }
+}
+
 // The range takes issued, uncancelled sales not marked as sent: a null mark is not selected.
 TEST_F(NotasDataLake, IntervaloDeDatas) {
   f->EnviaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), runtime::EncodeDate(2026, 6, 30));
