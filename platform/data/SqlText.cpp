@@ -33,8 +33,11 @@ std::vector<SqlPiece> SplitSql(QStringView sql) {
       push(c == u'\'' ? SqlPieceKind::Literal : SqlPieceKind::QuotedName, i, j, closed);
       i = j;
     } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-      qsizetype j = sql.indexOf(u'\n', i);
-      if (j < 0) j = n;
+      // The line ends at a line feed, or at a carriage return that no line feed follows: the
+      // server ends the comment there too, and on SQL Server the before-open hook leaves the
+      // lines of a CR LF statement ending so.
+      qsizetype j = i + 2;
+      while (j < n && sql[j] != u'\n' && !(sql[j] == u'\r' && (j + 1 == n || sql[j + 1] != u'\n'))) ++j;
       push(SqlPieceKind::Comment, i, j, true);
       i = j;
     } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {

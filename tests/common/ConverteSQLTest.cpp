@@ -150,6 +150,20 @@ TEST(ConverteSQLBancoDados, LiteraisEComentariosPassamIntactos) {
                                                    u"varchar(1000))FROM TA A"));
 }
 
+// On SQL Server the before-open hook turns the line feeds of a statement into blanks before the
+// rewriter sees it, so the lines of a statement written with CR LF end with a carriage return
+// alone. The server ends a line comment there, and so must the rewriter: the rules go on after it.
+TEST(ConverteSQLBancoDados, ComentarioDeLinhaTerminaNoRetornoDeCarro) {
+  const Caso casos[] = {
+      {"SELECT A.N -- nome\r FROM TA A WHERE SUBSTR(A.N,1,2) = 'x'",
+       "SELECT A.N -- nome\r FROM TA A WHERE SUBSTRING( A.N,1,2) = 'x'"},
+      {"-- vendas\r SELECT A.N || A.M FROM TA A INNER JOIN TB B ON B.K = A.K WHERE A.Z = 2",
+       "-- vendas\r SELECT cast(A.N as varchar(1000))+cast(A.M as varchar(1000))FROM TA A INNER JOIN TB B ON (B.K = "
+       "A.K) WHERE A.Z = 2"},
+  };
+  for (const Caso &c : casos) EXPECT_EQ(SqlServer(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida)) << c.entrada;
+}
+
 TEST(ConverteSQLBancoDados, VarianteDaSelecaoDeRegistros) {
   // 1: blanks after an aggregate word go whatever follows them.
   EXPECT_EQ(SqlServer(QStringLiteral("SELECT SUM  (A.V) FROM TA A")), QStringLiteral("SELECT SUM  (A.V) FROM TA A"));

@@ -237,6 +237,22 @@ TEST(ModuloDados, SqlServerEscreveCadaValorNumaCopiaNovaDoComando) {
   EXPECT_THROW(UModuloDados::LiteralSQL(nulo), data::DataError);
 }
 
+// A statement written with CR LF keeps, once its line feeds are blanks, a carriage return at the
+// end of each line; a line comment ends there, so the markers and the dialect of the lines after
+// it are the statement's own: the value is written in and the rest is rewritten.
+TEST(ModuloDados, SqlServerComentarioDeLinhaNaoEngoleORestoDoComando) {
+  Contexto ctx("SQLSERVER");
+  TModuloServidor srv;
+  TSQLDataSet &ds = srv.CriaSQLDataSet(
+      QStringLiteral("sdsX"),
+      QStringLiteral("select A.N || A.M from T A -- todos\r\nwhere A.X in (select Y from U) and A.B = :B"));
+  ds.Params().ParamByName(QStringLiteral("B")).SetAsInteger(5);
+  srv.sdsPadraoBeforeOpen(ds);
+  EXPECT_EQ(ds.CommandText(), QStringLiteral("select cast(A.N as varchar(1000))+cast(A.M as varchar(1000))from T A -- "
+                                             "todos\r where A.X in (select Y from U) and A.B = /*B*/'5'"));
+  EXPECT_EQ(ds.Params().Count(), 0);
+}
+
 TEST(ModuloDados, CacheDevolveOComandoDepoisDeFecharQualquerQueSejaOTamanho) {
   Contexto ctx("SQLSERVER");
   TOpcoesModuloServidor opcoes;

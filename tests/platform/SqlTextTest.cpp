@@ -24,6 +24,7 @@ TEST(SqlText, SingleQueryAcceptsOneQueryAndDropsOnlyItsFinalSemicolon) {
       {"select 1; drop table X; commit", nullptr},
       {"select 1 from DUAL;;", nullptr},
       {"select 1 from DUAL; -- x\r\nselect 2 from DUAL", nullptr},
+      {"select 1 from DUAL -- x\r; delete from T", nullptr},  // a carriage return alone ends the comment
       {"select 1 from DUAL; 'x'", nullptr},
       {"update T set A = 1", nullptr},
       {"execute procedure P", nullptr},
