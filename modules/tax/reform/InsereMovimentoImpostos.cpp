@@ -142,32 +142,55 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
                           "FMC.CONTADOR")
         .arg(QLatin1String(Tabela), QLatin1String(Apelido));
   };
-  QString sql = QStringLiteral(
-                    "SELECT   COALESCE(FMI.QUANTIDADE,FMS.QUANTIDADE,FMDL.QUANTIDADE,1) QTD_NA_REFERENCIADA, "
-                    "FMC.TIPO_ENTIDADE_GOVERNO, FMC.EH_SUFRAMA, FMC.EH_ORGAO_PUBLICO, FMC.EH_ZONA_FRANCA, "
-                    "FMC.TIPO_OPERACAO_GOVERNO, FMC.PCT_REDUCAO_GOVERNO, FMC.SERVIDOR_PUBLICO, IMP.* "
-                    "from FAT_MOVIMENTO_CAPA FMC") +
-                juncao("FAT_MOVIMENTO_ITEM", "FMI") + QStringLiteral(" and FMI.ITEM_ESTOQUE = :CODIGO_NUMERO") +
-                juncao("FAT_MOVIMENTO_SERVICO", "FMS") + QStringLiteral(" and FMS.SERVICO = :CODIGO_NUMERO") +
-                juncao("FAT_MOVIMENTO_DESC_LIVRE", "FMDL");
+  // Only the lines of the kind the origin names are read, and the tax row is matched by that
+  // kind's order column: a line of another kind with the same code or order number is not this
+  // item. A vehicle line has no quantity and counts as one unit.
+  const char *ordemImp = ColunaOrdem(sPfOrigem);
+  if (!ordemImp) return false;  // an origin that names no kind of line has no line to copy from
   const bool temCodigo = !sPfCodigoItem.isEmpty();
-  const bool porDescricao = temCodigo && sPfOrigem != u"V";
-  if (porDescricao) sql += QStringLiteral(" and FMDL.CODIGO_ITEM = :CODIGO");
-  sql += juncao("FAT_MOVIMENTO_VEICULO", "FMV");
-  // A vehicle is numbered: a code that is no number matches no vehicle.
-  if (temCodigo && sPfOrigem == u"V") sql += QStringLiteral(" and FMV.VEICULO = :CODIGO_NUMERO");
-  sql += QStringLiteral(
-      " inner join FAT_MOVIMENTO_IMPOSTOS IMP on IMP.EMPRESA = FMC.EMPRESA and IMP.REVENDA = FMC.REVENDA and "
-      "IMP.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL and IMP.SERIE_NOTA_FISCAL = FMC.SERIE_NOTA_FISCAL and "
-      "IMP.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and IMP.CONTADOR = FMC.CONTADOR and "
-      "COALESCE(IMP.ORDEM_VEICULO,IMP.ORDEM_ITEM,IMP.ORDEM_SERVICO,IMP.ORDEM_DESC_LIVRE) = "
-      "COALESCE(FMV.ORDEM,FMI.ORDEM,FMS.ORDEM,FMDL.ORDEM) and ((IMP.CST_CBSIBS IS NOT NULL) OR (IMP.CST_IS IS NOT "
-      "NULL)) WHERE FMC.NFE_CHAVE_ACESSO = :CHAVE and FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA");
+  QString apelido, linha, quantidade;
+  bool porNumero = false, porDescricao = false;
+  if (sPfOrigem == u"S") {
+    apelido = QStringLiteral("FMS");
+    linha = juncao("FAT_MOVIMENTO_SERVICO", "FMS") + QStringLiteral(" and FMS.SERVICO = :CODIGO_NUMERO");
+    quantidade = QStringLiteral("COALESCE(FMS.QUANTIDADE,1)");
+    porNumero = true;
+  } else if (sPfOrigem == u"D") {
+    apelido = QStringLiteral("FMDL");
+    linha = juncao("FAT_MOVIMENTO_DESC_LIVRE", "FMDL");
+    porDescricao = temCodigo;
+    if (porDescricao) linha += QStringLiteral(" and FMDL.CODIGO_ITEM = :CODIGO");
+    quantidade = QStringLiteral("COALESCE(FMDL.QUANTIDADE,1)");
+  } else if (sPfOrigem == u"V") {
+    apelido = QStringLiteral("FMV");
+    linha = juncao("FAT_MOVIMENTO_VEICULO", "FMV");
+    // A vehicle is numbered: a code that is no number matches no vehicle.
+    porNumero = temCodigo;
+    if (porNumero) linha += QStringLiteral(" and FMV.VEICULO = :CODIGO_NUMERO");
+    quantidade = QStringLiteral("1");
+  } else {  // "B" and "P": the parts
+    apelido = QStringLiteral("FMI");
+    linha = juncao("FAT_MOVIMENTO_ITEM", "FMI") + QStringLiteral(" and FMI.ITEM_ESTOQUE = :CODIGO_NUMERO");
+    quantidade = QStringLiteral("COALESCE(FMI.QUANTIDADE,1)");
+    porNumero = true;
+  }
+  const QString sql =
+      QStringLiteral("SELECT   ") + quantidade +
+      QStringLiteral(" QTD_NA_REFERENCIADA, FMC.TIPO_ENTIDADE_GOVERNO, FMC.EH_SUFRAMA, FMC.EH_ORGAO_PUBLICO, "
+                     "FMC.EH_ZONA_FRANCA, FMC.TIPO_OPERACAO_GOVERNO, FMC.PCT_REDUCAO_GOVERNO, FMC.SERVIDOR_PUBLICO, "
+                     "IMP.* from FAT_MOVIMENTO_CAPA FMC") +
+      linha +
+      QStringLiteral(" inner join FAT_MOVIMENTO_IMPOSTOS IMP on IMP.EMPRESA = FMC.EMPRESA and IMP.REVENDA = "
+                     "FMC.REVENDA and IMP.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL and IMP.SERIE_NOTA_FISCAL = "
+                     "FMC.SERIE_NOTA_FISCAL and IMP.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and IMP.CONTADOR = "
+                     "FMC.CONTADOR and IMP.%1 = %2.ORDEM and ((IMP.CST_CBSIBS IS NOT NULL) OR (IMP.CST_IS IS NOT "
+                     "NULL)) WHERE FMC.NFE_CHAVE_ACESSO = :CHAVE and FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA")
+          .arg(QLatin1String(ordemImp), apelido);
 
   TSQLDataSet &ds = sdsAux2;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
-  QList<UConsultaValor::TParam> p{{"CHAVE", sPfChave}, {"EMPRESA", iPfEmpresaOrig}, {"REVENDA", iPfRevendaOrig},
-                            {"CODIGO_NUMERO", QVariant(numerico ? codigo : 0), data::FieldType::LargeInt}};
+  QList<UConsultaValor::TParam> p{{"CHAVE", sPfChave}, {"EMPRESA", iPfEmpresaOrig}, {"REVENDA", iPfRevendaOrig}};
+  if (porNumero) p.append({"CODIGO_NUMERO", QVariant(numerico ? codigo : 0), data::FieldType::LargeInt});
   if (porDescricao) p.append({"CODIGO", sPfCodigoItem});
   data::ClientDataSet &d = UConsultaUnidade::Abre(ds, sql, {p.constData(), p.constData() + p.size()});
   if (d.IsEmpty()) return false;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "core/conexao/udmConexao.h"
 #include "tests/modules/tax/APIImpostosFixture.h"
@@ -294,6 +295,109 @@ TEST_F(MovimentoImpostosNota, DevolucaoCopiaAProporcaoDaNotaReferenciada) {
   EXPECT_FALSE(semLinha.ok);
   EXPECT_EQ(semLinha.mensagem, QStringLiteral("Nota fiscal referenciada sem impostos para o item [44]."));
   EXPECT_EQ(Contagem(202), QStringLiteral("0"));
+}
+
+// Lines of several kinds on the referenced invoice: each origin copies the tax row of the line of
+// its own kind, scaled by its own quantity against that line's (a vehicle counts as one unit).
+TEST_F(MovimentoImpostosNota, DevolucaoCopiaSoDaLinhaDoMesmoTipo) {
+  struct LinhaNota {
+    char tipo;  // 'P' part, 'S' service, 'D' free-description line, 'V' vehicle
+    int ordem;
+    const char *codigo;
+    double qtd;
+    double base, cbs, ibsUf;  // its tax row on the referenced invoice
+  };
+  struct Caso {
+    const char *nome;
+    std::vector<LinhaNota> referenciada;
+    LinhaNota devolvida;
+    const char *tipoItem, *origem;
+    const char *esperado;  // BASE_CBSIBS|VAL_CBS|VAL_IBS_ESTADUAL of the returned line
+  };
+  const LinhaNota veiculo{'V', 1, "900", 1, 1000, 90, 10};
+  const std::vector<Caso> casos{
+      {"vehicle beside a free line of two units", {veiculo, {'D', 1, "SV1", 2, 40, 3.6, 0.4}},
+       {'V', 1, "900", 1, 0, 0, 0}, "V", "V", "1000|90|10"},
+      {"vehicle beside two free lines",
+       {{'V', 3, "900", 1, 1000, 90, 10}, {'D', 1, "SV1", 2, 40, 3.6, 0.4}, {'D', 2, "SV2", 3, 60, 5.4, 0.6}},
+       {'V', 1, "900", 1, 0, 0, 0}, "V", "V", "1000|90|10"},
+      {"part on an invoice with a vehicle",
+       {veiculo, {'P', 1, "45", 1, 100, 9, 1}, {'P', 2, "44", 5, 500, 45, 5}},
+       {'P', 1, "44", 2, 0, 0, 0}, "P", "P", "200|18|2"},
+      {"part sharing its order with a vehicle", {veiculo, {'P', 1, "44", 5, 500, 45, 5}},
+       {'P', 1, "44", 2, 0, 0, 0}, "P", "P", "200|18|2"},
+      {"counter part on an invoice with a vehicle",
+       {veiculo, {'P', 1, "45", 1, 100, 9, 1}, {'P', 2, "44", 5, 500, 45, 5}},
+       {'P', 1, "44", 2, 0, 0, 0}, "P", "B", "200|18|2"},
+      {"service numbered as a part", {{'P', 2, "44", 5, 500, 45, 5}, {'S', 1, "44", 4, 80, 7.2, 0.8}},
+       {'S', 1, "44", 1, 0, 0, 0}, "S", "S", "20|1.8|0.2"},
+      {"part numbered as a service", {{'P', 1, "44", 5, 500, 45, 5}, {'S', 2, "44", 4, 80, 7.2, 0.8}},
+       {'P', 1, "44", 2, 0, 0, 0}, "P", "P", "200|18|2"},
+      {"free line on an invoice with a vehicle", {veiculo, {'D', 2, "SV1", 4, 80, 7.2, 0.8}},
+       {'D', 1, "SV1", 2, 0, 0, 0}, "L", "D", "40|3.6|0.4"},
+  };
+  Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, POSICAO_FISCAL) values (1, 900, '87032100')"));
+  const auto linha = [this](int numero, const char *tipoNota, const LinhaNota &l) {
+    const QString chave =
+        QStringLiteral("1, 2, %1, '1', '%2', 1, %3").arg(numero).arg(QLatin1String(tipoNota)).arg(l.ordem);
+    const QString colunas = QStringLiteral("EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+                                           "CONTADOR, ORDEM");
+    switch (l.tipo) {
+      case 'P':
+        Peca(numero, tipoNota, l.ordem, QByteArray(l.codigo).toInt(), l.qtd, 100 * l.qtd, 0);
+        break;
+      case 'S':
+        Executa(QStringLiteral("insert into FAT_MOVIMENTO_SERVICO (%1, SERVICO, QUANTIDADE, VAL_NOTA_TOTAL) "
+                               "values (%2, %3, %4, 100)")
+                    .arg(colunas, chave, QLatin1String(l.codigo))
+                    .arg(l.qtd));
+        break;
+      case 'D':
+        Executa(QStringLiteral("insert into FAT_MOVIMENTO_DESC_LIVRE (%1, CODIGO_ITEM, QUANTIDADE, VAL_TOTAL) "
+                               "values (%2, '%3', %4, 100)")
+                    .arg(colunas, chave, QLatin1String(l.codigo))
+                    .arg(l.qtd));
+        break;
+      default:
+        Executa(QStringLiteral("insert into FAT_MOVIMENTO_VEICULO (%1, VEICULO, VAL_TOTAL) values (%2, %3, 1000)")
+                    .arg(colunas, chave, QLatin1String(l.codigo)));
+    }
+  };
+  int id = 9000, numero = 300;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString chave = QStringLiteral("K%1").arg(numero);
+    Nota(numero, "S01", 500, qPrintable(QStringLiteral(", '%1', null, null").arg(chave)));
+    for (const LinhaNota &l : c.referenciada) {
+      linha(numero, "S01", l);
+      const char *ordem = l.tipo == 'P' ? "ORDEM_ITEM" : l.tipo == 'S' ? "ORDEM_SERVICO"
+                          : l.tipo == 'D' ? "ORDEM_DESC_LIVRE" : "ORDEM_VEICULO";
+      Executa(QStringLiteral("insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                             "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, %1, CST_CBSIBS, "
+                             "BASE_CBSIBS, VAL_CBS, VAL_IBS_ESTADUAL) values (%2, 1, 2, %3, '1', 'S01', 1, '%4', %5, "
+                             "'0', %6, %7, %8)")
+                  .arg(QLatin1String(ordem))
+                  .arg(id++)
+                  .arg(numero)
+                  .arg(QLatin1Char(l.tipo))
+                  .arg(l.ordem)
+                  .arg(l.base)
+                  .arg(l.cbs)
+                  .arg(l.ibsUf));
+    }
+    const int devolucao = numero + 1;
+    Nota(devolucao, "E05", 500, qPrintable(QStringLiteral(", null, '%1', null").arg(chave)));
+    linha(devolucao, "E05", c.devolvida);
+    const Resultado r = Insere(devolucao, "E05", c.tipoItem, c.origem);
+    EXPECT_TRUE(r.ok) << r.mensagem.toStdString() << r.excecao.toStdString();
+    EXPECT_EQ(Linha(QStringLiteral("select BASE_CBSIBS, VAL_CBS, VAL_IBS_ESTADUAL from FAT_MOVIMENTO_IMPOSTOS where "
+                                   "NUMERO_NOTA_FISCAL = %1")
+                        .arg(devolucao)),
+              QString::fromLatin1(c.esperado));
+    EXPECT_EQ(Contagem(devolucao), QStringLiteral("1"));
+    numero += 10;
+  }
+  EXPECT_TRUE(Pedidos().empty());
 }
 
 TEST_F(MovimentoImpostosNota, RetaguardaAtualizaGovernoComZeros) {
