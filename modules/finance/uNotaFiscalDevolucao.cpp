@@ -136,11 +136,12 @@ void TNotaFiscalDevolucao::MontaAdiantamentosTroco(int FatOperacao, TDBXCallback
           "from FAT_OPERACAO_CONDICAO group by EMPRESA, REVENDA, OPERACAO, VAL_OPERACAO_CONDICAO, TIPO_OPERACAO) OC "
           "on OC.EMPRESA = MC.EMPRESA and OC.REVENDA = MC.REVENDA and OC.OPERACAO = MC.FATOPERACAO "
           "join FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = OC.EMPRESA and CP.CONDICAO = OC.CONDICAO "
-          "where %2 and FT.TIPO = 'AD' and FT.STATUS <> 'CA' and FT.PROPOSTA is null and not exists (select 1 from "
-          "FIN_TITULO T2 where T2.EMPRESA = FT.EMPRESA and T2.REVENDA = FT.REVENDA and T2.TITULO = FT.TITULO and "
+          "where %2 and %3 and FT.TIPO = 'AD' and FT.STATUS <> 'CA' and FT.PROPOSTA is null and not exists (select 1 "
+          "from FIN_TITULO T2 where T2.EMPRESA = FT.EMPRESA and T2.REVENDA = FT.REVENDA and T2.TITULO = FT.TITULO and "
           "T2.DUPLICATA = FT.DUPLICATA and T2.CLIENTE = FT.CLIENTE and T2.TIPO = 'CR') and OC.VAL_OPERACAO_CONDICAO "
           "< 0 and OC.VAL_OPERACAO_CONDICAO = -FT.VAL_TITULO and CP.TIPO_PAGTO = 'A' order by 6")
-          .arg(ValorDevolver(false), CapaOrigem(Aplicacao->Empresa(), Aplicacao->Revenda(), FatOperacao)));
+          .arg(ValorDevolver(false), CapaOrigem(Aplicacao->Empresa(), Aplicacao->Revenda(), FatOperacao),
+               kCondicaoNaoServico));
   const bool integraPeloTitulo = Campo(m.cdsCondicoesNota, "INT_CONTABIL_DEV").toString() == u"T";
   for (const QVariantMap &r : linhas) {
     TTituloOrigem o = OrigemDe(r);

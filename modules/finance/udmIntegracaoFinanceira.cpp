@@ -948,7 +948,9 @@ void TdmIntegracaoFinanceiraServer::AtualizaEstatisticaCliente(int Cliente, cons
       if (existe) {
         const QString v = ValorSQL(ValorTotalFaturado);
         QString sql = QStringLiteral("update FAT_CLIENTE set VAL_ULTIMA_FATURA = %1, DTA_ULTIMA_FATURA = %2").arg(v, data);
-        if (ValorTotalFaturado > maior.toDouble())
+        // Larger by more than the tolerance: a sum of conditions a hair above in floating point
+        // is the same amount.
+        if (ValorTotalFaturado - maior.toDouble() > 0.001)
           sql += QStringLiteral(", VAL_MAIOR_FATURA = %1, DTA_MAIOR_FATURA = %2").arg(v, data);
         if (primeira.isNull() || std::abs(primeira.toDouble()) < 0.001)
           sql += QStringLiteral(", VAL_PRIMEIRA_FATURA = %1, DTA_PRIMEIRA_FATURA = %2").arg(v, data);

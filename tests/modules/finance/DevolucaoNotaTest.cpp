@@ -219,6 +219,32 @@ TEST_F(DevolucaoNota, SaldoDeTrocoPagaParteDaParcela) {
   EXPECT_DOUBLE_EQ(fin->ValorAdTroco, 0);
 }
 
+// The change-in-trade advance counts by the type of its condition in the sale: untyped or typed
+// for anything but services it pays part of the instalment; a service-typed condition is none of
+// the returned goods' and leaves the instalment devolved whole.
+TEST_F(DevolucaoNota, AdiantamentoDeTrocoPeloTipoDaCondicao) {
+  VendaTresParcelas();
+  AdiantamentoDeTroco();
+  Devolucao(1000);
+  struct Caso {
+    QVariant tipoOperacao;
+    QStringList adiantamentos, parcelas;
+  } casos[] = {
+      {QVariant(), {"77-00 AD dev=0.00 pag=300.00 "}, {"501-01 CR dev=700.00 pag=300.00 DE"}},
+      {QStringLiteral("P"), {"77-00 AD dev=0.00 pag=300.00 "}, {"501-01 CR dev=700.00 pag=300.00 DE"}},
+      {QStringLiteral("S"), {}, {"501-01 CR dev=1000.00 pag=0.00 DE"}},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.tipoOperacao.toString().toStdString());
+    Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set TIPO_OPERACAO = %1 where OPERACAO = 200 and CONDICAO = 40")
+                .arg(k.tipoOperacao.isNull() ? QStringLiteral("null") : u'\'' + k.tipoOperacao.toString() + u'\''));
+    fin->ValorAdTroco = 0;
+    TNotaFiscalDevolucao &p = Planeja({"ADT", "N"});
+    EXPECT_EQ(Origens(p.AdiantamentosTrocoNaTroca), k.adiantamentos);
+    EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR).mid(0, 1), k.parcelas);
+  }
+}
+
 // Cards: no card title in the sale plans nothing, not even a difference. Costing-formula titles:
 // what is open is devolved and what was received comes back as a payable with the bonus history,
 // under its cross reference.

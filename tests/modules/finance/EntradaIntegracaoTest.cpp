@@ -275,32 +275,41 @@ TEST_F(EntradaIntegracao, CondicoesAgrupadasOuUmaAUma) {
 TEST_F(EntradaIntegracao, EstatisticasDoCliente) {
   Nota(96, 40, "S1");
   ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 96, QString()));
+  // The billed total is the sum of the instalment conditions: three of 15.30 add up to a hair
+  // above 45.90 in floating point, which is no larger invoice than a stored 45.90.
+  const double tresDe1530 = 15.30 + 15.30 + 15.30;
   struct Caso {
-    double primeira, maior;
+    double faturado, primeira, maior;
     bool trocaPrimeira, trocaMaior;
-  } casos[] = {{0.0005, 300, true, false}, {0.002, 100, false, true}};
+  } casos[] = {{200, 0.0005, 300, true, false},
+               {200, 0.002, 100, false, true},
+               {tresDe1530, 0.002, 45.90, false, false},
+               {tresDe1530, 0.002, 45.89, false, true}};
   for (const Caso &c : casos) {
-    SCOPED_TRACE(c.primeira);
+    SCOPED_TRACE(testing::Message() << c.faturado << " " << c.primeira << " " << c.maior);
     Executa(QStringLiteral("update FAT_CLIENTE set VAL_PRIMEIRA_FATURA = %1, VAL_MAIOR_FATURA = %2, "
                            "DTA_PRIMEIRA_FATURA = null, DTA_MAIOR_FATURA = null where CLIENTE = 40")
                 .arg(c.primeira)
                 .arg(c.maior));
-    fin->ValorTotalFaturado = 200;
+    fin->ValorTotalFaturado = c.faturado;
     fin->ValorTotalNota = 250;
     fin->Conexao()->StartTransaction();
     fin->AtualizaEstatisticaCliente(40, QStringLiteral("INTERBASE"), runtime::EncodeDate(2026, 3, 10));
     fin->Conexao()->Commit();
+    const double faturado = std::round(c.faturado * 100) / 100;
     EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_ULTIMA_FATURA from FAT_CLIENTE where CLIENTE = 40")).toDouble(),
-                     200);
+                     faturado);
     EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_ULTIMA_COMPRA from FAT_CLIENTE where CLIENTE = 40")).toDouble(),
                      250);
     EXPECT_DOUBLE_EQ(
         Le(QStringLiteral("select VAL_PRIMEIRA_FATURA from FAT_CLIENTE where CLIENTE = 40")).toDouble(),
-        c.trocaPrimeira ? 200 : c.primeira);
+        c.trocaPrimeira ? faturado : c.primeira);
     EXPECT_EQ(Le(QStringLiteral("select DTA_PRIMEIRA_FATURA from FAT_CLIENTE where CLIENTE = 40")).isNull(),
               !c.trocaPrimeira);
     EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_MAIOR_FATURA from FAT_CLIENTE where CLIENTE = 40")).toDouble(),
-                     c.trocaMaior ? 200 : c.maior);
+                     c.trocaMaior ? faturado : c.maior);
+    EXPECT_EQ(Le(QStringLiteral("select DTA_MAIOR_FATURA from FAT_CLIENTE where CLIENTE = 40")).isNull(),
+              !c.trocaMaior);
   }
 }
 
