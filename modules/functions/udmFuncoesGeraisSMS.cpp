@@ -241,14 +241,16 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
                                                    "join VEI_MODELO M on M.EMPRESA = V.EMPRESA and M.MODELO = V.MODELO "
                                                    "where A.EMPRESA = :E and A.REVENDA = :R and A.PROPOSTA = :P"),
                                     {{"E", iPfEmpresaProposta}, {"R", iPfRevendaProposta}, {"P", iPfPropostaProposta}});
+      // Without a schedule row both tags become empty: a tag never reaches the customer.
+      QString modelo, consultor;
       if (!a.IsEmpty()) {
         a.First();
-        ZynUtils::SubstituiTexto(QStringLiteral("<MODELO>"),
-                                 PrimeiraPalavra(a.FieldByName(QStringLiteral("DES_MODELO")).AsString()), mensagem);
-        ZynUtils::SubstituiTexto(QStringLiteral("<NOME CONSULTOR>"),
-                                 PrimeiraPalavra(a.FieldByName(QStringLiteral("NOME")).AsString()), mensagem);
+        modelo = PrimeiraPalavra(a.FieldByName(QStringLiteral("DES_MODELO")).AsString());
+        consultor = PrimeiraPalavra(a.FieldByName(QStringLiteral("NOME")).AsString());
       }
       ds.Close();
+      ZynUtils::SubstituiTexto(QStringLiteral("<MODELO>"), modelo, mensagem);
+      ZynUtils::SubstituiTexto(QStringLiteral("<NOME CONSULTOR>"), consultor, mensagem);
       ZynUtils::SubstituiTexto(QStringLiteral("<NOME CLIENTE>"), PrimeiraPalavra(nomeCliente), mensagem);
     }
     QString chassi;

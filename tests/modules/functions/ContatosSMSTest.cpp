@@ -174,6 +174,37 @@ TEST_F(ContatosSMS, LembreteDoAgendamentoEEntregaNoDiaSeguinte) {
             "2025-06-03 09:00:00.0000 Oi Maria");  // first name only in a delivery message
 }
 
+// The delivery message takes the model and the consultant from the proposal's delivery schedule
+// (the schedule's own company for the model); without a schedule row both tags become empty,
+// never reach the customer as tags.
+TEST_F(ContatosSMS, EntregaComModeloEConsultorDaAgenda) {
+  for (const char *sql : {
+           "update CAC_TEXTO_CARTA set TEXTO = 'Oi <NOME CLIENTE>, seu <MODELO> com <NOME CONSULTOR>' where "
+           "TEXTO_CARTA = 3",
+           "insert into VEI_AGENDA_ENTREGA (EMPRESA, REVENDA, PROPOSTA, USUARIO, VEICULO) values (1, 2, 900, 7, 300)",
+           "insert into GER_USUARIO (USUARIO, NOME) values (7, 'Carlos Alberto')",
+           "insert into VEI_VEICULO (EMPRESA, VEICULO, MODELO) values (1, 300, 'M1')",
+           "insert into VEI_VEICULO (EMPRESA, VEICULO, MODELO) values (2, 300, 'M9')",
+           "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO) values (1, 'M1', 'ONIX PLUS')",
+           "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO) values (2, 'M1', 'CRUZE LT')",
+       })
+    Executa(QString::fromUtf8(sql));
+  struct {
+    int proposta;
+    const char *texto;
+  } casos[] = {
+      {900, "Oi Maria, seu ONIX com Carlos"},
+      {901, "Oi Maria, seu  com "},  // no schedule for this proposal
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("delete from CAC_CONTATO"));
+    ASSERT_TRUE(s().GeraContatoSMS(10, 0, 51, 999887766, QStringLiteral("T"), {}, false, &msgs, {}, 0, 0, 1, 2,
+                                   c.proposta, 0, {}, {}));
+    EXPECT_EQ(Le(QStringLiteral("select DES_CONTATO from CAC_CONTATO")).toString(), QString::fromUtf8(c.texto))
+        << c.proposta;
+  }
+}
+
 TEST_F(ContatosSMS, ProvidenciasNumeradasPorContato) {
   TdmFuncoesGeraisServer &srv = s();
   const QString data = runtime::DateTimeToStr(D(2025, 6, 3) + 14.5 / 24);
