@@ -336,12 +336,15 @@ bool TdmFuncoesGeraisServer::GravaContatoSMS(const QString &sPfMensagem, const Q
   try {
     int empresa = 0, revenda = 0;
     EmpresaRevendaContatoSMS(iPfNroContato, iPfCliente, empresa, revenda);
-    const QVariant vendedor = PrimeiroValor(ds,
-                                            QStringLiteral("select DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = :E "
-                                                           "and REVENDA = :R and USUARIO = :U"),
-                                            {{"E", empresa}, {"R", revenda}, {"U", apl.Usuario()}});
-    int departamento = vendedor.toInt();
-    if (!vendedor.isValid() && iPfNroContato > 0)
+    // A salesman without a department writes 0; only a user who is no salesman here takes the
+    // department of the contact answered.
+    const UConsultaValor::TValor vendedor =
+        UConsultaValor::Primeiro(ds,
+                                 QStringLiteral("select DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = :E "
+                                                "and REVENDA = :R and USUARIO = :U"),
+                                 {{"E", empresa}, {"R", revenda}, {"U", apl.Usuario()}});
+    int departamento = vendedor.Inteiro(0);
+    if (!vendedor.TemLinha() && iPfNroContato > 0)
       departamento = PrimeiroValor(ds,
                                    QStringLiteral("select DEPARTAMENTO from CAC_CONTATO where EMPRESA = :E and "
                                                   "REVENDA = :R and CONTATO = :C"),

@@ -205,6 +205,36 @@ TEST_F(ContatosSMS, EntregaComModeloEConsultorDaAgenda) {
   }
 }
 
+// The contact's department is the user's as a salesman of the contact's dealership, even when
+// that salesman has none (0); only a user who is no salesman there takes the department of the
+// contact the message answers.
+TEST_F(ContatosSMS, DepartamentoDoVendedorOuDoContatoDeOrigem) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DTA_CONTATO, DEPARTAMENTO) "
+                         "values (1, 2, 40, 10, '2025-05-01', 9)"));
+  struct {
+    const char *nome, *vendedor;  // the user's FAT_VENDEDOR row, or none
+    int departamento;
+  } casos[] = {
+      {"vendedor com departamento", "(1, 2, 5, 7, 3)", 3},
+      {"vendedor sem departamento", "(1, 2, 5, 7, null)", 0},
+      {"vendedor de outra revenda", "(1, 3, 5, 7, 4)", 9},
+      {"não é vendedor", nullptr, 9},
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("delete from FAT_VENDEDOR"));
+    Executa(QStringLiteral("delete from CAC_CONTATO where CONTATO_ORIGEM_SMS = 40"));
+    if (c.vendedor)
+      Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO) values ") +
+              QString::fromLatin1(c.vendedor));
+    ASSERT_TRUE(s().GeraContatoSMS(10, 0, 51, 999887766, QStringLiteral("M"), QStringLiteral("Oi"), false, &msgs, {},
+                                   0, 40, 0, 0, 0, 0, {}, {}))
+        << c.nome;
+    EXPECT_EQ(Le(QStringLiteral("select DEPARTAMENTO from CAC_CONTATO where CONTATO_ORIGEM_SMS = 40")).toInt(),
+              c.departamento)
+        << c.nome;
+  }
+}
+
 TEST_F(ContatosSMS, ProvidenciasNumeradasPorContato) {
   TdmFuncoesGeraisServer &srv = s();
   const QString data = runtime::DateTimeToStr(D(2025, 6, 3) + 14.5 / 24);
