@@ -241,14 +241,16 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
                                                    "join VEI_MODELO M on M.EMPRESA = V.EMPRESA and M.MODELO = V.MODELO "
                                                    "where A.EMPRESA = :E and A.REVENDA = :R and A.PROPOSTA = :P"),
                                     {{"E", iPfEmpresaProposta}, {"R", iPfRevendaProposta}, {"P", iPfPropostaProposta}});
+      // Without a schedule row both tags become empty: a tag never reaches the customer.
+      QString modelo, consultor;
       if (!a.IsEmpty()) {
         a.First();
-        ZynUtils::SubstituiTexto(QStringLiteral("<MODELO>"),
-                                 PrimeiraPalavra(a.FieldByName(QStringLiteral("DES_MODELO")).AsString()), mensagem);
-        ZynUtils::SubstituiTexto(QStringLiteral("<NOME CONSULTOR>"),
-                                 PrimeiraPalavra(a.FieldByName(QStringLiteral("NOME")).AsString()), mensagem);
+        modelo = PrimeiraPalavra(a.FieldByName(QStringLiteral("DES_MODELO")).AsString());
+        consultor = PrimeiraPalavra(a.FieldByName(QStringLiteral("NOME")).AsString());
       }
       ds.Close();
+      ZynUtils::SubstituiTexto(QStringLiteral("<MODELO>"), modelo, mensagem);
+      ZynUtils::SubstituiTexto(QStringLiteral("<NOME CONSULTOR>"), consultor, mensagem);
       ZynUtils::SubstituiTexto(QStringLiteral("<NOME CLIENTE>"), PrimeiraPalavra(nomeCliente), mensagem);
     }
     QString chassi;
@@ -334,12 +336,15 @@ bool TdmFuncoesGeraisServer::GravaContatoSMS(const QString &sPfMensagem, const Q
   try {
     int empresa = 0, revenda = 0;
     EmpresaRevendaContatoSMS(iPfNroContato, iPfCliente, empresa, revenda);
-    const QVariant vendedor = PrimeiroValor(ds,
-                                            QStringLiteral("select DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = :E "
-                                                           "and REVENDA = :R and USUARIO = :U"),
-                                            {{"E", empresa}, {"R", revenda}, {"U", apl.Usuario()}});
-    int departamento = vendedor.toInt();
-    if (!vendedor.isValid() && iPfNroContato > 0)
+    // A salesman without a department writes 0; only a user who is no salesman here takes the
+    // department of the contact answered.
+    const UConsultaValor::TValor vendedor =
+        UConsultaValor::Primeiro(ds,
+                                 QStringLiteral("select DEPARTAMENTO from FAT_VENDEDOR where EMPRESA = :E "
+                                                "and REVENDA = :R and USUARIO = :U"),
+                                 {{"E", empresa}, {"R", revenda}, {"U", apl.Usuario()}});
+    int departamento = vendedor.Inteiro(0);
+    if (!vendedor.TemLinha() && iPfNroContato > 0)
       departamento = PrimeiroValor(ds,
                                    QStringLiteral("select DEPARTAMENTO from CAC_CONTATO where EMPRESA = :E and "
                                                   "REVENDA = :R and CONTATO = :C"),

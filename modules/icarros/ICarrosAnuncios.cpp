@@ -206,7 +206,13 @@ void TICarrosMetodosClass::RetiraAnuncio(const QString &Id) {
     Executa(contadores.PorCondicaoDoVeiculo(), [&](data::Params &p) {
       p.ParamByName(QStringLiteral("ID_DEALER")).SetAsInteger(iPvDealerID);
       p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
-      p.ParamByName(QStringLiteral("VEICULO")).SetAsString(veiculo);
+      // An ad stored without a vehicle code, or with one that is no vehicle number, belongs to
+      // no vehicle: its removal goes on and no plan is released.
+      bool numero = false;
+      const qint64 codigo = veiculo.trimmed().toLongLong(&numero);
+      data::Param &v = p.ParamByName(QStringLiteral("VEICULO"));
+      v.SetAsLargeInt(codigo);
+      if (!numero) v.Clear();
     });
   ExcluiAnuncio(Id);
 }

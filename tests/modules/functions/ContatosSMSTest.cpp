@@ -174,6 +174,67 @@ TEST_F(ContatosSMS, LembreteDoAgendamentoEEntregaNoDiaSeguinte) {
             "2025-06-03 09:00:00.0000 Oi Maria");  // first name only in a delivery message
 }
 
+// The delivery message takes the model and the consultant from the proposal's delivery schedule
+// (the schedule's own company for the model); without a schedule row both tags become empty,
+// never reach the customer as tags.
+TEST_F(ContatosSMS, EntregaComModeloEConsultorDaAgenda) {
+  for (const char *sql : {
+           "update CAC_TEXTO_CARTA set TEXTO = 'Oi <NOME CLIENTE>, seu <MODELO> com <NOME CONSULTOR>' where "
+           "TEXTO_CARTA = 3",
+           "insert into VEI_AGENDA_ENTREGA (EMPRESA, REVENDA, PROPOSTA, USUARIO, VEICULO) values (1, 2, 900, 7, 300)",
+           "insert into GER_USUARIO (USUARIO, NOME) values (7, 'Carlos Alberto')",
+           "insert into VEI_VEICULO (EMPRESA, VEICULO, MODELO) values (1, 300, 'M1')",
+           "insert into VEI_VEICULO (EMPRESA, VEICULO, MODELO) values (2, 300, 'M9')",
+           "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO) values (1, 'M1', 'ONIX PLUS')",
+           "insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO) values (2, 'M1', 'CRUZE LT')",
+       })
+    Executa(QString::fromUtf8(sql));
+  struct {
+    int proposta;
+    const char *texto;
+  } casos[] = {
+      {900, "Oi Maria, seu ONIX com Carlos"},
+      {901, "Oi Maria, seu  com "},  // no schedule for this proposal
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("delete from CAC_CONTATO"));
+    ASSERT_TRUE(s().GeraContatoSMS(10, 0, 51, 999887766, QStringLiteral("T"), {}, false, &msgs, {}, 0, 0, 1, 2,
+                                   c.proposta, 0, {}, {}));
+    EXPECT_EQ(Le(QStringLiteral("select DES_CONTATO from CAC_CONTATO")).toString(), QString::fromUtf8(c.texto))
+        << c.proposta;
+  }
+}
+
+// The contact's department is the user's as a salesman of the contact's dealership, even when
+// that salesman has none (0); only a user who is no salesman there takes the department of the
+// contact the message answers.
+TEST_F(ContatosSMS, DepartamentoDoVendedorOuDoContatoDeOrigem) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DTA_CONTATO, DEPARTAMENTO) "
+                         "values (1, 2, 40, 10, '2025-05-01', 9)"));
+  struct {
+    const char *nome, *vendedor;  // the user's FAT_VENDEDOR row, or none
+    int departamento;
+  } casos[] = {
+      {"vendedor com departamento", "(1, 2, 5, 7, 3)", 3},
+      {"vendedor sem departamento", "(1, 2, 5, 7, null)", 0},
+      {"vendedor de outra revenda", "(1, 3, 5, 7, 4)", 9},
+      {"não é vendedor", nullptr, 9},
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("delete from FAT_VENDEDOR"));
+    Executa(QStringLiteral("delete from CAC_CONTATO where CONTATO_ORIGEM_SMS = 40"));
+    if (c.vendedor)
+      Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO) values ") +
+              QString::fromLatin1(c.vendedor));
+    ASSERT_TRUE(s().GeraContatoSMS(10, 0, 51, 999887766, QStringLiteral("M"), QStringLiteral("Oi"), false, &msgs, {},
+                                   0, 40, 0, 0, 0, 0, {}, {}))
+        << c.nome;
+    EXPECT_EQ(Le(QStringLiteral("select DEPARTAMENTO from CAC_CONTATO where CONTATO_ORIGEM_SMS = 40")).toInt(),
+              c.departamento)
+        << c.nome;
+  }
+}
+
 TEST_F(ContatosSMS, ProvidenciasNumeradasPorContato) {
   TdmFuncoesGeraisServer &srv = s();
   const QString data = runtime::DateTimeToStr(D(2025, 6, 3) + 14.5 / 24);

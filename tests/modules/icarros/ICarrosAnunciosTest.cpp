@@ -624,6 +624,41 @@ TEST_F(MarketPlaceICarros, CriacaoSemIdOuComErroNaoGrava) {
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
 }
 
+// An ad stored without a vehicle code, or with a code that is no vehicle number, is still
+// removed here once iCarros removed it; it held no vehicle, so no plan is released.
+TEST_F(MarketPlaceICarros, AnuncioSemVeiculoNumericoERetirado) {
+  SementePlanos();
+  Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, NOVO_USADO) values (1, 300, 'U')"));
+  struct Caso {
+    const char *nome, *id, *veiculo;
+    int servico;
+  };
+  auto c = Cliente();
+  for (const Caso &k : {Caso{"sem código", "1002", nullptr, 14}, Caso{"código vazio", "1003", "", 14},
+                        Caso{"código que não é número", "M-7", "ABC", 71}}) {
+    Executa(QStringLiteral("insert into ICA_ANUNCIO (ID, EMPRESA, REVENDA, VEICULO, PRIORIDADE, RECURSO1, TIPO) "
+                           "values ('%1', 1, 2, %2, 3, 'S', 'ICA')")
+                .arg(QString::fromLatin1(k.id),
+                     k.veiculo ? QStringLiteral("'%1'").arg(QString::fromLatin1(k.veiculo)) : QStringLiteral("null")));
+    Executa(QStringLiteral("insert into ICA_ANUNCIO_FOTO (ID_ANUNCIO, ID_FOTO) values ('%1', 'F1')")
+                .arg(QString::fromLatin1(k.id)));
+    QString resultado;
+    if (k.servico == 14) {
+      estado->respostas[14] = QStringList{Resposta(QStringLiteral("true"))};
+      EXPECT_NO_THROW(resultado = c->ICarrosServico14(dm.SQLConnection, 1, 2, QString::fromLatin1(k.id).toInt()))
+          << k.nome;
+    } else {
+      estado->respostas[71] = QStringList{QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"true\"}")};
+      EXPECT_NO_THROW(resultado = c->ICarrosServico71(dm.SQLConnection, 1, 2, QString::fromLatin1(k.id))) << k.nome;
+    }
+    EXPECT_EQ(resultado, QStringLiteral("true")) << k.nome;
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO")).toInt(), 0) << k.nome;
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO_FOTO")).toInt(), 0) << k.nome;
+    EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0")) << k.nome;
+    EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2")) << k.nome;
+  }
+}
+
 TEST_F(MarketPlaceICarros, ImagensDoAnuncio) {
   for (const char *sql : {"insert into ICA_ANUNCIO_FOTO (ID_ANUNCIO, ID_FOTO) values ('M1', 'F1')",
                           "insert into ICA_ANUNCIO_FOTO (ID_ANUNCIO, ID_FOTO) values ('M1', 'F2')"})
