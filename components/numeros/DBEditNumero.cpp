@@ -138,7 +138,7 @@ void TDBEditNumero::Change() {
 }
 
 void TDBEditNumero::DoEnter() {
-  setMaxLength(StMascara.isEmpty() ? 32767 : int(StMascara.size()));
+  maxDigitado_ = int(StMascara.size());
   limpar = false;
   StMascara = NormalizaMascara(StMascara);
   if (data::Field *f = Field(); f && !modificado_) Escreve(TextoParaEditar(*f));
@@ -222,6 +222,12 @@ void TDBEditNumero::keyPressEvent(QKeyEvent *e) {
   const int k = e->key();
   const bool apaga = k == Qt::Key_Backspace || k == Qt::Key_Delete;
   const QString t = e->text();
+  // The mask's length bounds what is typed, as the platform edit's maximum length does: a key
+  // that would pass it is refused. The text the edit writes itself (the field's value) is never
+  // cut to it.
+  if (maxDigitado_ > 0 && !t.isEmpty() && t[0].isPrint() &&
+      text().size() - selectedText().size() + t.size() > maxDigitado_)
+    return;
   const bool numero = t.size() == 1 && (t[0].isDigit() || t[0] == u'-' || t[0] == u',' || t[0] == u'.');
   // Typing over a whole selected value of a record in browse state starts a new value.
   const bool sobre = Field() && !EmEdicao() && !isReadOnly() && !text().isEmpty() && hasSelectedText() &&

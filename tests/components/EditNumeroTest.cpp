@@ -224,6 +224,40 @@ TEST(DBEditNumero, EntradaMostraOValorPelaMascara) {
   }
 }
 
+// The mask's length limits what is typed, not what the edit shows: a field value longer than a
+// short mask ("0", ",0.##") comes in whole, and editing it keeps the rest of its digits.
+TEST(DBEditNumero, MascaraCurtaLimitaODigitadoNaoOValorDoCampo) {
+  const struct {
+    const char *mascara, *aoEntrar, *digitado;
+  } casos[] = {{"0", "123456", "1"}, {",0.##", "123456", "12345"}};
+  for (const auto &c : casos) {
+    data::ClientDataSet cds;
+    cds.FieldDefs().Add("VALOR", data::FieldType::Float);
+    cds.CreateDataSet();
+    cds.AppendRecord({123456.0});
+    Janela<TDBEditNumero> j;
+    j.edit->SetMascaraEdicao(c.mascara);
+    j.edit->SetDataSource(&cds, "VALOR");
+    j.Entra();
+    EXPECT_EQ(j.edit->text(), QString::fromUtf8(c.aoEntrar)) << c.mascara;
+    j.edit->end(false);
+    Digita(j.edit, "<");
+    EXPECT_EQ(j.edit->text(), "12345") << c.mascara;
+    j.Sai();
+    EXPECT_EQ(j.edit->text(), "12345") << c.mascara;
+    EXPECT_DOUBLE_EQ(cds.FieldByName("VALOR").AsFloat(), 12345) << c.mascara;
+    // Typed over the whole value on a first entry, the text stops at the mask's length (the mask
+    // as given, before it becomes thirteen digit positions).
+    Janela<TDBEditNumero> outra;
+    outra.edit->SetMascaraEdicao(c.mascara);
+    outra.edit->SetDataSource(&cds, "VALOR");
+    outra.Entra();
+    outra.edit->selectAll();
+    Digita(outra.edit, "1234567");
+    EXPECT_EQ(outra.edit->text(), QString::fromUtf8(c.digitado)) << c.mascara;
+  }
+}
+
 TEST(DBEditNumero, TextoQueNaoEhNumeroNaoChegaAoCampo) {
   dialogs::ScriptedDialogs d;
   dialogs::ScopedDialogs usa(d);
