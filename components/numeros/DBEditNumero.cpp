@@ -68,6 +68,15 @@ void TDBEditNumero::Escreve(const QString &s) {
   sem_eventos = antes;
 }
 
+// The field's text for editing. A numeric field without an edit format of its own gives it
+// through its display format, which the change handling set to the mask: the value comes in with
+// the mask's decimals, never with all the digits a division left in it.
+static QString TextoParaEditar(const data::Field &f) {
+  if (!f.OnGetText && f.EditFormat.isEmpty() && data::IsNumericType(f.DataType()) && !f.DisplayFormat.isEmpty())
+    return f.DisplayText();
+  return f.Text();
+}
+
 void TDBEditNumero::DataChange() {
   if (saindo_) return;
   data::Field *f = Field();
@@ -75,7 +84,7 @@ void TDBEditNumero::DataChange() {
   modificado_ = false;
   // Unfocused, the change handling still runs: it hands the mask to the field.
   if (!f) setText({});
-  else setText(hasFocus() ? f->Text() : f->DisplayText());
+  else setText(hasFocus() ? TextoParaEditar(*f) : f->DisplayText());
 }
 
 void TDBEditNumero::DesfazTecla() {
@@ -129,10 +138,10 @@ void TDBEditNumero::Change() {
 }
 
 void TDBEditNumero::DoEnter() {
-  setMaxLength(StMascara.isEmpty() ? 32767 : int(StMascara.size()));
+  maxDigitado_ = int(StMascara.size());
   limpar = false;
   StMascara = NormalizaMascara(StMascara);
-  if (data::Field *f = Field(); f && !modificado_) Escreve(f->Text());
+  if (data::Field *f = Field(); f && !modificado_) Escreve(TextoParaEditar(*f));
   if (!text().isEmpty()) Escreve(text().remove(u'.'));
   ult_texto = text();
   cursorAnterior_ = cursorPosition();
@@ -213,6 +222,12 @@ void TDBEditNumero::keyPressEvent(QKeyEvent *e) {
   const int k = e->key();
   const bool apaga = k == Qt::Key_Backspace || k == Qt::Key_Delete;
   const QString t = e->text();
+  // The mask's length bounds what is typed, as the platform edit's maximum length does: a key
+  // that would pass it is refused. The text the edit writes itself (the field's value) is never
+  // cut to it.
+  if (maxDigitado_ > 0 && !t.isEmpty() && t[0].isPrint() &&
+      text().size() - selectedText().size() + t.size() > maxDigitado_)
+    return;
   const bool numero = t.size() == 1 && (t[0].isDigit() || t[0] == u'-' || t[0] == u',' || t[0] == u'.');
   // Typing over a whole selected value of a record in browse state starts a new value.
   const bool sobre = Field() && !EmEdicao() && !isReadOnly() && !text().isEmpty() && hasSelectedText() &&

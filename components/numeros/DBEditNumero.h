@@ -69,6 +69,7 @@ class TDBEditNumero : public QLineEdit {
   bool saindo_ = false;
   int iPvQtdVezesTeclaCtrl = 0;
   int cursorAnterior_ = 0;
+  int maxDigitado_ = 0;  // characters that typing may reach: the mask's length (0: no bound)
   bool emOutraJanela_ = false;  // the focus went to another window, not to another control
 };
 

@@ -101,6 +101,7 @@ bool TSelRegistro::TemPermissao() {
 data::ClientDataSet &TSelRegistro::AbreBusca(bool nova) {
   if (Tecnologia == u"DATASNAP") throw data::DataError(kRemoto);
   if (nova || !busca_) {
+    if (busca_) buscasAnteriores_.push_back(std::move(busca_));
     busca_ = std::make_unique<data::ClientDataSet>(QStringLiteral("sdsAux"));
     provider_ = std::make_unique<data::Provider>(Connection, QStringLiteral("dspSelRegistro"));
   }

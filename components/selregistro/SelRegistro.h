@@ -114,9 +114,10 @@ class TSelRegistro : public QObject {
 
   QString campoChave_, campoDescricao_, camposOrdenacao_;
   std::unique_ptr<data::Provider> provider_;
-  // The search dataset of the last Execute or BuscaRegistro; a new search replaces it (and with
-  // it the dataset of an earlier property bag).
+  // The search dataset of the last Execute or BuscaRegistro. A new search makes another; the
+  // earlier ones stay with the component, as a property bag handed out may still read its own.
   std::unique_ptr<data::ClientDataSet> busca_;
+  std::vector<std::unique_ptr<data::ClientDataSet>> buscasAnteriores_;
 };
 
 }  // namespace SelRegistro

@@ -174,7 +174,7 @@ TEST(DBEditNumero, DigitaNoCampoESaiSemPontosDeMilhar) {
   EXPECT_EQ(cds.FieldByName("VALOR").DisplayFormat, "###,##0.00");
   EXPECT_EQ(j.edit->text(), "1.234,50");
   j.Entra();
-  EXPECT_EQ(j.edit->text(), "1234,5");
+  EXPECT_EQ(j.edit->text(), "1234,50");  // through the mask, the thousands dots taken out
   // The whole value selected in browse state: a digit starts a new value.
   j.edit->selectAll();
   EXPECT_EQ(Digita(j.edit, "98765,432"), "9|98|987|9876|98765|98765,|98765,4|98765,43|98765,43");
@@ -190,6 +190,72 @@ TEST(DBEditNumero, DigitaNoCampoESaiSemPontosDeMilhar) {
   QTest::keyClick(j.edit, Qt::Key_Backspace);  // Backspace over the whole value empties it
   EXPECT_EQ(j.edit->text(), "");
   EXPECT_EQ(cds.State(), data::DataSetState::Edit);
+}
+
+// Entering the edit shows the field's value through the mask (its display format) without the
+// thousands dots: a value with more decimals than the mask, as a division leaves it, comes in
+// with the mask's decimals and can be edited from its end.
+TEST(DBEditNumero, EntradaMostraOValorPelaMascara) {
+  const struct {
+    double valor;
+    const char *mascara, *aoEntrar, *teclas, *depois;
+    double gravado;
+  } casos[] = {
+      {100.0 / 3, "##0.00", "33,33", "<9", "33,39", 33.39},
+      {45.90 / 3, "##0.00", "15,30", "<1", "15,31", 15.31},
+      {1234567.891, "###,###,##0.00", "1234567,89", "<<5", "1234567,5", 1234567.5},
+      {7, "##0.00", "7,00", "<<<<8", "8", 8},
+  };
+  for (const auto &c : casos) {
+    data::ClientDataSet cds;
+    cds.FieldDefs().Add("VALOR", data::FieldType::Float);
+    cds.CreateDataSet();
+    cds.AppendRecord({c.valor});
+    Janela<TDBEditNumero> j;
+    j.edit->SetMascaraEdicao(c.mascara);
+    j.edit->SetDataSource(&cds, "VALOR");
+    j.Entra();
+    EXPECT_EQ(j.edit->text(), QString::fromUtf8(c.aoEntrar)) << c.valor;
+    j.edit->end(false);
+    Digita(j.edit, c.teclas);
+    EXPECT_EQ(j.edit->text(), QString::fromUtf8(c.depois)) << c.valor;
+    j.Sai();
+    EXPECT_DOUBLE_EQ(cds.FieldByName("VALOR").AsFloat(), c.gravado) << c.valor;
+  }
+}
+
+// The mask's length limits what is typed, not what the edit shows: a field value longer than a
+// short mask ("0", ",0.##") comes in whole, and editing it keeps the rest of its digits.
+TEST(DBEditNumero, MascaraCurtaLimitaODigitadoNaoOValorDoCampo) {
+  const struct {
+    const char *mascara, *aoEntrar, *digitado;
+  } casos[] = {{"0", "123456", "1"}, {",0.##", "123456", "12345"}};
+  for (const auto &c : casos) {
+    data::ClientDataSet cds;
+    cds.FieldDefs().Add("VALOR", data::FieldType::Float);
+    cds.CreateDataSet();
+    cds.AppendRecord({123456.0});
+    Janela<TDBEditNumero> j;
+    j.edit->SetMascaraEdicao(c.mascara);
+    j.edit->SetDataSource(&cds, "VALOR");
+    j.Entra();
+    EXPECT_EQ(j.edit->text(), QString::fromUtf8(c.aoEntrar)) << c.mascara;
+    j.edit->end(false);
+    Digita(j.edit, "<");
+    EXPECT_EQ(j.edit->text(), "12345") << c.mascara;
+    j.Sai();
+    EXPECT_EQ(j.edit->text(), "12345") << c.mascara;
+    EXPECT_DOUBLE_EQ(cds.FieldByName("VALOR").AsFloat(), 12345) << c.mascara;
+    // Typed over the whole value on a first entry, the text stops at the mask's length (the mask
+    // as given, before it becomes thirteen digit positions).
+    Janela<TDBEditNumero> outra;
+    outra.edit->SetMascaraEdicao(c.mascara);
+    outra.edit->SetDataSource(&cds, "VALOR");
+    outra.Entra();
+    outra.edit->selectAll();
+    Digita(outra.edit, "1234567");
+    EXPECT_EQ(outra.edit->text(), QString::fromUtf8(c.digitado)) << c.mascara;
+  }
 }
 
 TEST(DBEditNumero, TextoQueNaoEhNumeroNaoChegaAoCampo) {

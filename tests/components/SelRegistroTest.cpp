@@ -13,6 +13,7 @@
 #include "components/pesquisaregistro/FiltroInativo.h"
 #include "components/pesquisaregistro/FindRegistro.h"
 #include "components/grade/cxDBGridZyn.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
@@ -357,6 +358,30 @@ TEST(SelRegistro, PropertyBagForTheWebHost) {
   EXPECT_EQ(QString::fromStdString(j["FTClientDataSet"].get<std::string>()).remove(u' ').remove(u'\n'),
             QStringLiteral("[{\"empresa\":1,\"revenda\":1},{\"empresa\":1,\"revenda\":5}]"));
   EXPECT_FALSE(j.contains("FListaColunas"));
+}
+
+// Each search makes a dataset of its own, which lives as long as the component: a bag handed out
+// earlier still reads its rows after another search.
+TEST(SelRegistro, EarlierPropertyBagKeepsItsDataSet) {
+  struct Fim : data::DataSetObserver {
+    bool destruido = false;
+    void DataSetDestroyed(data::ClientDataSet &) override { destruido = true; }
+  } fim;
+  Banco b;
+  TSelRegistro s;
+  ConfiguraEmpresaRevenda(s, b.db.Connection());
+  s.CommandText = QStringLiteral("select EMPRESA, REVENDA from GER_REVENDA where EMPRESA = 1 order by REVENDA");
+  auto primeira = s.BuscaRegistro();
+  primeira->FTClientDataSet->AddObserver(&fim);
+  s.CommandText = QStringLiteral("select EMPRESA, REVENDA from GER_REVENDA order by EMPRESA, REVENDA");
+  auto segunda = s.BuscaRegistro();
+  EXPECT_FALSE(fim.destruido);
+  ASSERT_NE(primeira->FTClientDataSet, segunda->FTClientDataSet);
+  if (!fim.destruido) {
+    EXPECT_EQ(primeira->FTClientDataSet->RecordCount(), 2);
+    primeira->FTClientDataSet->RemoveObserver(&fim);
+  }
+  EXPECT_EQ(segunda->FTClientDataSet->RecordCount(), 5);
 }
 
 // Single choice after a search: the row the search leaves on screen is the one chosen by OK (the
