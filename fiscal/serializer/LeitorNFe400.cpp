@@ -182,6 +182,12 @@ void TLeitorNFe400::LeIde() {
   i.finNFe = Finalidade(ide.finNFe(), Nota.GeraTagsReforma);
   i.indFinal = ide.indFinal();
   i.indPres = ide.indPres();
+  // The writer writes the debit or credit note's type and the advance payment's invoice from
+  // the model: unread, a note read and written again lost them. The model keeps one advance.
+  i.tpNFDebito = ide.tpNFDebito();
+  i.tpNFCredito = ide.tpNFCredito();
+  if (const IXMLGPagAntecipado antecipado = ide.gPagAntecipado(); antecipado.Count() > 0)
+    i.gPagAntecipado.refNFe = antecipado.Items(0);
   const IXMLTCompraGov gov = ide.gCompraGov();
   if (!gov.tpEnteGov().isEmpty()) {
     i.gCompraGov.tpEnteGov = LeInteiro(gov.tpEnteGov());
@@ -202,8 +208,12 @@ void TLeitorNFe400::LeEmit() { leitura::LeEmitente(InfNFe().emit(), Nota.Emitent
 void TLeitorNFe400::LeDest() {
   const IXMLDest dest = InfNFe().dest();
   leitura::LeDestinatario(dest, Nota.Destinatario, Nota.Identificacao.modNF);
-  // Read so that a foreign buyer is written back with its own identification.
+  // Read whatever the model, as the writer writes them from the model: a foreign buyer keeps its
+  // own identification, an exempt contributor or one buying for its own use its indicator (left
+  // out, one guessed from the IE was written) and the municipal registration is not dropped.
   Nota.Destinatario.idEstrangeiro = dest.idEstrangeiro();
+  Nota.Destinatario.indIEDest = dest.indIEDest();
+  Nota.Destinatario.IM = dest.IM();
 }
 
 void TLeitorNFe400::LeTotais() {

@@ -256,10 +256,10 @@ const Regra kRegras[] = {
     {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
     {"4.00", "^infAdic/procRef#/", "o modelo guarda um só processo referenciado, com os valores do último"},
     // What the layout 4.00 reader does not read, group by group.
-    {"4.00", "^ide/(cMunFGIBS|tpNFDebito|tpNFCredito)$|^ide/gPagAntecipado/", "não lido pelo leitor 4.00"},
+    {"4.00", "^ide/cMunFGIBS$", "não lido pelo leitor 4.00"},
+    {"4.00", "^ide/gPagAntecipado/refNFe\\[\\d+\\]$", "o modelo guarda só o primeiro pagamento antecipado"},
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},
-    {"4.00", "^dest/(indIEDest|IM)$", "não lido pelo leitor 4.00"},
     {"4.00", "^dest/(IE|ISUF|email)$", "destinatário de NFC-e sem logradouro: só documento e nome", ConsumidorSemRua},
     {"4.00", "^det#/prod/(cBarra|cBarraTrib|indEscala|CNPJFab|cBenef|tpCredPresIBSZFM|NVE#|nRECOPI)$",
      "não lido pelo leitor 4.00"},

@@ -69,6 +69,13 @@ QString ComGruposOpcionais(const QString &xml) {
   return t;
 }
 
+// The recipient exempt from the state registration, with a municipal one: the indicator says
+// so where no IE stands, and the IM is the recipient's own.
+QString IsentoComInscricaoMunicipal(const QString &xml) {
+  return QString(xml).replace(QStringLiteral("<indIEDest>1</indIEDest><IE>0623079040081</IE>"),
+                              QStringLiteral("<indIEDest>2</indIEDest><IM>7788990</IM>"));
+}
+
 // A consumer invoice without recipient, as most are.
 QString SemDestinatario(const QString &xml) {
   static const QRegularExpression dest(QStringLiteral("<dest>.*</dest>"),
@@ -105,6 +112,9 @@ const Avulso kAvulsos[] = {
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, Prefixado, "prefixado"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ComGruposOpcionais, "com grupos opcionais"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, IsentoComInscricaoMunicipal,
+     "isento com inscrição municipal"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,

@@ -245,6 +245,43 @@ TEST(LeitorNFe400, DestinatarioPorModelo) {
   }
 }
 
+// What the writer writes back from the model is read, whatever the model: the recipient's
+// indicator and municipal registration, the type of a debit or credit note and the advance
+// payment's invoice (the model keeps the first).
+TEST(LeitorNFe400, LidoComoOEscritorDevolve) {
+  struct Caso {
+    const char *ide, *dest;
+    const char *indIEDest, *IM, *tpNFDebito, *tpNFCredito, *antecipado;
+  };
+  const Caso casos[] = {
+      {"<mod>55</mod><finNFe>6</finNFe><tpNFDebito>01</tpNFDebito><gPagAntecipado>"
+       "<refNFe>35250212345678000195550010000009971123456787</refNFe>"
+       "<refNFe>35250212345678000195550010000009981123456788</refNFe></gPagAntecipado>",
+       "<CNPJ>98765432000198</CNPJ><xNome>Oficina</xNome><indIEDest>2</indIEDest><IM>7788990</IM>",
+       "2", "7788990", "01", "", "35250212345678000195550010000009971123456787"},
+      {"<mod>55</mod><finNFe>5</finNFe><tpNFCredito>02</tpNFCredito>",
+       "<CNPJ>98765432000198</CNPJ><xNome>Oficina</xNome><indIEDest>1</indIEDest><IE>123456789012</IE>",
+       "1", "", "", "02", ""},
+      // A consumer without a street: no address, IE or e-mail, but the indicator and the IM.
+      {"<mod>65</mod>", "<CPF>12345678909</CPF><indIEDest>9</indIEDest><IM>55</IM>", "9", "55", "", "", ""},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.ide);
+    TNotaFiscalEletronica nota;
+    nota.GeraTagsReforma = true;
+    Leitor leitor;
+    ASSERT_EQ(leitor.Le(Nfe(QStringLiteral("<ide>%1</ide><dest>%2</dest>")
+                                .arg(QLatin1String(c.ide), QLatin1String(c.dest))),
+                        nota),
+              QString());
+    EXPECT_EQ(nota.Destinatario.indIEDest, QLatin1String(c.indIEDest));
+    EXPECT_EQ(nota.Destinatario.IM, QLatin1String(c.IM));
+    EXPECT_EQ(nota.Identificacao.tpNFDebito, QLatin1String(c.tpNFDebito));
+    EXPECT_EQ(nota.Identificacao.tpNFCredito, QLatin1String(c.tpNFCredito));
+    EXPECT_EQ(nota.Identificacao.gPagAntecipado.refNFe, QLatin1String(c.antecipado));
+  }
+}
+
 TEST(LeitorNFe400, TransporteECobranca) {
   struct Caso {
     const char *modFrete;
