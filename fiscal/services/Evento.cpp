@@ -46,6 +46,15 @@ QString CompletaCpfCnpj(const QString &v) {
 }
 QString CpfOuCnpj(const QString &v) { return E(v.size() > 11 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), v); }
 
+// An address on a host of the national service's domain: the domain followed by "/", and preceded
+// by the start of the host or by one of its dots.
+bool EnderecoEventoNacional(const QString &url) {
+  const QString alvo = kDominioEventoNacional + u'/';
+  for (qsizetype i = url.indexOf(alvo); i >= 0; i = url.indexOf(alvo, i + 1))
+    if (i == 0 || url[i - 1] == u'.' || url[i - 1] == u'/') return true;
+  return false;
+}
+
 const QString kCondUsoCartaCorrecao = QStringLiteral(
     "<xCondUso>A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de "
     "dezembro de 1970 e pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, "
@@ -84,7 +93,7 @@ QString TEvento::MontaXmlEvento() const {
     orgao = ChaveNfe.left(2);
     if (TipoEvento == QLatin1String("110111")) {
       if (CodigoUF > 0) orgao = uf;
-    } else if (UrlEvento.contains(kDominioEventoNacional + u'/') || CodigoUF == 42) {
+    } else if (EnderecoEventoNacional(UrlEvento) || CodigoUF == 42) {
       orgao = QStringLiteral("91");
     } else if (CodigoUF > 0) {
       orgao = uf;

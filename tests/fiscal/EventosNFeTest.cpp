@@ -67,6 +67,13 @@ TEST(EventosNFe, OrgaoDeRecepcao) {
   };
   const Caso casos[] = {
       {"210210", "", "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/x.asmx", 35, "91"},
+      // The national service in homologation answers on another host of the same domain.
+      {"210200", "", "https://hom1.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx", 35, "91"},
+      {"210240", "0", "https://hom.nfe.fazenda.gov.br/RecepcaoEvento/RecepcaoEvento.asmx", 35, "91"},
+      // Neither a state's own domain nor the virtual authority's is the national service.
+      {"210210", "", "https://homologacao.nfe.fazenda.sp.gov.br/ws/nferecepcaoevento4.asmx", 35, "35"},
+      {"210210", "", "https://hom.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx", 21,
+       "21"},
       {"210210", "0", "https://nfe.fazenda.sp.gov.br/ws/recepcaoevento4.asmx", 35, "35"},
       {"210210", "", "https://nfe.svrs.rs.gov.br/ws", 42, "91"},
       {"110111", "", "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/x.asmx", 35, "35"},
