@@ -7,6 +7,7 @@
 
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/XmlDocument.h"
+#include "fiscal/model/Rotinas.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
@@ -24,7 +25,12 @@ const auto &E = ConectorNFe::ElementoXML;
 const QString kVersao = QStringLiteral("@Versao@");
 const QString kVerAplic = QStringLiteral("2.11");
 
-QString Valor(double v, int casas) { return QString::number(v, 'f', casas); }
+// Amounts by "0.00", percentages and quantities by "0.0000", with a point: what rounds to zero
+// carries no sign, which the schemas' decimal types would refuse.
+QString Valor(double v, int casas) {
+  return runtime::FormatFloat(casas == 4 ? QStringLiteral("0.0000") : QStringLiteral("0.00"), v,
+                              uNotaFiscalEletronicaObj::FormatoXML());
+}
 QString Data(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), d); }
 QString DataHora(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), d); }
 

@@ -162,6 +162,31 @@ TEST(EventosNFe, EpecCpfOuCnpj) {
   EXPECT_EQ(Entre(e.MontaXmlEvento(), "cOrgao"), "91");
 }
 
+// Values are written by the patterns "0.00" and "0.0000": what rounds to zero is written without a
+// sign, as a difference of amounts that leaves a remainder just below zero.
+TEST(EventosNFe, ValorQueArredondaParaZeroNaoLevaSinal) {
+  EventoBase epec("110140");
+  epec.vNF = 0.3;
+  epec.vICMS = 0.1;
+  epec.vST = epec.vNF - epec.vICMS - 0.2;  // -2.8e-17
+  epec.SetCpfCnpj(QStringLiteral("12345678901"));
+  const QString xml = epec.MontaXmlEvento();
+  EXPECT_EQ(Entre(xml, "vNF"), "0.30");
+  EXPECT_EQ(Entre(xml, "vST"), "0.00");
+
+  EventoBase credito("211110");
+  credito.vBC = -0.004;
+  credito.pCRED_IBS = -0.00004;
+  credito.vCRED_IBS = -0.001;
+  credito.pCRED_CBS = 0.125;
+  credito.vCRED_CBS = 45.90 / 3;
+  const QString c = credito.MontaXmlEvento();
+  EXPECT_TRUE(c.contains(QStringLiteral("<vBC>0.00</vBC><gIBS><cCredPres>00</cCredPres><pCredPres>0.0000</pCredPres>"
+                                        "<vCredPres>0.00</vCredPres></gIBS><gCBS><cCredPres>00</cCredPres>"
+                                        "<pCredPres>0.1250</pCredPres><vCredPres>15.30</vCredPres></gCBS>")))
+      << c.toStdString();
+}
+
 TEST(EventosNFe, AtorInteressadoComAutorizacaoInvalidaFalhaSemEnviar) {
   ConectorInstalado conector;
   EventoBase e("110150");
