@@ -7,6 +7,7 @@
 
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/XmlDocument.h"
+#include "fiscal/model/Rotinas.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
@@ -24,7 +25,12 @@ const auto &E = ConectorNFe::ElementoXML;
 const QString kVersao = QStringLiteral("@Versao@");
 const QString kVerAplic = QStringLiteral("2.11");
 
-QString Valor(double v, int casas) { return QString::number(v, 'f', casas); }
+// Amounts by "0.00", percentages and quantities by "0.0000", with a point: what rounds to zero
+// carries no sign, which the schemas' decimal types would refuse.
+QString Valor(double v, int casas) {
+  return runtime::FormatFloat(casas == 4 ? QStringLiteral("0.0000") : QStringLiteral("0.00"), v,
+                              uNotaFiscalEletronicaObj::FormatoXML());
+}
 QString Data(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), d); }
 QString DataHora(TDateTime d) { return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), d); }
 
@@ -45,6 +51,15 @@ QString CompletaCpfCnpj(const QString &v) {
   return v.left(n).rightJustified(n, u'0');
 }
 QString CpfOuCnpj(const QString &v) { return E(v.size() > 11 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), v); }
+
+// An address on a host of the national service's domain: the domain followed by "/", and preceded
+// by the start of the host or by one of its dots.
+bool EnderecoEventoNacional(const QString &url) {
+  const QString alvo = kDominioEventoNacional + u'/';
+  for (qsizetype i = url.indexOf(alvo); i >= 0; i = url.indexOf(alvo, i + 1))
+    if (i == 0 || url[i - 1] == u'.' || url[i - 1] == u'/') return true;
+  return false;
+}
 
 const QString kCondUsoCartaCorrecao = QStringLiteral(
     "<xCondUso>A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de "
@@ -84,7 +99,7 @@ QString TEvento::MontaXmlEvento() const {
     orgao = ChaveNfe.left(2);
     if (TipoEvento == QLatin1String("110111")) {
       if (CodigoUF > 0) orgao = uf;
-    } else if (UrlEvento.contains(kDominioEventoNacional + u'/') || CodigoUF == 42) {
+    } else if (EnderecoEventoNacional(UrlEvento) || CodigoUF == 42) {
       orgao = QStringLiteral("91");
     } else if (CodigoUF > 0) {
       orgao = uf;

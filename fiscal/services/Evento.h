@@ -7,8 +7,9 @@
 
 namespace uNfeDMSServer {
 
-// The domain that marks an address of the national event service (cOrgao "91").
-inline const QString kDominioEventoNacional = QStringLiteral("www.nfe.fazenda.gov.br");
+// The domain that marks an address of the national event service (cOrgao "91"): its hosts in
+// production (www.) and in homologation (hom1., hom.) all lie under it.
+inline const QString kDominioEventoNacional = QStringLiteral("nfe.fazenda.gov.br");
 
 class TEvento : public TNfeObjeto {
  public:

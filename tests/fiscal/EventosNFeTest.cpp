@@ -67,6 +67,13 @@ TEST(EventosNFe, OrgaoDeRecepcao) {
   };
   const Caso casos[] = {
       {"210210", "", "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/x.asmx", 35, "91"},
+      // The national service in homologation answers on another host of the same domain.
+      {"210200", "", "https://hom1.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx", 35, "91"},
+      {"210240", "0", "https://hom.nfe.fazenda.gov.br/RecepcaoEvento/RecepcaoEvento.asmx", 35, "91"},
+      // Neither a state's own domain nor the virtual authority's is the national service.
+      {"210210", "", "https://homologacao.nfe.fazenda.sp.gov.br/ws/nferecepcaoevento4.asmx", 35, "35"},
+      {"210210", "", "https://hom.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx", 21,
+       "21"},
       {"210210", "0", "https://nfe.fazenda.sp.gov.br/ws/recepcaoevento4.asmx", 35, "35"},
       {"210210", "", "https://nfe.svrs.rs.gov.br/ws", 42, "91"},
       {"110111", "", "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/x.asmx", 35, "35"},
@@ -153,6 +160,31 @@ TEST(EventosNFe, EpecCpfOuCnpj) {
   e.IECliente = QStringLiteral("ISENTO");
   EXPECT_TRUE(e.MontaXmlEvento().contains(QStringLiteral("<CNPJ>00123456789012</CNPJ><IE>ISENTO</IE>")));
   EXPECT_EQ(Entre(e.MontaXmlEvento(), "cOrgao"), "91");
+}
+
+// Values are written by the patterns "0.00" and "0.0000": what rounds to zero is written without a
+// sign, as a difference of amounts that leaves a remainder just below zero.
+TEST(EventosNFe, ValorQueArredondaParaZeroNaoLevaSinal) {
+  EventoBase epec("110140");
+  epec.vNF = 0.3;
+  epec.vICMS = 0.1;
+  epec.vST = epec.vNF - epec.vICMS - 0.2;  // -2.8e-17
+  epec.SetCpfCnpj(QStringLiteral("12345678901"));
+  const QString xml = epec.MontaXmlEvento();
+  EXPECT_EQ(Entre(xml, "vNF"), "0.30");
+  EXPECT_EQ(Entre(xml, "vST"), "0.00");
+
+  EventoBase credito("211110");
+  credito.vBC = -0.004;
+  credito.pCRED_IBS = -0.00004;
+  credito.vCRED_IBS = -0.001;
+  credito.pCRED_CBS = 0.125;
+  credito.vCRED_CBS = 45.90 / 3;
+  const QString c = credito.MontaXmlEvento();
+  EXPECT_TRUE(c.contains(QStringLiteral("<vBC>0.00</vBC><gIBS><cCredPres>00</cCredPres><pCredPres>0.0000</pCredPres>"
+                                        "<vCredPres>0.00</vCredPres></gIBS><gCBS><cCredPres>00</cCredPres>"
+                                        "<pCredPres>0.1250</pCredPres><vCredPres>15.30</vCredPres></gCBS>")))
+      << c.toStdString();
 }
 
 TEST(EventosNFe, AtorInteressadoComAutorizacaoInvalidaFalhaSemEnviar) {
