@@ -51,7 +51,8 @@ void FCPSimples(const G &g, TIcms &m) {
 
 // Every group is visited in a fixed order and read when its code is not blank, so in a document
 // that holds (against the layout) two groups the later one's values win.
-void LeICMS(const IXMLICMS &Icms, TIcms &m) {
+void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
+  TIcms &m = Produto.Imposto.ICMS;
   if (const IXMLICMS40 g = Icms.ICMS40(); Preenchido(g.CST())) {
     m.SetCST(g.CST());
     m.orig = g.orig();
@@ -94,6 +95,8 @@ void LeICMS(const IXMLICMS &Icms, TIcms &m) {
   if (const IXMLICMS40 g = Icms.ICMS40(); CodigoICMS(g, m)) DesoneracaoIsento(g, m);
   if (const IXMLICMS51 g = Icms.ICMS51(); CodigoICMS(g, m)) {
     Proprio(g, m);
+    // The benefit code of the reduced base belongs to the item; the writer writes it back here.
+    Produto.CodBenefFiscalRBC = g.cBenefRBC();
     // The operation's ICMS and the deferred fund: the writer writes them back from the model.
     DEC(vICMSOp);
     DEC(pDif);
@@ -339,7 +342,7 @@ std::unique_ptr<TProduto> TLeitorNFe400::LeItem(const IXMLDet &det) {
     produto->PCredPresumido = LeDecimal(cred.pCredPresumido());
     produto->VCredPresumido = LeDecimal(cred.vCredPresumido());
   }
-  LeICMS(det.imposto().ICMS(), produto->Imposto.ICMS);
+  LeICMS(det.imposto().ICMS(), *produto);
   LeTributos(det, *produto);
   // An infAdProd or vItem that holds elements costs only itself, not the item.
   LeInfAdProd(det, *produto);

@@ -177,6 +177,19 @@ TEST(LeitorItensNFe400, GrupoICMS00ECodigos) {
   EXPECT_EQ(dois->produto().Imposto.ICMS.vICMS, 7);
 }
 
+TEST(LeitorItensNFe400, BeneficioDaReducaoNoICMS51) {
+  // The benefit code of the reduced base is the item's, which the writer writes back in ICMS51.
+  const auto item = Icms("<ICMS51><orig>0</orig><CST>51</CST><modBC>3</modBC><pRedBC>20.00</pRedBC>"
+                         "<cBenefRBC>SP850001</cBenefRBC><vBC>80.00</vBC><pICMS>18.00</pICMS>"
+                         "<vICMS>14.40</vICMS></ICMS51>");
+  EXPECT_EQ(item->produto().CodBenefFiscalRBC, QStringLiteral("SP850001"));
+  EXPECT_EQ(item->produto().Imposto.ICMS.pRedBC, 20);
+  // Another group's item has none, whatever an ICMS51 left empty beside it says.
+  const auto outro = Icms("<ICMS00><orig>0</orig><CST>00</CST></ICMS00>"
+                          "<ICMS51><CST> </CST><cBenefRBC>SP850001</cBenefRBC></ICMS51>");
+  EXPECT_EQ(outro->produto().CodBenefFiscalRBC, QString());
+}
+
 TEST(LeitorItensNFe400, ModalidadeDaST) {
   // modBCST "5" and absent in every group that has one. The Simples Nacional ST groups keep it
   // in modBCST too; ICMSSN201 and ICMSSN202 also in modBC, which the writer writes back.
