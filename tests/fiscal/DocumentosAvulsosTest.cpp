@@ -166,6 +166,13 @@ const Avulso kAvulsos[] = {
     // vehicles (one of operation 0), a lubricant, a service with IPI, an empty GTIN.
     {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
      "11222333000181", "17155730000164", 2, 3},
+    // The item taxes of a normal-regime issuer side by side: ICMS00 and ICMS20 with the fund,
+    // ICMS70 with fund, ST, ST fund and relief, ICMS51 deferred with its benefit code and deferred
+    // fund, ICMS60 with the retained fund, ICMS90 with fund and relief, ICMS10 and ICMS30 with
+    // their ST; IPI, an import with DI and II, PIS and COFINS by rate and for other operations
+    // with their ST, a service with deduction and retained ISS, a returned IPI.
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0},
 };
 
 QString Texto(const Avulso &a) {
