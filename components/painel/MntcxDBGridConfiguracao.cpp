@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableView>
 #include <QToolButton>
@@ -76,13 +77,20 @@ TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, Tc
   grdGeral->verticalHeader()->hide();
   grdGeral->horizontalHeader()->setStretchLastSection(true);
   connect(grdGeral, &QTableView::doubleClicked, this, [this] { dialogs::Guarded([&] { btnAbrirConfiguracaoClick(); }); });
-  connect(grdGeral->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
-    if (i.isValid() && cdsConfiguracao.Active() && i.row() + 1 != cdsConfiguracao.RecNo())
-      dialogs::Guarded([&] {
-        cdsConfiguracao.CheckBrowseMode();
-        cdsConfiguracao.SetRecNo(i.row() + 1);
-      });
-  });
+  connect(grdGeral->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this, voltando = false](const QModelIndex &i, const QModelIndex &anterior) mutable {
+            if (voltando || !i.isValid() || !cdsConfiguracao.Active() || i.row() + 1 == cdsConfiguracao.RecNo())
+              return;
+            dialogs::Guarded([&] {
+              cdsConfiguracao.CheckBrowseMode();
+              cdsConfiguracao.SetRecNo(i.row() + 1);
+            });
+            // A row that could not be posted keeps the cursor: the list goes back to it.
+            if (i.row() + 1 != cdsConfiguracao.RecNo() && anterior.isValid()) {
+              const QScopedValueRollback<bool> guarda(voltando, true);
+              grdGeral->setCurrentIndex(anterior);
+            }
+          });
   connect(modelo_, &data::DataSetModel::CurrentRecordChanged, this, [this](int linha) {
     if (linha >= 0 && grdGeral->currentIndex().row() != linha) grdGeral->setCurrentIndex(modelo_->index(linha, 0));
     dtsCadastroDataChange();

@@ -715,6 +715,40 @@ TEST(PainelGrade, MaintenanceFormKeepsTheSavedLayouts) {
   EXPECT_EQ(t.painel->fPopUpAbrirConf->actions().size(), 2);
 }
 
+// The list is a view of the rows' cursor: a row whose post is refused keeps the cursor, and the list
+// stays on that row rather than on the one clicked.
+TEST(PainelGrade, MaintenanceListStaysOnARowThatCannotBePosted) {
+  Tela t;
+  t.Associa();
+  for (int contador : {0, 5}) {
+    t.grade->Contador = contador;
+    ASSERT_TRUE(t.grade->GravaPadraoGrid(false));
+  }
+  t.aoExecutarModal = [&](QDialog &d) {
+    auto &f = dynamic_cast<TfrmMntcxDBGridConfiguracao &>(d);
+    data::ClientDataSet &ds = f.cdsConfiguracao;
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CONTADOR")).AsInteger(), 5);
+    EXPECT_EQ(f.grdGeral->currentIndex().row(), 1);
+    f.navGeral[TfrmMntcxDBGridConfiguracao::nbEdit]->click();
+    f.edtDesConfiguracao->setText(QStringLiteral("  "));
+    emit f.edtDesConfiguracao->textEdited(QStringLiteral("  "));
+    f.grdGeral->setCurrentIndex(f.grdGeral->model()->index(0, 0));  // the user clicks the default row
+    EXPECT_EQ(t.Mensagens(), QStringList{QStringLiteral("Necessário informar o campo [Descrição]!")});
+    EXPECT_EQ(ds.State(), data::DataSetState::Edit);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CONTADOR")).AsInteger(), 5);
+    EXPECT_EQ(f.grdGeral->currentIndex().row(), 1);
+    // Given a description, the move goes through.
+    f.edtDesConfiguracao->setText(QStringLiteral("Vendas"));
+    emit f.edtDesConfiguracao->textEdited(QStringLiteral("Vendas"));
+    f.grdGeral->setCurrentIndex(f.grdGeral->model()->index(0, 0));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CONTADOR")).AsInteger(), 0);
+    EXPECT_EQ(f.grdGeral->currentIndex().row(), 0);
+    return int(QDialog::Accepted);
+  };
+  t.painel->fBtnDefault->click();
+  EXPECT_EQ(t.Mensagens().size(), 1);
+}
+
 // The group summaries of the other settings: the combo opens on the grid's setting, and Aplicar
 // gives the grid the one chosen.
 TEST(PainelGrade, OtherSettingsShowAndApplyTheGroupFooters) {
