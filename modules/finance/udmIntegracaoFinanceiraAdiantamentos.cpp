@@ -148,9 +148,10 @@ void TdmIntegracaoFinanceiraServer::AtualizaOperacaoTitulosProposta(int Empresa,
     const QVariant antiga = t("OPERACAO");
     if (antiga.isNull()) continue;
     sdsAux.Close();
+    // An entry without complementary history moves too; an empty text would be null on Oracle.
     sdsAux.SetCommandText(QStringLiteral("select REVENDA, LANCAMENTO, HIS_COMPLEMENTAR from CTB_LANCAMENTO where "
                                          "EMPRESA = %1 and REVENDA_OPERACAO = %2 and OPERACAO = %3 and "
-                                         "coalesce(HIS_COMPLEMENTAR, '') not like %4")
+                                         "(HIS_COMPLEMENTAR is null or HIS_COMPLEMENTAR not like %4)")
                               .arg(Empresa)
                               .arg(Revenda)
                               .arg(antiga.toInt())

@@ -142,7 +142,11 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosChequePre(int Empresa, int Revend
   c.Adiciona("BANCO", Inteiro(cond("BANCO")));
   c.Adiciona("TITULO", titulo);
   c.Adiciona("DUPLICATA", TextoSQL(duplicata));
-  c.Adiciona("DTA_VENCIMENTO", DataSQL(BancoDados, runtime::DateOf(CampoData(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"))));
+  // A check without due date leaves the title without one (never the zero date).
+  c.Adiciona("DTA_VENCIMENTO", cond("DTA_VENCIMENTO_CHEQUE").isNull()
+                                   ? QStringLiteral("null")
+                                   : DataSQL(BancoDados, runtime::DateOf(CampoData(cdsCondicoesNota,
+                                                                                   "DTA_VENCIMENTO_CHEQUE"))));
   c.Adiciona("PROPRIETARIO_CHEQUE", InteiroNaoZero(cond("PROPRIETARIO_CHEQUE")));
   c.Adiciona("BANCO_FAVORECIDO", InteiroNaoZero(cond("NRO_BANCO_CHEQUE")));
   c.Adiciona("AGENCIA_FAVORECIDO", InteiroNaoZero(cond("AGENCIA_CHEQUE")));

@@ -883,6 +883,77 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
             "TIPO=CT; VAL_PAGAMENTO=40.00; REVENDA_TITULO=2\n");
 }
 
+namespace {
+
+// Sql as Oracle reads it: there an empty text literal is null. Quotes doubled inside a literal
+// stay as they are.
+QString VazioComoNulo(const QString &Sql) {
+  QString r;
+  for (qsizetype i = 0; i < Sql.size(); ++i) {
+    if (Sql[i] != u'\'') {
+      r += Sql[i];
+      continue;
+    }
+    qsizetype f = i + 1;  // the closing quote
+    while (f < Sql.size() && (Sql[f] != u'\'' || (f + 1 < Sql.size() && Sql[f + 1] == u'\'')))
+      f += Sql[f] == u'\'' ? 2 : 1;
+    r += f == i + 1 ? QStringLiteral("null") : Sql.mid(i, f - i + 1);
+    i = f;
+  }
+  return r;
+}
+
+}  // namespace
+
+// An accounting entry of the proposal's operation without complementary history moves with its
+// title on every database kind: the entries to move are chosen the same way when an empty text
+// is null, as on Oracle.
+TEST_F(EntradaIntegracao, LancamentoSemHistoricoMudaComOTituloDaProposta) {
+  EXPECT_EQ(VazioComoNulo(QStringLiteral("a = '' and b = 'd''A' and c = ''''")),
+            "a = null and b = 'd''A' and c = ''''");
+  semente->Condicao(40, QStringLiteral("H"), {{0, 100}});
+  Nota(142, 98, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 702 where FATOPERACAO = 142"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 9}, {"CONTATO", 702}, {"NEGOCIACAO_FINAL", 1}});
+  s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+          {{"OPERACAO", 142}, {"CONTADOR", 1}, {"CONDICAO", 40}, {"VAL_OPERACAO_CONDICAO", 50.0},
+           {"NUMERO_PAGAMENTO", 1}, {"DES_PAGAMENTO", "CHEQUE"}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+          {{"PROPOSTA", 9}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", 1}, {"CONDICAO", 40},
+           {"VAL_PAGAMENTO", 50.0}, {"DES_PAGAMENTO", "CHEQUE"}, {"TITULO", 61}, {"DUPLICATA", "01"},
+           {"CLIENTE", 40}, {"TIPO", "CH"}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 61}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CH"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 50.0}, {"OPERACAO", 9100}});
+  s.Linha(QStringLiteral("CTB_LANCAMENTO"),
+          {{"LANCAMENTO", 3}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9100}, {"HIS_COMPLEMENTAR", QVariant()}});
+  QStringList escolhas;  // the statements that chose the entries to move, as written
+  for (const auto &ds : fin->SQLDataSets())
+    ds->BeforeOpen = [&escolhas, antes = ds->BeforeOpen](TSQLDataSet &d) {
+      if (d.ComandoEscrito().contains(QStringLiteral("from CTB_LANCAMENTO"))) escolhas << d.ComandoEscrito();
+      if (antes) antes(d);
+    };
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 142, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 142, QString()));
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 142, QStringLiteral("INTERBASE"),
+                                                                     QStringLiteral("N"), &callback, QString(),
+                                                                     QString(), -1);
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Le(QStringLiteral("select OPERACAO || '/' || HIS_COMPLEMENTAR from CTB_LANCAMENTO where LANCAMENTO = 3"))
+                .toString(),
+            "1142/ nf: 98");
+
+  // The same choice as Oracle makes it, on the entry as it stood before.
+  Executa(QStringLiteral("update CTB_LANCAMENTO set OPERACAO = 9100, HIS_COMPLEMENTAR = null where LANCAMENTO = 3"));
+  ASSERT_EQ(escolhas.size(), 1);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select LANCAMENTO from (") + VazioComoNulo(escolhas[0]) +
+                           QStringLiteral(") X")),
+            QStringList{"3"});
+}
+
 // The titles of the operation that paid a proposal's advance: the advance itself, or the
 // receivable of the same proposal and title once the advance is paid; nothing without an advance
 // as the proposal's first payment.

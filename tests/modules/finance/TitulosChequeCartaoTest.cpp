@@ -122,6 +122,15 @@ TEST_F(TitulosChequeCartao, ChequesPreDatados) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO where TITULO = 778")).toInt(), 0);
 }
 
+// A check condition without its due date writes a title without due date, not one due in 1899.
+TEST_F(TitulosChequeCartao, ChequeSemVencimento) {
+  Nota(202, 603, QDate(2026, 3, 9));
+  Cheque(202, 1, 341, 779, 80);
+  Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set DTA_VENCIMENTO_CHEQUE = null where OPERACAO = 202"));
+  ASSERT_TRUE(Integra(202));
+  EXPECT_TRUE(Le(QStringLiteral("select DTA_VENCIMENTO from FIN_TITULO where TITULO = 779")).isNull());
+}
+
 // Card due dates: fixed days by month arithmetic (a shorter month moves to the next day, then to
 // a working day), or steps of the bank's days, 0 counting as 30, weekends kept.
 TEST_F(TitulosChequeCartao, VencimentosDoCartao) {
