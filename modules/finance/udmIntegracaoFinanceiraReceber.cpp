@@ -548,23 +548,27 @@ bool TdmIntegracaoFinanceiraServer::AtualizaPagamentoProposta(int Empresa, int R
   else if (Campo(cdsCondicoesNota, "TIPO_PAGTO").toString().left(1) != u"F")
     sql += QStringLiteral(" and PG.DTA_VENCIMENTO = ") + DataSQL(BancoDados, Vencimento);
   const QVariantMap pagamento = Linha(sdsVeiPagamento, sql);
-  if (pagamento.isEmpty()) return fim();
 
-  const QString vinculo =
-      Modo == u'N' ? QStringLiteral("REVENDA_TITULO = %1, TITULO = %2, DUPLICATA = %3, CLIENTE = %4, TIPO = %5")
-                         .arg(Revenda)
-                         .arg(QString::number(Titulo, 'f', 0), TextoSQL(Duplicata))
-                         .arg(Cliente)
-                         .arg(TextoSQL(Tipo))
-                   : QStringLiteral("REVENDA_TITULO = null, TITULO = null, DUPLICATA = null, CLIENTE = null, TIPO = null");
-  if (!ExecutaGravacao(QStringLiteral("update VEI_PAGAMENTO set %1 where EMPRESA = %2 and REVENDA = %3 and PROPOSTA = "
-                                      "%4 and CONTADOR = %5")
-                           .arg(vinculo)
-                           .arg(Empresa)
-                           .arg(Revenda)
-                           .arg(pagamento.value(QStringLiteral("PROPOSTA")).toInt())
-                           .arg(pagamento.value(QStringLiteral("CONTADOR")).toInt())))
-    return fim();
+  // The trade-in compensation below runs for the sale's operation whether or not this title
+  // matched a payment; only the link needs one.
+  if (!pagamento.isEmpty()) {
+    const QString vinculo =
+        Modo == u'N'
+            ? QStringLiteral("REVENDA_TITULO = %1, TITULO = %2, DUPLICATA = %3, CLIENTE = %4, TIPO = %5")
+                  .arg(Revenda)
+                  .arg(QString::number(Titulo, 'f', 0), TextoSQL(Duplicata))
+                  .arg(Cliente)
+                  .arg(TextoSQL(Tipo))
+            : QStringLiteral("REVENDA_TITULO = null, TITULO = null, DUPLICATA = null, CLIENTE = null, TIPO = null");
+    if (!ExecutaGravacao(QStringLiteral("update VEI_PAGAMENTO set %1 where EMPRESA = %2 and REVENDA = %3 and "
+                                        "PROPOSTA = %4 and CONTADOR = %5")
+                             .arg(vinculo)
+                             .arg(Empresa)
+                             .arg(Revenda)
+                             .arg(pagamento.value(QStringLiteral("PROPOSTA")).toInt())
+                             .arg(pagamento.value(QStringLiteral("CONTADOR")).toInt())))
+      return fim();
+  }
 
   if (Modo == u'N' && Campo(cdsInformacaoNota, "TIPO").toString() == u"S" &&
       Campo(cdsInformacaoNota, "SUBTIPO_TRANSACAO").toString() == u"N") {

@@ -276,6 +276,38 @@ TEST_F(TitulosFinanceiros, CompensacaoDoUsadoNaVenda) {
                                   "LancaContabilidade P,1,2,8001,9500,7,null,30/12/1899,0,,0,,0"}));
 }
 
+// The trade-in is compensated after a receivable of the sale even when that receivable matches no
+// payment of the proposal (here the proposal lists 4800.00 and the invoice bills 5000.00).
+TEST_F(TitulosFinanceiros, CompensacaoDoUsadoSemPagamentoDoTitulo) {
+  UsaContabilidadeDupla();
+  Nota(142, 1003);
+  Condicao(142, 1, 21, 5000);
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
+                                            {"VAL_PAGAMENTO", 4800.0}, {"DTA_VENCIMENTO", QDateTime({2026, 3, 9}, {})}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+          {{"PROPOSTA", 6}, {"CONTADOR", 2}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 2000.0}, {"AVALIACAO", 33},
+           {"REVENDA_TITULO", 2}, {"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+           {"USADO_CP_EMPRESA", 1}, {"USADO_CP_REVENDA", 2}, {"USADO_CP_TITULO", 71}, {"USADO_CP_DUPLICATA", "01"},
+           {"USADO_CP_CLIENTE", 40}, {"USADO_CP_TIPO", "CP"}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8000}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 71}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CP"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8001}});
+  s.Linha(QStringLiteral("GER_NUMERADOR"),
+          {{"TABELA", "GER_OPERACAO"}, {"NUMERADOR", "OPERACAO"}, {"PROXIMO_NUMERO", 9500}});
+  ASSERT_TRUE(Integra(142));
+  EXPECT_EQ(Coluna(QStringLiteral("select TITULO || ' ' || STATUS from FIN_TITULO order by TITULO")),
+            (QStringList{"70 PT", "71 PT", "1003 EM"}));
+  EXPECT_EQ(Coluna(QStringLiteral("select TIPO || ' ' || VAL_PAGAMENTO || ' ' || OPERACAO || ' ' || TIPO_PGTO || ' ' || "
+                                  "TITULO_PGTO from FIN_TITULO_PAGAMENTO order by TIPO")),
+            (QStringList{"CP 2000.00 9500 CR 70", "CR 2000.00 9500 CP 71"}));
+  EXPECT_EQ(Coluna(QStringLiteral("select OPERACAO from GER_OPERACAO")), QStringList{"9500"});
+  EXPECT_EQ(Coluna(QStringLiteral("select CONTADOR || ':' || coalesce(TITULO, 0) from VEI_PAGAMENTO order by CONTADOR")),
+            (QStringList{"1:0", "2:70"}));
+}
+
 // Without a cross reference the pair is not written at all and the run fails; a refused posting
 // fails it too.
 TEST_F(TitulosFinanceiros, CompensacaoSemReferenciaNaoGrava) {
