@@ -21,6 +21,7 @@ double R2(Ext x) {
 
 TResultadoICMSRetido CalculaValorICMSRetido(const TEntradaICMSRetido &E) {
   TResultadoICMSRetido R;
+  R.PValFCP = E.PValFCP;  // only the general road with a poverty-fund rate computes it
   const Ext ipi = E.Valor_IPI;
   const Ext margem = E.Pct_Margem_Lucro;
   const Ext desconto = E.PValICMSComoDesconto;

@@ -40,6 +40,7 @@ struct TEntradaICMSRetido {
   double PAliqFCPST = 0;
   bool PbFCPCompoeICMSSTDIFAL = false;
   double PValICMSComoDesconto = 0;      // own ICMS given as a discount, when above 0
+  double PValFCP = 0;                   // the caller's FCP value, answered back unless one is computed
 };
 
 struct TResultadoICMSRetido {

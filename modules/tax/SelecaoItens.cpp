@@ -327,7 +327,7 @@ void STDaNota(TLinha &l, const TOperacao &op, double margem, int cfop) {
     // a dealership in the Simples regime.
     const double baseNormal = l.F("BASE_ICMS_NORMAL").AsFloat();
     const double valorNormal = l.total * (baseNormal > 0 ? baseNormal : t.baseICM) / 100;
-    l.Estado.UFClienteAux = l.P.pCalculaComDifal && std::fabs(margem) < 0.001 ? A.pUFCliente : QString();
+    l.Estado.UFClienteAux = l.P.pCalculaComDifal && std::fabs(margem) <= 0.001 ? A.pUFCliente : QString();
     const QString ufRevenda = l.Ctx.Contexto().UFRevenda();
     SubstituicaoTributaria::CalculaValorICMSRetido(
         l.Ctx, {A.Para_ICMS_Retido, l.quantidade, l.valorIPI, margem, baseSTUnit, valorST, op.aliquotaICMS,

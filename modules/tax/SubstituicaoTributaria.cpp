@@ -153,6 +153,7 @@ void CalculaValorICMSRetido(const TContextoUnidade &Ctx, const TICMSRetido &P) {
   e.PAliqFCPST = P.PAliqFCPST;
   e.PbFCPCompoeICMSSTDIFAL = P.PbFCPCompoeICMSSTDIFAL;
   e.PValICMSComoDesconto = P.PValICMSComoDesconto;
+  e.PValFCP = P.PValFCP;
   const ZynUtils::TResultadoICMSRetido r = ZynUtils::CalculaValorICMSRetido(e);
   P.BaseF_ICMS_Retido = r.BaseF_ICMS_Retido;
   P.Valor_ICMS_Retido = r.Valor_ICMS_Retido;

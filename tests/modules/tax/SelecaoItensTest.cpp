@@ -228,6 +228,23 @@ TEST_F(SelecaoItens, ICMSProprioDoSTPelaBaseNormalDaLinha) {
   }
 }
 
+TEST_F(SelecaoItens, DifalSoComMargemNulaAteUmMilesimo) {
+  // Kind "V" with the stock's margin (the reference gives none above 0): the customer's state goes
+  // to the retained-ICMS routine for the rate difference only while the margin is 0 within 0.001.
+  apl.SetTributa_IPI_Pecas(false);
+  struct Caso {
+    const char *margem, *uf;
+  } casos[] = {{"0", "MT"}, {"0.001", "MT"}, {"0.0011", ""}, {"40", ""}};
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set PCT_MARGEM_LUCRO = %1").arg(QLatin1String(c.margem)));
+    s().sPvUFClienteAux = QStringLiteral("?");
+    s().InsereUmItem(1, 500, 1, 100, 0, 0, 0, sel, "V", "V21", false, 1, 2, "P", "N", "S", "", "N", "MT", "J", "",
+                     "N", false, false, 0, 0, "", "", 0, true);
+    EXPECT_EQ(s().sPvUFClienteAux, QString::fromLatin1(c.uf)) << c.margem;
+    EXPECT_GT(V("VALOR_ICMS_RETIDO"), 0) << c.margem;
+  }
+}
+
 TEST_F(SelecaoItens, SelecaoPelosNomesDosCampos) {
   data::ClientDataSet escolhidos;
   escolhidos.AddField("ORD", FieldType::Integer);

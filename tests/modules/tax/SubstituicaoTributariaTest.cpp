@@ -94,4 +94,25 @@ TEST_F(SubstituicaoTributaria, FCPSTEChavesDoEstado) {
   }
 }
 
+// The FCP-ST out value is only written when the routine computes one (a poverty-fund rate on the
+// general road); every other road leaves what the caller passed in it.
+TEST_F(SubstituicaoTributaria, FCPDoRetidoSoQuandoCalculado) {
+  struct Caso {
+    const char *nome, *tipo, *ufCliente;
+    double margem, pctFecop, fcp;
+  } casos[] = {
+      {"base da revenda sem fundo", "B", "", 0, 0, 3.5},
+      {"base da revenda com fundo de 2 %", "B", "", 0, 2, 0.60},  // 2 % of 3 x 10
+      {"valor agregado sem fundo", "V", "", 40, 0, 3.5},
+      {"diferenca de aliquotas", "V", "MG", 0, 0, 3.5},
+  };
+  for (const Caso &c : casos) {
+    double base = 0, retido = 0, propria = 0, fcp = 3.5;
+    f->CalculaValorICMSRetido(c.tipo, 3, 0, c.margem, 10, 100, 12, 18, 12, base, retido, propria, fcp, {}, 100, 0,
+                              false, "N", 0, c.ufCliente, c.pctFecop, 0, false, "N", false, 0, 0, "S");
+    EXPECT_DOUBLE_EQ(fcp, c.fcp) << c.nome;
+    EXPECT_GT(retido, 0) << c.nome;
+  }
+}
+
 }  // namespace
