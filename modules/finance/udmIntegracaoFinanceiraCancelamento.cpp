@@ -453,12 +453,14 @@ void TdmIntegracaoFinanceiraServer::EstornaBaixaAdiantamentos(int Empresa, int R
     const QString adiantamento =
         Onde(QString(), Empresa, p.value(QStringLiteral("REVENDA")), p.value(QStringLiteral("TITULO")),
              p.value(QStringLiteral("DUPLICATA")), p.value(QStringLiteral("CLIENTE")), QStringLiteral("AD"));
-    const QString pagamentos = QStringLiteral(" and VAL_PAGAMENTO = %1 and DTA_PAGAMENTO = %2").arg(valor, data);
+    // The invoice's own payments of the advance: another invoice may have taken the same value
+    // on the same day, and its payment keeps its receipt.
+    const QString pagamentos = QStringLiteral(" and OPERACAO = %1 and VAL_PAGAMENTO = %2 and DTA_PAGAMENTO = %3")
+                                   .arg(QString::number(Operacao), valor, data);
     ExecutaGravacao(QStringLiteral("delete from FIN_RECIBO where ") + adiantamento +
                     QStringLiteral(" and NRO_PAGAMENTO in (select NRO_PAGAMENTO from FIN_TITULO_PAGAMENTO where ") +
                     adiantamento + pagamentos + u')');
-    ExecutaGravacao(QStringLiteral("delete from FIN_TITULO_PAGAMENTO where ") + adiantamento +
-                    QStringLiteral(" and OPERACAO = %1").arg(Operacao) + pagamentos);
+    ExecutaGravacao(QStringLiteral("delete from FIN_TITULO_PAGAMENTO where ") + adiantamento + pagamentos);
     const QVariantMap soma = Linha(
         sdsAuxiliar, QStringLiteral("select sum(VAL_PAGAMENTO) as PAGO from FIN_TITULO_PAGAMENTO where ") + adiantamento);
     const bool aberto = soma.isEmpty() || soma.value(QStringLiteral("PAGO")).toDouble() <= kToleranciaStatus;

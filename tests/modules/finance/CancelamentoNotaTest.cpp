@@ -300,6 +300,26 @@ TEST_F(CancelamentoNota, CondicaoDeAdiantamentoSemPagamentoFalha) {
   }
 }
 
+// An advance of 1,000.00 settled twice on the same day by 150.00, by the cancelled sale and by
+// another invoice: only the sale's payment goes, with its receipt; the other invoice's payment
+// keeps its receipt, and the advance stays partly paid.
+TEST_F(CancelamentoNota, AdiantamentoReabertoSoPerdeOPagamentoDaNota) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 54, 150);
+  Titulo(12, "00", "AD", 1000, 54, 800, "PP", "P");
+  Pagamento(12, "00", "AD", 1, 150, 1200);
+  Pagamento(12, "00", "AD", 2, 150, 1300);
+  for (int nro : {1, 2})
+    semente->Linha(QStringLiteral("FIN_RECIBO"), {{"TITULO", 12}, {"DUPLICATA", "00"}, {"CLIENTE", 40},
+                                                  {"TIPO", "AD"}, {"RECIBO", nro}, {"NRO_PAGAMENTO", nro}});
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_PAGAMENTO || '/' || OPERACAO from FIN_TITULO_PAGAMENTO")),
+            QStringList{"2/1300"});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select RECIBO || '/' || NRO_PAGAMENTO from FIN_RECIBO")),
+            QStringList{"2/2"});
+  EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 12")).toString(), u"PP");
+}
+
 // The refund alert goes to the listed users that exist; the list is read as user codes only and
 // the customer's name goes in as it stands.
 TEST_F(CancelamentoNota, AvisoDeCredito) {
