@@ -115,9 +115,9 @@ class TdmGeralFiscal {
 // ("NCM inválido: " and the text) for anything else but digits.
 qint64 NCMNumerico(const QString &NCM);
 // The range test of the NCM rules on the parameter :NCM, bound as a LargeInt of NCMNumerico (the
-// bounds are text).
-inline const QString kCondicaoFaixaNCM =
-    QStringLiteral("CAST(:NCM AS BIGINT) between CAST(NCM_INICIAL AS BIGINT) and CAST(NCM_FINAL AS BIGINT)");
+// bounds are text, compared as numbers). NUMERIC(18) because Oracle has no BIGINT.
+inline const QString kCondicaoFaixaNCM = QStringLiteral(
+    "CAST(:NCM AS NUMERIC(18)) between CAST(NCM_INICIAL AS NUMERIC(18)) and CAST(NCM_FINAL AS NUMERIC(18))");
 
 // The destination dealership's transaction type for the origin's (empty when unmapped), read
 // through the context's connection module.

@@ -4,6 +4,7 @@
 // state; keys that come as text are refused unless they are what they name.
 #include <gtest/gtest.h>
 
+#include "modules/tax/CodigosFiscais.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
 
@@ -119,6 +120,25 @@ TEST_F(RegrasCST, BasesPisCofinsDaReferenciaNCM) {
   o = busca(10, "V21", "", "87082999", 2);
   EXPECT_DOUBLE_EQ(o.basePis, 90);
   EXPECT_THROW(busca(10, "V21", "", "8708 or 1=1", 0), runtime::Exception);
+}
+
+// The NCM bounds are text: the range compares them as numbers, with a cast that Oracle, SQL
+// Server and Firebird all accept (Oracle has no BIGINT and refuses the statement).
+TEST_F(RegrasCST, FaixaNCMComparadaComoNumeroEmTodosOsBancos) {
+  EXPECT_FALSE(kCondicaoFaixaNCM.contains(QStringLiteral("BIGINT"), Qt::CaseInsensitive))
+      << kCondicaoFaixaNCM.toStdString();
+
+  // 10000000 lies between 9000000 and 99999999 as numbers, not as texts.
+  ExecutaVarios({
+      "insert into FAT_CLIENTE (CLIENTE, ENDERECO_MALA, UF_ENTREGA, CATEGORIA) values (10, 1, 'SP', 0)",
+      "insert into FAT_REF_NCM_COD_TRIB (EMPRESA, REVENDA, NCM_INICIAL, NCM_FINAL, TIPO_TRANSACAO, UF, CATEGORIA, "
+      "COD_TRIBUTACAO_ORI, PCT_BASE_PIS, PCT_BASE_COFINS) values (1, 2, '9000000', '99999999', 'V21', 'SP', 0, 60, "
+      "55, 45)",
+  });
+  double basePis = -1, baseCofins = -1, pis = -1, cofins = -1;
+  f->RetornaBasePisCofinsRefNCM(1, 2, "SP", "V21", 10, 60, "P", "", "10000000", 0, basePis, baseCofins, pis, cofins);
+  EXPECT_DOUBLE_EQ(basePis, 55);
+  EXPECT_DOUBLE_EQ(baseCofins, 45);
 }
 
 TEST_F(RegrasCST, EnquadramentoIPIPorClienteOuGeral) {
