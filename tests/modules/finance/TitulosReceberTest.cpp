@@ -42,6 +42,30 @@ class TitulosFinanceiros : public BancadaFinanceira {
     fin->sdsAux.SetCommandText(Select);
     TdmIntegracaoFinanceiraServer::CopiaPara(fin->sdsAux, Destino);
   }
+  // A sale of 5000.00 whose proposal lists PagamentoDaVenda for the sale and 2000.00 for the used
+  // vehicle taken in trade, with that vehicle's open receivable (70) and purchase payable (71).
+  void VendaComUsado(int FatOperacao, int Numero, double PagamentoDaVenda, const QVariant &OrigemDoReceber) {
+    UsaContabilidadeDupla();
+    Nota(FatOperacao, Numero);
+    Condicao(FatOperacao, 1, 21, 5000);
+    bancada::Semente &s = *semente;
+    s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
+                                              {"VAL_PAGAMENTO", PagamentoDaVenda},
+                                              {"DTA_VENCIMENTO", QDateTime({2026, 3, 9}, {})}});
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+            {{"PROPOSTA", 6}, {"CONTADOR", 2}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 2000.0}, {"AVALIACAO", 33},
+             {"REVENDA_TITULO", 2}, {"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+             {"USADO_CP_EMPRESA", 1}, {"USADO_CP_REVENDA", 2}, {"USADO_CP_TITULO", 71}, {"USADO_CP_DUPLICATA", "01"},
+             {"USADO_CP_CLIENTE", 40}, {"USADO_CP_TIPO", "CP"}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8000},
+                                           {"ORIGEM", OrigemDoReceber}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 71}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CP"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8001}});
+    s.Linha(QStringLiteral("GER_NUMERADOR"),
+            {{"TABELA", "GER_OPERACAO"}, {"NUMERADOR", "OPERACAO"}, {"PROXIMO_NUMERO", 9500}});
+  }
   QStringList Coluna(const QString &sql) { return PrimeiraColuna(sql); }
   QString Dump(const QStringList &Tabelas) { return bancada::DespejaTabelas(*fin->Conexao(), Tabelas); }
 
@@ -246,24 +270,7 @@ TEST_F(TitulosFinanceiros, MarcaTitulosBasePCCSoComChavesValidas) {
 // The trade-in: the sale's receivable for the used vehicle and the purchase payable, both open,
 // settle each other under one new financial operation; each payment names the other.
 TEST_F(TitulosFinanceiros, CompensacaoDoUsadoNaVenda) {
-  UsaContabilidadeDupla();
-  Nota(140, 1001);
-  Condicao(140, 1, 21, 5000);
-  bancada::Semente &s = *semente;
-  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
-  s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
-                                            {"VAL_PAGAMENTO", 5000.0}, {"DTA_VENCIMENTO", QDateTime({2026, 3, 9}, {})}});
-  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
-          {{"PROPOSTA", 6}, {"CONTADOR", 2}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 2000.0}, {"AVALIACAO", 33},
-           {"REVENDA_TITULO", 2}, {"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-           {"USADO_CP_EMPRESA", 1}, {"USADO_CP_REVENDA", 2}, {"USADO_CP_TITULO", 71}, {"USADO_CP_DUPLICATA", "01"},
-           {"USADO_CP_CLIENTE", 40}, {"USADO_CP_TIPO", "CP"}});
-  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8000}, {"ORIGEM", 4}});
-  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 71}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CP"},
-                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8001}});
-  s.Linha(QStringLiteral("GER_NUMERADOR"),
-          {{"TABELA", "GER_OPERACAO"}, {"NUMERADOR", "OPERACAO"}, {"PROXIMO_NUMERO", 9500}});
+  VendaComUsado(140, 1001, 5000.0, 4);
   ASSERT_TRUE(Integra(140));
   bancada::ComparaGolden(QStringLiteral("compensacao_usado"),
                          Dump({QStringLiteral("FIN_TITULO"), QStringLiteral("FIN_TITULO_PAGAMENTO"),
@@ -279,24 +286,7 @@ TEST_F(TitulosFinanceiros, CompensacaoDoUsadoNaVenda) {
 // The trade-in is compensated after a receivable of the sale even when that receivable matches no
 // payment of the proposal (here the proposal lists 4800.00 and the invoice bills 5000.00).
 TEST_F(TitulosFinanceiros, CompensacaoDoUsadoSemPagamentoDoTitulo) {
-  UsaContabilidadeDupla();
-  Nota(142, 1003);
-  Condicao(142, 1, 21, 5000);
-  bancada::Semente &s = *semente;
-  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
-  s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1},
-                                            {"VAL_PAGAMENTO", 4800.0}, {"DTA_VENCIMENTO", QDateTime({2026, 3, 9}, {})}});
-  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
-          {{"PROPOSTA", 6}, {"CONTADOR", 2}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 2000.0}, {"AVALIACAO", 33},
-           {"REVENDA_TITULO", 2}, {"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-           {"USADO_CP_EMPRESA", 1}, {"USADO_CP_REVENDA", 2}, {"USADO_CP_TITULO", 71}, {"USADO_CP_DUPLICATA", "01"},
-           {"USADO_CP_CLIENTE", 40}, {"USADO_CP_TIPO", "CP"}});
-  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8000}});
-  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 71}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CP"},
-                                         {"STATUS", "EM"}, {"VAL_TITULO", 2000.0}, {"OPERACAO", 8001}});
-  s.Linha(QStringLiteral("GER_NUMERADOR"),
-          {{"TABELA", "GER_OPERACAO"}, {"NUMERADOR", "OPERACAO"}, {"PROXIMO_NUMERO", 9500}});
+  VendaComUsado(142, 1003, 4800.0, QVariant());
   ASSERT_TRUE(Integra(142));
   EXPECT_EQ(Coluna(QStringLiteral("select TITULO || ' ' || STATUS from FIN_TITULO order by TITULO")),
             (QStringList{"70 PT", "71 PT", "1003 EM"}));
