@@ -412,13 +412,14 @@ bool TdmFuncoesGeraisServer::GravaContatoSMS(const QString &sPfMensagem, const Q
 // --- the queue --------------------------------------------------------------------------------
 
 void TdmFuncoesGeraisServer::SetSQLsdsEnviaSMS() {
+  // The origin texts as varchar: as plain literals the union pads "Contato" to the longer one.
   sdsEnviaSMS.Close();
   sdsEnviaSMS.SetCommandText(QStringLiteral(
       "select CC.EMPRESA, CC.REVENDA, CC.CONTATO, FC.CLIENTE, CC.DES_CONTATO SMS, CC.PAIS_CELULAR_SMS, "
       "CC.DDD_CELULAR_SMS, CC.CELULAR_SMS, "
       "cast(CC.PAIS_CELULAR_SMS as varchar(100)) || cast(CC.DDD_CELULAR_SMS as varchar(100)) || "
       "cast(CC.CELULAR_SMS as varchar(100)) DESTINO_SMS, CC.STATUS_SMS, CC.TIPO_SMS, FC.NOME, CC.DTA_CONTATO DATA, "
-      "0 PROVIDENCIA, 'C' ORIGEM, 'Contato' DES_ORIGEM, cast('S' as varchar(1)) GRAVA "
+      "0 PROVIDENCIA, 'C' ORIGEM, cast('Contato' as varchar(11)) DES_ORIGEM, cast('S' as varchar(1)) GRAVA "
       "from CAC_CONTATO CC join FAT_CLIENTE FC on FC.CLIENTE = CC.CLIENTE "
       "where CC.EMPRESA = :Empresa and CC.REVENDA = :Revenda and CC.ORIGEM = 'A' and CC.STATUS_SMS is null "
       "and CC.PAIS_CELULAR_SMS > 0 and CC.DDD_CELULAR_SMS > 0 and CC.CELULAR_SMS > 0 "
@@ -427,7 +428,7 @@ void TdmFuncoesGeraisServer::SetSQLsdsEnviaSMS() {
       "CP.DDD_CELULAR_SMS, CP.CELULAR_SMS, "
       "cast(CP.PAIS_CELULAR_SMS as varchar(100)) || cast(CP.DDD_CELULAR_SMS as varchar(100)) || "
       "cast(CP.CELULAR_SMS as varchar(100)) DESTINO_SMS, CP.STATUS_SMS, CP.TIPO_SMS, FC.NOME, CP.DTA_PROVIDENCIA DATA, "
-      "CP.PROVIDENCIA, 'P' ORIGEM, 'Providência' DES_ORIGEM, cast('S' as varchar(1)) GRAVA "
+      "CP.PROVIDENCIA, 'P' ORIGEM, cast('Providência' as varchar(11)) DES_ORIGEM, cast('S' as varchar(1)) GRAVA "
       "from CAC_PROVIDENCIA CP join CAC_CONTATO CC on CC.EMPRESA = CP.EMPRESA and CC.REVENDA = CP.REVENDA and "
       "CC.CONTATO = CP.CONTATO join FAT_CLIENTE FC on FC.CLIENTE = CC.CLIENTE "
       "where CP.EMPRESA = :Empresa and CP.REVENDA = :Revenda and CP.STATUS_SMS is null "

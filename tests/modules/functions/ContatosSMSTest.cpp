@@ -279,6 +279,14 @@ TEST_F(ContatosSMS, FilaMarcaCadaLinhaNaSuaTabela) {
   fila.Params().ParamByName(QStringLiteral("REVENDA")).SetValue(2);
   fila.Open();
   ASSERT_EQ(fila.RecordCount(), 3);
+  // Each row names its origin as it is, with no blanks padded on by the union of the two halves.
+  QStringList origens;
+  for (fila.First(); !fila.Eof(); fila.Next())
+    origens << fila.FieldByName(QStringLiteral("ORIGEM")).AsString() + u'=' +
+                   fila.FieldByName(QStringLiteral("DES_ORIGEM")).AsString();
+  origens.sort();
+  EXPECT_EQ(origens, QStringList({QStringLiteral("C=Contato"), QStringLiteral("P=Providência"),
+                                  QStringLiteral("P=Providência")}));
   auto marca = [&fila](const char *origem, int providencia, const char *status) {
     for (fila.First(); !fila.Eof(); fila.Next())
       if (fila.FieldByName(QStringLiteral("ORIGEM")).AsString() == QLatin1String(origem) &&
