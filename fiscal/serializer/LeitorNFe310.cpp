@@ -90,7 +90,17 @@ class TLeitorNFe310 {
     });
   }
 
-  void LeTotais() { LeTotaisAnteriores(InfNFe().total(), Nota); }
+  // The destination state's shares as well: the writer writes them from the model beside the
+  // items' ICMSUFDest, so left unread an interstate sale to a consumer came back with its items'
+  // shares and totals of zero, which the authority refuses.
+  void LeTotais() {
+    const IXMLTotal total = InfNFe().total();
+    LeTotaisAnteriores(total, Nota);
+    const IXMLICMSTot icms = total.ICMSTot();
+    Nota.TotalICMS.vFCPUFDest = LeDecimal(icms.vFCPUFDest());
+    Nota.TotalICMS.vICMSUFDest = LeDecimal(icms.vICMSUFDest());
+    Nota.TotalICMS.vICMSUFRemet = LeDecimal(icms.vICMSUFRemet());
+  }
 
   void LeTransp() {
     const IXMLTransp transp = InfNFe().transp();

@@ -605,3 +605,26 @@ TEST(LeitorNFe310, IdaEVoltaPeloEscritor) {
       leitor::LinhasDiferentes(despejo::DespejaNota(lida), despejo::DespejaNota(relida));
   EXPECT_TRUE(diferentes.isEmpty()) << diferentes.join(u'\n').toStdString();
 }
+
+TEST(LeitorNFe310, PartilhaDoDestinoNosTotaisVoltaPeloEscritor) {
+  // An interstate sale to a final consumer carries the destination state's shares in the items
+  // and in ICMSTot; written back, the totals must still hold what the items add up to.
+  const QString texto = Fixture().replace(
+      QStringLiteral("<vICMSDeson>150.00</vICMSDeson><vBCST>"),
+      QStringLiteral("<vICMSDeson>150.00</vICMSDeson><vFCPUFDest>8.92</vFCPUFDest>"
+                     "<vICMSUFDest>10.70</vICMSUFDest><vICMSUFRemet>16.05</vICMSUFRemet><vBCST>"));
+  ASSERT_TRUE(texto.contains(QStringLiteral("<vICMSUFRemet>16.05</vICMSUFRemet>")));
+  TNotaFiscalEletronica lida;
+  ASSERT_EQ(Le(texto, lida), QString());
+  EXPECT_DOUBLE_EQ(lida.TotalICMS.vFCPUFDest, 8.92);
+  EXPECT_DOUBLE_EQ(lida.TotalICMS.vICMSUFDest, 10.70);
+  EXPECT_DOUBLE_EQ(lida.TotalICMS.vICMSUFRemet, 16.05);
+
+  uNFeSerializer::TNFeSerializer s;
+  s.Relogio = [] { return EncodeDateTime(2016, 3, 10, 11, 0, 0); };
+  QString xml, erro;
+  ASSERT_TRUE(s.NotaToXML(lida, xml, erro)) << erro.toStdString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<vICMSDeson>150.00</vICMSDeson><vFCPUFDest>8.92</vFCPUFDest>"
+                                          "<vICMSUFDest>10.70</vICMSUFDest><vICMSUFRemet>16.05</vICMSUFRemet>")))
+      << xml.toStdString();
+}
