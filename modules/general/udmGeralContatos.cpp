@@ -817,7 +817,17 @@ void TdmGeral::DistribuiContatos(data::ClientDataSet &pClientes, data::ClientDat
 bool TdmGeral::AtendeLigacao() const { return Servidor().AtendeLigacao; }
 void TdmGeral::SetAtendeLigacao(bool Valor) { Servidor().AtendeLigacao = Valor; }
 int TdmGeral::DDDLigacaoTelefonica() const { return Servidor().DDDLigacaoTelefonica; }
+void TdmGeral::SetDDDLigacaoTelefonica(int Valor) { Servidor().DDDLigacaoTelefonica = Valor; }
 int TdmGeral::NroLigacaoTelefonica() const { return Servidor().NroLigacaoTelefonica; }
+void TdmGeral::SetNroLigacaoTelefonica(int Valor) { Servidor().NroLigacaoTelefonica = Valor; }
+bool TdmGeral::bPbFormularioEhNFe() const { return Servidor().bPbFormularioEhNFe; }
+void TdmGeral::SetbPbFormularioEhNFe(bool Valor) { Servidor().bPbFormularioEhNFe = Valor; }
+QString TdmGeral::sPbSerieNFe() const { return Servidor().sPbSerieNFe; }
+void TdmGeral::SetsPbSerieNFe(const QString &Valor) { Servidor().sPbSerieNFe = Valor; }
+QString TdmGeral::sPbSerieNFeContingencia() const { return Servidor().sPbSerieNFeContingencia; }
+void TdmGeral::SetsPbSerieNFeContingencia(const QString &Valor) { Servidor().sPbSerieNFeContingencia = Valor; }
+QString TdmGeral::sPbDepartamentoPromocao() const { return Servidor().sPbDepartamentoPromocao; }
+void TdmGeral::SetsPbDepartamentoPromocao(const QString &Valor) { Servidor().sPbDepartamentoPromocao = Valor; }
 
 void TdmGeral::cdsRealizaChamadaAfterPost(data::ClientDataSet &DataSet) {
   UModuloDados::cdsPadraoAfterPost(DataSet);

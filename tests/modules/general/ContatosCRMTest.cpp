@@ -463,6 +463,34 @@ TEST_F(ContatosCRM, FechaContatoDaLigacaoComProvidencia) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from CAC_PROVIDENCIA")).toInt(), 2);
 }
 
+// The call and invoice-series values live in the server module: what a screen sets through the
+// client module is what server code reads, and the other way round.
+TEST_F(ContatosCRM, ValoresDaLigacaoEDaNotaFicamNoServidor) {
+  TdmGeral geral;
+  TdmGeralServer &s = geral.Servidor();
+  geral.SetDDDLigacaoTelefonica(51);
+  geral.SetNroLigacaoTelefonica(33334444);
+  geral.SetbPbFormularioEhNFe(true);
+  geral.SetsPbSerieNFe(QStringLiteral("1"));
+  geral.SetsPbSerieNFeContingencia(QStringLiteral("900"));
+  geral.SetsPbDepartamentoPromocao(QStringLiteral("3"));
+  EXPECT_EQ(s.DDDLigacaoTelefonica, 51);
+  EXPECT_EQ(s.NroLigacaoTelefonica, 33334444);
+  EXPECT_TRUE(s.bPbFormularioEhNFe);
+  EXPECT_EQ(s.sPbSerieNFe, QStringLiteral("1"));
+  EXPECT_EQ(s.sPbSerieNFeContingencia, QStringLiteral("900"));
+  EXPECT_EQ(s.sPbDepartamentoPromocao, QStringLiteral("3"));
+
+  s.bPbFormularioEhNFe = false;
+  s.sPbSerieNFe = QStringLiteral("2");
+  s.sPbSerieNFeContingencia = QStringLiteral("890");
+  s.sPbDepartamentoPromocao = QStringLiteral("4");
+  EXPECT_FALSE(geral.bPbFormularioEhNFe());
+  EXPECT_EQ(geral.sPbSerieNFe(), QStringLiteral("2"));
+  EXPECT_EQ(geral.sPbSerieNFeContingencia(), QStringLiteral("890"));
+  EXPECT_EQ(geral.sPbDepartamentoPromocao(), QStringLiteral("4"));
+}
+
 TEST_F(ContatosCRM, StatusDoLeadPelasHorasUteis) {
   Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, HORA_ALERTA_INI, HORA_ALERTA_FIM) values (1, 2, "
                          "4, 8)"));
