@@ -34,6 +34,11 @@ QString Texto(const QString &s) { return QString::fromStdString(Json(U(s)).dump(
 QString Campo(data::ClientDataSet &d, const char *Nome) {
   return d.FieldByName(QString::fromLatin1(Nome)).AsString().trimmed();
 }
+// A text column cut to its width here, not by a cast in the statement: a cast to a shorter text
+// fails on Firebird and Oracle when the value does not fit.
+QString Campo(data::ClientDataSet &d, const char *Nome, int Largura) {
+  return d.FieldByName(QString::fromLatin1(Nome)).AsString().left(Largura).trimmed();
+}
 double Num(data::ClientDataSet &d, const char *Nome) { return d.FieldByName(QString::fromLatin1(Nome)).AsFloat(); }
 TDateTime Data(data::ClientDataSet &d, const char *Nome) {
   const data::Field &f = d.FieldByName(QString::fromLatin1(Nome));
@@ -747,8 +752,8 @@ void TdmFuncoesGeraisServer::MontaStoresDataLake(int pEmpresa, int pRevenda, QSt
       "select REV.REVENDA, REV.MARCA, REV.CLIENTE, REV.CNPJ, REV.NOME_FANTASIA, REV.RAZAO_SOCIAL, REV.INSC_MUNICIPAL, "
       "REV.INSC_ESTADUAL, REV.TIPOVIA, REV.ENDERECO, REV.NRO_ENDERECO, REV.CEP, REV.COMPLEMENTO, REV.COD_CNAE_FISCAL, "
       "REV.COD_REGIME_TRIBUTARIO, REV.BAIRRO, REV.CIDADE, REV.UF, REV.LUCRO_PRESUMIDO, CLI.DDD_TELEFONE, CLI.TELEFONE, "
-      "CLI.DDD_CELULAR, CLI.CELULAR, CLI.E_MAIL_TRABALHO, CLI.E_MAIL_CASA, cast(TV.DES_TIPOVIA as varchar(30)) "
-      "DES_TIPOVIA from GER_REVENDA REV left join FAT_CLIENTE CLI on CLI.CLIENTE = REV.CLIENTE "
+      "CLI.DDD_CELULAR, CLI.CELULAR, CLI.E_MAIL_TRABALHO, CLI.E_MAIL_CASA, TV.DES_TIPOVIA "
+      "from GER_REVENDA REV left join FAT_CLIENTE CLI on CLI.CLIENTE = REV.CLIENTE "
       "left join GER_TIPOVIA TV on TV.TIPOVIA = REV.TIPOVIA where REV.EMPRESA = :E and ");
   sdsRevendaDlk.Close();
   data::ClientDataSet &d =
@@ -768,7 +773,7 @@ void TdmFuncoesGeraisServer::MontaStoresDataLake(int pEmpresa, int pRevenda, QSt
     end["district"] = U(Campo(d, "BAIRRO"));
     end["number"] = U(Campo(d, "NRO_ENDERECO"));
     end["state"] = U(Campo(d, "UF"));
-    end["street"] = U(Campo(d, "DES_TIPOVIA") + u' ' + Campo(d, "ENDERECO"));
+    end["street"] = U(Campo(d, "DES_TIPOVIA", 30) + u' ' + Campo(d, "ENDERECO"));
     end["zipcode"] = U(QString::number(d.FieldByName(QStringLiteral("CEP")).AsLargeInt()).rightJustified(8, u'0'));
     r["addresses"] = Json::array({end});
     r["brand"] = U(Campo(d, "MARCA"));
@@ -810,8 +815,7 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
           "FORMACAO_ACADEMICA, coalesce(FC.ESTADO_CIVIL, -1) ESTADO_CIVIL, FC.SEXO, FC.CARGO, FC.IDENTIDADE, "
           "FC.E_MAIL_TRABALHO, FC.E_MAIL_CASA, FC.DDD_TELEFONE, FC.TELEFONE, FC.DDD_CELULAR, FC.CELULAR, "
           "FC.MUNICIPIO_ENTREGA, FC.COMPLEMENTO_ENTREGA, FC.BAIRRO_ENTREGA, FC.NUMERO_ENTREGA, FC.UF_ENTREGA, "
-          "cast(FC.LOGRADOURO_ENTREGA as varchar(70)) LOGRADOURO_ENTREGA, FC.CEP_ENTREGA, "
-          "cast(TV.DES_TIPOVIA as varchar(30)) DES_TIPOVIA, FPF.CPF, FPF.DTA_NASCIMENTO, FPJ.CGC, FPJ.DTA_FUNDACAO "
+          "FC.LOGRADOURO_ENTREGA, FC.CEP_ENTREGA, TV.DES_TIPOVIA, FPF.CPF, FPF.DTA_NASCIMENTO, FPJ.CGC, FPJ.DTA_FUNDACAO "
           "from FAT_CLIENTE FC left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = FC.CLIENTE "
           "left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = FC.CLIENTE "
           "left join FAT_CEP CEP on CEP.CEP = FC.CEP_ENTREGA "
@@ -830,7 +834,7 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
     end["district"] = U(Campo(d, "BAIRRO_ENTREGA"));
     end["number"] = U(Campo(d, "NUMERO_ENTREGA"));
     end["state"] = U(Campo(d, "UF_ENTREGA"));
-    end["street"] = U(Campo(d, "DES_TIPOVIA") + u' ' + Campo(d, "LOGRADOURO_ENTREGA"));
+    end["street"] = U(Campo(d, "DES_TIPOVIA", 30) + u' ' + Campo(d, "LOGRADOURO_ENTREGA", 70));
     end["zipcode"] = U(ZynUtils::AplicaMascara(Campo(d, "CEP_ENTREGA"), QStringLiteral("000000000")));
     r["addresses"] = Json::array({end});
     r["birthDate"] = U(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"),

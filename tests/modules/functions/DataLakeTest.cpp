@@ -463,6 +463,32 @@ TEST_F(RegistrosDataLake, Clientes) {
             QStringLiteral("100 200 201"));
 }
 
+// A street type longer than 30 characters and a delivery street longer than 70 are sent cut to
+// those widths: the store and the customer are still built and marked.
+TEST_F(RegistrosDataLake, RuaETipoDeViaLongosSaoCortados) {
+  ExecutaVarios({
+      "insert into GER_TIPOVIA (TIPOVIA, DES_TIPOVIA) values ('VM', 'Via Municipal de Acesso Secundario Rural')",
+      "update GER_REVENDA set TIPOVIA = 'VM', ENDERECO = 'dos Vinhedos' where EMPRESA = 1 and REVENDA = 3",
+      "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, TIPOVIA_ENTREGA, LOGRADOURO_ENTREGA, ENVIADO_DATALAKE) values "
+      "(203, 'Sitio Bela Vista', 'F', 'VM', "
+      "'Estrada Velha do Vale dos Vinhedos entre Garibaldi e Bento Goncalves sentido norte km 12', 'N')",
+  });
+  const auto rua = [&] {
+    ZynUtils::Json j;
+    const QString corpo =
+        Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
+    if (!ZynUtils::ParseJSON(corpo, j) || !j.is_array() || j.size() != 1) return QStringLiteral("?: ") + corpo;
+    return QString::fromStdString(j[0]["addresses"][0]["street"].get<std::string>());
+  };
+  f->EnviaStoresDataLake(1, 3);
+  EXPECT_EQ(rua(), QStringLiteral("Via Municipal de Acesso Secund dos Vinhedos"));
+  f->EnviaCustomersDataLake(1, 2, 203);
+  EXPECT_EQ(rua(), QStringLiteral("Via Municipal de Acesso Secund "
+                                  "Estrada Velha do Vale dos Vinhedos entre Garibaldi e Bento Goncalves s"));
+  EXPECT_EQ(Lista(QStringLiteral("select CLIENTE from FAT_CLIENTE where ENVIADO_DATALAKE = 'S' order by 1")),
+            QStringLiteral("203"));
+}
+
 TEST_F(RegistrosDataLake, ProdutosEEstoques) {
   ExecutaVarios({
       "insert into PEC_CATEGORIA (EMPRESA, CATEGORIA, DES_CATEGORIA) values (1, 'A', 'Filtros')",
