@@ -155,6 +155,17 @@ QString Msg(const char *text) { return QString::fromUtf8(text); }
   throw DataError(QStringLiteral("Valor '%1' fora da faixa do campo '%2'").arg(valor, campo));
 }
 
+// A time as its text shows it. Firebird keeps a time to the ten-thousandth of a second, and the
+// texts round to the millisecond: 23:59:59.9995 would read as midnight of the next day. The value
+// is taken to the whole millisecond below, as a clock reads it, after the double's own noise is
+// taken off at the engine's step; the stored value is left as read.
+double AoMilissegundo(double v) {
+  const double dia = std::trunc(v);
+  const long long passos = std::llround(std::fabs(v - dia) * RowBuffer::kTimeUnitsPerDay);
+  const double ms = double(passos / 10) / (RowBuffer::kTimeUnitsPerDay / 10);
+  return v < 0 ? dia - ms : dia + ms;
+}
+
 QStringList SplitFields(const QString &list) {
   QStringList out;
   for (const QString &p : list.split(u';', Qt::SkipEmptyParts)) {
@@ -1547,7 +1558,7 @@ void ClientDataSet::FormatCells(runtime::ByteWriter &out, const Field &f, const 
     if (IsDateType(type)) {
       const runtime::DateTimePattern p(format);
       if (type == FieldType::Date) return walk([&](std::uint32_t row) { p.Append(out, double(c.Int(row))); });
-      return walk([&](std::uint32_t row) { p.Append(out, c.Float(row)); });
+      return walk([&](std::uint32_t row) { p.Append(out, AoMilissegundo(c.Float(row))); });
     }
   }
   const auto &fs = runtime::DefaultFormatSettings();
@@ -1575,7 +1586,7 @@ void ClientDataSet::FormatCells(runtime::ByteWriter &out, const Field &f, const 
     case FieldType::Time:
     case FieldType::DateTime: {
       const runtime::DateTimePattern p(type == FieldType::Time ? fs.LongTimeFormat : QStringLiteral("c"), fs);
-      return walk([&](std::uint32_t row) { p.Append(out, c.Float(row)); });
+      return walk([&](std::uint32_t row) { p.Append(out, AoMilissegundo(c.Float(row))); });
     }
     case FieldType::Boolean:
       return walk([&](std::uint32_t row) { c.Int(row) ? out.Put("True", 4) : out.Put("False", 5); });

@@ -466,6 +466,25 @@ TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
   EXPECT_EQ(linhas[2], QString::fromUtf8("\"1\";\"2\";\"10/02/2026\";\"Óleo; 5W30\";\"1\""));
 }
 
+// The engine keeps a time to a ten-thousandth of a second; the rows show it to the second, as
+// the clock would read it then: the last instant of a day is still that day.
+TEST_F(Exporta, InstanteFinalDoDiaFicaNoProprioDia) {
+  Escolhe("[ALIAS_EMP_REV]=M\r\n"
+          "select cast('2026-03-01 23:59:59.9999' as timestamp) FIM_DIA,\r\n"
+          "       cast('2026-03-01 23:59:59.9995' as timestamp) QUASE,\r\n"
+          "       cast('10:00:00.9996' as time) HORA\r\n"
+          "  from MOV_TESTE M where (#EMPRESA/REVENDA)\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  ASSERT_EQ(cds().RecordCount(), 1);
+  dialogs::Guarded([&] { form->btnExportarClick(); });
+  const QStringList linhas = LeCSV().split("\r\n");
+  ASSERT_GE(linhas.size(), 2);
+  EXPECT_EQ(linhas[0], "\"FIM_DIA\";\"QUASE\";\"HORA\"");
+  EXPECT_EQ(linhas[1], "\"01/03/2026 23:59:59\";\"01/03/2026 23:59:59\";\"10:00:00\"");
+}
+
 TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
   const int resultado = form->pgcGeral->indexOf(form->tstResultado);
   EXPECT_FALSE(form->pgcGeral->isTabVisible(resultado)) << "nothing has run yet";
