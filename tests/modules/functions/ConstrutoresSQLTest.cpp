@@ -455,6 +455,28 @@ TEST_F(Construtores, VeiculosEmPoderDeTerceiros) {
                runtime::Exception);
 }
 
+// The model's description is shown with its first 50 characters: a longer one (the column holds
+// 60) is cut, never a failure of the whole position.
+TEST_F(Construtores, DescricaoDoModeloLongaCortadaEmCinquenta) {
+  Frota();
+  const QString longa = QStringLiteral("Gol 1.0 Trendline Total Flex 4 portas 2025 ABCDEFGHIJKLMNOPQ");
+  ASSERT_EQ(longa.size(), 60);
+  const QString cinquenta = longa.left(50);
+  Executa(QStringLiteral("update VEI_MODELO set DES_MODELO = '%1' where MODELO = 'GOL'").arg(longa));
+  const QString passada = Posicao(true, D(2025, 2, 28));
+  EXPECT_EQ(Linhas(passada, {"VEICULO", "DES_MODELO"}),
+            QStringLiteral("1|%1\n3|%1\n4|%1\n5|%1\n2|Ka").arg(cinquenta))
+      << passada.toStdString();
+  const QString atual = Posicao(false, D(2025, 2, 28), 1);
+  EXPECT_EQ(Ordenadas(Linhas(atual, {"VEICULO", "DES_MODELO"})),
+            QStringLiteral("1|%1\n2|Ka\n3|%1\n4|%1\n5|%1").arg(cinquenta))
+      << atual.toStdString();
+  const QString terceiros =
+      f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {});
+  EXPECT_EQ(Linhas(terceiros, {"VEICULO", "DES_MODELO"}), QStringLiteral("5|%1").arg(cinquenta))
+      << terceiros.toStdString();
+}
+
 TEST_F(Construtores, ListasQueNaoSaoLiteraisNuncaEntramNoComando) {
   const struct {
     const char *revendas, *tipos, *situacoes, *modelos, *veiculos, *comb;
