@@ -826,6 +826,29 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
                ESQLValorInvalido);
 }
 
+// The work order's number goes out as a text of seven characters: one of eight digits is cut to
+// its first seven, and the parts of the other orders still come.
+TEST_F(ConstrutoresPecas, NumeroDaOrdemDeServicoEmSeteCaracteres) {
+  ExecutaVarios({
+      QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 600, 900)"),
+      QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 600)"),
+  });
+  for (const auto &[os, item] : {std::pair{12345678, 44}, std::pair{1234567, 45}}) {
+    ExecutaVarios({
+        QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, %1, 600)")
+            .arg(os),
+        QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, ITEM_ESTOQUE, QUANTIDADE, "
+                       "VAL_UNITARIO, SITUACAO, CONTATO_NF_REMESSA) values (1, 2, %1, 1, %2, 2, 10, 'T', 500)")
+            .arg(os)
+            .arg(item),
+    });
+  }
+  Nota(10, "T05", "2025-02-10", 44, 2, 200, "S", 500);
+  const QString sql = f->MontaSQLQtdPecasTerceiros(1, "2", 0, {}, {}, {}, {}, {}, {}, 2025, 2, false, 0, 0, {});
+  EXPECT_EQ(Ordenadas(Linhas(sql, {"ITEM_ESTOQUE", "NRO_OS", "QUANTIDADE"})), "44|1234567|2\n45|1234567|2")
+      << sql.toStdString();
+}
+
 TEST_F(ConstrutoresPecas, Fulfillment) {
   Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TIPO_TRANSACAO_NFFULFILL) values (1, 2, 'FF1')"));
   Nota(20, "FX1", "2025-02-03", 44, 2, 300);
