@@ -455,6 +455,28 @@ TEST_F(Construtores, VeiculosEmPoderDeTerceiros) {
                runtime::Exception);
 }
 
+// The model's description is shown with its first 50 characters: a longer one (the column holds
+// 60) is cut, never a failure of the whole position.
+TEST_F(Construtores, DescricaoDoModeloLongaCortadaEmCinquenta) {
+  Frota();
+  const QString longa = QStringLiteral("Gol 1.0 Trendline Total Flex 4 portas 2025 ABCDEFGHIJKLMNOPQ");
+  ASSERT_EQ(longa.size(), 60);
+  const QString cinquenta = longa.left(50);
+  Executa(QStringLiteral("update VEI_MODELO set DES_MODELO = '%1' where MODELO = 'GOL'").arg(longa));
+  const QString passada = Posicao(true, D(2025, 2, 28));
+  EXPECT_EQ(Linhas(passada, {"VEICULO", "DES_MODELO"}),
+            QStringLiteral("1|%1\n3|%1\n4|%1\n5|%1\n2|Ka").arg(cinquenta))
+      << passada.toStdString();
+  const QString atual = Posicao(false, D(2025, 2, 28), 1);
+  EXPECT_EQ(Ordenadas(Linhas(atual, {"VEICULO", "DES_MODELO"})),
+            QStringLiteral("1|%1\n2|Ka\n3|%1\n4|%1\n5|%1").arg(cinquenta))
+      << atual.toStdString();
+  const QString terceiros =
+      f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {});
+  EXPECT_EQ(Linhas(terceiros, {"VEICULO", "DES_MODELO"}), QStringLiteral("5|%1").arg(cinquenta))
+      << terceiros.toStdString();
+}
+
 TEST_F(Construtores, ListasQueNaoSaoLiteraisNuncaEntramNoComando) {
   const struct {
     const char *revendas, *tipos, *situacoes, *modelos, *veiculos, *comb;
@@ -802,6 +824,29 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
   EXPECT_THROW(f->MontaSQLQtdPecasTerceiros(1, "2", 0, "'2025-02-01'", "sysdate", {}, {}, {}, {}, 2025, 2, false, 0, 0,
                                             {}),
                ESQLValorInvalido);
+}
+
+// The work order's number goes out as a text of seven characters: one of eight digits is cut to
+// its first seven, and the parts of the other orders still come.
+TEST_F(ConstrutoresPecas, NumeroDaOrdemDeServicoEmSeteCaracteres) {
+  ExecutaVarios({
+      QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 600, 900)"),
+      QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 600)"),
+  });
+  for (const auto &[os, item] : {std::pair{12345678, 44}, std::pair{1234567, 45}}) {
+    ExecutaVarios({
+        QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, %1, 600)")
+            .arg(os),
+        QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, ITEM_ESTOQUE, QUANTIDADE, "
+                       "VAL_UNITARIO, SITUACAO, CONTATO_NF_REMESSA) values (1, 2, %1, 1, %2, 2, 10, 'T', 500)")
+            .arg(os)
+            .arg(item),
+    });
+  }
+  Nota(10, "T05", "2025-02-10", 44, 2, 200, "S", 500);
+  const QString sql = f->MontaSQLQtdPecasTerceiros(1, "2", 0, {}, {}, {}, {}, {}, {}, 2025, 2, false, 0, 0, {});
+  EXPECT_EQ(Ordenadas(Linhas(sql, {"ITEM_ESTOQUE", "NRO_OS", "QUANTIDADE"})), "44|1234567|2\n45|1234567|2")
+      << sql.toStdString();
 }
 
 TEST_F(ConstrutoresPecas, Fulfillment) {
