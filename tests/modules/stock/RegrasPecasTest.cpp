@@ -3,6 +3,8 @@
 // sales still to deliver, the report block, substitutes and the packing-list printer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "modules/ModulosServidor.h"
 #include "modules/stock/parts/RegrasPecas.h"
 #include "platform/runtime/DateTime.h"
@@ -266,6 +268,16 @@ TEST_F(RegrasPecas, SubstitutoEImpressoraDoRomaneio) {
       "RUA_INI, RUA_FIM, NUMERO_INI, NUMERO_FIM, ESTANTE_INI, ESTANTE_FIM, IMPRESSORA) values "
       "(1, 2, 3, 'A', 'C', 'A', 'Z', 1, 9, 1, 9, 6, 9, 72)",  // the bookcase is out of range
   });
+  // Street, number and bookcase of a location are numbers, compared with the ranges as numbers; the
+  // zone and the shelf are texts.
+  for (const char *coluna : {"LOCACAO_RUA", "LOCACAO_NUMERO", "LOCACAO_ESTANTE", "LOCACAO_ZONA", "LOCACAO_PRATELEIRA"})
+    EXPECT_EQ(Le(QStringLiteral("select f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS rf join RDB$FIELDS f on "
+                                "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = 'PEC_ITEM_REVENDA' "
+                                "and rf.RDB$FIELD_NAME = '%1'")
+                     .arg(QLatin1String(coluna)))
+                  .toInt(),
+              std::strcmp(coluna, "LOCACAO_ZONA") == 0 || std::strcmp(coluna, "LOCACAO_PRATELEIRA") == 0 ? 37 : 8)
+        << coluna;
   EXPECT_EQ(s.ItemSubstituido(1, 10), 11);
   EXPECT_EQ(s.ItemSubstituido(1, 12), 0);  // related to itself
   EXPECT_EQ(s.ItemSubstituido(1, 13), 0);
