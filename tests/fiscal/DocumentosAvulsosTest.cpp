@@ -180,21 +180,6 @@ QString Texto(const Avulso &a) {
   return a.ajuste ? a.ajuste(xml) : xml;
 }
 
-// Known faults of the 3.10 reader that are being mended apart (it skips indFinal and indPres, so
-// the writer writes them empty and the output does not validate): until that lands, lines naming
-// them, and only those, may show. Each other line is a fault of its own.
-const QStringList kPendentes = {QStringLiteral("indFinal"), QStringLiteral("indPres")};
-
-QStringList SemPendentes(const QStringList &linhas) {
-  QStringList fora;
-  for (const QString &l : linhas) {
-    bool pendente = false;
-    for (const QString &p : kPendentes) pendente |= l.contains(p);
-    if (!pendente) fora << l;
-  }
-  return fora;
-}
-
 }  // namespace
 
 TEST(DocumentosAvulsos, ValidamNoPacoteDoLeiaute) {
@@ -242,11 +227,11 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
     ASSERT_EQ(v.Erro, QString());
     EXPECT_TRUE(v.Escreveu) << v.ErroEscrita.toStdString();
     EXPECT_EQ(v.Esquema.Arquivo, QStringLiteral("nfe_v%1.xsd").arg(e.Versao));
-    EXPECT_EQ(SemPendentes(v.ErrosDeEsquema), QStringList());
-    EXPECT_EQ(SemPendentes(v.Fora), QStringList());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    EXPECT_EQ(v.Fora, QStringList());
     QStringList xmlFora;
     for (const comparaxml::Diferenca &d : v.Xml.Outras) xmlFora << d.Texto();
-    EXPECT_EQ(SemPendentes(xmlFora), QStringList());
+    EXPECT_EQ(xmlFora, QStringList());
     // What the chain drops on purpose is told apart, never lost from sight.
     EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
   }
