@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "components/buscadirexp/BuscaDirExp.h"
+#include "components/quadro/Frame.h"
 #include "common/UVariaveis.h"
 #include "core/layoutsgrade/LayoutsGrade.h"
 #include "platform/data/ClientDataSet.h"
@@ -311,7 +312,12 @@ bool TDBGridZyn::ColunaSelecao(int i) const {
 
 QString TDBGridZyn::NomeUnit() const {
   if (!NomeFormPai.isEmpty()) return NomeFormPai;
-  return window() != this ? window()->objectName() : QString();
+  if (window() == this) return {};
+  // A frame is not looked into: a grid inside one has no form name (and keeps no layout), so
+  // the grids of two frames of one window never share a stored layout.
+  for (const QWidget *w = parentWidget(); w && w != window(); w = w->parentWidget())
+    if (dynamic_cast<const Frame::TFrame *>(w)) return {};
+  return window()->objectName();
 }
 
 QString TDBGridZyn::Texto(int qual) const {

@@ -69,7 +69,7 @@ class TDBGridZyn : public QTableView {
   bool GravarEstado = true;  // the layout is read and saved
   QString CamposOrdenacaoFixa;
   QString Tecnologia;   // "DATASNAP": layouts saved through the proxy, read over SQLConnection
-  QString NomeFormPai;  // NOME_UNIT; the window's name when empty
+  QString NomeFormPai;  // NOME_UNIT; the window's name when empty (none inside a frame)
   int Idioma = 1;       // 2: Spanish texts
   data::Connection *SQLConnection = nullptr;
   TdmConexaoServerClient *ConexaoServerClient = nullptr;
@@ -94,7 +94,8 @@ class TDBGridZyn : public QTableView {
   void MarcarTodos() { MarcaTodos(true); }
   void DesMarcarTodos() { MarcaTodos(false); }
   void ExportToTxt();
-  // The name the layout is stored under: NomeFormPai, else the window's name.
+  // The name the layout is stored under: NomeFormPai, else the window's name; empty for a grid
+  // inside a frame.
   QString NomeUnit() const;
   // Sorts the dataset by the column (display index), as a click on its title does.
   void Ordena(int coluna);

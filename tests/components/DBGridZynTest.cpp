@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "components/buscadirexp/BuscaDirExp.h"
+#include "components/quadro/Frame.h"
 #include "core/conexao/prxVeltra.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/ScriptedDialogs.h"
@@ -293,6 +294,43 @@ TEST(DBGridZyn, LayoutRoundTripThroughTheDatabase) {
   conta->Execute();
   ASSERT_TRUE(conta->Fetch());
   EXPECT_EQ(conta->GetInt32(0), 0);
+}
+
+// The layout belongs to the form that holds the grid. A grid inside a frame has no form name of
+// its own: two frames of one window would otherwise share (and overwrite) one stored layout.
+TEST(DBGridZyn, GridInsideAFrameKeepsNoLayoutUnlessNamed) {
+  testsupport::TestDatabase db;
+  Janela j({{"NOME", FieldType::String}, {"CIDADE", FieldType::String}});
+  auto *quadro = new Frame::TFrame(QStringLiteral("fraItens"), new QWidget(&j.janela));
+  auto *noQuadro = new TDBGridZyn(new QWidget(quadro));
+  noQuadro->setObjectName(QStringLiteral("grdSelecao"));
+  noQuadro->Usuario = 12;
+  noQuadro->SetDataSet(&j.ds);
+  noQuadro->SQLConnection = &db.Connection();
+  noQuadro->GravarEstado = true;
+  j.grade->SQLConnection = &db.Connection();
+  j.grade->GravarEstado = true;
+
+  EXPECT_EQ(j.grade->NomeUnit(), QStringLiteral("frmTeste"));  // a grid of the window itself
+  EXPECT_EQ(noQuadro->NomeUnit(), QString());
+  ASSERT_TRUE(j.grade->GravaEstado());
+  noQuadro->SetCaption(0, QStringLiteral("Outro"));
+  EXPECT_FALSE(noQuadro->GravaEstado());
+  auto st = db.Connection().Prepare(
+      QStringLiteral("select NOME_UNIT, NOME_CAMPO, TITULO_CAMPO from GER_USUARIO_GRID order by POSICAO"));
+  st->Execute();
+  QStringList linhas;
+  while (st->Fetch())
+    linhas << st->GetValue(0).toString() + u'|' + st->GetValue(1).toString() + u'|' + st->GetValue(2).toString();
+  EXPECT_EQ(linhas, QStringList({"FRMTESTE|NOME|NOME", "FRMTESTE|CIDADE|CIDADE"}));
+
+  // Painted, it reads no layout either; the form's name given by hand is used as it is.
+  j.janela.show();
+  for (int i = 0; i < 20; ++i) QTest::qWait(10);
+  EXPECT_FALSE(noQuadro->estado_gravado);
+  noQuadro->NomeFormPai = QStringLiteral("frmItens");
+  EXPECT_EQ(noQuadro->NomeUnit(), QStringLiteral("frmItens"));
+  EXPECT_TRUE(noQuadro->GravaEstado());
 }
 
 // A failing insert used to leave the old rows deleted and the other columns written: now the
