@@ -66,7 +66,8 @@ void AbrePastaVeiculo(int Empresa, int Revenda, const QString &Coluna, const QSt
     d.Information(runtime::Format(QStringLiteral("Diretório [%s] não existe."), {pasta}));
     return;
   }
-  const QString alvo = QDir(pasta).filePath(Nome);
+  // Joined as text: a name that reads as a full path stays inside the folder.
+  const QString alvo = pasta.endsWith(u'/') ? pasta + Nome : pasta + u'/' + Nome;
   if (!QFileInfo(alvo).isDir()) {
     if (d.Show(dialogs::Kind::Confirmation,
                runtime::Format(QStringLiteral("Pasta de anexos [%s] não existe. Deseja criar?"), {alvo}),

@@ -177,6 +177,15 @@ TEST_F(Perifericos, PastasDeAnexosEDocumentos) {
   f->AbrePastaDocVinculados(1, 2, QStringLiteral("500"));  // there now: no question
   EXPECT_EQ(dlg.Shown().size(), perguntas);
   EXPECT_EQ(Abertos(), (QStringList{QStringLiteral("xdg-open ") + proposta, QStringLiteral("xdg-open ") + proposta}));
+
+  // The vehicle folder is the setting's folder, a separator and the chassis as typed: a chassis
+  // that reads as a full path still names a folder inside the attachments folder.
+  QDir(pasta.path()).mkdir(QStringLiteral("anexos"));
+  Executa(QStringLiteral("update VEI_PARAMETRO set DIR_PASTA_ANEXOS = '%1/anexos'").arg(pasta.path()));
+  const QString fora = pasta.filePath(QStringLiteral("fora"));
+  f->AbrePastaAnexos(1, 2, fora);
+  EXPECT_FALSE(QFileInfo::exists(fora));
+  EXPECT_TRUE(QFileInfo(pasta.path() + QStringLiteral("/anexos/") + fora).isDir());
 }
 
 TEST_F(Perifericos, LinkEDanfePelosServicosFiscais) {
