@@ -75,7 +75,9 @@ class TPeriodicos {
   }
   // D2: the sale date plus the days the vehicle takes to run the row's km; null without an average.
   QString D2(bool Truncado) const {
-    const QString dias = QStringLiteral("PER.KILOMETRAGEM / B.KM_MEDIA * 30");
+    // Multiplied before dividing: the average is a decimal column, and a quotient cut to its
+    // scale first (10000 / 3000 = 3.33) would lose a day once times 30.
+    const QString dias = QStringLiteral("PER.KILOMETRAGEM * 30 / B.KM_MEDIA");
     QString data;
     if (Oracle())
       data = QStringLiteral("to_date(%1 + %2, 'dd-mm-yy')").arg(VendaCalculo(), dias);

@@ -66,7 +66,14 @@ void AbrePastaVeiculo(int Empresa, int Revenda, const QString &Coluna, const QSt
     d.Information(runtime::Format(QStringLiteral("Diretório [%s] não existe."), {pasta}));
     return;
   }
-  const QString alvo = QDir(pasta).filePath(Nome);
+  // The chassis or proposal names one folder inside the setting's folder: a name that would reach
+  // another place (a path, "..") is refused before anything is opened or made.
+  const QString nome = Nome.trimmed();
+  if (nome.isEmpty() || nome == u"." || nome == u".." || nome.contains(u'/') || nome.contains(u'\\')) {
+    d.Error(runtime::Format(QStringLiteral("Nome de pasta inválido: [%s]."), {Nome}));
+    return;
+  }
+  const QString alvo = pasta.endsWith(u'/') ? pasta + nome : pasta + u'/' + nome;
   if (!QFileInfo(alvo).isDir()) {
     if (d.Show(dialogs::Kind::Confirmation,
                runtime::Format(QStringLiteral("Pasta de anexos [%s] não existe. Deseja criar?"), {alvo}),

@@ -177,6 +177,23 @@ TEST_F(Perifericos, PastasDeAnexosEDocumentos) {
   f->AbrePastaDocVinculados(1, 2, QStringLiteral("500"));  // there now: no question
   EXPECT_EQ(dlg.Shown().size(), perguntas);
   EXPECT_EQ(Abertos(), (QStringList{QStringLiteral("xdg-open ") + proposta, QStringLiteral("xdg-open ") + proposta}));
+
+  // The vehicle folder is the setting's folder, a separator and the chassis: a chassis that would
+  // name another place (a full path, "..") is refused and nothing is opened or made anywhere.
+  QDir(pasta.path()).mkdir(QStringLiteral("anexos"));
+  Executa(QStringLiteral("update VEI_PARAMETRO set DIR_PASTA_ANEXOS = '%1/anexos'").arg(pasta.path()));
+  const QString fora = pasta.filePath(QStringLiteral("fora"));
+  const qsizetype abertos = Abertos().size();
+  for (const QString &chassi : {fora, QStringLiteral("../fora"), QStringLiteral(".."), QStringLiteral("a\\..\\b")}) {
+    const qsizetype mensagens = dlg.Shown().size();
+    f->AbrePastaAnexos(1, 2, chassi);
+    ASSERT_EQ(dlg.Shown().size(), mensagens + 1) << chassi.toStdString();
+    EXPECT_EQ(dlg.Shown().back().text, QStringLiteral("Nome de pasta inválido: [%1].").arg(chassi));
+  }
+  EXPECT_FALSE(QFileInfo::exists(fora));
+  EXPECT_EQ(QDir(pasta.path() + QStringLiteral("/anexos")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList());
+  EXPECT_EQ(Abertos().size(), abertos);
 }
 
 TEST_F(Perifericos, LinkEDanfePelosServicosFiscais) {

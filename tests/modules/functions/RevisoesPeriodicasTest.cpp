@@ -114,6 +114,19 @@ TEST_F(RevisoesPeriodicas, AgendaPorTempoEKmQuePuxaAData) {
   EXPECT_EQ(Veiculo("TIPO_PERIODICO"), "T");
 }
 
+// An average that does not divide the km evenly: 3000 km a month runs 10000 km in exactly 100
+// days (10000 / 3000 x 30), 20000 km in 200 and 30000 km in 300, both for the pending rows of
+// use-dependent kinds and for an item that has km but no months.
+TEST_F(RevisoesPeriodicas, DataPorKmComMediaQueNaoDivideOKm) {
+  Executa(QStringLiteral("insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, "
+                         "KM, QTD_MESES, GRUPO_MANUTENCAO, MAODEOBRA) values (6, 10, 6, 10000, null, 2, 'R6')"));
+  Executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO set KM_MEDIA = 3000 where CHASSI = 'CH1'"));
+  Calcula(QStringLiteral("CH1"));
+  EXPECT_EQ(Agenda("CH1"), "1:10000 PA 2024-06-23 | 2:20000 PA 2024-10-01 | 3:30000 PA 2025-01-09 | "
+                           "4:5000 PA 2024-09-15 | 6:10000 PA 2024-06-23");
+  EXPECT_EQ(Veiculo("TIPO_PERIODICO"), "K");
+}
+
 TEST_F(RevisoesPeriodicas, LinhasManuaisKindsForaDoCicloEVeiculoSemVenda) {
   Executa(QStringLiteral("update OFI_FICHA_SEGUIMENTO set KM_MEDIA = 2000 where CHASSI = 'CH1'"));
   Executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, TIPO_REVISAO, KILOMETRAGEM, QTD_MESES, STATUS, "
