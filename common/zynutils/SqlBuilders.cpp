@@ -474,4 +474,12 @@ QString DeUmaLinhaSQL(const QString &BancoDados) {
   return QStringLiteral(" from RDB$DATABASE");
 }
 
+QString TextoCortadoSQL(const QString &BancoDados, const QString &Expressao, int Largura) {
+  const QString banco = BancoDados.trimmed().toUpper();
+  const QString n = QString::number(Largura);
+  if (banco == u"ORACLE") return QStringLiteral("cast(substr(%1, 1, %2) as varchar(%2))").arg(Expressao, n);
+  if (banco == u"SQLSERVER") return QStringLiteral("cast(%1 as varchar(%2))").arg(Expressao, n);
+  return QStringLiteral("cast(substring(%1 from 1 for %2) as varchar(%2))").arg(Expressao, n);
+}
+
 }  // namespace ZynUtils

@@ -99,5 +99,10 @@ bool EhNomeColunaSQL(const QString &Nome);
 // "ORACLE", nothing on "SQLSERVER" (a SELECT there needs no FROM), " from RDB$DATABASE" on the
 // others. Neither table is adapted by the rewriter, so the kind chooses it here.
 QString DeUmaLinhaSQL(const QString &BancoDados);
+// Expressao (a text) cut to its first Largura characters, as a text of Largura, on the database
+// kind. A cast alone cuts on SQL Server only: Firebird and Oracle refuse a longer value and the
+// whole statement fails, so there the text is cut first ("substring ... from ... for" on Firebird,
+// substr on Oracle).
+QString TextoCortadoSQL(const QString &BancoDados, const QString &Expressao, int Largura);
 
 }  // namespace ZynUtils

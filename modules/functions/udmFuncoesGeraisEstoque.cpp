@@ -36,14 +36,6 @@ struct TDialeto {
   QString Numero(const QString &c) const {
     return banco == u"ORACLE" || banco == u"INTERBASE" ? c : QStringLiteral("cast(%1 as varchar)").arg(c);
   }
-  // A text column cut to its first n characters, as a text of n. The cast alone cuts on SQL Server
-  // only: Firebird and Oracle refuse a longer value and the whole statement fails.
-  QString Corta(const QString &c, int n) const {
-    const QString t = QString::number(n);
-    if (banco == u"INTERBASE") return QStringLiteral("cast(substring(%1 from 1 for %2) as varchar(%2))").arg(c, t);
-    if (banco == u"ORACLE") return QStringLiteral("cast(substr(%1, 1, %2) as varchar(%2))").arg(c, t);
-    return QStringLiteral("cast(%1 as varchar(%2))").arg(c, t);
-  }
 };
 
 // The invoice header of a vehicle line, by the six key columns.
@@ -300,7 +292,7 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
 
     sql = QStringLiteral("select 0 INDICA_PROPRIEDADE, ") + sPvOrdem + colunasQuebra + QStringLiteral(", ") + kCest +
           QStringLiteral(" CEST, VV.CEST CEST_ITEM, ") + identificacao +
-          QStringLiteral(", ") + d.Corta(QStringLiteral("MO.DES_MODELO"), 50) +
+          QStringLiteral(", ") + ZynUtils::TextoCortadoSQL(banco, QStringLiteral("MO.DES_MODELO"), 50) +
           QStringLiteral(" DES_MODELO, VV.FORMULA, VV.CATEGORIA_VEICULO, MO.MODELO, ") + marca + QStringLiteral("MAX(") +
           situacaoPagar + QStringLiteral(") SITUACAO_PAGAR, ") +
           sPbSQLValCustoContabil + QStringLiteral(", ") + sPvTipo +
@@ -341,7 +333,7 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
                               "'F' and T.TIPO = 'E' and T.SUBTIPO_TRANSACAO = 'T') end) DADOS, ");
     sql = QStringLiteral("select 0 INDICA_PROPRIEDADE, ") + sPvOrdem + colunasQuebra + QStringLiteral(", ") + kCest +
           QStringLiteral(" CEST, VV.CEST CEST_ITEM, ") + identificacao +
-          QStringLiteral(", ") + d.Corta(QStringLiteral("MO.DES_MODELO"), 50) +
+          QStringLiteral(", ") + ZynUtils::TextoCortadoSQL(banco, QStringLiteral("MO.DES_MODELO"), 50) +
           QStringLiteral(" DES_MODELO, VV.FORMULA, VV.CATEGORIA_VEICULO, MO.MODELO, ") + marca + sPbSQLValCustoContabil +
           QStringLiteral(", ") + situacaoPagar +
           QStringLiteral(" SITUACAO_PAGAR, ") + sPvDados + sPvTipo1 +
@@ -414,7 +406,7 @@ QString TdmFuncoesGerais::MontaSQLQtdVeicTerceiros(int PEmpresa, const QString &
                      "MC.NUMERO_NOTA_FISCAL, GCT.ORIGEM ORIGEM_CST, GCT.CODIGO_CST, GCT.OPERACAO_FISCAL, "
                      "OFI.IDENTIFICACAO IDENTIFICACAO, cast('' as char(1)) SITUACAO_PAGAR, VV.CEST CEST_ITEM, MAX(") +
       kCest + QStringLiteral(") CEST, ") + sPbSQLValCustoContabil + QStringLiteral(", ") + sPvDados +
-      TDialeto{banco}.Corta(QStringLiteral("MO.DES_MODELO"), 50) + QStringLiteral(" DES_MODELO, ") + sPvTipo +
+      ZynUtils::TextoCortadoSQL(banco, QStringLiteral("MO.DES_MODELO"), 50) + QStringLiteral(" DES_MODELO, ") + sPvTipo +
       QStringLiteral(" FROM FAT_MOVIMENTO_VEICULO MV join FAT_MOVIMENTO_CAPA MC on ") +
       JuncaoCapa(QStringLiteral("MC"), QStringLiteral("MV")) +
       QStringLiteral(" join FAT_TIPO_TRANSACAO TT on TT.TIPO_TRANSACAO = MC.TIPO_TRANSACAO join VEI_VEICULO VV on "

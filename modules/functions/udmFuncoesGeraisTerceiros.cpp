@@ -18,15 +18,6 @@ namespace {
 
 QString N(int v) { return QString::number(v); }
 
-// The work order's number as a text of its first seven characters. A cast of the number to the
-// shorter text fails on Firebird and Oracle for eight digits or more, and SQL Server writes "*".
-QString NumeroOS(const QString &Banco, const QString &Coluna) {
-  if (Banco == u"INTERBASE")
-    return QStringLiteral("cast(substring(cast(%1 as varchar(11)) from 1 for 7) as varchar(7))").arg(Coluna);
-  if (Banco == u"ORACLE") return QStringLiteral("cast(substr(to_char(%1), 1, 7) as varchar(7))").arg(Coluna);
-  return QStringLiteral("cast(cast(%1 as varchar(11)) as varchar(7))").arg(Coluna);
-}
-
 // What the three builders share: the dealerships, the item conditions, groups and brands, the
 // item-by-dealership source and the dates, each checked once.
 struct TFiltroPecas {
@@ -222,7 +213,7 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
   const QString filtros = F.GruposMarcas() + F.Faixa(QStringLiteral("PIE.ITEM_ESTOQUE"));
 
   // Work-order parts sent out; a remittance counts while it has not come back.
-  TParteTerceiros os{QStringLiteral("POS.ITEM_ESTOQUE"),      NumeroOS(banco, QStringLiteral("POS.NRO_OS")),
+  TParteTerceiros os{QStringLiteral("POS.ITEM_ESTOQUE"),      ZynUtils::TextoCortadoSQL(banco, QStringLiteral("cast(POS.NRO_OS as varchar(11))"), 7),
                      QStringLiteral("FMC.TIPO_TRANSACAO"),    QStringLiteral("POS.QUANTIDADE"),
                      QStringLiteral("PIR.BASE_ICMS_RETIDO"),  QStringLiteral("PIR.VAL_ICMS_RETIDO"),
                      QStringLiteral("FC.CLIENTE"),            QStringLiteral("FMC.DTA_ENTRADA_SAIDA"),
