@@ -57,6 +57,15 @@ class MediaMovel : public ConexaoBanco {
                 .arg(Fcp)
                 .arg(Numero));
   }
+  // Invoice Devolucao returns invoice Compra (through operation number Operacao).
+  void Devolve(int Compra, int Devolucao, int Operacao) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = %1 where NUMERO_NOTA_FISCAL = %2")
+                .arg(Operacao)
+                .arg(Compra));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = %1 where NUMERO_NOTA_FISCAL = %2")
+                .arg(Operacao)
+                .arg(Devolucao));
+  }
   void Abertura(int Item, int Ano, int Mes, double Qtd) {
     Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL) "
                            "values (1, 2, %1, %2, %3, %4)")
@@ -185,11 +194,8 @@ TEST_F(MediaMovel, DevolucaoNoMesmoDiaNaoConta) {
   Nota(21, "S01", "2026-03-05 17:00", 10, 4);
   Nota(22, "E01", "2026-03-05 10:00", 10, 2, 4);
   Nota(23, "S01", "2026-03-06", 10, 2);
-  for (const char *s : {"update FAT_MOVIMENTO_CAPA set FATOPERACAO = 500 where NUMERO_NOTA_FISCAL = 20",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 500 where NUMERO_NOTA_FISCAL = 21",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO = 501 where NUMERO_NOTA_FISCAL = 22",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 501 where NUMERO_NOTA_FISCAL = 23"})
-    Executa(QString::fromLatin1(s));
+  Devolve(20, 21, 500);
+  Devolve(22, 23, 501);
   Calcula(10, marco, marco);
   EXPECT_EQ(Linhas(), QStringList({"10 5/3: 2.00 0.00 0.00 0.00", "10 6/3: 2.00 0.00 0.00 0.00"}));
 }
@@ -201,11 +207,8 @@ TEST_F(MediaMovel, DevolucaoNasPontasDoDia) {
   Nota(31, "S01", "2026-03-05 23:59:59", 10, 4);
   Nota(32, "E01", "2026-03-05 23:59:59", 11, 2, 5);
   Nota(33, "S01", "2026-03-06 00:00:00", 11, 2);
-  for (const char *s : {"update FAT_MOVIMENTO_CAPA set FATOPERACAO = 600 where NUMERO_NOTA_FISCAL = 30",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 600 where NUMERO_NOTA_FISCAL = 31",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO = 601 where NUMERO_NOTA_FISCAL = 32",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 601 where NUMERO_NOTA_FISCAL = 33"})
-    Executa(QString::fromLatin1(s));
+  Devolve(30, 31, 600);
+  Devolve(32, 33, 601);
   Calcula(0, marco, marco);
   EXPECT_EQ(Linhas(), QStringList({"11 5/3: 2.50 0.00 0.00 0.00", "11 6/3: 2.50 0.00 0.00 0.00"}));
 }
