@@ -109,7 +109,7 @@ int main(int argc, char *argv[]) {
   long long lidas = 0;
   const TTempo cru = Tempo([&] {
     data::InTransaction(*c, [&] {
-      auto mov = c->Prepare(MediaMovelPonderada::ConsultaMovimento(false));
+      auto mov = c->Prepare(MediaMovelPonderada::ConsultaMovimento(false, QStringLiteral("INTERBASE")));
       mov->SetParam(QStringLiteral("EMPRESA"), 1);
       mov->SetParam(QStringLiteral("REVENDA"), 2);
       mov->SetParam(QStringLiteral("ANO"), 2026);

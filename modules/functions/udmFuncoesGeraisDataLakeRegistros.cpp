@@ -73,6 +73,34 @@ QString Documento(const QString &Valor, int Largura) {
   return ZynUtils::AplicaMascara(Digitos(Valor), QString(Largura, u'0'));
 }
 
+// The person's document by its kind: "F" the CPF and "J" the CNPJ of the person's own table (the
+// kind in any case of letters, blanks around it ignored). A kind that is neither (null, blank,
+// another letter) leaves it to the number the person has: the CNPJ when there is one, else the
+// CPF. Not by the count of its digits: CGC and CPF are numeric columns, so a CNPJ that begins
+// with zeros reads back with 11 digits or fewer and is still a CNPJ. Numero holds the digits
+// only; it is empty when the chosen number is.
+struct TPessoaDlk {
+  bool Juridica = false;
+  QString Numero;
+  QString Formatado() const { return Documento(Numero, Juridica ? 14 : 11); }
+};
+TPessoaDlk PessoaDlk(const QString &Fisjur, const QString &Cpf, const QString &Cgc) {
+  const QString tipo = Fisjur.trimmed().toUpper();
+  if (tipo == u"J") return {true, Digitos(Cgc)};
+  if (tipo == u"F") return {false, Digitos(Cpf)};
+  const QString cnpj = Digitos(Cgc);
+  return cnpj.isEmpty() ? TPessoaDlk{false, Digitos(Cpf)} : TPessoaDlk{true, cnpj};
+}
+TPessoaDlk PessoaDlk(data::ClientDataSet &d) { return PessoaDlk(Campo(d, "FISJUR"), Campo(d, "CPF"), Campo(d, "CGC")); }
+
+// A part of a telephone number: its digits read as a number, with leading zeros up to Largura.
+// Longer numbers are kept whole: a nine-digit mobile keeps its last digit.
+QString ParteTelefone(const QString &Valor, int Largura) {
+  QString n = Digitos(Valor);
+  while (n.size() > 1 && n.front() == u'0') n.remove(0, 1);
+  return n.rightJustified(Largura, u'0');
+}
+
 bool GtinValido(const QString &g) { return !g.isEmpty() && !g.contains(u"SEM GTIN"); }
 bool EmailValido(const QString &e) { return !e.trimmed().isEmpty() && e.contains(u'@'); }
 
@@ -428,9 +456,8 @@ TdmFuncoesGeraisServer::TUltimaEntrada TdmFuncoesGeraisServer::BuscaUltimaEntrad
   r.ValorUnitario = Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 1);
   r.Data = runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ENTRADA_SAIDA"));
   // The document stays text with its leading zeros: CGC and CPF are numeric columns.
-  const bool juridica = Campo(d, "FISJUR") == u"J";
-  const QString documento = Campo(d, juridica ? "CGC" : "CPF");
-  r.Fornecedor = documento.isEmpty() ? QString() : Documento(documento, juridica ? 14 : 11);
+  const TPessoaDlk fornecedor = PessoaDlk(d);
+  r.Fornecedor = fornecedor.Numero.isEmpty() ? QString() : fornecedor.Formatado();
   r.MunicipioFornecedor = Municipio(d, "MUN_C", "MUN_E");
   return r;
 }
@@ -825,7 +852,7 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
   data::ClientDataSet &d = pCliente != 0 ? Abre(q, sql, {{"C", pCliente}}) : Abre(q, sql, {});
   std::vector<Json> registros;
   for (d.First(); !d.Eof(); d.Next()) {
-    const bool fisica = Campo(d, "FISJUR") == u"F";
+    const TPessoaDlk pessoa = PessoaDlk(d);
     Json r, end;
     end["addressType"] = "shipping";
     end["city"] = U(Campo(d, "MUNICIPIO_ENTREGA"));
@@ -838,14 +865,10 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
     end["zipcode"] = U(ZynUtils::AplicaMascara(Campo(d, "CEP_ENTREGA"), QStringLiteral("000000000")));
     r["addresses"] = Json::array({end});
     r["birthDate"] = U(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"),
-                                               Data(d, fisica ? "DTA_NASCIMENTO" : "DTA_FUNDACAO")) +
+                                               Data(d, pessoa.Juridica ? "DTA_FUNDACAO" : "DTA_NASCIMENTO")) +
                        QStringLiteral("T00:00:00Z"));
     r["channel"] = "offline";
-    // By the kind of person: a company's CNPJ that begins with zeros stays a CNPJ.
-    if (Campo(d, "FISJUR") == u"J")
-      r["cnpj"] = U(Documento(Campo(d, "CGC"), 14));
-    else
-      r["cpf"] = U(Documento(Campo(d, "CPF"), 11));
+    r[pessoa.Juridica ? "cnpj" : "cpf"] = U(pessoa.Formatado());
     r["databaseId"] = U(Campo(d, "CLIENTE"));
     r["division"] = U(kDivisao);
     r["domain"] = U(FDominioDataLake);
@@ -871,11 +894,11 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
     if (civil >= 0 && civil <= 8) r["maritalStatus"] = kEstadoCivil[civil];
     r["name"] = U(Campo(d, "NOME"));
     Json fones = Json::array();
+    // Only the digits count: punctuation neither makes a number long enough nor turns it into 0.
     for (const auto &[ddd, numero] : {std::pair{"DDD_TELEFONE", "TELEFONE"}, std::pair{"DDD_CELULAR", "CELULAR"}}) {
       const QString n = Campo(d, numero), a = Campo(d, ddd);
-      if (n.size() > 7 && !a.isEmpty())
-        fones.push_back(U(QStringLiteral("+55") + ZynUtils::AplicaMascara(a, QStringLiteral("00")) +
-                          ZynUtils::AplicaMascara(n, QStringLiteral("00000000"))));
+      if (Digitos(n).size() > 7 && !Digitos(a).isEmpty())
+        fones.push_back(U(QStringLiteral("+55") + ParteTelefone(a, 2) + ParteTelefone(n, 8)));
     }
     if (!fones.empty()) r["phones"] = fones;
     if (!Campo(d, "IDENTIDADE").isEmpty()) r["rg"] = U(Campo(d, "IDENTIDADE"));

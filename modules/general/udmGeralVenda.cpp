@@ -51,8 +51,11 @@ QString FormasTerminalOuCartao(bool Ordem, const QString &Colunas, const QString
          QStringLiteral(" and (GR.EMPRESA is not null or FRC.EMPRESA is not null)");
 }
 
+// The whole key of a payment form is in its distinct columns: the sales of one attendance (its
+// CONTADOR) may each pay the same value on the same condition, and each is a payment of its own.
 const QString kColunasAtendimento = QStringLiteral(
-    "OFP.EMPRESA, OFP.REVENDA, OFP.CONTATO, OFP.ORIGEM, OFP.CONDICAO, OFP.NRO_DIAS, OFP.ORDEM, OFP.VALOR");
+    "OFP.EMPRESA, OFP.REVENDA, OFP.CONTATO, OFP.CONTADOR, OFP.ORIGEM, OFP.CONDICAO, OFP.NRO_DIAS, OFP.ORDEM, "
+    "OFP.VALOR");
 const QString kColunasOrdem = QStringLiteral(
     "OFPO.EMPRESA, OFPO.REVENDA, OFPO.NRO_OS, OFPO.TIPO_SERVICO_OS, OFPO.ORIGEM, OFPO.CONDICAO, OFPO.NRO_DIAS, "
     "OFPO.VALOR");
@@ -270,7 +273,7 @@ bool TdmGeral::CondicoesPosConnectPagamentoCompleto(int pEmpresa, int pRevenda, 
   QString sql;
   if (tipo == u'B')
     sql = FormasTerminalOuCartao(
-        false, kColunasAtendimento + QStringLiteral(", OFP.CONTADOR"),
+        false, kColunasAtendimento,
         QStringLiteral("left join FAT_MEIOSPAGAMENTO_TITULO FMT on FMT.EMP_FORMPAG = OFP.EMPRESA "
                        "and FMT.REV_FORMPAG = OFP.REVENDA and FMT.CONTATO_FORMPAG = OFP.CONTATO "
                        "and FMT.CONTADOR_FORMPAG = OFP.CONTADOR and FMT.CONDICAO_FORMPAG = OFP.CONDICAO "

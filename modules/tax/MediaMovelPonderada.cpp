@@ -63,35 +63,42 @@ const QString kColunas = QStringLiteral(
     "left join PEC_ESTOQUEINICIAL PEI on PEI.EMPRESA = FMI.EMPRESA and PEI.REVENDA = FMI.REVENDA and "
     "PEI.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and PEI.ANO = :ANO and PEI.MES = :MES "
     "where FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA and FMC.STATUS = 'F' and FMI.QUANTIDADE > 0 ");
-// The invoice found by Chave has, on the line's date, a finished line of the same part and
+// The day of a date-time column on the database kind. Oracle's DATE keeps the time of day, so a
+// cast to it compares instants; trunc drops the time there.
+QString Dia(const QString &BancoDados, const QString &Coluna) {
+  if (BancoDados.trimmed().toUpper() == u"ORACLE") return QStringLiteral("trunc(%1)").arg(Coluna);
+  return QStringLiteral("cast(%1 as date)").arg(Coluna);
+}
+// The invoice found by Chave has, on the line's day, a finished line of the same part and
 // quantity. Header first, then its lines: joined in one step the optimiser walks every invoice of
 // the dealership for each line.
-QString DevolucaoNoDia(const QString &Alias, const QString &Chave) {
+QString DevolucaoNoDia(const QString &BancoDados, const QString &Alias, const QString &Chave) {
   return QStringLiteral(
              "not exists (select 1 from FAT_MOVIMENTO_CAPA %1 where %1.EMPRESA = FMC.EMPRESA and %1.REVENDA = "
-             "FMC.REVENDA and %2 and %1.STATUS = 'F' and cast(%1.DTA_ENTRADA_SAIDA as date) = "
-             "cast(FMC.DTA_ENTRADA_SAIDA as date) and exists (select 1 from FAT_MOVIMENTO_ITEM %1I where %1I.EMPRESA = "
-             "%1.EMPRESA and %1I.REVENDA = %1.REVENDA and %1I.NUMERO_NOTA_FISCAL = %1.NUMERO_NOTA_FISCAL and "
-             "%1I.SERIE_NOTA_FISCAL = %1.SERIE_NOTA_FISCAL and %1I.TIPO_TRANSACAO = %1.TIPO_TRANSACAO and "
-             "%1I.CONTADOR = %1.CONTADOR and %1I.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and %1I.QUANTIDADE = "
-             "FMI.QUANTIDADE))")
-      .arg(Alias, Chave);
+             "FMC.REVENDA and %2 and %1.STATUS = 'F' and %3 = %4 and exists (select 1 from FAT_MOVIMENTO_ITEM %1I "
+             "where %1I.EMPRESA = %1.EMPRESA and %1I.REVENDA = %1.REVENDA and %1I.NUMERO_NOTA_FISCAL = "
+             "%1.NUMERO_NOTA_FISCAL and %1I.SERIE_NOTA_FISCAL = %1.SERIE_NOTA_FISCAL and %1I.TIPO_TRANSACAO = "
+             "%1.TIPO_TRANSACAO and %1I.CONTADOR = %1.CONTADOR and %1I.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and "
+             "%1I.QUANTIDADE = FMI.QUANTIDADE))")
+      .arg(Alias, Chave, Dia(BancoDados, Alias + QStringLiteral(".DTA_ENTRADA_SAIDA")),
+           Dia(BancoDados, QStringLiteral("FMC.DTA_ENTRADA_SAIDA")));
 }
-// A purchase returned in full on its own date, and that return, leave no trace in the stock. An
+// A purchase returned in full on its own day, and that return, leave no trace in the stock. An
 // invoice without the number is looked for no further: an index cannot find a null.
-const QString kSemDevolucaoNoDia =
-    QStringLiteral("and (FMC.FATOPERACAO is null or ") +
-    DevolucaoNoDia(QStringLiteral("DV"), QStringLiteral("DV.FATOPERACAO_ORIGINAL = FMC.FATOPERACAO")) +
-    QStringLiteral(") and (FMC.FATOPERACAO_ORIGINAL is null or ") +
-    DevolucaoNoDia(QStringLiteral("CO"), QStringLiteral("CO.FATOPERACAO = FMC.FATOPERACAO_ORIGINAL")) +
-    QStringLiteral(") ");
+QString SemDevolucaoNoDia(const QString &BancoDados) {
+  return QStringLiteral("and (FMC.FATOPERACAO is null or ") +
+         DevolucaoNoDia(BancoDados, QStringLiteral("DV"), QStringLiteral("DV.FATOPERACAO_ORIGINAL = FMC.FATOPERACAO")) +
+         QStringLiteral(") and (FMC.FATOPERACAO_ORIGINAL is null or ") +
+         DevolucaoNoDia(BancoDados, QStringLiteral("CO"), QStringLiteral("CO.FATOPERACAO = FMC.FATOPERACAO_ORIGINAL")) +
+         QStringLiteral(") ");
+}
 const QString kAgrupa = QStringLiteral(
     "group by FMI.ITEM_ESTOQUE, FMI.ORDEM_TRANSACAO, FMC.DTA_ENTRADA_SAIDA, FTT.TIPO, FTT.SUBTIPO_TRANSACAO, "
     "FMC.NUMERO_NOTA_FISCAL, PIE.ITEM_ESTOQUE_PUB, PEI.QTD_CONTABIL, FMC.FATOPERACAO_ORIGINAL ");
 
 // The movement query of the period (every kind that moves the average, in movement order) or of
 // the opening (the entries of one part before the range, newest first).
-QString SqlMovimento(bool Abertura, bool UmItem) {
+QString SqlMovimento(bool Abertura, bool UmItem, const QString &BancoDados) {
   QString s = kColunas;
   if (Abertura)
     s += QStringLiteral("and FTT.TIPO = 'E' and FTT.SUBTIPO_TRANSACAO in ('T', 'N', 'D') and "
@@ -100,7 +107,7 @@ QString SqlMovimento(bool Abertura, bool UmItem) {
     s += QStringLiteral("and ((FTT.TIPO = 'E' and FTT.SUBTIPO_TRANSACAO in ('T', 'A', 'N', 'D')) or FTT.TIPO = 'S') "
                         "and FMC.DTA_ENTRADA_SAIDA >= :INICIO and FMC.DTA_ENTRADA_SAIDA < :FIM ");
   if (UmItem) s += QStringLiteral("and FMI.ITEM_ESTOQUE = :ITEM ");
-  s += kSemDevolucaoNoDia + kAgrupa;
+  s += SemDevolucaoNoDia(BancoDados) + kAgrupa;
   const QString d = Abertura ? QStringLiteral(" desc") : QString();
   s += QStringLiteral("order by FMI.ITEM_ESTOQUE, FMI.ORDEM_TRANSACAO%1, FMC.DTA_ENTRADA_SAIDA%1, FTT.TIPO%1, "
                       "FTT.SUBTIPO_TRANSACAO%1, FMC.NUMERO_NOTA_FISCAL%1, FMC.FATOPERACAO_ORIGINAL%1")
@@ -215,6 +222,7 @@ struct TCalculoMedia {
   const TDateTime inicio, fimExclusivo;
   const QString &marcador;
   const bool reconstroi;
+  const QString bancoDados;
   TLogs *logs;  // none without a log folder
   const bool umItem = PItemEstoque >= 1;
   const QString empresa = QString::number(pEmpresa), revenda = QString::number(pRevenda);
@@ -229,15 +237,15 @@ struct TCalculoMedia {
     if (umItem) St.SetParam(QStringLiteral("ITEM"), PItemEstoque);
   }
 
-  // The stored averages of the range go (from the day before it when the opening is rebuilt).
+  // The stored averages of the range go. The row of the day before it goes only where a rebuilt
+  // opening row takes its place (GravaMedias): a part not moved in the range keeps its last row.
   void ApagaMedias() {
     auto apaga = Conexao.Prepare(
         QStringLiteral("delete from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = :REVENDA and "
                        "DTA_OPERACAO between :INICIO and :FIM") +
         (umItem ? QStringLiteral(" and ITEM_ESTOQUE = :ITEM") : QString()));
     bindChave(*apaga);
-    apaga->SetParam(QStringLiteral("INICIO"), reconstroi ? runtime::IncDay(inicio, -1) : inicio,
-                    data::FieldType::Date);
+    apaga->SetParam(QStringLiteral("INICIO"), inicio, data::FieldType::Date);
     apaga->SetParam(QStringLiteral("FIM"), runtime::IncDay(fimExclusivo, -1), data::FieldType::Date);
     apaga->Execute();
   }
@@ -245,7 +253,7 @@ struct TCalculoMedia {
   // The part's opening averages rebuilt from its last entries before the range, each taking what
   // is still to cover of the opening balance, and the opening row of the day before the range.
   void ReconstroiAbertura(const TMovimento &m) {
-    if (!abertura) abertura = Conexao.Prepare(SqlMovimento(true, true));
+    if (!abertura) abertura = Conexao.Prepare(SqlMovimento(true, true, bancoDados));
     abertura->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
     abertura->SetParam(QStringLiteral("REVENDA"), pRevenda);
     abertura->SetParam(QStringLiteral("ITEM"), m.Item);
@@ -376,7 +384,7 @@ struct TCalculoMedia {
 
   // The movements of the range in movement order, each part started at its first movement.
   void RepeteMovimentos() {
-    auto mov = Conexao.Prepare(SqlMovimento(false, umItem));
+    auto mov = Conexao.Prepare(SqlMovimento(false, umItem, bancoDados));
     bindChave(*mov);
     mov->SetParam(QStringLiteral("ANO"), runtime::YearOf(inicio));
     mov->SetParam(QStringLiteral("MES"), runtime::MonthOf(inicio));
@@ -399,14 +407,28 @@ struct TCalculoMedia {
     anterior.reset();
   }
 
-  // The working rows worth storing, in key order, into EFD_MEDIA_MOVEL_PONDERADA.
+  // The working rows worth storing, in key order, into EFD_MEDIA_MOVEL_PONDERADA: every row with
+  // a value that is not 0 (a negative balance may cancel an average out in their sum). A rebuilt
+  // opening row replaces the row its part had on the day before the range.
   void GravaMedias() {
     auto insere = Conexao.Prepare(QStringLiteral(
         "insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, VL_UNIT_ICMS_OP_ESTOQUE, "
         "VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, VL_UNIT_FCP_ICMS_ST_ESTOQUE, HISTORICO) values (:EMPRESA, "
         ":REVENDA, :ITEM, :DIA, :OP, :ST, :BASE, :FCP, :HISTORICO)"));
+    std::unique_ptr<data::Statement> apagaAbertura;
     for (const auto &[chave, l] : linhas) {
-      if (l.Quantidade + l.IcmsOp + l.IcmsSt + l.BaseSt + l.FcpSt == 0) continue;
+      if (l.Quantidade == 0 && l.IcmsOp == 0 && l.IcmsSt == 0 && l.BaseSt == 0 && l.FcpSt == 0) continue;
+      if (chave.second < int(inicio)) {
+        if (!apagaAbertura)
+          apagaAbertura = Conexao.Prepare(
+              QStringLiteral("delete from EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :EMPRESA and REVENDA = :REVENDA "
+                             "and ITEM_ESTOQUE = :ITEM and DTA_OPERACAO = :DIA"));
+        apagaAbertura->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
+        apagaAbertura->SetParam(QStringLiteral("REVENDA"), pRevenda);
+        apagaAbertura->SetParam(QStringLiteral("ITEM"), chave.first);
+        apagaAbertura->SetParam(QStringLiteral("DIA"), double(chave.second), data::FieldType::Date);
+        apagaAbertura->Execute();
+      }
       insere->SetParam(QStringLiteral("EMPRESA"), pEmpresa);
       insere->SetParam(QStringLiteral("REVENDA"), pRevenda);
       insere->SetParam(QStringLiteral("ITEM"), chave.first);
@@ -427,11 +449,14 @@ struct TCalculoMedia {
 
 }  // namespace
 
-QString ConsultaMovimento(bool UmItem) { return SqlMovimento(false, UmItem); }
+QString ConsultaMovimento(bool UmItem, const QString &BancoDados) { return SqlMovimento(false, UmItem, BancoDados); }
 
 double Media(double A, double M, double Q, double U) {
-  if (A + Q == 0) return 0;
-  return ZynUtils::Arredonda(-2, (A * M + Q * U) / (A + Q));
+  // An average lies between its inputs: below zero there is no stock left to carry the earlier
+  // average, and weighing it by a negative balance would push the result outside them.
+  const double a = std::max(A, 0.0);
+  if (a + Q == 0) return 0;
+  return ZynUtils::Arredonda(-2, (a * M + Q * U) / (a + Q));
 }
 
 void BuscaMediaImpostos(const TContextoUnidade &Ctx, data::Connection &Conexao, int pEmpresa, int pRevenda,
@@ -449,7 +474,9 @@ void BuscaMediaImpostos(const TContextoUnidade &Ctx, data::Connection &Conexao, 
   if (!pasta.isEmpty()) logs = std::make_unique<TLogs>(pasta, pEmpresa, pRevenda);
 
   data::InTransaction(Conexao, [&] {
-    TCalculoMedia c{Conexao, pEmpresa, pRevenda, PItemEstoque, inicio, fimExclusivo, marcador, reconstroi, logs.get()};
+    TCalculoMedia c{Conexao,  pEmpresa,   pRevenda,   PItemEstoque,
+                    inicio,   fimExclusivo, marcador, reconstroi,
+                    Ctx.Contexto().BancoDados(), logs.get()};
     c.ApagaMedias();
     c.RepeteMovimentos();
     c.GravaMedias();

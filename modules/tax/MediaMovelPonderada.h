@@ -26,10 +26,12 @@ void BuscaMediaImpostos(const TContextoUnidade &Ctx, data::Connection &Conexao, 
                         int PItemEstoque, TDateTime pDtaInicio, TDateTime pDtaFim, const QString &pPastaLog);
 
 // The movement query the replay walks (:EMPRESA, :REVENDA, :ANO, :MES of the opening stock,
-// :INICIO, :FIM exclusive, and :ITEM with UmItem), for measures against its raw fetch.
-QString ConsultaMovimento(bool UmItem);
+// :INICIO, :FIM exclusive, and :ITEM with UmItem) on the database kind BancoDados ("ORACLE",
+// "SQLSERVER", "INTERBASE"...), for measures against its raw fetch and for its text per kind.
+QString ConsultaMovimento(bool UmItem, const QString &BancoDados);
 
-// avg(A, M, Q, U): (A x M + Q x U) / (A + Q) to cents (ZynUtils::Arredonda); 0 when A + Q is 0.
+// avg(A, M, Q, U): (A x M + Q x U) / (A + Q) to cents (ZynUtils::Arredonda), a balance A below 0
+// counting as 0; 0 when that sum is 0.
 double Media(double A, double M, double Q, double U);
 
 }  // namespace MediaMovelPonderada

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string_view>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include "core/configuracao/Instalacao.h"
 #include "modules/functions/RelogioDataLake.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Strings.h"
 #include "platform/siblings/QuorDmsDlkNFePdt.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
 #include "tests/support/Golden.h"
@@ -442,7 +444,7 @@ TEST_F(RegistrosDataLake, Lojas) {
 
 TEST_F(RegistrosDataLake, Clientes) {
   ExecutaVarios({
-      // A company whose CNPJ begins with zeros stays a company; a nine-digit mobile keeps eight.
+      // A company whose CNPJ begins with zeros stays a company; a nine-digit mobile keeps nine.
       "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA, TIPOVIA_ENTREGA, LOGRADOURO_ENTREGA, "
       "NUMERO_ENTREGA, BAIRRO_ENTREGA, MUNICIPIO_ENTREGA, UF_ENTREGA, ESTADO_CIVIL, FORMACAO_ACADEMICA, "
       "E_MAIL_TRABALHO, E_MAIL_CASA, DDD_CELULAR, CELULAR, ENVIADO_DATALAKE) values (200, 'Transportes Zero', 'J', "
@@ -461,6 +463,94 @@ TEST_F(RegistrosDataLake, Clientes) {
   EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/functions/fixtures/datalake/clientes.json")), QString());
   EXPECT_EQ(Lista(QStringLiteral("select CLIENTE from FAT_CLIENTE where ENVIADO_DATALAKE = 'S' order by 1")),
             QStringLiteral("100 200 201"));
+}
+
+// The telephone and the mobile as "+55", the area code with two digits at least and the number
+// with eight at least, neither cut: a nine-digit mobile keeps its last digit. The columns are made
+// text here, as some databases keep them, so that punctuation reaches the builder; a number of
+// fewer than eight digits or without an area code is not sent.
+TEST_F(RegistrosDataLake, TelefonesComOitoOuNoveDigitosInteiros) {
+  ExecutaVarios({"alter table FAT_CLIENTE alter DDD_TELEFONE type varchar(11)",
+                 "alter table FAT_CLIENTE alter TELEFONE type varchar(20)",
+                 "alter table FAT_CLIENTE alter DDD_CELULAR type varchar(11)",
+                 "alter table FAT_CLIENTE alter CELULAR type varchar(20)"});
+  struct Caso {
+    const char *dddFone, *fone, *dddCelular, *celular, *esperado;
+  } casos[] = {
+      {"11", "33334444", "11", "987654321", "+551133334444 +5511987654321"},
+      {nullptr, nullptr, "21", "987654321", "+5521987654321"},
+      {"51", "33334444", nullptr, nullptr, "+555133334444"},
+      {"51", "3333-4444", "(11)", "98765-4321", "+555133334444 +5511987654321"},
+      {"051", "3333 4444", "011", "9 8765 4321", "+555133334444 +5511987654321"},
+      {"1", "87654321", "1", "987654321", "+550187654321 +5501987654321"},
+      {nullptr, "33334444", "", "987654321", ""},      // without an area code
+      {"11", "", "11", "  ", ""},                      // blank numbers
+      {"11", "3333-444", "11", "(987) 654", ""},       // seven digits
+  };
+  int cliente = 600;
+  for (const Caso &c : casos) {
+    const auto v = [](const char *t) { return t ? runtime::QuotedStr(QString::fromUtf8(t)) : QStringLiteral("null"); };
+    Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, DDD_TELEFONE, TELEFONE, DDD_CELULAR, "
+                           "CELULAR, ENVIADO_DATALAKE) values (%1, 'Cliente', 'F', %2, %3, %4, %5, 'N')")
+                .arg(++cliente)
+                .arg(v(c.dddFone), v(c.fone), v(c.dddCelular), v(c.celular)));
+    f->EnviaCustomersDataLake(1, 2, cliente);
+    ZynUtils::Json j;
+    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
+    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j) && j.is_array() && j.size() == 1) << corpo.toStdString();
+    QStringList fones;
+    if (j[0].contains("phones"))
+      for (const auto &t : j[0]["phones"]) fones << QString::fromStdString(t.get<std::string>());
+    EXPECT_EQ(fones.join(u' '), QString::fromUtf8(c.esperado)) << cliente;
+  }
+}
+
+// The person's kind "F" or "J", in any case of letters, chooses its document; any other kind
+// (null, blank, "X") goes by the number the person has: the CNPJ when there is one (even one
+// that reads back with fewer digits, its leading zeros lost in the numeric column), else the
+// CPF. The birth or foundation date follows the same choice.
+TEST_F(RegistrosDataLake, DocumentoPeloTipoDePessoaOuPeloNumero) {
+  struct Caso {
+    const char *fisjur;
+    bool juridica;  // a row of FAT_PESSOA_JURIDICA, else of FAT_PESSOA_FISICA
+    const char *numero, *membro, *esperado, *data;
+  } casos[] = {
+      {"F", false, "12345678909", "cpf", "12345678909", "1980-01-02"},
+      {"f", false, "12345678909", "cpf", "12345678909", "1980-01-02"},
+      {nullptr, false, "12345678909", "cpf", "12345678909", "1980-01-02"},
+      {"X", false, "1234567890", "cpf", "01234567890", "1980-01-02"},
+      {"J", true, "11222333000181", "cnpj", "11222333000181", "1999-03-04"},
+      {"j", true, "11222333000181", "cnpj", "11222333000181", "1999-03-04"},
+      {" ", true, "11222333000181", "cnpj", "11222333000181", "1999-03-04"},
+      {nullptr, true, "11222333000181", "cnpj", "11222333000181", "1999-03-04"},
+      {"X", true, "11222333000181", "cnpj", "11222333000181", "1999-03-04"},
+      {"", true, "00012345000195", "cnpj", "00012345000195", "1999-03-04"},
+      {nullptr, true, "00012345000195", "cnpj", "00012345000195", "1999-03-04"},
+  };
+  int cliente = 700;
+  for (const Caso &c : casos) {
+    ++cliente;
+    Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, ENVIADO_DATALAKE) values (%1, 'Pessoa', "
+                           "%2, 'N')")
+                .arg(cliente)
+                .arg(c.fisjur ? runtime::QuotedStr(QString::fromLatin1(c.fisjur)) : QStringLiteral("null")));
+    Executa(c.juridica ? QStringLiteral("insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC, DTA_FUNDACAO) values (%1, "
+                                        "%2, '1999-03-04')")
+                             .arg(cliente)
+                             .arg(QString::fromLatin1(c.numero))
+                       : QStringLiteral("insert into FAT_PESSOA_FISICA (CLIENTE, CPF, DTA_NASCIMENTO) values (%1, %2, "
+                                        "'1980-01-02')")
+                             .arg(cliente)
+                             .arg(QString::fromLatin1(c.numero)));
+    f->EnviaCustomersDataLake(1, 2, cliente);
+    ZynUtils::Json j;
+    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
+    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j) && j.is_array() && j.size() == 1) << corpo.toStdString();
+    const char *outro = std::string_view(c.membro) == "cpf" ? "cnpj" : "cpf";
+    EXPECT_EQ(j[0].value(c.membro, std::string("<ausente>")), c.esperado) << cliente;
+    EXPECT_FALSE(j[0].contains(outro)) << cliente;
+    EXPECT_EQ(j[0]["birthDate"], std::string(c.data) + "T00:00:00Z") << cliente;
+  }
 }
 
 // A street type longer than 30 characters and a delivery street longer than 70 are sent cut to
@@ -664,6 +754,31 @@ TEST_F(NotasDataLake, VeiculoSeguidoPorDuasEmpresasLevaAPlacaDaSuaEmpresa) {
                  "insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, PLACA) values (1, '9BWZZZ377VT004251', 'ABC1D23')"});
   EXPECT_EQ(testsupport::ConfereGolden(Nota(2), QStringLiteral("tests/modules/functions/fixtures/datalake/nota_veiculo.txt")),
             QString());
+}
+
+// The supplier of the latest purchase is named by the same rule as the customer: its kind "J" in
+// any case of letters, or, with another kind, the number it has.
+TEST_F(NotasDataLake, FornecedorPeloTipoDePessoaOuPeloNumero) {
+  struct Caso {
+    int cliente;
+    const char *fisjur, *esperado;
+  } casos[] = {
+      {400, "J", "00998877000166"}, {400, "j", "00998877000166"}, {400, " ", "00998877000166"},
+      {400, nullptr, "00998877000166"}, {400, "X", "00998877000166"}, {300, "F", "01234567890"},
+      {300, nullptr, "01234567890"},    {300, "x", "01234567890"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update FAT_CLIENTE set FISJUR = %1 where CLIENTE = %2")
+                .arg(c.fisjur ? runtime::QuotedStr(QString::fromLatin1(c.fisjur)) : QStringLiteral("null"))
+                .arg(c.cliente));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE = %1 where NUMERO_NOTA_FISCAL = 900").arg(c.cliente));
+    Executa(QStringLiteral("delete from GER_FILA_DATALAKE"));
+    f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
+    const QString dlk = UltimoDlk();
+    ZynUtils::Json vendas;
+    ASSERT_TRUE(ZynUtils::ParseJSON(dlk.left(dlk.indexOf(u'|')), vendas)) << dlk.toStdString();
+    EXPECT_EQ(vendas["vendas"][0]["Fornecedor"], c.esperado) << c.cliente << ' ' << (c.fisjur ? c.fisjur : "null");
+  }
 }
 
 TEST_F(NotasDataLake, MarcaFordCodigoPeloItemPublicado) {

@@ -252,6 +252,49 @@ TEST_F(RegrasVenda, SomasDeTerminalECartaoEPagamentoQRCompleto) {
   EXPECT_FALSE(geral.CondicoesPosConnectPagamentoCompleto(1, 2, 80, QStringLiteral("Z"), QStringLiteral("C")));
 }
 
+// One attendance of three sales (CONTADOR 1 to 3): the first two pay 100,00 each on the same
+// credit-terminal condition and the third 25,00 on a card condition, and the first two pay 15,30
+// each in cash. Forms that differ only by their sale are two payments: 100 + 100 + 25 = 225,00 by
+// terminal or card, 15,30 + 15,30 = 30,60 otherwise; every card form waits for its own QR item.
+TEST_F(RegrasVenda, PagamentosIguaisDeVendasDoMesmoAtendimentoContamCadaUm) {
+  Executa({
+      "update or insert into GER_REVENDA (EMPRESA, REVENDA, USA_POSCONECT, CONDICAO_PAGCRE_POSCONECT, "
+      "CONDICAO_PAGDEB_POSCONECT) values (1, 2, 'S', 11, 12)",
+      "insert into FIN_REF_PAGTO_CARTAO (EMPRESA, REVENDA, CONDICAO) values (1, 2, 13)",
+      "insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, ORIGEM, CONDICAO, NRO_DIAS, ORDEM, VALOR) "
+      "values (1, 2, 74, 1, 'P', 11, 0, 1, 100)",
+      "insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, ORIGEM, CONDICAO, NRO_DIAS, ORDEM, VALOR) "
+      "values (1, 2, 74, 2, 'P', 11, 0, 1, 100)",
+      "insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, ORIGEM, CONDICAO, NRO_DIAS, ORDEM, VALOR) "
+      "values (1, 2, 74, 3, 'P', 13, 0, 1, 25)",
+      "insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, ORIGEM, CONDICAO, NRO_DIAS, ORDEM, VALOR) "
+      "values (1, 2, 74, 1, 'P', 1, 0, 2, 15.30)",
+      "insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, ORIGEM, CONDICAO, NRO_DIAS, ORDEM, VALOR) "
+      "values (1, 2, 74, 2, 'P', 1, 0, 2, 15.30)",
+  });
+  TdmGeral geral;
+  EXPECT_DOUBLE_EQ(geral.ValorCondicoesPosConnect(1, 2, 74, 999, QStringLiteral("B"), 0, {}), 225.00);
+  EXPECT_DOUBLE_EQ(geral.ValorCondicoesNaoSaoCondicoesConnect(1, 2, 74, QStringLiteral("B"), {}), 30.60);
+
+  // The QR items of sales 1 and 3 complete; sale 2's equal form still waits for its own.
+  for (const char *s : {"1, 3", "2, 1", "3, 5"})
+    ConexaoBanco::Executa(QStringLiteral("insert into FAT_PAGTO_QRQUOR_ITEM (EMPRESA, REVENDA, CONTATO, SEQUENCIA, "
+                                         "STATUS) values (1, 2, 74, %1)")
+                              .arg(QString::fromLatin1(s)));
+  for (const char *s : {"1, 1, 11, 1", "2, 3, 13, 3"})
+    ConexaoBanco::Executa(QStringLiteral("insert into FAT_MEIOSPAGAMENTO_TITULO (ID, CONTADOR_FORMPAG, CONDICAO_FORMPAG, "
+                                         "SEQUENCIA_QRQUOR, EMP_FORMPAG, REV_FORMPAG, CONTATO_FORMPAG, "
+                                         "NRO_DIAS_FORMPAG, EMP_QRQUOR, REV_QRQUOR, CONTATO_QRQUOR) values (%1, 1, 2, "
+                                         "74, 0, 1, 2, 74)")
+                              .arg(QString::fromLatin1(s)));
+  EXPECT_FALSE(geral.CondicoesPosConnectPagamentoCompleto(1, 2, 74, QStringLiteral("B"), {}));
+  Executa({"insert into FAT_MEIOSPAGAMENTO_TITULO (ID, CONTADOR_FORMPAG, CONDICAO_FORMPAG, SEQUENCIA_QRQUOR, "
+           "EMP_FORMPAG, REV_FORMPAG, CONTATO_FORMPAG, NRO_DIAS_FORMPAG, EMP_QRQUOR, REV_QRQUOR, CONTATO_QRQUOR) "
+           "values (3, 2, 11, 2, 1, 2, 74, 0, 1, 2, 74)",
+           "update FAT_PAGTO_QRQUOR_ITEM set STATUS = 3 where CONTATO = 74 and SEQUENCIA = 2"});
+  EXPECT_TRUE(geral.CondicoesPosConnectPagamentoCompleto(1, 2, 74, QStringLiteral("B"), {}));
+}
+
 TEST_F(RegrasVenda, ClienteBloqueadoParaDesconto) {
   Executa({"insert into FAT_CLIENTE (CLIENTE, BLOQUEADO_PARA_DESCONTO) values (5, 'S')",
            "insert into FAT_CLIENTE (CLIENTE, BLOQUEADO_PARA_DESCONTO) values (6, 'N')"});

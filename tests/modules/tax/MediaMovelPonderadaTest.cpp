@@ -17,6 +17,7 @@
 #include "platform/encoding/AnsiText.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
+#include "tests/modules/GoldenSQL.h"
 #include "tests/support/Golden.h"
 
 namespace {
@@ -56,6 +57,15 @@ class MediaMovel : public ConexaoBanco {
                 .arg(Fcp)
                 .arg(Numero));
   }
+  // Invoice Devolucao returns invoice Compra (through operation number Operacao).
+  void Devolve(int Compra, int Devolucao, int Operacao) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = %1 where NUMERO_NOTA_FISCAL = %2")
+                .arg(Operacao)
+                .arg(Compra));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = %1 where NUMERO_NOTA_FISCAL = %2")
+                .arg(Operacao)
+                .arg(Devolucao));
+  }
   void Abertura(int Item, int Ano, int Mes, double Qtd) {
     Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL) "
                            "values (1, 2, %1, %2, %3, %4)")
@@ -93,6 +103,45 @@ TEST(MediaPonderada, ArredondadaEZeroSemQuantidade) {
   EXPECT_DOUBLE_EQ(MediaMovelPonderada::Media(5, 3, -5, 9), 0);
 }
 
+// An average lies between its inputs: a balance below 0 leaves no stock to weigh the earlier
+// average by, so the entry's own unit value is the new average.
+TEST(MediaPonderada, SaldoNegativoNaoPesaAMediaAnterior) {
+  struct Caso {
+    double a, m, q, u, esperado;
+  } casos[] = {
+      {-5, 2, 6, 3, 3.00},               // not (-10 + 18) / 1 = 8.00
+      {-5, 2, 6, 0, 0.00},               // not -10.00
+      {-1, 0, 5, 4, 4.00},               // not 20 / 4 = 5.00
+      {-5, 2, 6, 10.0 / 3, 3.33},        // an uneven unit value
+      {0, 2, 6, 3, 3.00},                // nothing before: the entry alone
+      {4, 2.5, 6, 10.0 / 3, 3.00},       // (10 + 20) / 10
+  };
+  for (const Caso &c : casos)
+    EXPECT_DOUBLE_EQ(MediaMovelPonderada::Media(c.a, c.m, c.q, c.u), c.esperado) << c.a << ' ' << c.m << ' ' << c.q;
+}
+
+// The day of "returned on the same day" on each database kind: Oracle's DATE keeps the time, so
+// the day comes from trunc there; the others cast to a date.
+TEST(MediaPonderada, DiaDaDevolucaoEmCadaBanco) {
+  struct Caso {
+    const char *banco, *dia;
+  } casos[] = {{"ORACLE", "trunc(%1.DTA_ENTRADA_SAIDA) = trunc(FMC.DTA_ENTRADA_SAIDA)"},
+               {"SQLSERVER", "cast(%1.DTA_ENTRADA_SAIDA as date) = cast(FMC.DTA_ENTRADA_SAIDA as date)"},
+               {"INTERBASE", "cast(%1.DTA_ENTRADA_SAIDA as date) = cast(FMC.DTA_ENTRADA_SAIDA as date)"}};
+  for (const Caso &c : casos) {
+    const QString banco = QString::fromLatin1(c.banco);
+    for (bool umItem : {false, true}) {
+      const QString sql = MediaMovelPonderada::ConsultaMovimento(umItem, banco);
+      for (const char *alias : {"DV", "CO"})
+        EXPECT_TRUE(sql.contains(QString::fromLatin1(c.dia).arg(QString::fromLatin1(alias)))) << c.banco << ' ' << alias;
+      EXPECT_EQ(sql.contains(QStringLiteral("as date")), banco != u"ORACLE") << c.banco;
+    }
+    const QString arquivo = QStringLiteral("media_movel.%1.sql").arg(banco.toLower());
+    const QString sql = MediaMovelPonderada::ConsultaMovimento(true, banco);
+    EXPECT_EQ(sql, Golden(arquivo, sql)) << arquivo.toStdString();
+  }
+}
+
 TEST_F(MediaMovel, ReplayDoMesComAjustesSaidasEDiasInteiros) {
   // Balance 10 at 1.00 (the last stored average before March), then in March: 30 at 2.00 with
   // ST; a sale; an adjustment and a return that keep the averages; two invoices on one day.
@@ -127,14 +176,15 @@ TEST_F(MediaMovel, ReplayDoMesComAjustesSaidasEDiasInteiros) {
 
 TEST_F(MediaMovel, SaldoNuloOuNegativoNaoRecalcula) {
   // No opening: the first sale leaves the balance below 0; the entry that does not lift it keeps
-  // its new row at 0, and the next entry starts the averages afresh.
+  // its new row at 0, and the next entry starts the averages afresh: its own 20.00 / 5 = 4.00, the
+  // balance of -1 before it weighing nothing.
   Guardada(10, "2026-02-27", 5);  // not read: the month opens with no stock
   Nota(1, "S01", "2026-03-02", 10, 4);
   Nota(2, "E01", "2026-03-03", 10, 3, 30);
   Nota(3, "E01", "2026-03-04", 10, 5, 20);
   Calcula(10, marco, marco);
   EXPECT_EQ(Linhas(), QStringList({"10 27/2: 5.00 0.00 0.00 0.00", "10 2/3: 0.00 0.00 0.00 0.00",
-                                   "10 3/3: 0.00 0.00 0.00 0.00", "10 4/3: 5.00 0.00 0.00 0.00"}));
+                                   "10 3/3: 0.00 0.00 0.00 0.00", "10 4/3: 4.00 0.00 0.00 0.00"}));
 }
 
 // A purchase returned in full on its own date leaves no trace, nor does its return; one returned
@@ -144,13 +194,88 @@ TEST_F(MediaMovel, DevolucaoNoMesmoDiaNaoConta) {
   Nota(21, "S01", "2026-03-05 17:00", 10, 4);
   Nota(22, "E01", "2026-03-05 10:00", 10, 2, 4);
   Nota(23, "S01", "2026-03-06", 10, 2);
-  for (const char *s : {"update FAT_MOVIMENTO_CAPA set FATOPERACAO = 500 where NUMERO_NOTA_FISCAL = 20",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 500 where NUMERO_NOTA_FISCAL = 21",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO = 501 where NUMERO_NOTA_FISCAL = 22",
-                        "update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 501 where NUMERO_NOTA_FISCAL = 23"})
-    Executa(QString::fromLatin1(s));
+  Devolve(20, 21, 500);
+  Devolve(22, 23, 501);
   Calcula(10, marco, marco);
   EXPECT_EQ(Linhas(), QStringList({"10 5/3: 2.00 0.00 0.00 0.00", "10 6/3: 2.00 0.00 0.00 0.00"}));
+}
+
+// The edges of a day: a purchase at 00:00:00 returned in full at 23:59:59 leaves no trace; one at
+// 23:59:59 returned at 00:00:00 of the next day counts both ways.
+TEST_F(MediaMovel, DevolucaoNasPontasDoDia) {
+  Nota(30, "E01", "2026-03-05 00:00:00", 10, 4, 400);
+  Nota(31, "S01", "2026-03-05 23:59:59", 10, 4);
+  Nota(32, "E01", "2026-03-05 23:59:59", 11, 2, 5);
+  Nota(33, "S01", "2026-03-06 00:00:00", 11, 2);
+  Devolve(30, 31, 600);
+  Devolve(32, 33, 601);
+  Calcula(0, marco, marco);
+  EXPECT_EQ(Linhas(), QStringList({"11 5/3: 2.50 0.00 0.00 0.00", "11 6/3: 2.50 0.00 0.00 0.00"}));
+}
+
+// Two parts open March with 10 units at 2.00 and sell 15: an entry of 6 then lifts the balance
+// from -5 to 1, and the new average is the entry's own (part 10: 3.00 of own ICMS, not 8.00;
+// part 11, without own ICMS but with ST 7.00 over a base of 70.00: own 0.00, not -10.00, ST
+// 7 / 6 = 1.17 and base 11.67, not 7.00 and 70.00). Part 10's next entry, 3 units for 10.00,
+// averages with the one unit left: (1 x 3.00 + 10.00) / 4 = 3.25.
+TEST_F(MediaMovel, EntradaAposSaldoNegativoFicaEntreSuasEntradas) {
+  for (int item : {10, 11}) {
+    Abertura(item, 2026, 3, 10);
+    Guardada(item, "2026-02-27", 2);
+  }
+  Nota(1, "S01", "2026-03-02", 10, 15);
+  Nota(1, "S01", "2026-03-02", 11, 15);
+  Nota(2, "E01", "2026-03-03", 10, 6, 18);
+  Nota(2, "E01", "2026-03-03", 11, 6, 0, 7, 70);
+  Nota(3, "E01", "2026-03-04", 10, 3, 10);
+  Calcula(0, marco, marco);
+  EXPECT_EQ(Linhas(), QStringList({"10 27/2: 2.00 0.00 0.00 0.00", "10 2/3: 2.00 0.00 0.00 0.00",
+                                   "10 3/3: 3.00 0.00 0.00 0.00", "10 4/3: 3.25 0.00 0.00 0.00",
+                                   "11 27/2: 2.00 0.00 0.00 0.00", "11 2/3: 2.00 0.00 0.00 0.00",
+                                   "11 3/3: 0.00 1.17 11.67 0.00"}));
+}
+
+// A negative balance can cancel the averages out in the sum of the five values: balance -2 with
+// own ICMS 2.00 (part 10), balance -2 with own 0.50 and ST 1.50 (part 11). Those days are stored;
+// a day where all five are 0 is not.
+TEST_F(MediaMovel, DiaComSaldoNegativoQueAnulaAsMediasEhGravado) {
+  Abertura(10, 2026, 3, 10);
+  Guardada(10, "2026-02-27", 2);
+  Abertura(11, 2026, 3, 4);
+  Guardada(11, "2026-02-27", 0.5, 1.5);
+  Nota(1, "S01", "2026-03-03", 10, 12);
+  Nota(1, "S01", "2026-03-03", 11, 6);
+  Nota(2, "E01", "2026-03-04", 11, 2);
+  Calcula(0, marco, marco);
+  EXPECT_EQ(Linhas(), QStringList({"10 27/2: 2.00 0.00 0.00 0.00", "10 3/3: 2.00 0.00 0.00 0.00",
+                                   "11 27/2: 0.50 1.50 0.00 0.00", "11 3/3: 0.50 1.50 0.00 0.00"}));
+}
+
+// The opening rebuilt with the marker replaces the row of the day before the range only for the
+// parts it rebuilds: part 11, not moved in March, keeps its row of 28 February, whether all parts
+// or part 11 alone are rebuilt; its rows inside the range still go. Part 10 opens with 10 units:
+// 8 of invoice 2 at 3.00, then 2 of invoice 1 at 2.50, (8 x 3.00 + 2 x 2.50) / 10 = 2.90; the
+// entry of 5 at 3.20 makes (10 x 2.90 + 16.00) / 15 = 3.00.
+TEST_F(MediaMovel, AberturaRefeitaGuardaOUltimoDiaDasPecasSemMovimento) {
+  Abertura(10, 2026, 3, 10);
+  Nota(1, "E01", "2026-02-10", 10, 4, 10);
+  Nota(2, "E01", "2026-02-20", 10, 8, 24);
+  Nota(3, "E01", "2026-03-05", 10, 5, 16);
+  Guardada(10, "2026-02-28", 9.99);
+  Guardada(11, "2026-02-28", 1.23, 0, "fevereiro");
+  Guardada(11, "2026-03-15", 4.44);
+  const QStringList esperadas{"10 28/2: 2.90 0.00 0.00 0.00", "10 5/3: 3.00 0.00 0.00 0.00",
+                              "11 28/2: 1.23 0.00 0.00 0.00"};
+  Calcula(0, marco, marco, QStringLiteral("/* RECALCULO */"));
+  EXPECT_EQ(Linhas(), esperadas);
+  EXPECT_EQ(Le(QStringLiteral("select HISTORICO from EFD_MEDIA_MOVEL_PONDERADA where ITEM_ESTOQUE = 10 and "
+                              "DTA_OPERACAO = '2026-02-28'"))
+                .toString(),
+            "RECALCULO (10 NF:2=8 NF:1=2)");
+  Calcula(11, marco, marco, QStringLiteral("/* RECALCULO */"));
+  EXPECT_EQ(Linhas(), esperadas);
+  EXPECT_EQ(Le(QStringLiteral("select HISTORICO from EFD_MEDIA_MOVEL_PONDERADA where ITEM_ESTOQUE = 11")).toString(),
+            "fevereiro");
 }
 
 TEST_F(MediaMovel, EstadoSemMediaNaoMexe) {
