@@ -71,12 +71,12 @@ bool ComandoRecusado(const QStringList &Linhas) {
   return false;
 }
 
-bool UmaSoConsulta(const QStringList &Linhas, int LinhaComando) {
+bool UmaSoConsulta(const QStringList &Linhas, int LinhaComando, const QString &BancoDados) {
   TCabecalho cab;
   cab.LinhaComando = LinhaComando;
   LeCabecalho(Linhas, cab);
   const QString sql = ComandoSQL(Linhas, cab.LinhaComando);
-  return sql.trimmed().isEmpty() || data::SingleQuery(sql).has_value();
+  return sql.trimmed().isEmpty() || data::SingleQuery(sql, data::DialectOf(BancoDados)).has_value();
 }
 
 void LeCabecalho(const QStringList &Linhas, TCabecalho &Cabecalho) {

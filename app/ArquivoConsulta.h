@@ -38,8 +38,8 @@ inline const QString kMensagemNaoConsulta =
 // The words alone let other statements through: true when the SQL (from the first line that is
 // no header line; LinhaComando when all are) is one query and nothing else (see
 // data::SingleQuery: no NUL, at most a final ";"), or is empty, which the form refuses with a
-// reason of its own.
-bool UmaSoConsulta(const QStringList &Linhas, int LinhaComando);
+// reason of its own. Read as the engine of BancoDados reads it, as the statement bounds read it.
+bool UmaSoConsulta(const QStringList &Linhas, int LinhaComando, const QString &BancoDados = QStringLiteral("INTERBASE"));
 
 // Reads the header lines (those from the top that begin with "[") into Cabecalho.
 void LeCabecalho(const QStringList &Linhas, TCabecalho &Cabecalho);

@@ -299,7 +299,8 @@ void TfrmExporta::btnExploraClick() {
            QStringLiteral("\r\n") + motivo);
   if (ArquivoConsulta::ComandoRecusado(*Arquivo))
     recusa(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
-  if (!ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando)) recusa(ArquivoConsulta::kMensagemNaoConsulta);
+  if (!ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando, Consultas().BancoDados()))
+    recusa(ArquivoConsulta::kMensagemNaoConsulta);
   ArquivoConsulta::TCabecalho cab{sPvAliasEmpRev, sPvUsaData, sPvAliasData, iPvLinhaComando};
   ArquivoConsulta::LeCabecalho(*Arquivo, cab);
   // A file with nothing to run is refused now, as a file that cannot be read is, and not later at

@@ -11,10 +11,10 @@ namespace LimitesComando {
 namespace {
 
 template <typename T>
-T Valor(const char *Chave, T Padrao) {
+T Valor(const char *Chave, T Padrao, qlonglong Minimo = 1) {
   bool ok = false;
   const qlonglong v = Configuracao::ValorInstalacao(QLatin1String(Chave), QString()).trimmed().toLongLong(&ok);
-  if (!ok || v < 1 || v > qlonglong(std::numeric_limits<T>::max())) return Padrao;
+  if (!ok || v < Minimo || v > qlonglong(std::numeric_limits<T>::max())) return Padrao;
   return T(v);
 }
 
@@ -26,6 +26,10 @@ QString Mensagem(const QString &OQue, qint64 Tem, qint64 Limite, const char *Cha
       .arg(OQue, Numero(Tem), Numero(Limite), QLatin1String(Chave));
 }
 
+QString Recusa(const QString &Motivo) {
+  return QStringLiteral("O comando sql não foi executado: %1. Simplifique a consulta.").arg(Motivo);
+}
+
 }  // namespace
 
 TLimites DaInstalacao() {
@@ -35,29 +39,63 @@ TLimites DaInstalacao() {
   l.Termos = Valor<int>("LIMITE_SQL_TERMOS", padrao.Termos);
   l.Profundidade = Valor<int>("LIMITE_SQL_PROFUNDIDADE", padrao.Profundidade);
   l.Subconsultas = Valor<int>("LIMITE_SQL_SUBCONSULTAS", padrao.Subconsultas);
+  l.Ctes = Valor<int>("LIMITE_SQL_CTES", padrao.Ctes);
+  l.Unioes = Valor<int>("LIMITE_SQL_UNIOES", padrao.Unioes);
+  l.Tabelas = Valor<int>("LIMITE_SQL_TABELAS", padrao.Tabelas);
+  l.Listas = Valor<int>("LIMITE_SQL_LISTAS", padrao.Listas, 0);
+  l.PadraoProfundidade = Valor<int>("LIMITE_SQL_SIMILAR_PROFUNDIDADE", padrao.PadraoProfundidade);
+  l.PadraoTamanho = Valor<int>("LIMITE_SQL_SIMILAR_TAMANHO", padrao.PadraoTamanho);
+  l.PadraoRepeticoes = Valor<int>("LIMITE_SQL_SIMILAR_REPETICOES", padrao.PadraoRepeticoes);
   return l;
 }
 
-QString Excede(const QString &SQL, const TLimites &Limites) {
+QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dialeto) {
   // The length first: the other figures are not worth counting over a text that is refused anyway.
   if (SQL.size() > Limites.Tamanho)
     return Mensagem(QStringLiteral("o tamanho do comando (em caracteres)"), SQL.size(), Limites.Tamanho,
                     "LIMITE_SQL_TAMANHO");
-  const data::SqlShape f = data::MeasureSql(SQL);
-  if (f.terms > Limites.Termos)
-    return Mensagem(QStringLiteral("o número de termos (AND, OR, NOT e operadores + - * / ||)"), f.terms,
-                    Limites.Termos, "LIMITE_SQL_TERMOS");
-  if (f.depth > Limites.Profundidade)
-    return Mensagem(QStringLiteral("a profundidade de parênteses e CASE aninhados"), f.depth, Limites.Profundidade,
-                    "LIMITE_SQL_PROFUNDIDADE");
-  if (f.subqueries > Limites.Subconsultas)
-    return Mensagem(QStringLiteral("a profundidade de subconsultas (SELECT dentro de SELECT)"), f.subqueries,
-                    Limites.Subconsultas, "LIMITE_SQL_SUBCONSULTAS");
+  const data::SqlShape f = data::MeasureSql(SQL, Dialeto);
+  if (f.unreadableAt >= 0)
+    return Recusa(QStringLiteral("a partir do caractere %1 há um literal, nome entre aspas ou comentário que não "
+                                 "termina ou que o banco de dados não lê assim")
+                      .arg(Numero(f.unreadableAt + 1)));
+  struct Figura {
+    int tem, limite;
+    const char *oQue, *chave;
+  };
+  const Figura figuras[] = {
+      {f.terms, Limites.Termos, "o número de termos (AND, OR, NOT e operadores + - * / ||)", "LIMITE_SQL_TERMOS"},
+      {f.depth, Limites.Profundidade, "a profundidade de parênteses e CASE aninhados", "LIMITE_SQL_PROFUNDIDADE"},
+      {f.subqueries, Limites.Subconsultas, "a profundidade de subconsultas (SELECT dentro de SELECT)",
+       "LIMITE_SQL_SUBCONSULTAS"},
+      {f.ctes, Limites.Ctes, "o número de expressões de tabela (WITH ... AS)", "LIMITE_SQL_CTES"},
+      {f.unions, Limites.Unioes, "o número de UNION (e INTERSECT, EXCEPT)", "LIMITE_SQL_UNIOES"},
+      {f.tables, Limites.Tabelas, "o número de tabelas referidas (FROM, JOIN e listas de tabelas)",
+       "LIMITE_SQL_TABELAS"},
+      {f.blobBuilders, Limites.Listas, "o número de LIST() e BLOB_APPEND() (textos montados no banco de dados)",
+       "LIMITE_SQL_LISTAS"},
+  };
+  for (const Figura &x : figuras)
+    if (x.tem > x.limite) return Mensagem(QString::fromUtf8(x.oQue), x.tem, x.limite, x.chave);
+  if (f.patternNotLiteral)
+    return Recusa(QStringLiteral("o padrão de SIMILAR TO (e o seu ESCAPE) deve ser um único literal, entre apóstrofos"));
+  if (f.patternDepth > Limites.PadraoProfundidade)
+    return Mensagem(QStringLiteral("a profundidade de grupos aninhados num padrão de SIMILAR TO"), f.patternDepth,
+                    Limites.PadraoProfundidade, "LIMITE_SQL_SIMILAR_PROFUNDIDADE");
+  if (f.patternLength > Limites.PadraoTamanho)
+    return Mensagem(QStringLiteral("o tamanho de um padrão de SIMILAR TO (em caracteres)"), f.patternLength,
+                    Limites.PadraoTamanho, "LIMITE_SQL_SIMILAR_TAMANHO");
+  if (f.patternRepeats > Limites.PadraoRepeticoes)
+    return Mensagem(QStringLiteral("o número de repetições (%, *, +, ? e {m,n}) num padrão de SIMILAR TO"),
+                    f.patternRepeats, Limites.PadraoRepeticoes, "LIMITE_SQL_SIMILAR_REPETICOES");
+  if (f.patternBacktracks)
+    return Recusa(QStringLiteral("um padrão de SIMILAR TO repete um grupo que contém alternativas ou outra "
+                                 "repetição, como '(a|b)*', e a comparação pode não terminar"));
   return {};
 }
 
-void Verifica(const QString &SQL) {
-  const QString motivo = Excede(SQL, DaInstalacao());
+void Verifica(const QString &SQL, data::SqlDialect Dialeto) {
+  const QString motivo = Excede(SQL, DaInstalacao(), Dialeto);
   if (!motivo.isEmpty()) throw EComandoExcedeLimite(motivo);
 }
 

@@ -3,10 +3,13 @@
 // handed to the database engine: past them the engine's parser exhausts its stack (the embedded
 // program dies; a server goes down with every desktop's connection) or spends gigabytes and
 // minutes preparing it, and nothing can stop it meanwhile. Each bound is an installation value.
+// The statement is read as the engine of its database kind reads it (data::LexSql): a text the
+// engine would read otherwise than the bounds do is a text they could not measure.
 
 #include <QString>
 
 #include "platform/data/Connection.h"
+#include "platform/data/SqlText.h"
 
 namespace LimitesComando {
 
@@ -15,9 +18,21 @@ struct TLimites {
   int Termos = 2000;             // AND/OR/NOT and + - * / || (LIMITE_SQL_TERMOS)
   int Profundidade = 200;        // parentheses and CASE ... END nested (LIMITE_SQL_PROFUNDIDADE)
   int Subconsultas = 64;         // SELECTs nested in parentheses (LIMITE_SQL_SUBCONSULTAS)
+  int Ctes = 50;                 // common table expressions (LIMITE_SQL_CTES)
+  int Unioes = 200;              // UNION / INTERSECT / EXCEPT (LIMITE_SQL_UNIOES)
+  int Tabelas = 64;              // tables of FROM lists and JOINs (LIMITE_SQL_TABELAS)
+  // LIST() and BLOB_APPEND() calls (LIMITE_SQL_LISTAS). None by default: the engine keeps the
+  // blob they build in the database file, whose pages stay taken after the statement ends, and
+  // it has no setting for the size of that blob; a count of calls would not bound one call over
+  // many rows. An installation that trusts its query files sets how many a statement may hold.
+  int Listas = 0;
+  int PadraoProfundidade = 100;  // groups nested in a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_PROFUNDIDADE)
+  int PadraoTamanho = 4000;      // characters of a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_TAMANHO)
+  int PadraoRepeticoes = 2;      // "%", "*", "+", "?", "{m,n}" in one pattern (LIMITE_SQL_SIMILAR_REPETICOES)
 };
 
-// The installation's values; one missing, not a whole number or below 1 keeps its default.
+// The installation's values; one missing, not a whole number or below 1 (below 0 for Listas)
+// keeps its default.
 TLimites DaInstalacao();
 
 // The statement refused before the engine saw it; what() names the bound, its value and the key.
@@ -27,10 +42,13 @@ class EComandoExcedeLimite : public data::DataError {
 };
 
 // Empty when SQL keeps every bound; otherwise the message for the user, naming the first bound it
-// passes (in the order of TLimites), the statement's figure and the limit.
-QString Excede(const QString &SQL, const TLimites &Limites);
+// passes (in the order of TLimites), the statement's figure and the limit. Refused as well, with
+// a message of their own: a text the engine of Dialeto would not read (an unterminated literal,
+// name or comment), and a SIMILAR TO pattern that is not a literal or whose repeated group holds
+// an alternative or another repetition.
+QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dialeto = data::SqlDialect::Firebird);
 
 // Raises EComandoExcedeLimite when SQL passes a bound of the installation.
-void Verifica(const QString &SQL);
+void Verifica(const QString &SQL, data::SqlDialect Dialeto = data::SqlDialect::Firebird);
 
 }  // namespace LimitesComando

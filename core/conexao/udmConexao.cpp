@@ -435,8 +435,10 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
     cancelavel_ = cancelamentoPedido_ = false;
   });
   // One query and nothing after it: the statement goes to the server as it is, and some servers
-  // run every statement of a batch.
-  const std::optional<QString> consulta = data::SingleQuery(DataSet.CommandText());
+  // run every statement of a batch. Read, here and by the bounds, as the engine that runs it
+  // reads it.
+  const data::SqlDialect dialeto = data::DialectOf(Aplicacao ? Aplicacao->BancoDados() : QStringLiteral("INTERBASE"));
+  const std::optional<QString> consulta = data::SingleQuery(DataSet.CommandText(), dialeto);
   if (!consulta) throw data::DataError(QStringLiteral("O comando não é uma única consulta"));
   TSQLConnection &con = ConexaoConsulta();
   // Inside someone else's transaction the statement would see and keep its writes; it is never
@@ -446,10 +448,10 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
   // Firebird grants SELECT per table: the query user reads the secret-holding tables through
   // their views (on SQL Server and Oracle column grants keep the secret columns away).
   const bool visoes = !UsuarioConsulta.isEmpty() && Aplicacao && Aplicacao->BancoDados() == u"INTERBASE";
-  DataSet.SetCommandText(visoes ? data::ReplaceNames(*consulta, VisoesSemSegredos()) : *consulta);
+  DataSet.SetCommandText(visoes ? data::ReplaceNames(*consulta, VisoesSemSegredos(), dialeto) : *consulta);
   // Measured as the engine will get it: past these bounds preparing it alone can take the
   // engine down, and the engine does not stop a prepare when asked.
-  LimitesComando::Verifica(DataSet.CommandText());
+  LimitesComando::Verifica(DataSet.CommandText(), dialeto);
   if (DataSet.BeforeOpen) DataSet.BeforeOpen(DataSet);  // binds the provider that will run it
   data::Provider *provedor = DataSet.GetProvider();
   data::Connection *anterior = provedor ? provedor->GetConnection() : nullptr;

@@ -38,8 +38,8 @@ FieldType TypeOf(const QSqlField &f) {
 
 class QtSqlStatement final : public Statement {
  public:
-  QtSqlStatement(QSqlDatabase db, const QString &sql, bool namedParams)
-      : Statement(sql, namedParams), query_(db) {
+  QtSqlStatement(QSqlDatabase db, const QString &sql, bool namedParams, SqlDialect dialect)
+      : Statement(sql, namedParams), query_(db), dialect_(dialect) {
     query_.setForwardOnly(true);
     if (!query_.prepare(positionalSql_)) ThrowSql(query_.lastError(), sql_);
   }
@@ -65,7 +65,7 @@ class QtSqlStatement final : public Statement {
   }
   // These drivers say what a statement was only once it has run, and SQL Server runs a whole batch
   // ("select 1; drop table X") as one: before running, only a single query counts as one.
-  bool IsQuery() const override { return executed_ ? query_.isSelect() : SingleQuery(sql_).has_value(); }
+  bool IsQuery() const override { return executed_ ? query_.isSelect() : SingleQuery(sql_, dialect_).has_value(); }
   long long RowsAffected() const override { return query_.numRowsAffected(); }
   const std::vector<ColumnInfo> &Columns() const override { return columns_; }
   bool Fetch() override { return query_.next(); }
@@ -86,6 +86,7 @@ class QtSqlStatement final : public Statement {
 
  private:
   QSqlQuery query_;
+  SqlDialect dialect_;
   std::vector<ColumnInfo> columns_;
   mutable QByteArray text_;
   bool executed_ = false;
@@ -192,7 +193,7 @@ void QtSqlConnection::Rollback() {
 std::unique_ptr<Statement> QtSqlConnection::Prepare(const QString &sql, bool namedParams) {
   if (!IsOpen())
     throw DatabaseError(QStringLiteral("A conexão com o banco de dados está fechada"), sql);
-  return std::make_unique<QtSqlStatement>(QSqlDatabase::database(name_, false), sql, namedParams);
+  return std::make_unique<QtSqlStatement>(QSqlDatabase::database(name_, false), sql, namedParams, DialectOf(params_.kind));
 }
 
 }  // namespace data

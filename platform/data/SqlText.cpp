@@ -1,56 +1,211 @@
 #include "platform/data/SqlText.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace data {
 
-std::vector<SqlPiece> SplitSql(QStringView sql) {
-  std::vector<SqlPiece> out;
+SqlDialect DialectOf(QStringView databaseKind) {
+  const QString k = databaseKind.trimmed().toString().toUpper();
+  if (k == u"INTERBASE" || k == u"FIREBIRD") return SqlDialect::Firebird;
+  if (k == u"SQLSERVER") return SqlDialect::SqlServer;
+  if (k == u"ORACLE") return SqlDialect::Oracle;
+  return SqlDialect::Standard;
+}
+
+namespace {
+
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool IsHexDigit(QChar c) { return IsAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+bool IsWordStart(QChar c, SqlDialect d) {
+  return c.isLetter() || c == u'_' || (d == SqlDialect::SqlServer && (c == u'@' || c == u'#'));
+}
+
+bool IsWordChar(QChar c, SqlDialect d) {
+  return c.isLetterOrNumber() || c == u'_' || c == u'$' || (d == SqlDialect::SqlServer && (c == u'@' || c == u'#'));
+}
+
+// The end of a quoted run opened at `open` by `quote`, a doubled quote standing for one; n when
+// it runs to the end.
+qsizetype QuotedEnd(QStringView sql, qsizetype open, QChar quote, bool *closed) {
   const qsizetype n = sql.size();
-  qsizetype codeStart = 0, i = 0;
-  auto push = [&](SqlPieceKind kind, qsizetype start, qsizetype end, bool closed) {
-    if (codeStart < start) out.push_back({SqlPieceKind::Code, codeStart, start, true});
-    out.push_back({kind, start, end, closed});
-    codeStart = end;
+  for (qsizetype j = open + 1; j < n; ++j) {
+    if (sql[j] != quote) continue;
+    if (j + 1 < n && sql[j + 1] == quote) {
+      ++j;
+      continue;
+    }
+    *closed = true;
+    return j + 1;
+  }
+  *closed = false;
+  return n;
+}
+
+// The length of the prefix of a literal that starts at i ("q'", "nq'", "x'", "n'"), the quote
+// included; 0 when none starts there. *alternative: the q form, which takes a delimiter.
+qsizetype LiteralPrefix(QStringView sql, qsizetype i, SqlDialect d, bool *alternative) {
+  const auto at = [&](qsizetype k, char16_t lower) {
+    return i + k < sql.size() && sql[i + k].toLower() == QChar(lower);
+  };
+  const auto quote = [&](qsizetype k) { return i + k < sql.size() && sql[i + k] == u'\''; };
+  *alternative = false;
+  const bool q = d == SqlDialect::Firebird || d == SqlDialect::Oracle;
+  if (q && at(0, u'q') && quote(1)) return *alternative = true, 2;
+  if (d == SqlDialect::Oracle && at(0, u'n') && at(1, u'q') && quote(2)) return *alternative = true, 3;
+  if (d != SqlDialect::Standard && at(0, u'n') && quote(1)) return 2;
+  if (d == SqlDialect::Firebird && at(0, u'x') && quote(1)) return 2;
+  return 0;
+}
+
+QChar ClosingDelimiter(QChar open) {
+  switch (open.unicode()) {
+    case u'(': return u')';
+    case u'[': return u']';
+    case u'{': return u'}';
+    case u'<': return u'>';
+    default: return open;
+  }
+}
+
+// A number as the engines read one: digits with one optional point and an exponent only when a
+// digit follows its "e" (and sign), or 0x and hexadecimal digits. What follows, a letter
+// included, starts the next token.
+qsizetype NumberEnd(QStringView sql, qsizetype i) {
+  const qsizetype n = sql.size();
+  if (sql[i] == u'0' && i + 2 < n && (sql[i + 1] == u'x' || sql[i + 1] == u'X') && IsHexDigit(sql[i + 2])) {
+    qsizetype j = i + 2;
+    while (j < n && IsHexDigit(sql[j])) ++j;
+    return j;
+  }
+  qsizetype j = i;
+  while (j < n && IsAsciiDigit(sql[j])) ++j;
+  if (j < n && sql[j] == u'.') {
+    ++j;
+    while (j < n && IsAsciiDigit(sql[j])) ++j;
+  }
+  if (j < n && (sql[j] == u'e' || sql[j] == u'E')) {
+    qsizetype k = j + 1;
+    if (k < n && (sql[k] == u'+' || sql[k] == u'-')) ++k;
+    if (k < n && IsAsciiDigit(sql[k])) {
+      while (k < n && IsAsciiDigit(sql[k])) ++k;
+      j = k;
+    }
+  }
+  return j;
+}
+
+}  // namespace
+
+std::vector<SqlToken> LexSql(QStringView sql, SqlDialect d) {
+  std::vector<SqlToken> out;
+  const qsizetype n = sql.size();
+  qsizetype i = 0;
+  const auto push = [&](SqlTokenKind kind, qsizetype end, bool closed = true) {
+    out.push_back({kind, i, end, closed});
+    i = end;
   };
   while (i < n) {
     const QChar c = sql[i];
-    if (c == u'\'' || c == u'"') {
+    const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+    bool closed = true;
+    if (c.unicode() <= 32) {
       qsizetype j = i + 1;
-      bool closed = false;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          closed = true;
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      push(c == u'\'' ? SqlPieceKind::Literal : SqlPieceKind::QuotedName, i, j, closed);
-      i = j;
-    } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+      while (j < n && sql[j].unicode() <= 32) ++j;
+      push(SqlTokenKind::Blank, j);
+    } else if (c == u'-' && next == u'-') {
       // The line ends at a line feed, or at a carriage return that no line feed follows: the
       // server ends the comment there too, and on SQL Server the before-open hook leaves the
       // lines of a CR LF statement ending so.
       qsizetype j = i + 2;
       while (j < n && sql[j] != u'\n' && !(sql[j] == u'\r' && (j + 1 == n || sql[j + 1] != u'\n'))) ++j;
-      push(SqlPieceKind::Comment, i, j, true);
-      i = j;
-    } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-      qsizetype j = sql.indexOf(u"*/", i + 2);
-      const bool closed = j >= 0;
-      j = closed ? j + 2 : n;
-      push(SqlPieceKind::Comment, i, j, closed);
-      i = j;
+      push(SqlTokenKind::Comment, j);
+    } else if (c == u'/' && next == u'*') {
+      // SQL Server nests these comments: each "/*" inside needs its own "*/".
+      const bool nests = d == SqlDialect::SqlServer;
+      int open = 1;
+      qsizetype j = i + 2;
+      while (j < n && open > 0) {
+        if (sql[j] == u'*' && j + 1 < n && sql[j + 1] == u'/') {
+          --open;
+          j += 2;
+        } else if (nests && sql[j] == u'/' && j + 1 < n && sql[j + 1] == u'*') {
+          ++open;
+          j += 2;
+        } else {
+          ++j;
+        }
+      }
+      push(SqlTokenKind::Comment, j, open == 0);
+    } else if (c == u'\'') {
+      const qsizetype j = QuotedEnd(sql, i, c, &closed);
+      push(SqlTokenKind::Literal, j, closed);
+    } else if (c == u'"') {
+      const qsizetype j = QuotedEnd(sql, i, c, &closed);
+      push(SqlTokenKind::QuotedName, j, closed);
+    } else if (c == u'[' && d == SqlDialect::SqlServer) {
+      const qsizetype j = QuotedEnd(sql, i, u']', &closed);
+      push(SqlTokenKind::QuotedName, j, closed);
+    } else if (IsWordStart(c, d)) {
+      bool alternative = false;
+      const qsizetype prefix = LiteralPrefix(sql, i, d, &alternative);
+      if (prefix > 0 && !alternative) {
+        const qsizetype j = QuotedEnd(sql, i + prefix - 1, u'\'', &closed);
+        push(SqlTokenKind::Literal, j, closed);
+      } else if (alternative) {
+        // q'<c> ... <c>': the text runs to the closing delimiter followed by a quote, quotes
+        // inside standing for themselves. Oracle refuses a blank for the delimiter.
+        const qsizetype at = i + prefix;
+        if (at >= n || (d == SqlDialect::Oracle && sql[at].unicode() <= 32)) {
+          push(SqlTokenKind::Literal, n, false);
+        } else {
+          const QChar close = ClosingDelimiter(sql[at]);
+          qsizetype j = at + 1;
+          while (j + 1 < n && !(sql[j] == close && sql[j + 1] == u'\'')) ++j;
+          if (j + 1 < n) push(SqlTokenKind::Literal, j + 2);
+          else push(SqlTokenKind::Literal, n, false);
+        }
+      } else {
+        qsizetype j = i + 1;
+        while (j < n && IsWordChar(sql[j], d)) ++j;
+        push(SqlTokenKind::Word, j);
+      }
+    } else if (IsAsciiDigit(c) || (c == u'.' && IsAsciiDigit(next))) {
+      push(SqlTokenKind::Number, NumberEnd(sql, i));
     } else {
-      ++i;
+      push(SqlTokenKind::Symbol, c == u'|' && next == u'|' ? i + 2 : i + 1);
     }
   }
-  if (codeStart < n) out.push_back({SqlPieceKind::Code, codeStart, n, true});
+  return out;
+}
+
+std::optional<QString> LiteralValue(QStringView sql, const SqlToken &t) {
+  if (t.kind != SqlTokenKind::Literal || !t.closed) return std::nullopt;
+  const QStringView text = sql.sliced(t.start, t.end - t.start);
+  const qsizetype quote = text.indexOf(u'\'');
+  const QStringView prefix = text.first(quote);
+  if (prefix.compare(u"x", Qt::CaseInsensitive) == 0) return std::nullopt;
+  if (prefix.endsWith(u'q', Qt::CaseInsensitive)) return text.sliced(quote + 2, text.size() - quote - 4).toString();
+  return text.sliced(quote + 1, text.size() - quote - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+std::vector<SqlPiece> SplitSql(QStringView sql, SqlDialect dialect) {
+  std::vector<SqlPiece> out;
+  for (const SqlToken &t : LexSql(sql, dialect)) {
+    SqlPieceKind kind = SqlPieceKind::Code;
+    switch (t.kind) {
+      case SqlTokenKind::Literal: kind = SqlPieceKind::Literal; break;
+      case SqlTokenKind::QuotedName: kind = SqlPieceKind::QuotedName; break;
+      case SqlTokenKind::Comment: kind = SqlPieceKind::Comment; break;
+      default: break;
+    }
+    if (kind == SqlPieceKind::Code && !out.empty() && out.back().kind == SqlPieceKind::Code)
+      out.back().end = t.end;
+    else
+      out.push_back({kind, t.start, t.end, t.closed});
+  }
   return out;
 }
 
@@ -67,9 +222,9 @@ bool StartsWithWord(QStringView code, QStringView word) {
 
 }  // namespace
 
-std::optional<QString> SingleQuery(QStringView sql) {
+std::optional<QString> SingleQuery(QStringView sql, SqlDialect dialect) {
   if (sql.contains(QChar(0))) return std::nullopt;
-  const std::vector<SqlPiece> pieces = SplitSql(sql);
+  const std::vector<SqlPiece> pieces = SplitSql(sql, dialect);
   bool first = true;
   qsizetype semicolon = -1;
   for (const SqlPiece &p : pieces) {
@@ -105,7 +260,7 @@ std::optional<QString> SingleQuery(QStringView sql) {
   return out;
 }
 
-QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QString>> &names) {
+QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QString>> &names, SqlDialect dialect) {
   auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
   auto replacement = [&](QStringView name) -> const QString * {
     for (const auto &[from, to] : names)
@@ -114,7 +269,7 @@ QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QStri
   };
   QString out;
   out.reserve(sql.size());
-  for (const SqlPiece &p : SplitSql(sql)) {
+  for (const SqlPiece &p : SplitSql(sql, dialect)) {
     const QStringView text = sql.sliced(p.start, p.end - p.start);
     if (p.kind == SqlPieceKind::QuotedName && p.closed) {
       const QStringView inner = text.sliced(1, text.size() - 2);
@@ -143,59 +298,176 @@ QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QStri
   return out;
 }
 
-SqlShape MeasureSql(QStringView sql) {
+namespace {
+
+// What a SIMILAR TO pattern costs the engine: the nesting of its groups (compiled by recursion)
+// and whether a repeated group holds an alternative or a repetition of its own, which a
+// backtracking matcher tries in a number of ways exponential in the text's length. `escape`
+// (when not null) makes the character after it an ordinary one.
+void MeasurePattern(QStringView p, QChar escape, SqlShape &shape) {
+  struct Group {
+    bool alternative = false;  // a "|" inside, at any depth
+    bool repeats = false;      // a quantifier or "%" inside, at any depth
+  };
+  std::vector<Group> groups(1);
+  const qsizetype n = p.size();
+  const auto isQuantifier = [&](qsizetype k) {
+    return k < n && (p[k] == u'*' || p[k] == u'+' || p[k] == u'?' || p[k] == u'{');
+  };
+  shape.patternLength = std::max(shape.patternLength, int(std::min<qsizetype>(n, std::numeric_limits<int>::max())));
+  int repeats = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = p[i];
+    if (!escape.isNull() && c == escape) {
+      ++i;
+    } else if (c == u'[') {
+      // A class is one character, whatever it lists.
+      ++i;
+      while (i < n && p[i] != u']') i += !escape.isNull() && p[i] == escape ? 2 : 1;
+    } else if (c == u'(') {
+      groups.emplace_back();
+      shape.patternDepth = std::max(shape.patternDepth, int(groups.size()) - 1);
+    } else if (c == u')' && groups.size() > 1) {
+      const Group g = groups.back();
+      groups.pop_back();
+      const bool repeated = isQuantifier(i + 1);
+      if (repeated && (g.alternative || g.repeats)) shape.patternBacktracks = true;
+      groups.back().alternative |= g.alternative;
+      groups.back().repeats |= g.repeats || repeated;
+    } else if (c == u'|') {
+      groups.back().alternative = true;
+    } else if (c == u'%' || isQuantifier(i)) {
+      groups.back().repeats = true;
+      bool exact = false;
+      if (c == u'{') {
+        const qsizetype close = p.indexOf(u'}', i);
+        const qsizetype end = close < 0 ? n : close;
+        exact = !p.sliced(i, end - i).contains(u',');
+        i = end;
+      }
+      if (!exact) ++repeats;
+    }
+  }
+  shape.patternRepeats = std::max(shape.patternRepeats, repeats);
+}
+
+bool IsCode(const SqlToken &t) { return t.kind != SqlTokenKind::Blank && t.kind != SqlTokenKind::Comment; }
+
+}  // namespace
+
+SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
   SqlShape shape;
   shape.length = sql.size();
-  // One frame per open parenthesis or CASE; a parenthesis frame remembers whether a SELECT opened
-  // in it, so that the SELECTs on the stack are the nesting of sub-selects.
+  const std::vector<SqlToken> all = LexSql(sql, dialect);
+  // Blanks and comments separate tokens and nothing more.
+  std::vector<SqlToken> tokens;
+  tokens.reserve(all.size());
+  for (const SqlToken &t : all) {
+    if (!t.closed && shape.unreadableAt < 0) shape.unreadableAt = t.start;
+    if (IsCode(t)) tokens.push_back(t);
+  }
+  const auto text = [&](size_t k) { return sql.sliced(tokens[k].start, tokens[k].end - tokens[k].start); };
+  const auto isWord = [&](size_t k, QLatin1String w) {
+    return k < tokens.size() && tokens[k].kind == SqlTokenKind::Word && text(k).compare(w, Qt::CaseInsensitive) == 0;
+  };
+  const auto isSymbol = [&](size_t k, QStringView s) {
+    return k < tokens.size() && tokens[k].kind == SqlTokenKind::Symbol && text(k) == s;
+  };
+  // One frame per open parenthesis or CASE, under one for the statement itself; a frame that a
+  // SELECT opened in is a query, whose FROM list names tables up to its next clause. The engine
+  // orders the joins of a query together with those of the derived tables and common table
+  // expressions it reads, so their tables count in the query that holds them; each branch of a
+  // UNION is a query of its own, as is a sub-select elsewhere (the select list, WHERE).
   struct Frame {
     bool isCase;
     bool hasSelect;
+    bool isCte = false;
+    bool inFrom = false;
+    int tables = 0;
   };
-  std::vector<Frame> stack;
+  std::vector<Frame> stack{{false, true}};
   int selects = 0;
-  const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
-  const auto pop = [&](bool isCase) {
-    if (stack.empty() || stack.back().isCase != isCase) return;  // unbalanced: the server says so
-    if (stack.back().hasSelect) --selects;
-    stack.pop_back();
+  const auto addTables = [&](Frame &f, int n) {
+    f.tables += n;
+    shape.tables = std::max(shape.tables, f.tables);
   };
-  for (const SqlPiece &p : SplitSql(sql)) {
-    if (p.kind != SqlPieceKind::Code) continue;
-    qsizetype i = p.start;
-    while (i < p.end) {
-      const QChar c = sql[i];
-      if (isWordChar(c)) {
-        qsizetype j = i + 1;
-        while (j < p.end && isWordChar(sql[j])) ++j;
-        const QStringView w = sql.mid(i, j - i);
-        const auto is = [&](QLatin1String k) { return w.compare(k, Qt::CaseInsensitive) == 0; };
-        if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
-          ++shape.terms;
-        } else if (is(QLatin1String("CASE"))) {
-          stack.push_back({true, false});
-        } else if (is(QLatin1String("END"))) {
-          pop(true);
-        } else if (is(QLatin1String("SELECT")) && !stack.empty() && !stack.back().isCase &&
-                   !stack.back().hasSelect) {
-          stack.back().hasSelect = true;
-          shape.subqueries = std::max(shape.subqueries, ++selects);
-        }
-        i = j;
+  const auto pop = [&](bool isCase) {
+    // Unbalanced: the server says so.
+    if (stack.size() < 2 || stack.back().isCase != isCase) return;
+    const Frame f = stack.back();
+    if (f.hasSelect) --selects;
+    stack.pop_back();
+    // A parenthesis or CASE that is no query passes what it holds to the frame around it.
+    if (f.isCte || stack.back().inFrom || !stack.back().hasSelect) addTables(stack.back(), f.tables);
+  };
+  // The words that end a FROM list.
+  static const QLatin1String kClauses[] = {
+      QLatin1String("WHERE"), QLatin1String("GROUP"), QLatin1String("HAVING"), QLatin1String("ORDER"),
+      QLatin1String("UNION"), QLatin1String("INTERSECT"), QLatin1String("EXCEPT"), QLatin1String("MINUS"),
+      QLatin1String("PLAN"), QLatin1String("ROWS"), QLatin1String("FETCH"), QLatin1String("OFFSET"),
+      QLatin1String("WINDOW"), QLatin1String("FOR"), QLatin1String("SELECT"), QLatin1String("LIMIT"),
+      QLatin1String("START"), QLatin1String("CONNECT"), QLatin1String("OPTION")};
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const SqlToken &t = tokens[k];
+    if (t.kind == SqlTokenKind::Word) {
+      const auto is = [&](QLatin1String w) { return isWord(k, w); };
+      if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
+        ++shape.terms;
+      } else if (is(QLatin1String("CASE"))) {
+        stack.push_back({true, false});
+        shape.depth = std::max(shape.depth, int(stack.size()) - 1);
+      } else if (is(QLatin1String("END"))) {
+        pop(true);
+      } else if (is(QLatin1String("SELECT")) && stack.size() > 1 && !stack.back().isCase && !stack.back().hasSelect) {
+        stack.back().hasSelect = true;
+        shape.subqueries = std::max(shape.subqueries, ++selects);
+      } else if (is(QLatin1String("FROM")) && stack.back().hasSelect && !(k > 0 && isWord(k - 1, QLatin1String("DISTINCT")))) {
+        addTables(stack.back(), 1);
+        stack.back().inFrom = true;
         continue;
+      } else if (is(QLatin1String("JOIN"))) {
+        addTables(stack.back(), 1);
+      } else if (is(QLatin1String("UNION")) || is(QLatin1String("INTERSECT")) || is(QLatin1String("EXCEPT")) ||
+                 (dialect == SqlDialect::Oracle && is(QLatin1String("MINUS")))) {
+        ++shape.unions;
+        stack.back().tables = 0;
+      } else if ((is(QLatin1String("LIST")) || is(QLatin1String("BLOB_APPEND"))) && isSymbol(k + 1, u"(")) {
+        ++shape.blobBuilders;
+      } else if (is(QLatin1String("SIMILAR"))) {
+        // "x [NOT] SIMILAR TO 'pattern' [ESCAPE 'c']", and SUBSTRING's "x SIMILAR 'pattern' ESCAPE 'c'".
+        size_t at = k + 1;
+        if (isWord(at, QLatin1String("TO"))) ++at;
+        const std::optional<QString> pattern =
+            at < tokens.size() ? LiteralValue(sql, tokens[at]) : std::optional<QString>();
+        std::optional<QString> escape = QString();
+        if (isWord(at + 1, QLatin1String("ESCAPE")))
+          escape = at + 2 < tokens.size() ? LiteralValue(sql, tokens[at + 2]) : std::nullopt;
+        if (!pattern || isSymbol(at + 1, u"||") || !escape || escape->size() > 1)
+          shape.patternNotLiteral = true;
+        else
+          MeasurePattern(*pattern, escape->isEmpty() ? QChar() : escape->at(0), shape);
       }
-      if (c == u'(') {
-        stack.push_back({false, false});
-      } else if (c == u')') {
-        pop(false);
-      } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/') {
-        ++shape.terms;
-      } else if (c == u'|' && i + 1 < p.end && sql[i + 1] == u'|') {
-        ++shape.terms;
-        ++i;
-      }
-      shape.depth = std::max(shape.depth, int(stack.size()));
-      ++i;
+      if (stack.back().inFrom)
+        for (QLatin1String w : kClauses)
+          if (is(w)) stack.back().inFrom = false;
+      continue;
+    }
+    if (t.kind != SqlTokenKind::Symbol) continue;
+    const QChar c = sql[t.start];
+    if (c == u'(') {
+      // "name AS (SELECT ...)" and "name AS ((...": a common table expression.
+      const bool cte =
+          k > 0 && isWord(k - 1, QLatin1String("AS")) &&
+          (isWord(k + 1, QLatin1String("SELECT")) || isWord(k + 1, QLatin1String("WITH")) || isSymbol(k + 1, u"("));
+      shape.ctes += cte;
+      stack.push_back({false, false, cte});
+      shape.depth = std::max(shape.depth, int(stack.size()) - 1);
+    } else if (c == u')') {
+      pop(false);
+    } else if (c == u',' && stack.back().inFrom) {
+      addTables(stack.back(), 1);
+    } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || t.end - t.start == 2) {
+      ++shape.terms;  // "||" is the only two-character symbol
     }
   }
   return shape;

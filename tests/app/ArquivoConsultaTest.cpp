@@ -63,6 +63,26 @@ TEST(ArquivoConsulta, PalavrasRecusadas) {
   EXPECT_FALSE(ComandoRecusado({"select UPD, DEL, INS from X"}));
 }
 
+// The file check reads the statement as the engine of the installation's database kind reads it:
+// a quote inside a q-literal or a bracketed name is text, and what follows it is code.
+TEST(ArquivoConsulta, UmaSoConsultaLidaComoOBancoLe) {
+  const struct {
+    const char *banco;
+    const char *sql;
+    bool aceito;
+  } casos[] = {
+      {"INTERBASE", "select 1 as A from RDB$DATABASE where q'{'}' <> 'x' and 1=1", true},
+      {"INTERBASE", "select q'!;'!' as A from RDB$DATABASE", true},
+      {"INTERBASE", "select q'{'}' as A from RDB$DATABASE; select 2 from RDB$DATABASE where 'x' = 'x'", false},
+      {"SQLSERVER", "select [a'b] from T; delete from T where 'x' = 'x' --'", false},
+      {"SQLSERVER", "select [a;b] from T", true},
+      {"ORACLE", "select q'[it's]' from DUAL; drop table T --'", false},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(UmaSoConsulta({"[USA_DATA]=N", QString::fromUtf8(c.sql)}, 0, QLatin1String(c.banco)), c.aceito)
+        << c.banco << ": " << c.sql;
+}
+
 // Firebird reads 'dd/mm/yyyy' month first: there the day goes as dd.mm.yyyy.
 TEST(ArquivoConsulta, DatasPorTipoDeBanco) {
   const double d = runtime::EncodeDate(2026, 1, 13);

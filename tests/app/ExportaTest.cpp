@@ -518,6 +518,17 @@ TEST_F(Exporta, ErroDeSQLSomenteLeituraEResultadoVazio) {
   EXPECT_TRUE(proposto_.isEmpty()) << "no save dialog";
 }
 
+// The file check reads the statement as the database reads it: the apostrophe inside a q-literal
+// is text, so the file is one query, and it runs.
+TEST_F(Exporta, QLiteralComApostrofoEUmaSoConsulta) {
+  Escolhe("select 1 as A from RDB$DATABASE where q'{'}' <> 'x' and 1=1\r\n");
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_EQ(cds().FieldByName("A").AsInteger(), 1);
+}
+
 // A query file holds one query and nothing else: other statements after a ";" and a NUL that would
 // cut the statement short are refused with the words; a final ";" is dropped; the query never runs
 // inside a transaction someone else has open; a file without SQL never runs the previous statement.

@@ -1,7 +1,10 @@
 // The bounds of a statement from a query file, checked before the embedded engine sees it: each
 // shape just under its bound runs on the engine, just over is refused with a message that names
 // the bound; past the figures found by experiment (about 23,000 AND terms, 7,000 "||") the engine
-// would crash the program, and 10,000 parentheses cost it 3.8 GB.
+// would crash the program, and 10,000 parentheses cost it 3.8 GB. Found the same way: a chain of
+// 5,000 common table expressions or a SIMILAR TO pattern of 7,000 nested groups crashes it, a
+// chain of 96 joined tables takes 6 s to prepare (255: 96 s), a pattern with three "%" takes
+// minutes over 4,000 characters, and '(a|a)*b' doubles its time with each character.
 #include <gtest/gtest.h>
 
 #include "core/conexao/LimitesComando.h"
@@ -27,7 +30,15 @@ const Forma kFormas[] = {
     {"CASE aninhados", FormaComando::Case, 200, "LIMITE_SQL_PROFUNDIDADE", "201"},
     {"subconsultas", FormaComando::Subconsultas, 64, "LIMITE_SQL_SUBCONSULTAS", "65"},
     {"tamanho", FormaComando::Tamanho, 1024 * 1024, "LIMITE_SQL_TAMANHO", "1.048.577"},
+    {"expressões de tabela", FormaComando::Ctes, 50, "LIMITE_SQL_CTES", "51"},
+    {"UNION", FormaComando::Unioes, 200, "LIMITE_SQL_UNIOES", "201"},
+    {"tabelas", FormaComando::Tabelas, 64, "LIMITE_SQL_TABELAS", "65"},
+    {"grupos do padrão", FormaComando::PadraoProfundidade, 100, "LIMITE_SQL_SIMILAR_PROFUNDIDADE", "101"},
+    {"tamanho do padrão", FormaComando::PadraoTamanho, 4000, "LIMITE_SQL_SIMILAR_TAMANHO", "4.001"},
+    {"repetições do padrão", FormaComando::PadraoRepeticoes, 2, "LIMITE_SQL_SIMILAR_REPETICOES", "3"},
 };
+
+const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");
 
 TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   for (const Forma &f : kFormas) {
@@ -56,9 +67,62 @@ TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), LimitesComando::EComandoExcedeLimite);
   dm.cdsAux.SetCommandText(ComandoDeForma(FormaComando::Parenteses, 10000));
   EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), LimitesComando::EComandoExcedeLimite);
+  for (const testsupport::ComandoHostil &h : testsupport::ComandosHostis()) {
+    SCOPED_TRACE(h.nome);
+    dm.cdsAux.SetCommandText(h.sql);
+    try {
+      dm.AbreSomenteLeitura(dm.cdsAux);
+      ADD_FAILURE() << "o comando chegou ao motor";
+    } catch (const LimitesComando::EComandoExcedeLimite &e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(h.trecho))) << e.Message().toStdString();
+    }
+  }
   dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
   dm.AbreSomenteLeitura(dm.cdsAux);
   EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 2);
+  dm.cdsAux.Close();
+  // A q-literal that holds an apostrophe is one literal, as the engine reads it.
+  dm.cdsAux.SetCommandText(QStringLiteral("select 1 as A from RDB$DATABASE where q'{'}' <> 'x' and 1=1"));
+  dm.AbreSomenteLeitura(dm.cdsAux);
+  EXPECT_EQ(dm.cdsAux.RecordCount(), 1);
+}
+
+// LIST() and its kind build a blob in the database file that no setting bounds: none by default,
+// and as many as the installation allows.
+TEST_F(ConexaoBanco, ListaSoComoAInstalacaoPermite) {
+  dm.cdsAux.SetCommandText(ComandoDeForma(FormaComando::Listas, 1));
+  EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), LimitesComando::EComandoExcedeLimite);
+  qputenv("QELVADI_LIMITE_SQL_LISTAS", "1");
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 1);
+  dm.cdsAux.Close();
+  dm.cdsAux.SetCommandText(ComandoDeForma(FormaComando::Listas, 2));
+  try {
+    dm.AbreSomenteLeitura(dm.cdsAux);
+    ADD_FAILURE() << "duas LIST com o limite 1";
+  } catch (const LimitesComando::EComandoExcedeLimite &e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral(" é 2 e o limite é 1 (LIMITE_SQL_LISTAS"))) << e.Message().toStdString();
+  }
+  qunsetenv("QELVADI_LIMITE_SQL_LISTAS");
+}
+
+// The guard reads the statement as the engine of its database kind: the same text is one literal
+// on Firebird and a literal, code and another literal elsewhere; a text the engine would not read
+// is refused, with where it starts.
+TEST(LimitesComando, LeituraPorTipoDeBanco) {
+  const LimitesComando::TLimites l{.Termos = 1};
+  const QString q = kBase + " where q'{'}' = 'x' and 1 = 1 and 'x' = q'{'}'";
+  EXPECT_TRUE(LimitesComando::Excede(q, l, data::SqlDialect::Firebird).contains("LIMITE_SQL_TERMOS"));
+  EXPECT_TRUE(LimitesComando::Excede(q, l, data::SqlDialect::Oracle).contains("LIMITE_SQL_TERMOS"));
+  EXPECT_TRUE(LimitesComando::Excede(q, l, data::SqlDialect::SqlServer).isEmpty());
+  EXPECT_TRUE(LimitesComando::Excede(q, l).contains("LIMITE_SQL_TERMOS")) << "Firebird by default";
+  const QString colchetes = kBase + " where [a'b] = 1 and 1 = 1 and 'x' = 'x'";
+  EXPECT_TRUE(LimitesComando::Excede(colchetes, l, data::SqlDialect::SqlServer).contains("LIMITE_SQL_TERMOS"));
+  for (const char *aberto : {"select 'a", "select q'{a}", "select \"a from T", "select /* x"}) {
+    const QString m = LimitesComando::Excede(QString::fromUtf8(aberto), {});
+    EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere 8 há um literal")))
+        << aberto << ": " << m.toStdString();
+  }
 }
 
 // Each bound is an installation value; one that is not a whole number above 0 keeps the default.
@@ -80,10 +144,29 @@ TEST(LimitesComando, ValoresDaInstalacao) {
   qputenv("QELVADI_LIMITE_SQL_TAMANHO", "100");
   qputenv("QELVADI_LIMITE_SQL_PROFUNDIDADE", "3");
   qputenv("QELVADI_LIMITE_SQL_SUBCONSULTAS", "1");
+  const struct {
+    const char *chave, *valor;
+  } outros[] = {{"LIMITE_SQL_CTES", "4"},          {"LIMITE_SQL_UNIOES", "5"},
+                {"LIMITE_SQL_TABELAS", "6"},       {"LIMITE_SQL_LISTAS", "0"},
+                {"LIMITE_SQL_SIMILAR_PROFUNDIDADE", "7"}, {"LIMITE_SQL_SIMILAR_TAMANHO", "8"},
+                {"LIMITE_SQL_SIMILAR_REPETICOES", "9"}};
+  for (const auto &o : outros) qputenv(QByteArray("QELVADI_") + o.chave, o.valor);
   const LimitesComando::TLimites l = LimitesComando::DaInstalacao();
   EXPECT_EQ(l.Tamanho, 100);
   EXPECT_EQ(l.Profundidade, 3);
   EXPECT_EQ(l.Subconsultas, 1);
+  EXPECT_EQ(l.Ctes, 4);
+  EXPECT_EQ(l.Unioes, 5);
+  EXPECT_EQ(l.Tabelas, 6);
+  EXPECT_EQ(l.Listas, 0);
+  EXPECT_EQ(l.PadraoProfundidade, 7);
+  EXPECT_EQ(l.PadraoTamanho, 8);
+  EXPECT_EQ(l.PadraoRepeticoes, 9);
+  qputenv("QELVADI_LIMITE_SQL_LISTAS", "-1");
+  EXPECT_EQ(LimitesComando::DaInstalacao().Listas, 0);
+  qputenv("QELVADI_LIMITE_SQL_LISTAS", "3");
+  EXPECT_EQ(LimitesComando::DaInstalacao().Listas, 3);
+  for (const auto &o : outros) qunsetenv(QByteArray("QELVADI_") + o.chave);
   qunsetenv("QELVADI_LIMITE_SQL_TAMANHO");
   qunsetenv("QELVADI_LIMITE_SQL_PROFUNDIDADE");
   qunsetenv("QELVADI_LIMITE_SQL_SUBCONSULTAS");

@@ -128,3 +128,172 @@ TEST(SqlText, MeasureSqlCountsTermsAndNestingInTheCodeOnly) {
     EXPECT_EQ(s.subqueries, c.subqueries);
   }
 }
+
+// Each engine's own reading: where a literal, a name or a comment starts and ends, and where a
+// number ends and a word begins. Tokens are written "kind:text" (b blank, w word, n number,
+// s symbol, l literal, q quoted name, c comment; "!" marks one the engine would not read).
+TEST(SqlText, LexSqlReadsEachDialectAsItsEngine) {
+  using D = SqlDialect;
+  struct Case {
+    D dialect;
+    const char *sql;
+    const char *tokens;
+  } cases[] = {
+      {D::Firebird, "1=1and 1=1or 1e5and .5and 1.e2or 0x1For", "n:1 s:= n:1 w:and b n:1 s:= n:1 w:or b n:1e5 w:and b n:.5 w:and b n:1.e2 w:or b n:0x1F w:or"},
+      {D::Firebird, "1eand 1e+or", "n:1 w:eand b n:1 w:e s:+ w:or"},
+      {D::Firebird, "x'41'and n'a''b'", "l:x'41' w:and b l:n'a''b'"},
+      {D::Firebird, "q'{'}'<>'x'", "l:q'{'}' s:< s:> l:'x'"},
+      {D::Firebird, "Q'(a)b)')'", "l:Q'(a)b)' s:) l!:'"},  // the first ")'" closes; the last quote is open
+      {D::Firebird, "q'[a']'q'<'>'", "l:q'[a']' l:q'<'>'"},
+      {D::Firebird, "q'!it's!' q' a ' q'aba'", "l:q'!it's!' b l:q' a ' b l:q'aba'"},
+      {D::Firebird, "q'{never", "l!:q'{never"},
+      {D::Firebird, "q'", "l!:q'"},
+      {D::Firebird, "abq'x' [a'b]", "w:abq l:'x' b s:[ w:a l!:'b]"},
+      {D::Firebird, "\"a\"\"b\"\"\" \"open", "q:\"a\"\"b\"\"\" b q!:\"open"},
+      {D::Firebird, "a--x\rb--y\r\nc", "w:a c:--x b w:b c:--y\r b w:c"},
+      {D::Firebird, "/* /* */*/", "c:/* /* */ s:* s:/"},
+      {D::Firebird, "/* open", "c!:/* open"},
+      {D::Firebird, "a||b|c", "w:a s:|| w:b s:| w:c"},
+      {D::SqlServer, "[a'b];[x]]y]N'z'", "q:[a'b] s:; q:[x]]y] l:N'z'"},
+      {D::SqlServer, "[open", "q!:[open"},
+      {D::SqlServer, "/* a /* b */ c */d", "c:/* a /* b */ c */ w:d"},
+      {D::SqlServer, "/* a /* b */ c", "c!:/* a /* b */ c"},
+      {D::SqlServer, "@p1 #t q'x'", "w:@p1 b w:#t b w:q l:'x'"},
+      {D::Oracle, "q'[a']'nq'<b'>'NQ'!c!'", "l:q'[a']' l:nq'<b'>' l:NQ'!c!'"},
+      {D::Oracle, "q' a '", "l!:q' a '"},  // a blank is no delimiter here
+      {D::Oracle, "[a'b]", "s:[ w:a l!:'b]"},
+      {D::Standard, "q'{'}' [a'b]", "w:q l:'{' s:} l:' [a' w:b s:]"},
+  };
+  const char *kinds = "bwnslqc";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sql);
+    const QString sql = QString::fromUtf8(c.sql);
+    QStringList got;
+    qsizetype at = 0;
+    for (const SqlToken &t : LexSql(sql, c.dialect)) {
+      EXPECT_EQ(t.start, at);
+      at = t.end;
+      const QString text = sql.mid(t.start, t.end - t.start);
+      got << QString(QChar(kinds[int(t.kind)])) + (t.closed ? QString() : QStringLiteral("!")) +
+                 (t.kind == SqlTokenKind::Blank ? QString() : u':' + text);
+    }
+    EXPECT_EQ(at, sql.size());
+    EXPECT_EQ(got.join(u' '), QString::fromUtf8(c.tokens));
+  }
+}
+
+TEST(SqlText, LiteralValueTakesOffQuotesAndDelimiters) {
+  const struct {
+    SqlDialect dialect;
+    const char *sql;
+    const char *value;  // nullptr: none
+  } cases[] = {
+      {SqlDialect::Firebird, "'it''s'", "it's"},
+      {SqlDialect::Firebird, "q'{it's}'", "it's"},
+      {SqlDialect::Firebird, "Q'!a''b!'", "a''b"},
+      {SqlDialect::Firebird, "n'a'", "a"},
+      {SqlDialect::Firebird, "x'41'", nullptr},
+      {SqlDialect::Oracle, "nq'[x]'", "x"},
+      {SqlDialect::Firebird, "'open", nullptr},
+  };
+  for (const auto &c : cases) {
+    const QString sql = QString::fromUtf8(c.sql);
+    const std::vector<SqlToken> t = LexSql(sql, c.dialect);
+    ASSERT_EQ(t.size(), 1u) << c.sql;
+    const std::optional<QString> v = LiteralValue(sql, t[0]);
+    if (c.value) EXPECT_EQ(v.value_or(QStringLiteral("(none)")), QString::fromUtf8(c.value)) << c.sql;
+    else EXPECT_FALSE(v.has_value()) << c.sql;
+  }
+}
+
+// The one-query check reads the statement as the engine that will run it: a quote inside a
+// q-literal or inside a bracketed name neither opens a literal nor hides what follows.
+TEST(SqlText, SingleQueryReadsTheDialect) {
+  const struct {
+    SqlDialect dialect;
+    const char *sql;
+    bool one;
+  } cases[] = {
+      {SqlDialect::Firebird, "select 1 as A from RDB$DATABASE where q'{'}' <> 'x' and 1=1", true},
+      {SqlDialect::Firebird, "select q'{;}' from RDB$DATABASE where q'(')' = ''''", true},
+      {SqlDialect::Firebird, "select q'{'}' from T; delete from T where 'x' = 'x'", false},
+      {SqlDialect::Firebird, "select q'{x from T", false},
+      {SqlDialect::SqlServer, "select [a'b] from T; delete from T where 'x' = 'x' --'", false},
+      {SqlDialect::SqlServer, "select [a;b], N'c;d' from T /* /* */ ; */", true},
+      {SqlDialect::SqlServer, "select 1 from T /* /* */ ; delete from T */", true},
+      {SqlDialect::SqlServer, "select 1 from T /* /* */ */; delete from T", false},
+      {SqlDialect::Oracle, "select nq'[it's]' from DUAL; drop table T --'", false},
+      {SqlDialect::Oracle, "select q'[it's;]' from DUAL", true},
+  };
+  for (const auto &c : cases) EXPECT_EQ(SingleQuery(QString::fromUtf8(c.sql), c.dialect).has_value(), c.one) << c.sql;
+  EXPECT_EQ(DialectOf(u"INTERBASE"), SqlDialect::Firebird);
+  EXPECT_EQ(DialectOf(u" sqlserver"), SqlDialect::SqlServer);
+  EXPECT_EQ(DialectOf(u"ORACLE"), SqlDialect::Oracle);
+  EXPECT_EQ(DialectOf(u"DB2"), SqlDialect::Standard);
+}
+
+// The figures the statement bounds add: common table expressions, UNIONs, the tables one query
+// joins (its derived tables' and common table expressions' included), blob builders, and what a
+// SIMILAR TO pattern costs.
+TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
+  struct Case {
+    const char *sql;
+    int ctes, unions, tables, blobs;
+  } cases[] = {
+      {"select 1 from A, B join C on C.X = B.X left join D on 1 = 1 where E = 1", 0, 0, 4, 0},
+      {"select 1 from A where X in (select Y from B, C) and Z is distinct from W, E", 0, 0, 2, 0},
+      {"select 1 from A, (select X from B join C on 1 = 1) D, E", 0, 0, 5, 0},
+      {"select 1 from A union all select 2 from B, C union select 3 from D", 0, 2, 2, 0},
+      {"select extract(year from D), substring(S from 1 for 2) from A, B group by 1, 2", 0, 0, 2, 0},
+      {"with X as (select 1 from A join B on 1 = 1), Y (N) as ((select 1 from C)) select 1 from X, Y", 2, 0, 5, 0},
+      {"select list(A), list (B, ','), blob_append(C, 'x'), LIST from T", 0, 0, 1, 3},
+      {"select 1 as (x) from T", 0, 0, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sql);
+    const SqlShape s = MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird);
+    EXPECT_EQ(s.ctes, c.ctes);
+    EXPECT_EQ(s.unions, c.unions);
+    EXPECT_EQ(s.tables, c.tables);
+    EXPECT_EQ(s.blobBuilders, c.blobs);
+  }
+  EXPECT_EQ(MeasureSql(u"select 1 from A minus select 1 from B", SqlDialect::Oracle).unions, 1);
+  EXPECT_EQ(MeasureSql(u"select MINUS from B", SqlDialect::Firebird).unions, 0);
+
+  struct Padrao {
+    const char *sql;
+    int depth, length, repeats;
+    bool backtracks, notLiteral;
+  } padroes[] = {
+      {"where X similar to '((a)|b)c'", 2, 8, 0, false, false},
+      {"where X not similar to q'{(a|a)*b}'", 1, 7, 1, true, false},
+      {"where X similar to '(a*)+'", 1, 5, 2, true, false},
+      {"where X similar to '(%b)*'", 1, 5, 2, true, false},
+      {"where X similar to '((a|b)c)?'", 2, 9, 1, true, false},
+      {"where X similar to '(ab)*[(|*]{3}x{2,}'", 1, 18, 2, false, false},
+      {"where X similar to '\\(a|b\\)*' escape '\\'", 0, 8, 1, false, false},
+      {"where X similar to 'a' || '(b|b)*'", 0, 0, 0, false, true},
+      {"where X similar to Y", 0, 0, 0, false, true},
+      {"where X similar to '%' escape Y", 0, 0, 0, false, true},
+      {"where X similar to 'a' escape 'ab'", 0, 0, 0, false, true},
+      {"select substring(X similar 'a#\"(b|b)*#\"c' escape '#') from T", 1, 12, 1, true, false},
+      {"where X similar to 'a' and Y similar to '(((b)))'", 3, 7, 0, false, false},
+      {"where 'similar to' = X and \"SIMILAR\" = 1", 0, 0, 0, false, false},
+  };
+  for (const Padrao &c : padroes) {
+    SCOPED_TRACE(c.sql);
+    const SqlShape s = MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird);
+    EXPECT_EQ(s.patternDepth, c.depth);
+    EXPECT_EQ(s.patternLength, c.length);
+    EXPECT_EQ(s.patternRepeats, c.repeats);
+    EXPECT_EQ(s.patternBacktracks, c.backtracks);
+    EXPECT_EQ(s.patternNotLiteral, c.notLiteral);
+  }
+  // Terms glued to a number count as the engine reads them; text the engine would not read is
+  // where it starts.
+  EXPECT_EQ(MeasureSql(u"where 1=1and 1=1or 1e5and .5and 2>1", SqlDialect::Firebird).terms, 4);
+  EXPECT_EQ(MeasureSql(u"where q'{'}' = 'x' and (1 = 1)", SqlDialect::Firebird).terms, 1);
+  EXPECT_EQ(MeasureSql(u"where q'{'}' = 'x' and (1 = 1)", SqlDialect::Firebird).depth, 1);
+  EXPECT_EQ(MeasureSql(u"where q'{'}' = 'x' and (1 = 1)", SqlDialect::Firebird).unreadableAt, -1);
+  EXPECT_EQ(MeasureSql(u"select 'a' from T where \"x = 1", SqlDialect::Firebird).unreadableAt, 24);
+}

@@ -1,7 +1,9 @@
 // The statement bounds before a shared server: a query file past them is refused by the desktop,
 // so the server never parses it. Without them 25,000 AND terms (or 7,500 "||") took the server
 // process down with every desktop's connection; each shape just under its bound runs, and the
-// server serves the next query after every refusal.
+// server serves the next query after every refusal. So did other spellings the guard once read
+// otherwise than the engine (terms glued to a number, a q-literal holding an apostrophe), a
+// SIMILAR TO pattern of 7,000 nested groups and a chain of 5,000 common table expressions.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -52,6 +54,12 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
       {"CASE aninhados", FormaComando::Case, 200, "LIMITE_SQL_PROFUNDIDADE"},
       {"subconsultas", FormaComando::Subconsultas, 64, "LIMITE_SQL_SUBCONSULTAS"},
       {"tamanho", FormaComando::Tamanho, 100000 - 2, "LIMITE_SQL_TAMANHO"},
+      {"expressões de tabela", FormaComando::Ctes, 50, "LIMITE_SQL_CTES"},
+      {"UNION", FormaComando::Unioes, 200, "LIMITE_SQL_UNIOES"},
+      {"tabelas", FormaComando::Tabelas, 64, "LIMITE_SQL_TABELAS"},
+      {"grupos do padrão", FormaComando::PadraoProfundidade, 100, "LIMITE_SQL_SIMILAR_PROFUNDIDADE"},
+      {"tamanho do padrão", FormaComando::PadraoTamanho, 4000, "LIMITE_SQL_SIMILAR_TAMANHO"},
+      {"repetições do padrão", FormaComando::PadraoRepeticoes, 2, "LIMITE_SQL_SIMILAR_REPETICOES"},
   };
   for (const Forma &f : formas) {
     SCOPED_TRACE(f.nome);
@@ -75,6 +83,15 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
   const Execucao r = Exporta(ComandoDeForma(FormaComando::Termos, 40000));
   EXPECT_TRUE(r.saida.contains(QStringLiteral("LIMITE_SQL_TERMOS"))) << r.saida.toStdString();
   EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+  // The spellings that took the server down or pinned it.
+  for (const testsupport::ComandoHostil &h : testsupport::ComandosHostis()) {
+    SCOPED_TRACE(h.nome);
+    const Execucao x = Exporta(h.sql);
+    EXPECT_EQ(x.codigo, 1);
+    EXPECT_TRUE(x.saida.contains(QString::fromUtf8(h.trecho))) << x.saida.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+  }
 }
 
 }  // namespace

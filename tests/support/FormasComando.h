@@ -1,14 +1,31 @@
 #pragma once
 // Statements of a given shape for the tests of the statement bounds (LimitesComando): each one
-// queries RDB$DATABASE and gives one row with the number 1 when the engine runs it.
+// queries RDB$DATABASE and gives one row with the number 1 when the engine runs it; and the
+// hostile spellings the bounds refuse.
 #include <QString>
+#include <vector>
 
 namespace testsupport {
 
-enum class FormaComando { Termos, Parenteses, Case, Subconsultas, Tamanho };
+enum class FormaComando {
+  Termos,
+  Parenteses,
+  Case,
+  Subconsultas,
+  Tamanho,
+  Ctes,
+  Unioes,
+  Tabelas,
+  Listas,
+  PadraoProfundidade,
+  PadraoTamanho,
+  PadraoRepeticoes
+};
 
 // N is the figure the shape has: N terms (AND), N nested parentheses, N nested CASE blocks, N
-// nested sub-selects, N characters.
+// nested sub-selects, N characters, N common table expressions each reading the one before, N
+// UNIONs, N tables joined in a chain, N LIST() calls, a SIMILAR TO pattern of N nested groups, of
+// N characters, or of N "%".
 inline QString ComandoDeForma(FormaComando Forma, int N) {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   switch (Forma) {
@@ -37,8 +54,83 @@ inline QString ComandoDeForma(FormaComando Forma, int N) {
       const QString inicio = QStringLiteral("select 1 as UM");
       return inicio + QString(N - inicio.size() - fim.size(), u' ') + fim;
     }
+    case FormaComando::Ctes: {
+      QString s = QStringLiteral("with C1 as (select 1 as UM from RDB$DATABASE)");
+      for (int i = 2; i <= N; ++i) s += QStringLiteral(", C%1 as (select UM from C%2)").arg(i).arg(i - 1);
+      return s + QStringLiteral(" select UM from C%1").arg(N);
+    }
+    case FormaComando::Unioes: {
+      QString s = base;
+      for (int i = 0; i < N; ++i) s += QStringLiteral(" union select 1 from RDB$DATABASE");
+      return s;
+    }
+    case FormaComando::Tabelas: {
+      QString s = QStringLiteral("select 1 as UM from RDB$DATABASE T1");
+      for (int i = 2; i <= N; ++i)
+        s += QStringLiteral(" join RDB$DATABASE T%1 on T%1.RDB$RELATION_ID = T%2.RDB$RELATION_ID").arg(i).arg(i - 1);
+      return s;
+    }
+    case FormaComando::Listas: {
+      QString s = QStringLiteral("select 1");
+      for (int i = 0; i < N; ++i) s += QStringLiteral(" + 0 * char_length(list('x'))");
+      return s + QStringLiteral(" as UM from RDB$DATABASE");
+    }
+    case FormaComando::PadraoProfundidade:
+      return base + QStringLiteral(" where 'a' similar to '") + QString(N, u'(') + u'a' + QString(N, u')') + u'\'';
+    case FormaComando::PadraoTamanho:
+      return base + QStringLiteral(" where '") + QString(N, u'a') + QStringLiteral("' similar to '") + QString(N, u'a') +
+             u'\'';
+    case FormaComando::PadraoRepeticoes:
+      return base + QStringLiteral(" where 'ab' similar to '") + QString(N, u'%') + QStringLiteral("b'");
   }
   return base;
+}
+
+// A chain of N tables, each joined to the one before.
+inline QString CadeiaDeTabelas(const QString &Tabela, int N) {
+  QString s = QStringLiteral("select count(*) as UM from %1 T1").arg(Tabela);
+  for (int i = 2; i <= N; ++i)
+    s += QStringLiteral(" join %1 T%2 on T%2.RDB$RELATION_ID = T%3.RDB$RELATION_ID").arg(Tabela).arg(i).arg(i - 1);
+  return s;
+}
+
+struct ComandoHostil {
+  const char *nome;
+  QString sql;
+  const char *trecho;  // what the refusal says
+};
+
+// Other spellings of the statements that crash or pin the engine: terms glued to a number, code
+// between two q-literals that hold an apostrophe (a reading that takes them for plain literals
+// sees one long literal in between, and the statement still has an even number of quotes), deep
+// or backtracking SIMILAR TO patterns, long chains of common table expressions or of joined
+// tables, a LIST() that builds a large blob.
+inline std::vector<ComandoHostil> ComandosHostis() {
+  const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
+  const auto entreQLiterais = [&](const QString &meio) {
+    return base + QStringLiteral(" where q'{'}' <> 'x'") + meio + QStringLiteral(" and 'x' <> q'{'}'");
+  };
+  return {
+      {"1=1and × 40.000", base + " where 1=1" + QStringLiteral("and 1=1").repeated(40000), "LIMITE_SQL_TERMOS"},
+      {"1=1or × 40.000", base + " where 1=0" + QStringLiteral("or 1=0").repeated(40000), "LIMITE_SQL_TERMOS"},
+      {"q-literal e 40.000 termos", entreQLiterais(QStringLiteral(" and 1 = 1").repeated(40000)), "LIMITE_SQL_TERMOS"},
+      {"q-literal e 10.000 parênteses",
+       entreQLiterais(" and " + QString(10000, u'(') + "1 = 1" + QString(10000, u')')), "LIMITE_SQL_PROFUNDIDADE"},
+      {"padrão de 5.000 grupos", ComandoDeForma(FormaComando::PadraoProfundidade, 5000),
+       "LIMITE_SQL_SIMILAR_PROFUNDIDADE"},
+      {"padrão de 7.000 grupos", ComandoDeForma(FormaComando::PadraoProfundidade, 7000),
+       "LIMITE_SQL_SIMILAR_PROFUNDIDADE"},
+      {"5.000 expressões de tabela", ComandoDeForma(FormaComando::Ctes, 5000), "LIMITE_SQL_CTES"},
+      {"'(a|a)*b' sobre 50 letras", base + " where '" + QString(50, u'a') + "' similar to '(a|a)*b'",
+       "repete um grupo que contém alternativas"},
+      {"20 % sobre 40 letras", base + " where '" + QString(40, u'a') + "' similar to '" + QString(20, u'%') + "b'",
+       "LIMITE_SQL_SIMILAR_REPETICOES"},
+      {"padrão que não é literal", base + " where 'a' similar to 'a' || '(a|a)*b'", "deve ser um único literal"},
+      {"255 tabelas encadeadas", CadeiaDeTabelas(QStringLiteral("RDB$RELATIONS"), 255), "LIMITE_SQL_TABELAS"},
+      {"LIST de um texto longo",
+       QStringLiteral("select char_length(list(rpad('', 8000, 'x'), '')) as UM from RDB$DATABASE"),
+       "LIMITE_SQL_LISTAS"},
+  };
 }
 
 }  // namespace testsupport
