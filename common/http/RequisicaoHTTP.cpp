@@ -407,7 +407,14 @@ QString ObtemTokenAcesso(const QString &URLBase, const QString &Usuario, const Q
 QString RequisicaoAPIAutenticada(const QString &URLBase, const QString &Caminho, const QString &Metodo,
                                  const QString &Corpo, const QString &Usuario, const QString &Senha,
                                  int CodUsuario, QIODevice *RespostaStream, bool CorpoNoDELETE) {
-  const QString token = ObtemTokenAcesso(URLBase, Usuario, Senha);
+  QString token;
+  try {
+    token = ObtemTokenAcesso(URLBase, Usuario, Senha);
+  } catch (const EErroHTTP &e) {
+    // A caller that keeps what the route refused for good must not take the token's refusal
+    // (a changed password, say) for the route's.
+    throw EErroAutenticacaoHTTP(e.Message(), e.Status(), e.Corpo());
+  }
   // The headers travel with this call only: another thread's request never carries this token.
   const std::vector<std::pair<QString, QString>> cabecalhos{
       {QStringLiteral("Authorization"), token}, {QStringLiteral("CodUser"), QString::number(CodUsuario)}};

@@ -47,6 +47,13 @@ class EErroHTTP : public runtime::Exception {
   QByteArray corpo_;
 };
 
+// The token request of an authenticated call failed (status and body of that answer): the call
+// itself was never made, so its own route neither refused nor took anything.
+class EErroAutenticacaoHTTP : public EErroHTTP {
+ public:
+  using EErroHTTP::EErroHTTP;
+};
+
 // A multipart form: its fields in order, each with optional content type, charset and transfer
 // encoding headers.
 class TFormularioMultipart {
@@ -111,7 +118,8 @@ QString RequisicaoFormulario(const QString &URL, const TFormularioMultipart &For
 // The token for the user by client credentials: token_type, a blank and access_token. Raises
 // EErroHTTP also when the answer holds no token.
 QString ObtemTokenAcesso(const QString &URLBase, const QString &Usuario, const QString &Senha);
-// A fresh token, then the request to URLBase/Caminho with the headers Authorization and CodUser.
+// A fresh token, then the request to URLBase/Caminho with the headers Authorization and CodUser;
+// a failure of the token request raises EErroAutenticacaoHTTP.
 // CorpoNoDELETE: a DELETE that carries Corpo and returns the answer, for routes that name in the
 // body what they delete.
 QString RequisicaoAPIAutenticada(const QString &URLBase, const QString &Caminho, const QString &Metodo,

@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include <mutex>
 
+#include "common/http/RequisicaoHTTP.h"
+#include "common/json/Json.h"
 #include "core/configuracao/Instalacao.h"
 #include "platform/os/WholeFile.h"
 
@@ -44,7 +47,7 @@ void TGerLogLgpdContainer::AdicionaLog(std::vector<std::unique_ptr<TGerLogLgpd>>
 
 namespace {
 
-std::mutex travaFila;  // one sender at a time touches the queue file
+std::mutex travaFila;  // one sender of this process at a time touches the queue file
 
 // The queue holds one compact JSON document per line.
 QStringList LeFila(const QString &Arquivo) {
@@ -68,14 +71,55 @@ bool GravaFila(const QString &Arquivo, const QStringList &Docs) {
   return os::CommitWhole(f);
 }
 
-bool Aceito(const TPostaDocumento &Posta, const QString &Url, const QString &Documento) {
+enum class TResposta { Aceito, Aguarda, Recusado };
+
+// Refused for good is what the route said about the document itself; the sender's credentials
+// or rights, a missing route, a proxy, a time-out, too many requests, a server error or no answer
+// at all pass, and the document waits for them to.
+TResposta Envia(const TPostaDocumento &Posta, const QString &Url, const QString &Documento, QString &Motivo) {
   try {
     Posta(Url, Documento);
-    return true;
+    return TResposta::Aceito;
+  } catch (const ZynUtils::EErroAutenticacaoHTTP &) {
+    return TResposta::Aguarda;
+  } catch (const ZynUtils::EErroHTTP &e) {
+    const int s = e.Status();
+    if (s < 400 || s > 499) return TResposta::Aguarda;
+    for (int passageiro : {401, 403, 404, 407, 408, 429})
+      if (s == passageiro) return TResposta::Aguarda;
+    Motivo = QStringLiteral("HTTP %1: %2").arg(s).arg(ZynUtils::TextoErroHTTP(e).left(300));
+    return TResposta::Recusado;
   } catch (const std::exception &) {
-    return false;
+    return TResposta::Aguarda;
   }
 }
+
+// Which document a log line speaks of, without the personal data it carries: the customers'
+// codes, the processes and when it was made.
+QString Identifica(const QString &Documento) {
+  QStringList partes;
+  ZynUtils::Json doc;
+  if (ZynUtils::ParseJSON(Documento, doc) && doc.is_object() && doc.contains("Filtro") && doc["Filtro"].is_array())
+    for (const auto &entrada : doc["Filtro"]) {
+      if (!entrada.is_object() || !entrada.contains("Capa") || !entrada["Capa"].is_object()) continue;
+      const auto &capa = entrada["Capa"];
+      const auto texto = [&capa](const char *campo) {
+        if (!capa.contains(campo)) return QString();
+        const auto &v = capa[campo];
+        return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
+      };
+      partes << QStringLiteral("cliente %1, %2, %3").arg(texto("Cliente"), texto("Processo"), texto("DataEnvio"));
+    }
+  return partes.isEmpty() ? QStringLiteral("documento sem entradas legíveis") : partes.join(QStringLiteral("; "));
+}
+
+int LimiteFilaInstalacao() {
+  bool ok = false;
+  const int n = Configuracao::ValorInstalacao(QStringLiteral("LIMITE_FILA_LGPD"), {}).trimmed().toInt(&ok);
+  return ok && n > 0 ? n : kLimiteFilaLogLgpdPadrao;
+}
+
+void RegistraPadrao(const QString &Linha) { qWarning("%s", qUtf8Printable(Linha)); }
 
 }  // namespace
 
@@ -85,21 +129,57 @@ QString ArquivoFilaLogLgpd() {
 }
 
 bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
-                  const QString &ArquivoFila) {
+                  const QString &ArquivoFila, const TRegistraFalhaLgpd &Registra, int LimiteFila) {
   const QString url = ApiQuorDMS + QStringLiteral("/GerLogLgpd/Gravar");
   const QString documento = Container.ToJsonTexto();
+  const auto registra = [&Registra](const QString &Linha) { (Registra ? Registra : RegistraPadrao)(Linha); };
+  const int limite = LimiteFila > 0 ? LimiteFila : LimiteFilaInstalacao();
   std::lock_guard trava(travaFila);
+  // Another program of the installation rewrites the same queue: without this lock across
+  // processes, the second rewrite would drop the first one's document. A lock left by a program
+  // that died is taken over; one that cannot be had at all does not stop the record from going.
+  QDir().mkpath(QFileInfo(ArquivoFila).absolutePath());
+  QLockFile travaProcessos(ArquivoFila + QStringLiteral(".lock"));
+  travaProcessos.setStaleLockTime(0);
+  if (!travaProcessos.lock())
+    registra(QStringLiteral("Fila do log LGPD %1 sem trava entre programas.").arg(ArquivoFila));
 
-  // The older documents go first, in their order; once the API refuses one, the rest wait too.
-  QStringList pendentes = LeFila(ArquivoFila);
-  const qsizetype antes = pendentes.size();
-  while (!pendentes.isEmpty() && Aceito(Posta, url, pendentes.front())) pendentes.removeFirst();
-  const bool enviado = pendentes.isEmpty() && Aceito(Posta, url, documento);
-  if (!enviado) pendentes << documento;
-  if (enviado && antes == 0) return true;
+  // The older documents go first, in their order; one that waits holds back the rest, one the API
+  // refused for good leaves the queue and the next one goes.
+  const QStringList pendentes = LeFila(ArquivoFila);
+  QStringList restantes;
+  bool enviado = false, aguarda = false;
+  const qsizetype total = pendentes.size() + 1;
+  for (qsizetype i = 0; i < total; ++i) {
+    const QString &doc = i < pendentes.size() ? pendentes[i] : documento;
+    if (aguarda) {
+      restantes << doc;
+      continue;
+    }
+    QString motivo;
+    switch (Envia(Posta, url, doc, motivo)) {
+      case TResposta::Aceito: enviado = i == pendentes.size(); break;
+      case TResposta::Aguarda:
+        aguarda = true;
+        restantes << doc;
+        break;
+      case TResposta::Recusado:
+        registra(QStringLiteral("Log LGPD recusado pela API e retirado da fila (%1): %2").arg(Identifica(doc), motivo));
+        break;
+    }
+  }
+  // A queue that only grows would hold customers' data without end: past the bound, the oldest go.
+  while (restantes.size() > limite) {
+    registra(QStringLiteral("Fila do log LGPD cheia (%1 documentos): o mais antigo foi descartado (%2).")
+                 .arg(limite)
+                 .arg(Identifica(restantes.front())));
+    restantes.removeFirst();
+  }
+  if (pendentes.isEmpty() && restantes.isEmpty()) return enviado;
   // A queue that cannot be rewritten sends its documents again later: a duplicate is better
   // than a lost record.
-  GravaFila(ArquivoFila, pendentes);
+  if (!GravaFila(ArquivoFila, restantes))
+    registra(QStringLiteral("Fila do log LGPD %1 não regravada.").arg(ArquivoFila));
   return enviado;
 }
 
@@ -154,11 +234,11 @@ QString TColecaoLogLgpd::MontaDadosEnviadosLgpd(const QString &PNome, const QStr
 }
 
 bool TColecaoLogLgpd::EnviaLogLgpd(int Key, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
-                                   const QString &ArquivoFila) {
+                                   const QString &ArquivoFila, const TRegistraFalhaLgpd &Registra) {
   if (!dicionario_) return false;
   const auto it = dicionario_->find(Key);
   if (it == dicionario_->end()) return false;
-  const bool enviado = !it->second->Filtro.empty() && uGerLogLgpdClasses::EnviaLogLgpd(*it->second, ApiQuorDMS, Posta, ArquivoFila);
+  const bool enviado = !it->second->Filtro.empty() && uGerLogLgpdClasses::EnviaLogLgpd(*it->second, ApiQuorDMS, Posta, ArquivoFila, Registra);
   dicionario_->erase(it);
   if (dicionario_->empty()) dicionario_.reset();
   return enviado;

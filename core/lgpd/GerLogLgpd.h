@@ -3,8 +3,9 @@
 // which customer and in which process, sent as one JSON document to the web API route
 // "/GerLogLgpd/Gravar". A container owns its entries, an entry its header and information block,
 // a block its personal-data records; what is handed to the adding operations passes into that
-// ownership. Records that cannot be sent are kept in a local queue file and go out with the next
-// send: the law requires them, so none is thrown away.
+// ownership. Records that cannot be sent yet are kept in a local queue file and go out with the
+// next send; only one the web API refuses for good, or the oldest past the queue's bound, is
+// dropped, and never without a line in the log.
 #include <QString>
 
 #include <functional>
@@ -77,11 +78,25 @@ QString ArquivoFilaLogLgpd();
 // accepted. The general module gives its authenticated web API request.
 using TPostaDocumento = std::function<void(const QString &Url, const QString &Documento)>;
 
+// Where the queue's losses are told (a document refused for good, the oldest dropped past the
+// bound), never with the personal data the document holds. Empty: the process's warning log.
+using TRegistraFalhaLgpd = std::function<void(const QString &Linha)>;
+
+// How many documents the queue keeps when the installation value LIMITE_FILA_LGPD is not a
+// positive number.
+inline constexpr int kLimiteFilaLogLgpdPadrao = 5000;
+
 // POSTs the document to ApiQuorDMS + "/GerLogLgpd/Gravar" through Posta. Documents queued by
-// earlier failures go first; whatever cannot be sent (this document included) stays in the queue
-// ArquivoFila. True only when this document was accepted.
+// earlier failures go first. A document the API refused for good (an EErroHTTP with a 4xx status
+// that speaks of the document, not of the sender, the route or the load) leaves the queue, told
+// through Registra; one that waits (any other failure) keeps its place and holds back the ones
+// after it, this document included. Past LimiteFila documents (0: the installation's
+// LIMITE_FILA_LGPD) the oldest are dropped, told through Registra. Programs of one installation
+// share the queue ArquivoFila under a lock file beside it. True only when this document was
+// accepted.
 bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
-                  const QString &ArquivoFila = ArquivoFilaLogLgpd());
+                  const QString &ArquivoFila = ArquivoFilaLogLgpd(), const TRegistraFalhaLgpd &Registra = {},
+                  int LimiteFila = 0);
 
 // The general data module's collection of documents by key: created on demand, filled entry by
 // entry, and sent and released per key.
@@ -98,7 +113,7 @@ class TColecaoLogLgpd {
   // False when Key has no document or its document no entry, or when it could not be sent (it is
   // then queued). The document under Key is released in every case.
   bool EnviaLogLgpd(int Key, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
-                    const QString &ArquivoFila = ArquivoFilaLogLgpd());
+                    const QString &ArquivoFila = ArquivoFilaLogLgpd(), const TRegistraFalhaLgpd &Registra = {});
 
   bool TemDicionario() const { return dicionario_.has_value(); }
   TGerLogLgpdContainer *Documento(int Key) const;  // nullptr when absent

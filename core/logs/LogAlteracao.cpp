@@ -97,27 +97,28 @@ void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, c
       ZynUtils::DataHoraPSql(apl.BancoDados(), Agora()) + QStringLiteral("   , ") + runtime::QuotedStr(sPfTipo) +
       QStringLiteral("   , ") + runtime::QuotedStr(sPfTabela) + QStringLiteral(")");
 
-  // Header and items are written together or not at all: in the caller's transaction when one is
-  // open, else in one of their own. A failure is recorded as for any statement and not raised.
+  // The header first: no item without it, and nothing at all when it fails. An item the database
+  // refuses (a value too long for its column, a trigger) is left out, its reason in the error
+  // log, and the next one is written: one bad field must not hide the others' changes. The
+  // refused statement alone is undone by the database, so the caller's transaction, when one is
+  // open, goes on with everything else it holds. A failure is recorded as for any statement and
+  // not raised.
   struct FalhaDML {
     QString comando, erro;
-  };
-  const auto executa = [&con](const QString &comando) {
-    if (!con.ExecutaDML(comando)) throw FalhaDML{comando, con.GetMensagemErro()};
   };
   const bool propria = !con.EmTransacao();
   try {
     data::InTransaction(con.SQLConnection, [&] {
-      executa(cabecalho);  // no item without its header
+      if (!con.ExecutaDML(cabecalho)) throw FalhaDML{cabecalho, con.GetMensagemErro()};
       for (const TItem &item : itens)
-        executa(QStringLiteral(" insert into GER_LOG_CADASTROS_ITENS    (LOG_CADASTROS                       ,CAMPO "
-                               "                              ,VALOR_ANTERIOR                      ,VALOR_ATUAL    "
-                               "                     ,CONTEUDO_CHAVE)                      values                  "
-                               "            ( ") +
-                QString::number(log) + QStringLiteral("   , ") + runtime::QuotedStr(item.campo) +
-                QStringLiteral("   , ") + runtime::QuotedStr(item.anterior) + QStringLiteral("   , ") +
-                runtime::QuotedStr(item.atual) + QStringLiteral("   , ") + runtime::QuotedStr(sPfChave) +
-                QStringLiteral(")"));
+        con.ExecutaDML(QStringLiteral(" insert into GER_LOG_CADASTROS_ITENS    (LOG_CADASTROS                       ,CAMPO "
+                                      "                              ,VALOR_ANTERIOR                      ,VALOR_ATUAL    "
+                                      "                     ,CONTEUDO_CHAVE)                      values                  "
+                                      "            ( ") +
+                       QString::number(log) + QStringLiteral("   , ") + runtime::QuotedStr(item.campo) +
+                       QStringLiteral("   , ") + runtime::QuotedStr(item.anterior) + QStringLiteral("   , ") +
+                       runtime::QuotedStr(item.atual) + QStringLiteral("   , ") + runtime::QuotedStr(sPfChave) +
+                       QStringLiteral(")"));
     });
   } catch (const FalhaDML &falha) {
     if (!propria) return;

@@ -169,15 +169,71 @@ TEST_F(LogAlteracao, NumeradorAvancaEReservaNaTransacaoDoChamador) {
   EXPECT_EQ(siblings::NextNumber(con, 1, 1, "OFI_PECA_OS", "123", 1), 8);
 }
 
-TEST_F(LogAlteracao, CabecalhoEItensJuntosOuNada) {
+TEST_F(LogAlteracao, ItemRecusadoFicaDeForaEOsOutrosSaoGravados) {
   Executa(QStringLiteral("create exception E_LOG 'log recusado'"));
   Executa(QStringLiteral("create trigger T_LOG_ITEM for GER_LOG_CADASTROS_ITENS before insert as begin "
                          "if (new.CAMPO = 'VALOR') then exception E_LOG; end"));
+  // A field whose name does not fit CAMPO (100 characters), between two that do: the database
+  // refuses its item for a value too long, the trigger the last one.
+  const QString longo = QStringLiteral("OBS_") + QString(97, u'X');
+  data::ClientDataSet d;
+  d.FieldDefs().Add(QStringLiteral("DESCRICAO"), data::FieldType::String, 50);
+  d.FieldDefs().Add(longo, data::FieldType::String, 10);
+  d.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  d.CreateDataSet();
+  d.AppendRecord({QStringLiteral("Filtro"), QStringLiteral("a"), 2.5});
+  d.MergeChangeLog();
+
+  struct Caso {
+    bool doChamador;  // inside a transaction the caller opened and writes in before and after
+  } casos[] = {{false}, {true}};
+  int numero = 0;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.doChamador ? "na transação do chamador" : "em transação própria");
+    ++numero;
+    d.Edit();
+    d.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QStringLiteral("Outro %1").arg(numero));
+    d.FieldByName(longo).SetAsString(QStringLiteral("b%1").arg(numero));
+    d.FieldByName(QStringLiteral("VALOR")).SetAsFloat(9 + numero);
+    if (c.doChamador) {
+      ASSERT_TRUE(dm.IniciaTransacao());
+      ASSERT_TRUE(dm.ExecutaDML(QStringLiteral("insert into GER_AGENDAMENTO (MENU, CONTADOR) values (1, 1)")));
+    }
+    ULogAlteracao::GravaLogAlteracao(d, QStringLiteral("GER_CUSTO_RENTABILIDADE"), QStringLiteral("1-A1"),
+                                     QStringLiteral("A"), -1, -1);
+    if (c.doChamador) {
+      EXPECT_TRUE(dm.EmTransacao());
+      EXPECT_TRUE(dm.ExecutaDML(QStringLiteral("insert into GER_AGENDAMENTO (MENU, CONTADOR) values (2, 1)")));
+      ASSERT_TRUE(dm.ComitaTransacao());
+      EXPECT_EQ(Le(QStringLiteral("select list(MENU, ',') from (select MENU from GER_AGENDAMENTO order by MENU)"))
+                    .toString(),
+                "1,2");
+    }
+    EXPECT_FALSE(dm.EmTransacao());
+    d.Post();
+    d.MergeChangeLog();
+
+    EXPECT_EQ(Cabecalhos(), numero);
+    EXPECT_EQ(Le(QStringLiteral("select list(CAMPO || '=' || VALOR_ANTERIOR || '>' || VALOR_ATUAL) from "
+                                "GER_LOG_CADASTROS_ITENS where LOG_CADASTROS = %1")
+                     .arg(numero))
+                  .toString(),
+              numero == 1 ? "DESCRICAO=Filtro>Outro 1" : "DESCRICAO=Outro 1>Outro 2");
+    // Each refusal has its row in the error log.
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO where EMESSAGE containing 'log recusado'")).toInt(),
+              numero);
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO where EMESSAGE containing 'truncation'")).toInt(),
+              numero);
+  }
+}
+
+TEST_F(LogAlteracao, CabecalhoRecusadoNaoDeixaItens) {
+  Executa(QStringLiteral("create exception E_LOG 'log recusado'"));
+  Executa(QStringLiteral("create trigger T_LOG_CAB for GER_LOG_CADASTROS before insert as begin exception E_LOG; end"));
   cds.Edit();
   cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QStringLiteral("Outro"));
   cds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(9);
-  // The second item fails: header and first item go too; the caller hears nothing, the error log
-  // keeps the reason.
+  // On its own: nothing is written, the caller hears nothing, the error log keeps the reason.
   Grava("GER_CUSTO_RENTABILIDADE", "A");
   EXPECT_EQ(Cabecalhos(), 0);
   EXPECT_EQ(Itens(), 0);
@@ -187,8 +243,6 @@ TEST_F(LogAlteracao, CabecalhoEItensJuntosOuNada) {
 
   // In the caller's transaction: a header that fails leaves no item behind, and the transaction
   // stays the caller's to end.
-  Executa(QStringLiteral("drop trigger T_LOG_ITEM"));
-  Executa(QStringLiteral("create trigger T_LOG_CAB for GER_LOG_CADASTROS before insert as begin exception E_LOG; end"));
   ASSERT_TRUE(dm.IniciaTransacao());
   Grava("GER_CUSTO_RENTABILIDADE", "A");
   EXPECT_TRUE(dm.EmTransacao());

@@ -6,9 +6,15 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace uGerLogLgpdClasses;
 using ZynUtils::Json;
@@ -25,6 +31,21 @@ QStringList LinhasDe(const QString &arquivo) {
 void Posta(const QString &Url, const QString &Documento) {
   ZynUtils::RequisicaoHTTP(Url, QStringLiteral("POST"), Documento, QStringLiteral("application/json"));
 }
+
+// One entry for the customer, with the personal data a log line must never repeat.
+TGerLogLgpdContainer Documento(int Cliente, const QString &Processo) {
+  TColecaoLogLgpd colecao;
+  colecao.CriaLogLgpd(1);
+  colecao.AdicionaLogLgpd(1, 1, 1, 9, Cliente, Processo, "Cadastro", "Birô", "1",
+                          TColecaoLogLgpd::MontaDadosEnviadosLgpd("Maria Sigilosa", "Rua Oculta, 7", "Itu", "Centro",
+                                                                  "SP", "13300-000", "(11) 5555-0101"));
+  TGerLogLgpdContainer c;
+  c.AdicionaLog(std::move(colecao.Documento(1)->Filtro));
+  return c;
+}
+
+// The web API has no patience for a sender that never answers: a send that cannot go through.
+void ForaDoAr(const QString &, const QString &) { throw runtime::Exception("sem rede"); }
 
 }  // namespace
 
@@ -136,4 +157,147 @@ TEST(LogLgpd, DocumentoVazioOuChaveAusenteNaoEnviaNada) {
   EXPECT_EQ(colecao.Documento(1), nullptr);
   EXPECT_NE(colecao.Documento(2), nullptr);  // other keys stay
   EXPECT_TRUE(api.pedidos().empty());
+}
+
+// A document the API refuses for good leaves the queue with a line that names it without its
+// personal data, and the next one goes; a refusal that speaks of the sender, the route, the load
+// or the server keeps it waiting with the ones behind it. A token the API refuses is the sender's
+// trouble as well.
+TEST(LogLgpd, RecusaDefinitivaSaiDaFilaEPassageiraAguarda) {
+  struct Caso {
+    int status;
+    bool noToken;  // refused by the token request instead of the route
+    bool definitiva;
+  } casos[] = {{400, false, true}, {422, false, true},  {409, false, true},  {401, false, false},
+               {403, false, false}, {404, false, false}, {408, false, false}, {429, false, false},
+               {500, false, false}, {503, false, false}, {400, true, false}, {401, true, false}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(::testing::Message() << c.status << (c.noToken ? " no token" : " na rota"));
+    std::atomic<bool> foraDoAr{true};
+    ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+      ServidorHTTPLocal::Resposta r;
+      if (p.caminho == "/token") {
+        r.corpo = R"({"access_token":"t","token_type":"Bearer","expires_in":60})";
+        if (c.noToken && p.corpo.find("usuario-recusado") != std::string::npos) {
+          r.status = c.status;
+          r.motivo = "Recusado";
+          r.corpo = R"({"error":"invalid_grant"})";
+        }
+      } else if (foraDoAr) {
+        r.status = 503;
+        r.motivo = "Service Unavailable";
+      } else if (p.corpo.find("Recusavel") != std::string::npos) {
+        r.status = c.status;
+        r.motivo = "Recusado";
+        r.corpo = "\"Processo inválido\"";
+      }
+      return r;
+    });
+    const QString base = QString::fromStdString(api.url());
+    QString usuario = QStringLiteral("usuario-aceito");
+    const TPostaDocumento autenticado = [&](const QString &Url, const QString &Doc) {
+      ZynUtils::RequisicaoAPIAutenticada(base, QString(Url).remove(base + u'/'), "POST", Doc, usuario, "x", 7);
+    };
+    QTemporaryDir dir;
+    const QString fila = dir.filePath("LogLgpdPendente.txt");
+    QStringList linhas;
+    const TRegistraFalhaLgpd registra = [&linhas](const QString &l) { linhas << l; };
+
+    // The API is down when the first document is made: it waits, the second behind it.
+    const TGerLogLgpdContainer recusavel = Documento(500, "Recusavel"), segundo = Documento(501, "Seguinte");
+    EXPECT_FALSE(EnviaLogLgpd(recusavel, base, autenticado, fila, registra));
+    EXPECT_FALSE(EnviaLogLgpd(segundo, base, autenticado, fila, registra));
+    EXPECT_EQ(LinhasDe(fila), (QStringList{recusavel.ToJsonTexto(), segundo.ToJsonTexto()}));
+
+    // Back up, and refusing the first (or its sender's token).
+    foraDoAr = false;
+    if (c.noToken) usuario = QStringLiteral("usuario-recusado");
+    const TGerLogLgpdContainer terceiro = Documento(502, "Terceiro");
+    EXPECT_EQ(EnviaLogLgpd(terceiro, base, autenticado, fila, registra), c.definitiva);
+    if (c.definitiva) {
+      EXPECT_FALSE(QFile::exists(fila));
+      ASSERT_EQ(linhas.size(), 1);
+      EXPECT_TRUE(linhas[0].contains(QStringLiteral("cliente 500, Recusavel"))) << linhas[0].toStdString();
+      EXPECT_TRUE(linhas[0].contains(QStringLiteral("HTTP %1").arg(c.status))) << linhas[0].toStdString();
+      EXPECT_TRUE(linhas[0].contains(QStringLiteral("Processo inválido"))) << linhas[0].toStdString();
+      for (const char *pessoal : {"Maria", "Oculta", "5555"}) EXPECT_FALSE(linhas[0].contains(pessoal)) << pessoal;
+      // Nothing waits any longer: the next document goes straight out.
+      EXPECT_TRUE(EnviaLogLgpd(Documento(503, "Quarto"), base, autenticado, fila, registra));
+    } else {
+      EXPECT_TRUE(linhas.isEmpty());
+      EXPECT_EQ(LinhasDe(fila),
+                (QStringList{recusavel.ToJsonTexto(), segundo.ToJsonTexto(), terceiro.ToJsonTexto()}));
+    }
+  }
+}
+
+// Past its bound the queue drops its oldest documents, one log line each; the bound is the
+// installation's LIMITE_FILA_LGPD when the caller gives none, its default when that is no number.
+TEST(LogLgpd, FilaLimitadaDescartaOsMaisAntigos) {
+  struct Caso {
+    int limite;
+    const char *instalacao;  // nullptr: unset
+    int guardados;
+  } casos[] = {{3, nullptr, 3}, {0, "2", 2}, {0, " 4 ", 4}, {0, "muitos", 6}, {0, "-1", 6}, {0, nullptr, 6}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(::testing::Message() << c.limite << " / " << (c.instalacao ? c.instalacao : "-"));
+    if (c.instalacao)
+      qputenv("QELVADI_LIMITE_FILA_LGPD", c.instalacao);
+    else
+      qunsetenv("QELVADI_LIMITE_FILA_LGPD");
+    QTemporaryDir dir;
+    const QString fila = dir.filePath("LogLgpdPendente.txt");
+    QStringList linhas, docs;
+    for (int i = 0; i < 6; ++i) {
+      const TGerLogLgpdContainer d = Documento(600 + i, "Limite");
+      docs << d.ToJsonTexto();
+      EXPECT_FALSE(EnviaLogLgpd(d, "https://127.0.0.1:1", ForaDoAr, fila, [&linhas](const QString &l) { linhas << l; },
+                                c.limite));
+    }
+    EXPECT_EQ(LinhasDe(fila), docs.mid(6 - c.guardados));
+    ASSERT_EQ(linhas.size(), 6 - c.guardados);
+    for (int i = 0; i < linhas.size(); ++i) {
+      EXPECT_TRUE(linhas[i].contains(QStringLiteral("cliente %1,").arg(600 + i))) << linhas[i].toStdString();
+      EXPECT_FALSE(linhas[i].contains("Maria"));
+    }
+  }
+  qunsetenv("QELVADI_LIMITE_FILA_LGPD");
+}
+
+// Two programs of one installation queueing at once: each rewrite keeps the other's documents.
+TEST(LogLgpd, DoisProgramasNaMesmaFilaNaoPerdemDocumentos) {
+  QTemporaryDir dir;
+  const QString fila = dir.filePath("LogLgpdPendente.txt");
+  constexpr int kPorPrograma = 25;
+  // A slow failure keeps each program between reading and rewriting the queue for a while.
+  const TPostaDocumento lento = [](const QString &, const QString &) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    throw runtime::Exception("sem rede");
+  };
+  const auto enfileira = [&](int primeiro) {
+    for (int i = 0; i < kPorPrograma; ++i)
+      EnviaLogLgpd(Documento(primeiro + i, "Concorrente"), "https://127.0.0.1:1", lento, fila,
+                   [](const QString &) {});
+  };
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    enfileira(1000);
+    _exit(0);
+  }
+  enfileira(2000);
+  int estado = 0;
+  ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+
+  QSet<int> clientes;
+  for (const QString &linha : LinhasDe(fila)) {
+    Json doc = Json::parse(linha.toStdString());
+    clientes.insert(doc["Filtro"][0]["Capa"]["Cliente"].get<int>());
+  }
+  QSet<int> esperados;
+  for (int i = 0; i < kPorPrograma; ++i) esperados << 1000 + i << 2000 + i;
+  EXPECT_EQ(clientes, esperados);
+  EXPECT_EQ(LinhasDe(fila).size(), 2 * kPorPrograma);
+  EXPECT_FALSE(QFile::permissions(fila) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
 }
