@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 constexpr int ProfundidadeMaximaJSON = 512;
 
 // Parses `texto`; false with the reason in `erro` (when given) on malformed, truncated or too
-// deeply nested text. Never throws.
+// deeply nested text. Never throws. Of a member named twice in one object the first is kept.
 bool ParseJSON(const QString &texto, Json &resultado, QString *erro = nullptr);
 bool ParseJSON(std::string_view texto, Json &resultado, QString *erro = nullptr);
 

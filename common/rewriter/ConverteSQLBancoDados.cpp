@@ -642,10 +642,38 @@ QString ConverteConcatenacao(const QString &t) {
   }
 }
 
+bool Identificador(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+
+// The word W (upper-case) at i in t, in any case and not inside a longer name.
+bool PalavraEm(QStringView t, qsizetype i, QStringView w) {
+  return i >= 0 && i + w.size() <= t.size() && IguaisUp(t.sliced(i, w.size()), w) &&
+         (i == 0 || !Identificador(t[i - 1])) && (i + w.size() == t.size() || !Identificador(t[i + w.size()]));
+}
+
+// The DATE that a " DATE " or " DATE)" at i of t names is the target of a cast: "AS" before it.
+bool AlvoDeCast(QStringView t, qsizetype i) {
+  qsizetype k = i;
+  while (k > 0 && t[k - 1].unicode() <= 32) --k;
+  return k >= 2 && PalavraEm(t, k - 2, u"AS");
+}
+
+// An Oracle DATE is SQL Server's DATETIME (a day and its time), so the type of a column or a
+// variable is renamed; a cast to DATE is not: there it asks for the day alone, which SQL Server's
+// DATE gives (and Firebird's, where the statement runs as written), and DATETIME would keep the
+// time of day in every comparison of days.
+void RenomeiaDate(QString &t) {
+  for (const QStringView p : {QStringView(u" DATE "), QStringView(u" DATE)")}) {
+    for (qsizetype i = t.indexOf(p); i >= 0; i = t.indexOf(p, i + 1)) {
+      if (AlvoDeCast(t, i)) continue;
+      t.replace(i + 1, 4, QStringLiteral("DATETIME"));
+    }
+  }
+}
+
 // Step 8: types, functions and the concatenation operator of SQL Server.
 QString Renomeia(QString t) {
+  RenomeiaDate(t);
   static constexpr std::pair<QStringView, QStringView> kTrocas[] = {
-      {u" DATE ", u" DATETIME "},   {u" DATE)", u" DATETIME)"},
       {u"CURRENT_DATE", u"CURRENT_TIMESTAMP"},
       {u" NUMBER ", u" NUMERIC "},  {u" NUMBER)", u" NUMERIC)"},  {u" NUMBER(", u" NUMERIC("},
       {u" SUBSTR(", u" SUBSTRING( "}, {u" SUBSTR ", u" SUBSTRING  "},
@@ -779,11 +807,51 @@ class Mascara {
   std::vector<Peca> pecas_;
 };
 
+// Oracle's DATE keeps the time of day, so there "cast(x as date)" is no day: a purchase at 09:00
+// and a return at 17:00 would be on different days. The day that Firebird and SQL Server make of
+// it Oracle gets from trunc; the cast stays inside, for whatever it converted. A cast already
+// under a trunc is left alone. t is masked: parentheses in literals and comments are not seen.
+QString DiaNoOracle(QString t) {
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    if (!PalavraEm(t, i, u"CAST")) continue;
+    qsizetype abre = i + 4;
+    while (abre < t.size() && t[abre].unicode() <= 32) ++abre;
+    if (abre >= t.size() || t[abre] != u'(') continue;
+    qsizetype fecha = abre, nivel = 0;
+    for (; fecha < t.size(); ++fecha) {
+      if (t[fecha] == u'(') ++nivel;
+      else if (t[fecha] == u')' && --nivel == 0) break;
+    }
+    if (fecha >= t.size()) break;  // no closing: nothing after it is a whole cast either
+    // "... AS DATE" closing the cast's own parentheses: nothing nested sits between.
+    qsizetype f = fecha;
+    while (f > abre && t[f - 1].unicode() <= 32) --f;
+    const qsizetype date = f - 4;
+    if (date <= abre || !PalavraEm(t, date, u"DATE") || !AlvoDeCast(t, date)) continue;
+    qsizetype antes = i;
+    while (antes > 0 && t[antes - 1].unicode() <= 32) --antes;
+    if (antes > 0 && t[antes - 1] == u'(') {
+      qsizetype p = antes - 1;
+      while (p > 0 && t[p - 1].unicode() <= 32) --p;
+      if (p >= 5 && PalavraEm(t, p - 5, u"TRUNC")) continue;
+    }
+    t.insert(fecha + 1, u')');
+    t.insert(i, QStringLiteral("trunc("));
+    i += 6 + 3;  // past "trunc(" and into the cast: the ones nested in it come next
+  }
+  return t;
+}
+
 }  // namespace
 
 QString ConverteSQLBancoDados(const QString &SQL, const QString &BancoDados, int Revenda,
                               bool ComParametros, const TOpcoesConversaoSQL &Opcoes) {
   QString t = SubstituiPrecoItemEstoque(SQL, Revenda, ComParametros);
+  if (IguaisUp(BancoDados, u"ORACLE")) {
+    if (!ContemUp(t, u"CAST")) return t;
+    Mascara mascara(t);
+    return mascara.Desfaz(DiaNoOracle(std::move(t)));
+  }
   if (!IguaisUp(BancoDados, u"SQLSERVER")) return t;
 
   Mascara mascara(t);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 namespace XmlExterno {
@@ -59,6 +60,19 @@ void FechaElemento(void *ctx, const xmlChar *local, const xmlChar *prefixo, cons
     ctxt->nodemem = 0;
 }
 
+// The parser's first error, or the refusal of a DOCTYPE; empty when the parse went through.
+QString Problema(xmlParserCtxtPtr ctxt, const Carga &carga, bool lido) {
+  if (carga.doctype) return QStringLiteral("Documento XML com DOCTYPE não é aceito.");
+  if (lido && ctxt->wellFormed) return QString();
+  const xmlError *err = xmlCtxtGetLastError(ctxt);
+  return err && err->message ? QStringLiteral("XML inválido (linha %1): %2")
+                                   .arg(err->line)
+                                   .arg(QString::fromUtf8(err->message).trimmed())
+                             : QStringLiteral("XML inválido.");
+}
+
+void Cala(void *, xmlErrorPtr) {}
+
 }  // namespace
 
 xmlDoc *Le(const QByteArray &bytes, const char *encoding, int opcoesExtras, void (*aoFechar)(xmlNode *)) {
@@ -82,23 +96,34 @@ xmlDoc *Le(const QByteArray &bytes, const char *encoding, int opcoesExtras, void
   const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | opcoesExtras;
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), static_cast<int>(bytes.size()), nullptr,
                                     encoding, opcoes);
-  QString problema;
-  if (carga.doctype) {
-    problema = QStringLiteral("Documento XML com DOCTYPE não é aceito.");
-  } else if (!doc || !ctxt->wellFormed) {
-    const xmlError *err = xmlCtxtGetLastError(ctxt);
-    problema = err && err->message
-                   ? QStringLiteral("XML inválido (linha %1): %2")
-                         .arg(err->line)
-                         .arg(QString::fromUtf8(err->message).trimmed())
-                   : QStringLiteral("XML inválido.");
-  }
+  const QString problema = Problema(ctxt, carga, doc != nullptr);
   xmlFreeParserCtxt(ctxt);
   if (!problema.isEmpty()) {
     xmlFreeDoc(doc);
     throw runtime::Exception(problema);
   }
   return doc;
+}
+
+QString ProblemaDeForma(const QByteArray &bytes) {
+  xmlParserCtxtPtr ctxt =
+      xmlCreateMemoryParserCtxt(bytes.constData(), static_cast<int>(bytes.size()));
+  if (!ctxt)
+    return QStringLiteral("Sem memória para ler o XML.");
+  Carga carga;
+  ctxt->_private = &carga;
+  // No callback but the DOCTYPE refusal and a silent error sink: the parser checks every rule of
+  // the text on its own, and nothing is kept of what it reads.
+  xmlSAXHandler *sax = ctxt->sax;
+  *sax = xmlSAXHandler{};
+  sax->initialized = XML_SAX2_MAGIC;
+  sax->internalSubset = RecusaDoctype;
+  sax->serror = Cala;
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+  const bool lido = xmlParseDocument(ctxt) == 0;
+  const QString problema = Problema(ctxt, carga, lido);
+  xmlFreeParserCtxt(ctxt);
+  return problema;
 }
 
 }  // namespace XmlExterno

@@ -3,6 +3,7 @@
 // documents read from disk): no network, no DTD loading, no entity expansion, a DOCTYPE refused
 // outright, and libxml2's own size limits left on. Layers above wrap the document as they need.
 #include <QByteArray>
+#include <QString>
 
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
@@ -25,5 +26,10 @@ inline constexpr qsizetype kMaximoMarcacoes = 1'500'000;
 // still at hand, rather than in a walk over the whole tree afterwards.
 xmlDoc *Le(const QByteArray &bytes, const char *encoding = nullptr, int opcoesExtras = 0,
            void (*aoFechar)(xmlNode *elemento) = nullptr);
+
+// Empty when the text is well-formed XML, else the parser's first error as Le words it. Nothing is
+// built: the check of a document this program wrote costs a parse, not a tree. A DOCTYPE is
+// refused as in Le.
+QString ProblemaDeForma(const QByteArray &bytes);
 
 }  // namespace XmlExterno

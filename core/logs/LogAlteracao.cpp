@@ -47,8 +47,9 @@ QString TextoValor(const data::Field &Campo, const QVariant &Valor) {
   if (!Valor.isValid() || Valor.isNull()) return {};
   switch (Campo.DataType()) {
     case data::FieldType::Float:
-    case data::FieldType::Currency:
-    case data::FieldType::BCD: return data::valuetext::FloatToStr(Valor.toDouble());
+    case data::FieldType::Currency: return data::valuetext::FloatToStr(Valor.toDouble());
+    // A NUMERIC(18,4) of 16 digits is stored as it is, not cut to 15.
+    case data::FieldType::BCD: return data::valuetext::DecimalToStr(Valor.toDouble(), Campo.Scale());
     case data::FieldType::Date: return data::valuetext::DateToStr(Valor.toDouble());
     case data::FieldType::Time: return data::valuetext::TimeToStr(Valor.toDouble());
     case data::FieldType::DateTime: return data::valuetext::DateTimeToStr(Valor.toDouble());

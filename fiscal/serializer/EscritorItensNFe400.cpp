@@ -9,6 +9,7 @@
 #include "fiscal/serializer/EscritorNFe400.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Strings.h"
 
 namespace uNFeSerializer::escritor400 {
 
@@ -143,7 +144,9 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
 void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetcProd(p.cProd());
   prod.SetcEAN(p.cEAN.isEmpty() ? QStringLiteral("-") : p.cEAN);
-  if (n.GeraCBarra && !p.cBarra.trimmed().isEmpty()) prod.SetcBarra(p.cBarra.trimmed());
+  // Trimmed by the blank rule (every character up to U+0020): QString::trimmed keeps the GS that
+  // leads a GS1 barcode, and that byte makes the document text no XML at all.
+  if (n.GeraCBarra && !runtime::Trim(p.cBarra).isEmpty()) prod.SetcBarra(runtime::Trim(p.cBarra));
   prod.SetxProd(p.xProd());
   prod.SetNCM(p.NCM());
   if (!p.CEST.isEmpty()) {
@@ -165,7 +168,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetvUnCom(Num("0.0000000000", p.vUnCom));
   prod.SetvProd(V2(p.vProd));
   prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
-  if (n.GeraCBarra && !p.cBarraTrib.trimmed().isEmpty()) prod.SetcBarraTrib(p.cBarraTrib.trimmed());
+  if (n.GeraCBarra && !runtime::Trim(p.cBarraTrib).isEmpty()) prod.SetcBarraTrib(runtime::Trim(p.cBarraTrib));
   prod.SetuTrib(servicos.UnidadeExportacao(p.CFOP, p.NCM(), p.uTrib));
   prod.SetqTrib(V4(p.qTrib));
   prod.SetvUnTrib(Num("0.0000000000", p.vUnTrib));
@@ -180,7 +183,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   DeclaracaoImportacao(prod, p.DI, EmitentePorCPF() ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
                        inf.emit().enderEmit().UF());
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
-  if (!p.nItemPed.trimmed().isEmpty()) prod.SetnItemPed(p.nItemPed);
+  if (!runtime::Trim(p.nItemPed).isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
 
   if (!p.veicProd.chassi.isEmpty()) Veiculo(prod.veicProd(), p.veicProd);

@@ -152,6 +152,7 @@ void Escritor::GeraDestinatario() {
   const QString &modelo = n.Identificacao.modNF;
   const bool ex = escritor400::DestinatarioEstrangeiro(d);
   IXMLDest dest = inf.dest();
+  erro += escritor400::ErroDestinatarioSemDocumento(d, ex, Homologacao());
   if (!ex) {
     // A CPF is written as CNPJ in homologation: the rule below puts the test CNPJ there.
     if (d.CNPJCPF().size() >= 12 || Homologacao())

@@ -21,6 +21,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Strings.h"
 
 namespace uNFeSerializer {
 namespace escritor400 {
@@ -269,6 +270,9 @@ QString IndicadorIEDest(const TDestinatario &d, const QString &Modelo, bool Estr
 }
 
 QString IdEstrangeiro(const QString &Texto) {
+  // A foreigner without a document is written with the element empty, as the schema allows:
+  // twenty zeros would be a document nobody holds.
+  if (runtime::Trim(Texto).isEmpty()) return QString();
   const QString id = Texto.left(20);
   return id.size() >= 5 ? id : ZynUtils::PreencheTexto(id, 20, true, u'0');
 }
@@ -276,6 +280,7 @@ QString IdEstrangeiro(const QString &Texto) {
 void Escritor::GeraIdentificacaoDestinatario() {
   const TDestinatario &d = n.Destinatario;
   IXMLDest dest = inf.dest();
+  erro += ErroDestinatarioSemDocumento(d, Estrangeiro(), Homologacao());
   if (!Estrangeiro()) {
     if (d.CNPJCPF().size() >= 12 || Homologacao())
       dest.SetCNPJ(d.CNPJCPF());

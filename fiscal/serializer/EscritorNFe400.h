@@ -2,6 +2,7 @@
 // Inside the layout 4.00 writer of TNFeSerializer: one run of the writer and the number and text
 // conventions its group writers share. Not for use outside fiscal/serializer.
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -195,6 +196,16 @@ inline bool DISemAdicao(const TDI &di) {
 }
 inline QString ErroDISemAdicao(int Item) {
   return QStringLiteral("\n\rItem %1: DI sem número de adição (nAdicao) neste leiaute").arg(Item + 1);
+}
+
+// A recipient of this country written with no CNPJ or CPF (the model pads an empty one with
+// zeros; homologation puts the test CNPJ in place of a CPF, not of a CNPJ): the layouts want a
+// number there, and one made of zeros names nobody. An error, the text still written.
+inline QString ErroDestinatarioSemDocumento(const TDestinatario &d, bool Estrangeiro, bool Homologacao) {
+  const QString numero = d.CNPJCPF().trimmed();
+  const bool semNumero = std::all_of(numero.begin(), numero.end(), [](QChar c) { return c == u'0'; });
+  const bool trocado = Homologacao && numero.size() < 12;
+  return !Estrangeiro && semNumero && !trocado ? QStringLiteral("\n\rDestinatário sem CNPJ ou CPF") : QString();
 }
 
 // veicProd, every element after tpOp written even when empty.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/xml/XmlExterno.h"
 #include "common/zynutils/Processo.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
@@ -45,6 +46,12 @@ bool TNFeSerializer::EscreveXML(const std::function<QString()> &Escreve) {
   } catch (const runtime::Exception &e) {
     FErroXML += QStringLiteral("\n\r") + e.Message();
     FXML.clear();
+  }
+  // A text that is no XML is no document, whatever the writer thought of its values: a control
+  // character in a field reaches the text and the authority would refuse it unread.
+  if (FErroXML.isEmpty() && !FXML.isEmpty()) {
+    const QString problema = XmlExterno::ProblemaDeForma(FXML.toUtf8());
+    if (!problema.isEmpty()) FErroXML += QStringLiteral("\n\rO XML gerado não é válido: ") + problema;
   }
   return FErroXML.isEmpty();
 }

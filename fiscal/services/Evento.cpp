@@ -12,6 +12,7 @@
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Strings.h"
 #include "platform/os/WholeFile.h"
 
 namespace uNfeDMSServer {
@@ -46,11 +47,18 @@ QString Descricao(const QString &tipo) {
 }
 
 // 11 characters (CPF) for a value shorter than 12, else 14 (CNPJ), padded on the left with "0".
+// No number stays empty: padded, it was a CPF of zeros sent as a party of the event.
 QString CompletaCpfCnpj(const QString &v) {
+  if (runtime::Trim(v).isEmpty()) return QString();
   const int n = v.size() < 12 ? 11 : 14;
   return v.left(n).rightJustified(n, u'0');
 }
-QString CpfOuCnpj(const QString &v) { return E(v.size() > 11 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), v); }
+// The party's number, which the event's schema requires: without one the event is not made.
+QString CpfOuCnpj(const QString &v, const char *Parte) {
+  if (v.isEmpty())
+    throw runtime::Exception(QStringLiteral("Evento sem o CNPJ ou CPF do %1.").arg(QString::fromUtf8(Parte)));
+  return E(v.size() > 11 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), v);
+}
 
 // An address on a host of the national service's domain: the domain followed by "/", and preceded
 // by the start of the host or by one of its dots.
@@ -143,13 +151,13 @@ QString TEvento::MontaXmlEvento() const {
   } else if (t == QLatin1String("110140")) {
     inf = fixo + E("descEvento", QStringLiteral("EPEC")) + E("cOrgaoAutor", ChaveNfe.left(2)) + E("tpAutor", "1") +
           E("verAplic", kVerAplic) + E("dhEmi", DataHora(DhEmissao) + offset) + E("tpNF", QString::number(TipoNota)) +
-          E("IE", IEEmitente) + QStringLiteral("<dest>") + E("UF", UF) + CpfOuCnpj(FCpfCnpj) +
+          E("IE", IEEmitente) + QStringLiteral("<dest>") + E("UF", UF) + CpfOuCnpj(FCpfCnpj, "destinatário") +
           (IECliente.isEmpty() ? QString() : E("IE", IECliente)) + E("vNF", Valor(vNF, 2)) +
           E("vICMS", Valor(vICMS, 2)) + E("vST", Valor(vST, 2)) + QStringLiteral("</dest>");
   } else if (t == QLatin1String("110150")) {
     inf = fixo + E("descEvento", QStringLiteral("Ator interessado na NF-e")) + E("cOrgaoAutor", ChaveNfe.left(2)) +
           E("tpAutor", TipoNota == 0 ? QStringLiteral("1") : QStringLiteral("2")) + E("verAplic", kVerAplic) +
-          QStringLiteral("<autXML>") + CpfOuCnpj(FCpfCnpjAutorizado) + QStringLiteral("</autXML>") +
+          QStringLiteral("<autXML>") + CpfOuCnpj(FCpfCnpjAutorizado, "autorizado") + QStringLiteral("</autXML>") +
           E("tpAutorizacao", TpAutorizacao) + (runtime::StrToInt(TpAutorizacao) != 0 ? kCondUsoAtor : QString());
   } else if (t == QLatin1String("110750")) {
     QString pag = E("indPag", IndPag) + E("tPag", TPag) +

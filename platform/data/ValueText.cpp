@@ -61,6 +61,11 @@ QString ScaledToStr(long long scaled, int scale) {
   return QString::fromUtf8(b);
 }
 
+QString DecimalToStr(double v, int scale) {
+  const std::optional<long long> s = ScaleDouble(v, scale);
+  return s ? ScaledToStr(*s, scale) : FloatToStr(v);
+}
+
 std::optional<double> StrToFloat(const QString &s) {
   double v = 0;
   if (!runtime::TryStrToFloat(s, v)) return std::nullopt;

@@ -13,6 +13,11 @@ namespace data::valuetext {
 
 QString FloatToStr(double v);                     // 15 significant digits, "," decimals
 QString ScaledToStr(long long scaled, int scale);  // exact, trailing zeros dropped
+// A decimal field's value (scale places) as the double it is read into, written as that decimal:
+// every digit the double holds (all of them while the scaled value is below 2^53, 16 significant
+// digits and more; a half cent of four places kept), where FloatToStr stops at 15. FloatToStr's
+// text for a value out of the 64-bit scaled range.
+QString DecimalToStr(double v, int scale);
 QString DateToStr(TDateTime v);                   // dd/mm/yyyy
 QString TimeToStr(TDateTime v);                   // hh:nn:ss
 QString DateTimeToStr(TDateTime v);               // date, and the time unless it is 00:00:00

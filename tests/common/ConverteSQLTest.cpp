@@ -71,6 +71,43 @@ TEST(ConverteSQLBancoDados, OutrosBancosSoTrocamPrecos) {
             QStringLiteral("SELECT A.X\r FROM TA A"));
 }
 
+// A day compared with a day: a purchase at 09:00 and its return at 17:00 (or at 00:00:00 and
+// 23:59:59) are on the same day on every database. On Oracle a cast to DATE keeps the time, so it
+// goes under trunc; on SQL Server a cast stays DATE while a column's DATE is DATETIME.
+TEST(ConverteSQLBancoDados, CastParaDataEhODia) {
+  const Caso oracle[] = {
+      {"select 1 from T A where cast(A.DTA as date) = cast(B.DTA as date)",
+       "select 1 from T A where trunc(cast(A.DTA as date)) = trunc(cast(B.DTA as date))"},
+      {"SELECT CAST( coalesce(A.D1, (A.D2)) AS  DATE ) D FROM T A",
+       "SELECT trunc(CAST( coalesce(A.D1, (A.D2)) AS  DATE )) D FROM T A"},
+      {"select cast(cast(A.D as timestamp) + 1 as date) from T A",
+       "select trunc(cast(cast(A.D as timestamp) + 1 as date)) from T A"},
+      {"select cast(cast(A.D as date) + 1 as date) from T A",
+       "select trunc(cast(trunc(cast(A.D as date)) + 1 as date)) from T A"},
+      // Already the day, another type, a name that holds the word, or the word in a literal or a
+      // comment: as written.
+      {"select trunc(cast(A.D as date)), cast(A.N as varchar(10)), A.CAST_DATE from T A",
+       "select trunc(cast(A.D as date)), cast(A.N as varchar(10)), A.CAST_DATE from T A"},
+      {"select 'cast(x as date)' /* cast(y as date) */ from T A where A.D > cast(:DIA as date)",
+       "select 'cast(x as date)' /* cast(y as date) */ from T A where A.D > trunc(cast(:DIA as date))"},
+      {"select cast(A.D as date from T A", "select cast(A.D as date from T A"},
+  };
+  for (const Caso &c : oracle) {
+    EXPECT_EQ(ConverteSQLBancoDados(QString::fromLatin1(c.entrada), QStringLiteral("ORACLE"), 1, false),
+              QString::fromLatin1(c.saida))
+        << c.entrada;
+    EXPECT_EQ(ConverteSQLBancoDados(QString::fromLatin1(c.entrada), QStringLiteral("INTERBASE"), 1, false),
+              QString::fromLatin1(c.entrada));
+  }
+  const Caso sqlServer[] = {
+      {"SELECT 1 FROM T A WHERE CAST(A.DTA AS DATE) = CAST(B.DTA AS  DATE )",
+       "SELECT 1 FROM T A WHERE CAST(A.DTA AS DATE) = CAST(B.DTA AS  DATE )"},
+      {"CREATE TABLE T (E DATE NOT NULL, D DATE)", "CREATE TABLE T (E DATETIME NOT NULL, D DATETIME)"},
+      {"SELECT CAST(A.D AS DATE), A.BASE DATE FROM T A", "SELECT CAST(A.D AS DATE), A.BASE DATETIME FROM T A"},
+  };
+  for (const Caso &c : sqlServer) EXPECT_EQ(SqlServer(QString::fromLatin1(c.entrada)), QString::fromLatin1(c.saida));
+}
+
 TEST(ConverteSQLBancoDados, SoAPrimeiraOcorrenciaDeCadaAgregadoEExaminada) {
   // A longer name holding MAX before the call hides the call; MAX inside a literal does not.
   const QString maximo =
@@ -133,7 +170,7 @@ TEST(ConverteSQLBancoDados, LiteraisEComentariosPassamIntactos) {
       {"SELECT A.X FROM TA A INNER JOIN TB B ON B.K = A.K AND B.S = 'x) or (1=1' WHERE A.Z = 2",
        "SELECT A.X FROM TA A INNER JOIN TB B ON (B.K = A.K AND B.S = 'x) or (1=1') WHERE A.Z = 2"},
       {"SELECT CAST(A.D AS DATE), 'vence em DATE ' || A.N FROM TA A /* CURRENT_DATE || SUBSTR( */ WHERE A.Z = 2",
-       "SELECT CAST(A.D AS DATETIME), 'vence em DATE '+cast(A.N as varchar(1000))FROM TA A /* CURRENT_DATE || SUBSTR( "
+       "SELECT CAST(A.D AS DATE), 'vence em DATE '+cast(A.N as varchar(1000))FROM TA A /* CURRENT_DATE || SUBSTR( "
        "*/ WHERE A.Z = 2"},
       // A line comment keeps the line feed that ends it, or it would swallow the rest.
       {"SELECT A.X -- nota: SUBSTR(\nFROM TA A\nWHERE \"A||B\" = 'it''s || x'",

@@ -206,6 +206,27 @@ TEST_F(JsonObjeto, ReadingStopsAtTheFirstBadMemberAndSaysWhere) {
   EXPECT_TRUE(erro.contains(QStringLiteral("aninhado")));
 }
 
+// A member named twice in one object: the first counts, at any depth, for an object kept or one
+// that is itself a repeat; the same name in another object is that object's own.
+TEST_F(JsonObjeto, MemberNamedTwiceKeepsTheFirst) {
+  const struct {
+    const char *texto, *esperado;
+  } casos[] = {
+      {R"({"Nome":"primeiro","Nome":"segundo"})", R"({"Nome":"primeiro"})"},
+      {R"({"a":{"x":1,"x":2},"a":{"x":3},"b":[{"x":4,"x":5},{"x":6}]})", R"({"a":{"x":1},"b":[{"x":4},{"x":6}]})"},
+      {R"({"a":1,"b":{"a":2,"c":{"a":3,"a":4}},"a":5})", R"({"a":1,"b":{"a":2,"c":{"a":3}}})"},
+      {R"([{"k":null,"k":1},{"k":2}])", R"([{"k":null},{"k":2}])"},
+  };
+  for (const auto &c : casos) {
+    Json j;
+    ASSERT_TRUE(ParseJSON(std::string_view(c.texto), j)) << c.texto;
+    EXPECT_EQ(TextoJSON(j), QString::fromUtf8(c.esperado)) << c.texto;
+  }
+  TItem t;
+  ASSERT_TRUE(t.FromJson(QStringLiteral(R"({"Valor":1.5,"Nome":"a","Valor":2})")));
+  EXPECT_EQ(t.Valor, 1.5);
+}
+
 TEST_F(JsonObjeto, ReferencesBackToAnObjectBeingWrittenAreNull) {
   TItem a, b;
   a.Nome = QStringLiteral("a");

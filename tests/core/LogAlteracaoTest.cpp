@@ -71,6 +71,31 @@ TEST_F(LogAlteracao, AlteracaoGravaUmCabecalhoEUmItemPorCampoAlterado) {
             "4/9");
 }
 
+// A decimal column's value as the log stores it: every digit of a NUMERIC(18,4) the double holds,
+// a half cent of four places, an amount that divides unevenly; a Float column keeps its 15.
+TEST(LogAlteracaoTexto, DecimaisComTodosOsDigitos) {
+  data::ClientDataSet d;
+  d.FieldDefs().Add(QStringLiteral("DECIMAL"), data::FieldType::BCD, 4);
+  d.FieldDefs().Add(QStringLiteral("REAL"), data::FieldType::Float);
+  d.CreateDataSet();
+  const struct {
+    const char *decimal, *esperado;
+  } casos[] = {{"123456789012,3456", "123456789012,3456"},  // 16 digits
+               {"-900719925474,0991", "-900719925474,0991"},  // 16 digits, the last the double holds
+               {"0,0050", "0,005"},  // a half cent
+               {"15,3", "15,3"},
+               {"0", "0"}};
+  for (const auto &c : casos) {
+    d.Append();
+    d.FieldByName(QStringLiteral("DECIMAL")).SetAsString(QString::fromLatin1(c.decimal));
+    d.Post();
+    const data::Field &f = d.FieldByName(QStringLiteral("DECIMAL"));
+    EXPECT_EQ(ULogAlteracao::TextoValor(f, f.Value()), QString::fromLatin1(c.esperado)) << c.decimal;
+  }
+  EXPECT_EQ(ULogAlteracao::TextoValor(d.FieldByName(QStringLiteral("REAL")), 123456789012.3456),
+            QStringLiteral("123456789012,346"));
+}
+
 TEST_F(LogAlteracao, InclusaoGravaSoOPrimeiroCampoPreenchido) {
   cds.Append();
   Grava("GER_CUSTO_RENTABILIDADE", "I");  // every field empty: nothing

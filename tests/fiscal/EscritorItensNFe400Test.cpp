@@ -5,6 +5,7 @@
 
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
 #include "tests/fiscal/EscritaNFe400.h"
 
 using namespace uNotaFiscalEletronicaObj;
@@ -536,6 +537,51 @@ TEST(EscritorItensNFe400, EXTIPIQueNaoEhNumeroEncerra) {
   EXPECT_FALSE(e.ok);
   EXPECT_FALSE(e.erro.isEmpty());
   EXPECT_EQ(e.xml, QString());
+}
+
+// Barcodes read by a scanner: a GS1 code starts with GS (0x1D). The blank rule drops every
+// character up to U+0020 at both ends; what stays inside the value and is no XML character makes
+// the writer refuse the document instead of answering true over a text nobody can read.
+TEST(EscritorItensNFe400, CaracteresDeControleNosCodigos) {
+  const QChar gs(0x1D), del(0x7F);
+  struct {
+    const char *nome;
+    QString cBarra, cBarraTrib, nItemPed;
+    bool ok;
+    QString esperadoCBarra, esperadoCBarraTrib;
+  } casos[] = {
+      {"GS à frente do código", gs + QStringLiteral("0107891234567895"), QString(), QString(), true,
+       QStringLiteral("0107891234567895"), QStringLiteral("∅")},
+      {"GS e US em volta do código tributável", QString(), QStringLiteral(" ") + gs + QStringLiteral("789") + QChar(0x1F),
+       QString(), true, QStringLiteral("∅"), QStringLiteral("789")},
+      {"só caracteres de controle", gs + QStringLiteral("\t"), gs, QString(), true, QStringLiteral("∅"),
+       QStringLiteral("∅")},
+      // DEL is no blank and is a character of XML: kept, and the text still parses.
+      {"DEL no fim", QStringLiteral("789") + del, QString(), QString(), true, QStringLiteral("789") + del,
+       QStringLiteral("∅")},
+      {"GS no meio do código", QStringLiteral("0107891234567895") + gs + QStringLiteral("10ABC"), QString(), QString(),
+       false, QString(), QString()},
+      // The order item goes untrimmed: a GS before it reaches the text.
+      {"GS à frente do item do pedido", QString(), QString(), gs + QStringLiteral("7"), false, QString(), QString()},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto n = NotaBase();
+    n->GeraCBarra = true;
+    Item(*n).cBarra = c.cBarra;
+    Item(*n).cBarraTrib = c.cBarraTrib;
+    Item(*n).nItemPed = c.nItemPed;
+    const Escrito e = Escreve(*n, true);
+    EXPECT_EQ(e.ok, c.ok) << e.erro.toStdString();
+    if (!c.ok) {
+      EXPECT_TRUE(e.erro.contains(QStringLiteral("O XML gerado não é válido"))) << e.erro.toStdString();
+      EXPECT_THROW(fiscal::xml::LoadXMLText(e.xml), runtime::Exception);
+      continue;
+    }
+    const Xp x(e.xml);
+    EXPECT_EQ(x(QStringLiteral("prod/cBarra")), c.esperadoCBarra);
+    EXPECT_EQ(x(QStringLiteral("prod/cBarraTrib")), c.esperadoCBarraTrib);
+  }
 }
 
 TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {

@@ -115,8 +115,41 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
          n.Identificacao.tpAmb = taHomologacao;
          n.Destinatario.idEstrangeiro.clear();
        },
-       {{"dest/idEstrangeiro", "00000000000000000000"}, {"dest/IE", "∅"}, {"dest/xNome", homolog}},
+       {{"dest/idEstrangeiro", ""}, {"dest/IE", "∅"}, {"dest/xNome", homolog}},
        true, [](const auto &n) { EXPECT_EQ(n.Destinatario.IE(), QString()); }},
+      // A foreigner without a document: the element goes empty, as the schema allows, not as
+      // twenty zeros.
+      {"exterior sem identificação",
+       [](auto &n) {
+         Exterior(n, QStringLiteral("7102"));
+         n.Destinatario.idEstrangeiro = QStringLiteral(" ");
+       },
+       {{"dest/idEstrangeiro", ""}, {"dest/CNPJ", "∅"}, {"dest/CPF", "∅"}}},
+      // No number for a recipient of this country: the model pads it with zeros, and a document
+      // naming a party of zeros is refused. Homologation puts its test CNPJ in place of a CPF.
+      {"destinatário sem CPF",
+       [](auto &n) {
+         n.Destinatario.TipoPessoa = tpPessoaFisica;
+         n.Destinatario.SetCNPJCPF(QStringLiteral("   "));
+       },
+       {{"dest/CNPJ", "∅"}, {"dest/xNome", nomeDest}}, false, nullptr, nullptr,
+       "\n\rDestinatário sem CNPJ ou CPF"},
+      {"destinatário sem CNPJ", [](auto &n) { n.Destinatario.SetCNPJCPF(QString()); },
+       {{"dest/CPF", "∅"}, {"dest/xNome", nomeDest}}, false, nullptr, nullptr,
+       "\n\rDestinatário sem CNPJ ou CPF"},
+      {"destinatário sem CNPJ em homologação",
+       [](auto &n) {
+         n.Identificacao.tpAmb = taHomologacao;
+         n.Destinatario.SetCNPJCPF(QString());
+       },
+       {{"dest/xNome", homolog}}, false, nullptr, nullptr, "\n\rDestinatário sem CNPJ ou CPF"},
+      {"destinatário sem CPF em homologação",
+       [](auto &n) {
+         n.Identificacao.tpAmb = taHomologacao;
+         n.Destinatario.TipoPessoa = tpPessoaFisica;
+         n.Destinatario.SetCNPJCPF(QString());
+       },
+       {{"dest/CNPJ", "99999999000191"}, {"dest/CPF", "∅"}, {"dest/xNome", homolog}}},
       {"CPF em homologação", CPFHomologacao,
        {{"dest/CNPJ", "99999999000191"}, {"dest/CPF", "∅"}, {"dest/xNome", homolog}, {"dest/IE", "∅"},
         {"ide/tpAmb", "2"}},

@@ -200,6 +200,31 @@ TEST(EventosNFe, AtorInteressadoComAutorizacaoInvalidaFalhaSemEnviar) {
                                                          "<tpAutorizacao>1</tpAutorizacao><xCondUso>")));
 }
 
+// The party of an EPEC or of an authorised third party given empty: no event goes out naming a
+// CPF of zeros.
+TEST(EventosNFe, ParteSemDocumentoNaoViraZeros) {
+  struct {
+    const char *tipo, *numero, *motivo;
+  } casos[] = {{"110140", "", "destinatário"},
+               {"110140", "   ", "destinatário"},
+               {"110150", "", "autorizado"},
+               {"110150", " \t", "autorizado"}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.tipo) + " [" + c.numero + "]");
+    ConectorInstalado conector;
+    EventoBase e(c.tipo);
+    e.SetCpfCnpj(QString::fromUtf8(c.numero));
+    e.SetCpfCnpjAutorizado(QString::fromUtf8(c.numero));
+    e.TpAutorizacao = QStringLiteral("1");
+    EXPECT_EQ(e.CpfCnpj(), QString());
+    EXPECT_FALSE(e.Executa());
+    EXPECT_EQ(e.Status(), "9000");
+    EXPECT_TRUE(e.Detalhe().contains(QStringLiteral("sem o CNPJ ou CPF do ") + QString::fromUtf8(c.motivo)))
+        << e.Detalhe().toStdString();
+    EXPECT_TRUE(conector->chamada.isEmpty());
+  }
+}
+
 TEST(EventosNFe, ExecutaLeProtocoloEGuardaCopia) {
   ConectorInstalado conector;
   QTemporaryDir pasta;
