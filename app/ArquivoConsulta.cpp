@@ -1,10 +1,12 @@
 #include "app/ArquivoConsulta.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include "common/zynutils/Textos.h"
 #include "platform/data/SqlText.h"
 #include "platform/encoding/AnsiText.h"
+#include "platform/messages/LibraryMessages.h"
 #include "platform/os/SmallFile.h"
 #include "platform/runtime/DateFormat.h"
 
@@ -24,6 +26,15 @@ const ChaveCabecalho kChaves[] = {
     {QLatin1String("[ALIAS_DATA]"), &TCabecalho::AliasData, 30},
 };
 
+bool Utf16LE(const QByteArray &b) { return b.startsWith("\xFF\xFE"); }
+bool Utf16BE(const QByteArray &b) { return b.startsWith("\xFE\xFF"); }
+bool EmUtf16(const QByteArray &b) { return (Utf16LE(b) || Utf16BE(b)) && b.size() % 2 == 0; }
+
+QString DecodificaUtf16(const QByteArray &b) {
+  QStringDecoder d(Utf16LE(b) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+  return d(b.mid(2));
+}
+
 }  // namespace
 
 bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas, QString *Motivo) {
@@ -31,7 +42,9 @@ bool LeArquivo(const QString &NomeArquivo, QStringList &Linhas, QString *Motivo)
   QString motivo;
   switch (f.status) {
     case os::SmallFileStatus::Read:
-      if (f.bytes.contains('\0')) motivo = QStringLiteral("O arquivo não é um texto.");
+      // UTF-16 (as an editor saves "Unicode" text, with its byte-order mark) holds NULs in every
+      // ASCII character: it is a text all the same.
+      if (f.bytes.contains('\0') && !EmUtf16(f.bytes)) motivo = QStringLiteral("O arquivo não é um texto.");
       break;
     case os::SmallFileStatus::Missing: motivo = QStringLiteral("O arquivo não existe."); break;
     case os::SmallFileStatus::NotRegular:
@@ -53,8 +66,9 @@ QStringList SeparaLinhas(const QByteArray &Conteudo) {
   // that code page, instead of running its literals with replacement characters in them. A file
   // that declares itself UTF-8 by its byte-order mark stays UTF-8.
   static constexpr char kMarca[] = "\xEF\xBB\xBF";
-  const QString texto = Conteudo.startsWith(kMarca) ? QString::fromUtf8(Conteudo.mid(3))
-                                                    : encoding::DecodeAnsiOrUtf8(Conteudo);
+  const QString texto = EmUtf16(Conteudo)                ? DecodificaUtf16(Conteudo)
+                        : Conteudo.startsWith(kMarca) ? QString::fromUtf8(Conteudo.mid(3))
+                                                      : encoding::DecodeAnsiOrUtf8(Conteudo);
   QStringList linhas = texto.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
   // A last line ended by its break is not followed by an empty one.
   if (!linhas.isEmpty() && linhas.last().isEmpty() && (texto.endsWith(QLatin1Char('\n')) || texto.endsWith(QLatin1Char('\r'))))
@@ -99,6 +113,11 @@ QString ComandoSQL(const QStringList &Linhas, int LinhaComando) {
   return sql;
 }
 
+QString MensagemDataInvalida(const QString &Campo, const QString &Texto) {
+  return QStringLiteral("%1 no campo [%2]: %3")
+      .arg(messages::Text(QStringLiteral("date:Invalid Date"), QStringLiteral("Data inválida")), Campo, Texto.trimmed());
+}
+
 QString TextoData(double Data, const QString &BancoDados) {
   if (BancoDados.compare(QLatin1String("INTERBASE"), Qt::CaseInsensitive) == 0)
     return runtime::FormatDateTime(QStringLiteral("dd.mm.yyyy"), Data);
@@ -107,7 +126,11 @@ QString TextoData(double Data, const QString &BancoDados) {
 
 QString PreencheMarcadores(QString SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,
                            const QString &BancoDados) {
-  SQL.replace(QStringLiteral("#EMPRESA/REVENDA"), CondicaoEmpresaRevenda, Qt::CaseInsensitive);
+  // The groups are joined by "or": unenclosed, an "and" written after the placeholder would bind
+  // to the last group alone and let every other dealership's rows through unfiltered. A file that
+  // already encloses the placeholder reads the same.
+  SQL.replace(QStringLiteral("#EMPRESA/REVENDA"), QLatin1Char('(') + CondicaoEmpresaRevenda + QLatin1Char(')'),
+              Qt::CaseInsensitive);
   SQL.replace(QStringLiteral("#DATA_INI"), TextoData(DataIni, BancoDados), Qt::CaseInsensitive);
   SQL.replace(QStringLiteral("#DATA_FIM"), TextoData(DataFim, BancoDados), Qt::CaseInsensitive);
   return SQL;

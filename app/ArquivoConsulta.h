@@ -19,7 +19,8 @@ struct TCabecalho {
 // A query file is a few kilobytes; this much is already far more than any.
 inline constexpr qint64 kTamanhoMaximo = 1024 * 1024;
 
-// Lines of the file, read as UTF-8 (a leading byte-order mark dropped; CR LF, LF or CR end a line).
+// Lines of the file, read as UTF-8 (a leading byte-order mark dropped; CR LF, LF or CR end a line),
+// or as UTF-16 when it starts with that encoding's byte-order mark.
 // False when the name is not a regular file of at most kTamanhoMaximo bytes that can be read, or
 // holds a NUL (no text file does: a picture or a spreadsheet chosen by mistake): a FIFO or a
 // device would hang the form, a huge file the database. Motivo, when given, then says which.
@@ -51,7 +52,12 @@ QString ComandoSQL(const QStringList &Linhas, int LinhaComando);
 // the day goes as dd.mm.yyyy, which it reads day first; other kinds take the short date format.
 QString TextoData(double Data, const QString &BancoDados);
 
-// Replaces, in this order and without regard to case, "#EMPRESA/REVENDA" by the condition and
+// The refusal of a text typed as a date that is none (31/02/2026, 12/03/): the date editor's own
+// words, the field and the text as typed.
+QString MensagemDataInvalida(const QString &Campo, const QString &Texto);
+
+// Replaces, in this order and without regard to case, "#EMPRESA/REVENDA" by the condition (in
+// parentheses, so that a condition written after it applies to every dealership) and
 // "#DATA_INI" / "#DATA_FIM" by the dates (0 is the zero date, as an empty picker gives).
 QString PreencheMarcadores(QString SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,
                            const QString &BancoDados);

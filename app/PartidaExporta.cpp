@@ -113,11 +113,10 @@ void TPartidaExporta::InsisteCancelamento() { udmConexao::Conexao().InsisteCance
 bool TPartidaExporta::ConsultaCancelada() const { return udmConexao::Conexao().ConsultaCancelada(); }
 
 bool TPartidaExporta::GravaLogErro(const QString &Tela, const QString &Mensagem, const QString &SQL,
-                                   const QString &MensagemUsuario) {
+                                   const QString &MensagemUsuario, int Empresa, int Revenda) {
   const TAplicacao *apl = UAplicacao::Aplicacao;
   return udmFuncoesGerais::dmFuncoesGerais->GravaLogErro(apl ? apl->Usuario() : 0, Tela, Mensagem, SQL,
-                                                         MensagemUsuario, apl ? apl->Empresa() : 0,
-                                                         apl ? apl->Revenda() : 0, QStringLiteral("N"));
+                                                         MensagemUsuario, Empresa, Revenda, QStringLiteral("N"));
 }
 
 QString TPartidaExporta::BancoDados() const {

@@ -45,7 +45,7 @@ class TPartidaExporta final : public TConsultasExporta {
   void InsisteCancelamento() override;
   bool ConsultaCancelada() const override;
   bool GravaLogErro(const QString &Tela, const QString &Mensagem, const QString &SQL,
-                    const QString &MensagemUsuario) override;
+                    const QString &MensagemUsuario, int Empresa, int Revenda) override;
   QString BancoDados() const override;
   void DefineEmpresaRevenda(int Empresa, int Revenda) override;
   int Usuario() const override;

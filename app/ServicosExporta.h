@@ -37,10 +37,10 @@ class TConsultasExporta {
   virtual void CancelaConsulta() {}
   virtual void InsisteCancelamento() {}
   virtual bool ConsultaCancelada() const { return false; }
-  // A failed run's own message and statement, in the error log of the screen Tela; false when
-  // nothing was written.
+  // A failed run's own message and statement, in the error log of the screen Tela under the
+  // dealership it queried; false when nothing was written.
   virtual bool GravaLogErro(const QString &Tela, const QString &Mensagem, const QString &SQL,
-                            const QString &MensagemUsuario) = 0;
+                            const QString &MensagemUsuario, int Empresa, int Revenda) = 0;
 
   // The context the queries run under.
   virtual QString BancoDados() const { return {}; }

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "common/zynutils/Textos.h"
 #include "components/campodata/DatePicker.h"
@@ -35,6 +37,7 @@
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "components/selregistro/SelRegistro.h"
 #include "core/conexao/LimitesComando.h"
+#include "modules/general/ExportaDataset.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
@@ -141,6 +144,17 @@ TfrmExporta::TfrmExporta(TServicosExporta Servicos, QWidget *parent) : QWidget(p
   lData->addWidget(dtpDataFim);
   gbxData->hide();
   la->addWidget(gbxData);
+  // A text that is no date stays as typed and is refused: the picker's own answer, the date it
+  // held before, would run the query over a period nobody typed. It is said where the user acts
+  // on it (Enter in the field, "Executar"), not merely on leaving the field.
+  for (const auto &[seletor, campo] : {std::pair{dtpDataIni, QStringLiteral("De")}, std::pair{dtpDataFim, QStringLiteral("até")}})
+    seletor->OnDateConvertError = [this, campo](DatePicker::TDatePicker &s, const QString &texto, TDateTime &, bool &) {
+      // A file without dates does not show the fields: what they hold then is no one's typing.
+      if (validandoDatas_ && sPvUsaData != QStringLiteral("S")) return;
+      if (validandoDatas_ || s.Edit()->hasFocus())
+        dialogs::Current().Error(ArquivoConsulta::MensagemDataInvalida(campo, texto));
+      Para();
+    };
   auto *lBot = new QHBoxLayout;
   btnExecutar = new QPushButton(QStringLiteral("&Executar"));
   btnFechar = new QPushButton(QStringLiteral("&Fechar"));
@@ -178,6 +192,19 @@ TfrmExporta::TfrmExporta(TServicosExporta Servicos, QWidget *parent) : QWidget(p
   cxdbgrdpnlzynResultado->SetEnableGrafico(false);
   cxdbgrdpnlzynResultado->RelOrientacao = cxDBGridPanelZyn::PSPaisagem;
   cxdbgrdpnlzynResultado->setMinimumWidth(285);
+  // "X" and "P" answer a result with no rows (or the closed one a failed run leaves) as "Exportar
+  // CSV" does, and do nothing: an empty workbook "gerado com sucesso!" or a blank page would tell
+  // the user the export went well.
+  for (QToolButton *botao : {cxdbgrdpnlzynResultado->fBtnExcel, cxdbgrdpnlzynResultado->fBtnImprimir}) {
+    disconnect(botao, &QAbstractButton::clicked, cxdbgrdpnlzynResultado, nullptr);
+    connect(botao, &QAbstractButton::clicked, this, [this, botao] {
+      dialogs::Guarded([&] {
+        if (SemDadosParaExportar()) return;
+        if (botao == cxdbgrdpnlzynResultado->fBtnExcel) cxdbgrdpnlzynResultado->BtnExcelClick();
+        else ImprimeComEspera();
+      });
+    });
+  }
   btnExportar = new QPushButton(QStringLiteral("&Exportar CSV"));
   lRodape->addWidget(cxdbgrdpnlzynResultado);
   lRodape->addStretch();
@@ -345,8 +372,11 @@ void TfrmExporta::btnExecutarClick() {
   if (SemModulos()) return;
   // A date typed and not yet left (the button pressed by its shortcut) is the date shown: it is
   // checked now, as leaving the picker would, so it is also the date used.
-  dtpDataIni->Valida();
-  dtpDataFim->Valida();
+  {
+    const QScopedValueRollback validando(validandoDatas_, true);
+    dtpDataIni->Valida();
+    dtpDataFim->Valida();
+  }
   const QString sql = Arquivo ? ArquivoConsulta::ComandoSQL(*Arquivo, iPvLinhaComando) : QString();
   QString faltam;
   // A file without SQL is no file to run: the dataset would run its previous statement.
@@ -406,8 +436,18 @@ void TfrmExporta::btnExecutarClick() {
 }
 
 void TfrmExporta::RegistraFalha(const QString &Mensagem, const QString &SQL) {
-  const bool gravou =
-      Consultas().GravaLogErro(objectName(), Mensagem, SQL, QStringLiteral("Erro ao executar o comando sql!"));
+  // The row names one dealership: the first queried (the statement logged names them all).
+  const QStringList par = edtEmpresaRevenda->text().section(QLatin1Char(','), 0, 0).split(QLatin1Char('.'));
+  const int empresa = par.value(0).trimmed().toInt(), revenda = par.value(1).trimmed().toInt();
+  // The engine counts lines from the statement; whoever opens the file counts them from its top,
+  // where the header lines come first.
+  QString mensagem = Mensagem;
+  static const QRegularExpression linha(QStringLiteral(R"(\bline (\d+), column \d+)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  if (const auto m = linha.match(Mensagem); m.hasMatch())
+    mensagem += QStringLiteral("\r\nLinha %1 do arquivo [%2].").arg(m.captured(1).toInt() + iPvLinhaComando).arg(sPvNomeArq);
+  const bool gravou = Consultas().GravaLogErro(objectName(), mensagem, SQL,
+                                               QStringLiteral("Erro ao executar o comando sql!"), empresa, revenda);
   if (!gravou) qWarning("Erro ao executar o comando sql: %s", qPrintable(Mensagem));
 }
 
@@ -489,7 +529,9 @@ void TfrmExporta::MontaColunasResultado() {
 }
 
 void TfrmExporta::pgcGeralChange() {
-  if (pgcGeral->currentWidget() == tstArquivo) resize(404, 282);
+  // The page's own size, unless the user has made the window fill the screen.
+  if (pgcGeral->currentWidget() == tstArquivo && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    resize(404, 282);
   // The rows shown are what the keys browse next (the button that ran them is on the page left).
   if (pgcGeral->currentWidget() == tstResultado && isVisible()) cxdbgrdResultado->setFocus(Qt::OtherFocusReason);
 }
@@ -508,12 +550,8 @@ void TfrmExporta::keyPressEvent(QKeyEvent *e) {
 }
 
 void TfrmExporta::btnExportarClick() {
-  if (SemModulos()) return;
+  if (SemDadosParaExportar()) return;
   auto &cds = Consultas().Resultado();
-  if (!cds.Active() || cds.IsEmpty()) {
-    dialogs::Current().Information(QStringLiteral("Nenhum dado encontrado para exportação."));
-    return;
-  }
   cds.DisableControls();
   try {
     const QString proposto =
@@ -532,6 +570,43 @@ void TfrmExporta::btnExportarClick() {
     return;
   }
   cds.EnableControls();
+}
+
+bool TfrmExporta::SemDadosParaExportar() {
+  if (SemModulos()) return true;
+  const data::ClientDataSet &cds = Consultas().Resultado();
+  if (cds.Active() && !cds.IsEmpty() && cxdbgrdResultado->DataSet() == &cds) return false;
+  dialogs::Current().Information(QStringLiteral("Nenhum dado encontrado para exportação."));
+  return true;
+}
+
+void TfrmExporta::ImprimeComEspera() {
+  // A large result is thousands of pages, drawn before the preview shows any: from the second
+  // page on, the export's waiting window shows how far it went, and Esc there stops the drawing
+  // (the pages drawn are previewed).
+  TfrmExportaDataset espera(this);
+  espera.setWindowTitle(QStringLiteral("Visualização"));
+  espera.lblExportando->setText(QStringLiteral("Gerando a visualização. Aguarde... (Esc para parar)"));
+  bool parar = false;
+  connect(&espera, &QDialog::rejected, this, [&parar] { parar = true; });
+  cxdbgrdpnlzynResultado->AoDesenharPagina = [&espera, &parar](int Feitas, int Total) {
+    if (Feitas == 0) parar = false;  // a new drawing (the preview draws again after a page set-up)
+    if (Feitas == 0 || Feitas >= Total || parar) {
+      espera.hide();
+      return !parar;
+    }
+    if (!espera.isVisible()) {
+      espera.setWindowModality(Qt::ApplicationModal);
+      espera.show();
+    }
+    espera.pbrExportando->setRange(0, std::max(Total, 1));
+    espera.pbrExportando->setValue(Feitas);
+    QCoreApplication::processEvents();
+    if (parar) espera.hide();
+    return !parar;
+  };
+  const auto solta = qScopeGuard([this] { cxdbgrdpnlzynResultado->AoDesenharPagina = nullptr; });
+  cxdbgrdpnlzynResultado->BtnImprimirClick();
 }
 
 void TfrmExporta::btnInformacaoClick() {

@@ -93,6 +93,10 @@ class TfrmExporta : public QWidget {
 
  private:
   void MontaColunasResultado();
+  // True (with the message "Exportar CSV" gives) when the last run left no rows to export.
+  bool SemDadosParaExportar();
+  // "P": the panel's print preview, with the waiting window while its pages are drawn.
+  void ImprimeComEspera();
   bool SemModulos();  // true (with a message) when start-up left no general module
   void AbreConsulta(data::ClientDataSet &cds);
   // A failed query's own message and statement, in the error log.
@@ -100,6 +104,7 @@ class TfrmExporta : public QWidget {
   void FechaAposConsulta();  // the close asked for while the query ran
   TConsultasExporta &Consultas() { return *servicos_.Consultas; }
   bool emExecucao_ = false, cancelouComEsc_ = false, fecharAoTerminar_ = false;
+  bool validandoDatas_ = false;  // "Executar" checks the dates typed
   std::unique_ptr<TPartidaExporta> partida_;  // the framework, when the form brought it up
   TServicosExporta servicos_;
 };

@@ -488,6 +488,12 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   f.Conclui();
 }
 
+void GravaCSVPlanilha(const TTabelaExportacao &Tabela, const QString &Arquivo, const TProgresso &Progresso) {
+  TOpcoesCSV opcoes;
+  opcoes.MarcaOrdemBytes = true;
+  GravaCSV(Tabela, Arquivo, opcoes, Progresso);
+}
+
 void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QString &TituloPagina,
                const TProgresso &Progresso) {
   TArquivoTexto f(Arquivo);

@@ -77,6 +77,9 @@ struct TOpcoesCSV {
 // UTF-8 text (with the byte-order mark when asked), one line of captions, then one line per row.
 void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOpcoesCSV &Opcoes = {},
               const TProgresso &Progresso = {});
+// The CSV a user opens in a spreadsheet (the program's exports to CSV): the options above with the
+// byte-order mark.
+void GravaCSVPlanilha(const TTabelaExportacao &Tabela, const QString &Arquivo, const TProgresso &Progresso = {});
 // One HTML page with a single table: a header row of captions, one row per record; texts escaped.
 void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QString &TituloPagina = {},
                const TProgresso &Progresso = {});

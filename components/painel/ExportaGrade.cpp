@@ -197,7 +197,9 @@ void TcxDBGridPanelZyn::GeraArquivoExcel(const QString &alvoPedido) {
         "Quantidade de registros excede o limite de 65.536 para exportação em XLS. O arquivo de exportação "
         "será gerado em CSV."));
     alvo = ComoCSV(alvo);
-    Exportacao::GravaCSV(tabela, alvo);
+    // The same file "Exportar CSV" writes, byte-order mark included: without it a spreadsheet
+    // reads the accents in the local code page.
+    Exportacao::GravaCSVPlanilha(tabela, alvo);
   } else {
     Exportacao::GravaXLSX(tabela, alvo, NomeAbaExcel);
   }

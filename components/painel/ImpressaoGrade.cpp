@@ -160,10 +160,16 @@ void TcxDBGridPanelZyn::ImprimeEm(QPrinter &impressora) {
   };
 
   int y = fundoCorpo;
-  for (const Faixa &faixa : faixas) {
+  const int totalLinhas = linhas * int(faixas.size());
+  for (size_t f = 0; f < faixas.size(); ++f) {
+    const Faixa &faixa = faixas[f];
     int l = 0;
     bool primeira = true;
     do {
+      if (AoDesenharPagina && !AoDesenharPagina(int(f) * linhas + l, totalLinhas)) {
+        g.end();
+        return;
+      }
       novaPagina();
       y = topoCorpo;
       g.setPen(QPen(Qt::gray, 0));
@@ -204,6 +210,7 @@ void TcxDBGridPanelZyn::ImprimeEm(QPrinter &impressora) {
       }
     } while (l < linhas);
   }
+  if (AoDesenharPagina) AoDesenharPagina(totalLinhas, totalLinhas);
   if (!filtro.isEmpty()) {
     if (y + alturaLinha > fundoCorpo) {
       novaPagina();

@@ -17,6 +17,10 @@
 #include <QToolButton>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "common/UVariaveis.h"
 #include "components/grade/cxDBGridZyn.h"
 #include "components/painel/GraficoZyn.h"
@@ -48,9 +52,16 @@ TAmbientePainel AmbientePadrao() {
     return true;
   };
   a.Visualiza = [](QPrinter &impressora, const std::function<void(QPrinter &)> &desenha) {
-    QPrintPreviewDialog d(&impressora);
-    QObject::connect(&d, &QPrintPreviewDialog::paintRequested, &d, [&desenha](QPrinter *p) { desenha(*p); });
-    d.exec();
+    {
+      QPrintPreviewDialog d(&impressora);
+      QObject::connect(&d, &QPrintPreviewDialog::paintRequested, &d, [&desenha](QPrinter *p) { desenha(*p); });
+      d.exec();
+    }
+#ifdef __GLIBC__
+    // A long preview's pages are a great many small blocks: freed with the window, the allocator
+    // would keep their memory for the process instead of giving it back.
+    malloc_trim(0);
+#endif
   };
   return a;
 }

@@ -97,6 +97,11 @@ class TcxDBGridPanelZyn : public QWidget {
   bool ExpExcelRegistroUnico = false;  // the Excel button offers the single-line export too
   QString NomeAbaExcel;
   QString TextoFootNotes;
+  // Called before each page of a print or preview is drawn, with the rows drawn so far and the
+  // rows of the whole report (each band of columns counted apart), and once more with both equal
+  // when the rows are all drawn; false before a page stops the report there, the pages drawn
+  // kept. Unset, every page is drawn.
+  std::function<bool(int Feitas, int Total)> AoDesenharPagina;
 
   QMenu *PopUpImprimir() const { return fPopUpImprimir; }
   void SetPopUpImprimir(QMenu *menu);

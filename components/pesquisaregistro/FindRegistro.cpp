@@ -179,6 +179,10 @@ void TfrmFindRegistro::showEvent(QShowEvent *event) {
     cdsConsRegistro.SetIndexFieldNames(primeiro.FieldName());
     if (!LstNomeCol.isEmpty()) primeiro.DisplayLabel = LstNomeCol[0] + QStringLiteral("[*]");
   }
+  // Under multiple choice OK returns the ticked rows only: Enter taken as OK after a search
+  // closed the window on the earlier ticks, the row found left out. There Enter closes nothing
+  // and OK is pressed as the plain button it is; a single choice takes the row Enter is on.
+  btnOk->setDefault(!SelecaoMultipla);
   btnNenhum->setVisible(SelecaoMultipla);
   btnMarcaTodos->setVisible(SelecaoMultipla);
   cxdbgrdzynConsulta->setColumnHidden(0, !SelecaoMultipla);

@@ -181,10 +181,7 @@ void TdmConexao::Conecta() {
     SQLConnection.Open();
   } catch (const std::exception &e) {
     const QString detalhe = data::ErrorText(e);
-    // The reason goes to the log (never the password); the user sees the numbered message.
     const QString banco = SQLConnection.ParamValue(QStringLiteral("DataBase"));
-    qWarning("Falha ao conectar (%s, %s): %s", qUtf8Printable(SQLConnection.DriverName), qUtf8Printable(banco),
-             qUtf8Printable(detalhe));
     // The two causes a user meets on a desktop and can mend himself are named in his words: the
     // database file held by another program (a second start of the tool on an embedded database),
     // and an embedded database's file not there.
@@ -195,6 +192,11 @@ void TdmConexao::Conecta() {
     else if (SQLConnection.DriverName == u"Firebird" && !banco.isEmpty() && !data::IsServerDatabase(banco) &&
              !QFileInfo::exists(banco))
       motivo = QStringLiteral("O arquivo do banco de dados [%1] não existe.").arg(banco);
+    // The reason goes to the log (never the password); the user sees the numbered message. A
+    // cause named in the user's words is logged in them too: the engine's own text (English,
+    // for a file held by another program) would stand on the terminal before the message.
+    qWarning("Falha ao conectar (%s, %s): %s", qUtf8Printable(SQLConnection.DriverName), qUtf8Printable(banco),
+             qUtf8Printable(motivo.isEmpty() ? detalhe : motivo));
     throw EErroConexao(detalhe, motivo);
   }
 }

@@ -38,6 +38,8 @@ QString TrocaExtensao(const QString &Nome, const QString &Extensao) {
 
 }  // namespace
 
+QString ArquivoGravado(const QString &Nome, TTipoExportacao Tipo) { return TrocaExtensao(Nome, Extensao(Tipo)); }
+
 QString Extensao(TTipoExportacao Tipo) {
   switch (Tipo) {
     case CSV: return QStringLiteral("csv");
@@ -127,7 +129,7 @@ void TfrmExportaDataset::Exporta() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   using namespace ExportaDataset;
   QString falha = QStringLiteral("Erro na exportação!");
-  const QString arquivo = TrocaExtensao(sPvArquivo, Extensao(tPvTipoExport));
+  const QString arquivo = ArquivoGravado(sPvArquivo, tPvTipoExport);
   bool erro = false;
   try {
     if (!cdsDados) throw Exportacao::EExportacao(QStringLiteral("Nenhum conjunto de dados para exportar."));
@@ -147,13 +149,7 @@ void TfrmExportaDataset::Exporta() {
       return true;
     };
     switch (tPvTipoExport) {
-      case CSV: {
-        // The file goes to a spreadsheet: the mark makes it read the text as UTF-8.
-        Exportacao::TOpcoesCSV opcoes;
-        opcoes.MarcaOrdemBytes = true;
-        Exportacao::GravaCSV(tabela, arquivo, opcoes, progresso);
-        break;
-      }
+      case CSV: Exportacao::GravaCSVPlanilha(tabela, arquivo, progresso); break;
       case EXCEL: Exportacao::GravaXLSX(tabela, arquivo, {}, progresso); break;
       case HTML: Exportacao::GravaHTML(tabela, arquivo, {}, progresso); break;
     }

@@ -26,6 +26,9 @@ enum TTipoExportacao { CSV, EXCEL, HTML };
 // The file extension each kind writes (without the dot). The spreadsheet is an Office Open XML
 // workbook, so it carries its own extension.
 QString Extensao(TTipoExportacao Tipo);
+// The file an export to Nome writes: Nome with its extension (the text after the last dot of the
+// name, if any) replaced by the kind's.
+QString ArquivoGravado(const QString &Nome, TTipoExportacao Tipo);
 
 // Exports the fields of DataSet whose names FieldList holds (TdmGeral::EncontrouCampo: names
 // separated by ", "), in field order, captioned by their names. An empty FileName takes the export

@@ -88,9 +88,9 @@ TEST(ArquivoConsulta, DatasPorTipoDeBanco) {
   const double d = runtime::EncodeDate(2026, 1, 13);
   const QString sql = QStringLiteral("where D between '#data_ini' and '#DATA_FIM' and (#Empresa/Revenda)");
   EXPECT_EQ(PreencheMarcadores(sql, "(M.EMPRESA = 1)", d, 0, "INTERBASE"),
-            "where D between '13.01.2026' and '30.12.1899' and ((M.EMPRESA = 1))");
+            "where D between '13.01.2026' and '30.12.1899' and (((M.EMPRESA = 1)))");
   for (const char *tipo : {"ORACLE", "SQLSERVER", "DB2"})
-    EXPECT_EQ(PreencheMarcadores(sql, "C", d, d + 1, tipo), "where D between '13/01/2026' and '14/01/2026' and (C)") << tipo;
+    EXPECT_EQ(PreencheMarcadores(sql, "C", d, d + 1, tipo), "where D between '13/01/2026' and '14/01/2026' and ((C))") << tipo;
 }
 
 }  // namespace

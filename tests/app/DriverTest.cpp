@@ -124,18 +124,61 @@ TEST_F(Driver, PastaSemConfiguracaoTerminaSemExportar) {
 }
 
 TEST_F(Driver, MensagensESemArquivoQuandoNadaExporta) {
-  // A dated file without dates: the run is refused and so is the export of nothing.
+  // A dated file without dates: the run is refused, and that is all (no export of nothing).
   Execucao r = Exporta(Exemplo("vendas_por_periodo.sql"), "1.1");
   EXPECT_EQ(r.codigo, 1);
   EXPECT_EQ(r.mensagens,
-            QStringList({QString::fromUtf8("mtError: [Erro 2385] É necessário preencher o(s) campo(s) [Período de Datas]."),
-                         QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")}));
+            QStringList({QString::fromUtf8("mtError: [Erro 2385] É necessário preencher o(s) campo(s) [Período de Datas].")}));
   EXPECT_FALSE(QFile::exists(csv()));
 
   // A range with no sales gives an empty result: nothing to export.
   r = Exporta(Exemplo("vendas_por_periodo.sql"), "1.1", {"--from", "01/01/2000", "--to", "31/01/2000"});
   EXPECT_EQ(r.codigo, 1);
   EXPECT_EQ(r.mensagens, QStringList(QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")));
+}
+
+// What the driver is given and the form cannot take: dates the field cannot hold or that do not
+// exist, a pair that is no dealership. Each is refused naming the field or the pair, nothing
+// runs and nothing is exported.
+TEST_F(Driver, DatasEParesRecusadosPeloNome) {
+  struct Caso {
+    const char *pares;
+    QStringList datas;
+    const char *mensagem;
+  };
+  const Caso casos[] = {
+      {"1.1", {"--from", "31/12/99999", "--to", "31/12/2026"}, "mtError: Data inválida no campo [De]: 31/12/99999"},
+      {"1.1", {"--from", "01/01/2025", "--to", "-1/-1/-2025"}, "mtError: Data inválida no campo [até]: -1/-1/-2025"},
+      {"1.1", {"--from", "31/02/2026", "--to", "31/03/2026"}, "mtError: Data inválida no campo [De]: 31/02/2026"},
+      {"1.1", {"--from", "01/03/2025", "--to", "31/02/2025"}, "mtError: Data inválida no campo [até]: 31/02/2025"},
+      {"1.1, 9.9", {"--from", "01/03/2025", "--to", "31/03/2025"}, "mtError: Empresa/Revenda não encontrada: 9.9."},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    const Execucao r = Exporta(Exemplo("vendas_por_periodo.sql"), c.pares, c.datas);
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(r.mensagens, QStringList(QString::fromUtf8(c.mensagem)));
+    EXPECT_FALSE(QFile::exists(csv()));
+  }
+}
+
+// An output name without ".csv" takes it, as the form's export writes it, and the run says it
+// wrote the file (exit 0); the standard error carries nothing of the offscreen platform's.
+TEST_F(Driver, SaidaSemExtensaoEErroPadraoLimpo) {
+  const QString base = pasta_->path() + "/sem_extensao";
+  QFile::remove(base + ".csv");
+  QProcess p;
+  p.start(QStringLiteral(EXPORTA_DRIVER), {"--app-dir", pasta_->path(), "--file", Exemplo("totais_por_revenda.sql"),
+                                           "--pairs", "1.1", "--csv", base});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+  const QString erro = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
+  EXPECT_TRUE(QFile::exists(base + ".csv"));
+  EXPECT_FALSE(QFile::exists(base));
+  EXPECT_TRUE(saida.contains(QStringLiteral("Arquivo [%1.csv] gerado.").arg(base))) << saida.toStdString();
+  EXPECT_FALSE(erro.contains("propagateSizeHints")) << erro.toStdString();
+  QFile::remove(base + ".csv");
 }
 
 // An earlier CSV of the same name is replaced only by a whole new one: a run that exports
@@ -379,9 +422,18 @@ TEST_F(Driver, SegundaPartidaDizQueOBancoEstaAberto) {
   // The form that brings the framework up itself, and the program's own start, which makes the
   // form while the engine attaches: the failure met on the way is said alike, and the program's
   // start ends without showing the form.
+  // What the program logs of it (on the terminal, ahead of the message) is the same words, not
+  // the engine's own English text.
+  static QStringList avisos;
+  avisos.clear();
+  const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+    if (m.startsWith(QLatin1String("Falha ao conectar"))) avisos << m;
+  });
+  const auto devolve = qScopeGuard([anterior] { qInstallMessageHandler(anterior); });
   for (const bool programa : {false, true}) {
     SCOPED_TRACE(programa ? "IniciaPrograma" : "TfrmExporta");
     dlg.Clear();
+    avisos.clear();
     if (programa) {
       TProgramaExporta p;
       EXPECT_EQ(IniciaPrograma(*qApp, p), std::optional<int>(1));
@@ -400,6 +452,11 @@ TEST_F(Driver, SegundaPartidaDizQueOBancoEstaAberto) {
                                 "[%1] está aberto por outro programa (o Qelvadi já está aberto nesta máquina?). "
                                 "Feche-o e abra o Qelvadi novamente.")
                   .arg(pasta_->path() + "/demo.fdb"));
+    ASSERT_FALSE(avisos.isEmpty());
+    for (const QString &a : avisos)
+      EXPECT_TRUE(a.endsWith(QString::fromUtf8("está aberto por outro programa (o Qelvadi já está aberto nesta máquina?). "
+                                               "Feche-o e abra o Qelvadi novamente.")))
+          << a.toStdString();
   }
 
   primeiro.terminate();

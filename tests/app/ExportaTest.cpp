@@ -1015,7 +1015,7 @@ TEST_F(Exporta, FalhaDaConsultaNoLogDeErros) {
   const QString erro = le("EMESSAGE").toString();
   EXPECT_TRUE(erro.contains("COLUNA_QUE_NAO_EXISTE")) << erro.toStdString();
   const QString sql = le("SQL").toString();
-  EXPECT_TRUE(sql.contains("select M.COLUNA_QUE_NAO_EXISTE from MOV_TESTE M where ((M.EMPRESA = 1 and M.REVENDA = 1))"))
+  EXPECT_TRUE(sql.contains("select M.COLUNA_QUE_NAO_EXISTE from MOV_TESTE M where (((M.EMPRESA = 1 and M.REVENDA = 1)))"))
       << sql.toStdString();
 }
 
@@ -1261,6 +1261,259 @@ TEST_F(Exporta, CalendarioEmPortuguesEEscape) {
   QTest::keyClicks(p->Edit(), "05042026");
   QTest::keyClick(p->Edit(), Qt::Key_Return);
   EXPECT_EQ(p->Text(), "05/04/2026");
+}
+
+// A text that is no date, typed over a date the field held, is refused with the date editor's
+// words and the text itself, and nothing runs: not over the earlier date (which may also lie
+// before "De" and draw a message about a date nobody typed). The text stays as typed. Reached
+// by "Executar" after leaving the field, by its shortcut from the field, and by Enter in it.
+TEST_F(Exporta, DataInvalidaRecusadaENadaExecuta) {
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  Escolhe("[USA_DATA]=S\r\nselect 1 as UM from RDB$DATABASE where '#DATA_INI' <> '#DATA_FIM'\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  enum Como { Saindo, Atalho, Enter };
+  struct Caso {
+    const char *antesFim, *digitos, *mostrado;
+    Como como;
+  };
+  const Caso casos[] = {
+      {"31/12/2026", "31022026", "31/02/2026", Saindo},
+      {"31/12/2026", "31022026", "31/02/2026", Atalho},
+      {"31/12/2026", "31022026", "31/02/2026", Enter},
+      {"05/01/2026", "310226", "31/02/26", Saindo},  // the earlier "até" lies before "De"
+      {"", "00000000", "00/00/0000", Atalho},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.digitos) + " " + std::to_string(int(c.como)));
+    form->pgcGeral->setCurrentWidget(form->tstArquivo);
+    cds().Close();
+    form->dtpDataIni->SetText("10/01/2026");
+    form->dtpDataFim->SetText(c.antesFim);
+    QLineEdit *e = form->dtpDataFim->Edit();
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    e->setCursorPosition(0);
+    QTest::keyClicks(e, c.digitos);
+    dlg.Clear();
+    switch (c.como) {
+      case Saindo:
+        QTest::keyClick(e, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), form->btnExecutar);
+        EXPECT_TRUE(dlg.Shown().isEmpty()) << "leaving the field says nothing yet";
+        QTest::mouseClick(form->btnExecutar, Qt::LeftButton);
+        break;
+      case Atalho:
+        QTest::keyClick(e, Qt::Key_E, Qt::AltModifier);
+        for (int i = 0; i < 500 && dlg.Shown().isEmpty(); ++i) QTest::qWait(10);
+        break;
+      case Enter: QTest::keyClick(e, Qt::Key_Return); break;
+    }
+    ASSERT_EQ(dlg.Shown().size(), 1) << dlg.Last().text.toStdString();
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Data inválida no campo [até]: %1").arg(c.mostrado));
+    EXPECT_FALSE(cds().Active()) << "nothing ran";
+    EXPECT_EQ(form->dtpDataFim->EditText().trimmed(), QString::fromLatin1(c.mostrado)) << "the text stays as typed";
+  }
+  // Typed again as a date, the run goes.
+  QLineEdit *e = form->dtpDataFim->Edit();
+  e->selectAll();
+  QTest::keyClicks(e, "31012026");
+  dlg.Clear();
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_TRUE(cds().Active());
+}
+
+// "#EMPRESA/REVENDA" followed by a condition of its own: the condition filters every chosen
+// dealership, whether the file encloses the placeholder or not. Two dealerships with sales of
+// two kinds each, and a third dealership not chosen.
+TEST_F(Exporta, CondicaoAposEmpresaRevendaValeParaTodas) {
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect("create table MOV_TIPO (EMPRESA integer, REVENDA integer, TIPO char(1), VALOR numeric(12,2))");
+    c.reset();
+    c = db.OpenAnother();
+    for (const char *v : {"1, 1, 'C', 15.30", "1, 1, 'V', 1000.00", "2, 1, 'C', 15.30", "2, 1, 'C', 15.30",
+                          "2, 1, 'V', 2000.00", "1, 2, 'C', 500.00"})
+      c->ExecuteDirect(QStringLiteral("insert into MOV_TIPO values (%1)").arg(v));
+  }
+  for (const char *onde : {"where #EMPRESA/REVENDA and M.TIPO = 'C'", "where (#EMPRESA/REVENDA) and M.TIPO = 'C'",
+                           "where M.TIPO = 'C' and #empresa/revenda"}) {
+    SCOPED_TRACE(onde);
+    dlg.Clear();
+    Escolhe(QByteArray("[ALIAS_EMP_REV]=M\r\n[USA_DATA]=N\r\nselect count(*) as QTDE, sum(M.VALOR) as TOTAL "
+                       "from MOV_TIPO M ") + onde + "\r\n");
+    form->edtEmpresaRevenda->setText("1.1, 2.1");
+    Executa();
+    ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    EXPECT_EQ(cds().FieldByName("QTDE").AsInteger(), 3);
+    EXPECT_NEAR(cds().FieldByName("TOTAL").AsFloat(), 45.90, 1e-9);
+  }
+}
+
+// "X" and "P" on a run with no rows, and after a run that failed (the grid of an earlier
+// result left behind): the message "Exportar CSV" gives, no file and no preview.
+TEST_F(Exporta, PlanilhaEImpressaoSemDadosDizemComoOCSV) {
+  using namespace cxDBGridPanelZyn;
+  Aplicacao->SetUsuario(7);
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 339)");
+    c->ExecuteDirect("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 340)");
+  }
+  int abertos = 0, previas = 0;
+  TAmbientePainel a = Ambiente();
+  a.AbreArquivo = [&](const QString &) { return ++abertos, true; };
+  a.Visualiza = [&](QPrinter &, const std::function<void(QPrinter &)> &) { ++previas; };
+  AmbienteTemporario ambiente(a);
+  UVariaveis::Variaveis().DirExportacao = dir.path();
+  const auto limpa = qScopeGuard([] { UVariaveis::Variaveis().DirExportacao.clear(); });
+  form->edtEmpresaRevenda->setText("1.1");
+  const QByteArray semLinhas = "select DESCRICAO from MOV_TESTE where 1 = 0\r\n";
+  const QByteArray falha = "select NAO_EXISTE from MOV_TESTE\r\n";
+  const QByteArray comLinhas = "select DESCRICAO from MOV_TESTE\r\n";
+  for (const QByteArray *sql : {&semLinhas, &falha}) {
+    SCOPED_TRACE(sql->constData());
+    Escolhe(comLinhas);
+    Executa();
+    Escolhe(*sql);
+    Executa();
+    for (QToolButton *botao : {form->cxdbgrdpnlzynResultado->fBtnExcel, form->cxdbgrdpnlzynResultado->fBtnImprimir}) {
+      dlg.Clear();
+      botao->click();
+      ASSERT_EQ(dlg.Shown().size(), 1);
+      EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Information);
+      EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Nenhum dado encontrado para exportação."));
+    }
+  }
+  EXPECT_EQ(abertos, 0);
+  EXPECT_EQ(previas, 0);
+  EXPECT_TRUE(QDir(dir.path()).entryList({"*.xlsx", "*.csv"}).isEmpty());
+  // With rows, both go on.
+  Escolhe(comLinhas);
+  Executa();
+  dlg.Clear();
+  form->cxdbgrdpnlzynResultado->fBtnExcel->click();
+  form->cxdbgrdpnlzynResultado->fBtnImprimir->click();
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_EQ(abertos, 1);
+  EXPECT_EQ(previas, 1);
+}
+
+// Back on the file page a maximised window stays as the user made it.
+TEST_F(Exporta, VoltarAoArquivoMantemJanelaMaximizada) {
+  form->showMaximized();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  Escolhe("select 1 as UM from RDB$DATABASE\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_EQ(form->pgcGeral->currentWidget(), form->tstResultado);
+  const QSize antes = form->size();
+  form->pgcGeral->setCurrentWidget(form->tstArquivo);
+  QTest::qWait(20);
+  EXPECT_TRUE(form->isMaximized());
+  EXPECT_EQ(form->size(), antes);
+}
+
+// A failed query's row in the error log: under the first dealership queried, and the engine's
+// line (counted from the statement) given again as the line of the file, headers included.
+TEST_F(Exporta, LogDeErroComARevendaEALinhaDoArquivo) {
+  Escolhe("[ALIAS_EMP_REV]=M\r\n[USA_DATA]=N\r\nselect M.EMPRESA,\r\n  M.NAO_EXISTE\r\n"
+          "from MOV_TESTE M where #EMPRESA/REVENDA\r\n");
+  form->edtEmpresaRevenda->setText("2.1, 1.2");
+  Executa();
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  const char *daForma = " from GER_LOG_ERRO where FORMULARIO = 'frmExporta'";
+  auto le = [&](const char *coluna) { return Le((QByteArray("select ") + coluna + daForma).constData()); };
+  EXPECT_EQ(le("EMPRESA").toInt(), 2);
+  EXPECT_EQ(le("REVENDA").toInt(), 1);
+  const QString erro = le("EMESSAGE").toString();
+  EXPECT_TRUE(erro.contains("line 2")) << erro.toStdString();
+  EXPECT_TRUE(erro.endsWith(QStringLiteral("Linha 4 do arquivo [%1].").arg(dir.path() + "/consulta.sql")))
+      << erro.toStdString();
+}
+
+// A query file saved as UTF-16 with its byte-order mark (either order) is read as the text it is.
+TEST_F(Exporta, ArquivoEmUtf16ComMarca) {
+  const QString texto = QString::fromUtf8("[USA_DATA]=N\r\nselect 'Açúcar' as PRODUTO from RDB$DATABASE\r\n");
+  for (const bool le : {true, false}) {
+    SCOPED_TRACE(le);
+    QByteArray b = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar ch : texto) {
+      const char lo = char(ch.unicode() & 0xFF), hi = char(ch.unicode() >> 8);
+      if (le) b.append(lo).append(hi);
+      else b.append(hi).append(lo);
+    }
+    dlg.Clear();
+    Escolhe(b);
+    form->edtEmpresaRevenda->setText("1.1");
+    Executa();
+    ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    EXPECT_EQ(cds().FieldByName("PRODUTO").AsString(), QString::fromUtf8("Açúcar"));
+  }
+}
+
+// "P" on a result of many pages: the waiting window shows while they are drawn and Esc there
+// stops the drawing, the pages drawn kept; left alone it draws every row and goes.
+TEST_F(Exporta, VisualizacaoLongaPodeSerParada) {
+  using namespace cxDBGridPanelZyn;
+  Aplicacao->SetUsuario(7);
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 340)");
+  }
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  Escolhe("select row_number() over () as N from RDB$TYPES a cross join RDB$TYPES b rows 3000\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  ASSERT_EQ(cds().RecordCount(), 3000);
+  int ultima = -1, vistas = 0;
+  TAmbientePainel a = Ambiente();
+  a.Visualiza = [&](QPrinter &p, const std::function<void(QPrinter &)> &desenha) {
+    // Watches the report's progress through the form's own hook.
+    TcxDBGridPanelZyn &painel = *form->cxdbgrdpnlzynResultado;
+    const auto doForm = painel.AoDesenharPagina;
+    ASSERT_TRUE(doForm);
+    painel.AoDesenharPagina = [&](int feitas, int total) {
+      ultima = feitas;
+      return doForm(feitas, total);
+    };
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(dir.path() + "/previa.pdf");
+    desenha(p);
+    ++vistas;
+  };
+  AmbienteTemporario ambiente(a);
+  const auto espera = [] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == "frmExportaDataset") return w;
+    return static_cast<QWidget *>(nullptr);
+  };
+  for (const bool esc : {true, false}) {
+    SCOPED_TRACE(esc);
+    bool viu = false;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+      if (QWidget *w = espera()) {
+        viu = true;
+        if (esc) QTest::keyClick(w, Qt::Key_Escape);
+      }
+    });
+    vigia.start(0);
+    form->cxdbgrdpnlzynResultado->fBtnImprimir->click();
+    vigia.stop();
+    EXPECT_TRUE(viu);
+    EXPECT_FALSE(espera()) << "the waiting window goes with the drawing";
+    if (esc) EXPECT_LT(ultima, 3000);
+    else EXPECT_EQ(ultima, 3000);
+  }
+  EXPECT_EQ(vistas, 2);
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class TConsultasTeste final : public TConsultasExporta {
     conexao_.Rollback();
   }
   bool GravaLogErro(const QString &Tela, const QString &Mensagem, const QString &SQL,
-                    const QString &MensagemUsuario) override {
+                    const QString &MensagemUsuario, int, int) override {
     Log << Tela + u'|' + MensagemUsuario + u'|' + SQL;
     LogMensagem << Mensagem;
     return true;
@@ -189,7 +189,7 @@ TEST_F(ServicosExporta, ConsultaECSVSemGlobais) {
   EXPECT_EQ(dlg.Last().text, "Erro ao executar o comando sql!");
   ASSERT_EQ(consultas.Log.size(), 1);
   EXPECT_EQ(consultas.Log[0], "frmExporta|Erro ao executar o comando sql!|"
-                              "select M.NAO_EXISTE from MOV_TESTE M where ((M.EMPRESA = 2 and M.REVENDA = 1))\r\n");
+                              "select M.NAO_EXISTE from MOV_TESTE M where (((M.EMPRESA = 2 and M.REVENDA = 1)))\r\n");
   EXPECT_TRUE(consultas.LogMensagem[0].contains("NAO_EXISTE")) << consultas.LogMensagem[0].toStdString();
 
   EXPECT_EQ(UAplicacao::Aplicacao, nullptr);

@@ -372,7 +372,10 @@ TEST(PainelGrade, LargeGridSwitchesToCsvWithItsWarning) {
     EXPECT_TRUE(t.abertos.isEmpty());
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> l = f.readAll().split('\n');
+    const QByteArray bytes = f.readAll();
+    // The CSV "Exportar CSV" writes: with the byte-order mark a spreadsheet reads "São" as such.
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\"")) << bytes.left(8).toHex().toStdString();
+    const QList<QByteArray> l = bytes.split('\n');
     EXPECT_EQ(l.size(), 65537 + 2);
     EXPECT_TRUE(l[1].startsWith("\"1\";\"Cliente \"\"1\"\"; São Paulo\";\"")) << l[1].toStdString();
   }

@@ -403,6 +403,44 @@ TEST(SelRegistro, SingleChoiceTakesTheRowTheSearchShows) {
   EXPECT_EQ(s.DescSelecionados, QStringLiteral("Revenda 2.3"));
 }
 
+// Enter after a search. Under multiple choice OK returns the ticked rows only, so Enter does not
+// close the window on the earlier ticks with the row found left out: the window stays, and the
+// choice is the user's to tick and confirm. A single choice takes the row found.
+TEST(SelRegistro, EnterAfterASearch) {
+  struct Caso {
+    bool multipla;
+    bool fecha;  // Enter closes the window (with OK)
+    QString resultado;
+  };
+  for (const Caso &c : {Caso{true, false, QStringLiteral("1.1")}, Caso{false, true, QStringLiteral("3")}}) {
+    SCOPED_TRACE(c.multipla);
+    Banco b;
+    TSelRegistro s;
+    if (c.multipla) {
+      ConfiguraEmpresaRevenda(s, b.db.Connection());
+      s.Selecionados = QStringLiteral("1.1");
+    } else {
+      EscolhaUnicaDaEmpresa2(s, b);
+    }
+    bool aberta = true;
+    NaJanela j([&](TfrmFindRegistro &w) {
+      auto *busca = w.findChild<QLineEdit *>(QStringLiteral("edtBusca"));
+      QTest::keyClicks(busca, QStringLiteral("Revenda 2.3"));
+      // The search applies after half a second of quiet.
+      for (int i = 0; i < 500 && w.cxdbgrdzynConsulta->model()->rowCount() != 1; ++i) QTest::qWait(10);
+      EXPECT_EQ(w.cxdbgrdzynConsulta->model()->rowCount(), 1);
+      QTest::keyClick(busca, Qt::Key_Return);
+      QCoreApplication::processEvents();
+      aberta = w.isVisible();
+      if (aberta) QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(s.Execute(true), c.fecha);
+    EXPECT_TRUE(j.abriu);
+    EXPECT_EQ(aberta, !c.fecha);
+    EXPECT_EQ(s.Selecionados, c.resultado);
+  }
+}
+
 TEST(FindRegistro, OpensOnTheFirstRowOfALongListWhereverItsCursorWas) {
   // More rows than the grid's table holds at once, the cursor on the last one when the list is
   // ordered on opening: the list still opens on its first row.

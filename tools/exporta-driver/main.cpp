@@ -3,14 +3,19 @@
 // DIR holds veltra.ini as the executable's folder would. Every message box met is printed as
 // "<type>: <text>" (each line break of the text a line of its own) and answered with OK; the exit
 // code is 0 only when the CSV was written (an earlier file of that name is replaced only then).
+// OUT takes the extension ".csv" in place of its own, as the form's export writes it. A date is
+// given as the user types it (dd/mm/yyyy or its eight digits); a pair not among the dealerships,
+// or a run that fails, ends with 1 before anything is exported.
 // SIGTERM and SIGINT are taken as the program takes them; "executando" goes to the standard error
 // once the query is running, and a termination request then ends the run without exporting.
 #include <QApplication>
+#include <QRegularExpression>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -21,6 +26,7 @@
 
 #include <sys/stat.h>
 
+#include "app/ArquivoConsulta.h"
 #include "app/Inicio.h"
 #include "app/PartidaExporta.h"
 #include "app/ProgramaExporta.h"
@@ -28,6 +34,7 @@
 #include "components/campodata/DatePicker.h"
 #include "components/pesquisaregistro/FindRegistro.h"
 #include "core/configuracao/Instalacao.h"
+#include "modules/general/ExportaDataset.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
@@ -61,10 +68,26 @@ void NaJanela(std::function<void(QWidget *)> Acao) {
   QTimer::singleShot(0, *tentativa);
 }
 
+// The offscreen platform says once per window that it does not pass on size hints: nothing a
+// reader of the run's output can act on.
+QtMessageHandler avisosAnterior = nullptr;
+void FiltraAvisos(QtMsgType Tipo, const QMessageLogContext &Contexto, const QString &Texto) {
+  if (Texto.contains(QLatin1String("does not support propagateSizeHints"))) return;
+  if (avisosAnterior) avisosAnterior(Tipo, Contexto, Texto);
+}
+
+// What a user can type in the date field: the mask holds two, two and four digits, so another
+// text (31/12/99999, -1/-1/-2025) would reach the field cut or shifted into some other date.
+bool CabeNoCampoData(const QString &Texto) {
+  static const QRegularExpression formato(QStringLiteral(R"(^(\d{2}/\d{2}/\d{4}|\d{8})$)"));
+  return formato.match(Texto).hasMatch();
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  avisosAnterior = qInstallMessageHandler(FiltraAvisos);
   Inicio::ReservaSinais();
   dialogs::GuardedApplication app(argc, argv);
   Inicio::EncerraComSinais(app);
@@ -91,6 +114,12 @@ int main(int argc, char *argv[]) {
   }
   DialogosImpressos dlg;
   dialogs::SetCurrent(&dlg);
+  for (const auto &[texto, campo] : {std::pair{de, QStringLiteral("De")}, std::pair{ate, QStringLiteral("até")}})
+    if (!texto.isEmpty() && !CabeNoCampoData(texto)) {
+      dialogs::Current().Error(ArquivoConsulta::MensagemDataInvalida(campo, texto));
+      return 1;
+    }
+  csv = ExportaDataset::ArquivoGravado(csv, ExportaDataset::CSV);
   Configuracao::DefineDiretorioExecutavel(dir);
   // An earlier file of the same name stays until the export renames a whole new one over it; the
   // run succeeded only when the file there is no longer that one.
@@ -125,33 +154,48 @@ int main(int argc, char *argv[]) {
       return true;
     };
     form.btnExplora->click();
+    QStringList naoEncontrados;
     if (!pares.isEmpty()) {
       NaJanela([&](QWidget *w) {
         if (auto *f = qobject_cast<FindRegistro::TfrmFindRegistro *>(w)) {
           // Ticks the rows of the asked pairs, as a user clicking their boxes.
           QSet<QString> pedidos;
           for (const QString &p : pares.split(QLatin1Char(','))) pedidos.insert(p.trimmed());
+          pedidos.remove(QString());
           f->btnNenhumClick();
           auto &lista = f->cdsConsRegistro;
-          for (lista.First(); !lista.Eof(); lista.Next())
-            if (pedidos.contains(lista.FieldByName(QStringLiteral("Empresa")).AsString() + QLatin1Char('.') +
-                                 lista.FieldByName(QStringLiteral("Revenda")).AsString())) {
+          QSet<QString> achados;
+          for (lista.First(); !lista.Eof(); lista.Next()) {
+            const QString par = lista.FieldByName(QStringLiteral("Empresa")).AsString() + QLatin1Char('.') +
+                                lista.FieldByName(QStringLiteral("Revenda")).AsString();
+            if (pedidos.contains(par)) {
+              achados.insert(par);
               lista.Edit();
               lista.FieldByName(QStringLiteral("Sel")).SetAsBoolean(true);
               lista.Post();
             }
-          f->btnOk->click();
+          }
+          // A pair the user cannot find in the list is not chosen by leaving it out.
+          for (const QString &p : pares.split(QLatin1Char(',')))
+            if (!p.trimmed().isEmpty() && !achados.contains(p.trimmed()) && !naoEncontrados.contains(p.trimmed()))
+              naoEncontrados << p.trimmed();
+          if (naoEncontrados.isEmpty()) f->btnOk->click();
+          else f->btnCancel->click();
         } else if (auto *d = qobject_cast<QDialog *>(w)) {
           d->reject();
         }
       });
       form.btnSelEmpresaRevenda->click();
+      if (!naoEncontrados.isEmpty()) {
+        dialogs::Current().Error(QStringLiteral("Empresa/Revenda não encontrada: %1.").arg(naoEncontrados.join(QStringLiteral(", "))));
+        return 1;
+      }
     }
+    // Typed and left as the user would; "Executar" checks them.
     const auto Digita = [](DatePicker::TDatePicker *p, const QString &t) {
       if (t.isEmpty()) return;
       p->SetFocus();
       p->Edit()->setText(t);
-      dialogs::Guarded([&] { p->Valida(); });
     };
     Digita(form.dtpDataIni, de);
     Digita(form.dtpDataFim, ate);
@@ -164,6 +208,8 @@ int main(int argc, char *argv[]) {
     vigia.start(10);
     form.btnExecutar->click();
     if (Inicio::TerminoPedido()) return 1;
+    // A run that was refused or failed has said why: there is no result to export.
+    if (form.pgcGeral->currentWidget() != form.tstResultado) return 1;
     form.btnExportar->click();
   }
   const auto atual = Identidade();
