@@ -4,7 +4,9 @@
 // "<type>: <text>" (each line break of the text a line of its own) and answered with OK; the exit
 // code is 0 only when the CSV was written (an earlier file of that name is replaced only then).
 // SIGTERM and SIGINT are taken as the program takes them; "executando" goes to the standard error
-// once the query is running, and a termination request then ends the run without exporting.
+// once the query is running, and a termination request then ends the run without exporting. A
+// query that does not stop when asked ends the program with code 3 (TfrmExporta::
+// kSaidaConsultaNaoParou) and a message on the standard error when nothing else can end it.
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
