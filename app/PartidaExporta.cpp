@@ -111,6 +111,7 @@ void TPartidaExporta::PreparaCancelamento() { udmConexao::Conexao().PreparaCance
 void TPartidaExporta::CancelaConsulta() { udmConexao::Conexao().CancelaConsulta(); }
 void TPartidaExporta::InsisteCancelamento() { udmConexao::Conexao().InsisteCancelamento(); }
 bool TPartidaExporta::ConsultaCancelada() const { return udmConexao::Conexao().ConsultaCancelada(); }
+bool TPartidaExporta::AbandonaConsulta() { return udmConexao::Conexao().AbandonaConsulta(); }
 
 bool TPartidaExporta::GravaLogErro(const QString &Tela, const QString &Mensagem, const QString &SQL,
                                    const QString &MensagemUsuario, int Empresa, int Revenda) {

@@ -44,6 +44,7 @@ class TPartidaExporta final : public TConsultasExporta {
   void CancelaConsulta() override;
   void InsisteCancelamento() override;
   bool ConsultaCancelada() const override;
+  bool AbandonaConsulta() override;
   bool GravaLogErro(const QString &Tela, const QString &Mensagem, const QString &SQL,
                     const QString &MensagemUsuario, int Empresa, int Revenda) override;
   QString BancoDados() const override;

@@ -37,6 +37,9 @@ class TConsultasExporta {
   virtual void CancelaConsulta() {}
   virtual void InsisteCancelamento() {}
   virtual bool ConsultaCancelada() const { return false; }
+  // A run asked to stop that went on: its link to the server is cut, and the run ends with a
+  // failure. False when there is no such link to cut (an engine inside this program).
+  virtual bool AbandonaConsulta() { return false; }
   // A failed run's own message and statement, in the error log of the screen Tela under the
   // dealership it queried; false when nothing was written.
   virtual bool GravaLogErro(const QString &Tela, const QString &Mensagem, const QString &SQL,

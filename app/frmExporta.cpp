@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -27,6 +28,8 @@
 #include <atomic>
 #include <iterator>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -368,6 +371,33 @@ void TfrmExporta::btnSelEmpresaRevendaClick() {
   if (s.Execute(true)) edtEmpresaRevenda->setText(s.Selecionados);
 }
 
+namespace {
+
+// How long a stop asked for may go unanswered before the next step: the link to the server cut,
+// and then the program ended.
+constexpr qint64 kEsperaParadaMs = 2000;
+
+QString MensagemLigacaoCortada() {
+  return QStringLiteral("A consulta não parou quando pedido e a conexão dela com o servidor de banco de dados foi "
+                        "encerrada: nada foi exportado. O servidor pode continuar trabalhando nela por algum tempo.");
+}
+
+// The query would not stop and nothing is left to stop it with: the program ends without
+// exporting, since the thread that waits for the engine cannot be ended on its own. The
+// engine's own exit handlers would wait for that thread too.
+[[noreturn]] void EncerraSemAConsulta(bool Avisa) {
+  const QString texto =
+      QStringLiteral("A consulta não parou quando pedido e o programa foi encerrado sem exportar nada. O banco de "
+                     "dados pode continuar trabalhando nela por algum tempo.");
+  std::fprintf(stderr, "%s\n", qPrintable(texto));
+  std::fflush(stderr);
+  if (Avisa) dialogs::Current().Warning(texto);
+  std::fflush(stdout);
+  std::_Exit(TfrmExporta::kSaidaConsultaNaoParou);
+}
+
+}  // namespace
+
 void TfrmExporta::btnExecutarClick() {
   if (SemModulos()) return;
   // A date typed and not yet left (the button pressed by its shortcut) is the date shown: it is
@@ -415,15 +445,23 @@ void TfrmExporta::btnExecutarClick() {
     if (fecharAoTerminar_) {
       // The window was closed while the query ran: it was stopped, and the window goes now.
     } else if (cancelouComEsc_) {
-      dialogs::Current().Information(QStringLiteral("Execução do comando sql cancelada."));
+      if (ligacaoCortada_) dialogs::Current().Warning(MensagemLigacaoCortada());
+      else dialogs::Current().Information(QStringLiteral("Execução do comando sql cancelada."));
     } else if (!Consultas().ConsultaCancelada()) {
       // The user reads only that it failed; the database's own words go to the error log, where
-      // whoever supports the user finds the cause.
+      // whoever supports the user finds the cause. A lost server is said as such: nothing in the
+      // file is wrong, and running it again once the server is back may work.
       RegistraFalha(QString::fromUtf8(e.what()), cds.CommandText());
-      dialogs::Current().Error(QStringLiteral("Erro ao executar o comando sql!"));
+      dialogs::Current().Error(data::IsConnectionLost(e)
+                                   ? QStringLiteral("Conexão com o servidor de banco de dados perdida! Verifique se o "
+                                                    "servidor está no ar e execute a consulta novamente.")
+                                   : QStringLiteral("Erro ao executar o comando sql!"));
     }
     // else the termination handler stopped it: the program is ending, nobody reads a message.
-    if (fecharAoTerminar_) FechaAposConsulta();
+    if (fecharAoTerminar_) {
+      if (ligacaoCortada_) dialogs::Current().Warning(MensagemLigacaoCortada());
+      FechaAposConsulta();
+    }
     return;
   }
   if (fecharAoTerminar_) {
@@ -460,7 +498,8 @@ void TfrmExporta::closeEvent(QCloseEvent *e) {
   if (emExecucao_) {
     // The query is stopped; the window closes as soon as the server has let it go.
     fecharAoTerminar_ = true;
-    Consultas().CancelaConsulta();
+    if (pedidoParada_) pedidoParada_();
+    else Consultas().CancelaConsulta();
     e->ignore();
     return;
   }
@@ -472,7 +511,7 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
   // transaction, in a read-only one that is never committed (as the query user when the
   // installation names one).
   TConsultasExporta &dm = Consultas();
-  cancelouComEsc_ = false;
+  cancelouComEsc_ = ligacaoCortada_ = false;
   // The Qt SQL drivers serve only the thread that opened them: there the query runs here, and
   // nothing can stop it.
   if (!dm.Cancelavel()) {
@@ -485,15 +524,35 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
   std::exception_ptr erro;
   QEventLoop espera;
   // A request that fell between two calls to the server is made again until the query ends. The
-  // engine does not take a stop while it prepares the statement: Esc, closing the window or a
-  // termination request then wait for the prepare to end, which the statement bounds
-  // (LimitesComando, checked before the engine sees the text) keep to a fraction of a second.
-  QTimer insiste;
-  QObject::connect(&insiste, &QTimer::timeout, &espera, [&dm] { dm.InsisteCancelamento(); });
-  insiste.start(100);
-  const TBloqueioEntrada bloqueio([this, &dm] {
-    cancelouComEsc_ = true;
+  // engine looks for a request only at some points of its work (not while it prepares the
+  // statement, nor inside some matches and sorts), so a request it has not answered within a
+  // bound cuts the query's link to a server; with nothing to cut, or the cut not answered either,
+  // the program ends. Closing the window or a termination request end the same way.
+  QElapsedTimer pedido;  // since the stop was asked for, or since the link was cut
+  bool terminando = false;
+  const auto Insiste = [&] {
+    if (!pedido.isValid()) return;
+    dm.InsisteCancelamento();
+    if (terminou || pedido.elapsed() < kEsperaParadaMs) return;
+    if (!ligacaoCortada_ && dm.AbandonaConsulta()) {
+      ligacaoCortada_ = true;
+      pedido.restart();
+      return;
+    }
+    EncerraSemAConsulta(!terminando);
+  };
+  const auto Pede = [&] {
+    if (!pedido.isValid()) pedido.start();
     dm.CancelaConsulta();
+  };
+  pedidoParada_ = Pede;
+  const auto esquece = qScopeGuard([this] { pedidoParada_ = nullptr; });
+  QTimer insiste;
+  QObject::connect(&insiste, &QTimer::timeout, &espera, Insiste);
+  insiste.start(100);
+  const TBloqueioEntrada bloqueio([this, &Pede] {
+    cancelouComEsc_ = true;
+    Pede();
   });
   std::thread trabalho([&] {
     try {
@@ -506,11 +565,17 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
   });
   espera.exec();
   // Only the end of the program leaves the loop before the query ends: it is stopped and waited for.
+  if (!terminou) {
+    terminando = true;
+    Pede();
+  }
   while (!terminou) {
-    dm.CancelaConsulta();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Insiste();
   }
   trabalho.join();
+  // Nobody reads a window on the way out: the warning goes where the program's other last words go.
+  if (terminando && ligacaoCortada_) std::fprintf(stderr, "%s\n", qPrintable(MensagemLigacaoCortada()));
   if (erro) std::rethrow_exception(erro);
 }
 

@@ -84,6 +84,9 @@ class TfrmExporta : public QWidget {
   // True while btnExecutarClick waits for its query, which then runs off this thread (where the
   // connection allows it); Esc stops it.
   bool EmExecucao() const { return emExecucao_; }
+  // How the program ends when a query asked to stop goes on past every bound (an engine inside
+  // the program that does not look for the request): no file is written.
+  static constexpr int kSaidaConsultaNaoParou = 3;
 
  protected:
   void showEvent(QShowEvent *e) override;
@@ -105,6 +108,8 @@ class TfrmExporta : public QWidget {
   TConsultasExporta &Consultas() { return *servicos_.Consultas; }
   bool emExecucao_ = false, cancelouComEsc_ = false, fecharAoTerminar_ = false;
   bool validandoDatas_ = false;  // "Executar" checks the dates typed
+  bool ligacaoCortada_ = false;  // the last run was ended by cutting its link to the server
+  std::function<void()> pedidoParada_;  // while a query runs off this thread: asks it to stop
   std::unique_ptr<TPartidaExporta> partida_;  // the framework, when the form brought it up
   TServicosExporta servicos_;
 };

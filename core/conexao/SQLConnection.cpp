@@ -88,6 +88,7 @@ void TSQLConnection::CancelOperation() {
   if (motor_) motor_->CancelOperation();
 }
 bool TSQLConnection::CanCancel() const { return motor_ && motor_->CanCancel(); }
+bool TSQLConnection::DropServerLink() { return motor_ && motor_->DropServerLink(); }
 
 std::unique_ptr<data::Statement> TSQLConnection::Prepare(const QString &sql, bool namedParams) {
   if (OnTrace) OnTrace(sql);

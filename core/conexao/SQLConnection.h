@@ -58,6 +58,7 @@ class TSQLConnection : public data::Connection {
   void EndStatementReuse() override;
   void CancelOperation() override;
   bool CanCancel() const override;
+  bool DropServerLink() override;
 
   // A separate session with the same settings and trace (outside this one's transaction), opened
   // and given the kind's after-connect statements. Raises like Open, or when one of those fails.

@@ -443,6 +443,28 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
   const std::optional<QString> consulta = data::SingleQuery(DataSet.CommandText(), dialeto);
   if (!consulta) throw data::DataError(QStringLiteral("O comando não é uma única consulta"));
   TSQLConnection &con = ConexaoConsulta();
+  // A link cut to end a run that would not stop, or lost with the server, leaves the connection
+  // of no use: the query user's is dropped, so that the next run opens a new one; the shared
+  // one, cut here, is opened again.
+  bool perdida = false;
+  const auto descarta = qScopeGuard([this, &con, &perdida] {
+    bool cortada = false;
+    {
+      const std::lock_guard trava(cancelamento_);
+      std::swap(cortada, ligacaoCortada_);
+    }
+    if (!cortada && !perdida) return;
+    if (&con == conexaoConsulta_.get()) {
+      conexaoConsulta_.reset();
+    } else if (cortada) {
+      try {
+        con.Close();
+        con.Open();
+      } catch (const std::exception &e) {
+        qWarning("Conexão com o banco de dados não reaberta: %s", qPrintable(data::ErrorText(e)));
+      }
+    }
+  });
   // Inside someone else's transaction the statement would see and keep its writes; it is never
   // run there.
   if (SQLConnection.InTransaction() || con.InTransaction())
@@ -479,7 +501,12 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
     const std::lock_guard trava(cancelamento_);
     emExecucao_ = nullptr;
   });
-  DataSet.Open();
+  try {
+    DataSet.Open();
+  } catch (const std::exception &e) {
+    perdida = data::IsConnectionLost(e);
+    throw;
+  }
 }
 
 void TdmConexao::PreparaCancelamento() {
@@ -498,6 +525,13 @@ void TdmConexao::CancelaConsulta() {
 void TdmConexao::InsisteCancelamento() {
   const std::lock_guard trava(cancelamento_);
   if (cancelamentoPedido_ && emExecucao_) emExecucao_->CancelOperation();
+}
+
+bool TdmConexao::AbandonaConsulta() {
+  const std::lock_guard trava(cancelamento_);
+  if (!cancelavel_ || !emExecucao_ || !emExecucao_->DropServerLink()) return false;
+  ligacaoCortada_ = true;
+  return true;
 }
 
 bool TdmConexao::ConsultaCancelada() const {

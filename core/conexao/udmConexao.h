@@ -121,10 +121,16 @@ class TdmConexao : public TModuloCliente {
   // (any thread) stops it: a request made before its statement reaches the server refuses it, and
   // InsisteCancelamento makes the request again where it fell between two calls to the server.
   // Outside that span both do nothing. ConsultaCancelada: the last run ended with a request.
+  // AbandonaConsulta, for a run that goes on after the request (the engine looks for one only at
+  // some points of its work): cuts the run's link to the server, so that it ends at once with a
+  // failure while the server may go on with the statement; the connection is closed as the run
+  // ends (the shared one opened again). False when there is no link to cut: an embedded engine,
+  // or no statement at the server.
   void PreparaCancelamento();
   void CancelaConsulta();
   void InsisteCancelamento();
   bool ConsultaCancelada() const;
+  bool AbandonaConsulta();
   // The connection for those statements: the shared one, or one of its own as UsuarioConsulta
   // (opened on first use with the shared connection's settings).
   TSQLConnection &ConexaoConsulta();
@@ -143,9 +149,10 @@ class TdmConexao : public TModuloCliente {
   QStringList traceList_;
   bool monitorAtivo_ = false;
   std::unique_ptr<TSQLConnection> conexaoConsulta_;
-  mutable std::mutex cancelamento_;        // guards the three below
+  mutable std::mutex cancelamento_;        // guards the members below
   data::Connection *emExecucao_ = nullptr;  // AbreSomenteLeitura's, while its statement runs
   bool cancelavel_ = false, cancelamentoPedido_ = false, consultaCancelada_ = false;
+  bool ligacaoCortada_ = false;  // AbandonaConsulta cut the running statement's link
 };
 
 namespace udmConexao {

@@ -49,6 +49,10 @@ class DatabaseError : public DataError {
 // statement), the message of the platform's exceptions, what() of anything else.
 QString ErrorText(const std::exception &e);
 
+// Whether the failure is the link to the database server lost (the server stopped or killed, the
+// network gone, the connection cut) rather than something the statement itself did.
+bool IsConnectionLost(const std::exception &e);
+
 enum class TransactionMode { ReadWrite, ReadOnly };
 
 // How to reach a database. Kind is the configuration's text: "INTERBASE" (Firebird), "SQLSERVER",
@@ -171,6 +175,12 @@ class Connection {
   // True when CancelOperation works, and so when a statement may run on another thread while the
   // one that opened the connection waits (the Qt SQL drivers are bound to their own thread).
   virtual bool CanCancel() const { return false; }
+  // For a statement that does not stop when asked (the engine checks for a request only at some
+  // points of its work): cuts this side's link to the server, from any thread, so that the call
+  // waiting in Execute or Fetch raises DatabaseError at once; the connection is then of no further
+  // use and is closed by its owner. The server may go on with the statement. False, doing nothing,
+  // where there is no such link (an engine inside this process).
+  virtual bool DropServerLink() { return false; }
 
  protected:
   explicit Connection(ConnectionParams params) : params_(std::move(params)) {}

@@ -995,6 +995,23 @@ void FirebirdConnection::CancelOperation() {
   a->release();
 }
 
+bool FirebirdConnection::DropServerLink() {
+  if (!att_ || !IsServerDatabase(params_.database)) return false;
+  IAttachment *a = nullptr;
+  {
+    std::lock_guard lock(att_->attMutex);
+    a = att_->att;
+    if (a) a->addRef();
+  }
+  if (!a) return false;
+  CheckStatusWrapper &st = Status();
+  // The client library closes its socket: the call waiting on it fails now, whatever the server
+  // is doing, and the server ends the attachment when it next looks at it.
+  a->cancelOperation(&st, fb_cancel_abort);
+  a->release();
+  return true;
+}
+
 void FirebirdConnection::CreateDatabase(bool forcedWrites) {
   if (IsOpen()) Close();
   QString path = params_.database;
@@ -1112,6 +1129,21 @@ bool IsServerDatabase(const QString &database) {
 }
 
 bool IsFileError(const DatabaseError &e) { return e.EngineCode() == isc_io_error; }
+
+bool IsConnectionLost(const std::exception &e) {
+  const auto *db = dynamic_cast<const DatabaseError *>(&e);
+  if (!db) return false;
+  // Firebird's codes; the drivers of the other kinds do not tell a lost link from other failures.
+  switch (db->EngineCode()) {
+    case isc_conn_lost:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_att_shutdown: return true;
+    default: return false;
+  }
+}
 
 bool IsFileInUse(const std::exception &e) { return dynamic_cast<const FileInUseError *>(&e) != nullptr; }
 

@@ -31,6 +31,7 @@ class FirebirdConnection : public Connection {
   void EndStatementReuse() override;
   void CancelOperation() override;  // IAttachment::cancelOperation
   bool CanCancel() const override { return true; }
+  bool DropServerLink() override;  // IAttachment::cancelOperation(fb_cancel_abort), servers only
 
   // Creates a new, empty database file (UTF8, dialect 3, page size 8192). The connection is
   // left open on it. Fails when the file exists. Without forced writes the engine leaves

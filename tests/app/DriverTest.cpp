@@ -24,8 +24,10 @@
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
+#include "platform/data/FirebirdConnection.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "tests/support/ExecucaoInterrompida.h"
 
 #include <sys/resource.h>
 
@@ -344,6 +346,86 @@ TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QString()) << "no message on the way out";
   EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
   QFile::remove(csv());
+}
+
+// A query the engine does not stop when asked: an exponential SIMILAR TO match looks for no
+// request while it backtracks. A termination request still ends the program within seconds,
+// with its own code and a message that the database may still be working; the earlier file
+// stays, and the database serves the next run.
+TEST_F(Driver, ConsultaQueNaoParaEncerraOProgramaSemExportar) {
+  const QString arquivo = pasta_->path() + "/sem_fim.sql";
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[USA_DATA]=N\r\nselect 1 as UM from RDB$DATABASE where '" + QByteArray(40, 'a') +
+            "' similar to '(a|a)*b'\r\n");
+  }
+  {
+    QFile anterior(csv());
+    ASSERT_TRUE(anterior.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    anterior.write("anterior\r\n");
+  }
+  const testsupport::ExecucaoInterrompida r = testsupport::RodaEInterrompe(
+      QStringLiteral(EXPORTA_DRIVER), {"--app-dir", pasta_->path(), "--file", arquivo, "--pairs", "1.1", "--csv", csv()},
+      1000, 30000);
+  ASSERT_TRUE(r.executou) << r.erros.toStdString();
+  ASSERT_TRUE(r.terminou) << "the query kept the program running";
+  EXPECT_EQ(r.codigo, TfrmExporta::kSaidaConsultaNaoParou) << r.erros.toStdString();
+  EXPECT_TRUE(r.erros.contains(QString::fromUtf8("A consulta não parou quando pedido e o programa foi encerrado sem "
+                                                 "exportar nada. O banco de dados pode continuar trabalhando nela")))
+      << r.erros.toStdString();
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  QFile::remove(csv());
+  const Execucao depois = Exporta(Exemplo("totais_por_revenda.sql"), "1.1");
+  EXPECT_TRUE(ConcluiuExportacao(depois)) << depois.mensagens.join('\n').toStdString();
+}
+
+// The error log keeps a failed statement as it was run, literals and all: the form still writes
+// it (through the desktop's own connection) when the query user's statement fails, and the query
+// user reads no log table, so no query file reads back what another statement carried.
+TEST_F(Driver, UsuarioDeConsultaNaoLeOsLogs) {
+  const QString arquivo = pasta_->path() + "/logs.sql";
+  const auto Roda1 = [&](const QByteArray &sql) {
+    QFile f(arquivo);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[USA_DATA]=N\r\n" + sql + "\r\n");
+    f.close();
+    return Exporta(arquivo, "1.1");
+  };
+  const QStringList erro{QString::fromUtf8("mtError: Erro ao executar o comando sql!"),
+                         QString::fromUtf8("mtInformation: Nenhum dado encontrado para exportação.")};
+  Execucao r = Roda1("select NAO_EXISTE from GER_REVENDA where NOME_FANTASIA <> 'senha-do-cofre'");
+  EXPECT_EQ(r.mensagens, erro);
+  r = Roda1("select SQL from GER_LOG_ERRO where SQL containing 'senha-do-cofre'");
+  EXPECT_EQ(r.mensagens, erro) << "the query user read the error log";
+  EXPECT_FALSE(QFile::exists(csv()));
+  QFile::remove(arquivo);
+
+  data::ConnectionParams p;
+  p.database = pasta_->path() + "/demo.fdb";
+  data::FirebirdConnection dono(p);
+  dono.Open();
+  auto st = dono.Prepare(QStringLiteral("select count(*) from GER_LOG_ERRO where SQL containing 'senha-do-cofre'"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetInt64(0), 2) << "each failure logged";
+  st.reset();
+  QStringList logs;
+  st = dono.Prepare(QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where RDB$RELATION_NAME "
+                                   "starting with 'GER_LOG_' order by 1"));
+  st->Execute();
+  while (st->Fetch()) logs << st->GetValue(0).toString();
+  st.reset();
+  dono.Close();
+  EXPECT_TRUE(logs.contains(QStringLiteral("GER_LOG_ERRO")) && logs.size() >= 4) << logs.join(' ').toStdString();
+  p.user = QStringLiteral("QELVADI_CONSULTA");
+  data::FirebirdConnection consulta(p);
+  consulta.Open();
+  for (const QString &tabela : logs) {
+    SCOPED_TRACE(tabela.toStdString());
+    EXPECT_THROW(consulta.ExecuteDirect(QStringLiteral("select count(*) from ") + tabela), data::DatabaseError);
+  }
+  consulta.ExecuteDirect(QStringLiteral("select count(*) from GER_REVENDA_CONSULTA"));
 }
 
 // The demo's own user (the tool runs without a login, as user 0) may do what the README shows on

@@ -7,7 +7,9 @@
 // given as the user types it (dd/mm/yyyy or its eight digits); a pair not among the dealerships,
 // or a run that fails, ends with 1 before anything is exported.
 // SIGTERM and SIGINT are taken as the program takes them; "executando" goes to the standard error
-// once the query is running, and a termination request then ends the run without exporting.
+// once the query is running, and a termination request then ends the run without exporting. A
+// query that does not stop when asked ends the program with code 3 (TfrmExporta::
+// kSaidaConsultaNaoParou) and a message on the standard error when nothing else can end it.
 #include <QApplication>
 #include <QRegularExpression>
 #include <QDialog>

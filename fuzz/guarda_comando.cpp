@@ -1,0 +1,312 @@
+// fuzz-deps: qelvadi_core qelvadi_platform
+// The statement bounds against the engine itself: statements of many spellings (tokens glued
+// together, every string, name and comment form, long and deeply nested constructs) are written
+// from the fuzzer's bytes, and each one the bounds let through (LimitesComando::Excede empty, as a
+// query file of the main form) is prepared and run to its first row on the embedded engine, in a
+// child process of its own. The child dying, taking more than a few seconds or a few hundred MB
+// is a failure: what the bounds let through must never take the engine (or a server) down or pin
+// it. A refusal by the engine itself (an error raised) is fine.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/conexao/LimitesComando.h"
+#include "platform/data/FirebirdConnection.h"
+
+namespace {
+
+constexpr int kPrazoMs = 5000;                       // the statement's prepare and first row
+constexpr int kPrazoPartidaMs = 60000;               // the engine's start and the database's attach
+constexpr long long kMemoriaMaxima = 600LL << 20;    // resident, the sanitizer's own share included
+// Past the length bound's default the statement is refused anyway: no need to write more of it.
+constexpr qsizetype kTamanhoMaximo = 1200 * 1024;
+
+// Named by the fuzzing process, the same in each of its children.
+const QString &Arquivo() {
+  static const QString nome = QDir::temp().filePath(QStringLiteral("qelvadi-fuzz-guarda-%1.fdb").arg(getpid()));
+  return nome;
+}
+
+// The embedded engine is started only in children: a process that forks must not have its threads.
+// Pronto gets one byte once the database is open: the statement's time starts there.
+[[noreturn]] void NoFilho(const QString &sql, bool cria, int Pronto) {
+  bool aberto = false;
+  try {
+    data::ConnectionParams p;
+    p.database = Arquivo();
+    data::FirebirdConnection c(p);
+    if (cria) {
+      c.CreateDatabase(false);
+      std::_Exit(0);
+    }
+    c.Open();
+    c.StartTransaction(data::TransactionMode::ReadOnly);
+    const char um = 1;
+    if (write(Pronto, &um, 1) != 1) std::_Exit(1);
+    aberto = true;
+    auto st = c.Prepare(sql, false);
+    st->Execute();
+    if (st->IsQuery()) st->Fetch();
+  } catch (const std::exception &e) {
+    // The engine refused the statement: that is an answer. A database not made or not opened
+    // is no test at all.
+    if (cria || !aberto) {
+      std::fprintf(stderr, "banco do teste não %s: %s\n", cria ? "criado" : "aberto", e.what());
+      std::_Exit(1);
+    }
+  }
+  std::_Exit(0);
+}
+
+long long Residente(pid_t pid) {
+  FILE *f = std::fopen(QStringLiteral("/proc/%1/statm").arg(pid).toLatin1().constData(), "r");
+  if (!f) return 0;
+  long long total = 0, residente = 0;
+  const int lidos = std::fscanf(f, "%lld %lld", &total, &residente);
+  std::fclose(f);
+  return lidos == 2 ? residente * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// What a statement is, for the report: its start and end and its size (the middle of a long one
+// says nothing more).
+std::string Resumo(const QString &sql) {
+  const QString texto = sql.size() <= 400 ? sql : sql.left(200) + QStringLiteral(" … ") + sql.right(200);
+  return QStringLiteral("%1 caracteres: %2").arg(sql.size()).arg(texto).toStdString();
+}
+
+void Roda(const QString &sql, bool cria = false) {
+  std::fflush(nullptr);
+  int pronto[2];
+  if (pipe2(pronto, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(pronto[0]);
+    close(pronto[1]);
+    return;
+  }
+  if (pid == 0) NoFilho(sql, cria, pronto[1]);
+  close(pronto[1]);
+  auto inicio = std::chrono::steady_clock::now();
+  bool aberto = false;
+  int estado = 0;
+  const char *falha = nullptr;
+  for (;;) {
+    const pid_t r = waitpid(pid, &estado, WNOHANG);
+    if (r == pid) break;
+    char c;
+    if (!aberto && read(pronto[0], &c, 1) == 1) {
+      aberto = true;
+      inicio = std::chrono::steady_clock::now();
+    }
+    if (std::chrono::steady_clock::now() - inicio > std::chrono::milliseconds(aberto ? kPrazoMs : kPrazoPartidaMs))
+      falha = "passou do prazo";
+    else if (Residente(pid) > kMemoriaMaxima) falha = "passou da memória";
+    if (falha) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &estado, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(pronto[0]);
+  if (!falha && WIFSIGNALED(estado)) falha = "o motor caiu";
+  if (!falha && WIFEXITED(estado) && WEXITSTATUS(estado) != 0) falha = "o motor saiu com erro";
+  if (!falha) return;
+  std::fprintf(stderr, "%s com um comando aceito pelos limites (%s)\n", falha, Resumo(sql).c_str());
+  std::abort();
+}
+
+
+// The statement, written from the bytes.
+class Escritor {
+ public:
+  explicit Escritor(FuzzedDataProvider &d) : d_(d) {}
+
+  QString Comando() {
+    switch (d_.ConsumeIntegralInRange(0, 4)) {
+      case 0: return Consulta();
+      case 1: {  // a chain of common table expressions, each reading the one before
+        const int n = Quantos();
+        QString s = QStringLiteral("with C0 as (") + Consulta() + QLatin1Char(')');
+        for (int i = 1; i < n && s.size() < kTamanhoMaximo; ++i) s += QStringLiteral(", C%1 as (select * from C%2)").arg(i).arg(i - 1);
+        return s + QStringLiteral(" select * from C%1").arg(n - 1);
+      }
+      case 2: {  // a chain of UNION branches
+        const int n = Quantos();
+        QString s = Consulta();
+        const bool todos = d_.ConsumeBool();
+        for (int i = 1; i < n && s.size() < kTamanhoMaximo; ++i) s += (todos ? QStringLiteral(" union all ") : QStringLiteral(" union ")) + Ramo();
+        return s;
+      }
+      case 3: {  // a chain of joined tables, each joined to the one before
+        const int n = Quantos();
+        QString s = QStringLiteral("select count(*) as N from RDB$DATABASE T0");
+        for (int i = 1; i < n; ++i)
+          s += QStringLiteral(" join RDB$DATABASE T%1 on T%1.RDB$RELATION_ID = T%2.RDB$RELATION_ID").arg(i).arg(i - 1);
+        return s + Onde();
+      }
+      default: {  // a query nested in a derived table, n times
+        const int n = Quantos();
+        return QStringLiteral("select * from (").repeated(n) + Consulta() + QStringLiteral(") D").repeated(n);
+      }
+    }
+  }
+
+ private:
+  // A count, mostly small, sometimes as large as the shapes that took the engine down.
+  int Quantos() {
+    switch (d_.ConsumeIntegralInRange(0, 3)) {
+      case 0: return d_.ConsumeIntegralInRange(1, 8);
+      case 1: return d_.ConsumeIntegralInRange(1, 300);
+      case 2: return d_.ConsumeIntegralInRange(1, 5000);
+      default: return d_.ConsumeIntegralInRange(1, 45000);
+    }
+  }
+
+  QString Consulta() { return QStringLiteral("select ") + Expressao(0) + QStringLiteral(" as A from RDB$DATABASE") + Onde(); }
+  QString Ramo() { return QStringLiteral("select ") + Expressao(0) + QStringLiteral(" from RDB$DATABASE"); }
+  QString Onde() { return d_.ConsumeBool() ? QStringLiteral(" where ") + Condicao(0) : QString(); }
+
+  // Between two tokens: whatever the engine takes as a separator, or nothing where it reads two
+  // tokens without one (a number or a string before a keyword).
+  QString Separador(bool colado) {
+    switch (d_.ConsumeIntegralInRange(0, 6)) {
+      case 0: return colado ? QString() : QStringLiteral(" ");
+      case 1: return QStringLiteral("\n");
+      case 2: return QStringLiteral("/**/");
+      case 3: return QStringLiteral("/* ' \" -- */");
+      case 4: return QStringLiteral("-- ' /* \"\n");
+      case 5: return QStringLiteral("\t");
+      default: return QStringLiteral(" ");
+    }
+  }
+
+  QString Texto() {
+    QString s;
+    const int n = d_.ConsumeIntegralInRange(0, 6);
+    for (int i = 0; i < n; ++i) s += QLatin1Char("a'()[]{}<>!\"-*/x"[d_.ConsumeIntegralInRange(0, 15)]);
+    return s;
+  }
+
+  // Every way of writing a string: quoted, with doubled apostrophes, a q-string with each pair of
+  // delimiters or any other character (an apostrophe inside), hexadecimal, with an introducer.
+  QString Cadeia() {
+    switch (d_.ConsumeIntegralInRange(0, 5)) {
+      case 0: return QStringLiteral("'") + Texto().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+      case 1: {
+        static const char *pares[] = {"()", "[]", "{}", "<>", "!!", "##", "||", "''", "aa"};
+        const char *par = pares[d_.ConsumeIntegralInRange(0, 8)];
+        QString dentro = Texto();
+        dentro.remove(QLatin1Char(par[1]));
+        QString s = QString(QLatin1Char(d_.ConsumeBool() ? 'q' : 'Q')) + QLatin1Char('\'') + QLatin1Char(par[0]);
+        return s + dentro + QLatin1Char(par[1]) + QLatin1Char('\'');
+      }
+      case 2: return QStringLiteral("x'4142'");
+      case 3: return QStringLiteral("_UTF8'") + Texto().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+      case 4: return QStringLiteral("q'{'}'");
+      default: return QStringLiteral("''''");
+    }
+  }
+
+  QString Termo(int nivel) {
+    switch (d_.ConsumeIntegralInRange(0, nivel > 3 ? 2 : 9)) {
+      case 0: return QString::number(d_.ConsumeIntegralInRange(0, 99));
+      case 1: return Cadeia();
+      case 2: return QStringLiteral("\"RDB$RELATION_ID\"");
+      case 3: {  // parentheses nested n deep
+        const int n = Quantos();
+        return QString(n, QLatin1Char('(')) + Termo(nivel + 1) + QString(n, QLatin1Char(')'));
+      }
+      case 4: {  // CASE nested n deep
+        const int n = Quantos();
+        return QStringLiteral("case when 1=1 then ").repeated(n) + Termo(nivel + 1) + QStringLiteral(" else 0 end").repeated(n);
+      }
+      case 5: {  // an operator chain, glued or not
+        const int n = Quantos();
+        static const char *ops[] = {"+", "-", "*", "||", "/"};
+        const QString op = QLatin1String(ops[d_.ConsumeIntegralInRange(0, 4)]);
+        const QString t = Termo(nivel + 1);
+        QString s = t;
+        for (int i = 1; i < n && s.size() < kTamanhoMaximo; ++i) s += op + t;
+        return s;
+      }
+      case 6: return QStringLiteral("(select list(") + Termo(nivel + 1) + QStringLiteral(", '') from RDB$DATABASE)");
+      case 7: return QStringLiteral("(select count(*) from RDB$DATABASE where ") + Condicao(nivel + 1) + QLatin1Char(')');
+      case 8: return QStringLiteral("char_length(rpad('', %1, 'x'))").arg(d_.ConsumeIntegralInRange(0, 32765));
+      default: return QStringLiteral("substring(") + Cadeia() + QStringLiteral(" from 1 for 2)");
+    }
+  }
+
+  QString Expressao(int nivel) { return Termo(nivel); }
+
+  // A SIMILAR TO pattern: groups nested n deep, a quantified group holding an alternation or a
+  // quantifier, classes and escapes.
+  QString Padrao() {
+    switch (d_.ConsumeIntegralInRange(0, 4)) {
+      case 0: {
+        const int n = Quantos();
+        return QString(n, QLatin1Char('(')) + QLatin1Char('a') + QString(n, QLatin1Char(')'));
+      }
+      case 1: return QStringLiteral("(a|a)*b");
+      case 2: return QStringLiteral("(a*)*b");
+      case 3: return QStringLiteral("[[:ALPHA:]]%_");
+      default: return Texto().remove(QLatin1Char('\''));
+    }
+  }
+
+  QString Condicao(int nivel) {
+    switch (d_.ConsumeIntegralInRange(0, nivel > 3 ? 1 : 4)) {
+      case 0: return QStringLiteral("1=1");
+      case 1: return Termo(nivel + 1) + QStringLiteral(" <> ") + Cadeia();
+      case 2: {  // n terms, each glued to the number before it where the bytes say so
+        const int n = Quantos();
+        const QString op = d_.ConsumeBool() ? QStringLiteral("and") : QStringLiteral("or");
+        const QString sep = Separador(true);
+        QString s = QStringLiteral("1=1");
+        for (int i = 1; i < n && s.size() < kTamanhoMaximo; ++i) s += sep + op + QStringLiteral(" 1=1");
+        return s;
+      }
+      case 3: {
+        const int a = d_.ConsumeIntegralInRange(0, 60);
+        return QStringLiteral("'%1' similar to '%2'").arg(QString(a, QLatin1Char('a')), Padrao());
+      }
+      default: return Cadeia() + Separador(true) + QStringLiteral("and ") + Condicao(nivel + 1);
+    }
+  }
+
+  FuzzedDataProvider &d_;
+};
+
+}  // namespace
+
+// The database every child opens, made once before the first input (outside its time).
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  QFile::remove(Arquivo());
+  Roda({}, true);
+  std::atexit([] { QFile::remove(Arquivo()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tamanho) {
+  FuzzedDataProvider d(dados, tamanho);
+  const QString sql = Escritor(d).Comando();
+  if (!LimitesComando::Excede(sql, LimitesComando::TLimites{}).isEmpty()) return 0;
+  Roda(sql);
+  return 0;
+}

@@ -1,0 +1,107 @@
+// Stopping the main form's query on a shared server when the engine does not honour the request,
+// and the query's connection lost under it. The desktop ends its side within seconds either way
+// and says what happened; the server serves the next query.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "platform/data/DatabaseScripts.h"
+#include "tests/servidor/InstalacaoServidor.h"
+#include "tests/support/ExecucaoInterrompida.h"
+
+namespace {
+
+// The installation's query user, a login of the server with SELECT rights only, as the demo makes it.
+void ComUsuarioDeConsulta(testsupport::InstalacaoServidor &inst) {
+  auto c = inst.Conecta();
+  c->ExecuteDirect(QStringLiteral("create or alter user QELVADI_CONSULTA password 'consulta-7' using plugin Srp"));
+  data::RunScriptFile(*c, data::DatabaseDirectory() + "/seed/090_usuario_consulta.sql");
+  inst.Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + inst.servidor.Senha().toUtf8() +
+                                                  "\nUSUARIO_CONSULTA=QELVADI_CONSULTA\nSENHA_CONSULTA=consulta-7\n");
+}
+
+QStringList Argumentos(const testsupport::InstalacaoServidor &inst, const QByteArray &sql) {
+  inst.Grava(QStringLiteral("consulta.sql"), "[USA_DATA]=N\r\n" + sql + "\r\n");
+  return {"--app-dir", inst.pasta.path(), "--file", inst.pasta.filePath(QStringLiteral("consulta.sql")), "--pairs",
+          "1.1",       "--csv",          inst.pasta.filePath(QStringLiteral("saida.csv"))};
+}
+
+QStringList LinhasCSV(const testsupport::InstalacaoServidor &inst) {
+  QFile f(inst.pasta.filePath(QStringLiteral("saida.csv")));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts) : QStringList();
+}
+
+// An exponential SIMILAR TO match: the server looks for no request while it backtracks. A
+// termination request still ends exporta-driver within seconds: the query's link to the server is
+// cut and the message says the server may go on with it; the earlier file stays, and the server
+// answers the next query. Run as the desktop's own user and as the installation's query user.
+TEST(ParadaServidor, ConsultaQueNaoParaTemALigacaoCortada) {
+  for (const bool usuarioConsulta : {false, true}) {
+    SCOPED_TRACE(usuarioConsulta ? "query user" : "desktop's own user");
+    testsupport::InstalacaoServidor inst;
+    if (usuarioConsulta) ComUsuarioDeConsulta(inst);
+    inst.Grava(QStringLiteral("saida.csv"), "anterior\r\n");
+    const testsupport::ExecucaoInterrompida r = testsupport::RodaEInterrompe(
+        QStringLiteral(EXPORTA_DRIVER),
+        Argumentos(inst, "select 1 as UM from RDB$DATABASE where '" + QByteArray(40, 'a') + "' similar to '(a|a)*b'"),
+        1000, 30000);
+    ASSERT_TRUE(r.executou) << r.erros.toStdString() << r.saida.toStdString();
+    ASSERT_TRUE(r.terminou) << "the query kept the program waiting";
+    EXPECT_EQ(r.codigo, 1) << r.erros.toStdString();
+    EXPECT_TRUE(r.erros.contains(QString::fromUtf8("A consulta não parou quando pedido e a conexão dela com o servidor "
+                                                   "de banco de dados foi encerrada: nada foi exportado. O servidor "
+                                                   "pode continuar trabalhando nela")))
+        << r.erros.toStdString();
+    EXPECT_EQ(LinhasCSV(inst), QStringList("anterior"));
+    EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+  }
+}
+
+// The query's connection lost while the server runs it: the server killed (the error log is out
+// of reach too: the failure goes to the program's standard error), or the query's attachment
+// ended by whoever looks after the server (the log is reached through the desktop's own
+// connection). The user reads that the connection was lost, not a failed statement.
+TEST(ParadaServidor, ConexaoPerdidaEDitaComoTal) {
+  const QString perdida = QString::fromUtf8(
+      "mtError: Conexão com o servidor de banco de dados perdida! Verifique se o servidor está no ar e execute a "
+      "consulta novamente.");
+  for (const bool servidorMorto : {true, false}) {
+    SCOPED_TRACE(servidorMorto ? "server killed" : "attachment ended");
+    testsupport::InstalacaoServidor inst;
+    ComUsuarioDeConsulta(inst);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setReadChannel(QProcess::StandardError);
+    p.start(QStringLiteral(EXPORTA_DRIVER),
+            Argumentos(inst, "select count(*) as N from RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D"));
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray erros;
+    while (!erros.contains("executando") && p.waitForReadyRead(30000)) erros += p.readAllStandardError();
+    ASSERT_TRUE(erros.contains("executando")) << erros.toStdString();
+    QThread::msleep(500);
+    if (servidorMorto) {
+      inst.servidor.Mata();
+    } else {
+      auto c = inst.Conecta();
+      c->ExecuteDirect(QStringLiteral("delete from MON$ATTACHMENTS where MON$USER = 'QELVADI_CONSULTA'"));
+    }
+    const bool terminou = p.waitForFinished(60000);
+    if (!terminou) p.kill();
+    ASSERT_TRUE(terminou);
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+    erros += p.readAllStandardError();
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(saida.startsWith(perdida + QLatin1Char('\n'))) << saida.toStdString();
+    if (servidorMorto) {
+      EXPECT_TRUE(erros.contains("Erro ao executar o comando sql: ")) << erros.toStdString();
+      inst.servidor.Inicia();
+    } else {
+      EXPECT_EQ(inst.Numero(QStringLiteral("select count(*) from GER_LOG_ERRO where SQL containing 'RDB$TYPES D'")), 1);
+    }
+    EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+  }
+}
+
+}  // namespace
