@@ -1418,8 +1418,10 @@ TEST_F(Pedidos, DivergenciaFordEGMSoAcimaDaTolerancia) {
       {"FORD", 3, 100.00, -1, false},  // 90.00 expected: 10.00 is the tolerance itself
       {"FORD", 3, 100.01, -1, true},
       {"FORD", 3, 80.00, -1, false},   // a cheaper invoice never triggers
-      {"FORD", 2.5, 70.00, -1, false},  // 2.5 counts as 2 units
-      {"FORD", 2.5, 70.01, -1, true},
+      {"FORD", 2.5, 85.00, -1, false},  // 2.5 x 30.00 = 75.00 expected, not 2 or 3 units
+      {"FORD", 2.5, 85.01, -1, true},
+      {"FORD", 3.5, 115.00, -1, false},  // 105.00 expected
+      {"FORD", 3.5, 115.01, -1, true},
       {"FORD", 3, 91.00, 10, false},   // the batch discount of the line: 27.00 a unit
       {"FORD", 3, 91.01, 10, true},
       {"VW", 3, 500, -1, false},
