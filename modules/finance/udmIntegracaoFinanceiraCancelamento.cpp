@@ -612,9 +612,11 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
   const int usuario = Aplicacao ? Aplicacao->Usuario() : 0;
   const TDateTime data = Aplicacao ? Aplicacao->DataProcessamento() : DataAtual;
   bool resultado = true;
+  // One row per payment (CONTADOR): two advances of the same value on the same condition are two
+  // payments to give back, and each pass finds the payment the earlier ones left.
   for (const QVariantMap &cond :
-       Linhas(condicoes, QStringLiteral("select distinct CONDICAO, OPERACAO, VAL_OPERACAO_CONDICAO from "
-                                        "FAT_OPERACAO_CONDICAO where EMPRESA = %1 and REVENDA = %2 and OPERACAO = %3")
+       Linhas(condicoes, QStringLiteral("select CONDICAO, OPERACAO, VAL_OPERACAO_CONDICAO from FAT_OPERACAO_CONDICAO "
+                                        "where EMPRESA = %1 and REVENDA = %2 and OPERACAO = %3 order by CONTADOR")
                              .arg(iPfEmpresa)
                              .arg(iPfRevenda)
                              .arg(iPfFatOperacao))) {

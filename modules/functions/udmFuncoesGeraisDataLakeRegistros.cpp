@@ -55,6 +55,13 @@ double Arredonda(double v, int casas) {
   return std::round(v * f) / f;
 }
 
+// Master rows not yet sent: a send marks its rows 'S', so a row without a mark (null, as every
+// row written before the feed or by a screen that does not know the column) has never been sent.
+// The invoices' mark is another program's, and is read as it stands.
+QString NaoEnviado(const QString &Tabela) {
+  return QStringLiteral("coalesce(%1.ENVIADO_DATALAKE, 'N') <> 'S'").arg(Tabela);
+}
+
 // The classification rule shared by the sold items and the products.
 QString NCM(const QString &Posicao) {
   const QString p = Posicao.trimmed();
@@ -786,7 +793,7 @@ void TdmFuncoesGeraisServer::MontaStoresDataLake(int pEmpresa, int pRevenda, QSt
   data::ClientDataSet &d =
       pRevenda > 0 ? udmGeral::Abre(sdsRevendaDlk, sql + QStringLiteral("REV.REVENDA = :R"), {{"E", pEmpresa}, {"R", pRevenda}})
                    : udmGeral::Abre(sdsRevendaDlk,
-                                    sql + QStringLiteral("REV.ENVIADO_DATALAKE <> 'S' order by REV.REVENDA"),
+                                    sql + NaoEnviado(QStringLiteral("REV")) + QStringLiteral(" order by REV.REVENDA"),
                                     {{"E", pEmpresa}});
   auto fecha = qScopeGuard([this] { sdsRevendaDlk.Close(); });
   std::vector<Json> registros;
@@ -847,7 +854,7 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
           "left join FAT_PESSOA_FISICA FPF on FPF.CLIENTE = FC.CLIENTE "
           "left join FAT_CEP CEP on CEP.CEP = FC.CEP_ENTREGA "
           "left join GER_TIPOVIA TV on TV.TIPOVIA = FC.TIPOVIA_ENTREGA where ") +
-      (pCliente != 0 ? QStringLiteral("FC.CLIENTE = :C") : QStringLiteral("FC.ENVIADO_DATALAKE <> 'S'") + lim.Condicao);
+      (pCliente != 0 ? QStringLiteral("FC.CLIENTE = :C") : NaoEnviado(QStringLiteral("FC")) + lim.Condicao);
   TConsultaUnidade q = Consulta(*this);
   data::ClientDataSet &d = pCliente != 0 ? Abre(q, sql, {{"C", pCliente}}) : Abre(q, sql, {});
   std::vector<Json> registros;
@@ -929,7 +936,7 @@ void TdmFuncoesGeraisServer::MontaProductsDataLake(int pEmpresa, int pRevenda, i
                      "PEC_GRUPO group by EMPRESA, GRUPO) GRU on GRU.EMPRESA = ITEM.EMPRESA and GRU.GRUPO = ITEM.GRUPO "
                      "where ITEM.EMPRESA = :E and ") +
       (pItemEstoque != 0 ? QStringLiteral("ITEM.ITEM_ESTOQUE = :I")
-                         : QStringLiteral("ITEM.ENVIADO_DATALAKE <> 'S'") + lim.Condicao);
+                         : NaoEnviado(QStringLiteral("ITEM")) + lim.Condicao);
   TConsultaUnidade q = Consulta(*this);
   data::ClientDataSet &d =
       pItemEstoque != 0 ? Abre(q, sql, {{"E", pEmpresa}, {"I", pItemEstoque}}) : Abre(q, sql, {{"E", pEmpresa}});

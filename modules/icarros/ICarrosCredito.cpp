@@ -20,7 +20,9 @@ QString TICarrosMetodosClass::CriaTransacao(qint64 CPF, int pEmpresa, int pReven
   req.CNPJ = BuscaDadosRevenda(pEmpresa, pRevenda);
   req.Transacao = std::make_unique<TTransacaoClassAlternate>();
   req.Transacao->client = std::make_unique<TClientClassAlternate>();
-  req.Transacao->client->cpf = QString::number(CPF);
+  // A CPF has eleven digits: one that begins with 0 is held as a number without its leading
+  // zeros, and the request's text gives them back.
+  req.Transacao->client->cpf = QStringLiteral("%1").arg(CPF, 11, 10, QLatin1Char('0'));
   Troca(51, req);
   TRetornoServico51Class resp;
   resp.AssignFromJSON(sPvRetorno);

@@ -126,8 +126,9 @@ bool Orcamento_OperacoesNaPecPecaDuasTrib(const TContextoUnidade &Ctx, int Empre
     if (!c.IsEmpty()) {
       achou = true;
       lote = LoteDaLinha(c, QStringLiteral("ITEM_ESTOQUE"));
-      // The allocated quantity counts as a whole number of units.
-      quantidade = qRound(c.FieldByName(QStringLiteral("QTD_ALOCADA")).AsFloat());
+      // The allocated quantity as it stands: a part sold by the litre takes its fraction from the
+      // batch, and gives the same fraction back.
+      quantidade = c.FieldByName(QStringLiteral("QTD_ALOCADA")).AsFloat();
     }
   }
   if (achou) {

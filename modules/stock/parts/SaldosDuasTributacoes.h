@@ -21,7 +21,7 @@ void SubtraiQuantidadePecPecaDuasTributacoes(const TContextoUnidade &Ctx, int Em
                                              const QString &TipoTransacao, int Contador, int ItemEstoque,
                                              int OrdemItemNf, double quantidadeUtilizada);
 
-// A budget line used ("S": its allocated quantity, as a whole number, leaves the batch) or
+// A budget line used ("S": its allocated quantity leaves the batch) or
 // released (any other text: it comes back). Always true.
 bool Orcamento_OperacoesNaPecPecaDuasTrib(const TContextoUnidade &Ctx, int Empresa, int Revenda, int Contato,
                                           int NroOrcamento, int NroSolicitacao, int NroLancamento, int ItemEstoque,

@@ -99,7 +99,8 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
       unitario = ZynUtils::ArredondaSimples(-2, Valor(pie, "PRECO_ALTERNATIVO").toDouble());
       if (!linhaPed.empty()) unitario = unitario - unitario * desconto / 100;
     }
-    const double esperado = ZynUtils::ArredondaSimples(-2, Unidades(qtd) * unitario);
+    // The line's own quantity: 2.5 litres are expected at 2.5 times the unit, not at 2.
+    const double esperado = ZynUtils::ArredondaSimples(-2, qtd * unitario);
     const double nota = Valor(Linha, "VAL_TOTAL_NOTA_ITEM").toDouble();
     const double diferenca = nota - esperado;
     if (diferenca - tolerancia > 1e-9) {

@@ -361,16 +361,18 @@ void TdmPecaServer::GravaRegistrosCapa(TPostagem &P) {
   if (!origem.empty()) P.OrigemContato = origem.begin()->second.toString();
   if (P.SubtipoLetra == u'D') {
     Executa(C, sqlTrNF02_, QStringLiteral("delete from FAT_NOTAS_VENDEDOR where ") + P.Chave());
+    // One row per seller, the key of the return's rows: a seller who stands under two kinds on the
+    // sale's invoices keeps one of them.
     if (P.Operacao != u"E")
       Executa(C, sqlTrNF02_,
               QStringLiteral("insert into FAT_NOTAS_VENDEDOR (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-                             "TIPO_TRANSACAO, CONTADOR, VENDEDOR, TIPO_VENDEDOR) select distinct FNV.EMPRESA, "
-                             "FNV.REVENDA, %1, %2, %3, %4, FNV.VENDEDOR, FNV.TIPO_VENDEDOR from FAT_NOTAS_VENDEDOR FNV "
+                             "TIPO_TRANSACAO, CONTADOR, VENDEDOR, TIPO_VENDEDOR) select FNV.EMPRESA, FNV.REVENDA, %1, "
+                             "%2, %3, %4, FNV.VENDEDOR, min(FNV.TIPO_VENDEDOR) from FAT_NOTAS_VENDEDOR FNV "
                              "join FAT_MOVIMENTO_CAPA FMC on FMC.EMPRESA = FNV.EMPRESA and FMC.REVENDA = FNV.REVENDA and "
                              "FMC.NUMERO_NOTA_FISCAL = FNV.NUMERO_NOTA_FISCAL and FMC.SERIE_NOTA_FISCAL = "
                              "FNV.SERIE_NOTA_FISCAL and FMC.TIPO_TRANSACAO = FNV.TIPO_TRANSACAO and FMC.CONTADOR = "
                              "FNV.CONTADOR where FMC.EMPRESA = %5 and FMC.REVENDA = %6 and FMC.FATOPERACAO = %7 and "
-                             "FMC.TOT_MERCADORIA > 0")
+                             "FMC.TOT_MERCADORIA > 0 group by FNV.EMPRESA, FNV.REVENDA, FNV.VENDEDOR")
                   .arg(Num(P.Nota), Txt(P.Serie), Txt(P.Tipo), QString::number(P.Contador),
                        QString::number(P.Empresa), QString::number(P.Revenda), QString::number(fatOriginal)));
   }

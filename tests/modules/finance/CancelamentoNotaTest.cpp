@@ -277,6 +277,25 @@ TEST_F(CancelamentoNota, AdiantamentosConsumidosReabertos) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select OPERACAO from GER_OPERACAO")), QStringList{"1"});
 }
 
+// Two payments of the same value on the same advance condition consumed two advances: both come
+// back, each under an operation of its own (the counter is part of the condition row's key).
+TEST_F(CancelamentoNota, DuasCondicoesIguaisReabremDoisAdiantamentos) {
+  semente->Condicao(60, QStringLiteral("B"), {});
+  CondicaoNota(200, 1, 60, 250);
+  CondicaoNota(200, 2, 60, 250);
+  for (int titulo : {12, 13}) {
+    Titulo(titulo, "00", "AD", 250, 60, 800, "PT", "P");
+    Pagamento(titulo, "00", "AD", 1, 250, 1200);
+  }
+  fin->Conexao()->StartTransaction();
+  EXPECT_TRUE(fin->VerificaADCR(*fin->Conexao(), 1, 2, 200, 1200));
+  fin->Conexao()->Commit();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || STATUS from FIN_TITULO order by TITULO")),
+            (QStringList{"12 EM", "13 EM"}));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select count(distinct OPERACAO) from FIN_TITULO")), QStringList{"2"});
+}
+
 // A "B" condition whose advance payment cannot be found leaves a consumed advance that was not
 // re-opened: the answer is false, so that the cancellation is rolled back, whether it stands alone
 // or beside a condition that was re-opened. An invoice without "B" conditions answers true.

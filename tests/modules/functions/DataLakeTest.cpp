@@ -97,7 +97,7 @@ class DataLake : public FuncoesBanco {
         "'Porto Alegre', 'AV', 'Ipiranga', '1000', 90010000, 'Loja 2', 'Centro', '0960001234', '12345', '4511101', 'N')",
         "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CLIENTE, MARCA, "
         "ENVIADO_DATALAKE) values (1, 3, 'Auto Norte Ltda', 'Auto Norte', '44555666000199', 100, 'VW', 'N')",
-        // Null mark: never selected by the unsent selection.
+        // No mark (null): never sent, so the unsent selection takes it.
         "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, CNPJ, CLIENTE) values (1, 4, 'Sem Marca', "
         "'77888999000100', 100)",
     });
@@ -401,7 +401,7 @@ TEST_F(DataLake, MarcasEEnvioNaTransacaoDoChamador) {
   f->EnviaStoresDataLake(1, 0);
   c.Commit();
   EXPECT_EQ(Fila(), 1);
-  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_REVENDA where ENVIADO_DATALAKE = 'S'")).toInt(), 2);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_REVENDA where ENVIADO_DATALAKE = 'S'")).toInt(), 3);
 }
 
 TEST_F(DataLake, BibliotecasIrmasAusentesRecusam) {
@@ -455,14 +455,14 @@ TEST_F(RegistrosDataLake, Clientes) {
       "DDD_TELEFONE, TELEFONE, ENVIADO_DATALAKE) values (201, 'Maria \"Mary\" Souza', 'F', 'F', 0, 'Gerente', "
       "'1234567', '04512345678', 51, 33334444, 'N')",
       "insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (201, '01234567890')",
-      // Null mark: not selected by the unsent selection.
+      // No mark (null): never sent, so it goes and is marked.
       "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR) values (202, 'Nunca', 'F')",
   });
   ExecutaVarios({"update FAT_CLIENTE set ENVIADO_DATALAKE = 'S' where CLIENTE = 100"});
   f->EnviaCustomersDataLake(1, 2, 0);
   EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/functions/fixtures/datalake/clientes.json")), QString());
   EXPECT_EQ(Lista(QStringLiteral("select CLIENTE from FAT_CLIENTE where ENVIADO_DATALAKE = 'S' order by 1")),
-            QStringLiteral("100 200 201"));
+            QStringLiteral("100 200 201 202"));
 }
 
 // The telephone and the mobile as "+55", the area code with two digits at least and the number
@@ -589,6 +589,9 @@ TEST_F(RegistrosDataLake, ProdutosEEstoques) {
       "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, UNIDADE_MEDIDA, "
       "POSICAO_FISCAL, COD_EAN_GTIN, MARCA, CATEGORIA, GRUPO, PRECO_PUBLICO_ATUAL, ENVIADO_DATALAKE) values "
       "(1, 2, 'JT-7', 'Junta', 'UN', '99', 'SEM GTIN', 8, 'A', 10, 12, 'N')",
+      // No mark (null): never sent, so it goes too.
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB, DES_ITEM_ESTOQUE, UNIDADE_MEDIDA, "
+      "POSICAO_FISCAL, MARCA, CATEGORIA, GRUPO) values (1, 3, 'VL-2', 'Vela', 'PC', '85111000', 7, 'A', 10)",
       "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, QTD_ALOCADA) values (1, 2, 1, 10, 3)",
       "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, QTD_COMPROMETIDA) values (1, 2, 2, 1, 4)",
       "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('V01', 'S', 'N')",
@@ -602,7 +605,7 @@ TEST_F(RegistrosDataLake, ProdutosEEstoques) {
   f->EnviaItemEstoqueDataLake(1, 2, 0);
   EXPECT_EQ(testsupport::ConfereGolden(UltimoCorpo(), QStringLiteral("tests/modules/functions/fixtures/datalake/produtos.json")), QString());
   EXPECT_EQ(Lista(QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where ENVIADO_DATALAKE = 'S' order by 1")),
-            QStringLiteral("1 2"));
+            QStringLiteral("1 2 3"));
 
   const TDateTime fim = runtime::EncodeDate(2026, 6, 30);
   f->EnviaProductInventoriesDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), fim);

@@ -384,9 +384,9 @@ TEST_F(ClienteICarros, AnaliseDeCreditoPorCPF) {
     EXPECT_EQ(msg, k.mensagem) << k.r51;
     EXPECT_EQ(estado->Requisicoes(54).size(), k.chamadas54) << k.r51;
   }
-  // A CPF beginning with 0 goes as the number it is.
+  // A CPF beginning with 0 (its number has ten digits) goes with its eleven digits.
   EXPECT_EQ(estado->Requisicoes(51).last(),
-            QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Transacao\":{\"client\":{\"cpf\":\"1234567890\"}}}"));
+            QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Transacao\":{\"client\":{\"cpf\":\"01234567890\"}}}"));
   EXPECT_EQ(estado->Requisicoes(54).last(),
             QStringLiteral("{\"Banco\":\"ITAU\",\"CNPJ\":\"11222333000181\",\"TransacaoID\":\"T-77\",\"Local\":\"LOJA\"}"));
   EXPECT_EQ(Le(QStringLiteral("select count(*) from FAT_CLIENTE_ANALISE_CREDITO")).toInt(), 0);

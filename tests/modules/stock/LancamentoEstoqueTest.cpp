@@ -722,6 +722,19 @@ TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
   EXPECT_EQ(Le(vendedores).toString(), "3,4");
   ASSERT_EQ(Posta(400, "E04", "E"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_TRUE(Le(vendedores).isNull());
+
+  // The sale's operation has a second invoice where seller 3 stands under another kind: the return
+  // still has one row per seller (the seller is the key of the return's rows).
+  Nota(400, "E04", 1, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 4242 where NUMERO_NOTA_FISCAL = 400"));
+  Nota(402, "S01", 1, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = 4242, TOT_MERCADORIA = 10 where NUMERO_NOTA_FISCAL = 402"));
+  for (const char *v : {"3, 'O'", "5, null"})
+    Executa(QStringLiteral("insert into FAT_NOTAS_VENDEDOR (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, VENDEDOR, TIPO_VENDEDOR) values (1, 2, 402, 'U', 'S01', 1, %1)")
+                .arg(QLatin1String(v)));
+  ASSERT_EQ(Posta(400, "E04", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(vendedores).toString(), "3,4,5");
 }
 
 TEST_F(Lancamento, RetornoNuncaChamado) {
@@ -1405,8 +1418,10 @@ TEST_F(Pedidos, DivergenciaFordEGMSoAcimaDaTolerancia) {
       {"FORD", 3, 100.00, -1, false},  // 90.00 expected: 10.00 is the tolerance itself
       {"FORD", 3, 100.01, -1, true},
       {"FORD", 3, 80.00, -1, false},   // a cheaper invoice never triggers
-      {"FORD", 2.5, 70.00, -1, false},  // 2.5 counts as 2 units
-      {"FORD", 2.5, 70.01, -1, true},
+      {"FORD", 2.5, 85.00, -1, false},  // 2.5 x 30.00 = 75.00 expected, not 2 or 3 units
+      {"FORD", 2.5, 85.01, -1, true},
+      {"FORD", 3.5, 115.00, -1, false},  // 105.00 expected
+      {"FORD", 3.5, 115.01, -1, true},
       {"FORD", 3, 91.00, 10, false},   // the batch discount of the line: 27.00 a unit
       {"FORD", 3, 91.01, 10, true},
       {"VW", 3, 500, -1, false},

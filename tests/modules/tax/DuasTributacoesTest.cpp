@@ -164,9 +164,9 @@ TEST_F(DuasTributacoes, DevolucaoExclusaoEOrcamento) {
   EXPECT_EQ(Saldos(), QStringLiteral("6.50 12.00"));
   EXPECT_EQ(Lista(QStringLiteral("select count(*) from OFI_PECA_OS_MAISTRIB")), QStringLiteral("0"));
 
-  // The budget line's 2.4 allocated units move the balance by 2.
+  // The budget line's 2.4 allocated units move the balance by 2.4, out and back.
   EXPECT_TRUE(m.Orcamento_OperacoesNaPecPecaDuasTrib(1, 2, 78, 900, 1, 5, 100, "S"));
-  EXPECT_EQ(Saldos(), QStringLiteral("6.50 10.00"));
+  EXPECT_EQ(Saldos(), QStringLiteral("6.50 9.60"));
   EXPECT_TRUE(m.Orcamento_OperacoesNaPecPecaDuasTrib(1, 2, 78, 900, 1, 5, 100, "D"));
   EXPECT_EQ(Saldos(), QStringLiteral("6.50 12.00"));
 }
