@@ -501,6 +501,39 @@ void FloatPattern::Append(ByteWriter &out, double value) const {
   ApplySection(out, *sec, d, minus, *fs_);
 }
 
+void FloatPattern::AppendScaled(ByteWriter &out, long long scaled, int scale) const {
+  const auto comoDouble = [&] {
+    double p = 1;
+    for (int i = 0; i < scale; ++i) p *= 10;
+    Append(out, double(scaled) / p);
+  };
+  if (empty_ || scale < 0 || scale > 18) return comoDouble();
+  const int index = scaled == 0 ? 2 : scaled < 0 ? 1 : 0;
+  const int usado = index < static_cast<int>(sections_.size()) && !sections_[size_t(index)].text.isEmpty() ? index : 0;
+  const Section &sec = sections_[size_t(usado)];
+  const int decimals = sec.digitCount - sec.decimalIndex;
+  // The quotient's double has the decimal's digits when they are few: rounded at or past its last
+  // digit and at most at the fifteenth significant one, its error (under half a unit of the
+  // seventeenth) never reaches half a unit of the place kept, and the decimal comes back whole.
+  // A pattern that keeps fewer decimals than the column has would round the double itself (1.005
+  // held as 1.00499...), and an exponent's digits depend on the precision: those take the double.
+  if (sec.scientific || decimals < scale) return comoDouble();
+  Digits d;
+  if (scaled != 0) {
+    const unsigned long long a = scaled < 0 ? 0ull - (unsigned long long)scaled : (unsigned long long)scaled;
+    char b[24];
+    int n = int(std::to_chars(b, b + sizeof b, a).ptr - b);
+    const int exponent = n - scale;
+    if (exponent + decimals > 15) return comoDouble();
+    while (b[n - 1] == '0') --n;
+    std::memcpy(d.d, b, size_t(n));
+    d.n = n;
+    d.exponent = exponent;
+    d.negative = scaled < 0;
+  }
+  ApplySection(out, sec, d, d.negative && usado == 0, *fs_);
+}
+
 void FloatPattern::Append(QByteArray &out, double value) const {
   ByteWriter w(out);
   Append(w, value);

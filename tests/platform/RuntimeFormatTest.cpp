@@ -5,6 +5,10 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Utf8.h"
+
+#include <limits>
+#include <vector>
 
 using namespace runtime;
 
@@ -51,6 +55,41 @@ TEST(RuntimeFormatFloat, PatternsWithBrazilianSeparators) {
   dot.DecimalSeparator = u'.';
   dot.ThousandSeparator = u',';
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, dot), "1,234.50");
+}
+
+// A decimal column shown through a mask reads its digits from the stored integer; the text must be
+// the one the quotient's double gives, byte for byte, whatever the mask, the scale and the value.
+TEST(RuntimeFormatFloat, ScaledValuesWriteTheTextOfTheirQuotient) {
+  const char *const masks[] = {"###,###,##0.00", "0.00;(0.00);'zero'", "#,##0.00 'R$ ção'", "0", "#,##0.0000",
+                               "0.00E+00",       "#.##",               "0.000000000000",     "0.0;-0.0;",
+                               "#,##0.00;;'nada'", "", "00000000000000000000.00"};
+  std::vector<long long> values = {0, 1, -1, 5, -5, 100, 4590, 1530, -1530, 1005, 12345, -12345, 99999, 100000,
+                                   999999999999999LL, -999999999999999LL, 1000000000000000LL, 9999999999999999LL,
+                                   123456789012345678LL, -123456789012345678LL, 999999999999999999LL,
+                                   std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min() + 1};
+  // Every count of digits, with and without trailing zeros and nines that round.
+  for (long long p = 1, k = 0; k < 18; ++k, p *= 10)
+    for (const long long m : {1LL, 7LL, 45LL, 995LL, 3333333LL, 1000000001LL})
+      if (m <= std::numeric_limits<long long>::max() / p) {
+        values.push_back(m * p);
+        values.push_back(-m * p - 3);
+        values.push_back(m * p + 4999);
+      }
+  for (const char *mask : masks) {
+    const FloatPattern pattern(QString::fromUtf8(mask));
+    for (int scale : {0, 1, 2, 3, 4, 6, 8, 18})
+      for (const long long v : values) {
+        QByteArray esperado, obtido;
+        double p = 1;
+        for (int i = 0; i < scale; ++i) p *= 10;
+        pattern.Append(esperado, double(v) / p);
+        {
+          ByteWriter w(obtido);
+          pattern.AppendScaled(w, v, scale);
+        }
+        EXPECT_EQ(obtido, esperado) << mask << " scale " << scale << " value " << v;
+      }
+  }
 }
 
 TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
