@@ -378,10 +378,48 @@ Section Scan(const QString &text) {
     }
   }
   if (s.decimalIndex < 0) s.decimalIndex = s.digitCount;
+  s.plain = !s.scientific && s.decimalIndex > 0 && !text.isEmpty() && (text[0] == u'0' || text[0] == u'#') &&
+            std::all_of(text.begin(), text.end(),
+                        [](QChar c) { return c == u'0' || c == u'#' || c == u',' || c == u'.'; });
   return s;
 }
 
+// What ApplySection writes for a plain mask ("#,##0.00"), the mask not read again for each value:
+// the sign, the integer digits (the mask's zeros where it asks for them, grouped in thousands), the
+// decimal separator when a decimal follows, and the decimals.
+void ApplyPlain(ByteWriter &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {
+  const int n = d.n, e = d.exponent;
+  const int nInt = n > 0 && e > 0 ? e : 0;
+  const int nFrac = n == 0 ? 0 : e > 0 ? std::max(0, n - e) : n - e;
+  const auto inteiro = [&](int i) { return i < n ? d.d[i] : '0'; };  // i-th digit from the left
+  const auto fracao = [&](int pos) { return e > 0 ? d.d[e + pos - 1] : pos <= -e ? '0' : d.d[pos - 1 + e]; };
+  const int mandatoryInt = s.firstZero >= 0 && s.firstZero < s.decimalIndex ? s.decimalIndex - s.firstZero : 0;
+  const int decimals = s.digitCount - s.decimalIndex;
+  const int mandatoryDec = s.lastZero >= s.decimalIndex ? s.lastZero + 1 - s.decimalIndex : 0;
+  const bool thousands = s.thousands && !fs.ThousandSeparator.isNull();
+  if (minus) out.Put('-');
+  for (int place = std::max(nInt, s.decimalIndex); place >= 1; --place) {
+    if (place <= nInt)
+      out.Put(inteiro(nInt - place));
+    else if (place <= mandatoryInt)
+      out.Put('0');
+    else
+      continue;
+    if (thousands && place > 1 && (place - 1) % 3 == 0) Put(out, fs.ThousandSeparator);
+  }
+  if (decimals > 0 && (std::min(nFrac, decimals) > 0 || mandatoryDec > 0)) Put(out, fs.DecimalSeparator);
+  for (int pos = 1; pos <= decimals; ++pos) {
+    if (pos <= nFrac)
+      out.Put(fracao(pos));
+    else if (pos <= mandatoryDec)
+      out.Put('0');
+    else
+      break;
+  }
+}
+
 void ApplySection(ByteWriter &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {
+  if (s.plain) return ApplyPlain(out, s, d, minus, fs);
   std::string intDigits, fracDigits;
   int shownExponent = 0;
   const std::string_view g(d.d, size_t(d.n));

@@ -49,6 +49,7 @@ class FloatPattern {
     int lastZero = -1;      // index of the last '0' placeholder
     bool thousands = false;
     bool scientific = false;
+    bool plain = false;  // placeholders, grouping commas and decimal points only, a placeholder first
   };
 
  private:

@@ -92,6 +92,23 @@ TEST(RuntimeFormatFloat, ScaledValuesWriteTheTextOfTheirQuotient) {
   }
 }
 
+// A mask of placeholders, commas and points alone is written without reading it again per value;
+// the same mask with an empty literal after it takes the general road: both texts must agree.
+TEST(RuntimeFormatFloat, PlainMasksWriteWhatTheGeneralRoadWrites) {
+  const char *const masks[] = {"#,##0.00", "###,###,##0.00", "0", "0.00", "#.##", "00000.000", "#,##0", "0.0#",
+                               "#,#,#0.0.0", "0,000.00", "#", "##0.##########", "0.", "#,##0.00;#,##0.00;0",
+                               "0.000000000000000000000000"};
+  const double values[] = {0.0, -0.0, 0.004, 0.005, -0.005, 0.5, 1, -1, 12.5, 999.995, 2.675, 1234.5, -1234.5678,
+                           45.9 / 3, 1e-10, 1e15, -987654321.987, 123456789012345678.0, 1e18, 0.1 + 0.2};
+  for (const char *mask : masks) {
+    const QString plano = QString::fromUtf8(mask);
+    QString geral = plano;
+    geral.replace(u';', QStringLiteral("'';"));
+    geral += QStringLiteral("''");
+    for (const double v : values) EXPECT_EQ(FormatFloat(plano, v), FormatFloat(geral, v)) << mask << " " << v;
+  }
+}
+
 TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
   struct Case {
     double value;
