@@ -162,6 +162,32 @@ TEST(RuntimeFormatDateTime, Patterns) {
   EXPECT_EQ(DateTimeToStr(v), "17/05/2020 10:20:30");
 }
 
+// A pattern of numbers and short texts is written in one stretch; a text longer than that road
+// takes (nine spaces) sends the same pattern down the general one: both must write the same date.
+TEST(RuntimeFormatDateTime, NumberPatternsWriteWhatTheGeneralRoadWrites) {
+  const char *const patterns[] = {"c",          "dd/mm/yyyy",  "hh:nn:ss",   "d/m/yy h:n:s.z",
+                                  "yyyy-mm-dd hh:nn:ss.zzz", "hh:mm", "ddddd t", "tt", "yy", "s.zz",
+                                  "dd/mm/yyyy hh:nn:ss", "h:nn am/pmx", "ddmmyyyy_hhnn", "zzz"};
+  const TDateTime values[] = {EncodeDate(2026, 12, 16),
+                              EncodeDateTime(2026, 12, 16, 23, 59, 59, 999),
+                              EncodeDate(2026, 12, 16) + 0.99999999,  // rounds to the next day's 00:00
+                              EncodeDateTime(1, 1, 1, 0, 0, 0, 1),
+                              EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
+                              EncodeDateTime(1999, 3, 5, 7, 8, 9, 10),
+                              EncodeDateTime(2024, 2, 29, 12, 0, 0, 0),
+                              -1.25,
+                              0,
+                              1e9,
+                              std::numeric_limits<double>::quiet_NaN()};
+  for (const char *pattern : patterns) {
+    const QString rapido = QString::fromUtf8(pattern);
+    const QString geral = rapido + QStringLiteral("'         '");
+    for (const TDateTime v : values)
+      EXPECT_EQ(FormatDateTime(rapido, v) + QStringLiteral("         "), FormatDateTime(geral, v))
+          << pattern << " " << v;
+  }
+}
+
 TEST(RuntimeConvert, TextToDates) {
   EXPECT_EQ(StrToDate("17/05/2020"), EncodeDate(2020, 5, 17));
   EXPECT_EQ(StrToDate(" 1/2/2020 "), EncodeDate(2020, 2, 1));
