@@ -1,5 +1,6 @@
 #include "platform/runtime/DateFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -262,10 +263,17 @@ class DatePattern {
     char *const inicio = out.Room(fixedRoom_ + qsizetype(sizeof(DateStep::inline_)));
     char *p = inicio;
     const auto numero = [&p](int v, int digits) {
-      const int n = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
-      for (int z = digits - n; z > 0; --z) *p++ = '0';
-      for (int k = n - 1; k >= 0; --k, v /= 10) p[k] = char('0' + v % 10);
-      p += n;
+      if (v < 100 && digits <= 2) {  // the common case
+        if (v >= 10 || digits == 2) *p++ = char('0' + v / 10);
+        *p++ = char('0' + v % 10);
+        return;
+      }
+      // Four digits, zeros first, of which the last max(length, digits) go out; a number step has
+      // room for four.
+      const char b[8] = {char('0' + v / 1000), char('0' + v / 100 % 10), char('0' + v / 10 % 10), char('0' + v % 10)};
+      const int w = std::max(v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1, digits);
+      std::memcpy(p, b + 4 - w, 4);
+      p += w;
     };
     const size_t n = steps_.size();
     for (size_t i = 0; i < n; ++i) {
