@@ -4,7 +4,8 @@
 // a direct libxlsxwriter loop writing the same cells from memory (texts already UTF-8, numbers
 // already doubles, the same formats). Writer and floor run alternately, each round a pair
 // (Pares.h): the figure is the median of the per-pair ratios, with their range and the load at the
-// start. Targets: CSV <= 1.2x, HTML <= 1.5x, xlsx <= 1.3x.
+// start. The CSV runs twice: on the cores as they are, then beside two busy processes on the same
+// cores. Targets: CSV <= 1.2x, HTML <= 1.5x, xlsx <= 1.3x.
 // Usage: bench_exportacao [rows] [csv|html|xlsx] [rounds]   (1,000,000 rows, every writer, 7 rounds;
 // xlsx takes 3)
 
@@ -165,7 +166,12 @@ int main(int argc, char **argv) {
     if (quer("csv")) {
       Exportacao::TOpcoesCSV opcoes;
       opcoes.MarcaOrdemBytes = true;
-      texto("CSV", 1.2, [&](const QString &a) { Exportacao::GravaCSV(tabela, a, opcoes); });
+      const auto csv = [&](const QString &a) { Exportacao::GravaCSV(tabela, a, opcoes); };
+      texto("CSV", 1.2, csv);
+      // The same pairs beside two busy processes on the same cores: the figure a desktop running
+      // other work sees, printed under the one of idle cores.
+      const bench::TCargaDeFundo carga(2);
+      texto("CSV ao lado de 2 processos ocupados", 1.2, csv);
     }
     if (quer("html")) texto("HTML", 1.5, [&](const QString &a) { Exportacao::GravaHTML(tabela, a); });
     if (quer("xlsx")) {

@@ -15,6 +15,10 @@
 #include <functional>
 #include <vector>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "bench/support/Medidas.h"
 
 namespace bench {
@@ -150,5 +154,32 @@ inline bool Relata(const char *Nome, const TPares &p, double Alvo, bool AlvoMini
               Mediana(p.Esperas(p.a)), Mediana(p.Esperas(p.b)));
   return !r.empty() && cumprido;
 }
+
+// A steady background load while it lives: Processos child processes that only spin, on the
+// cores this process may use (they inherit its affinity: under `taskset -c 0,1` they share those
+// two), ended by their own ids when it goes. A desktop that runs other programs beside the export.
+class TCargaDeFundo {
+ public:
+  explicit TCargaDeFundo(int Processos) {
+    std::fflush(nullptr);  // the children must not write what this process had buffered
+    for (int i = 0; i < Processos; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        for (volatile unsigned long x = 0;; x = x + 1) {
+        }
+      }
+      if (pid > 0) filhos_.push_back(pid);
+    }
+  }
+  ~TCargaDeFundo() {
+    for (const pid_t pid : filhos_) kill(pid, SIGKILL);
+    for (const pid_t pid : filhos_) waitpid(pid, nullptr, 0);
+  }
+  TCargaDeFundo(const TCargaDeFundo &) = delete;
+  TCargaDeFundo &operator=(const TCargaDeFundo &) = delete;
+
+ private:
+  std::vector<pid_t> filhos_;
+};
 
 }  // namespace bench

@@ -1550,8 +1550,8 @@ void ClientDataSet::FormatCells(runtime::ByteWriter &out, const Field &f, const 
       }
       const runtime::FloatPattern &p = *f.pattern_;
       if (type == FieldType::BCD) {
-        const double scale = double(valuetext::Pow10(f.Scale()));
-        return walk([&](std::uint32_t row) { p.Append(out, double(c.Int(row)) / scale); });
+        const int scale = f.Scale();
+        return walk([&](std::uint32_t row) { p.AppendScaled(out, c.Int(row), scale); });
       }
       return walk([&](std::uint32_t row) { p.Append(out, c.Float(row)); });
     }

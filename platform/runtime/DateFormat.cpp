@@ -1,5 +1,6 @@
 #include "platform/runtime/DateFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -37,17 +38,31 @@ struct DateStep {
   int names = 0;
   int skip = 0;
   QByteArray text, text2;
+  char inline_[8] = {};  // a Literal's text when it is short (see DatePattern::WriteFixed)
 };
 
 class DatePattern {
  public:
   DatePattern(const QString &format, const FormatSettings &fs) : fs_(fs) {
     Read(format.isEmpty() ? QStringLiteral("c") : format, 0);
+    // A pattern of numbers and short texts alone ("dd/mm/yyyy hh:nn:ss") has a greatest length:
+    // room for it is taken once and each step writes its bytes straight, without a check per step.
+    fixedRoom_ = 0;
+    for (DateStep &st : steps_) {
+      if (st.kind == DateStep::MonthName || st.kind == DateStep::DayName || st.kind == DateStep::AmPm ||
+          (st.kind == DateStep::Literal && st.text.size() > qsizetype(sizeof st.inline_))) {
+        fixedRoom_ = 0;
+        break;
+      }
+      if (st.kind == DateStep::Literal) std::memcpy(st.inline_, st.text.constData(), size_t(st.text.size()));
+      fixedRoom_ += st.kind == DateStep::Literal ? int(st.text.size()) : 4;
+    }
   }
 
   void Write(ByteWriter &out, TDateTime value) const {
     int year, month, day, hour, min, sec, msec;
     DecodeDateTime(value, year, month, day, hour, min, sec, msec);
+    if (fixedRoom_ > 0) return WriteFixed(out, year, month, day, hour, min, sec, msec);
     const size_t n = steps_.size();
     for (size_t i = 0; i < n; ++i) {
       const DateStep &s = steps_[i];
@@ -242,6 +257,50 @@ class DatePattern {
     return false;
   }
 
+  // Write for a pattern without names, each number written as Number writes it (every value here
+  // lies in 0..9999: a year of the range, or 0 for a value outside it).
+  void WriteFixed(ByteWriter &out, int year, int month, int day, int hour, int min, int sec, int msec) const {
+    char *const inicio = out.Room(fixedRoom_ + qsizetype(sizeof(DateStep::inline_)));
+    char *p = inicio;
+    const auto numero = [&p](int v, int digits) {
+      if (v < 100 && digits <= 2) {  // the common case
+        if (v >= 10 || digits == 2) *p++ = char('0' + v / 10);
+        *p++ = char('0' + v % 10);
+        return;
+      }
+      // Four digits, zeros first, of which the last max(length, digits) go out; a number step has
+      // room for four.
+      const char b[8] = {char('0' + v / 1000), char('0' + v / 100 % 10), char('0' + v / 10 % 10), char('0' + v % 10)};
+      const int w = std::max(v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1, digits);
+      std::memcpy(p, b + 4 - w, 4);
+      p += w;
+    };
+    const size_t n = steps_.size();
+    for (size_t i = 0; i < n; ++i) {
+      const DateStep &s = steps_[i];
+      switch (s.kind) {
+        case DateStep::Literal:
+          std::memcpy(p, s.inline_, sizeof s.inline_);  // the room holds the whole copy
+          p += s.text.size();
+          break;
+        case DateStep::Year2: numero(year % 100, 2); break;
+        case DateStep::Year4: numero(year, 4); break;
+        case DateStep::Month: numero(month, s.digits); break;
+        case DateStep::Day: numero(day, s.digits); break;
+        case DateStep::Hour: numero(hour, s.digits); break;
+        case DateStep::Hour12: numero(hour == 0 ? 12 : hour > 12 ? hour - 12 : hour, s.digits); break;
+        case DateStep::Minute: numero(min, s.digits); break;
+        case DateStep::Second: numero(sec, s.digits); break;
+        case DateStep::Msec: numero(msec, s.digits); break;
+        case DateStep::IfTime:
+          if (hour == 0 && min == 0 && sec == 0 && msec == 0) i += size_t(s.skip);
+          break;
+        default: break;
+      }
+    }
+    out.Advance(p);
+  }
+
   // value with `digits` digits at least (zeros first).
   static void Number(ByteWriter &out, int value, int digits) {
     if (value >= 0 && value < 100 && digits <= 2) {  // the common case, without conversions
@@ -270,6 +329,7 @@ class DatePattern {
 
   const FormatSettings &fs_;
   std::vector<DateStep> steps_;
+  int fixedRoom_ = 0;  // the greatest length of a pattern WriteFixed writes; 0 for the others
 };
 
 }  // namespace detail

@@ -56,36 +56,18 @@ void DecodeDay(qint64 day, int &year, int &month, int &dayOfMonth) {
     year = month = dayOfMonth = 0;
     return;
   }
-  constexpr qint64 D1 = 365, D4 = D1 * 4 + 1, D100 = D4 * 25 - 1, D400 = D100 * 4 + 1;
-  --t;
-  qint64 y = 1;
-  y += (t / D400) * 400;
-  t %= D400;
-  qint64 i = t / D100, d = t % D100;
-  if (i == 4) {
-    --i;
-    d += D100;
-  }
-  y += i * 100;
-  i = d / D4;
-  d %= D4;
-  y += i * 4;
-  i = d / D1;
-  d %= D1;
-  if (i == 4) {
-    --i;
-    d += D1;
-  }
-  y += i;
-  const int *days = kMonthDays[IsLeapYear(static_cast<int>(y)) ? 1 : 0];
-  int m = 1;
-  while (d >= days[m]) {
-    d -= days[m];
-    ++m;
-  }
-  year = static_cast<int>(y);
+  // Years counted from 1 March, so that the leap day ends the year: the day of the 400-year era,
+  // the year of the era, the day of that year, and the month read off it by a line (153 days each
+  // five months from March), without a loop over the months. From 01/01/0001 on, t is positive.
+  const qint64 z = t + 305;  // days from 01/03/0000
+  const qint64 era = z / 146097, doe = z - era * 146097;
+  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const qint64 mp = (5 * doy + 2) / 153;
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
   month = m;
-  dayOfMonth = static_cast<int>(d) + 1;
+  dayOfMonth = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
 }
 
 }  // namespace

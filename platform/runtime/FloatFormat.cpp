@@ -378,10 +378,48 @@ Section Scan(const QString &text) {
     }
   }
   if (s.decimalIndex < 0) s.decimalIndex = s.digitCount;
+  s.plain = !s.scientific && s.decimalIndex > 0 && !text.isEmpty() && (text[0] == u'0' || text[0] == u'#') &&
+            std::all_of(text.begin(), text.end(),
+                        [](QChar c) { return c == u'0' || c == u'#' || c == u',' || c == u'.'; });
   return s;
 }
 
+// What ApplySection writes for a plain mask ("#,##0.00"), the mask not read again for each value:
+// the sign, the integer digits (the mask's zeros where it asks for them, grouped in thousands), the
+// decimal separator when a decimal follows, and the decimals.
+void ApplyPlain(ByteWriter &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {
+  const int n = d.n, e = d.exponent;
+  const int nInt = n > 0 && e > 0 ? e : 0;
+  const int nFrac = n == 0 ? 0 : e > 0 ? std::max(0, n - e) : n - e;
+  const auto inteiro = [&](int i) { return i < n ? d.d[i] : '0'; };  // i-th digit from the left
+  const auto fracao = [&](int pos) { return e > 0 ? d.d[e + pos - 1] : pos <= -e ? '0' : d.d[pos - 1 + e]; };
+  const int mandatoryInt = s.firstZero >= 0 && s.firstZero < s.decimalIndex ? s.decimalIndex - s.firstZero : 0;
+  const int decimals = s.digitCount - s.decimalIndex;
+  const int mandatoryDec = s.lastZero >= s.decimalIndex ? s.lastZero + 1 - s.decimalIndex : 0;
+  const bool thousands = s.thousands && !fs.ThousandSeparator.isNull();
+  if (minus) out.Put('-');
+  for (int place = std::max(nInt, s.decimalIndex); place >= 1; --place) {
+    if (place <= nInt)
+      out.Put(inteiro(nInt - place));
+    else if (place <= mandatoryInt)
+      out.Put('0');
+    else
+      continue;
+    if (thousands && place > 1 && (place - 1) % 3 == 0) Put(out, fs.ThousandSeparator);
+  }
+  if (decimals > 0 && (std::min(nFrac, decimals) > 0 || mandatoryDec > 0)) Put(out, fs.DecimalSeparator);
+  for (int pos = 1; pos <= decimals; ++pos) {
+    if (pos <= nFrac)
+      out.Put(fracao(pos));
+    else if (pos <= mandatoryDec)
+      out.Put('0');
+    else
+      break;
+  }
+}
+
 void ApplySection(ByteWriter &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {
+  if (s.plain) return ApplyPlain(out, s, d, minus, fs);
   std::string intDigits, fracDigits;
   int shownExponent = 0;
   const std::string_view g(d.d, size_t(d.n));
@@ -499,6 +537,39 @@ void FloatPattern::Append(ByteWriter &out, double value) const {
   if (!sec->scientific && d.exponent > 18) return AppendFloatToStr(out, value, *fs_);
   const bool minus = d.negative && index == 0 && d.n > 0;
   ApplySection(out, *sec, d, minus, *fs_);
+}
+
+void FloatPattern::AppendScaled(ByteWriter &out, long long scaled, int scale) const {
+  const auto comoDouble = [&] {
+    double p = 1;
+    for (int i = 0; i < scale; ++i) p *= 10;
+    Append(out, double(scaled) / p);
+  };
+  if (empty_ || scale < 0 || scale > 18) return comoDouble();
+  const int index = scaled == 0 ? 2 : scaled < 0 ? 1 : 0;
+  const int usado = index < static_cast<int>(sections_.size()) && !sections_[size_t(index)].text.isEmpty() ? index : 0;
+  const Section &sec = sections_[size_t(usado)];
+  const int decimals = sec.digitCount - sec.decimalIndex;
+  // The quotient's double has the decimal's digits when they are few: rounded at or past its last
+  // digit and at most at the fifteenth significant one, its error (under half a unit of the
+  // seventeenth) never reaches half a unit of the place kept, and the decimal comes back whole.
+  // A pattern that keeps fewer decimals than the column has would round the double itself (1.005
+  // held as 1.00499...), and an exponent's digits depend on the precision: those take the double.
+  if (sec.scientific || decimals < scale) return comoDouble();
+  Digits d;
+  if (scaled != 0) {
+    const unsigned long long a = scaled < 0 ? 0ull - (unsigned long long)scaled : (unsigned long long)scaled;
+    char b[24];
+    int n = int(std::to_chars(b, b + sizeof b, a).ptr - b);
+    const int exponent = n - scale;
+    if (exponent + decimals > 15) return comoDouble();
+    while (b[n - 1] == '0') --n;
+    std::memcpy(d.d, b, size_t(n));
+    d.n = n;
+    d.exponent = exponent;
+    d.negative = scaled < 0;
+  }
+  ApplySection(out, sec, d, d.negative && usado == 0, *fs_);
 }
 
 void FloatPattern::Append(QByteArray &out, double value) const {

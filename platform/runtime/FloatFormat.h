@@ -37,6 +37,9 @@ class FloatPattern {
   explicit FloatPattern(const QString &format, const FormatSettings &fs = DefaultFormatSettings());
   void Append(QByteArray &out, double value) const;  // FormatFloat(format, value) as UTF-8
   void Append(ByteWriter &out, double value) const;
+  // Append(out, scaled / 10^scale), the quotient taken as a double, as a decimal column is shown:
+  // the same text, read from the integer's own digits where they are the digits the double gives.
+  void AppendScaled(ByteWriter &out, long long scaled, int scale) const;
 
   struct Section {
     QString text;
@@ -46,6 +49,7 @@ class FloatPattern {
     int lastZero = -1;      // index of the last '0' placeholder
     bool thousands = false;
     bool scientific = false;
+    bool plain = false;  // placeholders, grouping commas and decimal points only, a placeholder first
   };
 
  private:

@@ -21,6 +21,29 @@ TEST(RuntimeDateTime, EncodesDaysSinceTheEpochOfThePlatform) {
   }
 }
 
+// Every day from 01/01/0001 to 31/12/9999, counted month by month the calendar's way, reads back
+// as the date it was made from, and the days before and after the range read as no date.
+TEST(RuntimeDateTime, EveryDayOfTheRangeDecodesToItsDate) {
+  double esperado = -693593;  // 01/01/0001
+  int erros = 0;
+  for (int y = 1; y <= 9999 && erros < 5; ++y)
+    for (int m = 1; m <= 12; ++m)
+      for (int d = 1; d <= DaysInAMonth(y, m); ++d, ++esperado) {
+        int yy, mm, dd;
+        DecodeDate(esperado, yy, mm, dd);
+        if (yy != y || mm != m || dd != d) {
+          ADD_FAILURE() << esperado << ": " << yy << "-" << mm << "-" << dd << ", expected " << y << "-" << m << "-" << d;
+          ++erros;
+        }
+      }
+  EXPECT_EQ(esperado, 2958466);
+  for (const double fora : {-693594.0, 2958466.0}) {
+    int y = -1, m = -1, d = -1;
+    DecodeDate(fora, y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 0) << fora;
+  }
+}
+
 TEST(RuntimeDateTime, RejectsDatesAndTimesThatDoNotExist) {
   TDateTime v = 7;
   EXPECT_FALSE(TryEncodeDate(2023, 2, 29, v));

@@ -5,6 +5,10 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Utf8.h"
+
+#include <limits>
+#include <vector>
 
 using namespace runtime;
 
@@ -51,6 +55,58 @@ TEST(RuntimeFormatFloat, PatternsWithBrazilianSeparators) {
   dot.DecimalSeparator = u'.';
   dot.ThousandSeparator = u',';
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, dot), "1,234.50");
+}
+
+// A decimal column shown through a mask reads its digits from the stored integer; the text must be
+// the one the quotient's double gives, byte for byte, whatever the mask, the scale and the value.
+TEST(RuntimeFormatFloat, ScaledValuesWriteTheTextOfTheirQuotient) {
+  const char *const masks[] = {"###,###,##0.00", "0.00;(0.00);'zero'", "#,##0.00 'R$ ção'", "0", "#,##0.0000",
+                               "0.00E+00",       "#.##",               "0.000000000000",     "0.0;-0.0;",
+                               "#,##0.00;;'nada'", "", "00000000000000000000.00"};
+  std::vector<long long> values = {0, 1, -1, 5, -5, 100, 4590, 1530, -1530, 1005, 12345, -12345, 99999, 100000,
+                                   999999999999999LL, -999999999999999LL, 1000000000000000LL, 9999999999999999LL,
+                                   123456789012345678LL, -123456789012345678LL, 999999999999999999LL,
+                                   std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min() + 1};
+  // Every count of digits, with and without trailing zeros and nines that round.
+  for (long long p = 1, k = 0; k < 18; ++k, p *= 10)
+    for (const long long m : {1LL, 7LL, 45LL, 995LL, 3333333LL, 1000000001LL})
+      if (m <= std::numeric_limits<long long>::max() / p) {
+        values.push_back(m * p);
+        values.push_back(-m * p - 3);
+        values.push_back(m * p + 4999);
+      }
+  for (const char *mask : masks) {
+    const FloatPattern pattern(QString::fromUtf8(mask));
+    for (int scale : {0, 1, 2, 3, 4, 6, 8, 18})
+      for (const long long v : values) {
+        QByteArray esperado, obtido;
+        double p = 1;
+        for (int i = 0; i < scale; ++i) p *= 10;
+        pattern.Append(esperado, double(v) / p);
+        {
+          ByteWriter w(obtido);
+          pattern.AppendScaled(w, v, scale);
+        }
+        EXPECT_EQ(obtido, esperado) << mask << " scale " << scale << " value " << v;
+      }
+  }
+}
+
+// A mask of placeholders, commas and points alone is written without reading it again per value;
+// the same mask with an empty literal after it takes the general road: both texts must agree.
+TEST(RuntimeFormatFloat, PlainMasksWriteWhatTheGeneralRoadWrites) {
+  const char *const masks[] = {"#,##0.00", "###,###,##0.00", "0", "0.00", "#.##", "00000.000", "#,##0", "0.0#",
+                               "#,#,#0.0.0", "0,000.00", "#", "##0.##########", "0.", "#,##0.00;#,##0.00;0",
+                               "0.000000000000000000000000"};
+  const double values[] = {0.0, -0.0, 0.004, 0.005, -0.005, 0.5, 1, -1, 12.5, 999.995, 2.675, 1234.5, -1234.5678,
+                           45.9 / 3, 1e-10, 1e15, -987654321.987, 123456789012345678.0, 1e18, 0.1 + 0.2};
+  for (const char *mask : masks) {
+    const QString plano = QString::fromUtf8(mask);
+    QString geral = plano;
+    geral.replace(u';', QStringLiteral("'';"));
+    geral += QStringLiteral("''");
+    for (const double v : values) EXPECT_EQ(FormatFloat(plano, v), FormatFloat(geral, v)) << mask << " " << v;
+  }
 }
 
 TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
@@ -104,6 +160,32 @@ TEST(RuntimeFormatDateTime, Patterns) {
   EXPECT_EQ(FormatDateTime("yyyy/mm/dd", v, iso), "2020-05-17");
   EXPECT_EQ(DateToStr(v), "17/05/2020");
   EXPECT_EQ(DateTimeToStr(v), "17/05/2020 10:20:30");
+}
+
+// A pattern of numbers and short texts is written in one stretch; a text longer than that road
+// takes (nine spaces) sends the same pattern down the general one: both must write the same date.
+TEST(RuntimeFormatDateTime, NumberPatternsWriteWhatTheGeneralRoadWrites) {
+  const char *const patterns[] = {"c",          "dd/mm/yyyy",  "hh:nn:ss",   "d/m/yy h:n:s.z",
+                                  "yyyy-mm-dd hh:nn:ss.zzz", "hh:mm", "ddddd t", "tt", "yy", "s.zz",
+                                  "dd/mm/yyyy hh:nn:ss", "h:nn am/pmx", "ddmmyyyy_hhnn", "zzz"};
+  const TDateTime values[] = {EncodeDate(2026, 12, 16),
+                              EncodeDateTime(2026, 12, 16, 23, 59, 59, 999),
+                              EncodeDate(2026, 12, 16) + 0.99999999,  // rounds to the next day's 00:00
+                              EncodeDateTime(1, 1, 1, 0, 0, 0, 1),
+                              EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
+                              EncodeDateTime(1999, 3, 5, 7, 8, 9, 10),
+                              EncodeDateTime(2024, 2, 29, 12, 0, 0, 0),
+                              -1.25,
+                              0,
+                              1e9,
+                              std::numeric_limits<double>::quiet_NaN()};
+  for (const char *pattern : patterns) {
+    const QString rapido = QString::fromUtf8(pattern);
+    const QString geral = rapido + QStringLiteral("'         '");
+    for (const TDateTime v : values)
+      EXPECT_EQ(FormatDateTime(rapido, v) + QStringLiteral("         "), FormatDateTime(geral, v))
+          << pattern << " " << v;
+  }
 }
 
 TEST(RuntimeConvert, TextToDates) {
