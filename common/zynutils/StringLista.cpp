@@ -132,19 +132,11 @@ void TStringLista::SortInt() {
 }
 
 bool EncontrouCampo(const QString &lista, const QString &Campo) {
-  const qsizetype n = lista.size();
-  QString token;
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = lista[i];
-    const bool ultimo = i == n - 1;
-    if (c == u',' || ultimo) {
-      if (ultimo && c != u'\'') token += c;
-      if (token == Campo) return true;
-      token.clear();
-      ++i;  // the blank of ", "
-    } else if (c != u'\'') {
-      token += c;
-    }
+  // Every name between commas counts, whatever follows the comma ("A,B" as well as "A, B") and
+  // also the last one of a list that ends in a comma; an empty item names nothing.
+  for (const QStringView item : QStringView(lista).split(u',')) {
+    const QString nome = item.toString().remove(u'\'').trimmed();
+    if (!nome.isEmpty() && nome == Campo) return true;
   }
   return false;
 }

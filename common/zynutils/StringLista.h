@@ -47,9 +47,8 @@ class TStringLista : public QStringList {
   void SortInt();
 };
 
-// Is Campo one of the names of lista? Names are separated by a comma and one more character
-// (normally ", "): the character after each comma is skipped, single quotes are ignored, and the
-// last character of the list always closes the last name (a comma there stays part of it).
+// Is Campo one of the names of lista? Names are separated by commas (normally ", "); single
+// quotes and the blanks around each name are ignored, and the comparison is exact otherwise.
 bool EncontrouCampo(const QString &lista, const QString &Campo);
 
 }  // namespace ZynUtils

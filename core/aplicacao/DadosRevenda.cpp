@@ -257,7 +257,10 @@ bool TAplicacao::VersaoBDValida() {
 }
 
 QString TAplicacao::BuscaCnpjBase(const QString &PCNPJ) {
-  const QString cnpj = runtime::Trim(PCNPJ);
+  // The mask's punctuation is not part of the number: "12.345.678/0001-99" has the root
+  // "12345678", the same as the stored "12345678000199" it is compared with.
+  QString cnpj = runtime::Trim(PCNPJ);
+  cnpj.remove(u'.').remove(u'/').remove(u'-');
   return cnpj.size() <= 6 ? QString() : cnpj.left(cnpj.size() - 6);
 }
 

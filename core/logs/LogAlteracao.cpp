@@ -14,7 +14,10 @@ namespace ULogAlteracao {
 
 namespace {
 
-constexpr int kTamanhoMaximo = 400;
+// The width of VALOR_ANTERIOR and VALOR_ATUAL: a longer text is logged cut to it, never left out.
+constexpr int kTamanhoColuna = 4000;
+// A picture or file is not text: its change is logged only while it is as short as a text note.
+constexpr int kTamanhoBinario = 400;
 
 using udmConexao::Conexao;
 using UAplicacao::Contexto;
@@ -82,8 +85,11 @@ void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, c
       // An insert logs one field: the department of a service reception, else the first filled one.
       if (atendimento ? campo.FieldName() != u"DEPARTAMENTO" : !itens.empty()) atual.clear();
     }
-    if (anterior.size() > kTamanhoMaximo || atual.size() > kTamanhoMaximo || anterior == atual) continue;
-    itens.push_back({campo.FieldName(), anterior, atual});
+    if (anterior == atual) continue;
+    if (campo.DataType() == data::FieldType::Blob &&
+        (anterior.size() > kTamanhoBinario || atual.size() > kTamanhoBinario))
+      continue;
+    itens.push_back({campo.FieldName(), anterior.left(kTamanhoColuna), atual.left(kTamanhoColuna)});
   }
   if (itens.empty()) return;
 

@@ -42,7 +42,7 @@ std::vector<const data::Field *> Escolhidos(const data::ClientDataSet &ds, const
 // One record: each value without its ";" and followed by one.
 QString LinhaRegistro(const std::vector<const data::Field *> &Campos) {
   QString r;
-  for (const data::Field *f : Campos) r += f->AsString().remove(u';') + u';';
+  for (const data::Field *f : Campos) r += ExportaDataset::ValorColunaTexto(f->AsString()) + u';';
   return r;
 }
 

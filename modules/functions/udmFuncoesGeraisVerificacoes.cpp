@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "common/callback/EnviaCallback.h"
 #include "common/zynutils/Textos.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -435,7 +437,9 @@ double TdmFuncoesGerais::VerificarValorDisponivelEmpenho(int iOrigem, int iDepar
   if (!linhas) return 0;
   for (linhas->First(); !linhas->Eof(); linhas->Next()) {
     const double disponivel = linhas->Fields(0).AsFloat();
-    if (disponivel > dValorSol) {
+    // A budget with exactly the amount free covers it; compared in cents, so that a free value
+    // summed as 162.29999999999998 still covers a request of 162.30.
+    if (std::llround(disponivel * 100) >= std::llround(dValorSol * 100)) {
       iOrcamento = linhas->FieldByName(QStringLiteral("ORCAMENTO")).AsInteger();
       return disponivel;
     }

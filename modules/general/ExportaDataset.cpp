@@ -49,6 +49,8 @@ QString Extensao(TTipoExportacao Tipo) {
   return {};
 }
 
+QString ValorColunaTexto(const QString &Valor) { return QString(Valor).remove(u';'); }
+
 QString NomePadraoArquivo(const QString &Extensao, const QString &NameSuffix) {
   if (!Aplicacao || Aplicacao->DirArquivosExportacao().isEmpty()) return {};
   QString nome = Aplicacao->DirArquivosExportacao() +

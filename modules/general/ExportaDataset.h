@@ -42,6 +42,10 @@ QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix);
 // The same with any extension (without the dot).
 QString NomePadraoArquivo(const QString &Extensao, const QString &NameSuffix = {});
 
+// A value (or caption) of a text line whose columns ";" ends: a ";" of its own would shift the
+// columns after it, so it is left out.
+QString ValorColunaTexto(const QString &Valor);
+
 // Asks for the export file through TfrmBuscaDiretorioExportacao (reachable through its unit-level
 // reference while it shows): the text of its file edit after OK, empty after any other close.
 QString PerguntaArquivoExportacao();

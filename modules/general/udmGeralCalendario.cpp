@@ -79,7 +79,8 @@ double TdmGeralServer::DiasUteisB(const QString &pDataIni, const QString &pDataF
   TSQLDataSet &ds = sdsConsultaLoc1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   double soma = 0;
-  TDateTime cursor = ini;
+  // Calendar rows are dates: a start at 14:00 still counts its own day.
+  TDateTime cursor = std::floor(ini);
   do {
     const TDateTime ultimo = ZynUtils::UltimoDiaTdt(cursor);
     data::ClientDataSet &d =

@@ -113,7 +113,8 @@ void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo,
     if (!grdAux.isColumnHidden(i) && (!f || f->Visible)) colunas.push_back(i);
   }
   QString texto;
-  for (int i : colunas) texto += grdAux.Column(i).Caption + u';';
+  // One rule with the dataset-to-text export: a ";" inside a value would shift its line's columns.
+  for (int i : colunas) texto += ExportaDataset::ValorColunaTexto(grdAux.Column(i).Caption) + u';';
   texto += QStringLiteral("\r\n");
   data::ClientDataSet *ds = grdAux.DataSet();
   if (ds && ds->Active()) {
@@ -121,7 +122,7 @@ void TdmGeral::GeraTexto(DBGridZyn::TDBGridZyn &grdAux, const QString &PArquivo,
     while (!ds->Eof()) {
       for (int i : colunas) {
         const data::Field *f = grdAux.ColumnField(i);
-        texto += (f ? f->AsString() : QString()) + u';';
+        texto += ExportaDataset::ValorColunaTexto(f ? f->AsString() : QString()) + u';';
       }
       texto += QStringLiteral("\r\n");
       QCoreApplication::processEvents();

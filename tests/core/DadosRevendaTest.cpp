@@ -279,11 +279,19 @@ TEST_F(DadosRevenda, ContabilidadePorRevenda) {
   EXPECT_FALSE(apl.NaoUsaContabilidade());  // another dealership, its own answer
 }
 
+// The root is the first 8 digits whether or not the text carries the mask's punctuation.
 TEST(CnpjBase, RaizDoCnpj) {
-  EXPECT_EQ(TAplicacao::BuscaCnpjBase(QStringLiteral("12345678000199")), "12345678");
-  EXPECT_EQ(TAplicacao::BuscaCnpjBase(QStringLiteral("12.345.678/0001-99")), "12.345.678/0");
-  EXPECT_EQ(TAplicacao::BuscaCnpjBase(QStringLiteral(" 123456 ")), "");
-  EXPECT_EQ(TAplicacao::BuscaCnpjBase(QStringLiteral("1234567")), "1");
+  const struct {
+    const char *cnpj, *raiz;
+  } casos[] = {
+      {"12345678000199", "12345678"},
+      {"12.345.678/0001-99", "12345678"},
+      {" 12.345.678/0001-99 ", "12345678"},
+      {"01.234.567/0001-95", "01234567"},
+      {" 123456 ", ""},
+      {"1234567", "1"},
+  };
+  for (const auto &c : casos) EXPECT_EQ(TAplicacao::BuscaCnpjBase(QString::fromUtf8(c.cnpj)), c.raiz) << c.cnpj;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class LogAlteracao : public ConexaoBanco {
     defs.Add(QStringLiteral("EMPRESA"), data::FieldType::Integer);
     defs.Add(QStringLiteral("CODIGO"), data::FieldType::String, 10);
     defs.Add(QStringLiteral("DEPARTAMENTO"), data::FieldType::Integer);
-    defs.Add(QStringLiteral("DESCRICAO"), data::FieldType::String, 500);
+    defs.Add(QStringLiteral("DESCRICAO"), data::FieldType::String, 5000);
     defs.Add(QStringLiteral("VALOR"), data::FieldType::Float);
     cds.AddCalculatedField(QStringLiteral("CALCULADO"), data::FieldType::String, 10);
     cds.OnCalcFields = [](data::ClientDataSet &d) {
@@ -116,24 +116,57 @@ TEST_F(LogAlteracao, InclusaoGravaSoOPrimeiroCampoPreenchido) {
   EXPECT_EQ(Cabecalhos(), 2);
 }
 
-TEST_F(LogAlteracao, TextosDeMaisDe400CaracteresNaoSaoGravados) {
+// Every change of a text is logged; a text longer than the 4000 characters of the log's columns
+// is cut to them, and two texts equal in their first 4000 characters are still a change.
+TEST_F(LogAlteracao, TextosLongosGravadosCortadosNaLarguraDaColuna) {
+  const QString a4000(4000, u'a');
   struct Caso {
-    int de, para;
-    bool gravado;
-  } casos[] = {{400, 399, true}, {400, 401, false}, {401, 5, false}, {10, 400, true}};
-  int esperados = 0;
+    QString de, para;
+    int tamanhoDe, tamanhoPara;
+  } casos[] = {
+      {QString(400, u'a'), QString(399, u'b'), 400, 399},
+      {QString(400, u'a'), QString(401, u'b'), 400, 401},
+      {QString(401, u'a'), QString(5, u'b'), 401, 5},
+      {QString(4001, u'a'), QString(10, u'b'), 4000, 10},
+      {QString(4000, u'a'), QString(4500, u'b'), 4000, 4000},
+      {a4000 + u'x', a4000 + u'y', 4000, 4000},
+  };
+  int n = 0;
   for (const Caso &c : casos) {
     cds.Edit();
-    cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QString(c.de, u'a'));
+    cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(c.de);
     cds.Post();
     cds.MergeChangeLog();
     cds.Edit();
-    cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(QString(c.para, u'b'));
+    cds.FieldByName(QStringLiteral("DESCRICAO")).SetAsString(c.para);
     Grava("GER_CUSTO_RENTABILIDADE", "A");
     cds.Cancel();
-    esperados += c.gravado;
-    EXPECT_EQ(Itens(), esperados) << c.de << " -> " << c.para;
+    ++n;
+    ASSERT_EQ(Itens(), n) << c.de.size() << " -> " << c.para.size();
+    EXPECT_EQ(Le(QStringLiteral("select char_length(VALOR_ANTERIOR) || '/' || char_length(VALOR_ATUAL) || '/' || "
+                                "substring(VALOR_ANTERIOR from 1 for 1) || substring(VALOR_ATUAL from 1 for 1) "
+                                "from GER_LOG_CADASTROS_ITENS where LOG_CADASTROS = %1")
+                     .arg(n))
+                  .toString(),
+              QStringLiteral("%1/%2/a%3").arg(c.tamanhoDe).arg(c.tamanhoPara).arg(c.para.at(0)))
+        << c.de.size() << " -> " << c.para.size();
   }
+}
+
+// A picture is not text: its change is logged only while it is short, as before; the text
+// fields changed with it are logged all the same.
+TEST_F(LogAlteracao, BinarioLongoFicaDeFora) {
+  data::ClientDataSet fotos;
+  fotos.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 20);
+  fotos.FieldDefs().Add(QStringLiteral("FOTO"), data::FieldType::Blob);
+  fotos.CreateDataSet();
+  fotos.AppendRecord({QStringLiteral("a"), QByteArray(10, 'x')});
+  fotos.MergeChangeLog();
+  fotos.Edit();
+  fotos.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("b"));
+  fotos.FieldByName(QStringLiteral("FOTO")).SetAsBytes(QByteArray(401, 'y'));
+  ULogAlteracao::GravaLogAlteracao(fotos, QStringLiteral("GER_FOTO"), QStringLiteral("1"), QStringLiteral("A"), -1, -1);
+  EXPECT_EQ(ItensTexto(), "1:NOME=a>b@1");
 }
 
 TEST_F(LogAlteracao, ManipuladoresProntosLeemTabelaEChaveDosAgregados) {

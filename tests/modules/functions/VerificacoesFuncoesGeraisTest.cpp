@@ -329,7 +329,8 @@ TEST_F(CreditoSAP, SemRespostaNoTempo) {
 
 // --- materials budget -------------------------------------------------------------------------------
 
-TEST_F(Verificacoes, OrcamentoDisponivelEstritamenteMaior) {
+// The first budget whose free value covers the amount, equal included, compared in cents.
+TEST_F(Verificacoes, OrcamentoDisponivelQueCobreOValorPedido) {
   ExecutaVarios(
       {"insert into FIN_ORIGEM (EMPRESA, REVENDA, ORIGEM, PROCESSO_AUTOMATICO_SALDO) values (1, 2, 5, 'S')",
        "insert into GMA_ORCAMENTO (EMPRESA, REVENDA, ORCAMENTO, STATUS) values (1, 2, 1, 'P')",
@@ -356,9 +357,11 @@ TEST_F(Verificacoes, OrcamentoDisponivelEstritamenteMaior) {
     double disponivel;
     int orcamento;
   } casos[] = {
-      {700, 0, 750, 1},  // the first budget with more
-      {750, 0, 900, 2},  // equal is not enough
-      {900, 0, 0, -7},   // none has more: the budget stays as it was
+      {700, 0, 750, 1},  // the first budget that covers the amount
+      {750, 0, 750, 1},  // exactly the amount free covers it
+      {750.01, 0, 900, 2},
+      {900, 0, 900, 2},
+      {900.01, 0, 0, -7},  // none covers it: the budget stays as it was
       {100, 2, 900, 2},  // only the named budget
   };
   for (const auto &c : casos) {
@@ -399,12 +402,13 @@ TEST_F(Verificacoes, OrcamentoDisponivelEstritamenteMaior) {
     double pedido, disponivel;
     int orcamento;
   } porFornecedor[] = {
-      // Supplier 30 counts only his requests: 300 - 137.70 = 162.30, which must be exceeded.
-      {30, 162.30, 0, -7},
+      // Supplier 30 counts only his requests: 300 - 137.70 = 162.30, which covers up to 162.30.
+      {30, 162.31, 0, -7},
+      {30, 162.30, 162.30, 2},
       {30, 162.29, 162.30, 2},
       // Supplier 31 has no budget rows: every row, less every request: 900 - 137.70 - 10.00.
-      {31, 752.30, 0, -7},
-      {31, 752.29, 752.30, 2},
+      {31, 752.31, 0, -7},
+      {31, 752.30, 752.30, 2},
   };
   for (const auto &c : porFornecedor) {
     orcamento = -7;

@@ -79,7 +79,9 @@ TEST_F(Calendario, DiasUteisDoPeriodo) {
     double esperado;
   } casos[] = {
       {D(2025, 6, 2), D(2025, 6, 6), 5},
-      {D(2025, 6, 2) + 0.5, D(2025, 6, 6), 4},  // the start's own day lies before the start
+      {D(2025, 6, 2) + 0.5, D(2025, 6, 6), 5},  // a start at noon still counts its own day
+      {D(2025, 6, 6) + 0.5, D(2025, 6, 6) + 0.75, 1},
+      {D(2025, 6, 7) + 0.5, D(2025, 6, 9) + 0.25, 1},  // Saturday noon to Monday 06:00
       {D(2025, 6, 6), D(2025, 6, 2), 0},
       {D(2025, 4, 28), D(2025, 6, 3), 0},  // May has no calendar
       {D(2025, 4, 28), D(2025, 4, 30), 3},

@@ -12,7 +12,9 @@
 
 using namespace udmGeral;
 
-TEST(EncontrouCampo, SeparadorDeVirgulaMaisUmCaractereEAspasIgnoradas) {
+// Every name between commas is found, with or without a blank after the comma and also before a
+// final comma; quotes are ignored, the rest compares exactly.
+TEST(EncontrouCampo, NomesEntreVirgulasComOuSemBrancoEAspasIgnoradas) {
   struct Caso {
     const char *lista;
     const char *campo;
@@ -20,9 +22,11 @@ TEST(EncontrouCampo, SeparadorDeVirgulaMaisUmCaractereEAspasIgnoradas) {
   } casos[] = {
       {"A, B, C", "A", true},       {"A, B, C", "B", true},     {"A, B, C", "C", true},
       {"A, B, C", "D", false},      {"A, B, C", "a", false},    {"A,B,C", "A", true},
-      {"A,B,C", "B", false},        {"A,B,C", "C", false},      {"'A', 'B'", "A", true},
-      {"'A', 'B'", "B", true},      {"A, B,", "B", false},      {"A, B,", "B,", true},
-      {"", "", false},              {"NOME", "NOME", true},     {"NOME_X, NOME", "NOME", true},
+      {"A,B,C", "B", true},         {"A,B,C", "C", true},       {"'A', 'B'", "A", true},
+      {"'A', 'B'", "B", true},      {"'A','B'", "B", true},     {"A, B,", "B", true},
+      {"A, B,", "B,", false},       {"A,  B", "B", true},       {"A, B", "A, B", false},
+      {"", "", false},              {"A,,B", "", false},        {", ", "", false},
+      {"NOME", "NOME", true},       {"NOME_X, NOME", "NOME", true}, {"NOME_X, NOME", "NOME_", false},
   };
   for (const Caso &c : casos)
     EXPECT_EQ(EncontrouCampo(QString::fromUtf8(c.lista), QString::fromUtf8(c.campo)), c.achou)

@@ -265,13 +265,15 @@ TEST_F(EmailGeral, TextoDaGradeSoComColunasVisiveis) {
   grade.GravarEstado = false;
   grade.SetDataSet(&cds);
   grade.SetCaption(0, QStringLiteral("Código"));
+  grade.SetCaption(2, QStringLiteral("Nome;Razão"));
   grade.setColumnHidden(1, true);
 
-  // A folder without its final separator still writes inside it; no extension: ".txt".
+  // A folder without its final separator still writes inside it; no extension: ".txt". A ";" of
+  // a value or caption is left out, so every line keeps its two columns.
   geral->GeraTexto(grade, QStringLiteral("vendas"), dir.path(), {});
   QFile f(dir.filePath("vendas.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), encoding::ToWindows1252(QStringLiteral("Código;NOME;\r\n1;Caminhão;\r\n2;a;b;\r\n")));
+  EXPECT_EQ(f.readAll(), encoding::ToWindows1252(QStringLiteral("Código;NomeRazão;\r\n1;Caminhão;\r\n2;ab;\r\n")));
   EXPECT_EQ(cds.RecNo(), 2);  // left on the last row
   EXPECT_EQ(roteiro.Last().text, QStringLiteral("Arquivo Texto [%1] gerado.").arg(dir.filePath("vendas.txt")));
 
