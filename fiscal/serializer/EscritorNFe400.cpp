@@ -637,8 +637,11 @@ void Escritor::GeraInfAdic() {
       if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
       int pags = 0;
       QString opcoes;
+      // A payment line is named PAG by the program and PAG1, PAG2... by the reader: read and
+      // written again, a numbered one went into the options, where no reader looks for it.
+      static const QRegularExpression pagamento(QStringLiteral("^PAG[0-9]*$"));
       for (const auto &o : n.ObsCont) {
-        if (o->xCampo == u"PAG") {
+        if (pagamento.match(o->xCampo).hasMatch()) {
           if (pags < 9) {
             IXMLObsCont obs = adic.obsCont().Add();
             obs.SetxCampo(QStringLiteral("PAG") + Int(++pags));
