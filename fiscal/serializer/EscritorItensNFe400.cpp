@@ -101,6 +101,7 @@ void Escritor::GeraItens() {
 
 void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
   GeraProduto(det.prod(), p);
+  erro += ErroDatasDI(p.DI, i);
   if (!(n.GeraTagsReforma && n.Modalidade == u"F")) {
     IXMLImposto imp = det.imposto();
     const TISSQN &iss = p.Imposto.ISSQN;

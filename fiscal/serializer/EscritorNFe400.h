@@ -162,10 +162,12 @@ void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
 }
 
 // One import declaration with its one addition, when its number, place and UF are known; the
-// import is declared as made to order for the issuer itself (CNPJ and UF as written in emit).
+// importer named is the issuer itself (CNPJ and UF as written in emit).
+inline bool DIEscrita(const TDI &di) { return !di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty(); }
+
 template <class P>
 void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, const QString &UF) {
-  if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
+  if (DIEscrita(di)) {
     auto d = prod.DI().Add();
     d.SetnDI(di.nDI);
     d.SetdDI(Data(di.dDI));
@@ -174,8 +176,10 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     d.SetdDesemb(Data(di.dDesemb));
     d.SettpViaTransp(di.tpViaTransp);
     if (d.tpViaTransp() == u"1") d.SetvAFRMM(V2(di.vAFRMM));
-    // Imports are written as made to order for the issuer itself.
-    d.SettpIntermedio(QStringLiteral("3"));
+    // The way of import the model says (1 own account, 2 on behalf of, 3 to order); an import
+    // that says none is written as made to order for the issuer itself.
+    const QString &tp = di.tpIntermedio;
+    d.SettpIntermedio(tp == u"1" || tp == u"2" || tp == u"3" ? tp : QStringLiteral("3"));
     d.SetCNPJ(CNPJ);
     d.SetUFTerceiro(UF);
     d.SetcExportador(di.cExportador);
@@ -191,11 +195,17 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
 // A declaration that DeclaracaoImportacao writes whose addition has no number: 4.00 leaves
 // nAdicao out (a DUIMP numbers none), while 2.00 and 3.10 require one from 1, so there the item
 // is an error, the text still written, instead of a success the schema refuses. Item from 0.
-inline bool DISemAdicao(const TDI &di) {
-  return !di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty() && di.nAdicao <= 0;
-}
+inline bool DISemAdicao(const TDI &di) { return DIEscrita(di) && di.nAdicao <= 0; }
 inline QString ErroDISemAdicao(int Item) {
   return QStringLiteral("\n\rItem %1: DI sem número de adição (nAdicao) neste leiaute").arg(Item + 1);
+}
+
+// A declaration written whose dates were never set carries the zero of the model's dates,
+// 1899-12-30, which no layout accepts: the item is an error, the text still written, and not a
+// success the authority refuses. Empty when the item is sound. Item from 0.
+inline QString ErroDatasDI(const TDI &di, int Item) {
+  if (!DIEscrita(di) || (di.dDI >= 1 && di.dDesemb >= 1)) return {};
+  return QStringLiteral("\n\rItem %1: DI sem data de registro (dDI) ou de desembaraço (dDesemb)").arg(Item + 1);
 }
 
 // A recipient of this country written with no CNPJ or CPF (the model pads an empty one with

@@ -106,15 +106,14 @@ void LeDestinatario(const G &dest, TDestinatario &d, const QString &Modelo) {
     d.SetCNPJCPF(dest.CPF());
   }
   d.SetxNome(dest.xNome());
-  if (Modelo == u"65" || Modelo == u"59") {
-    if (ZynUtils::TrataTextoXML(dest.enderDest().xLgr()).isEmpty()) return;
-  } else if (Modelo != u"55") {
-    return;
-  }
-  LeEndereco(dest.enderDest(), d.enderDest);
-  d.SetIE(dest.IE());
+  if (Modelo != u"55" && Modelo != u"65" && Modelo != u"59") return;
+  // The writers write these whether or not the consumer has a street: read only with the
+  // address, a consumer invoice read and written again lost its e-mail.
   d.ISUF = dest.ISUF();
   d.SetEmail(dest.email());
+  if (Modelo != u"55" && ZynUtils::TrataTextoXML(dest.enderDest().xLgr()).isEmpty()) return;
+  LeEndereco(dest.enderDest(), d.enderDest);
+  d.SetIE(dest.IE());
 }
 
 // The elements of ide that every layout has and reads alike; the codes whose tables differ, the
@@ -325,6 +324,8 @@ void LeImportacao(const G &g, TDI &m) {
   m.UFDesemb = g.UFDesemb();
   m.dDesemb = LeData(g.dDesemb());
   m.cExportador = g.cExportador();
+  // The way of import, which the writers write back from the model (2.00 has none).
+  if constexpr (requires { g.tpIntermedio(); }) m.tpIntermedio = g.tpIntermedio();
   const auto adi = g.adi().Items(0);
   m.nAdicao = LeInteiro(adi.nAdicao());
   m.nSeqAdic = LeInteiro(adi.nSeqAdic());

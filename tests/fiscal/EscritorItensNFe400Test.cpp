@@ -493,9 +493,28 @@ TEST(EscritorItensNFe400, Produto) {
            {{"veicProd/tpOp", "0"}, {"veicProd/cilin", "1998"}, {"veicProd/CMT", "1.8000"}, {"veicProd/anoMod", "2025"},
             {"veicProd/tpVeic", "6"}}},
           {"importação", importacao,
-           {{"DI/xLocDesemb", "Porto de Santos e Cia"}, {"DI/vAFRMM", "12.50"}, {"DI/tpIntermedio", "3"},
+           {{"DI/xLocDesemb", "Porto de Santos e Cia"}, {"DI/vAFRMM", "12.50"}, {"DI/tpIntermedio", "1"},
             {"DI/CNPJ", "12345678000195"}, {"DI/UFTerceiro", "SP"}, {"adi/nAdicao", "1"}, {"adi/vDescDI", kNada},
             {"II/vII", "10.00"}, {"II/vIOF", "0.00"}}},
+          // The way of import is the model's; one the schema does not know is made to order.
+          {"importação por conta e ordem",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.tpIntermedio = QStringLiteral("2");
+           },
+           {{"DI/tpIntermedio", "2"}}},
+          {"importação sem forma de intermediação",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.tpIntermedio.clear();
+           },
+           {{"DI/tpIntermedio", "3"}}},
+          {"importação com forma de intermediação desconhecida",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.tpIntermedio = QStringLiteral("4");
+           },
+           {{"DI/tpIntermedio", "3"}}},
           // An import declared by DUIMP numbers no additions: nAdicao is optional, and refused as 0.
           {"importação sem número de adição",
            [&](auto &n) {

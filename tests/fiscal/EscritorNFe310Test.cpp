@@ -352,7 +352,9 @@ TEST(EscritorNFe310, Itens) {
            nullptr,
            nullptr,
            // The layout requires the addition's number, which this DI lacks.
-           "\n\rItem 2: DI sem número de adição (nAdicao) neste leiaute"},
+           // Its dates never set either: 1899-12-30, which the schema refuses.
+           "\n\rItem 2: DI sem número de adição (nAdicao) neste leiaute"
+           "\n\rItem 2: DI sem data de registro (dDI) ou de desembaraço (dDesemb)"},
           {"veículo e combustível",
            [](auto &n) {
              TProduto &p = Item(n);

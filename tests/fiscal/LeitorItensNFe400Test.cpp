@@ -84,6 +84,7 @@ TEST(LeitorItensNFe400, DadosDoProduto) {
   const auto di = [](const TProduto &p) {
     return p.DI.nDI + u'/' + QString::number(p.DI.nAdicao) + u'/' + p.DI.cFabricante;
   };
+  const auto tpIntermedio = [](const TProduto &p) { return p.DI.tpIntermedio; };
   const QString maio = QString::number(runtime::EncodeDate(2024, 5, 1));
   const Caso casos[] = {
       {"", indTot, "1"},
@@ -96,6 +97,8 @@ TEST(LeitorItensNFe400, DadosDoProduto) {
       {"<DI><nDI>1</nDI><adi><nAdicao>1</nAdicao><cFabricante>A</cFabricante></adi><adi>"
        "<nAdicao>2</nAdicao></adi></DI><DI><nDI>2</nDI><adi/></DI>",
        di, "1/1/A"},
+      {"<DI><tpIntermedio>1</tpIntermedio><adi/></DI>", tpIntermedio, "1"},
+      {"<DI><tpIntermedio>2</tpIntermedio><adi/></DI>", tpIntermedio, "2"},
       {"", tpOp, "3"},  // no veicProd: toOutros
       {"<veicProd><tpOp>0</tpOp></veicProd>", tpOp, "3"},
       {"<veicProd><tpOp>2</tpOp></veicProd>", tpOp, "1"},
