@@ -441,12 +441,24 @@ void IPIeII(const F &Imposto, const TImposto &t, bool Importacao, const TItemIPI
   }
 }
 
-// The PIS or COFINS group of a CST, and the CST it carries: none for a blank CST, the rate group
-// for "01" and "02" with a base, not taxed for "04" to "09", the other operations' group for a
-// CST found in their list, the rate group for "01" and "02" without a base, and not taxed with
-// "04" for any other CST.
-enum class GrupoPIS { Nenhum, Aliq, NT, Outr };
+// The PIS or COFINS group of a CST, and the CST it carries: none for a blank CST, the quantity
+// group for "03", the rate group for "01" and "02" with a base, not taxed for "04" to "09", the
+// other operations' group for a CST found in their list, the rate group for "01" and "02"
+// without a base, and not taxed with "04" for any other CST.
+enum class GrupoPIS { Nenhum, Aliq, Qtde, NT, Outr };
 GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito);
+
+// PISQtde or COFINSQtde: the CST, the quantity sold, the value per unit and the amount.
+template <class G>
+void GrupoPorQuantidade(const G &g, const QString &CST, double qBCProd, double vAliqProd, double Valor) {
+  g.SetCST(CST);
+  g.SetqBCProd(V4(qBCProd));
+  g.SetvAliqProd(V4(vAliqProd));
+  if constexpr (requires { g.SetvPIS(QString()); })
+    g.SetvPIS(V2(Valor));
+  else
+    g.SetvCOFINS(V2(Valor));
+}
 
 // An item's PIS, PISST, COFINS and COFINSST (the substitution groups when a value is not zero);
 // Imposto gives the item's imposto, asked for only when a group is written.
@@ -469,6 +481,9 @@ void PisCofins(const F &Imposto, const TImposto &t) {
     case GrupoPIS::Nenhum: break;
     case GrupoPIS::NT: Imposto().PIS().PISNT().SetCST(cst); break;
     case GrupoPIS::Aliq: grupo(Imposto().PIS().PISAliq(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS); break;
+    case GrupoPIS::Qtde:
+      GrupoPorQuantidade(Imposto().PIS().PISQtde(), cst, t.Pis.qBCProd, t.Pis.vAliqProd, t.Pis.vPIS);
+      break;
     case GrupoPIS::Outr: grupo(Imposto().PIS().PISOutr(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS); break;
   }
   if (NaoZero(t.PisST.vBC) || NaoZero(t.PisST.pPIS) || NaoZero(t.PisST.vPIS)) {
@@ -482,6 +497,10 @@ void PisCofins(const F &Imposto, const TImposto &t) {
     case GrupoPIS::NT: Imposto().COFINS().COFINSNT().SetCST(cst); break;
     case GrupoPIS::Aliq:
       grupo(Imposto().COFINS().COFINSAliq(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);
+      break;
+    case GrupoPIS::Qtde:
+      GrupoPorQuantidade(Imposto().COFINS().COFINSQtde(), cst, t.Cofins.qBCProd, t.Cofins.vAliqProd,
+                         t.Cofins.vCOFINS);
       break;
     case GrupoPIS::Outr:
       grupo(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);

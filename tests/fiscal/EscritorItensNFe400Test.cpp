@@ -650,7 +650,20 @@ TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {
            {{"PISAliq/pPIS", "1.65"}, {"COFINSAliq/vBC", "100.00"}}},
           {"PIS 49", [&](auto &n) { pis(n, "49", 0); }, {{"PISOutr/CST", "49"}, {"COFINSOutr/vCOFINS", "0.00"}}},
           {"PIS 07", [&](auto &n) { pis(n, "07", 0); }, {{"PISNT/CST", "07"}}},
-          {"PIS 03", [&](auto &n) { pis(n, "03", 0); }, {{"PISNT/CST", "04"}, {"COFINSNT/CST", "04"}}},
+          // By quantity: 1,250.5 litres at 0.1196 and 0.5500 a litre.
+          {"PIS 03",
+           [&](auto &n) {
+             pis(n, "03", 0);
+             TImposto &t = Item(n).Imposto;
+             t.Pis.qBCProd = t.Cofins.qBCProd = 1250.5;
+             t.Pis.vAliqProd = 0.1196;
+             t.Pis.vPIS = 149.56;
+             t.Cofins.vAliqProd = 0.55;
+             t.Cofins.vCOFINS = 687.78;
+           },
+           {{"PISQtde/CST", "03"}, {"PISQtde/qBCProd", "1250.5000"}, {"PISQtde/vAliqProd", "0.1196"},
+            {"PISQtde/vPIS", "149.56"}, {"PISNT", kNada}, {"COFINSQtde/CST", "03"},
+            {"COFINSQtde/vAliqProd", "0.5500"}, {"COFINSQtde/vCOFINS", "687.78"}}},
           {"PIS em branco", [&](auto &n) { pis(n, " ", 0); }, {{"PIS", kNada}, {"COFINS", kNada}}},
           {"PIS ST quase zero",
            [&](auto &n) {

@@ -524,7 +524,7 @@ TEST(EscritorNFe200, ItensServicoIPIIIPisCofins) {
          n.Produtos[0]->Imposto.Pis.vBC = 100;
          n.Produtos[0]->Imposto.Cofins.CST = QStringLiteral("03");
        },
-       {{"PISOutr/CST", "49"}, {"PISOutr/vBC", "100.00"}, {"COFINSNT/CST", "04"}}},
+       {{"PISOutr/CST", "49"}, {"PISOutr/vBC", "100.00"}, {"COFINSQtde/CST", "03"}, {"COFINSQtde/vCOFINS", "0.00"}}},
       {"PIS em branco; ST dentro da tolerância",
        [](auto &n) {
          n.Produtos[0]->Imposto.Pis.CST = QStringLiteral(" ");

@@ -569,7 +569,8 @@ TEST(EscritorNFe310, ImpostosDoItem) {
              Item(n, 1).Imposto.Cofins.CST = QStringLiteral("49");
              Item(n, 1).Imposto.ICMSUFDest.vICMSUFDest = 10;
            },
-           {{"det[1]/imposto/PIS/PISNT/CST", "04"},
+           {{"det[1]/imposto/PIS/PISQtde/CST", "03"},
+            {"det[1]/imposto/PIS/PISQtde/qBCProd", "0.0000"},
             {"det[1]/imposto/COFINS/COFINSAliq/vBC", "0.00"},
             {"det[1]/imposto/PISST", "∅"},
             {"det[1]/imposto/COFINSST/vCOFINS", "1.00"},

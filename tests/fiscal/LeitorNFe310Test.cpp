@@ -377,8 +377,8 @@ TEST(LeitorNFe310, OutrosTributosDoItem) {
   const TImposto &a = nota.Produtos[0]->Imposto;
   EXPECT_EQ(a.IPI.CST(), u"53");
   EXPECT_EQ(a.IPI.vIPI, 0);
-  EXPECT_EQ(a.Pis.CST, u"");  // PISQtde is not read
-  EXPECT_EQ(a.Pis.vPIS, 0);
+  EXPECT_EQ(a.Pis.CST, u"03");  // by quantity, written back as PISQtde
+  EXPECT_EQ(a.Pis.vPIS, 1);
   EXPECT_EQ(a.PisST.vBC, 0);
   EXPECT_EQ(a.Cofins.CST, u"99");
   EXPECT_EQ(a.Cofins.vCOFINS, 0.3);
