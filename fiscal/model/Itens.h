@@ -170,6 +170,9 @@ class TPIS {
   double vPIS = 0;
   double vBC = 0;
   QString CST;
+  // Taxed by quantity (CST 03): the quantity sold and the value per unit.
+  double qBCProd = 0;
+  double vAliqProd = 0;
 };
 
 class TPISST {
@@ -186,6 +189,9 @@ class TCOFINS {
   double vCOFINS = 0;
   double vBC = 0;
   QString CST;
+  // Taxed by quantity (CST 03): the quantity sold and the value per unit.
+  double qBCProd = 0;
+  double vAliqProd = 0;
 };
 
 class TCOFINSST {

@@ -58,6 +58,7 @@ void Escritor::GeraItens() {
     det.SetnItem(Int(static_cast<int>(i) + 1));
     GeraProduto(det.prod(), p);
     if (escritor400::DISemAdicao(p.DI)) erro += escritor400::ErroDISemAdicao(static_cast<int>(i));
+    erro += escritor400::ErroDatasDI(p.DI, static_cast<int>(i));
     GeraImpostos(det, p, static_cast<int>(i));
     if (!p.infAdProd().trimmed().isEmpty())
       det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));

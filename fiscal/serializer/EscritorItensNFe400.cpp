@@ -101,6 +101,7 @@ void Escritor::GeraItens() {
 
 void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
   GeraProduto(det.prod(), p);
+  erro += ErroDatasDI(p.DI, i);
   if (!(n.GeraTagsReforma && n.Modalidade == u"F")) {
     IXMLImposto imp = det.imposto();
     const TISSQN &iss = p.Imposto.ISSQN;
@@ -475,10 +476,11 @@ void Escritor::GeraII(const IXMLImposto &imp, const TProduto &p) {
 namespace {
 
 // PIS and COFINS share their rules; their groups differ by name only.
-enum class Subgrupo { Nenhum, Aliq, NT, Outr, NT04 };
+enum class Subgrupo { Nenhum, Aliq, Qtde, NT, Outr, NT04 };
 
 Subgrupo EscolhePISCOFINS(const QString &CST, double vBC) {
   if (CST.trimmed().isEmpty()) return Subgrupo::Nenhum;
+  if (CST == u"03") return Subgrupo::Qtde;
   const bool aliq = CST == u"01" || CST == u"02";
   if (aliq && vBC > 0) return Subgrupo::Aliq;
   static const QStringList nt = {"04", "06", "07", "08", "09", "05"};
@@ -512,11 +514,12 @@ void SubstituicaoTributaria(const std::function<G()> &grupo, double vBC, Setter<
   if (comInd) (g.*setInd)(ind);
 }
 
-template <class Aliq, class NT, class Outr>
-void PISCOFINS(const QString &CST, double vBC, const Aliq &aliq, const NT &nt, const Outr &outr) {
+template <class Aliq, class Qtde, class NT, class Outr>
+void PISCOFINS(const QString &CST, double vBC, const Aliq &aliq, const Qtde &qtde, const NT &nt, const Outr &outr) {
   switch (EscolhePISCOFINS(CST, vBC)) {
     case Subgrupo::Nenhum: break;
     case Subgrupo::Aliq: aliq(); break;
+    case Subgrupo::Qtde: qtde(); break;
     case Subgrupo::NT: nt(CST); break;
     case Subgrupo::Outr: outr(); break;
     case Subgrupo::NT04: nt(QStringLiteral("04")); break;
@@ -533,6 +536,7 @@ void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
         Tributado(imp.PIS().PISAliq(), pis.CST, pis.vBC, &IXMLPISAliq::SetpPIS, pis.pPIS, &IXMLPISAliq::SetvPIS,
                   pis.vPIS);
       },
+      [&] { GrupoPorQuantidade(imp.PIS().PISQtde(), pis.CST, pis.qBCProd, pis.vAliqProd, pis.vPIS); },
       [&](const QString &cst) { imp.PIS().PISNT().SetCST(cst); },
       [&] {
         Tributado(imp.PIS().PISOutr(), pis.CST, pis.vBC, &IXMLPISOutr::SetpPIS, pis.pPIS, &IXMLPISOutr::SetvPIS,
@@ -550,6 +554,7 @@ void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
         Tributado(imp.COFINS().COFINSAliq(), cof.CST, cof.vBC, &IXMLCOFINSAliq::SetpCOFINS, cof.pCOFINS,
                   &IXMLCOFINSAliq::SetvCOFINS, cof.vCOFINS);
       },
+      [&] { GrupoPorQuantidade(imp.COFINS().COFINSQtde(), cof.CST, cof.qBCProd, cof.vAliqProd, cof.vCOFINS); },
       [&](const QString &cst) { imp.COFINS().COFINSNT().SetCST(cst); },
       [&] {
         Tributado(imp.COFINS().COFINSOutr(), cof.CST, cof.vBC, &IXMLCOFINSOutr::SetpCOFINS, cof.pCOFINS,

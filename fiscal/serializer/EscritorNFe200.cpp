@@ -198,6 +198,7 @@ void Escritor::GeraItens() {
     det.SetnItem(Int(static_cast<int>(i) + 1));
     GeraProduto(det.prod(), p);
     if (escritor400::DISemAdicao(p.DI)) erro += escritor400::ErroDISemAdicao(static_cast<int>(i));
+    erro += escritor400::ErroDatasDI(p.DI, static_cast<int>(i));
 
     IXMLImposto imp = det.imposto();
     const bool servico = GeraICMS(imp, p, static_cast<int>(i));
@@ -242,7 +243,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetindTot(Int(p.indTot));
 
   const TDI &di = p.DI;
-  if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
+  if (escritor400::DIEscrita(di)) {
     IXMLDI g = prod.DI().Add();
     g.SetnDI(di.nDI);
     g.SetdDI(Data(di.dDI));

@@ -80,6 +80,7 @@ GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito) {
       QStringLiteral("49,50,51,52,53,54,55,56,60,61,62,63,64,65,66,67,70,71,72,73,74,75,98,99");
   Escrito = CST;
   if (CST.trimmed().isEmpty()) return GrupoPIS::Nenhum;
+  if (CST == u"03") return GrupoPIS::Qtde;
   const bool aliquota = CST == u"01" || CST == u"02";
   if (aliquota && vBC > 0) return GrupoPIS::Aliq;
   for (const char16_t *c : {u"04", u"05", u"06", u"07", u"08", u"09"})
@@ -637,8 +638,11 @@ void Escritor::GeraInfAdic() {
       if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
       int pags = 0;
       QString opcoes;
+      // A payment line is named PAG by the program and PAG1, PAG2... by the reader: read and
+      // written again, a numbered one went into the options, where no reader looks for it.
+      static const QRegularExpression pagamento(QStringLiteral("^PAG[0-9]*$"));
       for (const auto &o : n.ObsCont) {
-        if (o->xCampo == u"PAG") {
+        if (pagamento.match(o->xCampo).hasMatch()) {
           if (pags < 9) {
             IXMLObsCont obs = adic.obsCont().Add();
             obs.SetxCampo(QStringLiteral("PAG") + Int(++pags));

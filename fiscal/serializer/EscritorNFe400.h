@@ -162,10 +162,12 @@ void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
 }
 
 // One import declaration with its one addition, when its number, place and UF are known; the
-// import is declared as made to order for the issuer itself (CNPJ and UF as written in emit).
+// importer named is the issuer itself (CNPJ and UF as written in emit).
+inline bool DIEscrita(const TDI &di) { return !di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty(); }
+
 template <class P>
 void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, const QString &UF) {
-  if (!di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty()) {
+  if (DIEscrita(di)) {
     auto d = prod.DI().Add();
     d.SetnDI(di.nDI);
     d.SetdDI(Data(di.dDI));
@@ -174,8 +176,10 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     d.SetdDesemb(Data(di.dDesemb));
     d.SettpViaTransp(di.tpViaTransp);
     if (d.tpViaTransp() == u"1") d.SetvAFRMM(V2(di.vAFRMM));
-    // Imports are written as made to order for the issuer itself.
-    d.SettpIntermedio(QStringLiteral("3"));
+    // The way of import the model says (1 own account, 2 on behalf of, 3 to order); an import
+    // that says none is written as made to order for the issuer itself.
+    const QString &tp = di.tpIntermedio;
+    d.SettpIntermedio(tp == u"1" || tp == u"2" || tp == u"3" ? tp : QStringLiteral("3"));
     d.SetCNPJ(CNPJ);
     d.SetUFTerceiro(UF);
     d.SetcExportador(di.cExportador);
@@ -191,11 +195,17 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
 // A declaration that DeclaracaoImportacao writes whose addition has no number: 4.00 leaves
 // nAdicao out (a DUIMP numbers none), while 2.00 and 3.10 require one from 1, so there the item
 // is an error, the text still written, instead of a success the schema refuses. Item from 0.
-inline bool DISemAdicao(const TDI &di) {
-  return !di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty() && di.nAdicao <= 0;
-}
+inline bool DISemAdicao(const TDI &di) { return DIEscrita(di) && di.nAdicao <= 0; }
 inline QString ErroDISemAdicao(int Item) {
   return QStringLiteral("\n\rItem %1: DI sem número de adição (nAdicao) neste leiaute").arg(Item + 1);
+}
+
+// A declaration written whose dates were never set carries the zero of the model's dates,
+// 1899-12-30, which no layout accepts: the item is an error, the text still written, and not a
+// success the authority refuses. Empty when the item is sound. Item from 0.
+inline QString ErroDatasDI(const TDI &di, int Item) {
+  if (!DIEscrita(di) || (di.dDI >= 1 && di.dDesemb >= 1)) return {};
+  return QStringLiteral("\n\rItem %1: DI sem data de registro (dDI) ou de desembaraço (dDesemb)").arg(Item + 1);
 }
 
 // A recipient of this country written with no CNPJ or CPF (the model pads an empty one with
@@ -431,12 +441,24 @@ void IPIeII(const F &Imposto, const TImposto &t, bool Importacao, const TItemIPI
   }
 }
 
-// The PIS or COFINS group of a CST, and the CST it carries: none for a blank CST, the rate group
-// for "01" and "02" with a base, not taxed for "04" to "09", the other operations' group for a
-// CST found in their list, the rate group for "01" and "02" without a base, and not taxed with
-// "04" for any other CST.
-enum class GrupoPIS { Nenhum, Aliq, NT, Outr };
+// The PIS or COFINS group of a CST, and the CST it carries: none for a blank CST, the quantity
+// group for "03", the rate group for "01" and "02" with a base, not taxed for "04" to "09", the
+// other operations' group for a CST found in their list, the rate group for "01" and "02"
+// without a base, and not taxed with "04" for any other CST.
+enum class GrupoPIS { Nenhum, Aliq, Qtde, NT, Outr };
 GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito);
+
+// PISQtde or COFINSQtde: the CST, the quantity sold, the value per unit and the amount.
+template <class G>
+void GrupoPorQuantidade(const G &g, const QString &CST, double qBCProd, double vAliqProd, double Valor) {
+  g.SetCST(CST);
+  g.SetqBCProd(V4(qBCProd));
+  g.SetvAliqProd(V4(vAliqProd));
+  if constexpr (requires { g.SetvPIS(QString()); })
+    g.SetvPIS(V2(Valor));
+  else
+    g.SetvCOFINS(V2(Valor));
+}
 
 // An item's PIS, PISST, COFINS and COFINSST (the substitution groups when a value is not zero);
 // Imposto gives the item's imposto, asked for only when a group is written.
@@ -459,6 +481,9 @@ void PisCofins(const F &Imposto, const TImposto &t) {
     case GrupoPIS::Nenhum: break;
     case GrupoPIS::NT: Imposto().PIS().PISNT().SetCST(cst); break;
     case GrupoPIS::Aliq: grupo(Imposto().PIS().PISAliq(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS); break;
+    case GrupoPIS::Qtde:
+      GrupoPorQuantidade(Imposto().PIS().PISQtde(), cst, t.Pis.qBCProd, t.Pis.vAliqProd, t.Pis.vPIS);
+      break;
     case GrupoPIS::Outr: grupo(Imposto().PIS().PISOutr(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS); break;
   }
   if (NaoZero(t.PisST.vBC) || NaoZero(t.PisST.pPIS) || NaoZero(t.PisST.vPIS)) {
@@ -472,6 +497,10 @@ void PisCofins(const F &Imposto, const TImposto &t) {
     case GrupoPIS::NT: Imposto().COFINS().COFINSNT().SetCST(cst); break;
     case GrupoPIS::Aliq:
       grupo(Imposto().COFINS().COFINSAliq(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);
+      break;
+    case GrupoPIS::Qtde:
+      GrupoPorQuantidade(Imposto().COFINS().COFINSQtde(), cst, t.Cofins.qBCProd, t.Cofins.vAliqProd,
+                         t.Cofins.vCOFINS);
       break;
     case GrupoPIS::Outr:
       grupo(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);

@@ -106,15 +106,14 @@ void LeDestinatario(const G &dest, TDestinatario &d, const QString &Modelo) {
     d.SetCNPJCPF(dest.CPF());
   }
   d.SetxNome(dest.xNome());
-  if (Modelo == u"65" || Modelo == u"59") {
-    if (ZynUtils::TrataTextoXML(dest.enderDest().xLgr()).isEmpty()) return;
-  } else if (Modelo != u"55") {
-    return;
-  }
-  LeEndereco(dest.enderDest(), d.enderDest);
-  d.SetIE(dest.IE());
+  if (Modelo != u"55" && Modelo != u"65" && Modelo != u"59") return;
+  // The writers write these whether or not the consumer has a street: read only with the
+  // address, a consumer invoice read and written again lost its e-mail.
   d.ISUF = dest.ISUF();
   d.SetEmail(dest.email());
+  if (Modelo != u"55" && ZynUtils::TrataTextoXML(dest.enderDest().xLgr()).isEmpty()) return;
+  LeEndereco(dest.enderDest(), d.enderDest);
+  d.SetIE(dest.IE());
 }
 
 // The elements of ide that every layout has and reads alike; the codes whose tables differ, the
@@ -325,6 +324,8 @@ void LeImportacao(const G &g, TDI &m) {
   m.UFDesemb = g.UFDesemb();
   m.dDesemb = LeData(g.dDesemb());
   m.cExportador = g.cExportador();
+  // The way of import, which the writers write back from the model (2.00 has none).
+  if constexpr (requires { g.tpIntermedio(); }) m.tpIntermedio = g.tpIntermedio();
   const auto adi = g.adi().Items(0);
   m.nAdicao = LeInteiro(adi.nAdicao());
   m.nSeqAdic = LeInteiro(adi.nSeqAdic());
@@ -473,6 +474,15 @@ void PisCofins(const G &g, M &m, double M::*Aliquota, QString (G::*Percentual)()
   m.*Valor = LeDecimal((g.*ValorXml)());
 }
 
+// The quantity groups of PIS and COFINS: CST kept as read, then quantity, value per unit and value.
+template <class G, class M>
+void PisCofinsQtde(const G &g, M &m, double M::*Valor, QString (G::*ValorXml)() const) {
+  m.CST = g.CST();
+  QLV_DEC(qBCProd);
+  QLV_DEC(vAliqProd);
+  m.*Valor = LeDecimal((g.*ValorXml)());
+}
+
 // IPI, PIS, COFINS and their ST groups, and ISSQN. The groups of a choice are read when their
 // CST is not blank, every one of them in turn; the others always (absent, they give zeros).
 template <class I>
@@ -493,11 +503,13 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
   const Pis pis = imposto.PIS();
   if (const PisAliq g = pis.PISAliq(); Preenchido(g.CST()))
     PisCofins(g, i.Pis, &TPIS::pPIS, &PisAliq::pPIS, &TPIS::vPIS, &PisAliq::vPIS);
+  using PisQtde = decltype(std::declval<Pis>().PISQtde());
+  if (const PisQtde g = pis.PISQtde(); Preenchido(g.CST())) PisCofinsQtde(g, i.Pis, &TPIS::vPIS, &PisQtde::vPIS);
   if (const auto g = pis.PISNT(); Preenchido(g.CST())) i.Pis.CST = g.CST();
   if (const PisOutr g = pis.PISOutr(); Preenchido(g.CST()))
     PisCofins(g, i.Pis, &TPIS::pPIS, &PisOutr::pPIS, &TPIS::vPIS, &PisOutr::vPIS);
-  // PISST and COFINSST by quantity are left unread, as PISQtde is: the model keeps no quantity
-  // base, and the group written back by rate, with a base of 0.00, is refused by every layout.
+  // PISST and COFINSST by quantity are left unread: the model keeps no quantity base for them,
+  // and the group written back by rate, with a base of 0.00, is refused by every layout.
   if (const auto g = imposto.PISST(); !Preenchido(g.qBCProd())) {
     TPISST &m = i.PisST;
     QLV_DEC(vBC);
@@ -511,6 +523,9 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
   if (const CofinsAliq g = cofins.COFINSAliq(); Preenchido(g.CST()))
     PisCofins(g, i.Cofins, &TCOFINS::pCOFINS, &CofinsAliq::pCOFINS, &TCOFINS::vCOFINS,
               &CofinsAliq::vCOFINS);
+  using CofinsQtde = decltype(std::declval<Cofins>().COFINSQtde());
+  if (const CofinsQtde g = cofins.COFINSQtde(); Preenchido(g.CST()))
+    PisCofinsQtde(g, i.Cofins, &TCOFINS::vCOFINS, &CofinsQtde::vCOFINS);
   if (const auto g = cofins.COFINSNT(); Preenchido(g.CST())) i.Cofins.CST = g.CST();
   if (const CofinsOutr g = cofins.COFINSOutr(); Preenchido(g.CST()))
     PisCofins(g, i.Cofins, &TCOFINS::pCOFINS, &CofinsOutr::pCOFINS, &TCOFINS::vCOFINS,

@@ -126,7 +126,11 @@ bool TConsultaNFe::Executa() {
   Danfe = RetiraCDATA(Elemento(QStringLiteral("NfceDanfe")));
   UrlDanfe = RetiraCDATA(Elemento(QStringLiteral("NfceUrl")));
   XmlCompactado = RetiraCDATA(Elemento(QStringLiteral("NfceXmlComp")));
-  LeProtocolo(FProtocolo, XmlCompactado);
+  // The answer's own nProt wins; an answer that carries none keeps the protocol the connector
+  // named, which an authorised invoice would otherwise lose.
+  QString protocolo;
+  LeProtocolo(protocolo, XmlCompactado);
+  if (!protocolo.isEmpty()) FProtocolo = protocolo;
   FDtHrProcessamento = DataHoraProcessamento();
   LeRetorno();
   return Sucesso();

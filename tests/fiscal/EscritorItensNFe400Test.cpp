@@ -493,9 +493,28 @@ TEST(EscritorItensNFe400, Produto) {
            {{"veicProd/tpOp", "0"}, {"veicProd/cilin", "1998"}, {"veicProd/CMT", "1.8000"}, {"veicProd/anoMod", "2025"},
             {"veicProd/tpVeic", "6"}}},
           {"importação", importacao,
-           {{"DI/xLocDesemb", "Porto de Santos e Cia"}, {"DI/vAFRMM", "12.50"}, {"DI/tpIntermedio", "3"},
+           {{"DI/xLocDesemb", "Porto de Santos e Cia"}, {"DI/vAFRMM", "12.50"}, {"DI/tpIntermedio", "1"},
             {"DI/CNPJ", "12345678000195"}, {"DI/UFTerceiro", "SP"}, {"adi/nAdicao", "1"}, {"adi/vDescDI", kNada},
             {"II/vII", "10.00"}, {"II/vIOF", "0.00"}}},
+          // The way of import is the model's; one the schema does not know is made to order.
+          {"importação por conta e ordem",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.tpIntermedio = QStringLiteral("2");
+           },
+           {{"DI/tpIntermedio", "2"}}},
+          {"importação sem forma de intermediação",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.tpIntermedio.clear();
+           },
+           {{"DI/tpIntermedio", "3"}}},
+          {"importação com forma de intermediação desconhecida",
+           [&](auto &n) {
+             importacao(n);
+             Item(n).DI.tpIntermedio = QStringLiteral("4");
+           },
+           {{"DI/tpIntermedio", "3"}}},
           // An import declared by DUIMP numbers no additions: nAdicao is optional, and refused as 0.
           {"importação sem número de adição",
            [&](auto &n) {
@@ -631,7 +650,20 @@ TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {
            {{"PISAliq/pPIS", "1.65"}, {"COFINSAliq/vBC", "100.00"}}},
           {"PIS 49", [&](auto &n) { pis(n, "49", 0); }, {{"PISOutr/CST", "49"}, {"COFINSOutr/vCOFINS", "0.00"}}},
           {"PIS 07", [&](auto &n) { pis(n, "07", 0); }, {{"PISNT/CST", "07"}}},
-          {"PIS 03", [&](auto &n) { pis(n, "03", 0); }, {{"PISNT/CST", "04"}, {"COFINSNT/CST", "04"}}},
+          // By quantity: 1,250.5 litres at 0.1196 and 0.5500 a litre.
+          {"PIS 03",
+           [&](auto &n) {
+             pis(n, "03", 0);
+             TImposto &t = Item(n).Imposto;
+             t.Pis.qBCProd = t.Cofins.qBCProd = 1250.5;
+             t.Pis.vAliqProd = 0.1196;
+             t.Pis.vPIS = 149.56;
+             t.Cofins.vAliqProd = 0.55;
+             t.Cofins.vCOFINS = 687.78;
+           },
+           {{"PISQtde/CST", "03"}, {"PISQtde/qBCProd", "1250.5000"}, {"PISQtde/vAliqProd", "0.1196"},
+            {"PISQtde/vPIS", "149.56"}, {"PISNT", kNada}, {"COFINSQtde/CST", "03"},
+            {"COFINSQtde/vAliqProd", "0.5500"}, {"COFINSQtde/vCOFINS", "687.78"}}},
           {"PIS em branco", [&](auto &n) { pis(n, " ", 0); }, {{"PIS", kNada}, {"COFINS", kNada}}},
           {"PIS ST quase zero",
            [&](auto &n) {

@@ -343,7 +343,9 @@ TEST(EscritorNFe200, ItensProdutoEGruposEspecificos) {
        {{"DI/dDI", "2025-02-01"}, {"DI/dDesemb", "1899-12-30"}, {"adi/nSeqAdic", "2"}, {"adi/vDescDI", "∅"}},
        [](const Xp &x) {
          EXPECT_EQ(x.Filhos("prod").mid(13), QStringList({"indTot", "DI", "nFCI", "xPed", "nItemPed"}));
-       }},
+       },
+       // The clearance date never set is written as the schema refuses it: a failure, not a success.
+       "\n\rItem 1: DI sem data de registro (dDI) ou de desembaraço (dDesemb)"},
       {"importação sem UF de desembaraço: nenhuma DI",
        [](auto &n) {
          n.Produtos[0]->DI.nDI = QStringLiteral("1");
@@ -522,7 +524,7 @@ TEST(EscritorNFe200, ItensServicoIPIIIPisCofins) {
          n.Produtos[0]->Imposto.Pis.vBC = 100;
          n.Produtos[0]->Imposto.Cofins.CST = QStringLiteral("03");
        },
-       {{"PISOutr/CST", "49"}, {"PISOutr/vBC", "100.00"}, {"COFINSNT/CST", "04"}}},
+       {{"PISOutr/CST", "49"}, {"PISOutr/vBC", "100.00"}, {"COFINSQtde/CST", "03"}, {"COFINSQtde/vCOFINS", "0.00"}}},
       {"PIS em branco; ST dentro da tolerância",
        [](auto &n) {
          n.Produtos[0]->Imposto.Pis.CST = QStringLiteral(" ");

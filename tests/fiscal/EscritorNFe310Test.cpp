@@ -352,7 +352,9 @@ TEST(EscritorNFe310, Itens) {
            nullptr,
            nullptr,
            // The layout requires the addition's number, which this DI lacks.
-           "\n\rItem 2: DI sem número de adição (nAdicao) neste leiaute"},
+           // Its dates never set either: 1899-12-30, which the schema refuses.
+           "\n\rItem 2: DI sem número de adição (nAdicao) neste leiaute"
+           "\n\rItem 2: DI sem data de registro (dDI) ou de desembaraço (dDesemb)"},
           {"veículo e combustível",
            [](auto &n) {
              TProduto &p = Item(n);
@@ -567,7 +569,8 @@ TEST(EscritorNFe310, ImpostosDoItem) {
              Item(n, 1).Imposto.Cofins.CST = QStringLiteral("49");
              Item(n, 1).Imposto.ICMSUFDest.vICMSUFDest = 10;
            },
-           {{"det[1]/imposto/PIS/PISNT/CST", "04"},
+           {{"det[1]/imposto/PIS/PISQtde/CST", "03"},
+            {"det[1]/imposto/PIS/PISQtde/qBCProd", "0.0000"},
             {"det[1]/imposto/COFINS/COFINSAliq/vBC", "0.00"},
             {"det[1]/imposto/PISST", "∅"},
             {"det[1]/imposto/COFINSST/vCOFINS", "1.00"},

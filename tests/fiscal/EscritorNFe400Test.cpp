@@ -628,6 +628,11 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
         {"obsCont[3]/@xCampo", "OBSZYN"}, {"obsCont[3]/xTexto", "PDESC=S;VDESC=Pecas e servicos"},
         {"obsCont[4]/@xCampo", "REGDPEC"}, {"obsCont[4]/xTexto", "123456"},
         {"infAdFisco", "Fisco & contribuinte"}}},
+      {"pagamentos como o leitor os nomeia",
+       [&](auto &n) { obs(n, {{"PAG1", "a"}, {"PAG2", "b"}, {"PDESC", "S"}, {"PAGX", "c"}}); },
+       {{"obsCont[1]/@xCampo", "PAG1"}, {"obsCont[1]/xTexto", "a"}, {"obsCont[2]/@xCampo", "PAG2"},
+        {"obsCont[2]/xTexto", "b"}, {"obsCont[3]/@xCampo", "OBSZYN"}, {"obsCont[3]/xTexto", "PDESC=S;PAGX=c"},
+        {"obsCont[4]", "∅"}}},
       {"onze pagamentos",
        [&](auto &n) {
          for (int i = 1; i <= 11; ++i) obs(n, {{"PAG", QString::number(i)}});

@@ -115,9 +115,6 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   n.PreencherXPag = true;
   // The change, which the writer works out again from the payments (and keeps in the model).
   n.vTroco = inf.pag().vTroco().toDouble();
-  // The reader names the payment texts PAG1 to PAG9; the writer numbers entries named PAG.
-  for (auto &o : n.ObsCont)
-    if (QRegularExpression(QStringLiteral("^PAG[1-9]$")).match(o->xCampo).hasMatch()) o->xCampo = QStringLiteral("PAG");
   // The export place and the intermediary of a sale through a platform, which the reader does
   // not read either.
   if (Tem(xml, "exporta")) {

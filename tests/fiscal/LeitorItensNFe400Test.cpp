@@ -84,6 +84,7 @@ TEST(LeitorItensNFe400, DadosDoProduto) {
   const auto di = [](const TProduto &p) {
     return p.DI.nDI + u'/' + QString::number(p.DI.nAdicao) + u'/' + p.DI.cFabricante;
   };
+  const auto tpIntermedio = [](const TProduto &p) { return p.DI.tpIntermedio; };
   const QString maio = QString::number(runtime::EncodeDate(2024, 5, 1));
   const Caso casos[] = {
       {"", indTot, "1"},
@@ -96,6 +97,8 @@ TEST(LeitorItensNFe400, DadosDoProduto) {
       {"<DI><nDI>1</nDI><adi><nAdicao>1</nAdicao><cFabricante>A</cFabricante></adi><adi>"
        "<nAdicao>2</nAdicao></adi></DI><DI><nDI>2</nDI><adi/></DI>",
        di, "1/1/A"},
+      {"<DI><tpIntermedio>1</tpIntermedio><adi/></DI>", tpIntermedio, "1"},
+      {"<DI><tpIntermedio>2</tpIntermedio><adi/></DI>", tpIntermedio, "2"},
       {"", tpOp, "3"},  // no veicProd: toOutros
       {"<veicProd><tpOp>0</tpOp></veicProd>", tpOp, "3"},
       {"<veicProd><tpOp>2</tpOp></veicProd>", tpOp, "1"},
@@ -286,6 +289,12 @@ TEST(LeitorItensNFe400, OutrosTributos) {
   const auto cofins = [](const TImposto &i) {
     return i.Cofins.CST + u'/' + QString::number(i.Cofins.vCOFINS);
   };
+  const auto quantidade = [](const TImposto &i) {
+    return QStringList{i.Pis.CST, QString::number(i.Pis.qBCProd), QString::number(i.Pis.vAliqProd),
+                       QString::number(i.Pis.vPIS), i.Cofins.CST, QString::number(i.Cofins.qBCProd),
+                       QString::number(i.Cofins.vAliqProd), QString::number(i.Cofins.vCOFINS)}
+        .join(u'/');
+  };
   const auto iss = [](const TImposto &i) {
     return QString::number(i.ISSQN.cMunFG) + u'/' + i.ISSQN.cListServ + u'/' +
            QString::number(i.ISSQN.vISSRet);
@@ -306,9 +315,14 @@ TEST(LeitorItensNFe400, OutrosTributos) {
       {"<IPI><IPITrib><CST>530</CST></IPITrib></IPI>", ipi, "53"},
       {"<IPI><IPINT><CST> </CST></IPINT></IPI>", ipi, ""},
       {"<PIS><PISAliq><CST>1</CST><vPIS>1.65</vPIS></PISAliq></PIS>", pis, "1/1.65"},
-      {"<PIS><PISQtde><CST>03</CST><vPIS>5.00</vPIS></PISQtde></PIS>", pis, "/0"},
+      {"<PIS><PISQtde><CST>03</CST><vPIS>5.00</vPIS></PISQtde></PIS>", pis, "03/5"},
       {"<PIS><PISNT><CST>07</CST></PISNT></PIS>", pis, "07/0"},
-      {"<COFINS><COFINSQtde><CST>03</CST><vCOFINS>5.00</vCOFINS></COFINSQtde></COFINS>", cofins, "/0"},
+      {"<COFINS><COFINSQtde><CST>03</CST><vCOFINS>5.00</vCOFINS></COFINSQtde></COFINS>", cofins, "03/5"},
+      // 1,250.5 litres at 0.1196 and 0.5500 a litre: 149.56 and 687.78.
+      {"<PIS><PISQtde><CST>03</CST><qBCProd>1250.5000</qBCProd><vAliqProd>0.1196</vAliqProd><vPIS>149.56</vPIS>"
+       "</PISQtde></PIS><COFINS><COFINSQtde><CST>03</CST><qBCProd>1250.5000</qBCProd><vAliqProd>0.5500</vAliqProd>"
+       "<vCOFINS>687.78</vCOFINS></COFINSQtde></COFINS>",
+       quantidade, "03/1250.5/0.1196/149.56/03/1250.5/0.55/687.78"},
       {"<COFINS><COFINSOutr><CST>99</CST><vCOFINS>2.5</vCOFINS></COFINSOutr></COFINS>", cofins, "99/2.5"},
       {"<ISSQN><cMunFG>3550308</cMunFG><cListServ>14.01</cListServ><vISSRet>1.5</vISSRet></ISSQN>",
        iss, "3550308/14.01/1.5"},

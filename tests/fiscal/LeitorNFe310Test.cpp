@@ -177,7 +177,9 @@ TEST(LeitorNFe310, DestinatarioPorModelo) {
     EXPECT_EQ(d.enderDest.CEP, 0);  // not a plain number
     EXPECT_EQ(d.IE(), c.lido ? u"1234" : u"");
     EXPECT_EQ(d.ISUF, c.lido ? u"99" : u"");
-    EXPECT_EQ(d.Email(), c.lido ? u"a@b.com" : u"");
+    // The e-mail of any invoice model, with or without an address: the writers write it so.
+    const bool modelo = QLatin1String(c.mod) == u"55" || QLatin1String(c.mod) == u"65" || QLatin1String(c.mod) == u"59";
+    EXPECT_EQ(d.Email(), modelo ? u"a@b.com" : u"");
   }
 }
 
@@ -375,8 +377,8 @@ TEST(LeitorNFe310, OutrosTributosDoItem) {
   const TImposto &a = nota.Produtos[0]->Imposto;
   EXPECT_EQ(a.IPI.CST(), u"53");
   EXPECT_EQ(a.IPI.vIPI, 0);
-  EXPECT_EQ(a.Pis.CST, u"");  // PISQtde is not read
-  EXPECT_EQ(a.Pis.vPIS, 0);
+  EXPECT_EQ(a.Pis.CST, u"03");  // by quantity, written back as PISQtde
+  EXPECT_EQ(a.Pis.vPIS, 1);
   EXPECT_EQ(a.PisST.vBC, 0);
   EXPECT_EQ(a.Cofins.CST, u"99");
   EXPECT_EQ(a.Cofins.vCOFINS, 0.3);
@@ -410,7 +412,8 @@ TEST(LeitorNFe310, ItensEProdutos) {
                    "</cProdANP></comb></prod></det>"
                    "<det nItem=\"2\"><prod><cProd> \t</cProd></prod></det>"
                    "<det nItem=\"3\"><prod><cProd>C</cProd><indTot>0</indTot><DI><nDI>1</nDI>"
-                   "<dDI>01/02/2016</dDI><adi><nAdicao>x</nAdicao></adi></DI></prod>"
+                   "<dDI>01/02/2016</dDI><tpViaTransp>1</tpViaTransp><tpIntermedio>1</tpIntermedio><adi><nAdicao>x</nAdicao>"
+                   "</adi></DI></prod>"
                    "<infAdProd>linha<b>negrito</b></infAdProd></det>")),
                nota),
             QString());
@@ -430,6 +433,7 @@ TEST(LeitorNFe310, ItensEProdutos) {
   EXPECT_EQ(c.DI.nDI, u"1");
   EXPECT_EQ(c.DI.dDI, 0);
   EXPECT_EQ(c.DI.nAdicao, 0);
+  EXPECT_EQ(c.DI.tpIntermedio, u"1");  // written back as the document had it
   EXPECT_EQ(c.infAdProd(), u"");  // an element inside costs only itself
 }
 

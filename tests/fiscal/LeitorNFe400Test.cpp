@@ -240,7 +240,9 @@ TEST(LeitorNFe400, DestinatarioPorModelo) {
     EXPECT_EQ(d.enderDest.CEP, c.leEndereco ? 1002000 : 0);
     EXPECT_EQ(d.IE(), c.leEndereco ? u"12345" : u"");
     EXPECT_EQ(d.ISUF, c.leEndereco ? u"123456789" : u"");
-    EXPECT_EQ(d.Email(), c.leEndereco ? u"a@b.com" : u"");
+    // The e-mail of any invoice model, with or without a street: the writers write it so.
+    const QLatin1String modelo(c.modelo);
+    EXPECT_EQ(d.Email(), modelo == u"55" || modelo == u"65" || modelo == u"59" ? u"a@b.com" : u"");
     EXPECT_EQ(d.idEstrangeiro, QLatin1String(c.estrangeiro));
   }
 }

@@ -248,6 +248,7 @@ TEST(RegrasPorLeiaute, ImportacaoEParcelas) {
     };
   };
   const char *const semAdicao = "\n\rItem 1: DI sem número de adição (nAdicao) neste leiaute";
+  const char *const semDatas = "\n\rItem 1: DI sem data de registro (dDI) ou de desembaraço (dDesemb)";
   Executa({
       {"DI com adição numerada",
        importacao(7),
@@ -260,6 +261,29 @@ TEST(RegrasPorLeiaute, ImportacaoEParcelas) {
        {{tv400, {{{"adi/nAdicao", "∅"}, {"adi/nSeqAdic", "1"}}}},
         {tv310, {{{"adi/nAdicao", "∅"}}, semAdicao}},
         {tv200, {{{"adi/nSeqAdic", "1"}}, semAdicao}}}},
+      {"DI por conta própria: a forma de intermediação do modelo",
+       [&](auto &n) {
+         importacao(7)(n);
+         n.Produtos[0]->DI.tpIntermedio = QStringLiteral("1");
+       },
+       {{tv400, {{{"DI/tpIntermedio", "1"}}}}, {tv310, {{{"DI/tpIntermedio", "1"}}}}}},
+      // Unset, the dates would be written as 1899-12-30, which every layout refuses.
+      {"DI sem datas",
+       [&](auto &n) {
+         importacao(7)(n);
+         n.Produtos[0]->DI.dDI = n.Produtos[0]->DI.dDesemb = 0;
+       },
+       {{tv400, {{{"DI/dDI", "1899-12-30"}}, semDatas}},
+        {tv310, {{{"DI/dDI", "1899-12-30"}}, semDatas}},
+        {tv200, {{{"DI/dDI", "1899-12-30"}}, semDatas}}}},
+      {"DI sem data de desembaraço",
+       [&](auto &n) {
+         importacao(7)(n);
+         n.Produtos[0]->DI.dDesemb = 0;
+       },
+       {{tv400, {{{"DI/dDI", "2025-02-01"}, {"DI/dDesemb", "1899-12-30"}}, semDatas}},
+        {tv310, {{{"DI/dDI", "2025-02-01"}}, semDatas}},
+        {tv200, {{{"DI/dDI", "2025-02-01"}}, semDatas}}}},
       {"parcela sem vencimento: sem dVenc",
        [](auto &n) {
          n.Identificacao.indPag = fpAPrazo;

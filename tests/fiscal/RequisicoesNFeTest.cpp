@@ -115,7 +115,7 @@ TEST(RequisicoesNFe, RetiraCDATA) {
 
 TEST(RequisicoesNFe, ConsultaNFe) {
   ConectorInstalado conector;
-  // The protocol comes from the compressed answer when there is one, even when NfeProtocolo is set.
+  // An answer that carries no nProt of its own keeps the protocol the connector named.
   conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeProtocolo", "135000000000001"},
                                 {"NfeDtHrProcessamento", "2025-01-02T10:20:30"},
                                 {"NfceXmlComp", "<retConsSitNFe><cStat>100</cStat></retConsSitNFe>"},
@@ -135,11 +135,44 @@ TEST(RequisicoesNFe, ConsultaNFe) {
   EXPECT_EQ(conector->comum.Versao, "4.00");
   EXPECT_EQ(conector->certificado.Serial, "ABC");
   EXPECT_TRUE(c.ChaveNfe.isEmpty());  // the answer carried no key
-  EXPECT_TRUE(c.Protocolo().isEmpty());
+  EXPECT_EQ(c.Protocolo(), "135000000000001");
   EXPECT_EQ(c.Danfe, "danfe");
   EXPECT_EQ(c.UrlDanfe, "http://q");
   EXPECT_EQ(c.Status(), "100");
   EXPECT_EQ(c.DtHrProcessamento(), runtime::EncodeDateTime(2025, 1, 2, 10, 20, 30, 0));
+}
+
+TEST(RequisicoesNFe, ProtocoloDaConsulta) {
+  const QString comProt = QStringLiteral("<retConsSitNFe><cStat>100</cStat><protNFe><infProt><nProt>"
+                                         "135000000000002</nProt></infProt></protNFe></retConsSitNFe>");
+  const QString semProt = QStringLiteral("<retConsSitNFe><cStat>100</cStat></retConsSitNFe>");
+  const struct {
+    const char *nome;
+    QString resposta;
+    QString protocolo;
+  } casos[] = {
+      {"nProt da resposta compactada vence",
+       Retorno({{"NfeStatus", "0000"}, {"NfeProtocolo", "135000000000001"}, {"NfceXmlComp", GzipBase64(comProt)}}),
+       "135000000000002"},
+      {"nProt da resposta em texto",
+       Retorno({{"NfeStatus", "0000"}, {"NfeProtocolo", "135000000000001"}, {"NfceXmlComp", comProt}}),
+       "135000000000002"},
+      {"resposta sem nProt mantém o do conector",
+       Retorno({{"NfeStatus", "0000"}, {"NfeProtocolo", "135000000000001"}, {"NfceXmlComp", GzipBase64(semProt)}}),
+       "135000000000001"},
+      {"sem resposta compactada", Retorno({{"NfeStatus", "0000"}, {"NfeProtocolo", "135000000000001"}}),
+       "135000000000001"},
+      {"nenhum protocolo", Retorno({{"NfeStatus", "0000"}, {"NfceXmlComp", semProt}}), ""},
+  };
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ConectorInstalado conector;
+    conector->resposta = caso.resposta;
+    TConsultaNFe c;
+    c.ChaveNfe = kChave55;
+    EXPECT_TRUE(c.Executa());
+    EXPECT_EQ(c.Protocolo(), caso.protocolo);
+  }
 }
 
 TEST(RequisicoesNFe, ConsultaServicoSoComStatusDaAutoridade) {
