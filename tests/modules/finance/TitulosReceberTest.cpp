@@ -676,6 +676,31 @@ TEST_F(TitulosFinanceiros, AdiantamentoDoCliente) {
             "2026-03-09");
 }
 
+// Two proposal payments of -300.00: the advance falls due with the proposal's first one
+// (counter 1, the 20th), though the second (the 25th) was written first.
+TEST_F(TitulosFinanceiros, AdiantamentoVenceComOPrimeiroPagamentoDaProposta) {
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 3}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  for (const auto &[contador, dia] : {std::pair{2, 25}, std::pair{1, 20}})
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 3}, {"CONTADOR", contador}, {"NEGOCIACAO", 1},
+                                              {"VAL_PAGAMENTO", -300.0}, {"DTA_VENCIMENTO", QDateTime({2026, 3, dia}, {})}});
+  Nota(240, 3001);
+  Condicao(240, 1, 21, -300);
+  Carrega(240);
+  double titulo = 0;
+  QString duplicata;
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->GeraAdiantamentoCliente(1, 2, 240, QStringLiteral("INTERBASE"), titulo, duplicata, QStringLiteral("P"),
+                               &callback, false);
+  fin->Conexao()->Commit();
+  ASSERT_FALSE(fin->Erro);
+  EXPECT_EQ(Le(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where TIPO "
+                              "= 'AD'"))
+                .toString(),
+            "2026-03-20");
+}
+
 // An advance of 1000.00 with 600.00 paid: 400.00 settles it, 399.99 leaves it partly paid, and
 // 400.01 is more than its balance: an error with nothing written. An advance of another
 // dealership is settled there, the payment naming the invoice's dealership.
