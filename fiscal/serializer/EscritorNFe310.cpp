@@ -71,8 +71,7 @@ QString Escritor::Executa() {
   GeraInfAdic();
   GeraCompra();
   const TFormaEmissao forma = n.Identificacao.tpEmis;
-  return escritor400::CorrigeTexto(
-      proc.NFe().XML(), forma == feContingenciaNFCE ? QString() : CodigoEmissao(forma), dhCont);
+  return escritor400::CorrigeTexto(proc.NFe().XML(), CodigoEmissao(forma), dhCont);
 }
 
 QString Escritor::RetornaIdDest() const {
@@ -109,9 +108,9 @@ void Escritor::GeraIde() {
 
   ide.SetcMunFG(Num("0", d.cMunFG));
   ide.SettpImp(EhNFCe(d.modNF) ? QStringLiteral("4") : QStringLiteral("1"));
-  // The offline NFC-e contingency has no code in this layout.
-  const QString tpEmis = d.tpEmis == feContingenciaNFCE ? QString() : CodigoEmissao(d.tpEmis);
-  if (!tpEmis.isEmpty()) ide.SettpEmis(tpEmis);
+  // The layout requires the form of emission always; the offline NFC-e contingency is its "9".
+  const QString tpEmis = CodigoEmissao(d.tpEmis);
+  ide.SettpEmis(tpEmis);
   ide.SetcDV(Int(d.cDV));
   ide.SettpAmb(Homologacao() ? QStringLiteral("2") : QStringLiteral("1"));
   if (d.finNFe != fnCredito && d.finNFe != fnDebito)

@@ -571,7 +571,8 @@ struct TLacoCondicoes {
 
   // Instalments "F": one payable (entry invoice) or receivable per instalment day.
   void Parcelas(const QString &tipoNota, bool integraContabil) {
-    M.ValorTotal = M.ValorTotalPCC = M.tot_csll = M.tot_pis = M.tot_cofins = 0;
+    // The withholdings' running shares are the operation's (reset by the loop), not the condition's.
+    M.ValorTotal = M.ValorTotalPCC = 0;
     M.ParcelasProcessadasCR = 0;
     for (M.cdsCondicaoDias.First(); !M.cdsCondicaoDias.Eof(); M.cdsCondicaoDias.Next()) {
       ++M.ParcelasProcessadas;
@@ -623,8 +624,22 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
       tipos << QStringLiteral("T");
     L.PlanoDevolucao(tipos);
   }
+  // The withholdings are shared over every receivable title of the operation, whatever its
+  // condition: only the operation's last receivable title takes what the others left, so the
+  // titles add up to the invoice's amounts once.
+  tot_csll = tot_pis = tot_cofins = 0;
+  int ultimaReceber = 0;
+  if (tipoNota != u"E")
+    for (cond.First(); !cond.Eof(); cond.Next()) {
+      const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);
+      const bool automatica = devolucao && L.CampoCondicao("DEVOLUCAO_AUTOMATICA").toString() == u"S" &&
+                              !L.OperacaoOrigem.isNull();
+      if ((tipo == u"F" || tipo == u"N") && !automatica) ultimaReceber = cond.RecNo();
+    }
+  const auto repoe = qScopeGuard([this] { bPvUltimaCondicaoReceber = true; });
   // The condition that set Erro runs to its end; the next one does not start.
   for (cond.First(); !cond.Eof() && !Erro; cond.Next()) {
+    bPvUltimaCondicaoReceber = cond.RecNo() == ultimaReceber;
     const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);
     bool integraContabil = false;
     bool automatica = false;

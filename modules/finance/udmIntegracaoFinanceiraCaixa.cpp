@@ -311,6 +311,8 @@ void TdmIntegracaoFinanceiraServer::GeraAdiantamentoCliente(int Empresa, int Rev
   const TDateTime diaEmissao = runtime::DateOf(emissao);
 
   // 2. A credit left to the customer falls due with its proposal payment, never before the invoice.
+  // Of two payments of the same amount the first of the proposal counts, whatever order the
+  // database returns them in.
   TDateTime vencimento = diaEmissao;
   if (valorCondicao < 0) {
     const QVariantMap pg = Linha(
@@ -318,7 +320,7 @@ void TdmIntegracaoFinanceiraServer::GeraAdiantamentoCliente(int Empresa, int Rev
         QStringLiteral("select PG.DTA_VENCIMENTO from VEI_PAGAMENTO PG join VEI_PROPOSTA VP on VP.EMPRESA = "
                        "PG.EMPRESA and VP.REVENDA = PG.REVENDA and VP.PROPOSTA = PG.PROPOSTA and VP.NEGOCIACAO_FINAL "
                        "= PG.NEGOCIACAO where VP.EMPRESA = %1 and VP.REVENDA = %2 and VP.CONTATO = %3 and "
-                       "PG.VAL_PAGAMENTO = %4")
+                       "PG.VAL_PAGAMENTO = %4 order by VP.PROPOSTA, PG.CONTADOR")
             .arg(Empresa)
             .arg(Revenda)
             .arg(contato)

@@ -238,13 +238,16 @@ void TdmIntegracaoFinanceiraServer::CancelaTitulo(int Empresa, int Revenda, cons
                                  "= %2, CONTATO_SERVIU_BASE_PCC = null where ")
                       .arg(Usuario == -1 ? QString() : QStringLiteral("USUARIO_OPERACAO = %1, ").arg(Usuario), data) +
                   OndeAtual(cdsTitulosLancados));
-  // Titles whose withholding base counted this operation lose the mark.
-  if (bPvPCCRegimeCaixa)
+  // Titles whose withholding base counted this invoice lose the mark. The receivables write the
+  // invoice's contact there (never its operation), so that is what releases them.
+  Q_UNUSED(Operacao);
+  const QVariant contato = Campo(cdsInformacaoNota, "CONTATO");
+  if (bPvPCCRegimeCaixa && !contato.isNull())
     ExecutaGravacao(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = null where EMPRESA = %1 and "
                                    "REVENDA = %2 and CONTATO_SERVIU_BASE_PCC = %3")
                         .arg(Empresa)
                         .arg(Revenda)
-                        .arg(Operacao));
+                        .arg(contato.toLongLong()));
 }
 
 void TdmIntegracaoFinanceiraServer::ExcluiTitulo(int, int, const QString &) {

@@ -389,7 +389,7 @@ struct TTituloReceber {
     } else {
       double pCsll, pPis, pCofins;
       M.RateiaRetencoes(hCsll, hPis, hCofins, Valor, TotalNota, pCsll, pPis, pCofins);
-      if (Ultima) {
+      if (Ultima && M.bPvUltimaCondicaoReceber) {
         pCsll = hCsll - M.tot_csll;
         pPis = hPis - M.tot_pis;
         pCofins = hCofins - M.tot_cofins;

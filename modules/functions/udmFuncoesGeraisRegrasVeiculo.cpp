@@ -180,12 +180,15 @@ bool TdmFuncoesGerais::PortariaLiberada(int pProposta, int pEmpresa, int pRevend
 
 bool TdmFuncoesGerais::ExisteVeiculosMaisAntigos(int pfEmpresa, int pfRevenda, int pfProposta,
                                                  const QString &pfVeiculo, QString &pfVeiculoMaisAntigo) {
+  // Each vehicle is compared by the card of its own company: a chassis followed by another company
+  // has a card there too, with that company's codes, and must not make a match of its own.
   const QVariant v = PrimeiroValor(
       Servidor().sdsAux,
       QStringLiteral(
-          "select V.VEICULO from VEI_VEICULO V join OFI_FICHA_SEGUIMENTO F on F.CHASSI = V.CHASSI join VEI_SITUACAO S "
-          "on S.EMPRESA = V.EMPRESA and S.SITUACAO = V.SITUACAO, VEI_VEICULO O join OFI_FICHA_SEGUIMENTO FO on "
-          "FO.CHASSI = O.CHASSI join VEI_SITUACAO SO on SO.EMPRESA = O.EMPRESA and SO.SITUACAO = O.SITUACAO where "
+          "select V.VEICULO from VEI_VEICULO V join OFI_FICHA_SEGUIMENTO F on F.EMPRESA = V.EMPRESA and F.CHASSI = "
+          "V.CHASSI join VEI_SITUACAO S on S.EMPRESA = V.EMPRESA and S.SITUACAO = V.SITUACAO, VEI_VEICULO O join "
+          "OFI_FICHA_SEGUIMENTO FO on FO.EMPRESA = O.EMPRESA and FO.CHASSI = O.CHASSI join VEI_SITUACAO SO on "
+          "SO.EMPRESA = O.EMPRESA and SO.SITUACAO = O.SITUACAO where "
           "O.EMPRESA = :E and O.VEICULO = :VEICULO and V.EMPRESA = O.EMPRESA and V.VEICULO <> O.VEICULO and "
           "V.DTA_COMPRA_FABRICA < O.DTA_COMPRA_FABRICA and F.MODELO = FO.MODELO and F.COR = FO.COR and "
           "coalesce(F.OPCIONAIS, 'X') = coalesce(FO.OPCIONAIS, 'X') and coalesce(F.PACOTE, 'X') = "

@@ -249,6 +249,11 @@ bool TdmFuncoesGeraisServer::VerificaClienteSAP(int pCliente, double &pVlrLimite
   bool tempoEsgotado = false;
   pVlrLimite = pVlrUtilizado = pVlrDisponivel = 0;
   pCodClienteFaturamento = pCliente;
+  // The pause below runs events; a check started by one of them would reuse sdsAux under this
+  // one and leave a command row of its own. It is refused, the first one goes on.
+  if (bPvVerificandoSAP) return false;
+  bPvVerificandoSAP = true;
+  const auto libera = qScopeGuard([this] { bPvVerificandoSAP = false; });
   int espera = 45;
 
   if (!udmGeral::dmGeralServer) throw runtime::Exception(QStringLiteral("Módulo servidor geral não criado"));

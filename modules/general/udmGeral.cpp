@@ -127,7 +127,11 @@ QString Requisita(const QString &PUrl, const QString &PTipo, const QString &PCor
   // in clear, and a plain address is refused before anything is sent.
   ZynUtils::ExigeHTTPS(PUrl);
   registra(PTipo + QStringLiteral(" - ") + PUrl);
-  if (!PCorpo.isEmpty()) registra(QStringLiteral("Request: ") + PCorpo);
+  // The personal-data log is made of customers' names, addresses and phones: what it records
+  // is sent to the API only, never copied into the monitor's file.
+  const bool dadosPessoais = QUrl(PUrl).path().contains(QStringLiteral("/GerLogLgpd/Gravar"), Qt::CaseInsensitive);
+  if (!PCorpo.isEmpty())
+    registra(QStringLiteral("Request: ") + (dadosPessoais ? QStringLiteral("<dados pessoais omitidos>") : PCorpo));
   QString resposta;
   if (PAutenticaQuorDMS) {
     const QString base = apl.APIQuorDMS();

@@ -42,6 +42,9 @@ bool TdmGeralServer::ValidaSenhaUsuario(int PUsuario, const QString &PSenha) {
   data::ClientDataSet &d = udmGeral::Abre(sdsConsUsuario, QStringLiteral("select * from GER_USUARIO where USUARIO = :Usuario"),
                                           {TParam("Usuario", PUsuario)});
   if (d.IsEmpty()) return false;
+  // A user without a stored password has none to match: an empty one typed must not open it
+  // (both would encipher to the same empty text).
+  if (d.FieldByName(QStringLiteral("SENHA")).IsNull()) return false;
   const QString armazenada = ZynUtils::Cript(ZynUtils::DeCript(d.FieldByName(QStringLiteral("SENHA")).AsString()).toUpper());
   return armazenada == ZynUtils::Cript(PSenha.toUpper());
 }

@@ -249,14 +249,16 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
            {{"ide/tpEmis", "6"},
             {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
             {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
+          // The layout requires tpEmis: the offline NFC-e contingency writes its "9" and the
+          // document passes the schema.
           {"contingência offline da NFC-e",
            [](auto &n) { n.Identificacao.tpEmis = feContingenciaNFCE; },
-           {{"ide/tpEmis", "∅"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}},
-           false,
+           {{"ide/tpEmis", "9"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}},
+           true,
            nullptr,
            [](const TNotaFiscalEletronica &, const QString &xml) {
-             EXPECT_EQ(Xp(xml).Filhos(QStringLiteral("ide")).mid(12, 2),
-                       QStringList({"tpImp", "cDV"}));
+             EXPECT_EQ(Xp(xml).Filhos(QStringLiteral("ide")).mid(12, 3),
+                       QStringList({"tpImp", "tpEmis", "cDV"}));
            }},
           {"homologação com CPF",
            [](auto &n) {

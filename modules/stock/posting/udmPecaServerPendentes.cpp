@@ -2,6 +2,7 @@
 // (Ford, GM), the receipt of the order line, the distribution of the received quantity over the
 // pending parts of workshop and counter attendances, and the arrival notices. Messages are
 // written with bound values: their texts come from descriptions, names and observations.
+#include <QSet>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
@@ -235,8 +236,13 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
     while (st->Fetch()) linhas.push_back({st->GetInt32(0), st->IsNull(1) ? 0 : st->GetDouble(1)});
   }
   double restante = nota;
+  // An attendance waiting on two rows comes back once per row, but each branch below settles all
+  // of its waiting rows at once: its later rows must not take from what remains a second time.
+  QSet<int> atendidos;
   for (const TLinhaPendente &l : linhas) {
     if (!Menor(0, restante)) break;
+    if (atendidos.contains(l.Contato)) continue;
+    atendidos.insert(l.Contato);
     const QString doContato = doPedido + QStringLiteral(" and CONTATO = %1").arg(l.Contato);
     auto parcial = [&] {
       A.ContatosParcial << QString::number(l.Contato);

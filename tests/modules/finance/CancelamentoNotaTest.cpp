@@ -479,8 +479,10 @@ TEST_F(CancelamentoNota, DevolucaoEmDinheiroSoEstornaOCaixa) {
             (QStringList{"1 R 120.00", "9 P 120.00"}));
 }
 
-// Under withholding on a cash basis, the titles whose base counted the cancelled operation lose
-// the mark; otherwise only the cancelled title's own mark goes.
+// Under withholding on a cash basis, the titles whose base counted the cancelled invoice lose
+// the mark (the receivables write the invoice's contact, 900, there); a mark of another contact
+// stays, even one whose number is the invoice's operation (1200). Otherwise only the cancelled
+// title's own mark goes.
 TEST_F(CancelamentoNota, MarcaDaBasePCC) {
   for (const char *regime : {"N", "S"}) {
     SCOPED_TRACE(regime);
@@ -494,11 +496,13 @@ TEST_F(CancelamentoNota, MarcaDaBasePCC) {
     CondicaoNota(200, 1, 10, 1000);
     Titulo(501, "01", "CR", 1000, 10);
     Titulo(480, "01", "CR", 50, 10, 1100);
-    Executa(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = 1200"));
+    Titulo(481, "01", "CR", 60, 10, 1100);
+    Executa(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = 900 where TITULO <> 481"));
+    Executa(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = 1200 where TITULO = 481"));
     ASSERT_TRUE(Cancela(200));
     EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || coalesce(CONTATO_SERVIU_BASE_PCC, 0) from "
                                             "FIN_TITULO order by TITULO")),
-              (QStringList{QStringLiteral("480 %1").arg(*regime == 'S' ? 0 : 1200), "501 0"}));
+              (QStringList{QStringLiteral("480 %1").arg(*regime == 'S' ? 0 : 900), "481 1200", "501 0"}));
   }
 }
 

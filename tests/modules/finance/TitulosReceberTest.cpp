@@ -251,6 +251,46 @@ TEST_F(TitulosFinanceiros, RetencoesRateadas) {
   EXPECT_TRUE(callback.Mensagens[0].startsWith(u"mtError#$#Nota fiscal 902 ")) << callback.Mensagens[0].toStdString();
 }
 
+// An invoice of 100.00 with 6.50 of PIS, 3.00 of COFINS and 1.00 of CSLL paid by two receivable
+// conditions: 45.90 in three instalments of 15.30 (condition 35) and 54.10 in one title. Every title
+// takes its share (15.30: 0.99/0.46/0.15; 54.10: 3.52/1.62/0.54) and only the operation's last
+// receivable title takes what the others left, so each amount is withheld once: 6.50, not 13.00.
+TEST_F(TitulosFinanceiros, RetencoesRateadasEntreCondicoes) {
+  semente->Condicao(35, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  semente->Condicao(36, QStringLiteral("F"), {{0, 100}});
+  semente->Condicao(37, QStringLiteral("N"), {{0, 100}});
+  const QString parcela = QStringLiteral("15.30/0.99/0.46/0.15");
+  struct Caso {
+    int outra;  // the condition of 54.10; 21 ("N") comes before 35, 36 and 37 after it
+    QStringList titulos;
+  } casos[] = {
+      // The single title is the last: 6.50 - 3 x 0.99, 3.00 - 3 x 0.46, 1.00 - 3 x 0.15.
+      {37, {parcela, parcela, parcela, "54.10/3.53/1.62/0.55"}},
+      // Two instalment conditions: the same.
+      {36, {parcela, parcela, parcela, "54.10/3.53/1.62/0.55"}},
+      // The single title first takes its share; the third instalment takes 6.50 - 3.52 - 2 x 0.99,
+      // 3.00 - 1.62 - 2 x 0.46 and 1.00 - 0.54 - 2 x 0.15.
+      {21, {"54.10/3.52/1.62/0.54", parcela, parcela, "15.30/1.00/0.46/0.16"}},
+  };
+  int fatOperacao = 140;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.outra);
+    ++fatOperacao;
+    const int numero = 770 + fatOperacao;
+    Nota(fatOperacao, numero);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_CSLL = 1.00, VAL_PIS_SUBST_TRIBUTARIA = 6.50, "
+                           "VAL_COFINS_SUBST_TRIBUTA = 3.00 where FATOPERACAO = %1")
+                .arg(fatOperacao));
+    Condicao(fatOperacao, 1, 35, 45.90);
+    Condicao(fatOperacao, 2, c.outra, 54.10);
+    ASSERT_TRUE(Integra(fatOperacao)) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Coluna(QStringLiteral("select VAL_TITULO || '/' || VAL_PIS || '/' || VAL_COFINS || '/' || VAL_CSLL from "
+                                    "FIN_TITULO where TITULO = %1 order by DUPLICATA")
+                         .arg(numero)),
+              c.titulos);
+  }
+}
+
 // The titles listed by the cash-regime reference get the contact's mark; entries that are not a
 // number and a two-digit duplicate never reach the statement.
 TEST_F(TitulosFinanceiros, MarcaTitulosBasePCCSoComChavesValidas) {
@@ -634,6 +674,31 @@ TEST_F(TitulosFinanceiros, AdiantamentoDoCliente) {
                               "= 'AD' and TITULO = 4"))
                 .toString(),
             "2026-03-09");
+}
+
+// Two proposal payments of -300.00: the advance falls due with the proposal's first one
+// (counter 1, the 20th), though the second (the 25th) was written first.
+TEST_F(TitulosFinanceiros, AdiantamentoVenceComOPrimeiroPagamentoDaProposta) {
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 3}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  for (const auto &[contador, dia] : {std::pair{2, 25}, std::pair{1, 20}})
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 3}, {"CONTADOR", contador}, {"NEGOCIACAO", 1},
+                                              {"VAL_PAGAMENTO", -300.0}, {"DTA_VENCIMENTO", QDateTime({2026, 3, dia}, {})}});
+  Nota(240, 3001);
+  Condicao(240, 1, 21, -300);
+  Carrega(240);
+  double titulo = 0;
+  QString duplicata;
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->GeraAdiantamentoCliente(1, 2, 240, QStringLiteral("INTERBASE"), titulo, duplicata, QStringLiteral("P"),
+                               &callback, false);
+  fin->Conexao()->Commit();
+  ASSERT_FALSE(fin->Erro);
+  EXPECT_EQ(Le(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where TIPO "
+                              "= 'AD'"))
+                .toString(),
+            "2026-03-20");
 }
 
 // An advance of 1000.00 with 600.00 paid: 400.00 settles it, 399.99 leaves it partly paid, and

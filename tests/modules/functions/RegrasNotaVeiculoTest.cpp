@@ -435,6 +435,12 @@ TEST_F(RegrasFuncoes, PortariaEVeiculoMaisAntigo) {
   Executa(QStringLiteral("update VEI_VEICULO set SITUACAO = 'VEN' where VEICULO in (1, 3, 4)"));
   EXPECT_FALSE(f->ExisteVeiculosMaisAntigos(1, 2, 5, "9", antigo));
   EXPECT_EQ(antigo, "");
+  // Vehicle 5's chassis is followed by company 3 too, on a card without options: the card of the
+  // vehicle's own company (with "TETO") is the one compared, so 5 is still no match.
+  Executa(QStringLiteral("insert into OFI_FICHA_SEGUIMENTO (EMPRESA, CHASSI, MODELO, COR, OPCIONAIS, PACOTE, "
+                         "ANO_FABRICACAO, ANO_MODELO) values (3, 'CH5', 'M1', 'PRETO', null, null, 2024, 2025)"));
+  EXPECT_FALSE(f->ExisteVeiculosMaisAntigos(1, 2, 5, "9", antigo));
+  EXPECT_EQ(antigo, "");
 }
 
 TEST_F(RegrasFuncoes, ServicosInternosDoCusto) {

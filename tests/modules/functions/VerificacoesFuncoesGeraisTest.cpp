@@ -276,6 +276,29 @@ TEST_F(CreditoSAP, RespondidoComAtraso) {
             QStringLiteral("LIM CRED|10"));
 }
 
+// A second check started by an event while the first waits is refused at once: it writes no
+// command row and leaves the first one's query and answer alone.
+TEST_F(CreditoSAP, SegundaVerificacaoDuranteAEsperaRecusada) {
+  Responde(QStringLiteral("1500.50"), QStringLiteral("12345@"));
+  bool segunda = true;
+  double limite2 = 9, usado2 = 9, disponivel2 = 9;
+  int faturamento2 = 0;
+  QTimer::singleShot(20, [&] { segunda = s().VerificaClienteSAP(11, limite2, usado2, disponivel2, faturamento2); });
+  double limite = 0, usado = 0, disponivel = 0;
+  int faturamento = 0;
+  EXPECT_TRUE(s().VerificaClienteSAP(10, limite, usado, disponivel, faturamento));
+  EXPECT_FALSE(segunda);
+  EXPECT_EQ(limite2, 0);
+  EXPECT_EQ(faturamento2, 11);
+  EXPECT_DOUBLE_EQ(limite, 1500.5);
+  EXPECT_EQ(faturamento, 55);
+  EXPECT_EQ(Lista(QStringLiteral("select COMPLEMENTO_SQL from IWS_COMANDO order by ID")), QStringLiteral("10"));
+  // The guard is released: the next check runs (and, unanswered, leaves its own row).
+  Executa(QStringLiteral("update GER_REVENDA set TEMPOESPERA_SAP = 0 where REVENDA = 2"));
+  EXPECT_FALSE(s().VerificaClienteSAP(12, limite, usado, disponivel, faturamento));
+  EXPECT_EQ(Lista(QStringLiteral("select COMPLEMENTO_SQL from IWS_COMANDO order by ID")), QStringLiteral("10 12"));
+}
+
 TEST_F(CreditoSAP, JanelaDeEsperaViva) {
   // The wait runs events: a timer fires while the window shows the message, centred.
   QString visto;

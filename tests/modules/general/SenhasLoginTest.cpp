@@ -49,6 +49,14 @@ TEST_F(Senhas, SenhaConfereSemDiferencaDeMaiusculas) {
   EXPECT_FALSE(geral.ValidaSenhaUsuario(8, QStringLiteral("Segredo1")));  // no such user
 }
 
+// A user whose password was never stored is refused whatever is typed, the empty text too.
+TEST_F(Senhas, UsuarioSemSenhaGravadaNaoEntra) {
+  Executa(QStringLiteral("update GER_USUARIO set SENHA = null where USUARIO = 7"));
+  TdmGeral geral;
+  for (const QString &digitada : {QString(), QStringLiteral(""), QStringLiteral(" "), QStringLiteral("Segredo1")})
+    EXPECT_FALSE(geral.ValidaSenhaUsuario(7, digitada)) << digitada.toStdString();
+}
+
 TEST_F(Senhas, SenhasErradasContamPorDiaEBloqueiamNoLimite) {
   TdmGeral geral;
   const QString invalida = QStringLiteral("Usuário ou senha inválida.\r\n");

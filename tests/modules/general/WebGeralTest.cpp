@@ -6,11 +6,13 @@
 // The web API is a loopback server; the browser is a recording launcher.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/DataSetJSON.h"
 #include "common/zynutils/QDUtils01.h"
+#include "core/configuracao/Instalacao.h"
 #include "core/email/EmailQuor.h"
 #include "modules/functions/PavrenoAPI.h"
 #include "modules/general/udmGeral.h"
@@ -146,6 +148,38 @@ TEST_F(Web, TokenDepoisAChamadaComOMonitorESemSegredosNele) {
   EXPECT_THROW(geral.RequisicaoJSON(url, QStringLiteral("GET"), {}, false, false), ZynUtils::EErroHTTP);
   EXPECT_EQ(api.pedidos().back().caminho, "/api/Geral/Eco");
   EXPECT_EQ(api.pedidos().back().cabecalho("authorization"), "");
+}
+
+// With the monitor on, the personal-data log reaches the API whole, and its trace keeps the call
+// but not the names, addresses and phones it carries.
+TEST_F(Web, MonitorNaoGuardaOsDadosPessoaisDoLog) {
+  std::string corpo;
+  rotas["/api/GerLogLgpd/Gravar"] = [&corpo](const Pedido &p) {
+    corpo = p.corpo;
+    return Json(200, "");
+  };
+  QTemporaryDir pasta;  // the queue of unsent records lives beside the executable
+  Configuracao::DefineDiretorioExecutavel(pasta.path());
+  const auto restaura = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
+  dm.ArquivoMonitor = pasta.filePath(QStringLiteral("monitor.txt"));
+  dm.HabilitaMonitor(true);
+  TdmGeral geral;
+  geral.CriaLogLgpd(5);
+  geral.AdicionaLogLgpd(5, 1, 2, 7, 55, QStringLiteral("Financiamento"), QStringLiteral("Cadastro"),
+                        QStringLiteral("Banco"), QStringLiteral("00.000.000/0001-91"),
+                        geral.MontaDadosEnviadosLgpd(QStringLiteral("Joana Prado"), QStringLiteral("Rua das Acácias 12"),
+                                                     QStringLiteral("Recife"), QStringLiteral("Boa Vista"),
+                                                     QStringLiteral("PE"), QStringLiteral("50050-000"),
+                                                     QStringLiteral("81 99876-5432")));
+  EXPECT_TRUE(geral.EnviaLogLgpd(5));
+  EXPECT_NE(corpo.find("Joana Prado"), std::string::npos);
+  const QString trace = dm.TraceList().join(u'\n');
+  dm.HabilitaMonitor(false);
+  EXPECT_TRUE(trace.contains(QStringLiteral("POST - ") + apl.APIQuorDMS() + QStringLiteral("/GerLogLgpd/Gravar")))
+      << qPrintable(trace);
+  EXPECT_TRUE(trace.contains(QStringLiteral("Request: <dados pessoais omitidos>"))) << qPrintable(trace);
+  for (const char *dado : {"Joana", "Acácias", "Boa Vista", "50050-000", "99876-5432"})
+    EXPECT_FALSE(trace.contains(QString::fromUtf8(dado))) << dado;
 }
 
 TEST_F(Web, RegistroDoLogDaAplicacao) {

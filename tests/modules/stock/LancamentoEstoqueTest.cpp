@@ -1574,6 +1574,19 @@ TEST_F(Pendentes, DistribuicaoPeloAtendimentoMaisAntigo) {
   }
 }
 
+// Attendance 41 waits on two rows of 2 (its 4 split in two). 5 received serve both rows (4) and
+// leave 1 for 42, which is served in part: 41 is reckoned once against what remains, not once per
+// row, so its second row does not eat the unit that belongs to 42.
+TEST_F(Pendentes, AtendimentoComDuasLinhasContaUmaVez) {
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set QUANTIDADE = 2 where CONTATO = 41"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO, USUARIO_SOLICITANTE) values (1, 2, 10, 41, 2, 2, "
+                         "'3', 'P1', 2, 40)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 5"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "41:5 41:5 42:6 43:3");
+}
+
 TEST_F(Pendentes, DuasLinhasDoMesmoPedidoDistribuemUmaVez) {
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 2"));
   Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
