@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/XmlDocument.h"
@@ -60,13 +61,13 @@ QString CpfOuCnpj(const QString &v, const char *Parte) {
   return E(v.size() > 11 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), v);
 }
 
-// An address on a host of the national service's domain: the domain followed by "/", and preceded
-// by the start of the host or by one of its dots.
+// An address on a host of the national service's domain: the host is the domain or ends in a dot
+// and the domain. Read from the host alone, whatever its case, port or trailing dot, so that the
+// domain written in a state's path or query never counts.
 bool EnderecoEventoNacional(const QString &url) {
-  const QString alvo = kDominioEventoNacional + u'/';
-  for (qsizetype i = url.indexOf(alvo); i >= 0; i = url.indexOf(alvo, i + 1))
-    if (i == 0 || url[i - 1] == u'.' || url[i - 1] == u'/') return true;
-  return false;
+  QString host = QUrl(url.trimmed()).host().toLower();
+  if (host.endsWith(u'.')) host.chop(1);
+  return host == kDominioEventoNacional || host.endsWith(u'.' + kDominioEventoNacional);
 }
 
 const QString kCondUsoCartaCorrecao = QStringLiteral(

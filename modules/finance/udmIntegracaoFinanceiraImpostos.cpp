@@ -1,7 +1,9 @@
 // Tax payables of an issued invoice: ICMS ST by GNRE, DIFAL, FCP, ICMS paid in advance, retained
 // ICMS to collect and FUNRURAL, each owed to the tax-billing supplier the state register names for
 // the dealership's state or for the other party's, cross-referenced and posted.
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "common/callback/EnviaCallback.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -87,8 +89,22 @@ void GravaTituloImposto(Modulo &m, const TEscritor &E, data::ClientDataSet &Dado
   const auto nota = [&m](const char *c) { return Campo(m.cdsInformacaoNota, c); };
   const QVariant numeroNota = nota("NUMERO_NOTA_FISCAL");
 
-  // 2. A share already written by an earlier integration of the operation.
-  if (E.Reintegracao && std::abs(Valor - m.dPvDIFALAnterior) < 0.001) return;
+  // 2. A share already written by an earlier integration of the operation: equal to what the
+  // earlier titles sum to, or to one of them. Each earlier title answers for one share only, so
+  // that two equal shares of an operation integrated again are both found, not both written again.
+  if (E.Reintegracao) {
+    auto &anteriores = m.DIFALAnteriores;
+    const auto igual = [Valor](double v) { return std::abs(Valor - v) < 0.001; };
+    const double soma = std::accumulate(anteriores.begin(), anteriores.end(), 0.0);
+    if (!anteriores.empty() && igual(soma)) {
+      anteriores.clear();
+      return;
+    }
+    if (const auto it = std::find_if(anteriores.begin(), anteriores.end(), igual); it != anteriores.end()) {
+      anteriores.erase(it);
+      return;
+    }
+  }
 
   // 3. Instalment: from the counter, past the numbers in use for this supplier.
   const auto existe = [&](const QString &Duplicata, bool PorFornecedor) {
@@ -405,15 +421,15 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloDIFAL(int Empresa, int Revenda, in
   if (direcao.isEmpty()) return true;
   // Read on the integration's own connection, and once, before this run writes any: a second
   // share equal to the first is no re-integration.
-  dPvDIFALAnterior =
-      Linha(sdsAux, QStringLiteral("select coalesce(sum(VAL_TITULO), 0) as TOTAL from FIN_TITULO where EMPRESA = %1 and "
-                                   "REVENDA = %2 and FATOPERACAO = %3 and STATUS <> 'CA' and HISTORICO like "
-                                   "'%VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS)%'")
-                        .arg(Empresa)
-                        .arg(Revenda)
-                        .arg(FatOperacao))
-          .value(QStringLiteral("TOTAL"))
-          .toDouble();
+  DIFALAnteriores.clear();
+  for (const QVariantMap &t :
+       Linhas(sdsAux, QStringLiteral("select coalesce(VAL_TITULO, 0) as VALOR from FIN_TITULO where EMPRESA = %1 and "
+                                     "REVENDA = %2 and FATOPERACAO = %3 and STATUS <> 'CA' and HISTORICO like "
+                                     "'%VALOR DE DIFAL DA(S) NOTA(S) FISCAL(IS)%'")
+                          .arg(Empresa)
+                          .arg(Revenda)
+                          .arg(FatOperacao)))
+    DIFALAnteriores.push_back(t.value(QStringLiteral("VALOR")).toDouble());
   TSelecao s;
   s.Valores = QStringLiteral("coalesce(CAPA.VAL_ICMS_PARTIL_UF_REM, 0) as VAL_ICMS_PARTIL_UF_REM, "
                              "coalesce(CAPA.VAL_ICMS_PARTIL_UF_DEST, 0) as VAL_ICMS_PARTIL_UF_DEST");

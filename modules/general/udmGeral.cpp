@@ -741,9 +741,23 @@ QString TdmGeral::MontaDadosEnviadosLgpd(const QString &PNome, const QString &PE
 
 bool TdmGeral::EnviaLogLgpd(int Key) {
   // Queued documents go the same way, authenticated as the user now logged in.
-  return LogContainer.EnviaLogLgpd(Key, ContextoAplicacao().APIQuorDMS(), [this](const QString &Url, const QString &Documento) {
-    RequisicaoJSON(Url, QStringLiteral("POST"), Documento, true, true);
-  });
+  // What the queue reports (a document refused for good, the oldest dropped past its bound, a
+  // queue without its lock or not rewritten) goes to the error log, and to the process's warning
+  // log when that row cannot be written. The lines name documents by customer code, process and
+  // date, never by the personal data they carry.
+  const auto registra = [this](const QString &Linha) {
+    TAplicacao &apl = ContextoAplicacao();
+    if (!ULogErro::GravaLogErro(apl.Usuario(), QStringLiteral("udmGeral"), Linha, {},
+                                QStringLiteral("Fila de envio do log LGPD à API."), apl.Empresa(), apl.Revenda(),
+                                QStringLiteral("N")))
+      qWarning("%s", qUtf8Printable(Linha));
+  };
+  return LogContainer.EnviaLogLgpd(
+      Key, ContextoAplicacao().APIQuorDMS(),
+      [this](const QString &Url, const QString &Documento) {
+        RequisicaoJSON(Url, QStringLiteral("POST"), Documento, true, true);
+      },
+      uGerLogLgpdClasses::ArquivoFilaLogLgpd(), registra);
 }
 
 int TdmGeral::BuscaCodCliente(const QString &CPF) {

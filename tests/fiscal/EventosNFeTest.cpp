@@ -75,6 +75,15 @@ TEST(EventosNFe, OrgaoDeRecepcao) {
       {"210210", "", "https://hom.sefazvirtual.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx", 21,
        "21"},
       {"210210", "0", "https://nfe.fazenda.sp.gov.br/ws/recepcaoevento4.asmx", 35, "35"},
+      // The host decides: its case, a port or a closing dot do not hide the national service, and
+      // the domain in a state's path or query, or inside a longer name, does not make one.
+      {"210210", "", "https://HOM1.NFE.Fazenda.GOV.BR/NFeRecepcaoEvento4/x.asmx", 35, "91"},
+      {"210210", "", "https://hom1.nfe.fazenda.gov.br:443/NFeRecepcaoEvento4/x.asmx", 35, "91"},
+      {"210210", "", "https://www.nfe.fazenda.gov.br./NFeRecepcaoEvento4/x.asmx", 35, "91"},
+      {"210210", "", "https://nfe.fazenda.gov.br", 35, "91"},
+      {"210210", "", "https://nfe.fazenda.sp.gov.br/ws/nfe.fazenda.gov.br/x.asmx", 35, "35"},
+      {"210210", "", "https://nfe.fazenda.sp.gov.br/ws/x.asmx?via=www.nfe.fazenda.gov.br/", 35, "35"},
+      {"210210", "", "https://homnfe.fazenda.gov.br/ws/x.asmx", 35, "35"},
       {"210210", "", "https://nfe.svrs.rs.gov.br/ws", 42, "91"},
       {"110111", "", "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/x.asmx", 35, "35"},
       {"110110", "", "https://x", 0, "35"},  // from the key

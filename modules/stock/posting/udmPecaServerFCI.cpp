@@ -109,6 +109,8 @@ void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString 
     double resta = q;
     for (const auto &[dta, qtd] : rows) {
       if (resta <= 0) break;
+      // A row with nothing left to give was not emptied by this entry: it keeps its exits.
+      if (qtd <= 1e-9) continue;
       const double tira = std::min(resta, qtd);
       resta -= tira;
       const bool zera = qtd - tira <= 1e-9;

@@ -370,6 +370,44 @@ TEST_F(TitulosFormulaImpostos, ReintegracaoDoDIFAL) {
   EXPECT_EQ(Conta(difal), 2);
 }
 
+// Re-integrating an operation with two DIFAL shares: each earlier title answers for one share,
+// so shares already written are found whether they are equal or not, and only a changed one is
+// written; an earlier sum that equals a single share still counts as written.
+TEST_F(TitulosFormulaImpostos, ReintegracaoDoDIFALComDuasParcelas) {
+  struct Caso {
+    const char *primeira, *segunda;  // the invoice's shares at the first and at the second integration
+    QStringList valores;             // the DIFAL titles afterwards, not cancelled, by value
+  } casos[] = {
+      {"VAL_ICMS_PARTIL_UF_REM = 50, VAL_ICMS_PARTIL_UF_DEST = 50", "VAL_ICMS_PARTIL_UF_REM = 50, VAL_ICMS_PARTIL_UF_DEST = 50",
+       {"50", "50"}},
+      {"VAL_ICMS_PARTIL_UF_REM = 15.3, VAL_ICMS_PARTIL_UF_DEST = 30.6",
+       "VAL_ICMS_PARTIL_UF_REM = 15.3, VAL_ICMS_PARTIL_UF_DEST = 30.6", {"15.3", "30.6"}},
+      {"VAL_ICMS_PARTIL_UF_REM = 50, VAL_ICMS_PARTIL_UF_DEST = 50", "VAL_ICMS_PARTIL_UF_REM = 50, VAL_ICMS_PARTIL_UF_DEST = 60",
+       {"50", "50", "60"}},
+      {"VAL_ICMS_PARTIL_UF_REM = 20, VAL_ICMS_PARTIL_UF_DEST = 25", "VAL_ICMS_PARTIL_UF_REM = 0, VAL_ICMS_PARTIL_UF_DEST = 45",
+       {"20", "25"}},
+  };
+  int operacao = 220, nota = 710;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.segunda);
+    Nota(operacao, nota, "S1", "SP", QString::fromUtf8(c.primeira));
+    ASSERT_TRUE(Integra(operacao));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set %1 where FATOPERACAO = %2")
+                .arg(QString::fromUtf8(c.segunda))
+                .arg(operacao));
+    ASSERT_TRUE(Integra(operacao));
+    QStringList valores;
+    for (const QString &v : PrimeiraColuna(QStringLiteral("select VAL_TITULO from FIN_TITULO where FATOPERACAO = %1 "
+                                                          "and STATUS <> 'CA' and HISTORICO like '%DIFAL%' order by "
+                                                          "VAL_TITULO")
+                                               .arg(operacao)))
+      valores << QString::number(v.toDouble());
+    EXPECT_EQ(valores, c.valores);
+    ++operacao;
+    ++nota;
+  }
+}
+
 // Entry invoices: no FCP for a vehicle invoice; otherwise the dealership state's supplier, the
 // member's bank and a due date from the document date; the origin resolves to none, so the title
 // is a forecast with the parameter's duplicate ("nn" in any case gives the counter). Without the

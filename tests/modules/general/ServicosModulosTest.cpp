@@ -234,6 +234,70 @@ TEST_F(Servicos, LogLgpdDoModuloGeral) {
   EXPECT_EQ(ServicosGerais::LogLgpd, nullptr);
 }
 
+// What the personal-data queue loses goes to the error log: a document the API refused for good,
+// or the oldest one dropped past the queue's bound. The row names the document by customer code
+// and process, never by the name, address or phone it carries.
+TEST_F(Servicos, LogLgpdPerdidoVaiParaOLogDeErro) {
+  struct Caso {
+    const char *nome;
+    int status;           // the API's answer to every document
+    const char *limite;   // the installation's bound of the queue
+    int documentos;       // sent one after the other, customers 55, 56, ...
+    const char *perdido;  // what the row says of the document lost
+  } casos[] = {
+      {"recusado", 422, "10", 1, "recusado pela API e retirado da fila (cliente 55, Financiamento"},
+      {"descartado", 503, "1", 2, "o mais antigo foi descartado (cliente 55, Financiamento"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    Executa(QStringLiteral("delete from GER_LOG_ERRO"));
+    QTemporaryDir exe;
+    Configuracao::DefineDiretorioExecutavel(exe.path());
+    qputenv("QELVADI_LIMITE_FILA_LGPD", c.limite);
+    ServidorHTTPSLocal api([&c](const ServidorHTTPLocal::Pedido &p) {
+      ServidorHTTPLocal::Resposta r;
+      if (p.caminho == "/token") {
+        r.corpo = R"({"access_token":"x","expires_in":3600,"token_type":"Bearer"})";
+      } else {
+        r.status = c.status;
+        r.motivo = "Recusado";
+        r.corpo = "\"Processo inválido\"";
+      }
+      return r;
+    });
+    apl.SetAPIQuorDMS(QString::fromStdString(api.url()));
+    apl.SetLoginUsuario(QStringLiteral("ana"));
+    apl.SetsPbSenhaUsuario(QStringLiteral("segredo"));
+    {
+      TdmGeral geral;
+      ServicosGerais::TLogLgpd *log = ServicosGerais::LogLgpd;
+      ASSERT_NE(log, nullptr);
+      for (int i = 0; i < c.documentos; ++i) {
+        log->CriaLogLgpd(1);
+        log->AdicionaLogLgpd(1, 1, 2, 7, 55 + i, QStringLiteral("Financiamento"), QStringLiteral("Cadastro"),
+                              QStringLiteral("Banco"), QStringLiteral("00.000.000/0001-91"),
+                              log->MontaDadosEnviadosLgpd(QStringLiteral("Marta Pessoal"), QStringLiteral("Rua Oculta 9"),
+                                                           QStringLiteral("Recife"), QStringLiteral("Boa Vista"),
+                                                           QStringLiteral("PE"), QStringLiteral("50000-123"),
+                                                           QStringLiteral("81 98765-4321")));
+        EXPECT_FALSE(log->EnviaLogLgpd(1));
+      }
+    }
+    Configuracao::DefineDiretorioExecutavel({});
+    qunsetenv("QELVADI_LIMITE_FILA_LGPD");
+
+    const QStringList linhas = PrimeiraColuna(QStringLiteral(
+        "select USUARIO || '/' || FORMULARIO || '/' || EMPRESA || '/' || REVENDA || '/' || QUOR_DMS || '/' || "
+        "MENSAGEM || '/' || EMESSAGE from GER_LOG_ERRO"));
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("7/udmGeral/1/2/N/Fila de envio do log LGPD à API./")))
+        << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.perdido))) << linhas[0].toStdString();
+    for (const char *pessoal : {"Marta", "Pessoal", "Oculta", "Boa Vista", "50000-123", "98765"})
+      EXPECT_FALSE(linhas[0].contains(QString::fromUtf8(pessoal))) << pessoal;
+  }
+}
+
 TEST_F(Servicos, FormulariosModaisDosModulosPeloHostWeb) {
   TdmGeral geral;
   TdmFuncoesGerais funcoes;

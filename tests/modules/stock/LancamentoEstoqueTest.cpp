@@ -129,6 +129,18 @@ TEST_F(PecaServer, FCIEntradaSaidaECancelamentos) {
   EXPECT_EQ(Linhas(), "B:2.5/1@10");
 }
 
+// A newer row the returns to the supplier already brought to 0 entries still counts its sales:
+// cancelling an older entry walks past it instead of deleting it.
+TEST_F(PecaServer, FCICancelamentoNaoApagaLinhaQueNaoEsvaziou) {
+  Fci("N", "E", "N", "A", "40,5", "3", dia1);
+  Fci("N", "E", "N", "A", "40,5", "1", dia2);
+  Fci("N", "S", "D", "A", "", "1", dia2);
+  Fci("N", "S", "N", "A", "", "1", dia2);
+  EXPECT_EQ(Linhas(), "A:2/1@40.5 A:0/1@40.5");
+  Fci("C", "E", "N", "A", "40,5", "2", dia1);
+  EXPECT_EQ(Linhas(), "A:0/1@40.5");
+}
+
 TEST_F(PecaServer, FCIPercentuaisAMaisZeramEQuantidadeInvalidaRecusa) {
   Fci("N", "E", "N", "A,B", "1;2;3", "2;3", dia1);
   EXPECT_EQ(Linhas(), "A:2/0@0 B:3/0@0");
