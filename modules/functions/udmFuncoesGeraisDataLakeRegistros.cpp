@@ -108,6 +108,20 @@ QString ParteTelefone(const QString &Valor, int Largura) {
   return n.rightJustified(Largura, u'0');
 }
 
+// The telephone and the mobile of a customer row (a store's is its customer row) as "+55", the
+// area code and every digit of the number. Only the digits count: punctuation neither makes a
+// number long enough nor turns it into 0; a number without its area code, or of fewer than eight
+// digits, is no phone anyone can call and is not sent.
+Json Fones(data::ClientDataSet &d) {
+  Json fones = Json::array();
+  for (const auto &[ddd, numero] : {std::pair{"DDD_TELEFONE", "TELEFONE"}, std::pair{"DDD_CELULAR", "CELULAR"}}) {
+    const QString n = Campo(d, numero), a = Campo(d, ddd);
+    if (Digitos(n).size() > 7 && !Digitos(a).isEmpty())
+      fones.push_back(U(QStringLiteral("+55") + ParteTelefone(a, 2) + ParteTelefone(n, 8)));
+  }
+  return fones;
+}
+
 bool GtinValido(const QString &g) { return !g.isEmpty() && !g.contains(u"SEM GTIN"); }
 bool EmailValido(const QString &e) { return !e.trimmed().isEmpty() && e.contains(u'@'); }
 
@@ -822,9 +836,7 @@ void TdmFuncoesGeraisServer::MontaStoresDataLake(int pEmpresa, int pRevenda, QSt
     if (!emails.empty()) r["emails"] = emails;
     r["municipalRegistration"] = U(Campo(d, "INSC_MUNICIPAL"));
     r["name"] = U(Campo(d, "RAZAO_SOCIAL"));
-    Json fones = Json::array();
-    if (!Campo(d, "TELEFONE").isEmpty()) fones.push_back(U(QStringLiteral("+55") + Campo(d, "DDD_TELEFONE") + Campo(d, "TELEFONE")));
-    if (!Campo(d, "CELULAR").isEmpty()) fones.push_back(U(QStringLiteral("+55") + Campo(d, "DDD_CELULAR") + Campo(d, "CELULAR")));
+    const Json fones = Fones(d);
     if (!fones.empty()) r["phones"] = fones;
     r["stateRegistration"] = U(Campo(d, "INSC_ESTADUAL"));
     r["tradingName"] = U(Campo(d, "NOME_FANTASIA"));
@@ -869,7 +881,8 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
     end["number"] = U(Campo(d, "NUMERO_ENTREGA"));
     end["state"] = U(Campo(d, "UF_ENTREGA"));
     end["street"] = U(Campo(d, "DES_TIPOVIA", 30) + u' ' + Campo(d, "LOGRADOURO_ENTREGA", 70));
-    end["zipcode"] = U(ZynUtils::AplicaMascara(Campo(d, "CEP_ENTREGA"), QStringLiteral("000000000")));
+    // The column is text: a postal code typed with its hyphen keeps its digits, not zeros.
+    end["zipcode"] = U(ZynUtils::AplicaMascara(Digitos(Campo(d, "CEP_ENTREGA")), QStringLiteral("000000000")));
     r["addresses"] = Json::array({end});
     r["birthDate"] = U(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"),
                                                Data(d, pessoa.Juridica ? "DTA_FUNDACAO" : "DTA_NASCIMENTO")) +
@@ -900,13 +913,7 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
     const int civil = d.FieldByName(QStringLiteral("ESTADO_CIVIL")).AsInteger();
     if (civil >= 0 && civil <= 8) r["maritalStatus"] = kEstadoCivil[civil];
     r["name"] = U(Campo(d, "NOME"));
-    Json fones = Json::array();
-    // Only the digits count: punctuation neither makes a number long enough nor turns it into 0.
-    for (const auto &[ddd, numero] : {std::pair{"DDD_TELEFONE", "TELEFONE"}, std::pair{"DDD_CELULAR", "CELULAR"}}) {
-      const QString n = Campo(d, numero), a = Campo(d, ddd);
-      if (Digitos(n).size() > 7 && !Digitos(a).isEmpty())
-        fones.push_back(U(QStringLiteral("+55") + ParteTelefone(a, 2) + ParteTelefone(n, 8)));
-    }
+    const Json fones = Fones(d);
     if (!fones.empty()) r["phones"] = fones;
     if (!Campo(d, "IDENTIDADE").isEmpty()) r["rg"] = U(Campo(d, "IDENTIDADE"));
     r["storeBrand"] = U(FMarcaDataLake);

@@ -505,6 +505,61 @@ TEST_F(RegistrosDataLake, TelefonesComOitoOuNoveDigitosInteiros) {
   }
 }
 
+// A store's phones are its customer row's, by the customer's rule: "+55", the area code and every
+// digit of the number, the punctuation of text columns left out; a number without an area code
+// or of fewer than eight digits is not sent (it was sent as "+55" and the number alone).
+TEST_F(RegistrosDataLake, TelefonesDaLojaComoOsDoCliente) {
+  ExecutaVarios({"alter table FAT_CLIENTE alter DDD_TELEFONE type varchar(11)",
+                 "alter table FAT_CLIENTE alter TELEFONE type varchar(20)",
+                 "alter table FAT_CLIENTE alter DDD_CELULAR type varchar(11)",
+                 "alter table FAT_CLIENTE alter CELULAR type varchar(20)"});
+  struct Caso {
+    const char *dddFone, *fone, *dddCelular, *celular, *esperado;
+  } casos[] = {
+      {"51", "32221100", "11", "987654321", "+555132221100 +5511987654321"},
+      {"(51)", "3222-1100", "011", "9 8765-4321", "+555132221100 +5511987654321"},
+      {nullptr, "32221100", "", "987654321", ""},  // without an area code
+      {"51", "3222-110", "11", "98765-432", "+551198765432"},  // seven digits, eight
+  };
+  for (const Caso &c : casos) {
+    const auto v = [](const char *t) { return t ? runtime::QuotedStr(QString::fromUtf8(t)) : QStringLiteral("null"); };
+    Executa(QStringLiteral("update FAT_CLIENTE set DDD_TELEFONE = %1, TELEFONE = %2, DDD_CELULAR = %3, CELULAR = %4 "
+                           "where CLIENTE = 100")
+                .arg(v(c.dddFone), v(c.fone), v(c.dddCelular), v(c.celular)));
+    f->EnviaStoresDataLake(1, 2);
+    ZynUtils::Json j;
+    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
+    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j) && j.is_array() && j.size() == 1) << corpo.toStdString();
+    QStringList fones;
+    if (j[0].contains("phones"))
+      for (const auto &t : j[0]["phones"]) fones << QString::fromStdString(t.get<std::string>());
+    EXPECT_EQ(fones.join(u' '), QString::fromUtf8(c.esperado)) << c.fone;
+  }
+}
+
+// The delivery postal code is a text column: typed with its hyphen it keeps its digits in the nine
+// positions of "zipcode" (it went as zeros).
+TEST_F(RegistrosDataLake, CepDigitadoComHifenGuardaOsDigitos) {
+  struct Caso {
+    const char *cep, *esperado;
+  } casos[] = {
+      {"01310-100", "001310100"}, {"01310100", "001310100"}, {"1310100", "001310100"},
+      {"90010-000", "090010000"}, {"", "000000000"},
+  };
+  int cliente = 800;
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA, ENVIADO_DATALAKE) values (%1, "
+                           "'Cliente', 'F', %2, 'N')")
+                .arg(++cliente)
+                .arg(runtime::QuotedStr(QString::fromLatin1(c.cep))));
+    f->EnviaCustomersDataLake(1, 2, cliente);
+    ZynUtils::Json j;
+    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
+    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j) && j.is_array() && j.size() == 1) << corpo.toStdString();
+    EXPECT_EQ(j[0]["addresses"][0]["zipcode"], std::string(c.esperado)) << c.cep;
+  }
+}
+
 // The person's kind "F" or "J", in any case of letters, chooses its document; any other kind
 // (null, blank, "X") goes by the number the person has: the CNPJ when there is one (even one
 // that reads back with fewer digits, its leading zeros lost in the numeric column), else the
