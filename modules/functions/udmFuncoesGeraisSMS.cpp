@@ -84,6 +84,18 @@ QString PrimeiraPalavra(const QString &Texto) {
 
 QString Numero(qint64 n) { return QString::number(n); }
 
+// A part of the customer's mobile as a number. Some installations keep these columns as text,
+// typed with punctuation ("(51)", "99988-7766"): only its digits count, and a part without any,
+// or too long for the number, reads 0, which callers take as no mobile.
+int ParteCelular(const data::Field &Campo) {
+  QString digitos;
+  for (QChar c : Campo.AsString())
+    if (c.isDigit()) digitos += c;
+  bool ok = false;
+  const int n = digitos.toInt(&ok);
+  return ok ? n : 0;
+}
+
 }  // namespace
 
 // --- switches ---------------------------------------------------------------------------------
@@ -132,9 +144,9 @@ bool TdmFuncoesGeraisServer::SMSCliente(int iPfCliente, int &iPfCodPais, int &iP
                                                "where CLIENTE = :C"),
                                 {{"C", iPfCliente}});
   if (c.IsEmpty() || c.FieldByName(QStringLiteral("ACEITA_SMS")).AsString() != u"S") return false;
-  iPfCodPais = c.FieldByName(QStringLiteral("PAIS_CELULAR")).AsInteger();
-  iPfDDD = c.FieldByName(QStringLiteral("DDD_CELULAR")).AsInteger();
-  iPfCelular = c.FieldByName(QStringLiteral("CELULAR")).AsInteger();
+  iPfCodPais = ParteCelular(c.FieldByName(QStringLiteral("PAIS_CELULAR")));
+  iPfDDD = ParteCelular(c.FieldByName(QStringLiteral("DDD_CELULAR")));
+  iPfCelular = ParteCelular(c.FieldByName(QStringLiteral("CELULAR")));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "modules/general/udmGeral.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Strings.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/MensagensCallback.h"
 
@@ -96,6 +97,34 @@ TEST_F(ContatosSMS, ChavesDoEventoETipoDeOS) {
   EXPECT_EQ(pais, -1);
   EXPECT_TRUE(f->UsaSMS(1, 2));
   EXPECT_FALSE(f->UsaSMS(1, 3));
+}
+
+// Where the phone columns are text (as some installations keep them) the customer's mobile is read
+// by its digits: typed with punctuation it still gives its area code and all nine digits (it
+// raised a conversion error, and the posting that asked for the contact with it); a part with no
+// digit reads 0, which the posting takes as no mobile.
+TEST_F(ContatosSMS, CelularDigitadoComPontuacaoLidoPelosDigitos) {
+  for (const char *c : {"PAIS_CELULAR", "DDD_CELULAR", "CELULAR"})
+    Executa(QStringLiteral("alter table FAT_CLIENTE alter %1 type varchar(20)").arg(QString::fromLatin1(c)));
+  struct Caso {
+    const char *pais, *ddd, *celular;
+    QList<int> esperado;
+  } casos[] = {
+      {"55", "51", "999887766", {55, 51, 999887766}},
+      {"+55", "(51)", "99988-7766", {55, 51, 999887766}},
+      {"55", "051", "9 9988-7766", {55, 51, 999887766}},
+      {nullptr, " 11", "3333.4444", {0, 11, 33334444}},
+      {"55", "", "-", {55, 0, 0}},
+  };
+  for (const Caso &c : casos) {
+    const auto v = [](const char *t) { return t ? runtime::QuotedStr(QString::fromUtf8(t)) : QStringLiteral("null"); };
+    Executa(QStringLiteral("update FAT_CLIENTE set ACEITA_SMS = 'S', PAIS_CELULAR = %1, DDD_CELULAR = %2, CELULAR = %3 "
+                           "where CLIENTE = 10")
+                .arg(v(c.pais), v(c.ddd), v(c.celular)));
+    int pais = -1, ddd = -1, cel = -1;
+    EXPECT_TRUE(f->SMSCliente(10, pais, ddd, cel)) << c.celular;
+    EXPECT_EQ(QList<int>({pais, ddd, cel}), c.esperado) << c.celular;
+  }
 }
 
 TEST_F(ContatosSMS, ContatoDaConclusaoUmaVezPorOrdem) {
