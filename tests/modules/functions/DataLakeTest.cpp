@@ -431,6 +431,30 @@ class RegistrosDataLake : public DataLake {
     EXPECT_TRUE(ZynUtils::ParseJSON(corpo, j)) << corpo.toStdString();
     return QString::fromStdString(j.dump(2, ' ', false)) + u'\n';
   }
+  // The one record of the last send, in r; fails when the last send is not a list of one.
+  ::testing::AssertionResult UnicoRegistro(ZynUtils::Json &r) {
+    ZynUtils::Json j;
+    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
+    if (!ZynUtils::ParseJSON(corpo, j) || !j.is_array() || j.size() != 1)
+      return ::testing::AssertionFailure() << corpo.toStdString();
+    r = j[0];
+    return ::testing::AssertionSuccess();
+  }
+  // The phone columns made text, as some databases keep them, so that punctuation reaches the
+  // builders.
+  void FonesEmTexto() {
+    ExecutaVarios({"alter table FAT_CLIENTE alter DDD_TELEFONE type varchar(11)",
+                   "alter table FAT_CLIENTE alter TELEFONE type varchar(20)",
+                   "alter table FAT_CLIENTE alter DDD_CELULAR type varchar(11)",
+                   "alter table FAT_CLIENTE alter CELULAR type varchar(20)"});
+  }
+  // The phones of a record, joined by " ".
+  static QString Fones(const ZynUtils::Json &r) {
+    QStringList fones;
+    if (r.contains("phones"))
+      for (const auto &t : r["phones"]) fones << QString::fromStdString(t.get<std::string>());
+    return fones.join(u' ');
+  }
   QString UltimoDlk() { return Le(QStringLiteral("select first 1 DLKAUTO from GER_FILA_DATALAKE order by ID desc")).toString(); }
 };
 
@@ -470,10 +494,7 @@ TEST_F(RegistrosDataLake, Clientes) {
 // text here, as some databases keep them, so that punctuation reaches the builder; a number of
 // fewer than eight digits or without an area code is not sent.
 TEST_F(RegistrosDataLake, TelefonesComOitoOuNoveDigitosInteiros) {
-  ExecutaVarios({"alter table FAT_CLIENTE alter DDD_TELEFONE type varchar(11)",
-                 "alter table FAT_CLIENTE alter TELEFONE type varchar(20)",
-                 "alter table FAT_CLIENTE alter DDD_CELULAR type varchar(11)",
-                 "alter table FAT_CLIENTE alter CELULAR type varchar(20)"});
+  FonesEmTexto();
   struct Caso {
     const char *dddFone, *fone, *dddCelular, *celular, *esperado;
   } casos[] = {
@@ -495,13 +516,9 @@ TEST_F(RegistrosDataLake, TelefonesComOitoOuNoveDigitosInteiros) {
                 .arg(++cliente)
                 .arg(v(c.dddFone), v(c.fone), v(c.dddCelular), v(c.celular)));
     f->EnviaCustomersDataLake(1, 2, cliente);
-    ZynUtils::Json j;
-    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
-    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j) && j.is_array() && j.size() == 1) << corpo.toStdString();
-    QStringList fones;
-    if (j[0].contains("phones"))
-      for (const auto &t : j[0]["phones"]) fones << QString::fromStdString(t.get<std::string>());
-    EXPECT_EQ(fones.join(u' '), QString::fromUtf8(c.esperado)) << cliente;
+    ZynUtils::Json r;
+    ASSERT_TRUE(UnicoRegistro(r));
+    EXPECT_EQ(Fones(r), QString::fromUtf8(c.esperado)) << cliente;
   }
 }
 
@@ -509,10 +526,7 @@ TEST_F(RegistrosDataLake, TelefonesComOitoOuNoveDigitosInteiros) {
 // digit of the number, the punctuation of text columns left out; a number without an area code
 // or of fewer than eight digits is not sent (it was sent as "+55" and the number alone).
 TEST_F(RegistrosDataLake, TelefonesDaLojaComoOsDoCliente) {
-  ExecutaVarios({"alter table FAT_CLIENTE alter DDD_TELEFONE type varchar(11)",
-                 "alter table FAT_CLIENTE alter TELEFONE type varchar(20)",
-                 "alter table FAT_CLIENTE alter DDD_CELULAR type varchar(11)",
-                 "alter table FAT_CLIENTE alter CELULAR type varchar(20)"});
+  FonesEmTexto();
   struct Caso {
     const char *dddFone, *fone, *dddCelular, *celular, *esperado;
   } casos[] = {
@@ -527,13 +541,9 @@ TEST_F(RegistrosDataLake, TelefonesDaLojaComoOsDoCliente) {
                            "where CLIENTE = 100")
                 .arg(v(c.dddFone), v(c.fone), v(c.dddCelular), v(c.celular)));
     f->EnviaStoresDataLake(1, 2);
-    ZynUtils::Json j;
-    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
-    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j) && j.is_array() && j.size() == 1) << corpo.toStdString();
-    QStringList fones;
-    if (j[0].contains("phones"))
-      for (const auto &t : j[0]["phones"]) fones << QString::fromStdString(t.get<std::string>());
-    EXPECT_EQ(fones.join(u' '), QString::fromUtf8(c.esperado)) << c.fone;
+    ZynUtils::Json r;
+    ASSERT_TRUE(UnicoRegistro(r));
+    EXPECT_EQ(Fones(r), QString::fromUtf8(c.esperado)) << c.fone;
   }
 }
 
@@ -553,10 +563,9 @@ TEST_F(RegistrosDataLake, CepDigitadoComHifenGuardaOsDigitos) {
                 .arg(++cliente)
                 .arg(runtime::QuotedStr(QString::fromLatin1(c.cep))));
     f->EnviaCustomersDataLake(1, 2, cliente);
-    ZynUtils::Json j;
-    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
-    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j) && j.is_array() && j.size() == 1) << corpo.toStdString();
-    EXPECT_EQ(j[0]["addresses"][0]["zipcode"], std::string(c.esperado)) << c.cep;
+    ZynUtils::Json r;
+    ASSERT_TRUE(UnicoRegistro(r));
+    EXPECT_EQ(r["addresses"][0]["zipcode"], std::string(c.esperado)) << c.cep;
   }
 }
 
@@ -598,13 +607,12 @@ TEST_F(RegistrosDataLake, DocumentoPeloTipoDePessoaOuPeloNumero) {
                              .arg(cliente)
                              .arg(QString::fromLatin1(c.numero)));
     f->EnviaCustomersDataLake(1, 2, cliente);
-    ZynUtils::Json j;
-    const QString corpo = Le(QStringLiteral("select first 1 CORPO from GER_FILA_DATALAKE order by ID desc")).toString();
-    ASSERT_TRUE(ZynUtils::ParseJSON(corpo, j) && j.is_array() && j.size() == 1) << corpo.toStdString();
+    ZynUtils::Json r;
+    ASSERT_TRUE(UnicoRegistro(r));
     const char *outro = std::string_view(c.membro) == "cpf" ? "cnpj" : "cpf";
-    EXPECT_EQ(j[0].value(c.membro, std::string("<ausente>")), c.esperado) << cliente;
-    EXPECT_FALSE(j[0].contains(outro)) << cliente;
-    EXPECT_EQ(j[0]["birthDate"], std::string(c.data) + "T00:00:00Z") << cliente;
+    EXPECT_EQ(r.value(c.membro, std::string("<ausente>")), c.esperado) << cliente;
+    EXPECT_FALSE(r.contains(outro)) << cliente;
+    EXPECT_EQ(r["birthDate"], std::string(c.data) + "T00:00:00Z") << cliente;
   }
 }
 
