@@ -1,5 +1,7 @@
 #include "tests/simulacao/nucleo/Banco.h"
 
+#include <QStringList>
+
 #include "core/aplicacao/CacheParametros.h"
 
 namespace simulacao {
@@ -29,6 +31,18 @@ void FechaBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<
   UAplicacao::CacheParametros::Limpa();
   Outra.reset();
   Db.reset();
+}
+
+void Insere(data::Connection &Conexao, const QString &Tabela, const Parametros &Valores) {
+  QStringList nomes, marcas;
+  for (const auto &[coluna, valor] : Valores) {
+    nomes << coluna;
+    marcas << QStringLiteral(":") + coluna;
+  }
+  auto st = Conexao.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(Tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))));
+  for (const auto &[coluna, valor] : Valores) st->SetParam(coluna, valor);
+  st->Execute();
 }
 
 std::vector<std::vector<QVariant>> Linhas(data::Connection &Conexao, const QString &sql, const Parametros &p) {

@@ -25,6 +25,9 @@ void FechaBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<
 // The named parameters of a statement of the simulations.
 using Parametros = std::vector<std::pair<QString, QVariant>>;
 
+// One row into Tabela, every value bound (accents and apostrophes go in as they stand).
+void Insere(data::Connection &Conexao, const QString &Tabela, const Parametros &Valores);
+
 // Every row of sql on Conexao, each value a QVariant (null when the column is null).
 std::vector<std::vector<QVariant>> Linhas(data::Connection &Conexao, const QString &sql, const Parametros &p = {});
 

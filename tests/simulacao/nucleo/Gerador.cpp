@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/data/Connection.h"
+#include "tests/simulacao/nucleo/Banco.h"
 
 namespace simulacao {
 
@@ -21,17 +22,7 @@ int Digito(const QString &Numeros, const std::vector<int> &Pesos) {
 
 using Colunas = std::vector<std::pair<QString, QVariant>>;
 
-void Linha(data::Connection &c, const QString &Tabela, const Colunas &Valores) {
-  QStringList nomes, marcas;
-  for (const auto &[coluna, valor] : Valores) {
-    nomes << coluna;
-    marcas << QStringLiteral(":") + coluna;
-  }
-  auto st = c.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                          .arg(Tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))));
-  for (const auto &[coluna, valor] : Valores) st->SetParam(coluna, valor);
-  st->Execute();
-}
+void Linha(data::Connection &c, const QString &Tabela, const Colunas &Valores) { Insere(c, Tabela, Valores); }
 
 // Names as customers type them: accents, apostrophes, a double blank now and then.
 const QVector<QString> kNomes = {QStringLiteral("João d'Ávila"),       QStringLiteral("Conceição Gonçalves"),

@@ -7,24 +7,13 @@
 #include <vector>
 
 #include "platform/data/Connection.h"
+#include "tests/simulacao/nucleo/Banco.h"
 
 namespace simulacao {
 
 namespace {
 
 using Colunas = std::vector<std::pair<QString, QVariant>>;
-
-void Insere(data::Connection &c, const QString &Tabela, const Colunas &Valores) {
-  QStringList nomes, marcas;
-  for (const auto &[coluna, valor] : Valores) {
-    nomes << coluna;
-    marcas << QStringLiteral(":") + coluna;
-  }
-  auto st = c.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                          .arg(Tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))));
-  for (const auto &[coluna, valor] : Valores) st->SetParam(coluna, valor);
-  st->Execute();
-}
 
 const QVector<QString> kModelos = {QStringLiteral("Sedã 1.0 Flex"), QStringLiteral("Hatch d'Água 1.6"),
                                    QStringLiteral("Picape Cabine Dupla 4x4"), QStringLiteral("SUV Compacto Automático"),
