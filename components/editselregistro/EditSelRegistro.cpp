@@ -304,7 +304,9 @@ void TEditSelRegistro::ButtonClick() {
   Carrega();
   AtualizaLabel();
   if (fOpen && Busca()) {
-    fEditCampo->setText(QString(Selecionados).remove(u'\''));
+    // The key itself, not Selecionados stripped of its quotes: a key such as D'AGUA keeps its
+    // apostrophe and is found on leaving.
+    fEditCampo->setText(fChaveEscolhida);
     EditExit();
   }
 }
@@ -342,6 +344,7 @@ bool TEditSelRegistro::Busca() {
   bool resultado = false;
   if (frm.exec() == QDialog::Accepted) {
     const QString chave = lista.FieldByName(fCampoChave).AsString();
+    fChaveEscolhida = chave;
     DescSelecionados.clear();
     Selecionados = SelRegistro::AgrupaSelecionados({chave}, QStringLiteral(","), fChaveTipoString, QStringLiteral(";"));
     resultado = true;

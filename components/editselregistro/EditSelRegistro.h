@@ -120,6 +120,7 @@ class TEditSelRegistro : public QWidget {
   QString fCommandTextAnt;
   bool fChaveTipoString = false;
   QString fCampoChave;
+  QString fChaveEscolhida;  // the key of the last search, as it is in the row
   int fEditWidth = 42;
   int fEditMaxLength = -1;
   bool fLabelVisible = true;

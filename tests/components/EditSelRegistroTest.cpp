@@ -175,6 +175,41 @@ TEST_F(EditSel, BuscaComChaveTextoDevolveAChaveSemAspas) {
   EXPECT_TRUE(copia.Columns[2].CampoChave);
 }
 
+// The key chosen in the search comes back into the edit as it is in the row, also when it holds an
+// apostrophe or the record separator, so leaving the edit finds it.
+TEST_F(EditSel, BuscaDevolveAChaveComoEstaNaLinha) {
+  db.Connection().ExecuteDirect("insert into TAB_PECA values ('O''RE', 'Orelha', 'N')");
+  db.Connection().ExecuteDirect("insert into TAB_PECA values ('A,B', 'Abraçadeira', 'N')");
+  edit->CommandText = "select CODIGO, DESCRICAO from TAB_PECA";
+  edit->FieldIndex = "CODIGO";
+  edit->FieldLabel = "DESCRICAO";
+  edit->Columns.Add("Código", 5, true);
+  struct Caso {
+    QString chave, selecionados, descricao;
+  } casos[] = {
+      {"AB", "'AB'", "Amortecedor"},
+      {"O'RE", "'O'RE'", "Orelha"},
+      {"A,B", "'A','B'", "Abraçadeira"},
+  };
+  for (const auto &c : casos) {
+    int depois = 0;
+    edit->OnAfterFind = [&](TEditSelRegistro &) { ++depois; };
+    QTimer::singleShot(0, [&c] {
+      auto *frm = qobject_cast<FindRegistro::TfrmFindRegistro *>(QApplication::activeModalWidget());
+      ASSERT_NE(frm, nullptr);
+      ASSERT_TRUE(frm->cdsConsRegistro.Locate("Codigo", c.chave));
+      frm->btnOk->click();
+    });
+    edit->fButton->click();
+    EXPECT_EQ(edit->Selecionados, c.selecionados) << c.chave.toStdString();
+    EXPECT_EQ(edit->fEditCampo->text(), c.chave);
+    EXPECT_EQ(edit->Text(), c.chave);
+    EXPECT_EQ(edit->LabelCaption(), c.descricao) << c.chave.toStdString();
+    EXPECT_EQ(depois, 1) << c.chave.toStdString();
+  }
+  EXPECT_TRUE(dlg.Shown().isEmpty());
+}
+
 TEST_F(EditSel, FiltroDeInativosLembraOTipoDaTela) {
   db.Connection().ExecuteDirect("insert into GER_MENU (MENU, DESCRICAO, TIPO_TELA) values (5, 'Peças', 'M')");
   db.Connection().ExecuteDirect("insert into GER_MENU (MENU, DESCRICAO, TIPO_TELA) values (6, 'Consulta', 'C')");
