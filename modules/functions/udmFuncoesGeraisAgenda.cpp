@@ -165,11 +165,12 @@ void TdmFuncoesGerais::AtualizaDatas(QWidget *PForm, QWidget *PPai, const QStrin
             if (Tipo == u"MD") {
               if (ZynUtils::Mes(E2) != ZynUtils::Mes(E))
                 d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, meses)));
-            } else if (Tipo == u"AM") {
-              if (ZynUtils::Ano(ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(E, meses))) != ZynUtils::Ano(E))
-                d->SetDate(ZynUtils::SomaAno(inicio, 1));
-            } else if (ZynUtils::Ano(E2) != ZynUtils::Ano(E)) {
-              d->SetDate(ZynUtils::SomaAno(inicio, 1));
+            } else {
+              // The start follows the end by as many years as the end crosses: a process run two
+              // years later would otherwise report from the year before the end's.
+              const TDateTime novoFim = Tipo == u"AM" ? ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(E, meses)) : E2;
+              const int anos = ZynUtils::Ano(novoFim) - ZynUtils::Ano(E);
+              if (anos != 0) d->SetDate(ZynUtils::SomaAno(inicio, anos));
             }
           }
         }
