@@ -74,7 +74,9 @@ int ChassiValido(const QString &chassi, const QString &TipoMarca) {
 }
 
 bool ChecaCEP(int pfCep, const QString &pfEstado) {
-  if (pfCep <= 1000000) return false;
+  // Eight digits from 01000-000, the first code of the lowest range (and of its text), up:
+  // a ninth digit is no postal code, though its first three read as a prefix.
+  if (pfCep < 1000000 || pfCep > 99999999) return false;
   if (pfEstado == u"EX") return true;
   const FaixaEstado *f = Faixa(pfEstado);
   if (!f) return false;
@@ -139,6 +141,9 @@ QString FormataCNPJCPF(const QString &sPfCNPJCPF) {
   const QString texto = sPfCNPJCPF.trimmed();
   if (texto.isEmpty()) return {};
   if (sPfCNPJCPF.size() > 11) {
+    // Wider than the 15-digit form (already formatted, or digits to spare): as it came, since
+    // cutting it to 15 dropped the check digits of a formatted CNPJ.
+    if (texto.size() > 15) return texto;
     QString r = ZynUtils::PreencheTexto(texto, 15, true, u'0');
     if (!r.contains(u'.')) {
       r.insert(3, u'.');

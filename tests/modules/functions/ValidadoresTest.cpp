@@ -35,7 +35,10 @@ TEST(Validadores, CEPPorEstadoEFaixas) {
     const char *uf;
     bool aceito;
   } casos[] = {
-      {1000000, "SP", false}, {1000001, "SP", true},  {0, "EX", false},       {-69300000, "RR", false},
+      {999999, "SP", false},  {1000000, "SP", true},  {1000001, "SP", true},  {0, "EX", false},
+      {999999, "EX", false},  {1000000, "EX", true},  {-69300000, "RR", false},
+      // Nine digits are no postal code, whatever their first three.
+      {100000000, "SP", false}, {199999999, "SP", false}, {100000000, "EX", false}, {999999999, "RS", false},
       {1000001, "EX", true},  {69300000, "AM", false}, {69300000, "RR", true}, {69400000, "AM", true},
       {69299999, "AM", true}, {72800000, "GO", true}, {72800000, "DF", false}, {73000000, "DF", true},
       {99999999, "RS", true}, {1000001, "XX", false}, {1000001, "sp", false},
@@ -90,7 +93,11 @@ TEST(Validadores, CodigoDNPorRede) {
 TEST(Validadores, FormatosEStrippers) {
   const std::pair<const char *, const char *> cnpjcpf[] = {
       {"12345678000195", "012.345.678/0001-95"}, {"123", "000.000.001-23"},       {"12345678901", "123.456.789-01"},
-      {"   ", ""},                               {"1234567890123456", "123.456.789/0123-45"},
+      {"   ", ""},
+      // Wider than the 15-digit form: nothing is cut.
+      {"1234567890123456", "1234567890123456"},     {"12.345.678/0001-95", "12.345.678/0001-95"},
+      {" 012.345.678/0001-95 ", "012.345.678/0001-95"}, {"012.345.678/0001-95", "012.345.678/0001-95"},
+      {"123.456.789-01", "0123.456.789-01"},  // more than 11 characters: the wide form, padded
   };
   for (const auto &[de, para] : cnpjcpf) EXPECT_EQ(FormataCNPJCPF(QString::fromUtf8(de)), QString::fromUtf8(para)) << de;
 
