@@ -12,6 +12,7 @@
 #include "components/valorescontroles/ValoresControles.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "modules/functions/udmFuncoesGerais.h"
+#include "platform/runtime/DateTime.h"
 
 namespace vc = ValoresControles;
 using DatePicker::TDatePicker;
@@ -140,7 +141,9 @@ void TdmFuncoesGerais::RestauraAgenda(QWidget *PForm, QWidget *PPai, int Contado
 void TdmFuncoesGerais::AtualizaDatas(QWidget *PForm, QWidget *PPai, const QString &Tipo, TDateTime DataAnt) {
   if (DataAnt <= 0) return;
   const TDateTime hoje = runtime::Date();
-  const double D = hoje - DataAnt;
+  // Whole days from the reference day: the controls keep dates only, so a reference time of day
+  // moved them a day short (a day back when the process was saved earlier the same day).
+  const double D = hoje - runtime::DateOf(DataAnt);
   // The elapsed months, counted from the reference date to today (positive going forward).
   const int M = ZynUtils::DifMes(DataAnt, hoje);
   const bool mudouMes = !MesmoMes(hoje, DataAnt);

@@ -293,6 +293,10 @@ TEST_F(ValoresTela, AtualizaDatasPorModo) {
   const Caso casos[] = {
       {"AU", hoje - 10, D(2026, 1, 1), D(2026, 1, 31), D(2026, 1, 11), D(2026, 2, 10), true},
       {"AU", hoje, D(2026, 1, 1), D(2026, 1, 31), D(2026, 1, 1), D(2026, 1, 31), true},
+      // A reference date with a time of day counts by its day.
+      {"AU", hoje - 10 + 0.625, D(2026, 1, 1), D(2026, 1, 31), D(2026, 1, 11), D(2026, 2, 10), true},
+      {"AU", hoje + 0.625, D(2026, 1, 1), D(2026, 1, 31), D(2026, 1, 1), D(2026, 1, 31), true},
+      {"AC", hoje - 10 + 0.625, D(2026, 1, 1), D(2026, 1, 31), D(2026, 1, 1), D(2026, 2, 10), false},
       {"ME", runtime::StartOfTheMonth(hoje), D(2026, 1, 1), D(2026, 1, 31), D(2026, 1, 1), D(2026, 1, 31), true},
       {"ME", mesPassado, D(2026, 1, 1), D(2026, 1, 31), D(2026, 2, 1), D(2026, 2, 28), true},
       {"ME", ZynUtils::SomaMes(hoje, -3), D(2026, 1, 10), D(2026, 1, 20), D(2026, 4, 1), D(2026, 4, 30), true},
