@@ -74,9 +74,9 @@ int ChassiValido(const QString &chassi, const QString &TipoMarca) {
 }
 
 bool ChecaCEP(int pfCep, const QString &pfEstado) {
-  // Eight digits from 01000-000, the first code of the lowest range (and of its text), up:
-  // a ninth digit is no postal code, though its first three read as a prefix.
-  if (pfCep < 1000000 || pfCep > 99999999) return false;
+  // 01000-000 itself stays refused (the first code handed out is above it); a ninth digit is
+  // no postal code, though its first three read as a prefix.
+  if (pfCep <= 1000000 || pfCep > 99999999) return false;
   if (pfEstado == u"EX") return true;
   const FaixaEstado *f = Faixa(pfEstado);
   if (!f) return false;

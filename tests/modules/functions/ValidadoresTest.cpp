@@ -35,8 +35,8 @@ TEST(Validadores, CEPPorEstadoEFaixas) {
     const char *uf;
     bool aceito;
   } casos[] = {
-      {999999, "SP", false},  {1000000, "SP", true},  {1000001, "SP", true},  {0, "EX", false},
-      {999999, "EX", false},  {1000000, "EX", true},  {-69300000, "RR", false},
+      {999999, "SP", false},  {1000000, "SP", false},  {1000001, "SP", true},  {0, "EX", false},
+      {999999, "EX", false},  {1000000, "EX", false},  {-69300000, "RR", false},
       // Nine digits are no postal code, whatever their first three.
       {100000000, "SP", false}, {199999999, "SP", false}, {100000000, "EX", false}, {999999999, "RS", false},
       {1000001, "EX", true},  {69300000, "AM", false}, {69300000, "RR", true}, {69400000, "AM", true},
