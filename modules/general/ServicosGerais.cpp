@@ -4,6 +4,7 @@
 #include "core/gatilhos/LogSistema.h"
 #include "core/logs/LogAlteracao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/ExactValue.h"
 #include "platform/data/Provider.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -77,7 +78,7 @@ QString ChaveLog(data::ClientDataSet &DataSet, const QStringList &Chave, bool An
     const data::Field *f = DataSet.FindField(nome);
     if (!f) continue;
     // An old value is a bare value: it is written as the field writes its own (a date as a date).
-    partes << (Antigos ? ULogAlteracao::TextoValor(*f, f->OldValue()) : f->AsString());
+    partes << (Antigos ? ULogAlteracao::TextoValor(*f, data::ExactOldValue(*f)) : f->AsString());
   }
   return partes.join(u'-');
 }
