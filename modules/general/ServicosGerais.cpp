@@ -185,11 +185,12 @@ void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::Cli
       }
       copia->SetLogChanges(false);
       copia->Edit();
-      for (const auto &[destino, origem] : campos) destino->SetValue(origem->OldValue());
+      // Decimals as their exact text: through a double an 18-digit value would lose its last places.
+      for (const auto &[destino, origem] : campos) destino->SetValue(data::ExactOldValue(*origem));
       copia->Post();
       copia->SetLogChanges(true);
       copia->Edit();
-      for (const auto &[destino, origem] : campos) destino->SetValue(origem->Value());
+      for (const auto &[destino, origem] : campos) destino->SetValue(data::ExactValue(*origem));
       copia->Post();
     }
   }
