@@ -1,5 +1,7 @@
 #include "common/zynutils/DataSetCopia.h"
 
+#include "platform/data/ExactValue.h"
+
 namespace ZynUtils {
 
 bool CopiaDataSet(std::unique_ptr<data::ClientDataSet> &Destino, data::ClientDataSet &Origem) {
@@ -26,7 +28,8 @@ void CopiaRegistros(data::ClientDataSet &Destino, data::ClientDataSet &Origem) {
   const int n = Origem.FieldCount();
   for (Origem.First(); !Origem.Eof(); Origem.Next()) {
     Destino.Append();
-    for (int i = 0; i < n; ++i) Destino.Fields(i).SetValue(Origem.Fields(i).Value());
+    // Decimals as their exact text: a double would keep 15 of an 18-digit value's digits.
+    for (int i = 0; i < n; ++i) Destino.Fields(i).SetValue(data::ExactValue(Origem.Fields(i)));
     Destino.Post();
   }
   Destino.MergeChangeLog();

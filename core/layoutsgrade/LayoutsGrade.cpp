@@ -142,7 +142,7 @@ bool TLayoutsGrade::GravaColunas(const TChave &Chave, const std::vector<TColuna>
   if (!conexao_ || !conexao_->IsOpen()) return false;
   data::Connection &con = *conexao_;
   try {
-    data::InTransaction(con, [&] {
+    data::InTransactionWhole(con, [&] {
       auto apaga = con.Prepare(QStringLiteral("DELETE FROM GER_USUARIO_GRID") + kOndeColunas);
       Chaves(*apaga, Chave);
       apaga->Execute();
@@ -179,7 +179,7 @@ std::optional<QByteArray> TLayoutsGrade::LeConfiguracao(const TChave &Chave, int
 void TLayoutsGrade::GravaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor,
                                       const QString &Descricao) const {
   data::Connection &con = *conexao_;
-  data::InTransaction(con, [&] {
+  data::InTransactionWhole(con, [&] {
     auto apaga = con.Prepare(QStringLiteral("delete from GER_GRID_USUARIO") + kOndeConfiguracao);
     ChavesConfiguracao(*apaga, Chave, Contador);
     apaga->Execute();

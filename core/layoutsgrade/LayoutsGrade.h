@@ -69,8 +69,8 @@ class TLayoutsGrade {
   // The stored columns, in no particular order; none when nothing is stored or nothing can be
   // read. Database errors are raised.
   std::vector<TColuna> LeColunas(const TChave &Chave) const;
-  // Replaces the stored columns in one transaction (the caller's when one is open): a failure
-  // leaves the stored ones as they were. False when nothing could be written (no connection, no
+  // Replaces the stored columns in one transaction (the caller's when one is open, under a
+  // savepoint): a failure leaves the stored ones as they were, also when the caller commits. False when nothing could be written (no connection, no
   // proxy) or the database refused; the values reach the proxy quoted by the one literal builder.
   bool GravaColunas(const TChave &Chave, const std::vector<TColuna> &Colunas) const;
   void RemoveColunas(const TChave &Chave) const;  // nothing without a connection or proxy
@@ -85,7 +85,8 @@ class TLayoutsGrade {
   // The stored bytes of configuration Contador (empty when stored null); none when no row exists.
   std::optional<QByteArray> LeConfiguracao(const TChave &Chave, int Contador) const;
   // Replaces configuration Contador: the old row goes only when the new one is in, in one
-  // transaction (the caller's when one is open). The description is stored upper-case.
+  // transaction (the caller's when one is open, under a savepoint: a failure leaves the stored row
+  // as it was). The description is stored upper-case.
   void GravaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor, const QString &Descricao) const;
   // Writes new bytes into an existing configuration row (none written when there is no row).
   void AtualizaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor) const;

@@ -87,7 +87,9 @@ TResposta Envia(const TPostaDocumento &Posta, const QString &Url, const QString 
     if (s < 400 || s > 499) return TResposta::Aguarda;
     for (int passageiro : {401, 403, 404, 407, 408, 429})
       if (s == passageiro) return TResposta::Aguarda;
-    Motivo = QStringLiteral("HTTP %1: %2").arg(s).arg(ZynUtils::TextoErroHTTP(e).left(300));
+    // The status alone: the reply's text may give back the document's names, addresses or
+    // phones, escaped or reformatted past any removal of them, and this line is stored.
+    Motivo = QStringLiteral("HTTP %1").arg(s);
     return TResposta::Recusado;
   } catch (const std::exception &) {
     return TResposta::Aguarda;

@@ -5,6 +5,7 @@
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/ExactValue.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/Strings.h"
@@ -51,8 +52,11 @@ QString TextoValor(const data::Field &Campo, const QVariant &Valor) {
   switch (Campo.DataType()) {
     case data::FieldType::Float:
     case data::FieldType::Currency: return data::valuetext::FloatToStr(Valor.toDouble());
-    // A NUMERIC(18,4) of 16 digits is stored as it is, not cut to 15.
-    case data::FieldType::BCD: return data::valuetext::DecimalToStr(Valor.toDouble(), Campo.Scale());
+    // A decimal's exact text (data::ExactValue) as it comes; a double written with every digit it
+    // holds, 16 of them and more, not cut to 15.
+    case data::FieldType::BCD:
+      if (Valor.typeId() == QMetaType::QString) return Valor.toString();
+      return data::valuetext::DecimalToStr(Valor.toDouble(), Campo.Scale());
     case data::FieldType::Date: return data::valuetext::DateToStr(Valor.toDouble());
     case data::FieldType::Time: return data::valuetext::TimeToStr(Valor.toDouble());
     case data::FieldType::DateTime: return data::valuetext::DateTimeToStr(Valor.toDouble());
@@ -77,8 +81,8 @@ void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, c
   for (int i = 0; i < DataSet.FieldCount(); ++i) {
     const data::Field &campo = DataSet.Fields(i);
     if (campo.Kind() != data::FieldKind::Data) continue;
-    QString anterior = TextoValor(campo, campo.OldValue());
-    QString atual = TextoValor(campo, campo.Value());
+    QString anterior = TextoValor(campo, data::ExactOldValue(campo));
+    QString atual = TextoValor(campo, data::ExactValue(campo));
     if (exclusao) atual.clear();
     if (insercao) {
       anterior.clear();

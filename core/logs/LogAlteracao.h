@@ -30,7 +30,8 @@ struct TServicos {
 };
 TServicos &Servicos();  // process-wide; empty members fall back to the defaults
 
-// A field's value as the log writes it: empty for null, dates and numbers in the process's formats.
+// A field's value as the log writes it: empty for null, dates and numbers in the process's formats,
+// a decimal given as its exact text (data::ExactValue) as it is.
 QString TextoValor(const data::Field &Campo, const QVariant &Valor);
 
 // Logs the current record of DataSet as a change of kind sPfTipo ("I", "A", "E") to table

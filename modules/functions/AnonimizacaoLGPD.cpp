@@ -48,8 +48,11 @@ QString Telefone(const QString &valor, const Grupos &g) {
 
 QString RetornaAnonimizado(const QString &sPbInformacao, TTipoCampoAnonimizacao iPbTipo, const QString &Marca,
                            const QString &TipoMarca) {
-  const Grupos g = GruposDaMarca(Marca, TipoMarca);
   const QString &v = sPbInformacao;
+  // Nothing to hide stays as it came: a mask of an empty value would show a made-up document,
+  // plate or chassis ("000******00").
+  if (runtime::Trim(v).isEmpty()) return v;
+  const Grupos g = GruposDaMarca(Marca, TipoMarca);
   switch (iPbTipo) {
     case tcaEndereco:
       return g.vwA ? QString() : v;

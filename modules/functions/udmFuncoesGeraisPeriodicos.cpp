@@ -110,7 +110,9 @@ class TPeriodicos {
     return r + QStringLiteral(" where ") + CondicaoCiclo(Venda());
   }
   QString CondicaoCiclo(const QString &DataVenda) const {
-    return QStringLiteral("B.ANO_MODELO between OCMA.ANO_INI and OCMA.ANO_FIM and %1 between %2 and %3 and %1 is not null")
+    // The sale's day against the range's dates: a sale at 14:00 of the last day is inside it.
+    return QStringLiteral("B.ANO_MODELO between OCMA.ANO_INI and OCMA.ANO_FIM and cast(%1 as date) between %2 and %3 and "
+                          "%1 is not null")
         .arg(DataVenda, Coalesce(QStringLiteral("OCMA.DTA_VENDA_INI"), Data(runtime::EncodeDate(1900, 1, 1))),
              Coalesce(QStringLiteral("OCMA.DTA_VENDA_FIM"), Data(runtime::EncodeDate(2999, 12, 31))));
   }
@@ -455,8 +457,8 @@ void TdmFuncoesGeraisServer::AtualizaTipoRevisaoContatos(data::Connection &Conex
               QStringLiteral(" and exists (select 1 from OFI_CICLO_MODELO_ANO A2 join OFI_CICLO_MODELO M2 on M2.ID = "
                              "A2.ID_CICLO_MODELO where M2.MARCA = FAM.MARCA and M2.MODELO = MO.MODELO and "
                              "A2.ID_PERIODICO = ") +
-              tabela + QStringLiteral(" and B.ANO_MODELO between A2.ANO_INI and A2.ANO_FIM and ") + p.Venda() +
-              QStringLiteral(" between ") +
+              tabela + QStringLiteral(" and B.ANO_MODELO between A2.ANO_INI and A2.ANO_FIM and cast(") + p.Venda() +
+              QStringLiteral(" as date) between ") +
               p.Coalesce(QStringLiteral("A2.DTA_VENDA_INI"), p.Data(runtime::EncodeDate(1900, 1, 1))) +
               QStringLiteral(" and ") +
               p.Coalesce(QStringLiteral("A2.DTA_VENDA_FIM"), p.Data(runtime::EncodeDate(2999, 12, 31))) + u')');

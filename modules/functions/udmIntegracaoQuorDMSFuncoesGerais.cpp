@@ -290,7 +290,8 @@ int TdmIntegracaoQuorDMSFuncoesGerais::BuscaNroRevisoes(data::Connection &Conexa
                      "inner join OFI_CICLO_MODELO OCM on OCM.MARCA = FAM.MARCA and OCM.MODELO = MO.MODELO "
                      "inner join OFI_CICLO_MODELO_ANO OCMA on OCMA.ID_CICLO_MODELO = OCM.ID "
                      "and FICHA.ANO_MODELO between OCMA.ANO_INI and OCMA.ANO_FIM and ") +
-      primeiraVenda + QStringLiteral(" between coalesce(OCMA.DTA_VENDA_INI, ") +
+      // The sale's day: a sale at 15:30 of the range's last day is inside it.
+      QStringLiteral("cast(") + primeiraVenda + QStringLiteral(" as date) between coalesce(OCMA.DTA_VENDA_INI, ") +
       ZynUtils::DataPSql(BancoDados_, runtime::EncodeDate(1900, 1, 1)) +
       QStringLiteral(") and coalesce(OCMA.DTA_VENDA_FIM, ") +
       ZynUtils::DataPSql(BancoDados_, runtime::EncodeDate(2999, 12, 31)) +

@@ -4,6 +4,7 @@
 #include "core/gatilhos/LogSistema.h"
 #include "core/logs/LogAlteracao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/ExactValue.h"
 #include "platform/data/Provider.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -77,7 +78,7 @@ QString ChaveLog(data::ClientDataSet &DataSet, const QStringList &Chave, bool An
     const data::Field *f = DataSet.FindField(nome);
     if (!f) continue;
     // An old value is a bare value: it is written as the field writes its own (a date as a date).
-    partes << (Antigos ? ULogAlteracao::TextoValor(*f, f->OldValue()) : f->AsString());
+    partes << (Antigos ? ULogAlteracao::TextoValor(*f, data::ExactOldValue(*f)) : f->AsString());
   }
   return partes.join(u'-');
 }
@@ -184,11 +185,12 @@ void CopiaAntesDeExcluir(data::ClientDataSet &DataSet, std::unique_ptr<data::Cli
       }
       copia->SetLogChanges(false);
       copia->Edit();
-      for (const auto &[destino, origem] : campos) destino->SetValue(origem->OldValue());
+      // Decimals as their exact text: through a double an 18-digit value would lose its last places.
+      for (const auto &[destino, origem] : campos) destino->SetValue(data::ExactOldValue(*origem));
       copia->Post();
       copia->SetLogChanges(true);
       copia->Edit();
-      for (const auto &[destino, origem] : campos) destino->SetValue(origem->Value());
+      for (const auto &[destino, origem] : campos) destino->SetValue(data::ExactValue(*origem));
       copia->Post();
     }
   }

@@ -55,7 +55,7 @@ struct TExposicao {
   }
   QString Data(TDateTime d) const { return ZynUtils::DataPSql(Banco, d); }
   QString NoMes() const {
-    return QStringLiteral(" and FTI.DTA_VENCIMENTO between ") + Data(Inicio) + QStringLiteral(" and ") + Data(Fim);
+    return udmIntegracaoQuorDMSGeral::VencimentoNosDias(QStringLiteral("FTI.DTA_VENCIMENTO"), Banco, Inicio, Fim);
   }
 };
 

@@ -25,7 +25,7 @@ void TdmGeral::SalvaGrid(const QString &NomeUnit, DBGridZyn::TDBGridZyn &XGrid) 
   if (NomeUnit.trimmed().isEmpty()) return;
   const LayoutsGrade::TChave chave(ContextoAplicacao().Usuario(), NomeUnit, XGrid.objectName());
   // The old layout goes only with the new one in; a column the database refuses is left out.
-  data::InTransaction(Conexao().SQLConnection, [&] {
+  data::InTransactionWhole(Conexao().SQLConnection, [&] {
     RemoveGrid(NomeUnit, XGrid);
     const LayoutsGrade::TLayoutsGrade layouts = Layouts();
     for (const LayoutsGrade::TColuna &c : XGrid.ColunasDoLayout()) layouts.InsereColuna(chave, c);

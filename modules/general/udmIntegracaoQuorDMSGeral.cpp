@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
+#include <cmath>
 
 #include "common/zynutils/QDUtils01.h"
 #include "core/conexao/TabelaParametro.h"
@@ -89,12 +90,17 @@ QString VendaVeiculo(const QString &Alias) {
 
 QString SemVendaVeiculo(const QString &Alias) { return QStringLiteral("not ") + VendaVeiculo(Alias); }
 
+QString VencimentoNosDias(const QString &Coluna, const QString &BancoDados, TDateTime Inicio, TDateTime Fim) {
+  // Not "between" the two dates: the column holds a time of day, and the last date is its 00:00.
+  return QStringLiteral(" and ") + Coluna + QStringLiteral(" >= ") + ZynUtils::DataPSql(BancoDados, Inicio) +
+         QStringLiteral(" and ") + Coluna + QStringLiteral(" < ") +
+         ZynUtils::DataPSql(BancoDados, runtime::IncDay(std::floor(Fim), 1));
+}
+
 QString SQLSomaCredito(TSomaCredito Soma, const TFiltroCredito &Filtro, const QString &BancoDados, bool Mensal,
                        TDateTime Inicio, TDateTime Fim) {
-  const QString mes = Mensal ? QStringLiteral(" and FTI.DTA_VENCIMENTO between ") +
-                                   ZynUtils::DataPSql(BancoDados, Inicio) + QStringLiteral(" and ") +
-                                   ZynUtils::DataPSql(BancoDados, Fim)
-                             : QString();
+  const QString mes =
+      Mensal ? VencimentoNosDias(QStringLiteral("FTI.DTA_VENCIMENTO"), BancoDados, Inicio, Fim) : QString();
   const QString veiculo = QStringLiteral(" and ") + SemVendaVeiculo(QStringLiteral("FTI"));
   switch (Soma) {
     case TSomaCredito::Titulos:

@@ -35,8 +35,11 @@ void MontaListasTipos(TFiltroCredito &Filtro, bool Cartao, bool Cheque, bool Con
 
 // The sums of the limit test: titles (T), payments (P), returns (D) and check returns (C) of the
 // customer or group, vehicle sales left out; Mensal keeps them to the titles due from Inicio to
-// Fim (dates written for BancoDados).
+// Fim, both days whole (dates written for BancoDados).
 enum class TSomaCredito { Titulos, Pagamentos, Devolucoes, DevolucoesCheque };
+// " and <Coluna> >= Inicio and <Coluna> < the day after Fim", the dates written for BancoDados:
+// the days from Inicio to Fim whole, so a due date with a time of day on Fim is still Fim's.
+QString VencimentoNosDias(const QString &Coluna, const QString &BancoDados, TDateTime Inicio, TDateTime Fim);
 QString SQLSomaCredito(TSomaCredito Soma, const TFiltroCredito &Filtro, const QString &BancoDados, bool Mensal,
                        TDateTime Inicio = 0, TDateTime Fim = 0);
 

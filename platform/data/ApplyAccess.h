@@ -30,6 +30,12 @@ class ApplyAccess {
   void CheckActive() const { ds_.CheckActive(); }  // raises DataError on a closed dataset
   QVariant Value(const Field &f, std::uint32_t row) const;       // invalid when null
   QVariant ExactValue(const Field &f, std::uint32_t row) const;  // BCD as its exact text
+  // The physical row Field::OldValue reads for the cursor's record: its copy from before the
+  // change log, else the record itself; ClientDataSet's no-row mark when there is none (no
+  // record, or one inserted since).
+  static std::uint32_t OldRow(const ClientDataSet &ds);
+  static std::uint32_t CurrentRow(const ClientDataSet &ds) { return ds.CurrentRow(); }
+  static bool IsNoRow(std::uint32_t row) { return row == ClientDataSet::kNoRow; }
   bool Same(const Field &f, std::uint32_t a, std::uint32_t b) const;
 
   void Accept(std::uint32_t row);  // written: the change becomes base data

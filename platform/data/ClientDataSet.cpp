@@ -1,5 +1,7 @@
 #include "platform/data/ClientDataSet.h"
 
+#include "platform/data/ApplyAccess.h"
+
 #include <map>
 
 #include <QDate>
@@ -333,15 +335,22 @@ QByteArray Field::AsBytes() const {
   return v.toString().toUtf8();
 }
 
-QVariant Field::OldValue() const {
-  const std::uint32_t row = ds_->CurrentRow();
-  if (row == ClientDataSet::kNoRow) return {};
+// Here, where the rows are known.
+std::uint32_t detail::ApplyAccess::OldRow(const ClientDataSet &ds) {
+  const std::uint32_t row = ds.CurrentRow();
+  if (row == ClientDataSet::kNoRow) return row;
   std::uint32_t physical = row;
-  if (row == ClientDataSet::kEditRow && ds_->state_ == DataSetState::Edit) physical = ds_->ViewRow(ds_->cursor_);
-  auto it = ds_->rows_->originals.find(physical);
-  if (it != ds_->rows_->originals.end()) return ds_->CellValue(*this, it->second);
-  if (ds_->RowStatusOf(physical) == ClientDataSet::kInserted) return {};
-  return ds_->CellValue(*this, physical);
+  if (row == ClientDataSet::kEditRow && ds.state_ == DataSetState::Edit) physical = ds.ViewRow(ds.cursor_);
+  auto it = ds.rows_->originals.find(physical);
+  if (it != ds.rows_->originals.end()) return it->second;
+  if (ds.RowStatusOf(physical) == ClientDataSet::kInserted) return ClientDataSet::kNoRow;
+  return physical;
+}
+
+QVariant Field::OldValue() const {
+  const std::uint32_t row = detail::ApplyAccess::OldRow(*ds_);
+  if (row == ClientDataSet::kNoRow) return {};
+  return ds_->CellValue(*this, row);
 }
 
 void Field::SetAsString(const QString &v) { ds_->SetCell(*this, v); }

@@ -3,6 +3,7 @@
 // work returns (a read-only one simply ends), rolled back on any failure. A failed rollback never
 // hides the failure that caused it: the work's exception is the one that leaves.
 
+#include <atomic>
 #include <type_traits>
 
 #include "platform/data/Connection.h"
@@ -37,6 +38,50 @@ auto InTransaction(Connection &connection, Work &&work, TransactionMode mode = T
     }
     throw;
   }
+}
+
+// The statements that set a savepoint, go back to it and let it go, as the database kind writes
+// them; Release is empty where the kind has no such statement, and all three are empty for a kind
+// without savepoints.
+struct SavepointStatements {
+  QString Set, Undo, Release;
+};
+inline SavepointStatements SavepointsOf(const QString &kind, const QString &name) {
+  const QString k = kind.trimmed().toUpper();
+  if (k == u"FIREBIRD" || k == u"INTERBASE")
+    return {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("ROLLBACK TO SAVEPOINT ") + name,
+            QStringLiteral("RELEASE SAVEPOINT ") + name};
+  if (k == u"ORACLE") return {QStringLiteral("SAVEPOINT ") + name, QStringLiteral("ROLLBACK TO SAVEPOINT ") + name, {}};
+  if (k == u"SQLSERVER")
+    return {QStringLiteral("SAVE TRANSACTION ") + name, QStringLiteral("ROLLBACK TRANSACTION ") + name, {}};
+  return {};
+}
+
+// Work whose writes stay together or not at all, such as a replace made of a delete and its
+// inserts. In a transaction of its own as InTransaction; inside the caller's, under a savepoint
+// that takes back every write of the work when it fails, because the servers undo only the
+// statement that failed and a caller that goes on and commits would keep the rest (the delete
+// without its inserts). The work's exception is the one that leaves, also when going back to the
+// savepoint fails (the caller's transaction then holds what ran, as it would without one).
+template <class Work>
+void InTransactionWhole(Connection &connection, Work &&work) {
+  if (!connection.InTransaction()) return InTransaction(connection, std::forward<Work>(work));
+  static std::atomic<unsigned> counter{0};
+  const SavepointStatements sp =
+      SavepointsOf(connection.Kind(), QStringLiteral("QELVADI_INTEIRO_%1").arg(++counter));
+  if (sp.Set.isEmpty()) return work();
+  connection.ExecuteDirect(sp.Set);
+  try {
+    work();
+  } catch (...) {
+    try {
+      connection.ExecuteDirect(sp.Undo);
+      if (!sp.Release.isEmpty()) connection.ExecuteDirect(sp.Release);
+    } catch (...) {
+    }
+    throw;
+  }
+  if (!sp.Release.isEmpty()) connection.ExecuteDirect(sp.Release);
 }
 
 // A pass of many writes whose finished part must stay even when a later write fails: in the

@@ -42,4 +42,22 @@ TEST(CopiaDataSet, CopiesFieldsAndEveryRowFromTheFirst) {
   EXPECT_FALSE(ZynUtils::CopiaDataSet(destino, fechado));
 }
 
+// Decimals go over whole: 18 digits of a NUMERIC(18,4), a half cent, 45.90 / 3 as stored.
+TEST(CopiaDataSet, DecimaisExatos) {
+  data::ClientDataSet origem;
+  origem.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::BCD, 4);
+  origem.CreateDataSet();
+  const char *const valores[] = {"99999999999999,9999", "-12345678901234,5678", "0,005", "15,3"};
+  for (const char *v : valores) origem.AppendRecord({QString::fromLatin1(v)});
+  origem.AppendRecord({QVariant()});
+  std::unique_ptr<data::ClientDataSet> destino;
+  ASSERT_TRUE(ZynUtils::CopiaDataSet(destino, origem));
+  ASSERT_EQ(destino->RecordCount(), 5);
+  for (const char *v : valores) {
+    EXPECT_EQ(destino->FieldByName(QStringLiteral("VALOR")).AsString(), QString::fromLatin1(v));
+    destino->Next();
+  }
+  EXPECT_TRUE(destino->FieldByName(QStringLiteral("VALOR")).IsNull());
+}
+
 }  // namespace

@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ZynUtils;
 
@@ -142,4 +145,48 @@ TEST(GravaLogArquivo, GiraOArquivoNoLimiteSemPerderLinhas) {
 
   GravaLogArquivo(arq, "nova", "");
   EXPECT_LT(QFileInfo(arq).size(), 100);
+}
+
+// Two programs writing one log at once, both over the limit: every line of each is found once, in
+// the log or in a file moved aside, and no file moved aside is overwritten by the other's.
+TEST(GravaLogArquivo, DoisProgramasGirandoAoMesmoTempoNaoPerdemLinhas) {
+  QTemporaryDir tmp;
+  QDir pasta(tmp.path());
+  const QString arq = pasta.filePath("LogProcesso.txt");
+  Escreve(arq, QByteArray(499990, 'x') + "\r\n");
+  constexpr int kLinhas = 8000;  // about 640 KB between the two: rotations while both write
+  auto escreve = [&](const char *quem) {
+    for (int i = 0; i < kLinhas; ++i) GravaLogArquivo(arq, QString::fromLatin1(quem), QString::number(i));
+  };
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    escreve("filho ");
+    _exit(0);
+  }
+  escreve("pai ");
+  int estado = 0;
+  ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+  ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+
+  QMap<QByteArray, int> vistas;
+  int girados = 0;
+  for (const QString &nome : pasta.entryList({"*.txt"}, QDir::Files)) {
+    if (nome != u"LogProcesso.txt") ++girados;
+    for (const QByteArray &linha : Conteudo(pasta.filePath(nome)).split('\n')) {
+      const qsizetype p = linha.indexOf(" : ");
+      if (p >= 0) ++vistas[linha.mid(p + 3).trimmed()];
+    }
+  }
+  EXPECT_GE(girados, 1);
+  for (const char *quem : {"pai ", "filho "})
+    for (int i = 0; i < kLinhas; ++i)
+      ASSERT_EQ(vistas.value(QByteArray(quem) + QByteArray::number(i)), 1) << quem << i;
+}
+
+// A full disk: the processing log loses that line and raises nothing; the start-up log raises.
+TEST(GravaLogArquivo, DiscoCheioNaoLevantaErro) {
+  if (!QFile::exists("/dev/full")) GTEST_SKIP() << "sem /dev/full";
+  EXPECT_NO_THROW(GravaLogArquivo("/dev/full", "a", "b"));
+  EXPECT_THROW(GravaLog("/dev/full", "x"), runtime::Exception);
 }

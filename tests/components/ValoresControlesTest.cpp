@@ -65,6 +65,11 @@ TEST(ValoresControles, EntradaSoComeçaNoInicioOuDepoisDeUmFimDeEntrada) {
       {"lst[Item 1]", "lst[Item 1]||True;;", "True"},
       {"lst[0]", "lst[0]||False;;lst[1]||True;;", "False"},
       {"N", "", std::nullopt},
+      {"N", "A||1;;", std::nullopt},         // a name not stored: the control keeps its value
+      {"N", "N||1;;A||2;;N||3;;", "1"},      // a name stored twice: the first entry
+      {"N", "n||1;;", std::nullopt},         // names keep their case, as the controls' own do
+      {"edtNome", "EDTNOME||1;;edtNome||2;;", "2"},
+      {"N", "A||x;;;N||1;;", "1"},           // a value ending in ";" before its entry's end
   };
   for (const Caso &c : casos) {
     const auto v = vc::ProcuraValor(QString::fromUtf8(c.chave), QString::fromUtf8(c.texto));

@@ -91,6 +91,60 @@ TEST(LayoutsGrade, ConfiguracoesPorContador) {
   st->CloseCursor();
 }
 
+// Inside the caller's transaction a refused write takes back the store's own delete too, so the
+// caller's commit keeps the earlier layout; a write that goes through is the caller's to commit.
+// Another program replacing the same layout meanwhile is refused and changes nothing.
+TEST(LayoutsGrade, FalhaNaTransacaoDoChamadorOuDeOutroProgramaGuardaOLayoutAnterior) {
+  testsupport::TestDatabase db;
+  data::Connection &con = db.Connection();
+  const TLayoutsGrade layouts(&con, QString());
+  const TChave chave(7, QStringLiteral("frmClientes"), QStringLiteral("grdLista"));
+  const std::vector<TColuna> antes{{QStringLiteral("CIDADE"), 0, 90, false, QStringLiteral("Cidade")},
+                                   {QStringLiteral("NOME"), 1, 120, true, QString()}};
+  ASSERT_TRUE(layouts.GravaColunas(chave, antes));
+  const QByteArray configuracao("<LAYOUT-GRADE>{}</LAYOUT-GRADE>");
+  layouts.GravaConfiguracao(chave, 0, configuracao, QStringLiteral("padrão"));
+
+  con.StartTransaction();
+  // The second column's caption is longer than its column: refused after the delete and the
+  // first insert ran.
+  EXPECT_FALSE(layouts.GravaColunas(chave, {{QStringLiteral("UF"), 0, 30, false, QString()},
+                                            {QStringLiteral("NOME"), 1, 50, false, QString(300, u'x')}}));
+  EXPECT_ANY_THROW(layouts.GravaConfiguracao(chave, 0, QByteArray("nova"), QString(300, u'd')));
+  ASSERT_TRUE(con.InTransaction());
+  con.Commit();
+  auto lidas = Ordenadas(layouts.LeColunas(chave));
+  ASSERT_EQ(lidas.size(), 2u);
+  EXPECT_EQ(lidas[0].Campo, "CIDADE");
+  EXPECT_EQ(lidas[0].Largura, 90);
+  EXPECT_EQ(lidas[1].Campo, "NOME");
+  EXPECT_EQ(lidas[1].Largura, 120);
+  EXPECT_EQ(layouts.LeConfiguracao(chave, 0), configuracao);
+
+  // Written whole in the caller's transaction, and gone with its rollback.
+  con.StartTransaction();
+  ASSERT_TRUE(layouts.GravaColunas(chave, {{QStringLiteral("UF"), 0, 30, false, QString()}}));
+  EXPECT_EQ(layouts.LeColunas(chave).size(), 1u);
+  con.Rollback();
+  EXPECT_EQ(layouts.LeColunas(chave).size(), 2u);
+
+  // Two programs: the first one's replace is not yet committed when the second one's comes.
+  data::ConnectionParams p = con.Params();
+  p.lockTimeout = 0;
+  auto outra = data::CreateConnection(p);
+  outra->Open();
+  const TLayoutsGrade doOutro(outra.get(), QString());
+  con.StartTransaction();
+  ASSERT_TRUE(layouts.GravaColunas(chave, {{QStringLiteral("UF"), 0, 30, false, QString()}}));
+  EXPECT_FALSE(doOutro.GravaColunas(chave, {{QStringLiteral("CEP"), 0, 40, false, QString()}}));
+  EXPECT_FALSE(outra->InTransaction());
+  con.Commit();
+  lidas = doOutro.LeColunas(chave);
+  ASSERT_EQ(lidas.size(), 1u);
+  EXPECT_EQ(lidas[0].Campo, "UF");
+  outra->Close();
+}
+
 // Without a connection, and in the remote mode without a proxy, nothing is read or written.
 TEST(LayoutsGrade, SemConexaoOuRemotoSemProxy) {
   testsupport::TestDatabase db;

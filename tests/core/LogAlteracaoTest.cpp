@@ -96,6 +96,43 @@ TEST(LogAlteracaoTexto, DecimaisComTodosOsDigitos) {
             QStringLiteral("123456789012,346"));
 }
 
+// A NUMERIC(18,4) change as the log stores it: 18 digits and a half cent whole, so a change in
+// the last place is logged (through a double, 99999999999999,9999 and ...9998 read the same and
+// the change went unlogged).
+TEST_F(LogAlteracao, DecimalDeDezoitoDigitosGravadoExato) {
+  const struct {
+    const char *antes, *depois;
+  } casos[] = {
+      {"99999999999999,9999", "99999999999999,9998"},    // 18 digits
+      {"-12345678901234,5678", "-12345678901234,5679"},  // 18 digits, negative
+      {"123456789012,3456", "123456789012,3457"},        // 16 digits
+      {"0,0050", "0,0049"},                              // a half cent
+      {"15,3", ""},                                      // to null
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.antes);
+    Executa(QStringLiteral("delete from GER_LOG_CADASTROS_ITENS"));
+    data::ClientDataSet d;
+    d.FieldDefs().Add(QStringLiteral("PRECO"), data::FieldType::BCD, 4);
+    d.CreateDataSet();
+    d.Append();
+    d.FieldByName(QStringLiteral("PRECO")).SetAsString(QString::fromLatin1(c.antes));
+    d.Post();
+    d.MergeChangeLog();
+    d.Edit();
+    if (*c.depois) d.FieldByName(QStringLiteral("PRECO")).SetAsString(QString::fromLatin1(c.depois));
+    else d.FieldByName(QStringLiteral("PRECO")).Clear();
+    ULogAlteracao::GravaLogAlteracao(d, QStringLiteral("GER_CUSTO_RENTABILIDADE"), QStringLiteral("1"),
+                                     QStringLiteral("A"), -1, -1);
+    const QString esperado = QString::fromLatin1(c.antes).replace(QStringLiteral("0,0050"), QStringLiteral("0,005")) +
+                             u'>' + QString::fromLatin1(c.depois);
+    EXPECT_EQ(Le(QStringLiteral("select list(coalesce(VALOR_ANTERIOR, '') || '>' || coalesce(VALOR_ATUAL, '')) from "
+                                "GER_LOG_CADASTROS_ITENS where CAMPO = 'PRECO'"))
+                  .toString(),
+              esperado);
+  }
+}
+
 TEST_F(LogAlteracao, InclusaoGravaSoOPrimeiroCampoPreenchido) {
   cds.Append();
   Grava("GER_CUSTO_RENTABILIDADE", "I");  // every field empty: nothing

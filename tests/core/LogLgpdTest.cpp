@@ -160,7 +160,7 @@ TEST(LogLgpd, DocumentoVazioOuChaveAusenteNaoEnviaNada) {
 }
 
 // A document the API refuses for good leaves the queue with a line that names it without its
-// personal data, and the next one goes; a refusal that speaks of the sender, the route, the load
+// personal data, the API's reply left out, and the next one goes; a refusal that speaks of the sender, the route, the load
 // or the server keeps it waiting with the ones behind it. A token the API refuses is the sender's
 // trouble as well.
 TEST(LogLgpd, RecusaDefinitivaSaiDaFilaEPassageiraAguarda) {
@@ -189,7 +189,8 @@ TEST(LogLgpd, RecusaDefinitivaSaiDaFilaEPassageiraAguarda) {
       } else if (p.corpo.find("Recusavel") != std::string::npos) {
         r.status = c.status;
         r.motivo = "Recusado";
-        r.corpo = "\"Processo inválido\"";
+        // A reply that echoes the document's personal values back.
+        r.corpo = "\"Processo inválido para Maria, Rua Oculta\"";
       }
       return r;
     });
@@ -219,7 +220,9 @@ TEST(LogLgpd, RecusaDefinitivaSaiDaFilaEPassageiraAguarda) {
       ASSERT_EQ(linhas.size(), 1);
       EXPECT_TRUE(linhas[0].contains(QStringLiteral("cliente 500, Recusavel"))) << linhas[0].toStdString();
       EXPECT_TRUE(linhas[0].contains(QStringLiteral("HTTP %1").arg(c.status))) << linhas[0].toStdString();
-      EXPECT_TRUE(linhas[0].contains(QStringLiteral("Processo inválido"))) << linhas[0].toStdString();
+      // Only the status: the reply's text could give back any of the document's values, escaped
+      // or reformatted past any removal of them.
+      EXPECT_FALSE(linhas[0].contains(QStringLiteral("Processo inválido"))) << linhas[0].toStdString();
       for (const char *pessoal : {"Maria", "Oculta", "5555"}) EXPECT_FALSE(linhas[0].contains(pessoal)) << pessoal;
       // Nothing waits any longer: the next document goes straight out.
       EXPECT_TRUE(EnviaLogLgpd(Documento(503, "Quarto"), base, autenticado, fila, registra));

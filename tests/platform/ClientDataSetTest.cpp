@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/ExactValue.h"
 #include "platform/data/DataSetModel.h"
 
 using namespace data;
@@ -848,3 +849,39 @@ TEST(DataSetModel, LetsGoOfADestroyedDataset) {
 }
 
 }  // namespace
+
+// A decimal's exact value, current and from before the change log: 16 and 18 digits and a half
+// cent whole, where Value()'s double keeps 15 significant digits; other types as Value() gives them.
+TEST(ClientDataSet, ValorExatoDoDecimal) {
+  data::ClientDataSet d;
+  d.FieldDefs().Add(QStringLiteral("N"), data::FieldType::BCD, 4);
+  d.FieldDefs().Add(QStringLiteral("I"), data::FieldType::Integer);
+  d.CreateDataSet();
+  const struct {
+    const char *antes, *depois;
+  } casos[] = {{"99999999999999,9999", "-99999999999999,9998"},
+               {"123456789012,3456", "0,0050"},
+               {"45,9", "15,3"}};
+  data::Field &n = d.FieldByName(QStringLiteral("N"));
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.antes);
+    d.Append();
+    n.SetAsString(QString::fromLatin1(c.antes));
+    d.FieldByName(QStringLiteral("I")).SetAsInteger(7);
+    d.Post();
+    EXPECT_FALSE(data::ExactOldValue(n).isValid());  // inserted: nothing before it
+    d.MergeChangeLog();
+    d.Edit();
+    n.SetAsString(QString::fromLatin1(c.depois));
+    EXPECT_EQ(data::ExactOldValue(n).toString(), QString::fromLatin1(c.antes));
+    EXPECT_EQ(data::ExactValue(n).toString(),
+              QString::fromLatin1(c.depois).replace(QStringLiteral("0,0050"), QStringLiteral("0,005")));
+    d.Post();
+    EXPECT_EQ(data::ExactOldValue(n).toString(), QString::fromLatin1(c.antes));
+  }
+  EXPECT_EQ(data::ExactValue(d.FieldByName(QStringLiteral("I"))), QVariant(7));
+  d.Edit();
+  n.Clear();
+  EXPECT_FALSE(data::ExactValue(n).isValid());
+  d.Cancel();
+}

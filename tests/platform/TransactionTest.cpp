@@ -9,7 +9,8 @@ namespace {
 // Records what the helper asks of the connection; Commit and Rollback can be made to fail.
 class ConexaoRegistro final : public data::Connection {
  public:
-  explicit ConexaoRegistro(bool emTransacao) : Connection({}), aberta_(emTransacao) {}
+  explicit ConexaoRegistro(bool emTransacao, const char *tipo = "INTERBASE")
+      : Connection(Parametros(tipo)), aberta_(emTransacao) {}
   void Open() override {}
   void Close() override {}
   bool IsOpen() const override { return true; }
@@ -35,6 +36,11 @@ class ConexaoRegistro final : public data::Connection {
   bool falhaCommit = false;
 
  private:
+  static data::ConnectionParams Parametros(const char *tipo) {
+    data::ConnectionParams p;
+    p.kind = QString::fromLatin1(tipo);
+    return p;
+  }
   bool aberta_;
 };
 
@@ -110,3 +116,27 @@ TEST(InTransactionKeepingDone, CommitsWhatRanEvenWhenTheWorkFails) {
 }
 
 }  // namespace
+
+// The savepoint statements by database kind; a kind without them runs the work as it is.
+TEST(InTransactionWhole, SavepointStatementsByKind) {
+  struct Caso {
+    const char *tipo, *marca, *volta, *libera;
+  } casos[] = {
+      {"FIREBIRD", "SAVEPOINT P", "ROLLBACK TO SAVEPOINT P", "RELEASE SAVEPOINT P"},
+      {"interbase", "SAVEPOINT P", "ROLLBACK TO SAVEPOINT P", "RELEASE SAVEPOINT P"},
+      {"ORACLE", "SAVEPOINT P", "ROLLBACK TO SAVEPOINT P", ""},
+      {" SqlServer ", "SAVE TRANSACTION P", "ROLLBACK TRANSACTION P", ""},
+      {"DB2", "", "", ""},
+  };
+  for (const Caso &c : casos) {
+    const data::SavepointStatements s = data::SavepointsOf(QString::fromLatin1(c.tipo), QStringLiteral("P"));
+    EXPECT_EQ(s.Set, QString::fromLatin1(c.marca)) << c.tipo;
+    EXPECT_EQ(s.Undo, QString::fromLatin1(c.volta)) << c.tipo;
+    EXPECT_EQ(s.Release, QString::fromLatin1(c.libera)) << c.tipo;
+  }
+  for (bool emTransacao : {false, true}) {
+    ConexaoRegistro con(emTransacao, "DB2");  // a kind without savepoints
+    EXPECT_THROW(data::InTransactionWhole(con, [] { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_EQ(con.log, emTransacao ? "" : "SR");
+  }
+}

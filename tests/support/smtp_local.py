@@ -6,6 +6,8 @@ Every message received is written to OUT/N.eml, with OUT/N.json beside it holdin
 headers and every leaf part (type, file name, content in Base64). Once it listens it writes its
 port to OUT/porta and prints "PORT n"; it runs until its standard input closes.
 
+A recipient whose address begins with "recusa" is refused for good (550).
+
 Modes: plain (no TLS offered), starttls (STARTTLS offered), implicit (TLS from the first byte).
 """
 import argparse
@@ -26,6 +28,13 @@ class Guarda:
     def __init__(self, pasta):
         self.pasta = pasta
         self.n = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # A mailbox that refuses for good, for the tests of a send failing part of the way.
+        if address.lower().startswith("recusa"):
+            return "550 5.1.1 Caixa inexistente"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.n += 1

@@ -158,6 +158,27 @@ TEST_F(Classificacao, RevisoesDoCiclo) {
   EXPECT_TRUE(testa(7, 1));  // no sale date: nothing due
 }
 
+// A cycle whose sale dates end on 16/01/2025 holds a vehicle sold at 15:30 of that day; one sold
+// at 00:00 of the next day is outside it.
+TEST_F(Classificacao, CicloAteODiaDaVendaComHora) {
+  Executa({
+      "insert into OFI_CICLO_MODELO (ID, MARCA, MODELO) values (1, 'VW', 'GOL1')",
+      "insert into OFI_CICLO_MODELO_ANO (ID, ID_CICLO_MODELO, ID_PERIODICO, ANO_INI, ANO_FIM, DTA_VENDA_INI, "
+      "DTA_VENDA_FIM) values (1, 1, 10, 2020, 2030, '2025-01-01', '2025-01-16')",
+      "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, QTD_MESES, "
+      "GRUPO_MANUTENCAO, MAODEOBRA) values (1, 10, 1, 10000, 12, 2, 'MO1')",
+  });
+  Veiculo("CH1", "GOL1", 2, "N", "2025-01-16 15:30:00", 5, true, 500);
+  Veiculo("CH2", "GOL1", 2, "N", "2025-01-17 00:00:00", 6, true, 500);
+  TdmIntegracaoQuorDMSFuncoesGerais m;
+  for (const auto &[chassi, devidasEsperadas] : {std::pair{"CH1", 1}, std::pair{"CH2", 0}}) {
+    SCOPED_TRACE(chassi);
+    int devidas = -1;
+    EXPECT_EQ(m.BuscaNroRevisoes(db.Connection(), QString::fromLatin1(chassi), kIB, 1, kHoje, devidas), 0);
+    EXPECT_EQ(devidas, devidasEsperadas);
+  }
+}
+
 // A chassis followed by two companies of the group has a card in each (company 1, dealership 2,
 // and company 2, dealership 1, both GOL1 of 2025 sold on 16/01/2025 at 500 km a month). It is one
 // vehicle: 16 whole months and 8000 km make the 12-month item due and not the 24-month one, so one

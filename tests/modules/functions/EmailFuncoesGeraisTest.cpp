@@ -369,6 +369,58 @@ TEST_F(EmailFuncoes, TitulosUmEmailPorClienteComBancosESaldo) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO where ENVIADO_EMAIL_AUTOMATICO = 'S'")).toInt(), 0);
 }
 
+// One mail per customer on the shapes of the grouping: a customer with two addresses gets one mail
+// to both; one whose server refuses an address for good gets none, keeps its titles unmarked and
+// does not stop the customers after it; a customer without an address is passed over; a record
+// without a customer (key 0) mails nobody. Run again on what is left, each title goes out once.
+TEST_F(EmailFuncoes, TitulosPorClienteComDoisEnderecosRecusaENenhum) {
+  Executa(QStringLiteral("insert into FIN_PARAMETRO (EMPRESA, REVENDA, EMAIL_TITULOS_ASSUNTO, EMAIL_TITULOS_CONTEUDO) "
+                         "values (1, 2, 'Seus títulos', '<RELACAO_TITULOS>')"));
+  Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, EMAIL) values (7, 'ANA', 'ana@revenda.com.br')"));
+  for (const char *c : {"1, 'Ana'", "2, 'Bia'", "3, 'Caio'", "4, 'Davi'"})
+    Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME) values (%1)").arg(QString::fromLatin1(c)));
+  for (const char *e : {"1, 1, 'ana@x.com'", "1, 2, 'recusa@ana.com'", "2, 1, 'bia@x.com'", "3, 1, 'c1@x.com'",
+                        "3, 2, ' c2@x.com '"})
+    Executa(QStringLiteral("insert into FAT_CLIENTE_EMAIL (CLIENTE, SEQUENCIA, E_MAIL, RECEBE_EMAIL_TITULOS_RECEBER) "
+                           "values (%1, 'S')")
+                .arg(QString::fromLatin1(e)));
+  for (const char *t : {"1, 10", "1, 11", "2, 20", "3, 30", "4, 40"})
+    Executa(QStringLiteral("insert into FIN_TITULO (CLIENTE, TITULO, EMPRESA, REVENDA, DUPLICATA, TIPO) values (%1, 1, 2, "
+                           "'1', 'CR')")
+                .arg(QString::fromLatin1(t)));
+  auto marcados = [this] {
+    return Lista(QStringLiteral("select TITULO from FIN_TITULO where ENVIADO_EMAIL_AUTOMATICO = 'S' order by TITULO"));
+  };
+
+  PacoteTitulos p;
+  p.Titulo(1, "Ana", 10, 10, 10);
+  p.Titulo(2, "Bia", 20, 20, 20);
+  p.Titulo(1, "Ana", 11, 11, 11);
+  p.Titulo(0, "", 50, 5, 5);
+  p.Titulo(3, "Caio", 30, 30, 30);
+  p.Titulo(4, "Davi", 40, 40, 40);
+  f->PreparaEmailTitulosReceber(p.cds, false, false);
+  auto m = smtp->mensagens();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0]["para"], Json::parse(R"(["bia@x.com"])"));
+  EXPECT_EQ(m[1]["para"], Json::parse(R"(["c1@x.com","c2@x.com"])"));
+  EXPECT_EQ(marcados(), QStringLiteral("20 30"));
+
+  // The refused address is taken off; the next run's packet holds what was not marked.
+  Executa(QStringLiteral("delete from FAT_CLIENTE_EMAIL where E_MAIL = 'recusa@ana.com'"));
+  PacoteTitulos resto;
+  resto.Titulo(1, "Ana", 10, 10, 10);
+  resto.Titulo(4, "Davi", 40, 40, 40);
+  resto.Titulo(1, "Ana", 11, 11, 11);
+  f->PreparaEmailTitulosReceber(resto.cds, false, false);
+  m = smtp->mensagens();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[2]["para"], Json::parse(R"(["ana@x.com"])"));
+  const QString a = Texto(m[2]["partes"][0]);
+  EXPECT_TRUE(a.contains(QStringLiteral("align=\"center\">10</td>")) && a.contains(QStringLiteral("align=\"center\">11</td>")));
+  EXPECT_EQ(marcados(), QStringLiteral("10 11 20 30"));
+}
+
 TEST_F(EmailFuncoes, ArmazenagemUmEmailPorVendedor) {
   Executa(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN, EMAIL) values (8, 'VEN', 'ven@revenda.com.br')"));
   Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, NOME, USUARIO) values (1, 2, 5, 'Vendedor', 8)"));

@@ -114,6 +114,15 @@ TEST_F(RevisoesPeriodicas, AgendaPorTempoEKmQuePuxaAData) {
   EXPECT_EQ(Veiculo("TIPO_PERIODICO"), "T");
 }
 
+// A cycle whose sale dates end on the day of the sale: CH1, sold at 14:00 of 15/03/2024, is the
+// cycle's (its last day is whole), and one that starts the next day is not.
+TEST_F(RevisoesPeriodicas, CicloQueTerminaNoDiaDaVendaComHora) {
+  Executa(QStringLiteral("update OFI_CICLO_MODELO_ANO set DTA_VENDA_INI = '2024-03-01', DTA_VENDA_FIM = '2024-03-15'"));
+  Calcula(QStringLiteral("CH1"));
+  EXPECT_EQ(Agenda("CH1"),
+            "1:10000 PA 2025-03-15 | 2:20000 PA 2026-03-15 | 3:30000 PA 2027-03-15 | 4:5000 PA 2024-09-15");
+}
+
 // An average that does not divide the km evenly: 3000 km a month runs 10000 km in exactly 100
 // days (10000 / 3000 x 30), 20000 km in 200 and 30000 km in 300, both for the pending rows of
 // use-dependent kinds and for an item that has km but no months.

@@ -150,6 +150,14 @@ TEST(AnonimizacaoLGPD, MascarasPorTipoEGrupoDeMarca) {
       {"9BWZZZ377VT004251", tcaChassi, msz, "9B************25*"},
       {"9BWZZZ377VT004251", tcaChassi, vwT, "9BWZZZ377VT004251"},
       {"9BWZZZ377VT004251", tcaChassi, ford, ""},
+      // Nothing to mask stays nothing: never a made-up document, plate or chassis.
+      {"", tcaCPF, msz, ""},
+      {"  ", tcaCPF, msz, "  "},
+      {"", tcaCPF, vwA, ""},
+      {"", tcaCPF, leap, ""},
+      {"", tcaPlacaVeiculo, vwA, ""},
+      {"", tcaChassi, msz, ""},
+      {" ", tcaFoneCelular, msz, " "},
   };
   for (const Caso &c : casos)
     EXPECT_EQ(AnonimizacaoLGPD::RetornaAnonimizado(QString::fromUtf8(c.valor), c.tipo, QString::fromUtf8(c.marca.marca),

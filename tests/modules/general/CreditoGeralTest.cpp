@@ -358,6 +358,12 @@ TEST_F(CreditoGeral, GrupoMensalENaoFaturado) {
   titulos.Titulo(40, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 8, 10), 1200);
   titulos.Pagamento(titulos.Titulo(40, QStringLiteral("CR"), QStringLiteral("PP"), D(2026, 9, 10), 500), 100);
   titulos.Titulo(50, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 10), 500);
+  Executa({"insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (41, '2', 1000)"});
+  titulos.Titulo(41, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 31), 600);
+  const int fimDoDia = titulos.Titulo(41, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 31), 500);
+  ConexaoBanco::Executa(
+      QStringLiteral("update FIN_TITULO set DTA_VENCIMENTO = '2026-07-31 23:59:59' where TITULO = %1").arg(fimDoDia));
+  titulos.Titulo(41, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 8, 1), 900);
 
   struct Caso {
     int revenda, cliente, contato;
@@ -373,6 +379,10 @@ TEST_F(CreditoGeral, GrupoMensalENaoFaturado) {
       {4, 40, 0, "30||1\n60||1\n90||1", 14, 1600},
       // September alone: its 400 part-paid balance, and again 400 from the tail.
       {4, 40, 0, "90||1", 10, 800},
+      // A month runs to the end of its last day: July 600 at 00:00 and 500 at 23:59:59 of the
+      // 31st; August 900 from 00:00 of the 1st.
+      {4, 41, 0, "30||1", 14, 1100},
+      {4, 41, 0, "60||1", 10, 900},
       {5, 50, 0, "", 14, 1100},   // the unbilled 600 counts
       {5, 50, 500, "", 10, 500},  // ... but not the contact in progress
   };

@@ -204,6 +204,19 @@ TEST_F(RegrasCredito, LimiteMensalPorParcela) {
   // Plain mode when the list is blank: everything together is over the limit.
   EXPECT_EQ(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("  ")), 3);
 
+  // A month runs to the end of its last day: a title due at 23:59:59 of July 31 is July's.
+  Executa({"insert into FAT_CLIENTE (CLIENTE, SITUACAO_CREDITO, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (41, '9', "
+           "'2', 1000)"});
+  titulos.Titulo(41, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 31), 600);
+  const int fimDoDia = titulos.Titulo(41, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 31), 500);
+  Executa({QStringLiteral("update FIN_TITULO set DTA_VENCIMENTO = '2026-07-31 23:59:59' where TITULO = %1")
+               .arg(fimDoDia)
+               .toUtf8()
+               .constData()});
+  titulos.Titulo(41, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 8, 1), 900);  // August's, at 00:00
+  EXPECT_EQ(Verifica(3, 300, 1, 0, 41, 1, {}, QStringLiteral("30||1")), 3);   // 1100 in July
+  EXPECT_EQ(Verifica(3, 300, 1, 0, 41, 1, {}, QStringLiteral("60||1")), 10);  // 900 in August
+
   // Bad lines and dates raise.
   EXPECT_THROW(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("30||abc")), runtime::EConvertError);
   EXPECT_THROW(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("trinta||1")), runtime::EConvertError);

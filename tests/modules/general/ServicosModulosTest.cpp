@@ -22,6 +22,7 @@
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral.h"
+#include "platform/data/ExactValue.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/siblings/VODidad01.h"
 #include "tests/core/ConexaoFixture.h"
@@ -370,4 +371,30 @@ TEST_F(Servicos, SelecaoSoDeConfirmacaoPeloModuloDeFuncoes) {
   // The packed keys go back into a condition through the module's own routines.
   EXPECT_EQ(f.AgrupaCamposChave(sele, QStringLiteral(","), true, QStringLiteral(".")), "'1.1','1.2'");
   EXPECT_EQ(f.SeparaCamposChave(QStringLiteral("'1.1','1.2'"), QStringLiteral(","), true, QStringLiteral(".")), sele);
+}
+
+// The copy kept before a delete holds a decimal's old and new values whole: an 18-digit
+// NUMERIC(18,4) changed in its last place, a half cent, 45.90 / 3.
+TEST(CopiaAntesDeExcluir, DecimaisExatosNaCopia) {
+  const struct {
+    const char *antes, *depois;
+  } casos[] = {{"99999999999999,9999", "99999999999999,9998"}, {"0,005", "15,3"}, {"45,9", "15,3"}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.antes);
+    data::ClientDataSet d;
+    d.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
+    d.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::BCD, 4);
+    d.CreateDataSet();
+    d.AppendRecord({1, QString::fromLatin1(c.antes)});
+    d.MergeChangeLog();
+    d.Edit();
+    d.FieldByName(QStringLiteral("VALOR")).SetAsString(QString::fromLatin1(c.depois));
+    d.Post();
+    std::unique_ptr<data::ClientDataSet> copia;
+    ServicosGerais::CopiaAntesDeExcluir(d, copia);
+    ASSERT_TRUE(copia);
+    const data::Field &v = copia->FieldByName(QStringLiteral("VALOR"));
+    EXPECT_EQ(data::ExactOldValue(v).toString(), QString::fromLatin1(c.antes));
+    EXPECT_EQ(data::ExactValue(v).toString(), QString::fromLatin1(c.depois));
+  }
 }

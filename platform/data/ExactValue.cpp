@@ -1,0 +1,23 @@
+#include "platform/data/ExactValue.h"
+
+#include "platform/data/ApplyAccess.h"
+
+namespace data {
+
+namespace {
+
+QVariant NaLinha(const Field &Campo, std::uint32_t Linha) {
+  if (detail::ApplyAccess::IsNoRow(Linha)) return {};
+  // Only read: the access settles nothing, so its end leaves the dataset as it found it.
+  return detail::ApplyAccess(Campo.DataSet()).ExactValue(Campo, Linha);
+}
+
+}  // namespace
+
+QVariant ExactValue(const Field &Campo) {
+  return NaLinha(Campo, detail::ApplyAccess::CurrentRow(Campo.DataSet()));
+}
+
+QVariant ExactOldValue(const Field &Campo) { return NaLinha(Campo, detail::ApplyAccess::OldRow(Campo.DataSet())); }
+
+}  // namespace data
