@@ -162,30 +162,52 @@ TEST(RuntimeFormatDateTime, Patterns) {
   EXPECT_EQ(DateTimeToStr(v), "17/05/2020 10:20:30");
 }
 
-// A pattern of numbers and short texts is written in one stretch; a text longer than that road
-// takes (nine spaces) sends the same pattern down the general one: both must write the same date.
+// A pattern whose numbers all have one width is a line of bytes with places for the digits; a
+// pattern of numbers and short texts is written in one stretch; anything else takes the general
+// road. The same pattern sent down each road must write the same text: a text after it longer
+// than the line (40 spaces) sends it down the general road, and a run of years after it (longer
+// than the line, each number short) down the stretch.
 TEST(RuntimeFormatDateTime, NumberPatternsWriteWhatTheGeneralRoadWrites) {
   const char *const patterns[] = {"c",          "dd/mm/yyyy",  "hh:nn:ss",   "d/m/yy h:n:s.z",
                                   "yyyy-mm-dd hh:nn:ss.zzz", "hh:mm", "ddddd t", "tt", "yy", "s.zz",
-                                  "dd/mm/yyyy hh:nn:ss", "h:nn am/pmx", "ddmmyyyy_hhnn", "zzz"};
+                                  "dd/mm/yyyy hh:nn:ss", "h:nn am/pmx", "ddmmyyyy_hhnn", "zzz",
+                                  "dd/mm/yyyy hh:nn:ss.zzz", "hh:nn:ss.zzz", "yyyymmddhhnnss", "c 'x'",
+                                  "dd/mm/yy", "d/m/yyyy", "hh:mm am/pm", "'Data: 'dd/mm/yyyy' às 'hh:nn"};
   const TDateTime values[] = {EncodeDate(2026, 12, 16),
                               EncodeDateTime(2026, 12, 16, 23, 59, 59, 999),
                               EncodeDate(2026, 12, 16) + 0.99999999,  // rounds to the next day's 00:00
+                              EncodeDateTime(2026, 12, 16, 0, 0, 0, 1),
+                              EncodeDateTime(2026, 12, 16, 0, 0, 1, 0),
+                              EncodeDateTime(2026, 12, 16, 12, 0, 0, 0),
                               EncodeDateTime(1, 1, 1, 0, 0, 0, 1),
+                              EncodeDate(1, 1, 1),
+                              EncodeDateTime(999, 7, 9, 1, 2, 3, 45),
                               EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
                               EncodeDateTime(1999, 3, 5, 7, 8, 9, 10),
                               EncodeDateTime(2024, 2, 29, 12, 0, 0, 0),
                               -1.25,
+                              -0.0,
                               0,
                               1e9,
+                              std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN()};
+  const QString espacos(40, u' ');
+  const QString anos = QStringLiteral(" yyyy yyyy yyyy yyyy yyyy yyyy yyyy");
   for (const char *pattern : patterns) {
     const QString rapido = QString::fromUtf8(pattern);
-    const QString geral = rapido + QStringLiteral("'         '");
-    for (const TDateTime v : values)
-      EXPECT_EQ(FormatDateTime(rapido, v) + QStringLiteral("         "), FormatDateTime(geral, v))
-          << pattern << " " << v;
+    for (const TDateTime v : values) {
+      const QString texto = FormatDateTime(rapido, v);
+      EXPECT_EQ(texto + espacos, FormatDateTime(rapido + u'\'' + espacos + u'\'', v)) << pattern << " " << v;
+      EXPECT_EQ(texto + FormatDateTime(anos, v), FormatDateTime(rapido + anos, v)) << pattern << " " << v;
+    }
   }
+  // The texts themselves, where the line ends early at midnight.
+  EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDate(2026, 12, 16)), "16/12/2026");
+  EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDateTime(2026, 12, 16, 0, 0, 0, 1)), "16/12/2026 00:00:00");
+  EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDateTime(2026, 12, 16, 23, 59, 59, 999)), "16/12/2026 23:59:59");
+  EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"), EncodeDateTime(999, 7, 9, 1, 2, 3, 45)),
+            "09/07/0999 01:02:03.045");
+  EXPECT_EQ(FormatDateTime(QStringLiteral("c 'x'"), EncodeDate(2026, 12, 16)), "16/12/2026 x");
 }
 
 TEST(RuntimeConvert, TextToDates) {
