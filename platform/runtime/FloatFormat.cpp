@@ -29,7 +29,7 @@ struct Digits {
 // The 18 significant digits of a (> 0, finite) correctly rounded, ties to even, as printf's
 // "%.17e" gives them, by integer arithmetic: exact wherever the value times the power of ten fits
 // 128 bits (1E-5 up to 2^53, where nearly every amount and date lies). False elsewhere.
-bool Digits18(double a, char *d, int &exponent) {
+bool Digits18(double a, std::uint64_t &digits, int &exponent) {
   using u128 = unsigned __int128;
   static constexpr std::uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
                                              10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
@@ -66,21 +66,34 @@ bool Digits18(double a, char *d, int &exponent) {
       q = kPow10[17];
       ++e;
     }
-    static const char pares[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
-        "81828384858687888990919293949596979899";
-    std::uint64_t v = std::uint64_t(q);
-    for (int i = 16; i >= 0; i -= 2) {
-      const unsigned x = unsigned(v % 100);
-      v /= 100;
-      d[i] = pares[2 * x];
-      d[i + 1] = pares[2 * x + 1];
-    }
+    digits = std::uint64_t(q);
     exponent = e;
     return true;
   }
   return false;
+}
+
+// The last `count` decimal digits of v (zeros first where it has fewer), ending at `end`.
+void PutDigits(char *end, std::uint64_t v, int count) {
+  static const char pares[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
+      "81828384858687888990919293949596979899";
+  for (; count >= 2; count -= 2) {
+    const unsigned x = unsigned(v % 100);
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, pares + 2 * x, 2);
+  }
+  if (count) *--end = char('0' + v % 10);
+}
+
+// The same 18 digits as text: 18 bytes from d.
+bool Digits18(double a, char *d, int &exponent) {
+  std::uint64_t q;
+  if (!Digits18(a, q, exponent)) return false;
+  PutDigits(d + 18, q, 18);
+  return true;
 }
 
 Digits ToDigits(double value, int precision, int decimals) {
@@ -143,6 +156,36 @@ Digits ToDigits(double value, int precision, int decimals) {
   r.exponent = exponent;
   r.n = n;
   return r;
+}
+
+// ToDigits(value, 15, decimals) for a finite value other than zero whose 18 digits Digits18
+// finds, with the rounding to 15 done on their integer: one division, and only the digits kept
+// written out. False for the others, which ToDigits takes.
+bool Digits15(double value, Digits &r) {
+  std::uint64_t q;
+  int exponent;
+  if (!std::isfinite(value) || value == 0 || !Digits18(std::fabs(value), q, exponent)) return false;
+  constexpr std::uint64_t k15 = 1000000000000000ull;
+  std::uint64_t v = q / 1000;
+  if (q % 1000 >= 500) ++v;  // half away from zero, on the 16th digit as ToDigits reads it
+  if (v == k15) {            // all nines: the next power of ten
+    v = k15 / 10;
+    ++exponent;
+  }
+  int n = 15;
+  while (v % 100 == 0) {
+    v /= 100;
+    n -= 2;
+  }
+  if (v % 10 == 0) {
+    v /= 10;
+    --n;
+  }
+  PutDigits(r.d + n, v, n);
+  r.negative = std::signbit(value);
+  r.exponent = exponent;
+  r.n = n;
+  return true;
 }
 
 // A separator (one UTF-16 unit) as UTF-8.
@@ -306,6 +349,8 @@ void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int p
 }
 
 void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {
+  Digits d;
+  if (Digits15(value, d)) return General(out, d, 15, 0, fs);
   AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
 }
 

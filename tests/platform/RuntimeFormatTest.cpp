@@ -7,6 +7,9 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Utf8.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -124,6 +127,60 @@ TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
   EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffNumber, 15, 2), "1.234,50");
   EXPECT_EQ(FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 2), "-R$ 1.234,50");
   EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffExponent, 4, 2), "1,235E+03");
+}
+
+// A value's text is rounded to its 15 digits on the integer of its 18 (AppendFloatToStr); it must
+// be the text of the road that rounds their characters (FloatToStrF's general form of 15 digits),
+// byte for byte: values of 15 to 19 digits, halves at the 15th digit, money divided unevenly,
+// negative zero, the ends of the range, infinities and NaN, and a spread of values of every
+// exponent, each with its two neighbours.
+TEST(RuntimeFormatFloat, FloatToStrRoundedOnTheIntegerWritesWhatTheCharacterRoadWrites) {
+  std::vector<double> values = {0.0, -0.0, 0.1, 0.1 + 0.2, 45.9 / 3, -45.9 / 3, 45.9 / 7, 1.0 / 3, 2.0 / 3, 0.125,
+                                2.675, 0.005, 123456789012345.0, 1234567890123456.0, 12345678901234567.0,
+                                123456789012345678.0, 1234567890123456789.0, 999999999999999.0,
+                                9999999999999999.0, 99999999999999.95, 0.999999999999999, 0.9999999999999995,
+                                0.99999999999999994, 1.000000000000005, 1.0000000000000051, 1.0000000000000049,
+                                100000000000000.5, 10000000000000.05, 1234567890.12345, 1e15, 1e14, 1e-5, 0.0001,
+                                1e-300, 1e300, std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::epsilon(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (long long k = 1; k < 200000; k += 7) {
+    values.push_back(double(k) / 100);
+    values.push_back(double(k) / 7);
+    values.push_back(-double(k) * 1000003.0 / 3);
+  }
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;  // bit patterns of every exponent, drawn alike
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    double v;
+    std::memcpy(&v, &x, sizeof v);
+    values.push_back(v);
+  }
+  int diferentes = 0;
+  for (const double v : values)
+    for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e308)}) {
+      QByteArray inteiro;
+      AppendFloatToStr(inteiro, w);
+      const QByteArray caracteres = FloatToStrF(w, TFloatFormat::ffGeneral, 15, 0).toUtf8();
+      if (inteiro != caracteres && ++diferentes <= 5)
+        ADD_FAILURE() << w << ": " << inteiro.constData() << " against " << caracteres.constData();
+    }
+  EXPECT_EQ(diferentes, 0);
+  const struct {
+    double value;
+    const char *expected;
+  } textos[] = {{45.9 / 3, "15,3"},
+                {-0.0, "0"},
+                {0.99999999999999994, "1"},
+                {0.9999999999999995, "0,999999999999999"},  // written as a half, stored below it
+                {999999999999999.5, "1E15"},
+                {1.0 / 3, "0,333333333333333"},
+                {2.0 / 3, "0,666666666666667"},
+                {100000000000000.5, "100000000000001"}};
+  for (const auto &t : textos) EXPECT_EQ(FloatToStr(t.value), t.expected) << t.value;
 }
 
 TEST(RuntimeFormatDateTime, Patterns) {
