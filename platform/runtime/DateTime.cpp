@@ -145,7 +145,8 @@ void DecodeDate(TDateTime value, int &year, int &month, int &day) {
 namespace {
 // The time of day of a stamp (midnight for an invalid one).
 void SplitTime(const Stamp &s, int &hour, int &min, int &sec, int &msec) {
-  qint64 t = s.valid ? s.msec : 0;
+  // The milliseconds of a day fit 32 bits without sign, whose divisions by a constant are the cheapest.
+  std::uint32_t t = s.valid ? std::uint32_t(s.msec) : 0;
   msec = static_cast<int>(t % 1000);
   t /= 1000;
   sec = static_cast<int>(t % 60);
