@@ -188,21 +188,29 @@ bool Digits15(double value, Digits &r) {
   return true;
 }
 
-// A separator (one UTF-16 unit) as UTF-8.
-inline void Put(ByteWriter &o, QChar c) {
-  const char16_t u = c.unicode();
-  if (u < 0x80) return o.Put(char(u));
-  if (u >= 0xD800 && u <= 0xDFFF) return AppendUtf8(o, QStringView(&c, 1));
-  char *d = o.Room(3);
-  if (u < 0x800) {
-    d[0] = char(0xC0 | (u >> 6));
-    d[1] = char(0x80 | (u & 0x3F));
-    return o.Advance(d + 2);
+// A separator (one UTF-16 unit) as UTF-8: its bytes in b, their count returned.
+int SeparatorBytes(QChar c, char *b) {
+  char16_t u = c.unicode();
+  if (u < 0x80) {
+    b[0] = char(u);
+    return 1;
   }
-  d[0] = char(0xE0 | (u >> 12));
-  d[1] = char(0x80 | ((u >> 6) & 0x3F));
-  d[2] = char(0x80 | (u & 0x3F));
-  o.Advance(d + 3);
+  if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // an unpaired surrogate, as AppendUtf8 writes it
+  if (u < 0x800) {
+    b[0] = char(0xC0 | (u >> 6));
+    b[1] = char(0x80 | (u & 0x3F));
+    return 2;
+  }
+  b[0] = char(0xE0 | (u >> 12));
+  b[1] = char(0x80 | ((u >> 6) & 0x3F));
+  b[2] = char(0x80 | (u & 0x3F));
+  return 3;
+}
+
+inline void Put(ByteWriter &o, QChar c) {
+  if (c.unicode() < 0x80) return o.Put(char(c.unicode()));
+  char b[4];
+  o.Put(b, SeparatorBytes(c, b));
 }
 
 void Special(ByteWriter &o, const Digits &d) {
@@ -442,25 +450,39 @@ void ApplyPlain(ByteWriter &out, const Section &s, const Digits &d, bool minus, 
   const int decimals = s.digitCount - s.decimalIndex;
   const int mandatoryDec = s.lastZero >= s.decimalIndex ? s.lastZero + 1 - s.decimalIndex : 0;
   const bool thousands = s.thousands && !fs.ThousandSeparator.isNull();
-  if (minus) out.Put('-');
-  for (int place = std::max(nInt, s.decimalIndex); place >= 1; --place) {
-    if (place <= nInt)
-      out.Put(inteiro(nInt - place));
-    else if (place <= mandatoryInt)
-      out.Put('0');
-    else
-      continue;
-    if (thousands && place > 1 && (place - 1) % 3 == 0) Put(out, fs.ThousandSeparator);
+  char mil[4], virgula[4];
+  const int nMil = thousands ? SeparatorBytes(fs.ThousandSeparator, mil) : 0;
+  const int nVirgula = SeparatorBytes(fs.DecimalSeparator, virgula);
+  // Room for the longest text at once (a sign, each place with a separator after it, the decimal
+  // separator and every decimal), written through a pointer: no check per character.
+  // Places past both the digits and the mandatory zeros write nothing, so the first written is the
+  // greater of the two; a separator follows every third place from the right but the last.
+  const int places = std::max(nInt, mandatoryInt);
+  char *p = out.Room(1 + qsizetype(places) * 4 + 3 + std::max(decimals, 0));
+  if (minus) *p++ = '-';
+  for (int place = places, grupo = (places - 1) % 3; place >= 1; --place, --grupo) {
+    *p++ = place <= nInt ? inteiro(nInt - place) : '0';
+    if (grupo == 0 && place > 1) {
+      grupo = 3;
+      if (thousands) {
+        std::memcpy(p, mil, 4);
+        p += nMil;
+      }
+    }
   }
-  if (decimals > 0 && (std::min(nFrac, decimals) > 0 || mandatoryDec > 0)) Put(out, fs.DecimalSeparator);
+  if (decimals > 0 && (std::min(nFrac, decimals) > 0 || mandatoryDec > 0)) {
+    std::memcpy(p, virgula, 4);
+    p += nVirgula;
+  }
   for (int pos = 1; pos <= decimals; ++pos) {
     if (pos <= nFrac)
-      out.Put(fracao(pos));
+      *p++ = fracao(pos);
     else if (pos <= mandatoryDec)
-      out.Put('0');
+      *p++ = '0';
     else
       break;
   }
+  out.Advance(p);
 }
 
 void ApplySection(ByteWriter &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {

@@ -112,6 +112,32 @@ TEST(RuntimeFormatFloat, PlainMasksWriteWhatTheGeneralRoadWrites) {
   }
 }
 
+// Separators outside ASCII go out as their UTF-8 on both roads (a plain mask and the general one),
+// an unpaired surrogate as U+FFFD, as the text of a QString shows it.
+TEST(RuntimeFormatFloat, SeparatorsOutsideAsciiAreWrittenAsUtf8) {
+  const struct {
+    char16_t milhar, decimal;
+    const char *expected;
+  } cases[] = {{u'.', u',', "-1.234.567,89"},
+               {u'\u00A0', u'\u066B', "-1\u00A0234\u00A0567\u066B89"},
+               {u'\u2009', u'\u00B7', "-1\u2009234\u2009567\u00B789"},
+               {char16_t(0xD800), u',', "-1\uFFFD234\uFFFD567,89"}};
+  for (const auto &c : cases) {
+    FormatSettings fs;
+    fs.ThousandSeparator = QChar(c.milhar);
+    fs.DecimalSeparator = QChar(c.decimal);
+    const QString esperado = QString::fromUtf8(c.expected);
+    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), -1234567.891, fs), esperado);
+    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00''"), -1234567.891, fs), esperado);
+    QByteArray escalado;
+    {
+      ByteWriter w(escalado);
+      FloatPattern(QStringLiteral("#,##0.00"), fs).AppendScaled(w, -123456789, 2);
+    }
+    EXPECT_EQ(escalado, esperado.toUtf8());
+  }
+}
+
 TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
   struct Case {
     double value;
