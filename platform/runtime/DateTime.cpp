@@ -32,13 +32,15 @@ struct Stamp {
   bool valid = false;
 };
 
-Stamp ToStamp(TDateTime value) {
+// Inlined into every decoding: out of line, the call and the stamp it returns cost a date a tenth
+// more.
+[[gnu::always_inline]] inline Stamp ToStamp(TDateTime value) {
   Stamp s;
   if (!std::isfinite(value) || value <= MinDateTime - 1 || value >= MaxDateTime + 1) return s;
   double whole = std::trunc(value);
   s.day = static_cast<qint64>(whole);
   // A date alone (most values of a date column) has no time to round.
-  s.msec = whole == value ? 0 : std::llround(std::fabs(value - whole) * static_cast<double>(MSecsPerDay));
+  s.msec = whole == value ? 0 : RoundHalfAway(std::fabs(value - whole) * static_cast<double>(MSecsPerDay));
   if (s.msec >= MSecsPerDay) {
     s.msec -= MSecsPerDay;
     ++s.day;
