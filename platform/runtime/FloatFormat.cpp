@@ -358,8 +358,39 @@ void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int p
 
 void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {
   Digits d;
-  if (Digits15(value, d)) return General(out, d, 15, 0, fs);
-  AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
+  if (!Digits15(value, d)) return AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
+  const int n = d.n, e = d.exponent;
+  if (e > 15 || e < -3) return General(out, d, 15, 0, fs);  // with an exponent
+  // General's plain forms, room taken once and every piece copied whole (the digits from a
+  // buffer with room past them): "0,000ddd", "ddd000" and "dd,ddd".
+  char digitos[32];
+  std::memcpy(digitos, d.d, 16);
+  char virgula[4];
+  const int nVirgula = SeparatorBytes(fs.DecimalSeparator, virgula);
+  char *p = out.Room(48);
+  *p = '-';
+  p += d.negative;
+  if (e <= 0) {
+    *p++ = '0';
+    std::memcpy(p, virgula, 4);
+    p += nVirgula;
+    std::memcpy(p, "000", 4);
+    p -= e;
+    std::memcpy(p, digitos, 16);
+    p += n;
+  } else if (n <= e) {
+    std::memcpy(p, digitos, 16);
+    std::memset(p + n, '0', 16);
+    p += e;
+  } else {
+    std::memcpy(p, digitos, 16);
+    p += e;
+    std::memcpy(p, virgula, 4);
+    p += nVirgula;
+    std::memcpy(p, digitos + e, 16);
+    p += n - e;
+  }
+  out.Advance(p);
 }
 
 void AppendFloatToStr(QByteArray &out, double value, const FormatSettings &fs) {
