@@ -365,18 +365,14 @@ class DatePattern {
     templateSize_ = size;
   }
   void WriteTemplate(ByteWriter &out, int year, int month, int day, int hour, int min, int sec, int msec) const {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     const int pairs[] = {year / 100, year % 100, month, day, hour, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour,
                          min, sec};
     char *const p = out.Room(kTemplate);
     std::memcpy(p, template_, kTemplate);
-    for (int i = 0; i < pairCount_; ++i) std::memcpy(p + pairAt_[i], kPairs + 2 * pairs[pairOf_[i]], 2);
+    for (int i = 0; i < pairCount_; ++i) std::memcpy(p + pairAt_[i], kDigitPairs + 2 * pairs[pairOf_[i]], 2);
     if (msecAt_ >= 0) {
       p[msecAt_] = char('0' + msec / 100);
-      std::memcpy(p + msecAt_ + 1, kPairs + 2 * (msec % 100), 2);
+      std::memcpy(p + msecAt_ + 1, kDigitPairs + 2 * (msec % 100), 2);
     }
     const bool midnight = hour == 0 && min == 0 && sec == 0 && msec == 0;
     out.Advance(p + (cut_ >= 0 && midnight ? cut_ : templateSize_));

@@ -75,15 +75,11 @@ bool Digits18(double a, std::uint64_t &digits, int &exponent) {
 
 // The last `count` decimal digits of v (zeros first where it has fewer), ending at `end`.
 void PutDigits(char *end, std::uint64_t v, int count) {
-  static const char pares[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
-      "81828384858687888990919293949596979899";
   for (; count >= 2; count -= 2) {
     const unsigned x = unsigned(v % 100);
     v /= 100;
     end -= 2;
-    std::memcpy(end, pares + 2 * x, 2);
+    std::memcpy(end, kDigitPairs + 2 * x, 2);
   }
   if (count) *--end = char('0' + v % 10);
 }
