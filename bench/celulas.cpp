@@ -10,6 +10,7 @@
 // Usage: bench_celulas [rows] [column|csv] [rounds]   (100,000 rows, every column then the CSV, 5 rounds)
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -98,8 +99,11 @@ int main(int argc, char **argv) {
       cpu.push_back((CpuDoProcesso() - t0) * 1e9 / (double(linhas) * ds.FieldCount()));
     }
     std::sort(cpu.begin(), cpu.end());
-    std::printf("CSV      %6.1f ns CPU a cell (median, every thread, writing and flushing included), %.1f MB\n",
-                cpu[cpu.size() / 2], QFile(arquivo).size() / 1048576.0);
+    QFile lido(arquivo);
+    const QByteArray bytes = lido.open(QIODevice::ReadOnly) ? lido.readAll() : QByteArray();
+    std::printf("CSV      %6.1f ns CPU a cell (median, every thread, writing and flushing included), %.1f MB, md5 %s\n",
+                cpu[cpu.size() / 2], bytes.size() / 1048576.0,
+                QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().constData());
     QFile::remove(arquivo);
   }
   return 0;

@@ -12,6 +12,7 @@
 #include <xlsxwriter.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -158,9 +159,11 @@ int main(int argc, char **argv) {
       const bench::TPares p = bench::Pareia(
           rodadas, [&] { return bench::MedeAqui([&] { SalvaBytes(bytes, copia); }); },
           [&] { return bench::MedeAqui([&] { grava(saida); }); });
-      std::printf("%s, %.1f MB: mediana %.3f s (%.3f s CPU), bytes salvos %.3f s\n", nome, bytes.size() / 1048576.0,
-                  bench::Mediana(p.Paredes(p.b)), bench::Mediana(p.Cpus(p.b)),
-                  bench::Mediana(p.Paredes(p.a)));
+      // The file's md5, so that a change to the formatting is seen to leave every byte as it was.
+      std::printf("%s, %.1f MB (md5 %s): mediana %.3f s (%.3f s CPU), bytes salvos %.3f s\n", nome,
+                  bytes.size() / 1048576.0,
+                  QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().constData(),
+                  bench::Mediana(p.Paredes(p.b)), bench::Mediana(p.Cpus(p.b)), bench::Mediana(p.Paredes(p.a)));
       bench::Relata((QByteArray(nome) + " / os mesmos bytes salvos").constData(), p, alvo);
     };
     if (quer("csv")) {

@@ -163,7 +163,7 @@ QString Msg(const char *text) { return QString::fromUtf8(text); }
 // taken off at the engine's step; the stored value is left as read.
 double AoMilissegundo(double v) {
   const double dia = std::trunc(v);
-  const long long passos = std::llround(std::fabs(v - dia) * RowBuffer::kTimeUnitsPerDay);
+  const long long passos = runtime::RoundHalfAway(std::fabs(v - dia) * RowBuffer::kTimeUnitsPerDay);
   const double ms = double(passos / 10) / (RowBuffer::kTimeUnitsPerDay / 10);
   return v < 0 ? dia - ms : dia + ms;
 }

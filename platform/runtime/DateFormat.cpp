@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,11 +58,13 @@ class DatePattern {
       if (st.kind == DateStep::Literal) std::memcpy(st.inline_, st.text.constData(), size_t(st.text.size()));
       fixedRoom_ += st.kind == DateStep::Literal ? int(st.text.size()) : 4;
     }
+    ReadTemplate();
   }
 
   void Write(ByteWriter &out, TDateTime value) const {
     int year, month, day, hour, min, sec, msec;
     DecodeDateTime(value, year, month, day, hour, min, sec, msec);
+    if (templateSize_ > 0) return WriteTemplate(out, year, month, day, hour, min, sec, msec);
     if (fixedRoom_ > 0) return WriteFixed(out, year, month, day, hour, min, sec, msec);
     const size_t n = steps_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -301,6 +304,80 @@ class DatePattern {
     out.Advance(p);
   }
 
+  // A pattern whose every number has one width whatever the value ("dd/mm/yyyy", and the "c" of
+  // settings with two-digit day, month and hour) is a line of bytes with places for its digits:
+  // a value copies the line and puts its digits in their places, with no step read per value.
+  // Every number here has its width in WriteFixed too: a four-digit year lies in 0..9999, the
+  // others are two digits at least and below 100, the milliseconds three digits and below 1000.
+  // The time of a midnight value, left out by "c", ends the line, so the date is what comes before it.
+  static constexpr int kTemplate = 32;  // the greatest line; the copy is always this long
+  // The two-digit numbers a line holds, in the order WriteTemplate reckons them.
+  enum Pair : std::uint8_t { Century, YearOfCentury, PairMonth, PairDay, PairHour, PairHour12, PairMinute, PairSecond };
+  void ReadTemplate() {
+    int size = 0, places = 0, cut = -1, msecAt = -1;
+    const auto place = [&](Pair which) {
+      if (places == int(std::size(pairAt_))) return false;
+      pairAt_[places] = std::uint8_t(size);
+      pairOf_[places++] = which;
+      size += 2;
+      return true;
+    };
+    for (size_t i = 0; i < steps_.size(); ++i) {
+      const DateStep &st = steps_[i];
+      if (st.kind == DateStep::Literal) {
+        if (size + st.text.size() > kTemplate) return;
+        std::memcpy(template_ + size, st.text.constData(), size_t(st.text.size()));
+        size += int(st.text.size());
+        continue;
+      }
+      if (st.kind == DateStep::IfTime) {
+        // Only when what it leaves out runs to the end of the pattern (but for empty texts).
+        if (cut >= 0) return;
+        for (size_t j = i + 1 + size_t(st.skip); j < steps_.size(); ++j)
+          if (steps_[j].kind != DateStep::Literal || !steps_[j].text.isEmpty()) return;
+        cut = size;
+        continue;
+      }
+      if (size + 4 > kTemplate) return;
+      std::memset(template_ + size, '0', 4);
+      bool ok = true;
+      switch (st.kind) {
+        case DateStep::Year4: ok = place(Century) && place(YearOfCentury); break;
+        case DateStep::Year2: ok = place(YearOfCentury); break;
+        case DateStep::Month: ok = st.digits == 2 && place(PairMonth); break;
+        case DateStep::Day: ok = st.digits == 2 && place(PairDay); break;
+        case DateStep::Hour: ok = st.digits == 2 && place(PairHour); break;
+        case DateStep::Hour12: ok = st.digits == 2 && place(PairHour12); break;
+        case DateStep::Minute: ok = st.digits == 2 && place(PairMinute); break;
+        case DateStep::Second: ok = st.digits == 2 && place(PairSecond); break;
+        case DateStep::Msec:
+          ok = st.digits == 3 && msecAt < 0;
+          msecAt = size;
+          size += 3;
+          break;
+        default: ok = false;
+      }
+      if (!ok) return;
+    }
+    pairCount_ = places;
+    msecAt_ = msecAt;
+    cut_ = cut;
+    templateSize_ = size;
+  }
+  void WriteTemplate(ByteWriter &out, int year, int month, int day, int hour, int min, int sec, int msec) const {
+    const int pairs[] = {year / 100, year % 100, month, day, hour, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour,
+                         min, sec};
+    char *const p = out.Room(kTemplate);
+    std::memcpy(p, template_, kTemplate);
+    for (int i = 0; i < pairCount_; ++i) std::memcpy(p + pairAt_[i], kDigitPairs + 2 * pairs[pairOf_[i]], 2);
+    if (msecAt_ >= 0) {
+      p[msecAt_] = char('0' + msec / 100);
+      std::memcpy(p + msecAt_ + 1, kDigitPairs + 2 * (msec % 100), 2);
+    }
+    const bool midnight = hour == 0 && min == 0 && sec == 0 && msec == 0;
+    out.Advance(p + (cut_ >= 0 && midnight ? cut_ : templateSize_));
+  }
+
   // value with `digits` digits at least (zeros first).
   static void Number(ByteWriter &out, int value, int digits) {
     if (value >= 0 && value < 100 && digits <= 2) {  // the common case, without conversions
@@ -330,6 +407,13 @@ class DatePattern {
   const FormatSettings &fs_;
   std::vector<DateStep> steps_;
   int fixedRoom_ = 0;  // the greatest length of a pattern WriteFixed writes; 0 for the others
+  char template_[kTemplate] = {};
+  std::uint8_t pairAt_[12] = {};  // where each two-digit number goes in the line
+  Pair pairOf_[12] = {};          // and which it is
+  int pairCount_ = 0;
+  int msecAt_ = -1;               // where the milliseconds' three digits go, if anywhere
+  int templateSize_ = 0;  // 0: the pattern is not a line of fixed widths
+  int cut_ = -1;          // the line's end for a midnight value, where the pattern leaves out its time
 };
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/runtime/Exceptions.h"
 
@@ -31,12 +32,15 @@ struct Stamp {
   bool valid = false;
 };
 
-Stamp ToStamp(TDateTime value) {
+// Inlined into every decoding: out of line, the call and the stamp it returns cost a date a tenth
+// more.
+[[gnu::always_inline]] inline Stamp ToStamp(TDateTime value) {
   Stamp s;
   if (!std::isfinite(value) || value <= MinDateTime - 1 || value >= MaxDateTime + 1) return s;
   double whole = std::trunc(value);
   s.day = static_cast<qint64>(whole);
-  s.msec = std::llround(std::fabs(value - whole) * static_cast<double>(MSecsPerDay));
+  // A date alone (most values of a date column) has no time to round.
+  s.msec = whole == value ? 0 : RoundHalfAway(std::fabs(value - whole) * static_cast<double>(MSecsPerDay));
   if (s.msec >= MSecsPerDay) {
     s.msec -= MSecsPerDay;
     ++s.day;
@@ -58,12 +62,15 @@ void DecodeDay(qint64 day, int &year, int &month, int &dayOfMonth) {
   }
   // Years counted from 1 March, so that the leap day ends the year: the day of the 400-year era,
   // the year of the era, the day of that year, and the month read off it by a line (153 days each
-  // five months from March), without a loop over the months. From 01/01/0001 on, t is positive.
-  const qint64 z = t + 305;  // days from 01/03/0000
-  const qint64 era = z / 146097, doe = z - era * 146097;
-  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const qint64 mp = (5 * doy + 2) / 153;
+  // five months from March), without a loop over the months. From 01/01/0001 on, t is positive,
+  // and below 01/01/10000 every figure fits 32 bits without sign, whose divisions by a constant
+  // are the cheapest.
+  using u32 = std::uint32_t;
+  const u32 z = u32(t) + 305;  // days from 01/03/0000
+  const u32 era = z / 146097, doe = z - era * 146097;
+  const u32 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const u32 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const u32 mp = (5 * doy + 2) / 153;
   const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   year = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
   month = m;
@@ -140,7 +147,8 @@ void DecodeDate(TDateTime value, int &year, int &month, int &day) {
 namespace {
 // The time of day of a stamp (midnight for an invalid one).
 void SplitTime(const Stamp &s, int &hour, int &min, int &sec, int &msec) {
-  qint64 t = s.valid ? s.msec : 0;
+  // The milliseconds of a day fit 32 bits without sign, whose divisions by a constant are the cheapest.
+  std::uint32_t t = s.valid ? std::uint32_t(s.msec) : 0;
   msec = static_cast<int>(t % 1000);
   t /= 1000;
   sec = static_cast<int>(t % 60);

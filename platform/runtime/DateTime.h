@@ -5,6 +5,7 @@
 // time forwards in absolute value (-1.25 is 29/12/1899 06:00), as the platform treats them.
 
 #include <QtGlobal>
+#include <cmath>
 
 class QDate;
 class QDateTime;
@@ -18,6 +19,16 @@ constexpr int MinsPerDay = 24 * 60;
 constexpr int SecsPerDay = 24 * 60 * 60;
 constexpr qint64 MSecsPerDay = 24LL * 60 * 60 * 1000;
 constexpr double OneMillisecond = 1.0 / MSecsPerDay;
+
+// std::llround(x): the nearest whole number, halves away from zero. The times of day rounded to
+// their unit (x from 0 up to a day's milliseconds) take two conversions and a comparison in place
+// of a call: below 2^52 the truncated value is exact and so is what x has past it. Anything else
+// goes to std::llround.
+inline long long RoundHalfAway(double x) {
+  if (!(x >= 0 && x < 4503599627370496.0)) return std::llround(x);
+  const long long t = static_cast<long long>(x);
+  return x - static_cast<double>(t) >= 0.5 ? t + 1 : t;
+}
 
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);  // 0 for a month outside 1..12

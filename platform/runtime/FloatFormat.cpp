@@ -29,7 +29,7 @@ struct Digits {
 // The 18 significant digits of a (> 0, finite) correctly rounded, ties to even, as printf's
 // "%.17e" gives them, by integer arithmetic: exact wherever the value times the power of ten fits
 // 128 bits (1E-5 up to 2^53, where nearly every amount and date lies). False elsewhere.
-bool Digits18(double a, char *d, int &exponent) {
+bool Digits18(double a, std::uint64_t &digits, int &exponent) {
   using u128 = unsigned __int128;
   static constexpr std::uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
                                              10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
@@ -66,21 +66,30 @@ bool Digits18(double a, char *d, int &exponent) {
       q = kPow10[17];
       ++e;
     }
-    static const char pares[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
-        "81828384858687888990919293949596979899";
-    std::uint64_t v = std::uint64_t(q);
-    for (int i = 16; i >= 0; i -= 2) {
-      const unsigned x = unsigned(v % 100);
-      v /= 100;
-      d[i] = pares[2 * x];
-      d[i + 1] = pares[2 * x + 1];
-    }
+    digits = std::uint64_t(q);
     exponent = e;
     return true;
   }
   return false;
+}
+
+// The last `count` decimal digits of v (zeros first where it has fewer), ending at `end`.
+void PutDigits(char *end, std::uint64_t v, int count) {
+  for (; count >= 2; count -= 2) {
+    const unsigned x = unsigned(v % 100);
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * x, 2);
+  }
+  if (count) *--end = char('0' + v % 10);
+}
+
+// The same 18 digits as text: 18 bytes from d.
+bool Digits18(double a, char *d, int &exponent) {
+  std::uint64_t q;
+  if (!Digits18(a, q, exponent)) return false;
+  PutDigits(d + 18, q, 18);
+  return true;
 }
 
 Digits ToDigits(double value, int precision, int decimals) {
@@ -145,21 +154,59 @@ Digits ToDigits(double value, int precision, int decimals) {
   return r;
 }
 
-// A separator (one UTF-16 unit) as UTF-8.
-inline void Put(ByteWriter &o, QChar c) {
-  const char16_t u = c.unicode();
-  if (u < 0x80) return o.Put(char(u));
-  if (u >= 0xD800 && u <= 0xDFFF) return AppendUtf8(o, QStringView(&c, 1));
-  char *d = o.Room(3);
-  if (u < 0x800) {
-    d[0] = char(0xC0 | (u >> 6));
-    d[1] = char(0x80 | (u & 0x3F));
-    return o.Advance(d + 2);
+// ToDigits(value, 15, decimals) for a finite value other than zero whose 18 digits Digits18
+// finds, with the rounding to 15 done on their integer: one division, and only the digits kept
+// written out. False for the others, which ToDigits takes.
+bool Digits15(double value, Digits &r) {
+  std::uint64_t q;
+  int exponent;
+  if (!std::isfinite(value) || value == 0 || !Digits18(std::fabs(value), q, exponent)) return false;
+  constexpr std::uint64_t k15 = 1000000000000000ull;
+  std::uint64_t v = q / 1000;
+  if (q % 1000 >= 500) ++v;  // half away from zero, on the 16th digit as ToDigits reads it
+  if (v == k15) {            // all nines: the next power of ten
+    v = k15 / 10;
+    ++exponent;
   }
-  d[0] = char(0xE0 | (u >> 12));
-  d[1] = char(0x80 | ((u >> 6) & 0x3F));
-  d[2] = char(0x80 | (u & 0x3F));
-  o.Advance(d + 3);
+  int n = 15;
+  while (v % 100 == 0) {
+    v /= 100;
+    n -= 2;
+  }
+  if (v % 10 == 0) {
+    v /= 10;
+    --n;
+  }
+  PutDigits(r.d + n, v, n);
+  r.negative = std::signbit(value);
+  r.exponent = exponent;
+  r.n = n;
+  return true;
+}
+
+// A separator (one UTF-16 unit) as UTF-8: its bytes in b, their count returned.
+int SeparatorBytes(QChar c, char *b) {
+  char16_t u = c.unicode();
+  if (u < 0x80) {
+    b[0] = char(u);
+    return 1;
+  }
+  if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // an unpaired surrogate, as AppendUtf8 writes it
+  if (u < 0x800) {
+    b[0] = char(0xC0 | (u >> 6));
+    b[1] = char(0x80 | (u & 0x3F));
+    return 2;
+  }
+  b[0] = char(0xE0 | (u >> 12));
+  b[1] = char(0x80 | ((u >> 6) & 0x3F));
+  b[2] = char(0x80 | (u & 0x3F));
+  return 3;
+}
+
+inline void Put(ByteWriter &o, QChar c) {
+  if (c.unicode() < 0x80) return o.Put(char(c.unicode()));
+  char b[4];
+  o.Put(b, SeparatorBytes(c, b));
 }
 
 void Special(ByteWriter &o, const Digits &d) {
@@ -306,7 +353,40 @@ void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int p
 }
 
 void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {
-  AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
+  Digits d;
+  if (!Digits15(value, d)) return AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
+  const int n = d.n, e = d.exponent;
+  if (e > 15 || e < -3) return General(out, d, 15, 0, fs);  // with an exponent
+  // General's plain forms, room taken once and every piece copied whole (the digits from a
+  // buffer with room past them): "0,000ddd", "ddd000" and "dd,ddd".
+  char digitos[32];
+  std::memcpy(digitos, d.d, 16);
+  char virgula[4];
+  const int nVirgula = SeparatorBytes(fs.DecimalSeparator, virgula);
+  char *p = out.Room(48);
+  *p = '-';
+  p += d.negative;
+  if (e <= 0) {
+    *p++ = '0';
+    std::memcpy(p, virgula, 4);
+    p += nVirgula;
+    std::memcpy(p, "000", 4);
+    p -= e;
+    std::memcpy(p, digitos, 16);
+    p += n;
+  } else if (n <= e) {
+    std::memcpy(p, digitos, 16);
+    std::memset(p + n, '0', 16);
+    p += e;
+  } else {
+    std::memcpy(p, digitos, 16);
+    p += e;
+    std::memcpy(p, virgula, 4);
+    p += nVirgula;
+    std::memcpy(p, digitos + e, 16);
+    p += n - e;
+  }
+  out.Advance(p);
 }
 
 void AppendFloatToStr(QByteArray &out, double value, const FormatSettings &fs) {
@@ -397,25 +477,39 @@ void ApplyPlain(ByteWriter &out, const Section &s, const Digits &d, bool minus, 
   const int decimals = s.digitCount - s.decimalIndex;
   const int mandatoryDec = s.lastZero >= s.decimalIndex ? s.lastZero + 1 - s.decimalIndex : 0;
   const bool thousands = s.thousands && !fs.ThousandSeparator.isNull();
-  if (minus) out.Put('-');
-  for (int place = std::max(nInt, s.decimalIndex); place >= 1; --place) {
-    if (place <= nInt)
-      out.Put(inteiro(nInt - place));
-    else if (place <= mandatoryInt)
-      out.Put('0');
-    else
-      continue;
-    if (thousands && place > 1 && (place - 1) % 3 == 0) Put(out, fs.ThousandSeparator);
+  char mil[4], virgula[4];
+  const int nMil = thousands ? SeparatorBytes(fs.ThousandSeparator, mil) : 0;
+  const int nVirgula = SeparatorBytes(fs.DecimalSeparator, virgula);
+  // Room for the longest text at once (a sign, each place with a separator after it, the decimal
+  // separator and every decimal), written through a pointer: no check per character.
+  // Places past both the digits and the mandatory zeros write nothing, so the first written is the
+  // greater of the two; a separator follows every third place from the right but the last.
+  const int places = std::max(nInt, mandatoryInt);
+  char *p = out.Room(1 + qsizetype(places) * 4 + 3 + std::max(decimals, 0));
+  if (minus) *p++ = '-';
+  for (int place = places, grupo = (places - 1) % 3; place >= 1; --place, --grupo) {
+    *p++ = place <= nInt ? inteiro(nInt - place) : '0';
+    if (grupo == 0 && place > 1) {
+      grupo = 3;
+      if (thousands) {
+        std::memcpy(p, mil, 4);
+        p += nMil;
+      }
+    }
   }
-  if (decimals > 0 && (std::min(nFrac, decimals) > 0 || mandatoryDec > 0)) Put(out, fs.DecimalSeparator);
+  if (decimals > 0 && (std::min(nFrac, decimals) > 0 || mandatoryDec > 0)) {
+    std::memcpy(p, virgula, 4);
+    p += nVirgula;
+  }
   for (int pos = 1; pos <= decimals; ++pos) {
     if (pos <= nFrac)
-      out.Put(fracao(pos));
+      *p++ = fracao(pos);
     else if (pos <= mandatoryDec)
-      out.Put('0');
+      *p++ = '0';
     else
       break;
   }
+  out.Advance(p);
 }
 
 void ApplySection(ByteWriter &out, const Section &s, const Digits &d, bool minus, const FormatSettings &fs) {

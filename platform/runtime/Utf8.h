@@ -67,6 +67,12 @@ void AppendUtf8(ByteWriter &out, QStringView text);
 void AppendUtf8Checked(QByteArray &out, std::string_view bytes);
 void AppendUtf8Checked(ByteWriter &out, std::string_view bytes);
 
+// "00" to "99", two bytes each: the digits of a number written two at a time.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Decimal digits, "-" first when negative.
 void AppendInt(QByteArray &out, long long value);
 inline void AppendInt(ByteWriter &out, long long value) {

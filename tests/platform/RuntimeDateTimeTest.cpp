@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDateTime>
 
 #include "platform/runtime/DateTime.h"
@@ -41,6 +43,19 @@ TEST(RuntimeDateTime, EveryDayOfTheRangeDecodesToItsDate) {
     int y = -1, m = -1, d = -1;
     DecodeDate(fora, y, m, d);
     EXPECT_EQ(y * 10000 + m * 100 + d, 0) << fora;
+  }
+}
+
+// The rounding of a time to its unit answers what std::llround answers: halves, the double just
+// below a half, the ends of the range it takes itself and values past them.
+TEST(RuntimeDateTime, RoundHalfAwayIsLlround) {
+  const double valores[] = {0.0, -0.0, 0.5, 1.5, 2.5, 0.49999999999999994, 0.5000000000000001, 86399999.5,
+                            86399999.49999999, 863999999.5, 4503599627370495.5, 4503599627370496.0,
+                            9007199254740993.0, -0.5, -2.5, 1e18, 45.9 / 3 * 86400000, 0.1 * 86400000};
+  for (const double v : valores) EXPECT_EQ(RoundHalfAway(v), std::llround(v)) << v;
+  for (double v = 0.25; v < 864000000; v = v * 1.7 + 0.5) {
+    EXPECT_EQ(RoundHalfAway(v), std::llround(v)) << v;
+    EXPECT_EQ(RoundHalfAway(std::nextafter(v, 0.0)), std::llround(std::nextafter(v, 0.0))) << v;
   }
 }
 

@@ -7,6 +7,9 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Utf8.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -109,6 +112,32 @@ TEST(RuntimeFormatFloat, PlainMasksWriteWhatTheGeneralRoadWrites) {
   }
 }
 
+// Separators outside ASCII go out as their UTF-8 on both roads (a plain mask and the general one),
+// an unpaired surrogate as U+FFFD, as the text of a QString shows it.
+TEST(RuntimeFormatFloat, SeparatorsOutsideAsciiAreWrittenAsUtf8) {
+  const struct {
+    char16_t milhar, decimal;
+    const char *expected;
+  } cases[] = {{u'.', u',', "-1.234.567,89"},
+               {u'\u00A0', u'\u066B', "-1\u00A0234\u00A0567\u066B89"},
+               {u'\u2009', u'\u00B7', "-1\u2009234\u2009567\u00B789"},
+               {char16_t(0xD800), u',', "-1\uFFFD234\uFFFD567,89"}};
+  for (const auto &c : cases) {
+    FormatSettings fs;
+    fs.ThousandSeparator = QChar(c.milhar);
+    fs.DecimalSeparator = QChar(c.decimal);
+    const QString esperado = QString::fromUtf8(c.expected);
+    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), -1234567.891, fs), esperado);
+    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00''"), -1234567.891, fs), esperado);
+    QByteArray escalado;
+    {
+      ByteWriter w(escalado);
+      FloatPattern(QStringLiteral("#,##0.00"), fs).AppendScaled(w, -123456789, 2);
+    }
+    EXPECT_EQ(escalado, esperado.toUtf8());
+  }
+}
+
 TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
   struct Case {
     double value;
@@ -124,6 +153,60 @@ TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
   EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffNumber, 15, 2), "1.234,50");
   EXPECT_EQ(FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 2), "-R$ 1.234,50");
   EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffExponent, 4, 2), "1,235E+03");
+}
+
+// A value's text is rounded to its 15 digits on the integer of its 18 (AppendFloatToStr); it must
+// be the text of the road that rounds their characters (FloatToStrF's general form of 15 digits),
+// byte for byte: values of 15 to 19 digits, halves at the 15th digit, money divided unevenly,
+// negative zero, the ends of the range, infinities and NaN, and a spread of values of every
+// exponent, each with its two neighbours.
+TEST(RuntimeFormatFloat, FloatToStrRoundedOnTheIntegerWritesWhatTheCharacterRoadWrites) {
+  std::vector<double> values = {0.0, -0.0, 0.1, 0.1 + 0.2, 45.9 / 3, -45.9 / 3, 45.9 / 7, 1.0 / 3, 2.0 / 3, 0.125,
+                                2.675, 0.005, 123456789012345.0, 1234567890123456.0, 12345678901234567.0,
+                                123456789012345678.0, 1234567890123456789.0, 999999999999999.0,
+                                9999999999999999.0, 99999999999999.95, 0.999999999999999, 0.9999999999999995,
+                                0.99999999999999994, 1.000000000000005, 1.0000000000000051, 1.0000000000000049,
+                                100000000000000.5, 10000000000000.05, 1234567890.12345, 1e15, 1e14, 1e-5, 0.0001,
+                                1e-300, 1e300, std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::epsilon(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (long long k = 1; k < 200000; k += 7) {
+    values.push_back(double(k) / 100);
+    values.push_back(double(k) / 7);
+    values.push_back(-double(k) * 1000003.0 / 3);
+  }
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;  // bit patterns of every exponent, drawn alike
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    double v;
+    std::memcpy(&v, &x, sizeof v);
+    values.push_back(v);
+  }
+  int diferentes = 0;
+  for (const double v : values)
+    for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e308)}) {
+      QByteArray inteiro;
+      AppendFloatToStr(inteiro, w);
+      const QByteArray caracteres = FloatToStrF(w, TFloatFormat::ffGeneral, 15, 0).toUtf8();
+      if (inteiro != caracteres && ++diferentes <= 5)
+        ADD_FAILURE() << w << ": " << inteiro.constData() << " against " << caracteres.constData();
+    }
+  EXPECT_EQ(diferentes, 0);
+  const struct {
+    double value;
+    const char *expected;
+  } textos[] = {{45.9 / 3, "15,3"},
+                {-0.0, "0"},
+                {0.99999999999999994, "1"},
+                {0.9999999999999995, "0,999999999999999"},  // written as a half, stored below it
+                {999999999999999.5, "1E15"},
+                {1.0 / 3, "0,333333333333333"},
+                {2.0 / 3, "0,666666666666667"},
+                {100000000000000.5, "100000000000001"}};
+  for (const auto &t : textos) EXPECT_EQ(FloatToStr(t.value), t.expected) << t.value;
 }
 
 TEST(RuntimeFormatDateTime, Patterns) {
@@ -162,30 +245,52 @@ TEST(RuntimeFormatDateTime, Patterns) {
   EXPECT_EQ(DateTimeToStr(v), "17/05/2020 10:20:30");
 }
 
-// A pattern of numbers and short texts is written in one stretch; a text longer than that road
-// takes (nine spaces) sends the same pattern down the general one: both must write the same date.
+// A pattern whose numbers all have one width is a line of bytes with places for the digits; a
+// pattern of numbers and short texts is written in one stretch; anything else takes the general
+// road. The same pattern sent down each road must write the same text: a text after it longer
+// than the line (40 spaces) sends it down the general road, and a run of years after it (longer
+// than the line, each number short) down the stretch.
 TEST(RuntimeFormatDateTime, NumberPatternsWriteWhatTheGeneralRoadWrites) {
   const char *const patterns[] = {"c",          "dd/mm/yyyy",  "hh:nn:ss",   "d/m/yy h:n:s.z",
                                   "yyyy-mm-dd hh:nn:ss.zzz", "hh:mm", "ddddd t", "tt", "yy", "s.zz",
-                                  "dd/mm/yyyy hh:nn:ss", "h:nn am/pmx", "ddmmyyyy_hhnn", "zzz"};
+                                  "dd/mm/yyyy hh:nn:ss", "h:nn am/pmx", "ddmmyyyy_hhnn", "zzz",
+                                  "dd/mm/yyyy hh:nn:ss.zzz", "hh:nn:ss.zzz", "yyyymmddhhnnss", "c 'x'",
+                                  "dd/mm/yy", "d/m/yyyy", "hh:mm am/pm", "'Data: 'dd/mm/yyyy' às 'hh:nn"};
   const TDateTime values[] = {EncodeDate(2026, 12, 16),
                               EncodeDateTime(2026, 12, 16, 23, 59, 59, 999),
                               EncodeDate(2026, 12, 16) + 0.99999999,  // rounds to the next day's 00:00
+                              EncodeDateTime(2026, 12, 16, 0, 0, 0, 1),
+                              EncodeDateTime(2026, 12, 16, 0, 0, 1, 0),
+                              EncodeDateTime(2026, 12, 16, 12, 0, 0, 0),
                               EncodeDateTime(1, 1, 1, 0, 0, 0, 1),
+                              EncodeDate(1, 1, 1),
+                              EncodeDateTime(999, 7, 9, 1, 2, 3, 45),
                               EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
                               EncodeDateTime(1999, 3, 5, 7, 8, 9, 10),
                               EncodeDateTime(2024, 2, 29, 12, 0, 0, 0),
                               -1.25,
+                              -0.0,
                               0,
                               1e9,
+                              std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN()};
+  const QString espacos(40, u' ');
+  const QString anos = QStringLiteral(" yyyy yyyy yyyy yyyy yyyy yyyy yyyy");
   for (const char *pattern : patterns) {
     const QString rapido = QString::fromUtf8(pattern);
-    const QString geral = rapido + QStringLiteral("'         '");
-    for (const TDateTime v : values)
-      EXPECT_EQ(FormatDateTime(rapido, v) + QStringLiteral("         "), FormatDateTime(geral, v))
-          << pattern << " " << v;
+    for (const TDateTime v : values) {
+      const QString texto = FormatDateTime(rapido, v);
+      EXPECT_EQ(texto + espacos, FormatDateTime(rapido + u'\'' + espacos + u'\'', v)) << pattern << " " << v;
+      EXPECT_EQ(texto + FormatDateTime(anos, v), FormatDateTime(rapido + anos, v)) << pattern << " " << v;
+    }
   }
+  // The texts themselves, where the line ends early at midnight.
+  EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDate(2026, 12, 16)), "16/12/2026");
+  EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDateTime(2026, 12, 16, 0, 0, 0, 1)), "16/12/2026 00:00:00");
+  EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDateTime(2026, 12, 16, 23, 59, 59, 999)), "16/12/2026 23:59:59");
+  EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"), EncodeDateTime(999, 7, 9, 1, 2, 3, 45)),
+            "09/07/0999 01:02:03.045");
+  EXPECT_EQ(FormatDateTime(QStringLiteral("c 'x'"), EncodeDate(2026, 12, 16)), "16/12/2026 x");
 }
 
 TEST(RuntimeConvert, TextToDates) {
