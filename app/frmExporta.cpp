@@ -437,7 +437,8 @@ void TfrmExporta::btnExecutarClick() {
                                                            Consultas().BancoDados()));
     AbreConsulta(cds);
   } catch (const LimitesComando::EComandoExcedeLimite &e) {
-    // Refused before the engine saw it: the message says which bound, and nothing is logged.
+    // Refused by a bound of the installation (the statement before the engine saw it, or a result
+    // larger than the memory it may hold): the message says which, and nothing is logged.
     if (fecharAoTerminar_) FechaAposConsulta();
     else dialogs::Current().Error(e.Message());
     return;

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -58,9 +59,11 @@ TAmbientePainel AmbientePadrao() {
       d.exec();
     }
 #ifdef __GLIBC__
-    // A long preview's pages are a great many small blocks: freed with the window, the allocator
-    // would keep their memory for the process instead of giving it back.
-    malloc_trim(0);
+    // A long preview's pages are a great many small blocks, and the allocator would keep their
+    // memory for the process instead of giving it back. They belong to the printer, not to the
+    // window: they go with the caller's printer, once this returns, and the memory is given back
+    // when the program is next in its event loop.
+    QTimer::singleShot(0, [] { malloc_trim(0); });
 #endif
   };
   return a;

@@ -49,6 +49,38 @@ TLimites DaInstalacao() {
   return l;
 }
 
+namespace {
+constexpr std::size_t kMB = std::size_t(1024) * 1024;
+// Every value of a result. A fixed figure, not a share of the memory there is: a file then runs
+// alike on every desktop of the installation. Past it the texts no longer fit the store's 4 GB of
+// addressable blocks and cost a string each, and a desktop of 8 GB keeps room for the grid and
+// the export beside the values. The demo's 252,000 sales hold about 30 MB, a million rows of
+// eleven columns about 130 MB, two million texts of 500 characters about 1 GB.
+constexpr int kResultadoMB = 2048;
+// One value. A spreadsheet cell takes 32,767 characters: no export needs a value of megabytes,
+// and the grid's drawing of one costs several times its size.
+constexpr int kCelulaMB = 64;
+}  // namespace
+
+data::ClientDataSet::LoadLimits LimitesResultado() {
+  return {std::size_t(Valor<int>("LIMITE_RESULTADO_MB", kResultadoMB)) * kMB,
+          std::size_t(Valor<int>("LIMITE_RESULTADO_CELULA_MB", kCelulaMB)) * kMB};
+}
+
+QString MensagemResultado(const data::LoadLimitError &Erro) {
+  const QString limite = Numero(qint64(Erro.Limit() / kMB));
+  const QString fim = QStringLiteral(" Nada foi exportado. Restrinja a consulta (menos linhas, colunas ou um período menor).");
+  if (Erro.Which() == data::LoadLimitError::Bound::Cell)
+    return QStringLiteral("O resultado da consulta não foi carregado: o valor da coluna %1 na linha %2 passa de %3 MB, o "
+                          "limite de um valor (LIMITE_RESULTADO_CELULA_MB em qelvadi.conf, seção [Instalacao]).")
+               .arg(Erro.Column(), Numero(Erro.Row()), limite) +
+           fim;
+  return QStringLiteral("O resultado da consulta não foi carregado: na linha %1 ele passa de %2 MB na memória, o limite "
+                        "do resultado (LIMITE_RESULTADO_MB em qelvadi.conf, seção [Instalacao]).")
+             .arg(Numero(Erro.Row()), limite) +
+         fim;
+}
+
 QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dialeto) {
   // The length first: the other figures are not worth counting over a text that is refused anyway.
   if (SQL.size() > Limites.Tamanho)

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/data/SqlText.h"
 
@@ -40,6 +41,21 @@ class EComandoExcedeLimite : public data::DataError {
  public:
   explicit EComandoExcedeLimite(const QString &Mensagem) : data::DataError(Mensagem) {}
 };
+
+// The result of a query file, past a bound on the memory it may hold (LIMITE_RESULTADO_MB for
+// every value, LIMITE_RESULTADO_CELULA_MB for one): nothing of it is kept. Refused as a statement
+// past its bounds is, by a message that names the bound and its key, with nothing logged.
+class EResultadoExcedeLimite : public EComandoExcedeLimite {
+ public:
+  using EComandoExcedeLimite::EComandoExcedeLimite;
+};
+
+// The installation's bounds on a result, in bytes; a value missing, not a whole number or below 1
+// keeps its default.
+data::ClientDataSet::LoadLimits LimitesResultado();
+
+// The message for a load refused by those bounds (the limits of Erro in megabytes).
+QString MensagemResultado(const data::LoadLimitError &Erro);
 
 // Empty when SQL keeps every bound; otherwise the message for the user, naming the first bound it
 // passes (in the order of TLimites), the statement's figure and the limit. Refused as well, with

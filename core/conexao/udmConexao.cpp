@@ -501,8 +501,15 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
     const std::lock_guard trava(cancelamento_);
     emExecucao_ = nullptr;
   });
+  // A result may be larger than the memory there is: past the installation's bounds it is
+  // refused. Its other users load what the program asks, unbounded as before.
+  const auto limites = DataSet.GetLoadLimits();
+  DataSet.SetLoadLimits(LimitesComando::LimitesResultado());
+  const auto soltaLimites = qScopeGuard([&] { DataSet.SetLoadLimits(limites); });
   try {
     DataSet.Open();
+  } catch (const data::LoadLimitError &e) {
+    throw LimitesComando::EResultadoExcedeLimite(LimitesComando::MensagemResultado(e));
   } catch (const std::exception &e) {
     perdida = data::IsConnectionLost(e);
     throw;

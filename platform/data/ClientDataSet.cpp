@@ -655,9 +655,37 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
     if (buffer && p.src >= 0 && size_t(p.src) < buffer->values.size()) {
       p.at = buffer->values[size_t(p.src)];
       p.raw = rawOf(p.how, p.at.kind, p.col->StorageKind());
+      // No text of the row buffer is longer than the row: only a bound below that is looked at
+      // text by text, on the way that reads each value through the statement.
+      if (p.raw == Raw::Text && loadLimits_.cell && loadLimits_.cell < buffer->length) p.raw = Raw::Off;
     }
     plans.push_back(p);
   }
+  // The bounds of the load. The bytes held are counted from the columns as they stand: every
+  // kHeldEvery rows where the values come from the row buffer (a row there is no larger than the
+  // buffer, at most 64 KB on Firebird), at every row where a value may be of any size.
+  st.SetCellLimit(loadLimits_.cell);
+  constexpr std::uint32_t kHeldEvery = 256;
+  const auto checkHeld = [&](std::uint32_t row) {
+    if (!loadLimits_.result) return;
+    size_t held = size_t(rows_->count) * (sizeof(std::uint8_t) + sizeof(std::uint32_t));  // status, base
+    for (const auto &c : columns_) held += c->Held();
+    if (held > loadLimits_.result) throw LoadLimitError(LoadLimitError::Bound::Result, loadLimits_.result, row);
+  };
+  // A driver refuses a value as it reads it, not knowing which row of the load it is.
+  const auto withRow = [&](auto read) -> decltype(read()) {
+    try {
+      return read();
+    } catch (const LoadLimitError &e) {
+      if (e.Row() > 0) throw;
+      throw LoadLimitError(e.Which(), e.Limit(), rows_->count, e.Column());
+    }
+  };
+  const auto checkCell = [&](size_t bytes, const Plan &p) {
+    if (loadLimits_.cell && bytes > loadLimits_.cell)
+      throw LoadLimitError(LoadLimitError::Bound::Cell, loadLimits_.cell, rows_->count,
+                           fields_[size_t(&p - plans.data())]->FieldName());
+  };
   const bool anyGeneric = std::any_of(plans.begin(), plans.end(), [](const Plan &p) { return p.how == Load::Generic; });
 
   // What the statement's getter gives for a scaled value, for the message that refuses it: read
@@ -728,6 +756,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
           p.col->PushNull();
       }
       endRow(row);
+      if (row % kHeldEvery == 0) checkHeld(row);
     };
     const size_t inlineRows = detail::LoadPipelineSettings().inlineRows;
     for (size_t n = 0; !fetched && n < inlineRows; ++n) {
@@ -756,9 +785,15 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
         continue;
       }
       switch (p.how) {
-        case Load::Text: p.col->PushText(st.GetText(p.src)); break;
+        case Load::Text: {
+          const std::string_view t = withRow([&] { return st.GetText(p.src); });
+          checkCell(t.size(), p);
+          p.col->PushText(t);
+          break;
+        }
         case Load::Bytes: {
-          const QByteArray b = st.GetBytes(p.src);
+          const QByteArray b = withRow([&] { return st.GetBytes(p.src); });
+          checkCell(size_t(b.size()), p);
           p.col->PushText({b.constData(), size_t(b.size())});
           break;
         }
@@ -784,7 +819,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
         readRow_ = row;  // write straight into the new row
         state_ = DataSetState::CalcFields;
         try {
-          SetCell(*fields_[i], st.GetValue(plans[i].src));
+          SetCell(*fields_[i], withRow([&] { return st.GetValue(plans[i].src); }));
         } catch (...) {
           readRow_ = kNoRow;
           state_ = DataSetState::Browse;
@@ -794,7 +829,9 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
         state_ = DataSetState::Browse;
       }
     }
+    checkHeld(row);
   }
+  checkHeld(rows_->count - 1);
   loading.reset();  // the blocks made ready and not taken go back now
   // Each column's last block is partly empty; under huge pages all of it would count.
   for (auto &c : columns_) c->ReleaseUnused();

@@ -345,6 +345,16 @@ class ClientDataSet {
   // Defines fields from the statement's columns (unless persistent data fields exist) and
   // appends all its rows; the statement must have been executed.
   void LoadFromStatement(Statement &st);
+  // Bounds on what a load from a statement may hold, in bytes (0: none): the values of all its
+  // rows, as the columns store them, with the rows' index; one value. A load past one raises
+  // LoadLimitError and keeps nothing (an open made by the load is undone). For results from
+  // outside the program, which may be larger than the memory there is.
+  struct LoadLimits {
+    std::size_t result = 0;
+    std::size_t cell = 0;
+  };
+  void SetLoadLimits(const LoadLimits &limits) { loadLimits_ = limits; }
+  const LoadLimits &GetLoadLimits() const { return loadLimits_; }
   // This dataset becomes a copy of src: its fields (data fields only, with their settings) and
   // its visible rows in the current order, as base data with an empty change log.
   void CopyDataFrom(const ClientDataSet &src);
@@ -457,6 +467,7 @@ class ClientDataSet {
   std::unique_ptr<Rows> rows_;
 
   DataSetState state_ = DataSetState::Inactive;
+  LoadLimits loadLimits_;
   int cursor_ = -1;  // index into the view, -1 when empty
   bool bof_ = true, eof_ = true;
   bool modified_ = false;

@@ -192,12 +192,14 @@ char *Blocks::Add() {
     FreeBlock(p, block);
     throw;
   }
+  bytes_ += SizeOf(block);
   return p;
 }
 
 void Blocks::Clear() noexcept {
   for (size_t i = 0; i < blocks_.size(); ++i) FreeBlock(blocks_[i], i);
   blocks_.clear();
+  bytes_ = 0;
 }
 
 void Blocks::ReleaseAfter(size_t used) noexcept {
@@ -213,17 +215,12 @@ void Blocks::BringIn(size_t from) const noexcept {
   madvise(blocks_[2] + from, std::min(kStretchBytes, kLargeBytes - from), MADV_POPULATE_WRITE);
 }
 
-size_t Blocks::Bytes() const {
-  size_t b = 0;
-  for (size_t i = 0; i < blocks_.size(); ++i) b += SizeOf(i);
-  return b;
-}
-
 TextArena::Ref TextArena::AddLarge(const char *p, size_t n) {
   Ref r;
   r.pos = std::uint32_t(large_.size());
   r.len = kLarge;
   large_.emplace_back(p, n);
+  largeHeld_ += n;
   return r;
 }
 
@@ -368,6 +365,18 @@ void Column::CopyCell(size_t from, size_t to) {
 size_t Column::Bytes() const {
   return nulls_.Bytes() + i8_.Bytes() + i32_.Bytes() + i64_.Bytes() + f64_.Bytes() + text_.Bytes() +
          arena_.Bytes();
+}
+
+size_t Column::Held() const {
+  size_t width = 0;
+  switch (storage_) {
+    case Storage::I8: width = sizeof(std::int8_t); break;
+    case Storage::I32: width = sizeof(std::int32_t); break;
+    case Storage::I64: width = sizeof(std::int64_t); break;
+    case Storage::F64: width = sizeof(double); break;
+    case Storage::Text: width = sizeof(TextArena::Ref); break;
+  }
+  return rows_ * width + (hasNulls_ ? rows_ / 8 : 0) + arena_.Held();
 }
 
 void Column::ReleaseUnused() noexcept {

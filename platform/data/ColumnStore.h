@@ -46,7 +46,7 @@ class Blocks {
   char *operator[](size_t i) const { return blocks_[i]; }
   char *Add();  // blocks grow small, middle, then large; throws std::bad_alloc
   void Clear() noexcept;
-  size_t Bytes() const;
+  size_t Bytes() const { return bytes_; }
   // Gives the pages of the last block from byte `used` on back to the kernel (only a large block
   // has any worth giving): they read as zero again, and a later write takes them afresh.
   void ReleaseAfter(size_t used) noexcept;
@@ -59,6 +59,7 @@ class Blocks {
 
  private:
   std::vector<char *> blocks_;
+  size_t bytes_ = 0;
 };
 
 // Pages straight from the kernel, zeroed; from 2 MiB up aligned and offered for huge pages.
@@ -188,10 +189,12 @@ class TextArena {
   void Clear() {
     chunks_.Clear();
     large_.clear();
-    used_ = capacity_ = 0;
+    largeHeld_ = used_ = capacity_ = 0;
     mark_ = stretch_ = kNoMark;
   }
   size_t Bytes() const;
+  // The bytes the texts take: the chunks up to the last text, and the large strings.
+  size_t Held() const { return chunks_.Bytes() - (capacity_ - used_) + largeHeld_; }
   void ReleaseUnused() noexcept { chunks_.ReleaseAfter(used_); }
 
  private:
@@ -202,6 +205,7 @@ class TextArena {
   static constexpr size_t kNoMark = ~size_t(0);
   Blocks chunks_;
   std::vector<std::string> large_;
+  size_t largeHeld_ = 0;  // bytes of large_'s texts
   size_t used_ = 0;      // bytes used in the last chunk
   size_t capacity_ = 0;  // size of the last chunk
   size_t mark_ = kNoMark;  // used_ at which the load is told more large chunks will be wanted
@@ -269,6 +273,9 @@ class Column {
   void CopyCell(size_t from, size_t to);  // text shares the arena bytes
 
   size_t Bytes() const;
+  // What the values of the rows take: the cells, their nulls and their texts (not the room the
+  // blocks keep ahead). Counted as it stands, at no cost per value.
+  size_t Held() const;
   void Clear();
   // The room past the last row goes back to the kernel; appending again takes it afresh.
   void ReleaseUnused() noexcept;

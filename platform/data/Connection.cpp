@@ -1,5 +1,6 @@
 #include "platform/data/Connection.h"
 
+#include <QLocale>
 #include <unordered_map>
 
 #include "platform/data/FirebirdConnection.h"
@@ -58,6 +59,20 @@ DatabaseError::DatabaseError(const QString &serverMessage, const QString &sql, i
       sql_(sql),
       sqlCode_(sqlCode),
       engineCode_(engineCode) {}
+
+namespace {
+QString LimitText(LoadLimitError::Bound bound, std::size_t limit, long long row, const QString &column) {
+  const QString bytes = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qulonglong(limit));
+  if (bound == LoadLimitError::Bound::Result)
+    return QStringLiteral("O resultado passa do limite de %1 bytes na memória").arg(bytes);
+  QString where = column.isEmpty() ? QString() : QStringLiteral(" da coluna %1").arg(column);
+  if (row > 0) where += QStringLiteral(" na linha %1").arg(row);
+  return QStringLiteral("Um valor%1 passa do limite de %2 bytes").arg(where, bytes);
+}
+}  // namespace
+
+LoadLimitError::LoadLimitError(Bound bound, std::size_t limit, long long row, const QString &column)
+    : DataError(LimitText(bound, limit, row, column)), bound_(bound), limit_(limit), row_(row), column_(column) {}
 
 QString ErrorText(const std::exception &e) {
   if (const auto *db = dynamic_cast<const DatabaseError *>(&e)) return db->ServerMessage();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -43,6 +44,25 @@ class DatabaseError : public DataError {
   QString sql_;
   int sqlCode_;
   long long engineCode_;
+};
+
+// A load that passed a bound its caller set on the memory a result may hold (ClientDataSet::
+// LoadLimits): nothing of the result is kept. Row counts from 1; 0 and an empty column where the
+// bound is not about one value or the one who found it does not know them.
+class LoadLimitError : public DataError {
+ public:
+  enum class Bound { Result, Cell };  // every value held, one value
+  LoadLimitError(Bound bound, std::size_t limit, long long row = 0, const QString &column = {});
+  Bound Which() const { return bound_; }
+  std::size_t Limit() const { return limit_; }  // bytes
+  long long Row() const { return row_; }
+  const QString &Column() const { return column_; }
+
+ private:
+  Bound bound_;
+  std::size_t limit_;
+  long long row_;
+  QString column_;
 };
 
 // The text to show for a failure: the server's own words for a database error (without the
@@ -118,6 +138,9 @@ class Statement {
   virtual bool GetBool(int col) const = 0;
   virtual std::string_view GetText(int col) const = 0;
   virtual QByteArray GetBytes(int col) const = 0;  // BLOBs (and text, as UTF-8)
+  // A value longer than this many bytes (0: any) raises LoadLimitError where the driver can tell
+  // while it reads it (a BLOB read in pieces), before it is held whole.
+  void SetCellLimit(std::size_t bytes) { cellLimit_ = bytes; }
   QVariant GetValue(int col) const;                // generic, slow path
   // The current row as the driver holds it, for a reader of many rows that decodes the values
   // itself (RowBuffer.h); null where the driver keeps no such buffer. Valid from Execute until
@@ -137,6 +160,7 @@ class Statement {
   std::vector<BoundParam> paramValues_;  // per name
   QString sql_;
   QString positionalSql_;  // ":NAME" replaced by "?"
+  std::size_t cellLimit_ = 0;
 };
 
 class Connection {

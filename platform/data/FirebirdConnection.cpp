@@ -920,6 +920,12 @@ QByteArray FirebirdStatement::GetBytes(int col) const {
     unsigned got = 0;
     const int rc = blob->getSegment(&st, sizeof seg, seg, &got);
     if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
+      if (cellLimit_ && size_t(out.size()) + got > cellLimit_) {
+        // Refused before the rest is read: a value of gigabytes would be held whole first.
+        blob->close(&st);
+        if (Failed(st)) blob->release();
+        throw LoadLimitError(LoadLimitError::Bound::Cell, cellLimit_, 0, p_.columns[size_t(col)].name);
+      }
       out.append(seg, got);
       continue;
     }

@@ -206,6 +206,20 @@ TEST_F(Driver, ArquivoAnteriorSoESubstituidoPorUmInteiro) {
   ASSERT_FALSE(r.mensagens.isEmpty());
   EXPECT_TRUE(r.mensagens[0].startsWith(QString::fromUtf8("mtError: O comando sql não foi executado: "))) << r.mensagens[0].toStdString();
   EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
+  {
+    // A result past the installation's bound on the memory it holds (1 MB; some 60,000 pairs of
+    // names hold three) is not exported in part.
+    qputenv("QELVADI_LIMITE_RESULTADO_MB", "1");
+    const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_RESULTADO_MB"); });
+    r = Roda1("select a.RDB$TYPE_NAME as A, b.RDB$TYPE_NAME as B from RDB$TYPES a cross join RDB$TYPES b");
+  }
+  EXPECT_EQ(r.codigo, 1);
+  ASSERT_EQ(r.mensagens.size(), 1) << r.mensagens.join('\n').toStdString();
+  EXPECT_TRUE(r.mensagens[0].startsWith(QString::fromUtf8("mtError: O resultado da consulta não foi carregado: na linha ")))
+      << r.mensagens[0].toStdString();
+  EXPECT_TRUE(r.mensagens[0].contains("passa de 1 MB na memória, o limite do resultado (LIMITE_RESULTADO_MB"))
+      << r.mensagens[0].toStdString();
+  EXPECT_EQ(LinhasCSV(), QStringList("anterior"));
   r = Roda1("select 1 as UM from RDB$DATABASE");
   EXPECT_EQ(r.codigo, 0) << r.mensagens.join('\n').toStdString();
   EXPECT_EQ(LinhasCSV(), QStringList({QString::fromUtf8("\uFEFF\"UM\""), "\"1\""}));

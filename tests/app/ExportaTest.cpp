@@ -1458,6 +1458,90 @@ TEST_F(Exporta, ArquivoEmUtf16ComMarca) {
 
 // "P" on a result of many pages: the waiting window shows while they are drawn and Esc there
 // stops the drawing, the pages drawn kept; left alone it draws every row and goes.
+// A result past the installation's bound on the memory it may hold is refused with a message that
+// names the bound and its key, and nothing of it stays: no grid, no export, nothing logged. Each
+// row of this query holds 121 bytes (a number of 8, a text of 100 with its reference of 8, and 5
+// of the row's place), so 8,000 rows (968,000 bytes) keep under 1 MB and 9,000 (1,089,000) do not.
+TEST_F(Exporta, ResultadoAlemDoLimiteDaInstalacaoNaoFica) {
+  Grava(dir.path() + "/qelvadi.conf", "[Instalacao]\nLIMITE_RESULTADO_MB=1\n");
+  const int resultado = form->pgcGeral->indexOf(form->tstResultado);
+  const auto consulta = [](int linhas) {
+    return "select row_number() over () as N, cast(rpad('', 100, 'x') as varchar(100)) as T "
+           "from RDB$TYPES a cross join RDB$TYPES b rows " + QByteArray::number(linhas) + "\r\n";
+  };
+  form->edtEmpresaRevenda->setText("1.1");
+  // The form's earlier result and CSV: a refused run leaves the CSV as it was.
+  Escolhe(consulta(8000));
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_EQ(cds().RecordCount(), 8000);
+  EXPECT_TRUE(form->pgcGeral->isTabVisible(resultado));
+  dialogs::Guarded([&] { form->btnExportarClick(); });
+  const QByteArray antes = BytesCSV();
+  EXPECT_EQ(antes.count('\n'), 8001);
+
+  dlg.Clear();
+  Escolhe(consulta(9000));
+  Executa();
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  const QString texto = dlg.Last().text;
+  EXPECT_TRUE(texto.startsWith(QString::fromUtf8("O resultado da consulta não foi carregado: na linha "))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QString::fromUtf8("passa de 1 MB na memória, o limite do resultado (LIMITE_RESULTADO_MB em "
+                                               "qelvadi.conf, seção [Instalacao]). Nada foi exportado.")))
+      << texto.toStdString();
+  EXPECT_FALSE(cds().Active());
+  EXPECT_EQ(form->cxdbgrdResultado->DataSet(), nullptr);
+  EXPECT_EQ(Le("select count(*) from GER_LOG_ERRO").toInt(), 0);
+  EXPECT_EQ(BytesCSV(), antes);
+  dlg.Clear();
+  dialogs::Guarded([&] { form->btnExportarClick(); });
+  EXPECT_EQ(dlg.Last().text, QString::fromUtf8("Nenhum dado encontrado para exportação."));
+  EXPECT_EQ(BytesCSV(), antes);
+
+  // The form works on: the next run that keeps under the bound shows its rows.
+  dlg.Clear();
+  Escolhe(consulta(10));
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  EXPECT_EQ(cds().RecordCount(), 10);
+  EXPECT_EQ(form->pgcGeral->currentWidget(), form->tstResultado);
+}
+
+// One value past the installation's bound (an 80 MB text against 1 MB) is refused by its column
+// and row before it is read whole; the other values of the file are no matter.
+TEST_F(Exporta, ValorAlemDoLimiteDaInstalacaoNaoFica) {
+  {
+    auto c = db.OpenAnother();
+    c->ExecuteDirect("create table ANEXO (ID integer, CONTEUDO blob sub_type text)");
+    c.reset();
+    c = db.OpenAnother();
+    c->ExecuteDirect("insert into ANEXO values (1, 'pequeno')");
+    auto st = c->Prepare("insert into ANEXO values (2, :C)");
+    st->SetParam("C", QByteArray(80 * 1024 * 1024, 'z'), data::FieldType::Memo);
+    st->Execute();
+  }
+  Grava(dir.path() + "/qelvadi.conf", "[Instalacao]\nLIMITE_RESULTADO_CELULA_MB=1\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Escolhe("select ID, CONTEUDO from ANEXO order by ID\r\n");
+  Executa();
+  ASSERT_EQ(dlg.Shown().size(), 1);
+  EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+  EXPECT_EQ(dlg.Last().text,
+            QString::fromUtf8("O resultado da consulta não foi carregado: o valor da coluna CONTEUDO na linha 2 passa de 1 "
+                              "MB, o limite de um valor (LIMITE_RESULTADO_CELULA_MB em qelvadi.conf, seção [Instalacao]). "
+                              "Nada foi exportado. Restrinja a consulta (menos linhas, colunas ou um período menor)."));
+  EXPECT_FALSE(cds().Active());
+  EXPECT_FALSE(form->pgcGeral->isTabVisible(form->pgcGeral->indexOf(form->tstResultado)));
+
+  dlg.Clear();
+  Escolhe("select ID, CONTEUDO from ANEXO where ID = 1\r\n");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  ASSERT_EQ(cds().RecordCount(), 1);
+  EXPECT_EQ(cds().FieldByName("CONTEUDO").AsString(), "pequeno");
+}
+
 TEST_F(Exporta, VisualizacaoLongaPodeSerParada) {
   using namespace cxDBGridPanelZyn;
   Aplicacao->SetUsuario(7);

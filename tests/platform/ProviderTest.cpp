@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/data/ClientDataSet.h"
@@ -608,4 +609,92 @@ TEST_F(CargaEmDuasThreads, CanceladaDeOutraThread) {
   carga.join();
   EXPECT_TRUE(erro.startsWith(QStringLiteral("DatabaseError: "))) << erro.toStdString();
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
+}
+
+// A result from outside the program may be larger than the memory there is: past the bounds its
+// caller set, the load stops and keeps nothing. Each row of a text column holds its text, a
+// reference of 8 bytes and 5 bytes of the row's status and place; an integer column 4 bytes.
+class LimitesDaCarga : public CargaEmDuasThreads {
+ protected:
+  void SetUp() override {
+    CargaEmDuasThreads::SetUp();
+    Connection &c = db_->Connection();
+    c.ExecuteDirect(QStringLiteral("create table TEXTOS (ID integer, T varchar(100), B blob sub_type text)"));
+    c.ExecuteDirect(QStringLiteral(
+        "execute block as declare i integer = 1; begin while (i <= 1000) do begin "
+        "insert into TEXTOS values (:i, rpad(:i, 100, 'x'), iif(:i = 3, rpad('', 5000, 'y'), null)); "
+        "i = i + 1; end end"));
+  }
+  // The failure of loading sql into a dataset bound as `limites`, through its provider; none
+  // when it loads.
+  std::optional<LoadLimitError> Abre(const QString &sql, ClientDataSet::LoadLimits limites) {
+    cds_.Close();
+    cds_.SetCommandText(sql);
+    cds_.SetLoadLimits(limites);
+    try {
+      cds_.Open();
+    } catch (const LoadLimitError &e) {
+      EXPECT_FALSE(cds_.Active()) << "nothing of the result is kept";
+      return e;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(LimitesDaCarga, ResultadoAlemDoLimiteNaoFica) {
+  const QString sql = QStringLiteral("select ID, T from TEXTOS order by ID");
+  const size_t bytes = BytesPorLinha(sql);
+  ASSERT_GT(bytes, 0u);
+  constexpr size_t kValores = 1000 * (4 + 8 + 100 + 5);  // 117,000
+  for (const size_t porBloco : {size_t(0), size_t(3)}) {
+    SCOPED_TRACE(porBloco ? "em duas threads" : "em uma thread");
+    ComoCarrega como(bytes, porBloco, 2);
+    const auto recusa = Abre(sql, {kValores - 1000, 0});
+    ASSERT_TRUE(recusa);
+    EXPECT_EQ(recusa->Which(), LoadLimitError::Bound::Result);
+    EXPECT_EQ(recusa->Limit(), kValores - 1000);
+    EXPECT_GT(recusa->Row(), 900);
+    EXPECT_LE(recusa->Row(), 1000);
+    EXPECT_TRUE(recusa->Message().contains(QStringLiteral("116.000 bytes"))) << recusa->Message().toStdString();
+
+    EXPECT_FALSE(Abre(sql, {kValores + 1000, 0}));
+    ASSERT_EQ(cds_.RecordCount(), 1000);
+    cds_.Last();
+    EXPECT_EQ(cds_.FieldByName(QStringLiteral("T")).AsString(), QStringLiteral("1000") + QString(96, u'x'));
+  }
+  // The bounds are the caller's, for the loads it asks for: none by default.
+  cds_.Close();
+  EXPECT_EQ(ClientDataSet().GetLoadLimits().result, 0u);
+  EXPECT_FALSE(Abre(sql, {}));
+  EXPECT_EQ(cds_.RecordCount(), 1000);
+}
+
+TEST_F(LimitesDaCarga, UmValorAlemDoLimiteNaoFica) {
+  struct Caso {
+    const char *nome;
+    const char *sql;
+    size_t tamanho;     // of the largest value
+    long long linha;    // where it is
+    const char *coluna;
+  };
+  // The blob is refused by the driver as it reads it, the varchar by the load after the value.
+  const Caso casos[] = {
+      {"blob", "select ID, B from TEXTOS order by ID", 5000, 3, "B"},
+      {"varchar", "select ID, T from TEXTOS order by ID", 100, 1, "T"},
+  };
+  for (const Caso &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString sql = QString::fromUtf8(caso.sql);
+    const auto recusa = Abre(sql, {0, caso.tamanho - 1});
+    ASSERT_TRUE(recusa);
+    EXPECT_EQ(recusa->Which(), LoadLimitError::Bound::Cell);
+    EXPECT_EQ(recusa->Limit(), caso.tamanho - 1);
+    EXPECT_EQ(recusa->Row(), caso.linha);
+    EXPECT_EQ(recusa->Column(), QString::fromUtf8(caso.coluna));
+
+    EXPECT_FALSE(Abre(sql, {0, caso.tamanho}));
+    ASSERT_EQ(cds_.RecordCount(), 1000);
+    cds_.SetRecNo(int(caso.linha));
+    EXPECT_EQ(cds_.FieldByName(QString::fromUtf8(caso.coluna)).AsString().size(), qsizetype(caso.tamanho));
+  }
 }
