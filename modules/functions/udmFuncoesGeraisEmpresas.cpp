@@ -14,6 +14,7 @@
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
 #include "platform/runtime/Convert.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Strings.h"
 
 namespace {
@@ -179,9 +180,11 @@ QByteArray TdmFuncoesGerais::ReplaceString(const QByteArray &Value, const QByteA
 }
 
 QString TdmFuncoesGerais::DateTimeToSQLDateTime(TDateTime ADateTime, TDateOpc AOpc) {
+  // The start and the end are those of the value's own day: a time of day already in the value is
+  // dropped first, or 10:30 plus 23:59:59 would land on the next day at 10:29:59.
   TDateTime valor = ADateTime;
-  if (AOpc == TDateOpc::doBeginDay) valor += runtime::EncodeTime(0, 0, 0);
-  else if (AOpc == TDateOpc::doEndDay) valor += runtime::EncodeTime(23, 59, 59);
+  if (AOpc == TDateOpc::doBeginDay) valor = runtime::DateOf(ADateTime) + runtime::EncodeTime(0, 0, 0);
+  else if (AOpc == TDateOpc::doEndDay) valor = runtime::DateOf(ADateTime) + runtime::EncodeTime(23, 59, 59);
   return ZynUtils::DataHoraPSql(udmGeral::Contexto().BancoDados(), valor);
 }
 

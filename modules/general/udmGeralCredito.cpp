@@ -21,15 +21,11 @@ namespace {
 
 using udmGeral::Abre;
 using UConsultaValor::PrimeiroValor;
+using udmIntegracaoQuorDMSGeral::AcimaDoLimite;
 
 QString N(int v) { return QString::number(v); }
 
 double Soma(TSQLDataSet &ds, const QString &sql) { return UConsultaValor::PrimeiroNumero(ds, sql); }
-
-// The exposure is a sum of decimal amounts carried in doubles: 600.10 plus a part-paid 0.20 is
-// held a hair above 600.30. It is above the limit only when it is so as a decimal; fractions of a
-// cent that the amounts do carry (quantity times unit price of the unbilled sales) still count.
-bool AcimaDoLimite(double Exposicao, double Limite) { return std::round((Exposicao - Limite) * 1e6) > 0; }
 
 bool Sim(data::ClientDataSet &d, const char *Coluna) {
   return d.FieldByName(QLatin1String(Coluna)).AsString().trimmed() == u"S";

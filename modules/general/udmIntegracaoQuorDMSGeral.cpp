@@ -58,6 +58,8 @@ std::vector<TParcela> LeParcelas(const QString &pParcelas, bool ComValor) {
   return parcelas;
 }
 
+bool AcimaDoLimite(double Exposicao, double Limite) { return std::round((Exposicao - Limite) * 1e6) > 0; }
+
 QString TFiltroCredito::CondicaoCliente(const QString &Alias) const {
   if (Grupo > 0)
     return Alias + QStringLiteral(".CLIENTE in (select FCG.CLIENTE from FAT_CLIENTE FCG where FCG.GRUPO_CLIENTE = ") +
@@ -285,7 +287,7 @@ struct TVerificacaoCredito {
         const double P = Soma(SQLSomaCredito(TSomaCredito::Pagamentos, Filtro, BancoDados, true, ini, fim));
         const double D = Soma(SQLSomaCredito(TSomaCredito::Devolucoes, Filtro, BancoDados, true, ini, fim));
         const double C = Soma(SQLSomaCredito(TSomaCredito::DevolucoesCheque, Filtro, BancoDados, true, ini, fim));
-        if (T - (P + D) + C > Limite) {
+        if (AcimaDoLimite(T - (P + D) + C, Limite)) {
           Resultado = 3;
           break;
         }
@@ -305,7 +307,7 @@ struct TVerificacaoCredito {
       const double P = Soma(SQLSomaCredito(TSomaCredito::Pagamentos, Filtro, BancoDados, false));
       const double D = Soma(SQLSomaCredito(TSomaCredito::Devolucoes, Filtro, BancoDados, false));
       const double C = Soma(SQLSomaCredito(TSomaCredito::DevolucoesCheque, Filtro, BancoDados, false));
-      if (T - (P + D) + C + V > Limite) Resultado = 3;
+      if (AcimaDoLimite(T - (P + D) + C + V, Limite)) Resultado = 3;
     }
   }
 

@@ -22,6 +22,11 @@ struct TParcela {
 // (read with the process-wide settings; otherwise the amount is not looked at).
 std::vector<TParcela> LeParcelas(const QString &pParcelas, bool ComValor);
 
+// Whether an exposure is above a credit limit. Both are sums of decimal amounts carried in
+// doubles: 45.90 plus 32.06 is held a hair above 77.96. It is above only when it is so as a
+// decimal; fractions of a cent that the amounts do carry still count.
+bool AcimaDoLimite(double Exposicao, double Limite);
+
 // Whose titles a statement counts, and the two lists of title kinds the credit parameters give.
 struct TFiltroCredito {
   int Cliente = 0;

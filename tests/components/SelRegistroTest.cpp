@@ -226,7 +226,9 @@ TEST(SelRegistro, LookupOnlyTakesTheKeyByItsValue) {
   s.SoPesquisa = true;
   struct Caso {
     const char *digitado, *selecionado, *descricao;
-  } casos[] = {{"03", "3", "Revenda 2.3"}, {"001", "1", "Revenda 2.1"}, {"3", "3", "Revenda 2.3"}, {"30", "", ""}};
+  } casos[] = {{"03", "3", "Revenda 2.3"}, {"001", "1", "Revenda 2.1"}, {"3", "3", "Revenda 2.3"}, {"30", "", ""},
+                // text that is no code at all is simply not found
+                {"abc", "", ""}, {"3,5", "", ""}, {"", "", ""}};
   for (const Caso &c : casos) {
     s.Selecionados = QString::fromUtf8(c.digitado);
     EXPECT_TRUE(s.Execute(true)) << c.digitado;

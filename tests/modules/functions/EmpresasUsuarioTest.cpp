@@ -184,11 +184,14 @@ TEST_F(EmpresasUsuario, DataHoraSQLDoInicioEDoFimDoDia) {
             ZynUtils::DataHoraPSql(QStringLiteral("INTERBASE"), dia + runtime::EncodeTime(23, 59, 59)));
   EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(dia, TDateOpc::doBeginDay),
             ZynUtils::DataHoraPSql(QStringLiteral("INTERBASE"), dia));
-  // A value with a time of day keeps it, and the end of day is added to it.
+  // A value with a time of day keeps it as it is; its start and end are those of its own day,
+  // never a moment of the next day.
   EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(comHora, TDateOpc::doNone),
             ZynUtils::DataHoraPSql(QStringLiteral("INTERBASE"), comHora));
+  EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(comHora, TDateOpc::doBeginDay),
+            ZynUtils::DataHoraPSql(QStringLiteral("INTERBASE"), dia));
   apl.SetBancoDados(QStringLiteral("ORACLE"));
   EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(comHora, TDateOpc::doEndDay),
-            ZynUtils::DataHoraPSql(QStringLiteral("ORACLE"), comHora + runtime::EncodeTime(23, 59, 59)));
+            ZynUtils::DataHoraPSql(QStringLiteral("ORACLE"), dia + runtime::EncodeTime(23, 59, 59)));
   apl.SetBancoDados(QStringLiteral("INTERBASE"));
 }

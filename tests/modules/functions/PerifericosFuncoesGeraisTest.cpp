@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -143,6 +144,30 @@ TEST_F(Perifericos, DanfeGravadoSobreSiMesmoContinuaNaPasta) {
   QFile a(copia);
   ASSERT_TRUE(a.open(QIODevice::ReadOnly));
   EXPECT_EQ(a.readAll(), QByteArray("%PDF-1.4 danfe"));
+}
+
+// The copy goes through a file beside the destination: it carries the source's bytes, and when the
+// invoice folder cannot take it the call answers false and leaves nothing half-written behind.
+TEST_F(Perifericos, CopiaDoDanfeLevaOConteudoOuFalhaSemRastro) {
+  Imagens(QStringLiteral("pdf"));
+  {
+    QFile a(pasta.filePath(QStringLiteral("nota.pdf")));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("%PDF-1.4 nova");
+  }
+  Cria(QStringLiteral("nf/00012345678901_10_1_Danfe.pdf"));
+  ASSERT_TRUE(f->GravaArquivoDanfe(pasta.filePath(QStringLiteral("nota.pdf")), 10, QStringLiteral("10"),
+                                   QStringLiteral("1")));
+  {
+    QFile a(pasta.filePath(QStringLiteral("nf/00012345678901_10_1_Danfe.pdf")));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), QByteArray("%PDF-1.4 nova"));
+  }
+  ASSERT_TRUE(QDir(pasta.filePath(QStringLiteral("nf"))).removeRecursively());
+  EXPECT_FALSE(f->GravaArquivoDanfe(pasta.filePath(QStringLiteral("nota.pdf")), 10, QStringLiteral("10"),
+                                    QStringLiteral("1")));
+  EXPECT_FALSE(QFileInfo::exists(pasta.filePath(QStringLiteral("nf"))));
+  EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("nota.pdf")});
 }
 
 TEST_F(Perifericos, PastasDeAnexosEDocumentos) {

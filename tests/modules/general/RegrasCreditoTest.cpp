@@ -223,6 +223,42 @@ TEST_F(RegrasCredito, LimiteMensalPorParcela) {
   EXPECT_THROW(Verifica(3, 300, 1, 0, 40, 1, {}, {}, QStringLiteral("31/02/2026")), runtime::EConvertError);
 }
 
+// Amounts are decimals: three instalments of 45.90/3 = 15.30 and a returned check of 32.06 are
+// exactly 77.96 in the month, which a sum of doubles holds a hair above; with the sale's 32.06 the
+// whole is 110.02. A customer exactly at the limit is not above it; one cent over is.
+TEST_F(RegrasCredito, LimiteExatoNaoEUltrapassado) {
+  Executa({
+      "insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, TIPO_PAGTO) values (1, 1, 'P')",
+      "insert into FIN_PARAMETRO (EMPRESA, REVENDA, CONS_LIMITECRED_CTARECEBER) values (1, 2, 'S')",
+      "insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, ORIGEM, CONDICAO, NRO_DIAS, ORDEM, "
+      "VALOR) values (1, 2, 700, 1, 'P', 1, 30, 1, 32.06)",
+      "insert into FAT_CLIENTE (CLIENTE, SITUACAO_CREDITO, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (70, '9', '2', 0)",
+  });
+  int titulo = 0;
+  for (int d : {10, 20, 30}) titulo = titulos.Titulo(70, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, d), 15.30);
+  titulos.DevolucaoCheque(titulo, 32.06);
+  struct Caso {
+    const char *nome;
+    bool mensal;
+    double limite;
+    int esperado;
+  };
+  const Caso casos[] = {
+      {"plain, exactly at the limit", false, 110.02, 10},
+      {"plain, one cent over", false, 110.01, 3},
+      {"monthly, exactly at the limit", true, 77.96, 10},
+      {"monthly, one cent over", true, 77.95, 3},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    Executa({c.mensal ? "update FIN_PARAMETRO set LIMITE_CREDITO_MENSAL = 'S'"
+                      : "update FIN_PARAMETRO set LIMITE_CREDITO_MENSAL = 'N'"});
+    db.Connection().ExecuteDirect(
+        QStringLiteral("update FAT_CLIENTE set LIMITE_CREDITO = %1 where CLIENTE = 70").arg(c.limite, 0, 'f', 2));
+    EXPECT_EQ(Verifica(2, 700, 1, 0, 70, 2, {}, QStringLiteral("30||32,06")), c.esperado);
+  }
+}
+
 TEST(RegrasCreditoTexto, ListasDeTiposESomasNoSqlServer) {
   TFiltroCredito f;
   f.Cliente = 15;

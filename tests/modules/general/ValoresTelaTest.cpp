@@ -427,6 +427,22 @@ TEST_F(ValoresTela, ArquivoExportadoFechaOPeriodoEVoltaParaOutraPasta) {
   EXPECT_EQ(geral.BaixaArquivoPeriodo(mov + 0.5, pasta), "");
   EXPECT_EQ(geral.BaixaArquivoPeriodo(mov + 1, pasta), "");
 
+  // A stored name that carries folder parts is written under its bare name, inside the folder;
+  // one that is no file name at all writes nothing.
+  struct Caso {
+    const char *nome, *esperado;
+  };
+  for (const Caso &c : {Caso{"../fora.txt", "fora.txt"}, Caso{"sub\\..\\dentro.txt", "dentro.txt"},
+                        Caso{"..", ""}, Caso{"a/", ""}}) {
+    SCOPED_TRACE(c.nome);
+    Executa(QStringLiteral("update GER_PERIODO_MOV_ARQ set NOME_ARQUIVO = '%1'").arg(QString::fromUtf8(c.nome)));
+    const QString esperado = *c.esperado ? pasta + u'/' + QString::fromUtf8(c.esperado) : QString();
+    EXPECT_EQ(geral.BaixaArquivoPeriodo(mov, pasta), esperado);
+    if (!esperado.isEmpty()) { EXPECT_TRUE(QFile::exists(esperado)); }
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fora.txt"))));
+  Executa(QStringLiteral("update GER_PERIODO_MOV_ARQ set NOME_ARQUIVO = 'exporta.txt'"));
+
   // Cancelled: invisible to the archive, seen by the status; the next "G" opens a new period.
   geral.SalvaPeriodo(1, 2, 900, kIni, kFim, QStringLiteral("C"), nullptr, {}, false);
   EXPECT_EQ(geral.BuscaSituacaoPeriodo(1, 2, 900, kIni, kFim), "C");
