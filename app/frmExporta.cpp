@@ -1,6 +1,7 @@
 #include "app/frmExporta.h"
 
 #include "app/ArquivoConsulta.h"
+#include "app/Inicio.h"
 #include "app/PartidaExporta.h"
 
 #include <QApplication>
@@ -443,7 +444,10 @@ void TfrmExporta::btnExecutarClick() {
     else dialogs::Current().Error(e.Message());
     return;
   } catch (const std::exception &e) {
-    if (fecharAoTerminar_) {
+    // A termination request stopped it: the program is ending, and nobody reads a window (what
+    // needs saying went to the standard error).
+    const bool terminando = Inicio::TerminoPedido();
+    if (fecharAoTerminar_ || terminando) {
       // The window was closed while the query ran: it was stopped, and the window goes now.
     } else if (cancelouComEsc_) {
       if (ligacaoCortada_) dialogs::Current().Warning(MensagemLigacaoCortada());
@@ -458,9 +462,8 @@ void TfrmExporta::btnExecutarClick() {
                                                     "servidor está no ar e execute a consulta novamente.")
                                    : QStringLiteral("Erro ao executar o comando sql!"));
     }
-    // else the termination handler stopped it: the program is ending, nobody reads a message.
     if (fecharAoTerminar_) {
-      if (ligacaoCortada_) dialogs::Current().Warning(MensagemLigacaoCortada());
+      if (ligacaoCortada_ && !terminando) dialogs::Current().Warning(MensagemLigacaoCortada());
       FechaAposConsulta();
     }
     return;
@@ -531,8 +534,19 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
   // the program ends. Closing the window or a termination request end the same way.
   QElapsedTimer pedido;  // since the stop was asked for, or since the link was cut
   bool terminando = false;
+  const auto Pede = [&] {
+    if (!pedido.isValid()) pedido.start();
+    dm.CancelaConsulta();
+  };
   const auto Insiste = [&] {
-    if (!pedido.isValid()) return;
+    // The termination handler asks the data module itself, once, and the window may never hear of
+    // it (outside the main loop, as in the driver, quitting closes no window). A request it made
+    // before the statement reached the engine is lost: it is made again here, under the same bound.
+    terminando = terminando || Inicio::TerminoPedido();
+    if (!pedido.isValid()) {
+      if (!terminando) return;
+      Pede();
+    }
     dm.InsisteCancelamento();
     if (terminou || pedido.elapsed() < kEsperaParadaMs) return;
     if (!ligacaoCortada_ && dm.AbandonaConsulta()) {
@@ -541,10 +555,6 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
       return;
     }
     EncerraSemAConsulta(!terminando);
-  };
-  const auto Pede = [&] {
-    if (!pedido.isValid()) pedido.start();
-    dm.CancelaConsulta();
   };
   pedidoParada_ = Pede;
   const auto esquece = qScopeGuard([this] { pedidoParada_ = nullptr; });
@@ -576,7 +586,8 @@ void TfrmExporta::AbreConsulta(data::ClientDataSet &cds) {
   }
   trabalho.join();
   // Nobody reads a window on the way out: the warning goes where the program's other last words go.
-  if (terminando && ligacaoCortada_) std::fprintf(stderr, "%s\n", qPrintable(MensagemLigacaoCortada()));
+  if ((terminando || Inicio::TerminoPedido()) && ligacaoCortada_)
+    std::fprintf(stderr, "%s\n", qPrintable(MensagemLigacaoCortada()));
   if (erro) std::rethrow_exception(erro);
 }
 

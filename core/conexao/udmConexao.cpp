@@ -445,7 +445,7 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
   TSQLConnection &con = ConexaoConsulta();
   // A link cut to end a run that would not stop, or lost with the server, leaves the connection
   // of no use: the query user's is dropped, so that the next run opens a new one; the shared
-  // one, cut here, is opened again.
+  // one, cut here, is opened again (lost, at the next run: the server may not be back yet).
   bool perdida = false;
   const auto descarta = qScopeGuard([this, &con, &perdida] {
     bool cortada = false;
@@ -463,50 +463,61 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
       } catch (const std::exception &e) {
         qWarning("Conexão com o banco de dados não reaberta: %s", qPrintable(data::ErrorText(e)));
       }
+    } else {
+      compartilhadaPerdida_ = true;
     }
   });
-  // Inside someone else's transaction the statement would see and keep its writes; it is never
-  // run there.
-  if (SQLConnection.InTransaction() || con.InTransaction())
-    throw data::DataError(QStringLiteral("A consulta não é executada dentro de outra transação"));
-  // Firebird grants SELECT per table: the query user reads the secret-holding tables through
-  // their views (on SQL Server and Oracle column grants keep the secret columns away).
-  const bool visoes = !UsuarioConsulta.isEmpty() && Aplicacao && Aplicacao->BancoDados() == u"INTERBASE";
-  DataSet.SetCommandText(visoes ? data::ReplaceNames(*consulta, VisoesSemSegredos(), dialeto) : *consulta);
-  // Measured as the engine will get it: past these bounds preparing it alone can take the
-  // engine down, and the engine does not stop a prepare when asked.
-  LimitesComando::Verifica(DataSet.CommandText(), dialeto);
-  if (DataSet.BeforeOpen) DataSet.BeforeOpen(DataSet);  // binds the provider that will run it
-  data::Provider *provedor = DataSet.GetProvider();
-  data::Connection *anterior = provedor ? provedor->GetConnection() : nullptr;
-  if (provedor) provedor->SetConnection(&con);
-  const auto volta = qScopeGuard([&] {
-    if (provedor) provedor->SetConnection(anterior);
-  });
-  con.StartTransaction(data::TransactionMode::ReadOnly);
-  // Never committed: whatever the statement did, if anything, is undone.
-  const auto desfaz = qScopeGuard([&] {
-    try {
-      con.Rollback();
-    } catch (...) {
-    }
-  });
-  {
-    const std::lock_guard trava(cancelamento_);
-    if (cancelamentoPedido_) throw data::DataError(QStringLiteral("Consulta cancelada"));
-    emExecucao_ = &con;
-  }
-  // Before the rollback: a late request must not stop that.
-  const auto executou = qScopeGuard([this] {
-    const std::lock_guard trava(cancelamento_);
-    emExecucao_ = nullptr;
-  });
-  // A result may be larger than the memory there is: past the installation's bounds it is
-  // refused. Its other users load what the program asks, unbounded as before.
-  const auto limites = DataSet.GetLoadLimits();
-  DataSet.SetLoadLimits(LimitesComando::LimitesResultado());
-  const auto soltaLimites = qScopeGuard([&] { DataSet.SetLoadLimits(limites); });
+  // The connection lost shows at its first call, which may be the transaction's start as well as
+  // the statement's.
   try {
+    // The shared connection, lost in an earlier run, is opened again before it serves this one; a
+    // server still out of reach fails here as lost again.
+    if (&con == &SQLConnection && compartilhadaPerdida_ && !SQLConnection.InTransaction()) {
+      con.Close();
+      con.Open();
+      compartilhadaPerdida_ = false;
+    }
+    // Inside someone else's transaction the statement would see and keep its writes; it is never
+    // run there.
+    if (SQLConnection.InTransaction() || con.InTransaction())
+      throw data::DataError(QStringLiteral("A consulta não é executada dentro de outra transação"));
+    // Firebird grants SELECT per table: the query user reads the secret-holding tables through
+    // their views (on SQL Server and Oracle column grants keep the secret columns away).
+    const bool visoes = !UsuarioConsulta.isEmpty() && Aplicacao && Aplicacao->BancoDados() == u"INTERBASE";
+    DataSet.SetCommandText(visoes ? data::ReplaceNames(*consulta, VisoesSemSegredos(), dialeto) : *consulta);
+    // Measured as the engine will get it: past these bounds preparing it alone can take the
+    // engine down, and the engine does not stop a prepare when asked.
+    LimitesComando::Verifica(DataSet.CommandText(), dialeto);
+    if (DataSet.BeforeOpen) DataSet.BeforeOpen(DataSet);  // binds the provider that will run it
+    data::Provider *provedor = DataSet.GetProvider();
+    data::Connection *anterior = provedor ? provedor->GetConnection() : nullptr;
+    if (provedor) provedor->SetConnection(&con);
+    const auto volta = qScopeGuard([&] {
+      if (provedor) provedor->SetConnection(anterior);
+    });
+    con.StartTransaction(data::TransactionMode::ReadOnly);
+    // Never committed: whatever the statement did, if anything, is undone.
+    const auto desfaz = qScopeGuard([&] {
+      try {
+        con.Rollback();
+      } catch (...) {
+      }
+    });
+    {
+      const std::lock_guard trava(cancelamento_);
+      if (cancelamentoPedido_) throw data::DataError(QStringLiteral("Consulta cancelada"));
+      emExecucao_ = &con;
+    }
+    // Before the rollback: a late request must not stop that.
+    const auto executou = qScopeGuard([this] {
+      const std::lock_guard trava(cancelamento_);
+      emExecucao_ = nullptr;
+    });
+    // A result may be larger than the memory there is: past the installation's bounds it is
+    // refused. Its other users load what the program asks, unbounded as before.
+    const auto limites = DataSet.GetLoadLimits();
+    DataSet.SetLoadLimits(LimitesComando::LimitesResultado());
+    const auto soltaLimites = qScopeGuard([&] { DataSet.SetLoadLimits(limites); });
     DataSet.Open();
   } catch (const data::LoadLimitError &e) {
     throw LimitesComando::EResultadoExcedeLimite(LimitesComando::MensagemResultado(e));

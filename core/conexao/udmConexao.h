@@ -149,6 +149,7 @@ class TdmConexao : public TModuloCliente {
   QStringList traceList_;
   bool monitorAtivo_ = false;
   std::unique_ptr<TSQLConnection> conexaoConsulta_;
+  bool compartilhadaPerdida_ = false;  // a run lost the shared connection: the next one opens it again
   mutable std::mutex cancelamento_;        // guards the members below
   data::Connection *emExecucao_ = nullptr;  // AbreSomenteLeitura's, while its statement runs
   bool cancelavel_ = false, cancelamentoPedido_ = false, consultaCancelada_ = false;

@@ -53,10 +53,18 @@ bool GravaLogErro(int PUsuario, const QString &PFormulario, const QString &PEMes
                   const QString &PMensagem, int PEmpresa, int PRevenda, const QString &pQuorDMS) {
   if (!Aplicacao || !udmConexao::dmConexao) return false;
   TdmConexao &con = *udmConexao::dmConexao;
+  // The row's time is the server's: a database out of reach (the server down, the connection
+  // lost) fails here already, and that is a row not written, as the insert failing would be.
+  TDateTime quando = 0;
+  try {
+    quando = Aplicacao->DataHora(false, true);
+  } catch (const std::exception &e) {
+    con.SetMensagemErro(data::ErrorText(e));
+    return false;
+  }
   TSQLDataSet ds(QStringLiteral("sdsGravaLogErro"));
   ds.SetCommandText(kComandoLogErro);
-  ValoresLogErro(ds.Params(), PUsuario, PFormulario, PEMessage, PSQL, PMensagem, PEmpresa, PRevenda, pQuorDMS,
-                 Aplicacao->DataHora(false, true));
+  ValoresLogErro(ds.Params(), PUsuario, PFormulario, PEMessage, PSQL, PMensagem, PEmpresa, PRevenda, pQuorDMS, quando);
   if (con.ExecutaDMLParam(&ds)) return true;
   // As any statement of the connection routines that fails.
   con.Servidor().RegistraFalhaDML(con.GetMensagemErro(), kComandoLogErro);

@@ -324,11 +324,10 @@ TEST_F(Driver, ProgramaTerminaAoPedidoDoSistema) {
 }
 
 // A termination request while the form waits for a query that would run for hours: the server
-// stops the query and the program ends through its exit path, showing nothing.
-// Disabled: since the stop learnt to end a run the engine does not stop, one run of this test in
-// a loaded fresh clone kept the program alive 120 s after SIGTERM (it passed in the other tree);
-// the intermittent hang is not yet understood.
-TEST_F(Driver, DISABLED_TerminoParaAConsultaEmExecucao) {
+// stops the query and the program ends through its exit path, showing nothing. On a loaded
+// machine the request may come before the statement has reached the engine, which then drops it:
+// the request is made again until the query ends.
+TEST_F(Driver, TerminoParaAConsultaEmExecucao) {
   const QString arquivo = pasta_->path() + "/longa.sql";
   {
     QFile f(arquivo);
@@ -365,21 +364,30 @@ TEST_F(Driver, DISABLED_TerminoParaAConsultaEmExecucao) {
   QFile::remove(csv());
 }
 
-// A query the engine does not stop when asked: an exponential SIMILAR TO match looks for no
-// request while it backtracks. A termination request still ends the program within seconds,
-// with its own code and a message that the database may still be working; the earlier file
-// stays, and the database serves the next run.
-// Disabled: its statement (an exponential SIMILAR TO match) is now refused by the statement guard
-// before it reaches the engine, so it no longer shows a stop the engine ignores; it needs a
-// statement the guard lets through and the engine does not stop.
-TEST_F(Driver, DISABLED_ConsultaQueNaoParaEncerraOProgramaSemExportar) {
+// A query the engine does not stop when asked (a SIMILAR TO match that looks for no request while
+// it backtracks). A termination request still ends the program within seconds, with its own code
+// and a message that the database may still be working; the earlier file stays, and the database
+// serves the next run.
+TEST_F(Driver, ConsultaQueNaoParaEncerraOProgramaSemExportar) {
   const QString arquivo = pasta_->path() + "/sem_fim.sql";
   {
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[USA_DATA]=N\r\nselect 1 as UM from RDB$DATABASE where '" + QByteArray(40, 'a') +
-            "' similar to '(a|a)*b'\r\n");
+    f.write("[USA_DATA]=N\r\n" + testsupport::kConsultaSemFim + "\r\n");
   }
+  // The guard lets the pattern through for this test only.
+  const QString conf = pasta_->path() + "/qelvadi.conf";
+  QByteArray original;
+  {
+    QFile f(conf);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    original = f.readAll();
+    f.write(testsupport::kConfConsultaSemFim);
+  }
+  const auto devolve = qScopeGuard([&] {
+    QFile f(conf);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(original);
+  });
   {
     QFile anterior(csv());
     ASSERT_TRUE(anterior.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -390,7 +398,8 @@ TEST_F(Driver, DISABLED_ConsultaQueNaoParaEncerraOProgramaSemExportar) {
       1000, 30000);
   ASSERT_TRUE(r.executou) << r.erros.toStdString();
   ASSERT_TRUE(r.terminou) << "the query kept the program running";
-  EXPECT_EQ(r.codigo, TfrmExporta::kSaidaConsultaNaoParou) << r.erros.toStdString();
+  EXPECT_EQ(r.codigo, TfrmExporta::kSaidaConsultaNaoParou) << r.erros.toStdString() << r.saida.toStdString();
+  EXPECT_EQ(r.saida, QString()) << "nobody reads a window on the way out";
   EXPECT_TRUE(r.erros.contains(QString::fromUtf8("A consulta não parou quando pedido e o programa foi encerrado sem "
                                                  "exportar nada. O banco de dados pode continuar trabalhando nela")))
       << r.erros.toStdString();

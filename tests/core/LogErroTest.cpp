@@ -120,6 +120,21 @@ TEST_F(LogErro, GravaLogErroEscreveUmaLinhaComNulos) {
   EXPECT_EQ(std::floor(dta), std::floor(apl.DataProcessamento()));
 }
 
+// The database out of reach (the server down or the connection lost): the row's time, which is
+// the server's, cannot be read either. Nothing is written and the caller is told so, as for an
+// insert that fails, instead of the read's failure escaping to the caller of the log.
+TEST_F(LogErro, BancoForaDoArNaoGravaERespondeFalso) {
+  dm.SQLConnection.Close();
+  dm.SQLConnection.DriverParams.replaceInStrings(QRegularExpression(QStringLiteral("^Database=.*$"),
+                                                                    QRegularExpression::CaseInsensitiveOption),
+                                                 QStringLiteral("Database=/nao/existe.fdb"));
+  bool gravou = true;
+  EXPECT_NO_THROW(gravou = ULogErro::GravaLogErro(7, "frmExporta", "Error reading data from the connection.",
+                                                  "select 1 from RDB$DATABASE", "Erro ao executar", 1, 1, "N"));
+  EXPECT_FALSE(gravou);
+  EXPECT_FALSE(dm.GetMensagemErro().isEmpty());
+}
+
 // A statement of 229 KB, with quotes that would end a literal, goes in as its head and tail: the
 // row is written and the cause (the database's message) is kept.
 TEST_F(LogErro, ComandoLongoEAspasNaoDerrubamALinha) {

@@ -4,10 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QThread>
 
+#include "app/frmExporta.h"
+#include "components/grade/cxDBGridZyn.h"
+#include "core/configuracao/Instalacao.h"
+#include "core/conexao/udmConexao.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"
+#include "platform/dialogs/ExceptionHandler.h"
+#include "platform/dialogs/ScriptedDialogs.h"
 #include "tests/servidor/InstalacaoServidor.h"
 #include "tests/support/ExecucaoInterrompida.h"
 
@@ -33,24 +42,28 @@ QStringList LinhasCSV(const testsupport::InstalacaoServidor &inst) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts) : QStringList();
 }
 
-// An exponential SIMILAR TO match: the server looks for no request while it backtracks. A
-// termination request still ends exporta-driver within seconds: the query's link to the server is
-// cut and the message says the server may go on with it; the earlier file stays, and the server
-// answers the next query. Run as the desktop's own user and as the installation's query user.
-// Disabled: its statement is now refused by the statement guard (see the driver's twin test).
-TEST(ParadaServidor, DISABLED_ConsultaQueNaoParaTemALigacaoCortada) {
+// A SIMILAR TO match that backtracks: the server looks for no request meanwhile. A termination
+// request still ends exporta-driver within seconds: the query's link to the server is cut and the
+// message says the server may go on with it; the earlier file stays, and the server answers the
+// next query. Run as the desktop's own user and as the installation's query user.
+TEST(ParadaServidor, ConsultaQueNaoParaTemALigacaoCortada) {
   for (const bool usuarioConsulta : {false, true}) {
     SCOPED_TRACE(usuarioConsulta ? "query user" : "desktop's own user");
     testsupport::InstalacaoServidor inst;
     if (usuarioConsulta) ComUsuarioDeConsulta(inst);
+    {
+      // The guard lets the pattern through here.
+      QFile conf(inst.pasta.filePath(QStringLiteral("qelvadi.conf")));
+      ASSERT_TRUE(conf.open(QIODevice::Append));
+      conf.write(testsupport::kConfConsultaSemFim);
+    }
     inst.Grava(QStringLiteral("saida.csv"), "anterior\r\n");
     const testsupport::ExecucaoInterrompida r = testsupport::RodaEInterrompe(
-        QStringLiteral(EXPORTA_DRIVER),
-        Argumentos(inst, "select 1 as UM from RDB$DATABASE where '" + QByteArray(40, 'a') + "' similar to '(a|a)*b'"),
-        1000, 30000);
+        QStringLiteral(EXPORTA_DRIVER), Argumentos(inst, testsupport::kConsultaSemFim), 1000, 30000);
     ASSERT_TRUE(r.executou) << r.erros.toStdString() << r.saida.toStdString();
     ASSERT_TRUE(r.terminou) << "the query kept the program waiting";
-    EXPECT_EQ(r.codigo, 1) << r.erros.toStdString();
+    EXPECT_EQ(r.codigo, 1) << r.erros.toStdString() << r.saida.toStdString();
+    EXPECT_EQ(r.saida, QString()) << "nobody reads a window on the way out";
     EXPECT_TRUE(r.erros.contains(QString::fromUtf8("A consulta não parou quando pedido e a conexão dela com o servidor "
                                                    "de banco de dados foi encerrada: nada foi exportado. O servidor "
                                                    "pode continuar trabalhando nela")))
@@ -63,11 +76,9 @@ TEST(ParadaServidor, DISABLED_ConsultaQueNaoParaTemALigacaoCortada) {
 // The query's connection lost while the server runs it: the server killed (the error log is out
 // of reach too: the failure goes to the program's standard error), or the query's attachment
 // ended by whoever looks after the server (the log is reached through the desktop's own
-// connection). The user reads that the connection was lost, not a failed statement.
-// Disabled: with the server killed the form still says the engine's "Error reading data from the
-// connection." instead of the lost-connection message; the recognition of that failure is not
-// finished.
-TEST(ParadaServidor, DISABLED_ConexaoPerdidaEDitaComoTal) {
+// connection). The user reads that the connection was lost, not a failed statement, nor the
+// failure to log it (the log's own time is read from the server that is gone).
+TEST(ParadaServidor, ConexaoPerdidaEDitaComoTal) {
   const QString perdida = QString::fromUtf8(
       "mtError: Conexão com o servidor de banco de dados perdida! Verifique se o servidor está no ar e execute a "
       "consulta novamente.");
@@ -105,6 +116,73 @@ TEST(ParadaServidor, DISABLED_ConexaoPerdidaEDitaComoTal) {
       EXPECT_EQ(inst.Numero(QStringLiteral("select count(*) from GER_LOG_ERRO where SQL containing 'RDB$TYPES D'")), 1);
     }
     EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+  }
+}
+
+// The query's connection already gone when a run starts (ended by whoever looks after the server
+// since the last run): its first call, the transaction's start, fails. The user reads that the
+// connection was lost, the failure is logged when the log can be reached, and the next run opens
+// the connection again and runs. On the query user's connection and on the desktop's own, which
+// the log shares.
+TEST(ParadaServidor, ConexaoPerdidaAntesDaConsultaEReabertaNaSeguinte) {
+  const QString perdida = QString::fromUtf8(
+      "Conexão com o servidor de banco de dados perdida! Verifique se o servidor está no ar e execute a consulta "
+      "novamente.");
+  for (const bool usuarioConsulta : {true, false}) {
+    SCOPED_TRACE(usuarioConsulta ? "query user" : "desktop's own user");
+    testsupport::InstalacaoServidor inst;
+    if (usuarioConsulta) ComUsuarioDeConsulta(inst);
+    inst.Grava(QStringLiteral("consulta.sql"),
+               "[USA_DATA]=N\r\nselect NOME_FANTASIA from GER_REVENDA order by REVENDA\r\n");
+    dialogs::ScriptedDialogs dlg;
+    dialogs::ScopedDialogs escopo{dlg};
+    Configuracao::DefineDiretorioExecutavel(inst.pasta.path());
+    const auto semPasta = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
+    TfrmExporta form;
+    ASSERT_TRUE(form.Conectado());
+    form.AbreArquivo = [&](const QString &, QString &arquivo) {
+      arquivo = inst.pasta.filePath(QStringLiteral("consulta.sql"));
+      return true;
+    };
+    dialogs::Guarded([&] { form.btnExploraClick(); });
+    form.edtEmpresaRevenda->setText(QStringLiteral("1.1"));
+    const auto Executa = [&] {
+      dlg.Clear();
+      form.pgcGeral->setCurrentWidget(form.tstArquivo);
+      dialogs::Guarded([&] { form.btnExecutarClick(); });
+    };
+    const auto Linhas = [&] {
+      const data::ClientDataSet *cds = form.cxdbgrdResultado->DataSet();
+      return cds && cds->Active() ? cds->RecordCount() : -1;
+    };
+    Executa();
+    ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    ASSERT_EQ(Linhas(), 2);
+
+    // The attachment the query ran on, ended from elsewhere.
+    long long id = -1;
+    {
+      auto st = udmConexao::Conexao().ConexaoConsulta().Prepare(QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
+      st->Execute();
+      ASSERT_TRUE(st->Fetch());
+      id = st->GetInt64(0);
+    }
+    inst.Conecta()->ExecuteDirect(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id));
+    ASSERT_EQ(inst.Numero(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id)), 0);
+
+    Executa();
+    ASSERT_EQ(dlg.Shown().size(), 1) << dlg.Last().text.toStdString();
+    EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+    EXPECT_EQ(dlg.Last().text, perdida);
+    EXPECT_NE(form.pgcGeral->currentWidget(), form.tstResultado);
+    // The log is written through the desktop's own connection: reached only while that one lives.
+    EXPECT_EQ(inst.Numero(QStringLiteral("select count(*) from GER_LOG_ERRO where SQL containing 'GER_REVENDA'")),
+              usuarioConsulta ? 1 : 0);
+
+    Executa();
+    EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    EXPECT_EQ(form.pgcGeral->currentWidget(), form.tstResultado);
+    EXPECT_EQ(Linhas(), 2);
   }
 }
 
