@@ -31,6 +31,12 @@ void FechaBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<
   Db.reset();
 }
 
+void Executa(data::Connection &Conexao, const QString &sql, const Parametros &p) {
+  auto st = Conexao.Prepare(sql);
+  for (const auto &[n, v] : p) st->SetParam(n, v);
+  st->Execute();
+}
+
 std::vector<std::vector<QVariant>> Linhas(data::Connection &Conexao, const QString &sql, const Parametros &p) {
   auto st = Conexao.Prepare(sql);
   for (const auto &[n, v] : p) st->SetParam(n, v);

@@ -25,6 +25,9 @@ void FechaBanco(std::unique_ptr<testsupport::TestDatabase> &Db, std::unique_ptr<
 // The named parameters of a statement of the simulations.
 using Parametros = std::vector<std::pair<QString, QVariant>>;
 
+// Runs sql on Conexao with p bound, in the transaction the caller holds.
+void Executa(data::Connection &Conexao, const QString &sql, const Parametros &p = {});
+
 // Every row of sql on Conexao, each value a QVariant (null when the column is null).
 std::vector<std::vector<QVariant>> Linhas(data::Connection &Conexao, const QString &sql, const Parametros &p = {});
 
