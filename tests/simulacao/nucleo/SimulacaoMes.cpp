@@ -166,6 +166,7 @@ struct Nota {
   // The ICMS base and value the entry types from the supplier's NF-e (cents); -1 when typed by
   // hand, worked out from the items.
   std::int64_t BaseICMS = -1, ICMS = -1;
+  double AliquotaICMS = 18;  // the rate the entry types on taxed lines
   // The invoice's key as the checks bind it: :E, :R, :N and :T.
   Parametros Chave() const {
     return {{QStringLiteral("E"), Empresa}, {QStringLiteral("R"), Revenda}, {QStringLiteral("N"), Numero}, {QStringLiteral("T"), Tipo}};
@@ -227,6 +228,7 @@ class Mes {
   void EntradasDaCompra(const Nota &n);
   void FechaFevereiro();
   void FechaMes();
+  QString LinhasDaPeca(const Chave &k);
   void ConfereConversoes();
   std::map<std::pair<int, int>, std::array<double, 4>> Medias(const Revenda &v);
   void ConfereMedias(const Revenda &v, const QString &Como);
@@ -262,6 +264,7 @@ class Mes {
   std::map<int, bool> cobraTaxa_;                      // FAT_CLIENTE.COBRA_TAXA by customer
   std::map<int, QString> tipoCobranca_;                // FAT_CLIENTE.TIPO_COBRANCA ("" for null)
   std::map<int, bool> devolucaoAutomatica_;            // FAT_CONDICAO_PAGAMENTO.DEVOLUCAO_AUTOMATICA
+  std::map<int, double> creditoSN_;                    // suppliers under Simples Nacional: their credit, percent
   QVector<Nota> vendas_, compras_;
   int proximaNota_ = 1001, proximaOperacao_ = 70001, proximoContato_ = 501;
 
@@ -380,7 +383,7 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
   const std::int64_t mercadoria = Soma(n);
   // The discount's share of the taxed items leaves the ICMS base, as the supplier computed it.
   if (mercadoria) base -= n.Desconto * base / mercadoria;
-  std::int64_t icms = std::llround(base * 0.18);
+  std::int64_t icms = std::llround(base * n.AliquotaICMS / 100.0);
   if (n.BaseICMS >= 0) {
     base = n.BaseICMS;
     icms = n.ICMS;
@@ -448,8 +451,9 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
         {QStringLiteral("CF"), cfop},
         {QStringLiteral("CT"), p ? p->CodigoTributacao : 10},
         {QStringLiteral("CM"), ComCustos ? QVariant(l.Custo / 100.0) : QVariant()},
-        // The line's ICMS rate as the entry types it (the NF-e's pICMS): 18 % on taxed parts.
-        {QStringLiteral("AL"), p && p->CodigoTributacao == 10 ? 18 : 0}};
+        // The line's ICMS rate as the entry types it (the NF-e's pICMS, or the credit a supplier
+        // under Simples Nacional passes on): 18 % on taxed parts unless the credit.
+        {QStringLiteral("AL"), p && p->CodigoTributacao == 10 ? n.AliquotaICMS : 0.0}};
     exec(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_UNITARIO, VAL_TOTAL_NOTA_ITEM, "
                         "INDTOT, CODFISCAL_OPERACAO, CODTRIBUTACAO_ITEM, VAL_CUSTO_MEDIO, VAL_CUSTO_MEDIO_SEM_ICMSRET, "
@@ -649,10 +653,10 @@ void Mes::ConfereICMS(const Nota &n, const Revenda &v) {
     const std::int64_t base = Centavos(l[1].toDouble()), icms = Centavos(l[2].toDouble());
     soma += icms;
     const bool tributado = p && p->CodigoTributacao == 10;
-    if (tributado ? std::llabs(icms - std::llround(base * 0.18)) > 5 : icms != 0)
+    if (tributado ? std::llabs(icms - std::llround(base * n.AliquotaICMS / 100.0)) > 5 : icms != 0)
       Falhou(QStringLiteral("nota %1 item %2 (%3): ICMS %4 sobre a base %5")
                  .arg(n.Numero)
-                 .arg(l[0].toString(), tributado ? QStringLiteral("tributado a 18 %") : QStringLiteral("isento"))
+                 .arg(l[0].toString(), tributado ? QStringLiteral("tributado a %1 %").arg(n.AliquotaICMS) : QStringLiteral("isento"))
                  .arg(Reais(icms), Reais(base)));
   }
   const auto capa = Linhas(QStringLiteral("select VAL_ICMS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
@@ -911,6 +915,10 @@ void Mes::PreparaCobranca() {
           {QStringLiteral("T"), tipoCobranca_[p.Codigo].isEmpty() ? QVariant() : QVariant(tipoCobranca_[p.Codigo])},
           {QStringLiteral("K"), p.Codigo}});
   }
+  // Some suppliers are under Simples Nacional: their invoices pass on an ICMS credit at a rate of
+  // their own, which the entry takes at that rate.
+  for (const Pessoa &f : c_.Fornecedores)
+    if (sorte_.Chance(40)) creditoSN_[f.Codigo] = QVector<double>{1.25, 2.56, 3.95}[sorte_.Entre(0, 2)];
   // Returns refund through the return plan on most conditions (the card's always), on the others
   // through titles of their own.
   // The card is a credit card, refunded on its own titles.
@@ -1087,6 +1095,9 @@ bool Mes::PelaNFe(Nota &n) {
   d.Juridica = true;
   // Each supplier issues in a layout of its own, so that the entry reads all three.
   d.Leiaute = QStringList{QStringLiteral("4.00"), QStringLiteral("3.10"), QStringLiteral("2.00")}[fornecedor->Codigo % 3];
+  // A supplier under Simples Nacional issues CSOSN 101 with the credit it passes on.
+  d.SimplesNacional = creditoSN_.count(fornecedor->Codigo) > 0;
+  d.CreditoSN = d.SimplesNacional ? creditoSN_.at(fornecedor->Codigo) : 0;
   const std::int64_t mercadoria = Soma(n);
   std::int64_t desconto = 0, frete = 0, seguro = 0;
   for (int i = 0; i < n.Linhas.size(); ++i) {
@@ -1127,6 +1138,18 @@ bool Mes::PelaNFe(Nota &n) {
   n.Seguro = lida.Totais.Seguro;
   n.BaseICMS = lida.Totais.BaseICMS;
   n.ICMS = lida.Totais.ICMS;
+  if (d.SimplesNacional) {
+    // The entry takes the credit of each taxed item (vCredICMSSN, on what the item comes to after
+    // its discount) as its ICMS, at the credit's rate; the document's ICMS totals hold none.
+    n.BaseICMS = n.ICMS = 0;
+    for (const ItemNFe &it : d.Itens)
+      if (it.Tributado) {
+        n.BaseICMS += it.Total - it.Desconto;
+        n.ICMS += std::llround((it.Total - it.Desconto) * d.CreditoSN / 100.0);
+      }
+    n.AliquotaICMS = d.CreditoSN;
+    ++r_.Operacoes[QStringLiteral("NF-e de compra de fornecedor do Simples Nacional com crédito")];
+  }
   if (Soma(n) - n.Desconto + n.Frete + n.Seguro != lida.Totais.Nota) {
     Falhou(QStringLiteral("NF-e de compra %1: total %2, seus itens e despesas dão %3")
                .arg(n.Numero)
@@ -1142,6 +1165,7 @@ bool Mes::PelaNFe(Nota &n) {
 // payable titles are written, all in one transaction.
 void Mes::Compra(const Revenda &v) {
   Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("E01"), sorte_.Um(c_.Fornecedores).Codigo);
+  if (creditoSN_.count(n.Cliente)) n.AliquotaICMS = creditoSN_.at(n.Cliente);
   QVector<int> usados;
   const int linhas = sorte_.Entre(1, 5);
   for (int i = 0; i < linhas; ++i) {
@@ -1659,7 +1683,8 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
                    .arg(dia.toString(QStringLiteral("dd/MM/yyyy")), QString::fromUtf8(nomes[i]))
                    .arg(x, 0, 'f', 2)
                    .arg(piso, 0, 'f', 2)
-                   .arg(teto, 0, 'f', 2));
+                   .arg(teto, 0, 'f', 2) +
+                   LinhasDaPeca(k));
     }
   }
   for (const auto &[k, movs] : movimentos_) {
@@ -1687,9 +1712,33 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
                    .arg(v.Codigo)
                    .arg(std::get<2>(k))
                    .arg(dia.toString(QStringLiteral("dd/MM/yyyy")))
-                   .arg(saldo / 100.0));
+                   .arg(saldo / 100.0) +
+                   LinhasDaPeca(k));
     }
   }
+}
+
+// A part's lines at its dealership (invoice, kind, status, day, quantity, order) and its stored
+// averages (day, own ICMS, trail), for a failure to show.
+QString Mes::LinhasDaPeca(const Chave &k) {
+  QStringList r;
+  const Parametros p = {{QStringLiteral("E"), std::get<0>(k)}, {QStringLiteral("R"), std::get<1>(k)}, {QStringLiteral("I"), std::get<2>(k)}};
+  for (const auto &l : Linhas(QStringLiteral("select C.NUMERO_NOTA_FISCAL, C.TIPO_TRANSACAO, C.STATUS, C.DTA_ENTRADA_SAIDA, "
+                                             "I.QUANTIDADE, I.ORDEM_TRANSACAO from FAT_MOVIMENTO_ITEM I join "
+                                             "FAT_MOVIMENTO_CAPA C on C.EMPRESA = I.EMPRESA and C.REVENDA = I.REVENDA and "
+                                             "C.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and C.TIPO_TRANSACAO = "
+                                             "I.TIPO_TRANSACAO where I.EMPRESA = :E and I.REVENDA = :R and "
+                                             "I.ITEM_ESTOQUE = :I order by I.ORDEM_TRANSACAO"),
+                              p))
+    r << QStringLiteral("nota %1 %2 %3 %4 qtd %5 ordem %6")
+             .arg(l[0].toString(), l[1].toString(), l[2].toString(), Dia(l[3]).toString(QStringLiteral("dd/MM")),
+                  l[4].toString(), l[5].toString());
+  for (const auto &l : Linhas(QStringLiteral("select DTA_OPERACAO, VL_UNIT_ICMS_OP_ESTOQUE, HISTORICO from "
+                                             "EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :E and REVENDA = :R and "
+                                             "ITEM_ESTOQUE = :I order by DTA_OPERACAO"),
+                              p))
+    r << QStringLiteral("média %1 %2:%3").arg(Dia(l[0]).toString(QStringLiteral("dd/MM")), l[1].toString(), l[2].toString());
+  return QStringLiteral(" [") + r.join(QStringLiteral("; ")) + u']';
 }
 
 // February closes with the averages of its entries stored, as the month before this one left them.
