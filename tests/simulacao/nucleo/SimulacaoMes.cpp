@@ -167,6 +167,7 @@ struct Nota {
   // hand, worked out from the items.
   std::int64_t BaseICMS = -1, ICMS = -1;
   double AliquotaICMS = 18;  // the rate the entry types on taxed lines
+  std::map<int, QString> Vendedores;  // the invoice's sellers and their kinds
   // The invoice's key as the checks bind it: :E, :R, :N and :T.
   Parametros Chave() const {
     return {{QStringLiteral("E"), Empresa}, {QStringLiteral("R"), Revenda}, {QStringLiteral("N"), Numero}, {QStringLiteral("T"), Tipo}};
@@ -461,6 +462,15 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
                         ":I, :Q, :U, :V, 1, :CF, :CT, :CM, :CM, 0, 0, 'N', :AL)"),
          v);
   }
+  for (const auto &[vendedor, tipo] : n.Vendedores)
+    exec(QStringLiteral("insert into FAT_NOTAS_VENDEDOR (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                        "TIPO_TRANSACAO, CONTADOR, VENDEDOR, TIPO_VENDEDOR) values (:E, :R, :N, '1', :T, 0, :V, :TV)"),
+         {{QStringLiteral("E"), n.Empresa},
+          {QStringLiteral("R"), n.Revenda},
+          {QStringLiteral("N"), n.Numero},
+          {QStringLiteral("T"), n.Tipo},
+          {QStringLiteral("V"), vendedor},
+          {QStringLiteral("TV"), tipo}});
   int contador = 0;
   for (const CondicaoNota &k : n.Condicoes)
     exec(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONTADOR, CONDICAO, "
@@ -541,12 +551,17 @@ void Mes::ConfereTitulos(const Nota &n, const Revenda &v) {
   const std::vector<std::pair<QString, QVariant>> chave = {
       {QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("O"), n.Operacao}};
   std::int64_t titulos = 0, taxas = 0;
-  for (const auto &l : Linhas(QStringLiteral("select TIPO, TITULO, DUPLICATA, VAL_TITULO, VAL_TAXA_ADMINISTRATIVA from "
-                                             "FIN_TITULO where EMPRESA = :E and REVENDA = :R and OPERACAO = :O"),
+  for (const auto &l : Linhas(QStringLiteral("select T.TIPO, T.TITULO, T.DUPLICATA, T.VAL_TITULO, T.VAL_TAXA_ADMINISTRATIVA, "
+                                             "C.TIPO_PAGTO from FIN_TITULO T left join FAT_CONDICAO_PAGAMENTO C on "
+                                             "C.EMPRESA = T.EMPRESA and C.CONDICAO = T.CONDICAO where T.EMPRESA = :E and "
+                                             "T.REVENDA = :R and T.OPERACAO = :O"),
                               chave)) {
     titulos += Centavos(l[3].toDouble());
     if (l[0].toString() == u"CT") taxas += Centavos(l[4].toDouble());
-    if (Centavos(l[3].toDouble()) < 0 || (Centavos(l[3].toDouble()) == 0 && l[0].toString() != u"CT"))
+    // An instalment of a condition worth less than a cent per instalment comes to 0.00 by the
+    // instalments' rounding (checked one by one in ConfereParcelas); no other title is empty.
+    const bool parcela = l[5].toString().trimmed() == u"F";
+    if (Centavos(l[3].toDouble()) < 0 || (Centavos(l[3].toDouble()) == 0 && l[0].toString() != u"CT" && !parcela))
       Falhou(QStringLiteral("título %1 %2/%3 da operação %4 com valor %5")
                  .arg(l[0].toString(), l[1].toString(), l[2].toString())
                  .arg(n.Operacao)
@@ -1325,6 +1340,9 @@ bool Mes::MontaVenda(const Revenda &v, Nota &n) {
     }
   }
   if (n.Linhas.isEmpty()) return false;
+  // One to three sellers share the sale, each as seller or as technician.
+  for (int i = sorte_.Entre(1, 3); i > 0; --i)
+    n.Vendedores[sorte_.Entre(1, 5)] = sorte_.Chance(50) ? QStringLiteral("V") : QStringLiteral("T");
   const std::int64_t mercadoria = Soma(n);
   if (sorte_.Chance(30)) n.Desconto = mercadoria * sorte_.Entre(1, 1000) / 10000;
   n.Total = mercadoria - n.Desconto;
@@ -1509,6 +1527,22 @@ void Mes::DevolucaoCliente() {
   if (!Transaciona(n, QStringLiteral("N"), QStringLiteral("D"), QStringLiteral("devolução de cliente"), false)) return;
   ++r_.Operacoes[automatica ? QStringLiteral("devolução de cliente pelo plano de devolução")
                             : QStringLiteral("devolução de cliente")];
+  // The return names each seller of the sale once, as the sale names them.
+  std::map<int, QString> vendedores;
+  for (const auto &l : Linhas(QStringLiteral("select VENDEDOR, TIPO_VENDEDOR from FAT_NOTAS_VENDEDOR where EMPRESA = :E "
+                                             "and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+                              n.Chave()))
+    if (!vendedores.emplace(l[0].toInt(), l[1].toString()).second) vendedores[-l[0].toInt()] = QStringLiteral("repetido");
+  if (vendedores != venda.Vendedores) {
+    QStringList a, b;
+    for (const auto &[k, t] : vendedores) a << QStringLiteral("%1 %2").arg(k).arg(t);
+    for (const auto &[k, t] : venda.Vendedores) b << QStringLiteral("%1 %2").arg(k).arg(t);
+    Falhou(QStringLiteral("devolução %1: vendedores %2, os da venda %3 são %4")
+               .arg(n.Numero)
+               .arg(a.join(QStringLiteral(", ")))
+               .arg(venda.Numero)
+               .arg(b.join(QStringLiteral(", "))));
+  }
   if (automatica) {
     // The plan devolves the sale's open titles up to the returned value, and what none can take
     // becomes a title of the difference; no title gives more than it holds.
@@ -1698,8 +1732,7 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
       const bool devolvidaNoDia = std::any_of(movs.begin(), movs.end(), [&](const MovimentoMedia &o) {
         return mesmoDia(o) && ((m.Operacao && o.Original == m.Operacao) || (m.Original && o.Operacao == m.Original));
       });
-      porDia[m.Dia] += devolvidaNoDia ? 0 : Centesimos(m.Quantidade);
-      if (devolvidaNoDia) porDia.emplace(m.Dia, 0);
+      if (!devolvidaNoDia) porDia[m.Dia] += Centesimos(m.Quantidade);
     }
     std::int64_t saldo = aberturas[std::get<2>(k)];
     for (const auto &[dia, q] : porDia) {
