@@ -168,6 +168,7 @@ struct Nota {
   std::int64_t BaseICMS = -1, ICMS = -1;
   double AliquotaICMS = 18;  // the rate the entry types on taxed lines
   std::map<int, QString> Vendedores;  // the invoice's sellers and their kinds
+  bool SemEstoque = false;            // a sale of a part that had no stock
   // The invoice's key as the checks bind it: :E, :R, :N and :T.
   Parametros Chave() const {
     return {{QStringLiteral("E"), Empresa}, {QStringLiteral("R"), Revenda}, {QStringLiteral("N"), Numero}, {QStringLiteral("T"), Tipo}};
@@ -1337,6 +1338,7 @@ bool Mes::MontaVenda(const Revenda &v, Nota &n) {
       l.Quantidade = p->Fracionada ? sorte_.Entre(25, 300) / 100.0 : sorte_.Entre(1, 3);
       l.Total = std::max<std::int64_t>(1, std::llround(p->CustoBase * l.Quantidade * sorte_.Entre(110, 190) / 100.0));
       n.Linhas << l;
+      n.SemEstoque = true;
     }
   }
   if (n.Linhas.isEmpty()) return false;
@@ -1374,6 +1376,7 @@ bool Mes::FechaVenda(const Revenda &v, Nota &n) {
     ++i;
   }
   n.Devolvido = QVector<double>(n.Linhas.size(), 0);
+  if (n.SemEstoque) ++r_.Operacoes[QStringLiteral("venda de peça sem estoque")];
   ConfereTitulos(n, v);
   ConfereDocumento(n);
   vendas_ << n;
@@ -1839,6 +1842,7 @@ void Mes::FechaMes() {
                    .arg(chave.first)
                    .arg(QDate::fromJulianDay(chave.second).toString(QStringLiteral("dd/MM/yyyy"))));
     ConfereMedias(v, QStringLiteral("recálculo com marcador"));
+    ++r_.Operacoes[QStringLiteral("fechamento do mês com a média móvel do ICMS")];
   }
 }
 
