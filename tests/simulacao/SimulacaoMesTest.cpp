@@ -1,7 +1,9 @@
-// A dealership's month on a few fixed seeds: purchases consolidated and posted, sales closed with
-// their receivables (NF-e of layouts 4.00, 3.10 and 2.00), workshop invoices of services,
-// instalments by bank slip, customers' returns, returns to suppliers (some beyond the stock) and
-// cancellations, with the books checked after every step. tools/simula-mes runs many more seeds.
+// A dealership's month on a few fixed seeds: purchases consolidated and posted (some from
+// suppliers under Simples Nacional), sales closed with their receivables (NF-e of layouts 4.00,
+// 3.10 and 2.00), parts sold before their entry, attendances of several sales, workshop invoices
+// of services, instalments by bank slip, customers' returns through the return plan, returns to
+// suppliers (some beyond the stock) and cancellations, with the books checked after every step;
+// the month's close rebuilds the ICMS moving averages. tools/simula-mes runs many more seeds.
 #include <gtest/gtest.h>
 
 #include "tests/simulacao/nucleo/Gerador.h"

@@ -39,9 +39,15 @@ void Insere(data::Connection &Conexao, const QString &Tabela, const Parametros &
     nomes << coluna;
     marcas << QStringLiteral(":") + coluna;
   }
-  auto st = Conexao.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(Tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))));
-  for (const auto &[coluna, valor] : Valores) st->SetParam(coluna, valor);
+  Executa(Conexao,
+          QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(Tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
+          Valores);
+}
+
+void Executa(data::Connection &Conexao, const QString &sql, const Parametros &p) {
+  auto st = Conexao.Prepare(sql);
+  for (const auto &[n, v] : p) st->SetParam(n, v);
   st->Execute();
 }
 

@@ -28,6 +28,9 @@ using Parametros = std::vector<std::pair<QString, QVariant>>;
 // One row into Tabela, every value bound (accents and apostrophes go in as they stand).
 void Insere(data::Connection &Conexao, const QString &Tabela, const Parametros &Valores);
 
+// Runs sql on Conexao with p bound, in the transaction the caller holds.
+void Executa(data::Connection &Conexao, const QString &sql, const Parametros &p = {});
+
 // Every row of sql on Conexao, each value a QVariant (null when the column is null).
 std::vector<std::vector<QVariant>> Linhas(data::Connection &Conexao, const QString &sql, const Parametros &p = {});
 

@@ -1,6 +1,9 @@
 #include "tests/simulacao/nucleo/Gerador.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <QVariant>
 #include <initializer_list>
 #include <utility>
@@ -58,6 +61,12 @@ QString ComDigitosCNPJ(const QString &Doze) {
 const Peca *Cenario::PecaDe(int Empresa, int Item) const {
   for (const Peca &p : Pecas)
     if (p.Empresa == Empresa && p.Item == Item) return &p;
+  return nullptr;
+}
+
+const Abertura *Cenario::AberturaDe(int Empresa, int Revenda, int Item) const {
+  for (const Abertura &a : Aberturas)
+    if (a.Empresa == Empresa && a.Revenda == Revenda && a.Item == Item) return &a;
   return nullptr;
 }
 
@@ -154,6 +163,51 @@ Cenario Gera(Sorte &S, bool PrecoDoCusto) {
   return c;
 }
 
+void GeraAbertura(Sorte &S, Cenario &c) {
+  const QVector<QString> ufs = {QStringLiteral("SP"), QStringLiteral("MG"), QStringLiteral("RS"), QStringLiteral("BA")};
+  // Most states keep the moving average of ICMS, so that most months replay it on every posting.
+  for (const QString &uf : ufs)
+    if (S.Chance(80)) c.EstadosComMedia << uf;
+  // A third of each dealership's parts open the month with stock from one to three entries of
+  // February at uneven costs and taxes (45.90 over 3 units), some with ICMS-ST and FCP; many of
+  // them then never move in the month.
+  for (const Revenda &v : c.Revendas)
+    for (const Peca &p : c.Pecas) {
+      if (p.Empresa != v.Empresa || !S.Chance(35)) continue;
+      Abertura a;
+      a.Empresa = v.Empresa;
+      a.Revenda = v.Codigo;
+      a.Item = p.Item;
+      const int entradas = S.Entre(1, 3);
+      for (int i = 0; i < entradas; ++i) {
+        EntradaAnterior e;
+        e.Dia = 2 + i * 9 + S.Entre(0, 8);
+        e.Quantidade = p.Fracionada ? S.Entre(25, 900) / 100.0 : S.Entre(1, 9);
+        e.Custo = std::max<std::int64_t>(1, std::llround(p.CustoBase * S.Entre(80, 120) / 100.0 * e.Quantidade));
+        e.ICMS = p.CodigoTributacao == 10 ? e.Custo * 18 / 100 + S.Entre(0, 7) : 0;
+        if (S.Chance(40)) {
+          e.BaseST = e.Custo * S.Entre(130, 170) / 100 + S.Entre(0, 9);
+          e.ST = std::max<std::int64_t>(S.Entre(1, 99), e.BaseST * 18 / 100 - e.ICMS);
+          if (S.Chance(50)) e.FCP = std::max<std::int64_t>(1, e.BaseST * 2 / 100);
+        }
+        a.Entradas << e;
+      }
+      c.Aberturas << a;
+    }
+}
+
+double Abertura::Quantidade() const {
+  double q = 0;
+  for (const EntradaAnterior &e : Entradas) q += e.Quantidade;
+  return q;
+}
+
+std::int64_t Abertura::Valor() const {
+  std::int64_t v = 0;
+  for (const EntradaAnterior &e : Entradas) v += e.Custo;
+  return v;
+}
+
 void Escreve(const Cenario &C, data::Connection &Conexao) {
   Conexao.StartTransaction();
   const auto tipo = [&](const char *t, const char *e, const char *s) {
@@ -213,7 +267,9 @@ void Escreve(const Cenario &C, data::Connection &Conexao) {
   const QVector<std::pair<QString, int>> estados = {{QStringLiteral("SP"), 35}, {QStringLiteral("MG"), 31},
                                                     {QStringLiteral("RS"), 43}, {QStringLiteral("BA"), 29}};
   for (const auto &[uf, codigo] : estados) {
-    Linha(Conexao, QStringLiteral("GER_ESTADO"), {{QStringLiteral("UF"), uf}, {QStringLiteral("COD_UF"), codigo}});
+    Linha(Conexao, QStringLiteral("GER_ESTADO"),
+          {{QStringLiteral("UF"), uf}, {QStringLiteral("COD_UF"), codigo},
+           {QStringLiteral("USA_MEDIA_MOVEL_PONDERADA"), C.EstadosComMedia.contains(uf) ? QStringLiteral("S") : QStringLiteral("N")}});
     Linha(Conexao, QStringLiteral("GER_NFE_WEBSERVICE"),
           {{QStringLiteral("WS_UF"), uf}, {QStringLiteral("VERSAO"), LeiauteDoEstado(uf)}});
   }
@@ -248,16 +304,53 @@ void Escreve(const Cenario &C, data::Connection &Conexao) {
           com({{QStringLiteral("BANCO"), v.BancoCartao}, {QStringLiteral("TIPO_ARREDONDAMENTO"), QString::fromLatin1(modos[v.BancoCartao - 11])},
                {QStringLiteral("AREDONDAR_NA_PRIMEIRA_PARCELA"), v.Codigo % 2 ? QStringLiteral("S") : QStringLiteral("N")},
                {QStringLiteral("TAXA_ADMINISTRADORA"), v.TaxaCartao}}));
-    // Every part of the company has its stock row at every dealership, empty at the start.
+    // Every part of the company has its stock row at every dealership, empty at the start but for
+    // the opening stock.
     for (const Peca &p : C.Pecas) {
       if (p.Empresa != v.Empresa) continue;
-      Colunas linha = com({{QStringLiteral("ITEM_ESTOQUE"), p.Item}});
-      for (const char *q : {"QTD_CONTABIL", "VAL_ESTOQUE", "VAL_ESTOQUE_SEM_ICMSRET", "BASE_ICMS_RETIDO", "VAL_ICMS_RETIDO",
-                            "QTD_CONFERENCIA", "QTD_COMPROMETIDA", "QTD_NEGOCIACAO", "QTD_BOUTIQUE", "QTD_ALOCADA",
+      const Abertura *a = C.AberturaDe(v.Empresa, v.Codigo, p.Item);
+      Colunas linha = com({{QStringLiteral("ITEM_ESTOQUE"), p.Item},
+                           {QStringLiteral("QTD_CONTABIL"), a ? a->Quantidade() : 0.0},
+                           {QStringLiteral("VAL_ESTOQUE"), a ? a->Valor() / 100.0 : 0.0},
+                           {QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), a ? a->Valor() / 100.0 : 0.0},
+                           {QStringLiteral("ORDEM_TRANSACAO"), a ? int(a->Entradas.size()) : 0}});
+      for (const char *q : {"BASE_ICMS_RETIDO", "VAL_ICMS_RETIDO", "QTD_CONFERENCIA", "QTD_COMPROMETIDA", "QTD_NEGOCIACAO", "QTD_BOUTIQUE", "QTD_ALOCADA",
                             "QTD_ORCADA", "QTD_LITIGIO", "QTD_TERCEIROS", "QTD_TRANSITO", "QTD_PERTENCE_TERCEIROS",
-                            "QTD_NEGOCIACAO_BOUTIQUE", "ORDEM_TRANSACAO", "QTD_PEDIDA"})
+                            "QTD_NEGOCIACAO_BOUTIQUE", "QTD_PEDIDA"})
         linha.push_back({QString::fromLatin1(q), 0});
       Linha(Conexao, QStringLiteral("PEC_ITEM_REVENDA"), linha);
+    }
+  }
+  // The opening of the month (the readjustment starts from it) and the finished purchases of
+  // February it came from, one line each, in the movement order of the part.
+  int nota = 0;
+  for (const Abertura &a : C.Aberturas) {
+    Linha(Conexao, QStringLiteral("PEC_ESTOQUEINICIAL"),
+          {{QStringLiteral("EMPRESA"), a.Empresa}, {QStringLiteral("REVENDA"), a.Revenda}, {QStringLiteral("ITEM_ESTOQUE"), a.Item},
+           {QStringLiteral("ANO"), 2026}, {QStringLiteral("MES"), 3}, {QStringLiteral("QTD_CONTABIL"), a.Quantidade()}});
+    int ordem = 0;
+    for (const EntradaAnterior &e : a.Entradas) {
+      const Colunas chave = {{QStringLiteral("EMPRESA"), a.Empresa}, {QStringLiteral("REVENDA"), a.Revenda},
+                             {QStringLiteral("NUMERO_NOTA_FISCAL"), ++nota}, {QStringLiteral("SERIE_NOTA_FISCAL"), QStringLiteral("1")},
+                             {QStringLiteral("TIPO_TRANSACAO"), QStringLiteral("E01")}, {QStringLiteral("CONTADOR"), 0}};
+      const auto com = [&chave](Colunas c) {
+        Colunas r = chave;
+        r.insert(r.end(), c.begin(), c.end());
+        return r;
+      };
+      Linha(Conexao, QStringLiteral("FAT_MOVIMENTO_CAPA"),
+            com({{QStringLiteral("STATUS"), QStringLiteral("F")}, {QStringLiteral("DEPARTAMENTO"), 3},
+                 {QStringLiteral("DTA_ENTRADA_SAIDA"), QDateTime(QDate(2026, 2, e.Dia), QTime(10, 0))},
+                 {QStringLiteral("DTA_DOCUMENTO"), QDateTime(QDate(2026, 2, e.Dia), QTime(10, 0))},
+                 {QStringLiteral("TOT_MERCADORIA"), e.Custo / 100.0}, {QStringLiteral("TOT_NOTA_FISCAL"), e.Custo / 100.0},
+                 {QStringLiteral("VAL_ICMS"), e.ICMS / 100.0}}));
+      Linha(Conexao, QStringLiteral("FAT_MOVIMENTO_ITEM"),
+            com({{QStringLiteral("ORDEM"), 1}, {QStringLiteral("ITEM_ESTOQUE"), a.Item}, {QStringLiteral("QUANTIDADE"), e.Quantidade},
+                 {QStringLiteral("VAL_UNITARIO"), e.Custo / 100.0 / e.Quantidade}, {QStringLiteral("VAL_TOTAL_NOTA_ITEM"), e.Custo / 100.0},
+                 {QStringLiteral("VAL_CUSTO_MEDIO"), e.Custo / 100.0}, {QStringLiteral("VAL_CUSTO_MEDIO_SEM_ICMSRET"), e.Custo / 100.0},
+                 {QStringLiteral("VAL_ICMS"), e.ICMS / 100.0}, {QStringLiteral("VAL_ICMS_RETIDO"), e.ST / 100.0},
+                 {QStringLiteral("VAL_BASE_ICM_RETIDO"), e.BaseST / 100.0}, {QStringLiteral("VAL_FCP_ST"), e.FCP / 100.0},
+                 {QStringLiteral("ORDEM_TRANSACAO"), ++ordem}}));
     }
   }
   Conexao.Commit();

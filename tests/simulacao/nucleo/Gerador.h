@@ -5,6 +5,7 @@
 // own connection (values bound, so accents and apostrophes go in as they stand).
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <cstdint>
 #include <random>
@@ -78,19 +79,41 @@ struct Condicao {
   QVector<std::pair<int, double>> Parcelas;  // days, percentage
 };
 
+// An entry of the month before that formed a part's opening stock: its quantity, cost and the
+// totals of own ICMS, ICMS-ST, its base and FCP it carried (cents), drawn to divide unevenly.
+struct EntradaAnterior {
+  int Dia = 0;  // of February
+  double Quantidade = 0;
+  std::int64_t Custo = 0, ICMS = 0, ST = 0, BaseST = 0, FCP = 0;
+};
+
+// A part's stock at a dealership as the month opens, and the entries of February that formed it.
+struct Abertura {
+  int Empresa = 0, Revenda = 0, Item = 0;
+  QVector<EntradaAnterior> Entradas;
+  double Quantidade() const;
+  std::int64_t Valor() const;
+};
+
 struct Cenario {
   QVector<Revenda> Revendas;
   QVector<Pessoa> Clientes, Fornecedores;
   QVector<Peca> Pecas;
   QVector<Condicao> Condicoes;
   QVector<Grupo> Grupos;
+  QVector<Abertura> Aberturas;
+  QStringList EstadosComMedia;  // states that keep the moving average of ICMS per part and day
   const Peca *PecaDe(int Empresa, int Item) const;
   const Grupo *GrupoDe(int Empresa, int Codigo) const;
+  const Abertura *AberturaDe(int Empresa, int Revenda, int Item) const;
 };
 
 // Draws the scenario of a month. Without PrecoDoCusto every price group prices from the net unit
 // price (kinds 'C' and 'U' left out).
 Cenario Gera(Sorte &S, bool PrecoDoCusto = true);
+// Draws which states keep the moving average of ICMS, and the opening stock of a third of each
+// dealership's parts with the entries of February that formed it (after Gera, same Sorte).
+void GeraAbertura(Sorte &S, Cenario &C);
 // The NF-e layout the web services of a state speak in this month ("4.00", "3.10" or "2.00").
 QString LeiauteDoEstado(const QString &UF);
 // Writes its reference rows (committed) through Conexao.

@@ -5,20 +5,25 @@
 #include <QScopeGuard>
 #include <QVariant>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
+#include "common/rewriter/ConverteSQL.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/aplicacao/CacheParametros.h"
+#include "core/conexao/ContextoUnidade.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/ModulosServidor.h"
 #include "modules/finance/IntegracaoFinanceira.h"
 #include "modules/functions/ServicosFiscais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/stock/posting/udmPecaServer.h"
+#include "modules/tax/MediaMovelPonderada.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
@@ -49,10 +54,53 @@ QString Reais(std::int64_t c) {
 }
 // a * b / c in cents, exact halves away from zero (a, b, c positive), as the integration rounds.
 std::int64_t Proporcao(std::int64_t a, std::int64_t b, std::int64_t c) { return (2 * a * b + c) / (2 * c); }
+// The day of a date column as the driver hands it: a date, a date and time, or the days since
+// 30/12/1899.
+QDate Dia(const QVariant &v) {
+  if (v.metaType().id() == QMetaType::QDate) return v.toDate();
+  if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
+  return QDate(1899, 12, 30).addDays(std::int64_t(std::floor(v.toDouble())));
+}
 // Quantities are kept in hundredths, as the stock row holds them.
 std::int64_t Centesimos(double q) { return std::llround(q * 100.0); }
 
 using Chave = std::tuple<int, int, int>;  // company, dealership, part
+
+// The ":" parameters of a statement outside its quoted texts, in order, and whether its quotes
+// close and its parentheses pair.
+struct FormaSQL {
+  QStringList Parametros;
+  bool Fechada = true;
+};
+FormaSQL Forma(const QString &sql) {
+  FormaSQL f;
+  QChar aspa;
+  int nivel = 0;
+  for (int i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!aspa.isNull()) {
+      if (c == aspa) aspa = QChar();
+      continue;
+    }
+    if (c == u'\'' || c == u'"') {
+      aspa = c;
+    } else if (c == u'(') {
+      ++nivel;
+    } else if (c == u')') {
+      if (--nivel < 0) f.Fechada = false;
+    } else if (c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_') &&
+               (i == 0 || !sql[i - 1].isLetterOrNumber())) {
+      int j = i + 1;
+      while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+      f.Parametros << sql.mid(i + 1, j - i - 1).toUpper();
+      i = j - 1;
+    }
+  }
+  if (nivel != 0 || !aspa.isNull()) f.Fechada = false;
+  f.Parametros.sort();
+  f.Parametros.removeDuplicates();
+  return f;
+}
 
 // What the books should hold for one part at one dealership, from the quantities this month
 // posted and the costs the posted lines carry.
@@ -99,6 +147,7 @@ struct Cobranca {
   bool DescontaTR = false;        // FIN_PARAMETRO.DESCONTAR_TAXA_ADMIN_PAGTO_TR
 };
 constexpr int kBancoBoleto = 21;  // every dealership's collection bank
+constexpr int kCondicaoCartao = 46;  // the card condition
 
 struct Nota {
   int Empresa = 0, Revenda = 0, Numero = 0, FatOperacao = 0, Operacao = 0, Cliente = 0;
@@ -117,6 +166,9 @@ struct Nota {
   // The ICMS base and value the entry types from the supplier's NF-e (cents); -1 when typed by
   // hand, worked out from the items.
   std::int64_t BaseICMS = -1, ICMS = -1;
+  double AliquotaICMS = 18;  // the rate the entry types on taxed lines
+  std::map<int, QString> Vendedores;  // the invoice's sellers and their kinds
+  bool SemEstoque = false;            // a sale of a part that had no stock
   // The invoice's key as the checks bind it: :E, :R, :N and :T.
   Parametros Chave() const {
     return {{QStringLiteral("E"), Empresa}, {QStringLiteral("R"), Revenda}, {QStringLiteral("N"), Numero}, {QStringLiteral("T"), Tipo}};
@@ -137,6 +189,9 @@ class Mes {
   // Operations.
   void Compra(const Revenda &v);
   void Venda(const Revenda &v);
+  bool MontaVenda(const Revenda &v, Nota &n);
+  bool FechaVenda(const Revenda &v, Nota &n);
+  void Atendimento(const Revenda &v);
   void CancelaVenda();
   void DevolucaoCliente();
   void DevolucaoFornecedor(const Revenda &v);
@@ -170,6 +225,15 @@ class Mes {
   void ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantidade, std::int64_t Custo,
                     std::int64_t Total, std::int64_t Desconto);
   void Entrada(const Chave &k, double Quantidade, std::int64_t Custo);
+  // The moving average of ICMS: what entered it and what moved the part, by the month's own record.
+  void Movimento(const Nota &n, int Item, double Quantidade);
+  void EntradasDaCompra(const Nota &n);
+  void FechaFevereiro();
+  void FechaMes();
+  QString LinhasDaPeca(const Chave &k);
+  void ConfereConversoes();
+  std::map<std::pair<int, int>, std::array<double, 4>> Medias(const Revenda &v);
+  void ConfereMedias(const Revenda &v, const QString &Como);
   void Saida(const Chave &k, double Quantidade, std::int64_t Custo);
   int Posta(const Nota &n, const QString &Operacao);
   bool Transaciona(const Nota &n, const QString &Operacao, const QString &Integracao, const QString &Oque,
@@ -183,11 +247,28 @@ class Mes {
   QString passo_;
   int dia_ = 1;
   std::map<Chave, Saldo> saldos_;
+  std::set<QString> comandos_;  // every statement the modules prepared this month
+  // A unit value of own ICMS, ICMS-ST, its base and FCP that entered a part's average on a day.
+  struct EntradaMedia {
+    QDate Dia;
+    std::array<double, 4> Unitario{};
+  };
+  std::map<Chave, QVector<EntradaMedia>> entradasMedia_;
+  // A finished invoice line that moves a part's balance in the average's replay (signed quantity).
+  struct MovimentoMedia {
+    QDate Dia;
+    double Quantidade = 0;
+    int Operacao = 0, Original = 0;  // FATOPERACAO and FATOPERACAO_ORIGINAL of its invoice
+    bool Cancelado = false;
+  };
+  std::map<Chave, QVector<MovimentoMedia>> movimentos_;
   std::map<std::pair<int, int>, Cobranca> cobrancas_;  // by company and dealership
   std::map<int, bool> cobraTaxa_;                      // FAT_CLIENTE.COBRA_TAXA by customer
   std::map<int, QString> tipoCobranca_;                // FAT_CLIENTE.TIPO_COBRANCA ("" for null)
+  std::map<int, bool> devolucaoAutomatica_;            // FAT_CONDICAO_PAGAMENTO.DEVOLUCAO_AUTOMATICA
+  std::map<int, double> creditoSN_;                    // suppliers under Simples Nacional: their credit, percent
   QVector<Nota> vendas_, compras_;
-  int proximaNota_ = 1001, proximaOperacao_ = 70001;
+  int proximaNota_ = 1001, proximaOperacao_ = 70001, proximoContato_ = 501;
 
   std::unique_ptr<testsupport::TestDatabase> db_;
   std::unique_ptr<data::Connection> leitura_;  // another user: sees what was committed only
@@ -199,11 +280,13 @@ class Mes {
 
 void Mes::Monta() {
   AbreBanco(db_, leitura_, apl_, dm_);
+  dm_->SQLConnection.OnTrace = [this](const QString &sql) { comandos_.insert(sql); };
   ModulosServidor::Cria(dm_->SQLConnection);
   geral_ = std::make_unique<TdmGeral>();
 }
 
 void Mes::Desmonta() {
+  dm_->SQLConnection.OnTrace = nullptr;
   geral_.reset();
   ModulosServidor::Libera();
   FechaBanco(db_, leitura_, apl_, dm_);
@@ -289,11 +372,7 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
   auto desfaz = qScopeGuard([&c] {
     if (c.InTransaction()) c.Rollback();
   });
-  const auto exec = [&c](const QString &sql, const Parametros &p) {
-    auto st = c.Prepare(sql);
-    for (const auto &[k, v] : p) st->SetParam(k, v);
-    st->Execute();
-  };
+  const auto exec = [&c](const QString &sql, const Parametros &p) { Executa(c, sql, p); };
   std::int64_t servicos = 0;
   for (const LinhaServico &s : n.Servicos) servicos += s.Total;
   double quantidades = 0;
@@ -306,7 +385,7 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
   const std::int64_t mercadoria = Soma(n);
   // The discount's share of the taxed items leaves the ICMS base, as the supplier computed it.
   if (mercadoria) base -= n.Desconto * base / mercadoria;
-  std::int64_t icms = std::llround(base * 0.18);
+  std::int64_t icms = std::llround(base * n.AliquotaICMS / 100.0);
   if (n.BaseICMS >= 0) {
     base = n.BaseICMS;
     icms = n.ICMS;
@@ -374,8 +453,9 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
         {QStringLiteral("CF"), cfop},
         {QStringLiteral("CT"), p ? p->CodigoTributacao : 10},
         {QStringLiteral("CM"), ComCustos ? QVariant(l.Custo / 100.0) : QVariant()},
-        // The line's ICMS rate as the entry types it (the NF-e's pICMS): 18 % on taxed parts.
-        {QStringLiteral("AL"), p && p->CodigoTributacao == 10 ? 18 : 0}};
+        // The line's ICMS rate as the entry types it (the NF-e's pICMS, or the credit a supplier
+        // under Simples Nacional passes on): 18 % on taxed parts unless the credit.
+        {QStringLiteral("AL"), p && p->CodigoTributacao == 10 ? n.AliquotaICMS : 0.0}};
     exec(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_UNITARIO, VAL_TOTAL_NOTA_ITEM, "
                         "INDTOT, CODFISCAL_OPERACAO, CODTRIBUTACAO_ITEM, VAL_CUSTO_MEDIO, VAL_CUSTO_MEDIO_SEM_ICMSRET, "
@@ -383,6 +463,15 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
                         ":I, :Q, :U, :V, 1, :CF, :CT, :CM, :CM, 0, 0, 'N', :AL)"),
          v);
   }
+  for (const auto &[vendedor, tipo] : n.Vendedores)
+    exec(QStringLiteral("insert into FAT_NOTAS_VENDEDOR (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                        "TIPO_TRANSACAO, CONTADOR, VENDEDOR, TIPO_VENDEDOR) values (:E, :R, :N, '1', :T, 0, :V, :TV)"),
+         {{QStringLiteral("E"), n.Empresa},
+          {QStringLiteral("R"), n.Revenda},
+          {QStringLiteral("N"), n.Numero},
+          {QStringLiteral("T"), n.Tipo},
+          {QStringLiteral("V"), vendedor},
+          {QStringLiteral("TV"), tipo}});
   int contador = 0;
   for (const CondicaoNota &k : n.Condicoes)
     exec(QStringLiteral("insert into FAT_OPERACAO_CONDICAO (EMPRESA, REVENDA, OPERACAO, CONTADOR, CONDICAO, "
@@ -463,12 +552,17 @@ void Mes::ConfereTitulos(const Nota &n, const Revenda &v) {
   const std::vector<std::pair<QString, QVariant>> chave = {
       {QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("O"), n.Operacao}};
   std::int64_t titulos = 0, taxas = 0;
-  for (const auto &l : Linhas(QStringLiteral("select TIPO, TITULO, DUPLICATA, VAL_TITULO, VAL_TAXA_ADMINISTRATIVA from "
-                                             "FIN_TITULO where EMPRESA = :E and REVENDA = :R and OPERACAO = :O"),
+  for (const auto &l : Linhas(QStringLiteral("select T.TIPO, T.TITULO, T.DUPLICATA, T.VAL_TITULO, T.VAL_TAXA_ADMINISTRATIVA, "
+                                             "C.TIPO_PAGTO from FIN_TITULO T left join FAT_CONDICAO_PAGAMENTO C on "
+                                             "C.EMPRESA = T.EMPRESA and C.CONDICAO = T.CONDICAO where T.EMPRESA = :E and "
+                                             "T.REVENDA = :R and T.OPERACAO = :O"),
                               chave)) {
     titulos += Centavos(l[3].toDouble());
     if (l[0].toString() == u"CT") taxas += Centavos(l[4].toDouble());
-    if (Centavos(l[3].toDouble()) < 0 || (Centavos(l[3].toDouble()) == 0 && l[0].toString() != u"CT"))
+    // An instalment of a condition worth less than a cent per instalment comes to 0.00 by the
+    // instalments' rounding (checked one by one in ConfereParcelas); no other title is empty.
+    const bool parcela = l[5].toString().trimmed() == u"F";
+    if (Centavos(l[3].toDouble()) < 0 || (Centavos(l[3].toDouble()) == 0 && l[0].toString() != u"CT" && !parcela))
       Falhou(QStringLiteral("título %1 %2/%3 da operação %4 com valor %5")
                  .arg(l[0].toString(), l[1].toString(), l[2].toString())
                  .arg(n.Operacao)
@@ -575,10 +669,10 @@ void Mes::ConfereICMS(const Nota &n, const Revenda &v) {
     const std::int64_t base = Centavos(l[1].toDouble()), icms = Centavos(l[2].toDouble());
     soma += icms;
     const bool tributado = p && p->CodigoTributacao == 10;
-    if (tributado ? std::llabs(icms - std::llround(base * 0.18)) > 5 : icms != 0)
+    if (tributado ? std::llabs(icms - std::llround(base * n.AliquotaICMS / 100.0)) > 5 : icms != 0)
       Falhou(QStringLiteral("nota %1 item %2 (%3): ICMS %4 sobre a base %5")
                  .arg(n.Numero)
-                 .arg(l[0].toString(), tributado ? QStringLiteral("tributado a 18 %") : QStringLiteral("isento"))
+                 .arg(l[0].toString(), tributado ? QStringLiteral("tributado a %1 %").arg(n.AliquotaICMS) : QStringLiteral("isento"))
                  .arg(Reais(icms), Reais(base)));
   }
   const auto capa = Linhas(QStringLiteral("select VAL_ICMS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
@@ -602,7 +696,9 @@ void Mes::ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantid
   const Peca *p = c_.PecaDe(n.Empresa, Item);
   const Grupo *g = p ? c_.GrupoDe(n.Empresa, p->Grupo) : nullptr;
   if (!p || !g || Quantidade <= 0) return;
-  const double liquido = std::round((Total - Desconto) / Quantidade) / 100.0;
+  // Worked in whole cents and hundredths: 1249.50 over 1.12 is 1115.625 exactly, which rounds up.
+  const double liquido = Total - Desconto > 0 ? Proporcao(Total - Desconto, 100, Centesimos(Quantidade)) / 100.0
+                                              : std::round((Total - Desconto) / Quantidade) / 100.0;
   // The unit values reach the price statement with four decimals, the margin with two.
   const auto quatro = [](double x) { return std::round(x * 10000.0) / 10000.0; };
   const double base = g->Calculo == u"C" ? quatro(Custo / 100.0 / Quantidade)
@@ -779,11 +875,7 @@ void Mes::ConfereParcelas(const Nota &n) {
 void Mes::PreparaCobranca() {
   data::Connection &c = *leitura_;
   c.StartTransaction();
-  const auto exec = [&c](const QString &sql, const Parametros &p) {
-    auto st = c.Prepare(sql);
-    for (const auto &[k, v] : p) st->SetParam(k, v);
-    st->Execute();
-  };
+  const auto exec = [&c](const QString &sql, const Parametros &p) { Executa(c, sql, p); };
   const auto sn = [](bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); };
   const double taxasTR[] = {0, 0, 1.5, 2.99};
   for (const Revenda &v : c_.Revendas) {
@@ -819,6 +911,16 @@ void Mes::PreparaCobranca() {
     exec(QStringLiteral("update FIN_PARAMETRO set DESCONTA_ISS_1A_PARCELA = :I, DESCONTAR_TAXA_ADMIN_PAGTO_TR = :T "
                         "where EMPRESA = :E and REVENDA = :R"),
          p);
+    // The card condition is paid through the dealership's terminal, has a card reference, or both.
+    const int cartao = sorte_.Entre(0, 2);
+    if (cartao != 1)
+      exec(QStringLiteral("update GER_REVENDA set USA_POSCONECT = 'S', CONDICAO_PAGCRE_POSCONECT = %1 where EMPRESA = :E "
+                          "and REVENDA = :R")
+               .arg(kCondicaoCartao),
+           er);
+    if (cartao != 0)
+      exec(QStringLiteral("insert into FIN_REF_PAGTO_CARTAO (EMPRESA, REVENDA, CONDICAO) values (:E, :R, %1)").arg(kCondicaoCartao),
+           er);
   }
   for (const Pessoa &p : c_.Clientes + c_.Fornecedores) {
     cobraTaxa_[p.Codigo] = sorte_.Chance(60);
@@ -828,6 +930,23 @@ void Mes::PreparaCobranca() {
          {{QStringLiteral("C"), sn(cobraTaxa_[p.Codigo])},
           {QStringLiteral("T"), tipoCobranca_[p.Codigo].isEmpty() ? QVariant() : QVariant(tipoCobranca_[p.Codigo])},
           {QStringLiteral("K"), p.Codigo}});
+  }
+  // Some suppliers are under Simples Nacional: their invoices pass on an ICMS credit at a rate of
+  // their own, which the entry takes at that rate.
+  for (const Pessoa &f : c_.Fornecedores)
+    if (sorte_.Chance(40)) creditoSN_[f.Codigo] = QVector<double>{1.25, 2.56, 3.95}[sorte_.Entre(0, 2)];
+  // Returns refund through the return plan on most conditions (the card's always), on the others
+  // through titles of their own.
+  // The card is a credit card, refunded on its own titles.
+  for (const Condicao &k : c_.Condicoes) {
+    const bool cartao = k.TipoPagto == u"T";
+    devolucaoAutomatica_[k.Codigo] = cartao || sorte_.Chance(70);
+    exec(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = :D, DEVOLUCAO_AUTOMATICA_CARTAO = :DC, "
+                        "TIPO_CARTAO = :TC where CONDICAO = :C"),
+         {{QStringLiteral("D"), sn(devolucaoAutomatica_[k.Codigo])},
+          {QStringLiteral("DC"), sn(cartao)},
+          {QStringLiteral("TC"), cartao ? QVariant(QStringLiteral("C")) : QVariant()},
+          {QStringLiteral("C"), k.Codigo}});
   }
   // The workshop's invoice of services.
   exec(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, CALCULA_PIS_COFINS, "
@@ -992,6 +1111,9 @@ bool Mes::PelaNFe(Nota &n) {
   d.Juridica = true;
   // Each supplier issues in a layout of its own, so that the entry reads all three.
   d.Leiaute = QStringList{QStringLiteral("4.00"), QStringLiteral("3.10"), QStringLiteral("2.00")}[fornecedor->Codigo % 3];
+  // A supplier under Simples Nacional issues CSOSN 101 with the credit it passes on.
+  d.SimplesNacional = creditoSN_.count(fornecedor->Codigo) > 0;
+  d.CreditoSN = d.SimplesNacional ? creditoSN_.at(fornecedor->Codigo) : 0;
   const std::int64_t mercadoria = Soma(n);
   std::int64_t desconto = 0, frete = 0, seguro = 0;
   for (int i = 0; i < n.Linhas.size(); ++i) {
@@ -1032,6 +1154,18 @@ bool Mes::PelaNFe(Nota &n) {
   n.Seguro = lida.Totais.Seguro;
   n.BaseICMS = lida.Totais.BaseICMS;
   n.ICMS = lida.Totais.ICMS;
+  if (d.SimplesNacional) {
+    // The entry takes the credit of each taxed item (vCredICMSSN, on what the item comes to after
+    // its discount) as its ICMS, at the credit's rate; the document's ICMS totals hold none.
+    n.BaseICMS = n.ICMS = 0;
+    for (const ItemNFe &it : d.Itens)
+      if (it.Tributado) {
+        n.BaseICMS += it.Total - it.Desconto;
+        n.ICMS += std::llround((it.Total - it.Desconto) * d.CreditoSN / 100.0);
+      }
+    n.AliquotaICMS = d.CreditoSN;
+    ++r_.Operacoes[QStringLiteral("NF-e de compra de fornecedor do Simples Nacional com crédito")];
+  }
   if (Soma(n) - n.Desconto + n.Frete + n.Seguro != lida.Totais.Nota) {
     Falhou(QStringLiteral("NF-e de compra %1: total %2, seus itens e despesas dão %3")
                .arg(n.Numero)
@@ -1047,6 +1181,7 @@ bool Mes::PelaNFe(Nota &n) {
 // payable titles are written, all in one transaction.
 void Mes::Compra(const Revenda &v) {
   Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("E01"), sorte_.Um(c_.Fornecedores).Codigo);
+  if (creditoSN_.count(n.Cliente)) n.AliquotaICMS = creditoSN_.at(n.Cliente);
   QVector<int> usados;
   const int linhas = sorte_.Entre(1, 5);
   for (int i = 0; i < linhas; ++i) {
@@ -1152,6 +1287,7 @@ void Mes::Compra(const Revenda &v) {
   ConfereRateio(n);
   ConfereICMS(n, v);
   ConfereTitulos(n, v);
+  EntradasDaCompra(n);
   compras_ << n;
 }
 
@@ -1159,6 +1295,14 @@ void Mes::Compra(const Revenda &v) {
 // then its closing posts it to stock and integrates its receivable titles in one transaction.
 void Mes::Venda(const Revenda &v) {
   Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("S01"), sorte_.Um(c_.Clientes).Codigo);
+  if (!MontaVenda(v, n)) return;
+  n.Condicoes = Condicoes(n.Total, &v);
+  FechaVenda(v, n);
+}
+
+// The lines of a counter sale from the dealership's stock, each at the part's average cost, and
+// now and then a discount; false when nothing is left to sell.
+bool Mes::MontaVenda(const Revenda &v, Nota &n) {
   for (const auto &[k, s] : saldos_) {
     if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo || s.Qtd <= 0 || n.Linhas.size() >= 4) continue;
     if (!sorte_.Chance(50)) continue;
@@ -1179,17 +1323,42 @@ void Mes::Venda(const Revenda &v) {
     l.Total = std::llround(l.Custo * sorte_.Entre(110, 190) / 100.0) + sorte_.Entre(0, 99);
     n.Linhas << l;
   }
-  if (n.Linhas.isEmpty()) return;
+  // Now and then the counter sells a part before its entry is typed in: no stock to cost it, and
+  // the balance the average replays stays below zero until the purchase comes.
+  if (n.Linhas.size() < 4 && sorte_.Chance(10)) {
+    QVector<int> semEstoque;
+    for (const Peca &p : c_.Pecas) {
+      const Chave k{v.Empresa, v.Codigo, p.Item};
+      if (p.Empresa == v.Empresa && (!saldos_.count(k) || saldos_.at(k).Qtd <= 0)) semEstoque << p.Item;
+    }
+    if (!semEstoque.isEmpty()) {
+      const Peca *p = c_.PecaDe(v.Empresa, sorte_.Um(semEstoque));
+      Linha l;
+      l.Item = p->Item;
+      l.Quantidade = p->Fracionada ? sorte_.Entre(25, 300) / 100.0 : sorte_.Entre(1, 3);
+      l.Total = std::max<std::int64_t>(1, std::llround(p->CustoBase * l.Quantidade * sorte_.Entre(110, 190) / 100.0));
+      n.Linhas << l;
+      n.SemEstoque = true;
+    }
+  }
+  if (n.Linhas.isEmpty()) return false;
+  // One to three sellers share the sale, each as seller or as technician.
+  for (int i = sorte_.Entre(1, 3); i > 0; --i)
+    n.Vendedores[sorte_.Entre(1, 5)] = sorte_.Chance(50) ? QStringLiteral("V") : QStringLiteral("T");
   const std::int64_t mercadoria = Soma(n);
   if (sorte_.Chance(30)) n.Desconto = mercadoria * sorte_.Entre(1, 1000) / 10000;
   n.Total = mercadoria - n.Desconto;
-  if (n.Total <= 0) return;
-  n.Condicoes = Condicoes(n.Total, &v);
+  return n.Total > 0;
+}
+
+// The sale written, posted and integrated, its costs, titles and document checked; true when
+// committed.
+bool Mes::FechaVenda(const Revenda &v, Nota &n) {
   GravaNota(n, true);
   passo_ += QStringLiteral(" venda nota %1 revenda %2/%3").arg(n.Numero).arg(n.Empresa).arg(n.Revenda);
 
   // A normal sale runs no stock check: the posting has no reason to refuse it.
-  if (!Transaciona(n, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("venda"), false)) return;
+  if (!Transaciona(n, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("venda"), false)) return false;
   ++r_.Operacoes[QStringLiteral("venda")];
   // The cost the posting kept for each line: the whole stock's value when it took all of it.
   int i = 0;
@@ -1203,12 +1372,69 @@ void Mes::Venda(const Revenda &v) {
       Falhou(QStringLiteral("linha %1 da venda: custo %2, o estoque dava %3").arg(i + 1).arg(l[2].toString(), Reais(n.Linhas[i].Custo)));
     n.Linhas[i].Custo = custo;
     Saida(k, n.Linhas[i].Quantidade, custo);
+    Movimento(n, l[0].toInt(), n.Linhas[i].Quantidade);
     ++i;
   }
   n.Devolvido = QVector<double>(n.Linhas.size(), 0);
+  if (n.SemEstoque) ++r_.Operacoes[QStringLiteral("venda de peça sem estoque")];
   ConfereTitulos(n, v);
   ConfereDocumento(n);
   vendas_ << n;
+  return true;
+}
+
+// A counter attendance of two or three sales to one customer, each paying the same value on the
+// same card condition and instalments, the rest on one other condition; the billing records each
+// sale's payment forms under the attendance (its CONTADOR the sale's). What the attendance is
+// paid by terminal or card, and otherwise, is the sum of its sales' forms, however alike.
+void Mes::Atendimento(const Revenda &v) {
+  const int contato = proximoContato_++;
+  const int cliente = sorte_.Um(c_.Clientes).Codigo;
+  const int vendas = sorte_.Entre(2, 3), parcelas = sorte_.Entre(1, 12);
+  const std::int64_t cartao = sorte_.Entre(100, 6000);
+  int resto = 0;
+  while (!resto || resto == kCondicaoCartao) resto = sorte_.Um(c_.Condicoes).Codigo;
+  const QString passo = passo_;
+  std::int64_t pagoCartao = 0, pagoOutras = 0;
+  int feitas = 0;
+  for (int i = 0; i < vendas; ++i) {
+    passo_ = passo + QStringLiteral(" atendimento %1 venda %2/%3").arg(contato).arg(i + 1).arg(vendas);
+    Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("S01"), cliente);
+    if (!MontaVenda(v, n) || n.Total < cartao) continue;
+    n.Condicoes = {CondicaoNota{kCondicaoCartao, cartao, parcelas, v.BancoCartao}};
+    if (n.Total > cartao) n.Condicoes << CondicaoNota{resto, n.Total - cartao, 0, 0};
+    if (!FechaVenda(v, n)) return;
+    ++feitas;
+    int ordem = 0;
+    leitura_->StartTransaction();
+    for (const CondicaoNota &k : n.Condicoes)
+      Executa(*leitura_,
+              QStringLiteral("insert into OFI_FORMA_PAGAMENTO (EMPRESA, REVENDA, CONTATO, CONTADOR, ORIGEM, CONDICAO, "
+                             "NRO_DIAS, ORDEM, VALOR) values (:E, :R, :C, :K, 'P', :CD, 0, :O, :V)"),
+              {{QStringLiteral("E"), v.Empresa},
+               {QStringLiteral("R"), v.Codigo},
+               {QStringLiteral("C"), contato},
+               {QStringLiteral("K"), feitas},
+               {QStringLiteral("CD"), k.Condicao},
+               {QStringLiteral("O"), ++ordem},
+               {QStringLiteral("V"), k.Valor / 100.0}});
+    leitura_->Commit();
+    pagoCartao += cartao;
+    pagoOutras += n.Total - cartao;
+  }
+  if (feitas < 2) return;
+  ++r_.Operacoes[QStringLiteral("atendimento de %1 vendas").arg(feitas)];
+  passo_ = passo + QStringLiteral(" atendimento %1 de %2 vendas").arg(contato).arg(feitas);
+  const std::int64_t terminal =
+      Centavos(geral_->ValorCondicoesPosConnect(v.Empresa, v.Codigo, contato, 0, QStringLiteral("B"), 0, {}));
+  const std::int64_t outras =
+      Centavos(geral_->ValorCondicoesNaoSaoCondicoesConnect(v.Empresa, v.Codigo, contato, QStringLiteral("B"), {}));
+  if (terminal != pagoCartao || outras != pagoOutras)
+    Falhou(QStringLiteral("atendimento %1 de %2 vendas: pago por terminal ou cartão %3, por outras condições %4; as "
+                          "formas de pagamento das vendas somam %5 e %6")
+               .arg(contato)
+               .arg(feitas)
+               .arg(Reais(terminal), Reais(outras), Reais(pagoCartao), Reais(pagoOutras)));
 }
 
 // The cancellation of a posted sale gives its stock back, line by line at the cost it left with.
@@ -1233,6 +1459,9 @@ void Mes::CancelaVenda() {
     Falhou(QStringLiteral("venda %1 cancelada ainda tem %2 em títulos abertos").arg(n.Numero).arg(Reais(aberto)));
   ++r_.Operacoes[QStringLiteral("cancelamento de venda")];
   n.Cancelada = true;
+  for (auto &[k, movs] : movimentos_)
+    for (MovimentoMedia &m : movs)
+      if (m.Operacao == n.FatOperacao) m.Cancelado = true;
   for (const Linha &l : n.Linhas) Entrada({n.Empresa, n.Revenda, l.Item}, l.Quantidade, l.Custo);
   const QString status = Valor(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
                                               "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
@@ -1269,13 +1498,80 @@ void Mes::DevolucaoCliente() {
   }
   if (n.Linhas.isEmpty()) return;
   n.Total = Soma(n);
+  // The return is refunded on the sale's first condition.
+  CondicaoNota k = venda.Condicoes.front();
+  k.Valor = n.Total;
+  k.ISS = 0;
+  k.TipoOperacao.clear();
+  n.Condicoes = {k};
   GravaNota(n, true);
-  Contexto(RevendaDe(n));
+  const Revenda &v = RevendaDe(n);
+  Contexto(v);
   passo_ += QStringLiteral(" devolução %1 da venda %2 revenda %3/%4").arg(n.Numero).arg(venda.Numero).arg(n.Empresa).arg(n.Revenda);
-  if (!Transaciona(n, QStringLiteral("N"), QString(), QStringLiteral("devolução de cliente"), false)) return;
-  ++r_.Operacoes[QStringLiteral("devolução de cliente")];
+  const bool automatica = devolucaoAutomatica_.count(k.Condicao) && devolucaoAutomatica_.at(k.Condicao);
+  const Parametros daVenda = {{QStringLiteral("E"), venda.Empresa}, {QStringLiteral("R"), venda.Revenda},
+                              {QStringLiteral("O"), venda.Operacao}};
+  // The open value of the sale's titles the return plan draws on (instalments, or card titles
+  // for a card condition), and what was devolved of them so far.
+  const QString abertos = QStringLiteral(
+      "select coalesce(sum(T.VAL_TITULO - coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.EMPRESA = "
+      "T.EMPRESA and D.REVENDA = T.REVENDA and D.TITULO = T.TITULO and D.DUPLICATA = T.DUPLICATA and D.CLIENTE = "
+      "T.CLIENTE and D.TIPO = T.TIPO), 0) - coalesce((select sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P where "
+      "P.EMPRESA = T.EMPRESA and P.REVENDA = T.REVENDA and P.TITULO = T.TITULO and P.DUPLICATA = T.DUPLICATA and "
+      "P.CLIENTE = T.CLIENTE and P.TIPO = T.TIPO), 0)), 0), min(T.VAL_TITULO - coalesce((select sum(D.VAL_DEVOLUCAO) "
+      "from FIN_DEVOLUCAO D where D.EMPRESA = T.EMPRESA and D.REVENDA = T.REVENDA and D.TITULO = T.TITULO and "
+      "D.DUPLICATA = T.DUPLICATA and D.CLIENTE = T.CLIENTE and D.TIPO = T.TIPO), 0)) from FIN_TITULO T join "
+      "FAT_CONDICAO_PAGAMENTO C on C.EMPRESA = T.EMPRESA and C.CONDICAO = T.CONDICAO where T.EMPRESA = :E and "
+      "T.REVENDA = :R and T.OPERACAO = :O and coalesce(T.STATUS, 'EM') <> 'CA' and ((T.TIPO = 'CT' and C.TIPO_PAGTO = "
+      "'T') or (T.TIPO <> 'CT' and C.TIPO_PAGTO in ('F', 'N')))%1");
+  const bool cartao = k.ParcelasCartao > 0;
+  const QString doTipo = cartao ? QStringLiteral(" and T.TIPO = 'CT'") : QStringLiteral(" and T.TIPO <> 'CT'");
+  const auto antes = Linhas(abertos.arg(doTipo), daVenda);
+  if (!Transaciona(n, QStringLiteral("N"), QStringLiteral("D"), QStringLiteral("devolução de cliente"), false)) return;
+  ++r_.Operacoes[automatica ? QStringLiteral("devolução de cliente pelo plano de devolução")
+                            : QStringLiteral("devolução de cliente")];
+  // The return names each seller of the sale once, as the sale names them.
+  std::map<int, QString> vendedores;
+  for (const auto &l : Linhas(QStringLiteral("select VENDEDOR, TIPO_VENDEDOR from FAT_NOTAS_VENDEDOR where EMPRESA = :E "
+                                             "and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
+                              n.Chave()))
+    if (!vendedores.emplace(l[0].toInt(), l[1].toString()).second) vendedores[-l[0].toInt()] = QStringLiteral("repetido");
+  if (vendedores != venda.Vendedores) {
+    QStringList a, b;
+    for (const auto &[k, t] : vendedores) a << QStringLiteral("%1 %2").arg(k).arg(t);
+    for (const auto &[k, t] : venda.Vendedores) b << QStringLiteral("%1 %2").arg(k).arg(t);
+    Falhou(QStringLiteral("devolução %1: vendedores %2, os da venda %3 são %4")
+               .arg(n.Numero)
+               .arg(a.join(QStringLiteral(", ")))
+               .arg(venda.Numero)
+               .arg(b.join(QStringLiteral(", "))));
+  }
+  if (automatica) {
+    // The plan devolves the sale's open titles up to the returned value, and what none can take
+    // becomes a title of the difference; no title gives more than it holds.
+    const std::int64_t aberto = Centavos(antes.front()[0].toDouble());
+    const auto depois = Linhas(abertos.arg(doTipo), daVenda);
+    const std::int64_t devolvido = aberto - Centavos(depois.front()[0].toDouble());
+    const std::int64_t diferenca = Centavos(
+        Valor(QStringLiteral("select sum(VAL_TITULO) from FIN_TITULO where EMPRESA = :E and REVENDA = :R and "
+                             "FATOPERACAO = :F"),
+              {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("F"), n.FatOperacao}})
+            .toDouble());
+    const std::int64_t esperado = std::min(n.Total, std::max<std::int64_t>(0, aberto));
+    if (devolvido != esperado || devolvido + diferenca != n.Total ||
+        (!depois.front()[1].isNull() && Centavos(depois.front()[1].toDouble()) < 0))
+      Falhou(QStringLiteral("devolução %1 de %2 pelo plano (condição %3): os títulos da venda tinham %4 em aberto, "
+                            "foram devolvidos %5 (esperado %6) e o título de diferença tem %7")
+                 .arg(n.Numero)
+                 .arg(Reais(n.Total))
+                 .arg(k.Condicao)
+                 .arg(Reais(aberto), Reais(devolvido), Reais(esperado), Reais(diferenca)));
+  } else {
+    ConfereTitulos(n, v);
+  }
   for (int i = 0; i < n.Linhas.size(); ++i) {
     Entrada({n.Empresa, n.Revenda, n.Linhas[i].Item}, n.Linhas[i].Quantidade, n.Linhas[i].Custo);
+    Movimento(n, n.Linhas[i].Item, n.Linhas[i].Quantidade);
     venda.Devolvido[origem[i]] += n.Linhas[i].Quantidade;
   }
 }
@@ -1315,6 +1611,259 @@ void Mes::DevolucaoFornecedor(const Revenda &v) {
                      n.Chave())
                    .toDouble());
   Saida(k, l.Quantidade, custo);
+  Movimento(n, l.Item, l.Quantidade);
+}
+
+// A finished line moves its part in the average's replay on its invoice's day.
+void Mes::Movimento(const Nota &n, int Item, double Quantidade) {
+  MovimentoMedia m;
+  m.Dia = n.Quando.date();
+  m.Quantidade = n.Tipo.startsWith(u'E') ? Quantidade : -Quantidade;
+  m.Operacao = n.FatOperacao;
+  m.Original = n.FatOperacaoOriginal;
+  movimentos_[{n.Empresa, n.Revenda, Item}] << m;
+}
+
+// What a consolidated purchase's lines bring to the average, per unit: the first own ICMS that is
+// not 0 and the first ICMS-ST above 0 (with its base) of the columns an entry may carry them in,
+// and the FCP.
+void Mes::EntradasDaCompra(const Nota &n) {
+  for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, QUANTIDADE, VAL_ICMS, VALOR_ICMS_AUX_OUTROS, "
+                                             "VAL_ICMS_ULT_COMPRA, VAL_ICMS_RETIDO, VALOR_ICMSRET_ARECOLHER, "
+                                             "VAL_ICMS_RET_ULT_COMPRA, VAL_BASE_ICM_RETIDO, BASE_ICMSRET_ARECOLHER, "
+                                             "BASE_ICMS_RET_ULT_COMPRA, VAL_FCP_ST from FAT_MOVIMENTO_ITEM where "
+                                             "EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
+                                             "TIPO_TRANSACAO = :T"),
+                              n.Chave())) {
+    const double q = l[1].toDouble();
+    if (q <= 0) continue;
+    EntradaMedia e;
+    e.Dia = n.Quando.date();
+    for (int i = 2; i <= 4; ++i)
+      if (l[std::size_t(i)].toDouble() != 0) {
+        e.Unitario[0] = l[std::size_t(i)].toDouble() / q;
+        break;
+      }
+    for (int i = 5; i <= 7; ++i)
+      if (l[std::size_t(i)].toDouble() > 0) {
+        e.Unitario[1] = l[std::size_t(i)].toDouble() / q;
+        e.Unitario[2] = l[std::size_t(i + 3)].toDouble() / q;
+        break;
+      }
+    e.Unitario[3] = l[11].toDouble() / q;
+    entradasMedia_[{n.Empresa, n.Revenda, l[0].toInt()}] << e;
+    Movimento(n, l[0].toInt(), q);
+  }
+}
+
+// The stored averages of a dealership: item and day to own ICMS, ST, ST base and FCP.
+std::map<std::pair<int, int>, std::array<double, 4>> Mes::Medias(const Revenda &v) {
+  std::map<std::pair<int, int>, std::array<double, 4>> m;
+  for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, DTA_OPERACAO, VL_UNIT_ICMS_OP_ESTOQUE, "
+                                             "VL_UNIT_ICMS_ST_ESTOQUE, VL_BASE_ICMS_ST_ESTOQUE, "
+                                             "VL_UNIT_FCP_ICMS_ST_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA where "
+                                             "EMPRESA = :E and REVENDA = :R"),
+                              {{QStringLiteral("E"), v.Empresa}, {QStringLiteral("R"), v.Codigo}}))
+    m[{l[0].toInt(), int(Dia(l[1]).toJulianDay())}] = {l[2].toDouble(), l[3].toDouble(), l[4].toDouble(),
+                                                          l[5].toDouble()};
+  return m;
+}
+
+// Every stored average lies between the lowest and highest unit value that entered it by its
+// day (to the cent the average is kept in), and a part keeps a row for every day of the month it
+// moved and ended with a balance: its opening plus the finished lines of the replay, a sale and
+// its customer's return of the same part and quantity on the same day leaving no trace.
+void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
+  const char *nomes[] = {"ICMS próprio", "ICMS-ST", "base do ICMS-ST", "FCP"};
+  const auto medias = Medias(v);
+  // Each posting closes its parts: the opening of the month becomes the stock now less the
+  // month's finished movements, so that a sale or a return beyond the stock, which the floor
+  // brings back to zero, leaves more opening stock than February's entries.
+  std::map<int, std::int64_t> aberturas;  // hundredths, by part
+  for (const auto &[k, movs] : movimentos_) {
+    if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
+    std::int64_t &a = aberturas[std::get<2>(k)];
+    a = saldos_.count(k) ? saldos_.at(k).Qtd : 0;
+    for (const MovimentoMedia &m : movs)
+      if (!m.Cancelado) a -= Centesimos(m.Quantidade);
+  }
+  for (const auto &[chave, valores] : medias) {
+    const Chave k{v.Empresa, v.Codigo, chave.first};
+    const QDate dia = QDate::fromJulianDay(chave.second);
+    QVector<std::array<double, 4>> entradas;
+    const Abertura *a = c_.AberturaDe(v.Empresa, v.Codigo, chave.first);
+    if (a)
+      for (const EntradaAnterior &e : a->Entradas)
+        if (QDate(2026, 2, e.Dia) <= dia)
+          entradas << std::array<double, 4>{e.ICMS / 100.0 / e.Quantidade, e.ST / 100.0 / e.Quantidade,
+                                            e.BaseST / 100.0 / e.Quantidade, e.FCP / 100.0 / e.Quantidade};
+    // Opening stock that no entry of February formed enters at no tax at all (no average stored).
+    if (!a && aberturas.count(chave.first) && aberturas.at(chave.first) > 0 && dia >= QDate(2026, 2, 28))
+      entradas << std::array<double, 4>{};
+    for (const EntradaMedia &e : entradasMedia_[k])
+      if (e.Dia <= dia) entradas << e.Unitario;
+    for (int i = 0; i < 4; ++i) {
+      double menor = entradas.isEmpty() ? 0 : std::numeric_limits<double>::infinity(), maior = entradas.isEmpty() ? 0 : -menor;
+      for (const auto &e : entradas) {
+        menor = std::min(menor, e[std::size_t(i)]);
+        maior = std::max(maior, e[std::size_t(i)]);
+      }
+      const double piso = std::floor(menor * 100 + 1e-6) / 100, teto = std::ceil(maior * 100 - 1e-6) / 100;
+      const double x = valores[std::size_t(i)];
+      if (x < piso - 1e-9 || x > teto + 1e-9)
+        Falhou(QStringLiteral("média móvel (%1) da peça %2/%3/%4 em %5: %6 %7 fora de %8 a %9, o menor e o maior "
+                              "valor unitário que entraram nela")
+                   .arg(Como)
+                   .arg(v.Empresa)
+                   .arg(v.Codigo)
+                   .arg(chave.first)
+                   .arg(dia.toString(QStringLiteral("dd/MM/yyyy")), QString::fromUtf8(nomes[i]))
+                   .arg(x, 0, 'f', 2)
+                   .arg(piso, 0, 'f', 2)
+                   .arg(teto, 0, 'f', 2) +
+                   LinhasDaPeca(k));
+    }
+  }
+  for (const auto &[k, movs] : movimentos_) {
+    if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
+    std::map<QDate, std::int64_t> porDia;  // hundredths
+    for (const MovimentoMedia &m : movs) {
+      if (m.Cancelado) continue;
+      const auto mesmoDia = [&](const MovimentoMedia &o) {
+        return !o.Cancelado && o.Dia == m.Dia && Centesimos(std::fabs(o.Quantidade)) == Centesimos(std::fabs(m.Quantidade));
+      };
+      const bool devolvidaNoDia = std::any_of(movs.begin(), movs.end(), [&](const MovimentoMedia &o) {
+        return mesmoDia(o) && ((m.Operacao && o.Original == m.Operacao) || (m.Original && o.Operacao == m.Original));
+      });
+      if (!devolvidaNoDia) porDia[m.Dia] += Centesimos(m.Quantidade);
+    }
+    std::int64_t saldo = aberturas[std::get<2>(k)];
+    for (const auto &[dia, q] : porDia) {
+      saldo += q;
+      if (saldo != 0 && !medias.count({std::get<2>(k), int(dia.toJulianDay())}))
+        Falhou(QStringLiteral("média móvel (%1) da peça %2/%3/%4: sem linha em %5, dia em que ela movimentou e ficou "
+                              "com saldo %6")
+                   .arg(Como)
+                   .arg(v.Empresa)
+                   .arg(v.Codigo)
+                   .arg(std::get<2>(k))
+                   .arg(dia.toString(QStringLiteral("dd/MM/yyyy")))
+                   .arg(saldo / 100.0) +
+                   LinhasDaPeca(k));
+    }
+  }
+}
+
+// A part's lines at its dealership (invoice, kind, status, day, quantity, order) and its stored
+// averages (day, own ICMS, trail), for a failure to show.
+QString Mes::LinhasDaPeca(const Chave &k) {
+  QStringList r;
+  const Parametros p = {{QStringLiteral("E"), std::get<0>(k)}, {QStringLiteral("R"), std::get<1>(k)}, {QStringLiteral("I"), std::get<2>(k)}};
+  for (const auto &l : Linhas(QStringLiteral("select C.NUMERO_NOTA_FISCAL, C.TIPO_TRANSACAO, C.STATUS, C.DTA_ENTRADA_SAIDA, "
+                                             "I.QUANTIDADE, I.ORDEM_TRANSACAO from FAT_MOVIMENTO_ITEM I join "
+                                             "FAT_MOVIMENTO_CAPA C on C.EMPRESA = I.EMPRESA and C.REVENDA = I.REVENDA and "
+                                             "C.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and C.TIPO_TRANSACAO = "
+                                             "I.TIPO_TRANSACAO where I.EMPRESA = :E and I.REVENDA = :R and "
+                                             "I.ITEM_ESTOQUE = :I order by I.ORDEM_TRANSACAO"),
+                              p))
+    r << QStringLiteral("nota %1 %2 %3 %4 qtd %5 ordem %6")
+             .arg(l[0].toString(), l[1].toString(), l[2].toString(), Dia(l[3]).toString(QStringLiteral("dd/MM")),
+                  l[4].toString(), l[5].toString());
+  for (const auto &l : Linhas(QStringLiteral("select DTA_OPERACAO, VL_UNIT_ICMS_OP_ESTOQUE, HISTORICO from "
+                                             "EFD_MEDIA_MOVEL_PONDERADA where EMPRESA = :E and REVENDA = :R and "
+                                             "ITEM_ESTOQUE = :I order by DTA_OPERACAO"),
+                              p))
+    r << QStringLiteral("média %1 %2:%3").arg(Dia(l[0]).toString(QStringLiteral("dd/MM")), l[1].toString(), l[2].toString());
+  return QStringLiteral(" [") + r.join(QStringLiteral("; ")) + u']';
+}
+
+// February closes with the averages of its entries stored, as the month before this one left them.
+void Mes::FechaFevereiro() {
+  for (const Revenda &v : c_.Revendas) {
+    if (!c_.EstadosComMedia.contains(v.UF)) continue;
+    Contexto(v);
+    MediaMovelPonderada::BuscaMediaImpostos(ContextoAtual(), dm_->SQLConnection, v.Empresa, v.Codigo, 0,
+                                            runtime::EncodeDate(2026, 2, 1), runtime::EncodeDate(2026, 2, 1), {});
+  }
+}
+
+// The month's close rebuilds each dealership's averages of the whole month: from the averages
+// stored at February's end, which gives again what the postings left part by part, and from the
+// entries before the month (the marker), which replaces each moved part's opening row and no
+// other row.
+void Mes::FechaMes() {
+  for (const Revenda &v : c_.Revendas) {
+    if (!c_.EstadosComMedia.contains(v.UF)) continue;
+    passo_ = QStringLiteral("fechamento do mês revenda %1/%2").arg(v.Empresa).arg(v.Codigo);
+    Contexto(v);
+    const auto postadas = Medias(v);
+    ConfereMedias(v, QStringLiteral("postagens"));
+    try {
+      MediaMovelPonderada::BuscaMediaImpostos(ContextoAtual(), dm_->SQLConnection, v.Empresa, v.Codigo, 0,
+                                              runtime::EncodeDate(2026, 3, 1), runtime::EncodeDate(2026, 3, 31), {});
+    } catch (const std::exception &e) {
+      Falhou(QStringLiteral("o recálculo da média móvel levantou: %1").arg(QString::fromUtf8(e.what())));
+      return;
+    }
+    const auto refeitas = Medias(v);
+    for (const auto &[chave, valores] : postadas)
+      if (!refeitas.count(chave) || refeitas.at(chave) != valores)
+        Falhou(QStringLiteral("média móvel da peça %1 em %2: as postagens deixaram %3 %4 %5 %6, o recálculo do mês dá %7")
+                   .arg(chave.first)
+                   .arg(QDate::fromJulianDay(chave.second).toString(QStringLiteral("dd/MM/yyyy")))
+                   .arg(valores[0])
+                   .arg(valores[1])
+                   .arg(valores[2])
+                   .arg(valores[3])
+                   .arg(refeitas.count(chave) ? QStringLiteral("%1 %2 %3 %4")
+                                                    .arg(refeitas.at(chave)[0])
+                                                    .arg(refeitas.at(chave)[1])
+                                                    .arg(refeitas.at(chave)[2])
+                                                    .arg(refeitas.at(chave)[3])
+                                              : QStringLiteral("nenhuma linha")));
+    for (const auto &[chave, valores] : refeitas)
+      if (!postadas.count(chave))
+        Falhou(QStringLiteral("média móvel da peça %1: o recálculo do mês criou a linha de %2 que as postagens não tinham")
+                   .arg(chave.first)
+                   .arg(QDate::fromJulianDay(chave.second).toString(QStringLiteral("dd/MM/yyyy"))));
+    ConfereMedias(v, QStringLiteral("recálculo do mês"));
+    try {
+      MediaMovelPonderada::BuscaMediaImpostos(ContextoAtual(), dm_->SQLConnection, v.Empresa, v.Codigo, 0,
+                                              runtime::EncodeDate(2026, 3, 1), runtime::EncodeDate(2026, 3, 31),
+                                              QStringLiteral("/*FECHAMENTO*/"));
+    } catch (const std::exception &e) {
+      Falhou(QStringLiteral("o recálculo da média móvel com marcador levantou: %1").arg(QString::fromUtf8(e.what())));
+      return;
+    }
+    const auto marcadas = Medias(v);
+    for (const auto &[chave, valores] : refeitas)
+      if (!marcadas.count(chave))
+        Falhou(QStringLiteral("média móvel da peça %1: o recálculo com marcador apagou a linha de %2")
+                   .arg(chave.first)
+                   .arg(QDate::fromJulianDay(chave.second).toString(QStringLiteral("dd/MM/yyyy"))));
+    ConfereMedias(v, QStringLiteral("recálculo com marcador"));
+    ++r_.Operacoes[QStringLiteral("fechamento do mês com a média móvel do ICMS")];
+  }
+}
+
+// Where no Oracle or SQL Server is at hand, every statement the modules prepared this month (and
+// the average's movement query as each kind writes it) goes through the rewriter for both: the
+// text it gives keeps the statement's parameters, closes its quotes and pairs its parentheses.
+void Mes::ConfereConversoes() {
+  passo_ = QStringLiteral("conversão dos comandos do mês");
+  std::set<QString> comandos = comandos_;
+  for (const char *banco : {"ORACLE", "SQLSERVER"})
+    for (bool umItem : {false, true}) comandos.insert(MediaMovelPonderada::ConsultaMovimento(umItem, QString::fromLatin1(banco)));
+  for (const QString &sql : comandos) {
+    const FormaSQL antes = Forma(sql);
+    for (const char *banco : {"ORACLE", "SQLSERVER"}) {
+      const QString texto = ZynUtils::ConverteSQLBancoDados(sql, QString::fromLatin1(banco), 1, true);
+      const FormaSQL depois = Forma(texto);
+      if (texto.trimmed().isEmpty() || depois.Parametros != antes.Parametros || (antes.Fechada && !depois.Fechada))
+        Falhou(QStringLiteral("o conversor para %1 deu %2 (parâmetros %3) a partir de %4 (parâmetros %5)")
+                   .arg(QString::fromLatin1(banco), texto, depois.Parametros.join(u','), sql, antes.Parametros.join(u',')));
+    }
+  }
 }
 
 Resultado Mes::Roda() {
@@ -1322,8 +1871,12 @@ Resultado Mes::Roda() {
   Monta();
   const auto fim = qScopeGuard([this] { Desmonta(); });
   c_ = Gera(sorte_, o_.PrecoDoCusto);
+  GeraAbertura(sorte_, c_);
   Escreve(c_, *leitura_);
+  for (const Abertura &a : c_.Aberturas)
+    for (const EntradaAnterior &e : a.Entradas) Entrada({a.Empresa, a.Revenda, a.Item}, e.Quantidade, e.Custo);
   PreparaCobranca();
+  FechaFevereiro();
   int passo = 0;
   for (int d = 0; d < o_.Dias; ++d) {
     dia_ = 2 + d;
@@ -1335,8 +1888,10 @@ Resultado Mes::Roda() {
       const std::size_t falhasAntes = std::size_t(r_.Falhas.size());
       if (k <= 32)
         Compra(v);
-      else if (k <= 62)
+      else if (k <= 54)
         Venda(v);
+      else if (k <= 62)
+        Atendimento(v);
       else if (k <= 75)
         Servicos(v);
       else if (k <= 85)
@@ -1351,6 +1906,8 @@ Resultado Mes::Roda() {
       if (std::size_t(r_.Falhas.size()) != falhasAntes) return r_;
     }
   }
+  FechaMes();
+  ConfereConversoes();
   return r_;
 }
 
