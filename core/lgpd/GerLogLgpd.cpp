@@ -131,7 +131,8 @@ QString ArquivoFilaLogLgpd() {
 }
 
 bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
-                  const QString &ArquivoFila, const TRegistraFalhaLgpd &Registra, int LimiteFila) {
+                  const QString &ArquivoFila, const TRegistraFalhaLgpd &Registra, int LimiteFila,
+                  std::chrono::milliseconds EsperaTrava) {
   const QString url = ApiQuorDMS + QStringLiteral("/GerLogLgpd/Gravar");
   const QString documento = Container.ToJsonTexto();
   const auto registra = [&Registra](const QString &Linha) { (Registra ? Registra : RegistraPadrao)(Linha); };
@@ -139,11 +140,12 @@ bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorD
   std::lock_guard trava(travaFila);
   // Another program of the installation rewrites the same queue: without this lock across
   // processes, the second rewrite would drop the first one's document. A lock left by a program
-  // that died is taken over; one that cannot be had at all does not stop the record from going.
+  // that died is taken over (on this machine at once, from another one once it is old); one that
+  // cannot be had in time does not stop the record from going, nor hangs the sender.
   QDir().mkpath(QFileInfo(ArquivoFila).absolutePath());
   QLockFile travaProcessos(ArquivoFila + QStringLiteral(".lock"));
-  travaProcessos.setStaleLockTime(0);
-  if (!travaProcessos.lock())
+  travaProcessos.setStaleLockTime(kTravaFilaLgpdVelha);
+  if (!travaProcessos.tryLock(EsperaTrava))
     registra(QStringLiteral("Fila do log LGPD %1 sem trava entre programas.").arg(ArquivoFila));
 
   // The older documents go first, in their order; one that waits holds back the rest, one the API

@@ -8,6 +8,7 @@
 // dropped, and never without a line in the log.
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,17 +87,23 @@ using TRegistraFalhaLgpd = std::function<void(const QString &Linha)>;
 // positive number.
 inline constexpr int kLimiteFilaLogLgpdPadrao = 5000;
 
+// How long a sender waits for the queue's lock before it goes on without it, and the age past
+// which a lock is taken as left behind: a program that died on another machine of the
+// installation leaves one that no check of its process can clear.
+inline constexpr std::chrono::milliseconds kEsperaTravaFilaLgpd{30000};
+inline constexpr std::chrono::minutes kTravaFilaLgpdVelha{30};
+
 // POSTs the document to ApiQuorDMS + "/GerLogLgpd/Gravar" through Posta. Documents queued by
 // earlier failures go first. A document the API refused for good (an EErroHTTP with a 4xx status
 // that speaks of the document, not of the sender, the route or the load) leaves the queue, told
 // through Registra; one that waits (any other failure) keeps its place and holds back the ones
 // after it, this document included. Past LimiteFila documents (0: the installation's
 // LIMITE_FILA_LGPD) the oldest are dropped, told through Registra. Programs of one installation
-// share the queue ArquivoFila under a lock file beside it. True only when this document was
-// accepted.
+// share the queue ArquivoFila under a lock file beside it, waited for at most EsperaTrava; a lock
+// older than kTravaFilaLgpdVelha is taken over. True only when this document was accepted.
 bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
                   const QString &ArquivoFila = ArquivoFilaLogLgpd(), const TRegistraFalhaLgpd &Registra = {},
-                  int LimiteFila = 0);
+                  int LimiteFila = 0, std::chrono::milliseconds EsperaTrava = kEsperaTravaFilaLgpd);
 
 // The general data module's collection of documents by key: created on demand, filled entry by
 // entry, and sent and released per key.

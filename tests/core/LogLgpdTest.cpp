@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 using namespace uGerLogLgpdClasses;
@@ -303,4 +305,62 @@ TEST(LogLgpd, DoisProgramasNaMesmaFilaNaoPerdemDocumentos) {
   EXPECT_EQ(clientes, esperados);
   EXPECT_EQ(LinhasDe(fila).size(), 2 * kPorPrograma);
   EXPECT_FALSE(QFile::permissions(fila) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+// The queue's lock left by a program that died on another machine of the installation: no check
+// of its process clears it here. The sender waits a bounded time and records anyway; once the lock
+// is old it is taken over. The send runs in a child, so a sender that hangs fails the test.
+TEST(LogLgpd, TravaDeOutraMaquinaNaoPrendeOEnvio) {
+  QTemporaryDir dir;
+  const QString fila = dir.filePath("LogLgpdPendente.txt");
+  const QString trava = fila + ".lock";
+  struct Caso {
+    const char *nome;
+    int minutosDeIdade;
+    bool tomada;  // the lock is taken over, not waited out
+  } casos[] = {{"trava recente", 0, false}, {"trava velha", 31, true}};
+  int cliente = 3000;
+  for (const Caso &c : casos) {
+    {
+      QFile f(trava);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("1\nqelvadi\noutra-maquina-da-revenda\n");
+    }
+    if (c.minutosDeIdade > 0) {
+      QFile f(trava);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * c.minutosDeIdade),
+                                QFileDevice::FileModificationTime));
+    }
+    QStringList linhas;
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+      QStringList registradas;
+      const bool enviado = EnviaLogLgpd(Documento(cliente, "Trava"), "https://127.0.0.1:1", ForaDoAr, fila,
+                                        [&](const QString &l) { registradas << l; }, 0,
+                                        std::chrono::milliseconds(300));
+      const bool esperou = registradas.size() == 1 && registradas[0].contains("sem trava entre programas");
+      _exit(enviado ? 3 : (c.tomada ? (registradas.isEmpty() ? 0 : 4) : (esperou ? 0 : 5)));
+    }
+    int estado = 0;
+    pid_t fim = 0;
+    for (int i = 0; i < 200 && fim == 0; ++i) {
+      fim = waitpid(filho, &estado, WNOHANG);
+      if (fim == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (fim == 0) {
+      kill(filho, SIGKILL);
+      waitpid(filho, &estado, 0);
+      ADD_FAILURE() << c.nome << ": o envio ficou preso à trava";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(estado)) << c.nome;
+    EXPECT_EQ(WEXITSTATUS(estado), 0) << c.nome;
+    // Not sent, so queued, whatever became of the lock.
+    ASSERT_EQ(LinhasDe(fila).size(), qsizetype(cliente - 2999)) << c.nome;
+    EXPECT_EQ(Json::parse(LinhasDe(fila).last().toStdString())["Filtro"][0]["Capa"]["Cliente"].get<int>(), cliente)
+        << c.nome;
+    ++cliente;
+  }
 }
