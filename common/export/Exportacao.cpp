@@ -74,6 +74,16 @@ inline char *Copia(char *d, const char *s, size_t n) {
   return d + n;
 }
 
+// De..Ate copied to d with every '"' doubled, a run up to each quote at a time (a text cell holds a
+// few among dozens of bytes); where the copy ends.
+char *CopiaDobrandoAspas(char *d, const char *De, const char *Ate) {
+  for (const char *q; (q = static_cast<const char *>(std::memchr(De, '"', size_t(Ate - De)))); De = q + 1) {
+    d = Copia(d, De, size_t(q + 1 - De));
+    *d++ = '"';
+  }
+  return Copia(d, De, size_t(Ate - De));
+}
+
 // Doubles every '"' of Saida from Desde on (a CSV value inside quotes).
 void DobraAspas(QByteArray &Saida, qsizetype Desde) {
   const char *inicio = Saida.constData() + Desde;
@@ -473,14 +483,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
         if (c) poe(entre);
         const size_t k = size_t(c) * size_t(n) + size_t(l);
         const char *de = v + limites[k], *ate = v + limites[k + 1];
-        if (extra && r.ComAspas[k]) {
-          for (; de < ate; ++de) {
-            if (*de == '"') *d++ = '"';
-            *d++ = *de;
-          }
-        } else {
-          d = Copia(d, de, size_t(ate - de));
-        }
+        d = extra && r.ComAspas[k] ? CopiaDobrandoAspas(d, de, ate) : Copia(d, de, size_t(ate - de));
       }
       poe(fecha);
     }
