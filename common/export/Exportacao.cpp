@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -263,6 +264,10 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   const int blocos = (Linhas + kLinhasBloco - 1) / kLinhasBloco;
   const int janela = kBlocosPorTrabalhador * int(Trabalhadores);
   std::vector<TSlot> anel(static_cast<size_t>(janela));
+  // Buffers of blocks already written, for the next block any thread formats: while the writing
+  // keeps up (it mostly does) a few buffers go round instead of one fresh for every slot of the
+  // window, and each page of a fresh one costs a fault on its first write.
+  std::vector<QByteArray> livres;
   std::mutex m;
   std::condition_variable cvTrabalho, cvChamador;  // threads held by the window; the calling thread
   int proximo = 0, gravados = 0;
@@ -302,6 +307,10 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
         }
         if (parar || proximo >= blocos) return;
         n = proximo++;
+        if (b.capacity() == 0 && !livres.empty()) {
+          b.swap(livres.back());
+          livres.pop_back();
+        }
       }
       try {
         b.resize(0);
@@ -315,7 +324,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       Arquivo.Adianta();
       std::unique_lock lk(m);
       TSlot &s = anel[size_t(n % janela)];
-      s.Bytes.swap(b);  // b takes the slot's written buffer back, allocation and all
+      s.Bytes.swap(b);  // b takes the slot's empty one
       s.Pronto = true;
       if (escrevendo || n != gravados) continue;  // the thread writing, or this block's turn, takes it
       escrevendo = true;
@@ -337,6 +346,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
           return;
         }
         t.Pronto = false;
+        livres.push_back(std::exchange(t.Bytes, QByteArray()));
         ++gravados;
         if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
       }
