@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 #include "common/export/Exportacao.h"
@@ -29,6 +30,12 @@ double CpuDaThread() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+long FaltasDePagina() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
 }
 
 double CpuDoProcesso() {
@@ -93,9 +100,12 @@ int main(int argc, char **argv) {
     Exportacao::TOpcoesCSV opcoes;
     opcoes.MarcaOrdemBytes = true;
     std::vector<double> cpu;
+    std::vector<long> faltas;
     for (int r = 0; r < rodadas; ++r) {
       const double t0 = CpuDoProcesso();
+      const long f0 = FaltasDePagina();
       Exportacao::GravaCSV(tabela, arquivo, opcoes);
+      faltas.push_back(FaltasDePagina() - f0);
       cpu.push_back((CpuDoProcesso() - t0) * 1e9 / (double(linhas) * ds.FieldCount()));
     }
     std::sort(cpu.begin(), cpu.end());
@@ -104,6 +114,9 @@ int main(int argc, char **argv) {
     std::printf("CSV      %6.1f ns CPU a cell (median, every thread, writing and flushing included), %.1f MB, md5 %s\n",
                 cpu[cpu.size() / 2], bytes.size() / 1048576.0,
                 QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().constData());
+    std::printf("CSV      minor page faults of each export:");
+    for (const long f : faltas) std::printf(" %ld", f);
+    std::printf("\n");
     QFile::remove(arquivo);
   }
   return 0;

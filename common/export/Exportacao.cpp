@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -72,6 +73,33 @@ inline char *Copia(char *d, const char *s, size_t n) {
     d[n - 1] = s[n - 1];
   }
   return d + n;
+}
+
+// Bytes a source may be read and a destination written past what Copia/CopiaComFolga copy.
+constexpr qsizetype kFolga = 32;
+
+// n bytes from s to d, and the end of what was copied; where both have kFolga bytes to spare after
+// the n, a short value goes in one fixed-size move without choosing among sizes (a cell and a
+// separator each, some millions of times a file). The bytes written past the n are garbage that
+// the next copy, or the buffer's own end, covers.
+inline char *CopiaComFolga(char *d, const char *s, size_t n) {
+  if (n <= 16)
+    std::memcpy(d, s, 16);
+  else if (n <= 32)
+    std::memcpy(d, s, 32);
+  else
+    std::memcpy(d, s, n);
+  return d + n;
+}
+
+// De..Ate copied to d with every '"' doubled, a run up to each quote at a time (a text cell holds a
+// few among dozens of bytes); where the copy ends.
+char *CopiaDobrandoAspas(char *d, const char *De, const char *Ate) {
+  for (const char *q; (q = static_cast<const char *>(std::memchr(De, '"', size_t(Ate - De)))); De = q + 1) {
+    d = Copia(d, De, size_t(q + 1 - De));
+    *d++ = '"';
+  }
+  return Copia(d, De, size_t(Ate - De));
 }
 
 // Doubles every '"' of Saida from Desde on (a CSV value inside quotes).
@@ -253,6 +281,10 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   const int blocos = (Linhas + kLinhasBloco - 1) / kLinhasBloco;
   const int janela = kBlocosPorTrabalhador * int(Trabalhadores);
   std::vector<TSlot> anel(static_cast<size_t>(janela));
+  // Buffers of blocks already written, for the next block any thread formats: while the writing
+  // keeps up (it mostly does) a few buffers go round instead of one fresh for every slot of the
+  // window, and each page of a fresh one costs a fault on its first write.
+  std::vector<QByteArray> livres;
   std::mutex m;
   std::condition_variable cvTrabalho, cvChamador;  // threads held by the window; the calling thread
   int proximo = 0, gravados = 0;
@@ -292,6 +324,10 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
         }
         if (parar || proximo >= blocos) return;
         n = proximo++;
+        if (b.capacity() == 0 && !livres.empty()) {
+          b.swap(livres.back());
+          livres.pop_back();
+        }
       }
       try {
         b.resize(0);
@@ -305,7 +341,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       Arquivo.Adianta();
       std::unique_lock lk(m);
       TSlot &s = anel[size_t(n % janela)];
-      s.Bytes.swap(b);  // b takes the slot's written buffer back, allocation and all
+      s.Bytes.swap(b);  // b takes the slot's empty one
       s.Pronto = true;
       if (escrevendo || n != gravados) continue;  // the thread writing, or this block's turn, takes it
       escrevendo = true;
@@ -327,6 +363,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
           return;
         }
         t.Pronto = false;
+        livres.push_back(std::exchange(t.Bytes, QByteArray()));
         ++gravados;
         if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
       }
@@ -423,6 +460,13 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   const QByteArray entre = aspas ? "\"" + separador + "\"" : separador;
   const QByteArray fecha = aspas ? "\"" + fim : fim;
   const int colunas = Tabela.Colunas();
+  // The same, with room to spare after their bytes for CopiaComFolga.
+  struct TSeparador {
+    QByteArray Bytes;
+    size_t Tamanho;
+  };
+  const auto comFolga = [](const QByteArray &t) { return TSeparador{t + QByteArray(kFolga, '\0'), size_t(t.size())}; };
+  const TSeparador abreF = comFolga(abre), entreF = comFolga(entre), fechaF = comFolga(fecha);
   // One line: Valor(coluna, Saida) appends each value.
   const auto linha = [&](QByteArray &Saida, auto &&Valor) {
     if (colunas == 0) return void(Saida.append(fim));
@@ -446,9 +490,10 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
       return;
     }
     const size_t celulas = CelulasDoBloco(Tabela, colunas, Inicio, Fim, r);
+    const qsizetype total = r.Valores.size();
+    r.Valores.append(kFolga, '\0');  // the last cell's room to spare
     const char *v = r.Valores.constData();
     const qsizetype *limites = r.Limites.data();
-    const qsizetype total = r.Valores.size();
     // The cells that hold quotes (each one doubled inside the value's own).
     qsizetype extra = 0;
     if (aspas) {
@@ -464,26 +509,22 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     }
     const qsizetype porLinha = abre.size() + (colunas - 1) * entre.size() + fecha.size();
     const qsizetype desde = Saida.size();
-    Saida.resize(desde + total + extra + n * porLinha);
+    const qsizetype ate = desde + total + extra + n * porLinha;
+    Saida.resize(ate + kFolga);
     char *d = Saida.data() + desde;
-    const auto poe = [&d](const QByteArray &t) { d = Copia(d, t.constData(), size_t(t.size())); };
+    const auto poe = [&d](const TSeparador &t) { d = CopiaComFolga(d, t.Bytes.constData(), t.Tamanho); };
     for (qsizetype l = 0; l < n; ++l) {
-      poe(abre);
+      poe(abreF);
       for (int c = 0; c < colunas; ++c) {
-        if (c) poe(entre);
+        if (c) poe(entreF);
         const size_t k = size_t(c) * size_t(n) + size_t(l);
-        const char *de = v + limites[k], *ate = v + limites[k + 1];
-        if (extra && r.ComAspas[k]) {
-          for (; de < ate; ++de) {
-            if (*de == '"') *d++ = '"';
-            *d++ = *de;
-          }
-        } else {
-          d = Copia(d, de, size_t(ate - de));
-        }
+        const char *de = v + limites[k], *fimCelula = v + limites[k + 1];
+        d = extra && r.ComAspas[k] ? CopiaDobrandoAspas(d, de, fimCelula)
+                                   : CopiaComFolga(d, de, size_t(fimCelula - de));
       }
-      poe(fecha);
+      poe(fechaF);
     }
+    Saida.resize(ate);  // keeps the allocation
   });
   f.Conclui();
 }
