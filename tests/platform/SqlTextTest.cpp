@@ -297,3 +297,37 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
   EXPECT_EQ(MeasureSql(u"where q'{'}' = 'x' and (1 = 1)", SqlDialect::Firebird).unreadableAt, -1);
   EXPECT_EQ(MeasureSql(u"select 'a' from T where \"x = 1", SqlDialect::Firebird).unreadableAt, 24);
 }
+
+// A named parameter is a ":NAME" in the code as the engine of the statement's kind reads it: not
+// one inside a q-literal, a quoted or bracketed name or a comment, whatever quotes they hold.
+TEST(SqlText, NamedParametersOnlyInTheCodeOfEachDialect) {
+  const struct {
+    SqlDialect dialect;
+    const char *sql;
+    std::vector<QString> names;
+    const char *positional;
+  } cases[] = {
+      {SqlDialect::Firebird, "select q'{:a}' from T where X = :b", {"B"}, "select q'{:a}' from T where X = ?"},
+      {SqlDialect::Firebird, "select q'{it's :a}', :b from T where 'x' = :c", {"B", "C"},
+       "select q'{it's :a}', ? from T where 'x' = ?"},
+      {SqlDialect::Firebird, "select \":a\", 'it''s :e' from T -- :c\nwhere X = :b /* :d */ and Y = :B", {"B"},
+       "select \":a\", 'it''s :e' from T -- :c\nwhere X = ? /* :d */ and Y = ?"},
+      {SqlDialect::SqlServer, "select [a:b], [it's] from T where X = :c and Y = 'z'", {"C"},
+       "select [a:b], [it's] from T where X = ? and Y = 'z'"},
+      {SqlDialect::SqlServer, "select [x]]:y] from T /* /* */ :a */ where X = :c", {"C"},
+       "select [x]]:y] from T /* /* */ :a */ where X = ?"},
+      {SqlDialect::Oracle, "select nq'[it's :a]', q'!it's :b!', :c from DUAL where 'x' = :d", {"C", "D"},
+       "select nq'[it's :a]', q'!it's :b!', ? from DUAL where 'x' = ?"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sql);
+    const ParsedSql p = ParseNamedParams(QString::fromUtf8(c.sql), c.dialect);
+    EXPECT_EQ(p.names, c.names);
+    EXPECT_EQ(p.positional, QString::fromUtf8(c.positional));
+  }
+  // The same text read by two kinds, one after the other: each keeps its own reading.
+  const QString colchetes = QStringLiteral("select [a:b] from T");
+  EXPECT_EQ(ParseNamedParams(colchetes, SqlDialect::SqlServer).names, std::vector<QString>{});
+  EXPECT_EQ(ParseNamedParams(colchetes, SqlDialect::Firebird).names, std::vector<QString>{QStringLiteral("B")});
+  EXPECT_EQ(ParseNamedParams(colchetes, SqlDialect::SqlServer).names, std::vector<QString>{});
+}
