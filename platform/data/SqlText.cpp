@@ -220,6 +220,61 @@ bool StartsWithWord(QStringView code, QStringView word) {
   return !(next.isLetterOrNumber() || next == u'_' || next == u'$');
 }
 
+bool IsCode(const SqlToken &t) { return t.kind != SqlTokenKind::Blank && t.kind != SqlTokenKind::Comment; }
+
+// SQL Server ends a statement where the next one starts, with no ";" needed, and runs every
+// statement of the text it is sent: a word that starts a statement, outside parentheses, starts a
+// second one. A SELECT there is the query's own only first, after UNION, EXCEPT or INTERSECT
+// [ALL], or right after the list of a WITH. A word after AS or "." is a name.
+bool StartsSecondStatement(QStringView sql) {
+  static const QLatin1String kStatements[] = {
+      QLatin1String("INSERT"),   QLatin1String("UPDATE"),     QLatin1String("DELETE"),    QLatin1String("MERGE"),
+      QLatin1String("EXEC"),     QLatin1String("EXECUTE"),    QLatin1String("DROP"),      QLatin1String("CREATE"),
+      QLatin1String("ALTER"),    QLatin1String("TRUNCATE"),   QLatin1String("GRANT"),     QLatin1String("REVOKE"),
+      QLatin1String("DENY"),     QLatin1String("DECLARE"),    QLatin1String("WAITFOR"),   QLatin1String("USE"),
+      QLatin1String("SET"),      QLatin1String("BEGIN"),      QLatin1String("COMMIT"),    QLatin1String("ROLLBACK"),
+      QLatin1String("SAVE"),     QLatin1String("PRINT"),      QLatin1String("RAISERROR"), QLatin1String("THROW"),
+      QLatin1String("IF"),       QLatin1String("WHILE"),      QLatin1String("GOTO"),      QLatin1String("RETURN"),
+      QLatin1String("BACKUP"),   QLatin1String("RESTORE"),    QLatin1String("DBCC"),      QLatin1String("KILL"),
+      QLatin1String("SHUTDOWN"), QLatin1String("RECONFIGURE"), QLatin1String("BULK"),     QLatin1String("OPEN"),
+      QLatin1String("CLOSE"),    QLatin1String("DEALLOCATE"), QLatin1String("CHECKPOINT"), QLatin1String("SETUSER"),
+      QLatin1String("REVERT"),   QLatin1String("ENABLE"),     QLatin1String("DISABLE"),   QLatin1String("READTEXT"),
+      QLatin1String("WRITETEXT"), QLatin1String("UPDATETEXT")};
+  std::vector<SqlToken> tokens;
+  for (const SqlToken &t : LexSql(sql, SqlDialect::SqlServer))
+    if (IsCode(t)) tokens.push_back(t);
+  const auto text = [&](size_t k) { return sql.sliced(tokens[k].start, tokens[k].end - tokens[k].start); };
+  const auto isWord = [&](size_t k, QLatin1String w) {
+    return tokens[k].kind == SqlTokenKind::Word && text(k).compare(w, Qt::CaseInsensitive) == 0;
+  };
+  const auto isSymbol = [&](size_t k, char16_t c) {
+    return tokens[k].kind == SqlTokenKind::Symbol && text(k).size() == 1 && text(k)[0] == QChar(c);
+  };
+  const auto isSetOperator = [&](size_t k) {
+    return isWord(k, QLatin1String("UNION")) || isWord(k, QLatin1String("EXCEPT")) ||
+           isWord(k, QLatin1String("INTERSECT"));
+  };
+  bool withList = !tokens.empty() && isWord(0, QLatin1String("WITH"));
+  int depth = 0;
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    if (isSymbol(k, u'(')) ++depth;
+    else if (isSymbol(k, u')')) depth = std::max(0, depth - 1);
+    if (depth > 0 || tokens[k].kind != SqlTokenKind::Word || k == 0) continue;
+    if (isWord(k - 1, QLatin1String("AS")) || isSymbol(k - 1, u'.')) continue;
+    if (isWord(k, QLatin1String("SELECT"))) {
+      const bool afterSet =
+          isSetOperator(k - 1) || (isWord(k - 1, QLatin1String("ALL")) && k >= 2 && isSetOperator(k - 2));
+      const bool afterWith = withList && isSymbol(k - 1, u')');
+      withList = false;
+      if (!afterSet && !afterWith) return true;
+      continue;
+    }
+    for (QLatin1String w : kStatements)
+      if (isWord(k, w)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<QString> SingleQuery(QStringView sql, SqlDialect dialect) {
@@ -255,6 +310,7 @@ std::optional<QString> SingleQuery(QStringView sql, SqlDialect dialect) {
       if (!IsBlank(c)) return std::nullopt;
   }
   if (first) return std::nullopt;  // nothing but blanks and comments
+  if (dialect == SqlDialect::SqlServer && StartsSecondStatement(sql)) return std::nullopt;
   QString out = sql.toString();
   if (semicolon >= 0) out.remove(semicolon, 1);
   return out;
@@ -350,8 +406,6 @@ void MeasurePattern(QStringView p, QChar escape, SqlShape &shape) {
   }
   shape.patternRepeats = std::max(shape.patternRepeats, repeats);
 }
-
-bool IsCode(const SqlToken &t) { return t.kind != SqlTokenKind::Blank && t.kind != SqlTokenKind::Comment; }
 
 }  // namespace
 

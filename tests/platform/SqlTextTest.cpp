@@ -224,6 +224,27 @@ TEST(SqlText, SingleQueryReadsTheDialect) {
       {SqlDialect::SqlServer, "select 1 from T /* /* */ */; delete from T", false},
       {SqlDialect::Oracle, "select nq'[it's]' from DUAL; drop table T --'", false},
       {SqlDialect::Oracle, "select q'[it's;]' from DUAL", true},
+      // SQL Server runs a second statement written without ";" as well.
+      {SqlDialect::SqlServer, "select 1 select 2", false},
+      {SqlDialect::SqlServer, "select 1 delete from X", false},
+      {SqlDialect::SqlServer, "select 1 as A from T exec('drop table T')", false},
+      {SqlDialect::SqlServer, "select 1 as A from T\r\nWAITFOR DELAY '00:10'", false},
+      {SqlDialect::SqlServer, "with A as (select 1 X) select X from A select 2", false},
+      {SqlDialect::SqlServer, "select 1 union select 2 insert into T values (1)", false},
+      {SqlDialect::SqlServer, "select [a'b] from T delete from T where 'x' = 'x' --'", false},
+      {SqlDialect::SqlServer, "select 1 from T /* */update T set A = 1", false},
+      {SqlDialect::SqlServer, "select 1 as A declare @x int", false},
+      {SqlDialect::SqlServer, "select (1) select 2", false},
+      {SqlDialect::SqlServer, "with A as (select 1 X), B (Y) as (select 2) select X from A union all select Y from B", true},
+      {SqlDialect::SqlServer, "select A from T union select B from U except select C from V intersect select D from W", true},
+      {SqlDialect::SqlServer,
+       "select * from (select 1 A) T where exists (select 1 from U) order by 1 offset 0 rows fetch next 5 rows only "
+       "option (maxdop 1)",
+       true},
+      {SqlDialect::SqlServer, "select 'delete from T', [update], \"insert\" from T -- drop table T", true},
+      {SqlDialect::SqlServer, "select 1 as [select], 2 as disable, T.[open] from T with (nolock)", true},
+      {SqlDialect::SqlServer, "with xmlnamespaces('urn:x' as n) select 1 as A", true},
+      {SqlDialect::SqlServer, "select case when 1 = 1 then 'x' end as A from T for xml path", true},
   };
   for (const auto &c : cases) EXPECT_EQ(SingleQuery(QString::fromUtf8(c.sql), c.dialect).has_value(), c.one) << c.sql;
   EXPECT_EQ(DialectOf(u"INTERBASE"), SqlDialect::Firebird);
