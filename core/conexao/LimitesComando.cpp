@@ -42,6 +42,7 @@ TLimites DaInstalacao() {
   l.Ctes = Valor<int>("LIMITE_SQL_CTES", padrao.Ctes);
   l.Unioes = Valor<int>("LIMITE_SQL_UNIOES", padrao.Unioes);
   l.Tabelas = Valor<int>("LIMITE_SQL_TABELAS", padrao.Tabelas);
+  l.Itens = Valor<int>("LIMITE_SQL_ITENS", padrao.Itens);
   l.Listas = Valor<int>("LIMITE_SQL_LISTAS", padrao.Listas, 0);
   l.PadraoProfundidade = Valor<int>("LIMITE_SQL_SIMILAR_PROFUNDIDADE", padrao.PadraoProfundidade);
   l.PadraoTamanho = Valor<int>("LIMITE_SQL_SIMILAR_TAMANHO", padrao.PadraoTamanho);
@@ -72,6 +73,10 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
       {f.unions, Limites.Unioes, "o número de UNION (e INTERSECT, EXCEPT)", "LIMITE_SQL_UNIOES"},
       {f.tables, Limites.Tabelas, "o número de tabelas referidas (FROM, JOIN e listas de tabelas)",
        "LIMITE_SQL_TABELAS"},
+      {f.items, Limites.Itens,
+       "o número de itens de uma lista (colunas de um SELECT, argumentos de uma função, valores de um IN, ramos "
+       "WHEN de um CASE somados aos dos CASE em que ele está)",
+       "LIMITE_SQL_ITENS"},
       {f.blobBuilders, Limites.Listas, "o número de LIST() e BLOB_APPEND() (textos montados no banco de dados)",
        "LIMITE_SQL_LISTAS"},
   };

@@ -438,9 +438,14 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     bool isCte = false;
     bool inFrom = false;
     int tables = 0;
+    int commas = 0;  // of the list this frame reads now
+    int whens = 0;   // a CASE's branches
   };
   std::vector<Frame> stack{{false, true}};
   int selects = 0;
+  // The WHEN branches of the CASE blocks open now: the engine makes each branch of a searched CASE
+  // the parent of the next, so a CASE inside another's branch goes deeper by all of its own.
+  int whenChain = 0;
   const auto addTables = [&](Frame &f, int n) {
     f.tables += n;
     shape.tables = std::max(shape.tables, f.tables);
@@ -450,6 +455,7 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     if (stack.size() < 2 || stack.back().isCase != isCase) return;
     const Frame f = stack.back();
     if (f.hasSelect) --selects;
+    whenChain -= f.whens;
     stack.pop_back();
     // A parenthesis or CASE that is no query passes what it holds to the frame around it.
     if (f.isCte || stack.back().inFrom || !stack.back().hasSelect) addTables(stack.back(), f.tables);
@@ -465,6 +471,10 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     const SqlToken &t = tokens[k];
     if (t.kind == SqlTokenKind::Word) {
       const auto is = [&](QLatin1String w) { return isWord(k, w); };
+      // A clause starts a list of its own: the select list, the FROM list, GROUP BY's, ORDER BY's.
+      const bool clause = is(QLatin1String("FROM")) || is(QLatin1String("BY")) ||
+                          std::any_of(std::begin(kClauses), std::end(kClauses), is);
+      if (clause) stack.back().commas = 0;
       if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
         ++shape.terms;
       } else if (is(QLatin1String("CASE"))) {
@@ -472,6 +482,9 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
         shape.depth = std::max(shape.depth, int(stack.size()) - 1);
       } else if (is(QLatin1String("END"))) {
         pop(true);
+      } else if (is(QLatin1String("WHEN")) && stack.back().isCase) {
+        ++stack.back().whens;
+        shape.items = std::max(shape.items, ++whenChain);
       } else if (is(QLatin1String("SELECT")) && stack.size() > 1 && !stack.back().isCase && !stack.back().hasSelect) {
         stack.back().hasSelect = true;
         shape.subqueries = std::max(shape.subqueries, ++selects);
@@ -501,9 +514,7 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
         else
           MeasurePattern(*pattern, escape->isEmpty() ? QChar() : escape->at(0), shape);
       }
-      if (stack.back().inFrom)
-        for (QLatin1String w : kClauses)
-          if (is(w)) stack.back().inFrom = false;
+      if (clause && !is(QLatin1String("FROM")) && !is(QLatin1String("BY"))) stack.back().inFrom = false;
       continue;
     }
     if (t.kind != SqlTokenKind::Symbol) continue;
@@ -518,8 +529,9 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
       shape.depth = std::max(shape.depth, int(stack.size()) - 1);
     } else if (c == u')') {
       pop(false);
-    } else if (c == u',' && stack.back().inFrom) {
-      addTables(stack.back(), 1);
+    } else if (c == u',') {
+      shape.items = std::max(shape.items, ++stack.back().commas + 1);
+      if (stack.back().inFrom) addTables(stack.back(), 1);
     } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || t.end - t.start == 2) {
       ++shape.terms;  // "||" is the only two-character symbol
     }

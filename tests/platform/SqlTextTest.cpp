@@ -319,6 +319,31 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
   EXPECT_EQ(MeasureSql(u"select 'a' from T where \"x = 1", SqlDialect::Firebird).unreadableAt, 24);
 }
 
+// The items of one list: the engine keeps a node per item, and chains the branches of a searched
+// CASE one inside the other, so the CASE blocks around a CASE add their branches to its own.
+TEST(SqlText, MeasureSqlCountsTheItemsOfOneList) {
+  const struct {
+    const char *sql;
+    int items;
+  } cases[] = {
+      {"select A, B, C from T", 3},
+      {"select A, B from T, U, V order by 1, 2, 3, 4", 4},
+      {"select A from T group by A, B, C, D, E having count(*) > 1", 5},
+      {"select f(1, 2, 3, 4, 5) from T", 5},
+      {"select 1 from T where X in (1, 2, 3, 4, 5, 6)", 6},
+      {"select A, (select B, C from U), D from T", 3},
+      {"select A, B, C from T union select D, E, F, G from U", 4},
+      {"select 'a,b,c,d', A /* ,,,, */, \"x,y\" from T -- ,,,,\n", 3},
+      {"with X as (select 1 A, 2 B from T), Y as (select 1 C from T) select A, B from X, Y", 2},
+      {"select case when A = 1 then 1 when A = 2 then 2 when A = 3 then 3 end from T", 3},
+      {"select case A when 1 then 1 when 2 then 2 end from T", 2},
+      {"select case when A = 1 then 1 end, case when B = 1 then 1 when B = 2 then 2 end from T", 2},
+      {"select case when A = 1 then case when B = 1 then 1 when B = 2 then 2 end end from T", 3},
+      {"select case when A = 1 then 0 else (case when B = 1 then 1 when B = 2 then 2 end) end from T", 3},
+  };
+  for (const auto &c : cases) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).items, c.items) << c.sql;
+}
+
 // A named parameter is a ":NAME" in the code as the engine of the statement's kind reads it: not
 // one inside a q-literal, a quoted or bracketed name or a comment, whatever quotes they hold.
 TEST(SqlText, NamedParametersOnlyInTheCodeOfEachDialect) {
