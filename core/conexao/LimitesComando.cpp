@@ -38,6 +38,7 @@ TLimites DaInstalacao() {
   l.Tamanho = Valor<qint64>("LIMITE_SQL_TAMANHO", padrao.Tamanho);
   l.Termos = Valor<int>("LIMITE_SQL_TERMOS", padrao.Termos);
   l.Profundidade = Valor<int>("LIMITE_SQL_PROFUNDIDADE", padrao.Profundidade);
+  l.Parenteses = Valor<int>("LIMITE_SQL_PARENTESES", padrao.Parenteses);
   l.Subconsultas = Valor<int>("LIMITE_SQL_SUBCONSULTAS", padrao.Subconsultas);
   l.Ctes = Valor<int>("LIMITE_SQL_CTES", padrao.Ctes);
   l.Unioes = Valor<int>("LIMITE_SQL_UNIOES", padrao.Unioes);
@@ -60,6 +61,11 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
     return Recusa(QStringLiteral("a partir do caractere %1 há um literal, nome entre aspas ou comentário que não "
                                  "termina ou que o banco de dados não lê assim")
                       .arg(Numero(f.unreadableAt + 1)));
+  // The engine's prepare grows as the square of all the parentheses a statement holds, nested or
+  // side by side: 470 groups of 130 took 25 s, 60,000 in 1,000 columns 27 s, 10,000 1 s.
+  int parenteses = 0;
+  for (const data::SqlToken &t : data::LexSql(SQL, Dialeto))
+    parenteses += t.kind == data::SqlTokenKind::Symbol && SQL[t.start] == u'(';
   struct Figura {
     int tem, limite;
     const char *oQue, *chave;
@@ -79,6 +85,7 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
        "LIMITE_SQL_ITENS"},
       {f.blobBuilders, Limites.Listas, "o número de LIST() e BLOB_APPEND() (textos montados no banco de dados)",
        "LIMITE_SQL_LISTAS"},
+      {parenteses, Limites.Parenteses, "o número de parênteses", "LIMITE_SQL_PARENTESES"},
   };
   for (const Figura &x : figuras)
     if (x.tem > x.limite) return Mensagem(QString::fromUtf8(x.oQue), x.tem, x.limite, x.chave);

@@ -27,6 +27,7 @@ struct TLimites {
   // it has no setting for the size of that blob; a count of calls would not bound one call over
   // many rows. An installation that trusts its query files sets how many a statement may hold.
   int Listas = 0;
+  int Parenteses = 5000;         // parentheses in the whole statement (LIMITE_SQL_PARENTESES)
   int PadraoProfundidade = 100;  // groups nested in a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_PROFUNDIDADE)
   int PadraoTamanho = 4000;      // characters of a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_TAMANHO)
   int PadraoRepeticoes = 2;      // "%", "*", "+", "?", "{m,n}" in one pattern (LIMITE_SQL_SIMILAR_REPETICOES)

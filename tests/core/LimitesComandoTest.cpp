@@ -42,6 +42,7 @@ const Forma kFormas[] = {
     {"argumentos de DECODE", FormaComando::ItensDecode, 1000, "LIMITE_SQL_ITENS", "1.001"},
     {"valores de IN", FormaComando::ItensIn, 1000, "LIMITE_SQL_ITENS", "1.001"},
     {"colunas", FormaComando::ItensColunas, 1000, "LIMITE_SQL_ITENS", "1.001"},
+    {"parênteses numa soma", FormaComando::ParentesesSoma, 5000, "LIMITE_SQL_PARENTESES", "5.001"},
 };
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");
@@ -154,7 +155,7 @@ TEST(LimitesComando, ValoresDaInstalacao) {
     const char *chave, *valor;
   } outros[] = {{"LIMITE_SQL_CTES", "4"},          {"LIMITE_SQL_UNIOES", "5"},
                 {"LIMITE_SQL_TABELAS", "6"},       {"LIMITE_SQL_LISTAS", "0"},
-                {"LIMITE_SQL_ITENS", "10"},
+                {"LIMITE_SQL_ITENS", "10"},       {"LIMITE_SQL_PARENTESES", "11"},
                 {"LIMITE_SQL_SIMILAR_PROFUNDIDADE", "7"}, {"LIMITE_SQL_SIMILAR_TAMANHO", "8"},
                 {"LIMITE_SQL_SIMILAR_REPETICOES", "9"}};
   for (const auto &o : outros) qputenv(QByteArray("QELVADI_") + o.chave, o.valor);
@@ -166,6 +167,7 @@ TEST(LimitesComando, ValoresDaInstalacao) {
   EXPECT_EQ(l.Unioes, 5);
   EXPECT_EQ(l.Tabelas, 6);
   EXPECT_EQ(l.Itens, 10);
+  EXPECT_EQ(l.Parenteses, 11);
   EXPECT_EQ(l.Listas, 0);
   EXPECT_EQ(l.PadraoProfundidade, 7);
   EXPECT_EQ(l.PadraoTamanho, 8);

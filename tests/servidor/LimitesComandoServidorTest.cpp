@@ -64,6 +64,7 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
       {"argumentos de DECODE", FormaComando::ItensDecode, 1000, "LIMITE_SQL_ITENS"},
       {"valores de IN", FormaComando::ItensIn, 1000, "LIMITE_SQL_ITENS"},
       {"colunas", FormaComando::ItensColunas, 1000, "LIMITE_SQL_ITENS"},
+      {"parênteses numa soma", FormaComando::ParentesesSoma, 5000, "LIMITE_SQL_PARENTESES"},
   };
   for (const Forma &f : formas) {
     SCOPED_TRACE(f.nome);

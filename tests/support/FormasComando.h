@@ -3,6 +3,7 @@
 // queries RDB$DATABASE and gives one row with the number 1 when the engine runs it; and the
 // hostile spellings the bounds refuse.
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 namespace testsupport {
@@ -23,14 +24,16 @@ enum class FormaComando {
   ItensCase,
   ItensDecode,
   ItensIn,
-  ItensColunas
+  ItensColunas,
+  ParentesesSoma
 };
 
 // N is the figure the shape has: N terms (AND), N nested parentheses, N nested CASE blocks, N
 // nested sub-selects, N characters, N common table expressions each reading the one before, N
 // UNIONs, N tables joined in a chain, N LIST() calls, a SIMILAR TO pattern of N nested groups, of
 // N characters, or of N "%"; a searched CASE of N WHEN branches, a DECODE of N arguments, an IN
-// list of N values, a derived table of N columns.
+// list of N values, a derived table of N columns; a sum of groups of up to 100 nested parentheses,
+// N in all.
 inline QString ComandoDeForma(FormaComando Forma, int N) {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   switch (Forma) {
@@ -104,6 +107,15 @@ inline QString ComandoDeForma(FormaComando Forma, int N) {
       for (int i = 2; i <= N; ++i) s += QStringLiteral(", 0 as C%1").arg(i);
       return s + QStringLiteral(" from RDB$DATABASE)");
     }
+    case FormaComando::ParentesesSoma: {
+      QString s = QStringLiteral("select ");
+      for (int feitos = 0; feitos < N;) {
+        const int n = std::min(100, N - feitos);
+        s += (feitos ? QStringLiteral(" + ") : QString()) + QString(n, u'(') + (feitos ? u'0' : u'1') + QString(n, u')');
+        feitos += n;
+      }
+      return s + QStringLiteral(" as UM from RDB$DATABASE");
+    }
   }
   return base;
 }
@@ -163,6 +175,8 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"DECODE de 60.000 argumentos", ComandoDeForma(FormaComando::ItensDecode, 60000), "LIMITE_SQL_ITENS"},
       {"IN de 20.000 valores", ComandoDeForma(FormaComando::ItensIn, 20000), "LIMITE_SQL_ITENS"},
       {"20.000 colunas", ComandoDeForma(FormaComando::ItensColunas, 20000), "LIMITE_SQL_ITENS"},
+      {"470 grupos de 130 parênteses numa soma", ComandoDeForma(FormaComando::ParentesesSoma, 61100),
+       "LIMITE_SQL_PARENTESES"},
   };
 }
 
