@@ -3,8 +3,8 @@
 // together, every string, name and comment form, long and deeply nested constructs) are written
 // from the fuzzer's bytes, and each one the bounds let through (LimitesComando::Excede empty, as a
 // query file of the main form) is prepared and run to its first row on the embedded engine, in a
-// child process of its own. The child dying, taking more than a few seconds or a few hundred MB
-// is a failure: what the bounds let through must never take the engine (or a server) down or pin
+// child process of its own. The child dying, taking more than a few seconds of processor time or
+// a few hundred MB is a failure: what the bounds let through must never take the engine (or a server) down or pin
 // it. A refusal by the engine itself (an error raised) is fine.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <thread>
@@ -31,7 +32,10 @@
 
 namespace {
 
-constexpr int kPrazoMs = 5000;                       // the statement's prepare and first row
+// The statement's prepare and first row, in processor time: on a loaded machine the wall clock
+// says more about the other processes than about the statement.
+constexpr int kPrazoMs = 5000;
+constexpr int kPrazoRelogioMs = 120000;              // wall clock: a child that waits on nothing
 constexpr int kPrazoPartidaMs = 60000;               // the engine's start and the database's attach
 constexpr long long kMemoriaMaxima = 600LL << 20;    // resident, the sanitizer's own share included
 // Past the length bound's default the statement is refused anyway: no need to write more of it.
@@ -83,6 +87,22 @@ long long Residente(pid_t pid) {
   return lidos == 2 ? residente * sysconf(_SC_PAGESIZE) : 0;
 }
 
+// Processor time the child has used (all its threads), in milliseconds.
+long long Processador(pid_t pid) {
+  FILE *f = std::fopen(QStringLiteral("/proc/%1/stat").arg(pid).toLatin1().constData(), "r");
+  if (!f) return 0;
+  char linha[1024];
+  const bool lida = std::fgets(linha, sizeof linha, f) != nullptr;
+  std::fclose(f);
+  // After the name, in parentheses that may hold anything, come the fields from the third on:
+  // utime and stime are the 14th and 15th.
+  const char *fim = lida ? std::strrchr(linha, ')') : nullptr;
+  unsigned long long utime = 0, stime = 0;
+  if (!fim || std::sscanf(fim + 1, " %*c %*d %*d %*d %*d %*d %*u %*lu %*lu %*lu %*lu %llu %llu", &utime, &stime) != 2)
+    return 0;
+  return (long long)(utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 // What a statement is, for the report: its start and end and its size (the middle of a long one
 // says nothing more).
 std::string Resumo(const QString &sql) {
@@ -103,6 +123,7 @@ void Roda(const QString &sql, bool cria = false) {
   if (pid == 0) NoFilho(sql, cria, pronto[1]);
   close(pronto[1]);
   auto inicio = std::chrono::steady_clock::now();
+  long long processadorInicio = 0;
   bool aberto = false;
   int estado = 0;
   const char *falha = nullptr;
@@ -113,9 +134,11 @@ void Roda(const QString &sql, bool cria = false) {
     if (!aberto && read(pronto[0], &c, 1) == 1) {
       aberto = true;
       inicio = std::chrono::steady_clock::now();
+      processadorInicio = Processador(pid);
     }
-    if (std::chrono::steady_clock::now() - inicio > std::chrono::milliseconds(aberto ? kPrazoMs : kPrazoPartidaMs))
+    if (std::chrono::steady_clock::now() - inicio > std::chrono::milliseconds(aberto ? kPrazoRelogioMs : kPrazoPartidaMs))
       falha = "passou do prazo";
+    else if (aberto && Processador(pid) - processadorInicio > kPrazoMs) falha = "passou do prazo de processador";
     else if (Residente(pid) > kMemoriaMaxima) falha = "passou da memória";
     if (falha) {
       kill(pid, SIGKILL);
@@ -139,8 +162,14 @@ class Escritor {
   explicit Escritor(FuzzedDataProvider &d) : d_(d) {}
 
   QString Comando() {
-    switch (d_.ConsumeIntegralInRange(0, 4)) {
+    switch (d_.ConsumeIntegralInRange(0, 5)) {
       case 0: return Consulta();
+      case 5: {  // a select list of n columns
+        const int n = Quantos();
+        QString s = QStringLiteral("select ") + Expressao(0) + QStringLiteral(" as A");
+        for (int i = 1; i < n && s.size() < kTamanhoMaximo; ++i) s += Separador(false) + QStringLiteral(",") + Termo(4);
+        return s + QStringLiteral(" from RDB$DATABASE") + Onde();
+      }
       case 1: {  // a chain of common table expressions, each reading the one before
         const int n = Quantos();
         QString s = QStringLiteral("with C0 as (") + Consulta() + QLatin1Char(')');
@@ -225,7 +254,7 @@ class Escritor {
   }
 
   QString Termo(int nivel) {
-    switch (d_.ConsumeIntegralInRange(0, nivel > 3 ? 2 : 9)) {
+    switch (d_.ConsumeIntegralInRange(0, nivel > 3 ? 2 : 11)) {
       case 0: return QString::number(d_.ConsumeIntegralInRange(0, 99));
       case 1: return Cadeia();
       case 2: return QStringLiteral("\"RDB$RELATION_ID\"");
@@ -249,6 +278,22 @@ class Escritor {
       case 6: return QStringLiteral("(select list(") + Termo(nivel + 1) + QStringLiteral(", '') from RDB$DATABASE)");
       case 7: return QStringLiteral("(select count(*) from RDB$DATABASE where ") + Condicao(nivel + 1) + QLatin1Char(')');
       case 8: return QStringLiteral("char_length(rpad('', %1, 'x'))").arg(d_.ConsumeIntegralInRange(0, 32765));
+      case 9: {  // a CASE of n branches, searched or simple, around a term
+        const int n = Quantos();
+        const bool simples = d_.ConsumeBool();
+        const QString ramo = simples ? QStringLiteral(" when 0 then 0") : QStringLiteral(" when 1 = 0 then 0");
+        QString s = simples ? QStringLiteral("case 1") : QStringLiteral("case");
+        for (int i = 0; i < n && s.size() < kTamanhoMaximo; ++i) s += ramo;
+        return s + QStringLiteral(" else ") + Termo(nivel + 1) + QStringLiteral(" end");
+      }
+      case 10: {  // a call of n arguments
+        const int n = Quantos();
+        static const char *funcoes[] = {"decode(1", "coalesce(null", "maxvalue(1", "minvalue(1"};
+        QString s = QLatin1String(funcoes[d_.ConsumeIntegralInRange(0, 3)]);
+        const QString t = Termo(nivel + 1);
+        for (int i = 1; i < n && s.size() < kTamanhoMaximo; ++i) s += QStringLiteral(", ") + t;
+        return s + QLatin1Char(')');
+      }
       default: return QStringLiteral("substring(") + Cadeia() + QStringLiteral(" from 1 for 2)");
     }
   }
@@ -271,8 +316,14 @@ class Escritor {
   }
 
   QString Condicao(int nivel) {
-    switch (d_.ConsumeIntegralInRange(0, nivel > 3 ? 1 : 4)) {
+    switch (d_.ConsumeIntegralInRange(0, nivel > 3 ? 1 : 5)) {
       case 0: return QStringLiteral("1=1");
+      case 5: {  // an IN list of n values
+        const int n = Quantos();
+        QString s = Termo(nivel + 1) + QStringLiteral(" in (0");
+        for (int i = 1; i < n && s.size() < kTamanhoMaximo; ++i) s += QStringLiteral(",%1").arg(i);
+        return s + QLatin1Char(')');
+      }
       case 1: return Termo(nivel + 1) + QStringLiteral(" <> ") + Cadeia();
       case 2: {  // n terms, each glued to the number before it where the bytes say so
         const int n = Quantos();

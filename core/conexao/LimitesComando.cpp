@@ -38,10 +38,12 @@ TLimites DaInstalacao() {
   l.Tamanho = Valor<qint64>("LIMITE_SQL_TAMANHO", padrao.Tamanho);
   l.Termos = Valor<int>("LIMITE_SQL_TERMOS", padrao.Termos);
   l.Profundidade = Valor<int>("LIMITE_SQL_PROFUNDIDADE", padrao.Profundidade);
+  l.Parenteses = Valor<int>("LIMITE_SQL_PARENTESES", padrao.Parenteses);
   l.Subconsultas = Valor<int>("LIMITE_SQL_SUBCONSULTAS", padrao.Subconsultas);
   l.Ctes = Valor<int>("LIMITE_SQL_CTES", padrao.Ctes);
   l.Unioes = Valor<int>("LIMITE_SQL_UNIOES", padrao.Unioes);
   l.Tabelas = Valor<int>("LIMITE_SQL_TABELAS", padrao.Tabelas);
+  l.Itens = Valor<int>("LIMITE_SQL_ITENS", padrao.Itens);
   l.Listas = Valor<int>("LIMITE_SQL_LISTAS", padrao.Listas, 0);
   l.PadraoProfundidade = Valor<int>("LIMITE_SQL_SIMILAR_PROFUNDIDADE", padrao.PadraoProfundidade);
   l.PadraoTamanho = Valor<int>("LIMITE_SQL_SIMILAR_TAMANHO", padrao.PadraoTamanho);
@@ -91,6 +93,11 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
     return Recusa(QStringLiteral("a partir do caractere %1 há um literal, nome entre aspas ou comentário que não "
                                  "termina ou que o banco de dados não lê assim")
                       .arg(Numero(f.unreadableAt + 1)));
+  // The engine's prepare grows as the square of all the parentheses a statement holds, nested or
+  // side by side: 470 groups of 130 took 25 s, 60,000 in 1,000 columns 27 s, 10,000 1 s.
+  int parenteses = 0;
+  for (const data::SqlToken &t : data::LexSql(SQL, Dialeto))
+    parenteses += t.kind == data::SqlTokenKind::Symbol && SQL[t.start] == u'(';
   struct Figura {
     int tem, limite;
     const char *oQue, *chave;
@@ -104,8 +111,13 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
       {f.unions, Limites.Unioes, "o número de UNION (e INTERSECT, EXCEPT)", "LIMITE_SQL_UNIOES"},
       {f.tables, Limites.Tabelas, "o número de tabelas referidas (FROM, JOIN e listas de tabelas)",
        "LIMITE_SQL_TABELAS"},
+      {f.items, Limites.Itens,
+       "o número de itens de uma lista (colunas de um SELECT, argumentos de uma função, valores de um IN, ramos "
+       "WHEN de um CASE somados aos dos CASE em que ele está)",
+       "LIMITE_SQL_ITENS"},
       {f.blobBuilders, Limites.Listas, "o número de LIST() e BLOB_APPEND() (textos montados no banco de dados)",
        "LIMITE_SQL_LISTAS"},
+      {parenteses, Limites.Parenteses, "o número de parênteses", "LIMITE_SQL_PARENTESES"},
   };
   for (const Figura &x : figuras)
     if (x.tem > x.limite) return Mensagem(QString::fromUtf8(x.oQue), x.tem, x.limite, x.chave);

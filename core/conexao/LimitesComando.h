@@ -22,11 +22,13 @@ struct TLimites {
   int Ctes = 50;                 // common table expressions (LIMITE_SQL_CTES)
   int Unioes = 200;              // UNION / INTERSECT / EXCEPT (LIMITE_SQL_UNIOES)
   int Tabelas = 64;              // tables of FROM lists and JOINs (LIMITE_SQL_TABELAS)
+  int Itens = 1000;              // items of one list, WHEN branches of nested CASEs (LIMITE_SQL_ITENS)
   // LIST() and BLOB_APPEND() calls (LIMITE_SQL_LISTAS). None by default: the engine keeps the
   // blob they build in the database file, whose pages stay taken after the statement ends, and
   // it has no setting for the size of that blob; a count of calls would not bound one call over
   // many rows. An installation that trusts its query files sets how many a statement may hold.
   int Listas = 0;
+  int Parenteses = 5000;         // parentheses in the whole statement (LIMITE_SQL_PARENTESES)
   int PadraoProfundidade = 100;  // groups nested in a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_PROFUNDIDADE)
   int PadraoTamanho = 4000;      // characters of a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_TAMANHO)
   int PadraoRepeticoes = 2;      // "%", "*", "+", "?", "{m,n}" in one pattern (LIMITE_SQL_SIMILAR_REPETICOES)

@@ -85,10 +85,10 @@ QString ErrorText(const std::exception &e) {
 static bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
 static bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
-static ParsedSql Parse(const QString &sql) {
+static ParsedSql Parse(const QString &sql, SqlDialect dialect) {
   ParsedSql out;
   out.positional.reserve(sql.size());
-  for (const SqlPiece &piece : SplitSql(sql)) {
+  for (const SqlPiece &piece : SplitSql(sql, dialect)) {
     if (piece.kind != SqlPieceKind::Code) {  // literals, quoted names and comments: copied whole
       out.positional += QStringView(sql).sliced(piece.start, piece.end - piece.start);
       continue;
@@ -120,14 +120,15 @@ static ParsedSql Parse(const QString &sql) {
   return out;
 }
 
-ParsedSql ParseNamedParams(const QString &sql) {
+ParsedSql ParseNamedParams(const QString &sql, SqlDialect dialect) {
   // Work that runs the same statements once per row of a document prepares the same few texts
   // again and again (an applied record's update names every changed column): the results of the
-  // latest texts are kept, per thread, and forgotten all at once when there are too many.
+  // latest texts are kept, per thread and dialect, and forgotten all at once when there are too many.
   constexpr size_t kKept = 256;
-  thread_local std::unordered_map<QString, ParsedSql> kept;
+  thread_local std::unordered_map<QString, ParsedSql> keptOf[int(SqlDialect::Oracle) + 1];
+  auto &kept = keptOf[int(dialect)];
   if (const auto it = kept.find(sql); it != kept.end()) return it->second;
-  ParsedSql out = Parse(sql);
+  ParsedSql out = Parse(sql, dialect);
   if (kept.size() >= kKept) kept.clear();
   kept.emplace(sql, out);
   return out;
@@ -135,9 +136,9 @@ ParsedSql ParseNamedParams(const QString &sql) {
 
 // --- Statement ----------------------------------------------------------------------------
 
-Statement::Statement(const QString &sql, bool namedParams) : sql_(sql) {
+Statement::Statement(const QString &sql, bool namedParams, SqlDialect dialect) : sql_(sql) {
   if (namedParams) {
-    ParsedSql p = ParseNamedParams(sql);
+    ParsedSql p = ParseNamedParams(sql, dialect);
     positionalSql_ = std::move(p.positional);
     paramNames_ = std::move(p.names);
     paramOrder_ = std::move(p.order);

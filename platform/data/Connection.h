@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/data/FieldType.h"
+#include "platform/data/SqlText.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -148,7 +149,9 @@ class Statement {
   virtual const RowBuffer *Buffer() const { return nullptr; }
 
  protected:
-  Statement(const QString &sql, bool namedParams);
+  // The statement's text is read as the engine of `dialect` reads it: a ":NAME" inside one of its
+  // literals, quoted names or comments is no parameter.
+  Statement(const QString &sql, bool namedParams, SqlDialect dialect = SqlDialect::Firebird);
   // Positional parameter i (0-based, in text order) maps to name index paramOrder_[i].
   std::vector<int> paramOrder_;
   std::vector<QString> paramNames_;
@@ -230,12 +233,13 @@ class StatementReuse {
 std::unique_ptr<Connection> CreateConnection(const ConnectionParams &params);
 
 // Splits a statement's named parameters out of its text, skipping literals, quoted names and
-// comments: ":NAME" becomes "?", names are upper-cased and listed once in order.
+// comments as the engine of `dialect` reads them (a q-literal on Firebird and Oracle, a [name] on
+// SQL Server): ":NAME" becomes "?", names are upper-cased and listed once in order.
 struct ParsedSql {
   QString positional;
   std::vector<QString> names;  // distinct, in order of first appearance
   std::vector<int> order;      // per "?" in text order: index into names
 };
-ParsedSql ParseNamedParams(const QString &sql);
+ParsedSql ParseNamedParams(const QString &sql, SqlDialect dialect = SqlDialect::Firebird);
 
 }  // namespace data

@@ -39,7 +39,7 @@ FieldType TypeOf(const QSqlField &f) {
 class QtSqlStatement final : public Statement {
  public:
   QtSqlStatement(QSqlDatabase db, const QString &sql, bool namedParams, SqlDialect dialect)
-      : Statement(sql, namedParams), query_(db), dialect_(dialect) {
+      : Statement(sql, namedParams, dialect), query_(db), dialect_(dialect) {
     query_.setForwardOnly(true);
     if (!query_.prepare(positionalSql_)) ThrowSql(query_.lastError(), sql_);
   }

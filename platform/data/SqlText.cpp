@@ -220,6 +220,61 @@ bool StartsWithWord(QStringView code, QStringView word) {
   return !(next.isLetterOrNumber() || next == u'_' || next == u'$');
 }
 
+bool IsCode(const SqlToken &t) { return t.kind != SqlTokenKind::Blank && t.kind != SqlTokenKind::Comment; }
+
+// SQL Server ends a statement where the next one starts, with no ";" needed, and runs every
+// statement of the text it is sent: a word that starts a statement, outside parentheses, starts a
+// second one. A SELECT there is the query's own only first, after UNION, EXCEPT or INTERSECT
+// [ALL], or right after the list of a WITH. A word after AS or "." is a name.
+bool StartsSecondStatement(QStringView sql) {
+  static const QLatin1String kStatements[] = {
+      QLatin1String("INSERT"),   QLatin1String("UPDATE"),     QLatin1String("DELETE"),    QLatin1String("MERGE"),
+      QLatin1String("EXEC"),     QLatin1String("EXECUTE"),    QLatin1String("DROP"),      QLatin1String("CREATE"),
+      QLatin1String("ALTER"),    QLatin1String("TRUNCATE"),   QLatin1String("GRANT"),     QLatin1String("REVOKE"),
+      QLatin1String("DENY"),     QLatin1String("DECLARE"),    QLatin1String("WAITFOR"),   QLatin1String("USE"),
+      QLatin1String("SET"),      QLatin1String("BEGIN"),      QLatin1String("COMMIT"),    QLatin1String("ROLLBACK"),
+      QLatin1String("SAVE"),     QLatin1String("PRINT"),      QLatin1String("RAISERROR"), QLatin1String("THROW"),
+      QLatin1String("IF"),       QLatin1String("WHILE"),      QLatin1String("GOTO"),      QLatin1String("RETURN"),
+      QLatin1String("BACKUP"),   QLatin1String("RESTORE"),    QLatin1String("DBCC"),      QLatin1String("KILL"),
+      QLatin1String("SHUTDOWN"), QLatin1String("RECONFIGURE"), QLatin1String("BULK"),     QLatin1String("OPEN"),
+      QLatin1String("CLOSE"),    QLatin1String("DEALLOCATE"), QLatin1String("CHECKPOINT"), QLatin1String("SETUSER"),
+      QLatin1String("REVERT"),   QLatin1String("ENABLE"),     QLatin1String("DISABLE"),   QLatin1String("READTEXT"),
+      QLatin1String("WRITETEXT"), QLatin1String("UPDATETEXT")};
+  std::vector<SqlToken> tokens;
+  for (const SqlToken &t : LexSql(sql, SqlDialect::SqlServer))
+    if (IsCode(t)) tokens.push_back(t);
+  const auto text = [&](size_t k) { return sql.sliced(tokens[k].start, tokens[k].end - tokens[k].start); };
+  const auto isWord = [&](size_t k, QLatin1String w) {
+    return tokens[k].kind == SqlTokenKind::Word && text(k).compare(w, Qt::CaseInsensitive) == 0;
+  };
+  const auto isSymbol = [&](size_t k, char16_t c) {
+    return tokens[k].kind == SqlTokenKind::Symbol && text(k).size() == 1 && text(k)[0] == QChar(c);
+  };
+  const auto isSetOperator = [&](size_t k) {
+    return isWord(k, QLatin1String("UNION")) || isWord(k, QLatin1String("EXCEPT")) ||
+           isWord(k, QLatin1String("INTERSECT"));
+  };
+  bool withList = !tokens.empty() && isWord(0, QLatin1String("WITH"));
+  int depth = 0;
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    if (isSymbol(k, u'(')) ++depth;
+    else if (isSymbol(k, u')')) depth = std::max(0, depth - 1);
+    if (depth > 0 || tokens[k].kind != SqlTokenKind::Word || k == 0) continue;
+    if (isWord(k - 1, QLatin1String("AS")) || isSymbol(k - 1, u'.')) continue;
+    if (isWord(k, QLatin1String("SELECT"))) {
+      const bool afterSet =
+          isSetOperator(k - 1) || (isWord(k - 1, QLatin1String("ALL")) && k >= 2 && isSetOperator(k - 2));
+      const bool afterWith = withList && isSymbol(k - 1, u')');
+      withList = false;
+      if (!afterSet && !afterWith) return true;
+      continue;
+    }
+    for (QLatin1String w : kStatements)
+      if (isWord(k, w)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<QString> SingleQuery(QStringView sql, SqlDialect dialect) {
@@ -255,6 +310,7 @@ std::optional<QString> SingleQuery(QStringView sql, SqlDialect dialect) {
       if (!IsBlank(c)) return std::nullopt;
   }
   if (first) return std::nullopt;  // nothing but blanks and comments
+  if (dialect == SqlDialect::SqlServer && StartsSecondStatement(sql)) return std::nullopt;
   QString out = sql.toString();
   if (semicolon >= 0) out.remove(semicolon, 1);
   return out;
@@ -351,8 +407,6 @@ void MeasurePattern(QStringView p, QChar escape, SqlShape &shape) {
   shape.patternRepeats = std::max(shape.patternRepeats, repeats);
 }
 
-bool IsCode(const SqlToken &t) { return t.kind != SqlTokenKind::Blank && t.kind != SqlTokenKind::Comment; }
-
 }  // namespace
 
 SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
@@ -384,9 +438,14 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     bool isCte = false;
     bool inFrom = false;
     int tables = 0;
+    int commas = 0;  // of the list this frame reads now
+    int whens = 0;   // a CASE's branches
   };
   std::vector<Frame> stack{{false, true}};
   int selects = 0;
+  // The WHEN branches of the CASE blocks open now: the engine makes each branch of a searched CASE
+  // the parent of the next, so a CASE inside another's branch goes deeper by all of its own.
+  int whenChain = 0;
   const auto addTables = [&](Frame &f, int n) {
     f.tables += n;
     shape.tables = std::max(shape.tables, f.tables);
@@ -396,6 +455,7 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     if (stack.size() < 2 || stack.back().isCase != isCase) return;
     const Frame f = stack.back();
     if (f.hasSelect) --selects;
+    whenChain -= f.whens;
     stack.pop_back();
     // A parenthesis or CASE that is no query passes what it holds to the frame around it.
     if (f.isCte || stack.back().inFrom || !stack.back().hasSelect) addTables(stack.back(), f.tables);
@@ -411,6 +471,10 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     const SqlToken &t = tokens[k];
     if (t.kind == SqlTokenKind::Word) {
       const auto is = [&](QLatin1String w) { return isWord(k, w); };
+      // A clause starts a list of its own: the select list, the FROM list, GROUP BY's, ORDER BY's.
+      const bool clause = is(QLatin1String("FROM")) || is(QLatin1String("BY")) ||
+                          std::any_of(std::begin(kClauses), std::end(kClauses), is);
+      if (clause) stack.back().commas = 0;
       if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
         ++shape.terms;
       } else if (is(QLatin1String("CASE"))) {
@@ -418,6 +482,9 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
         shape.depth = std::max(shape.depth, int(stack.size()) - 1);
       } else if (is(QLatin1String("END"))) {
         pop(true);
+      } else if (is(QLatin1String("WHEN")) && stack.back().isCase) {
+        ++stack.back().whens;
+        shape.items = std::max(shape.items, ++whenChain);
       } else if (is(QLatin1String("SELECT")) && stack.size() > 1 && !stack.back().isCase && !stack.back().hasSelect) {
         stack.back().hasSelect = true;
         shape.subqueries = std::max(shape.subqueries, ++selects);
@@ -447,9 +514,7 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
         else
           MeasurePattern(*pattern, escape->isEmpty() ? QChar() : escape->at(0), shape);
       }
-      if (stack.back().inFrom)
-        for (QLatin1String w : kClauses)
-          if (is(w)) stack.back().inFrom = false;
+      if (clause && !is(QLatin1String("FROM")) && !is(QLatin1String("BY"))) stack.back().inFrom = false;
       continue;
     }
     if (t.kind != SqlTokenKind::Symbol) continue;
@@ -464,8 +529,9 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
       shape.depth = std::max(shape.depth, int(stack.size()) - 1);
     } else if (c == u')') {
       pop(false);
-    } else if (c == u',' && stack.back().inFrom) {
-      addTables(stack.back(), 1);
+    } else if (c == u',') {
+      shape.items = std::max(shape.items, ++stack.back().commas + 1);
+      if (stack.back().inFrom) addTables(stack.back(), 1);
     } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || t.end - t.start == 2) {
       ++shape.terms;  // "||" is the only two-character symbol
     }

@@ -83,6 +83,10 @@ struct SqlShape {
   int ctes = 0;          // common table expressions ("name AS (SELECT ...)") in the whole text
   int unions = 0;        // UNION, INTERSECT and EXCEPT (MINUS on Oracle) in the whole text
   int tables = 0;        // table references: each FROM of a query, each JOIN, each "," of a FROM list
+  // Most items of one list: the columns of a select, the arguments of a call, the values of an IN
+  // list (each "," of one parenthesis or clause, plus one), and the WHEN branches of a CASE with
+  // those of the CASE blocks around it (the engine chains the branches one inside the other).
+  int items = 0;
   int blobBuilders = 0;  // LIST(...) and BLOB_APPEND(...) calls
   int patternDepth = 0;  // deepest nesting of groups in a SIMILAR TO pattern
   int patternLength = 0; // characters of the longest SIMILAR TO pattern

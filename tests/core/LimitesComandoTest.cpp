@@ -4,7 +4,9 @@
 // would crash the program, and 10,000 parentheses cost it 3.8 GB. Found the same way: a chain of
 // 5,000 common table expressions or a SIMILAR TO pattern of 7,000 nested groups crashes it, a
 // chain of 96 joined tables takes 6 s to prepare (255: 96 s), a pattern with three "%" takes
-// minutes over 4,000 characters, and '(a|a)*b' doubles its time with each character.
+// minutes over 4,000 characters, and '(a|a)*b' doubles its time with each character. A searched
+// CASE of 15,000 WHEN branches crashes it while preparing (10,000 as the statement is freed), and
+// so do 20 CASE blocks of 900 branches each inside the one before: it chains the branches.
 #include <gtest/gtest.h>
 
 #include "core/conexao/LimitesComando.h"
@@ -36,6 +38,11 @@ const Forma kFormas[] = {
     {"grupos do padrão", FormaComando::PadraoProfundidade, 100, "LIMITE_SQL_SIMILAR_PROFUNDIDADE", "101"},
     {"tamanho do padrão", FormaComando::PadraoTamanho, 4000, "LIMITE_SQL_SIMILAR_TAMANHO", "4.001"},
     {"repetições do padrão", FormaComando::PadraoRepeticoes, 2, "LIMITE_SQL_SIMILAR_REPETICOES", "3"},
+    {"ramos de CASE", FormaComando::ItensCase, 1000, "LIMITE_SQL_ITENS", "1.001"},
+    {"argumentos de DECODE", FormaComando::ItensDecode, 1000, "LIMITE_SQL_ITENS", "1.001"},
+    {"valores de IN", FormaComando::ItensIn, 1000, "LIMITE_SQL_ITENS", "1.001"},
+    {"colunas", FormaComando::ItensColunas, 1000, "LIMITE_SQL_ITENS", "1.001"},
+    {"parênteses numa soma", FormaComando::ParentesesSoma, 5000, "LIMITE_SQL_PARENTESES", "5.001"},
 };
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");
@@ -148,6 +155,7 @@ TEST(LimitesComando, ValoresDaInstalacao) {
     const char *chave, *valor;
   } outros[] = {{"LIMITE_SQL_CTES", "4"},          {"LIMITE_SQL_UNIOES", "5"},
                 {"LIMITE_SQL_TABELAS", "6"},       {"LIMITE_SQL_LISTAS", "0"},
+                {"LIMITE_SQL_ITENS", "10"},       {"LIMITE_SQL_PARENTESES", "11"},
                 {"LIMITE_SQL_SIMILAR_PROFUNDIDADE", "7"}, {"LIMITE_SQL_SIMILAR_TAMANHO", "8"},
                 {"LIMITE_SQL_SIMILAR_REPETICOES", "9"}};
   for (const auto &o : outros) qputenv(QByteArray("QELVADI_") + o.chave, o.valor);
@@ -158,6 +166,8 @@ TEST(LimitesComando, ValoresDaInstalacao) {
   EXPECT_EQ(l.Ctes, 4);
   EXPECT_EQ(l.Unioes, 5);
   EXPECT_EQ(l.Tabelas, 6);
+  EXPECT_EQ(l.Itens, 10);
+  EXPECT_EQ(l.Parenteses, 11);
   EXPECT_EQ(l.Listas, 0);
   EXPECT_EQ(l.PadraoProfundidade, 7);
   EXPECT_EQ(l.PadraoTamanho, 8);

@@ -224,6 +224,27 @@ TEST(SqlText, SingleQueryReadsTheDialect) {
       {SqlDialect::SqlServer, "select 1 from T /* /* */ */; delete from T", false},
       {SqlDialect::Oracle, "select nq'[it's]' from DUAL; drop table T --'", false},
       {SqlDialect::Oracle, "select q'[it's;]' from DUAL", true},
+      // SQL Server runs a second statement written without ";" as well.
+      {SqlDialect::SqlServer, "select 1 select 2", false},
+      {SqlDialect::SqlServer, "select 1 delete from X", false},
+      {SqlDialect::SqlServer, "select 1 as A from T exec('drop table T')", false},
+      {SqlDialect::SqlServer, "select 1 as A from T\r\nWAITFOR DELAY '00:10'", false},
+      {SqlDialect::SqlServer, "with A as (select 1 X) select X from A select 2", false},
+      {SqlDialect::SqlServer, "select 1 union select 2 insert into T values (1)", false},
+      {SqlDialect::SqlServer, "select [a'b] from T delete from T where 'x' = 'x' --'", false},
+      {SqlDialect::SqlServer, "select 1 from T /* */update T set A = 1", false},
+      {SqlDialect::SqlServer, "select 1 as A declare @x int", false},
+      {SqlDialect::SqlServer, "select (1) select 2", false},
+      {SqlDialect::SqlServer, "with A as (select 1 X), B (Y) as (select 2) select X from A union all select Y from B", true},
+      {SqlDialect::SqlServer, "select A from T union select B from U except select C from V intersect select D from W", true},
+      {SqlDialect::SqlServer,
+       "select * from (select 1 A) T where exists (select 1 from U) order by 1 offset 0 rows fetch next 5 rows only "
+       "option (maxdop 1)",
+       true},
+      {SqlDialect::SqlServer, "select 'delete from T', [update], \"insert\" from T -- drop table T", true},
+      {SqlDialect::SqlServer, "select 1 as [select], 2 as disable, T.[open] from T with (nolock)", true},
+      {SqlDialect::SqlServer, "with xmlnamespaces('urn:x' as n) select 1 as A", true},
+      {SqlDialect::SqlServer, "select case when 1 = 1 then 'x' end as A from T for xml path", true},
   };
   for (const auto &c : cases) EXPECT_EQ(SingleQuery(QString::fromUtf8(c.sql), c.dialect).has_value(), c.one) << c.sql;
   EXPECT_EQ(DialectOf(u"INTERBASE"), SqlDialect::Firebird);
@@ -296,4 +317,63 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
   EXPECT_EQ(MeasureSql(u"where q'{'}' = 'x' and (1 = 1)", SqlDialect::Firebird).depth, 1);
   EXPECT_EQ(MeasureSql(u"where q'{'}' = 'x' and (1 = 1)", SqlDialect::Firebird).unreadableAt, -1);
   EXPECT_EQ(MeasureSql(u"select 'a' from T where \"x = 1", SqlDialect::Firebird).unreadableAt, 24);
+}
+
+// The items of one list: the engine keeps a node per item, and chains the branches of a searched
+// CASE one inside the other, so the CASE blocks around a CASE add their branches to its own.
+TEST(SqlText, MeasureSqlCountsTheItemsOfOneList) {
+  const struct {
+    const char *sql;
+    int items;
+  } cases[] = {
+      {"select A, B, C from T", 3},
+      {"select A, B from T, U, V order by 1, 2, 3, 4", 4},
+      {"select A from T group by A, B, C, D, E having count(*) > 1", 5},
+      {"select f(1, 2, 3, 4, 5) from T", 5},
+      {"select 1 from T where X in (1, 2, 3, 4, 5, 6)", 6},
+      {"select A, (select B, C from U), D from T", 3},
+      {"select A, B, C from T union select D, E, F, G from U", 4},
+      {"select 'a,b,c,d', A /* ,,,, */, \"x,y\" from T -- ,,,,\n", 3},
+      {"with X as (select 1 A, 2 B from T), Y as (select 1 C from T) select A, B from X, Y", 2},
+      {"select case when A = 1 then 1 when A = 2 then 2 when A = 3 then 3 end from T", 3},
+      {"select case A when 1 then 1 when 2 then 2 end from T", 2},
+      {"select case when A = 1 then 1 end, case when B = 1 then 1 when B = 2 then 2 end from T", 2},
+      {"select case when A = 1 then case when B = 1 then 1 when B = 2 then 2 end end from T", 3},
+      {"select case when A = 1 then 0 else (case when B = 1 then 1 when B = 2 then 2 end) end from T", 3},
+  };
+  for (const auto &c : cases) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).items, c.items) << c.sql;
+}
+
+// A named parameter is a ":NAME" in the code as the engine of the statement's kind reads it: not
+// one inside a q-literal, a quoted or bracketed name or a comment, whatever quotes they hold.
+TEST(SqlText, NamedParametersOnlyInTheCodeOfEachDialect) {
+  const struct {
+    SqlDialect dialect;
+    const char *sql;
+    std::vector<QString> names;
+    const char *positional;
+  } cases[] = {
+      {SqlDialect::Firebird, "select q'{:a}' from T where X = :b", {"B"}, "select q'{:a}' from T where X = ?"},
+      {SqlDialect::Firebird, "select q'{it's :a}', :b from T where 'x' = :c", {"B", "C"},
+       "select q'{it's :a}', ? from T where 'x' = ?"},
+      {SqlDialect::Firebird, "select \":a\", 'it''s :e' from T -- :c\nwhere X = :b /* :d */ and Y = :B", {"B"},
+       "select \":a\", 'it''s :e' from T -- :c\nwhere X = ? /* :d */ and Y = ?"},
+      {SqlDialect::SqlServer, "select [a:b], [it's] from T where X = :c and Y = 'z'", {"C"},
+       "select [a:b], [it's] from T where X = ? and Y = 'z'"},
+      {SqlDialect::SqlServer, "select [x]]:y] from T /* /* */ :a */ where X = :c", {"C"},
+       "select [x]]:y] from T /* /* */ :a */ where X = ?"},
+      {SqlDialect::Oracle, "select nq'[it's :a]', q'!it's :b!', :c from DUAL where 'x' = :d", {"C", "D"},
+       "select nq'[it's :a]', q'!it's :b!', ? from DUAL where 'x' = ?"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sql);
+    const ParsedSql p = ParseNamedParams(QString::fromUtf8(c.sql), c.dialect);
+    EXPECT_EQ(p.names, c.names);
+    EXPECT_EQ(p.positional, QString::fromUtf8(c.positional));
+  }
+  // The same text read by two kinds, one after the other: each keeps its own reading.
+  const QString colchetes = QStringLiteral("select [a:b] from T");
+  EXPECT_EQ(ParseNamedParams(colchetes, SqlDialect::SqlServer).names, std::vector<QString>{});
+  EXPECT_EQ(ParseNamedParams(colchetes, SqlDialect::Firebird).names, std::vector<QString>{QStringLiteral("B")});
+  EXPECT_EQ(ParseNamedParams(colchetes, SqlDialect::SqlServer).names, std::vector<QString>{});
 }

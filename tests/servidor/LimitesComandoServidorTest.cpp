@@ -60,6 +60,11 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
       {"grupos do padrão", FormaComando::PadraoProfundidade, 100, "LIMITE_SQL_SIMILAR_PROFUNDIDADE"},
       {"tamanho do padrão", FormaComando::PadraoTamanho, 4000, "LIMITE_SQL_SIMILAR_TAMANHO"},
       {"repetições do padrão", FormaComando::PadraoRepeticoes, 2, "LIMITE_SQL_SIMILAR_REPETICOES"},
+      {"ramos de CASE", FormaComando::ItensCase, 1000, "LIMITE_SQL_ITENS"},
+      {"argumentos de DECODE", FormaComando::ItensDecode, 1000, "LIMITE_SQL_ITENS"},
+      {"valores de IN", FormaComando::ItensIn, 1000, "LIMITE_SQL_ITENS"},
+      {"colunas", FormaComando::ItensColunas, 1000, "LIMITE_SQL_ITENS"},
+      {"parênteses numa soma", FormaComando::ParentesesSoma, 5000, "LIMITE_SQL_PARENTESES"},
   };
   for (const Forma &f : formas) {
     SCOPED_TRACE(f.nome);

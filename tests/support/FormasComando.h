@@ -3,6 +3,7 @@
 // queries RDB$DATABASE and gives one row with the number 1 when the engine runs it; and the
 // hostile spellings the bounds refuse.
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 namespace testsupport {
@@ -19,13 +20,20 @@ enum class FormaComando {
   Listas,
   PadraoProfundidade,
   PadraoTamanho,
-  PadraoRepeticoes
+  PadraoRepeticoes,
+  ItensCase,
+  ItensDecode,
+  ItensIn,
+  ItensColunas,
+  ParentesesSoma
 };
 
 // N is the figure the shape has: N terms (AND), N nested parentheses, N nested CASE blocks, N
 // nested sub-selects, N characters, N common table expressions each reading the one before, N
 // UNIONs, N tables joined in a chain, N LIST() calls, a SIMILAR TO pattern of N nested groups, of
-// N characters, or of N "%".
+// N characters, or of N "%"; a searched CASE of N WHEN branches, a DECODE of N arguments, an IN
+// list of N values, a derived table of N columns; a sum of groups of up to 100 nested parentheses,
+// N in all.
 inline QString ComandoDeForma(FormaComando Forma, int N) {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   switch (Forma) {
@@ -82,6 +90,32 @@ inline QString ComandoDeForma(FormaComando Forma, int N) {
              u'\'';
     case FormaComando::PadraoRepeticoes:
       return base + QStringLiteral(" where 'ab' similar to '") + QString(N, u'%') + QStringLiteral("b'");
+    case FormaComando::ItensCase:
+      return QStringLiteral("select case") + QStringLiteral(" when 1 = 0 then 0").repeated(N - 1) +
+             QStringLiteral(" when 1 = 1 then 1 end as UM from RDB$DATABASE");
+    case FormaComando::ItensDecode:
+      // The value, pairs that do not match it, and a default (N even) or a pair that does (N odd).
+      return QStringLiteral("select decode(1") + QStringLiteral(", 0, 0").repeated((N - 2) / 2) +
+             (N % 2 ? QStringLiteral(", 1, 1)") : QStringLiteral(", 1)")) + QStringLiteral(" as UM from RDB$DATABASE");
+    case FormaComando::ItensIn: {
+      QString s = base + QStringLiteral(" where 1 in (1");
+      for (int i = 2; i <= N; ++i) s += QStringLiteral(", %1").arg(i);
+      return s + u')';
+    }
+    case FormaComando::ItensColunas: {
+      QString s = QStringLiteral("select UM from (select 1 as UM");
+      for (int i = 2; i <= N; ++i) s += QStringLiteral(", 0 as C%1").arg(i);
+      return s + QStringLiteral(" from RDB$DATABASE)");
+    }
+    case FormaComando::ParentesesSoma: {
+      QString s = QStringLiteral("select ");
+      for (int feitos = 0; feitos < N;) {
+        const int n = std::min(100, N - feitos);
+        s += (feitos ? QStringLiteral(" + ") : QString()) + QString(n, u'(') + (feitos ? u'0' : u'1') + QString(n, u')');
+        feitos += n;
+      }
+      return s + QStringLiteral(" as UM from RDB$DATABASE");
+    }
   }
   return base;
 }
@@ -104,12 +138,17 @@ struct ComandoHostil {
 // between two q-literals that hold an apostrophe (a reading that takes them for plain literals
 // sees one long literal in between, and the statement still has an even number of quotes), deep
 // or backtracking SIMILAR TO patterns, long chains of common table expressions or of joined
-// tables, a LIST() that builds a large blob.
+// tables, a LIST() that builds a large blob, long lists (a searched CASE of 15,000 branches, or 20
+// nested ones of 900 each, crash the engine; the others cost it seconds).
 inline std::vector<ComandoHostil> ComandosHostis() {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   const auto entreQLiterais = [&](const QString &meio) {
     return base + QStringLiteral(" where q'{'}' <> 'x'") + meio + QStringLiteral(" and 'x' <> q'{'}'");
   };
+  QString casesEncadeados = QStringLiteral("1");
+  for (int i = 0; i < 20; ++i)
+    casesEncadeados = QStringLiteral("case") + QStringLiteral(" when 1 = 0 then 0").repeated(900) + QStringLiteral(" else ") +
+                      casesEncadeados + QStringLiteral(" end");
   return {
       {"1=1and × 40.000", base + " where 1=1" + QStringLiteral("and 1=1").repeated(40000), "LIMITE_SQL_TERMOS"},
       {"1=1or × 40.000", base + " where 1=0" + QStringLiteral("or 1=0").repeated(40000), "LIMITE_SQL_TERMOS"},
@@ -130,6 +169,14 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"LIST de um texto longo",
        QStringLiteral("select char_length(list(rpad('', 8000, 'x'), '')) as UM from RDB$DATABASE"),
        "LIMITE_SQL_LISTAS"},
+      {"CASE de 20.000 ramos", ComandoDeForma(FormaComando::ItensCase, 20000), "LIMITE_SQL_ITENS"},
+      {"20 CASE de 900 ramos, um dentro do outro", "select " + casesEncadeados + " as UM from RDB$DATABASE",
+       "LIMITE_SQL_ITENS"},
+      {"DECODE de 60.000 argumentos", ComandoDeForma(FormaComando::ItensDecode, 60000), "LIMITE_SQL_ITENS"},
+      {"IN de 20.000 valores", ComandoDeForma(FormaComando::ItensIn, 20000), "LIMITE_SQL_ITENS"},
+      {"20.000 colunas", ComandoDeForma(FormaComando::ItensColunas, 20000), "LIMITE_SQL_ITENS"},
+      {"470 grupos de 130 parênteses numa soma", ComandoDeForma(FormaComando::ParentesesSoma, 61100),
+       "LIMITE_SQL_PARENTESES"},
   };
 }
 
