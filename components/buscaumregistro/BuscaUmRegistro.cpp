@@ -19,6 +19,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Strings.h"
+#include "platform/data/ExactValue.h"
 
 using runtime::Trim;
 
@@ -308,7 +309,7 @@ QString TfrmBuscaUmRegistro::PadraoBusca(const QString &Texto) {
 void TfrmBuscaUmRegistro::Copia(data::ClientDataSet &Origem, data::ClientDataSet &Destino, const QStringList &Campos) {
   for (const QString &par : Campos) {
     const QString campo = par.section(u';', 0, 0), coluna = par.section(u';', 1);
-    Destino.FieldByName(campo).SetValue(Origem.FieldByName(coluna).Value());
+    data::CopyValue(Destino.FieldByName(campo), Origem.FieldByName(coluna));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/Strings.h"
+#include "platform/data/ExactValue.h"
 
 using runtime::Trim;
 
@@ -333,7 +334,7 @@ bool TEditSelRegistro::Busca() {
   lista.DisableControls();
   for (fcdsAux.First(); !fcdsAux.Eof(); fcdsAux.Next()) {
     lista.Append();
-    for (int i = 0; i < nCampos; ++i) lista.Fields(i).SetValue(fcdsAux.Fields(i).Value());
+    for (int i = 0; i < nCampos; ++i) data::CopyValue(lista.Fields(i), fcdsAux.Fields(i));
     lista.Post();
   }
   lista.EnableControls();

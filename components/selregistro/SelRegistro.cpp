@@ -14,6 +14,7 @@
 #include "platform/data/Provider.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/runtime/Strings.h"
+#include "platform/data/ExactValue.h"
 
 using runtime::Pos;
 using runtime::Trim;
@@ -177,7 +178,7 @@ bool TSelRegistro::Execute(bool pRealizarPesquisa) {
   data::Field *sel = MultiplaEscolha ? lista.FindField(QStringLiteral("Sel")) : nullptr;
   for (busca.First(); !busca.Eof(); busca.Next()) {
     lista.Append();
-    for (int i = 0; i < nCampos; ++i) lista.Fields(i + desloc).SetValue(busca.Fields(i).Value());
+    for (int i = 0; i < nCampos; ++i) data::CopyValue(lista.Fields(i + desloc), busca.Fields(i));
     if (sel) {
       const QString chave = chaves.size() < 2 ? busca.Fields(Indice).AsString() : chaveDaLista();
       sel->SetAsBoolean(marcadas.contains(chave.toUpper()));

@@ -22,6 +22,7 @@
 #include "platform/runtime/Strings.h"
 #include "platform/siblings/VODidad01.h"
 #include "platform/os/WholeFile.h"
+#include "platform/data/ExactValue.h"
 
 using runtime::Copy;
 using runtime::Pos;
@@ -359,8 +360,7 @@ bool TdmConexao::PovoaColunaDataset(data::ClientDataSet &pCds, const QString &pC
       temp.SetProvider(Servidor().FindProvider(QStringLiteral("dspExecutaDMLParamDS")));
       for (data::Param &prm : temp.Params())
         if (const data::Field *f = pCds.FindField(prm.Name())) {
-          prm.SetValue(f->Value());
-          prm.SetDataType(f->DataType());
+          data::AssignParam(prm, *f);
         }
       temp.Open();
       QStringList valores;

@@ -11,6 +11,7 @@
 #include "components/selregistro/SelRegistro.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Convert.h"
+#include "platform/data/ExactValue.h"
 
 namespace udmFuncoesGerais {
 
@@ -97,7 +98,7 @@ bool SelecionaRegistros(data::ClientDataSet &sdsAux, bool &FApenasConfirmaMultiS
   lista.DisableControls();
   for (sdsAux.First(); !sdsAux.Eof(); sdsAux.Next()) {
     lista.Append();
-    for (int i = 0; i < campos; ++i) lista.Fields(i + desloca).SetValue(sdsAux.Fields(i).Value());
+    for (int i = 0; i < campos; ++i) data::CopyValue(lista.Fields(i + desloca), sdsAux.Fields(i));
     const QString chave = camposChave.size() == 1 ? sdsAux.Fields(SeleIndex).AsString() : chaveDoRegistro();
     if (sel) sel->SetAsBoolean(SeleStList.contains(chave, Qt::CaseInsensitive));
     lista.Post();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cmath>
 
 #include "common/callback/EnviaCallback.h"
 #include "common/zynutils/QDUtils01.h"
@@ -162,6 +163,11 @@ QString TdmFuncoesGeraisServer::RetornaCodPropriedadeVeiculoInventario(int pEmpr
                                                                        QString &pFisJur) {
   pCliente = 0;
   pFisJur.clear();
+  // DTA_ENTRADA_SAIDA carries the time of day: a limit given as a bare date means that whole day,
+  // so an invoice at 23:59:59 of it still counts; a limit with a time stays that moment.
+  TDateTime limite = runtime::StrToDateTime(DataLimite);
+  const bool diaInteiro = limite == std::floor(limite);
+  if (diaInteiro) limite += 1;
   TSQLDataSet &ds = sdsAux1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &d = Abre(
@@ -174,10 +180,10 @@ QString TdmFuncoesGeraisServer::RetornaCodPropriedadeVeiculoInventario(int pEmpr
                      "  join FAT_TIPO_TRANSACAO FTT on FTT.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO "
                      "  left join FAT_CLIENTE FC on FC.CLIENTE = FMC.CLIENTE "
                      " where FMC.EMPRESA = :E and FMC.REVENDA = :R and FMC.STATUS = 'F' and FMC.CONTATO > 0 "
-                     "   and FMC.DTA_ENTRADA_SAIDA <= :D and FMV.VEICULO = %1 "
+                     "   and FMC.DTA_ENTRADA_SAIDA %2 :D and FMV.VEICULO = %1 "
                      " order by FMC.CONTATO desc")
-          .arg(ZynUtils::NumeroSQL(Veiculo).trimmed()),
-      {{"E", pEmpresa}, {"R", pRevenda}, ParamDataHora("D", runtime::StrToDateTime(DataLimite))});
+          .arg(ZynUtils::NumeroSQL(Veiculo).trimmed(), diaInteiro ? QStringLiteral("<") : QStringLiteral("<=")),
+      {{"E", pEmpresa}, {"R", pRevenda}, ParamDataHora("D", limite)});
   if (d.IsEmpty()) return QStringLiteral("0");
   d.First();
   pCliente = d.FieldByName(QStringLiteral("CLIENTE")).AsInteger();

@@ -12,6 +12,7 @@
 #include "modules/general/udmGeralInterno.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/data/ExactValue.h"
 
 bool TdmGeral::ValidaItensNotaEntrada(Controles::TDataSource &dtsNota, Controles::TDataSource & /*dtsItens*/,
                                       Controles::TDataSource &dtsNCMsDaDI, bool GravarDados, bool ImprimeNota,
@@ -104,7 +105,7 @@ bool TdmGeral::ValidaItensNotaEntrada(Controles::TDataSource &dtsNota, Controles
     for (int i = 0; i < retorno.FieldCount(); ++i) {
       const QString nome = retorno.Fields(i).FieldName();
       if (chaves.contains(nome, Qt::CaseInsensitive)) continue;
-      if (data::Field *f = nota->FindField(nome)) f->SetValue(retorno.Fields(i).Value());
+      if (data::Field *f = nota->FindField(nome)) data::CopyValue(*f, retorno.Fields(i));
     }
     nota->Post();
     passo = QStringLiteral("08");

@@ -1,6 +1,7 @@
 #include "platform/data/ExactValue.h"
 
 #include "platform/data/ApplyAccess.h"
+#include "platform/data/Params.h"
 
 namespace data {
 
@@ -19,5 +20,15 @@ QVariant ExactValue(const Field &Campo) {
 }
 
 QVariant ExactOldValue(const Field &Campo) { return NaLinha(Campo, detail::ApplyAccess::OldRow(Campo.DataSet())); }
+
+void CopyValue(Field &Destino, const Field &Origem) {
+  const bool decimais = Destino.DataType() == FieldType::BCD && Origem.DataType() == FieldType::BCD;
+  Destino.SetValue(decimais ? ExactValue(Origem) : Origem.Value());
+}
+
+void AssignParam(Param &Destino, const Field &Origem) {
+  Destino.SetValue(Origem.DataType() == FieldType::BCD ? ExactValue(Origem) : Origem.Value());
+  Destino.SetDataType(Origem.DataType());
+}
 
 }  // namespace data

@@ -171,6 +171,28 @@ TEST_F(Rotinas, PovoaColunaDeCadaLinha) {
   }
 }
 
+// A parameter filled from a NUMERIC(18,4) field reaches the database with every digit: each row
+// finds itself by its own value, and a null finds nothing.
+TEST_F(Rotinas, PovoaColunaComParametroDecimalExato) {
+  Executa(QStringLiteral("create table T_DEC (ID integer not null, VALOR numeric(18,4))"));
+  const char *const valores[] = {"99999999999999.9999", "99999999999999.9998", "-12345678901234.5678",
+                                 "123456789012.3456", "123456789012.3457", "0.005", "45.90 / 3", "null"};
+  for (int i = 0; i < 8; ++i)
+    Executa(QStringLiteral("insert into T_DEC (ID, VALOR) values (%1, %2)").arg(i + 1).arg(QString::fromLatin1(valores[i])));
+  std::unique_ptr<data::ClientDataSet> cds;
+  ASSERT_TRUE(dm.RetornaDataset(cds, QStringLiteral("select ID, VALOR, cast(null as varchar(100)) LISTA from T_DEC")));
+  ASSERT_TRUE(dm.PovoaColunaDataset(*cds, QStringLiteral("LISTA"),
+                                    QStringLiteral("select ID from T_DEC where VALOR = :VALOR order by ID"),
+                                    QStringLiteral(", ")));
+  const char *const achados[] = {"1", "2", "3", "4", "5", "6", "7", ""};
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(cds->Locate(QStringLiteral("ID"), i + 1));
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("LISTA")).AsString(), QString::fromLatin1(achados[i])) << valores[i];
+  }
+  ASSERT_TRUE(cds->Locate(QStringLiteral("ID"), 7));
+  EXPECT_EQ(cds->FieldByName(QStringLiteral("VALOR")).AsString(), QStringLiteral("15,3"));
+}
+
 TEST_F(Rotinas, GravaBancoInsereAlteraEExcluiPelaChave) {
   Executa(QStringLiteral("create table T_GRAVA (DATA DATE not null, COD integer not null, NOME varchar(20), "
                          "constraint PK_T_GRAVA primary key (DATA, COD))"));

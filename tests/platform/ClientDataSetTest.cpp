@@ -13,6 +13,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/ExactValue.h"
+#include "platform/data/Params.h"
 #include "platform/data/DataSetModel.h"
 
 using namespace data;
@@ -852,6 +853,44 @@ TEST(DataSetModel, LetsGoOfADestroyedDataset) {
 
 // A decimal's exact value, current and from before the change log: 16 and 18 digits and a half
 // cent whole, where Value()'s double keeps 15 significant digits; other types as Value() gives them.
+// Decimal into decimal goes by its exact text; a decimal into a text or whole-number field, and any
+// other field, gets what Value() gave before, and a parameter carries the field's type.
+TEST(ClientDataSet, CopiaEParametroPeloValorExato) {
+  data::ClientDataSet o, d;
+  o.FieldDefs().Add(QStringLiteral("N"), data::FieldType::BCD, 4);
+  o.FieldDefs().Add(QStringLiteral("I"), data::FieldType::Integer);
+  o.CreateDataSet();
+  d.FieldDefs().Add(QStringLiteral("N"), data::FieldType::BCD, 4);
+  d.FieldDefs().Add(QStringLiteral("T"), data::FieldType::String, 30);
+  d.FieldDefs().Add(QStringLiteral("T2"), data::FieldType::String, 30);
+  d.FieldDefs().Add(QStringLiteral("I"), data::FieldType::Integer);
+  d.CreateDataSet();
+  const char *const casos[] = {"99999999999999,9999", "-12345678901234,5678", "123456789012,3456", "0,005", "15,3", ""};
+  data::Field &n = o.FieldByName(QStringLiteral("N"));
+  for (const char *c : casos) {
+    SCOPED_TRACE(c);
+    o.AppendRecord({QString::fromLatin1(c), 7});
+    d.Append();
+    data::CopyValue(d.FieldByName(QStringLiteral("N")), n);
+    data::CopyValue(d.FieldByName(QStringLiteral("T")), n);
+    d.FieldByName(QStringLiteral("T2")).SetValue(n.Value());
+    data::CopyValue(d.FieldByName(QStringLiteral("I")), o.FieldByName(QStringLiteral("I")));
+    d.Post();
+    EXPECT_EQ(d.FieldByName(QStringLiteral("N")).AsString(), QString::fromLatin1(c));
+    EXPECT_EQ(d.FieldByName(QStringLiteral("N")).IsNull(), *c == 0);
+    EXPECT_EQ(d.FieldByName(QStringLiteral("T")).AsString(), d.FieldByName(QStringLiteral("T2")).AsString());
+    EXPECT_EQ(d.FieldByName(QStringLiteral("I")).AsInteger(), 7);
+    data::Param p(QStringLiteral("N"));
+    data::AssignParam(p, n);
+    EXPECT_EQ(p.DataType(), data::FieldType::BCD);
+    EXPECT_EQ(p.IsNull(), *c == 0);
+    if (*c) EXPECT_EQ(p.AsString(), QString::fromLatin1(c));
+    data::AssignParam(p, o.FieldByName(QStringLiteral("I")));
+    EXPECT_EQ(p.DataType(), data::FieldType::Integer);
+    EXPECT_EQ(p.Value(), QVariant(7));
+  }
+}
+
 TEST(ClientDataSet, ValorExatoDoDecimal) {
   data::ClientDataSet d;
   d.FieldDefs().Add(QStringLiteral("N"), data::FieldType::BCD, 4);

@@ -102,6 +102,34 @@ TEST_F(ConsultasFuncoes, LinhaCMC7ComESemConfiguracaoDoBanco) {
   EXPECT_EQ(cheque, 0);
 }
 
+// An inventory limit given as a day takes the whole day, its first second and its last; a limit
+// with a time of day stays that moment.
+TEST_F(ConsultasFuncoes, VeiculoPropriedadeAteOFimDoDiaLimite) {
+  ExecutaVarios({
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('R10', 'S', 'S')",
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('R20', 'E', 'S')",
+      "insert into FAT_CLIENTE (CLIENTE, FISJUR) values (9, 'J')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, STATUS, CONTATO, CLIENTE, DTA_ENTRADA_SAIDA) values (1, 2, 1, '1', 'R20', 1, 'F', 5, 9, '2026-05-01 00:00:00')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, STATUS, CONTATO, CLIENTE, DTA_ENTRADA_SAIDA) values (1, 2, 2, '1', 'R10', 1, 'F', 6, 9, '2026-06-01 23:59:59')",
+      "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, VEICULO, VAL_CUSTO) values (1, 2, 1, '1', 'R20', 1, 70, 0)",
+      "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, VEICULO, VAL_CUSTO) values (1, 2, 2, '1', 'R10', 1, 70, 0)",
+  });
+  const struct {
+    TDateTime limite;
+    const char *codigo;
+  } casos[] = {{runtime::EncodeDate(2026, 4, 30), "0"},
+               {runtime::EncodeDate(2026, 5, 1), "2"},
+               {runtime::EncodeDate(2026, 5, 31), "2"},
+               {runtime::EncodeDate(2026, 6, 1), "1"},
+               {runtime::EncodeDate(2026, 6, 1) + runtime::EncodeTime(12, 0, 0, 0), "2"}};
+  for (const auto &c : casos) {
+    int cliente = -1;
+    QString fisJur;
+    EXPECT_EQ(f->RetornaCodPropriedadeVeiculoInventario(1, 2, "70", c.limite, cliente, fisJur), c.codigo)
+        << c.limite;
+  }
+}
+
 TEST_F(ConsultasFuncoes, VeiculoPropriedadeCustoEContratos) {
   ExecutaVarios({
       "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('R10', 'S', 'S')",
