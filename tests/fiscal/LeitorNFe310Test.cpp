@@ -117,9 +117,9 @@ TEST(LeitorNFe310, CodigosDaIdentificacao) {
          EXPECT_EQ(i.finNFe, fnComplementar);
          EXPECT_EQ(i.procEmi, peAvulsaAplicativoFisco);
        }},
-      // A return is read back as the return the writer wrote; 9 is no 3.10 emission form here.
+      // A return and the offline NFC-e contingency are read back as the writer wrote them.
       {"<tpEmis>9</tpEmis><finNFe>4</finNFe>", [](const TIde &i) {
-         EXPECT_EQ(i.tpEmis, feNormal);
+         EXPECT_EQ(i.tpEmis, feContingenciaNFCE);
          EXPECT_EQ(i.finNFe, fnDevolucaoRetorno);
        }},
       {"<finNFe>3</finNFe>", [](const TIde &i) { EXPECT_EQ(i.finNFe, fnAjuste); }},
