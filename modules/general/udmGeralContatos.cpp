@@ -416,6 +416,7 @@ struct TDistribuidor {
                               "DTA_CONTATO)");
     else
       partes = QStringLiteral("year(DTA_CONTATO), month(DTA_CONTATO), day(DTA_CONTATO)");
+    TDateTime comContatos = 0;
     {
       data::ClientDataSet &d = udmGeral::Abre(
           ds,
@@ -425,17 +426,20 @@ struct TDistribuidor {
           {{"U", usuario}, ParamDataHora("INI", dia0 + um), ParamDataHora("FIM", dia0 + 120 + fimDia), {"COTA", cota}});
       if (!d.IsEmpty()) {
         d.First();
-        return runtime::EncodeDate(d.Fields(0).AsInteger(), d.Fields(1).AsInteger(), d.Fields(2).AsInteger());
+        comContatos = runtime::EncodeDate(d.Fields(0).AsInteger(), d.Fields(1).AsInteger(), d.Fields(2).AsInteger());
       }
     }
+    // The grouping above sees only days that already hold a contact: a working day before that one
+    // with no contact at all has room too, and comes first.
     for (TDateTime c : calendario) {
+      if (comContatos > 0 && c >= comContatos) break;
       const QVariant n = PrimeiroValor(ds,
                                        QStringLiteral("select count(*) from CAC_CONTATO where USUARIO_ENCAMINHADO = :U "
                                                       "and DTA_CONTATO between :INI and :FIM"),
                                        {{"U", usuario}, ParamDataHora("INI", c + um), ParamDataHora("FIM", c + fimDia)});
       if (!n.isValid() || n.toInt() < cota) return c;
     }
-    return 0;
+    return comContatos;
   }
 
   QString BuscaDescricaoRevisao(int Tipo) {

@@ -432,6 +432,36 @@ TEST_F(ContatosCRM, DistribuicaoComCotasDatasDisponiveis) {
   EXPECT_EQ(Le(QStringLiteral("select '' || cast(DTA_CONTATO as date) from CAC_CONTATO where CLIENTE = 51")).toString(),
             QStringLiteral("2025-06-03"));
 
+  // A day that already holds fewer contacts than the quota does not pass over an earlier working day
+  // that holds none; the first date's weekend is no working day.
+  Aberto(903, 102, D(2025, 6, 2));
+  Aberto(904, 102, D(2025, 6, 2));
+  Aberto(905, 102, D(2025, 6, 16));
+  Aberto(906, 103, D(2025, 6, 2));
+  Aberto(907, 103, D(2025, 6, 2));
+  Aberto(908, 103, D(2025, 6, 3));
+  Aberto(909, 103, D(2025, 6, 3));
+  Aberto(910, 103, D(2025, 6, 4));
+  Aberto(911, 103, D(2025, 6, 7));  // a Saturday, not in the working calendar
+  const struct {
+    int cliente;
+    const char *vendedor, *data;
+  } casos[] = {
+      {53, "2", "2025-06-03"},  // June 3 holds none, June 16 one
+      {54, "3", "2025-06-04"},  // June 4 holds one: the grouped day itself
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.cliente);
+    Pacotes um{c.cliente};
+    p.plstVendedorCampanha = {QString::fromLatin1(c.vendedor)};
+    geral.DistribuiContatos(um.clientes, um.venCliente, um.veiculos, p, D(2025, 6, 2));
+    EXPECT_EQ(Le(QStringLiteral("select '' || cast(DTA_CONTATO as date) from CAC_CONTATO where CLIENTE = %1")
+                     .arg(c.cliente))
+                  .toString(),
+              QString::fromLatin1(c.data));
+  }
+  p.plstVendedorCampanha = {QStringLiteral("1")};
+
   // With quotas and no first date the distribution stops before the first customer.
   Pacotes outro{52};
   EXPECT_ANY_THROW(geral.DistribuiContatos(outro.clientes, outro.venCliente, outro.veiculos, p, 0));
