@@ -197,6 +197,9 @@ QString TdmFuncoesGeraisServer::RetornaCodPropriedadeVeiculoInventario(int pEmpr
 
 QString TdmFuncoesGeraisServer::RetornaContratosManutencao(const QString &PChassi) {
   TAplicacao &apl = ContextoAplicacao();
+  // DTA_INICIAL carries the time of day: a contract that starts later on the processing day is
+  // already in force on that day.
+  const TDateTime dia = std::floor(apl.DataProcessamento());
   TSQLDataSet &ds = sdsAux1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &d = Abre(
@@ -205,9 +208,13 @@ QString TdmFuncoesGeraisServer::RetornaContratosManutencao(const QString &PChass
                      "  join OFI_CONTRATO_CHASSI CC on CC.EMPRESA = CM.EMPRESA and CC.REVENDA = CM.REVENDA "
                      "   and CC.CONTRATO = CM.CONTRATO "
                      " where CM.EMPRESA = :E and CM.REVENDA = :R and CC.CHASSI = :C "
-                     "   and CM.DTA_INICIAL <= :D and (CM.DTA_FINAL is null or CM.DTA_FINAL >= :D) "
+                     "   and CM.DTA_INICIAL < :SEGUINTE and (CM.DTA_FINAL is null or CM.DTA_FINAL >= :D) "
                      " order by CM.CONTRATO"),
-      {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", PChassi}, ParamDataHora("D", apl.DataProcessamento())});
+      {{"E", apl.Empresa()},
+       {"R", apl.Revenda()},
+       {"C", PChassi},
+       ParamDataHora("D", dia),
+       ParamDataHora("SEGUINTE", dia + 1)});
   QString contratos;
   for (d.First(); !d.Eof(); d.Next()) contratos += d.Fields(0).AsString() + QStringLiteral(", ");
   return ZynUtils::RetiraVirgulaInicioFim(contratos.trimmed());

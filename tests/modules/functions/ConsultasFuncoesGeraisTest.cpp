@@ -153,6 +153,9 @@ TEST_F(ConsultasFuncoes, VeiculoPropriedadeCustoEContratos) {
       "insert into OFI_CONTRATO_CHASSI (EMPRESA, REVENDA, CONTRATO, CHASSI) values (1, 2, 12, 'CH1')",
       "insert into OFI_CONTRATO_CHASSI (EMPRESA, REVENDA, CONTRATO, CHASSI) values (1, 2, 13, 'CH1')",
       "insert into OFI_CONTRATO_CHASSI (EMPRESA, REVENDA, CONTRATO, CHASSI) values (1, 2, 14, 'CH2')",
+      // Starts later on the processing day: in force on it.
+      "insert into OFI_CONTRATO_MANUTENCAO (EMPRESA, REVENDA, CONTRATO, DTA_INICIAL, DTA_FINAL) values (1, 2, 15, '2026-06-15 23:59:59', null)",
+      "insert into OFI_CONTRATO_CHASSI (EMPRESA, REVENDA, CONTRATO, CHASSI) values (1, 2, 15, 'CH1')",
   });
   struct {
     TDateTime limite;
@@ -177,7 +180,7 @@ TEST_F(ConsultasFuncoes, VeiculoPropriedadeCustoEContratos) {
   EXPECT_DOUBLE_EQ(f->BuscaValorCompraVeicUsado("1", "71"), 0);
   EXPECT_THROW(f->BuscaValorCompraVeicUsado("1 or 1=1", "70"), ESQLValorInvalido);
 
-  EXPECT_EQ(f->RetornaContratosManutencao("CH1"), "10, 12");
+  EXPECT_EQ(f->RetornaContratosManutencao("CH1"), "10, 12, 15");
   EXPECT_EQ(f->RetornaContratosManutencao("CH9"), "");
   EXPECT_EQ(f->RetornaContratosManutencao("CH1' or '1'='1"), "");
 }
