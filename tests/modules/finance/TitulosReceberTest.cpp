@@ -36,6 +36,13 @@ class TitulosFinanceiros : public BancadaFinanceira {
                    {{"OPERACAO", FatOperacao}, {"CONTADOR", Contador}, {"CONDICAO", Condicao},
                     {"VAL_OPERACAO_CONDICAO", Valor}, {"VAL_ISS_RETIDO", Iss}});
   }
+  // The customer's advance of operation 240, in a transaction of its own.
+  void GeraAdiantamento(double &Titulo, QString &Duplicata) {
+    fin->Conexao()->StartTransaction();
+    fin->GeraAdiantamentoCliente(1, 2, 240, QStringLiteral("INTERBASE"), Titulo, Duplicata, QStringLiteral("P"),
+                                 &callback, false);
+    fin->Conexao()->Commit();
+  }
   // An in-memory dataset of the module filled from a select.
   void Preenche(data::ClientDataSet &Destino, const QString &Select) {
     fin->sdsAux.Close();
@@ -649,10 +656,7 @@ TEST_F(TitulosFinanceiros, AdiantamentoDoCliente) {
   double titulo = 0;
   QString duplicata;
   fin->Erro = false;
-  fin->Conexao()->StartTransaction();
-  fin->GeraAdiantamentoCliente(1, 2, 240, QStringLiteral("INTERBASE"), titulo, duplicata, QStringLiteral("P"),
-                               &callback, false);
-  fin->Conexao()->Commit();
+  GeraAdiantamento(titulo, duplicata);
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(titulo, 3);
   EXPECT_EQ(duplicata, "00");
@@ -665,10 +669,7 @@ TEST_F(TitulosFinanceiros, AdiantamentoDoCliente) {
 
   // A proposal payment due before the invoice leaves the invoice date.
   Executa(QStringLiteral("update VEI_PAGAMENTO set DTA_VENCIMENTO = '2026-03-01'"));
-  fin->Conexao()->StartTransaction();
-  fin->GeraAdiantamentoCliente(1, 2, 240, QStringLiteral("INTERBASE"), titulo, duplicata, QStringLiteral("P"),
-                               &callback, false);
-  fin->Conexao()->Commit();
+  GeraAdiantamento(titulo, duplicata);
   EXPECT_EQ(titulo, 4);
   EXPECT_EQ(Le(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where TIPO "
                               "= 'AD' and TITULO = 4"))
@@ -690,10 +691,7 @@ TEST_F(TitulosFinanceiros, AdiantamentoVenceComOPrimeiroPagamentoDaProposta) {
   double titulo = 0;
   QString duplicata;
   fin->Erro = false;
-  fin->Conexao()->StartTransaction();
-  fin->GeraAdiantamentoCliente(1, 2, 240, QStringLiteral("INTERBASE"), titulo, duplicata, QStringLiteral("P"),
-                               &callback, false);
-  fin->Conexao()->Commit();
+  GeraAdiantamento(titulo, duplicata);
   ASSERT_FALSE(fin->Erro);
   EXPECT_EQ(Le(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where TIPO "
                               "= 'AD'"))
