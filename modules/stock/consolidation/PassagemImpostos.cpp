@@ -27,6 +27,10 @@ bool CargaTributariaST(const ContextoImpostos &C, const RItemLista &I) {
 // A share of a header amount; a total of 0 (a printed invoice may have one) prorates nothing.
 double Parte(double Valor, double Todo) { return Todo == 0 ? 0 : Valor / Todo; }
 QString SN(bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); }
+// The deferred share of an ICMS already computed on its (possibly reduced) base: the base
+// percentage is in that ICMS once and must not cut the deferral a second time, or a full deferral
+// of a reduced-base item would leave part of its ICMS due.
+double ICMSDiferido(double ICMS, double AliqDiferimento) { return CalculaImposto(2, ICMS, AliqDiferimento, 0, 100); }
 
 }  // namespace
 
@@ -110,7 +114,7 @@ void BlocoICMSProprio(const ContextoImpostos &C, const ConsultasImpostos &Q, Lis
                                C.Subtipo != u"D";
         it.Vlr_ICMS = CalculaImposto(2, liquido, it.AliqICMS, ipiNaBase && !ipiDaPeca ? it.Vlr_IPI : 0, it.BaseICMS);
         if (it.AliqICMSDiferimento != 0) {
-          it.Vlr_ICMSDiferido = CalculaImposto(2, it.Vlr_ICMS, it.AliqICMSDiferimento, 0, it.BaseICMS);
+          it.Vlr_ICMSDiferido = ICMSDiferido(it.Vlr_ICMS, it.AliqICMSDiferimento);
           it.Vlr_ICMS -= it.Vlr_ICMSDiferido;
         }
         if (i + 1 < Itens.size()) {
@@ -121,8 +125,12 @@ void BlocoICMSProprio(const ContextoImpostos &C, const ConsultasImpostos &Q, Lis
         }
       }
     }
-    it.Vlr_ICMS = Centesimos(it.Vlr_ICMS);
+  }
+  // Into hundredths on every road: an item that took a shortcut may still hold the ICMS its row
+  // brought (the informed one, or its tax-burden base), which the later blocks read in hundredths.
+  it.Vlr_ICMS = Centesimos(it.Vlr_ICMS);
 
+  if (!atalho) {
     if (tributado && (C.BaseCalculoReduzida || it.BaseICMS < 100)) {
       double excluido;
       if (C.ConsideraICMSSTXML) {
@@ -212,7 +220,7 @@ void BlocoICMSFSEE(const ContextoImpostos &C, const ConsultasImpostos &Q, ListaI
       const ResultadoICMSFSEE r = CalculaICMSFSEE(it.ArredICMS, reduz, EmReais(it.BaseICMSFSEE), aliq[0], codigo(cod[0]));
       it.ValICMSFSEE = r.ICMS;
       if (it.AliqICMSDiferimento != 0) {
-        it.ValICMSDiferidoFSEE = CalculaImposto(2, it.ValICMSFSEE, it.AliqICMSDiferimento, 0, it.BaseICMS);
+        it.ValICMSDiferidoFSEE = ICMSDiferido(it.ValICMSFSEE, it.AliqICMSDiferimento);
         it.ValICMSFSEE -= it.ValICMSDiferidoFSEE;
       }
       it.BaseICMSFSEE = r.ICMS == 0 ? 0 : r.Base;

@@ -49,13 +49,78 @@ TEST(PassagemImpostos, LastItemTakesTheInformedRemainderWithinFiveCents) {
   }
 }
 
-TEST(PassagemImpostos, FullDeferralLeavesNoOwnICMS) {
+// The deferral is a share of the ICMS the item (or its freight group) carries, whatever part of
+// the value formed that ICMS's base: a full deferral leaves nothing due on a reduced base too.
+TEST(PassagemImpostos, DeferralTakesItsShareOfTheComputedICMS) {
+  struct Caso {
+    double total, baseICMS, diferimento;
+    double diferido, icms;  // icms in hundredths
+  } casos[] = {
+      {100, 100, 100, 12, 0},
+      {100, 60, 100, 7.20, 0},         // ICMS 7.20 on a 60 % base, all of it deferred
+      {45.90, 60, 33.33, 1.10, 220},   // 27.54 x 12 % = 3.30; a third of it is 1.10
+      {45.90, 100, 0, 0, 551},         // no deferral: 5.508 -> 5.51
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    ListaItens itens{Tributado(c.total, 12)};
+    itens[0].BaseICMS = c.baseICMS;
+    itens[0].AliqICMSDiferimento = c.diferimento;
+    ICMSProprio(C, itens);
+    EXPECT_NEAR(itens[0].Vlr_ICMSDiferido, c.diferido, 1e-9) << c.baseICMS << ' ' << c.diferimento;
+    EXPECT_NEAR(itens[0].Vlr_ICMS, c.icms, 1e-9) << c.baseICMS << ' ' << c.diferimento;
+  }
+
+  // The freight group's ICMS under the item's tax code (60 % base): 100.00 of freight carries
+  // 7.20, and a full deferral takes all of it.
   ContextoImpostos C;
+  C.FreteUsaCodTributItem = true;
+  ConsultasImpostos Q;
+  Q.CodigoTributacao = [](int) -> std::optional<RCodigoTributacao> { return RCodigoTributacao{60, "1", false, ""}; };
   ListaItens itens{Tributado(100, 12)};
+  itens[0].BaseICMS = 60;
   itens[0].AliqICMSDiferimento = 100;
-  ICMSProprio(C, itens);
-  EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMSDiferido, 12);
-  EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 0);
+  itens[0].Vlr_Frete = 10000;
+  TotaisImpostos t = IniciaTotais(C);
+  BlocoICMSFSEE(C, Q, itens, 0, t);
+  EXPECT_NEAR(itens[0].ValICMSDiferidoFSEE, 7.20, 1e-9);
+  EXPECT_NEAR(itens[0].ValICMSFSEE, 0, 1e-9);
+  EXPECT_NEAR(t.DiferidoFSEE, 7.20, 1e-9);
+}
+
+// An item that skips the own-ICMS computation keeps the ICMS its row brought; it leaves the
+// block in hundredths like every other item's, so 12.34 is not written back as 0.12.
+TEST(PassagemImpostos, ShortcutItemsKeepTheirICMSInHundredths) {
+  struct Caso {
+    const char *nome;
+    std::function<void(ContextoImpostos &, RItemLista &)> prepara;
+  } casos[] = {
+      {"ST charge, informed ICMS",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.ConsideraICMSSTXML = C.EstPecas_ST = true;
+         i.CalculaSTCargaTrib = i.TemICMSRetARecolher = true;
+       }},
+      {"ST charge, tax-burden base",
+       [](ContextoImpostos &C, RItemLista &i) {
+         C.EstPecas_ST = true;
+         i.CalculaSTCargaTrib = i.TemICMSRetARecolher = i.CalcBCICMSCargaTrib = true;
+       }},
+      {"imported goods, informed ICMS",
+       [](ContextoImpostos &C, RItemLista &) {
+         C.ConsideraICMSSTXML = C.UsarEstesVlrsICMSOutros = C.NotaImportada = true;
+       }},
+      {"no shortcut, informed ICMS", [](ContextoImpostos &C, RItemLista &) { C.ConsideraICMSSTXML = true; }},
+  };
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    RItemLista item = Tributado(45.90, 12);
+    item.Vlr_ICMS = 12.34;
+    c.prepara(C, item);
+    ListaItens itens{item, item};
+    ICMSProprio(C, itens);
+    EXPECT_NEAR(itens[0].Vlr_ICMS, 1234, 1e-9) << c.nome;
+    EXPECT_NEAR(itens[1].Vlr_ICMS, 1234, 1e-9) << c.nome;
+  }
 }
 
 TEST(PassagemImpostos, ReducedBaseAndExemptOrOtherValues) {
