@@ -31,6 +31,14 @@ bool TSQLDataSetQuor::ExecSQL(bool ExecDirect) {
 
 void TSQLDataSetQuor::Refresh() {
   if (Tecnologia == TTecnologia::tDataSnap) {
+    // Reopening drops the change log: changes not yet applied are refused here as the client
+    // dataset's own refresh refuses them, instead of vanishing with the old rows.
+    if (Active()) {
+      CheckBrowseMode();
+      if (ChangeCount() > 0)
+        throw data::DataError(
+            QStringLiteral("É necessário aplicar ou cancelar as alterações antes de atualizar os dados"));
+    }
     Close();
     Open();
     return;

@@ -21,7 +21,7 @@ class TSQLDataSetQuor : public data::ClientDataSet {
   // database's error in client/server technology, the server's error text in DataSnap technology.
   bool ExecSQL(bool ExecDirect = false);
 
-  // DataSnap technology: closes and opens again (pending changes are lost); client/server: the
-  // client dataset's own refresh, refused while changes are pending.
+  // DataSnap technology: closes and opens again; client/server: the client dataset's own
+  // refresh. Both refuse while changes are pending (a record in edit is posted first).
   void Refresh();
 };

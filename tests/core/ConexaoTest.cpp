@@ -409,11 +409,29 @@ TEST_F(ConexaoBanco, RefreshDoSQLDataSetQuorPorTecnologia) {
   sds.Edit();
   sds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Pendente"));
   sds.Post();
-  EXPECT_THROW(sds.Refresh(), data::DataError);  // client/server: refused while changes wait
-  sds.Tecnologia = TTecnologia::tDataSnap;
-  sds.Refresh();  // reopened: the pending change is gone
+  // Refused while changes wait, in either technology: reopening would lose them unsaved.
+  for (TTecnologia t : {TTecnologia::tClientServer, TTecnologia::tDataSnap}) {
+    sds.Tecnologia = t;
+    EXPECT_THROW(sds.Refresh(), data::DataError);
+    EXPECT_EQ(sds.ChangeCount(), 1);
+    EXPECT_EQ(sds.FieldByName(QStringLiteral("NOME")).AsString(), "Pendente");
+  }
+  // A record still in edit is posted first, and then refused the same way.
+  sds.Edit();
+  sds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Em edição"));
+  EXPECT_THROW(sds.Refresh(), data::DataError);
+  EXPECT_EQ(sds.FieldByName(QStringLiteral("NOME")).AsString(), "Em edição");
+
+  // Once applied, DataSnap reopens and reads what the database holds.
+  EXPECT_EQ(sds.ApplyUpdates(0), 0);
+  Executa(QStringLiteral("update GER_EMPRESA set NOME = 'Outra' where EMPRESA = 1"));
+  sds.Refresh();
   EXPECT_EQ(sds.ChangeCount(), 0);
-  EXPECT_EQ(sds.FieldByName(QStringLiteral("NOME")).AsString(), "Matriz");
+  EXPECT_EQ(sds.FieldByName(QStringLiteral("NOME")).AsString(), "Outra");
+  // Closed, a refresh in DataSnap technology just opens it.
+  sds.Close();
+  sds.Refresh();
+  EXPECT_TRUE(sds.Active());
 }
 
 TEST_F(ConexaoBanco, SomenteLeituraRecusaEscrita) {
