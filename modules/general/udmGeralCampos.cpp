@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "platform/data/ClientDataSet.h"
@@ -162,7 +163,12 @@ QString SelQueryStr(data::Connection &Conexao, const QString &pCmd) {
 int SelQueryInt(data::Connection &Conexao, const QString &pCmd) {
   const auto v = PrimeiroValor(Conexao, pCmd);
   if (!v) return -1;
-  if (v->numerico) return int(std::llround(v->valor.toDouble()));
+  if (v->numerico) {
+    // A number past the integer's range would come back wrapped into another number: it is
+    // refused, as a text that is no integer is.
+    const long long n = std::llround(v->valor.toDouble());
+    if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) return int(n);
+  }
   return runtime::StrToInt(v->texto);
 }
 

@@ -198,5 +198,12 @@ TEST_F(CamposBanco, SelQueryStrEInt) {
   EXPECT_EQ(SelQueryStr(c, QStringLiteral("execute procedure NAO_EXISTE")), QString());
   EXPECT_EQ(SelQueryInt(c, QStringLiteral("execute procedure NAO_EXISTE")), -1);
   EXPECT_THROW(SelQueryInt(c, QStringLiteral("select V from T_CAMPOS")), runtime::EConvertError);
+  // A 64-bit value is read whole while it fits the integer, refused past it (not wrapped).
+  EXPECT_EQ(SelQueryInt(c, QStringLiteral("select cast(-2147483648 as bigint) from RDB$DATABASE")), -2147483647 - 1);
+  EXPECT_EQ(SelQueryInt(c, QStringLiteral("select cast(2147483647 as bigint) from RDB$DATABASE")), 2147483647);
+  for (const char *grande : {"select cast(4294967298 as bigint) from RDB$DATABASE",
+                             "select cast(2147483648 as bigint) from RDB$DATABASE",
+                             "select cast(-3000000000 as numeric(18,2)) from RDB$DATABASE"})
+    EXPECT_THROW(SelQueryInt(c, QString::fromLatin1(grande)), runtime::EConvertError) << grande;
   EXPECT_THROW(SelQueryStr(c, QStringLiteral("select NADA from T_CAMPOS")), data::DatabaseError);
 }
