@@ -316,8 +316,11 @@ void TConsolidacao::CreditoSimplesNacionalDoItem(const RItemLista &r) {
   somas2_.CreditoSimplesNacional += F(it, "VAL_CREDITO_ICMS_SIMPLES_NAC");
   impostos_.BaseICMS -= F(it, "BASE_ICMS");
   impostos_.ICMS -= F(it, "VAL_ICMS");
-  Grava(it, "VAL_OUTROS", F(it, "BASE_ICMS"));
-  impostos_.Outros += F(it, "VAL_OUTROS");
+  // The base joins what other already holds (the part a reduced base left out): the item still
+  // accounts for its whole value, as the header's other amount counts both.
+  const double base = F(it, "BASE_ICMS");
+  Grava(it, "VAL_OUTROS", F(it, "VAL_OUTROS") + base);
+  impostos_.Outros += base;
   Grava(it, "BASE_ICMS", 0.0);
   Grava(it, "VAL_ICMS", 0.0);
 }

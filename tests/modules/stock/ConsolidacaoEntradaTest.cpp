@@ -1021,6 +1021,27 @@ TEST_F(ConsolidacaoEntrada, CreditoDoSimplesSoNoCabecalhoRateadoPelosItens) {
   for (const auto &c : capa) EXPECT_NEAR(Capa(1005, c.coluna), c.valor, 1e-9) << c.coluna;
 }
 
+// The same credit on items of a 60 % base whose excluded part is "other": 250.00 and 750.00 give
+// ICMS bases 150.00 and 450.00 and other values 100.00 and 300.00 in the tax pass. The credit
+// moves each base to other, beside what other already held: 250.00 and 750.00, as the header's
+// 1000.00 of other ICMS counts them.
+TEST_F(ConsolidacaoEntrada, CreditoDoSimplesSomaABaseAosOutrosDoItem) {
+  Executa(QStringLiteral("update GER_CODIGO_TRIBUTACAO set BASE_ICM = 60, BCRED_ISEN_OUT = 'O' where "
+                         "CODIGO_TRIBUTACAO = 10"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CREDITO_ICMS_SIMPLES_NAC = 0 where NUMERO_NOTA_FISCAL "
+                         "= 1005"));
+  Executa(QStringLiteral("update PEC_PARAMETRO set DIFERENCA_INFORMADO_CALCULADO = 'C'"));
+  ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_FALSE(erro);
+  ConfereItens(1005, {{"VAL_CREDITO_ICMS_SIMPLES_NAC", {2.50, 7.50}},
+                      {"BASE_ICMS", {0, 0}},
+                      {"VAL_ICMS", {0, 0}},
+                      {"VAL_ISENTO", {0, 0}},
+                      {"VAL_OUTROS", {250, 750}}});
+  EXPECT_NEAR(Capa(1005, "VAL_OUTROS_ICMS"), 1000, 1e-9);
+  EXPECT_NEAR(Capa(1005, "VAL_BASE_ICMS"), 0, 1e-9);
+}
+
 }  // namespace
 
 namespace {
