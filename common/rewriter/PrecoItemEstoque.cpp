@@ -138,6 +138,37 @@ void ResolveMarcas(QString &s, const QString &nome, const QString &nomeXXX, cons
   s += resto();
 }
 
+bool CaractereDeNome(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+
+// The qualifier written before the point at index ponto: the whole name, however long, or a
+// quoted one with its quotes. Four characters taken blindly would cut a longer alias (or the
+// table's own name) or carry a comma along, and the statement would no longer run.
+QString QualificadorAntes(QStringView s, qsizetype ponto) {
+  qsizetype i = ponto;
+  if (i > 0 && s[i - 1] == u'"') {
+    const qsizetype abre = s.first(i - 1).lastIndexOf(u'"');
+    if (abre >= 0) return s.sliced(abre, ponto - abre).toString();
+  }
+  while (i > 0 && CaractereDeNome(s[i - 1])) --i;
+  return s.sliced(i, ponto - i).toString();
+}
+
+// ReplaceAll of a qualified price (any case) only where the qualifier stands whole: alias I
+// must not take the end of alias PI along.
+void SubstituiQualificado(QString &s, const QString &p, const QString &q) {
+  QString r;
+  qsizetype de = 0;
+  for (int k = PosCI(p, s); k > 0; k = PosCI(p, s, k + 1)) {
+    const qsizetype i = k - 1;
+    if (i < de || (i > 0 && CaractereDeNome(s[i - 1]) && CaractereDeNome(p[0]))) continue;
+    r += QStringView(s).sliced(de, i - de);
+    r += q;
+    de = i + p.size();
+  }
+  r += QStringView(s).sliced(de);
+  s = std::move(r);
+}
+
 // CR LF and LF CR become one blank, so that the rules see the words around a price name on one
 // line. The line break that ends a "--" comment stays as it was: made a blank, it would let the
 // comment take in the rest of the statement (a WHERE clause commented out runs on every row).
@@ -214,16 +245,13 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
     const QString marca = u' ' + nomeXXX;
 
     if (Contem(s, c.testeQualificado)) {
-      const int p = Pos(u'.' + nome, s);
-      QString q = Trim(Copy(s, p - 4, 4)).toString();
-      while (q.contains(u' ') || q.contains(u'('))
-        q.remove(0, 1);
+      const QString q = QualificadorAntes(s, Pos(u'.' + nome, s) - 1);
       const QString x = MontaSubSelectPrecoItem(nome, q, Revenda);
       if (c.separaBrancoEVirgula) {
-        ReplaceAll(s, q + u'.' + nome + u' ', x + QStringLiteral("XXX "));
-        ReplaceAll(s, q + u'.' + nome + u',', x + QStringLiteral("XXX,"));
+        SubstituiQualificado(s, q + u'.' + nome + u' ', x + QStringLiteral("XXX "));
+        SubstituiQualificado(s, q + u'.' + nome + u',', x + QStringLiteral("XXX,"));
       } else {
-        ReplaceAll(s, q + u'.' + nome, x + QStringLiteral("XXX"));
+        SubstituiQualificado(s, q + u'.' + nome, x + QStringLiteral("XXX"));
       }
     }
 

@@ -151,11 +151,16 @@ QList<TdmIntegracaoFinanceiraServer::TGrupoBonus> TdmIntegracaoFinanceiraServer:
   }
   QList<TGrupoBonus> grupos;
   if (registros.isEmpty()) return grupos;
+  // A group whose entries cancel out owes nothing: a title of 0.00 would stay open for ever and
+  // take an instalment number, so it is left out wherever the group stands.
+  const auto fecha = [&grupos](const TGrupoBonus &g) {
+    if (std::abs(g.Valor) >= 0.001) grupos << g;
+  };
   QString atual = registros.first().Chave;
   TGrupoBonus grupo;
   for (const TRegistro &r : registros) {
     if (r.Chave != atual) {
-      grupos << grupo;  // whatever its total
+      fecha(grupo);
       grupo = TGrupoBonus{r.Valor, r.Comunicado};
       atual = r.Chave;
     } else {
@@ -164,7 +169,7 @@ QList<TdmIntegracaoFinanceiraServer::TGrupoBonus> TdmIntegracaoFinanceiraServer:
       grupo.Comunicados += r.Comunicado;
     }
   }
-  if (std::abs(grupo.Valor) >= 0.001) grupos << grupo;
+  fecha(grupo);
   return grupos;
 }
 

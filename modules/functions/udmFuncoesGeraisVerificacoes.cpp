@@ -332,12 +332,16 @@ bool TdmFuncoesGeraisServer::VerificaClienteSAP(int pCliente, double &pVlrLimite
     const int arrobaAparado = v4.indexOf(u'@');
     if (arrobaAparado != v4.size() - 1 && arrobaAparado + 1 < v4.size() && v4.at(arrobaAparado + 1) == u'X')
       resultado = false;
-    try {
-      const QVariant cliente = PrimeiroValor(
-          sdsAux, QStringLiteral("select CLIENTE from FAT_CLIENTE where COD_CLIENTE_SAP = :S"), {{"S", codigoSAP}});
-      if (cliente.isValid()) pCodClienteFaturamento = cliente.toInt();
-    } catch (const std::exception &) {
-      resultado = false;
+    // An answer without a SAP code names no billing customer: looked up, the empty code would
+    // match whichever customer has none recorded.
+    if (!codigoSAP.isEmpty()) {
+      try {
+        const QVariant cliente = PrimeiroValor(
+            sdsAux, QStringLiteral("select CLIENTE from FAT_CLIENTE where COD_CLIENTE_SAP = :S"), {{"S", codigoSAP}});
+        if (cliente.isValid()) pCodClienteFaturamento = cliente.toInt();
+      } catch (const std::exception &) {
+        resultado = false;
+      }
     }
   }
   if (!resultado && tempoEsgotado) pVlrLimite = -1;

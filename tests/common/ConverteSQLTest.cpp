@@ -322,6 +322,36 @@ TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
             QStringLiteral("SELECT * FROM PEC_ITEM_ESTOQUE I -- itens da empresa\r\nWHERE I.EMPRESA = 1"));
 }
 
+// The qualifier is the whole name before the point: an alias longer than four characters, the
+// table's own name, one after a comma with no blank, a quoted one; and alias I leaves PI's alone.
+TEST(SubstituiPrecoItemEstoque, QualificadorInteiro) {
+  const auto x = [](const char *coluna, const char *qualificador) {
+    return MontaSubSelectPrecoItem(QString::fromLatin1(coluna), QString::fromLatin1(qualificador), 3);
+  };
+  const struct {
+    const char *sql;
+    QString esperado;
+  } casos[] = {
+      {"SELECT ITENS.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE ITENS",
+       QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "ITENS") + QStringLiteral(" FROM PEC_ITEM_ESTOQUE ITENS")},
+      {"SELECT PEC_ITEM_ESTOQUE.PRECO_A_VISTA, PEC_ITEM_ESTOQUE.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE",
+       QStringLiteral("SELECT ") + x("PRECO_A_VISTA", "PEC_ITEM_ESTOQUE") +
+           QStringLiteral(", PEC_ITEM_ESTOQUE.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE")},
+      {"SELECT I.ITEM_ESTOQUE,I.PRECO_ALTERNATIVO FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT I.ITEM_ESTOQUE,") + x("PRECO_ALTERNATIVO", "I") +
+           QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
+      {"SELECT \"Item\".PRECO_GARANTIA, 1 FROM PEC_ITEM_ESTOQUE \"Item\"",
+       QStringLiteral("SELECT ") + x("PRECO_GARANTIA", "\"Item\"") +
+           QStringLiteral(", 1 FROM PEC_ITEM_ESTOQUE \"Item\"")},
+      // The first qualified reference names the qualifier: I's is replaced, PI's stays as written.
+      {"SELECT I.PRECO_PUBLICO_ATUAL, PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI",
+       QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "I") +
+           QStringLiteral(", PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI")},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
+}
+
 TEST(SubstituiPrecoItemEstoque, QuandoNaoTrabalha) {
   const QString comParametro =
       QStringLiteral("SELECT I.PRECO_A_VISTA\r\nFROM PEC_ITEM_ESTOQUE I WHERE I.ITEM_ESTOQUE = :ITEM");

@@ -56,8 +56,9 @@ class VeiculoCompartilhadoDuplo : public siblings::QDVeiculoCompartilhado01 {
 
 }  // namespace
 
-// Groups of bonus data: the key closes a group whatever its total, the last only when not zero,
-// a keyless record alone; amounts in the default settings, 0 when not a number.
+// Groups of bonus data: the key closes a group, which counts only when its total is not zero
+// (in the middle as at the end), a keyless record alone; amounts in the default settings, 0 when
+// not a number.
 TEST(FormulaCusteio, GruposDeBonus) {
   const QString s(QChar(0x00A7));
   const struct {
@@ -67,10 +68,12 @@ TEST(FormulaCusteio, GruposDeBonus) {
   } casos[] = {
       {"A, A, B, sem chave", "x;A;C1;10,50" + s + "x;A;C2;5" + s + "x;B;C3;2" + s + "x;;C4;7",
        {"15.5|C1, C2", "2|C3", "7|C4"}},
-      {"grupo do meio zerado", " x; A ;C1;0 " + s + "x;B;C2;3", {"0|C1", "3|C2"}},
+      {"grupo do meio zerado", " x; A ;C1;0 " + s + "x;B;C2;3", {"3|C2"}},
+      {"grupo do meio que se anula", "x;A;C1;45,90" + s + "x;A;C2;-45,90" + s + "x;B;C3;15,30", {"15.3|C3"}},
       {"último zerado", "x;A;C1;4" + s + "x;B;C2;1" + s + "x;B;C3;-1", {"4|C1"}},
       {"sem chave no meio", "x;A;C1;1" + s + "x;;C2;2" + s + "x;;C3;3", {"1|C1", "2|C2", "3|C3"}},
-      {"não numérico e separador final", "x;A;C1;12.5" + s + "x;A;C2;abc" + s + "x;B;C3;1" + s, {"0|C1, C2", "1|C3"}},
+      {"não numérico e separador final", "x;A;C1;12.5" + s + "x;A;C2;abc" + s + "x;A;C3;2" + s + "x;B;C4;1" + s,
+       {"2|C1, C2, C3", "1|C4"}},
       {"vazio", "", {}},
   };
   for (const auto &k : casos) {
@@ -215,8 +218,9 @@ class TitulosFormulaImpostos : public BancadaFinanceira {
 };
 
 // The costing lines of formula 9 for vehicle 55: a payable of a negative historical amount with
-// the switch, a receivable of the present amount, a bonus line of three groups, the reserve fund
-// dated by the library, and lines that make no title (negative without the switch, "N").
+// the switch, a receivable of the present amount, a bonus line of three groups (the middle one,
+// of total 0, makes no title), the reserve fund dated by the library, and lines that make no
+// title (negative without the switch, "N").
 class FormulaNota : public TitulosFormulaImpostos {
  protected:
   void SetUp() override {
@@ -251,7 +255,7 @@ TEST_F(FormulaNota, TitulosDaNotaEReintegracao) {
   const bancada::ChamadaContabil &ultima = contabil->Chamadas.back();
   EXPECT_EQ(ultima.Rotina, QStringLiteral("LancaContabilidade"));
   EXPECT_EQ(ultima.Argumentos.mid(0, 12),
-            (QStringList{"L", "1", "2", "1100", "1100", "7", "null", "10/01/2026", "0", "07", "0", ""}));
+            (QStringList{"L", "1", "2", "1100", "1100", "7", "null", "10/01/2026", "0", "06", "0", ""}));
   ASSERT_TRUE(Integra(100));
   bancada::ComparaGolden(QStringLiteral("formula_nota_duas_vezes"), Dump());
 }

@@ -336,6 +336,22 @@ TEST_F(CreditoSAP, MarcadoXOuValorIlegivelRecusa) {
   }
 }
 
+// An answer without a SAP code ("@" first, or no "@" at all) keeps the customer asked about as
+// the billing one, even where some customer has an empty SAP code recorded.
+TEST_F(CreditoSAP, SemCodigoSAPNaoTrocaOClienteDeFaturamento) {
+  Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, COD_CLIENTE_SAP) values (77, 'SEM CODIGO', '')"));
+  for (const char *v4 : {"@", "@N", "12345"}) {
+    Executa(QStringLiteral("delete from IWS_SAP_RETORNO"));
+    Responde(QStringLiteral("45.90"), QString::fromLatin1(v4), 0);
+    double limite = 0, usado = 0, disponivel = 0;
+    int faturamento = 0;
+    EXPECT_TRUE(s().VerificaClienteSAP(10, limite, usado, disponivel, faturamento)) << v4;
+    servico.join();
+    EXPECT_DOUBLE_EQ(limite, 45.9) << v4;
+    EXPECT_EQ(faturamento, 10) << v4;
+  }
+}
+
 TEST_F(CreditoSAP, SemRespostaNoTempo) {
   // TEMPOESPERA_SAP 0: one query and no pause; nobody answers.
   Executa(QStringLiteral("update GER_REVENDA set TEMPOESPERA_SAP = 0 where REVENDA = 2"));
