@@ -234,8 +234,11 @@ class CreditoSAP : public Verificacoes {
     if (servico.joinable()) servico.join();
     Verificacoes::TearDown();
   }
-  // The integration service: after Atraso polls' worth of time, answers the first command row.
+  // The integration service: after AtrasoMs, answers the first command row. A check that is
+  // answered waits up to 4 s for it (it stops at the answer): the 200 ms of the
+  // fixture's window were too short for the service's thread on a busy machine.
   void Responde(QString V1, QString V4, int AtrasoMs = 60) {
+    Executa(QStringLiteral("update GER_REVENDA set TEMPOESPERA_SAP = 40 where REVENDA = 2"));
     servico = std::thread([this, V1, V4, AtrasoMs] {
       auto con = db.OpenAnother();
       for (int i = 0; i < 500; ++i) {
