@@ -178,6 +178,10 @@ void TdmIntegracaoFinanceiraServer::AplicaPoliticaComercializacao(int Empresa, i
       return campo(c).isNull() ? QStringLiteral("null") : DataSQL(BancoDados, CampoData(cdsTitulosPolitica, c));
     };
     const double total = campo("VAL_TITULO").toDouble();
+    // A condition without instalments has nothing to put in the payable's place: removing it would
+    // take the debt out of the payables.
+    CarregaDiasCondicaoPolitica(Empresa);
+    if (cdsCondicaoDiasPolitica.RecordCount() == 0) return;
 
     // 3. The payable's copy replaces an earlier one; the payable goes with what hangs on it.
     const QString chave = ChaveTitulo(titulo);
@@ -202,7 +206,6 @@ void TdmIntegracaoFinanceiraServer::AplicaPoliticaComercializacao(int Empresa, i
       executa(QStringLiteral("delete from %1 where ").arg(QLatin1String(tabela)) + chave);
 
     // 4. One instalment per day of the policy's condition; the last takes what the others left.
-    CarregaDiasCondicaoPolitica(Empresa);
     const TDateTime processamento = DataProcessamentoAtual();
     const int parcelas = cdsCondicaoDiasPolitica.RecordCount();
     double lancado = 0;

@@ -322,14 +322,18 @@ TEST_F(TitulosPagarVeiculos, PoliticaDeComercializacao) {
                                QStringLiteral("GER_MENSAGEM")}));
 }
 
-// A policy replaces nothing, and re-dates nothing, when two payables match its origins or when no
-// condition covers the vehicle's days in stock (found for 45 days, not for 200).
+// A policy replaces nothing, and re-dates nothing, when two payables match its origins, when no
+// condition covers the vehicle's days in stock (found for 45 days, not for 200), or when the
+// condition found has no instalments to put in the payable's place (90 days).
 TEST_F(TitulosPagarVeiculos, PoliticaQueNaoSubstitui) {
   TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_VENCIMENTO_VEICULO", 30}});
   semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
                  {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 61}, {"DIAS_FIM", 120}, {"CONDICAO_PAGAMENTO", 52}});
   semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
   semente->Condicao(50, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  semente->Condicao(52, QStringLiteral("F"), {});
   const struct {
     const char *nome;
     QDate entrada;
@@ -337,6 +341,7 @@ TEST_F(TitulosPagarVeiculos, PoliticaQueNaoSubstitui) {
   } casos[] = {
       {"duas a pagar da origem", {2026, 1, 20}, "3"},
       {"200 dias em estoque", {2025, 8, 18}, "4"},
+      {"condição sem parcelas", {2025, 12, 6}, "4"},
   };
   int veiculo = 30;
   for (const auto &k : casos) {
