@@ -161,10 +161,7 @@ TEST_F(TitulosChequeCartao, BasePCCDoChequeNaProporcaoDaNota) {
     fin->incide_pis_st = QString::fromLatin1(k.incide);
     fin->incide_cofins_st = fin->incide_csll = QStringLiteral("N");
     fin->ParcelasProcessadasChequePre = 0;
-    fin->Erro = false;
-    fin->Conexao()->StartTransaction();
-    fin->GeraTitulosChequePre(1, 2, operacao, QStringLiteral("INTERBASE"), &callback);
-    fin->Conexao()->Commit();
+    NaTransacao([&] { fin->GeraTitulosChequePre(1, 2, operacao, QStringLiteral("INTERBASE"), &callback); });
     EXPECT_FALSE(fin->Erro);
     EXPECT_EQ(PrimeiraColuna(QStringLiteral("select cast(BASE_PCC as varchar(20)) || ' ' || cast(VAL_TITULO as "
                                             "varchar(20)) from FIN_TITULO where FATOPERACAO = %1")
@@ -198,13 +195,12 @@ TEST_F(TitulosChequeCartao, VencimentosDoCartao) {
     fin->sPvVencFixo = QString::fromLatin1(k.fixo);
     fin->NumeroDiasCartao = k.diasCartao;
     fin->dPvValorParcela = 100;
-    fin->Erro = false;
-    fin->Conexao()->StartTransaction();
-    for (int p = 1; p <= 3; ++p) {
-      fin->ParcelasProcessadasCartao = p;
-      fin->GeraTitulosCartao(1, 2, operacao, QStringLiteral("INTERBASE"), &callback);
-    }
-    fin->Conexao()->Commit();
+    NaTransacao([&] {
+      for (int p = 1; p <= 3; ++p) {
+        fin->ParcelasProcessadasCartao = p;
+        fin->GeraTitulosCartao(1, 2, operacao, QStringLiteral("INTERBASE"), &callback);
+      }
+    });
     EXPECT_FALSE(fin->Erro);
     EXPECT_EQ(PrimeiraColuna(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO "
                                             "where FATOPERACAO = %1 order by DUPLICATA")

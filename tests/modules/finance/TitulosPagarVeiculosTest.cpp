@@ -82,14 +82,6 @@ class TitulosPagarVeiculos : public BancadaFinanceira {
     semente->Linha(QStringLiteral("VEI_TIPO_COMERCIALIZACAO"), {{"EMPRESA", 1}, {"TIPO_COMERCIALIZACAO", Tipo}}, false);
     semente->Atualiza(QStringLiteral("VEI_TIPO_COMERCIALIZACAO"), "TIPO_COMERCIALIZACAO", Tipo, Valores);
   }
-  // Runs a routine in the module's transaction, committed afterwards.
-  template <typename F>
-  void NaTransacao(F &&Rotina) {
-    fin->Erro = false;
-    fin->Conexao()->StartTransaction();
-    Rotina();
-    fin->Conexao()->Commit();
-  }
   void AtualizaVencimentos(int FatOperacao) {
     NaTransacao([&] { fin->AtualizaVencimentoTituloVeiculo(1, 2, FatOperacao, QStringLiteral("INTERBASE"), &callback); });
   }
