@@ -1,6 +1,7 @@
 // Payables of new vehicles bought from the factory: their due dates once the vehicle is sold (in
 // calendar days, business days, or by a commercial policy that replaces the payable by
 // instalments), their index on entry, and the notice to the users of a function.
+#include <QSet>
 #include <QThread>
 #include <cmath>
 
@@ -178,6 +179,10 @@ void TdmIntegracaoFinanceiraServer::AplicaPoliticaComercializacao(int Empresa, i
       return campo(c).isNull() ? QStringLiteral("null") : DataSQL(BancoDados, CampoData(cdsTitulosPolitica, c));
     };
     const double total = campo("VAL_TITULO").toDouble();
+    // A condition without instalments has nothing to put in the payable's place: removing it would
+    // take the debt out of the payables.
+    CarregaDiasCondicaoPolitica(Empresa);
+    if (cdsCondicaoDiasPolitica.RecordCount() == 0) return;
 
     // 3. The payable's copy replaces an earlier one; the payable goes with what hangs on it.
     const QString chave = ChaveTitulo(titulo);
@@ -202,7 +207,6 @@ void TdmIntegracaoFinanceiraServer::AplicaPoliticaComercializacao(int Empresa, i
       executa(QStringLiteral("delete from %1 where ").arg(QLatin1String(tabela)) + chave);
 
     // 4. One instalment per day of the policy's condition; the last takes what the others left.
-    CarregaDiasCondicaoPolitica(Empresa);
     const TDateTime processamento = DataProcessamentoAtual();
     const int parcelas = cdsCondicaoDiasPolitica.RecordCount();
     double lancado = 0;
@@ -292,8 +296,14 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
   sql += QStringLiteral(" order by FT.VAL_TITULO desc, FT.TITULO, FT.DUPLICATA");
   const QList<QVariantMap> titulos = Linhas(sdsAuxiliarA, sql);
 
+  // Without origins the largest payable of an entry invoice stands for its vehicle: one per entry
+  // operation, so a sale of several vehicles re-dates each vehicle's, not only the first one's.
+  QSet<QString> operacoesDatadas;
   for (const QVariantMap &t : titulos) {
     const auto v = [&t](const char *c) { return t.value(QString::fromLatin1(c)); };
+    const QString operacao = Inteiro(v("REVENDA")) + u'/' + Inteiro(v("OPERACAO"));
+    if (origens.isEmpty() && operacoesDatadas.contains(operacao)) continue;
+    operacoesDatadas.insert(operacao);
     // 4. The vehicle's kind and the guarantee bank replace what is in force, for later titles too.
     toma(t);
     if (!v("DIAS_GARANTIA").isNull()) {
@@ -323,8 +333,6 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
                                        Inteiro(v("REVENDA")), Inteiro(v("CLIENTE")), Inteiro(v("TITULO")),
                                        TextoSQL(v("DUPLICATA"))));
     }
-    // 6. Without origins only the largest title is re-dated.
-    if (origens.isEmpty()) break;
   }
 }
 

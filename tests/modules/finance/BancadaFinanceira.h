@@ -110,6 +110,15 @@ class BancadaFinanceira : public ConexaoBanco {
   bool Integra(int FatOperacao, const QString &NotaFatura = QStringLiteral("S"), const QString &TestaCaixa = QString());
   // Loads the invoice and its conditions as the entry does, for calling one writer directly.
   void Carrega(int FatOperacao);
+  // Runs one writer (or several) directly in the module's transaction, committed afterwards, with
+  // Erro cleared first.
+  template <typename F>
+  void NaTransacao(F &&Rotina) {
+    fin->Erro = false;
+    fin->Conexao()->StartTransaction();
+    Rotina();
+    fin->Conexao()->Commit();
+  }
 
   std::unique_ptr<TdmIntegracaoFinanceiraServer> fin;  // bound to the shared connection
   std::shared_ptr<bancada::ContabilidadeDupla::Estado> contabil;  // what the accounting double saw

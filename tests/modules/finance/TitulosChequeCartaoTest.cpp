@@ -131,6 +131,45 @@ TEST_F(TitulosChequeCartao, ChequeSemVencimento) {
   EXPECT_TRUE(Le(QStringLiteral("select DTA_VENCIMENTO from FIN_TITULO where TITULO = 779")).isNull());
 }
 
+// The PCC base of a check title is its share of the invoice's PIS (else COFINS) ST base, in
+// cents; a customer without withholding gets none, and an invoice without total gives no share
+// (the title is still written).
+TEST_F(TitulosChequeCartao, BasePCCDoChequeNaProporcaoDaNota) {
+  const struct {
+    const char *nome;
+    double total, basePis, baseCofins;
+    const char *incide, *esperada;
+  } casos[] = {
+      {"base do PIS", 137.70, 100, 90, "S", "33.33"},     // 45.90 / 137.70 x 100
+      {"base da COFINS", 137.70, 0, 90, "S", "30.00"},    // 45.90 / 137.70 x 90
+      {"sem retencao", 137.70, 100, 90, "N", "0.00"},
+      {"nota sem total", 0, 100, 90, "S", "0.00"},
+  };
+  int operacao = 240;
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++operacao;
+    Nota(operacao, operacao + 100, QDate(2026, 3, 9), operacao);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_NOTA_FISCAL = %1, VAL_BASE_PIS_SUBTRIBUTA = %2, "
+                           "VAL_BASE_COFINS_SUBTRIBUTA = %3 where FATOPERACAO = %4")
+                .arg(k.total)
+                .arg(k.basePis)
+                .arg(k.baseCofins)
+                .arg(operacao));
+    Cheque(operacao, 1, 341, operacao + 500, 45.90);
+    Carrega(operacao);
+    fin->incide_pis_st = QString::fromLatin1(k.incide);
+    fin->incide_cofins_st = fin->incide_csll = QStringLiteral("N");
+    fin->ParcelasProcessadasChequePre = 0;
+    NaTransacao([&] { fin->GeraTitulosChequePre(1, 2, operacao, QStringLiteral("INTERBASE"), &callback); });
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select cast(BASE_PCC as varchar(20)) || ' ' || cast(VAL_TITULO as "
+                                            "varchar(20)) from FIN_TITULO where FATOPERACAO = %1")
+                                 .arg(operacao)),
+              QStringList{QString::fromLatin1(k.esperada) + QStringLiteral(" 45.90")});
+  }
+}
+
 // Card due dates: fixed days by month arithmetic (a shorter month moves to the next day, then to
 // a working day), or steps of the bank's days, 0 counting as 30, weekends kept.
 TEST_F(TitulosChequeCartao, VencimentosDoCartao) {
@@ -156,13 +195,12 @@ TEST_F(TitulosChequeCartao, VencimentosDoCartao) {
     fin->sPvVencFixo = QString::fromLatin1(k.fixo);
     fin->NumeroDiasCartao = k.diasCartao;
     fin->dPvValorParcela = 100;
-    fin->Erro = false;
-    fin->Conexao()->StartTransaction();
-    for (int p = 1; p <= 3; ++p) {
-      fin->ParcelasProcessadasCartao = p;
-      fin->GeraTitulosCartao(1, 2, operacao, QStringLiteral("INTERBASE"), &callback);
-    }
-    fin->Conexao()->Commit();
+    NaTransacao([&] {
+      for (int p = 1; p <= 3; ++p) {
+        fin->ParcelasProcessadasCartao = p;
+        fin->GeraTitulosCartao(1, 2, operacao, QStringLiteral("INTERBASE"), &callback);
+      }
+    });
     EXPECT_FALSE(fin->Erro);
     EXPECT_EQ(PrimeiraColuna(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO "
                                             "where FATOPERACAO = %1 order by DUPLICATA")

@@ -51,8 +51,10 @@ class TitulosPagarVeiculos : public BancadaFinanceira {
     semente->Atualiza(QStringLiteral("FAT_OPERACAO_CONDICAO"), "OPERACAO", FatOperacao, Extras);
   }
   // A new vehicle bought on the entry invoice 7000 + Veiculo (operation 5000 + Veiculo, document
-  // date Documento) and sold on Venda by the invoice of operation FatOperacao.
-  void VeiculoVendido(int Veiculo, QVariant TipoComercializacao, QDate Documento, int FatOperacao, QDate Venda) {
+  // date Documento) and sold on Venda by the invoice of operation FatOperacao (its number 8000 +
+  // Veiculo; with NaNotaDe, the sale invoice already written for that vehicle).
+  void VeiculoVendido(int Veiculo, QVariant TipoComercializacao, QDate Documento, int FatOperacao, QDate Venda,
+                      int NaNotaDe = 0) {
     semente->Linha(QStringLiteral("FAT_MOVIMENTO_CAPA"),
                    {{"NUMERO_NOTA_FISCAL", 7000 + Veiculo}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", "E1"},
                     {"CONTADOR", 1}, {"CLIENTE", 40}, {"OPERACAO", 5000 + Veiculo}, {"FATOPERACAO", 4000 + Veiculo},
@@ -62,9 +64,10 @@ class TitulosPagarVeiculos : public BancadaFinanceira {
                     {"EMPRESA_NFENTRADA", 1}, {"REVENDA_NFENTRADA", 2}, {"NUMERO_NOTA_NFENTRADA", 7000 + Veiculo},
                     {"SERIE_NOTA_NFENTRADA", "1"}, {"TIPO_TRANSACAO_NFENTRADA", "E1"}, {"CONTADOR_NFENTRADA", 1}},
                    false);
-    Nota(FatOperacao, 8000 + Veiculo, "S1", Venda);
+    if (NaNotaDe == 0) Nota(FatOperacao, 8000 + Veiculo, "S1", Venda);
     semente->Linha(QStringLiteral("FAT_MOVIMENTO_VEICULO"),
-                   {{"NUMERO_NOTA_FISCAL", 8000 + Veiculo}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", "S1"},
+                   {{"NUMERO_NOTA_FISCAL", 8000 + (NaNotaDe ? NaNotaDe : Veiculo)}, {"SERIE_NOTA_FISCAL", "1"},
+                    {"TIPO_TRANSACAO", "S1"},
                     {"CONTADOR", 1}, {"VEICULO", Veiculo}});
   }
   // A payable of the vehicle's entry operation, due on 1 January.
@@ -81,14 +84,6 @@ class TitulosPagarVeiculos : public BancadaFinanceira {
   void TipoComercializacao(int Tipo, Colunas Valores) {
     semente->Linha(QStringLiteral("VEI_TIPO_COMERCIALIZACAO"), {{"EMPRESA", 1}, {"TIPO_COMERCIALIZACAO", Tipo}}, false);
     semente->Atualiza(QStringLiteral("VEI_TIPO_COMERCIALIZACAO"), "TIPO_COMERCIALIZACAO", Tipo, Valores);
-  }
-  // Runs a routine in the module's transaction, committed afterwards.
-  template <typename F>
-  void NaTransacao(F &&Rotina) {
-    fin->Erro = false;
-    fin->Conexao()->StartTransaction();
-    Rotina();
-    fin->Conexao()->Commit();
   }
   void AtualizaVencimentos(int FatOperacao) {
     NaTransacao([&] { fin->AtualizaVencimentoTituloVeiculo(1, 2, FatOperacao, QStringLiteral("INTERBASE"), &callback); });
@@ -286,6 +281,26 @@ TEST_F(TitulosPagarVeiculos, VencimentoDosTitulosDoVeiculo) {
   EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'|').toStdString();
 }
 
+// Two new vehicles sold on one invoice, with no origins to tell their payables apart: the largest
+// open payable of each vehicle's entry invoice is re-dated (30 calendar days after the sale), the
+// others of each keep their due date.
+TEST_F(TitulosPagarVeiculos, VencimentoDeDoisVeiculosDaMesmaVenda) {
+  Executa(QStringLiteral("update FIN_PARAMETRO set DIAS_VENCIMENTO_VEICULO = 30, TIPO_DIAS_VENCIMENTO = 'C', "
+                         "DIAS_CARENCIA = 0"));
+  VeiculoVendido(61, QVariant(), QDate(2026, 2, 1), 761, QDate(2026, 3, 6));
+  VeiculoVendido(62, QVariant(), QDate(2026, 2, 3), 761, QDate(2026, 3, 6), 61);
+  Pagar(61, "01", 45.90, 3);
+  Pagar(61, "02", 15.30, 4);
+  Pagar(62, "01", 30.60, 3);
+  Pagar(62, "02", 15.30, 4);
+  AtualizaVencimentos(761);
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Pagaveis(7061), (QStringList{QStringLiteral("7061/01 45.90 2026-04-05"),
+                                         QStringLiteral("7061/02 15.30 2026-01-01")}));
+  EXPECT_EQ(Pagaveis(7062), (QStringList{QStringLiteral("7062/01 30.60 2026-04-05"),
+                                         QStringLiteral("7062/02 15.30 2026-01-01")}));
+}
+
 // A commercial policy for a vehicle sold 45 days after its entry: the one open payable of the
 // policy's origin becomes three instalments of 333.30, 333.30 and 333.40 numbered after the
 // operation's last duplicate and due from the processing date; its copy (history cut to 200
@@ -322,14 +337,18 @@ TEST_F(TitulosPagarVeiculos, PoliticaDeComercializacao) {
                                QStringLiteral("GER_MENSAGEM")}));
 }
 
-// A policy replaces nothing, and re-dates nothing, when two payables match its origins or when no
-// condition covers the vehicle's days in stock (found for 45 days, not for 200).
+// A policy replaces nothing, and re-dates nothing, when two payables match its origins, when no
+// condition covers the vehicle's days in stock (found for 45 days, not for 200), or when the
+// condition found has no instalments to put in the payable's place (90 days).
 TEST_F(TitulosPagarVeiculos, PoliticaQueNaoSubstitui) {
   TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_VENCIMENTO_VEICULO", 30}});
   semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
                  {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 61}, {"DIAS_FIM", 120}, {"CONDICAO_PAGAMENTO", 52}});
   semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
   semente->Condicao(50, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  semente->Condicao(52, QStringLiteral("F"), {});
   const struct {
     const char *nome;
     QDate entrada;
@@ -337,6 +356,7 @@ TEST_F(TitulosPagarVeiculos, PoliticaQueNaoSubstitui) {
   } casos[] = {
       {"duas a pagar da origem", {2026, 1, 20}, "3"},
       {"200 dias em estoque", {2025, 8, 18}, "4"},
+      {"condição sem parcelas", {2025, 12, 6}, "4"},
   };
   int veiculo = 30;
   for (const auto &k : casos) {
