@@ -119,16 +119,19 @@ void TdmFuncoesGerais::AtualizaDTC(data::ClientDataSet &dPfCdsGrid, data::Client
 
 void TdmFuncoesGerais::AtualizaPedidoSalesFord(int pEmpresa, int pRevenda, int pPedido, const QString &pStatus) {
   const QString status = pStatus == u"Entrega" ? QStringLiteral("Billed") : pStatus;
-  const QString pedido = QString::number(pPedido);
+  const QString pedido = QString::number(pPedido), empresa = QString::number(pEmpresa),
+                revenda = QString::number(pRevenda);
   TdmConexao &dm = udmConexao::Conexao();
+  // Proposal numbers repeat across companies and dealerships: the delivery date is the one of this
+  // dealership's proposal, not another's (nor, with two of them, an update that fails).
   const QString sql =
       QStringLiteral("UPDATE FOR_SALES_PEDIDO SET FOR_SALES_PEDIDO.STATUS = ") + runtime::QuotedStr(status) +
       QStringLiteral(", FOR_SALES_PEDIDO.STATUS_ENVIO = 'A' ") +
-      QStringLiteral(" , DATA_ENTREGA = (SELECT AE.DTA_ENTREGA_PREVISTA FROM VEI_AGENDA_ENTREGA AE WHERE AE.proposta = ") +
-      pedido + QStringLiteral(")") + QStringLiteral(" WHERE FOR_SALES_PEDIDO.NUMERO_PEDIDO_DMS = ") + pedido +
+      QStringLiteral(" , DATA_ENTREGA = (SELECT AE.DTA_ENTREGA_PREVISTA FROM VEI_AGENDA_ENTREGA AE WHERE AE.EMPRESA = ") +
+      empresa + QStringLiteral(" AND AE.REVENDA = ") + revenda + QStringLiteral(" AND AE.proposta = ") + pedido +
+      QStringLiteral(")") + QStringLiteral(" WHERE FOR_SALES_PEDIDO.NUMERO_PEDIDO_DMS = ") + pedido +
       QStringLiteral(" AND FOR_SALES_PEDIDO.NUMERO_DN IN (SELECT FP.NUMERO_DN FROM FOR_PARAMETRO FP WHERE FP.EMPRESA = ") +
-      QString::number(pEmpresa) + QStringLiteral(" AND FP.REVENDA = ") + QString::number(pRevenda) +
-      QStringLiteral(" AND FP.UTILIZA_SALES_FORCE = 'S')");
+      empresa + QStringLiteral(" AND FP.REVENDA = ") + revenda + QStringLiteral(" AND FP.UTILIZA_SALES_FORCE = 'S')");
   // The order's status must not silently stay behind what was billed.
   if (!dm.ExecutaDireto(sql)) throw runtime::Exception(dm.GetMensagemErro());
 }

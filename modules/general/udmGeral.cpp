@@ -935,10 +935,14 @@ void TdmGeral::CarregaMenusLiberados(int iPfMenuPai) {
   TAplicacao &apl = ContextoAplicacao();
   if (apl.Empresa() != iPvEmpresaAnt || apl.Revenda() != iPvRevendaAnt || apl.Usuario() != iPvUsuarioAnt)
     ListaMenusQuorDMS.reset();
+  // A list asked for one parent holds that parent's menus only: it cannot answer for a menu of
+  // another, which would be taken for one not released. The whole list answers for every parent.
+  if (ListaMenusQuorDMS && iPvMenuPaiAnt > 0 && iPvMenuPaiAnt != std::max(iPfMenuPai, 0)) ListaMenusQuorDMS.reset();
   iPvEmpresaAnt = apl.Empresa();
   iPvRevendaAnt = apl.Revenda();
   iPvUsuarioAnt = apl.Usuario();
   if (ListaMenusQuorDMS) return;
+  iPvMenuPaiAnt = std::max(iPfMenuPai, 0);
   ListaMenusQuorDMS = std::make_unique<udmGeral::TListaMenus>();
   try {
     QString url = apl.APIQuorDMS() + QStringLiteral("/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?") +

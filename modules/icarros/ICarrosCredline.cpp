@@ -260,7 +260,13 @@ void TICarrosMetodosClass::ICarrosServico60(TSQLConnection &pSQLConnection, int 
     end.neighborhood = campo("BAIRRO");
     end.city = campo("MUNICIPIO");
     end.state = campo("UF");
-    if (!entrega) end.number = QStringLiteral("0");
+    // The customer's own number when there is one: the bank reads the address it is sent. "0" is
+    // what a billing address without one has always carried.
+    const QString numero = campo("NUMERO").trimmed();
+    if (!numero.isEmpty())
+      end.number = numero;
+    else if (!entrega)
+      end.number = QStringLiteral("0");
     end.country = QStringLiteral("BR");
 
     cli.professionalData = profissional(d);

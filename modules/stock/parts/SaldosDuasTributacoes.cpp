@@ -184,10 +184,15 @@ bool ExclusaoItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int C
     for (const auto &[l, q] : linhas)
       SomaQuantidadePecPecaDuasTributacoes(Ctx, l.empresa, l.revenda, l.nota, l.serie, l.tipo, l.contador, l.item,
                                            l.ordem, q);
+    // The bindings go for the same lines whose units went back: with request 0 those of every
+    // request of the contact, or a later removal would give the same units back again.
     QString sql = QStringLiteral(
-        "delete   from OFI_PECA_OS_MAISTRIB  where EMPRESA = :E   and REVENDA = :R   and CONTATO = :C   and "
-        "NRO_SOLICITACAO = :S");
-    std::vector<UConsultaValor::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}, {"S", NroSolicitacao}};
+        "delete   from OFI_PECA_OS_MAISTRIB  where EMPRESA = :E   and REVENDA = :R   and CONTATO = :C");
+    std::vector<UConsultaValor::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}};
+    if (NroSolicitacao > 0) {
+      sql += QStringLiteral("   and NRO_SOLICITACAO = :S");
+      p.push_back({"S", NroSolicitacao});
+    }
     if (NroLancamento > 0) {
       sql += QStringLiteral("   and NRO_LANCAMENTO = :L");
       p.push_back({"L", NroLancamento});

@@ -354,6 +354,11 @@ TEST_F(RegrasFuncoes, PedidoSalesforceESwitchesDasRedes) {
       "insert into FOR_SALES_PEDIDO (NUMERO_DN, NUMERO_PEDIDO_DMS, STATUS) values ('DN3', 77, 'Open')",
       "insert into VEI_AGENDA_ENTREGA (EMPRESA, REVENDA, PROPOSTA, DTA_ENTREGA_PREVISTA) values (1, 2, 77, "
       "'2025-07-01')",
+      // Another dealership's proposal of the same number, delivered on another day.
+      "insert into VEI_AGENDA_ENTREGA (EMPRESA, REVENDA, PROPOSTA, DTA_ENTREGA_PREVISTA) values (1, 3, 77, "
+      "'2025-09-09')",
+      "insert into VEI_AGENDA_ENTREGA (EMPRESA, REVENDA, PROPOSTA, DTA_ENTREGA_PREVISTA) values (2, 2, 77, "
+      "'2025-10-10')",
   });
   f->AtualizaPedidoSalesFord(1, 2, 77, QStringLiteral("Entrega"));
   EXPECT_EQ(Le(QStringLiteral("select NUMERO_DN || '|' || STATUS || '|' || STATUS_ENVIO || '|' || DATA_ENTREGA from "

@@ -195,27 +195,43 @@ TEST_F(Web, RegistroDoLogDaAplicacao) {
   EXPECT_THROW(geral.GravaSisLogAsync(1, 2, 7, 40, 5, 4, {}), ZynUtils::EErroHTTP);  // errors reach the caller
 }
 
+// The service answers the menus of the parent asked for, or all of them without one.
+static Resposta MenusLiberados(const Pedido &p) {
+  static const std::pair<const char *, const char *> menus[] = {
+      {"41", R"({"menu":"4100","menuPai":"41","desMenu":"Ordens","rota":"os","aplicacao":"QuorDMSOficina"})"},
+      {"42", R"({"menu":"4200","menuPai":"42","desMenu":"Peças","rota":"pc","aplicacao":"QuorDMSPrincipal"})"}};
+  const auto pai = p.caminho.find("&menupai=");
+  std::string lista;
+  for (const auto &[menuPai, menu] : menus)
+    if (pai == std::string::npos || p.caminho.substr(pai + 9) == menuPai) lista += (lista.empty() ? "" : ",") + std::string(menu);
+  return Json(200, "[" + lista + "]");
+}
+
 TEST_F(Web, MenusLiberadosUmPedidoPorEmpresaRevendaEUsuario) {
-  rotas["/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/"] = [](const Pedido &) {
-    return Json(200, R"([{"menu":"4100","menuPai":"41","desMenu":"Ordens","rota":"os","aplicacao":"QuorDMSOficina"},
-                         {"menu":"4200","menuPai":"42","desMenu":"Peças","rota":"pc","aplicacao":"QuorDMSPrincipal"}])");
-  };
+  rotas["/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/"] = MenusLiberados;
   TdmGeral geral;
   EXPECT_TRUE(geral.MenuDisponivelWEB(4100, 41));
   EXPECT_EQ(geral.sPvAplicacaoWeb, QStringLiteral("QuorDMSOficina"));
-  EXPECT_TRUE(geral.MenuDisponivelWEB(4200, 42));  // another parent: the list already read
+  EXPECT_TRUE(geral.MenuDisponivelWEB(4100, 41));  // the same parent: the list already read
+  // Another parent: a list read for 41 does not hold it, and must not say it is not released.
+  EXPECT_TRUE(geral.MenuDisponivelWEB(4200, 42));
   EXPECT_FALSE(geral.MenuDisponivelWEB(4300, 0));
   EXPECT_TRUE(geral.sPvAplicacaoWeb.isEmpty());
+  // The whole list, read without a parent, answers for every parent.
+  EXPECT_TRUE(geral.MenuDisponivelWEB(4100, 41));
+  EXPECT_TRUE(geral.MenuDisponivelWEB(4200, 42));
   auto pedidos = Chamadas("/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/");
-  ASSERT_EQ(pedidos.size(), 1u);
+  ASSERT_EQ(pedidos.size(), 3u);
   EXPECT_EQ(pedidos[0].metodo, "GET");
   EXPECT_EQ(pedidos[0].caminho, "/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?empresa=1&revenda=2&usuario=7&menupai=41");
+  EXPECT_EQ(pedidos[1].caminho, "/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?empresa=1&revenda=2&usuario=7&menupai=42");
+  EXPECT_EQ(pedidos[2].caminho, "/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?empresa=1&revenda=2&usuario=7");
 
   apl.SetRevenda(3);
   EXPECT_TRUE(geral.MenuDisponivelWEB(4100, 0));
   pedidos = Chamadas("/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/");
-  ASSERT_EQ(pedidos.size(), 2u);
-  EXPECT_EQ(pedidos[1].caminho, "/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?empresa=1&revenda=3&usuario=7");
+  ASSERT_EQ(pedidos.size(), 4u);
+  EXPECT_EQ(pedidos[3].caminho, "/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/?empresa=1&revenda=3&usuario=7");
 
   // A list that cannot be read says so once and stays empty for this company.
   rotas["/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/"] = [](const Pedido &) { return Json(500, "{}"); };
@@ -225,7 +241,7 @@ TEST_F(Web, MenusLiberadosUmPedidoPorEmpresaRevendaEUsuario) {
   ASSERT_EQ(roteiro.Shown().size(), 1);
   EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Falha ao carregar os menus Web.HTTP/1.1 500")))
       << qPrintable(roteiro.Last().text);
-  EXPECT_EQ(Chamadas("/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/").size(), 3u);
+  EXPECT_EQ(Chamadas("/api/Geral/Cadastros/Usuarios/MenusLiberadosWEB/").size(), 5u);
 }
 
 TEST_F(Web, MenusSoDaWebEPrivilegioLiberado) {

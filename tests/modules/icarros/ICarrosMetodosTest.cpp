@@ -525,7 +525,7 @@ TEST_F(ClienteICarros, TransacaoCredlineDaFormacaoEDaPropostaSemVeiculo) {
   EXPECT_EQ(cli["personalPhones"][0]["number"], 988887777);
   EXPECT_EQ(cli["residentialAddress"]["zipCode"], "20040002");
   EXPECT_EQ(cli["residentialAddress"]["address"], "Rua do Ouvidor");
-  EXPECT_EQ(cli["residentialAddress"]["number"], "0");
+  EXPECT_EQ(cli["residentialAddress"]["number"], "50");
   const ZynUtils::Json &op = f["Transacao"]["operationRequest"];
   EXPECT_EQ(op["installments"], 24);
   EXPECT_EQ(op["vehicleModelYear"], 2024);
@@ -541,6 +541,21 @@ TEST_F(ClienteICarros, TransacaoCredlineDaFormacaoEDaPropostaSemVeiculo) {
   EXPECT_EQ(p["Transacao"]["operationRequest"]["vehicleModelYear"], 2024);
   EXPECT_EQ(p["Transacao"]["operationRequest"]["newVehicle"], true);
   EXPECT_EQ(p["Transacao"]["operationRequest"]["vehicleModel"], "ONIX PLUS LTZ TURBO AUTOMATICO");
+
+  // Without a number of its own the billing address goes with "0" and the delivery address
+  // without one.
+  Executa(QStringLiteral("update FAT_CLIENTE set NUMERO_COBRANCA = '  ' where CLIENTE = 20"));
+  Executa(QStringLiteral("update FAT_CLIENTE set NUMERO_ENTREGA = null where CLIENTE = 10"));
+  c->ICarrosServico60(dm.SQLConnection, 1, 2, 0, 70, QStringLiteral("F"), 30000, 0, 5000, 24);
+  c->ICarrosServico60(dm.SQLConnection, 1, 2, 502, 0, QStringLiteral("P"), 30000, 0, 5000, 12);
+  const QStringList envios = estado->Requisicoes(60);
+  ASSERT_EQ(envios.size(), 4);
+  const auto numero = [&](int i) {
+    return ZynUtils::Json::parse(envios.value(i).toStdString())["Transacao"]["client"]["residentialAddress"]["number"];
+  };
+  EXPECT_EQ(numero(1), "1000");  // the delivery address of customer 10
+  EXPECT_EQ(numero(2), "0");
+  EXPECT_EQ(numero(3), "");
 }
 
 TEST_F(ClienteICarros, SimulacaoPreencheOsPrazosComAsRegrasDaFinanceira) {

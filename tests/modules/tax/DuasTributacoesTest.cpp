@@ -171,6 +171,36 @@ TEST_F(DuasTributacoes, DevolucaoExclusaoEOrcamento) {
   EXPECT_EQ(Saldos(), QStringLiteral("6.50 12.00"));
 }
 
+// Request 0 removes every line of the contact: the bindings it gives back go with them, or a
+// second removal would give the same units back again.
+TEST_F(DuasTributacoes, ExclusaoDeTodasAsRequisicoesDoContato) {
+  ExecutaVarios({
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE, QTD_DEVOLVIDA) values (1, 2, 300, 1, 1, 77, 1, 100, 3, 1)",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 300, 2, 1, 77, 2, 100, 1.5)",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 301, 1, 1, 88, 1, 100, 4)",
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 300, 1, 77, 1, 1, 2, 500, '1', 'E01', 1, 1)",
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 300, 1, 77, 2, 1, 2, 600, '1', 'E01', 1, 1)",
+      // another contact's line, untouched
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 301, 1, 88, 1, 1, 2, 600, '1', 'E01', 1, 1)",
+  });
+  TBitributacaoMetodos m(Unidade());
+  for (int vez = 1; vez <= 2; ++vez) {
+    EXPECT_TRUE(m.ExclusaoItemOS(1, 2, 77, 0, 0)) << vez;
+    // 3 - 1 back to the batch of 3 units, 1.5 to the batch of 10, once
+    EXPECT_EQ(Saldos(), QStringLiteral("5.00 11.50")) << vez;
+    EXPECT_EQ(Lista(QStringLiteral("select CONTATO from OFI_PECA_OS_MAISTRIB")), QStringLiteral("88")) << vez;
+  }
+}
+
 TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
   TNFRequest_Bitrib_Oficina r = RequisicaoOficina();
   EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 5), 3);  // the older batch, 3 of 5
