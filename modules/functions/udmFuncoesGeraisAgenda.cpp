@@ -166,7 +166,9 @@ void TdmFuncoesGerais::AtualizaDatas(QWidget *PForm, QWidget *PPai, const QStrin
             const TDateTime E = fim->Date(), E2 = E + D;
             const int meses = ZynUtils::DifMes(E, E2);
             if (Tipo == u"MD") {
-              if (ZynUtils::Mes(E2) != ZynUtils::Mes(E))
+              // The same month of a later year is a new month too: by its number alone, a
+              // process run a year on kept last year's start under this year's end.
+              if (!MesmoMes(E2, E))
                 d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, meses)));
             } else {
               // The start follows the end by as many years as the end crosses: a process run two

@@ -302,6 +302,8 @@ TEST_F(ValoresTela, AtualizaDatasPorModo) {
       {"ME", ZynUtils::SomaMes(hoje, -3), D(2026, 1, 10), D(2026, 1, 20), D(2026, 4, 1), D(2026, 4, 30), true},
       {"MD", hoje - 10, D(2026, 1, 1), D(2026, 1, 31), D(2026, 2, 1), D(2026, 2, 10), false},
       {"MD", hoje - 10, D(2026, 1, 1), D(2026, 1, 15), D(2026, 1, 1), D(2026, 1, 25), false},
+      // A year on, the end lands in the month of the same number: the start still follows it.
+      {"MD", hoje - 365, D(2025, 6, 1), D(2025, 6, 10), D(2026, 6, 1), D(2026, 6, 10), false},
       {"AM", mesPassado, D(2025, 1, 1), D(2025, 12, 31), D(2026, 1, 1), D(2026, 1, 31), false},
       {"AM", mesPassado, D(2025, 1, 1), D(2025, 10, 31), D(2025, 1, 1), D(2025, 11, 30), false},
       // Run years later, the start follows the end into the end's year.
