@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <cmath>
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
@@ -481,10 +482,14 @@ void TdmGeralBD::cdsSelPecaBeforeOpen(data::ClientDataSet &DataSet) {
   const TAplicacao &apl = Contexto();
   sdsItensPromo.Close();
   const auto fecha = qScopeGuard([this] { sdsItensPromo.Close(); });
-  const QString data = ZynUtils::DataPSql(apl.BancoDados(), apl.DataProcessamento());
+  // DTA_INICIO carries the time of day: a promotion that starts later on the processing day is in
+  // force on it, as the parts discount reads it.
+  const TDateTime dia = std::floor(apl.DataProcessamento());
+  const QString data = ZynUtils::DataPSql(apl.BancoDados(), dia);
+  const QString seguinte = ZynUtils::DataPSql(apl.BancoDados(), dia + 1);
   sdsItensPromo.SetCommandText(QStringLiteral("select PROMOCAO, DEPARTAMENTOS_VALIDADE   from PEC_PROMOCAO  where EMPRESA = ") +
                                QString::number(apl.Empresa()) + QStringLiteral("   and REVENDA = ") +
-                               QString::number(apl.Revenda()) + QStringLiteral("   and DTA_INICIO <= ") + data +
+                               QString::number(apl.Revenda()) + QStringLiteral("   and DTA_INICIO < ") + seguinte +
                                QStringLiteral("   and DTA_FIM >= ") + data);
   sdsItensPromo.Open();
   for (sdsItensPromo.First(); !sdsItensPromo.Eof(); sdsItensPromo.Next()) {

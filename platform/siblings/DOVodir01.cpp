@@ -1,6 +1,7 @@
 #include "platform/siblings/DOVodir01.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/data/Connection.h"
 #include "platform/data/Transaction.h"
@@ -78,16 +79,25 @@ void WriteOpening(data::Connection &connection, int company, int dealership, int
   insert->Execute();
 }
 
+// The stock after one line, as the posting's floor leaves it: below 0.01 as the column holds it
+// (a sum of doubles lands a hair off the hundredth the column would hold).
+double Moved(double quantity, double moved) {
+  quantity += moved;
+  return quantity < 0.01 - 1e-9 ? 0 : quantity;
+}
+
+// Hundredths are the stock's own precision: a replay that lands within half of one lands on it.
+bool SameStock(double a, double b) { return std::fabs(a - b) < 0.005; }
+
 void WriteOpenings(data::Connection &connection, int company, int dealership, int item, TDateTime from) {
   double quantity = 0, value = 0;
   StockRow(connection, company, dealership, item, quantity, value);
   // Whole months: an opening undoes every movement of its month, also those dated before `from`
   // (the readjustment adds them all back from the month's first day).
   const std::vector<StockMovement> moves =
-      MonthlyStockMovements(connection, company, dealership, item, runtime::StartOfTheMonth(from));
-  // Walking back from the current month, each month's opening is the next one's less that
-  // month's movement.
+      StockMovements(connection, company, dealership, item, runtime::StartOfTheMonth(from));
   int year = runtime::YearOf(runtime::Date()), month = runtime::MonthOf(runtime::Date());
+  const int lastYear = year, lastMonth = month;
   int firstYear = runtime::YearOf(from), firstMonth = runtime::MonthOf(from);
   // A date with no movement or opening before it (an empty date reads 30/12/1899) would write a
   // row for every month since; the walk starts no earlier than the part's first movement or
@@ -104,16 +114,39 @@ void WriteOpenings(data::Connection &connection, int company, int dealership, in
     firstYear = earliest / 100;
     firstMonth = earliest % 100;
   }
-  auto move = moves.rbegin();
-  while (year > firstYear || (year == firstYear && month >= firstMonth)) {
-    for (; move != moves.rend() && (move->year > year || (move->year == year && move->month >= month)); ++move) {
-      quantity -= move->quantity;
-      value -= move->value;
+  // The first month's opening. The posting empties a part that an exit takes beyond its stock, so
+  // the stock less the movements would count what was sold beyond it as stock the month opened
+  // with; an opening that the movements (emptying as the posting does) bring to the stock now
+  // is kept, or none when they bring nothing to it. Stock that no such opening explains (set
+  // outside the movements) is the stock less the movements, as it always was.
+  double movedQuantity = 0, movedValue = 0;
+  for (const StockMovement &m : moves) {
+    movedQuantity += m.quantity;
+    movedValue += m.value;
+  }
+  double stored = 0, opening = quantity - movedQuantity;
+  bool emptying = true;
+  if (MonthOpening(connection, company, dealership, item, firstYear, firstMonth, stored) && stored >= 0 &&
+      SameStock(StockAfter(stored, moves), quantity))
+    opening = stored;
+  else if (SameStock(StockAfter(0, moves), quantity))
+    opening = 0;
+  else
+    emptying = false;
+  // Walking forward, each month opens with what the movements before it left.
+  double openingValue = value - movedValue;
+  auto move = moves.begin();
+  year = firstYear;
+  month = firstMonth;
+  while (year < lastYear || (year == lastYear && month <= lastMonth)) {
+    WriteOpening(connection, company, dealership, item, year, month, opening, openingValue);
+    for (; move != moves.end() && move->year == year && move->month == month; ++move) {
+      openingValue += move->value;
+      opening = emptying ? Moved(opening, move->quantity) : opening + move->quantity;
     }
-    WriteOpening(connection, company, dealership, item, year, month, quantity, value);
-    if (--month == 0) {
-      month = 12;
-      --year;
+    if (++month == 13) {
+      month = 1;
+      ++year;
     }
   }
 }
@@ -130,12 +163,12 @@ bool DOVodir01::LancaEncerramentoItem(int, int, int, TDateTime, int, bool) {
   return false;
 }
 
-std::vector<StockMovement> MonthlyStockMovements(data::Connection &connection, int company, int dealership,
-                                                 int item, TDateTime since) {
+std::vector<StockMovement> StockMovements(data::Connection &connection, int company, int dealership, int item,
+                                          TDateTime since) {
   auto st = connection.Prepare(QStringLiteral(
       "select extract(year from C.DTA_ENTRADA_SAIDA), extract(month from C.DTA_ENTRADA_SAIDA), "
-      "sum(case when T.TIPO = 'E' then I.QUANTIDADE else -I.QUANTIDADE end), "
-      "sum(case when T.TIPO = 'E' then coalesce(I.VAL_CUSTO_MEDIO, 0) else -coalesce(I.VAL_CUSTO_MEDIO, 0) end) "
+      "case when T.TIPO = 'E' then I.QUANTIDADE else -I.QUANTIDADE end, "
+      "case when T.TIPO = 'E' then coalesce(I.VAL_CUSTO_MEDIO, 0) else -coalesce(I.VAL_CUSTO_MEDIO, 0) end "
       "from FAT_MOVIMENTO_ITEM I "
       "join FAT_MOVIMENTO_CAPA C on C.EMPRESA = I.EMPRESA and C.REVENDA = I.REVENDA and "
       "C.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and C.SERIE_NOTA_FISCAL = I.SERIE_NOTA_FISCAL and "
@@ -144,7 +177,7 @@ std::vector<StockMovement> MonthlyStockMovements(data::Connection &connection, i
       "where I.EMPRESA = :EMPRESA and I.REVENDA = :REVENDA and I.ITEM_ESTOQUE = :ITEM and C.STATUS = 'F' "
       "and T.TIPO in ('E', 'S') and T.SUBTIPO_TRANSACAO in ('A', 'D', 'I', 'N', 'T', 'L') "
       "and C.DTA_ENTRADA_SAIDA >= :DESDE "
-      "group by 1, 2 order by 1, 2"));
+      "order by cast(C.DTA_ENTRADA_SAIDA as date), I.ORDEM_TRANSACAO, I.NUMERO_NOTA_FISCAL, I.ORDEM"));
   PartKey(*st, company, dealership, item);
   st->SetParam(QStringLiteral("DESDE"), runtime::DateOf(since), data::FieldType::DateTime);
   st->Execute();
@@ -153,6 +186,26 @@ std::vector<StockMovement> MonthlyStockMovements(data::Connection &connection, i
     moves.push_back({int(st->GetInt64(0)), int(st->GetInt64(1)), st->IsNull(2) ? 0 : st->GetDouble(2),
                      st->IsNull(3) ? 0 : st->GetDouble(3)});
   return moves;
+}
+
+bool MonthOpening(data::Connection &connection, int company, int dealership, int item, int year, int month,
+                  double &quantity) {
+  auto st = connection.Prepare(QStringLiteral(
+      "select coalesce(QTD_CONTABIL, 0) from PEC_ESTOQUEINICIAL where EMPRESA = :EMPRESA and REVENDA = :REVENDA "
+      "and ITEM_ESTOQUE = :ITEM and ANO = :ANO and MES = :MES"));
+  PartKey(*st, company, dealership, item);
+  st->SetParam(QStringLiteral("ANO"), year);
+  st->SetParam(QStringLiteral("MES"), month);
+  st->Execute();
+  const bool found = st->Fetch();
+  quantity = found ? st->GetDouble(0) : 0;
+  st->CloseCursor();
+  return found;
+}
+
+double StockAfter(double quantity, const std::vector<StockMovement> &moves) {
+  for (const StockMovement &m : moves) quantity = Moved(quantity, m.quantity);
+  return quantity;
 }
 
 double FreeStock(data::Connection &connection, int company, int dealership, int item) {

@@ -45,19 +45,27 @@ class DOVodir01 {
   QString mensagemErro_;
 };
 
-// The net stock movement of a part in one month: finished invoices (FAT_MOVIMENTO_CAPA.STATUS
-// 'F') dated by DTA_ENTRADA_SAIDA, of transaction subtypes A, D, I, N, T and L; entries ('E')
-// add, exits subtract; values by the lines' VAL_CUSTO_MEDIO.
+// One finished invoice line moving a part's stock (FAT_MOVIMENTO_CAPA.STATUS 'F', transaction
+// subtypes A, D, I, N, T and L), in its month (by DTA_ENTRADA_SAIDA): entries ('E') add, exits
+// subtract; the value is the line's VAL_CUSTO_MEDIO.
 struct StockMovement {
   int year = 0;
   int month = 0;
   double quantity = 0;
   double value = 0;
 };
-// The months with movements of the part from `since` (inclusive) on, oldest first. Stock
-// openings and the readjustment of a part's stock are both built on it.
-std::vector<StockMovement> MonthlyStockMovements(data::Connection &connection, int company, int dealership,
-                                                 int item, TDateTime since);
+// The lines moving the part from `since` (inclusive) on, in the order they moved the stock (by
+// day, then the part's movement order, then invoice and line). Stock openings and the
+// readjustment of a part's stock are both built on it.
+std::vector<StockMovement> StockMovements(data::Connection &connection, int company, int dealership, int item,
+                                          TDateTime since);
+// The part's opening stock of a month (PEC_ESTOQUEINICIAL.QTD_CONTABIL, null as 0); false when
+// the month has no opening row.
+bool MonthOpening(data::Connection &connection, int company, int dealership, int item, int year, int month,
+                  double &quantity);
+// The stock `quantity` becomes after `moves`, each line left as the posting leaves it: a stock
+// below a hundredth is empty, so an exit beyond the stock takes it to 0, not below.
+double StockAfter(double quantity, const std::vector<StockMovement> &moves);
 
 // A part's free stock at a dealership: QTD_CONTABIL less what is negotiated, in the boutique,
 // allocated, budgeted, in litigation, with third parties, in conference, in fulfilment and
@@ -70,9 +78,13 @@ double FreeStock(data::Connection &connection, int company, int dealership, int 
 //   (-1 when the dealership has no stock row for the part); anything else answers -1. Inside a
 //   transaction already open on the connection it joins it and never commits.
 // - LancaEncerramentoItem: for every month from the date's to the current one, the opening
-//   stock (PEC_ESTOQUEINICIAL.QTD_CONTABIL, VAL_ESTOQUE) := the stock row less the part's
-//   movements since that month's first day (MonthlyStockMovements). The flag `encerramento`
-//   selects nothing here. A database error answers false with the driver's text.
+//   stock (PEC_ESTOQUEINICIAL.QTD_CONTABIL, VAL_ESTOQUE). The value is the stock row's less the
+//   part's movements since that month's first day (StockMovements). The quantity of the first
+//   month is the one already stored when the movements since (StockAfter) bring it to the stock
+//   row's; else 0 when they bring an empty stock to it (what an exit beyond the stock took was
+//   never there); else the stock row's less the movements. Each later month opens with the
+//   stock the movements before it leave (StockAfter). The flag `encerramento` selects nothing
+//   here. A database error answers false with the driver's text.
 class DefaultDOVodir01 : public DOVodir01 {
  public:
   bool InicializaPecas01(const QString &versaoBD, int sessao) override;

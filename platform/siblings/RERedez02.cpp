@@ -22,18 +22,12 @@ void DefaultRERedez02::AcertaEstoque(int empresa, int revenda, int item, TDateTi
     st.SetParam(QStringLiteral("ITEM"), item);
   };
   data::InTransaction(c, [&] {
-    auto abertura = c.Prepare(QStringLiteral(
-        "select coalesce(QTD_CONTABIL, 0) from PEC_ESTOQUEINICIAL where EMPRESA = :EMPRESA and REVENDA = :REVENDA "
-        "and ITEM_ESTOQUE = :ITEM and ANO = :ANO and MES = :MES"));
-    bind(*abertura);
-    abertura->SetParam(QStringLiteral("ANO"), runtime::YearOf(dataInicial));
-    abertura->SetParam(QStringLiteral("MES"), runtime::MonthOf(dataInicial));
-    abertura->Execute();
-    if (!abertura->Fetch()) return;
-    double quantidade = abertura->GetDouble(0);
-    abertura->CloseCursor();
-    for (const StockMovement &m : MonthlyStockMovements(c, empresa, revenda, item, runtime::StartOfTheMonth(dataInicial)))
-      quantidade += m.quantity;
+    double inicial = 0;
+    if (!MonthOpening(c, empresa, revenda, item, runtime::YearOf(dataInicial), runtime::MonthOf(dataInicial), inicial))
+      return;
+    // Emptied as the posting empties a part an exit takes beyond its stock.
+    const double quantidade =
+        StockAfter(inicial, StockMovements(c, empresa, revenda, item, runtime::StartOfTheMonth(dataInicial)));
     auto acerta = c.Prepare(QStringLiteral(
         "update PEC_ITEM_REVENDA set VAL_ESTOQUE = case when coalesce(QTD_CONTABIL, 0) > 0 then "
         "cast(:QTD as double precision) * VAL_ESTOQUE / QTD_CONTABIL else VAL_ESTOQUE end, QTD_CONTABIL = :QTD "

@@ -201,13 +201,15 @@ int TdmGeralDescontoServer::ItemEmPromocao(int PEmpresa, int PRevenda, int Codig
     sPvPromocoes.clear();
     bPvPromocoesCarregadas = false;
     const auto fecha = qScopeGuard([&c] { c.Close(); });
+    // DTA_INICIO carries the time of day: a promotion that starts later on the day is in force on
+    // it (the parts lookup reads the promotions of its day the same way).
     data::ClientDataSet &d = Abre(c,
                                   QStringLiteral("select PROMOCAO, DEPARTAMENTOS_VALIDADE from PEC_PROMOCAO where "
-                                                 "EMPRESA = :EMPRESA and REVENDA = :REVENDA and DTA_INICIO <= :INICIO "
+                                                 "EMPRESA = :EMPRESA and REVENDA = :REVENDA and DTA_INICIO < :SEGUINTE "
                                                  "and DTA_FIM >= :FIM order by PROMOCAO"),
                                   {{"EMPRESA", PEmpresa},
                                    {"REVENDA", PRevenda},
-                                   UConsultaValor::ParamDataHora("INICIO", data),
+                                   UConsultaValor::ParamDataHora("SEGUINTE", data + 1),
                                    UConsultaValor::ParamDataHora("FIM", data)});
     for (d.First(); !d.Eof(); d.Next()) {
       QString resultado;

@@ -9,6 +9,7 @@
 #include "modules/general/udmGeralBD.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
+#include "tests/support/PromocoesDoDia.h"
 
 namespace {
 
@@ -248,4 +249,24 @@ TEST_F(PrecoSelecao, LinhaDaSelecaoComPromocaoDoDepartamentoEAcrescimoDePartilha
   EXPECT_TRUE(r.chamadas.isEmpty());
   EXPECT_DOUBLE_EQ(valor("PRECO_REAL").toDouble(), 100);
   EXPECT_EQ(valor("TEM_PROMOCAO").toString(), QStringLiteral("N"));
+}
+
+// The promotions of the selection are those in force on the processing day, a promotion that
+// starts later on it included, whatever the processing date's time of day: the parts discount
+// reads them the same way.
+TEST_F(PrecoSelecao, PromocaoQueComecaMaisTardeNoDia) {
+  namespace p = promocoes_do_dia;
+  for (const p::Promocao &c : p::Casos()) Executa(p::Insere(c, 1, 2, QStringLiteral("7")));
+  TdmGeralBD bd;
+  bd.sPbDeptoPromo = QStringLiteral("7");
+  bd.PreparaCampos();
+  bd.cdsSelPeca.SetCommandText(udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.EMPRESA = 1 and PIRJ.REVENDA = 2")));
+  for (const int hora : {0, 8, 23}) {
+    apl.SetDataProcessamento(runtime::EncodeDateTime(p::kAno, p::kMes, p::kDia, hora, 0, 0));
+    bd.cdsSelPeca.Close();
+    bd.cdsSelPeca.Open();
+    QStringList lidas = bd.Promocoes;
+    lidas.sort();
+    EXPECT_EQ(lidas, p::Vigentes()) << "às " << hora << "h";
+  }
 }

@@ -5,6 +5,7 @@
 #include "modules/stock/parts/DescontoPecas.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
+#include "tests/support/PromocoesDoDia.h"
 
 namespace {
 
@@ -156,6 +157,27 @@ TEST_F(DescontoPecas, PromocoesPorDepartamentoComCache) {
   EXPECT_EQ(r, QStringLiteral("S"));
   EXPECT_EQ(p.ValidaDepartamentoPromocao(QStringLiteral("'1', '22'"), QStringLiteral("2"), r), QStringLiteral("N"));
   EXPECT_EQ(r, QStringLiteral("N"));
+}
+
+// A promotion is in force on every day from the one DTA_INICIO falls on to the one DTA_FIM falls
+// on, whatever their time of day or the processing date's; the parts lookup agrees.
+TEST_F(DescontoPecas, PromocaoQueComecaMaisTardeNoDia) {
+  namespace p = promocoes_do_dia;
+  for (const p::Promocao &c : p::Casos()) {
+    Executa(p::Insere(c, 1, 2, QStringLiteral("3")));
+    Executa(QStringLiteral("insert into PEC_ITEM_PROMOCAO (EMPRESA, REVENDA, PROMOCAO, ITEM_ESTOQUE, PRECO_PROMOCAO) "
+                           "values (1, 2, %1, %1, 9)")
+                .arg(c.codigo));
+  }
+  TdmGeralDesconto cliente{Unidade()};
+  for (const int hora : {0, 8, 23}) {
+    const TDateTime dia = runtime::EncodeDateTime(p::kAno, p::kMes, p::kDia, hora, 0, 0);
+    for (const p::Promocao &c : p::Casos()) {
+      double preco = -1;
+      EXPECT_EQ(cliente.ItemEmPromocao(1, 2, c.codigo, preco, dia), c.vigente ? c.codigo : 0)
+          << c.inicio << " a " << c.fim << ", às " << hora << "h";
+    }
+  }
 }
 
 }  // namespace

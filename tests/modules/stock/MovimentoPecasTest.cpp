@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <vector>
 
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "platform/data/Connection.h"
@@ -220,6 +221,95 @@ TEST_F(MovimentoPecas, ReajusteDaAberturaMaisOsMovimentos) {
   }
   lib.AcertaEstoque(1, 2, 50, mesPassado, true, 0);
   EXPECT_EQ(estoque(), "91.00 910.00");
+  siblings::SetRERedez02(nullptr);
+}
+
+// The posting empties a part that a sale takes beyond its stock: what was sold beyond it never
+// was stock, so no month opens with it (it would enter the ICMS moving average at no tax), and
+// the readjustment after the closing leaves the stock as the posting left it. An opening stored
+// before is kept while the movements bring it to the stock; stock set outside the movements
+// still opens as the stock less the movements.
+TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
+  for (const char *s : {"insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E1', 'E', 'N')",
+                        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S1', 'S', 'N')"})
+    Executa(QString::fromUtf8(s));
+  struct Movimento {
+    const char *tipo;
+    int mes;  // from the current one
+    double quantidade, custo;
+  };
+  struct Caso {
+    const char *nome;
+    double guardada;  // the opening stored for last month; -1: none
+    std::vector<Movimento> movimentos;  // in the order they were posted
+    double estoque, valor;              // the stock row the posting left
+    double abertura[2];                 // expected openings: last month, this month
+  } casos[] = {
+      {"vendida sem estoque", -1, {{"S1", -1, 3, 0}}, 0, 0, {0, 0}},
+      {"vendida sem estoque e comprada depois", -1, {{"S1", -1, 3, 0}, {"E1", 0, 5, 55}}, 5, 55, {0, 0}},
+      {"vendida sem estoque e comprada no mesmo mês", -1, {{"S1", 0, 3, 0}, {"E1", 0, 5, 55}}, 5, 55, {0, 0}},
+      {"vendida além da abertura guardada", 2, {{"S1", -1, 5, 20}}, 0, 0, {2, 0}},
+      {"abertura guardada vendida toda e comprada", 4, {{"S1", -1, 4, 40}, {"E1", 0, 5, 55}}, 5, 55, {4, 0}},
+      {"estoque lançado fora dos movimentos", -1, {{"S1", -1, 3, 30}}, 7, 70, {10, 7}},
+      // 0.11 - 0.1 in doubles falls a hair below the 0.01 the column holds: not emptied.
+      {"fracionada que fica com um centésimo", 0.11, {{"S1", -1, 0.1, 1}}, 0.01, 0.1, {0.11, 0.01}},
+  };
+  const TDateTime mesPassado = runtime::IncMonth(runtime::StartOfTheMonth(runtime::Date()), -1);
+  siblings::RERedez02 &lib = siblings::CurrentRERedez02();
+  lib.AtualizaTAplicacaoPecas02(nullptr, &dm.SQLConnection, 0);
+  int item = 60, numero = 1000;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++item;
+    Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) "
+                           "values (1, 2, %1, %2, %3)")
+                .arg(item)
+                .arg(c.estoque)
+                .arg(c.valor));
+    if (c.guardada >= 0)
+      Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                             "VAL_ESTOQUE) values (1, 2, %1, %2, %3, %4, %5)")
+                  .arg(item)
+                  .arg(runtime::YearOf(mesPassado))
+                  .arg(runtime::MonthOf(mesPassado))
+                  .arg(c.guardada)
+                  .arg(c.guardada * 10));
+    // Both on the month's first day: the part's movement order tells which came first.
+    int ordem = 0;
+    for (const Movimento &m : c.movimentos) {
+      --numero;  // falling as the order rises: the order is the posting's, not the invoice number's
+      Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                             "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_ENTRADA_SAIDA) values (1, 2, %1, '1', '%2', 1, 'F', "
+                             "%3)")
+                  .arg(numero)
+                  .arg(QString::fromUtf8(m.tipo), Mes(m.mes)));
+      Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                             "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                             "ORDEM_TRANSACAO) values (1, 2, %1, '1', '%2', 1, 1, %3, %4, %5, %6)")
+                  .arg(numero)
+                  .arg(QString::fromUtf8(m.tipo))
+                  .arg(item)
+                  .arg(m.quantidade)
+                  .arg(m.custo)
+                  .arg(++ordem));
+    }
+    ASSERT_TRUE(pecas.LancaEncerramentoItem(1, 2, item, mesPassado, false)) << dm.GetMensagemErro().toStdString();
+    for (int i = 0; i < 2; ++i) {
+      const TDateTime m = runtime::IncMonth(mesPassado, i);
+      EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_CONTABIL from PEC_ESTOQUEINICIAL where ITEM_ESTOQUE = %1 and "
+                                         "ANO = %2 and MES = %3")
+                              .arg(item)
+                              .arg(runtime::YearOf(m))
+                              .arg(runtime::MonthOf(m)))
+                           .toDouble(),
+                       c.abertura[i])
+          << "mês " << i - 1;
+    }
+    lib.AcertaEstoque(1, 2, item, mesPassado, false, 0);
+    EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_CONTABIL from PEC_ITEM_REVENDA where ITEM_ESTOQUE = %1").arg(item))
+                         .toDouble(),
+                     c.estoque);
+  }
   siblings::SetRERedez02(nullptr);
 }
 

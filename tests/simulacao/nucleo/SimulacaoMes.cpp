@@ -227,6 +227,7 @@ class Mes {
   void Entrada(const Chave &k, double Quantidade, std::int64_t Custo);
   // The moving average of ICMS: what entered it and what moved the part, by the month's own record.
   void Movimento(const Nota &n, int Item, double Quantidade);
+  void Fecha(const Chave &k);
   void EntradasDaCompra(const Nota &n);
   void FechaFevereiro();
   void FechaMes();
@@ -252,6 +253,7 @@ class Mes {
   struct EntradaMedia {
     QDate Dia;
     std::array<double, 4> Unitario{};
+    int Movimento = -1;  // its line's place among the part's movements
   };
   std::map<Chave, QVector<EntradaMedia>> entradasMedia_;
   // A finished invoice line that moves a part's balance in the average's replay (signed quantity).
@@ -262,6 +264,7 @@ class Mes {
     bool Cancelado = false;
   };
   std::map<Chave, QVector<MovimentoMedia>> movimentos_;
+  std::map<Chave, std::int64_t> aberturas_;  // the month's opening the closing keeps, hundredths
   std::map<std::pair<int, int>, Cobranca> cobrancas_;  // by company and dealership
   std::map<int, bool> cobraTaxa_;                      // FAT_CLIENTE.COBRA_TAXA by customer
   std::map<int, QString> tipoCobranca_;                // FAT_CLIENTE.TIPO_COBRANCA ("" for null)
@@ -1463,6 +1466,7 @@ void Mes::CancelaVenda() {
     for (MovimentoMedia &m : movs)
       if (m.Operacao == n.FatOperacao) m.Cancelado = true;
   for (const Linha &l : n.Linhas) Entrada({n.Empresa, n.Revenda, l.Item}, l.Quantidade, l.Custo);
+  for (const Linha &l : n.Linhas) Fecha({n.Empresa, n.Revenda, l.Item});
   const QString status = Valor(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
                                               "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
                                n.Chave())
@@ -1622,6 +1626,32 @@ void Mes::Movimento(const Nota &n, int Item, double Quantidade) {
   m.Operacao = n.FatOperacao;
   m.Original = n.FatOperacaoOriginal;
   movimentos_[{n.Empresa, n.Revenda, Item}] << m;
+  Fecha({n.Empresa, n.Revenda, Item});
+}
+
+// The closing each posting runs on its parts. The month's opening (February's stock, none without
+// it) stays while the finished movements, emptied as the posting empties a part that a sale or a
+// return to the supplier takes beyond its stock, bring it to the stock: what went beyond the stock
+// never was stock. Otherwise none when they bring nothing to it; stock that neither explains (a
+// cancelled sale gives back all it sold, also what it sold beyond the stock) opens as the stock
+// less the movements.
+void Mes::Fecha(const Chave &k) {
+  const QVector<MovimentoMedia> &movs = movimentos_[k];
+  const auto depois = [&movs](std::int64_t q) {
+    for (const MovimentoMedia &m : movs)
+      if (!m.Cancelado) q = std::max<std::int64_t>(0, q + Centesimos(m.Quantidade));
+    return q;
+  };
+  const std::int64_t agora = saldos_.count(k) ? saldos_.at(k).Qtd : 0;
+  const auto guardada = aberturas_.find(k);
+  if (guardada != aberturas_.end() && guardada->second >= 0 && depois(guardada->second) == agora) return;
+  std::int64_t a = 0;
+  if (depois(0) != agora) {
+    a = agora;
+    for (const MovimentoMedia &m : movs)
+      if (!m.Cancelado) a -= Centesimos(m.Quantidade);
+  }
+  aberturas_[k] = a;
 }
 
 // What a consolidated purchase's lines bring to the average, per unit: the first own ICMS that is
@@ -1651,6 +1681,7 @@ void Mes::EntradasDaCompra(const Nota &n) {
         break;
       }
     e.Unitario[3] = l[11].toDouble() / q;
+    e.Movimento = int(movimentos_[{n.Empresa, n.Revenda, l[0].toInt()}].size());
     entradasMedia_[{n.Empresa, n.Revenda, l[0].toInt()}] << e;
     Movimento(n, l[0].toInt(), q);
   }
@@ -1676,20 +1707,48 @@ std::map<std::pair<int, int>, std::array<double, 4>> Mes::Medias(const Revenda &
 void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
   const char *nomes[] = {"ICMS próprio", "ICMS-ST", "base do ICMS-ST", "FCP"};
   const auto medias = Medias(v);
-  // Each posting closes its parts: the opening of the month becomes the stock now less the
-  // month's finished movements, so that a sale or a return beyond the stock, which the floor
-  // brings back to zero, leaves more opening stock than February's entries.
+  // A movement the average replays: finished, and not a sale and its customer's return of the
+  // same quantity on the same day.
+  const auto replayed = [](const QVector<MovimentoMedia> &movs, const MovimentoMedia &m) {
+    if (m.Cancelado) return false;
+    const auto mesmoDia = [&](const MovimentoMedia &o) {
+      return !o.Cancelado && o.Dia == m.Dia && Centesimos(std::fabs(o.Quantidade)) == Centesimos(std::fabs(m.Quantidade));
+    };
+    return !std::any_of(movs.begin(), movs.end(), [&](const MovimentoMedia &o) {
+      return mesmoDia(o) && ((m.Operacao && o.Original == m.Operacao) || (m.Original && o.Operacao == m.Original));
+    });
+  };
+  // The month's openings the closings kept (Fecha).
   std::map<int, std::int64_t> aberturas;  // hundredths, by part
+  std::map<Chave, std::set<int>> entrou;   // the movements after which the balance is above 0
+  std::map<Chave, std::map<QDate, std::int64_t>> saldoNoDia;  // at the end of each day it moved
   for (const auto &[k, movs] : movimentos_) {
     if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
-    std::int64_t &a = aberturas[std::get<2>(k)];
-    a = saldos_.count(k) ? saldos_.at(k).Qtd : 0;
-    for (const MovimentoMedia &m : movs)
-      if (!m.Cancelado) a -= Centesimos(m.Quantidade);
+    const std::int64_t a = aberturas[std::get<2>(k)] = aberturas_.count(k) ? aberturas_.at(k) : 0;
+    // An entry averages its values in only when it leaves the balance above 0; one into a balance
+    // that a sale beyond the stock left below 0 and that stays there changes nothing.
+    std::int64_t saldo = a;
+    for (int i = 0; i < movs.size(); ++i) {
+      if (!replayed(movs, movs[i])) continue;
+      saldo += Centesimos(movs[i].Quantidade);
+      if (saldo > 0) entrou[k].insert(i);
+      saldoNoDia[k][movs[i].Dia] = saldo;
+    }
   }
   for (const auto &[chave, valores] : medias) {
     const Chave k{v.Empresa, v.Codigo, chave.first};
     const QDate dia = QDate::fromJulianDay(chave.second);
+    // A day of March that ends with no stock (what a sale took beyond it left the balance at or
+    // below 0) holds no average to bound: what it carries weighs nothing in the entry that lifts
+    // the balance again, which starts afresh.
+    if (dia >= QDate(2026, 3, 1)) {
+      const std::map<QDate, std::int64_t> &saldos = saldoNoDia[k];
+      const auto depois = saldos.upper_bound(dia);
+      const std::int64_t saldo = depois == saldos.begin()
+                                     ? (aberturas.count(chave.first) ? aberturas.at(chave.first) : 1)
+                                     : std::prev(depois)->second;
+      if (saldo <= 0) continue;
+    }
     QVector<std::array<double, 4>> entradas;
     const Abertura *a = c_.AberturaDe(v.Empresa, v.Codigo, chave.first);
     if (a)
@@ -1697,11 +1756,12 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
         if (QDate(2026, 2, e.Dia) <= dia)
           entradas << std::array<double, 4>{e.ICMS / 100.0 / e.Quantidade, e.ST / 100.0 / e.Quantidade,
                                             e.BaseST / 100.0 / e.Quantidade, e.FCP / 100.0 / e.Quantidade};
-    // Opening stock that no entry of February formed enters at no tax at all (no average stored).
+    // Opening stock that no entry of February formed (only stock the movements do not explain)
+    // enters at no tax at all (no average stored).
     if (!a && aberturas.count(chave.first) && aberturas.at(chave.first) > 0 && dia >= QDate(2026, 2, 28))
       entradas << std::array<double, 4>{};
     for (const EntradaMedia &e : entradasMedia_[k])
-      if (e.Dia <= dia) entradas << e.Unitario;
+      if (e.Dia <= dia && entrou[k].count(e.Movimento)) entradas << e.Unitario;
     for (int i = 0; i < 4; ++i) {
       double menor = entradas.isEmpty() ? 0 : std::numeric_limits<double>::infinity(), maior = entradas.isEmpty() ? 0 : -menor;
       for (const auto &e : entradas) {
@@ -1727,16 +1787,8 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
   for (const auto &[k, movs] : movimentos_) {
     if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
     std::map<QDate, std::int64_t> porDia;  // hundredths
-    for (const MovimentoMedia &m : movs) {
-      if (m.Cancelado) continue;
-      const auto mesmoDia = [&](const MovimentoMedia &o) {
-        return !o.Cancelado && o.Dia == m.Dia && Centesimos(std::fabs(o.Quantidade)) == Centesimos(std::fabs(m.Quantidade));
-      };
-      const bool devolvidaNoDia = std::any_of(movs.begin(), movs.end(), [&](const MovimentoMedia &o) {
-        return mesmoDia(o) && ((m.Operacao && o.Original == m.Operacao) || (m.Original && o.Operacao == m.Original));
-      });
-      if (!devolvidaNoDia) porDia[m.Dia] += Centesimos(m.Quantidade);
-    }
+    for (const MovimentoMedia &m : movs)
+      if (replayed(movs, m)) porDia[m.Dia] += Centesimos(m.Quantidade);
     std::int64_t saldo = aberturas[std::get<2>(k)];
     for (const auto &[dia, q] : porDia) {
       saldo += q;
@@ -1873,8 +1925,10 @@ Resultado Mes::Roda() {
   c_ = Gera(sorte_, o_.PrecoDoCusto);
   GeraAbertura(sorte_, c_);
   Escreve(c_, *leitura_);
-  for (const Abertura &a : c_.Aberturas)
+  for (const Abertura &a : c_.Aberturas) {
     for (const EntradaAnterior &e : a.Entradas) Entrada({a.Empresa, a.Revenda, a.Item}, e.Quantidade, e.Custo);
+    aberturas_[{a.Empresa, a.Revenda, a.Item}] = Centesimos(a.Quantidade());
+  }
   PreparaCobranca();
   FechaFevereiro();
   int passo = 0;
