@@ -1,12 +1,15 @@
 #include "core/lgpd/GerLogLgpd.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <atomic>
 #include <mutex>
 
 #include "common/http/RequisicaoHTTP.h"
@@ -123,6 +126,31 @@ int LimiteFilaInstalacao() {
 
 void RegistraPadrao(const QString &Linha) { qWarning("%s", qUtf8Printable(Linha)); }
 
+// A document a sender could not queue because another program held the queue's lock waits in a
+// file of its own beside the queue, named so that the names sort in the order they were written.
+const QString kSufixoAParte = QStringLiteral(".espera");
+
+QString NovoArquivoAParte(const QString &ArquivoFila) {
+  static std::atomic<unsigned> contador{0};
+  return QStringLiteral("%1.%2-%3-%4-%5%6")
+      .arg(ArquivoFila, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")))
+      .arg(QCoreApplication::applicationPid())
+      .arg(contador++)
+      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+      .arg(kSufixoAParte);
+}
+
+// The waiting documents' files of the queue, oldest first.
+QStringList ArquivosAParte(const QString &ArquivoFila) {
+  const QFileInfo fila(ArquivoFila);
+  const QString prefixo = fila.fileName() + u'.';
+  QStringList arquivos;
+  const QDir dir = fila.absoluteDir();
+  for (const QString &nome : dir.entryList(QDir::Files, QDir::Name))
+    if (nome.startsWith(prefixo) && nome.endsWith(kSufixoAParte)) arquivos << dir.filePath(nome);
+  return arquivos;
+}
+
 }  // namespace
 
 QString ArquivoFilaLogLgpd() {
@@ -139,18 +167,29 @@ bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorD
   const int limite = LimiteFila > 0 ? LimiteFila : LimiteFilaInstalacao();
   std::lock_guard trava(travaFila);
   // Another program of the installation rewrites the same queue: without this lock across
-  // processes, the second rewrite would drop the first one's document. A lock left by a program
-  // that died is taken over (on this machine at once, from another one once it is old); one that
-  // cannot be had in time does not stop the record from going, nor hangs the sender.
+  // processes, the second rewrite would drop or repeat the first one's documents. A lock left by a
+  // program that died is taken over (on this machine at once, from another one once it is old).
+  // A sender that cannot have it in time neither hangs nor touches the queue: its document waits
+  // in a file of its own, and the next sender that holds the lock queues it behind the others.
   QDir().mkpath(QFileInfo(ArquivoFila).absolutePath());
   QLockFile travaProcessos(ArquivoFila + QStringLiteral(".lock"));
   travaProcessos.setStaleLockTime(kTravaFilaLgpdVelha);
-  if (!travaProcessos.tryLock(EsperaTrava))
-    registra(QStringLiteral("Fila do log LGPD %1 sem trava entre programas.").arg(ArquivoFila));
+  if (!travaProcessos.tryLock(EsperaTrava)) {
+    if (GravaFila(NovoArquivoAParte(ArquivoFila), {documento}))
+      registra(QStringLiteral("Fila do log LGPD %1 em uso por outro programa: o documento espera o próximo envio (%2).")
+                   .arg(ArquivoFila, Identifica(documento)));
+    else
+      registra(QStringLiteral("Fila do log LGPD %1 em uso por outro programa: o documento não pôde ser guardado (%2).")
+                   .arg(ArquivoFila, Identifica(documento)));
+    return false;
+  }
 
-  // The older documents go first, in their order; one that waits holds back the rest, one the API
-  // refused for good leaves the queue and the next one goes.
-  const QStringList pendentes = LeFila(ArquivoFila);
+  // The older documents go first, in their order (those that waited beside the queue after the
+  // queue's own); one that waits holds back the rest, one the API refused for good leaves the
+  // queue and the next one goes.
+  QStringList pendentes = LeFila(ArquivoFila);
+  const QStringList aParte = ArquivosAParte(ArquivoFila);
+  for (const QString &a : aParte) pendentes << LeFila(a);
   QStringList restantes;
   bool enviado = false, aguarda = false;
   const qsizetype total = pendentes.size() + 1;
@@ -182,8 +221,13 @@ bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorD
   if (pendentes.isEmpty() && restantes.isEmpty()) return enviado;
   // A queue that cannot be rewritten sends its documents again later: a duplicate is better
   // than a lost record.
-  if (!GravaFila(ArquivoFila, restantes))
+  if (!GravaFila(ArquivoFila, restantes)) {
     registra(QStringLiteral("Fila do log LGPD %1 não regravada.").arg(ArquivoFila));
+    return enviado;
+  }
+  // Only now in the queue: removed before, a crash in between would have lost them.
+  for (const QString &a : aParte)
+    if (!QFile::remove(a)) registra(QStringLiteral("Documento à parte da fila do log LGPD %1 não removido.").arg(a));
   return enviado;
 }
 

@@ -87,9 +87,9 @@ using TRegistraFalhaLgpd = std::function<void(const QString &Linha)>;
 // positive number.
 inline constexpr int kLimiteFilaLogLgpdPadrao = 5000;
 
-// How long a sender waits for the queue's lock before it goes on without it, and the age past
-// which a lock is taken as left behind: a program that died on another machine of the
-// installation leaves one that no check of its process can clear.
+// How long a sender waits for the queue's lock before it leaves its document for the next send,
+// and the age past which a lock is taken as left behind: a program that died on another machine
+// of the installation leaves one that no check of its process can clear.
 inline constexpr std::chrono::milliseconds kEsperaTravaFilaLgpd{30000};
 inline constexpr std::chrono::minutes kTravaFilaLgpdVelha{30};
 
@@ -100,7 +100,10 @@ inline constexpr std::chrono::minutes kTravaFilaLgpdVelha{30};
 // after it, this document included. Past LimiteFila documents (0: the installation's
 // LIMITE_FILA_LGPD) the oldest are dropped, told through Registra. Programs of one installation
 // share the queue ArquivoFila under a lock file beside it, waited for at most EsperaTrava; a lock
-// older than kTravaFilaLgpdVelha is taken over. True only when this document was accepted.
+// older than kTravaFilaLgpdVelha is taken over. A sender that cannot have the lock in time sends
+// nothing and leaves the queue as it is: its document waits in a file beside the queue (told
+// through Registra), which the next sender holding the lock queues after the queue's own. True
+// only when this document was accepted.
 bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
                   const QString &ArquivoFila = ArquivoFilaLogLgpd(), const TRegistraFalhaLgpd &Registra = {},
                   int LimiteFila = 0, std::chrono::milliseconds EsperaTrava = kEsperaTravaFilaLgpd);

@@ -380,7 +380,13 @@ void TNotaFiscalDevolucao::MontaTitulosCartao(int FatOperacao) {
     o.Condicao = cond("CONDICAO").toInt();
     o.DescricaoCondicao = cond("DES_CONDICAO").toString();
     o.DevolucaoAutomatica = true;
-    const double valorDevolver = r.value(QStringLiteral("VALOR_DEVOLVER")).toDouble();
+    // A later return condition meets the same card titles again: what an earlier one of this
+    // return already devolved of a title is not open any more, or the title would give it twice.
+    double valorDevolver = r.value(QStringLiteral("VALOR_DEVOLVER")).toDouble();
+    for (int i = 0; i < TitulosCartao.Count(); ++i) {
+      const TTituloOrigem &antes = TitulosCartao.Get(i);
+      if (antes.Devolver && MesmaChave(antes, o)) valorDevolver -= antes.ValorDevolucao;
+    }
     if (!esgotado && Positivo(valorDevolver)) {
       o.Devolver = true;
       if (R < valorDevolver - kTolerancia) {

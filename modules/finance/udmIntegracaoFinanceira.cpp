@@ -618,10 +618,12 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
   data::ClientDataSet &cond = cdsCondicoesNota;
 
   cond.First();
+  bool cartaoDaPrimeira = false;  // the card plan already took the first condition's value
   if (devolucao) {
     QStringList tipos{QStringLiteral("ADT"), QStringLiteral("FC")};
-    if (L.CampoCondicao("DEVOLUCAO_AUTOMATICA").toString() == u"S" && L.CampoCondicao("DEVOLUCAO_AUTOMATICA_CARTAO").toString() == u"S")
-      tipos << QStringLiteral("T");
+    cartaoDaPrimeira = L.CampoCondicao("DEVOLUCAO_AUTOMATICA").toString() == u"S" &&
+                       L.CampoCondicao("DEVOLUCAO_AUTOMATICA_CARTAO").toString() == u"S";
+    if (cartaoDaPrimeira) tipos << QStringLiteral("T");
     L.PlanoDevolucao(tipos);
   }
   // The withholdings are shared over every receivable title of the operation, whatever its
@@ -648,10 +650,19 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
           !L.OperacaoOrigem.isNull()) {
         automatica = true;
         MontaParcelasClienteEspecial(Empresa);
-        if (L.CampoCondicao("DEVOLUCAO_AUTOMATICA_CARTAO").toString() != u"S") L.PlanoDevolucao({tipo});
+        if (L.CampoCondicao("DEVOLUCAO_AUTOMATICA_CARTAO").toString() != u"S") {
+          L.PlanoDevolucao({tipo});
+        } else {
+          // Refunded on the sale's card titles: a later condition's value goes there too, and
+          // when the sale has no card title the condition's own titles take it; either way the
+          // return's value is devolved or becomes a difference title, never dropped.
+          if (!cartaoDaPrimeira) L.PlanoDevolucao({QStringLiteral("T")});
+          if (!Erro && tipo != u"T" && !PlanoTemTitulosCartao()) L.PlanoDevolucao({tipo});
+        }
       }
       integraContabil = L.CampoCondicao("INT_CONTABIL_DEV").toString() == u"T";
     }
+    cartaoDaPrimeira = false;
     if (tipoNota == u"S") ValorTotalNota += L.Valor();
     MontaParcelasClienteEspecial(Empresa);
     Taxa = 0;
@@ -735,6 +746,10 @@ void TdmIntegracaoFinanceiraServer::MontaTitulosDevolucao(const QString &Tipo, i
                                                          TDBXCallback *cbPfMensagem) {
   if (UNotaFiscalDevolucao::NotaFiscalDevolucao)
     UNotaFiscalDevolucao::NotaFiscalDevolucao->MontaTitulosDevolucao(Tipo, FatOperacao, cbPfMensagem);
+}
+
+bool TdmIntegracaoFinanceiraServer::PlanoTemTitulosCartao() const {
+  return UNotaFiscalDevolucao::NotaFiscalDevolucao && UNotaFiscalDevolucao::NotaFiscalDevolucao->TitulosCartao.Count() > 0;
 }
 
 bool TdmIntegracaoFinanceiraServer::CarregaInformacaoNota(int Empresa, int Revenda, int FatOperacao,

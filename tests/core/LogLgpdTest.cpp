@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -48,6 +52,29 @@ TGerLogLgpdContainer Documento(int Cliente, const QString &Processo) {
 
 // The web API has no patience for a sender that never answers: a send that cannot go through.
 void ForaDoAr(const QString &, const QString &) { throw runtime::Exception("sem rede"); }
+
+int ClienteDe(const QString &Documento) {
+  return Json::parse(Documento.toStdString())["Filtro"][0]["Capa"]["Cliente"].get<int>();
+}
+
+// The documents waiting beside the queue in their own files.
+QStringList AParte(const QString &Fila) {
+  const QFileInfo f(Fila);
+  return f.absoluteDir().entryList({f.fileName() + ".*.espera"}, QDir::Files, QDir::Name);
+}
+
+// The child's exit code; -1 when it is still running after Segundos (it is killed then).
+int EsperaFilho(pid_t Filho, int Segundos = 10) {
+  int estado = 0;
+  for (int i = 0; i < Segundos * 20; ++i) {
+    const pid_t fim = waitpid(Filho, &estado, WNOHANG);
+    if (fim == Filho) return WIFEXITED(estado) ? WEXITSTATUS(estado) : -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(Filho, SIGKILL);
+  waitpid(Filho, &estado, 0);
+  return -1;
+}
 
 }  // namespace
 
@@ -308,8 +335,10 @@ TEST(LogLgpd, DoisProgramasNaMesmaFilaNaoPerdemDocumentos) {
 }
 
 // The queue's lock left by a program that died on another machine of the installation: no check
-// of its process clears it here. The sender waits a bounded time and records anyway; once the lock
-// is old it is taken over. The send runs in a child, so a sender that hangs fails the test.
+// of its process clears it here. A recent one is waited for a bounded time: the sender sends
+// nothing, leaves the queue alone and its document waits beside it; once the lock is old it is
+// taken over, and the document that waited is queued before the new one. The send runs in a
+// child, so a sender that hangs fails the test.
 TEST(LogLgpd, TravaDeOutraMaquinaNaoPrendeOEnvio) {
   QTemporaryDir dir;
   const QString fila = dir.filePath("LogLgpdPendente.txt");
@@ -317,8 +346,9 @@ TEST(LogLgpd, TravaDeOutraMaquinaNaoPrendeOEnvio) {
   struct Caso {
     const char *nome;
     int minutosDeIdade;
-    bool tomada;  // the lock is taken over, not waited out
-  } casos[] = {{"trava recente", 0, false}, {"trava velha", 31, true}};
+    QList<int> naFila, aParte;  // customers of the documents in the queue and beside it afterwards
+    bool registra;              // a line tells that the document waits
+  } casos[] = {{"trava recente", 0, {}, {3000}, true}, {"trava velha", 31, {3000, 3001}, {}, false}};
   int cliente = 3000;
   for (const Caso &c : casos) {
     {
@@ -332,7 +362,6 @@ TEST(LogLgpd, TravaDeOutraMaquinaNaoPrendeOEnvio) {
       ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * c.minutosDeIdade),
                                 QFileDevice::FileModificationTime));
     }
-    QStringList linhas;
     const pid_t filho = fork();
     ASSERT_GE(filho, 0);
     if (filho == 0) {
@@ -340,27 +369,107 @@ TEST(LogLgpd, TravaDeOutraMaquinaNaoPrendeOEnvio) {
       const bool enviado = EnviaLogLgpd(Documento(cliente, "Trava"), "https://127.0.0.1:1", ForaDoAr, fila,
                                         [&](const QString &l) { registradas << l; }, 0,
                                         std::chrono::milliseconds(300));
-      const bool esperou = registradas.size() == 1 && registradas[0].contains("sem trava entre programas");
-      _exit(enviado ? 3 : (c.tomada ? (registradas.isEmpty() ? 0 : 4) : (esperou ? 0 : 5)));
+      const bool disse = registradas.size() == 1 && registradas[0].contains("em uso por outro programa") &&
+                         registradas[0].contains(QStringLiteral("cliente %1,").arg(cliente)) &&
+                         !registradas[0].contains("Maria");
+      _exit(enviado ? 3 : (c.registra ? (disse ? 0 : 5) : (registradas.isEmpty() ? 0 : 4)));
     }
-    int estado = 0;
-    pid_t fim = 0;
-    for (int i = 0; i < 200 && fim == 0; ++i) {
-      fim = waitpid(filho, &estado, WNOHANG);
-      if (fim == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (fim == 0) {
-      kill(filho, SIGKILL);
-      waitpid(filho, &estado, 0);
-      ADD_FAILURE() << c.nome << ": o envio ficou preso à trava";
-      continue;
-    }
-    ASSERT_TRUE(WIFEXITED(estado)) << c.nome;
-    EXPECT_EQ(WEXITSTATUS(estado), 0) << c.nome;
-    // Not sent, so queued, whatever became of the lock.
-    ASSERT_EQ(LinhasDe(fila).size(), qsizetype(cliente - 2999)) << c.nome;
-    EXPECT_EQ(Json::parse(LinhasDe(fila).last().toStdString())["Filtro"][0]["Capa"]["Cliente"].get<int>(), cliente)
-        << c.nome;
+    EXPECT_EQ(EsperaFilho(filho), 0) << c.nome;
+    QList<int> naFila, aParte;
+    for (const QString &l : LinhasDe(fila)) naFila << ClienteDe(l);
+    for (const QString &a : AParte(fila))
+      for (const QString &l : LinhasDe(dir.filePath(a))) aParte << ClienteDe(l);
+    EXPECT_EQ(naFila, c.naFila) << c.nome;
+    EXPECT_EQ(aParte, c.aParte) << c.nome;
+    for (const QString &a : AParte(fila))
+      EXPECT_FALSE(QFile::permissions(dir.filePath(a)) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     ++cliente;
   }
+}
+
+// A program holds the queue's lock past another's wait: the other sends nothing, leaves the queue
+// byte for byte as it was, and its document is sent by the next send, after the queue's own and
+// before the new one; nothing is left beside the queue then.
+TEST(LogLgpd, TravaVivaDeixaAFilaIntactaEODocumentoParaDepois) {
+  QTemporaryDir dir;
+  const QString fila = dir.filePath("LogLgpdPendente.txt");
+  for (int c : {4000, 4001}) EXPECT_FALSE(EnviaLogLgpd(Documento(c, "Fila"), "https://127.0.0.1:1", ForaDoAr, fila, {}));
+  QFile f(fila);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray antes = f.readAll();
+  f.close();
+  const QDateTime quando = QFileInfo(fila).lastModified();
+
+  QLockFile trava(fila + ".lock");
+  ASSERT_TRUE(trava.tryLock(std::chrono::milliseconds(0)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a rewrite would show in the time
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    bool postou = false;
+    const bool enviado = EnviaLogLgpd(
+        Documento(4002, "Espera"), "https://127.0.0.1:1", [&](const QString &, const QString &) { postou = true; }, fila,
+        [](const QString &) {}, 0, std::chrono::milliseconds(200));
+    _exit(enviado ? 3 : postou ? 4 : 0);
+  }
+  EXPECT_EQ(EsperaFilho(filho), 0);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), antes);
+  f.close();
+  EXPECT_EQ(QFileInfo(fila).lastModified(), quando);
+  EXPECT_EQ(AParte(fila).size(), 1);
+
+  trava.unlock();
+  QList<int> enviados;
+  EXPECT_TRUE(EnviaLogLgpd(Documento(4003, "Depois"), "https://127.0.0.1:1",
+                           [&](const QString &, const QString &d) { enviados << ClienteDe(d); }, fila, {}));
+  EXPECT_EQ(enviados, (QList<int>{4000, 4001, 4002, 4003}));
+  EXPECT_FALSE(QFile::exists(fila));
+  EXPECT_TRUE(AParte(fila).isEmpty());
+}
+
+// Two programs sending at once with a lock wait far shorter than the other's hold: many sends
+// find the lock taken. Each program's API takes two tries in three and lets the third wait;
+// a last send takes all that is left. Every document
+// reaches the API once: none lost, none twice.
+TEST(LogLgpd, DoisProgramasComEsperaCurtaNaoPerdemNemRepetem) {
+  QTemporaryDir dir;
+  const QString fila = dir.filePath("LogLgpdPendente.txt");
+  constexpr int kPorPrograma = 40;
+  const auto programa = [&](int primeiro) {
+    QFile aceitos(dir.filePath(QStringLiteral("aceitos-%1").arg(primeiro)));
+    if (!aceitos.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+    int tentativas = 0;
+    const TPostaDocumento api = [&](const QString &, const QString &d) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (++tentativas % 3 == 0) throw runtime::Exception("sem rede");
+      aceitos.write(QByteArray::number(ClienteDe(d)) + '\n');
+    };
+    for (int i = 0; i < kPorPrograma; ++i)
+      EnviaLogLgpd(Documento(primeiro + i, "Concorrente"), "https://127.0.0.1:1", api, fila, [](const QString &) {},
+                   0, std::chrono::milliseconds(1));
+    return true;
+  };
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) _exit(programa(1000) ? 0 : 1);
+  ASSERT_TRUE(programa(2000));
+  ASSERT_EQ(EsperaFilho(filho, 60), 0);
+
+  QList<int> enviados;
+  for (const char *a : {"aceitos-1000", "aceitos-2000"})
+    for (const QString &l : LinhasDe(dir.filePath(a))) enviados << l.toInt();
+  const int antesDoUltimo = enviados.size();
+  EnviaLogLgpd(Documento(9999, "Ultimo"), "https://127.0.0.1:1",
+               [&](const QString &, const QString &d) { enviados << ClienteDe(d); }, fila, {});
+  EXPECT_GT(antesDoUltimo, 0);
+  std::sort(enviados.begin(), enviados.end());
+  QList<int> esperados;
+  for (int base : {1000, 2000})
+    for (int i = 0; i < kPorPrograma; ++i) esperados << base + i;
+  esperados << 9999;
+  std::sort(esperados.begin(), esperados.end());
+  EXPECT_EQ(enviados, esperados);
+  EXPECT_FALSE(QFile::exists(fila));
+  EXPECT_TRUE(AParte(fila).isEmpty());
 }

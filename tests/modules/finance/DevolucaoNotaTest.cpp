@@ -504,3 +504,68 @@ TEST_F(DevolucaoNota, CondicaoZeroAplicadaPelaEntrada) {
   bancada::ComparaGolden(QStringLiteral("devolucao_condicao_zero"),
                          bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
 }
+
+// A return of 45.90 against a sale of three instalments of 15.30, with or without two card
+// titles of 12.50, whose conditions refund on the card (condition 31) on the first, the second or
+// both. Whatever the road, what is devolved plus the difference titles is the return's value, and
+// no title gives more than it holds: without card titles the instalments take the card
+// condition's value; with them the card titles take it, a later card condition only what the
+// earlier one left, and the rest is a payable.
+struct CasoCartao {
+  const char *nome;
+  bool cartoes;                                      // the sale also left the two card titles
+  std::vector<std::pair<int, double>> condicoes;     // of the return, in order
+  QStringList devolvido;                             // per title, summed
+  QStringList diferencas;
+};
+
+class DevolucaoCartao : public DevolucaoNota, public ::testing::WithParamInterface<CasoCartao> {};
+
+TEST_P(DevolucaoCartao, ValorDaDevolucaoNaoSePerde) {
+  const CasoCartao &k = GetParam();
+  semente->Condicao(31, QStringLiteral("N"), {{15, 100}});
+  semente->Condicao(52, QStringLiteral("T"), {{30, 100}});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S', DEVOLUCAO_AUTOMATICA_CARTAO = 'S' "
+                         "where CONDICAO = 31"));
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set TIPO_CARTAO = 'C' where CONDICAO = 52"));
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 45.90);
+  for (const char *d : {"01", "02", "03"}) Titulo(501, d, "CR", 15.30, 10);
+  if (k.cartoes) {
+    CondicaoNota(200, 2, 52, 25.00);
+    for (const char *d : {"01", "02"}) Titulo(7, d, "CT", 12.50, 52);
+  }
+  Capa(300, 901, "D1", 200);
+  int contador = 1;
+  for (const auto &[condicao, valor] : k.condicoes) CondicaoNota(300, contador++, condicao, valor);
+
+  ASSERT_TRUE(Integra(300));
+  EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '-' || DUPLICATA || ' ' || TIPO || ' ' || sum(VAL_DEVOLUCAO) "
+                                          "from FIN_DEVOLUCAO group by TITULO, DUPLICATA, TIPO order by TIPO, TITULO, "
+                                          "DUPLICATA")),
+            k.devolvido);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || VAL_TITULO from FIN_TITULO where FATOPERACAO = 300 "
+                                          "order by DUPLICATA")),
+            k.diferencas);
+  EXPECT_NEAR(Le(QStringLiteral("select coalesce(sum(VAL_DEVOLUCAO), 0) from FIN_DEVOLUCAO")).toDouble() +
+                  Le(QStringLiteral("select coalesce(sum(VAL_TITULO), 0) from FIN_TITULO where FATOPERACAO = 300"))
+                      .toDouble(),
+              45.90, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roteiros, DevolucaoCartao,
+    ::testing::Values(
+        CasoCartao{"SemCartaoNaPrimeira", false, {{31, 45.90}},
+                   {"501-01 CR 15.30", "501-02 CR 15.30", "501-03 CR 15.30"}, {}},
+        CasoCartao{"SemCartaoNaSegunda", false, {{30, 20.00}, {31, 25.90}},
+                   {"501-01 CR 15.30", "501-02 CR 15.30", "501-03 CR 15.30"}, {}},
+        CasoCartao{"SemCartaoNasDuas", false, {{31, 20.00}, {31, 25.90}},
+                   {"501-01 CR 15.30", "501-02 CR 15.30", "501-03 CR 15.30"}, {}},
+        CasoCartao{"ComCartaoNaPrimeira", true, {{31, 45.90}}, {"7-01 CT 12.50", "7-02 CT 12.50"}, {"CP 20.90"}},
+        CasoCartao{"ComCartaoNaSegunda", true, {{30, 20.00}, {31, 25.90}},
+                   {"501-01 CR 15.30", "501-02 CR 4.70", "7-01 CT 12.50", "7-02 CT 12.50"}, {"CP 0.90"}},
+        CasoCartao{"ComCartaoNasDuas", true, {{31, 20.00}, {31, 25.90}}, {"7-01 CT 12.50", "7-02 CT 12.50"},
+                   {"CP 20.90"}}),
+    [](const ::testing::TestParamInfo<CasoCartao> &i) { return std::string(i.param.nome); });

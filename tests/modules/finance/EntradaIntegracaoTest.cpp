@@ -537,7 +537,7 @@ TEST_F(EntradaIntegracao, CartaoLevaOsTitulosDaOperacaoAnterior) {
 
 // A return with its source operation: the plan takes the source's advances and costing titles
 // (and its cards when the first condition refunds both), each automatically refunded condition
-// its own kind and no writer; the others reach their writer with the posting flag of the
+// its own kind and no writer (a card-refunding one too when no card title was met); the others reach their writer with the posting flag of the
 // dealership. A plan that fails stops the loop before any condition.
 TEST_F(EntradaIntegracao, DevolucaoMontaOPlanoEPassaOFlagContabil) {
   semente->Condicao(50, QStringLiteral("F"), {{30, 100}});
@@ -562,7 +562,8 @@ TEST_F(EntradaIntegracao, DevolucaoMontaOPlanoEPassaOFlagContabil) {
     return gravada->Chamadas;
   };
   EXPECT_EQ(loop("D"), (QStringList{"MontaTitulosDevolucao ADT origem=110", "MontaTitulosDevolucao FC origem=110",
-                                    "MontaTitulosDevolucao T origem=110", "MontaTitulosDevolucao N origem=110",
+                                    "MontaTitulosDevolucao T origem=110", "MontaTitulosDevolucao F origem=110",
+                                    "MontaTitulosDevolucao N origem=110",
                                     "GeraTituloCaixa parcela=0 contabil"}));
   EXPECT_FALSE(fin->Erro);
   // Not a return with source: every condition to its writer, no posting flag.

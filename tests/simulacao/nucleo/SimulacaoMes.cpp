@@ -269,6 +269,7 @@ class Mes {
   std::map<int, bool> cobraTaxa_;                      // FAT_CLIENTE.COBRA_TAXA by customer
   std::map<int, QString> tipoCobranca_;                // FAT_CLIENTE.TIPO_COBRANCA ("" for null)
   std::map<int, bool> devolucaoAutomatica_;            // FAT_CONDICAO_PAGAMENTO.DEVOLUCAO_AUTOMATICA
+  std::map<int, bool> devolucaoNoCartao_;              // FAT_CONDICAO_PAGAMENTO.DEVOLUCAO_AUTOMATICA_CARTAO
   std::map<int, double> creditoSN_;                    // suppliers under Simples Nacional: their credit, percent
   QVector<Nota> vendas_, compras_;
   int proximaNota_ = 1001, proximaOperacao_ = 70001, proximoContato_ = 501;
@@ -940,14 +941,16 @@ void Mes::PreparaCobranca() {
     if (sorte_.Chance(40)) creditoSN_[f.Codigo] = QVector<double>{1.25, 2.56, 3.95}[sorte_.Entre(0, 2)];
   // Returns refund through the return plan on most conditions (the card's always), on the others
   // through titles of their own.
-  // The card is a credit card, refunded on its own titles.
+  // The card is a credit card, refunded on its own titles. Now and then an instalment condition
+  // refunds on the card too: on the sale's card titles when it has some, else on its instalments.
   for (const Condicao &k : c_.Condicoes) {
     const bool cartao = k.TipoPagto == u"T";
     devolucaoAutomatica_[k.Codigo] = cartao || sorte_.Chance(70);
+    devolucaoNoCartao_[k.Codigo] = cartao || (devolucaoAutomatica_[k.Codigo] && sorte_.Chance(30));
     exec(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = :D, DEVOLUCAO_AUTOMATICA_CARTAO = :DC, "
                         "TIPO_CARTAO = :TC where CONDICAO = :C"),
          {{QStringLiteral("D"), sn(devolucaoAutomatica_[k.Codigo])},
-          {QStringLiteral("DC"), sn(cartao)},
+          {QStringLiteral("DC"), sn(devolucaoNoCartao_[k.Codigo])},
           {QStringLiteral("TC"), cartao ? QVariant(QStringLiteral("C")) : QVariant()},
           {QStringLiteral("C"), k.Codigo}});
   }
@@ -1528,12 +1531,18 @@ void Mes::DevolucaoCliente() {
       "FAT_CONDICAO_PAGAMENTO C on C.EMPRESA = T.EMPRESA and C.CONDICAO = T.CONDICAO where T.EMPRESA = :E and "
       "T.REVENDA = :R and T.OPERACAO = :O and coalesce(T.STATUS, 'EM') <> 'CA' and ((T.TIPO = 'CT' and C.TIPO_PAGTO = "
       "'T') or (T.TIPO <> 'CT' and C.TIPO_PAGTO in ('F', 'N')))%1");
-  const bool cartao = k.ParcelasCartao > 0;
+  // A condition that refunds on the card draws on the sale's card titles, on its instalments when
+  // the sale has none.
+  const bool cartao = devolucaoNoCartao_[k.Condicao] &&
+                      std::any_of(venda.Condicoes.begin(), venda.Condicoes.end(),
+                                  [](const CondicaoNota &c) { return c.ParcelasCartao > 0; });
   const QString doTipo = cartao ? QStringLiteral(" and T.TIPO = 'CT'") : QStringLiteral(" and T.TIPO <> 'CT'");
   const auto antes = Linhas(abertos.arg(doTipo), daVenda);
   if (!Transaciona(n, QStringLiteral("N"), QStringLiteral("D"), QStringLiteral("devolução de cliente"), false)) return;
-  ++r_.Operacoes[automatica ? QStringLiteral("devolução de cliente pelo plano de devolução")
-                            : QStringLiteral("devolução de cliente")];
+  ++r_.Operacoes[!automatica ? QStringLiteral("devolução de cliente")
+                 : devolucaoNoCartao_[k.Condicao] && !cartao
+                     ? QStringLiteral("devolução de cliente pelo plano de devolução, no cartão sem títulos de cartão")
+                     : QStringLiteral("devolução de cliente pelo plano de devolução")];
   // The return names each seller of the sale once, as the sale names them.
   std::map<int, QString> vendedores;
   for (const auto &l : Linhas(QStringLiteral("select VENDEDOR, TIPO_VENDEDOR from FAT_NOTAS_VENDEDOR where EMPRESA = :E "
