@@ -243,8 +243,59 @@ void Avisa(const TProgresso &Progresso, int linha) {
 struct TRascunho {
   QByteArray Valores;               // the cells of a block, one column after the other
   std::vector<qsizetype> Limites;   // where each cell starts in Valores, and where the last ends
-  std::vector<char> ComAspas;       // per cell: holds a '"' (CSV)
+  std::vector<qsizetype> Aspas;     // per column: the '"' its cells hold in the block (CSV)
   std::vector<char> Negrito;        // per row: set apart in bold (HTML)
+};
+
+// The scratches and block buffers of the exports that ended, for the next ones of this process:
+// a buffer already used has its pages in memory, where every page of a fresh one costs a fault at
+// its first write (on a virtual machine an exit to the host). What is kept is bounded: as many as
+// the exports running at once gave back, each no larger than a typical block's needs.
+class TSobras {
+ public:
+  static TSobras &Instancia() {
+    static TSobras *s = new TSobras;  // never destroyed: an export may end after static destruction began
+    return *s;
+  }
+  TRascunho Rascunho() { return Toma(rascunhos_); }
+  QByteArray Bloco() { return Toma(blocos_); }
+  void Devolve(TRascunho &&r) {
+    Guarda(rascunhos_, std::move(r), r.Valores.capacity() + qsizetype(r.Limites.capacity() * sizeof(qsizetype)));
+  }
+  void Devolve(QByteArray &&b) {
+    b.resize(0);
+    Guarda(blocos_, std::move(b), b.capacity());
+  }
+
+ private:
+  // Enough for the buffers of an export of a few dozen columns on eight threads; a buffer of long
+  // texts that would take more goes back to the heap.
+  static constexpr qsizetype kRetidoMaximo = 16 * kBloco;
+  template <class T>
+  struct TGuardados {
+    std::vector<std::pair<T, qsizetype>> v;  // each with its bytes
+  };
+  template <class T>
+  T Toma(TGuardados<T> &g) {
+    std::lock_guard lk(m_);
+    if (g.v.empty()) return T();
+    T t = std::move(g.v.back().first);
+    retido_ -= g.v.back().second;
+    g.v.pop_back();
+    return t;
+  }
+  template <class T>
+  void Guarda(TGuardados<T> &g, T &&t, qsizetype bytes) {
+    if (bytes == 0) return;
+    std::lock_guard lk(m_);
+    if (retido_ + bytes > kRetidoMaximo) return;
+    g.v.emplace_back(std::move(t), bytes);
+    retido_ += bytes;
+  }
+  std::mutex m_;
+  TGuardados<TRascunho> rascunhos_;
+  TGuardados<QByteArray> blocos_;
+  qsizetype retido_ = 0;
 };
 
 // The cells of rows Inicio..Fim into r: their text column after column in r.Valores, where each
@@ -310,8 +361,13 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     const sched_param lote{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &lote);
 #endif
+    TSobras &sobras = TSobras::Instancia();
     QByteArray b;
-    TRascunho r;
+    TRascunho r = sobras.Rascunho();
+    const auto devolve = qScopeGuard([&] {
+      sobras.Devolve(std::move(b));
+      sobras.Devolve(std::move(r));
+    });
     for (;;) {
       int n;
       {
@@ -324,9 +380,13 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
         }
         if (parar || proximo >= blocos) return;
         n = proximo++;
-        if (b.capacity() == 0 && !livres.empty()) {
-          b.swap(livres.back());
-          livres.pop_back();
+        if (b.capacity() == 0) {
+          if (livres.empty()) {
+            b = sobras.Bloco();
+          } else {
+            b.swap(livres.back());
+            livres.pop_back();
+          }
         }
       }
       try {
@@ -399,6 +459,8 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       if ((ok = espera(l / kLinhasBloco))) Avisa(Progresso, l);
   if (ok) espera(blocos);
   encerra();
+  for (QByteArray &l : livres) TSobras::Instancia().Devolve(std::move(l));
+  for (TSlot &t : anel) TSobras::Instancia().Devolve(std::move(t.Bytes));
   if (erro) std::rethrow_exception(erro);
 }
 
@@ -421,7 +483,8 @@ void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const 
   if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
     return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Bloco);
   QByteArray &b = Arquivo.Buffer();
-  TRascunho r;
+  TRascunho r = TSobras::Instancia().Rascunho();
+  const auto devolve = qScopeGuard([&] { TSobras::Instancia().Devolve(std::move(r)); });
   for (int l = 0; l < linhas; l += kLinhasSerie) {
     Avisa(Progresso, l);
     Bloco(l, std::min(linhas, l + kLinhasSerie), b, r);
@@ -489,24 +552,24 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
       for (qsizetype l = 0; l < n; ++l) Saida.append(fim);
       return;
     }
-    const size_t celulas = CelulasDoBloco(Tabela, colunas, Inicio, Fim, r);
+    CelulasDoBloco(Tabela, colunas, Inicio, Fim, r);
     const qsizetype total = r.Valores.size();
     r.Valores.append(kFolga, '\0');  // the last cell's room to spare
     const char *v = r.Valores.constData();
     const qsizetype *limites = r.Limites.data();
-    // The cells that hold quotes (each one doubled inside the value's own).
+    // The quotes each column's cells hold (each one doubled inside the value's own), a column's
+    // run at a time: a column without any (numbers, dates, most texts) is then copied cell by cell
+    // with no question asked, and only the cells of one that has some are searched again.
     qsizetype extra = 0;
-    if (aspas) {
-      r.ComAspas.assign(celulas, 0);
-      size_t k = 0;
-      for (const char *p = static_cast<const char *>(std::memchr(v, '"', size_t(total))); p;
-           p = static_cast<const char *>(std::memchr(p + 1, '"', size_t(v + total - p - 1)))) {
-        const qsizetype em = p - v;
-        while (limites[k + 1] <= em) ++k;
-        r.ComAspas[k] = 1;
-        ++extra;
+    r.Aspas.assign(size_t(colunas), 0);
+    if (aspas)
+      for (int c = 0; c < colunas; ++c) {
+        const char *de = v + limites[size_t(c) * size_t(n)], *ate = v + limites[size_t(c + 1) * size_t(n)];
+        qsizetype k = 0;
+        for (const char *p = de; (p = static_cast<const char *>(std::memchr(p, '"', size_t(ate - p)))); ++p) ++k;
+        r.Aspas[size_t(c)] = k;
+        extra += k;
       }
-    }
     const qsizetype porLinha = abre.size() + (colunas - 1) * entre.size() + fecha.size();
     const qsizetype desde = Saida.size();
     const qsizetype ate = desde + total + extra + n * porLinha;
@@ -515,12 +578,11 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     const auto poe = [&d](const TSeparador &t) { d = CopiaComFolga(d, t.Bytes.constData(), t.Tamanho); };
     for (qsizetype l = 0; l < n; ++l) {
       poe(abreF);
-      for (int c = 0; c < colunas; ++c) {
+      const qsizetype *celula = limites + l;  // the row's cell of the first column; one run of n further, the next
+      for (int c = 0; c < colunas; ++c, celula += n) {
         if (c) poe(entreF);
-        const size_t k = size_t(c) * size_t(n) + size_t(l);
-        const char *de = v + limites[k], *fimCelula = v + limites[k + 1];
-        d = extra && r.ComAspas[k] ? CopiaDobrandoAspas(d, de, fimCelula)
-                                   : CopiaComFolga(d, de, size_t(fimCelula - de));
+        const char *de = v + celula[0], *fimCelula = v + celula[1];
+        d = r.Aspas[size_t(c)] ? CopiaDobrandoAspas(d, de, fimCelula) : CopiaComFolga(d, de, size_t(fimCelula - de));
       }
       poe(fechaF);
     }
