@@ -317,8 +317,11 @@ size_t CelulasDoBloco(const TTabelaExportacao &Tabela, int Colunas, int Inicio, 
 // handed its block to a writing thread and slept until the write was done (woken for every
 // block, 500 times a 1M-row result) spent more time waking and being woken than writing, and a
 // block copied to the file by the thread that has just written it leaves from that core's cache.
-// The calling thread only calls Progresso, at the same rows as the one-thread loop, once those
-// rows are written, and waits for the end. A failure while formatting or writing stops the
+// The calling thread is one of the Trabalhadores: it formats blocks as the others do (a thread
+// that only waited cost a thread's start and a wake-up at every progress step, and on two cores
+// took turns with the two that worked), and between its blocks calls Progresso, at the same
+// rows as the one-thread loop, once those rows are written; with no block left it waits for the
+// end. A failure while formatting or writing stops the
 // threads and reaches the caller; so does a cancel. At most kBlocosPorTrabalhador blocks per
 // thread are in flight (being formatted, or formatted and waiting for their turn), so memory stays
 // bounded however slow the disk.
@@ -353,7 +356,82 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     cvChamador.notify_one();
   };
 
-  auto trabalha = [&] {
+  TSobras &sobras = TSobras::Instancia();
+  // One block taken, formatted into b (with r), and written with those ready after it when it is
+  // the next to go; false when no block is left or the export stopped.
+  const auto umBloco = [&](QByteArray &b, TRascunho &r) {
+    int n;
+    {
+      std::unique_lock lk(m);
+      const auto pode = [&] { return parar || proximo >= blocos || proximo < gravados + janela; };
+      if (!pode()) {
+        ++retidos;
+        cvTrabalho.wait(lk, pode);
+        --retidos;
+      }
+      if (parar || proximo >= blocos) return false;
+      n = proximo++;
+      if (b.capacity() == 0) {
+        if (livres.empty()) {
+          b = sobras.Bloco();
+        } else {
+          b.swap(livres.back());
+          livres.pop_back();
+        }
+      }
+    }
+    try {
+      b.resize(0);
+      Bloco(n * kLinhasBloco, std::min(Linhas, (n + 1) * kLinhasBloco), b, r);
+    } catch (...) {
+      std::lock_guard lk(m);
+      falhou(std::current_exception());
+      return false;
+    }
+    // Off the writing: whoever is writing goes on while this thread asks the disk to start.
+    Arquivo.Adianta();
+    std::unique_lock lk(m);
+    TSlot &s = anel[size_t(n % janela)];
+    s.Bytes.swap(b);  // b takes the slot's empty one
+    s.Pronto = true;
+    if (escrevendo || n != gravados) return true;  // the thread writing, or this block's turn, takes it
+    escrevendo = true;
+    while (!parar && gravados < blocos && anel[size_t(gravados % janela)].Pronto) {
+      // The slot is this thread's until gravados moves past it: no other block maps to it
+      // while gravados stays, so it is written without the lock.
+      TSlot &t = anel[size_t(gravados % janela)];
+      lk.unlock();
+      std::exception_ptr falha;
+      try {
+        Arquivo.Grava(t.Bytes);
+      } catch (...) {
+        falha = std::current_exception();
+      }
+      lk.lock();
+      if (falha) {
+        escrevendo = false;
+        falhou(falha);
+        return false;
+      }
+      t.Pronto = false;
+      livres.push_back(std::exchange(t.Bytes, QByteArray()));
+      ++gravados;
+      if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
+    }
+    escrevendo = false;
+    if (gravados >= aguardados) cvChamador.notify_one();
+    return true;
+  };
+  // A thread's own buffers, from the reserve and back to it.
+  struct TBuffers {
+    QByteArray b;
+    TRascunho r = TSobras::Instancia().Rascunho();
+    ~TBuffers() {
+      TSobras::Instancia().Devolve(std::move(b));
+      TSobras::Instancia().Devolve(std::move(r));
+    }
+  };
+  const auto trabalha = [&] {
 #ifdef __linux__
     // Formatting is batch work: a thread woken for the next block waits for the scheduler's turn
     // instead of taking the core of whoever woke it (on a busy machine, the thread writing the
@@ -361,74 +439,8 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     const sched_param lote{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &lote);
 #endif
-    TSobras &sobras = TSobras::Instancia();
-    QByteArray b;
-    TRascunho r = sobras.Rascunho();
-    const auto devolve = qScopeGuard([&] {
-      sobras.Devolve(std::move(b));
-      sobras.Devolve(std::move(r));
-    });
-    for (;;) {
-      int n;
-      {
-        std::unique_lock lk(m);
-        const auto pode = [&] { return parar || proximo >= blocos || proximo < gravados + janela; };
-        if (!pode()) {
-          ++retidos;
-          cvTrabalho.wait(lk, pode);
-          --retidos;
-        }
-        if (parar || proximo >= blocos) return;
-        n = proximo++;
-        if (b.capacity() == 0) {
-          if (livres.empty()) {
-            b = sobras.Bloco();
-          } else {
-            b.swap(livres.back());
-            livres.pop_back();
-          }
-        }
-      }
-      try {
-        b.resize(0);
-        Bloco(n * kLinhasBloco, std::min(Linhas, (n + 1) * kLinhasBloco), b, r);
-      } catch (...) {
-        std::lock_guard lk(m);
-        falhou(std::current_exception());
-        return;
-      }
-      // Off the writing: whoever is writing goes on while this thread asks the disk to start.
-      Arquivo.Adianta();
-      std::unique_lock lk(m);
-      TSlot &s = anel[size_t(n % janela)];
-      s.Bytes.swap(b);  // b takes the slot's empty one
-      s.Pronto = true;
-      if (escrevendo || n != gravados) continue;  // the thread writing, or this block's turn, takes it
-      escrevendo = true;
-      while (!parar && gravados < blocos && anel[size_t(gravados % janela)].Pronto) {
-        // The slot is this thread's until gravados moves past it: no other block maps to it
-        // while gravados stays, so it is written without the lock.
-        TSlot &t = anel[size_t(gravados % janela)];
-        lk.unlock();
-        std::exception_ptr falha;
-        try {
-          Arquivo.Grava(t.Bytes);
-        } catch (...) {
-          falha = std::current_exception();
-        }
-        lk.lock();
-        if (falha) {
-          escrevendo = false;
-          falhou(falha);
-          return;
-        }
-        t.Pronto = false;
-        livres.push_back(std::exchange(t.Bytes, QByteArray()));
-        ++gravados;
-        if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
-      }
-      escrevendo = false;
-      if (gravados >= aguardados) cvChamador.notify_one();
+    TBuffers t;
+    while (umBloco(t.b, t.r)) {
     }
   };
 
@@ -445,8 +457,24 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     Arquivo.AdiantaAoGravar(true);
   };
   const auto guarda = qScopeGuard(encerra);  // a cancel thrown by Progresso
-  for (unsigned i = 0; i < Trabalhadores; ++i) threads.emplace_back(trabalha);
+  for (unsigned i = 1; i < Trabalhadores; ++i) threads.emplace_back(trabalha);
   // Progresso at each kPassoProgresso rows, once the rows before it are written; then the end.
+  int aviso = 0;  // the next row whose progress call is due
+  const auto avisaEscritos = [&] {
+    if (!Progresso) return;
+    int escritos;
+    {
+      std::lock_guard lk(m);
+      if (parar) return;  // the failure reaches the caller; no more progress
+      escritos = gravados;
+    }
+    for (; aviso < Linhas && aviso / kLinhasBloco <= escritos; aviso += kPassoProgresso) Avisa(Progresso, aviso);
+  };
+  {
+    TBuffers proprios;
+    avisaEscritos();
+    while (umBloco(proprios.b, proprios.r)) avisaEscritos();
+  }
   const auto espera = [&](int ate) {
     std::unique_lock lk(m);
     aguardados = ate;
@@ -455,8 +483,8 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   };
   bool ok = true;
   if (Progresso)
-    for (int l = 0; ok && l < Linhas; l += kPassoProgresso)
-      if ((ok = espera(l / kLinhasBloco))) Avisa(Progresso, l);
+    for (; ok && aviso < Linhas; aviso += kPassoProgresso)
+      if ((ok = espera(aviso / kLinhasBloco))) Avisa(Progresso, aviso);
   if (ok) espera(blocos);
   encerra();
   for (QByteArray &l : livres) TSobras::Instancia().Devolve(std::move(l));

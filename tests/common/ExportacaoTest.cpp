@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QScopeGuard>
-#include <QThread>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -392,12 +391,9 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   const auto csvUm = grava(false, "um.csv", csv);
   grande.leitores.clear();
   const auto csvVarios = grava(true, "varios.csv", csv);
-  // Which of the workers gets the blocks is the scheduler's call (on a busy machine one may take
-  // them all), so only that the cells were read off the calling thread is checked.
-  if (QThread::idealThreadCount() > 1) {
-    EXPECT_FALSE(grande.leitores.empty());
-    EXPECT_EQ(grande.leitores.count(std::this_thread::get_id()), 0u);
-  }
+  // Which thread gets which block, the calling one included, is the scheduler's call (on a busy
+  // machine one may take them all): the file and the progress calls are what must not change.
+  EXPECT_FALSE(grande.leitores.empty());
   EXPECT_EQ(csvUm.first.size(), csvVarios.first.size());
   EXPECT_TRUE(csvUm.first == csvVarios.first);
   EXPECT_EQ(csvUm.second, csvVarios.second);
